@@ -88,14 +88,12 @@ void populate_model(HrcFlattener_ptr self, HrcNode_ptr node, node_ptr context) {
   FlatHierarchy_set_urgent(fh, hf_find(self, OR, in_context(fold_and(self, HrcNode_get_urgent_exprs_iter(node))),
                                        FlatHierarchy_get_urgent(fh)));
 
-  for (Oiter it = HrcNode_get_compassion_exprs_iter(node); !Oiter_is_end(it); it = Oiter_next(it)) {
+  for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_compassion_exprs_iter(node))) {
     FlatHierarchy_set_compassion(
-        fh, NodeMgr_cons(nodes, hf_find(self, CONTEXT, context, static_cast<node_ptr>(Oiter_element(it))),
-                         FlatHierarchy_get_compassion(fh)));
+        fh, NodeMgr_cons(nodes, hf_find(self, CONTEXT, context, e), FlatHierarchy_get_compassion(fh)));
   }
-  for (Oiter it = HrcNode_get_justice_exprs_iter(node); !Oiter_is_end(it); it = Oiter_next(it)) {
-    FlatHierarchy_set_justice(
-        fh, NodeMgr_cons(nodes, in_context(static_cast<node_ptr>(Oiter_element(it))), FlatHierarchy_get_justice(fh)));
+  for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_justice_exprs_iter(node))) {
+    FlatHierarchy_set_justice(fh, NodeMgr_cons(nodes, in_context(e), FlatHierarchy_get_justice(fh)));
   }
 
   node_ptr assigns = Nil;

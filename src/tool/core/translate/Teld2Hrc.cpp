@@ -192,8 +192,8 @@ node_ptr t2h_property(MarvoEnv_ptr env, node_ptr formula, node_ptr name) {
 }
 
 bool t2h_has_ltl_property(HrcNode_ptr node, node_ptr property) {
-  for (Oiter it = HrcNode_get_ltl_properties_iter(node); !Oiter_is_end(it); it = Oiter_next(it)) {
-    if (static_cast<node_ptr>(Oiter_element(it)) == property) return true;
+  for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_ltl_properties_iter(node))) {
+    if (e == property) return true;
   }
   return false;
 }
@@ -321,8 +321,8 @@ HrcNode_ptr teld2hrc_embed_into_empty_env(Teld2Hrc_ptr self, HrcNode_ptr module,
     HrcNode_set_instance_name(module, HrcNode_get_name(module));
     HrcNode_link_nodes(top, module);
   }
-  for (Oiter it = HrcNode_get_formal_parameters_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr name = car(static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_formal_parameters_iter(module))) {
+    node_ptr name = car(e);
     node_ptr sym = t2h_resolve(comp, name);
     const int kind = t2h_local_kind(comp, sym);
     // The formal parameters come from the user's ports and parameters: a
@@ -565,8 +565,8 @@ void t2h_process_connections(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_
     node_ptr instance = t2h_clean(env, HrcNode_get_instance_name(child));
     TeldComponent_ptr type = t2h_component_of_module(self, HrcNode_get_name(child));
     if (type == nullptr) continue;
-    for (Oiter f = HrcNode_get_formal_parameters_iter(child); !Oiter_is_end(f); f = Oiter_next(f)) {
-      node_ptr formal = car(static_cast<node_ptr>(Oiter_element(f)));
+    for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_formal_parameters_iter(child))) {
+      node_ptr formal = car(e);
       node_ptr actual = t2h_actual_of(self, type, module, instance, formal);
       HrcNode_add_actual_parameter(child, NodeMgr_cons(nodes, actual, Nil));
     }
@@ -603,18 +603,16 @@ void t2h_process_behaviour_int(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNod
   MarvoEnv_ptr env = t2h_env(self);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   SymbTable_ptr st = TeldComponent_get_symb_table(comp);
-  for (Oiter it = HrcNode_get_defines_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto def = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr def : Olist_range<node_ptr>(HrcNode_get_defines_iter(b))) {
     if (SymbTable_is_symbol_declared(st, t2h_resolve(comp, car(def)))) continue;
     HrcNode_add_define(module, NodeMgr_cons(nodes, car(def), t2h_apply_connections(self, cdr(def))));
   }
-  for (Oiter it = HrcNode_get_state_variables_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto var = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr var : Olist_range<node_ptr>(HrcNode_get_state_variables_iter(b))) {
     HrcNode_add_state_variable(module, NodeMgr_cons(nodes, car(var), cdr(var)));
   }
   auto each = [&](Oiter first, void (*add)(HrcNode_ptr, node_ptr)) {
-    for (Oiter it = first; !Oiter_is_end(it); it = Oiter_next(it)) {
-      add(module, t2h_apply_connections(self, static_cast<node_ptr>(Oiter_element(it))));
+    for (node_ptr e : Olist_range<node_ptr>(first)) {
+      add(module, t2h_apply_connections(self, e));
     }
   };
   each(HrcNode_get_init_exprs_iter(b), HrcNode_add_init_expr);
