@@ -72,10 +72,7 @@ ArraySolverLOD::ArraySolverLOD(Configuration::Theory::Arr* c, TermManager* m, Eu
   }
 }
 
-ArraySolverLOD::~ArraySolverLOD() {
-  proof::release(lemma_proof);
-  delete model_builder;
-}
+ArraySolverLOD::~ArraySolverLOD() { delete model_builder; }
 
 void ArraySolverLOD::set_logger(Logger* l) {
   own_logger.reset();
@@ -619,10 +616,7 @@ void ArraySolverLOD::add_model_bases() {
 
 // ---------------------------------------------------------------- lemmas
 
-void ArraySolverLOD::set_lemma_proof(proof::Proof* p) {
-  proof::release(lemma_proof);
-  lemma_proof = p;
-}
+void ArraySolverLOD::set_lemma_proof(proof::Proof* p) { lemma_proof.reset(p); }
 
 TheoryLemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out) {
   out.clear();
@@ -672,8 +666,7 @@ TheoryLemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out) {
 }
 
 proof::Proof* ArraySolverLOD::get_lemma_proof(void*) {
-  proof::Proof* p = lemma_proof;
-  lemma_proof = nullptr;
+  proof::Proof* p = lemma_proof.release();
   return p;
 }
 

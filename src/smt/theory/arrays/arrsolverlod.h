@@ -174,7 +174,7 @@ class ArraySolverLOD {
   ModelBuilder* model_builder = nullptr;
   itp::AtomClassifier* classifier = nullptr;
   bool only_local_lemmas = false;
-  proof::Proof* lemma_proof = nullptr;
+  proof::Held<> lemma_proof;
   std::size_t num_write_lemmas = 0;
   std::size_t num_ext_lemmas = 0;
   std::size_t num_refinement_lemmas = 0;
