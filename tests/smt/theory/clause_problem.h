@@ -58,6 +58,18 @@ inline const zolt::Term_* clause_formula(zolt::TermManager& m, const TermClauses
   return clause_formula(m, clauses, [](const zolt::Term_* a) { return a; });
 }
 
+// Adds the clauses to the engine, var_of giving a literal's variable.
+template <typename Clauses, typename VarOf>
+void add_clauses(zolt::DpllSolver& engine, const Clauses& clauses, VarOf var_of) {
+  for (const auto& c : clauses) {
+    std::vector<zolt::dpll::Lit> lits;
+    for (const auto& l : c) {
+      lits.push_back(zolt::dpll::mk_lit(var_of(l.first), !l.second));
+    }
+    engine.add_clause_inplace(lits);
+  }
+}
+
 // Gives the engine a proxy of every atom (term_of(atom) its term) and the
 // clauses over them; the variables by atom index.
 template <typename Atom, typename TermOf>
@@ -67,13 +79,7 @@ std::vector<int> load_clauses(zolt::DpllSolver& engine, const std::vector<Atom>&
   for (std::size_t i = 0; i < atoms.size(); ++i) {
     engine.make_proxy(term_of(atoms[i]), &var[i]);
   }
-  for (const auto& c : clauses) {
-    std::vector<zolt::dpll::Lit> lits;
-    for (const auto& l : c) {
-      lits.push_back(zolt::dpll::mk_lit(var[l.first], !l.second));
-    }
-    engine.add_clause_inplace(lits);
-  }
+  add_clauses(engine, clauses, [&](std::size_t i) { return var[i]; });
   return var;
 }
 
@@ -92,13 +98,7 @@ inline std::map<const zolt::Term_*, int> load_clauses(zolt::DpllSolver& engine,
     engine.make_proxy(a, &v);
     var[a] = v;
   }
-  for (const auto& c : clauses) {
-    std::vector<zolt::dpll::Lit> lits;
-    for (const auto& l : c) {
-      lits.push_back(zolt::dpll::mk_lit(var[l.first], !l.second));
-    }
-    engine.add_clause_inplace(lits);
-  }
+  add_clauses(engine, clauses, [&](const zolt::Term_* a) { return var[a]; });
   return var;
 }
 
