@@ -331,8 +331,10 @@ class Environment {
   std::ostream log_stream;
   Logger logger;
   TermManager* term_manager = nullptr;
-  bool owns_term_manager = false;
-  StdTermSimplifier* simplifier = nullptr;
+  // The term manager made for this environment, and its simplifier; both
+  // null when the term manager is another environment's.
+  std::unique_ptr<TermManager> own_term_manager;
+  std::unique_ptr<StdTermSimplifier> own_simplifier;
   DpllSolver* dpll = nullptr;
   dpll::ExternalDpllInterface* external_dpll = nullptr;
   TheoryManager* theory_manager = nullptr;
