@@ -74,9 +74,10 @@ TEST_F(ZoltBmcTableauTest, LoopValuesLoopConditionsAndFairness) {
   node_ptr gp = op(OP_GLOBAL, p);
   // The loop condition: every state variable but the frozen one.
   node_ptr x = name("x");
-  node_ptr lc = ExprMgr_and(em, ExprMgr_and(em, ExprMgr_and(em, T(), ExprMgr_iff(em, at(p, 1), at(p, 3))),
-                                             ExprMgr_iff(em, at(q, 1), at(q, 3))),
-                            ExprMgr_equal(em, at(x, 1), at(x, 3), st));
+  node_ptr lc = ExprMgr_and(
+      em,
+      ExprMgr_and(em, ExprMgr_and(em, T(), ExprMgr_iff(em, at(p, 1), at(p, 3))), ExprMgr_iff(em, at(q, 1), at(q, 3))),
+      ExprMgr_equal(em, at(x, 1), at(x, 3), st));
   EXPECT_EQ(ZoltBmc_Tableau_GetLoopCondition(zenc, fsm, 3, 1), lc);
   EXPECT_EQ(ZoltBmc_Tableau_GetLtlTableau(fsm, zenc, gp, 3, 1),
             ExprMgr_and(em, lc, ExprMgr_and(em, future(gp, 0, 3, 1), T())));
@@ -119,11 +120,18 @@ TEST_F(ZoltBmcTableauTest, PastFormsAndPastDepth) {
   EXPECT_EQ(past(op(OP_NOTPRECNOT, p), 2, k, 1), at(p, 1));
   // Beyond the path a lasso's points fold back onto the loop: 4 is 2.
   EXPECT_EQ(past(op(OP_PREC, p), 5, k, 1), at(p, 2));
-  EXPECT_EQ(past(op(OP_HISTORICAL, p), 2, k, NL), ExprMgr_and(em, ExprMgr_and(em, ExprMgr_and(em, T(), at(p, 2)), at(p, 1)), at(p, 0)));
+  EXPECT_EQ(past(op(OP_HISTORICAL, p), 2, k, NL),
+            ExprMgr_and(em, ExprMgr_and(em, ExprMgr_and(em, T(), at(p, 2)), at(p, 1)), at(p, 0)));
   EXPECT_EQ(past(op(OP_ONCE, p), 1, k, NL), ExprMgr_or(em, ExprMgr_or(em, F(), at(p, 1)), at(p, 0)));
   // Without loop F covers t..k and G never holds.
   EXPECT_EQ(past(op(OP_FUTURE, p), 2, k, NL), ExprMgr_or(em, ExprMgr_or(em, F(), at(p, 2)), at(p, 3)));
   EXPECT_EQ(past(op(OP_GLOBAL, p), 0, k, NL), F());
+  // An open path witnesses a release only once it is discharged, as in the
+  // future-time form: q at 0..k without p is no witness of p V q.
+  node_ptr held = ExprMgr_and(em, ZoltBmc_untimed_to_timed_and_interval(em, q, 0, k),
+                              ZoltBmc_untimed_to_timed_and_interval(em, expr("!p"), 0, k));
+  EXPECT_FALSE(sat(ExprMgr_and(em, past(op(RELEASES, p, q), 0, k, NL), held)));
+  EXPECT_TRUE(sat(ExprMgr_and(em, past(op(RELEASES, p, q), 0, k, NL), at(p, k))));
   // With a loop and no past operator: t..k - 1 before the loop, one period
   // from t after it (4 and 5 folded to 1 and 2).
   EXPECT_EQ(past(op(OP_FUTURE, p), 0, k, 1),
@@ -149,7 +157,8 @@ TEST_F(ZoltBmcTableauTest, PastFormsAndPastDepth) {
   for (const Depth& d : depths) EXPECT_EQ(zolt_bmc_pltl_tau(d.f), d.tau) << text_of(d.f);
 
   // All times of a lasso back to 0: times 0..k-1 without past operators.
-  EXPECT_EQ(ZoltBmc_TableauPLTL_GetAllTimeTableau(zenc, p, 2), ExprMgr_and(em, ExprMgr_and(em, T(), at(p, 0)), at(p, 1)));
+  EXPECT_EQ(ZoltBmc_TableauPLTL_GetAllTimeTableau(zenc, p, 2),
+            ExprMgr_and(em, ExprMgr_and(em, T(), at(p, 0)), at(p, 1)));
   EXPECT_NE(report([&] { ZoltBmc_TableauPLTL_GetAllTimeTableau(zenc, p, 0); }).find("bound must be positive"),
             std::string::npos);
 }
@@ -170,7 +179,8 @@ TEST_F(ZoltBmcTableauTest, UnexpectedKindsAreReportedNotFatal) {
       {[&] { future(plus, 0, 2, 1); }, "unsupported node: "},
       {[&] { future(plus, 0, 2, 1); }, "core/zoltrix/bmc/zoltBmcTableauLTLformula"},
       {[&] { past(ex, 0, 2, NL); }, "Unexpected operator, node type 175"},
-      {[&] { ZoltBmc_Tableau_GetAllLoopsDepth1(zenc, fsm, p, 2); }, "Unexpected formula with depth zero had been found.\n"},
+      {[&] { ZoltBmc_Tableau_GetAllLoopsDepth1(zenc, fsm, p, 2); },
+       "Unexpected formula with depth zero had been found.\n"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(report(c.call).find(c.text), std::string::npos) << c.text;

@@ -29,8 +29,8 @@ node_ptr gen_distinct(ExprMgr_ptr em, SymbTable_ptr st, const std::vector<node_p
   node_ptr r = ExprMgr_false(em);
   for (node_ptr v : vars) {
     const int kind = node_get_type(v) == BIT ? XOR : NOTEQUAL;
-    node_ptr d = ExprMgr_resolve(em, st, kind, ZoltBmc_untimed_expr_to_time(em, v, j),
-                                 ZoltBmc_untimed_expr_to_time(em, v, i));
+    node_ptr d =
+        ExprMgr_resolve(em, st, kind, ZoltBmc_untimed_expr_to_time(em, v, j), ZoltBmc_untimed_expr_to_time(em, v, i));
     r = ExprMgr_or(em, r, d);
   }
   return r;
@@ -40,8 +40,8 @@ node_ptr gen_equal(ExprMgr_ptr em, SymbTable_ptr st, const std::vector<node_ptr>
   node_ptr r = ExprMgr_true(em);
   for (node_ptr v : vars) {
     const int kind = node_get_type(v) == BIT ? IFF : EQUAL;
-    node_ptr e = ExprMgr_resolve(em, st, kind, ZoltBmc_untimed_expr_to_time(em, v, k),
-                                 ZoltBmc_untimed_expr_to_time(em, v, l));
+    node_ptr e =
+        ExprMgr_resolve(em, st, kind, ZoltBmc_untimed_expr_to_time(em, v, k), ZoltBmc_untimed_expr_to_time(em, v, l));
     r = ExprMgr_and(em, r, e);
   }
   return r;
@@ -81,7 +81,8 @@ node_ptr ZoltBmc_Gen_InvarInductStep(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr 
 
 node_ptr ZoltBmc_Gen_InvarProblem(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p) {
   ExprMgr_ptr em = gen_exprs(enc);
-  return ExprMgr_not(em, ExprMgr_and(em, ZoltBmc_Gen_InvarBaseStep(enc, fsm, p), ZoltBmc_Gen_InvarInductStep(enc, fsm, p)));
+  return ExprMgr_not(em,
+                     ExprMgr_and(em, ZoltBmc_Gen_InvarBaseStep(enc, fsm, p), ZoltBmc_Gen_InvarInductStep(enc, fsm, p)));
 }
 
 node_ptr ZoltBmc_Gen_InvarProblem_EenSorensson(SexpFsm_ptr fsm, ZoltEnc_ptr enc, node_ptr p, int k, node_ptr* base,

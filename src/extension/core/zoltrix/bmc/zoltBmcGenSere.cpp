@@ -28,7 +28,9 @@ struct Range {
   int max;
 };
 
-bool sere_is_propositional(node_ptr s) { return PslNode_is_trans_propositional(s) || psl_node_sere_is_trans_propositional(s); }
+bool sere_is_propositional(node_ptr s) {
+  return PslNode_is_trans_propositional(s) || psl_node_sere_is_trans_propositional(s);
+}
 
 bool sere_is_braces(node_ptr s) { return s != Nil && node_get_type(s) == PSL_SERE_BRACES; }
 
@@ -140,7 +142,8 @@ class SereMatcher {
       if (!sere_is_braces(s)) break;
       s = car(s);
     }
-    if (psl_node_sere_is_repeated(s) && sere_count_is(s, 0)) return start == stop ? ExprMgr_true(em_) : ExprMgr_false(em_);
+    if (psl_node_sere_is_repeated(s) && sere_count_is(s, 0))
+      return start == stop ? ExprMgr_true(em_) : ExprMgr_false(em_);
     if (sere_is_propositional(s)) {
       if (stop != start + 1) return ExprMgr_false(em_);
       // A step that reads the next state cannot be the last of the path.

@@ -150,9 +150,7 @@ node_ptr ZoltBmc_Tableau_GetLtlTableau(SexpFsm_ptr fsm, ZoltEnc_ptr enc, node_pt
   } else if (opt_bmc_optimized_tableau(MarvoEnv_get_opts_handler(tab_env(enc))) && tab_no_justice(enc, fsm)) {
     // Depth zero reads state 0 only, which the no-loop part covers.
     const int depth = Wff_get_depth(tab_env(enc), f);
-    loops = depth == 0   ? ExprMgr_false(c.em)
-            : depth == 1 ? tab_all_loops_depth1(c, f, k)
-                         : tab_all_loops(c, f, k, 0);
+    loops = depth == 0 ? ExprMgr_false(c.em) : depth == 1 ? tab_all_loops_depth1(c, f, k) : tab_all_loops(c, f, k, 0);
   } else {
     loops = tab_all_loops(c, f, k, 0);
   }
@@ -190,7 +188,8 @@ node_ptr ZoltBmc_Tableau_GetLoopCondition(ZoltEnc_ptr enc, SexpFsm_ptr fsm, int 
     if (SymbTable_is_symbol_frozen_var(st, v)) continue;
     node_ptr vl = ZoltBmc_untimed_expr_to_time(em, v, l);
     node_ptr vk = ZoltBmc_untimed_expr_to_time(em, v, k);
-    r = ExprMgr_and(em, r, SymbTable_is_symbol_bool_var(st, v) ? ExprMgr_iff(em, vl, vk) : ExprMgr_equal(em, vl, vk, st));
+    r = ExprMgr_and(em, r,
+                    SymbTable_is_symbol_bool_var(st, v) ? ExprMgr_iff(em, vl, vk) : ExprMgr_equal(em, vl, vk, st));
   }
   return r;
 }
