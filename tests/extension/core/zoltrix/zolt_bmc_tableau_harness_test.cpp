@@ -268,9 +268,7 @@ class ZoltBmcTableauHarnessTest : public ZoltBmcTest {
         return false;
     }
   }
-  bool closes(const Word& w, int l) {
-    return w.back() == w[static_cast<std::size_t>(l)];
-  }
+  bool closes(const Word& w, int l) { return w.back() == w[static_cast<std::size_t>(l)]; }
   bool fair(const harness::Model& m, const Word& w, int l) {
     for (const harness::Prop& j : m.justice) {
       bool met = false;
@@ -282,7 +280,8 @@ class ZoltBmcTableauHarnessTest : public ZoltBmcTest {
   bool refutes_on_lasso(const harness::Model& m, const harness::FormulaPtr& f, const Word& w, int l) {
     std::vector<int> prefix;
     std::vector<int> loop;
-    for (std::size_t t = 0; t + 1 < w.size(); ++t) (static_cast<int>(t) < l ? prefix : loop).push_back(m.index_of(w[t]));
+    for (std::size_t t = 0; t + 1 < w.size(); ++t)
+      (static_cast<int>(t) < l ? prefix : loop).push_back(m.index_of(w[t]));
     return !m.ltl_on_lasso(f, prefix, loop);
   }
   // The truth of the tableau of !f for the loop value l on w.
@@ -371,8 +370,8 @@ class ZoltBmcTableauHarnessTest : public ZoltBmcTest {
     EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] {
       node_ptr g = Wff2Nnf(env, ExprMgr_not(em, Compile_detexpr2bexpr(enc, f)));
       Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
-      Be_Cnf_ptr cnf =
-          Be_ConvertToCnf(be, Bmc_Gen_LtlProblem(be_fsm, g, k, l), 1, get_rbc2cnf_algorithm(MarvoEnv_get_opts_handler(env)));
+      Be_Cnf_ptr cnf = Be_ConvertToCnf(be, Bmc_Gen_LtlProblem(be_fsm, g, k, l), 1,
+                                       get_rbc2cnf_algorithm(MarvoEnv_get_opts_handler(env)));
       SatSolver_ptr solver = Sat_CreateNonIncSolver(env, "TinSat");
       SatSolver_add(solver, cnf, SatSolver_get_permanent_group(solver));
       SatSolver_set_polarity(solver, cnf, 1, SatSolver_get_permanent_group(solver));
@@ -476,7 +475,8 @@ TEST_F(ZoltBmcTableauHarnessTest, FutureAndForcedPastTableauxAreEquivalentForZ3)
   }
   std::printf("%d tableau pairs proved equivalent by z3\n", asked);
   EXPECT_GT(asked, 80);
-  EXPECT_EQ(smt_test::run_solver_lines("z3", script), std::vector<std::string>(static_cast<std::size_t>(asked), "unsat"));
+  EXPECT_EQ(smt_test::run_solver_lines("z3", script),
+            std::vector<std::string>(static_cast<std::size_t>(asked), "unsat"));
 }
 
 TEST_F(ZoltBmcTableauHarnessTest, LtlProblemsAgreeWithTheSatTwinAndWithBruteForce) {
