@@ -152,9 +152,7 @@ TEST_F(ZoltBmcGenTest, InvariantAndFairPathProblemsGiveTheBruteForceAnswers) {
     check(sat(ZoltBmc_Gen_InvarProblem(zenc, fsm, p)), brute, "classic", 1);
 
     for (int k = 0; k <= 3; ++k) {
-      auto keep_before_k = [&, k](const GenPath& w) {
-        return static_cast<int>(w.size()) > k || P(w.back());
-      };
+      auto keep_before_k = [&, k](const GenPath& w) { return static_cast<int>(w.size()) > k || P(w.back()); };
       node_ptr base = Nil;
       node_ptr step = Nil;
       node_ptr extra = Nil;
@@ -164,7 +162,8 @@ TEST_F(ZoltBmcGenTest, InvariantAndFairPathProblemsGiveTheBruteForceAnswers) {
       // constraint at all (an edge case of its own below).
       if (k > 0) {
         check(sat(step),
-              exists_path(m, k, any, [&](const GenPath& w) { return keep_before_k(w) && distinct_first(w, k); }, broken),
+              exists_path(
+                  m, k, any, [&](const GenPath& w) { return keep_before_k(w) && distinct_first(w, k); }, broken),
               "Een-Sorensson step", k);
       }
       check(sat(extra),
@@ -177,12 +176,13 @@ TEST_F(ZoltBmcGenTest, InvariantAndFairPathProblemsGiveTheBruteForceAnswers) {
       for (int more : {0, 1}) {
         const int last = k + more;
         check(sat(Zolt_Bmc_Gen_InvarProblem_Falsification(zenc, fsm, p, k, last)),
-              exists_path(m, last, initial, keep_before_k, [&](const GenPath& w) {
-                for (int t = k; t <= last; ++t) {
-                  if (!P(w[static_cast<std::size_t>(t)])) return true;
-                }
-                return false;
-              }),
+              exists_path(m, last, initial, keep_before_k,
+                          [&](const GenPath& w) {
+                            for (int t = k; t <= last; ++t) {
+                              if (!P(w[static_cast<std::size_t>(t)])) return true;
+                            }
+                            return false;
+                          }),
               "falsification", k);
       }
 
@@ -202,27 +202,30 @@ TEST_F(ZoltBmcGenTest, InvariantAndFairPathProblemsGiveTheBruteForceAnswers) {
       check(sat(conj({forward, broken_at_k})), counterexample, "zigzag forward", k);
       check(sat(conj({incremental, broken_at_k})), counterexample, "incremental falsification", k);
       check(sat(conj({dual, broken_at_k})),
-            exists_path(m, k, any, [&](const GenPath& w) { return keep_before_k(w) && distinct_first(w, w.size()); },
-                        broken),
+            exists_path(
+                m, k, any, [&](const GenPath& w) { return keep_before_k(w) && distinct_first(w, w.size()); }, broken),
             "dual step", k);
       check(sat(conj({fragments, broken_at_k})), exists_path(m, k, initial, yes, broken), "unrolling", k);
 
       // A fair lasso closing at k.
       node_ptr fp = Nil;
       EXPECT_EQ(ZoltBmc_Gen_FP(fsm, zenc, k, &fp), fp);
-      check(sat(fp), exists_path(m, k, initial, yes, [&](const GenPath& w) {
-              for (int l = 0; l < k; ++l) {
-                if (w[static_cast<std::size_t>(l)] != w.back()) continue;
-                bool fair = true;
-                for (const harness::Prop& j : m.justice) {
-                  bool met = false;
-                  for (int t = l; t < k; ++t) met = met || j.holds(m.state_of(w[static_cast<std::size_t>(t)]));
-                  fair = fair && met;
-                }
-                if (fair) return true;
-              }
-              return false;
-            }),
+      check(sat(fp),
+            exists_path(m, k, initial, yes,
+                        [&](const GenPath& w) {
+                          for (int l = 0; l < k; ++l) {
+                            if (w[static_cast<std::size_t>(l)] != w.back()) continue;
+                            bool fair = true;
+                            for (const harness::Prop& j : m.justice) {
+                              bool met = false;
+                              for (int t = l; t < k; ++t)
+                                met = met || j.holds(m.state_of(w[static_cast<std::size_t>(t)]));
+                              fair = fair && met;
+                            }
+                            if (fair) return true;
+                          }
+                          return false;
+                        }),
             "fair path", k);
     }
   }
@@ -245,7 +248,8 @@ TEST_F(ZoltBmcGenTest, InductionEdgeCases) {
   // Without the extra problem the step is returned.
   EXPECT_EQ(ZoltBmc_Gen_InvarProblem_EenSorensson(fsm, zenc, p, 1, &base, &step, nullptr), step);
   auto same = [&](int j, int i) {
-    return ExprMgr_and(em, ExprMgr_equal(em, at(name("x"), j), at(name("x"), i), st), ExprMgr_iff(em, at(p, j), at(p, i)));
+    return ExprMgr_and(em, ExprMgr_equal(em, at(name("x"), j), at(name("x"), i), st),
+                       ExprMgr_iff(em, at(p, j), at(p, i)));
   };
   // At bound 3 the states 0, 1 and 2 are pairwise distinct; 3 may repeat.
   ZoltBmc_Gen_InvarProblem_EenSorensson(fsm, zenc, p, 3, &base, &step, &extra);
@@ -263,13 +267,14 @@ TEST_F(ZoltBmcGenTest, InductionEdgeCases) {
   node_ptr equal10 = ZoltBmc_GetLoopCondition(st, vars, 1, 0);
   NodeList_destroy(vars);
   EXPECT_FALSE(sat(ExprMgr_and(em, Zolt_Bmc_Gen_InvarProblem_Zigzag_uniqueness(zenc, fsm, p, 1), equal10)));
-  EXPECT_TRUE(sat(ExprMgr_and(em, ExprMgr_not(em, Zolt_Bmc_Gen_InvarProblem_Zigzag_uniqueness(zenc, fsm, p, 1)),
-                              equal10)));
+  EXPECT_TRUE(
+      sat(ExprMgr_and(em, ExprMgr_not(em, Zolt_Bmc_Gen_InvarProblem_Zigzag_uniqueness(zenc, fsm, p, 1)), equal10)));
   node_ptr fp = Nil;
   EXPECT_EQ(ZoltBmc_Gen_FP(fsm, zenc, 0, &fp), F());
   EXPECT_EQ(Zolt_Bmc_Gen_InvarProblem_Falsification(zenc, fsm, p, 2, 2),
-            ExprMgr_and(em, ExprMgr_and(em, ZoltBmc_Model_GetPathWithInit(zenc, fsm, 2),
-                                        ZoltBmc_untimed_to_timed_and_interval(em, p, 0, 1)),
+            ExprMgr_and(em,
+                        ExprMgr_and(em, ZoltBmc_Model_GetPathWithInit(zenc, fsm, 2),
+                                    ZoltBmc_untimed_to_timed_and_interval(em, p, 0, 1)),
                         at(ExprMgr_not(em, p), 2)));
   EXPECT_EQ(Zolt_Bmc_Gen_LtlProblem_unrolling_step(zenc, fsm, Nil, 0), init0);
 }
@@ -381,7 +386,8 @@ TEST_F(ZoltBmcGenTest, SereMatchingAgreesWithExplicitWords) {
                 for (int j = 0; j <= n; ++j) {
                   r[id(n, j, j)] = 1;
                   for (int i = j - 1; i >= 0; --i) {
-                    for (int m = i + 1; m <= j && !r[id(n, i, j)]; ++m) r[id(n, i, j)] = in[id(n, i, m)] && r[id(n, m, j)];
+                    for (int m = i + 1; m <= j && !r[id(n, i, j)]; ++m)
+                      r[id(n, i, j)] = in[id(n, i, m)] && r[id(n, m, j)];
                   }
                 }
                 return r;

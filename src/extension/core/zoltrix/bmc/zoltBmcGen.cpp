@@ -24,27 +24,26 @@ std::vector<node_ptr> gen_state_vars(ZoltEnc_ptr enc, SexpFsm_ptr fsm) {
   return vars;
 }
 
-// The states at times j and i differ in some state variable.
-node_ptr gen_distinct(ExprMgr_ptr em, SymbTable_ptr st, const std::vector<node_ptr>& vars, int j, int i) {
-  node_ptr r = ExprMgr_false(em);
+// The states at times j and i differ in some state variable (differ), or
+// agree on every one: XOR or IFF for a bit, NOTEQUAL or EQUAL otherwise.
+node_ptr gen_compare(ExprMgr_ptr em, SymbTable_ptr st, const std::vector<node_ptr>& vars, int j, int i, bool differ) {
+  node_ptr r = differ ? ExprMgr_false(em) : ExprMgr_true(em);
   for (node_ptr v : vars) {
-    const int kind = node_get_type(v) == BIT ? XOR : NOTEQUAL;
-    node_ptr d =
+    const bool bit = node_get_type(v) == BIT;
+    const int kind = differ ? (bit ? XOR : NOTEQUAL) : (bit ? IFF : EQUAL);
+    node_ptr c =
         ExprMgr_resolve(em, st, kind, ZoltBmc_untimed_expr_to_time(em, v, j), ZoltBmc_untimed_expr_to_time(em, v, i));
-    r = ExprMgr_or(em, r, d);
+    r = differ ? ExprMgr_or(em, r, c) : ExprMgr_and(em, r, c);
   }
   return r;
 }
 
+node_ptr gen_distinct(ExprMgr_ptr em, SymbTable_ptr st, const std::vector<node_ptr>& vars, int j, int i) {
+  return gen_compare(em, st, vars, j, i, true);
+}
+
 node_ptr gen_equal(ExprMgr_ptr em, SymbTable_ptr st, const std::vector<node_ptr>& vars, int k, int l) {
-  node_ptr r = ExprMgr_true(em);
-  for (node_ptr v : vars) {
-    const int kind = node_get_type(v) == BIT ? IFF : EQUAL;
-    node_ptr e =
-        ExprMgr_resolve(em, st, kind, ZoltBmc_untimed_expr_to_time(em, v, k), ZoltBmc_untimed_expr_to_time(em, v, l));
-    r = ExprMgr_and(em, r, e);
-  }
-  return r;
+  return gen_compare(em, st, vars, k, l, false);
 }
 
 // Uniq(k): the state at k differs from every earlier one.

@@ -12,6 +12,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "extension/core/zoltrix/bmc/zoltBmcTableau.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
+#include "kit/Assert.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -40,6 +41,7 @@ int ltl_steps(const Ltl& c, int t) { return ltl_no_loop(c) ? c.k - t + 1 : c.k -
 
 // The n steps from t along the successors of the path.
 std::vector<int> ltl_chain(const Ltl& c, int t, int n) {
+  TELD_ASSERT(t >= 0 && t <= c.k);
   std::vector<int> steps;
   steps.reserve(static_cast<std::size_t>(std::max(n, 1)));
   steps.push_back(t);

@@ -14,6 +14,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "extension/core/zoltrix/bmc/zoltBmcTableau.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
+#include "kit/Assert.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -124,6 +125,9 @@ node_ptr pltl_range(const Pltl& c, int kind, node_ptr f, int t) {
       break;
   }
   const PltlWalk walk = pltl_points(s, m, forward, zolt_bmc_pltl_tau(phi), c.k, c.l);
+  // Every operator looks at one point at least: times past an open path
+  // and before 0 were answered by the callers' rules.
+  TELD_ASSERT(walk.n >= 1);
   const int guard_depth = binary ? zolt_bmc_pltl_tau(psi) : 0;
   node_ptr r = conj ? ExprMgr_true(c.em) : ExprMgr_false(c.em);
   node_ptr released = ExprMgr_false(c.em);
