@@ -98,6 +98,20 @@ int harness_shortest_violation(const harness::Model& m, const FormulaPtr& f, int
   return 0;
 }
 
+// The length of t when the "smt" executor replays it whole on fsm and enc
+// (its messages going to sink); -1 when it refuses it, also by a report.
+int harness_smt_replay(SexpFsm_ptr fsm, ZoltEnc_ptr enc, Trace_ptr t, std::FILE* sink, ErrorMgr_ptr errors) {
+  SMTCompleteTraceExecutor_ptr ex = SMTCompleteTraceExecutor_create(fsm, enc);
+  BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(ex), sink);
+  BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(ex), sink);
+  int steps = -1;
+  bool ok = false;
+  const bool finished =
+      ErrorMgr_protect(errors, [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), t, &steps); });
+  SMTCompleteTraceExecutor_destroy(ex);
+  return finished && ok ? steps : -1;
+}
+
 // ---- Finite models: BDD, SAT and SMT side by side ----------------------------------------
 
 class ZoltSbmcFiniteHarnessTest : public HarnessTest {
@@ -143,15 +157,9 @@ class ZoltSbmcFiniteHarnessTest : public HarnessTest {
   }
   // The trace replays in the "smt" executor and refutes f explicitly.
   testing::AssertionResult smt_refutes(const harness::Model& m, const FormulaPtr& f, Trace_ptr t) {
-    SMTCompleteTraceExecutor_ptr ex = SMTCompleteTraceExecutor_create(sexp, zenc);
-    BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(ex), out_file);
-    BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(ex), out_file);
-    int steps = -1;
-    bool ok = false;
-    EXPECT_TRUE(guarded([&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), t, &steps); }));
-    SMTCompleteTraceExecutor_destroy(ex);
+    const int steps = harness_smt_replay(sexp, zenc, t, out_file, errmgr);
     out_text();
-    if (!ok) return testing::AssertionFailure() << "the smt executor stops after " << steps << " steps";
+    if (steps != Trace_get_length(t)) return testing::AssertionFailure() << "the smt executor refuses it";
     return harness_refutes(
         m, f,
         harness_states(
@@ -239,15 +247,9 @@ class ZoltSbmcInfiniteHarnessTest : public ZoltSbmcDriverTest, public testing::W
     for (const harness::Var& v : m.vars) vars.push_back(name(v.name.c_str()));
   }
   testing::AssertionResult smt_refutes(const harness::Model& m, const FormulaPtr& f, Trace_ptr t) {
-    SMTCompleteTraceExecutor_ptr ex = SMTCompleteTraceExecutor_create(fsm, zenc);
-    BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(ex), out_file);
-    BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(ex), out_file);
-    int steps = -1;
-    bool ok = false;
-    EXPECT_TRUE(guarded([&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), t, &steps); }));
-    SMTCompleteTraceExecutor_destroy(ex);
+    const int steps = harness_smt_replay(fsm, zenc, t, out_file, errmgr);
     out_text();
-    if (!ok) return testing::AssertionFailure() << "the smt executor stops after " << steps << " steps";
+    if (steps != Trace_get_length(t)) return testing::AssertionFailure() << "the smt executor refuses it";
     return harness_refutes(m, f,
                            harness_states(
                                m, t, [&](size_t k) { return vars[k]; }, [&](node_ptr n) { return text_of(n); }));

@@ -85,8 +85,9 @@ int Zolt_Sbmc_zigzag_incr(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int 
   auto verbose = [&](int level) { return opt_verbose_level_ge(opts, level); };
 
   Prop_compute_ground_sexp_fsm(env, prop);
-  ZoltPropRewriterGuard rewriter(
-      ZoltPropRewriter_create(env, prop, static_cast<WffRewriteMethod>(1), false, enc, nullptr));
+  // Inputs and next() in the formula become delayed monitors of a layer of
+  // their own, which the encoder sees.
+  ZoltPropRewriterGuard rewriter(ZoltPropRewriter_create(env, prop, WFF_REWRITE_METHOD_DELAYED, false, enc, nullptr));
   Prop_Rewriter_ptr base = PROP_REWRITER(rewriter.get());
   Prop_ptr rewritten = zolt_bmc_rewrite_ltl_prop(env, base, false);
   SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(rewritten);
@@ -122,6 +123,8 @@ int Zolt_Sbmc_zigzag_incr(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int 
       if (!NodeList_belongs_to(trans, v)) NodeList_append(trans, v);
     }
   }
+  // The simple-path variable is declared with the others; this check puts
+  // no constraint on it.
   node_ptr simple_path = Nil;
   held.layer = true;
   Zolt_Sbmc_inc_setup_layer(fsm, enc, ZOLT_SBMC_LAYER_NAME, vars, f, virtual_unrolling, completeness_check, false,
