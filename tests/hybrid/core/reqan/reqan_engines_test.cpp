@@ -174,6 +174,27 @@ TEST_F(ReqanEnginesTest, ConsistencyOfTheTwoNamedSets) {
     EXPECT_TRUE(replays(trace_of(yes)));
     Prop_destroy(yes);
   }
+  // SMT SBMC without an encoder of the caller's makes its own over the BDD
+  // encoding; the record takes the bound from the length option.
+  ReqanTest::TearDown();
+  ReqanTest::SetUp();
+  ASSERT_TRUE(make_proxy(kFree));
+  set_bmc_pb_length(opts, 7);
+  {
+    ReqanProxySetUp up(proxy, REQAN_PROXY_BDD);
+    ReqanOptZolt options;
+    ReqanOptZolt_init(&options, env);
+    EXPECT_EQ(options.bound, 7);
+    Prop_ptr no = Reqan_check_consistency_zolt(env, nullptr, reqs({"G a", "G !a"}), &options, false);
+    EXPECT_EQ(Prop_get_status(no), Prop_Unchecked);
+    EXPECT_NE(out_text().find("-- terminating with bound 7."), std::string::npos);
+    Prop_destroy(no);
+    Prop_ptr yes = Reqan_check_consistency_zolt(env, nullptr, reqs({"G a", "F b"}), &options, false);
+    EXPECT_EQ(Prop_get_status(yes), Prop_False);
+    ASSERT_NE(trace_of(yes), nullptr);
+    EXPECT_TRUE(replays(trace_of(yes)));
+    Prop_destroy(yes);
+  }
 }
 
 TEST_F(ReqanEnginesTest, AnEmptyRequirementSetIsReportedToTheUser) {
