@@ -168,10 +168,21 @@ int Zolt_Sbmc_zigzag_incr(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int 
     print_spec(StreamMgr_get_output_ostream(streams), prop, get_prop_print_method(opts));
     StreamMgr_print_output(streams, "%s", verdict);
   };
-  auto log_for_prop = [&] {
-    if (!opt_verbose_level_gt(opts, 2)) return;
-    Logger_log(logger, " for ");
-    print_spec(Logger_get_ostream(logger), prop, get_prop_print_method(opts));
+  // The verdict at bound k, and the line of a bound that decides nothing
+  // (head has the bound's "%d").
+  auto decided = [&](int k, bool holds) {
+    StreamMgr_print_output(streams, "-- terminating with bound %d.\n", k);
+    print_prop(holds ? "  is true\n" : "  is false\n");
+    Prop_set_status(rewritten, holds ? Prop_True : Prop_False);
+    StreamMgr_flush_streams(streams);
+  };
+  auto undecided = [&](const char* head, int k) {
+    StreamMgr_print_output(streams, head, k);
+    if (opt_verbose_level_gt(opts, 2)) {
+      Logger_log(logger, " for ");
+      print_spec(Logger_get_ostream(logger), prop, get_prop_print_method(opts));
+    }
+    StreamMgr_print_output(streams, "\n");
   };
   // Only a decided answer is a verdict: an undecided solver has already
   // reported inside ZoltEnc_solve, anything else is reported here.
@@ -247,15 +258,10 @@ int Zolt_Sbmc_zigzag_incr(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int 
       if (solve() == ZOLT_UNSAT) {
         // No simple path of this length exists: no longer path can hold a
         // counterexample the shorter ones missed.
-        StreamMgr_print_output(streams, "-- terminating with bound %d.\n", k);
-        print_prop("  is true\n");
-        Prop_set_status(rewritten, Prop_True);
-        StreamMgr_flush_streams(streams);
+        decided(k, true);
         return finish();
       }
-      StreamMgr_print_output(streams, "-- could not terminate yet with bound %d", k);
-      log_for_prop();
-      StreamMgr_print_output(streams, "\n");
+      undecided("-- could not terminate yet with bound %d", k);
     }
 
     if (verbose(2)) Logger_log(logger, "Adding k-dependent stuff\n");
@@ -267,10 +273,7 @@ int Zolt_Sbmc_zigzag_incr(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int 
     force_list(zolt_sbmc_dependent(enc, f, k, vars, inloop, loop_exists, map));
     const zolt_result r = solve();
     if (r == ZOLT_SAT) {
-      StreamMgr_print_output(streams, "-- terminating with bound %d.\n", k);
-      print_prop("  is false\n");
-      Prop_set_status(rewritten, Prop_False);
-      StreamMgr_flush_streams(streams);
+      decided(k, false);
       if (opt_counter_examples(opts)) {
         Trace_ptr trace = Zolt_Sbmc_Utils_generate_and_print_cntexample(enc, SexpFsm_get_symbols_list(fsm), l_var, k,
                                                                         "ZOLT SBMC counterexample");
@@ -279,9 +282,7 @@ int Zolt_Sbmc_zigzag_incr(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int 
       if (verbose(2)) StreamMgr_print_error(streams, "Deleting k-dependent stuff\n");
       return finish();
     }
-    StreamMgr_print_output(streams, "-- no counterexample found with bound %d", k);
-    log_for_prop();
-    StreamMgr_print_output(streams, "\n");
+    undecided("-- no counterexample found with bound %d", k);
     if (verbose(2)) StreamMgr_print_error(streams, "Deleting k-dependent stuff\n");
     ZoltEnc_pop_backtrack_point(enc);
     held.backtrack = false;
