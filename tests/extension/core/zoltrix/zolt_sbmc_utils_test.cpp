@@ -6,7 +6,7 @@
 // (inputs one step later, the loop-back where l selects it).
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/wff/wff.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 #include "zolt_sbmc_fixture.h"
 
 namespace {
@@ -163,9 +163,7 @@ TEST_F(ZoltSbmcUtilsTest, TheRecordPrintsTenLines) {
   NodeList_append(zolt_sbmc_state_vars_get_trans_state_vars(vars), name("x"));
   NodeList_append(zolt_sbmc_state_vars_get_trans_state_vars(vars), p());
   ASSERT_TRUE(guarded([&] { zolt_sbmc_find_relevant_vars(env, vars, fsm, f); }));
-  std::FILE* out = std::tmpfile();
-  zolt_sbmc_state_vars_print(vars, out);
-  EXPECT_EQ(read_all(out),
+  EXPECT_EQ(teld_written_text([&](std::FILE* out) { zolt_sbmc_state_vars_print(vars, out); }),
             "The 2 state variables in transition relation are: x,b\n"
             "The l variable is: 0_#LTL_l\n"
             "The LoopExists variable is: 0_#LTL_LoopExists\n"
@@ -176,7 +174,6 @@ TEST_F(ZoltSbmcUtilsTest, TheRecordPrintsTenLines) {
             "State variables in formula are: b\n"
             "Input variables in formula are: i\n"
             "The 3 system variables in the simple path constraint are: x,b,i\n");
-  std::fclose(out);
 }
 
 TEST_F(ZoltSbmcUtilsTest, RelevantVariablesSortStateInputAndFrozen) {

@@ -31,6 +31,7 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/zoltrix/enc/ZoltEnc_private.h"
 #include "extension/core/zoltrix/zoltrixCompat.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -246,11 +247,8 @@ int guarded_callback(std::exception_ptr* pending, Body&& body) {
 int zolt_all_sat_model_cb(zolt_term* model, int size, void* user_data) {
   auto rec = static_cast<AllSatRecord*>(user_data);
   return guarded_callback(&rec->pending, [&] {
-    NodeList_ptr list = NodeList_create();
-    struct Drop {
-      NodeList_ptr l;
-      ~Drop() { NodeList_destroy(l); }
-    } drop{list};
+    teld::Owned<NodeList_destroy> held(NodeList_create());
+    NodeList_ptr list = held.get();
     for (int i = size - 1; i >= 0; --i) {
       NodeList_append(list, rec->timed ? ZoltEnc_term_to_timed_expr(rec->enc, model[i])
                                        : ZoltEnc_term_to_untimed_expr_optimized(rec->enc, model[i]));
