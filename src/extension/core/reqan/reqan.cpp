@@ -331,7 +331,7 @@ void reqan_prop_set_empty_fsm_bdd(Prop_ptr prop, MarvoEnv_ptr env) {
 
 void reqan_prop_set_empty_fsm_zolt(Prop_ptr prop, MarvoEnv_ptr env, ZoltEnc_ptr) {
   ReqanEmptyModel model(env);
-  SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(model.builder, model.empty, model.vars);
+  SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(model.builder, model.empty.get(), model.vars);
   teld::Owned<SexpFsm_destroy> sexp_guard(sexp);
   Prop_set_scalar_sexp_fsm(prop, sexp);
 }

@@ -10,6 +10,7 @@
 // counterexample replays in the "smt" executor and refutes the formula on
 // its lasso (or, loop-free, on every extension of its prefix) by the
 // explicit checker.
+#include <cstdio>
 #include <cstdlib>
 
 #include "checker/core/bmc/bmc.h"
@@ -99,8 +100,10 @@ int harness_shortest_violation(const harness::Model& m, const FormulaPtr& f, int
 }
 
 // The length of t when the "smt" executor replays it whole on fsm and enc
-// (its messages going to sink); -1 when it refuses it, also by a report.
-int harness_smt_replay(SexpFsm_ptr fsm, ZoltEnc_ptr enc, Trace_ptr t, std::FILE* sink, ErrorMgr_ptr errors) {
+// (its messages going to a scratch file); -1 when it refuses it, also by a
+// report.
+int harness_smt_replay(SexpFsm_ptr fsm, ZoltEnc_ptr enc, Trace_ptr t, ErrorMgr_ptr errors) {
+  std::FILE* sink = std::tmpfile();
   SMTCompleteTraceExecutor_ptr ex = SMTCompleteTraceExecutor_create(fsm, enc);
   BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(ex), sink);
   BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(ex), sink);
@@ -109,6 +112,7 @@ int harness_smt_replay(SexpFsm_ptr fsm, ZoltEnc_ptr enc, Trace_ptr t, std::FILE*
   const bool finished =
       ErrorMgr_protect(errors, [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), t, &steps); });
   SMTCompleteTraceExecutor_destroy(ex);
+  std::fclose(sink);
   return finished && ok ? steps : -1;
 }
 
@@ -157,7 +161,7 @@ class ZoltSbmcFiniteHarnessTest : public HarnessTest {
   }
   // The trace replays in the "smt" executor and refutes f explicitly.
   testing::AssertionResult smt_refutes(const harness::Model& m, const FormulaPtr& f, Trace_ptr t) {
-    const int steps = harness_smt_replay(sexp, zenc, t, out_file, errmgr);
+    const int steps = harness_smt_replay(sexp, zenc, t, errmgr);
     out_text();
     if (steps != Trace_get_length(t)) return testing::AssertionFailure() << "the smt executor refuses it";
     return harness_refutes(
@@ -247,7 +251,7 @@ class ZoltSbmcInfiniteHarnessTest : public ZoltSbmcDriverTest, public testing::W
     for (const harness::Var& v : m.vars) vars.push_back(name(v.name.c_str()));
   }
   testing::AssertionResult smt_refutes(const harness::Model& m, const FormulaPtr& f, Trace_ptr t) {
-    const int steps = harness_smt_replay(fsm, zenc, t, out_file, errmgr);
+    const int steps = harness_smt_replay(fsm, zenc, t, errmgr);
     out_text();
     if (steps != Trace_get_length(t)) return testing::AssertionFailure() << "the smt executor refuses it";
     return harness_refutes(m, f,
