@@ -1,8 +1,9 @@
 // A benchmark's model in an environment of its own: the environment
 // started with its output and error streams going to /dev/null, the model
 // read from text and flattened, its layer committed to the boolean and BDD
-// encodings, and its scalar and BDD machines built. Everything is released
-// (and the streams put back) when the holder goes.
+// encodings, and its scalar and BDD machines built (the BDD machine left
+// out for a model that needs a theory). Everything is released (and the
+// streams put back) when the holder goes.
 #ifndef TELD_BENCH_CHECKER_CORE_MODEL_ENV_BENCH_H
 #define TELD_BENCH_CHECKER_CORE_MODEL_ENV_BENCH_H
 
@@ -28,7 +29,7 @@ struct BenchModelEnv {
   SexpFsm_ptr sexp = nullptr;
   BddFsm_ptr fsm = nullptr;
 
-  BenchModelEnv(const std::string& text, TransType partition) {
+  BenchModelEnv(const std::string& text, TransType partition, bool bdd_fsm = true) {
     env = MarvoEnv_create();
     CInit_init(env);
     auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
@@ -51,10 +52,10 @@ struct BenchModelEnv {
     BaseEnc_commit_layer(BASE_ENC(enc), "model");
     fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
     sexp = FsmBuilder_create_scalar_sexp_fsm(builder(), fh, FlatHierarchy_get_vars(fh));
-    fsm = FsmBuilder_create_bdd_fsm(builder(), enc, sexp, partition);
+    if (bdd_fsm) fsm = FsmBuilder_create_bdd_fsm(builder(), enc, sexp, partition);
   }
   ~BenchModelEnv() {
-    BddFsm_destroy(fsm);
+    if (fsm != nullptr) BddFsm_destroy(fsm);
     SexpFsm_destroy(sexp);
     auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
     StreamMgr_reset_output_stream(streams);

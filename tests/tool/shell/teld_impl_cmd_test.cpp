@@ -197,11 +197,13 @@ struct ImplLeaf {
   bool r0, s0;
   ImplExprPtr next_r, next_s, y;
   ImplExprPtr assume, guarantee;
-  std::string model() const {
-    return std::string("MODULE Leaf(x)\nVAR r : boolean; s : boolean;\nASSIGN\n  init(r) := ") +
-           (r0 ? "TRUE" : "FALSE") + ";\n  init(s) := " + (s0 ? "TRUE" : "FALSE") +
-           ";\n  next(r) := " + impl_text(next_r) + ";\n  next(s) := " + impl_text(next_s) +
-           ";\nDEFINE y := " + impl_text(y) +
+  // With an integer c that keeps its initial 0, which only the SMT engines
+  // take: the same runs on a model that needs a theory.
+  std::string model(bool integer = false) const {
+    return std::string("MODULE Leaf(x)\nVAR r : boolean; s : boolean;") + (integer ? " c : integer;" : "") +
+           "\nASSIGN\n  init(r) := " + (r0 ? "TRUE" : "FALSE") + ";\n  init(s) := " + (s0 ? "TRUE" : "FALSE") +
+           ";\n  next(r) := " + impl_text(next_r) + ";\n  next(s) := " + impl_text(next_s) + ";\n" +
+           (integer ? "  init(c) := 0;\n  next(c) := c;\n" : "") + "DEFINE y := " + impl_text(y) +
            ";\n\nMODULE main\nVAR x : boolean; Leaf : Leaf(x);\nDEFINE y := Leaf.y;\n";
   }
   std::string spec() const {
@@ -358,6 +360,43 @@ TEST_F(TeldImplCmdTest, BothEnginesAgreeAndEveryCounterexampleIsARunThatViolates
   EXPECT_GT(held, 0);
 }
 
+// The bmc algorithm on a leaf that needs a theory runs incremental SMT
+// SBMC: on the random leaves with a constant integer added, its verdict
+// and the length of its counterexample are those of SAT SBMC on the leaf
+// without it, and every counterexample is a run that violates the
+// contract.
+TEST_F(TeldImplCmdTest, SmtSbmcOnTheoryLeavesAgreesWithSatSbmc) {
+  int violated = 0, held = 0;
+  for (unsigned seed : tool_harness_seeds({20261219})) {
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 16; ++round) {
+      const ImplLeaf leaf = impl_random_leaf(rng);
+      SCOPED_TRACE(leaf.spec() + leaf.model(true));
+      const std::string sat = check(leaf.spec(), leaf.model(), "bmc", 6);
+      std::vector<ImplState> word;
+      std::vector<int> loops;
+      bool frozen = false;
+      std::size_t sat_length = 0;
+      if (sat == "NOT OK") {
+        ASSERT_TRUE(replay(leaf, word, loops, frozen));
+        sat_length = word.size();
+      }
+      const std::string smt = check(leaf.spec(), leaf.model(true), "bmc", 6);
+      EXPECT_EQ(smt, sat);
+      if (smt != "NOT OK") {
+        ++held;
+        continue;
+      }
+      ++violated;
+      ASSERT_TRUE(replay(leaf, word, loops, frozen));
+      EXPECT_EQ(word.size(), sat_length);
+      EXPECT_TRUE(violates(leaf, word, loops));
+    }
+  }
+  EXPECT_GT(violated, 0);
+  EXPECT_GT(held, 0);
+}
+
 // A BDD counterexample comes back from the leaf's own environment with the
 // loops the engine named: here its first state equals its last one too,
 // but a loop back there lets y fall again and again, and the contract holds
@@ -456,14 +495,29 @@ std::string impl_counter(const char* name) {
          name + " : " + name + "(i);\nDEFINE o := " + name + ".o;\n";
 }
 
-TEST_F(TeldImplCmdTest, ATheoryLeafWaitsForTheSmtEnginesWhateverTheAlgorithm) {
+TEST_F(TeldImplCmdTest, ATheoryLeafGoesToSmtSbmcWithBmcAndWaitsForTheOtherSmtEngines) {
   std::ofstream(dir / "s.qct") << kImplLeavesSpec;
   std::ofstream(dir / "first.duz") << impl_counter("first");
   const std::string s = (dir / "s.qct").string(), m = (dir / "first.duz").string();
   ASSERT_EQ(run({"go_teld", "-i", s.c_str()}, teld_cmd_go_teld), 0) << w.errors();
   TeldSpec_ptr spec = TeldCmdState_get_teld(state());
+  // bmc: i at step 0 makes n 1 at step 1, where o is still false.
+  TeldOutputMgr_ptr out = TeldOutputMgr_create(w.env, TELD_OUTPUT_TEXT);
+  TeldOutputMgr_set_output_filename(out, "-");
+  EXPECT_TRUE(w.guarded([&] {
+    TeldOutputMgr_begin(out);
+    teld_cmd_check_leaf(spec, "first", nullptr, TELD_IMPL_ALGO_BMC, 5, 5, TELD_CMD_LEAVES_IMPLEMENTATION, out, nullptr,
+                        m.c_str());
+  })) << w.errors();
+  EXPECT_TRUE(TeldOutputMgr_end(out));
+  TeldOutputMgr_destroy(out);
+  const std::string text = output();
+  EXPECT_NE(text.find("Checking implementation of contract first.d ... \nThe implementation violates the contract,"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("ZOLT SBMC Counterexample"), std::string::npos) << text;
   // auto resolves by the model's theories; no finite engine runs on it.
-  for (int algorithm : {TELD_IMPL_ALGO_AUTO, TELD_IMPL_ALGO_BDD, TELD_IMPL_ALGO_BMC, TELD_IMPL_ALGO_IC3}) {
+  for (int algorithm : {TELD_IMPL_ALGO_AUTO, TELD_IMPL_ALGO_BDD, TELD_IMPL_ALGO_IC3}) {
     EXPECT_FALSE(w.guarded([&] {
       teld_cmd_check_leaf(spec, "first", nullptr, algorithm, 5, 5, TELD_CMD_LEAVES_IMPLEMENTATION, nullptr, nullptr,
                           m.c_str());

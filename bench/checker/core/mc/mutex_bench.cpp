@@ -31,36 +31,9 @@
 #include "checker/core/prob/prop/Prop.h"
 
 #include "../model_env_bench.h"
+#include "mutex_model.h"
 
 namespace {
-
-std::string mutex_model(int n) {
-  std::string m = "MODULE main\nVAR\n  turn : 0.." + std::to_string(n - 1) + ";\n";
-  for (int i = 0; i < n; ++i) m += "  s" + std::to_string(i) + " : {idle, trying, critical};\n";
-  m += "IVAR\n  sel : 0.." + std::to_string(n - 1) + ";\nASSIGN\n  init(turn) := 0;\n";
-  std::string turn = "  next(turn) := case\n";
-  for (int i = 0; i < n; ++i) {
-    const std::string s = "s" + std::to_string(i);
-    const std::string me = "sel = " + std::to_string(i);
-    m += "  init(" + s + ") := idle;\n";
-    m += "  next(" + s + ") := case\n    " + me + " & " + s + " = idle : trying;\n    " + me + " & " + s +
-         " = trying & turn = " + std::to_string(i) + " : critical;\n    " + me + " & " + s +
-         " = critical : idle;\n    TRUE : " + s + ";\n  esac;\n";
-    turn += "    turn = " + std::to_string(i) + " & " + me + " & " + s + " != trying : " + std::to_string((i + 1) % n) +
-            ";\n";
-  }
-  m += turn + "    TRUE : turn;\n  esac;\n";
-  for (int i = 0; i < n; ++i) m += "JUSTICE sel = " + std::to_string(i) + "\n";
-  std::string exclusion;
-  for (int i = 0; i < n; ++i) {
-    for (int j = i + 1; j < n; ++j) {
-      if (!exclusion.empty()) exclusion += " & ";
-      exclusion += "!(s" + std::to_string(i) + " = critical & s" + std::to_string(j) + " = critical)";
-    }
-  }
-  m += "CTLSPEC AG (" + exclusion + ")\nLTLSPEC G F s0 = critical\n";
-  return m;
-}
 
 // The family's model of n processes with its two properties, flattened.
 struct Mutex : BenchModelEnv {

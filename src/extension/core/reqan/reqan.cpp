@@ -1,5 +1,5 @@
 // The requirement properties (consistency, possibility, assertion), their
-// runs through the BDD and SBMC engines, the unconstrained machines of
+// runs through the BDD, SBMC and SMT SBMC engines, the unconstrained machines of
 // empty-FSM checks, and the package's engine names, pre-checks and result
 // printers.
 #include "extension/core/reqan/reqan.h"
@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "checker/core/bmc/bmc.h"
 #include "checker/core/bmc/bmcInvar.h"
 #include "checker/core/bmc/bmcPkg.h"
+#include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/bmc/sbmc/sbmcBmc.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
@@ -31,6 +33,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/psynth/PSynthResolver.h"
+#include "extension/core/zoltrix/bmc/sbmc/sbmcBmcInc.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -94,6 +97,26 @@ Prop_ptr reqan_run_sbmc(MarvoEnv_ptr env, Prop_ptr built, int length, int loopba
       if (empty) reqan_prop_set_empty_fsm_sbmc(built, env);
       Bmc_GenSolveInvarZigzag(env, built, length);
       break;
+    default:
+      ErrorMgr_internal_error(reqan_errmgr(env), "Invalid property type");
+  }
+  return holder.release();
+}
+
+Prop_ptr reqan_run_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Prop_ptr built, const ReqanOptZolt* options,
+                        bool empty) {
+  ReqanPropHolder holder{built};
+  reqan_reject_untyped(env, built);
+  // Without an encoder the check makes one and lets it go on every way out.
+  teld::Owned<ZoltEnc_destroy> own(encoder == nullptr ? zolt_bmc_new_encoder(MarvoEnv_get_bdd_enc(env)) : nullptr);
+  ZoltEnc_ptr enc = encoder != nullptr ? encoder : own.get();
+  switch (Prop_get_type(built)) {
+    case Prop_Ltl:
+      if (empty) reqan_prop_set_empty_fsm_zolt(built, env, enc);
+      Zolt_Sbmc_zigzag_incr(env, enc, built, options->bound, options->virtual_unrolling, options->completeness_check);
+      break;
+    case Prop_Invar:
+      ErrorMgr_not_available(reqan_errmgr(env), "SMT bounded model checking of invariants");
     default:
       ErrorMgr_internal_error(reqan_errmgr(env), "Invalid property type");
   }
@@ -271,6 +294,27 @@ Prop_ptr Reqan_check_assertion_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_p
   return reqan_run_sbmc(env, Reqan_get_assertion(env, requirements, assertion), length, loopback, empty);
 }
 
+void ReqanOptZolt_init(ReqanOptZolt* self, MarvoEnv_ptr env) {
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  self->loopback = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), nullptr);
+  self->bound = get_bmc_pb_length(opts);
+  self->virtual_unrolling = true;
+  self->completeness_check = false;
+}
+
+Prop_ptr Reqan_check_consistency_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements,
+                                      const ReqanOptZolt* options, bool empty) {
+  return reqan_run_zolt(env, encoder, Reqan_get_conjunction(env, requirements), options, empty);
+}
+Prop_ptr Reqan_check_possibility_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements, Prop_ptr scenario,
+                                      const ReqanOptZolt* options, bool empty) {
+  return reqan_run_zolt(env, encoder, Reqan_get_possibility(env, requirements, scenario), options, empty);
+}
+Prop_ptr Reqan_check_assertion_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements, Prop_ptr assertion,
+                                    const ReqanOptZolt* options, bool empty) {
+  return reqan_run_zolt(env, encoder, Reqan_get_assertion(env, requirements, assertion), options, empty);
+}
+
 // ---- Empty machines ----------------------------------------------------------------------
 
 void reqan_prop_set_empty_fsm_bdd(Prop_ptr prop, MarvoEnv_ptr env) {
@@ -283,6 +327,13 @@ void reqan_prop_set_empty_fsm_bdd(Prop_ptr prop, MarvoEnv_ptr env) {
   teld::Owned<BddFsm_destroy> bdd_guard(bdd);
   Prop_set_scalar_sexp_fsm(prop, sexp);
   Prop_set_bdd_fsm(prop, bdd);
+}
+
+void reqan_prop_set_empty_fsm_zolt(Prop_ptr prop, MarvoEnv_ptr env, ZoltEnc_ptr) {
+  ReqanEmptyModel model(env);
+  SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(model.builder, model.empty.get(), model.vars);
+  teld::Owned<SexpFsm_destroy> sexp_guard(sexp);
+  Prop_set_scalar_sexp_fsm(prop, sexp);
 }
 
 void reqan_prop_set_empty_fsm_sbmc(Prop_ptr prop, MarvoEnv_ptr env) {

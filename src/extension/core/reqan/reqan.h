@@ -1,7 +1,7 @@
 // Requirements analysis on one engine: the properties whose check answers
 // whether a set of requirements is consistent, admits a scenario or
-// entails an assertion, their runs through the BDD and SAT (SBMC)
-// engines, the unconstrained machines of "empty FSM" checks, and the
+// entails an assertion, their runs through the BDD, SAT (SBMC) and SMT
+// (incremental SBMC) engines, the unconstrained machines of "empty FSM" checks, and the
 // package's helpers (engine names, common pre-checks, result printers).
 //
 // Every check returns the property it built and checked; the caller owns
@@ -11,9 +11,25 @@
 #ifndef TELD_EXTENSION_CORE_REQAN_REQAN_H
 #define TELD_EXTENSION_CORE_REQAN_REQAN_H
 
+#include <cstdint>
+
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
+
+// What the SMT bounded engine runs with: the loop-back (converted from the
+// option's text, not read by incremental SBMC), the bound (the length
+// option), and the two flags handed to incremental SBMC as they come:
+// past depths on, no completeness check.
+struct ReqanOptZolt {
+  int32_t loopback;
+  int32_t bound;
+  bool virtual_unrolling;
+  bool completeness_check;
+};
+// Fills the record from the environment's BMC options.
+void ReqanOptZolt_init(ReqanOptZolt* self, MarvoEnv_ptr env);
 
 // Engine codes of Reqan_engine_from_string and Reqan_common_checks.
 enum ReqanEngine {
@@ -62,11 +78,24 @@ Prop_ptr Reqan_check_possibility_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop
 Prop_ptr Reqan_check_assertion_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, int length, int loopback,
                                     bool empty);
 
+// LTL by incremental SMT SBMC (Zolt_Sbmc_zigzag_incr) with the bound and
+// flags of the record, on encoder or, when it is null, on an encoder made
+// over the environment's BDD encoding for the check. Invariants wait for
+// the SMT invariant checkers: a not-available report.
+Prop_ptr Reqan_check_consistency_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements,
+                                      const ReqanOptZolt* options, bool empty);
+Prop_ptr Reqan_check_possibility_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements, Prop_ptr scenario,
+                                      const ReqanOptZolt* options, bool empty);
+Prop_ptr Reqan_check_assertion_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements, Prop_ptr assertion,
+                                    const ReqanOptZolt* options, bool empty);
+
 // ---- Empty machines ----------------------------------------------------------------------
 // Machines over the variables of the environment's flat hierarchy with no
 // constraint at all, attached to prop (which keeps copies): the scalar and
 // BDD machines; the boolean and BE machines.
 void reqan_prop_set_empty_fsm_bdd(Prop_ptr prop, MarvoEnv_ptr env);
+// The scalar machine only, for the SMT engines (the encoder is not read).
+void reqan_prop_set_empty_fsm_zolt(Prop_ptr prop, MarvoEnv_ptr env, ZoltEnc_ptr encoder);
 // ---- Parameter regions ---------------------------------------------------------------
 // The region of the parameters (a set of frozen variable names) under
 // which the conjunction of the requirements holds on every path, by the

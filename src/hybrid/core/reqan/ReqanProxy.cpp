@@ -240,6 +240,23 @@ Prop_ptr proxy_run_sat_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requi
   error_unreachable_code();
 }
 
+// SMT bounded model checking, BMC and SBMC alike: incremental SBMC on the
+// global SMT encoder that set-up made for the proxy's model.
+Prop_ptr proxy_run_smt_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty) {
+  ReqanOptZolt options;
+  ReqanOptZolt_init(&options, env);
+  ZoltEnc_ptr enc = Zolt_get_zolt_encoding(env);
+  switch (question) {
+    case PROXY_CONSISTENCY:
+      return Reqan_check_consistency_zolt(env, enc, requirements, &options, empty);
+    case PROXY_POSSIBILITY:
+      return Reqan_check_possibility_zolt(env, enc, requirements, other, &options, empty);
+    case PROXY_ASSERTION:
+      return Reqan_check_assertion_zolt(env, enc, requirements, other, &options, empty);
+  }
+  error_unreachable_code();
+}
+
 // The engines: name, what set-up prepares for each, and the run, null while
 // the engine is not built. Wiring an engine is its run in its row.
 struct ProxyEngine {
@@ -250,8 +267,8 @@ struct ProxyEngine {
 };
 constexpr ProxyEngine kProxyEngines[] = {
     {REQAN_PROXY_ALG_DEFAULT, "default", REQAN_PROXY_SMT, nullptr},
-    {REQAN_PROXY_ALG_SMT_BMC, "SMT BMC", REQAN_PROXY_SMT, nullptr},
-    {REQAN_PROXY_ALG_SMT_SBMC, "SMT SBMC", REQAN_PROXY_SMT, nullptr},
+    {REQAN_PROXY_ALG_SMT_BMC, "SMT BMC", REQAN_PROXY_SMT, proxy_run_smt_bmc},
+    {REQAN_PROXY_ALG_SMT_SBMC, "SMT SBMC", REQAN_PROXY_SMT, proxy_run_smt_bmc},
     {REQAN_PROXY_ALG_SMT_IC3, "SMT IC3", REQAN_PROXY_SMT, nullptr},
     {REQAN_PROXY_ALG_KZENO, "KZeno", REQAN_PROXY_SMT, nullptr},
     {REQAN_PROXY_ALG_SAT_BMC, "SAT BMC", REQAN_PROXY_BE, proxy_run_sat_bmc},

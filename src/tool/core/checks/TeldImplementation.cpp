@@ -37,6 +37,7 @@
 #include "checker/core/trace/BaseEvaluator.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "extension/core/zoltrix/TavoxTheory.h"
+#include "extension/core/zoltrix/bmc/sbmc/sbmcBmcInc.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "extension/core/zoltrix/enc/ZoltEvaluator.h"
 #include "extension/core/zoltrix/exec/SMTTraceExecutor.h"
@@ -201,11 +202,12 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
                                        CheckImplementationDumper_ptr report, int algorithm, int bound, int loop_bound) {
   (void)loop_bound;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  // The engines below take finite models only: a model with theories, and
-  // the ic3 engine, wait for the SMT engines.
+  // A model with theories goes to incremental SMT SBMC with the bmc
+  // algorithm; the other SMT engines (ic3, and auto on such a model) are
+  // not built yet.
   const bool finite = Tavox_compile_check_theory_fsm_language(env, TeldImplementation_get_sexp_fsm(env), 17) == 0;
   if (algorithm == TELD_IMPL_ALGO_AUTO) algorithm = finite ? TELD_IMPL_ALGO_BDD : TELD_IMPL_ALGO_IC3;
-  if (!finite || algorithm == TELD_IMPL_ALGO_IC3) {
+  if ((!finite && algorithm != TELD_IMPL_ALGO_BMC) || algorithm == TELD_IMPL_ALGO_IC3) {
     ErrorMgr_not_available(ti_errors(env), "the SMT-based implementation check");
   }
   if (!ti_check_unsupported_warnings(spec, comp, contract)) return;
@@ -232,7 +234,9 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
         break;
       case TELD_IMPL_ALGO_BMC: {
         const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(ti_opts(env)), nullptr);
-        if (Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, BMC_DUMP_NONE, nullptr) != 0) {
+        const int failed = finite ? Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, BMC_DUMP_NONE, nullptr)
+                                  : Zoltrix_sbmc_check_zigzag_inc(env, prop, bound, true, false);
+        if (failed != 0) {
           Teld_warning_or_error_message(env, false,
                                         "Error: something went wrong during teld_check_implementation with bmc "
                                         "algorithm\n");

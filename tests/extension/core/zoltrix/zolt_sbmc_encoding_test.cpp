@@ -79,6 +79,16 @@ class ZoltSbmcEncodingTest : public ZoltSbmcTest {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   }
+  std::vector<node_ptr> base(bool strengthen = true) {
+    NodeList_ptr out = nullptr;
+    EXPECT_TRUE(guarded([&] { out = zolt_sbmc_unroll_base(zenc, formula, map, loop_exists, strengthen); }));
+    return out != nullptr ? taken(out) : std::vector<node_ptr>{};
+  }
+  std::vector<node_ptr> dependent(int k) {
+    NodeList_ptr out = nullptr;
+    EXPECT_TRUE(guarded([&] { out = zolt_sbmc_dependent(zenc, formula, k, vars, inloop, loop_exists, map); }));
+    return out != nullptr ? taken(out) : std::vector<node_ptr>{};
+  }
   // The binding of f's L copy to step i, depth d.
   node_ptr binding(node_ptr f, int i, int d) { return implies(l(i), iff(tb(f, kL, d), step(f, i, d))); }
 };
@@ -443,13 +453,138 @@ TEST_F(ZoltSbmcEncodingTest, PastConstraintsOfOneStep) {
   for (node_ptr c : wanted) EXPECT_NE(std::find(got.begin(), got.end(), c), got.end()) << text_of(c);
 }
 
+TEST_F(ZoltSbmcEncodingTest, BaseConstraintsAtTheEAndLStates) {
+  // F p with past depth 0: the link to <<F p>> on a loop, the step from E
+  // to L, <<F p>> back to F p, and an all-false L without a loop; only the
+  // first and the last without strengthening.
+  node_ptr fp = node(OP_FUTURE, p());
+  encode(fp, false);
+  vectors(0);
+  const std::vector<node_ptr> f_loop = {implies(loop_exists, implies(tb(fp, kE, 0), aux_F(p(), kE))),
+                                        implies(neg(loop_exists), neg(tb(fp, kL, 0)))};
+  EXPECT_TRUE(same_set(base(), joined(f_loop, {iff(tb(fp, kE, 0), disj(at(p(), kE), tb(fp, kL, 0))),
+                                               implies(aux_F(p(), kE), tb(fp, kE, 0))})));
+  EXPECT_TRUE(same_set(base(false), f_loop));
+  // G p: the dual links.
+  node_ptr gp = node(OP_GLOBAL, p());
+  encode(gp, false);
+  vectors(0);
+  EXPECT_TRUE(
+      same_set(base(), {implies(loop_exists, implies(aux_G(p(), kE), tb(gp, kE, 0))),
+                        iff(tb(gp, kE, 0), conj(at(p(), kE), tb(gp, kL, 0))), implies(tb(gp, kE, 0), aux_G(p(), kE)),
+                        implies(neg(loop_exists), neg(tb(gp, kL, 0)))}));
+
+  // X of an input and of an atom: both operands have variables; the input
+  // has no E value of its own, so only the atom p is tied to p at E. The
+  // successor of E is L one pass further; without past depth the same.
+  node_ptr xi = node(OP_NEXT, in());
+  node_ptr xp = node(OP_NEXT, p());
+  node_ptr both = node(AND, xi, xp);
+  encode(both, false);
+  vectors(0);
+  const std::vector<node_ptr> got = base();
+  for (node_ptr c : {iff(tb(xi, kE, 0), tb(in(), kL, 0)), iff(tb(xp, kE, 0), tb(p(), kL, 0)),
+                     iff(tb(p(), kE, 0), at(p(), kE)), implies(neg(loop_exists), neg(tb(in(), kL, 0)))}) {
+    EXPECT_NE(std::find(got.begin(), got.end(), c), got.end()) << text_of(c);
+  }
+  for (node_ptr c : got) EXPECT_EQ(text_of(c).find(text_of(at(in(), kE))), std::string::npos) << text_of(c);
+
+  // Past depth 2 under F: monotone along the depths at E, and the step
+  // from E to L one pass further, the last pass onto itself.
+  node_ptr fy = node(OP_FUTURE, node(OP_PREC, node(OP_PREC, p())));
+  encode(fy, true);
+  vectors(0);
+  const std::vector<node_ptr> deep = base();
+  node_ptr yy = car(fy);
+  for (node_ptr c :
+       {iff(tb(fy, kE, 0), disj(tb(yy, kE, 0), tb(fy, kL, 1))), iff(tb(fy, kE, 2), disj(tb(yy, kE, 2), tb(fy, kL, 2))),
+        implies(tb(fy, kE, 2), tb(fy, kE, 1)), implies(tb(fy, kE, 1), tb(fy, kE, 0)),
+        implies(loop_exists, implies(tb(fy, kE, 2), aux_F(yy, kE)))}) {
+    EXPECT_NE(std::find(deep.begin(), deep.end(), c), deep.end()) << text_of(c);
+  }
+  // Y has nothing at E: the past unrolling defines it step by step.
+  for (node_ptr c : deep) {
+    for (int d = 0; d <= 2; ++d) EXPECT_FALSE(node_get_type(c) == IFF && car(c) == tb(yy, kE, d)) << text_of(c);
+  }
+}
+
+TEST_F(ZoltSbmcEncodingTest, KDependentConstraintsCloseThePathAtTheBound) {
+  node_ptr gy = node(OP_GLOBAL, node(OP_PREC, p()));
+  encode(gy, true);
+  NodeList_append(zolt_sbmc_state_vars_get_simple_path_system_vars(vars), p());
+  NodeList_append(zolt_sbmc_state_vars_get_simple_path_system_vars(vars), name("n"));
+  vectors(2);
+  node_ptr yp = car(gy);
+  // At k = 0: no loop after step 0, E a copy of step 0, and LoopExists
+  // with InLoop(0), FALSE; then the formula's, G's own first.
+  const std::vector<node_ptr> zero = dependent(0);
+  ASSERT_GE(zero.size(), 3U);
+  EXPECT_EQ(zero[0], iff(l(1), F()));
+  EXPECT_EQ(zero[1],
+            conj(conj(T(), iff(at(p(), kE), at(p(), 2))), ExprMgr_equal(em, at(name("n"), kE), at(name("n"), 2), st)));
+  EXPECT_EQ(zero[2], iff(loop_exists, F()));
+  std::vector<node_ptr> formula_part(zero.begin() + 3, zero.end());
+  std::vector<node_ptr> expected;
+  // p has variables as the operand of Y.
+  expected.push_back(iff(tb(p(), kE, 0), step(p(), 0, 0)));
+  expected.push_back(iff(step(p(), 1, 0), tb(p(), kL, 0)));
+  for (node_ptr n : {yp, gy}) {
+    for (int d = 0; d <= 1; ++d) expected.push_back(iff(tb(n, kE, d), step(n, 0, d)));
+    // Depth 1 is the last: step k + 1 at depths 0 and 1 is L at depth 1.
+    expected.push_back(iff(step(n, 1, 0), tb(n, kL, 1)));
+    expected.push_back(iff(step(n, 1, 1), tb(n, kL, 1)));
+  }
+  expected.push_back(iff(aux_G(yp, kE), aux_G(yp, 2)));
+  EXPECT_TRUE(same_set(formula_part, expected));
+  // At k = 2 the same over steps 2 and 3 and InLoop(2).
+  const std::vector<node_ptr> two = dependent(2);
+  ASSERT_GE(two.size(), 3U);
+  EXPECT_EQ(two[0], iff(l(3), F()));
+  EXPECT_EQ(two[2], iff(loop_exists, in_loop(2)));
+  EXPECT_NE(std::find(two.begin(), two.end(), iff(aux_G(yp, kE), aux_G(yp, 4))), two.end());
+  // Bound 3 needs InLoop(3) and step 4's vector: an internal error.
+  EXPECT_THAT(report([&] { NodeList_destroy(zolt_sbmc_dependent(zenc, gy, 3, vars, inloop, loop_exists, map)); }),
+              testing::ContainsRegex("sbmcTableauIncLTLformula:[0-9]+: Should not happen"));
+}
+
+TEST_F(ZoltSbmcEncodingTest, TheBaseAndKDependentPassesTakeModByTwoAsAnAtom) {
+  node_ptr mod2 = node(MOD, name("x"), number(2));
+  node_ptr f = node(OP_NEXT, mod2);
+  encode(f, true);
+  vectors(0);
+  const std::vector<node_ptr> got = base();
+  EXPECT_NE(std::find(got.begin(), got.end(), iff(tb(mod2, kE, 0), at(mod2, kE))), got.end());
+  EXPECT_FALSE(dependent(0).empty());
+  // MOD by anything else, connectives outside negation normal form and
+  // kinds no pass knows stop both passes.
+  encode(node(IMPLIES, p(), q()), true);
+  const struct {
+    node_ptr f;
+    const char* base;
+    const char* dependent;
+  } refused[] = {
+      {node(OP_NEXT, node(MOD, name("x"), number(3))), ":[0-9]+:zolt_sbmc_unroll_base: unexpected non-boolean mod",
+       ":[0-9]+:zolt_sbmc_formula_dependent: unexpected non-boolean mod"},
+      {node(IMPLIES, p(), q()), ":[0-9]+: Formula not in NNF", ":[0-9]+: Formula not in NNF"},
+      {node(PLUS, name("x"), number(1)), ":[0-9]+: Something not yet implemented",
+       ":[0-9]+: Something not implemented"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(text_of(r.f));
+    EXPECT_THAT(report([&] { NodeList_destroy(zolt_sbmc_unroll_base(zenc, r.f, map, loop_exists, true)); }),
+                testing::ContainsRegex(std::string("sbmcTableauIncLTLformula") + r.base));
+    EXPECT_THAT(report([&] { NodeList_destroy(zolt_sbmc_formula_dependent(zenc, r.f, 0, map)); }),
+                testing::ContainsRegex(std::string("sbmcTableauIncLTLformula") + r.dependent));
+  }
+}
+
 TEST_F(ZoltSbmcEncodingTest, EveryPassTracesWhatItBuildsAtVerbositySix) {
   // Every operator, an input under a negation and as X's operand, and the
   // constants: each trace line of the passes is printed once at least.
   node_ptr f = node(AND, node(AND, node(UNTIL, p(), node(OP_NEXT, in())), node(RELEASES, q(), node(OP_GLOBAL, p()))),
                     node(AND, node(AND, node(OP_FUTURE, node(OP_PREC, p())), node(OP_HISTORICAL, node(OP_ONCE, q()))),
                          node(AND, node(SINCE, node(OR, T(), p()), node(OP_NOTPRECNOT, q())),
-                              node(TRIGGERED, node(NOT, in()), node(AND, F(), q())))));
+                              node(TRIGGERED, node(NOT, in()), node(AND, F(), node(NOT, q()))))));
   set_verbose_level(opts, 6);
   std::string errors;
   // With and without variables for every node: the connectives and
@@ -461,6 +596,8 @@ TEST_F(ZoltSbmcEncodingTest, EveryPassTracesWhatItBuildsAtVerbositySix) {
       NodeList_destroy(zolt_sbmc_unroll_invariant(zenc, f, -1, 2, vars, inloop, map, loop_exists, true));
       NodeList_destroy(zolt_sbmc_SimplePaths(zenc, vars, inloop, 2));
       propositional(1);
+      base();
+      dependent(1);
     }
     errors = err_text();
   });
@@ -484,7 +621,31 @@ TEST_F(ZoltSbmcEncodingTest, EveryPassTracesWhatItBuildsAtVerbositySix) {
                            "  [[f & g]]_2^0 <=> [[f]]_2^0 & [[g]]_2^0: ",
                            "  InLoop_1 => ([[Of]]_1^0 => [[Of]]_1^1): ",
                            "  Adding constraint at depth 2: ",
-                           " The past depth of "}) {
+                           " The past depth of ",
+                           "Creating the base constraints\n",
+                           "  [[p]]_E^0 <=> p_E: ",
+                           "  [[TRUE]]_E^0 <=> TRUE: ",
+                           "  [[FALSE]]_E^0 <=> FALSE: ",
+                           "  [!f]]_E^0 <=> ![[f]]_E^0: \n",
+                           "  [[f | g]]_E^0 <=> [[f]]_E^0 | [[g]]_E^0: \n",
+                           "  [[f & g]]_E^0 <=> [[f]]_E^0 & [[g]]_E^0: \n",
+                           " [[Xf]]_E^0 <=> [[f]]_L^min(0+1,0): ",
+                           "  LoopExists => ([[fUg]]_E^0 => <<Fg>>_E): ",
+                           "  [[fRg]]_E^0 <=> [[g]]_E^0 & ([[f]]_E^0 | [[fRg]]_L^min(1,0)): ",
+                           "  [[Gf]]_E^0 => <<Gf>>_E): ",
+                           "   <<Ff>>_E => [[Ff]]_E^1: ",
+                           " [[Ff]]_E^1 => [[Ff]]_E^0: ",
+                           " [[Hf]]_E^1 => [[Hf]]_E^0: ",
+                           " [[Of]]_E^0 => [[Of]]_E^1: ",
+                           "  !LoopExists => ([[f]]_L^0 <=> FALSE): ",
+                           "Forced (l_2 <=> FALSE): ",
+                           "Forced (s_E = s_1): ",
+                           "Forced (LoopExists <=> InLoop_1): ",
+                           "Creating the formula specific k-dependent constraints for k=1\n",
+                           "  ([[f]]_E^0 <=> [[f]]_1^0): ",
+                           "  ([[f]]_2^1 <=> [[f]]_L^1): ",
+                           "  <<Ff>>_E <=> <<Ff>>_1: ",
+                           "  <<Gf>>_E <=> <<Gf>>_1: "}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
   EXPECT_NE(errors.find("Unrolling k-invariant propositional stuff at time 1\n"), std::string::npos) << errors;

@@ -2,9 +2,10 @@
 // harness models (with an input added) and booleanised LTL formulas with
 // past operators, both encodings are built side by side on one
 // environment, and step by step their LTL information, state vectors,
-// InLoop chains, simple paths and k-invariant constraints (future and
-// past parts, strengthened or not) must agree, the SMT side's expressions
-// read as BEs over the twin's variables.
+// InLoop chains, simple paths, k-invariant constraints (future and past
+// parts, strengthened or not), base constraints and k-dependent
+// constraints must agree, the SMT side's expressions read as BEs over the
+// twin's variables.
 #include <map>
 
 #include "checker/core/bmc/sbmc/sbmcStructs.h"
@@ -292,6 +293,19 @@ class ZoltSbmcTwinTest : public ExecTest, public testing::WithParamInterface<int
               << "past part of step " << i << (strengthen ? "" : " unstrengthened");
           compared += 2;
         }
+        be_ptr dep = conjunction(zolt_sbmc_dependent(zenc, formula, i, vars, inloop, loop_exists, map));
+        be_ptr twin_dep =
+            conjunction(sbmc_dependent(be_enc, formula, i, twin_vars, twin_inloop, twin_loop_exists, twin_map));
+        EXPECT_TRUE(dep == twin_dep || sbmctest::equivalent(env, be_enc, dep, twin_dep))
+            << "k-dependent constraints of bound " << i;
+        ++compared;
+      }
+      for (bool strengthen : {true, false}) {
+        be_ptr mine = conjunction(zolt_sbmc_unroll_base(zenc, formula, map, loop_exists, strengthen));
+        be_ptr theirs = conjunction(sbmc_unroll_base(be_enc, formula, twin_map, twin_loop_exists, strengthen ? 1 : 0));
+        EXPECT_TRUE(mine == theirs || sbmctest::equivalent(env, be_enc, mine, theirs))
+            << "base constraints" << (strengthen ? "" : " unstrengthened");
+        ++compared;
       }
     }));
     return compared;

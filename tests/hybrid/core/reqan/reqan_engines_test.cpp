@@ -1,6 +1,7 @@
-// The three questions through the proxy with the BDD engine and with
-// SBMC on the same cases: the engines agree (true for BDD exactly when
-// SBMC finds no witness up to a bound past the BDD lasso), and every
+// The three questions through the proxy with the BDD engine, with SAT
+// SBMC and with SMT SBMC on the same cases: the engines agree (true for
+// BDD exactly when SBMC finds no witness up to a bound past the BDD
+// lasso, both SBMC engines at the same bound), and every
 // witness is an execution of the model, replayed by the BDD complete trace
 // executor, on whose lasso the checked property fails.
 #include "reqan_fixture.h"
@@ -31,7 +32,7 @@ class ReqanEnginesTest : public ReqanTest {
     const auto before = slots();
     Prop_Status status = Prop_NoStatus;
     const bool ok = ErrorMgr_protect(errmgr, [&] {
-      ReqanProxySetUp up(proxy, algorithm == REQAN_PROXY_ALG_BDD ? REQAN_PROXY_BDD : REQAN_PROXY_BE);
+      ReqanProxySetUp up(proxy, ReqanProxyAlg_get_request(algorithm));
       Set_t rs = Set_MakeEmpty();
       for (const char* r : c.requirements) rs = Set_AddMember(rs, req(r, c.kind));
       sets.push_back(rs);
@@ -112,7 +113,31 @@ TEST_F(ReqanEnginesTest, BddAndSbmcAgreeAndEveryWitnessReplays) {
     EXPECT_EQ(sbmc, bdd == Prop_True ? unproved : Prop_False) << c.what;
     ReqanTest::TearDown();
     ReqanTest::SetUp();
+    if (c.kind == Prop_Invar) continue;
+    // SMT SBMC, by either algorithm code: the same verdict and the same
+    // witness length as SAT SBMC.
+    for (int smt_algorithm : {REQAN_PROXY_ALG_SMT_BMC, REQAN_PROXY_ALG_SMT_SBMC}) {
+      int smt_length = 0;
+      const Prop_Status smt = run(c, smt_algorithm, &smt_length);
+      EXPECT_EQ(smt, bdd == Prop_True ? Prop_Unchecked : Prop_False) << c.what;
+      EXPECT_EQ(smt_length, sbmc_length) << c.what;
+      ReqanTest::TearDown();
+      ReqanTest::SetUp();
+    }
   }
+}
+
+// SMT bounded model checking of invariants comes with its own drivers: the
+// question is refused, and the environment is as it was.
+TEST_F(ReqanEnginesTest, SmtSbmcRefusesInvariants) {
+  ASSERT_TRUE(make_proxy(kFree));
+  const auto before = slots();
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
+    ReqanProxySetUp up(proxy, REQAN_PROXY_SMT);
+    keep(ReqanProxy_check_consistency(proxy, set_of({req("a", Prop_Invar)}), REQAN_PROXY_ALG_SMT_SBMC, nullptr));
+  }));
+  EXPECT_EQ(err_text(), "Error: SMT bounded model checking of invariants is not available yet\n");
+  EXPECT_EQ(slots(), before);
 }
 
 // The cases the issue names, with the bound 10 set explicitly for SBMC.
@@ -144,6 +169,27 @@ TEST_F(ReqanEnginesTest, ConsistencyOfTheTwoNamedSets) {
     EXPECT_EQ(Prop_get_status(no), Prop_Unchecked) << "no witness up to 10";
     Prop_destroy(no);
     Prop_ptr yes = Reqan_check_consistency_sbmc(env, reqs({"G a", "F b"}), 10, all_loops, false);
+    EXPECT_EQ(Prop_get_status(yes), Prop_False);
+    ASSERT_NE(trace_of(yes), nullptr);
+    EXPECT_TRUE(replays(trace_of(yes)));
+    Prop_destroy(yes);
+  }
+  // SMT SBMC without an encoder of the caller's makes its own over the BDD
+  // encoding; the record takes the bound from the length option.
+  ReqanTest::TearDown();
+  ReqanTest::SetUp();
+  ASSERT_TRUE(make_proxy(kFree));
+  set_bmc_pb_length(opts, 7);
+  {
+    ReqanProxySetUp up(proxy, REQAN_PROXY_BDD);
+    ReqanOptZolt options;
+    ReqanOptZolt_init(&options, env);
+    EXPECT_EQ(options.bound, 7);
+    Prop_ptr no = Reqan_check_consistency_zolt(env, nullptr, reqs({"G a", "G !a"}), &options, false);
+    EXPECT_EQ(Prop_get_status(no), Prop_Unchecked);
+    EXPECT_NE(out_text().find("-- terminating with bound 7."), std::string::npos);
+    Prop_destroy(no);
+    Prop_ptr yes = Reqan_check_consistency_zolt(env, nullptr, reqs({"G a", "F b"}), &options, false);
     EXPECT_EQ(Prop_get_status(yes), Prop_False);
     ASSERT_NE(trace_of(yes), nullptr);
     EXPECT_TRUE(replays(trace_of(yes)));

@@ -1,9 +1,9 @@
 // Consistency of random LTL requirement pairs on the cross-engine harness's
-// random models, through the proxy with the BDD engine and with SBMC: the
-// explicit checker's lassos decide where they can (a fair lasso on which
-// both requirements hold means consistent), the two engines agree, and
-// every witness is an execution of the explicit model from an initial
-// state whose lasso is fair and satisfies both requirements.
+// random models, through the proxy with the BDD engine and with SAT and
+// SMT SBMC: the explicit checker's lassos decide where they can (a fair
+// lasso on which both requirements hold means consistent), the engines
+// agree, and every witness is an execution of the explicit model from an
+// initial state whose lasso is fair and satisfies both requirements.
 #include "checker/core/mc/model_harness.h"
 #include "reqan_fixture.h"
 
@@ -110,7 +110,7 @@ class ReqanHarnessTest : public ReqanTest {
     if (!make_proxy(text)) return status;
     const auto before = slots();
     const bool ok = ErrorMgr_protect(errmgr, [&] {
-      ReqanProxySetUp up(proxy, algorithm == REQAN_PROXY_ALG_BDD ? REQAN_PROXY_BDD : REQAN_PROXY_BE);
+      ReqanProxySetUp up(proxy, ReqanProxyAlg_get_request(algorithm));
       Set_t rs = set_of({req(harness::text_of(r1).c_str()), req(harness::text_of(r2).c_str())});
       Prop_ptr p = keep(ReqanProxy_check_consistency(proxy, rs, algorithm, nullptr));
       status = Prop_get_status(p);
@@ -145,7 +145,9 @@ TEST_F(ReqanHarnessTest, RandomRequirementPairsAgreeWithTheExplicitChecker) {
     ReqanTest::TearDown();
     ReqanTest::SetUp();
     const Prop_Status sbmc = consistency(m, text, r1, r2, both, REQAN_PROXY_ALG_SAT_BMC);
-
+    ReqanTest::TearDown();
+    ReqanTest::SetUp();
+    const Prop_Status smt = consistency(m, text, r1, r2, both, REQAN_PROXY_ALG_SMT_SBMC);
     ReqanTest::TearDown();
     ReqanTest::SetUp();
     const std::string what = text + "requirements " + harness::text_of(r1) + ", " + harness::text_of(r2);
@@ -158,6 +160,7 @@ TEST_F(ReqanHarnessTest, RandomRequirementPairsAgreeWithTheExplicitChecker) {
     }
     EXPECT_TRUE(bdd == Prop_True || bdd == Prop_False) << what;
     EXPECT_EQ(sbmc, bdd == Prop_True ? Prop_Unchecked : Prop_False) << what;
+    EXPECT_EQ(smt, sbmc) << what << " (SMT SBMC)";
     (bdd == Prop_False ? consistent : inconsistent) += 1;
   }
   std::printf("%d consistent and %d inconsistent requirement pairs agreed\n", consistent, inconsistent);

@@ -75,8 +75,6 @@ TEST_F(ReqanProxyTest, EnginesNotBuiltYetFailAndLeaveTheEnvironmentAsItWas) {
   const std::vector<std::pair<int, const char*>> cases = {
       {REQAN_PROXY_ALG_SMT_IC3, "Error: the SMT IC3 engine is not available yet\n"},
       {REQAN_PROXY_ALG_DEFAULT, "Error: the SMT IC3 engine is not available yet\n"},
-      {REQAN_PROXY_ALG_SMT_BMC, "Error: the SMT BMC engine is not available yet\n"},
-      {REQAN_PROXY_ALG_SMT_SBMC, "Error: the SMT SBMC engine is not available yet\n"},
       {REQAN_PROXY_ALG_KZENO, "Error: the KZeno engine is not available yet\n"},
       // -a reaches the proxy with any number: a user error, not a stop.
       {8, "Error: algorithm 8 is not a requirements-analysis engine\n"},
@@ -128,9 +126,9 @@ TEST_F(ReqanProxyTest, AnEngineErrorAndAFailedSetUpAreUndone) {
   Set_t rs = reqs({"G a"});
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
     ReqanProxySetUp up(proxy, REQAN_PROXY_SMT);
-    keep(ReqanProxy_check_consistency(proxy, rs, REQAN_PROXY_ALG_SMT_BMC, nullptr));
+    keep(ReqanProxy_check_consistency(proxy, rs, REQAN_PROXY_ALG_SMT_IC3, nullptr));
   }));
-  EXPECT_EQ(err_text(), "Error: the SMT BMC engine is not available yet\n");
+  EXPECT_EQ(err_text(), "Error: the SMT IC3 engine is not available yet\n");
   EXPECT_EQ(slots(), again);
   EXPECT_EQ(ReqanProxy_get_flags(proxy) & REQAN_PROXY_SMT, 0u);
 }

@@ -1,8 +1,11 @@
-// The k-invariant unrolling of incremental SMT SBMC: future part, past part
-// and the propositional variant, step by step over the state vectors.
+// The constraints of incremental SMT SBMC over the state vectors: the
+// k-invariant unrolling (future part, past part and the propositional
+// variant, step by step), the base constraints at the E and L states and
+// the k-dependent constraints of one bound.
 #include "extension/core/zoltrix/bmc/sbmc/sbmcTableauIncLTLformula.h"
 
 #include <algorithm>
+#include <string>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -58,6 +61,7 @@ struct Unroll {
   // Constraints are prepended as they are made; their order carries no
   // meaning.
   void add(node_ptr c) { NodeList_prepend(out.get(), c); }
+  void append(node_ptr c) { NodeList_append(out.get(), c); }
   NodeList_ptr release() { return out.release(); }
 
   zolt_sbmc_node_info info(node_ptr n) const { return zolt_sbmc_inc_info(env, map, n, kUnrollFile); }
@@ -68,6 +72,15 @@ struct Unroll {
   node_ptr tb(node_ptr n, int time, unsigned d) const { return zolt_sbmc_inc_tb(env, info(n), time, d, kUnrollFile); }
   node_ptr tbm(node_ptr n, int time, unsigned d) const { return tb(n, time, dmin(n, d)); }
   node_ptr at(node_ptr e, int time) const { return ZoltBmc_untimed_expr_to_time(em, e, time); }
+  // dnext(n, d): one pass further, or the last one.
+  unsigned dnext(node_ptr n, unsigned d) const { return std::min(d + 1, pd(n)); }
+  // <<F n>>(time) and <<G n>>(time); n must have the variable.
+  node_ptr aux_F(node_ptr n, int time) const { return aux(zolt_sbmc_node_info_get_aux_F_node(info(n)), time); }
+  node_ptr aux_G(node_ptr n, int time) const { return aux(zolt_sbmc_node_info_get_aux_G_node(info(n)), time); }
+  node_ptr aux(node_ptr var, int time) const {
+    if (var == Nil) should_not_happen(__LINE__);
+    return at(var, time);
+  }
   [[noreturn]] void should_not_happen(int line) const {
     ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", kUnrollFile, line);
   }
@@ -83,8 +96,10 @@ struct Unroll {
   node_ptr ite(node_ptr c, node_ptr a, node_ptr b) const { return ExprMgr_ite(em, c, a, b, st); }
 
   // Refuses what no pass translates: connectives outside negation normal
-  // form, MOD by anything but 2 and unknown kinds. True for an atom.
-  bool check_kind(node_ptr n, const char* operation) const {
+  // form, MOD by anything but 2 and unknown kinds (reported with unknown,
+  // "%s:%d" its file and line). True for an atom.
+  bool check_kind(node_ptr n, const char* operation,
+                  const char* unknown = "%s:%d: Something not yet implemented\n") const {
     const int kind = node_get_type(n);
     if (zolt_sbmc_inc_is_non_nnf_kind(kind)) {
       ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Formula not in NNF\n", kUnrollFile, __LINE__);
@@ -94,8 +109,7 @@ struct Unroll {
                        unroll_is_future(kind) || unroll_is_past(kind);
     if (!known) {
       StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "%N", n);
-      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Something not yet implemented\n", kUnrollFile,
-                              __LINE__);
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), unknown, kUnrollFile, __LINE__);
     }
     return false;
   }
@@ -421,6 +435,234 @@ NodeList_ptr zolt_sbmc_unroll_invariant_propositional(ZoltEnc_ptr enc, node_ptr 
     if (!unroll_is_past(kind) && !unroll_is_future(kind)) u.log(6, " Translating formula %N at timestep %u\n", n, i);
     u.propositional(n, atom, Nil);
     u.auxiliaries_and_binding(n, InLoop_i, l_i, strengthen);
+  });
+  return u.release();
+}
+
+// ---- Base constraints -------------------------------------------------------------------------
+
+NodeList_ptr zolt_sbmc_unroll_base(ZoltEnc_ptr enc, node_ptr formula, hash_ptr info_map, node_ptr LoopExists,
+                                   bool strengthen) {
+  Unroll u(enc, info_map, 0);
+  u.log(2, "Creating the base constraints\n");
+  std::fflush(Logger_get_stream(MarvoEnv_get_logger(u.env)));
+  const int E = zolt_sbmc_E_state();
+  const int L = zolt_sbmc_L_state();
+  zolt_sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
+    // MOD by 2 is an atom here as in every other pass.
+    const bool atom = u.check_kind(n, "zolt_sbmc_unroll_base");
+    const int kind = node_get_type(n);
+    const unsigned pd = u.pd(n);
+    const int pe = static_cast<int>(pd);
+    const bool vars = u.has_vars(n);
+    node_ptr a = car(n);
+    node_ptr b = cdr(n);
+    if (unroll_is_future(kind)) u.log(6, " %N\n", n);
+    node_ptr c = Nil;
+    if (atom) {
+      // An input has no value of its own at E: its atom is read at the
+      // last step, through the state vector.
+      if (strengthen && vars && !u.is_input(n)) {
+        c = u.iff(u.tb(n, E, 0), u.at(n, E));
+        u.log(6, "  [[p]]_E^0 <=> p_E: %N\n", c);
+        u.add(c);
+      }
+    } else if (kind == TRUE || kind == FALSE) {
+      if (strengthen && vars) {
+        c = u.iff(u.tb(n, E, 0), kind == TRUE ? ExprMgr_true(u.em) : ExprMgr_false(u.em));
+        u.log(6, kind == TRUE ? "  [[TRUE]]_E^0 <=> TRUE: %N\n" : "  [[FALSE]]_E^0 <=> FALSE: %N\n", c);
+        u.add(c);
+      }
+    } else if (kind == NOT) {
+      for (unsigned d = 0; strengthen && vars && !u.is_input(a) && d <= pd; ++d) {
+        const int dd = static_cast<int>(d);
+        u.add(u.iff(u.tb(n, E, d), u.neg(u.tb(a, E, d))));
+        u.log(6, "  [!f]]_E^%d <=> ![[f]]_E^%d: \n", dd, dd);
+      }
+    } else if (kind == OR || kind == AND) {
+      for (unsigned d = 0; strengthen && vars && d <= pd; ++d) {
+        const int dd = static_cast<int>(d);
+        const int da = static_cast<int>(u.dmin(a, d));
+        const int db = static_cast<int>(u.dmin(b, d));
+        if (kind == OR) {
+          u.add(u.iff(u.tb(n, E, d), u.disj(u.tbm(a, E, d), u.tbm(b, E, d))));
+          u.log(6, "  [[f | g]]_E^%d <=> [[f]]_E^%d | [[g]]_E^%d: \n", dd, da, db);
+        } else {
+          u.add(u.iff(u.tb(n, E, d), u.conj(u.tbm(a, E, d), u.tbm(b, E, d))));
+          u.log(6, "  [[f & g]]_E^%d <=> [[f]]_E^%d & [[g]]_E^%d: \n", dd, da, db);
+        }
+      }
+    } else if (kind == OP_NEXT) {
+      // The successor of E is L, one pass further.
+      for (unsigned d = 0; strengthen && d <= pd; ++d) {
+        c = u.iff(u.tb(n, E, d), u.tb(a, L, u.dnext(n, d)));
+        u.log(6, " [[Xf]]_E^%u <=> [[f]]_L^min(%u+1,%u): %N\n", d, d, pd, c);
+        u.add(c);
+      }
+    } else if (kind == UNTIL || kind == RELEASES) {
+      const bool until = kind == UNTIL;
+      // On a loop, f U g at the last pass needs g somewhere in the loop,
+      // and g all along the loop gives f R g.
+      if (until) {
+        c = u.implies(LoopExists, u.implies(u.tb(n, E, pd), u.aux_F(b, E)));
+        u.log(6, "  LoopExists => ([[fUg]]_E^%u => <<Fg>>_E): %N\n", pd, c);
+      } else {
+        c = u.implies(LoopExists, u.implies(u.aux_G(b, E), u.tb(n, E, pd)));
+        u.log(6, "  LoopExists => ([[fRg]]_E^%u <= <<Gg>>_E): %N\n", pd, c);
+      }
+      u.add(c);
+      for (unsigned d = 0; strengthen && d <= pd; ++d) {
+        node_ptr later = u.tb(n, L, u.dnext(n, d));
+        const unsigned da = u.dmin(a, d);
+        const unsigned db = u.dmin(b, d);
+        if (until) {
+          c = u.iff(u.tb(n, E, d), u.disj(u.tbm(b, E, d), u.conj(u.tbm(a, E, d), later)));
+          u.log(6, "  [[fUg]]_E^%u <=> [[g]]_E^%u | ([[f]]_E^%u & [[fUg]]_L^min(%u,%u)): %N\n", d, db, da, d + 1, pd,
+                c);
+        } else {
+          c = u.iff(u.tb(n, E, d), u.conj(u.tbm(b, E, d), u.disj(u.tbm(a, E, d), later)));
+          u.log(6, "  [[fRg]]_E^%u <=> [[g]]_E^%u & ([[f]]_E^%u | [[fRg]]_L^min(%u,%u)): %N\n", d, db, da, d + 1, pd,
+                c);
+        }
+        u.add(c);
+      }
+    } else if (kind == OP_GLOBAL || kind == OP_FUTURE) {
+      const bool globally = kind == OP_GLOBAL;
+      if (globally) {
+        c = u.implies(LoopExists, u.implies(u.aux_G(a, E), u.tb(n, E, pd)));
+        u.log(6, "  LoopExists => ([[Gf]]_E^%d <= <<Gf>>_E^%d): %N\n", pe, pe, c);
+      } else {
+        c = u.implies(LoopExists, u.implies(u.tb(n, E, pd), u.aux_F(a, E)));
+        u.log(6, "  LoopExists => ([[Ff]]_E^%d => <<Ff>>_E): %N\n", pe, c);
+      }
+      u.add(c);
+      if (strengthen) {
+        for (unsigned d = 0; d <= pd; ++d) {
+          const int dd = static_cast<int>(d);
+          node_ptr later = u.tb(n, L, u.dnext(n, d));
+          if (globally) {
+            c = u.iff(u.tb(n, E, d), u.conj(u.tbm(a, E, d), later));
+            u.log(6, "  [[Gf]]_E^%u <=> [[f]]_E^%u & [[Gf]]_L^min(%u+1,%u))%N\n", d, d, d, pd, c);
+          } else {
+            c = u.iff(u.tb(n, E, d), u.disj(u.tbm(a, E, d), later));
+            u.log(6, "  [[Ff]]_E^%d <=> [[f]]_E^%d | [[Ff]]_L^min(%d,%d): %N\n", dd, dd, dd + 1, pe, c);
+          }
+          u.add(c);
+        }
+        // A deeper pass of the loop sees the same steps ahead or fewer: G
+        // only gains and F only loses truth with the depth.
+        for (unsigned m = 0; m < pd; ++m) {
+          if (globally) {
+            c = u.implies(u.tb(n, E, m), u.tb(n, E, m + 1));
+            u.log(6, " [[Gf]]_E^%u => [[Gf]]_E^%u: %N\n", m, m + 1, c);
+          } else {
+            c = u.implies(u.tb(n, E, m + 1), u.tb(n, E, m));
+            u.log(6, " [[Ff]]_E^%u => [[Ff]]_E^%u: %N\n", m + 1, m, c);
+          }
+          u.add(c);
+        }
+        if (globally) {
+          c = u.implies(u.tb(n, E, pd), u.aux_G(a, E));
+          u.log(6, "  [[Gf]]_E^%d => <<Gf>>_E): %N\n", pe, c);
+        } else {
+          c = u.implies(u.aux_F(a, E), u.tb(n, E, pd));
+          u.log(6, "   <<Ff>>_E => [[Ff]]_E^%d: %N\n", pe, c);
+        }
+        u.add(c);
+      }
+    } else if (kind == OP_HISTORICAL || kind == OP_ONCE) {
+      // At E every deeper pass has seen more of the past.
+      for (unsigned m = 0; strengthen && m < pd; ++m) {
+        if (kind == OP_HISTORICAL) {
+          c = u.implies(u.tb(n, E, m + 1), u.tb(n, E, m));
+          u.log(6, " [[Hf]]_E^%u => [[Hf]]_E^%u: %N\n", m + 1, m, c);
+        } else {
+          c = u.implies(u.tb(n, E, m), u.tb(n, E, m + 1));
+          u.log(6, " [[Of]]_E^%u => [[Of]]_E^%u: %N\n", m, m + 1, c);
+        }
+        u.add(c);
+      }
+    }
+    // S, T, Y and Z are defined step by step by the past unrolling.
+    if (!vars) return;
+    // Without a loop the L copy is all false.
+    for (unsigned d = 0; d <= pd; ++d) {
+      c = u.implies(u.neg(LoopExists), u.neg(u.tb(n, L, d)));
+      u.log(6, " f: %N\n", n);
+      u.log(6, "  !LoopExists => ([[f]]_L^%d <=> FALSE): %N\n", static_cast<int>(d), c);
+      u.add(c);
+    }
+  });
+  return u.release();
+}
+
+// ---- k-dependent constraints ------------------------------------------------------------------
+
+NodeList_ptr zolt_sbmc_dependent(ZoltEnc_ptr enc, node_ptr formula, int k, zolt_sbmc_state_vars vars, array_t* InLoop,
+                                 node_ptr LoopExists, hash_ptr info_map) {
+  Unroll u(enc, info_map, k);
+  auto log = [&](node_ptr c, const std::string& head) {
+    u.log(2, "%s", head.c_str());
+    u.log(6, ": %N", c);
+    u.log(2, "\n");
+  };
+  // The path ends at k: no loop starts after it, E is a copy of step k,
+  // and a loop exists exactly when one started at a step up to k.
+  node_ptr c = u.iff(u.at(zolt_sbmc_state_vars_get_l_var(vars), zolt_sbmc_real_k(k + 1)), ExprMgr_false(u.em));
+  log(c, "Forced (l_" + std::to_string(k + 1) + " <=> FALSE)");
+  u.append(c);
+  c = zolt_sbmc_equal_vectors_formula(enc, zolt_sbmc_state_vars_get_simple_path_system_vars(vars), zolt_sbmc_E_state(),
+                                      zolt_sbmc_real_k(k));
+  log(c, "Forced (s_E = s_" + std::to_string(k) + ")");
+  u.append(c);
+  c = u.iff(LoopExists, zolt_sbmc_inc_inloop(u.env, InLoop, k, kUnrollFile));
+  log(c, "Forced (LoopExists <=> InLoop_" + std::to_string(k) + ")");
+  u.append(c);
+  teld::Owned<NodeList_destroy> rest(zolt_sbmc_formula_dependent(enc, formula, k, info_map));
+  NodeList_concat(u.out.get(), rest.get());
+  return u.release();
+}
+
+NodeList_ptr zolt_sbmc_formula_dependent(ZoltEnc_ptr enc, node_ptr formula, int k, hash_ptr info_map) {
+  Unroll u(enc, info_map, k);
+  u.log(2, "Creating the formula specific k-dependent constraints for k=%d\n", k);
+  std::fflush(Logger_get_stream(MarvoEnv_get_logger(u.env)));
+  const int E = zolt_sbmc_E_state();
+  const int L = zolt_sbmc_L_state();
+  const int t = u.t;
+  zolt_sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
+    u.check_kind(n, "zolt_sbmc_formula_dependent", "%s:%d: Something not implemented");
+    const unsigned pd = u.pd(n);
+    if (u.has_vars(n)) {
+      // E is step k, and the successor of step k is L one pass further.
+      u.log(6, " f: %N\n", n);
+      for (unsigned d = 0; d <= pd; ++d) {
+        node_ptr c = u.iff(u.tb(n, E, d), u.tb(n, t, d));
+        u.log(6, "  ([[f]]_E^%d <=> [[f]]_%u^%d): %N\n", static_cast<int>(d), static_cast<unsigned>(k),
+              static_cast<int>(d), c);
+        u.append(c);
+      }
+      u.log(6, " f: %N\n", n);
+      for (unsigned d = 0; d <= pd; ++d) {
+        const unsigned next = u.dnext(n, d);
+        node_ptr c = u.iff(u.tb(n, t + 1, d), u.tb(n, L, next));
+        u.log(6, "  ([[f]]_%d^%d <=> [[f]]_L^%d): %N\n", k + 1, static_cast<int>(d), static_cast<int>(next), c);
+        u.append(c);
+      }
+    }
+    zolt_sbmc_node_info record = u.info(n);
+    // What the eventualities have seen of the loop at E is what they have
+    // seen at step k.
+    if (zolt_sbmc_node_info_get_aux_F_node(record) != Nil) {
+      node_ptr c = u.iff(u.aux_F(n, E), u.aux_F(n, t));
+      u.log(6, "  <<Ff>>_E <=> <<Ff>>_%d: %N\n", k, c);
+      u.append(c);
+    }
+    if (zolt_sbmc_node_info_get_aux_G_node(record) != Nil) {
+      node_ptr c = u.iff(u.aux_G(n, E), u.aux_G(n, t));
+      u.log(6, "  <<Gf>>_E <=> <<Gf>>_%d: %N\n", k, c);
+      u.append(c);
+    }
   });
   return u.release();
 }

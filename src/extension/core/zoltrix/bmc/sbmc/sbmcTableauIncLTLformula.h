@@ -1,9 +1,12 @@
-// The k-invariant constraints of incremental SMT SBMC: for each new step i
-// of the path, the constraints that tie [[f]](i, d) of every subformula to
-// its operands at steps i - 1, i, i + 1 and at the L and E states, keep
-// the auxiliary <<F f>> and <<G f>> variables, and bind the L state to the
-// step the loop starts at. They hold whatever the final bound, so they are
-// asserted once and never retracted. Each function returns a new list of
+// The constraints of incremental SMT SBMC. The k-invariant ones: for each
+// new step i of the path, the constraints that tie [[f]](i, d) of every
+// subformula to its operands at steps i - 1, i, i + 1 and at the L and E
+// states, keep the auxiliary <<F f>> and <<G f>> variables, and bind the L
+// state to the step the loop starts at. The base ones: the translation at
+// E, whose successor is L one pass further, and an all-false L without a
+// loop. Both hold whatever the final bound, so they are asserted once and
+// never retracted. The k-dependent ones close the path at one bound k and
+// are retracted before the next. Each function returns a new list of
 // constraints that the caller asserts and destroys.
 #ifndef TELD_EXTENSION_CORE_ZOLTRIX_BMC_SBMC_SBMCTABLEAUINCLTLFORMULA_H
 #define TELD_EXTENSION_CORE_ZOLTRIX_BMC_SBMC_SBMCTABLEAUINCLTLFORMULA_H
@@ -34,5 +37,22 @@ NodeList_ptr zolt_sbmc_unroll_invariant_p(ZoltEnc_ptr enc, node_ptr formula, int
 // variables and the binding to L.
 NodeList_ptr zolt_sbmc_unroll_invariant_propositional(ZoltEnc_ptr enc, node_ptr formula, int i, hash_ptr info_map,
                                                       node_ptr InLoop_i, node_ptr l_i, bool strengthen);
+
+// The base constraints, once per check, after the state vectors of L and
+// E: the E entries from the E entries of the operands and the L entries
+// (strengthen adds all but the links of U, V, G and F to the auxiliary
+// variables, which a loop needs), and !LoopExists -> ![[f]](L, d).
+NodeList_ptr zolt_sbmc_unroll_base(ZoltEnc_ptr enc, node_ptr formula, hash_ptr info_map, node_ptr LoopExists,
+                                   bool strengthen);
+// The k-dependent constraints of bound k, in this order: l(k + 1) <-> FALSE,
+// s_E = s_k on the simple-path system variables, LoopExists <-> InLoop(k),
+// then the formula's. The state vectors must reach step k + 1 and InLoop
+// step k.
+NodeList_ptr zolt_sbmc_dependent(ZoltEnc_ptr enc, node_ptr formula, int k, zolt_sbmc_state_vars vars, array_t* InLoop,
+                                 node_ptr LoopExists, hash_ptr info_map);
+// The formula's k-dependent constraints: [[f]](E, d) <-> [[f]](k, d),
+// [[f]](k + 1, d) <-> [[f]](L, min(d + 1, pd(f))), and the auxiliary
+// variables at E equal to theirs at step k.
+NodeList_ptr zolt_sbmc_formula_dependent(ZoltEnc_ptr enc, node_ptr formula, int k, hash_ptr info_map);
 
 #endif

@@ -1,0 +1,373 @@
+// Incremental SBMC over the SMT solver with the zigzag scheme: what stays
+// true for every larger bound is asserted once and for good, the
+// constraints that close the path at the current bound inside a backtrack
+// point popped before the bound grows.
+#include "extension/core/zoltrix/bmc/sbmc/sbmcBmcInc.h"
+
+#include <algorithm>
+#include <string>
+
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/BoolEncClient.h"
+#include "checker/core/mc/mc.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/prob/prop/PropRewriter.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "extension/core/zoltrix/bmc/sbmc/sbmcTableauInc.h"
+#include "extension/core/zoltrix/bmc/sbmc/sbmcTableauIncLTLformula.h"
+#include "extension/core/zoltrix/bmc/sbmc/sbmcUtils.h"
+#include "extension/core/zoltrix/bmc/zoltBmcModel.h"
+#include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
+#include "extension/core/zoltrix/enc/ZoltPropRewriter.h"
+#include "kit/Owned.h"
+
+namespace {
+
+const char* const kDriverFile = "core/zoltrix/bmc/sbmc/sbmcBmcInc";
+
+// What one check holds beside the rewriter, released in the order of the
+// clean-up on every way out, a report that unwinds included: the next
+// check of the process creates the layer again and needs it gone.
+struct ZoltSbmcHeld {
+  SexpFsm_ptr fsm = nullptr;
+  ZoltEnc_ptr enc = nullptr;
+  bool layer = false;
+  hash_ptr map = nullptr;
+  zolt_sbmc_state_vars vars = nullptr;
+  array_t* inloop = nullptr;
+  bool backtrack = false;  // the k-dependent backtrack point is open
+
+  ZoltSbmcHeld() = default;
+  ZoltSbmcHeld(const ZoltSbmcHeld&) = delete;
+  ZoltSbmcHeld& operator=(const ZoltSbmcHeld&) = delete;
+  ~ZoltSbmcHeld() { release(); }
+
+  void release() {
+    if (backtrack) ZoltEnc_pop_backtrack_point(enc);
+    backtrack = false;
+    if (layer) Zolt_Sbmc_inc_shutdown_layer(fsm, enc, ZOLT_SBMC_LAYER_NAME, &map);
+    layer = false;
+    if (inloop != nullptr) array_free(inloop);
+    inloop = nullptr;
+    zolt_sbmc_state_vars_destroy(vars);
+    vars = nullptr;
+  }
+};
+
+// Any variable of the machine's table whose values the simple paths cannot
+// run out of.
+bool driver_has_infinite_var(SymbTable_ptr st) {
+  SymbTableIter it;
+  for (SymbTable_gen_iter(st, &it, STT_VAR); !SymbTable_iter_is_end(st, &it); SymbTable_iter_next(st, &it)) {
+    if (SymbType_is_infinite_precision(SymbTable_get_var_type(st, SymbTable_iter_get_symbol(st, &it)))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int Zolt_Sbmc_zigzag_incr(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int max_k, bool virtual_unrolling,
+                          bool completeness_check) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  Logger_ptr logger = MarvoEnv_get_logger(env);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  auto verbose = [&](int level) { return opt_verbose_level_ge(opts, level); };
+
+  Prop_compute_ground_sexp_fsm(env, prop);
+  // Inputs and next() in the formula become delayed monitors of a layer of
+  // their own, which the encoder sees.
+  ZoltPropRewriterGuard rewriter(ZoltPropRewriter_create(env, prop, WFF_REWRITE_METHOD_DELAYED, false, enc, nullptr));
+  Prop_Rewriter_ptr base = PROP_REWRITER(rewriter.get());
+  Prop_ptr rewritten = zolt_bmc_rewrite_ltl_prop(env, base, false);
+  SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(rewritten);
+  if (fsm == nullptr) ErrorMgr_internal_error(errors, "%s:%d: Should not happen", kDriverFile, __LINE__);
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+
+  if (completeness_check && driver_has_infinite_var(st)) {
+    StreamMgr_print_error(streams,
+                          "*** Warning: Performing completeness check with models that contain ***\n"
+                          "*** Warning: infinite precision variables is still experimental and ***\n"
+                          "*** Warning: may result in errors or strange behaviors              ***\n");
+  }
+  node_ptr f = zolt_sbmc_make_boolean_formula(env, rewritten);
+  ZoltEnc_reset_assertions(enc);
+
+  // Declared after the rewriter's guard: the check's layer goes before the
+  // rewriter's own.
+  ZoltSbmcHeld held;
+  held.fsm = fsm;
+  held.enc = enc;
+  held.vars = zolt_sbmc_state_vars_create(env);
+  zolt_sbmc_state_vars vars = held.vars;
+  auto print_vars = [&] {
+    if (verbose(5)) zolt_sbmc_state_vars_print(vars, Logger_get_stream(logger));
+  };
+  print_vars();
+  {
+    NodeList_ptr trans = zolt_sbmc_state_vars_get_trans_state_vars(vars);
+    teld::Owned<NodeList_destroy> state_vars(Zolt_Bmc_Model_GetStateVars(enc, fsm));
+    ListIter it;
+    NODE_LIST_FOREACH(state_vars.get(), it) {
+      void* v = NodeList_get_elem_at(state_vars.get(), it);
+      if (!NodeList_belongs_to(trans, v)) NodeList_append(trans, v);
+    }
+  }
+  // The simple-path variable is declared with the others; this check puts
+  // no constraint on it.
+  node_ptr simple_path = Nil;
+  held.layer = true;
+  Zolt_Sbmc_inc_setup_layer(fsm, enc, ZOLT_SBMC_LAYER_NAME, vars, f, virtual_unrolling, completeness_check, false,
+                            &simple_path, &held.map);
+  hash_ptr map = held.map;
+  zolt_sbmc_find_relevant_vars(env, vars, fsm, f);
+  print_vars();
+
+  node_ptr l_var = zolt_sbmc_state_vars_get_l_var(vars);
+  node_ptr last_var = zolt_sbmc_state_vars_get_LastState_var(vars);
+  node_ptr loop_exists =
+      ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_LoopExists_var(vars), zolt_sbmc_L_state());
+  held.inloop = array_alloc(node_ptr, 1);
+  array_t* inloop = held.inloop;
+  zolt_sbmc_init_state_vector(enc, f, map, zolt_sbmc_L_state(), last_var, loop_exists);
+  zolt_sbmc_init_state_vector(enc, f, map, zolt_sbmc_E_state(), last_var, loop_exists);
+
+  auto force = [&](node_ptr c) { ZoltEnc_assert_expr(enc, c); };
+  auto force_list = [&](NodeList_ptr list) {
+    teld::Owned<NodeList_destroy> owned(list);
+    ListIter it;
+    NODE_LIST_FOREACH(list, it) force(static_cast<node_ptr>(NodeList_get_elem_at(list, it)));
+  };
+  auto log_forced = [&](node_ptr c, const std::string& head) {
+    if (verbose(6)) Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "%s%N\n", head.c_str(), c);
+  };
+  auto at = [&](node_ptr var, int i) { return ZoltBmc_untimed_expr_to_time(em, var, zolt_sbmc_real_k(i)); };
+
+  node_ptr init = ZoltBmc_Model_GetInitI(enc, fsm, zolt_sbmc_real_k(0));
+  force(init);
+  log_forced(init, "Forced initial condition: ");
+  force_list(zolt_sbmc_unroll_base(enc, f, map, loop_exists, true));
+
+  auto finish = [&] {
+    held.release();
+    Prop_Rewriter_update_original_property(base);
+    return 0;
+  };
+  auto print_prop = [&](const char* verdict) {
+    StreamMgr_print_output(streams, "-- ");
+    print_spec(StreamMgr_get_output_ostream(streams), prop, get_prop_print_method(opts));
+    StreamMgr_print_output(streams, "%s", verdict);
+  };
+  // The verdict at bound k, and the line of a bound that decides nothing
+  // (head has the bound's "%d").
+  auto decided = [&](int k, bool holds) {
+    StreamMgr_print_output(streams, "-- terminating with bound %d.\n", k);
+    print_prop(holds ? "  is true\n" : "  is false\n");
+    Prop_set_status(rewritten, holds ? Prop_True : Prop_False);
+    StreamMgr_flush_streams(streams);
+  };
+  auto undecided = [&](const char* head, int k) {
+    StreamMgr_print_output(streams, head, k);
+    if (opt_verbose_level_gt(opts, 2)) {
+      Logger_log(logger, " for ");
+      print_spec(Logger_get_ostream(logger), prop, get_prop_print_method(opts));
+    }
+    StreamMgr_print_output(streams, "\n");
+  };
+  // Only a decided answer is a verdict: an undecided solver has already
+  // reported inside ZoltEnc_solve, anything else is reported here.
+  auto solve = [&] {
+    const zolt_result r = ZoltEnc_solve(enc);
+    if (r != ZOLT_SAT && r != ZOLT_UNSAT) {
+      ErrorMgr_internal_error(errors, "Zolt_Sbmc_zigzag_incr: Unexpected value in smtResult");
+    }
+    return r;
+  };
+
+  if (max_k < 0) {
+    StreamMgr_print_output(streams, "-- terminating with bound %d.\n", -1000);
+    return finish();
+  }
+
+  int prev = -1000;  // the last bound completed
+  bool first = true;
+  for (int k = 0;; ++k) {
+    ErrorMgr_poll_interrupt();
+    if (verbose(1)) Logger_log(logger, "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
+    // The state vectors reach step k + 1: the future constraints of step k
+    // read it. The first pass builds steps 0 and 1, every later one k + 1.
+    for (int i = std::max(prev, -2) + 2; i <= k + 1; ++i) {
+      zolt_sbmc_init_state_vector(enc, f, map, zolt_sbmc_real_k(i), last_var, loop_exists);
+    }
+    for (int j = std::max(prev, 0); j <= k - 1; ++j) {
+      node_ptr t = ZoltBmc_Model_GetUnrolling(enc, fsm, zolt_sbmc_real_k(j), zolt_sbmc_real_k(j + 1));
+      force(t);
+      if (verbose(2)) StreamMgr_print_error(streams, "Forced T(%d,%d)", j, j + 1);
+      if (verbose(7)) Logger_nlog(logger, MarvoEnv_get_wff_printer(env), ": %N", t);
+      if (verbose(2)) StreamMgr_print_error(streams, "\n");
+    }
+    const int start = std::max(prev, -1) + 1;
+    for (int i = start; i <= k; ++i) {
+      if (i == 0) {
+        node_ptr c = ExprMgr_iff(em, at(l_var, 0), ExprMgr_false(em));
+        force(c);
+        log_forced(c, "Created (l_0 <=> false): ");
+        continue;
+      }
+      // Choosing the loop at step i makes step i - 1 a copy of the last
+      // state.
+      node_ptr c =
+          ExprMgr_implies(em, at(l_var, i),
+                          zolt_sbmc_equal_vectors_formula(enc, zolt_sbmc_state_vars_get_simple_path_system_vars(vars),
+                                                          zolt_sbmc_real_k(i - 1), zolt_sbmc_E_state()));
+      force(c);
+      log_forced(c, "Created (l_" + std::to_string(i) + " => (s_" + std::to_string(i - 1) + " = s_E)): ");
+    }
+    for (int j = std::max(prev, 0); j <= k - 1; ++j) {
+      node_ptr c = ExprMgr_iff(em, at(last_var, j), ExprMgr_false(em));
+      force(c);
+      log_forced(c, "Created (LastState_" + std::to_string(j) + " <=> false): ");
+    }
+    for (int i = start; i <= k; ++i) {
+      node_ptr in = zolt_sbmc_build_InLoop_i(enc, vars, inloop, i);
+      if (in != Nil) force(in);
+      node_ptr c = ExprMgr_implies(em, at(l_var, i), loop_exists);
+      force(c);
+      log_forced(c, "Created (l_" + std::to_string(i) + " => LoopExists): ");
+    }
+    force_list(zolt_sbmc_unroll_invariant(enc, f, prev, k, vars, inloop, map, loop_exists, true));
+    if (first) {
+      node_ptr f0 =
+          zolt_sbmc_inc_tb(env, zolt_sbmc_inc_info(env, map, f, kDriverFile), zolt_sbmc_real_k(0), 0, kDriverFile);
+      force(f0);
+      log_forced(f0, "Forced [[f]]_0^0 to true: ");
+    }
+
+    if (completeness_check) {
+      for (int i = start; i <= k; ++i) force_list(zolt_sbmc_SimplePaths(enc, vars, inloop, i));
+      if (solve() == ZOLT_UNSAT) {
+        // No simple path of this length exists: no longer path can hold a
+        // counterexample the shorter ones missed.
+        decided(k, true);
+        return finish();
+      }
+      undecided("-- could not terminate yet with bound %d", k);
+    }
+
+    if (verbose(2)) Logger_log(logger, "Adding k-dependent stuff\n");
+    ZoltEnc_push_backtrack_point(enc);
+    held.backtrack = true;
+    node_ptr last = ExprMgr_iff(em, at(last_var, k), ExprMgr_true(em));
+    force(last);
+    log_forced(last, "Created (LastState_" + std::to_string(k) + " <=> true): ");
+    force_list(zolt_sbmc_dependent(enc, f, k, vars, inloop, loop_exists, map));
+    const zolt_result r = solve();
+    if (r == ZOLT_SAT) {
+      decided(k, false);
+      if (opt_counter_examples(opts)) {
+        Trace_ptr trace = Zolt_Sbmc_Utils_generate_and_print_cntexample(enc, SexpFsm_get_symbols_list(fsm), l_var, k,
+                                                                        "ZOLT SBMC counterexample");
+        Prop_set_trace(rewritten, Trace_get_id(trace));
+      }
+      if (verbose(2)) StreamMgr_print_error(streams, "Deleting k-dependent stuff\n");
+      return finish();
+    }
+    undecided("-- no counterexample found with bound %d", k);
+    if (verbose(2)) StreamMgr_print_error(streams, "Deleting k-dependent stuff\n");
+    ZoltEnc_pop_backtrack_point(enc);
+    held.backtrack = false;
+    first = false;
+    prev = k;
+    if (max_k < k + 1) {
+      StreamMgr_print_output(streams, "-- terminating with bound %d.\n", k);
+      return finish();
+    }
+  }
+}
+
+int Zolt_Sbmc_zigzag_incr_assume(MarvoEnv_ptr env, ZoltEnc_ptr, Prop_ptr, int, bool, bool, Slist_ptr, Slist_ptr*) {
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "currently not implemented");
+}
+
+int Zoltrix_sbmc_check_zigzag_inc(MarvoEnv_ptr env, Prop_ptr prop, int max_k, bool virtual_unrolling,
+                                  bool completeness_check) {
+  teld::Owned<ZoltEnc_destroy> enc(zolt_bmc_new_encoder(MarvoEnv_get_bdd_enc(env)));
+  int result = 1;
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+        result = Zolt_Sbmc_zigzag_incr(env, enc.get(), prop, max_k, virtual_unrolling, completeness_check);
+      })) {
+    return 1;
+  }
+  return result;
+}
+
+int Zoltrix_sbmc_check_props_zigzag_inc(MarvoEnv_ptr env, lsList props, int max_k, bool virtual_unrolling,
+                                        bool completeness_check) {
+  lsGen gen;
+  lsGeneric data;
+  lsForEachItem(props, gen, data) {
+    const int r =
+        Zoltrix_sbmc_check_zigzag_inc(env, static_cast<Prop_ptr>(data), max_k, virtual_unrolling, completeness_check);
+    if (r != 0) {
+      lsFinish(gen);
+      return r;
+    }
+  }
+  return 0;
+}
+
+// ---- The layer ----------------------------------------------------------------------------
+
+hash_ptr Zolt_Sbmc_inc_setup_layer(SexpFsm_ptr fsm, ZoltEnc_ptr enc, const char* layer_name,
+                                   zolt_sbmc_state_vars state_vars, node_ptr formula, bool virtual_unrolling,
+                                   bool /*completeness_check*/, bool all_trans_vars, node_ptr* simple_path_var,
+                                   hash_ptr* info_map) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
+  if (*info_map != nullptr) Zolt_Sbmc_inc_shutdown_layer(fsm, enc, layer_name, info_map);
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, layer_name, SYMB_LAYER_POS_BOTTOM);
+  zolt_sbmc_state_vars_set_l_var(state_vars, zolt_sbmc_add_new_state_variable(env, layer, "#LTL_l"));
+  zolt_sbmc_state_vars_set_LoopExists_var(state_vars, zolt_sbmc_add_new_state_variable(env, layer, "#LTL_LoopExists"));
+  *simple_path_var = zolt_sbmc_add_new_state_variable(env, layer, "#LTL_ass_SimplePath");
+  zolt_sbmc_state_vars_set_LastState_var(state_vars, zolt_sbmc_add_new_state_variable(env, layer, "#LTL_LastState"));
+  *info_map = zolt_sbmc_init_LTL_info(env, layer, formula, zolt_sbmc_state_vars_get_translation_vars_pd0(state_vars),
+                                      zolt_sbmc_state_vars_get_translation_vars_pdx(state_vars),
+                                      zolt_sbmc_state_vars_get_translation_vars_aux(state_vars), all_trans_vars,
+                                      virtual_unrolling);
+  SymbTable_layer_add_to_class(st, layer_name, ZOLT_SBMC_ARTIFACTS_CLASS);
+  BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), layer_name);
+  BaseEnc_commit_layer(BASE_ENC(enc), layer_name);
+  return *info_map;
+}
+
+void Zolt_Sbmc_inc_shutdown_layer(SexpFsm_ptr fsm, ZoltEnc_ptr enc, const char* layer_name, hash_ptr* info_map) {
+  if (*info_map != nullptr) {
+    clear_assoc_and_free_entries(*info_map, zolt_sbmc_node_info_free_func);
+    free_assoc(*info_map);
+    *info_map = nullptr;
+  }
+  // The booleaniser commits the boolean encoding's layers to the BDD
+  // encoding as it needs them: a layer left there would outlive its
+  // symbols.
+  for (BaseEnc_ptr e : {BASE_ENC(enc), BASE_ENC(ZoltEnc_get_bdd_enc(enc)),
+                        BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc)))}) {
+    if (e != nullptr && BaseEnc_layer_occurs(e, layer_name)) BaseEnc_remove_layer(e, layer_name);
+  }
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  if (SymbTable_layer_class_exists(st, ZOLT_SBMC_ARTIFACTS_CLASS) &&
+      SymbTable_is_layer_in_class(st, layer_name, ZOLT_SBMC_ARTIFACTS_CLASS)) {
+    SymbTable_layer_remove_from_class(st, layer_name, ZOLT_SBMC_ARTIFACTS_CLASS);
+  }
+  SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
+  if (layer != nullptr) SymbTable_remove_layer(st, layer);
+}
