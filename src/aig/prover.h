@@ -1,5 +1,6 @@
-// The engines of the AIG collection as the framework sees them: prove one
-// property, give statistics, a counterexample trace or an invariant.
+// The engines of the AIG collection as the framework sees them (prove one
+// property, give statistics, a counterexample trace or an invariant) and
+// the factory that builds them by algorithm name.
 #ifndef BRENLOX_AIG_PROVER_H
 #define BRENLOX_AIG_PROVER_H
 
@@ -9,6 +10,9 @@
 #include <vector>
 
 namespace brenlox {
+
+class Model;
+class Options;
 
 // Statistics: (name, value as text) pairs in an order fixed per engine.
 typedef std::vector<std::pair<std::string, std::string>> ProverStats;
@@ -56,6 +60,13 @@ class Prover {
   // False when the engine has no invariant to give.
   virtual bool get_final_invariant(std::vector<std::vector<unsigned long>>* out) = 0;
   virtual bool set_initial_clauses(const std::vector<std::vector<unsigned long>>& /*clauses*/) { return false; }
+
+  // The algorithm names, in a fixed order.
+  static std::vector<std::string> getnames();
+  // A new engine of that name for the property, owned by the caller; null
+  // for a name that is not an algorithm name. Throws `error` for a name
+  // whose engine is not built yet.
+  static Prover* get(const std::string& name, const Options& options, Model* model, unsigned long property_index);
 };
 
 }  // namespace brenlox
