@@ -291,6 +291,28 @@ static void emptied_steps(void) {
   brenlox_delete(h);
 }
 
+/* Circuits that fail the structural check are refused and leave the
+   handle without a model: one whose indices give literals no int holds, and
+   one that reads an undefined variable. */
+static void refused_circuits(void) {
+  brenlox_prover* h = brenlox_new();
+  aiger* a = aiger_init();
+  aiger_add_input(a, 1u << 30, NULL);
+  aiger_add_bad(a, 1u << 30, NULL);
+  CHECK(brenlox_init(h, a) == -1);
+  aiger_reset(a);
+  a = aiger_init();
+  aiger_add_input(a, 2, NULL);
+  aiger_add_bad(a, 4, NULL);
+  CHECK(brenlox_init(h, a) == -1);
+  CHECK(brenlox_prove(h, 0) == -1);
+  aiger_reset(a);
+  a = counter_circuit();
+  CHECK(brenlox_init(h, a) == 0);
+  aiger_reset(a);
+  brenlox_delete(h);
+}
+
 static void version(void) {
   char* v = brenlox_get_version();
   const char* id = brenlox_get_version_id();
@@ -307,6 +329,7 @@ int main(void) {
   null_handle();
   proof_runs();
   emptied_steps();
+  refused_circuits();
   version();
   if (failures != 0) {
     fprintf(stderr, "%d checks failed\n", failures);
