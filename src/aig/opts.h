@@ -12,6 +12,14 @@
 
 namespace brenlox {
 
+// What the AIG layers throw: a one-line message.
+class Error : public std::exception {
+ public:
+  explicit Error(const std::string& msg) : message(msg) {}
+  const char* what() const noexcept override { return message.c_str(); }
+  std::string message;
+};
+
 // The values apart from the table that names them: a copy of a record
 // copies these and builds a table over its own fields.
 struct OptionValues {
@@ -96,11 +104,9 @@ struct OptionValues {
 
 class Options : public OptionValues {
  public:
-  class error : public std::exception {
+  class error : public Error {
    public:
-    explicit error(const std::string& msg) : message(msg) {}
-    const char* what() const noexcept override { return message.c_str(); }
-    std::string message;
+    using Error::Error;
   };
 
   Options();

@@ -4,15 +4,15 @@
 #ifndef BRENLOX_AIG_PROVER_H
 #define BRENLOX_AIG_PROVER_H
 
-#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "aig/opts.h"
+
 namespace brenlox {
 
 class Model;
-class Options;
 
 // Statistics: (name, value as text) pairs in an order fixed per engine.
 typedef std::vector<std::pair<std::string, std::string>> ProverStats;
@@ -24,11 +24,9 @@ void add_stat(ProverStats& stats, const std::string& name, double value);
 class Prover {
  public:
   // What an engine throws to give up a run, with a one-line message.
-  class error : public std::exception {
+  class error : public Error {
    public:
-    explicit error(const std::string& msg) : message(msg) {}
-    const char* what() const noexcept override { return message.c_str(); }
-    std::string message;
+    using Error::Error;
   };
 
   // Progress reports: called with each new search bound.

@@ -112,6 +112,17 @@ inline bool truth_bit(const Truth& t, uint64_t m) { return (t[m / 64] >> (m % 64
 
 namespace aig_test {
 
+// The message of the exception of type E that `f` throws; empty for none.
+template <class E, class F>
+std::string thrown_message(F&& f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e.what();
+  }
+  return "";
+}
+
 // berkeley-abc (scripts/deps.sh), run as a program: the oracle of the AIG
 // tests.
 inline const char* const kAbc = "/usr/bin/berkeley-abc";

@@ -11,6 +11,7 @@
 #include "aig/aig.h"
 #include "aig/litarray.h"
 #include "aig/prover.h"
+#include "aig_helpers.h"
 
 namespace {
 
@@ -18,13 +19,9 @@ using brenlox::AigManager;
 using brenlox::LitLists;
 using brenlox::Prover;
 
-std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Prover::error& e) {
-    return e.what();
-  }
-  return "";
+template <class F>
+std::string failure_of(F&& f) {
+  return aig_test::thrown_message<Prover::error>(f);
 }
 
 TEST(LitArrayTest, TracesAndClauseListsAsAigerLiterals) {

@@ -12,19 +12,16 @@
 #include "aig/model.h"
 #include "aig/opts.h"
 #include "aig/prover.h"
+#include "aig_helpers.h"
 
 namespace {
 
 using brenlox::Options;
 using brenlox::Prover;
 
-std::string error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Options::error& e) {
-    return e.what();
-  }
-  return "";
+template <class F>
+std::string error_of(F&& f) {
+  return aig_test::thrown_message<Options::error>(f);
 }
 
 TEST(OptionsTest, SetThenGetByNameAndAlias) {

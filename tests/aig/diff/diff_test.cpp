@@ -47,6 +47,21 @@ std::vector<std::string> write_circuits(const TeldTempDir& dir, int count, Make 
 
 constexpr int kAbcFrames = 40;
 
+// An engine's answers over a corpus and how many the oracle bore out.
+struct Tally {
+  int agreed = 0, violated = 0, holds = 0, unknown = 0;
+  void count(int result, bool ok) {
+    violated += result == 1 ? 1 : 0;
+    holds += result == 0 ? 1 : 0;
+    unknown += result == 2 ? 1 : 0;
+    agreed += ok ? 1 : 0;
+  }
+  void print(const DiffEngine& e, const char* oracle, std::size_t n) const {
+    std::printf("%s agreed with %s on %d of %zu circuits: %d violated, %d hold, %d unknown\n", engine_name(e).c_str(),
+                oracle, agreed, n, violated, holds, unknown);
+  }
+};
+
 // The safety circuits with ABC's answer for each, made once per process:
 // the failing frame (bmc3's, the shallowest, when it found one) or kHolds.
 struct SafetyCorpus {
@@ -118,7 +133,7 @@ TEST_P(AigDiffTest, SafetyVerdictsAgreeWithAbc) {
   if (access(aig_test::kAbc, X_OK) != 0) GTEST_SKIP() << "berkeley-abc is not installed (scripts/deps.sh)";
   const SafetyCorpus& c = safety_corpus();
   ASSERT_FALSE(c.files.empty());
-  int agreed = 0, violated = 0, holds = 0, unknown = 0;
+  Tally tally;
   for (std::size_t i = 0; i < c.files.size(); ++i) {
     SCOPED_TRACE(c.files[i]);
     const aig_diff::EngineRun run = aig_diff::run_engine(e, c.files[i]);
@@ -128,18 +143,15 @@ TEST_P(AigDiffTest, SafetyVerdictsAgreeWithAbc) {
     const bool fails = truth >= 0;
     bool ok = false;
     if (run.result == 1) {
-      ++violated;
       EXPECT_TRUE(run.has_witness);
       EXPECT_EQ(aig_diff::replay(a.get(), run.witness), "");
       const int depth = int(run.witness.lists.size()) - 1;
       ok = fails && (!e.shortest || c.abc[i].bmc3 < 0 || depth == truth);
     } else if (run.result == 0) {
-      ++holds;
       EXPECT_TRUE(run.has_witness);
       EXPECT_EQ(aig_diff::check_invariant(a.get(), run.witness.lists), "");
       ok = !fails;
     } else if (run.result == 2) {
-      ++unknown;
       // Only a bounded search may stop without an answer, and only when no
       // failure lies within its bound.
       ok = e.bound > 0 && (!fails || truth > e.bound);
@@ -147,18 +159,17 @@ TEST_P(AigDiffTest, SafetyVerdictsAgreeWithAbc) {
       ADD_FAILURE() << run.error;
     }
     EXPECT_TRUE(ok) << "engine answered " << run.result << ", ABC " << truth;
-    agreed += ok ? 1 : 0;
+    tally.count(run.result, ok);
   }
-  std::printf("%s agreed with ABC (pdr, bmc3, int) on %d of %zu circuits: %d violated, %d hold, %d unknown\n",
-              engine_name(e).c_str(), agreed, c.files.size(), violated, holds, unknown);
-  EXPECT_GT(violated, int(c.files.size()) / 4);
+  tally.print(e, "ABC (pdr, bmc3, int)", c.files.size());
+  EXPECT_GT(tally.violated, int(c.files.size()) / 4);
 }
 
 TEST_P(AigDiffTest, LivenessVerdictsAgreeWithExplicitSearch) {
   const DiffEngine& e = GetParam();
   if (!e.liveness) GTEST_SKIP() << "no liveness engine";
   const LiveCorpus& c = live_corpus();
-  int agreed = 0, violated = 0, holds = 0, unknown = 0;
+  Tally tally;
   for (std::size_t i = 0; i < c.files.size(); ++i) {
     SCOPED_TRACE(c.files[i]);
     const aig_diff::AigerPtr a = aig_diff::read_circuit(c.files[i]);
@@ -167,7 +178,6 @@ TEST_P(AigDiffTest, LivenessVerdictsAgreeWithExplicitSearch) {
     const aig_diff::EngineRun run = aig_diff::run_engine(e, c.files[i]);
     bool ok = false;
     if (run.result == 1) {
-      ++violated;
       EXPECT_TRUE(run.has_witness);
       EXPECT_EQ(aig_diff::replay(a.get(), run.witness), "");
       // A lasso encoding may need the loop's first state once more to meet
@@ -175,21 +185,18 @@ TEST_P(AigDiffTest, LivenessVerdictsAgreeWithExplicitSearch) {
       const int steps = int(run.witness.lists.size());
       ok = lasso > 0 && steps >= lasso && (!e.shortest || steps <= lasso + 1);
     } else if (run.result == 0) {
-      ++holds;
       ok = lasso < 0;
     } else if (run.result == 2) {
-      ++unknown;
       ok = e.bound > 0 && (lasso < 0 || lasso >= e.bound);
     } else {
       ADD_FAILURE() << run.error;
     }
     EXPECT_TRUE(ok) << "engine answered " << run.result << ", shortest lasso " << lasso;
-    agreed += ok ? 1 : 0;
+    tally.count(run.result, ok);
   }
-  std::printf("%s agreed with the explicit search on %d of %zu liveness circuits: %d violated, %d hold, %d unknown\n",
-              engine_name(e).c_str(), agreed, c.files.size(), violated, holds, unknown);
-  EXPECT_GT(violated, int(c.files.size()) / 4);
-  EXPECT_GT(unknown + holds, 0);
+  tally.print(e, "the explicit search", c.files.size());
+  EXPECT_GT(tally.violated, int(c.files.size()) / 4);
+  EXPECT_GT(tally.unknown + tally.holds, 0);
 }
 
 std::string param_name(const ::testing::TestParamInfo<DiffEngine>& info) {
