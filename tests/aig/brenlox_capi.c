@@ -3,6 +3,9 @@
    runs with BMC, witnesses in both forms, statistics, initial clauses,
    callbacks and the version text. Every block handed out is released with
    brenlox_free, so that the leak checker sees any the interface loses. */
+/* dup, dup2 and fileno. */
+#define _POSIX_C_SOURCE 200809L
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -23,11 +23,24 @@ const DiffEngine kEngines[] = {
     {"bmc", {{"-bmc-incr-unroll", "0"}, {"-cnf-algo", "1"}}, 20, true, true, true},
 };
 
+}  // namespace
+
+namespace aig_diff {
+
 std::string engine_name(const DiffEngine& e) {
   std::string n = e.algorithm;
   for (const auto& [name, value] : e.options) n += std::string(" ") + name + " " + value;
   return n;
 }
+
+// How GoogleTest shows a row in the names of its tests.
+void PrintTo(const DiffEngine& e, std::ostream* os) { *os << engine_name(e); }
+
+}  // namespace aig_diff
+
+namespace {
+
+using aig_diff::engine_name;
 
 // Writes `count` circuits per seed made by `make` into the directory.
 template <class Make>
