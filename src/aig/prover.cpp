@@ -1,8 +1,11 @@
-// The statistics texts of the engines.
+// The algorithm factory of the engines and their statistics texts.
 #include "aig/prover.h"
 
+#include <algorithm>
 #include <ios>
 #include <sstream>
+
+#include "aig/bmc.h"
 
 namespace brenlox {
 
@@ -15,6 +18,22 @@ void add_stat(ProverStats& stats, const std::string& name, double value) {
   out.precision(3);
   out << std::fixed << value;
   stats.emplace_back(name, out.str());
+}
+
+std::vector<std::string> Prover::getnames() {
+  return {"ic3",     "aic3",     "bmc",      "ind",         "itp",          "itps",    "dar",
+          "avy",     "paramic3", "parambmc", "parambmcic3", "l2s-paramic3", "l2s-ic3", "l2s-ind",
+          "l2s-itp", "l2s-avy",  "l2s-aic3", "l2s-itps",    "l2s-dar",      "rarity"};
+}
+
+Prover* Prover::get(const std::string& name, const Options& options, Model* model, unsigned long property_index) {
+  // Names are compared exactly: "IC3" and "l2s-bmc" are no algorithm names.
+  const std::vector<std::string> names = getnames();
+  if (std::find(names.begin(), names.end(), name) == names.end()) return nullptr;
+  if (name == "bmc") return new BMC(options, model, property_index);
+  // Each engine's row joins here when it is built; until then its name is
+  // refused rather than run by another engine.
+  throw error("algorithm `" + name + "' is not available yet");
 }
 
 }  // namespace brenlox

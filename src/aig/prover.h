@@ -1,14 +1,18 @@
-// The engines of the AIG collection as the framework sees them: prove one
-// property, give statistics, a counterexample trace or an invariant.
+// The engines of the AIG collection as the framework sees them (prove one
+// property, give statistics, a counterexample trace or an invariant) and
+// the factory that builds them by algorithm name.
 #ifndef BRENLOX_AIG_PROVER_H
 #define BRENLOX_AIG_PROVER_H
 
-#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "aig/opts.h"
+
 namespace brenlox {
+
+class Model;
 
 // Statistics: (name, value as text) pairs in an order fixed per engine.
 typedef std::vector<std::pair<std::string, std::string>> ProverStats;
@@ -20,11 +24,9 @@ void add_stat(ProverStats& stats, const std::string& name, double value);
 class Prover {
  public:
   // What an engine throws to give up a run, with a one-line message.
-  class error : public std::exception {
+  class error : public Error {
    public:
-    explicit error(const std::string& msg) : message(msg) {}
-    const char* what() const noexcept override { return message.c_str(); }
-    std::string message;
+    using Error::Error;
   };
 
   // Progress reports: called with each new search bound.
@@ -56,6 +58,13 @@ class Prover {
   // False when the engine has no invariant to give.
   virtual bool get_final_invariant(std::vector<std::vector<unsigned long>>* out) = 0;
   virtual bool set_initial_clauses(const std::vector<std::vector<unsigned long>>& /*clauses*/) { return false; }
+
+  // The algorithm names, in a fixed order.
+  static std::vector<std::string> getnames();
+  // A new engine of that name for the property, owned by the caller; null
+  // for a name that is not an algorithm name. Throws `error` for a name
+  // whose engine is not built yet.
+  static Prover* get(const std::string& name, const Options& options, Model* model, unsigned long property_index);
 };
 
 }  // namespace brenlox

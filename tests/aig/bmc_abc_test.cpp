@@ -17,56 +17,10 @@ namespace {
 
 using aig_test::Aig;
 using aig_test::AigManager;
+using aig_test::random_counter_circuit;
 using brenlox::Model;
 
 constexpr int kAbcMaxDepth = 30;
-
-// A random circuit: up to 3 inputs, a counter of 3 to 5 latches that
-// counts when an input (or always) says so, up to 3 more latches over
-// random gates, and one bad state: the counter at a random value together
-// with a random gate, or a random gate alone.
-aiger* random_counter_circuit(std::mt19937_64& rng) {
-  aiger* a = aiger_init();
-  const unsigned ni = 1 + unsigned(rng() % 3), nc = 3 + unsigned(rng() % 3), nx = unsigned(rng() % 4);
-  unsigned next = ni + nc + nx + 1;
-  std::vector<unsigned> pool{1};
-  for (unsigned i = 1; i <= ni + nc + nx; ++i) pool.push_back(2 * i);
-  for (unsigned i = 1; i <= ni; ++i) aiger_add_input(a, 2 * i, nullptr);
-  auto land = [&](unsigned x, unsigned y) {
-    const unsigned lhs = 2 * next++;
-    aiger_add_and(a, lhs, x, y);
-    return lhs;
-  };
-  auto lxor = [&](unsigned x, unsigned y) { return land(land(x, y ^ 1) ^ 1, land(x ^ 1, y) ^ 1) ^ 1; };
-  auto any = [&]() {
-    const std::size_t i = rng() % pool.size();
-    const unsigned neg = unsigned(rng() & 1);
-    return pool[i] ^ neg;
-  };
-  for (unsigned k = 3 + unsigned(rng() % 12); k > 0; --k) {
-    const unsigned x = any();
-    const unsigned y = any();
-    pool.push_back(land(x, y));
-  }
-  unsigned carry = rng() % 3 == 0 ? 1u : 2 * (1 + unsigned(rng() % ni));
-  for (unsigned c = 0; c < nc; ++c) {
-    const unsigned bit = 2 * (ni + 1 + c);
-    const unsigned reset = unsigned(rng() % 4 == 0);
-    aiger_add_latch(a, bit, lxor(bit, carry), reset, nullptr);
-    carry = land(bit, carry);
-  }
-  for (unsigned x = 0; x < nx; ++x) {
-    const unsigned reset = unsigned(rng() % 2);
-    aiger_add_latch(a, 2 * (ni + nc + 1 + x), any(), reset, nullptr);
-  }
-  unsigned bad = any();
-  if (rng() % 4 != 0) {
-    const uint64_t value = rng();
-    for (unsigned c = 0; c < nc; ++c) bad = land(bad, 2 * (ni + 1 + c) ^ unsigned((value >> c) & 1));
-  }
-  aiger_add_bad(a, bad, nullptr);
-  return a;
-}
 
 // The first failing frame of each bmc3 run of the output, in order: -1 for
 // a run without failure, -2 for a run ABC refused.

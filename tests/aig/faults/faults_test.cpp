@@ -1,7 +1,7 @@
 // The AIG engines when the system fails them: TinSat running out of memory
 // inside the solver layer and inside BMC reaches the caller as a standard
-// exception (the flat interface's error), and a statm file that cannot be
-// read gives a memory figure of 0.
+// exception, which the flat interface keeps as the run's error, and a statm
+// file that cannot be read gives a memory figure of 0.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "aig/aiger.h"
 #include "aig/bmc.h"
+#include "aig/brenlox.h"
 #include "aig/miscutils.h"
 #include "aig/tinsatsolver.h"
 #include "teld_test_alloc_limit.h"
@@ -79,6 +81,45 @@ TEST(AigFaults, BmcOutOfMemoryIsAnExceptionOfTheCaller) {
   }
   EXPECT_EQ(what, "TinSat: out of memory");
   delete bmc;
+}
+
+// The same through the flat interface: the run answers -1 with the solver's
+// message, and the handle goes on serving (statistics of the engine that
+// failed, a later run, deletion).
+TEST(AigFaults, OutOfMemoryInARunIsTheHandlesLastError) {
+  aiger* a = aiger_init();
+  constexpr unsigned kLatches = 3000;
+  aiger_add_input(a, 2, nullptr);
+  unsigned prev = 2, gate = kLatches + 2;
+  for (unsigned i = 0; i < kLatches; ++i) {
+    // Latch 2(i+2) takes the value of (latch == prev).
+    const unsigned l = 2 * (i + 2), x = 2 * gate++, y = 2 * gate++, eq = 2 * gate++;
+    aiger_add_and(a, x, l, prev);
+    aiger_add_and(a, y, l ^ 1, prev ^ 1);
+    aiger_add_and(a, eq, x ^ 1, y ^ 1);
+    aiger_add_latch(a, l, eq ^ 1, 0, nullptr);
+    prev = l;
+  }
+  aiger_add_bad(a, 0, nullptr);
+  brenlox_prover* h = brenlox_new();
+  ASSERT_EQ(brenlox_init(h, a), 0);
+  aiger_reset(a);
+  ASSERT_EQ(brenlox_setopt(h, "-a", "bmc"), 0);
+  ASSERT_EQ(brenlox_setopt(h, "-sat-preproc", "0"), 0);
+  int result = 0;
+  {
+    AllocationLimit limit(6 * kMiB);
+    result = brenlox_prove(h, 0);
+  }
+  EXPECT_EQ(result, -1);
+  EXPECT_STREQ(brenlox_last_error_message(h), "TinSat: out of memory");
+  char** stats = brenlox_stats(h);
+  ASSERT_NE(stats, nullptr);
+  for (char** s = stats; *s != nullptr; ++s) brenlox_free(*s);
+  brenlox_free(stats);
+  ASSERT_EQ(brenlox_setopt(h, "-k", "2"), 0);
+  EXPECT_EQ(brenlox_prove(h, 0), 2);
+  brenlox_delete(h);
 }
 
 TEST(AigFaults, UnreadableStatmGivesNoMemory) {

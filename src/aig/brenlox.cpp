@@ -1,0 +1,368 @@
+// The flat interface of the AIG engine collection: the handle, the proving
+// pipeline of one run, witnesses as AIGER literal arrays and statistics.
+#include "aig/brenlox.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "aig/aiger.h"
+#include "aig/litarray.h"
+#include "aig/model.h"
+#include "aig/opts.h"
+#include "aig/prover.h"
+
+namespace brenlox {
+
+namespace {
+
+class CSearchBoundCallback : public Prover::SearchBoundCallback {
+ public:
+  CSearchBoundCallback(brenlox_search_bound_fn f, void* d) : fn(f), user_data(d) {}
+  void operator()(int bound) const override { (void)fn(bound, user_data); }
+
+ private:
+  brenlox_search_bound_fn fn;
+  void* user_data;
+};
+
+class CParamRegionCallback : public Prover::ParamRegionCallback {
+ public:
+  CParamRegionCallback(brenlox_region_fn r, brenlox_layer_fn l, void* d) : region_fn(r), layer_fn(l), user_data(d) {}
+
+  bool operator()(const std::vector<unsigned long>& region) override {
+    if (region_fn == nullptr) return true;
+    write_region(region, buffer);
+    return region_fn(buffer.data(), user_data) != 0;
+  }
+
+  bool operator()(int layer) override { return layer_fn == nullptr || layer_fn(layer, user_data) != 0; }
+
+ private:
+  brenlox_region_fn region_fn;
+  brenlox_layer_fn layer_fn;
+  std::vector<int> buffer;
+  void* user_data;
+};
+
+template <class T>
+T* c_array(const std::vector<T>& v) {
+  T* out = static_cast<T*>(std::malloc(v.size() * sizeof(T)));
+  if (out != nullptr) std::memcpy(out, v.data(), v.size() * sizeof(T));
+  return out;
+}
+
+char* c_text(const std::string& s) {
+  char* out = static_cast<char*>(std::malloc(s.size() + 1));
+  if (out != nullptr) std::memcpy(out, s.c_str(), s.size() + 1);
+  return out;
+}
+
+}  // namespace
+
+class ProverState {
+ public:
+  ProverState() : model(std::make_unique<Model>(&options)), engine_model(std::make_unique<Model>(nullptr)) {}
+  ProverState(const ProverState&) = delete;
+  ProverState& operator=(const ProverState&) = delete;
+
+  int init(aiger* a);
+  int prove(unsigned index);
+  void set_initial_clauses(const int* clauses);
+  // The witness as AIGER literals; throws when it cannot be written.
+  std::vector<int> witness();
+  ProverStats stats();
+
+  // Declared in the reverse of the order of destruction: the engine goes
+  // before the model it works on and the callbacks it was handed.
+  Options options;
+  std::unique_ptr<Model> model;
+  std::unique_ptr<Model> engine_model;
+  std::string last_error;
+  std::string option_value;
+  // Clauses of AIGER literals, checked; each run carries them over into
+  // the engine model's own manager.
+  std::vector<std::vector<int>> initial_clauses;
+  std::unique_ptr<CSearchBoundCallback> search_bound_cb;
+  std::unique_ptr<CParamRegionCallback> region_cb;
+  std::unique_ptr<Prover> prover;
+  int result = -1;
+  bool initialized = false;
+  int prop_index = -1;
+
+ private:
+  void refuse_unbuilt_options(bool live) const;
+  void check_initial_clause_vars(const std::vector<std::vector<int>>& clauses) const;
+  LitLists engine_initial_clauses() const;
+
+  // Indices of the loaded model's inputs and latches from the circuit.
+  std::unordered_set<long long> circuit_vars;
+};
+
+int ProverState::init(aiger* a) {
+  if (initialized || a == nullptr) return -1;
+  if (!model->init_from_aiger(a)) return -1;
+  initialized = true;
+  for (const AigList* vars : {&model->inputs(), &model->statevars()}) {
+    for (const Aig v : *vars) {
+      const AigerLit x = aiger_lit_of(v);
+      if (x.index <= model->maxvar()) circuit_vars.insert(x.index);
+    }
+  }
+  if (options.verb > 0) {
+    std::cout << "initialized model with " << model->statevars().size() << " latches, " << model->inputs().size()
+              << " inputs and " << model->properties().size() << " properties" << std::endl;
+  }
+  return 0;
+}
+
+void ProverState::refuse_unbuilt_options(bool live) const {
+  // Sequential simplification, stabilising constraints and invariant
+  // reduction are not built yet: a run that would use them is refused
+  // rather than run without them.
+  const char* name = options.simpl != 0                       ? "-simpl"
+                     : options.simpl_td > 0                   ? "-simpl-td"
+                     : options.simpl_td_min > 0               ? "-simpl-td-min"
+                     : live && options.simpl_live_extract > 0 ? "-simpl-live-extract"
+                     : !live && options.reduce_inv            ? "-reduce-inv"
+                                                              : nullptr;
+  if (name != nullptr) throw Prover::error(std::string("option ") + name + " is not available yet");
+}
+
+int ProverState::prove(unsigned index) {
+  prover.reset();
+  result = -1;
+  prop_index = int(index);
+  const bool live = model->properties()[index].kind == Property::LIVE;
+  refuse_unbuilt_options(live);
+  // The engine works on a copy with a manager of its own, with the inputs
+  // and latches at the loaded model's indices: its traces and invariants
+  // are read back by index.
+  engine_model = std::make_unique<Model>(nullptr);
+  model->copy_to(*engine_model);
+  const LitLists clauses = engine_initial_clauses();
+  prover.reset(Prover::get(options.algorithm, options, engine_model.get(), index));
+  if (prover == nullptr) throw Prover::error("unknown algorithm `" + options.algorithm + "'");
+  if (search_bound_cb) prover->set_search_bound_callback(search_bound_cb.get());
+  if (region_cb) prover->set_param_region_callback(region_cb.get());
+  prover->set_initial_clauses(clauses);
+  const int answer = prover->prove();
+  result = answer == 1 ? 0 : answer == 0 ? 1 : 2;
+  return result;
+}
+
+void ProverState::check_initial_clause_vars(const std::vector<std::vector<int>>& clauses) const {
+  for (const auto& c : clauses) {
+    for (const int l : c) {
+      if (circuit_vars.count(l / 2) == 0) {
+        throw Prover::error("initial clause literal " + std::to_string(l) + " names no input or latch of the model");
+      }
+    }
+  }
+}
+
+void ProverState::set_initial_clauses(const int* clauses) {
+  initial_clauses.clear();
+  std::vector<std::vector<int>> read = read_clauses(clauses);
+  // Before a model is loaded the variables are checked by the run.
+  if (initialized) check_initial_clause_vars(read);
+  initial_clauses = std::move(read);
+}
+
+LitLists ProverState::engine_initial_clauses() const {
+  check_initial_clause_vars(initial_clauses);
+  AigManager& m = *engine_model->aigmgr();
+  LitLists out;
+  for (const auto& c : initial_clauses) {
+    out.emplace_back();
+    for (const int l : c) {
+      const Aig v = m.aig_var(l / 2);
+      out.back().push_back((l & 1) != 0 ? AigManager::aig_not(v) : v);
+    }
+  }
+  return out;
+}
+
+std::vector<int> ProverState::witness() {
+  const Prover::error failed("error computing witness");
+  if (prover == nullptr) throw failed;
+  const bool live = model->properties()[std::size_t(prop_index)].kind == Property::LIVE;
+  LitLists lists;
+  int loop = -1;
+  const bool trace = result == 1;
+  if (trace) {
+    loop = prover->get_counterexample_trace(&lists);
+    // The reader tells the two forms apart by the property's kind alone.
+    if (loop == -2 || (live && loop < 0) || (live && std::size_t(loop) >= lists.size())) throw failed;
+    if (!live) loop = -1;
+  } else if (result == 0 || result == 2) {
+    if (!prover->get_final_invariant(&lists)) throw failed;
+  } else {
+    throw failed;
+  }
+  return write_lit_lists(lists, loop, model->maxvar(), trace);
+}
+
+ProverStats ProverState::stats() {
+  if (prover == nullptr) throw Prover::error("no prover available");
+  return prover->get_stats();
+}
+
+}  // namespace brenlox
+
+struct brenlox_prover : brenlox::ProverState {};
+
+namespace {
+
+// Runs `f` on the handle; an exception becomes the handle's last error and
+// the result `fail`.
+template <class T, class F>
+T guarded(brenlox_prover* h, T fail, F&& f) {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    h->last_error = e.what();
+  } catch (...) {
+    h->last_error = "unknown error";
+  }
+  return fail;
+}
+
+}  // namespace
+
+extern "C" {
+
+brenlox_prover* brenlox_new(void) {
+  try {
+    return new brenlox_prover();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+int brenlox_init(brenlox_prover* h, aiger* a) {
+  if (h == nullptr) return -1;
+  return guarded(h, -1, [&] { return h->init(a); });
+}
+
+int brenlox_setopt(brenlox_prover* h, const char* name, const char* value) {
+  if (h == nullptr || name == nullptr || value == nullptr) return -1;
+  return guarded(h, -1, [&] {
+    h->options.set(name, value);
+    return 0;
+  });
+}
+
+const char* brenlox_getopt(brenlox_prover* h, const char* name) {
+  if (h == nullptr || name == nullptr) return nullptr;
+  return guarded(h, static_cast<const char*>(nullptr), [&] {
+    h->option_value = h->options.get(name);
+    return h->option_value.c_str();
+  });
+}
+
+char* brenlox_opthelp(brenlox_prover* h) {
+  if (h == nullptr) return nullptr;
+  return guarded(h, static_cast<char*>(nullptr), [&] {
+    std::ostringstream out;
+    h->options.print_help(out, "");
+    return brenlox::c_text(out.str());
+  });
+}
+
+int brenlox_set_search_bound_callback(brenlox_prover* h, brenlox_search_bound_fn fn, void* user_data) {
+  if (h == nullptr) return -1;
+  return guarded(h, -1, [&] {
+    h->search_bound_cb.reset();
+    if (fn != nullptr) h->search_bound_cb = std::make_unique<brenlox::CSearchBoundCallback>(fn, user_data);
+    return 0;
+  });
+}
+
+int brenlox_set_param_region_callbacks(brenlox_prover* h, brenlox_region_fn region, brenlox_layer_fn layer,
+                                       void* user_data) {
+  if (h == nullptr) return -1;
+  return guarded(h, -1, [&] {
+    h->region_cb.reset();
+    if (region != nullptr || layer != nullptr) {
+      h->region_cb = std::make_unique<brenlox::CParamRegionCallback>(region, layer, user_data);
+    }
+    return 0;
+  });
+}
+
+int brenlox_set_initial_clauses(brenlox_prover* h, const int* clauses) {
+  if (h == nullptr || clauses == nullptr) return -1;
+  return guarded(h, -1, [&] {
+    h->set_initial_clauses(clauses);
+    return 0;
+  });
+}
+
+int brenlox_prove(brenlox_prover* h, unsigned index) {
+  if (h == nullptr || !h->initialized || index >= h->model->properties().size()) return -1;
+  return guarded(h, -1, [&] { return h->prove(index); });
+}
+
+int* brenlox_witness(brenlox_prover* h) {
+  if (h == nullptr) return nullptr;
+  std::vector<int> w;
+  try {
+    w = h->witness();
+  } catch (...) {
+    h->last_error = "error computing witness";
+    return nullptr;
+  }
+  return brenlox::c_array(w);
+}
+
+char** brenlox_stats(brenlox_prover* h) {
+  if (h == nullptr) return nullptr;
+  return guarded(h, static_cast<char**>(nullptr), [&]() -> char** {
+    const brenlox::ProverStats stats = h->stats();
+    char** out = static_cast<char**>(std::calloc(2 * stats.size() + 1, sizeof(char*)));
+    if (out == nullptr) return nullptr;
+    for (std::size_t i = 0; i < stats.size(); ++i) {
+      out[2 * i] = brenlox::c_text(stats[i].first);
+      out[2 * i + 1] = brenlox::c_text(stats[i].second);
+      if (out[2 * i] == nullptr || out[2 * i + 1] == nullptr) {
+        for (std::size_t j = 0; j <= 2 * i + 1; ++j) std::free(out[j]);
+        std::free(out);
+        return nullptr;
+      }
+    }
+    return out;
+  });
+}
+
+int brenlox_check_witness(brenlox_prover* h) { return brenlox_do_check_dump_witness(h, nullptr); }
+
+int brenlox_dump_check_witness(brenlox_prover* h, const char* filename) {
+  if (filename == nullptr) return -1;
+  return brenlox_do_check_dump_witness(h, filename);
+}
+
+int brenlox_do_check_dump_witness(brenlox_prover* h, const char* /*filename*/) {
+  if (h == nullptr) return -1;
+  return guarded(h, -1, [&]() -> int {
+    if (h->result == 1) throw brenlox::Prover::error("counterexample checking has not been implemented yet");
+    if (h->result != 0 || h->prover == nullptr) throw brenlox::Prover::error("invalid prover state");
+    brenlox::LitLists invariant;
+    if (!h->prover->get_final_invariant(&invariant)) throw brenlox::Prover::error("error computing witness");
+    throw brenlox::Prover::error("certificate checking is not available yet");
+  });
+}
+
+const char* brenlox_last_error_message(brenlox_prover* h) { return h == nullptr ? nullptr : h->last_error.c_str(); }
+
+void brenlox_delete(brenlox_prover* h) { delete h; }
+
+void brenlox_free(void* block) { std::free(block); }
+
+}  // extern "C"
