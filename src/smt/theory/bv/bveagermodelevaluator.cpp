@@ -74,7 +74,12 @@ const Term_* EagerBVModelEvaluator::evaluate_with_current_model(const Term_* roo
   TermVisitor<EvaluatorVisitor> walker(&callback, true);
   walker.visit(root, true);
   auto it = cache.find(root);
-  return it == cache.end() ? nullptr : it->second;
+  // An operator the simplifier does not fold on these values (a division
+  // by zero left unspecified) leaves a term that is no value.
+  if (it == cache.end() || !tm_->is_number(it->second->get_symbol())) {
+    return nullptr;
+  }
+  return it->second;
 }
 
 int EagerBVModelEvaluator::EvaluatorVisitor::visit(const Term_* t, bool pre) {

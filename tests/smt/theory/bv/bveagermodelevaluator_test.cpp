@@ -61,6 +61,8 @@ TEST_F(EvaluatorTest, TermsWithoutBits) {
   const Term_* z = var("z", 8);
   const Term_* twice = m.make_bv_mul(m.make_bv_add(x, z), m.make_bv_add(x, z));
   EXPECT_EQ(eval(twice, true, false, false), bvnum(25, 8));
+  // The simplifier leaves a division by zero as it is: no value.
+  EXPECT_EQ(eval(m.make_bv_udiv(x, bvnum(0, 8)), true, false, false), nullptr);
 }
 
 TEST_F(EvaluatorTest, RoundingModesAndFloatsAreReadOnlyWhenAsked) {
