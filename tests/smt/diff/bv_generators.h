@@ -244,20 +244,26 @@ class BvGen {
     return p;
   }
 
-  // Two forms of one word told apart: unsatisfiable for an identity,
-  // satisfiable, most of the time, for a near miss.
-  BvProblem equivalence_problem() {
+  // Two forms of one word told apart, in as many pairs as the scale says,
+  // any of them: unsatisfiable when every pair is an identity, satisfiable,
+  // most of the time, when one is a near miss.
+  BvProblem equivalence_problem(unsigned scale) {
     BvProblem p;
     p.logic = "QF_BV";
     const unsigned w = 1 + pick(o_.max_mul_width);
-    const std::string a = word(w, 1);
-    const std::string b = word(w, 1);
-    const std::string c = word(w, 1);
-    const bool miss = pick(3) == 0;
-    std::string l;
-    std::string r;
-    identity(w, a, b, c, miss, l, r);
-    p.assertions.push_back("(not (= " + l + " " + r + "))");
+    std::string apart;
+    for (unsigned i = 0; i < scale; ++i) {
+      const std::string a = word(w, o_.depth - 1);
+      const std::string b = word(w, o_.depth - 1);
+      const std::string c = word(w, o_.depth - 1);
+      const bool miss = pick(3 * scale) == 0;
+      std::string l;
+      std::string r;
+      identity(w, a, b, c, miss, l, r);
+      const std::string d = "(not (= " + l + " " + r + "))";
+      apart = i == 0 ? d : app("or", apart, d);
+    }
+    p.assertions.push_back(apart);
     const std::string g = boolean_var();
     p.assertions.push_back("(=> " + g + " " + atom(1) + ")");
     p.assumptions.push_back(g);
@@ -401,18 +407,19 @@ struct BvFamily {
   std::function<BvProblem(uint32_t seed, unsigned scale)> gen;
 };
 
-// Widths up to 16; products and quotients up to max_mul_width, which the
-// tests keep small and the benchmark raises.
-inline std::vector<BvFamily> bv_families(unsigned max_mul_width = 8) {
+// Widths up to 16; products and quotients up to max_mul_width, terms of
+// the depth given: the tests keep both small, the benchmark raises them.
+inline std::vector<BvFamily> bv_families(unsigned max_mul_width = 8, int depth = 2) {
   BvGen::Options plain;
   plain.max_mul_width = max_mul_width;
+  plain.depth = depth;
   BvGen::Options ufs = plain;
   ufs.functions = true;
   BvGen::Options arrays = plain;
   arrays.arrays = true;
   return {
       {"qf_bv", [=](uint32_t s, unsigned k) { return BvGen(s, plain).random_problem("QF_BV", k); }},
-      {"qf_bv-equiv", [=](uint32_t s, unsigned) { return BvGen(s, plain).equivalence_problem(); }},
+      {"qf_bv-equiv", [=](uint32_t s, unsigned k) { return BvGen(s, plain).equivalence_problem(k); }},
       {"qf_ufbv", [=](uint32_t s, unsigned k) { return BvGen(s, ufs).random_problem("QF_UFBV", k); }},
       {"qf_abv", [=](uint32_t s, unsigned k) { return BvGen(s, arrays).random_problem("QF_ABV", k); }},
   };
