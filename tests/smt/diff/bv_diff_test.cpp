@@ -13,6 +13,7 @@
 
 #include "bv_generators.h"
 #include "generators.h"
+#include "oracle_script.h"
 #include "smt/api/zoltrix.h"
 #include "smt/solver_process.h"
 
@@ -26,26 +27,6 @@
 namespace {
 
 using namespace smt_diff;
-
-enum class BvExpect { Compare, Sat };
-
-struct BvQuery {
-  std::string what;
-  BvExpect expect;
-  zolt_result zolt = ZOLT_UNKNOWN;
-};
-
-struct BvScript {
-  std::string text = "(set-logic ALL)\n";
-  std::vector<BvQuery> queries;
-  void block(const std::string& body, const std::string& check, const std::string& what, BvExpect e,
-             zolt_result z = ZOLT_UNKNOWN) {
-    text.append("(push 1)\n").append(body).append(check).append("\n(pop 1)\n");
-    queries.push_back({what, e, z});
-  }
-};
-
-const char* answer(zolt_result r) { return r == ZOLT_SAT ? "sat" : r == ZOLT_UNSAT ? "unsat" : "unknown"; }
 
 unsigned bv_seeds() {
   const char* s = std::getenv("TELD_DIFF_SEEDS");
@@ -68,7 +49,7 @@ struct ModeRun {
 
 class BvDiff {
  public:
-  BvDiff(const BvProblem& p, const std::string& id, BvScript& script) : p_(p), id_(id), script_(script) {}
+  BvDiff(const BvProblem& p, const std::string& id, Script& script) : p_(p), id_(id), script_(script) {}
 
   ModeRun run(int mode) {
     ModeRun out;
@@ -159,7 +140,7 @@ class BvDiff {
     zolt_destroy_model(m);
     std::vector<std::string> fs = p_.assertions;
     fs.insert(fs.end(), also_text.begin(), also_text.end());
-    script_.block(p_.decls + asserted(fs) + values, "(check-sat)", what_ + " " + what + " model", BvExpect::Sat);
+    script_.block(p_.decls + asserted(fs) + values, "(check-sat)", what_ + " " + what + " model", Expect::Sat);
   }
 
   void solve_all(ModeRun& out) {
@@ -191,7 +172,7 @@ class BvDiff {
 
   const BvProblem& p_;
   std::string id_;
-  BvScript& script_;
+  Script& script_;
   zolt_env e_{};
   std::string what_;
   std::vector<zolt_term> assertions_;
@@ -200,35 +181,11 @@ class BvDiff {
   bool parsed_ = true;
 };
 
-void run_bv_oracle(const std::string& command, const BvScript& script) {
-  std::vector<std::string> answers;
-  for (const std::string& line : smt_test::run_solver_lines(command, script.text)) {
-    if (line == "sat" || line == "unsat" || line == "unknown") {
-      answers.push_back(line);
-    }
-  }
-  ASSERT_EQ(answers.size(), script.queries.size())
-      << command << " gave " << smt_test::run_solver_text(command, script.text).substr(0, 600);
-  int wrong = 0;
-  for (std::size_t i = 0; i < answers.size(); ++i) {
-    const BvQuery& q = script.queries[i];
-    if (answers[i] == "unknown") {
-      continue;
-    }
-    const bool ok = q.expect == BvExpect::Sat ? answers[i] == "sat" : answers[i] == answer(q.zolt);
-    if (!ok) {
-      ++wrong;
-      ADD_FAILURE() << command << " on " << q.what << ": oracle " << answers[i] << ", zolt " << answer(q.zolt);
-    }
-  }
-  EXPECT_EQ(wrong, 0);
-}
-
 class SmtBvDiff : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(SmtBvDiff, AgreesWithOraclesInEveryBitBlastMode) {
   const BvFamily fam = bv_families()[GetParam()];
-  BvScript script;
+  Script script("ALL");
   int sat = 0;
   int unsat = 0;
   for (uint32_t seed = 1; seed <= bv_seeds(); ++seed) {
@@ -252,16 +209,16 @@ TEST_P(SmtBvDiff, AgreesWithOraclesInEveryBitBlastMode) {
     for (const std::string& l : p.assumptions) {
       lits.append(l).append(" ");
     }
-    script.block(p.decls + asserted(p.assertions), "(check-sat)", id, BvExpect::Compare, a[0]);
+    script.block(p.decls + asserted(p.assertions), "(check-sat)", id, Expect::Compare, a[0]);
     script.block(p.decls + asserted(p.assertions), "(check-sat-assuming (" + lits + "))", id + " assuming",
-                 BvExpect::Compare, a[1]);
+                 Expect::Compare, a[1]);
     std::vector<std::string> more = p.assertions;
     more.push_back(p.extra);
-    script.block(p.decls + asserted(more), "(check-sat)", id + " extra", BvExpect::Compare, a[2]);
+    script.block(p.decls + asserted(more), "(check-sat)", id + " extra", Expect::Compare, a[2]);
   }
   std::printf("%s: %zu oracle queries; zolt: %d sat, %d unsat\n", fam.name, script.queries.size(), sat, unsat);
-  run_bv_oracle("z3 -smt2", script);
-  run_bv_oracle("cvc5 --lang smt2 --incremental", script);
+  run_oracle("z3 -smt2", script);
+  run_oracle("cvc5 --lang smt2 --incremental", script);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, SmtBvDiff, ::testing::Range<std::size_t>(0, bv_families().size()),

@@ -100,7 +100,8 @@ class BvGen {
   }
 
   std::string boolean_var() {
-    const std::string name = "p" + std::to_string(bools_++);
+    std::string name = "p";
+    name += std::to_string(bools_++);
     declare("(declare-const " + name + " Bool)");
     return name;
   }

@@ -12,6 +12,7 @@
 //
 //   bench/smt/theory/bv/run.sh [bench_smt_theory_bv_solve-binary] [--benchmark_min_time=1]
 
+#include "../clause_problem_bench.h"
 #include "smt/api/zoltrix.h"
 #include "smt/diff/bv_generators.h"
 
@@ -19,10 +20,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -70,19 +69,6 @@ zolt_result solve(const BvProblem& p, int mode) {
   return r;
 }
 
-double thread_cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double children_cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_CHILDREN, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
 // The peer's processor time on the script, best of three, and its answer
 // lines.
 double peer_seconds(const std::string& command, const std::string& script, std::vector<std::string>* answers) {
@@ -96,7 +82,7 @@ double peer_seconds(const std::string& command, const std::string& script, std::
   double best = 1e9;
   for (int i = 0; i < 3; ++i) {
     std::vector<std::string> lines;
-    const double t0 = children_cpu_seconds();
+    const double t0 = theory_bench::children_cpu_seconds();
     FILE* out = popen((command + " " + path).c_str(), "r");
     if (!out) {
       break;
@@ -108,7 +94,7 @@ double peer_seconds(const std::string& command, const std::string& script, std::
       lines.push_back(l);
     }
     pclose(out);
-    best = std::min(best, children_cpu_seconds() - t0);
+    best = std::min(best, theory_bench::children_cpu_seconds() - t0);
     if (answers) {
       *answers = lines;
     }
@@ -130,14 +116,14 @@ void BM_BvSolve(benchmark::State& st) {
   const int mode = static_cast<int>(st.range(1));
   const std::vector<BvProblem> ps = batch(family, static_cast<unsigned>(st.range(2)));
   std::vector<std::string> ours;
-  const double t0 = thread_cpu_seconds();
+  const double t0 = theory_bench::thread_cpu_seconds();
   for (auto _ : st) {
     ours.clear();
     for (const BvProblem& p : ps) {
       ours.emplace_back(answer(solve(p, mode)));
     }
   }
-  const double mine = (thread_cpu_seconds() - t0) / static_cast<double>(st.iterations());
+  const double mine = (theory_bench::thread_cpu_seconds() - t0) / static_cast<double>(st.iterations());
   st.counters["sat"] = static_cast<double>(std::count(ours.begin(), ours.end(), "sat"));
   st.counters["ms"] = mine * 1e3;
   for (const Peer& peer : kPeers) {

@@ -14,6 +14,24 @@
 
 #include <string>
 
+namespace zolt::bv {
+
+bool is_bv_atom(const TermManager* tm, const Term_* t) {
+  switch (tm->get_tag(t->get_symbol())) {
+    case SymbolTag::EQ:
+      return tm->is_bv_type(t->get_child(0)->get_symbol()->get_output_type());
+    case SymbolTag::BV_ULT:
+    case SymbolTag::BV_SLT:
+    case SymbolTag::BV_ULE:
+    case SymbolTag::BV_SLE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace zolt::bv
+
 namespace zolt::bv::eager {
 
 namespace {
@@ -58,20 +76,6 @@ void EagerBVSolverInterface::set_termination_test(const TerminationTest* t) { cl
 
 bool EagerBVSolverInterface::proof_generation() const {
   return bv_config_->owner && bv_config_->owner->owner && bv_config_->owner->owner->proof_generation;
-}
-
-bool EagerBVSolverInterface::should_handle(const Term_* t) const {
-  switch (mgr_->get_tag(t->get_symbol())) {
-    case SymbolTag::EQ:
-      return is_bv_term(mgr_, t->get_child(0));
-    case SymbolTag::BV_ULT:
-    case SymbolTag::BV_SLT:
-    case SymbolTag::BV_ULE:
-    case SymbolTag::BV_SLE:
-      return true;
-    default:
-      return false;
-  }
 }
 
 void EagerBVSolverInterface::refuse_unsupported(const Term_* atom) {

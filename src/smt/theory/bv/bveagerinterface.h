@@ -25,6 +25,13 @@
 #include <utility>
 #include <vector>
 
+namespace zolt::bv {
+
+// An atom of the bit-vector theory: an equality of words or a comparison.
+bool is_bv_atom(const TermManager* tm, const Term_* t);
+
+}  // namespace zolt::bv
+
 namespace zolt::bv::eager {
 
 class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
@@ -67,9 +74,8 @@ class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
   void fp_bv_comb_notify_retract(const Term_*) override {}
   void fp_bv_comb_get_bits(const Term_* t, std::vector<BvLit>& bits) override;
 
-  // Whether t is an atom of this theory: a bit-vector equality or
-  // comparison.
-  bool should_handle(const Term_* t) const;
+  // Whether t is an atom of this theory (is_bv_atom).
+  bool should_handle(const Term_* t) const { return is_bv_atom(mgr_, t); }
   // The value of t read from the bits: eval_uncached rebuilds a term
   // without bits from its sub-terms; use_model reads the engine's last
   // model instead of its current assignment.

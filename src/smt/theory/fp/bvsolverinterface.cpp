@@ -16,19 +16,7 @@ BVSolverInterface::BVSolverInterface(Configuration::Theory::Bv* config, TermMana
   }
 }
 
-bool BVSolverInterface::is_own_atom(const Term_* atom) const {
-  switch (mgr_->get_tag(atom->get_symbol())) {
-    case SymbolTag::EQ:
-      return mgr_->is_bv_type(atom->get_child(0)->get_symbol()->get_output_type());
-    case SymbolTag::BV_ULT:
-    case SymbolTag::BV_SLT:
-    case SymbolTag::BV_ULE:
-    case SymbolTag::BV_SLE:
-      return true;
-    default:
-      return false;
-  }
-}
+bool BVSolverInterface::is_own_atom(const Term_* atom) const { return bv::is_bv_atom(mgr_, atom); }
 
 std::string BVSolverInterface::missing_solver() const {
   return "no lazy bit-vector solver yet (theory.bv.eager is off)";
