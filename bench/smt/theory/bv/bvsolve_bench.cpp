@@ -19,10 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -69,47 +66,13 @@ zolt_result solve(const BvProblem& p, int mode) {
   return r;
 }
 
-// The peer's processor time on the script, best of three, and its answer
-// lines.
-double peer_seconds(const std::string& command, const std::string& script, std::vector<std::string>* answers) {
-  char path[] = "/tmp/teld_bv_bench_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) {
-    return -1;
-  }
-  close(fd);
-  std::ofstream(path) << script;
-  double best = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    std::vector<std::string> lines;
-    const double t0 = theory_bench::children_cpu_seconds();
-    FILE* out = popen((command + " " + path).c_str(), "r");
-    if (!out) {
-      break;
-    }
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, out)) {
-      std::string l(buf);
-      l.erase(l.find_last_not_of("\r\n") + 1);
-      lines.push_back(l);
-    }
-    pclose(out);
-    best = std::min(best, theory_bench::children_cpu_seconds() - t0);
-    if (answers) {
-      *answers = lines;
-    }
-  }
-  std::remove(path);
-  return best;
-}
-
 struct Peer {
   const char* name;
   const char* command;
 };
 const Peer kPeers[] = {{"z3", "/usr/bin/z3 -smt2"}, {"cvc5", "/usr/bin/cvc5 --lang smt2 --incremental"}};
 
-double peer_startup(const Peer& peer) { return peer_seconds(peer.command, "(exit)\n", nullptr); }
+double peer_startup(const Peer& peer) { return theory_bench::peer_seconds(peer.command, "(exit)\n", nullptr); }
 
 void BM_BvSolve(benchmark::State& st) {
   const int family = static_cast<int>(st.range(0));
@@ -128,7 +91,7 @@ void BM_BvSolve(benchmark::State& st) {
   st.counters["ms"] = mine * 1e3;
   for (const Peer& peer : kPeers) {
     std::vector<std::string> theirs;
-    const double s = peer_seconds(peer.command, peer_script(ps), &theirs) - peer_startup(peer);
+    const double s = theory_bench::peer_seconds(peer.command, peer_script(ps), &theirs) - peer_startup(peer);
     if (theirs != ours) {
       std::string got;
       for (const std::string& l : theirs) {
