@@ -224,6 +224,8 @@ bool EagerBVSolverInterface::assume(TheoryEq* eq) {
 }
 
 bool EagerBVSolverInterface::check(bool) {
+  // A proxy literal is pending only with the equality of its conflict.
+  TELD_ASSERT(conflict_eq_ || conflict_lit_ == tlit_Undef);
   if (!conflict_eq_) {
     return true;
   }
@@ -250,15 +252,19 @@ void EagerBVSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
 }
 
 TheoryLit EagerBVSolverInterface::get_next_implied() {
-  if (implied_queue_.empty()) {
-    return tlit_Undef;
-  }
-  const TheoryLit x = implied_queue_.front();
-  implied_queue_.pop_front();
-  auto it = pending_eqs_.find(x);
-  TELD_ASSERT(it != pending_eqs_.end());
-  if (it == pending_eqs_.end()) {
-    return tlit_Undef;
+  // An equality assumed again before its implication was handed out left
+  // its first entry in the queue without an equality: such entries are
+  // passed over, since answering tlit_Undef for one would leave the
+  // entries behind it waiting while the engine takes its model as done.
+  auto it = pending_eqs_.end();
+  TheoryLit x = tlit_Undef;
+  while (it == pending_eqs_.end()) {
+    if (implied_queue_.empty()) {
+      return tlit_Undef;
+    }
+    x = implied_queue_.front();
+    implied_queue_.pop_front();
+    it = pending_eqs_.find(x);
   }
   TheoryEq* q = it->second;
   pending_eqs_.erase(x);

@@ -261,6 +261,19 @@ TEST_F(EagerSolverTest, AnEqualityIsImpliedThroughItsProxy) {
     EXPECT_TRUE(solver->assume(&e));
     EXPECT_EQ(solver->get_next_implied(), p);
     EXPECT_EQ(engine->next_var(), vars);
+    // Assumed twice before the implication is taken, it is implied once,
+    // and what waits behind it is not held up.
+    const Term_* z = bv("z" + std::to_string(mode), 4);
+    share({z});
+    ReasonedEq other(x, z, why);
+    EXPECT_TRUE(solver->assume(&e));
+    EXPECT_TRUE(solver->assume(&e));
+    EXPECT_TRUE(solver->assume(&other));
+    EXPECT_EQ(solver->get_next_implied(), p);
+    const TheoryLit q = solver->get_next_implied();
+    EXPECT_NE(q, tlit_Undef);
+    EXPECT_NE(q, p);
+    EXPECT_EQ(solver->get_next_implied(), tlit_Undef);
   }
 }
 
