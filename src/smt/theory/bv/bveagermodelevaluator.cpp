@@ -22,30 +22,36 @@ const Term_* EagerBVModelEvaluator::operator()(const Term_* t, bool rebuild, boo
   if (!is_bv && (!any_sort || (!is_rm && !is_fp))) {
     return nullptr;
   }
+  // Unassigned bits and the unknown literal read as 0: a bit the engine
+  // never constrained may take either value.
+  auto truth = [&](BvLit l) {
+    if (l.is_constant() || l == l_undef) {
+      return l == l_true;
+    }
+    return sink_->value(l.var(), use_model) == (l.lit < 0 ? l_False : l_True);
+  };
   std::vector<BvLit> bits;
-  if (!clausifier_->get_bits(t, bits)) {
+  std::vector<bool> set;
+  if (clausifier_->get_bits(t, bits)) {
+    for (BvLit l : bits) {
+      set.push_back(truth(l));
+    }
+  } else if (!clausifier_->evaluate_bits(t, truth, set)) {
+    // No bits and no circuit.
     if (rebuild && !clausifier_->is_terminal(t)) {
       return evaluate_with_current_model(t, use_model);
     }
     return tm_->is_number(t->get_symbol()) ? t : nullptr;
   }
-  // Unassigned bits and the unknown literal read as 0: a bit the engine
-  // never constrained may take either value.
   mpz_class v;
-  for (std::size_t i = 0; i < bits.size(); ++i) {
-    const BvLit l = bits[i];
-    bool set = l == l_true;
-    if (!l.is_constant() && l != l_undef) {
-      lbool x = sink_->value(l.var(), use_model);
-      set = x == (l.lit < 0 ? l_False : l_True);
-    }
-    if (set) {
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    if (set[i]) {
       mpz_setbit(v.get_mpz_t(), i);
     }
   }
   const QNumber value(v, mpz_class(1));
   if (is_bv) {
-    return tm_->make_bv_number(value, bits.size());
+    return tm_->make_bv_number(value, set.size());
   }
   if (is_fp) {
     return tm_->make_fp_bits_number(value, e, m);

@@ -63,6 +63,28 @@ TEST_F(BvFlatTest, BacktrackPointsRetractWhatWasBlasted) {
   EXPECT_EQ(zolt_solve(env), ZOLT_SAT);
 }
 
+TEST_F(BvFlatTest, AnInterfaceTermIsValuedByItsCircuitInEveryMode) {
+  // u = 1 rem y with y = 0 (found by the search, not by preprocessing) is
+  // 1, so f(u) and f(1) are equal. The simplifier folds no remainder by
+  // zero: read from its arguments, u had no value, the solvers never
+  // compared u with 1, and the check said sat.
+  for (const char* mode : {"0", "1", "2"}) {
+    SCOPED_TRACE(mode);
+    zolt_config cfg = zolt_create_config();
+    zolt_set_option(cfg, "theory.bv.bit_blast_mode", mode);
+    zolt_env e = zolt_create_env(cfg);
+    zolt_destroy_config(cfg);
+    zolt_term t = zolt_from_smtlib2(e,
+                                    "(declare-const y (_ BitVec 3))(declare-fun f ((_ BitVec 3)) (_ BitVec 3))"
+                                    "(assert (and (or (= y #b000) (= y #b110)) (bvult y #b010)"
+                                    "  (distinct (f (bvurem #b001 y)) (f #b001))))");
+    ASSERT_FALSE(ZOLT_ERROR_TERM(t)) << zolt_last_error_message(e);
+    ASSERT_EQ(zolt_assert_formula(e, t), 0);
+    EXPECT_EQ(zolt_solve(e), ZOLT_UNSAT) << zolt_last_error_message(e);
+    zolt_destroy_env(e);
+  }
+}
+
 TEST_F(BvFlatTest, AnIntegerConversionInsideAnAtomIsRefused) {
   // The constraint encoder keeps int2bv in place (it takes encoded terms
   // away only for interpolation), so the atom reaches the solver: free bits

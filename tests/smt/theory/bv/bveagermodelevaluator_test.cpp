@@ -65,6 +65,33 @@ TEST_F(EvaluatorTest, TermsWithoutBits) {
   EXPECT_EQ(eval(m.make_bv_udiv(x, bvnum(0, 8)), true, false, false), nullptr);
 }
 
+TEST_F(EvaluatorTest, AnOperatorOfTheGraphIsReadFromItsCircuit) {
+  // The AIG bit-blaster writes no clause for an operator it was only told
+  // of (an interface term): its value comes from the circuit over the
+  // bits of its arguments, also where the simplifier would fold nothing,
+  // as for a remainder by zero.
+  reset_engine(1);
+  bv::eager::EagerBVModelEvaluator eval(&m, aig.get(), sink.get());
+  const Term_* x = var("x", 3);
+  std::vector<int> vars;
+  Word bits;
+  for (int i = 0; i < 3; ++i) {
+    vars.push_back(engine->new_var());
+    bits.push_back(bv::lit_of_var(vars.back()));
+  }
+  aig->set_bits(x, sink.get(), bits);
+  const Term_* rem = m.make_bv_urem(bvnum(1, 3), x);
+  aig->notify_interface_term(rem, sink.get());
+  for (uint64_t v : {0u, 1u, 2u}) {
+    SCOPED_TRACE(v);
+    engine->cancel_until(0);
+    for (int i = 0; i < 3; ++i) {
+      decide(vars[static_cast<std::size_t>(i)], ((v >> i) & 1) != 0);
+    }
+    EXPECT_EQ(eval(rem, false, false, false), bvnum(v == 0 ? 1 : 1 % v, 3));
+  }
+}
+
 TEST_F(EvaluatorTest, RoundingModesAndFloatsAreReadOnlyWhenAsked) {
   auto eval = evaluator();
   const Term_* r = var_of_type("r", m.get_fprounding_type());
