@@ -12,8 +12,9 @@ teld_layer(smt DIRS src/smt)
 # The SMT-based IC3 engine, built on the SMT solver alone.
 teld_layer(ic3 DIRS src/ic3 DEPENDS smt)
 
-# The AIG engine collection, whose and-inverter graph is the SMT solver's.
-teld_layer(aig DIRS src/aig DEPENDS smt)
+# The AIG engine collection, whose and-inverter graph is the SMT solver's
+# and which solves through the SAT solver.
+teld_layer(aig DIRS src/aig DEPENDS smt sat)
 
 # The model checker. Two arrows of its layout are its own:
 # - the environment (src/checker/core/cinit) starts every package of the

@@ -26,14 +26,3 @@ inline std::string teld_read_back(std::FILE* file, long from = 0) {
   while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
   return text;
 }
-
-// What a writer to a FILE* writes, as text.
-template <typename Writer>
-std::string teld_written_text(Writer write) {
-  std::FILE* file = std::tmpfile();
-  if (file == nullptr) return {};
-  write(file);
-  std::string text = teld_read_back(file);
-  std::fclose(file);
-  return text;
-}

@@ -1,38 +1,61 @@
 #!/bin/sh
-# Builds the AND nodes of a large generated AIGER circuit (bench/aig/gen.py,
-# a million gates) with the AIG engines' loader, and the same circuit with
-# berkeley-abc's `read; strash` (scripts/deps.sh), each in one run; prints
-# both CPU times (best of N runs, reading included), the node counts, and
-# teld's time ratio to ABC.
+# Benchmarks of the AIG engines against berkeley-abc (scripts/deps.sh), each
+# peer run in the same run on the same files:
 #
-#   bench/aig/run.sh [bench_aig_load-binary] [--repeat N] [--ands N]
+# - loading: the AND nodes of a large generated AIGER circuit (gen.py, a
+#   million gates) built by the engines' loader (bench_aig_load) and by
+#   ABC's `read; strash`;
+# - BMC: the engines' BMC to depth 30 (bench_aig_bmc, with the cut-based
+#   and with the simple CNF conversion) and ABC's `bmc3 -F 31` (frames 0 to
+#   30) on 20 generated circuits (gen_bmc.py), with the first failing depth
+#   of each, checked to agree, and the clauses and variables of one step in
+#   each conversion.
 #
-# Without a binary it builds a Release tree in build/bench-aig.
+# Each figure is the best CPU time of N runs of a whole process (reading
+# included); the ratios are teld's time over ABC's.
+#
+#   bench/aig/run.sh [bench_aig_load-binary] [--repeat N] [--ands N] [--skip-load]
+#
+# bench_aig_bmc is taken from the directory of the binary given; without a
+# binary both are built in a Release tree in build/bench-aig.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
 bin=$("$root/bench/bench_binary.sh" bench_aig_load bench-aig "${1:-}")
-if [ "$bin" = "${1:-}" ]; then shift; fi
+if [ "$bin" = "${1:-}" ]; then
+  shift
+  bmc_bin=$(dirname "$bin")/bench_aig_bmc
+else
+  bmc_bin=$("$root/bench/bench_binary.sh" bench_aig_bmc bench-aig)
+fi
 repeat=3
 ands=1000000
+load=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --repeat) repeat=$2; shift 2 ;;
     --ands) ands=$2; shift 2 ;;
+    --skip-load) load=0; shift ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
 done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 "$here/gen.py" "$work/big.aig" "$ands"
-python3 - "$bin" "$work/big.aig" "$repeat" <<'PY'
+if [ "$load" = 1 ]; then
+  python3 "$here/gen.py" "$work/big.aig" "$ands"
+fi
+mkdir "$work/bmc"
+python3 "$here/gen_bmc.py" "$work/bmc" 20
+python3 - "$bin" "$bmc_bin" "$work" "$repeat" "$load" <<'PY'
+import glob
+import re
 import resource
 import subprocess
 import sys
 
-bin, path, repeat = sys.argv[1], sys.argv[2], int(sys.argv[3])
+bin, bmc_bin, work, repeat, load = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5] == "1"
 
 
 def cpu(cmd):
@@ -42,15 +65,61 @@ def cpu(cmd):
     return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime), out
 
 
-teld, abc = [], []
+if load:
+    path = f"{work}/big.aig"
+    teld, abc = [], []
+    for _ in range(repeat):
+        t, teld_out = cpu([bin, path])
+        teld.append(t)
+        t, abc_out = cpu(["berkeley-abc", "-c", f"read {path}; strash; print_stats"])
+        abc.append(t)
+    ours = teld_out.split()
+    theirs = abc_out[abc_out.find("and ="):].split()
+    print(f"circuit: {path.rsplit('/', 1)[-1]}, teld built {ours[5]} AND nodes, ABC {theirs[2]}")
+    print(f"teld load: {min(teld):.3f} s CPU   ABC read+strash: {min(abc):.3f} s CPU   "
+          f"ratio teld/ABC: {min(teld) / min(abc):.2f}")
+    print()
+
+files = sorted(glob.glob(f"{work}/bmc/*.aig"))
+names = [f.rsplit("/", 1)[-1] for f in files]
+counts = {}
+for line in subprocess.run([bmc_bin, "--counts"] + files, check=True, capture_output=True, text=True).stdout.split("\n"):
+    w = line.split()
+    if w:
+        counts[w[0]] = (int(w[2]), int(w[3]), int(w[5]), int(w[6]))
+abc_cmd = " ".join(f"read {f}; bmc3 -F 31;" for f in files)
+result = re.compile(r"was asserted in frame ([0-9]+)|No output asserted|Explored all reachable states")
+times = {"cut": [], "simple": [], "abc": []}
+runs = {}
 for _ in range(repeat):
-    t, teld_out = cpu([bin, path])
-    teld.append(t)
-    t, abc_out = cpu(["berkeley-abc", "-c", f"read {path}; strash; print_stats"])
-    abc.append(t)
-ours = teld_out.split()
-theirs = abc_out[abc_out.find("and ="):].split()
-print(f"circuit: {path.rsplit('/', 1)[-1]}, teld built {ours[5]} AND nodes, ABC {theirs[2]}")
-print(f"teld load: {min(teld):.3f} s CPU   ABC read+strash: {min(abc):.3f} s CPU   "
-      f"ratio teld/ABC: {min(teld) / min(abc):.2f}")
+    for kind in ("cut", "simple"):
+        t, out = cpu([bmc_bin] + (["--simple"] if kind == "simple" else []) + files)
+        times[kind].append(t)
+        runs[kind] = {w[0]: (int(w[1]), float(w[2])) for w in (l.split() for l in out.split("\n")) if w}
+    t, out = cpu(["berkeley-abc", "-c", abc_cmd])
+    times["abc"].append(t)
+    frames = [int(m.group(1)) if m.group(1) else -1 for m in result.finditer(out)]
+    abc_times = [float(x) for x in re.findall(r"Time = +([0-9.]+) sec", out)]
+if len(frames) != len(files):
+    sys.exit(f"ABC gave {len(frames)} results for {len(files)} circuits")
+agree = 0
+print("per circuit, the last run: teld's CPU seconds of the search, ABC's own time figure")
+print("circuit   depth teld/ABC  teld s (cut)  teld s (simple)  ABC's own s  clauses cut/simple  vars cut/simple")
+for i, n in enumerate(names):
+    d_cut, t_cut = runs["cut"][n]
+    d_simple, t_simple = runs["simple"][n]
+    ok = d_cut == frames[i] and d_simple == frames[i]
+    agree += ok
+    c = counts[n]
+    print(f"{n:9} {d_cut:5} /{frames[i]:3}{'' if ok else ' !'}  {t_cut:12.3f}  {t_simple:15.3f}  {abc_times[i]:11.2f}"
+          f"  {c[0]:9} /{c[2]:7}  {c[1]:7} /{c[3]:6}")
+print(f"first failing depths: teld (both conversions) and ABC agree on {agree} of {len(files)} circuits")
+print(f"clauses of one step: cut-based {sum(c[0] for c in counts.values())}, "
+      f"simple {sum(c[2] for c in counts.values())}")
+cut, simple, abc = min(times["cut"]), min(times["simple"]), min(times["abc"])
+print(f"BMC to depth 30: teld (cut-based CNF) {cut:.3f} s CPU   teld (simple CNF) {simple:.3f} s CPU   "
+      f"ABC bmc3: {abc:.3f} s CPU")
+print(f"ratio teld/ABC: {cut / abc:.2f} (cut-based), {simple / abc:.2f} (simple)")
+if agree != len(files):
+    sys.exit("depths disagree")
 PY

@@ -1,17 +1,17 @@
 // Boolean IC3 benchmark driver: writes a fixed set of circuits per family
 // (counters with a bad value, pairs of shift registers, token-ring mutual
-// exclusion; safe ones and broken ones) as binary AIGER files, times
-// IC3Sat proving each in process, and prints per family the time, the
-// number of problems and of safe verdicts and the files, for a peer to
-// time on the same files (bench/ic3/run.sh).
+// exclusion; safe ones and broken ones) as binary AIGER files, times the
+// IC3 engine proving each in process through its flat interface (the
+// handle's initialisation, the prove in mode 0 and the witness in the
+// caller's variables), and prints per family the time, the number of
+// problems and of safe verdicts and the files, for a peer to time on the
+// same files (bench/ic3/run.sh).
 //
 //   bench_ic3 OUTDIR   prints "family seconds problems safe file..." lines
 
-#include "ic3/ic3sat.h"
-#include "ic3/optionsmanager.h"
-#include "smt/api/configuration.h"
-#include "smt/api/environment.h"
-#include "smt/terms/utils/logger.h"
+#include "ic3/modelmanager.h"
+#include "ic3/zoltic3.h"
+#include "smt/api/zoltrixrecords.h"
 
 #include "ic3/circuits.h"
 
@@ -60,19 +60,26 @@ int main(int argc, char** argv) {
       const std::string file = std::string(argv[1]) + "/" + fam.name + "-" + std::to_string(k) + ".aig";
       std::ofstream(file, std::ios::binary) << ic3_circuits::to_aiger(c);
       files += " " + file;
-      zolt::Configuration cfg;
-      zolt::Environment owner(&cfg, false);
-      zolt::TermManager& m = *owner.get_term_manager();
+      zolt_config cfg = zolt_create_config();
+      zolt_env env = zolt_create_env(cfg);
+      zolt_destroy_config(cfg);
+      zolt::TermManager& m = *zolt::flat::tmgr(env);
       zolt::ic3::ModelManager mm(&m);
-      ic3_circuits::build_model(m, mm, c, "");
-      zolt::ic3::OptionsManager opts;
-      opts.update_options(mm.features());
-      zolt::Logger logger;
+      const ic3_circuits::CircuitModel cm = ic3_circuits::build_model(m, mm, c, "");
+      zolt_ic3 h = zolt_create_ic3(env);
+      ic3_circuits::add_to_handle(h, cm, mm);
       const auto start = std::chrono::steady_clock::now();
-      zolt::ic3::IC3Sat prover(logger, &mm, &opts);
-      const zolt::lbool r = prover.prove(0);
+      int r = zolt_ic3_init(h, 0);
+      if (r == 0) r = zolt_ic3_prove(h, 0);
+      zolt_term* w = r >= 0 ? zolt_ic3_witness(h) : nullptr;
       seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      safe += r == zolt::l_True;
+      if (r < 0 || w == nullptr) {
+        std::fprintf(stderr, "%s-%zu: %s\n", fam.name, k, zolt_ic3_last_error_message(h));
+      }
+      zolt_free(w);
+      safe += r == 0;
+      zolt_destroy_ic3(h);
+      zolt_destroy_env(env);
     }
     std::printf("%s %.3f %zu %d%s\n", fam.name, seconds, fam.circuits.size(), safe, files.c_str());
     std::fflush(stdout);

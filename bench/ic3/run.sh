@@ -1,9 +1,10 @@
 #!/bin/sh
-# Boolean IC3 benchmark: teld's IC3Sat (in process, bench_ic3) against
-# berkeley-abc's pdr (one process per circuit, reading included) on the
-# same binary AIGER files, per family; prints both times, the problems,
-# the safe verdicts and the ratio IC3Sat / pdr. A verdict that differs is
-# reported on standard error.
+# Boolean IC3 benchmark: teld's IC3 engine (in process through its flat
+# interface, mode 0 with the witness, bench_ic3) against berkeley-abc's
+# pdr (one process per circuit, reading included) on the same binary
+# AIGER files, per family; prints both times, the problems, the safe
+# verdicts and the ratio teld / pdr. A verdict that differs is reported on
+# standard error.
 #
 #   bench/ic3/run.sh [bench_ic3-binary]
 #
@@ -17,7 +18,7 @@ bin=$("$root/bench/bench_binary.sh" bench_ic3 bench-ic3 "${1:-}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf '%-8s %8s %6s %9s %9s %8s\n' family problems safe ic3sat_s pdr_s ratio
+printf '%-8s %8s %6s %9s %9s %8s\n' family problems safe ic3_s pdr_s ratio
 "$bin" "$work" | while read -r family ic3 problems safe files; do
   start=$(date +%s.%N)
   abc_safe=0
@@ -28,7 +29,7 @@ printf '%-8s %8s %6s %9s %9s %8s\n' family problems safe ic3sat_s pdr_s ratio
   done
   end=$(date +%s.%N)
   if [ "$abc_safe" != "$safe" ]; then
-    echo "$family: IC3Sat proved $safe circuits safe, pdr $abc_safe" >&2
+    echo "$family: teld proved $safe circuits safe, pdr $abc_safe" >&2
   fi
   awk -v f="$family" -v n="$problems" -v s="$safe" -v a="$ic3" -v b="$start" -v e="$end" \
     'BEGIN { p = e - b; printf "%-8s %8d %6d %9.3f %9.3f %8.2f\n", f, n, s, a, p, (p > 0 ? a / p : 0) }'

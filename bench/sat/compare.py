@@ -7,13 +7,18 @@ its first dash or digit run) and in total, with tinsat's ratio to each peer;
 then the conflicts each solver needed per family and its conflicts per CPU
 second, which tell a longer search from a slower one.
 
-    compare.py TINSAT CNF-DIR [--repeat N] [--timeout S] [-- tinsat options]
+    compare.py TINSAT CNF-DIR [--repeat N] [--timeout S] [--reference TINSAT2]
+               [-- tinsat options]
 
 With --repeat N every solver runs N times on each instance, interleaved so
 that load on a shared machine falls on all of them alike; the least CPU
 time of the N runs counts, and tinsat must give the same model and the
 same conflict count every time (it is deterministic). Exits 1 on any
 disagreement, wrong model or difference between tinsat's runs.
+
+With --reference TINSAT2 another build of tinsat (an earlier commit, say)
+runs beside the peers as "ref", on the same options, so that the ratio
+tinsat / ref compares two builds within one run.
 """
 import argparse
 import os
@@ -34,6 +39,7 @@ CONFLICTS = {
     "picosat": re.compile(r"^c (\d+) conflicts$", re.M),
     "cadical": re.compile(r"^c conflicts:\s*(\d+)", re.M),
 }
+CONFLICTS["ref"] = CONFLICTS["tinsat"]
 
 
 def read_cnf(path):
@@ -94,10 +100,13 @@ def main():
     ap.add_argument("cnf_dir")
     ap.add_argument("--repeat", type=int, default=1)
     ap.add_argument("--timeout", type=float, default=300.0)
+    ap.add_argument("--reference", help="another tinsat build, run as the peer \"ref\"")
     ap.add_argument("extra", nargs="*")
     args = ap.parse_args()
 
     solvers = {"tinsat": lambda path: [args.tinsat, "-model", "-stats"] + args.extra + [path]}
+    if args.reference:
+        solvers["ref"] = lambda path: [args.reference, "-model", "-stats"] + args.extra + [path]
     for name, cmd in PEERS.items():
         if subprocess.run(["sh", "-c", "command -v " + name], capture_output=True).returncode == 0:
             solvers[name] = cmd

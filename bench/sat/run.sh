@@ -6,7 +6,7 @@
 # prints CPU times per instance and per family with tinsat's ratio to each
 # peer (bench/sat/compare.py).
 #
-#   bench/sat/run.sh [tinsat-binary] [--repeat N] [-- driver options...]
+#   bench/sat/run.sh [tinsat-binary] [--repeat N] [--reference TINSAT2] [-- driver options...]
 #
 # Without a binary it builds a Release tree in build/bench-sat.
 set -eu

@@ -13,7 +13,6 @@
 #include "smt/terms/utils/rusage.h"
 
 #include <algorithm>
-#include <iomanip>
 #include <sstream>
 
 namespace zolt::ic3 {
@@ -212,6 +211,14 @@ bool IC3Core::live_property() const {
 }
 
 void IC3Core::initialize(int prop) {
+  // A search starts from no frames: those of an earlier search belong to
+  // that search's solver and property, and would block states wrongly.
+  state.frames.clear();
+  state.num_inactive.clear();
+  state.frame_labels.clear();
+  state.assumptions.clear();
+  state.num_temp_vars = 0;
+  required_lits.clear();
   state.prop_idx = prop;
   state.cur_property = nullptr;
   initializer->init(&state);
@@ -994,12 +1001,8 @@ Prover::Stats IC3Core::get_stats() {
     live_handler->get_stats(out);
   }
   const bool ctg = options->ic3core().use_ctg;
-  auto count = [&](const char* name, long v) { out.emplace_back(name, std::to_string(v)); };
-  auto timer = [&](const char* name, double v) {
-    std::ostringstream s;
-    s << std::fixed << std::setprecision(3) << v;
-    out.emplace_back(name, s.str());
-  };
+  auto count = [&](const char* name, long v) { add_stat(out, name, v); };
+  auto timer = [&](const char* name, double v) { add_stat(out, name, v); };
   count("num_solve_calls", state.num_solve_calls);
   count("num_solve_sat_calls", state.num_solve_sat_calls);
   count("num_solve_unsat_calls", state.num_solve_unsat_calls);

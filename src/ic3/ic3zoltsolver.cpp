@@ -26,6 +26,9 @@ IC3ZoltSolver::IC3ZoltSolver(ModelManager* mm, const Configuration& config) : mm
   config_.dpll.engine_flag = false;
   config_.shallow_incrementality = false;
   env_ = std::make_unique<Environment>(&config_, mm->term_manager(), true);
+  if (const TerminationTest* stop = mm->termination_test()) {
+    env_->set_termination_test(stop);
+  }
 }
 
 IC3ZoltSolver::~IC3ZoltSolver() { env_.reset(); }

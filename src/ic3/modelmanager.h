@@ -11,6 +11,7 @@
 #include "smt/dpll/dpllclause.h"
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/hashtable.h"
+#include "smt/terms/utils/termination.h"
 #include "smt/dpll/theorysolver.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/varscollector.h"
@@ -165,6 +166,10 @@ class ModelManager {
   const hsh::HashMap<const Term_*, hsh::HashSet<const Term_*>>& diverging_preds() const { return diverging_preds_; }
   const Term_* reset_var() const { return reset_var_; }
   bool is_functional() const { return functional_; }
+  // The test every solver made for this model polls, so that a caller can
+  // stop a running prover; null for none.
+  const TerminationTest* termination_test() const { return termination_test_; }
+  void set_termination_test(const TerminationTest* t) { termination_test_ = t; }
   int max_step() const { return max_step_; }
   const hsh::HashMap<int, const Term_*>& step_constraints() const { return step_constraints_; }
 
@@ -267,6 +272,7 @@ class ModelManager {
   const Term_* trans_params();
 
   TermManager* tm_;
+  const TerminationTest* termination_test_ = nullptr;
   const Term_* init_formula_ = nullptr;
   const Term_* trans_formula_ = nullptr;
   bool functional_ = false;

@@ -10,6 +10,8 @@
 #include "smt/terms/term.h"
 #include "smt/terms/utils/exception.h"
 
+#include <iomanip>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +90,15 @@ class Prover {
   virtual bool supports_param_region_callback() const { return false; }
   virtual bool supports_learnt_info() const { return false; }
 };
+
+// Appends (name, value) to a statistics list, the value in fixed notation
+// with three decimals for a real and in plain digits for an integer.
+template <class T>
+void add_stat(Prover::Stats& stats, const std::string& name, const T& value) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(3) << value;
+  stats.emplace_back(name, text.str());
+}
 
 struct ProverMode {
   enum Mode { IC3 = 0, IC3_ABSTRACT = 1, PARAMS = 2, PARAMS_ABSTRACT = 3, BMC = 4, CTIGAR = 5, KINDUCTION = 6 };

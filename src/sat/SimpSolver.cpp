@@ -40,6 +40,16 @@ void Clause::strengthen(Lit p) {
   if (has_extra() && !learnt()) calcAbstraction();
 }
 
+namespace {
+
+// The first test of Clause::subsumes, made here without the call: most
+// candidate pairs fail on the size or the variable signature.
+inline bool cannotSubsume(const Clause& c, const Clause& d) {
+  return d.size() < c.size() || (c.abstraction() & ~d.abstraction()) != 0;
+}
+
+}  // namespace
+
 SimpSolver::SimpSolver()
     : Solver(false),
       growLimit(opt::grow),
@@ -116,6 +126,7 @@ bool SimpSolver::addClause_(vec<Lit>& ps) {
       Var v = var(c[i]);
       occLists[v].push(cr);
       litOccCount[toInt(c[i])]++;
+      if (!touchedFlags[v]) touchedVars.push(v);
       touchedFlags[v] = 1;
       touchCount++;
       if (elimCandidates.inHeap(v)) elimCandidates.increase(v);
@@ -242,22 +253,26 @@ void SimpSolver::gatherTouchedClauses() {
     return false;
   };
   gatherSkipped.clear();
-  for (int i = 0; i < nVars(); i++)
-    if (touchedFlags[i]) {
-      const vec<CRef>& cs = occLists.lookup(i);
-      for (int j = 0; j < cs.size(); j++) {
-        Clause& c = ca[cs[j]];
-        if (c.mark() != 0) continue;
-        if (partialScans && untouched(c)) {
-          c.mark(3);
-          gatherSkipped.push(cs[j]);
-          continue;
-        }
-        queueClause(cs[j], true);
-        c.mark(2);
+  // In increasing variable order, as a walk over every variable would go:
+  // the queue, and so the changes subsumption makes, keep their order.
+  sort(touchedVars);
+  for (int t = 0; t < touchedVars.size(); t++) {
+    const Var i = touchedVars[t];
+    const vec<CRef>& cs = occLists.lookup(i);
+    for (int j = 0; j < cs.size(); j++) {
+      Clause& c = ca[cs[j]];
+      if (c.mark() != 0) continue;
+      if (partialScans && untouched(c)) {
+        c.mark(3);
+        gatherSkipped.push(cs[j]);
+        continue;
       }
+      queueClause(cs[j], true);
+      c.mark(2);
     }
-  for (int i = 0; i < nVars(); i++) touchedFlags[i] = 0;
+  }
+  for (int t = 0; t < touchedVars.size(); t++) touchedFlags[touchedVars[t]] = 0;
+  touchedVars.clear();
 
   for (int i = 0; i < subsumeQueue.size(); i++)
     if (ca[subsumeQueue[i]].mark() == 2) ca[subsumeQueue[i]].mark(0);
@@ -330,6 +345,7 @@ bool SimpSolver::backwardSubsumptionCheck(bool verbose) {
       CRef dr = cs[j];
       Clause& d = ca[dr];
       if (!d.mark() && dr != cr && (subsumeLimit == -1 || d.size() < subsumeLimit)) {
+        if (cannotSubsume(c, d)) continue;
         Lit l = c.subsumes(d);
         if (l == lit_Undef) {
           subsumed++;
@@ -381,6 +397,7 @@ bool SimpSolver::subsumeRecent(CRef cr, int& subsumed, int& deleted_literals) {
     CRef dr = cs[j];
     Clause& d = ca[dr];
     if (!d.mark() && dr != cr && (subsumeLimit == -1 || d.size() < subsumeLimit)) {
+      if (cannotSubsume(c, d)) continue;
       Lit l = c.subsumes(d);
       if (l == lit_Undef) {
         subsumed++;
@@ -583,6 +600,7 @@ bool SimpSolver::eliminate(bool turn_off_elim) {
 cleanup:
   if (turn_off_elim) {
     touchedFlags.clear(true);
+    touchedVars.clear(true);
     occLists.clear(true);
     litOccCount.clear(true);
     elimCandidates.clear(true);

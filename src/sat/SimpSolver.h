@@ -136,6 +136,9 @@ class SimpSolver : public Solver {
   int simpVarBound;
   vec<uint32_t> elimStack;
   vec<char> touchedFlags;
+  // The variables whose touched byte is set, in the order they were
+  // touched: gathering walks these (sorted) instead of every variable.
+  vec<Var> touchedVars;
   OccLists<Var, CRef, ClauseDeleted, VarToInt> occLists;
   vec<int> litOccCount;
   Heap<ElimLt> elimCandidates;

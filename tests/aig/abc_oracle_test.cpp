@@ -24,17 +24,8 @@ using brenlox::AigManager;
 using brenlox::Model;
 using brenlox::Property;
 
-const char* const kAbc = "/usr/bin/berkeley-abc";
-
-std::string run_abc(const std::string& commands) {
-  std::string out;
-  if (FILE* p = popen((std::string(kAbc) + " -c '" + commands + "' 2>&1").c_str(), "r")) {
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
-}
+using aig_test::kAbc;
+using aig_test::run_abc;
 
 struct Counts {
   long inputs = -1, outputs = -1, latches = -1, ands = -1;

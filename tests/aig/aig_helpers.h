@@ -1,9 +1,11 @@
 // Helpers of the AIG tests: evaluation of a literal under an assignment of
-// variable indices, and random graphs over a few variables.
+// variable indices, truth tables, and berkeley-abc run as an oracle.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -103,5 +105,24 @@ inline Truth truth(Aig lit, std::unordered_map<Aig, Truth>& memo) {
 }
 
 inline bool truth_bit(const Truth& t, uint64_t m) { return (t[m / 64] >> (m % 64)) & 1; }
+
+}  // namespace aig_test
+
+namespace aig_test {
+
+// berkeley-abc (scripts/deps.sh), run as a program: the oracle of the AIG
+// tests.
+inline const char* const kAbc = "/usr/bin/berkeley-abc";
+
+// ABC's output (both streams) for a command line of its own commands.
+inline std::string run_abc(const std::string& commands) {
+  std::string out;
+  if (FILE* p = popen((std::string(kAbc) + " -c '" + commands + "' 2>&1").c_str(), "r")) {
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
 
 }  // namespace aig_test

@@ -10,6 +10,8 @@
 #include "aig/aiger.h"
 #include "ic3/modelmanager.h"
 #include "ic3/transitionsystem.h"
+#include "ic3/zoltic3.h"
+#include "smt/api/zoltrixrecords.h"
 #include "smt/solver_process.h"
 
 #include <cstdint>
@@ -276,6 +278,16 @@ inline CircuitModel build_model(zolt::TermManager& m, zolt::ic3::ModelManager& m
   ts.add_property(m.make_not(lit(c.bad)), zolt::ic3::Property::KIND_INVAR);
   mm.init(ts);
   return cm;
+}
+
+// Gives an engine handle the circuit's model as the caller's terms: the
+// latches with their next-state copies, the formulas and the property.
+inline void add_to_handle(zolt_ic3 h, const CircuitModel& cm, zolt::ic3::ModelManager& mm) {
+  using zolt::flat::H;
+  for (const zolt::Term_* l : cm.latch) zolt_ic3_add_state_var(h, H(l), H(mm.next_var(l)));
+  zolt_ic3_set_init(h, H(mm.init_formula()));
+  zolt_ic3_set_trans(h, H(mm.trans_formula()));
+  zolt_ic3_add_invar_property(h, H(mm.properties()[0].formula));
 }
 
 // Replays a counterexample trace on the circuit from the all-zero state:

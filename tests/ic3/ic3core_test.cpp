@@ -246,6 +246,27 @@ TEST_F(CoreFixture, LearntClausesSeedTheNextProver) {
   EXPECT_EQ(ic3_circuits::check_invariant(circ, cm, inv), "");
 }
 
+// One prover proving again: each search starts from its own frames, so
+// a proof after a counterexample (and the reverse) keeps its verdict.
+TEST_F(CoreFixture, OneProverProvesAgainFromFreshFrames) {
+  const ic3_circuits::Circuit unsafe = ic3_circuits::counter_circuit(3, 7, 5);
+  circuit_model(unsafe);
+  TransitionSystem ts(&mm);
+  ts.add_property(m.get_true_term(), Property::KIND_INVAR);
+  mm.init(ts);
+  auto p = prover();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(p->prove(0), zolt::l_False);
+    Prover::Trace t;
+    ASSERT_EQ(p->get_counterexample_trace(&t), -1);
+    EXPECT_EQ(ic3_circuits::replay(unsafe, cm, t), "");
+    EXPECT_EQ(p->prove(1), zolt::l_True);
+    CubeList inv;
+    EXPECT_TRUE(p->get_final_invariant(&inv));
+  }
+}
+
 // Pending clauses: null keeps them, a second list replaces them, and the
 // caller's vector is left empty.
 TEST_F(CoreFixture, InitialClausesAreTakenOverAndReplaced) {

@@ -10,6 +10,7 @@
 
 #include "SatTestUtil.h"
 #include "sat/SimpSolver.h"
+#include "teld_test_capture.h"
 
 using namespace Tinsat;
 
@@ -18,14 +19,7 @@ namespace {
 Lit outL(int l) { return mkLit(std::abs(l) - 1, l < 0); }
 
 std::string dimacs(Solver& s, const vec<Lit>& assumps) {
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* f = open_memstream(&buf, &len);
-  s.toDimacs(f, assumps);
-  std::fclose(f);
-  std::string out(buf, len);
-  std::free(buf);
-  return out;
+  return teld_written_text([&](std::FILE* f) { s.toDimacs(f, assumps); });
 }
 
 TEST(SatOutput, DimacsOfUnsatisfiableSolver) {
@@ -68,12 +62,7 @@ TEST(SatOutput, DimacsToFile) {
   std::string path = testing::TempDir() + "tinsat_dump_" + std::to_string(getpid()) + ".cnf";
   vec<Lit> none;
   s.toDimacs(path.c_str(), none);
-  FILE* f = std::fopen(path.c_str(), "r");
-  ASSERT_NE(f, nullptr);
-  char buf[64] = {0};
-  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-  std::fclose(f);
-  EXPECT_EQ(std::string(buf, n), "p cnf 2 1\n1 -2 0\n");
+  EXPECT_EQ(teld_read_file(path), "p cnf 2 1\n1 -2 0\n");
   std::remove(path.c_str());
   EXPECT_EXIT(s.toDimacs("/nonexistent-dir/x.cnf", none), testing::ExitedWithCode(1),
               testing::HasSubstr("could not open file /nonexistent-dir/x.cnf\n"));

@@ -9,6 +9,7 @@
 #include "SatTestUtil.h"
 #include "sat/Proof.h"
 #include "sat/Solver.h"
+#include "teld_test_capture.h"
 
 using namespace Tinsat;
 using sattest::Cnf;
@@ -18,13 +19,8 @@ namespace {
 Lit proofL(int l) { return mkLit(std::abs(l) - 1, l < 0); }
 
 std::string trace(const ProofManager& pm, bool* written = nullptr) {
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* f = open_memstream(&buf, &len);
-  bool ok = pm.toTrace(f);
-  std::fclose(f);
-  std::string s(buf, len);
-  std::free(buf);
+  bool ok = false;
+  std::string s = teld_written_text([&](std::FILE* f) { ok = pm.toTrace(f); });
   if (written) *written = ok;
   return s;
 }

@@ -11,6 +11,7 @@
 
 #include "SatTestUtil.h"
 #include "sat/SimpSolver.h"
+#include "teld_test_capture.h"
 
 using namespace Tinsat;
 using sattest::Cnf;
@@ -20,15 +21,8 @@ namespace {
 Lit simpL(int l) { return mkLit(std::abs(l) - 1, l < 0); }
 
 std::string dimacs(Solver& s) {
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* f = open_memstream(&buf, &len);
   vec<Lit> none;
-  s.toDimacs(f, none);
-  std::fclose(f);
-  std::string out(buf, len);
-  std::free(buf);
-  return out;
+  return teld_written_text([&](std::FILE* f) { s.toDimacs(f, none); });
 }
 
 // Variables 1..n, all frozen except those listed.

@@ -60,8 +60,8 @@ class StdoutBuf : public std::streambuf {
 }  // namespace
 
 Environment::Environment(Configuration* cfg, bool allow_tracer) : log_buf(new StdoutBuf()), log_stream(log_buf.get()) {
-  term_manager = new TermManager();
-  owns_term_manager = true;
+  own_term_manager = std::make_unique<TermManager>();
+  term_manager = own_term_manager.get();
   construct(cfg, allow_tracer, true);
 }
 
@@ -76,10 +76,10 @@ void Environment::construct(Configuration* cfg, bool allow_tracer, bool owned) {
   logger.set_stream(log_stream);
   try {
     if (owned) {
-      simplifier = new StdTermSimplifier(term_manager);
-      term_manager->set_simplifier(simplifier);
+      own_simplifier = std::make_unique<StdTermSimplifier>(term_manager);
+      term_manager->set_simplifier(own_simplifier.get());
       term_manager->set_simplify_enabled(true);
-      simplifier->set_logger(&logger);
+      own_simplifier->set_logger(&logger);
       term_manager->set_forbid_bool_arguments(!config.allow_bool_function_args);
     }
     if (!config.debug.term_simplifications) {
@@ -100,10 +100,10 @@ void Environment::construct(Configuration* cfg, bool allow_tracer, bool owned) {
     init();
   } catch (...) {
     delete_components();
-    if (owns_term_manager) {
+    if (own_term_manager) {
       term_manager->set_simplifier(nullptr);
-      delete simplifier;
-      delete term_manager;
+      own_simplifier.reset();
+      own_term_manager.reset();
     }
     throw;
   }
@@ -121,10 +121,10 @@ void Environment::open_tracer(bool allow_tracer) {
 
 Environment::~Environment() {
   delete_components();
-  if (owns_term_manager) {
+  if (own_term_manager) {
     term_manager->set_simplifier(nullptr);
-    delete term_manager;
-    delete simplifier;
+    own_term_manager.reset();
+    own_simplifier.reset();
   }
   log_stream.flush();
 }

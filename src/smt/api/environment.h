@@ -197,6 +197,7 @@ class Environment {
   void add_preferred_for_branching(const Term_* term, lbool phase);
   void clear_preferred_for_branching();
   void set_termination_test(const TerminationTest* test);
+  const TerminationTest* get_termination_test() const { return termination_test; }
   void set_external_solver(dpll::ExternalDpllInterface* ext);
   int assumption_restore_substituted(const Term_* term);
 
@@ -330,8 +331,10 @@ class Environment {
   std::ostream log_stream;
   Logger logger;
   TermManager* term_manager = nullptr;
-  bool owns_term_manager = false;
-  StdTermSimplifier* simplifier = nullptr;
+  // The term manager made for this environment, and its simplifier; both
+  // null when the term manager is another environment's.
+  std::unique_ptr<TermManager> own_term_manager;
+  std::unique_ptr<StdTermSimplifier> own_simplifier;
   DpllSolver* dpll = nullptr;
   dpll::ExternalDpllInterface* external_dpll = nullptr;
   TheoryManager* theory_manager = nullptr;

@@ -39,7 +39,7 @@ void Environment::gc(const hsh::HashSet<const Term_*>& keep, gc_hook& hook) {
   try {
     // No component may hold a term while the term manager collects.
     do_reset();
-    if (owns_term_manager) {
+    if (own_term_manager) {
       std::vector<const Term_*> terms(keep.begin(), keep.end());
       for (const Term_* t : stack) {
         if (t) {
@@ -57,11 +57,10 @@ void Environment::gc(const hsh::HashSet<const Term_*>& keep, gc_hook& hook) {
     // Whatever failed, the instance keeps its stack and gets fresh
     // components: the next check replays the stack into them.
     if (collecting) {
-      auto* fresh = new StdTermSimplifier(term_manager);
-      term_manager->set_simplifier(fresh);
+      auto fresh = std::make_unique<StdTermSimplifier>(term_manager);
+      term_manager->set_simplifier(fresh.get());
       fresh->set_logger(&logger);
-      delete simplifier;
-      simplifier = fresh;
+      own_simplifier = std::move(fresh);
     }
     if (!dpll) {
       init();
@@ -70,13 +69,12 @@ void Environment::gc(const hsh::HashSet<const Term_*>& keep, gc_hook& hook) {
     group_stack.swap(groups);
     throw;
   }
-  if (owns_term_manager) {
+  if (own_term_manager) {
     // The old simplifier's caches may name collected terms.
-    auto* fresh = new StdTermSimplifier(term_manager);
-    term_manager->set_simplifier(fresh);
+    auto fresh = std::make_unique<StdTermSimplifier>(term_manager);
+    term_manager->set_simplifier(fresh.get());
     fresh->set_logger(&logger);
-    delete simplifier;
-    simplifier = fresh;
+    own_simplifier = std::move(fresh);
   }
   init();
   assertion_stack.swap(stack);

@@ -2,6 +2,7 @@
 // terms, SMT-LIB 1 benchmarks, named and annotated term lists), in memory or
 // through a caller's FILE, each a guarded call of the instance's own
 // SMT-LIB operations or of the SMT-LIB printers and parsers.
+#include "smt/api/stdiofilebuf.h"
 #include "smt/api/zoltrixrecords.h"
 #include "smt/smtlib/smtlib1parser.h"
 #include "smt/smtlib/smtlib2parser.h"
@@ -17,58 +18,11 @@ using namespace zolt::flat;
 
 namespace {
 
-// A stream buffer over a caller's FILE, which it neither opens nor closes.
-class FileBuf : public std::streambuf {
- public:
-  explicit FileBuf(FILE* f) : f_(f) { setp(out_, out_ + sizeof out_); }
-  ~FileBuf() override { flush_out(); }
-  // Writes out what is buffered; false when the FILE refused any of it.
-  bool flush_out() {
-    std::size_t n = static_cast<std::size_t>(pptr() - pbase());
-    if (n && std::fwrite(pbase(), 1, n, f_) != n) {
-      failed_ = true;
-    }
-    setp(out_, out_ + sizeof out_);
-    if (std::fflush(f_) != 0 || std::ferror(f_)) {
-      failed_ = true;
-    }
-    return !failed_;
-  }
-
- protected:
-  int_type overflow(int_type c) override {
-    std::size_t n = static_cast<std::size_t>(pptr() - pbase());
-    if (n && std::fwrite(pbase(), 1, n, f_) != n) {
-      failed_ = true;
-    }
-    setp(out_, out_ + sizeof out_);
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
-    }
-    return traits_type::not_eof(c);
-  }
-  int_type underflow() override {
-    std::size_t n = std::fread(in_, 1, sizeof in_, f_);
-    if (n == 0) {
-      return traits_type::eof();
-    }
-    setg(in_, in_, in_ + n);
-    return traits_type::to_int_type(in_[0]);
-  }
-
- private:
-  FILE* f_;
-  bool failed_ = false;
-  char out_[8192];
-  char in_[8192];
-};
-
 // Runs write on a stream over f; a FILE that does not take the whole text is
 // an error, not a success.
 template <class W>
 void write_file(FILE* f, W&& write) {
-  FileBuf buf(f);
+  StdioFileBuf buf(f);
   std::ostream out(&buf);
   write(out);
   if (!buf.flush_out()) {
@@ -229,7 +183,7 @@ zolt_term zolt_from_smtlib2(zolt_env e, const char* data) {
 
 zolt_term zolt_from_smtlib2_file(zolt_env e, FILE* f) {
   return guarded(e, zolt_term{nullptr}, [&] {
-    FileBuf buf(f);
+    StdioFileBuf buf(f);
     std::istream in(&buf);
     return H(rec(e)->instance->from_smt2_script(in));
   });
@@ -245,7 +199,7 @@ zolt_term zolt_from_smtlib1(zolt_env e, const char* data) {
 
 zolt_term zolt_from_smtlib1_file(zolt_env e, FILE* f) {
   return guarded(e, zolt_term{nullptr}, [&] {
-    FileBuf buf(f);
+    StdioFileBuf buf(f);
     std::istream in(&buf);
     SmtLib1Parser parser(tmgr(e));
     return H(parser.parse(in));
@@ -336,7 +290,7 @@ int zolt_named_list_from_smtlib2(zolt_env e, const char* data, size_t* n, char**
 }
 
 int zolt_named_list_from_smtlib2_file(zolt_env e, FILE* f, size_t* n, char*** names, zolt_term** terms) {
-  FileBuf buf(f);
+  StdioFileBuf buf(f);
   std::istream in(&buf);
   return zolt_named_list_from_smtlib2_stream(e, in, n, names, terms);
 }
@@ -347,7 +301,7 @@ int zolt_annotated_list_from_smtlib2(zolt_env e, const char* data, size_t* n, zo
 }
 
 int zolt_annotated_list_from_smtlib2_file(zolt_env e, FILE* f, size_t* n, zolt_term** terms, char*** strings) {
-  FileBuf buf(f);
+  StdioFileBuf buf(f);
   std::istream in(&buf);
   return zolt_annotated_list_from_smtlib2_stream(e, in, n, strings, terms);
 }

@@ -357,7 +357,7 @@ class DpllSolver {
     void push(uint32_t x);
   };
 
-  Configuration::Dpll* config;
+  Configuration::Dpll* config;      // the engine's options (the caller's)
   std::vector<lbool> model;         // model of the last satisfiable solve, per variable
   std::vector<Lit> final_conflict;  // assumptions that the last unsatisfiable solve failed on
 

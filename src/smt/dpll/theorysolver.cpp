@@ -7,27 +7,20 @@ namespace zolt {
 
 TheorySolver::TheorySolver(TermManager* mgr)
     : mgr_(mgr),
-      logger_(new Logger()),
-      own_logger_(true),
+      own_logger_(new Logger()),
+      logger_(own_logger_.get()),
       termination_test_(nullptr),
       polarity_checker_(nullptr),
       classifier_(nullptr) {}
 
-TheorySolver::~TheorySolver() {
-  if (own_logger_) {
-    delete logger_;
-  }
-}
+TheorySolver::~TheorySolver() = default;
 
 const char* TheorySolver::get_name() const { return ""; }
 
 bool TheorySolver::is_euf_extension() const { return false; }
 
 void TheorySolver::set_logger(Logger* l) {
-  if (own_logger_) {
-    delete logger_;
-  }
-  own_logger_ = false;
+  own_logger_.reset();
   logger_ = l;
 }
 

@@ -12,6 +12,7 @@
 #include "smt/terms/utils/termination.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,8 +145,8 @@ class TheorySolver {
 
  protected:
   TermManager* mgr_;
+  std::unique_ptr<Logger> own_logger_;  // the solver's own logger until set_logger gives another
   Logger* logger_;
-  bool own_logger_;
   const TerminationTest* termination_test_;
   const PolarityChecker* polarity_checker_;
   itp::AtomClassifier* classifier_;

@@ -6,6 +6,7 @@
 // release deletes the node. Kinds are told apart by run-time type.
 
 #include <cstdint>
+#include <memory>
 
 namespace zolt::proof {
 
@@ -33,6 +34,16 @@ inline void release(Proof* p) {
     delete p;
   }
 }
+
+struct Releaser {
+  void operator()(Proof* p) const { release(p); }
+};
+
+// One reference to a proof node, dropped when the holder goes: reset(p)
+// takes over a reference the caller held (a new node's first one),
+// release() hands the reference on, get() reads the node.
+template <typename T = Proof>
+using Held = std::unique_ptr<T, Releaser>;
 
 }  // namespace zolt::proof
 

@@ -21,7 +21,6 @@ ProofManager::ProofManager(TermManager* mgr, DpllSolver* dpll, TheoryManager* th
     : mgr_(mgr), dpll_(dpll), theories_(theories), root_(proof::incref(root)) {}
 
 ProofManager::~ProofManager() {
-  proof::release(root_);
   for (auto& entry : proof_cache_) {
     proof::release(const_cast<proof::Proof*>(entry.first));
   }
@@ -99,7 +98,7 @@ ExternalProof* ProofManager::get() {
   }
   // Proofs of long searches are deep: an explicit stack, and a node may
   // stand on it more than once (a premise shared by several chains).
-  std::vector<proof::Proof*> stack{root_};
+  std::vector<proof::Proof*> stack{root_.get()};
   std::vector<ExternalProof*> kids;
   while (!stack.empty()) {
     proof::Proof* n = stack.back();
@@ -148,7 +147,7 @@ ExternalProof* ProofManager::get() {
       return nullptr;
     }
   }
-  return find_in_cache(root_);
+  return find_in_cache(root_.get());
 }
 
 }  // namespace zolt

@@ -88,7 +88,7 @@ class ProofManager {
   TermManager* mgr_;
   DpllSolver* dpll_;
   TheoryManager* theories_;
-  proof::Proof* root_;
+  proof::Held<> root_;
   uint64_t next_id_ = 1;
   hsh::HashMap<const proof::Proof*, ExternalProof*> proof_cache_;
   hsh::HashMap<const Term_*, ExternalProof*> term_cache_;

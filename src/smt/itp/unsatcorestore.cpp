@@ -208,14 +208,13 @@ CNFUnsatCoreStore::~CNFUnsatCoreStore() {
   for (std::size_t i = clauses_.size(); i-- > 0;) {
     dpll::Clause_release(clauses_[i]);
   }
-  proof::release(proof_);
 }
 
 void CNFUnsatCoreStore::compute() {
   // Depth first over resolution chains down to the clause hypotheses;
   // theory lemmas and other leaves are skipped.
   hsh::HashSet<const proof::Proof*> visited;
-  std::vector<proof::Proof*> stack{proof_};
+  std::vector<proof::Proof*> stack{proof_.get()};
   while (!stack.empty()) {
     proof::Proof* p = stack.back();
     stack.pop_back();

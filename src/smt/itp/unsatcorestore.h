@@ -54,7 +54,7 @@ class CNFUnsatCoreStore {
   }
 
  private:
-  proof::Proof* proof_;
+  proof::Held<> proof_;
   std::vector<dpll::Clause*> clauses_;
   bool computed_ = false;
 };

@@ -39,25 +39,20 @@ ModelStore::ModelStore(TermManager* mgr, RewriteStack* stack, FreeCoder* coder, 
       tm_(tm),
       polarity_(polarity),
       normalizer_(normalizer),
-      logger_(new Logger()),
+      own_logger_(new Logger()),
+      logger_(own_logger_.get()),
       simplifier_(mgr) {}
 
 ModelStore::~ModelStore() {
   for (auto& entry : calculators_) {
     delete entry.second;
   }
-  if (own_logger_) {
-    delete logger_;
-  }
   delete model_solver_;
   delete root_selector_;
 }
 
 void ModelStore::set_logger(Logger* l) {
-  if (own_logger_) {
-    delete logger_;
-  }
-  own_logger_ = false;
+  own_logger_.reset();
   logger_ = l;
 }
 

@@ -20,6 +20,7 @@
 #include "smt/theory/euf/eufsolver.h"
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -195,8 +196,8 @@ class ModelStore {
   PolarityChecker* polarity_;
   TermNormalizer* normalizer_;
   const TerminationTest* termination_test_ = nullptr;
+  std::unique_ptr<Logger> own_logger_;  // the store's own logger until set_logger gives another
   Logger* logger_;
-  bool own_logger_ = true;
   euf::Solver* model_solver_ = nullptr;
   ModelRootSelector* root_selector_ = nullptr;
   int mode_ = 0;

@@ -126,8 +126,8 @@ ToplevelPropagator::ToplevelPropagator(TermManager* mgr, RewriteStack* stack, bo
     : mgr_(mgr),
       stack_(stack),
       partial_values_(partial_values),
-      logger_(new Logger()),
-      own_logger_(true),
+      own_logger_(new Logger()),
+      logger_(own_logger_.get()),
       division_(division) {
   if (standard_rules) {
     try {
@@ -138,7 +138,6 @@ ToplevelPropagator::ToplevelPropagator(TermManager* mgr, RewriteStack* stack, bo
           delete r;
         }
       }
-      delete logger_;
       throw;
     }
   }
@@ -149,9 +148,6 @@ ToplevelPropagator::~ToplevelPropagator() {
     for (subst_check_fun* r : entry.second) {
       delete r;
     }
-  }
-  if (own_logger_) {
-    delete logger_;
   }
 }
 
@@ -166,10 +162,7 @@ void ToplevelPropagator::register_substitution(SymbolTag::tag tag, subst_check_f
 }
 
 void ToplevelPropagator::set_logger(Logger* l) {
-  if (own_logger_) {
-    delete logger_;
-    own_logger_ = false;
-  }
+  own_logger_.reset();
   logger_ = l;
 }
 

@@ -15,6 +15,7 @@
 #include "smt/terms/utils/termination.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,8 +128,8 @@ class ToplevelPropagator {
   TermManager* mgr_;
   RewriteStack* stack_;
   bool partial_values_;
+  std::unique_ptr<Logger> own_logger_;  // the propagator's own logger until set_logger gives another
   Logger* logger_;
-  bool own_logger_;
   const TerminationTest* termination_ = nullptr;
   TermMap iteration_map_;
   // Keys of the iteration map in the order they entered it.

@@ -9,13 +9,10 @@
 namespace zolt {
 
 TermAigSimplifier::TermAigSimplifier(TermManager* m, AigManager* aig)
-    : mgr_(m), aig_(aig ? aig : new AigManager()), owns_aig_(aig == nullptr) {}
+    : mgr_(m), own_aig_(aig ? nullptr : new AigManager()), aig_(aig ? aig : own_aig_.get()) {}
 
-TermAigSimplifier::~TermAigSimplifier() {
-  if (owns_aig_) {
-    delete aig_;
-  }
-}
+// Out of line: the AigManager is complete here.
+TermAigSimplifier::~TermAigSimplifier() = default;
 
 unsigned long TermAigSimplifier::aig_var(const Term_* t) {
   auto it = term_to_var_.find(t);

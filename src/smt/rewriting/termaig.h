@@ -11,6 +11,7 @@
 #include "smt/terms/utils/hashtable.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace zolt {
@@ -45,9 +46,9 @@ class TermAigSimplifier {
   TermManager* mgr_;
   hsh::HashMap<int32_t, const Term_*> var_to_term_;
   hsh::HashMap<const Term_*, int32_t> term_to_var_;
+  std::unique_ptr<AigManager> own_aig_;  // the manager made here when none was given
   AigManager* aig_;
   int32_t next_var_ = 1;
-  bool owns_aig_;
 };
 
 }  // namespace zolt

@@ -23,12 +23,9 @@ class NestingGuard {
 
 }  // namespace
 
-TermNormalizer::TermNormalizer(TermManager* m) : mgr_(m), logger_(new Logger()), own_logger_(true) {}
+TermNormalizer::TermNormalizer(TermManager* m) : mgr_(m), own_logger_(new Logger()), logger_(own_logger_.get()) {}
 
 TermNormalizer::~TermNormalizer() {
-  if (own_logger_) {
-    delete logger_;
-  }
   for (auto& entry : rules_) {
     for (norm_fun* r : entry.second) {
       delete r;
@@ -43,10 +40,7 @@ TermNormalizer::~TermNormalizer() {
 }
 
 void TermNormalizer::set_logger(Logger* l) {
-  if (own_logger_) {
-    delete logger_;
-    own_logger_ = false;
-  }
+  own_logger_.reset();
   logger_ = l;
 }
 

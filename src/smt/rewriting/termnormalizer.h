@@ -10,6 +10,7 @@
 #include "smt/terms/utils/logger.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,8 @@ class TermNormalizer {
   void end_sessions();
 
   TermManager* mgr_;
+  std::unique_ptr<Logger> own_logger_;  // the normalizer's own logger until set_logger gives another
   Logger* logger_;
-  bool own_logger_;
   hsh::HashMap<int, std::vector<norm_fun*>> rules_;
   std::vector<global_norm_fun*> global_rules_;
   hsh::HashMap<const Term_*, const Term_*> cache_;

@@ -2,6 +2,7 @@
 // _teld_generate_miter and _teld_validate_async. Files these commands create in the user's
 // directories are created exclusively and never through a symbolic link:
 // an existing file of that name is refused, not overwritten.
+#include "kit/Owned.h"
 #include "tool/shell/teldCmdPeriph.h"
 
 #include <fcntl.h>
@@ -173,19 +174,14 @@ int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const ch
     const char* map_name = periph_string(opts, "d");
     const char* impl_map = periph_string(opts, "m");
     // Every argument is read before anything is written.
-    struct Free {
-      hash_ptr map = nullptr;
-      ~Free() {
-        if (map != nullptr) free_assoc(map);
-      }
-    } free_impls;
+    teld::Owned<free_assoc> free_impls;
     std::vector<std::pair<node_ptr, const char*>> entries;
     if (impl_map != nullptr) {
       FileHolder mapping(std::fopen(impl_map, "r"));
       if (mapping == nullptr) Teld_warning_or_error_message(env, false, "Map file %s could not be opened\n", impl_map);
-      free_impls.map = Teld_read_component_impl_file(spec, mapping.get(), true);
+      free_impls.reset(Teld_read_component_impl_file(spec, mapping.get(), true));
       assoc_foreach(
-          free_impls.map,
+          free_impls.get(),
           [](void* key, void* value, void* arg) -> assoc_retval {
             static_cast<std::vector<std::pair<node_ptr, const char*>>*>(arg)->emplace_back(
                 static_cast<node_ptr>(key), UStringMgr_get_string_text(static_cast<string_ptr>(value)));

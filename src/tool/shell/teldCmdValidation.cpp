@@ -14,6 +14,7 @@
 #include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
+#include "kit/Owned.h"
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/checks/TeldCheckValidationProp.h"
 #include "tool/core/results/TeldProp.h"
@@ -226,13 +227,8 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
       Teld_warning_or_error_message(env, false, "Error: input properties not wellformed.\n");
     }
     node_ptr parsed = val_normal(env, teld_parsed);
-    Olist_ptr id_list = Olist_create();
-    struct Release {
-      Olist_ptr* l;
-      ~Release() {
-        if (*l != nullptr) Olist_destroy(*l);
-      }
-    } release{&id_list};
+    teld::Owned<Olist_destroy> held_ids(Olist_create());
+    Olist_ptr id_list = held_ids.get();
     for (node_ptr l = parsed; l != Nil; l = cdr(l)) {
       node_ptr element = car(l);
       if (element != Nil && (node_get_type(element) == ATOM || node_get_type(element) == DOT)) {
@@ -266,7 +262,7 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
     if (o.summary && o.assertion != nullptr) id.append(" ").append(o.assertion);
     TeldValidationProp_ptr property =
         TeldValidationProp_create(env, val_atom(env, id.c_str()), TeldComponent_get_name(comp), id_list, formula, kind);
-    id_list = nullptr;
+    held_ids.release();
     TeldCheckValidationProp_add_to_component(spec, comp, property);
     auto nodes = MarvoEnv_get_node_mgr(env);
     node_ptr r = val_atom(env, ids.c_str());

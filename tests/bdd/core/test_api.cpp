@@ -5,18 +5,11 @@
 
 #include "bdxFixture.h"
 #include "bdd/util.h"
+#include "teld_test_capture.h"
 
 using namespace bdxtest;
 
 namespace {
-
-std::string readAll(std::FILE* fp) {
-  std::rewind(fp);
-  std::string s;
-  int c;
-  while ((c = std::fgetc(fp)) != EOF) s.push_back(static_cast<char>(c));
-  return s;
-}
 
 int hookA(BdxManager*, const char*, void*) { return 1; }
 
@@ -72,28 +65,23 @@ TEST_F(BdxTest, HookListsKeepEachFunctionOnce) {
 
 TEST_F(BdxTest, StandardReorderingReporters) {
   dd = newManager(3);
-  std::FILE* out = std::tmpfile();
-  Bdx_SetStdout(dd, out);
+  TeldCapture out;
+  Bdx_SetStdout(dd, out.file());
   long count = Bdx_ReadNodeCount(dd);
   EXPECT_EQ(Bdx_StdPreReordHook(dd, "BDD", reinterpret_cast<void*>(5)), 1);
   EXPECT_EQ(Bdx_StdPostReordHook(dd, "BDD", reinterpret_cast<void*>(util_cpu_time())), 1);
   EXPECT_EQ(Bdx_StdPreReordHook(dd, "BDD", reinterpret_cast<void*>(1)), 0);
-  std::string text = readAll(out);
+  std::string text = out.take();
   std::string head = "BDD reordering with converging sifting: from " + std::to_string(count) + " to ... " +
                      std::to_string(count) + " nodes in ";
   EXPECT_EQ(text.substr(0, head.size()), head);
   EXPECT_NE(text.find(" sec\nBDD reordering with "), std::string::npos);
-  Bdx_SetStdout(dd, stdout);
-  std::fclose(out);
 
   // Automatic reordering with reporting on writes one line per reordering.
-  out = std::tmpfile();
-  Bdx_SetStdout(dd, out);
   Bdx_EnableReorderingReporting(dd);
   EXPECT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_WINDOW3_CONV, 0), 1);
-  EXPECT_EQ(readAll(out).rfind("BDD reordering with converging window: from ", 0), 0u);
+  EXPECT_EQ(out.take().rfind("BDD reordering with converging window: from ", 0), 0u);
   Bdx_SetStdout(dd, stdout);
-  std::fclose(out);
 }
 
 TEST_F(BdxTest, VariableAttributes) {

@@ -211,8 +211,8 @@ TEST_F(BdxOpsTest, QuantificationEdgeCases) {
 }
 
 TEST_F(BdxOpsTest, AbstractionRejectsCubesThatAreNotPositive) {
-  std::FILE* err = std::tmpfile();
-  Bdx_SetStderr(dd, err);
+  TeldCapture err;
+  Bdx_SetStderr(dd, err.file());
   DiagramNode* f = keep(Bdx_bddXor(dd, x[0], x[2]));
   DiagramNode* negated = keep(Bdx_bddAnd(dd, x[0], Bdx_Not(x[1])));
   DiagramNode* bad[] = {Bdx_Not(x[0]), negated, keep(Bdx_bddOr(dd, x[0], x[1])), Bdx_ReadFalse(dd)};
@@ -224,16 +224,10 @@ TEST_F(BdxOpsTest, AbstractionRejectsCubesThatAreNotPositive) {
     EXPECT_EQ(Bdx_bddUnivAbstract(dd, f, c), nullptr);
     EXPECT_EQ(Bdx_ReadErrorCode(dd), BDX_INVALID_ARG);
   }
-  std::rewind(err);
-  char line[128];
-  int lines = 0;
-  while (std::fgets(line, sizeof line, err) != nullptr) {
-    EXPECT_STREQ(line, "Error: Can only abstract positive cubes\n");
-    lines++;
-  }
-  EXPECT_EQ(lines, 8);
+  std::string eight;
+  for (int i = 0; i < 8; i++) eight += "Error: Can only abstract positive cubes\n";
+  EXPECT_EQ(err.text(), eight);
   Bdx_SetStderr(dd, stderr);
-  std::fclose(err);
 }
 
 TEST_F(BdxOpsTest, LimitedOperationsHonourTheirNodeLimit) {

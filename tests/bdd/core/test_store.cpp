@@ -4,18 +4,11 @@
 #include <string>
 
 #include "bdxFixture.h"
+#include "teld_test_capture.h"
 
 using namespace bdxtest;
 
 namespace {
-
-std::string readAllStore(std::FILE* fp) {
-  std::rewind(fp);
-  std::string s;
-  int c;
-  while ((c = std::fgetc(fp)) != EOF) s.push_back(static_cast<char>(c));
-  return s;
-}
 
 // Every BDD/ADD chain is sorted by then-child, then else-child, descending.
 void expectSortedChains(BdxManager* dd) {
@@ -502,10 +495,7 @@ TEST_F(BdxTest, LocalCacheLookupAndClearing) {
 
 TEST_F(BdxTest, PrintInfoWritesTheReport) {
   dd = newManager(3);
-  std::FILE* fp = std::tmpfile();
-  ASSERT_EQ(Bdx_PrintInfo(dd, fp), 1);
-  std::string text = readAllStore(fp);
-  std::fclose(fp);
+  std::string text = teld_written_text([&](std::FILE* fp) { ASSERT_EQ(Bdx_PrintInfo(dd, fp), 1); });
   EXPECT_EQ(text.rfind("**** ZELK modifiable parameters ****\nHard limit for cache size: ", 0), 0u);
   EXPECT_NE(text.find("Garbage collection enabled: yes\n"), std::string::npos);
   EXPECT_NE(text.find("Number of BDD variables: 3\n"), std::string::npos);

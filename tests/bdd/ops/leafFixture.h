@@ -18,6 +18,7 @@
 
 #include "bdd/bdx.h"
 #include "bdd/bdxInt.h"
+#include "teld_test_capture.h"
 
 namespace leaftest {
 
@@ -121,7 +122,7 @@ class LeafTest : public ::testing::Test {
     dd = Bdx_Init(0, 0, 256, 4096, 0, env.pool.num(0), env.pool.num(1), env.pool.boolean(false), env.pool.boolean(true),
                   printLeaf, sprintLeaf, leafTypeError, fatalError, &env, isFailure, opKey);
     ASSERT_NE(dd, nullptr);
-    errFile = std::tmpfile();
+    errFile = err.file();
     Bdx_SetStderr(dd, errFile);
     for (int i = 0; i < 4; i++) x.push_back(Bdx_addIthVar(dd, i));
     for (DiagramNode* v : x) Bdx_Ref(v);
@@ -134,7 +135,6 @@ class LeafTest : public ::testing::Test {
     EXPECT_EQ(Bdx_CheckZeroRef(dd), 0);
     EXPECT_EQ(Bdx_DebugCheck(dd), 0);
     Bdx_Quit(dd);
-    std::fclose(errFile);
   }
   // Keeps f referenced until the end of the test.
   DiagramNode* keep(DiagramNode* f) {
@@ -151,13 +151,7 @@ class LeafTest : public ::testing::Test {
   DiagramNode* node(int index, DiagramNode* t, DiagramNode* e) {
     return keep(Bdx_addIte(dd, x[static_cast<std::size_t>(index)], t, e));
   }
-  std::string errText() {
-    std::fflush(errFile);
-    std::rewind(errFile);
-    std::string s;
-    for (int c; (c = std::fgetc(errFile)) != EOF;) s += static_cast<char>(c);
-    return s;
-  }
+  std::string errText() { return err.text(); }
   // Leaf value of f under an assignment of the variable indices.
   static BdxValue at(DiagramNode* f, const std::vector<bool>& a) {
     while (!bdxIsConstant(f)) f = a[f->index] ? f->T : f->E;
@@ -166,6 +160,7 @@ class LeafTest : public ::testing::Test {
 
   Env env;
   BdxManager* dd = nullptr;
+  TeldCapture err;
   std::FILE* errFile = nullptr;
   std::vector<DiagramNode*> x;
   std::vector<DiagramNode*> kept;

@@ -5,26 +5,18 @@
 #include <vector>
 
 #include "bdd/core/bdxFixture.h"
+#include "teld_test_capture.h"
 
 using namespace bdxtest;
 
 namespace {
-
-std::string readAll(std::FILE* f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string s;
-  for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-  return s;
-}
 
 class BdxConvTest : public BdxTest {
  protected:
   void SetUp() override {
     dd = newManager(6);
     for (int i = 0; i < 6; i++) v.push_back(Bdx_bddIthVar(dd, i));
-    errFile = std::tmpfile();
-    Bdx_SetStderr(dd, errFile);
+    Bdx_SetStderr(dd, err.file());
   }
   DiagramNode* keep(DiagramNode* f) {
     EXPECT_NE(f, nullptr);
@@ -36,12 +28,11 @@ class BdxConvTest : public BdxTest {
     for (DiagramNode* f : kept) Bdx_RecursiveDeref(dd, f);
     EXPECT_EQ(Bdx_CheckZeroRef(dd), 0);
     Bdx_SetStderr(dd, stderr);
-    std::fclose(errFile);
     BdxTest::TearDown();
   }
   std::vector<DiagramNode*> v;
   std::vector<DiagramNode*> kept;
-  std::FILE* errFile = nullptr;
+  TeldCapture err;
 };
 
 TEST_F(BdxConvTest, BddToAddAndBack) {
@@ -69,7 +60,7 @@ TEST_F(BdxConvTest, BooleanMapRejectsOtherLeaves) {
   DiagramNode* a = keep(bdxUniqueInter(dd, 0, c, dd->falseLeaf));
   EXPECT_EQ(Bdx_addBddBooleanMap(dd, a), nullptr);
   EXPECT_EQ(Bdx_ReadErrorCode(dd), BDX_NO_ERROR);
-  EXPECT_EQ(readAll(errFile), "Error: Can only convert Add with FALSE or TRUE leaves to Bdd.");
+  EXPECT_EQ(err.text(), "Error: Can only convert Add with FALSE or TRUE leaves to Bdd.");
 }
 
 TEST_F(BdxConvTest, CubeDifference) {
@@ -84,7 +75,7 @@ TEST_F(BdxConvTest, CubeDifference) {
   EXPECT_EQ(Bdx_bddCubeDiff(dd, Bdx_Not(xy), v[1]), nullptr);
   DiagramNode* notCube = keep(Bdx_bddOr(dd, v[0], v[1]));
   EXPECT_EQ(Bdx_bddCubeDiff(dd, xy, notCube), nullptr);
-  EXPECT_EQ(readAll(errFile),
+  EXPECT_EQ(err.text(),
             "Error: (arg_1) Can only abstract positive cubes\nError: (arg_2) Can only abstract positive cubes\n");
 }
 
@@ -117,7 +108,7 @@ TEST_F(BdxConvTest, PickAllTermsOrderAndCapacity) {
   EXPECT_EQ(Bdx_PickAllTerms(dd, f, notVars, 2, result, 4), 1);
   EXPECT_EQ(Bdx_ReadErrorCode(dd), BDX_INVALID_ARG);
   Bdx_ClearErrorCode(dd);
-  EXPECT_EQ(readAll(errFile),
+  EXPECT_EQ(err.text(),
             "Bdx_PickAllTerms: result array too small\nBdx_PickAllTerms: result == NULL\n"
             "Bdx_PickAllTerms: not a variable\n");
 }

@@ -4,34 +4,21 @@
 #include <vector>
 
 #include "bdd/core/bdxFixture.h"
+#include "teld_test_capture.h"
 
 using namespace bdxtest;
 
 namespace {
 
-// Captures what the manager writes to its output stream.
-class Capture {
+// What the manager writes to its output stream while the object lives.
+class Capture : public TeldCapture {
  public:
-  explicit Capture(BdxManager* dd) : dd_(dd), saved_(Bdx_ReadStdout(dd)), file_(std::tmpfile()) {
-    Bdx_SetStdout(dd, file_);
-  }
-  ~Capture() {
-    Bdx_SetStdout(dd_, saved_);
-    std::fclose(file_);
-  }
-  std::string text() {
-    std::fflush(file_);
-    std::rewind(file_);
-    std::string s;
-    int c;
-    while ((c = std::fgetc(file_)) != EOF) s += static_cast<char>(c);
-    return s;
-  }
+  explicit Capture(BdxManager* dd) : dd_(dd), saved_(Bdx_ReadStdout(dd)) { Bdx_SetStdout(dd, file()); }
+  ~Capture() { Bdx_SetStdout(dd_, saved_); }
 
  private:
   BdxManager* dd_;
   std::FILE* saved_;
-  std::FILE* file_;
 };
 
 void printNumber(BdxManager*, std::FILE* fp, BdxValue v, void*) { std::fprintf(fp, "<%lx>", (unsigned long)v); }

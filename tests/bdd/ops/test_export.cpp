@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bdd/ops/leafFixture.h"
+#include "teld_test_capture.h"
 
 using namespace leaftest;
 
@@ -20,15 +21,10 @@ class ExportTest : public LeafTest {
   }
   // What a writer puts on a fresh stream, and its result.
   std::string dump(const std::function<int(std::FILE*)>& writer, int* result = nullptr) {
-    std::FILE* fp = std::tmpfile();
-    int r = writer(fp);
-    if (result != nullptr) *result = r;
-    std::fflush(fp);
-    std::rewind(fp);
-    std::string s;
-    for (int c; (c = std::fgetc(fp)) != EOF;) s += static_cast<char>(c);
-    std::fclose(fp);
-    return s;
+    return teld_written_text([&](std::FILE* fp) {
+      int r = writer(fp);
+      if (result != nullptr) *result = r;
+    });
   }
   static std::string id(DiagramNode* n) {
     std::ostringstream os;

@@ -8,18 +8,11 @@
 #include <vector>
 
 #include "reorderFixture.h"
+#include "teld_test_capture.h"
 
 using namespace bdxtest;
 
 namespace {
-
-std::string readAll(std::FILE* f) {
-  std::rewind(f);
-  std::string text;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) text.push_back(static_cast<char>(c));
-  return text;
-}
 
 // Diagram of a truth table over four variables (bit r of tt is the value
 // at the row r, bit i of r being variable i).
@@ -105,11 +98,11 @@ TEST_F(AlgorithmTest, SymmetryCheck) {
 TEST_F(AlgorithmTest, SymmetricSiftingJoinsAAndB) {
   dd = newManager(4);
   DiagramNode* f = ref(Bdx_bddAnd(dd, Bdx_bddIthVar(dd, 0), Bdx_bddIthVar(dd, 1)));
-  std::FILE* out = std::tmpfile();
-  Bdx_SetStdout(dd, out);
+  TeldCapture out;
+  Bdx_SetStdout(dd, out.file());
   beginSwaps(dd);
   Bdx_SymmProfile(dd, 0, 3);
-  EXPECT_EQ(readAll(out), "Total Symmetric = 0\nTotal Groups = 0\n");
+  EXPECT_EQ(out.take(), "Total Symmetric = 0\nTotal Groups = 0\n");
   // Both variables end in one group and count in the result.
   EXPECT_EQ(bdxSymmSifting(dd, 0, 3), 3);
   int la = Bdx_ReadPerm(dd, 0);
@@ -117,11 +110,8 @@ TEST_F(AlgorithmTest, SymmetricSiftingJoinsAAndB) {
   ASSERT_EQ(lb, la + 1);
   EXPECT_EQ(dd->subtables[la].next, static_cast<unsigned int>(lb));
   EXPECT_EQ(dd->subtables[lb].next, static_cast<unsigned int>(la));
-  std::fclose(out);
-  out = std::tmpfile();
-  Bdx_SetStdout(dd, out);
   Bdx_SymmProfile(dd, 0, 3);
-  EXPECT_EQ(readAll(out), "Group:  0  1\nTotal Symmetric = 2\nTotal Groups = 1\n");
+  EXPECT_EQ(out.take(), "Group:  0  1\nTotal Symmetric = 2\nTotal Groups = 1\n");
   endSwaps(dd);
   // Through the method table: the group moves as one block.
   Bdx_SetSiftMaxVar(dd, 0);
@@ -131,20 +121,18 @@ TEST_F(AlgorithmTest, SymmetricSiftingJoinsAAndB) {
   EXPECT_EQ(std::abs(Bdx_ReadPerm(dd, 0) - Bdx_ReadPerm(dd, 1)), 1);
   EXPECT_EQ(Bdx_DebugCheck(dd), 0);
   Bdx_SetStdout(dd, stdout);
-  std::fclose(out);
   Bdx_RecursiveDeref(dd, f);
 }
 
 TEST_F(AlgorithmTest, PrintLinearOfAFreshMatrix) {
   dd = newManager(3);
   ASSERT_EQ(bdxInitLinear(dd), 1);
-  std::FILE* out = std::tmpfile();
-  Bdx_SetStdout(dd, out);
+  TeldCapture out;
+  Bdx_SetStdout(dd, out.file());
   EXPECT_EQ(Bdx_PrintLinear(dd), 1);
   std::string zeros(61, '0');
-  EXPECT_EQ(readAll(out), "100" + zeros + "\n010" + zeros + "\n001" + zeros + "\n");
+  EXPECT_EQ(out.text(), "100" + zeros + "\n010" + zeros + "\n001" + zeros + "\n");
   Bdx_SetStdout(dd, stdout);
-  std::fclose(out);
   Bdx_Quit(dd);
 
   // Seventy variables need two words a row.
@@ -186,8 +174,8 @@ TEST_F(AlgorithmTest, LinearTransformationOutOfMemoryChangesNothing) {
   Functions fs{dd, n, {}, {}};
   fs.add(ref(Bdx_bddXor(dd, Bdx_bddIthVar(dd, 0), Bdx_bddIthVar(dd, 1))));
   ASSERT_EQ(bdxInitLinear(dd), 1);
-  std::FILE* errStream = std::tmpfile();
-  dd->err = errStream;
+  TeldCapture errStream;
+  dd->err = errStream.file();
   beginSwaps(dd);
   NoNewBlocks noBlocks;
   dd->freeList = nullptr;
@@ -195,13 +183,12 @@ TEST_F(AlgorithmTest, LinearTransformationOutOfMemoryChangesNothing) {
   noBlocks.lift();
   EXPECT_EQ(Bdx_ReadLinear(dd, 0, 1), 0);
   fs.expectUnchanged();
-  EXPECT_EQ(readAll(errStream), "Error: bdxLinearInPlace out of memory\n");
+  EXPECT_EQ(errStream.text(), "Error: bdxLinearInPlace out of memory\n");
   dd->errorCode = BDX_NO_ERROR;
   EXPECT_GT(bdxLinearInPlace(dd, 0, 1), 0);
   EXPECT_EQ(Bdx_ReadLinear(dd, 0, 1), 1);
   endSwaps(dd);
   dd->err = stderr;
-  std::fclose(errStream);
   fs.release();
 }
 
@@ -266,14 +253,14 @@ TEST_F(AlgorithmTest, UnknownGroupCheck) {
   dd = newManager(n);
   Functions fs{dd, n, {}, {}};
   fs.add(pairedFunction(dd, n));
-  std::FILE* errStream = std::tmpfile();
-  dd->err = errStream;
+  TeldCapture errStream;
+  dd->err = errStream.file();
   Bdx_SetGroupcheck(dd, 3);
   EXPECT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_GROUP_SIFT, 0), 0);
-  EXPECT_EQ(readAll(errStream), "Unknown group ckecking method\n");
+  EXPECT_EQ(errStream.text(), "Unknown group ckecking method\n");
   // The converging form skips the group sifting and still runs its window.
   EXPECT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_GROUP_SIFT_CONV, 0), 1);
-  std::string text = readAll(errStream);
+  std::string text = errStream.text();
   const std::string message = "Unknown group ckecking method\n";
   EXPECT_GE(text.size(), 2 * message.size());
   for (std::size_t at = 0; at < text.size(); at += message.size()) EXPECT_EQ(text.substr(at, message.size()), message);
@@ -283,7 +270,6 @@ TEST_F(AlgorithmTest, UnknownGroupCheck) {
   }
   fs.expectUnchanged();
   dd->err = stderr;
-  std::fclose(errStream);
   fs.release();
 }
 

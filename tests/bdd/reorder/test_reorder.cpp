@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "reorderFixture.h"
+#include "teld_test_capture.h"
 
 using namespace bdxtest;
 
@@ -99,8 +100,8 @@ TEST_F(ReorderTest, OutOfMemoryInASwapLeavesTheLevelsConsistent) {
   std::mt19937 rng(99);
   Functions fs{dd, n, {}, {}};
   for (int k = 0; k < 3; k++) fs.add(randomFunction(dd, n, rng));
-  std::FILE* errStream = std::tmpfile();
-  dd->err = errStream;
+  TeldCapture errStream;
+  dd->err = errStream.file();
   beginSwaps(dd);
   NoNewBlocks noBlocks;
   dd->freeList = nullptr;  // every record must now come from a new block
@@ -121,12 +122,8 @@ TEST_F(ReorderTest, OutOfMemoryInASwapLeavesTheLevelsConsistent) {
   endSwaps(dd);
   ASSERT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_SIFT, 0), 1);
   fs.expectUnchanged();
-  std::rewind(errStream);
-  char line[128] = {};
-  ASSERT_NE(std::fgets(line, sizeof line, errStream), nullptr);
-  EXPECT_STREQ(line, "Error: bdxSwapInPlace out of memory\n");
+  EXPECT_EQ(errStream.text().rfind("Error: bdxSwapInPlace out of memory\n", 0), 0u) << "the first line";
   dd->err = stderr;
-  std::fclose(errStream);
   fs.release();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reorderFixture.h"
+#include "teld_test_capture.h"
 
 using namespace bdxtest;
 
@@ -246,8 +247,8 @@ TEST_F(ZddReorderTest, OutOfMemoryInASwapLeavesTheLevelsConsistent) {
   Families fs{dd, {}, {}};
   for (int k = 0; k < 3; k++) fs.add(randomFamily(n, rng));
   (void)bdxGarbageCollect(dd, 0);
-  std::FILE* errStream = std::tmpfile();
-  dd->err = errStream;
+  TeldCapture errStream;
+  dd->err = errStream.file();
   NoNewBlocks noBlocks;
   MMfree(dd->memoryReserve);
   dd->memoryReserve = nullptr;
@@ -270,12 +271,8 @@ TEST_F(ZddReorderTest, OutOfMemoryInASwapLeavesTheLevelsConsistent) {
   dd->errorCode = BDX_NO_ERROR;
   ASSERT_EQ(Bdx_zddReduceHeap(dd, BDX_REORDER_SIFT, 0), 1);
   fs.expectUnchanged();
-  std::rewind(errStream);
-  char line[128] = {};
-  ASSERT_NE(std::fgets(line, sizeof line, errStream), nullptr);
-  EXPECT_STREQ(line, "Error: bdxZddSwapInPlace out of memory\n");
+  EXPECT_EQ(errStream.text().rfind("Error: bdxZddSwapInPlace out of memory\n", 0), 0u) << "the first line";
   dd->err = stderr;
-  std::fclose(errStream);
   fs.release();
 }
 
@@ -339,15 +336,11 @@ TEST_F(ZddReorderTest, SymmetricSiftingJoinsSymmetricVariables) {
   EXPECT_EQ(zddTotalNumberSwapping, 0);
   EXPECT_EQ(dd->zddSubtables[0].next, 1u);
   EXPECT_EQ(dd->zddSubtables[1].next, 0u);
-  std::FILE* out = std::tmpfile();
-  dd->out = out;
+  TeldCapture out;
+  dd->out = out.file();
   Bdx_zddSymmProfile(dd, 0, 1);
-  std::rewind(out);
-  std::string text;
-  for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
-  EXPECT_EQ(text, "Group:  0  1\nTotal Symmetric = 2\nTotal Groups = 1\n");
+  EXPECT_EQ(out.text(), "Group:  0  1\nTotal Symmetric = 2\nTotal Groups = 1\n");
   dd->out = stdout;
-  std::fclose(out);
   fs.expectUnchanged();
   fs.release();
   Bdx_Quit(dd);

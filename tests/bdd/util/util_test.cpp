@@ -1,4 +1,5 @@
 #include "bdd/util.h"
+#include "teld_test_capture.h"
 #include "teld_test_tmpdir.h"
 
 #include <gtest/gtest.h>
@@ -253,14 +254,7 @@ TEST(SoftDataLimitDeathTest, ReadsTheSoftLimit) {
 }
 
 TEST(CpuStats, ReportHasEveryLineInOrder) {
-  std::FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
-  util_print_cpu_stats(f);
-  std::rewind(f);
-  std::string text;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, f)) text += buf;
-  std::fclose(f);
+  const std::string text = teld_written_text([](std::FILE* f) { util_print_cpu_stats(f); });
   const char* labels[] = {"Runtime Statistics\n------------------\nMachine name: ",
                           "\nUser time   ",
                           " seconds\nSystem time ",

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "bdd/util.h"
@@ -17,7 +18,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
-#include "teld_test_files.h"
+#include "teld_test_logged.h"
 
 class WholeEnvTest : public ::testing::Test {
  protected:
@@ -29,28 +30,17 @@ class WholeEnvTest : public ::testing::Test {
     errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
     nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
     strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
-    err_file = std::tmpfile();
-    held_err = StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, err_file);
+    err.emplace(TeldStreamCapture::error_of(streams));
     unset_batch(opts);
   }
   void TearDown() override {
-    StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, held_err);
-    std::fclose(err_file);
+    err.reset();
     CInit_end(env);
     MarvoEnv_destroy(env);
   }
 
   // What the error stream received so far (and forgets it).
-  std::string errors() {
-    StreamMgr_reset_error_stream(streams);
-    std::string text = teld_read_back(err_file);
-    std::fclose(err_file);
-    err_file = std::tmpfile();
-    StreamMgr_set_error_stream(streams, err_file);
-    return text;
-  }
+  std::string errors() { return err->take(); }
 
   node_ptr atom(const char* name) {
     return NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, name), Nil);
@@ -64,8 +54,7 @@ class WholeEnvTest : public ::testing::Test {
   ErrorMgr_ptr errmgr = nullptr;
   NodeMgr_ptr nodes = nullptr;
   UStringMgr_ptr strings = nullptr;
-  std::FILE* err_file = nullptr;
-  std::FILE* held_err = nullptr;
+  std::optional<TeldStreamCapture> err;
 };
 
 #endif

@@ -3,48 +3,12 @@
 // failure in every build, the sanitizer builds included.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstddef>
-#include <cstdint>
 #include <vector>
 
 #include "sat/TinSat.h"
+#include "teld_test_alloc_limit.h"
 
 namespace {
-// Requests larger than this fail; the tests set it and put it back.
-std::size_t g_allocation_limit = SIZE_MAX;
-}  // namespace
-
-extern "C" void* __real_realloc(void* ptr, std::size_t size);
-extern "C" void* __real_malloc(std::size_t size);
-extern "C" void* __wrap_realloc(void* ptr, std::size_t size) {
-  if (size > g_allocation_limit) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return __real_realloc(ptr, size);
-}
-// The compiler turns a reallocation of nothing into malloc.
-extern "C" void* __wrap_malloc(std::size_t size) {
-  if (size > g_allocation_limit) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return __real_malloc(size);
-}
-
-namespace {
-
-// Sets the limit for the scope of a test, on every way out.
-class AllocationLimit {
- public:
-  explicit AllocationLimit(std::size_t bytes) { g_allocation_limit = bytes; }
-  ~AllocationLimit() { g_allocation_limit = SIZE_MAX; }
-  AllocationLimit(const AllocationLimit&) = delete;
-  AllocationLimit& operator=(const AllocationLimit&) = delete;
-};
-
-constexpr std::size_t kMiB = 1024 * 1024;
 
 TEST(TinSatOutOfMemory, CreatingWithoutRoomForTheArenaGivesNoHandle) {
   AllocationLimit limit(kMiB);  // the clause arena starts at four mebibytes

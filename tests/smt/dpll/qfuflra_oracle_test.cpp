@@ -4,6 +4,7 @@
 // and of the uninterpreted applications) is handed back to z3 with the
 // problem.
 #include "smt/dpll/theory_test_util.h"
+#include "smt/theory/clause_problem.h"
 #include "smt/theory/euf/smt_oracle.h"
 
 #include "smt/dpll/dpllsolver.h"
@@ -15,14 +16,13 @@
 #include <random>
 
 using namespace theory_test;
-using zolt::dpll::Lit;
 
 namespace {
 
 struct UfLaProblem {
   std::vector<const Term_*> terms;  // the variables and applications
   std::vector<const Term_*> atoms;
-  std::vector<std::vector<std::pair<std::size_t, bool>>> clauses;
+  smt_oracle::IndexClauses clauses;
 };
 
 UfLaProblem random_uflra_problem(Terms& t, std::mt19937& rng, const Type* sort) {
@@ -79,36 +79,18 @@ UfLaProblem random_uflra_problem(Terms& t, std::mt19937& rng, const Type* sort) 
     p.atoms.push_back(atom);
   }
   const int nclauses = 3 + static_cast<int>(rng() % 7);
-  for (int i = 0; i < nclauses; ++i) {
-    std::vector<std::pair<std::size_t, bool>> c;
-    const int len = 1 + static_cast<int>(rng() % 3);
-    for (int j = 0; j < len; ++j) {
-      c.push_back({rng() % p.atoms.size(), rng() % 2 == 0});
-    }
-    p.clauses.push_back(c);
-  }
+  smt_oracle::add_random_clauses(rng, p.atoms.size(), nclauses, &p.clauses, [](unsigned r) { return r % 2 == 0; });
   return p;
 }
 
 std::vector<smt_oracle::Lit> uflra_formula(TermManager& m, const UfLaProblem& p) {
-  const Term_* f = m.get_true_term();
-  for (const auto& cl : p.clauses) {
-    const Term_* c = m.get_false_term();
-    for (const auto& l : cl) {
-      const Term_* a = l.second ? p.atoms[l.first] : m.make_not(p.atoms[l.first]);
-      c = c == m.get_false_term() ? a : m.make_or(c, a);
-    }
-    f = f == m.get_true_term() ? c : m.make_and(f, c);
-  }
-  return {{f, true}};
+  return {{smt_oracle::clause_formula(m, p.clauses, [&](std::size_t i) { return p.atoms[i]; }), true}};
 }
 
 TEST(CombinationOracle, RandomUfLraProblemsAgreeWithZ3AndModelsHold) {
   std::mt19937 rng(97);
   smt_oracle::Oracle oracle;
   std::vector<std::unique_ptr<Terms>> universes;
-  std::vector<std::pair<std::size_t, bool>> answers;
-  std::vector<std::pair<std::size_t, int>> model_questions;
   int sat = 0, unsat = 0;
   uint64_t ieqs = 0;
   int app_values = 0;
@@ -136,23 +118,13 @@ TEST(CombinationOracle, RandomUfLraProblemsAgreeWithZ3AndModelsHold) {
     ASSERT_TRUE(tm.enabled(zolt::TheoryManager::EUF));
     ASSERT_TRUE(tm.enabled(zolt::TheoryManager::LA));
 
-    std::vector<int> var(p.atoms.size());
-    for (std::size_t i = 0; i < p.atoms.size(); ++i) {
-      engine.make_proxy(p.atoms[i], &var[i]);
-    }
-    for (const auto& c : p.clauses) {
-      std::vector<Lit> lits;
-      for (const auto& l : c) {
-        lits.push_back(zolt::dpll::mk_lit(var[l.first], !l.second));
-      }
-      engine.add_clause_inplace(lits);
-    }
+    const std::vector<int> var = smt_oracle::load_clauses(engine, p.atoms, p.clauses);
     const bool got = engine.solve();
     if (auto* la = dynamic_cast<zolt::LaSolverInterface*>(tm.solver(zolt::TheoryManager::LA)); la && la->laz_solver) {
       integer_searches += la->laz_solver->num_internal_bb_calls > 0 ? 1 : 0;
     }
     ieqs += tm.necessary_interface_eqs() + tm.extra_interface_eqs();
-    answers.push_back({oracle.add(t.m, uflra_formula(t.m, p)), got});
+    oracle.expect(oracle.add(t.m, uflra_formula(t.m, p)), got, "round " + std::to_string(round));
     if (!got) {
       ++unsat;
       continue;
@@ -179,16 +151,9 @@ TEST(CombinationOracle, RandomUfLraProblemsAgreeWithZ3AndModelsHold) {
       model.push_back({t.m.make_equal(x, v), true});
       app_values += x->get_arity() > 0 ? 1 : 0;
     }
-    model_questions.push_back({oracle.add(t.m, model), round});
+    oracle.expect(oracle.add(t.m, model), true, "model of round " + std::to_string(round));
   }
-  const std::vector<std::string> out = oracle.run("z3");
-  ASSERT_EQ(out.size(), oracle.size()) << (out.empty() ? std::string() : out.back());
-  for (std::size_t i = 0; i < answers.size(); ++i) {
-    EXPECT_EQ(out[answers[i].first], answers[i].second ? "sat" : "unsat") << "round " << i;
-  }
-  for (const auto& q : model_questions) {
-    EXPECT_EQ(out[q.first], "sat") << "model of round " << q.second;
-  }
+  oracle.check("z3");
   EXPECT_GT(sat, 20);
   EXPECT_GT(unsat, 20);
   EXPECT_GT(ieqs, 0u);

@@ -3,6 +3,7 @@
 // signatures.
 #include "tool/core/model/TeldContract.h"
 #include "tool/core/model/TeldOperation.h"
+#include "teld_test_capture.h"
 #include "tool/core/teld_model_fixture.h"
 
 namespace {
@@ -10,11 +11,7 @@ namespace {
 class TeldContractTest : public TeldModelTest {
  protected:
   std::string printed_contract(TeldContract_ptr c) {
-    std::FILE* file = std::tmpfile();
-    TeldContract_print(c, file);
-    std::string text = read_all(file);
-    std::fclose(file);
-    return text;
+    return teld_written_text([&](std::FILE* f) { TeldContract_print(c, f); });
   }
   void set_domain(bool discrete, bool timed) {
     OptsHandler_set_bool_option_value(opts, TELD_OPT_DISCRETE_TIME, discrete);

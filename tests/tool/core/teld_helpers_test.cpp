@@ -6,7 +6,7 @@
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "hybrid/core/hreltl/hreltl_fixture.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 #include "tool/core/model/TeldEvent.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/model/TeldUtils.h"
@@ -24,10 +24,6 @@ class TeldHelpersTest : public HreltlTest {
     HreltlTest::TearDown();
   }
   void set(const char* name, bool value) { OptsHandler_set_bool_option_value(opts, name, value); }
-  std::string read_file(std::FILE* f) {
-    std::string text = teld_read_back(f);
-    return text;
-  }
 };
 
 TEST_F(TeldHelpersTest, TimeDomain) {
@@ -80,10 +76,8 @@ TEST_F(TeldHelpersTest, ModuleInstanceNameIsTheComponentName) {
 TEST_F(TeldHelpersTest, EventTypesPrintAndBecomeBooleans) {
   SymbType_ptr nested =
       SymbType_create_array(SymbType_create_array(SymbType_create(env, TAG_BOOLEAN, Nil), 2, 3), 0, 1);
-  std::FILE* f = std::tmpfile();
-  TeldEvent_print_type(nested, nullptr, f);
-  EXPECT_EQ(read_file(f), "array 0..1 of array 2..3 of event");
-  std::fclose(f);
+  EXPECT_EQ(teld_written_text([&](std::FILE* f) { TeldEvent_print_type(nested, nullptr, f); }),
+            "array 0..1 of array 2..3 of event");
   SymbType_destroy(nested);
 
   node_ptr r01 = op(TWODOTS, num(0), num(1));

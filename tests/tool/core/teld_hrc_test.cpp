@@ -14,6 +14,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/ustring.h"
+#include "teld_test_capture.h"
 #include "teld_test_tmpdir.h"
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/translate/TeldAsync.h"
@@ -42,15 +43,12 @@ std::string t2h_lines(const std::string& text) {
 
 // The model text of a hierarchy, as the model-language dumper writes it.
 std::string t2h_dump(TeldWorld& w, HrcNode_ptr root) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  std::FILE* file = open_memstream(&buffer, &size);
-  HrcDumper_ptr dumper = HRC_DUMPER(HrcDumperDuz_create(w.env, file));
+  TeldCapture dumped;
+  HrcDumper_ptr dumper = HRC_DUMPER(HrcDumperDuz_create(w.env, dumped.give()));
   HrcDumper_enable_indentation(dumper, true);
   const bool ok = w.guarded([&] { Hrc_DumpModel(root, dumper); });
-  HrcDumper_destroy(dumper);
-  std::string text = buffer != nullptr ? std::string(buffer, size) : std::string();
-  std::free(buffer);
+  const std::string text = dumped.text();
+  HrcDumper_destroy(dumper);  // closes the file
   return ok ? t2h_lines(text) : "<error>" + w.errors();
 }
 

@@ -13,39 +13,24 @@
 #include "tool/core/model/TeldContract.h"
 #include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/teld_spec_fixture.h"
-#include "teld_test_files.h"
+#include "teld_test_logged.h"
 #include "teld_test_tmpdir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string print_slurp(std::FILE* f) {
-  std::string text = teld_read_back(f);
-  return text;
-}
-
 class TeldPrintTest : public ::testing::Test {
  protected:
   TeldWorld w;
 
   std::string printed(TeldSpec_ptr spec) {
-    std::FILE* f = std::tmpfile();
-    TeldSpec_print(spec, f);
-    std::string text = print_slurp(f);
-    std::fclose(f);
-    return text;
+    return teld_written_text([&](std::FILE* f) { TeldSpec_print(spec, f); });
   }
   std::string info(TeldSpec_ptr spec) {
-    std::FILE* f = std::tmpfile();
-    std::FILE* held = StreamMgr_reset_output_stream(w.streams);
-    StreamMgr_set_output_stream(w.streams, f);
+    TeldStreamCapture out(TeldStreamCapture::output_of(w.streams));
     TeldSpec_print_info(spec);
-    StreamMgr_reset_output_stream(w.streams);
-    StreamMgr_set_output_stream(w.streams, held);
-    std::string text = print_slurp(f);
-    std::fclose(f);
-    return text;
+    return out.text();
   }
   // Printed, compiled again and printed again: the two texts agree.
   void expect_round_trip(const std::string& text) {
@@ -114,10 +99,7 @@ TEST_F(TeldPrintTest, RefinementWithoutBehaviourHasNoVarButItsOtherItems) {
   ASSERT_NE(spec, nullptr) << w.errors();
   TeldComponent_ptr top = TeldSpec_get_system(spec);
   ASSERT_FALSE(TeldComponent_has_behaviour(top));
-  std::FILE* f = std::tmpfile();
-  TeldComponent_print(top, f);
-  const std::string body = print_slurp(f);
-  std::fclose(f);
+  const std::string body = teld_written_text([&](std::FILE* f) { TeldComponent_print(top, f); });
   const std::string refinement = body.substr(body.find("REFINEMENT\n"));
   EXPECT_EQ(refinement.find("VAR "), std::string::npos) << body;
   for (const char* item : {"DEFINE both:= ", "SUB a: stage;\n", "CONNECTION a.i := cmd;\n", "CONNECTION out := a.o;\n",

@@ -7,7 +7,7 @@
 
 #include "checker/core/prob/prop/Prop.h"
 #include "teld_spec_fixture.h"
-#include "teld_test_files.h"
+#include "teld_test_logged.h"
 #include "tool/core/results/TeldProp.h"
 
 namespace {
@@ -21,13 +21,11 @@ TeldProp_ptr tprop_make(TeldWorld& w, TeldComponent_ptr comp, const char* name, 
 
 std::string tprop_listing(TeldWorld& w, TeldPropDbAccessor_ptr dba, bool assumptions, bool guarantees, bool validation,
                           bool obligs, bool only_ok, bool only_not_ok, int index = -1) {
-  std::FILE* f = std::tmpfile();
-  TeldPropDbAccessor_show_property(dba, false, f, Nil, false, assumptions, guarantees, validation, obligs, only_ok,
-                                   only_not_ok, index);
-  std::string text = teld_read_back(f);
-  std::fclose(f);
   (void)w;
-  return text;
+  return teld_written_text([&](std::FILE* f) {
+    TeldPropDbAccessor_show_property(dba, false, f, Nil, false, assumptions, guarantees, validation, obligs, only_ok,
+                                     only_not_ok, index);
+  });
 }
 
 const char* const kTpropHeader =
@@ -169,25 +167,15 @@ TEST_F(TeldPropTest, PredicatesAndOwnership) {
 TEST_F(TeldPropTest, CountOnlyAndComponentFilter) {
   TeldPropDbAccessor_add(dba, tprop_make(w, comp, "p", TELD_PROP_TRACE));
   TeldPropDbAccessor_add(dba, tprop_make(w, nullptr, "q", TELD_PROP_TRACE));
-  std::FILE* out = std::tmpfile();
-  std::FILE* held = StreamMgr_reset_output_stream(w.streams);
-  StreamMgr_set_output_stream(w.streams, out);
-  TeldPropDbAccessor_show_property(dba, true, nullptr, Nil, false, false, false, false, false, false, false, -1);
-  StreamMgr_reset_output_stream(w.streams);
-  StreamMgr_set_output_stream(w.streams, held);
-  std::rewind(out);
-  char buf[128] = {0};
-  const size_t n = std::fread(buf, 1, sizeof buf - 1, out);
-  std::fclose(out);
-  EXPECT_EQ(std::string(buf, n), "Current number of stored properties: 2\n");
+  {
+    TeldStreamCapture out(TeldStreamCapture::output_of(w.streams));
+    TeldPropDbAccessor_show_property(dba, true, nullptr, Nil, false, false, false, false, false, false, false, -1);
+    EXPECT_EQ(out.text(), "Current number of stored properties: 2\n");
+  }
   // Only the named component's properties, under a heading naming it.
-  std::FILE* f = std::tmpfile();
-  TeldPropDbAccessor_show_property(dba, false, f, w.atom("K"), false, false, false, false, false, false, false, -1);
-  std::rewind(f);
-  char list[1024] = {0};
-  const size_t m = std::fread(list, 1, sizeof list - 1, f);
-  std::fclose(f);
-  const std::string text(list, m);
+  const std::string text = teld_written_text([&](std::FILE* f) {
+    TeldPropDbAccessor_show_property(dba, false, f, w.atom("K"), false, false, false, false, false, false, false, -1);
+  });
   EXPECT_EQ(text.rfind("Property list for component: 'K'.\n", 0), 0u) << text;
   EXPECT_NE(text.find("  p              ]"), std::string::npos);
   EXPECT_EQ(text.find("  q              ]"), std::string::npos);

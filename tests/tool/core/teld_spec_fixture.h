@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bdd/util.h"
@@ -32,7 +33,7 @@
 #include "checker/core/utils/ustring.h"
 #include "extension/core/zoltrix/tavox.h"
 #include "hybrid/core/hreltl/Hreltl.h"
-#include "teld_test_files.h"
+#include "teld_test_logged.h"
 #include "tool/core/compile/TeldCompile.h"
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/TeldPkg.h"
@@ -50,9 +51,7 @@ class TeldWorld {
     errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
     nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
     strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
-    err_file = std::tmpfile();
-    held_err = StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, err_file);
+    err.emplace(TeldStreamCapture::error_of(streams));
     unset_batch(opts);
     Tavox_Init(env);
     Hreltl_Init(env);
@@ -62,9 +61,7 @@ class TeldWorld {
     TeldPkg_Quit(env);
     Hreltl_Quit(env);
     Tavox_Quit(env);
-    StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, held_err);
-    std::fclose(err_file);
+    err.reset();
     CInit_end(env);
     MarvoEnv_destroy(env);
   }
@@ -72,14 +69,7 @@ class TeldWorld {
   TeldWorld& operator=(const TeldWorld&) = delete;
 
   // What the error stream received so far (and forgets it).
-  std::string errors() {
-    StreamMgr_reset_error_stream(streams);
-    std::string text = teld_read_back(err_file);
-    std::fclose(err_file);
-    err_file = std::tmpfile();
-    StreamMgr_set_error_stream(streams, err_file);
-    return text;
-  }
+  std::string errors() { return err->take(); }
 
   template <typename Body>
   bool guarded(Body body) {
@@ -178,8 +168,7 @@ class TeldWorld {
   ErrorMgr_ptr errmgr = nullptr;
   NodeMgr_ptr nodes = nullptr;
   UStringMgr_ptr strings = nullptr;
-  std::FILE* err_file = nullptr;
-  std::FILE* held_err = nullptr;
+  std::optional<TeldStreamCapture> err;
 
  private:
   bool on_road = false;

@@ -18,7 +18,7 @@
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/teld_spec_fixture.h"
 #include "tool/core/checks/TeldValidationPropResolve.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 
 namespace {
 
@@ -187,13 +187,7 @@ TEST_F(TeldSpecPropTest, ValidationPropertiesPrintAndRegister) {
   for (const Case& c : cases) {
     TeldValidationProp_ptr vp = TeldComponent_get_validation_prop(plant, c.name);
     ASSERT_NE(vp, nullptr) << c.name;
-    std::FILE* f = std::tmpfile();
-    TeldValidationProp_print(w.env, vp, f);
-    std::rewind(f);
-    char buf[256] = {0};
-    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    EXPECT_EQ(std::string(buf, n), c.printed);
+    EXPECT_EQ(teld_written_text([&](std::FILE* f) { TeldValidationProp_print(w.env, vp, f); }), c.printed);
     EXPECT_EQ(w.show(TeldValidationProp_get_global_id(vp, w.env)), std::string("plant.") + c.name);
     EXPECT_FALSE(TeldValidationProp_is_arch_context_property(w.env, vp));
   }

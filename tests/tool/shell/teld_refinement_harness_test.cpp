@@ -383,7 +383,7 @@ namespace {
 TEST_F(TeldRefinementHarnessTest, RandomAsynchronousHierarchiesAgreeAcrossEngines) {
   int obligations = 0;
   int not_ok = 0;
-  for (unsigned seed : tool_harness_seeds({1, 2, 4, 5, 6, 9})) {
+  for (unsigned seed : tool_harness_seeds({1, 2, 3, 4, 5, 6, 7, 8, 9})) {
     HarnessGen gen(seed);
     std::string text = gen.spec();
     text.replace(text.find("REFINEMENT\n  SUB s0"), 10, "ASYNC REFINEMENT");

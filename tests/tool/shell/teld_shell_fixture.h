@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "teld_test_files.h"
+#include "teld_test_logged.h"
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/teld_spec_fixture.h"
@@ -19,30 +19,12 @@
 class TeldShellTest : public ::testing::Test {
  protected:
   TeldWorld w;
-  std::FILE* out_file = nullptr;
-  std::FILE* held_out = nullptr;
+  TeldStreamCapture out{TeldStreamCapture::output_of(w.streams)};
 
-  void SetUp() override {
-    TeldPkg_state_env_init(w.env);
-    out_file = std::tmpfile();
-    held_out = StreamMgr_reset_output_stream(w.streams);
-    StreamMgr_set_output_stream(w.streams, out_file);
-  }
-  void TearDown() override {
-    TeldPkg_state_env_quit(w.env);
-    StreamMgr_reset_output_stream(w.streams);
-    StreamMgr_set_output_stream(w.streams, held_out);
-    std::fclose(out_file);
-  }
+  void SetUp() override { TeldPkg_state_env_init(w.env); }
+  void TearDown() override { TeldPkg_state_env_quit(w.env); }
   // What the output stream received so far (and forgets it).
-  std::string output() {
-    StreamMgr_reset_output_stream(w.streams);
-    std::string text = teld_read_back(out_file);
-    std::fclose(out_file);
-    out_file = std::tmpfile();
-    StreamMgr_set_output_stream(w.streams, out_file);
-    return text;
-  }
+  std::string output() { return out.take(); }
   // Runs a command line's words through f(argc, argv); -1 when an error
   // unwound it.
   template <typename F>

@@ -227,10 +227,8 @@ TEST_P(TeldTableauRandomTest, RandomHierarchiesGetThePlainVerdicts) {
   const bool async = GetParam();
   int ok = 0;
   int not_ok = 0;
-  // The stuttering rewrite makes some asynchronous obligations too large
-  // for a short test under the sanitizers: those seeds are left out.
-  const std::vector<unsigned> seeds = tool_harness_seeds(async ? std::vector<unsigned>{1, 2, 4, 5, 6, 7, 9, 10, 11}
-                                                               : std::vector<unsigned>{1, 2, 3, 4, 5, 6, 7});
+  const std::vector<unsigned> seeds = tool_harness_seeds(
+      async ? std::vector<unsigned>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11} : std::vector<unsigned>{1, 2, 3, 4, 5, 6, 7});
   for (unsigned seed : seeds) {
     TableauGen gen(seed * 7 + (async ? 1 : 0));
     const std::string text = gen.spec(async);

@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
-"""teld's BDD checks of the n-process mutual exclusion beside berkeley-abc.
+"""teld's checks of the n-process mutual exclusion beside berkeley-abc.
 
-    bench/checker/core/mc/run_abc.py bench_mc_mutex [n ...]
+    bench/checker/core/mc/run_abc.py bench_mc_mutex [--default-up-to N] [n ...]
 
-For each n, times bench_mc_mutex's AG-only check and its G F LTL check under
-dynamic reordering (CPU time per check, Google Benchmark), writes the same
-model as AIGER twins (mutex_aiger.py: the exclusion as a bad state, G F
-s0 = critical through the liveness-to-safety translation), proves both with
-abc's `pdr` (user CPU time of the whole run, reading included) and prints the
-times and teld's ratio to abc. Both must prove every property.
+For each n, in one run: times bench_mc_mutex's AG-only check and its G F LTL
+check (CPU time per check, Google Benchmark) by BDDs under dynamic
+reordering, as the contract checks run them, and with the default options
+(up to n = N, default 10: the default order takes minutes beyond), and by
+teld's SAT-based LTL bounded model checking (plain and incremental, bounds
+0..20, no counterexample); writes the same model as AIGER twins
+(mutex_aiger.py: the exclusion as a bad state, G F s0 = critical through the
+liveness-to-safety translation), proves both with abc's `pdr` (user CPU time
+of the whole run, reading included) and prints the times with the ratios of
+teld's BDD check to abc and to BMC. Every engine must agree that the
+properties hold.
 """
 import csv
 import io
@@ -22,13 +27,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mutex_aiger  # noqa: E402
 
 
-def teld_ms(bench, name, n):
-    out = subprocess.run(
-        [bench, f"--benchmark_filter=^{name}/{n}$", "--benchmark_min_time=0.05", "--benchmark_format=csv"],
-        check=True, capture_output=True, text=True).stdout
+def teld_ms(bench, name):
+    out = subprocess.run([bench, f"--benchmark_filter=^{name}$", "--benchmark_min_time=0.05", "--benchmark_format=csv"],
+                         check=True, capture_output=True, text=True).stdout
     rows = [r for r in csv.reader(io.StringIO(out[out.index("name,"):]))]
     head, row = rows[0], rows[1]
-    assert row[head.index("holds")] == "1", f"{name}/{n} does not hold"
+    assert row[head.index("error_occurred")] != "true", f"{name}: {row[head.index('error_message')]}"
+    if "holds" in head and row[head.index("holds")] != "":
+        assert row[head.index("holds")] == "1", f"{name} does not hold"
     return float(row[head.index("cpu_time")])
 
 
@@ -42,19 +48,30 @@ def abc_ms(path):
 
 
 def main():
-    bench = sys.argv[1]
-    sizes = [int(a) for a in sys.argv[2:]] or [4, 6, 8, 10, 12]
-    print("| n | teld AG-only ms | abc pdr ms | ratio | teld G F (reordering) ms | abc l2s+pdr ms | ratio |")
-    print("|---|---|---|---|---|---|---|")
+    args = sys.argv[1:]
+    bench = args.pop(0)
+    default_up_to = 10
+    if args and args[0] == "--default-up-to":
+        default_up_to = int(args[1])
+        args = args[2:]
+    sizes = [int(a) for a in args] or [4, 6, 8, 10, 12]
+    print("| n | AG-only ms | abc pdr ms | ratio | G F default ms | G F reordering ms | BMC K=20 ms | inc. BMC K=20 ms "
+          "| abc l2s+pdr ms | reordering / abc | reordering / BMC |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as work:
         for n in sizes:
-            figures = []
-            for kind, name in (("safety", "BM_AgOnly"), ("live", "BM_GFLtlReorder")):
-                path = os.path.join(work, f"{kind}{n}.aig")
-                mutex_aiger.write(*mutex_aiger.build(n, kind), path)
-                ours, peer = teld_ms(bench, name, n), abc_ms(path)
-                figures.append(f"{ours:.1f} | {peer:.0f} | {ours / peer:.2f}")
-            print(f"| {n} | " + " | ".join(figures) + " |")
+            paths = {}
+            for kind in ("safety", "live"):
+                paths[kind] = os.path.join(work, f"{kind}{n}.aig")
+                mutex_aiger.write(*mutex_aiger.build(n, kind), paths[kind])
+            ag, ag_abc = teld_ms(bench, f"BM_AgOnly/{n}"), abc_ms(paths["safety"])
+            default = f"{teld_ms(bench, f'BM_GFLtl/{n}'):.1f}" if n <= default_up_to else "-"
+            reorder = teld_ms(bench, f"BM_GFLtlReorder/{n}")
+            bmc = teld_ms(bench, f"BM_GFLtlBmc/{n}/20")
+            inc = teld_ms(bench, f"BM_GFLtlBmcInc/{n}/20")
+            live_abc = abc_ms(paths["live"])
+            print(f"| {n} | {ag:.1f} | {ag_abc:.0f} | {ag / ag_abc:.2f} | {default} | {reorder:.1f} | {bmc:.1f} | "
+                  f"{inc:.1f} | {live_abc:.0f} | {reorder / live_abc:.2f} | {reorder / min(bmc, inc):.2f} |")
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@
 #include "checker/core/utils/Pair.h"
 #include "checker/core/utils/WordNumber.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -45,14 +46,11 @@ class MasterOf {
  public:
   explicit MasterOf(MarvoEnv_ptr env) : master_(MASTER_COMPILE_FLATTENER(MarvoEnv_get_value(env, ENV_FLATTENER))) {
     if (master_ == nullptr) {
-      own_ = MasterCompileFlattener_create(env);
-      MasterNodeWalker_register_walker(MASTER_NODE_WALKER(own_),
+      own_.reset(MasterCompileFlattener_create(env));
+      MasterNodeWalker_register_walker(MASTER_NODE_WALKER(own_.get()),
                                        NODE_WALKER(FlattenerCore_create(env, "Flattener core")));
-      master_ = own_;
+      master_ = own_.get();
     }
-  }
-  ~MasterOf() {
-    if (own_ != nullptr) MasterCompileFlattener_destroy(own_);
   }
   MasterOf(const MasterOf&) = delete;
   MasterOf& operator=(const MasterOf&) = delete;
@@ -60,7 +58,7 @@ class MasterOf {
 
  private:
   MasterCompileFlattener_ptr master_;
-  MasterCompileFlattener_ptr own_ = nullptr;
+  teld::Owned<MasterCompileFlattener_destroy> own_;
 };
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -50,27 +51,6 @@ struct FmLineGuard {
   ~FmLineGuard() { marvo_yylineno = saved; }
   FmLineGuard(const FmLineGuard&) = delete;
   FmLineGuard& operator=(const FmLineGuard&) = delete;
-};
-
-// The flat hierarchy under construction: destroyed when a report leaves
-// the construction, handed over otherwise.
-class FlatGuard {
- public:
-  explicit FlatGuard(FlatHierarchy_ptr fh) : fh_(fh) {}
-  ~FlatGuard() {
-    if (fh_ != nullptr) FlatHierarchy_destroy(fh_);
-  }
-  FlatGuard(const FlatGuard&) = delete;
-  FlatGuard& operator=(const FlatGuard&) = delete;
-  FlatHierarchy_ptr get() const { return fh_; }
-  FlatHierarchy_ptr release() {
-    FlatHierarchy_ptr fh = fh_;
-    fh_ = nullptr;
-    return fh;
-  }
-
- private:
-  FlatHierarchy_ptr fh_;
 };
 
 struct AssocGuard {
@@ -258,7 +238,8 @@ void Compile_ProcessHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr 
 FlatHierarchy_ptr Compile_FlattenHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
                                            node_ptr module_name, node_ptr instance_name, node_ptr actuals,
                                            bool create_process_variables, bool calc_vars_constraints, HrcNode_ptr hrc) {
-  FlatGuard fh(FlatHierarchy_create(st));
+  // Destroyed when a report leaves the construction, handed over otherwise.
+  teld::Owned<FlatHierarchy_destroy> fh(FlatHierarchy_create(st));
   AssocGuard instances{new_assoc()};
   if (hrc != nullptr) {
     node_ptr module = lookup_module_hash(env, NodeMgr_find_atom(fm_nodes(env), module_name));

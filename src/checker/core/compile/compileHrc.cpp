@@ -9,6 +9,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -104,19 +105,14 @@ HrcNode_ptr Compile_hrc_from_parse_tree(MarvoEnv_ptr env, NodeMgr_ptr nodes, nod
 
   // A report part way leaves nobody holding the new tree: it goes with the
   // unwinding.
-  struct Tree {
-    HrcNode_ptr root;
-    ~Tree() {
-      if (root != nullptr) HrcNode_destroy_recur(root);
-    }
-  } tree{HrcNode_create(env)};
-  HrcNode_set_lineno(tree.root, node_get_lineno(module));
-  HrcNode_set_name(tree.root, car(car(module)));
+  teld::Owned<HrcNode_destroy_recur> tree(HrcNode_create(env));
+  HrcNode_set_lineno(tree.get(), node_get_lineno(module));
+  HrcNode_set_name(tree.get(), car(car(module)));
   for (node_ptr param : source_order(cdr(car(module)))) {
-    HrcNode_add_formal_parameter(tree.root, NodeMgr_cons(nodes, param, Nil));
+    HrcNode_add_formal_parameter(tree.get(), NodeMgr_cons(nodes, param, Nil));
   }
-  Compile_fill_hrc_from_mod_body(env, nodes, cdr(module), tree.root, modules.map);
-  return std::exchange(tree.root, nullptr);
+  Compile_fill_hrc_from_mod_body(env, nodes, cdr(module), tree.get(), modules.map);
+  return tree.release();
 }
 
 void Compile_fill_hrc_from_mod_body(MarvoEnv_ptr env, NodeMgr_ptr nodes, node_ptr body, HrcNode_ptr node,

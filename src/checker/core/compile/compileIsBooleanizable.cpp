@@ -12,6 +12,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -126,12 +127,7 @@ bool Compile_is_expr_booleanizable(SymbTable_ptr st, node_ptr expr, bool word_un
   MarvoEnv_ptr env = SymbTable_get_environment(st);
   hash_ptr own_memo = memo == nullptr ? new_assoc() : nullptr;
   // A memo made here is freed on every way out, a fatal report included.
-  struct FreeMemo {
-    hash_ptr table;
-    ~FreeMemo() {
-      if (table != nullptr) free_assoc(table);
-    }
-  } free_memo{own_memo};
+  teld::Owned<free_assoc> free_memo(own_memo);
 
   BooleanizableTest test{
       st, MarvoEnv_get_node_mgr(env), ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),

@@ -88,14 +88,12 @@ void populate_model(HrcFlattener_ptr self, HrcNode_ptr node, node_ptr context) {
   FlatHierarchy_set_urgent(fh, hf_find(self, OR, in_context(fold_and(self, HrcNode_get_urgent_exprs_iter(node))),
                                        FlatHierarchy_get_urgent(fh)));
 
-  for (Oiter it = HrcNode_get_compassion_exprs_iter(node); !Oiter_is_end(it); it = Oiter_next(it)) {
+  for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_compassion_exprs_iter(node))) {
     FlatHierarchy_set_compassion(
-        fh, NodeMgr_cons(nodes, hf_find(self, CONTEXT, context, static_cast<node_ptr>(Oiter_element(it))),
-                         FlatHierarchy_get_compassion(fh)));
+        fh, NodeMgr_cons(nodes, hf_find(self, CONTEXT, context, e), FlatHierarchy_get_compassion(fh)));
   }
-  for (Oiter it = HrcNode_get_justice_exprs_iter(node); !Oiter_is_end(it); it = Oiter_next(it)) {
-    FlatHierarchy_set_justice(
-        fh, NodeMgr_cons(nodes, in_context(static_cast<node_ptr>(Oiter_element(it))), FlatHierarchy_get_justice(fh)));
+  for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_justice_exprs_iter(node))) {
+    FlatHierarchy_set_justice(fh, NodeMgr_cons(nodes, in_context(e), FlatHierarchy_get_justice(fh)));
   }
 
   node_ptr assigns = Nil;
@@ -211,12 +209,7 @@ FlatHierarchy_ptr HrcToFlatHierarchy(MarvoEnv_ptr env, HrcNode_ptr root, SymbTab
 }
 
 SexpFsm_ptr HrcToSexpFsm(MarvoEnv_ptr env, HrcNode_ptr root, SymbTable_ptr st, SymbLayer_ptr layer) {
-  struct Release {
-    FlatHierarchy_ptr fh;
-    ~Release() {
-      if (fh != nullptr) FlatHierarchy_destroy(fh);
-    }
-  } flat{HrcToFlatHierarchy(env, root, st, layer)};
+  teld::Owned<FlatHierarchy_destroy> flat(HrcToFlatHierarchy(env, root, st, layer));
   // The machine copies the hierarchy and the set, so the flat hierarchy goes.
-  return SexpFsm_create(flat.fh, FlatHierarchy_get_vars(flat.fh));
+  return SexpFsm_create(flat.get(), FlatHierarchy_get_vars(flat.get()));
 }

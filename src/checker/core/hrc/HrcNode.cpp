@@ -46,8 +46,7 @@ bool owns_entries(int list) {
 
 void free_entries(const HrcNode_ptr self, Olist_ptr list) {
   NodeMgr_ptr nodes = nodes_of(self);
-  Oiter it;
-  OLIST_FOREACH(list, it) NodeMgr_free_node(nodes, static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr entry : Olist_range<node_ptr>(list)) NodeMgr_free_node(nodes, entry);
 }
 
 Olist_ptr list_of(const HrcNode_ptr self, HrcNodeList which) { return self->lists[which]; }
@@ -167,8 +166,7 @@ void free_list_and_clear_assign_map(HrcNode_ptr self, int kind) {
 
 void replace_assigns(HrcNode_ptr self, int kind, Olist_ptr list) {
   free_list_and_clear_assign_map(self, kind);
-  Oiter it;
-  OLIST_FOREACH(list, it) register_assign(self, static_cast<node_ptr>(Oiter_element(it)), kind);
+  for (node_ptr assign : Olist_range<node_ptr>(list)) register_assign(self, assign, kind);
   Olist_destroy(self->lists[assign_list_of_kind(kind)]);
   self->lists[assign_list_of_kind(kind)] = list;
 }

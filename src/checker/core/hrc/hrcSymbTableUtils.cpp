@@ -38,8 +38,7 @@ void hrc_symb_table_utils_declare_variables(SymbTable_ptr st, SymbLayer_ptr laye
                                             int kind, bool allow_update) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
-  for (Oiter it = iter; !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr entry = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr entry : Olist_range<node_ptr>(iter)) {
     node_ptr name = hst_normalise(env, car(entry));
     node_ptr type = cdr(entry);
     if (type != Nil && node_get_type(type) == PROCESS) {
@@ -93,32 +92,29 @@ void hrc_symb_table_utils_populate_symb_table(SymbTable_ptr st, SymbLayer_ptr la
   hrc_symb_table_utils_declare_variables(st, layer, HrcNode_get_frozen_variables_iter(node), context, 1, allow_update);
   hrc_symb_table_utils_declare_variables(st, layer, HrcNode_get_input_variables_iter(node), context, 2, allow_update);
 
-  for (Oiter it = HrcNode_get_frozen_functions_iter(node); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr entry = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr entry : Olist_range<node_ptr>(HrcNode_get_frozen_functions_iter(node))) {
     node_ptr full = hst_resolved(st, car(entry), context);
     if (allow_update && SymbTable_is_symbol_function(st, full)) continue;
     if (!SymbLayer_can_declare_function(layer, full)) hst_redeclared(st, full);
     SymbLayer_declare_function(layer, full, context, Compile_InstantiateType(st, layer, full, cdr(entry), context));
   }
 
-  for (Oiter it = HrcNode_get_defines_iter(node); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr entry = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr entry : Olist_range<node_ptr>(HrcNode_get_defines_iter(node))) {
     node_ptr full = hst_resolved(st, car(entry), context);
     if (allow_update && SymbTable_is_symbol_define(st, full)) continue;
     if (!SymbLayer_can_declare_define(layer, full)) hst_redeclared(st, full);
     SymbLayer_declare_define(layer, full, context, cdr(entry));
   }
 
-  for (Oiter it = HrcNode_get_array_defines_iter(node); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr entry = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr entry : Olist_range<node_ptr>(HrcNode_get_array_defines_iter(node))) {
     node_ptr full = hst_resolved(st, car(entry), context);
     if (allow_update && SymbTable_is_symbol_array_define(st, full)) continue;
     hrc_symb_table_utils_instantiate_array_define(st, layer, full, context, cdr(entry));
   }
 
   // The same constant may come from many instances.
-  for (Oiter it = HrcNode_get_constants_iter(node); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr constant = hst_normalise(env, static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_constants_iter(node))) {
+    node_ptr constant = hst_normalise(env, e);
     if (SymbLayer_can_declare_constant(layer, constant)) SymbLayer_declare_constant(layer, constant);
   }
 }

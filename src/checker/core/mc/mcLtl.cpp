@@ -475,17 +475,14 @@ void run_check(MarvoEnv_ptr env, Ltl_StructCheckLtlSpec_ptr (*make)(void*), void
       get_oreg_justice_emptiness_bdd_algorithm(opts) == BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD) {
     saved.values = Bdd_elfwd_check_set_and_save_options(env, BDD_ELFWD_OPT_ALL);
   }
-  struct Owned {
-    Ltl_StructCheckLtlSpec_ptr check = nullptr;
-    ~Owned() { Ltl_StructCheckLtlSpec_destroy(check); }
-  } owned;
-  owned.check = make(arg);
-  Ltl_StructCheckLtlSpec_build(owned.check, false);
-  Ltl_StructCheckLtlSpec_check(owned.check);
-  Ltl_StructCheckLtlSpec_print_result(owned.check);
-  DDMgr_ptr dd = owned.check->dd;
-  if (bdd_isnot_false(dd, owned.check->s0) && opt_counter_examples(opts)) {
-    Ltl_StructCheckLtlSpec_explain(owned.check, symbols);
+  teld::Owned<Ltl_StructCheckLtlSpec_destroy> owned(make(arg));
+  Ltl_StructCheckLtlSpec_ptr check = owned.get();
+  Ltl_StructCheckLtlSpec_build(check, false);
+  Ltl_StructCheckLtlSpec_check(check);
+  Ltl_StructCheckLtlSpec_print_result(check);
+  DDMgr_ptr dd = check->dd;
+  if (bdd_isnot_false(dd, check->s0) && opt_counter_examples(opts)) {
+    Ltl_StructCheckLtlSpec_explain(check, symbols);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/trace/Trace_private.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -19,18 +20,16 @@ MarvoEnv_ptr eval_trace_env(Trace_ptr trace) { return ENV_OBJ_GET_ENV(trace); }
 // base evaluator of the caller's (destroyed by the guard).
 struct EvaluatorHold {
   BaseEvaluator_ptr evaluator = nullptr;
-  BaseEvaluator_ptr owned = nullptr;
+  teld::Owned<BaseEvaluator_destroy> owned;
   explicit EvaluatorHold(MarvoEnv_ptr env) {
     if (MarvoEnv_has_value(env, ENV_TRACE_MGR)) {
       evaluator = TraceMgr_get_evaluator(MarvoEnv_get_trace_mgr(env));
     }
-    if (evaluator == nullptr) evaluator = owned = BaseEvaluator_create();
+    if (evaluator == nullptr) {
+      owned.reset(BaseEvaluator_create());
+      evaluator = owned.get();
+    }
   }
-  ~EvaluatorHold() {
-    if (owned != nullptr) BaseEvaluator_destroy(owned);
-  }
-  EvaluatorHold(const EvaluatorHold&) = delete;
-  EvaluatorHold& operator=(const EvaluatorHold&) = delete;
 };
 
 struct AssocHold {

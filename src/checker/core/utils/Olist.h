@@ -62,12 +62,15 @@ void olist_testing_function(MarvoEnv_ptr env);
 #define OLIST_FOREACH(list, iter) for ((iter) = Olist_first(list); !Oiter_is_end(iter); (iter) = Oiter_next(iter))
 
 // The elements of a list as the pointer type T they were stored as, for a
-// range-for: for (node_ptr n : Olist_range<node_ptr>(list)). The list must
+// range-for: for (node_ptr n : Olist_range<node_ptr>(list)), or from an
+// iterator to the end, as the iterator accessors of records return
+// (Olist_range<node_ptr>(HrcNode_get_defines_iter(node))). The list must
 // not be changed while the loop runs.
 template <typename T>
 class Olist_range {
  public:
-  explicit Olist_range(Olist_ptr list) : list_(list) {}
+  explicit Olist_range(Olist_ptr list) : first_(Olist_first(list)) {}
+  explicit Olist_range(Oiter first) : first_(first) {}
   struct end_type {};
   class iterator {
    public:
@@ -82,11 +85,11 @@ class Olist_range {
    private:
     Oiter it_;
   };
-  iterator begin() const { return iterator(Olist_first(list_)); }
+  iterator begin() const { return iterator(first_); }
   end_type end() const { return {}; }
 
  private:
-  Olist_ptr list_;
+  Oiter first_;
 };
 
 #endif

@@ -39,17 +39,7 @@ ErrorMgr_ptr reqan_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_valu
 
 // Destroys a property built on the way unless it is handed on: a fatal
 // report half-way through a builder or a run leaves nothing behind.
-struct ReqanPropHolder {
-  Prop_ptr prop;
-  ~ReqanPropHolder() {
-    if (prop != nullptr) Prop_destroy(prop);
-  }
-  Prop_ptr release() {
-    Prop_ptr p = prop;
-    prop = nullptr;
-    return p;
-  }
-};
+using ReqanPropHolder = teld::Owned<Prop_destroy>;
 
 struct ReqanSetHolder {
   Set_t set;
@@ -113,14 +103,13 @@ Prop_ptr reqan_run_sbmc(MarvoEnv_ptr env, Prop_ptr built, int length, int loopba
 // The flat hierarchy without any constraint over the environment's table,
 // and the variables of the environment's hierarchy.
 struct ReqanEmptyModel {
-  FlatHierarchy_ptr empty;
+  teld::Owned<FlatHierarchy_destroy> empty;
   Set_t vars;
   FsmBuilder_ptr builder;
   explicit ReqanEmptyModel(MarvoEnv_ptr env)
       : empty(FlatHierarchy_create(MarvoEnv_get_symb_table(env))),
         vars(FlatHierarchy_get_vars(MarvoEnv_get_flat_hierarchy(env))),
         builder(MarvoEnv_get_fsm_builder(env)) {}
-  ~ReqanEmptyModel() { FlatHierarchy_destroy(empty); }
   ReqanEmptyModel(const ReqanEmptyModel&) = delete;
   ReqanEmptyModel& operator=(const ReqanEmptyModel&) = delete;
 };
@@ -234,8 +223,8 @@ Prop_ptr Reqan_get_possibility(MarvoEnv_ptr env, Set_t requirements, Prop_ptr sc
   ReqanSetHolder all{Set_MakeSingleton(scenario)};
   ReqanPropHolder reqs{nullptr};
   if (!Set_IsEmpty(requirements)) {
-    reqs.prop = reqan_requirements_prop(env, requirements);
-    all.set = Set_AddMember(all.set, reqs.prop);
+    reqs.reset(reqan_requirements_prop(env, requirements));
+    all.set = Set_AddMember(all.set, reqs.get());
   }
   // The scenario is visited first: its kind decides what may follow it.
   const PropType type = Reqan_get_least_common_type(env, all.set);
@@ -251,9 +240,9 @@ Prop_ptr Reqan_get_assertion(MarvoEnv_ptr env, Set_t requirements, Prop_ptr asse
   }
   ReqanPropHolder reqs{reqan_requirements_prop(env, requirements)};
   ReqanSetHolder both{Set_MakeSingleton(assertion)};
-  both.set = Set_AddMember(both.set, reqs.prop);
+  both.set = Set_AddMember(both.set, reqs.get());
   const PropType type = Reqan_get_least_common_type(env, both.set);
-  node_ptr premise = Reqan_convert_formula(env, reqs.prop, type);
+  node_ptr premise = Reqan_convert_formula(env, reqs.get(), type);
   node_ptr conclusion = Reqan_convert_formula(env, assertion, type);
   return Prop_create_partial(env, ExprMgr_implies(MarvoEnv_get_expr_mgr(env), premise, conclusion), type);
 }
@@ -287,7 +276,7 @@ Prop_ptr Reqan_check_assertion_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_p
 void reqan_prop_set_empty_fsm_bdd(Prop_ptr prop, MarvoEnv_ptr env) {
   ReqanEmptyModel model(env);
   BddEnc_ptr enc = MarvoEnv_get_bdd_enc(env);
-  SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(model.builder, model.empty, model.vars);
+  SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(model.builder, model.empty.get(), model.vars);
   teld::Owned<SexpFsm_destroy> sexp_guard(sexp);
   BddFsm_ptr bdd =
       FsmBuilder_create_bdd_fsm(model.builder, enc, sexp, get_partition_method(MarvoEnv_get_opts_handler(env)));
@@ -301,7 +290,7 @@ void reqan_prop_set_empty_fsm_sbmc(Prop_ptr prop, MarvoEnv_ptr env) {
   BddEnc_ptr bdd_enc = MarvoEnv_get_bdd_enc(env);
   BeEnc_ptr be_enc = BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER));
   BoolSexpFsm_ptr bool_fsm =
-      FsmBuilder_create_boolean_sexp_fsm(model.builder, model.empty, model.vars, bdd_enc, nullptr);
+      FsmBuilder_create_boolean_sexp_fsm(model.builder, model.empty.get(), model.vars, bdd_enc, nullptr);
   teld::Owned<BoolSexpFsm_destroy> bool_guard(bool_fsm);
   BeFsm_ptr be = BeFsm_create_from_sexp_fsm(be_enc, bool_fsm);
   teld::Owned<BeFsm_destroy> be_guard(be);
@@ -401,8 +390,8 @@ node_ptr Reqan_get_param_region_bmc(MarvoEnv_ptr env, Set_t requirements, Set_t 
   const PropType type = Reqan_get_least_common_type(env, requirements);
   ReqanPropHolder holder{Prop_create_partial(env, reqan_conjunction(env, requirements, type), type)};
   if (empty) {
-    reqan_prop_set_empty_fsm_sbmc(holder.prop, env);
-    reqan_prop_set_empty_fsm_bdd(holder.prop, env);
+    reqan_prop_set_empty_fsm_sbmc(holder.get(), env);
+    reqan_prop_set_empty_fsm_bdd(holder.get(), env);
   }
   PSynthOptions options;
   PSynth_init_options(&options);
@@ -414,7 +403,7 @@ node_ptr Reqan_get_param_region_bmc(MarvoEnv_ptr env, Set_t requirements, Set_t 
   }
   // The problem only references the property: it goes first.
   teld::Owned<PSynthProblem_destroy> problem(PSynthProblem_create(env, Nil, Nil, params.get(), PSYNTH_QUANT_UNIVERSAL,
-                                                                  PSYNTH_MONO_NEG, holder.prop, PSYNTH_OPT_NONE, Nil));
+                                                                  PSYNTH_MONO_NEG, holder.get(), PSYNTH_OPT_NONE, Nil));
   PSynth_resolve_problem(problem.get(), &options);
   return PSynthProblem_get_region(problem.get());
 }

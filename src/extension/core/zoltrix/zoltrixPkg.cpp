@@ -9,6 +9,7 @@
 #include "checker/core/node/node.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/Logger.h"
+#include "extension/core/zoltrix/bmc/zoltBmcGen.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 
 namespace {
@@ -60,6 +61,8 @@ void Zoltrix_quit(MarvoEnv_ptr env) {
   MarvoEnv_remove_flag(env, kInitialized);
   zoltrix_reset_model_built(env);
   Zolt_quit_encodings(env);
+  // The memo of SERE ranges holds nodes of the node manager a reset frees.
+  zolt_bmc_gen_seresat_range_memoization_quit(env);
   OptsHandler_unregister_option(OptsHandler_get_instance(env), kArrayExpand);
 }
 

@@ -13,6 +13,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "hybrid/core/hreltl/Hreltl_private.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -198,15 +199,10 @@ Hreltl_ptr Hreltl_compile(MarvoEnv_ptr env, node_ptr tree) {
   node_ptr normal = MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), tree);
   Hreltl_ptr spec = Hreltl_create(env);
   // The specification goes when a compilation error leaves.
-  struct Guard {
-    Hreltl_ptr spec;
-    ~Guard() {
-      if (spec != nullptr) Hreltl_destroy(spec);
-    }
-  } guard{spec};
+  teld::Owned<Hreltl_destroy> guard(spec);
   Compiler c{env, spec, MarvoEnv_get_node_mgr(env)};
   c.recur(normal);
-  guard.spec = nullptr;
+  guard.release();
   return spec;
 }
 

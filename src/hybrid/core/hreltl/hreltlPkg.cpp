@@ -10,6 +10,7 @@
 #include "checker/core/utils/Logger.h"
 #include "hybrid/core/hreltl/Hreltl_private.h"
 #include "hybrid/core/hreltl/walkers/HreltlWalkers.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -30,14 +31,9 @@ MasterNodeWalker_ptr type_checker_master(MarvoEnv_ptr env) {
 // Registers a new walker; when the registration is refused by a report the
 // walker is destroyed on the way out.
 void install(MasterNodeWalker_ptr master, NodeWalker_ptr walker) {
-  struct Pending {
-    NodeWalker_ptr walker;
-    ~Pending() {
-      if (walker != nullptr) NodeWalker_destroy(walker);
-    }
-  } pending{walker};
+  teld::Owned<NodeWalker_destroy> pending(walker);
   if (master == nullptr) return;
-  if (MasterNodeWalker_register_walker(master, walker)) pending.walker = nullptr;
+  if (MasterNodeWalker_register_walker(master, walker)) pending.release();
 }
 
 void uninstall(MasterNodeWalker_ptr master, const char* name) {

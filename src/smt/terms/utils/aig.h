@@ -117,6 +117,11 @@ class AigManager {
                          const SopTable& table) const;
   void get_nodes_in_mapping(std::vector<Aig>& stack, Aig root, CutMap& cuts, ParentMap& parents,
                             std::vector<Aig>& out) const;
+  // The same over the per-node tables of a conversion (aigcnf.h).
+  template <class Tables>
+  void compute_best_cuts(std::vector<Aig>& stack, Aig root, Tables& tables, const SopTable& table) const;
+  template <class Tables>
+  void get_nodes_in_mapping(std::vector<Aig>& stack, Aig root, Tables& tables, std::vector<Aig>& out) const;
 
   // Conversions of the cone of `root` into clauses, defined in aigcnf.h: by
   // Tseitin's method with single-parent AND trees collapsed into one
@@ -125,11 +130,17 @@ class AigManager {
   // reports labelled are inputs of the conversion; every node encoded gets
   // a label. The sink provides has_label(node), set_label(node),
   // add_literal(node, negated), clear_clause(), add_clause() and
-  // set_result(node, negated), the last called once with the root.
+  // set_result(node, negated), the last called once with the root. The
+  // forms with tables keep the per-node data of the conversion in the
+  // caller's tables (see aigcnf::HashTables for what they provide).
   template <class Sink>
   void aig2cnf_tseitin(Aig root, Sink& sink);
+  template <class Sink, class Tables>
+  void aig2cnf_tseitin(Aig root, Sink& sink, Tables& tables);
   template <class Sink>
   void aig2cnf_ls(Aig root, Sink& sink);
+  template <class Sink, class Tables>
+  void aig2cnf_ls(Aig root, Sink& sink, Tables& tables);
 
  protected:
   // Open to managers built on this one (the AIG engines' manager), which

@@ -7,6 +7,7 @@
 
 #include "kit/Assert.h"
 #include "smt/terms/utils/aig.h"
+#include "smt/terms/utils/sort.h"
 
 #include <cstddef>
 #include <vector>
@@ -14,11 +15,6 @@
 namespace zolt {
 
 namespace aigcnf {
-
-inline int32_t parent_count(const AigManager::ParentMap& parents, AigManager::Aig n) {
-  auto it = parents.find(n);
-  return it == parents.end() ? 0 : it->second;
-}
 
 // The digit of a cube code for leaf slot v: 0 false, 1 true, 2 absent.
 inline int cube_digit(uint8_t code, int v) {
@@ -38,13 +34,76 @@ void label_node(const AigManager& m, AigManager::Aig n, Sink& sink) {
   }
 }
 
+// The per-node tables of a conversion. The conversions and the cut choice
+// read and write them through these operations only, so that a user can
+// keep them in tables of its own (the AIG engines index vectors by node
+// id); these keep them in hash maps over the whole cone of the root.
+//   find_parents(manager, stack, root, sink)  counts the parents of the cone
+//   parents(n), cone_size()                   its results
+//   begin_walk()                              forgets the marks and costs of
+//                                             the previous walk
+//   has_cuts(n), new_cuts(n), cuts(n)         cut lists; new_cuts empties
+//                                             the list and marks n
+//   has_cost(n), cost(n), set_cost(n, c)      costs of the current walk
+//   mark(n)                                   true when n was not marked yet
+class HashTables {
+ public:
+  typedef AigManager::Aig Aig;
+  typedef AigManager::CutList CutList;
+
+  HashTables(AigManager::CutMap& cuts, AigManager::ParentMap& parents) : cuts_(cuts), parents_(parents) {}
+
+  template <class Sink>
+  void find_parents(const AigManager& m, std::vector<Aig>& stack, Aig root, const Sink& /*sink*/) {
+    m.find_parents(stack, root, parents_);
+  }
+  int32_t parents(Aig n) const {
+    auto it = parents_.find(n);
+    return it == parents_.end() ? 0 : it->second;
+  }
+  std::size_t cone_size() const { return parents_.size(); }
+
+  void begin_walk() {
+    cost_.clear();
+    seen_.clear();
+  }
+  bool has_cuts(Aig n) const { return cuts_.find(n) != cuts_.end(); }
+  CutList& new_cuts(Aig n) {
+    CutList& list = cuts_[n];
+    list.clear();
+    return list;
+  }
+  CutList& cuts(Aig n) { return cuts_[n]; }
+  bool has_cost(Aig n) const { return cost_.find(n) != cost_.end(); }
+  uint32_t cost(Aig n) const {
+    auto it = cost_.find(n);
+    TELD_ASSERT(it != cost_.end());
+    return it == cost_.end() ? 0 : it->second;
+  }
+  void set_cost(Aig n, uint32_t c) { cost_[n] = c; }
+  bool mark(Aig n) { return seen_.insert(n).second; }
+
+ private:
+  AigManager::CutMap& cuts_;
+  AigManager::ParentMap& parents_;
+  hsh::HashMap<Aig, uint32_t> cost_;
+  hsh::HashSet<Aig> seen_;
+};
+
 }  // namespace aigcnf
 
 template <class Sink>
 void AigManager::aig2cnf_tseitin(Aig root, Sink& sink) {
+  CutMap cuts;
   ParentMap parents;
+  aigcnf::HashTables tables(cuts, parents);
+  aig2cnf_tseitin(root, sink, tables);
+}
+
+template <class Sink, class Tables>
+void AigManager::aig2cnf_tseitin(Aig root, Sink& sink, Tables& tables) {
   std::vector<Aig> stack;
-  find_parents(stack, positive(root), parents);
+  tables.find_parents(*this, stack, positive(root), sink);
   std::vector<Aig> work;
   std::vector<Aig> leaves;
   stack.push_back(root);
@@ -73,7 +132,7 @@ void AigManager::aig2cnf_tseitin(Aig root, Sink& sink) {
         continue;
       }
       const Aig_* mn = get_node(m);
-      if (mn->right != 0 && !is_negated(c) && aigcnf::parent_count(parents, m) <= 1) {
+      if (mn->right != 0 && !is_negated(c) && tables.parents(m) <= 1) {
         work.push_back(mn->left);
         work.push_back(mn->right);
       } else {
@@ -91,7 +150,7 @@ void AigManager::aig2cnf_tseitin(Aig root, Sink& sink) {
       work.pop_back();
       const Aig m = positive(c);
       const Aig_* mn = get_node(m);
-      if (c != n && (sink.has_label(m) || is_negated(c) || mn->right == 0 || aigcnf::parent_count(parents, m) > 1)) {
+      if (c != n && (sink.has_label(m) || is_negated(c) || mn->right == 0 || tables.parents(m) > 1)) {
         leaves.push_back(c);
         continue;
       }
@@ -117,12 +176,19 @@ void AigManager::aig2cnf_tseitin(Aig root, Sink& sink) {
 
 template <class Sink>
 void AigManager::aig2cnf_ls(Aig root, Sink& sink) {
+  CutMap cuts;
+  ParentMap parents;
+  aigcnf::HashTables tables(cuts, parents);
+  aig2cnf_ls(root, sink, tables);
+}
+
+template <class Sink, class Tables>
+void AigManager::aig2cnf_ls(Aig root, Sink& sink, Tables& tables) {
   const SopTable& table = get_sop_data();
   const Aig r = positive(root);
-  ParentMap parents;
   std::vector<Aig> stack;
-  find_parents(stack, r, parents);
-  const std::size_t n_nodes = parents.size();
+  tables.find_parents(*this, stack, r, sink);
+  const std::size_t n_nodes = tables.cone_size();
   // Fewer cuts per node on large cones bound the time and memory of the
   // enumeration.
   const std::size_t k_cuts = n_nodes <= 100000 ? 10 : n_nodes <= 500000 ? 8 : n_nodes <= 1000000 ? 5 : 4;
@@ -135,12 +201,12 @@ void AigManager::aig2cnf_ls(Aig root, Sink& sink) {
     return c;
   };
 
-  CutMap cuts;
+  tables.begin_walk();
   {
     Cut constant{};
     constant.truth_table = 0xFFFF;
     constant.size = 0;
-    CutList& list = cuts[true_];
+    CutList& list = tables.new_cuts(true_);
     list.reserve(k_cuts);
     list.push_back(constant);
   }
@@ -148,21 +214,21 @@ void AigManager::aig2cnf_ls(Aig root, Sink& sink) {
   stack.push_back(r);
   while (!stack.empty()) {
     const Aig g = stack.back();
-    if (cuts.find(g) != cuts.end()) {
+    if (tables.has_cuts(g)) {
       stack.pop_back();
       continue;
     }
     const Aig_* node = get_node(g);
     if (node->right == 0 || sink.has_label(g)) {
       // Labelled nodes are inputs of the mapping.
-      cuts[g].push_back(trivial(g));
+      tables.new_cuts(g).push_back(trivial(g));
       stack.pop_back();
       continue;
     }
     const Aig l = positive(node->left);
     const Aig rr = positive(node->right);
-    const bool l_done = cuts.find(l) != cuts.end();
-    const bool r_done = cuts.find(rr) != cuts.end();
+    const bool l_done = tables.has_cuts(l);
+    const bool r_done = tables.has_cuts(rr);
     if (!l_done || !r_done) {
       if (!l_done) {
         stack.push_back(l);
@@ -176,8 +242,8 @@ void AigManager::aig2cnf_ls(Aig root, Sink& sink) {
     // The trivial cut stays out of the filtering: a constant cut would
     // otherwise remove it, and the choice of cuts skips the first entry.
     others.clear();
-    const CutList& lcuts = cuts.find(l)->second;
-    const CutList& rcuts = cuts.find(rr)->second;
+    const CutList& lcuts = tables.cuts(l);
+    const CutList& rcuts = tables.cuts(rr);
     bool full = false;
     for (std::size_t i = 0; i < lcuts.size() && !full; ++i) {
       for (std::size_t j = 0; j < rcuts.size() && !full; ++j) {
@@ -196,15 +262,16 @@ void AigManager::aig2cnf_ls(Aig root, Sink& sink) {
         full = others.size() + 1 >= k_cuts;
       }
     }
-    CutList& list = cuts[g];
+    // Only now: a new list may move the lists read above.
+    CutList& list = tables.new_cuts(g);
     list.reserve(k_cuts);
     list.push_back(trivial(g));
     list.insert(list.end(), others.begin(), others.end());
   }
 
-  compute_best_cuts(stack, r, cuts, parents, table);
+  compute_best_cuts(stack, r, tables, table);
   std::vector<Aig> mapping;
-  get_nodes_in_mapping(stack, r, cuts, parents, mapping);
+  get_nodes_in_mapping(stack, r, tables, mapping);
 
   // Increasing node number: the leaves of a cut are encoded before it.
   for (std::size_t i = mapping.size(); i-- > 0;) {
@@ -213,7 +280,7 @@ void AigManager::aig2cnf_ls(Aig root, Sink& sink) {
       continue;
     }
     sink.set_label(t);
-    const Cut& c = cuts.find(t)->second[0];
+    const Cut& c = tables.cuts(t)[0];
     if (c.size == 0) {
       sink.clear_clause();
       sink.add_literal(t, c.truth_table == 0);
@@ -248,6 +315,102 @@ void AigManager::aig2cnf_ls(Aig root, Sink& sink) {
     aigcnf::label_node(*this, r, sink);
   }
   sink.set_result(r, is_negated(root));
+}
+
+template <class Tables>
+void AigManager::compute_best_cuts(std::vector<Aig>& stack, Aig root, Tables& tables, const SopTable& table) const {
+  tables.begin_walk();
+  stack.push_back(positive(root));
+  while (!stack.empty()) {
+    const Aig n = stack.back();
+    if (tables.has_cost(n)) {
+      stack.pop_back();
+      continue;
+    }
+    const Aig_* node = get_node(n);
+    if (node->right == 0) {
+      tables.set_cost(n, 0);
+      stack.pop_back();
+      continue;
+    }
+    // A node with no choice (one cut, or none at all) is a leaf of the
+    // mapping.
+    if (tables.cuts(n).size() <= 1) {
+      tables.set_cost(n, 0);
+      stack.pop_back();
+      continue;
+    }
+    const Aig l = positive(node->left);
+    const Aig r = positive(node->right);
+    const bool lc = tables.has_cost(l);
+    const bool rc = tables.has_cost(r);
+    if (!lc) {
+      stack.push_back(l);
+    }
+    if (!rc) {
+      stack.push_back(r);
+    }
+    if (!lc || !rc) {
+      continue;
+    }
+    stack.pop_back();
+
+    CutList& list = tables.cuts(n);
+    size_t best = 0;
+    uint32_t best_cost = 0;
+    int64_t best_psum = 0;
+    for (size_t k = 1; k < list.size(); ++k) {
+      const Cut& c = list[k];
+      uint32_t cst = 10 * static_cast<uint32_t>(table[c.truth_table].size() + table[c.truth_table ^ 0xFFFF].size());
+      int64_t psum = 0;
+      for (int i = 0; i < c.size; ++i) {
+        const Aig x = c.leaves[i];
+        const int32_t p = tables.parents(x);
+        const uint32_t cx = tables.cost(x);
+        cst += p == 0 ? cx : static_cast<uint32_t>(cx / static_cast<uint32_t>(p));
+        psum += p;
+      }
+      bool take;
+      if (best == 0) {
+        take = true;
+      } else if (c.size == 0) {
+        take = cst < best_cost;
+      } else {
+        take = cst < best_cost || (cst == best_cost && psum > best_psum);
+      }
+      if (take) {
+        best = k;
+        best_cost = cst;
+        best_psum = psum;
+      }
+    }
+    std::swap(list[0], list[best]);
+    tables.set_cost(n, best_cost);
+  }
+}
+
+template <class Tables>
+void AigManager::get_nodes_in_mapping(std::vector<Aig>& stack, Aig root, Tables& tables, std::vector<Aig>& out) const {
+  tables.begin_walk();
+  stack.push_back(positive(root));
+  while (!stack.empty()) {
+    const Aig n = stack.back();
+    stack.pop_back();
+    if (get_node(n)->right == 0 || !tables.mark(n)) {
+      continue;
+    }
+    out.push_back(n);
+    const CutList& list = tables.cuts(n);
+    TELD_ASSERT(!list.empty());
+    if (list.empty()) {
+      continue;
+    }
+    const Cut& c = list[0];
+    for (int i = 0; i < c.size; ++i) {
+      stack.push_back(positive(c.leaves[i]));
+    }
+  }
+  sortimpl::sort(out.data(), out.size(), RevAigId_lt());
 }
 
 }  // namespace zolt

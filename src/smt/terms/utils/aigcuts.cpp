@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "smt/terms/utils/aig.h"
+#include "smt/terms/utils/aigcnf.h"
 #include "smt/terms/utils/aigsopdata.h"
 #include "smt/terms/utils/sort.h"
 
@@ -255,101 +256,14 @@ void AigManager::find_parents(std::vector<Aig>& stack, Aig root, ParentMap& pare
 
 void AigManager::compute_best_cuts(std::vector<Aig>& stack, Aig root, CutMap& cuts, ParentMap& parents,
                                    const SopTable& table) const {
-  hsh::HashMap<Aig, uint32_t> cost;
-  stack.push_back(positive(root));
-  while (!stack.empty()) {
-    const Aig n = stack.back();
-    if (cost.find(n) != cost.end()) {
-      stack.pop_back();
-      continue;
-    }
-    const Aig_* node = get_node(n);
-    if (node->right == 0) {
-      cost[n] = 0;
-      stack.pop_back();
-      continue;
-    }
-    // A node with no choice (one cut, or none at all) is a leaf of the
-    // mapping.
-    if (cuts[n].size() <= 1) {
-      cost[n] = 0;
-      stack.pop_back();
-      continue;
-    }
-    const Aig l = positive(node->left);
-    const Aig r = positive(node->right);
-    const bool lc = cost.find(l) != cost.end();
-    const bool rc = cost.find(r) != cost.end();
-    if (!lc) {
-      stack.push_back(l);
-    }
-    if (!rc) {
-      stack.push_back(r);
-    }
-    if (!lc || !rc) {
-      continue;
-    }
-    stack.pop_back();
-
-    CutList& list = cuts[n];
-    size_t best = 0;
-    uint32_t best_cost = 0;
-    int64_t best_psum = 0;
-    for (size_t k = 1; k < list.size(); ++k) {
-      const Cut& c = list[k];
-      uint32_t cst = 10 * static_cast<uint32_t>(table[c.truth_table].size() + table[c.truth_table ^ 0xFFFF].size());
-      int64_t psum = 0;
-      for (int i = 0; i < c.size; ++i) {
-        const Aig x = c.leaves[i];
-        auto pi = parents.find(x);
-        auto ci = cost.find(x);
-        assert(pi != parents.end() && ci != cost.end());
-        const int32_t p = pi == parents.end() ? 0 : pi->second;
-        const uint32_t cx = ci == cost.end() ? 0 : ci->second;
-        cst += p == 0 ? cx : static_cast<uint32_t>(cx / static_cast<uint32_t>(p));
-        psum += p;
-      }
-      bool take;
-      if (best == 0) {
-        take = true;
-      } else if (c.size == 0) {
-        take = cst < best_cost;
-      } else {
-        take = cst < best_cost || (cst == best_cost && psum > best_psum);
-      }
-      if (take) {
-        best = k;
-        best_cost = cst;
-        best_psum = psum;
-      }
-    }
-    std::swap(list[0], list[best]);
-    cost[n] = best_cost;
-  }
+  aigcnf::HashTables tables(cuts, parents);
+  compute_best_cuts(stack, root, tables, table);
 }
 
-void AigManager::get_nodes_in_mapping(std::vector<Aig>& stack, Aig root, CutMap& cuts, ParentMap& /*parents*/,
+void AigManager::get_nodes_in_mapping(std::vector<Aig>& stack, Aig root, CutMap& cuts, ParentMap& parents,
                                       std::vector<Aig>& out) const {
-  hsh::HashSet<Aig> seen;
-  stack.push_back(positive(root));
-  while (!stack.empty()) {
-    const Aig n = stack.back();
-    stack.pop_back();
-    if (get_node(n)->right == 0 || !seen.insert(n).second) {
-      continue;
-    }
-    out.push_back(n);
-    auto it = cuts.find(n);
-    assert(it != cuts.end() && !it->second.empty());
-    if (it == cuts.end() || it->second.empty()) {
-      continue;
-    }
-    const Cut& c = it->second[0];
-    for (int i = 0; i < c.size; ++i) {
-      stack.push_back(positive(c.leaves[i]));
-    }
-  }
-  sortimpl::sort(out.data(), out.size(), RevAigId_lt());
+  aigcnf::HashTables tables(cuts, parents);
+  get_nodes_in_mapping(stack, root, tables, out);
 }
 
 }  // namespace zolt

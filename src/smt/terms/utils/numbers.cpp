@@ -136,6 +136,8 @@ QNumber::QNumber(const mpz_class& n, const mpz_class& d) : num_(0), den_(1) {
     mpq_init(q);
     mpz_set(mpq_numref(q), n.get_mpz_t());
     mpz_set(mpq_denref(q), d.get_mpz_t());
+    // Copying takes a positive denominator.
+    mpq_canonicalize(q);
     set_big_from(q);
     mpq_clear(q);
   }

@@ -44,7 +44,7 @@ struct ArrTermVisitor {
 Solver::Solver(Configuration::Theory::Arr* c, TermManager* m, euf::Solver* e) : config(c), mgr(m), euf(e) {}
 
 Solver::~Solver() {
-  proof::release(last_lemma_proof);
+  last_lemma_proof.reset();
   for (Lemma& l : lemmas) {
     proof::release(l.proof);
   }
@@ -257,8 +257,7 @@ TheoryLemmaInfo Solver::get_lemma(std::vector<TheoryLit>& out) {
   Lemma& l = lemmas.front();
   out.clear();
   out.swap(l.lits);
-  proof::release(last_lemma_proof);
-  last_lemma_proof = l.proof;
+  last_lemma_proof.reset(l.proof);
   TheoryLemmaInfo info;
   info.lemma = const_cast<void*>(l.retract_key);
   info.flags = only_local_lemmas ? 9u : 1u;
@@ -297,8 +296,7 @@ void Solver::retract_lemma(const void* key) {
 }
 
 LemmaProof* Solver::get_last_lemma_proof() {
-  LemmaProof* p = last_lemma_proof;
-  last_lemma_proof = nullptr;
+  LemmaProof* p = last_lemma_proof.release();
   return p;
 }
 

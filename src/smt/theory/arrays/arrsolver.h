@@ -224,7 +224,7 @@ class Solver {
   hsh::HashSet<const Term_*> write_lemmas_done;
   hsh::HashSet<const Term_*> frugal_lemmas_done;
   std::deque<Lemma> lemmas;
-  LemmaProof* last_lemma_proof = nullptr;
+  proof::Held<LemmaProof> last_lemma_proof;
   std::deque<const Term_*> visit_queue;
   hsh::HashMap<const Term_*, WriteEdge> visit_edges;
   std::vector<const Term_*> reasons;

@@ -67,18 +67,12 @@ bool ArraySolverLOD::TermLevelLt::operator()(const Term_* a, const Term_* b) con
 ArraySolverLOD::ArraySolverLOD(Configuration::Theory::Arr* c, TermManager* m, EufSolverInterface* euf)
     : config(c), mgr(m), euf_solver(euf), scratch_cc(m) {
   if (!c->owner->euf.enabled || !euf_solver) {
-    euf_solver = new EufSolverInterface(&own_config.theory.euf, mgr);
-    owns_euf = true;
+    own_euf = std::make_unique<EufSolverInterface>(&own_config.theory.euf, mgr);
+    euf_solver = own_euf.get();
   }
 }
 
-ArraySolverLOD::~ArraySolverLOD() {
-  proof::release(lemma_proof);
-  delete model_builder;
-  if (owns_euf) {
-    delete euf_solver;
-  }
-}
+ArraySolverLOD::~ArraySolverLOD() { delete model_builder; }
 
 void ArraySolverLOD::set_logger(Logger* l) {
   own_logger.reset();
@@ -125,7 +119,7 @@ std::pair<bool, bool> ArraySolverLOD::tell_atom(const Term_* atom) {
   v.visit(atom, true);
   // The own EUF solver sees the equalities between arrays, the only
   // literals passed on to it.
-  if (owns_euf && is_array_eq(atom)) {
+  if (owns_euf() && is_array_eq(atom)) {
     euf_solver->tell_atom(atom);
   }
   known_atoms.insert(atom);
@@ -133,7 +127,7 @@ std::pair<bool, bool> ArraySolverLOD::tell_atom(const Term_* atom) {
 }
 
 void ArraySolverLOD::retract_atom(const Term_* atom) {
-  if (owns_euf) {
+  if (owns_euf()) {
     euf_solver->retract_atom(atom);
   }
   ArrTermVisitor cb;
@@ -275,7 +269,7 @@ void ArraySolverLOD::do_remove_array_term(const Term_* t, const Term_* atom) {
 
 bool ArraySolverLOD::assume(TheoryLit lit) {
   trail.push_back(lit);
-  if (owns_euf && is_array_eq(tlit_atom(lit))) {
+  if (owns_euf() && is_array_eq(tlit_atom(lit))) {
     euf_solver->assume(lit);
   }
   return true;
@@ -284,14 +278,14 @@ bool ArraySolverLOD::assume(TheoryLit lit) {
 void ArraySolverLOD::new_decision_level() {
   trail.push_back(tlit_Undef);
   ++num_levels;
-  if (owns_euf) {
+  if (owns_euf()) {
     euf_solver->new_decision_level();
   }
 }
 
 void ArraySolverLOD::cancel_until(int level) {
   lemma.clear();
-  if (owns_euf) {
+  if (owns_euf()) {
     euf_solver->cancel_until(level);
   }
   if (level >= 0 && static_cast<std::size_t>(level) < num_levels) {
@@ -306,7 +300,7 @@ void ArraySolverLOD::cancel_until(int level) {
 }
 
 void ArraySolverLOD::push_backtrack_point() {
-  if (owns_euf) {
+  if (owns_euf()) {
     euf_solver->push_backtrack_point();
   }
 }
@@ -330,7 +324,7 @@ void ArraySolverLOD::pop_backtrack_point() {
       ++k;
     }
   }
-  if (owns_euf) {
+  if (owns_euf()) {
     euf_solver->pop_backtrack_point();
   }
 }
@@ -434,13 +428,13 @@ bool ArraySolverLOD::check(bool approx) {
   delete model_builder;
   model_builder = nullptr;
   if (approx) {
-    if (owns_euf && !euf_solver->check(true)) {
+    if (owns_euf() && !euf_solver->check(true)) {
       ++num_euf_conflicts;
       return false;
     }
     return true;
   }
-  if (owns_euf && !euf_solver->check(false)) {
+  if (owns_euf() && !euf_solver->check(false)) {
     ++num_euf_conflicts;
     return false;
   }
@@ -622,10 +616,7 @@ void ArraySolverLOD::add_model_bases() {
 
 // ---------------------------------------------------------------- lemmas
 
-void ArraySolverLOD::set_lemma_proof(proof::Proof* p) {
-  proof::release(lemma_proof);
-  lemma_proof = p;
-}
+void ArraySolverLOD::set_lemma_proof(proof::Proof* p) { lemma_proof.reset(p); }
 
 TheoryLemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out) {
   out.clear();
@@ -675,8 +666,7 @@ TheoryLemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out) {
 }
 
 proof::Proof* ArraySolverLOD::get_lemma_proof(void*) {
-  proof::Proof* p = lemma_proof;
-  lemma_proof = nullptr;
+  proof::Proof* p = lemma_proof.release();
   return p;
 }
 

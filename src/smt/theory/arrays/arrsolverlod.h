@@ -160,7 +160,10 @@ class ArraySolverLOD {
   std::deque<ToCheck> queue;
   Configuration own_config;
   EufSolverInterface* euf_solver;
-  bool owns_euf = false;
+  // The solver's own EUF solver, when the theory manager shares none: it
+  // is then told the array equalities and checked here.
+  std::unique_ptr<EufSolverInterface> own_euf;
+  bool owns_euf() const { return own_euf != nullptr; }
   euf::Solver scratch_cc;
   std::vector<TheoryLit> lemma;
   std::vector<const Term_*> reasons;
@@ -171,7 +174,7 @@ class ArraySolverLOD {
   ModelBuilder* model_builder = nullptr;
   itp::AtomClassifier* classifier = nullptr;
   bool only_local_lemmas = false;
-  proof::Proof* lemma_proof = nullptr;
+  proof::Held<> lemma_proof;
   std::size_t num_write_lemmas = 0;
   std::size_t num_ext_lemmas = 0;
   std::size_t num_refinement_lemmas = 0;

@@ -117,7 +117,6 @@ EufSolverInterface::EufSolverInterface(Configuration::Theory::Euf* s, TermManage
 EufSolverInterface::~EufSolverInterface() {
   delete interpolator;
   delete eq_propagator;
-  proof::release(last_proof);
   delete solver;
   for (proof::Proof* p : export_held) {
     proof::release(p);
@@ -285,10 +284,7 @@ bool EufSolverInterface::check(bool approx) {
   return consistent;
 }
 
-void EufSolverInterface::set_last_proof(euf::EqProof* p) {
-  proof::release(last_proof);
-  last_proof = p;
-}
+void EufSolverInterface::set_last_proof(euf::EqProof* p) { last_proof.reset(p); }
 
 void EufSolverInterface::append_received(const Term_* atom, std::vector<TheoryLit>& out,
                                          dpll::proof::TheoryProof** proof,
@@ -351,7 +347,7 @@ void EufSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
   }
 }
 
-proof::Proof* EufSolverInterface::get_conflict_proof() { return proof::incref(last_proof); }
+proof::Proof* EufSolverInterface::get_conflict_proof() { return proof::incref(last_proof.get()); }
 
 TheoryLit EufSolverInterface::get_next_implied() {
   const Term_* atom = nullptr;
@@ -389,7 +385,7 @@ bool EufSolverInterface::get_explanation(TheoryLit lit, bool eager, std::vector<
   return true;
 }
 
-proof::Proof* EufSolverInterface::get_implied_proof(TheoryLit) { return proof::incref(last_proof); }
+proof::Proof* EufSolverInterface::get_implied_proof(TheoryLit) { return proof::incref(last_proof.get()); }
 
 void EufSolverInterface::new_decision_level() {
   if (shown(3)) {

@@ -133,7 +133,7 @@ class EufSolverInterface : public TheorySolver {
   uint32_t decision_level = 0;
   uint32_t backtrack_points = 0;
   std::vector<const Term_*> reason_atoms;
-  euf::EqProof* last_proof = nullptr;
+  proof::Held<euf::EqProof> last_proof;
   hsh::HashMap<const Term_*, std::size_t> implied_reasons;
   std::deque<TheoryLit> pending;
   hsh::HashMap<TheoryLit, TheoryEq*> received_eqs;

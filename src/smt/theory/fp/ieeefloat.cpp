@@ -648,6 +648,43 @@ void IEEEFloat::packed_next(bool up) {
   }
 }
 
+void IEEEFloat::increment(bool through_zero) {
+  if (through_zero && is_zero() && get_sign()) {
+    set_sign(false);
+    return;
+  }
+  next_representable(true);
+}
+
+void IEEEFloat::decrement(bool through_zero) {
+  if (through_zero && is_zero() && !get_sign()) {
+    set_sign(true);
+    return;
+  }
+  next_representable(false);
+}
+
+namespace {
+
+void require_widths(IEEEFloat::format f) {
+  if (f.exp_width == 0 || f.mant_width == 0) {
+    throw IEEEFloat::error("no floating-point format has a zero width: [" + std::to_string(f.exp_width) + ":" +
+                           std::to_string(f.mant_width) + "]");
+  }
+}
+
+}  // namespace
+
+IEEEFloat IEEEFloat::max_value(format f) {
+  require_widths(f);
+  return from_bits(to_q(largest_bits(f, false)), f);
+}
+
+IEEEFloat IEEEFloat::max_subnormal_value(format f) {
+  require_widths(f);
+  return from_bits(to_q(pow2(f.mant_width) - 1), f);
+}
+
 int IEEEFloat::native_mode() const {
   switch (get_rounding_mode()) {
     case ROUND_EVEN:
@@ -1104,9 +1141,39 @@ int ieee_cmp(const IEEEFloat& a, const IEEEFloat& b) {
   return -2;
 }
 
+bool operator==(const IEEEFloat::Packed& pa, const IEEEFloat::Packed& pb) {
+  const IEEEFloat& a = pa.value;
+  const IEEEFloat& b = pb.value;
+  switch (a.get_repr()) {
+    case IEEEFloat::REPR_FLOAT32:
+      return a.data_.f32 == b.word32();
+    case IEEEFloat::REPR_FLOAT64:
+      return a.data_.f64 == b.word64();
+    default:
+      return *a.data_.num == b.get_bits();
+  }
+}
+
 bool operator<(const IEEEFloat::Packed& pa, const IEEEFloat::Packed& pb) {
   const IEEEFloat& a = pa.value;
   const IEEEFloat& b = pb.value;
+  if (a.get_repr() == IEEEFloat::REPR_NUMBER) {
+    // One conversion of each pattern answers every question: the interval
+    // search compares bounds of the number-held formats all the time.
+    const IEEEFloat::format f = a.get_format();
+    const uint64_t top = f.exp_width + f.mant_width;
+    const mpz_class x = to_mpz(*a.data_.num), y = to_mpz(b.get_bits());
+    const mpz_class inf = inf_bits(f, false);
+    bool a_nan = low_bits(x, top) > inf, b_nan = low_bits(y, top) > inf;
+    if (a_nan != b_nan) {
+      return a_nan;
+    }
+    bool sa = bit(x, top), sb = bit(y, top);
+    if (sa != sb) {
+      return sa;
+    }
+    return sa ? x > y : x < y;
+  }
   bool a_nan = a.is_nan(), b_nan = b.is_nan();
   if (a_nan != b_nan) {
     return a_nan;
@@ -1115,16 +1182,10 @@ bool operator<(const IEEEFloat::Packed& pa, const IEEEFloat::Packed& pb) {
   if (sa != sb) {
     return sa;
   }
-  switch (a.get_repr()) {
-    case IEEEFloat::REPR_FLOAT32:
-      return sa ? a.data_.f32 > b.word32() : a.data_.f32 < b.word32();
-    case IEEEFloat::REPR_FLOAT64:
-      return sa ? a.data_.f64 > b.word64() : a.data_.f64 < b.word64();
-    default: {
-      mpz_class x = to_mpz(a.get_bits()), y = to_mpz(b.get_bits());
-      return sa ? x > y : x < y;
-    }
+  if (a.get_repr() == IEEEFloat::REPR_FLOAT32) {
+    return sa ? a.data_.f32 > b.word32() : a.data_.f32 < b.word32();
   }
+  return sa ? a.data_.f64 > b.word64() : a.data_.f64 < b.word64();
 }
 
 }  // namespace zolt

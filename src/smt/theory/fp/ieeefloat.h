@@ -92,6 +92,16 @@ class IEEEFloat {
   void next_representable(bool up);
   // The neighbour in the Packed order (-0 and +0 are neighbours).
   void packed_next(bool up);
+  // next_representable(true) (false), except that with through_zero the
+  // step from -0 up (+0 down) reaches the other zero instead of skipping it:
+  // the interval search moves a bound past one excluded value this way.
+  void increment(bool through_zero);
+  void decrement(bool through_zero);
+
+  // The largest finite and the largest subnormal positive value of f, with
+  // rounding mode ROUND_EVEN; any widths, computed exactly.
+  static IEEEFloat max_value(format f);
+  static IEEEFloat max_subnormal_value(format f);
 
   // Correctly rounded arithmetic under this value's rounding mode; the
   // operand must have the same format.
@@ -141,6 +151,7 @@ class IEEEFloat {
   friend bool operator<=(const IEEEFloat& a, const IEEEFloat& b);
   friend bool operator==(const IEEEFloat& a, const IEEEFloat& b);
   friend bool operator<(const Packed& a, const Packed& b);
+  friend bool operator==(const Packed& a, const Packed& b);
 };
 
 bool operator<(const IEEEFloat& a, const IEEEFloat& b);
@@ -149,6 +160,9 @@ bool operator==(const IEEEFloat& a, const IEEEFloat& b);
 // -1, 0 or 1 as a < b, a == b or b < a; -2 when a NaN makes them unordered.
 int ieee_cmp(const IEEEFloat& a, const IEEEFloat& b);
 bool operator<(const IEEEFloat::Packed& a, const IEEEFloat::Packed& b);
+// Equal bit patterns (-0 and +0 differ, the canonical NaN equals itself),
+// compared in a's representation: the two values must have one format.
+bool operator==(const IEEEFloat::Packed& a, const IEEEFloat::Packed& b);
 
 // x rounded to an integral value of its format by its rounding mode.
 IEEEFloat round(const IEEEFloat& x);

@@ -95,7 +95,6 @@ LaSolverInterface::LaSolverInterface(Configuration::Theory::La* c, TermManager* 
 LaSolverInterface::~LaSolverInterface() {
   delete laz_solver;
   delete la_solver;
-  proof::release(last_proof);
   for (auto& e : expl_map) {
     proof::release(e.second.proof);
   }
@@ -131,10 +130,7 @@ void LaSolverInterface::set_termination_test(const TerminationTest* t) {
   }
 }
 
-void LaSolverInterface::set_last_proof(proof::Proof* p) {
-  proof::release(last_proof);
-  last_proof = p;
-}
+void LaSolverInterface::set_last_proof(proof::Proof* p) { last_proof.reset(p); }
 
 LaSolverInterface::TEqKey LaSolverInterface::teq_key(const Term_* a, const Term_* b) const {
   return a->get_id() <= b->get_id() ? TEqKey{a, b} : TEqKey{b, a};
@@ -725,7 +721,7 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
   out.clear();
   proof::TheoryCombinationChain* chain = nullptr;
   for (int i : cs) {
-    append_reason(i, out, &chain, last_proof);
+    append_reason(i, out, &chain, last_proof.get());
   }
   if (chain) {
     set_last_proof(chain);
@@ -733,7 +729,7 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
   log(4) << "get_conflict(" << (from_laz ? "Z" : "Q") << "): " << la_lits_text(out) << endlog;
 }
 
-proof::Proof* LaSolverInterface::get_conflict_proof() { return proof::incref(last_proof); }
+proof::Proof* LaSolverInterface::get_conflict_proof() { return proof::incref(last_proof.get()); }
 
 TheoryLit LaSolverInterface::get_next_implied() {
   if (la_solver->implications_reported_ >= la_solver->num_implications_) {
@@ -896,7 +892,7 @@ TheoryLemmaInfo LaSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
       out.push_back(mk_tlit(neg ? t->get_child(0) : t, neg));
     }
     if (proofs_on()) {
-      last_proof = new laz::LaZBBLemma(out[0], out[1], out.size() == 3 ? out[2] : tlit_Undef);
+      last_proof.reset(new laz::LaZBBLemma(out[0], out[1], out.size() == 3 ? out[2] : tlit_Undef));
     }
     info.lemma = const_cast<Term_*>(bb_clause[0]);
     info.flags = 11;
@@ -911,7 +907,7 @@ TheoryLemmaInfo LaSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
     if (proofs_on()) {
       auto* p = new la::LaUnitLemma();
       p->lit = l;
-      last_proof = p;
+      last_proof.reset(p);
     }
     info.lemma = const_cast<Term_*>(tlit_atom(l));
     return info;
@@ -942,7 +938,7 @@ TheoryLemmaInfo LaSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
     p->eq = eq;
     p->leq1 = l1;
     p->leq2 = l2;
-    last_proof = p;
+    last_proof.reset(p);
   }
   info.lemma = const_cast<Term_*>(eq);
   info.flags = 15;
@@ -951,8 +947,7 @@ TheoryLemmaInfo LaSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
 }
 
 proof::Proof* LaSolverInterface::get_lemma_proof(void*) {
-  proof::Proof* p = last_proof;
-  last_proof = nullptr;
+  proof::Proof* p = last_proof.release();
   return p;
 }
 

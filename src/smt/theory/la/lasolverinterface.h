@@ -184,7 +184,7 @@ class LaSolverInterface : public TheorySolver {
   int euf_breaker = -1;
   std::deque<int> euf_pending;
   std::size_t euf_levels = 0;
-  proof::Proof* last_proof = nullptr;
+  proof::Held<> last_proof;
   hsh::HashSet<TheoryLit> split_atoms;
   hsh::HashSet<const Term_*> interface_terms;
   int opt_var = -1;

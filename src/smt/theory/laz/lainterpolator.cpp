@@ -25,7 +25,6 @@ Interpolator::Interpolator(TermManager* mgr, Solver* solver, ItpLinearTermMapper
 Interpolator::~Interpolator() {
   clear_split_cache();
   clear_cache();
-  proof::release(zero_proof);
 }
 
 int Interpolator::classify(const Term_* t) {
@@ -99,9 +98,9 @@ void Interpolator::clear_split_cache() {
 
 LaHyp* Interpolator::get_zero_proof() {
   if (!zero_proof) {
-    zero_proof = new LaHyp(zero_constr, 0);
+    zero_proof.reset(new LaHyp(zero_constr, 0));
   }
-  return zero_proof;
+  return zero_proof.get();
 }
 
 const Term_* Interpolator::get_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) {

@@ -187,7 +187,7 @@ class Interpolator {
   // Multipliers made during a query: a node's coefficient times the
   // multipliers of its children's lists.
   std::deque<QNumber> owned_numbers;
-  LaHyp* zero_proof = nullptr;
+  proof::Held<LaHyp> zero_proof;  // the hypothesis 0 <= 0, made on first use
   int dump_count = 1;
   const TerminationTest* termination_test = nullptr;
   // Tight variable -> (bound r, the A share it stands for).

@@ -3,6 +3,7 @@
 // formula rewriting against the contract's meaning, then the model
 // rewriting against the formula rewriting; and its trace pieces, stutter
 // steps taken out of a run and put into a synchronous one.
+#include "kit/Owned.h"
 #include "tool/core/checks/TeldAsyncValidator.h"
 
 #include <cstdio>
@@ -417,12 +418,7 @@ int validate_contract(TeldSpec_ptr spec, TeldComponent_ptr copy, TeldComponent_p
 void av_add_tableau(MarvoEnv_ptr env, TeldComponent_ptr comp, HrcNode_ptr node, node_ptr formula) {
   NodeMgr_ptr nodes = av_nodes(env);
   SymbTable_ptr st = TeldComponent_get_symb_table(comp);
-  struct Held {
-    FlatHierarchy_ptr fh;
-    ~Held() {
-      if (fh != nullptr) FlatHierarchy_destroy(fh);
-    }
-  } held{TeldLtl2Duz_ltl2duz(env, st, kValidateLayer, formula, Nil)};
+  teld::Owned<FlatHierarchy_destroy> held(TeldLtl2Duz_ltl2duz(env, st, kValidateLayer, formula, Nil));
   auto add = [&](node_ptr section, void (*to)(HrcNode_ptr, node_ptr)) {
     if (section == Nil) return;
     if (node_get_type(section) == CONS) {
@@ -431,14 +427,14 @@ void av_add_tableau(MarvoEnv_ptr env, TeldComponent_ptr comp, HrcNode_ptr node, 
       to(node, TeldNode_remove_nil_context_from_expr(env, section));
     }
   };
-  add(FlatHierarchy_get_init(held.fh), HrcNode_add_init_expr);
-  add(FlatHierarchy_get_trans(held.fh), HrcNode_add_trans_expr);
-  add(FlatHierarchy_get_invar(held.fh), HrcNode_add_invar_expr);
-  for (node_ptr l = FlatHierarchy_get_compassion(held.fh); l != Nil; l = cdr(l)) {
+  add(FlatHierarchy_get_init(held.get()), HrcNode_add_init_expr);
+  add(FlatHierarchy_get_trans(held.get()), HrcNode_add_trans_expr);
+  add(FlatHierarchy_get_invar(held.get()), HrcNode_add_invar_expr);
+  for (node_ptr l = FlatHierarchy_get_compassion(held.get()); l != Nil; l = cdr(l)) {
     HrcNode_add_compassion_expr(node, NodeMgr_cons(nodes, TeldNode_remove_nil_context_from_expr(env, car(car(l))),
                                                    TeldNode_remove_nil_context_from_expr(env, cdr(car(l)))));
   }
-  add(FlatHierarchy_get_justice(held.fh), HrcNode_add_justice_expr);
+  add(FlatHierarchy_get_justice(held.get()), HrcNode_add_justice_expr);
   TeldSymbTable_add_symbols_to_hrc(st, kValidateLayer, node);
 }
 

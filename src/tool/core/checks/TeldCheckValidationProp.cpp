@@ -197,17 +197,13 @@ void cvp_release_props(Set_t set) {
 // The engine's answer as a result code, stored in the property view.
 int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanProxy_ptr proxy, Set_t set,
                              Prop_ptr assertion, TeldValidationProp_ptr property, int algorithm, bool arch) {
-  struct Result {
-    Prop_ptr p = nullptr;
-    ~Result() {
-      if (p != nullptr) Prop_destroy(p);
-    }
-  } result;
+  teld::Owned<Prop_destroy> result;
   const ValidationType kind = TeldValidationProp_get_validation_type(property);
   switch (kind) {
     case VALIDATION_CONSISTENCY: {
-      result.p = TeldReqan_check_consistency(proxy, set, TeldReqan_select_engine(spec, algorithm), nullptr, spec, comp);
-      switch (Prop_get_status(result.p)) {
+      result.reset(
+          TeldReqan_check_consistency(proxy, set, TeldReqan_select_engine(spec, algorithm), nullptr, spec, comp));
+      switch (Prop_get_status(result.get())) {
         case Prop_True:
           cvp_store(spec, property, TELD_PROP_STATUS_NOT_OK, -1, arch);
           return 1;
@@ -224,18 +220,18 @@ int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanPro
     case VALIDATION_ENTAILMENT: {
       const bool possibility = kind == VALIDATION_POSSIBILITY;
       const TeldReqanEngine* engine = TeldReqan_select_engine(spec, algorithm);
-      result.p = possibility ? TeldReqan_check_possibility(proxy, set, assertion, engine, nullptr, spec, comp)
-                             : TeldReqan_check_assertion(proxy, set, assertion, engine, nullptr, spec, comp);
+      result.reset(possibility ? TeldReqan_check_possibility(proxy, set, assertion, engine, nullptr, spec, comp)
+                               : TeldReqan_check_assertion(proxy, set, assertion, engine, nullptr, spec, comp));
       // A possibility holds when its problem is refuted with a witness; an
       // entailment fails when its problem is refuted with a counterexample.
       const TeldPropStatus refuted = possibility ? TELD_PROP_STATUS_OK : TELD_PROP_STATUS_NOT_OK;
       const TeldPropStatus proved = possibility ? TELD_PROP_STATUS_NOT_OK : TELD_PROP_STATUS_OK;
-      switch (Prop_get_status(result.p)) {
+      switch (Prop_get_status(result.get())) {
         case Prop_True:
           cvp_store(spec, property, proved, -1, arch);
           return 0;
         case Prop_False: {
-          const int t = Prop_get_trace(result.p);
+          const int t = Prop_get_trace(result.get());
           if (t > 0) {
             const int n = cvp_record(spec, comp);
             cvp_store(spec, property, refuted, n, arch);

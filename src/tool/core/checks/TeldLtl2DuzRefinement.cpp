@@ -91,22 +91,18 @@ void lr_contract(TeldSpec_ptr, TeldComponent_ptr comp, TeldContract_ptr sub, LrS
   MarvoEnv_ptr env = lr_env(comp);
   node_ptr context = lr_context(env, sub);
   node_ptr formula = TeldComponent_apply_connection(comp, TeldContract_get_norm_guarantee(sub));
-  struct Held {
-    FlatHierarchy_ptr fh;
-    ~Held() {
-      if (fh != nullptr) FlatHierarchy_destroy(fh);
-    }
-  } held{TeldLtl2Duz_ltl2duz(env, TeldComponent_get_symb_table(comp), TELD_LTL2DUZ_REFINEMENT_LAYER, formula, Nil)};
-  node_ptr init = lr_section(env, FlatHierarchy_get_init(held.fh));
-  node_ptr trans = lr_section(env, FlatHierarchy_get_trans(held.fh));
-  node_ptr invar = lr_section(env, FlatHierarchy_get_invar(held.fh));
+  teld::Owned<FlatHierarchy_destroy> held(
+      TeldLtl2Duz_ltl2duz(env, TeldComponent_get_symb_table(comp), TELD_LTL2DUZ_REFINEMENT_LAYER, formula, Nil));
+  node_ptr init = lr_section(env, FlatHierarchy_get_init(held.get()));
+  node_ptr trans = lr_section(env, FlatHierarchy_get_trans(held.get()));
+  node_ptr invar = lr_section(env, FlatHierarchy_get_invar(held.get()));
   if (init != Nil) TeldComponent_add_ltl2duz_ref_init(comp, context, init);
   if (trans != Nil) TeldComponent_add_ltl2duz_ref_trans(comp, context, trans);
   if (invar != Nil) TeldComponent_add_ltl2duz_ref_invar(comp, context, invar);
-  for (node_ptr l = FlatHierarchy_get_justice(held.fh); l != Nil; l = cdr(l)) {
+  for (node_ptr l = FlatHierarchy_get_justice(held.get()); l != Nil; l = cdr(l)) {
     TeldComponent_add_ltl2duz_ref_fairness(comp, context, lr_section(env, car(l)));
   }
-  for (node_ptr l = FlatHierarchy_get_compassion(held.fh); l != Nil; l = cdr(l)) {
+  for (node_ptr l = FlatHierarchy_get_compassion(held.get()); l != Nil; l = cdr(l)) {
     TeldComponent_add_ltl2duz_ref_compassion(
         comp, context, NodeMgr_cons(lr_nodes(env), lr_section(env, car(car(l))), lr_section(env, cdr(car(l)))));
   }

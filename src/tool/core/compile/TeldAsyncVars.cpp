@@ -54,9 +54,8 @@ void TeldAsync_teld_declare_stutter_vars(TeldSpec_ptr spec) {
   for (; !TeldSpecIter_is_end(it); TeldSpecIter_next(it)) {
     TeldComponent_ptr comp = TeldSpecIter_get_element(it);
     if (!TeldComponent_is_async(comp)) continue;
-    for (Oiter s = Olist_first(TeldComponent_get_sub_list(comp)); !Oiter_is_end(s); s = Oiter_next(s)) {
-      TeldComponent_ptr sub = TeldSpec_get_component(
-          spec, TeldComponent_get_sub_type_name(comp, car(static_cast<node_ptr>(Oiter_element(s)))));
+    for (node_ptr e : Olist_range<node_ptr>(TeldComponent_get_sub_list(comp))) {
+      TeldComponent_ptr sub = TeldSpec_get_component(spec, TeldComponent_get_sub_type_name(comp, car(e)));
       if (sub == nullptr || !done.insert(sub).second) continue;
       as_declare_vars(sub, truncated);
     }

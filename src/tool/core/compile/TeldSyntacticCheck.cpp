@@ -1245,17 +1245,17 @@ void TeldSyntacticCheck_check_declarations(TeldSpec_ptr spec) {
     if (TeldComponent_has_behaviour(comp)) {
       HrcNode_ptr b = TeldComponent_get_behaviour(comp);
       std::vector<node_ptr> exprs;
-      for (Oiter it = HrcNode_get_trans_exprs_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
-        exprs.push_back(static_cast<node_ptr>(Oiter_element(it)));
+      for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_trans_exprs_iter(b))) {
+        exprs.push_back(e);
       }
-      for (Oiter it = HrcNode_get_init_exprs_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
-        exprs.push_back(static_cast<node_ptr>(Oiter_element(it)));
+      for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_init_exprs_iter(b))) {
+        exprs.push_back(e);
       }
-      for (Oiter it = HrcNode_get_invar_exprs_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
-        exprs.push_back(static_cast<node_ptr>(Oiter_element(it)));
+      for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_invar_exprs_iter(b))) {
+        exprs.push_back(e);
       }
-      for (Oiter it = HrcNode_get_justice_exprs_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
-        exprs.push_back(static_cast<node_ptr>(Oiter_element(it)));
+      for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_justice_exprs_iter(b))) {
+        exprs.push_back(e);
       }
       for (node_ptr e : exprs) TeldSyntacticCheck_check_refinement_var_decls(spec, comp, e);
     }

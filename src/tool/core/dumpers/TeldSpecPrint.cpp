@@ -288,8 +288,7 @@ void TeldComponent_print(TeldComponent_ptr self, std::FILE* file) {
     sp_print_exprs(wff, HrcNode_get_trans_exprs_iter(h), "TRANS", file);
     sp_print_exprs(wff, HrcNode_get_invar_exprs_iter(h), "INVAR", file);
     sp_print_exprs(wff, HrcNode_get_justice_exprs_iter(h), "FAIRNESS", file);
-    for (Oiter it = HrcNode_get_urgent_exprs_iter(h); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto e = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_urgent_exprs_iter(h))) {
       if (e == Nil) continue;
       std::fprintf(file, "URGENT\n");
       print_node(wff, file, e);

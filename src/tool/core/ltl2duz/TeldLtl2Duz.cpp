@@ -55,14 +55,6 @@ class TableInstalled {
   void* held_ = nullptr;
 };
 
-// Owns the new hierarchy until it is handed to the caller.
-struct PendingHierarchy {
-  FlatHierarchy_ptr fh;
-  ~PendingHierarchy() {
-    if (fh != nullptr) FlatHierarchy_destroy(fh);
-  }
-};
-
 void l2d_write_artifacts(MarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh) {
   const std::vector<std::string>* names = SymbTable_get_class_layer_names(st, kArtifactsClass);
   std::vector<const char*> layers;
@@ -88,7 +80,8 @@ FlatHierarchy_ptr TeldLtl2Duz_ltl2duz(MarvoEnv_ptr env, SymbTable_ptr st, const 
     SymbTable_layer_add_to_class(st, layer_name, kArtifactsClass);
   }
 
-  PendingHierarchy pending{FlatHierarchy_create(st)};
+  // Owns the new hierarchy until it is handed to the caller.
+  teld::Owned<FlatHierarchy_destroy> pending(FlatHierarchy_create(st));
   node_ptr f = Compile_FlattenSexp(st, formula, context);
   // The tableau knows the unbounded operators only; timed time keeps the
   // bounded ones for its own translation.
@@ -98,14 +91,13 @@ FlatHierarchy_ptr TeldLtl2Duz_ltl2duz(MarvoEnv_ptr env, SymbTable_ptr st, const 
     if (MasterWffRewriter_is_rewriting_needed(rewriter.get(), st, WFF_REWRITER_REWRITE_INPUT_NEXT, f, Nil)) {
       Pair_ptr rewritten =
           MasterWffRewriter_rewrite_formula(rewriter.get(), WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT,
-                                            layer, pending.fh, f, LTLSPEC, true, false);
+                                            layer, pending.get(), f, LTLSPEC, true, false);
       f = static_cast<node_ptr>(Pair_get_first(rewritten));
       Pair_destroy(rewritten);
     }
   }
-  if (get_verbose_level(opts) >= 4) l2d_write_artifacts(env, st, pending.fh);
-  Ltl_spec_to_hierarchy(env, f, Nil, teld_ltl2duz, layer, pending.fh);
-  FlatHierarchy_ptr result = pending.fh;
-  pending.fh = nullptr;
+  if (get_verbose_level(opts) >= 4) l2d_write_artifacts(env, st, pending.get());
+  Ltl_spec_to_hierarchy(env, f, Nil, teld_ltl2duz, layer, pending.get());
+  FlatHierarchy_ptr result = pending.release();
   return result;
 }

@@ -443,8 +443,8 @@ int TeldSpec_declare_component_refinement_vars(TeldSpec_ptr spec, TeldComponent_
     // Taken first: declaring may not touch the behaviour, but the walk
     // should not depend on it.
     std::vector<node_ptr> vars;
-    for (Oiter it = HrcNode_get_state_variables_iter(comp->behaviour); !Oiter_is_end(it); it = Oiter_next(it)) {
-      vars.push_back(static_cast<node_ptr>(Oiter_element(it)));
+    for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_state_variables_iter(comp->behaviour))) {
+      vars.push_back(e);
     }
     for (node_ptr var : vars) {
       if (check_declared && TeldComponent_is_symbol_declared(comp, car(var))) continue;

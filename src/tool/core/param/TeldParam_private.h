@@ -60,8 +60,7 @@ struct TeldParamHeldSet {
 // assertions); a changed formula is stored back.
 template <typename F>
 void teld_param_map_contract_formulas(Olist_ptr contracts, F f) {
-  for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* k = static_cast<TeldContract_ptr>(Oiter_element(it));
+  for (TeldContract_ptr k : Olist_range<TeldContract_ptr>(contracts)) {
     if (!TeldContract_is_assumption_assertion(k)) {
       node_ptr a = TeldContract_get_assumption(k);
       node_ptr mapped = f(a);

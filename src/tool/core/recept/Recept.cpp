@@ -287,12 +287,7 @@ Prop_ptr Recept_build_receptiveness_test(MarvoEnv_ptr env, ReceptProblem_ptr sel
                                          node_ptr assumption) {
   SexpFsm_ptr built = nullptr;
   if (total == nullptr) total = built = Recept_build_total_fsm(env, self);
-  struct TotalHeld {
-    SexpFsm_ptr fsm;
-    ~TotalHeld() {
-      if (fsm != nullptr) SexpFsm_destroy(fsm);
-    }
-  } total_held{built};
+  teld::Owned<SexpFsm_destroy> total_held(built);
   Prop_ptr prop = Prop_create_partial(env, rc_test_formula(env, self, assumption), Prop_Ltl);
   Prop_set_scalar_sexp_fsm(prop, total);
   if (self->engine == RECEPT_ENGINE_BDD) {
@@ -316,12 +311,7 @@ void Recept_dump_receptiveness_duz(MarvoEnv_ptr env, ReceptProblem_ptr self, Sex
                                    const char* file_name) {
   SexpFsm_ptr built = nullptr;
   if (total == nullptr) total = built = Recept_build_total_fsm(env, self);
-  struct TotalHeld {
-    SexpFsm_ptr fsm;
-    ~TotalHeld() {
-      if (fsm != nullptr) SexpFsm_destroy(fsm);
-    }
-  } total_held{built};
+  teld::Owned<SexpFsm_destroy> total_held(built);
   Prop_ptr prop = Recept_build_receptiveness_test(env, self, total, assumption);
   teld::Owned<Prop_destroy> prop_held(prop);
 

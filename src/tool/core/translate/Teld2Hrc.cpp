@@ -192,8 +192,8 @@ node_ptr t2h_property(MarvoEnv_ptr env, node_ptr formula, node_ptr name) {
 }
 
 bool t2h_has_ltl_property(HrcNode_ptr node, node_ptr property) {
-  for (Oiter it = HrcNode_get_ltl_properties_iter(node); !Oiter_is_end(it); it = Oiter_next(it)) {
-    if (static_cast<node_ptr>(Oiter_element(it)) == property) return true;
+  for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_ltl_properties_iter(node))) {
+    if (e == property) return true;
   }
   return false;
 }
@@ -212,13 +212,8 @@ void t2h_add_named(MarvoEnv_ptr env, HrcNode_ptr node, node_ptr named) {
 HrcNode_ptr teld2hrc_component2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
   MarvoEnv_ptr env = t2h_env(self);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
-  struct Pending {
-    HrcNode_ptr node;
-    ~Pending() {
-      if (node != nullptr) HrcNode_destroy_recur(node);
-    }
-  } m{HrcNode_create(env)};
-  HrcNode_set_name(m.node, t2h_clean(env, TeldComponent_get_name(comp)));
+  teld::Owned<HrcNode_destroy_recur> m(HrcNode_create(env));
+  HrcNode_set_name(m.get(), t2h_clean(env, TeldComponent_get_name(comp)));
 
   TeldCompSymbIter_ptr it = TeldCompSymbIter_create(
       comp, TELD_ITER_INTERFACE,
@@ -232,38 +227,38 @@ HrcNode_ptr teld2hrc_component2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
     if (TeldComponent_is_async_symbol(comp, sym)) continue;
     if (TeldComponent_is_symbol_define(comp, sym)) {
       node_ptr body = TeldNode_remove_nil_context_from_expr(env, TeldComponent_get_define_body(comp, sym));
-      HrcNode_add_define(m.node, NodeMgr_cons(nodes, name, body));
+      HrcNode_add_define(m.get(), NodeMgr_cons(nodes, name, body));
     } else if (TeldComponent_is_symbol_array_var_element(comp, sym)) {
       continue;
     } else if (TeldComponent_is_input_symbol(comp, sym) || TeldComponent_is_symbol_parameter(comp, sym)) {
-      HrcNode_add_formal_parameter(m.node, NodeMgr_cons(nodes, name, Nil));
+      HrcNode_add_formal_parameter(m.get(), NodeMgr_cons(nodes, name, Nil));
     } else if (TeldEvent_is_symbol_event(comp, sym)) {
-      HrcNode_add_input_variable(m.node, NodeMgr_cons(nodes, name, t2h_find(env, BOOLEAN, Nil, Nil)));
+      HrcNode_add_input_variable(m.get(), NodeMgr_cons(nodes, name, t2h_find(env, BOOLEAN, Nil, Nil)));
     } else {
-      HrcNode_add_state_variable(m.node, NodeMgr_cons(nodes, name, TeldComponent_get_symbol_node_type(comp, sym)));
+      HrcNode_add_state_variable(m.get(), NodeMgr_cons(nodes, name, TeldComponent_get_symbol_node_type(comp, sym)));
     }
   }
 
   for (Olist_ptr list :
        {TeldComponent_get_interface_assertion_list(comp), TeldComponent_get_refinement_assertion_list(comp)}) {
     for (node_ptr element : Olist_range<node_ptr>(list)) {
-      t2h_process_ltlspec(env, m.node, element);
+      t2h_process_ltlspec(env, m.get(), element);
     }
   }
   Olist_ptr contracts = TeldComponent_get_contract_list(comp);
   if (self->process_contracts) {
     for (TeldContract_ptr contract : Olist_range<TeldContract_ptr>(contracts)) {
-      t2h_add_named(env, m.node, TeldContract_get_named_assumption(contract));
-      t2h_add_named(env, m.node, TeldContract_get_named_guarantee(contract));
-      t2h_add_named(env, m.node, TeldContract_get_named_norm_guarantee(contract));
+      t2h_add_named(env, m.get(), TeldContract_get_named_assumption(contract));
+      t2h_add_named(env, m.get(), TeldContract_get_named_guarantee(contract));
+      t2h_add_named(env, m.get(), TeldContract_get_named_norm_guarantee(contract));
     }
   }
   if (self->process_norm_guarantee) {
     for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(contracts)) {
-      t2h_add_named(env, m.node, TeldContract_get_named_norm_guarantee(element));
+      t2h_add_named(env, m.get(), TeldContract_get_named_norm_guarantee(element));
     }
   }
-  return std::exchange(m.node, nullptr);
+  return m.release();
 }
 
 HrcNode_ptr t2h_visited_module(Teld2Hrc_ptr self, TeldComponent_ptr type) {
@@ -326,8 +321,8 @@ HrcNode_ptr teld2hrc_embed_into_empty_env(Teld2Hrc_ptr self, HrcNode_ptr module,
     HrcNode_set_instance_name(module, HrcNode_get_name(module));
     HrcNode_link_nodes(top, module);
   }
-  for (Oiter it = HrcNode_get_formal_parameters_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr name = car(static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_formal_parameters_iter(module))) {
+    node_ptr name = car(e);
     node_ptr sym = t2h_resolve(comp, name);
     const int kind = t2h_local_kind(comp, sym);
     // The formal parameters come from the user's ports and parameters: a
@@ -570,8 +565,8 @@ void t2h_process_connections(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_
     node_ptr instance = t2h_clean(env, HrcNode_get_instance_name(child));
     TeldComponent_ptr type = t2h_component_of_module(self, HrcNode_get_name(child));
     if (type == nullptr) continue;
-    for (Oiter f = HrcNode_get_formal_parameters_iter(child); !Oiter_is_end(f); f = Oiter_next(f)) {
-      node_ptr formal = car(static_cast<node_ptr>(Oiter_element(f)));
+    for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_formal_parameters_iter(child))) {
+      node_ptr formal = car(e);
       node_ptr actual = t2h_actual_of(self, type, module, instance, formal);
       HrcNode_add_actual_parameter(child, NodeMgr_cons(nodes, actual, Nil));
     }
@@ -608,18 +603,16 @@ void t2h_process_behaviour_int(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNod
   MarvoEnv_ptr env = t2h_env(self);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   SymbTable_ptr st = TeldComponent_get_symb_table(comp);
-  for (Oiter it = HrcNode_get_defines_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto def = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr def : Olist_range<node_ptr>(HrcNode_get_defines_iter(b))) {
     if (SymbTable_is_symbol_declared(st, t2h_resolve(comp, car(def)))) continue;
     HrcNode_add_define(module, NodeMgr_cons(nodes, car(def), t2h_apply_connections(self, cdr(def))));
   }
-  for (Oiter it = HrcNode_get_state_variables_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto var = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr var : Olist_range<node_ptr>(HrcNode_get_state_variables_iter(b))) {
     HrcNode_add_state_variable(module, NodeMgr_cons(nodes, car(var), cdr(var)));
   }
   auto each = [&](Oiter first, void (*add)(HrcNode_ptr, node_ptr)) {
-    for (Oiter it = first; !Oiter_is_end(it); it = Oiter_next(it)) {
-      add(module, t2h_apply_connections(self, static_cast<node_ptr>(Oiter_element(it))));
+    for (node_ptr e : Olist_range<node_ptr>(first)) {
+      add(module, t2h_apply_connections(self, e));
     }
   };
   each(HrcNode_get_init_exprs_iter(b), HrcNode_add_init_expr);
@@ -661,20 +654,15 @@ void teld2hrc_formula2duz(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_ptr
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   SymbTable_ptr copy = SymbTable_copy(TeldComponent_get_symb_table(comp), nullptr);
   self->tableau_tables.push_back(copy);
-  struct HierarchyHeld {
-    FlatHierarchy_ptr fh;
-    ~HierarchyHeld() {
-      if (fh != nullptr) FlatHierarchy_destroy(fh);
-    }
-  } held{TeldLtl2Duz_ltl2duz(env, copy, TELD2HRC_FORMULA2DUZ_LAYER, formula, Nil)};
-  t2h_append_section(env, FlatHierarchy_get_trans(held.fh), HrcNode_add_trans_expr, module);
-  t2h_append_section(env, FlatHierarchy_get_init(held.fh), HrcNode_add_init_expr, module);
-  t2h_append_section(env, FlatHierarchy_get_invar(held.fh), HrcNode_add_invar_expr, module);
-  for (node_ptr l = FlatHierarchy_get_compassion(held.fh); l != Nil; l = cdr(l)) {
+  teld::Owned<FlatHierarchy_destroy> held(TeldLtl2Duz_ltl2duz(env, copy, TELD2HRC_FORMULA2DUZ_LAYER, formula, Nil));
+  t2h_append_section(env, FlatHierarchy_get_trans(held.get()), HrcNode_add_trans_expr, module);
+  t2h_append_section(env, FlatHierarchy_get_init(held.get()), HrcNode_add_init_expr, module);
+  t2h_append_section(env, FlatHierarchy_get_invar(held.get()), HrcNode_add_invar_expr, module);
+  for (node_ptr l = FlatHierarchy_get_compassion(held.get()); l != Nil; l = cdr(l)) {
     HrcNode_add_compassion_expr(module, NodeMgr_cons(nodes, TeldNode_remove_nil_context_from_expr(env, car(car(l))),
                                                      TeldNode_remove_nil_context_from_expr(env, cdr(car(l)))));
   }
-  t2h_append_section(env, FlatHierarchy_get_justice(held.fh), HrcNode_add_justice_expr, module);
+  t2h_append_section(env, FlatHierarchy_get_justice(held.get()), HrcNode_add_justice_expr, module);
   TeldSymbTable_add_symbols_to_hrc(copy, TELD2HRC_FORMULA2DUZ_LAYER, module);
   HrcNode_set_symbol_table(module, copy);
 }
@@ -683,12 +671,7 @@ void teld2hrc_formula2duz(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_ptr
 
 HrcNode_ptr teld2hrc_build_refinement_problem_hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
   MarvoEnv_ptr env = t2h_env(self);
-  struct Pending {
-    HrcNode_ptr node;
-    ~Pending() {
-      if (node != nullptr) HrcNode_destroy_recur(node);
-    }
-  } p{teld2hrc_component2hrc(self, comp)};
+  teld::Owned<HrcNode_destroy_recur> p(teld2hrc_component2hrc(self, comp));
   // The tables of one composite are cleared on every exit.
   struct TablesCleared {
     Teld2Hrc_ptr self;
@@ -704,18 +687,18 @@ HrcNode_ptr teld2hrc_build_refinement_problem_hrc(Teld2Hrc_ptr self, TeldCompone
       if (type == nullptr) ErrorMgr_rpterr_node(t2h_errors(env), cdr(sub), "Error: component not defined: ");
       HrcNode_ptr child = HrcNode_copy(t2h_visited_module(self, type));
       HrcNode_set_instance_name(child, t2h_clean(env, car(sub)));
-      HrcNode_link_nodes(p.node, child);
+      HrcNode_link_nodes(p.get(), child);
     }
-    t2h_process_behaviour(self, comp, p.node);
-    t2h_process_connections(self, comp, p.node);
+    t2h_process_behaviour(self, comp, p.get());
+    t2h_process_connections(self, comp, p.get());
     for (node_ptr sub : Olist_range<node_ptr>(subs)) {
       HrcNode_ptr tableau = TeldComponent_get_ltl2duz_ref_behaviors(comp, car(sub));
-      if (tableau != nullptr) t2h_process_behaviour_int(self, comp, p.node, tableau);
+      if (tableau != nullptr) t2h_process_behaviour_int(self, comp, p.get(), tableau);
     }
   }
-  if (TeldComponent_is_async(comp)) TeldAsyncDUZ_refinement_problem(self->spec, comp, p.node, self->process_contracts);
-  HrcNode_ptr top = teld2hrc_embed_into_empty_env(self, p.node, comp);
-  p.node = nullptr;
+  if (TeldComponent_is_async(comp)) TeldAsyncDUZ_refinement_problem(self->spec, comp, p.get(), self->process_contracts);
+  HrcNode_ptr top = teld2hrc_embed_into_empty_env(self, p.get(), comp);
+  p.release();
   return top;
 }
 
@@ -884,23 +867,18 @@ HrcNode_ptr teld2hrc_duz2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp, const ch
   {
     ImplementationReadScope scope(env, file);
     marvo_yylineno = 0;
-    struct Pending {
-      HrcNode_ptr node = nullptr;
-      ~Pending() {
-        if (node != nullptr) HrcNode_destroy_recur(node);
-      }
-    } main;
+    teld::Owned<HrcNode_destroy_recur> main;
     done = ErrorMgr_protect(errors, [&] {
       if (Parser_ReadDUZFromFile(env, file) != 0) ErrorMgr_marvo_exit(errors, 1);
       CompileFlatten_init_flattener(env);
-      main.node = HrcNode_create(env);
+      main.reset(HrcNode_create(env));
       SymbTable_ptr st = TeldSymbTable_create(env);
       self->tableau_tables.push_back(st);
       SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
       SymbTable_layer_add_to_class(st, "model", "Model Class");
-      scope.fh = Compile_FlattenHierarchy(env, st, layer, t2h_atom(env, "main"), Nil, Nil, true, false, main.node);
-      TeldComponent_check_implementation_compatibility(comp, main.node);
-      module = teld2hrc_extract_from_environment(self, comp, std::exchange(main.node, nullptr));
+      scope.fh = Compile_FlattenHierarchy(env, st, layer, t2h_atom(env, "main"), Nil, Nil, true, false, main.get());
+      TeldComponent_check_implementation_compatibility(comp, main.get());
+      module = teld2hrc_extract_from_environment(self, comp, main.release());
       if (t2h_old_format(env)) {
         t2h_convert_inputs_into_formal_params(self, comp, module);
       } else {
@@ -950,12 +928,7 @@ HrcNode_ptr t2h_teld2hrcnode_rec(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
     t2h_note(env, "It is a leaf\n", Nil);
     return t2h_leaf_module(self, comp);
   }
-  struct Pending {
-    HrcNode_ptr node;
-    ~Pending() {
-      if (node != nullptr) HrcNode_destroy_recur(node);
-    }
-  } m{teld2hrc_component2hrc(self, comp)};
+  teld::Owned<HrcNode_destroy_recur> m(teld2hrc_component2hrc(self, comp));
   struct TablesCleared {
     Teld2Hrc_ptr self;
     ~TablesCleared() {
@@ -981,7 +954,7 @@ HrcNode_ptr t2h_teld2hrcnode_rec(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
     }
     HrcNode_ptr child = HrcNode_recursive_copy(built);
     HrcNode_set_instance_name(child, t2h_clean(env, car(sub)));
-    HrcNode_link_nodes(m.node, child);
+    HrcNode_link_nodes(m.get(), child);
   }
   if (opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), 3)) {
     Logger_ptr logger = TeldEnv_get_logger(env);
@@ -989,11 +962,11 @@ HrcNode_ptr t2h_teld2hrcnode_rec(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
     Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "Instantiang %N and its children\n",
                 TeldComponent_get_name(comp));
   }
-  t2h_process_behaviour(self, comp, m.node);
-  t2h_process_connections(self, comp, m.node);
+  t2h_process_behaviour(self, comp, m.get());
+  t2h_process_connections(self, comp, m.get());
   node_ptr constraint = TeldComponent_get_constraint(comp);
-  if (constraint != Nil && node_get_type(constraint) != TRUE) teld2hrc_formula2duz(self, comp, m.node, constraint);
-  return std::exchange(m.node, nullptr);
+  if (constraint != Nil && node_get_type(constraint) != TRUE) teld2hrc_formula2duz(self, comp, m.get(), constraint);
+  return m.release();
 }
 
 // The chosen component's inputs declared in a main that passes them to
@@ -1134,14 +1107,9 @@ HrcNode_ptr Teld2Hrc_do(Teld2Hrc_ptr self) {
     top = t2h_teld2hrcnode_rec(self, TeldSpec_get_system(self->spec));
   }
   if (TeldAsyncDUZ_is_spec_async(self->spec)) {
-    struct Dropped {
-      HrcNode_ptr node;
-      ~Dropped() {
-        if (node != nullptr) HrcNode_destroy_recur(node);
-      }
-    } dropped{top};
+    teld::Owned<HrcNode_destroy_recur> dropped(top);
     TeldAsyncDUZ_apply(self->spec, top, self->process_contracts, true);
-    dropped.node = nullptr;
+    dropped.release();
   }
   t2h_drop_tables(top);
   if (self->result != nullptr) HrcNode_destroy_recur(self->result);

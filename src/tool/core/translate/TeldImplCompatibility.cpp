@@ -234,8 +234,8 @@ int ic_compare_counts(TeldComponent_ptr comp, HrcNode_ptr main, HrcNode_ptr modu
                            ic_input_file(env), TeldComponent_get_name(comp));
     for (Oiter (*iter)(const HrcNode_ptr) : {HrcNode_get_state_variables_iter, HrcNode_get_input_variables_iter,
                                              HrcNode_get_frozen_variables_iter, HrcNode_get_defines_iter}) {
-      for (Oiter i = iter(main); !Oiter_is_end(i); i = Oiter_next(i)) {
-        node_ptr name = car(static_cast<node_ptr>(Oiter_element(i)));
+      for (node_ptr e : Olist_range<node_ptr>(iter(main))) {
+        node_ptr name = car(e);
         if (!ic_declared_in_component(comp, name)) StreamMgr_nprint_error(streams, ic_printer(env), "%N\n", name);
       }
     }
@@ -247,8 +247,8 @@ int ic_compare_counts(TeldComponent_ptr comp, HrcNode_ptr main, HrcNode_ptr modu
                            "Error: the following formal parameters of the %N module of the implementation in file %s "
                            "are not declared in\ncomponent %N:\n",
                            TeldComponent_get_name(comp), ic_input_file(env), TeldComponent_get_name(comp));
-    for (Oiter i = HrcNode_get_formal_parameters_iter(module); !Oiter_is_end(i); i = Oiter_next(i)) {
-      node_ptr name = car(static_cast<node_ptr>(Oiter_element(i)));
+    for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_formal_parameters_iter(module))) {
+      node_ptr name = car(e);
       if (!ic_declared_in_component(comp, name)) StreamMgr_nprint_error(streams, ic_printer(env), "%N\n", name);
     }
   }

@@ -628,13 +628,11 @@ node_ptr TeldNode_evaluate_expression(MarvoEnv_ptr env, SymbTable_ptr st, node_p
   if (MarvoEnv_has_value(env, ENV_TRACE_MGR)) {
     evaluator = TraceMgr_get_evaluator(MarvoEnv_get_trace_mgr(env));
   }
-  struct Owned {
-    BaseEvaluator_ptr evaluator = nullptr;
-    ~Owned() {
-      if (evaluator != nullptr) BaseEvaluator_destroy(evaluator);
-    }
-  } owned;
-  if (evaluator == nullptr) evaluator = owned.evaluator = BaseEvaluator_create();
+  teld::Owned<BaseEvaluator_destroy> owned;
+  if (evaluator == nullptr) {
+    owned.reset(BaseEvaluator_create());
+    evaluator = owned.get();
+  }
   BaseEvaluator_set_context(evaluator, st, values);
   return BaseEvaluator_evaluate(evaluator, expr);
 }

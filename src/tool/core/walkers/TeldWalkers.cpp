@@ -2,6 +2,7 @@
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "kit/Owned.h"
 #include "tool/core/walkers/TeldWalkers.h"
 
 namespace {
@@ -19,14 +20,9 @@ MasterNodeWalker_ptr teld_type_checker_master(MarvoEnv_ptr env) {
 // A walker whose registration is refused (a second claim of the range) is
 // destroyed on the way out, also when the refusal is a report.
 void teld_install(MasterNodeWalker_ptr master, NodeWalker_ptr walker) {
-  struct Pending {
-    NodeWalker_ptr walker;
-    ~Pending() {
-      if (walker != nullptr) NodeWalker_destroy(walker);
-    }
-  } pending{walker};
+  teld::Owned<NodeWalker_destroy> pending(walker);
   if (master == nullptr) return;
-  if (MasterNodeWalker_register_walker(master, walker)) pending.walker = nullptr;
+  if (MasterNodeWalker_register_walker(master, walker)) pending.release();
 }
 
 void teld_uninstall(MasterNodeWalker_ptr master, const char* name) {

@@ -143,12 +143,12 @@ TEST_F(BeTest, DuplicateLiteralsAndStatistics) {
     Slist_push(Be_Cnf_GetClausesList(cnf), arr);
   }
   Be_Cnf_SetMaxVarIndex(cnf, 6);
-  EXPECT_EQ(capture([&](std::FILE* f) { Be_Cnf_PrintStat(cnf, f, "--"); }),
+  EXPECT_EQ(teld_written_text([&](std::FILE* f) { Be_Cnf_PrintStat(cnf, f, "--"); }),
             "-- Clause number: 3\n-- Var number: 0\n-- Max var index: 6\n"
             "-- Average clause size: 2.33\n-- Max clause size: 3\n");
   Be_Cnf_Delete(cnf);
   Be_Cnf_ptr empty = Be_Cnf_Create(var(1));
-  EXPECT_NE(capture([&](std::FILE* f) { Be_Cnf_PrintStat(empty, f, ""); }).find("Average clause size: 0.00"),
+  EXPECT_NE(teld_written_text([&](std::FILE* f) { Be_Cnf_PrintStat(empty, f, ""); }).find("Average clause size: 0.00"),
             std::string::npos);
   Be_Cnf_Delete(empty);
 }
@@ -156,9 +156,9 @@ TEST_F(BeTest, DuplicateLiteralsAndStatistics) {
 TEST_F(BeTest, Dumps) {
   for (int i = 0; i < 3; i++) var(i);
   be_ptr f = Be_And(be, var(1), Be_Not(be, var(2)));
-  EXPECT_EQ(capture([&](std::FILE* file) { Be_DumpSexpr(be, f, file); }), "(AND X1 (NOT X2))");
-  EXPECT_EQ(capture([&](std::FILE* file) { Be_DumpGdl(be, f, file); }).substr(0, 9), "graph: {\n");
-  EXPECT_EQ(capture([&](std::FILE* file) { Be_DumpDavinci(be, f, file); }).substr(0, 2), "[ ");
+  EXPECT_EQ(teld_written_text([&](std::FILE* file) { Be_DumpSexpr(be, f, file); }), "(AND X1 (NOT X2))");
+  EXPECT_EQ(teld_written_text([&](std::FILE* file) { Be_DumpGdl(be, f, file); }).substr(0, 9), "graph: {\n");
+  EXPECT_EQ(teld_written_text([&](std::FILE* file) { Be_DumpDavinci(be, f, file); }).substr(0, 2), "[ ");
 }
 
 // A CNF of one clause added to a group as it is.

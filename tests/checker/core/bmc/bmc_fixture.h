@@ -23,14 +23,14 @@
 #include "checker/core/fsm/sexp_fsm_fixture.h"
 #include "checker/core/utils/Logger.h"
 #include "extension/core/rbc/rbc_fixture.h"
+#include "teld_test_capture.h"
 
 class BmcTest : public SexpFsmTest {
  protected:
   void SetUp() override {
     SexpFsmTest::SetUp();
     Logger_quit(env);
-    log_file = std::tmpfile();
-    MarvoEnv_set_value(env, ENV_LOGGER, Logger_create(log_file));  // owns log_file
+    MarvoEnv_set_value(env, ENV_LOGGER, Logger_create(log.give()));  // closes the file
   }
   void TearDown() override {
     for (BeFsm_ptr fsm : be_machines) BeFsm_destroy(fsm);
@@ -76,12 +76,7 @@ class BmcTest : public SexpFsmTest {
   }
 
   // What the logger wrote since the last call.
-  std::string take_log() {
-    std::string text = rbctest::read_all(log_file);
-    if (ftruncate(fileno(log_file), 0) != 0) ADD_FAILURE() << "log not truncated";
-    std::rewind(log_file);
-    return text;
-  }
+  std::string take_log() { return log.take(); }
 
   // Number of entries of the conversion cache.
   int cache_size() {
@@ -189,7 +184,7 @@ class BmcTest : public SexpFsmTest {
 
   BeEnc_ptr be_enc = nullptr;
   Be_Manager_ptr be = nullptr;
-  std::FILE* log_file = nullptr;
+  TeldCapture log;
   std::vector<BeFsm_ptr> be_machines;
 };
 

@@ -15,6 +15,7 @@
 #include "checker/core/trace/exec_fixture.h"
 #include "checker/core/utils/Logger.h"
 #include "extension/core/rbc/rbc_fixture.h"
+#include "teld_test_logged.h"
 #include "teld_test_tmpdir.h"
 
 namespace {
@@ -31,8 +32,7 @@ class BmcInvarTest : public ExecTest {
   void SetUp() override {
     ExecTest::SetUp();
     Logger_quit(env);
-    log_file = std::tmpfile();
-    MarvoEnv_set_value(env, ENV_LOGGER, Logger_create(log_file));
+    MarvoEnv_set_value(env, ENV_LOGGER, Logger_create(log.give()));  // closes the file
   }
   void TearDown() override {
     set_verbose_level(opts, 0);
@@ -46,12 +46,7 @@ class BmcInvarTest : public ExecTest {
     err_text();
     return true;
   }
-  std::string take_log() {
-    std::string text = rbctest::read_all(log_file);
-    if (ftruncate(fileno(log_file), 0) != 0) ADD_FAILURE() << "log not truncated";
-    std::rewind(log_file);
-    return text;
-  }
+  std::string take_log() { return log.take(); }
   Prop_ptr invariant(const char* text) {
     Prop_ptr p = Prop_create_from_string(env, text, Prop_Invar);
     EXPECT_NE(p, nullptr) << err_text();
@@ -65,16 +60,7 @@ class BmcInvarTest : public ExecTest {
   }
   // "-- invariant <text>", as the verdict lines print the property.
   std::string named(Prop_ptr p) {
-    char* buffer = nullptr;
-    size_t size = 0;
-    std::FILE* mem = open_memstream(&buffer, &size);
-    OStream_ptr s = OStream_create(mem);
-    print_invar(s, p, get_prop_print_method(opts));
-    OStream_destroy_safe(s);
-    std::fclose(mem);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
+    return teld_ostream_text([&](OStream_ptr s) { print_invar(s, p, get_prop_print_method(opts)); });
   }
   static size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -92,7 +78,7 @@ class BmcInvarTest : public ExecTest {
     return out;
   }
 
-  std::FILE* log_file = nullptr;
+  TeldCapture log;
 };
 
 TEST_F(BmcInvarTest, BddVerdictsTracesAndLogs) {

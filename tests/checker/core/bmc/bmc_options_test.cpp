@@ -2,7 +2,6 @@
 // the default bound and loopback compatible, and the loopback vocabulary
 // the checks rest on.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -13,11 +12,11 @@
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/opt/OptsHandler.h"
+#include "teld_test_capture.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
-#include "teld_test_files.h"
 
 namespace {
 
@@ -30,29 +29,23 @@ class BmcOptionsTest : public ::testing::Test {
     init_string(env);
     Opt_Pkg_init(env);
     opts = OptsHandler_get_instance(env);
-    err_file = std::tmpfile();
-    StreamMgr_set_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), err_file);
+    StreamMgr_set_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), errors.give());
     Bmc_init_opt(env);
   }
   void TearDown() override {
     Opt_Pkg_deinit(env);
     quit_string(env);
     Logger_quit(env);
-    Stream_quit(env);  // closes err_file
+    Stream_quit(env);  // closes the errors' file
     MarvoEnv_destroy(env);
   }
   // The error stream's text since the last call.
-  std::string err() {
-    std::string text = teld_read_back(err_file);
-    std::rewind(err_file);
-    EXPECT_EQ(ftruncate(fileno(err_file), 0), 0);
-    return text;
-  }
+  std::string err() { return errors.take(); }
   bool set(const char* name, const char* value) { return OptsHandler_set_option_value(opts, name, value); }
 
   MarvoEnv_ptr env = nullptr;
   OptsHandler_ptr opts = nullptr;
-  std::FILE* err_file = nullptr;
+  TeldCapture errors;
 };
 
 TEST_F(BmcOptionsTest, RegisteredOnceWithTheirDefaultsAndVisibility) {

@@ -2,8 +2,6 @@
 // file written over a model's machine is itself a model, and each of its
 // properties (the tableau with its loop implies the formula) holds under
 // the BDD LTL checker.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,22 +11,14 @@
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/trace/exec_fixture.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
 class BmcSelfTestBdd : public ExecTest {
  protected:
-  void SetUp() override {
-    ExecTest::SetUp();
-    dir = std::filesystem::temp_directory_path() / std::string("bmc_selftest_bdd_").append(std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    ExecTest::TearDown();
-  }
-  std::filesystem::path dir;
+  TeldTempDir tmp{"bmc_selftest_bdd"};
+  std::filesystem::path dir = tmp.path();
 };
 
 TEST_F(BmcSelfTestBdd, DirectModePropertiesHoldUnderTheBddLtlChecker) {

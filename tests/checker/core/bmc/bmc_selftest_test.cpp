@@ -2,8 +2,6 @@
 // the property files (numbering across calls, fresh after a reset, only in
 // the given directory and never through a symbolic link) and generated
 // formulas without past operators.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +11,8 @@
 #include "checker/core/bmc/bmcTest.h"
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/node/kinds.h"
+#include "teld_test_capture.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -27,28 +27,14 @@ class BmcSelfTest : public BmcTest {
     fsm = BeFsm_create(be_enc, Be_Truth(be), Be_Truth(be), Be_Truth(be), Nil);
     be_machines.push_back(fsm);
     MarvoEnv_set_value(env, ENV_BE_FSM, fsm);
-    dir = std::filesystem::temp_directory_path() / std::string("bmc_selftest_").append(std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
     Bmc_TestReset();
   }
   void TearDown() override {
     MarvoEnv_remove_value(env, ENV_BE_FSM);
-    std::filesystem::remove_all(dir);
     BmcTest::TearDown();
   }
   std::string printed(node_ptr wff) {
-    std::FILE* f = std::tmpfile();
-    bmc_test_bexpr_output(be_enc, f, wff);
-    std::string text = rbctest::read_all(f);
-    std::fclose(f);
-    return text;
-  }
-  static std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return teld_written_text([&](std::FILE* f) { bmc_test_bexpr_output(be_enc, f, wff); });
   }
   // The text with "@" and "#" naming p and q as the header declares them:
   // by their places among the state variables, whatever their BE indices.
@@ -65,7 +51,8 @@ class BmcSelfTest : public BmcTest {
   }
   node_ptr p = Nil, q = Nil;
   BeFsm_ptr fsm = nullptr;
-  std::filesystem::path dir;
+  TeldTempDir tmp{"bmc_selftest"};
+  std::filesystem::path dir = tmp.path();
 };
 
 TEST_F(BmcSelfTest, LoopDescriptionAndFormulaText) {
@@ -80,7 +67,7 @@ TEST_F(BmcSelfTest, PropertyFilesAreNumberedAcrossCallsAndStayInTheirDirectory) 
   const char* d = dir.c_str();
   ASSERT_EQ(Bmc_Test_test_tableau(env, op(OP_GLOBAL, p), 0, 2, 3, false, false, 2, Bmc_Utils_GetNoLoopback(), d), 0);
   ASSERT_EQ(Bmc_Test_test_tableau(env, op(OP_FUTURE, p), 0, 2, 3, false, false, 3, 1, d), 0);
-  const std::string text = read_file(dir / "Bmc_TestTableau.duz");
+  const std::string text = teld_read_file(dir / "Bmc_TestTableau.duz");
   EXPECT_EQ(text.rfind("MODULE main\nVAR\np0: boolean;\np1: boolean;\n", 0), 0U);
   EXPECT_NE(text.find(named("\n\n-- Property 0 (k=2, l=X, max_depth=2, max_conns=3): \nLTLSPEC \n(FALSE -> G(@))\n\n")),
             std::string::npos)
@@ -90,11 +77,12 @@ TEST_F(BmcSelfTest, PropertyFilesAreNumberedAcrossCallsAndStayInTheirDirectory) 
   // After a reset the file starts again.
   Bmc_TestReset();
   ASSERT_EQ(Bmc_Test_test_tableau(env, p, 0, 1, 1, false, true, 2, 0, d), 0);
-  EXPECT_EQ(read_file(dir / "Bmc_TestTableau_BMC.duz"),
+  EXPECT_EQ(teld_read_file(dir / "Bmc_TestTableau_BMC.duz"),
             named("MODULE main\nVAR\np0: boolean;\np1: boolean;\n\n\n-- Property 0 (k=2, l=0, max_depth=1, "
                   "max_conns=1): \nLTLSPEC \n@\n\n"));
-  EXPECT_NE(read_file(dir / "Bmc_TestTableau_BDD.duz").find(named("\n(G(((@ <-> X(X(@))) & (# <-> X(X(#))))) -> @)\n")),
-            std::string::npos);
+  EXPECT_NE(
+      teld_read_file(dir / "Bmc_TestTableau_BDD.duz").find(named("\n(G(((@ <-> X(X(@))) & (# <-> X(X(#))))) -> @)\n")),
+      std::string::npos);
   // No directory, or a symbolic link at the name: nothing is written.
   EXPECT_EQ(Bmc_Test_test_tableau(env, p, 0, 1, 1, false, false, 2, 0, nullptr), 1);
   Bmc_TestReset();
@@ -103,7 +91,7 @@ TEST_F(BmcSelfTest, PropertyFilesAreNumberedAcrossCallsAndStayInTheirDirectory) 
   std::filesystem::remove(dir / "Bmc_TestTableau.duz");
   std::filesystem::create_symlink(victim, dir / "Bmc_TestTableau.duz");
   EXPECT_EQ(Bmc_Test_test_tableau(env, p, 0, 1, 1, false, false, 2, 0, d), 1);
-  EXPECT_EQ(read_file(victim), "kept\n");
+  EXPECT_EQ(teld_read_file(victim), "kept\n");
 }
 
 TEST_F(BmcSelfTest, GeneratedFormulasUseThePastOnlyWhenAsked) {

@@ -2,8 +2,6 @@
 // repetitions, refused values and the usage listing.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "teld_test_capture.h"
 
 namespace {
 
@@ -32,9 +31,8 @@ class CommandLine : public testing::Test {
     OptsHandler_register_int_option(opts, "test_depth", 3, true);
     MarvoCore_add_env_command_line_option("-tm", "test mode", nullptr, "test_mode", true, false, nullptr, nullptr);
     MarvoCore_add_env_command_line_option("-td", "test depth", "d", "test_depth", true, false, "-tm", nullptr);
-    err_ = std::tmpfile();
     auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env_, ENV_STREAM_MANAGER));
-    StreamMgr_set_error_stream(streams, err_);
+    StreamMgr_set_error_stream(streams, err_.give());
   }
   void TearDown() override {
     MarvoCore_quit(env_);
@@ -49,17 +47,12 @@ class CommandLine : public testing::Test {
     int status = 0;
     bool ok = cinit_parse_command_line(env_, static_cast<int>(argv.size()), argv.data(), &status);
     if (go_on != nullptr) *go_on = ok;
-    std::fflush(err_);
-    std::rewind(err_);
-    text_.clear();
-    for (int c; (c = std::fgetc(err_)) != EOF;) text_ += static_cast<char>(c);
-    std::rewind(err_);
-    EXPECT_EQ(ftruncate(fileno(err_), 0), 0);
+    text_ = err_.take();
     return status;
   }
 
   MarvoEnv_ptr env_ = nullptr;
-  std::FILE* err_ = nullptr;
+  TeldCapture err_;  // given to the streams, which close it
   std::string text_;
 };
 

@@ -29,11 +29,8 @@ class BoolWriterTest : public ModelBuildTest {
     return ok;
   }
   std::string bool_text() {
-    std::FILE* f = std::tmpfile();
-    EXPECT_EQ(Compile_write_model_flat_bool(env, "f", f), 0) << err_text();
-    std::string text = read_all(f);
-    std::fclose(f);
-    return text;
+    return teld_written_text(
+        [&](std::FILE* f) { EXPECT_EQ(Compile_write_model_flat_bool(env, "f", f), 0) << err_text(); });
   }
   static int count(const std::string& text, const std::string& part) {
     int n = 0;

@@ -59,13 +59,9 @@ TEST_F(CoiWriterTest, RestrictedModelsReadBackWithTheSameCones) {
   for (Prop_ptr p : all_props()) {
     Set_t c = Prop_compute_cone(p, flat(), st);
     Set_t one = Set_MakeSingleton(p);
-    std::FILE* f = std::tmpfile();
-    OStream_ptr out = OStream_create(f);
-    ASSERT_EQ(Compile_write_coi_prop_fsm(env, flat(), c, one, out), 0) << err_text();
-    OStream_flush(out);
-    texts.push_back(read_all(f));
+    texts.push_back(teld_ostream_text(
+        [&](OStream_ptr out) { EXPECT_EQ(Compile_write_coi_prop_fsm(env, flat(), c, one, out), 0) << err_text(); }));
     cones.push_back(names(c));
-    OStream_destroy(out);
     Set_ReleaseSet(one);
     Set_ReleaseSet(c);
   }
@@ -96,12 +92,8 @@ TEST_F(CoiWriterTest, AssignmentsStayAndInitConstraintsLoseTheirAssignments) {
     cone = Set_Union(cone, c);
     Set_ReleaseSet(c);
   }
-  std::FILE* f = std::tmpfile();
-  OStream_ptr out = OStream_create(f);
-  EXPECT_EQ(Compile_write_coi_prop_fsm(env, flat(), cone, all, out), 0);
-  OStream_flush(out);
-  const std::string text = read_all(f);
-  OStream_destroy(out);
+  const std::string text = teld_ostream_text(
+      [&](OStream_ptr out) { EXPECT_EQ(Compile_write_coi_prop_fsm(env, flat(), cone, all, out), 0); });
   Set_ReleaseSet(all);
   Set_ReleaseSet(cone);
   EXPECT_TRUE(has(text, "init(a) := FALSE;")) << text;
@@ -126,12 +118,7 @@ TEST_F(CoiWriterTest, ListingsNameTheirPropertiesAndTheCone) {
       if (!empty_cone) cone = Set_Union(cone, c);
       Set_ReleaseSet(c);
     }
-    std::FILE* f = std::tmpfile();
-    OStream_ptr out = OStream_create(f);
-    Compile_write_coi_prop(env, cone, set, out);
-    OStream_flush(out);
-    std::string text = read_all(f);
-    OStream_destroy(out);
+    std::string text = teld_ostream_text([&](OStream_ptr out) { Compile_write_coi_prop(env, cone, set, out); });
     Set_ReleaseSet(set);
     Set_ReleaseSet(cone);
     return text;
@@ -166,12 +153,9 @@ TEST_F(CoiWriterTest, UrgentConstraintsAreRefusedWithAFailingResult) {
   ASSERT_EQ(flatten(kCoiModel), 0) << err_text();
   FlatHierarchy_set_urgent(flat(), qualified("a"));
   out_text();
-  std::FILE* f = std::tmpfile();
-  OStream_ptr out = OStream_create(f);
-  EXPECT_EQ(Compile_write_global_coi_fsm(env, flat(), Prop_NoType, out), 1);
-  OStream_flush(out);
-  EXPECT_EQ(read_all(f), "");
-  OStream_destroy(out);
+  EXPECT_EQ(teld_ostream_text(
+                [&](OStream_ptr out) { EXPECT_EQ(Compile_write_global_coi_fsm(env, flat(), Prop_NoType, out), 1); }),
+            "");
   EXPECT_EQ(out_text(), "COI of models with URGENT constraints is not supported");
   EXPECT_EQ(Compile_write_properties_coi(env, flat(), Prop_NoType, false, nullptr), 1);
 }

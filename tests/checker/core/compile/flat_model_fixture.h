@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,16 +25,12 @@ class FlatModelTest : public ParserEnvTest {
  protected:
   void SetUp() override {
     ParserEnvTest::SetUp();
-    out_file = std::tmpfile();
-    held_out = StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, out_file);
+    out.emplace(TeldStreamCapture::output_of(streams));
     st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
     printer = static_cast<MasterPrinter_ptr>(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
   }
   void TearDown() override {
-    StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, held_out);
-    std::fclose(out_file);
+    out.reset();
     ParserEnvTest::TearDown();
   }
   // A fresh environment, as a second run of the tool would have.
@@ -50,22 +47,12 @@ class FlatModelTest : public ParserEnvTest {
   FlatHierarchy_ptr flat() { return static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY)); }
   // The model written back from layer "model" and the flat hierarchy.
   std::string written(bool force = false) {
-    std::FILE* f = std::tmpfile();
     const char* layers[] = {"model", nullptr};
-    Compile_WriteFlattenModel(env, f, st, layers, "MODULE main", flat(), force);
-    std::string text = read_all(f);
-    std::fclose(f);
-    return text;
+    return teld_written_text(
+        [&](std::FILE* f) { Compile_WriteFlattenModel(env, f, st, layers, "MODULE main", flat(), force); });
   }
   // What was printed on the output stream so far (and forgets it).
-  std::string out_text() {
-    StreamMgr_reset_output_stream(streams);
-    std::string text = read_all(out_file);
-    std::fclose(out_file);
-    out_file = std::tmpfile();
-    StreamMgr_set_output_stream(streams, out_file);
-    return text;
-  }
+  std::string out_text() { return out->take(); }
   std::string text_of(node_ptr n) {
     char* s = sprint_node(printer, n);
     std::string text = s != nullptr ? s : "";
@@ -144,8 +131,7 @@ class FlatModelTest : public ParserEnvTest {
   }
   static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-  std::FILE* out_file = nullptr;
-  std::FILE* held_out = nullptr;
+  std::optional<TeldStreamCapture> out;
   SymbTable_ptr st = nullptr;
   MasterPrinter_ptr printer = nullptr;
 };

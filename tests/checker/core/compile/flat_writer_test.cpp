@@ -71,10 +71,8 @@ TEST_F(FlatWriterTest, SectionsAreWrittenAsTheReaderExpectsThem) {
             0)
       << err_text();
   const char* layers[] = {"model", "absent", nullptr};
-  std::FILE* f = std::tmpfile();
-  Compile_WriteFlattenModel(env, f, st, layers, "MODULE main", flat(), false);
-  const std::string text = read_all(f);
-  std::fclose(f);
+  const std::string text = teld_written_text(
+      [&](std::FILE* f) { Compile_WriteFlattenModel(env, f, st, layers, "MODULE main", flat(), false); });
   EXPECT_EQ(text,
             "-- Flattened FSM model generated from stdin\n-- Dumped layers are: model absent \n\nMODULE main\n"
             "-- Input variables from layer 'model'\n-- Input variables from layer 'absent'\n"
@@ -109,10 +107,8 @@ TEST_F(FlatWriterTest, TheRestrictedWriterKeepsTheHierarchysVariables) {
       << err_text();
   FlatHierarchy_remove_var(flat(), qualified("y"));
   const char* layers[] = {"model", nullptr};
-  std::FILE* f = std::tmpfile();
-  Compile_WriteRestrictedFlattenModel(env, f, st, layers, "MODULE main", flat(), false);
-  const std::string text = read_all(f);
-  std::fclose(f);
+  const std::string text = teld_written_text(
+      [&](std::FILE* f) { Compile_WriteRestrictedFlattenModel(env, f, st, layers, "MODULE main", flat(), false); });
   EXPECT_TRUE(has(text, "VAR\nx : boolean;\n\n")) << text;
   EXPECT_FALSE(has(text, "y : boolean")) << text;
   EXPECT_FALSE(has(text, "FUN\n")) << text;
@@ -124,14 +120,10 @@ TEST_F(FlatWriterTest, TheRestrictedWriterKeepsTheHierarchysVariables) {
   // The specification part alone, and the machine alone.
   restart();
   ASSERT_EQ(flatten("MODULE main\nVAR\n  x : boolean;\nINVARSPEC x\nCTLSPEC NAME q := AG x\n"), 0) << err_text();
-  f = std::tmpfile();
-  Compile_WriteFlattenSpecs(env, f, st, flat(), false);
-  EXPECT_EQ(read_all(f), "CTLSPEC\n NAME q := AG x;\n\n\nINVARSPEC\n x;\n\n\n\n\n\n\n");
-  std::fclose(f);
-  f = std::tmpfile();
-  Compile_WriteFlattenFsm(env, f, st, layers, "MODULE m", flat(), false);
-  const std::string fsm = read_all(f);
-  std::fclose(f);
+  EXPECT_EQ(teld_written_text([&](std::FILE* f) { Compile_WriteFlattenSpecs(env, f, st, flat(), false); }),
+            "CTLSPEC\n NAME q := AG x;\n\n\nINVARSPEC\n x;\n\n\n\n\n\n\n");
+  const std::string fsm =
+      teld_written_text([&](std::FILE* f) { Compile_WriteFlattenFsm(env, f, st, layers, "MODULE m", flat(), false); });
   EXPECT_TRUE(has(fsm, "\nMODULE m\n")) << fsm;
   EXPECT_FALSE(has(fsm, "SPEC")) << fsm;
 }

@@ -152,14 +152,9 @@ TEST_F(FlattenModelTest, WarningsOfTheFlattening) {
 }
 
 TEST_F(FlattenModelTest, BuildChecksNameTheMissingStep) {
-  std::FILE* f = std::tmpfile();
   auto hint = [&](auto check) {
-    std::fflush(f);
-    std::rewind(f);
-    const int status = check(f);
-    std::string text = read_all(f);
-    std::fclose(f);
-    f = std::tmpfile();
+    int status = 0;
+    const std::string text = teld_written_text([&](std::FILE* f) { status = check(f); });
     return std::to_string(status) + ":" + text;
   };
   const std::string no_model = "1:A model must be read before. Use the \"read_model\" command.\n";
@@ -193,7 +188,6 @@ TEST_F(FlattenModelTest, BuildChecksNameTheMissingStep) {
             "1:A model must be built before. Use the \"build_model\" command.\n");
   cmp_struct_set_build_model(cmps);
   EXPECT_EQ(hint([&](std::FILE* e) { return Compile_check_if_model_was_built(env, e, false); }), "0:");
-  std::fclose(f);
 }
 
 TEST_F(FlattenModelTest, QuitReleasesTheCompilersEntriesAndThePrivateRecordIsRestored) {

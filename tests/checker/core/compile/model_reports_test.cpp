@@ -14,13 +14,7 @@ class ModelReportsTest : public ModelBuildTest {
   // What a report printed on a stream of its own.
   template <typename Body>
   std::string printed(Body&& body) {
-    std::FILE* f = std::tmpfile();
-    OStream_ptr out = OStream_create(f);
-    body(out);
-    OStream_flush(out);
-    std::string text = read_all(f);
-    OStream_destroy(out);
-    return text;
+    return teld_ostream_text(body);
   }
   int bits_of(const char* name) {
     NodeList_ptr list = NodeList_create();

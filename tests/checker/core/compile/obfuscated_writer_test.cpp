@@ -30,21 +30,15 @@ class ObfuscatedWriterTest : public FlatModelTest {
     return anon;
   }
   std::string obfuscated(const char* map_file = nullptr, int* status = nullptr) {
-    std::FILE* f = std::tmpfile();
     const char* layers[] = {"model", nullptr};
-    const int s = Compile_WriteObfuscatedFlattenModel(env, f, st, layers, "MODULE main", flat(), map_file, false, anon);
-    if (status != nullptr) *status = s;
-    std::string text = read_all(f);
-    std::fclose(f);
-    return text;
+    return teld_written_text([&](std::FILE* f) {
+      const int s =
+          Compile_WriteObfuscatedFlattenModel(env, f, st, layers, "MODULE main", flat(), map_file, false, anon);
+      if (status != nullptr) *status = s;
+    });
   }
   std::string printed_map() {
-    std::FILE* f = std::tmpfile();
-    NodeAnonymizerBase_print_map(anon, f);
-    std::rewind(f);
-    std::string text = read_all(f);
-    std::fclose(f);
-    return text;
+    return teld_written_text([&](std::FILE* f) { NodeAnonymizerBase_print_map(anon, f); });
   }
   // The fixture's sections with every expression and name mapped back
   // through the anonymizer first (as they are when map_back is false).

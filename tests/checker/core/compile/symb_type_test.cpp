@@ -185,13 +185,10 @@ TEST_F(SymbTypeTest, PrintedForms) {
   };
   for (const auto& c : cases) EXPECT_EQ(text(c.type), c.text);
 
-  std::FILE* out = std::tmpfile();
-  SymbType_print(fun, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), out);
-  std::rewind(out);
-  char buf[64] = {0};
-  EXPECT_NE(std::fgets(buf, sizeof buf, out), nullptr);
-  std::fclose(out);
-  EXPECT_STREQ(buf, "boolean * integer -> real");
+  EXPECT_EQ(teld_written_text([&](std::FILE* out) {
+              SymbType_print(fun, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), out);
+            }),
+            "boolean * integer -> real");
 }
 
 TEST_F(SymbTypeTest, DeclarationNodes) {

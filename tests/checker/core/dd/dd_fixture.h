@@ -26,7 +26,7 @@
 #include "checker/core/utils/WordNumber.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 
 class DdTest : public ::testing::Test {
  protected:
@@ -39,26 +39,20 @@ class DdTest : public ::testing::Test {
     words = WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
     opts = OptsHandler_get_instance(env);
     dd = DD_MGR(MarvoEnv_get_value(env, ENV_DD_MGR));
-    err_file = std::tmpfile();
-    StreamMgr_set_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), err_file);
-    Bdx_SetStderr(DDMgr_get_dd_manager(dd), err_file);
+    StreamMgr_set_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), err.give());
+    Bdx_SetStderr(DDMgr_get_dd_manager(dd), err.file());
     saved_line = marvo_yylineno;
   }
 
   void TearDown() override {
     marvo_yylineno = saved_line;
     EXPECT_EQ(dd_checkzeroref(dd), 0) << "diagrams left referenced";
-    packages.reset();  // closes err_file with the streams
+    packages.reset();  // closes err's file with the streams
     MarvoEnv_destroy(env);
   }
 
   // Everything written on the error streams since the last call.
-  std::string errors() {
-    std::string text = teld_read_back(err_file, static_cast<long>(read_pos));
-    read_pos += text.size();
-    std::fseek(err_file, 0, SEEK_END);
-    return text;
-  }
+  std::string errors() { return err.take(); }
 
   // Runs body in a protected region; true when a fatal report ended it.
   template <typename Body>
@@ -87,8 +81,7 @@ class DdTest : public ::testing::Test {
   WordNumberMgr_ptr words = nullptr;
   OptsHandler_ptr opts = nullptr;
   DDMgr_ptr dd = nullptr;
-  std::FILE* err_file = nullptr;
-  std::size_t read_pos = 0;
+  TeldCapture err;  // given to the streams, which close it
   int saved_line = 0;
 };
 

@@ -8,6 +8,7 @@
 
 #include "checker/core/dd/operators.h"
 #include "dd_fixture.h"
+#include "teld_test_capture.h"
 
 namespace {
 
@@ -270,13 +271,8 @@ TEST_F(DdWrapperTest, DumpsNameVariablesAndOutputs) {
   const char* inames[] = {nullptr, "go"};
   const char* onames[] = {"out"};
   for (auto writer : {dd_dump_dot, dd_dump_davinci}) {
-    std::FILE* f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(writer(dd, 1, roots, inames, onames, f), 1);
-    std::rewind(f);
-    std::string text;
-    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
-    std::fclose(f);
+    const std::string text =
+        teld_written_text([&](std::FILE* f) { EXPECT_EQ(writer(dd, 1, roots, inames, onames, f), 1); });
     // The variable and the output carry the names given, the leaves print.
     for (const char* word : {"go", "out", "7", "9"}) EXPECT_NE(text.find(word), std::string::npos) << word << text;
   }

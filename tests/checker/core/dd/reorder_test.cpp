@@ -6,7 +6,7 @@
 #include "bdd/mtr.h"
 #include "checker/core/cinit/cinitInt.h"
 #include "dd_fixture.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 
 namespace {
 
@@ -14,15 +14,9 @@ class DdReorderTest : public DdTest {
  protected:
   void SetUp() override {
     DdTest::SetUp();
-    out_file = std::tmpfile();
-    StreamMgr_set_output_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), out_file);
+    StreamMgr_set_output_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), out.give());
   }
-  std::string output() {
-    std::string text = teld_read_back(out_file, static_cast<long>(out_pos));
-    out_pos += text.size();
-    std::fseek(out_file, 0, SEEK_END);
-    return text;
-  }
+  std::string output() { return out.take(); }
   // The "BDD." parameters applied to the manager, with what they printed.
   std::string apply(std::initializer_list<std::pair<const char*, const char*>> params) {
     for (const auto& [name, value] : params) {
@@ -32,10 +26,7 @@ class DdReorderTest : public DdTest {
       }
       EXPECT_TRUE(OptsHandler_set_option_value(opts, full.c_str(), value));
     }
-    std::FILE* f = std::tmpfile();
-    dd_set_parameters(dd, opts, f);
-    std::string text = teld_read_back(f);
-    std::fclose(f);
+    std::string text = teld_written_text([&](std::FILE* f) { dd_set_parameters(dd, opts, f); });
     for (const auto& [name, value] : params) {
       OptsHandler_unregister_option(opts, (std::string("BDD.") + name).c_str());
     }
@@ -43,8 +34,7 @@ class DdReorderTest : public DdTest {
   }
   BdxManager* mgr() { return DDMgr_get_dd_manager(dd); }
 
-  std::FILE* out_file = nullptr;
-  std::size_t out_pos = 0;
+  TeldCapture out;  // given to the streams, which close it
 };
 
 TEST_F(DdReorderTest, MethodNamesBothWays) {
@@ -189,7 +179,7 @@ TEST_F(DdReorderTest, ANewManagerReordersAsTheOptionsSay) {
   Dd_quit(env);
   Dd_init(env);
   dd = DD_MGR(MarvoEnv_get_value(env, ENV_DD_MGR));
-  Bdx_SetStderr(DDMgr_get_dd_manager(dd), err_file);
+  Bdx_SetStderr(DDMgr_get_dd_manager(dd), err.file());
   EXPECT_EQ(dd_reordering_status(dd, nullptr), 0);
   cinit_restore_dynamic_reordering(env);
   int method = 0;

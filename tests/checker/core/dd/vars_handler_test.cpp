@@ -12,7 +12,7 @@
 #include "bdd/mtr.h"
 #include "checker/core/dd/VarsHandler.h"
 #include "dd_fixture.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 
 namespace {
 
@@ -23,11 +23,7 @@ class VarsHandlerTest : public DdTest {
     vh = VARS_HANDLER(MarvoEnv_get_value(env, ENV_DD_VARS_HANDLER));
   }
   std::string printed() {
-    std::FILE* f = std::tmpfile();
-    VarsHandler_print(vh, f);
-    std::string text = teld_read_back(f);
-    std::fclose(f);
-    return text;
+    return teld_written_text([&](std::FILE* f) { VarsHandler_print(vh, f); });
   }
   BdxManager* mgr() { return DDMgr_get_dd_manager(dd); }
   // The fixed group of the tree over exactly these levels, or null (the

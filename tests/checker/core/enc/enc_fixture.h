@@ -25,7 +25,7 @@
 #include "checker/core/utils/WordNumber.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 
 class EncTest : public ::testing::Test {
  protected:
@@ -39,25 +39,18 @@ class EncTest : public ::testing::Test {
     words = WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
     streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
     opts = OptsHandler_get_instance(env);
-    err_file = std::tmpfile();
-    StreamMgr_set_error_stream(streams, err_file);
+    StreamMgr_set_error_stream(streams, err.give());
     st = SymbTable_create(env);
   }
 
   void TearDown() override {
     SymbTable_destroy(st);
-    packages.reset();  // closes err_file with the streams
+    packages.reset();  // closes err's file with the streams
     MarvoEnv_destroy(env);
   }
 
   // Everything written on the error stream since the last call.
-  std::string errors() {
-    std::fflush(err_file);
-    std::string text = teld_read_back(err_file, static_cast<long>(read_pos));
-    read_pos += text.size();
-    std::fseek(err_file, 0, SEEK_END);
-    return text;
-  }
+  std::string errors() { return err.take(); }
 
   node_ptr atom(const char* name) {
     return NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, name), Nil);
@@ -120,8 +113,7 @@ class EncTest : public ::testing::Test {
   StreamMgr_ptr streams = nullptr;
   OptsHandler_ptr opts = nullptr;
   SymbTable_ptr st = nullptr;
-  std::FILE* err_file = nullptr;
-  size_t read_pos = 0;
+  TeldCapture err;  // given to the streams, which close it
 };
 
 #endif

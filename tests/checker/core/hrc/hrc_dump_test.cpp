@@ -160,13 +160,13 @@ TEST_F(HrcDumpTest, ModelTextOfDeclarationsAndSections) {
 }
 
 TEST_F(HrcDumpTest, HeadersAreCentredInTheRule) {
-  std::FILE* file = std::tmpfile();
-  HrcDumper_ptr d = HRC_DUMPER(HrcDumperDuz_create(env, file));
+  TeldCapture dumped;
+  HrcDumper_ptr d = HRC_DUMPER(HrcDumperDuz_create(env, dumped.give()));
   const std::string t72(72, 'x');
   const std::string t73(73, 'y');
   HrcDumper_dump_header(d, t72.c_str());
   HrcDumper_dump_header(d, t73.c_str());
-  const std::string text = read_all(file);
+  const std::string text = dumped.text();
   HrcDumper_destroy(d);
   EXPECT_NE(text.find("\n-- " + std::string(1, ' ') + t72 + "\n"), std::string::npos);
   EXPECT_NE(text.find("\n-- " + t73 + "\n"), std::string::npos);
@@ -224,8 +224,8 @@ TEST_F(HrcDumpTest, DumpOfTheEnvironmentsTree) {
   EXPECT_EQ(partial.rfind("<DuzHRC", 0), 0u);
 
   // The environment's error stream stays open.
-  EXPECT_EQ(Hrc_dump_model(env, HRC_DUMP_FORMAT_DEBUG, err_file, false, true), 0);
-  EXPECT_GE(std::fputs("still open", err_file), 0);
+  EXPECT_EQ(Hrc_dump_model(env, HRC_DUMP_FORMAT_DEBUG, err->file(), false, true), 0);
+  EXPECT_GE(std::fputs("still open", err->file()), 0);
 }
 
 // The first element named tag below node, depth first.
@@ -357,8 +357,8 @@ TEST_F(HrcDumpTest, DebugNamesEverySnippetTheWalkEmits) {
   }
 
   // At level 1 and at a line start, a begin mark is indented once.
-  std::FILE* file = std::tmpfile();
-  HrcDumper_ptr d = HRC_DUMPER(HrcDumperDebug_create(env, file));
+  TeldCapture dumped;
+  HrcDumper_ptr d = HRC_DUMPER(HrcDumperDebug_create(env, dumped.give()));
   HrcSnippetInfo info{};
   info.stage = HRC_STAGE_BOTH;
   HrcDumper_dump_snippet(d, HDS_HRC_TOP, &info);
@@ -369,7 +369,7 @@ TEST_F(HrcDumpTest, DebugNamesEverySnippetTheWalkEmits) {
     EXPECT_FALSE(protect([&] { HrcDumper_dump_snippet(d, static_cast<HrcDumperSnippet>(bad), &info); }));
     EXPECT_NE(err_text().find("Unexpected node " + std::to_string(bad)), std::string::npos);
   }
-  EXPECT_EQ(read_all(file), "Begin End HDS_HRC_TOP\n    Begin HDS_MOD\n");
+  EXPECT_EQ(dumped.text(), "Begin End HDS_HRC_TOP\n    Begin HDS_MOD\n");
   HrcDumper_destroy(d);
 }
 

@@ -72,13 +72,13 @@ class HrcTest : public ParserEnvTest {
 
   // The dump of the tree under root; dump_ok tells whether it ran to its end.
   std::string dump(HrcNode_ptr root, HrcDumperFormat format, bool suffix = false, bool indent = true) {
-    std::FILE* file = std::tmpfile();
-    HrcDumper_ptr dumper = Hrc_create_dumper_from_type(env, file, format);
+    TeldCapture dumped;
+    HrcDumper_ptr dumper = Hrc_create_dumper_from_type(env, dumped.give(), format);
     HrcDumper_enable_mod_suffix(dumper, suffix);
     HrcDumper_enable_indentation(dumper, indent);
     dump_ok = protect([&] { Hrc_DumpModel(root, dumper); });
-    std::string text = read_all(file);
-    HrcDumper_destroy(dumper);  // closes file
+    std::string text = dumped.text();
+    HrcDumper_destroy(dumper);  // closes the file
     return text;
   }
 

@@ -141,10 +141,9 @@ TEST_F(HrcFlattenerTest, PopulatingTwiceNeedsTheUpdateFlag) {
   ASSERT_TRUE(protect([&] { HrcFlattener_flatten_hierarchy(flattener); })) << err_text();
   EXPECT_EQ(declared(layer), once);
   fh = HrcFlattener_get_flat_hierarchy(flattener);
-  std::FILE* f = std::tmpfile();
-  ASSERT_TRUE(protect([&] { HrcFlattener_write_flatten_model(flattener, f); })) << err_text();
-  const std::string written = read_all(f);
-  std::fclose(f);
+  TeldCapture out;
+  ASSERT_TRUE(protect([&] { HrcFlattener_write_flatten_model(flattener, out.file()); })) << err_text();
+  const std::string written = out.text();
   EXPECT_EQ(written.rfind("-- Flattened FSM model generated from ", 0), 0u) << written;
   EXPECT_NE(written.find("b.d := !b.v;"), std::string::npos) << written;
   HrcFlattener_destroy(flattener);

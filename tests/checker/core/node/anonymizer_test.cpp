@@ -45,12 +45,7 @@ class AnonymizerTest : public ParserEnvTest {
     return out;
   }
   std::string map_text(NodeAnonymizerBase_ptr anon) {
-    std::FILE* f = std::tmpfile();
-    NodeAnonymizerBase_print_map(anon, f);
-    std::rewind(f);
-    std::string text = read_all(f);
-    std::fclose(f);
-    return text;
+    return teld_written_text([&](std::FILE* f) { NodeAnonymizerBase_print_map(anon, f); });
   }
   int read_map(NodeAnonymizerBase_ptr anon, const std::string& text) {
     std::FILE* f = std::tmpfile();
@@ -263,24 +258,18 @@ TEST_F(AnonymizerTest, MapFileIsCreatedPrivateAndSafely) {
   struct stat info;
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  EXPECT_EQ(read_all(f), "ORIGINAL ID : ANONYMOUS ID\nsecret:x1\n");
-  std::fclose(f);
+  EXPECT_EQ(teld_read_file(path), "ORIGINAL ID : ANONYMOUS ID\nsecret:x1\n");
 
   // Rewriting an existing longer file leaves no stale tail.
   write_file("long.map", std::string(4000, 'z'));
   ASSERT_EQ(NodeAnonymizerBase_print_map_to_file(anon, (dir + "/long.map").c_str()), 0);
-  f = std::fopen((dir + "/long.map").c_str(), "r");
-  EXPECT_EQ(read_all(f), "ORIGINAL ID : ANONYMOUS ID\nsecret:x1\n");
-  std::fclose(f);
+  EXPECT_EQ(teld_read_file(dir + "/long.map"), "ORIGINAL ID : ANONYMOUS ID\nsecret:x1\n");
 
   // A link is not followed, a directory is not written.
   const std::string target = write_file("target.txt", "keep");
   ASSERT_EQ(::symlink(target.c_str(), (dir + "/link.map").c_str()), 0);
   EXPECT_EQ(NodeAnonymizerBase_print_map_to_file(anon, (dir + "/link.map").c_str()), 1);
-  f = std::fopen(target.c_str(), "r");
-  EXPECT_EQ(read_all(f), "keep");
-  std::fclose(f);
+  EXPECT_EQ(teld_read_file(target), "keep");
   EXPECT_EQ(NodeAnonymizerBase_print_map_to_file(anon, dir.c_str()), 1);
   // A name the map file cannot hold is an error that leaks nothing.
   NodeAnonymizerBase_ptr arrays = dot_anon();

@@ -17,7 +17,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 
 class NodeEnvTest : public ::testing::Test {
  protected:
@@ -32,8 +32,7 @@ class NodeEnvTest : public ::testing::Test {
     errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
     strings = (UStringMgr_ptr)MarvoEnv_get_value(env, ENV_STRING_MGR);
     streams = (StreamMgr_ptr)MarvoEnv_get_value(env, ENV_STREAM_MANAGER);
-    err_file = std::tmpfile();
-    StreamMgr_set_error_stream(streams, err_file);
+    StreamMgr_set_error_stream(streams, err.give());
   }
 
   void TearDown() override {
@@ -41,15 +40,12 @@ class NodeEnvTest : public ::testing::Test {
     Error_quit(env);
     quit_string(env);
     Logger_quit(env);
-    Stream_quit(env);  // closes err_file
+    Stream_quit(env);  // closes err's file
     MarvoEnv_destroy(env);
   }
 
-  // Everything written on the error stream so far.
-  std::string error_text() {
-    std::string text = teld_read_back(err_file);
-    return text;
-  }
+  // What the error stream received so far.
+  std::string error_text() { return err.text(); }
 
   MasterPrinter_ptr wff() { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
   MasterPrinter_ptr iwff() { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_IWFF_PRINTER)); }
@@ -87,7 +83,7 @@ class NodeEnvTest : public ::testing::Test {
   ErrorMgr_ptr errmgr = nullptr;
   UStringMgr_ptr strings = nullptr;
   StreamMgr_ptr streams = nullptr;
-  std::FILE* err_file = nullptr;
+  TeldCapture err;  // given to the streams, which close it
 };
 
 #endif

@@ -213,13 +213,11 @@ TEST_F(PrinterTest, FunctionDestinationReceivesSegmentsAndCanFail) {
 }
 
 TEST_F(PrinterTest, FileDestinations) {
-  std::FILE* f = std::tmpfile();
+  TeldCapture printed;
+  std::FILE* f = printed.give();  // closed by the printer below
   node_ptr n = op(OR, atom("a"), atom("b"));
   EXPECT_TRUE(print_node(wff(), f, n));
-  std::rewind(f);
-  char buf[64] = {0};
-  ASSERT_NE(std::fgets(buf, sizeof(buf), f), nullptr);
-  EXPECT_STREQ(buf, "(a | b)");
+  EXPECT_EQ(printed.text(), "(a | b)");
   // Closing a file destination closes the caller's file...
   MasterPrinter_close_stream(wff());
   EXPECT_EQ(MasterPrinter_get_stream_type(wff()), STREAM_TYPE_DEFAULT);

@@ -18,14 +18,9 @@
 #include "checker/core/utils/ustring.h"
 #include "checker/core/utils/utils_opts.h"
 #include "checker/core/wff/ExprMgr.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 
 namespace {
-
-std::string read_file(std::FILE* f) {
-  std::string text = teld_read_back(f);
-  return text;
-}
 
 class CoreOptionsTest : public ::testing::Test {
  protected:
@@ -38,8 +33,7 @@ class CoreOptionsTest : public ::testing::Test {
     Error_init(env);
     node_pkg_init(env);
     opts = OptsHandler_get_instance(env);
-    err_file = std::tmpfile();
-    StreamMgr_set_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), err_file);
+    StreamMgr_set_error_stream(static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER)), err.give());
   }
 
   void TearDown() override {
@@ -49,18 +43,12 @@ class CoreOptionsTest : public ::testing::Test {
     Opt_Pkg_deinit(env);
     quit_string(env);
     Logger_quit(env);
-    Stream_quit(env);  // closes err_file
+    Stream_quit(env);  // closes err's file
     MarvoEnv_destroy(env);
   }
 
   // The error stream's text since the last call.
-  std::string errors() {
-    std::string all = read_file(err_file);
-    std::string fresh = all.substr(seen_);
-    seen_ = all.size();
-    std::fseek(err_file, 0, SEEK_END);
-    return fresh;
-  }
+  std::string errors() { return err.take(); }
 
   std::string value(const char* name) {
     char* text = OptsHandler_get_string_representation_option_value(opts, name);
@@ -71,17 +59,11 @@ class CoreOptionsTest : public ::testing::Test {
 
   MarvoEnv_ptr env = nullptr;
   OptsHandler_ptr opts = nullptr;
-  std::FILE* err_file = nullptr;
-
- private:
-  std::size_t seen_ = 0;
+  TeldCapture err;  // given to the streams, which close it
 };
 
 TEST_F(CoreOptionsTest, PublicListingShowsPathsAndHidesPrivateOptions) {
-  std::FILE* f = std::tmpfile();
-  OptsHandler_print_all_options(opts, f, false);
-  const std::string listing = read_file(f);
-  std::fclose(f);
+  const std::string listing = teld_written_text([&](std::FILE* f) { OptsHandler_print_all_options(opts, f, false); });
   char* library = CInit_MarvoObtainLibrary();
   const std::string open_path = std::string("\".:") + library + "\"";
   MMfree(library);

@@ -11,7 +11,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/opt/OptsHandler.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 
 namespace {
 
@@ -31,11 +31,6 @@ bool logging_trigger(OptsHandler_ptr, const char*, const char* value, Trigger_Ac
   t->log->calls.push_back(std::string(t->tag) + ":" + std::to_string(action) + ":" +
                           (value != nullptr ? value : "null"));
   return t->answer;
-}
-
-std::string read_captured(std::FILE* f) {
-  std::string text = teld_read_back(f);
-  return text;
 }
 
 std::string take(char* text) {
@@ -248,27 +243,21 @@ TEST_F(OptsHandlerTest, ListingAlignsValuesBehindTheLongestNameInCaseInsensitive
   OptsHandler_register_generic_option(opts, "a", "y", true);
   OptsHandler_register_generic_option(opts, "B2", nullptr, true);
   OptsHandler_register_bool_option(opts, "hidden", true, false);
-  std::FILE* f = std::tmpfile();
-  OptsHandler_print_all_options(opts, f, false);
-  EXPECT_EQ(read_captured(f), std::string("a") + std::string(8, ' ') + "\"y\"\n" + "B2" + std::string(7, ' ') +
-                                  "NULL\n" + "bbb" + std::string(6, ' ') + "\"x\"\n");
-  std::fclose(f);
+  auto listing = [&](bool all) {
+    return teld_written_text([&](std::FILE* f) { OptsHandler_print_all_options(opts, f, all); });
+  };
+  EXPECT_EQ(listing(false), std::string("a") + std::string(8, ' ') + "\"y\"\n" + "B2" + std::string(7, ' ') + "NULL\n" +
+                                "bbb" + std::string(6, ' ') + "\"x\"\n");
   // The longest name ever registered counts, private ones included.
-  f = std::tmpfile();
-  OptsHandler_print_all_options(opts, f, true);
-  EXPECT_EQ(read_captured(f), std::string("a") + std::string(8, ' ') + "\"y\"\n" + "B2" + std::string(7, ' ') +
-                                  "NULL\n" + "bbb" + std::string(6, ' ') + "\"x\"\n" + "hidden" + std::string(3, ' ') +
-                                  "\"1\"\n");
-  std::fclose(f);
+  EXPECT_EQ(listing(true), std::string("a") + std::string(8, ' ') + "\"y\"\n" + "B2" + std::string(7, ' ') + "NULL\n" +
+                               "bbb" + std::string(6, ' ') + "\"x\"\n" + "hidden" + std::string(3, ' ') + "\"1\"\n");
 }
 
 TEST_F(OptsHandlerTest, AListingOfTwoNamesMatchesTheDocumentedColumns) {
   OptsHandler_register_generic_option(opts, "a", "1", true);
   OptsHandler_register_generic_option(opts, "bbb", "2", true);
-  std::FILE* f = std::tmpfile();
-  OptsHandler_print_all_options(opts, f, false);
-  EXPECT_EQ(read_captured(f), "a     \"1\"\nbbb   \"2\"\n");
-  std::fclose(f);
+  EXPECT_EQ(teld_written_text([&](std::FILE* f) { OptsHandler_print_all_options(opts, f, false); }),
+            "a     \"1\"\nbbb   \"2\"\n");
 }
 
 TEST_F(OptsHandlerTest, GeneratorWalksEveryOptionWithItsText) {
@@ -328,18 +317,15 @@ TEST_F(OptsHandlerTest, CopyingKeepsEveryValueOfTheSource) {
 TEST_F(OptsHandlerTest, TestDescriptionCoversEachPublicOptionByType) {
   OptsHandler_register_bool_option(opts, "b", true, true);
   OptsHandler_register_int_option(opts, "hidden", 1, false);
-  std::FILE* f = std::tmpfile();
-  OptsHandler_generate_test(opts, f, false);
-  EXPECT_EQ(read_captured(f),
+  auto test_text = [&](bool unset) {
+    return teld_written_text([&](std::FILE* f) { OptsHandler_generate_test(opts, f, unset); });
+  };
+  EXPECT_EQ(test_text(false),
             "COMMAND set\nMODELS nomodelneeded\nOPTS {\"-h\", FAIL[usage: set]}\nOPTS "
             " {b, PASS[]}\n| {b 1, PASS[]}\n| {b 0, PASS[]}\n| {b 2, FAIL[]}\n|");
-  std::fclose(f);
-  f = std::tmpfile();
-  OptsHandler_generate_test(opts, f, true);
-  EXPECT_EQ(read_captured(f),
+  EXPECT_EQ(test_text(true),
             "COMMAND unset\nMODELS nomodelneeded\nOPTS {\"-h\", FAIL[usage: unset]}\nOPTS "
             " {b, PASS[]}\n|");
-  std::fclose(f);
 }
 
 }  // namespace

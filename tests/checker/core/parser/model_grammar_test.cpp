@@ -64,7 +64,7 @@ TEST_F(ModelGrammarTest, TheLastTreeGoesWithTheEnvironmentThatReadIt) {
   cmp_struct_ptr other_cmps = cmps;
   cmps = held;
   auto* other_streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(other, ENV_STREAM_MANAGER));
-  StreamMgr_set_error_stream(other_streams, err_file);
+  StreamMgr_set_error_stream(other_streams, err->file());
   const std::string path = dir + "/other.duz";
   std::FILE* f = std::fopen(path.c_str(), "w");
   std::fputs("MODULE main\nVAR x : boolean;\n", f);
@@ -216,13 +216,8 @@ TEST_F(ModelGrammarTest, StrictParsingStopsAtTheFirstSyntaxError) {
   node_ptr errors = Parser_get_syntax_errors_list(env);
   ASSERT_EQ(llength(errors), 1);
   // Recorded errors print in the conventional form.
-  std::FILE* out = std::tmpfile();
-  Parser_print_syntax_error(car(errors), out);
-  std::rewind(out);
-  char line[256] = {0};
-  ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
-  std::fclose(out);
-  EXPECT_EQ(std::string(line), "file " + dir + "/m.duz: line 3: at token \";\": syntax error\n");
+  EXPECT_EQ(teld_written_text([&](std::FILE* out) { Parser_print_syntax_error(car(errors), out); }),
+            "file " + dir + "/m.duz: line 3: at token \";\": syntax error\n");
 }
 
 TEST_F(ModelGrammarTest, LaxParsingDropsBrokenItemsAndRecordsEveryError) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -22,7 +23,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
-#include "teld_test_files.h"
+#include "teld_test_logged.h"
 #include "teld_test_tmpdir.h"
 
 class ParserEnvTest : public ::testing::Test {
@@ -34,35 +35,18 @@ class ParserEnvTest : public ::testing::Test {
     opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
     errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
     nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
-    err_file = std::tmpfile();
-    held_err = StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, err_file);
+    err.emplace(TeldStreamCapture::error_of(streams));
     dir = tmp_dir_.str();
     unset_batch(opts);
   }
   void TearDown() override {
-    StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, held_err);
-    std::fclose(err_file);
+    err.reset();
     CInit_end(env);
     MarvoEnv_destroy(env);
   }
 
   // What was printed on the error stream so far (and forgets it).
-  std::string err_text() {
-    StreamMgr_reset_error_stream(streams);
-    std::string text = read_all(err_file);
-    std::fclose(err_file);
-    err_file = std::tmpfile();
-    StreamMgr_set_error_stream(streams, err_file);
-    return text;
-  }
-
-  // Everything written to file so far.
-  static std::string read_all(std::FILE* file) {
-    std::string text = teld_read_back(file);
-    return text;
-  }
+  std::string err_text() { return err->take(); }
 
   // A stand-in preprocessor "cpp" for the chain tests: it logs how many
   // temporary files exist beside its input (in dir/log), then writes the
@@ -161,8 +145,7 @@ class ParserEnvTest : public ::testing::Test {
   OptsHandler_ptr opts = nullptr;
   ErrorMgr_ptr errmgr = nullptr;
   NodeMgr_ptr nodes = nullptr;
-  std::FILE* err_file = nullptr;
-  std::FILE* held_err = nullptr;
+  std::optional<TeldStreamCapture> err;
   std::string dir;
   TeldTempDir tmp_dir_{"teld_parser"};
 };

@@ -21,6 +21,7 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/prob/prop/PropDb.h"
 #include "checker/core/prob/prop/Prop_private.h"
+#include "teld_test_logged.h"
 
 class ProbTest : public FlatModelTest {
  protected:
@@ -33,30 +34,6 @@ class ProbTest : public FlatModelTest {
     for (Prop_ptr p : loose) Prop_destroy(p);
     for (Set_t s : cones) Set_ReleaseSet(s);
     FlatModelTest::TearDown();
-  }
-
-  // What body writes on a stream.
-  static std::string captured(const std::function<void(OStream_ptr)>& body) {
-    // Released on every path: body may leave through the error manager.
-    struct Memory {
-      char* buffer = nullptr;
-      size_t size = 0;
-      std::FILE* file = nullptr;
-      OStream_ptr stream = nullptr;
-      ~Memory() {
-        if (stream != nullptr) OStream_destroy_safe(stream);
-        if (file != nullptr) std::fclose(file);
-        std::free(buffer);
-      }
-    } m;
-    m.file = open_memstream(&m.buffer, &m.size);
-    m.stream = OStream_create(m.file);
-    body(m.stream);
-    OStream_destroy_safe(m.stream);
-    m.stream = nullptr;
-    std::fclose(m.file);
-    m.file = nullptr;
-    return std::string(m.buffer, m.size);
   }
 
   // A property of the type from text, in no database (destroyed at the end).

@@ -115,7 +115,7 @@ TEST_F(ProblemDbTest, ViewsSeeTheirTagsAndEveryUntaggedProblem) {
   ProblemDbAccessor_get_indices_range(my_view, &first, &last);
   EXPECT_EQ(first, 0);
   EXPECT_EQ(last, 1);
-  EXPECT_EQ(captured([&](OStream_ptr s) { ProblemDbAccessor_print(my_view, s, -1); }), "000: p0\n001: p1\n");
+  EXPECT_EQ(teld_ostream_text([&](OStream_ptr s) { ProblemDbAccessor_print(my_view, s, -1); }), "000: p0\n001: p1\n");
 
   // A view's clean leaves untagged problems; mask -1 takes every one.
   EXPECT_EQ(ProblemDbAccessor_clean(my_view), 1);
@@ -203,7 +203,7 @@ TEST_F(ProblemDbTest, CopiesAreOwnedByNoDatabaseAndBasePrintIsAnInternalError) {
   EXPECT_EQ(Problem_get_owner_count(bare), 1);
   EXPECT_EQ(Problem_get_owner_count(copy), 0);
   EXPECT_EQ(copy->print, bare->print);
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { captured([&](OStream_ptr s) { Problem_print(copy, s); }); }));
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { teld_ostream_text([&](OStream_ptr s) { Problem_print(copy, s); }); }));
   EXPECT_TRUE(has(err_text(), "Virtual Method Problem_print had to be implemented in derived class"));
   Problem_destroy(copy);
 }

@@ -34,7 +34,7 @@ class PropDbTest : public ProbTest {
   }
   std::string listed(int format, const std::function<void(OStream_ptr)>& rows) {
     const int old = PropDbAccessor_set_print_fmt(props, format);
-    std::string text = captured([&](OStream_ptr s) {
+    std::string text = teld_ostream_text([&](OStream_ptr s) {
       PropDbAccessor_print_list_header(props, s);
       rows(s);
       PropDbAccessor_print_list_footer(props, s);
@@ -44,11 +44,9 @@ class PropDbTest : public ProbTest {
   }
   // What show_property writes on its file, and its result.
   std::string shown(PropType type, Prop_Status status, int index, int* result) {
-    std::FILE* f = std::tmpfile();
-    *result = PropDbAccessor_show_property(props, false, PROP_PRINT_FMT_TABULAR, type, status, index, f);
-    std::string text = read_all(f);
-    std::fclose(f);
-    return text;
+    return teld_written_text([&](std::FILE* f) {
+      *result = PropDbAccessor_show_property(props, false, PROP_PRINT_FMT_TABULAR, type, status, index, f);
+    });
   }
 };
 
@@ -214,8 +212,8 @@ TEST_F(PropDbTest, ListsInTabularAndXmlForm) {
   EXPECT_FALSE(has(kinds(Prop_True, Prop_Ltl), "002 :"));
 
   PropDbAccessor_set_print_fmt(props, 5);
-  EXPECT_FALSE(
-      ErrorMgr_protect(errmgr, [&] { captured([&](OStream_ptr s) { PropDbAccessor_print_list_header(props, s); }); }));
+  EXPECT_FALSE(ErrorMgr_protect(
+      errmgr, [&] { teld_ostream_text([&](OStream_ptr s) { PropDbAccessor_print_list_header(props, s); }); }));
   EXPECT_TRUE(has(err_text(), "Unsupported prop print format"));
   PropDbAccessor_set_print_fmt(props, PROP_PRINT_FMT_TABULAR);
 }

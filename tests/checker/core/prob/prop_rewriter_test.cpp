@@ -369,26 +369,13 @@ TEST_F(PropRewriterTest, VerboseRewriteShowsTheFormulasAndTheMonitors) {
   Prop_ptr inv = parsed("a | !i", Prop_Invar);
   ASSERT_NE(inv, nullptr);
   for (int level : {3, 5}) {
-    // The environment's logger writes to a file of the test's meanwhile.
-    struct LogSwap {
-      MarvoEnv_ptr env;
-      std::FILE* file = std::tmpfile();
-      Logger_ptr mine = Logger_create(file);
-      void* held = MarvoEnv_remove_value(env, ENV_LOGGER);
-      LogSwap(MarvoEnv_ptr e) : env(e) { MarvoEnv_set_value(env, ENV_LOGGER, mine); }
-      ~LogSwap() {
-        MarvoEnv_remove_value(env, ENV_LOGGER);
-        MarvoEnv_set_value(env, ENV_LOGGER, held);
-        Logger_destroy(mine);  // closes the file
-      }
-    } swap(env);
-    set_verbose_level(opts, level);
-    Prop_Rewriter_ptr rw = bdd_rewriter(inv, WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT);
-    Prop_Rewriter_rewrite(rw);
-    set_verbose_level(opts, 0);
-    finish(rw);
-    std::fflush(swap.file);
-    const std::string log = read_all(swap.file);
+    const std::string log = teld_logged(env, [&] {
+      set_verbose_level(opts, level);
+      Prop_Rewriter_ptr rw = bdd_rewriter(inv, WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT);
+      Prop_Rewriter_rewrite(rw);
+      set_verbose_level(opts, 0);
+      finish(rw);
+    });
     EXPECT_TRUE(has(log, "prop_rewriter_rewrite: Input property\n(a | !i)\n")) << log;
     EXPECT_TRUE(has(log, "prop_rewriter_rewrite: Output property\n__WFF_MONITOR_")) << log;
     EXPECT_EQ(has(log, "MODULE main"), level == 5) << log;

@@ -21,10 +21,10 @@ class PropTest : public ProbTest {
     ASSERT_EQ(flatten(kPropModel), 0) << err_text();
   }
   std::string shown(Prop_ptr p, int method) {
-    return captured([&](OStream_ptr s) { Prop_print(p, s, method); });
+    return teld_ostream_text([&](OStream_ptr s) { Prop_print(p, s, method); });
   }
   std::string row(Prop_ptr p, int format) {
-    return captured([&](OStream_ptr s) { Prop_print_db(p, s, format); });
+    return teld_ostream_text([&](OStream_ptr s) { Prop_print_db(p, s, format); });
   }
   // The text of the formula element of an XML row, read back by libxml2.
   std::string xml_formula(Prop_ptr p) {

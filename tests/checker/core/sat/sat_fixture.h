@@ -43,11 +43,10 @@ class SatTest : public rbctest::EnvTest {
   void SetUp() override {
     EnvTest::SetUp();
     Logger_quit(env);
-    log_file = std::tmpfile();
-    MarvoEnv_set_value(env, ENV_LOGGER, Logger_create(log_file));  // owns log_file
+    MarvoEnv_set_value(env, ENV_LOGGER, Logger_create(log.give()));  // closes the file
   }
 
-  std::string log_text() { return rbctest::read_all(log_file); }
+  std::string log_text() { return log.text(); }
 
   // Adds the clauses to group (the permanent group by default).
   void add(SatSolver_ptr s, const std::vector<std::vector<int>>& clauses, SatGroup group = -1) {
@@ -56,7 +55,7 @@ class SatTest : public rbctest::EnvTest {
     Be_Cnf_Delete(cnf);
   }
 
-  std::FILE* log_file = nullptr;
+  TeldCapture log;
 };
 
 }  // namespace sattest2

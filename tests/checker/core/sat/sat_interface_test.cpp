@@ -20,7 +20,7 @@ TEST(SatNames, NormalizeListAndString) {
   char* s = Sat_GetAvailableSolversString();
   EXPECT_STREQ(s, "TinSat ");
   MMfree(s);
-  EXPECT_EQ(rbctest::capture([](std::FILE* f) { Sat_PrintAvailableSolvers(f); }),
+  EXPECT_EQ(teld_written_text([](std::FILE* f) { Sat_PrintAvailableSolvers(f); }),
             "The available SAT solvers are: TinSat \n");
 }
 

@@ -10,6 +10,7 @@
 
 #include "checker/core/node/node_env_fixture.h"
 #include "checker/core/set/set.h"
+#include "teld_test_capture.h"
 
 namespace {
 
@@ -213,14 +214,11 @@ TEST_F(SetTest, ConversionsAndPrinting) {
   EXPECT_TRUE(NodeList_is_empty(Set_Set2List(nullptr)));
   EXPECT_EQ(Set_Set2List(nullptr), Set_Set2List(Set_MakeEmpty())) << "one shared empty list";
 
-  std::FILE* f = std::tmpfile();
-  Set_PrintSet(wff(), f, s, nullptr, nullptr);
-  Set_PrintSet(wff(), f, nullptr, nullptr, nullptr);
-  std::rewind(f);
-  char buf[64] = {};
-  ASSERT_NE(std::fgets(buf, sizeof buf, f), nullptr);
-  EXPECT_STREQ(buf, "{a, b, c}{}");
-  std::fclose(f);
+  EXPECT_EQ(teld_written_text([&](std::FILE* f) {
+              Set_PrintSet(wff(), f, s, nullptr, nullptr);
+              Set_PrintSet(wff(), f, nullptr, nullptr, nullptr);
+            }),
+            "{a, b, c}{}");
   Set_ReleaseSet(one);
   Set_ReleaseSet(s);
 }

@@ -192,7 +192,7 @@ TEST_F(SimulateTest, ChoiceNumbersWithoutInputs) {
   bdd_handle next = image_of(s);
   SimulateTransSet_ptr set = SimulateTransSet_create(fsm, enc, s, next, 3);
   ASSERT_EQ(SimulateTransSet_get_next_state_num(set), 3);
-  EXPECT_EQ(SimulateTransSet_print(set, false, out_file), 2);
+  EXPECT_EQ(SimulateTransSet_print(set, false, out->file()), 2);
   const std::string listing = out_text();
   EXPECT_EQ(listing.rfind("\n***************  AVAILABLE STATES  *************\n", 0), 0u);
   EXPECT_EQ(count(listing, "================= State ================="), 3);
@@ -223,7 +223,7 @@ TEST_F(SimulateTest, AStateReachedThroughThreeInputsTakesThreeNumbers) {
   bdd_handle s = init_state();
   bdd_handle next = image_of(s);
   SimulateTransSet_ptr set = SimulateTransSet_create(fsm, enc, s, next, 2);
-  EXPECT_EQ(SimulateTransSet_print(set, false, out_file), 3);
+  EXPECT_EQ(SimulateTransSet_print(set, false, out->file()), 3);
   out_text();
   std::vector<bool> seen_one(4, false);
   std::vector<int> numbers_of_one;

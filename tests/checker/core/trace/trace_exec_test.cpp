@@ -176,18 +176,14 @@ TEST_F(ExecTest, ReexecutionOfRegisteredTraces) {
   EXPECT_EQ(TracePkg_execute_partial_traces(env, traces(), nullptr, "sat_r", 0, 2), 0);
   EXPECT_EQ(out_text(), "-- Trace was successfully completed.\n-- New complete trace is stored at 3 index.\n");
   // Verbosity and stream are the run's only.
-  std::FILE* own = std::tmpfile();
-  EXPECT_EQ(TracePkg_execute_traces(env, traces(), own, "bdd", 1, 3), 0);
+  TeldCapture own;
+  EXPECT_EQ(TracePkg_execute_traces(env, traces(), own.file(), "bdd", 1, 3), 0);
   EXPECT_EQ(BaseTraceExecutor_get_verbosity(BASE_TRACE_EXECUTOR(complete("bdd"))), 0);
   EXPECT_EQ(BaseTraceExecutor_get_output_stream(BASE_TRACE_EXECUTOR(complete("bdd"))),
             StreamMgr_get_output_stream(streams));
-  std::rewind(own);
-  char buf[256] = {};
-  EXPECT_GT(std::fread(buf, 1, sizeof buf - 1, own), 0u);
-  EXPECT_EQ(std::string(buf),
+  EXPECT_EQ(own.text(),
             "-- executing step 1 ... done\n-- executing step 2 ... done\n"
             "Trace 3 execution completed successfully.\n2 steps performed.\n");
-  std::fclose(own);
   // All traces: the first failure stops.
   EXPECT_EQ(TracePkg_execute_traces(env, traces(), nullptr, nullptr, 0, 0), 1);
   out_text();
@@ -215,15 +211,11 @@ TEST_F(ExecTest, SetUpWithConeOfInfluenceIsDelayed) {
   EXPECT_FALSE(MarvoEnv_has_value(env, ENV_BE_FSM));
   EXPECT_FALSE(cmp_struct_get_bmc_setup(cmps));
   EXPECT_EQ(complete("sat"), nullptr);
-  std::FILE* err = std::tmpfile();
-  EXPECT_EQ(Bmc_check_if_model_was_built(env, err, false), 0);
-  EXPECT_EQ(Bmc_check_if_model_was_built(env, err, true), 1);
-  std::rewind(err);
-  char buf[256] = {};
-  EXPECT_GT(std::fread(buf, 1, sizeof buf - 1, err), 0u);
-  EXPECT_EQ(std::string(buf),
+  EXPECT_EQ(teld_written_text([&](std::FILE* err) {
+              EXPECT_EQ(Bmc_check_if_model_was_built(env, err, false), 0);
+              EXPECT_EQ(Bmc_check_if_model_was_built(env, err, true), 1);
+            }),
             "Bmc must be setup before. Use the command \"bmc_setup -f\" as Cone Of Influence is enabled.\n");
-  std::fclose(err);
   // Forced, the model is built once and the FSM replaced, not piled up.
   Bmc_Pkg_bmc_setup(env, true);
   Bmc_Pkg_build_master_be_fsm(env);
@@ -237,13 +229,8 @@ TEST_F(ExecTest, ReadinessWithoutSetUp) {
   ASSERT_TRUE(load(kModel)) << problems;
   cmp_struct_set_encode_variables(cmps);
   cmp_struct_set_build_bool_model(cmps);
-  std::FILE* err = std::tmpfile();
-  EXPECT_EQ(Bmc_check_if_model_was_built(env, err, false), 1);
-  std::rewind(err);
-  char buf[256] = {};
-  EXPECT_GT(std::fread(buf, 1, sizeof buf - 1, err), 0u);
-  EXPECT_EQ(std::string(buf), "Bmc must be setup before. Use the command \"bmc_setup\".\n");
-  std::fclose(err);
+  EXPECT_EQ(teld_written_text([&](std::FILE* err) { EXPECT_EQ(Bmc_check_if_model_was_built(env, err, false), 1); }),
+            "Bmc must be setup before. Use the command \"bmc_setup\".\n");
 }
 
 TEST_F(ExecTest, ConstraintsFromTextAndUniquenessVariables) {

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "checker/core/trace/loaders/TraceLoader.h"
 #include "checker/core/trace/plugins/TraceXmlDumper.h"
 #include "checker/core/trace/trace_fixture.h"
+#include "teld_test_logged.h"
 
 class TracePrintTest : public TraceEnvTest {
  protected:
@@ -50,22 +52,20 @@ class TracePrintTest : public TraceEnvTest {
   // Options printing into a temporary file: defines as asked, slice from:to.
   struct Capture {
     TraceOpt_ptr opts;
-    std::FILE* file;
+    std::unique_ptr<TeldCapture> printed = std::make_unique<TeldCapture>();
   };
   Capture capture(bool defines, int from = 0, int to = 0) {
-    Capture c{TraceOpt_create(streams), std::tmpfile()};
-    TraceOpt_set_output_stream(c.opts, c.file);
+    Capture c{TraceOpt_create(streams)};
+    TraceOpt_set_output_stream(c.opts, c.printed->file());
     TraceOpt_set_show_defines(c.opts, defines);
     TraceOpt_set_hiding_prefix(c.opts, "__");
     TraceOpt_set_from_here(c.opts, from);
     TraceOpt_set_to_here(c.opts, to);
     return c;
   }
-  std::string finish(Capture c) {
+  std::string finish(Capture& c) {
     TraceOpt_destroy(c.opts);
-    std::string text = read_all(c.file);
-    std::fclose(c.file);
-    return text;
+    return c.printed->text();
   }
   // What plugin `plugin` prints for trace t; *result takes its result.
   std::string print(TracePlugin_ptr plugin, Trace_ptr t, bool defines, int from = 0, int to = 0,
@@ -81,15 +81,9 @@ class TracePrintTest : public TraceEnvTest {
   // What a call printed on the output stream.
   template <typename Body>
   std::string output_of(Body&& body) {
-    std::FILE* file = std::tmpfile();
-    std::FILE* held = StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, file);
+    TeldStreamCapture out(TeldStreamCapture::output_of(streams));
     body();
-    StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, held);
-    std::string text = read_all(file);
-    std::fclose(file);
-    return text;
+    return out.text();
   }
   // Loads an XML text over the printing language; null on failure.
   Trace_ptr load_text(const std::string& text, bool halt_undefined = true, bool halt_section = true,

@@ -9,13 +9,7 @@ namespace {
 class TraceTest : public TraceEnvTest {
  protected:
   std::string loopbacks_text(Trace_ptr t) {
-    std::FILE* file = std::tmpfile();
-    OStream_ptr out = OStream_create(file);
-    Trace_print_loopbacks(t, out);
-    OStream_flush(out);
-    std::string s = read_all(file);
-    OStream_destroy(out);  // closes the file
-    return s;
+    return teld_ostream_text([&](OStream_ptr out) { Trace_print_loopbacks(t, out); });
   }
 };
 

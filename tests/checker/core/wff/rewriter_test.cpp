@@ -40,6 +40,12 @@ class RewriterTest : public SymbEnvTest {
     }
     return out;
   }
+  // Whether leaf occurs in f.
+  static bool reads(node_ptr f, node_ptr leaf) {
+    if (f == leaf) return true;
+    if (f == Nil || node_is_leaf(f) || node_get_type(f) == ATOM || node_get_type(f) == DOT) return false;
+    return reads(car(f), leaf) || reads(cdr(f), leaf);
+  }
   static bool is_monitor_name(const std::string& text) { return text.rfind("__WFF_MONITOR_", 0) == 0; }
 
   SymbLayer_ptr monitors = nullptr;
@@ -109,6 +115,40 @@ TEST_F(RewriterTest, WhereMonitorsAreAndAreNotPlaced) {
   ms = declared();
   ASSERT_EQ(ms.size(), 4u);
   EXPECT_EQ(result, op(OP_FUTURE, ms[3]));
+}
+
+// Equal subformulas share one monitor and one constraint, in both methods;
+// different ones (a subformula and its negation among them) get their own.
+TEST_F(RewriterTest, EqualSubformulasShareAMonitor) {
+  node_ptr i = var("i"), j = var("j"), s = var("s");
+  node_ptr ij = op(AND, i, j);
+  struct Case {
+    node_ptr formula;
+    size_t monitors;
+  };
+  const Case cases[] = {
+      {op(AND, op(OP_GLOBAL, i), op(OP_FUTURE, i)), 1},
+      {op(OR, op(UNTIL, i, s), op(OP_GLOBAL, op(OR, i, op(OP_NEXT, i)))), 1},
+      {op(AND, op(OP_GLOBAL, ij), op(UNTIL, ij, op(OP_FUTURE, ij))), 1},
+      {op(AND, op(OP_GLOBAL, i), op(OP_GLOBAL, op(NOT, i))), 2},
+      {op(UNTIL, i, j), 2},
+  };
+  for (WffRewriteMethod method : {WFF_REWRITE_METHOD_DIRECT, WFF_REWRITE_METHOD_DELAYED}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(wff_text(c.formula) + (method == WFF_REWRITE_METHOD_DIRECT ? " direct" : " delayed"));
+      const size_t before = declared().size();
+      FlatHierarchy_set_trans(fh, Nil);
+      rewrite(c.formula, LTLSPEC, method);
+      ASSERT_EQ(declared().size() - before, c.monitors);
+      // Each monitor's constraint is there once: a conjunction of as many.
+      size_t constraints = 0;
+      for (node_ptr t = FlatHierarchy_get_trans(fh); t != Nil; t = node_get_type(t) == AND ? car(t) : Nil)
+        ++constraints;
+      EXPECT_EQ(constraints, c.monitors);
+      // What is left of the formula reads no input.
+      EXPECT_FALSE(reads(result, i) || reads(result, j)) << wff_text(result);
+    }
+  }
 }
 
 TEST_F(RewriterTest, InvariantPropertyOverInputs) {

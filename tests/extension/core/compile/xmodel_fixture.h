@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "bdd/util.h"
@@ -31,6 +32,7 @@
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/ustring.h"
 #include "extension/core/zoltrix/tavox.h"
+#include "teld_test_logged.h"
 #include "teld_test_tmpdir.h"
 
 class XWorld {
@@ -44,9 +46,7 @@ class XWorld {
     errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
     nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
     st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
-    err_file = std::tmpfile();
-    held_err = StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, err_file);
+    err.emplace(TeldStreamCapture::error_of(streams));
     dir = tmp_dir_.str();
     unset_batch(opts);
   }
@@ -54,9 +54,7 @@ class XWorld {
     if (fh != nullptr) FlatHierarchy_destroy(fh);
     if (instances != nullptr) free_assoc(instances);
     CompileFlatten_quit_flattener(env);
-    StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, held_err);
-    std::fclose(err_file);
+    err.reset();
     Tavox_Quit(env);
     CInit_end(env);
     MarvoEnv_destroy(env);
@@ -65,19 +63,7 @@ class XWorld {
   XWorld& operator=(const XWorld&) = delete;
 
   // What was printed on the error stream so far (and forgets it).
-  std::string errors() {
-    StreamMgr_reset_error_stream(streams);
-    std::fflush(err_file);
-    std::rewind(err_file);
-    std::string text;
-    char buf[512];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, err_file)) > 0) text.append(buf, n);
-    std::fclose(err_file);
-    err_file = std::tmpfile();
-    StreamMgr_set_error_stream(streams, err_file);
-    return text;
-  }
+  std::string errors() { return err->take(); }
 
   // Runs body inside a protected region: false when a report ended it.
   template <typename Body>
@@ -147,8 +133,7 @@ class XWorld {
   SymbLayer_ptr layer = nullptr;
   FlatHierarchy_ptr fh = nullptr;
   hash_ptr instances = nullptr;
-  std::FILE* err_file = nullptr;
-  std::FILE* held_err = nullptr;
+  std::optional<TeldStreamCapture> err;
   std::string dir;
   TeldTempDir tmp_dir_{"teld_xmodel"};
 };

@@ -13,6 +13,7 @@
 #include "extension/core/cores/CoreExtractor.h"
 #include "extension/core/cores/PolarityMap.h"
 #include "extension/core/cores/WorkingList.h"
+#include "teld_test_capture.h"
 
 namespace {
 
@@ -209,13 +210,7 @@ TEST_F(CnodeTest, ReplaceSizesCountsAndPrinting) {
   EXPECT_EQ(Cnode_Cdata_get_operator_count(&d, OP_NEXT), 1);
   EXPECT_EQ(Cnode_Cdata_get_operator_count(&d, UNTIL), 1);
   EXPECT_EQ(Cnode_Cdata_get_operator_count(&d, OR), 0);
-  std::FILE* f = std::tmpfile();
-  Cores_Cnode_print_tree_data(f, &d, "Input");
-  std::rewind(f);
-  std::string printed(4096, '\0');
-  printed.resize(std::fread(printed.data(), 1, printed.size(), f));
-  std::fclose(f);
-  EXPECT_EQ(printed,
+  EXPECT_EQ(teld_written_text([&](std::FILE* f) { Cores_Cnode_print_tree_data(f, &d, "Input"); }),
             "Input formula length: 7\nInput formula literals: 2\nInput formula leafs: 1\n"
             "Input formula booleans: 1\nInput formula max depth: 4\nInput formula min depth: 4\n"
             "Input formula OR: 0\nInput formula AND: 1\nInput formula NOT: 1\nInput formula NEXT: 1\n"
@@ -319,13 +314,8 @@ TEST_F(CnodeTest, WorkingListRemoveReplaceAndPrint) {
     EXPECT_EQ(WorkingList_replace_all(list, replacements), policy == 2 ? 2 : 1);
     free_assoc(replacements);
 
-    std::FILE* f = std::tmpfile();
-    WorkingList_print(list, f);
-    std::rewind(f);
-    std::string printed(1024, '\0');
-    printed.resize(std::fread(printed.data(), 1, printed.size(), f));
-    std::fclose(f);
-    EXPECT_EQ(printed, "=> Working List (size: 2) <=\n\t1 => b\n\t2 => d\n=> End of Working List <=\n\n")
+    EXPECT_EQ(teld_written_text([&](std::FILE* f) { WorkingList_print(list, f); }),
+              "=> Working List (size: 2) <=\n\t1 => b\n\t2 => d\n=> End of Working List <=\n\n")
         << "policy " << policy;
     WorkingList_destroy(list);
   }

@@ -41,14 +41,7 @@ class PSynthTest : public FlatModelTest {
 
   // The problem's print form.
   std::string problem_text(PSynthProblem_ptr problem) {
-    std::FILE* f = std::tmpfile();
-    OStream_ptr stream = OStream_create(f);
-    Problem_print(PROBLEM(problem), stream);
-    OStream_flush(stream);
-    std::string text = read_all(f);
-    OStream_destroy_safe(stream);
-    std::fclose(f);
-    return text;
+    return teld_ostream_text([&](OStream_ptr stream) { Problem_print(PROBLEM(problem), stream); });
   }
 
   // The bodies of the model's SYNTH declarations with their contexts.

@@ -30,7 +30,7 @@ TEST_F(InlineTest, DefinitionsOfTheTopLevelConjunction) {
   EXPECT_EQ(InlineResult_get_inlined_f(r), OR(v, u));
   EXPECT_EQ(InlineResult_get_c(r), AND(X, IFF(y, OR(z, w))));
   EXPECT_EQ(InlineResult_get_inlined_f_and_c(r), AND(AND(X, IFF(y, OR(z, w))), OR(v, u)));
-  const std::string printed = capture([&](std::FILE* file) { ConjSet_print(cs, file); });
+  const std::string printed = teld_written_text([&](std::FILE* file) { ConjSet_print(cs, file); });
   EXPECT_EQ(printed,
             "ConjSet:\nX1 := TRUE\n(flat) := TRUE\n"
             "X2 := (NOT (AND (NOT X3) (NOT X4)))\n(flat) := (NOT (AND (NOT X3) (NOT X4)))\n");

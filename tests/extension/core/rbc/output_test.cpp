@@ -14,13 +14,13 @@ class OutputTest : public RbcTest {
     for (int i = 0; i < 10; i++) x(i);
   }
   std::string davinci(RbcEdge f) {
-    return capture([&](std::FILE* file) { Rbc_OutputDaVinci(m, f, file); });
+    return teld_written_text([&](std::FILE* file) { Rbc_OutputDaVinci(m, f, file); });
   }
   std::string gdl(RbcEdge f) {
-    return capture([&](std::FILE* file) { Rbc_OutputGdl(m, f, file); });
+    return teld_written_text([&](std::FILE* file) { Rbc_OutputGdl(m, f, file); });
   }
   std::string duz(RbcEdge f) {
-    return capture([&](std::FILE* file) { Rbc_Output_print_in_duz_format(m, f, file); });
+    return teld_written_text([&](std::FILE* file) { Rbc_Output_print_in_duz_format(m, f, file); });
   }
 };
 

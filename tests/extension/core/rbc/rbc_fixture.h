@@ -24,24 +24,9 @@
 #include "checker/core/utils/ustring.h"
 #include "extension/core/rbc/rbc.h"
 #include "extension/core/rbc/rbcInt.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 
 namespace rbctest {
-
-inline std::string read_all(std::FILE* f) {
-  std::string text = teld_read_back(f);
-  return text;
-}
-
-// Whatever a writer puts on a FILE, as a string.
-template <typename Write>
-std::string capture(Write&& write) {
-  std::FILE* f = std::tmpfile();
-  write(f);
-  std::string s = read_all(f);
-  std::fclose(f);
-  return s;
-}
 
 // A formula tree, independent of the circuit package.
 struct Tree {
@@ -208,8 +193,7 @@ class EnvTest : public ::testing::Test {
     opts = OptsHandler_get_instance(env);
     errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
     auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-    err_file = std::tmpfile();
-    StreamMgr_set_error_stream(streams, err_file);
+    StreamMgr_set_error_stream(streams, err.give());
   }
 
   void TearDown() override {
@@ -218,11 +202,11 @@ class EnvTest : public ::testing::Test {
     Opt_Pkg_deinit(env);
     quit_string(env);
     Logger_quit(env);
-    Stream_quit(env);  // closes err_file
+    Stream_quit(env);  // closes err's file
     MarvoEnv_destroy(env);
   }
 
-  std::string error_text() { return read_all(err_file); }
+  std::string error_text() { return err.text(); }
 
   // Runs body in a protected region; true when a fatal report ended it.
   template <typename Body>
@@ -233,7 +217,7 @@ class EnvTest : public ::testing::Test {
   MarvoEnv_ptr env = nullptr;
   OptsHandler_ptr opts = nullptr;
   ErrorMgr_ptr errmgr = nullptr;
-  std::FILE* err_file = nullptr;
+  TeldCapture err;  // given to the streams, which close it
 };
 
 class RbcTest : public EnvTest {
@@ -253,7 +237,7 @@ class RbcTest : public EnvTest {
   RbcEdge IFF(RbcEdge a, RbcEdge b) { return Rbc_MakeIff(m, a, b, 0); }
   RbcEdge ITE(RbcEdge c, RbcEdge t, RbcEdge e) { return Rbc_MakeIte(m, c, t, e, 0); }
   std::string sexpr(RbcEdge f) {
-    return capture([&](std::FILE* file) { Rbc_OutputSexpr(m, f, file); });
+    return teld_written_text([&](std::FILE* file) { Rbc_OutputSexpr(m, f, file); });
   }
 
   RbcManager_ptr m = nullptr;

@@ -7,7 +7,7 @@
 
 #include "checker/core/trace/TraceMgr.h"
 #include "extension/core/zoltrix/exec/SMTTraceExecutor.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 #include "zolt_bmc_fixture.h"
 
 namespace {
@@ -26,16 +26,9 @@ typedef std::map<std::string, std::string> ExecStep;
 
 class ZoltExecTest : public ZoltBmcTest {
  protected:
-  void SetUp() override {
-    ZoltBmcTest::SetUp();
-    exec_out = std::tmpfile();
-    exec_err = std::tmpfile();
-  }
   void TearDown() override {
     for (Trace_ptr t : made) Trace_destroy(t);
     made.clear();
-    std::fclose(exec_out);
-    std::fclose(exec_err);
     ZoltBmcTest::TearDown();
   }
   // A trace over x, n and i with the given values (inputs from the second
@@ -64,18 +57,10 @@ class ZoltExecTest : public ZoltBmcTest {
   }
   template <typename E>
   E* quiet(E* executor, int verbosity = 0) {
-    BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(executor), exec_out);
-    BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(executor), exec_err);
+    BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(executor), exec_out.file());
+    BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(executor), exec_err.file());
     BaseTraceExecutor_set_verbosity(BASE_TRACE_EXECUTOR(executor), verbosity);
     return executor;
-  }
-  // What the stream received since the last look; the streams stay open,
-  // as executors may still hold them.
-  std::string taken(std::FILE* f) {
-    long& mark = f == exec_out ? out_mark : err_mark;
-    std::string text = teld_read_back(f, mark);
-    mark = std::ftell(f);
-    return text;
   }
   bool replay(Trace_ptr trace, int* steps, int verbosity = 0) {
     SMTCompleteTraceExecutor_ptr ex = quiet(SMTCompleteTraceExecutor_create(fsm, zenc), verbosity);
@@ -101,10 +86,10 @@ class ZoltExecTest : public ZoltBmcTest {
     return v == Nil ? "<none>" : text_of(v);
   }
 
-  std::FILE* exec_out = nullptr;
-  std::FILE* exec_err = nullptr;
-  long out_mark = 0;
-  long err_mark = 0;
+  // What the executors print; open while the fixture lives, as executors
+  // may still hold them.
+  TeldCapture exec_out;
+  TeldCapture exec_err;
   std::vector<Trace_ptr> made;
 };
 
@@ -113,14 +98,14 @@ TEST_F(ZoltExecTest, CompleteTracesReplay) {
   int steps = 0;
   EXPECT_TRUE(replay(trace_of(counting(4)), &steps));
   EXPECT_EQ(steps, 4);
-  EXPECT_EQ(taken(exec_out), "-- Trace execution completed succesfully(4 steps performed).\n");
-  EXPECT_EQ(taken(exec_err), "");
+  EXPECT_EQ(exec_out.take(), "-- Trace execution completed succesfully(4 steps performed).\n");
+  EXPECT_EQ(exec_err.take(), "");
 
   // One state: nothing to execute, and the state is initial.
   EXPECT_TRUE(replay(trace_of(counting(0)), &steps));
   EXPECT_EQ(steps, 0);
-  EXPECT_EQ(taken(exec_err), "Warning: trace has no transitions.\n");
-  EXPECT_EQ(taken(exec_out), "-- Trace execution completed succesfully(0 steps performed).\n");
+  EXPECT_EQ(exec_err.take(), "Warning: trace has no transitions.\n");
+  EXPECT_EQ(exec_out.take(), "-- Trace execution completed succesfully(0 steps performed).\n");
 }
 
 TEST_F(ZoltExecTest, AStartOutsideInitFailsBeforeAnyStep) {
@@ -130,8 +115,8 @@ TEST_F(ZoltExecTest, AStartOutsideInitFailsBeforeAnyStep) {
   int performed = 0;
   EXPECT_FALSE(replay(trace_of(steps), &performed));
   EXPECT_EQ(performed, -1);
-  EXPECT_EQ(taken(exec_err), "Error: starting state is not initial state\n");
-  EXPECT_EQ(taken(exec_out), "-- Trace execution failed!(-1 steps performed).\n");
+  EXPECT_EQ(exec_err.take(), "Error: starting state is not initial state\n");
+  EXPECT_EQ(exec_out.take(), "-- Trace execution failed!(-1 steps performed).\n");
 }
 
 TEST_F(ZoltExecTest, ABadThirdTransitionStopsAfterTwoSteps) {
@@ -141,7 +126,7 @@ TEST_F(ZoltExecTest, ABadThirdTransitionStopsAfterTwoSteps) {
   int performed = 0;
   EXPECT_FALSE(replay(trace_of(steps), &performed, 1));
   EXPECT_EQ(performed, 2);
-  EXPECT_EQ(taken(exec_out),
+  EXPECT_EQ(exec_out.take(),
             "-- executing step 1 ... ok\n-- executing step 2 ... ok\n-- executing step 3 ... failed!\n"
             "-- Trace execution failed!(2 steps performed).\n");
 }
@@ -153,7 +138,7 @@ TEST_F(ZoltExecTest, PartialTracesAreAUserErrorOfTheCompleteExecutor) {
   int performed = 7;
   EXPECT_FALSE(replay(trace_of(steps), &performed));
   EXPECT_EQ(performed, 0);
-  EXPECT_EQ(taken(exec_err), "Error: This executor does not support partial traces.\n");
+  EXPECT_EQ(exec_err.take(), "Error: This executor does not support partial traces.\n");
 }
 
 TEST_F(ZoltExecTest, HolesAreFilledAndTheCompletionReplays) {
@@ -164,9 +149,9 @@ TEST_F(ZoltExecTest, HolesAreFilledAndTheCompletionReplays) {
     SCOPED_TRACE(restart ? "restart" : "no restart");
     int performed = 0;
     Trace_ptr done = complete(trace_of(steps), restart, &performed);
-    ASSERT_NE(done, nullptr) << taken(exec_out) << taken(exec_err);
+    ASSERT_NE(done, nullptr) << exec_out.take() << exec_err.take();
     EXPECT_EQ(performed, 4);
-    EXPECT_EQ(taken(exec_out),
+    EXPECT_EQ(exec_out.take(),
               restart ? "-- Trace was succesfully completed.\n" : "-- Trace was successfully completed.\n");
     EXPECT_EQ(Trace_get_length(done), 4);
     EXPECT_EQ(Trace_get_type(done), TRACE_TYPE_EXECUTION);
@@ -179,7 +164,7 @@ TEST_F(ZoltExecTest, HolesAreFilledAndTheCompletionReplays) {
     }
     EXPECT_TRUE(replay(done, &performed));
     EXPECT_EQ(performed, 4);
-    taken(exec_out);
+    exec_out.take();
   }
 }
 
@@ -190,7 +175,7 @@ TEST_F(ZoltExecTest, RestartsAtEveryCompleteState) {
   int performed = 0;
   Trace_ptr done = complete(trace_of(steps), true, &performed, 1);
   ASSERT_NE(done, nullptr);
-  const std::string out = taken(exec_out);
+  const std::string out = exec_out.take();
   EXPECT_EQ(out,
             "-- executing step 1 ... ok\n-- complete state found, performing restart.\n"
             "-- executing step 2 ... ok\n-- complete state found, performing restart.\n"
@@ -210,18 +195,18 @@ TEST_F(ZoltExecTest, PartialExecutorsOnOneStateAndOnImpossibleTraces) {
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(Trace_get_length(one), 0);
     EXPECT_EQ(value(one, 0, "n"), "0");
-    EXPECT_EQ(taken(exec_err), "Warning: trace has no transitions.\n");
-    taken(exec_out);
+    EXPECT_EQ(exec_err.take(), "Warning: trace has no transitions.\n");
+    exec_out.take();
 
     // n never decreases.
     EXPECT_EQ(complete(trace_of({{{"x", "0"}}, {{"n", "2"}}, {{"n", "0"}}}), restart, &performed), nullptr);
     EXPECT_EQ(performed, 1);
-    EXPECT_EQ(taken(exec_out), "-- Trace could not be completed.\n");
+    EXPECT_EQ(exec_out.take(), "-- Trace could not be completed.\n");
 
     EXPECT_EQ(complete(trace_of({{{"x", "1"}}, {{"n", "2"}}}), restart, &performed), nullptr);
     EXPECT_EQ(performed, -1);
-    EXPECT_EQ(taken(exec_err), "Error: starting state is not initial state\n");
-    EXPECT_EQ(taken(exec_out), "-- Trace could not be completed.\n");
+    EXPECT_EQ(exec_err.take(), "Error: starting state is not initial state\n");
+    EXPECT_EQ(exec_out.take(), "-- Trace could not be completed.\n");
   }
 }
 
@@ -236,8 +221,8 @@ TEST_F(ZoltExecTest, LoopbacksThatCannotBeHonouredGiveNoCompletion) {
   for (bool restart : {false, true}) {
     int performed = 0;
     EXPECT_EQ(complete(partial, restart, &performed), nullptr);
-    EXPECT_NE(taken(exec_err).find("Inconsistent loopback information found at step 2."), std::string::npos);
-    EXPECT_EQ(taken(exec_out), "-- Trace could not be completed.\n");
+    EXPECT_NE(exec_err.take().find("Inconsistent loopback information found at step 2."), std::string::npos);
+    EXPECT_EQ(exec_out.take(), "-- Trace could not be completed.\n");
   }
 }
 
@@ -248,13 +233,13 @@ TEST_F(ZoltExecTest, ExecutorsNeverReachADestroyedEncoder) {
   SMTPartialTraceExecutor_ptr px = quiet(SMTPartialTraceExecutor_create(fsm, own, true));
   Trace_ptr trace = trace_of(counting(2));
   EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), trace, nullptr));
-  taken(exec_out);
+  exec_out.take();
   ZoltEnc_destroy(own);
   EXPECT_FALSE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), trace, nullptr));
   EXPECT_EQ(PartialTraceExecutor_execute(PARTIAL_TRACE_EXECUTOR(px), trace, Trace_get_symbols(trace), nullptr),
             nullptr);
   const std::string refusal = "SMT model not built. Use the 'go_zolt' command.\n";
-  EXPECT_EQ(taken(exec_err), refusal + refusal);
+  EXPECT_EQ(exec_err.take(), refusal + refusal);
   SMTCompleteTraceExecutor_destroy(ex);
   SMTPartialTraceExecutor_destroy(px);
 }
@@ -272,12 +257,12 @@ TEST_F(ZoltExecTest, RegisteredExecutorsFollowTheEnvironmentsModel) {
   auto run = [&] {
     bool ok = false;
     EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { ok = CompleteTraceExecutor_execute(ex, trace, nullptr); }));
-    taken(exec_out);
+    exec_out.take();
     return ok;
   };
   // Neither the FSM nor the encoder exists yet.
   EXPECT_FALSE(run());
-  EXPECT_EQ(taken(exec_err), "SMT model not built. Use the 'go_zolt' command.\n");
+  EXPECT_EQ(exec_err.take(), "SMT model not built. Use the 'go_zolt' command.\n");
   MarvoEnv_set_value(env, ENV_SEXP_FSM, fsm);
   Zolt_init_zolt_encoding(env);
   EXPECT_TRUE(run());

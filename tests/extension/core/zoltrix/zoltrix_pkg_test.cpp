@@ -5,6 +5,7 @@
 #include <string>
 
 #include "extension/core/zoltrix/zoltrixPkg.h"
+#include "teld_test_capture.h"
 #include "zolt_enc_fixture.h"
 
 namespace {
@@ -43,14 +44,11 @@ TEST_F(ZoltrixPkgTest, OptionsAreRegisteredOnceAndKeepTheUsersValues) {
 TEST_F(ZoltrixPkgTest, GlobalEncoderIsMadeWhenMissingAndFlaggedBuilt) {
   Zoltrix_init(env);
   build("MODULE main\nVAR b : boolean; i : integer;\n");
-  std::FILE* hint = std::tmpfile();
-  EXPECT_EQ(Zoltrix_check_if_model_was_built(env, hint), 1);
-  EXPECT_EQ(Zoltrix_check_if_model_was_built(env, nullptr), 1);
-  std::rewind(hint);
-  char line[128] = {};
-  ASSERT_NE(std::fgets(line, sizeof line, hint), nullptr);
-  EXPECT_STREQ(line, "SMT model not built. Use the 'go_zolt' command.\n");
-  std::fclose(hint);
+  EXPECT_EQ(teld_written_text([&](std::FILE* hint) {
+              EXPECT_EQ(Zoltrix_check_if_model_was_built(env, hint), 1);
+              EXPECT_EQ(Zoltrix_check_if_model_was_built(env, nullptr), 1);
+            }),
+            "SMT model not built. Use the 'go_zolt' command.\n");
 
   EXPECT_EQ(Zoltrix_compile_encode_variables(env), 0);
   EXPECT_EQ(Zoltrix_check_if_model_was_built(env, nullptr), 0);

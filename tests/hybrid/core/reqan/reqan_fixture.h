@@ -134,7 +134,7 @@ class ReqanTest : public FlatModelTest {
         FsmBuilder_create_scalar_sexp_fsm(builder, unconstrained ? none : fh, FlatHierarchy_get_vars(fh));
     BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, TRANS_TYPE_MONOLITHIC);
     BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(fsm, enc);
-    BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(exec), out_file);
+    BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(exec), out->file());
     int steps = 0;
     const bool ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, &steps);
     BDDCompleteTraceExecutor_destroy(exec);

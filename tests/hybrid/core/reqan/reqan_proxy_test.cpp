@@ -9,6 +9,7 @@
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "extension/core/zoltrix/enc/ZoltEvaluator.h"
 #include "reqan_fixture.h"
+#include "teld_test_capture.h"
 
 namespace {
 
@@ -254,13 +255,10 @@ TEST_F(ReqanProxyTest, AlgorithmNames) {
 TEST_F(ReqanProxyTest, PrintShowsTheKindsAndTheFlatModel) {
   ASSERT_TRUE(make_proxy(kProxyModel));
   opt_enable_daggifier(opts);
-  std::FILE* f = std::tmpfile();
-  {
+  const std::string text = teld_written_text([&](std::FILE* f) {
     ReqanProxySetUp up(proxy, REQAN_PROXY_BDD);
     ReqanProxy_print(proxy, f);
-  }
-  const std::string text = read_all(f);
-  std::fclose(f);
+  });
   for (const char* line : {"\nBegin printing ReqanProxy instance ", "Type             : discrete\n",
                            "Language fragment: LTL\n", "Empty FSM        : false\n", "Begin printing FSM:\n\n",
                            "MODULE main", "next(a) := !a;", "End printing FSM\nEnd printing ReqanProxy\n\n"}) {

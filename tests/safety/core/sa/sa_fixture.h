@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "checker/core/cinit/MarvoEnv.h"
@@ -16,7 +17,7 @@
 #include "checker/core/utils/ustring.h"
 #include "safety/core/sa/kesp.h"
 #include "safety/core/sa/saOpt.h"
-#include "teld_test_files.h"
+#include "teld_test_logged.h"
 #include "teld_test_tmpdir.h"
 
 class SaTest : public ::testing::Test {
@@ -28,29 +29,21 @@ class SaTest : public ::testing::Test {
     streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
     opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
     strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
-    out_file = std::tmpfile();
-    err_file = std::tmpfile();
-    held_out = StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, out_file);
-    held_err = StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, err_file);
+    out.emplace(TeldStreamCapture::output_of(streams));
+    err.emplace(TeldStreamCapture::error_of(streams));
   }
 
   void TearDown() override {
     KESP_quit(env);
-    StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, held_out);
-    StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, held_err);
-    std::fclose(out_file);
-    std::fclose(err_file);
+    out.reset();
+    err.reset();
     CInit_end(env);
     MarvoEnv_destroy(env);
   }
 
   // What the stream received since the last call.
-  std::string output() { return take(out_file, &out_seen); }
-  std::string errors() { return take(err_file, &err_seen); }
+  std::string output() { return out->take(); }
+  std::string errors() { return err->take(); }
 
   string_ptr name(const char* text) { return UStringMgr_find_string(strings, text); }
 
@@ -70,18 +63,8 @@ class SaTest : public ::testing::Test {
   TeldTempDir dir{"sa_test"};
 
  private:
-  std::string take(std::FILE* file, long* seen) {
-    std::string text = teld_read_back(file, *seen);
-    *seen += static_cast<long>(text.size());
-    return text;
-  }
-
-  std::FILE* out_file = nullptr;
-  std::FILE* err_file = nullptr;
-  std::FILE* held_out = nullptr;
-  std::FILE* held_err = nullptr;
-  long out_seen = 0;
-  long err_seen = 0;
+  std::optional<TeldStreamCapture> out;
+  std::optional<TeldStreamCapture> err;
 };
 
 #endif

@@ -32,6 +32,10 @@ TEST(QNumber, NormalisationAndText) {
   EXPECT_EQ(QNumber(-5, 2).to_str(), "-5/2");
   EXPECT_EQ(big(-5, 2).to_str(), "-5/2");
   EXPECT_EQ(big(10, -4).to_str(), "-5/2");
+  // From GMP integers past the word, with the sign on the denominator.
+  const mpz_class huge("100000000000000000000000000000");
+  EXPECT_EQ(QNumber(mpz_class(-3), mpz_class(-huge)).to_str(), "3/" + huge.get_str());
+  EXPECT_EQ(QNumber(huge * 2, mpz_class(-4)).to_str(), "-50000000000000000000000000000");
   std::ostringstream os;
   os << QNumber(-5, 2) << ' ' << big(7) << ' ' << QNumber(0);
   EXPECT_EQ(os.str(), "-5/2 7 0");

@@ -8,6 +8,7 @@
 // interpolant checked by z3.
 #include "smt/itp/classifier.h"
 #include "smt/dpll/theory_test_util.h"
+#include "smt/theory/clause_problem.h"
 #include "smt/theory/euf/smt_oracle.h"
 
 #include "smt/dpll/dpllsolver.h"
@@ -24,7 +25,6 @@
 #include <set>
 
 using namespace theory_test;
-using zolt::dpll::Lit;
 
 namespace {
 
@@ -73,7 +73,7 @@ class CombinedArr : public zolt::ArrSolverInterface {
 struct AxProblem {
   bool nested = false;
   std::vector<const Term_*> atoms;
-  std::vector<std::vector<std::pair<const Term_*, bool>>> clauses;
+  smt_oracle::TermClauses clauses;
 };
 
 AxProblem random_ax_problem(Terms& t, std::mt19937& rng) {
@@ -169,18 +169,7 @@ AxProblem random_ax_problem(Terms& t, std::mt19937& rng) {
   return p;
 }
 
-const Term_* ax_formula(TermManager& m, const AxProblem& p) {
-  const Term_* f = m.get_true_term();
-  for (const auto& cl : p.clauses) {
-    const Term_* c = m.get_false_term();
-    for (const auto& l : cl) {
-      const Term_* a = l.second ? l.first : m.make_not(l.first);
-      c = c == m.get_false_term() ? a : m.make_or(c, a);
-    }
-    f = f == m.get_true_term() ? c : m.make_and(f, c);
-  }
-  return f;
-}
+const Term_* ax_formula(TermManager& m, const AxProblem& p) { return smt_oracle::clause_formula(m, p.clauses); }
 
 // The EUF model built whenever the engine reports a satisfying assignment.
 class ModelledEufForArrays : public zolt::EufSolverInterface {
@@ -270,19 +259,7 @@ bool solve_ax(Terms& t, zolt::Configuration& cfg, const AxProblem& p, int round 
   mc.base = m.make_array_const(m.get_array_type(t.U, t.U), t.cnst("default_elem", t.U));
   arr->set_model_computer(&mc);
 
-  std::map<const Term_*, int> var;
-  for (const Term_* a : p.atoms) {
-    int v = -1;
-    engine.make_proxy(a, &v);
-    var[a] = v;
-  }
-  for (const auto& c : p.clauses) {
-    std::vector<Lit> lits;
-    for (const auto& l : c) {
-      lits.push_back(zolt::dpll::mk_lit(var[l.first], !l.second));
-    }
-    engine.add_clause_inplace(lits);
-  }
+  const std::map<const Term_*, int> var = smt_oracle::load_clauses(engine, p.atoms, p.clauses);
   const bool sat = engine.solve();
   if (!sat || !cfg.model_generation) {
     return sat;
@@ -423,9 +400,7 @@ TEST(ArrQfAxOracle, RandomProblemsAgreeWithZ3) {
   std::mt19937 rng(104);
   smt_oracle::Oracle oracle;
   std::vector<std::unique_ptr<Terms>> universes;
-  std::vector<std::pair<std::size_t, bool>> answers;
-  std::vector<int> rounds_of;
-  std::vector<std::pair<std::size_t, int>> model_questions;
+  std::size_t model_questions = 0;
   int sat = 0, unsat = 0;
   const int rounds = 360;
   for (int round = 0; round < rounds; ++round) {
@@ -443,21 +418,14 @@ TEST(ArrQfAxOracle, RandomProblemsAgreeWithZ3) {
     std::vector<smt_oracle::Lit> model{{ax_formula(t.m, p), true}};
     const bool got = solve_ax(t, cfg, p, round, &model);
     (got ? sat : unsat) += 1;
-    answers.push_back({oracle.add(t.m, {{ax_formula(t.m, p), true}}), got});
+    oracle.expect(oracle.add(t.m, {{ax_formula(t.m, p), true}}), got, "round " + std::to_string(round));
     if (model.size() > 1) {
-      model_questions.push_back({oracle.add(t.m, model), round});
+      oracle.expect(oracle.add(t.m, model), true, "model of round " + std::to_string(round));
+      ++model_questions;
     }
-    rounds_of.push_back(round);
   }
-  const std::vector<std::string> out = oracle.run("z3");
-  ASSERT_EQ(out.size(), oracle.size()) << (out.empty() ? std::string() : out.back());
-  for (std::size_t k = 0; k < answers.size(); ++k) {
-    EXPECT_EQ(out[answers[k].first], answers[k].second ? "sat" : "unsat") << "round " << rounds_of[k];
-  }
-  for (const auto& q : model_questions) {
-    EXPECT_EQ(out[q.first], "sat") << "model of round " << q.second;
-  }
-  EXPECT_GT(model_questions.size(), 20u);
+  oracle.check("z3");
+  EXPECT_GT(model_questions, 20u);
   EXPECT_GT(sat, 30);
   EXPECT_GT(unsat, 30);
 }
@@ -514,12 +482,6 @@ TEST(ArrQfAxOracle, LemmaInterpolantsHoldUnderRandomPartitions) {
   std::mt19937 rng(105);
   smt_oracle::Oracle oracle;
   std::vector<std::unique_ptr<Terms>> universes;
-  struct Question {
-    std::size_t a_implies = 0;
-    std::size_t b_refutes = 0;
-    std::string text;
-  };
-  std::vector<Question> questions;
   std::map<std::string, int> outcomes;
   for (int round = 0; round < 90; ++round) {
     universes.push_back(std::make_unique<Terms>());
@@ -597,16 +559,13 @@ TEST(ArrQfAxOracle, LemmaInterpolantsHoldUnderRandomPartitions) {
             b_facts.push_back(fact);
           }
         }
-        questions.push_back({oracle.add(m, a_facts), oracle.add(m, b_facts), itp->to_str()});
+        const std::size_t a_implies = oracle.add(m, a_facts);
+        oracle.expect(a_implies, false, "A implies " + itp->to_str());
+        oracle.expect(oracle.add(m, b_facts), false, "B refutes " + itp->to_str());
       }
     }
   }
-  const std::vector<std::string> out = oracle.run("z3");
-  ASSERT_EQ(out.size(), oracle.size()) << (out.empty() ? std::string() : out.back());
-  for (const Question& q : questions) {
-    EXPECT_EQ(out[q.a_implies], "unsat") << "A does not imply " << q.text;
-    EXPECT_EQ(out[q.b_refutes], "unsat") << "B is consistent with " << q.text;
-  }
+  oracle.check("z3");
   // Every atom of a read-over-write lemma shares its constants with the
   // read equality that concludes it, so under a partition of constants
   // such a lemma hardly ever splits into A-only and B-only atoms without a
@@ -625,7 +584,6 @@ TEST(ArrQfAxOracle, ModeOneWithTheManagersModelComputer) {
   std::mt19937 rng(1051);
   smt_oracle::Oracle oracle;
   std::vector<std::unique_ptr<Terms>> universes;
-  std::vector<std::pair<std::size_t, bool>> answers;
   for (int round = 0; round < 120; ++round) {
     universes.push_back(std::make_unique<Terms>());
     Terms& t = *universes.back();
@@ -636,24 +594,8 @@ TEST(ArrQfAxOracle, ModeOneWithTheManagersModelComputer) {
     zolt::DpllSolver engine(&cfg.dpll, &t.m);
     zolt::TheoryManager tm(&cfg.theory, &t.m, &engine, zolt::default_theory_solver_factory);
     engine.set_theory_manager(&tm);
-    std::map<const Term_*, int> var;
-    for (const Term_* a : p.atoms) {
-      int v = -1;
-      engine.make_proxy(a, &v);
-      var[a] = v;
-    }
-    for (const auto& c : p.clauses) {
-      std::vector<Lit> lits;
-      for (const auto& l : c) {
-        lits.push_back(zolt::dpll::mk_lit(var[l.first], !l.second));
-      }
-      engine.add_clause_inplace(lits);
-    }
-    answers.push_back({oracle.add(t.m, {{ax_formula(t.m, p), true}}), engine.solve()});
+    smt_oracle::load_clauses(engine, p.atoms, p.clauses);
+    oracle.expect(oracle.add(t.m, {{ax_formula(t.m, p), true}}), engine.solve(), "round " + std::to_string(round));
   }
-  const std::vector<std::string> out = oracle.run("z3");
-  ASSERT_EQ(out.size(), oracle.size());
-  for (std::size_t k = 0; k < answers.size(); ++k) {
-    EXPECT_EQ(out[answers[k].first], answers[k].second ? "sat" : "unsat") << "round " << k;
-  }
+  oracle.check("z3");
 }

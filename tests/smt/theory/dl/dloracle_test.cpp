@@ -4,6 +4,7 @@
 // model must satisfy every atom the engine assigned. The hook refuses to
 // install a solver under proofs.
 #include "smt/dpll/theory_test_util.h"
+#include "smt/theory/clause_problem.h"
 #include "smt/theory/euf/smt_oracle.h"
 
 #include "smt/dpll/dpllsolver.h"
@@ -20,7 +21,6 @@ namespace {
 using theory_test::Terms;
 using zolt::QNumber;
 using zolt::Term_;
-using zolt::dpll::Lit;
 
 // sum(coeffs[i] * x_i) rel k, rel being <= or =.
 struct DlAtom {
@@ -33,7 +33,7 @@ struct DlAtom {
 struct DlProblem {
   std::vector<const Term_*> vars;
   std::vector<DlAtom> atoms;
-  std::vector<std::vector<std::pair<std::size_t, bool>>> clauses;
+  smt_oracle::IndexClauses clauses;
 };
 
 // Mostly differences x - y and bounds on one variable; a few rows that are
@@ -80,28 +80,12 @@ DlProblem random_dl_problem(Terms& t, std::mt19937& rng, bool ints) {
     p.atoms.push_back(a);
   }
   const int nclauses = 6 + static_cast<int>(rng() % 14);
-  for (int c = 0; c < nclauses; ++c) {
-    std::vector<std::pair<std::size_t, bool>> cl;
-    const int len = 1 + static_cast<int>(rng() % 3);
-    for (int l = 0; l < len; ++l) {
-      cl.push_back({rng() % p.atoms.size(), rng() % 4 != 0});
-    }
-    p.clauses.push_back(cl);
-  }
+  smt_oracle::add_random_clauses(rng, p.atoms.size(), nclauses, &p.clauses, [](unsigned r) { return r % 4 != 0; });
   return p;
 }
 
 const Term_* dl_formula(zolt::TermManager& m, const DlProblem& p) {
-  const Term_* f = m.get_true_term();
-  for (const auto& cl : p.clauses) {
-    const Term_* c = m.get_false_term();
-    for (const auto& l : cl) {
-      const Term_* a = l.second ? p.atoms[l.first].term : m.make_not(p.atoms[l.first].term);
-      c = c == m.get_false_term() ? a : m.make_or(c, a);
-    }
-    f = f == m.get_true_term() ? c : m.make_and(f, c);
-  }
-  return f;
+  return smt_oracle::clause_formula(m, p.clauses, [&](std::size_t i) { return p.atoms[i].term; });
 }
 
 struct DlRun {
@@ -124,17 +108,8 @@ DlRun solve_dl_problem(Terms& t, const DlProblem& p, bool with_dl, bool ints, bo
   auto* la = dynamic_cast<zolt::LaSolverInterface*>(tm.solver(zolt::TheoryManager::LA));
   EXPECT_NE(la, nullptr);
   zolt::dl::Solver* dl = with_dl ? la->install_dl_solver() : nullptr;
-  std::vector<int> var(p.atoms.size());
-  for (std::size_t i = 0; i < p.atoms.size(); ++i) {
-    engine.make_proxy(p.atoms[i].term, &var[i]);
-  }
-  for (const auto& c : p.clauses) {
-    std::vector<Lit> lits;
-    for (const auto& l : c) {
-      lits.push_back(zolt::dpll::mk_lit(var[l.first], !l.second));
-    }
-    engine.add_clause_inplace(lits);
-  }
+  const std::vector<int> var =
+      smt_oracle::load_clauses(engine, p.atoms, p.clauses, [](const DlAtom& a) { return a.term; });
   run.answer = engine.solve();
   if (dl) {
     run.dl_conflicts = dl->graph().conflicts_;
@@ -158,10 +133,7 @@ DlRun solve_dl_problem(Terms& t, const DlProblem& p, bool with_dl, bool ints, bo
     if (engine.get_model_value(var[i]) == zolt::l_Undef) {
       continue;
     }
-    QNumber lhs(0L);
-    for (std::size_t j = 0; j < value.size(); ++j) {
-      lhs += QNumber(a.coeffs[j]) * value[j];
-    }
+    const QNumber lhs = smt_oracle::linear_sum(a.coeffs, value);
     const bool holds = a.is_eq ? lhs == QNumber(a.k) : lhs <= QNumber(a.k);
     EXPECT_EQ(holds, engine.get_model_value(var[i]) == zolt::l_True) << a.term->to_str();
   }
@@ -174,7 +146,6 @@ void compare_dl_problems(unsigned seed, bool ints, int rounds, uint64_t* conflic
   std::mt19937 rng(seed);
   smt_oracle::Oracle oracle;
   std::vector<std::unique_ptr<Terms>> universes;
-  std::vector<std::pair<std::size_t, bool>> answers;
   int sat = 0;
   for (int round = 0; round < rounds; ++round) {
     universes.push_back(std::make_unique<Terms>());
@@ -187,19 +158,12 @@ void compare_dl_problems(unsigned seed, bool ints, int rounds, uint64_t* conflic
     *conflicts += with.dl_conflicts;
     *lemmas += with.dl_lemmas;
     sat += with.answer ? 1 : 0;
-    answers.push_back({oracle.add(t.m, {{dl_formula(t.m, p), true}}), with.answer});
+    oracle.expect(oracle.add(t.m, {{dl_formula(t.m, p), true}}), with.answer, "round " + std::to_string(round));
   }
   EXPECT_GT(sat, rounds / 5);
   EXPECT_LT(sat, rounds * 4 / 5);
   for (const char* solver : {"z3", "cvc5"}) {
-    const std::vector<std::string> out = oracle.run(solver);
-    ASSERT_EQ(out.size(), oracle.size()) << solver << ": " << (out.empty() ? std::string() : out.back());
-    int agree = 0;
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-      EXPECT_EQ(out[answers[i].first], answers[i].second ? "sat" : "unsat") << solver << " round " << i;
-      agree += out[answers[i].first] == (answers[i].second ? "sat" : "unsat") ? 1 : 0;
-    }
-    EXPECT_EQ(agree, rounds) << solver;
+    EXPECT_EQ(oracle.check(solver), static_cast<std::size_t>(rounds)) << solver;
   }
 }
 

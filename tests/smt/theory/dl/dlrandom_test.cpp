@@ -183,7 +183,7 @@ TEST(DlRandom, SequencesAgreeWithBellmanFordFromScratch) {
           w.solver.get_lemma(lits);
           EXPECT_EQ(lits.size(), l.second.size());
           if (lemma_questions < 400) {
-            oracle.add(w.m, {{l.first, false}});
+            oracle.expect(oracle.add(w.m, {{l.first, false}}), false, "lemma " + std::to_string(lemma_questions));
             ++lemma_questions;
           }
         }
@@ -208,11 +208,7 @@ TEST(DlRandom, SequencesAgreeWithBellmanFordFromScratch) {
   EXPECT_GT(lemma_questions, 30u);
   EXPECT_GT(searches_total, 100u);
   for (const char* solver : {"z3", "cvc5"}) {
-    const std::vector<std::string> out = oracle.run(solver);
-    ASSERT_EQ(out.size(), oracle.size()) << solver << ": " << (out.empty() ? std::string() : out.back());
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      EXPECT_EQ(out[i], "unsat") << solver << " lemma " << i;
-    }
+    oracle.check(solver);
   }
 }
 

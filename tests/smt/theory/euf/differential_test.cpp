@@ -96,15 +96,9 @@ std::string show(const std::vector<DiffLit>& lits) {
   return out;
 }
 
-struct Expect {
-  std::size_t index;
-  bool sat;
-  std::string what;
-};
-
 // Runs one random session; queues oracle questions with the answers the
 // closure gave. Returns the number of checks made.
-std::size_t run_session(unsigned seed, smt_oracle::Oracle& oracle, std::vector<Expect>& expects) {
+std::size_t run_session(unsigned seed, smt_oracle::Oracle& oracle) {
   DiffRun r(seed, seed % 4 == 1);
   TermManager& m = r.v.m;
   Solver s(&m);
@@ -144,7 +138,7 @@ std::size_t run_session(unsigned seed, smt_oracle::Oracle& oracle, std::vector<E
     return NaiveClosure(m, as);
   };
   auto ask = [&](const std::vector<DiffLit>& lits, bool sat, const std::string& what) {
-    expects.push_back({oracle.add(m, lits), sat, where + ": " + what});
+    oracle.expect(oracle.add(m, lits), sat, where + ": " + what);
   };
 
   for (int step = 0; step < 40; ++step) {
@@ -303,16 +297,11 @@ std::size_t run_session(unsigned seed, smt_oracle::Oracle& oracle, std::vector<E
 void run_differential(unsigned first_seed, unsigned seeds, const std::string& solver) {
   std::size_t checks = 0;
   smt_oracle::Oracle oracle;
-  std::vector<Expect> expects;
   for (unsigned seed = first_seed; seed < first_seed + seeds; ++seed) {
-    checks += run_session(seed, oracle, expects);
+    checks += run_session(seed, oracle);
   }
   EXPECT_GT(checks, 100u);
-  std::vector<std::string> answers = oracle.run(solver);
-  ASSERT_EQ(answers.size(), oracle.size()) << solver << " failed: " << (answers.empty() ? "" : answers.back());
-  for (const Expect& e : expects) {
-    EXPECT_EQ(answers[e.index], e.sat ? "sat" : "unsat") << e.what;
-  }
+  oracle.check(solver);
 }
 
 TEST(EufDifferentialTest, RandomSessionsAgreeWithBruteForceAndZ3) { run_differential(1, 40, "z3"); }

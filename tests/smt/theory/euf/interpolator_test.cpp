@@ -578,14 +578,8 @@ void itp_symbols(TermManager& m, const Term_* t, std::set<const Symbol*>& out) {
   }
 }
 
-struct ItpQuestion {
-  std::size_t index;
-  std::string what;
-};
-
 TEST(EufInterpolator, RandomConflictsAndPartitionsCheckedByZ3) {
   smt_oracle::Oracle oracle;
-  std::vector<ItpQuestion> questions;
   std::vector<std::unique_ptr<ItpRun>> runs;
   std::size_t interpolants = 0, splits = 0, not_equalities = 0;
   for (unsigned seed = 0; seed < 400; ++seed) {
@@ -672,8 +666,8 @@ TEST(EufInterpolator, RandomConflictsAndPartitionsCheckedByZ3) {
       a_not_i.push_back({I, false});
       std::vector<ItpLit> b_and_i = B;
       b_and_i.push_back({I, true});
-      questions.push_back({oracle.add(m, a_not_i), where + ": A and not I, I = " + I->to_str()});
-      questions.push_back({oracle.add(m, b_and_i), where + ": B and I, I = " + I->to_str()});
+      oracle.expect(oracle.add(m, a_not_i), false, where + ": A and not I, I = " + I->to_str());
+      oracle.expect(oracle.add(m, b_and_i), false, where + ": B and I, I = " + I->to_str());
       continue;
     }
     itp::EqItpMap map(&m);
@@ -710,7 +704,7 @@ TEST(EufInterpolator, RandomConflictsAndPartitionsCheckedByZ3) {
     for (EqProof* half : {pa.get(), pb.get()}) {
       const bool a_half = half == pa.get();
       std::vector<ItpLit> half_lits = itp_conflict_lits(ip, half);
-      questions.push_back({oracle.add(m, half_lits), where + ": split half"});
+      oracle.expect(oracle.add(m, half_lits), false, where + ": split half");
       const Term_* atom = static_cast<EqNeq*>(half)->atom;
       const int st = cl.classify_atom(atom);
       EXPECT_TRUE(a_half ? cl.is_A_colorable(st) : cl.is_B_colorable(st)) << where;
@@ -727,17 +721,13 @@ TEST(EufInterpolator, RandomConflictsAndPartitionsCheckedByZ3) {
       }
       ha.push_back({I, false});
       hb.push_back({I, true});
-      questions.push_back({oracle.add(m, ha), where + ": half's A and not I, I = " + I->to_str()});
-      questions.push_back({oracle.add(m, hb), where + ": half's B and I, I = " + I->to_str()});
+      oracle.expect(oracle.add(m, ha), false, where + ": half's A and not I, I = " + I->to_str());
+      oracle.expect(oracle.add(m, hb), false, where + ": half's B and I, I = " + I->to_str());
     }
   }
   EXPECT_GT(interpolants, 100u);
   EXPECT_GT(splits, 5u);
-  std::vector<std::string> answers = oracle.run();
-  ASSERT_EQ(answers.size(), oracle.size()) << (answers.empty() ? std::string() : answers.back());
-  for (const ItpQuestion& q : questions) {
-    EXPECT_EQ(answers[q.index], "unsat") << q.what;
-  }
+  oracle.check();
   std::cout << interpolants << " interpolants, " << splits << " splits, " << not_equalities
             << " mixed atoms that are no equality\n";
 }

@@ -6,6 +6,7 @@
 // every refutation replays, as made and compacted, with its records.
 #include "smt/dpll/proof_checker.h"
 #include "smt/dpll/theory_test_util.h"
+#include "smt/theory/clause_problem.h"
 #include "smt/theory/euf/smt_oracle.h"
 
 #include "smt/dpll/dpllsolver.h"
@@ -19,7 +20,6 @@
 #include <random>
 
 using namespace theory_test;
-using zolt::dpll::Lit;
 
 namespace {
 
@@ -30,7 +30,7 @@ typedef zolt::EufSolverInterface ModelledEuf;
 struct UfProblem {
   std::vector<const Term_*> terms;  // every U-sorted term
   std::vector<const Term_*> atoms;  // every atom the engine sees
-  std::vector<std::vector<std::pair<const Term_*, bool>>> clauses;
+  smt_oracle::TermClauses clauses;
   // ite term -> (condition, then, else)
   std::map<const Term_*, std::array<const Term_*, 3>> ites;
 };
@@ -121,25 +121,12 @@ UfProblem random_uf_problem(Terms& t, std::mt19937& rng) {
 
 // The problem as one formula for the oracle (the defining clauses of the
 // if-then-else terms hold in every reading of them).
-const Term_* uf_formula(TermManager& m, const UfProblem& p) {
-  const Term_* f = m.get_true_term();
-  for (std::size_t i = 0; i < p.clauses.size(); ++i) {
-    const Term_* c = m.get_false_term();
-    for (const auto& l : p.clauses[i]) {
-      const Term_* a = l.second ? l.first : m.make_not(l.first);
-      c = c == m.get_false_term() ? a : m.make_or(c, a);
-    }
-    f = f == m.get_true_term() ? c : m.make_and(f, c);
-  }
-  return f;
-}
+const Term_* uf_formula(TermManager& m, const UfProblem& p) { return smt_oracle::clause_formula(m, p.clauses); }
 
 TEST(EufQfUfOracle, RandomProblemsAgreeWithZ3AndModelsHold) {
   std::mt19937 rng(96);
   smt_oracle::Oracle oracle;
   std::vector<std::unique_ptr<Terms>> universes;
-  std::vector<std::pair<std::size_t, bool>> answers;  // question, expected sat
-  std::vector<std::size_t> model_questions;
   int sat = 0, unsat = 0;
   std::size_t lemmas = 0;
   const int rounds = 240;
@@ -171,21 +158,9 @@ TEST(EufQfUfOracle, RandomProblemsAgreeWithZ3AndModelsHold) {
     zolt::TheoryManager tm(&cfg.theory, &t.m, &engine, factory);
     engine.set_theory_manager(&tm);
 
-    std::map<const Term_*, int> var;
-    for (const Term_* a : p.atoms) {
-      int v = -1;
-      engine.make_proxy(a, &v);
-      var[a] = v;
-    }
-    for (const auto& c : p.clauses) {
-      std::vector<Lit> lits;
-      for (const auto& l : c) {
-        lits.push_back(zolt::dpll::mk_lit(var[l.first], !l.second));
-      }
-      engine.add_clause_inplace(lits);
-    }
+    const std::map<const Term_*, int> var = smt_oracle::load_clauses(engine, p.atoms, p.clauses);
     const bool got = engine.solve();
-    answers.push_back({oracle.add(t.m, {{uf_formula(t.m, p), true}}), got});
+    oracle.expect(oracle.add(t.m, {{uf_formula(t.m, p), true}}), got, "round " + std::to_string(round));
     lemmas += std::stoul(euf->get_stats().size() > 7 ? euf->get_stats()[7].second : "0");
     if (!got) {
       ++unsat;
@@ -268,16 +243,9 @@ TEST(EufQfUfOracle, RandomProblemsAgreeWithZ3AndModelsHold) {
         model.push_back({a, truth(a)});
       }
     }
-    model_questions.push_back(oracle.add(t.m, model));
+    oracle.expect(oracle.add(t.m, model), true, "model of round " + std::to_string(round));
   }
-  const std::vector<std::string> out = oracle.run("z3");
-  ASSERT_EQ(out.size(), oracle.size()) << (out.empty() ? std::string() : out.back());
-  for (std::size_t i = 0; i < answers.size(); ++i) {
-    EXPECT_EQ(out[answers[i].first], answers[i].second ? "sat" : "unsat") << "round " << i;
-  }
-  for (std::size_t q : model_questions) {
-    EXPECT_EQ(out[q], "sat") << "model question " << q;
-  }
+  oracle.check("z3");
   EXPECT_GT(sat, 30);
   EXPECT_GT(unsat, 30);
   EXPECT_GT(lemmas, 0u);

@@ -1,13 +1,15 @@
 // Test oracle shared by the SMT theory tests: conjunctions of literals
 // written as one SMT-LIB 2 script (each in its own push/pop scope, printed
 // with the solver's own term printer) and answered by z3 or cvc5 in one
-// process.
+// process, each answer compared with the one expected of it.
 #ifndef TELD_TESTS_SMT_EUF_SMT_ORACLE_H
 #define TELD_TESTS_SMT_EUF_SMT_ORACLE_H
 
 #include "smt/smtlib/smtlibtermprinter.h"
 #include "smt/solver_process.h"
 #include "smt/terms/termmanager.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,29 @@ class Oracle {
     return count_++;
   }
 
+  // The answer question must get from check(), "sat" or "unsat"; label
+  // names it in a failure.
+  void expect(std::size_t question, bool sat, std::string label) {
+    expected_.push_back({question, sat ? "sat" : "unsat", std::move(label)});
+  }
+
+  // Runs the solver (see run()) and expects every expected answer of it;
+  // the number of questions answered as expected.
+  std::size_t check(const std::string& solver = "z3") const {
+    const std::vector<std::string> out = run(solver);
+    if (out.size() != size()) {
+      ADD_FAILURE() << solver << " answered " << out.size() << " of " << size()
+                    << " questions: " << (out.empty() ? std::string() : out.back());
+      return 0;
+    }
+    std::size_t agree = 0;
+    for (const Expected& e : expected_) {
+      EXPECT_EQ(out[e.question], e.answer) << solver << ", " << e.label;
+      agree += out[e.question] == e.answer ? 1 : 0;
+    }
+    return agree;
+  }
+
   std::size_t size() const { return count_; }
   const std::string& script() const { return script_; }
 
@@ -59,7 +84,13 @@ class Oracle {
   }
 
  private:
+  struct Expected {
+    std::size_t question;
+    std::string answer;
+    std::string label;
+  };
   std::string script_;
+  std::vector<Expected> expected_;
   std::size_t count_ = 0;
 };
 

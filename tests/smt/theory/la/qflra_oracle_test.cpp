@@ -5,6 +5,7 @@
 // replays, as made and compacted, with its records.
 #include "smt/dpll/proof_checker.h"
 #include "smt/dpll/theory_test_util.h"
+#include "smt/theory/clause_problem.h"
 #include "smt/theory/euf/smt_oracle.h"
 
 #include "smt/dpll/dpllsolver.h"
@@ -18,7 +19,6 @@
 
 using namespace theory_test;
 using zolt::QNumber;
-using zolt::dpll::Lit;
 
 namespace {
 
@@ -33,7 +33,7 @@ struct LraAtom {
 struct LraProblem {
   std::vector<const Term_*> vars;
   std::vector<LraAtom> atoms;
-  std::vector<std::vector<std::pair<std::size_t, bool>>> clauses;
+  smt_oracle::IndexClauses clauses;
 };
 
 LraProblem random_lra_problem(Terms& t, std::mt19937& rng, bool only_eqs) {
@@ -79,36 +79,18 @@ LraProblem random_lra_problem(Terms& t, std::mt19937& rng, bool only_eqs) {
     p.atoms.push_back(a);
   }
   const int nclauses = 3 + static_cast<int>(rng() % 8);
-  for (int i = 0; i < nclauses; ++i) {
-    std::vector<std::pair<std::size_t, bool>> c;
-    const int len = 1 + static_cast<int>(rng() % 3);
-    for (int j = 0; j < len; ++j) {
-      c.push_back({rng() % p.atoms.size(), rng() % 2 == 0});
-    }
-    p.clauses.push_back(c);
-  }
+  smt_oracle::add_random_clauses(rng, p.atoms.size(), nclauses, &p.clauses, [](unsigned r) { return r % 2 == 0; });
   return p;
 }
 
 std::vector<smt_oracle::Lit> lra_formula(TermManager& m, const LraProblem& p) {
-  const Term_* f = m.get_true_term();
-  for (const auto& cl : p.clauses) {
-    const Term_* c = m.get_false_term();
-    for (const auto& l : cl) {
-      const Term_* a = l.second ? p.atoms[l.first].term : m.make_not(p.atoms[l.first].term);
-      c = c == m.get_false_term() ? a : m.make_or(c, a);
-    }
-    f = f == m.get_true_term() ? c : m.make_and(f, c);
-  }
-  return {{f, true}};
+  return {{smt_oracle::clause_formula(m, p.clauses, [&](std::size_t i) { return p.atoms[i].term; }), true}};
 }
 
 TEST(LaQfLraOracle, RandomProblemsAgreeWithZ3AndModelsHold) {
   std::mt19937 rng(98);
   smt_oracle::Oracle oracle;
   std::vector<std::unique_ptr<Terms>> universes;
-  std::vector<std::pair<std::size_t, bool>> answers;
-  std::vector<std::size_t> model_questions;
   int sat = 0, unsat = 0;
   unsigned long splits = 0;
   int fragment_rounds = 0;
@@ -134,21 +116,12 @@ TEST(LaQfLraOracle, RandomProblemsAgreeWithZ3AndModelsHold) {
     ASSERT_NE(la, nullptr);
     ASSERT_TRUE(tm.enabled(zolt::TheoryManager::LA));
 
-    std::vector<int> var(p.atoms.size());
-    for (std::size_t i = 0; i < p.atoms.size(); ++i) {
-      engine.make_proxy(p.atoms[i].term, &var[i]);
-    }
-    for (const auto& c : p.clauses) {
-      std::vector<Lit> lits;
-      for (const auto& l : c) {
-        lits.push_back(zolt::dpll::mk_lit(var[l.first], !l.second));
-      }
-      engine.add_clause_inplace(lits);
-    }
+    const std::vector<int> var =
+        smt_oracle::load_clauses(engine, p.atoms, p.clauses, [](const LraAtom& a) { return a.term; });
     const bool got = engine.solve();
     splits += std::stoul(la->get_stats()[0].second);
     fragment_rounds += la->euf_fragment ? 1 : 0;
-    answers.push_back({oracle.add(t.m, lra_formula(t.m, p)), got});
+    oracle.expect(oracle.add(t.m, lra_formula(t.m, p)), got, "round " + std::to_string(round));
     if (!got) {
       ++unsat;
       if (cfg.proof_generation) {
@@ -186,23 +159,13 @@ TEST(LaQfLraOracle, RandomProblemsAgreeWithZ3AndModelsHold) {
       if (engine.get_model_value(var[i]) == zolt::l_Undef) {
         continue;
       }
-      QNumber lhs(0);
-      for (std::size_t j = 0; j < value.size(); ++j) {
-        lhs += a.coeffs[j] * value[j];
-      }
+      const QNumber lhs = smt_oracle::linear_sum(a.coeffs, value);
       const bool holds = a.is_eq ? lhs == a.k : lhs <= a.k;
       EXPECT_EQ(holds, engine.get_model_value(var[i]) == zolt::l_True) << a.term->to_str() << " round " << round;
     }
-    model_questions.push_back(oracle.add(t.m, model));
+    oracle.expect(oracle.add(t.m, model), true, "model of round " + std::to_string(round));
   }
-  const std::vector<std::string> out = oracle.run("z3");
-  ASSERT_EQ(out.size(), oracle.size()) << (out.empty() ? std::string() : out.back());
-  for (std::size_t i = 0; i < answers.size(); ++i) {
-    EXPECT_EQ(out[answers[i].first], answers[i].second ? "sat" : "unsat") << "round " << i;
-  }
-  for (std::size_t q : model_questions) {
-    EXPECT_EQ(out[q], "sat") << "model question " << q;
-  }
+  oracle.check("z3");
   EXPECT_GT(sat, 30);
   EXPECT_GT(unsat, 30);
   EXPECT_GT(splits, 0u);

@@ -69,7 +69,17 @@ struct Problem {
   std::vector<int> pushed;
 };
 
-inline std::string smt_num(const QNumber& q) {
+// SMT-LIB 2 text of a term for the oracle, numbers written as reals (3.0)
+// or, over the integers, as integers (3), with floor as to_int and a
+// congruence s = r (mod k) as (= (mod (- s r) k) 0).
+inline std::string smt_num(const QNumber& q, bool integers = false) {
+  if (integers) {
+    const bool neg = q.sign() < 0;
+    const QNumber a = abs(q);
+    std::string t = a.is_integer() ? a.to_str()
+                                   : std::string("(/ ").append(a.get_num().to_str()) + " " + a.get_den().to_str() + ")";
+    return neg ? std::string("(- ").append(t) + ")" : t;
+  }
   std::string t = q.to_str();
   const bool neg = !t.empty() && t[0] == '-';
   if (neg) {
@@ -82,10 +92,10 @@ inline std::string smt_num(const QNumber& q) {
   return neg ? std::string("(- ").append(r) + ")" : r;
 }
 
-inline std::string smt_text(TermManager& m, const Term_* t) {
+inline std::string smt_text(TermManager& m, const Term_* t, bool integers = false) {
   QNumber q;
   if (m.is_number(t->get_symbol(), &q)) {
-    return smt_num(q);
+    return smt_num(q, integers);
   }
   if (t == m.get_true_term()) {
     return "true";
@@ -95,6 +105,11 @@ inline std::string smt_text(TermManager& m, const Term_* t) {
   }
   if (t->get_arity() == 0) {
     return t->get_symbol()->get_name();
+  }
+  QNumber k;
+  if (integers && m.is_int_modular_congruence(t->get_symbol(), &k)) {
+    return std::string("(= (mod (- ").append(smt_text(m, t->get_child(0), true)) + " " +
+           smt_text(m, t->get_child(1), true) + ") " + smt_num(k, true) + ") 0)";
   }
   const char* op = "?";
   switch (m.get_tag(t->get_symbol())) {
@@ -120,12 +135,15 @@ inline std::string smt_text(TermManager& m, const Term_* t) {
     case SymbolTag::OR:
       op = "or";
       break;
+    case SymbolTag::FLOOR:
+      op = "to_int";
+      break;
     default:
       break;
   }
   std::string r = std::string("(").append(op);
   for (const Term_* a : *t) {
-    r.append(" ").append(smt_text(m, a));
+    r.append(" ").append(smt_text(m, a, integers));
   }
   return r + ")";
 }

@@ -515,85 +515,6 @@ TEST_F(LazItp, DebugDump) {
   proof::release(pr);
 }
 
-// SMT-LIB 2 text over the integers: floor as to_int, a congruence
-// s = r (mod k) as (= (mod (- s r) k) 0).
-std::string lazitp_num(const QNumber& q) {
-  const bool neg = q.sign() < 0;
-  const QNumber a = abs(q);
-  std::string t =
-      a.is_integer() ? a.to_str() : std::string("(/ ").append(a.get_num().to_str()) + " " + a.get_den().to_str() + ")";
-  return neg ? std::string("(- ").append(t) + ")" : t;
-}
-
-std::string lazitp_text(TermManager& m, const Term_* t) {
-  QNumber q;
-  if (m.is_number(t->get_symbol(), &q)) {
-    return lazitp_num(q);
-  }
-  if (t == m.get_true_term()) {
-    return "true";
-  }
-  if (t == m.get_false_term()) {
-    return "false";
-  }
-  if (t->get_arity() == 0) {
-    return t->get_symbol()->get_name();
-  }
-  QNumber k;
-  if (m.is_int_modular_congruence(t->get_symbol(), &k)) {
-    return std::string("(= (mod (- ").append(lazitp_text(m, t->get_child(0))) + " " + lazitp_text(m, t->get_child(1)) +
-           ") " + lazitp_num(k) + ") 0)";
-  }
-  const char* op = "?";
-  switch (m.get_tag(t->get_symbol())) {
-    case SymbolTag::PLUS:
-      op = "+";
-      break;
-    case SymbolTag::TIMES:
-      op = "*";
-      break;
-    case SymbolTag::LEQ:
-      op = "<=";
-      break;
-    case SymbolTag::EQ:
-    case SymbolTag::IFF:
-      op = "=";
-      break;
-    case SymbolTag::NOT:
-      op = "not";
-      break;
-    case SymbolTag::AND:
-      op = "and";
-      break;
-    case SymbolTag::OR:
-      op = "or";
-      break;
-    case SymbolTag::FLOOR:
-      op = "to_int";
-      break;
-    default:
-      break;
-  }
-  std::string r = std::string("(").append(op);
-  for (const Term_* a : *t) {
-    r.append(" ").append(lazitp_text(m, a));
-  }
-  return r + ")";
-}
-
-void lazitp_constants(TermManager& m, const Term_* t, std::set<const Term_*>& out) {
-  QNumber q;
-  if (t->get_arity() == 0) {
-    if (!m.is_number(t->get_symbol(), &q) && t != m.get_true_term() && t != m.get_false_term()) {
-      out.insert(t);
-    }
-    return;
-  }
-  for (const Term_* a : *t) {
-    lazitp_constants(m, a, out);
-  }
-}
-
 // Random integer conjunctions over variables of A, of B and shared, with
 // coefficients that need integer reasoning (tightening, equality
 // substitution, branch and bound); each refutation's interpolant, with
@@ -738,15 +659,15 @@ TEST(LazItpOracle, RandomConflictsAgreeWithZ3) {
     for (const auto& [a, side] : atoms) {
       if (side == 0) {
         cl.add_A_atom(a);
-        a_text = std::string("(and ").append(a_text) + " " + lazitp_text(m, a) + ")";
+        a_text = std::string("(and ").append(a_text) + " " + itp_test::smt_text(m, a, true) + ")";
       } else {
         cl.add_B_atom(a);
-        b_text = std::string("(and ").append(b_text) + " " + lazitp_text(m, a) + ")";
+        b_text = std::string("(and ").append(b_text) + " " + itp_test::smt_text(m, a, true) + ")";
       }
     }
     std::set<const Term_*> a_consts, b_consts;
     for (const auto& [a, side] : atoms) {
-      lazitp_constants(m, a, side == 0 ? a_consts : b_consts);
+      itp_test::constants_of(m, a, side == 0 ? a_consts : b_consts);
     }
     const Term_* itp = nullptr;
     try {
@@ -763,13 +684,13 @@ TEST(LazItpOracle, RandomConflictsAgreeWithZ3) {
     }
     ASSERT_NE(itp, nullptr);
     floors += has_tag(m, itp, SymbolTag::FLOOR) ? 1 : 0;
-    congruences += lazitp_text(m, itp).find("mod") != std::string::npos ? 1 : 0;
+    congruences += itp_test::smt_text(m, itp, true).find("mod") != std::string::npos ? 1 : 0;
     std::set<const Term_*> ic;
-    lazitp_constants(m, itp, ic);
+    itp_test::constants_of(m, itp, ic);
     for (const Term_* v : ic) {
       EXPECT_TRUE(a_consts.count(v) && b_consts.count(v)) << "round " << round << ": " << v->to_str();
     }
-    const std::string it = lazitp_text(m, itp);
+    const std::string it = itp_test::smt_text(m, itp, true);
     std::string decls;
     for (const Term_* v : vars) {
       decls.append("(declare-fun ").append(v->get_symbol()->get_name()).append(" () Int)\n");

@@ -8,6 +8,7 @@
 // elimination, need not end on an unbounded lattice): it then counts as no
 // answer, never as a wrong one.
 #include "smt/dpll/theory_test_util.h"
+#include "smt/theory/clause_problem.h"
 #include "smt/theory/euf/smt_oracle.h"
 
 #include "smt/dpll/dpllsolver.h"
@@ -20,7 +21,6 @@
 
 using namespace theory_test;
 using zolt::QNumber;
-using zolt::dpll::Lit;
 
 namespace {
 
@@ -35,8 +35,7 @@ struct LiaAtom {
 struct LiaProblem {
   std::vector<const Term_*> vars;
   std::vector<LiaAtom> atoms;
-  // Clauses over atom indices with their polarity.
-  std::vector<std::vector<std::pair<std::size_t, bool>>> clauses;
+  smt_oracle::IndexClauses clauses;
 };
 
 class LiaBuilder {
@@ -79,13 +78,8 @@ class LiaBuilder {
 
   // A few random clauses over the atoms so far.
   void random_clauses(int n) {
-    for (int i = 0; i < n && !p.atoms.empty(); ++i) {
-      std::vector<std::pair<std::size_t, bool>> c;
-      const int len = 1 + static_cast<int>(rng_() % 3);
-      for (int j = 0; j < len; ++j) {
-        c.push_back({rng_() % p.atoms.size(), rng_() % 3 != 0});
-      }
-      p.clauses.push_back(c);
+    if (!p.atoms.empty()) {
+      smt_oracle::add_random_clauses(rng_, p.atoms.size(), n, &p.clauses, [](unsigned r) { return r % 3 != 0; });
     }
   }
 
@@ -171,16 +165,7 @@ LiaProblem unbounded_lattice(Terms& t, std::mt19937& rng) {
 }
 
 std::vector<smt_oracle::Lit> lia_formula(TermManager& m, const LiaProblem& p) {
-  const Term_* f = m.get_true_term();
-  for (const auto& cl : p.clauses) {
-    const Term_* c = m.get_false_term();
-    for (const auto& l : cl) {
-      const Term_* a = l.second ? p.atoms[l.first].term : m.make_not(p.atoms[l.first].term);
-      c = c == m.get_false_term() ? a : m.make_or(c, a);
-    }
-    f = f == m.get_true_term() ? c : m.make_and(f, c);
-  }
-  return {{f, true}};
+  return {{smt_oracle::clause_formula(m, p.clauses, [&](std::size_t i) { return p.atoms[i].term; }), true}};
 }
 
 // Stops a search that has run past its budget.
@@ -203,8 +188,6 @@ TEST(LiaQfLiaOracle, FamiliesAgreeWithZ3UnderEveryIntegerOption) {
   std::mt19937 rng(102);
   smt_oracle::Oracle oracle;
   std::vector<std::unique_ptr<Terms>> universes;
-  std::vector<std::pair<std::size_t, bool>> answers;
-  std::vector<std::size_t> model_questions;
   int sat = 0, unsat = 0, stopped = 0;
   unsigned long bb_lemmas = 0, ext_lemmas = 0, eq_conflicts = 0;
   unsigned long ibb_calls = 0, ibb_decided = 0, ibb_models = 0;
@@ -235,17 +218,8 @@ TEST(LiaQfLiaOracle, FamiliesAgreeWithZ3UnderEveryIntegerOption) {
     auto* la = dynamic_cast<zolt::LaSolverInterface*>(tm.solver(zolt::TheoryManager::LA));
     ASSERT_NE(la, nullptr);
 
-    std::vector<int> var(p.atoms.size());
-    for (std::size_t i = 0; i < p.atoms.size(); ++i) {
-      engine.make_proxy(p.atoms[i].term, &var[i]);
-    }
-    for (const auto& c : p.clauses) {
-      std::vector<Lit> lits;
-      for (const auto& l : c) {
-        lits.push_back(zolt::dpll::mk_lit(var[l.first], !l.second));
-      }
-      engine.add_clause_inplace(lits);
-    }
+    const std::vector<int> var =
+        smt_oracle::load_clauses(engine, p.atoms, p.clauses, [](const LiaAtom& a) { return a.term; });
     bool got = false;
     try {
       got = engine.solve();
@@ -261,7 +235,7 @@ TEST(LiaQfLiaOracle, FamiliesAgreeWithZ3UnderEveryIntegerOption) {
       ibb_decided += la->laz_solver->num_internal_bb_conflicts;
       ibb_models += got && la->laz_solver->integral_state >= 3 ? 1 : 0;
     }
-    answers.push_back({oracle.add(t.m, lia_formula(t.m, p)), got});
+    oracle.expect(oracle.add(t.m, lia_formula(t.m, p)), got, "round " + std::to_string(round));
     if (!got) {
       ++unsat;
       if (cfg.proof_generation) {
@@ -288,23 +262,13 @@ TEST(LiaQfLiaOracle, FamiliesAgreeWithZ3UnderEveryIntegerOption) {
       if (engine.get_model_value(var[i]) == zolt::l_Undef) {
         continue;
       }
-      QNumber lhs(0);
-      for (std::size_t j = 0; j < value.size(); ++j) {
-        lhs += QNumber(a.coeffs[j]) * value[j];
-      }
+      const QNumber lhs = smt_oracle::linear_sum(a.coeffs, value);
       const bool holds = a.rel == 0 ? lhs <= QNumber(a.k) : a.rel == 1 ? lhs == QNumber(a.k) : QNumber(a.k) <= lhs;
       EXPECT_EQ(holds, engine.get_model_value(var[i]) == zolt::l_True) << a.term->to_str() << " round " << round;
     }
-    model_questions.push_back(oracle.add(t.m, model));
+    oracle.expect(oracle.add(t.m, model), true, "model of round " + std::to_string(round));
   }
-  const std::vector<std::string> out = oracle.run("z3");
-  ASSERT_EQ(out.size(), oracle.size()) << (out.empty() ? std::string() : out.back());
-  for (std::size_t i = 0; i < answers.size(); ++i) {
-    EXPECT_EQ(out[answers[i].first], answers[i].second ? "sat" : "unsat") << "answer " << i;
-  }
-  for (std::size_t q : model_questions) {
-    EXPECT_EQ(out[q], "sat") << "model question " << q;
-  }
+  oracle.check("z3");
   EXPECT_GT(sat, 40);
   EXPECT_GT(unsat, 40);
   EXPECT_LT(stopped, rounds / 10);

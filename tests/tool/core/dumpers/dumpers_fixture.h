@@ -29,7 +29,7 @@
 #include "tool/core/dumpers/TraceTeldXml.h"
 #include "tool/core/teld_spec_fixture.h"
 #include "tool/shell/teldCmd.h"
-#include "teld_test_files.h"
+#include "teld_test_logged.h"
 #include "teld_test_tmpdir.h"
 
 class DumpersTest : public ::testing::Test {
@@ -109,49 +109,37 @@ class DumpersTest : public ::testing::Test {
       opts->regexp = static_cast<regex_t*>(MMalloc(sizeof(regex_t)));
       EXPECT_EQ(regcomp(opts->regexp, visible, REG_EXTENDED | REG_NOSUB), 0);
     }
-    std::FILE* file = std::tmpfile();
-    TraceOpt_set_output_stream(opts, file);
+    TeldCapture printed;
+    TraceOpt_set_output_stream(opts, printed.file());
     TraceOpt_set_show_defines(opts, defines);
     TraceOpt_set_hiding_prefix(opts, "__");
     TraceOpt_set_from_here(opts, from);
     TraceOpt_set_to_here(opts, to);
     EXPECT_EQ(TraceMgr_execute_plugin(mgr, opts, plugin, index), 0) << w.errors();
     TraceOpt_destroy(opts);
-    std::string text = read_file(file);
-    std::fclose(file);
-    return text;
+    return printed.text();
   }
-
-  static std::string read_file(std::FILE* file) { return teld_read_back(file); }
 
   // What body printed on the shell's output stream.
   template <typename Body>
   std::string shell_output(Body&& body) {
-    std::FILE* file = std::tmpfile();
-    std::FILE* held = StreamMgr_reset_output_stream(w.streams);
-    StreamMgr_set_output_stream(w.streams, file);
+    TeldStreamCapture out(TeldStreamCapture::output_of(w.streams));
     body();
-    StreamMgr_reset_output_stream(w.streams);
-    StreamMgr_set_output_stream(w.streams, held);
-    std::string text = read_file(file);
-    std::fclose(file);
-    return text;
+    return out.text();
   }
 
   // What body printed on the process's standard output.
   template <typename Body>
   static std::string process_output(Body&& body) {
     std::fflush(stdout);
-    std::FILE* file = std::tmpfile();
+    TeldCapture printed;
     const int saved = dup(fileno(stdout));
-    dup2(fileno(file), fileno(stdout));
+    dup2(fileno(printed.file()), fileno(stdout));
     body();
     std::fflush(stdout);
     dup2(saved, fileno(stdout));
     close(saved);
-    std::string text = read_file(file);
-    std::fclose(file);
-    return text;
+    return printed.text();
   }
 
   static std::string schema() { return std::string(TELD_SOURCE_DIR) + "/src/tool/core/dumpers/TeldOutput.xsd"; }

@@ -104,10 +104,7 @@ TEST_F(TeldOutputMgrTest, BufferReportsABlockThatWasNotWritten) {
   EXPECT_EQ(crr_xmlFileWrite(read_only, data, 4), -1);
   EXPECT_EQ(crr_xmlFileWrite(read_only, data, 0), 0);
   std::fclose(read_only);
-  std::FILE* tmp = std::tmpfile();
-  EXPECT_EQ(crr_xmlFileWrite(tmp, data, 4), 4);
-  EXPECT_EQ(read_file(tmp), "<a/>");
-  std::fclose(tmp);
+  EXPECT_EQ(teld_written_text([&](std::FILE* f) { EXPECT_EQ(crr_xmlFileWrite(f, data, 4), 4); }), "<a/>");
 }
 
 TEST_F(TeldOutputMgrTest, SchemaRefusesWhatTheReportsNeverWrite) {

@@ -279,14 +279,14 @@ TEST_F(TraceTeldTest, DetachedOutputPrintsNothingAndStaysDetached) {
 
 TEST_F(TraceTeldTest, VerbosityThreeLogsEverySymbolAndWhyItWasSkipped) {
   trace({{0, false, false, false}, {0, false, true, false}});
-  std::FILE* log = std::tmpfile();
-  Logger_ptr logger = Logger_create(log);
+  TeldCapture log;
+  Logger_ptr logger = Logger_create(log.give());  // closed with the logger
   void* held = MarvoEnv_remove_value(w.env, TELD_LOGGER_KEY);
   MarvoEnv_set_value(w.env, TELD_LOGGER_KEY, logger);
   set_verbose_level(w.opts, 3);
   print(plugin(TELD_TRACE_CHANGES_ONLY_PLUGIN_KEY), 0, false, 0, 0, "^[xyp]|go$");
   set_verbose_level(w.opts, 0);
-  const std::string text = read_file(log);
+  const std::string text = log.text();
   MarvoEnv_remove_value(w.env, TELD_LOGGER_KEY);
   MarvoEnv_set_value(w.env, TELD_LOGGER_KEY, held);
   Logger_destroy(logger);

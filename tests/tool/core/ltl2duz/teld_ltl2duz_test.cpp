@@ -14,6 +14,7 @@
 #include "checker/core/mc/mc_fixture.h"
 #include "checker/core/parser/parser_int.h"
 #include "tool/core/ltl2duz/TeldLtl2Duz.h"
+#include "teld_test_capture.h"
 #include "tool/core/teld_spec_fixture.h"
 #include "tool/core/utils/TeldSymbTable.h"
 
@@ -76,14 +77,9 @@ class TeldLtl2DuzTest : public McTest {
           f, [&](int k, node_ptr l, node_ptr r) { return w.op(k, l, r); }, a, b);
       FlatHierarchy_ptr fh = nullptr;
       if (w.guarded([&] { fh = TeldLtl2Duz_ltl2duz(w.env, st, "tableau", formula, Nil); })) {
-        char* buffer = nullptr;
-        size_t size = 0;
-        std::FILE* file = open_memstream(&buffer, &size);
         const char* layers[] = {"model", "tableau", nullptr};
-        Compile_WriteFlattenModel(w.env, file, st, layers, "MODULE main", fh, false);
-        std::fclose(file);
-        text.assign(buffer, size);
-        std::free(buffer);
+        text = teld_written_text(
+            [&](std::FILE* file) { Compile_WriteFlattenModel(w.env, file, st, layers, "MODULE main", fh, false); });
         FlatHierarchy_destroy(fh);
       } else {
         ADD_FAILURE() << w.errors();

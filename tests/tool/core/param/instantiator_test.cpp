@@ -17,7 +17,7 @@
 #include "tool/core/param/TeldParamCompDefiner.h"
 #include "tool/core/param/TeldParamUtilAssign.h"
 #include "tool/core/teld_spec_fixture.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 #include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/teld_spec_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 #include "tool/core/param/TeldParamFileHandler.h"
 #include "tool/core/teld_model_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 #include "tool/core/utils/IterationBound.h"
 #include "tool/core/utils/ParamNodes.h"
 #include "tool/core/model/ParamTeldConnection.h"

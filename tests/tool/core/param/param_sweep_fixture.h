@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 #include "tool/core/results/CheckRefinementResult.h"
 #include "tool/core/checks/TeldSat.h"
 #include "tool/core/dumpers/TeldSpecPrint.h"

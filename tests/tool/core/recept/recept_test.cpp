@@ -24,7 +24,6 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/prob/prop/PropDb.h"
 #include "checker/core/utils/NodeList.h"
-#include "teld_test_files.h"
 #include "tool/core/recept/Recept.h"
 #include "tool/core/teld_spec_fixture.h"
 #include "tool/tool_seeds.h"
@@ -304,40 +303,12 @@ TEST(ReceptEngine, SmtEngineIsNotAvailable) {
 
 namespace {
 
-// The output stream captured while it lives.
-class ReceptOutput {
- public:
-  explicit ReceptOutput(TeldWorld& w) : w_(w), file_(std::tmpfile()) {
-    held_ = StreamMgr_reset_output_stream(w_.streams);
-    StreamMgr_set_output_stream(w_.streams, file_);
-  }
-  ~ReceptOutput() {
-    StreamMgr_reset_output_stream(w_.streams);
-    StreamMgr_set_output_stream(w_.streams, held_);
-    std::fclose(file_);
-  }
-  ReceptOutput(const ReceptOutput&) = delete;
-  ReceptOutput& operator=(const ReceptOutput&) = delete;
-  // What came so far, forgotten then.
-  std::string take() {
-    std::string text = teld_read_back(file_);
-    std::rewind(file_);
-    if (ftruncate(fileno(file_), 0) != 0) text += "<truncate failed>";
-    return text;
-  }
-
- private:
-  TeldWorld& w_;
-  std::FILE* file_;
-  std::FILE* held_ = nullptr;
-};
-
 // The engine's commands on a model the test has built: the edited list,
 // PASSED and FAILED, and an assumption that is more than one formula.
 TEST(ReceptCommands, EditListAndCheckWithAssumption) {
   ReceptModel m("MODULE main\nVAR\n  x : 0..2;\n  s : boolean;\nTRANS\n  next(x) = 2 -> s\n");
   ASSERT_TRUE(m.ok()) << m.w.errors();
-  ReceptOutput out(m.w);
+  TeldStreamCapture out(TeldStreamCapture::output_of(m.w.streams));
   auto run = [&](std::vector<const char*> argv, int (*handler)(MarvoEnv_ptr, int, const char**)) {
     int status = -9;
     m.w.guarded([&] { status = handler(m.w.env, static_cast<int>(argv.size()), argv.data()); });

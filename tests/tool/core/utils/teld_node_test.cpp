@@ -8,6 +8,7 @@
 #include "checker/core/compile/symb_table/symb_table.h"
 
 #include "tool/core/utils/IterationBound.h"
+#include "teld_test_capture.h"
 #include "tool/core/teld_model_fixture.h"
 #include "tool/core/utils/TeldNode.h"
 
@@ -247,10 +248,7 @@ TEST_F(TeldNodeTest, ListsTypesAndRebuilding) {
       {NodeMgr_find_node(nodes, HRELTL_EVENT_TYPE, Nil, Nil), "event"},
   };
   for (const auto& [type, text] : types) {
-    std::FILE* file = std::tmpfile();
-    TeldNode_print_type(wff, file, type);
-    EXPECT_EQ(read_all(file), text);
-    std::fclose(file);
+    EXPECT_EQ(teld_written_text([&](std::FILE* f) { TeldNode_print_type(wff, f, type); }), text);
   }
   EXPECT_TRUE(TeldNode_is_noncontinuous_type(TeldNode_new_noncontinuous(nodes, f("a"), 7)));
 

@@ -19,6 +19,7 @@
 #include "checker/core/utils/WordNumber.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -62,16 +63,13 @@ class MasterOf {
  public:
   explicit MasterOf(MarvoEnv_ptr env) : master_(master_of(env)) {
     if (master_ == nullptr) {
-      own_ = FormulaDependency_create(env);
-      MasterNodeWalker_register_walker(MASTER_NODE_WALKER(own_),
+      own_.reset(FormulaDependency_create(env));
+      MasterNodeWalker_register_walker(MASTER_NODE_WALKER(own_.get()),
                                        NODE_WALKER(DependencyCore_create(env, "Dependency core")));
-      MasterNodeWalker_register_walker(MASTER_NODE_WALKER(own_),
+      MasterNodeWalker_register_walker(MASTER_NODE_WALKER(own_.get()),
                                        NODE_WALKER(DependencyPsl_create(env, "Dependency psl")));
-      master_ = own_;
+      master_ = own_.get();
     }
-  }
-  ~MasterOf() {
-    if (own_ != nullptr) FormulaDependency_destroy(own_);
   }
   MasterOf(const MasterOf&) = delete;
   MasterOf& operator=(const MasterOf&) = delete;
@@ -79,7 +77,7 @@ class MasterOf {
 
  private:
   FormulaDependency_ptr master_;
-  FormulaDependency_ptr own_ = nullptr;
+  teld::Owned<FormulaDependency_destroy> own_;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "checker/core/node/node_env.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/ustring.h"
+#include "kit/Owned.h"
 
 namespace {
 struct HandledHash {
@@ -116,19 +117,14 @@ SymbLayer_ptr SymbTable_create_layer(SymbTable_ptr self, const char* name, Layer
   SymbLayer_ptr layer = SymbLayer_create(layer_name.c_str(), policy, self->cache);
   // An unplaceable policy leaves through the error manager: the new layer
   // goes with it.
-  struct Guard {
-    SymbLayer_ptr layer;
-    ~Guard() {
-      if (layer != nullptr) SymbLayer_destroy_raw(layer);
-    }
-  } guard{layer};
+  teld::Owned<SymbLayer_destroy_raw> guard(layer);
   ListIter it = NodeList_get_first_iter(self->layers);
   for (; !ListIter_is_end(it); it = ListIter_get_next(it)) {
     if (SymbLayer_must_insert_before(layer, (SymbLayer_ptr)NodeList_get_elem_at(self->layers, it))) {
       break;
     }
   }
-  guard.layer = nullptr;
+  guard.release();
   NodeList_insert_before(self->layers, it, layer);  // appends at the end
   self->layer_map[layer_name] = layer;
   log_above(self, 3, "SymbTable: created new layer '%s'\n", layer_name.c_str());

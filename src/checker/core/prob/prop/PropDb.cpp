@@ -17,6 +17,7 @@
 #include "checker/core/prob/prop/PropDb_private.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "kit/Owned.h"
 
 // The namespace of the XML list and the folder of its schema.
 #define PROP_DB_XML_NAMESPACE "urn:teld:schema"
@@ -172,46 +173,41 @@ int prop_db_accessor_prop_create_and_add(PropDbAccessor_ptr self, SymbTable_ptr 
   const int index = ProblemDb_get_size(pdba_db(self));
   // The new property is destroyed on every path that does not add it, a
   // fatal report of a check included.
-  struct Pending {
-    Prop_ptr prop = nullptr;
-    ~Pending() {
-      if (prop != nullptr) Prop_destroy(prop);
-    }
-  } pending;
+  teld::Owned<Prop_destroy> pending;
 
   if (type == Prop_Psl) {
     PslNode_ptr psl = PslNode_remove_forall_replicators(env, PslNode_convert_from_node_ptr(formula));
     if (PslNode_is_handled_psl(env, psl)) {
-      pending.prop = Prop_create_partial(env, formula, Prop_Psl);
-      if (!pdba_type_check(st, pending.prop)) return -1;
-      pdba_check_next(st, pending.prop, false, false);
+      pending.reset(Prop_create_partial(env, formula, Prop_Psl));
+      if (!pdba_type_check(st, pending.get())) return -1;
+      pdba_check_next(st, pending.get(), false, false);
     } else if (PslNode_is_obe(psl)) {
-      pending.prop = Prop_create_partial(env, formula, Prop_Psl);
-      if (!pdba_type_check(st, pending.prop)) return -1;
-      pdba_check_input_vars(st, pending.prop, index);
-      pdba_check_next(st, pending.prop, false, false);
+      pending.reset(Prop_create_partial(env, formula, Prop_Psl));
+      if (!pdba_type_check(st, pending.get())) return -1;
+      pdba_check_input_vars(st, pending.get(), index);
+      pdba_check_next(st, pending.get(), false, false);
     } else {
       ErrorMgr_warning_psl_not_supported_feature(pdba_errmgr(env), formula, index);
-      pending.prop = Prop_create_partial(env, formula, Prop_Psl);
+      pending.reset(Prop_create_partial(env, formula, Prop_Psl));
     }
   } else {
-    pending.prop = Prop_create_partial(env, formula, type);
-    if (!pdba_type_check(st, pending.prop)) return -1;
-    if (type == Prop_Ctl || type == Prop_Compute) pdba_check_input_vars(st, pending.prop, index);
+    pending.reset(Prop_create_partial(env, formula, type));
+    if (!pdba_type_check(st, pending.get())) return -1;
+    if (type == Prop_Ctl || type == Prop_Compute) pdba_check_input_vars(st, pending.get(), index);
     if (type == Prop_Ltl || type == Prop_Invar) {
-      pdba_check_next(st, pending.prop, true, true);
+      pdba_check_next(st, pending.get(), true, true);
     } else {
-      pdba_check_next(st, pending.prop, false, false);
+      pdba_check_next(st, pending.get(), false, false);
     }
   }
 
-  Prop_ptr prop = pending.prop;
+  Prop_ptr prop = pending.get();
   const char* kind = Prop_get_type_as_string(prop);
   if (opt_verbose_level_gt(opts, 3)) {
     Logger_log(MarvoEnv_get_logger(env), "Attempting to add %s property (index %d) to property list.\n", kind, index);
   }
   const int added = PropDbAccessor_add(self, prop);
-  pending.prop = nullptr;
+  pending.release();
   if (opt_verbose_level_gt(opts, 3)) {
     Logger_log(MarvoEnv_get_logger(env), "%s property (index %d) successfully added to property list.\n", kind, added);
   }

@@ -244,12 +244,7 @@ Prop_ptr prop_rewriter_rewrite(Prop_Rewriter_ptr self) {
     new_kind = static_cast<short>(reinterpret_cast<intptr_t>(Pair_get_second(result)));
     Pair_destroy(result);
   }
-  struct NewProp {
-    Prop_ptr p;
-    ~NewProp() {
-      if (p != nullptr) Prop_destroy(p);
-    }
-  } made{Prop_create_partial(env, new_formula, new_kind == INVARSPEC ? Prop_Invar : Prop_Ltl)};
+  teld::Owned<Prop_destroy> made(Prop_create_partial(env, new_formula, new_kind == INVARSPEC ? Prop_Invar : Prop_Ltl));
 
   commit_once(BASE_ENC(BoolEncClient_get_bool_enc(self->enc)), layer_name);
   commit_once(BASE_ENC(self->enc), layer_name);
@@ -295,7 +290,7 @@ Prop_ptr prop_rewriter_rewrite(Prop_Rewriter_ptr self) {
       }
     }
   }
-  Prop_ptr result = made.p;
+  Prop_ptr result = made.get();
   if (fsms.boolean != nullptr) Prop_set_bool_sexp_fsm(result, fsms.boolean);
   if (fsms.scalar != nullptr) Prop_set_scalar_sexp_fsm(result, fsms.scalar);
   if (fsms.bdd != nullptr) Prop_set_bdd_fsm(result, fsms.bdd);
@@ -313,7 +308,7 @@ Prop_ptr prop_rewriter_rewrite(Prop_Rewriter_ptr self) {
                             SexpFsm_get_hierarchy(Prop_get_scalar_sexp_fsm(result)), true);
   }
 
-  made.p = nullptr;
+  made.release();
   if (self->rewritten != nullptr) Prop_destroy(self->rewritten);
   self->rewritten = result;
   return result;

@@ -14,6 +14,7 @@
 #include "checker/core/enc/BoolEncClient.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/wff/rewriters/MasterWffRewriter.h"
+#include "kit/Owned.h"
 
 typedef struct Prop_Rewriter_TAG* Prop_Rewriter_ptr;
 #define PROP_REWRITER(x) (reinterpret_cast<Prop_Rewriter_ptr>(x))
@@ -69,25 +70,9 @@ void Prop_Rewriter_ltl2invar_negate_property_to_false(Prop_Rewriter_ptr self);
 // destructor releases everything on the error path too.
 void Prop_Rewriter_destroy(Prop_Rewriter_ptr self);
 
-// Holds a rewriter until the end of the scope, on every path.
-class Prop_RewriterGuard {
- public:
-  explicit Prop_RewriterGuard(Prop_Rewriter_ptr rewriter) : rewriter_(rewriter) {}
-  ~Prop_RewriterGuard() {
-    if (rewriter_ != nullptr) Prop_Rewriter_destroy(rewriter_);
-  }
-  // Hands the rewriter over: the guard no longer destroys it.
-  Prop_Rewriter_ptr release() {
-    Prop_Rewriter_ptr r = rewriter_;
-    rewriter_ = nullptr;
-    return r;
-  }
-  Prop_RewriterGuard(const Prop_RewriterGuard&) = delete;
-  Prop_RewriterGuard& operator=(const Prop_RewriterGuard&) = delete;
-
- private:
-  Prop_Rewriter_ptr rewriter_;
-};
+// Holds a rewriter until the end of the scope, on every path; release()
+// hands it over.
+using Prop_RewriterGuard = teld::Owned<Prop_Rewriter_destroy>;
 
 // False for PSL properties; otherwise whether the formula reads input
 // variables or next-state values where an engine cannot take them.

@@ -14,6 +14,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/heap.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -33,28 +34,11 @@ void add_to_result(ClusterList_ptr result, Cluster_ptr cluster, bool append) {
 }
 
 // The list being built: an interrupt between two conjunctions destroys it.
-class ResultList {
- public:
-  explicit ResultList(DDMgr_ptr dd) : list_(ClusterList_create(dd)) {}
-  ~ResultList() {
-    if (list_ != nullptr) ClusterList_destroy(list_);
-  }
-  ResultList(const ResultList&) = delete;
-  ResultList& operator=(const ResultList&) = delete;
-  ClusterList_ptr get() const { return list_; }
-  ClusterList_ptr release() {
-    ClusterList_ptr list = list_;
-    list_ = nullptr;
-    return list;
-  }
-
- private:
-  ClusterList_ptr list_;
-};
+using ResultList = teld::Owned<ClusterList_destroy>;
 
 ClusterList_ptr threshold_partition(ClusterList_ptr self, int t, bool append) {
   DDMgr_ptr dd = self->dd;
-  ResultList result(dd);
+  ResultList result(ClusterList_create(dd));
   if (self->head == nullptr) return result.release();
   DdHeld product(dd, bdd_true(dd));
   bool first = true;

@@ -63,9 +63,22 @@ node_ptr wff_rewriter_substitute(MarvoEnv_ptr env, WffRewriteMethod method, Flat
   if (method != WFF_REWRITE_METHOD_DIRECT && method != WFF_REWRITE_METHOD_DELAYED) {
     error_unreachable_code();
   }
-  SymbTable_ptr st = FlatHierarchy_get_symb_table(hierarchy);
-  node_ptr monitor = SymbTable_get_fresh_symbol_name(st, WFF_MONITOR_PREFIX);
-  NodeList_append(monitors, Pair_create(monitor, s));
+  // Equal subformulas share one monitor (subformulas are hash-consed, so
+  // equal means the same node): a monitor per occurrence would give the
+  // machine one more variable, and one more transition constraint to
+  // conjoin, for each copy of a value it already has.
+  node_ptr monitor = Nil;
+  for (ListIter it = NodeList_get_first_iter(monitors); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto pair = static_cast<Pair_ptr>(NodeList_get_elem_at(monitors, it));
+    if (static_cast<node_ptr>(Pair_get_second(pair)) == s) {
+      monitor = static_cast<node_ptr>(Pair_get_first(pair));
+      break;
+    }
+  }
+  if (monitor == Nil) {
+    monitor = SymbTable_get_fresh_symbol_name(FlatHierarchy_get_symb_table(hierarchy), WFF_MONITOR_PREFIX);
+    NodeList_append(monitors, Pair_create(monitor, s));
+  }
   if (method == WFF_REWRITE_METHOD_DELAYED && property_kind != INVARSPEC) {
     NodeMgr_ptr nodes = (NodeMgr_ptr)MarvoEnv_get_value(env, ENV_NODE_MGR);
     return NodeMgr_find_node(nodes, OP_NEXT, monitor, Nil);

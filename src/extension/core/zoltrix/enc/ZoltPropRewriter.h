@@ -8,6 +8,7 @@
 
 #include "checker/core/prob/prop/PropRewriter.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "kit/Owned.h"
 
 typedef struct ZoltPropRewriter_TAG* ZoltPropRewriter_ptr;
 #define ZOLT_PROP_REWRITER(x) (reinterpret_cast<ZoltPropRewriter_ptr>(x))
@@ -23,25 +24,8 @@ ZoltPropRewriter_ptr ZoltPropRewriter_create(MarvoEnv_ptr env, Prop_ptr prop, Wf
 void ZoltPropRewriter_destroy(ZoltPropRewriter_ptr self);
 
 // Holds a rewriter until the end of the scope, so that its layer goes on
-// every path, an error report between rewrite and destruction included.
-class ZoltPropRewriterGuard {
- public:
-  explicit ZoltPropRewriterGuard(ZoltPropRewriter_ptr rewriter) : rewriter_(rewriter) {}
-  ~ZoltPropRewriterGuard() {
-    if (rewriter_ != nullptr) ZoltPropRewriter_destroy(rewriter_);
-  }
-  ZoltPropRewriter_ptr get() const { return rewriter_; }
-  // Hands the rewriter over: the guard no longer destroys it.
-  ZoltPropRewriter_ptr release() {
-    ZoltPropRewriter_ptr r = rewriter_;
-    rewriter_ = nullptr;
-    return r;
-  }
-  ZoltPropRewriterGuard(const ZoltPropRewriterGuard&) = delete;
-  ZoltPropRewriterGuard& operator=(const ZoltPropRewriterGuard&) = delete;
-
- private:
-  ZoltPropRewriter_ptr rewriter_;
-};
+// every path, an error report between rewrite and destruction included;
+// release() hands it over.
+using ZoltPropRewriterGuard = teld::Owned<ZoltPropRewriter_destroy>;
 
 #endif

@@ -31,6 +31,7 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/zoltrix/enc/ZoltEnc_private.h"
 #include "extension/core/zoltrix/zoltrixCompat.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -246,11 +247,8 @@ int guarded_callback(std::exception_ptr* pending, Body&& body) {
 int zolt_all_sat_model_cb(zolt_term* model, int size, void* user_data) {
   auto rec = static_cast<AllSatRecord*>(user_data);
   return guarded_callback(&rec->pending, [&] {
-    NodeList_ptr list = NodeList_create();
-    struct Drop {
-      NodeList_ptr l;
-      ~Drop() { NodeList_destroy(l); }
-    } drop{list};
+    teld::Owned<NodeList_destroy> held(NodeList_create());
+    NodeList_ptr list = held.get();
     for (int i = size - 1; i >= 0; --i) {
       NodeList_append(list, rec->timed ? ZoltEnc_term_to_timed_expr(rec->enc, model[i])
                                        : ZoltEnc_term_to_untimed_expr_optimized(rec->enc, model[i]));
@@ -443,21 +441,25 @@ Trace_ptr Zolt_fill_trace_from_zolt_model_extended(ZoltEnc_ptr enc, int k, Trace
     }
   }
 
-  zolt_model_iterator mi = zolt_create_model_iterator(e);
-  if (!ZOLT_ERROR_MODEL_ITERATOR(mi)) {
-    struct DropIter {
-      zolt_model_iterator i;
-      ~DropIter() { zolt_destroy_model_iterator(i); }
-    } drop_iter{mi};
-    while (zolt_model_iterator_has_next(mi)) {
-      zolt_term term, value;
-      if (zolt_model_iterator_next(mi, &term, &value) != 0) break;
-      if (!zolt_term_is_uf(e, term)) continue;
-      Trace_rigidfunctions_put_value(trace, ZoltEnc_term_to_untimed_expr(enc, term),
-                                     ZoltEnc_term_to_untimed_expr(enc, value));
-    }
-  }
+  Zolt_models_put_rigid_functions(enc, trace);
   return trace;
+}
+
+void Zolt_models_put_rigid_functions(ZoltEnc_ptr enc, Trace_ptr trace) {
+  zolt_env e = enc->env;
+  zolt_model_iterator mi = zolt_create_model_iterator(e);
+  if (ZOLT_ERROR_MODEL_ITERATOR(mi)) return;
+  struct DropIter {
+    zolt_model_iterator i;
+    ~DropIter() { zolt_destroy_model_iterator(i); }
+  } drop_iter{mi};
+  while (zolt_model_iterator_has_next(mi)) {
+    zolt_term term, value;
+    if (zolt_model_iterator_next(mi, &term, &value) != 0) break;
+    if (!zolt_term_is_uf(e, term)) continue;
+    Trace_rigidfunctions_put_value(trace, ZoltEnc_term_to_untimed_expr(enc, term),
+                                   ZoltEnc_term_to_untimed_expr(enc, value));
+  }
 }
 
 Trace_ptr Zolt_fill_trace_from_zolt_model(ZoltEnc_ptr enc, int k, Trace_ptr trace) {

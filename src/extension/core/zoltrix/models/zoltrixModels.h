@@ -27,6 +27,9 @@ Trace_ptr Zolt_fill_trace_from_zolt_model_extended(ZoltEnc_ptr enc, int k, Trace
 Trace_ptr Zolt_fill_trace_from_zolt_model(ZoltEnc_ptr enc, int k, Trace_ptr trace);
 Trace_ptr Zolt_create_trace_from_zolt_model(ZoltEnc_ptr enc, NodeList_ptr symbols, TraceType type,
                                             const char* description, int k);
+// Every value the solver's model gives an uninterpreted-function
+// application, stored as a rigid-function value of the trace.
+void Zolt_models_put_rigid_functions(ZoltEnc_ptr enc, Trace_ptr trace);
 // The counterexample over the state and frozen variables of the committed
 // layers, registered with the trace manager and printed with its default
 // plugin.

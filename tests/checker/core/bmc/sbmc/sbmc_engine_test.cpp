@@ -11,6 +11,7 @@
 #include "checker/core/bmc/sbmc/sbmc_fixture.h"
 #include "checker/core/utils/Logger.h"
 #include "extension/core/rbc/rbc_fixture.h"
+#include "teld_test_capture.h"
 #include "teld_test_tmpdir.h"
 
 namespace {
@@ -68,14 +69,14 @@ TEST_F(SbmcEngineTest, LoopsAndBounds) {
   EXPECT_EQ(run(ltl(1), 2, Bmc_Utils_GetNoLoopback()), no_cex(0, 2, " and no loop"));
   // The log goes to a file of the test's.
   Logger_quit(env);
-  std::FILE* log_file = std::tmpfile();
-  MarvoEnv_set_value(env, ENV_LOGGER, Logger_create(log_file));  // owns log_file
+  TeldCapture logged;
+  MarvoEnv_set_value(env, ENV_LOGGER, Logger_create(logged.give()));  // closes the file
   set_verbose_level(opts, 1);
   EXPECT_EQ(run(ltl(1), 2, -1), no_cex(1, 2, " and loop at -1"));
   set_verbose_level(opts, 0);
   EXPECT_NE(err_text().find("\nWarning: problem with bound 0 and loopback -1 is not allowed: skipped\n"),
             std::string::npos);
-  const std::string log = rbctest::read_all(log_file);
+  const std::string log = logged.text();
   EXPECT_NE(log.find("\nGenerating problem with bound 2, loopback -1...\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("Generating problem with bound 0"), std::string::npos) << log;
   // One bound only; an absolute loop that does not fit it is skipped.

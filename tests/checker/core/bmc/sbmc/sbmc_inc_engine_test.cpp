@@ -7,6 +7,7 @@
 #include "checker/core/bmc/sbmc/sbmc_fixture.h"
 #include "checker/core/bmc/sbmc/sbmcTableauInc.h"
 #include "checker/core/utils/Logger.h"
+#include "teld_test_capture.h"
 
 namespace {
 
@@ -226,19 +227,15 @@ TEST_F(SbmcIncEngineTest, ErrorsHalfWayLeaveNothingBehind) {
 TEST_F(SbmcIncEngineTest, LogsAtHighVerbosity) {
   start();
   Logger_quit(env);
-  std::FILE* log = std::tmpfile();
-  MarvoEnv_set_value(env, ENV_LOGGER, Logger_create(log));  // owns log
+  TeldCapture log;
+  MarvoEnv_set_value(env, ENV_LOGGER, Logger_create(log.give()));  // closes the file
   set_verbose_level(opts, 8);
   // A past and a future operator, completeness on, refuted at bound 2.
   Prop_ptr p = property(op(AND, ltl_props()[3], ltl_props()[0]), Prop_Ltl);
   inc_run(p, 4, 1, 1);
   set_verbose_level(opts, 0);
   EXPECT_EQ(Prop_get_status(p), Prop_False);
-  std::fflush(log);
-  std::rewind(log);
-  std::string text;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, log)) > 0;) text.append(buffer, n);
+  const std::string text = log.text();
   const std::string errors = err_text();
   EXPECT_NE(errors.find("Forced T(1,2): "), std::string::npos);
   EXPECT_NE(errors.find("Constructed InLoop_1 := InLoop_0 | l_1: "), std::string::npos);

@@ -178,20 +178,17 @@ TEST_F(SbmcRecordsTest, VariablesOfAFormulaOnceEach) {
 TEST_F(SbmcRecordsTest, DebuggingPrinters) {
   node_ptr a = mk(DOT, Nil, atom_named("a"));
   node_ptr b = mk(DOT, Nil, atom_named("b"));
-  std::FILE* out = std::tmpfile();
-  sbmc_print_node(env, out, "<", mk(AND, a, b), ">");
-  sbmc_print_node(env, out, nullptr, a, nullptr);
   lsList list = lsCreate();
   lsNewEnd(list, a, nullptr);
   lsNewEnd(list, b, nullptr);
-  std::fputs("|", out);
-  sbmc_print_node_list(env, out, list);
+  EXPECT_EQ(teld_written_text([&](std::FILE* out) {
+              sbmc_print_node(env, out, "<", mk(AND, a, b), ">");
+              sbmc_print_node(env, out, nullptr, a, nullptr);
+              std::fputs("|", out);
+              sbmc_print_node_list(env, out, list);
+            }),
+            "<(a & b)>a|a,b");
   lsDestroy(list, nullptr);
-  std::rewind(out);
-  char buf[64] = {0};
-  const size_t n = std::fread(buf, 1, sizeof buf - 1, out);
-  std::fclose(out);
-  EXPECT_EQ(std::string(buf, n), "<(a & b)>a|a,b");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "checker/core/enc/bdd/bdd_enc_fixture.h"
+#include "teld_test_capture.h"
 
 namespace {
 
@@ -280,13 +281,8 @@ TEST_F(BddEncCubesTest, VariablesACubeMentions) {
   EXPECT_EQ(items(found), (std::vector<node_ptr>{s}));
   NodeList_destroy(found);
 
-  std::FILE* out = std::tmpfile();
-  BddEnc_print_vars_in_cube(enc, cube, vars, out);
-  std::rewind(out);
-  char buf[256] = {};
-  const size_t n = std::fread(buf, 1, sizeof buf - 1, out);
-  std::fclose(out);
-  EXPECT_EQ(std::string(buf, n), "Current VARS:\ns \nNext VARS:\nnext(x) \n");
+  EXPECT_EQ(teld_written_text([&](std::FILE* out) { BddEnc_print_vars_in_cube(enc, cube, vars, out); }),
+            "Current VARS:\ns \nNext VARS:\nnext(x) \n");
   free_all({s_bits, next_x, cube});
 }
 

@@ -23,10 +23,9 @@ class BddEncTest : public EncTest {
     Dd_init(env);
     dd = DD_MGR(MarvoEnv_get_value(env, ENV_DD_MGR));
     handler = VARS_HANDLER(MarvoEnv_get_value(env, ENV_DD_VARS_HANDLER));
-    Bdx_SetStderr(DDMgr_get_dd_manager(dd), err_file);
+    Bdx_SetStderr(DDMgr_get_dd_manager(dd), err.file());
     Logger_quit(env);
-    log_file = std::tmpfile();
-    MarvoEnv_set_value(env, ENV_LOGGER, Logger_create(log_file));  // owns log_file
+    MarvoEnv_set_value(env, ENV_LOGGER, Logger_create(logged.give()));  // closes the file
     model = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
     saved_line = marvo_yylineno;
   }
@@ -56,13 +55,7 @@ class BddEncTest : public EncTest {
   }
 
   // Everything logged since the last call.
-  std::string log() {
-    std::fflush(log_file);
-    std::string text = teld_read_back(log_file, static_cast<long>(log_pos));
-    log_pos += text.size();
-    std::fseek(log_file, 0, SEEK_END);
-    return text;
-  }
+  std::string log() { return logged.take(); }
 
   int index_of(node_ptr name) { return BddEnc_get_var_index_from_name(enc, name); }
   int level_of(node_ptr name) { return dd_get_level_at_index(dd, index_of(name)); }
@@ -99,8 +92,7 @@ class BddEncTest : public EncTest {
   BoolEnc_ptr bool_enc = nullptr;
   BddEnc_ptr enc = nullptr;
   int saved_line = 0;
-  std::FILE* log_file = nullptr;
-  size_t log_pos = 0;
+  TeldCapture logged;
 };
 
 #endif

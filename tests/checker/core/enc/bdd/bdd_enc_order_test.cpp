@@ -12,6 +12,7 @@
 #include <random>
 
 #include "bdd_enc_fixture.h"
+#include "teld_test_logged.h"
 #include "teld_test_tmpdir.h"
 
 namespace {
@@ -25,17 +26,9 @@ class BddEncOrderTest : public BddEncTest {
   }
   // What the writer prints to the output stream.
   std::string written_to_output(const char* file_name, int dump_type) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* held = StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, out);
+    TeldStreamCapture out(TeldStreamCapture::output_of(streams));
     EXPECT_EQ(BddEnc_write_var_ordering(enc, file_name, dump_type), 0);
-    StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, held);
-    std::rewind(out);
-    std::string text;
-    for (int c; (c = std::fgetc(out)) != EOF;) text.push_back(static_cast<char>(c));
-    std::fclose(out);
-    return text;
+    return out.text();
   }
   std::string lines(const std::vector<node_ptr>& names) {
     std::string text;

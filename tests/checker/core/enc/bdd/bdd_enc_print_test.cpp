@@ -6,7 +6,7 @@
 #include "checker/core/enc/bdd/BddEncDump.h"
 #include "checker/core/enc/bdd/BddEncPrint.h"
 #include "checker/core/enc/bdd/bdd_enc_fixture.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ class BddEncPrintTest : public BddEncTest {
  protected:
   void SetUp() override {
     BddEncTest::SetUp();
-    out_file = std::tmpfile();
+    out_file = out.give();  // closed with the streams
     StreamMgr_set_output_stream(streams, out_file);
     x = var("x");
     e = var("e");
@@ -29,13 +29,7 @@ class BddEncPrintTest : public BddEncTest {
     SymbLayer_declare_input_var(model, i, boolean());
     commit();
   }
-  std::string output() {
-    std::fflush(out_file);
-    std::string text = teld_read_back(out_file, static_cast<long>(out_pos));
-    out_pos += text.size();
-    std::fseek(out_file, 0, SEEK_END);
-    return text;
-  }
+  std::string output() { return out.take(); }
   bdd_handle bdd_of(node_ptr expr) { return BddEnc_expr_to_bdd(enc, expr, Nil); }
   node_ptr eq(node_ptr a, node_ptr b) { return op(EQUAL, a, b); }
   node_ptr uw(unsigned long long v) { return uword(v, 3); }
@@ -45,8 +39,8 @@ class BddEncPrintTest : public BddEncTest {
     return l;
   }
 
+  TeldCapture out;
   std::FILE* out_file = nullptr;
-  size_t out_pos = 0;
   node_ptr x = nullptr, e = nullptr, w = nullptr, i = nullptr;
 };
 

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "bdd_enc_fixture.h"
 #include "checker/core/enc/be/BeEnc.h"
+#include "teld_test_logged.h"
 
 namespace {
 
@@ -17,26 +19,16 @@ class EncInitTest : public BddEncTest {
   void SetUp() override {
     BddEncTest::SetUp();
     package_table = MarvoEnv_set_or_replace_value(env, ENV_SYMB_TABLE, st);
-    out = std::tmpfile();
-    held = StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, out);
+    out.emplace(TeldStreamCapture::output_of(streams));
   }
   void TearDown() override {
     Enc_quit_encodings(env);
     MarvoEnv_set_or_replace_value(env, ENV_SYMB_TABLE, package_table);
-    StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, held);
-    std::fclose(out);
+    out.reset();
     if (!order_file.empty()) std::remove(order_file.c_str());
     BddEncTest::TearDown();
   }
-  std::string output() {
-    std::fflush(out);
-    std::rewind(out);
-    std::string text;
-    for (int c; (c = std::fgetc(out)) != EOF;) text.push_back(static_cast<char>(c));
-    return text;
-  }
+  std::string output() { return out->text(); }
   std::string write_order(const std::string& text) {
     char name[] = "/tmp/teld_enc_init_XXXXXX";
     const int fd = mkstemp(name);
@@ -48,8 +40,7 @@ class EncInitTest : public BddEncTest {
   void* value(const char* key) { return MarvoEnv_has_value(env, key) ? MarvoEnv_get_value(env, key) : nullptr; }
 
   void* package_table = nullptr;
-  std::FILE* out = nullptr;
-  std::FILE* held = nullptr;
+  std::optional<TeldStreamCapture> out;
   std::string order_file;
 };
 

@@ -4,7 +4,7 @@
 #include "checker/core/fsm/bdd/bdd.h"
 #include "checker/core/fsm/bdd/fsm_fixture.h"
 #include "checker/core/opt/opt.h"
-#include "teld_test_files.h"
+#include "teld_test_logged.h"
 
 namespace {
 
@@ -12,15 +12,9 @@ class BddFsmFairTest : public FsmTest {
  protected:
   // Everything the machine check printed on the output stream.
   std::string check(BddFsm_ptr m) {
-    std::FILE* file = std::tmpfile();
-    std::FILE* held = StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, file);
+    TeldStreamCapture out(TeldStreamCapture::output_of(streams));
     BddFsm_check_machine(m);
-    StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, held);
-    std::string text = teld_read_back(file);
-    std::fclose(file);
-    return text;
+    return out.text();
   }
   const std::string rule = std::string(58, '#') + "\n";
 };
@@ -150,7 +144,7 @@ TEST_F(BddFsmFairTest, AlgorithmNames) {
   EXPECT_STREQ(Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(1), "EL_fwd");
   EXPECT_STREQ(Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(2), "Unknown");
   EXPECT_STREQ(Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(-1), "Unknown");
-  Bdd_print_available_BddOregJusticeEmptinessBddAlgorithms(err_file);
+  Bdd_print_available_BddOregJusticeEmptinessBddAlgorithms(err.file());
   EXPECT_EQ(errors(), "The available algorithms are: EL_bwd EL_fwd \n");
   // The option goes through the names.
   set_oreg_justice_emptiness_bdd_algorithm(opts, 1);

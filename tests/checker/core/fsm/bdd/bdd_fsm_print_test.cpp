@@ -5,7 +5,7 @@
 
 #include "checker/core/fsm/bdd/BddFsmPrint.h"
 #include "checker/core/fsm/bdd/fsm_fixture.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 
 namespace {
 
@@ -13,11 +13,7 @@ class BddFsmPrintTest : public FsmTest {
  protected:
   template <typename Body>
   std::string printed(Body&& body) {
-    std::FILE* file = std::tmpfile();
-    body(file);
-    std::string text = teld_read_back(file);
-    std::fclose(file);
-    return text;
+    return teld_written_text(body);
   }
   std::string transitions(BddFsm_ptr m, int format) {
     return printed([&](std::FILE* f) { BddFsm_print_fair_transitions_info(m, format, f); });

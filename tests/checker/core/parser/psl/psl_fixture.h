@@ -4,8 +4,6 @@
 #ifndef TELD_TESTS_CHECKER_CORE_PARSER_PSL_PSL_FIXTURE_H
 #define TELD_TESTS_CHECKER_CORE_PARSER_PSL_PSL_FIXTURE_H
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
@@ -41,11 +39,7 @@ class PslTest : public NodeEnvTest {
   }
 
   // Forgets what the error stream has received so far.
-  void clear_errors() {
-    std::fflush(err_file);
-    EXPECT_EQ(ftruncate(fileno(err_file), 0), 0);
-    std::rewind(err_file);
-  }
+  void clear_errors() { err.clear(); }
 
   // The infix/PSL form of a node.
   std::string pr(node_ptr n) { return show(wff(), n); }

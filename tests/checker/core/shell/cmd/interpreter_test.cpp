@@ -22,6 +22,7 @@
 #include "checker/core/shell/cmd/cmdInt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "teld_test_capture.h"
 #include "teld_test_tmpdir.h"
 
 namespace {
@@ -52,16 +53,6 @@ int fatal_command(MarvoEnv_ptr env, int, const char**) {
   ErrorMgr_rpterr(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "fatal in a command");
 }
 
-std::string slurp(std::FILE* file) {
-  std::fflush(file);
-  std::rewind(file);
-  std::string text;
-  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
-  std::rewind(file);
-  if (ftruncate(fileno(file), 0) != 0) text += "<truncate failed>";
-  return text;
-}
-
 class Interpreter : public testing::Test {
  protected:
   void SetUp() override {
@@ -75,11 +66,9 @@ class Interpreter : public testing::Test {
     Cmd_CommandAdd(env_, "rec", record_command, 0, true);
     Cmd_CommandAdd(env_, "boom", interrupted_command, 0, false);
     Cmd_CommandAdd(env_, "fatal", fatal_command, 0, true);
-    out_ = std::tmpfile();
-    err_ = std::tmpfile();
     auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env_, ENV_STREAM_MANAGER));
-    StreamMgr_set_output_stream(streams, out_);
-    StreamMgr_set_error_stream(streams, err_);
+    StreamMgr_set_output_stream(streams, out_.give());
+    StreamMgr_set_error_stream(streams, err_.give());
     g_calls.clear();
   }
   void TearDown() override {
@@ -87,13 +76,13 @@ class Interpreter : public testing::Test {
     MarvoEnv_destroy(env_);
   }
   int run(const char* line) { return Cmd_CommandExecute(env_, line); }
-  std::string out() { return slurp(out_); }
-  std::string err() { return slurp(err_); }
+  std::string out() { return out_.take(); }
+  std::string err() { return err_.take(); }
   OptsHandler_ptr opts() { return OptsHandler_get_instance(env_); }
 
   MarvoEnv_ptr env_ = nullptr;
-  std::FILE* out_ = nullptr;
-  std::FILE* err_ = nullptr;
+  TeldCapture out_;  // given to the streams, which close them
+  TeldCapture err_;
 };
 
 TEST_F(Interpreter, SplittingWordsQuotesAndSeparators) {

@@ -18,6 +18,8 @@
 #include "checker/core/trace/trace_fixture.h"
 #include "checker/core/utils/object_private.h"
 #include "teld_test_files.h"
+#include "teld_test_logged.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -116,8 +118,9 @@ TEST_F(TraceCmdTest, ShowTracesCountsOneTraceInTheSingular) {
 TEST_F(TraceCmdTest, ShowTracesVerbosePicksPluginOneOnlyOverPluginZero) {
   store(1);
   // What each plugin prints of trace 1 on its own.
+  TeldTempDir dir("teld_trace_cmd");
   auto printed = [&](std::vector<const char*> args) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "teld_trace_cmd_plugin.txt";
+    const std::string file = dir.file("plugin.txt");
     args.push_back("-o");
     args.push_back(file.c_str());
     EXPECT_EQ(run(CommandShowTraces, args), 0) << err_text();
@@ -136,9 +139,8 @@ TEST_F(TraceCmdTest, ShowTracesVerbosePicksPluginOneOnlyOverPluginZero) {
 
 TEST_F(TraceCmdTest, ShowAllTracesIntoFilesNumbersTheFileNameNotTheDirectory) {
   store(3);
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "teld_trace_cmd_dir";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  TeldTempDir tmp("teld_trace_cmd");
+  const std::filesystem::path dir = tmp.path();
   const std::string out = (dir / "out").string();
   EXPECT_EQ(run(CommandShowTraces, {"show_traces", "-a", "-o", out.c_str()}), 0) << err_text();
   for (const char* name : {"1_out", "2_out", "3_out"}) {
@@ -146,7 +148,6 @@ TEST_F(TraceCmdTest, ShowAllTracesIntoFilesNumbersTheFileNameNotTheDirectory) {
     EXPECT_NE(text.find("Trace Description"), std::string::npos) << name;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "out"));
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(TraceCmdTest, ShowPluginsAndReadTraceRefuseBadArguments) {
@@ -213,16 +214,13 @@ TEST_F(TraceCmdTest, PropertyIndicesMustNameAProperty) {
     PropDbAccessor_add(PROP_DB_ACCESSOR(db), Prop_create_partial(env, T(), Prop_Invar));
   }
   // The output stream gets the range messages.
-  std::FILE* out = std::tmpfile();
-  std::FILE* held = StreamMgr_reset_output_stream(streams);
-  StreamMgr_set_output_stream(streams, out);
-  EXPECT_EQ(PropShell_get_prop_index_from_string(db, "3"), 3);
-  EXPECT_EQ(PropShell_get_prop_index_from_string(db, "7"), -1);
-  EXPECT_EQ(PropShell_get_prop_index_from_string(db, "seven"), -1);
-  StreamMgr_reset_output_stream(streams);
-  StreamMgr_set_output_stream(streams, held);
-  EXPECT_EQ(read_all(out), "Error: 7 is not a valid property index, must be in the range [0,5].\n");
-  std::fclose(out);
+  {
+    TeldStreamCapture out(TeldStreamCapture::output_of(streams));
+    EXPECT_EQ(PropShell_get_prop_index_from_string(db, "3"), 3);
+    EXPECT_EQ(PropShell_get_prop_index_from_string(db, "7"), -1);
+    EXPECT_EQ(PropShell_get_prop_index_from_string(db, "seven"), -1);
+    EXPECT_EQ(out.text(), "Error: 7 is not a valid property index, must be in the range [0,5].\n");
+  }
   EXPECT_EQ(err_text(), "Error: property index \"seven\" is not a valid value (must be integer).\n");
 }
 

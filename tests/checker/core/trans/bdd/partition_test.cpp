@@ -2,7 +2,7 @@
 // they read, and the transition relation built over them.
 #include "checker/core/opt/opt.h"
 #include "checker/core/trans/bdd/trans_fixture.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 
 namespace {
 
@@ -28,11 +28,7 @@ class PartitionTest : public MachineTest {
   bool mentions(bdd_handle relation, bdd_handle v) { return bdd_leq(dd, keep(bdd_support(dd, relation)), v); }
 
   std::string print(ClusterOptions_ptr o) {
-    std::FILE* f = std::tmpfile();
-    ClusterOptions_print(o, f);
-    std::string text = teld_read_back(f);
-    std::fclose(f);
-    return text;
+    return teld_written_text([&](std::FILE* f) { ClusterOptions_print(o, f); });
   }
 };
 
@@ -210,15 +206,10 @@ TEST_F(PartitionTest, MonolithicRelationPrintsOneClusterPerHeading) {
   ClusterOptions_ptr o = ClusterOptions_create(opts);
   BddTrans_ptr t = BddTrans_create(dd, l, S, I, N, TRANS_TYPE_MONOLITHIC, o);
   const int size = bdd_size(dd, keep(ClusterList_get_monolithic_bdd(l)));
-  std::FILE* f = std::tmpfile();
-  BddTrans_print_short_info(t, f);
-  std::rewind(f);
-  char buf[1024] = {0};
-  EXPECT_GT(std::fread(buf, 1, sizeof buf - 1, f), 0U);
-  std::fclose(f);
+  const std::string printed = teld_written_text([&](std::FILE* f) { BddTrans_print_short_info(t, f); });
   const std::string line = "cluster 1\t:\tsize " + std::to_string(size) + "\n";
-  EXPECT_EQ(std::string(buf), "Forward Partitioning Schedule BDD cluster size (#nodes):\n" + line +
-                                  "Backward Partitioning Schedule BDD cluster size (#nodes):\n" + line);
+  EXPECT_EQ(printed, "Forward Partitioning Schedule BDD cluster size (#nodes):\n" + line +
+                         "Backward Partitioning Schedule BDD cluster size (#nodes):\n" + line);
   BddTrans_destroy(t);
   ClusterOptions_destroy(o);
   ClusterList_destroy(l);

@@ -9,7 +9,7 @@
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/Olist.h"
 #include "checker/core/utils/Slist.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 
 namespace {
 
@@ -20,11 +20,7 @@ class ContainerPrintTest : public NodeEnvTest {
   // Runs fn on a temporary file and returns what it wrote.
   template <typename Fn>
   std::string printed(Fn fn) {
-    std::FILE* f = std::tmpfile();
-    fn(f);
-    std::string text = teld_read_back(f);
-    std::fclose(f);
-    return text;
+    return teld_written_text(fn);
   }
 };
 

@@ -8,14 +8,9 @@
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/Olist.h"
 #include "checker/core/utils/StreamMgr.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 
 namespace {
-
-std::string read_all(std::FILE* f) {
-  std::string out = teld_read_back(f);
-  return out;
-}
 
 TEST(ListSelfCheckTest, ChecksRunAndReportOnTheirStreams) {
   testing::internal::CaptureStdout();
@@ -30,19 +25,18 @@ TEST(ListSelfCheckTest, ChecksRunAndReportOnTheirStreams) {
 
   MarvoEnv_ptr env = MarvoEnv_create();
   StreamMgr_ptr streams = StreamMgr_create();
-  std::FILE* out = std::tmpfile();
-  StreamMgr_set_output_stream(streams, out);
+  TeldCapture out;
+  StreamMgr_set_output_stream(streams, out.file());
   MarvoEnv_set_value(env, ENV_STREAM_MANAGER, streams);
   olist_testing_function(env);
   dl_list_testing_function(streams);
   StreamMgr_flush_streams(streams);
-  EXPECT_EQ(read_all(out),
+  EXPECT_EQ(out.text(),
             "TESTING Olist class : in process ....\n"
             "TESTING Olist class : DONE\n"
             "TESTING DLlist class : in process ....\n"
             "TESTING DLlist class : DONE\n");
   StreamMgr_reset_output_stream(streams);
-  std::fclose(out);
   StreamMgr_destroy(streams);
   MarvoEnv_destroy(env);
 }

@@ -47,7 +47,7 @@ class ErrorMgrTest : public testing::Test {
     Error_init(env);
     MarvoEnv_set_value(env, ENV_WFF_PRINTER, fake_printer());
     streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-    err = std::tmpfile();
+    err = captured.give();
     StreamMgr_set_error_stream(streams, err);
     mgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
     nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
@@ -71,21 +71,16 @@ class ErrorMgrTest : public testing::Test {
   }
 
   // The error output since the last call.
-  std::string take_err() {
-    std::string all = file_contents(err);
-    std::string fresh = all.substr(seen);
-    seen = all.size();
-    return fresh;
-  }
+  std::string take_err() { return captured.take(); }
 
   UtilsIO_node_sprinter saved_sprinter;
   int saved_line = 1;
   MarvoEnv_ptr env = nullptr;
   StreamMgr_ptr streams = nullptr;
+  TeldCapture captured;  // given to the streams, which close it
   std::FILE* err = nullptr;
   ErrorMgr_ptr mgr = nullptr;
   NodeMgr_ptr nodes = nullptr;
-  std::size_t seen = 0;
 };
 
 TEST_F(ErrorMgrTest, FatalReportPrintsFileLineAndDefinitionsThenEndsTheRegion) {

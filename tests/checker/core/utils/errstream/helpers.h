@@ -8,16 +8,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/utils/utils_io.h"
-#include "teld_test_files.h"
-
-// Everything written to f so far.
-inline std::string file_contents(std::FILE* f) {
-  std::fflush(f);
-  long pos = std::ftell(f);
-  std::string out = teld_read_back(f);
-  std::fseek(f, pos, SEEK_SET);
-  return out;
-}
+#include "teld_test_capture.h"
 
 // A node printer for the tests: a "node" is a C string and prints as
 // "<text>".

@@ -14,13 +14,6 @@
 
 namespace {
 
-struct Tmp {
-  std::FILE* f = std::tmpfile();
-  ~Tmp() {
-    if (f) std::fclose(f);
-  }
-};
-
 bool fd_is_open(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
 
 TEST(OStream, IndentsEveryLineStartInSplitModeOnlyTheFirstOtherwise) {
@@ -39,20 +32,20 @@ TEST(OStream, IndentsEveryLineStartInSplitModeOnlyTheFirstOtherwise) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fmt);
-    Tmp t;
-    OStream_ptr s = OStream_create(t.f);
+    TeldCapture t;
+    OStream_ptr s = OStream_create(t.file());
     OStream_set_indent_size(s, 2);
     OStream_set_split_newline(s, c.split);
     OStream_printf(s, c.fmt);
-    EXPECT_EQ(file_contents(t.f), c.expected);
+    EXPECT_EQ(t.text(), c.expected);
     EXPECT_EQ(s->at_line_start, c.at_line_start_after);
     OStream_destroy_safe(s);
   }
 }
 
 TEST(OStream, ContinuesAnOpenLineAndLeavesDirectiveTextAlone) {
-  Tmp t;
-  OStream_ptr s = OStream_create(t.f);
+  TeldCapture t;
+  OStream_ptr s = OStream_create(t.file());
   OStream_inc_indent_size(s);
   OStream_printf(s, "x=");
   OStream_printf(s, "%d\n", 5);         // same line: no indentation
@@ -60,20 +53,20 @@ TEST(OStream, ContinuesAnOpenLineAndLeavesDirectiveTextAlone) {
   OStream_printf(s, "");                // empty format: no indentation yet
   OStream_dec_indent_size(s);
   OStream_printf(s, "end\n");
-  EXPECT_EQ(file_contents(t.f), "  x=5\n  [p\nq]\nend\n");
+  EXPECT_EQ(t.text(), "  x=5\n  [p\nq]\nend\n");
   OStream_destroy_safe(s);
 }
 
 TEST(OStream, DirectivesFetchOneArgumentOfTheirOwnType) {
-  Tmp t;
-  OStream_ptr s = OStream_create(t.f);
+  TeldCapture t;
+  OStream_ptr s = OStream_create(t.file());
   const char* fmt = "%d|%-4i|%hhd|%hx|%ld|%llu|%zu|%c|%s|%5.2f|%e|%Lg|%o|%X";
   OStream_printf(s, fmt, -7, 42, 300, 0x12345, -5000000000L, 18000000000000000000ULL, (size_t)99, 'z', "str", 3.14159,
                  1e10, (long double)2.5L, 8, 255);
   char expected[256];
   std::snprintf(expected, sizeof expected, fmt, -7, 42, 300, 0x12345, -5000000000L, 18000000000000000000ULL, (size_t)99,
                 'z', "str", 3.14159, 1e10, (long double)2.5L, 8, 255);
-  EXPECT_EQ(file_contents(t.f), expected);
+  EXPECT_EQ(t.text(), expected);
   // The same text through the node-aware writers.
   char buf[256];
   EXPECT_EQ(
@@ -86,19 +79,19 @@ TEST(OStream, DirectivesFetchOneArgumentOfTheirOwnType) {
 
 TEST(OStream, NodeDirectivePrintsThroughThePrinter) {
   FakeNodePrinter fake;
-  Tmp t;
-  OStream_ptr s = OStream_create(t.f);
+  TeldCapture t;
+  OStream_ptr s = OStream_create(t.file());
   OStream_set_indent_size(s, 1);
   OStream_nprintf(s, fake_printer(), "%N = %d\n%N\n", fake_node("a"), 3, fake_node("b"));
-  EXPECT_EQ(file_contents(t.f), "  <a> = 3\n  <b>\n");
+  EXPECT_EQ(t.text(), "  <a> = 3\n  <b>\n");
   OStream_set_split_newline(s, false);
   OStream_nprintf(s, fake_printer(), "%N;%s\n", fake_node("c"), "d");
-  EXPECT_EQ(file_contents(t.f), "  <a> = 3\n  <b>\n  <c>;d\n");
+  EXPECT_EQ(t.text(), "  <a> = 3\n  <b>\n  <c>;d\n");
   OStream_destroy_safe(s);
 
-  Tmp t2;
-  EXPECT_EQ(UtilsIO_node_fprintf(fake_printer(), t2.f, "%N%%%N", fake_node("x"), fake_node("yz")), 8);
-  EXPECT_EQ(file_contents(t2.f), "<x>%<yz>");
+  TeldCapture t2;
+  EXPECT_EQ(UtilsIO_node_fprintf(fake_printer(), t2.file(), "%N%%%N", fake_node("x"), fake_node("yz")), 8);
+  EXPECT_EQ(t2.text(), "<x>%<yz>");
 }
 
 TEST(UtilsIO, SnprintfTruncatesButReportsTheWholeLength) {
@@ -179,14 +172,14 @@ TEST(OStreamDeathTest, UncreatableFileIsFatal) {
 }
 
 TEST(OStream, DetachedStreamWritesNothingAndReadsNoArgument) {
-  Tmp t;
-  OStream_ptr s = OStream_create(t.f);
-  EXPECT_EQ(OStream_reset_stream(s), t.f);
+  TeldCapture t;
+  OStream_ptr s = OStream_create(t.file());
+  EXPECT_EQ(OStream_reset_stream(s), t.file());
   OStream_printf(s, "%s\n", static_cast<const char*>(nullptr));
   EXPECT_EQ(OStream_get_stream(s), nullptr);
-  OStream_set_stream(s, t.f);
+  OStream_set_stream(s, t.file());
   OStream_printf(s, "back\n");
-  EXPECT_EQ(file_contents(t.f), "back\n");
+  EXPECT_EQ(t.text(), "back\n");
   OStream_destroy_safe(s);
 }
 
@@ -226,14 +219,13 @@ TEST(StreamMgr, IndentationMovesBothStreamsAndRedirectionRestoresTheFile) {
   EXPECT_EQ(StreamMgr_get_indent_size(mgr), 5);  // reads the output stream
   StreamMgr_reset_indent_size(mgr);
 
-  std::FILE* redirected = std::tmpfile();
+  TeldCapture redirected;
   std::FILE* held = StreamMgr_reset_output_stream(mgr);
   StreamMgr_print_output(mgr, "lost\n");  // detached
-  StreamMgr_set_output_stream(mgr, redirected);
+  StreamMgr_set_output_stream(mgr, redirected.file());
   StreamMgr_print_output(mgr, "to %s\n", "file");
-  EXPECT_EQ(file_contents(redirected), "to file\n");
-  EXPECT_EQ(StreamMgr_reset_output_stream(mgr), redirected);
-  std::fclose(redirected);
+  EXPECT_EQ(redirected.text(), "to file\n");
+  EXPECT_EQ(StreamMgr_reset_output_stream(mgr), redirected.file());
   StreamMgr_set_output_stream(mgr, held);
   EXPECT_EQ(StreamMgr_get_output_stream(mgr), stdout);
   StreamMgr_destroy(mgr);
@@ -243,14 +235,14 @@ TEST(StreamMgr, IndentationMovesBothStreamsAndRedirectionRestoresTheFile) {
 }
 
 TEST(Logger, VerbosityGatesTheGatedForms) {
-  Tmp t;
-  Logger_ptr log = Logger_create(t.f);
+  TeldCapture t;
+  Logger_ptr log = Logger_create(t.file());
   Logger_log(log, "always %d\n", 1);
   Logger_vlog(log, nullptr, 0, "level 0\n");
   Logger_vlog(log, nullptr, 1, "level 1 %s\n", static_cast<const char*>(nullptr));
   Logger_inc_indent_size(log);
   Logger_log(log, "indented\n");
-  EXPECT_EQ(file_contents(t.f), "always 1\nlevel 0\n  indented\n");
+  EXPECT_EQ(t.text(), "always 1\nlevel 0\n  indented\n");
   OStream_reset_stream(Logger_get_ostream(log));
   Logger_destroy(log);
 }

@@ -208,11 +208,8 @@ TEST_F(UtilsFiles, ExistenceSamenessSearchAndCopy) {
   big += "tail";
   std::fputs(big.c_str(), src);
   std::rewind(src);
-  std::FILE* dst = std::tmpfile();
-  EXPECT_TRUE(Utils_fcopy(src, dst));
-  EXPECT_EQ(file_contents(dst), big);
+  EXPECT_EQ(teld_written_text([&](std::FILE* dst) { EXPECT_TRUE(Utils_fcopy(src, dst)); }), big);
   std::fclose(src);
-  std::fclose(dst);
 }
 
 TEST_F(UtilsFiles, TempFileIsPrivateAndRemovedOnEveryPath) {
@@ -262,11 +259,7 @@ TEST_F(UtilsFiles, TempFileNameIsFreshAndInTheDirectory) {
 }
 
 std::string escape(const char* text) {
-  std::FILE* f = std::tmpfile();
-  Utils_str_escape_xml_file(text, f);
-  std::string s = file_contents(f);
-  std::fclose(f);
-  return s;
+  return teld_written_text([&](std::FILE* f) { Utils_str_escape_xml_file(text, f); });
 }
 
 TEST(UtilsXml, EscapesMarkupAndLowCharacters) {
@@ -348,18 +341,18 @@ TEST(TimerBench, CountsLapsAndPrintsItsState) {
   EXPECT_TRUE(TimerBench_is_running(t));
   EXPECT_GE(TimerBench_stop(t), 0);
   EXPECT_EQ(TimerBench_get_laps(t), 2);
-  std::FILE* f = std::tmpfile();
-  TimerBench_print(t, f, "msg");
-  TimerBench_print(t, f, nullptr);
+  const std::string printed = teld_written_text([&](std::FILE* f) {
+    TimerBench_print(t, f, "msg");
+    TimerBench_print(t, f, nullptr);
+  });
   long ms = (long)TimerBench_get_time(t);
   std::string expected = "TIMER parse # msg # " + std::to_string(ms) + " # 2 laps # Stopped\nTIMER parse # # " +
                          std::to_string(ms) + " # 2 laps # Stopped\n";
-  EXPECT_EQ(file_contents(f), expected);
+  EXPECT_EQ(printed, expected);
   TimerBench_start(t);
   TimerBench_reset(t);
   EXPECT_EQ(TimerBench_get_laps(t), 0);
   EXPECT_TRUE(TimerBench_is_running(t));
-  std::fclose(f);
   TimerBench_destroy(t);
 }
 

@@ -13,7 +13,7 @@
 #include "checker/core/node/NodeWalker_private.h"
 #include "hybrid/core/brelan.h"
 #include "hybrid/core/hreltl/hreltl_fixture.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 
 namespace {
 
@@ -179,11 +179,11 @@ TEST_F(HreltlWalkersTest, FailedStartUpTakesBackWhatItRegistered) {
 class HreltlDumpTest : public HreltlTest {
  protected:
   std::string dump(Hreltl_ptr spec) {
-    std::FILE* f = std::tmpfile();
-    HrcDumper_ptr d = HRC_DUMPER(HrcDumperHreltl_create(env, f));
+    TeldCapture dumped;
+    HrcDumper_ptr d = HRC_DUMPER(HrcDumperHreltl_create(env, dumped.give()));
     HreltlHrc_DumpModel(spec, d);
-    std::string text = teld_read_back(f);
-    HrcDumper_destroy(d);
+    std::string text = dumped.text();
+    HrcDumper_destroy(d);  // closes the file
     return text;
   }
 };

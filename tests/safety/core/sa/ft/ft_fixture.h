@@ -19,7 +19,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "safety/core/sa/ft/ft.h"
-#include "teld_test_files.h"
+#include "teld_test_capture.h"
 
 class FtTest : public ::testing::Test {
  protected:
@@ -28,10 +28,8 @@ class FtTest : public ::testing::Test {
     core = new CorePackages(env, CorePackages::Parts{false, false, false});
     streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
     errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-    out_file = std::tmpfile();
-    err_file = std::tmpfile();
-    StreamMgr_set_output_stream(streams, out_file);
-    StreamMgr_set_error_stream(streams, err_file);
+    StreamMgr_set_output_stream(streams, out.give());
+    StreamMgr_set_error_stream(streams, err.give());
   }
 
   void TearDown() override {
@@ -40,8 +38,8 @@ class FtTest : public ::testing::Test {
     MarvoEnv_destroy(env);
   }
 
-  std::string output() { return teld_read_back(out_file); }
-  std::string errors() { return teld_read_back(err_file); }
+  std::string output() { return out.text(); }
+  std::string errors() { return err.text(); }
 
   // The tree is released at the end of the test.
   FaultTree_ptr own(FaultTree_ptr tree) {
@@ -76,8 +74,8 @@ class FtTest : public ::testing::Test {
   CorePackages* core = nullptr;
   StreamMgr_ptr streams = nullptr;
   ErrorMgr_ptr errmgr = nullptr;
-  std::FILE* out_file = nullptr;
-  std::FILE* err_file = nullptr;
+  TeldCapture out;  // given to the streams, which close it
+  TeldCapture err;
   std::vector<FaultTree_ptr> owned;
 };
 

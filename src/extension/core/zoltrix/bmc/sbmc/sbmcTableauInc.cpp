@@ -1,0 +1,453 @@
+// The incremental SMT SBMC encoding: LTL information, state vectors,
+// equal vectors, InLoop and simple paths, and the walk and accessors the
+// unrolling shares with them.
+#include "extension/core/zoltrix/bmc/sbmc/sbmcTableauInc.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "bdd/util.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "extension/core/zoltrix/bmc/sbmc/sbmcUtils.h"
+#include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
+#include "kit/Owned.h"
+
+namespace {
+
+const char* const kTableauFile = "core/zoltrix/bmc/sbmc/sbmcTableauInc";
+
+bool tableau_is_binary(int kind) {
+  switch (kind) {
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case XOR:
+    case XNOR:
+    case AND:
+    case SINCE:
+    case TRIGGERED:
+    case UNTIL:
+    case RELEASES:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool tableau_is_unary(int kind) {
+  switch (kind) {
+    case NOT:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+[[noreturn]] void tableau_should_not_happen(MarvoEnv_ptr env, const char* file, int line) {
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", file, line);
+}
+
+// Grows arr with absent entries until index i exists.
+void tableau_grow(array_t* arr, int i) {
+  while (array_n(arr) <= i) array_insert(void*, arr, array_n(arr), static_cast<void*>(nullptr));
+}
+
+// The text of a time index in messages, "L", "E" or the step.
+std::string tableau_time_text(int t) {
+  char* text = zolt_sbmc_real_k_string(static_cast<unsigned>(t));
+  std::string out(text);
+  MMfree(text);
+  return out;
+}
+
+ExprMgr_ptr tableau_exprs(ZoltEnc_ptr enc) { return MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc)); }
+
+node_ptr tableau_at(ZoltEnc_ptr enc, node_ptr e, int t) {
+  return ZoltBmc_untimed_expr_to_time(tableau_exprs(enc), e, t);
+}
+
+}  // namespace
+
+// ---- Shared with the unrolling ------------------------------------------------------------
+
+bool zolt_sbmc_inc_is_atom_kind(int kind) {
+  switch (kind) {
+    case ARRAY:
+    case EQDEF:
+    case ATOM:
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+    case SETIN:
+    case DOT:
+    case BIT:
+    case CAST_BOOL:
+    case NFUNCTION:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool zolt_sbmc_inc_is_non_nnf_kind(int kind) { return kind == IMPLIES || kind == IFF || kind == XOR || kind == XNOR; }
+
+bool zolt_sbmc_inc_is_boolean_mod(MarvoEnv_ptr env, node_ptr n, const char* file, const char* operation) {
+  if (node_get_type(n) != MOD) return false;
+  node_ptr divisor = cdr(n);
+  if (divisor == Nil || node_get_type(divisor) != NUMBER || node_get_int(divisor) != 2) {
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d:%s: unexpected non-boolean mod\n", file, __LINE__,
+                            operation);
+  }
+  return true;
+}
+
+void zolt_sbmc_inc_walk(MarvoEnv_ptr env, node_ptr formula, const char* file,
+                        const std::function<void(node_ptr)>& treat) {
+  std::unordered_set<node_ptr> done;
+  std::vector<node_ptr> stack{formula};
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    if (n == Nil) tableau_should_not_happen(env, file, __LINE__);
+    if (done.count(n) != 0) {
+      stack.pop_back();
+      continue;
+    }
+    const int kind = node_get_type(n);
+    const bool binary = tableau_is_binary(kind);
+    if (binary || tableau_is_unary(kind)) {
+      const bool left_done = car(n) != Nil && done.count(car(n)) != 0;
+      const bool right_done = !binary || (cdr(n) != Nil && done.count(cdr(n)) != 0);
+      // The left operand goes on first, so the right one, on top, is
+      // completed first: the numbering of the variables follows from it.
+      if (!left_done || !right_done) {
+        if (!left_done) stack.push_back(car(n));
+        if (!right_done) stack.push_back(cdr(n));
+        continue;
+      }
+    }
+    treat(n);
+    done.insert(n);
+    stack.pop_back();
+  }
+}
+
+zolt_sbmc_node_info zolt_sbmc_inc_info(MarvoEnv_ptr env, hash_ptr info_map, node_ptr n, const char* file) {
+  auto info = n != Nil ? static_cast<zolt_sbmc_node_info>(find_assoc(info_map, n)) : nullptr;
+  if (info == nullptr) tableau_should_not_happen(env, file, __LINE__);
+  return info;
+}
+
+node_ptr zolt_sbmc_inc_tb(MarvoEnv_ptr env, zolt_sbmc_node_info info, int t, unsigned d, const char* file) {
+  array_t* vector = zolt_sbmc_node_info_get_trans_bes(info);
+  array_t* entry = nullptr;
+  if (vector != nullptr && t >= 0 && t < array_n(vector)) entry = array_fetch(array_t*, vector, t);
+  node_ptr e = Nil;
+  if (entry != nullptr && d < static_cast<unsigned>(array_n(entry)))
+    e = array_fetch(node_ptr, entry, static_cast<int>(d));
+  if (e == Nil) tableau_should_not_happen(env, file, __LINE__);
+  return e;
+}
+
+node_ptr zolt_sbmc_inc_inloop(MarvoEnv_ptr env, array_t* InLoop, int i, const char* file) {
+  node_ptr e = Nil;
+  if (InLoop != nullptr && i >= 0 && i < array_n(InLoop)) e = array_fetch(node_ptr, InLoop, i);
+  if (e == Nil) tableau_should_not_happen(env, file, __LINE__);
+  return e;
+}
+
+// ---- LTL information ------------------------------------------------------------------------
+
+hash_ptr zolt_sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_ptr formula, NodeList_ptr pd0,
+                                 NodeList_ptr pdx, NodeList_ptr aux, bool all_trans_vars, bool use_past_depth) {
+  zolt_sbmc_inc_log(env, 4, "Computing the past depth information and allocating variables for %N\n", formula);
+  hash_ptr map = new_assoc();
+  // The map and its records go if a report cuts the pass short.
+  struct FreeOnError {
+    hash_ptr map;
+    ~FreeOnError() {
+      if (map == nullptr) return;
+      clear_assoc_and_free_entries(map, zolt_sbmc_node_info_free_func);
+      free_assoc(map);
+    }
+  } free_on_error{map};
+  unsigned counter = 0;
+  auto pd = [&](node_ptr n) {
+    return use_past_depth ? zolt_sbmc_node_info_get_past_depth(zolt_sbmc_inc_info(env, map, n, kTableauFile)) : 0U;
+  };
+  auto allocate = [&](node_ptr n, zolt_sbmc_node_info info) {
+    zolt_sbmc_allocate_trans_vars(env, info, layer, pd0, pdx, &counter);
+    zolt_sbmc_print_varmap(env, n, info);
+  };
+  // One auxiliary variable per operand, however many operators share it.
+  auto auxiliary = [&](node_ptr operand, bool eventually) {
+    zolt_sbmc_node_info info = zolt_sbmc_inc_info(env, map, operand, kTableauFile);
+    if ((eventually ? zolt_sbmc_node_info_get_aux_F_node(info) : zolt_sbmc_node_info_get_aux_G_node(info)) != Nil) {
+      return;
+    }
+    node_ptr var = zolt_sbmc_1_fresh_state_var(env, layer, &counter);
+    NodeList_prepend(aux, var);
+    if (eventually) {
+      zolt_sbmc_node_info_set_aux_F_node(info, var);
+      zolt_sbmc_print_Fvarmap(env, var, operand);
+    } else {
+      zolt_sbmc_node_info_set_aux_G_node(info, var);
+      zolt_sbmc_print_Gvarmap(env, var, operand);
+    }
+  };
+  zolt_sbmc_inc_walk(env, formula, kTableauFile, [&](node_ptr n) {
+    const int kind = node_get_type(n);
+    unsigned depth = 0;
+    bool vars = all_trans_vars;
+    if (zolt_sbmc_inc_is_atom_kind(kind) || kind == TRUE || kind == FALSE ||
+        zolt_sbmc_inc_is_boolean_mod(env, n, kTableauFile, "zolt_sbmc_init_LTL_info")) {
+      depth = 0;
+    } else if (tableau_is_binary(kind) && kind != SINCE && kind != TRIGGERED) {
+      // The connectives (IMPLIES and its kin too), U and V.
+      depth = std::max(pd(car(n)), pd(cdr(n)));
+      vars = vars || kind == UNTIL || kind == RELEASES;
+    } else if (kind == SINCE || kind == TRIGGERED) {
+      depth = std::max(pd(car(n)), pd(cdr(n))) + (use_past_depth ? 1 : 0);
+      vars = true;
+    } else if (kind == NOT || kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE) {
+      depth = pd(car(n));
+      vars = vars || kind != NOT;
+    } else if (kind == OP_PREC || kind == OP_NOTPRECNOT || kind == OP_HISTORICAL || kind == OP_ONCE) {
+      depth = pd(car(n)) + (use_past_depth ? 1 : 0);
+      vars = true;
+    } else {
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Something not yet implemented\n", kTableauFile,
+                              __LINE__);
+    }
+    zolt_sbmc_node_info info = zolt_sbmc_alloc_node_info();
+    zolt_sbmc_node_info_set_past_depth(info, depth);
+    insert_assoc(map, n, info);
+    if (vars) allocate(n, info);
+    switch (kind) {
+      case UNTIL:
+        auxiliary(cdr(n), true);
+        break;
+      case RELEASES:
+        auxiliary(cdr(n), false);
+        break;
+      case OP_GLOBAL:
+        auxiliary(car(n), false);
+        break;
+      case OP_FUTURE:
+        auxiliary(car(n), true);
+        break;
+      case OP_NEXT:
+      case OP_PREC:
+      case OP_NOTPRECNOT: {
+        // The operand is read at another step than the node: it needs
+        // variables of its own to be read there.
+        zolt_sbmc_node_info operand = zolt_sbmc_inc_info(env, map, car(n), kTableauFile);
+        if (zolt_sbmc_node_info_get_trans_vars(operand) == nullptr) allocate(car(n), operand);
+        break;
+      }
+      default:
+        break;
+    }
+    zolt_sbmc_inc_log(env, 6, " The past depth of %N is %u\n", n, depth);
+  });
+  free_on_error.map = nullptr;
+  return map;
+}
+
+// ---- State vectors --------------------------------------------------------------------------
+
+void zolt_sbmc_init_state_vector(ZoltEnc_ptr enc, node_ptr formula, hash_ptr info_map, int t, node_ptr LastState_var,
+                                 node_ptr LoopExists) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
+  ExprMgr_ptr em = tableau_exprs(enc);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  if (t < 0) tableau_should_not_happen(env, kTableauFile, __LINE__);
+  const std::string time = tableau_time_text(t);
+  const char* s = time.c_str();
+  zolt_sbmc_inc_log(env, 2, "Initializing state vector at time %s\n", s);
+  auto is_input = [&](node_ptr n) {
+    return LastState_var != Nil && zolt_sbmc_inc_is_atom_kind(node_get_type(n)) && SymbTable_is_symbol_input_var(st, n);
+  };
+  // An input has no value at the last step of a path without loop: there
+  // it reads as false, and so does its negation.
+  node_ptr guard = LastState_var != Nil ? ExprMgr_or(em, ExprMgr_not(em, tableau_at(enc, LastState_var, t)), LoopExists)
+                                        : ExprMgr_true(em);
+  zolt_sbmc_inc_walk(env, formula, kTableauFile, [&](node_ptr n) {
+    zolt_sbmc_node_info info = zolt_sbmc_inc_info(env, info_map, n, kTableauFile);
+    array_t* vector = zolt_sbmc_node_info_get_trans_bes(info);
+    tableau_grow(vector, t);
+    const unsigned pd = zolt_sbmc_node_info_get_past_depth(info);
+    array_t* entry = array_fetch(array_t*, vector, t);
+    if (entry == nullptr) {
+      entry = array_alloc(node_ptr, static_cast<int>(pd) + 1);
+      for (unsigned d = 0; d <= pd; ++d) array_insert(node_ptr, entry, static_cast<int>(d), Nil);
+      array_insert(array_t*, vector, t, entry);
+    }
+    auto put = [&](unsigned d, node_ptr e) { array_insert(node_ptr, entry, static_cast<int>(d), e); };
+    auto tb = [&](node_ptr g, unsigned d) {
+      zolt_sbmc_node_info gi = zolt_sbmc_inc_info(env, info_map, g, kTableauFile);
+      return zolt_sbmc_inc_tb(env, gi, t, std::min(d, zolt_sbmc_node_info_get_past_depth(gi)), kTableauFile);
+    };
+    auto dmin = [&](node_ptr g, unsigned d) {
+      return std::min(d, zolt_sbmc_node_info_get_past_depth(zolt_sbmc_inc_info(env, info_map, g, kTableauFile)));
+    };
+    const int kind = node_get_type(n);
+    zolt_sbmc_inc_log(env, 6, " %N\n", n);
+    const bool atom = zolt_sbmc_inc_is_atom_kind(kind) ||
+                      zolt_sbmc_inc_is_boolean_mod(env, n, kTableauFile, "zolt_sbmc_init_state_vector");
+    array_t* vars = zolt_sbmc_node_info_get_trans_vars(info);
+    if (vars != nullptr) {
+      // Atoms and constants have depth 0: one variable either way.
+      const unsigned last = atom || kind == TRUE || kind == FALSE ? 0 : pd;
+      for (unsigned d = 0; d <= last; ++d) {
+        if (static_cast<int>(d) >= array_n(vars)) tableau_should_not_happen(env, kTableauFile, __LINE__);
+        node_ptr e = tableau_at(enc, array_fetch(node_ptr, vars, static_cast<int>(d)), t);
+        put(d, e);
+        zolt_sbmc_inc_log(env, 6, "  at depth %u: %N\n", d, e);
+      }
+      return;
+    }
+    if (kind == TRUE || kind == FALSE) {
+      node_ptr e = kind == TRUE ? ExprMgr_true(em) : ExprMgr_false(em);
+      put(0, e);
+      zolt_sbmc_inc_log(env, 6, kind == TRUE ? "  [[TRUE]]_%s^0 := TRUE: %N\n" : "  [[FALSE]]_%s^0 := FALSE: %N\n", s,
+                        e);
+    } else if (atom) {
+      node_ptr e = tableau_at(enc, n, t);
+      if (is_input(n)) {
+        e = ExprMgr_and(em, e, guard);
+        zolt_sbmc_inc_log(env, 6, "  [[p]]_%s^0 := p_%s & (!LastState_%s | LoopExists): %N\n", s, s, s, e);
+      } else {
+        zolt_sbmc_inc_log(env, 6, "  [[p]]_%s^0 := p_%s: %N\n", s, s, e);
+      }
+      put(0, e);
+    } else if (kind == NOT) {
+      for (unsigned d = 0; d <= pd; ++d) {
+        node_ptr e = ExprMgr_not(em, tb(car(n), d));
+        if (is_input(car(n))) {
+          e = ExprMgr_and(em, e, guard);
+        } else {
+          zolt_sbmc_inc_log(env, 6, "  [!f]]_%s^%d := ![[f]]_%s^%d: %N\n", s, static_cast<int>(d), s,
+                            static_cast<int>(d), e);
+        }
+        put(d, e);
+      }
+    } else if (kind == OR || kind == AND) {
+      for (unsigned d = 0; d <= pd; ++d) {
+        const int dd = static_cast<int>(d);
+        const int da = static_cast<int>(dmin(car(n), d));
+        const int db = static_cast<int>(dmin(cdr(n), d));
+        node_ptr e = Nil;
+        if (kind == OR) {
+          e = ExprMgr_or(em, tb(car(n), d), tb(cdr(n), d));
+          zolt_sbmc_inc_log(env, 6, "  [[f | g]]_%s^%d := [[f]]_%s^%d | [[g]]_%s^%d: %N\n", s, dd, s, da, s, db, e);
+        } else {
+          e = ExprMgr_and(em, tb(car(n), d), tb(cdr(n), d));
+          zolt_sbmc_inc_log(env, 6, "  [[f & g]]_%s^%d := [[f]]_%s^%d & [[g]]_%s^%d: %N\n", s, dd, s, da, s, db, e);
+        }
+        put(d, e);
+      }
+    } else if (zolt_sbmc_inc_is_non_nnf_kind(kind)) {
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Formula not in NNF\n", kTableauFile, __LINE__);
+    } else if (tableau_is_binary(kind) || tableau_is_unary(kind)) {
+      // A temporal operator always has translation variables.
+      tableau_should_not_happen(env, kTableauFile, __LINE__);
+    } else {
+      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "%N", n);
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d:%s Something not implemented", kTableauFile, __LINE__,
+                              "zolt_sbmc_init_state_vector");
+    }
+  });
+}
+
+// ---- Equal vectors, InLoop and simple paths ---------------------------------------------------
+
+node_ptr zolt_sbmc_equal_vectors_formula(ZoltEnc_ptr enc, NodeList_ptr vars, int a, int b) {
+  ExprMgr_ptr em = tableau_exprs(enc);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  node_ptr result = ExprMgr_true(em);
+  ListIter it;
+  NODE_LIST_FOREACH(vars, it) {
+    auto v = static_cast<node_ptr>(NodeList_get_elem_at(vars, it));
+    node_ptr va = tableau_at(enc, v, a);
+    node_ptr vb = tableau_at(enc, v, b);
+    const bool boolean = SymbType_is_boolean(SymbTable_get_var_type(st, v));
+    result = ExprMgr_and(em, result, boolean ? ExprMgr_iff(em, va, vb) : ExprMgr_equal(em, va, vb, st));
+  }
+  return result;
+}
+
+node_ptr zolt_sbmc_build_InLoop_i(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars, array_t* InLoop, int i) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
+  ExprMgr_ptr em = tableau_exprs(enc);
+  if (i < 0 || InLoop == nullptr) tableau_should_not_happen(env, kTableauFile, __LINE__);
+  tableau_grow(InLoop, i);
+  // The head of a log line at verbosity 2, the expression at 6.
+  auto log = [&](node_ptr e, const std::string& head) {
+    zolt_sbmc_inc_log(env, 2, "%s", head.c_str());
+    zolt_sbmc_inc_log(env, 6, ": %N", e);
+    zolt_sbmc_inc_log(env, 2, "\n");
+  };
+  if (i == 0) {
+    if (array_fetch(node_ptr, InLoop, 0) == Nil) {
+      array_insert(node_ptr, InLoop, 0, ExprMgr_false(em));
+      log(ExprMgr_false(em), "Constructed InLoop_0 := FALSE");
+    }
+    return Nil;
+  }
+  node_ptr before = zolt_sbmc_inc_inloop(env, InLoop, i - 1, kTableauFile);
+  node_ptr l_i = tableau_at(enc, zolt_sbmc_state_vars_get_l_var(vars), zolt_sbmc_real_k(i));
+  node_ptr c = ExprMgr_implies(em, before, ExprMgr_not(em, l_i));
+  log(c, "Created the constraint (InLoop_" + std::to_string(i - 1) + " => !l_" + std::to_string(i) + ")");
+  if (array_fetch(node_ptr, InLoop, i) == Nil) {
+    node_ptr in_loop = ExprMgr_or(em, before, l_i);
+    array_insert(node_ptr, InLoop, i, in_loop);
+    log(in_loop, "Constructed InLoop_" + std::to_string(i) + " := InLoop_" + std::to_string(i - 1) + " | l_" +
+                     std::to_string(i));
+  }
+  return c;
+}
+
+NodeList_ptr zolt_sbmc_SimplePaths(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars, array_t* InLoop, int k) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
+  ExprMgr_ptr em = tableau_exprs(enc);
+  teld::Owned<NodeList_destroy> result(NodeList_create());
+  auto differ = [&](NodeList_ptr list, int j) {
+    return ExprMgr_not(em, zolt_sbmc_equal_vectors_formula(enc, list, zolt_sbmc_real_k(j), zolt_sbmc_real_k(k)));
+  };
+  for (int j = 0; j < k; ++j) {
+    node_ptr in_j = zolt_sbmc_inc_inloop(env, InLoop, j, kTableauFile);
+    node_ptr in_k = zolt_sbmc_inc_inloop(env, InLoop, k, kTableauFile);
+    node_ptr c = differ(zolt_sbmc_state_vars_get_simple_path_system_vars(vars), j);
+    c = ExprMgr_or(em, c, ExprMgr_not(em, ExprMgr_iff(em, in_j, in_k)));
+    c = ExprMgr_or(em, c, differ(zolt_sbmc_state_vars_get_translation_vars_pd0(vars), j));
+    // Inside the loop two steps may also differ in the deeper copies and in
+    // what the eventualities have seen.
+    node_ptr deeper = ExprMgr_or(em, differ(zolt_sbmc_state_vars_get_translation_vars_pdx(vars), j),
+                                 differ(zolt_sbmc_state_vars_get_translation_vars_aux(vars), j));
+    c = ExprMgr_or(em, c, ExprMgr_and(em, ExprMgr_and(em, in_j, in_k), deeper));
+    NodeList_append(result.get(), c);
+    zolt_sbmc_inc_log(env, 2, "Created SimplePath_{%d,%d}", j, k);
+    zolt_sbmc_inc_log(env, 6, ": %N", c);
+    zolt_sbmc_inc_log(env, 2, "\n");
+  }
+  return result.release();
+}

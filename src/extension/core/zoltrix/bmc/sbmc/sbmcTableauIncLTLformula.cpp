@@ -1,0 +1,426 @@
+// The k-invariant unrolling of incremental SMT SBMC: future part, past part
+// and the propositional variant, step by step over the state vectors.
+#include "extension/core/zoltrix/bmc/sbmc/sbmcTableauIncLTLformula.h"
+
+#include <algorithm>
+
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "extension/core/zoltrix/bmc/sbmc/sbmcTableauInc.h"
+#include "extension/core/zoltrix/bmc/sbmc/sbmcUtils.h"
+#include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
+#include "kit/Owned.h"
+
+namespace {
+
+const char* const kUnrollFile = "core/zoltrix/bmc/sbmc/sbmcTableauIncLTLformula";
+
+bool unroll_is_past(int kind) {
+  return kind == SINCE || kind == TRIGGERED || kind == OP_PREC || kind == OP_NOTPRECNOT || kind == OP_HISTORICAL ||
+         kind == OP_ONCE;
+}
+
+bool unroll_is_future(int kind) {
+  return kind == OP_NEXT || kind == UNTIL || kind == RELEASES || kind == OP_GLOBAL || kind == OP_FUTURE;
+}
+
+// What every constraint of one pass at step i reads, and the list it
+// builds.
+struct Unroll {
+  ZoltEnc_ptr enc;
+  MarvoEnv_ptr env;
+  ExprMgr_ptr em;
+  SymbTable_ptr st;
+  hash_ptr map;
+  int i;  // the step
+  int t;  // its time index
+  teld::Owned<NodeList_destroy> out{NodeList_create()};
+
+  Unroll(ZoltEnc_ptr e, hash_ptr m, int step)
+      : enc(e),
+        env(ENV_OBJ_GET_ENV(e)),
+        em(MarvoEnv_get_expr_mgr(env)),
+        st(BaseEnc_get_symb_table(BASE_ENC(e))),
+        map(m),
+        i(step),
+        t(zolt_sbmc_real_k(step)) {}
+
+  template <typename... Args>
+  void log(int level, const char* fmt, Args... args) const {
+    zolt_sbmc_inc_log(env, level, fmt, args...);
+  }
+  // Constraints are prepended as they are made; their order carries no
+  // meaning.
+  void add(node_ptr c) { NodeList_prepend(out.get(), c); }
+  NodeList_ptr release() { return out.release(); }
+
+  zolt_sbmc_node_info info(node_ptr n) const { return zolt_sbmc_inc_info(env, map, n, kUnrollFile); }
+  unsigned pd(node_ptr n) const { return zolt_sbmc_node_info_get_past_depth(info(n)); }
+  unsigned dmin(node_ptr n, unsigned d) const { return std::min(d, pd(n)); }
+  bool has_vars(node_ptr n) const { return zolt_sbmc_node_info_get_trans_vars(info(n)) != nullptr; }
+  // [[n]](time, d) and [[n]](time, dmin(n, d)).
+  node_ptr tb(node_ptr n, int time, unsigned d) const { return zolt_sbmc_inc_tb(env, info(n), time, d, kUnrollFile); }
+  node_ptr tbm(node_ptr n, int time, unsigned d) const { return tb(n, time, dmin(n, d)); }
+  node_ptr at(node_ptr e, int time) const { return ZoltBmc_untimed_expr_to_time(em, e, time); }
+  [[noreturn]] void should_not_happen(int line) const {
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", kUnrollFile, line);
+  }
+  bool is_input(node_ptr n) const {
+    return zolt_sbmc_inc_is_atom_kind(node_get_type(n)) && SymbTable_is_symbol_input_var(st, n);
+  }
+
+  node_ptr iff(node_ptr a, node_ptr b) const { return ExprMgr_iff(em, a, b); }
+  node_ptr implies(node_ptr a, node_ptr b) const { return ExprMgr_implies(em, a, b); }
+  node_ptr conj(node_ptr a, node_ptr b) const { return ExprMgr_and(em, a, b); }
+  node_ptr disj(node_ptr a, node_ptr b) const { return ExprMgr_or(em, a, b); }
+  node_ptr neg(node_ptr a) const { return ExprMgr_not(em, a); }
+  node_ptr ite(node_ptr c, node_ptr a, node_ptr b) const { return ExprMgr_ite(em, c, a, b, st); }
+
+  // Refuses what no pass translates: connectives outside negation normal
+  // form, MOD by anything but 2 and unknown kinds. True for an atom.
+  bool check_kind(node_ptr n, const char* operation) const {
+    const int kind = node_get_type(n);
+    if (zolt_sbmc_inc_is_non_nnf_kind(kind)) {
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Formula not in NNF\n", kUnrollFile, __LINE__);
+    }
+    if (zolt_sbmc_inc_is_atom_kind(kind) || zolt_sbmc_inc_is_boolean_mod(env, n, kUnrollFile, operation)) return true;
+    const bool known = kind == TRUE || kind == FALSE || kind == NOT || kind == OR || kind == AND ||
+                       unroll_is_future(kind) || unroll_is_past(kind);
+    if (!known) {
+      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "%N", n);
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Something not yet implemented\n", kUnrollFile,
+                              __LINE__);
+    }
+    return false;
+  }
+
+  // The propositional constraints of n at step i (guard: what an input
+  // atom also needs, or null for none).
+  void propositional(node_ptr n, bool atom, node_ptr guard) {
+    if (!has_vars(n)) return;
+    const int kind = node_get_type(n);
+    const unsigned p = pd(n);
+    node_ptr c = Nil;
+    if (atom) {
+      if (guard != Nil && is_input(n)) {
+        c = iff(tb(n, t, 0), conj(at(n, t), guard));
+      } else {
+        c = iff(tb(n, t, 0), at(n, t));
+        log(6, "  [[p]]_%d^0 <=> p_%d: %N\n", i, i, c);
+      }
+      add(c);
+    } else if (kind == TRUE || kind == FALSE) {
+      c = iff(tb(n, t, 0), kind == TRUE ? ExprMgr_true(em) : ExprMgr_false(em));
+      log(6, kind == TRUE ? "  [[TRUE]]_%d^0 <=> TRUE: %N\n" : "  [[FALSE]]_%d^0 <=> FALSE: %N\n", i, c);
+      add(c);
+    } else if (kind == NOT) {
+      for (unsigned d = 0; d <= p; ++d) {
+        const int dd = static_cast<int>(d);
+        if (guard != Nil && is_input(car(n))) {
+          c = iff(tb(n, t, d), conj(neg(tb(car(n), t, d)), guard));
+          log(6, "  [!f]]_%d^%d <=> ![[f]]_%d^%d & (!LastState_%d | LoopExists): %N\n", i, dd, i, dd, i, c);
+        } else {
+          c = iff(tb(n, t, d), neg(tb(car(n), t, d)));
+          log(6, "  [!f]]_%d^%d <=> ![[f]]_%d^%d: %N\n", i, dd, i, dd, c);
+        }
+        add(c);
+      }
+    } else if (kind == OR || kind == AND) {
+      for (unsigned d = 0; d <= p; ++d) {
+        const int dd = static_cast<int>(d);
+        const int da = static_cast<int>(dmin(car(n), d));
+        const int db = static_cast<int>(dmin(cdr(n), d));
+        if (kind == OR) {
+          c = iff(tb(n, t, d), disj(tbm(car(n), t, d), tbm(cdr(n), t, d)));
+          log(6, "  [[f | g]]_%d^%d <=> [[f]]_%d^%d | [[g]]_%d^%d: %N\n", i, dd, i, da, i, db, c);
+        } else {
+          c = iff(tb(n, t, d), conj(tbm(car(n), t, d), tbm(cdr(n), t, d)));
+          log(6, "  [[f & g]]_%d^%d <=> [[f]]_%d^%d & [[g]]_%d^%d: %N\n", i, dd, i, da, i, db, c);
+        }
+        add(c);
+      }
+    }
+  }
+
+  // For every node: its auxiliary variables at step i and the binding of
+  // the L state to step i when the loop starts there.
+  void auxiliaries_and_binding(node_ptr n, node_ptr InLoop_i, node_ptr l_i, bool strengthen) {
+    zolt_sbmc_node_info record = info(n);
+    const unsigned p = pd(n);
+    const int e = zolt_sbmc_E_state();
+    const int pe = static_cast<int>(p);
+    if (node_ptr var = zolt_sbmc_node_info_get_aux_F_node(record); var != Nil) {
+      log(6, " Doing <<F f>> translation for %N\n", n);
+      node_ptr c = Nil;
+      // <<F f>>(i): f has held, at the last depth, at a step of the loop
+      // up to i.
+      if (i == 0) {
+        c = iff(at(var, t), ExprMgr_false(em));
+        log(6, "  <<F f>>_0 <=> FALSE: %N\n", c);
+      } else {
+        c = iff(at(var, t), disj(at(var, t - 1), conj(InLoop_i, tb(n, t, p))));
+        log(6, "  <<F f>>_%u <=> <<F f>>_%u | (InLoop_%u & [[f]]_%u^%d): %N\n", i, i - 1, i, i, pe, c);
+      }
+      add(c);
+      if (strengthen) add(implies(at(var, t), at(var, e)));
+    }
+    if (node_ptr var = zolt_sbmc_node_info_get_aux_G_node(record); var != Nil) {
+      log(6, " Doing <<G f>> translation for %N\n", n);
+      node_ptr c = Nil;
+      // <<G f>>(i): f has held, at the last depth, at every step of the
+      // loop up to i.
+      if (i == 0) {
+        c = iff(at(var, t), ExprMgr_true(em));
+        log(6, "  <<G f>>_0 <=> TRUE: %N\n", c);
+      } else {
+        c = iff(at(var, t), conj(at(var, t - 1), disj(neg(InLoop_i), tb(n, t, p))));
+        log(6, "  <<G f>>_%u <=> <<G f>>_%u & (!InLoop_%u | [[f]]_%u^%d): %N\n", i, i - 1, i, i, pe, c);
+      }
+      add(c);
+      if (strengthen) add(implies(at(var, e), at(var, t)));
+    }
+    if (has_vars(n)) {
+      log(6, " Doing binding to L for %N\n", n);
+      for (unsigned d = 0; d <= p; ++d) {
+        node_ptr c = implies(l_i, iff(tb(n, zolt_sbmc_L_state(), d), tb(n, t, d)));
+        log(6, "  l_%u => ([[f]]_L_%d <=> [[f]]_%u^%d): %N\n", i, static_cast<int>(d), i, static_cast<int>(d), c);
+        add(c);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+NodeList_ptr zolt_sbmc_unroll_invariant(ZoltEnc_ptr enc, node_ptr formula, int prev, int k, zolt_sbmc_state_vars vars,
+                                        array_t* InLoop, hash_ptr info_map, node_ptr LoopExists, bool strengthen) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  teld::Owned<NodeList_destroy> result(NodeList_create());
+  for (int i = std::max(prev, -1) + 1; i <= k; ++i) {
+    // InLoop(i), l(i) and LastState(i) are made once and shared by every
+    // constraint of the step.
+    node_ptr in_loop = zolt_sbmc_inc_inloop(env, InLoop, i, kUnrollFile);
+    node_ptr l_i = ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_l_var(vars), zolt_sbmc_real_k(i));
+    node_ptr last_i =
+        ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_LastState_var(vars), zolt_sbmc_real_k(i));
+    teld::Owned<NodeList_destroy> future(
+        zolt_sbmc_unroll_invariant_f(enc, formula, i, info_map, in_loop, l_i, last_i, LoopExists, strengthen));
+    NodeList_concat(result.get(), future.get());
+    teld::Owned<NodeList_destroy> past(
+        zolt_sbmc_unroll_invariant_p(enc, formula, i, info_map, l_i, in_loop, strengthen));
+    NodeList_concat(result.get(), past.get());
+  }
+  return result.release();
+}
+
+NodeList_ptr zolt_sbmc_unroll_invariant_f(ZoltEnc_ptr enc, node_ptr formula, int i, hash_ptr info_map,
+                                          node_ptr InLoop_i, node_ptr l_i, node_ptr LastState_i, node_ptr LoopExists,
+                                          bool strengthen) {
+  Unroll u(enc, info_map, i);
+  u.log(2, "Unrolling k-invariant future stuff at time %u\n", i);
+  const int t = u.t;
+  const int e = zolt_sbmc_E_state();
+  // An input has no value at the last step of a path without loop.
+  node_ptr guard = u.disj(u.neg(LastState_i), LoopExists);
+  zolt_sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
+    const bool atom = u.check_kind(n, "zolt_sbmc_unroll_invariant_f");
+    const int kind = node_get_type(n);
+    if (!unroll_is_past(kind)) u.log(6, " Translating formula %N at timestep %u\n", n, i);
+    const unsigned pd = u.pd(n);
+    node_ptr a = car(n);
+    node_ptr b = cdr(n);
+    u.propositional(n, atom, guard);
+    for (unsigned d = 0; unroll_is_future(kind) && d <= pd; ++d) {
+      const int dd = static_cast<int>(d);
+      node_ptr c = Nil;
+      switch (kind) {
+        case OP_NEXT:
+          c = u.iff(u.tb(n, t, d), u.tb(a, t + 1, d));
+          u.log(6, "  [Xf]]_%d^%d <=> [[f]]_%d^%d: %N\n", i, dd, i + 1, dd, c);
+          break;
+        case UNTIL:
+          c = u.iff(u.tb(n, t, d), u.disj(u.tbm(b, t, d), u.conj(u.tbm(a, t, d), u.tb(n, t + 1, d))));
+          u.log(6, " [[f U g]]_%u^%d <=> [[g]]_%u^%d | ([[f]]_%u^%d & [[f U g]]_%u^%d): %N\n", i, dd, i,
+                static_cast<int>(u.dmin(b, d)), i, static_cast<int>(u.dmin(a, d)), i + 1, dd, c);
+          break;
+        case RELEASES:
+          c = u.iff(u.tb(n, t, d), u.conj(u.tbm(b, t, d), u.disj(u.tbm(a, t, d), u.tb(n, t + 1, d))));
+          u.log(6, " [[f R g]]_%u^%d <=> [[g]]_%u^%d & ([[f]]_%u^%d | [[f R g]]_%u^%d): %N\n", i, dd, i,
+                static_cast<int>(u.dmin(b, d)), i, static_cast<int>(u.dmin(a, d)), i + 1, dd, c);
+          break;
+        case OP_GLOBAL:
+          c = u.iff(u.tb(n, t, d), u.conj(u.tb(a, t, d), u.tb(n, t + 1, d)));
+          u.log(6, "  [[Gf]]_%u^%d <=> [[f]]_%u^%d & [[Gf]]_%u^%d: %N\n", i, dd, i, dd, i + 1, dd, c);
+          break;
+        default:
+          c = u.iff(u.tb(n, t, d), u.disj(u.tb(a, t, d), u.tb(n, t + 1, d)));
+          u.log(6, " [[F f]]_%d^%d <=> [[f]]_%d^%d | [[F f]]_%d^%d: %N\n", i, dd, i, dd, i + 1, dd, c);
+          break;
+      }
+      u.add(c);
+    }
+    if (strengthen && (kind == OP_GLOBAL || kind == OP_FUTURE)) {
+      const bool globally = kind == OP_GLOBAL;
+      zolt_sbmc_node_info operand = u.info(a);
+      node_ptr aux_var =
+          globally ? zolt_sbmc_node_info_get_aux_G_node(operand) : zolt_sbmc_node_info_get_aux_F_node(operand);
+      if (aux_var == Nil) u.should_not_happen(__LINE__);
+      node_ptr c = Nil;
+      // G f at the last depth has seen the whole loop, and so has <<G f>>;
+      // F f at the last depth holds once <<F f>> does.
+      if (globally) {
+        c = u.implies(u.tb(n, t, pd), u.at(aux_var, t));
+        u.log(6, "  [[Gf]]_%u^%u => <<Gf>>_%u: %N\n", i, pd, i, c);
+      } else {
+        c = u.implies(u.at(aux_var, t), u.tb(n, t, pd));
+        u.log(6, "  <<Ff>>_%u => [[Ff]]_%u^%u: %N\n", i, i, pd, c);
+      }
+      u.add(c);
+      // Inside the loop a deeper copy sees the same steps ahead or fewer
+      // (G only gains, F only loses truth with the depth) ...
+      for (unsigned m = 0; m < pd; ++m) {
+        const int mm = static_cast<int>(m);
+        if (globally) {
+          c = u.implies(InLoop_i, u.implies(u.tb(n, t, m), u.tb(n, t, m + 1)));
+          u.log(6, "  InLoop_%u => ([[Gf]]_%u^%d => [[Gf]]_%u^%d): %N\n", i, i, mm, i, mm + 1, c);
+        } else {
+          c = u.implies(InLoop_i, u.implies(u.tb(n, t, m + 1), u.tb(n, t, m)));
+          u.log(6, "  InLoop_%u => ([[Ff]]_%u^%d => [[Ff]]_%u^%d): %N\n", i, i, mm + 1, i, mm, c);
+        }
+        u.add(c);
+      }
+      // ... and the E state, the last step, lies ahead of every step.
+      for (unsigned m = 0; m < pd; ++m) {
+        if (globally) {
+          c = u.implies(u.tb(n, t, m), u.tb(n, e, m));
+          u.log(6, "  [[Gf]]_%u^%u => [[Gf]]_E^%u: %N\n", i, m, m, c);
+        } else {
+          c = u.implies(u.tb(n, e, m), u.tb(n, t, m));
+          u.log(6, "  [[Ff]]_E^%u => [[Ff]]_%u^%u: %N\n", m, i, m, c);
+        }
+        u.add(c);
+      }
+    }
+    u.auxiliaries_and_binding(n, InLoop_i, l_i, strengthen);
+  });
+  return u.release();
+}
+
+NodeList_ptr zolt_sbmc_unroll_invariant_p(ZoltEnc_ptr enc, node_ptr formula, int i, hash_ptr info_map, node_ptr l_i,
+                                          node_ptr InLoop_i, bool strengthen) {
+  Unroll u(enc, info_map, i);
+  u.log(2, "Unrolling k-invariant past stuff at time %u\n", i);
+  std::fflush(Logger_get_stream(MarvoEnv_get_logger(u.env)));
+  const int t = u.t;
+  const int e = zolt_sbmc_E_state();
+  zolt_sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
+    u.check_kind(n, "zolt_sbmc_unroll_invariant_p");
+    const int kind = node_get_type(n);
+    if (!unroll_is_past(kind)) return;
+    u.log(6, " Translating formula %N at timestep %u\n", n, i);
+    const unsigned pd = u.pd(n);
+    node_ptr a = car(n);
+    node_ptr b = cdr(n);
+    // One step back from step i at depth d: at the loop start the step
+    // before is the E state of the pass one depth lower (B), or of the
+    // same depth once the depths are exhausted (C).
+    auto before = [&](unsigned d) {
+      return d == 0 ? u.tb(n, t - 1, 0) : u.ite(l_i, u.tb(n, e, d - 1), u.tb(n, t - 1, d));
+    };
+    auto before_last = [&](unsigned d) { return u.ite(l_i, u.tb(n, e, d), u.tb(n, t - 1, d)); };
+    auto step = [&](unsigned d, node_ptr back) {
+      switch (kind) {
+        case SINCE:
+          return u.disj(u.tbm(b, t, d), u.conj(u.tbm(a, t, d), back));
+        case TRIGGERED:
+          return u.conj(u.tbm(b, t, d), u.disj(u.tbm(a, t, d), back));
+        case OP_HISTORICAL:
+          return u.conj(u.tbm(a, t, d), back);
+        default:
+          return u.disj(u.tbm(a, t, d), back);
+      }
+    };
+    for (unsigned d = 0; d <= pd; ++d) {
+      node_ptr value = Nil;
+      node_ptr extra = Nil;
+      if (i == 0) {
+        switch (kind) {
+          case OP_PREC:
+            value = ExprMgr_false(u.em);
+            break;
+          case OP_NOTPRECNOT:
+            value = ExprMgr_true(u.em);
+            break;
+          case SINCE:
+          case TRIGGERED:
+            value = u.tb(b, t, 0);
+            break;
+          default:
+            value = u.tb(a, t, 0);
+            break;
+        }
+      } else if (kind == OP_PREC || kind == OP_NOTPRECNOT) {
+        value = d == 0 ? u.tb(a, t - 1, 0) : u.ite(l_i, u.tb(a, e, d - 1), u.tbm(a, t - 1, d));
+        if (d == pd) extra = u.ite(l_i, u.tbm(a, e, pd), u.tbm(a, t - 1, pd));
+      } else {
+        value = step(d, before(d));
+        if (d == pd) extra = step(pd, before_last(pd));
+      }
+      node_ptr c = u.iff(u.tb(n, t, d), value);
+      u.log(6, "  Adding constraint at depth %u: %N\n", d, c);
+      u.add(c);
+      if (extra != Nil) {
+        c = u.iff(u.tb(n, t, d), extra);
+        u.log(6, "  Adding constraint at depth %u: %N\n", d, c);
+        u.add(c);
+      }
+    }
+    if (!strengthen || (kind != OP_HISTORICAL && kind != OP_ONCE)) return;
+    // Inside the loop every deeper pass has seen more of the past: H only
+    // loses and O only gains truth with the depth, and the E state has
+    // seen the most.
+    for (unsigned m = 0; m < pd; ++m) {
+      const int mm = static_cast<int>(m);
+      node_ptr c1 = Nil;
+      node_ptr c2 = Nil;
+      if (kind == OP_HISTORICAL) {
+        c1 = u.implies(InLoop_i, u.implies(u.tb(n, t, m + 1), u.tb(n, t, m)));
+        u.log(6, "  InLoop_%u => ([[Hf]]_%d^%d => [[Hf]]_%d^%d): %N\n", i, i, mm + 1, i, mm, c1);
+        c2 = u.implies(InLoop_i, u.implies(u.tb(n, e, m), u.tb(n, t, m)));
+        u.log(6, "  InLoop_%u => ([[Hf]]_E^%d => [[Hf]]_%d^%d): %N\n", i, mm, i, mm, c2);
+      } else {
+        c1 = u.implies(InLoop_i, u.implies(u.tb(n, t, m), u.tb(n, t, m + 1)));
+        u.log(6, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_%d^%d): %N\n", i, i, mm, i, mm + 1, c1);
+        c2 = u.implies(InLoop_i, u.implies(u.tb(n, t, m), u.tb(n, e, m)));
+        u.log(6, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_E^%d): %N\n", i, i, mm, mm, c2);
+      }
+      u.add(c1);
+      u.add(c2);
+    }
+  });
+  return u.release();
+}
+
+NodeList_ptr zolt_sbmc_unroll_invariant_propositional(ZoltEnc_ptr enc, node_ptr formula, int i, hash_ptr info_map,
+                                                      node_ptr InLoop_i, node_ptr l_i, bool strengthen) {
+  Unroll u(enc, info_map, i);
+  if (opt_verbose_level_ge(MarvoEnv_get_opts_handler(u.env), 2)) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(u.env), "Unrolling k-invariant propositional stuff at time %u\n",
+                          static_cast<unsigned>(i));
+  }
+  zolt_sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
+    const bool atom = u.check_kind(n, "zolt_sbmc_unroll_invariant_propositional");
+    const int kind = node_get_type(n);
+    if (!unroll_is_past(kind) && !unroll_is_future(kind)) u.log(6, " Translating formula %N at timestep %u\n", n, i);
+    u.propositional(n, atom, Nil);
+    u.auxiliaries_and_binding(n, InLoop_i, l_i, strengthen);
+  });
+  return u.release();
+}

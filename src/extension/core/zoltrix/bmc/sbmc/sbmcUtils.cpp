@@ -1,0 +1,396 @@
+// The SBMC utilities over the SMT encoder: time indices, unique names and
+// fresh variables, the loop-variable layer, the formula to check and its
+// variables, printers and counterexample traces.
+#include "extension/core/zoltrix/bmc/sbmc/sbmcUtils.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bdd/util.h"
+#include "checker/core/bmc/bmcCheck.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/compileUtil.h"
+#include "checker/core/compile/dependency/FormulaDependency.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/BoolEncClient.h"
+#include "checker/core/enc/bool/BitValues.h"
+#include "checker/core/enc/bool/BoolEnc.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "checker/core/wff/wff.h"
+#include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
+#include "extension/core/zoltrix/models/zoltrixModels.h"
+#include "kit/Owned.h"
+
+namespace {
+
+const char* const kUtilsFile = "core/zoltrix/bmc/sbmc/sbmcUtils";
+
+// Environment keys of the per-environment state: the unique identifier
+// (stored as identifier + 2, so that no stored value is null), the loop
+// variable, and the flags "a loop variable is held" and "its layer is in".
+const char* const kUniqueIdKey = "ezoltsbmcuid";
+const char* const kLoopVarKey = "ezoltsbmclv";
+const char* const kHasLoopVarFlag = "ezoltsbmchlv";
+const char* const kLoopVarAddedFlag = "ezoltsbmclvadded";
+
+bool utils_verbose(MarvoEnv_ptr env, int level) { return opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), level); }
+
+// The list in place of a non-empty one: a new empty list.
+NodeList_ptr utils_emptied(NodeList_ptr list) {
+  if (list != nullptr && NodeList_is_empty(list)) return list;
+  if (list != nullptr) NodeList_destroy(list);
+  return NodeList_create();
+}
+
+void utils_append_unique(NodeList_ptr to, NodeList_ptr from) {
+  ListIter it;
+  NODE_LIST_FOREACH(from, it) {
+    void* v = NodeList_get_elem_at(from, it);
+    if (!NodeList_belongs_to(to, v)) NodeList_append(to, v);
+  }
+}
+
+// Finite scalar variables are read through the bits of the boolean
+// encoding, except words the solver holds as bit-vectors.
+bool utils_read_by_bits(ZoltEnc_ptr enc, SymbTable_ptr st, BoolEnc_ptr bool_enc, node_ptr var) {
+  if (!SymbTable_is_var_finite(st, var) || !BoolEnc_is_var_scalar(bool_enc, var)) return false;
+  return !(ZoltEnc_get_native_word_support(enc) && SymbType_is_word(SymbTable_get_var_type(st, var)));
+}
+
+bool utils_has_model_value(ZoltEnc_ptr enc, node_ptr var, int t) {
+  zolt_term term = ZoltEnc_term_from_timed_var(enc, var, t);
+  return !ZOLT_ERROR_TERM(term) && !ZOLT_ERROR_TERM(zolt_get_model_value(ZoltEnc_get_environment(enc), term));
+}
+
+}  // namespace
+
+// ---- Time indices ---------------------------------------------------------------------------
+
+int zolt_sbmc_L_state() { return 0; }
+int zolt_sbmc_E_state() { return 1; }
+int zolt_sbmc_real_k(int i) { return i + 2; }
+int zolt_sbmc_model_k(int t) { return t - 2; }
+
+char* zolt_sbmc_real_k_string(unsigned t) {
+  if (t == static_cast<unsigned>(zolt_sbmc_L_state())) return util_strsav("L");
+  if (t == static_cast<unsigned>(zolt_sbmc_E_state())) return util_strsav("E");
+  return util_strsav(std::to_string(t - 2).c_str());
+}
+
+// ---- Unique identifiers -------------------------------------------------------------------
+
+int zolt_sbmc_get_unique_id(MarvoEnv_ptr env) {
+  if (!MarvoEnv_has_value(env, kUniqueIdKey)) return -1;
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, kUniqueIdKey)) - 2);
+}
+
+void zolt_sbmc_increment_unique_id(MarvoEnv_ptr env) {
+  const std::intptr_t next = zolt_sbmc_get_unique_id(env) + 1;
+  MarvoEnv_set_or_replace_value(env, kUniqueIdKey, reinterpret_cast<void*>(next + 2));
+}
+
+void zolt_sbmc_reset_unique_id(MarvoEnv_ptr env) {
+  if (MarvoEnv_has_value(env, kUniqueIdKey)) MarvoEnv_remove_value(env, kUniqueIdKey);
+}
+
+// ---- Fresh variables --------------------------------------------------------------------------
+
+node_ptr zolt_sbmc_add_new_state_variable(MarvoEnv_ptr env, SymbLayer_ptr layer, const char* name) {
+  // The text is as long as it needs to be: a cut name could meet another
+  // check's variable.
+  const std::string text = std::to_string(zolt_sbmc_get_unique_id(env)) + "_" + (name != nullptr ? name : "");
+  node_ptr var = NodeMgr_find_node(MarvoEnv_get_node_mgr(env), DOT, Nil, sym_intern(env, text.c_str()));
+  if (!SymbLayer_can_declare_var(layer, var)) ErrorMgr_error_redefining(MarvoEnv_get_error_mgr(env), var);
+  SymbLayer_declare_state_var(layer, var, SymbType_create(env, TAG_BOOLEAN, Nil));
+  return var;
+}
+
+node_ptr zolt_sbmc_1_fresh_state_var(MarvoEnv_ptr env, SymbLayer_ptr layer, unsigned* counter) {
+  const std::string name = "#LTL_t" + std::to_string(*counter);
+  ++*counter;
+  return zolt_sbmc_add_new_state_variable(env, layer, name.c_str());
+}
+
+array_t* zolt_sbmc_n_fresh_state_vars(MarvoEnv_ptr env, SymbLayer_ptr layer, int n, unsigned* counter) {
+  array_t* vars = array_alloc(node_ptr, n > 0 ? n : 1);
+  for (int i = 0; i < n; ++i) array_insert(node_ptr, vars, i, zolt_sbmc_1_fresh_state_var(env, layer, counter));
+  return vars;
+}
+
+void zolt_sbmc_allocate_trans_vars(MarvoEnv_ptr env, zolt_sbmc_node_info info, SymbLayer_ptr layer, NodeList_ptr pd0,
+                                   NodeList_ptr pdx, unsigned* counter) {
+  const int depth = static_cast<int>(zolt_sbmc_node_info_get_past_depth(info));
+  array_t* vars = zolt_sbmc_n_fresh_state_vars(env, layer, depth + 1, counter);
+  zolt_sbmc_node_info_set_past_trans_vars(info, vars);
+  NodeList_prepend(pd0, array_fetch(node_ptr, vars, 0));
+  for (int d = 1; d <= depth; ++d) NodeList_prepend(pdx, array_fetch(node_ptr, vars, d));
+}
+
+// ---- The loop variable -------------------------------------------------------------------------
+
+void zolt_sbmc_loop_var_name_set(MarvoEnv_ptr env, node_ptr var) {
+  if (var == Nil) {
+    if (MarvoEnv_has_value(env, kLoopVarKey)) MarvoEnv_remove_value(env, kLoopVarKey);
+    MarvoEnv_set_flag(env, kHasLoopVarFlag, false);
+    return;
+  }
+  MarvoEnv_set_or_replace_value(env, kLoopVarKey, var);
+  MarvoEnv_set_flag(env, kHasLoopVarFlag, true);
+}
+
+node_ptr zolt_sbmc_loop_var_name_get(MarvoEnv_ptr env) {
+  if (!MarvoEnv_has_flag(env, kHasLoopVarFlag) || !MarvoEnv_get_flag(env, kHasLoopVarFlag)) return Nil;
+  return static_cast<node_ptr>(MarvoEnv_get_value(env, kLoopVarKey));
+}
+
+void zolt_sbmc_add_loop_variable(SexpFsm_ptr fsm, ZoltEnc_ptr enc) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
+  if (MarvoEnv_has_flag(env, kLoopVarAddedFlag) && MarvoEnv_get_flag(env, kLoopVarAddedFlag)) {
+    zolt_sbmc_remove_loop_variable(fsm, enc);
+  }
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, ZOLT_SBMC_LOOP_VAR_LAYER, SYMB_LAYER_POS_BOTTOM);
+  // From here on the layer exists: a report on the way still leaves the
+  // removal something to take away.
+  MarvoEnv_set_flag(env, kLoopVarAddedFlag, true);
+  zolt_sbmc_increment_unique_id(env);
+  zolt_sbmc_loop_var_name_set(env, zolt_sbmc_add_new_state_variable(env, layer, ZOLT_SBMC_LOOP_VAR_BASE));
+  SymbTable_layer_add_to_class(st, ZOLT_SBMC_LOOP_VAR_LAYER, ZOLT_SBMC_ARTIFACTS_CLASS);
+  BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), ZOLT_SBMC_LOOP_VAR_LAYER);
+  BaseEnc_commit_layer(BASE_ENC(enc), ZOLT_SBMC_LOOP_VAR_LAYER);
+}
+
+void zolt_sbmc_remove_loop_variable(SexpFsm_ptr fsm, ZoltEnc_ptr enc) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
+  // The booleaniser commits the boolean encoding's layers to the BDD
+  // encoding as it needs them: a layer left there would outlive its
+  // symbols.
+  BddEnc_ptr bdd_enc = ZoltEnc_get_bdd_enc(enc);
+  for (BaseEnc_ptr e : {BASE_ENC(enc), BASE_ENC(bdd_enc), BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc)))}) {
+    if (e != nullptr && BaseEnc_layer_occurs(e, ZOLT_SBMC_LOOP_VAR_LAYER)) {
+      BaseEnc_remove_layer(e, ZOLT_SBMC_LOOP_VAR_LAYER);
+    }
+  }
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  SymbLayer_ptr layer = SymbTable_get_layer(st, ZOLT_SBMC_LOOP_VAR_LAYER);
+  if (layer != nullptr) SymbTable_remove_layer(st, layer);
+  zolt_sbmc_loop_var_name_set(env, Nil);
+  MarvoEnv_set_flag(env, kLoopVarAddedFlag, false);
+}
+
+// ---- The formula and its variables ---------------------------------------------------------------
+
+node_ptr zolt_sbmc_make_boolean_formula(MarvoEnv_ptr env, Prop_ptr prop) {
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
+  SymbTable_ptr st = fsm != nullptr ? SexpFsm_get_symb_table(fsm) : MarvoEnv_get_symb_table(env);
+  node_ptr f = Wff_make_not(nodes, Prop_get_flattened_expr(prop, st));
+  if (fsm != nullptr) {
+    // A compassion constraint needs more than one G F conjunct; nothing
+    // here encodes it.
+    if (SexpFsm_get_compassion(fsm) != Nil) {
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Compassion not handled", kUtilsFile, __LINE__);
+    }
+    node_ptr justice = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(fsm));
+    for (node_ptr j = justice; j != Nil; j = cdr(j)) {
+      f = Wff_make_and(nodes, f, Wff_make_globally(nodes, Wff_make_eventually(nodes, car(j))));
+    }
+    free_list(nodes, justice);
+  }
+  return zolt_bmc_make_nnf(st, f);
+}
+
+Set_t zolt_sbmc_find_formula_vars(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula) {
+  if (utils_verbose(env, 5)) {
+    Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), "Finding vars occurring in %N\n", formula);
+  }
+  return Formula_GetDependencies(st, formula, Nil);
+}
+
+void zolt_sbmc_find_relevant_vars(MarvoEnv_ptr env, zolt_sbmc_state_vars vars, SexpFsm_ptr fsm, node_ptr formula) {
+  NodeList_ptr state_vars = utils_emptied(zolt_sbmc_state_vars_get_formula_state_vars(vars));
+  NodeList_ptr input_vars = utils_emptied(zolt_sbmc_state_vars_get_formula_input_vars(vars));
+  NodeList_ptr path_vars = utils_emptied(zolt_sbmc_state_vars_get_simple_path_system_vars(vars));
+  zolt_sbmc_state_vars_set_formula_state_vars(vars, state_vars);
+  zolt_sbmc_state_vars_set_formula_input_vars(vars, input_vars);
+  zolt_sbmc_state_vars_set_simple_path_system_vars(vars, path_vars);
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  Set_t deps = zolt_sbmc_find_formula_vars(env, st, formula);
+  bool unknown = false;
+  for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto v = static_cast<node_ptr>(Set_GetMember(deps, it));
+    if (SymbTable_is_symbol_state_var(st, v)) {
+      NodeList_append(state_vars, v);
+    } else if (SymbTable_is_symbol_input_var(st, v)) {
+      NodeList_append(input_vars, v);
+    } else if (!SymbTable_is_symbol_frozen_var(st, v)) {
+      unknown = true;
+    }
+  }
+  Set_ReleaseSet(deps);
+  if (unknown) {
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env),
+                            "%s:%d: Unknown variable type (nor state nor input nor frozen)", kUtilsFile, __LINE__);
+  }
+  utils_append_unique(path_vars, zolt_sbmc_state_vars_get_trans_state_vars(vars));
+  utils_append_unique(path_vars, state_vars);
+  utils_append_unique(path_vars, input_vars);
+}
+
+// ---- Printers ------------------------------------------------------------------------------------
+
+void zolt_sbmc_print_node(MarvoEnv_ptr env, std::FILE* out, const char* prefix, node_ptr node, const char* suffix) {
+  if (prefix != nullptr) std::fputs(prefix, out);
+  print_node(MarvoEnv_get_wff_printer(env), out, node);
+  if (suffix != nullptr) std::fputs(suffix, out);
+}
+
+void zolt_sbmc_print_node_list(MarvoEnv_ptr env, std::FILE* out, NodeList_ptr list) {
+  ListIter it;
+  bool first = true;
+  NODE_LIST_FOREACH(list, it) {
+    if (!first) std::fputs(",", out);
+    print_node(MarvoEnv_get_wff_printer(env), out, static_cast<node_ptr>(NodeList_get_elem_at(list, it)));
+    first = false;
+  }
+}
+
+void zolt_sbmc_state_vars_print(zolt_sbmc_state_vars vars, std::FILE* out) {
+  MarvoEnv_ptr env = zolt_sbmc_state_vars_get_env(vars);
+  auto list = [&](const char* head, NodeList_ptr l) {
+    std::fputs(head, out);
+    zolt_sbmc_print_node_list(env, out, l);
+    std::fputs("\n", out);
+  };
+  auto var = [&](const char* head, node_ptr v) { zolt_sbmc_print_node(env, out, head, v, "\n"); };
+  NodeList_ptr trans = zolt_sbmc_state_vars_get_trans_state_vars(vars);
+  NodeList_ptr path = zolt_sbmc_state_vars_get_simple_path_system_vars(vars);
+  std::fprintf(out, "The %d state variables in transition relation are: ", NodeList_get_length(trans));
+  list("", trans);
+  var("The l variable is: ", zolt_sbmc_state_vars_get_l_var(vars));
+  var("The LoopExists variable is: ", zolt_sbmc_state_vars_get_LoopExists_var(vars));
+  var("The LastState variable is: ", zolt_sbmc_state_vars_get_LastState_var(vars));
+  list("Translation state variables at depth 0 are: ", zolt_sbmc_state_vars_get_translation_vars_pd0(vars));
+  list("Translation state variables at depth d>0 are: ", zolt_sbmc_state_vars_get_translation_vars_pdx(vars));
+  list("Translation state variables for aux translation are: ", zolt_sbmc_state_vars_get_translation_vars_aux(vars));
+  list("State variables in formula are: ", zolt_sbmc_state_vars_get_formula_state_vars(vars));
+  list("Input variables in formula are: ", zolt_sbmc_state_vars_get_formula_input_vars(vars));
+  std::fprintf(out, "The %d system variables in the simple path constraint are: ", NodeList_get_length(path));
+  list("", path);
+}
+
+void zolt_sbmc_print_varmap(MarvoEnv_ptr env, node_ptr formula, zolt_sbmc_node_info info) {
+  array_t* vars = zolt_sbmc_node_info_get_trans_vars(info);
+  if (!utils_verbose(env, 2) || vars == nullptr) return;
+  for (unsigned d = 0; d <= zolt_sbmc_node_info_get_past_depth(info); ++d) {
+    Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), "[[%N]]^%u = %N;\n", formula, d,
+                array_fetch(node_ptr, vars, static_cast<int>(d)));
+  }
+}
+
+void zolt_sbmc_print_Fvarmap(MarvoEnv_ptr env, node_ptr var, node_ptr formula) {
+  if (!utils_verbose(env, 2)) return;
+  Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), "<<F %N>> = %N;\n", formula, var);
+}
+
+void zolt_sbmc_print_Gvarmap(MarvoEnv_ptr env, node_ptr var, node_ptr formula) {
+  if (!utils_verbose(env, 2)) return;
+  Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), "<<G %N>> = %N;\n", formula, var);
+}
+
+// ---- Counterexamples ----------------------------------------------------------------------------
+
+Trace_ptr Zolt_Sbmc_Utils_fill_cntexample(ZoltEnc_ptr enc, node_ptr l_var, int k, Trace_ptr trace) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
+  zolt_env solver = ZoltEnc_get_environment(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
+  std::vector<node_ptr> vars;
+  NodeList_ptr symbols = Trace_get_symbols(trace);
+  ListIter it;
+  NODE_LIST_FOREACH(symbols, it) {
+    auto s = static_cast<node_ptr>(NodeList_get_elem_at(symbols, it));
+    if (SymbTable_is_symbol_var(st, s)) vars.push_back(s);
+  }
+  k = std::min(k, ZoltEnc_get_max_time(enc));
+  std::vector<TraceIter> steps{Trace_first_iter(trace)};
+  for (int i = 1; i <= k; ++i) steps.push_back(Trace_append_step(trace));
+
+  std::vector<BitValues_ptr> bits(vars.size(), nullptr);
+  struct ReleaseBits {
+    std::vector<BitValues_ptr>& bits;
+    ~ReleaseBits() {
+      for (BitValues_ptr b : bits) {
+        if (b != nullptr) BitValues_destroy(b);
+      }
+    }
+  } release{bits};
+  for (std::size_t n = 0; n < vars.size(); ++n) {
+    if (utils_read_by_bits(enc, st, bool_enc, vars[n])) bits[n] = BitValues_create(bool_enc, vars[n]);
+  }
+
+  int loop = -1;
+  for (int t = zolt_sbmc_real_k(0); t <= zolt_sbmc_real_k(k); ++t) {
+    if (l_var != Nil) {
+      zolt_term l_term = ZoltEnc_term_from_timed_var(enc, l_var, t);
+      // The last step whose selector holds wins; the driver lets at most
+      // one hold.
+      if (!ZOLT_ERROR_TERM(l_term) && zolt_term_is_true(solver, zolt_get_model_value(solver, l_term))) {
+        loop = zolt_sbmc_model_k(t);
+      }
+    }
+    for (std::size_t n = 0; n < vars.size(); ++n) {
+      node_ptr v = vars[n];
+      node_ptr value = Nil;
+      if (bits[n] != nullptr) {
+        NodeList_ptr var_bits = BitValues_get_bits(bits[n]);
+        ListIter b;
+        NODE_LIST_FOREACH(var_bits, b) {
+          auto bit = static_cast<node_ptr>(NodeList_get_elem_at(var_bits, b));
+          node_ptr bit_value = utils_has_model_value(enc, bit, t) ? Zolt_get_timed_var_value(enc, bit, t) : Nil;
+          BitValues_set_from_expr(bits[n], BoolEnc_get_index_from_bit(bool_enc, bit),
+                                  bit_value != Nil ? bit_value : ExprMgr_false(em));
+        }
+        value = BoolEnc_get_value_from_var_bits(bool_enc, bits[n]);
+      } else {
+        if (BoolEnc_is_var_bit(bool_enc, v)) continue;
+        value = Zolt_get_timed_var_value(enc, v, t);
+        if (value == Nil) value = ExprMgr_false(em);
+      }
+      // An input read at a step leads into the next one: it is shown there.
+      const int step = SymbTable_is_symbol_input_var(st, v) ? t - 1 : zolt_sbmc_model_k(t);
+      if (step <= k) Trace_step_put_value(trace, steps[static_cast<std::size_t>(step)], v, value);
+    }
+  }
+
+  Zolt_models_put_rigid_functions(enc, trace);
+  Trace_freeze(trace);
+  // Trace steps count from 1 here: step number loop is model step loop - 1,
+  // the step the selector made a copy of the last one.
+  if (loop >= 1) Trace_step_force_loopback(trace, Trace_ith_iter(trace, loop));
+  return trace;
+}
+
+Trace_ptr Zolt_Sbmc_Utils_generate_and_print_cntexample(ZoltEnc_ptr enc, NodeList_ptr symbols, node_ptr l_var, int k,
+                                                        const char* /*description*/) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
+  Trace_ptr trace = Trace_create(BaseEnc_get_symb_table(BASE_ENC(enc)), "ZOLT SBMC Counterexample",
+                                 TRACE_TYPE_CNTEXAMPLE, symbols, false);
+  Zolt_Sbmc_Utils_fill_cntexample(enc, l_var, k, trace);
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "-- as demonstrated by the following execution sequence\n");
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
+  TraceMgr_register_trace(traces, trace);
+  TraceMgr_execute_plugin(traces, nullptr, -1, -1);
+  return trace;
+}

@@ -1,0 +1,48 @@
+// Allocations that fail above a size, as the system's do when memory runs
+// out (null with ENOMEM), in every build, the sanitizer builds included.
+// For a test executable linked with "LINKER:--wrap=realloc" and
+// "LINKER:--wrap=malloc": this header defines the wrappers, so exactly one
+// file of the executable includes it.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+// Requests larger than this fail; the tests set it and put it back.
+std::size_t g_allocation_limit = SIZE_MAX;
+}  // namespace
+
+extern "C" void* __real_realloc(void* ptr, std::size_t size);
+extern "C" void* __real_malloc(std::size_t size);
+extern "C" void* __wrap_realloc(void* ptr, std::size_t size) {
+  if (size > g_allocation_limit) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __real_realloc(ptr, size);
+}
+// The compiler turns a reallocation of nothing into malloc.
+extern "C" void* __wrap_malloc(std::size_t size) {
+  if (size > g_allocation_limit) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __real_malloc(size);
+}
+
+namespace {
+
+// Sets the limit for the scope of a test, on every way out.
+class AllocationLimit {
+ public:
+  explicit AllocationLimit(std::size_t bytes) { g_allocation_limit = bytes; }
+  ~AllocationLimit() { g_allocation_limit = SIZE_MAX; }
+  AllocationLimit(const AllocationLimit&) = delete;
+  AllocationLimit& operator=(const AllocationLimit&) = delete;
+};
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+}  // namespace
