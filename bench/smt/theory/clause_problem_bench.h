@@ -81,10 +81,11 @@ inline double children_cpu_seconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-// Processor time of z3 on the script (that of the shell popen starts
-// included, taken off with the start-up), best of three, in seconds; its
-// first answer line in *answer.
-inline double z3_seconds(const std::string& script, std::string* answer) {
+// Processor time of a peer (the command, given the script's path) on the
+// script (that of the shell popen starts included, taken off with the
+// start-up), best of three, in seconds; its output lines, line ends
+// removed, in *lines.
+inline double peer_seconds(const std::string& command, const std::string& script, std::vector<std::string>* lines) {
   char path[] = "/tmp/teld_theory_bench_XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) {
@@ -94,22 +95,37 @@ inline double z3_seconds(const std::string& script, std::string* answer) {
   std::ofstream(path) << script;
   double best = 1e9;
   for (int i = 0; i < 3; ++i) {
+    std::vector<std::string> got;
     const double t0 = children_cpu_seconds();
-    FILE* out = popen(std::string("/usr/bin/z3 -smt2 ").append(path).c_str(), "r");
+    FILE* out = popen((command + " " + path).c_str(), "r");
     if (!out) {
       break;
     }
-    char buf[64] = {0};
-    const bool got = std::fgets(buf, sizeof buf, out) != nullptr;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, out)) {
+      std::string l(buf);
+      l.erase(l.find_last_not_of("\r\n") + 1);
+      got.push_back(l);
+    }
     pclose(out);
-    const double s = children_cpu_seconds() - t0;
-    best = std::min(best, s);
-    if (answer && got) {
-      *answer = std::string(buf);
+    best = std::min(best, children_cpu_seconds() - t0);
+    if (lines) {
+      *lines = got;
     }
   }
   std::remove(path);
   return best;
+}
+
+// z3's time on the script by peer_seconds; its first answer line in
+// *answer.
+inline double z3_seconds(const std::string& script, std::string* answer) {
+  std::vector<std::string> lines;
+  const double s = peer_seconds("/usr/bin/z3 -smt2", script, &lines);
+  if (answer && !lines.empty()) {
+    *answer = lines[0];
+  }
+  return s;
 }
 
 inline double z3_startup() {

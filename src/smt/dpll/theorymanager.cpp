@@ -16,8 +16,9 @@
 #include "smt/dpll/cardinalitychecker.h"
 #include "smt/dpll/tmanagermodelcomputer.h"
 #include "smt/theory/arrays/arrsolverinterface.h"
+#include "smt/theory/fp/bvsolverinterface.h"
+#include "smt/theory/fp/fpsolverinterface.h"
 #include "smt/theory/la/lasolverinterface.h"
-#include "smt/theory/arrays/arrsolverinterface.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -64,8 +65,8 @@ bool enabled_by_config(int index, const Configuration::Theory* c) {
 
 }  // namespace
 
-TheorySolverSlot default_theory_solver_factory(int index, Configuration::Theory* config, TermManager* mgr, DpllSolver*,
-                                               const std::vector<TheorySolver*>& made) {
+TheorySolverSlot default_theory_solver_factory(int index, Configuration::Theory* config, TermManager* mgr,
+                                               DpllSolver* dpll, const std::vector<TheorySolver*>& made) {
   // Each theory takes its slot here as its solver joins the program.
   TheorySolverSlot slot;
   if (index == TheoryManager::EUF) {
@@ -76,6 +77,21 @@ TheorySolverSlot default_theory_solver_factory(int index, Configuration::Theory*
   if (index == TheoryManager::LA) {
     slot.solver = new LaSolverInterface(&config->la, mgr);
     slot.available = true;
+    return slot;
+  }
+  // The bit-vector and floating-point fronts work once their configuration
+  // names a solver that is built; without one they stay disabled, and
+  // their theories' terms are refused before they reach the engine.
+  if (index == TheoryManager::BV) {
+    auto* front = new BVSolverInterface(&config->bv, mgr, dpll);
+    slot.solver = front;
+    slot.available = front->has_inner_solver();
+    return slot;
+  }
+  if (index == TheoryManager::FP) {
+    auto* front = new FPSolverInterface(&config->fp, mgr, dpll);
+    slot.solver = front;
+    slot.available = front->has_inner_solver();
     return slot;
   }
   // The array solver works on the EUF solver's closure: a stand-in in the

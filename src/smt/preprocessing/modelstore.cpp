@@ -451,6 +451,7 @@ const Term_* ModelStore::get_normalized(const Term_* t, bool normalize) {
   work_.clear();
   in_progress_.clear();
   if (normalize && normalizer_) {
+    RewriteStack::Pause pause(stack_);
     t = (*normalizer_)(t);
   }
   const Term_* T = mgr_->get_true_term();
@@ -628,7 +629,11 @@ bool ModelStore::debug_check() {
   }
   const Term_* T = mgr_->get_true_term();
   for (const Term_* f : formulas_) {
-    const Term_* g = normalizer_ ? (*normalizer_)(f) : f;
+    const Term_* g = f;
+    if (normalizer_) {
+      RewriteStack::Pause pause(stack_);
+      g = (*normalizer_)(f);
+    }
     std::vector<const Term_*> todo{g};
     while (!todo.empty()) {
       const Term_* c = todo.back();

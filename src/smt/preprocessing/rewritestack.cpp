@@ -46,6 +46,9 @@ RewriteStack::~RewriteStack() {
 }
 
 void RewriteStack::push_rewrite(const RewriteStep& step) {
+  if (paused_) {
+    return;
+  }
   // Room first, so that the append cannot throw and leak the copy; the
   // room doubles, or pushing n steps would cost n^2 moves.
   if (steps_.size() == steps_.capacity()) {

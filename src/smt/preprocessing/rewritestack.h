@@ -57,6 +57,7 @@ class RewriteStack {
   RewriteStack& operator=(const RewriteStack&) = delete;
 
   // Keeps a copy of step; the argument may die right after the call.
+  // Nothing is kept while the stack is paused.
   void push_rewrite(const RewriteStep& step);
   void push_backtrack_point();
   // Undoes and frees the steps after the newest mark, newest first, and
@@ -66,8 +67,34 @@ class RewriteStack {
   iterator begin() const { return iterator(steps_, 0); }
   iterator end() const { return iterator(steps_, steps_.size()); }
 
+  // Pauses the recording for its lifetime: a model's evaluation runs the
+  // preprocessing's rules on terms of its own, and a step recorded then
+  // would come after steps that settle the terms it mentions, so a later
+  // model, which takes the steps newest first, would meet those terms
+  // unsettled.
+  class Pause {
+   public:
+    explicit Pause(RewriteStack* s) : s_(s), was_(s && s->paused_) {
+      if (s_) {
+        s_->paused_ = true;
+      }
+    }
+    ~Pause() {
+      if (s_) {
+        s_->paused_ = was_;
+      }
+    }
+    Pause(const Pause&) = delete;
+    Pause& operator=(const Pause&) = delete;
+
+   private:
+    RewriteStack* s_;
+    bool was_;
+  };
+
  private:
   Array steps_;
+  bool paused_ = false;
 };
 
 }  // namespace zolt

@@ -1,8 +1,10 @@
-// Formulas of theories that have no solver in this program yet (bit-vectors,
-// floating point, non-linear and transcendental arithmetic): a check answers
-// unknown and names the theory, through the flat interface and scripts read
-// by the SMT-LIB readers alike, whether the formula is satisfiable or not
-// (z3 says which, where it can).
+// Formulas of theories that have no solver in this program yet (floating
+// point, non-linear and transcendental arithmetic, bit-vectors with the lazy
+// solver chosen): a check answers unknown and names the theory, through the
+// flat interface and scripts read by the SMT-LIB readers alike, whether the
+// formula is satisfiable or not (z3 says which, where it can). Bit-vector
+// problems that the eager solver answers once stood here: they keep their
+// place with the answers now given.
 
 #include "smt/api/zoltrix.h"
 #include "zoltrix_test_util.h"
@@ -22,14 +24,6 @@ struct UnbuiltCase {
 };
 
 const UnbuiltCase kUnbuiltCases[] = {
-    {"(declare-const a (_ BitVec 8))(assert (bvult a #x10))", "bit-vector", "sat"},
-    {"(declare-const a (_ BitVec 8))(declare-const b (_ BitVec 8))"
-     "(assert (and (bvult a b) (bvult b (bvadd a #x01))))",
-     "bit-vector", "unsat"},
-    // No bit-vector operator, only three distinct values of a 1-bit sort.
-    {"(declare-const u (_ BitVec 1))(declare-const v (_ BitVec 1))(declare-const w (_ BitVec 1))"
-     "(assert (distinct u v w))",
-     "bit-vector", "unsat"},
     {"(declare-const f Float32)(assert (fp.isNaN f))", "floating-point", "sat"},
     {"(declare-const f Float32)(assert (and (fp.isNaN f) (fp.eq f f)))", "floating-point", "unsat"},
     {"(declare-const x Real)(declare-const y Real)(assert (= (* x y) 2.0))", "non-linear arithmetic", "sat"},
@@ -38,6 +32,19 @@ const UnbuiltCase kUnbuiltCases[] = {
      "unsat"},
     {"(declare-const x Real)(assert (< (exp x) 0.0))", "transcendental", nullptr},
     {"(declare-const x Real)(assert (> (sin x) 0.5))", "transcendental", nullptr},
+};
+
+// Bit-vector problems the eager solver answers: z3's answer is the one
+// expected.
+const UnbuiltCase kBitVectorCases[] = {
+    {"(declare-const a (_ BitVec 8))(assert (bvult a #x10))", "bit-vector", "sat"},
+    {"(declare-const a (_ BitVec 8))(declare-const b (_ BitVec 8))"
+     "(assert (and (bvult a b) (bvult b (bvadd a #x01))))",
+     "bit-vector", "unsat"},
+    // No bit-vector operator, only three distinct values of a 1-bit sort.
+    {"(declare-const u (_ BitVec 1))(declare-const v (_ BitVec 1))(declare-const w (_ BitVec 1))"
+     "(assert (distinct u v w))",
+     "bit-vector", "unsat"},
 };
 
 class ZoltUnbuiltTheoryTest : public ZoltEnvTest {
@@ -53,6 +60,10 @@ TEST_F(ZoltUnbuiltTheoryTest, ChecksOfUnbuiltTheoriesAnswerUnknownAndNameTheTheo
   // z3 confirms that each case is as satisfiable as it says.
   std::string batch;
   std::string truths;
+  for (const UnbuiltCase& c : kBitVectorCases) {
+    batch += "(push 1)" + std::string(c.script) + "(check-sat)(pop 1)\n";
+    truths += std::string(c.truth) + "\n";
+  }
   for (const UnbuiltCase& c : kUnbuiltCases) {
     if (c.truth) {
       batch += "(push 1)" + std::string(c.script) + "(check-sat)(pop 1)\n";
@@ -76,9 +87,29 @@ TEST_F(ZoltUnbuiltTheoryTest, ChecksOfUnbuiltTheoriesAnswerUnknownAndNameTheTheo
     ASSERT_EQ(zolt_pop_backtrack_point(env), 0) << last_error();
     EXPECT_EQ(zolt_solve(env), ZOLT_SAT) << last_error();
   }
+  for (const UnbuiltCase& c : kBitVectorCases) {
+    SCOPED_TRACE(c.script);
+    zolt_push_backtrack_point(env);
+    ASSERT_EQ(zolt_assert_formula(env, read(c.script)), 0) << last_error();
+    EXPECT_EQ(zolt_solve(env), std::string(c.truth) == "sat" ? ZOLT_SAT : ZOLT_UNSAT) << last_error();
+    ASSERT_EQ(zolt_pop_backtrack_point(env), 0) << last_error();
+  }
 }
 
-TEST_F(ZoltUnbuiltTheoryTest, AnAssumptionOfAnUnbuiltTheoryGetsNoAnswer) {
+// With theory.bv.eager off the bit-vector theory would need the lazy
+// solver, which is not built: its problems get no answer there.
+class ZoltLazyBvTest : public ZoltUnbuiltTheoryTest {
+ protected:
+  void SetUp() override {
+    zolt_config cfg = zolt_create_config();
+    ASSERT_EQ(zolt_set_option(cfg, "theory.bv.eager", "false"), 0);
+    env = zolt_create_env(cfg);
+    zolt_destroy_config(cfg);
+    ASSERT_FALSE(ZOLT_ERROR_ENV(env));
+  }
+};
+
+TEST_F(ZoltLazyBvTest, AnAssumptionOfAnUnbuiltTheoryGetsNoAnswer) {
   zolt_term t = read("(declare-const a (_ BitVec 4))(declare-const p Bool)(assert (= p (bvult a #x3)))");
   ASSERT_EQ(zolt_assert_formula(env, read("(declare-const q Bool)(assert q)")), 0) << last_error();
   zolt_term atom = zolt_from_string(env, "(bvult a #x3)");
@@ -91,28 +122,44 @@ TEST_F(ZoltUnbuiltTheoryTest, AnAssumptionOfAnUnbuiltTheoryGetsNoAnswer) {
   EXPECT_NE(last_error().find("bit-vector"), std::string::npos) << last_error();
 }
 
-TEST_F(ZoltUnbuiltTheoryTest, BitVectorFileReadAndSolvedIsUnknown) {
-  for (const char* script : {"(set-logic QF_BV)(declare-const a (_ BitVec 8))\n"
-                             "(assert (= (bvmul a #x02) #x01))\n(check-sat)\n(exit)\n",
-                             "(set-logic QF_BV)(declare-const a (_ BitVec 8))\n"
-                             "(assert (bvuge a (bvmul a a)))\n(check-sat)\n"}) {
-    SCOPED_TRACE(script);
+// Read from files, the same problems are unknown to the lazy choice and
+// answered by the eager solver of the default configuration.
+void solve_bit_vector_files(zolt_env env, bool answered) {
+  struct File {
+    const char* script;
+    zolt_result answer;
+  };
+  for (const File& file : {File{"(set-logic QF_BV)(declare-const a (_ BitVec 8))\n"
+                                "(assert (= (bvmul a #x02) #x01))\n(check-sat)\n(exit)\n",
+                                ZOLT_UNSAT},
+                           File{"(set-logic QF_BV)(declare-const a (_ BitVec 8))\n"
+                                "(assert (bvuge a (bvmul a a)))\n(check-sat)\n",
+                                ZOLT_SAT}}) {
+    SCOPED_TRACE(file.script);
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
-    std::fputs(script, f);
+    std::fputs(file.script, f);
     std::rewind(f);
     zolt_term t = zolt_from_smtlib2_file(env, f);
     std::fclose(f);
-    ASSERT_FALSE(ZOLT_ERROR_TERM(t)) << last_error();
+    ASSERT_FALSE(ZOLT_ERROR_TERM(t)) << zolt_last_error_message(env);
     zolt_push_backtrack_point(env);
     ASSERT_EQ(zolt_assert_formula(env, t), 0);
-    EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
-    EXPECT_NE(last_error().find("bit-vector"), std::string::npos) << last_error();
+    if (answered) {
+      EXPECT_EQ(zolt_solve(env), file.answer) << zolt_last_error_message(env);
+    } else {
+      EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
+      EXPECT_NE(std::string(zolt_last_error_message(env)).find("bit-vector"), std::string::npos);
+    }
     zolt_pop_backtrack_point(env);
   }
 }
 
-TEST_F(ZoltUnbuiltTheoryTest, SmtLib1BitVectorBenchmarkIsUnknown) {
+TEST_F(ZoltLazyBvTest, BitVectorFileReadAndSolvedIsUnknown) { solve_bit_vector_files(env, false); }
+
+TEST_F(ZoltUnbuiltTheoryTest, BitVectorFileReadAndSolvedIsAnswered) { solve_bit_vector_files(env, true); }
+
+TEST_F(ZoltLazyBvTest, SmtLib1BitVectorBenchmarkIsUnknown) {
   zolt_term t = zolt_from_smtlib1(env,
                                   "(benchmark b :logic QF_BV :extrafuns ((a BitVec[4]))\n"
                                   ":formula (bvult a bv3[4]))");

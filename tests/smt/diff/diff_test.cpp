@@ -9,6 +9,7 @@
 // TELD_DIFF_SEEDS sets the number of seeds per family (run_many.sh).
 
 #include "generators.h"
+#include "oracle_script.h"
 #include "smt/api/zoltrix.h"
 #include "smt/solver_process.h"
 
@@ -25,26 +26,6 @@
 namespace {
 
 using namespace smt_diff;
-
-enum class Expect { Compare, Sat, Unsat };
-
-struct Query {
-  std::string what;
-  Expect expect;
-  zolt_result zolt = ZOLT_UNKNOWN;
-};
-
-struct Script {
-  std::string text = "(set-logic QF_UF)\n";
-  std::vector<Query> queries;
-  void block(const std::string& body, const std::string& check, const std::string& what, Expect e,
-             zolt_result z = ZOLT_UNKNOWN) {
-    text.append("(push 1)\n").append(body).append(check).append("\n(pop 1)\n");
-    queries.push_back({what, e, z});
-  }
-};
-
-std::string result_text(zolt_result r) { return r == ZOLT_SAT ? "sat" : r == ZOLT_UNSAT ? "unsat" : "unknown"; }
 
 unsigned seeds_per_family() {
   const char* s = std::getenv("TELD_DIFF_SEEDS");
@@ -137,32 +118,6 @@ void solve_one(const Family& fam, uint32_t seed, Script& script, int& unknowns) 
     script.block(decls + asserts + assertions(e, fs), "(check-sat)", id + " failed assumptions", Expect::Unsat);
   }
   zolt_destroy_env(e);
-}
-
-void run_oracle(const std::string& command, const Script& script) {
-  std::vector<std::string> answers;
-  for (const std::string& line : smt_test::run_solver_lines(command, script.text)) {
-    if (line == "sat" || line == "unsat" || line == "unknown") {
-      answers.push_back(line);
-    }
-  }
-  ASSERT_EQ(answers.size(), script.queries.size())
-      << command << " gave " << smt_test::run_solver_text(command, script.text).substr(0, 400);
-  int wrong = 0;
-  for (std::size_t i = 0; i < answers.size(); ++i) {
-    const Query& q = script.queries[i];
-    if (answers[i] == "unknown") {
-      continue;
-    }
-    bool ok = q.expect == Expect::Sat     ? answers[i] == "sat"
-              : q.expect == Expect::Unsat ? answers[i] == "unsat"
-                                          : q.zolt == ZOLT_UNKNOWN || answers[i] == result_text(q.zolt);
-    if (!ok) {
-      ++wrong;
-      ADD_FAILURE() << command << " on " << q.what << ": oracle " << answers[i] << ", zolt " << result_text(q.zolt);
-    }
-  }
-  EXPECT_EQ(wrong, 0);
 }
 
 TEST(SmtDiff, FamiliesAgreeWithOracles) {

@@ -52,9 +52,9 @@ struct TheoryManagerTest : ::testing::Test {
 };
 
 TEST_F(TheoryManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled) {
-  // EUF, LA and arrays are built and take part unless their options turn
-  // them off; the other theories stand in, disabled whatever the options
-  // say.
+  // EUF, LA, arrays and eager bit-vectors are built and take part unless
+  // their options turn them off; the other theories, and the lazy
+  // bit-vector solver, stand in, disabled whatever the options say.
   {
     zolt::DpllSolver e(&cfg.dpll, &t.m);
     TheoryManager built(&cfg.theory, &t.m, &e);
@@ -64,10 +64,21 @@ TEST_F(TheoryManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled) {
     EXPECT_EQ(built.get_tsolver("la"), built.solver(TheoryManager::LA));
     EXPECT_TRUE(built.enabled(TheoryManager::ARR));
     EXPECT_EQ(built.get_tsolver("arr"), built.solver(TheoryManager::ARR));
+    EXPECT_TRUE(built.enabled(TheoryManager::BV));
+    EXPECT_EQ(built.get_tsolver("bv"), built.solver(TheoryManager::BV));
+    EXPECT_FALSE(built.enabled(TheoryManager::FP));
+  }
+  {
+    cfg.theory.bv.eager = false;
+    zolt::DpllSolver e(&cfg.dpll, &t.m);
+    TheoryManager lazy(&cfg.theory, &t.m, &e);
+    EXPECT_FALSE(lazy.enabled(TheoryManager::BV));
+    cfg.theory.bv.eager = true;
   }
   cfg.theory.euf.enabled = false;
   cfg.theory.la.enabled = false;
   cfg.theory.arr.enabled = false;
+  cfg.theory.bv.enabled = false;
   engine = std::make_unique<zolt::DpllSolver>(&cfg.dpll, &t.m);
   TheoryManager m(&cfg.theory, &t.m, engine.get());
   engine->set_theory_manager(&m);

@@ -1,10 +1,17 @@
 #!/bin/sh
-# Bit-blasting benchmark: clauses, variables and time of bit-blast modes
-# 0, 1 and 2 on generated bit-vector circuits, beside berkeley-abc's CNF
-# writer on the same graphs (scripts/deps.sh --bench installs it).
+# Bit-vector benchmarks (scripts/deps.sh --bench installs the peers):
 #
-#   bench/smt/theory/bv/run.sh [bench_smt_theory_bv-binary] [abc-binary]
+#   bench/smt/theory/bv/run.sh [bench_smt_theory_bv_solve-binary] [benchmark options...]
+#     solving: the bit-vector families in each bit-blast mode, z3 and cvc5
+#     on the same problems;
+#   bench/smt/theory/bv/run.sh cnf [bench_smt_theory_bv-binary] [abc-binary]
+#     bit-blasting: clauses, variables and time of bit-blast modes 0, 1 and
+#     2 on generated circuits, beside berkeley-abc's CNF writer.
 #
 # Without a binary it builds a Release tree with the benchmarks in
 # build/bench-theory-bv.
-exec "$(dirname "$0")/../../../run_target.sh" bench_smt_theory_bv bench-theory-bv "$@"
+if [ "${1:-}" = cnf ]; then
+  shift
+  exec "$(dirname "$0")/../../../run_target.sh" bench_smt_theory_bv bench-theory-bv "$@"
+fi
+exec "$(dirname "$0")/../../../run_target.sh" bench_smt_theory_bv_solve bench-theory-bv "$@"

@@ -568,6 +568,56 @@ bool AigWordClausifier::make_bits(const Term_* term, std::vector<BvLit>& out, Cl
   return complete;
 }
 
+bool AigWordClausifier::evaluate_bits(const Term_* term, const std::function<bool(BvLit)>& truth,
+                                      std::vector<bool>& out) const {
+  const AigList* l = lookup(term);
+  if (!l) {
+    return false;
+  }
+  // Iterative, for graphs as deep as a wide multiplier; each node once.
+  hsh::HashMap<Aig, bool> value;
+  std::vector<Aig> stack;
+  out.assign(l->size(), false);
+  for (std::size_t i = 0; i < l->size(); ++i) {
+    stack.push_back(AigManager::positive((*l)[i]));
+    while (!stack.empty()) {
+      const Aig n = stack.back();
+      if (value.count(n)) {
+        stack.pop_back();
+        continue;
+      }
+      auto label = labels_.find(n);
+      const AigManager::Aig_* node = AigManager::get_node(n);
+      if (n == aig_manager_.aig_true()) {
+        value[n] = true;
+      } else if (label != labels_.end()) {
+        value[n] = truth(label->second);
+      } else if (node->right == 0) {
+        value[n] = false;
+      } else {
+        const Aig a = AigManager::positive(node->left);
+        const Aig b = AigManager::positive(node->right);
+        auto va = value.find(a);
+        auto vb = value.find(b);
+        if (va == value.end() || vb == value.end()) {
+          if (va == value.end()) {
+            stack.push_back(a);
+          }
+          if (vb == value.end()) {
+            stack.push_back(b);
+          }
+          continue;
+        }
+        value[n] =
+            (va->second != AigManager::is_negated(node->left)) && (vb->second != AigManager::is_negated(node->right));
+      }
+      stack.pop_back();
+    }
+    out[i] = value[AigManager::positive((*l)[i])] != AigManager::is_negated((*l)[i]);
+  }
+  return true;
+}
+
 void AigWordClausifier::set_bits(const Term_* term, ClauseSink* sink, const std::vector<BvLit>& bits) {
   const AigList* l = lookup(term);
   if (!l) {

@@ -49,6 +49,9 @@ class AigWordClausifier : public WordClausifierInterface {
   void set_fp_combination(FpBvCombination* combination) override { fp_combination_ = combination; }
   bool get_new_fp_terms(std::vector<const Term_*>& out) override;
   bool make_bits(const Term_* term, std::vector<BvLit>& out, ClauseSink* sink) override;
+  // The graph of the term evaluated: a labelled node by its label, an
+  // unlabelled input as false, an AND node from its children.
+  bool evaluate_bits(const Term_* term, const std::function<bool(BvLit)>& truth, std::vector<bool>& out) const override;
 
   // The AIG list of a term, blasting it and what below it is not cached;
   // no clause is written.

@@ -50,6 +50,24 @@ bool ClauseSink::deliver(DpllSolver* engine, std::vector<dpll::Lit>& translated)
       translated.push_back(engine_lit(l));
     }
   }
+  // The engine cleans a clause only at level 0, and a clause made during
+  // the search (the atom of an interface equality, a lemma's atom) with a
+  // literal twice would be watched twice on that literal: repeats go, and
+  // a literal beside its negation satisfies the clause. Both literals of a
+  // gate over two nodes with one label repeat one literal.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < translated.size() && !satisfied; ++i) {
+    const dpll::Lit p = translated[i];
+    bool repeat = false;
+    for (std::size_t j = 0; j < kept; ++j) {
+      repeat = repeat || translated[j] == p;
+      satisfied = satisfied || translated[j] == dpll::neg(p);
+    }
+    if (!repeat) {
+      translated[kept++] = p;
+    }
+  }
+  translated.resize(kept);
   if (satisfied) {
     buffer.clear();
     translated.clear();

@@ -12,6 +12,7 @@
 #include "smt/theory/bv/bvlit.h"
 #include "smt/theory/bv/clausesink.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,17 @@ class WordClausifierInterface {
   virtual bool get_new_fp_terms(std::vector<const Term_*>& out) = 0;
   // Fresh literals equivalent to the bits of a cached term.
   virtual bool make_bits(const Term_* term, std::vector<BvLit>& out, ClauseSink* sink) = 0;
+  // For a term whose bits are a circuit not (or not all) written as
+  // clauses: the value of each bit under the truth of the clause literals
+  // the circuit rests on, a bit without one reading false. False when the
+  // term has no circuit here; a bit-blaster whose words are clause
+  // literals throughout (get_bits) has none to offer.
+  virtual bool evaluate_bits(const Term_* term, const std::function<bool(BvLit)>& truth, std::vector<bool>& out) const {
+    (void)term;
+    (void)truth;
+    (void)out;
+    return false;
+  }
 };
 
 }  // namespace bv

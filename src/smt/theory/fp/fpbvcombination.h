@@ -3,7 +3,8 @@
 
 // The broker between the floating-point and bit-vector theories: the one
 // place that holds the bits of a term both theories bit-blast, so that the
-// two encodings share them.
+// two encodings share them; and the listener side through which it asks a
+// theory for those bits.
 
 #include "smt/terms/term.h"
 #include "smt/terms/utils/exception.h"
@@ -30,6 +31,18 @@ class FpBvCombination {
   virtual void get_bits(const Term_* t, std::vector<bv::BvLit>& bits) = 0;
   virtual void push_backtrack_point() = 0;
   virtual void pop_backtrack_point() = 0;
+};
+
+// What the combination calls on each theory it links.
+class FpBvCombListener {
+ public:
+  virtual ~FpBvCombListener() = default;
+  virtual void set_fp_bv_combination(FpBvCombination* combination) = 0;
+  // t is shared now: the listener encodes it if it has not yet.
+  virtual void fp_bv_comb_notify_tell(const Term_* t) = 0;
+  virtual void fp_bv_comb_notify_retract(const Term_* t) = 0;
+  // The bits of t, least significant first, replacing bits' contents.
+  virtual void fp_bv_comb_get_bits(const Term_* t, std::vector<bv::BvLit>& bits) = 0;
 };
 
 }  // namespace zolt

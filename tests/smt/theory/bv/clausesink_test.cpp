@@ -67,16 +67,33 @@ TEST_F(SinkTest, ConstantsAreFoldedBeforeTheEngine) {
   EXPECT_EQ(engine.added[0], std::vector<dpll::Lit>{6});
   EXPECT_EQ(lazy.get_clause_count(), 1u);
 
-  // Duplicates are the engine's business; order is kept.
+  // A repeated literal is kept once, in the order of its first place; a
+  // literal beside its negation satisfies the clause.
   deliver(lazy, {L(-3), l_false, L(4), L(-3)});
   ASSERT_EQ(engine.added.size(), 2u);
-  EXPECT_EQ(engine.added[1], (std::vector<dpll::Lit>{3, 4, 3}));
+  EXPECT_EQ(engine.added[1], (std::vector<dpll::Lit>{3, 4}));
+  deliver(lazy, {L(4), L(-3), L(-4)});
+  EXPECT_EQ(engine.added.size(), 2u);
+  EXPECT_EQ(lazy.get_clause_count(), 2u);
 
   bv::eager::EagerClauseSink eager(&engine);
   deliver(eager, {l_false, l_false});
   ASSERT_EQ(engine.added.size(), 3u);
   EXPECT_TRUE(engine.added[2].empty());
   EXPECT_FALSE(engine.solve());
+}
+
+TEST_F(SinkTest, AClauseMadeDuringTheSearchHasEachLiteralOnce) {
+  // Above level 0 the engine watches the first two literals as given.
+  bv::eager::EagerClauseSink eager(&engine);
+  engine.new_decision_level();
+  engine.unchecked_enqueue(dpll::mk_lit(3, true));
+  deliver(eager, {L(6), L(5), L(6)});
+  ASSERT_EQ(engine.added.size(), 1u);
+  EXPECT_EQ(engine.added[0].size(), 2u);
+  engine.cancel_until(0);
+  ASSERT_TRUE(engine.solve(std::vector<dpll::Lit>{dpll::mk_lit(3, true)}));
+  EXPECT_EQ(engine.get_model_value(4), l_True);
 }
 
 TEST_F(SinkTest, TheUnknownLiteralIsRefusedAndNeverDelivered) {

@@ -1,0 +1,422 @@
+// The eager bit-vector solver: telling atoms into the main engine, theory
+// combination through proxies of interface equalities, unit lemmas, model
+// values and hints, alien terms and the objective bias.
+
+#include "smt/theory/bv/bveagerinterface.h"
+
+#include "kit/Assert.h"
+#include "smt/opt/bvoptsearch.h"
+#include "smt/terms/symboltag.h"
+#include "smt/terms/termstream.h"
+#include "smt/theory/bv/aigwordclausifier.h"
+#include "smt/theory/bv/bveagermodelevaluator.h"
+#include "smt/theory/bv/wordclausifier.h"
+
+#include <string>
+
+namespace zolt::bv {
+
+bool is_bv_atom(const TermManager* tm, const Term_* t) {
+  switch (tm->get_tag(t->get_symbol())) {
+    case SymbolTag::EQ:
+      return tm->is_bv_type(t->get_child(0)->get_symbol()->get_output_type());
+    case SymbolTag::BV_ULT:
+    case SymbolTag::BV_SLT:
+    case SymbolTag::BV_ULE:
+    case SymbolTag::BV_SLE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace zolt::bv
+
+namespace zolt::bv::eager {
+
+namespace {
+
+bool is_bv_term(const TermManager* tm, const Term_* t) { return tm->is_bv_type(t->get_symbol()->get_output_type()); }
+
+// Tags whose terms the bit-blasters build from their arguments' bits:
+// the Boolean connectives, equality and the bit-vector operators.
+bool blasted_from_arguments(SymbolTag::tag tag) {
+  return (tag >= SymbolTag::TRUE && tag <= SymbolTag::IFF) || tag == SymbolTag::EQ ||
+         (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT);
+}
+
+}  // namespace
+
+EagerBVSolverInterface::EagerBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm, DpllSolver* engine)
+    : TheorySolver(tm), bv_config_(config), engine_(engine), sink_(engine) {
+  if (config->bit_blast_mode != 0) {
+    clausifier_ = std::make_unique<AigWordClausifier>(tm, config, false);
+  } else {
+    clausifier_ = std::make_unique<WordClausifier>(tm, config);
+  }
+}
+
+EagerBVSolverInterface::~EagerBVSolverInterface() {
+  for (auto& entry : pending_eqs_) {
+    entry.second->destroy();
+  }
+  if (conflict_eq_) {
+    conflict_eq_->destroy();
+  }
+}
+
+Logger& EagerBVSolverInterface::log(int level) { return (*logger_)("BV") << loglevel(level) << "BV:Interface - "; }
+
+void EagerBVSolverInterface::set_logger(Logger* l) {
+  TheorySolver::set_logger(l);
+  clausifier_->set_logger(l);
+}
+
+void EagerBVSolverInterface::set_termination_test(const TerminationTest* t) { clausifier_->set_termination_test(t); }
+
+bool EagerBVSolverInterface::proof_generation() const {
+  return bv_config_->owner && bv_config_->owner->owner && bv_config_->owner->owner->proof_generation;
+}
+
+void EagerBVSolverInterface::refuse_unsupported(const Term_* atom) {
+  // The walk follows the bit-blasters' own: into the arguments of the
+  // operators they build from bits, stopping at every other term, which
+  // becomes a word of fresh bits when its sort has bits.
+  std::vector<const Term_*> todo{atom};
+  hsh::HashSet<const Term_*> seen;
+  while (!todo.empty()) {
+    const Term_* t = todo.back();
+    todo.pop_back();
+    if (!seen.insert(t).second) {
+      continue;
+    }
+    const Symbol* s = t->get_symbol();
+    const SymbolTag::tag tag = mgr_->get_tag(s);
+    if (blasted_from_arguments(tag) && t->get_arity() > 0) {
+      for (const Term_* a : *t) {
+        todo.push_back(a);
+      }
+      continue;
+    }
+    const Type* type = s->get_output_type();
+    // int2bv and the floating-point conversions are this theory's terms,
+    // but no circuit gives their bits: fresh bits in their place would
+    // cut them off from their arguments.
+    const bool conversion = tag == SymbolTag::INT_TO_BV || tag == SymbolTag::FP_TO_SBV || tag == SymbolTag::FP_TO_UBV ||
+                            tag == SymbolTag::FP_AS_IEEEBV;
+    const bool has_bits = mgr_->is_bv_type(type) || type == mgr_->get_bool_type();
+    if (conversion || !has_bits) {
+      throw error("the bit-vector solver does not support the term " + t->to_shallow_str());
+    }
+  }
+}
+
+std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term_* t) {
+  if (!should_handle(t)) {
+    if (logger_->get_verbosity() >= 4) {
+      log(4) << "don't have to handle this!: " << t->get_symbol()->get_output_type()->to_str() << endlog;
+    }
+    return {false, false};
+  }
+  if (proof_generation()) {
+    throw Exception("eager bv solver does not support proof generation");
+  }
+  last_told_atom_ = t;
+  if (clausifier_->is_cached(t)) {
+    return {true, true};
+  }
+  refuse_unsupported(t);
+  const BvLit b = clausifier_->bit_blast(t, &sink_);
+  // The sink tied any other literal to the atom's own variable; a constant
+  // encoding leaves that variable free, so the engine learns it as a unit.
+  if (b == l_false) {
+    lemma_queue_.push_back(mk_tlit(t, true));
+  } else if (b == l_true) {
+    lemma_queue_.push_back(mk_tlit(t));
+  }
+  return {true, true};
+}
+
+void EagerBVSolverInterface::retract_atom(const Term_* t) {
+  clausifier_->retract_upto(t);
+  last_told_atom_ = nullptr;
+  if (t == first_interface_atom_) {
+    first_interface_atom_ = nullptr;
+    has_interface_terms_ = false;
+  }
+}
+
+void EagerBVSolverInterface::clear_conflict() {
+  if (conflict_eq_) {
+    conflict_eq_->destroy();
+  }
+  conflict_eq_ = nullptr;
+  conflict_lit_ = tlit_Undef;
+}
+
+void EagerBVSolverInterface::cancel_until(int level) {
+  if (level_ > level) {
+    std::deque<TheoryLit>().swap(implied_queue_);
+    clear_conflict();
+  }
+  level_ = level;
+}
+
+lbool EagerBVSolverInterface::current_value(const Term_* t) const {
+  const int v = var_of(t);
+  return v < 0 || v >= engine_->next_var() ? l_Undef : engine_->value(v);
+}
+
+bool EagerBVSolverInterface::assume(TheoryEq* eq) {
+  const Term_* lhs = eq->lhs();
+  const Term_* rhs = eq->rhs();
+  if (!has_interface_terms_ || !is_bv_term(mgr_, lhs)) {
+    return true;
+  }
+  if (!check(false)) {
+    return false;
+  }
+  const Term_* e = mgr_->make_equal(lhs, rhs);
+  if (e == mgr_->get_true_term()) {
+    lemma_queue_.push_back(mk_tlit(make_interface_equality(mgr_, lhs, rhs)));
+    return true;
+  }
+  if (e == mgr_->get_false_term()) {
+    conflict_eq_ = eq->new_copy();
+    return false;
+  }
+  const Term_* p = make_interface_equality(mgr_, lhs, rhs);
+  const Term_* x = nullptr;
+  auto it = eq_proxies_.find(p);
+  if (it == eq_proxies_.end()) {
+    const std::string name = ".bvteq" + std::to_string(p->get_id());
+    x = mgr_->make_constant(mgr_->make_unique_symbol(name, mgr_->get_bool_type()));
+    eq_proxies_[p] = x;
+  } else {
+    x = it->second;
+  }
+  if (var_of(x) < 0) {
+    BvLit v = l_undef;
+    sink_.get_proxy(x, &v);
+    const int var = v.var();
+    engine_->set_frozen(var, true);
+    if (!clausifier_->bit_blast_theory_eq(v, lhs, rhs, &sink_)) {
+      conflict_eq_ = eq->new_copy();
+      return false;
+    }
+    // The proxy follows from the bits: the engine never branches on it.
+    engine_->set_decision_var(var, false);
+  }
+  const TheoryLit xl = mk_tlit(x);
+  auto pending = pending_eqs_.find(xl);
+  if (pending != pending_eqs_.end()) {
+    pending->second->destroy();
+    pending_eqs_.erase(xl);
+  }
+  if (current_value(x) == l_False) {
+    conflict_eq_ = eq->new_copy();
+    conflict_lit_ = xl;
+    return true;
+  }
+  pending_eqs_[xl] = eq->new_copy();
+  implied_queue_.push_back(xl);
+  return true;
+}
+
+bool EagerBVSolverInterface::check(bool) {
+  // A proxy literal is pending only with the equality of its conflict.
+  TELD_ASSERT(conflict_eq_ || conflict_lit_ == tlit_Undef);
+  if (!conflict_eq_) {
+    return true;
+  }
+  if (conflict_lit_ == tlit_Undef) {
+    return false;
+  }
+  if (current_value(tlit_atom(conflict_lit_)) == l_False) {
+    return false;
+  }
+  // The proxy is no longer false: the engine backtracked past the reason.
+  clear_conflict();
+  return true;
+}
+
+void EagerBVSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
+  if (!conflict_eq_) {
+    throw error("eager bv solver: no pending conflict");
+  }
+  conflict_eq_->explain(out, nullptr);
+  if (conflict_lit_ != tlit_Undef) {
+    out.push_back(tlit_neg(conflict_lit_));
+  }
+  clear_conflict();
+}
+
+TheoryLit EagerBVSolverInterface::get_next_implied() {
+  // An equality assumed again before its implication was handed out left
+  // its first entry in the queue without an equality: such entries are
+  // passed over, since answering tlit_Undef for one would leave the
+  // entries behind it waiting while the engine takes its model as done.
+  auto it = pending_eqs_.end();
+  TheoryLit x = tlit_Undef;
+  while (it == pending_eqs_.end()) {
+    if (implied_queue_.empty()) {
+      return tlit_Undef;
+    }
+    x = implied_queue_.front();
+    implied_queue_.pop_front();
+    it = pending_eqs_.find(x);
+  }
+  TheoryEq* q = it->second;
+  pending_eqs_.erase(x);
+  std::vector<TheoryLit>& reason = explanations_[x];
+  reason.clear();
+  TheoryLit result = tlit_Undef;
+  if (current_value(tlit_atom(x)) == l_False) {
+    if (!conflict_eq_) {
+      conflict_lit_ = x;
+      conflict_eq_ = q->new_copy();
+    }
+  } else {
+    q->explain(reason, nullptr);
+    result = x;
+  }
+  q->destroy();
+  return result;
+}
+
+bool EagerBVSolverInterface::get_explanation(TheoryLit lit, bool required, std::vector<TheoryLit>& out) {
+  if (!required && bv_config_->delay_propagated_eqs) {
+    return false;
+  }
+  auto it = explanations_.find(lit);
+  if (it == explanations_.end()) {
+    throw error("eager bv solver: no explanation for a literal it did not imply");
+  }
+  out.swap(it->second);
+  explanations_.erase(lit);
+  return true;
+}
+
+TheoryLemmaInfo EagerBVSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
+  if (lemma_queue_.empty()) {
+    throw error("eager bv solver: no lemma to give");
+  }
+  const TheoryLit l = lemma_queue_.front();
+  lemma_queue_.pop_front();
+  out.assign(1, l);
+  TheoryLemmaInfo info;
+  info.flags = TLEMMA_PROBLEM;
+  return info;
+}
+
+proof::Proof* EagerBVSolverInterface::get_lemma_proof(void*) {
+  throw Exception("EagerBVSolverInterface does not support proof generation");
+}
+
+void EagerBVSolverInterface::build_abstract_model() {
+  if (engine_->get_preprocessor()) {
+    engine_->build_model();
+  }
+}
+
+const Term_* EagerBVSolverInterface::do_get_model_value(const Term_* t, bool eval_uncached, bool use_model) {
+  EagerBVModelEvaluator evaluate(mgr_, clausifier_.get(), &sink_);
+  return evaluate(t, eval_uncached, use_model, false);
+}
+
+lbool EagerBVSolverInterface::equal_in_model(const Term_* a, const Term_* b) {
+  const Term_* va = do_get_model_value(a, true, false);
+  const Term_* vb = do_get_model_value(b, true, false);
+  if (!va || !vb) {
+    return l_Undef;
+  }
+  return va == vb ? l_True : l_False;
+}
+
+int EagerBVSolverInterface::get_model_value_hint(const Term_* t) {
+  std::vector<BvLit> bits;
+  if (!is_bv_term(mgr_, t) || !clausifier_->get_bits(t, bits)) {
+    return -1;
+  }
+  int hint = 0;
+  for (std::size_t i = bits.size(); i > 0; --i) {
+    const BvLit b = bits[i - 1];
+    if (b.is_constant() || b == l_undef || b.var() >= engine_->next_var()) {
+      continue;
+    }
+    hint = std::max(hint, engine_->get_level(b.var()));
+  }
+  return hint;
+}
+
+bool EagerBVSolverInterface::is_alien(const Term_* t) {
+  const SymbolTag::tag tag = mgr_->get_tag(t->get_symbol());
+  if (tag == SymbolTag::EQ) {
+    return is_alien(t->get_child(0)) || is_alien(t->get_child(1));
+  }
+  if ((tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT) || tag == SymbolTag::FP_TO_SBV ||
+      tag == SymbolTag::FP_TO_UBV || tag == SymbolTag::FP_AS_IEEEBV || tag == SymbolTag::INT_TO_BV) {
+    return false;
+  }
+  const Symbol* s = t->get_symbol();
+  return !(is_bv_term(mgr_, t) && (mgr_->is_constant(s) || mgr_->is_term_ite(s) || mgr_->is_number(s)));
+}
+
+void EagerBVSolverInterface::notify_interface_term(const Term_* t) {
+  if (!is_bv_term(mgr_, t)) {
+    return;
+  }
+  clausifier_->notify_interface_term(t, &sink_);
+  if (!has_interface_terms_) {
+    has_interface_terms_ = true;
+    first_interface_atom_ = last_told_atom_;
+  }
+}
+
+bool EagerBVSolverInterface::optimization_set(opt::OptSearch* search) {
+  auto* bv_search = dynamic_cast<opt::BvOptSearch*>(search);
+  const bool phase = bv_config_->opt_search_flag_1;
+  const bool branch = bv_config_->opt_search_flag_2;
+  if (!bv_search || (!phase && !branch)) {
+    return true;
+  }
+  const opt::BvOptSearch::BvObjectiveValue objective = bv_search->get_objective();
+  std::vector<BvLit> bits;
+  if (!objective.term || !clausifier_->get_bits(objective.term, bits)) {
+    return true;
+  }
+  const mpz_class value = objective.value.to_mpq().get_num();
+  // Most significant first: the engine's branching meets the bits that
+  // weigh most before the others.
+  for (std::size_t i = bits.size(); i > 0; --i) {
+    const BvLit b = bits[i - 1];
+    if (b.is_constant() || b == l_undef) {
+      continue;
+    }
+    const int var = b.var();
+    if (phase) {
+      // The value's bit for the bit's literal: its variable takes the
+      // opposite for a negated literal.
+      const bool one = mpz_tstbit(value.get_mpz_t(), i - 1) != 0;
+      const lbool v = one != (b.lit < 0) ? l_True : l_False;
+      engine_->set_preferred_phase(var, v);
+      engine_->set_initial_phase(var, v);
+    }
+    if (branch) {
+      engine_->add_preferred_for_branching(var);
+    }
+  }
+  return true;
+}
+
+void EagerBVSolverInterface::set_fp_bv_combination(FpBvCombination* combination) {
+  fp_combination_ = combination;
+  clausifier_->set_fp_combination(combination);
+}
+
+void EagerBVSolverInterface::fp_bv_comb_get_bits(const Term_* t, std::vector<BvLit>& bits) {
+  bits.clear();
+  clausifier_->make_bits(t, bits, &sink_);
+}
+
+}  // namespace zolt::bv::eager

@@ -1,0 +1,123 @@
+#ifndef ZOLT_BV_BVEAGERINTERFACE_H
+#define ZOLT_BV_BVEAGERINTERFACE_H
+
+// The eager bit-vector solver: every bit-vector atom it is told is
+// bit-blasted at once into the main CDCL engine, tied to the engine's own
+// variable for the atom, so the engine's propagation does the bit-level
+// reasoning. What is left here: unit lemmas for atoms with a constant
+// encoding, equalities from the other theories (bit-blasted under fresh
+// proxies and handed back as implied literals), model values, the hooks of
+// the floating-point/bit-vector combination and the branching bias of a
+// bit-vector objective.
+
+#include "smt/api/configuration.h"
+#include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/theoryeqpropagator.h"
+#include "smt/dpll/theorysolver.h"
+#include "smt/terms/termmanager.h"
+#include "smt/terms/utils/hashtable.h"
+#include "smt/theory/bv/clausesink.h"
+#include "smt/theory/bv/wordclausifierinterface.h"
+#include "smt/theory/fp/fpbvcombination.h"
+
+#include <deque>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace zolt::bv {
+
+// An atom of the bit-vector theory: an equality of words or a comparison.
+bool is_bv_atom(const TermManager* tm, const Term_* t);
+
+}  // namespace zolt::bv
+
+namespace zolt::bv::eager {
+
+class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
+ public:
+  EagerBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm, DpllSolver* engine);
+  ~EagerBVSolverInterface() override;
+
+  const char* get_name() const override { return "bv"; }
+  void set_logger(Logger* l) override;
+  void set_termination_test(const TerminationTest* t) override;
+
+  std::pair<bool, bool> tell_atom(const Term_* atom) override;
+  void retract_atom(const Term_* atom) override;
+  void new_decision_level() override { ++level_; }
+  void cancel_until(int level) override;
+  void push_backtrack_point() override { clausifier_->push_backtrack_point(); }
+  void pop_backtrack_point() override { clausifier_->pop_backtrack_point(); }
+  using TheorySolver::assume;
+  bool assume(TheoryEq* eq) override;
+  bool check(bool approx) override;
+  void get_conflict(std::vector<TheoryLit>& out) override;
+  TheoryLit get_next_implied() override;
+  bool get_explanation(TheoryLit lit, bool required, std::vector<TheoryLit>& out) override;
+  bool has_lemmas() override { return !lemma_queue_.empty(); }
+  TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
+  proof::Proof* get_lemma_proof(void* lemma) override;
+  void retract_lemma(void*) override {}
+  void build_model() override { engine_->build_model(); }
+  const Term_* get_model_value(const Term_* t) override { return do_get_model_value(t, true, true); }
+  int get_model_value_hint(const Term_* t) override;
+  void build_abstract_model() override;
+  lbool equal_in_model(const Term_* a, const Term_* b) override;
+  bool is_alien(const Term_* t) override;
+  void notify_interface_term(const Term_* t) override;
+  bool optimization_set(opt::OptSearch* search) override;
+  bool optimization_unset() override { return true; }
+
+  void set_fp_bv_combination(FpBvCombination* combination) override;
+  void fp_bv_comb_notify_tell(const Term_* t) override { clausifier_->notify_interface_term(t, &sink_); }
+  void fp_bv_comb_notify_retract(const Term_*) override {}
+  void fp_bv_comb_get_bits(const Term_* t, std::vector<BvLit>& bits) override;
+
+  // Whether t is an atom of this theory (is_bv_atom).
+  bool should_handle(const Term_* t) const { return is_bv_atom(mgr_, t); }
+  // The value of t read from the bits: eval_uncached rebuilds a term
+  // without bits from its sub-terms; use_model reads the engine's last
+  // model instead of its current assignment.
+  const Term_* do_get_model_value(const Term_* t, bool eval_uncached, bool use_model);
+
+  WordClausifierInterface* get_clausifier() const { return clausifier_.get(); }
+  EagerClauseSink* get_sink() { return &sink_; }
+
+ private:
+  using TermMap = hsh::HashMap<const Term_*, const Term_*>;
+  using EqMap = hsh::HashMap<TheoryLit, TheoryEq*>;
+  using ExplanationMap = hsh::HashMap<TheoryLit, std::vector<TheoryLit>>;
+
+  Logger& log(int level);
+  // Raises before any bit is made when the atom holds a term that no
+  // bit-blaster encodes, so that a refusal leaves neither the engine nor
+  // the clausifier half-written.
+  void refuse_unsupported(const Term_* atom);
+  // The engine variable of a Boolean term, -1 without one.
+  int var_of(const Term_* t) const { return engine_->proxy_for_term(t); }
+  lbool current_value(const Term_* t) const;
+  void clear_conflict();
+  bool proof_generation() const;
+
+  Configuration::Theory::Bv* bv_config_;
+  DpllSolver* engine_;
+  std::unique_ptr<WordClausifierInterface> clausifier_;
+  EagerClauseSink sink_;
+  EqMap pending_eqs_;
+  std::deque<TheoryLit> implied_queue_;
+  TheoryEq* conflict_eq_ = nullptr;
+  TheoryLit conflict_lit_ = tlit_Undef;
+  TermMap eq_proxies_;
+  ExplanationMap explanations_;
+  std::deque<TheoryLit> lemma_queue_;
+  bool has_interface_terms_ = false;
+  const Term_* first_interface_atom_ = nullptr;
+  const Term_* last_told_atom_ = nullptr;
+  int level_ = 0;
+  FpBvCombination* fp_combination_ = nullptr;
+};
+
+}  // namespace zolt::bv::eager
+
+#endif

@@ -1,0 +1,31 @@
+// The floating-point front end: the choice of its inner solver by mode and
+// the atoms it refuses while the mode has none.
+
+#include "smt/theory/fp/fpsolverinterface.h"
+
+#include "smt/terms/termmanager.h"
+
+namespace zolt {
+
+FPSolverInterface::FPSolverInterface(Configuration::Theory::Fp* config, TermManager* mgr, DpllSolver*)
+    : TheoryFront(mgr, "fp"), mode_(config->mode) {
+  // Each mode's solver takes its place here as it is built: 0 lazy
+  // bit-blasting into an inner engine, 1 eager bit-blasting into the main
+  // engine, 2 interval reasoning. Until then the front holds none.
+}
+
+bool FPSolverInterface::is_own_atom(const Term_* atom) const {
+  const SymbolTag::tag tag = mgr_->get_tag(atom->get_symbol());
+  if (tag == SymbolTag::EQ) {
+    const Type* t = atom->get_child(0)->get_symbol()->get_output_type();
+    return mgr_->is_fp_type(t) || t == mgr_->get_fprounding_type();
+  }
+  return tag == SymbolTag::FP_EQ || tag == SymbolTag::FP_LT || tag == SymbolTag::FP_LE ||
+         (tag >= SymbolTag::FP_ISNAN && tag <= SymbolTag::FP_ISPOS);
+}
+
+std::string FPSolverInterface::missing_solver() const {
+  return "no floating-point solver for theory.fp.mode " + std::to_string(mode_) + " yet";
+}
+
+}  // namespace zolt

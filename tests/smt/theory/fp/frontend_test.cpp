@@ -1,0 +1,104 @@
+// The bit-vector and floating-point front ends: the inner solver each picks
+// by configuration, what reaches it, and what a front says of the atoms of
+// its theory when its configuration names a solver not built yet.
+
+#include "smt/api/configuration.h"
+#include "smt/dpll/dpllsolver.h"
+#include "smt/terms/termmanager.h"
+#include "smt/theory/bv/bveagerinterface.h"
+#include "smt/theory/fp/bvsolverinterface.h"
+#include "smt/theory/fp/fpsolverinterface.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zolt {
+namespace {
+
+class FrontTest : public ::testing::Test {
+ protected:
+  const Term_* of(const std::string& name, const Type* t) { return m.make_constant(m.make_symbol(name, t)); }
+  const Type* half() { return m.get_fp_type(5, 10); }
+  // Expects the front to refuse the atom with its message.
+  void expect_refused(TheorySolver& front, const Term_* atom, const std::string& message) {
+    try {
+      front.tell_atom(atom);
+      ADD_FAILURE() << "told " << atom->to_str();
+    } catch (const TheorySolver::error& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  }
+
+  Configuration cfg;
+  TermManager m;
+  DpllSolver engine{&cfg.dpll, &m};
+};
+
+TEST_F(FrontTest, TheBitVectorFrontHandsEverythingToTheEagerSolver) {
+  BVSolverInterface front(&cfg.theory.bv, &m, &engine);
+  ASSERT_TRUE(front.has_inner_solver());
+  auto* eager = dynamic_cast<bv::eager::EagerBVSolverInterface*>(front.get_inner_solver());
+  ASSERT_NE(eager, nullptr);
+  EXPECT_STREQ(front.get_name(), "bv");
+  const Term_* x = of("x", m.get_bv_type(4));
+  const Term_* atom = m.make_bv_ult(x, m.make_bv_number(3, 4));
+  EXPECT_EQ(front.tell_atom(atom), std::make_pair(true, true));
+  EXPECT_TRUE(eager->get_clausifier()->is_cached(atom));
+  EXPECT_FALSE(front.is_alien(x));
+  // The combination's calls reach the eager solver's bits as well.
+  FpBvCombListener& listener = front;
+  front.notify_interface_term(x);
+  std::vector<bv::BvLit> bits{bv::l_true};
+  listener.fp_bv_comb_get_bits(x, bits);
+  EXPECT_EQ(bits.size(), 4u);
+  front.retract_atom(atom);
+  EXPECT_FALSE(eager->get_clausifier()->is_cached(atom));
+}
+
+TEST_F(FrontTest, WithoutItsSolverTheBitVectorFrontRefusesItsAtoms) {
+  cfg.theory.bv.eager = false;
+  BVSolverInterface front(&cfg.theory.bv, &m, &engine);
+  EXPECT_FALSE(front.has_inner_solver());
+  EXPECT_STREQ(front.get_name(), "bv");
+  const Term_* x = of("x", m.get_bv_type(4));
+  expect_refused(front, m.make_bv_ult(x, m.make_bv_number(3, 4)), "theory.bv.eager");
+  expect_refused(front, m.make_equal(x, of("y", m.get_bv_type(4))), "theory.bv.eager");
+  const Term_* i = of("i", m.get_int_type());
+  EXPECT_EQ(front.tell_atom(m.make_leq(i, m.make_number(1))), std::make_pair(false, false));
+  EXPECT_TRUE(front.is_alien(x));
+  EXPECT_EQ(front.get_model_value(x), nullptr);
+}
+
+TEST_F(FrontTest, TheFloatingPointFrontRefusesItsAtomsUntilItsModeHasASolver) {
+  const Term_* f = of("f", half());
+  const Term_* g = of("g", half());
+  const Term_* r = of("r", m.get_fprounding_type());
+  const Term_* x = of("x", m.get_bv_type(4));
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    cfg.theory.fp.mode = mode;
+    FPSolverInterface front(&cfg.theory.fp, &m, &engine);
+    EXPECT_STREQ(front.get_name(), "fp");
+    EXPECT_FALSE(front.has_inner_solver());
+    const std::string message = "no floating-point solver for theory.fp.mode " + std::to_string(mode) + " yet";
+    for (const Term_* atom :
+         {m.make_fp_isnan(f), m.make_fp_lt(f, g), m.make_equal(f, g), m.make_equal(r, m.make_fprounding_zero())}) {
+      expect_refused(front, atom, message);
+    }
+    EXPECT_EQ(front.tell_atom(m.make_equal(x, of("y", m.get_bv_type(4)))), std::make_pair(false, false));
+    // Its combination calls do nothing, and no hint is asked.
+    FpBvCombListener& listener = front;
+    std::vector<bv::BvLit> bits{bv::l_true};
+    listener.fp_bv_comb_get_bits(f, bits);
+    EXPECT_EQ(bits, std::vector<bv::BvLit>{bv::l_true});
+    listener.set_fp_bv_combination(nullptr);
+    EXPECT_EQ(front.get_model_value_hint(f), -1);
+    EXPECT_TRUE(front.check(false));
+    EXPECT_FALSE(front.has_lemmas());
+  }
+}
+
+}  // namespace
+}  // namespace zolt
