@@ -480,5 +480,58 @@ TEST_F(ApiTracerTest, ModesWithoutAnSmtLibTracer) {
   }
 }
 
+TEST_F(ApiTracerTest, TracesWithGroupsAndAllSatReadBack) {
+  auto reads_back = [](const std::string& t) {
+    TermManager reader_mgr;
+    SmtLib2Parser reader(&reader_mgr, false);
+    std::istringstream in(t);
+    EXPECT_NO_THROW(reader.parse(in)) << t;
+  };
+  for (int mode : {1, 3}) {
+    SCOPED_TRACE(mode);
+    {
+      auto env = traced(mode, [](Configuration& c) {
+        c.interpolation = true;
+        c.proof_generation = true;
+        c.debug.api_call_trace_dump_config = true;
+      });
+      TermManager* m = env->get_term_manager();
+      const Term_* x = constant(*env, "x", m->get_int_type());
+      const Term_* y = constant(*env, "y", m->get_int_type());
+      const Term_* p = constant(*env, "p");
+      const int ga = env->new_interpolation_group();
+      const int gb = env->new_interpolation_group();
+      env->set_interpolation_group(ga);
+      env->assert_formula(m->make_leq(x, y));
+      env->push_backtrack_point();
+      env->assert_formula(m->make_or(p, m->make_leq(y, x)));
+      env->pop_backtrack_point();
+      env->set_interpolation_group(gb);
+      env->assert_formula(m->make_leq(m->make_plus(y, m->make_number(1)), x));
+      ASSERT_EQ(env->check(), 0);
+      env->get_interpolant({ga});
+      env->get_interpolant({});
+      ASSERT_NE(text().find("(get-interpolant (.g0))"), std::string::npos);
+      reads_back(text());
+    }
+    {
+      auto env = traced(mode);
+      TermManager* m = env->get_term_manager();
+      const Term_* x = constant(*env, "x", m->get_int_type());
+      const Term_* p = constant(*env, "p");
+      const Term_* atom = m->make_leq(x, m->make_number(3));
+      env->assert_formula(m->make_or(p, atom));
+      env->allsat(nullptr, {});
+      env->push_backtrack_point();
+      env->allsat(nullptr, {p, atom});
+      env->pop_backtrack_point();
+      env->reset_assertions();
+      env->allsat(nullptr, {atom});
+      ASSERT_NE(text().find("(check-allsat ())"), std::string::npos);
+      reads_back(text());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zolt::testutil
