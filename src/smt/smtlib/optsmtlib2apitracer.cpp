@@ -1,6 +1,6 @@
-// The SMT-LIB 2 recorder of the optimising solver instance: the plain
-// calls pass to the plain recorder while recording is on; objective
-// commands, soft assertions and objective queries are written always.
+// The SMT-LIB 2 recorder of the optimising solver instance: objective
+// commands, soft assertions and objective queries, written always; the
+// plain calls reach the script only while recording is on.
 
 #include "smt/smtlib/optsmtlib2apitracer.h"
 
@@ -11,100 +11,6 @@ OptSmtLib2ApiTracer::OptSmtLib2ApiTracer(const Configuration* config, TermManage
     : SmtLib2ApiTracer(config, mgr, out, global_declarations, dump_settings) {}
 
 OptSmtLib2ApiTracer::~OptSmtLib2ApiTracer() = default;
-
-// An objective written while recording is off still needs its symbols
-// declared before it, or the script would not read back.
-void OptSmtLib2ApiTracer::trace_type_declaration(const Type* type) {
-  if (enabled || preparing) {
-    SmtLib2ApiTracer::trace_type_declaration(type);
-  }
-}
-
-void OptSmtLib2ApiTracer::trace_symbol_declaration(const Symbol* symbol) {
-  if (enabled || preparing) {
-    SmtLib2ApiTracer::trace_symbol_declaration(symbol);
-  }
-}
-
-void OptSmtLib2ApiTracer::trace_push_backtrack_point() {
-  if (enabled) {
-    SmtLib2ApiTracer::trace_push_backtrack_point();
-  }
-}
-
-void OptSmtLib2ApiTracer::trace_pop_backtrack_point() {
-  if (enabled) {
-    SmtLib2ApiTracer::trace_pop_backtrack_point();
-  }
-}
-
-void OptSmtLib2ApiTracer::trace_assert_formula(const Term_* term) {
-  if (enabled) {
-    SmtLib2ApiTracer::trace_assert_formula(term);
-  }
-}
-
-void OptSmtLib2ApiTracer::trace_check() {
-  if (enabled) {
-    SmtLib2ApiTracer::trace_check();
-  }
-}
-
-void OptSmtLib2ApiTracer::trace_check_allsat(const std::vector<const Term_*>& terms) {
-  if (enabled) {
-    SmtLib2ApiTracer::trace_check_allsat(terms);
-  }
-}
-
-void OptSmtLib2ApiTracer::trace_check_with_assumptions(const std::vector<Lit>& lits) {
-  if (enabled) {
-    SmtLib2ApiTracer::trace_check_with_assumptions(lits);
-  }
-}
-
-void OptSmtLib2ApiTracer::trace_reset_assertions() {
-  if (enabled) {
-    SmtLib2ApiTracer::trace_reset_assertions();
-  }
-}
-
-void OptSmtLib2ApiTracer::trace_new_interpolation_group() {}
-
-void OptSmtLib2ApiTracer::trace_set_interpolation_group(int group) {
-  if (enabled) {
-    SmtLib2ApiTracer::trace_set_interpolation_group(group);
-  }
-}
-
-void OptSmtLib2ApiTracer::trace_get_interpolant(const std::vector<int>& groups) {
-  if (enabled) {
-    SmtLib2ApiTracer::trace_get_interpolant(groups);
-  }
-}
-
-void OptSmtLib2ApiTracer::trace_get_unsat_core() {
-  if (enabled) {
-    SmtLib2ApiTracer::trace_get_unsat_core();
-  }
-}
-
-void OptSmtLib2ApiTracer::trace_get_unsat_assumptions() {
-  if (enabled) {
-    SmtLib2ApiTracer::trace_get_unsat_assumptions();
-  }
-}
-
-void OptSmtLib2ApiTracer::trace_get_model() {
-  if (enabled) {
-    SmtLib2ApiTracer::trace_get_model();
-  }
-}
-
-void OptSmtLib2ApiTracer::trace_get_model_value(const Term_* term) {
-  if (enabled) {
-    SmtLib2ApiTracer::trace_get_model_value(term);
-  }
-}
 
 void OptSmtLib2ApiTracer::prepare_objective_term(const Term_* t) {
   struct Preparing {
@@ -159,10 +65,6 @@ void OptSmtLib2ApiTracer::trace_make_maxmin(opt::OptSearch*, const std::vector<c
                                             const std::string& id, bool is_signed) {
   write_objective("maxmin", terms, true, id, is_signed);
 }
-
-void OptSmtLib2ApiTracer::trace_assert_optsearch(opt::OptSearch*) {}
-
-void OptSmtLib2ApiTracer::trace_destroy_optsearch(opt::OptSearch*) {}
 
 void OptSmtLib2ApiTracer::trace_assert_soft_formula(const Term_* term, const Term_* weight, const std::string& id) {
   prepare_objective_term(term);

@@ -155,6 +155,9 @@ void SmtLib2ApiTracer::visit_type(const Type* t, TermPrinter::TypeSet& set) {
 }
 
 void SmtLib2ApiTracer::trace_type_declaration(const Type* type) {
+  if (!records_declarations()) {
+    return;
+  }
   if (!declared_types.count(type)) {
     std::ostringstream cmd;
     printer.print_type_declaration(cmd, type);
@@ -168,6 +171,9 @@ void SmtLib2ApiTracer::trace_type_declaration(const Type* type) {
 }
 
 void SmtLib2ApiTracer::trace_symbol_declaration(const Symbol* symbol) {
+  if (!records_declarations()) {
+    return;
+  }
   if (declared_symbols.count(symbol)) {
     out.flush();
     return;
@@ -349,30 +355,45 @@ void SmtLib2ApiTracer::write_reference(std::ostream& cmd, const Term_* t) {
 }
 
 void SmtLib2ApiTracer::trace_check() {
+  if (!records_calls()) {
+    return;
+  }
   std::ostringstream cmd;
   cmd << "(check-sat)\n";
   emit(cmd);
 }
 
 void SmtLib2ApiTracer::trace_get_unsat_core() {
+  if (!records_calls()) {
+    return;
+  }
   std::ostringstream cmd;
   cmd << "(get-unsat-core)\n";
   emit(cmd);
 }
 
 void SmtLib2ApiTracer::trace_get_unsat_assumptions() {
+  if (!records_calls()) {
+    return;
+  }
   std::ostringstream cmd;
   cmd << "(get-unsat-assumptions)\n";
   emit(cmd);
 }
 
 void SmtLib2ApiTracer::trace_get_model() {
+  if (!records_calls()) {
+    return;
+  }
   std::ostringstream cmd;
   cmd << "(get-model)\n";
   emit(cmd);
 }
 
 void SmtLib2ApiTracer::trace_get_model_value(const Term_* term) {
+  if (!records_calls()) {
+    return;
+  }
   prepare(term);
   std::ostringstream cmd;
   cmd << "(get-value (";
@@ -382,6 +403,9 @@ void SmtLib2ApiTracer::trace_get_model_value(const Term_* term) {
 }
 
 void SmtLib2ApiTracer::trace_check_allsat(const std::vector<const Term_*>& terms) {
+  if (!records_calls()) {
+    return;
+  }
   for (const Term_* t : terms) {
     do_print_new_declarations(t);
   }
@@ -401,6 +425,9 @@ void SmtLib2ApiTracer::trace_check_allsat(const std::vector<const Term_*>& terms
 }
 
 void SmtLib2ApiTracer::trace_check_with_assumptions(const std::vector<Lit>& lits) {
+  if (!records_calls()) {
+    return;
+  }
   auto atom = [](Lit l) { return reinterpret_cast<const Term_*>(l & ~Lit(1)); };
   for (Lit l : lits) {
     do_print_new_declarations(atom(l));
@@ -427,6 +454,9 @@ void SmtLib2ApiTracer::trace_check_with_assumptions(const std::vector<Lit>& lits
 }
 
 void SmtLib2ApiTracer::trace_get_interpolant(const std::vector<int>& groups) {
+  if (!records_calls()) {
+    return;
+  }
   std::ostringstream cmd;
   cmd << "(get-interpolant (";
   for (std::size_t i = 0; i < groups.size(); ++i) {
@@ -437,6 +467,9 @@ void SmtLib2ApiTracer::trace_get_interpolant(const std::vector<int>& groups) {
 }
 
 void SmtLib2ApiTracer::trace_set_interpolation_group(int group) {
+  if (!records_calls()) {
+    return;
+  }
   // The script names a group only by the assertions made in it: leaving a
   // group asserts true in it, so that a group left empty still exists.
   if (itp_group != -1 && itp_group != group) {
@@ -448,6 +481,9 @@ void SmtLib2ApiTracer::trace_set_interpolation_group(int group) {
 void SmtLib2ApiTracer::trace_new_interpolation_group() {}
 
 void SmtLib2ApiTracer::trace_push_backtrack_point() {
+  if (!records_calls()) {
+    return;
+  }
   std::ostringstream cmd;
   cmd << "(push 1)\n";
   emit(cmd);
@@ -495,6 +531,9 @@ void SmtLib2ApiTracer::cut_scopes(bool to_first) {
 }
 
 void SmtLib2ApiTracer::trace_pop_backtrack_point() {
+  if (!records_calls()) {
+    return;
+  }
   std::ostringstream cmd;
   cmd << "(pop 1)\n";
   emit(cmd);
@@ -504,6 +543,9 @@ void SmtLib2ApiTracer::trace_pop_backtrack_point() {
 }
 
 void SmtLib2ApiTracer::trace_reset_assertions() {
+  if (!records_calls()) {
+    return;
+  }
   cut_scopes(true);
   itp_group = -1;
   std::ostringstream cmd;
@@ -512,6 +554,9 @@ void SmtLib2ApiTracer::trace_reset_assertions() {
 }
 
 void SmtLib2ApiTracer::trace_assert_formula(const Term_* term) {
+  if (!records_calls()) {
+    return;
+  }
   do_print_new_declarations(term);
   std::ostringstream cmd;
   if (global_decls) {

@@ -71,6 +71,11 @@ class SmtLib2ApiTracer : public ApiTracer {
   std::ostream& outlabel(const Term_* t, std::ostream* stream);
 
  protected:
+  // Whether the plain calls reach the script, and the declarations made
+  // for them; a subclass may suspend them.
+  virtual bool records_calls() const { return true; }
+  virtual bool records_declarations() const { return true; }
+
   // The printer with the hooks the tracer writes declarations and
   // definitions through.
   class Printer : public SmtLib2TermPrinter {
