@@ -187,6 +187,8 @@ TEST_F(ApiTracerTest, EachCallsTextInBothModes) {
        },
        "DECC DA DEFC (check-sat-assuming ((not LA) LC ))\n",
        "(declare-fun c () Bool)\n(check-sat-assuming ((not a) c ))\n"},
+      {"one assumption", [](Environment& e, const Term_* a, auto) { e.check_with_assumptions({lit(a, true)}); },
+       "DA (check-sat-assuming ((not LA) ))\n", "(check-sat-assuming ((not a) ))\n"},
       {"allsat none", [](Environment& e, auto, auto) { e.allsat(nullptr, {}); }, "(check-allsat ())\n",
        "(check-allsat ())\n"},
       {"allsat", [](Environment& e, const Term_* a, auto) { e.allsat(nullptr, {a}); }, "DA (check-allsat (LA ))\n",
