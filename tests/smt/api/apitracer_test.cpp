@@ -39,7 +39,7 @@ class ApiTracerTest : public ::testing::Test {
   std::unique_ptr<Environment> traced(int mode, const std::function<void(Configuration&)>& set = {}) {
     Configuration cfg;
     cfg.debug.api_call_trace = mode;
-    cfg.debug.api_call_trace_filename = dir.file("trace" + std::to_string(++files) + ".smt2");
+    cfg.debug.api_call_trace_filename = dir.file(std::string("trace").append(std::to_string(++files)).append(".smt2"));
     cfg.debug.api_call_trace_dump_config = false;
     if (set) {
       set(cfg);
@@ -73,7 +73,7 @@ class ApiTracerTest : public ::testing::Test {
     TermManager* m = env.get_term_manager();
     return m->make_constant(env.declare_function(name, type ? type : m->get_bool_type()));
   }
-  static std::string label(const Term_* t) { return "." + std::to_string(t->get_id()); }
+  static std::string label(const Term_* t) { return std::string(".").append(std::to_string(t->get_id())); }
   static TheoryLit lit(const Term_* t, bool neg) { return reinterpret_cast<TheoryLit>(t) | (neg ? 1 : 0); }
 
   TeldTempDir dir{"teld_apitracer"};

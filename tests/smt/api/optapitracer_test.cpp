@@ -24,7 +24,8 @@ class OptApiTracerTest : public ::testing::Test {
     Configuration cfg;
     cfg.debug.api_call_trace = mode;
     cfg.debug.api_call_trace_dump_config = false;
-    cfg.debug.api_call_trace_filename = path = dir.file("opt" + std::to_string(++files) + ".smt2");
+    cfg.debug.api_call_trace_filename = path =
+        dir.file(std::string("opt").append(std::to_string(++files)).append(".smt2"));
     env = std::make_unique<opt::OptEnvironment>(&cfg);
     tracer = env->get_api_tracer();
     ASSERT_NE(tracer, nullptr);
@@ -39,7 +40,7 @@ class OptApiTracerTest : public ::testing::Test {
   const Term_* int_constant(const std::string& name) {
     return mgr->make_constant(mgr->make_symbol(name, mgr->get_int_type()));
   }
-  static std::string label(const Term_* t) { return "." + std::to_string(t->get_id()); }
+  static std::string label(const Term_* t) { return std::string(".").append(std::to_string(t->get_id())); }
   static std::string define(const Term_* t, const std::string& body) {
     return "(define-fun " + label(t) + " () Int " + body + ")\n";
   }

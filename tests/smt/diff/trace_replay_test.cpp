@@ -127,8 +127,8 @@ TEST(TraceReplay, OraclesRepeatTheTracedAnswers) {
     std::size_t unsat = 0;
     for (const Family& fam : families()) {
       for (uint32_t seed = 1; seed <= 6; ++seed) {
-        dotted.push_back(run_sequence(fam, seed, mode, "", dir.file("t" + std::to_string(++files))));
-        prefixed.push_back(run_sequence(fam, seed, mode, "t", dir.file("t" + std::to_string(++files))));
+        dotted.push_back(run_sequence(fam, seed, mode, "", dir.file(std::to_string(++files) + ".smt2")));
+        prefixed.push_back(run_sequence(fam, seed, mode, "t", dir.file(std::to_string(++files) + ".smt2")));
         EXPECT_EQ(dotted.back().answers, prefixed.back().answers);
         EXPECT_NE(dotted.back().text, prefixed.back().text);
         checks += dotted.back().answers.size();
