@@ -3,7 +3,6 @@
 // backtrack points are engine levels, or labels with shallow incrementality.
 
 #include "smt/api/environment.h"
-#include "smt/smtlib/apitracer.h"
 
 #include "smt/dpll/dpllclausesink.h"
 #include "smt/dpll/externaldpllenginehook.h"
@@ -16,6 +15,7 @@
 #include "smt/rewriting/freecoder.h"
 #include "smt/rewriting/nnfgenerator.h"
 #include "smt/rewriting/termnormalizer.h"
+#include "smt/smtlib/apitracer.h"
 #include "smt/terms/termmanager.h"
 
 namespace zolt {
