@@ -17,6 +17,7 @@
 #include "smt/rewriting/nnfgenerator.h"
 #include "smt/rewriting/stdtermsimplifier.h"
 #include "smt/rewriting/termnormalizer.h"
+#include "smt/smtlib/apitracer.h"
 #include "smt/terms/termmanager.h"
 
 #include <cstdio>
@@ -98,7 +99,9 @@ void Environment::construct(Configuration* cfg, bool allow_tracer, bool owned) {
       logger.enable_all_sections(true);
     }
     init();
+    open_tracer(allow_tracer);
   } catch (...) {
+    close_tracer();
     delete_components();
     if (own_term_manager) {
       term_manager->set_simplifier(nullptr);
@@ -107,19 +110,10 @@ void Environment::construct(Configuration* cfg, bool allow_tracer, bool owned) {
     }
     throw;
   }
-  open_tracer(allow_tracer);
-}
-
-void Environment::open_tracer(bool allow_tracer) {
-  if (!allow_tracer || config.debug.api_call_trace == 0) {
-    return;
-  }
-  // No tracer stands yet: calls run untraced, and the user is told so.
-  logger("ENV") << loglevel(1) << "WARNING: can't open file `" << config.debug.api_call_trace_filename
-                << "' for writing, tracing of API calls disabled" << endlog;
 }
 
 Environment::~Environment() {
+  close_tracer();
   delete_components();
   if (own_term_manager) {
     term_manager->set_simplifier(nullptr);
@@ -268,7 +262,11 @@ void Environment::do_reset() {
 // Declarations.
 
 const Symbol* Environment::declare_function(const std::string& name, const Type* type) {
-  return term_manager->make_symbol(name, type);
+  const Symbol* s = term_manager->make_symbol(name, type);
+  if (ApiTracer* t = traced()) {
+    t->trace_symbol_declaration(s);
+  }
+  return s;
 }
 
 const Symbol* Environment::get_symbol(const std::string& name) const {
@@ -295,14 +293,22 @@ const Type* Environment::declare_simple_type(const std::string& name) {
   if (term_manager->get_simple_type(name, true)) {
     throw error(std::string("Already-declared type: ").append(name));
   }
-  return term_manager->get_simple_type(name, false);
+  const Type* type = term_manager->get_simple_type(name, false);
+  if (ApiTracer* t = traced()) {
+    t->trace_type_declaration(type);
+  }
+  return type;
 }
 
 const Type* Environment::declare_enum_type(const std::string& name, const std::vector<std::string>& values) {
   if (term_manager->get_simple_type(name, true)) {
     throw error(std::string("Already-declared type: ").append(name));
   }
-  return term_manager->get_enum_type(name, values);
+  const Type* type = term_manager->get_enum_type(name, values);
+  if (ApiTracer* t = traced()) {
+    t->trace_type_declaration(type);
+  }
+  return type;
 }
 
 const Type* Environment::get_compound_type(const std::vector<const Type*>& types) {

@@ -60,6 +60,7 @@ class multi_istream : public std::istream {
   multi_inbuf buf;
 };
 
+class ApiTracer;
 class ConstraintEncoder;
 class DpllClauseSink;
 class FreeCoder;
@@ -224,7 +225,7 @@ class Environment {
   UnsatCoreStore::iterator unsat_core_end();
   theory_lemmas_iterator theory_lemmas_begin() const { return theory_lemmas_iterator(this, 0); }
   theory_lemmas_iterator theory_lemmas_end() const;
-  unsat_assumptions_iterator unsat_assumptions_begin() const { return unsat_assumptions_iterator(this, 0); }
+  unsat_assumptions_iterator unsat_assumptions_begin() const;
   unsat_assumptions_iterator unsat_assumptions_end() const {
     return unsat_assumptions_iterator(this, failed_assumptions.size());
   }
@@ -281,6 +282,8 @@ class Environment {
   UnsatCoreStore* get_unsat_core_store() const { return unsat_core_store; }
   ModelStore* get_model_store() const { return model_store; }
   bool is_interrupted() const { return interrupted; }
+  // The recorder of this instance's calls, null when none is attached.
+  ApiTracer* get_api_tracer() const { return tracer.get(); }
 
   // SMT-LIB 2 text of the instance's terms and assertion stack.
   struct outsmt2term {
@@ -310,6 +313,38 @@ class Environment {
  protected:
   void construct(Configuration* config, bool allow_tracer, bool owned);
   void open_tracer(bool allow_tracer);
+  using TracerMaker = std::unique_ptr<ApiTracer> (*)(const Configuration* config, TermManager* mgr, std::ostream& out,
+                                                     bool global_declarations, bool dump_settings);
+  // Attaches the tracer that make builds when debug.api_call_trace asks
+  // for an SMT-LIB 2 trace and its stream opens.
+  void open_tracer(TracerMaker make);
+  // The stream the configuration names for a trace (the standard output
+  // for an empty name), or null, after the warning, when it cannot be
+  // written or another trace of this process has it.
+  std::ostream* open_trace_stream();
+  // Makes t the instance's tracer; while one is attached the term manager
+  // collects no term.
+  void attach_tracer(std::unique_ptr<ApiTracer> t);
+  // Destroys the tracer, then releases its stream.
+  void close_tracer();
+  // True while some instance over this term manager has a tracer, whose
+  // pointers to terms, symbols and types must stay valid.
+  bool terms_pinned_by_tracer() const;
+  // The tracer for the calls of a client, null inside the instance's own
+  // work (a TraceMute is open) or when none is attached.
+  ApiTracer* traced() const { return trace_muted ? nullptr : tracer.get(); }
+  // Keeps the public operations that the instance calls for its own work
+  // out of the trace while it lives.
+  class TraceMute {
+   public:
+    explicit TraceMute(const Environment& env) : env_(env) { ++env_.trace_muted; }
+    ~TraceMute() { --env_.trace_muted; }
+    TraceMute(const TraceMute&) = delete;
+    TraceMute& operator=(const TraceMute&) = delete;
+
+   private:
+    const Environment& env_;
+  };
   void delete_components();
   void do_push_backtrack_point();
   void do_pop_backtrack_point();
@@ -369,6 +404,11 @@ class Environment {
   // The engine's failed assumptions of the last check (emptied when the
   // assertions were unsatisfiable already).
   std::vector<dpll::Lit> failed_assumptions;
+  std::unique_ptr<ApiTracer> tracer;
+  // The trace's file; null for a trace on the standard output or none.
+  std::unique_ptr<std::ostream> trace_file;
+  bool trace_on_stdout = false;
+  mutable int trace_muted = 0;
 };
 
 // Writes the terms' short texts on one line of the standard output.

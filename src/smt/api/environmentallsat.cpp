@@ -5,6 +5,7 @@
 
 #include "smt/api/environment.h"
 #include "smt/dpll/theorysolver.h"
+#include "smt/smtlib/apitracer.h"
 #include "smt/terms/termmanager.h"
 
 namespace zolt {
@@ -39,6 +40,11 @@ class PrivatePoint {
 }  // namespace
 
 int Environment::allsat(const AllSatModelFoundHook* hook, const std::vector<const Term_*>& important) {
+  if (ApiTracer* t = traced()) {
+    t->trace_check_allsat(important);
+  }
+  // The private point and what goes on inside it are the instance's own.
+  TraceMute mute(*this);
   TermManager::TypecheckSwitch typecheck(*term_manager, false);
   if (!config.debug.solver_enabled) {
     return -1;
@@ -115,6 +121,9 @@ int Environment::allsat(const AllSatModelFoundHook* hook, const std::vector<cons
 }
 
 int Environment::diversify(const ModelFoundHook* hook, const std::vector<const Term_*>& diversifiers) {
+  // Not a traced call: its private point and blocking clauses stay out of
+  // the trace too.
+  TraceMute mute(*this);
   TermManager::TypecheckSwitch typecheck(*term_manager, false);
   if (config.proof_generation) {
     throw error("diversification is not compatible with proof generation");

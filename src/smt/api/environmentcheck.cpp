@@ -15,6 +15,7 @@
 #include "smt/rewriting/freecoder.h"
 #include "smt/rewriting/nnfgenerator.h"
 #include "smt/rewriting/termnormalizer.h"
+#include "smt/smtlib/apitracer.h"
 #include "smt/terms/termmanager.h"
 
 namespace zolt {
@@ -139,9 +140,26 @@ void Environment::assert_formula(const Term_* term) {
   if (config.interpolation) {
     group_stack.push_back(classifier->get_current_group());
   }
+  if (ApiTracer* t = traced()) {
+    try {
+      t->trace_assert_formula(term);
+    } catch (...) {
+      // A formula the trace could not write is not asserted: the call
+      // fails as a whole, and the trace still repeats what the instance
+      // holds.
+      assertion_stack.pop_back();
+      if (config.interpolation) {
+        group_stack.pop_back();
+      }
+      throw;
+    }
+  }
 }
 
 void Environment::push_backtrack_point() {
+  if (ApiTracer* t = traced()) {
+    t->trace_push_backtrack_point();
+  }
   assertion_stack.push_back(nullptr);
   if (config.interpolation) {
     group_stack.push_back(-1);
@@ -149,6 +167,9 @@ void Environment::push_backtrack_point() {
 }
 
 void Environment::pop_backtrack_point() {
+  if (ApiTracer* t = traced()) {
+    t->trace_pop_backtrack_point();
+  }
   if (num_backtrack_points() == 0) {
     throw error("no backtrack points to pop");
   }
@@ -398,6 +419,9 @@ int Environment::check() {
 }
 
 int Environment::do_check() {
+  if (ApiTracer* t = traced()) {
+    t->trace_check();
+  }
   TermManager::TypecheckSwitch typecheck(*term_manager, false);
   if (!config.debug.solver_enabled) {
     return -1;
@@ -447,6 +471,9 @@ void Environment::make_model_store() {
 }
 
 int Environment::check_with_assumptions(const std::vector<TheoryLit>& lits) {
+  if (ApiTracer* t = traced()) {
+    t->trace_check_with_assumptions(lits);
+  }
   TermManager::TypecheckSwitch typecheck(*term_manager, false);
   if (!config.debug.solver_enabled) {
     return -1;
@@ -629,6 +656,9 @@ void Environment::set_external_solver(dpll::ExternalDpllInterface* ext) {
 }
 
 void Environment::reset_assertions() {
+  if (ApiTracer* t = traced()) {
+    t->trace_reset_assertions();
+  }
   do_reset();
   if (external_dpll) {
     external_dpll->reset_interface();
@@ -642,7 +672,11 @@ void Environment::reset_after_interrupted() {
   std::vector<int32_t> groups;
   stack.swap(assertion_stack);
   groups.swap(group_stack);
-  reset_assertions();
+  {
+    // The instance's own rebuild: the client asked for no reset.
+    TraceMute mute(*this);
+    reset_assertions();
+  }
   // The labels are made again by the replay, one per open point.
   assertion_stack.swap(stack);
   group_stack.swap(groups);

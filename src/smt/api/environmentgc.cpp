@@ -28,6 +28,11 @@ void Environment::gc(const hsh::HashSet<const Term_*>& keep) {
 
 void Environment::gc(const hsh::HashSet<const Term_*>& keep, gc_hook& hook) {
   logger << loglevel(2) << "gc" << endlog;
+  // A tracer names terms, symbols and types by pointer for its whole life
+  // (declared, defined, labelled): none may go while one is attached.
+  if (terms_pinned_by_tracer()) {
+    return;
+  }
   std::vector<const Term_*> stack;
   std::vector<int32_t> groups;
   stack.swap(assertion_stack);

@@ -12,6 +12,7 @@
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/rewriting/termaig.h"
+#include "smt/smtlib/apitracer.h"
 #include "smt/terms/termmanager.h"
 
 namespace zolt {
@@ -77,6 +78,9 @@ void Environment::compute_model() {
 }
 
 const Term_* Environment::get_model_value(const Term_* term) {
+  if (ApiTracer* t = traced()) {
+    t->trace_get_model_value(term);
+  }
   if (!model_store) {
     throw error("model generation not enabled");
   }
@@ -87,6 +91,9 @@ const Term_* Environment::get_model_value(const Term_* term) {
 }
 
 ModelStore::ModelIterator Environment::model_begin() {
+  if (ApiTracer* t = traced()) {
+    t->trace_get_model();
+  }
   if (!model_store) {
     throw error("model generation not enabled");
   }
@@ -114,6 +121,9 @@ void Environment::set_external_core_extractor(BooleanUnsatCoreExtractor* extract
 }
 
 UnsatCoreStore::iterator Environment::unsat_core_begin() {
+  if (ApiTracer* t = traced()) {
+    t->trace_get_unsat_core();
+  }
   if (!unsat_core_store) {
     throw error("unsat core generation not enabled");
   }
@@ -147,6 +157,13 @@ const Term_* const& Environment::theory_lemmas_iterator::operator*() {
   return term_;
 }
 
+Environment::unsat_assumptions_iterator Environment::unsat_assumptions_begin() const {
+  if (ApiTracer* t = traced()) {
+    t->trace_get_unsat_assumptions();
+  }
+  return unsat_assumptions_iterator(this, 0);
+}
+
 const TheoryLit& Environment::unsat_assumptions_iterator::operator*() {
   // The engine keeps the negation of each failed assumption.
   const dpll::Lit l = env_->failed_assumptions[pos_];
@@ -156,6 +173,9 @@ const TheoryLit& Environment::unsat_assumptions_iterator::operator*() {
 }
 
 int Environment::new_interpolation_group() {
+  if (ApiTracer* t = traced()) {
+    t->trace_new_interpolation_group();
+  }
   if (!config.interpolation) {
     throw error("Interpolation not enabled in this environment");
   }
@@ -163,6 +183,9 @@ int Environment::new_interpolation_group() {
 }
 
 void Environment::set_interpolation_group(int group) {
+  if (ApiTracer* t = traced()) {
+    t->trace_set_interpolation_group(group);
+  }
   if (!config.interpolation) {
     throw error("Interpolation not enabled in this environment");
   }
@@ -173,6 +196,9 @@ void Environment::set_interpolation_group(int group) {
 }
 
 const Term_* Environment::get_interpolant(const std::vector<int>& A_groups) {
+  if (ApiTracer* t = traced()) {
+    t->trace_get_interpolant(A_groups);
+  }
   if (!config.interpolation) {
     throw error("Interpolation not enabled in this environment");
   }

@@ -1,9 +1,10 @@
 #ifndef ZOLT_OPT_OPTENVIRONMENT_H
 #define ZOLT_OPT_OPTENVIRONMENT_H
 
-// The solver instance that optimises. So far it only builds the counted
-// model stores that objective searches keep of their optima, and lets
-// the objective factory protect objective terms from substitution.
+// The solver instance that optimises. So far it builds the counted model
+// stores that objective searches keep of their optima, lets the objective
+// factory protect objective terms from substitution, and records its calls
+// with the optimising tracer when the debug options ask for a trace.
 
 #include "smt/api/environment.h"
 
@@ -22,6 +23,10 @@ class OptEnvironment : public Environment {
   // The model store of the last check with one reference for the caller,
   // computed when it was not; reset drops the cached store first.
   ModelStore* build_model_store(bool reset);
+
+  // Opens the trace stream as the plain instance does and attaches the
+  // optimising SMT-LIB 2 tracer (the constructors call it).
+  void init_api_tracer();
 
   // Null when top-level propagation is off.
   ToplevelPropagator* get_toplevel_propagator() const { return toplevel_propagator; }

@@ -6,6 +6,7 @@
 
 #include "extension/core/zoltrix/zoltrixPkg.h"
 #include "teld_test_capture.h"
+#include "teld_test_files.h"
 #include "zolt_enc_fixture.h"
 
 namespace {
@@ -75,11 +76,15 @@ TEST_F(ZoltrixPkgTest, OnlyTheFirstEncoderTakesThePendingTraceName) {
   const std::string path = std::string(dir) + "/calls.trace";
   zolt_set_tracing_filename(path.c_str());
   ZoltEnc_ptr first = ZoltEnc_create(enc, true);
-  // Consumed: the solver has no call recorder yet, so the name is all there
-  // is to see.
   EXPECT_EQ(zolt_get_tracing_filename(), nullptr);
+  // The first encoder's solver writes its calls there, with global
+  // declarations; the second records nothing.
+  const std::string head = teld_read_file(path);
+  EXPECT_EQ(head.rfind(";; Zoltrix API call trace\n", 0), 0u) << head;
+  EXPECT_NE(head.find("(set-option :global-declarations true)\n"), std::string::npos) << head;
   ZoltEnc_ptr second = ZoltEnc_create(enc, true);
   ZoltEnc_destroy(second);
+  EXPECT_EQ(teld_read_file(path), head);
   ZoltEnc_destroy(first);
 }
 

@@ -1,0 +1,134 @@
+// The recorder of a solver instance's calls: choosing it from the debug
+// options, opening its stream, and what the process keeps so that traces
+// never clobber each other nor lose the terms they name.
+
+#include "smt/api/environment.h"
+
+#include "smt/smtlib/smtlib2apitracer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+
+namespace zolt {
+
+namespace {
+
+// What every instance of the process shares about traces. An instance made
+// from a copy of a traced configuration (the literal-consistency checker's,
+// say) names the file of the first: opening it again would truncate that
+// trace, so each file takes one trace for the process's life, and the
+// standard output one trace at a time.
+struct TraceRegistry {
+  std::set<std::string> files;
+  bool stdout_taken = false;
+  // The number of attached tracers per term manager.
+  std::map<const TermManager*, int> pinned;
+};
+
+TraceRegistry& registry() {
+  static TraceRegistry r;
+  return r;
+}
+
+// One spelling per file, whichever way the configuration names it.
+std::string file_key(const std::string& name) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(name, ec);
+  if (ec) {
+    return name;
+  }
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, ec);
+  return ec ? absolute.lexically_normal().string() : canonical.string();
+}
+
+std::unique_ptr<ApiTracer> make_smtlib2_tracer(const Configuration* config, TermManager* mgr, std::ostream& out,
+                                               bool global_declarations, bool dump_settings) {
+  return std::make_unique<SmtLib2ApiTracer>(config, mgr, out, global_declarations, dump_settings);
+}
+
+}  // namespace
+
+void Environment::open_tracer(bool allow_tracer) {
+  if (allow_tracer) {
+    open_tracer(make_smtlib2_tracer);
+  }
+}
+
+void Environment::open_tracer(TracerMaker make) {
+  const int mode = config.debug.api_call_trace;
+  if (mode == 0) {
+    return;
+  }
+  if (mode == 2) {
+    // C programs are not written yet: calls run untraced, and the user is
+    // told so.
+    logger("ENV") << loglevel(1) << "WARNING: can't open file `" << config.debug.api_call_trace_filename
+                  << "' for writing, tracing of API calls disabled" << endlog;
+    return;
+  }
+  std::ostream* stream = open_trace_stream();
+  // Other values open the file and trace nothing.
+  if (stream && (mode == 1 || mode == 3)) {
+    attach_tracer(make(&config, term_manager, *stream, mode == 1, config.debug.api_call_trace_dump_config));
+  }
+}
+
+std::ostream* Environment::open_trace_stream() {
+  const std::string& name = config.debug.api_call_trace_filename;
+  TraceRegistry& r = registry();
+  auto refuse = [&]() -> std::ostream* {
+    logger("ENV") << loglevel(1) << "WARNING: can't open file `" << name
+                  << "' for writing, tracing of API calls disabled" << endlog;
+    return nullptr;
+  };
+  if (name.empty()) {
+    if (r.stdout_taken) {
+      return refuse();
+    }
+    r.stdout_taken = true;
+    trace_on_stdout = true;
+    return &std::cout;
+  }
+  const std::string key = file_key(name);
+  if (r.files.count(key)) {
+    return refuse();
+  }
+  auto file = std::make_unique<std::ofstream>(name, std::ios::out | std::ios::trunc);
+  if (!file->good()) {
+    return refuse();
+  }
+  r.files.insert(key);
+  trace_file = std::move(file);
+  return trace_file.get();
+}
+
+void Environment::attach_tracer(std::unique_ptr<ApiTracer> t) {
+  if (!tracer) {
+    ++registry().pinned[term_manager];
+  }
+  tracer = std::move(t);
+}
+
+void Environment::close_tracer() {
+  TraceRegistry& r = registry();
+  if (tracer) {
+    tracer.reset();
+    auto it = r.pinned.find(term_manager);
+    if (it != r.pinned.end() && --it->second == 0) {
+      r.pinned.erase(it);
+    }
+  }
+  trace_file.reset();
+  if (trace_on_stdout) {
+    std::cout.flush();
+    r.stdout_taken = false;
+    trace_on_stdout = false;
+  }
+}
+
+bool Environment::terms_pinned_by_tracer() const { return registry().pinned.count(term_manager) != 0; }
+
+}  // namespace zolt
