@@ -73,23 +73,10 @@ bool some_accepting(SugarAutomaton* a, array_t* set) {
 
 void subset_step(SugarAutomaton* a, SugarAutomaton* r, SugarNode* v, Nodes& work) {
   Nodes members = sugar_array_items<SugarNode>(static_cast<array_t*>(v->counterpart));
-  std::vector<std::vector<SugarEdge*>> choices;
-  for (SugarNode* m : members) {
-    choices.push_back(sugar_items<SugarEdge>(m->outgoing));
-    if (choices.back().empty()) return;
-  }
-  array_t* counters = array_alloc(int, static_cast<int>(members.size()));
-  array_t* bounds = array_alloc(int, static_cast<int>(members.size()));
-  for (const auto& c : choices) {
-    array_insert_last(int, counters, 0);
-    array_insert_last(int, bounds, static_cast<int>(c.size()));
-  }
-  // One edge per member, every combination, the first member's fastest.
-  do {
+  sugar_for_each_choice(members, [&](const std::vector<SugarEdge*>& chosen) {
     array_t* label = array_alloc(SugarLiteral*, 0);
     array_t* dests = array_alloc(SugarNode*, 0);
-    for (size_t i = 0; i < choices.size(); ++i) {
-      SugarEdge* e = choices[i][array_fetch(int, counters, static_cast<int>(i))];
+    for (SugarEdge* e : chosen) {
       array_t* merged = SugarAutomatonMergeLabelArray(e->label, label);
       SugarLabel_free(label);
       label = merged;
@@ -106,9 +93,7 @@ void subset_step(SugarAutomaton* a, SugarAutomaton* r, SugarNode* v, Nodes& work
     }
     SugarLabel_free(label);
     array_free(dests);
-  } while (counter_array_incr(counters, bounds) == 0);
-  array_free(counters);
-  array_free(bounds);
+  });
 }
 
 struct LabelPair {

@@ -241,28 +241,9 @@ void expand_state(Expansion& x, SugarNode* v) {
   for (SugarNode* n : settled_of(v)) {
     if (!contains(members, n)) members.push_back(n);
   }
-  std::vector<std::vector<SugarEdge*>> choices;
-  for (SugarNode* m : members) {
-    choices.push_back(sugar_items<SugarEdge>(m->outgoing));
-    if (choices.back().empty()) return;
-  }
-  // Every choice of one edge per member, the first member's changing
-  // fastest. A state without members takes one empty choice: an
-  // unconstrained step back to a state without members.
-  array_t* counters = array_alloc(int, static_cast<int>(members.size()));
-  array_t* bounds = array_alloc(int, static_cast<int>(members.size()));
-  for (const auto& c : choices) {
-    array_insert_last(int, counters, 0);
-    array_insert_last(int, bounds, static_cast<int>(c.size()));
-  }
-  do {
-    std::vector<SugarEdge*> chosen;
-    for (size_t i = 0; i < choices.size(); ++i)
-      chosen.push_back(choices[i][array_fetch(int, counters, static_cast<int>(i))]);
-    expand_combination(x, v, chosen);
-  } while (counter_array_incr(counters, bounds) == 0);
-  array_free(counters);
-  array_free(bounds);
+  // A state without members takes one empty choice: an unconstrained step
+  // back to a state without members.
+  sugar_for_each_choice(members, [&x, v](const std::vector<SugarEdge*>& chosen) { expand_combination(x, v, chosen); });
 }
 
 }  // namespace

@@ -64,6 +64,27 @@ void clear_marks(SugarAutomaton* a) {
   for (SugarNode* n : sugar_items<SugarNode>(a->nodes)) n->mark = nullptr;
 }
 
+// Clears every mark, then marks the seeds and, frontier by frontier, every
+// node that step leads to from a marked one.
+void mark_closure(SugarAutomaton* a, const std::vector<SugarNode*>& seeds,
+                  const std::function<std::vector<SugarNode*>(SugarNode*)>& step) {
+  clear_marks(a);
+  std::vector<SugarNode*> frontier;
+  auto visit = [&frontier](SugarNode* n) {
+    if (n->mark != nullptr) return;
+    n->mark = n;
+    frontier.push_back(n);
+  };
+  for (SugarNode* n : seeds) visit(n);
+  while (!frontier.empty()) {
+    std::vector<SugarNode*> current;
+    current.swap(frontier);
+    for (SugarNode* n : current) {
+      for (SugarNode* m : step(n)) visit(m);
+    }
+  }
+}
+
 // An edge that holds the node twice is in its incoming list twice, and
 // freeing it removes both entries.
 void free_incoming(SugarNode* n) {
@@ -74,28 +95,17 @@ void free_incoming(SugarNode* n) {
 // Reachability from the initial terms; before a node is freed, forget(node)
 // lets a caller drop what it keeps about it.
 void remove_unreachable(SugarAutomaton* a, const std::function<void(SugarNode*)>& forget) {
-  clear_marks(a);
-  std::vector<SugarNode*> frontier;
-  for (int i = 0; i < array_n(a->initial_terms); ++i) {
-    for (SugarNode* n : sugar_array_items<SugarNode>(array_fetch(array_t*, a->initial_terms, i))) {
-      if (n->mark != nullptr) continue;
-      n->mark = n;
-      frontier.push_back(n);
-    }
+  std::vector<SugarNode*> seeds;
+  for (array_t* term : sugar_array_items<array_t>(a->initial_terms)) {
+    for (SugarNode* n : sugar_array_items<SugarNode>(term)) seeds.push_back(n);
   }
-  while (!frontier.empty()) {
-    std::vector<SugarNode*> next;
-    for (SugarNode* n : frontier) {
-      for (SugarEdge* e : sugar_items<SugarEdge>(n->outgoing)) {
-        for (SugarNode* d : sugar_destinations(e)) {
-          if (d->mark != nullptr) continue;
-          d->mark = d;
-          next.push_back(d);
-        }
-      }
+  mark_closure(a, seeds, [](SugarNode* n) {
+    std::vector<SugarNode*> successors;
+    for (SugarEdge* e : sugar_items<SugarEdge>(n->outgoing)) {
+      for (SugarNode* d : sugar_destinations(e)) successors.push_back(d);
     }
-    frontier.swap(next);
-  }
+    return successors;
+  });
   for (SugarNode* n : sugar_items<SugarNode>(a->nodes)) {
     if (n->mark != nullptr) continue;
     free_incoming(n);
@@ -248,24 +258,11 @@ void merge_group(SugarAutomaton* a, SugarNode* n, std::vector<SugarEdge*>& group
 // initial term that holds them. When no term is left, the automaton becomes
 // the canonical empty one (s with a TRUE edge to a non-accepting t).
 void remove_dead(SugarAutomaton* a) {
-  clear_marks(a);
-  std::vector<SugarNode*> frontier;
-  for (SugarNode* n : sugar_array_items<SugarNode>(a->accepting)) {
-    if (n->mark != nullptr) continue;
-    n->mark = n;
-    frontier.push_back(n);
-  }
-  while (!frontier.empty()) {
-    std::vector<SugarNode*> next;
-    for (SugarNode* n : frontier) {
-      for (SugarEdge* e : sugar_items<SugarEdge>(n->incoming)) {
-        if (e->source->mark != nullptr) continue;
-        e->source->mark = e->source;
-        next.push_back(e->source);
-      }
-    }
-    frontier.swap(next);
-  }
+  mark_closure(a, sugar_array_items<SugarNode>(a->accepting), [](SugarNode* n) {
+    std::vector<SugarNode*> sources;
+    for (SugarEdge* e : sugar_items<SugarEdge>(n->incoming)) sources.push_back(e->source);
+    return sources;
+  });
   for (SugarNode* n : sugar_items<SugarNode>(a->nodes)) {
     if (n->mark != nullptr) continue;
     int kept = 0;

@@ -123,6 +123,28 @@ int counter_array_incr(array_t* counters, array_t* bounds) {
   return carry;
 }
 
+void sugar_for_each_choice(const std::vector<SugarNode*>& members,
+                           const std::function<void(const std::vector<SugarEdge*>&)>& visit) {
+  std::vector<std::vector<SugarEdge*>> choices;
+  for (SugarNode* m : members) {
+    choices.push_back(sugar_items<SugarEdge>(m->outgoing));
+    if (choices.back().empty()) return;
+  }
+  array_t* counters = array_alloc(int, static_cast<int>(members.size()));
+  array_t* bounds = array_alloc(int, static_cast<int>(members.size()));
+  for (const auto& c : choices) {
+    array_insert_last(int, counters, 0);
+    array_insert_last(int, bounds, static_cast<int>(c.size()));
+  }
+  std::vector<SugarEdge*> chosen(members.size());
+  do {
+    for (size_t i = 0; i < choices.size(); ++i) chosen[i] = choices[i][array_fetch(int, counters, static_cast<int>(i))];
+    visit(chosen);
+  } while (counter_array_incr(counters, bounds) == 0);
+  array_free(counters);
+  array_free(bounds);
+}
+
 void SugarLabel_free(array_t* label) {
   if (label == nullptr) return;
   for (int i = 0; i < array_n(label); ++i) std::free(array_fetch(SugarLiteral*, label, i));

@@ -3,6 +3,7 @@
 #ifndef TELD_EXTENSION_CORE_SUGAR_SUGAR_PRIVATE_H
 #define TELD_EXTENSION_CORE_SUGAR_SUGAR_PRIVATE_H
 
+#include <functional>
 #include <vector>
 
 #include "extension/core/sugar/SugarAutomaton.h"
@@ -52,6 +53,13 @@ bool sugar_label_is_false(array_t* label);
 // Every literal of weak is found in strong by one left-to-right scan (both
 // sorted by the literal order), or weak starts with a constant.
 bool sugar_label_scan_contains(array_t* strong, array_t* weak);
+
+// Calls visit on every choice of one outgoing edge per member, in the order
+// of counter_array_incr (all first edges first, the first member's choice
+// changing fastest); nothing when a member has no outgoing edge, one empty
+// choice when there are no members.
+void sugar_for_each_choice(const std::vector<SugarNode*>& members,
+                           const std::function<void(const std::vector<SugarEdge*>&)>& visit);
 
 // Every initial term's nodes, or the destinations of an edge, as vectors.
 std::vector<SugarNode*> sugar_destinations(SugarEdge* edge);

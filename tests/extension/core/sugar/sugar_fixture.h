@@ -15,6 +15,7 @@
 #include "bdd/util.h"
 #include "extension/core/sugar/SugarAutomaton.h"
 #include "extension/core/sugar/SugarScc.h"
+#include "extension/core/sugar/sugar_private.h"
 
 // An automaton under construction; freed at the end of the scope unless
 // released.
@@ -24,12 +25,7 @@ class SugarBuild {
     for (int i = 0; i < nodes; ++i) n.push_back(SugarAutomatonNewNode(a));
   }
   // Takes an automaton over, its nodes numbered in node-list order.
-  explicit SugarBuild(SugarAutomaton* adopt) : a(adopt) {
-    lsGen gen = lsStart(a->nodes);
-    lsGeneric data;
-    while (lsNext(gen, &data, nullptr) == LS_OK) n.push_back(static_cast<SugarNode*>(data));
-    lsFinish(gen);
-  }
+  explicit SugarBuild(SugarAutomaton* adopt) : a(adopt), n(sugar_items<SugarNode>(adopt->nodes)) {}
   ~SugarBuild() { Sugar_AutomatonFree(a); }
   SugarBuild(const SugarBuild&) = delete;
   SugarBuild& operator=(const SugarBuild&) = delete;
@@ -42,18 +38,12 @@ class SugarBuild {
 
   // The automaton's string for name, added to its symbol list when new.
   char* symbol(const std::string& name) {
-    lsGen gen = lsStart(a->symbols);
-    lsGeneric data;
-    char* found = nullptr;
-    while (found == nullptr && lsNext(gen, &data, nullptr) == LS_OK) {
-      if (name == static_cast<char*>(data)) found = static_cast<char*>(data);
+    for (char* s : sugar_items<char>(a->symbols)) {
+      if (name == s) return s;
     }
-    lsFinish(gen);
-    if (found == nullptr) {
-      found = util_strsav(name.c_str());
-      lsNewEnd(a->symbols, found, nullptr);
-    }
-    return found;
+    char* s = util_strsav(name.c_str());
+    lsNewEnd(a->symbols, s, nullptr);
+    return s;
   }
 
   // A new label (freed with SugarLabel_free).
@@ -112,12 +102,7 @@ inline std::string sugar_label_text(array_t* label) {
 
 template <typename T>
 std::vector<T*> sugar_test_items(lsList list) {
-  std::vector<T*> out;
-  lsGen gen = lsStart(list);
-  lsGeneric data;
-  while (lsNext(gen, &data, nullptr) == LS_OK) out.push_back(static_cast<T*>(data));
-  lsFinish(gen);
-  return out;
+  return sugar_items<T>(list);
 }
 inline std::vector<SugarNode*> sugar_test_nodes(lsList list) { return sugar_test_items<SugarNode>(list); }
 inline std::vector<SugarEdge*> sugar_test_edges(lsList list) { return sugar_test_items<SugarEdge>(list); }
