@@ -4,7 +4,6 @@
 // as a nondeterministic automaton) and leads each letter to one state.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,6 @@
 #include "extension/core/sugar/SugarPrune.h"
 #include "sugar_fixture.h"
 #include "sugar_oracle.h"
-#include "teld_test_seeds.h"
 
 namespace {
 
@@ -109,32 +107,25 @@ std::string nondeterminism(const sugar_oracle::Automaton& a, int letters) {
 }
 
 TEST(SugarDeterminiseTest, RandomAutomataKeepTheirFiniteWordLanguages) {
-  std::vector<unsigned> defaults;
-  for (unsigned s = 1; s <= 50; ++s) defaults.push_back(s);
-  for (unsigned seed : teld_test_seeds<unsigned>("TELD_SUGAR_DETERMINISE_SEEDS", defaults)) {
-    SCOPED_TRACE(seed);
-    std::mt19937 rng(seed);
-    const int props = seed % 3 == 0 ? 3 : 2;
-    SugarBuild b(sugar_random_automaton(rng, props, 6));
-    if (seed % 2 == 0) SugarAutomatonPruneLocs(b.a);
+  sugar_random_cases("TELD_SUGAR_DETERMINISE_SEEDS", 50, true, [](SugarAutomaton* a, int props) {
     const int letters = 1 << props;
     const int length = props == 2 ? 6 : 4;
-    const sugar_oracle::Automaton alternating = sugar_oracle::from_sugar(b.a, kSugarProps);
+    const sugar_oracle::Automaton alternating = sugar_oracle::from_sugar(a, kSugarProps);
 
-    SugarBuild subset(Sugar_AutomatonSubsetConstruction(b.a));
+    SugarBuild subset(Sugar_AutomatonSubsetConstruction(a));
     ASSERT_EQ(sugar_broken_invariant(subset.a), "");
     const sugar_oracle::Automaton s = sugar_oracle::from_sugar(subset.a, kSugarProps);
     ASSERT_TRUE(s.nondeterministic());
     EXPECT_EQ(sugar_oracle::finite_difference(alternating, s, letters, length), "");
 
-    SugarBuild expanded(Sugar_AutomatonExpand(b.a));
-    SugarBuild det(Sugar_AutomatonDeterministic(b.a));
+    SugarBuild expanded(Sugar_AutomatonExpand(a));
+    SugarBuild det(Sugar_AutomatonDeterministic(a));
     ASSERT_EQ(sugar_broken_invariant(det.a), "");
     const sugar_oracle::Automaton d = sugar_oracle::from_sugar(det.a, kSugarProps);
     EXPECT_EQ(nondeterminism(d, letters), "");
     EXPECT_EQ(sugar_oracle::finite_difference(sugar_oracle::from_sugar(expanded.a, kSugarProps), d, letters, length),
               "");
-  }
+  });
 }
 
 }  // namespace

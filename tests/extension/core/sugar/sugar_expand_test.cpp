@@ -3,7 +3,6 @@
 // that of its expansion, both by the brute-force evaluators.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -11,7 +10,6 @@
 #include "extension/core/sugar/SugarPrune.h"
 #include "sugar_fixture.h"
 #include "sugar_oracle.h"
-#include "teld_test_seeds.h"
 
 namespace {
 
@@ -137,21 +135,13 @@ sugar_oracle::Automaton as_alternating(sugar_oracle::Automaton a) {
 }
 
 TEST(SugarExpandTest, ExpansionKeepsTheLassoLanguageOfRandomAutomata) {
-  std::vector<unsigned> defaults;
-  for (unsigned s = 1; s <= 50; ++s) defaults.push_back(s);
-  for (unsigned seed : teld_test_seeds<unsigned>("TELD_SUGAR_EXPAND_SEEDS", defaults)) {
-    SCOPED_TRACE(seed);
-    std::mt19937 rng(seed);
-    const int props = seed % 3 == 0 ? 3 : 2;
-    SugarBuild b(sugar_random_automaton(rng, props, 6));
-    // Half of them as the translations hand them over: pruned first.
-    if (seed % 2 == 0) SugarAutomatonPruneLocs(b.a);
-    const Texts before = sugar_edges_text(b.a);
-    Expanded r(b.a);
-    EXPECT_EQ(sugar_edges_text(b.a), before);
+  sugar_random_cases("TELD_SUGAR_EXPAND_SEEDS", 50, true, [](SugarAutomaton* a, int props) {
+    const Texts before = sugar_edges_text(a);
+    Expanded r(a);
+    EXPECT_EQ(sugar_edges_text(a), before);
     ASSERT_EQ(sugar_broken_invariant(r.a), "");
-    ASSERT_EQ(sugar_broken_invariant(b.a), "");
-    const sugar_oracle::Automaton alternating = sugar_oracle::from_sugar(b.a, kSugarProps);
+    ASSERT_EQ(sugar_broken_invariant(a), "");
+    const sugar_oracle::Automaton alternating = sugar_oracle::from_sugar(a, kSugarProps);
     const sugar_oracle::Automaton expanded = sugar_oracle::from_sugar(r.a, kSugarProps);
     ASSERT_TRUE(expanded.nondeterministic());
     const int letters = 1 << props;
@@ -160,7 +150,7 @@ TEST(SugarExpandTest, ExpansionKeepsTheLassoLanguageOfRandomAutomata) {
     if (expanded.nodes < 64) {
       EXPECT_EQ(sugar_oracle::lasso_difference(as_alternating(expanded), expanded, letters, 1, 2), "");
     }
-  }
+  });
 }
 
 }  // namespace

@@ -13,9 +13,13 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include <gtest/gtest.h>
+
 #include "extension/core/sugar/SugarAutomaton.h"
+#include "extension/core/sugar/SugarPrune.h"
 #include "extension/core/sugar/SugarScc.h"
 #include "extension/core/sugar/sugar_private.h"
+#include "teld_test_seeds.h"
 
 // An automaton under construction; freed at the end of the scope unless
 // released.
@@ -231,6 +235,25 @@ inline SugarAutomaton* sugar_random_automaton(std::mt19937& rng, int props, int 
     b.init(term);
   }
   return b.release();
+}
+
+// Runs check(automaton, props) on the seeded random automata of seeds 1 to
+// count, or of the seeds the variable names (teld_test_seeds.h): up to six
+// nodes over two propositions, three for every third seed. With
+// prune_even, the automata of even seeds are pruned first, as the
+// translations hand them over.
+template <typename Check>
+void sugar_random_cases(const char* variable, unsigned count, bool prune_even, Check check) {
+  std::vector<unsigned> defaults;
+  for (unsigned s = 1; s <= count; ++s) defaults.push_back(s);
+  for (unsigned seed : teld_test_seeds<unsigned>(variable, defaults)) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    const int props = seed % 3 == 0 ? 3 : 2;
+    SugarBuild b(sugar_random_automaton(rng, props, 6));
+    if (prune_even && seed % 2 == 0) SugarAutomatonPruneLocs(b.a);
+    check(b.a, props);
+  }
 }
 
 #endif

@@ -10,6 +10,7 @@
 #include "extension/core/sugar/SugarLabel.h"
 #include "sugar_fixture.h"
 #include "sugar_oracle.h"
+#include "teld_test_seeds.h"
 
 namespace {
 
@@ -106,37 +107,40 @@ TEST(SugarLabelTest, MergeLabelArrayConjoinsAndSimplifies) {
 // On random labels over three propositions, the merged label and conflictc
 // agree with the conjunction letter by letter.
 TEST(SugarLabelTest, MergeAndConflictAgreeWithTheConjunction) {
-  std::mt19937 rng(182);
   const std::vector<std::string> pool{"a", "!a", "b", "!b", "c", "!c", "TRUE", "FALSE"};
-  for (int round = 0; round < 300; ++round) {
-    SugarBuild b(0);
-    Literals sides[2];
-    for (Literals& side : sides) {
-      const int n = std::uniform_int_distribution<int>(1, 3)(rng);
-      for (int i = 0; i < n; ++i) side.push_back(pool[std::uniform_int_distribution<int>(0, 7)(rng)]);
+  for (unsigned seed : teld_test_seeds<unsigned>("TELD_SUGAR_LABEL_SEEDS", {182, 183, 184})) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 100; ++round) {
+      SugarBuild b(0);
+      Literals sides[2];
+      for (Literals& side : sides) {
+        const int n = std::uniform_int_distribution<int>(1, 3)(rng);
+        for (int i = 0; i < n; ++i) side.push_back(pool[std::uniform_int_distribution<int>(0, 7)(rng)]);
+      }
+      array_t* first = b.label(sides[0]);
+      array_t* second = b.label(sides[1]);
+      array_t* merged = SugarAutomatonMergeLabelArray(first, second);
+      array_t* out = array_alloc(SugarLiteral*, 0);
+      const int conflict = conflictc(first, second, out);
+      auto mask = [](array_t* label) { return sugar_oracle::label_of(label, kSugarProps); };
+      const sugar_oracle::Label l1 = mask(first), l2 = mask(second), lm = mask(merged);
+      bool satisfiable = false;
+      for (int letter = 0; letter < 8; ++letter) {
+        const bool both = l1.holds(letter) && l2.holds(letter);
+        EXPECT_EQ(lm.holds(letter), both) << sugar_label_text(merged) << " letter " << letter;
+        satisfiable = satisfiable || both;
+      }
+      EXPECT_EQ(conflict, satisfiable ? 0 : 1) << sugar_label_text(first) << " / " << sugar_label_text(second);
+      if (!conflict) {
+        const sugar_oracle::Label lo = mask(out);
+        for (int letter = 0; letter < 8; ++letter) EXPECT_EQ(lo.holds(letter), lm.holds(letter));
+      }
+      SugarLabel_free(first);
+      SugarLabel_free(second);
+      SugarLabel_free(merged);
+      SugarLabel_free(out);
     }
-    array_t* first = b.label(sides[0]);
-    array_t* second = b.label(sides[1]);
-    array_t* merged = SugarAutomatonMergeLabelArray(first, second);
-    array_t* out = array_alloc(SugarLiteral*, 0);
-    const int conflict = conflictc(first, second, out);
-    auto mask = [](array_t* label) { return sugar_oracle::label_of(label, kSugarProps); };
-    const sugar_oracle::Label l1 = mask(first), l2 = mask(second), lm = mask(merged);
-    bool satisfiable = false;
-    for (int letter = 0; letter < 8; ++letter) {
-      const bool both = l1.holds(letter) && l2.holds(letter);
-      EXPECT_EQ(lm.holds(letter), both) << sugar_label_text(merged) << " letter " << letter;
-      satisfiable = satisfiable || both;
-    }
-    EXPECT_EQ(conflict, satisfiable ? 0 : 1) << sugar_label_text(first) << " / " << sugar_label_text(second);
-    if (!conflict) {
-      const sugar_oracle::Label lo = mask(out);
-      for (int letter = 0; letter < 8; ++letter) EXPECT_EQ(lo.holds(letter), lm.holds(letter));
-    }
-    SugarLabel_free(first);
-    SugarLabel_free(second);
-    SugarLabel_free(merged);
-    SugarLabel_free(out);
   }
 }
 

@@ -3,14 +3,12 @@
 // languages (finite words, and lasso words) before and after pruning.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "extension/core/sugar/SugarPrune.h"
 #include "sugar_fixture.h"
 #include "sugar_oracle.h"
-#include "teld_test_seeds.h"
 
 namespace {
 
@@ -238,23 +236,17 @@ TEST(SugarPruneTest, RedundantConjunctsAndEdgesGo) {
 // Seeded random automata keep their languages through pruning, and every
 // node left is reachable.
 TEST(SugarPruneTest, PruningKeepsTheLanguageOfRandomAutomata) {
-  std::vector<unsigned> defaults;
-  for (unsigned s = 1; s <= 60; ++s) defaults.push_back(s);
-  for (unsigned seed : teld_test_seeds<unsigned>("TELD_SUGAR_PRUNE_SEEDS", defaults)) {
-    SCOPED_TRACE(seed);
-    std::mt19937 rng(seed);
-    const int props = seed % 3 == 0 ? 3 : 2;
-    SugarBuild b(sugar_random_automaton(rng, props, 6));
-    const sugar_oracle::Automaton before = sugar_oracle::from_sugar(b.a, kSugarProps);
-    SugarAutomatonPruneLocs(b.a);
-    ASSERT_EQ(sugar_broken_invariant(b.a), "");
-    const sugar_oracle::Automaton after = sugar_oracle::from_sugar(b.a, kSugarProps);
+  sugar_random_cases("TELD_SUGAR_PRUNE_SEEDS", 60, false, [](SugarAutomaton* a, int props) {
+    const sugar_oracle::Automaton before = sugar_oracle::from_sugar(a, kSugarProps);
+    SugarAutomatonPruneLocs(a);
+    ASSERT_EQ(sugar_broken_invariant(a), "");
+    const sugar_oracle::Automaton after = sugar_oracle::from_sugar(a, kSugarProps);
     const int letters = 1 << props;
     EXPECT_EQ(sugar_oracle::finite_difference(before, after, letters, props == 2 ? 6 : 4), "");
     EXPECT_EQ(sugar_oracle::lasso_difference(before, after, letters, 2, props == 2 ? 3 : 2), "");
-    SugarAutomatonPruneLocsOptMethod4(b.a);
-    EXPECT_EQ(lsLength(b.a->nodes), after.nodes) << "pruning left an unreachable node";
-  }
+    SugarAutomatonPruneLocsOptMethod4(a);
+    EXPECT_EQ(lsLength(a->nodes), after.nodes) << "pruning left an unreachable node";
+  });
 }
 
 }  // namespace
