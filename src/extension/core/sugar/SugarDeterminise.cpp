@@ -114,7 +114,10 @@ std::string pair_key(array_t* label, const Nodes& set) {
     key += l->name != nullptr ? l->name : "";
     key += l->negated ? "\1-" : "\1+";
   }
-  for (SugarNode* n : set) key += "\2" + std::to_string(n->id);
+  for (SugarNode* n : set) {
+    key += '\2';
+    key += std::to_string(n->id);
+  }
   return key;
 }
 

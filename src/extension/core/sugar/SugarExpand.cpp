@@ -46,9 +46,13 @@ Nodes settled_of(SugarNode* state) { return sugar_array_items<SugarNode>(static_
 // NODE, "_" and each owing node, "_|", "_" and each other node.
 std::string state_name(const Nodes& owing, const Nodes& others) {
   std::string name = "NODE";
-  for (SugarNode* n : owing) name += "_" + std::to_string(n->id);
+  auto add = [&name](SugarNode* n) {
+    name += '_';
+    name += std::to_string(n->id);
+  };
+  for (SugarNode* n : owing) add(n);
   name += "_|";
-  for (SugarNode* n : others) name += "_" + std::to_string(n->id);
+  for (SugarNode* n : others) add(n);
   return name;
 }
 

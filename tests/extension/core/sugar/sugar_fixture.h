@@ -115,10 +115,13 @@ inline std::vector<SugarEdge*> sugar_test_edges(lsList list) { return sugar_test
 inline std::vector<std::string> sugar_edges_text(SugarAutomaton* a) {
   std::vector<std::string> out;
   for (SugarEdge* e : sugar_test_edges(a->edges)) {
-    std::string s = "q" + std::to_string(e->source->id) + " ->";
+    std::string s = "q";
+    s += std::to_string(e->source->id);
+    s += " ->";
     bool first = true;
     for (SugarNode* d : sugar_test_nodes(e->destinations)) {
-      s += (first ? " q" : ",q") + std::to_string(d->id);
+      s += first ? " q" : ",q";
+      s += std::to_string(d->id);
       first = false;
     }
     out.push_back(s + " : " + sugar_label_text(e->label));
@@ -149,7 +152,8 @@ inline std::string sugar_broken_invariant(SugarAutomaton* a) {
   const std::vector<char*> symbols = sugar_test_items<char>(a->symbols);
   auto has = [](const auto& v, const auto* x) { return std::find(v.begin(), v.end(), x) != v.end(); };
   for (SugarEdge* e : edges) {
-    const std::string edge = "edge of q" + std::to_string(e->source->id);
+    std::string edge = "edge of q";
+    edge += std::to_string(e->source->id);
     if (!has(nodes, e->source)) return edge + ": source not in the automaton";
     const std::vector<SugarEdge*> out = sugar_test_edges(e->source->outgoing);
     if (std::count(out.begin(), out.end(), e) != 1) return edge + ": not once in its source's outgoing list";
@@ -168,7 +172,8 @@ inline std::string sugar_broken_invariant(SugarAutomaton* a) {
     }
   }
   for (SugarNode* n : nodes) {
-    const std::string node = "q" + std::to_string(n->id);
+    std::string node = "q";
+    node += std::to_string(n->id);
     if (n->counterpart != nullptr || n->work != nullptr || n->mark != nullptr) return node + ": work word left set";
     for (SugarEdge* e : sugar_test_edges(n->outgoing)) {
       if (!has(edges, e) || e->source != n) return node + ": stray outgoing edge";

@@ -143,7 +143,10 @@ inline std::uint64_t mask_of(const std::vector<int>& nodes) {
 
 inline std::string word_text(const Word& w) {
   std::string s = "[";
-  for (size_t i = 0; i < w.size(); ++i) s += (i > 0 ? " " : "") + std::to_string(w[i]);
+  for (size_t i = 0; i < w.size(); ++i) {
+    if (i > 0) s += ' ';
+    s += std::to_string(w[i]);
+  }
   return s + "]";
 }
 
