@@ -13,6 +13,7 @@
 #include "extension/core/sugar/SugarAutomaton.h"
 #include "kit/Assert.h"
 #include "sugar_fixture.h"
+#include "teld_test_capture.h"
 #include "teld_test_files.h"
 
 namespace {
