@@ -152,9 +152,10 @@ void VESTREL_add_history_vars(MarvoEnv_ptr env, int) {
       // Making a history variable is the history monitor's work: a module
       // flattened into a layer of its own and composed with the model's
       // machines.
-      fail("\nError: fault mode \"%s\" names no history variable, and the history monitor that would make one is "
-           "not available\n",
-           fm_name);
+      fail(
+          "\nError: fault mode \"%s\" names no history variable, and the history monitor that would make one is "
+          "not available\n",
+          fm_name);
       continue;
     }
     const char* history_text = UStringMgr_get_string_text(fm->history.front().name);
