@@ -22,12 +22,13 @@ class SaBoolTest : public SaModelTest {
 
   void SetUp() override {
     SaModelTest::SetUp();
-    ASSERT_TRUE(load("MODULE main\n"
-                     "VAR a : boolean; b : boolean; c : boolean; d : boolean; e : boolean; f : boolean;\n"
-                     "  x : 0..2; y : 0..5000; c1 : comp;\n"
-                     "DEFINE both := a & b;\n"
-                     "MODULE comp\n"
-                     "VAR fault : boolean;\n"))
+    ASSERT_TRUE(
+        load("MODULE main\n"
+             "VAR a : boolean; b : boolean; c : boolean; d : boolean; e : boolean; f : boolean;\n"
+             "  x : 0..2; y : 0..5000; c1 : comp;\n"
+             "DEFINE both := a & b;\n"
+             "MODULE comp\n"
+             "VAR fault : boolean;\n"))
         << problems;
     exprs = MarvoEnv_get_expr_mgr(env);
     for (int i = 0; i < kVars; ++i) vars[i] = qualified(std::string(1, static_cast<char>('a' + i)));

@@ -164,8 +164,8 @@ TEST_F(SaBoolTest, MinimalCutSetsOfFormulas) {
   };
   for (const Case& c : cases) {
     node_ptr got = get_minimal_cutsets_dnf(env, c.formula);
-    EXPECT_EQ(table_of_expr(got, kVars), table_of_expr(c.expected, kVars)) << text_of(c.formula) << " gave "
-                                                                             << text_of(got);
+    EXPECT_EQ(table_of_expr(got, kVars), table_of_expr(c.expected, kVars))
+        << text_of(c.formula) << " gave " << text_of(got);
   }
   EXPECT_EQ(get_minimal_cutsets_dnf(env, op(AND, f1, op(NOT, f1))), F());
 }

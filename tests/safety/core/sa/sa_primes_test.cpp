@@ -183,7 +183,8 @@ TEST_F(SaPrimesTest, SimplifiedSetsAgreeWithBruteForce) {
       if (rng() % 4 == 0 && on != 0) {
         node_ptr reversed = T();
         for (int v = kVars - 1; v >= 0; --v)
-          if ((on >> v & 1) != 0) reversed = ExprMgr_and(exprs, reversed, eq(var(v), (value >> v & 1) != 0 ? T() : F()));
+          if ((on >> v & 1) != 0)
+            reversed = ExprMgr_and(exprs, reversed, eq(var(v), (value >> v & 1) != 0 ? T() : F()));
         e = op(AND, reversed, T());
       }
       set = Set_AddMember(set, e);

@@ -70,8 +70,8 @@ class FtProbTest : public SaTest {
     return t;
   }
   // Sa_print_ft's status, with what it printed on the output stream.
-  int print(FaultTree_ptr tree, bool with_prob, bool top_only = false, bool symbolic = false,
-            const char* xml = nullptr, bool replace = false) {
+  int print(FaultTree_ptr tree, bool with_prob, bool top_only = false, bool symbolic = false, const char* xml = nullptr,
+            bool replace = false) {
     return Sa_print_ft(env, task, tree, nullptr, prefix.c_str(), with_prob, top_only, symbolic, xml, replace);
   }
   bool exists(const std::string& file) { return std::filesystem::exists(prefix + file); }
@@ -208,6 +208,19 @@ TEST_F(FtProbTest, PythonScriptOfOneEvent) {
   EXPECT_TRUE(exists("fault_probability.m"));
   EXPECT_EQ(print(top, true, false, true, (prefix + "t.xml").c_str(), true), 0);
   EXPECT_NE(read("fault_probability.py"), "kept\n");
+}
+
+// Texts that differ only in punctuation get variables of their own, and
+// a latent event its _LATENT variable.
+TEST_F(FtProbTest, ScriptVariablesStayApart) {
+  fault("a.b", 0.5);
+  fault("a_b", 0.25);
+  FaultTree_ptr top = own(gate(FT_TYPE_AND, "top", {event("e1", "a.b"), event("e2", "a_b"), event("e3", "a.b", 0.5)}));
+  EXPECT_EQ(print(top, true, false, true, (prefix + "t.xml").c_str()), 0) << errors();
+  const std::string script = read("fault_probability.py");
+  EXPECT_EQ(script.substr(0, script.find('\n')),
+            "def fault_probability(PROB_a_b=5.000000e-01, PROB_a_b_LATENT=5.000000e-01, PROB_a_b_2=2.500000e-01):");
+  EXPECT_EQ(run("python3 fault_probability.py"), "Default probability of TLE is: 6.250000e-02\n\n");
 }
 
 // ---- Random trees against a brute-force sum ---------------------------------------
@@ -394,41 +407,56 @@ TEST_F(FtProbTest, RandomTreesAgreeWithBruteForce) {
   EXPECT_EQ(largest, 14);
 }
 
-// The Python script of random trees prints the default probability that
-// teld printed; the MATLAB one gives it under octave when it is installed.
-TEST_F(FtProbTest, ScriptsOfRandomTreesGiveTheProbability) {
-  std::mt19937 rng(4242);
-  const bool octave = std::system("command -v octave > /dev/null 2>&1") == 0;
-  for (int round = 0; round < 4; ++round) {
-    FtProbTree t = ft_prob_random_tree(env, rng);
-    own(t.root);
-    VESTREL_task_free(task);
-    task = VESTREL_task_create(env);
-    for (std::size_t i = 0; i < t.exprs.size(); ++i) fault(t.exprs[i], t.p[i]);
-    output();
-    ASSERT_EQ(print(t.root, true, false, true, nullptr, true), 0) << errors();
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "%e", ft_get_prob(t.root));
-    const std::string printed = run("python3 fault_probability.py");
-    ASSERT_EQ(printed.rfind("Default probability of TLE is: ", 0), 0u) << printed;
-    const double got = std::strtod(printed.c_str() + std::strlen("Default probability of TLE is: "), nullptr);
-    EXPECT_NEAR(got, ft_get_prob(t.root), 1e-6 * std::max(1e-300, std::abs(ft_get_prob(t.root))) + 1e-12)
-        << expected << " vs " << printed;
-    if (octave) {
-      std::string args;
-      const std::string head = read("fault_probability.py");
-      const std::string list = head.substr(head.find('(') + 1, head.find(')') - head.find('(') - 1);
-      // The defaults of the Python head are the MATLAB call's arguments.
-      for (std::size_t at = 0; at < list.size();) {
-        const std::size_t eq = list.find('=', at);
-        const std::size_t comma = list.find(", ", at);
-        if (!args.empty()) args += ", ";
-        args += list.substr(eq + 1, (comma == std::string::npos ? list.size() : comma) - eq - 1);
-        at = comma == std::string::npos ? list.size() : comma + 2;
-      }
-      const std::string matlab = run("octave --no-gui --quiet --eval 'printf(\"%e\\n\", fault_probability(" + args + "))'");
-      EXPECT_NEAR(std::strtod(matlab.c_str(), nullptr), ft_get_prob(t.root), 1e-6);
+// The scripts of a few random trees, each run beside teld's own value: the
+// Python one prints the default probability that teld printed; the MATLAB
+// one, under octave, gives it for the same arguments.
+class FtScriptTest : public FtProbTest {
+ protected:
+  // Runs check on the printed probability of each tree after its scripts
+  // were written.
+  template <typename Check>
+  void for_random_trees(Check&& check) {
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 4; ++round) {
+      FtProbTree t = ft_prob_random_tree(env, rng);
+      own(t.root);
+      VESTREL_task_free(task);
+      task = VESTREL_task_create(env);
+      for (std::size_t i = 0; i < t.exprs.size(); ++i) fault(t.exprs[i], t.p[i]);
+      ASSERT_EQ(print(t.root, true, false, true, nullptr, true), 0) << errors();
+      check(ft_get_prob(t.root));
     }
   }
-  if (!octave) GTEST_SKIP() << "octave is not installed: the MATLAB scripts were not run";
+  static void expect_close(double got, double expected) {
+    EXPECT_NEAR(got, expected, 1e-6 * std::abs(expected) + 1e-12) << got << " vs " << expected;
+  }
+};
+
+TEST_F(FtScriptTest, PythonScriptsGiveTheProbability) {
+  for_random_trees([&](double probability) {
+    const std::string printed = run("python3 fault_probability.py");
+    const std::string head = "Default probability of TLE is: ";
+    ASSERT_EQ(printed.rfind(head, 0), 0u) << printed;
+    expect_close(std::strtod(printed.c_str() + head.size(), nullptr), probability);
+  });
+}
+
+TEST_F(FtScriptTest, MatlabScriptsGiveTheProbabilityUnderOctave) {
+  if (std::system("command -v octave > /dev/null 2>&1") != 0) GTEST_SKIP() << "octave is not installed";
+  for_random_trees([&](double probability) {
+    // The defaults of the Python head are the MATLAB call's arguments.
+    const std::string head = read("fault_probability.py");
+    const std::string list = head.substr(head.find('(') + 1, head.find(')') - head.find('(') - 1);
+    std::string args;
+    for (std::size_t at = 0; at < list.size();) {
+      const std::size_t eq = list.find('=', at);
+      const std::size_t comma = list.find(", ", at);
+      if (!args.empty()) args += ", ";
+      args += list.substr(eq + 1, (comma == std::string::npos ? list.size() : comma) - eq - 1);
+      at = comma == std::string::npos ? list.size() : comma + 2;
+    }
+    const std::string printed =
+        run("octave --no-gui --quiet --eval 'printf(\"%e\\n\", fault_probability(" + args + "))'");
+    expect_close(std::strtod(printed.c_str(), nullptr), probability);
+  });
 }
