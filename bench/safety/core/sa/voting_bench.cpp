@@ -89,8 +89,7 @@ struct VotingEnv {
         ft_list_cons(events[i], both);
         ft_list_cons(make(j - 1, i + 1), both);
         ft_list_ptr either = ft_list_init();
-        ft_list_cons(ft_make_and(env, voting_label("and", j, i).c_str(), "", both),
-                     either);
+        ft_list_cons(ft_make_and(env, voting_label("and", j, i).c_str(), "", both), either);
         ft_list_cons(make(j, i + 1), either);
         g = ft_make_or(env, voting_label("vote", j, i).c_str(), "", either);
         nodes += 2;

@@ -289,7 +289,8 @@ void sa_prob_dump_ft_symbolic_probability(SaSymbolicProbability* record, int lan
   std::fprintf(file, "%sprob = EXPR_%d%s\n", indent, number.at(record->formula), end);
   if (!matlab) {
     std::fprintf(file, "%sreturn prob\n", indent);
-    std::fprintf(file, "\nif __name__ == '__main__':\n%sp = %s()\n%sprint(\"Default probability of TLE is: %%e\\n\" %% p)\n",
+    std::fprintf(file,
+                 "\nif __name__ == '__main__':\n%sp = %s()\n%sprint(\"Default probability of TLE is: %%e\\n\" %% p)\n",
                  indent, "fault_probability", indent);
   }
 }

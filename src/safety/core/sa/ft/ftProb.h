@@ -55,19 +55,19 @@ struct SaProbMgr {
   MarvoEnv_ptr env;
   UStringMgr_ptr strings;
   VestrelTask_ptr task;
-  DDMgr_ptr dd;                                   // private: the model's variables stay as they are
-  ExprMgr_ptr exprs;                              // null without symbolic output
-  std::unordered_map<add_handle, int> value_of;   // ADD node -> 1-based index into values
-  std::vector<mpq_class> values;                  // probability of each valued ADD node
-  std::vector<double> events;                     // per event: its probability, its latent probability or -1
+  DDMgr_ptr dd;                                     // private: the model's variables stay as they are
+  ExprMgr_ptr exprs;                                // null without symbolic output
+  std::unordered_map<add_handle, int> value_of;     // ADD node -> 1-based index into values
+  std::vector<mpq_class> values;                    // probability of each valued ADD node
+  std::vector<double> events;                       // per event: its probability, its latent probability or -1
   std::unordered_map<add_handle, node_ptr> sym_of;  // ADD node -> its symbolic probability
-  std::vector<node_ptr> sym_vars;                 // parallel to events; Nil where there is none
+  std::vector<node_ptr> sym_vars;                   // parallel to events; Nil where there is none
   std::vector<add_handle> work;
-  std::unordered_map<string_ptr, int> event_of;   // expression text -> event number K (1, 2, ...)
+  std::unordered_map<string_ptr, int> event_of;  // expression text -> event number K (1, 2, ...)
   std::unordered_map<FaultTree_ptr, add_handle> add_of;
   std::unordered_map<add_handle, FaultTree_ptr> node_of;
-  std::unordered_set<std::string> symbols;        // names of the symbolic variables made
-  bool unknown_event;                             // an event the task gives no probability
+  std::unordered_set<std::string> symbols;  // names of the symbolic variables made
+  bool unknown_event;                       // an event the task gives no probability
 };
 
 SaProbMgr* sa_prob_mgr_create(MarvoEnv_ptr env, VestrelTask_ptr task, bool symbolic);

@@ -33,9 +33,9 @@ std::vector<node_ptr> type_values(BddEnc_ptr enc, node_ptr var) {
   SymbType_ptr type = SymbTable_get_var_type(enc_table(enc), current_var(var));
   std::vector<node_ptr> values;
   auto refuse = [&] {
-    ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), current_var(var),
-                         "The values of a variable are enumerated only for types of at most %d values: ",
-                         SA_TYPE_VALUES_MAX);
+    ErrorMgr_rpterr_node(
+        MarvoEnv_get_error_mgr(env), current_var(var),
+        "The values of a variable are enumerated only for types of at most %d values: ", SA_TYPE_VALUES_MAX);
   };
   if (type == nullptr) refuse();
   if (SymbType_is_boolean(type)) {
@@ -53,8 +53,8 @@ std::vector<node_ptr> type_values(BddEnc_ptr enc, node_ptr var) {
     for (long v = 0; v < (1L << width); ++v) {
       WordNumber_ptr w = is_signed ? WordNumberMgr_signed_integer_to_word_number(words, v - (1L << (width - 1)), width)
                                    : WordNumberMgr_integer_to_word_number(words, static_cast<uint64_t>(v), width);
-      values.push_back(find(enc, is_signed ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD, reinterpret_cast<node_ptr>(w),
-                            Nil));
+      values.push_back(
+          find(enc, is_signed ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD, reinterpret_cast<node_ptr>(w), Nil));
     }
   } else {
     refuse();
@@ -273,7 +273,8 @@ Set_t simplify_implicant_set(Set_t set, void*, void*) {
   std::vector<node_ptr> kept;
   for (std::size_t i = 0; i < members.size(); ++i) {
     bool redundant = false;
-    for (std::size_t j = i + 1; j < members.size() && !redundant; ++j) redundant = subsumed_elem(members[i], members[j]);
+    for (std::size_t j = i + 1; j < members.size() && !redundant; ++j)
+      redundant = subsumed_elem(members[i], members[j]);
     for (std::size_t k = 0; k < kept.size() && !redundant; ++k) redundant = subsumed_elem(members[i], kept[k]);
     if (redundant) continue;
     kept.push_back(members[i]);
@@ -377,8 +378,8 @@ struct PositivePrimes {
       add_free(dd, support);
       if (meets) {
         MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-        node_ptr differs = NodeMgr_find_node(MarvoEnv_get_node_mgr(env), NOTEQUAL, car(l),
-                                             ExprMgr_false(MarvoEnv_get_expr_mgr(env)));
+        node_ptr differs =
+            NodeMgr_find_node(MarvoEnv_get_node_mgr(env), NOTEQUAL, car(l), ExprMgr_false(MarvoEnv_get_expr_mgr(env)));
         return BddEnc_expr_to_add(enc, differs, Nil);
       }
     }
