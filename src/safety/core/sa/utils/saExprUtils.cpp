@@ -23,33 +23,6 @@
 
 namespace {
 
-std::string printed_text(MarvoEnv_ptr env, node_ptr n) {
-  char* text = sprint_node(MarvoEnv_get_wff_printer(env), n);
-  std::string s = text != nullptr ? text : "";
-  MMfree(text);
-  return s;
-}
-
-// Kinds whose children are data, not expressions: nothing below them is an
-// identifier.
-bool is_constant_leaf(int kind) {
-  switch (kind) {
-    case TRUE:
-    case FALSE:
-    case NUMBER:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case FAILURE:
-    case BDD:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The single-variable BDDs of a cube's variables, top to bottom; each is
 // referenced.
 std::vector<bdd_handle> cube_variables(DDMgr_ptr dd, bdd_handle cube) {
@@ -62,8 +35,15 @@ std::vector<bdd_handle> cube_variables(DDMgr_ptr dd, bdd_handle cube) {
 
 }  // namespace
 
+std::string sa_printed(MarvoEnv_ptr env, node_ptr n) {
+  char* text = sprint_node(MarvoEnv_get_wff_printer(env), n);
+  std::string s = text != nullptr ? text : "";
+  MMfree(text);
+  return s;
+}
+
 void my_sprint_node(MarvoEnv_ptr env, char* buffer, std::size_t size, node_ptr expr) {
-  const std::string text = printed_text(env, expr);
+  const std::string text = sa_printed(env, expr);
   const std::size_t used = std::strlen(buffer);
   if (used >= size) return;
   const std::size_t n = std::min(size - used, text.size());
@@ -97,7 +77,7 @@ node_ptr string2node(BddEnc_ptr enc, const char* name) {
       node_ptr v = static_cast<node_ptr>(NodeList_get_elem_at(vars, it));
       // Whole names are compared: two long names that share their first
       // bytes are two names.
-      if (printed_text(env, v) == name) {
+      if (sa_printed(env, v) == name) {
         found = v;
         break;
       }
@@ -115,8 +95,8 @@ char* get_define_body_string(SymbTable_ptr st, const char* name) {
   SymbTableIter iter;
   for (SymbTable_gen_iter(st, &iter, STT_DEFINE); !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
     node_ptr define = SymbTable_iter_get_symbol(st, &iter);
-    if (name != nullptr && printed_text(env, define) == name) {
-      return util_strsav(printed_text(env, SymbTable_get_define_body(st, define)).c_str());
+    if (name != nullptr && sa_printed(env, define) == name) {
+      return util_strsav(sa_printed(env, SymbTable_get_define_body(st, define)).c_str());
     }
   }
   return util_strsav("");
@@ -157,7 +137,8 @@ Olist_ptr formula_get_leaves(MarvoEnv_ptr, node_ptr formula, bool skip, Olist_pt
     work.pop_back();
     if (n == Nil) continue;
     const int kind = node_get_type(n);
-    if (is_constant_leaf(kind)) continue;
+    // Constants, and kinds whose children are data, hold no identifier.
+    if (node_is_leaf(n) || kind == BDD) continue;
     if (kind == ATOM || kind == DOT) {
       if (list == nullptr) list = Olist_create();
       Olist_append(list, n);

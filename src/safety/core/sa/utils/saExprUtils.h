@@ -9,6 +9,7 @@
 #define TELD_SAFETY_CORE_SA_UTILS_SAEXPRUTILS_H
 
 #include <cstddef>
+#include <string>
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/dd/dd.h"
@@ -19,6 +20,9 @@
 
 // The most satisfying assignments get_minimal_cutsets_dnf enumerates.
 #define SA_MINTERMS_MAX (1 << 16)
+
+// The expression as the environment's expression printer prints it.
+std::string sa_printed(MarvoEnv_ptr env, node_ptr expr);
 
 // Appends the printed expression to buffer, at most size minus the
 // buffer's current length characters, and a terminator: the buffer holds

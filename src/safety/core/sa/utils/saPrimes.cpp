@@ -400,24 +400,19 @@ struct PositivePrimes {
     add_handle both = add_and(dd, add_else(dd, f), add_then(dd, f));
     add_handle p0 = of(both);
     add_handle n = add_not(dd, p0);
-    add_handle u = add_false(dd);
-    if (!add_is_false(dd, e)) {
-      add_handle r0 = of(add_else(dd, f));
-      add_handle t = add_and(dd, e, r0);
-      add_free(dd, u);
-      u = add_and(dd, t, n);
+    // The part a branch adds: nothing when its literal cannot hold, else
+    // the literal, the branch's result and what both branches do not share.
+    auto adds = [&](add_handle literal, add_handle child) {
+      if (add_is_false(dd, literal)) return add_false(dd);
+      add_handle r = of(child);
+      add_handle t = add_and(dd, literal, r);
+      add_handle part = add_and(dd, t, n);
       add_free(dd, t);
-      add_free(dd, r0);
-    }
-    add_handle c = add_false(dd);
-    if (!add_is_false(dd, d)) {
-      add_handle r1 = of(add_then(dd, f));
-      add_handle t = add_and(dd, d, r1);
-      add_free(dd, c);
-      c = add_and(dd, t, n);
-      add_free(dd, t);
-      add_free(dd, r1);
-    }
+      add_free(dd, r);
+      return part;
+    };
+    add_handle u = adds(e, add_else(dd, f));
+    add_handle c = adds(d, add_then(dd, f));
     add_handle c_or_p0 = add_or(dd, c, p0);
     add_handle result = add_or(dd, u, c_or_p0);
     for (add_handle h : {x, b, not_x, d, e, both, p0, n, u, c, c_or_p0}) add_free(dd, h);

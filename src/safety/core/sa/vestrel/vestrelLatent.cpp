@@ -5,28 +5,20 @@
 #include <unordered_set>
 #include <vector>
 
-#include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/enc/BoolEncClient.h"
-#include "checker/core/node/MasterPrinter.h"
 #include "checker/core/parser/parser.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
+#include "safety/core/sa/utils/saExprUtils.h"
 #include "safety/core/sa/vestrel/vestrel.h"
 
 namespace {
-
-std::string printed(MarvoEnv_ptr env, node_ptr n) {
-  char* text = sprint_node(MarvoEnv_get_wff_printer(env), n);
-  std::string s = text != nullptr ? text : "";
-  MMfree(text);
-  return s;
-}
 
 // The prefix of the fresh name of a latent variable: the expression text
 // with every character that cannot stand in an identifier made "_", so that
@@ -77,7 +69,7 @@ void VESTREL_ft_set_latent_leaves_recur(FaultTree_ptr tree, VestrelTask_ptr task
       info.var_map[var] = expr;
       new_vars->push_back(var);
     }
-    node->expr = printed(task->env, var);
+    node->expr = sa_printed(task->env, var);
   }
 }
 
