@@ -200,12 +200,13 @@ TEST_F(SaBoolTest, MinimalCutSetsAgreeWithBruteForce) {
 }
 
 TEST_F(SaModelTest, MinimalCutSetsRefuseWhatCannotBeEnumerated) {
+  // Names built by appending, which GCC 12 does not misreport as an
+  // overflow.
   std::string model = "MODULE main\nVAR";
-  node_ptr any = Nil;
-  for (int i = 0; i < 17; ++i) model += " g" + std::to_string(i) + " : boolean;";
-  ASSERT_TRUE(load(model + "\n")) << problems;
-  any = F();
-  for (int i = 0; i < 17; ++i) any = op(OR, any, qualified("g" + std::to_string(i)));
+  for (int i = 0; i < 17; ++i) model.append(" g").append(std::to_string(i)).append(" : boolean;");
+  ASSERT_TRUE(load(model.append("\n"))) << problems;
+  node_ptr any = F();
+  for (int i = 0; i < 17; ++i) any = op(OR, any, qualified(std::string("g").append(std::to_string(i))));
   node_ptr got = Nil;
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { got = get_minimal_cutsets_dnf(env, any); }));
   EXPECT_NE(err_text().find("131071 satisfying assignments over its 17 variables"), std::string::npos);
