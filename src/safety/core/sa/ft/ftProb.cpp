@@ -330,9 +330,10 @@ int Sa_print_ft(MarvoEnv_ptr env, VestrelTask_ptr task, FaultTree_ptr tree, void
       status = 1;
     }
   };
-  if (!with_prob) {
+  // Without a tree there is no probability to compute.
+  if (!with_prob || tree == nullptr) {
     write_files(false);
-    return status;
+    return with_prob ? 1 : status;
   }
   StreamMgr_print_output(streams, "\nComputing probability ... ");
   StreamMgr_flush_streams(streams);

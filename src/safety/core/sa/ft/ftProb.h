@@ -32,8 +32,8 @@
 // scripts prefix + "fault_probability.m" and ".py". Files are created and
 // must not exist unless replace is set. 0 when everything was computed and
 // written; 1 when an event has no probability in the task (each is
-// reported, and no probability is computed) or a file could not be
-// written.
+// reported, and no probability is computed), there is no tree, or a file
+// could not be written.
 int Sa_print_ft(MarvoEnv_ptr env, VestrelTask_ptr task, FaultTree_ptr tree, void* context, const char* prefix,
                 bool with_prob, bool top_only, bool symbolic, const char* xml_path, bool replace = false);
 // "\nProbability = %.Ne\n" on the output stream, N being the option
