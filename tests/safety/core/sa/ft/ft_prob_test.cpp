@@ -157,6 +157,9 @@ TEST_F(FtProbTest, EventsWithoutProbability) {
   EXPECT_EQ(print(top, true, false, false, nullptr, true), 1);
   std::swap(task, none);
   EXPECT_NE(errors().find("\"ex\""), std::string::npos);
+  // Nor has a missing tree.
+  EXPECT_EQ(print(nullptr, true, false, false, nullptr, true), 1);
+  EXPECT_EQ(output().find("Probability ="), std::string::npos);
 }
 
 TEST_F(FtProbTest, FilesWritten) {
