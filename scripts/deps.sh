@@ -8,12 +8,13 @@
 # tests take it as their oracle, and bench/ic3/run.sh, bench/aig/run.sh and
 # bench/checker/core/mc/run_abc.py run it as a peer. MPFR is a test package
 # too: the enclosures of exp, sin and pi are checked against it, and their
-# benchmark times it beside them.
+# benchmark times it beside them. The fault-tree tests run the probability
+# scripts teld writes with python3.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config bison flex
       libreadline-dev libxml2-dev libxml2-utils libgmp-dev libmpfr-dev
       googletest libgtest-dev libgmock-dev libbenchmark-dev
-      z3 cvc5 berkeley-abc clang-format)
+      z3 cvc5 berkeley-abc clang-format python3)
 for arg in "$@"; do
   case "$arg" in
     --fuzz) pkgs+=(clang) ;;

@@ -18,6 +18,7 @@
 #include "checker/core/parser/parser_int.h"
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/ustring.h"
+#include "safety/core/sa/vestrel/vestrel.h"
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/checks/TeldMiter.h"
 #include "tool/core/dumpers/TeldSpecPrint.h"
@@ -185,6 +186,17 @@ TEST_F(TeldMiterTest, TheMiterOfACorrectArchitectureReadsBackAndItsCopiesAgreeUn
       << faults;
   EXPECT_NE(faults.find("history=\"plant_MITER_inst.plant_SYSTEM.b.RED_module.hist_stuck\""), std::string::npos);
   EXPECT_EQ(faults.find("REF_module"), std::string::npos);
+  // The safety layer reads it as one fault mode per history variable,
+  // named after it.
+  VestrelTask_ptr task = VESTREL_task_create(env);
+  ASSERT_EQ(VESTREL_task_load(task, (dir + "/faults_def_con.xml").c_str()), 0);
+  ASSERT_EQ(task->fault_modes.size(), 2u);
+  for (VestrelFaultMode* fm : task->fault_modes) {
+    ASSERT_EQ(fm->history.size(), 1u);
+    EXPECT_EQ(fm->name, fm->history[0].name);
+    EXPECT_NE(std::string(UStringMgr_get_string_text(fm->name)).find("RED_module.hist_stuck"), std::string::npos);
+  }
+  VESTREL_task_free(task);
 
   ASSERT_TRUE(load(model)) << problems << model;
   // While no copy that can fail has failed, the two copies agree.

@@ -21,9 +21,11 @@ int CheckRuntimeOptions(MarvoEnv_ptr env);
 // Engines of CheckModelBuilt.
 enum { SA_ENGINE_BDD = 0, SA_ENGINE_BMC = 1, SA_ENGINE_SMT = 2 };
 // 0 when an analysis on the engine may run: the model is built for it and
-// the task file reads. 1 otherwise, after the check's own message. The
-// monitor variables the three flags ask for are not built yet: asking for
-// them is refused with a message.
+// the task file reads. 1 otherwise, after the check's own message. With
+// the history flag the task's history variables are entered in its history
+// map (a fault mode that needs a history variable made is a fatal report);
+// the future and guess monitors are not built: asking for them is refused
+// with a message.
 int CheckModelBuilt(MarvoEnv_ptr env, int engine, bool forced, bool with_history, bool with_future, bool with_guess);
 
 #endif

@@ -10,15 +10,34 @@
 #include "safety/core/sa/saOpt.h"
 #include "safety/core/sa/vestrel/vestrel.h"
 
+namespace {
+
+// The packages of diagnosability, fault extension and synthesis keep no
+// state yet: their start-up and shutdown are empty places in the order.
+void Diag_Init(MarvoEnv_ptr) {}
+void Diag_Shutdown(MarvoEnv_ptr) {}
+void FE_init(MarvoEnv_ptr) {}
+void FE_quit(MarvoEnv_ptr) {}
+void Synth_init(MarvoEnv_ptr) {}
+void Synth_quit(MarvoEnv_ptr) {}
+
+}  // namespace
+
 void KESP_init(MarvoEnv_ptr env) {
   Sa_Init(env);
+  Diag_Init(env);
+  FE_init(env);
   Peldrin_init();
+  Synth_init(env);
   Jorv_init();
 }
 
 void KESP_quit(MarvoEnv_ptr env) {
   Jorv_quit(env);
+  Synth_quit(env);
   Peldrin_quit(env);
+  FE_quit(env);
+  Diag_Shutdown(env);
   Sa_End(env);
 }
 
@@ -61,8 +80,16 @@ int CheckModelBuilt(MarvoEnv_ptr env, int engine, bool forced, bool with_history
     StreamMgr_print_error(streams, "Error: the VESTREL task file could not be read\n");
     return 1;
   }
-  if (with_future || with_history || with_guess) {
-    StreamMgr_print_error(streams, "Error: the monitors of the VESTREL task are not available\n");
+  // The future and guess monitors add variables to the model's machines,
+  // which is not built; the history variables the task names are entered
+  // (a fault mode that needs one made is refused there).
+  if (with_future) {
+    StreamMgr_print_error(streams, "Error: the future monitor of the VESTREL task is not available\n");
+    return 1;
+  }
+  if (with_history && !VESTREL_history_vars_added(env, engine)) VESTREL_add_history_vars(env, engine);
+  if (with_guess) {
+    StreamMgr_print_error(streams, "Error: the guess monitor of the VESTREL task is not available\n");
     return 1;
   }
   return 0;

@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/node/node.h"
 #include "checker/core/utils/ustring.h"
+#include "safety/core/sa/ft/ft.h"
 
 struct VestrelHistoryEntry {
   std::string value;  // "TRUE" for every entry read
@@ -50,6 +54,20 @@ struct VestrelCommonCause {
   std::vector<VestrelCcMode> modes;
 };
 
+// The latent variables of a fault tree: one boolean state variable per
+// distinct expression of the tree's latent events, declared in a layer of
+// the encoding's symbol table while the state is active.
+struct VestrelLatentInfo {
+  bool active;
+  UStringMgr_ptr strings;
+  BddEnc_ptr enc;
+  SymbLayer_ptr layer;                                // null while no variable was made
+  std::unordered_map<string_ptr, node_ptr> expr_map;  // expression text -> latent variable
+  std::unordered_map<node_ptr, string_ptr> var_map;   // latent variable -> expression text
+};
+
+#define VESTREL_LATENT_LAYER "__latent_vars"
+
 // One task file read; it owns its fault modes, observables and common
 // causes.
 struct VestrelTask {
@@ -61,7 +79,8 @@ struct VestrelTask {
   std::unordered_map<string_ptr, VestrelCommonCause*> cc_map;  // by fault-mode name
   std::vector<VestrelCommonCause*> common_causes;              // in file order
   std::uint32_t cc_event_counter;
-  bool latent_active;  // the latent variables of a fault tree are in use
+  VestrelLatentInfo latent;
+  bool history_entered;  // the history map holds the fault modes' history variables
 };
 typedef VestrelTask* VestrelTask_ptr;
 
@@ -88,6 +107,28 @@ int VESTREL_task_free(VestrelTask_ptr task);
 void VESTREL_task_startElement(void* context, const xmlChar* tag, const xmlChar** attributes);
 void VESTREL_task_endElement(void* context, const xmlChar* tag);
 void VESTREL_task_charHandler(void* context, const xmlChar* text, int length);
+
+// Latent variables of a fault tree: replaces the expression of every latent
+// basic event of the tree by the printed name of a fresh boolean state
+// variable (events with one expression share one), declared in the layer
+// VESTREL_LATENT_LAYER and committed to the encoding. A state still active
+// is first given up. The deinit removes the layer from the encodings and
+// the symbol table. A task released while the state is active forgets the
+// maps only: the layer stays with its table.
+void VESTREL_init_ft_latent_info(VestrelTask_ptr task, BddEnc_ptr enc, FaultTree_ptr tree);
+void VESTREL_deinit_ft_latent_info(VestrelTask_ptr task);
+// The walk of the init; new_vars receives the variables made.
+void VESTREL_ft_set_latent_leaves_recur(FaultTree_ptr tree, VestrelTask_ptr task, std::vector<node_ptr>* new_vars);
+
+// The history map: each fault mode of the environment's task whose first
+// history entry names a boolean state variable of the model is entered
+// under that name. A fault mode without a history entry needs a history
+// variable made by the history monitor, which is not built: it is refused
+// with a message naming it. Every problem is reported, then the whole call
+// is a fatal report of the error manager. The model (symbol table) and the
+// task must be there.
+void VESTREL_add_history_vars(MarvoEnv_ptr env, int engine);
+bool VESTREL_history_vars_added(MarvoEnv_ptr env, int engine);
 
 // Queries. Names are unique strings of the environment's manager; a name
 // that no fault mode holds gives null, false, -1.0 or 0, never a stop.

@@ -1,6 +1,8 @@
 // Queries over a Vestrel task: from fault-mode and history-variable names to
 // fault modes, their values, probabilities and latent marks, common causes
 // and the numbering of history variables.
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/enc/BaseEnc.h"
 #include "safety/core/sa/vestrel/vestrel.h"
 
 namespace {
@@ -17,17 +19,35 @@ VestrelFaultMode* VESTREL_get_fm_struct_from_fm(VestrelTask_ptr task, string_ptr
   return task != nullptr ? find_in(task->fm_map, fm) : nullptr;
 }
 
-VestrelFaultMode* VESTREL_get_fm_struct_from_history(VestrelTask_ptr task, string_ptr history) {
-  if (task == nullptr) return nullptr;
-  string_ptr fm = find_in(task->history_map, history);
-  // The latent variables of fault trees are not made in this system, so a
-  // name outside the history map names no fault mode.
-  return fm != nullptr ? VESTREL_get_fm_struct_from_fm(task, fm) : nullptr;
+namespace {
+
+// The expression text a latent variable of that printed name stands for,
+// or null.
+string_ptr latent_expression(VestrelTask_ptr task, string_ptr name) {
+  if (!task->latent.active || task->latent.enc == nullptr || name == nullptr) return nullptr;
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(task->latent.enc));
+  node_ptr symbol = SymbTable_get_symbol_from_str(st, UStringMgr_get_string_text(name));
+  return find_in(task->latent.var_map, symbol);
 }
 
-// No latent variable of a fault tree is made in this system (the task's
-// latent state is never active), so no name is one.
-bool VESTREL_is_internal_latent_var(VestrelTask_ptr, string_ptr) { return false; }
+}  // namespace
+
+VestrelFaultMode* VESTREL_get_fm_struct_from_history(VestrelTask_ptr task, string_ptr history) {
+  if (task == nullptr) return nullptr;
+  // A latent variable leads to the expression it stands for; the bound
+  // keeps a chain of latent names that loops from looping here.
+  for (std::size_t step = 0; step <= task->latent.var_map.size() && history != nullptr; ++step) {
+    string_ptr fm = find_in(task->history_map, history);
+    if (fm != nullptr) return VESTREL_get_fm_struct_from_fm(task, fm);
+    history = latent_expression(task, history);
+  }
+  return nullptr;
+}
+
+bool VESTREL_is_internal_latent_var(VestrelTask_ptr task, string_ptr name) {
+  if (task == nullptr || task->history_map.count(name) != 0) return false;
+  return latent_expression(task, name) != nullptr;
+}
 
 const char* VESTREL_get_nominal_value_from_fm(VestrelTask_ptr task, string_ptr fm) {
   VestrelFaultMode* f = VESTREL_get_fm_struct_from_fm(task, fm);
