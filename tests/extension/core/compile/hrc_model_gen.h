@@ -13,14 +13,15 @@
 
 class HrcModelGen {
  public:
-  // total: only assignments and INIT constraints, no INVAR, TRANS or
+  // total: only assignments, no INIT, INVAR or TRANS constraints and no
   // fairness, so that every state has a successor and the properties of a
   // set of symbols depend on the symbols' cone alone.
-  HrcModelGen(unsigned seed, bool total) : rng_(seed), total_(total) {}
+  // depth: the levels of instances below main (1 or 2).
+  HrcModelGen(unsigned seed, bool total, int depth = 2) : rng_(seed), total_(total), depth_(depth) {}
 
   std::string model() {
     std::string text;
-    for (int level = 2; level >= 0; --level) text += module(level);
+    for (int level = depth_; level >= 0; --level) text += module(level);
     return text;
   }
 
@@ -36,9 +37,9 @@ class HrcModelGen {
     return {symbol};
   }
   // The symbols declared by module() at a level, by their local names.
-  static std::vector<std::string> symbols_at(int level) {
+  std::vector<std::string> symbols_at(int level) const {
     std::vector<std::string> s = {"x", "r", "en", "arr", "d", "f"};
-    if (level < 2) s.push_back("i");
+    if (level < depth_) s.push_back("i");
     return s;
   }
 
@@ -65,7 +66,7 @@ class HrcModelGen {
       a.push_back("a");
       a.push_back("b");
     }
-    if (level < 2 && !actual) {
+    if (level < depth_ && !actual) {
       for (const char* c : children(level)) {
         a.push_back(std::string(c) + ".x");
         a.push_back(std::string(c) + ".d");
@@ -92,7 +93,7 @@ class HrcModelGen {
     std::string t;
     t += level == 0 ? "MODULE main\n" : "MODULE m" + std::to_string(level) + "(a, b)\n";
     t += "VAR\n  x : boolean;\n  r : 0..3;\n  en : {lo, mid, hi};\n  arr : array 0..1 of boolean;\n";
-    if (level < 2) {
+    if (level < depth_) {
       for (const char* c : children(level)) {
         t += teld_join({"  ", c, " : m", std::to_string(level + 1), "(", expr(level, 1, false, false, true), ", ",
                         expr(level, 1, false, false, true), ");\n"});
@@ -111,7 +112,7 @@ class HrcModelGen {
     }
     t += teld_join({"  next(arr[0]) := ", expr(level, 1, true), ";\n"});
     if (coin()) t += "  init(arr[1]) := !x | f;\n";
-    if (coin()) t += teld_join({"INIT ", expr(level, 1, false), " | x\n"});
+    if (!total_ && coin()) t += teld_join({"INIT ", expr(level, 1, false), " | x\n"});
     if (!total_) {
       t += teld_join({"INVAR ", expr(level, 1, false), " | r != 3\n"});
       t += teld_join({"TRANS next(x) = x | ", expr(level, 1, false), "\n"});
@@ -123,6 +124,7 @@ class HrcModelGen {
 
   std::mt19937 rng_;
   bool total_;
+  int depth_;
 };
 
 #endif
