@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 
 #include "checker/core/hrc/dumpers/HrcDumperDuz.h"
 #include "checker/core/hrc/dumpers/HrcDumperXml.h"
@@ -258,6 +259,53 @@ TEST(TavoxHrcDumpOracle, DumpsReadBackIntoTheSameMachine) {
     ++checked;
   }
   EXPECT_EQ(checked, (int)models.size());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> sorted_lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The extension's corpus and a model with predicates and mirrors, each
+// read and flattened by the compiler: the dump of its tree is read and
+// flattened again and dumps to the same text.
+TEST(TavoxHrcDumpCorpus, ExtendedModelsReadBackToTheSameDump) {
+  std::vector<std::string> models;
+  for (const std::string& file : files_of(std::string(TELD_TEST_DATA_DIR) + "/corpus")) {
+    models.push_back(teld_read_file(file));
+  }
+  ASSERT_GE(models.size(), 4u);
+  models.push_back(
+      "MODULE main\nVAR x : 0..7; m : boolean; n : integer;\nFUN f : integer -> boolean;\n"
+      "PRED x < 3\nPRED [2] <low> := x < 2 & f(n)\nMIRROR m\n");
+  for (const std::string& model : models) {
+    SCOPED_TRACE(model);
+    std::string dump1;
+    {
+      HrcWorld w;
+      ASSERT_TRUE(w.load(model)) << w.errors();
+      dump1 = w.dump(w.hierarchy());
+      ASSERT_TRUE(w.dump_ok) << w.errors();
+    }
+    if (model.find("MIRROR") != std::string::npos) {
+      for (const char* part : {"PRED [0] x < 3;\n", "PRED [2] <low> := (x < 2 & f(n));\n", "MIRROR m;\n",
+                               "FUN\n        f : integer -> boolean;\n"}) {
+        EXPECT_NE(dump1.find(part), std::string::npos) << part << "\n" << dump1;
+      }
+    }
+    HrcWorld back;
+    ASSERT_TRUE(back.load(dump1)) << back.errors() << dump1;
+    // The compiler's tree lists the defines of a section last first, so a
+    // second pass writes them in the other order: the lines are compared.
+    EXPECT_EQ(sorted_lines(back.dump(back.hierarchy())), sorted_lines(dump1)) << dump1;
+  }
 }
 
 }  // namespace
