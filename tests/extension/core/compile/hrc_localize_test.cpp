@@ -13,20 +13,22 @@
 
 namespace {
 
+// The flattened name a.b.c of the dotted text.
+node_ptr dotted_name(HrcWorld& w, const std::string& dotted) {
+  node_ptr n = Nil;
+  for (size_t start = 0;;) {
+    const size_t dot = dotted.find('.', start);
+    n = NodeMgr_find_node(w.nodes, DOT, n, w.atom(dotted.substr(start, dot - start).c_str()));
+    if (dot == std::string::npos) return n;
+    start = dot + 1;
+  }
+}
+
 class HrcLocalizeTest : public ::testing::Test {
  protected:
   HrcWorld w;
 
-  // The flattened name a.b.c of the dotted text.
-  node_ptr name(const std::string& dotted) {
-    node_ptr n = Nil;
-    for (size_t start = 0;;) {
-      const size_t dot = dotted.find('.', start);
-      n = NodeMgr_find_node(w.nodes, DOT, n, w.atom(dotted.substr(start, dot - start).c_str()));
-      if (dot == std::string::npos) return n;
-      start = dot + 1;
-    }
-  }
+  node_ptr name(const std::string& dotted) { return dotted_name(w, dotted); }
   // The localised hierarchy's model text (its tree is owned by the world);
   // "null" when there is none, "fatal" when a report ended it.
   std::string localized(const std::vector<node_ptr>& symbols, bool close_cone) {
@@ -238,16 +240,7 @@ TEST(HrcLocalizeOracle, PropertiesOverTheSymbolsKeepTheirVerdicts) {
       ASSERT_TRUE(w.load(model)) << w.errors();
       expected = verdicts(w);
       Set_t set = Set_MakeEmpty();
-      for (const std::string& s : chosen) {
-        node_ptr n = Nil;
-        for (size_t start = 0;;) {
-          const size_t dot = s.find('.', start);
-          n = NodeMgr_find_node(w.nodes, DOT, n, w.atom(s.substr(start, dot - start).c_str()));
-          if (dot == std::string::npos) break;
-          start = dot + 1;
-        }
-        set = Set_AddMember(set, n);
-      }
+      for (const std::string& s : chosen) set = Set_AddMember(set, dotted_name(w, s));
       HrcNode_ptr local = nullptr;
       ASSERT_TRUE(w.guarded([&] { local = hrc_localize_localize_hierarchy(w.hierarchy(), set, true); })) << w.errors();
       Set_ReleaseSet(set);
@@ -260,7 +253,6 @@ TEST(HrcLocalizeOracle, PropertiesOverTheSymbolsKeepTheirVerdicts) {
     ASSERT_TRUE(l.load(local_text)) << l.errors() << local_text;
     const std::map<std::string, bool> got = verdicts(l);
     // Every property of main over the symbols comes along, with its verdict.
-    std::istringstream lines(specs);
     for (const auto& [text, holds] : got) {
       auto source_verdict = expected.find(text);
       ASSERT_NE(source_verdict, expected.end()) << text << "\n" << local_text;
