@@ -186,9 +186,12 @@ void dump_module(Walk& w, HrcNode_ptr n) {
   w.info.list_is_empty = no_preds;
   emit(w, HDS_LIST_PREDS_MIRRORS, HRC_STAGE_END);
 
+  // The problems and property definitions are written inside the list of
+  // specifications: with them, the list is not empty.
   const bool no_specs = Olist_is_empty(l[HRC_CTL_PROPS]) && Olist_is_empty(l[HRC_LTL_PROPS]) &&
                         Olist_is_empty(l[HRC_PSL_PROPS]) && Olist_is_empty(l[HRC_INVAR_PROPS]) &&
-                        Olist_is_empty(l[HRC_COMPUTE_PROPS]);
+                        Olist_is_empty(l[HRC_COMPUTE_PROPS]) && Olist_is_empty(l[HRC_PSYNTH_PROBLEMS]) &&
+                        Olist_is_empty(l[HRC_KLTL_PROBLEMS]) && Olist_is_empty(l[HRC_PROPERTY_PATTERNS]);
   w.info.list_is_empty = no_specs;
   emit(w, HDS_LIST_SPECS, HRC_STAGE_BEGIN);
   properties(w, l[HRC_CTL_PROPS], HRC_PROP_CTL);

@@ -1,6 +1,7 @@
 // Start-up and shutdown of the extension layer's packages.
 #include "checker/core/automata/automata.h"
 #include "extension/core/compile/TavoxCompile.h"
+#include "extension/core/compile/TavoxHrcDumperDuz.h"
 #include "extension/core/cores/cores.h"
 #include "extension/core/psynth/param.h"
 #include "extension/core/reqan/reqan.h"
@@ -13,6 +14,7 @@ void Tavox_Init(MarvoEnv_ptr env) {
   TavoxNodePkg_init(env);
   TavoxCompilePkg_init(env);
   Automata_init(env);
+  TavoxHrc_init(env);
   TranscendentalPrinterPkg_init(env);
   TranscendentalFlattenerPkg_init(env);
   TranscendentalCheckerPkg_init(env);
@@ -40,6 +42,7 @@ void Tavox_Quit(MarvoEnv_ptr env) {
   TranscendentalDependencyPkg_quit(env);
   TranscendentalCheckerPkg_quit(env);
   TranscendentalNormalizerPkg_quit(env);
+  TavoxHrc_quit();
   Automata_quit(env);
   TavoxCompilePkg_quit(env);
   TavoxNodePkg_quit(env);
