@@ -1,0 +1,31 @@
+#ifndef ZOLT_IC3_CEXUTILS_H
+#define ZOLT_IC3_CEXUTILS_H
+
+// Literals of counterexample states: a Boolean term read as a literal, and
+// the assignment of a model value to a variable or function application.
+
+#include "ic3/modelmanager.h"
+#include "smt/dpll/theorysolver.h"
+#include "smt/terms/termmanager.h"
+
+namespace zolt::ic3 {
+
+// A negation at the root becomes the sign of the literal of its argument,
+// so that an atom never is a negation.
+inline TheoryLit term_lit(TermManager* tm, const Term_* t) {
+  bool neg = false;
+  while (t->get_symbol() == tm->get_not_symbol()) {
+    neg = !neg;
+    t = t->get_child(0);
+  }
+  return mk_tlit(t, neg);
+}
+
+// x = value as a literal: a Boolean x itself or its negation.
+inline TheoryLit assignment_lit(const ModelManager* mm, const Term_* x, const Term_* value) {
+  return term_lit(mm->term_manager(), mm->make_eq(x, value));
+}
+
+}  // namespace zolt::ic3
+
+#endif
