@@ -318,13 +318,9 @@ int BmcProver::get_counterexample_trace(Trace* out) {
     return -2;
   }
   TermManager* tm = model_->term_manager();
-  std::vector<const Term_*> init_ufs;
-  std::vector<const Term_*> trans_ufs;
-  model_->get_init_uninterpreted_functions(init_ufs);
-  model_->get_trans_uninterpreted_functions(trans_ufs, true);
   std::vector<const Term_*> init_only;
-  std::set_difference(init_ufs.begin(), init_ufs.end(), trans_ufs.begin(), trans_ufs.end(),
-                      std::back_inserter(init_only), term_lt);
+  std::vector<const Term_*> trans_ufs;
+  trace_applications(model_, init_only, trans_ufs);
   const std::size_t nvars = std::min(num_statevars_, model_->statevars().size());
   auto value_at = [&](const Term_* t, int k) { return solver_->get_smt_model_value(unroller_->at_time(t, k)); };
   auto add_applications = [&](const std::vector<const Term_*>& apps, int k, std::vector<TheoryLit>& state) {

@@ -20,7 +20,6 @@
 #include "ic3/smtabstractor.h"
 #include "ic3/unroller.h"
 
-#include <algorithm>
 #include <iomanip>
 
 namespace zolt::ic3 {
@@ -326,15 +325,9 @@ int KInductionProver::get_counterexample_trace(Trace* out) {
   if (!solver_->build_smt_model()) {
     return -2;
   }
-  std::vector<const Term_*> init_ufs;
+  std::vector<const Term_*> init_only;
   std::vector<const Term_*> trans_ufs;
-  model_->get_init_uninterpreted_functions(init_ufs);
-  model_->get_trans_uninterpreted_functions(trans_ufs, true);
-  init_ufs.erase(std::remove_if(init_ufs.begin(), init_ufs.end(),
-                                [&](const Term_* f) {
-                                  return std::binary_search(trans_ufs.begin(), trans_ufs.end(), f, term_lt);
-                                }),
-                 init_ufs.end());
+  trace_applications(model_, init_only, trans_ufs);
   for (int t = 0; t <= k_; ++t) {
     out->emplace_back();
     add_to_cex(model_->statevars(), out->back(), t);
@@ -342,7 +335,7 @@ int KInductionProver::get_counterexample_trace(Trace* out) {
       add_to_cex(model_->inputs(), out->back(), t);
     }
     if (t == 0) {
-      add_to_cex(init_ufs, out->back(), t);
+      add_to_cex(init_only, out->back(), t);
     }
     add_to_cex(trans_ufs, out->back(), t);
   }

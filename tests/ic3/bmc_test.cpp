@@ -4,14 +4,10 @@
 // bounds, lasso search with diverging variables and the non-Zeno
 // condition, and an undecided solver answer that gives no verdict.
 #include "ic3/bmc.h"
-#include "ic3/modelmanager.h"
-#include "ic3/optionsmanager.h"
 #include "ic3/transitionsystem.h"
-#include "smt/api/configuration.h"
-#include "smt/api/environment.h"
 #include "smt/api/zoltrixrecords.h"
-#include "smt/terms/utils/logger.h"
 
+#include "ic3/engine_fixture.h"
 #include "ic3/flat_fixture.h"
 
 #include <regex>
@@ -21,8 +17,6 @@ using ic3_flat::FlatIC3;
 using ic3_flat::same;
 using ic3_flat::take_witness;
 using zolt::ic3::BmcProver;
-using zolt::ic3::ModelManager;
-using zolt::ic3::OptionsManager;
 using zolt::ic3::Property;
 using zolt::ic3::TransitionSystem;
 
@@ -42,6 +36,17 @@ class FlatBmc : public FlatIC3 {
     EXPECT_EQ(zolt_ic3_set_init(h, eq(x, num("0"))), 0);
     EXPECT_EQ(zolt_ic3_set_trans(h, either(eq(xn, x), eq(xn, plus(x, num("1"))))), 0);
     EXPECT_EQ(zolt_ic3_add_invar_property(h, leq(x, num(std::to_string(n).c_str()))), 0);
+    return x;
+  }
+
+  // The counter of slow_counter(1) in the incremental mode, its debug
+  // lines shown, observed to be value at step 3.
+  zolt_term observed_counter(const char* value) {
+    zolt_term x = slow_counter(1);
+    EXPECT_EQ(zolt_ic3_setopt(h, "bmc.incremental", "true"), 0);
+    EXPECT_EQ(zolt_ic3_set_verbosity(h, 3), 0);
+    EXPECT_EQ(zolt_ic3_init(h, 4), 0);
+    EXPECT_EQ(zolt_ic3_add_step_constraint(h, eq(x, num(value)), 3), 0);
     return x;
   }
 
@@ -130,11 +135,7 @@ TEST_F(FlatBmc, ShortestViolationWithoutBound) {
 }
 
 TEST_F(FlatBmc, ObservationsSkipTheDepthsBeforeTheLast) {
-  zolt_term x = slow_counter(1);
-  ASSERT_EQ(zolt_ic3_setopt(h, "bmc.incremental", "true"), 0);
-  ASSERT_EQ(zolt_ic3_set_verbosity(h, 3), 0);
-  ASSERT_EQ(zolt_ic3_init(h, 4), 0);
-  ASSERT_EQ(zolt_ic3_add_step_constraint(h, eq(x, num("3")), 3), 0);
+  const zolt_term x = observed_counter("3");
   const std::string log = prove_logged(1);
   for (int k = 0; k < 3; ++k) {
     EXPECT_NE(log.find("[BmcProver::step] skipped the SMT solving because reached_k (" + std::to_string(k) +
@@ -152,11 +153,7 @@ TEST_F(FlatBmc, ObservationsSkipTheDepthsBeforeTheLast) {
 }
 
 TEST_F(FlatBmc, ObservationsThatNoPathMeetsProveTheProperty) {
-  zolt_term x = slow_counter(1);
-  ASSERT_EQ(zolt_ic3_setopt(h, "bmc.incremental", "true"), 0);
-  ASSERT_EQ(zolt_ic3_set_verbosity(h, 3), 0);
-  ASSERT_EQ(zolt_ic3_init(h, 4), 0);
-  ASSERT_EQ(zolt_ic3_add_step_constraint(h, eq(x, num("7")), 3), 0);
+  observed_counter("7");
   const std::string log = prove_logged(0);
   EXPECT_NE(log.find("[BmcProver::step] early termination: init + step_constraints is already UNSAT"),
             std::string::npos);
@@ -317,11 +314,11 @@ TEST_F(FlatBmc, UndecidedChecksGiveNoVerdict) {
 // The prover driven directly: the depth bound of a prover grows by one
 // with every prove, and in the incremental mode a second prove goes on
 // where the first stopped.
-class BmcDirect : public ::testing::Test {
+class BmcDirect : public ic3_test::EngineFixture {
  protected:
-  BmcDirect() : owner(&owner_config, false), m(*owner.get_term_manager()), mm(&m) {
-    const zolt::Term_* a = m.make_constant(m.make_symbol("a", m.get_bool_type()));
-    const zolt::Term_* an = m.make_constant(m.make_symbol("a.next", m.get_bool_type()));
+  BmcDirect() {
+    const zolt::Term_* a = var("a", m.get_bool_type());
+    const zolt::Term_* an = var("a.next", m.get_bool_type());
     TransitionSystem ts(&m);
     ts.add_state_var(a, an);
     ts.set_init(m.make_not(a));
@@ -344,12 +341,6 @@ class BmcDirect : public ::testing::Test {
     return out;
   }
 
-  zolt::Configuration owner_config;
-  zolt::Environment owner;
-  zolt::TermManager& m;
-  ModelManager mm;
-  OptionsManager opts;
-  zolt::Logger logger;
   std::ostringstream log;
 };
 

@@ -6,13 +6,9 @@
 #include "ic3/absrefiner.h"
 #include "ic3/ic3solver.h"
 #include "ic3/kinduction.h"
-#include "ic3/modelmanager.h"
-#include "ic3/optionsmanager.h"
 #include "ic3/transitionsystem.h"
-#include "smt/api/configuration.h"
-#include "smt/api/environment.h"
-#include "smt/terms/utils/logger.h"
 
+#include "ic3/engine_fixture.h"
 #include "ic3/flat_fixture.h"
 
 using ic3_flat::FlatIC3;
@@ -192,11 +188,8 @@ class FixedRefinerFactory : public IC3SolverFactory {
   std::vector<const Term_*> preds_;
 };
 
-class KIndAbstraction : public ::testing::Test {
+class KIndAbstraction : public ic3_test::EngineFixture {
  protected:
-  KIndAbstraction() : owner(&owner_config, false), m(*owner.get_term_manager()), mm(&m) {}
-
-  const Term_* var(const std::string& n, const zolt::Type* t) { return m.make_constant(m.make_symbol(n, t)); }
   const Term_* implies(const Term_* a, const Term_* b) { return m.make_or(m.make_not(a), b); }
   const Term_* leq(const Term_* a, int n) { return m.make_leq(a, m.make_number(n)); }
   const Term_* geq(const Term_* a, int n) { return m.make_leq(m.make_number(n), a); }
@@ -205,13 +198,6 @@ class KIndAbstraction : public ::testing::Test {
     for (const auto& [name, value] : p.get_stats()) out[name] = value;
     return out;
   }
-
-  zolt::Configuration owner_config;
-  zolt::Environment owner;
-  zolt::TermManager& m;
-  ModelManager mm;
-  OptionsManager opts;
-  zolt::Logger logger;
 };
 
 TEST_F(KIndAbstraction, EqualAbstractStatesAreConstrainedOnce) {

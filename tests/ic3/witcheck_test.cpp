@@ -3,18 +3,14 @@
 // not, one state, empty, none), lassos of a live property (closing or
 // not, failing inside the loop or not), proofs of live properties, and
 // the engine's debug check with its log line and error.
-#include "ic3/modelmanager.h"
-#include "ic3/optionsmanager.h"
 #include "ic3/transitionsystem.h"
 #include "ic3/witcheck.h"
-#include "smt/api/configuration.h"
-#include "smt/api/environment.h"
-#include "smt/terms/utils/logger.h"
+
+#include "ic3/engine_fixture.h"
 
 #include <sstream>
 
 using zolt::TheoryLit;
-using zolt::ic3::ModelManager;
 using zolt::ic3::Property;
 using zolt::ic3::TransitionSystem;
 using zolt::ic3::WitnessChecker;
@@ -24,11 +20,11 @@ namespace {
 // x counts 0, 1, 2, 3, 0, ... Properties: 0 x <= 3 (holds), 1 x <= 2
 // (fails at step 3), 2 live x <= 2 (fails on the loop), 3 live x <= 3
 // (holds), 4 the valid x <= 3 or 4 <= x.
-class WitnessFixture : public ::testing::Test {
+class WitnessFixture : public ic3_test::EngineFixture {
  protected:
-  WitnessFixture() : owner(&owner_config, false), m(*owner.get_term_manager()), mm(&m) {
-    x = m.make_constant(m.make_symbol("x", m.get_int_type()));
-    const zolt::Term_* xn = m.make_constant(m.make_symbol("x.next", m.get_int_type()));
+  WitnessFixture() {
+    x = var("x", m.get_int_type());
+    const zolt::Term_* xn = var("x.next", m.get_int_type());
     TransitionSystem ts(&m);
     ts.add_state_var(x, xn);
     ts.set_init(is(0));
@@ -55,10 +51,6 @@ class WitnessFixture : public ::testing::Test {
   }
   bool check(std::size_t index) { return WitnessChecker(&mm, nullptr).check(static_cast<int>(index)); }
 
-  zolt::Configuration owner_config;
-  zolt::Environment owner;
-  zolt::TermManager& m;
-  ModelManager mm;
   const zolt::Term_* x = nullptr;
 };
 
@@ -159,12 +151,10 @@ TEST_F(WitnessFixture, ProofsOfLivePropertiesCheckTheirBound) {
 }
 
 TEST_F(WitnessFixture, DebugCheckLogsAndRefusesABrokenWitness) {
-  zolt::Logger logger;
   std::ostringstream log;
   logger.set_stream(log);
   logger.enable_section("IC3");
   logger.set_verbosity(3);
-  zolt::ic3::OptionsManager opts;
   store(1, Property::STATUS_FALSE, trace({0, 1, 2, 3}));
   zolt::ic3::check_stored_witness(logger, &mm, &opts, 1);
   EXPECT_EQ(log.str(), "DEBUG: checking witness correctness\n");
