@@ -1,6 +1,5 @@
 // SMT bounded model checking benchmark driver: a family of integer
-// counters that count together on a shared enable input, with a property
-// that excludes a combination of values they never reach; times the IC3
+// counters with enable inputs and a bound on their sum; times the IC3
 // engine's BMC prover (mode 4, through the flat interface) checking the
 // depths 0 to 40, and writes the same unrolling as one SMT-LIB 2 script
 // per problem (the initial states, then per depth a check of the
@@ -24,40 +23,39 @@ namespace {
 
 constexpr int kDepth = 40;
 
-// Counters of the given moduli and the combination of values excluded.
-struct Problem {
-  std::vector<int> moduli;
-  std::vector<int> excluded;
-};
-
-// One problem built over an instance's terms.
+// n counters from 0, each stepping by one on an enable input of its own
+// (the step bounds are stated too, as a model checker's front end would
+// add them); the property bounds their sum by 40 n, which holds up to
+// depth 40 and fails at 41.
 struct Built {
-  std::vector<const zolt::Term_*> vars, nexts;
-  const zolt::Term_* enable = nullptr;
+  std::vector<const zolt::Term_*> vars, nexts, inputs;
   const zolt::Term_* init = nullptr;
   const zolt::Term_* trans = nullptr;
   const zolt::Term_* prop = nullptr;
 };
 
-Built build(zolt::TermManager& m, const Problem& p) {
+Built build(zolt::TermManager& m, int n) {
   Built b;
-  b.enable = m.make_constant(m.make_symbol("en", m.get_bool_type()));
   b.init = m.get_true_term();
   b.trans = m.get_true_term();
-  b.prop = m.get_true_term();
-  for (std::size_t i = 0; i < p.moduli.size(); ++i) {
-    const std::string n = "c" + std::to_string(i);
-    const zolt::Term_* c = m.make_constant(m.make_symbol(n, m.get_int_type()));
-    const zolt::Term_* cn = m.make_constant(m.make_symbol(n + ".next", m.get_int_type()));
+  const zolt::Term_* sum = m.make_number(0);
+  for (int i = 0; i < n; ++i) {
+    const std::string name = "c" + std::to_string(i);
+    const zolt::Term_* c = m.make_constant(m.make_symbol(name, m.get_int_type()));
+    const zolt::Term_* cn = m.make_constant(m.make_symbol(name + ".next", m.get_int_type()));
+    const zolt::Term_* en = m.make_constant(m.make_symbol("en" + std::to_string(i), m.get_bool_type()));
     b.vars.push_back(c);
     b.nexts.push_back(cn);
+    b.inputs.push_back(en);
     b.init = m.make_and(b.init, m.make_equal(c, m.make_number(0)));
-    const zolt::Term_* wrapped = m.make_term_ite(m.make_equal(c, m.make_number(p.moduli[i] - 1)), m.make_number(0),
-                                                 m.make_plus(c, m.make_number(1)));
-    b.trans = m.make_and(b.trans, m.make_equal(cn, m.make_term_ite(b.enable, wrapped, c)));
-    b.prop = m.make_and(b.prop, m.make_equal(c, m.make_number(p.excluded[i])));
+    const zolt::Term_* up = m.make_plus(c, m.make_number(1));
+    const zolt::Term_* bounds = m.make_and(m.make_leq(c, cn), m.make_leq(cn, up));
+    const zolt::Term_* step =
+        m.make_and(m.make_or(m.make_not(en), m.make_equal(cn, up)), m.make_or(en, m.make_equal(cn, c)));
+    b.trans = m.make_and(b.trans, m.make_and(bounds, step));
+    sum = m.make_plus(sum, c);
   }
-  b.prop = m.make_not(b.prop);
+  b.prop = m.make_leq(sum, m.make_number(kDepth * n));
   return b;
 }
 
@@ -76,7 +74,7 @@ std::string script(zolt::TermManager& m, const Built& b) {
   std::string out = "(set-logic QF_LIA)\n";
   for (int k = 0; k <= kDepth + 1; ++k) {
     for (const zolt::Term_* v : b.vars) out += "(declare-fun " + name(v, k) + " () Int)\n";
-    out += "(declare-fun " + name(b.enable, k) + " () Bool)\n";
+    for (const zolt::Term_* v : b.inputs) out += "(declare-fun " + name(v, k) + " () Bool)\n";
   }
   out += "(assert " + at(b.init, 0) + ")\n";
   for (int k = 0; k <= kDepth; ++k) {
@@ -93,9 +91,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_ic3_bmc OUTDIR\n");
     return 2;
   }
-  const std::vector<Problem> problems = {
-      {{4, 6}, {1, 0}}, {{6, 10}, {1, 0}}, {{8, 12}, {1, 0}}, {{9, 6}, {1, 0}}, {{4, 6, 10}, {1, 0, 0}},
-  };
+  const std::vector<int> problems = {1, 2, 4, 8, 16};
   double seconds = 0;
   int undecided = 0;
   std::string files;

@@ -41,6 +41,7 @@ struct Tally {
   int ic3 = 0;
   int traces = 0;
   int mutations = 0;
+  int invalid = 0;
 };
 
 struct Run {
@@ -206,9 +207,11 @@ class Harness {
     if (mutated[k].empty()) return;
     const std::size_t i = static_cast<std::size_t>(draw(mutated[k].size()));
     mutated[k][i] = zolt::tlit_neg(mutated[k][i]);
-    EXPECT_EQ(checker(mm, index, zolt::ic3::Property::STATUS_FALSE, mutated, loop), g.meets(mutated, loop))
+    const bool real = g.meets(mutated, loop);
+    EXPECT_EQ(checker(mm, index, zolt::ic3::Property::STATUS_FALSE, mutated, loop), real)
         << "a trace with literal " << i << " of state " << k << " flipped";
     ++tally_.mutations;
+    tally_.invalid += real ? 0 : 1;
   }
 
   void invariant_mutations(const ic3_small::Graph& g, zolt::ic3::ModelManager& mm, const Witness& inv) {
@@ -222,9 +225,11 @@ class Harness {
       flipped[c][i] = zolt::tlit_neg(flipped[c][i]);
     }
     for (const Witness* w : {&dropped, &flipped}) {
-      EXPECT_EQ(checker(mm, 0, zolt::ic3::Property::STATUS_TRUE, *w, -1), g.proves(*w))
+      const bool real = g.proves(*w);
+      EXPECT_EQ(checker(mm, 0, zolt::ic3::Property::STATUS_TRUE, *w, -1), real)
           << (w == &dropped ? "an invariant with a clause dropped" : "an invariant with a literal flipped");
       ++tally_.mutations;
+      tally_.invalid += real ? 0 : 1;
     }
   }
 
@@ -255,8 +260,9 @@ TEST_P(BoundedDiff, AgainstBruteForceAndZ3) {
   if (HasFailure()) return;
   std::printf(
       "%d systems: %d BMC invariant and %d BMC lasso verdicts, k-induction %d decided (%d undecided), %d IC3 "
-      "verdicts, %d traces replayed on the graph and by z3, %d mutated witnesses judged: all agree\n",
-      t.systems, t.bmc_invar, t.bmc_live, t.kind_decided, t.kind_undecided, t.ic3, t.traces, t.mutations);
+      "verdicts, %d traces replayed on the graph and by z3, %d mutated witnesses judged (%d of them not real): all "
+      "agree\n",
+      t.systems, t.bmc_invar, t.bmc_live, t.kind_decided, t.kind_undecided, t.ic3, t.traces, t.mutations, t.invalid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, BoundedDiff, ::testing::Range(0, 10));
