@@ -1,20 +1,24 @@
 #!/bin/sh
-# Boolean IC3 benchmark: teld's IC3 engine (in process through its flat
-# interface, mode 0 with the witness, bench_ic3) against berkeley-abc's
-# pdr (one process per circuit, reading included) on the same binary
-# AIGER files, per family; prints both times, the problems, the safe
-# verdicts and the ratio teld / pdr. A verdict that differs is reported on
-# standard error.
+# IC3 engine benchmarks, each against a peer on the same inputs in the same
+# run. Boolean IC3: teld's engine (in process through its flat interface,
+# mode 0 with the witness, bench_ic3) against berkeley-abc's pdr (one
+# process per circuit, reading included) on the same binary AIGER files,
+# per family. SMT BMC: the engine's bounded model checker (mode 4, depths
+# 0 to 40, bench_ic3_bmc) against z3 on the same unrolling written as
+# SMT-LIB 2 (one process per problem). Prints both times, the problems,
+# the verdicts and the ratio teld / peer; a verdict that differs is
+# reported on standard error.
 #
-#   bench/ic3/run.sh [bench_ic3-binary]
+#   bench/ic3/run.sh [bench_ic3-binary [bench_ic3_bmc-binary]]
 #
-# Without a binary it builds a Release tree with the benchmarks in
+# Without binaries it builds a Release tree with the benchmarks in
 # build/bench-ic3.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
 bin=$("$root/bench/bench_binary.sh" bench_ic3 bench-ic3 "${1:-}")
+bmc_bin=$("$root/bench/bench_binary.sh" bench_ic3_bmc bench-ic3 "${2:-$(dirname "$bin")/bench_ic3_bmc}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -33,4 +37,23 @@ printf '%-8s %8s %6s %9s %9s %8s\n' family problems safe ic3_s pdr_s ratio
   fi
   awk -v f="$family" -v n="$problems" -v s="$safe" -v a="$ic3" -v b="$start" -v e="$end" \
     'BEGIN { p = e - b; printf "%-8s %8d %6d %9.3f %9.3f %8.2f\n", f, n, s, a, p, (p > 0 ? a / p : 0) }'
+done
+
+echo
+printf '%-8s %8s %9s %9s %9s %8s\n' family problems safe_k40 bmc_s z3_s ratio
+"$bmc_bin" "$work" | while read -r family bmc problems safe files; do
+  start=$(date +%s.%N)
+  z3_safe=0
+  for f in $files; do
+    # Every depth of a safe problem is unsatisfiable.
+    if [ "$(z3 "$f" | grep -c '^unsat$')" = 41 ]; then
+      z3_safe=$((z3_safe + 1))
+    fi
+  done
+  end=$(date +%s.%N)
+  if [ "$z3_safe" != "$safe" ]; then
+    echo "$family: teld found $safe problems safe to depth 40, z3 $z3_safe" >&2
+  fi
+  awk -v f="$family" -v n="$problems" -v s="$safe" -v a="$bmc" -v b="$start" -v e="$end" \
+    'BEGIN { p = e - b; printf "%-8s %8d %9d %9.3f %9.3f %8.2f\n", f, n, s, a, p, (p > 0 ? a / p : 0) }'
 done

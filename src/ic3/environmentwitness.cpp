@@ -6,6 +6,8 @@
 
 #include "ic3/environment.h"
 
+#include "ic3/cexutils.h"
+#include "ic3/witcheck.h"
 #include "smt/api/environment.h"
 #include "smt/rewriting/termsimplifications.h"
 
@@ -17,17 +19,6 @@ namespace {
 
 const Term_* lit_term(TermManager* tm, TheoryLit l) {
   return tlit_negated(l) ? tm->make_not(tlit_atom(l)) : tlit_atom(l);
-}
-
-// A Boolean term as a literal: a negation becomes the negative literal of
-// its argument, so that an atom never is a negation.
-TheoryLit term_lit(TermManager* tm, const Term_* t) {
-  bool neg = false;
-  while (t->get_symbol() == tm->get_not_symbol()) {
-    neg = !neg;
-    t = t->get_child(0);
-  }
-  return mk_tlit(t, neg);
 }
 
 // Each state of a counterexample as the abstraction predicates its
@@ -299,7 +290,7 @@ std::vector<const Term_*> Environment::witness() {
     }
     s->set_witness(index, holds ? Property::STATUS_TRUE : Property::STATUS_FALSE, s->witness_lits, s->loopback);
     if (s->options.ic3core().debug_check_witness) {
-      throw Exception("witness checker not available: WitnessChecker");
+      check_stored_witness(s->logger, s, &s->options, index);
     }
   } catch (const Exception& e) {
     s->result_property = -1;

@@ -5,6 +5,7 @@
 
 #include "ic3/ic3core.h"
 
+#include "ic3/ic3util.h"
 #include "ic3/modelmanager.h"
 #include "ic3/optionsmanager.h"
 #include "kit/Assert.h"
@@ -17,29 +18,9 @@
 
 namespace zolt::ic3 {
 
-// Debugging lines of the "IC3" section, tagged with the operation and the
-// source line that wrote them.
-#define IC3_DEBUG(msg)                                                                                \
-  do {                                                                                                \
-    if (logger->get_verbosity() >= 5) {                                                               \
-      (*logger)("IC3") << loglevel(5) << "[" << __func__ << ":" << __LINE__ << "] " << msg << endlog; \
-    }                                                                                                 \
-  } while (0)
+#define IC3_DEBUG(msg) IC3_LOG_DEBUG(logger, msg)
 
 namespace {
-
-// Adds the CPU time since construction to a timer on every way out.
-class CpuTimer {
- public:
-  explicit CpuTimer(double& sink) : sink_(sink), start_(get_cpu_time_sec()) {}
-  ~CpuTimer() { sink_ += get_cpu_time_sec() - start_; }
-  CpuTimer(const CpuTimer&) = delete;
-  CpuTimer& operator=(const CpuTimer&) = delete;
-
- private:
-  double& sink_;
-  double start_;
-};
 
 bool contains(const Cube& cube, TheoryLit l) { return std::find(cube.begin(), cube.end(), l) != cube.end(); }
 

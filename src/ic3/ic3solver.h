@@ -54,6 +54,9 @@ class IC3SatSolver {
   // Satisfiable under the assumptions; an answer the solver could not
   // give is an error, never a false.
   virtual bool solve(const std::vector<TheoryLit>& assumptions) = 0;
+  // The same check with the solver's own answer: undefined when it could
+  // not decide, for callers that stop without a verdict then.
+  virtual lbool check(const std::vector<TheoryLit>& assumptions) { return solve(assumptions) ? l_True : l_False; }
   virtual lbool get_model_value(TheoryLit lit) = 0;
   // The complements of the assumptions the last unsatisfiable answer rests
   // on: a clause the asserted clauses imply.

@@ -86,17 +86,22 @@ ClauseHandle IC3ZoltSolver::add_clause(const std::vector<TheoryLit>& lits) {
   return dpll->add_clause_inplace(lits_, false, true);
 }
 
-bool IC3ZoltSolver::solve(const std::vector<TheoryLit>& assumptions) {
+lbool IC3ZoltSolver::check(const std::vector<TheoryLit>& assumptions) {
   last_assumptions_.clear();
   for (TheoryLit l : assumptions) {
     last_assumptions_.insert(l);
   }
   const int r = env_->check_with_assumptions(assumptions);
-  if (r < 0) {
+  return r < 0 ? l_Undef : r == 1 ? l_True : l_False;
+}
+
+bool IC3ZoltSolver::solve(const std::vector<TheoryLit>& assumptions) {
+  const lbool r = check(assumptions);
+  if (is_undef(r)) {
     // Never read as unsatisfiable: IC3 would block states it never refuted.
     throw Prover::error("ic3 solver returned unknown", -1);
   }
-  return r == 1;
+  return r == l_True;
 }
 
 lbool IC3ZoltSolver::solve_approx(const std::vector<TheoryLit>& assumptions, uint64_t) {

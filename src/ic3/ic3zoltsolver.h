@@ -25,6 +25,7 @@ class IC3ZoltSolver : public IC3SatSolver {
   void add_formula(const Term_* formula, TheoryLit label) override;
   ClauseHandle add_clause(const std::vector<TheoryLit>& lits) override;
   bool solve(const std::vector<TheoryLit>& assumptions) override;
+  lbool check(const std::vector<TheoryLit>& assumptions) override;
   lbool solve_approx(const std::vector<TheoryLit>& assumptions, uint64_t limit) override;
   lbool get_model_value(TheoryLit lit) override;
   void get_unsat_core(hsh::HashSet<TheoryLit>& core) override;

@@ -297,6 +297,10 @@ const Term_* ModelManager::substitute_all(const Term_* t, const std::vector<cons
   return tm_->substitute(t, from, to);
 }
 
+const Term_* ModelManager::make_eq(const Term_* a, const Term_* b) const {
+  return a->get_symbol()->get_output_type() == tm_->get_bool_type() ? tm_->make_iff(a, b) : tm_->make_equal(a, b);
+}
+
 const Term_* ModelManager::next(const Term_* t) {
   if (const Term_* n = next_var(t)) {
     return n;

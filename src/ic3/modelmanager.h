@@ -172,6 +172,9 @@ class ModelManager {
   void set_termination_test(const TerminationTest* t) { termination_test_ = t; }
   int max_step() const { return max_step_; }
   const hsh::HashMap<int, const Term_*>& step_constraints() const { return step_constraints_; }
+  // The bounded model checker marks the constraints it asserted by nulling
+  // their entries.
+  hsh::HashMap<int, const Term_*>& step_constraints() { return step_constraints_; }
 
   bool is_statevar(const Term_* t) const { return statevar_set_.count(t) != 0; }
   bool is_inputvar(const Term_* t) const { return input_set_.count(t) != 0; }
@@ -185,6 +188,8 @@ class ModelManager {
   // What every property is relaxed by after a transformation; null for
   // none.
   const Term_* get_property_premise() const;
+  // a <-> b for Boolean terms, a = b for any other.
+  const Term_* make_eq(const Term_* a, const Term_* b) const;
   // The term with every state variable replaced by its copy, and back.
   const Term_* next(const Term_* t);
   const Term_* cur(const Term_* t);

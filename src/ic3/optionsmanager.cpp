@@ -589,13 +589,10 @@ void OptionsManager::update_ic3_options(unsigned) {
     do_parse_config(def.name);
     copy_keys(section_parsers_[def.name], def, rec);
   });
-  // Two settings ask for engine parts that are not built: refuse them
-  // rather than hand out witnesses that were neither reduced nor checked.
+  // The invariant reducer is not built: refuse the setting rather than
+  // hand out invariants that were not reduced.
   if (ic3core_.reduce_inv > 0) {
     throw Exception("invariant reducer not available: InvariantReducer");
-  }
-  if (ic3core_.debug_check_witness) {
-    throw Exception("witness checker not available: WitnessChecker");
   }
 }
 

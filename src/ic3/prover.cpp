@@ -3,7 +3,9 @@
 
 #include "ic3/prover.h"
 
+#include "ic3/bmc.h"
 #include "ic3/ic3sat.h"
+#include "ic3/kinduction.h"
 #include "ic3/modelmanager.h"
 #include "smt/api/zoltrix.h"
 #include "smt/terms/utils/build_info.h"
@@ -57,6 +59,12 @@ Prover* new_ic3_prover(Logger& logger, ModelManager* mm, OptionsManager* opts, P
   const std::string name = chosen_prover(mm->features(), mode);
   if (name == "IC3Sat") {
     return new IC3Sat(logger, mm, opts);
+  }
+  if (name == "BmcProver") {
+    return new BmcProver(logger, mm, opts);
+  }
+  if (name == "KInductionProver") {
+    return new KInductionProver(logger, mm, opts);
   }
   // Each prover's row is filled when the prover is built; until then the
   // row refuses rather than run another prover in its place.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,7 +79,26 @@ class FlatIC3 : public zolt::testutil::ZoltEnvTest {
     return {c, n};
   }
 
+  // An integer state variable and its next-state copy, added to handle.
+  std::pair<zolt_term, zolt_term> istate(zolt_ic3 handle, const std::string& name) {
+    zolt_term c = ivar(name);
+    zolt_term n = ivar(name + ".next");
+    EXPECT_EQ(zolt_ic3_add_state_var(handle, c, n), 0);
+    return {c, n};
+  }
+
   std::string error() const { return zolt_ic3_last_error_message(h); }
+
+  // The statistics of the last prove by name; empty when there are none.
+  std::map<std::string, std::string> stats(zolt_ic3 handle) {
+    std::map<std::string, std::string> out;
+    char** s = zolt_ic3_stats(handle);
+    if (s == nullptr) return out;
+    for (char** p = s; *p != nullptr; p += 2) out[p[0]] = p[1];
+    for (char** p = s; *p != nullptr; ++p) zolt_free(*p);
+    zolt_free(s);
+    return out;
+  }
 
   // Two latches that pass one token around from 00 (00, 10, 01, 00, ...):
   // the property "not both" is proved by the one clause (not a or not b),

@@ -133,13 +133,13 @@ TEST(IC3ProverChoice, TableByModeAndFeatures) {
       {2, "uf", params},
       {3, "bool", na("IC3SmtParam")},
       {3, "int", na("IC3SmtAbsParam")},
-      {4, "int+real", na("BmcProver")},
-      {4, "uf", na("BmcProver")},
+      {4, "int+real", "<no error>"},
+      {4, "uf", "<no error>"},
       {5, "uf", na("CTIGAR")},
       {5, "na", concrete},
       {5, "bool", "<no error>"},
-      {6, "int+real", na("KInductionProver")},
-      {6, "na", na("KInductionProver")},
+      {6, "int+real", "<no error>"},
+      {6, "na", "<no error>"},
       {9, "real", na("IC3Smt")},
   };
   zolt::Logger logger;

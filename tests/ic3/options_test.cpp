@@ -72,10 +72,10 @@ const std::vector<KeyRow>& key_rows() {
           "Max number of consecutive failures of down in inductive generalization (0: unlimited)."),
       ROW(ic3core, indgen_maxiter, "INT", "0", "4", "+4", kBadValue,
           "Max number of rounds in iterative inductive generalization (0: unlimited)."),
-      // The witness checker and the invariant reducer are not built: the
-      // update refuses the settings that ask for them.
-      ROW(ic3core, debug_check_witness, "BOOL", "false", "false", "true",
-          "witness checker not available: WitnessChecker", "If true, check correctness of produced witness."),
+      ROW(ic3core, debug_check_witness, "BOOL", "false", "true", "yes", kBadValue,
+          "If true, check correctness of produced witness."),
+      // The invariant reducer is not built: the update refuses the setting
+      // that asks for it.
       ROW(ic3core, reduce_inv, "INT", "0", "0", "1", "invariant reducer not available: InvariantReducer",
           "If true, try to reduce the size of inductive invariants."),
 

@@ -7,6 +7,7 @@
 
 #include "ic3/modelmanager.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -276,8 +277,10 @@ inline std::string replays(TermManager& m, const zolt::ic3::ModelManager& origin
   return "";
 }
 
-// SMT-LIB 2 text of the terms the evaluator knows, for z3.
-inline std::string smt_text(TermManager& m, const Term_* t) {
+// SMT-LIB 2 text of the terms the evaluator knows, for z3; leaf, when
+// given, names the variables.
+inline std::string smt_text(TermManager& m, const Term_* t,
+                            const std::function<std::string(const Term_*)>& leaf = nullptr) {
   const zolt::Symbol* s = t->get_symbol();
   if (t == m.get_true_term()) return "true";
   if (t == m.get_false_term()) return "false";
@@ -287,7 +290,7 @@ inline std::string smt_text(TermManager& m, const Term_* t) {
       const std::string n = q.to_str();
       return n[0] == '-' ? "(- " + n.substr(1) + ")" : n;
     }
-    return std::string("|") + s->get_name() + "|";
+    return leaf ? leaf(t) : std::string("|") + s->get_name() + "|";
   }
   std::string op;
   if (s == m.get_and_symbol()) {
@@ -310,7 +313,7 @@ inline std::string smt_text(TermManager& m, const Term_* t) {
     throw std::runtime_error("no SMT-LIB text for " + t->to_str());
   }
   std::string out = "(" + op;
-  for (std::size_t k = 0; k < t->get_arity(); ++k) out += " " + smt_text(m, t->get_child(k));
+  for (std::size_t k = 0; k < t->get_arity(); ++k) out += " " + smt_text(m, t->get_child(k), leaf);
   return out + ")";
 }
 

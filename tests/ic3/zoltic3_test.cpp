@@ -296,9 +296,9 @@ TEST_F(FlatIC3, FailedProveLeavesNoWitness) {
 
 TEST_F(FlatIC3, ModesWithoutTheirProverRefuseAtProve) {
   token_model();
-  ASSERT_EQ(zolt_ic3_init(h, 4), 0);
+  ASSERT_EQ(zolt_ic3_init(h, 2), 0);
   EXPECT_EQ(zolt_ic3_prove(h, 0), -1);
-  EXPECT_EQ(error(), "prover not available: BmcProver");
+  EXPECT_EQ(error(), "prover not available: IC3SmtParam");
   EXPECT_EQ(zolt_ic3_stats(h), nullptr);
   EXPECT_EQ(error(), "undefined prover status");
 }
@@ -328,10 +328,6 @@ TEST_F(FlatIC3, OptionsByNameAndTheirErrors) {
   ASSERT_EQ(zolt_ic3_setopt(h, "ic3core.reduce_inv", "1"), 0);
   EXPECT_EQ(zolt_ic3_init(h, 0), -1);
   EXPECT_EQ(error(), "invariant reducer not available: InvariantReducer");
-  ASSERT_EQ(zolt_ic3_setopt(h, "ic3core.reduce_inv", "0"), 0);
-  ASSERT_EQ(zolt_ic3_setopt(h, "ic3core.debug_check_witness", "true"), 0);
-  EXPECT_EQ(zolt_ic3_init(h, 0), -1);
-  EXPECT_EQ(error(), "witness checker not available: WitnessChecker");
 }
 
 TEST_F(FlatIC3, ModelReadBackAndConstraints) {
