@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <regex>
 #include <string>
@@ -23,6 +24,13 @@
 namespace aig_test {
 
 typedef std::vector<std::vector<unsigned long>> LitLists;
+
+// The model of a circuit (the circuit stays the caller's).
+inline std::unique_ptr<brenlox::Model> load_model(aiger* a) {
+  auto m = std::make_unique<brenlox::Model>(nullptr);
+  EXPECT_TRUE(m->init_from_aiger(a));
+  return m;
+}
 
 // A random circuit of up to 10 latches and 4 inputs: random gates, latch
 // next-state functions over them (now and then a counter bit), resets 0, 1
@@ -64,7 +72,8 @@ inline aiger* random_model_circuit(std::mt19937_64& rng) {
     aiger_add_latch(a, lit, nxt, reset, nullptr);
   }
   unsigned bad = any();
-  for (unsigned k = unsigned(rng() % 4); k > 0; --k) bad = land(bad, 2 * (ni + 1 + unsigned(rng() % nl)) ^ unsigned(rng() & 1));
+  for (unsigned k = unsigned(rng() % 4); k > 0; --k)
+    bad = land(bad, 2 * (ni + 1 + unsigned(rng() % nl)) ^ unsigned(rng() & 1));
   aiger_add_bad(a, bad, nullptr);
   if (rng() % 3 == 0) aiger_add_constraint(a, any(), nullptr);
   return a;
@@ -371,13 +380,15 @@ class ExplicitModel {
     vals.assign(nodes.size(), 0);
     for (const Aig n : nodes) {
       const AigManager::Aig_* node = AigManager::get_node(n);
-      kids.push_back(node->right == 0 ? Kids{}
-                                      : Kids{slot[AigManager::positive(node->left)], AigManager::is_negated(node->left),
-                                             slot[AigManager::positive(node->right)], AigManager::is_negated(node->right),
-                                             true});
+      kids.push_back(node->right == 0
+                         ? Kids{}
+                         : Kids{slot[AigManager::positive(node->left)], AigManager::is_negated(node->left),
+                                slot[AigManager::positive(node->right)], AigManager::is_negated(node->right), true});
     }
-    for (int j = 0; j < nl; ++j) latch_slot.push_back(slot.count(model.statevars()[j]) ? long(slot[model.statevars()[j]]) : -1);
-    for (int i = 0; i < ni; ++i) input_slot.push_back(slot.count(model.inputs()[i]) ? long(slot[model.inputs()[i]]) : -1);
+    for (int j = 0; j < nl; ++j)
+      latch_slot.push_back(slot.count(model.statevars()[j]) ? long(slot[model.statevars()[j]]) : -1);
+    for (int i = 0; i < ni; ++i)
+      input_slot.push_back(slot.count(model.inputs()[i]) ? long(slot[model.inputs()[i]]) : -1);
   }
 
   void evaluate(int s, int in) {

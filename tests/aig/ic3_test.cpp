@@ -25,6 +25,7 @@ namespace {
 
 using aig_test::ExplicitModel;
 using aig_test::LitLists;
+using aig_test::load_model;
 using brenlox::Aig;
 using brenlox::AigList;
 using brenlox::AigManager;
@@ -36,7 +37,6 @@ using brenlox::Options;
 // obligations it saw on top of its queue.
 class OpenIC3 : public IC3 {
  public:
-  using IC3::IC3;
   using IC3::add_blocked_cube;
   using IC3::approx_limit;
   using IC3::cex_complete;
@@ -44,6 +44,7 @@ class OpenIC3 : public IC3 {
   using IC3::depth;
   using IC3::frame_inactive;
   using IC3::frames;
+  using IC3::IC3;
   using IC3::initialize;
   using IC3::is_blocked;
   using IC3::new_frame;
@@ -62,12 +63,6 @@ class OpenIC3 : public IC3 {
   }
   int repursued = 0;
 };
-
-std::unique_ptr<Model> load(aiger* a) {
-  auto m = std::make_unique<Model>(nullptr);
-  EXPECT_TRUE(m->init_from_aiger(a));
-  return m;
-}
 
 TEST(Ic3ConventionsTest, LiteralOrderTimerShuffleAndStatistics) {
   AigManager g;
@@ -173,7 +168,7 @@ TEST(Ic3FramesTest, SubsumptionSignaturesAndQueueOrder) {
 // compacts a frame once half its cubes are dead.
 TEST(Ic3FramesTest, BlockedCubesSubsumeAndCompact) {
   aiger* a = aig_test::counter_circuit(3, 7, true);
-  auto m = load(a);
+  auto m = load_model(a);
   aiger_reset(a);
   OpenIC3 e(Options(), m.get(), 0);
   e.initialize();
@@ -210,14 +205,15 @@ class DecisionsSolver : public brenlox::TinsatSolver {
 
 TEST(Ic3SolversTest, ApproximationLimitFollowsRecordedDecisions) {
   aiger* a = aig_test::counter_circuit(3, 7, true);
-  auto m = load(a);
+  auto m = load_model(a);
   aiger_reset(a);
   struct Case {
     int option;
     std::vector<uint64_t> recorded;
     unsigned long limit;
   };
-  const Case cases[] = {{-10, {}, 10}, {-10, {5000}, 5000}, {-10, {10, 30}, 48}, {-100, {10, 30}, 100}, {7, {10, 30}, 7}};
+  const Case cases[] = {
+      {-10, {}, 10}, {-10, {5000}, 5000}, {-10, {10, 30}, 48}, {-100, {10, 30}, 100}, {7, {10, 30}, 7}};
   for (const Case& c : cases) {
     Options o;
     o.ic3_sat_approx = c.option;
@@ -240,7 +236,7 @@ TEST(Ic3SolversTest, ApproximationLimitFollowsRecordedDecisions) {
 
 TEST(Ic3SolversTest, FrameSolversWithinTheCap) {
   aiger* a = aig_test::counter_circuit(3, 7, true);
-  auto m = load(a);
+  auto m = load_model(a);
   aiger_reset(a);
   Options o;
   o.ic3_max_solvers = 2;
@@ -272,7 +268,7 @@ TEST(Ic3Test, BoundsErrorsAndTheInitialCheck) {
   // Bad at 3 of a counter that counts every step: within the unrolling of
   // the initial check.
   aiger* a = aig_test::counter_circuit(3, 3, false);
-  auto m = load(a);
+  auto m = load_model(a);
   aiger_reset(a);
   ExplicitModel ex(*m);
   {
@@ -294,7 +290,7 @@ TEST(Ic3Test, BoundsErrorsAndTheInitialCheck) {
   aiger_add_latch(late, 4, 2, 0, nullptr);
   aiger_add_constraint(late, 5, nullptr);
   aiger_add_bad(late, 2, nullptr);
-  auto lm = load(late);
+  auto lm = load_model(late);
   aiger_reset(late);
   ASSERT_EQ(ExplicitModel(*lm).distance(), 1);
   for (const int unroll : {0, 4}) {
@@ -316,7 +312,7 @@ TEST(Ic3Test, BoundsErrorsAndTheInitialCheck) {
 
   // A 6-bit counter failing at 63 is out of reach at depth 3.
   aiger* b = aig_test::counter_circuit(6, 63, true);
-  auto deep = load(b);
+  auto deep = load_model(b);
   aiger_reset(b);
   Options o;
   o.maxdepth = 3;
@@ -333,7 +329,7 @@ TEST(Ic3Test, StackModeDropsBlockedObligations) {
       std::mt19937_64 rng(seed);
       for (int i = 0; i < 20; ++i) {
         aiger* a = aig_test::random_model_circuit(rng);
-        auto m = load(a);
+        auto m = load_model(a);
         aiger_reset(a);
         Options o;
         o.ic3_stack = stack;
@@ -379,7 +375,8 @@ std::string sat_check_invariant(Model& m, const LitLists& clauses) {
   Aig inv = g.aig_true();
   for (const auto& c : clauses) {
     Aig cl = g.aig_false();
-    for (const unsigned long l : c) cl = AigManager::aig_not(g.aig_and(AigManager::aig_not(cl), AigManager::aig_not(l)));
+    for (const unsigned long l : c)
+      cl = AigManager::aig_not(g.aig_and(AigManager::aig_not(cl), AigManager::aig_not(l)));
     inv = g.aig_and(inv, cl);
   }
   brenlox::ModelUnroll u(&m, false);
@@ -442,7 +439,7 @@ TEST(Ic3Test, RandomModelsAgreeWithExplicitCheckerAndAbc) {
       const std::string path = dir.file(std::to_string(models.size()) + ".aig");
       ASSERT_EQ(aig_test::write_for_abc(a, path), path);
       commands += "read " + path + "; pdr; ";
-      models.push_back(load(a));
+      models.push_back(load_model(a));
       aiger_reset(a);
       explicit_models.push_back(std::make_unique<ExplicitModel>(*models.back()));
       expected.push_back(explicit_models.back()->distance() < 0 ? 1 : 0);
