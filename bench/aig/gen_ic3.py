@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the binary AIGER circuits of the engine benchmark (bench/aig/run.sh).
 
-    gen_ic3.py DIR
+    gen_ic3.py DIR [BMCDIR]
 
 Three families, each file holding one bad state:
 - counterN: an N-bit counter from 0 counting every step, bad at 2^N - 1
@@ -10,6 +10,9 @@ Three families, each file holding one bad state:
   bad is two tokens at once (holds);
 - shiftN: two N-bit shift registers fed by the same input, both from 0;
   bad is their last bits differing (holds: the registers stay equal).
+
+With BMCDIR also the deep counters of the BMC figure there: counterN for N
+of 6 to 8, counting while an input holds (violated at depths 63 to 255).
 """
 import os
 import sys
@@ -56,12 +59,12 @@ class Circuit:
             f.write(body)
 
 
-def counter(n):
-    c = Circuit(0, n)
-    carry = 1
+def counter(n, enable=False):
+    c = Circuit(1 if enable else 0, n)
+    carry = c.var(1) if enable else 1
     bad = 1
     for i in range(n):
-        bit = c.var(1 + i)
+        bit = c.var(1 + c.ni + i)
         c.latches.append((c.lxor(bit, carry), 0))
         carry = c.land(bit, carry)
         bad = c.land(bad, bit)
@@ -104,6 +107,10 @@ def main():
     for n in (16, 24, 32, 48):
         c, bad = shift(n)
         c.write(os.path.join(out, f"shift{n}.aig"), bad)
+    if len(sys.argv) > 2:
+        for n in (6, 7, 8):
+            c, bad = counter(n, enable=True)
+            c.write(os.path.join(sys.argv[2], f"counter{n}.aig"), bad)
 
 
 if __name__ == "__main__":

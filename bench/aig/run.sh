@@ -12,7 +12,10 @@
 #   each conversion;
 # - engines: IC3 ("-a ic3", bench_aig_engine) and ABC's `pdr` on generated
 #   families (gen_ic3.py: counters failing at 2^n-1, token rings, shift
-#   registers), verdicts checked to agree, with the ratio per family.
+#   registers), verdicts checked to agree, with the ratio per family; and
+#   BMC ("-a bmc") against ABC's `bmc3` on counters failing at 2^n-1
+#   (depths 63 to 255), in depths per second, with and without
+#   "-sat-preproc".
 #
 # Each figure is the best CPU time of N runs of a whole process (reading
 # included); the ratios are teld's time over ABC's.
@@ -54,9 +57,9 @@ trap 'rm -rf "$work"' EXIT
 if [ "$load" = 1 ]; then
   python3 "$here/gen.py" "$work/big.aig" "$ands"
 fi
-mkdir "$work/bmc" "$work/engines"
+mkdir "$work/bmc" "$work/engines" "$work/deep"
 python3 "$here/gen_bmc.py" "$work/bmc" 20
-(cd "$here" && python3 gen_ic3.py "$work/engines")
+(cd "$here" && python3 gen_ic3.py "$work/engines" "$work/deep")
 python3 - "$bin" "$bmc_bin" "$work" "$repeat" "$load" "$bmc" "$engine_bin" <<'PY'
 import glob
 import re
@@ -156,6 +159,28 @@ def engine_section():
             sys.exit(f"{fam}: verdicts differ: teld {ours}, ABC {theirs}")
         print(f"{fam:10} {len(files):5} {min(teld):7.3f}  {min(abc):7.3f}  {min(teld) / min(abc):14.2f}  "
               f"{' '.join(map(str, ours))}")
+
+    files = sorted(glob.glob(f"{work}/deep/*.aig"))
+    depths = sum(2 ** int(f.rsplit("counter", 1)[1][:-4]) for f in files)
+    teld, plain, abc = [], [], []
+    for _ in range(repeat):
+        t, out = cpu([engine_bin, "-a", "bmc"] + files)
+        teld.append(t)
+        ours = [int(l.split()[1]) for l in out.split("\n") if l.strip()]
+        t, out = cpu([engine_bin, "-a", "bmc", "-sat-preproc", "0"] + files)
+        plain.append(t)
+        t, out = cpu(["berkeley-abc", "-c", " ".join(f"read {f}; bmc3 -F 3000;" for f in files)])
+        abc.append(t)
+        frames = [int(x) for x in re.findall(r"was asserted in frame ([0-9]+)", out)]
+    want = [2 ** int(f.rsplit("counter", 1)[1][:-4]) - 1 for f in files]
+    if ours != [0] * len(files) or frames != want:
+        sys.exit(f"deep counters: teld {ours}, ABC frames {frames}, expected {want}")
+    print()
+    print(f"BMC on counters failing at 2^n-1 (n = 6..8, {depths} depths in all): teld {min(teld):.3f} s CPU, "
+          f"{depths / min(teld):.0f} depths/s; ABC bmc3 {min(abc):.3f} s CPU, {depths / min(abc):.0f} depths/s; "
+          f"time ratio teld/ABC {min(teld) / min(abc):.2f}")
+    print(f"  with -sat-preproc 0: teld {min(plain):.3f} s CPU, {depths / min(plain):.0f} depths/s, "
+          f"time ratio teld/ABC {min(plain) / min(abc):.2f}")
 
 
 if bmc:
