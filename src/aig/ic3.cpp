@@ -89,7 +89,7 @@ void IC3Solver::addlabel() {
 }
 
 IC3::IC3(const Options& o, Model* m, unsigned long index)
-    : opts(o), model(m), prop_idx(index), rng(uint64_t(int64_t(o.seed))), unroll(m, false), verbosity(o.verb) {
+    : opts(o), model(m), prop_idx(index), rng(uint64_t(int64_t(o.seed))), unroll(m, false), verbosity(o.verb), coi(m) {
   if (prop_idx >= model->properties().size()) throw error("no property " + std::to_string(prop_idx));
   if (SatSolverFactory::get(opts.solver) == nullptr) throw error("unknown solver `" + opts.solver + "'");
   // The initial check unrolls the property this many steps.
@@ -113,12 +113,55 @@ bool IC3::set_search_bound_callback(const SearchBoundCallback* cb) {
 }
 
 bool IC3::set_initial_clauses(const std::vector<std::vector<unsigned long>>& clauses) {
+  // The literals may come from another manager (the loaded model's): they
+  // are taken by variable index into this model's.
+  AigManager& m = *model->aigmgr();
   for (const auto& c : clauses) {
     std::vector<unsigned long> cube;
-    for (const unsigned long l : c) cube.push_back(AigManager::aig_not(l));
+    for (const unsigned long l : c) {
+      const AigManager::Aig_* node = AigManager::get_node(l);
+      if (node->right != 0) throw error("initial clause literal is not a variable");
+      const Aig v = m.aig_var(int(int64_t(node->left)));
+      if (!model->is_statevar(v) && !model->is_inputvar(v)) {
+        throw error("initial clause literal names no input or latch of the model");
+      }
+      cube.push_back(AigManager::is_negated(l) ? v : AigManager::aig_not(v));
+    }
+    std::sort(cube.begin(), cube.end(), cube_lt);
     initial_clauses.push_back(std::move(cube));
   }
   return true;
+}
+
+void IC3::check_initial_clauses() {
+  if (initial_clauses.empty()) return;
+  // Taken on trust they could prove a false property: the initial states
+  // must satisfy them and together they must be closed under a step.
+  IC3Solver s;
+  s.init(model, factory, opts);
+  ModelUnroll u(model, false);
+  send_init(s, satLit_Undef);
+  if (model->constraint() != model->aigmgr()->aig_true()) s.sat->add_clause(s.conv->clausify(model->constraint()));
+  std::vector<SatLit> all;
+  for (const auto& cube : initial_clauses) {
+    assumps.clear();
+    for (const Aig l : cube) assumps.push_back(s.conv->clausify(l));
+    if (solve(s)) throw error("an initial clause does not hold in the initial states");
+  }
+  IC3Solver t;
+  t.init(model, factory, opts);
+  if (model->constraint() != model->aigmgr()->aig_true()) t.sat->add_clause(t.conv->clausify(model->constraint()));
+  std::vector<SatLit> clause;
+  for (const auto& cube : initial_clauses) {
+    clause.clear();
+    for (const Aig l : cube) clause.push_back(-t.conv->clausify(l));
+    t.sat->add_clause(clause);
+  }
+  for (const auto& cube : initial_clauses) {
+    assumps.clear();
+    for (const Aig l : cube) assumps.push_back(t.conv->clausify(u.unroll(l, 1)));
+    if (solve(t)) throw error("the initial clauses are not inductive");
+  }
 }
 
 // ---------------------------------------------------------------- frames
@@ -454,6 +497,7 @@ void IC3::initialize() {
   for (std::size_t k = 0; k < n; ++k) activity[model->statevars()[k]] = float(n - 1 - k) / float(n);
   cex_complete = false;
   cubegen = opts.ic3_cubegen;
+  if (!cubegen && prop_kind() != Property::LIVE) coi.init(prop_aig());
   lit_marks.assign(std::size_t(std::max(0, model->next_var() - 1)), 0);
 }
 
@@ -463,6 +507,7 @@ int IC3::prove() {
   TimeKeeper t(&prove_time);
   if (prop_kind() == Property::LIVE) throw error("liveness properties are not available yet in ic3");
   initialize();
+  check_initial_clauses();
   new_frame();
   if (!check_init()) {
     if (verbosity > 1) std::cout << "property violated by initial states" << std::endl;
@@ -569,12 +614,98 @@ void IC3::extract_model(int k, AigList* latches, AigList* inputs) {
   }
 }
 
-void IC3::generalize_model(int /*k*/, const AigList& latches, const AigList& /*inputs*/, const AigList* /*next*/,
-                           AigList* out) {
+void IC3::generalize_model(int k, const AigList& latches, const AigList& inputs, const AigList* next, AigList* out) {
   TimeKeeper t(&generalize_model_time);
-  // The whole state: every latch of the model assignment.
+  if (!cubegen) {
+    *out = latches;
+    coi.filter(*out, next);
+    std::sort(out->begin(), out->end(), cube_lt);
+    return;
+  }
+  AigList necessary;
+  get_model_necessary(k, latches, inputs, next, &necessary);
+  assumps.clear();
+  IC3Solver* s;
+  bool pop_due = false;
+  if (next != nullptr) {
+    // The frame solver without frames and initial states: what the target
+    // needs of the transition alone.
+    s = &solver_of_frame(unsigned(k));
+    for (const SatLit l : s->labels) assumps.push_back(-l);
+    s->sat->push();
+    pop_due = true;
+    add_cube_as_clause(*s, *next, satLit_Undef);
+    ++s->temp_clauses;
+  } else {
+    s = &get_prop_solver(false);
+    if (prop_constraint_label != satLit_Undef) {
+      // The constraint is off in the query: the property holds at step K or
+      // the constraint fails somewhere.
+      assumps.pop_back();
+      std::vector<SatLit> clause{prop_lit};
+      for (int i = 0; i <= opts.ic3_unroll; ++i) {
+        const SatLit c = s->conv->lookup(unroll.unroll(model->constraint(), i));
+        TELD_ASSERT(c != satLit_Undef);
+        clause.push_back(-c);
+      }
+      s->sat->push();
+      pop_due = true;
+      s->sat->add_clause(clause);
+    }
+  }
+  AigList fixed = inputs;
+  fixed.insert(fixed.end(), necessary.begin(), necessary.end());
   *out = latches;
+  const int maxfail = std::max(1, opts.ic3_cubegen_maxfail), maxiter = std::max(1, opts.ic3_cubegen_maxiter);
+  const std::size_t base = assumps.size();
+  SatLitSet core;
+  for (int iter = 0, fails = 0;; ++iter) {
+    assumps.resize(base);
+    const std::size_t n = out->size();
+    if (iter > 0) {
+      random_shuffle(rng, *out);
+      random_shuffle(rng, fixed);
+    }
+    for (const Aig l : fixed) assumps.push_back(s->conv->lookup(l));
+    for (const Aig l : *out) assumps.push_back(s->conv->lookup(l));
+    if (solve(*s)) break;
+    core.clear();
+    s->sat->get_unsat_core(core);
+    AigList kept;
+    for (const Aig l : *out) {
+      if (core.count(-s->conv->lookup(l)) != 0) kept.push_back(l);
+    }
+    out->swap(kept);
+    if (out->size() < n) {
+      if (fails >= maxfail || iter + 1 >= maxiter) break;
+    } else {
+      ++fails;
+      if (iter + 1 >= maxiter || fails >= maxfail) break;
+    }
+  }
+  if (pop_due) s->sat->pop();
+  out->insert(out->end(), necessary.begin(), necessary.end());
   std::sort(out->begin(), out->end(), cube_lt);
+  if (!necessary.empty()) out->erase(std::unique(out->begin(), out->end()), out->end());
+}
+
+void IC3::get_model_necessary(int /*k*/, const AigList& latches, const AigList& inputs, const AigList* next,
+                              AigList* out) {
+  out->clear();
+  if (next == nullptr || prop_constraint_label == satLit_Undef) return;
+  // The property solver holds the constraint at step 0 over the same
+  // latches and inputs: which latch values does it need under the inputs?
+  IC3Solver& s = get_prop_solver(false);
+  assumps.clear();
+  for (const Aig l : inputs) assumps.push_back(s.conv->lookup(l));
+  assumps.push_back(-s.conv->lookup(model->constraint()));
+  for (const Aig l : latches) assumps.push_back(s.conv->lookup(l));
+  if (solve(s)) return;
+  SatLitSet core;
+  s.sat->get_unsat_core(core);
+  for (const Aig l : latches) {
+    if (core.count(-s.conv->lookup(l)) != 0) out->push_back(l);
+  }
 }
 
 void IC3::get_next(const AigList& c, AigList* out, int /*k*/) {
@@ -758,7 +889,320 @@ bool IC3::rec_block_cube(const AigList& c, int k) {
 
 void IC3::generalize_and_push_forward(AigList& c, int& k) {
   TimeKeeper t(&generalize_and_push_time);
+  if (opts.ic3_indgen_mic) {
+    if (opts.ic3_indgen_mic_iter) {
+      AigList copy = c;
+      generalize_iter(copy, k);
+      push_forward(copy, k);
+      add_blocked_cube(copy, k);
+    }
+    generalize_mic(c, k, 0);
+  } else {
+    generalize_iter(c, k);
+  }
   push_forward(c, k);
+}
+
+unsigned char& IC3::mark(Aig l) {
+  const std::size_t v = std::size_t(int64_t(AigManager::get_node(l)->left));
+  if (v >= lit_marks.size()) lit_marks.resize(v + 1, 0);
+  return lit_marks[v];
+}
+
+AigList IC3::literal_order(const AigList& c) {
+  AigList order = c;
+  if (opts.ic3_indgen_order == 1) {
+    std::stable_sort(order.begin(), order.end(), ActLt{this});
+  } else if (opts.ic3_indgen_order >= 2) {
+    random_shuffle(rng, order);
+  }
+  return order;
+}
+
+namespace {
+
+AigList without(const AigList& c, Aig l) {
+  AigList r;
+  for (const Aig x : c) {
+    if (x != l) r.push_back(x);
+  }
+  return r;
+}
+
+bool contains(const AigList& c, Aig l) { return std::find(c.begin(), c.end(), l) != c.end(); }
+
+// The bit of a nesting level in a mark byte: levels from 8 on (mod 32) have
+// none and mark nothing.
+unsigned char level_bit(int level) { return (unsigned char)(1u << (unsigned(level) % 32u)); }
+
+}  // namespace
+
+void IC3::generalize_iter(AigList& c, int& k) {
+  const AigList order = literal_order(c);
+  if (opts.ic3_indgen_mic_up >= 0) {
+    AigList imp;
+    implicate_init(order, imp);
+    for (const Aig l : imp) mark(l) = 1;
+  }
+  const std::size_t n = order.size();
+  std::size_t fails = 0, start = 0;
+  while (fails < n && c.size() >= 2) {
+    const std::size_t idx = (fails + start) % n;
+    const Aig l = order[idx];
+    if (mark(l) != 0 || !contains(c, l)) {
+      ++fails;
+      continue;
+    }
+    AigList cand = without(c, l);
+    if (is_initial(cand)) {
+      // Dropping l lets an initial state in: l stays for good.
+      mark(l) = 1;
+      ++fails;
+      continue;
+    }
+    AigList out;
+    int k2 = 0;
+    if (try_blocking(cand, k, &out, &k2, false, nullptr)) {
+      c = out;
+      k = k2;
+      if (opts.ic3_indgen_iter_single) {
+        ++fails;
+      } else {
+        fails = 1;
+        start = idx;
+      }
+    } else {
+      ++fails;
+    }
+  }
+  for (const Aig l : order) mark(l) = 0;
+}
+
+void IC3::generalize_mic(AigList& c, int& k, int level) {
+  up(c, k);
+  const AigList order = literal_order(c);
+  const unsigned char bit = level_bit(level);
+  if (opts.ic3_indgen_mic_up == 0) {
+    AigList imp;
+    implicate_init(order, imp);
+    for (const Aig l : imp) mark(l) |= bit;
+  }
+  int fails = 0;
+  for (std::size_t i = 0; c.size() >= 2 && i < order.size(); ++i) {
+    const Aig l = order[i];
+    if (!contains(c, l)) continue;
+    ++num_mic_down_calls;
+    AigList cand = without(c, l);
+    bool ok;
+    if (opts.ic3_indgen_mic_ctg) {
+      ok = do_ctg_down(cand, k, level, 3, 0);
+    } else {
+      int kk = k;
+      ok = do_ctg_down(cand, kk, 0, 0, -1);
+    }
+    if (ok) {
+      ++num_mic_down_good;
+      c = cand;
+      up(c, k);
+      fails = 0;
+    } else {
+      mark(l) |= bit;
+      ++fails;
+      if (opts.ic3_indgen_mic_down != 0 && fails == opts.ic3_indgen_mic_down) {
+        ++num_mic_abort;
+        break;
+      }
+    }
+  }
+  for (const Aig l : order) mark(l) &= (unsigned char)~bit;
+}
+
+bool IC3::do_ctg_down(AigList& c, int& k, int level, int max_ctgs, int max_level) {
+  const unsigned char bit = level_bit(level);
+  int ctgs = 0;
+  while (true) {
+    if (is_initial(c)) return false;
+    AigList pred;
+    int k2 = 0;
+    bool blocked;
+    {
+      // Predecessors are lifted only where a CTG may be blocked, in one
+      // query; both settings come back on every path.
+      struct Restore {
+        IC3& e;
+        bool cubegen;
+        int maxiter;
+        ~Restore() {
+          e.cubegen = cubegen;
+          e.opts.ic3_cubegen_maxiter = maxiter;
+        }
+      } restore{*this, cubegen, opts.ic3_cubegen_maxiter};
+      cubegen = opts.ic3_indgen_mic_cubegen || (max_level >= level && ctgs < max_ctgs && k >= 2);
+      opts.ic3_cubegen_maxiter = 1;
+      blocked = try_blocking(c, k, &pred, &k2, true, nullptr);
+    }
+    if (blocked) {
+      c = pred;
+      k = k2;
+      return true;
+    }
+    if (max_level < level) return false;
+    if (ctgs < max_ctgs && k >= 2) {
+      TimeKeeper t(&ctg_time);
+      AigList p2;
+      int k3 = 0;
+      if (!is_initial(pred) && try_blocking(pred, k - 1, &p2, &k3, false, nullptr)) {
+        ++num_added_ctgs;
+        push_forward(p2, k3);
+        generalize_mic(p2, k3, level + 1);
+        add_blocked_cube(p2, k3);
+        ++ctgs;
+        continue;
+      }
+    }
+    // Join with the predecessor: keep what c and pred share.
+    AigList kept;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      while (j < pred.size() && cube_lt(pred[j], c[i])) ++j;
+      // Once pred is exhausted the rest of c goes without the mark test.
+      if (j >= pred.size()) break;
+      if (pred[j] == c[i]) {
+        kept.push_back(c[i]);
+        ++j;
+      } else if ((mark(c[i]) & bit) != 0) {
+        return false;
+      }
+    }
+    c = kept;
+    ctgs = 0;
+  }
+}
+
+void IC3::up(AigList& c, int k) {
+  const int n = opts.ic3_indgen_mic_up;
+  if (n <= 0 || c.size() < std::size_t(n)) return;
+  TimeKeeper t(&mic_up_time);
+  ++num_mic_up_calls;
+  AigList s;
+  implicate_init(c, s);
+  const std::size_t m = c.size();
+  AigList tcube;
+  while (true) {
+    IC3Solver& f = solver_of_frame(unsigned(k - 1));
+    // Every next-state literal is converted before the push: clauses made
+    // inside it would go with the pop.
+    AigList nc;
+    get_next(c, &nc, k);
+    for (const Aig l : nc) f.conv->clausify(l);
+    assumps.clear();
+    for (std::size_t i = 0; i < frames.size(); ++i) assumps.push_back(i + 1 < unsigned(k) ? -f.labels[i] : f.labels[i]);
+    f.sat->push();
+    add_cube_as_clause(f, s, satLit_Undef);
+    ++f.temp_clauses;
+    AigList ns;
+    get_next(s, &ns, k);
+    tcube = s;
+    std::sort(tcube.begin(), tcube.end(), cube_lt);
+    AigList d;
+    for (const Aig l : c) {
+      if (!contains(tcube, l)) d.push_back(l);
+    }
+    if (!d.empty()) {
+      const std::size_t base = assumps.size();
+      for (const Aig l : ns) assumps.push_back(f.conv->lookup(l));
+      if (solve(f)) {
+        assumps.resize(base);
+        AigList nd;
+        get_next(d, &nd, k);
+        SatLitSet core;
+        implicate_rec(f, ns, d, nd, tcube, core);
+      }
+    }
+    f.sat->pop();
+    if (tcube.size() == s.size()) break;
+    s = tcube;
+  }
+  std::sort(tcube.begin(), tcube.end(), cube_lt);
+  c = tcube;
+  if (tcube.size() < m) ++num_mic_up_good;
+}
+
+void IC3::implicate_init(const AigList& c, AigList& out) {
+  assumps.clear();
+  AigList support;
+  SatLitSet core;
+  implicate_rec(solvers[0], support, c, c, out, core);
+  std::sort(out.begin(), out.end(), cube_lt);
+}
+
+void IC3::implicate_rec(IC3Solver& s, AigList& support, const AigList& cand, const AigList& cand_assume, AigList& out,
+                        SatLitSet& core) {
+  if (cand.size() == 1) {
+    out.push_back(cand[0]);
+    return;
+  }
+  // Literals are looked up, never converted: this may run inside a push.
+  auto lit = [&](Aig l) {
+    const SatLit x = s.conv->lookup(l);
+    TELD_ASSERT(x != satLit_Undef);
+    return x;
+  };
+  AigList c1, a1, c2, a2;
+  for (std::size_t i = 0; i < cand.size(); ++i) {
+    (i % 2 == 0 ? c1 : c2).push_back(cand[i]);
+    (i % 2 == 0 ? a1 : a2).push_back(cand_assume[i]);
+  }
+  const std::size_t base = assumps.size();
+  auto refuted_with = [&](AigList& cc, AigList& aa) {
+    assumps.resize(base);
+    for (const Aig l : support) assumps.push_back(lit(l));
+    for (const Aig l : aa) assumps.push_back(lit(l));
+    const bool sat = solve(s);
+    assumps.resize(base);
+    if (sat) return false;
+    if (opts.ic3_indgen_core) {
+      core.clear();
+      s.sat->get_unsat_core(core);
+      auto used = [&](Aig l) { return core.count(-lit(l)) != 0; };
+      support.erase(std::remove_if(support.begin(), support.end(), [&](Aig l) { return !used(l); }), support.end());
+      AigList fc, fa;
+      for (std::size_t i = 0; i < cc.size(); ++i) {
+        if (used(aa[i])) {
+          fc.push_back(cc[i]);
+          fa.push_back(aa[i]);
+        }
+      }
+      cc.swap(fc);
+      aa.swap(fa);
+    }
+    if (!cc.empty()) implicate_rec(s, support, cc, aa, out, core);
+    return true;
+  };
+  if (refuted_with(c2, a2)) return;
+  if (refuted_with(c1, a1)) return;
+  // Both halves are needed: the second with all of the first assumed, then
+  // the first with what the second needed.
+  const std::size_t size = support.size();
+  support.insert(support.end(), a1.begin(), a1.end());
+  const std::size_t out_size = out.size();
+  implicate_rec(s, support, c2, a2, out, core);
+  if (!opts.ic3_indgen_core) {
+    support.resize(size);
+  } else {
+    std::vector<SatLit> a1_lits;
+    for (const Aig l : a1) a1_lits.push_back(lit(l));
+    support.erase(
+        std::remove_if(support.begin(), support.end(),
+                       [&](Aig l) { return std::find(a1_lits.begin(), a1_lits.end(), lit(l)) != a1_lits.end(); }),
+        support.end());
+  }
+  // What the second half needed joins the support, as it is assumed.
+  for (std::size_t i = out_size; i < out.size(); ++i) {
+    const auto pos = std::find(c2.begin(), c2.end(), out[i]);
+    support.push_back(pos == c2.end() ? out[i] : a2[std::size_t(pos - c2.begin())]);
+  }
+  implicate_rec(s, support, c1, a1, out, core);
 }
 
 void IC3::push_forward(AigList& c, int& k) {
@@ -877,8 +1321,29 @@ int IC3::get_counterexample_trace(std::vector<std::vector<unsigned long>>* out) 
       break;
     }
   }
-  TELD_ASSERT(found);
-  if (!found) return -2;
+  if (!found) {
+    // The cube may also hold states that fail the property before step K
+    // (lifting keeps the unrolled property's prefix as it is): look for the
+    // first failing step without it.
+    s.init(model, factory, opts);
+    ModelUnroll v(model, false);
+    for (const Aig l : steps.back()) {
+      if (model->is_statevar(AigManager::positive(l))) s.sat->add_clause(s.conv->clausify(l));
+    }
+    for (j = 0; j <= K && !found; ++j) {
+      if (has_constraint) s.sat->add_clause(s.conv->clausify(v.unroll(model->constraint(), j)));
+      assumps.assign(1, -s.conv->clausify(v.unroll(prop_aig(), j)));
+      found = s.sat->solve(assumps);
+    }
+    --j;
+    if (!found) throw error("the counterexample trace cannot be completed");
+    return finish_trace(s, v, j, steps, out);
+  }
+  return finish_trace(s, u, j, steps, out);
+}
+
+int IC3::finish_trace(IC3Solver& s, ModelUnroll& u, int j, std::vector<std::vector<unsigned long>>& steps,
+                      std::vector<std::vector<unsigned long>>* out) {
   steps.pop_back();
   for (int i = 0; i <= j; ++i) {
     AigList step;
@@ -908,6 +1373,9 @@ bool IC3::get_final_invariant(std::vector<std::vector<unsigned long>>* out) {
       taking = true;
     }
   }
+  // Without an empty frame there is no fixpoint (an unknown answer): no
+  // invariant.
+  if (!taking) return false;
   out->insert(out->end(), inv.begin(), inv.end());
   if (opts.ic3_unroll == 0) return true;
   // Frames of an unrolled property exclude the states that fail within the

@@ -78,10 +78,34 @@ class IC3 : public Prover {
   bool try_blocking(const AigList& c, int k, AigList* out, int* out_k, bool want_pred, AigList* out_inputs);
   void push_forward(AigList& c, int& k);
   void generalize_and_push_forward(AigList& c, int& k);
+  void generalize_iter(AigList& c, int& k);
+  void generalize_mic(AigList& c, int& k, int level);
+  bool do_ctg_down(AigList& c, int& k, int level, int max_ctgs, int max_level);
+  void up(AigList& c, int k);
+  // A sorted sub-cube of `c` (which holds no initial state) that still
+  // holds none, minimal under the divide and conquer below.
+  void implicate_init(const AigList& c, AigList& out);
+  void implicate_rec(IC3Solver& s, AigList& support, const AigList& cand, const AigList& cand_assume, AigList& out,
+                     SatLitSet& core);
+  void get_model_necessary(int k, const AigList& latches, const AigList& inputs, const AigList* next, AigList* out);
+  // Literal order of generalisation: least active first.
+  struct ActLt {
+    const IC3* e;
+    bool operator()(Aig a, Aig b) const { return e->activity_of(a) < e->activity_of(b); }
+  };
+  float activity_of(Aig l) const {
+    const auto it = activity.find(AigManager::positive(l));
+    return it == activity.end() ? 0.0f : it->second;
+  }
+  AigList literal_order(const AigList& c);
+  unsigned char& mark(Aig l);
   bool propagate_blocked_cubes();
   void extract_model(int k, AigList* latches, AigList* inputs);
   void generalize_model(int k, const AigList& latches, const AigList& inputs, const AigList* next, AigList* out);
   void build_init_cex(IC3Solver& s, int i);
+  // Throws Prover::error unless the initial states satisfy the initial
+  // clauses and the clauses are inductive together.
+  void check_initial_clauses();
   void print_frames(int n);
 
   // The frame store.
@@ -137,6 +161,7 @@ class IC3 : public Prover {
   int cex_loop = -2;
   int verbosity;
   std::unordered_map<Aig, float> activity;
+  COIManager coi;
   const SearchBoundCallback* search_bound_cb = nullptr;
   std::vector<std::vector<unsigned long>> initial_clauses;
   std::vector<unsigned char> lit_marks;
@@ -188,6 +213,10 @@ class IC3 : public Prover {
   // Literals of the variables of `vars` that the last model of `s` assigns,
   // each at step `t`, appended to `out` untimed.
   void read_step(IC3Solver& s, ModelUnroll& u, const AigList& vars, int t, AigList* out);
+  // Replaces the last step of `steps` by the steps 0..j of the model of
+  // `s` and appends the result to `out`.
+  int finish_trace(IC3Solver& s, ModelUnroll& u, int j, std::vector<std::vector<unsigned long>>& steps,
+                   std::vector<std::vector<unsigned long>>* out);
 };
 
 }  // namespace brenlox

@@ -30,4 +30,54 @@ int ProofObligation::length() const {
   return n;
 }
 
+void COIManager::init(Aig /*prop*/) {
+  cache.clear();
+  constraint_cone.clear();
+  if (model->constraint() != model->aigmgr()->aig_true()) {
+    stack.assign(1, AigManager::positive(model->constraint()));
+    do_compute(constraint_cone);
+  }
+  ready = true;
+}
+
+void COIManager::do_compute(std::unordered_set<Aig>& result) {
+  visited.clear();
+  while (!stack.empty()) {
+    const Aig n = stack.back();
+    stack.pop_back();
+    if (!visited.insert(n).second) continue;
+    const AigManager::Aig_* node = AigManager::get_node(n);
+    if (node->right != 0) {
+      stack.push_back(AigManager::positive(node->right));
+      stack.push_back(AigManager::positive(node->left));
+    } else if (model->is_statevar(n)) {
+      result.insert(n);
+    }
+  }
+}
+
+void COIManager::filter(AigList& cube, const AigList* next) {
+  if (!ready || next == nullptr) return;
+  AigList kept;
+  for (const Aig x : cube) {
+    const Aig xn = AigManager::positive(x);
+    bool keep = false;
+    for (const Aig y : *next) {
+      const Aig yn = AigManager::positive(y);
+      auto it = cache.find(yn);
+      if (it == cache.end()) {
+        stack.assign(1, yn);
+        it = cache.emplace(yn, std::unordered_set<Aig>()).first;
+        do_compute(it->second);
+      }
+      if (it->second.count(xn) != 0) {
+        keep = true;
+        break;
+      }
+    }
+    if (keep || constraint_cone.count(xn) != 0) kept.push_back(x);
+  }
+  cube.swap(kept);
+}
+
 }  // namespace brenlox

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <queue>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "aig/model.h"
@@ -77,6 +79,31 @@ struct KLivenessCounter {
   unsigned count = 0;
   Aig lit = 0;
   AigList latches;
+};
+
+// The structural filter of predecessor cubes when cube generalisation is
+// off: a latch stays when it lies in the cone of a next-state function of
+// the target or in the cone of the constraint. Latches are leaves: cones do
+// not follow next-state functions.
+class COIManager {
+ public:
+  explicit COIManager(Model* m) : model(m) {}
+
+  void init(Aig prop);
+  // Keeps, in order, the literals of `cube` in a cone of `next` or of the
+  // constraint; nothing happens before `init` or without `next`.
+  void filter(AigList& cube, const AigList* next);
+
+ private:
+  // The latches of the cone of the nodes on `stack`.
+  void do_compute(std::unordered_set<Aig>& result);
+
+  Model* model;
+  bool ready = false;
+  std::unordered_map<Aig, std::unordered_set<Aig>> cache;
+  std::unordered_set<Aig> constraint_cone;
+  std::vector<Aig> stack;
+  std::unordered_set<Aig> visited;
 };
 
 }  // namespace brenlox

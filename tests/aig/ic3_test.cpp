@@ -44,12 +44,17 @@ class OpenIC3 : public IC3 {
   using IC3::depth;
   using IC3::frame_inactive;
   using IC3::frames;
+  using IC3::generalize_iter;
+  using IC3::generalize_mic;
+  using IC3::get_bad_cube;
   using IC3::IC3;
+  using IC3::implicate_init;
   using IC3::initialize;
   using IC3::is_blocked;
   using IC3::new_frame;
   using IC3::num_solve_calls;
   using IC3::opts;
+  using IC3::print_frames;
   using IC3::solve;
   using IC3::solver_index_of_frame;
   using IC3::solvers;
@@ -356,7 +361,12 @@ TEST(Ic3Test, FlatInterfaceAnswers) {
     ASSERT_EQ(brenlox_setopt(h, "-a", "ic3"), 0);
     EXPECT_EQ(brenlox_prove(h, 0), wrap == 0 ? 1 : 0) << brenlox_last_error_message(h);
     int* w = brenlox_witness(h);
-    EXPECT_NE(w, nullptr);
+    ASSERT_NE(w, nullptr);
+    if (wrap == 0) {
+      // The trace starts in the initial state: every latch 0 (AIGER
+      // literals 4, 6 and 8 are the latches).
+      for (int i = 0; w[i] != 0; ++i) EXPECT_TRUE(w[i] != 4 && w[i] != 6 && w[i] != 8) << w[i];
+    }
     brenlox_free(w);
     char** st = brenlox_stats(h);
     ASSERT_NE(st, nullptr);
@@ -364,6 +374,197 @@ TEST(Ic3Test, FlatInterfaceAnswers) {
     for (int i = 0; st[i] != nullptr; ++i) brenlox_free(st[i]);
     brenlox_free(st);
     brenlox_delete(h);
+  }
+}
+
+// Latches x, y, z, w with free initial values under the constraint
+// not (x and y).
+std::unique_ptr<Model> four_free_latches() {
+  aiger* a = aiger_init();
+  for (unsigned l = 2; l <= 8; l += 2) aiger_add_latch(a, l, l, l, nullptr);
+  aiger_add_and(a, 10, 2, 4);
+  aiger_add_constraint(a, 11, nullptr);
+  aiger_add_bad(a, 10, nullptr);
+  auto m = load_model(a);
+  aiger_reset(a);
+  return m;
+}
+
+TEST(Ic3GeneralizeTest, ImplicatesOneLiteralCubesAndLifting) {
+  auto m = four_free_latches();
+  const brenlox::AigList& v = m->statevars();
+  {
+    OpenIC3 e(Options(), m.get(), 0);
+    e.initialize();
+    e.new_frame();
+    e.new_frame();
+    // Only x and y together exclude the initial states; x at an even and y
+    // at an odd position.
+    AigList out;
+    e.implicate_init({v[0], v[2], v[3], v[1]}, out);
+    AigList want{v[0], v[1]};
+    std::sort(want.begin(), want.end(), IC3::cube_lt);
+    EXPECT_EQ(out, want);
+  }
+  // A one-literal cube comes back unchanged from both algorithms, at every
+  // MIC level (levels from 8 on mark nothing).
+  aiger* a = aig_test::counter_circuit(3, 7, true);
+  auto c = load_model(a);
+  aiger_reset(a);
+  for (const int level : {-1, 0, 8, 31}) {
+    Options o;
+    o.ic3_indgen_mic = level >= 0;
+    OpenIC3 e(o, c.get(), 0);
+    e.initialize();
+    e.new_frame();
+    e.new_frame();
+    e.new_frame();
+    AigList cube{c->statevars()[2]};
+    int k = 1;
+    if (level < 0) {
+      e.generalize_iter(cube, k);
+    } else {
+      e.generalize_mic(cube, k, level);
+    }
+    EXPECT_EQ(cube, AigList{c->statevars()[2]}) << level;
+  }
+  // "-ic3-cubegen-maxiter" 1: the bad-cube query and one lifting query.
+  for (const int maxiter : {1, 32}) {
+    Options o;
+    o.ic3_cubegen_maxiter = maxiter;
+    o.ic3_unroll = 0;
+    OpenIC3 e(o, c.get(), 0);
+    e.initialize();
+    e.new_frame();
+    e.new_frame();
+    AigList cube;
+    ASSERT_TRUE(e.get_bad_cube(&cube));
+    if (maxiter == 1) {
+      EXPECT_EQ(e.num_solve_calls, 2u);
+    } else {
+      EXPECT_GT(e.num_solve_calls, 2u);
+    }
+    // Bad is 7: the lifted cube keeps all three latches, positive.
+    EXPECT_EQ(cube.size(), 3u);
+  }
+}
+
+TEST(Ic3ResultsTest, StatisticsFramesInvariantsAndInitialClauses) {
+  aiger* a = aig_test::counter_circuit(3, 7, true, 6);
+  auto m = load_model(a);
+  aiger_reset(a);
+  const AigList& s = m->statevars();
+  {
+    // Never run: no entry that depends on a solve.
+    Options o;
+    o.ic3_sat_approx = 5;
+    IC3 e(o, m.get(), 0);
+    std::vector<std::string> names;
+    for (const auto& x : e.get_stats()) names.push_back(x.first);
+    EXPECT_EQ(names[0], "num_solve_calls");
+    EXPECT_EQ(e.get_stats()[0].second, "0");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "num_solve_conflicts"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "num_solve_approx_calls"), 0);
+  }
+  {
+    // The progress line of frames holding 2, 0 and 1 active cubes.
+    Options o;
+    o.verb = 1;
+    OpenIC3 e(o, m.get(), 0);
+    e.initialize();
+    for (int i = 0; i < 4; ++i) e.new_frame();
+    AigList c1{s[0], s[1], s[2]}, c2{s[0], AigManager::aig_not(s[1]), s[2]}, c3{AigManager::aig_not(s[0]), s[1], s[2]};
+    e.add_blocked_cube(c1, 1);
+    e.add_blocked_cube(c2, 1);
+    e.add_blocked_cube(c3, 3);
+    testing::internal::CaptureStdout();
+    e.print_frames(3);
+    e.print_frames(0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   3 : 2 0 1\n ... : 2 0 1\n");
+  }
+  {
+    // A proof without unrolling: exactly the clauses above the first empty
+    // frame, and no SAT query for them.
+    Options o;
+    o.ic3_unroll = 0;
+    OpenIC3 e(o, m.get(), 0);
+    ASSERT_EQ(e.prove(), 1);
+    LitLists want;
+    bool taking = false;
+    for (std::size_t i = 1; i <= e.depth; ++i) {
+      if (taking) {
+        for (const auto& fc : e.frames[i]) {
+          if (!fc.active) continue;
+          want.emplace_back();
+          for (const Aig l : fc.cube) want.back().push_back(AigManager::aig_not(l));
+        }
+      }
+      taking = taking || e.frames[i].size() == e.frame_inactive[i];
+    }
+    const uint32_t calls = e.num_solve_calls;
+    LitLists inv;
+    ASSERT_TRUE(e.get_final_invariant(&inv));
+    EXPECT_EQ(inv, want);
+    EXPECT_EQ(e.num_solve_calls, calls);
+  }
+  {
+    // After an unknown answer there is no fixpoint and no invariant.
+    Options o;
+    o.maxdepth = 1;
+    aiger* b = aig_test::counter_circuit(6, 63, true);
+    auto deep = load_model(b);
+    aiger_reset(b);
+    IC3 e(o, deep.get(), 0);
+    ASSERT_EQ(e.prove(), 2);
+    LitLists inv;
+    EXPECT_FALSE(e.get_final_invariant(&inv));
+    EXPECT_TRUE(inv.empty());
+  }
+  {
+    // x starts at 0 and stays; bad is x: no state reaches bad within the
+    // unrolling, the frames stay empty and miss the property; a sub-run
+    // completes the invariant.
+    aiger* b = aiger_init();
+    aiger_add_latch(b, 2, 2, 0, nullptr);
+    aiger_add_bad(b, 2, nullptr);
+    auto x = load_model(b);
+    aiger_reset(b);
+    Options o;
+    o.verb = 1;
+    IC3 e(o, x.get(), 0);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(e.prove(), 1);
+    LitLists inv;
+    ASSERT_TRUE(e.get_final_invariant(&inv));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("completing final invariant with sub-IC3 call...\n"), std::string::npos) << out;
+    EXPECT_EQ(inv, (LitLists{{AigManager::aig_not(x->statevars()[0])}}));
+  }
+  // Initial clauses are checked before they are trusted: one that the
+  // initial states falsify, one that is not inductive, and a true one.
+  struct Case {
+    LitLists clauses;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{{s[0]}}, "an initial clause does not hold in the initial states"},
+      {{{AigManager::aig_not(s[0])}}, "the initial clauses are not inductive"},
+      {{{AigManager::aig_not(s[1]), AigManager::aig_not(s[2])}}, ""},
+  };
+  for (const Case& c : cases) {
+    IC3 e(Options(), m.get(), 0);
+    e.set_initial_clauses(c.clauses);
+    std::string msg;
+    int r = -1;
+    try {
+      r = e.prove();
+    } catch (const brenlox::Prover::error& err) {
+      msg = err.what();
+    }
+    EXPECT_EQ(msg, c.error);
+    if (*c.error == 0) {
+      EXPECT_EQ(r, 1);
+    }
   }
 }
 
@@ -400,13 +601,15 @@ struct Variant {
   void (*set)(Options&);
 };
 
+// The option space, each model running three of these in turn.
 const Variant kVariants[] = {
     {"default", [](Options&) {}},
-    {"unroll 0, two solvers, reset 20",
+    {"unroll 0, two solvers, reset 20, syntactic order",
      [](Options& o) {
        o.ic3_unroll = 0;
        o.ic3_max_solvers = 2;
        o.ic3_sat_reset = 20;
+       o.ic3_indgen_order = 0;
      }},
     {"no relative induction, no core, simple CNF",
      [](Options& o) {
@@ -421,6 +624,40 @@ const Variant kVariants[] = {
        o.sat_preproc = false;
        o.ic3_unroll = 1;
        o.solver = "tinsat-core";
+     }},
+    {"MIC with CTGs", [](Options& o) { o.ic3_indgen_mic = true; }},
+    {"MIC without CTGs, random order",
+     [](Options& o) {
+       o.ic3_indgen_mic = true;
+       o.ic3_indgen_mic_ctg = false;
+       o.ic3_indgen_order = 2;
+     }},
+    {"MIC with up, unroll 0",
+     [](Options& o) {
+       o.ic3_indgen_mic = true;
+       o.ic3_indgen_mic_up = 1;
+       o.ic3_unroll = 0;
+     }},
+    {"MIC after iteration, cube generalisation in MIC, no abort, three solvers",
+     [](Options& o) {
+       o.ic3_indgen_mic = true;
+       o.ic3_indgen_mic_iter = true;
+       o.ic3_indgen_mic_cubegen = true;
+       o.ic3_indgen_mic_down = 0;
+       o.ic3_max_solvers = 3;
+     }},
+    {"no cube generalisation, random order, unroll 0",
+     [](Options& o) {
+       o.ic3_cubegen = false;
+       o.ic3_indgen_order = 2;
+       o.ic3_unroll = 0;
+     }},
+    {"single iteration, implicate marks, no cube generalisation, three solvers",
+     [](Options& o) {
+       o.ic3_indgen_iter_single = true;
+       o.ic3_indgen_mic_up = 0;
+       o.ic3_cubegen = false;
+       o.ic3_max_solvers = 3;
      }},
 };
 
@@ -451,8 +688,14 @@ TEST(Ic3Test, RandomModelsAgreeWithExplicitCheckerAndAbc) {
     ASSERT_EQ(abc_answers.size(), models.size());
   }
   int held = 0, agreed = 0, abc_agreed = 0, runs = 0;
-  for (const Variant& v : kVariants) {
-    for (std::size_t i = 0; i < models.size(); ++i) {
+  const std::size_t nv = std::size(kVariants);
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    if (abc) {
+      EXPECT_EQ(abc_answers[i], expected[i]) << "model " << i;
+      abc_agreed += abc_answers[i] == expected[i] ? 1 : 0;
+    }
+    for (const std::size_t vi : {i % nv, (i + 3) % nv, (i + 7) % nv}) {
+      const Variant& v = kVariants[vi];
       Model& m = *models[i];
       const ExplicitModel& ex = *explicit_models[i];
       Options o;
@@ -462,10 +705,6 @@ TEST(Ic3Test, RandomModelsAgreeWithExplicitCheckerAndAbc) {
       ++runs;
       ASSERT_EQ(r, expected[i]) << v.name << ", model " << i;
       agreed += 1;
-      if (abc) {
-        EXPECT_EQ(abc_answers[i], expected[i]) << "model " << i;
-        abc_agreed += abc_answers[i] == r ? 1 : 0;
-      }
       if (r == 1) {
         ++held;
         LitLists inv;
@@ -475,35 +714,45 @@ TEST(Ic3Test, RandomModelsAgreeWithExplicitCheckerAndAbc) {
         continue;
       }
       if (!e.cex_complete) {
-        // The chain of obligations: an initial state, the stored inputs,
-        // and from the last state a bad state within the unrolling.
+        // The chain of obligations: every initial state of its first cube,
+        // under the stored inputs, ends in a state from which a bad state
+        // lies within the unrolling.
         const LitLists chain = e.cex_trace;
-        int s = 0;
+        int given = 0, mask = 0, matched = 0;
         for (const unsigned long l : chain[0]) {
           const int b = ex.latch_bit(AigManager::positive(l));
-          if (b >= 0 && !AigManager::is_negated(l)) s |= 1 << b;
+          if (b < 0) continue;
+          mask |= 1 << b;
+          if (!AigManager::is_negated(l)) given |= 1 << b;
         }
-        EXPECT_NE(std::find(ex.init.begin(), ex.init.end(), s), ex.init.end());
-        for (std::size_t t = 0; t + 1 < chain.size(); ++t) {
-          int in = 0;
-          for (const unsigned long l : chain[t]) {
-            const int b = ex.input_bit(AigManager::positive(l));
-            if (b >= 0 && !AigManager::is_negated(l)) in |= 1 << b;
+        for (const int s0 : ex.init) {
+          if ((s0 & mask) != given) continue;
+          ++matched;
+          int s = s0;
+          bool ok = true;
+          for (std::size_t t = 0; t + 1 < chain.size() && ok; ++t) {
+            int in = 0;
+            for (const unsigned long l : chain[t]) {
+              const int b = ex.input_bit(AigManager::positive(l));
+              if (b >= 0 && !AigManager::is_negated(l)) in |= 1 << b;
+            }
+            ok = ex.constraint[std::size_t(s) * ex.nin + in] != 0;
+            s = ex.next[std::size_t(s) * ex.nin + in];
           }
-          ASSERT_TRUE(ex.constraint[std::size_t(s) * ex.nin + in]);
-          s = ex.next[std::size_t(s) * ex.nin + in];
+          EXPECT_TRUE(ok && ex.distance({s}, e.opts.ic3_unroll) >= 0) << v.name << ", model " << i;
         }
-        const int d = ex.distance({s}, e.opts.ic3_unroll);
-        EXPECT_GE(d, 0) << v.name << ", model " << i;
+        EXPECT_GT(matched, 0) << v.name << ", model " << i;
       }
       LitLists trace;
       ASSERT_EQ(e.get_counterexample_trace(&trace), -1);
       EXPECT_EQ(ex.replay(trace), "") << v.name << ", model " << i;
     }
   }
-  std::printf("IC3: %d runs in %zu option variants agreed with the explicit checker (%d proofs); %s\n", agreed,
-              std::size(kVariants), held,
-              abc ? ("berkeley-abc pdr agreed on " + std::to_string(abc_agreed) + " of " + std::to_string(runs)).c_str()
+  std::printf("IC3: %d runs in %zu option variants agreed with the explicit checker (%d proofs); %s\n", agreed, nv,
+              held,
+              abc ? ("berkeley-abc pdr agreed on " + std::to_string(abc_agreed) + " of " +
+                     std::to_string(models.size()) + " models")
+                        .c_str()
                   : "berkeley-abc is not installed");
   EXPECT_GT(held, runs / 5);
   EXPECT_LT(held, runs * 4 / 5);

@@ -187,9 +187,9 @@ TEST(KInductionTest, CasesBoundsAndStatistics) {
   const brenlox::ProverStats st = k.get_stats();
   std::vector<std::string> names;
   for (const auto& e : st) names.push_back(e.first);
-  EXPECT_EQ(names, (std::vector<std::string>{"reached_depth", "num_simple_path_constraints", "clausify_time",
-                                             "base_time", "step_time", "preprocess_time", "prove_time",
-                                             "memory_used_mb"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"reached_depth", "num_simple_path_constraints", "clausify_time", "base_time",
+                                      "step_time", "preprocess_time", "prove_time", "memory_used_mb"}));
   EXPECT_EQ(st[0].second, "2");
   KInduction full(Options(), m.get(), 0);
   EXPECT_EQ(full.prove(), 1);
