@@ -1276,8 +1276,12 @@ int IC3::get_counterexample_trace(std::vector<std::vector<unsigned long>>* out) 
   std::unordered_map<Aig, uint8_t> given;
   for (const Aig l : cex_trace[0]) given[AigManager::positive(l)] = AigManager::is_negated(l) ? 0 : 1;
   for (const Aig s : model->statevars()) {
+    // A latch with a free initial value that the first cube leaves open
+    // starts at 0: every state of the cube leads along the chain, and left
+    // unknown the final SAT query could fix its later values against any
+    // initial one.
     const Aig iv = model->init_value(s);
-    uint8_t v = iv == m.aig_true() ? 1 : iv == m.aig_false() ? 0 : 2;
+    uint8_t v = iv == m.aig_true() ? 1 : 0;
     if (given.count(s) != 0) v = given[s];
     sim.set(s, v);
   }

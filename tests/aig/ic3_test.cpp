@@ -661,6 +661,34 @@ const Variant kVariants[] = {
      }},
 };
 
+// Two models of the wider sweep whose first cube leaves latches with a free
+// initial value open: left unknown, the completing SAT query fixed their
+// later values against the initial ones and the traces failed replay.
+TEST(Ic3ResultsTest, TracesThroughFreeLatchesReplay) {
+  struct Case {
+    uint64_t seed;
+    int index;
+    std::size_t variant;
+  };
+  for (const Case& c : {Case{18, 19, 2}, Case{26, 13, 6}}) {
+    std::mt19937_64 rng(c.seed);
+    aiger* a = nullptr;
+    for (int i = 0; i <= c.index; ++i) {
+      if (a != nullptr) aiger_reset(a);
+      a = aig_test::random_model_circuit(rng);
+    }
+    auto m = load_model(a);
+    aiger_reset(a);
+    Options o;
+    kVariants[c.variant].set(o);
+    IC3 e(o, m.get(), 0);
+    ASSERT_EQ(e.prove(), 0);
+    LitLists trace;
+    ASSERT_EQ(e.get_counterexample_trace(&trace), -1);
+    EXPECT_EQ(ExplicitModel(*m).replay(trace), "") << c.seed;
+  }
+}
+
 TEST(Ic3Test, RandomModelsAgreeWithExplicitCheckerAndAbc) {
   const bool abc = access(aig_test::kAbc, X_OK) == 0;
   TeldTempDir dir("teld_ic3_abc");
