@@ -550,10 +550,16 @@ class RandomPsl {
     return "(" + boolean(depth - 1) + " | " + boolean(depth - 1) + ")";
   }
 
+  // Without counts, the SEREs have no counted star but [*0], and no [= or
+  // [-> (the SEREs that automata are built from).
+  void set_counts(bool counts) { counts_ = counts; }
+
   // A SERE as text ("{...}"); with and_ops the && and & compounds too.
   std::string sere(int depth, bool and_ops = true) {
     if (depth <= 0) return "{" + boolean(1) + "}";
-    const int k = draw(0, and_ops ? 14 : 12);
+    int k = draw(0, and_ops ? 14 : 12);
+    if (!counts_ && (k == 9 || k == 10)) k = 2;
+    if (!counts_ && k == 8) return "{" + sere(depth - 1, and_ops) + "[*0]}";
     auto sub = [&] { return sere(depth - 1, and_ops); };
     switch (k) {
       case 0:
@@ -621,6 +627,7 @@ class RandomPsl {
  private:
   std::mt19937 rng_;
   int atoms_;
+  bool counts_ = true;
 };
 
 }  // namespace psl_oracle
