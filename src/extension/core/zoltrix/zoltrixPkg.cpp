@@ -9,7 +9,7 @@
 #include "checker/core/node/node.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/Logger.h"
-#include "extension/core/zoltrix/bmc/zoltBmcGen.h"
+#include "extension/core/zoltrix/bmc/zoltBmcDump.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 
 namespace {
@@ -51,6 +51,7 @@ void Zoltrix_init(MarvoEnv_ptr env) {
   Zoltrix_init_opt(env);
   zolt_enc_reset_det_layers_counter(env);
   MarvoEnv_set_flag(env, kInitialized, true);
+  zolt_bmc_init(env);
   OptsHandler_register_bool_option(OptsHandler_get_instance(env), kArrayExpand, false, true);
 }
 
@@ -62,7 +63,7 @@ void Zoltrix_quit(MarvoEnv_ptr env) {
   zoltrix_reset_model_built(env);
   Zolt_quit_encodings(env);
   // The memo of SERE ranges holds nodes of the node manager a reset frees.
-  zolt_bmc_gen_seresat_range_memoization_quit(env);
+  zolt_bmc_quit(env);
   OptsHandler_unregister_option(OptsHandler_get_instance(env), kArrayExpand);
 }
 
