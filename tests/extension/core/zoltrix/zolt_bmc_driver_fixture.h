@@ -69,9 +69,8 @@ class ZoltBmcDriverTest : public ZoltBmcTest {
     return r;
   }
   Run invar_check(Prop_ptr p, int algorithm, int k, int step = 1, bool incremental = false) {
-    return run(p, [&] {
-      return Zoltrix_bmc_check_invar(env, p, k, step, algorithm, incremental, false, false, 0, nullptr);
-    });
+    return run(
+        p, [&] { return Zoltrix_bmc_check_invar(env, p, k, step, algorithm, incremental, false, false, 0, nullptr); });
   }
 
   std::vector<Prop_ptr> props_made;

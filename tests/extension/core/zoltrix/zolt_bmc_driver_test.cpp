@@ -200,8 +200,8 @@ TEST_F(ZoltBmcDriverUnitTest, RefusedAndDecidedPropertiesAndCodes) {
 // A property violated in an initial state comes at size 0.
 TEST_F(ZoltBmcDriverUnitTest, InitialViolation) {
   load("MODULE main\nVAR x : integer;\nINIT x = 123456\nTRANS next(x) = x - 1\n");
-  for (int algorithm : {ZOLT_BMC_INVAR_EEN_SORENSSON, ZOLT_BMC_INVAR_FALSIFICATION, ZOLT_BMC_INVAR_DUAL,
-                        ZOLT_BMC_INVAR_ZIGZAG}) {
+  for (int algorithm :
+       {ZOLT_BMC_INVAR_EEN_SORENSSON, ZOLT_BMC_INVAR_FALSIFICATION, ZOLT_BMC_INVAR_DUAL, ZOLT_BMC_INVAR_ZIGZAG}) {
     Run r = invar_check(invar("x < 100000"), algorithm, 3);
     EXPECT_EQ(r.status, Prop_False);
     EXPECT_EQ(r.length, 0);
@@ -212,8 +212,9 @@ TEST_F(ZoltBmcDriverUnitTest, InitialViolation) {
 // those of dual do: the unreachable 2 loops on itself before it reaches
 // the bad 3, so only a path that repeats no state makes the step fail.
 TEST_F(ZoltBmcDriverUnitTest, InductionOverSimplePathsEnds) {
-  load("MODULE main\nVAR s : 0..3;\nINIT s = 0\n"
-       "TRANS case s = 0 : next(s) = 1; s = 1 : next(s) = 0; s = 2 : next(s) >= 2; TRUE : next(s) = 3; esac\n");
+  load(
+      "MODULE main\nVAR s : 0..3;\nINIT s = 0\n"
+      "TRANS case s = 0 : next(s) = 1; s = 1 : next(s) = 0; s = 2 : next(s) >= 2; TRUE : next(s) = 3; esac\n");
   for (int algorithm : {ZOLT_BMC_INVAR_ZIGZAG, ZOLT_BMC_INVAR_DUAL}) {
     Run r = invar_check(invar("s != 3"), algorithm, 6);
     EXPECT_EQ(r.status, Prop_True) << r.out;
@@ -225,8 +226,8 @@ TEST_F(ZoltBmcDriverUnitTest, InductionOverSimplePathsEnds) {
 TEST_F(ZoltBmcDriverUnitTest, ShowTraceOption) {
   load(kCounter);
   OptsHandler_register_bool_option(opts, ZOLT_BMC_SHOW_TRACE_OPTION, false, false);
-  for (int algorithm : {ZOLT_BMC_INVAR_EEN_SORENSSON, ZOLT_BMC_INVAR_FALSIFICATION, ZOLT_BMC_INVAR_DUAL,
-                        ZOLT_BMC_INVAR_ZIGZAG}) {
+  for (int algorithm :
+       {ZOLT_BMC_INVAR_EEN_SORENSSON, ZOLT_BMC_INVAR_FALSIFICATION, ZOLT_BMC_INVAR_DUAL, ZOLT_BMC_INVAR_ZIGZAG}) {
     Run r = invar_check(invar("x < 3"), algorithm, 6);
     EXPECT_EQ(r.status, Prop_False);
     EXPECT_EQ(r.length, 3);
@@ -338,7 +339,8 @@ TEST_F(ZoltBmcDriverUnitTest, LtlLoopsAndBounds) {
 TEST_F(ZoltBmcDriverUnitTest, LtlPastOperatorsAreRefused) {
   load(kCounter);
   Prop_ptr past = ltl("G (x = 3 -> O x = 0)");
-  Run r = run(past, [&] { return Zoltrix_bmc_check_ltl(env, past, 3, Bmc_Utils_GetAllLoopbacks(), 0, false, 0, nullptr); });
+  Run r =
+      run(past, [&] { return Zoltrix_bmc_check_ltl(env, past, 3, Bmc_Utils_GetAllLoopbacks(), 0, false, 0, nullptr); });
   EXPECT_EQ(r.result, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.find("Error: past operators are currently unsupported by zoltrix LTL BMC.\nSkipping property "), 0U)
@@ -352,9 +354,8 @@ TEST_F(ZoltBmcDriverUnitTest, LtlPastOperatorsAreRefused) {
   Bmc_init_opt(env);
   set_bmc_force_pltl_tableau(opts);
   Prop_ptr future = ltl("G x < 3");
-  Run forced = run(future, [&] {
-    return Zoltrix_bmc_check_ltl(env, future, 3, Bmc_Utils_GetAllLoopbacks(), 0, false, 0, nullptr);
-  });
+  Run forced = run(
+      future, [&] { return Zoltrix_bmc_check_ltl(env, future, 3, Bmc_Utils_GetAllLoopbacks(), 0, false, 0, nullptr); });
   EXPECT_EQ(forced.result, 1);
   EXPECT_NE(forced.err.find("past operators are currently unsupported"), std::string::npos);
   unset_bmc_force_pltl_tableau(opts);
@@ -382,8 +383,9 @@ TEST_F(ZoltBmcDriverUnitTest, SereWitnesses) {
   EXPECT_EQ(n.status, Prop_Unchecked);
   EXPECT_EQ(lines_with(n.out, "--").size(), 4U);
   // A repetition with a count waits for the rewriting of SEREs.
-  node_ptr counted = psl_new_node(nodes, PSL_SERE_REPEAT, psl_new_node(nodes, PSL_REPEAT_STAR, sere_braces("x < 3"), Nil),
-                                  psl_node_make_number(nodes, 2));
+  node_ptr counted =
+      psl_new_node(nodes, PSL_SERE_REPEAT, psl_new_node(nodes, PSL_REPEAT_STAR, sere_braces("x < 3"), Nil),
+                   psl_node_make_number(nodes, 2));
   Prop_ptr refused = sere(counted);
   Run c = run(refused, [&] { return Zoltrix_bmc_check_sere(env, refused, 3, 0, false, 0, nullptr); });
   EXPECT_EQ(c.result, 1);
@@ -394,8 +396,9 @@ TEST_F(ZoltBmcDriverUnitTest, SereWitnesses) {
 TEST_F(ZoltBmcDriverUnitTest, FairPaths) {
   // b blinks after the counter settles at 2: the only fair lassos loop on
   // 2, whose loop needs two steps.
-  load("MODULE main\nVAR x : integer; b : boolean;\nINIT x = 0 & !b\n"
-       "TRANS next(x) = (x < 2 ? x + 1 : x) & next(b) = (x = 2 ? !b : b)\nJUSTICE b\n");
+  load(
+      "MODULE main\nVAR x : integer; b : boolean;\nINIT x = 0 & !b\n"
+      "TRANS next(x) = (x < 2 ? x + 1 : x) & next(b) = (x = 2 ? !b : b)\nJUSTICE b\n");
   ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { ZoltBmc_GenSolveFP(env, zenc, 6, true, nullptr, 0); })) << err_text();
   const std::string out = out_text();
   EXPECT_EQ(out.find("Considering path of length = 0\n-- the model has no fair path\n\n"), 0U) << out;
@@ -424,7 +427,8 @@ TEST_F(ZoltBmcDriverUnitTest, DumpNamesAndFormats) {
   set_input_file(opts, "dir/model.duz");
   EXPECT_EQ(name(3, 0, 2, "@f_k@k_l@l_n@n", "_bmc_sere", "smtlib2"), "model_k3_l0_n2_bmc_sere.smtlib2");
   EXPECT_EQ(name(3, Bmc_Utils_GetNoLoopback(), 2, "@f_k@k_l@l_n@n", nullptr, nullptr), "model_k3_lX_n2");
-  EXPECT_EQ(name(3, Bmc_Utils_GetAllLoopbacks(), -1, "@@k@k_@F_n@n", "", "smtlib1"), "@k3_dir/model.duz_nundef.smtlib1");
+  EXPECT_EQ(name(3, Bmc_Utils_GetAllLoopbacks(), -1, "@@k@k_@F_n@n", "", "smtlib1"),
+            "@k3_dir/model.duz_nundef.smtlib1");
   // Any size, and into a buffer only when it fits.
   const std::string long_dir(5000, 'd');
   set_input_file(opts, (long_dir + "/" + std::string(300, 'm') + ".duz").c_str());
@@ -469,7 +473,7 @@ TEST_F(ZoltBmcDriverUnitTest, DumpFilesOfTheDrivers) {
   EXPECT_EQ(r.result, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(dump_names(dir), (std::vector<std::string>{"p4_k0_bmc_base_.smtlib2", "p4_k0_bmc_step_.smtlib2",
-                                                    "p4_k1_bmc_base_.smtlib2", "p4_k1_bmc_step_.smtlib2"}));
+                                                       "p4_k1_bmc_base_.smtlib2", "p4_k1_bmc_step_.smtlib2"}));
   Prop_ptr q = ltl("G x < 2");
   Prop_set_index(q, 1);
   run(q, [&] { return Zoltrix_bmc_check_ltl(env, q, 1, Bmc_Utils_GetNoLoopback(), 0, true, 1, templ.c_str()); });
@@ -485,7 +489,8 @@ TEST_F(ZoltBmcDriverUnitTest, DumpFilesOfTheDrivers) {
   EXPECT_EQ(w.result, 0);
   EXPECT_EQ(w.status, Prop_False);
   EXPECT_NE(w.out.find("\n*************    WARNING    *************\nAn error has occurred when writing the file \"" +
-                       dir.str() + "/missing/f_bmc_falsification.smtlib2\".\n(error was 'No such file or "
+                       dir.str() +
+                       "/missing/f_bmc_falsification.smtlib2\".\n(error was 'No such file or "
                        "directory')\nsmtlib2 dumping aborted.\n*************  END WARNING  *************\n\n"),
             std::string::npos)
       << w.out;

@@ -54,8 +54,7 @@ int ZoltBmc_GenSolveInvar_EenSorensson(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_p
 int ZoltBmc_GenSolveInvar_falsification(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int max_k, int step,
                                         bool solve, const char* dump_template, int dump_format);
 // The same on one growing set of assertions.
-int ZoltBmc_SolveInvar_falsification_incremental(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int max_k,
-                                                 int step);
+int ZoltBmc_SolveInvar_falsification_incremental(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int max_k, int step);
 // One bound k of incremental falsification for callers that raise the
 // bound themselves (the encoder keeps the path of the earlier calls): the
 // counterexample of length k, not registered, or null. The status is
@@ -69,9 +68,9 @@ int ZoltBmc_SolveInvar_Dual(MarvoEnv_ptr env, ZoltEnc_ptr base_enc, ZoltEnc_ptr 
 // prints the SAT texts (a null property is left out) and "\n" and answers
 // 1; otherwise prints the UNSAT texts given, "\n" after any of them, and
 // answers 0.
-int zolt_bmc_invoke_sat_solver_for_problem(ZoltEnc_ptr enc, node_ptr problem, const char* sat_prefix,
-                                           Prop_ptr sat_prop, const char* sat_suffix, const char* unsat_prefix,
-                                           Prop_ptr unsat_prop, const char* unsat_suffix);
+int zolt_bmc_invoke_sat_solver_for_problem(ZoltEnc_ptr enc, node_ptr problem, const char* sat_prefix, Prop_ptr sat_prop,
+                                           const char* sat_suffix, const char* unsat_prefix, Prop_ptr unsat_prop,
+                                           const char* unsat_suffix);
 
 // ---- LTL, SEREs and fair paths -------------------------------------------------------------
 // The LTL property prop up to bound k with the loop value (absolute,
@@ -83,14 +82,14 @@ int Zoltrix_bmc_check_ltl_props(MarvoEnv_ptr env, lsList props, int k, int loop,
                                 int dump_format, const char* dump_template);
 // Bounds 0 .. k with all_bounds, k alone otherwise; 1 (silently) for past
 // operators, else 0.
-int ZoltBmc_GenSolveLtl(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int k, int loop, bool all_bounds,
-                        bool solve, int lemma_span, const char* dump_template, int dump_format);
+int ZoltBmc_GenSolveLtl(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int k, int loop, bool all_bounds, bool solve,
+                        int lemma_span, const char* dump_template, int dump_format);
 // A witness of the SERE property (a path of the model matching it) of
 // length 0 .. k: 0, or 1 for a SERE that cannot be encoded or an error.
 int Zoltrix_bmc_check_sere(MarvoEnv_ptr env, Prop_ptr prop, int k, int lemma_span, bool no_solve, int dump_format,
                            const char* dump_template);
-int Zoltrix_bmc_check_sere_props(MarvoEnv_ptr env, lsList props, int k, int lemma_span, bool no_solve,
-                                 int dump_format, const char* dump_template);
+int Zoltrix_bmc_check_sere_props(MarvoEnv_ptr env, lsList props, int k, int lemma_span, bool no_solve, int dump_format,
+                                 const char* dump_template);
 int ZoltBmc_GenSolveSere(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int k, bool solve, int lemma_span,
                          const char* dump_template, int dump_format);
 // A fair lasso of the environment's scalar FSM of length 0 .. max_length
@@ -98,7 +97,6 @@ int ZoltBmc_GenSolveSere(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int k
 int ZoltBmc_GenSolveFP(MarvoEnv_ptr env, ZoltEnc_ptr enc, int max_length, bool solve, const char* prefix,
                        int dump_format);
 // The same for the length k alone.
-int ZoltBmc_GenSolveFPOnePb(MarvoEnv_ptr env, ZoltEnc_ptr enc, int k, bool solve, const char* prefix,
-                            int dump_format);
+int ZoltBmc_GenSolveFPOnePb(MarvoEnv_ptr env, ZoltEnc_ptr enc, int k, bool solve, const char* prefix, int dump_format);
 
 #endif

@@ -68,8 +68,8 @@ std::string zolt_bmc_dump_expand_filename(MarvoEnv_ptr env, int k, int loop, int
   return name;
 }
 
-bool zolt_bmc_dump_expand_filename(MarvoEnv_ptr env, int k, int loop, int index, const char* templ,
-                                   const char* suffix, const char* extension, char* out, std::size_t size) {
+bool zolt_bmc_dump_expand_filename(MarvoEnv_ptr env, int k, int loop, int index, const char* templ, const char* suffix,
+                                   const char* extension, char* out, std::size_t size) {
   if (out == nullptr || size == 0) return false;
   const std::string name = zolt_bmc_dump_expand_filename(env, k, loop, index, templ, suffix, extension);
   if (name.size() >= size) {
@@ -105,7 +105,8 @@ int zolt_bmc_dump_to_file(ZoltEnc_ptr enc, node_ptr expr, const char* path, int 
 }
 
 void zolt_bmc_init(MarvoEnv_ptr env) {
-  if (!(MarvoEnv_has_flag(env, kInitFlag) && MarvoEnv_get_flag(env, kInitFlag))) MarvoEnv_set_flag(env, kInitFlag, true);
+  if (!(MarvoEnv_has_flag(env, kInitFlag) && MarvoEnv_get_flag(env, kInitFlag)))
+    MarvoEnv_set_flag(env, kInitFlag, true);
 }
 
 void zolt_bmc_quit(MarvoEnv_ptr env) {

@@ -30,8 +30,8 @@ std::string zolt_bmc_dump_expand_filename(MarvoEnv_ptr env, int k, int loop, int
                                           const char* suffix, const char* extension);
 // The same into out (size bytes, terminator included): a name that does
 // not fit is refused, out left empty and false returned, never cut.
-bool zolt_bmc_dump_expand_filename(MarvoEnv_ptr env, int k, int loop, int index, const char* templ,
-                                   const char* suffix, const char* extension, char* out, std::size_t size);
+bool zolt_bmc_dump_expand_filename(MarvoEnv_ptr env, int k, int loop, int index, const char* templ, const char* suffix,
+                                   const char* extension, char* out, std::size_t size);
 
 // Writes the problem expr (encoded by enc, untimed variables at time 0) as
 // SMT-LIB of the format to path, created without following a symbolic

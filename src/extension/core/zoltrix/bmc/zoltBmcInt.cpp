@@ -80,8 +80,8 @@ void Services::log_for_spec(Prop_ptr prop) const {
 }
 
 void Services::print_trace(int index) const {
-  TraceMgr_execute_plugin(MarvoEnv_get_trace_mgr(env), nullptr, TraceMgr_get_default_plugin(MarvoEnv_get_trace_mgr(env)),
-                          index);
+  TraceMgr_execute_plugin(MarvoEnv_get_trace_mgr(env), nullptr,
+                          TraceMgr_get_default_plugin(MarvoEnv_get_trace_mgr(env)), index);
 }
 
 zolt_result Services::solve(ZoltEnc_ptr enc, const char* unexpected) const {

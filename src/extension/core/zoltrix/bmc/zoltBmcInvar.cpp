@@ -36,9 +36,9 @@ void dump_problem(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, node_ptr pro
 
 }  // namespace
 
-int zolt_bmc_invoke_sat_solver_for_problem(ZoltEnc_ptr enc, node_ptr problem, const char* sat_prefix,
-                                           Prop_ptr sat_prop, const char* sat_suffix, const char* unsat_prefix,
-                                           Prop_ptr unsat_prop, const char* unsat_suffix) {
+int zolt_bmc_invoke_sat_solver_for_problem(ZoltEnc_ptr enc, node_ptr problem, const char* sat_prefix, Prop_ptr sat_prop,
+                                           const char* sat_suffix, const char* unsat_prefix, Prop_ptr unsat_prop,
+                                           const char* unsat_suffix) {
   const Services sv(ENV_OBJ_GET_ENV(enc));
   ZoltEnc_assert_expr(enc, problem);
   if (sv.solve(enc, "unexpected result from Zoltrix") == ZOLT_SAT) {
@@ -74,9 +74,9 @@ int ZoltBmc_GenSolveInvar(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, bool
   node_ptr problem = ZoltBmc_Gen_InvarProblem(enc, pp.fsm(), pp.invariant());
   dump_problem(env, enc, prop, problem, dump_template, dump_format, 1, "_bmc_classic");
   if (solve) {
-    const int sat = zolt_bmc_invoke_sat_solver_for_problem(enc, problem, "-- cannot prove the ", prop,
-                                                           " is true or false : the induction failed", "-- ", prop,
-                                                           " is true\n");
+    const int sat =
+        zolt_bmc_invoke_sat_solver_for_problem(enc, problem, "-- cannot prove the ", prop,
+                                               " is true or false : the induction failed", "-- ", prop, " is true\n");
     if (sat == 0) {
       pp.set_status(Prop_True);
     } else if (sv.show_trace() && sv.counter_examples()) {
@@ -127,8 +127,8 @@ int ZoltBmc_GenSolveInvar_EenSorensson(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_p
       sv.print_invar(prop);
       sv.out(" is false\n");
       if (sv.counter_examples()) {
-        trace = Zolt_Bmc_Utils_extract_register_trace(pp.fsm(), enc, TRACE_TYPE_CNTEXAMPLE, "ZOLT BMC counterexample",
-                                                      k);
+        trace =
+            Zolt_Bmc_Utils_extract_register_trace(pp.fsm(), enc, TRACE_TYPE_CNTEXAMPLE, "ZOLT BMC counterexample", k);
       }
       bt.pop();
       refuted = true;
@@ -187,8 +187,8 @@ int ZoltBmc_GenSolveInvar_falsification(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_
     ZoltEnc_assert_expr(enc, problem);
     if (sv.solve(enc, "unexpected result from Zoltrix") == ZOLT_SAT) {
       if (sv.counter_examples()) {
-        trace = Zolt_Bmc_Utils_extract_register_trace(pp.fsm(), enc, TRACE_TYPE_CNTEXAMPLE, "ZOLT BMC counterexample",
-                                                      m);
+        trace =
+            Zolt_Bmc_Utils_extract_register_trace(pp.fsm(), enc, TRACE_TYPE_CNTEXAMPLE, "ZOLT BMC counterexample", m);
       }
       found = m;
       break;
@@ -255,13 +255,13 @@ int Zoltrix_bmc_check_invar(MarvoEnv_ptr env, Prop_ptr prop, int k, int step, in
         result = ZoltBmc_GenSolveInvar(env, enc.get(), prop, solve, dump_template, dump_format);
         break;
       case ZOLT_BMC_INVAR_EEN_SORENSSON:
-        result = ZoltBmc_GenSolveInvar_EenSorensson(env, enc.get(), prop, k, solve, extra_step, dump_template,
-                                                    dump_format);
+        result =
+            ZoltBmc_GenSolveInvar_EenSorensson(env, enc.get(), prop, k, solve, extra_step, dump_template, dump_format);
         break;
       case ZOLT_BMC_INVAR_FALSIFICATION:
         result = incremental ? ZoltBmc_SolveInvar_falsification_incremental(env, enc.get(), prop, k, step)
-                             : ZoltBmc_GenSolveInvar_falsification(env, enc.get(), prop, k, step, solve,
-                                                                   dump_template, dump_format);
+                             : ZoltBmc_GenSolveInvar_falsification(env, enc.get(), prop, k, step, solve, dump_template,
+                                                                   dump_format);
         break;
       case ZOLT_BMC_INVAR_DUAL:
         step_enc.reset(zolt_bmc_new_encoder(bdd_enc));

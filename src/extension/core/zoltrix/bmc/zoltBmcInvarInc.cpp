@@ -87,8 +87,8 @@ int ZoltBmc_SolveInvar_falsification_incremental(MarvoEnv_ptr env, ZoltEnc_ptr e
     if (sv.solve(enc, kUnexpected) == ZOLT_SAT) {
       found = stop - 1;
       if (sv.counter_examples()) {
-        trace = Zolt_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_CNTEXAMPLE, "ZOLT BMC counterexample",
-                                                      found);
+        trace =
+            Zolt_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_CNTEXAMPLE, "ZOLT BMC counterexample", found);
       }
       break;
     }
@@ -216,8 +216,8 @@ int ZoltBmc_SolveInvar_Dual(MarvoEnv_ptr env, ZoltEnc_ptr base_enc, ZoltEnc_ptr 
       if (sv.solve(base_enc, kUnexpected) == ZOLT_SAT) {
         int trace = -1;
         if (sv.counter_examples()) {
-          trace = Zolt_Bmc_Utils_extract_register_trace(fsm, base_enc, TRACE_TYPE_CNTEXAMPLE,
-                                                        "ZOLT BMC counterxample", k);
+          trace =
+              Zolt_Bmc_Utils_extract_register_trace(fsm, base_enc, TRACE_TYPE_CNTEXAMPLE, "ZOLT BMC counterxample", k);
         }
         bt.pop();
         report_counterexample(sv, pp, k, trace);

@@ -79,8 +79,8 @@ int each_property(lsList props, Check&& check) {
 
 // ---- LTL ----------------------------------------------------------------------------------------
 
-int ZoltBmc_GenSolveLtl(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int k, int loop, bool all_bounds,
-                        bool solve, int lemma_span, const char* dump_template, int dump_format) {
+int ZoltBmc_GenSolveLtl(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int k, int loop, bool all_bounds, bool solve,
+                        int lemma_span, const char* dump_template, int dump_format) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   const Services sv(env);
   if (ltl_is_refused(sv, prop)) return 1;
@@ -108,8 +108,8 @@ int ZoltBmc_GenSolveLtl(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int k,
       }
     }
     if (single && !(0 <= l && l < b)) {
-      StreamMgr_print_error(sv.streams, "\nWarning: problem with bound %d and loopback %s is not allowed: skipped\n",
-                            b, loop_text.c_str());
+      StreamMgr_print_error(sv.streams, "\nWarning: problem with bound %d and loopback %s is not allowed: skipped\n", b,
+                            loop_text.c_str());
       continue;
     }
     node_ptr problem = Zolt_Bmc_Gen_LtlProblem(fsm, enc, f, b, l);
@@ -201,8 +201,8 @@ int ZoltBmc_GenSolveSere(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int k
       // The witness matches the steps 0 .. i - 1; the step after it is
       // not constrained, so it stays out of the trace.
       if (sv.counter_examples()) {
-        trace = Zolt_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_CNTEXAMPLE, "ZOLT BMC Counterexample",
-                                                      i - 1);
+        trace =
+            Zolt_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_CNTEXAMPLE, "ZOLT BMC Counterexample", i - 1);
       }
       bt.pop();
       sv.out("-- ");
@@ -232,8 +232,8 @@ int Zoltrix_bmc_check_sere(MarvoEnv_ptr env, Prop_ptr prop, int k, int lemma_spa
   });
 }
 
-int Zoltrix_bmc_check_sere_props(MarvoEnv_ptr env, lsList props, int k, int lemma_span, bool no_solve,
-                                 int dump_format, const char* dump_template) {
+int Zoltrix_bmc_check_sere_props(MarvoEnv_ptr env, lsList props, int k, int lemma_span, bool no_solve, int dump_format,
+                                 const char* dump_template) {
   return each_property(props, [&](Prop_ptr p) {
     return Zoltrix_bmc_check_sere(env, p, k, lemma_span, no_solve, dump_format, dump_template);
   });
@@ -245,8 +245,8 @@ namespace {
 
 // One length of the fair-path search: true when it ends the search (a
 // fair path found).
-bool fair_path_of_length(const Services& sv, ZoltEnc_ptr enc, SexpFsm_ptr fsm, int k, bool solve,
-                         const char* prefix, int dump_format, bool trivial_ends) {
+bool fair_path_of_length(const Services& sv, ZoltEnc_ptr enc, SexpFsm_ptr fsm, int k, bool solve, const char* prefix,
+                         int dump_format, bool trivial_ends) {
   node_ptr problem = Nil;
   ZoltBmc_Gen_FP(fsm, enc, k, &problem);
   if (prefix != nullptr) {
@@ -293,8 +293,7 @@ int ZoltBmc_GenSolveFP(MarvoEnv_ptr env, ZoltEnc_ptr enc, int max_length, bool s
   return 0;
 }
 
-int ZoltBmc_GenSolveFPOnePb(MarvoEnv_ptr env, ZoltEnc_ptr enc, int k, bool solve, const char* prefix,
-                            int dump_format) {
+int ZoltBmc_GenSolveFPOnePb(MarvoEnv_ptr env, ZoltEnc_ptr enc, int k, bool solve, const char* prefix, int dump_format) {
   const Services sv(env);
   fair_path_of_length(sv, enc, MarvoEnv_get_sexp_fsm(env), k, solve, prefix, dump_format, false);
   return 0;
