@@ -119,8 +119,7 @@ std::string driver_file_text(const std::string& path) {
 // The first line of the solver's answer on the dump with a check added
 // (and a logic first, which cvc5 wants).
 std::string driver_oracle(const std::string& command, const std::string& path, const char* head = "") {
-  const std::string answer =
-      smt_test::run_solver_text(command, head + driver_file_text(path) + "\n(check-sat)\n");
+  const std::string answer = smt_test::run_solver_text(command, head + driver_file_text(path) + "\n(check-sat)\n");
   return answer.substr(0, answer.find('\n'));
 }
 
@@ -164,8 +163,8 @@ class ZoltBmcInvarHarnessTest : public HarnessTest {
     Prop_ptr p = property(formula, Prop_Invar);
     int result = -1;
     EXPECT_TRUE(guarded([&] {
-      result = Zoltrix_bmc_check_invar(env, p, kDriverMaxK, c.step, c.algorithm, c.incremental, false, c.extra, 0,
-                                       nullptr);
+      result =
+          Zoltrix_bmc_check_invar(env, p, kDriverMaxK, c.step, c.algorithm, c.incremental, false, c.extra, 0, nullptr);
     }));
     EXPECT_EQ(result, 0) << err_text();
     return verdict(p);
@@ -263,8 +262,8 @@ TEST_P(ZoltBmcInvarHarnessTest, AlgorithmsAgreeWithReachabilityBddAndSat) {
         out_text();
         EXPECT_EQ(found, d <= 3 ? d : -1);
         for (int k = 0; k <= (found < 0 ? 3 : found); ++k) {
-          const std::string path = dir.file("f" + std::to_string(k) + "_bmc_falsification.smtlib" +
-                                            std::to_string(format));
+          const std::string path =
+              dir.file("f" + std::to_string(k) + "_bmc_falsification.smtlib" + std::to_string(format));
           const std::string expected = k == found ? "sat" : "unsat";
           if (format == 2) {
             EXPECT_EQ(driver_oracle("z3", path), expected) << path;
