@@ -74,8 +74,7 @@ std::vector<std::string> dumped_problems(InvarModel& m, int max_k) {
   if (mkdtemp(dir) == nullptr) std::abort();
   const std::string templ = std::string(dir) + "/b@k";
   teld::Owned<Prop_destroy> p(m.property());
-  Zoltrix_bmc_check_invar(m.env, p.get(), max_k, 1, ZOLT_BMC_INVAR_FALSIFICATION, false, true, false, 2,
-                          templ.c_str());
+  Zoltrix_bmc_check_invar(m.env, p.get(), max_k, 1, ZOLT_BMC_INVAR_FALSIFICATION, false, true, false, 2, templ.c_str());
   std::vector<std::string> out;
   for (int k = 0; k <= max_k; ++k) {
     const std::string path = std::string(dir) + "/b" + std::to_string(k) + "_bmc_falsification.smtlib2";

@@ -377,6 +377,13 @@ TEST_F(ZoltBmcDriverUnitTest, SereWitnesses) {
   // The trace holds the three matched steps, nothing after them.
   EXPECT_EQ(r.length, 2);
   EXPECT_STREQ(Trace_get_desc(r.trace), "ZOLT BMC Counterexample");
+  Prop_ptr two = sere(sere_concat(sere_braces("x = 0"), sere_braces("x = 1")));
+  Run t = run(two, [&] { return Zoltrix_bmc_check_sere(env, two, 5, 0, false, 0, nullptr); });
+  EXPECT_EQ(t.status, Prop_True);
+  EXPECT_NE(t.out.find("-- no witness found with bound 1\n-- specification {{x = 0}; {x = 1}} is true\n"),
+            std::string::npos)
+      << t.out;
+  EXPECT_EQ(t.length, 1);
   // No witness: the status stays.
   Prop_ptr never = sere(sere_concat(sere_braces("x = 0"), sere_braces("x = 2")));
   Run n = run(never, [&] { return Zoltrix_bmc_check_sere(env, never, 3, 0, false, 0, nullptr); });
