@@ -10,6 +10,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/Logger.h"
 #include "extension/core/zoltrix/bmc/zoltBmcDump.h"
+#include "extension/core/zoltrix/bmc/zoltBmcItp.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 
 namespace {
@@ -37,6 +38,8 @@ void Zoltrix_init_opt(MarvoEnv_ptr env) {
   static const Opts_EnumRec formats[] = {{"smtlib1", 1}, {"smtlib2", 2}};
   OptsHandler_register_enum_option(opts, kDumpFormat, "smtlib2", formats, 2, true);
   OptsHandler_register_bool_option(opts, kFracAsFloat, false, true);
+  // Caps of the searches that need not end on infinite-state models.
+  OptsHandler_register_int_option(opts, ZOLT_ITP_MAX_ITERATIONS_OPTION, 1000, true);
   OptsHandler_register_bool_option(opts, kOptionsDone, true, false);
   Bmc_init_opt(env);
 }

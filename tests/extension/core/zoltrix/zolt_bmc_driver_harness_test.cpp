@@ -24,6 +24,7 @@
 #include "smt/solver_process.h"
 #include "teld_test_tmpdir.h"
 #include "zolt_bmc_driver_fixture.h"
+#include "zolt_bmc_invar_harness.h"
 
 namespace {
 
@@ -53,46 +54,6 @@ const DriverConfig kDriverConfigs[] = {
     {"dual", ZOLT_BMC_INVAR_DUAL, false, 1, false},
     {"zigzag", ZOLT_BMC_INVAR_ZIGZAG, false, 1, false},
 };
-
-// The fewest transitions from an initial state to a bad one; -1 for none.
-int driver_distance(const harness::Model& m, const harness::StateSet& bad) {
-  harness::StateSet layer = m.none();
-  for (int i = 0; i < m.n_states; ++i) layer[static_cast<size_t>(i)] = m.initial(m.state_of(i));
-  for (int d = 0;; ++d) {
-    if (!harness::Model::empty(harness::Model::meet(layer, bad))) return d;
-    harness::StateSet next = harness::Model::join(layer, m.post(layer));
-    if (next == layer) return -1;
-    layer = next;
-  }
-}
-
-// A true invariant, when the model is small enough to write it: the
-// reachable states and, where there is one, an unreachable state with a
-// successor outside them, which makes it not inductive.
-bool driver_reach_plus_one(const harness::Model& m, harness::Prop* out) {
-  if (m.n_states > 128 || harness::Model::empty(m.reach)) return false;
-  int extra = -1;
-  for (int i = 0; i < m.n_states && extra < 0; ++i) {
-    if (m.reach[static_cast<size_t>(i)]) continue;
-    for (int t : m.succ[static_cast<size_t>(i)]) {
-      if (t != i && !m.reach[static_cast<size_t>(t)]) extra = i;
-    }
-  }
-  harness::StateSet in = m.reach;
-  if (extra >= 0) in[static_cast<size_t>(extra)] = 1;
-  std::string text = "FALSE";
-  for (int i = 0; i < m.n_states; ++i) {
-    if (!in[static_cast<size_t>(i)]) continue;
-    const harness::State st = m.state_of(i);
-    std::string conj = "TRUE";
-    for (size_t k = 0; k < m.vars.size(); ++k) conj += " & " + m.vars[k].name + " = " + m.vars[k].value_text(st[k]);
-    text += " | (" + conj + ")";
-  }
-  *out = harness::Prop{text, [&m, in](const harness::State& c, const harness::State&) {
-                         return in[static_cast<size_t>(m.index_of(c))] != 0;
-                       }};
-  return true;
-}
 
 // The length the "smt" executor replays of t, -1 when it refuses it.
 int driver_smt_replay(SexpFsm_ptr fsm, ZoltEnc_ptr enc, Trace_ptr t, ErrorMgr_ptr errors) {
@@ -186,7 +147,7 @@ TEST_P(ZoltBmcInvarHarnessTest, AlgorithmsAgreeWithReachabilityBddAndSat) {
     m.generate();
     std::vector<harness::Prop> invariants = {m.condition(1), m.condition(2)};
     harness::Prop widened;
-    if (driver_reach_plus_one(m, &widened)) invariants.push_back(widened);
+    if (zolt_harness_reach_plus_one(m, &widened)) invariants.push_back(widened);
     std::vector<std::string> sections;
     for (const auto& p : invariants) sections.push_back("INVARSPEC " + p.text);
     const std::string text = m.text(sections);
@@ -200,7 +161,7 @@ TEST_P(ZoltBmcInvarHarnessTest, AlgorithmsAgreeWithReachabilityBddAndSat) {
     }
     for (size_t j = 0; j < invariants.size(); ++j) {
       const harness::StateSet bad = m.complement(m.of(invariants[j]));
-      const int d = driver_distance(m, bad);
+      const int d = zolt_harness_distance(m, bad);
       const bool holds = d < 0;
       SCOPED_TRACE(testing::Message() << "invariant " << invariants[j].text << " distance " << d);
       Prop_ptr bdd = property(formulas[j], Prop_Invar);
@@ -378,7 +339,7 @@ TEST_P(ZoltBmcInfiniteInvarHarnessTest, AlgorithmsAgreeWithBruteForce) {
       const harness::Prop inv = m.condition(1 + r);
       SCOPED_TRACE(inv.text);
       const harness::StateSet bad = m.complement(m.of(inv));
-      const int d = driver_distance(m, bad);
+      const int d = zolt_harness_distance(m, bad);
       Prop_Status decided = Prop_NoStatus;
       for (const DriverConfig& c : kDriverConfigs) {
         SCOPED_TRACE(c.name);

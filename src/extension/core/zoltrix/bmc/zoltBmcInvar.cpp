@@ -7,11 +7,11 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/trace/plugins/TracePlugin.h"
-#include "checker/core/utils/NotAvailable.h"
 #include "extension/core/zoltrix/bmc/zoltBmc.h"
 #include "extension/core/zoltrix/bmc/zoltBmcDump.h"
 #include "extension/core/zoltrix/bmc/zoltBmcGen.h"
 #include "extension/core/zoltrix/bmc/zoltBmcInt.h"
+#include "extension/core/zoltrix/bmc/zoltBmcItp.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
 #include "extension/core/zoltrix/models/zoltrixModels.h"
 #include "kit/Owned.h"
@@ -270,8 +270,11 @@ int Zoltrix_bmc_check_invar(MarvoEnv_ptr env, Prop_ptr prop, int k, int step, in
       case ZOLT_BMC_INVAR_ZIGZAG:
         result = ZoltBmc_SolveInvar_ZigZag(env, prop, enc.get(), k);
         break;
+      case ZOLT_BMC_INVAR_ITP_SEQUENCE:
+        result = ZoltBmc_SolveInvar_interpolation_sequence(env, enc.get(), prop, k);
+        break;
       default:
-        ErrorMgr_not_available(sv.errors, "SMT invariant checking by interpolation");
+        result = ZoltBmc_SolveInvar_interpolants(env, enc.get(), prop, k);
     }
   });
   return finished ? result : 1;
