@@ -11,6 +11,7 @@
 #include "checker/core/utils/Logger.h"
 #include "extension/core/zoltrix/bmc/zoltBmcDump.h"
 #include "extension/core/zoltrix/bmc/zoltBmcItp.h"
+#include "extension/core/zoltrix/bmc/zoltFair.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 
 namespace {
@@ -40,6 +41,7 @@ void Zoltrix_init_opt(MarvoEnv_ptr env) {
   OptsHandler_register_bool_option(opts, kFracAsFloat, false, true);
   // Caps of the searches that need not end on infinite-state models.
   OptsHandler_register_int_option(opts, ZOLT_ITP_MAX_ITERATIONS_OPTION, 1000, true);
+  OptsHandler_register_int_option(opts, ZOLT_FAIR_MAX_ITERATIONS_OPTION, 1000, true);
   OptsHandler_register_bool_option(opts, kOptionsDone, true, false);
   Bmc_init_opt(env);
 }

@@ -194,8 +194,7 @@ TEST_P(ZoltBmcItpHarnessTest, BothMethodsAgreeWithReachabilityAndBdd) {
       Prop_ptr p = property(formulas[j], Prop_Invar);
       node_ptr r = Nil;
       checker.left = 0;
-      ASSERT_TRUE(guarded(
-          [&] { ZoltBmc_SolveInvar_interpolants_proof(env, itp.get(), p, 2 * kItpMaxK, &r, true); }));
+      ASSERT_TRUE(guarded([&] { ZoltBmc_SolveInvar_interpolants_proof(env, itp.get(), p, 2 * kItpMaxK, &r, true); }));
       out_text();
       if (Prop_get_status(p) != Prop_True) continue;
       ASSERT_NE(r, Nil);

@@ -57,10 +57,10 @@ std::vector<const char*> interpolating_options(SymbTable_ptr st, bool eq_propaga
   std::vector<const char*> kv = {"interpolation", "true", "theory.bv.eager", "false"};
   if (eq_propagation_off) kv.insert(kv.end(), {"theory.eq_propagation", "false"});
   if (has_word_vars(st)) {
-    kv.insert(kv.end(), {"preprocessor.free_input_propagation", "false", "theory.eq_propagation", "false",
-                         "theory.bv.eager", "false", "theory.euf.dyn_ack", "0", "preprocessor.simplification", "3",
-                         "theory.bv.bit_blast_mode", "0", "theory.bv.interpolation_mode", "0", "theory.euf.enabled",
-                         "true"});
+    kv.insert(kv.end(),
+              {"preprocessor.free_input_propagation", "false", "theory.eq_propagation", "false", "theory.bv.eager",
+               "false", "theory.euf.dyn_ack", "0", "preprocessor.simplification", "3", "theory.bv.bit_blast_mode", "0",
+               "theory.bv.interpolation_mode", "0", "theory.euf.enabled", "true"});
   }
   return kv;
 }
@@ -140,8 +140,8 @@ int mcmillan_run(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int k, Trace_ptr*
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   std::vector<const char*> options = interpolating_options(st, true);
   options.push_back(nullptr);
-  teld::Owned<ZoltEnc_destroy> owned(ZoltEnc_create_ext(ZoltEnc_get_bdd_enc(enc), true,
-                                                        ZoltEnc_get_frozen_var_optimization(enc), options.data()));
+  teld::Owned<ZoltEnc_destroy> owned(
+      ZoltEnc_create_ext(ZoltEnc_get_bdd_enc(enc), true, ZoltEnc_get_frozen_var_optimization(enc), options.data()));
   ZoltEnc_ptr itp = owned.get();
   for (const std::string& layer : *BaseEnc_get_committed_layer_names(BASE_ENC(enc))) {
     BaseEnc_commit_layer(BASE_ENC(itp), layer.c_str());
@@ -158,9 +158,8 @@ int mcmillan_run(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int k, Trace_ptr*
     if (iteration >= cap) {
       // The widening need not end on an infinite-state model: past the
       // cap this bound decides nothing.
-      StreamMgr_print_error(sv.streams,
-                            "\nWarning: interpolation reached %d iterations at bound %d: no verdict at this bound\n",
-                            cap, k);
+      StreamMgr_print_error(
+          sv.streams, "\nWarning: interpolation reached %d iterations at bound %d: no verdict at this bound\n", cap, k);
       return ZOLT_ITP_UNDECIDED;
     }
     ZoltEnc_reset_assertions(itp);
@@ -176,8 +175,8 @@ int mcmillan_run(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int k, Trace_ptr*
       if (r != init0) return ZOLT_ITP_UNDECIDED;
       *size = k + 1;
       if (trace != nullptr) {
-        *trace = Zolt_create_trace_from_zolt_model(itp, symbols, TRACE_TYPE_CNTEXAMPLE, "ZOLT BMC Counterexample",
-                                                   k + 1);
+        *trace =
+            Zolt_create_trace_from_zolt_model(itp, symbols, TRACE_TYPE_CNTEXAMPLE, "ZOLT BMC Counterexample", k + 1);
       }
       return ZOLT_ITP_COUNTEREXAMPLE;
     }
@@ -244,8 +243,8 @@ bool update_interpolants(const Services& sv, ZoltEnc_ptr enc, const std::vector<
     shared.e = zolt_create_shared_env(cfg, base);
     zolt_destroy_config(cfg);
     if (failed || ZOLT_ERROR_ENV(shared.e)) {
-      ErrorMgr_internal_error(sv.errors, "%s:%d:%s Failed to initialize interpolation support.", kSourceFile,
-                              __LINE__, function);
+      ErrorMgr_internal_error(sv.errors, "%s:%d:%s Failed to initialize interpolation support.", kSourceFile, __LINE__,
+                              function);
     }
     MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
     if (opt_verbose_level_ge(sv.opts, 3)) Logger_log(sv.logger, "Intepolation groups:\n");
@@ -299,7 +298,8 @@ bool update_interpolants(const Services& sv, ZoltEnc_ptr enc, const std::vector<
   }
   for (size_t j = 0; j + 1 < s->size(); ++j) {
     zolt_term rj = shifted(sv, enc, (*s)[j], static_cast<int>(j) + 1);
-    if (opt_verbose_level_ge(sv.opts, 3)) Logger_log(sv.logger, "R(%d) = %s\n", static_cast<int>(j), term_text(base, rj).c_str());
+    if (opt_verbose_level_ge(sv.opts, 3))
+      Logger_log(sv.logger, "R(%d) = %s\n", static_cast<int>(j), term_text(base, rj).c_str());
     zolt_assert_formula(check.e, zolt_make_not(base, rj));
     zolt_push_backtrack_point(check.e);
     zolt_assert_formula(check.e, shifted(sv, enc, (*s)[j + 1], static_cast<int>(j) + 2));
@@ -338,7 +338,7 @@ int ZoltBmc_SolveInvar_interpolants_proof(MarvoEnv_ptr env, ZoltEnc_ptr enc, Pro
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   const Services sv(env);
   if (Tavox_compile_check_theory_fsm_constraints_report(env, Prop_compute_ground_sexp_fsm(env, prop),
-                                                         kAcceptedTheories) != 0) {
+                                                        kAcceptedTheories) != 0) {
     return 1;
   }
   PreparedProp pp(env, prop, enc);
@@ -390,7 +390,7 @@ int ZoltBmc_SolveInvar_interpolation_sequence(MarvoEnv_ptr env, ZoltEnc_ptr enc,
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   const Services sv(env);
   if (Tavox_compile_check_theory_fsm_constraints_report(env, Prop_compute_ground_sexp_fsm(env, prop),
-                                                         kAcceptedTheories) != 0) {
+                                                        kAcceptedTheories) != 0) {
     return 1;
   }
   PreparedProp pp(env, prop, enc);

@@ -44,8 +44,8 @@ int ZoltBmc_SolveInvar_interpolation_sequence(MarvoEnv_ptr env, ZoltEnc_ptr enc,
 // ---- For tests: every interpolant the engines use -----------------------------------
 // Called with the solver instance, the A and B parts (terms of that
 // instance) and the interpolant, before the interpolant is used.
-typedef void (*ZoltBmcItpObserver)(void* data, zolt_env instance, const zolt_term* a, size_t a_size,
-                                   const zolt_term* b, size_t b_size, zolt_term interpolant);
+typedef void (*ZoltBmcItpObserver)(void* data, zolt_env instance, const zolt_term* a, size_t a_size, const zolt_term* b,
+                                   size_t b_size, zolt_term interpolant);
 // Installs the observer for the environment (a null function removes it).
 void zolt_bmc_itp_set_observer(MarvoEnv_ptr env, ZoltBmcItpObserver observer, void* data);
 
