@@ -5,6 +5,7 @@
 
 #include "ic3/bmc.h"
 #include "ic3/ic3sat.h"
+#include "ic3/ic3smt.h"
 #include "ic3/kinduction.h"
 #include "ic3/modelmanager.h"
 #include "smt/api/zoltrix.h"
@@ -59,6 +60,9 @@ Prover* new_ic3_prover(Logger& logger, ModelManager* mm, OptionsManager* opts, P
   const std::string name = chosen_prover(mm->features(), mode);
   if (name == "IC3Sat") {
     return new IC3Sat(logger, mm, opts);
+  }
+  if (name == "IC3Smt") {
+    return new IC3Smt(logger, mm, opts);
   }
   if (name == "BmcProver") {
     return new BmcProver(logger, mm, opts);

@@ -119,8 +119,8 @@ TEST(IC3ProverChoice, TableByModeAndFeatures) {
     std::string expected;
   } rows[] = {
       {0, "bool", "<no error>"},
-      {0, "real", na("IC3Smt")},
-      {0, "int", na("IC3Smt")},
+      {0, "real", "<no error>"},
+      {0, "int", "<no error>"},
       {0, "int+real", concrete},
       {0, "na", concrete},
       {0, "uf", concrete},
@@ -140,7 +140,7 @@ TEST(IC3ProverChoice, TableByModeAndFeatures) {
       {5, "bool", "<no error>"},
       {6, "int+real", "<no error>"},
       {6, "na", "<no error>"},
-      {9, "real", na("IC3Smt")},
+      {9, "real", "<no error>"},
   };
   zolt::Logger logger;
   OptionsManager opts;
