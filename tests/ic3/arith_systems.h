@@ -32,10 +32,12 @@ using zolt::TermManager;
 using zolt::TheoryLit;
 using Witness = std::vector<std::vector<TheoryLit>>;
 
-// A variable occurrence: current or next state.
+// A variable occurrence, current or next state, or the system's function
+// applied to one.
 struct Ref {
   int var;
   bool primed = false;
+  bool fn = false;
 };
 
 // sum of coef * var + constant, compared with 0 as op says.
@@ -85,6 +87,9 @@ inline std::string numeral(long n, bool real) {
 
 struct System {
   bool real = false;
+  // The name and symbol of the unary integer function, when there is one.
+  std::string fn_name;
+  const zolt::Symbol* fn = nullptr;
   std::vector<Var> vars;
   Formula init, trans, prop;
   const Term_* init_t = nullptr;
@@ -96,7 +101,10 @@ struct System {
   std::string text(const Atom& a, const Namer& name) const {
     if (a.op == Atom::BOOL) return name(a.bvar.var, a.bvar.primed);
     std::string sum = "(+ " + numeral(a.constant, real);
-    for (const auto& [c, r] : a.terms) sum += " (* " + numeral(c, real) + " " + name(r.var, r.primed) + ")";
+    for (const auto& [c, r] : a.terms) {
+      const std::string v = r.fn ? "(" + fn_name + " " + name(r.var, r.primed) + ")" : name(r.var, r.primed);
+      sum += " (* " + numeral(c, real) + " " + v + ")";
+    }
     sum += ")";
     const char* op = a.op == Atom::LEQ ? "<=" : a.op == Atom::LT ? "<" : "=";
     return std::string("(") + op + " " + sum + " " + numeral(0, real) + ")";
@@ -111,14 +119,22 @@ struct System {
         return "(not " + text(f.kids[0], name) + ")";
       default: {
         std::string out = f.kind == Formula::AND ? "(and true" : "(or false";
-        for (const Formula& k : f.kids) out += " " + text(k, name);
-        return out + ")";
+        for (const Formula& k : f.kids) {
+          out += ' ';
+          out += text(k, name);
+        }
+        out += ')';
+        return out;
       }
     }
   }
 
   const Term_* term(TermManager& m, const Atom& a) const {
-    auto at = [&](Ref r) { return r.primed ? vars[static_cast<std::size_t>(r.var)].next : vars[static_cast<std::size_t>(r.var)].cur; };
+    auto at = [&](Ref r) {
+      const Var& v = vars[static_cast<std::size_t>(r.var)];
+      const Term_* t = r.primed ? v.next : v.cur;
+      return r.fn ? m.make_term(fn, {t}) : t;
+    };
     if (a.op == Atom::BOOL) return at(a.bvar);
     const Term_* sum = m.make_number(a.constant);
     for (const auto& [c, r] : a.terms) sum = m.make_plus(sum, m.make_times(m.make_number(c), at(r)));
@@ -137,7 +153,8 @@ struct System {
         return m.make_not(term(m, f.kids[0]));
       default: {
         const Term_* out = f.kind == Formula::AND ? m.get_true_term() : m.get_false_term();
-        for (const Formula& k : f.kids) out = f.kind == Formula::AND ? m.make_and(out, term(m, k)) : m.make_or(out, term(m, k));
+        for (const Formula& k : f.kids)
+          out = f.kind == Formula::AND ? m.make_and(out, term(m, k)) : m.make_or(out, term(m, k));
         return out;
       }
     }
@@ -149,9 +166,13 @@ struct System {
     std::string decl, args, args_next, state_sorts;
     for (const Var& v : vars) {
       if (v.input) continue;
-      state_sorts += " " + sort(v);
-      args += " " + v.name;
-      args_next += " " + v.name + "_n";
+      state_sorts += ' ';
+      state_sorts += sort(v);
+      args += ' ';
+      args += v.name;
+      args_next += ' ';
+      args_next += v.name;
+      args_next += "_n";
     }
     std::string all;
     for (const Var& v : vars) {
@@ -159,7 +180,7 @@ struct System {
       if (!v.input) all += " (" + v.name + "_n " + sort(v) + ")";
     }
     Namer cur = [&](int i, bool primed) { return vars[static_cast<std::size_t>(i)].name + (primed ? "_n" : ""); };
-    std::string out = "(set-logic HORN)\n(declare-fun Inv (" + state_sorts + ") Bool)\n";
+    std::string out = "(set-logic HORN)\n" + fn_declaration() + "(declare-fun Inv (" + state_sorts + ") Bool)\n";
     out += "(assert (forall (" + all + ") (=> " + text(init, cur) + " (Inv" + args + "))))\n";
     out += "(assert (forall (" + all + ") (=> (and (Inv" + args + ") " + text(trans, cur) + ") (Inv" + args_next +
            "))))\n";
@@ -174,10 +195,12 @@ struct System {
       return "|" + v.name + "@" + std::to_string(primed && !v.input ? k + 1 : k) + "|";
     };
   }
+  std::string fn_declaration() const { return fn == nullptr ? "" : "(declare-fun " + fn_name + " (Int) Int)\n"; }
   std::string declarations(int steps) const {
-    std::string out = "(set-logic ALL)\n";
+    std::string out = "(set-logic ALL)\n" + fn_declaration();
     for (int k = 0; k < steps; ++k)
-      for (const Var& v : vars) out += "(declare-fun " + at(k)(static_cast<int>(&v - vars.data()), false) + " () " + sort(v) + ")\n";
+      for (const Var& v : vars)
+        out += "(declare-fun " + at(k)(static_cast<int>(&v - vars.data()), false) + " () " + sort(v) + ")\n";
     return out;
   }
   // init at 0 and the transitions of steps 0 .. steps - 2.
@@ -185,6 +208,15 @@ struct System {
     std::string out = declarations(steps) + "(assert " + text(init, at(0)) + ")\n";
     for (int k = 0; k + 1 < steps; ++k) out += "(assert " + text(trans, at(k)) + ")\n";
     return out;
+  }
+
+  // The atoms of a formula, each once, in the order met.
+  static void atoms(const Formula& f, std::vector<Atom>& out) {
+    if (f.kind == Formula::ATOM) {
+      out.push_back(f.atom);
+      return;
+    }
+    for (const Formula& k : f.kids) atoms(k, out);
   }
 
   // The index of an engine variable (current or next), -1 for none.
@@ -227,6 +259,7 @@ inline std::string term_text(TermManager& m, const System& s, const Term_* t, co
     for (std::size_t k = from; k < t->get_arity(); ++k) out += " " + term_text(m, s, t->get_child(k), name);
     return out;
   };
+  if (s.fn != nullptr && sym == s.fn) return "(" + s.fn_name + args(0) + ")";
   if (m.is_int_modular_congruence(sym, &q)) {
     return "(= (mod (- " + term_text(m, s, t->get_child(0), name) + " " + term_text(m, s, t->get_child(1), name) +
            ") " + q.to_str() + ") 0)";
@@ -263,7 +296,9 @@ inline std::string lit_text(TermManager& m, const System& s, TheoryLit l, const 
 
 class Generator {
  public:
-  Generator(uint32_t seed, bool real) : rng_(seed) { sys_.real = real; }
+  // With fn, an integer system whose updates and guards also apply an
+  // uninterpreted function.
+  Generator(uint32_t seed, bool real, bool fn = false) : rng_(seed), with_fn_(fn && !real) { sys_.real = real; }
 
   System make(TermManager& m, const std::string& prefix) {
     System& s = sys_;
@@ -303,6 +338,10 @@ class Generator {
     s.trans = Formula::op(Formula::AND, tr);
 
     s.prop = property();
+    if (with_fn_) {
+      s.fn_name = "|" + prefix + "f|";
+      s.fn = m.make_symbol(prefix + "f", m.get_function_type({m.get_int_type()}, m.get_int_type()));
+    }
     for (Var& v : s.vars) {
       const zolt::Type* t = v.is_bool ? m.get_bool_type() : s.real ? m.get_real_type() : m.get_int_type();
       v.cur = m.make_constant(m.make_symbol(v.name, t));
@@ -366,9 +405,12 @@ class Generator {
     const int guards = draw(3);
     for (int g = 0; g < guards; ++g) {
       if (!bools_.empty() && draw(2) == 0) {
-        parts.push_back(blit(Ref{bools_[static_cast<std::size_t>(draw(static_cast<int>(bools_.size())))]}, draw(2) == 0));
+        parts.push_back(
+            blit(Ref{bools_[static_cast<std::size_t>(draw(static_cast<int>(bools_.size())))]}, draw(2) == 0));
       } else {
-        parts.push_back(Formula::leaf(linear(5)));
+        Atom a = linear(5);
+        if (with_fn_ && draw(3) == 0) a.terms[0].second.fn = true;
+        parts.push_back(Formula::leaf(a));
       }
     }
     for (int x : nums_) {
@@ -383,6 +425,11 @@ class Generator {
         c = draw(4) - 1;
       } else if (how == 6) {
         t.push_back({1, Ref{pick_num()}});
+        c = draw(3) - 1;
+      } else if (how == 7 && with_fn_) {
+        Ref r{pick_num()};
+        r.fn = true;
+        t.push_back({1, r});
         c = draw(3) - 1;
       } else if (how == 7) {
         c = draw(3);
@@ -404,11 +451,13 @@ class Generator {
       const int how = draw(4);
       const Formula nb = blit(Ref{b, true}, true);
       if (how == 0) {
-        parts.push_back(Formula::op(Formula::AND, {Formula::op(Formula::OR, {Formula::op(Formula::NOT, {nb}), blit(Ref{b}, true)}),
-                                                   Formula::op(Formula::OR, {nb, blit(Ref{b}, false)})}));
+        parts.push_back(
+            Formula::op(Formula::AND, {Formula::op(Formula::OR, {Formula::op(Formula::NOT, {nb}), blit(Ref{b}, true)}),
+                                       Formula::op(Formula::OR, {nb, blit(Ref{b}, false)})}));
       } else if (how == 1) {
-        parts.push_back(Formula::op(Formula::AND, {Formula::op(Formula::OR, {Formula::op(Formula::NOT, {nb}), blit(Ref{b}, false)}),
-                                                   Formula::op(Formula::OR, {nb, blit(Ref{b}, true)})}));
+        parts.push_back(
+            Formula::op(Formula::AND, {Formula::op(Formula::OR, {Formula::op(Formula::NOT, {nb}), blit(Ref{b}, false)}),
+                                       Formula::op(Formula::OR, {nb, blit(Ref{b}, true)})}));
       } else {
         parts.push_back(blit(Ref{b, true}, how == 2));
       }
@@ -421,13 +470,16 @@ class Generator {
     Formula a = Formula::leaf(linear(6));
     if (kind == 0 || (kind == 1 && bools_.empty())) return a;
     if (kind == 1) {
-      return Formula::op(Formula::OR, {blit(Ref{bools_[static_cast<std::size_t>(draw(static_cast<int>(bools_.size())))]}, draw(2) == 0), a});
+      return Formula::op(
+          Formula::OR,
+          {blit(Ref{bools_[static_cast<std::size_t>(draw(static_cast<int>(bools_.size())))]}, draw(2) == 0), a});
     }
     Formula b = Formula::leaf(linear(6));
     return Formula::op(kind == 2 ? Formula::OR : Formula::AND, {a, b});
   }
 
   std::mt19937 rng_;
+  bool with_fn_;
   System sys_;
   std::vector<int> nums_, bools_;
 };
@@ -494,8 +546,7 @@ inline std::string invariant_fails(TermManager& m, const System& s, const Witnes
     std::string body;
   } checks[] = {
       {"initiation", "(assert " + s.text(s.init, s.at(0)) + ")(assert (not " + inv(0) + "))"},
-      {"consecution",
-       "(assert " + inv(0) + ")(assert " + s.text(s.trans, s.at(0)) + ")(assert (not " + inv(1) + "))"},
+      {"consecution", "(assert " + inv(0) + ")(assert " + s.text(s.trans, s.at(0)) + ")(assert (not " + inv(1) + "))"},
       {"safety", "(assert " + inv(0) + ")(assert (not " + s.text(s.prop, s.at(0)) + "))"},
   };
   const std::string command = solver == "z3" ? "z3 -T:20" : "cvc5 --lang smt2 --tlimit=20000";

@@ -145,13 +145,15 @@ TEST_F(SmtFixture, PreimageEliminatesInputsAndNextStates) {
     Cube out;
     pre(a, in, c, &out);
     ASSERT_FALSE(out.empty());
-    for (TheoryLit l : out) EXPECT_TRUE(mm_->is_state_predicate(zolt::tlit_atom(l), false)) << zolt::tlit_atom(l)->to_str();
+    for (TheoryLit l : out)
+      EXPECT_TRUE(mm_->is_state_predicate(zolt::tlit_atom(l), false)) << zolt::tlit_atom(l)->to_str();
     // Every state of the result steps into x' >= 3 from x <= 3: with
     // x <= 3 it lies in 2 <= x <= 3, checked by a solver here.
     zolt::Configuration config;
     zolt::Environment check(&config, &m, false);
     const zolt::Term_* r = m.get_true_term();
-    for (TheoryLit l : out) r = m.make_and(r, zolt::tlit_negated(l) ? m.make_not(zolt::tlit_atom(l)) : zolt::tlit_atom(l));
+    for (TheoryLit l : out)
+      r = m.make_and(r, zolt::tlit_negated(l) ? m.make_not(zolt::tlit_atom(l)) : zolt::tlit_atom(l));
     check.assert_formula(r);
     check.assert_formula(m.make_or(m.make_not(m.make_leq(num(2), x)), m.make_not(m.make_leq(x, num(3)))));
     EXPECT_EQ(check.check(), 0);
@@ -281,7 +283,9 @@ TEST_F(SmtFixture, ProofsTracesAndStatisticsUnderTheOptions) {
     ASSERT_TRUE(holds.get_final_invariant(&inv));
     EXPECT_TRUE(WitnessChecker(mm_.get(), nullptr).check_safe(1, &inv));
     s = stats(holds);
-    if (std::string(row.key) == "cubegen_use_itp") EXPECT_EQ(s.at("num_smt_generalizations"), "0");
+    if (std::string(row.key) == "cubegen_use_itp") {
+      EXPECT_EQ(s.at("num_smt_generalizations"), "0");
+    }
     const auto all = holds.get_stats();
     ASSERT_GE(all.size(), 4u);
     EXPECT_EQ(all[all.size() - 4].first, "num_smt_generalizations");
@@ -344,8 +348,7 @@ class FlatSmt : public FlatIC3 {
     auto [cx, nx] = istate(h, "x");
     x = cx;
     ASSERT_EQ(zolt_ic3_set_init(h, zolt_make_equal(env, x, zolt_make_number(env, "0"))), 0);
-    ASSERT_EQ(zolt_ic3_set_trans(h, zolt_make_equal(env, nx, zolt_make_plus(env, x, zolt_make_number(env, "1")))),
-              0);
+    ASSERT_EQ(zolt_ic3_set_trans(h, zolt_make_equal(env, nx, zolt_make_plus(env, x, zolt_make_number(env, "1")))), 0);
     ASSERT_EQ(zolt_ic3_add_invar_property(h, zolt_make_leq(env, zolt_make_number(env, "0"), x)), 0);
     ASSERT_EQ(zolt_ic3_add_invar_property(h, no(zolt_make_leq(env, zolt_make_number(env, "5"), x))), 1);
   }
@@ -368,9 +371,9 @@ TEST_F(FlatSmt, CounterOverTheIntegers) {
   }
   clauses += ")";
   const std::string head = "(define-fun Inv ((x Int)) Bool " + clauses + ")\n(declare-const x Int)\n";
-  for (const std::string& body : {std::string("(assert (and (= x 0) (not (Inv x))))"),
-                                  std::string("(assert (and (Inv x) (not (Inv (+ x 1)))))"),
-                                  std::string("(assert (and (Inv x) (not (<= 0 x))))")}) {
+  for (const std::string& body :
+       {std::string("(assert (and (= x 0) (not (Inv x))))"), std::string("(assert (and (Inv x) (not (Inv (+ x 1)))))"),
+        std::string("(assert (and (Inv x) (not (<= 0 x))))")}) {
     EXPECT_EQ(smt_test::run_solver_text("z3 -smt2", head + body + "\n(check-sat)\n"), "unsat\n") << head + body;
   }
 
