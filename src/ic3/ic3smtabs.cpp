@@ -151,7 +151,9 @@ bool IC3SmtAbsCexHandler::operator()(ProofObligationQueue& queue) {
   return false;
 }
 
-int IC3SmtAbsCexHandler::operator()(CubeList* trace) { return initializer_->refiner()->get_counterexample_trace(*trace); }
+int IC3SmtAbsCexHandler::operator()(CubeList* trace) {
+  return initializer_->refiner()->get_counterexample_trace(*trace);
+}
 
 bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation* po) {
   CpuTimer timer(refinement_time_);

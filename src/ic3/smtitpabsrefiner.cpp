@@ -24,7 +24,9 @@ namespace zolt::ic3 {
 
 namespace {
 
-[[noreturn]] void refinement_failure(const std::string& text) { throw Prover::error("refinement failure: " + text, -5); }
+[[noreturn]] void refinement_failure(const std::string& text) {
+  throw Prover::error("refinement failure: " + text, -5);
+}
 
 }  // namespace
 
@@ -75,8 +77,10 @@ bool PredRefMinimizer::operator()(const AbsRefiner::Trace& trace, const Term_* t
     labels.push_back(l);
   }
   // Sign-extended: a negative limit is none.
-  const uint64_t maxiter = static_cast<uint64_t>(static_cast<int64_t>(options_->varnic().refine_minimize_preds_maxiter));
-  const uint64_t maxfail = static_cast<uint64_t>(static_cast<int64_t>(options_->varnic().refine_minimize_preds_maxfail));
+  const uint64_t maxiter =
+      static_cast<uint64_t>(static_cast<int64_t>(options_->varnic().refine_minimize_preds_maxiter));
+  const uint64_t maxfail =
+      static_cast<uint64_t>(static_cast<int64_t>(options_->varnic().refine_minimize_preds_maxfail));
   if (maxiter == 0 || maxfail == 0) {
     return true;
   }

@@ -7,6 +7,7 @@
 #include "ic3/cexutils.h"
 #include "ic3/environment.h"
 #include "ic3/ic3smt.h"
+#include "ic3/invreduce.h"
 #include "ic3/optionsmanager.h"
 #include "ic3/prover.h"
 #include "ic3/witcheck.h"
@@ -34,6 +35,8 @@ using zolt::ic3::Prover;
 struct Outcome {
   lbool verdict = zolt::l_Undef;
   Witness invariant;
+  // The invariant reduced with "ic3core.reduce_inv" 1 and 2.
+  Witness reduced[2];
   Witness trace;
   std::string failure;
 };
@@ -67,6 +70,16 @@ Outcome run(zolt::TermManager& m, const System& sys, int mode, double seconds, c
         out.failure = "no invariant after a proof";
       else if (!zolt::ic3::WitnessChecker(&mm, nullptr).check_safe(0, &out.invariant))
         out.failure = "the witness checker refuses the invariant";
+      for (int level = 1; level <= 2 && out.failure.empty(); ++level) {
+        opts.set_option("ic3core", "reduce_inv", std::to_string(level));
+        opts.update_options(mm.features());
+        Witness& r = out.reduced[level - 1];
+        r = out.invariant;
+        if (!zolt::ic3::InvariantReducer(&mm, &opts, &logger).reduce(0, r))
+          out.failure = "the reducer fails";
+        else if (r.size() > out.invariant.size())
+          out.failure = "a reduced invariant grew";
+      }
     } else if (out.verdict == zolt::l_False) {
       if (p->get_counterexample_trace(&out.trace) != -1 || out.trace.empty())
         out.failure = "no trace after a violation";
@@ -82,6 +95,8 @@ Outcome run(zolt::TermManager& m, const System& sys, int mode, double seconds, c
 
 struct Tally {
   int safe = 0, violated = 0, unknown = 0, wrong = 0, z3_decided = 0, applying = 0;
+  // Clauses of the invariants found, and after reduction at level 2.
+  std::size_t clauses = 0, reduced = 0;
 };
 
 // Judges one answer; any text returned is a wrong answer.
@@ -93,6 +108,10 @@ std::string judge(zolt::TermManager& m, const System& sys, const Outcome& o, con
     for (const char* solver : {"z3", "cvc5"}) {
       const std::string why = ic3_arith::invariant_fails(m, sys, o.invariant, solver);
       if (!why.empty()) return "invariant fails " + why;
+    }
+    for (int level = 0; level < 2; ++level) {
+      const std::string why = ic3_arith::invariant_fails(m, sys, o.reduced[level], "z3");
+      if (!why.empty()) return "reduced invariant (level " + std::to_string(level + 1) + ") fails " + why;
     }
   } else if (o.verdict == zolt::l_False) {
     if (horn == "sat") return "violated, z3 proves it";
@@ -136,12 +155,15 @@ void sweep(Family fam, const std::vector<uint32_t>& seeds, const std::vector<int
         ADD_FAILURE() << "family " << fam << " seed " << seed << " mode " << modes[i] << ": " << why << "\n"
                       << sys.horn();
       }
-      if (o.verdict == zolt::l_True)
+      if (o.verdict == zolt::l_True) {
         ++ti.safe;
-      else if (o.verdict == zolt::l_False)
+        ti.clauses += o.invariant.size();
+        ti.reduced += o.reduced[1].size();
+      } else if (o.verdict == zolt::l_False) {
         ++ti.violated;
-      else
+      } else {
         ++ti.unknown;
+      }
     }
   }
 }
@@ -152,8 +174,11 @@ void family(Family fam, const std::vector<int>& modes) {
   sweep(fam, seeds, modes, t);
   const char* names[] = {"integers", "reals", "integers with a function"};
   for (std::size_t i = 0; i < modes.size(); ++i) {
-    std::printf("mode %d, %s: %d safe, %d violated, %d without verdict, %d wrong; z3 decided %d of %zu\n", modes[i],
-                names[fam], t[i].safe, t[i].violated, t[i].unknown, t[i].wrong, t[i].z3_decided, seeds.size());
+    std::printf(
+        "mode %d, %s: %d safe, %d violated, %d without verdict, %d wrong; z3 decided %d of %zu; invariant clauses "
+        "%zu, reduced %zu\n",
+        modes[i], names[fam], t[i].safe, t[i].violated, t[i].unknown, t[i].wrong, t[i].z3_decided, seeds.size(),
+        t[i].clauses, t[i].reduced);
     EXPECT_EQ(t[i].wrong, 0);
     EXPECT_GT(t[i].safe + t[i].violated, 0) << "no verdict at all";
     if (fam == FUNCTIONS) {

@@ -59,10 +59,9 @@ class AbsFixture : public ic3_test::EngineFixture {
     ts.set_init(m.make_and(m.make_equal(x, num(0)), m.make_equal(y, num(0))));
     const zolt::Term_* ylt = m.make_not(m.make_leq(num(4), y));
     const zolt::Term_* xlt = m.make_not(m.make_leq(y, x));
-    ts.set_trans(m.make_and(
-        m.make_and(m.make_equal(yn, m.make_term_ite(ylt, m.make_plus(y, num(1)), y)),
-                   m.make_equal(xn, m.make_term_ite(xlt, m.make_plus(x, num(1)), x))),
-        m.make_iff(bn, m.make_not(b))));
+    ts.set_trans(m.make_and(m.make_and(m.make_equal(yn, m.make_term_ite(ylt, m.make_plus(y, num(1)), y)),
+                                       m.make_equal(xn, m.make_term_ite(xlt, m.make_plus(x, num(1)), x))),
+                            m.make_iff(bn, m.make_not(b))));
     ts.add_property(m.make_leq(x, num(4)), Property::KIND_INVAR);
     ts.add_property(m.make_leq(x, num(2)), Property::KIND_INVAR);
     if (more) more(ts);
@@ -202,7 +201,8 @@ TEST_F(RefinerFixture, OneCubeTraces) {
   EXPECT_EQ(code, -5);
   opts.set_option("varnic", "refine_minimize_preds", "true");
   opts.update_options(mm.features());
-  EXPECT_EQ(failure([&] { refiner()->refine(outside); }, &code), "refinement failure (predicates do not block the cex)");
+  EXPECT_EQ(failure([&] { refiner()->refine(outside); }, &code),
+            "refinement failure (predicates do not block the cex)");
   EXPECT_EQ(code, -5);
 }
 
