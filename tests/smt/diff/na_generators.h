@@ -112,12 +112,12 @@ struct NaProblem {
           s += p;
         }
         const mpq_class k = a.k;
-        const bool t = a.rel == "<=" ? s <= k
-                       : a.rel == "<" ? s < k
-                       : a.rel == "=" ? s == k
+        const bool t = a.rel == "<="   ? s <= k
+                       : a.rel == "<"  ? s < k
+                       : a.rel == "="  ? s == k
                        : a.rel == ">=" ? s >= k
-                       : a.rel == ">" ? s > k
-                                      : s != k;
+                       : a.rel == ">"  ? s > k
+                                       : s != k;
         any = any || t;
       }
       if (!any) {

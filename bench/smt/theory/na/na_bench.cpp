@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
       }
       for (int k = 0; k < 2; ++k) {
         auto t0 = Clock::now();
-        const std::string cmd = k == 0 ? "z3 -smt2 -T:" + secs : "cvc5 --lang smt2 --tlimit=" + std::to_string(timeout_ms);
+        const std::string cmd =
+            k == 0 ? "z3 -smt2 -T:" + secs : "cvc5 --lang smt2 --tlimit=" + std::to_string(timeout_ms);
         const std::string out = smt_test::run_solver_text(cmd, script);
         const bool answered = out.compare(0, 3, "sat") == 0 || out.compare(0, 5, "unsat") == 0;
         const double t = answered ? since(t0) : timeout_ms / 1000.0;

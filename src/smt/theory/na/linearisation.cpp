@@ -169,7 +169,9 @@ const Term_* NaSolverInterface::make_prod(const std::vector<const Term_*>& facto
   return norm(r);
 }
 
-const Term_* NaSolverInterface::get_coeff(const Term_* m, const Term_* v) { return make_prod(get_elements(m, true), v); }
+const Term_* NaSolverInterface::get_coeff(const Term_* m, const Term_* v) {
+  return make_prod(get_elements(m, true), v);
+}
 
 const Term_* NaSolverInterface::make_sum(const std::vector<const Term_*>& terms, std::size_t skip_at) {
   const Term_* r = mgr_->make_number(0);

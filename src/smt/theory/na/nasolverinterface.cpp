@@ -14,6 +14,7 @@
 #include "smt/terms/termvisitor.h"
 #include "smt/terms/utils/rusage.h"
 #include "smt/theory/la/lasolverinterface.h"
+#include "smt/theory/na/nainterpolator.h"
 
 #include <iomanip>
 #include <sstream>
@@ -110,6 +111,7 @@ NaSolverInterface::NaSolverInterface(Configuration::Theory::Na* cfg, TermManager
       normalizer(new TermNormalizer(mgr)),
       nta(cfg, mgr, logger_, la, evaluator.get()) {
   proofs_on = cfg->owner && cfg->owner->owner && cfg->owner->owner->proof_generation;
+  interpolation_on = cfg->owner && cfg->owner->owner && cfg->owner->owner->interpolation;
   // The normaliser holds the preprocessor's arithmetic rewrites only.
   Configuration tmp;
   tmp.preprocessor.simplification = 16;
@@ -318,33 +320,6 @@ bool NaSolverInterface::assume(TheoryEq* eq) {
 
 // ---- lemma queue ----
 
-template <class F>
-unsigned NaSolverInterface::queue(F&& maker) {
-  na::LemmaList got;
-  na::ProofList proofs;
-  struct Release {
-    na::ProofList& p;
-    ~Release() {
-      for (na::NaProof* q : p) {
-        proof::release(q);
-      }
-    }
-  } release{proofs};
-  const unsigned k = maker(got, proofs_on ? &proofs : nullptr);
-  TELD_ASSERT(!proofs_on || proofs.size() == got.size());
-  lemmas.reserve(lemmas.size() + got.size());
-  for (std::size_t i = 0; i < got.size(); ++i) {
-    Lemma l;
-    l.clause.swap(got[i]);
-    if (proofs_on) {
-      l.proof = proofs[i];
-      proofs[i] = nullptr;
-    }
-    lemmas.push_back(std::move(l));
-  }
-  return k;
-}
-
 bool NaSolverInterface::nta_check(bool try_sat) {
   bool result = true;
   queue([&](na::LemmaList& l, na::ProofList* p) {
@@ -390,6 +365,11 @@ TheoryLemmaInfo NaSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
   TheoryLemmaInfo info;
   info.lemma = p;
   info.flags = TLEMMA_PROBLEM | TLEMMA_NO_ITERMS | (config->permanent_lemmas ? 0u : unsigned(TLEMMA_TEMPORARY));
+  // In an interpolation query a lemma's new atoms need the groups of their
+  // symbols, else no refutation that uses them can be interpolated.
+  if (interpolation_on) {
+    info.flags |= TLEMMA_CLASSIFY;
+  }
   return info;
 }
 
@@ -419,11 +399,14 @@ bool NaSolverInterface::check(bool approximate) {
     log(2, "NA") << "linear lemmas pending, skipping non-linear check" << endlog;
     return true;
   }
+  // Refinement need not end (an irrational point gains a new tangent at
+  // every model): the instance's termination test is polled every round.
+  if (termination_test_) {
+    (*termination_test_)();
+  }
   ++num_axiom_checks;
   log(2, "NA") << "checking " << multiplications.size() << " non-linear multiplications" << endlog;
-  la_solver->build_model();
-  evaluator->reset();
-  values.clear();
+  refresh_model();
 
   assignment.clear();
   const bool detail = logger_->get_verbosity() >= 4;
@@ -473,6 +456,12 @@ bool NaSolverInterface::check(bool approximate) {
     return true;
   }
   throw error("unknown (no new lemma discovered)");
+}
+
+void NaSolverInterface::refresh_model() {
+  la_solver->build_model();
+  evaluator->reset();
+  values.clear();
 }
 
 bool NaSolverInterface::is_conflict(const Term_* t) {
@@ -670,12 +659,10 @@ bool NaSolverInterface::add_lemmas(int mode, const hsh::HashSet<const Term_*>& c
     for (std::size_t j = i + 1; j < chosen.size(); ++j) {
       const Term_* t1 = chosen[i];
       const Term_* t2 = chosen[j];
-      unsigned k = queue([&](na::LemmaList& l, na::ProofList* p) {
-        return mult_axioms->make_monotonicity_lemma(t1, t2, l, p);
-      });
-      k += queue([&](na::LemmaList& l, na::ProofList* p) {
-        return mult_axioms->make_monotonicity_lemma(t2, t1, l, p);
-      });
+      unsigned k =
+          queue([&](na::LemmaList& l, na::ProofList* p) { return mult_axioms->make_monotonicity_lemma(t1, t2, l, p); });
+      k +=
+          queue([&](na::LemmaList& l, na::ProofList* p) { return mult_axioms->make_monotonicity_lemma(t2, t1, l, p); });
       if (k > 0) {
         log(3, "NA") << "added " << k << " monotonicity axioms for [" << t1->get_id() << "] " << t1->to_str()
                      << " and [" << t2->get_id() << "] " << t2->to_str() << endlog;
@@ -701,10 +688,6 @@ bool NaSolverInterface::add_lemmas(int mode, const hsh::HashSet<const Term_*>& c
   }
   return lemmas.size() > entry_count;
 }
-
-void NaSolverInterface::extract_bounds(TheoryLit) {}
-
-unsigned NaSolverInterface::add_tangent_mul_lemmas(const Term_*) { return 0; }
 
 // ---- model values, statistics, interpolation and proofs ----
 
@@ -750,7 +733,14 @@ TheorySolver::Stats NaSolverInterface::get_stats() const {
 }
 
 const Term_* NaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) {
-  return TheorySolver::get_theory_interpolant(c, p);
+  auto* np = dynamic_cast<na::NaProof*>(p);
+  if (!np) {
+    throw error("not a proof of a non-linear lemma");
+  }
+  if (!interpolator) {
+    interpolator = std::make_unique<na::Interpolator>(mgr_);
+  }
+  return interpolator->get_interpolant(c, np);
 }
 
 ExternalProof* NaSolverInterface::get_external_proof(ProofManager* pm, proof::Proof* p) {

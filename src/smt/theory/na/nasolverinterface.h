@@ -17,6 +17,7 @@
 #include "smt/theory/na/axioms.h"
 #include "smt/theory/na/linutils.h"
 #include "smt/theory/na/transcendental.h"
+#include "kit/Assert.h"
 
 #include <cstdint>
 #include <map>
@@ -31,6 +32,10 @@ namespace zolt {
 class Environment;
 class LaSolverInterface;
 class TermNormalizer;
+
+namespace na {
+class Interpolator;
+}
 
 // A hash multiset: one count per insertion, a key goes with its last count.
 template <class T>
@@ -145,6 +150,8 @@ class NaSolverInterface : public TheorySolver {
   void set_axioms_filter(na::AxiomsFilter* filter);
   void set_axioms_listener(na::AxiomsListener* l) { listener = l; }
 
+  // Reads the linear solver's current model afresh.
+  void refresh_model();
   // The nested linearisation check, the conflict test and model values.
   bool check_sat();
   bool is_conflict(const Term_* t);
@@ -164,6 +171,13 @@ class NaSolverInterface : public TheorySolver {
   bool add_lemmas(int mode, const hsh::HashSet<const Term_*>& conflicts);
   void extract_bounds(TheoryLit lit);
   unsigned add_tangent_mul_lemmas(const Term_* m);
+  bool adjust_frontier(const Term_* m, QNumber& a, QNumber& b);
+  bool adjust_inner(const Term_* m, QNumber& a, QNumber& b);
+  bool adjust_corridor(const Term_* m, QNumber& a, QNumber& b, bool y_on_grid);
+  void cover_tangent_frontier(const Term_* m, const std::vector<std::pair<QNumber, QNumber>>& points);
+  void update_tangent_frontier(const Term_* m, const QNumber& a, const QNumber& b);
+  const hsh::HashMap<const Term_*, std::set<BoundInfo>>& get_bounds() const { return bounds; }
+  const hsh::HashMap<const Term_*, TangentFrontier>& get_tangent_frontiers() const { return tangent_frontiers; }
 
   bool update_relevant(const Term_* atom, bool adding);
   bool update_relevant_mul(const Term_* atom, bool adding) { return update_relevant(atom, adding); }
@@ -197,6 +211,11 @@ class NaSolverInterface : public TheorySolver {
   // The transcendental solver's check, its lemmas queued.
   bool nta_check(bool try_sat);
   void log_clause(int level, const char* head, const na::Clause& c);
+  // Whether the tangent plane of m at (p, q) cuts off the model point
+  // (a, b) with m's model value.
+  bool accept_point(const Term_* m, const QNumber& p, const QNumber& q, const QNumber& a, const QNumber& b);
+  // The tangent lemmas of m at (a, b), queued.
+  unsigned tangent_lemma(const Term_* m, const QNumber& a, const QNumber& b, bool check);
 
   Configuration::Theory::Na* config;
   LaSolverInterface* la_solver;
@@ -218,6 +237,7 @@ class NaSolverInterface : public TheorySolver {
   na::RationalApproximator rat_approx;
   std::vector<Lemma> lemmas;
   bool proofs_on = false;
+  bool interpolation_on = false;
   // The proof of the lemma handed out last, until the engine takes it.
   na::NaProof* handed_proof = nullptr;
   std::unique_ptr<Environment> sat_env;
@@ -226,6 +246,7 @@ class NaSolverInterface : public TheorySolver {
   hsh::HashMap<const Term_*, QNumber> values;
   std::vector<const Term_*> value_stack;
   std::unique_ptr<TermNormalizer> normalizer;
+  std::unique_ptr<na::Interpolator> interpolator;
   FreshSymbols proxies;
   na::NtaSolver nta;
   na::AxiomsListener* listener = nullptr;
@@ -236,6 +257,33 @@ class NaSolverInterface : public TheorySolver {
 
   friend class MulVisitor;
 };
+
+template <class F>
+inline unsigned NaSolverInterface::queue(F&& maker) {
+  na::LemmaList got;
+  na::ProofList proofs;
+  struct Release {
+    na::ProofList& p;
+    ~Release() {
+      for (na::NaProof* q : p) {
+        proof::release(q);
+      }
+    }
+  } release{proofs};
+  const unsigned k = maker(got, proofs_on ? &proofs : nullptr);
+  TELD_ASSERT(!proofs_on || proofs.size() == got.size());
+  lemmas.reserve(lemmas.size() + got.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    Lemma l;
+    l.clause.swap(got[i]);
+    if (proofs_on) {
+      l.proof = proofs[i];
+      proofs[i] = nullptr;
+    }
+    lemmas.push_back(std::move(l));
+  }
+  return k;
+}
 
 }  // namespace zolt
 

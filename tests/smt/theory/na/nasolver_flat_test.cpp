@@ -47,6 +47,11 @@ TEST_F(NaFlat, ProductsAreDecided) {
       {"(declare-const x Real)(assert (< (* x x) 0.0))", ZOLT_UNSAT},
       {"(declare-const x Real)(declare-const y Real)(assert (and (= (* x y) 6.0) (= x 2.0)))", ZOLT_SAT},
       {"(declare-const i Int)(declare-const j Int)(assert (and (= (* i j) 12) (> i 2) (> j 2)))", ZOLT_SAT},
+      // Refuted by bound and tangent lemmas only.
+      {"(declare-const x Real)(declare-const y Real)"
+       "(assert (and (>= (* x y) 1.0) (<= 0.0 x) (<= x 0.5) (<= 0.0 y) (<= y 1.5)))",
+       ZOLT_UNSAT},
+      {"(declare-const x Real)(declare-const y Real)(assert (and (> (* x x) 5.0) (< x 2.0) (> x 0.0)))", ZOLT_UNSAT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -81,6 +86,22 @@ TEST_F(NaFlat, TranscendentalTermsAreRefused) {
   EXPECT_NE(error().find("transcendental"), std::string::npos) << error();
   zolt_term v = zolt_get_model_value(env, zolt_from_string(env, "x"));
   EXPECT_TRUE(ZOLT_ERROR_TERM(v));
+}
+
+// An irrational point gains a new tangent at every model: the refinement
+// never ends on its own, and the termination test stops it with unknown.
+TEST_F(NaFlat, EndlessRefinementIsStoppedByTheTerminationTest) {
+  struct Budget {
+    int left;
+    static int test(void* d) { return --static_cast<Budget*>(d)->left < 0 ? 1 : 0; }
+  } budget{2000};
+  zolt_set_termination_test(env, &Budget::test, &budget);
+  zolt_push_backtrack_point(env);
+  EXPECT_EQ(solve("(declare-const x Real)(assert (= (* x x) 2.0))"), ZOLT_UNKNOWN);
+  EXPECT_EQ(error(), "user-requested termination");
+  zolt_pop_backtrack_point(env);
+  budget.left = 2000;
+  EXPECT_EQ(solve("(declare-const y Real)(assert (and (= (* y y) 4.0) (< y 0.0)))"), ZOLT_SAT) << error();
 }
 
 // A termination request at any of many points of the search (lemma

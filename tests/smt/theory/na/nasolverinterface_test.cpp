@@ -4,6 +4,8 @@
 // flags and proofs, and the check's protocol.
 
 #include "smt/api/environment.h"
+#include "smt/itp/classifier.h"
+#include "smt/itp/theoryatomclassifier.h"
 #include "smt/rewriting/stdtermsimplifier.h"
 #include "smt/dpll/theory_test_util.h"
 #include "smt/theory/la/lasolverinterface.h"
@@ -20,6 +22,7 @@ using zolt::mk_tlit;
 using zolt::NaSolverInterface;
 using zolt::QNumber;
 using zolt::TheoryLit;
+using LT_ = zolt::la::LinearTerm;
 
 namespace {
 
@@ -178,7 +181,8 @@ TEST_F(NaSolverTest, TermOperations) {
   EXPECT_EQ(e, want);
   std::vector<const Term_*> s = na->get_elements(t.m.make_plus(x, t.m.make_plus(y, num(2))), false);
   EXPECT_EQ(s.size(), 3u);
-  EXPECT_TRUE(std::is_sorted(s.begin(), s.end(), [](const Term_* a, const Term_* b) { return a->get_id() < b->get_id(); }));
+  EXPECT_TRUE(
+      std::is_sorted(s.begin(), s.end(), [](const Term_* a, const Term_* b) { return a->get_id() < b->get_id(); }));
 
   EXPECT_EQ(na->get_coeff(x, x), num(1));
   EXPECT_EQ(na->get_coeff(xyx, x), na->norm(mul(x, y)));
@@ -330,5 +334,224 @@ TEST_P(NaLemmaFlagsTest, LemmasLeaveLastFirstWithTheirFlagsAndProofs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Permanent, NaLemmaFlagsTest, ::testing::Bool());
+
+}  // namespace
+
+namespace {
+
+// ---- bounds and tangent points ----
+
+class NaTangentTest : public NaSolverTest {
+ protected:
+  // A model of the linear abstraction with x, y and the product x·y at
+  // the given values.
+  const Term_* model(const QNumber& a, const QNumber& b, const QNumber& v) {
+    const Term_* xy = mul(x, y);
+    for (const auto& kv : {std::make_pair(x, a), std::make_pair(y, b), std::make_pair(xy, v)}) {
+      const Term_* e = eq(kv.first, t.m.make_number(kv.second));
+      tell(e);
+      assume(e);
+    }
+    EXPECT_TRUE(la->check(false));
+    na->refresh_model();
+    return xy;
+  }
+};
+
+TEST_F(NaTangentTest, TrailLiteralsGiveOneFactPerFactor) {
+  const Term_* xy = mul(x, y);
+  const Term_* three_z = mul(num(3), z);
+  const Term_* atom;
+  {
+    zolt::TermManager::SimplifySwitch off(t.m, false);
+    atom = leq(t.m.make_plus(xy, three_z), num(5));
+  }
+  na->extract_bounds(mk_tlit(atom));
+  const auto& b = na->get_bounds();
+  auto only = [&](const Term_* f) -> NaSolverInterface::BoundInfo {
+    auto it = b.find(f);
+    EXPECT_TRUE(it != b.end() && it->second.size() == 1) << f->to_str();
+    return it == b.end() ? NaSolverInterface::BoundInfo{} : *it->second.begin();
+  };
+  // The rest of the left side moves to the right as the term manager
+  // builds it; the numeral 5 on the right gives nothing.
+  const Term_* rhs_xy = t.m.make_plus(num(5), t.m.make_times(num(-1), t.m.make_plus(num(0), three_z)));
+  const Term_* rhs_z = t.m.make_plus(num(5), t.m.make_times(num(-1), t.m.make_plus(num(0), xy)));
+  NaSolverInterface::BoundInfo fx = only(x);
+  EXPECT_EQ(fx.coeff, y);
+  EXPECT_EQ(fx.op, LT_::LE);
+  EXPECT_EQ(fx.rhs, rhs_xy);
+  EXPECT_EQ(fx.lit, mk_tlit(atom));
+  EXPECT_EQ(only(y).coeff, x);
+  NaSolverInterface::BoundInfo fz = only(z);
+  EXPECT_EQ(fz.coeff, num(3));
+  EXPECT_EQ(fz.rhs, rhs_z);
+  EXPECT_EQ(b.size(), 3u);
+  // The negated literal gives GT; the right side's summands flip it.
+  na->extract_bounds(mk_tlit(leq(x, y), true));
+  bool gt = false, lt = false;
+  for (const auto& f : b.find(x)->second) {
+    gt = gt || f.op == LT_::GT;
+  }
+  for (const auto& f : b.find(y)->second) {
+    lt = lt || f.op == LT_::LT;
+  }
+  EXPECT_TRUE(gt && lt);
+}
+
+TEST_F(NaTangentTest, ADisequalityCitesTheStrictSideTheModelTakes) {
+  model(QNumber(3), QNumber(1), QNumber(0));
+  const Term_* ne = eq(x, y);
+  na->extract_bounds(mk_tlit(ne, true));
+  auto it = na->get_bounds().find(x);
+  ASSERT_NE(it, na->get_bounds().end());
+  const NaSolverInterface::BoundInfo& f = *it->second.begin();
+  EXPECT_EQ(f.op, LT_::GT);
+  EXPECT_EQ(f.lit, mk_tlit(leq(x, y), true));
+}
+
+TEST_F(NaTangentTest, FrontierGrowsToHoldItsPoints) {
+  const Term_* xy = mul(x, y);
+  na->update_tangent_frontier(xy, QNumber(2), QNumber(-3));
+  auto f = na->get_tangent_frontiers().find(xy)->second;
+  EXPECT_TRUE(f.min_x == 2 && f.max_x == 2 && f.min_y == -3 && f.max_y == -3);
+  na->update_tangent_frontier(xy, QNumber(1), QNumber(5));
+  f = na->get_tangent_frontiers().find(xy)->second;
+  EXPECT_TRUE(f.min_x == 1 && f.max_x == 2 && f.min_y == -3 && f.max_y == 5);
+}
+
+TEST_F(NaTangentTest, APointOutsideTheBoxIsPushedOutwards) {
+  const Term_* xy = model(QNumber(3), QNumber(2), QNumber(0));
+  na->update_tangent_frontier(xy, QNumber(-1), QNumber(-1));
+  na->update_tangent_frontier(xy, QNumber(1), QNumber(1));
+  QNumber a(3), b(2);
+  ASSERT_TRUE(na->adjust_frontier(xy, a, b));
+  // (7, 5) and (6, 4) are rejected, (5, 4) adopted; no doubling of it
+  // is accepted after.
+  EXPECT_TRUE(a == 5 && b == 4) << a.to_str() << " " << b.to_str();
+  EXPECT_NE(log_text.str().find("NA - pushed frontier of quadrant 1 from (3, 2) to (5, 4)\n"), std::string::npos)
+      << log_text.str();
+}
+
+TEST_F(NaTangentTest, AnExactModelMovesNoPointAndTheFallbackUsesIntegers) {
+  // vm = a·b: no tangent plane cuts the model off.
+  const Term_* xy = model(QNumber(3, 2), QNumber(7, 3), QNumber(7, 2));
+  na->update_tangent_frontier(xy, QNumber(-1), QNumber(-1));
+  na->update_tangent_frontier(xy, QNumber(1), QNumber(1));
+  QNumber a(3, 2), b(7, 3);
+  EXPECT_FALSE(na->adjust_frontier(xy, a, b));
+  EXPECT_TRUE(a == QNumber(3, 2) && b == QNumber(7, 3));
+}
+
+TEST_F(NaTangentTest, WithoutFrontierTheLargerDenominatorGoesToItsIntegers) {
+  cfg.theory.na.enable_tangent_lemmas_frontier = false;
+  const Term_* xy = model(QNumber(3, 2), QNumber(7, 3), QNumber(0));
+  const std::size_t before = na->get_queued_lemmas().size();
+  EXPECT_GT(na->add_tangent_mul_lemmas(xy), 0u);
+  // Every lemma is at (3/2, 2) or (3/2, 3): its planes mention those.
+  std::set<std::string> planes;
+  for (std::size_t i = before; i < na->get_queued_lemmas().size(); ++i) {
+    for (TheoryLit l : na->get_queued_lemmas()[i].clause) {
+      planes.insert(zolt::tlit_atom(l)->to_str());
+    }
+  }
+  const std::string all = [&] {
+    std::string s;
+    for (const std::string& p : planes) {
+      s += p + "\n";
+    }
+    return s;
+  }();
+  EXPECT_NE(all.find("3/2"), std::string::npos) << all;
+  EXPECT_EQ(all.find("7/3"), std::string::npos) << all;
+  EXPECT_TRUE(na->get_tangent_frontiers().size() == 0);
+}
+
+TEST_F(NaTangentTest, TheLimitStopsAfterTheFirstProductWithTangents) {
+  const Term_* w = t.cnst("w", t.R);
+  const Term_* xy = mul(x, y);
+  const Term_* zw = mul(z, w);
+  // Factor orders that no monotonicity lemma follows: x < z but y > w.
+  for (const auto& kv : {std::make_pair(x, 1L), std::make_pair(y, 4L), std::make_pair(z, 2L), std::make_pair(w, 3L),
+                         std::make_pair(xy, 0L), std::make_pair(zw, 0L)}) {
+    const Term_* e = eq(kv.first, num(kv.second));
+    tell(e);
+    assume(e);
+  }
+  tell(leq(xy, num(0)));
+  tell(leq(zw, num(0)));
+  ASSERT_TRUE(la->check(false));
+  na->refresh_model();
+  cfg.theory.na.bound_lemmas_enabled = false;
+  cfg.theory.na.tangent_lemmas_limit = 1;
+  zolt::hsh::HashSet<const Term_*> conflicts;
+  conflicts.insert(xy);
+  conflicts.insert(zw);
+  ASSERT_TRUE(na->add_lemmas(1, conflicts));
+  bool about_xy = false, about_zw = false;
+  for (const auto& l : na->get_queued_lemmas()) {
+    for (TheoryLit lit : l.clause) {
+      const std::string s = zolt::tlit_atom(lit)->to_str();
+      about_xy = about_xy || s.find(xy->to_str()) != std::string::npos;
+      about_zw = about_zw || s.find(zw->to_str()) != std::string::npos;
+    }
+  }
+  EXPECT_NE(about_xy, about_zw);
+  EXPECT_EQ(na->get_stats()[0], std::make_pair(std::string("num_nonlinear_multiplications"), std::string("2")));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- interpolants of lemmas ----
+
+TEST_F(NaSolverTest, LemmaInterpolantsFollowTheSideOfTheirAtoms) {
+  zolt::itp::AtomClassifier groups(&t.m);
+  zolt::itp::TheoryAtomClassifier c(&groups);
+  const Term_* a_atom = leq(x, num(1));
+  const Term_* b_atom = leq(y, num(2));
+  const Term_* shared = leq(z, num(3));
+  c.add_A_atom(a_atom);
+  c.add_B_atom(b_atom);
+  c.add_A_atom(shared);
+  c.add_B_atom(shared);
+  const Term_* F = t.m.get_false_term();
+  const Term_* T = t.m.get_true_term();
+  struct Case {
+    zolt::na::Clause clause;
+    const Term_* want;  // null: refused
+  };
+  const Case cases[] = {
+      {{mk_tlit(a_atom)}, F},
+      {{mk_tlit(b_atom, true)}, T},
+      {{mk_tlit(shared)}, F},
+      {{mk_tlit(a_atom), mk_tlit(shared, true)}, F},
+      {{mk_tlit(shared), mk_tlit(b_atom)}, T},
+      {{mk_tlit(a_atom), mk_tlit(b_atom, true)}, nullptr},
+      {{mk_tlit(b_atom), mk_tlit(a_atom)}, nullptr},
+      {{mk_tlit(leq(x, y))}, nullptr},
+      {{}, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(text(k.clause));
+    zolt::na::MulTangentLemma proof(k.clause);
+    if (k.want) {
+      EXPECT_EQ(na->get_theory_interpolant(&c, &proof), k.want);
+      continue;
+    }
+    try {
+      na->get_theory_interpolant(&c, &proof);
+      ADD_FAILURE() << "no error";
+    } catch (const zolt::Exception& e) {
+      std::string printed = "[ ";
+      for (TheoryLit l : k.clause) {
+        printed +=
+            zolt::tlit_negated(l) ? "(not " + zolt::tlit_atom(l)->to_str() + ") " : zolt::tlit_atom(l)->to_str() + " ";
+      }
+      EXPECT_EQ(e.get_msg(), "uncolorable NA lemma: " + printed + "]");
+    }
+  }
+}
 
 }  // namespace
