@@ -19,6 +19,7 @@
 #include "smt/theory/fp/bvsolverinterface.h"
 #include "smt/theory/fp/fpsolverinterface.h"
 #include "smt/theory/la/lasolverinterface.h"
+#include "smt/theory/na/nasolverinterface.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -100,6 +101,15 @@ TheorySolverSlot default_theory_solver_factory(int index, Configuration::Theory*
     slot.solver = new ArrSolverInterface(&config->arr, mgr, made[TheoryManager::EUF]);
     slot.available = true;
     return slot;
+  }
+  // The non-linear solver refines the linear abstraction that the LA
+  // slot decides; without a linear solver there is nothing to refine.
+  if (index == TheoryManager::NA && made.size() > TheoryManager::LA) {
+    if (auto* la = dynamic_cast<LaSolverInterface*>(made[TheoryManager::LA])) {
+      slot.solver = new NaSolverInterface(&config->na, mgr, la);
+      slot.available = true;
+      return slot;
+    }
   }
   slot.solver = new UnbuiltTheorySolver(mgr, SOLVER_NAMES[index]);
   slot.available = false;
@@ -509,6 +519,12 @@ bool TheoryManager::get_explanation(Lit lit, bool required, std::vector<Lit>& ou
 int TheoryManager::boolean_model_found() {
   if (termination_test_) {
     (*termination_test_)();
+  }
+  // The non-linear solver works on the complete assignment only, once it
+  // knows that this is one (whether or not theory combination builds the
+  // other solvers' models below).
+  if (enabled_[NA]) {
+    solvers_[NA]->build_abstract_model();
   }
   bool added = false;
   const int r = generate_interface_equalities(&added);

@@ -52,9 +52,10 @@ struct TheoryManagerTest : ::testing::Test {
 };
 
 TEST_F(TheoryManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled) {
-  // EUF, LA, arrays and eager bit-vectors are built and take part unless
-  // their options turn them off; the other theories, and the lazy
-  // bit-vector solver, stand in, disabled whatever the options say.
+  // EUF, LA, arrays, eager bit-vectors and non-linear arithmetic (over the
+  // LA solver) are built and take part unless their options turn them off;
+  // the other theories, and the lazy bit-vector solver, stand in, disabled
+  // whatever the options say.
   {
     zolt::DpllSolver e(&cfg.dpll, &t.m);
     TheoryManager built(&cfg.theory, &t.m, &e);
@@ -66,6 +67,8 @@ TEST_F(TheoryManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled) {
     EXPECT_EQ(built.get_tsolver("arr"), built.solver(TheoryManager::ARR));
     EXPECT_TRUE(built.enabled(TheoryManager::BV));
     EXPECT_EQ(built.get_tsolver("bv"), built.solver(TheoryManager::BV));
+    EXPECT_TRUE(built.enabled(TheoryManager::NA));
+    EXPECT_EQ(built.get_tsolver("na"), built.solver(TheoryManager::NA));
     EXPECT_FALSE(built.enabled(TheoryManager::FP));
   }
   {
@@ -79,6 +82,7 @@ TEST_F(TheoryManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled) {
   cfg.theory.la.enabled = false;
   cfg.theory.arr.enabled = false;
   cfg.theory.bv.enabled = false;
+  cfg.theory.na.enabled = false;
   engine = std::make_unique<zolt::DpllSolver>(&cfg.dpll, &t.m);
   TheoryManager m(&cfg.theory, &t.m, engine.get());
   engine->set_theory_manager(&m);
