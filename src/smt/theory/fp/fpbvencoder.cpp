@@ -68,8 +68,8 @@ void FpBvEncoder::init(bool full) {
 
   zero_ = dst_->make_bv_number(0, 1);
   one_ = dst_->make_bv_number(1, 1);
-  const Term_* modes[4] = {src_->make_fprounding_even(), src_->make_fprounding_zero(),
-                           src_->make_fprounding_plus_inf(), src_->make_fprounding_minus_inf()};
+  const Term_* modes[4] = {src_->make_fprounding_even(), src_->make_fprounding_zero(), src_->make_fprounding_plus_inf(),
+                           src_->make_fprounding_minus_inf()};
   for (int i = 0; i < 4; ++i) {
     rm_numbers_[i] = dst_->make_bv_number(i, 2);
     rm_sources_[i] = modes[i];

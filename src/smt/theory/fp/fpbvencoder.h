@@ -189,6 +189,16 @@ class FpBvEncoder {
   const Term_* encode_ispos(const Term_* u);
   const Term_* encode_to_sbv(const Term_* u);
   const Term_* encode_to_ubv(const Term_* u);
+  // Shared by the handlers above.
+  const Term_* enc_add_sub(const Term_* u, bool is_sub);
+  // The sign flag of an exactly zero sum.
+  const Term_* enc_add_sub_res_zero_sign(const Term_* rm, Format f, bool is_sub, const Term_* x, const Term_* y);
+  const Term_* enc_from_bv(const Term_* u, bool is_signed);
+  const Term_* enc_to_bv(const Term_* u, bool is_signed);
+  const Term_* enc_fp_comparison(const Term_* u, FpComp kind);
+  // The comparison of two encoded floats, a Boolean.
+  const Term_* enc_compare(const Term_* x, const Term_* y, Format f, FpComp kind);
+  const Term_* enc_min_max(const Term_* u, bool is_min);
 
   TermManager* src_;
   TermManager* dst_;

@@ -35,7 +35,8 @@ const Term_* FpBvEncoder::enc_make_term_ite(const Term_* c, const Term_* t, cons
   if (known != ite_names_.end()) {
     return known->second;
   }
-  const Term_* k = dst_->make_constant(dst_->make_unique_symbol(fresh_name("fp.i", ite_counter_), r->get_symbol()->get_output_type()));
+  const Term_* k = dst_->make_constant(
+      dst_->make_unique_symbol(fresh_name("fp.i", ite_counter_), r->get_symbol()->get_output_type()));
   ite_names_[r] = k;
   side_.push_back(b_or(b_not(c), eq(k, t)));
   side_.push_back(b_or(c, eq(k, f)));
@@ -56,7 +57,8 @@ const Term_* FpBvEncoder::enc_make_term_cond(const TermList& conds, const TermLi
   if (known != ite_names_.end()) {
     return known->second;
   }
-  const Term_* k = dst_->make_constant(dst_->make_unique_symbol(fresh_name("fp.i", ite_counter_), r->get_symbol()->get_output_type()));
+  const Term_* k = dst_->make_constant(
+      dst_->make_unique_symbol(fresh_name("fp.i", ite_counter_), r->get_symbol()->get_output_type()));
   ite_names_[r] = k;
   const Term_* g = dst_->get_true_term();
   for (std::size_t i = 0; i < n; ++i) {
@@ -214,8 +216,7 @@ void FpBvEncoder::enc_round_mantissa(const Term_* rm, Format f, const Term_* sig
     }
   }
   if (!inc) {
-    const TermList conds{eq(rm, rm_numbers_[0]), eq(rm, rm_numbers_[1]), eq(rm, rm_numbers_[2]),
-                         dst_->get_true_term()};
+    const TermList conds{eq(rm, rm_numbers_[0]), eq(rm, rm_numbers_[1]), eq(rm, rm_numbers_[2]), dst_->get_true_term()};
     inc = enc_make_term_cond(conds, TermList(inc_rows, inc_rows + 4));
     c = enc_make_term_cond(conds, TermList(corr_rows, corr_rows + 4));
   }
@@ -247,8 +248,7 @@ void FpBvEncoder::enc_round_exponent(Format f, const Term_* nan, const Term_* ma
   // 2^(e-1) is the unbiased exponent of infinity.
   const Term_* max_exp = num(BVNumber::pow2(e - 1), w);
   debug_track_term(max_exp, "exp_max_exp");
-  const Term_* too_large =
-      flag(b_and(b_not(dst_->make_bv_slt(exp, max_exp)), b_not(is_zero_vec(mant))));
+  const Term_* too_large = flag(b_and(b_not(dst_->make_bv_slt(exp, max_exp)), b_not(is_zero_vec(mant))));
   debug_track_term(too_large, "exp_exponent_too_large");
   if (corr) {
     corr = bv_and(bv_and(bv_and(bv_not(nan), bv_not(inf)), too_large), corr);
@@ -303,8 +303,7 @@ const Term_* FpBvEncoder::enc_pack_and_bias(Format f, const Term_* nan, const Te
   // No hidden bit: raw exponent 0. A hidden bit at biased exponent 0 (a
   // denormal that rounded up to the smallest normal): raw exponent 1.
   const Term_* m = bv_and(bv_not(denormal), biased);
-  const Term_* field =
-      concat(extract(e - 1, 1, m), bv_or(bit(m, 0), bv_and(dst_->make_bv_comp(m, num(0, e)), hidden)));
+  const Term_* field = concat(extract(e - 1, 1, m), bv_or(bit(m, 0), bv_and(dst_->make_bv_comp(m, num(0, e)), hidden)));
   debug_track_term(nan, "pack_nan");
   debug_track_term(inf, "pack_inf");
   const Term_* sign_bit = bv_or(nan, sign);

@@ -31,12 +31,7 @@ class PipelineEncoder : public fp::FpBvEncoder {
   }
 };
 
-struct FormatCase {
-  unsigned e, s;
-  uint64_t stride;  // the share of a sweep taken by default
-};
 const FormatCase kFormats[] = {{3, 3, 16}, {4, 4, 128}};
-const char* const kModes[] = {"RNE", "RTZ", "RTP", "RTN"};
 
 class RoundingPipeline : public bvtest::BitBlastFixture {
  protected:
@@ -103,7 +98,7 @@ TEST_F(RoundingPipeline, ConstantTuplesFoldToCorrectRounding) {
                 ASSERT_EQ(mpz_get_ui(x.get_bits().to_mpq().get_num_mpz_t()), expected) << "IEEE float disagrees";
               }
               ASSERT_EQ(folded(f, rm, false, false, sign, exp, we, sig, wm, 0), expected)
-                  << "(" << f.e << "," << f.s << ") " << kModes[rm] << " sign " << sign << " exp " << exp << " sig "
+                  << "(" << f.e << "," << f.s << ") " << kModeNames[rm] << " sign " << sign << " exp " << exp << " sig "
                   << sig << "/" << wm << " bits";
             }
           }
@@ -143,7 +138,7 @@ TEST_F(RoundingPipeline, OverflowAndSubnormalBoundaries) {
   } overflow[] = {{0, false, 0x7f800000}, {1, false, 0x7f7fffff}, {2, false, 0x7f800000}, {3, false, 0x7f7fffff},
                   {2, true, 0xff7fffff},  {3, true, 0xff800000},  {1, true, 0xff7fffff}};
   for (const auto& c : overflow) {
-    EXPECT_EQ(folded(f32, c.rm, false, false, c.sign, 128, 12, doubled, 48, 0), c.expected) << kModes[c.rm];
+    EXPECT_EQ(folded(f32, c.rm, false, false, c.sign, 128, 12, doubled, 48, 0), c.expected) << kModeNames[c.rm];
   }
   // 2^-150: a tie between zero and the smallest subnormal.
   const uint64_t half_ulp = uint64_t(1) << 47;
@@ -230,7 +225,8 @@ struct SymbolicCase {
   std::size_t limit;  // 0: logarithmic normaliser; 2: linear
 };
 
-class SymbolicPipeline : public RoundingPipeline, public ::testing::WithParamInterface<std::tuple<SymbolicCase, int>> {};
+class SymbolicPipeline : public RoundingPipeline,
+                         public ::testing::WithParamInterface<std::tuple<SymbolicCase, int>> {};
 
 TEST_P(SymbolicPipeline, MatchesTheFoldedPipelineOnEveryInput) {
   const SymbolicCase sc = std::get<0>(GetParam());
@@ -242,8 +238,8 @@ TEST_P(SymbolicPipeline, MatchesTheFoldedPipelineOnEveryInput) {
   const Term_* exp = var("exp", we);
   const Term_* mant = var("mant", sc.wm);
   const Term_* rm = var("rm", 2);
-  const Term_* r = enc.enc_do_rounding(rm, Format(f.e, f.s), number(0, 1), number(0, 1), sign, exp, mant, sc.limit,
-                                       false);
+  const Term_* r =
+      enc.enc_do_rounding(rm, Format(f.e, f.s), number(0, 1), number(0, 1), sign, exp, mant, sc.limit, false);
   const fp::FpBvEncoder::TermList side = enc.take_side();
   std::vector<Word> in(4);
   Word out;
@@ -274,7 +270,7 @@ TEST_P(SymbolicPipeline, MatchesTheFoldedPipelineOnEveryInput) {
     fix(in[2], sig, assumptions);
     fix(in[3], mode_bits, assumptions);
     std::ostringstream what;
-    what << kModes[mode_bits] << " sign " << s << " exp " << exp_value << " sig " << sig;
+    what << kModeNames[mode_bits] << " sign " << s << " exp " << exp_value << " sig " << sig;
     if (n % 16 == 0) {
       expect_only_value(out, expected, assumptions, what.str());
     } else {
