@@ -1,10 +1,10 @@
-// Formulas of theories that have no solver in this program yet (floating
-// point, non-linear and transcendental arithmetic, bit-vectors with the lazy
-// solver chosen): a check answers unknown and names the theory, through the
-// flat interface and scripts read by the SMT-LIB readers alike, whether the
-// formula is satisfiable or not (z3 says which, where it can). Bit-vector
-// problems that the eager solver answers once stood here: they keep their
-// place with the answers now given.
+// Formulas of theories that have no solver in this program yet (non-linear
+// and transcendental arithmetic, bit-vectors with the lazy solver chosen):
+// a check answers unknown and names the theory, through the flat interface
+// and scripts read by the SMT-LIB readers alike, whether the formula is
+// satisfiable or not (z3 says which, where it can). Bit-vector and
+// floating-point problems that the eager solvers answer once stood here:
+// they keep their place with the answers now given.
 
 #include "smt/api/zoltrix.h"
 #include "zoltrix_test_util.h"
@@ -24,8 +24,6 @@ struct UnbuiltCase {
 };
 
 const UnbuiltCase kUnbuiltCases[] = {
-    {"(declare-const f Float32)(assert (fp.isNaN f))", "floating-point", "sat"},
-    {"(declare-const f Float32)(assert (and (fp.isNaN f) (fp.eq f f)))", "floating-point", "unsat"},
     {"(declare-const x Real)(declare-const y Real)(assert (= (* x y) 2.0))", "non-linear arithmetic", "sat"},
     {"(declare-const x Real)(assert (< (* x x) 0.0))", "non-linear arithmetic", "unsat"},
     {"(declare-const i Int)(declare-const j Int)(assert (and (> i 1) (> j 1) (= (* i j) 7)))", "non-linear arithmetic",
@@ -34,8 +32,8 @@ const UnbuiltCase kUnbuiltCases[] = {
     {"(declare-const x Real)(assert (> (sin x) 0.5))", "transcendental", nullptr},
 };
 
-// Bit-vector problems the eager solver answers: z3's answer is the one
-// expected.
+// Bit-vector and floating-point problems the eager solvers answer: z3's
+// answer is the one expected.
 const UnbuiltCase kBitVectorCases[] = {
     {"(declare-const a (_ BitVec 8))(assert (bvult a #x10))", "bit-vector", "sat"},
     {"(declare-const a (_ BitVec 8))(declare-const b (_ BitVec 8))"
@@ -45,6 +43,8 @@ const UnbuiltCase kBitVectorCases[] = {
     {"(declare-const u (_ BitVec 1))(declare-const v (_ BitVec 1))(declare-const w (_ BitVec 1))"
      "(assert (distinct u v w))",
      "bit-vector", "unsat"},
+    {"(declare-const f Float32)(assert (fp.isNaN f))", "floating-point", "sat"},
+    {"(declare-const f Float32)(assert (and (fp.isNaN f) (fp.eq f f)))", "floating-point", "unsat"},
 };
 
 class ZoltUnbuiltTheoryTest : public ZoltEnvTest {

@@ -112,9 +112,8 @@ TEST_F(HostFixture, NamedEdgeCases) {
   const struct {
     int mode;
     float in, out;
-  } integral[] = {{0, 2.5f, 2.0f},  {0, 3.5f, 4.0f},  {3, -2.5f, -3.0f}, {1, -2.5f, -2.0f},
-                  {0, 0.75f, 1.0f}, {0, 0.5f, 0.0f},  {0, -0.3f, -0.0f}, {3, -0.3f, -1.0f},
-                  {2, 0.3f, 1.0f},  {1, 1e30f, 1e30f}};
+  } integral[] = {{0, 2.5f, 2.0f}, {0, 3.5f, 4.0f},   {3, -2.5f, -3.0f}, {1, -2.5f, -2.0f}, {0, 0.75f, 1.0f},
+                  {0, 0.5f, 0.0f}, {0, -0.3f, -0.0f}, {3, -0.3f, -1.0f}, {2, 0.3f, 1.0f},   {1, 1e30f, 1e30f}};
   for (const auto& c : integral) {
     EXPECT_EQ(fold(src.make_fp_round_to_int(rm(c.mode), lit(c.in))), bits_of(c.out)) << c.in << " " << c.mode;
   }
@@ -147,8 +146,17 @@ TEST_F(HostFixture, NamedEdgeCases) {
   EXPECT_EQ(fold(src.make_fp_isnormal(lit(inf))), 0);
 }
 
+// An operation on values the compiler cannot see, so that it runs in the
+// current rounding mode rather than folded early.
+template <class T, class F>
+T host_op(T a, T b, F f) {
+  volatile T va = a, vb = b;
+  volatile T r = f(va, vb);
+  return r;
+}
+
 // One operator on host values: its term and its value in the current
-// rounding mode (volatile operands keep the compiler from folding early).
+// rounding mode.
 template <class T>
 struct HostOp {
   const char* name;
@@ -162,17 +170,17 @@ std::vector<HostOp<T>> host_ops() {
   using M = TermManager;
   return {
       {"add", false, [](M& m, auto r, auto a, auto b) { return m.make_fp_add(r, a, b); },
-       [](volatile T a, volatile T b) { return T(a + b); }},
+       [](T a, T b) { return host_op(a, b, [](T x, T y) { return x + y; }); }},
       {"sub", false, [](M& m, auto r, auto a, auto b) { return m.make_fp_sub(r, a, b); },
-       [](volatile T a, volatile T b) { return T(a - b); }},
+       [](T a, T b) { return host_op(a, b, [](T x, T y) { return x - y; }); }},
       {"mul", false, [](M& m, auto r, auto a, auto b) { return m.make_fp_mul(r, a, b); },
-       [](volatile T a, volatile T b) { return T(a * b); }},
+       [](T a, T b) { return host_op(a, b, [](T x, T y) { return x * y; }); }},
       {"div", false, [](M& m, auto r, auto a, auto b) { return m.make_fp_div(r, a, b); },
-       [](volatile T a, volatile T b) { return T(a / b); }},
+       [](T a, T b) { return host_op(a, b, [](T x, T y) { return x / y; }); }},
       {"sqrt", false, [](M& m, auto r, auto a, auto) { return m.make_fp_sqrt(r, a); },
-       [](volatile T a, T) { return T(std::sqrt(a)); }},
+       [](T a, T b) { return host_op(a, b, [](T x, T) { return T(std::sqrt(x)); }); }},
       {"roundToIntegral", false, [](M& m, auto r, auto a, auto) { return m.make_fp_round_to_int(r, a); },
-       [](volatile T a, T) { return T(std::nearbyint(a)); }},
+       [](T a, T b) { return host_op(a, b, [](T x, T) { return T(std::nearbyint(x)); }); }},
       {"lt", true, [](M& m, auto, auto a, auto b) { return m.make_fp_lt(a, b); },
        [](T a, T b) { return T(a < b ? 1 : 0); }},
       {"leq", true, [](M& m, auto, auto a, auto b) { return m.make_fp_le(a, b); },

@@ -211,9 +211,8 @@ TEST_F(OpsFixture, ConversionsBetweenFormatsFoldToTheReference) {
             continue;
           }
           const Term_* t = src.make_fp_cast(to.e, to.s, mode(rm), literal(a, from));
-          ASSERT_EQ(fold(t), ref_cast(rf, rt, a, rm))
-              << "(" << from.e << "," << from.s << ") to (" << to.e << "," << to.s << ") " << kModeNames[rm]
-              << " a=" << a;
+          ASSERT_EQ(fold(t), ref_cast(rf, rt, a, rm)) << "(" << from.e << "," << from.s << ") to (" << to.e << ","
+                                                      << to.s << ") " << kModeNames[rm] << " a=" << a;
         }
       }
     }
@@ -233,8 +232,8 @@ TEST_F(OpsFixture, ConversionsFromBitVectorsFoldToTheReference) {
               continue;
             }
             const Term_* b = src.make_bv_number(static_cast<int>(v), w);
-            const Term_* t = is_signed ? src.make_fp_from_sbv(f.e, f.s, mode(rm), b)
-                                       : src.make_fp_from_ubv(f.e, f.s, mode(rm), b);
+            const Term_* t =
+                is_signed ? src.make_fp_from_sbv(f.e, f.s, mode(rm), b) : src.make_fp_from_ubv(f.e, f.s, mode(rm), b);
             ASSERT_EQ(fold(t), ref_from_bv(ref, v, w, is_signed, rm))
                 << (is_signed ? "sbv " : "ubv ") << w << " bits " << v << " to (" << f.e << "," << f.s << ") "
                 << kModeNames[rm];
@@ -280,9 +279,9 @@ TEST_F(OpsFixture, ConversionsToBitVectorsFollowTheModelStoreRule) {
             std::ostringstream what;
             what << (is_signed ? "to_sbv " : "to_ubv ") << w << " (" << f.e << "," << f.s << ") " << kModeNames[rm]
                  << " a=" << a;
-            ASSERT_EQ(r, one.make_bv_number(QNumber(static_cast<long>(want)), w)) << what.str() << ": "
-                                                                                   << r->to_str();
-            const Term_* folded = model_fold(t->get_symbol(), {rms[rm], one.make_fp_bits_number(QNumber(long(a)), f.e, f.s)});
+            ASSERT_EQ(r, one.make_bv_number(QNumber(static_cast<long>(want)), w)) << what.str() << ": " << r->to_str();
+            const Term_* folded =
+                model_fold(t->get_symbol(), {rms[rm], one.make_fp_bits_number(QNumber(long(a)), f.e, f.s)});
             ASSERT_EQ(folded, r) << what.str() << ": the model store folds otherwise";
           }
         }
@@ -418,7 +417,8 @@ TEST_P(BlastedOps, CircuitsGiveTheFoldedPatternOnEveryInput) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BlastedOps, ::testing::Combine(::testing::ValuesIn(op_table()), ::testing::Values(0, 1, 2)),
+INSTANTIATE_TEST_SUITE_P(Table, BlastedOps,
+                         ::testing::Combine(::testing::ValuesIn(op_table()), ::testing::Values(0, 1, 2)),
                          [](const ::testing::TestParamInfo<std::tuple<OpCase, int>>& info) {
                            return std::string(std::get<0>(info.param).name) + "_mode" +
                                   std::to_string(std::get<1>(info.param));
