@@ -17,6 +17,7 @@
 #include "smt/dpll/tmanagermodelcomputer.h"
 #include "smt/theory/arrays/arrsolverinterface.h"
 #include "smt/theory/fp/bvsolverinterface.h"
+#include "smt/theory/fp/fpbvcombination.h"
 #include "smt/theory/fp/fpsolverinterface.h"
 #include "smt/theory/la/lasolverinterface.h"
 #include "smt/theory/na/nasolverinterface.h"
@@ -137,6 +138,23 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* mgr, Dp
     if (config->eq_propagation) {
       eq_propagator_ = new TheoryEqPropagator();
     }
+    // Floating-point and bit-vector terms that meet in conversions share
+    // one set of bits through the broker; only the two eager solvers, which
+    // both bit-blast into this engine, can.
+    if (config->bv.enabled && config->fp.enabled && config->fp.bv_combination_enabled) {
+      fp_bv_combination_ = new FpBvDpllCombination(mgr, dpll, logger_);
+      auto* bv_listener = dynamic_cast<FpBvCombListener*>(solvers_[BV]);
+      auto* fp_listener = dynamic_cast<FpBvCombListener*>(solvers_[FP]);
+      fp_bv_combination_->set_fp_listener(fp_listener);
+      fp_bv_combination_->set_bv_listener(bv_listener);
+      if (bv_listener) {
+        bv_listener->set_fp_bv_combination(fp_bv_combination_);
+      }
+      if (fp_listener) {
+        fp_listener->set_fp_bv_combination(fp_bv_combination_);
+      }
+      fp_bv_combination_->set_supported(config->bv.eager && config->fp.mode == 1);
+    }
     model_computer_ = new TManagerModelComputer(this);
     if (auto* arr = dynamic_cast<ArrSolverInterface*>(solvers_[ARR])) {
       arr->set_model_computer(model_computer_);
@@ -165,6 +183,7 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* mgr, Dp
     for (TheorySolver* s : solvers_) {
       delete s;
     }
+    delete fp_bv_combination_;
     delete eq_propagator_;
     throw;
   }
@@ -179,6 +198,7 @@ TheoryManager::~TheoryManager() {
   for (TheorySolver* s : solvers_) {
     delete s;
   }
+  delete fp_bv_combination_;
   delete eq_propagator_;
   delete model_computer_;
 }
@@ -192,6 +212,9 @@ void TheoryManager::optimization_is_sat(opt::OptSearch* const*, opt::OptSearch* 
 void TheoryManager::set_logger(Logger* l) {
   own_logger_.reset();
   logger_ = l;
+  if (fp_bv_combination_) {
+    fp_bv_combination_->set_logger(l);
+  }
   for (TheorySolver* s : solvers_) {
     s->set_logger(l);
   }

@@ -1,12 +1,12 @@
-// Formulas of theories that have no solver in this program yet (floating
-// point, non-linear and transcendental arithmetic, bit-vectors with the lazy
-// solver chosen): a check answers unknown and names the theory, through the
-// flat interface and scripts read by the SMT-LIB readers alike, whether the
-// formula is satisfiable or not (z3 says which, where it can). Bit-vector
-// problems that the eager solver answers, and non-linear ones that the
-// non-linear solver answers, once stood here: they keep their place with
-// the answers now given (the non-linear ones stay unknown with that solver
-// off).
+// Formulas of theories that have no solver in this program yet
+// (transcendental arithmetic, bit-vectors with the lazy solver chosen): a
+// check answers unknown and names the theory, through the flat interface and
+// scripts read by the SMT-LIB readers alike, whether the formula is
+// satisfiable or not (z3 says which, where it can). Bit-vector and
+// floating-point problems that the eager solvers answer, and non-linear
+// ones that the non-linear solver answers, once stood here: they keep their
+// place with the answers now given (the non-linear ones stay unknown with
+// that solver off).
 
 #include "smt/api/zoltrix.h"
 #include "zoltrix_test_util.h"
@@ -26,8 +26,6 @@ struct UnbuiltCase {
 };
 
 const UnbuiltCase kUnbuiltCases[] = {
-    {"(declare-const f Float32)(assert (fp.isNaN f))", "floating-point", "sat"},
-    {"(declare-const f Float32)(assert (and (fp.isNaN f) (fp.eq f f)))", "floating-point", "unsat"},
     {"(declare-const x Real)(assert (< (exp x) 0.0))", "transcendental", nullptr},
     {"(declare-const x Real)(assert (> (sin x) 0.5))", "transcendental", nullptr},
 };
@@ -40,8 +38,9 @@ const UnbuiltCase kNonLinearCases[] = {
      "unsat"},
 };
 
-// Bit-vector problems the eager solver answers, and non-linear ones that
-// the non-linear solver answers: z3's answer is the one expected.
+// Bit-vector and floating-point problems the eager solvers answer, and
+// non-linear ones that the non-linear solver answers: z3's answer is the
+// one expected.
 const UnbuiltCase kBitVectorCases[] = {
     {"(declare-const a (_ BitVec 8))(assert (bvult a #x10))", "bit-vector", "sat"},
     {"(declare-const a (_ BitVec 8))(declare-const b (_ BitVec 8))"
@@ -53,6 +52,8 @@ const UnbuiltCase kBitVectorCases[] = {
      "bit-vector", "unsat"},
     kNonLinearCases[0],
     kNonLinearCases[1],
+    {"(declare-const f Float32)(assert (fp.isNaN f))", "floating-point", "sat"},
+    {"(declare-const f Float32)(assert (and (fp.isNaN f) (fp.eq f f)))", "floating-point", "unsat"},
 };
 
 class ZoltUnbuiltTheoryTest : public ZoltEnvTest {
