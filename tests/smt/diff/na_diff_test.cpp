@@ -22,16 +22,6 @@ namespace {
 
 using namespace na_diff;
 
-unsigned seeds() {
-  const char* s = std::getenv("TELD_NA_DIFF_SEEDS");
-  return s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : 8;
-}
-
-struct Deadline {
-  std::chrono::steady_clock::time_point end;
-  static int test(void* d) { return std::chrono::steady_clock::now() > static_cast<Deadline*>(d)->end ? 1 : 0; }
-};
-
 struct Outcome {
   zolt_result result = ZOLT_UNKNOWN;
   std::string reason;

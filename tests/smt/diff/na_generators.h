@@ -8,7 +8,9 @@
 
 #include <gmpxx.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -272,6 +274,18 @@ inline std::vector<NaFamily> na_families() {
       {"nia-factoring", "QF_NIA", [](uint32_t s, int k) { return gen_factoring(s, k); }},
   };
 }
+
+// Seeds per family of the differential tests: 8, or TELD_NA_DIFF_SEEDS.
+inline unsigned seeds() {
+  const char* s = std::getenv("TELD_NA_DIFF_SEEDS");
+  return s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : 8;
+}
+
+// A termination test for the flat interface: true once the time is up.
+struct Deadline {
+  std::chrono::steady_clock::time_point end;
+  static int test(void* d) { return std::chrono::steady_clock::now() > static_cast<Deadline*>(d)->end ? 1 : 0; }
+};
 
 }  // namespace na_diff
 

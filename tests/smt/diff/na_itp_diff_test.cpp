@@ -29,16 +29,6 @@ namespace {
 
 using namespace na_diff;
 
-unsigned seeds() {
-  const char* s = std::getenv("TELD_NA_DIFF_SEEDS");
-  return s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : 8;
-}
-
-struct Deadline {
-  std::chrono::steady_clock::time_point end;
-  static int test(void* d) { return std::chrono::steady_clock::now() > static_cast<Deadline*>(d)->end ? 1 : 0; }
-};
-
 std::string z3(const std::string& body) {
   const std::string out = smt_test::run_solver_text("z3 -smt2 -t:4000", "(set-logic ALL)\n" + body + "(check-sat)\n");
   if (out.find("(error") != std::string::npos) {

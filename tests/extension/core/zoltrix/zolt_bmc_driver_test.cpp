@@ -269,8 +269,8 @@ TEST_F(ZoltBmcDriverUnitTest, ErrorsLeaveNothingBehind) {
   load("MODULE main\nVAR x : integer;\nIVAR i : boolean;\nINIT x = 0\nTRANS next(x) = x + 1\n");
   const int layers = NodeList_get_length(SymbTable_get_layers(st));
   for (int algorithm = ZOLT_BMC_INVAR_CLASSIC; algorithm <= ZOLT_BMC_INVAR_ZIGZAG; ++algorithm) {
-    // Non-linear arithmetic is beyond the solver's theories.
-    Run r = invar_check(invar("i | x * x != 2 * x"), algorithm, 2);
+    // A remainder by a constant other than 2 is beyond the encoder.
+    Run r = invar_check(invar("i | x mod 3 != 2"), algorithm, 2);
     EXPECT_EQ(r.result, 1) << algorithm << r.out;
     EXPECT_NE(r.err, "");
     EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(st)), layers) << algorithm;
