@@ -13,5 +13,11 @@ struct SugarAutomaton;
 // more and repetitions beyond 1024 copies are reported through the error
 // manager.
 SugarAutomaton* SugarMarvoAutomatonSere(MarvoEnv_ptr env, PslNode_ptr sere);
+// The alternating Büchi automaton of a formula, and of its negation, over
+// the formula's identifiers printed as PSL text; null for null. What has no
+// translation (forall, within, whilenot, next_event, next_a, next_e, a SERE
+// under negation, unknown kinds) is reported through the error manager.
+SugarAutomaton* Sugar_MarvoAutomatonGenerate(MarvoEnv_ptr env, PslNode_ptr formula);
+SugarAutomaton* SugarMarvoAutomatonNot(MarvoEnv_ptr env, PslNode_ptr formula);
 
 #endif

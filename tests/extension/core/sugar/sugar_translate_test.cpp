@@ -139,3 +139,141 @@ TEST_F(SugarSereTest, RandomSeresAcceptTheWordsTheyMatch) {
 }
 
 }  // namespace
+
+namespace {
+
+class SugarFormulaTest : public PslRewriteTest {
+ protected:
+  int too_big = 0;  // automata beyond the evaluator, not compared
+
+  // The first lasso (|u| up to max_u, |v| from 1 to max_v) on which the
+  // automaton of f, or of its negation, disagrees with the evaluator.
+  std::string disagreement(node_ptr f, int atoms, int max_u, int max_v) {
+    SugarAutomaton* pos = nullptr;
+    SugarAutomaton* neg = nullptr;
+    if (reports([&] {
+          pos = Sugar_MarvoAutomatonGenerate(env, f);
+          neg = SugarMarvoAutomatonNot(env, f);
+        })) {
+      Sugar_AutomatonFree(pos);
+      return "reported: " + error_text();
+    }
+    const std::vector<std::string> names = atom_names(atoms);
+    // Letters are printed expressions: each is read back and evaluated.
+    std::vector<std::string> props;
+    for (SugarAutomaton* x : {pos, neg}) {
+      for (char* t : sugar_items<char>(x->symbols)) {
+        if (std::find(props.begin(), props.end(), t) == props.end()) props.push_back(t);
+      }
+    }
+    std::vector<int> extended(1 << atoms, 0);
+    for (size_t i = 0; i < props.size(); ++i) {
+      node_ptr e = parse(props[i] + ";");
+      for (int l = 0; l < (1 << atoms); ++l) extended[l] |= psl_oracle::holds(e, l, names) ? 1 << i : 0;
+    }
+    auto lift = [&](const psl_oracle::Word& w) {
+      psl_oracle::Word x;
+      for (int l : w) x.push_back(extended[l]);
+      return x;
+    };
+    const sugar_oracle::Automaton p = sugar_oracle::from_sugar(pos, props);
+    const sugar_oracle::Automaton q = sugar_oracle::from_sugar(neg, props);
+    Sugar_AutomatonFree(pos);
+    Sugar_AutomatonFree(neg);
+    // The alternating evaluator takes up to 64 nodes.
+    if (p.nodes > 64 || q.nodes > 64) {
+      ++too_big;
+      return "";
+    }
+    const sugar_oracle::Evaluator ep(p, 1 << props.size()), eq(q, 1 << props.size());
+    for (const auto& u : psl_oracle::all_words(1 << atoms, max_u)) {
+      for (const auto& v : psl_oracle::all_words(1 << atoms, max_v)) {
+        if (v.empty()) continue;
+        psl_oracle::LassoEval e(names, u, v);
+        const bool holds = e.holds_at_start(f);
+        if (ep.lasso(lift(u), lift(v)) != holds) {
+          return psl_oracle::word_text(u) + psl_oracle::word_text(v) + "^w: automaton of f";
+        }
+        if (eq.lasso(lift(u), lift(v)) == holds) {
+          return psl_oracle::word_text(u) + psl_oracle::word_text(v) + "^w: automaton of not f";
+        }
+      }
+    }
+    return "";
+  }
+};
+
+TEST_F(SugarFormulaTest, OperatorsAndTheirNegations) {
+  const char* cases[] = {
+      "a",
+      "!a",
+      "a & b",
+      "a | !b",
+      "a -> b",
+      "a <-> b",
+      "X! a",
+      "X a",
+      "next! a",
+      "a until! b",
+      "a until b",
+      "always a",
+      "eventually! a",
+      "never a",
+      "always (a -> eventually! b)",
+      "{a ; b}(c)",
+      "{a[*] ; b}(!a)",
+      "always {a ; b}",
+      "never {a ; b}",
+      "eventually! {a ; b}",
+      "{a}|->{b}!",
+      "{a ; b}|=>{a}!",
+      "a before! b",
+      "a before b",
+      "a until!_ b",
+      "a until_ b",
+      "X! [2] (a)",
+      // Empty matches of the premise, matches whose letter the consequence
+      // cannot start on, a consequence whose start needs every conjunct.
+      "{a[*0]}(FALSE)",
+      "{TRUE[*0:1]}(a)",
+      "{b[=1]}(a & b)",
+      "{c[=0:1]}((c & (TRUE | !c)) & (a & b))",
+      "!({c[*]}(!a))",
+  };
+  for (const char* c : cases) EXPECT_EQ(disagreement(prop(c), 3, 1, 2), "") << c;
+  // A release is the right operand weakly until both hold.
+  node_ptr release = op(RELEASES, atom("a"), atom("b"));
+  EXPECT_EQ(disagreement(release, 2, 2, 3), "");
+}
+
+TEST_F(SugarFormulaTest, ConstructsWithoutATranslationAreReported) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"forall i in boolean : a", "Sugar_MarvoAutomatonGenerate: Unexpected \"forall\" construct\n"},
+      {"within! ({a}, b) {c}", "within_* \"1017\" operator not yet handled"},
+      {"whilenot (b) {c}", "whilenot_* \"1022\" operator not yet handled"},
+      {"next_event (b) (a)", "next_* \"1030\" operator not yet handled"},
+  };
+  for (const Case& c : cases) {
+    clear_errors();
+    EXPECT_TRUE(reports([&] { Sugar_MarvoAutomatonGenerate(env, prop(c.text)); })) << c.text;
+    EXPECT_NE(error_text().find(c.message), std::string::npos) << c.text << ": " << error_text();
+  }
+}
+
+TEST_F(SugarFormulaTest, RandomFormulasAndTheirNegationsOnLassos) {
+  std::vector<unsigned> defaults;
+  for (unsigned s = 1; s <= 30; ++s) defaults.push_back(s);
+  for (unsigned seed : teld_test_seeds<unsigned>("TELD_SUGAR_FORMULA_SEEDS", defaults)) {
+    const int atoms = seed % 3 == 0 ? 3 : 2;
+    psl_oracle::RandomPsl gen(seed, atoms);
+    const std::string t = gen.formula(3);
+    SCOPED_TRACE(std::to_string(seed) + ": " + t);
+    EXPECT_EQ(disagreement(prop(t), atoms, atoms == 3 ? 1 : 2, 2), "");
+  }
+  EXPECT_LT(too_big, 5);
+}
+
+}  // namespace
