@@ -6,9 +6,11 @@
 #include "extension/core/sugar/SugarCombinators.h"
 #include "extension/core/sugar/SugarFlush.h"
 #include "extension/core/sugar/SugarMarvoTranslate.h"
+#include "extension/core/sugar/SugarTextFormats.h"
 #include "psl_rewrite_fixture.h"
 #include "sugar_fixture.h"
 #include "sugar_oracle.h"
+#include "teld_test_capture.h"
 #include "teld_test_seeds.h"
 
 namespace {
@@ -274,6 +276,25 @@ TEST_F(SugarFormulaTest, RandomFormulasAndTheirNegationsOnLassos) {
     EXPECT_EQ(disagreement(prop(t), atoms, atoms == 3 ? 1 : 2, 2), "");
   }
   EXPECT_LT(too_big, 5);
+}
+
+}  // namespace
+
+namespace {
+
+class SugarDriverTest : public PslRewriteTest {};
+
+TEST_F(SugarDriverTest, DriversWriteTheTranslatedAutomaton) {
+  node_ptr f = prop("forall i in boolean : X! a");
+  const std::string plain = teld_written_text([&](std::FILE* file) { PSLToAut(env, file, f, 0, 0); });
+  EXPECT_EQ(plain.rfind("\n -> q", 0), 0u) << plain;
+  EXPECT_NE(plain.find("Label \"a\""), std::string::npos) << plain;
+  const std::string expanded = teld_written_text([&](std::FILE* file) { PSLToAut(env, file, f, 1, 0); });
+  const std::string determinised = teld_written_text([&](std::FILE* file) { PSLToAut(env, file, f, 0, 1); });
+  EXPECT_NE(expanded.find("AcceptStates"), std::string::npos);
+  EXPECT_NE(determinised.find("AcceptStates"), std::string::npos);
+  const std::string aba = teld_written_text([&](std::FILE* file) { PSLToWABA(env, file, f); });
+  EXPECT_EQ(aba.rfind("\naba {\n", 0), 0u) << aba;
 }
 
 }  // namespace
