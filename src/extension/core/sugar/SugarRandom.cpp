@@ -28,6 +28,15 @@ long SugarRand(SugarRandom_ptr self, long n) {
 
 namespace {
 
+// The pieces appended in turn (chains of operator+ on strings draw a false
+// -Wrestrict from GCC 12 in optimised builds).
+template <typename... Parts>
+std::string cat(const Parts&... parts) {
+  std::string out;
+  (out.append(parts), ...);
+  return out;
+}
+
 class Formula {
  public:
   Formula(SugarRandom_ptr rng, int propositions) : rng_(rng), props_(propositions) {}
@@ -45,19 +54,19 @@ class Formula {
   std::string atom(int kind) {
     if (kind < 0) {
       const long e = r(props_ + 1);
-      return e == props_ ? "TRUE" : "p" + num(e);
+      return e == props_ ? std::string("TRUE") : cat("p", num(e));
     }
     const long s = r(2);
     const long e = r(props_ + 1);
-    if (e != props_) return (s == 0 ? "!p" : "p") + num(e);
+    if (e != props_) return cat((s == 0 ? "!p" : "p"), num(e));
     return s != 0 ? "TRUE" : "FALSE";
   }
 
   // lo.., lo..hi or ..hi, as t (a draw of 4) tells.
   static std::string range(long lo, long hi, long t) {
-    if (t > 2) return num(lo) + "..";
-    if (t >= 1) return num(lo) + ".." + num(hi);
-    return ".." + num(hi);
+    if (t > 2) return cat(num(lo), "..");
+    if (t >= 1) return cat(num(lo), "..", num(hi));
+    return cat("..", num(hi));
   }
 
   std::string sere(long size) {
@@ -68,18 +77,18 @@ class Formula {
       if (hi != lo) count = range(lo, hi, r(4));
       const std::string op = r(2) > 0 ? "->" : "=";
       const std::string a = f(1, -1);
-      return a + "[" + op + count + "]";
+      return cat(a, "[", op, count, "]");
     }
     const long c = r(10);
     if (c <= 7) {
       const long k = r(size);
       const std::string l = f(k, 0);
       const std::string rt = f(size - k, 0);
-      if (c <= 3) return l + ";" + rt;
-      if (c == 4) return "{" + l + "}:{" + rt + "}";
-      if (c == 5) return "{" + l + "}&&{" + rt + "}";
-      if (c == 6) return "{" + l + "}|{" + rt + "}";
-      return "{" + l + "}&{" + rt + "}";
+      if (c <= 3) return cat(l, ";", rt);
+      if (c == 4) return cat("{", l, "}:{", rt, "}");
+      if (c == 5) return cat("{", l, "}&&{", rt, "}");
+      if (c == 6) return cat("{", l, "}|{", rt, "}");
+      return cat("{", l, "}&{", rt, "}");
     }
     std::string suffix;
     if (r(3) != 0) {
@@ -87,32 +96,32 @@ class Formula {
     } else {
       const long lo = r(8);
       const long hi = lo + r(8);
-      suffix = hi == lo ? "[*" + num(lo) + "]" : "[*" + range(lo, hi, r(4)) + "]";
+      suffix = hi == lo ? cat("[*", num(lo), "]") : cat("[*", range(lo, hi, r(4)), "]");
     }
     const std::string o = f(size - 1, 0);
-    return "{" + o + "}" + suffix;
+    return cat("{", o, "}", suffix);
   }
 
   std::string temporal(long size, int kind) {
-    if (size == 2) return "X!(" + f(1, kind) + ")";
+    if (size == 2) return cat("X!(", f(1, kind), ")");
     if (r(3) <= 1) {
       const long c = r(10);
       const long k = r(size - 2) + 1;
       const std::string l = f(k, c <= 7 ? 1 : 0);
       const std::string rt = f(size - k - 1, c <= 8 ? 1 : 0);
-      if (c <= 1) return "[(" + l + ")U(" + rt + ")]";
-      if (c <= 3) return "[(" + l + ")V(" + rt + ")]";
-      if (c <= 5) return "(" + l + ")||(" + rt + ")";
-      if (c <= 7) return "(" + l + ")&&(" + rt + ")";
-      if (c == 8) return "{" + l + "}(" + rt + ")";
+      if (c <= 1) return cat("[(", l, ")U(", rt, ")]");
+      if (c <= 3) return cat("[(", l, ")V(", rt, ")]");
+      if (c <= 5) return cat("(", l, ")||(", rt, ")");
+      if (c <= 7) return cat("(", l, ")&&(", rt, ")");
+      if (c == 8) return cat("{", l, "}(", rt, ")");
       const std::string arrow = r(2) != 0 ? "-" : "=";
-      return "{" + l + "}|" + arrow + ">{" + rt + "}!";
+      return cat("{", l, "}|", arrow, ">{", rt, "}!");
     }
     const long e = r(6);
-    if (e <= 2) return "X!(" + f(size - 1, kind) + ")";
-    if (e == 3) return "always{" + f(size - 1, 0) + "}";
-    if (e == 4) return "eventually!{" + f(size - 1, 0) + "}";
-    return "never{" + f(size - 1, 0) + "}";
+    if (e <= 2) return cat("X!(", f(size - 1, kind), ")");
+    if (e == 3) return cat("always{", f(size - 1, 0), "}");
+    if (e == 4) return cat("eventually!{", f(size - 1, 0), "}");
+    return cat("never{", f(size - 1, 0), "}");
   }
 
   SugarRandom_ptr rng_;

@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/utils/StreamMgr.h"
 #include "extension/core/sugar/SugarAutomaton.h"
+#include "extension/core/sugar/SugarDeterminise.h"
+#include "extension/core/sugar/SugarExpand.h"
+#include "extension/core/sugar/SugarFlush.h"
+#include "extension/core/sugar/SugarMarvoTranslate.h"
 #include "extension/core/sugar/sugar_private.h"
 
 namespace {
@@ -177,4 +183,29 @@ int Sugar_AutomatonMarvoPrintWABA(MarvoEnv_ptr, std::FILE* file, SugarAutomaton*
   }
   std::fprintf(file, "\n  };\n}\n");
   return 0;
+}
+
+void PSLToAut(MarvoEnv_ptr env, std::FILE* file, PslNode_ptr formula, int expand, int determinise) {
+  SugarAutomaton* a = Sugar_MarvoAutomatonGenerate(env, PslNode_remove_forall_replicators(env, formula));
+  SugarAutomaton* written = a;
+  if (determinise == 1) {
+    SugarAutomaton* e = Sugar_AutomatonExpand(a);
+    Sugar_AutomatonFree(a);
+    written = Sugar_AutomatonDeterministic(e);
+    Sugar_AutomatonFree(e);
+  } else if (expand == 1) {
+    written = Sugar_AutomatonExpand(a);
+    Sugar_AutomatonFree(a);
+  } else if (a != nullptr) {
+    SugarAutomatonFlush(a);
+  }
+  Sugar_AutomatonMarvoPrint(file, written);
+  Sugar_AutomatonFree(written);
+}
+
+void PSLToWABA(MarvoEnv_ptr env, std::FILE* file, PslNode_ptr formula) {
+  SugarAutomaton* a = Sugar_MarvoAutomatonGenerate(env, PslNode_remove_forall_replicators(env, formula));
+  Sugar_AutomatonMarvoPrint(StreamMgr_get_output_stream(MarvoEnv_get_stream_mgr(env)), a);
+  Sugar_AutomatonMarvoPrintWABA(env, file, a);
+  Sugar_AutomatonFree(a);
 }

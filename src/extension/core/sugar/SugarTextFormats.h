@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/parser/psl/pslNode.h"
 
 struct SugarAutomaton;
 
@@ -19,5 +20,13 @@ void Sugar_AutomatonMarvoPrint(std::FILE* file, SugarAutomaton* automaton);
 // numbers. Returns 0.
 int Sugar_AutomatonAlaskaPrint(MarvoEnv_ptr env, std::FILE* file, SugarAutomaton* automaton);
 int Sugar_AutomatonMarvoPrintWABA(MarvoEnv_ptr env, std::FILE* file, SugarAutomaton* automaton);
+
+// Translates the formula (forall replicators expanded) and writes its
+// automaton in the compact listing: determinised (after the expansion)
+// with determinise, expanded with expand, otherwise as translated.
+void PSLToAut(MarvoEnv_ptr env, std::FILE* file, PslNode_ptr formula, int expand, int determinise);
+// Translates the formula and writes its automaton in the compact listing
+// on the environment's output stream and in the aba format on file.
+void PSLToWABA(MarvoEnv_ptr env, std::FILE* file, PslNode_ptr formula);
 
 #endif

@@ -346,8 +346,13 @@ class LassoEval {
       case PSL_X:
       case PSL_NEXT:
       case PSL_NEXT_S:
-      case OP_NEXT:
-        return pre(eval(l));
+      case OP_NEXT: {
+        // A count (X [n] (f)) takes n steps.
+        const int steps = r != Nil && is_kind(car(r), NUMBER) ? node_get_int(car(r)) : 1;
+        Set z = eval(l);
+        for (int i = 0; i < steps; ++i) z = pre(z);
+        return z;
+      }
       case PSL_UNTIL_S:
       case UNTIL: {
         const Set a = eval(l), b = eval(r);
@@ -381,14 +386,48 @@ class LassoEval {
         for (Set next = a; next != z;) z = next, next = a | pre(z);
         return z;
       }
+      case PSL_NEVER:
+        return compute_never(l);
+      case PSL_BEFORE_S:
+      case PSL_BEFORE:
+      case PSL_BEFORE_SU:
+      case PSL_BEFORE_U: {
+        // a before b: not b until a and not b (before_: until a); strong
+        // with "!".
+        const int k = node_get_type(f);
+        const Set nb = all_ & ~eval(r);
+        const Set goal = k == PSL_BEFORE_S || k == PSL_BEFORE ? eval(l) & nb : eval(l);
+        return until_sets(nb, goal, k == PSL_BEFORE_S || k == PSL_BEFORE_SU);
+      }
+      case PSL_UNTIL_SU:
+      case PSL_UNTIL_U: {
+        // a until_ b: a until a and b.
+        const Set a = eval(l);
+        return until_sets(a, a & eval(r), node_get_type(f) == PSL_UNTIL_SU);
+      }
+      case PSL_SERE_BRACES:
+      case PSL_SERE_CONCAT:
+      case PSL_SERE_FUSION:
+      case PSL_SERE_COMPOUND:
+      case PSL_SERE_REPEAT: {
+        // A SERE as a property, strong: a match starts here.
+        const Matches m = matches(f);
+        Set out = 0;
+        for (int p = 0; p < n_; ++p) {
+          if (m.rel[p] != 0) out |= Set{1} << p;
+        }
+        return out;
+      }
       case PSL_SUFFIX_OVERLAP:
+      case PSL_SUFFIX_NEXT:
       case PSL_SUFFIX_DIAMOND: {
         const Matches m = matches(car(l));
-        const Set psi = eval(cdr(l));
+        // |=> asks for the consequence one letter after the match.
+        const Set psi = node_get_type(f) == PSL_SUFFIX_NEXT ? pre(eval(cdr(l))) : eval(cdr(l));
         Set out = 0;
         for (int p = 0; p < n_; ++p) {
           const Set ends = m.rel[p];
-          const bool ok = node_get_type(f) == PSL_SUFFIX_OVERLAP ? (ends & ~psi) == 0 : (ends & psi) != 0;
+          const bool ok = node_get_type(f) != PSL_SUFFIX_DIAMOND ? (ends & ~psi) == 0 : (ends & psi) != 0;
           if (ok) out |= Set{1} << p;
         }
         return out;
@@ -401,6 +440,21 @@ class LassoEval {
         return out;
       }
     }
+  }
+
+  // a until b over the positions: least fixpoint when strong, greatest
+  // when weak.
+  Set until_sets(Set a, Set b, bool strong) const {
+    Set z = strong ? 0 : all_;
+    for (Set next = b | (a & pre(z)); next != z;) z = next, next = b | (a & pre(z));
+    return z;
+  }
+
+  Set compute_never(node_ptr l) {
+    const Set a = all_ & ~eval(l);
+    Set z = all_;
+    for (Set next = a & pre(z); next != z;) z = next, next = a & pre(z);
+    return z;
   }
 
   // The nonempty matches of a SERE: rel[p] holds the positions of the last

@@ -38,7 +38,10 @@ Listing read_listing(const std::string& text) {
       out.terms.push_back(term);
     } else if (std::regex_match(line, m, edge)) {
       std::string dests = m[2];
-      std::string s = "q" + std::string(m[1]) + " ->";
+      // Appended piece by piece: GCC 12 warns falsely about operator+ chains.
+      std::string s = "q";
+      s += m[1].str();
+      s += " ->";
       for (char& ch : dests) {
         if (ch == ',') ch = ' ';
       }
@@ -46,10 +49,13 @@ Listing read_listing(const std::string& text) {
       std::string d;
       bool first = true;
       while (ds >> d) {
-        s += (first ? " " : ",") + d;
+        s += first ? " " : ",";
+        s += d;
         first = false;
       }
-      out.edges.push_back(s + " : " + std::string(m[3]));
+      s += " : ";
+      s += m[3].str();
+      out.edges.push_back(s);
     } else if (line.rfind("AcceptStates  ", 0) == 0) {
       const std::string rest = line.substr(14);
       for (auto it = std::sregex_iterator(rest.begin(), rest.end(), term_node); it != std::sregex_iterator(); ++it) {
