@@ -56,7 +56,8 @@ TEST_P(ZoltFairHarnessTest, SearchAgreesWithFairStates) {
     SCOPED_TRACE(text);
     ASSERT_TRUE(start(text)) << problems;
     bool expected = false;
-    for (int i = 0; i < m.n_states; ++i) expected = expected || (m.fair()[static_cast<size_t>(i)] && m.initial(m.state_of(i)));
+    for (int i = 0; i < m.n_states; ++i)
+      expected = expected || (m.fair()[static_cast<size_t>(i)] && m.initial(m.state_of(i)));
     // The BDD machine's fair states, for a second opinion.
     bdd_handle fair_states = BddFsm_get_fair_states(fsm);
     bdd_handle init = BddFsm_get_init(fsm);
