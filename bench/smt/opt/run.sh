@@ -1,8 +1,10 @@
 #!/bin/sh
 # Objective-search benchmark: the arithmetic search driven to the optimum
-# of each generated LIA problem (in process) against z3's optimisation of
-# the same problems (one process per family); prints both times, how many
-# optima agree and the ratio search / z3 per family.
+# of each generated LIA problem, or the optimising instance's lexicographic
+# check for the lexknap family (in process), against z3's optimisation of
+# the same problems (one process per family, lexicographic priority for
+# lexknap); prints both times, how many optima agree and the ratio
+# search / z3 per family.
 #
 #   bench/smt/opt/run.sh [bench_smt_opt-binary]
 #
@@ -16,7 +18,7 @@ bin=$("$root/bench/bench_binary.sh" bench_smt_opt bench-opt "${1:-}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf '%-8s %9s %9s %9s %8s %8s\n' family problems search_s z3_s agree ratio
+printf '%-8s %9s %9s %9s %8s %8s\n' family optima search_s z3_s agree ratio
 "$bin" "$work" | while read -r family seconds problems optima script; do
   start=$(date +%s.%N)
   # z3 prints long objectives over several lines: read the objectives

@@ -316,12 +316,13 @@ class Environment {
   using TracerMaker = std::unique_ptr<ApiTracer> (*)(const Configuration* config, TermManager* mgr, std::ostream& out,
                                                      bool global_declarations, bool dump_settings);
   // Attaches the tracer that make builds when debug.api_call_trace asks
-  // for an SMT-LIB 2 trace and its stream opens.
-  void open_tracer(TracerMaker make);
+  // for an SMT-LIB 2 trace and its stream opens. With create_new the file
+  // is made anew, never over an existing file nor through a link.
+  void open_tracer(TracerMaker make, bool create_new = false);
   // The stream the configuration names for a trace (the standard output
   // for an empty name), or null, after the warning, when it cannot be
   // written or another trace of this process has it.
-  std::ostream* open_trace_stream();
+  std::ostream* open_trace_stream(bool create_new = false);
   // Makes t the instance's tracer; while one is attached the term manager
   // collects no term.
   void attach_tracer(std::unique_ptr<ApiTracer> t);
