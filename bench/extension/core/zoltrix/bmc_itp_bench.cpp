@@ -68,8 +68,7 @@ int teld_verdict(const Circuit& c, double* seconds) {
   teld::Owned<Prop_destroy> p(Prop_create_partial(m.env, inv, Prop_Invar));
   Prop_set_environment_fsms(m.env, p.get());
   const auto start = std::chrono::steady_clock::now();
-  Zoltrix_bmc_check_invar(m.env, p.get(), kMaxBound, 1, ZOLT_BMC_INVAR_ITP_MCMILLAN, false, false, false, 0,
-                          nullptr);
+  Zoltrix_bmc_check_invar(m.env, p.get(), kMaxBound, 1, ZOLT_BMC_INVAR_ITP_MCMILLAN, false, false, false, 0, nullptr);
   *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const Prop_Status status = Prop_get_status(p.get());
   p.reset();
@@ -139,7 +138,8 @@ int main() {
   for (const Family& fam : families()) {
     std::vector<std::string> files;
     for (std::size_t k = 0; k < fam.circuits.size(); ++k) {
-      files.push_back(std::string(dir).append("/").append(fam.name).append("-").append(std::to_string(k)).append(".aig"));
+      files.push_back(
+          std::string(dir).append("/").append(fam.name).append("-").append(std::to_string(k)).append(".aig"));
       std::ofstream(files.back(), std::ios::binary) << ic3_circuits::to_aiger(fam.circuits[k]);
     }
     std::vector<double> teld_runs, one_runs, each_runs;

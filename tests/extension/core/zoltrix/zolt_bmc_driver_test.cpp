@@ -389,15 +389,29 @@ TEST_F(ZoltBmcDriverUnitTest, SereWitnesses) {
   Run n = run(never, [&] { return Zoltrix_bmc_check_sere(env, never, 3, 0, false, 0, nullptr); });
   EXPECT_EQ(n.status, Prop_Unchecked);
   EXPECT_EQ(lines_with(n.out, "--").size(), 4U);
-  // A repetition with a count waits for the rewriting of SEREs.
-  node_ptr counted =
-      psl_new_node(nodes, PSL_SERE_REPEAT, psl_new_node(nodes, PSL_REPEAT_STAR, sere_braces("x < 3"), Nil),
-                   psl_node_make_number(nodes, 2));
-  Prop_ptr refused = sere(counted);
-  Run c = run(refused, [&] { return Zoltrix_bmc_check_sere(env, refused, 3, 0, false, 0, nullptr); });
-  EXPECT_EQ(c.result, 1);
-  EXPECT_NE(c.err.find("not available yet"), std::string::npos) << c.err;
-  EXPECT_EQ(c.status, Prop_Unchecked);
+  // A repetition with a count: x < 3 twice, from the initial state.
+  node_ptr twice = psl_new_node(nodes, PSL_SERE_REPEAT, psl_new_node(nodes, PSL_REPEAT_STAR, sere_braces("x < 3"), Nil),
+                                psl_node_make_number(nodes, 2));
+  Prop_ptr counted = sere(twice);
+  Run c = run(counted, [&] { return Zoltrix_bmc_check_sere(env, counted, 3, 0, false, 0, nullptr); });
+  EXPECT_EQ(c.result, 0) << c.err;
+  EXPECT_EQ(c.status, Prop_True);
+  EXPECT_EQ(c.length, 1);
+  // x < 3 five times in a row never happens.
+  node_ptr five = psl_new_node(nodes, PSL_SERE_REPEAT, psl_new_node(nodes, PSL_REPEAT_STAR, sere_braces("x < 3"), Nil),
+                               psl_node_make_number(nodes, 5));
+  Prop_ptr never_five = sere(five);
+  Run f = run(never_five, [&] { return Zoltrix_bmc_check_sere(env, never_five, 6, 0, false, 0, nullptr); });
+  EXPECT_EQ(f.status, Prop_Unchecked);
+  // An operator the matcher does not read, also after the rewriting.
+  Prop_ptr plus =
+      sere(psl_new_node(nodes, PSL_SERE_REPEAT, psl_new_node(nodes, PSL_REPEAT_PLUS, sere_braces("x < 3"), Nil), Nil));
+  Run refused = run(plus, [&] { return Zoltrix_bmc_check_sere(env, plus, 3, 0, false, 0, nullptr); });
+  EXPECT_EQ(refused.result, 1);
+  EXPECT_NE(refused.err.find("\nThe encoding of the sere failed,\nthe sere contains some not expected operators\n"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(refused.status, Prop_Unchecked);
 }
 
 TEST_F(ZoltBmcDriverUnitTest, FairPaths) {
