@@ -262,21 +262,45 @@ TEST_F(ZoltBmcDriverUnitTest, IncrementalFalsificationStep) {
   EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
 }
 
-// An error inside a driver is the entry point's result 1; the property's
-// monitor layer (an input in the property) is gone with the rewriter, so
-// the next check of the process runs as the first did.
-TEST_F(ZoltBmcDriverUnitTest, ErrorsLeaveNothingBehind) {
+// An error inside a driver is the entry point's result 1, and an interrupt
+// passes through; either way the property's monitor layer (an input in the
+// property) is gone with the rewriter, so the next check of the process
+// runs as the first did.
+TEST_F(ZoltBmcDriverUnitTest, ErrorsAndInterruptsLeaveNothingBehind) {
   load("MODULE main\nVAR x : integer;\nIVAR i : boolean;\nINIT x = 0\nTRANS next(x) = x + 1\n");
   const int layers = NodeList_get_length(SymbTable_get_layers(st));
   for (int algorithm = ZOLT_BMC_INVAR_CLASSIC; algorithm <= ZOLT_BMC_INVAR_ZIGZAG; ++algorithm) {
-    // Non-linear arithmetic is beyond the solver's theories.
-    Run r = invar_check(invar("i | x * x != 2 * x"), algorithm, 2);
-    EXPECT_EQ(r.result, 1) << algorithm << r.out;
-    EXPECT_NE(r.err, "");
-    EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(st)), layers) << algorithm;
+    SCOPED_TRACE(algorithm);
+    if (algorithm <= ZOLT_BMC_INVAR_FALSIFICATION) {
+      // The dump of the first problem fails: a format code the dumps do
+      // not know.
+      Prop_ptr p = invar("i | x < 2");
+      Run r = run(
+          p, [&] { return Zoltrix_bmc_check_invar(env, p, 2, 1, algorithm, false, false, false, 5, "never_written"); });
+      EXPECT_EQ(r.result, 1);
+      EXPECT_NE(r.err.find("Wrong dump format specified"), std::string::npos) << r.err;
+      EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(st)), layers);
+    }
+    if (algorithm != ZOLT_BMC_INVAR_CLASSIC) {
+      // An interrupt pending when the bound loop polls.
+      Prop_ptr p = invar("i | x < 2");
+      bool interrupted = false;
+      error_mgr_interrupt_flag = 1;
+      try {
+        run(p, [&] { return Zoltrix_bmc_check_invar(env, p, 2, 1, algorithm, false, false, false, 0, nullptr); });
+      } catch (const ErrorMgrInterrupt&) {
+        interrupted = true;
+      }
+      error_mgr_interrupt_flag = 0;
+      out_text();
+      err_text();
+      EXPECT_TRUE(interrupted);
+      EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+      EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(st)), layers);
+    }
     Run ok = invar_check(invar("i | x < 2"), algorithm, 3);
-    EXPECT_EQ(ok.result, 0) << algorithm << ok.err;
-    EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(st)), layers) << algorithm;
+    EXPECT_EQ(ok.result, 0) << ok.err;
+    EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(st)), layers);
   }
 }
 
