@@ -262,21 +262,45 @@ TEST_F(ZoltBmcDriverUnitTest, IncrementalFalsificationStep) {
   EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
 }
 
-// An error inside a driver is the entry point's result 1; the property's
-// monitor layer (an input in the property) is gone with the rewriter, so
-// the next check of the process runs as the first did.
-TEST_F(ZoltBmcDriverUnitTest, ErrorsLeaveNothingBehind) {
+// An error inside a driver is the entry point's result 1, and an interrupt
+// passes through; either way the property's monitor layer (an input in the
+// property) is gone with the rewriter, so the next check of the process
+// runs as the first did.
+TEST_F(ZoltBmcDriverUnitTest, ErrorsAndInterruptsLeaveNothingBehind) {
   load("MODULE main\nVAR x : integer;\nIVAR i : boolean;\nINIT x = 0\nTRANS next(x) = x + 1\n");
   const int layers = NodeList_get_length(SymbTable_get_layers(st));
   for (int algorithm = ZOLT_BMC_INVAR_CLASSIC; algorithm <= ZOLT_BMC_INVAR_ZIGZAG; ++algorithm) {
-    // A remainder by a constant other than 2 is beyond the encoder.
-    Run r = invar_check(invar("i | x mod 3 != 2"), algorithm, 2);
-    EXPECT_EQ(r.result, 1) << algorithm << r.out;
-    EXPECT_NE(r.err, "");
-    EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(st)), layers) << algorithm;
+    SCOPED_TRACE(algorithm);
+    if (algorithm <= ZOLT_BMC_INVAR_FALSIFICATION) {
+      // The dump of the first problem fails: a format code the dumps do
+      // not know.
+      Prop_ptr p = invar("i | x < 2");
+      Run r = run(
+          p, [&] { return Zoltrix_bmc_check_invar(env, p, 2, 1, algorithm, false, false, false, 5, "never_written"); });
+      EXPECT_EQ(r.result, 1);
+      EXPECT_NE(r.err.find("Wrong dump format specified"), std::string::npos) << r.err;
+      EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(st)), layers);
+    }
+    if (algorithm != ZOLT_BMC_INVAR_CLASSIC) {
+      // An interrupt pending when the bound loop polls.
+      Prop_ptr p = invar("i | x < 2");
+      bool interrupted = false;
+      error_mgr_interrupt_flag = 1;
+      try {
+        run(p, [&] { return Zoltrix_bmc_check_invar(env, p, 2, 1, algorithm, false, false, false, 0, nullptr); });
+      } catch (const ErrorMgrInterrupt&) {
+        interrupted = true;
+      }
+      error_mgr_interrupt_flag = 0;
+      out_text();
+      err_text();
+      EXPECT_TRUE(interrupted);
+      EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+      EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(st)), layers);
+    }
     Run ok = invar_check(invar("i | x < 2"), algorithm, 3);
-    EXPECT_EQ(ok.result, 0) << algorithm << ok.err;
-    EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(st)), layers) << algorithm;
+    EXPECT_EQ(ok.result, 0) << ok.err;
+    EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(st)), layers);
   }
 }
 
@@ -389,15 +413,29 @@ TEST_F(ZoltBmcDriverUnitTest, SereWitnesses) {
   Run n = run(never, [&] { return Zoltrix_bmc_check_sere(env, never, 3, 0, false, 0, nullptr); });
   EXPECT_EQ(n.status, Prop_Unchecked);
   EXPECT_EQ(lines_with(n.out, "--").size(), 4U);
-  // A repetition with a count waits for the rewriting of SEREs.
-  node_ptr counted =
-      psl_new_node(nodes, PSL_SERE_REPEAT, psl_new_node(nodes, PSL_REPEAT_STAR, sere_braces("x < 3"), Nil),
-                   psl_node_make_number(nodes, 2));
-  Prop_ptr refused = sere(counted);
-  Run c = run(refused, [&] { return Zoltrix_bmc_check_sere(env, refused, 3, 0, false, 0, nullptr); });
-  EXPECT_EQ(c.result, 1);
-  EXPECT_NE(c.err.find("not available yet"), std::string::npos) << c.err;
-  EXPECT_EQ(c.status, Prop_Unchecked);
+  // A repetition with a count: x < 3 twice, from the initial state.
+  node_ptr twice = psl_new_node(nodes, PSL_SERE_REPEAT, psl_new_node(nodes, PSL_REPEAT_STAR, sere_braces("x < 3"), Nil),
+                                psl_node_make_number(nodes, 2));
+  Prop_ptr counted = sere(twice);
+  Run c = run(counted, [&] { return Zoltrix_bmc_check_sere(env, counted, 3, 0, false, 0, nullptr); });
+  EXPECT_EQ(c.result, 0) << c.err;
+  EXPECT_EQ(c.status, Prop_True);
+  EXPECT_EQ(c.length, 1);
+  // x < 3 five times in a row never happens.
+  node_ptr five = psl_new_node(nodes, PSL_SERE_REPEAT, psl_new_node(nodes, PSL_REPEAT_STAR, sere_braces("x < 3"), Nil),
+                               psl_node_make_number(nodes, 5));
+  Prop_ptr never_five = sere(five);
+  Run f = run(never_five, [&] { return Zoltrix_bmc_check_sere(env, never_five, 6, 0, false, 0, nullptr); });
+  EXPECT_EQ(f.status, Prop_Unchecked);
+  // An operator the matcher does not read, also after the rewriting.
+  Prop_ptr plus =
+      sere(psl_new_node(nodes, PSL_SERE_REPEAT, psl_new_node(nodes, PSL_REPEAT_PLUS, sere_braces("x < 3"), Nil), Nil));
+  Run refused = run(plus, [&] { return Zoltrix_bmc_check_sere(env, plus, 3, 0, false, 0, nullptr); });
+  EXPECT_EQ(refused.result, 1);
+  EXPECT_NE(refused.err.find("\nThe encoding of the sere failed,\nthe sere contains some not expected operators\n"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(refused.status, Prop_Unchecked);
 }
 
 TEST_F(ZoltBmcDriverUnitTest, FairPaths) {

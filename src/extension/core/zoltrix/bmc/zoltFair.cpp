@@ -96,6 +96,18 @@ class ChoiceLayers {
   std::vector<std::string> names_;
 };
 
+// The machine alone: the property sections a model's hierarchy carries
+// are no constraints, and the tableau's and the BDD machine's builders take
+// none.
+void drop_properties(SexpFsm_ptr fsm) {
+  FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(fsm);
+  FlatHierarchy_set_spec(fh, Nil);
+  FlatHierarchy_set_ltlspec(fh, Nil);
+  FlatHierarchy_set_invarspec(fh, Nil);
+  FlatHierarchy_set_pslspec(fh, Nil);
+  FlatHierarchy_set_compute(fh, Nil);
+}
+
 // The FSM's invariant strengthened with e.
 void strengthen(SexpFsm_ptr fsm, ExprMgr_ptr em, node_ptr e) {
   FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(fsm);
@@ -107,8 +119,8 @@ bool inductive(MarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr r) {
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   const char* const none[] = {nullptr};
   teld::Owned<ZoltEnc_destroy> enc(zolt_bmc_new_encoder_ext(MarvoEnv_get_bdd_enc(env), false, none));
-  node_ptr step = ExprMgr_and(em, ZoltBmc_untimed_expr_to_time(em, r, 0),
-                              ZoltBmc_Model_GetPathNoInit(enc.get(), fsm, 1));
+  node_ptr step =
+      ExprMgr_and(em, ZoltBmc_untimed_expr_to_time(em, r, 0), ZoltBmc_Model_GetPathNoInit(enc.get(), fsm, 1));
   ZoltEnc_assert_expr(enc.get(), ExprMgr_and(em, step, ExprMgr_not(em, ZoltBmc_untimed_expr_to_time(em, r, 1))));
   return ZoltEnc_solve(enc.get()) == ZOLT_UNSAT;
 }
@@ -140,8 +152,8 @@ int fair_reach_bdd(MarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr init, node_ptr ta
   BddEnc_ptr bdd_enc = MarvoEnv_get_bdd_enc(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
-  teld::Owned<BddFsm_destroy> machine(FsmBuilder_create_bdd_fsm(
-      MarvoEnv_get_fsm_builder(env), bdd_enc, fsm, static_cast<TransType>(get_partition_method(opts))));
+  teld::Owned<BddFsm_destroy> machine(FsmBuilder_create_bdd_fsm(MarvoEnv_get_fsm_builder(env), bdd_enc, fsm,
+                                                                static_cast<TransType>(get_partition_method(opts))));
   if (init != Nil && init == target) {
     // A state reaching itself takes a step first.
     bdd_handle from = BddFsm_get_init(machine.get());
@@ -206,22 +218,10 @@ int fair_reach_bmc(MarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr init, node_ptr ta
   }
   if (method != ZOLT_FAIR_REACH_SMT) return 2;
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
-  std::vector<const char*> options = {"model_generation",
-                                      "true",
-                                      "shallow_incrementality",
-                                      "false",
-                                      "theory.la.split_rat_eq",
-                                      "true",
-                                      "theory.la.enabled",
-                                      "true",
-                                      "theory.bv.enabled",
-                                      "false",
-                                      "unsat_core_generation",
-                                      "1",
-                                      "interpolation",
-                                      "true",
-                                      "theory.bv.eager",
-                                      "false"};
+  std::vector<const char*> options = {"model_generation",       "true",  "shallow_incrementality", "false",
+                                      "theory.la.split_rat_eq", "true",  "theory.la.enabled",      "true",
+                                      "theory.bv.enabled",      "false", "unsat_core_generation",  "1",
+                                      "interpolation",          "true",  "theory.bv.eager",        "false"};
   if (SymbTable_get_functions_num(st) == 0) options.insert(options.end(), {"theory.eq_propagation", "false"});
   options.push_back(nullptr);
   teld::Owned<ZoltEnc_destroy> enc(zolt_bmc_new_encoder_ext(MarvoEnv_get_bdd_enc(env), false, options.data()));
@@ -259,6 +259,7 @@ int ZoltFair_GenSolve(MarvoEnv_ptr env, SexpFsm_ptr fsm, ZoltEnc_ptr enc, int d,
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   if (sv.verbose_gt(0)) Logger_log(sv.logger, "\nStarting FAIR algorithm\n");
   teld::Owned<SexpFsm_destroy> copy(SexpFsm_copy(fsm));
+  drop_properties(copy.get());
   if (ExprMgr_is_false(em, SexpFsm_get_init(copy.get()))) return 0;
   const std::vector<node_ptr> justice = justice_of(copy.get());
   if (justice.empty()) {
@@ -429,8 +430,9 @@ int ZoltFair_GenSolve(MarvoEnv_ptr env, SexpFsm_ptr fsm, ZoltEnc_ptr enc, int d,
         ZoltEnc_assert_expr(enc, c);
         learned.push_back(Learned{separator, separator});
       } else {
-        ZoltEnc_assert_expr(enc, ExprMgr_not(em, ExprMgr_and(em, ZoltBmc_untimed_expr_to_time(em, from, centre_of[from]),
-                                                             ZoltBmc_untimed_expr_to_time(em, to, centre_of[to]))));
+        ZoltEnc_assert_expr(enc,
+                            ExprMgr_not(em, ExprMgr_and(em, ZoltBmc_untimed_expr_to_time(em, from, centre_of[from]),
+                                                        ZoltBmc_untimed_expr_to_time(em, to, centre_of[to]))));
       }
     }
     if (again) continue;
@@ -480,12 +482,20 @@ int ZoltFair_GenSolveLtl(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int m
     formula = cdr(formula);
   }
   Ltl_spec_to_hierarchy(env, formula, context, ltl2duz, layer, fh.get());
+  // The tableau's constraints speak of the model's variables too (a
+  // propositional formula has no tableau variable at all): its machine is
+  // built over both, or they would be dropped.
+  Set_t model_vars = FlatHierarchy_get_vars(SexpFsm_get_hierarchy(model));
+  for (Set_Iterator_t it = Set_GetFirstIter(model_vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    FlatHierarchy_add_var(fh.get(), static_cast<node_ptr>(Set_GetMember(model_vars, it)));
+  }
   BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), kLtlLayer);
   BaseEnc_commit_layer(BASE_ENC(ZoltEnc_get_bdd_enc(enc)), kLtlLayer);
   BaseEnc_commit_layer(BASE_ENC(enc), kLtlLayer);
   teld::Owned<SexpFsm_destroy> tableau(
       FsmBuilder_create_scalar_sexp_fsm(MarvoEnv_get_fsm_builder(env), fh.get(), FlatHierarchy_get_vars(fh.get())));
   teld::Owned<SexpFsm_destroy> product(SexpFsm_copy(model));
+  drop_properties(product.get());
   SexpFsm_apply_synchronous_product(product.get(), tableau.get());
   SexpFsm_self_check(product.get());
   if (SexpFsm_get_justice(product.get()) == Nil) {

@@ -30,8 +30,8 @@
 // justice constraint, 0 none exists or the initial states are FALSE, 2
 // undecided, -1 the SMT reachability engine failed. The choice variables
 // and their layers are gone again on every way out.
-int ZoltFair_GenSolve(MarvoEnv_ptr env, SexpFsm_ptr fsm, ZoltEnc_ptr enc, int d, int bound, int unused1,
-                      int unused2, int method);
+int ZoltFair_GenSolve(MarvoEnv_ptr env, SexpFsm_ptr fsm, ZoltEnc_ptr enc, int d, int bound, int unused1, int unused2,
+                      int method);
 // Whether some fair path of the property's model satisfies the LTL
 // property: ZoltFair_GenSolve on the product with the formula's tableau
 // (given the justice TRUE when it has none, so that the search asks for an
