@@ -314,4 +314,57 @@ TEST(SeqSimplTest, RandomModelsKeepTheirVerdicts) {
   EXPECT_GT(decided, runs * 3 / 4);
 }
 
+// Lassos of justice properties found by BMC on simplified models come back
+// as lassos of the loaded model (extended until its state repeats).
+TEST(SeqSimplTest, LassosReplayOnTheLoadedModel) {
+  int lassos = 0, runs = 0;
+  for (uint64_t seed : aig_test::seeds()) {
+    std::mt19937_64 rng(seed + 3000);
+    for (int i = 0; i < 20; ++i) {
+      aiger* a = aig_test::random_model_circuit(rng);
+      // A justice property over the latest gate, or a latch.
+      const unsigned j = a->ands.empty() ? a->latches[0].lit : a->ands.back().lhs ^ unsigned(rng() & 1);
+      aiger_add_justice(a, 1, &j, nullptr);
+      auto m = load_model(a);
+      const ExplicitModel ex(*m, 1);
+      int plain = -2;
+      // The last mode keeps a decomposition of 2 steps: its lassos start
+      // after a prefix found by BMC, and their loop index moves with it.
+      for (const char* simpl : {"0", "1", "3", "td"}) {
+        brenlox_prover* h = brenlox_new();
+        ASSERT_EQ(brenlox_init(h, a), 0);
+        const bool td = simpl[0] == 't';
+        for (const auto& [k, v] : {std::pair<const char*, const char*>{"-a", "bmc"},
+                                   {"-maxdepth", "10"},
+                                   {"-simpl", td ? "1" : simpl},
+                                   {"-simpl-td-min", td ? "2" : "0"},
+                                   {"-simpl-td-factor", td ? "101" : "100"}}) {
+          ASSERT_EQ(brenlox_setopt(h, k, v), 0);
+        }
+        const int r = brenlox_prove(h, 1);
+        ++runs;
+        ASSERT_TRUE(r == 1 || r == 2) << brenlox_last_error_message(h);
+        // Simplification keeps the states' projection: the same lassos.
+        if (plain == -2) plain = r;
+        if (!td) {
+          EXPECT_EQ(r, plain) << "seed " << seed << " model " << i << " -simpl " << simpl;
+        }
+        if (r == 1) {
+          ++lassos;
+          int* w = brenlox_witness(h);
+          ASSERT_NE(w, nullptr);
+          int loop = -1;
+          const LitLists trace = read_witness(*m, w, true, &loop);
+          brenlox_free(w);
+          EXPECT_EQ(ex.replay_lasso(trace, loop), "") << "seed " << seed << " model " << i << " -simpl " << simpl;
+        }
+        brenlox_delete(h);
+      }
+      aiger_reset(a);
+    }
+  }
+  std::printf("sequential simplification: %d BMC lasso runs, %d lassos replayed on the loaded models\n", runs, lassos);
+  EXPECT_GT(lassos, 0);
+}
+
 }  // namespace
