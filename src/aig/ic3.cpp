@@ -1275,13 +1275,30 @@ int IC3::get_counterexample_trace(std::vector<std::vector<unsigned long>>* out) 
   const AigManager& m = *model->aigmgr();
   std::unordered_map<Aig, uint8_t> given;
   for (const Aig l : cex_trace[0]) given[AigManager::positive(l)] = AigManager::is_negated(l) ? 0 : 1;
+  // The latches the first cube leaves open get the values of some initial
+  // state in it: every state of the cube leads along the chain, and left
+  // unknown the final SAT query could fix their later values against any
+  // initial one. (An initial value may be a function of inputs, as after
+  // temporal decomposition, so a SAT query picks the state.)
+  std::unordered_map<Aig, uint8_t> start;
+  {
+    IC3Solver s0;
+    s0.init(model, factory, opts);
+    send_init(s0, satLit_Undef);
+    if (model->constraint() != m.aig_true()) s0.sat->add_clause(s0.conv->clausify(model->constraint()));
+    for (const Aig l : cex_trace[0]) s0.sat->add_clause(s0.conv->clausify(l));
+    if (s0.sat->solve({})) {
+      for (const Aig x : model->statevars()) {
+        const SatLit l = s0.conv->lookup(x);
+        const SatValue v = l == satLit_Undef ? SAT_UNDEF : s0.sat->get_model_value(l);
+        if (v != SAT_UNDEF) start[x] = v == SAT_TRUE ? 1 : 0;
+      }
+    }
+  }
   for (const Aig s : model->statevars()) {
-    // A latch with a free initial value that the first cube leaves open
-    // starts at 0: every state of the cube leads along the chain, and left
-    // unknown the final SAT query could fix its later values against any
-    // initial one.
     const Aig iv = model->init_value(s);
     uint8_t v = iv == m.aig_true() ? 1 : 0;
+    if (start.count(s) != 0) v = start[s];
     if (given.count(s) != 0) v = given[s];
     sim.set(s, v);
   }

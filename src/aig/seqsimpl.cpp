@@ -189,8 +189,7 @@ bool SeqSimpl::do_simpl_tsim(Model& src, Model& dst, int* depth) {
     return false;
   }
   if (verb > 0) {
-    std::cout << "tsim: found " << constants << " constants and " << equivalences << " latch equivalences"
-              << std::endl;
+    std::cout << "tsim: found " << constants << " constants and " << equivalences << " latch equivalences" << std::endl;
   }
   add_invariant(simpl_ind_invar, src, sim.get_reached(&subst));
   add_invariant(simpl_invar, src, equalities(src, subst));
@@ -389,9 +388,8 @@ bool SeqSimpl::do_simpl_vaneijk(Model& src, Model& dst) {
     for (const auto& [l, r] : cand.entries) map[l] = r;
     copy_with_subst(&dst, &reduced, map);
     const unsigned long limit =
-        opts.simpl_ve_sat <= 1
-            ? std::min<unsigned long>(std::max(dst.inputs().size(), dst.statevars().size()), 1000)
-            : 0;
+        opts.simpl_ve_sat <= 1 ? std::min<unsigned long>(std::max(dst.inputs().size(), dst.statevars().size()), 1000)
+                               : 0;
     std::unique_ptr<SatSolver> solver;
     std::unique_ptr<CnfConv> conv;
     if (sat_enabled) {
@@ -609,7 +607,8 @@ void SeqSimpl::get_trace(unsigned long prop_index, const std::vector<std::vector
     out.emplace_back();
     for (const unsigned long x : step) {
       const auto it = by_index.find(var_index(x));
-      if (it != by_index.end()) out.back().push_back(AigManager::is_negated(x) ? AigManager::aig_not(it->second) : it->second);
+      if (it != by_index.end())
+        out.back().push_back(AigManager::is_negated(x) ? AigManager::aig_not(it->second) : it->second);
     }
   }
   if (!td_applied && !latches_substituted && !opts.full_cex) {

@@ -123,7 +123,7 @@ void TSim::simulate(int abstract_after) {
   bool abstracted = false;
   cycle_start = -1;
   const std::vector<xbool::value> no_inputs(model->inputs().size(), 2);
-  for (int i = 1;; ) {
+  for (int i = 1;;) {
     sim.step(no_inputs);
     std::vector<xbool::value> s;
     for (const Aig l : sv) {
@@ -151,7 +151,8 @@ void TSim::simulate(int abstract_after) {
       }
       return;
     }
-    if (verb > 2) std::cout << "tsim: reached state " << n << ": " << GenModelSim<xbool::ValueMgr>::state2str(s) << std::endl;
+    if (verb > 2)
+      std::cout << "tsim: reached state " << n << ": " << GenModelSim<xbool::ValueMgr>::state2str(s) << std::endl;
     auto it = table.find(n);
     if (it == table.end() && abstract_after > 0 && i > abstract_after && i % 10 == 0) {
       // Forces long sequences to settle: latches that changed in this step

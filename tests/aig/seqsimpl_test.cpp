@@ -314,6 +314,32 @@ TEST(SeqSimplTest, RandomModelsKeepTheirVerdicts) {
   EXPECT_GT(decided, runs * 3 / 4);
 }
 
+// A model of the wider sweep whose decomposed model starts in states that
+// are functions of fresh inputs: IC3's trace must start in one of them, or
+// the prefix search finds no path to it.
+TEST(SeqSimplTest, DecomposedTracesStartInAReachedState) {
+  std::mt19937_64 rng(2005);
+  aiger* a = nullptr;
+  for (int i = 0; i <= 5; ++i) {
+    if (a != nullptr) aiger_reset(a);
+    a = aig_test::random_model_circuit(rng);
+  }
+  auto m = load_model(a);
+  brenlox_prover* h = brenlox_new();
+  ASSERT_EQ(brenlox_init(h, a), 0);
+  aiger_reset(a);
+  for (const auto& [k, v] :
+       {std::pair<const char*, const char*>{"-simpl", "1"}, {"-simpl-td-min", "2"}, {"-simpl-td-factor", "101"}}) {
+    ASSERT_EQ(brenlox_setopt(h, k, v), 0);
+  }
+  ASSERT_EQ(brenlox_prove(h, 0), 1);
+  int* w = brenlox_witness(h);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(ExplicitModel(*m).replay(read_witness(*m, w, false, nullptr)), "");
+  brenlox_free(w);
+  brenlox_delete(h);
+}
+
 // Lassos of justice properties found by BMC on simplified models come back
 // as lassos of the loaded model (extended until its state repeats).
 TEST(SeqSimplTest, LassosReplayOnTheLoadedModel) {
