@@ -584,6 +584,12 @@ void SeqSimpl::get_trace(unsigned long prop_index, const std::vector<std::vector
     Options o;
     BMC bmc(o, model, 0);
     bmc.max_depth = td_depth;
+    // Exactly td_depth steps: the decomposed model starts where the loaded
+    // one is after that many, and what its re-simplification removed (a
+    // latch constant from then on) holds only there. A shorter path to the
+    // same values of the remaining latches can leave the removed ones
+    // elsewhere, and the completed trace then goes astray.
+    bmc.min_depth = td_depth;
     std::unordered_map<int, Aig> latch_of;
     for (const Aig l : model->statevars()) latch_of[var_index(l)] = l;
     Aig target = g.aig_true();

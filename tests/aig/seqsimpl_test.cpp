@@ -340,6 +340,40 @@ TEST(SeqSimplTest, DecomposedTracesStartInAReachedState) {
   brenlox_delete(h);
 }
 
+// A justice property of the wider sweep whose decomposed model was
+// re-simplified: the prefix found by BMC must be exactly as long as the
+// decomposition, or latches removed from then on start elsewhere and the
+// lasso breaks the constraint on the loaded model.
+TEST(SeqSimplTest, DecomposedLassosKeepTheirPrefixLength) {
+  std::mt19937_64 rng(3021);
+  aiger* a = nullptr;
+  for (int i = 0; i <= 16; ++i) {
+    if (a != nullptr) aiger_reset(a);
+    a = aig_test::random_model_circuit(rng);
+    const unsigned j = a->ands.empty() ? a->latches[0].lit : a->ands.back().lhs ^ unsigned(rng() & 1);
+    aiger_add_justice(a, 1, &j, nullptr);
+  }
+  auto m = load_model(a);
+  brenlox_prover* h = brenlox_new();
+  ASSERT_EQ(brenlox_init(h, a), 0);
+  aiger_reset(a);
+  for (const auto& [k, v] : {std::pair<const char*, const char*>{"-a", "bmc"},
+                             {"-maxdepth", "10"},
+                             {"-simpl", "1"},
+                             {"-simpl-td-min", "2"},
+                             {"-simpl-td-factor", "101"}}) {
+    ASSERT_EQ(brenlox_setopt(h, k, v), 0);
+  }
+  ASSERT_EQ(brenlox_prove(h, 1), 1);
+  int* w = brenlox_witness(h);
+  ASSERT_NE(w, nullptr);
+  int loop = -1;
+  const LitLists trace = read_witness(*m, w, true, &loop);
+  brenlox_free(w);
+  brenlox_delete(h);
+  EXPECT_EQ(ExplicitModel(*m, 1).replay_lasso(trace, loop), "");
+}
+
 // Lassos of justice properties found by BMC on simplified models come back
 // as lassos of the loaded model (extended until its state repeats).
 TEST(SeqSimplTest, LassosReplayOnTheLoadedModel) {
@@ -370,10 +404,12 @@ TEST(SeqSimplTest, LassosReplayOnTheLoadedModel) {
         const int r = brenlox_prove(h, 1);
         ++runs;
         ASSERT_TRUE(r == 1 || r == 2) << brenlox_last_error_message(h);
-        // Simplification keeps the states' projection: the same lassos.
+        // A lasso of the loaded model projects onto one of the simplified
+        // model, no longer (the reverse need not hold within the bound:
+        // fewer latches repeat sooner).
         if (plain == -2) plain = r;
-        if (!td) {
-          EXPECT_EQ(r, plain) << "seed " << seed << " model " << i << " -simpl " << simpl;
+        if (!td && plain == 1) {
+          EXPECT_EQ(r, 1) << "seed " << seed << " model " << i << " -simpl " << simpl;
         }
         if (r == 1) {
           ++lassos;
