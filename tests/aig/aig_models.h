@@ -278,6 +278,24 @@ class ExplicitModel {
   int latch_bit(Aig l) const { return position(model.statevars(), l); }
   int input_bit(Aig l) const { return position(model.inputs(), l); }
 
+  // One step of a trace as bits: the inputs, the latches given and their
+  // values; false for a literal that is neither latch nor input.
+  bool read_step(const std::vector<unsigned long>& step, int* in, int* given, int* mask) const {
+    *in = *given = *mask = 0;
+    for (const unsigned long l : step) {
+      const int lb = latch_bit(AigManager::positive(l)), ib = input_bit(AigManager::positive(l));
+      if (lb >= 0) {
+        *mask |= 1 << lb;
+        if (!AigManager::is_negated(l)) *given |= 1 << lb;
+      } else if (ib >= 0) {
+        if (!AigManager::is_negated(l)) *in |= 1 << ib;
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+
   // Replays a safety trace (steps of latch and input literals, absent
   // latches of step 0 with a free reset taken as 0, absent inputs as 0):
   // the first state is initial, every given latch agrees with the
@@ -288,16 +306,8 @@ class ExplicitModel {
     int s = 0;
     for (std::size_t t = 0; t < trace.size(); ++t) {
       int in = 0, given = 0, mask = 0;
-      for (const unsigned long l : trace[t]) {
-        const int lb = latch_bit(AigManager::positive(l)), ib = input_bit(AigManager::positive(l));
-        if (lb >= 0) {
-          mask |= 1 << lb;
-          if (!AigManager::is_negated(l)) given |= 1 << lb;
-        } else if (ib >= 0) {
-          if (!AigManager::is_negated(l)) in |= 1 << ib;
-        } else {
-          return "step " + std::to_string(t) + " names a variable that is neither latch nor input";
-        }
+      if (!read_step(trace[t], &in, &given, &mask)) {
+        return "step " + std::to_string(t) + " names a variable that is neither latch nor input";
       }
       if (t == 0) {
         s = given;
@@ -322,21 +332,12 @@ class ExplicitModel {
   // last step is that of step `loop`, meeting the target inside the loop.
   std::string replay_lasso(const LitLists& trace, int loop) const {
     if (loop < 0 || std::size_t(loop) >= trace.size()) return "no loop";
-    LitLists closed = trace;
     int s = 0;
     bool met = false;
     std::vector<int> states;
     for (std::size_t t = 0; t < trace.size(); ++t) {
       int in = 0, given = 0, mask = 0;
-      for (const unsigned long l : trace[t]) {
-        const int lb = latch_bit(AigManager::positive(l)), ib = input_bit(AigManager::positive(l));
-        if (lb >= 0) {
-          mask |= 1 << lb;
-          if (!AigManager::is_negated(l)) given |= 1 << lb;
-        } else if (ib >= 0 && !AigManager::is_negated(l)) {
-          in |= 1 << ib;
-        }
-      }
+      if (!read_step(trace[t], &in, &given, &mask)) return "a step names a variable that is neither latch nor input";
       if (t == 0) {
         s = given;
         if (std::find(init.begin(), init.end(), s) == init.end()) return "step 0 is not an initial state";
