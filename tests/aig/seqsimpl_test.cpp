@@ -279,6 +279,15 @@ TEST(SeqSimplTest, RandomModelsKeepTheirVerdicts) {
         SeqSimpl s(o, m.get());
         Model* sm = s.simplify();
         if (sm->statevars().size() < m->statevars().size()) ++substituted;
+        {
+          // The same seed gives the same simplified latches.
+          SeqSimpl again(o, m.get());
+          Model* sm2 = again.simplify();
+          ASSERT_EQ(sm2->statevars().size(), sm->statevars().size());
+          for (std::size_t j = 0; j < sm->statevars().size(); ++j) {
+            EXPECT_EQ(AigManager::get_node(sm2->statevars()[j])->left, AigManager::get_node(sm->statevars()[j])->left);
+          }
+        }
         // What simplify found holds from step 0 (after a decomposition the
         // new formulas would hold only from its depth on).
         for (const bool ind : {false, true}) {
