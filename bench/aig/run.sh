@@ -15,7 +15,10 @@
 #   registers), verdicts checked to agree, with the ratio per family; and
 #   BMC ("-a bmc") against ABC's `bmc3` on counters failing at 2^n-1
 #   (depths 63 to 255), in depths per second, with and without
-#   "-sat-preproc".
+#   "-sat-preproc";
+# - simplification: sequential simplification ("-simpl" 3 with SAT checks,
+#   bench_aig_engine --simplify) and ABC's `scorr` on 30 circuits of
+#   gen_bmc.py: latches removed by each and the time ratio.
 #
 # Each figure is the best CPU time of N runs of a whole process (reading
 # included); the ratios are teld's time over ABC's.
@@ -57,8 +60,9 @@ trap 'rm -rf "$work"' EXIT
 if [ "$load" = 1 ]; then
   python3 "$here/gen.py" "$work/big.aig" "$ands"
 fi
-mkdir "$work/bmc" "$work/engines" "$work/deep"
+mkdir "$work/bmc" "$work/engines" "$work/deep" "$work/simpl"
 python3 "$here/gen_bmc.py" "$work/bmc" 20
+python3 "$here/gen_bmc.py" "$work/simpl" 30
 (cd "$here" && python3 gen_ic3.py "$work/engines" "$work/deep")
 python3 - "$bin" "$bmc_bin" "$work" "$repeat" "$load" "$bmc" "$engine_bin" <<'PY'
 import glob
@@ -183,8 +187,29 @@ def engine_section():
           f"time ratio teld/ABC {min(plain) / min(abc):.2f}")
 
 
+def simpl_section():
+    files = sorted(glob.glob(f"{work}/simpl/*.aig"))
+    teld, abc = [], []
+    for _ in range(repeat):
+        t, out = cpu([engine_bin, "--simplify", "-simpl", "3", "-simpl-ve-sat", "1"] + files)
+        teld.append(t)
+        ours = {w[0]: (int(w[1]), int(w[2])) for w in (l.split() for l in out.split("\n")) if w}
+        t, out = cpu(["berkeley-abc", "-c", " ".join(f"read {f}; scorr; print_stats;" for f in files)])
+        abc.append(t)
+        theirs = [int(x) for x in re.findall(r"lat = +([0-9]+)", out)]
+    if len(theirs) != len(files):
+        sys.exit(f"ABC gave {len(theirs)} results for {len(files)} circuits")
+    before = sum(v[0] for v in ours.values())
+    after = sum(v[1] for v in ours.values())
+    print(f"simplification of {len(files)} circuits ({before} latches): teld -simpl 3 keeps {after} "
+          f"({before - after} removed), {min(teld):.3f} s CPU; ABC scorr keeps {sum(theirs)} "
+          f"({before - sum(theirs)} removed), {min(abc):.3f} s CPU; time ratio teld/ABC {min(teld) / min(abc):.2f}")
+
+
 if bmc:
     bmc_section()
     print()
 engine_section()
+print()
+simpl_section()
 PY

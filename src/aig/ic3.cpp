@@ -10,65 +10,23 @@
 #include <iostream>
 
 #include "aig/bmc.h"
+#include "aig/tsim.h"
 #include "kit/Assert.h"
 
 namespace brenlox {
 
 namespace {
 
-// Three-valued evaluation of the model's graph for completing traces: 0
-// false, 1 true, 2 unknown.
-class TernarySim {
- public:
-  explicit TernarySim(Model* m) : model(m) {}
-
-  void set(Aig var, uint8_t v) { values[AigManager::positive(var)] = v; }
-  uint8_t get(Aig lit) {
-    const uint8_t v = eval(AigManager::positive(lit));
-    return AigManager::is_negated(lit) && v != 2 ? uint8_t(1 - v) : v;
-  }
-  // The latches' next values under the current ones and the inputs.
-  void step() {
-    std::vector<std::pair<Aig, uint8_t>> next;
-    for (const Aig s : model->statevars()) next.emplace_back(s, get(model->next_value(s)));
-    values.clear();
-    for (const auto& [s, v] : next) values[s] = v;
-  }
-
- private:
-  uint8_t eval(Aig node) {
-    std::vector<Aig> stack{node};
-    while (!stack.empty()) {
-      const Aig n = stack.back();
-      if (values.count(n) != 0) {
-        stack.pop_back();
-        continue;
-      }
-      const AigManager::Aig_* rec = AigManager::get_node(n);
-      if (rec->right == 0) {
-        // The constant true, or a variable without a value.
-        values[n] = n == model->aigmgr()->aig_true() ? 1 : 2;
-        stack.pop_back();
-        continue;
-      }
-      const Aig l = AigManager::positive(rec->left), r = AigManager::positive(rec->right);
-      if (values.count(l) == 0 || values.count(r) == 0) {
-        if (values.count(l) == 0) stack.push_back(l);
-        if (values.count(r) == 0) stack.push_back(r);
-        continue;
-      }
-      const uint8_t a = get(rec->left), b = get(rec->right);
-      values[n] = a == 0 || b == 0 ? 0 : a == 1 && b == 1 ? 1 : 2;
-      stack.pop_back();
-    }
-    return values[node];
-  }
-
-  Model* model;
-  std::unordered_map<Aig, uint8_t> values;
-};
-
 Aig literal_of(Aig x, SatValue v) { return v == SAT_TRUE ? x : AigManager::aig_not(x); }
+
+// The unit clause [l], or [not label, l] under a label.
+void add_guarded(SatSolver& s, SatLit label, SatLit l) {
+  if (label == satLit_Undef) {
+    s.add_clause(l);
+  } else {
+    s.add_clause({-label, l});
+  }
+}
 
 }  // namespace
 
@@ -251,27 +209,13 @@ void IC3::send_inputvars(IC3Solver& s) {
 void IC3::send_constraint(IC3Solver& s, int K, ModelUnroll* u, SatLit label) {
   if (model->constraint() == model->aigmgr()->aig_true() || K < 0) return;
   ModelUnroll& un = u != nullptr ? *u : unroll;
-  for (int i = 0; i <= K; ++i) {
-    const SatLit c = s.conv->clausify(un.unroll(model->constraint(), i));
-    if (label == satLit_Undef) {
-      s.sat->add_clause(c);
-    } else {
-      s.sat->add_clause({-label, c});
-    }
-  }
+  for (int i = 0; i <= K; ++i) add_guarded(*s.sat, label, s.conv->clausify(un.unroll(model->constraint(), i)));
 }
 
 void IC3::send_init(IC3Solver& s, SatLit label) {
   TimeKeeper t(&clausify_time);
   if (label != satLit_Undef) s.sat->set_frozen(std::abs(label), true);
-  for (const Aig x : model->statevars()) {
-    const SatLit l = s.conv->clausify(model->init_formula(x));
-    if (label == satLit_Undef) {
-      s.sat->add_clause(l);
-    } else {
-      s.sat->add_clause({-label, l});
-    }
-  }
+  for (const Aig x : model->statevars()) add_guarded(*s.sat, label, s.conv->clausify(model->init_formula(x)));
 }
 
 void IC3::send_trans(IC3Solver& s, SatLit label) {
@@ -1271,37 +1215,60 @@ int IC3::get_counterexample_trace(std::vector<std::vector<unsigned long>>* out) 
   }
   // The stored chain: step 0 a cube of latches with its inputs, every later
   // step inputs only. Ternary simulation fills in the latches it forces.
-  TernarySim sim(model);
   const AigManager& m = *model->aigmgr();
   std::unordered_map<Aig, uint8_t> given;
   for (const Aig l : cex_trace[0]) given[AigManager::positive(l)] = AigManager::is_negated(l) ? 0 : 1;
-  for (const Aig s : model->statevars()) {
-    // A latch with a free initial value that the first cube leaves open
-    // starts at 0: every state of the cube leads along the chain, and left
-    // unknown the final SAT query could fix its later values against any
-    // initial one.
-    const Aig iv = model->init_value(s);
-    uint8_t v = iv == m.aig_true() ? 1 : 0;
-    if (given.count(s) != 0) v = given[s];
-    sim.set(s, v);
+  // The latches the first cube leaves open get the values of some initial
+  // state in it: every state of the cube leads along the chain, and left
+  // unknown the final SAT query could fix their later values against any
+  // initial one. (An initial value may be a function of inputs, as after
+  // temporal decomposition, so a SAT query picks the state.)
+  std::unordered_map<Aig, uint8_t> start;
+  {
+    IC3Solver s0;
+    s0.init(model, factory, opts);
+    send_init(s0, satLit_Undef);
+    if (model->constraint() != m.aig_true()) s0.sat->add_clause(s0.conv->clausify(model->constraint()));
+    for (const Aig l : cex_trace[0]) s0.sat->add_clause(s0.conv->clausify(l));
+    if (s0.sat->solve({})) {
+      for (const Aig x : model->statevars()) {
+        const SatLit l = s0.conv->lookup(x);
+        const SatValue v = l == satLit_Undef ? SAT_UNDEF : s0.sat->get_model_value(l);
+        if (v != SAT_UNDEF) start[x] = v == SAT_TRUE ? 1 : 0;
+      }
+    }
   }
+  const AigList& sv = model->statevars();
+  std::vector<xbool::value> latches;
+  for (const Aig s : sv) {
+    const Aig iv = model->init_value(s);
+    xbool::value v = iv == m.aig_true() ? 1 : 0;
+    if (start.count(s) != 0) v = start[s];
+    if (given.count(s) != 0) v = given[s];
+    latches.push_back(v);
+  }
+  GenModelSim<xbool::ValueMgr> sim(model);
+  sim.init(latches);
+  std::unordered_map<Aig, std::size_t> input_pos;
+  for (std::size_t i = 0; i < model->inputs().size(); ++i) input_pos[model->inputs()[i]] = i;
   std::vector<std::vector<unsigned long>> steps;
   for (std::size_t i = 0; i < cex_trace.size(); ++i) {
     AigList step;
-    for (const Aig s : model->statevars()) {
-      const uint8_t v = sim.get(s);
-      if (v != 2) step.push_back(v == 1 ? s : AigManager::aig_not(s));
-    }
+    std::vector<xbool::value> inputs(model->inputs().size(), 2);
     for (const Aig l : cex_trace[i]) {
-      if (model->is_inputvar(AigManager::positive(l))) step.push_back(l);
+      const auto it = input_pos.find(AigManager::positive(l));
+      if (it == input_pos.end()) continue;
+      step.push_back(l);
+      inputs[it->second] = AigManager::is_negated(l) ? 0 : 1;
+    }
+    for (const Aig s : sv) {
+      xbool::value v;
+      sim.get(s, v);
+      if (v != 2) step.push_back(v == 1 ? s : AigManager::aig_not(s));
     }
     std::sort(step.begin(), step.end(), cube_lt);
     steps.push_back(step);
-    for (const Aig x : model->inputs()) sim.set(x, 2);
-    for (const Aig l : cex_trace[i]) {
-      if (model->is_inputvar(AigManager::positive(l))) sim.set(l, AigManager::is_negated(l) ? 0 : 1);
-    }
-    sim.step();
+    sim.step(inputs);
   }
   // The last state reaches a bad state within the unrolling: a SAT query
   // over a fresh unrolling gives the path.

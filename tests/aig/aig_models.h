@@ -181,12 +181,14 @@ inline std::vector<int> abc_verdicts(const std::string& out, std::vector<int>* f
 // i (model order).
 class ExplicitModel {
  public:
-  explicit ExplicitModel(brenlox::Model& m) : model(m) {
+  // `prop`: the property whose negated formula is `bad` (for a liveness
+  // property, the target a lasso must meet).
+  explicit ExplicitModel(brenlox::Model& m, std::size_t prop = 0) : model(m) {
     nl = int(m.statevars().size());
     ni = int(m.inputs().size());
     ns = 1 << nl;
     nin = 1 << ni;
-    const Aig target = AigManager::aig_not(m.prop_formula(0));
+    const Aig target = AigManager::aig_not(m.prop_formula(prop));
     std::vector<Aig> roots{m.constraint(), target};
     for (const Aig s : m.statevars()) roots.push_back(m.next_value(s));
     compile(roots);
@@ -276,6 +278,24 @@ class ExplicitModel {
   int latch_bit(Aig l) const { return position(model.statevars(), l); }
   int input_bit(Aig l) const { return position(model.inputs(), l); }
 
+  // One step of a trace as bits: the inputs, the latches given and their
+  // values; false for a literal that is neither latch nor input.
+  bool read_step(const std::vector<unsigned long>& step, int* in, int* given, int* mask) const {
+    *in = *given = *mask = 0;
+    for (const unsigned long l : step) {
+      const int lb = latch_bit(AigManager::positive(l)), ib = input_bit(AigManager::positive(l));
+      if (lb >= 0) {
+        *mask |= 1 << lb;
+        if (!AigManager::is_negated(l)) *given |= 1 << lb;
+      } else if (ib >= 0) {
+        if (!AigManager::is_negated(l)) *in |= 1 << ib;
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+
   // Replays a safety trace (steps of latch and input literals, absent
   // latches of step 0 with a free reset taken as 0, absent inputs as 0):
   // the first state is initial, every given latch agrees with the
@@ -286,16 +306,8 @@ class ExplicitModel {
     int s = 0;
     for (std::size_t t = 0; t < trace.size(); ++t) {
       int in = 0, given = 0, mask = 0;
-      for (const unsigned long l : trace[t]) {
-        const int lb = latch_bit(AigManager::positive(l)), ib = input_bit(AigManager::positive(l));
-        if (lb >= 0) {
-          mask |= 1 << lb;
-          if (!AigManager::is_negated(l)) given |= 1 << lb;
-        } else if (ib >= 0) {
-          if (!AigManager::is_negated(l)) in |= 1 << ib;
-        } else {
-          return "step " + std::to_string(t) + " names a variable that is neither latch nor input";
-        }
+      if (!read_step(trace[t], &in, &given, &mask)) {
+        return "step " + std::to_string(t) + " names a variable that is neither latch nor input";
       }
       if (t == 0) {
         s = given;
@@ -314,6 +326,32 @@ class ExplicitModel {
       s = next[k];
     }
     return "";
+  }
+
+  // Replays a lasso: a trace from an initial state whose state after the
+  // last step is that of step `loop`, meeting the target inside the loop.
+  std::string replay_lasso(const LitLists& trace, int loop) const {
+    if (loop < 0 || std::size_t(loop) >= trace.size()) return "no loop";
+    int s = 0;
+    bool met = false;
+    std::vector<int> states;
+    for (std::size_t t = 0; t < trace.size(); ++t) {
+      int in = 0, given = 0, mask = 0;
+      if (!read_step(trace[t], &in, &given, &mask)) return "a step names a variable that is neither latch nor input";
+      if (t == 0) {
+        s = given;
+        if (std::find(init.begin(), init.end(), s) == init.end()) return "step 0 is not an initial state";
+      } else if ((given & mask) != (s & mask)) {
+        return "step " + std::to_string(t) + " disagrees with the simulation";
+      }
+      states.push_back(s);
+      const std::size_t k = std::size_t(s) * nin + in;
+      if (!constraint[k]) return "the constraint fails at step " + std::to_string(t);
+      if (t >= std::size_t(loop) && bad[k]) met = true;
+      s = next[k];
+    }
+    if (s != states[std::size_t(loop)]) return "the loop does not close";
+    return met ? "" : "the loop misses the target";
   }
 
   // Whether a set of clauses over latches is an inductive invariant that

@@ -250,10 +250,10 @@ static void proof_runs(void) {
   CHECK_ERROR(h, "invalid prover state");
 
   /* Options whose passes are not built yet refuse the run. */
-  CHECK(brenlox_setopt(h, "-p", "1") == 0);
+  CHECK(brenlox_setopt(h, "-reduce-inv", "1") == 0);
   CHECK(brenlox_prove(h, 0) == -1);
-  CHECK_ERROR(h, "option -simpl is not available yet");
-  CHECK(brenlox_setopt(h, "-p", "0") == 0);
+  CHECK_ERROR(h, "option -reduce-inv is not available yet");
+  CHECK(brenlox_setopt(h, "-reduce-inv", "0") == 0);
 
   /* Initial clauses. */
   CHECK(brenlox_set_initial_clauses(h, empty_clause) == -1);
