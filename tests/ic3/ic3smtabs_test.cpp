@@ -6,6 +6,8 @@
 // new, the temporary scope at the initial
 // check, and learnt information of another kind of prover.
 #include "ic3/ic3smtabs.h"
+#include "ic3/modelmanager.h"
+#include "ic3/optionsmanager.h"
 #include "ic3/smtitpabsrefiner.h"
 #include "ic3/transitionsystem.h"
 #include "ic3/witcheck.h"
