@@ -49,6 +49,12 @@ void IC3SmtAbsInitializer::init(IC3State* s) {
       mm->add_initial_reset();
     }
   }
+  // Every search has a solver of its own: the predicates and their labels
+  // of an earlier one are not in it.
+  pred_set_.clear();
+  pred_list_.clear();
+  labels_.clear();
+  num_predicates_ = 0;
   abstractor_ = std::make_unique<SmtAbstractor>(mm, o.abstract_bool_vars);
   AbsRefiner* made = factory_->new_absrefiner(abstractor_.get(), opts);
   refiner_.reset(dynamic_cast<SmtAbsRefiner*>(made));
