@@ -306,8 +306,7 @@ void CTIGARProofObligationManager::set_info(const Cube* c, int count) {
   set_concrete_cube(c);
 }
 
-lbool CTIGARProofObligationManager::operator()(const ProofObligation* po, int k, Cube* st, Cube* inputs,
-                                               Cube* target) {
+lbool CTIGARProofObligationManager::operator()(const ProofObligation* po, int k, Cube* st, Cube* inputs, Cube* target) {
   const auto* cpo = dynamic_cast<const CTIGARProofObligation*>(po);
   int c = cpo != nullptr ? cpo->caf_count : 0;
   if (cpo != nullptr && !cpo->concrete_cube.empty() &&
