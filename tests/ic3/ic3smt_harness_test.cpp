@@ -318,12 +318,12 @@ TEST(IC3SmtAbsHarness, AbstractCounterexamples) {
 
 // The other paths of the pre-image and the prover's switches, on a few
 // systems of each family.
-void variants(const std::vector<Settings>& list) {
-  const std::vector<uint32_t> seeds = teld_test_seeds<uint32_t>("TELD_IC3_SMT_SEEDS", {11, 12});
+void variants(const std::vector<Settings>& list, int mode = 0, std::vector<uint32_t> defaults = {11, 12}) {
+  const std::vector<uint32_t> seeds = teld_test_seeds<uint32_t>("TELD_IC3_SMT_SEEDS", std::move(defaults));
   for (const Settings& v : list) {
     std::vector<Tally> t;
-    sweep(REALS, seeds, {0}, t, v);
-    sweep(INTEGERS, {seeds.begin(), seeds.begin() + 1}, {0}, t, v);
+    sweep(REALS, seeds, {mode}, t, v);
+    sweep(mode == 0 ? INTEGERS : FUNCTIONS, {seeds.begin(), seeds.begin() + 1}, {mode}, t, v);
     EXPECT_EQ(t[0].wrong, 0) << v.back().first;
   }
 }
@@ -335,6 +335,26 @@ TEST(IC3SmtHarness, FourierMotzkinPreimages) {
       {{"ic3smt.preimage_use_vts", "false"}, {"ic3smt.preimage_diseq_mode", "2"}},
       {{"ic3smt.preimage_use_vts", "false"}, {"ic3smt.preimage_qelim_maxpivots", "0"}},
   });
+}
+
+TEST(IC3SmtAbsHarness, RefinerSwitches) {
+  variants(
+      {
+          {{"varnic.refinement_mode", "1"}},
+          {{"varnic.refinement_mode", "2"}, {"varnic.refine_consider_trace", "false"}},
+          {{"varnic.abstract_bool_vars", "false"}, {"varnic.refine_minimize_preds", "false"}},
+      },
+      1);
+}
+
+TEST(CTIGARHarness, Switches) {
+  variants(
+      {
+          {{"ctigar.use_lifting", "false"}},
+          {{"ctigar.refine_caf_threshold", "0"}, {"ctigar.refine_max_steps", "0"}},
+          {{"ctigar.refine_add_extra_preds", "false"}},
+      },
+      5, {11});
 }
 
 TEST(IC3SmtHarness, ProverSwitches) {
