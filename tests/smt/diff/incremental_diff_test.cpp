@@ -401,6 +401,23 @@ TEST(IncrementalDiff, LiaReproducers) {
   }
   const IncCounts c = run_incremental_family(cases, settings, "QF_LIA", {"z3 -smt2"});
   EXPECT_EQ(c.checks, 4 * 4);
+  // From the optimisation engines, without top-level propagation: a model
+  // with x1 - 2 x2 = 22 where x1 - 2 x2 <= 10 is asserted.
+  const std::vector<std::pair<std::string, IncProblem>> opt = {
+      {"optimisation's model outside the box",
+       script_problem("(declare-fun x0 () Int)\n(declare-fun x1 () Int)\n(declare-fun x2 () Int)\n"
+                      "(declare-fun p2 () Bool)\n(declare-fun c0 () Int)\n(declare-fun c1 () Int)\n"
+                      "(declare-fun a () Bool)\n(declare-fun b () Bool)\n"
+                      "(assert (and (<= (- 6) x0) (<= x0 7)))\n(assert (<= (+ x1 (* (- 2) x2)) 10))\n"
+                      "(assert (<= (- 3) (+ (* 3 x0) (+ (* 2 x1) x2))))\n(assert (or (<= 3 x0) (not p2)))\n"
+                      "(assert (= (+ (* 3 x0) (+ (* (- 2) x1) (+ (* (- 2) x2) c0))) 0))\n"
+                      "(assert (= (+ x0 (+ (* (- 3) x1) (+ (* 2 x2) (* (- 1) c1)))) 2))\n(assert a)\n"
+                      "(assert (or (and (or b (not (<= (- 25) c0))) (<= c0 (- 25))) (not a)))\n(check-sat)",
+                      observe({"x0", "x1", "x2", "c0", "c1"}, false, "Int"))}};
+  for (IncSetting& st : settings) {
+    st.options.push_back({"preprocessor.toplevel_propagation", "false"});
+  }
+  EXPECT_EQ(run_incremental_family(opt, settings, "QF_LIA", {"z3 -smt2"}).sat, 4);
 }
 
 }  // namespace
