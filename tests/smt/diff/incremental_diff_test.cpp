@@ -421,3 +421,37 @@ TEST(IncrementalDiff, LiaReproducers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Open faults of lemmas on demand (mode 1, not the default), kept to run by
+// hand (--gtest_also_run_disabled_tests): a WRONG ANSWER, sat where the
+// equality i1 = i0 that the clause forces makes a1 equal to a2; and a model
+// that keeps a2 apart from a store of its own read at an equal index.
+TEST(IncrementalDiff, DISABLED_LemmasOnDemandOpenFaults) {
+  const std::string decls =
+      "(declare-sort U 0)\n(declare-fun a0 () (Array U U))\n(declare-fun a1 () (Array U U))\n"
+      "(declare-fun a2 () (Array U U))\n(declare-fun a3 () (Array U U))\n(declare-fun i0 () U)\n"
+      "(declare-fun i1 () U)\n(declare-fun e0 () U)\n(declare-fun e1 () U)\n";
+  const std::vector<std::pair<std::string, IncProblem>> cases = {
+      {"forced index equality",
+       script_problem(decls +
+                          "(assert (distinct a0 a1 a2))\n(assert (= a1 (store (store a2 i0 e1) i0 (select a2 i1))))\n"
+                          "(assert (or (= i1 i0) (not (distinct a0 a1))))\n(check-sat)",
+                      {})},
+      {"store of an own read",
+       script_problem(decls + "(assert (or (distinct a0 a1 a2 a3) (= (select a3 i0) e0)))\n"
+                              "(assert (= a1 (store (store a2 i0 e1) i0 (select a2 i1))))\n"
+                              "(assert (or (= i1 i0) (not (distinct a0 a1))))\n(check-sat)",
+                      observe({"i0", "i1", "e0", "e1", "(select a3 i0)", "(select a2 i1)"}, true, "U"))},
+  };
+  std::vector<IncSetting> mode1;
+  for (const IncSetting& st : array_settings()) {
+    if (st.options[0].second == "1") {
+      mode1.push_back({st.options, true});
+    }
+  }
+  run_incremental_family(cases, mode1, "QF_AX", {"z3 -smt2"});
+}
+
+}  // namespace
