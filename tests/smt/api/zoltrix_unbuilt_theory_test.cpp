@@ -1,10 +1,9 @@
 // Formulas of theories that have no solver in this program yet (floating
-// point, non-linear and transcendental arithmetic, bit-vectors with the lazy
-// solver chosen): a check answers unknown and names the theory, through the
+// point, bit-vectors with the lazy solver chosen): a check answers unknown and names the theory, through the
 // flat interface and scripts read by the SMT-LIB readers alike, whether the
 // formula is satisfiable or not (z3 says which, where it can). Bit-vector
-// problems that the eager solver answers, and non-linear ones that the
-// non-linear solver answers, once stood here: they keep their place with
+// problems that the eager solver answers, and non-linear and transcendental
+// ones that the non-linear solver answers, once stood here: they keep their place with
 // the answers now given (the non-linear ones stay unknown with that solver
 // off).
 
@@ -28,8 +27,6 @@ struct UnbuiltCase {
 const UnbuiltCase kUnbuiltCases[] = {
     {"(declare-const f Float32)(assert (fp.isNaN f))", "floating-point", "sat"},
     {"(declare-const f Float32)(assert (and (fp.isNaN f) (fp.eq f f)))", "floating-point", "unsat"},
-    {"(declare-const x Real)(assert (< (exp x) 0.0))", "transcendental", nullptr},
-    {"(declare-const x Real)(assert (> (sin x) 0.5))", "transcendental", nullptr},
 };
 
 // Non-linear problems, unknown with the non-linear solver off.
@@ -53,6 +50,12 @@ const UnbuiltCase kBitVectorCases[] = {
      "bit-vector", "unsat"},
     kNonLinearCases[0],
     kNonLinearCases[1],
+};
+
+// Transcendental problems the non-linear solver answers (z3 reads no sine).
+const UnbuiltCase kTranscendentalCases[] = {
+    {"(declare-const x Real)(assert (< (exp x) 0.0))", "transcendental", "unsat"},
+    {"(declare-const x Real)(assert (and (> (sin x) 0.5) (< 0.0 x) (< x 2.0)))", "transcendental", "sat"},
 };
 
 class ZoltUnbuiltTheoryTest : public ZoltEnvTest {
@@ -96,6 +99,13 @@ TEST_F(ZoltUnbuiltTheoryTest, ChecksOfUnbuiltTheoriesAnswerUnknownAndNameTheTheo
     EXPECT_EQ(zolt_solve(env), ZOLT_SAT) << last_error();
   }
   for (const UnbuiltCase& c : kBitVectorCases) {
+    SCOPED_TRACE(c.script);
+    zolt_push_backtrack_point(env);
+    ASSERT_EQ(zolt_assert_formula(env, read(c.script)), 0) << last_error();
+    EXPECT_EQ(zolt_solve(env), std::string(c.truth) == "sat" ? ZOLT_SAT : ZOLT_UNSAT) << last_error();
+    ASSERT_EQ(zolt_pop_backtrack_point(env), 0) << last_error();
+  }
+  for (const UnbuiltCase& c : kTranscendentalCases) {
     SCOPED_TRACE(c.script);
     zolt_push_backtrack_point(env);
     ASSERT_EQ(zolt_assert_formula(env, read(c.script)), 0) << last_error();

@@ -126,7 +126,8 @@ bool NaSolverInterface::accept_point(const Term_* m, const QNumber& p, const QNu
 }
 
 unsigned NaSolverInterface::tangent_lemma(const Term_* m, const QNumber& a, const QNumber& b, bool check) {
-  return queue([&](na::LemmaList& l, na::ProofList* p) { return mult_axioms->make_tangent_lemma(m, a, b, check, l, p); });
+  return queue(
+      [&](na::LemmaList& l, na::ProofList* p) { return mult_axioms->make_tangent_lemma(m, a, b, check, l, p); });
 }
 
 bool NaSolverInterface::adjust_frontier(const Term_* m, QNumber& a, QNumber& b) {
