@@ -89,9 +89,9 @@ struct TransFamily {
 };
 
 inline const TransFamily kFamilies[] = {{"exp-growth", exp_growth},
-                                 {"sine-envelope", sine_envelope},
-                                 {"sine-near-pi", sine_near_pi},
-                                 {"exp-products", exp_products}};
+                                        {"sine-envelope", sine_envelope},
+                                        {"sine-near-pi", sine_near_pi},
+                                        {"exp-products", exp_products}};
 
 }  // namespace nta_gen
 

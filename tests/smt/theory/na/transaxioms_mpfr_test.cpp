@@ -209,8 +209,9 @@ TEST_F(TransOracle, EveryKeptLemmaHoldsAtAThousandPoints) {
       const Truth t = ev.clause(lemmas[i]);
       ++checked;
       open += t == Truth::Open;
-      ASSERT_NE(t, Truth::False) << made[i].first << " lemma " << text(lemmas[i]) << " (model x " << made[i].second.to_str()
-                                 << ") fails at x = " << pt.first.get_str() << ", y = " << pt.second.get_str();
+      ASSERT_NE(t, Truth::False) << made[i].first << " lemma " << text(lemmas[i]) << " (model x "
+                                 << made[i].second.to_str() << ") fails at x = " << pt.first.get_str()
+                                 << ", y = " << pt.second.get_str();
     }
   }
   std::printf("%zu lemmas at %zu points: %d checks, %d open\n", lemmas.size(), points.size(), checked, open);
