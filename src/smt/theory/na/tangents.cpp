@@ -29,7 +29,14 @@ const char* op_name(na::Relation op) {
   }
 }
 
-std::string point_text(const QNumber& a, const QNumber& b) { return "(" + a.to_str() + ", " + b.to_str() + ")"; }
+std::string point_text(const QNumber& a, const QNumber& b) {
+  std::string s("(");
+  s += a.to_str();
+  s += ", ";
+  s += b.to_str();
+  s += ")";
+  return s;
+}
 
 }  // namespace
 

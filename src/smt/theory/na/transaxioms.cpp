@@ -475,7 +475,8 @@ unsigned SinAxioms::make_tangent_lemma(const Term_* t, const QNumber& c, const B
   } else {
     const lbool e = cmp(x, zero, LT::EQ), f = cmp(t, zero, LT::EQ);
     if (may_conflict(e, f, true, false)) {
-      lemma(lemmas, proofs, num_tangent_, {mk_tlit(mgr_->make_equal(x, zero), true), mk_tlit(mgr_->make_equal(t, zero))});
+      lemma(lemmas, proofs, num_tangent_,
+            {mk_tlit(mgr_->make_equal(x, zero), true), mk_tlit(mgr_->make_equal(t, zero))});
     }
     const lbool p = cmp(x, zero, LT::GT), q = cmp(t, x, LT::LT);
     if (may_conflict(p, q, true, false)) {

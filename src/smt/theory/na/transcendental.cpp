@@ -62,8 +62,8 @@ NtaSolver::NtaSolver(Configuration::Theory::Na* config, TermManager* mgr, Logger
       sin_symbol_(mgr->get_sin_symbol()),
       // Declared on the private path: a user function of that name and
       // type must never become the shift.
-      sin_shift_symbol_(fresh_.get(mgr, ".{sin.shift}", mgr->get_function_type({mgr->get_real_type()},
-                                                                                mgr->get_real_type()))),
+      sin_shift_symbol_(
+          fresh_.get(mgr, ".{sin.shift}", mgr->get_function_type({mgr->get_real_type()}, mgr->get_real_type()))),
       pi_(mgr->make_pi()),
       power_series_(rational_approximator_),
       exp_axioms_(mgr, evaluator, &rational_approximator_),
@@ -87,9 +87,7 @@ bool NtaSolver::is_exp(const Term_* t) const { return t->get_symbol() == exp_sym
 
 bool NtaSolver::is_sin(const Term_* t) const { return t->get_symbol() == sin_symbol_ && t->get_arity() == 1; }
 
-bool NtaSolver::is_shifted_sin(const Term_* t) const {
-  return is_sin(t) && (*t)[0]->get_symbol() == sin_shift_symbol_;
-}
+bool NtaSolver::is_shifted_sin(const Term_* t) const { return is_sin(t) && (*t)[0]->get_symbol() == sin_shift_symbol_; }
 
 bool NtaSolver::value(const Term_* t, QNumber& v) { return evaluator_->get_model(t, v); }
 
@@ -440,7 +438,10 @@ unsigned NtaSolver::get_secant_lemmas(const Term_* t, TermInfo& info, LemmaList&
       if (abs(p) > QNumber(EXP_ARGUMENT_LIMIT)) {
         continue;
       }
-      l = has_l ? *std::prev(below) : p > zero ? zero : p == zero ? QNumber(-1) : std::min(QNumber(0) - p * p, QNumber(-1));
+      l = has_l       ? *std::prev(below)
+          : p > zero  ? zero
+          : p == zero ? QNumber(-1)
+                      : std::min(QNumber(0) - p * p, QNumber(-1));
       r = has_r ? *above : p < zero ? zero : p == zero ? one : std::max(p * p, one);
     } else {
       const Bounds pib = power_series_.machin_pi_bounds(static_cast<uint32_t>(pit->second.precision));
@@ -704,8 +705,8 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit>& trail) {
     log(4) << "adding bounds: " << b->first.to_str() << (strict ? " < " : " <= ") << g->to_str()
            << (strict ? " < " : " <= ") << b->second.to_str() << endlog;
     if (strict) {
-      bounds = mgr_->make_and(bounds, mgr_->make_and(mgr_->make_not(mgr_->make_leq(g, lo)),
-                                                     mgr_->make_not(mgr_->make_leq(hi, g))));
+      bounds = mgr_->make_and(
+          bounds, mgr_->make_and(mgr_->make_not(mgr_->make_leq(g, lo)), mgr_->make_not(mgr_->make_leq(hi, g))));
     } else {
       bounds = mgr_->make_and(bounds, mgr_->make_and(mgr_->make_leq(lo, g), mgr_->make_leq(g, hi)));
     }
