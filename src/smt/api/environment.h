@@ -359,8 +359,10 @@ class Environment {
   // unless it is true.
   void assert_definition(const Term_* t);
   // Throws unsupported_theory when term has a term of a theory whose slot
-  // in the theory manager holds no working solver.
-  void refuse_unbuilt_theories(const Term_* term) const;
+  // in the theory manager holds no working solver. Virtual for instances
+  // whose only trusted answer is unsatisfiable: there an abstracted term
+  // can make no answer wrong.
+  virtual void refuse_unbuilt_theories(const Term_* term) const;
 
   Configuration config;
   std::unique_ptr<std::streambuf> log_buf;
