@@ -3,6 +3,7 @@
 #include "smt/opt/lexengine.h"
 
 #include "smt/opt/optenvironment.h"
+#include "smt/opt/pbmanager.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/termination.h"
@@ -106,9 +107,12 @@ int UniLexEngine::check(OptSearchIterator first, OptSearchIterator last) {
 int UniLexEngine::do_lex_search(OptSearchIterator first, OptSearchIterator last) {
   // On a real objective the next model may lie just past the last value
   // rather than at the optimum, and the chain would approach a supremum
-  // for ever: only integer objectives are taken.
+  // for ever: only integer objectives and sums of soft formulas (which
+  // take finitely many values) are taken.
   for (OptSearchIterator it = first; it != last; ++it) {
-    if ((*it)->get_objective()->cost_term->get_symbol()->get_output_type() != term_manager->get_int_type()) {
+    const Objective* o = (*it)->get_objective();
+    if (o->cost_term->get_symbol()->get_output_type() != term_manager->get_int_type() &&
+        !env->get_pb_manager()->is_tracked_pseudo_boolean(o->term)) {
       throw Exception("unimplemented: lexicographic optimization of non-integer objectives by the chain of labels");
     }
   }

@@ -450,10 +450,13 @@ void OptEnvironment::get_objectives(std::ostream& out) {
 void OptEnvironment::init() {
   Environment::init();
   optimizing = false;
-  clear_objectives_on_reset = true;
-  if (pb_manager) {
+  // The recovery from an interruption keeps the soft formulas with the
+  // objectives over their sums, and the assertion stack that holds their
+  // definitions and frame.
+  if (pb_manager && clear_objectives_on_reset) {
     pb_manager->reset();
   }
+  clear_objectives_on_reset = true;
 }
 
 void OptEnvironment::do_reset() {
@@ -544,7 +547,27 @@ int OptEnvironment::single_objective_optimize(OptSearchIterator it, bool* claime
 // Helpers of the engines.
 
 const Term_* OptEnvironment::make_label(const std::string& name) {
-  return term_manager->make_constant(term_manager->make_unique_symbol(name, term_manager->get_bool_type()));
+  // The term manager tries name, name_0, name_1, ... in turn: starting
+  // from the next suffix this name has not given keeps many labels of one
+  // name from costing the square of their number.
+  uint64_t& given = label_counts[name];
+  const std::string candidate = given == 0 ? name : name + "_" + std::to_string(given - 1);
+  ++given;
+  return term_manager->make_constant(term_manager->make_unique_symbol(candidate, term_manager->get_bool_type()));
+}
+
+void OptEnvironment::push_backtrack_point() {
+  if (!optimizing) {
+    pb_manager->pop();
+  }
+  Environment::push_backtrack_point();
+}
+
+void OptEnvironment::pop_backtrack_point() {
+  if (!optimizing) {
+    pb_manager->pop();
+  }
+  Environment::pop_backtrack_point();
 }
 
 void OptEnvironment::shuffle(OptSearchIterator first, OptSearchIterator last) {

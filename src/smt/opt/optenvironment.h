@@ -19,6 +19,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zolt::opt {
@@ -119,6 +120,13 @@ class OptEnvironment : private detail::PreparedConfiguration, public Environment
   // reference of its own.
   void install_model_store(ModelStore* store);
   void mark_interrupted() { interrupted = true; }
+  // The pseudo-Boolean manager raises the flag around its own operations.
+  void set_optimizing(bool on) { optimizing = on; }
+  // The instance's backtrack points; outside an optimisation they close
+  // the definitions frame of the soft formulas first, so that a point of
+  // the caller's never lies inside it.
+  void push_backtrack_point();
+  void pop_backtrack_point();
   // A fresh Boolean constant under an internal name made unique from
   // name.
   const Term_* make_label(const std::string& name);
@@ -158,6 +166,9 @@ class OptEnvironment : private detail::PreparedConfiguration, public Environment
   std::vector<OptNotify*> listeners;
   OptModelFoundHook* pareto_model_handler = nullptr;
   std::mt19937 shuffle_rng;
+  // How many labels each name has given, so that the next unique name is
+  // found at once.
+  std::unordered_map<std::string, uint64_t> label_counts;
 };
 
 }  // namespace zolt::opt
