@@ -196,10 +196,11 @@ static void proof_runs(void) {
   CHECK(brenlox_init(h, a) == -1);
   aiger_reset(a);
 
-  /* The default algorithm is not built yet. */
-  CHECK(brenlox_prove(h, 0) == -1);
-  CHECK_ERROR(h, "algorithm `ic3' is not available yet");
-  CHECK(brenlox_stats(h) == NULL);
+  /* The default algorithm, IC3, finds the counter reaching 3. */
+  CHECK(brenlox_prove(h, 0) == 1);
+  w = brenlox_witness(h);
+  CHECK(w != NULL);
+  brenlox_free(w);
 
   CHECK(brenlox_setopt(h, "-a", "bmc") == 0);
   CHECK(brenlox_set_search_bound_callback(h, on_bound, &bounds_seen) == 0);

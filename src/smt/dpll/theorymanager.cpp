@@ -17,8 +17,10 @@
 #include "smt/dpll/tmanagermodelcomputer.h"
 #include "smt/theory/arrays/arrsolverinterface.h"
 #include "smt/theory/fp/bvsolverinterface.h"
+#include "smt/theory/fp/fpbvcombination.h"
 #include "smt/theory/fp/fpsolverinterface.h"
 #include "smt/theory/la/lasolverinterface.h"
+#include "smt/theory/na/nasolverinterface.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -101,6 +103,15 @@ TheorySolverSlot default_theory_solver_factory(int index, Configuration::Theory*
     slot.available = true;
     return slot;
   }
+  // The non-linear solver refines the linear abstraction that the LA
+  // slot decides; without a linear solver there is nothing to refine.
+  if (index == TheoryManager::NA && made.size() > TheoryManager::LA) {
+    if (auto* la = dynamic_cast<LaSolverInterface*>(made[TheoryManager::LA])) {
+      slot.solver = new NaSolverInterface(&config->na, mgr, la);
+      slot.available = true;
+      return slot;
+    }
+  }
   slot.solver = new UnbuiltTheorySolver(mgr, SOLVER_NAMES[index]);
   slot.available = false;
   return slot;
@@ -126,6 +137,23 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* mgr, Dp
     }
     if (config->eq_propagation) {
       eq_propagator_ = new TheoryEqPropagator();
+    }
+    // Floating-point and bit-vector terms that meet in conversions share
+    // one set of bits through the broker; only the two eager solvers, which
+    // both bit-blast into this engine, can.
+    if (config->bv.enabled && config->fp.enabled && config->fp.bv_combination_enabled) {
+      fp_bv_combination_ = new FpBvDpllCombination(mgr, dpll, logger_);
+      auto* bv_listener = dynamic_cast<FpBvCombListener*>(solvers_[BV]);
+      auto* fp_listener = dynamic_cast<FpBvCombListener*>(solvers_[FP]);
+      fp_bv_combination_->set_fp_listener(fp_listener);
+      fp_bv_combination_->set_bv_listener(bv_listener);
+      if (bv_listener) {
+        bv_listener->set_fp_bv_combination(fp_bv_combination_);
+      }
+      if (fp_listener) {
+        fp_listener->set_fp_bv_combination(fp_bv_combination_);
+      }
+      fp_bv_combination_->set_supported(config->bv.eager && config->fp.mode == 1);
     }
     model_computer_ = new TManagerModelComputer(this);
     if (auto* arr = dynamic_cast<ArrSolverInterface*>(solvers_[ARR])) {
@@ -155,6 +183,7 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* mgr, Dp
     for (TheorySolver* s : solvers_) {
       delete s;
     }
+    delete fp_bv_combination_;
     delete eq_propagator_;
     throw;
   }
@@ -169,6 +198,7 @@ TheoryManager::~TheoryManager() {
   for (TheorySolver* s : solvers_) {
     delete s;
   }
+  delete fp_bv_combination_;
   delete eq_propagator_;
   delete model_computer_;
 }
@@ -182,6 +212,9 @@ void TheoryManager::optimization_is_sat(opt::OptSearch* const*, opt::OptSearch* 
 void TheoryManager::set_logger(Logger* l) {
   own_logger_.reset();
   logger_ = l;
+  if (fp_bv_combination_) {
+    fp_bv_combination_->set_logger(l);
+  }
   for (TheorySolver* s : solvers_) {
     s->set_logger(l);
   }
@@ -509,6 +542,12 @@ bool TheoryManager::get_explanation(Lit lit, bool required, std::vector<Lit>& ou
 int TheoryManager::boolean_model_found() {
   if (termination_test_) {
     (*termination_test_)();
+  }
+  // The non-linear solver works on the complete assignment only, once it
+  // knows that this is one (whether or not theory combination builds the
+  // other solvers' models below).
+  if (enabled_[NA]) {
+    solvers_[NA]->build_abstract_model();
   }
   bool added = false;
   const int r = generate_interface_equalities(&added);

@@ -26,6 +26,7 @@ namespace zolt {
 
 class DpllSolver;
 class CardinalityChecker;
+class FpBvDpllCombination;
 class TManagerModelComputer;
 namespace proof {
 class TheoryCombinationChain;
@@ -175,6 +176,9 @@ class TheoryManager {
   bool is_excluded_var(int var) const { return excluded_vars_.count(var) != 0; }
   CardinalityChecker* cardinality_checker() const { return card_checker_; }
   TManagerModelComputer* model_computer() const { return model_computer_; }
+  // The broker of floating-point and bit-vector interface terms; null
+  // unless both theories and theory.fp.bv_combination_enabled are on.
+  FpBvDpllCombination* fp_bv_combination() const { return fp_bv_combination_; }
   uint64_t necessary_interface_eqs() const { return necessary_ieqs_; }
   uint64_t extra_interface_eqs() const { return extra_ieqs_; }
 
@@ -265,6 +269,7 @@ class TheoryManager {
   InterfaceTermDetector detector_{this};
   hsh::HashSet<const Term_*> eq_candidates_;
   CardinalityChecker* card_checker_ = nullptr;
+  FpBvDpllCombination* fp_bv_combination_ = nullptr;
   TManagerModelComputer* model_computer_ = nullptr;
   friend class TManagerModelComputer;
   bool lemma_from_card_ = false;

@@ -395,8 +395,8 @@ class FpLeSimpl : public simpl_fun {
 
 // Conversions to bit-vectors. With in_range_only, an argument whose rounded
 // value lies outside the target range (or a NaN or infinity) is not folded;
-// without it every constant folds to what the float's integer conversion
-// gives.
+// without it every constant folds: an out-of-range value to the low bits of
+// its rounded integer, NaN and the infinities to 0.
 class FpToSBvSimpl : public simpl_fun {
  public:
   explicit FpToSBvSimpl(bool in_range_only = true) : in_range_only(in_range_only) {}

@@ -87,8 +87,9 @@ bool two_values(TermManager* m, const TermList& args, IEEEFloat& a, IEEEFloat& b
 }
 
 // The integer an argument of a conversion to a bit-vector folds to, or false
-// when it does not fold. The range is tested on the value rounded by the
-// conversion's own rounding mode: 127.5 rounds to 128 under nearest-even and
+// when it does not fold: out-of-range values give the low bits of the
+// rounded integer, NaN and infinities 0. The range is tested on the value
+// rounded by the conversion's own rounding mode: 127.5 rounds to 128 under nearest-even and
 // is out of range for 8 signed bits, although 127.5 itself is below 128.
 bool to_bv_value(TermManager* m, const Symbol* s, TermList& args, bool is_signed, bool in_range_only, std::size_t& w,
                  QNumber& v) {
@@ -114,15 +115,17 @@ bool to_bv_value(TermManager* m, const Symbol* s, TermList& args, bool is_signed
       return false;
     }
   }
-  // The integer is read off the rounded value where it is finite: the
-  // float's own fixed-width conversion misreads small magnitudes of
-  // narrow formats (it turns -0.000177 of Float16 into -104960).
-  IEEEFloat r = round(f);
+  // The integer is the exact rounding of the value: the float's own
+  // fixed-width conversion misreads small magnitudes of narrow formats (it
+  // turns -0.000177 of Float16 into -104960), and the rounded float can
+  // overflow where the format's largest value is not integral.
   std::size_t bits = is_signed ? w : w + 1;
-  if (r.is_nan() || r.is_inf()) {
-    v = f.to_integer(bits);
+  if (f.is_nan() || f.is_inf()) {
+    // Left open by SMT-LIB: NaN and the infinities convert to 0, the value
+    // the bit-vector circuits of the solvers give them too.
+    v = QNumber(0);
   } else {
-    QNumber n = r.to_number(), q, mag;
+    QNumber n = f.to_integer(0), q, mag;
     abs(n).divmod(BVNumber::pow2(bits), q, mag);
     v = n.sign() < 0 ? -mag : mag;
   }

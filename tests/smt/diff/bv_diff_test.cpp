@@ -7,7 +7,8 @@
 // model must make each assertion true under zolt_model_eval, and the
 // oracles must find the assertions satisfiable with the model's values of
 // every word constant, function application and array read.
-// TELD_DIFF_SEEDS sets the number of seeds per family (run_many.sh);
+// TELD_DIFF_SEEDS sets the number of seeds per family (run_many.sh),
+// TELD_BV_DIFF_SEEDS lists chosen seeds to replay;
 // TELD_BV_DIFF_OPTIONS ("key=value,key=value") adds solver options, to run
 // the families under other settings by hand.
 
@@ -28,9 +29,24 @@ namespace {
 
 using namespace smt_diff;
 
-unsigned bv_seeds() {
+// Seeds 1 to TELD_DIFF_SEEDS (12 by default), or the seeds that
+// TELD_BV_DIFF_SEEDS lists ("425,562"), to replay chosen ones.
+std::vector<uint32_t> bv_seeds() {
+  std::vector<uint32_t> seeds;
+  if (const char* list = std::getenv("TELD_BV_DIFF_SEEDS")) {
+    for (const char* p = list; *p;) {
+      char* end = nullptr;
+      seeds.push_back(static_cast<uint32_t>(std::strtoul(p, &end, 10)));
+      p = *end ? end + 1 : end;
+    }
+    return seeds;
+  }
   const char* s = std::getenv("TELD_DIFF_SEEDS");
-  return s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : 12;
+  const unsigned n = s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : 12;
+  for (uint32_t seed = 1; seed <= n; ++seed) {
+    seeds.push_back(seed);
+  }
+  return seeds;
 }
 
 std::string asserted(const std::vector<std::string>& fs) {
@@ -188,7 +204,7 @@ TEST_P(SmtBvDiff, AgreesWithOraclesInEveryBitBlastMode) {
   Script script("ALL");
   int sat = 0;
   int unsat = 0;
-  for (uint32_t seed = 1; seed <= bv_seeds(); ++seed) {
+  for (uint32_t seed : bv_seeds()) {
     const std::string id = std::string(fam.name) + " seed " + std::to_string(seed);
     const BvProblem p = fam.gen(seed, 1);
     std::vector<ModeRun> runs;

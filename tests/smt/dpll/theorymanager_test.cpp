@@ -6,6 +6,7 @@
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theorymanager.h"
+#include "smt/theory/fp/fpbvcombination.h"
 #include "smt/preprocessing/polaritychecker.h"
 
 #include <limits>
@@ -52,9 +53,12 @@ struct TheoryManagerTest : ::testing::Test {
 };
 
 TEST_F(TheoryManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled) {
-  // EUF, LA, arrays and eager bit-vectors are built and take part unless
-  // their options turn them off; the other theories, and the lazy
-  // bit-vector solver, stand in, disabled whatever the options say.
+  // EUF, LA, arrays, eager bit-vectors, eager floating point and
+  // non-linear arithmetic (over the LA solver) are built and take part
+  // unless their options turn them off; the other theories, the lazy
+  // bit-vector solver and the other floating-point modes stand in, disabled
+  // whatever the options say. The FP/BV broker exists with both theories
+  // on, and shares bits only between the two eager solvers.
   {
     zolt::DpllSolver e(&cfg.dpll, &t.m);
     TheoryManager built(&cfg.theory, &t.m, &e);
@@ -66,19 +70,42 @@ TEST_F(TheoryManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled) {
     EXPECT_EQ(built.get_tsolver("arr"), built.solver(TheoryManager::ARR));
     EXPECT_TRUE(built.enabled(TheoryManager::BV));
     EXPECT_EQ(built.get_tsolver("bv"), built.solver(TheoryManager::BV));
-    EXPECT_FALSE(built.enabled(TheoryManager::FP));
+    EXPECT_TRUE(built.enabled(TheoryManager::NA));
+    EXPECT_EQ(built.get_tsolver("na"), built.solver(TheoryManager::NA));
+    EXPECT_TRUE(built.enabled(TheoryManager::FP));
+    ASSERT_NE(built.fp_bv_combination(), nullptr);
+    EXPECT_TRUE(built.fp_bv_combination()->is_supported());
   }
   {
     cfg.theory.bv.eager = false;
     zolt::DpllSolver e(&cfg.dpll, &t.m);
     TheoryManager lazy(&cfg.theory, &t.m, &e);
     EXPECT_FALSE(lazy.enabled(TheoryManager::BV));
+    ASSERT_NE(lazy.fp_bv_combination(), nullptr);
+    EXPECT_FALSE(lazy.fp_bv_combination()->is_supported());
     cfg.theory.bv.eager = true;
+  }
+  for (int mode : {0, 2}) {
+    cfg.theory.fp.mode = mode;
+    zolt::DpllSolver e(&cfg.dpll, &t.m);
+    TheoryManager other(&cfg.theory, &t.m, &e);
+    EXPECT_FALSE(other.enabled(TheoryManager::FP));
+    EXPECT_FALSE(other.fp_bv_combination()->is_supported());
+    cfg.theory.fp.mode = 1;
+  }
+  {
+    cfg.theory.fp.bv_combination_enabled = false;
+    zolt::DpllSolver e(&cfg.dpll, &t.m);
+    TheoryManager apart(&cfg.theory, &t.m, &e);
+    EXPECT_EQ(apart.fp_bv_combination(), nullptr);
+    cfg.theory.fp.bv_combination_enabled = true;
   }
   cfg.theory.euf.enabled = false;
   cfg.theory.la.enabled = false;
   cfg.theory.arr.enabled = false;
   cfg.theory.bv.enabled = false;
+  cfg.theory.na.enabled = false;
+  cfg.theory.fp.enabled = false;
   engine = std::make_unique<zolt::DpllSolver>(&cfg.dpll, &t.m);
   TheoryManager m(&cfg.theory, &t.m, engine.get());
   engine->set_theory_manager(&m);

@@ -5,6 +5,7 @@
 #include "extension/core/cores/cores.h"
 #include "extension/core/psynth/param.h"
 #include "extension/core/reqan/reqan.h"
+#include "extension/core/sugar/SugarMarvo.h"
 #include "extension/core/walkers/TavoxNode.h"
 #include "extension/core/walkers/Transcendental.h"
 #include "extension/core/zoltrix/tavox.h"
@@ -14,6 +15,7 @@ void Tavox_Init(MarvoEnv_ptr env) {
   TavoxNodePkg_init(env);
   TavoxCompilePkg_init(env);
   Automata_init(env);
+  SugarMarvo_Init(env);
   TavoxHrc_init(env);
   TranscendentalPrinterPkg_init(env);
   TranscendentalFlattenerPkg_init(env);
@@ -43,6 +45,7 @@ void Tavox_Quit(MarvoEnv_ptr env) {
   TranscendentalCheckerPkg_quit(env);
   TranscendentalNormalizerPkg_quit(env);
   TavoxHrc_quit();
+  SugarMarvo_Quit(env);
   Automata_quit(env);
   TavoxCompilePkg_quit(env);
   TavoxNodePkg_quit(env);

@@ -9,7 +9,9 @@
 #include "checker/core/node/node.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/Logger.h"
-#include "extension/core/zoltrix/bmc/zoltBmcGen.h"
+#include "extension/core/zoltrix/bmc/zoltBmcDump.h"
+#include "extension/core/zoltrix/bmc/zoltBmcItp.h"
+#include "extension/core/zoltrix/bmc/zoltFair.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 
 namespace {
@@ -37,6 +39,9 @@ void Zoltrix_init_opt(MarvoEnv_ptr env) {
   static const Opts_EnumRec formats[] = {{"smtlib1", 1}, {"smtlib2", 2}};
   OptsHandler_register_enum_option(opts, kDumpFormat, "smtlib2", formats, 2, true);
   OptsHandler_register_bool_option(opts, kFracAsFloat, false, true);
+  // Caps of the searches that need not end on infinite-state models.
+  OptsHandler_register_int_option(opts, ZOLT_ITP_MAX_ITERATIONS_OPTION, 1000, true);
+  OptsHandler_register_int_option(opts, ZOLT_FAIR_MAX_ITERATIONS_OPTION, 1000, true);
   OptsHandler_register_bool_option(opts, kOptionsDone, true, false);
   Bmc_init_opt(env);
 }
@@ -51,6 +56,7 @@ void Zoltrix_init(MarvoEnv_ptr env) {
   Zoltrix_init_opt(env);
   zolt_enc_reset_det_layers_counter(env);
   MarvoEnv_set_flag(env, kInitialized, true);
+  zolt_bmc_init(env);
   OptsHandler_register_bool_option(OptsHandler_get_instance(env), kArrayExpand, false, true);
 }
 
@@ -62,7 +68,7 @@ void Zoltrix_quit(MarvoEnv_ptr env) {
   zoltrix_reset_model_built(env);
   Zolt_quit_encodings(env);
   // The memo of SERE ranges holds nodes of the node manager a reset frees.
-  zolt_bmc_gen_seresat_range_memoization_quit(env);
+  zolt_bmc_quit(env);
   OptsHandler_unregister_option(OptsHandler_get_instance(env), kArrayExpand);
 }
 

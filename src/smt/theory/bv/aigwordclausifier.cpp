@@ -107,6 +107,9 @@ AigWordClausifier::AigWordClausifier(TermManager* tm, Configuration::Theory::Bv*
   register_hook(SymbolTag::BV_SDIV, &AigWordClausifier::word_sdiv);
   register_hook(SymbolTag::BV_UREM, &AigWordClausifier::word_urem);
   register_hook(SymbolTag::BV_SREM, &AigWordClausifier::word_srem);
+  register_hook(SymbolTag::FP_TO_SBV, &AigWordClausifier::fp_to_sbv);
+  register_hook(SymbolTag::FP_TO_UBV, &AigWordClausifier::fp_to_ubv);
+  register_hook(SymbolTag::FP_AS_IEEEBV, &AigWordClausifier::fp_as_ieeebv);
 }
 
 AigWordClausifier::~AigWordClausifier() {
@@ -411,8 +414,14 @@ bool AigWordClausifier::generic_variable(const Term_* term) {
     add_to_cache(term, l);
     return true;
   }
-  // Floating-point and rounding-mode leaves get no bits here: refusing them
-  // keeps any answer from resting on bits without a meaning.
+  if (tm_->is_fp_type(type)) {
+    fp_variable(term);
+    return true;
+  }
+  if (type == tm_->get_fprounding_type()) {
+    fp_rounding_variable(term);
+    return true;
+  }
   return false;
 }
 

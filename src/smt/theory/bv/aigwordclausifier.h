@@ -94,6 +94,19 @@ class AigWordClausifier : public WordClausifierInterface {
   void word_udiv_simple(const AigList* a, const AigList* b, AigList* q, AigList* r);
   void word_sdiv_simple(const AigList* a, const AigList* b, AigList* q, AigList* r);
   void word_div_complete_semantics(const AigList* b, AigList* res);
+
+  // Floating-point leaves: fresh inputs, labelled with the FP/BV
+  // combination's bits when one is set (else listed in the new
+  // floating-point terms). A rounding-mode constant gets its two constant
+  // bits.
+  void fp_variable(const Term_* term);
+  void fp_rounding_variable(const Term_* term);
+  AigList fp_rounding(IEEEFloat::rounding_mode mode) const;
+  // The rounded conversion of the term's float to a width-bit integer.
+  AigList* fp_to_bv(const Term_* term, unsigned long width);
+  void fp_to_sbv(const Term_* term);
+  void fp_to_ubv(const Term_* term);
+  void fp_as_ieeebv(const Term_* term);
   // Most significant bit first, each bit as the number of its node.
   static std::string list_str(const AigList& list);
 

@@ -92,20 +92,28 @@ void EagerBVSolverInterface::refuse_unsupported(const Term_* atom) {
     }
     const Symbol* s = t->get_symbol();
     const SymbolTag::tag tag = mgr_->get_tag(s);
-    if (blasted_from_arguments(tag) && t->get_arity() > 0) {
+    const bool fp_conversion =
+        tag == SymbolTag::FP_TO_SBV || tag == SymbolTag::FP_TO_UBV || tag == SymbolTag::FP_AS_IEEEBV;
+    if ((blasted_from_arguments(tag) || fp_conversion) && t->get_arity() > 0) {
       for (const Term_* a : *t) {
         todo.push_back(a);
       }
       continue;
     }
     const Type* type = s->get_output_type();
-    // int2bv and the floating-point conversions are this theory's terms,
-    // but no circuit gives their bits: fresh bits in their place would
-    // cut them off from their arguments.
-    const bool conversion = tag == SymbolTag::INT_TO_BV || tag == SymbolTag::FP_TO_SBV || tag == SymbolTag::FP_TO_UBV ||
-                            tag == SymbolTag::FP_AS_IEEEBV;
+    // int2bv is this theory's term, but no circuit gives its bits: fresh
+    // bits in its place would cut it off from its argument.
     const bool has_bits = mgr_->is_bv_type(type) || type == mgr_->get_bool_type();
-    if (conversion || !has_bits) {
+    const bool fp_sorted = mgr_->is_fp_type(type) || type == mgr_->get_fprounding_type();
+    const bool fp_constant = (mgr_->is_fp_type(type) && mgr_->is_number(s)) || mgr_->is_fprounding_even(s) ||
+                             mgr_->is_fprounding_zero(s) || mgr_->is_fprounding_plus_inf(s) ||
+                             mgr_->is_fprounding_minus_inf(s);
+    if (fp_sorted && !fp_constant && !fp_combination_) {
+      // Fresh bits of its own would let the two theories disagree on it.
+      throw error("the bit-vector solver cannot share the floating-point term " + t->to_shallow_str() +
+                  " without the FP<->BV combination (theory.fp.bv_combination_enabled)");
+    }
+    if (tag == SymbolTag::INT_TO_BV || (!has_bits && !fp_sorted)) {
       throw error("the bit-vector solver does not support the term " + t->to_shallow_str());
     }
   }

@@ -60,6 +60,9 @@ WordClausifier::WordClausifier(TermManager* tm, Configuration::Theory::Bv* confi
   register_hook(SymbolTag::BV_SDIV, &WordClausifier::word_sdiv);
   register_hook(SymbolTag::BV_UREM, &WordClausifier::word_urem);
   register_hook(SymbolTag::BV_SREM, &WordClausifier::word_srem);
+  register_hook(SymbolTag::FP_TO_SBV, &WordClausifier::fp_to_sbv);
+  register_hook(SymbolTag::FP_TO_UBV, &WordClausifier::fp_to_ubv);
+  register_hook(SymbolTag::FP_AS_IEEEBV, &WordClausifier::fp_as_ieeebv);
 }
 
 WordClausifier::~WordClausifier() {
@@ -338,8 +341,14 @@ bool WordClausifier::generic_variable(ClauseSink* sink, const Term_* term) {
     bool_variable(sink, term);
     return true;
   }
-  // Floating-point and rounding-mode leaves get no bits here: refusing them
-  // keeps any answer from resting on bits without a meaning.
+  if (tm_->is_fp_type(type)) {
+    fp_variable(sink, term);
+    return true;
+  }
+  if (type == tm_->get_fprounding_type()) {
+    fp_rounding_variable(sink, term);
+    return true;
+  }
   return false;
 }
 

@@ -88,6 +88,18 @@ class WordClausifier : public WordClausifierInterface {
   // zero is left unspecified; nothing happens otherwise.
   void word_div_complete_semantics(ClauseSink* sink, const Word* b, Word* res);
 
+  // Floating-point leaves: the bits of the FP/BV combination when one is
+  // set, else fresh literals (a float is listed in the new floating-point
+  // terms). A rounding-mode constant gets its two constant bits.
+  void fp_variable(ClauseSink* sink, const Term_* term);
+  void fp_rounding_variable(ClauseSink* sink, const Term_* term);
+  static Word fp_rounding(IEEEFloat::rounding_mode mode);
+  // The rounded conversion of the term's float to a width-bit integer.
+  Word* fp_to_bv(ClauseSink* sink, const Term_* term, unsigned long width);
+  void fp_to_sbv(ClauseSink* sink, const Term_* term);
+  void fp_to_ubv(ClauseSink* sink, const Term_* term);
+  void fp_as_ieeebv(ClauseSink* sink, const Term_* term);
+
  protected:
   Logger& log(int level);
   bool logging(int level) const { return logger_->get_verbosity() >= level; }

@@ -4,14 +4,19 @@
 #include "smt/theory/fp/fpsolverinterface.h"
 
 #include "smt/terms/termmanager.h"
+#include "smt/theory/fp/fpbveagersolver.h"
 
 namespace zolt {
 
-FPSolverInterface::FPSolverInterface(Configuration::Theory::Fp* config, TermManager* mgr, DpllSolver*)
+FPSolverInterface::FPSolverInterface(Configuration::Theory::Fp* config, TermManager* mgr, DpllSolver* engine)
     : TheoryFront(mgr, "fp"), mode_(config->mode) {
   // Each mode's solver takes its place here as it is built: 0 lazy
   // bit-blasting into an inner engine, 1 eager bit-blasting into the main
   // engine, 2 interval reasoning. Until then the front holds none.
+  if (mode_ == 1) {
+    auto* eager = new fp::FpBvEagerSolver(config, mgr, engine);
+    set_inner(eager, eager);
+  }
 }
 
 bool FPSolverInterface::is_own_atom(const Term_* atom) const {

@@ -340,14 +340,53 @@ TEST_F(ZoltBmcGenTest, SereMatchingEdgesAndRefusedWitnesses) {
   node_ptr zero = psl_new_node(nodes, PSL_SERE_REPEAT, psl_new_node(nodes, PSL_REPEAT_STAR, A, Nil),
                                psl_node_make_number(nodes, 0));
   EXPECT_EQ(Zolt_Bmc_Gen_SereSat(env, zero, 4, 2, 2), T());
-  // Witnesses: none of length 0; longer ones wait for the PSL rewriting.
+  // Witnesses: none of length 0; SEREs with counts wait for the PSL
+  // rewriting.
   EXPECT_EQ(Zolt_Bmc_Gen_SereProblem(zenc, fsm, A, T(), 0), F());
-  for (int k : {1, 3}) {
+  for (node_ptr refused :
+       {counted, concat(A, psl_new_node(nodes, PSL_SERE_REPEAT, psl_new_node(nodes, PSL_REPEAT_PLUS, A, Nil), Nil))}) {
     err_text();
-    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Zolt_Bmc_Gen_SereProblem(zenc, fsm, A, T(), k); }));
+    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Zolt_Bmc_Gen_SereProblem(zenc, fsm, refused, T(), 2); }));
     EXPECT_EQ(err_text(),
-              "Error: the rewriting of PSL SEREs, which SMT bounded model checking of SERE properties needs, is not "
-              "available yet\n");
+              "Error: the rewriting of PSL SEREs, which SMT bounded model checking of SEREs with counted or other "
+              "repetitions than [*] needs, is not available yet\n");
+  }
+}
+
+// A witness of length k is a path of k states from an initial one that
+// the SERE matches whole: a alternates from FALSE, b stays free.
+TEST_F(ZoltBmcGenTest, SereWitnessesArePathsTheSereMatches) {
+  model("MODULE main\nVAR a : boolean; b : boolean;\nINIT !a\nTRANS next(a) = !a\n");
+  a_ = expr("a");
+  b_ = expr("b");
+  node_ptr A = braces(a_);
+  node_ptr notA = braces(expr("!a"));
+  node_ptr True = braces(T());
+  struct Case {
+    node_ptr sere;
+    int k;
+    bool witness;
+  };
+  const std::vector<Case> cases = {
+      {A, 1, false},
+      {notA, 1, true},
+      {concat(notA, A), 2, true},
+      {concat(notA, notA), 2, false},
+      {concat(star(True), A), 2, true},
+      {concat(star(True), A), 3, false},
+      {concat(star(notA), A), 4, false},
+      {both(concat(True, concat(True, A)), concat(star(braces(b_)), braces(expr("!b")))), 3, false},
+      {both(concat(True, concat(True, notA)), concat(star(braces(b_)), braces(expr("!b")))), 3, true},
+      {fusion(concat(notA, A), concat(A, notA)), 3, true},
+      {braces(expr("next(a)")), 1, false},
+      {concat(braces(expr("!a & next(a)")), A), 2, true},
+  };
+  for (const Case& c : cases) {
+    node_ptr problem = Nil;
+    ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { problem = Zolt_Bmc_Gen_SereProblem(zenc, fsm, c.sere, T(), c.k); }))
+        << err_text();
+    ASSERT_NE(problem, Nil);
+    EXPECT_EQ(sat(problem), c.witness) << text_of(c.sere) << " at " << c.k;
   }
 }
 

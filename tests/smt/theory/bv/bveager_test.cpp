@@ -175,15 +175,18 @@ TEST_F(EagerSolverTest, ProofGenerationIsRefusedForBitVectorAtomsOnly) {
 TEST_F(EagerSolverTest, TermsNoCircuitEncodesAreRefusedBeforeAnyBit) {
   // With fresh bits in place of int2bv(n), n = 300 and int2bv(n) = 3 would
   // be satisfiable; the solver refuses the atom instead, leaving nothing
-  // behind in the engine or the bit-blaster.
+  // behind in the engine or the bit-blaster. Floats without the FP/BV
+  // combination would be fresh bits as well, unknown to the floating-point
+  // theory.
   const Term_* n = m.make_constant(m.make_symbol("n", m.get_int_type()));
   const Term_* x = bv("x", 8);
   const Term_* r = m.make_constant(m.make_symbol("r", m.get_fprounding_type()));
   const Term_* f = m.make_constant(m.make_symbol("f", m.get_fp_type(5, 10)));
   const Term_* g = m.make_constant(m.make_symbol("g", m.get_fp_type(5, 10)));
-  for (const Term_* atom :
-       {m.make_equal(m.make_bv_add(x, m.make_int_to_bv(8, n)), num(3, 8)), m.make_bv_ult(x, m.make_fp_to_ubv(8, r, f)),
-        m.make_bv_ult(m.make_fp_as_ieeebv(g), m.make_bv_zero_extend(8, x))}) {
+  const std::initializer_list<const Term_*> atoms = {
+      m.make_equal(m.make_bv_add(x, m.make_int_to_bv(8, n)), num(3, 8)), m.make_bv_ult(x, m.make_fp_to_ubv(8, r, f)),
+      m.make_bv_ult(m.make_fp_as_ieeebv(g), m.make_bv_zero_extend(8, x))};
+  for (const Term_* atom : atoms) {
     SCOPED_TRACE(atom->to_str());
     const int before = engine->next_var();
     for (int again = 0; again < 2; ++again) {
@@ -191,7 +194,9 @@ TEST_F(EagerSolverTest, TermsNoCircuitEncodesAreRefusedBeforeAnyBit) {
         solver->tell_atom(atom);
         ADD_FAILURE() << "told";
       } catch (const TheorySolver::error& e) {
-        EXPECT_NE(std::string(e.what()).find("the bit-vector solver does not support the term"), std::string::npos);
+        const std::string why = atom == *atoms.begin() ? "the bit-vector solver does not support the term"
+                                                       : "the bit-vector solver cannot share the floating-point term";
+        EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
       }
     }
     EXPECT_EQ(engine->next_var(), before);

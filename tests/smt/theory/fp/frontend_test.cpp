@@ -7,6 +7,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/theory/bv/bveagerinterface.h"
 #include "smt/theory/fp/bvsolverinterface.h"
+#include "smt/theory/fp/fpbveagersolver.h"
 #include "smt/theory/fp/fpsolverinterface.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ TEST_F(FrontTest, TheFloatingPointFrontRefusesItsAtomsUntilItsModeHasASolver) {
   const Term_* g = of("g", half());
   const Term_* r = of("r", m.get_fprounding_type());
   const Term_* x = of("x", m.get_bv_type(4));
-  for (int mode : {0, 1, 2}) {
+  for (int mode : {0, 2}) {
     SCOPED_TRACE(mode);
     cfg.theory.fp.mode = mode;
     FPSolverInterface front(&cfg.theory.fp, &m, &engine);
@@ -98,6 +99,30 @@ TEST_F(FrontTest, TheFloatingPointFrontRefusesItsAtomsUntilItsModeHasASolver) {
     EXPECT_TRUE(front.check(false));
     EXPECT_FALSE(front.has_lemmas());
   }
+}
+
+TEST_F(FrontTest, TheFloatingPointFrontHandsMode1ToTheEagerSolver) {
+  cfg.theory.fp.mode = 1;
+  FPSolverInterface front(&cfg.theory.fp, &m, &engine);
+  ASSERT_TRUE(front.has_inner_solver());
+  auto* eager = dynamic_cast<fp::FpBvEagerSolver*>(front.get_inner_solver());
+  ASSERT_NE(eager, nullptr);
+  EXPECT_STREQ(front.get_name(), "fp");
+  const Term_* f = of("f", half());
+  const Term_* atom = m.make_fp_lt(f, of("g", half()));
+  EXPECT_EQ(front.tell_atom(atom), std::make_pair(true, true));
+  EXPECT_NE(eager->get_encoder()->get_cached(atom), nullptr);
+  EXPECT_EQ(front.tell_atom(m.make_equal(of("x", m.get_bv_type(4)), of("y", m.get_bv_type(4)))),
+            std::make_pair(false, false));
+  // The combination's calls reach the eager solver: the bits of f.
+  FpBvCombListener& listener = front;
+  std::vector<bv::BvLit> bits;
+  listener.fp_bv_comb_get_bits(f, bits);
+  EXPECT_EQ(bits.size(), 16u);
+  // No hint is asked of the inner solver.
+  EXPECT_EQ(front.get_model_value_hint(f), -1);
+  front.retract_atom(atom);
+  EXPECT_EQ(eager->get_encoder()->get_cached(atom), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <tuple>
+#include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -13,6 +14,7 @@
 #include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "extension/core/zoltrix/bmc/zoltBmcGen.h"
+#include "extension/core/zoltrix/bmc/zoltBmcModel.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
 
 namespace {
@@ -224,11 +226,39 @@ class SereMatcher {
   std::map<std::tuple<node_ptr, int, int>, node_ptr> memo_;
 };
 
-// SEREs over the basic operators only, which the PSL rewriting of SEREs
-// gives; that rewriting is not built yet.
+// A repetition other than r[*] and r[*0] (a count, [+], [=], [->], a
+// standalone [*]) is what the PSL rewriting of SEREs brings to the basic
+// operators the matcher reads; that rewriting is not built yet.
+bool sere_needs_rewriting(node_ptr s) {
+  std::vector<node_ptr> todo{s};
+  while (!todo.empty()) {
+    node_ptr e = todo.back();
+    todo.pop_back();
+    if (e == Nil) continue;
+    const int kind = node_get_type(e);
+    if (kind == PSL_SERE_REPEAT) {
+      const bool plain_star = psl_node_sere_is_star(e) && psl_node_sere_repeated_get_expr(e) != Nil &&
+                              (psl_node_sere_star_get_count(e) == Nil || sere_count_is(e, 0));
+      if (!plain_star) return true;
+      todo.push_back(psl_node_sere_repeated_get_expr(e));
+    } else if (kind == PSL_SERE_COMPOUND) {
+      // The operator of a compound may be a model-language one (&, !).
+      if (car(e) != Nil) {
+        todo.push_back(car(car(e)));
+        todo.push_back(cdr(car(e)));
+      }
+    } else if (kind == PSL_SERE_BRACES || kind == PSL_SERE_CONCAT || kind == PSL_SERE_FUSION) {
+      todo.push_back(car(e));
+      todo.push_back(cdr(e));
+    }
+  }
+  return false;
+}
+
 [[noreturn]] void sere_rewrite_refused(MarvoEnv_ptr env) {
   ErrorMgr_not_available(MarvoEnv_get_error_mgr(env),
-                         "the rewriting of PSL SEREs, which SMT bounded model checking of SERE properties needs,");
+                         "the rewriting of PSL SEREs, which SMT bounded model checking of SEREs with counted or "
+                         "other repetitions than [*] needs,");
 }
 
 }  // namespace
@@ -251,13 +281,18 @@ node_ptr Zolt_Bmc_Gen_SereSat(MarvoEnv_ptr env, node_ptr s, int k, int start, in
   return matcher.sat(s, start, stop);
 }
 
-node_ptr Zolt_Bmc_Gen_SereProblem(ZoltEnc_ptr enc, SexpFsm_ptr, node_ptr, node_ptr, int k) {
+node_ptr Zolt_Bmc_Gen_SereProblem(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr s, node_ptr c, int k) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-  if (k == 0) return ExprMgr_false(MarvoEnv_get_expr_mgr(env));
-  // A witness of length k matches the model written as a SERE, ({I0} ;
-  // {T}[*]) ; {c} with I0 the initial transition and T a transition,
-  // together with the property, on the steps 0..k-1, once the rewriting
-  // of PSL SEREs has brought that SERE to the basic operators the
-  // matcher reads.
-  sere_rewrite_refused(env);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  if (k == 0) return ExprMgr_false(em);
+  if (sere_needs_rewriting(s)) sere_rewrite_refused(env);
+  // A witness of length k is a path of the model over the steps 0..k-1
+  // (its initial states, transitions and invariants, masks included), the
+  // final condition at step k-1 and s matching exactly those steps: what
+  // the model written as the SERE ({I0} ; {T}[*]) ; {c}, taken with && s,
+  // matches, without building that SERE.
+  node_ptr match = Zolt_Bmc_Gen_SereSat(env, s, k, 0, k);
+  if (match == Nil) return Nil;
+  node_ptr path = ZoltBmc_Model_GetPathWithInit(enc, fsm, k - 1);
+  return ExprMgr_and(em, ExprMgr_and(em, path, match), ZoltBmc_untimed_expr_to_time(em, c, k - 1));
 }

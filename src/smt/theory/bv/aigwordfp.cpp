@@ -1,0 +1,136 @@
+// The AIG word clausifier's floating-point terms: leaves whose inputs carry
+// the FP/BV combination's literals as labels, rounding modes, the IEEE bit
+// pattern and the rounded conversions to integers.
+
+#include "smt/terms/termstream.h"
+#include "smt/theory/bv/aigwordclausifier.h"
+#include "smt/theory/bv/fpwordcircuit.h"
+#include "smt/theory/fp/fpbvcombination.h"
+
+#include <memory>
+
+namespace zolt::bv {
+
+namespace {
+
+// The AIG form's gates and word circuits for the shared conversion.
+struct AigKit {
+  using L = unsigned long;
+  AigWordClausifier* c;
+
+  AigManager& g() { return c->get_aig_manager(); }
+  L t() { return g().aig_true(); }
+  L f() { return g().aig_false(); }
+  L lnot(L a) { return AigManager::aig_not(a); }
+  L land(L a, L b) { return g().aig_and(a, b); }
+  L lor(L a, L b) { return lnot(g().aig_and(lnot(a), lnot(b))); }
+  L ite(L s, L a, L b) { return g().aig_ite(s, a, b); }
+  std::vector<L> take(AigWordClausifier::AigList* l) {
+    std::vector<L> r = *l;
+    c->give_back(l);
+    return r;
+  }
+  std::vector<L> add(const std::vector<L>& a, const std::vector<L>& b) { return take(c->word_add(&a, &b)); }
+  std::vector<L> neg(const std::vector<L>& a) { return take(c->word_neg(&a)); }
+  std::vector<L> shl(const std::vector<L>& a, const std::vector<L>& s) { return take(c->word_sl(&a, &s)); }
+  std::vector<L> lshr(const std::vector<L>& a, const std::vector<L>& s) { return take(c->word_sr(&a, &s, false)); }
+  L ult(const std::vector<L>& a, const std::vector<L>& b) { return take(c->word_ult(&a, &b))[0]; }
+  L eq(const std::vector<L>& a, const std::vector<L>& b) { return take(c->word_equal(&a, &b))[0]; }
+};
+
+}  // namespace
+
+AigWordClausifier::AigList AigWordClausifier::fp_rounding(IEEEFloat::rounding_mode mode) const {
+  return AigList{(mode & 1) ? aig_manager_.aig_true() : aig_manager_.aig_false(),
+                 (mode & 2) ? aig_manager_.aig_true() : aig_manager_.aig_false()};
+}
+
+void AigWordClausifier::fp_variable(const Term_* term) {
+  if (logging(3)) {
+    log(3) << "fp_variable " << outterm(tm_, term) << endlog;
+  }
+  std::size_t e = 0, m = 0;
+  tm_->is_fp_type(term->get_symbol()->get_output_type(), &e, &m);
+  AigList* l = take_list(e + m + 1);
+  for (unsigned long& b : *l) {
+    b = fresh_input();
+  }
+  if (fp_combination_) {
+    // The inputs stand for the combination's literals: every clause
+    // written later for them uses those.
+    std::vector<BvLit> bits;
+    fp_combination_->tell_term(term);
+    fp_combination_->get_bits(term, bits);
+    for (std::size_t i = 0; i < l->size() && i < bits.size(); ++i) {
+      store_label((*l)[i], bits[i]);
+    }
+  } else {
+    new_fp_terms_.push_back(term);
+  }
+  add_to_cache(term, l);
+}
+
+void AigWordClausifier::fp_rounding_variable(const Term_* term) {
+  if (logging(3)) {
+    log(3) << "fp_rounding_variable " << outterm(tm_, term) << endlog;
+  }
+  const Symbol* s = term->get_symbol();
+  if (tm_->is_fprounding_even(s) || tm_->is_fprounding_zero(s) || tm_->is_fprounding_plus_inf(s) ||
+      tm_->is_fprounding_minus_inf(s)) {
+    const IEEEFloat::rounding_mode mode = tm_->is_fprounding_even(s)       ? IEEEFloat::ROUND_EVEN
+                                          : tm_->is_fprounding_zero(s)     ? IEEEFloat::ROUND_ZERO
+                                          : tm_->is_fprounding_plus_inf(s) ? IEEEFloat::ROUND_PLUS_INF
+                                                                           : IEEEFloat::ROUND_MINUS_INF;
+    add_to_cache(term, new_AigList(fp_rounding(mode)));
+    return;
+  }
+  AigList* l = take_list(2);
+  (*l)[0] = fresh_input();
+  (*l)[1] = fresh_input();
+  // A rounding-mode variable is shared like a float: the floating-point
+  // theory reads the same two bits.
+  if (fp_combination_) {
+    std::vector<BvLit> bits;
+    fp_combination_->tell_term(term);
+    fp_combination_->get_bits(term, bits);
+    for (std::size_t i = 0; i < 2 && i < bits.size(); ++i) {
+      store_label((*l)[i], bits[i]);
+    }
+  } else {
+    new_fp_terms_.push_back(term);
+  }
+  add_to_cache(term, l);
+}
+
+void AigWordClausifier::fp_as_ieeebv(const Term_* term) {
+  if (logging(3)) {
+    log(3) << "fp_as_ieeebv " << outterm(tm_, term) << endlog;
+  }
+  add_to_cache(term, new_AigList(arg_list(term, 0)));
+}
+
+AigWordClausifier::AigList* AigWordClausifier::fp_to_bv(const Term_* term, unsigned long width) {
+  std::size_t e = 0, m = 0;
+  tm_->is_fp_type(term->get_child(1)->get_symbol()->get_output_type(), &e, &m);
+  AigKit kit{this};
+  return new_AigList(fp_to_bv_circuit(kit, arg_list(term, 1), arg_list(term, 0), e, m, width));
+}
+
+void AigWordClausifier::fp_to_sbv(const Term_* term) {
+  if (logging(3)) {
+    log(3) << "fp_to_sbv " << outterm(tm_, term) << endlog;
+  }
+  add_to_cache(term, fp_to_bv(term, width_of(term)));
+}
+
+void AigWordClausifier::fp_to_ubv(const Term_* term) {
+  if (logging(3)) {
+    log(3) << "fp_to_ubv " << outterm(tm_, term) << endlog;
+  }
+  // One bit more keeps every value of the width: only the top one goes.
+  AigList* l = fp_to_bv(term, width_of(term) + 1);
+  l->pop_back();
+  add_to_cache(term, l);
+}
+
+}  // namespace zolt::bv

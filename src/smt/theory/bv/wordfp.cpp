@@ -1,0 +1,125 @@
+// The word clausifier's floating-point terms: leaves with the bits of the
+// FP/BV combination, rounding modes, the IEEE bit pattern and the rounded
+// conversions to integers.
+
+#include "smt/terms/termstream.h"
+#include "smt/theory/bv/fpwordcircuit.h"
+#include "smt/theory/bv/wordclausifier.h"
+#include "smt/theory/fp/fpbvcombination.h"
+
+namespace zolt::bv {
+
+namespace {
+
+// The clause form's gates and word circuits for the shared conversion.
+struct ClauseKit {
+  using L = BvLit;
+  WordClausifier* wc;
+  ClauseSink* sink;
+
+  L t() const { return l_true; }
+  L f() const { return l_false; }
+  L lnot(L a) { return wc->bit_not(a); }
+  L land(L a, L b) { return wc->bit_and(sink, a, b); }
+  L lor(L a, L b) { return wc->bit_or(sink, a, b); }
+  L ite(L c, L a, L b) { return wc->bit_ite(sink, c, a, b); }
+  std::vector<L> take(WordClausifier::Word* w) {
+    std::vector<L> r = *w;
+    wc->give_back(w);
+    return r;
+  }
+  std::vector<L> add(const std::vector<L>& a, const std::vector<L>& b) { return take(wc->word_add(sink, &a, &b)); }
+  std::vector<L> neg(const std::vector<L>& a) { return take(wc->word_neg(sink, &a)); }
+  std::vector<L> shl(const std::vector<L>& a, const std::vector<L>& s) { return take(wc->word_sl(sink, &a, &s)); }
+  std::vector<L> lshr(const std::vector<L>& a, const std::vector<L>& s) {
+    return take(wc->word_sr(sink, &a, &s, false));
+  }
+  L ult(const std::vector<L>& a, const std::vector<L>& b) { return take(wc->word_ult(sink, &a, &b, l_undef))[0]; }
+  L eq(const std::vector<L>& a, const std::vector<L>& b) { return wc->word_equal(sink, &a, &b, l_undef); }
+};
+
+}  // namespace
+
+WordClausifier::Word WordClausifier::fp_rounding(IEEEFloat::rounding_mode mode) {
+  return Word{(mode & 1) ? l_true : l_false, (mode & 2) ? l_true : l_false};
+}
+
+void WordClausifier::fp_variable(ClauseSink* sink, const Term_* term) {
+  if (logging(3)) {
+    log(3) << "fp_variable " << outterm(tm_, term) << endlog;
+  }
+  std::size_t e = 0, m = 0;
+  tm_->is_fp_type(term->get_symbol()->get_output_type(), &e, &m);
+  if (fp_combination_) {
+    std::vector<BvLit> bits;
+    fp_combination_->tell_term(term);
+    fp_combination_->get_bits(term, bits);
+    add_to_cache(term, new_BvLitList(bits));
+    return;
+  }
+  Word* w = take_word(e + m + 1);
+  for (BvLit& b : *w) {
+    b = sink->new_atom();
+  }
+  add_to_cache(term, w);
+  new_fp_terms_.push_back(term);
+}
+
+void WordClausifier::fp_rounding_variable(ClauseSink* sink, const Term_* term) {
+  if (logging(3)) {
+    log(3) << "fp_rounding_variable " << outterm(tm_, term) << endlog;
+  }
+  const Symbol* s = term->get_symbol();
+  if (tm_->is_fprounding_even(s) || tm_->is_fprounding_zero(s) || tm_->is_fprounding_plus_inf(s) ||
+      tm_->is_fprounding_minus_inf(s)) {
+    const IEEEFloat::rounding_mode mode = tm_->is_fprounding_even(s)       ? IEEEFloat::ROUND_EVEN
+                                          : tm_->is_fprounding_zero(s)     ? IEEEFloat::ROUND_ZERO
+                                          : tm_->is_fprounding_plus_inf(s) ? IEEEFloat::ROUND_PLUS_INF
+                                                                           : IEEEFloat::ROUND_MINUS_INF;
+    add_to_cache(term, new_BvLitList(fp_rounding(mode)));
+    return;
+  }
+  // A rounding-mode variable is shared like a float: the floating-point
+  // theory reads the same two bits.
+  if (fp_combination_) {
+    std::vector<BvLit> bits;
+    fp_combination_->tell_term(term);
+    fp_combination_->get_bits(term, bits);
+    add_to_cache(term, new_BvLitList(bits));
+    return;
+  }
+  add_to_cache(term, new_BvLitList({sink->new_atom(), sink->new_atom()}));
+}
+
+void WordClausifier::fp_as_ieeebv(ClauseSink*, const Term_* term) {
+  if (logging(3)) {
+    log(3) << "fp_as_ieeebv " << outterm(tm_, term) << endlog;
+  }
+  add_to_cache(term, new_BvLitList(arg_word(term, 0)));
+}
+
+WordClausifier::Word* WordClausifier::fp_to_bv(ClauseSink* sink, const Term_* term, unsigned long width) {
+  std::size_t e = 0, m = 0;
+  tm_->is_fp_type(term->get_child(1)->get_symbol()->get_output_type(), &e, &m);
+  ClauseKit kit{this, sink};
+  return new_BvLitList(fp_to_bv_circuit(kit, arg_word(term, 1), arg_word(term, 0), e, m, width));
+}
+
+void WordClausifier::fp_to_sbv(ClauseSink* sink, const Term_* term) {
+  if (logging(3)) {
+    log(3) << "fp_to_sbv " << outterm(tm_, term) << endlog;
+  }
+  add_to_cache(term, fp_to_bv(sink, term, width_of(term)));
+}
+
+void WordClausifier::fp_to_ubv(ClauseSink* sink, const Term_* term) {
+  if (logging(3)) {
+    log(3) << "fp_to_ubv " << outterm(tm_, term) << endlog;
+  }
+  // One bit more keeps every value of the width: only the top one goes.
+  Word* w = fp_to_bv(sink, term, width_of(term) + 1);
+  w->pop_back();
+  add_to_cache(term, w);
+}
+
+}  // namespace zolt::bv

@@ -1,0 +1,470 @@
+// The eager floating-point solver: atoms encoded and bit-blasted into the
+// main engine, side conditions as unit clauses, theory equalities through
+// labels, model values read back from the bits, and the floating-point side
+// of the FP/BV combination.
+
+#include "smt/theory/fp/fpbveagersolver.h"
+
+#include "kit/Assert.h"
+#include "smt/terms/termstream.h"
+#include "smt/theory/bv/aigwordclausifier.h"
+#include "smt/theory/bv/bveagermodelevaluator.h"
+#include "smt/theory/bv/wordclausifier.h"
+#include "smt/theory/fp/fpsolverhelpers.h"
+
+#include <string>
+
+namespace zolt::fp {
+
+using bv::BvLit;
+
+FpBvEagerSolver::FpBvEagerSolver(Configuration::Theory::Fp* config, TermManager* mgr, DpllSolver* engine)
+    : TheorySolver(mgr),
+      config_(config),
+      engine_(engine),
+      sink_(engine),
+      simplifier_(&bvmgr_),
+      encoder_(mgr, &bvmgr_, config) {
+  bvmgr_.set_simplifier(&simplifier_);
+  bvmgr_.set_simplify_enabled(true);
+  if (config->bv.bit_blast_mode == 0) {
+    clausifier_ = std::make_unique<bv::WordClausifier>(&bvmgr_, &config->bv);
+  } else {
+    clausifier_ = std::make_unique<bv::AigWordClausifier>(&bvmgr_, &config->bv, false);
+  }
+  encoder_.set_logger(logger_);
+  // The private manager's Boolean terms are not the engine's atoms.
+  sink_.enable_proxy(false);
+  const BvLit t = clausifier_->bit_blast(bvmgr_.get_true_term(), &sink_);
+  sink_.buffer.clear();
+  sink_.buffer.push_back(t);
+  sink_.add_clause();
+}
+
+FpBvEagerSolver::~FpBvEagerSolver() {
+  for (auto& entry : pending_eqs_) {
+    entry.second->destroy();
+  }
+  if (conflict_eq_) {
+    conflict_eq_->destroy();
+  }
+  clausifier_.reset();
+  bvmgr_.set_simplifier(nullptr);
+}
+
+Logger& FpBvEagerSolver::log(int level) { return (*logger_)("FP") << loglevel(level) << "FP:BV - "; }
+
+void FpBvEagerSolver::set_logger(Logger* l) {
+  TheorySolver::set_logger(l);
+  clausifier_->set_logger(l);
+  encoder_.set_logger(l);
+}
+
+void FpBvEagerSolver::set_termination_test(const TerminationTest* t) {
+  TheorySolver::set_termination_test(t);
+  clausifier_->set_termination_test(t);
+  encoder_.set_termination_test(t);
+}
+
+bool FpBvEagerSolver::should_handle(const Term_* t) const { return fp::should_handle(mgr_, t); }
+
+bool FpBvEagerSolver::is_alien(const Term_* t) { return fp::is_alien(mgr_, t); }
+
+bool FpBvEagerSolver::proof_generation() const {
+  return config_->owner && config_->owner->owner && config_->owner->owner->proof_generation;
+}
+
+void FpBvEagerSolver::tie(BvLit a, BvLit b) {
+  sink_.buffer.clear();
+  sink_.push(a, -b);
+  sink_.add_clause();
+  sink_.buffer.clear();
+  sink_.push(-a, b);
+  sink_.add_clause();
+}
+
+void FpBvEagerSolver::assert_side_conditions() {
+  // Every condition is asserted, also one whose term the clausifier holds
+  // already: it may sit there as a part of an atom, asserted by nothing.
+  for (const Term_* c : side_) {
+    const BvLit l = clausifier_->bit_blast(c, &sink_);
+    sink_.buffer.clear();
+    sink_.buffer.push_back(l);
+    sink_.add_clause();
+  }
+  side_.clear();
+}
+
+void FpBvEagerSolver::share_new_bv_terms() {
+  if (!encoder_.get_new_bv_terms(new_bv_terms_)) {
+    return;
+  }
+  if (!combination_) {
+    // A fresh copy of the term, unknown to the bit-vector theory, would
+    // leave the two theories free to disagree on it.
+    std::ostringstream text;
+    text << "the floating-point solver cannot share the bit-vector term " << outterm(mgr_, new_bv_terms_.front())
+         << " without the FP<->BV combination (theory.fp.bv_combination_enabled)";
+    throw Exception(text.str());
+  }
+  for (const Term_* b : new_bv_terms_) {
+    combination_->tell_term(b);
+    do_tell_fpbv_term(b, encoder_.get_cached(b));
+  }
+}
+
+void FpBvEagerSolver::do_tell_fpbv_term(const Term_* b, const Term_* v) {
+  back_map_[v] = b;
+  std::vector<BvLit> bits;
+  combination_->get_bits(b, bits);
+  clausifier_->set_bits(v, &sink_, bits);
+}
+
+const Term_* FpBvEagerSolver::ensure_encoded(const Term_* t) {
+  const Term_* e = encoder_.get_bv_encoding(t, &side_);
+  back_map_[e] = t;
+  share_new_bv_terms();
+  assert_side_conditions();
+  return e;
+}
+
+std::pair<bool, bool> FpBvEagerSolver::tell_atom(const Term_* t) {
+  if (!should_handle(t)) {
+    if (logger_->get_verbosity() >= 4) {
+      log(4) << "don't have to handle this!: " << t->get_symbol()->get_output_type()->to_str() << endlog;
+    }
+    return {false, false};
+  }
+  told_atom_ = t;
+  int v = 0;
+  engine_->make_proxy(t, &v);
+  do_tell_atom(t, bv::lit_of_var(v));
+  return {true, true};
+}
+
+void FpBvEagerSolver::do_tell_atom(const Term_* t, BvLit lit) {
+  if (proof_generation()) {
+    throw Exception("eager fp solver does not support proof generation");
+  }
+  const Term_* e = ensure_encoded(t);
+  const bool fresh = !clausifier_->is_cached(e);
+  const BvLit a = clausifier_->bit_blast(e, &sink_);
+  if (fresh) {
+    blasted_by_[t] = e;
+  }
+  tie(lit, a);
+}
+
+void FpBvEagerSolver::retract_atom(const Term_* t) {
+  if (logger_->get_verbosity() >= 4) {
+    log(4) << "retract_atom: " << t->to_shallow_str() << endlog;
+  }
+  const Term_* e = encoder_.get_cached(t);
+  if (!e) {
+    return;
+  }
+  auto blasted = blasted_by_.find(t);
+  if (blasted != blasted_by_.end() && blasted->second == e) {
+    clausifier_->retract_upto(e);
+    blasted_by_.erase(t);
+  }
+  told_atom_ = nullptr;
+  if (t == interface_atom_) {
+    has_interface_terms_ = false;
+    interface_atom_ = nullptr;
+  }
+  back_map_.erase(e);
+  encoder_.retract_upto(t);
+}
+
+void FpBvEagerSolver::push_backtrack_point() {
+  clausifier_->push_backtrack_point();
+  if (combination_) {
+    combination_->push_backtrack_point();
+  }
+}
+
+void FpBvEagerSolver::pop_backtrack_point() {
+  if (combination_) {
+    combination_->pop_backtrack_point();
+  }
+  clausifier_->pop_backtrack_point();
+}
+
+void FpBvEagerSolver::notify_interface_term(const Term_* t) {
+  const Type* type = t->get_symbol()->get_output_type();
+  if (!mgr_->is_fp_type(type) && type != mgr_->get_fprounding_type()) {
+    return;
+  }
+  const Term_* e = ensure_encoded(t);
+  clausifier_->notify_interface_term(e, &sink_);
+  if (!has_interface_terms_) {
+    has_interface_terms_ = true;
+    interface_atom_ = told_atom_;
+  }
+}
+
+// ---- Theory equalities ----
+
+lbool FpBvEagerSolver::value_of_var(int v) const {
+  return v < 0 || v >= engine_->next_var() ? l_Undef : engine_->value(v);
+}
+
+void FpBvEagerSolver::clear_conflict() {
+  if (conflict_eq_) {
+    conflict_eq_->destroy();
+  }
+  conflict_eq_ = nullptr;
+  conflict_lit_ = tlit_Undef;
+}
+
+bool FpBvEagerSolver::do_tell_teq(const Term_* eq, BvLit lit) {
+  const Term_* e = encoder_.get_bv_encoding(eq, &side_);
+  share_new_bv_terms();
+  assert_side_conditions();
+  if (e == bvmgr_.get_false_term()) {
+    return false;
+  }
+  if (e == bvmgr_.get_true_term()) {
+    return true;
+  }
+  back_map_[e] = eq;
+  // The label must follow the bits also when the equality's encoding is
+  // known already (an atom of its own): left untied, the engine would set
+  // the label without the bits agreeing.
+  if (!clausifier_->is_cached(e) && bvmgr_.get_tag(e->get_symbol()) == SymbolTag::EQ) {
+    return clausifier_->bit_blast_theory_eq(lit, e->get_child(0), e->get_child(1), &sink_);
+  }
+  tie(lit, clausifier_->bit_blast(e, &sink_));
+  return true;
+}
+
+bool FpBvEagerSolver::assume(TheoryEq* eq) {
+  if (!has_interface_terms_) {
+    return true;
+  }
+  const Term_* a = eq->lhs();
+  const Term_* b = eq->rhs();
+  const Type* type = a->get_symbol()->get_output_type();
+  if (!mgr_->is_fp_type(type) && type != mgr_->get_fprounding_type()) {
+    if (logger_->get_verbosity() >= 4) {
+      log(4) << "not my problem .." << endlog;
+    }
+    return true;
+  }
+  if (!check(false)) {
+    return false;
+  }
+  if (logger_->get_verbosity() >= 4) {
+    log(4) << "Asserting theory eq: " << a->get_id() << " = " << b->get_id() << endlog;
+  }
+  const Term_* E = make_interface_equality(mgr_, a, b);
+  if (E == mgr_->get_true_term()) {
+    return true;
+  }
+  if (E == mgr_->get_false_term()) {
+    clear_conflict();
+    conflict_eq_ = eq->new_copy();
+    return false;
+  }
+  const Term_* label = nullptr;
+  auto known = labels_.find(E);
+  if (known != labels_.end()) {
+    label = known->second;
+  } else {
+    label = mgr_->make_constant(mgr_->make_unique_symbol(".fpteq" + std::to_string(E->get_id()), mgr_->get_bool_type()));
+    labels_[E] = label;
+  }
+  if (engine_->proxy_for_term(label) < 0) {
+    int v = 0;
+    engine_->make_proxy(label, &v);
+    engine_->set_frozen(v, true);
+    if (!do_tell_teq(E, bv::lit_of_var(v))) {
+      clear_conflict();
+      conflict_eq_ = eq->new_copy();
+      return false;
+    }
+    // The label follows from the bits: the engine never branches on it.
+    engine_->set_decision_var(v, false);
+  }
+  const TheoryLit L = mk_tlit(label);
+  auto pending = pending_eqs_.find(L);
+  if (pending != pending_eqs_.end()) {
+    pending->second->destroy();
+    pending_eqs_.erase(L);
+  }
+  const lbool value = value_of_var(engine_->proxy_for_term(label));
+  if (value == l_False) {
+    clear_conflict();
+    conflict_eq_ = eq->new_copy();
+    conflict_lit_ = L;
+  } else if (value != l_True) {
+    pending_eqs_[L] = eq->new_copy();
+    implied_queue_.push_back(L);
+  }
+  return true;
+}
+
+bool FpBvEagerSolver::check(bool) {
+  if (!conflict_eq_) {
+    return true;
+  }
+  if (conflict_lit_ == tlit_Undef) {
+    return false;
+  }
+  if (value_of_var(engine_->proxy_for_term(tlit_atom(conflict_lit_))) == l_False) {
+    return false;
+  }
+  // The label is no longer false: the engine backtracked past the reason.
+  clear_conflict();
+  return true;
+}
+
+void FpBvEagerSolver::get_conflict(std::vector<TheoryLit>& out) {
+  if (!conflict_eq_) {
+    throw error("eager fp solver: no pending conflict");
+  }
+  conflict_eq_->explain(out, nullptr);
+  if (conflict_lit_ != tlit_Undef) {
+    out.push_back(tlit_neg(conflict_lit_));
+  }
+  clear_conflict();
+}
+
+TheoryLit FpBvEagerSolver::get_next_implied() {
+  // An equality assumed again before its turn left its first entry in the
+  // queue without an equality: such entries are passed over.
+  auto it = pending_eqs_.end();
+  TheoryLit L = tlit_Undef;
+  while (it == pending_eqs_.end()) {
+    if (implied_queue_.empty()) {
+      return tlit_Undef;
+    }
+    L = implied_queue_.front();
+    implied_queue_.pop_front();
+    it = pending_eqs_.find(L);
+  }
+  TheoryEq* q = it->second;
+  pending_eqs_.erase(L);
+  std::vector<TheoryLit>& reason = explanations_[L];
+  reason.clear();
+  TheoryLit result = tlit_Undef;
+  if (value_of_var(engine_->proxy_for_term(tlit_atom(L))) == l_False) {
+    if (conflict_lit_ == tlit_Undef) {
+      clear_conflict();
+      conflict_eq_ = q->new_copy();
+      conflict_lit_ = L;
+    }
+  } else {
+    q->explain(reason, nullptr);
+    result = L;
+  }
+  q->destroy();
+  return result;
+}
+
+bool FpBvEagerSolver::get_explanation(TheoryLit lit, bool required, std::vector<TheoryLit>& out) {
+  if (!required && config_->bv.delay_propagated_eqs) {
+    return false;
+  }
+  auto it = explanations_.find(lit);
+  if (it == explanations_.end()) {
+    throw error("eager fp solver: no explanation for a literal it did not imply");
+  }
+  out.swap(it->second);
+  explanations_.erase(lit);
+  return true;
+}
+
+void FpBvEagerSolver::cancel_until(int level) {
+  if (level < level_) {
+    std::deque<TheoryLit>().swap(implied_queue_);
+    clear_conflict();
+  }
+  level_ = level;
+}
+
+// ---- Models ----
+
+const Term_* FpBvEagerSolver::do_get_model_value(const Term_* t, bool rebuild, bool use_model) {
+  const Term_* e = encoder_.get_cached(t);
+  if (!e) {
+    return nullptr;
+  }
+  bv::eager::EagerBVModelEvaluator evaluate(&bvmgr_, clausifier_.get(), &sink_);
+  return evaluate(e, rebuild, use_model, false);
+}
+
+const Term_* FpBvEagerSolver::get_model_value(const Term_* t) {
+  const Type* type = t->get_symbol()->get_output_type();
+  std::size_t e = 0, s = 0;
+  QNumber value;
+  if (mgr_->is_fp_type(type, &e, &s)) {
+    const Term_* c = do_get_model_value(t, true, true);
+    if (!c || !bvmgr_.is_number(c->get_symbol(), &value)) {
+      return nullptr;
+    }
+    return mgr_->make_fp_bits_number(value, e, s);
+  }
+  if (type == mgr_->get_fprounding_type()) {
+    const Term_* c = do_get_model_value(t, true, true);
+    if (!c) {
+      return nullptr;
+    }
+    const Term_* modes[4] = {mgr_->make_fprounding_even(), mgr_->make_fprounding_zero(),
+                             mgr_->make_fprounding_plus_inf(), mgr_->make_fprounding_minus_inf()};
+    for (const Term_* m : modes) {
+      if (encoder_.get_cached(m) == c) {
+        return m;
+      }
+    }
+  }
+  return nullptr;
+}
+
+lbool FpBvEagerSolver::equal_in_model(const Term_* a, const Term_* b) {
+  const Term_* va = do_get_model_value(a, true, false);
+  const Term_* vb = do_get_model_value(b, true, false);
+  if (!va || !vb) {
+    return l_Undef;
+  }
+  return va == vb ? l_True : l_False;
+}
+
+bool FpBvEagerSolver::optimization_set(opt::OptSearch*) {
+  // No floating-point objective search exists to bias the bits toward.
+  return true;
+}
+
+// ---- The FP/BV combination ----
+
+void FpBvEagerSolver::fp_bv_comb_notify_tell(const Term_* t) {
+  const Term_* e = encoder_.get_cached(t);
+  if (e) {
+    pre_encoded_.insert(t);
+  } else {
+    e = encoder_.get_bv_encoding(t, &side_);
+  }
+  share_new_bv_terms();
+  assert_side_conditions();
+  back_map_[e] = t;
+  clausifier_->notify_interface_term(e, &sink_);
+}
+
+void FpBvEagerSolver::fp_bv_comb_notify_retract(const Term_* t) {
+  if (pre_encoded_.erase(t)) {
+    return;
+  }
+  encoder_.retract_upto(t);
+}
+
+void FpBvEagerSolver::fp_bv_comb_get_bits(const Term_* t, std::vector<BvLit>& bits) {
+  bits.clear();
+  const Term_* e = encoder_.get_cached(t);
+  if (!e) {
+    throw error("eager fp solver: no encoding to give the bits of: " + t->to_shallow_str());
+  }
+  clausifier_->make_bits(e, bits, &sink_);
+}
+
+}  // namespace zolt::fp
