@@ -164,12 +164,14 @@ IncProblem array_problem(uint32_t seed, bool words) {
   std::vector<std::string> pool = arrs;
   const int nw = 2 + static_cast<int>(g.pick(4));
   for (int k = 0; k < nw; ++k) {
-    const std::string base = g.pick(3) == 0 && pool.size() > arrs.size() ? pool[arrs.size() + g.pick(static_cast<unsigned>(pool.size() - arrs.size()))] : g.any(arrs);
+    const std::string base = g.pick(3) == 0 && pool.size() > arrs.size()
+                                 ? pool[arrs.size() + g.pick(static_cast<unsigned>(pool.size() - arrs.size()))]
+                                 : g.any(arrs);
     if (g.pick(4) == 0 && base.front() == 'a') {
       const std::string x = g.any(idx);
       const std::string y = g.any(idx);
-      pool.push_back("(store (store " + base + " " + x + " (select " + base + " " + y + ")) " + y + " (select " +
-                     base + " " + x + "))");
+      pool.push_back("(store (store " + base + " " + x + " (select " + base + " " + y + ")) " + y + " (select " + base +
+                     " " + x + "))");
     } else {
       pool.push_back("(store " + base + " " + g.any(idx) + " " + (g.pick(2) ? g.any(elems) : read(g.any(arrs))) + ")");
     }
@@ -218,8 +220,7 @@ std::vector<std::pair<std::string, IncProblem>> family(const char* name, IncProb
 }
 
 void report(const char* name, const IncCounts& c) {
-  std::printf("%s: %d checks (%d sat, %d unsat), %d models to the oracles\n", name, c.checks, c.sat, c.unsat,
-              c.models);
+  std::printf("%s: %d checks (%d sat, %d unsat), %d models to the oracles\n", name, c.checks, c.sat, c.unsat, c.models);
 }
 
 TEST(IncrementalDiff, BoundedLiaAgreesWithZ3UnderEveryCubeAndEliminationSetting) {
@@ -251,18 +252,19 @@ std::vector<IncSetting> array_settings() {
 }
 
 TEST(IncrementalDiff, ArraysOverAnUninterpretedSortAgreeWithOraclesInEveryMode) {
-  const IncCounts c = run_incremental_family(
-      family("qf_ax", [](uint32_t s) { return array_problem(s, false); }, 8), array_settings(), "QF_AX",
-      {"z3 -smt2", "cvc5 --lang smt2 --incremental"});
+  const IncCounts c = run_incremental_family(family(
+                                                 "qf_ax", [](uint32_t s) { return array_problem(s, false); }, 8),
+                                             array_settings(), "QF_AX", {"z3 -smt2", "cvc5 --lang smt2 --incremental"});
   report("qf_ax", c);
   EXPECT_GT(c.sat, 0);
   EXPECT_GT(c.unsat, 0);
 }
 
 TEST(IncrementalDiff, ArraysOverWordsAgreeWithOraclesInEveryMode) {
-  const IncCounts c = run_incremental_family(
-      family("qf_abv", [](uint32_t s) { return array_problem(s, true); }, 8), array_settings(), "QF_ABV",
-      {"z3 -smt2", "cvc5 --lang smt2 --incremental"});
+  const IncCounts c =
+      run_incremental_family(family(
+                                 "qf_abv", [](uint32_t s) { return array_problem(s, true); }, 8),
+                             array_settings(), "QF_ABV", {"z3 -smt2", "cvc5 --lang smt2 --incremental"});
   report("qf_abv", c);
   EXPECT_GT(c.sat, 0);
   EXPECT_GT(c.unsat, 0);
@@ -320,10 +322,10 @@ TEST(IncrementalDiff, ArrayReproducers) {
       // Four of them are sat: the frugal mode's model gave every array
       // the default base without its reads.
       {"four distinct arrays of bits",
-       script_problem(five + "(declare-fun i () (_ BitVec 1))\n(assert (distinct a0 a1 a2 a3))\n(check-sat)\n"
-                             "(assert (= (select a0 i) (select a1 i)))\n(check-sat)",
-                      observe({"i", "(select a0 i)", "(select a1 i)", "(select a2 #b0)", "(select a3 #b1)"}, false,
-                              "")) },
+       script_problem(
+           five + "(declare-fun i () (_ BitVec 1))\n(assert (distinct a0 a1 a2 a3))\n(check-sat)\n"
+                  "(assert (= (select a0 i) (select a1 i)))\n(check-sat)",
+           observe({"i", "(select a0 i)", "(select a1 i)", "(select a2 #b0)", "(select a3 #b1)"}, false, ""))},
       // Arrays over an uninterpreted sort: the store gave them fresh
       // constant arrays regardless of their reads, defaults to reads of
       // stores before the arrays had values, and folded no read at an
@@ -359,8 +361,9 @@ TEST(IncrementalDiff, ArrayReproducers) {
 }
 
 TEST(IncrementalDiff, LiaReproducers) {
-  const std::string xs = "(declare-fun x0 () Int)\n(declare-fun x1 () Int)\n(declare-fun x2 () Int)\n"
-                         "(declare-fun x3 () Int)\n(declare-fun x4 () Int)\n";
+  const std::string xs =
+      "(declare-fun x0 () Int)\n(declare-fun x1 () Int)\n(declare-fun x2 () Int)\n"
+      "(declare-fun x3 () Int)\n(declare-fun x4 () Int)\n";
   const std::vector<IncObservable> values = observe({"x0", "x1", "x2", "x3", "x4"}, false, "Int");
   const std::vector<std::pair<std::string, IncProblem>> cases = {
       // The slack of the retracted constraint left the basis by a pivot

@@ -83,8 +83,7 @@ TEST_F(PbTest, CircuitsCountExactlyOnEveryAssignment) {
   for (int kind : {1, 2}) {
     for (long c : {3L, -2L}) {
       for (int n = 0; n <= 10; ++n) {
-        SCOPED_TRACE("kind " + std::to_string(kind) + " weight " + std::to_string(c) + " inputs " +
-                     std::to_string(n));
+        SCOPED_TRACE("kind " + std::to_string(kind) + " weight " + std::to_string(c) + " inputs " + std::to_string(n));
         make();
         const Term_* o = integer("o");
         std::vector<const Term_*> x;
@@ -234,7 +233,8 @@ TEST_F(PbTest, BoundsAndTheTypeChecksOfSoftFormulas) {
   EXPECT_EQ(pb->softclauses_rbegin(h->get_sum_term())->second, num(5));
 
   const Term_* x = integer("x");
-  EXPECT_EQ(error_of([&] { pb->assert_soft_formula(p, x, "g"); }), "error: assert_soft: weight must be a constant value");
+  EXPECT_EQ(error_of([&] { pb->assert_soft_formula(p, x, "g"); }),
+            "error: assert_soft: weight must be a constant value");
   EXPECT_EQ(error_of([&] { pb->assert_soft_formula(p, q, "g"); }),
             "error: assert_soft: all weights must be of Real or Int type");
   EXPECT_EQ(error_of([&] { pb->assert_soft_formula(x, num(1), "g"); }),
@@ -309,7 +309,8 @@ TEST_F(PbTest, AnUnknownEncodingIsRefused) {
   const Term_* p = boolean("p");
   const Term_* one = num(1);
   const std::size_t before = symbols();
-  EXPECT_EQ(error_of([&] { pb->assert_soft_formula(p, one, "g"); }), "error: assert_soft: unsupported pb_sum_encoding 3");
+  EXPECT_EQ(error_of([&] { pb->assert_soft_formula(p, one, "g"); }),
+            "error: assert_soft: unsupported pb_sum_encoding 3");
   EXPECT_EQ(symbols(), before);
   EXPECT_EQ(pb->get_sum_term("g"), nullptr);
 }
@@ -472,7 +473,8 @@ TEST_F(PbTest, RandomSoftSetsUnderPushAndPopCountTheViolatedWeight) {
         };
         // What each identifier holds, by level.
         const std::vector<std::string> ids = {"g", "h"};
-        std::vector<std::vector<std::vector<std::pair<const Term_*, long>>>> levels(1, std::vector<std::vector<std::pair<const Term_*, long>>>(2));
+        std::vector<std::vector<std::vector<std::pair<const Term_*, long>>>> levels(
+            1, std::vector<std::vector<std::pair<const Term_*, long>>>(2));
         for (int step = 0; step < 30; ++step) {
           const unsigned op = rng() % 10;
           if (op < 5) {

@@ -46,17 +46,19 @@ TEST_F(ZoltFairTest, FairPathsFoundAndRefuted) {
     int expected;
   };
   const Case cases[] = {
-      {"b blinks once the counter settles", "MODULE main\nVAR x : 0..3; b : boolean;\nINIT x = 0 & !b\n"
-                                           "TRANS next(x) = (x < 3 ? x + 1 : x) & next(b) = (x = 3 ? !b : b)\n"
-                                           "JUSTICE b\nJUSTICE !b\n",
+      {"b blinks once the counter settles",
+       "MODULE main\nVAR x : 0..3; b : boolean;\nINIT x = 0 & !b\n"
+       "TRANS next(x) = (x < 3 ? x + 1 : x) & next(b) = (x = 3 ? !b : b)\n"
+       "JUSTICE b\nJUSTICE !b\n",
        1},
       {"b is set once and for all: !b is visited finitely often",
        "MODULE main\nVAR b : boolean;\nINIT !b\nTRANS next(b) = TRUE\nJUSTICE b\nJUSTICE !b\n", 0},
       {"the justice state is reached but never again",
        "MODULE main\nVAR x : 0..3;\nINIT x = 0\nTRANS next(x) = (x < 3 ? x + 1 : x)\nJUSTICE x = 2\n", 0},
-      {"an unreachable fair loop", "MODULE main\nVAR x : 0..3;\nINIT x = 0\n"
-                                   "TRANS case x = 3 : next(x) = 2; x = 2 : next(x) = 3; TRUE : next(x) = 0; esac\n"
-                                   "JUSTICE x = 3\n",
+      {"an unreachable fair loop",
+       "MODULE main\nVAR x : 0..3;\nINIT x = 0\n"
+       "TRANS case x = 3 : next(x) = 2; x = 2 : next(x) = 3; TRUE : next(x) = 0; esac\n"
+       "JUSTICE x = 3\n",
        0},
       {"integers: y comes back to 0 every third step",
        "MODULE main\nVAR y : integer;\nINIT y = 0\nTRANS next(y) = (y < 2 ? y + 1 : 0)\nJUSTICE y = 2\nJUSTICE y = 0\n",
@@ -74,7 +76,8 @@ TEST_F(ZoltFairTest, FairPathsFoundAndRefuted) {
         const Answer a = fair(d, method);
         EXPECT_EQ(a.result, c.expected) << a.out << a.err;
         EXPECT_EQ(layers(), before) << "the choice layers stay";
-        const std::string line = c.expected == 1 ? "\nFAIR: fair path exists.\n" : "\nFAIR: fair path does not exists.\n";
+        const std::string line =
+            c.expected == 1 ? "\nFAIR: fair path exists.\n" : "\nFAIR: fair path does not exists.\n";
         EXPECT_NE(a.out.find(line), std::string::npos) << a.out;
       }
     }
@@ -144,11 +147,8 @@ TEST_F(ZoltFairTest, LtlOnFairPaths) {
   };
   // Some path satisfies the formula: True; none: False.
   const Case cases[] = {
-      {"F G x = 3", Prop_True},
-      {"G x < 3", Prop_False},
-      {"F x = 2", Prop_True},
-      {"G F x = 1", Prop_False},
-      {"X x = 1", Prop_True},
+      {"F G x = 3", Prop_True},  {"G x < 3", Prop_False}, {"F x = 2", Prop_True},
+      {"G F x = 1", Prop_False}, {"X x = 1", Prop_True},
   };
   const int before = layers();
   for (int method : kMethods) {
