@@ -1,7 +1,8 @@
 // Soft-formula benchmark driver: random weighted MaxSAT problems of 10 to
 // 1000 soft clauses over a satisfiable random 3-CNF, their sum minimised
 // through the optimising instance's lexicographic check with each sum
-// encoding (simple sum, sequential counters, sorting networks); writes each
+// encoding (simple sum, sequential counters, sorting networks), and by
+// MaxRes over unsat cores in box mode (shown as encoding 3); writes each
 // problem as an SMT-LIB 2 script with assert-soft for z3 to time
 // (bench/smt/opt/run.sh).
 //
@@ -29,8 +30,8 @@ namespace {
 class Deadline : public TerminationTest {
  public:
   explicit Deadline(double seconds)
-      : end_(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                    std::chrono::duration<double>(seconds))) {}
+      : end_(std::chrono::steady_clock::now() +
+             std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds))) {}
   bool operator()() const override {
     if (std::chrono::steady_clock::now() > end_) {
       throw terminated();
@@ -143,11 +144,18 @@ int main(int argc, char** argv) {
       }
       script << "(check-sat)\n(get-objectives)\n";
     }
-    for (int encoding : {0, 1, 2}) {
+    // Encodings 0 to 2 through the chain of labels; 3 stands for MaxRes
+    // over unsat cores (box mode, sorting networks for the definitions).
+    for (int encoding : {0, 1, 2, 3}) {
       Configuration cfg;
-      cfg.optimization.multi_objective_mode = 1;
-      cfg.optimization.lex_engine = 0;
-      cfg.optimization.pb_sum_encoding = encoding;
+      if (encoding == 3) {
+        cfg.optimization.maxsat_engine = 1;
+        cfg.unsat_core_generation = 3;
+      } else {
+        cfg.optimization.multi_objective_mode = 1;
+        cfg.optimization.lex_engine = 0;
+        cfg.optimization.pb_sum_encoding = encoding;
+      }
       opt::OptEnvironment env(&cfg);
       TermManager* m = env.get_term_manager();
       std::vector<const Term_*> b;

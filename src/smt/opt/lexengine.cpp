@@ -32,18 +32,7 @@ void take(ModelStore*& m, ModelStore* store) {
 
 // The value of the objective's cost term in the instance's current model.
 const Term_* cost_value(OptEnvironment* env, const OptSearch* s) {
-  ModelStore* m = env->get_model_store();
-  if (!m) {
-    throw Exception("lexicographic optimization: no model");
-  }
-  if (m->get_mode() == 0) {
-    env->compute_model();
-  }
-  const Term_* v = m->get_value(s->get_objective()->cost_term);
-  if (!v) {
-    throw Exception("lexicographic optimization: the model has no value for an objective");
-  }
-  return v;
+  return env->current_value(s->get_objective()->cost_term);
 }
 
 // The frame of a lexicographic check: what the search asserts lives in a

@@ -101,8 +101,8 @@ bool PBSum::do_assert_soft_formula(const Term_* formula, const Term_* weight, co
   }
   TermManager* m = term_manager;
   const uint64_t n = pb_counter++;
-  weight_var = m->make_constant(
-      m->make_unique_symbol(".pb_w_" + std::to_string(n), weight->get_symbol()->get_output_type()));
+  weight_var =
+      m->make_constant(m->make_unique_symbol(".pb_w_" + std::to_string(n), weight->get_symbol()->get_output_type()));
   if (clause_is_label || is_false(formula) || formula->get_symbol()->get_arity() == 0) {
     label = formula;
     neg_label = m->make_not(formula);
@@ -331,8 +331,8 @@ void PBCompositeSum::do_pop_soft_clause(const SoftClause& clause) {
 
 Circuit* PBCompositeSum::new_circuit(const Term_* c) {
   TermManager* m = term_manager;
-  const Term_* o = m->make_constant(m->make_unique_symbol(".pb_circ_" + std::to_string(circuit_counter++),
-                                                          c->get_symbol()->get_output_type()));
+  const Term_* o = m->make_constant(
+      m->make_unique_symbol(".pb_circ_" + std::to_string(circuit_counter++), c->get_symbol()->get_output_type()));
   if (ToplevelPropagator* p = env->get_toplevel_propagator()) {
     p->set_protected(o);
   }

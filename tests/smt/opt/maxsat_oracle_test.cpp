@@ -8,6 +8,7 @@
 #include "smt/opt/pbmanager.h"
 #include "smt/terms/termmanager.h"
 #include "teld_test_seeds.h"
+#include "tests/smt/opt/maxsat_solvers.h"
 #include "tests/smt/opt/z3_oracle.h"
 
 #include <gtest/gtest.h>
@@ -34,9 +35,15 @@ struct SoftProblem {
 
 const int kAtoms = 6;
 
-SoftProblem generate_soft(unsigned seed) {
+// With uf, some literals are equalities over an uninterpreted f.
+SoftProblem generate_soft(unsigned seed, bool uf = false, bool one_id = false) {
   std::mt19937 rng(seed);
   auto literal = [&]() -> std::string {
+    if (uf && rng() % 4 == 0) {
+      const std::string atom = "(= (f x) " + std::to_string(rng() % 3) + ")";
+      const std::string other = "(= (f " + std::to_string(rng() % 3) + ") x)";
+      return rng() % 2 ? atom : "(not " + other + ")";
+    }
     if (rng() % 4 == 0) {
       const std::string atom = "(<= " + std::to_string(rng() % 6) + " x)";
       return rng() % 2 ? atom : "(not " + atom + ")";
@@ -57,7 +64,7 @@ SoftProblem generate_soft(unsigned seed) {
   for (int i = 0; i < hard; ++i) {
     p.hard.push_back(clause(2 + static_cast<int>(rng() % 2)));
   }
-  const int ids = 1 + static_cast<int>(rng() % 2);
+  const int ids = one_id ? 1 : 1 + static_cast<int>(rng() % 2);
   const int soft = 4 + static_cast<int>(rng() % 7);
   for (int i = 0; i < soft; ++i) {
     const std::string id = ids == 1 || rng() % 2 ? "goal" : "extra";
@@ -77,8 +84,19 @@ SoftProblem generate_soft(unsigned seed) {
   return p;
 }
 
+std::string declarations(const SoftProblem& p) {
+  std::string s = "(declare-const x Int)\n(declare-fun f (Int) Int)\n";
+  for (int i = 0; i < kAtoms; ++i) {
+    s += "(declare-const p" + std::to_string(i) + " Bool)\n";
+  }
+  for (const std::string& h : p.hard) {
+    s += "(assert " + h + ")\n";
+  }
+  return s;
+}
+
 std::string z3_script(const SoftProblem& p) {
-  std::string s = "(set-option :opt.priority lex)\n(declare-const x Int)\n";
+  std::string s = "(set-option :opt.priority lex)\n(declare-const x Int)\n(declare-fun f (Int) Int)\n";
   for (int i = 0; i < kAtoms; ++i) {
     s += "(declare-const p" + std::to_string(i) + " Bool)\n";
   }
@@ -191,6 +209,102 @@ TEST(MaxSatOracleTest, MinimisedSumsAgreeWithZ3AssertSoft) {
   }
   RecordProperty("agreed", agreed);
   RecordProperty("problems", problems);
+}
+
+// The least weight of violated soft formulas over the truth assignments of
+// the soft formulas that z3 finds consistent with the hard ones; false
+// when none is.
+bool brute_force_optimum(const SoftProblem& p, long* best) {
+  std::string script = declarations(p);
+  const std::size_t n = p.soft.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    script += "(declare-const s" + std::to_string(i) + " Bool)\n(assert (= s" + std::to_string(i) + " " +
+              p.soft[i].formula + "))\n";
+  }
+  for (unsigned a = 0; a < 1u << n; ++a) {
+    script += "(check-sat-assuming (";
+    for (std::size_t i = 0; i < n; ++i) {
+      script += (a >> i & 1) ? " s" + std::to_string(i) : " (not s" + std::to_string(i) + ")";
+    }
+    script += "))\n";
+  }
+  const std::vector<std::string> lines = smt_test::run_solver_lines("z3", script);
+  bool found = false;
+  for (unsigned a = 0; a < 1u << n && a < lines.size(); ++a) {
+    if (lines[a] != "sat") {
+      continue;
+    }
+    long w = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      w += (a >> i & 1) ? 0 : p.soft[i].weight;
+    }
+    *best = !found || w < *best ? w : *best;
+    found = true;
+  }
+  return found;
+}
+
+TEST(MaxSatOracleTest, MaxResAndLemmaLiftingAgreeWithZ3AndBruteForce) {
+  if (!have_z3()) {
+    GTEST_SKIP() << "z3 not installed";
+  }
+  int agreed = 0;
+  for (unsigned seed : teld_test_seeds<unsigned>("TELD_OPT_ENGINES_SEEDS", {1, 2, 3, 4, 5, 6, 7, 8})) {
+    const SoftProblem p = generate_soft(seed, seed % 2 == 0, true);
+    const std::map<std::string, QNumber> expected = z3_soft_optima(p);
+    long brute = 0;
+    const bool feasible = brute_force_optimum(p, &brute);
+    ASSERT_EQ(expected.empty(), !feasible);
+    if (feasible) {
+      ASSERT_EQ(expected.at("goal"), QNumber(brute)) << z3_script(p);
+    }
+    for (int engine : {1, 2, 3}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " engine " + std::to_string(engine) + "\n" + z3_script(p));
+      Configuration cfg;
+      cfg.optimization.maxsat_engine = engine == 1 ? 1 : 2;
+      cfg.unsat_core_generation = engine == 1 ? 3 : 2;
+      cfg.dpll.store_tlemmas = true;
+      // Lemma lifting takes soft formulas of labels of their own.
+      cfg.optimization.pb_sum_flags = engine == 1 ? 127 : 127 & ~32;
+      BruteForceMaxSat brute_solver;
+      CoreGuidedMaxSat core_solver;
+      OptEnvironment env(&cfg);
+      if (engine == 2) {
+        env.set_maxsat_interface(&brute_solver);
+      } else if (engine == 3) {
+        env.set_maxsat_interface(&core_solver);
+      }
+      TermManager* m = env.get_term_manager();
+      std::vector<const Term_*> constants = {m->make_constant(env.declare_function("x", m->get_int_type()))};
+      env.declare_function("f", m->get_function_type({m->get_int_type()}, m->get_int_type()));
+      for (int i = 0; i < kAtoms; ++i) {
+        constants.push_back(m->make_constant(env.declare_function("p" + std::to_string(i), m->get_bool_type())));
+      }
+      for (const std::string& h : p.hard) {
+        env.assert_formula(env.from_smt2(h));
+      }
+      for (const Soft& f : p.soft) {
+        env.assert_soft_formula(env.from_smt2(f.formula), m->make_number(QNumber(f.weight)), "goal");
+      }
+      OptSearch* s = env.make_minimize(env.get_pb_manager()->get_sum_term("goal"), "", false);
+      env.assert_optsearch(s);
+      const int r = env.check();
+      if (!feasible) {
+        EXPECT_EQ(r, 0);
+      } else {
+        ASSERT_EQ(r, 1);
+        QNumber q;
+        ASSERT_TRUE(m->is_number(s->value_to_term(OptSearch::API_OPTIMUM, nullptr, nullptr)->get_symbol(), &q));
+        EXPECT_EQ(s->get_status(), OptSearch::STATUS_SAT_OPTIMAL);
+        EXPECT_EQ(q, QNumber(brute));
+        agreed += q == QNumber(brute);
+        // The instance holds the optimum's model.
+        EXPECT_EQ(env.get_model_value(env.get_pb_manager()->get_sum_term("goal")), m->make_number(QNumber(brute)));
+      }
+      env.destroy_optsearch(s);
+    }
+  }
+  RecordProperty("agreed", agreed);
 }
 
 }  // namespace
