@@ -109,11 +109,12 @@ TEST_F(ZoltReaderTest, EachLevelBindsAndAssociatesAsTheGrammarSays) {
       {"not a", NOT(A())},
       {"NOT a | NAND", zolt_error_term},  // NAND is no name
       {"true & FALSE", AND(zolt_make_true(e), zolt_make_false(e))},
-      {"f(g(x), 1.5, TRUE) = 2", EQ(zolt_make_uif(e, f, std::vector<zolt_term>{
-                                                          zolt_make_uif(e, g, std::vector<zolt_term>{X()}.data()),
-                                                          n("1.5"), zolt_make_true(e)}
-                                                          .data()),
-                                    n("2"))},
+      {"f(g(x), 1.5, TRUE) = 2",
+       EQ(zolt_make_uif(e, f,
+                        std::vector<zolt_term>{zolt_make_uif(e, g, std::vector<zolt_term>{X()}.data()), n("1.5"),
+                                               zolt_make_true(e)}
+                            .data()),
+          n("2"))},
       {"And & AND2 & andx", AND(AND(bools[3], bools[4]), bools[5])},
       {"x.y::z | $x | _ | a@b", OR(OR(OR(bools[6], bools[7]), bools[8]), bools[9])},
       {"\"x[2]__AT0\"", bools[10]},

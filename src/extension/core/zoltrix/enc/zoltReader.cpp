@@ -41,4 +41,6 @@ zolt_term zolt_from_zolt_string_ext(zolt_env env, const char* text, std::string*
   return state.result;
 }
 
-zolt_term zolt_from_zolt_string(zolt_env env, const char* text) { return zolt_from_zolt_string_ext(env, text, nullptr); }
+zolt_term zolt_from_zolt_string(zolt_env env, const char* text) {
+  return zolt_from_zolt_string_ext(env, text, nullptr);
+}
