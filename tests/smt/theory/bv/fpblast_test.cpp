@@ -60,9 +60,7 @@ class FpBlast : public BitBlastFixture, public ::testing::WithParamInterface<int
 };
 
 TEST_P(FpBlast, ConversionsToIntegersMatchTheReference) {
-  const struct {
-    unsigned e, s;
-  } formats[] = {{3, 3}, {2, 6}};
+  const struct { unsigned e, s; } formats[] = {{3, 3}, {2, 6}};
   const uint64_t stride = fptest::sweep_stride(4);
   uint64_t k = 0;
   for (const auto& f : formats) {

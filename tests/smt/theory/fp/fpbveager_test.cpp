@@ -125,8 +125,9 @@ TEST_F(FpEagerTest, ProofGenerationIsRefusedBeforeAnyEncoding) {
     EXPECT_STREQ(e.what(), "eager fp solver does not support proof generation");
   }
   EXPECT_EQ(solver->get_encoder()->get_cached(atom), nullptr);
-  EXPECT_EQ(solver->tell_atom(m.make_bv_ult(m.make_bv_number(1, 4), m.make_constant(m.make_symbol("b", m.get_bv_type(4))))),
-            std::make_pair(false, false));
+  EXPECT_EQ(
+      solver->tell_atom(m.make_bv_ult(m.make_bv_number(1, 4), m.make_constant(m.make_symbol("b", m.get_bv_type(4))))),
+      std::make_pair(false, false));
 }
 
 TEST_F(FpEagerTest, TheoryEqualitiesThroughLabels) {
