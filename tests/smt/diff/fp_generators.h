@@ -174,9 +174,8 @@ class FpGen {
                  (v < 0 ? "(- " + n + ")" : n) + ")";
         };
         const std::string in_range = "(and " + app("fp.leq", value(lo), x) + " " + app("fp.leq", x, value(hi)) + ")";
-        const std::string conv =
-            "((_ " + std::string(is_signed ? "fp.to_sbv " : "fp.to_ubv ") + std::to_string(w) + ") " + rounding() +
-            " " + x + ")";
+        const std::string conv = "((_ " + std::string(is_signed ? "fp.to_sbv " : "fp.to_ubv ") + std::to_string(w) +
+                                 ") " + rounding() + " " + x + ")";
         return "(ite " + in_range + " " + conv + " " + bits(0, w) + ")";
       }
       case 1:
@@ -269,8 +268,8 @@ class FpGen {
       case 3:
         return app("=", fp_term(f, d), fp_term(f, d));
       case 4: {
-        static const char* const tests[] = {"fp.isNaN",       "fp.isInfinite", "fp.isZero",    "fp.isSubnormal",
-                                            "fp.isNormal",    "fp.isNegative", "fp.isPositive"};
+        static const char* const tests[] = {"fp.isNaN",    "fp.isInfinite", "fp.isZero",    "fp.isSubnormal",
+                                            "fp.isNormal", "fp.isNegative", "fp.isPositive"};
         return app(tests[pick(7)], fp_term(f, d));
       }
       case 5:

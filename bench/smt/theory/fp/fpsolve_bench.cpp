@@ -7,7 +7,8 @@
 // (push and pop around each problem). Our time is this thread's processor
 // time per batch, from reading the text to the answers; each peer's is its
 // processor time as a child process, best of three, less its time on an
-// empty script. Every peer must give our answers. Arguments: family (0
+// empty script. Every answer a peer gives must be ours (its "unknown" is
+// counted apart). Arguments: family (0
 // QF_FP, 1 QF_FP over Float32 and Float64, 2 QF_BVFP), bit-blast mode,
 // scale (assertions per problem).
 //
@@ -96,7 +97,19 @@ void BM_FpSolve(benchmark::State& st) {
   for (const Peer& peer : kPeers) {
     std::vector<std::string> theirs;
     const double s = theory_bench::peer_seconds(peer.command, peer_script(ps), &theirs) - peer_startup(peer);
-    if (theirs != ours) {
+    // A peer's "unknown" is no answer (z3 gives it on some formats with
+    // "invalid extract application"); every other answer must be ours.
+    bool agree = theirs.size() == ours.size();
+    int unknown = 0;
+    for (std::size_t i = 0; agree && i < theirs.size(); ++i) {
+      if (theirs[i] == "unknown") {
+        ++unknown;
+      } else {
+        agree = theirs[i] == ours[i];
+      }
+    }
+    st.counters[std::string(peer.name) + "_unknown"] = unknown;
+    if (!agree) {
       std::string got;
       for (const std::string& l : theirs) {
         got.append(l).append(" ");
