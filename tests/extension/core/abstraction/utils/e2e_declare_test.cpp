@@ -26,7 +26,12 @@
 #include "checker/core/parser/parser.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/ustring.h"
+#include "checker/core/fsm/FsmBuilder.h"
+#include "checker/core/fsm/SexpFsm.h"
 #include "extension/core/abstraction/utils/E2E.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "extension/core/zoltrix/exec/SMTTraceExecutor.h"
+#include "teld_test_capture.h"
 #include "teld_test_logged.h"
 #include "teld_test_seeds.h"
 #include "teld_test_tmpdir.h"
@@ -225,6 +230,58 @@ TEST(E2eBdd, APortedBddEqualsTheOneBuiltThere) {
     bdd_free(bdd, ported);
     bdd_free(bdd, built);
   }
+}
+
+TEST(E2eTrace, APortedTraceReplaysInTheDestinationsExecutor) {
+  TeldTempDir dir;
+  const std::string path = dir.str() + "/m.duz";
+  std::ofstream(path) << "MODULE main\nVAR n : integer; b : boolean;\nIVAR i : boolean;\n"
+                         "INIT n = 0 & !b\nTRANS next(n) = (i ? n + 2 : n + 1)\nTRANS next(b) = !b\n";
+  E2eEnv a;
+  E2eEnv b;
+  a.build(path);
+  b.build(path);
+  SymbTable_ptr ast = MarvoEnv_get_symb_table(a.env);
+  SymbTable_ptr bst = MarvoEnv_get_symb_table(b.env);
+  NodeList_ptr lang = NodeList_create();
+  for (const char* s : {"n", "b", "i"}) NodeList_append(lang, a.name(s));
+  Trace_ptr t = Trace_create(ast, "sim", TRACE_TYPE_SIMULATION, lang, false);
+  NodeList_destroy(lang);
+  const int ns[] = {0, 2, 3, 5};
+  for (int k = 0; k < 4; ++k) {
+    TraceIter step = k == 0 ? Trace_first_iter(t) : Trace_append_step(t);
+    Trace_step_put_value(t, step, a.name("n"), a.num(ns[k]));
+    Trace_step_put_value(t, step, a.name("b"), a.op(k % 2 == 0 ? FALSE : TRUE, Nil));
+    if (k > 0) Trace_step_put_value(t, step, a.name("i"), a.op(ns[k] - ns[k - 1] == 2 ? TRUE : FALSE, Nil));
+  }
+  Trace_ptr p = E2E_port_trace(a.env, b.env, bst, t);
+  cmp_struct_ptr held = cmps;
+  cmps = b.own_cmps;
+  FlatHierarchy_ptr fh = MarvoEnv_get_flat_hierarchy(b.env);
+  SexpFsm_ptr fsm = FsmBuilder_create_scalar_sexp_fsm(MarvoEnv_get_fsm_builder(b.env), fh, FlatHierarchy_get_vars(fh));
+  ZoltEnc_ptr enc = zolt_bmc_new_encoder(MarvoEnv_get_bdd_enc(b.env));
+  SMTCompleteTraceExecutor_ptr ex = SMTCompleteTraceExecutor_create(fsm, enc);
+  TeldCapture quiet;
+  BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(ex), quiet.file());
+  BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(ex), quiet.file());
+  int steps = -1;
+  bool ok = false;
+  EXPECT_TRUE(ErrorMgr_protect(b.errors(), [&] {
+    ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), p, &steps);
+  })) << b.err->text();
+  EXPECT_TRUE(ok) << quiet.text();
+  EXPECT_EQ(steps, 3);
+  // The executor is no rubber stamp: a value off the model fails there.
+  Trace_step_put_value(p, Trace_last_iter(p), b.name("n"), b.num(9));
+  EXPECT_TRUE(ErrorMgr_protect(b.errors(),
+                               [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), p, &steps); }));
+  EXPECT_FALSE(ok);
+  SMTCompleteTraceExecutor_destroy(ex);
+  ZoltEnc_destroy(enc);
+  SexpFsm_destroy(fsm);
+  cmps = held;
+  Trace_destroy(p);
+  Trace_destroy(t);
 }
 
 }  // namespace
