@@ -173,7 +173,11 @@ IncProblem array_problem(uint32_t seed, bool words) {
       pool.push_back("(store (store " + base + " " + x + " (select " + base + " " + y + ")) " + y + " (select " + base +
                      " " + x + "))");
     } else {
-      pool.push_back("(store " + base + " " + g.any(idx) + " " + (g.pick(2) ? g.any(elems) : read(g.any(arrs))) + ")");
+      // One draw per statement: the operands of a string sum are evaluated
+      // in an order the compiler chooses, and a seed must give the same
+      // problem under every compiler.
+      const std::string at = g.any(idx);
+      pool.push_back("(store " + base + " " + at + " " + (g.pick(2) ? g.any(elems) : read(g.any(arrs))) + ")");
     }
   }
   for (int k = 0; k < 4; ++k) {
@@ -183,8 +187,10 @@ IncProblem array_problem(uint32_t seed, bool words) {
   auto atom = [&]() -> std::string {
     switch (g.pick(7)) {
       case 0:
-      case 1:
-        return "(= " + g.any(pool) + " " + g.any(pool) + ")";
+      case 1: {
+        const std::string lhs = g.any(pool);
+        return "(= " + lhs + " " + g.any(pool) + ")";
+      }
       case 2: {
         std::string d = "(distinct";
         const unsigned m = 2 + g.pick(static_cast<unsigned>(narr) - 1);
@@ -193,10 +199,14 @@ IncProblem array_problem(uint32_t seed, bool words) {
         }
         return d + ")";
       }
-      case 3:
-        return "(= " + g.any(idx) + " " + g.any(idx) + ")";
-      default:
-        return "(= " + elem() + " " + elem() + ")";
+      case 3: {
+        const std::string lhs = g.any(idx);
+        return "(= " + lhs + " " + g.any(idx) + ")";
+      }
+      default: {
+        const std::string lhs = elem();
+        return "(= " + lhs + " " + elem() + ")";
+      }
     }
   };
   g.steps(p, 16 + static_cast<int>(g.pick(12)), [&] {
