@@ -216,8 +216,8 @@ int ParetoGiaEngine::do_check_incremental(OptSearchIterator first, OptSearchIter
         std::vector<OptSearch*> copy(first, last);
         env->shuffle(copy.begin(), copy.end());
         env->push_backtrack_point();
-        const int r =
-            first_step ? do_first_pareto_search_step(copy.begin(), copy.end()) : do_pareto_search_step(copy.begin(), copy.end());
+        const int r = first_step ? do_first_pareto_search_step(copy.begin(), copy.end())
+                                 : do_pareto_search_step(copy.begin(), copy.end());
         env->pop_backtrack_point();
         if (r == 1) {
           first_step = false;
@@ -323,7 +323,8 @@ void ParetoLexEngine::get_none_worse_cut(OptSearchIterator first, OptSearchItera
       continue;
     }
     any = true;
-    out = term_manager->make_and(out, (*it)->make_not_worse_than(env->current_value((*it)->get_objective()->cost_term)));
+    out =
+        term_manager->make_and(out, (*it)->make_not_worse_than(env->current_value((*it)->get_objective()->cost_term)));
   }
   if (!any) {
     out = term_manager->get_false_term();
