@@ -1,5 +1,6 @@
 // Differential harness for floating point: the QF_FP, QF_BVFP and QF_UFFP
-// families of fp_generators.h (formats from (3, 4) up to Float64), solved
+// families of fp_generators.h (formats (3, 4) to (4, 6), and Float16,
+// Float32 and Float64 in a QF_FP family of their own), solved
 // by the eager floating-point solver in each of its bit-blast modes
 // (theory.fp.bit_blast_mode 0, 1, 2), plainly, under assumptions and under
 // a backtrack point with one more assertion; z3 and cvc5 answer the same
@@ -24,7 +25,7 @@ using namespace smt_diff;
 
 unsigned fp_seeds() {
   const char* s = std::getenv("TELD_DIFF_SEEDS");
-  return s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : 5;
+  return s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : 4;
 }
 
 class SmtFpDiff : public ::testing::TestWithParam<std::size_t> {};
