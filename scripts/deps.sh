@@ -6,7 +6,8 @@
 # bench/bdd's bench_bdd_peer); nothing else uses them. The model checker
 # berkeley-abc is a test package: the AIGER tests and the IC3 differential
 # tests take it as their oracle, and bench/ic3/run.sh, bench/aig/run.sh and
-# bench/checker/core/mc/run_abc.py run it as a peer. MPFR is a test package
+# bench/checker/core/mc/run_abc.py run it as a peer. Graphviz is a test
+# package: the DOT graphs of automata are read back by its dot. MPFR is a test package
 # too: the enclosures of exp, sin and pi are checked against it, and their
 # benchmark times it beside them. The fault-tree tests run the probability
 # scripts teld writes with python3.
@@ -14,7 +15,7 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config bison flex
       libreadline-dev libxml2-dev libxml2-utils libgmp-dev libmpfr-dev
       googletest libgtest-dev libgmock-dev libbenchmark-dev
-      z3 cvc5 berkeley-abc clang-format python3)
+      z3 cvc5 berkeley-abc graphviz clang-format python3)
 for arg in "$@"; do
   case "$arg" in
     --fuzz) pkgs+=(clang) ;;

@@ -9,15 +9,25 @@
 #   and with the simple CNF conversion) and ABC's `bmc3 -F 31` (frames 0 to
 #   30) on 20 generated circuits (gen_bmc.py), with the first failing depth
 #   of each, checked to agree, and the clauses and variables of one step in
-#   each conversion.
+#   each conversion;
+# - engines: IC3 ("-a ic3", bench_aig_engine) and ABC's `pdr` on generated
+#   families (gen_ic3.py: counters failing at 2^n-1, token rings, shift
+#   registers), verdicts checked to agree, with the ratio per family; and
+#   BMC ("-a bmc") against ABC's `bmc3` on counters failing at 2^n-1
+#   (depths 63 to 255), in depths per second, with and without
+#   "-sat-preproc";
+# - simplification: sequential simplification ("-simpl" 3 with SAT checks,
+#   bench_aig_engine --simplify) and ABC's `scorr` on 30 circuits of
+#   gen_bmc.py: latches removed by each and the time ratio.
 #
 # Each figure is the best CPU time of N runs of a whole process (reading
 # included); the ratios are teld's time over ABC's.
 #
-#   bench/aig/run.sh [bench_aig_load-binary] [--repeat N] [--ands N] [--skip-load]
+#   bench/aig/run.sh [bench_aig_load-binary] [--repeat N] [--ands N] [--skip-load] [--skip-bmc]
 #
-# bench_aig_bmc is taken from the directory of the binary given; without a
-# binary both are built in a Release tree in build/bench-aig.
+# bench_aig_bmc and bench_aig_engine are taken from the directory of the
+# binary given; without a binary all are built in a Release tree in
+# build/bench-aig.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -26,17 +36,21 @@ bin=$("$root/bench/bench_binary.sh" bench_aig_load bench-aig "${1:-}")
 if [ "$bin" = "${1:-}" ]; then
   shift
   bmc_bin=$(dirname "$bin")/bench_aig_bmc
+  engine_bin=$(dirname "$bin")/bench_aig_engine
 else
   bmc_bin=$("$root/bench/bench_binary.sh" bench_aig_bmc bench-aig)
+  engine_bin=$("$root/bench/bench_binary.sh" bench_aig_engine bench-aig)
 fi
 repeat=3
 ands=1000000
 load=1
+bmc=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --repeat) repeat=$2; shift 2 ;;
     --ands) ands=$2; shift 2 ;;
     --skip-load) load=0; shift ;;
+    --skip-bmc) bmc=0; shift ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -46,9 +60,11 @@ trap 'rm -rf "$work"' EXIT
 if [ "$load" = 1 ]; then
   python3 "$here/gen.py" "$work/big.aig" "$ands"
 fi
-mkdir "$work/bmc"
+mkdir "$work/bmc" "$work/engines" "$work/deep" "$work/simpl"
 python3 "$here/gen_bmc.py" "$work/bmc" 20
-python3 - "$bin" "$bmc_bin" "$work" "$repeat" "$load" <<'PY'
+python3 "$here/gen_bmc.py" "$work/simpl" 30
+(cd "$here" && python3 gen_ic3.py "$work/engines" "$work/deep")
+python3 - "$bin" "$bmc_bin" "$work" "$repeat" "$load" "$bmc" "$engine_bin" <<'PY'
 import glob
 import re
 import resource
@@ -56,6 +72,7 @@ import subprocess
 import sys
 
 bin, bmc_bin, work, repeat, load = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5] == "1"
+bmc, engine_bin = sys.argv[6] == "1", sys.argv[7]
 
 
 def cpu(cmd):
@@ -80,46 +97,149 @@ if load:
           f"ratio teld/ABC: {min(teld) / min(abc):.2f}")
     print()
 
-files = sorted(glob.glob(f"{work}/bmc/*.aig"))
-names = [f.rsplit("/", 1)[-1] for f in files]
-counts = {}
-for line in subprocess.run([bmc_bin, "--counts"] + files, check=True, capture_output=True, text=True).stdout.split("\n"):
-    w = line.split()
-    if w:
-        counts[w[0]] = (int(w[2]), int(w[3]), int(w[5]), int(w[6]))
-abc_cmd = " ".join(f"read {f}; bmc3 -F 31;" for f in files)
-result = re.compile(r"was asserted in frame ([0-9]+)|No output asserted|Explored all reachable states")
-times = {"cut": [], "simple": [], "abc": []}
-runs = {}
-for _ in range(repeat):
-    for kind in ("cut", "simple"):
-        t, out = cpu([bmc_bin] + (["--simple"] if kind == "simple" else []) + files)
-        times[kind].append(t)
-        runs[kind] = {w[0]: (int(w[1]), float(w[2])) for w in (l.split() for l in out.split("\n")) if w}
-    t, out = cpu(["berkeley-abc", "-c", abc_cmd])
-    times["abc"].append(t)
-    frames = [int(m.group(1)) if m.group(1) else -1 for m in result.finditer(out)]
-    abc_times = [float(x) for x in re.findall(r"Time = +([0-9.]+) sec", out)]
-if len(frames) != len(files):
-    sys.exit(f"ABC gave {len(frames)} results for {len(files)} circuits")
-agree = 0
-print("per circuit, the last run: teld's CPU seconds of the search, ABC's own time figure")
-print("circuit   depth teld/ABC  teld s (cut)  teld s (simple)  ABC's own s  clauses cut/simple  vars cut/simple")
-for i, n in enumerate(names):
-    d_cut, t_cut = runs["cut"][n]
-    d_simple, t_simple = runs["simple"][n]
-    ok = d_cut == frames[i] and d_simple == frames[i]
-    agree += ok
-    c = counts[n]
-    print(f"{n:9} {d_cut:5} /{frames[i]:3}{'' if ok else ' !'}  {t_cut:12.3f}  {t_simple:15.3f}  {abc_times[i]:11.2f}"
-          f"  {c[0]:9} /{c[2]:7}  {c[1]:7} /{c[3]:6}")
-print(f"first failing depths: teld (both conversions) and ABC agree on {agree} of {len(files)} circuits")
-print(f"clauses of one step: cut-based {sum(c[0] for c in counts.values())}, "
-      f"simple {sum(c[2] for c in counts.values())}")
-cut, simple, abc = min(times["cut"]), min(times["simple"]), min(times["abc"])
-print(f"BMC to depth 30: teld (cut-based CNF) {cut:.3f} s CPU   teld (simple CNF) {simple:.3f} s CPU   "
-      f"ABC bmc3: {abc:.3f} s CPU")
-print(f"ratio teld/ABC: {cut / abc:.2f} (cut-based), {simple / abc:.2f} (simple)")
-if agree != len(files):
-    sys.exit("depths disagree")
+def bmc_section():
+    files = sorted(glob.glob(f"{work}/bmc/*.aig"))
+    names = [f.rsplit("/", 1)[-1] for f in files]
+    counts = {}
+    for line in subprocess.run([bmc_bin, "--counts"] + files, check=True, capture_output=True, text=True).stdout.split("\n"):
+        w = line.split()
+        if w:
+            counts[w[0]] = (int(w[2]), int(w[3]), int(w[5]), int(w[6]))
+    abc_cmd = " ".join(f"read {f}; bmc3 -F 31;" for f in files)
+    result = re.compile(r"was asserted in frame ([0-9]+)|No output asserted|Explored all reachable states")
+    times = {"cut": [], "simple": [], "abc": []}
+    runs = {}
+    for _ in range(repeat):
+        for kind in ("cut", "simple"):
+            t, out = cpu([bmc_bin] + (["--simple"] if kind == "simple" else []) + files)
+            times[kind].append(t)
+            runs[kind] = {w[0]: (int(w[1]), float(w[2])) for w in (l.split() for l in out.split("\n")) if w}
+        t, out = cpu(["berkeley-abc", "-c", abc_cmd])
+        times["abc"].append(t)
+        frames = [int(m.group(1)) if m.group(1) else -1 for m in result.finditer(out)]
+        abc_times = [float(x) for x in re.findall(r"Time = +([0-9.]+) sec", out)]
+    if len(frames) != len(files):
+        sys.exit(f"ABC gave {len(frames)} results for {len(files)} circuits")
+    agree = 0
+    print("per circuit, the last run: teld's CPU seconds of the search, ABC's own time figure")
+    print("circuit   depth teld/ABC  teld s (cut)  teld s (simple)  ABC's own s  clauses cut/simple  vars cut/simple")
+    for i, n in enumerate(names):
+        d_cut, t_cut = runs["cut"][n]
+        d_simple, t_simple = runs["simple"][n]
+        ok = d_cut == frames[i] and d_simple == frames[i]
+        agree += ok
+        c = counts[n]
+        print(f"{n:9} {d_cut:5} /{frames[i]:3}{'' if ok else ' !'}  {t_cut:12.3f}  {t_simple:15.3f}  {abc_times[i]:11.2f}"
+              f"  {c[0]:9} /{c[2]:7}  {c[1]:7} /{c[3]:6}")
+    print(f"first failing depths: teld (both conversions) and ABC agree on {agree} of {len(files)} circuits")
+    print(f"clauses of one step: cut-based {sum(c[0] for c in counts.values())}, "
+          f"simple {sum(c[2] for c in counts.values())}")
+    cut, simple, abc = min(times["cut"]), min(times["simple"]), min(times["abc"])
+    print(f"BMC to depth 30: teld (cut-based CNF) {cut:.3f} s CPU   teld (simple CNF) {simple:.3f} s CPU   "
+          f"ABC bmc3: {abc:.3f} s CPU")
+    print(f"ratio teld/ABC: {cut / abc:.2f} (cut-based), {simple / abc:.2f} (simple)")
+    if agree != len(files):
+        sys.exit("depths disagree")
+
+
+def engine_section():
+    families = {}
+    for f in sorted(glob.glob(f"{work}/engines/*.aig")):
+        name = f.rsplit("/", 1)[-1][:-4]
+        families.setdefault(name.rstrip("0123456789"), []).append(f)
+    verdict = re.compile(r"(Property proved)|was asserted in frame|(UNDECIDED|Reached limit)")
+    print("IC3 (-a ic3) against ABC pdr, best CPU time of whole processes per family")
+    print("family     files  teld s    ABC s   ratio teld/ABC  verdicts")
+    for fam, files in families.items():
+        teld, abc = [], []
+        for _ in range(repeat):
+            t, out = cpu([engine_bin, "-a", "ic3"] + files)
+            teld.append(t)
+            ours = [int(l.split()[1]) for l in out.split("\n") if l.strip()]
+            t, out = cpu(["berkeley-abc", "-c", " ".join(f"read {f}; pdr;" for f in files)])
+            abc.append(t)
+            theirs = [1 if m.group(1) else 2 if m.group(2) else 0 for m in verdict.finditer(out)]
+        if ours != theirs:
+            sys.exit(f"{fam}: verdicts differ: teld {ours}, ABC {theirs}")
+        print(f"{fam:10} {len(files):5} {min(teld):7.3f}  {min(abc):7.3f}  {min(teld) / min(abc):14.2f}  "
+              f"{' '.join(map(str, ours))}")
+
+    print()
+    print("ITP (-a itp) and interpolation sequences (-a itps) against ABC int, best CPU time per family")
+    print("family     files  itp s    itps s   ABC s   ratio itp/ABC  ratio itps/ABC  verdicts")
+    for fam, files in families.items():
+        times = {"itp": [], "itps": [], "abc": []}
+        verdicts = {}
+        aborted = False
+        for _ in range(repeat):
+            for alg in ("itp", "itps"):
+                t, out = cpu([engine_bin, "-a", alg] + files)
+                times[alg].append(t)
+                verdicts[alg] = [int(l.split()[1]) for l in out.split("\n") if l.strip()]
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
+            run = subprocess.run(["berkeley-abc", "-c", " ".join(f"read {f}; int;" for f in files)],
+                                 capture_output=True, text=True)
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            times["abc"].append((after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime))
+            theirs = [1 if m.group(1) else 2 if m.group(2) else 0 for m in verdict.finditer(run.stdout)]
+            # ABC's int stops on an assertion for circuits without inputs.
+            aborted = run.returncode != 0
+        if verdicts["itp"] != verdicts["itps"] or (not aborted and verdicts["itp"] != theirs):
+            sys.exit(f"{fam}: verdicts differ: itp {verdicts['itp']}, itps {verdicts['itps']}, ABC {theirs}")
+        itp, itps, abc = min(times["itp"]), min(times["itps"]), min(times["abc"])
+        if aborted:
+            print(f"{fam:10} {len(files):5} {itp:7.3f}  {itps:7.3f}      -   (ABC int fails on circuits without inputs)  "
+                  f"{' '.join(map(str, verdicts['itp']))}")
+        else:
+            print(f"{fam:10} {len(files):5} {itp:7.3f}  {itps:7.3f}  {abc:7.3f}  {itp / abc:13.2f}  {itps / abc:14.2f}  "
+                  f"{' '.join(map(str, verdicts['itp']))}")
+
+    files = sorted(glob.glob(f"{work}/deep/*.aig"))
+    depths = sum(2 ** int(f.rsplit("counter", 1)[1][:-4]) for f in files)
+    teld, plain, abc = [], [], []
+    for _ in range(repeat):
+        t, out = cpu([engine_bin, "-a", "bmc"] + files)
+        teld.append(t)
+        ours = [int(l.split()[1]) for l in out.split("\n") if l.strip()]
+        t, out = cpu([engine_bin, "-a", "bmc", "-sat-preproc", "0"] + files)
+        plain.append(t)
+        t, out = cpu(["berkeley-abc", "-c", " ".join(f"read {f}; bmc3 -F 3000;" for f in files)])
+        abc.append(t)
+        frames = [int(x) for x in re.findall(r"was asserted in frame ([0-9]+)", out)]
+    want = [2 ** int(f.rsplit("counter", 1)[1][:-4]) - 1 for f in files]
+    if ours != [0] * len(files) or frames != want:
+        sys.exit(f"deep counters: teld {ours}, ABC frames {frames}, expected {want}")
+    print()
+    print(f"BMC on counters failing at 2^n-1 (n = 6..8, {depths} depths in all): teld {min(teld):.3f} s CPU, "
+          f"{depths / min(teld):.0f} depths/s; ABC bmc3 {min(abc):.3f} s CPU, {depths / min(abc):.0f} depths/s; "
+          f"time ratio teld/ABC {min(teld) / min(abc):.2f}")
+    print(f"  with -sat-preproc 0: teld {min(plain):.3f} s CPU, {depths / min(plain):.0f} depths/s, "
+          f"time ratio teld/ABC {min(plain) / min(abc):.2f}")
+
+
+def simpl_section():
+    files = sorted(glob.glob(f"{work}/simpl/*.aig"))
+    teld, abc = [], []
+    for _ in range(repeat):
+        t, out = cpu([engine_bin, "--simplify", "-simpl", "3", "-simpl-ve-sat", "1"] + files)
+        teld.append(t)
+        ours = {w[0]: (int(w[1]), int(w[2])) for w in (l.split() for l in out.split("\n")) if w}
+        t, out = cpu(["berkeley-abc", "-c", " ".join(f"read {f}; scorr; print_stats;" for f in files)])
+        abc.append(t)
+        theirs = [int(x) for x in re.findall(r"lat = +([0-9]+)", out)]
+    if len(theirs) != len(files):
+        sys.exit(f"ABC gave {len(theirs)} results for {len(files)} circuits")
+    before = sum(v[0] for v in ours.values())
+    after = sum(v[1] for v in ours.values())
+    print(f"simplification of {len(files)} circuits ({before} latches): teld -simpl 3 keeps {after} "
+          f"({before - after} removed), {min(teld):.3f} s CPU; ABC scorr keeps {sum(theirs)} "
+          f"({before - sum(theirs)} removed), {min(abc):.3f} s CPU; time ratio teld/ABC {min(teld) / min(abc):.2f}")
+
+
+if bmc:
+    bmc_section()
+    print()
+engine_section()
+print()
+simpl_section()
 PY

@@ -7,9 +7,16 @@
 # 0 to 40, bench_ic3_bmc) against z3 on the same unrolling written as
 # SMT-LIB 2 (one process per problem). Prints both times, the problems,
 # the verdicts and the ratio teld / peer; a verdict that differs is
-# reported on standard error.
+# reported on standard error. SMT IC3: the engine's SMT provers (modes 0
+# IC3Smt, 1 IC3SmtAbs and 5 CTIGAR, in process, bench_ic3_smt) against
+# z3's Horn engine (one process
+# per problem) on the random arithmetic systems of the tests' generator
+# written as Horn clauses, 5 s per problem for each; prints the problems
+# each solves, both times and the ratio teld / z3.
 #
-#   bench/ic3/run.sh [bench_ic3-binary [bench_ic3_bmc-binary]]
+#   bench/ic3/run.sh [bench_ic3-binary [bench_ic3_bmc-binary [bench_ic3_smt-binary]]]
+#
+# SMT_PROBLEMS (40), SMT_SECONDS (5) and SMT_MODES ("0 1 5") steer the last part.
 #
 # Without binaries it builds a Release tree with the benchmarks in
 # build/bench-ic3.
@@ -19,6 +26,7 @@ root=$(cd "$here/../.." && pwd)
 
 bin=$("$root/bench/bench_binary.sh" bench_ic3 bench-ic3 "${1:-}")
 bmc_bin=$("$root/bench/bench_binary.sh" bench_ic3_bmc bench-ic3 "${2:-$(dirname "$bin")/bench_ic3_bmc}")
+smt_bin=$("$root/bench/bench_binary.sh" bench_ic3_smt bench-ic3 "${3:-$(dirname "$bin")/bench_ic3_smt}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -57,3 +65,37 @@ printf '%-8s %8s %9s %9s %9s %8s\n' family problems safe_k40 bmc_s z3_s ratio
   awk -v f="$family" -v n="$problems" -v s="$safe" -v a="$bmc" -v b="$start" -v e="$end" \
     'BEGIN { p = e - b; printf "%-8s %8d %9d %9.3f %9.3f %8.2f\n", f, n, s, a, p, (p > 0 ? a / p : 0) }'
 done
+
+echo
+printf '%-6s %4s %8s %6s %6s %9s %9s %8s\n' family mode problems solved z3 teld_s z3_s ratio
+# shellcheck disable=SC2086
+"$smt_bin" "$work" "${SMT_PROBLEMS:-40}" "${SMT_SECONDS:-5}" ${SMT_MODES:-0 1 5} |
+  while read -r family mode secs problems solved verdicts files; do
+    if [ "$family" != "${z3_family:-}" ]; then
+      # z3 runs once per family, whatever the number of modes.
+      z3_family=$family
+      z3_verdicts=""
+      start=$(date +%s.%N)
+      for f in $files; do
+        case "$(z3 -T:"${SMT_SECONDS:-5}" "$f" 2>&1 | head -n 1)" in
+          sat) z3_verdicts="${z3_verdicts}s" ;;
+          unsat) z3_verdicts="${z3_verdicts}v" ;;
+          *) z3_verdicts="${z3_verdicts}u" ;;
+        esac
+      done
+      end=$(date +%s.%N)
+      z3_secs=$(awk -v b="$start" -v e="$end" 'BEGIN { print e - b }')
+    fi
+    z3_solved=$(printf '%s' "$z3_verdicts" | tr -d 'u' | wc -c)
+    i=1
+    while [ "$i" -le "$problems" ]; do
+      a=$(printf '%s' "$verdicts" | cut -c "$i")
+      b=$(printf '%s' "$z3_verdicts" | cut -c "$i")
+      if [ "$a" != u ] && [ "$b" != u ] && [ "$a" != "$b" ]; then
+        echo "$family problem $((i - 1)) mode $mode: teld $a, z3 $b" >&2
+      fi
+      i=$((i + 1))
+    done
+    awk -v f="$family" -v m="$mode" -v n="$problems" -v s="$solved" -v z="$z3_solved" -v a="$secs" -v p="$z3_secs" \
+      'BEGIN { printf "%-6s %4d %8d %6d %6d %9.3f %9.3f %8.2f\n", f, m, n, s, z, a, p, (p > 0 ? a / p : 0) }'
+  done

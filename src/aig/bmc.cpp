@@ -49,6 +49,8 @@ void BmcCnfUnroll::new_step_converter() {
 }
 
 SatLit BmcCnfUnroll::get_init() {
+  if (initialized) throw Prover::error("the initial states of an unrolling are encoded once");
+  initialized = true;
   const SatLit a = sink->new_var();
   auto guarded = [this, a](SatLit l) {
     clause.assign({-a, l});
@@ -56,7 +58,6 @@ SatLit BmcCnfUnroll::get_init() {
   };
   if (incremental) {
     step_lits.resize(std::size_t(model->next_var()));
-    for (auto& lits : step_lits) lits.clear();
     conv.reset();
     new_step_converter();
     for (const Aig s : model->statevars()) guarded(conv->clausify(model->init_formula(s)));
@@ -131,6 +132,7 @@ SatLit BmcCnfUnroll::get_target(Aig formula) {
 SatLit BmcCnfUnroll::get_prop(std::size_t i) { return get_target(model->prop_formula(i)); }
 
 SatLit BmcCnfUnroll::lit(Aig x, int t, bool create) {
+  if (t < 0 || t > step) return satLit_Undef;
   if (!incremental) {
     const Aig u = unroller->unroll(x, t);
     return create ? conv->clausify(u) : conv->lookup(u);

@@ -48,7 +48,8 @@ class BmcCnfUnroll {
   BmcCnfUnroll& operator=(const BmcCnfUnroll&) = delete;
 
   // Once, first: a fresh literal that implies the initial states and the
-  // constraint at step 0.
+  // constraint at step 0. A second call throws Prover::error: it would give
+  // every latch and input a second step 0.
   SatLit get_init();
   // The clauses of the transition from the current step to the next;
   // always the undefined literal.
@@ -57,8 +58,9 @@ class BmcCnfUnroll {
   // A formula over latches and inputs at the current step.
   SatLit get_target(Aig formula);
   SatLit get_prop(std::size_t i);
-  // Latch or input `x` at a step reached so far; without `create`, in
-  // whole-formula mode, undefined when never converted.
+  // Latch or input `x` at a step reached so far, undefined for a later
+  // step; without `create`, in whole-formula mode, undefined when never
+  // converted.
   SatLit lit(Aig x, int t, bool create);
   int current_step() const { return step; }
 
@@ -76,6 +78,7 @@ class BmcCnfUnroll {
   std::unique_ptr<BmcCnfSink> trans_template;
   std::vector<std::vector<SatLit>> step_lits;
   int step = 0;
+  bool initialized = false;
   std::vector<SatLit> clause;
 };
 

@@ -17,6 +17,7 @@
 #include "aig/model.h"
 #include "aig/opts.h"
 #include "aig/prover.h"
+#include "aig/seqsimpl.h"
 
 namespace brenlox {
 
@@ -91,6 +92,8 @@ class ProverState {
   std::vector<std::vector<int>> initial_clauses;
   std::unique_ptr<CSearchBoundCallback> search_bound_cb;
   std::unique_ptr<CParamRegionCallback> region_cb;
+  // Maps counterexamples of the engine model back to the loaded one.
+  std::unique_ptr<SeqSimpl> simpl;
   std::unique_ptr<Prover> prover;
   int result = -1;
   bool initialized = false;
@@ -123,20 +126,17 @@ int ProverState::init(aiger* a) {
 }
 
 void ProverState::refuse_unbuilt_options(bool live) const {
-  // Sequential simplification, stabilising constraints and invariant
-  // reduction are not built yet: a run that would use them is refused
-  // rather than run without them.
-  const char* name = options.simpl != 0                       ? "-simpl"
-                     : options.simpl_td > 0                   ? "-simpl-td"
-                     : options.simpl_td_min > 0               ? "-simpl-td-min"
-                     : live && options.simpl_live_extract > 0 ? "-simpl-live-extract"
-                     : !live && options.reduce_inv            ? "-reduce-inv"
-                                                              : nullptr;
+  // Stabilising constraints and invariant reduction are not built yet: a
+  // run that would use them is refused rather than run without them.
+  const char* name = live && options.simpl_live_extract > 0 ? "-simpl-live-extract"
+                     : !live && options.reduce_inv          ? "-reduce-inv"
+                                                            : nullptr;
   if (name != nullptr) throw Prover::error(std::string("option ") + name + " is not available yet");
 }
 
 int ProverState::prove(unsigned index) {
   prover.reset();
+  simpl.reset();
   result = -1;
   prop_index = int(index);
   const bool live = model->properties()[index].kind == Property::LIVE;
@@ -145,7 +145,32 @@ int ProverState::prove(unsigned index) {
   // and latches at the loaded model's indices: its traces and invariants
   // are read back by index.
   engine_model = std::make_unique<Model>(nullptr);
-  model->copy_to(*engine_model);
+  const bool simplifying = options.simpl != 0 || options.simpl_td > 0 || options.simpl_td_min > 0;
+  if (simplifying || options.full_cex) simpl = std::make_unique<SeqSimpl>(options, model.get());
+  if (simplifying) {
+    Model* simplified = simpl->simplify();
+    if (simpl->get_td_depth() > 0) {
+      if (options.td_prefix_bmc && !live) {
+        // The steps the decomposition cuts off, checked first.
+        Options o(options);
+        o.bmc_mindepth = 0;
+        o.maxdepth = simpl->get_td_depth();
+        simplified->copy_to(*engine_model);
+        prover.reset(Prover::get("bmc", o, engine_model.get(), index));
+        if (prover->prove() == 0) {
+          result = 1;
+          return result;
+        }
+        prover.reset();
+        engine_model = std::make_unique<Model>(nullptr);
+      }
+      simpl->td()->copy_to(*engine_model);
+    } else {
+      simplified->copy_to(*engine_model);
+    }
+  } else {
+    model->copy_to(*engine_model);
+  }
   const LitLists clauses = engine_initial_clauses();
   prover.reset(Prover::get(options.algorithm, options, engine_model.get(), index));
   if (prover == nullptr) throw Prover::error("unknown algorithm `" + options.algorithm + "'");
@@ -198,8 +223,16 @@ std::vector<int> ProverState::witness() {
   const bool trace = result == 1;
   if (trace) {
     loop = prover->get_counterexample_trace(&lists);
+    if (loop == -2 || lists.empty()) throw failed;
+    if (simpl) {
+      LitLists mapped;
+      int mapped_loop = -1;
+      simpl->get_trace(std::size_t(prop_index), lists, loop, mapped, mapped_loop);
+      lists.swap(mapped);
+      loop = mapped_loop;
+    }
     // The reader tells the two forms apart by the property's kind alone.
-    if (loop == -2 || (live && loop < 0) || (live && std::size_t(loop) >= lists.size())) throw failed;
+    if ((live && loop < 0) || (live && std::size_t(loop) >= lists.size())) throw failed;
     if (!live) loop = -1;
   } else if (result == 0 || result == 2) {
     if (!prover->get_final_invariant(&lists)) throw failed;

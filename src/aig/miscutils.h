@@ -3,7 +3,9 @@
 #ifndef BRENLOX_AIG_MISCUTILS_H
 #define BRENLOX_AIG_MISCUTILS_H
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brenlox {
@@ -34,6 +36,31 @@ class TimeKeeper {
   double start_time;
   double end_time;
 };
+
+// The engines' pseudo-random numbers: the 48-bit linear congruential
+// generator of the drand48 family, started directly from the seed, so that
+// two runs with one seed draw alike.
+class Random {
+ public:
+  explicit Random(uint64_t seed = 42) : state(seed) {}
+  // Bits 16 to 47 of the next state.
+  uint32_t draw() {
+    state = (state * 0x5DEECE66DULL + 11) & ((uint64_t(1) << 48) - 1);
+    return uint32_t(state >> 16);
+  }
+  uint64_t state;
+};
+
+// Shuffles in place with one draw per element (none for an empty vector).
+template <class Container>
+void random_shuffle(Random& random, Container& items) {
+  const std::size_t n = items.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = i + std::size_t(random.draw()) % (n - i);
+    using std::swap;
+    swap(items[i], items[j]);
+  }
+}
 
 }  // namespace brenlox
 

@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <ios>
+#include <locale>
 #include <sstream>
 
 #include "aig/bmc.h"
+#include "aig/ic3.h"
+#include "aig/itpmc.h"
+#include "aig/itpseq.h"
+#include "aig/kinduction.h"
 
 namespace brenlox {
 
@@ -13,8 +18,19 @@ void add_stat(ProverStats& stats, const std::string& name, int value) {
   stats.emplace_back(name, std::to_string(value));
 }
 
+void add_stat(ProverStats& stats, const std::string& name, unsigned value) {
+  stats.emplace_back(name, std::to_string(value));
+}
+
+void add_stat(ProverStats& stats, const std::string& name, unsigned long value) {
+  stats.emplace_back(name, std::to_string(value));
+}
+
 void add_stat(ProverStats& stats, const std::string& name, double value) {
   std::ostringstream out;
+  // Statistics are read by programs: a decimal comma of the global locale
+  // must not reach them.
+  out.imbue(std::locale::classic());
   out.precision(3);
   out << std::fixed << value;
   stats.emplace_back(name, out.str());
@@ -30,7 +46,11 @@ Prover* Prover::get(const std::string& name, const Options& options, Model* mode
   // Names are compared exactly: "IC3" and "l2s-bmc" are no algorithm names.
   const std::vector<std::string> names = getnames();
   if (std::find(names.begin(), names.end(), name) == names.end()) return nullptr;
+  if (name == "ic3") return new IC3(options, model, property_index);
   if (name == "bmc") return new BMC(options, model, property_index);
+  if (name == "ind") return new KInduction(options, model, property_index);
+  if (name == "itp") return new ItpMc(options, model, property_index);
+  if (name == "itps") return new ItpSeq(options, model, property_index);
   // Each engine's row joins here when it is built; until then its name is
   // refused rather than run by another engine.
   throw error("algorithm `" + name + "' is not available yet");

@@ -19,6 +19,8 @@ typedef std::vector<std::pair<std::string, std::string>> ProverStats;
 
 // Appends a count in decimal or a time in seconds with three decimals.
 void add_stat(ProverStats& stats, const std::string& name, int value);
+void add_stat(ProverStats& stats, const std::string& name, unsigned value);
+void add_stat(ProverStats& stats, const std::string& name, unsigned long value);
 void add_stat(ProverStats& stats, const std::string& name, double value);
 
 class Prover {

@@ -21,6 +21,10 @@ class ModelUnroll {
 
   AigManager* target() { return use_own_ ? &own_mgr_ : model_->aigmgr(); }
 
+  // Fixes what a latch or input stands for at step k (before any formula
+  // at that step is unrolled).
+  void seed(Aig var, int k, Aig value) { cache_[Key{AigManager::positive(var), k}] = value; }
+
   // Raised when a formula reads a variable that is neither an input nor a
   // latch of the model.
   class error : public std::exception {

@@ -7,6 +7,7 @@
 #include "ic3/environment.h"
 
 #include "ic3/cexutils.h"
+#include "ic3/invreduce.h"
 #include "ic3/witcheck.h"
 #include "smt/api/environment.h"
 #include "smt/rewriting/termsimplifications.h"
@@ -279,7 +280,10 @@ std::vector<const Term_*> Environment::witness() {
         throw Prover::error("error retrieving witness", -1);
       }
       if (s->properties()[index].kind == Property::KIND_INVAR && s->options.ic3core().reduce_inv != 0) {
-        throw Exception("invariant reducer not available: InvariantReducer");
+        InvariantReducer reducer(s, &s->options, &s->logger);
+        if (!reducer.reduce(static_cast<int>(index), s->witness_lits)) {
+          throw Prover::error("error in reducing invariant", -1);
+        }
       }
     } else {
       s->loopback = s->prover->get_counterexample_trace(&s->witness_lits);

@@ -252,11 +252,11 @@ std::unique_ptr<ProofObligation> IC3Core::make_obligation(const Cube* cube, int 
 
 void IC3Core::open_temp() {
   state.solver->begin_temp_clauses();
-  temp_open_ = true;
+  state.temp_open = true;
 }
 
 void IC3Core::close_temp() {
-  temp_open_ = false;
+  state.temp_open = false;
   state.solver->end_temp_clauses();
 }
 
@@ -433,7 +433,7 @@ bool IC3Core::rec_block_cube(const Cube& cube, int k) {
       while (!obligations.empty()) {
         obligations.pop_back();
       }
-      if (core->temp_open_) {
+      if (core->state.temp_open) {
         core->close_temp();
       }
     }
@@ -753,7 +753,7 @@ bool IC3Core::propagate_blocked_cubes() {
   try {
     return propagate_frames();
   } catch (...) {
-    if (temp_open_) {
+    if (state.temp_open) {
       close_temp();
     }
     throw;

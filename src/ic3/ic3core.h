@@ -87,7 +87,8 @@ class IC3Core {
 
  private:
   // The temporary clause group of a blocking or propagation run; the
-  // flag lets an exception close a group that is open and only then.
+  // state's flag lets an exception (or a module) close a group that is
+  // open and only then.
   void open_temp();
   void close_temp();
   std::unique_ptr<ProofObligation> make_obligation(const Cube* cube, int frame, int serial, ProofObligation* next);
@@ -97,7 +98,6 @@ class IC3Core {
   bool live_property() const;
   int last_frame() const { return static_cast<int>(state.frames.size()) - 1; }
 
-  bool temp_open_ = false;
   // The verdict of the last search: an invariant exists only after a
   // proof, whatever the frames hold after a search that stopped early.
   lbool result_ = l_Undef;

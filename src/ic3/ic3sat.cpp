@@ -170,7 +170,11 @@ int IC3SatCexHandler::operator()(CubeList* trace) {
       solver->add_formula(un.at_time(mm->trans_formula(), i), tlit_Undef);
     }
   }
-  solver->solve({});
+  if (!solver->solve({})) {
+    // The chain of obligations is no path of the model: no trace, and the
+    // verdict it stood for is void.
+    throw Prover::error("counterexample trace does not replay", -1);
+  }
   if (n == 1) {
     trace->emplace_back();
     get_cex_state(&un, solver.get(), 0, trace->back());

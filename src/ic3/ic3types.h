@@ -162,6 +162,8 @@ struct IC3State {
   TheoryLit bad_label = tlit_Undef;
   std::vector<TheoryLit> assumptions;
   uint64_t num_temp_vars = 0;
+  // Whether the core has a temporary clause group open on the solver.
+  bool temp_open = false;
   uint64_t print_counter = 0;
   uint64_t reset_frequency = 0;
   CubeList cex_trace;

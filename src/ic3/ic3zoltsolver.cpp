@@ -8,6 +8,7 @@
 #include "ic3/modelmanager.h"
 #include "ic3/optionsmanager.h"
 #include "ic3/prover.h"
+#include "ic3/smtitpabsrefiner.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/preprocessing/constraintencoder.h"
 #include "smt/preprocessing/polaritychecker.h"
@@ -229,8 +230,9 @@ IC3SatSolver* IC3ZoltSolverFactory::new_satsolver(ModelManager* mm, const Option
   return new IC3ZoltSolver(mm, o.config);
 }
 
-AbsRefiner* IC3ZoltSolverFactory::new_absrefiner(SmtAbstractor*, const OptionsManager*) {
-  throw Exception("abstraction refiner not available: SmtItpAbsRefiner");
+AbsRefiner* IC3ZoltSolverFactory::new_absrefiner(SmtAbstractor* abstractor, const OptionsManager* opts) {
+  // The refiner reads the options and never changes them.
+  return new SmtItpAbsRefiner(abstractor, const_cast<OptionsManager*>(opts));
 }
 
 ZoltrixOptions IC3ZoltSolverFactory::get_solveropts(const OptionsManager* opts) {

@@ -589,11 +589,6 @@ void OptionsManager::update_ic3_options(unsigned) {
     do_parse_config(def.name);
     copy_keys(section_parsers_[def.name], def, rec);
   });
-  // The invariant reducer is not built: refuse the setting rather than
-  // hand out invariants that were not reduced.
-  if (ic3core_.reduce_inv > 0) {
-    throw Exception("invariant reducer not available: InvariantReducer");
-  }
 }
 
 void OptionsManager::activate_zolt_config(const std::string& name) {

@@ -4,7 +4,10 @@
 #include "ic3/prover.h"
 
 #include "ic3/bmc.h"
+#include "ic3/ctigar.h"
 #include "ic3/ic3sat.h"
+#include "ic3/ic3smt.h"
+#include "ic3/ic3smtabs.h"
 #include "ic3/kinduction.h"
 #include "ic3/modelmanager.h"
 #include "smt/api/zoltrix.h"
@@ -23,7 +26,12 @@ const char* chosen_prover(unsigned features, ProverMode::Mode mode) {
   const bool propositional = features == MM::FEAT_BOOL;
   switch (mode) {
     case ProverMode::IC3_ABSTRACT:
-      return propositional ? "IC3Sat" : "IC3SmtAbsAxioms";
+      if (propositional) {
+        return "IC3Sat";
+      }
+      // Without non-linear or transcendental terms the linearised model
+      // is the model itself.
+      return (features & (MM::FEAT_NA | MM::FEAT_TRAN)) ? "IC3SmtAbsAxioms" : "IC3SmtAbs";
     case ProverMode::PARAMS:
       if (features & (MM::FEAT_UF | MM::FEAT_BV | MM::FEAT_ARR | MM::FEAT_INT)) {
         throw Exception("model features incompatible with parameter synthesis");
@@ -59,6 +67,15 @@ Prover* new_ic3_prover(Logger& logger, ModelManager* mm, OptionsManager* opts, P
   const std::string name = chosen_prover(mm->features(), mode);
   if (name == "IC3Sat") {
     return new IC3Sat(logger, mm, opts);
+  }
+  if (name == "CTIGAR") {
+    return new CTIGAR(logger, mm, opts);
+  }
+  if (name == "IC3SmtAbs") {
+    return new IC3SmtAbs(logger, mm, opts);
+  }
+  if (name == "IC3Smt") {
+    return new IC3Smt(logger, mm, opts);
   }
   if (name == "BmcProver") {
     return new BmcProver(logger, mm, opts);

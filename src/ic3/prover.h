@@ -101,7 +101,7 @@ void add_stat(Prover::Stats& stats, const std::string& name, const T& value) {
 }
 
 struct ProverMode {
-  enum Mode { IC3 = 0, IC3_ABSTRACT = 1, PARAMS = 2, PARAMS_ABSTRACT = 3, BMC = 4, CTIGAR = 5, KINDUCTION = 6 };
+  enum Mode : int { IC3 = 0, IC3_ABSTRACT = 1, PARAMS = 2, PARAMS_ABSTRACT = 3, BMC = 4, CTIGAR = 5, KINDUCTION = 6 };
 };
 
 // A new prover for the mode and the model's features, owned by the

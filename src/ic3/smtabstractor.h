@@ -24,6 +24,7 @@ class SmtAbstractor {
   const Term_* abstract(const Term_* t);
   // The copy of a next-state variable, made on first request.
   const Term_* get_abstract_var(const Term_* v);
+  ModelManager* model() const { return mm_; }
   bool is_abstract_var(const Term_* t) const { return !abstract_vars_.empty() && abstract_vars_.count(t) != 0; }
 
  private:

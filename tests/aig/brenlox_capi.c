@@ -196,10 +196,11 @@ static void proof_runs(void) {
   CHECK(brenlox_init(h, a) == -1);
   aiger_reset(a);
 
-  /* The default algorithm is not built yet. */
-  CHECK(brenlox_prove(h, 0) == -1);
-  CHECK_ERROR(h, "algorithm `ic3' is not available yet");
-  CHECK(brenlox_stats(h) == NULL);
+  /* The default algorithm, IC3, finds the counter reaching 3. */
+  CHECK(brenlox_prove(h, 0) == 1);
+  w = brenlox_witness(h);
+  CHECK(w != NULL);
+  brenlox_free(w);
 
   CHECK(brenlox_setopt(h, "-a", "bmc") == 0);
   CHECK(brenlox_set_search_bound_callback(h, on_bound, &bounds_seen) == 0);
@@ -249,10 +250,10 @@ static void proof_runs(void) {
   CHECK_ERROR(h, "invalid prover state");
 
   /* Options whose passes are not built yet refuse the run. */
-  CHECK(brenlox_setopt(h, "-p", "1") == 0);
+  CHECK(brenlox_setopt(h, "-reduce-inv", "1") == 0);
   CHECK(brenlox_prove(h, 0) == -1);
-  CHECK_ERROR(h, "option -simpl is not available yet");
-  CHECK(brenlox_setopt(h, "-p", "0") == 0);
+  CHECK_ERROR(h, "option -reduce-inv is not available yet");
+  CHECK(brenlox_setopt(h, "-reduce-inv", "0") == 0);
 
   /* Initial clauses. */
   CHECK(brenlox_set_initial_clauses(h, empty_clause) == -1);

@@ -52,11 +52,12 @@ TEST(BrenloxPipelineTest, PassesNotBuiltYetRefuseTheRunsTheyWouldChange) {
     unsigned property;  // 0 safety, 1 liveness
     const char* refusal;
   };
+  // "" marks a run that simplifies: it answers, with a witness of its own.
   const Case cases[] = {
-      {"-simpl", "1", 0, "option -simpl is not available yet"},
-      {"-p", "2", 1, "option -simpl is not available yet"},
-      {"-t", "2", 0, "option -simpl-td is not available yet"},
-      {"-d", "1", 1, "option -simpl-td-min is not available yet"},
+      {"-simpl", "1", 0, ""},
+      {"-p", "2", 1, ""},
+      {"-t", "2", 0, ""},
+      {"-d", "1", 1, ""},
       {"-e", "3", 1, "option -simpl-live-extract is not available yet"},
       {"-e", "3", 0, nullptr},
       {"-reduce-inv", "1", 0, "option -reduce-inv is not available yet"},
@@ -76,7 +77,10 @@ TEST(BrenloxPipelineTest, PassesNotBuiltYetRefuseTheRunsTheyWouldChange) {
       h.load();
       h.set("-a", "bmc");
       h.set(c.name, c.value);
-      if (c.refusal != nullptr) {
+      if (c.refusal != nullptr && *c.refusal == 0) {
+        EXPECT_EQ(brenlox_prove(h.h, p), 1) << c.name << " " << h.error();
+        EXPECT_FALSE(h.witness(p == 1).empty()) << c.name;
+      } else if (c.refusal != nullptr) {
         EXPECT_EQ(brenlox_prove(h.h, p), -1) << c.name;
         EXPECT_EQ(h.error(), c.refusal);
         EXPECT_TRUE(h.witness(p == 1).empty());

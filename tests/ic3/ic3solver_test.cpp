@@ -5,6 +5,8 @@
 // with, and an unknown answer. Seeded sessions of clauses under random
 // temporary, permanent and collected groups are replayed in z3.
 #include "ic3/ic3solver.h"
+#include "ic3/smtabstractor.h"
+#include "ic3/smtitpabsrefiner.h"
 #include "ic3/ic3zoltsolver.h"
 #include "ic3/modelmanager.h"
 #include "ic3/optionsmanager.h"
@@ -54,8 +56,11 @@ TEST(IC3SolverRegistry, FactoryByNameAndByOptions) {
   OptionsManager opts;
   EXPECT_EQ(IC3SolverFactory::get(opts), f);
   EXPECT_EQ(IC3SolverFactory::get_names(), std::vector<std::string>{"zoltrix"});
-  EXPECT_EQ(solver_refusal([&] { f->new_absrefiner(nullptr, &opts); }),
-            "abstraction refiner not available: SmtItpAbsRefiner");
+  TermManager m;
+  ModelManager mm(&m);
+  zolt::ic3::SmtAbstractor abstractor(&mm, true);
+  std::unique_ptr<zolt::ic3::AbsRefiner> refiner(f->new_absrefiner(&abstractor, &opts));
+  EXPECT_NE(dynamic_cast<zolt::ic3::SmtItpAbsRefiner*>(refiner.get()), nullptr);
 }
 
 TEST(IC3SolverRegistry, VersionTexts) {
@@ -119,14 +124,15 @@ TEST(IC3ProverChoice, TableByModeAndFeatures) {
     std::string expected;
   } rows[] = {
       {0, "bool", "<no error>"},
-      {0, "real", na("IC3Smt")},
-      {0, "int", na("IC3Smt")},
+      {0, "real", "<no error>"},
+      {0, "int", "<no error>"},
       {0, "int+real", concrete},
       {0, "na", concrete},
       {0, "uf", concrete},
       {1, "bool", "<no error>"},
       {1, "na", na("IC3SmtAbsAxioms")},
-      {1, "uf", na("IC3SmtAbsAxioms")},
+      {1, "uf", "<no error>"},
+      {1, "real", "<no error>"},
       {2, "na", na("IC3SmtParam")},
       {2, "bool", na("IC3SmtParam")},
       {2, "int", params},
@@ -135,12 +141,12 @@ TEST(IC3ProverChoice, TableByModeAndFeatures) {
       {3, "int", na("IC3SmtAbsParam")},
       {4, "int+real", "<no error>"},
       {4, "uf", "<no error>"},
-      {5, "uf", na("CTIGAR")},
+      {5, "uf", "<no error>"},
       {5, "na", concrete},
       {5, "bool", "<no error>"},
       {6, "int+real", "<no error>"},
       {6, "na", "<no error>"},
-      {9, "real", na("IC3Smt")},
+      {9, "real", "<no error>"},
   };
   zolt::Logger logger;
   OptionsManager opts;

@@ -74,9 +74,7 @@ const std::vector<KeyRow>& key_rows() {
           "Max number of rounds in iterative inductive generalization (0: unlimited)."),
       ROW(ic3core, debug_check_witness, "BOOL", "false", "true", "yes", kBadValue,
           "If true, check correctness of produced witness."),
-      // The invariant reducer is not built: the update refuses the setting
-      // that asks for it.
-      ROW(ic3core, reduce_inv, "INT", "0", "0", "1", "invariant reducer not available: InvariantReducer",
+      ROW(ic3core, reduce_inv, "INT", "0", "2", "+1", kBadValue,
           "If true, try to reduce the size of inductive invariants."),
 
       ROW(ic3smt, preimage_use_qelim, "BOOL", "true", "false", "no", kBadValue,

@@ -323,11 +323,12 @@ TEST_F(FlatIC3, OptionsByNameAndTheirErrors) {
   EXPECT_EQ(zolt_ic3_set_verbosity(h, -3), 0);
   EXPECT_EQ(zolt_ic3_set_verbosity(h, 0), 0);
 
-  // What the engine cannot do yet is refused where the options are read.
+  // The reduced invariant of the token ring is its one clause.
   token_model();
   ASSERT_EQ(zolt_ic3_setopt(h, "ic3core.reduce_inv", "1"), 0);
-  EXPECT_EQ(zolt_ic3_init(h, 0), -1);
-  EXPECT_EQ(error(), "invariant reducer not available: InvariantReducer");
+  ASSERT_EQ(zolt_ic3_init(h, 0), 0);
+  ASSERT_EQ(zolt_ic3_prove(h, 0), 0);
+  EXPECT_EQ(take_witness(zolt_ic3_witness(h)).groups.size(), 1u);
 }
 
 TEST_F(FlatIC3, ModelReadBackAndConstraints) {

@@ -255,24 +255,24 @@ class Configuration {
     struct MaxDpll {
       explicit MaxDpll(Optimization* owner);
 
-      bool maxdpll_flag = false;
+      bool maxsat_use_learnt_clauses = false;
       Optimization* owner;
     };
 
     explicit Optimization(Configuration* owner);
 
     int opt_param_1 = 2;
-    int opt_param_2 = 0;
-    int opt_param_3 = 127;
-    int opt_param_4 = 2;
-    int opt_param_5 = 0;
-    int opt_param_6 = 20;
-    int opt_param_7 = 0;
-    bool opt_flag_1 = true;
-    bool opt_flag_2 = true;
-    int opt_param_8 = 1;
-    int opt_param_9 = 1;
-    int opt_param_10 = 0;
+    int multi_objective_mode = 0;
+    int pb_sum_flags = 127;
+    int pb_sum_encoding = 2;
+    int maxsat_engine = 0;
+    int pb_max_circuit_size = 20;
+    int box_search_mode = 0;
+    bool box_shuffle_objectives = true;
+    bool box_incr_label_others = true;
+    int lex_engine = 1;
+    int pareto_engine = 1;
+    int pareto_search_mode = 0;
     bool opt_flag_3 = true;
     Configuration* owner;
     Dpll dpll;

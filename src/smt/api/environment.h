@@ -316,12 +316,13 @@ class Environment {
   using TracerMaker = std::unique_ptr<ApiTracer> (*)(const Configuration* config, TermManager* mgr, std::ostream& out,
                                                      bool global_declarations, bool dump_settings);
   // Attaches the tracer that make builds when debug.api_call_trace asks
-  // for an SMT-LIB 2 trace and its stream opens.
-  void open_tracer(TracerMaker make);
+  // for an SMT-LIB 2 trace and its stream opens. With create_new the file
+  // is made anew, never over an existing file nor through a link.
+  void open_tracer(TracerMaker make, bool create_new = false);
   // The stream the configuration names for a trace (the standard output
   // for an empty name), or null, after the warning, when it cannot be
   // written or another trace of this process has it.
-  std::ostream* open_trace_stream();
+  std::ostream* open_trace_stream(bool create_new = false);
   // Makes t the instance's tracer; while one is attached the term manager
   // collects no term.
   void attach_tracer(std::unique_ptr<ApiTracer> t);
@@ -352,14 +353,19 @@ class Environment {
   // The number of open engine levels, or of labels with shallow points.
   int32_t open_levels() const;
   ConstraintEncoder* make_encoder();
+  // The sink through which the CNF conversion gives the engine its
+  // clauses, made at every initialisation.
+  virtual DpllClauseSink* make_clause_sink();
   void make_model_store();
   void release_itp_proof();
   // The encoding of an equivalence or equality to the CNF generator,
   // unless it is true.
   void assert_definition(const Term_* t);
   // Throws unsupported_theory when term has a term of a theory whose slot
-  // in the theory manager holds no working solver.
-  void refuse_unbuilt_theories(const Term_* term) const;
+  // in the theory manager holds no working solver. Virtual for instances
+  // whose only trusted answer is unsatisfiable: there an abstracted term
+  // can make no answer wrong.
+  virtual void refuse_unbuilt_theories(const Term_* term) const;
 
   Configuration config;
   std::unique_ptr<std::streambuf> log_buf;

@@ -6,6 +6,10 @@
 
 #include "smt/smtlib/smtlib2apitracer.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -44,6 +48,59 @@ std::string file_key(const std::string& name) {
   return ec ? absolute.lexically_normal().string() : canonical.string();
 }
 
+// An output stream on a file it creates, never over an existing file nor
+// through a link, and closes with its life.
+class NewFileStream : public std::ostream {
+ public:
+  // Null when the file cannot be created.
+  static std::unique_ptr<std::ostream> create(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      return nullptr;
+    }
+    return std::unique_ptr<std::ostream>(new NewFileStream(fd));
+  }
+  ~NewFileStream() override {
+    buf_.sync();
+    ::close(buf_.fd);
+  }
+
+ private:
+  struct Buf : std::streambuf {
+    explicit Buf(int fd) : fd(fd) { setp(out, out + sizeof out); }
+    int sync() override {
+      const char* p = pbase();
+      while (p < pptr()) {
+        const ssize_t n = ::write(fd, p, static_cast<std::size_t>(pptr() - p));
+        if (n < 0 && errno == EINTR) {
+          continue;
+        }
+        if (n <= 0) {
+          setp(out, out + sizeof out);
+          return -1;
+        }
+        p += n;
+      }
+      setp(out, out + sizeof out);
+      return 0;
+    }
+    int_type overflow(int_type c) override {
+      if (sync() != 0) {
+        return traits_type::eof();
+      }
+      if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+      }
+      return traits_type::not_eof(c);
+    }
+    int fd;
+    char out[8192];
+  };
+  explicit NewFileStream(int fd) : std::ostream(nullptr), buf_(fd) { rdbuf(&buf_); }
+  Buf buf_;
+};
+
 std::unique_ptr<ApiTracer> make_smtlib2_tracer(const Configuration* config, TermManager* mgr, std::ostream& out,
                                                bool global_declarations, bool dump_settings) {
   return std::make_unique<SmtLib2ApiTracer>(config, mgr, out, global_declarations, dump_settings);
@@ -57,7 +114,7 @@ void Environment::open_tracer(bool allow_tracer) {
   }
 }
 
-void Environment::open_tracer(TracerMaker make) {
+void Environment::open_tracer(TracerMaker make, bool create_new) {
   const int mode = config.debug.api_call_trace;
   if (mode == 0) {
     return;
@@ -69,14 +126,14 @@ void Environment::open_tracer(TracerMaker make) {
                   << "' for writing, tracing of API calls disabled" << endlog;
     return;
   }
-  std::ostream* stream = open_trace_stream();
+  std::ostream* stream = open_trace_stream(create_new);
   // Other values open the file and trace nothing.
   if (stream && (mode == 1 || mode == 3)) {
     attach_tracer(make(&config, term_manager, *stream, mode == 1, config.debug.api_call_trace_dump_config));
   }
 }
 
-std::ostream* Environment::open_trace_stream() {
+std::ostream* Environment::open_trace_stream(bool create_new) {
   const std::string& name = config.debug.api_call_trace_filename;
   TraceRegistry& r = registry();
   auto refuse = [&]() -> std::ostream* {
@@ -96,7 +153,15 @@ std::ostream* Environment::open_trace_stream() {
   if (r.files.count(key)) {
     return refuse();
   }
-  auto file = std::make_unique<std::ofstream>(name, std::ios::out | std::ios::trunc);
+  std::unique_ptr<std::ostream> file;
+  if (create_new) {
+    file = NewFileStream::create(name);
+    if (!file) {
+      return refuse();
+    }
+  } else {
+    file = std::make_unique<std::ofstream>(name, std::ios::out | std::ios::trunc);
+  }
   if (!file->good()) {
     return refuse();
   }

@@ -9,7 +9,13 @@
 extern "C" {
 #endif
 
+/* Over int in C++ as in C, so that any value a C caller passes is one the
+   function may read and refuse. */
+#ifdef __cplusplus
+typedef enum : int { ZOLT_EXIST_ELIM_ALLSAT_FM = 0, ZOLT_EXIST_ELIM_VTS = 1 } zolt_exist_elim_algorithm;
+#else
 typedef enum { ZOLT_EXIST_ELIM_ALLSAT_FM = 0, ZOLT_EXIST_ELIM_VTS = 1 } zolt_exist_elim_algorithm;
+#endif
 
 /* Nonzero means on. */
 typedef struct {

@@ -164,8 +164,16 @@ int DpllSolver::minimize_model() {
     return 0;
   }
   int dropped = 0;
+  // The assumed literals stay: the caller asked for a model in which
+  // they hold, whether a clause needs them or not.
+  std::vector<char> assumed(model.size(), 0);
+  for (Lit a : assumptions) {
+    if (var(a) < static_cast<int>(assumed.size())) {
+      assumed[var(a)] = 1;
+    }
+  }
   for (int v = 0; v < static_cast<int>(model.size()); ++v) {
-    if (is_undef(model[v]) || level[v] <= num_btpoints()) {
+    if (is_undef(model[v]) || level[v] <= num_btpoints() || assumed[v]) {
       continue;
     }
     const Lit p = mk_lit(v, model[v] == l_False);

@@ -671,7 +671,9 @@ void DpllSolver::cancel_until(uint64_t lvl) {
   ghost_deferred.clear();
 }
 
-void DpllSolver::optimization_set() { throw Exception("unimplemented"); }
+void DpllSolver::optimization_set(std::vector<opt::OptSearch*>::iterator, std::vector<opt::OptSearch*>::iterator) {
+  throw Exception("unimplemented");
+}
 
 void DpllSolver::optimization_unset() { throw Exception("unimplemented"); }
 

@@ -36,6 +36,9 @@ class TheoryProof;
 namespace dpll {
 class GhostFilter;
 }
+namespace opt {
+class OptSearch;
+}
 // The atom's term with the negation in bit 0 (as in theorysolver.h).
 typedef uintptr_t TheoryLit;
 
@@ -268,8 +271,10 @@ class DpllSolver {
     bool operator()(Lit a, Lit b) const;
   };
 
-  // Left to subclasses.
-  virtual void optimization_set();
+  // Left to subclasses. Objective searches driven inside the search: this
+  // engine has no such mode, and both refuse with "unimplemented".
+  virtual void optimization_set(std::vector<opt::OptSearch*>::iterator first,
+                                std::vector<opt::OptSearch*>::iterator last);
   virtual void optimization_unset();
   virtual void learnt_clauses(std::vector<std::vector<Lit>>& out);
   virtual void get_conflicts(std::vector<std::vector<Lit>>& out);

@@ -385,6 +385,17 @@ const Term_* TheoryManager::get_model_value(const Term_* t) {
         }
       }
     }
+    // A term that no other theory shares still has its value from the
+    // extension that owns its sort (an array from the array solver's
+    // classes and reads): the congruence classes alone know nothing of
+    // what its reads hold.
+    for (int i = 1; i < NUM_SOLVERS; ++i) {
+      if (enabled_[i] && solvers_[i]->is_euf_extension()) {
+        if (const Term_* v = solvers_[i]->get_model_value(t)) {
+          return v;
+        }
+      }
+    }
     return e;
   }
   const Term_* v = nullptr;

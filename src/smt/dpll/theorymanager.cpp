@@ -20,6 +20,7 @@
 #include "smt/theory/fp/fpbvcombination.h"
 #include "smt/theory/fp/fpsolverinterface.h"
 #include "smt/theory/la/lasolverinterface.h"
+#include "smt/theory/na/nasolverinterface.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -101,6 +102,15 @@ TheorySolverSlot default_theory_solver_factory(int index, Configuration::Theory*
     slot.solver = new ArrSolverInterface(&config->arr, mgr, made[TheoryManager::EUF]);
     slot.available = true;
     return slot;
+  }
+  // The non-linear solver refines the linear abstraction that the LA
+  // slot decides; without a linear solver there is nothing to refine.
+  if (index == TheoryManager::NA && made.size() > TheoryManager::LA) {
+    if (auto* la = dynamic_cast<LaSolverInterface*>(made[TheoryManager::LA])) {
+      slot.solver = new NaSolverInterface(&config->na, mgr, la);
+      slot.available = true;
+      return slot;
+    }
   }
   slot.solver = new UnbuiltTheorySolver(mgr, SOLVER_NAMES[index]);
   slot.available = false;
@@ -363,6 +373,19 @@ void TheoryManager::pop_backtrack_point() {
       solvers_[i]->pop_backtrack_point();
     }
   }
+  // A solver forgets at a pop what it made of the interface terms it was
+  // told since the push (the bit-blaster its words), yet some of them
+  // stay: those the array solver's model computer found during a check
+  // are recorded with the atom told last, maybe before the push. Without
+  // their words the other theories see no value of theirs, and no
+  // interface equality comes of them. Telling is idempotent.
+  for (const Term_* t : interface_terms_) {
+    for (int i = 0; i < NUM_SOLVERS; ++i) {
+      if (enabled_[i]) {
+        solvers_[i]->notify_interface_term(t);
+      }
+    }
+  }
 }
 
 TheoryLit TheoryManager::to_tlit(Lit lit) const { return mk_tlit(dpll_->term_of_var(var(lit)), sign(lit)); }
@@ -532,6 +555,12 @@ bool TheoryManager::get_explanation(Lit lit, bool required, std::vector<Lit>& ou
 int TheoryManager::boolean_model_found() {
   if (termination_test_) {
     (*termination_test_)();
+  }
+  // The non-linear solver works on the complete assignment only, once it
+  // knows that this is one (whether or not theory combination builds the
+  // other solvers' models below).
+  if (enabled_[NA]) {
+    solvers_[NA]->build_abstract_model();
   }
   bool added = false;
   const int r = generate_interface_equalities(&added);

@@ -58,7 +58,7 @@ class OptSearch {
     STATUS_SAT_OPTIMAL = 3,
     STATUS_UNSAT = 4
   };
-  enum api_code { API_OPTIMUM = 0, API_LOWER = 1, API_UPPER = 2, API_ERROR = 3 };
+  enum api_code : int { API_OPTIMUM = 0, API_LOWER = 1, API_UPPER = 2, API_ERROR = 3 };
 
   // The search takes over objective once it is built; when the
   // construction fails the objective stays the caller's.

@@ -393,6 +393,11 @@ const Term_* ModelStore::assign_free_constants(const Term_* t, int* counter) {
   collect_terminals(t, 0, terminals);
   for (const Term_* u : terminals) {
     const Type* U = u->get_symbol()->get_output_type();
+    // An array with the array solver's value gets it once its reads have
+    // values: a default now would contradict them.
+    if (shaped_.count(u)) {
+      continue;
+    }
     if (!is_new(u)) {
       const Term_* ev = get_normalized(u, false);
       if (!is_good_model_value(ev)) {

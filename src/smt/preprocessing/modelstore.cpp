@@ -104,6 +104,10 @@ void ModelStore::collect_terminals(const Term_* root, int mode, std::vector<cons
       const SymbolTag::tag tag = mgr_->get_tag(s);
       bool terminal = tag == SymbolTag::UNKNOWN && (mgr_->is_constant(s) || mgr_->is_uninterpreted_function(s));
       terminal = terminal || (tag == SymbolTag::ITE && mode != 3);
+      // A read in an atom takes its value from the theories too: the
+      // array solver may have kept it equal to a read of another array
+      // through a lemma the store never sees.
+      terminal = terminal || (tag == SymbolTag::ARRAY_READ && mode == 2);
       if (!terminal) {
         continue;
       }
@@ -175,6 +179,8 @@ void ModelStore::compute() {
   mode_ = 1;
   value_cache_.clear();
   assignments_.clear();
+  array_shapes_.clear();
+  shaped_.clear();
   rewrites_.clear();
   iter_terms_.clear();
   find_terminals();
@@ -217,6 +223,10 @@ void ModelStore::compute() {
       assignments_.push_back({t, val, true});
       if (mgr_->is_constant(t->get_symbol()) && is_good_model_value(val)) {
         value_cache_[t] = val;
+      }
+      if (val != t && array_depth(t->get_symbol()->get_output_type()) > 0 && !is_good_model_value(val)) {
+        array_shapes_.push_back({t, val, true});
+        shaped_.insert(t);
       }
     }
   }
@@ -280,6 +290,8 @@ void ModelStore::compute_full() {
 
   int counter = 0;
   std::vector<ModelData> settle_later;
+  std::vector<ModelData> after_arrays;
+  hsh::HashSet<const Term_*> deferred;
   while (!rewrites_.empty()) {
     const ModelData r = rewrites_.back();
     rewrites_.pop_back();
@@ -314,12 +326,23 @@ void ModelStore::compute_full() {
     // the calculators nothing to choose. Such definitions are settled
     // after the replay, when the calculators have chosen.
     const bool keep_free = !is_good_model_value(v) && mentions_unconstrained(v);
+    // A definition through arrays (a read of a store, say), or through a
+    // term so defined, has its value once the arrays have theirs: a
+    // default now could contradict them.
+    if (!keep_free && !is_good_model_value(v) && (mentions_array(v) || mentions_any(v, deferred)) &&
+        (src->get_symbol()->get_output_type() != mgr_->get_bool_type() || mgr_->is_constant(src->get_symbol()))) {
+      after_arrays.push_back({src, dst, false});
+      deferred.insert(src);
+      continue;
+    }
     if (src->get_symbol()->get_output_type() != mgr_->get_bool_type()) {
       if (keep_free) {
         settle_later.push_back({src, dst, false});
         continue;
       }
-      if (!is_good_model_value(v)) {
+      // An array takes the value of its definition's class later, when
+      // the array values are made from their reads.
+      if (!is_good_model_value(v) && array_depth(src->get_symbol()->get_output_type()) == 0) {
         v = assign_free_constants(v, &counter);
       }
       const Term_* e = make_interface_equality(mgr_, src, v);
@@ -368,14 +391,130 @@ void ModelStore::compute_full() {
     }
   }
 
-  model_solver_->get_all_representatives(&reps);
-  sort_model_order(reps);
-  for (const Term_* r : reps) {
-    const Term_* ev = get_normalized(r, false);
-    if (!is_good_model_value(ev)) {
-      counter = set_abstract_model_value(ev, counter, true);
+  // Arrays come last, inner sorts first. The array solver's value of an
+  // array is a write chain over the terms of its reads (a read of the very
+  // array among them, without theory combination): once those terms have
+  // values, the chain evaluates to the array's value. A fresh constant
+  // array given first would ignore what the reads hold. So the classes
+  // that depend on no array, and the parts of the chains, come first; then
+  // the arrays; then the definitions through arrays and every class left.
+  hsh::HashSet<const Term_*> parts;
+  for (const ModelData& a : array_shapes_) {
+    for (const Term_* w = a.value; mgr_->is_array_write(w->get_symbol()) || mgr_->is_array_const(w->get_symbol());
+         w = w->get_child(0)) {
+      for (const Term_* p : *w) {
+        if (array_depth(p->get_symbol()->get_output_type()) == 0) {
+          parts.insert(representative(p));
+        }
+      }
+      if (mgr_->is_array_const(w->get_symbol())) {
+        break;
+      }
     }
   }
+  const auto give_values = [&](int depth, bool early) {
+    hsh::HashSet<const Term_*> defined;
+    if (early) {
+      for (const ModelData& r : after_arrays) {
+        defined.insert(representative(r.term));
+      }
+    }
+    model_solver_->get_all_representatives(&reps);
+    sort_model_order(reps);
+    for (const Term_* r : reps) {
+      if (array_depth(r->get_symbol()->get_output_type()) != depth) {
+        continue;
+      }
+      if (early && (defined.count(r) || (depth == 0 && mentions_array(r) && !parts.count(r)))) {
+        continue;
+      }
+      const Term_* ev = get_normalized(r, false);
+      if (!is_good_model_value(ev)) {
+        counter = set_abstract_model_value(ev, counter, true);
+      }
+    }
+  };
+  int deepest = 0;
+  model_solver_->get_all_representatives(&reps);
+  for (const Term_* r : reps) {
+    deepest = std::max(deepest, array_depth(r->get_symbol()->get_output_type()));
+  }
+  for (int depth = 0; depth <= deepest; ++depth) {
+    for (const ModelData& a : array_shapes_) {
+      if (array_depth(a.term->get_symbol()->get_output_type()) != depth) {
+        continue;
+      }
+      const Term_* v = normalized_shape(a.value);
+      if (is_good_model_value(v)) {
+        add_model_constraint(make_interface_equality(mgr_, a.term, v), true);
+      }
+    }
+    give_values(depth, true);
+  }
+  for (const ModelData& r : after_arrays) {
+    settle_definition(r.term, r.value, counter);
+  }
+  for (int depth = 0; depth <= deepest; ++depth) {
+    give_values(depth, false);
+  }
+}
+
+bool ModelStore::mentions_any(const Term_* t, const hsh::HashSet<const Term_*>& terms) const {
+  if (terms.empty()) {
+    return false;
+  }
+  hsh::HashSet<const Term_*> seen;
+  std::vector<const Term_*> todo{t};
+  while (!todo.empty()) {
+    const Term_* u = todo.back();
+    todo.pop_back();
+    if (!seen.insert(u).second) {
+      continue;
+    }
+    if (terms.count(u)) {
+      return true;
+    }
+    todo.insert(todo.end(), u->begin(), u->end());
+  }
+  return false;
+}
+
+bool ModelStore::mentions_array(const Term_* t) const {
+  hsh::HashSet<const Term_*> seen;
+  std::vector<const Term_*> todo{t};
+  while (!todo.empty()) {
+    const Term_* u = todo.back();
+    todo.pop_back();
+    if (!seen.insert(u).second) {
+      continue;
+    }
+    if (array_depth(u->get_symbol()->get_output_type()) > 0) {
+      return true;
+    }
+    todo.insert(todo.end(), u->begin(), u->end());
+  }
+  return false;
+}
+
+const Term_* ModelStore::normalized_shape(const Term_* t) {
+  const Symbol* s = t->get_symbol();
+  if (mgr_->is_array_write(s)) {
+    const Term_* base = normalized_shape(t->get_child(0));
+    return mgr_->make_array_write(base, get_normalized(t->get_child(1), false), get_normalized(t->get_child(2), false));
+  }
+  if (mgr_->is_array_const(s)) {
+    return mgr_->make_array_const(s->get_output_type(), get_normalized(t->get_child(0), false));
+  }
+  return get_normalized(t, false);
+}
+
+int ModelStore::array_depth(const Type* t) const {
+  int depth = 0;
+  while (t->get_num_components() == 3 && t->get_component(0) == mgr_->get_array_marker_type()) {
+    ++depth;
+    t = t->get_component(2);
+  }
+  return depth;
 }
 
 bool ModelStore::mentions_unconstrained(const Term_* t) {
@@ -768,6 +907,29 @@ const Term_* ModelTermSimplifier::operator()(const Symbol* s, const std::vector<
         return args[0] == args[1] ? mgr_->get_true_term() : mgr_->get_false_term();
       }
       break;
+    case SymbolTag::ARRAY_READ: {
+      // A read of an array value at a value, abstract constants included
+      // (the term simplifier folds over numerals only): the element of the
+      // outermost write to an index equal to it, else the default.
+      if (args.size() != 2 || !termsimpl::is_value(mgr_, args[0], true) || !termsimpl::is_value(mgr_, args[1], true)) {
+        break;
+      }
+      const Term_* i = args[1];
+      const bool boolean = i->get_symbol()->get_output_type() == mgr_->get_bool_type();
+      for (const Term_* b = args[0];; b = b->get_child(0)) {
+        if (mgr_->is_array_const(b->get_symbol())) {
+          return b->get_child(0);
+        }
+        const Term_* e = boolean ? mgr_->make_iff(b->get_child(1), i) : mgr_->make_equal(b->get_child(1), i);
+        if (e == mgr_->get_true_term()) {
+          return b->get_child(2);
+        }
+        if (e != mgr_->get_false_term()) {
+          break;
+        }
+      }
+      break;
+    }
     case SymbolTag::BV_UDIV:
     case SymbolTag::BV_SDIV:
     case SymbolTag::BV_UREM:

@@ -186,6 +186,13 @@ class ModelStore {
   void sort_model_order(std::vector<const Term_*>& v);
   bool mentions_unconstrained(const Term_* t);
   void settle_definition(const Term_* src, const Term_* dst, int& counter);
+  // How many array sorts nest in t: 0 for a sort that is no array.
+  int array_depth(const Type* t) const;
+  bool mentions_array(const Term_* t) const;
+  bool mentions_any(const Term_* t, const hsh::HashSet<const Term_*>& terms) const;
+  // A write chain over a constant array with the values of its indices,
+  // elements and default element.
+  const Term_* normalized_shape(const Term_* t);
 
   uint64_t refcount_ = 1;
   TermManager* mgr_;
@@ -211,6 +218,9 @@ class ModelStore {
   hsh::HashMap<const Type*, const Term_*> abstract_values_;
   hsh::HashMap<int, adhoccalculator::AdHocCalculator*> calculators_;
   std::vector<ModelData> assignments_;
+  // The array terminals whose theory values are not values yet.
+  std::vector<ModelData> array_shapes_;
+  hsh::HashSet<const Term_*> shaped_;
   std::vector<ModelData> rewrites_;
   std::vector<const Term_*> work_;
   hsh::HashMap<const Term_*, const Term_*> memo_;

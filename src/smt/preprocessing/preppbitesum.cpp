@@ -2,6 +2,8 @@
 
 #include "smt/preprocessing/preppbitesum.h"
 
+#include "smt/terms/utils/exception.h"
+
 #include <climits>
 
 namespace zolt {
@@ -30,6 +32,10 @@ const Term_* CardManager::make_atmost(unsigned int k) {
 
 void CardManager::make_sorting(TermManager* mgr, const std::vector<const Term_*>& in, std::vector<const Term_*>& out) {
   const std::size_t n = in.size();
+  if (n == 0) {
+    // No input would split into an empty half again and again.
+    throw Exception("sorting network of no input");
+  }
   if (n == 1) {
     out = in;
     return;

@@ -35,14 +35,21 @@ TEST_F(BdxEssentTest, EssentialsAndLiteralSets) {
   DiagramNode *x = v[0], *y = v[1], *z = v[2], *w = v[3];
   DiagramNode* xny = conj(x, Bdx_Not(y));
   DiagramNode* f = conj(xny, disj(z, w));
-  EXPECT_EQ(Bdx_FindEssential(dd, f), xny);
-  EXPECT_EQ(Bdx_FindEssential(dd, disj(x, y)), dd->trueLeaf);
+  // Each result is referenced before the next operation runs, as every
+  // caller must: an unreferenced node may be reclaimed by it.
+  EXPECT_EQ(keep(Bdx_FindEssential(dd, f)), xny);
+  DiagramNode* xy = disj(x, y);
+  EXPECT_EQ(keep(Bdx_FindEssential(dd, xy)), dd->trueLeaf);
   DiagramNode* g = conj(Bdx_Not(x), disj(conj(y, z), conj(y, w)));
-  EXPECT_EQ(Bdx_FindEssential(dd, g), conj(Bdx_Not(x), y));
+  DiagramNode* nxy = conj(Bdx_Not(x), y);
+  EXPECT_EQ(keep(Bdx_FindEssential(dd, g)), nxy);
   EXPECT_EQ(Bdx_bddIsVarEssential(dd, f, 1, 0), 1);
   EXPECT_EQ(Bdx_bddIsVarEssential(dd, f, 1, 1), 0);
-  EXPECT_EQ(Bdx_bddLiteralSetIntersection(dd, conj(x, y), xny), x);
-  EXPECT_EQ(Bdx_bddLiteralSetIntersection(dd, conj(x, conj(Bdx_Not(z), w)), conj(Bdx_Not(z), w)), conj(Bdx_Not(z), w));
+  DiagramNode* x_and_y = conj(x, y);
+  EXPECT_EQ(keep(Bdx_bddLiteralSetIntersection(dd, x_and_y, xny)), x);
+  DiagramNode* nzw = conj(Bdx_Not(z), w);
+  DiagramNode* xnzw = conj(x, nzw);
+  EXPECT_EQ(keep(Bdx_bddLiteralSetIntersection(dd, xnzw, nzw)), nzw);
 }
 
 TEST_F(BdxEssentTest, LargestCube) {

@@ -1,15 +1,19 @@
 // Fuzz target: the PSL readers. The first byte picks the way in: the
 // package's string and stream readers, the parser package's string and
 // file readers, or a model file that hands the input over at PSLSPEC. A
-// property that is read is also converted to the core form.
+// property that is read is also converted to the core form, and printed as
+// PSL text that has to read back to the same node.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "bdd/util.h"
 #include "checker/core/parser/parser.h"
 #include "checker/core/parser/psl/pslNode.h"
 #include "checker/core/parser/psl/psl_parser.h"
+#include "extension/core/sugar/PslSprint.h"
 #include "fuzz_env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -50,6 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   if (status == 0 && tree != Nil) {
     core.protect([&] { PslNode_convert_psl_to_core(env, tree); });
+    // Kinds without a PSL form (word constants, for one) are reported.
+    char* printed = nullptr;
+    if (core.protect([&] { printed = psl_node_sprint_expr(env, tree); }) && printed != nullptr) {
+      const std::string again_text = std::string(psl_node_is_sere(tree) ? "sequence " : "") + printed + ";";
+      MMfree(printed);
+      node_ptr again = Nil;
+      int again_status = 1;
+      core.protect([&] { again_status = PslParser_read_string(env, again_text.c_str(), &again); });
+      if (again_status != 0 || again != tree) {
+        std::fprintf(stderr, "the printed property reads back otherwise: %s\n", again_text.c_str());
+        std::abort();
+      }
+    }
   }
   return 0;
 }

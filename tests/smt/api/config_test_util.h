@@ -210,17 +210,17 @@ inline Fields record_fields(const Configuration& c) {
   TF(printer.model_as_formula);
 
   TF(optimization.opt_param_1);
-  TF(optimization.opt_param_2);
-  TF(optimization.opt_param_3);
-  TF(optimization.opt_param_4);
-  TF(optimization.opt_param_5);
-  TF(optimization.opt_param_6);
-  TF(optimization.opt_param_7);
-  TF(optimization.opt_flag_1);
-  TF(optimization.opt_flag_2);
-  TF(optimization.opt_param_8);
-  TF(optimization.opt_param_9);
-  TF(optimization.opt_param_10);
+  TF(optimization.multi_objective_mode);
+  TF(optimization.pb_sum_flags);
+  TF(optimization.pb_sum_encoding);
+  TF(optimization.maxsat_engine);
+  TF(optimization.pb_max_circuit_size);
+  TF(optimization.box_search_mode);
+  TF(optimization.box_shuffle_objectives);
+  TF(optimization.box_incr_label_others);
+  TF(optimization.lex_engine);
+  TF(optimization.pareto_engine);
+  TF(optimization.pareto_search_mode);
   TF(optimization.opt_flag_3);
   TF(optimization.dpll.search_strategy);
   TF(optimization.dpll.log_search);
@@ -229,7 +229,7 @@ inline Fields record_fields(const Configuration& c) {
   TF(optimization.dpll.bisection_ratio);
   TF(optimization.dpll.abs_threshold);
   TF(optimization.dpll.opt_dpll_param_7);
-  TF(optimization.maxdpll.maxdpll_flag);
+  TF(optimization.maxdpll.maxsat_use_learnt_clauses);
 #undef TF
   dpll_fields(m, "dpll.", c.dpll);
   bv_fields(m, "theory.bv.", c.theory.bv);

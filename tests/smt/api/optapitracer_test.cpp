@@ -103,10 +103,11 @@ TEST_F(OptApiTracerTest, IgnoredPlainCallsLeaveObjectivesWritten) {
   const Term_* a = mgr->make_constant(env->declare_function("a", mgr->get_bool_type()));
   tracer->trace_ignore(true);
   const Term_* z = int_constant("z");
+  // The plain check: the optimising one switches the ignore state itself.
   EXPECT_EQ(added([&] {
               env->assert_formula(a);
               env->push_backtrack_point();
-              env->check();
+              env->Environment::check();
               env->pop_backtrack_point();
             }),
             "");

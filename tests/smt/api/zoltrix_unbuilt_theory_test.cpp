@@ -1,10 +1,11 @@
-// Formulas of theories that have no solver in this program yet (non-linear
-// and transcendental arithmetic, bit-vectors with the lazy solver chosen):
-// a check answers unknown and names the theory, through the flat interface
-// and scripts read by the SMT-LIB readers alike, whether the formula is
-// satisfiable or not (z3 says which, where it can). Bit-vector and
-// floating-point problems that the eager solvers answer once stood here:
-// they keep their place with the answers now given.
+// Formulas of theories that have no solver in this program yet
+// (bit-vectors with the lazy solver chosen, products with the non-linear
+// solver off): a check answers unknown and names the theory, through the
+// flat interface and scripts read by the SMT-LIB readers alike, whether the
+// formula is satisfiable or not (z3 says which, where it can). Bit-vector,
+// floating-point, non-linear and transcendental problems that the default
+// configuration's solvers answer once stood here: they keep their place
+// with the answers now given.
 
 #include "smt/api/zoltrix.h"
 #include "zoltrix_test_util.h"
@@ -23,17 +24,17 @@ struct UnbuiltCase {
   const char* truth;   // z3's answer, or null when z3 is not asked
 };
 
-const UnbuiltCase kUnbuiltCases[] = {
+// Non-linear problems, unknown with the non-linear solver off.
+const UnbuiltCase kNonLinearCases[] = {
     {"(declare-const x Real)(declare-const y Real)(assert (= (* x y) 2.0))", "non-linear arithmetic", "sat"},
     {"(declare-const x Real)(assert (< (* x x) 0.0))", "non-linear arithmetic", "unsat"},
     {"(declare-const i Int)(declare-const j Int)(assert (and (> i 1) (> j 1) (= (* i j) 7)))", "non-linear arithmetic",
      "unsat"},
-    {"(declare-const x Real)(assert (< (exp x) 0.0))", "transcendental", nullptr},
-    {"(declare-const x Real)(assert (> (sin x) 0.5))", "transcendental", nullptr},
 };
 
-// Bit-vector and floating-point problems the eager solvers answer: z3's
-// answer is the one expected.
+// Bit-vector and floating-point problems the eager solvers answer, and
+// non-linear ones that the non-linear solver answers: z3's answer is the
+// one expected.
 const UnbuiltCase kBitVectorCases[] = {
     {"(declare-const a (_ BitVec 8))(assert (bvult a #x10))", "bit-vector", "sat"},
     {"(declare-const a (_ BitVec 8))(declare-const b (_ BitVec 8))"
@@ -43,8 +44,16 @@ const UnbuiltCase kBitVectorCases[] = {
     {"(declare-const u (_ BitVec 1))(declare-const v (_ BitVec 1))(declare-const w (_ BitVec 1))"
      "(assert (distinct u v w))",
      "bit-vector", "unsat"},
+    kNonLinearCases[0],
+    kNonLinearCases[1],
     {"(declare-const f Float32)(assert (fp.isNaN f))", "floating-point", "sat"},
     {"(declare-const f Float32)(assert (and (fp.isNaN f) (fp.eq f f)))", "floating-point", "unsat"},
+};
+
+// Transcendental problems the non-linear solver answers (z3 reads no sine).
+const UnbuiltCase kTranscendentalCases[] = {
+    {"(declare-const x Real)(assert (< (exp x) 0.0))", "transcendental", "unsat"},
+    {"(declare-const x Real)(assert (and (> (sin x) 0.5) (< 0.0 x) (< x 2.0)))", "transcendental", "sat"},
 };
 
 class ZoltUnbuiltTheoryTest : public ZoltEnvTest {
@@ -56,7 +65,7 @@ class ZoltUnbuiltTheoryTest : public ZoltEnvTest {
   }
 };
 
-TEST_F(ZoltUnbuiltTheoryTest, ChecksOfUnbuiltTheoriesAnswerUnknownAndNameTheTheory) {
+TEST_F(ZoltUnbuiltTheoryTest, ChecksOnceUnknownAreAnsweredAsZ3Answers) {
   // z3 confirms that each case is as satisfiable as it says.
   std::string batch;
   std::string truths;
@@ -64,28 +73,8 @@ TEST_F(ZoltUnbuiltTheoryTest, ChecksOfUnbuiltTheoriesAnswerUnknownAndNameTheTheo
     batch += "(push 1)" + std::string(c.script) + "(check-sat)(pop 1)\n";
     truths += std::string(c.truth) + "\n";
   }
-  for (const UnbuiltCase& c : kUnbuiltCases) {
-    if (c.truth) {
-      batch += "(push 1)" + std::string(c.script) + "(check-sat)(pop 1)\n";
-      truths += std::string(c.truth) + "\n";
-    }
-  }
   if (access("/usr/bin/z3", X_OK) == 0) {
     EXPECT_EQ(smt_test::run_solver_text("z3", batch), truths);
-  }
-  for (const UnbuiltCase& c : kUnbuiltCases) {
-    SCOPED_TRACE(c.script);
-    zolt_push_backtrack_point(env);
-    zolt_term t = read(c.script);
-    ASSERT_EQ(zolt_assert_formula(env, t), 0) << last_error();
-    EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
-    EXPECT_NE(last_error().find(c.theory), std::string::npos) << last_error();
-    EXPECT_NE(last_error().find("unknown"), std::string::npos) << last_error();
-    // Asked again, the answer stays unknown; once the formula is popped
-    // the instance answers as before.
-    EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
-    ASSERT_EQ(zolt_pop_backtrack_point(env), 0) << last_error();
-    EXPECT_EQ(zolt_solve(env), ZOLT_SAT) << last_error();
   }
   for (const UnbuiltCase& c : kBitVectorCases) {
     SCOPED_TRACE(c.script);
@@ -94,6 +83,19 @@ TEST_F(ZoltUnbuiltTheoryTest, ChecksOfUnbuiltTheoriesAnswerUnknownAndNameTheTheo
     EXPECT_EQ(zolt_solve(env), std::string(c.truth) == "sat" ? ZOLT_SAT : ZOLT_UNSAT) << last_error();
     ASSERT_EQ(zolt_pop_backtrack_point(env), 0) << last_error();
   }
+  for (const UnbuiltCase& c : kTranscendentalCases) {
+    SCOPED_TRACE(c.script);
+    zolt_push_backtrack_point(env);
+    ASSERT_EQ(zolt_assert_formula(env, read(c.script)), 0) << last_error();
+    EXPECT_EQ(zolt_solve(env), std::string(c.truth) == "sat" ? ZOLT_SAT : ZOLT_UNSAT) << last_error();
+    ASSERT_EQ(zolt_pop_backtrack_point(env), 0) << last_error();
+  }
+  // Unbounded integer factors: the lemmas may run out, but the answer is
+  // never the opposite of z3's.
+  zolt_push_backtrack_point(env);
+  ASSERT_EQ(zolt_assert_formula(env, read(kNonLinearCases[2].script)), 0) << last_error();
+  EXPECT_NE(zolt_solve(env), ZOLT_SAT) << last_error();
+  ASSERT_EQ(zolt_pop_backtrack_point(env), 0) << last_error();
 }
 
 // With theory.bv.eager off the bit-vector theory would need the lazy
@@ -108,6 +110,27 @@ class ZoltLazyBvTest : public ZoltUnbuiltTheoryTest {
     ASSERT_FALSE(ZOLT_ERROR_ENV(env));
   }
 };
+
+// With theory.na.enabled off no solver takes products: their problems get
+// no answer and the message names the theory.
+TEST(ZoltNaOffTest, NonLinearProblemsAreUnknown) {
+  zolt_config cfg = zolt_create_config();
+  ASSERT_EQ(zolt_set_option(cfg, "theory.na.enabled", "false"), 0);
+  zolt_env env = zolt_create_env(cfg);
+  zolt_destroy_config(cfg);
+  for (const UnbuiltCase& c : kNonLinearCases) {
+    SCOPED_TRACE(c.script);
+    zolt_push_backtrack_point(env);
+    zolt_term t = zolt_from_smtlib2(env, c.script);
+    ASSERT_FALSE(ZOLT_ERROR_TERM(t)) << zolt_last_error_message(env);
+    ASSERT_EQ(zolt_assert_formula(env, t), 0);
+    EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
+    const std::string msg = zolt_last_error_message(env);
+    EXPECT_NE(msg.find(c.theory), std::string::npos) << msg;
+    zolt_pop_backtrack_point(env);
+  }
+  zolt_destroy_env(env);
+}
 
 TEST_F(ZoltLazyBvTest, AnAssumptionOfAnUnbuiltTheoryGetsNoAnswer) {
   zolt_term t = read("(declare-const a (_ BitVec 4))(declare-const p Bool)(assert (= p (bvult a #x3)))");

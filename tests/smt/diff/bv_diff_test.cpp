@@ -7,7 +7,8 @@
 // model must make each assertion true under zolt_model_eval, and the
 // oracles must find the assertions satisfiable with the model's values of
 // every word constant, function application and array read.
-// TELD_DIFF_SEEDS sets the number of seeds per family (run_many.sh);
+// TELD_DIFF_SEEDS sets the number of seeds per family (run_many.sh),
+// TELD_BV_DIFF_SEEDS lists chosen ones;
 // TELD_BV_DIFF_OPTIONS ("key=value,key=value") adds solver options, to run
 // the families under other settings by hand.
 
@@ -28,10 +29,9 @@ namespace {
 
 using namespace smt_diff;
 
-unsigned bv_seeds() {
-  const char* s = std::getenv("TELD_DIFF_SEEDS");
-  return s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : 12;
-}
+// Seeds 1 to TELD_DIFF_SEEDS (12 by default), or the seeds that
+// TELD_BV_DIFF_SEEDS lists ("425,562"), to replay chosen ones.
+std::vector<uint32_t> bv_seeds() { return family_seeds("TELD_BV_DIFF_SEEDS", 12); }
 
 class SmtBvDiff : public ::testing::TestWithParam<std::size_t> {};
 

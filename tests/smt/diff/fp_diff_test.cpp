@@ -7,7 +7,8 @@
 // texts. The modes must agree with each other and with the oracles; every
 // model must make each assertion true under zolt_model_eval, and the
 // oracles must accept the model's values of every float, rounding mode,
-// word and function application. TELD_DIFF_SEEDS sets the seeds per family;
+// word and function application. TELD_DIFF_SEEDS sets the number of seeds
+// per family, TELD_FP_DIFF_SEEDS ("86,136") lists seeds to replay;
 // TELD_FP_DIFF_OPTIONS ("key=value,...") adds solver options.
 
 #include "fp_generators.h"
@@ -23,10 +24,7 @@ namespace {
 
 using namespace smt_diff;
 
-unsigned fp_seeds() {
-  const char* s = std::getenv("TELD_DIFF_SEEDS");
-  return s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : 4;
-}
+std::vector<uint32_t> fp_seeds() { return family_seeds("TELD_FP_DIFF_SEEDS", 4); }
 
 class SmtFpDiff : public ::testing::TestWithParam<std::size_t> {};
 

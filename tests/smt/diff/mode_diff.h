@@ -177,15 +177,36 @@ class ModeDiff {
   bool parsed_ = true;
 };
 
+// The seeds of a family's run: 1 to the count TELD_DIFF_SEEDS gives
+// (default_count when unset), or the seeds listed in list_variable
+// ("425,562"), to replay chosen ones.
+inline std::vector<uint32_t> family_seeds(const char* list_variable, unsigned default_count) {
+  std::vector<uint32_t> seeds;
+  if (const char* list = std::getenv(list_variable)) {
+    for (const char* p = list; *p;) {
+      char* end = nullptr;
+      seeds.push_back(static_cast<uint32_t>(std::strtoul(p, &end, 10)));
+      p = *end ? end + 1 : end;
+    }
+    return seeds;
+  }
+  const char* s = std::getenv("TELD_DIFF_SEEDS");
+  const unsigned n = s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : default_count;
+  for (uint32_t seed = 1; seed <= n; ++seed) {
+    seeds.push_back(seed);
+  }
+  return seeds;
+}
+
 // Every seed of a family in the three bit-blast modes: the modes agree,
 // z3 and cvc5 agree with their answers and accept their models.
-inline void diff_family(const char* name, const std::function<BvProblem(uint32_t, unsigned)>& gen, unsigned seeds,
-                        const char* mode_key, const char* options_variable,
+inline void diff_family(const char* name, const std::function<BvProblem(uint32_t, unsigned)>& gen,
+                        const std::vector<uint32_t>& seeds, const char* mode_key, const char* options_variable,
                         const char* cvc5 = "cvc5 --lang smt2 --incremental") {
   Script script("ALL");
   int sat = 0;
   int unsat = 0;
-  for (uint32_t seed = 1; seed <= seeds; ++seed) {
+  for (uint32_t seed : seeds) {
     const std::string id = std::string(name) + " seed " + std::to_string(seed);
     const BvProblem p = gen(seed, 1);
     std::vector<ModeRun> runs;

@@ -262,8 +262,10 @@ TEST(DpllEngine, InvalidLiteralsAndUnimplementedOperationsThrow) {
   EXPECT_THROW(e->add_clause_inplace(neg_code), zolt::Exception);
   EXPECT_THROW(e->solve(std::vector<Lit>{9}), zolt::Exception);
   std::vector<std::vector<Lit>> out;
-  for (auto op : std::vector<std::function<void()>>{[&] { e->optimization_set(); }, [&] { e->optimization_unset(); },
-                                                    [&] { e->learnt_clauses(out); }, [&] { e->get_conflicts(out); }}) {
+  std::vector<zolt::opt::OptSearch*> searches;
+  for (auto op : std::vector<std::function<void()>>{[&] { e->optimization_set(searches.begin(), searches.end()); },
+                                                    [&] { e->optimization_unset(); }, [&] { e->learnt_clauses(out); },
+                                                    [&] { e->get_conflicts(out); }}) {
     try {
       op();
       ADD_FAILURE() << "no exception";

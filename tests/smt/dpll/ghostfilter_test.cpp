@@ -177,7 +177,7 @@ TEST(GhostFilter, BranchingSetsGhostsAsideAndTheEngineStillFindsModels) {
       d.minimize_model = true;
     });
     const auto cnf = dpll_test::random_kcnf(rng, 8, 12, 3, true);
-    f.vars(8);
+    f.vars(10);
     f.add(cnf);
     const bool sat = f->solve();
     EXPECT_EQ(sat, dpll_test::brute_force(cnf, 8));
@@ -185,6 +185,20 @@ TEST(GhostFilter, BranchingSetsGhostsAsideAndTheEngineStillFindsModels) {
       // Partial models: every clause keeps a true literal (the
       // generator makes no tautology).
       EXPECT_TRUE(dpll_test::satisfies(cnf, f->get_model()));
+    }
+    // Assumed literals stay in the minimised model, one on a variable
+    // no clause mentions among them.
+    const std::vector<int> assumed{round % 2 ? 9 : -9, static_cast<int>(1 + rng() % 8) * (rng() % 2 ? 1 : -1)};
+    std::vector<zolt::dpll::Lit> lits;
+    for (int x : assumed) {
+      lits.push_back(dpll_test::to_lit(x));
+    }
+    if (f->solve(lits)) {
+      dpll_test::Cnf with = cnf;
+      for (int x : assumed) {
+        with.push_back({x});
+      }
+      EXPECT_TRUE(dpll_test::satisfies(with, f->get_model())) << "round " << round;
     }
   }
 }

@@ -53,11 +53,12 @@ struct TheoryManagerTest : ::testing::Test {
 };
 
 TEST_F(TheoryManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled) {
-  // EUF, LA, arrays, eager bit-vectors and eager floating point are built
-  // and take part unless their options turn them off; the other theories,
-  // the lazy bit-vector solver and the other floating-point modes stand in,
-  // disabled whatever the options say. The FP/BV broker exists with both
-  // theories on, and shares bits only between the two eager solvers.
+  // EUF, LA, arrays, eager bit-vectors, eager floating point and
+  // non-linear arithmetic (over the LA solver) are built and take part
+  // unless their options turn them off; the other theories, the lazy
+  // bit-vector solver and the other floating-point modes stand in, disabled
+  // whatever the options say. The FP/BV broker exists with both theories
+  // on, and shares bits only between the two eager solvers.
   {
     zolt::DpllSolver e(&cfg.dpll, &t.m);
     TheoryManager built(&cfg.theory, &t.m, &e);
@@ -69,6 +70,8 @@ TEST_F(TheoryManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled) {
     EXPECT_EQ(built.get_tsolver("arr"), built.solver(TheoryManager::ARR));
     EXPECT_TRUE(built.enabled(TheoryManager::BV));
     EXPECT_EQ(built.get_tsolver("bv"), built.solver(TheoryManager::BV));
+    EXPECT_TRUE(built.enabled(TheoryManager::NA));
+    EXPECT_EQ(built.get_tsolver("na"), built.solver(TheoryManager::NA));
     EXPECT_TRUE(built.enabled(TheoryManager::FP));
     ASSERT_NE(built.fp_bv_combination(), nullptr);
     EXPECT_TRUE(built.fp_bv_combination()->is_supported());
@@ -101,6 +104,7 @@ TEST_F(TheoryManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled) {
   cfg.theory.la.enabled = false;
   cfg.theory.arr.enabled = false;
   cfg.theory.bv.enabled = false;
+  cfg.theory.na.enabled = false;
   cfg.theory.fp.enabled = false;
   engine = std::make_unique<zolt::DpllSolver>(&cfg.dpll, &t.m);
   TheoryManager m(&cfg.theory, &t.m, engine.get());

@@ -243,7 +243,9 @@ struct ClsRandomRun : ClsTerms {
         }
         return false;
       }());
-      std::set<const Symbol*> got(cl.get_term_symbols(t).begin(), cl.get_term_symbols(t).end());
+      // One call: each call refills the set the last one returned.
+      const auto& symbols = cl.get_term_symbols(t);
+      std::set<const Symbol*> got(symbols.begin(), symbols.end());
       EXPECT_EQ(got, all_symbols(t));
     }
     for (const Symbol* s : {f, p, cs[0]->get_symbol(), m.get_rat_plus_symbol()}) {

@@ -206,7 +206,7 @@ TEST_F(ItpProofs, HandCheckAidsDumpIntoTheNamedDirectoryOnly) {
   const std::string victim = dir + "/victim";
   std::ofstream(victim) << "keep";
   std::filesystem::create_symlink(victim, dir + "/res_a." + num + ".smt");
-  auto dump_error = [&](const std::string& dir) {
+  auto dump_error = [&, &A = A, &B = B](const std::string& dir) {
     try {
       i.debug_dump_res_check(dir, A, B, chain, sets, itp);
     } catch (const itp::Interpolator::error& e) {

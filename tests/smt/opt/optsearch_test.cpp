@@ -220,11 +220,12 @@ TEST_F(OptSearchTest, TheSearchHoldsOneReferenceToItsModel) {
 }
 
 TEST_F(OptSearchTest, AFailedModelBuildLeavesNoModel) {
-  // The instance's own copy of the settings has no model generation.
+  // An instance that shares a term manager takes the settings as they
+  // are: here without model generation.
   Configuration cfg;
-  OptEnvironment off(&cfg);
-  EXPECT_TRUE(cfg.model_generation);
-  EXPECT_FALSE(cfg.preprocessor.toplevel_propagation);
+  Environment owner(&cfg, false);
+  OptEnvironment off(&cfg, owner.get_term_manager());
+  ASSERT_FALSE(off.get_config()->model_generation);
   TermManager* tm = off.get_term_manager();
   const Term_* x = tm->make_constant(off.declare_function("x", tm->get_int_type()));
   SearchPtr s(new IntSearch(&off, new LaObjective(Objective::GOAL_MINIMIZE, x, x, nullptr)));

@@ -335,6 +335,12 @@ TEST_F(PrepNormTest, MergeAndAtMostShapes) {
   EXPECT_EQ(sorted, (std::vector<const Term_*>{m.make_or(or_bc, a), m.make_or(and_bc, m.make_and(or_bc, a)),
                                                m.make_and(and_bc, m.make_and(or_bc, a))}));
   EXPECT_EQ(CardManager({&m, &none, false}).make_atmost(0), m.get_true_term());
+  try {
+    card.make_sorting(&m, none, sorted);
+    ADD_FAILURE() << "no error";
+  } catch (const zolt::Exception& e) {
+    EXPECT_EQ(e.get_msg(), "sorting network of no input");
+  }
 }
 
 // ------------------------------------------------ generated bit-vector rules

@@ -193,7 +193,7 @@ TEST_F(FpFoldTest, FoldsAgreeWithOracle) {
     for (long p : pats) {
       vals.push_back(fp(p, e, s));
     }
-    auto v = [&](std::size_t i) { return text(vals[i], e, s); };
+    auto v = [&, e = e, s = s](std::size_t i) { return text(vals[i], e, s); };
     for (std::size_t i = 0; i < vals.size(); ++i) {
       const Term_* a = vals[i];
       check(m.make_fp_neg(a), "(fp.neg " + v(i) + ")", e, s);

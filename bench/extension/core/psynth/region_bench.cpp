@@ -4,18 +4,26 @@
 // clients are busy at once. It fails exactly when two parameters hold, so
 // the region is "at most one p_i" and MONOPOS applies. One whole search
 // is timed (reading the model and building the encodings are not);
-// "cubes" counts the violating cubes the search reported.
+// "cubes" counts the violating cubes the search reported and "sat_calls"
+// the solver calls of one search (the enumerator logs a line per call at
+// verbose level 1: one untimed search is run so and its log counted).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "checker/core/bmc/bmc.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/bmc/bmcPkg.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/enc/enc.h"
 #include "checker/core/prob/prop/Prop.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/OStream.h"
 #include "checker/core/utils/Olist.h"
+#include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 #include "extension/core/psynth/param.h"
 
@@ -76,6 +84,36 @@ struct Arbiter : BenchModelEnv {
   Olist_ptr params = nullptr;
 };
 
+// The solver calls of one search, counted in its verbose log (the output
+// stream's region lines go to the same scratch file).
+int sat_calls(Arbiter& model, const ParamConfig& config) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(model.env);
+  OStream_ptr log = Logger_get_ostream(MarvoEnv_get_logger(model.env));
+  OStream_ptr out = StreamMgr_get_output_ostream(MarvoEnv_get_stream_mgr(model.env));
+  std::FILE* scratch = std::tmpfile();
+  if (scratch == nullptr) return -1;
+  std::FILE* held_log = OStream_reset_stream(log);
+  OStream_set_stream(log, scratch);
+  std::FILE* held_out = OStream_reset_stream(out);
+  OStream_set_stream(out, scratch);
+  set_bmc_pb_length(opts, 3);
+  set_verbose_level(opts, 1);
+  Param_compute_region(model.env, model.prop, model.params, config);
+  set_verbose_level(opts, 0);
+  OStream_reset_stream(out);
+  OStream_set_stream(out, held_out);
+  OStream_reset_stream(log);
+  OStream_set_stream(log, held_log);
+  std::rewind(scratch);
+  int calls = 0;
+  char line[512];
+  while (std::fgets(line, sizeof line, scratch) != nullptr) {
+    if (std::strstr(line, "Generating problem with bound") != nullptr) ++calls;
+  }
+  std::fclose(scratch);
+  return calls;
+}
+
 void run_search(benchmark::State& state, bool layering) {
   const int n = static_cast<int>(state.range(0));
   Arbiter model(n);
@@ -100,6 +138,7 @@ void run_search(benchmark::State& state, bool layering) {
     benchmark::DoNotOptimize(region);
   }
   state.counters["cubes"] = cubes;
+  state.counters["sat_calls"] = sat_calls(model, config);
 }
 
 void BM_Layered(benchmark::State& state) { run_search(state, true); }

@@ -39,29 +39,6 @@ void dump_warning(BeEnc_ptr enc, const char* path, int error, const char* what) 
                          path, std::strerror(error), what);
 }
 
-// Creates (or empties) the file for writing without following a symbolic
-// link at its name, so a dump never writes through a link planted there.
-std::FILE* dump_open(const char* path) {
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  std::FILE* f = ::fdopen(fd, "w");
-  if (f == nullptr) {
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-  }
-  return f;
-}
-
-// Closes the file; the errno of the first write or close error, 0 when
-// everything reached the file.
-int dump_close(std::FILE* f) {
-  int error = 0;
-  if (std::fflush(f) != 0 || std::ferror(f) != 0) error = errno != 0 ? errno : EIO;
-  if (std::fclose(f) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-  return error;
-}
-
 void dump_dimacs(BeEnc_ptr enc, Be_Cnf_ptr cnf, int length, std::FILE* out) {
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
   OptsHandler_ptr opts = dump_opts(enc);
@@ -119,14 +96,14 @@ int dump_dimacs_file(BeEnc_ptr enc, Be_Cnf_ptr cnf, const char* path, int length
   if (Utils_opt_verbose_level(dump_opts(enc)) > 1) {
     Logger_log(dump_logger(enc), "\nOpening file '%s' for writing...\n", path);
   }
-  std::FILE* f = dump_open(path);
+  std::FILE* f = Bmc_Dump_OpenFile(path);
   if (f == nullptr) {
     dump_warning(enc, path, errno, "DIMACS");
     return 1;
   }
   errno = 0;
   dump_dimacs(enc, cnf, length, f);
-  const int error = dump_close(f);
+  const int error = Bmc_Dump_CloseFile(f);
   if (error != 0) {
     dump_warning(enc, path, error, "DIMACS");
     return 1;
@@ -135,6 +112,61 @@ int dump_dimacs_file(BeEnc_ptr enc, Be_Cnf_ptr cnf, const char* path, int length
 }
 
 }  // namespace
+
+std::FILE* Bmc_Dump_OpenFile(const char* path) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "w");
+  if (f == nullptr) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+  }
+  return f;
+}
+
+int Bmc_Dump_CloseFile(std::FILE* f) {
+  int error = 0;
+  if (std::fflush(f) != 0 || std::ferror(f) != 0) error = errno != 0 ? errno : EIO;
+  if (std::fclose(f) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  return error;
+}
+
+std::string Bmc_Dump_ExpandFilename(OptsHandler_ptr opts, const char* templ, int k, int loop, int index) {
+  const char* input = get_input_file(opts);
+  if (input == nullptr) input = "";
+  std::vector<char> model(std::strlen(input) + 1);
+  Utils_StripPathNoExtension(input, model.data());
+  const std::string loop_text = Bmc_Utils_ConvertLoopFromInteger(loop);
+  // "@@" becomes a byte no template holds, and that byte "@" at the end, so
+  // that a literal @ never starts a later macro.
+  const char placeholder[] = {'\1', '\0'};
+  StringMacroSubst table[7] = {};
+  auto text = [&](int i, const char* name, const char* value) {
+    table[i].name = name;
+    table[i].kind = 0;
+    table[i].value.text = value;
+    table[i].format = "%s";
+  };
+  text(0, "@@", placeholder);
+  text(1, "@F", input);
+  text(2, "@f", model.data());
+  table[3].name = "@k";
+  table[3].kind = 1;
+  table[3].value.integer = k;
+  table[3].format = "%d";
+  text(4, "@l", loop_text.c_str());
+  if (index == -1) {
+    text(5, "@n", "undef");
+  } else {
+    table[5].name = "@n";
+    table[5].kind = 1;
+    table[5].value.integer = index;
+    table[5].format = "%d";
+  }
+  text(6, placeholder, "@");
+  return Bmc_Utils_ExpandMacrosInFilename(templ, table, 7);
+}
 
 void Bmc_Dump_DimacsProblem(BeEnc_ptr enc, Be_Cnf_ptr cnf, int k, std::FILE* out) { dump_dimacs(enc, cnf, k, out); }
 
@@ -152,38 +184,7 @@ void Bmc_Dump_WriteProblem(BeEnc_ptr enc, Be_Cnf_ptr cnf, Prop_ptr prop, int k, 
                            const char* templ) {
   if (dump_type == BMC_DUMP_NONE) return;
   OptsHandler_ptr opts = dump_opts(enc);
-  const char* input = get_input_file(opts);
-  if (input == nullptr) input = "";
-  std::vector<char> model(std::strlen(input) + 1);
-  Utils_StripPathNoExtension(input, model.data());
-  const std::string loop_text = Bmc_Utils_ConvertLoopFromInteger(loop);
-  const char placeholder[] = {'\1', '\0'};
-  StringMacroSubst table[7] = {};
-  auto text = [&](int i, const char* name, const char* value) {
-    table[i].name = name;
-    table[i].kind = 0;
-    table[i].value.text = value;
-    table[i].format = "%s";
-  };
-  text(0, "@@", placeholder);
-  text(1, "@F", input);
-  text(2, "@f", model.data());
-  table[3].name = "@k";
-  table[3].kind = 1;
-  table[3].value.integer = k;
-  table[3].format = "%d";
-  text(4, "@l", loop_text.c_str());
-  const int index = Prop_get_index(prop);
-  if (index == -1) {
-    text(5, "@n", "undef");
-  } else {
-    table[5].name = "@n";
-    table[5].kind = 1;
-    table[5].value.integer = index;
-    table[5].format = "%d";
-  }
-  text(6, placeholder, "@");
-  std::string name = Bmc_Utils_ExpandMacrosInFilename(templ, table, 7);
+  std::string name = Bmc_Dump_ExpandFilename(opts, templ, k, loop, Prop_get_index(prop));
 
   if (dump_type == BMC_DUMP_DIMACS) {
     name.append(".dimacs");
@@ -202,7 +203,7 @@ void Bmc_Dump_WriteProblem(BeEnc_ptr enc, Be_Cnf_ptr cnf, Prop_ptr prop, int k, 
   name.append(davinci ? ".davinci" : ".gdl");
   const bool verbose = Utils_opt_verbose_level(opts) > 1;
   if (verbose) Logger_log(dump_logger(enc), "\nOpening file '%s' for writing...\n", name.c_str());
-  std::FILE* f = dump_open(name.c_str());
+  std::FILE* f = Bmc_Dump_OpenFile(name.c_str());
   if (f == nullptr) {
     dump_warning(enc, name.c_str(), errno, what);
     return;
@@ -215,6 +216,6 @@ void Bmc_Dump_WriteProblem(BeEnc_ptr enc, Be_Cnf_ptr cnf, Prop_ptr prop, int k, 
     Be_DumpGdl(be, Be_Cnf_GetOriginalProblem(cnf), f);
   }
   if (verbose) Logger_log(dump_logger(enc), "%s", name.c_str());
-  const int error = dump_close(f);
+  const int error = Bmc_Dump_CloseFile(f);
   if (error != 0) dump_warning(enc, name.c_str(), error, what);
 }

@@ -5,9 +5,11 @@
 #define TELD_CHECKER_CORE_BMC_BMCDUMP_H
 
 #include <cstdio>
+#include <string>
 
 #include "checker/core/be/be.h"
 #include "checker/core/enc/be/BeEnc.h"
+#include "checker/core/opt/OptsHandler.h"
 #include "checker/core/prob/prop/Prop.h"
 
 // Dump types.
@@ -26,5 +28,19 @@ void Bmc_Dump_DimacsInvarProblem(BeEnc_ptr enc, Be_Cnf_ptr cnf, std::FILE* out);
 // 0 when written, 1 (after the framed warning) otherwise.
 int Bmc_Dump_DimacsProblemFilename(BeEnc_ptr enc, Be_Cnf_ptr cnf, const char* path, int k);
 int Bmc_Dump_DimacsInvarProblemFilename(BeEnc_ptr enc, Be_Cnf_ptr cnf, const char* path);
+
+// ---- Shared with the other dumps of bounded problems -----------------------
+// The template with its @-macros replaced: "@@" a literal @, "@F" the
+// option "input_file", "@f" its name without directory and extension, "@k"
+// the bound, "@l" the text of the loop value, "@n" the property index or
+// "undef" for -1. No size limit.
+std::string Bmc_Dump_ExpandFilename(OptsHandler_ptr opts, const char* templ, int k, int loop, int index);
+// Creates (or empties) the file for writing without following a symbolic
+// link at its name, so a dump never writes through a link planted there;
+// null with errno set when it cannot.
+std::FILE* Bmc_Dump_OpenFile(const char* path);
+// Closes the file; the errno of the first write or close error, 0 when
+// everything reached the file.
+int Bmc_Dump_CloseFile(std::FILE* f);
 
 #endif

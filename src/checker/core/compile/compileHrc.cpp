@@ -177,6 +177,20 @@ void Compile_fill_hrc_from_mod_body(MarvoEnv_ptr env, NodeMgr_ptr nodes, node_pt
       case PSYNTH_PROB:
         HrcNode_add_psynth_problem(node, section);
         break;
+      // Sections the parser reads in any module: a tree that stopped on them
+      // would end the process on a valid model.
+      case DEFINE_PROPERTY:
+        HrcNode_add_property_pattern_expr(node, section);
+        break;
+      case KLTL_PROB:
+        HrcNode_add_kltl_problem(node, section);
+        break;
+      case FUN:
+        for (node_ptr decl : source_order(car(section))) {
+          HrcNode_add_frozen_function(node,
+                                      NodeMgr_new_lined_node(nodes, CONS, car(decl), cdr(decl), node_get_lineno(decl)));
+        }
+        break;
       case VAR:
       case FROZENVAR:
       case IVAR:

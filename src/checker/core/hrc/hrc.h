@@ -13,7 +13,7 @@
 
 #define ENV_HRC_DUMPER_FACTORIES "ENV_HRC_DUMPER_FACTORIES"
 
-enum HrcDumperFormat {
+enum HrcDumperFormat : int {
   HRC_DUMP_FORMAT_INVALID = 0,
   HRC_DUMP_FORMAT_DEBUG = 1,
   HRC_DUMP_FORMAT_DUZ = 2,

@@ -43,7 +43,7 @@ enum TraceSection {
 #define SECTS_COMBINATORIAL 1984u
 #define SECTS_TRANSITION 2016u
 
-enum TraceType {
+enum TraceType : int {
   TRACE_TYPE_UNSPECIFIED = -1,
   TRACE_TYPE_CNTEXAMPLE = 0,
   TRACE_TYPE_SIMULATION = 1,

@@ -34,6 +34,7 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/psynth/PSynthResolver.h"
 #include "extension/core/zoltrix/bmc/sbmc/sbmcBmcInc.h"
+#include "extension/core/zoltrix/bmc/zoltBmc.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -116,7 +117,9 @@ Prop_ptr reqan_run_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Prop_ptr built, c
       Zolt_Sbmc_zigzag_incr(env, enc, built, options->bound, options->virtual_unrolling, options->completeness_check);
       break;
     case Prop_Invar:
-      ErrorMgr_not_available(reqan_errmgr(env), "SMT bounded model checking of invariants");
+      if (empty) reqan_prop_set_empty_fsm_zolt(built, env, enc);
+      ZoltBmc_SolveInvar_ZigZag(env, built, enc, options->bound);
+      break;
     default:
       ErrorMgr_internal_error(reqan_errmgr(env), "Invalid property type");
   }

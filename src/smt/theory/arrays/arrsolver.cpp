@@ -310,15 +310,27 @@ void Solver::build_abstract_model() {
   delete model_builder;
   model_builder = nullptr;
   model_builder = new ModelBuilder(mgr, model_computer, euf);
+  reads_given.clear();
 }
 
 void Solver::build_model() {
   if (shown(5)) {
     log(5) << "build_model()" << endlog;
   }
-  if (model_builder) {
-    model_builder->build_model();
+  if (!model_builder) {
+    return;
   }
+  // The frugal search propagates no read over writes, so each read is given
+  // to the class of its own array: its lemmas have already put a read of
+  // the same index on the other side of every write that does not write it.
+  if (config->mode == 2) {
+    for (const Term_* r : all_reads) {
+      if (reads_given.insert(r).second) {
+        model_builder->add_read(r, r->get_child(0));
+      }
+    }
+  }
+  model_builder->build_model();
 }
 
 const Term_* Solver::get_model_value(const Term_* t) { return model_builder ? model_builder->get_value(t) : nullptr; }

@@ -215,6 +215,8 @@ class Solver {
   HashMultiSet<const Term_*> writes;
   hsh::HashMap<const Term_*, HashMultiSet<const Term_*>> reads_by_array;
   hsh::HashSet<const Term_*> all_reads;
+  // The reads handed to the frugal mode's model builder.
+  hsh::HashSet<const Term_*> reads_given;
   hsh::HashMap<const Term_*, HashMultiSet<const Term_*>> writes_by_array;
   ArgMap array_args;
   ArgMap array_args_by_class;

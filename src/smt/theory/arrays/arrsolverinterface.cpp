@@ -156,6 +156,13 @@ bool ArrSolverInterface::check(bool approx) {
       arr_solver->set_only_local_lemmas(local);
     }
   }
+  // The axiom solver waits for the abstract model that model-based
+  // combination asks for; the theory manager asks for none while it knows
+  // no interface terms, and a complete check must take its lemmas then too.
+  if (arr_solver && !approx && !abstract_model_built) {
+    arr_solver->set_ready(true);
+    arr_solver->build_abstract_model();
+  }
   return lod_solver ? lod_solver->check(approx) : arr_solver->check(approx);
 }
 
@@ -176,7 +183,9 @@ proof::Proof* ArrSolverInterface::get_lemma_proof(void* key) {
 }
 
 void ArrSolverInterface::retract_lemma(void* key) {
-  if (arr_solver) {
+  if (lod_solver) {
+    lod_solver->retract_lemma(key);
+  } else {
     arr_solver->retract_lemma(key);
   }
 }

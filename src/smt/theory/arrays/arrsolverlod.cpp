@@ -329,6 +329,20 @@ void ArraySolverLOD::pop_backtrack_point() {
   }
 }
 
+void ArraySolverLOD::retract_lemma(void* key) {
+  auto it = given.find(reinterpret_cast<std::size_t>(key));
+  if (it == given.end()) {
+    return;
+  }
+  const Given g = it->second;
+  given.erase(reinterpret_cast<std::size_t>(key));
+  if (g.write && write_atoms.count(g.write)) {
+    pending_writes.push_back(g.write);
+  } else if (g.ext.first && array_eqs.count(g.ext.second)) {
+    pending_exts.push_back(g.ext);
+  }
+}
+
 void ArraySolverLOD::get_conflict(std::vector<TheoryLit>& out) { euf_solver->get_conflict(out); }
 
 // ---------------------------------------------------------------- values and levels
@@ -620,9 +634,11 @@ void ArraySolverLOD::set_lemma_proof(proof::Proof* p) { lemma_proof.reset(p); }
 
 TheoryLemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out) {
   out.clear();
+  Given handed;
   if (!pending_writes.empty()) {
     const Term_* w = pending_writes.back();
     pending_writes.pop_back();
+    handed.write = w;
     const Term_* atom = mgr->make_equal(make_read(mgr, w, w->get_child(1)), w->get_child(2));
     out.push_back(mk_tlit(atom));
     ++num_write_lemmas;
@@ -635,6 +651,7 @@ TheoryLemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out) {
   } else if (!pending_exts.empty()) {
     auto [re, eq] = pending_exts.back();
     pending_exts.pop_back();
+    handed.ext = {re, eq};
     out.push_back(mk_tlit(re, true));
     out.push_back(mk_tlit(eq));
     ++num_ext_lemmas;
@@ -660,6 +677,9 @@ TheoryLemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out) {
     }
   }
   TheoryLemmaInfo info;
+  if (handed.write || handed.ext.first) {
+    given[next_lemma_id] = handed;
+  }
   info.lemma = reinterpret_cast<void*>(next_lemma_id++);
   info.flags = TLEMMA_PROBLEM;
   return info;

@@ -89,7 +89,7 @@ class ArraySolverLOD {
   bool has_lemmas() const { return !lemmas.empty() || !pending_writes.empty() || !pending_exts.empty(); }
   TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out);
   proof::Proof* get_lemma_proof(void* key);
-  void retract_lemma(void*) {}
+  void retract_lemma(void* key);
   void build_model();
   const Term_* get_model_value(const Term_* t);
   std::vector<std::pair<std::string, std::string>> get_stats() const;
@@ -155,6 +155,14 @@ class ArraySolverLOD {
   hsh::HashMap<const Term_*, const Term_*> const_base;
   hsh::HashMap<const Term_*, int> levels;
   std::vector<std::pair<const Term_*, const Term_*>> pending_exts;
+  // The write and extensionality lemmas handed out, by lemma key: one the
+  // engine retracts (its clause dropped at a pop) is handed out again while
+  // its term is still known. Refinement lemmas come again from the checks.
+  struct Given {
+    const Term_* write = nullptr;
+    std::pair<const Term_*, const Term_*> ext{nullptr, nullptr};
+  };
+  hsh::HashMap<std::size_t, Given> given;
   std::vector<TheoryLit> trail;
   std::size_t num_levels = 0;
   std::deque<ToCheck> queue;

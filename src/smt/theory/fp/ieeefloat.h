@@ -37,7 +37,7 @@ class IEEEFloat {
     QNumber max_mantissa() const;  // 2^m - 1
   };
 
-  enum rounding_mode { ROUND_EVEN = 0, ROUND_ZERO = 1, ROUND_PLUS_INF = 2, ROUND_MINUS_INF = 3 };
+  enum rounding_mode : int { ROUND_EVEN = 0, ROUND_ZERO = 1, ROUND_PLUS_INF = 2, ROUND_MINUS_INF = 3 };
 
   enum Repr { REPR_FLOAT32 = 0, REPR_FLOAT64 = 1, REPR_NUMBER = 2 };
 

@@ -98,10 +98,31 @@ void Solver::add_equation(int id) {
 void Solver::retract_equation(int id, int var) {
   // A retraction may give back variables that a kept row mentions.
   restore_set_aside();
+  // A nonbasic var leaves through a pivot on one of its rows, whose basic
+  // variable becomes nonbasic at its current value, maybe outside its
+  // bounds (a conflict's assignment): it goes back within them.
+  std::vector<int> rows;
+  if (!tableau_.is_basic(var)) {
+    rows.assign(tableau_.basics_of_begin(var), tableau_.basics_of_end(var));
+  }
   tableau_.remove_variable(var);
   equation_ids_.erase(id);
   cur_beta_[var] = DNumber::zero();
   saved_beta_[var] = DNumber::zero();
+  if (initialized_) {
+    for (int r : rows) {
+      move_into_bounds(r, cur_beta_);
+    }
+  }
+}
+
+bool Solver::move_into_bounds(int v, Assignment& beta) {
+  if (tableau_.is_basic(v) || !outside_bounds(v, beta)) {
+    return false;
+  }
+  const VariableBounds::BoundElement& b = var_bounds[v].top();
+  update(v, cmp(beta[v], b.lower, true) < 0 ? b.lower : b.upper, beta);
+  return true;
 }
 
 void Solver::restore_row(int x) {
@@ -548,12 +569,14 @@ bool Solver::do_check(Assignment& beta) {
     std::size_t best_len = 0;
     DNumber best_violation;
     scratch_vars_.clear();
+    left_basis_.clear();
     for (int v : out_of_bounds_) {
       const Equation* row = tableau_.get_row(v);
       if (!row) {
-        // A variable that left the basis outside a pivot has no row
-        // to repair.
+        // A variable that left the basis outside a pivot (a retracted
+        // row took it out) has no row to repair: it is moved below.
         scratch_vars_.push_back(v);
+        left_basis_.push_back(v);
         continue;
       }
       const VariableBounds::BoundElement& b = var_bounds[v].top();
@@ -582,6 +605,16 @@ bool Solver::do_check(Assignment& beta) {
     }
     for (int v : scratch_vars_) {
       out_of_bounds_.erase(v);
+    }
+    // The simplex never moves a nonbasic variable by itself: one outside
+    // its bounds goes to the nearest bound, and the rows that mention it
+    // take up the change (they are looked at again).
+    bool moved = false;
+    for (int v : left_basis_) {
+      moved = move_into_bounds(v, beta) || moved;
+    }
+    if (moved) {
+      continue;
     }
     if (x < 0) {
       in_conflict_ = false;

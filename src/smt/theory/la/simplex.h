@@ -272,6 +272,7 @@ class Solver {
   hsh::HashMap<int, DNumber> abstract_value_cache_;
   const TerminationTest* termination_test_ = nullptr;
   std::vector<int> scratch_vars_;
+  std::vector<int> left_basis_;
   std::vector<int> temp_bound_vars_;
   // The variables whose rows set_aside_free_rows took out.
   std::vector<int> set_aside_;
@@ -280,6 +281,9 @@ class Solver {
   // Re-tests a basic variable against its bounds after its value moved.
   void update_out_of_bounds(int r, Assignment& beta);
   bool outside_bounds(int v, Assignment& beta);
+  // Puts a nonbasic variable outside its bounds on the nearest one; false
+  // when there was nothing to do.
+  bool move_into_bounds(int v, Assignment& beta);
   // The constraints of the current lower and upper bound of x.
   int lower_constraint(int x);
   int upper_constraint(int x);

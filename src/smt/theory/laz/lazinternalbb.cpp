@@ -348,7 +348,7 @@ lbool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits) {
   if (!bb_solver->check(false)) {
     result = l_False;
   }
-  if (result == l_False) {
+  const auto take_conflict = [&]() {
     conflict_constraints.clear();
     std::vector<int> appended;
     for (int k : bb_solver->conflict_) {
@@ -360,6 +360,9 @@ lbool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits) {
       }
     }
     conflict_constraints.insert(conflict_constraints.end(), appended.begin(), appended.end());
+  };
+  if (result == l_False) {
+    take_conflict();
   }
   log(4) << "internal BB: tot_redundant: " << total << endlog;
   bb_cut_equations.clear();
@@ -382,6 +385,15 @@ lbool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits) {
       }
       bb_solver->in_conflict_ = false;
       bb_solver->conflict_.clear();
+      // Popping the cube's bounds moves no value: the point the test left
+      // may break the problem's own bounds, and the search must not start
+      // from it (an integral point there would pass for a model). The
+      // problem was feasible before the test, so the check finds a point
+      // of it again.
+      if (!bb_solver->check(false)) {
+        result = l_False;
+        take_conflict();
+      }
     }
   }
   cube_constraints.clear();

@@ -85,6 +85,24 @@ TEST_F(CompileHrcTest, SectionsAndDeclarationsKeepSourceOrder) {
   EXPECT_EQ(node_get_type(car(actuals[1])), PLUS);
 }
 
+// Function declarations, property patterns and KLTL problems are sections of
+// any module: the tree records them instead of ending the process.
+TEST_F(CompileHrcTest, FunctionsPatternsAndKltlProblemsAreRecorded) {
+  HrcNode_ptr t = tree_of(
+      "MODULE main\n"
+      "VAR a : boolean; b : boolean; v : boolean;\n"
+      "FUN f : integer * boolean -> real; g : integer -> integer;\n"
+      "DEFINE_PROPERTY q := ALWAYS_OCCURS_AFTER(a, b, DELAY_EVENT(a, 3), b);\n"
+      "KLTLPROBLEM k := { RECALL 1; AGENT ag := v; SPEC K [ag] (X a) = b }\n");
+  ASSERT_NE(t, nullptr) << err_text();
+  EXPECT_EQ(names(HrcNode_get_frozen_functions_iter(t)), (std::vector<std::string>{"f", "g"}));
+  std::vector<node_ptr> functions = entries(HrcNode_get_frozen_functions_iter(t));
+  ASSERT_EQ(functions.size(), 2u);
+  EXPECT_EQ(node_get_type(cdr(functions[0])), NFUNCTION_TYPE);
+  EXPECT_EQ(entries(HrcNode_get_property_pattern_exprs_iter(t)).size(), 1u);
+  EXPECT_EQ(entries(HrcNode_get_kltl_problems_iter(t)).size(), 1u);
+}
+
 TEST_F(CompileHrcTest, ProcessesAndIsaMarkTheTreeUnusable) {
   HrcNode_ptr t = tree_of(
       "MODULE base\nMODULE inner\nISA base\nVAR z : boolean;\n"

@@ -40,6 +40,7 @@ struct Var {
   int lo;
   int hi;
   std::vector<std::string> symbols;  // enumeration constants
+  bool frozen = false;               // a boolean FROZENVAR parameter
   int size() const { return kind == 0 ? 2 : kind == 1 ? static_cast<int>(symbols.size()) : hi - lo + 1; }
   std::string value_text(int v) const {
     if (kind == 0) return v != 0 ? "TRUE" : "FALSE";
@@ -168,6 +169,11 @@ class Model {
   // With infinite, variables of integer and real type join the draw.
   explicit Model(unsigned seed, bool infinite = false) : rng_(seed), infinite_(infinite) {}
 
+  // Boolean FROZENVAR parameters p0, p1, ... join the variables of the
+  // next generate(): expressions read them like the others, and every
+  // transition keeps their values.
+  void add_parameters(int n) { parameters_ = n; }
+
   void generate() {
     static const char* const kColours[] = {"red", "green", "blue"};
     const int n = 2 + pick(4);
@@ -187,6 +193,14 @@ class Model {
       }
       vars.push_back(v);
     }
+    for (int k = 0; k < parameters_; ++k) {
+      Var p;
+      p.name = "p" + std::to_string(k);
+      p.kind = 0;
+      p.lo = p.hi = 0;
+      p.frozen = true;
+      vars.push_back(p);
+    }
     if (chance(0.7)) init = std::make_shared<Prop>(condition(2));
     if (chance(0.3)) invar = std::make_shared<Prop>(disjunction(condition(1), condition(1)));
     const int clauses = 1 + pick(3);
@@ -197,8 +211,17 @@ class Model {
   }
 
   std::string text(const std::vector<std::string>& property_sections) const {
-    std::string s = "MODULE main\nVAR\n";
+    std::string s = "MODULE main\n";
+    bool frozen_section = false;
     for (const Var& v : vars) {
+      if (!v.frozen) continue;
+      if (!frozen_section) s += "FROZENVAR\n";
+      frozen_section = true;
+      s += "  " + v.name + " : boolean;\n";
+    }
+    s += "VAR\n";
+    for (const Var& v : vars) {
+      if (v.frozen) continue;
       s += "  " + v.name + " : ";
       if (v.kind == 0) s += "boolean";
       if (v.kind == 1) {
@@ -346,6 +369,9 @@ class Model {
   bool initial(const State& s) const { return valid(s) && (!init || init->holds(s)); }
   bool step(const State& s, const State& t) const {
     if (!valid(s) || !valid(t)) return false;
+    for (size_t k = 0; k < vars.size(); ++k) {
+      if (vars[k].frozen && s[k] != t[k]) return false;
+    }
     for (const Prop& p : trans) {
       if (!p.eval(s, t)) return false;
     }
@@ -775,6 +801,7 @@ class Model {
  private:
   std::mt19937 rng_;
   bool infinite_ = false;
+  int parameters_ = 0;
   StateSet fair_;
 };
 

@@ -2,8 +2,8 @@
 // base, step and extra problems, falsification windows, dual and zigzag
 // chains with uniqueness) and fair paths solved by the SMT solver against
 // brute force on the harness's random models; their edge cases; SERE
-// ranges, matching against explicit words, the range memo and the refusal
-// of SERE witnesses that need the PSL rewriting of SEREs.
+// ranges, matching against explicit words, the range memo and SERE
+// witnesses, counted ones included.
 #include <functional>
 #include <random>
 #include <set>
@@ -321,7 +321,7 @@ TEST_F(ZoltBmcGenTest, SereRangesAndTheirMemo) {
   EXPECT_EQ(find_assoc(memo, concat(A, star(B))), nullptr);
 }
 
-TEST_F(ZoltBmcGenTest, SereMatchingEdgesAndRefusedWitnesses) {
+TEST_F(ZoltBmcGenTest, SereMatchingEdgesAndCountedWitnesses) {
   model("MODULE main\nVAR a : boolean; b : boolean;\n");
   a_ = expr("a");
   node_ptr A = braces(a_);
@@ -340,14 +340,69 @@ TEST_F(ZoltBmcGenTest, SereMatchingEdgesAndRefusedWitnesses) {
   node_ptr zero = psl_new_node(nodes, PSL_SERE_REPEAT, psl_new_node(nodes, PSL_REPEAT_STAR, A, Nil),
                                psl_node_make_number(nodes, 0));
   EXPECT_EQ(Zolt_Bmc_Gen_SereSat(env, zero, 4, 2, 2), T());
-  // Witnesses: none of length 0; longer ones wait for the PSL rewriting.
+  // Witnesses: none of length 0; counts are rewritten first.
   EXPECT_EQ(Zolt_Bmc_Gen_SereProblem(zenc, fsm, A, T(), 0), F());
-  for (int k : {1, 3}) {
-    err_text();
-    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Zolt_Bmc_Gen_SereProblem(zenc, fsm, A, T(), k); }));
-    EXPECT_EQ(err_text(),
-              "Error: the rewriting of PSL SEREs, which SMT bounded model checking of SERE properties needs, is not "
-              "available yet\n");
+  struct Counted {
+    node_ptr sere;
+    int k;
+    bool witness;
+  };
+  const Counted counted_cases[] = {
+      {counted, 2, true}, {counted, 3, false}, {concat(counted, braces(expr("!a"))), 3, true}};
+  for (const Counted& c : counted_cases) {
+    node_ptr problem = Nil;
+    ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { problem = Zolt_Bmc_Gen_SereProblem(zenc, fsm, c.sere, T(), c.k); }))
+        << err_text();
+    ASSERT_NE(problem, Nil) << text_of(c.sere);
+    EXPECT_EQ(sat(problem), c.witness) << text_of(c.sere) << " at " << c.k;
+  }
+  // The rewriting keeps r[+], which the matcher does not read: no
+  // problem, which the driver reports as an encoding failure.
+  node_ptr plus = psl_new_node(nodes, PSL_SERE_REPEAT, psl_new_node(nodes, PSL_REPEAT_PLUS, A, Nil), Nil);
+  node_ptr none = T();
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { none = Zolt_Bmc_Gen_SereProblem(zenc, fsm, plus, T(), 2); }));
+  EXPECT_EQ(none, Nil);
+  // A count too large to expand is the rewriting's error, not a witness.
+  node_ptr huge = psl_new_node(nodes, PSL_SERE_REPEAT, psl_new_node(nodes, PSL_REPEAT_STAR, A, Nil),
+                               psl_node_make_number(nodes, 100000000));
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Zolt_Bmc_Gen_SereProblem(zenc, fsm, huge, T(), 2); }));
+  EXPECT_NE(err_text(), "");
+}
+
+// A witness of length k is a path of k states from an initial one that
+// the SERE matches whole: a alternates from FALSE, b stays free.
+TEST_F(ZoltBmcGenTest, SereWitnessesArePathsTheSereMatches) {
+  model("MODULE main\nVAR a : boolean; b : boolean;\nINIT !a\nTRANS next(a) = !a\n");
+  a_ = expr("a");
+  b_ = expr("b");
+  node_ptr A = braces(a_);
+  node_ptr notA = braces(expr("!a"));
+  node_ptr True = braces(T());
+  struct Case {
+    node_ptr sere;
+    int k;
+    bool witness;
+  };
+  const std::vector<Case> cases = {
+      {A, 1, false},
+      {notA, 1, true},
+      {concat(notA, A), 2, true},
+      {concat(notA, notA), 2, false},
+      {concat(star(True), A), 2, true},
+      {concat(star(True), A), 3, false},
+      {concat(star(notA), A), 4, false},
+      {both(concat(True, concat(True, A)), concat(star(braces(b_)), braces(expr("!b")))), 3, false},
+      {both(concat(True, concat(True, notA)), concat(star(braces(b_)), braces(expr("!b")))), 3, true},
+      {fusion(concat(notA, A), concat(A, notA)), 3, true},
+      {braces(expr("next(a)")), 1, false},
+      {concat(braces(expr("!a & next(a)")), A), 2, true},
+  };
+  for (const Case& c : cases) {
+    node_ptr problem = Nil;
+    ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { problem = Zolt_Bmc_Gen_SereProblem(zenc, fsm, c.sere, T(), c.k); }))
+        << err_text();
+    ASSERT_NE(problem, Nil);
+    EXPECT_EQ(sat(problem), c.witness) << text_of(c.sere) << " at " << c.k;
   }
 }
 

@@ -22,7 +22,7 @@ class ZoltEncTest : public BEvalTest {
   // Builds the model and an encoder with layer "model" committed.
   void setup(const std::string& model, bool frozen = true, bool native_words = true) {
     build(model);
-    zenc = ZoltEnc_create(enc, frozen);
+    zenc = zenc_options != nullptr ? ZoltEnc_create_ext(enc, false, frozen, zenc_options) : ZoltEnc_create(enc, frozen);
     ZoltEnc_set_native_word_support(zenc, native_words);
     BaseEnc_commit_layer(BASE_ENC(zenc), "model");
   }
@@ -81,6 +81,9 @@ class ZoltEncTest : public BEvalTest {
   }
 
   ZoltEnc_ptr zenc = nullptr;
+  // Solver options of the next encoder setup makes (key, value, ..., null,
+  // null); null for the default encoder.
+  const char* const* zenc_options = nullptr;
 };
 
 #endif

@@ -94,8 +94,8 @@ TEST_F(ZoltModelsTest, ValuesOfEveryTypeAndTheirDefaults) {
       {"b", "FALSE"}, {"i", "0"}, {"r", "0.0"}, {"u", "0ud4_0"}, {"s", "0sd4_0"}};
   for (const auto& [v, text] : defaults) {
     node_ptr got = Nil;
-    ASSERT_TRUE(
-        ErrorMgr_protect(errmgr, [&] { got = zolt_model_extract_var_assign(zenc, name(v.c_str()), zolt_error_term); }));
+    ASSERT_TRUE(ErrorMgr_protect(
+        errmgr, [&, &v = v] { got = zolt_model_extract_var_assign(zenc, name(v.c_str()), zolt_error_term); }));
     EXPECT_EQ(text_of(got), text) << v;
   }
 }
@@ -112,7 +112,9 @@ TEST_F(ZoltModelsTest, BadModelValuesAreReportedNotFatal) {
       {"c", zolt_make_true(z)},
   };
   for (const auto& [v, bad] : cases) {
-    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { zolt_model_extract_var_assign(zenc, name(v), bad); })) << v;
+    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&, &v = v, &bad = bad] {
+      zolt_model_extract_var_assign(zenc, name(v), bad);
+    })) << v;
     EXPECT_FALSE(err_text().empty()) << v;
   }
 }

@@ -182,10 +182,12 @@ TEST_F(ZoltSbmcDriverCaseTest, PastOperatorsNeedTheirDepths) {
 }
 
 TEST_F(ZoltSbmcDriverCaseTest, AReportInsideACheckLeavesNothingBehind) {
+  // Without its non-linear solver the solver cannot decide the non-linear
+  // atom: its report unwinds the check after the layer, the records and
+  // (for the property over the input) the rewriter's monitors exist.
+  static const char* const no_na[] = {"theory.na.enabled", "false", nullptr, nullptr};
+  zenc_options = no_na;
   load(kCounters);
-  // The solver cannot decide the non-linear atom: its report unwinds the
-  // check after the layer, the records and (for the property over the
-  // input) the rewriter's monitors exist.
   const std::string before = layers();
   for (const char* formula : {"G (n * n != 2)", "G (i -> X (n * n != 2))"}) {
     SCOPED_TRACE(formula);
@@ -199,8 +201,10 @@ TEST_F(ZoltSbmcDriverCaseTest, AReportInsideACheckLeavesNothingBehind) {
     EXPECT_EQ(r.status, Prop_Unchecked);
     EXPECT_EQ(layers(), before);
     EXPECT_EQ(ZoltEnc_get_backtrack_count(zenc), 0);
-    // The entry point returns 1 and keeps the status too.
-    Prop_ptr q = property(ltl(formula));
+    // The entry point, on an encoder of its own (non-linear solver on),
+    // returns 1 on a report and keeps the status too; the SMT engine takes
+    // no integer remainder.
+    Prop_ptr q = property(ltl(formula[3] == 'i' ? "G (i -> X (n mod 3 != 2))" : "G (n mod 3 != 2)"));
     int result = 0;
     EXPECT_TRUE(guarded([&] { result = Zoltrix_sbmc_check_zigzag_inc(env, q, 5, true, false); }));
     err_text();
@@ -239,7 +243,8 @@ TEST_F(ZoltSbmcDriverCaseTest, EntryPointsOnTheirOwnEncoders) {
   const std::string out = out_text();
   EXPECT_EQ(count(out, "-- terminating with bound 3.\n"), 1);
   EXPECT_EQ(count(out, "-- terminating with bound 4.\n"), 1);
-  Prop_ptr bad = property(ltl("G (n * n != 2)"));
+  // The SMT engine takes no integer remainder: the first check fails.
+  Prop_ptr bad = property(ltl("G (n mod 3 != 2)"));
   Prop_ptr after = property(ltl("G x < 3"));
   lsList failing = props({bad, after});
   EXPECT_TRUE(guarded([&] { result = Zoltrix_sbmc_check_props_zigzag_inc(env, failing, 4, true, false); }));

@@ -1,7 +1,8 @@
 // The three questions through the proxy with the BDD engine, with SAT
 // SBMC and with SMT SBMC on the same cases: the engines agree (true for
 // BDD exactly when SBMC finds no witness up to a bound past the BDD
-// lasso, both SBMC engines at the same bound), and every
+// lasso, invariants proved by both zigzags, both SBMC engines at the same
+// bound), and every
 // witness is an execution of the model, replayed by the BDD complete trace
 // executor, on whose lasso the checked property fails.
 #include "reqan_fixture.h"
@@ -113,31 +114,17 @@ TEST_F(ReqanEnginesTest, BddAndSbmcAgreeAndEveryWitnessReplays) {
     EXPECT_EQ(sbmc, bdd == Prop_True ? unproved : Prop_False) << c.what;
     ReqanTest::TearDown();
     ReqanTest::SetUp();
-    if (c.kind == Prop_Invar) continue;
-    // SMT SBMC, by either algorithm code: the same verdict and the same
-    // witness length as SAT SBMC.
+    // SMT SBMC, by either algorithm code (invariants by SMT zigzag): the
+    // same verdict and the same witness length as SAT SBMC.
     for (int smt_algorithm : {REQAN_PROXY_ALG_SMT_BMC, REQAN_PROXY_ALG_SMT_SBMC}) {
       int smt_length = 0;
       const Prop_Status smt = run(c, smt_algorithm, &smt_length);
-      EXPECT_EQ(smt, bdd == Prop_True ? Prop_Unchecked : Prop_False) << c.what;
+      EXPECT_EQ(smt, bdd == Prop_True ? unproved : Prop_False) << c.what;
       EXPECT_EQ(smt_length, sbmc_length) << c.what;
       ReqanTest::TearDown();
       ReqanTest::SetUp();
     }
   }
-}
-
-// SMT bounded model checking of invariants comes with its own drivers: the
-// question is refused, and the environment is as it was.
-TEST_F(ReqanEnginesTest, SmtSbmcRefusesInvariants) {
-  ASSERT_TRUE(make_proxy(kFree));
-  const auto before = slots();
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
-    ReqanProxySetUp up(proxy, REQAN_PROXY_SMT);
-    keep(ReqanProxy_check_consistency(proxy, set_of({req("a", Prop_Invar)}), REQAN_PROXY_ALG_SMT_SBMC, nullptr));
-  }));
-  EXPECT_EQ(err_text(), "Error: SMT bounded model checking of invariants is not available yet\n");
-  EXPECT_EQ(slots(), before);
 }
 
 // The cases the issue names, with the bound 10 set explicitly for SBMC.

@@ -84,7 +84,7 @@ TEST_F(ReqanProxyTest, EnginesNotBuiltYetFailAndLeaveTheEnvironmentAsItWas) {
     ASSERT_TRUE(make_proxy(kProxyModel));
     const auto before = slots();
     Set_t rs = reqs({"G a"});
-    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
+    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&, &alg = alg] {
       ReqanProxySetUp up(proxy, REQAN_PROXY_BDD);
       keep(ReqanProxy_check_consistency(proxy, rs, alg, nullptr));
     }));
@@ -169,7 +169,8 @@ TEST_F(ReqanProxyTest, HybridAndTimedModelsAreNotAvailableYet) {
   for (const auto& [type, message] :
        std::vector<std::pair<int, const char*>>{{REQAN_PROXY_HYBRID, "Error: hybrid time is not available yet\n"},
                                                 {REQAN_PROXY_TIMED, "Error: timed time is not available yet\n"}}) {
-    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { ReqanProxy_create(env, nullptr, type, 2, false, false); }));
+    EXPECT_FALSE(
+        ErrorMgr_protect(errmgr, [&, &type = type] { ReqanProxy_create(env, nullptr, type, 2, false, false); }));
     EXPECT_EQ(err_text(), message);
   }
 }

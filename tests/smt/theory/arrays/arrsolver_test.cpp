@@ -100,20 +100,25 @@ TEST_F(ArrTest, WriteLemmaQueuedOnceAndAgainAfterRetraction) {
   EXPECT_EQ(lits, std::vector<TheoryLit>{mk_tlit(eq(rd(w, i), e))});
   EXPECT_EQ(info.lemma, static_cast<const void*>(w));
   EXPECT_FALSE(arr->has_lemmas());
-  // Approximate checks, and complete checks before an abstract model, do
-  // nothing even when a lemma is due.
+  // Approximate checks do nothing even when a lemma is due; a complete
+  // check takes it, with an abstract model or without one (the theory
+  // manager asks for none while it knows no interface terms).
   arr->retract_lemma(info.lemma);
   EXPECT_TRUE(arr->check(true));
-  EXPECT_TRUE(arr->check(false));
   EXPECT_FALSE(arr->has_lemmas());
-  auto again = complete_check();
+  EXPECT_TRUE(arr->check(false));
+  auto again = take();
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0], lits);
+  arr->retract_lemma(info.lemma);
+  again = complete_check();
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0], lits);
   // Retracting one of the two registrations keeps the write registered.
   arr->retract_atom(atom);
   EXPECT_TRUE(complete_check().empty());
   arr->retract_lemma(nullptr);
-  EXPECT_EQ(arr->get_stats()[0], std::make_pair(std::string("write lemmas added"), std::string("2")));
+  EXPECT_EQ(arr->get_stats()[0], std::make_pair(std::string("write lemmas added"), std::string("3")));
 }
 
 TEST_F(ArrTest, ReadsAcrossAWriteGetAPathLemma) {

@@ -248,7 +248,7 @@ TEST_F(TeldNodeTest, ListsTypesAndRebuilding) {
       {NodeMgr_find_node(nodes, HRELTL_EVENT_TYPE, Nil, Nil), "event"},
   };
   for (const auto& [type, text] : types) {
-    EXPECT_EQ(teld_written_text([&](std::FILE* f) { TeldNode_print_type(wff, f, type); }), text);
+    EXPECT_EQ(teld_written_text([&, &type = type](std::FILE* f) { TeldNode_print_type(wff, f, type); }), text);
   }
   EXPECT_TRUE(TeldNode_is_noncontinuous_type(TeldNode_new_noncontinuous(nodes, f("a"), 7)));
 

@@ -573,7 +573,7 @@ namespace {
 
 // The flags of a category: S state or frozen, I input, N next; categories 5
 // to 11 are 4 plus their flags.
-constexpr int FLAG_S = 1, FLAG_I = 2, FLAG_N = 4;
+enum : int { FLAG_S = 1, FLAG_I = 2, FLAG_N = 4 };
 
 int flags_of(int category) { return category >= 5 && category <= 11 ? category - 4 : 0; }
 

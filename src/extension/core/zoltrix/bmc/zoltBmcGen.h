@@ -60,8 +60,8 @@ node_ptr Zolt_Bmc_Gen_LtlProblem_unrolling_step(ZoltEnc_ptr enc, SexpFsm_ptr fsm
 
 // ---- SEREs ------------------------------------------------------------------------------
 // The SERE witness problem of length k with the final condition c: FALSE
-// for k = 0. Longer witnesses need the PSL rewriting of SEREs, which is
-// not available yet: they are refused with an error.
+// for k = 0; null when s, brought to the basic operators by the PSL
+// rewriting of SEREs, cannot be encoded.
 node_ptr Zolt_Bmc_Gen_SereProblem(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr s, node_ptr c, int k);
 // s matches the path exactly on the steps start..stop-1 of a path of bound
 // k (a propositional SERE takes one step); null when s holds an operator

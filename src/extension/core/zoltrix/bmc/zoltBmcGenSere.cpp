@@ -10,10 +10,11 @@
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/parser/psl/pslNode.h"
-#include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "extension/core/zoltrix/bmc/zoltBmcGen.h"
+#include "extension/core/zoltrix/bmc/zoltBmcModel.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
+#include "extension/core/sugar/SereRewrite.h"
 
 namespace {
 
@@ -224,13 +225,6 @@ class SereMatcher {
   std::map<std::tuple<node_ptr, int, int>, node_ptr> memo_;
 };
 
-// SEREs over the basic operators only, which the PSL rewriting of SEREs
-// gives; that rewriting is not built yet.
-[[noreturn]] void sere_rewrite_refused(MarvoEnv_ptr env) {
-  ErrorMgr_not_available(MarvoEnv_get_error_mgr(env),
-                         "the rewriting of PSL SEREs, which SMT bounded model checking of SERE properties needs,");
-}
-
 }  // namespace
 
 node_ptr zolt_bmc_gen_seresat_range_compute(MarvoEnv_ptr env, node_ptr s) {
@@ -251,13 +245,20 @@ node_ptr Zolt_Bmc_Gen_SereSat(MarvoEnv_ptr env, node_ptr s, int k, int start, in
   return matcher.sat(s, start, stop);
 }
 
-node_ptr Zolt_Bmc_Gen_SereProblem(ZoltEnc_ptr enc, SexpFsm_ptr, node_ptr, node_ptr, int k) {
+node_ptr Zolt_Bmc_Gen_SereProblem(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr s, node_ptr c, int k) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-  if (k == 0) return ExprMgr_false(MarvoEnv_get_expr_mgr(env));
-  // A witness of length k matches the model written as a SERE, ({I0} ;
-  // {T}[*]) ; {c} with I0 the initial transition and T a transition,
-  // together with the property, on the steps 0..k-1, once the rewriting
-  // of PSL SEREs has brought that SERE to the basic operators the
-  // matcher reads.
-  sere_rewrite_refused(env);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  if (k == 0) return ExprMgr_false(em);
+  // Counted and other repetitions become the basic operators the matcher
+  // reads.
+  s = PSL_rewrite_sere(env, s);
+  // A witness of length k is a path of the model over the steps 0..k-1
+  // (its initial states, transitions and invariants, masks included), the
+  // final condition at step k-1 and s matching exactly those steps: what
+  // the model written as the SERE ({I0} ; {T}[*]) ; {c}, taken with && s,
+  // matches, without building that SERE.
+  node_ptr match = Zolt_Bmc_Gen_SereSat(env, s, k, 0, k);
+  if (match == Nil) return Nil;
+  node_ptr path = ZoltBmc_Model_GetPathWithInit(enc, fsm, k - 1);
+  return ExprMgr_and(em, ExprMgr_and(em, path, match), ZoltBmc_untimed_expr_to_time(em, c, k - 1));
 }

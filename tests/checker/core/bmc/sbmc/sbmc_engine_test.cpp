@@ -179,8 +179,8 @@ TEST_F(SbmcEngineTest, AllLoopsConstraintsForBoundTwo) {
       {NodeMgr_find_node(nodes, OP_FUTURE, NodeMgr_find_node(nodes, EX, truth, Nil), Nil),
        "f: Unexpected CTL operator, node type"}};
   for (const auto& [f, message] : refused) {
-    EXPECT_FALSE(
-        ErrorMgr_protect(errmgr, [&] { BmcInt_SBMCTableau_GetAtTime(be_enc, f, 0, 2, Bmc_Utils_GetAllLoopbacks()); }));
+    EXPECT_FALSE(ErrorMgr_protect(
+        errmgr, [&, &f = f] { BmcInt_SBMCTableau_GetAtTime(be_enc, f, 0, 2, Bmc_Utils_GetAllLoopbacks()); }));
     EXPECT_NE(err_text().find(message), std::string::npos) << message;
   }
   EXPECT_TRUE(sbmctest::equivalent(

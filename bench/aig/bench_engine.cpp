@@ -1,0 +1,55 @@
+// Runs one engine of the AIG collection on AIGER files (bench/aig/run.sh
+// times it against ABC): per file one line with the verdict (1 holds, 0
+// violated, 2 unknown) and the CPU seconds of the run; with --simplify
+// instead the sequential simplification: latches before and after, and its
+// CPU seconds.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "aig/miscutils.h"
+#include "aig/model.h"
+#include "aig/prover.h"
+#include "aig/seqsimpl.h"
+
+int main(int argc, char** argv) {
+  brenlox::Options o;
+  std::vector<std::string> files;
+  bool simplify = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--simplify") == 0) {
+      simplify = true;
+    } else if (argv[i][0] == '-' && i + 1 < argc) {
+      o.set(argv[i], argv[i + 1]);
+      ++i;
+    } else {
+      files.push_back(argv[i]);
+    }
+  }
+  if (files.empty()) {
+    std::fprintf(stderr, "usage: %s [-OPTION VALUE]... FILE...\n", argv[0]);
+    return 2;
+  }
+  for (const std::string& f : files) {
+    brenlox::Model model(nullptr);
+    if (!model.init_from_aiger(f) || model.properties().empty()) {
+      std::fprintf(stderr, "%s: cannot load\n", f.c_str());
+      return 1;
+    }
+    const double t0 = brenlox::get_cpu_time_sec();
+    if (simplify) {
+      brenlox::SeqSimpl s(o, &model);
+      const brenlox::Model* r = s.simplify();
+      std::printf("%s %zu %zu %.3f\n", f.substr(f.rfind('/') + 1).c_str(), model.statevars().size(),
+                  r->statevars().size(), brenlox::get_cpu_time_sec() - t0);
+      continue;
+    }
+    std::unique_ptr<brenlox::Prover> p(brenlox::Prover::get(o.algorithm, o, &model, 0));
+    const int res = p->prove();
+    const double t = brenlox::get_cpu_time_sec() - t0;
+    std::printf("%s %d %.3f\n", f.substr(f.rfind('/') + 1).c_str(), res, t);
+  }
+  return 0;
+}

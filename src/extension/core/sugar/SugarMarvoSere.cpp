@@ -1,0 +1,216 @@
+// The Sugar automata of SEREs given as PSL nodes: accepting, on finite
+// words, the words the SERE matches.
+#include <memory>
+#include <string>
+
+#include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "extension/core/sugar/PslSprint.h"
+#include "extension/core/sugar/SereRewrite.h"
+#include "extension/core/sugar/SugarAutomaton.h"
+#include "extension/core/sugar/SugarCombinators.h"
+#include "extension/core/sugar/SugarDeterminise.h"
+#include "extension/core/sugar/SugarFlush.h"
+#include "extension/core/sugar/SugarMarvoTranslate.h"
+#include "extension/core/sugar/SugarPrune.h"
+
+namespace {
+
+struct Free {
+  void operator()(SugarAutomaton* a) const { Sugar_AutomatonFree(a); }
+};
+// An automaton freed on every way out unless released (a report in a
+// deeper operand leaves nothing behind).
+typedef std::unique_ptr<SugarAutomaton, Free> Owned;
+
+class Sere {
+ public:
+  explicit Sere(MarvoEnv_ptr env) : env_(env) {}
+
+  Owned run(PslNode_ptr r) {
+    if (r == Nil) unknown("SugarMarvoAutomatonSere: unknown PSL SERE operator %d\n", 0);
+    const int k = psl_node_get_op(r);
+    if (k == FALSE || k == TRUE) return Owned(SugarAutomatonIdentifier(nullptr, k == FALSE ? 1 : 0, 0));
+    if (PslNode_is_propositional(r)) {
+      Owned a(SugarAutomatonIdentifier(text(r).c_str(), 0, 0));
+      SugarAutomatonFlush(a.get());
+      return a;
+    }
+    Owned a;
+    switch (k) {
+      case PSL_SERE_BRACES:
+      case PSL_SERE_COMPOUND:
+        a = run(psl_node_get_left(r));
+        break;
+      case PSL_SERE_CONCAT:
+      case PSL_SERE_FUSION: {
+        a = run(psl_node_get_left(r));
+        Owned b = run(psl_node_get_right(r));
+        SugarAutomatonConcat(a.get(), b.release(), k == PSL_SERE_CONCAT ? 0 : 1);
+        break;
+      }
+      case OR: {
+        a = run(psl_node_get_left(r));
+        Owned b = run(psl_node_get_right(r));
+        SugarAutomatonOr(a.get(), b.release());
+        break;
+      }
+      case PSL_DOUBLE_AMPERSAND: {
+        Owned x = run(psl_node_get_left(r));
+        Owned y = run(psl_node_get_right(r));
+        SugarAutomatonAndEq(x.get(), y.release());
+        a.reset(Sugar_AutomatonSubsetConstruction(x.get()));
+        break;
+      }
+      case AND: {
+        // Words of the left with a prefix of the right, or the other way:
+        // the prefix side is followed by anything.
+        Owned l1 = run(psl_node_get_left(r));
+        Owned r1 = then_anything(run(psl_node_get_right(r)));
+        SugarAutomatonAndEq(l1.get(), r1.release());
+        Owned u(Sugar_AutomatonSubsetConstruction(l1.get()));
+        Owned l2 = then_anything(run(psl_node_get_left(r)));
+        Owned r2 = run(psl_node_get_right(r));
+        SugarAutomatonAndEq(l2.get(), r2.release());
+        a.reset(Sugar_AutomatonSubsetConstruction(l2.get()));
+        SugarAutomatonOr(a.get(), u.release());
+        break;
+      }
+      case PSL_SERE_REPEAT:
+        a = repetition(r);
+        break;
+      default:
+        unknown("SugarMarvoAutomatonSere: unknown PSL SERE operator %d\n", k);
+    }
+    SugarAutomatonFlush(a.get());
+    SugarAutomatonPruneLocs(a.get());
+    return a;
+  }
+
+ private:
+  std::string text(PslNode_ptr e) {
+    char* s = psl_node_sprint_expr(env_, e);
+    std::string out = s != nullptr ? s : "";
+    if (s != nullptr) MMfree(s);
+    return out;
+  }
+
+  [[noreturn]] void unknown(const char* format, int kind) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env_), format, kind);
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env_), "%s", "");
+  }
+
+  Owned then_anything(Owned a) {
+    SugarAutomatonConcat(a.get(), SugarAutomatonSelfLoopIdentifier(nullptr, 0), 0);
+    return a;
+  }
+
+  // n copies of what make builds, in sequence (the empty word for 0).
+  template <typename Make>
+  Owned power(Make make, long n) {
+    if (n <= 0) return Owned(SugarAutomatonEpsilon());
+    Owned a = make();
+    for (long i = 1; i < n; ++i) {
+      Owned b = make();
+      SugarAutomatonConcat(a.get(), b.release(), 0);
+    }
+    return a;
+  }
+
+  // From lo to hi copies (hi < 0: without bound).
+  template <typename Make>
+  Owned between(Make make, long lo, long hi) {
+    if (hi < 0) {
+      Owned a = power(make, lo);
+      Owned more = make();
+      SugarAutomatonStar(more.get());
+      SugarAutomatonConcat(a.get(), more.release(), 0);
+      return a;
+    }
+    Owned a = power(make, lo);
+    for (long n = lo + 1; n <= hi; ++n) {
+      Owned b = power(make, n);
+      SugarAutomatonOr(a.get(), b.release());
+    }
+    return a;
+  }
+
+  void check_bound(PslNode_ptr r, long copies) {
+    if (copies <= kSereExpansionBound) return;
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env_);
+    StreamMgr_print_error(streams, "SERE repetition expands to %ld copies, beyond the bound of %d: ", copies,
+                          kSereExpansionBound);
+    StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env_), "%N", r);
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env_), "%s", "");
+  }
+
+  // The bounds of a count: (n, n), (lo, hi) with hi -1 when not a number,
+  // (-1, -1) without count.
+  std::pair<long, long> bounds(PslNode_ptr r) {
+    PslNode_ptr count = psl_node_sere_repeated_get_count(r);
+    if (count == Nil) return {-1, -1};
+    if (psl_node_is_number(count)) return {psl_node_number_get_value(count), psl_node_number_get_value(count)};
+    if (psl_node_is_range(count) && psl_node_is_number(psl_node_range_get_low(count))) {
+      PslNode_ptr high = psl_node_range_get_high(count);
+      return {psl_node_number_get_value(psl_node_range_get_low(count)),
+              psl_node_is_number(high) ? psl_node_number_get_value(high) : -1};
+    }
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env_);
+    StreamMgr_print_error(streams, "SERE repetition count is not a number of 0 or more: ");
+    StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env_), "%N", r);
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env_), "%s", "");
+  }
+
+  Owned repetition(PslNode_ptr r) {
+    const int op = psl_node_sere_repeated_get_op(r);
+    PslNode_ptr e = psl_node_sere_repeated_get_expr(r);
+    auto copy = [&] { return e == Nil ? Owned(SugarAutomatonIdentifier(nullptr, 0, 0)) : run(e); };
+    auto [lo, hi] = bounds(r);
+    if (lo < -1 || (hi >= 0 && hi < lo)) {
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env_), "SERE repetition count is not a number of 0 or more: ");
+      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env_), MarvoEnv_get_wff_printer(env_), "%N", r);
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env_), "%s", "");
+    }
+    check_bound(r, hi > lo ? hi : lo);
+    switch (op) {
+      case PSL_REPEAT_STAR: {
+        if (lo < 0) {
+          Owned a = copy();
+          SugarAutomatonStar(a.get());
+          return a;
+        }
+        return between(copy, lo, hi);
+      }
+      case PSL_REPEAT_PLUS: {
+        Owned a = copy();
+        SugarAutomatonPlus(a.get());
+        return a;
+      }
+      case PSL_REPEAT_GOTO:
+      case PSL_REPEAT_EQUAL: {
+        const std::string b = text(e);
+        auto step = [&] { return Owned(SugarAutomatonGoto(b.c_str())); };
+        // Without count both are the goto sequence.
+        if (lo < 0) return step();
+        if (op == PSL_REPEAT_GOTO) return between(step, lo, hi);
+        // b[=n]: b[->n] and then letters where b is false; without bound,
+        // then anything.
+        Owned a = hi < 0 ? power(step, lo) : between(step, lo, hi);
+        Owned tail(hi < 0 ? SugarAutomatonSelfLoopIdentifier(nullptr, 0)
+                          : SugarAutomatonSelfLoopIdentifier(b.c_str(), 1));
+        SugarAutomatonConcat(a.get(), tail.release(), 0);
+        return a;
+      }
+      default:
+        unknown("SugarMarvoAutomatonSere: unknown PSL SERE Repetition operator %d\n", op);
+    }
+  }
+
+  MarvoEnv_ptr env_;
+};
+
+}  // namespace
+
+SugarAutomaton* SugarMarvoAutomatonSere(MarvoEnv_ptr env, PslNode_ptr sere) { return Sere(env).run(sere).release(); }

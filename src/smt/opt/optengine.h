@@ -1,0 +1,65 @@
+#ifndef ZOLT_OPT_OPTENGINE_H
+#define ZOLT_OPT_OPTENGINE_H
+
+// What the optimising instance tells its listeners (every change to what
+// is asserted, and every optimising check), and the base of the engines
+// that optimise ranges of asserted objective searches through it.
+
+#include "smt/opt/optsearch.h"
+
+namespace zolt {
+
+class TermManager;
+
+namespace opt {
+
+class OptEnvironment;
+
+class OptNotify {
+ public:
+  virtual ~OptNotify();
+  virtual void notify_check() {}
+  virtual void notify_assert_formula() {}
+  virtual void notify_assert_objective() {}
+  virtual void notify_assert_soft_formula() {}
+  virtual void notify_push_backtrack_point() {}
+  virtual void notify_pop_backtrack_point() {}
+};
+
+// An engine answers 1 (the searches hold their results), 0 (the
+// assertions are unsatisfiable) or -1 (unknown).
+class Engine : public OptNotify {
+ public:
+  explicit Engine(OptEnvironment* env);
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  virtual void reset();
+  // Whether this engine takes over the search at it when the box engine
+  // optimises that search alone.
+  virtual bool should_handle(OptSearchIterator it);
+  virtual int check(OptSearchIterator first, OptSearchIterator last) = 0;
+  virtual int check(OptSearchIterator it);
+
+ protected:
+  OptEnvironment* env;
+  TermManager* term_manager;
+};
+
+// Engines of optimisation modes this program does not have yet: they claim
+// nothing, and a check given to them refuses with "unimplemented: " and
+// what is missing.
+class PendingEngine : public Engine {
+ public:
+  PendingEngine(OptEnvironment* env, const char* what) : Engine(env), what(what) {}
+  int check(OptSearchIterator first, OptSearchIterator last) override;
+  using Engine::check;
+
+ private:
+  const char* what;
+};
+
+}  // namespace opt
+}  // namespace zolt
+
+#endif
