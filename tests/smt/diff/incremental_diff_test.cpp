@@ -342,6 +342,21 @@ TEST(IncrementalDiff, ArrayReproducers) {
                                "(select a3 i1)", "(select (store a1 i2 (select a3 i1)) i0)",
                                "(select (store (store a3 i2 (select a3 i1)) i1 (select a3 i2)) i2)"},
                               true, "U"))},
+      // e2 defined through arrays (by the second check's last assertion)
+      // and part of a1's and a2's write chains (through a1[i1] and
+      // a2[i2]): the store gave the chains' parts their values first but
+      // held e2 back for its definition, which reads a1, so a1 and a2 took
+      // defaults that contradict their reads (qf_ax seed 93). The terms
+      // observed are made before the problem's, as the order matters.
+      {"defined element of a write chain",
+       script_problem(uax + "(assert (or (= (select a2 i2) e2) (= (store a2 i0 e0) (store a0 i0 e2))))\n(check-sat)\n"
+                            "(assert (or (= e0 (select (store (store a1 i0 (select a1 i1)) i1 (select a1 i0)) i1)) "
+                            "(not (= (store a0 i2 e0) (store a0 i0 (select a1 i1)))) "
+                            "(= (store a0 i0 (select a1 i1)) a2)))\n"
+                            "(assert (= (select (store a0 i0 (select a1 i1)) i0) e2))\n(check-sat)",
+                      observe({"(select a1 i2)", "(select (store a0 i0 (select a1 i1)) i0)",
+                               "(select (store (store a1 i0 (select a1 i1)) i1 (select a1 i0)) i2)"},
+                              true, "U"))},
       // Three index words of one bit met only in equalities with each
       // other: the congruence closure kept all three apart, the model
       // store could not give three classes two values, and the model had
@@ -357,7 +372,7 @@ TEST(IncrementalDiff, ArrayReproducers) {
   };
   const IncCounts c =
       run_incremental_family(cases, array_settings(), "ALL", {"z3 -smt2", "cvc5 --lang smt2 --incremental"});
-  EXPECT_EQ(c.checks, 8 * 6);
+  EXPECT_EQ(c.checks, 10 * 6);
   // Lemmas handed out under a backtrack point go at its pop. Lemmas on
   // demand never handed them out again (sat); the axiom solver did, but
   // the witness index the array solver had made an interface term during
