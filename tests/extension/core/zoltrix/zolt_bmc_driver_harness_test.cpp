@@ -25,6 +25,7 @@
 #include "teld_test_tmpdir.h"
 #include "zolt_bmc_driver_fixture.h"
 #include "zolt_bmc_invar_harness.h"
+#include "zolt_harness_fixture.h"
 
 namespace {
 
@@ -91,20 +92,10 @@ struct DriverVerdict {
   int length = -1;
 };
 
-class ZoltBmcInvarHarnessTest : public HarnessTest {
+class ZoltBmcInvarHarnessTest : public ZoltHarnessTest {
  protected:
-  void TearDown() override {
-    if (zenc != nullptr) ZoltEnc_destroy(zenc);
-    zenc = nullptr;
-    exectest::release_bmc(env);
-    HarnessTest::TearDown();
-  }
   bool start(const std::string& text) {
-    if (zenc != nullptr) ZoltEnc_destroy(zenc);
-    zenc = nullptr;
-    set_keep_single_value_vars(opts);
-    if (!load(text)) return false;
-    exectest::setup_executors(env, flat(), fsm, sexp, enc);
+    if (!load_model(text)) return false;
     Bmc_init_opt(env);
     set_counter_examples(opts);
     zenc = zolt_bmc_new_encoder(enc);
@@ -130,8 +121,6 @@ class ZoltBmcInvarHarnessTest : public HarnessTest {
     EXPECT_EQ(result, 0) << err_text();
     return verdict(p);
   }
-
-  ZoltEnc_ptr zenc = nullptr;
 };
 
 TEST_P(ZoltBmcInvarHarnessTest, AlgorithmsAgreeWithReachabilityBddAndSat) {
@@ -145,12 +134,8 @@ TEST_P(ZoltBmcInvarHarnessTest, AlgorithmsAgreeWithReachabilityBddAndSat) {
     const unsigned seed = 91000U + 1000U * static_cast<unsigned>(GetParam()) + static_cast<unsigned>(n);
     harness::Model m(seed);
     m.generate();
-    std::vector<harness::Prop> invariants = {m.condition(1), m.condition(2)};
-    harness::Prop widened;
-    if (zolt_harness_reach_plus_one(m, &widened)) invariants.push_back(widened);
-    std::vector<std::string> sections;
-    for (const auto& p : invariants) sections.push_back("INVARSPEC " + p.text);
-    const std::string text = m.text(sections);
+    std::vector<harness::Prop> invariants;
+    const std::string text = zolt_harness_invariants(m, &invariants);
     SCOPED_TRACE(text);
     ASSERT_TRUE(start(text)) << problems;
     const std::vector<node_ptr> formulas = props(FlatHierarchy_get_invarspec(flat()));
