@@ -9,8 +9,6 @@
 // and real variables kept to a few values by INVAR: brute force, and the
 // algorithms agree with each other.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/bmc/bmcInvar.h"
@@ -22,6 +20,7 @@
 #include "extension/core/zoltrix/bmc/sbmc/sbmcBmcInc.h"
 #include "extension/core/zoltrix/exec/SMTTraceExecutor.h"
 #include "smt/solver_process.h"
+#include "teld_test_files.h"
 #include "teld_test_tmpdir.h"
 #include "zolt_bmc_driver_fixture.h"
 #include "zolt_bmc_invar_harness.h"
@@ -56,32 +55,10 @@ const DriverConfig kDriverConfigs[] = {
     {"zigzag", ZOLT_BMC_INVAR_ZIGZAG, false, 1, false},
 };
 
-// The length the "smt" executor replays of t, -1 when it refuses it.
-int driver_smt_replay(SexpFsm_ptr fsm, ZoltEnc_ptr enc, Trace_ptr t, ErrorMgr_ptr errors) {
-  std::FILE* sink = std::tmpfile();
-  SMTCompleteTraceExecutor_ptr ex = SMTCompleteTraceExecutor_create(fsm, enc);
-  BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(ex), sink);
-  BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(ex), sink);
-  int steps = -1;
-  bool ok = false;
-  const bool finished =
-      ErrorMgr_protect(errors, [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), t, &steps); });
-  SMTCompleteTraceExecutor_destroy(ex);
-  std::fclose(sink);
-  return finished && ok ? steps : -1;
-}
-
-std::string driver_file_text(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The first line of the solver's answer on the dump with a check added
 // (and a logic first, which cvc5 wants).
 std::string driver_oracle(const std::string& command, const std::string& path, const char* head = "") {
-  const std::string answer = smt_test::run_solver_text(command, head + driver_file_text(path) + "\n(check-sat)\n");
+  const std::string answer = smt_test::run_solver_text(command, head + teld_read_file(path) + "\n(check-sat)\n");
   return answer.substr(0, answer.find('\n'));
 }
 
@@ -190,7 +167,7 @@ TEST_P(ZoltBmcInvarHarnessTest, AlgorithmsAgreeWithReachabilityBddAndSat) {
           EXPECT_EQ(v.length, d);
           EXPECT_TRUE(!path.empty() && path.back() >= 0 && bad[static_cast<size_t>(path.back())]);
         }
-        EXPECT_EQ(driver_smt_replay(sexp, zenc, v.trace, errmgr), v.length) << "the smt executor refuses it";
+        EXPECT_EQ(zolt_harness_smt_replay(sexp, zenc, v.trace, errmgr), v.length) << "the smt executor refuses it";
       }
       if (j != 0) continue;
       // The falsification problems of bounds 0 .. 3, dumped: each bound
@@ -295,7 +272,7 @@ TEST_P(ZoltBmcInvarHarnessTest, LtlAgreesWithSbmcAndBdd) {
         EXPECT_EQ(bdd.status, 3);
       }
       EXPECT_TRUE(is_execution(m, states_of(m, mine.trace)));
-      EXPECT_EQ(driver_smt_replay(sexp, zenc, mine.trace, errmgr), mine.length);
+      EXPECT_EQ(zolt_harness_smt_replay(sexp, zenc, mine.trace, errmgr), mine.length);
     }
     err_text();
   }
