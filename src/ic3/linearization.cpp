@@ -260,7 +260,7 @@ bool LinearizationRefiner::do_refine(std::size_t k) {
   smt_env.reset();
   options->zoltrixopts(OptionsManager::SOLVER).config.copy_to(&solver_config);
   solver_config.model_generation = true;
-  smt_env = std::make_unique<Environment>(&solver_config, term_manager, true);
+  smt_env = std::make_unique<zolt::Environment>(&solver_config, term_manager, true);
   if (const TerminationTest* stop = model_manager->termination_test()) {
     smt_env->set_termination_test(stop);
   }
@@ -525,9 +525,9 @@ void LinearizationRefiner::add_to_cex(const std::vector<const Term_*>& vars, Cub
 }
 
 const Term_* LinearizationRefiner::value_in(const Term_* t, Source source) {
-  Environment* env = source == Source::SMT            ? smt_env.get()
-                     : source == Source::SAT_STRATEGY ? sat_strategy_env.get()
-                                                      : nta_refiner.check_env();
+  zolt::Environment* env = source == Source::SMT            ? smt_env.get()
+                           : source == Source::SAT_STRATEGY ? sat_strategy_env.get()
+                                                            : nta_refiner.check_env();
   if (env == nullptr) {
     throw Prover::error(std::string(kFailure) + "Error getting model" + "no solver holds the model", -1);
   }

@@ -84,6 +84,7 @@ class LinearizationAbstractor {
   void init(const Term_* prop);
   const TransitionSystem* abstract_ts() const { return abstract_ts_.get(); }
   ModelManager* model() const { return model_; }
+  OptionsManager* options() const { return options_; }
   // Whether the model has non-linear or transcendental terms at all.
   bool nonlinear() const;
 
@@ -137,7 +138,7 @@ class NtaRefiner {
   bool try_check_sat(std::size_t, bool) { return false; }
   // The solver whose model confirmed the last counterexample; null for
   // none.
-  Environment* check_env() const { return nullptr; }
+  zolt::Environment* check_env() const { return nullptr; }
   void add_starting_lemma(std::size_t) {}
   void print_stats() {}
 };
@@ -187,7 +188,7 @@ class LinearizationRefiner {
   std::vector<const Term_*> reduced_assignment;
   hsh::HashMap<const Term_*, hsh::HashSet<const Term_*>> simple_bounds;
   Unroller* unroller;
-  std::unique_ptr<Environment> sat_strategy_env;
+  std::unique_ptr<zolt::Environment> sat_strategy_env;
   na::RationalApproximator approximator;
 
  private:
@@ -214,7 +215,7 @@ class LinearizationRefiner {
   hsh::HashMap<const Term_*, bool> is_cur_cache;
   hsh::HashMap<const Term_*, bool> has_input_cache;
   Configuration solver_config;
-  std::unique_ptr<Environment> smt_env;
+  std::unique_ptr<zolt::Environment> smt_env;
   const Term_* lin_property = nullptr;
   Trace cex_trace;
   // The lemmas given to the model so far, in the order given.

@@ -85,7 +85,7 @@ void AxiomsReducer::operator()(const Term_* phi, std::size_t k, const std::vecto
                                std::vector<const Term_*>& out_trans) {
   if (env == nullptr) {
     options->zoltrixopts(OptionsManager::SOLVER).config.copy_to(&config_);
-    env = std::make_unique<Environment>(&config_, tm, true);
+    env = std::make_unique<zolt::Environment>(&config_, tm, true);
   } else {
     env->reset_assertions();
   }
@@ -141,7 +141,7 @@ AssignmentReducer::~AssignmentReducer() = default;
 void AssignmentReducer::make_env() {
   if (env == nullptr) {
     options->zoltrixopts(OptionsManager::SOLVER).config.copy_to(&config_);
-    env = std::make_unique<Environment>(&config_, true);
+    env = std::make_unique<zolt::Environment>(&config_, true);
   } else {
     env->reset_assertions();
   }

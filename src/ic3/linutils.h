@@ -70,7 +70,7 @@ class AxiomsReducer {
   OptionsManager* options;
   Unroller* unroller;
   Configuration config_;
-  std::unique_ptr<Environment> env;
+  std::unique_ptr<zolt::Environment> env;
   const TerminationTest* stop_ = nullptr;
   AssumptionLabels labels_{".lm"};
 };
@@ -98,7 +98,7 @@ class AssignmentReducer {
   OptionsManager* options;
   const TermManager* tm;
   Configuration config_;
-  std::unique_ptr<Environment> env;
+  std::unique_ptr<zolt::Environment> env;
   const TerminationTest* stop_ = nullptr;
   AssumptionLabels labels_{".am"};
 };

@@ -4,6 +4,7 @@
 // options it restores), the refusal of models whose abstraction is not
 // built, the abstractor's copy and its term queries, the refiner on
 // linear and non-linear models, and the two reducers with their labels.
+#include "ic3/environment.h"
 #include "ic3/ic3smtabs.h"
 #include "ic3/ic3smtabsaxioms.h"
 #include "ic3/linearization.h"
@@ -231,6 +232,31 @@ TEST_F(AxiomsFixture, LivePropertiesWaitForTheirHandler) {
   follow([&](TransitionSystem& ts) { ts.add_property(m.make_leq(x, num(2)), Property::KIND_LIVE); });
   IC3SmtAbsAxioms p(logger, &mm, &opts);
   EXPECT_EQ(axioms_error([&] { p.prove(2); }), "liveness handler not available: IC3SmtAbsAxiomsLiveHandler");
+}
+
+// Through the engine: mode 1 on a linear real model, the engine's
+// witness check on, both verdicts with their witnesses and the prover's
+// statistics.
+TEST_F(AxiomsFixture, EngineModeOneChecksItsWitnesses) {
+  follow();
+  zolt::ic3::Environment engine(&owner);
+  engine.add_state_var(x, xn);
+  engine.add_state_var(y, yn);
+  engine.add_state_var(b, mm.next_var(b));
+  engine.set_init(mm.init_formula());
+  engine.set_trans(mm.trans_formula());
+  engine.add_property(mm.properties()[0].formula, zolt::ic3::Environment::PROP_INVAR);
+  engine.add_property(mm.properties()[1].formula, zolt::ic3::Environment::PROP_INVAR);
+  engine.set_option("ic3core.debug_check_witness", "true");
+  engine.initialize(zolt::ic3::Environment::MODE_IC3_ABSTRACT);
+  for (uint64_t prop : {0, 1}) {
+    SCOPED_TRACE(prop);
+    EXPECT_EQ(engine.prove(prop), prop == 0);
+    EXPECT_FALSE(engine.witness().empty());
+    bool found = false;
+    for (const auto& [name, value] : engine.stats()) found = found || name == "num_lin_refinements";
+    EXPECT_TRUE(found);
+  }
 }
 
 // ---------------------------------------------------------------------------
