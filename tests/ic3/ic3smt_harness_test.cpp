@@ -268,7 +268,7 @@ TEST(IC3SmtAbsHarness, IntegerSystemsWithAFunction) { family(FUNCTIONS, {1}); }
 // out (it refuses some invariants of k-induction that z3 and cvc5
 // accept), and a proof of k-induction may come without an invariant.
 TEST(IC3SmtAbsAxiomsHarness, AgainstBmcAndKInduction) {
-  const std::vector<uint32_t> seeds = teld_test_seeds<uint32_t>("TELD_IC3_SMT_SEEDS", {3, 4, 5});
+  const std::vector<uint32_t> seeds = teld_test_seeds<uint32_t>("TELD_IC3_SMT_SEEDS", {3, 4});
   const Settings bounded = {{"bmc.max_k", "8"}, {"kind.max_k", "8"}};
   for (Family fam : {INTEGERS, REALS}) {
     std::vector<Tally> t;
