@@ -1,5 +1,6 @@
 // Start-up and shutdown of the extension layer's packages.
 #include "checker/core/automata/automata.h"
+#include "extension/core/aig/aig.h"
 #include "extension/core/compile/TavoxCompile.h"
 #include "extension/core/compile/TavoxHrcDumperDuz.h"
 #include "extension/core/cores/cores.h"
@@ -14,6 +15,7 @@
 void Tavox_Init(MarvoEnv_ptr env) {
   TavoxNodePkg_init(env);
   TavoxCompilePkg_init(env);
+  Aig_init(env);
   Automata_init(env);
   SugarMarvo_Init(env);
   TavoxHrc_init(env);
@@ -47,6 +49,7 @@ void Tavox_Quit(MarvoEnv_ptr env) {
   TavoxHrc_quit();
   SugarMarvo_Quit(env);
   Automata_quit(env);
+  Aig_quit(env);
   TavoxCompilePkg_quit(env);
   TavoxNodePkg_quit(env);
 }
