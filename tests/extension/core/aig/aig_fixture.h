@@ -12,6 +12,9 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileModel.h"
 #include "checker/core/compile/flat_model_fixture.h"
+#include "checker/core/dd/dd.h"
+#include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/fsm/bdd/BddFsm.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/prob/prop/PropDb.h"
 #include "extension/core/aig/Aig2Duz.h"
@@ -67,6 +70,22 @@ class AigTest : public FlatModelTest {
     return out;
   }
 
+  // The number of reachable states of the model built.
+  double reachable_states() {
+    BddEnc_ptr enc = MarvoEnv_get_bdd_enc(env);
+    bdd_handle r = BddFsm_get_reachable_states(MarvoEnv_get_bdd_fsm(env));
+    const double n = BddEnc_count_states_of_bdd(enc, r);
+    bdd_free(BddEnc_get_dd_manager(enc), r);
+    return n;
+  }
+
+  // The BDD verdict of the property at index: true when it holds.
+  bool holds(int index) {
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(MarvoEnv_get_prop_db(env), index);
+    if (!ErrorMgr_protect(errmgr, [&] { Prop_verify(p); })) ADD_FAILURE() << "verifying: " << err_text();
+    return Prop_get_status(p) == Prop_True;
+  }
+
   // BDD verdicts of every property of the database by name: true when it
   // holds.
   std::map<std::string, bool> verdicts() {
@@ -79,6 +98,55 @@ class AigTest : public FlatModelTest {
     }
     return out;
   }
+};
+
+// A model text read and built, and its properties written as AIGER.
+class Duz2AigTest : public AigTest {
+ protected:
+  void TearDown() override {
+    for (Duz2Aig_ptr t : made_) Duz2Aig_destroy(t);
+    made_.clear();
+    AigTest::TearDown();
+  }
+
+  // Reads and builds a model text; false with the errors in problems.
+  bool load(const std::string& model) {
+    int status = -1;
+    if (!ErrorMgr_protect(errmgr, [&] { status = flatten(model); })) status = -1;
+    problems = err_text();
+    return status == 0 && build();
+  }
+
+  Prop_ptr prop(int index) { return PropDbAccessor_get_prop_at_index(MarvoEnv_get_prop_db(env), index); }
+
+  // A translator of the environment's machine with the property (none for
+  // a negative index); null after a fatal report.
+  Duz2Aig_ptr translate(int index) {
+    Duz2Aig_ptr t = nullptr;
+    if (!ErrorMgr_protect(errmgr, [&] {
+          t = Duz2Aig_create(MarvoEnv_get_bdd_enc(env), MarvoEnv_get_bool_fsm(env));
+          made_.push_back(t);
+          if (index >= 0) Duz2Aig_set_property(t, prop(index));
+          Duz2Aig_get_aiger_manager(t);
+        })) {
+      problems = err_text();
+      return nullptr;
+    }
+    return t;
+  }
+
+  // Destroys a translator made by translate().
+  void drop(Duz2Aig_ptr t) {
+    made_.erase(std::remove(made_.begin(), made_.end(), t), made_.end());
+    Duz2Aig_destroy(t);
+  }
+
+  std::string dumped(Duz2Aig_ptr t, bool binary) {
+    return teld_written_text([&](std::FILE* f) { Duz2Aig_dump(t, f, binary); });
+  }
+
+  std::string problems;
+  std::vector<Duz2Aig_ptr> made_;
 };
 
 #endif
