@@ -1061,19 +1061,20 @@ void d2a_general_conversion(Duz2Aig_ptr self) {
   }
   take_layer(self->layer);
 
+  // What the machine and the property read (before inlining takes the
+  // assignments out of the transition relation): a variable read nowhere keeps
+  // no value worth a latch input.
+  OrderedSet support;
+  d2a_support(self, init, support);
+  d2a_support(self, trans, support);
+  for (node_ptr e : self->property_core) d2a_support(self, e, support);
+
   std::vector<Inlined> inlined;
   if (OptsHandler_get_bool_option_value(MarvoEnv_get_opts_handler(env), AIG_NEW_ENCODING_OPTION)) {
     inlined = d2a_inline_latches(self, init, trans);
   }
   std::unordered_map<node_ptr, std::size_t, NodeHash> inlined_at;
   for (std::size_t i = 0; i < inlined.size(); ++i) inlined_at[inlined[i].var] = i;
-
-  // What the machine and the property read: a variable read nowhere keeps
-  // no value worth a latch input.
-  OrderedSet support;
-  d2a_support(self, init, support);
-  d2a_support(self, trans, support);
-  for (node_ptr e : self->property_core) d2a_support(self, e, support);
 
   NodeSet taken;
   node_ptr not_initialized = ExprMgr_not(em, self->initialized_var);

@@ -20,6 +20,7 @@
 #include "extension/core/aig/Aig2Duz.h"
 #include "extension/core/aig/Duz2Aig.h"
 #include "extension/core/aig/aig.h"
+#include "explicit_aiger.h"
 #include "teld_test_files.h"
 
 class AigTest : public FlatModelTest {
@@ -143,6 +144,20 @@ class Duz2AigTest : public AigTest {
 
   std::string dumped(Duz2Aig_ptr t, bool binary) {
     return teld_written_text([&](std::FILE* f) { Duz2Aig_dump(t, f, binary); });
+  }
+
+  // The property of the circuit, read explicitly: no bad state reachable,
+  // or no path meeting the justice property.
+  static bool circuit_holds(aiger* a) {
+    explicit_aiger::Circuit c(a);
+    return a->bad.empty() ? !c.fair_path(a->justice[0].lits) : !c.bad_reachable(a->bad[0].lit);
+  }
+
+  // The name of each input and latch of the circuit.
+  static std::vector<std::string> names(const std::vector<aiger_symbol>& list) {
+    std::vector<std::string> out;
+    for (const aiger_symbol& s : list) out.push_back(s.name);
+    return out;
   }
 
   std::string problems;

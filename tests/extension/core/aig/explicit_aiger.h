@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "aig/aiger.h"
@@ -21,13 +22,14 @@ class Circuit {
     for (const aiger_symbol& s : a->inputs) pos_[s.lit / 2] = {0, unsigned(&s - a->inputs.data())};
     for (const aiger_symbol& s : a->latches) pos_[s.lit / 2] = {1, unsigned(&s - a->latches.data())};
     for (const aiger_and& g : a->ands) gate_[g.lhs / 2] = &g;
+    sort_gates();
     explore();
   }
 
   // Whether some reachable step makes the bad literal true.
   bool bad_reachable(unsigned bad) const {
-    for (const Step& s : steps_) {
-      if (value(s, bad)) return true;
+    for (std::size_t k = 0; k < steps_.size(); ++k) {
+      if (value(k, bad)) return true;
     }
     return false;
   }
@@ -37,11 +39,18 @@ class Circuit {
   bool fair_path(const std::vector<unsigned>& justice) const {
     std::vector<unsigned> lits = justice;
     for (const aiger_symbol& f : a_->fairness) lits.push_back(f.lit);
-    // Strongly connected components of the step graph (Tarjan, iterative).
-    const std::size_t n = steps_.size();
+    // Strongly connected components (Tarjan, iterative) of the graph of
+    // steps and groups: step -> the group of its next state -> its steps.
+    const std::size_t S = steps_.size(), n = S + group_steps_.size();
+    auto succ = [&](std::size_t v) -> const std::vector<std::size_t>& {
+      if (v >= S) return group_steps_[v - S];
+      one_.assign(1, S + next_group_[v]);
+      return one_;
+    };
     std::vector<int> index(n, -1), low(n, 0), comp(n, -1);
     std::vector<char> on(n, 0);
     std::vector<std::size_t> stack;
+    std::vector<int> size;
     int counter = 0, comps = 0;
     for (std::size_t root = 0; root < n; ++root) {
       if (index[root] >= 0) continue;
@@ -50,9 +59,11 @@ class Circuit {
       stack.push_back(root);
       on[root] = 1;
       while (!call.empty()) {
-        auto& [v, k] = call.back();
-        if (k < succ_[v].size()) {
-          const std::size_t w = succ_[v][k++];
+        auto [v, k] = call.back();
+        const std::vector<std::size_t>& out = succ(v);
+        if (k < out.size()) {
+          const std::size_t w = out[k];
+          ++call.back().second;
           if (index[w] < 0) {
             index[w] = low[w] = counter++;
             stack.push_back(w);
@@ -64,33 +75,31 @@ class Circuit {
           continue;
         }
         if (low[v] == index[v]) {
+          size.push_back(0);
           for (;;) {
             const std::size_t w = stack.back();
             stack.pop_back();
             on[w] = 0;
             comp[w] = comps;
+            ++size.back();
             if (w == v) break;
           }
           ++comps;
         }
-        const std::size_t done = v;
         call.pop_back();
-        if (!call.empty()) low[call.back().first] = std::min(low[call.back().first], low[done]);
+        if (!call.empty()) low[call.back().first] = std::min(low[call.back().first], low[v]);
       }
     }
-    // A component with an inner edge that meets every literal.
-    std::vector<char> cyclic(comps, 0);
+    // A component with a cycle (two nodes at least) that meets every
+    // literal.
     std::vector<std::vector<char>> meets(comps, std::vector<char>(lits.size(), 0));
-    for (std::size_t v = 0; v < n; ++v) {
-      for (std::size_t w : succ_[v]) {
-        if (comp[w] == comp[v]) cyclic[comp[v]] = 1;
-      }
+    for (std::size_t v = 0; v < S; ++v) {
       for (std::size_t j = 0; j < lits.size(); ++j) {
-        if (value(steps_[v], lits[j])) meets[comp[v]][j] = 1;
+        if (value(v, lits[j])) meets[comp[v]][j] = 1;
       }
     }
     for (int c = 0; c < comps; ++c) {
-      bool all = cyclic[c] != 0;
+      bool all = size[c] >= 2;
       for (std::size_t j = 0; all && j < lits.size(); ++j) all = meets[c][j] != 0;
       if (all) return true;
     }
@@ -110,34 +119,55 @@ class Circuit {
     uint64_t inputs;
   };
 
-  bool value(const Step& s, unsigned lit) const {
-    std::map<unsigned, bool> memo;
-    return eval(s, lit, memo);
+  // Every variable's value at the step, gates in an order that puts each
+  // after its inputs.
+  std::vector<char> values(const Step& s) const {
+    std::vector<char> v(std::size_t(a_->maxvar) + 1, 0);
+    for (const aiger_symbol& in : a_->inputs) v[in.lit / 2] = char((s.inputs >> (&in - a_->inputs.data())) & 1);
+    for (const aiger_symbol& l : a_->latches) v[l.lit / 2] = char((s.latches >> (&l - a_->latches.data())) & 1);
+    for (const aiger_and* g : order_) v[g->lhs / 2] = char(lit(v, g->rhs0) && lit(v, g->rhs1));
+    return v;
   }
-  bool eval(const Step& s, unsigned lit, std::map<unsigned, bool>& memo) const {
-    const unsigned var = lit / 2;
-    bool v = false;
-    if (var == 0) {
-      v = false;
-    } else if (auto m = memo.find(var); m != memo.end()) {
-      v = m->second;
-    } else if (auto p = pos_.find(var); p != pos_.end()) {
-      v = ((p->second.first == 0 ? s.inputs : s.latches) >> p->second.second) & 1;
-      memo[var] = v;
-    } else {
-      const aiger_and* g = gate_.at(var);
-      v = eval(s, g->rhs0, memo) && eval(s, g->rhs1, memo);
-      memo[var] = v;
-    }
-    return v != ((lit & 1) != 0);
-  }
-  bool allowed(const Step& s) const {
+  static bool lit(const std::vector<char>& v, unsigned l) { return (v[l / 2] != 0) != ((l & 1) != 0); }
+  bool value(std::size_t step, unsigned l) const { return lit(vals_[step], l); }
+  bool allowed(const std::vector<char>& v) const {
     for (const aiger_symbol& c : a_->constraints) {
-      if (!value(s, c.lit)) return false;
+      if (!lit(v, c.lit)) return false;
     }
     return true;
   }
 
+  void sort_gates() {
+    std::map<unsigned, int> state;
+    for (const aiger_and& root : a_->ands) {
+      std::vector<const aiger_and*> stack{&root};
+      while (!stack.empty()) {
+        const aiger_and* g = stack.back();
+        int& st = state[g->lhs / 2];
+        if (st == 2) {
+          stack.pop_back();
+          continue;
+        }
+        st = 1;
+        bool ready = true;
+        for (unsigned in : {g->rhs0, g->rhs1}) {
+          auto it = gate_.find(in / 2);
+          if (it != gate_.end() && state[in / 2] != 2) {
+            stack.push_back(it->second);
+            ready = false;
+          }
+        }
+        if (ready) {
+          state[g->lhs / 2] = 2;
+          order_.push_back(g);
+          stack.pop_back();
+        }
+      }
+    }
+  }
+
+  // The steps grouped by latch state: every step of a group is a successor
+  // of each step whose next state the group is.
   void explore() {
     const std::size_t L = a_->latches.size(), I = a_->inputs.size();
     // Reset states: a latch whose reset is itself takes either value.
@@ -151,42 +181,47 @@ class Circuit {
       }
       starts.swap(more);
     }
-    std::map<uint64_t, std::size_t> index;  // latches << I | inputs
+    std::unordered_map<uint64_t, std::size_t> group_of;
     std::vector<std::size_t> work;
-    auto visit = [&](uint64_t latches) {
+    auto visit = [&](uint64_t latches) -> std::size_t {
+      auto it = group_of.find(latches);
+      if (it != group_of.end()) return it->second;
+      const std::size_t g = group_steps_.size();
+      group_of[latches] = g;
+      group_steps_.emplace_back();
       for (uint64_t in = 0; in < (uint64_t(1) << I); ++in) {
         const Step s{latches, in};
-        if (!allowed(s)) continue;
-        const uint64_t key = (latches << I) | in;
-        if (index.count(key) != 0) continue;
-        index[key] = steps_.size();
+        std::vector<char> v = values(s);
+        if (!allowed(v)) continue;
+        group_steps_[g].push_back(steps_.size());
         steps_.push_back(s);
-        succ_.emplace_back();
+        vals_.push_back(std::move(v));
+        next_group_.push_back(0);
         work.push_back(steps_.size() - 1);
       }
+      return g;
     };
     for (uint64_t s : starts) visit(s);
     while (!work.empty()) {
       const std::size_t k = work.back();
       work.pop_back();
-      const Step s = steps_[k];
       uint64_t next = 0;
       for (std::size_t j = 0; j < L; ++j) {
-        if (value(s, a_->latches[j].next)) next |= uint64_t(1) << j;
+        if (lit(vals_[k], a_->latches[j].next)) next |= uint64_t(1) << j;
       }
-      visit(next);
-      for (uint64_t in = 0; in < (uint64_t(1) << I); ++in) {
-        auto it = index.find((next << I) | in);
-        if (it != index.end()) succ_[k].push_back(it->second);
-      }
+      next_group_[k] = visit(next);
     }
   }
 
   aiger* a_;
   std::map<unsigned, std::pair<int, unsigned>> pos_;
   std::map<unsigned, const aiger_and*> gate_;
+  std::vector<const aiger_and*> order_;
+  mutable std::vector<std::size_t> one_;
   std::vector<Step> steps_;
-  std::vector<std::vector<std::size_t>> succ_;
+  std::vector<std::vector<char>> vals_;
+  std::vector<std::size_t> next_group_;
+  std::vector<std::vector<std::size_t>> group_steps_;
 };
 
 }  // namespace explicit_aiger
