@@ -139,6 +139,8 @@ struct Aig2Duz_TAG {
   node_ptr init;
   node_ptr trans;
   node_ptr invar;
+  // The constraints that read inputs.
+  node_ptr step_invar;
   node_ptr assigns;
   node_ptr outputs;
   unsigned num_outputs;
@@ -386,6 +388,25 @@ bool aig2duz_apply_recognition(Aig2Duz_ptr self, const Recognition& rec) {
   return true;
 }
 
+// Whether the cone of the literal holds an input.
+bool aig2duz_reads_input(Aig2Duz_ptr self, unsigned lit) {
+  aiger* a = self->circuit;
+  std::unordered_set<unsigned> inputs, seen;
+  for (const aiger_symbol& s : a->inputs) inputs.insert(s.lit / 2);
+  std::vector<unsigned> stack{lit / 2};
+  while (!stack.empty()) {
+    const unsigned var = stack.back();
+    stack.pop_back();
+    if (var == 0 || !seen.insert(var).second) continue;
+    if (inputs.count(var) != 0) return true;
+    if (const aiger_and* g = aiger_is_and(a, 2 * var)) {
+      stack.push_back(g->rhs0 / 2);
+      stack.push_back(g->rhs1 / 2);
+    }
+  }
+  return false;
+}
+
 void aig2duz_declare_defines(Aig2Duz_ptr self) {
   for (node_ptr name : self->define_order) SymbLayer_declare_define(self->layer, name, Nil, self->defines.at(name));
 }
@@ -486,8 +507,12 @@ void aig2duz_process(Aig2Duz_ptr self) {
       self->trans = ExprMgr_and(em, ExprMgr_equal(em, NodeMgr_find_node(nodes, NEXT, l, Nil), n, nullptr), self->trans);
     }
   }
+  // A constraint that reads an input holds of a step, not of a state: the
+  // model's invariants are over states, so it goes into the transition
+  // relation, and each bad state counts only where it holds.
   for (const aiger_symbol& c : a->constraints) {
-    self->invar = self->invar == Nil ? lit(c.lit) : ExprMgr_and(em, self->invar, lit(c.lit));
+    node_ptr& section = aig2duz_reads_input(self, c.lit) ? self->step_invar : self->invar;
+    section = section == Nil ? lit(c.lit) : ExprMgr_and(em, section, lit(c.lit));
   }
   if (self->monitor_recognition) self->mvr_applied = aig2duz_apply_recognition(self, rec);
   if (!self->mvr_applied) aig2duz_declare_defines(self);
@@ -612,6 +637,7 @@ Aig2Duz_ptr Aig2Duz_create(SymbTable_ptr st, aiger* circuit) {
   self->init = ExprMgr_true(em);
   self->trans = ExprMgr_true(em);
   self->invar = Nil;
+  self->step_invar = Nil;
   self->assigns = Nil;
   self->outputs = Nil;
   self->num_outputs = 0;
@@ -702,6 +728,8 @@ FlatHierarchy_ptr Aig2Duz_build_flat_hierarchy(Aig2Duz_ptr self) {
   ExprMgr_ptr em = a2d_exprs(self);
   UStringMgr_ptr strings = MarvoEnv_get_string_mgr(env);
   auto context = [&](node_ptr e) { return NodeMgr_find_node(nodes, CONTEXT, Nil, e); };
+  // A bad state counts where the constraints of its step hold.
+  auto bad = [&](node_ptr b) { return self->step_invar == Nil ? b : ExprMgr_and(em, b, self->step_invar); };
   node_ptr justice = Nil, ltl = Nil, invar = Nil;
   auto infinitely_often_all = [&](node_ptr names) {
     node_ptr f = ExprMgr_true(em);
@@ -728,14 +756,14 @@ FlatHierarchy_ptr Aig2Duz_build_flat_hierarchy(Aig2Duz_ptr self) {
   } else if (self->num_outputs == 1) {
     invar = NodeMgr_cons(
         nodes,
-        NodeMgr_find_node(nodes, INVARSPEC, NodeMgr_find_node(nodes, NOT, context(car(self->outputs)), Nil),
+        NodeMgr_find_node(nodes, INVARSPEC, NodeMgr_find_node(nodes, NOT, context(bad(car(self->outputs))), Nil),
                           name_node(nodes, strings, "AIGER_ALWAYS")),
         invar);
   }
   unsigned i = 0;
   for (node_ptr l = self->bads; l != Nil; l = cdr(l), ++i) {
     invar = NodeMgr_cons(nodes,
-                         NodeMgr_find_node(nodes, INVARSPEC, NodeMgr_find_node(nodes, NOT, context(car(l)), Nil),
+                         NodeMgr_find_node(nodes, INVARSPEC, NodeMgr_find_node(nodes, NOT, context(bad(car(l))), Nil),
                                            spec_name("AIGER_ALWAYS_%u", i)),
                          invar);
   }
@@ -751,8 +779,9 @@ FlatHierarchy_ptr Aig2Duz_build_flat_hierarchy(Aig2Duz_ptr self) {
   FlatHierarchy_ptr fh = FlatHierarchy_create(self->symb_table);
   if (!self->functional || self->mvr_applied) {
     FlatHierarchy_set_init(fh, self->init);
-    FlatHierarchy_set_trans(fh, self->trans);
+    FlatHierarchy_set_trans(fh, self->step_invar == Nil ? self->trans : ExprMgr_and(em, self->trans, self->step_invar));
   } else {
+    if (self->step_invar != Nil) FlatHierarchy_set_trans(fh, self->step_invar);
     FlatHierarchy_set_assign(fh, self->assigns);
     for (node_ptr l = self->assigns; l != Nil; l = cdr(l)) FlatHierarchy_insert_assign(fh, car(car(l)), cdr(car(l)));
   }

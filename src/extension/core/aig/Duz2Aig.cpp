@@ -244,19 +244,28 @@ node_ptr d2a_and(Duz2Aig_ptr self, node_ptr a, node_ptr b) {
 
 // ---- The property ---------------------------------------------------------------------
 
-// The conjuncts x of a conjunction of G F x, or false.
+// The conjuncts x of a conjunction of G F x (with G taken out of a
+// conjunction, as the core form of a property does), or false.
 bool d2a_gf_conjuncts(node_ptr e, std::vector<node_ptr>& out) {
-  std::vector<node_ptr> stack{e};
+  std::vector<std::pair<node_ptr, bool>> stack{{e, false}};  // (node, under G)
   while (!stack.empty()) {
-    node_ptr n = stack.back();
+    auto [n, under_g] = stack.back();
     stack.pop_back();
-    if (node_get_type(n) == AND) {
-      stack.push_back(cdr(n));
-      stack.push_back(car(n));
-      continue;
+    switch (node_get_type(n)) {
+      case AND:
+        stack.emplace_back(cdr(n), under_g);
+        stack.emplace_back(car(n), under_g);
+        break;
+      case OP_GLOBAL:
+        stack.emplace_back(car(n), true);
+        break;
+      case OP_FUTURE:
+        if (!under_g) return false;
+        out.push_back(car(n));
+        break;
+      default:
+        return false;
     }
-    if (node_get_type(n) != OP_GLOBAL || node_get_type(car(n)) != OP_FUTURE) return false;
-    out.push_back(car(car(n)));
   }
   return true;
 }

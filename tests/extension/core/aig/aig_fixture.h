@@ -48,6 +48,13 @@ class AigTest : public FlatModelTest {
     return status;
   }
 
+  std::string sexp_text(node_ptr n) {
+    char* s = sprint_node(MarvoEnv_get_sexp_printer(env), n);
+    std::string text = s != nullptr ? s : "";
+    MMfree(s);
+    return text;
+  }
+
   Aig2Duz_ptr translator() { return AIG2DUZ(MarvoEnv_get_value(env, ENV_AIG2DUZ)); }
 
   // Encodings and machines of the model read; false after a fatal report.

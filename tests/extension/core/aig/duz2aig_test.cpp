@@ -258,3 +258,190 @@ TEST_F(Duz2AigTest, InliningKeepsTheVerdicts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Faults of the default encoding: a model variable named like a fresh
+// input, a variable read only by a justice constraint, and compassion,
+// which a justice property cannot hold.
+TEST_F(Duz2AigTest, FreshInputsJusticeAndCompassion) {
+  ASSERT_TRUE(
+      load("MODULE main\nVAR x : boolean; __aig_next_x : boolean; b : boolean;\n"
+           "ASSIGN init(x) := FALSE; next(x) := !__aig_next_x; next(__aig_next_x) := x;\n"
+           "JUSTICE b\nINVARSPEC x -> !__aig_next_x;\nLTLSPEC F G !b;\n"))
+      << problems;
+  for (int i = 0; i < 2; ++i) {
+    const bool expected = holds(i);
+    Duz2Aig_ptr t = translate(i);
+    ASSERT_NE(t, nullptr) << problems;
+    aiger* a = Duz2Aig_get_aiger_manager(t);
+    std::vector<std::string> all = names(a->inputs);
+    for (const std::string& l : names(a->latches)) all.push_back(l);
+    std::vector<std::string> sorted = all;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a name given twice";
+    EXPECT_EQ(circuit_holds(a), expected) << dumped(t, false);
+    drop(t);
+  }
+  EXPECT_FALSE(holds(0)) << "b holds infinitely often on every fair path";
+
+  restart();
+  ASSERT_TRUE(
+      load("MODULE main\nVAR x : boolean;\nASSIGN next(x) := !x;\nCOMPASSION (x, !x)\n"
+           "INVARSPEC x | !x;\nLTLSPEC G F x;\n"))
+      << problems;
+  EXPECT_EQ(translate(0), nullptr);
+  EXPECT_TRUE(has(problems, "COMPASSION")) << problems;
+  Duz2Aig_ptr t = translate(1);
+  ASSERT_NE(t, nullptr) << problems;
+  EXPECT_TRUE(circuit_holds(Duz2Aig_get_aiger_manager(t)));
+}
+
+// Files written without a name are numbered from 0 over those written; a
+// file that cannot be opened is skipped with a warning.
+TEST_F(Duz2AigTest, FilesWritten) {
+  ASSERT_TRUE(
+      load("MODULE main\nVAR x : boolean;\nASSIGN init(x) := FALSE; next(x) := !x;\n"
+           "INVARSPEC x | !x;\nLTLSPEC G F x;\nINVARSPEC !x;\n"))
+      << problems;
+  TeldTempDir where("teld_duz2aig_files");
+  ASSERT_TRUE(where.made());
+  // A directory in the place of the first file.
+  ASSERT_EQ(mkdir(where.file("p_ltl_0.aag").c_str(), 0755), 0);
+  Olist_ptr props = Olist_create();
+  for (int i = 0; prop(i) != nullptr; ++i) Olist_append(props, prop(i));
+  auto written = [&](Olist_ptr names) {
+    std::vector<std::string> out;
+    for (Oiter it = Olist_first(names); !Oiter_is_end(it); it = Oiter_next(it)) {
+      char* s = static_cast<char*>(Oiter_element(it));
+      out.push_back(s);
+      MMfree(s);
+    }
+    Olist_destroy(names);
+    return out;
+  };
+  std::vector<std::string> files;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+    files = written(Aig_write_aig(env, false, nullptr, where.str().c_str(), "p", props));
+  })) << err_text();
+  EXPECT_EQ(files, (std::vector<std::string>{where.file("p_invar_0.aag"), where.file("p_invar_1.aag")}));
+  EXPECT_TRUE(has(err_text(), "File " + where.file("p_ltl_0.aag") + " cannot be opened for writing\n"));
+  EXPECT_TRUE(std::filesystem::is_directory(where.file("p_ltl_0.aag")));
+  aiger* a = aiger_init();
+  ASSERT_EQ(aiger_open_and_read_from_file(a, where.file("p_invar_1.aag").c_str()), nullptr);
+  EXPECT_EQ(a->bad.size(), 1u);
+  EXPECT_FALSE(circuit_holds(a));
+  aiger_reset(a);
+  // With a name: one binary file of the machine without a property.
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+    files = written(Aig_write_aig(env, true, "whole", where.str().c_str(), nullptr, props));
+  })) << err_text();
+  EXPECT_EQ(files, std::vector<std::string>{where.file("whole.aig")});
+  a = aiger_init();
+  ASSERT_EQ(aiger_open_and_read_from_file(a, where.file("whole.aig").c_str()), nullptr);
+  ASSERT_EQ(a->justice.size(), 1u);
+  EXPECT_TRUE(a->justice[0].lits.empty());
+  aiger_reset(a);
+  Olist_destroy(props);
+  // Every translator is gone: no artifacts layer is left.
+  EXPECT_EQ(SymbTable_get_class_layer_names(st, "Artifacts Class")->size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A model read from AIGER whose property speaks of the file's symbols is
+// copied from the file: sections, resets and constraints, and the model's
+// justice constraints in the justice property.
+TEST_F(Duz2AigTest, FastCopyOfAModelReadFromAiger) {
+  const char* const file =
+      "aag 6 2 2 1 2 1 1 1 1\n2\n4\n6 11 0\n8 6 8\n10\n10\n3\n1\n10\n12\n10 8 5\n12 7 2\n"
+      "i0 req\nl0 busy\nl1 stuck\n";
+  ASSERT_EQ(read_aiger(file), 0) << err_text();
+  ASSERT_TRUE(build()) << err_text();
+  aiger* source = Aig2Duz_get_aiger(translator());
+  for (int i = 0; prop(i) != nullptr; ++i) {
+    const bool expected = holds(i);
+    Duz2Aig_ptr t = translate(i);
+    ASSERT_NE(t, nullptr) << problems;
+    EXPECT_TRUE(Duz2Aig_is_from_aiger(t));
+    aiger* a = Duz2Aig_get_aiger_manager(t);
+    EXPECT_EQ(a->inputs.size(), source->inputs.size());
+    EXPECT_EQ(a->latches.size(), source->latches.size());
+    EXPECT_EQ(a->latches[1].reset, a->latches[1].lit);
+    EXPECT_EQ(a->constraints.size(), 1u);
+    EXPECT_EQ(a->fairness.size(), 1u);
+    EXPECT_LE(a->ands.size(), source->ands.size() + 1) << "the gates are the file's";
+    EXPECT_EQ(circuit_holds(a), expected) << dumped(t, false);
+    EXPECT_EQ(Duz2Aig_lit_to_var(t, 2, false), qualified("req"));
+    drop(t);
+  }
+
+  // Outputs taken as justice constraints that no path meets: every LTL
+  // property holds, the one of the user as well.
+  restart();
+  ASSERT_EQ(read_aiger("aag 1 1 0 2 0\n2\n2\n0\n"), 0) << err_text();
+  ASSERT_GE(PropDbAccessor_prop_parse_and_add(MarvoEnv_get_prop_db(env), st, "!(G F !_aiger_i0__)", Prop_Ltl, Nil), 0)
+      << err_text();
+  ASSERT_TRUE(build()) << err_text();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(holds(i));
+    Duz2Aig_ptr t = translate(i);
+    ASSERT_NE(t, nullptr) << problems;
+    EXPECT_TRUE(Duz2Aig_is_from_aiger(t));
+    EXPECT_TRUE(circuit_holds(Duz2Aig_get_aiger_manager(t))) << dumped(t, false);
+    drop(t);
+  }
+}
+
+// A circuit written from a model and read back with recognition is the
+// model again; frozen variables stay frozen. Its properties are written
+// from the model recovered, not copied from the file, whose steps are not
+// the model's.
+TEST_F(Duz2AigTest, RecognitionGivesTheModelBack) {
+  ASSERT_TRUE(
+      load("MODULE main\nFROZENVAR p : boolean;\nVAR x : boolean; y : boolean;\n"
+           "ASSIGN init(x) := p; next(x) := x; next(y) := !y;\n"
+           "INVARSPEC x = p;\nINVARSPEC y = p;\n"))
+      << problems;
+  std::vector<std::string> texts;
+  std::vector<bool> expected;
+  for (int i = 0; i < 2; ++i) {
+    expected.push_back(holds(i));
+    Duz2Aig_ptr t = translate(i);
+    ASSERT_NE(t, nullptr) << problems;
+    texts.push_back(dumped(t, false));
+    drop(t);
+  }
+  EXPECT_EQ(expected, (std::vector<bool>{true, false}));
+  for (int i = 0; i < 2; ++i) {
+    restart();
+    ASSERT_EQ(read_aiger(texts[size_t(i)], false, true), 0) << err_text();
+    const std::string out = out_text();
+    EXPECT_TRUE(has(out, "[MVR] \"next(__aig_model_valid__) := TRUE\" -> Aiger initialized pattern recognized\n") ||
+                has(out, "Aiger initialized pattern recognized"))
+        << out;
+    EXPECT_TRUE(has(out, "[MVR] \"next(x) := __aig_next_x\" -> Non determinism pattern recognized\n")) << out;
+    EXPECT_TRUE(has(out, "[MVR] Using \"__aig_model_valid__\" as model valid variable\n")) << out;
+    ASSERT_TRUE(Aig2Duz_is_recognised(translator())) << out;
+    EXPECT_FALSE(SymbTable_is_symbol_declared(st, qualified("__aig_model_valid__")));
+    EXPECT_FALSE(SymbTable_is_symbol_declared(st, qualified("__aig_initialized__")));
+    EXPECT_FALSE(SymbTable_is_symbol_declared(st, qualified("__aig_next_x")));
+    ASSERT_TRUE(build()) << err_text();
+    EXPECT_EQ(holds(0), expected[size_t(i)]);
+    EXPECT_EQ(reachable_states(), 4.0);
+    Duz2Aig_ptr t = translate(0);
+    ASSERT_NE(t, nullptr) << problems;
+    EXPECT_FALSE(Duz2Aig_is_from_aiger(t));
+    EXPECT_EQ(circuit_holds(Duz2Aig_get_aiger_manager(t)), expected[size_t(i)]);
+    drop(t);
+  }
+  // Invariant constraints, and the latches of inlining, are not the shape.
+  restart();
+  ASSERT_EQ(read_aiger("aag 3 1 2 0 0 0 1\n2\n4 1\n6 2\n2\n", false, true), 0) << err_text();
+  EXPECT_TRUE(has(out_text(), "[MVR] Cannot apply Monitor Variables Recognition\n"));
+  EXPECT_FALSE(Aig2Duz_is_recognised(translator()));
+}
+
+}  // namespace
