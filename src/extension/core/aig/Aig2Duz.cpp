@@ -15,6 +15,7 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/symb_table.h"
+#include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/utils/EnvObject_private.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -407,8 +408,51 @@ bool aig2duz_reads_input(Aig2Duz_ptr self, unsigned lit) {
   return false;
 }
 
+// The gates, each after the gates it reads.
+std::vector<const aiger_and*> a2d_gates_in_order(aiger* a) {
+  std::vector<const aiger_and*> order;
+  std::unordered_map<unsigned, char> state;  // variable -> 1 open, 2 done
+  std::vector<const aiger_and*> stack;
+  for (const aiger_and& root : a->ands) {
+    stack.push_back(&root);
+    while (!stack.empty()) {
+      const aiger_and* g = stack.back();
+      char& st = state[g->lhs / 2];
+      if (st == 2) {
+        stack.pop_back();
+        continue;
+      }
+      st = 1;
+      bool ready = true;
+      for (unsigned in : {g->rhs1, g->rhs0}) {
+        const aiger_and* d = in >= 2 ? aiger_is_and(a, in) : nullptr;
+        if (d != nullptr && state[d->lhs / 2] != 2) {
+          stack.push_back(d);
+          ready = false;
+        }
+      }
+      if (ready) {
+        state[g->lhs / 2] = 2;
+        order.push_back(g);
+        stack.pop_back();
+      }
+    }
+  }
+  return order;
+}
+
 void aig2duz_declare_defines(Aig2Duz_ptr self) {
   for (node_ptr name : self->define_order) SymbLayer_declare_define(self->layer, name, Nil, self->defines.at(name));
+  // The type checker and the flattener walk a definition's body through
+  // the definitions it names, recursively: taken bottom-up, each gate finds
+  // those below it done, and no walk goes deeper than one gate however
+  // long the chains of the circuit.
+  TypeChecker_ptr tc = SymbTable_get_type_checker(self->symb_table);
+  for (const aiger_and* g : a2d_gates_in_order(self->circuit)) {
+    node_ptr name = a2d_symbol(self, g->lhs / 2);
+    TypeChecker_get_expression_type(tc, name, Nil);
+    SymbTable_get_define_flatten_body(self->symb_table, name);
+  }
 }
 
 void aig2duz_process(Aig2Duz_ptr self) {

@@ -445,3 +445,35 @@ TEST_F(Duz2AigTest, RecognitionGivesTheModelBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chain of 100,000 gates read, its property checked into the database
+// and written through the fast copy: no walk of the chain recurses.
+TEST_F(Duz2AigTest, DeepGateChains) {
+  const unsigned n = 100000;
+  aiger* a = aiger_init();
+  aiger_add_input(a, 2, "x");
+  aiger_add_latch(a, 4, 3, 0, "l");
+  unsigned last = 4;
+  for (unsigned k = 0; k < n; ++k) {
+    const unsigned lhs = 2 * (3 + k);
+    aiger_add_and(a, lhs, last ^ 1, (k % 2 == 0) ? 2 : 3);
+    last = lhs;
+  }
+  aiger_add_bad(a, last, nullptr);
+  std::string text;
+  ASSERT_TRUE(aiger_write_to_string(a, aiger_binary_mode, text));
+  aiger_reset(a);
+  ASSERT_EQ(read_aiger(text), 0) << err_text();
+  ASSERT_TRUE(build()) << err_text();
+  Duz2Aig_ptr t = translate(0);
+  ASSERT_NE(t, nullptr) << problems;
+  EXPECT_TRUE(Duz2Aig_is_from_aiger(t));
+  aiger* back = aiger_init();
+  ASSERT_EQ(aiger_read_from_string(back, dumped(t, true)), nullptr);
+  EXPECT_EQ(back->ands.size(), std::size_t(n));
+  aiger_reset(back);
+}
+
+}  // namespace
