@@ -7,15 +7,16 @@
 # 0 to 40, bench_ic3_bmc) against z3 on the same unrolling written as
 # SMT-LIB 2 (one process per problem). Prints both times, the problems,
 # the verdicts and the ratio teld / peer; a verdict that differs is
-# reported on standard error. SMT IC3: the engine's SMT provers (mode 0,
-# IC3Smt, in process, bench_ic3_smt) against z3's Horn engine (one process
+# reported on standard error. SMT IC3: the engine's SMT provers (modes 0
+# IC3Smt, 1 IC3SmtAbs and 5 CTIGAR, in process, bench_ic3_smt) against
+# z3's Horn engine (one process
 # per problem) on the random arithmetic systems of the tests' generator
 # written as Horn clauses, 5 s per problem for each; prints the problems
 # each solves, both times and the ratio teld / z3.
 #
 #   bench/ic3/run.sh [bench_ic3-binary [bench_ic3_bmc-binary [bench_ic3_smt-binary]]]
 #
-# SMT_PROBLEMS (40), SMT_SECONDS (5) and SMT_MODES ("0") steer the last part.
+# SMT_PROBLEMS (40), SMT_SECONDS (5) and SMT_MODES ("0 1 5") steer the last part.
 #
 # Without binaries it builds a Release tree with the benchmarks in
 # build/bench-ic3.
@@ -68,7 +69,7 @@ done
 echo
 printf '%-6s %4s %8s %6s %6s %9s %9s %8s\n' family mode problems solved z3 teld_s z3_s ratio
 # shellcheck disable=SC2086
-"$smt_bin" "$work" "${SMT_PROBLEMS:-40}" "${SMT_SECONDS:-5}" ${SMT_MODES:-0} |
+"$smt_bin" "$work" "${SMT_PROBLEMS:-40}" "${SMT_SECONDS:-5}" ${SMT_MODES:-0 1 5} |
   while read -r family mode secs problems solved verdicts files; do
     if [ "$family" != "${z3_family:-}" ]; then
       # z3 runs once per family, whatever the number of modes.

@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     for (int k = 0; k < problems; ++k) {
       zolt::Configuration config;
       zolt::Environment owner(&config, false);
-      const ic3_arith::System sys = ic3_arith::Generator(1000 + static_cast<uint32_t>(k), real).make(*owner.get_term_manager(), "s");
+      const ic3_arith::System sys =
+          ic3_arith::Generator(1000 + static_cast<uint32_t>(k), real).make(*owner.get_term_manager(), "s");
       const std::string file = std::string(argv[1]) + "/" + family + "-" + std::to_string(k) + ".smt2";
       std::ofstream(file) << sys.horn();
       files += " " + file;

@@ -49,6 +49,12 @@ void IC3SmtAbsInitializer::init(IC3State* s) {
       mm->add_initial_reset();
     }
   }
+  // Every search has a solver of its own: the predicates and their labels
+  // of an earlier one are not in it.
+  pred_set_.clear();
+  pred_list_.clear();
+  labels_.clear();
+  num_predicates_ = 0;
   abstractor_ = std::make_unique<SmtAbstractor>(mm, o.abstract_bool_vars);
   AbsRefiner* made = factory_->new_absrefiner(abstractor_.get(), opts);
   refiner_.reset(dynamic_cast<SmtAbsRefiner*>(made));
@@ -238,9 +244,9 @@ const Term_* lit_term(TermManager* tm, TheoryLit l) {
   return tlit_negated(l) ? tm->make_not(tlit_atom(l)) : tlit_atom(l);
 }
 
-// Whether the states of the trace lie on a path of the model from its
-// initial states to a violation of the property.
-bool replays(ModelManager* mm, OptionsManager* opts, const CubeList& trace, const Term_* prop) {
+}  // namespace
+
+bool trace_replays(ModelManager* mm, OptionsManager* opts, const CubeList& trace, const Term_* prop) {
   if (trace.empty()) {
     return false;
   }
@@ -260,8 +266,6 @@ bool replays(ModelManager* mm, OptionsManager* opts, const CubeList& trace, cons
   solver->add_formula(un.at_time(tm->make_not(prop), n - 1), tlit_Undef);
   return solver->solve({});
 }
-
-}  // namespace
 
 IC3SmtAbs::IC3SmtAbs(Logger& logger, ModelManager* model, OptionsManager* options)
     : model_(model),
@@ -293,7 +297,7 @@ lbool IC3SmtAbs::prove(int index) {
     // stands only when it replays.
     CubeList trace;
     if (core_.get_counterexample_trace(&trace) != -1 ||
-        !replays(model_, options_, trace, model_->properties()[static_cast<std::size_t>(index)].formula)) {
+        !trace_replays(model_, options_, trace, model_->properties()[static_cast<std::size_t>(index)].formula)) {
       throw Prover::error("counterexample trace does not replay", -1);
     }
   }

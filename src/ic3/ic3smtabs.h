@@ -17,6 +17,10 @@
 
 namespace zolt::ic3 {
 
+// Whether the states of the trace lie on a path of the model from its
+// initial states to a violation of the property.
+bool trace_replays(ModelManager* mm, OptionsManager* opts, const CubeList& trace, const Term_* prop);
+
 class IC3SmtAbsLearntInfo : public IC3SatLearntInfo {
  public:
   IC3SmtAbsLearntInfo* clone() const override { return new IC3SmtAbsLearntInfo(*this); }

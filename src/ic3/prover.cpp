@@ -4,6 +4,7 @@
 #include "ic3/prover.h"
 
 #include "ic3/bmc.h"
+#include "ic3/ctigar.h"
 #include "ic3/ic3sat.h"
 #include "ic3/ic3smt.h"
 #include "ic3/ic3smtabs.h"
@@ -66,6 +67,9 @@ Prover* new_ic3_prover(Logger& logger, ModelManager* mm, OptionsManager* opts, P
   const std::string name = chosen_prover(mm->features(), mode);
   if (name == "IC3Sat") {
     return new IC3Sat(logger, mm, opts);
+  }
+  if (name == "CTIGAR") {
+    return new CTIGAR(logger, mm, opts);
   }
   if (name == "IC3SmtAbs") {
     return new IC3SmtAbs(logger, mm, opts);

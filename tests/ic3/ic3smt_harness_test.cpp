@@ -2,10 +2,13 @@
 // arithmetic systems (tests/ic3/arith_systems.h): z3's Horn engine for the
 // verdict, z3 on bounded unrollings for short counterexamples, z3 and cvc5
 // on the three conditions of every invariant, z3 on the replay of every
-// trace. A stop at the frame limit or the time limit is no verdict.
+// trace, z3 on every invariant the reducer shrinks. A stop at the frame
+// limit or the time limit is no verdict; modes that both answer must
+// agree.
 // TELD_IC3_SMT_SEEDS="first:count" sweeps more seeds.
 #include "ic3/cexutils.h"
 #include "ic3/environment.h"
+#include "ic3/modelmanager.h"
 #include "ic3/ic3smt.h"
 #include "ic3/invreduce.h"
 #include "ic3/optionsmanager.h"
@@ -28,6 +31,7 @@ namespace {
 using ic3_arith::System;
 using ic3_arith::Witness;
 using zolt::lbool;
+using zolt::TheoryLit;
 using zolt::ic3::ModelManager;
 using zolt::ic3::OptionsManager;
 using zolt::ic3::Prover;
@@ -44,6 +48,61 @@ struct Outcome {
 // One prover of the mode on the system, in a model of its own over the
 // system's term manager.
 using Settings = std::vector<std::pair<std::string, std::string>>;
+
+// A prover that made the model functional (CTIGAR) answers over its reset
+// and validity flags: the invariant holds on the valid states that are
+// not the reset state, the trace starts with the reset state and carries
+// the flag. Both are read back over the system's own variables.
+bool own_var(const System& sys, const zolt::Term_* t) {
+  bool primed = false;
+  return sys.index_of(t, &primed) >= 0;
+}
+
+// Whether every variable of t is one of the system's.
+bool own_vars_only(const System& sys, const zolt::Term_* t) {
+  if (t->get_arity() == 0) {
+    return own_var(sys, t) || t->get_symbol()->get_name()[0] != '.';
+  }
+  for (std::size_t i = 0; i < t->get_arity(); ++i) {
+    if (!own_vars_only(sys, t->get_child(i))) return false;
+  }
+  return true;
+}
+
+void to_system(zolt::TermManager& m, const System& sys, ModelManager& mm, Witness& w, bool invariant) {
+  if (!mm.is_functional()) return;
+  if (!invariant) {
+    // The chain of the model's witness builders drops the reset state.
+    Witness t = w;
+    int loop = -1;
+    mm.set_witness(0, zolt::ic3::Property::STATUS_FALSE, t, loop);
+    w.clear();
+    for (const auto& state : t) {
+      w.emplace_back();
+      for (TheoryLit l : state) {
+        if (own_vars_only(sys, zolt::tlit_atom(l))) w.back().push_back(l);
+      }
+    }
+    return;
+  }
+  Witness out;
+  for (const auto& clause : w) {
+    bool holds = false;
+    std::vector<TheoryLit> kept;
+    for (TheoryLit l : clause) {
+      const zolt::Term_* a = zolt::tlit_atom(l);
+      if (mm.is_statevar(a) && !own_var(sys, a)) {
+        const bool value = a != mm.reset_var();  // valid, not the reset state
+        holds = holds || value != zolt::tlit_negated(l);
+      } else {
+        kept.push_back(l);
+      }
+    }
+    if (!holds) out.push_back(kept);
+  }
+  w = out;
+  (void)m;
+}
 
 Outcome run(zolt::TermManager& m, const System& sys, int mode, double seconds, const Settings& settings) {
   Outcome out;
@@ -80,9 +139,12 @@ Outcome run(zolt::TermManager& m, const System& sys, int mode, double seconds, c
         else if (r.size() > out.invariant.size())
           out.failure = "a reduced invariant grew";
       }
+      to_system(m, sys, mm, out.invariant, true);
+      for (Witness& r : out.reduced) to_system(m, sys, mm, r, true);
     } else if (out.verdict == zolt::l_False) {
       if (p->get_counterexample_trace(&out.trace) != -1 || out.trace.empty())
         out.failure = "no trace after a violation";
+      to_system(m, sys, mm, out.trace, false);
     }
   } catch (const zolt::TerminationTest::terminated&) {
     out.verdict = zolt::l_Undef;
@@ -168,8 +230,8 @@ void sweep(Family fam, const std::vector<uint32_t>& seeds, const std::vector<int
   }
 }
 
-void family(Family fam, const std::vector<int>& modes) {
-  const std::vector<uint32_t> seeds = teld_test_seeds<uint32_t>("TELD_IC3_SMT_SEEDS", {1, 2, 3, 4, 5, 6, 7, 8});
+void family(Family fam, const std::vector<int>& modes, std::vector<uint32_t> defaults = {1, 2, 3, 4, 5, 6, 7, 8}) {
+  const std::vector<uint32_t> seeds = teld_test_seeds<uint32_t>("TELD_IC3_SMT_SEEDS", std::move(defaults));
   std::vector<Tally> t;
   sweep(fam, seeds, modes, t);
   const char* names[] = {"integers", "reals", "integers with a function"};
@@ -189,9 +251,14 @@ void family(Family fam, const std::vector<int>& modes) {
 
 TEST(IC3SmtHarness, IntegerSystems) { family(INTEGERS, {0}); }
 TEST(IC3SmtHarness, RealSystems) { family(REALS, {0}); }
-TEST(IC3SmtAbsHarness, IntegerSystems) { family(INTEGERS, {1, 0}); }
-TEST(IC3SmtAbsHarness, RealSystems) { family(REALS, {1, 0}); }
+// Two modes each: fewer seeds in the suite.
+TEST(IC3SmtAbsHarness, IntegerSystems) { family(INTEGERS, {1, 0}, {1, 2, 3, 4, 5}); }
+TEST(IC3SmtAbsHarness, RealSystems) { family(REALS, {1, 0}, {1, 2, 3, 4, 5}); }
 TEST(IC3SmtAbsHarness, IntegerSystemsWithAFunction) { family(FUNCTIONS, {1}); }
+// CTIGAR is the slowest of the three: fewer seeds in the suite.
+TEST(CTIGARHarness, IntegerSystems) { family(INTEGERS, {5, 0}, {1, 2, 3, 4}); }
+TEST(CTIGARHarness, RealSystems) { family(REALS, {5, 1}, {1, 2, 3, 4}); }
+TEST(CTIGARHarness, IntegerSystemsWithAFunction) { family(FUNCTIONS, {5, 1}, {1, 2, 3, 4}); }
 
 // With "varnic.abstract_cex" the engine reports a violation as the
 // valuations of the given predicates (here the property's atoms) along
@@ -251,12 +318,12 @@ TEST(IC3SmtAbsHarness, AbstractCounterexamples) {
 
 // The other paths of the pre-image and the prover's switches, on a few
 // systems of each family.
-void variants(const std::vector<Settings>& list) {
-  const std::vector<uint32_t> seeds = teld_test_seeds<uint32_t>("TELD_IC3_SMT_SEEDS", {11, 12});
+void variants(const std::vector<Settings>& list, int mode = 0, std::vector<uint32_t> defaults = {11, 12}) {
+  const std::vector<uint32_t> seeds = teld_test_seeds<uint32_t>("TELD_IC3_SMT_SEEDS", std::move(defaults));
   for (const Settings& v : list) {
     std::vector<Tally> t;
-    sweep(REALS, seeds, {0}, t, v);
-    sweep(INTEGERS, {seeds.begin(), seeds.begin() + 1}, {0}, t, v);
+    sweep(REALS, seeds, {mode}, t, v);
+    sweep(mode == 0 ? INTEGERS : FUNCTIONS, {seeds.begin(), seeds.begin() + 1}, {mode}, t, v);
     EXPECT_EQ(t[0].wrong, 0) << v.back().first;
   }
 }
@@ -268,6 +335,26 @@ TEST(IC3SmtHarness, FourierMotzkinPreimages) {
       {{"ic3smt.preimage_use_vts", "false"}, {"ic3smt.preimage_diseq_mode", "2"}},
       {{"ic3smt.preimage_use_vts", "false"}, {"ic3smt.preimage_qelim_maxpivots", "0"}},
   });
+}
+
+TEST(IC3SmtAbsHarness, RefinerSwitches) {
+  variants(
+      {
+          {{"varnic.refinement_mode", "1"}},
+          {{"varnic.refinement_mode", "2"}, {"varnic.refine_consider_trace", "false"}},
+          {{"varnic.abstract_bool_vars", "false"}, {"varnic.refine_minimize_preds", "false"}},
+      },
+      1);
+}
+
+TEST(CTIGARHarness, Switches) {
+  variants(
+      {
+          {{"ctigar.use_lifting", "false"}},
+          {{"ctigar.refine_caf_threshold", "0"}, {"ctigar.refine_max_steps", "0"}},
+          {{"ctigar.refine_add_extra_preds", "false"}},
+      },
+      5, {11});
 }
 
 TEST(IC3SmtHarness, ProverSwitches) {

@@ -8,6 +8,8 @@
 #include "ic3/cexutils.h"
 #include "ic3/ic3smt.h"
 #include "ic3/smtgeneralizer.h"
+#include "ic3/modelmanager.h"
+#include "ic3/optionsmanager.h"
 #include "ic3/smtpreimage.h"
 #include "ic3/transitionsystem.h"
 #include "ic3/witcheck.h"

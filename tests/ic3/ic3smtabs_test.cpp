@@ -6,6 +6,8 @@
 // new, the temporary scope at the initial
 // check, and learnt information of another kind of prover.
 #include "ic3/ic3smtabs.h"
+#include "ic3/modelmanager.h"
+#include "ic3/optionsmanager.h"
 #include "ic3/smtitpabsrefiner.h"
 #include "ic3/transitionsystem.h"
 #include "ic3/witcheck.h"
@@ -96,7 +98,9 @@ TEST_F(AbsFixture, ProofNeedsRefinementAndViolationReplays) {
   ASSERT_TRUE(p.get_final_invariant(&inv));
   EXPECT_TRUE(WitnessChecker(&mm, nullptr).check_safe(0, &inv));
 
+  // A second search on the same prover starts from a solver of its own.
   IC3SmtAbs q(logger, &mm, &opts);
+  ASSERT_EQ(q.prove(0), zolt::l_True);
   ASSERT_EQ(q.prove(1), zolt::l_False);
   CubeList trace{{lit(b)}};
   EXPECT_EQ(q.get_counterexample_trace(&trace), -1);

@@ -141,7 +141,7 @@ TEST(IC3ProverChoice, TableByModeAndFeatures) {
       {3, "int", na("IC3SmtAbsParam")},
       {4, "int+real", "<no error>"},
       {4, "uf", "<no error>"},
-      {5, "uf", na("CTIGAR")},
+      {5, "uf", "<no error>"},
       {5, "na", concrete},
       {5, "bool", "<no error>"},
       {6, "int+real", "<no error>"},

@@ -40,7 +40,8 @@ class ReduceFixture : public ic3_test::EngineFixture {
     ts.add_state_var(x, xn);
     ts.add_state_var(a, an);
     ts.add_state_var(b, bn);
-    ts.set_init(m.make_and(m.make_and(m.make_equal(x, m.make_number(0)), m.make_and(a, m.make_not(b))), m.make_and(c, d)));
+    ts.set_init(
+        m.make_and(m.make_and(m.make_equal(x, m.make_number(0)), m.make_and(a, m.make_not(b))), m.make_and(c, d)));
     const zolt::Term_* wrap = m.make_leq(m.make_number(3), x);
     ts.set_trans(m.make_and(m.make_equal(xn, m.make_term_ite(wrap, m.make_number(0), m.make_plus(x, m.make_number(1)))),
                             m.make_and(m.make_and(m.make_iff(an, b), m.make_iff(bn, a)),
@@ -66,7 +67,9 @@ class ReduceFixture : public ic3_test::EngineFixture {
   const zolt::Term_* d = nullptr;
 
  private:
-  const zolt::Term_* mm_next(const zolt::Term_* v) { return var(std::string(v->get_symbol()->get_name()) + ".next", m.get_bool_type()); }
+  const zolt::Term_* mm_next(const zolt::Term_* v) {
+    return var(std::string(v->get_symbol()->get_name()) + ".next", m.get_bool_type());
+  }
 };
 
 TEST_F(ReduceFixture, ThePropertysOwnClauseIsEnough) {

@@ -118,10 +118,11 @@ void Environment::refuse_unbuilt_theories(const Term_* term) const {
           t->to_shallow_str() + ")");
     }
     const SymbolTag::tag tag = mgr->get_tag(t->get_symbol());
-    // The non-linear solver tracks no transcendental term yet: such a term
-    // would be a plain variable of the linear abstraction.
+    // Transcendental terms need the non-linear solver's transcendental
+    // part: without it they would be plain variables of the linear
+    // abstraction.
     const bool transcendental = tag >= SymbolTag::PI && tag <= SymbolTag::ASIN;
-    if (slot != NO_THEORY && (!theory_manager->enabled(slot) || transcendental)) {
+    if (slot != NO_THEORY && (!theory_manager->enabled(slot) || (transcendental && !config.theory.na.nta_enabled))) {
       const char* name = slot == TheoryManager::BV                        ? "bit-vector"
                          : slot == TheoryManager::FP                      ? "floating-point"
                          : tag >= SymbolTag::PI && tag <= SymbolTag::ASIN ? "transcendental"

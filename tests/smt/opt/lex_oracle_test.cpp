@@ -46,8 +46,8 @@ Problem generate(unsigned seed, bool real) {
     std::string s = "(+";
     for (int i = 0; i < n; ++i) {
       const long a = pick(-3, 3);
-      if (a != 0) {
-        s += " (* " + num(a) + " x" + std::to_string(i) + ")";
+      if (a != 0 || (i == n - 1 && s.size() == 2)) {
+        s += " (* " + num(a != 0 ? a : 1) + " x" + std::to_string(i) + ")";
       }
     }
     return s + " " + num(pick(-2, 2)) + ")";

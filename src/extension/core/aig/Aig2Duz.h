@@ -14,12 +14,10 @@
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/node.h"
+#include "extension/core/aig/aig.h"
 
 typedef struct Aig2Duz_TAG* Aig2Duz_ptr;
 #define AIG2DUZ(x) (reinterpret_cast<Aig2Duz_ptr>(x))
-
-// The environment key of the translator of the model read from AIGER.
-#define ENV_AIG2DUZ "_aig2duz_"
 
 // A translator of the circuit (owned from then on) into the table: the
 // layer "model" is made at the bottom, in the class "Model Class", which

@@ -11,6 +11,8 @@
 
 // Latch inlining in the circuits written (boolean, false by default).
 #define AIG_NEW_ENCODING_OPTION "duz2aig_new_encoding"
+// The translator of a model read from AIGER.
+#define ENV_AIG2DUZ "_aig2duz_"
 
 // Registers the option; the quit unregisters it and destroys the
 // translator of a model read from AIGER.
