@@ -279,7 +279,8 @@ TEST(ItpEngineTest, BadWindowSteps) {
     for (int i = 1; i <= k; ++i) {
       brenlox::TinsatSolver s(false, false);
       brenlox::CnfConv conv(&g, &s, false, false);
-      const Aig q = g.aig_and(g.aig_and(tr, u.unroll(AigManager::aig_not(m->prop_formula(0)), i)), AigManager::aig_not(b));
+      const Aig q =
+          g.aig_and(g.aig_and(tr, u.unroll(AigManager::aig_not(m->prop_formula(0)), i)), AigManager::aig_not(b));
       s.add_clause(conv.clausify(q));
       if (!s.solve({})) implied.insert(i);
     }

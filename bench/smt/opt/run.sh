@@ -5,7 +5,8 @@
 # the same problems (one process per family, lexicographic priority for
 # lexknap); prints both times, how many optima agree and the ratio
 # search / z3 per family. Then sets of 10 to 1000 soft formulas, with the
-# clauses and check time of each sum encoding beside z3's assert-soft.
+# clauses and check time of each sum encoding and of MaxRes beside z3's
+# assert-soft.
 #
 #   bench/smt/opt/run.sh [bench_smt_opt-binary [bench_smt_opt_soft-binary]]
 #
@@ -52,8 +53,9 @@ done
 
 # Soft formulas: each set's sum minimised through the lexicographic check
 # with the simple sum (0), sequential counters (1) and sorting networks
-# (2), against z3's assert-soft on the same set (one process per set, its
-# time taken once); a check past the limit (60 s) reads "timeout".
+# (2), and by MaxRes over unsat cores (3), against z3's assert-soft on the
+# same set (one process per set, its time taken once); a check past the
+# limit (60 s) reads "timeout".
 soft=$("$root/bench/bench_binary.sh" bench_smt_opt_soft bench-opt "${2:-}")
 echo
 printf '%6s %8s %8s %9s %9s %8s %8s\n' softs encoding clauses check_s z3_s agree ratio

@@ -81,7 +81,6 @@ void LemLiftEngine::init() {
 }
 
 int LemLiftEngine::check(OptSearchIterator first, OptSearchIterator) {
-  const unsigned n = env->num_backtrack_points();
   if (!env->get_config()->debug.solver_enabled) {
     return -1;
   }
@@ -93,26 +92,14 @@ int LemLiftEngine::check(OptSearchIterator first, OptSearchIterator) {
         "external maxsat engine holds the clauses of a solver that was rebuilt: set a new one on an empty assertion "
         "stack");
   }
-  auto pop_back = [&] {
-    while (env->num_backtrack_points() > n) {
-      env->pop_backtrack_point();
-    }
-  };
-  try {
-    env->push_backtrack_point();
-    const int r = do_lemma_lifting_search(first);
-    env->pop_backtrack_point();
-    return r;
-  } catch (const TerminationTest::terminated&) {
-    env->mark_interrupted();
-    reset();
-    pop_back();
-    throw;
-  } catch (const Exception& e) {
-    reset();
-    pop_back();
-    throw Exception(e.get_msg());
-  }
+  return popping_back(
+      [&] {
+        env->push_backtrack_point();
+        const int r = do_lemma_lifting_search(first);
+        env->pop_backtrack_point();
+        return r;
+      },
+      [&] { reset(); });
 }
 
 int LemLiftEngine::do_lemma_lifting_search(OptSearchIterator it) {

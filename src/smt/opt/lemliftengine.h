@@ -25,8 +25,8 @@ namespace zolt {
 // The clause sink that also hands every clause to the MaxSAT solver.
 class MaxSATDpllClauseSink : public DpllClauseSink {
  public:
-  MaxSATDpllClauseSink(TermManager* mgr, DpllSolver* dpll, PolarityChecker* polarity,
-                       dpll::MaxSatInterface* maxsat, bool* passed);
+  MaxSATDpllClauseSink(TermManager* mgr, DpllSolver* dpll, PolarityChecker* polarity, dpll::MaxSatInterface* maxsat,
+                       bool* passed);
   dpll::Clause* end_clause() override;
 
   // The clause in the exchange format, zero-terminated.

@@ -189,33 +189,20 @@ int MaxResEngine::do_maxres_search(OptSearchIterator it) {
 
 int MaxResEngine::check(OptSearchIterator first, OptSearchIterator) {
   const Configuration* config = env->get_config();
-  const unsigned n = env->num_backtrack_points();
   if (!config->debug.solver_enabled) {
     return -1;
   }
   if (config->unsat_core_generation == 0) {
     throw Exception("maximum resolution requires`unsat_core_generation' to be enabled");
   }
-  auto pop_back = [&] {
-    while (env->num_backtrack_points() > n) {
-      env->pop_backtrack_point();
-    }
-  };
-  try {
-    env->push_backtrack_point();
-    const int r = do_maxres_search(first);
-    env->pop_backtrack_point();
-    return r;
-  } catch (const TerminationTest::terminated&) {
-    env->mark_interrupted();
-    reset();
-    pop_back();
-    throw;
-  } catch (const Exception& e) {
-    reset();
-    pop_back();
-    throw Exception(e.get_msg());
-  }
+  return popping_back(
+      [&] {
+        env->push_backtrack_point();
+        const int r = do_maxres_search(first);
+        env->pop_backtrack_point();
+        return r;
+      },
+      [&] { reset(); });
 }
 
 }  // namespace zolt::opt

@@ -34,81 +34,17 @@ void keep(OptEnvironment* env, ModelStore*& m, ModelStore* store) {
   }
 }
 
-// The frame of an incremental Pareto check: a failure pops back to the
-// depth it started from and restarts the enumeration before it goes on.
-template <class Body, class Restart>
-int pareto_frame(OptEnvironment* env, Body body, Restart restart) {
-  const unsigned n = env->num_backtrack_points();
-  auto pop_back = [&] {
-    while (env->num_backtrack_points() > n) {
-      env->pop_backtrack_point();
-    }
-  };
-  try {
-    return body();
-  } catch (const TerminationTest::terminated&) {
-    env->mark_interrupted();
-    pop_back();
-    restart();
-    throw;
-  } catch (const Exception& e) {
-    pop_back();
-    restart();
-    throw Exception(e.get_msg());
-  }
-}
-
-// Hands the Pareto points to the handler, one incremental check each,
-// while it wants more.
-template <class Step>
-int deliver(OptEnvironment* env, OptModelFoundHook* handler, OptSearchIterator first, OptSearchIterator last,
-            Step step) {
-  int r = step();
-  if (r != 1) {
-    return r;
-  }
-  while (r == 1) {
-    ModelStore* m = env->get_model_store();
-    if (m && m->get_mode() == 0) {
-      env->compute_model();
-    }
-    if (!(*handler)(first, last, m ? m->begin() : ModelStore::ModelIterator(nullptr, 0),
-                    m ? m->end() : ModelStore::ModelIterator(nullptr, 0))) {
-      return 1;
-    }
-    r = step();
-  }
-  if (r == 0) {
-    OptSearch::reset(first, last);
-    return 1;
-  }
-  return -1;
-}
-
 }  // namespace
 
-// ParetoGiaEngine.
+// ParetoEngine.
 
-ParetoGiaEngine::~ParetoGiaEngine() { drop(saved_model); }
-
-void ParetoGiaEngine::notify_check() {
+void ParetoEngine::notify_check() {
   if (env->get_config()->optimization.multi_objective_mode != 2) {
     do_reset_search();
   }
 }
 
-void ParetoGiaEngine::do_reset_search() {
-  first_step = true;
-  reset_model();
-}
-
-void ParetoGiaEngine::reset_model() { drop(saved_model); }
-
-void ParetoGiaEngine::save_model() { keep(env, saved_model, env->get_model_store()); }
-
-void ParetoGiaEngine::restore_model() { env->install_model_store(saved_model); }
-
-int ParetoGiaEngine::check(OptSearchIterator first, OptSearchIterator last) {
+int ParetoEngine::check(OptSearchIterator first, OptSearchIterator last) {
   if (!env->get_config()->debug.solver_enabled) {
     return -1;
   }
@@ -122,11 +58,49 @@ int ParetoGiaEngine::check(OptSearchIterator first, OptSearchIterator last) {
   }
 }
 
+int ParetoEngine::deliver(OptSearchIterator first, OptSearchIterator last) {
+  int r = do_check_incremental(first, last);
+  if (r != 1) {
+    return r;
+  }
+  while (r == 1) {
+    ModelStore* m = env->get_model_store();
+    if (m && m->get_mode() == 0) {
+      env->compute_model();
+    }
+    if (!(*pareto_model_handler)(first, last, m ? m->begin() : ModelStore::ModelIterator(nullptr, 0),
+                                 m ? m->end() : ModelStore::ModelIterator(nullptr, 0))) {
+      return 1;
+    }
+    r = do_check_incremental(first, last);
+  }
+  if (r == 0) {
+    OptSearch::reset(first, last);
+    return 1;
+  }
+  return -1;
+}
+
+// ParetoGiaEngine.
+
+ParetoGiaEngine::~ParetoGiaEngine() { drop(saved_model); }
+
+void ParetoGiaEngine::do_reset_search() {
+  first_step = true;
+  reset_model();
+}
+
+void ParetoGiaEngine::reset_model() { drop(saved_model); }
+
+void ParetoGiaEngine::save_model() { keep(env, saved_model, env->get_model_store()); }
+
+void ParetoGiaEngine::restore_model() { env->install_model_store(saved_model); }
+
 int ParetoGiaEngine::do_check_callback(OptSearchIterator first, OptSearchIterator last) {
   if (!pareto_model_handler) {
     throw Environment::error("pareto optimizer: pareto handler was not set.");
   }
-  return deliver(env, pareto_model_handler, first, last, [&] { return do_check_incremental(first, last); });
+  return deliver(first, last);
 }
 
 void ParetoGiaEngine::get_search_cuts(OptSearchIterator first, OptSearchIterator last, const Term_*& weak,
@@ -210,14 +184,13 @@ int ParetoGiaEngine::do_pareto_search_step(OptSearchIterator first, OptSearchIte
 }
 
 int ParetoGiaEngine::do_check_incremental(OptSearchIterator first, OptSearchIterator last) {
-  return pareto_frame(
-      env,
+  return popping_back(
       [&] {
         std::vector<OptSearch*> copy(first, last);
         env->shuffle(copy.begin(), copy.end());
         env->push_backtrack_point();
-        const int r =
-            first_step ? do_first_pareto_search_step(copy.begin(), copy.end()) : do_pareto_search_step(copy.begin(), copy.end());
+        const int r = first_step ? do_first_pareto_search_step(copy.begin(), copy.end())
+                                 : do_pareto_search_step(copy.begin(), copy.end());
         env->pop_backtrack_point();
         if (r == 1) {
           first_step = false;
@@ -269,12 +242,6 @@ ParetoLexEngine::ParetoLexEngine(OptEnvironment* env)
 
 ParetoLexEngine::~ParetoLexEngine() { drop(saved_model); }
 
-void ParetoLexEngine::notify_check() {
-  if (env->get_config()->optimization.multi_objective_mode != 2) {
-    do_reset_search();
-  }
-}
-
 void ParetoLexEngine::do_reset_search() {
   first_step = true;
   front_constraint = term_manager->get_true_term();
@@ -291,27 +258,13 @@ void ParetoLexEngine::save_model(OptSearchIterator it) { keep(env, saved_model, 
 
 void ParetoLexEngine::restore_model() { env->install_model_store(saved_model); }
 
-int ParetoLexEngine::check(OptSearchIterator first, OptSearchIterator last) {
-  if (!env->get_config()->debug.solver_enabled) {
-    return -1;
-  }
-  switch (env->get_config()->optimization.pareto_search_mode) {
-    case 0:
-      return do_check_incremental(first, last);
-    case 1:
-      return do_check_callback(first, last);
-    default:
-      return -1;
-  }
-}
-
 int ParetoLexEngine::do_check_callback(OptSearchIterator first, OptSearchIterator last) {
   if (!pareto_model_handler) {
     throw Environment::error("pareto optimizer: pareto handler was not set.");
   }
   // Every callback check enumerates from the start.
   do_reset_search();
-  return deliver(env, pareto_model_handler, first, last, [&] { return do_check_incremental(first, last); });
+  return deliver(first, last);
 }
 
 void ParetoLexEngine::get_none_worse_cut(OptSearchIterator first, OptSearchIterator last, const Term_*& out,
@@ -323,7 +276,8 @@ void ParetoLexEngine::get_none_worse_cut(OptSearchIterator first, OptSearchItera
       continue;
     }
     any = true;
-    out = term_manager->make_and(out, (*it)->make_not_worse_than(env->current_value((*it)->get_objective()->cost_term)));
+    out =
+        term_manager->make_and(out, (*it)->make_not_worse_than(env->current_value((*it)->get_objective()->cost_term)));
   }
   if (!any) {
     out = term_manager->get_false_term();
@@ -495,8 +449,7 @@ int ParetoLexEngine::do_find_pareto_front_model(OptSearchIterator first, OptSear
 }
 
 int ParetoLexEngine::do_check_incremental(OptSearchIterator first, OptSearchIterator last) {
-  return pareto_frame(
-      env,
+  return popping_back(
       [&] {
         env->push_backtrack_point();
         const int r = first_step ? do_first_pareto_search_step(first, last) : do_pareto_search_step(first, last);

@@ -20,10 +20,33 @@ class Term_;
 
 namespace opt {
 
+// Any change to what is asserted, and a check in another mode, restart
+// the enumeration.
 class ParetoEngine : public Engine {
  public:
   using Engine::Engine;
-  virtual void set_pareto_model_handler(OptModelFoundHook* hook) = 0;
+
+  void notify_check() override;
+  void notify_assert_formula() override { do_reset_search(); }
+  void notify_assert_objective() override { do_reset_search(); }
+  void notify_assert_soft_formula() override { do_reset_search(); }
+  void notify_push_backtrack_point() override { do_reset_search(); }
+  void notify_pop_backtrack_point() override { do_reset_search(); }
+  void reset() override { do_reset_search(); }
+  // By pareto_search_mode: 0 the next point, 1 every point to the handler.
+  int check(OptSearchIterator first, OptSearchIterator last) override;
+  using Engine::check;
+  virtual void set_pareto_model_handler(OptModelFoundHook* hook) { pareto_model_handler = hook; }
+
+ protected:
+  virtual void do_reset_search() = 0;
+  virtual int do_check_incremental(OptSearchIterator first, OptSearchIterator last) = 0;
+  virtual int do_check_callback(OptSearchIterator first, OptSearchIterator last) = 0;
+  // Delivers the points of incremental checks to the handler while it
+  // wants more.
+  int deliver(OptSearchIterator first, OptSearchIterator last);
+
+  OptModelFoundHook* pareto_model_handler = nullptr;
 };
 
 class ParetoGiaEngine : public ParetoEngine {
@@ -31,19 +54,8 @@ class ParetoGiaEngine : public ParetoEngine {
   using ParetoEngine::ParetoEngine;
   ~ParetoGiaEngine() override;
 
-  void notify_check() override;
-  void notify_assert_formula() override { do_reset_search(); }
-  void notify_assert_objective() override { do_reset_search(); }
-  void notify_assert_soft_formula() override { do_reset_search(); }
-  void notify_push_backtrack_point() override { do_reset_search(); }
-  void notify_pop_backtrack_point() override { do_reset_search(); }
-  void reset() override { do_reset_search(); }
-  int check(OptSearchIterator first, OptSearchIterator last) override;
-  using Engine::check;
-  void set_pareto_model_handler(OptModelFoundHook* hook) override { pareto_model_handler = hook; }
-
  private:
-  void do_reset_search();
+  void do_reset_search() override;
   void reset_model();
   void save_model();
   void restore_model();
@@ -51,14 +63,13 @@ class ParetoGiaEngine : public ParetoEngine {
   bool do_find_pareto_front_model(OptSearchIterator first, OptSearchIterator last);
   int do_first_pareto_search_step(OptSearchIterator first, OptSearchIterator last);
   int do_pareto_search_step(OptSearchIterator first, OptSearchIterator last);
-  int do_check_incremental(OptSearchIterator first, OptSearchIterator last);
-  int do_check_callback(OptSearchIterator first, OptSearchIterator last);
+  int do_check_incremental(OptSearchIterator first, OptSearchIterator last) override;
+  int do_check_callback(OptSearchIterator first, OptSearchIterator last) override;
   void restore_objectives(OptSearchIterator first, OptSearchIterator last, int status);
 
   bool first_step = true;
   const Term_* front_constraint = nullptr;
   ModelStore* saved_model = nullptr;
-  OptModelFoundHook* pareto_model_handler = nullptr;
 };
 
 class ParetoLexEngine : public ParetoEngine {
@@ -66,19 +77,8 @@ class ParetoLexEngine : public ParetoEngine {
   explicit ParetoLexEngine(OptEnvironment* env);
   ~ParetoLexEngine() override;
 
-  void notify_check() override;
-  void notify_assert_formula() override { do_reset_search(); }
-  void notify_assert_objective() override { do_reset_search(); }
-  void notify_assert_soft_formula() override { do_reset_search(); }
-  void notify_push_backtrack_point() override { do_reset_search(); }
-  void notify_pop_backtrack_point() override { do_reset_search(); }
-  void reset() override { do_reset_search(); }
-  int check(OptSearchIterator first, OptSearchIterator last) override;
-  using Engine::check;
-  void set_pareto_model_handler(OptModelFoundHook* hook) override { pareto_model_handler = hook; }
-
  private:
-  void do_reset_search();
+  void do_reset_search() override;
   void reset_model();
   void save_model();
   void save_model(OptSearchIterator it);
@@ -89,15 +89,14 @@ class ParetoLexEngine : public ParetoEngine {
   int do_first_pareto_search_step(OptSearchIterator first, OptSearchIterator last);
   int do_pareto_search_step(OptSearchIterator first, OptSearchIterator last);
   int do_find_pareto_front_model(OptSearchIterator first, OptSearchIterator last);
-  int do_check_incremental(OptSearchIterator first, OptSearchIterator last);
-  int do_check_callback(OptSearchIterator first, OptSearchIterator last);
+  int do_check_incremental(OptSearchIterator first, OptSearchIterator last) override;
+  int do_check_callback(OptSearchIterator first, OptSearchIterator last) override;
 
   bool first_step = true;
   const Term_* front_constraint;
   std::vector<OptSearch*> primary;
   std::vector<OptSearch*> secondary;
   ModelStore* saved_model = nullptr;
-  OptModelFoundHook* pareto_model_handler = nullptr;
 };
 
 }  // namespace opt

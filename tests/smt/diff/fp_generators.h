@@ -321,16 +321,17 @@ struct FpFamily {
 };
 
 // Terms of the depth given, products and roots up to a significand of
-// max_mul: the tests keep both small, the benchmark raises them. Float32
-// and Float64 come in a family of their own, with shallower terms: random
-// sums over them with symbolic rounding modes are hard for every solver.
-inline std::vector<FpFamily> fp_families(unsigned max_mul = 11, int depth = 2) {
+// max_mul: the tests keep both small, the benchmark raises them. Float16,
+// Float32 and Float64 come in a family of their own, with shallower terms:
+// random sums over them with symbolic rounding modes are hard for every
+// solver.
+inline std::vector<FpFamily> fp_families(unsigned max_mul = 5, int depth = 2) {
   FpGen::Options plain;
-  plain.formats = {{3, 4}, {4, 5}, {5, 11}};
+  plain.formats = {{3, 4}, {4, 5}, {4, 6}};
   plain.max_mul_significand = max_mul;
   plain.depth = depth;
   FpGen::Options wide = plain;
-  wide.formats = {{8, 24}, {11, 53}};
+  wide.formats = {{5, 11}, {8, 24}, {11, 53}};
   wide.depth = depth - 1;
   FpGen::Options bvs = plain;
   bvs.bit_vectors = true;

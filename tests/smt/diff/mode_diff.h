@@ -177,8 +177,6 @@ class ModeDiff {
   bool parsed_ = true;
 };
 
-// Every seed of a family in the three bit-blast modes: the modes agree,
-// z3 and cvc5 agree with their answers and accept their models.
 // The seeds of a family's run: 1 to the count TELD_DIFF_SEEDS gives
 // (default_count when unset), or the seeds listed in list_variable
 // ("425,562"), to replay chosen ones.
@@ -200,6 +198,8 @@ inline std::vector<uint32_t> family_seeds(const char* list_variable, unsigned de
   return seeds;
 }
 
+// Every seed of a family in the three bit-blast modes: the modes agree,
+// z3 and cvc5 agree with their answers and accept their models.
 inline void diff_family(const char* name, const std::function<BvProblem(uint32_t, unsigned)>& gen,
                         const std::vector<uint32_t>& seeds, const char* mode_key, const char* options_variable,
                         const char* cvc5 = "cvc5 --lang smt2 --incremental") {

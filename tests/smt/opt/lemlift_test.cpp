@@ -231,9 +231,10 @@ TEST_F(LemLiftTest, CompoundSoftFormulasNeedLabelsOfTheirOwn) {
   make(&solver);
   env->assert_soft_formula(m->make_or(boolean("a"), boolean("b")), num(2), "g");
   objective("g", true);
-  EXPECT_EQ(error_of([&] { env->check(); }),
-            "external maxsat engine needs soft formulas that are Boolean constants, or labels of their own (clear bit 5 "
-            "of pb_sum_flags)");
+  EXPECT_EQ(
+      error_of([&] { env->check(); }),
+      "external maxsat engine needs soft formulas that are Boolean constants, or labels of their own (clear bit 5 "
+      "of pb_sum_flags)");
   EXPECT_TRUE(solver.soft.empty());
 }
 

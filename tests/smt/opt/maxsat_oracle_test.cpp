@@ -54,7 +54,8 @@ SoftProblem generate_soft(unsigned seed, bool uf = false, bool one_id = false) {
   auto clause = [&](int n) {
     std::string s = "(or";
     for (int i = 0; i < n; ++i) {
-      s += " " + literal();
+      s += ' ';
+      s += literal();
     }
     return s + ")";
   };
@@ -87,7 +88,9 @@ SoftProblem generate_soft(unsigned seed, bool uf = false, bool one_id = false) {
 std::string declarations(const SoftProblem& p) {
   std::string s = "(declare-const x Int)\n(declare-fun f (Int) Int)\n";
   for (int i = 0; i < kAtoms; ++i) {
-    s += "(declare-const p" + std::to_string(i) + " Bool)\n";
+    s += "(declare-const ";
+    s += numbered("p", i);
+    s += " Bool)\n";
   }
   for (const std::string& h : p.hard) {
     s += "(assert " + h + ")\n";
@@ -98,13 +101,21 @@ std::string declarations(const SoftProblem& p) {
 std::string z3_script(const SoftProblem& p) {
   std::string s = "(set-option :opt.priority lex)\n(declare-const x Int)\n(declare-fun f (Int) Int)\n";
   for (int i = 0; i < kAtoms; ++i) {
-    s += "(declare-const p" + std::to_string(i) + " Bool)\n";
+    s += "(declare-const ";
+    s += numbered("p", i);
+    s += " Bool)\n";
   }
   for (const std::string& h : p.hard) {
     s += "(assert " + h + ")\n";
   }
   for (const Soft& f : p.soft) {
-    s += "(assert-soft " + f.formula + " :weight " + std::to_string(f.weight) + " :id " + f.id + ")\n";
+    s += "(assert-soft ";
+    s += f.formula;
+    s += " :weight ";
+    s += std::to_string(f.weight);
+    s += " :id ";
+    s += f.id;
+    s += ")\n";
   }
   return s + "(check-sat)\n(get-objectives)\n";
 }
@@ -149,7 +160,7 @@ TEST(MaxSatOracleTest, MinimisedSumsAgreeWithZ3AssertSoft) {
       TermManager* m = env.get_term_manager();
       std::vector<const Term_*> constants = {m->make_constant(env.declare_function("x", m->get_int_type()))};
       for (int i = 0; i < kAtoms; ++i) {
-        constants.push_back(m->make_constant(env.declare_function("p" + std::to_string(i), m->get_bool_type())));
+        constants.push_back(m->make_constant(env.declare_function(numbered("p", i), m->get_bool_type())));
       }
       std::vector<const Term_*> hard;
       for (const std::string& h : p.hard) {
@@ -278,7 +289,7 @@ TEST(MaxSatOracleTest, MaxResAndLemmaLiftingAgreeWithZ3AndBruteForce) {
       std::vector<const Term_*> constants = {m->make_constant(env.declare_function("x", m->get_int_type()))};
       env.declare_function("f", m->get_function_type({m->get_int_type()}, m->get_int_type()));
       for (int i = 0; i < kAtoms; ++i) {
-        constants.push_back(m->make_constant(env.declare_function("p" + std::to_string(i), m->get_bool_type())));
+        constants.push_back(m->make_constant(env.declare_function(numbered("p", i), m->get_bool_type())));
       }
       for (const std::string& h : p.hard) {
         env.assert_formula(env.from_smt2(h));

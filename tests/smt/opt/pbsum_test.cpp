@@ -95,7 +95,7 @@ TEST_F(PbTest, CircuitsCountExactlyOnEveryAssignment) {
           circuit = std::make_unique<CardConstr>(env.get(), o, num(c));
         }
         for (int i = 0; i < n; ++i) {
-          x.push_back(boolean("x" + std::to_string(i)));
+          x.push_back(boolean(numbered("x", i)));
           circuit->push_clause(x.back());
           count = m->make_plus(count, m->make_term_ite(x.back(), num(1), num(0)));
         }
@@ -254,7 +254,7 @@ TEST_F(PbTest, CircuitsOfOneWeightAndTheirBound) {
       cfg.optimization.pb_max_circuit_size = c.bound;
     });
     for (int i = 0; i < 21; ++i) {
-      pb->assert_soft_formula(boolean("p" + std::to_string(i)), num(2), "g");
+      pb->assert_soft_formula(boolean(numbered("p", i)), num(2), "g");
     }
     const auto* sum = dynamic_cast<const PBCompositeSum*>(pb->get_sum(pb->get_sum_term("g")));
     ASSERT_NE(sum, nullptr);
@@ -292,7 +292,7 @@ TEST_F(PbTest, ASequentialCounterPastItsLimitIsRefusedBeforeAnythingIsMade) {
   EXPECT_EQ(PBCompositeSum::kMaxSeqCounterInputs, 1024u);
   SmallCounters sum(env.get(), integer("s"));
   for (int i = 0; i < 3; ++i) {
-    sum.assert_soft_formula(boolean("p" + std::to_string(i)), num(1));
+    sum.assert_soft_formula(boolean(numbered("p", i)), num(1));
   }
   const std::size_t before = symbols();
   EXPECT_EQ(error_of([&] { sum.assert_soft_formula(boolean("q"), num(1)); }),
@@ -453,7 +453,7 @@ TEST_F(PbTest, RandomSoftSetsUnderPushAndPopCountTheViolatedWeight) {
         std::mt19937 rng(seed);
         std::vector<const Term_*> atoms;
         for (int i = 0; i < 4; ++i) {
-          atoms.push_back(boolean("a" + std::to_string(i)));
+          atoms.push_back(boolean(numbered("a", i)));
         }
         const Term_* x = integer("x");
         env->assert_formula(m->make_and(m->make_leq(num(0), x), m->make_leq(x, num(5))));

@@ -1,5 +1,5 @@
 // Floating-point solving benchmark: the differential harness's QF_FP
-// (formats (3, 4) to (5, 11), and Float32 and Float64 apart) and QF_BVFP
+// (formats (3, 4) to (4, 6), and Float16, Float32, Float64 apart) and QF_BVFP
 // families (tests/smt/diff/fp_generators.h), larger (deeper terms, more
 // assertions), a batch of fixed seeds per family read from SMT-LIB 2 text
 // and solved through the flat interface in each bit-blast mode of the eager
@@ -9,7 +9,7 @@
 // processor time as a child process, best of three, less its time on an
 // empty script. Every answer a peer gives must be ours (its "unknown" is
 // counted apart). Arguments: family (0
-// QF_FP, 1 QF_FP over Float32 and Float64, 2 QF_BVFP), bit-blast mode,
+// QF_FP, 1 QF_FP over Float16, Float32 and Float64, 2 QF_BVFP), bit-blast mode,
 // scale (assertions per problem).
 //
 //   bench/smt/theory/fp/run.sh [bench_smt_theory_fp_solve-binary] [--benchmark_min_time=1]
@@ -39,8 +39,8 @@ std::string text_of(const BvProblem& p) {
 }
 
 std::vector<BvProblem> batch(int family, unsigned scale) {
-  // Families 0, 1, 2 of the harness: QF_FP, its Float32 and Float64 one,
-  // QF_BVFP; terms one level deeper than in the tests.
+  // Families 0, 1, 2 of the harness: QF_FP, its Float16, Float32 and
+  // Float64 one, QF_BVFP; terms one level deeper than in the tests.
   const smt_diff::FpFamily fam = smt_diff::fp_families(11, 3)[static_cast<std::size_t>(family)];
   std::vector<BvProblem> out;
   for (uint32_t seed = 1; seed <= kProblems; ++seed) {
@@ -98,9 +98,11 @@ void BM_FpSolve(benchmark::State& st) {
     std::vector<std::string> theirs;
     const double s = theory_bench::peer_seconds(peer.command, peer_script(ps), &theirs) - peer_startup(peer);
     // A peer's "unknown" is no answer (z3 gives it on some formats with
-    // "invalid extract application"); every other answer must be ours.
-    bool agree = theirs.size() == ours.size();
-    int unknown = 0;
+    // "invalid extract application"), and so are the answers a crash
+    // leaves out (cvc5 --fp-exp stops on some problems with a segfault);
+    // every other answer must be ours.
+    bool agree = theirs.size() <= ours.size();
+    int unknown = static_cast<int>(ours.size()) - static_cast<int>(theirs.size());
     for (std::size_t i = 0; agree && i < theirs.size(); ++i) {
       if (theirs[i] == "unknown") {
         ++unknown;
@@ -109,6 +111,15 @@ void BM_FpSolve(benchmark::State& st) {
       }
     }
     st.counters[std::string(peer.name) + "_unknown"] = unknown;
+    if (theirs.size() < ours.size()) {
+      // A crashed run's time says nothing: no ratio.
+      st.counters[std::string(peer.name) + "_crashed"] = 1;
+      if (!agree) {
+        st.SkipWithError((std::string(peer.name) + " disagreed before crashing").c_str());
+        return;
+      }
+      continue;
+    }
     if (!agree) {
       std::string got;
       for (const std::string& l : theirs) {
