@@ -17,6 +17,8 @@
 #include "checker/core/fsm/bdd/BddFsm.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/prob/prop/PropDb.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/trace/TraceMgr.h"
 #include "extension/core/aig/Aig2Duz.h"
 #include "extension/core/aig/Duz2Aig.h"
 #include "extension/core/aig/aig.h"
@@ -92,6 +94,58 @@ class AigTest : public FlatModelTest {
     Prop_ptr p = PropDbAccessor_get_prop_at_index(MarvoEnv_get_prop_db(env), index);
     if (!ErrorMgr_protect(errmgr, [&] { Prop_verify(p); })) ADD_FAILURE() << "verifying: " << err_text();
     return Prop_get_status(p) == Prop_True;
+  }
+
+  // The property of the database named so; null when there is none.
+  Prop_ptr prop_named(const std::string& name) {
+    PropDbAccessor_ptr db = MarvoEnv_get_prop_db(env);
+    for (int i = 0; PropDbAccessor_get_prop_at_index(db, i) != nullptr; ++i) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(db, i);
+      if (text_of(Prop_get_name(p)) == name) return p;
+    }
+    return nullptr;
+  }
+
+  // Replays the counterexample of a failed invariant of the circuit read as
+  // the model (plain names) on a run of the circuit, apart from every
+  // translation: the trace starts in a reset state, each state of the trace
+  // is the run's, the inputs of a step drive the run from the state before
+  // it, the constraints hold on the way, and the bad literal (the first
+  // output when there is none) holds at some step. "" when it replays,
+  // otherwise what went wrong.
+  std::string replay_trace(const aiger* a, Prop_ptr p) {
+    if (Prop_get_trace(p) <= 0) return "no trace";
+    Trace_ptr t = TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(env), Prop_get_trace(p) - 1);
+    const unsigned bad = a->bad.empty() ? a->outputs.at(0).lit : a->bad[0].lit;
+    auto name = [&](const aiger_symbol& s, const char* kind, std::size_t i) {
+      const std::string text = s.name.empty() ? "_aiger_" + std::string(kind) + std::to_string(i) + "__" : s.name;
+      return NodeMgr_find_node(nodes, DOT, Nil, atom_named(text.c_str()));
+    };
+    // 1 or 0, -1 when the step does not give the symbol.
+    auto value = [&](TraceIter step, node_ptr symbol) {
+      if (!Trace_symbol_is_assigned(t, step, symbol)) return -1;
+      return node_get_type(Trace_step_get_value(t, step, symbol)) == TRUE ? 1 : 0;
+    };
+    explicit_aiger::Run run(a);
+    TraceIter step = Trace_first_iter(t);
+    run.reset([&](std::size_t j) { return value(step, name(a->latches[j], "l", j)) == 1; });
+    for (int k = 0;; ++k) {
+      for (std::size_t j = 0; j < a->latches.size(); ++j) {
+        const int v = value(step, name(a->latches[j], "l", j));
+        if (v >= 0 && v != int(run.latch(j))) {
+          return "state " + std::to_string(k) + ": latch " + std::to_string(j) + " differs";
+        }
+      }
+      const TraceIter next = TraceIter_get_next(step);
+      const bool last = TraceIter_is_end(next);
+      run.step([&](std::size_t i) { return !last && value(next, name(a->inputs[i], "i", i)) == 1; });
+      // The last state has no inputs to check the constraints with.
+      if (!last && !run.constraints_hold()) return "state " + std::to_string(k) + ": a constraint fails";
+      if (run.lit(bad)) return "";
+      if (last) return "no bad state on the trace";
+      run.advance();
+      step = next;
+    }
   }
 
   // BDD verdicts of every property of the database by name: true when it

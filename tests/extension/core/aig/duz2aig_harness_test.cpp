@@ -1,8 +1,10 @@
 // Random models of the cross-engine harness written as AIGER, in both
 // encodings and both forms: the circuits read back give the verdicts of
 // BDD checking of the model, berkeley-abc's pdr, int and bmc3 agree on the
-// invariants, and a circuit read back with recognition of the monitor
-// variables is the model again (same verdict, same reachable states).
+// invariants, every counterexample (BDD checking's of a circuit read back,
+// ABC's of a file written) replays on the circuit, and a circuit read back
+// with recognition of the monitor variables is the model again (same
+// verdict, same reachable states).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -70,7 +72,7 @@ TEST_P(Duz2AigHarnessTest, CircuitsKeepTheVerdicts) {
     }
   }
 
-  int recognised = 0;
+  int recognised = 0, replayed = 0;
   for (const Written& w : files) {
     SCOPED_TRACE(w.ascii);
     const char* name = w.invariant ? "AIGER_ALWAYS_0" : "AIGER_JUSTICE_0";
@@ -79,6 +81,13 @@ TEST_P(Duz2AigHarnessTest, CircuitsKeepTheVerdicts) {
       ASSERT_EQ(read_aiger(*text), 0) << err_text();
       ASSERT_TRUE(build()) << err_text();
       EXPECT_EQ(verdicts().at(name), w.expected);
+      if (w.invariant && !w.expected) {
+        aiger* a = aiger_init();
+        ASSERT_EQ(aiger_read_from_string(a, *text), nullptr);
+        EXPECT_EQ(replay_trace(a, prop_named(name)), "");
+        aiger_reset(a);
+        ++replayed;
+      }
     }
     if (w.inlined) continue;
     restart();
@@ -102,6 +111,7 @@ TEST_P(Duz2AigHarnessTest, CircuitsKeepTheVerdicts) {
   ASSERT_TRUE(dir.made());
   std::string commands;
   std::vector<bool> expected;
+  std::vector<std::string> paths;
   for (const Written& w : files) {
     if (!w.invariant) continue;
     for (const std::string* text : {&w.ascii, &w.binary}) {
@@ -110,8 +120,10 @@ TEST_P(Duz2AigHarnessTest, CircuitsKeepTheVerdicts) {
       const std::string path = dir.file(std::to_string(expected.size()) + ".aig");
       ASSERT_EQ(aig_test::write_for_abc(a, path), path);
       aiger_reset(a);
-      commands += "read " + path + "; pdr; read " + path + "; int; read " + path + "; bmc3 -F 12; ";
+      commands += "read " + path + "; pdr; write_cex -n " + path + ".cex; read " + path + "; int; read " + path +
+                  "; bmc3 -F 12; ";
       expected.push_back(w.expected);
+      paths.push_back(path);
     }
   }
   const std::vector<int> answers = aig_test::abc_verdicts(aig_test::run_abc(commands));
@@ -125,11 +137,19 @@ TEST_P(Duz2AigHarnessTest, CircuitsKeepTheVerdicts) {
       EXPECT_FALSE(expected[i]) << "bmc3, file " << i;
     }
     agreed += answers[3 * i] == (expected[i] ? 1 : 0) && answers[3 * i + 1] == (expected[i] ? 1 : 0) ? 1 : 0;
-    failing += expected[i] ? 0 : 1;
+    if (expected[i]) continue;
+    // pdr's counterexample runs on the file it read.
+    ++failing;
+    aiger* a = aiger_init();
+    ASSERT_EQ(aiger_open_and_read_from_file(a, paths[i].c_str()), nullptr);
+    const std::string cex = teld_read_file(paths[i] + ".cex");
+    EXPECT_EQ(explicit_aiger::replay_abc_cex(a, cex), "") << "file " << i << "\n" << cex;
+    aiger_reset(a);
   }
   std::printf(
-      "%zu circuits read back; %d recognised; pdr and int agreed with BDD checking on %d of %zu files (%d failing)\n",
-      2 * files.size(), recognised, agreed, expected.size(), failing);
+      "%zu circuits read back; %d recognised; %d BDD counterexamples replayed; pdr and int agreed with BDD "
+      "checking on %d of %zu files (%d failing, pdr's counterexamples replayed)\n",
+      2 * files.size(), recognised, replayed, agreed, expected.size(), failing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Batches, Duz2AigHarnessTest,

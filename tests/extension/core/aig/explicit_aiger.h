@@ -1,13 +1,16 @@
 // An explicit-state reading of small AIGER circuits, independent of every
 // translation: the steps (a latch state and an input vector) that satisfy
 // the invariant constraints, reached from the reset states, and the
-// answers of the bad-state and justice properties on them.
+// answers of the bad-state and justice properties on them; single runs of
+// a circuit, and ABC's counterexamples replayed on them.
 #ifndef TELD_TESTS_EXTENSION_CORE_AIG_EXPLICIT_AIGER_H
 #define TELD_TESTS_EXTENSION_CORE_AIG_EXPLICIT_AIGER_H
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <regex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -15,14 +18,85 @@
 
 namespace explicit_aiger {
 
+// The gates in an order that puts each after the gates it reads.
+inline std::vector<const aiger_and*> gate_order(const aiger* a) {
+  std::map<unsigned, const aiger_and*> gate;
+  for (const aiger_and& g : a->ands) gate[g.lhs / 2] = &g;
+  std::vector<const aiger_and*> order;
+  std::map<unsigned, int> state;
+  for (const aiger_and& root : a->ands) {
+    std::vector<const aiger_and*> stack{&root};
+    while (!stack.empty()) {
+      const aiger_and* g = stack.back();
+      int& st = state[g->lhs / 2];
+      if (st == 2) {
+        stack.pop_back();
+        continue;
+      }
+      st = 1;
+      bool ready = true;
+      for (unsigned in : {g->rhs0, g->rhs1}) {
+        auto it = gate.find(in / 2);
+        if (it != gate.end() && state[in / 2] != 2) {
+          stack.push_back(it->second);
+          ready = false;
+        }
+      }
+      if (ready) {
+        state[g->lhs / 2] = 2;
+        order.push_back(g);
+        stack.pop_back();
+      }
+    }
+  }
+  return order;
+}
+
+// One run of the circuit, step by step: the latches start at their reset
+// values (one that resets to itself takes the value it is given), each
+// step's inputs are set, and the gates are evaluated; `advance` moves the
+// latches to their next values.
+class Run {
+ public:
+  explicit Run(const aiger* a) : a_(a), order_(gate_order(a)), v_(std::size_t(a->maxvar) + 1, 0) {}
+
+  void reset(const std::function<bool(std::size_t)>& free_latch) {
+    for (std::size_t j = 0; j < a_->latches.size(); ++j) {
+      const aiger_symbol& l = a_->latches[j];
+      v_[l.lit / 2] = char(l.reset == l.lit ? free_latch(j) : l.reset == 1);
+    }
+  }
+  void step(const std::function<bool(std::size_t)>& input) {
+    for (std::size_t i = 0; i < a_->inputs.size(); ++i) v_[a_->inputs[i].lit / 2] = char(input(i));
+    for (const aiger_and* g : order_) v_[g->lhs / 2] = char(lit(g->rhs0) && lit(g->rhs1));
+  }
+  void advance() {
+    std::vector<char> next;
+    for (const aiger_symbol& l : a_->latches) next.push_back(char(lit(l.next)));
+    for (std::size_t j = 0; j < next.size(); ++j) v_[a_->latches[j].lit / 2] = next[j];
+  }
+  bool lit(unsigned l) const { return (v_[l / 2] != 0) != ((l & 1) != 0); }
+  bool latch(std::size_t j) const { return lit(a_->latches[j].lit); }
+  bool constraints_hold() const {
+    for (const aiger_symbol& c : a_->constraints) {
+      if (!lit(c.lit)) return false;
+    }
+    return true;
+  }
+
+ private:
+  const aiger* a_;
+  std::vector<const aiger_and*> order_;
+  std::vector<char> v_;
+};
+
 class Circuit {
  public:
   // The circuit must have at most 20 latches and inputs together.
   explicit Circuit(aiger* a) : a_(a) {
     for (const aiger_symbol& s : a->inputs) pos_[s.lit / 2] = {0, unsigned(&s - a->inputs.data())};
     for (const aiger_symbol& s : a->latches) pos_[s.lit / 2] = {1, unsigned(&s - a->latches.data())};
-    for (const aiger_and& g : a->ands) gate_[g.lhs / 2] = &g;
-    sort_gates();
+    order_ = gate_order(a);
     explore();
   }
 
@@ -137,35 +211,6 @@ class Circuit {
     return true;
   }
 
-  void sort_gates() {
-    std::map<unsigned, int> state;
-    for (const aiger_and& root : a_->ands) {
-      std::vector<const aiger_and*> stack{&root};
-      while (!stack.empty()) {
-        const aiger_and* g = stack.back();
-        int& st = state[g->lhs / 2];
-        if (st == 2) {
-          stack.pop_back();
-          continue;
-        }
-        st = 1;
-        bool ready = true;
-        for (unsigned in : {g->rhs0, g->rhs1}) {
-          auto it = gate_.find(in / 2);
-          if (it != gate_.end() && state[in / 2] != 2) {
-            stack.push_back(it->second);
-            ready = false;
-          }
-        }
-        if (ready) {
-          state[g->lhs / 2] = 2;
-          order_.push_back(g);
-          stack.pop_back();
-        }
-      }
-    }
-  }
-
   // The steps grouped by latch state: every step of a group is a successor
   // of each step whose next state the group is.
   void explore() {
@@ -215,7 +260,6 @@ class Circuit {
 
   aiger* a_;
   std::map<unsigned, std::pair<int, unsigned>> pos_;
-  std::map<unsigned, const aiger_and*> gate_;
   std::vector<const aiger_and*> order_;
   mutable std::vector<std::size_t> one_;
   std::vector<Step> steps_;
@@ -223,6 +267,46 @@ class Circuit {
   std::vector<std::size_t> next_group_;
   std::vector<std::vector<std::size_t>> group_steps_;
 };
+
+// Replays a counterexample of ABC (`write_cex -n`, names pi<i> and lo<j>)
+// on the circuit ABC read: the latches start at the values it gives, which
+// must be their resets, its inputs drive each frame, and the first output
+// (the first bad state, as ABC writes some circuits) holds at the last
+// frame. "" when it replays, otherwise what went wrong.
+inline std::string replay_abc_cex(const aiger* a, const std::string& cex) {
+  std::map<std::pair<int, unsigned>, bool> inputs;
+  std::map<unsigned, bool> latches;
+  int frames = 0;
+  const std::regex entry("(pi|lo)([0-9]+)@([0-9]+)=([01])");
+  for (auto it = std::sregex_iterator(cex.begin(), cex.end(), entry); it != std::sregex_iterator(); ++it) {
+    const unsigned index = unsigned(std::stoul((*it)[2]));
+    const int frame = std::stoi((*it)[3]);
+    const bool v = (*it)[4] == "1";
+    if ((*it)[1] == "pi") {
+      inputs[{frame, index}] = v;
+      frames = std::max(frames, frame + 1);
+    } else {
+      latches[index] = v;
+    }
+  }
+  if (frames == 0 || (a->outputs.empty() && a->bad.empty())) return "no counterexample";
+  const unsigned target = a->outputs.empty() ? a->bad[0].lit : a->outputs[0].lit;
+  for (const auto& [j, v] : latches) {
+    if (j >= a->latches.size()) return "latch " + std::to_string(j) + " is not in the circuit";
+    const unsigned r = a->latches[j].reset;
+    if (r != a->latches[j].lit && v != (r == 1)) return "latch " + std::to_string(j) + " starts off its reset";
+  }
+  Run run(a);
+  run.reset([&](std::size_t j) { return latches.count(unsigned(j)) != 0 && latches.at(unsigned(j)); });
+  for (int f = 0; f < frames; ++f) {
+    if (f > 0) run.advance();
+    run.step([&](std::size_t i) {
+      const auto it = inputs.find({f, unsigned(i)});
+      return it != inputs.end() && it->second;
+    });
+  }
+  return run.lit(target) ? "" : "the output does not hold at the last frame";
+}
 
 }  // namespace explicit_aiger
 
