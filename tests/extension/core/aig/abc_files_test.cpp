@@ -31,8 +31,8 @@ TEST_F(AigTest, FilesAbcWroteKeepItsVerdicts) {
       const std::string out = dir.file("out" + std::to_string(outs.size()) + ".aig");
       ASSERT_EQ(aig_test::write_for_abc(a, in), in);
       aiger_reset(a);
-      commands += "read " + in + "; " + rewrites[outs.size() % 3] + " " + out + "; read " + out + "; pdr; write_cex -n " +
-                  out + ".cex; ";
+      commands += "read " + in + "; " + rewrites[outs.size() % 3] + " " + out + "; read " + out +
+                  "; pdr; write_cex -n " + out + ".cex; ";
       outs.push_back(out);
     }
   }

@@ -179,6 +179,7 @@ TEST_F(Duz2AigTest, LatchInlining) {
 
 #include <random>
 
+#include "checker/core/compile/symb_table/symb_table.h"
 #include "teld_test_seeds.h"
 
 namespace {
@@ -474,6 +475,26 @@ TEST_F(Duz2AigTest, DeepGateChains) {
   ASSERT_EQ(aiger_read_from_string(back, dumped(t, true)), nullptr);
   EXPECT_EQ(back->ands.size(), std::size_t(n));
   aiger_reset(back);
+}
+
+}  // namespace
+
+namespace {
+
+// A state variable outside the machine's layers has no next value: the
+// conversion ends the process with status 4.
+TEST_F(Duz2AigTest, InternalFaultsEndTheProcess) {
+  ASSERT_TRUE(load("MODULE main\nVAR x : boolean;\nASSIGN init(x) := FALSE; next(x) := !x;\nINVARSPEC x | !x;\n"))
+      << problems;
+  auto convert = [&](node_ptr formula) {
+    Duz2Aig_ptr t = Duz2Aig_create(MarvoEnv_get_bdd_enc(env), MarvoEnv_get_bool_fsm(env));
+    Duz2Aig_set_property(t, Prop_create_partial(env, formula, Prop_Invar));
+    Duz2Aig_get_aiger_manager(t);
+  };
+  SymbLayer_ptr extra = SymbTable_create_layer(st, "extra", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_state_var(extra, qualified("y"), SymbTablePkg_boolean_type(env));
+  EXPECT_EXIT(convert(NodeMgr_find_node(nodes, AND, qualified("x"), qualified("y"))), ::testing::ExitedWithCode(4),
+              "reached invalid code");
 }
 
 }  // namespace
