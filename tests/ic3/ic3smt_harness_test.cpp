@@ -342,6 +342,73 @@ TEST(IC3SmtAbsHarness, AbstractCounterexamples) {
   EXPECT_GT(checked, 0);
 }
 
+// Mode 1 with few initial predicates: the prover makes the property a
+// variable and adds a reset state on the concrete model, and the engine's
+// witness builders undo both. Each verdict must be z3's and each trace
+// must replay in z3 over the system's own variables. (The engine's own
+// witness check is left off: after the reset it checks the translated
+// trace against the model with the reset and refuses it.)
+TEST(IC3SmtAbsAxiomsHarness, FewInitialPredicates) {
+  const std::vector<uint32_t> seeds = teld_test_seeds<uint32_t>("TELD_IC3_SMT_SEEDS", {1, 2, 3, 4});
+  int safe = 0, violated = 0;
+  for (uint32_t seed : seeds) {
+    zolt::Configuration config;
+    zolt::Environment owner(&config, false);
+    zolt::TermManager& m = *owner.get_term_manager();
+    const System sys = ic3_arith::Generator(seed, seed % 2 == 0).make(m, "s");
+    const std::string horn = ic3_arith::z3_horn(sys, 10);
+    ic3_arith::Deadline deadline(5.0);
+    owner.set_termination_test(&deadline);
+    zolt::ic3::Environment engine(&owner);
+    for (const ic3_arith::Var& v : sys.vars) {
+      if (!v.input) engine.add_state_var(v.cur, v.next);
+    }
+    engine.set_init(sys.init_t);
+    engine.set_trans(sys.trans_t);
+    engine.add_property(sys.prop_t, zolt::ic3::Environment::PROP_INVAR);
+    engine.set_option("varnic.max_init_preds", "1");
+    engine.set_option("ic3core.max_frames", "40");
+    engine.initialize(1);
+    bool holds = true;
+    try {
+      holds = engine.prove(0);
+    } catch (const zolt::TerminationTest::terminated&) {
+      continue;
+    } catch (const zolt::Exception& e) {
+      // The deadline as the engine reports it: no verdict.
+      if (e.get_msg() != "interrupted") ADD_FAILURE() << "seed " << seed << ": " << e.get_msg() << "\n" << sys.horn();
+      continue;
+    }
+    if (holds) {
+      ++safe;
+      EXPECT_NE(horn, "unsat") << "seed " << seed << "\n" << sys.horn();
+      continue;
+    }
+    ++violated;
+    EXPECT_NE(horn, "sat") << "seed " << seed << "\n" << sys.horn();
+    Witness trace(1);
+    std::vector<const zolt::Term_*> w;
+    try {
+      w = engine.witness();
+    } catch (const zolt::Exception& e) {
+      ADD_FAILURE() << "seed " << seed << ": " << e.get_msg() << "\n" << sys.horn();
+      continue;
+    }
+    for (const zolt::Term_* t : w) {
+      if (t != nullptr)
+        trace.back().push_back(zolt::ic3::term_lit(&m, t));
+      else
+        trace.emplace_back();
+    }
+    trace.pop_back();
+    trace.pop_back();
+    EXPECT_TRUE(ic3_arith::z3_replays(m, sys, trace)) << "seed " << seed << "\n" << sys.horn();
+  }
+  std::printf("%d safe, %d violated\n", safe, violated);
+  EXPECT_GT(safe, 0);
+  EXPECT_GT(violated, 0);
+}
+
 // The other paths of the pre-image and the prover's switches, on a few
 // systems of each family.
 void variants(const std::vector<Settings>& list, int mode = 0, std::vector<uint32_t> defaults = {11, 12}) {
