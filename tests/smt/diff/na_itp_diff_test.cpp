@@ -13,6 +13,7 @@
 
 #include "generators.h"
 #include "na_generators.h"
+#include "oracle_script.h"
 #include "smt/api/zoltrix.h"
 #include "smt/solver_process.h"
 
@@ -196,17 +197,16 @@ TEST(NaLemmaDiff, TheoryLemmasAreValid) {
       zolt_destroy_env(e);
     }
     lemmas += here;
-    const std::vector<std::string> answers = smt_test::run_solver_lines("z3 -smt2 -t:2000", script);
-    int checked = 0;
-    for (const std::string& a : answers) {
-      ASSERT_EQ(a.find("(error"), std::string::npos) << fam.name << ": " << a;
-      if (a == "sat") {
-        ADD_FAILURE() << fam.name << ": lemma " << checked << " is not valid\n"
-                      << blocks[static_cast<std::size_t>(checked)];
-      }
-      checked += a == "unsat" || a == "unknown" || a == "sat";
+    const smt_diff::OracleAnswers got =
+        smt_diff::oracle_answers("z3 -smt2 -t:2000", script, static_cast<std::size_t>(here));
+    for (const std::string& line : smt_test::split_lines(got.text)) {
+      ASSERT_EQ(line.find("(error"), std::string::npos) << fam.name << ": " << line;
     }
-    EXPECT_EQ(checked, here) << fam.name << ": " << (answers.empty() ? "" : answers[0]);
+    for (std::size_t i = 0; i < got.answers.size(); ++i) {
+      if (got.answers[i] == "sat") {
+        ADD_FAILURE() << fam.name << ": lemma " << i << " is not valid\n" << blocks[i];
+      }
+    }
   }
   std::printf("%d theory lemmas checked\n", lemmas);
 }
