@@ -26,8 +26,9 @@ Script two_queries() {
 
 // Stand-ins for an oracle: the shell gets the script's path as $0.
 const char* const kSlow = "sh -c 'echo sat; sleep 30'";
-const char* const kGreedy = "awk 'BEGIN { print \"sat\"; fflush(); s = \"x\"; while (length(s) < 50000000) s = s s; "
-                            "system(\"sleep 30\") }'";
+const char* const kGreedy =
+    "awk 'BEGIN { print \"sat\"; fflush(); s = \"x\"; while (length(s) < 50000000) s = s s; "
+    "system(\"sleep 30\") }'";
 
 TEST(OracleLimits, RunsStopAtTheirLimits) {
   const auto start = std::chrono::steady_clock::now();
