@@ -88,9 +88,13 @@ ItpProblem gen_itp(uint32_t seed) {
   return out;
 }
 
-TEST(NaItpDiff, InterpolantsOfNonLinearRefutationsHoldForZ3) {
+// Seeds 1 to three times the family seed count, in three test cases of a
+// third each, so that each stays short (every interpolant goes to z3 twice).
+class NaItpDiff : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(NaItpDiff, InterpolantsOfNonLinearRefutationsHoldForZ3) {
   int unsat = 0, interpolants = 0, mixed = 0, unknowns = 0;
-  for (uint32_t seed = 1; seed <= seeds() * 3; ++seed) {
+  for (uint32_t seed = GetParam() * seeds() + 1; seed <= (GetParam() + 1) * seeds(); ++seed) {
     const ItpProblem ip = gen_itp(seed);
     const NaProblem& p = ip.p;
     const std::string id = "itp seed " + std::to_string(seed);
@@ -166,6 +170,8 @@ TEST(NaItpDiff, InterpolantsOfNonLinearRefutationsHoldForZ3) {
               unknowns);
   EXPECT_GT(interpolants, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Thirds, NaItpDiff, ::testing::Range<uint32_t>(0, 3));
 
 // Every theory lemma of the checks of the plain families is valid: z3
 // finds its negation unsatisfiable.
