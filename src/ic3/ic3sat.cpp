@@ -4,6 +4,7 @@
 
 #include "ic3/ic3sat.h"
 
+#include "ic3/bmc.h"
 #include "ic3/modelmanager.h"
 #include "ic3/optionsmanager.h"
 #include "smt/terms/utils/rusage.h"
@@ -207,6 +208,130 @@ void IC3SatCexHandler::get_cex_inputs(const Cube& cube, Unroller* un, IC3SatSolv
 }
 
 // ---------------------------------------------------------------------------
+// Liveness
+
+IC3SatLiveHandler::IC3SatLiveHandler() = default;
+
+IC3SatLiveHandler::~IC3SatLiveHandler() = default;
+
+void IC3SatLiveHandler::init(IC3State* s) {
+  IC3LiveHandler::init(s);
+  k_ = 0;
+  reported_k_ = 0;
+  cex_.clear();
+  loop_ = -2;
+  live_ = s->model->properties()[static_cast<std::size_t>(s->prop_idx)].formula;
+  OptionsManager* opts = s->options;
+  const int mode = opts->live().mode;
+  if (mode == 1) {
+    // Refused before any solving: the property is never checked as an
+    // invariant of some other problem.
+    throw Prover::error("liveness-to-safety (live.mode 1) needs the liveness encoder, not available yet: LiveEncoder",
+                        -1);
+  }
+  bmc_.reset();
+  if (mode == 2 && opts->live().klive_use_bmc) {
+    // The bounded search looks for lassos of the live property itself, not
+    // for a raised k-liveness bound.
+    OptionOverride<bool> plain(opts->bmc().use_kliveness, false);
+    bmc_ = std::make_unique<BmcProver>(*s->logger, s->model, opts);
+    bmc_->initialize(s->prop_idx);
+  }
+}
+
+void IC3SatLiveHandler::get_counterexample_diverging_vars(std::vector<const Term_*>& out) {
+  if (bmc_ != nullptr) {
+    bmc_->get_counterexample_diverging_vars(out);
+  }
+}
+
+void IC3SatLiveHandler::operator()() {
+  if (state->options->live().mode == 2) {
+    increment_klive();
+  }
+}
+
+lbool IC3SatLiveHandler::operator()(const ProofObligation* po) {
+  const LivenessOptions& o = state->options->live();
+  if (o.mode != 2) {
+    return l_Undef;
+  }
+  if (check_cex(po->length())) {
+    return l_False;
+  }
+  if (o.klive_max_k > 0 && k_ >= o.klive_max_k) {
+    throw Prover::error("exceeded maximum K for K-liveness: ", -4);
+  }
+  increment_klive();
+  reported_k_ = k_;
+  return l_True;
+}
+
+int IC3SatLiveHandler::operator()(CubeList* trace) {
+  if (state->options->live().mode == 2 && bmc_ != nullptr) {
+    return bmc_->get_counterexample_trace(trace);
+  }
+  return -2;
+}
+
+const Term_* IC3SatLiveHandler::getnext(const Term_* t) { return state->model->next(t); }
+
+void IC3SatLiveHandler::add_new_bad(const Term_* bad) {
+  IC3SatSolver* solver = state->solver.get();
+  // The old bad states are switched off for good.
+  solver->add_clause(tlit_neg(state->bad_label));
+  state->bad_label = mk_tlit(solver->new_var());
+  solver->add_formula(bad, state->bad_label);
+  state->cur_property = state->model->term_manager()->make_not(bad);
+}
+
+void IC3SatLiveHandler::increment(const Term_*& v, const Term_*& init, const Term_*& next) {
+  ModelManager* mm = state->model;
+  TermManager* tm = mm->term_manager();
+  ++k_;
+  v = mm->new_state_var("sv");
+  init = tm->get_true_term();
+  // v stays true as long as the live term held at every earlier step.
+  next = tm->make_and(tm->make_or(tm->make_not(live_), v), tm->make_or(live_, tm->get_false_term()));
+  mm->add_init_constraint(mm->make_eq(v, init));
+  // The model's own copy of v: getnext may name another (an abstract one)
+  // that only the IC3 solver knows.
+  mm->add_trans_constraint(mm->make_eq(mm->next(v), next));
+  live_ = tm->make_or(live_, v);
+}
+
+void IC3SatLiveHandler::add(const Term_* v, const Term_* vnext, const Term_* init, const Term_* next) {
+  ModelManager* mm = state->model;
+  IC3SatSolver* solver = state->solver.get();
+  solver->add_formula(mm->make_eq(v, init), state->init_label);
+  solver->add_formula(mm->make_eq(vnext, next), state->trans_label);
+  add_new_bad(mm->term_manager()->make_not(live_));
+}
+
+const Term_* IC3SatLiveHandler::increment_klive() {
+  const Term_* v = nullptr;
+  const Term_* init = nullptr;
+  const Term_* next = nullptr;
+  increment(v, init, next);
+  add(v, getnext(v), init, next);
+  return v;
+}
+
+bool IC3SatLiveHandler::check_cex(int n) {
+  if (!state->options->live().klive_use_bmc || bmc_ == nullptr) {
+    return false;
+  }
+  // The bounded prover keeps its depth: each depth is searched once over
+  // the whole run.
+  while (bmc_->reached_k() < n) {
+    if (bmc_->step() == l_False) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
 // Debugger
 
 void IC3SatDebugger::init(IC3State* s) {
@@ -245,18 +370,13 @@ IC3Sat::IC3Sat(Logger& logger, ModelManager* model, OptionsManager* options)
       initializer_(factory_, false),
       cex_handler_(factory_),
       core_(&logger, model, options, &initializer_, &extractor_, &model_generalizer_, &cube_generalizer_, &cex_handler_,
-            &cube_blocker_, nullptr, nullptr, nullptr, &debugger_) {}
+            &cube_blocker_, &live_handler_, nullptr, nullptr, &debugger_) {}
 
 IC3Sat::~IC3Sat() = default;
 
 lbool IC3Sat::prove(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= model_->properties().size()) {
     throw Prover::error("no property of index " + std::to_string(index), -1);
-  }
-  if (model_->properties()[static_cast<std::size_t>(index)].kind == Property::KIND_LIVE) {
-    // The liveness module of this prover is not part of the engine yet:
-    // refuse rather than treat a live property as an invariant.
-    throw Prover::error("liveness handler not available: IC3SatLiveHandler", -1);
   }
   return core_.prove(index);
 }

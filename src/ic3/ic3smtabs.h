@@ -95,6 +95,34 @@ class IC3SmtAbsCexHandler : public IC3SmtCexHandler {
   CubeList abstract_trace_;
 };
 
+// Liveness under implicit abstraction: the SMT handler's k-liveness and
+// k-zeno steps over the abstract next-state copies, each new bad condition
+// and phase made a predicate, and every constraint given to the refiner's
+// concrete system too.
+class IC3SmtAbsLiveHandler : public IC3SmtLiveHandler {
+ public:
+  void set_initializer(IC3SmtAbsInitializer* i) { abs_initializer_ = i; }
+  void operator()() override;
+  lbool operator()(const ProofObligation* po) override;
+  int operator()(CubeList* trace) override;
+  const Term_* getnext(const Term_* t) override;
+  void add_to_trans(const std::vector<const Term_*>& terms) override;
+
+  void handle_klive();
+  void handle_kzeno();
+
+  int num_refinements() const { return num_refinements_; }
+  double refinement_time() const { return refinement_time_; }
+
+ private:
+  // The new predicates into the refiner and the abstraction.
+  void add_predicates(const std::vector<const Term_*>& preds);
+
+  int num_refinements_ = 0;
+  double refinement_time_ = 0;
+  IC3SmtAbsInitializer* abs_initializer_ = nullptr;
+};
+
 class IC3SmtAbsDebugger : public IC3Debugger {
  public:
   void set_initializer(IC3SmtAbsInitializer* i) { initializer_ = i; }
@@ -137,9 +165,14 @@ class IC3SmtAbs : public Prover {
   LearntInfo* get_learnt_info() override;
   bool supports_learnt_info() const override { return true; }
 
+  void get_counterexample_diverging_vars(std::vector<const Term_*>& out) override {
+    core_.get_counterexample_diverging_vars(out);
+  }
+
   IC3Core& core() { return core_; }
   IC3SmtAbsInitializer& initializer() { return initializer_; }
   IC3SmtAbsCexHandler& cex_handler() { return cex_handler_; }
+  IC3SmtAbsLiveHandler& live_handler() { return live_handler_; }
 
  private:
   ModelManager* model_;
@@ -151,6 +184,7 @@ class IC3SmtAbs : public Prover {
   IC3SatCubeGeneralizer cube_generalizer_;
   IC3SmtAbsCexHandler cex_handler_;
   IC3SmtCubeBlocker cube_blocker_;
+  IC3SmtAbsLiveHandler live_handler_;
   IC3SmtAbsProgressPrinter progress_printer_;
   IC3SmtAbsDebugger debugger_;
   IC3Core core_;
