@@ -11,6 +11,7 @@
 #include "smt/solver_process.h"
 
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,25 @@ struct Constants {
   std::vector<const Term_*> found;
 };
 
+// The states of a trace restricted to the literals over `vars` alone: the
+// working model's counters and monitors are no variables of the system.
+inline Clauses restrict_to(TermManager& m, const std::vector<const Term_*>& vars, const Clauses& trace) {
+  const std::set<const Term_*> own(vars.begin(), vars.end());
+  Clauses out;
+  for (const auto& state : trace) {
+    out.emplace_back();
+    for (TheoryLit l : state) {
+      Constants c(m);
+      zolt::TermVisitor<Constants> walk(&c, true);
+      walk.visit(zolt::tlit_atom(l), true);
+      bool mine = true;
+      for (const Term_* v : c.found) mine = mine && own.count(v) > 0;
+      if (mine) out.back().push_back(l);
+    }
+  }
+  return out;
+}
+
 inline std::string declare_all(TermManager& m, const std::vector<const Term_*>& terms) {
   Constants c(m);
   for (const Term_* t : terms) {
@@ -53,6 +73,54 @@ inline std::string declare_all(TermManager& m, const std::vector<const Term_*>& 
     out += "(declare-fun |" + std::string(v->get_symbol()->get_name()) + "| () " + sort_of(m, v) + ")\n";
   }
   return out;
+}
+
+// SMT-LIB text of an engine term for z3, which takes integers where a
+// rational is expected: floor as to_int, rationals as quotients,
+// congruences through mod.
+inline std::string smt(TermManager& m, const Term_* t) {
+  const zolt::Symbol* sym = t->get_symbol();
+  zolt::QNumber q;
+  if (t == m.get_true_term()) return "true";
+  if (t == m.get_false_term()) return "false";
+  if (t->get_arity() == 0) {
+    if (m.is_number(sym, &q)) {
+      const bool neg = q.sign() < 0;
+      const zolt::QNumber a = neg ? -q : q;
+      const std::string body =
+          a.is_integer() ? a.to_str() : "(/ " + a.get_num().to_str() + " " + a.get_den().to_str() + ")";
+      return neg ? "(- " + body + ")" : body;
+    }
+    return "|" + std::string(sym->get_name()) + "|";
+  }
+  std::string args;
+  for (std::size_t k = 0; k < t->get_arity(); ++k) args += " " + smt(m, t->get_child(k));
+  if (m.is_int_modular_congruence(sym, &q)) {
+    return "(= (mod (- " + smt(m, t->get_child(0)) + " " + smt(m, t->get_child(1)) + ") " + q.to_str() + ") 0)";
+  }
+  std::string op;
+  if (sym == m.get_and_symbol()) {
+    op = "and";
+  } else if (sym == m.get_or_symbol()) {
+    op = "or";
+  } else if (sym == m.get_not_symbol()) {
+    op = "not";
+  } else if (sym == m.get_iff_symbol() || m.is_equality(sym)) {
+    op = "=";
+  } else if (sym == m.get_int_leq_symbol() || sym == m.get_rat_leq_symbol()) {
+    op = "<=";
+  } else if (sym == m.get_int_plus_symbol() || sym == m.get_rat_plus_symbol()) {
+    op = "+";
+  } else if (sym == m.get_int_times_symbol() || sym == m.get_rat_times_symbol()) {
+    op = "*";
+  } else if (m.is_term_ite(sym)) {
+    op = "ite";
+  } else if (sym == m.get_floor_symbol()) {
+    op = "to_int";
+  } else {
+    throw std::runtime_error("no SMT-LIB text for " + t->to_str());
+  }
+  return "(" + op + args + ")";
 }
 
 inline const Term_* conj(TermManager& m, const Clauses& clauses) {
@@ -81,7 +149,7 @@ inline std::string invariant_fails(TermManager& m, zolt::ic3::ModelManager& mm, 
   };
   for (const auto& c : checks) {
     std::string script = declare_all(m, c.parts);
-    for (const Term_* t : c.parts) script += "(assert " + ic3_test::smt_text(m, t) + ")\n";
+    for (const Term_* t : c.parts) script += "(assert " + smt(m, t) + ")\n";
     script += "(check-sat)\n";
     const std::vector<std::string> lines = smt_test::run_solver_lines("z3 -T:20", script);
     const std::string a = lines.empty() ? "" : lines.front();

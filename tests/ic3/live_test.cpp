@@ -22,6 +22,7 @@
 #include <map>
 
 using zolt::lbool;
+using zolt::QNumber;
 using zolt::Term_;
 using zolt::TheoryLit;
 using zolt::ic3::CubeList;
@@ -31,7 +32,6 @@ using zolt::ic3::IC3SmtAbs;
 using zolt::ic3::ModelManager;
 using zolt::ic3::Property;
 using zolt::ic3::Prover;
-using zolt::QNumber;
 using zolt::ic3::TransitionSystem;
 
 namespace {
@@ -129,12 +129,12 @@ class LiveFixture : public ic3_test::EngineFixture {
     ts.set_init(m.make_and(m.make_and(m.make_equal(t, num(0)), m.make_not(a)), m.make_equal(c, num(2))));
     const Term_* keep_c = m.make_equal(next(c), c);
     if (stutter) {
-      ts.set_trans(m.make_and(m.make_and(m.make_leq(num(0), d), m.make_equal(next(t), m.make_plus(t, d))),
-                              m.make_and(m.make_iff(next(a), m.make_or(a, m.make_not(m.make_leq(d, num(0))))), keep_c)));
+      ts.set_trans(
+          m.make_and(m.make_and(m.make_leq(num(0), d), m.make_equal(next(t), m.make_plus(t, d))),
+                     m.make_and(m.make_iff(next(a), m.make_or(a, m.make_not(m.make_leq(d, num(0))))), keep_c)));
     } else {
-      ts.set_trans(m.make_and(m.make_and(m.make_equal(next(t), m.make_plus(t, num(1))),
-                                         m.make_iff(next(a), m.make_not(a))),
-                              keep_c));
+      ts.set_trans(m.make_and(
+          m.make_and(m.make_equal(next(t), m.make_plus(t, num(1))), m.make_iff(next(a), m.make_not(a))), keep_c));
     }
     ts.add_property(a, Property::KIND_LIVE);
     if (kzeno) {
@@ -371,8 +371,8 @@ TEST_F(LiveFixture, EncodingsNeverCaptureAModelSymbol) {
   const Term_* user_counter = state(ts, ".{kz-K}" + std::to_string(prop->get_id()), m.get_real_type());
   const Term_* user_sv = state(ts, ".{sv}", m.get_bool_type());
   ts.set_init(m.make_and(m.make_not(a), m.make_and(m.make_equal(user_counter, num(7)), user_sv)));
-  ts.set_trans(m.make_and(next(a), m.make_and(m.make_equal(next(user_counter), user_counter),
-                                               m.make_iff(next(user_sv), user_sv))));
+  ts.set_trans(m.make_and(
+      next(a), m.make_and(m.make_equal(next(user_counter), user_counter), m.make_iff(next(user_sv), user_sv))));
   ts.add_property(prop, Property::KIND_LIVE);
   finish(ts);
   IC3Smt p(logger, &mm, &opts);
@@ -538,9 +538,9 @@ TEST_F(LiveFixture, KZenoBoundReadFromTheScaledBound) {
     c = state(ts, "c", R);
     const Term_* d = var("d", R);
     ts.set_init(m.make_and(m.make_and(m.make_equal(t, num(0)), m.make_not(a)), m.make_equal(c, num(5))));
-    ts.set_trans(m.make_and(m.make_and(m.make_leq(num(0), d), m.make_equal(next(t), m.make_plus(t, d))),
-                            m.make_and(m.make_iff(next(a), m.make_or(a, m.make_not(m.make_leq(d, num(0))))),
-                                       m.make_equal(next(c), c))));
+    ts.set_trans(m.make_and(
+        m.make_and(m.make_leq(num(0), d), m.make_equal(next(t), m.make_plus(t, d))),
+        m.make_and(m.make_iff(next(a), m.make_or(a, m.make_not(m.make_leq(d, num(0))))), m.make_equal(next(c), c))));
     ts.add_property(a, Property::KIND_LIVE);
     ts.set_kzeno_time_var(t);
     ts.add_kzeno_bound(0, c);
@@ -567,7 +567,8 @@ TEST_F(LiveFixture, KZenoBoundReadFromTheScaledBound) {
   } rows[] = {{15, 20, true, "5"}, {15, 10, false, "15"}, {0, 20, true, "0"}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.b);
-    fixed.trace = {{zolt::mk_tlit(rec.freeze), eq(t, 0)}, {zolt::mk_tlit(rec.freeze), eq(t, r.last), eq(rec.bound_var, r.b)}};
+    fixed.trace = {{zolt::mk_tlit(rec.freeze), eq(t, 0)},
+                   {zolt::mk_tlit(rec.freeze), eq(t, r.last), eq(rec.bound_var, r.b)}};
     QNumber last;
     QNumber bound;
     EXPECT_EQ(p.live_handler().check_time_bound_violation(last, bound), r.violated);
