@@ -67,6 +67,7 @@ class IC3SatCubeBlocker : public IC3CubeBlocker {
 };
 
 class BmcProver;
+class LiveEncoder;
 
 // Live properties as a sequence of invariants inside one IC3 run: either
 // once, as the safety problem of a lasso monitor (live.mode 1), or as
@@ -96,8 +97,18 @@ class IC3SatLiveHandler : public IC3LiveHandler {
   int k() const { return k_; }
   int reported_k() const { return reported_k_; }
   const Term_* live_term() const { return live_; }
+  LiveEncoder* encoder() const { return encoder_.get(); }
 
  protected:
+  // Whether this handler makes the liveness-to-safety encoder itself, and
+  // whether its encodings carry ranking relations and a k-liveness bound
+  // (arithmetic the Boolean prover has no cubes for).
+  virtual bool owns_encoder() const { return true; }
+  virtual bool ranked_encoding() const { return false; }
+  // Whether the bounded search finds a lasso of the live property within
+  // n steps (from where an earlier call left it).
+  bool check_lasso(int n);
+
   void increment(const Term_*& v, const Term_*& init, const Term_*& next);
   void add(const Term_* v, const Term_* vnext, const Term_* init, const Term_* next);
 
@@ -105,9 +116,16 @@ class IC3SatLiveHandler : public IC3LiveHandler {
   int k_ = 0;
   const Term_* live_ = nullptr;
   std::unique_ptr<BmcProver> bmc_;
+  std::unique_ptr<LiveEncoder> encoder_;
   CubeList cex_;
   int loop_ = -2;
 };
+
+// Whether the states of the trace lie on a path of the model from its
+// initial states that closes a lasso at loop: the last state equal to the
+// one at loop on vars, the live formula false at a state in between.
+bool lasso_replays(ModelManager* mm, OptionsManager* opts, const CubeList& trace, int loop, const Term_* live,
+                   const std::vector<const Term_*>& vars);
 
 class IC3SatDebugger : public IC3Debugger {
  public:
@@ -148,6 +166,7 @@ class IC3Sat : public Prover {
 
  private:
   ModelManager* model_;
+  OptionsManager* options_;
   IC3SolverFactory* factory_;
   IC3SatInitializer initializer_;
   IC3SatModelExtractor extractor_;

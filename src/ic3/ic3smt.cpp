@@ -333,13 +333,63 @@ void IC3SmtLiveHandler::init(IC3State* s) {
   const std::size_t i = static_cast<std::size_t>(s->prop_idx);
   klive_ = s->model->get_klive_data(i);
   s->model->properties()[i].klive_counter = klive_.counter;
+  refiner_.reset();
+  rank_rels_.clear();
+  l2s_preds_.clear();
+  if (s->options->live().mode == 1 && encoder_ != nullptr) {
+    refiner_ = std::make_unique<LiveRefiner>(s->logger, s->model, s->options, nullptr, encoder_.get(), live_, false);
+  }
+}
+
+void IC3SmtLiveHandler::encode_l2s() {
+  ModelManager* mm = state->model;
+  TermManager* tm = mm->term_manager();
+  IC3SatSolver* solver = state->solver.get();
+  encoder_->encode(l2s_preds_, rank_rels_);
+  const Term_* init = encoder_->init_constraint();
+  const Term_* trans = encoder_->trans_constraint();
+  solver->add_formula(init, state->init_label);
+  solver->add_formula(trans, state->trans_label);
+  solver->add_clause(tlit_neg(state->bad_label));
+  state->bad_label = mk_tlit(solver->new_var());
+  state->cur_property = encoder_->property();
+  solver->add_formula(tm->make_not(state->cur_property), state->bad_label);
+  // The pre-images and the counterexample traces read the model's
+  // formulas: they take the encoding too, so that chains of obligations
+  // are paths of the encoded system.
+  mm->add_init_constraint(init);
+  mm->add_trans_constraint(trans);
+  if (model_generalizer_ != nullptr) {
+    model_generalizer_->reset();
+  }
+  if (cube_generalizer_ != nullptr && cube_generalizer_->generalizer() != nullptr) {
+    cube_generalizer_->generalizer()->add_constraints(init, trans);
+  }
+  if (initializer_ != nullptr) {
+    hsh::HashSet<const Term_*> atoms;
+    PredExtractor extract(tm, &atoms, true);
+    std::vector<bool> marks;
+    TermVisitor<PredExtractor> walk(&extract, true, &marks);
+    walk.visit(init, false);
+    walk.visit(trans, false);
+    walk.visit(state->cur_property, false);
+    initializer_->add_atoms(atoms);
+  }
 }
 
 void IC3SmtLiveHandler::operator()() {
   if (model_generalizer_ != nullptr) {
     model_generalizer_->reset();
   }
-  if (state->options->live().mode == 2) {
+  const int mode = state->options->live().mode;
+  if (mode == 1 && encoder_ != nullptr) {
+    TermManager* tm = state->model->term_manager();
+    PredExtractor extract(tm, &l2s_preds_, false);
+    TermVisitor<PredExtractor> walk(&extract, true, &tm->get_visit_marks());
+    walk.visit(state->model->init_formula(), true);
+    walk.visit(live_, true);
+    encode_l2s();
+  } else if (mode == 2) {
     if (use_kzeno()) {
       increment_kzeno();
     } else {
@@ -351,6 +401,26 @@ void IC3SmtLiveHandler::operator()() {
 
 lbool IC3SmtLiveHandler::operator()(const ProofObligation* po) {
   const LivenessOptions& o = state->options->live();
+  if (o.mode == 1 && refiner_ != nullptr) {
+    CubeList trace;
+    for (const ProofObligation* p = po; p != nullptr; p = p->next) {
+      trace.push_back(*p->cube);
+    }
+    const lbool r = refiner_->refine(trace, l2s_preds_, rank_rels_);
+    if (r == l_True) {
+      // The core holds a permanent-clause group open around this call:
+      // what follows outlives the temporary clauses.
+      for (const Term_* x_ : refiner_->new_predicates()) {
+        l2s_preds_.insert(x_);
+      }
+      if (initializer_ != nullptr) {
+        initializer_->add_atoms(refiner_->new_predicates());
+      }
+      rank_rels_.insert(rank_rels_.end(), refiner_->new_rank_rels().begin(), refiner_->new_rank_rels().end());
+      encode_l2s();
+    }
+    return r;
+  }
   if (o.mode != 2) {
     return l_Undef;
   }
@@ -369,7 +439,12 @@ lbool IC3SmtLiveHandler::operator()(const ProofObligation* po) {
   return l_True;
 }
 
-int IC3SmtLiveHandler::operator()(CubeList* trace) { return IC3SatLiveHandler::operator()(trace); }
+int IC3SmtLiveHandler::operator()(CubeList* trace) {
+  if (state->options->live().mode == 1) {
+    return refiner_ != nullptr ? refiner_->counterexample(trace) : -2;
+  }
+  return IC3SatLiveHandler::operator()(trace);
+}
 
 void IC3SmtLiveHandler::add_new_bad(const Term_* bad) {
   ModelManager* mm = state->model;

@@ -8,6 +8,7 @@
 // and build counterexamples with theory values.
 
 #include "ic3/ic3sat.h"
+#include "ic3/liveness.h"
 #include "ic3/modelmanager.h"
 #include "ic3/smtgeneralizer.h"
 #include "ic3/smtpreimage.h"
@@ -154,6 +155,9 @@ class IC3SmtLiveHandler : public IC3SatLiveHandler {
   // Each term holds in every query of the IC3 solver from now on.
   virtual void add_to_trans(const std::vector<const Term_*>& terms);
 
+  // The liveness-to-safety encoding over the predicates and ranking
+  // relations learnt so far, loaded into the solver.
+  void encode_l2s();
   // One K step: the new bad condition (before the phase guard).
   const Term_* increment_klive();
   // One K step of k-zeno, the multiplier of the time bound changed first
@@ -166,8 +170,12 @@ class IC3SmtLiveHandler : public IC3SatLiveHandler {
   const ModelManager::KLiveData& klive_data() const { return klive_; }
   const QNumber& bound_multiplier() const { return n_; }
   const Term_* phase_var() const { return phase_; }
+  LiveRefiner* refiner() const { return refiner_.get(); }
+  const std::vector<RankRel>& rank_rels() const { return rank_rels_; }
+  const hsh::HashSet<const Term_*>& l2s_predicates() const { return l2s_preds_; }
 
  protected:
+  bool ranked_encoding() const override { return true; }
   bool use_kzeno() const;
   // The states of the counterexample just found, one cube of assignments
   // per step; empty when none can be had.
@@ -186,6 +194,9 @@ class IC3SmtLiveHandler : public IC3SatLiveHandler {
   // The chain of the counterexample being handled: the core builds its
   // own trace only after the handler has answered.
   const ProofObligation* chain_ = nullptr;
+  std::unique_ptr<LiveRefiner> refiner_;
+  std::vector<RankRel> rank_rels_;
+  hsh::HashSet<const Term_*> l2s_preds_;
 };
 
 class IC3SmtDebugger : public IC3SatDebugger {

@@ -9,6 +9,7 @@
 
 #include "ic3/ic3sat.h"
 #include "ic3/ic3smt.h"
+#include "ic3/liveness.h"
 #include "ic3/smtabsrefiner.h"
 #include "ic3/smtabstractor.h"
 
@@ -42,6 +43,9 @@ class IC3SmtAbsInitializer : public IC3SatInitializer {
   // abstract copy under the transition label.
   void add_abstraction_predicates(IC3SatSolver* solver, TheoryLit trans_label, const std::vector<const Term_*>& preds);
   const Term_* to_label(const Term_* p) const;
+  // The liveness-to-safety encoding over the liveness predicates and the
+  // ranking relations, in the solver and in the refiner's system.
+  void encode_l2s();
 
   unsigned num_predicates() const { return num_predicates_; }
   // The predicates in the order they were added.
@@ -51,6 +55,10 @@ class IC3SmtAbsInitializer : public IC3SatInitializer {
   // Takes over a refiner in place of the factory's (after init), for a
   // caller that refines in a way of its own.
   void set_refiner(std::unique_ptr<SmtAbsRefiner> r) { refiner_ = std::move(r); }
+  LiveEncoder* live_encoder() const { return live_encoder_.get(); }
+  LiveRefiner* live_refiner() const { return live_refiner_.get(); }
+  std::vector<RankRel>& rank_rels() { return rank_rels_; }
+  hsh::HashSet<const Term_*>& liveness_predicates() { return liveness_preds_; }
 
  private:
   unsigned num_predicates_ = 0;
@@ -60,6 +68,10 @@ class IC3SmtAbsInitializer : public IC3SatInitializer {
   std::vector<const Term_*> pred_list_;
   std::vector<const Term_*> initial_preds_;
   hsh::HashMap<const Term_*, const Term_*> labels_;
+  std::unique_ptr<LiveEncoder> live_encoder_;
+  std::unique_ptr<LiveRefiner> live_refiner_;
+  std::vector<RankRel> rank_rels_;
+  hsh::HashSet<const Term_*> liveness_preds_;
 };
 
 class IC3SmtAbsModelExtractor : public IC3ModelExtractor {
@@ -113,6 +125,9 @@ class IC3SmtAbsLiveHandler : public IC3SmtLiveHandler {
 
   int num_refinements() const { return num_refinements_; }
   double refinement_time() const { return refinement_time_; }
+
+ protected:
+  bool owns_encoder() const override { return false; }
 
  private:
   // The new predicates into the refiner and the abstraction.

@@ -8,6 +8,8 @@
 #include "ic3/ic3sat.h"
 #include "ic3/ic3smt.h"
 #include "ic3/ic3smtabs.h"
+#include "ic3/liveness.h"
+#include "ic3/unroller.h"
 #include "ic3/modelmanager.h"
 #include "ic3/optionsmanager.h"
 #include "ic3/transitionsystem.h"
@@ -256,13 +258,26 @@ TEST_F(LiveFixture, ModesWithoutAHandler) {
     EXPECT_EQ(live_failure([&] { p.prove(0); }, &code), "live refinement failure");
     EXPECT_EQ(code, -5);
   }
+}
+
+// Liveness-to-safety in the Boolean prover: the monitor's bad state is
+// reached on the toggle, and the lasso is the bounded search's, never the
+// chain's generalised cubes.
+TEST_F(LiveFixture, BooleanLivenessToSafety) {
+  toggle();
   set("live", "mode", "1");
   opts.update_options(mm.features());
   IC3Sat p(logger, &mm, &opts);
-  int code = 0;
-  EXPECT_NE(live_failure([&] { p.prove(0); }, &code).find("LiveEncoder"), std::string::npos);
-  EXPECT_EQ(code, -1);
-  EXPECT_EQ(p.core().get_state().num_solve_calls, 0);
+  EXPECT_EQ(p.prove(0), zolt::l_False);
+  CubeList trace;
+  const int loop = p.get_counterexample_trace(&trace);
+  EXPECT_TRUE(closes_lasso(trace, loop, {a}, m));
+  ModelManager fresh(&m);
+  use(fresh);
+  saturating_counter();
+  opts.update_options(fresh.features());
+  IC3Sat q(logger, &fresh, &opts);
+  EXPECT_EQ(q.prove(0), zolt::l_True);
 }
 
 // ---------------------------------------------------------------------------
@@ -639,6 +654,195 @@ TEST_F(FlatLive, KLivenessWitnessAndTheLimit) {
   EXPECT_NE(name.find(".{kz-K}"), std::string::npos) << name;
   EXPECT_EQ(ic3_flat::take(zolt_term_repr(bound)), "3");
   zolt_destroy_ic3(other);
+}
+
+// ---------------------------------------------------------------------------
+// Liveness to safety in the SMT provers
+
+class L2sFixture : public LiveFixture {
+ protected:
+  // x counts down to 0 from any start and stays there: x <= 0 fails only
+  // finitely often, which no predicate shows but the ranking function x.
+  void countdown() {
+    TransitionSystem ts(&m);
+    x = state(ts, "x", m.get_int_type());
+    const Term_* pos = m.make_not(m.make_leq(x, num(0)));
+    ts.set_init(m.get_true_term());
+    ts.set_trans(m.make_or(m.make_and(pos, m.make_equal(next(x), m.make_plus(x, num(-1)))),
+                           m.make_and(m.make_not(pos), m.make_equal(next(x), x))));
+    ts.add_property(m.make_leq(x, num(0)), Property::KIND_LIVE);
+    finish(ts);
+  }
+};
+
+TEST_F(L2sFixture, ARankingRelationProvesTheCountdown) {
+  countdown();
+  set("live", "mode", "1");
+  set("live", "l2s_refine_ranktemplates", "false");
+  set("live", "l2s_use_klive", "false");
+  set("live", "l2s_max_unroll", "0");
+  opts.update_options(mm.features());
+  std::ostringstream log;
+  logger.set_stream(log);
+  logger.set_verbosity(4);
+  logger.enable_all_sections(true);
+  IC3Smt p(logger, &mm, &opts);
+  EXPECT_EQ(p.prove(0), zolt::l_True);
+  EXPECT_NE(log.str().find("found new ranking relation for path #"), std::string::npos) << log.str();
+}
+
+// The monitor of an empty predicate set over a model without Booleans:
+// every state matches, so bad needs only an earlier fairness point.
+TEST_F(L2sFixture, EncoderMonitorAndItsRebuilds) {
+  countdown();
+  zolt::ic3::LiveEncoder enc(&logger, &mm, &opts, m.make_leq(x, num(0)), false);
+  enc.encode({}, {});
+  ASSERT_NE(enc.bad_var(), nullptr);
+  const Term_* seen = enc.seen_var();
+  const Term_* bad = enc.bad_var();
+  const Term_* fair = enc.fairness_var();
+  zolt::ic3::Unroller un(&mm);
+  auto check = [&](std::vector<const Term_*> parts) {
+    zolt::Configuration c;
+    zolt::Environment env(&c, &m, false);
+    for (const Term_* t : parts) env.assert_formula(t);
+    return env.check() != 0;
+  };
+  const Term_* init = m.make_and(mm.init_formula(), enc.init_constraint());
+  const Term_* trans = m.make_and(mm.trans_formula(), enc.trans_constraint());
+  // Not bad at first; bad one step after a fairness point, whatever x.
+  EXPECT_FALSE(check({un.at_time(init, 0), un.at_time(bad, 0)}));
+  EXPECT_FALSE(check({un.at_time(init, 0), un.at_time(trans, 0), un.at_time(fair, 0), m.make_not(un.at_time(bad, 1))}));
+  EXPECT_FALSE(check({un.at_time(init, 0), un.at_time(trans, 0), m.make_not(un.at_time(fair, 0)), un.at_time(bad, 1)}));
+  // A second encoding: fresh monitor variables, no new predicate copy.
+  const std::size_t vars = mm.statevars().size();
+  enc.encode({}, {});
+  EXPECT_NE(enc.seen_var(), seen);
+  EXPECT_NE(enc.bad_var(), bad);
+  const std::size_t added = mm.statevars().size() - vars;
+  enc.set_klive_counter(5);
+  zolt::hsh::HashSet<const Term_*> preds;
+  preds.insert(m.make_leq(x, num(3)));
+  enc.encode(preds, {});
+  EXPECT_EQ(mm.statevars().size() - vars, 2 * added + 1) << "one copy for the new predicate";
+  const Term_* bound = m.make_leq(enc.klive_counter(), num(5));
+  EXPECT_NE(std::find(enc.predicates().begin(), enc.predicates().end(), bound), enc.predicates().end());
+  // The monitor's names are the engine's own.
+  for (const Term_* v : {enc.seen_var(), enc.triggered_var(), enc.bad_var(), enc.fairness_var()}) {
+    EXPECT_NE(v->get_symbol()->get_name()[0], 'l') << v->to_str();
+  }
+}
+
+// The model's symbols take the names the monitor's variables get: the
+// encoder's are others.
+TEST_F(L2sFixture, DeltaOfAModelWithoutNumeralsAndStrictRows) {
+  TransitionSystem ts(&m);
+  const Term_* b = state(ts, ".{l2s.seen}", m.get_bool_type());
+  const Term_* y = state(ts, ".klive.counter", m.get_int_type());
+  const Term_* f = state(ts, ".{fairness}", m.get_bool_type());
+  ts.set_init(m.make_equal(y, num(0)));
+  ts.set_trans(
+      m.make_and(m.make_and(m.make_iff(next(b), m.make_not(b)), m.make_equal(next(y), y)), m.make_iff(next(f), f)));
+  ts.add_property(b, Property::KIND_LIVE);
+  finish(ts);
+  zolt::ic3::LiveEncoder enc(&logger, &mm, &opts, b, false);
+  EXPECT_EQ(enc.delta(), m.make_number(QNumber(1, 1000)));
+  EXPECT_TRUE(enc.use_ranking());
+  enc.encode({}, {});
+  EXPECT_NE(enc.seen_var(), b);
+  EXPECT_NE(enc.klive_counter(), y);
+  EXPECT_NE(enc.fairness_var(), f);
+  ASSERT_NE(enc.klive_counter(), nullptr);
+  // x < y on integers is x - y <= -1, on rationals x - y <= 0 (strict).
+  const Term_* p = var("p", m.get_int_type());
+  const Term_* q = var("q", m.get_int_type());
+  const auto li = zolt::ic3::LassoRankFinder::mk_leq(&m, m.make_not(m.make_leq(q, p)));
+  EXPECT_EQ(li.constant, num(-1));
+  EXPECT_FALSE(li.strict);
+  const Term_* r = var("r", m.get_real_type());
+  const Term_* t = var("t", m.get_real_type());
+  const auto lr = zolt::ic3::LassoRankFinder::mk_leq(&m, m.make_not(m.make_leq(t, r)));
+  EXPECT_EQ(lr.constant, num(0));
+  EXPECT_TRUE(lr.strict);
+  zolt::ic3::LassoRankFinder finder(&logger, &mm, &opts);
+  ASSERT_FALSE(finder.invariant_coeffs().empty());
+  EXPECT_NE(std::string(finder.invariant_coeffs()[0]->get_symbol()->get_name()).find("5"), std::string::npos)
+      << finder.invariant_coeffs()[0]->to_str();
+}
+
+// A trace with no state closing the loop is never read past its end.
+TEST_F(L2sFixture, ATraceWithoutLoopStartIsUndecided) {
+  countdown();
+  set("live", "l2s_use_bmc", "false");
+  set("live", "l2s_use_ranking", "false");
+  opts.update_options(mm.features());
+  zolt::ic3::LiveEncoder enc(&logger, &mm, &opts, m.make_leq(x, num(0)), false);
+  enc.encode({}, {});
+  zolt::ic3::LiveRefiner ref(&logger, &mm, &opts, nullptr, &enc, m.make_leq(x, num(0)), false);
+  const CubeList trace = {{zolt::mk_tlit(m.make_leq(x, num(0))), zolt::tlit_neg(zolt::mk_tlit(enc.fairness_var()))}};
+  EXPECT_EQ(ref.refine(trace, {}, {}), zolt::l_Undef);
+  EXPECT_EQ(ref.last_loopidx(), 1);
+  CubeList out;
+  EXPECT_EQ(ref.counterexample(&out), -2);
+}
+
+// Ranking functions of single loops (conjunctions of order atoms, as the
+// refiner hands them), each checked by z3: along the loop,
+// under the guard, the function falls and stays at least 0; a loop that
+// may run for ever gets none.
+TEST_F(L2sFixture, RankingFunctionsOfLoopsPassZ3) {
+  TransitionSystem ts(&m);
+  x = state(ts, "x", m.get_int_type());
+  const Term_* y = state(ts, "y", m.get_int_type());
+  ts.set_init(m.get_true_term());
+  ts.set_trans(m.get_true_term());
+  ts.add_property(m.get_true_term(), Property::KIND_LIVE);
+  finish(ts);
+  auto gt = [&](const Term_* a, const Term_* b) { return m.make_not(m.make_leq(a, b)); };
+  auto plus = [&](const Term_* a, int k) { return m.make_plus(a, num(k)); };
+  // The finder reads order atoms: the refiner splits equalities so.
+  auto eq = [&](const Term_* a, const Term_* b) { return m.make_and(m.make_leq(a, b), m.make_leq(b, a)); };
+  const struct {
+    const char* name;
+    const Term_* loop;
+    bool ranked;
+  } rows[] = {
+      {"x counts down", m.make_and(gt(x, num(0)), eq(next(x), plus(x, -1))), true},
+      {"x falls by 2 to 5", m.make_and(gt(x, num(5)), eq(next(x), plus(x, -2))), true},
+      {"x falls by y >= 1",
+       m.make_and(m.make_and(gt(x, y), m.make_leq(num(1), y)),
+                  m.make_and(eq(next(x), m.make_plus(x, m.make_times(num(-1), y))), eq(next(y), y))),
+       true},
+      {"y climbs to x", m.make_and(gt(x, y), m.make_and(eq(next(y), plus(y, 1)), eq(next(x), x))), true},
+      {"x climbs", m.make_and(gt(x, num(0)), eq(next(x), plus(x, 1))), false},
+      {"x stays", m.make_and(gt(x, num(0)), eq(next(x), x)), false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    zolt::ic3::LassoRankFinder finder(&logger, &mm, &opts);
+    const auto [rank, guard] = finder(m.get_true_term(), r.loop);
+    if (!r.ranked) {
+      EXPECT_EQ(rank, nullptr);
+      EXPECT_EQ(guard, nullptr);
+      continue;
+    }
+    if (rank == nullptr || guard == nullptr) {
+      ADD_FAILURE() << "no ranking function";
+      continue;
+    }
+    const Term_* rank_next = m.substitute(rank, {x, y}, {next(x), next(y)});
+    const std::vector<std::vector<const Term_*>> unsat = {
+        {guard, r.loop, m.make_not(m.make_leq(plus(rank_next, 1), rank))},
+        {guard, r.loop, m.make_not(m.make_leq(num(0), rank))},
+    };
+    for (const auto& parts : unsat) {
+      std::string script = ic3_live::declare_all(m, parts);
+      for (const Term_* t : parts) script += "(assert " + ic3_live::smt(m, t) + ")\n";
+      script += "(check-sat)\n";
+      const std::vector<std::string> z3 = smt_test::run_solver_lines("z3 -T:20", script);
+      EXPECT_EQ(z3.empty() ? "" : z3.front(), "unsat") << rank->to_str() << " under " << guard->to_str();
+    }
+  }
 }
 
 }  // namespace

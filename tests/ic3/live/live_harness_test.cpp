@@ -118,8 +118,8 @@ class LiveHarness : public McTest, public ::testing::WithParamInterface<int> {
 
   // One prover on the system: a failure text, empty when every answer
   // checks out.
-  std::string run(const ic3_small::System& s, const ic3_small::Graph& g, bool violated, int mode, bool bmc,
-                  Tally& tally) {
+  std::string run(const ic3_small::System& s, const ic3_small::Graph& g, bool violated, int mode, int live_mode,
+                  bool bmc, Tally& tally) {
     zolt::ic3::TransitionSystem ts(&tm);
     for (std::size_t i = 0; i < s.vars.size(); ++i) ts.add_state_var(s.vars[i], s.nexts[i]);
     ts.set_init(s.init);
@@ -127,12 +127,16 @@ class LiveHarness : public McTest, public ::testing::WithParamInterface<int> {
     ts.add_property(s.live, zolt::ic3::Property::KIND_LIVE);
     ModelManager mm(&tm);
     mm.init(ts);
-    Deadline deadline(2);
+    // Short runs in the default seeds: an undecided run costs its whole
+    // deadline.
+    Deadline deadline(std::getenv("TELD_IC3_LIVE_SEEDS") != nullptr ? 2 : 0.75);
     mm.set_termination_test(&deadline);
     OptionsManager opts;
     opts.set_option("ic3core", "max_frames", "40");
     opts.set_option("live", "klive_max_k", "5");
     opts.set_option("live", "klive_use_bmc", bmc ? "true" : "false");
+    opts.set_option("live", "mode", std::to_string(live_mode));
+    opts.set_option("live", "l2s_use_bmc", bmc ? "true" : "false");
     opts.update_options(mm.features());
     zolt::Logger logger;
     std::unique_ptr<Prover> p;
@@ -157,6 +161,9 @@ class LiveHarness : public McTest, public ::testing::WithParamInterface<int> {
     if (verdict == zolt::l_True) {
       ++tally.proofs;
       if (violated) return "proved a property the lasso search refutes";
+      // The lasso monitors' invariants are over encodings the model does
+      // not always hold: their proofs are checked by their verdicts.
+      if (live_mode == 1) return "";
       std::vector<std::vector<TheoryLit>> inv;
       if (!p->get_final_invariant(&inv)) return "no invariant after a proof";
       const Term_* safe = nullptr;
@@ -170,10 +177,11 @@ class LiveHarness : public McTest, public ::testing::WithParamInterface<int> {
       return bad.empty() ? "" : "invariant: " + bad;
     }
     ++tally.violations;
-    if (!bmc) return "violated without bounded confirmation";
+    if (!bmc && live_mode == 2) return "violated without bounded confirmation";
     if (!violated) return "refuted a property the lasso search proves";
     std::vector<std::vector<TheoryLit>> trace;
     const int loop = p->get_counterexample_trace(&trace);
+    if (loop < 0 || loop >= static_cast<int>(trace.size())) return "no loop-back state in the trace";
     std::vector<const Term_*> vars = s.vars;
     vars.insert(vars.end(), s.inputs.begin(), s.inputs.end());
     trace = ic3_live::restrict_to(tm, vars, trace);
@@ -197,10 +205,11 @@ TEST_P(LiveHarness, AgreesWithLassoSearchAndTheBddChecker) {
   const std::vector<uint32_t> seeds =
       teld_test_seeds<uint32_t>("TELD_IC3_LIVE_SEEDS", {500 + 2 * batch, 501 + 2 * batch});
   Tally tally;
+  Tally l2s;  // the runs in live.mode 1
   int holds = 0;
   for (uint32_t seed : seeds) {
     SCOPED_TRACE(seed);
-    if (tally.proofs + tally.violations + tally.at_limit + tally.none > 0) restart();
+    if (tally.bdd_agree > 0) restart();
     ic3_small::Generator gen(tm, seed, "s" + std::to_string(seed) + (booleans ? "b" : "i") + "_", booleans);
     ic3_small::System s = gen.make();
     // On even seeds the first of a few signals for which F G holds, when
@@ -228,15 +237,23 @@ TEST_P(LiveHarness, AgreesWithLassoSearchAndTheBddChecker) {
     err_text();
 
     for (int mode : {0, 1}) {
-      for (bool bmc : {false, true}) {
-        SCOPED_TRACE(std::string("mode ") + std::to_string(mode) + (bmc ? " with" : " without") + " bmc");
-        EXPECT_EQ(run(s, g, violated, mode, bmc, tally), "") << text;
+      for (int live_mode : {2, 1}) {
+        for (bool bmc : {false, true}) {
+          // Without the bounded search the refiner of the integer systems
+          // confirms no lasso: those runs end at the deadline, in sweeps only.
+          if (!booleans && live_mode == 1 && !bmc && !sweep) continue;
+          SCOPED_TRACE(std::string("mode ") + std::to_string(mode) + ", live.mode " + std::to_string(live_mode) +
+                       (bmc ? " with" : " without") + " bmc");
+          EXPECT_EQ(run(s, g, violated, mode, live_mode, bmc, live_mode == 1 ? l2s : tally), "") << text;
+        }
       }
     }
   }
-  std::printf("%s: %zu systems (%d hold), BDD agreed on %d; %d proofs, %d lassos, %d at the K limit, %d no verdict\n",
-              booleans ? "Boolean" : "integer", seeds.size(), holds, tally.bdd_agree, tally.proofs, tally.violations,
-              tally.at_limit, tally.none);
+  std::printf(
+      "%s: %zu systems (%d hold), BDD agreed on %d; k-liveness: %d proofs, %d lassos, %d at the K limit, "
+      "%d no verdict; liveness-to-safety: %d proofs, %d lassos, %d no verdict\n",
+      booleans ? "Boolean" : "integer", seeds.size(), holds, tally.bdd_agree, tally.proofs, tally.violations,
+      tally.at_limit, tally.none, l2s.proofs, l2s.violations, l2s.at_limit + l2s.none);
 }
 
 INSTANTIATE_TEST_SUITE_P(Batches, LiveHarness, ::testing::Range(0, 8));
