@@ -474,7 +474,10 @@ lbool LiveRefiner::refine(const CubeList& trace, const hsh::HashSet<const Term_*
         } else {
           o << outterm(tm, t);
         }
-        out += (out.empty() ? "" : " ") + o.str();
+        if (!out.empty()) {
+          out += ' ';
+        }
+        out += o.str();
       }
       return out;
     };

@@ -689,6 +689,16 @@ TEST_F(L2sFixture, ARankingRelationProvesTheCountdown) {
   IC3Smt p(logger, &mm, &opts);
   EXPECT_EQ(p.prove(0), zolt::l_True);
   EXPECT_NE(log.str().find("found new ranking relation for path #"), std::string::npos) << log.str();
+  // Under implicit abstraction the relation's guard becomes a predicate.
+  ModelManager fresh(&m);
+  use(fresh);
+  countdown();
+  IC3SmtAbs q(logger, &fresh, &opts);
+  EXPECT_EQ(q.prove(0), zolt::l_True);
+  std::map<std::string, std::string> stats;
+  for (const auto& [k, v] : q.get_stats()) stats[k] = v;
+  EXPECT_EQ(stats["num_liveness_rankrels"], "1");
+  EXPECT_NE(stats["num_liveness_refinements"], "0");
 }
 
 // The monitor of an empty predicate set over a model without Booleans:
