@@ -3,13 +3,15 @@
 // integers in 0..7): the explicit lasso search of the state graph (a
 // reachable cycle through a state where the live signal is false) and
 // the BDD LTL checker on the same system written as model-language text
-// with LTLSPEC F G p. Each prover runs in k-liveness with a K limit, once
-// without and once with bounded confirmation of lassos. A proof must be
-// true, and its invariant must pass z3's three conditions on the
-// k-liveness safety problem of the working model; a violation comes only
-// with confirmation, and its lasso must be a path of the graph closing at
-// its loop-back state with the signal false inside, and replay in z3.
-// Without confirmation a failing property ends at the K limit.
+// with LTLSPEC F G p. Each prover runs in k-liveness with a K limit and in
+// liveness to safety, each once without and once with bounded search for
+// lassos; the bounded lasso search runs alone too. A k-liveness proof
+// must be true, and its invariant must pass z3's three conditions on the
+// k-liveness safety problem of the working model; a k-liveness violation
+// comes only with the bounded search; every lasso must be a path of the
+// graph closing at its loop-back state with the signal false inside, and
+// replay in z3. Without the search a failing property ends at the K limit
+// in k-liveness.
 //   TELD_IC3_LIVE_SEEDS="first:count" sweeps more seeds.
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/mc/mc_fixture.h"
@@ -136,6 +138,7 @@ class LiveHarness : public McTest, public ::testing::WithParamInterface<int> {
     opts.set_option("live", "klive_max_k", "5");
     opts.set_option("live", "klive_use_bmc", bmc ? "true" : "false");
     opts.set_option("live", "mode", std::to_string(live_mode));
+    opts.set_option("bmc", "max_k", "12");
     opts.set_option("live", "l2s_use_bmc", bmc ? "true" : "false");
     opts.update_options(mm.features());
     zolt::Logger logger;
@@ -163,7 +166,7 @@ class LiveHarness : public McTest, public ::testing::WithParamInterface<int> {
       if (violated) return "proved a property the lasso search refutes";
       // The lasso monitors' invariants are over encodings the model does
       // not always hold: their proofs are checked by their verdicts.
-      if (live_mode == 1) return "";
+      if (live_mode == 1 || mode == zolt::ic3::ProverMode::BMC) return "";
       std::vector<std::vector<TheoryLit>> inv;
       if (!p->get_final_invariant(&inv)) return "no invariant after a proof";
       const Term_* safe = nullptr;
@@ -202,10 +205,14 @@ TEST_P(LiveHarness, AgreesWithLassoSearchAndTheBddChecker) {
   const uint32_t batch = static_cast<uint32_t>(GetParam() / 2);
   const bool sweep = std::getenv("TELD_IC3_LIVE_SEEDS") != nullptr;
   if (sweep && batch != 0) GTEST_SKIP() << "the sweep runs in batch 0";
-  const std::vector<uint32_t> seeds =
-      teld_test_seeds<uint32_t>("TELD_IC3_LIVE_SEEDS", {500 + 2 * batch, 501 + 2 * batch});
+  // The integer systems' undecided runs cost their deadline: one seed a
+  // batch by default.
+  std::vector<uint32_t> defaults{500 + 2 * batch, 501 + 2 * batch};
+  if (!booleans) defaults.pop_back();
+  const std::vector<uint32_t> seeds = teld_test_seeds<uint32_t>("TELD_IC3_LIVE_SEEDS", defaults);
   Tally tally;
-  Tally l2s;  // the runs in live.mode 1
+  Tally l2s;    // the runs in live.mode 1
+  Tally lasso;  // the bounded lasso search alone
   int holds = 0;
   for (uint32_t seed : seeds) {
     SCOPED_TRACE(seed);
@@ -236,6 +243,10 @@ TEST_P(LiveHarness, AgreesWithLassoSearchAndTheBddChecker) {
     out_text();
     err_text();
 
+    {
+      SCOPED_TRACE("bounded lasso search");
+      EXPECT_EQ(run(s, g, violated, zolt::ic3::ProverMode::BMC, 2, true, lasso), "") << text;
+    }
     for (int mode : {0, 1}) {
       for (int live_mode : {2, 1}) {
         for (bool bmc : {false, true}) {
@@ -251,9 +262,9 @@ TEST_P(LiveHarness, AgreesWithLassoSearchAndTheBddChecker) {
   }
   std::printf(
       "%s: %zu systems (%d hold), BDD agreed on %d; k-liveness: %d proofs, %d lassos, %d at the K limit, "
-      "%d no verdict; liveness-to-safety: %d proofs, %d lassos, %d no verdict\n",
+      "%d no verdict; liveness-to-safety: %d proofs, %d lassos, %d no verdict; bounded search: %d lassos\n",
       booleans ? "Boolean" : "integer", seeds.size(), holds, tally.bdd_agree, tally.proofs, tally.violations,
-      tally.at_limit, tally.none, l2s.proofs, l2s.violations, l2s.at_limit + l2s.none);
+      tally.at_limit, tally.none, l2s.proofs, l2s.violations, l2s.at_limit + l2s.none, lasso.violations);
 }
 
 INSTANTIATE_TEST_SUITE_P(Batches, LiveHarness, ::testing::Range(0, 8));
