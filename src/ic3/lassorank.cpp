@@ -187,6 +187,7 @@ void LassoRankFinder::assert_farkas(zolt::Environment& env, const std::vector<Le
                                     int index) {
   TermManager* tm = model_->term_manager();
   const Term_* zero = tm->make_number(0);
+  uses_.push_back({rows, target, index});
   IC3_LOG_DEBUG(logger_, "farkas constraint " << index << "\nmatrix:");
   for (const Leq& r : rows) {
     IC3_LOG_DEBUG(logger_, leq_text(r));
@@ -243,6 +244,8 @@ std::pair<const Term_*, const Term_*> LassoRankFinder::operator()(const Term_* s
   std::vector<Leq> loop_rows;
   get_matrix(stem, stem_rows);
   get_matrix(loop, loop_rows);
+  uses_.clear();
+  certificates_.clear();
   ZoltrixOptions zo = options_->zoltrixopts(OptionsManager::SOLVER);
   zo.config.model_generation = true;
   zolt::Environment env(&zo.config, tm, true);
@@ -280,6 +283,27 @@ std::pair<const Term_*, const Term_*> LassoRankFinder::operator()(const Term_* s
     }
     return tm->make_leq(zero, sum);
   };
+  // The certificates in the solver's values, for a caller that checks them.
+  auto value = [&](const Term_* t) {
+    QNumber q;
+    if (!tm->is_number(env.get_model_value(t)->get_symbol(), &q)) {
+      throw Exception("no numeral value of " + t->to_str());
+    }
+    return q;
+  };
+  std::vector<Certificate> certs;
+  for (const Use& u : uses_) {
+    Certificate c;
+    c.rows = u.rows;
+    for (std::size_t i = 0; i < u.rows.size(); ++i) {
+      c.lambdas.push_back(value(get_lambda(static_cast<int>(i), u.index)));
+    }
+    for (const Term_* v : u.target.order) {
+      c.target[v] = value(u.target.coeffs.find(v)->second);
+    }
+    c.target_constant = value(u.target.constant);
+    certs.push_back(std::move(c));
+  }
   const Term_* inv = combination(s0_, s_);
   const Term_* rank_atom = combination(r0_, r_);
   const Symbol* rs = rank_atom->get_symbol();
@@ -309,6 +333,7 @@ std::pair<const Term_*, const Term_*> LassoRankFinder::operator()(const Term_* s
   itp.check();
   const Term_* i = itp.get_interpolant({ga});
   const Term_* g = tm->make_and(inv, tm->substitute(i, nexts, vars_));
+  certificates_ = std::move(certs);
   return {f, g};
 }
 

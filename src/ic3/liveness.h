@@ -13,6 +13,7 @@
 
 #include "ic3/ic3types.h"
 #include "smt/terms/utils/hashtable.h"
+#include "smt/terms/utils/numbers.h"
 
 #include <cstdint>
 #include <memory>
@@ -135,6 +136,16 @@ class LassoRankFinder {
     bool strict = false;
   };
 
+  // One use of Farkas' lemma in the last ranking function found, with the
+  // solver's values: multipliers lambda >= 0 of the rows whose sum is the
+  // target row, column by column, with a constant at most the target's.
+  struct Certificate {
+    std::vector<Leq> rows;
+    std::vector<QNumber> lambdas;
+    hsh::HashMap<const Term_*, QNumber> target;  // coefficient per variable
+    QNumber target_constant;
+  };
+
   LassoRankFinder(Logger* logger, ModelManager* model, OptionsManager* options);
   ~LassoRankFinder();
   LassoRankFinder(const LassoRankFinder&) = delete;
@@ -156,6 +167,9 @@ class LassoRankFinder {
   const Term_* get_epsilon(int i) const { return epsilon_[static_cast<std::size_t>(i - 1)]; }
 
   const std::vector<const Term_*>& ranked_vars() const { return vars_; }
+  // The four certificates of the last ranking function found; empty when
+  // the last call found none.
+  const std::vector<Certificate>& certificates() const { return certificates_; }
   const std::vector<const Term_*>& invariant_coeffs() const { return s_; }
   const std::vector<const Term_*>& ranking_coeffs() const { return r_; }
 
@@ -177,6 +191,13 @@ class LassoRankFinder {
   const Term_* lbl_r0_;
   const Term_* lbl_s0_;
   hsh::HashMap<uint64_t, const Term_*> lambdas_;
+  struct Use {
+    std::vector<Leq> rows;
+    Leq target;
+    int index;
+  };
+  std::vector<Use> uses_;
+  std::vector<Certificate> certificates_;
 };
 
 class LiveRefiner {

@@ -840,6 +840,29 @@ TEST_F(L2sFixture, RankingFunctionsOfLoopsPassZ3) {
       ADD_FAILURE() << "no ranking function";
       continue;
     }
+    // Each use of Farkas' lemma, in exact arithmetic: multipliers at least
+    // 0 whose combination of the rows is the target, column by column,
+    // with a constant at most the target's.
+    ASSERT_EQ(finder.certificates().size(), 4u);
+    for (const auto& c : finder.certificates()) {
+      ASSERT_EQ(c.lambdas.size(), c.rows.size());
+      std::map<const Term_*, QNumber> sum;
+      QNumber constant(0);
+      for (std::size_t i = 0; i < c.rows.size(); ++i) {
+        EXPECT_GE(c.lambdas[i].sign(), 0);
+        for (const Term_* v : c.rows[i].order) {
+          QNumber k;
+          ASSERT_TRUE(m.is_number(c.rows[i].coeffs.find(v)->second->get_symbol(), &k));
+          sum[v] += c.lambdas[i] * k;
+        }
+        QNumber k;
+        ASSERT_TRUE(m.is_number(c.rows[i].constant->get_symbol(), &k));
+        constant += c.lambdas[i] * k;
+      }
+      for (const auto& [v, k] : c.target) sum[v] -= k;
+      for (const auto& [v, k] : sum) EXPECT_EQ(k.sign(), 0) << v->to_str();
+      EXPECT_LE((constant - c.target_constant).sign(), 0);
+    }
     const Term_* rank_next = m.substitute(rank, {x, y}, {next(x), next(y)});
     const std::vector<std::vector<const Term_*>> unsat = {
         {guard, r.loop, m.make_not(m.make_leq(plus(rank_next, 1), rank))},
