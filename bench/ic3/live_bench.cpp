@@ -82,60 +82,56 @@ std::vector<Program> programs() {
                        const Term_* x = b.var("x", m.get_int_type());
                        ts.set_init(bounded ? m.make_leq(x, b.num(10)) : m.get_true_term());
                        const Term_* above = b.gt(x, b.num(2));
-                       ts.set_trans(b.ite(above, m.make_equal(b.next(x), b.plus(x, -step)),
-                                          m.make_equal(b.next(x), x)));
+                       ts.set_trans(
+                           b.ite(above, m.make_equal(b.next(x), b.plus(x, -step)), m.make_equal(b.next(x), x)));
                        ts.add_property(m.make_leq(x, b.num(2)), zolt::ic3::Property::KIND_LIVE);
                      }});
     }
   }
   // x falls only when the phase p holds; p toggles.
   for (bool bounded : {false, true}) {
-    out.push_back({std::string("phase") + (bounded ? "b" : ""),
-                   [bounded](zolt::TermManager& m, zolt::ic3::TransitionSystem& ts) {
-                     Builder b{m, ts, {}};
-                     const Term_* x = b.var("x", m.get_int_type());
-                     const Term_* p = b.var("p", m.get_bool_type());
-                     ts.set_init(bounded ? m.make_leq(x, b.num(8)) : m.get_true_term());
-                     const Term_* fall = m.make_and(p, b.gt(x, b.num(0)));
-                     ts.set_trans(m.make_and(m.make_iff(b.next(p), m.make_not(p)),
-                                             b.ite(fall, m.make_equal(b.next(x), b.plus(x, -1)),
-                                                   m.make_equal(b.next(x), x))));
-                     ts.add_property(m.make_leq(x, b.num(0)), zolt::ic3::Property::KIND_LIVE);
-                   }});
+    out.push_back(
+        {std::string("phase") + (bounded ? "b" : ""), [bounded](zolt::TermManager& m, zolt::ic3::TransitionSystem& ts) {
+           Builder b{m, ts, {}};
+           const Term_* x = b.var("x", m.get_int_type());
+           const Term_* p = b.var("p", m.get_bool_type());
+           ts.set_init(bounded ? m.make_leq(x, b.num(8)) : m.get_true_term());
+           const Term_* fall = m.make_and(p, b.gt(x, b.num(0)));
+           ts.set_trans(m.make_and(m.make_iff(b.next(p), m.make_not(p)),
+                                   b.ite(fall, m.make_equal(b.next(x), b.plus(x, -1)), m.make_equal(b.next(x), x))));
+           ts.add_property(m.make_leq(x, b.num(0)), zolt::ic3::Property::KIND_LIVE);
+         }});
   }
   // y climbs to x, x stays.
   for (int gap : {0, 5}) {
     for (bool bounded : {false, true}) {
-      out.push_back({"meet" + std::to_string(gap) + (bounded ? "b" : ""),
-                     [gap, bounded](zolt::TermManager& m, zolt::ic3::TransitionSystem& ts) {
-                       Builder b{m, ts, {}};
-                       const Term_* x = b.var("x", m.get_int_type());
-                       const Term_* y = b.var("y", m.get_int_type());
-                       ts.set_init(bounded ? m.make_and(m.make_leq(b.num(0), y), m.make_leq(x, b.num(9)))
-                                           : m.get_true_term());
-                       const Term_* below = b.gt(x, b.plus(y, gap));
-                       ts.set_trans(m.make_and(m.make_equal(b.next(x), x),
-                                               b.ite(below, m.make_equal(b.next(y), b.plus(y, 1)),
-                                                     m.make_equal(b.next(y), y))));
-                       ts.add_property(m.make_leq(x, b.plus(y, gap)), zolt::ic3::Property::KIND_LIVE);
-                     }});
+      out.push_back(
+          {"meet" + std::to_string(gap) + (bounded ? "b" : ""),
+           [gap, bounded](zolt::TermManager& m, zolt::ic3::TransitionSystem& ts) {
+             Builder b{m, ts, {}};
+             const Term_* x = b.var("x", m.get_int_type());
+             const Term_* y = b.var("y", m.get_int_type());
+             ts.set_init(bounded ? m.make_and(m.make_leq(b.num(0), y), m.make_leq(x, b.num(9))) : m.get_true_term());
+             const Term_* below = b.gt(x, b.plus(y, gap));
+             ts.set_trans(m.make_and(m.make_equal(b.next(x), x),
+                                     b.ite(below, m.make_equal(b.next(y), b.plus(y, 1)), m.make_equal(b.next(y), y))));
+             ts.add_property(m.make_leq(x, b.plus(y, gap)), zolt::ic3::Property::KIND_LIVE);
+           }});
     }
   }
   // A count-down with a counter beside it that climbs for ever.
   for (bool bounded : {false, true}) {
-    out.push_back({std::string("clock") + (bounded ? "b" : ""),
-                   [bounded](zolt::TermManager& m, zolt::ic3::TransitionSystem& ts) {
-                     Builder b{m, ts, {}};
-                     const Term_* x = b.var("x", m.get_int_type());
-                     const Term_* c = b.var("c", m.get_int_type());
-                     ts.set_init(m.make_and(m.make_equal(c, b.num(0)),
-                                            bounded ? m.make_leq(x, b.num(6)) : m.get_true_term()));
-                     const Term_* above = b.gt(x, b.num(0));
-                     ts.set_trans(m.make_and(m.make_equal(b.next(c), b.plus(c, 1)),
-                                             b.ite(above, m.make_equal(b.next(x), b.plus(x, -1)),
-                                                   m.make_equal(b.next(x), x))));
-                     ts.add_property(m.make_leq(x, b.num(0)), zolt::ic3::Property::KIND_LIVE);
-                   }});
+    out.push_back(
+        {std::string("clock") + (bounded ? "b" : ""), [bounded](zolt::TermManager& m, zolt::ic3::TransitionSystem& ts) {
+           Builder b{m, ts, {}};
+           const Term_* x = b.var("x", m.get_int_type());
+           const Term_* c = b.var("c", m.get_int_type());
+           ts.set_init(m.make_and(m.make_equal(c, b.num(0)), bounded ? m.make_leq(x, b.num(6)) : m.get_true_term()));
+           const Term_* above = b.gt(x, b.num(0));
+           ts.set_trans(m.make_and(m.make_equal(b.next(c), b.plus(c, 1)),
+                                   b.ite(above, m.make_equal(b.next(x), b.plus(x, -1)), m.make_equal(b.next(x), x))));
+           ts.add_property(m.make_leq(x, b.num(0)), zolt::ic3::Property::KIND_LIVE);
+         }});
   }
   // Violated: x toggles between 0 and 1, or climbs for ever, or falls
   // but is reset to 4 when it reaches 0.

@@ -1,13 +1,14 @@
 // Live properties of Boolean circuits against berkeley-abc: random
 // circuits of 6 to 10 latches and two inputs, with a live signal over the
 // latches, go to the IC3 provers in k-liveness (with and without bounded
-// confirmation) and to ABC as AIGER. ABC reads no justice properties, so
-// the test writes the liveness-to-safety monitor itself: an oracle input
-// saves the state into shadow latches once, a latch records that the
-// signal failed since, and the output is bad when the state meets its
-// saved copy again after a failure (a reachable lasso with the signal
-// false in its loop); `pdr` decides that safety problem. Every verdict of
-// the provers must agree with ABC's, every lasso must replay in z3.
+// confirmation) and in liveness to safety, and to ABC as AIGER. ABC reads
+// no justice properties, so the test writes the liveness-to-safety
+// monitor itself: an oracle input saves the state into shadow latches
+// once, a latch records that the signal failed since, and the output is
+// bad when the state meets its saved copy again after a failure (a
+// reachable lasso with the signal false in its loop); `pdr` decides that
+// safety problem. Every verdict of the provers must agree with ABC's,
+// every lasso must replay in z3.
 //   TELD_IC3_LIVE_SEEDS="first:count" sweeps more seeds.
 #include "aig/aiger.h"
 #include "ic3/modelmanager.h"
@@ -273,14 +274,22 @@ TEST(LiveAbc, BooleanCircuitsAgreeWithAbc) {
     truth.push_back(v[pick]);
   }
   int holds = 0, proofs = 0, lassos = 0, at_limit = 0, none = 0;
+  int l2s_proofs = 0, l2s_lassos = 0, l2s_none = 0;
   for (std::size_t i = 0; i < systems.size(); ++i) {
     const ic3_small::System& s = systems[i];
     SCOPED_TRACE(seeds[i]);
     const bool violated = truth[i] == 0;
     holds += violated ? 0 : 1;
     for (int mode : {0, 1}) {
-      for (bool bmc : {false, true}) {
-        SCOPED_TRACE(std::string("mode ") + std::to_string(mode) + (bmc ? " with" : " without") + " bmc");
+      // k-liveness without and with bounded confirmation, then liveness to
+      // safety (which confirms its lassos by a bounded search of its own).
+      for (int run = 0; run < 3; ++run) {
+        const bool bmc = run == 1;
+        const bool l2s = run == 2;
+        SCOPED_TRACE(std::string("mode ") + std::to_string(mode) +
+                     (l2s   ? ", liveness to safety"
+                      : bmc ? " with bmc"
+                            : " without bmc"));
         zolt::ic3::TransitionSystem ts(&tm);
         for (std::size_t k = 0; k < s.vars.size(); ++k) ts.add_state_var(s.vars[k], s.nexts[k]);
         ts.set_init(s.init);
@@ -293,6 +302,7 @@ TEST(LiveAbc, BooleanCircuitsAgreeWithAbc) {
         OptionsManager opts;
         opts.set_option("live", "klive_max_k", "6");
         opts.set_option("live", "klive_use_bmc", bmc ? "true" : "false");
+        opts.set_option("live", "mode", l2s ? "1" : "2");
         opts.update_options(mm.features());
         zolt::Logger logger;
         std::unique_ptr<Prover> p;
@@ -302,19 +312,20 @@ TEST(LiveAbc, BooleanCircuitsAgreeWithAbc) {
           verdict = p->prove(0);
         } catch (const Prover::error& e) {
           EXPECT_EQ(e.code(), -4) << e.get_msg();
+          EXPECT_FALSE(l2s) << e.get_msg();
           ++at_limit;
           continue;
         } catch (const zolt::TerminationTest::terminated&) {
-          ++none;
+          ++(l2s ? l2s_none : none);
           continue;
         }
         if (verdict == zolt::l_True) {
-          ++proofs;
+          ++(l2s ? l2s_proofs : proofs);
           EXPECT_FALSE(violated) << "proved a property ABC refutes";
         } else if (verdict == zolt::l_False) {
-          ++lassos;
+          ++(l2s ? l2s_lassos : lassos);
           EXPECT_TRUE(violated) << "refuted a property ABC proves";
-          EXPECT_TRUE(bmc) << "violated without bounded confirmation";
+          EXPECT_TRUE(bmc || l2s) << "violated without bounded confirmation";
           std::vector<std::vector<TheoryLit>> trace;
           const int loop = p->get_counterexample_trace(&trace);
           ASSERT_GE(loop, 0);
@@ -325,13 +336,15 @@ TEST(LiveAbc, BooleanCircuitsAgreeWithAbc) {
               smt_test::run_solver_lines("z3 -T:20", ic3_small::smt_unrolling(tm, s, trace, loop));
           EXPECT_EQ(z3.empty() ? "" : z3.front(), "sat") << "the lasso does not replay";
         } else {
-          ++none;
+          ++(l2s ? l2s_none : none);
         }
       }
     }
   }
-  std::printf("%zu circuits (%d hold by ABC); %d proofs, %d lassos, %d at the K limit, %d no verdict\n", systems.size(),
-              holds, proofs, lassos, at_limit, none);
+  std::printf(
+      "%zu circuits (%d hold by ABC); k-liveness: %d proofs, %d lassos, %d at the K limit, %d no verdict; "
+      "liveness to safety: %d proofs, %d lassos, %d no verdict\n",
+      systems.size(), holds, proofs, lassos, at_limit, none, l2s_proofs, l2s_lassos, l2s_none);
 }
 
 }  // namespace
