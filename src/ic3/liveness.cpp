@@ -634,7 +634,10 @@ void LiveRefiner::minimize_prefix_predicates(const CubeList& live, int loopidx, 
                                              const hsh::HashSet<const Term_*>& preds) {
   const int n = static_cast<int>(live.size());
   CubeList unrolled;
-  for (int i = 0; static_cast<int>(unrolled.size()) < t + 1; ++i) {
+  // Without a loop start in the trace there is no loop to repeat: the
+  // states themselves are the path.
+  const bool loops = loopidx >= 0 && loopidx < n;
+  for (int i = 0; static_cast<int>(unrolled.size()) < (loops ? t + 1 : n); ++i) {
     const int w = i < n ? i : loopidx + (i - n) % (n - loopidx);
     unrolled.push_back(live[static_cast<std::size_t>(w)]);
   }

@@ -794,6 +794,16 @@ TEST_F(L2sFixture, ATraceWithoutLoopStartIsUndecided) {
   EXPECT_EQ(ref.last_loopidx(), 1);
   CubeList out;
   EXPECT_EQ(ref.counterexample(&out), -2);
+  // Predicates that leave a real lasso (x stays at 0) in place are a
+  // refinement failure, also without a loop start in the trace.
+  const CubeList stays = {{zolt::mk_tlit(m.make_leq(x, num(0)))}, {zolt::mk_tlit(m.make_leq(x, num(0)))}};
+  for (int loop : {0, 2}) {
+    SCOPED_TRACE(loop);
+    int code = 0;
+    EXPECT_EQ(live_failure([&] { ref.minimize_prefix_predicates(stays, loop, 3, {}); }, &code),
+              "refinement failure (predicates do not block the cex)");
+    EXPECT_EQ(code, -5);
+  }
 }
 
 // Ranking functions of single loops (conjunctions of order atoms, as the
