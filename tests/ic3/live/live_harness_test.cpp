@@ -17,6 +17,7 @@
 #include "checker/core/mc/mc_fixture.h"
 #include "ic3/ic3sat.h"
 #include "ic3/ic3smt.h"
+#include "ic3/ic3smtabs.h"
 #include "ic3/modelmanager.h"
 #include "ic3/optionsmanager.h"
 #include "ic3/prover.h"
@@ -118,6 +119,29 @@ class LiveHarness : public McTest, public ::testing::WithParamInterface<int> {
  protected:
   LiveHarness() : owner(&owner_config, false), tm(*owner.get_term_manager()) {}
 
+  // Every ranking relation an SMT prover learnt is bounded below under
+  // its guard: z3's least value of the function under the guard is no
+  // infinity. Empty when all are.
+  std::string ranks_fail(Prover* p) {
+    std::vector<zolt::ic3::RankRel> rels;
+    if (auto* smt = dynamic_cast<zolt::ic3::IC3Smt*>(p)) rels = smt->live_handler().rank_rels();
+    if (auto* abs = dynamic_cast<zolt::ic3::IC3SmtAbs*>(p)) rels = abs->initializer().rank_rels();
+    for (const zolt::ic3::RankRel& r : rels) {
+      ++rank_rels_checked;
+      std::string script = ic3_live::declare_all(tm, {r.guard, r.rank});
+      script += "(assert " + ic3_live::smt(tm, r.guard) + ")\n(minimize " + ic3_live::smt(tm, r.rank) + ")\n";
+      script += "(check-sat)\n(get-objectives)\n";
+      std::string out;
+      for (const std::string& line : smt_test::run_solver_lines("z3 -T:20", script)) out += line + "\n";
+      if (out.find("oo") != std::string::npos || out.find("sat") == std::string::npos) {
+        return "ranking relation not bounded below: " + r.rank->to_str() + " under " + r.guard->to_str() + ": " + out;
+      }
+    }
+    return "";
+  }
+
+  int rank_rels_checked = 0;
+
   // One prover on the system: a failure text, empty when every answer
   // checks out.
   std::string run(const ic3_small::System& s, const ic3_small::Graph& g, bool violated, int mode, int live_mode,
@@ -155,8 +179,9 @@ class LiveHarness : public McTest, public ::testing::WithParamInterface<int> {
       return std::string("error: ") + e.get_msg();
     } catch (const zolt::TerminationTest::terminated&) {
       ++tally.none;
-      return "";
+      return ranks_fail(p.get());
     }
+    if (const std::string bad = ranks_fail(p.get()); !bad.empty()) return bad;
     if (verdict == zolt::l_Undef) {
       ++tally.none;
       return "";
@@ -262,9 +287,11 @@ TEST_P(LiveHarness, AgreesWithLassoSearchAndTheBddChecker) {
   }
   std::printf(
       "%s: %zu systems (%d hold), BDD agreed on %d; k-liveness: %d proofs, %d lassos, %d at the K limit, "
-      "%d no verdict; liveness-to-safety: %d proofs, %d lassos, %d no verdict; bounded search: %d lassos\n",
+      "%d no verdict; liveness-to-safety: %d proofs, %d lassos, %d no verdict, %d ranking relations; "
+      "bounded search: %d lassos\n",
       booleans ? "Boolean" : "integer", seeds.size(), holds, tally.bdd_agree, tally.proofs, tally.violations,
-      tally.at_limit, tally.none, l2s.proofs, l2s.violations, l2s.at_limit + l2s.none, lasso.violations);
+      tally.at_limit, tally.none, l2s.proofs, l2s.violations, l2s.at_limit + l2s.none, rank_rels_checked,
+      lasso.violations);
 }
 
 INSTANTIATE_TEST_SUITE_P(Batches, LiveHarness, ::testing::Range(0, 8));
