@@ -184,6 +184,51 @@ void IC3SmtAbsAxiomsCexHandler::add_lemmas() {
 }
 
 // ---------------------------------------------------------------------------
+// Liveness
+
+template <class F>
+auto IC3SmtAbsAxiomsLiveHandler::step(F&& f) {
+  // Products and transcendental functions go by k-liveness whatever the
+  // option says; the option is as it was after the step.
+  const bool nonlinear = (concrete_->features() & (ModelManager::FEAT_NA | ModelManager::FEAT_TRAN)) != 0;
+  LivenessOptions& live = state->options->live();
+  OptionOverride<int> mode(live.mode, nonlinear ? 2 : live.mode);
+  struct Copy {
+    IC3SmtAbsAxiomsLiveHandler* h;
+    ~Copy() { h->copy_klive_entries(); }
+  } copy{this};
+  return f();
+}
+
+void IC3SmtAbsAxiomsLiveHandler::copy_klive_entries() {
+  const std::size_t index = static_cast<std::size_t>(state->prop_idx);
+  if (index >= state->model->properties().size() || index >= concrete_->properties().size()) {
+    return;
+  }
+  const Property& from = state->model->properties()[index];
+  Property& to = concrete_->properties()[index];
+  to.klive_counter = from.klive_counter;
+  to.klive_time = from.klive_time;
+}
+
+void IC3SmtAbsAxiomsLiveHandler::init(IC3State* s) {
+  state = s;
+  step([&] { IC3SmtAbsLiveHandler::init(s); });
+}
+
+void IC3SmtAbsAxiomsLiveHandler::operator()() {
+  step([&] { IC3SmtAbsLiveHandler::operator()(); });
+}
+
+lbool IC3SmtAbsAxiomsLiveHandler::operator()(const ProofObligation* po) {
+  return step([&] { return IC3SmtAbsLiveHandler::operator()(po); });
+}
+
+int IC3SmtAbsAxiomsLiveHandler::operator()(CubeList* trace) {
+  return step([&] { return IC3SmtAbsLiveHandler::operator()(trace); });
+}
+
+// ---------------------------------------------------------------------------
 // The prover
 
 IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger& logger, ModelManager* model, OptionsManager* options)
@@ -195,7 +240,10 @@ IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger& logger, ModelManager* model, OptionsMan
       cex_handler_(factory_of(*options)),
       cube_blocker_(options->ic3smt().cube_semsub),
       core_(&logger, &working_, options, &initializer_, &extractor_, &model_generalizer_, &cube_generalizer_,
-            &cex_handler_, &cube_blocker_, nullptr, nullptr, &progress_printer_, &debugger_) {
+            &cex_handler_, &cube_blocker_, &live_handler_, nullptr, &progress_printer_, &debugger_) {
+  live_handler_.set_links(&cex_handler_, nullptr, nullptr, nullptr);
+  live_handler_.set_initializer(&initializer_);
+  live_handler_.set_models(model);
   extractor_.set_initializer(&initializer_);
   cex_handler_.set_initializer(&initializer_);
   progress_printer_.set_links(&cex_handler_, &initializer_);
@@ -212,11 +260,9 @@ lbool IC3SmtAbsAxioms::prove(int index) {
     // Without the abstraction the products would reach the IC3 solver.
     throw Prover::error("non-linear and transcendental arithmetic are not available in IC3 yet", -1);
   }
-  if (model_->properties()[static_cast<std::size_t>(index)].kind == Property::KIND_LIVE) {
-    throw Prover::error("liveness handler not available: IC3SmtAbsAxiomsLiveHandler", -1);
-  }
   const lbool res = core_.prove(index);
-  if (res == l_False) {
+  const bool live = model_->properties()[static_cast<std::size_t>(index)].kind == Property::KIND_LIVE;
+  if (res == l_False && !live) {
     // A trace read off a model stands only when it replays on the
     // concrete model.
     CubeList trace;
@@ -253,6 +299,18 @@ Prover::Stats IC3SmtAbsAxioms::get_stats() {
   add_stat(out, "refinement_time", cex_handler_.refinement_time());
   add_stat(out, "num_lin_refinements", cex_handler_.lin_refine_count());
   add_stat(out, "lin_refinement_time", cex_handler_.lin_refine_time());
+  const int index = core_.get_state().prop_idx;
+  if (initializer_.live_encoder() != nullptr) {
+    add_stat(out, "num_liveness_predicates", static_cast<uint64_t>(initializer_.liveness_predicates().size()));
+    add_stat(out, "num_liveness_rankrels", static_cast<uint64_t>(initializer_.rank_rels().size()));
+  }
+  if (index >= 0 && model_->properties()[static_cast<std::size_t>(index)].kind == Property::KIND_LIVE) {
+    add_stat(out, "num_liveness_refinements", live_handler_.num_refinements());
+    add_stat(out, "liveness_refinement_time", live_handler_.refinement_time());
+    if (options_->live().mode == 2) {
+      add_stat(out, "liveness_klive_reached_k", live_handler_.reported_k());
+    }
+  }
   return out;
 }
 

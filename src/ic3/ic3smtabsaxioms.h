@@ -51,6 +51,27 @@ class IC3SmtAbsAxiomsCexHandler : public IC3SmtAbsCexHandler {
   IC3SmtAbsAxiomsInitializer* axioms_initializer_ = nullptr;
 };
 
+// Liveness of implicit abstraction on the working model, in k-liveness
+// for a model with non-linear features; the k-liveness entries of the
+// property are copied to the concrete model after every step, where the
+// engine reads them.
+class IC3SmtAbsAxiomsLiveHandler : public IC3SmtAbsLiveHandler {
+ public:
+  void set_models(ModelManager* concrete) { concrete_ = concrete; }
+  void init(IC3State* s) override;
+  void operator()() override;
+  lbool operator()(const ProofObligation* po) override;
+  int operator()(CubeList* trace) override;
+
+ private:
+  // Runs a step of the base handler under the option the model needs.
+  template <class F>
+  auto step(F&& f);
+  void copy_klive_entries();
+
+  ModelManager* concrete_ = nullptr;
+};
+
 class IC3SmtAbsAxioms : public Prover {
  public:
   IC3SmtAbsAxioms(Logger& logger, ModelManager* model, OptionsManager* options);
@@ -84,6 +105,7 @@ class IC3SmtAbsAxioms : public Prover {
   IC3SatCubeGeneralizer cube_generalizer_;
   IC3SmtAbsAxiomsCexHandler cex_handler_;
   IC3SmtCubeBlocker cube_blocker_;
+  IC3SmtAbsAxiomsLiveHandler live_handler_;
   IC3SmtAbsProgressPrinter progress_printer_;
   IC3SmtAbsDebugger debugger_;
   IC3Core core_;

@@ -218,7 +218,8 @@ TEST_F(AxiomsFixture, RefusesWhatItCannotDecide) {
   std::unique_ptr<Prover> p(zolt::ic3::new_ic3_prover(logger, &mm, &opts, zolt::ic3::ProverMode::IC3_ABSTRACT));
   ASSERT_NE(dynamic_cast<IC3SmtAbsAxioms*>(p.get()), nullptr);
   // Without the product abstraction no property of the model is decided,
-  // the linear ones included: the products would reach the IC3 solver.
+  // the linear and live ones included: the products would reach the IC3
+  // solver.
   for (int prop : {0, 2}) {
     EXPECT_EQ(axioms_error([&] { p->prove(prop); }),
               "non-linear and transcendental arithmetic are not available in IC3 yet");
@@ -228,10 +229,42 @@ TEST_F(AxiomsFixture, RefusesWhatItCannotDecide) {
   EXPECT_EQ(p->get_counterexample_trace(&trace), -2);
 }
 
-TEST_F(AxiomsFixture, LivePropertiesWaitForTheirHandler) {
-  follow([&](TransitionSystem& ts) { ts.add_property(m.make_leq(x, num(2)), Property::KIND_LIVE); });
-  IC3SmtAbsAxioms p(logger, &mm, &opts);
-  EXPECT_EQ(axioms_error([&] { p.prove(2); }), "liveness handler not available: IC3SmtAbsAxiomsLiveHandler");
+// Live properties go to the liveness handler of implicit abstraction on
+// the working model, in both liveness modes, with the verdicts of the
+// plain implicit-abstraction prover; the k-liveness entries reach the
+// concrete model and the option is as it was.
+TEST_F(AxiomsFixture, LivePropertiesAgreeWithImplicitAbstraction) {
+  // y reaches 4 and stays: eventually always y >= 4 holds.
+  follow([&](TransitionSystem& ts) { ts.add_property(m.make_leq(num(4), y), Property::KIND_LIVE); });
+  // k-liveness proves only; the refutation of the toggling b by liveness
+  // to safety takes a minute in this prover (seven seconds in the plain
+  // one) and is left out of the suite.
+  const struct {
+    const char* mode;
+    int prop;
+  } runs[] = {{"1", 2}, {"2", 2}};
+  for (const auto& [mode, prop] : runs) {
+    SCOPED_TRACE(std::string(mode) + " " + std::to_string(prop));
+    opts.set_option("live", "mode", mode);
+    opts.update_options(mm.features());
+    {
+      zolt::ic3::IC3SmtAbs plain(logger, &mm, &opts);
+      const zolt::lbool expected = plain.prove(prop);
+      IC3SmtAbsAxioms p(logger, &mm, &opts);
+      const zolt::lbool got = p.prove(prop);
+      EXPECT_EQ(got, expected);
+      EXPECT_EQ(got, zolt::l_True);
+      EXPECT_EQ(opts.live().mode, std::stoi(mode));
+      const auto s = stats(p);
+      EXPECT_EQ(s.count("num_liveness_refinements"), 1u);
+      EXPECT_EQ(s.count("liveness_klive_reached_k"), std::string(mode) == "2" ? 1u : 0u);
+      if (std::string(mode) == "2") {
+        EXPECT_EQ(mm.properties()[static_cast<std::size_t>(prop)].klive_counter,
+                  p.working_model().properties()[static_cast<std::size_t>(prop)].klive_counter);
+        EXPECT_NE(mm.properties()[static_cast<std::size_t>(prop)].klive_counter, nullptr);
+      }
+    }
+  }
 }
 
 // Through the engine: mode 1 on a linear real model, the engine's
