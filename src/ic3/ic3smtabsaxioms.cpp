@@ -75,9 +75,11 @@ void IC3SmtAbsAxiomsInitializer::init(IC3State* s) {
   const Term_* prop = mm->properties()[index].formula;
   abstractor.init(prop);
   abstractor.print_ts_stats();
-  working_model->init(*abstractor.abstract_ts());
-  working_model->set_termination_test(mm->termination_test());
-  opts->update_options(working_model->features());
+  if (working_model != mm) {
+    working_model->init(*abstractor.abstract_ts());
+    working_model->set_termination_test(mm->termination_test());
+    opts->update_options(working_model->features());
+  }
   // The preprocessing is done: the base initialiser must not repeat it on
   // the working model.
   IC3SmtAbsOptions& v = opts->varnic();
@@ -235,12 +237,13 @@ IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger& logger, ModelManager* model, OptionsMan
     : model_(model),
       options_(options),
       working_(model->term_manager()),
+      work_((model->features() & (ModelManager::FEAT_NA | ModelManager::FEAT_TRAN)) != 0 ? &working_ : model),
       factory_(factory_of(*options)),
-      initializer_(factory_, &logger, model, &working_, options),
+      initializer_(factory_, &logger, model, work_, options),
       cex_handler_(factory_of(*options)),
       cube_blocker_(options->ic3smt().cube_semsub),
-      core_(&logger, &working_, options, &initializer_, &extractor_, &model_generalizer_, &cube_generalizer_,
-            &cex_handler_, &cube_blocker_, &live_handler_, nullptr, &progress_printer_, &debugger_) {
+      core_(&logger, work_, options, &initializer_, &extractor_, &model_generalizer_, &cube_generalizer_, &cex_handler_,
+            &cube_blocker_, &live_handler_, nullptr, &progress_printer_, &debugger_) {
   live_handler_.set_links(&cex_handler_, nullptr, nullptr, nullptr);
   live_handler_.set_initializer(&initializer_);
   live_handler_.set_models(model);

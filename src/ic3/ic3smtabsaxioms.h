@@ -90,7 +90,7 @@ class IC3SmtAbsAxioms : public Prover {
   bool supports_learnt_info() const override { return true; }
 
   IC3Core& core() { return core_; }
-  ModelManager& working_model() { return working_; }
+  ModelManager& working_model() { return *work_; }
   IC3SmtAbsAxiomsInitializer& initializer() { return initializer_; }
   IC3SmtAbsAxiomsCexHandler& cex_handler() { return cex_handler_; }
 
@@ -98,6 +98,11 @@ class IC3SmtAbsAxioms : public Prover {
   ModelManager* model_;
   OptionsManager* options_;
   ModelManager working_;
+  // The model IC3 runs on: a linear model is its own linearisation, and
+  // the search runs on it directly, so that what liveness adds to it (the
+  // k-liveness counter and its initial value) is part of the caller's
+  // model and of its witnesses.
+  ModelManager* work_;
   IC3SolverFactory* factory_;
   IC3SmtAbsAxiomsInitializer initializer_;
   IC3SmtAbsModelExtractor extractor_;
