@@ -111,7 +111,9 @@ TEST_F(TrailTest, DumpListsLeavesInIdOrder) {
   for (const Term_* t : {fy, sum, one, y, x}) {
     trail.get_interval(t);
   }
-  auto line = [](const Term_* t, const FpValueInterval& i) { return " " + t->to_shallow_str() + " := " + i.to_str() + "\n"; };
+  auto line = [](const Term_* t, const FpValueInterval& i) {
+    return " " + t->to_shallow_str() + " := " + i.to_str() + "\n";
+  };
   const FpValueInterval full = trail.get_interval(x);
   ::testing::internal::CaptureStdout();
   trail.debug_dump(true);
@@ -124,8 +126,9 @@ TEST_F(TrailTest, DumpListsLeavesInIdOrder) {
   EXPECT_NE(all.find(line(one, trail.get_interval(one))), std::string::npos);
   EXPECT_LT(all.find(line(x, full)), all.find(line(y, full)));
   // The value element prints every entry with its id.
-  EXPECT_NE(trail.values.to_str().find(x->to_shallow_str() + "{" + std::to_string(x->get_id()) + "} := " + full.to_str()),
-            std::string::npos);
+  EXPECT_NE(
+      trail.values.to_str().find(x->to_shallow_str() + "{" + std::to_string(x->get_id()) + "} := " + full.to_str()),
+      std::string::npos);
 }
 
 // Random runs on (3, 2): after every push and pop the interval of each term
