@@ -60,8 +60,7 @@ TEST_F(ProofTest, PivotLiterals) {
   IEEEFloat next = num(1);
   next.packed_next(true);
   EXPECT_EQ(up, (FpBoundLit{x, reinterpret_cast<uintptr_t>(number(next)) | 1}));
-  EXPECT_EQ(up.to_str(),
-            "~[" + std::to_string(x->get_id()) + " >= " + std::to_string(number(next)->get_id()) + "]");
+  EXPECT_EQ(up.to_str(), "~[" + std::to_string(x->get_id()) + " >= " + std::to_string(number(next)->get_id()) + "]");
   EXPECT_EQ(up.to_term_str(), "[x < " + number(next)->to_str() + "]");
   EXPECT_EQ(pm.make_pivot_lit(ge(x, num(1)), true).to_term_str(), "[x < " + number(num(1))->to_str() + "]");
   // x <= +infinity always holds: above +infinity lies a NaN pattern, whose
@@ -148,9 +147,9 @@ TEST_F(ProofTest, LemmasAreShared) {
   EXPECT_TRUE(std::is_sorted(a->lits.begin() + 1, a->lits.end(), Lemma_lt));
   FpIntervalLemma* conflict = pm.new_tlemma(&dom.bottom, {ge(x, num(1))}, &c);
   EXPECT_EQ(conflict->lits.size(), 2u);
-  for (FpIntervalProof* p : {static_cast<FpIntervalProof*>(l1), static_cast<FpIntervalProof*>(l2),
-                             static_cast<FpIntervalProof*>(a), static_cast<FpIntervalProof*>(b),
-                             static_cast<FpIntervalProof*>(conflict)}) {
+  for (FpIntervalProof* p :
+       {static_cast<FpIntervalProof*>(l1), static_cast<FpIntervalProof*>(l2), static_cast<FpIntervalProof*>(a),
+        static_cast<FpIntervalProof*>(b), static_cast<FpIntervalProof*>(conflict)}) {
     proof::release(p);
   }
 }
@@ -274,6 +273,34 @@ TEST_F(ProofTest, PrintedForms) {
   proof::release(bad);
 }
 
+// Each reference is released once (the sanitizer build reports a leak or a
+// second release): a proof taken from the manager outlives it, with the
+// lemmas it shares with the manager's cache, and the steps of an unfinished
+// analysis and a replaced proof go with the manager.
+TEST_F(ProofTest, ReferencesOutliveTheManager) {
+  auto p = std::make_unique<FpIntervalProofManager>(&m, &dom);
+  FpTLitConstraint h(mk_tlit(boolean("h")));
+  p->set_proof(h);
+  p->set_proof(h);
+  p->begin_proof();
+  p->add_marking_proof(1, ge(x, num(2)), ge(x, num(1)));
+  p->add_res_proof(2, &dom.bottom, &dom.bottom, h, {ge(x, num(1))});
+  p->add_res_proof(1, ge(x, num(2)), ge(x, num(2)), h, {});
+  p->end_proof();
+  p->set_unsat_proof();
+  FpIntervalProof* kept = p->get_unsat_proof();
+  proof::incref(kept);
+  p->begin_proof();
+  p->add_marking_proof(1, ge(x, num(3)), ge(x, num(1)));
+  p->add_res_proof(2, &dom.bottom, &dom.bottom, h, {ge(x, num(1))});
+  p.reset();
+  EXPECT_EQ(kept->refcount, 1);
+  bool ok = false;
+  EXPECT_EQ(check_output(kept, nullptr, &ok), "");
+  EXPECT_TRUE(ok);
+  proof::release(kept);
+}
+
 // Random analyses of a trail of propagated bounds, each on its own term,
 // reasons being hypotheses and premises either trail elements or weaker
 // bounds on their terms (joined by marking lemmas), down to the empty clause.
@@ -293,9 +320,10 @@ TEST_F(ProofTest, RandomAnalysesDeriveTheEmptyClause) {
       for (size_t j = 0; j < below; ++j) {
         if (rng() % 2) continue;
         const FpBoundElement* s = trail[j];
-        size_t at = size_t(std::find_if(model.values.begin(), model.values.end(),
-                                        [&](const IEEEFloat& v) { return IEEEFloat::Packed(v) == IEEEFloat::Packed(s->value); }) -
-                           model.values.begin());
+        size_t at = size_t(
+            std::find_if(model.values.begin(), model.values.end(),
+                         [&](const IEEEFloat& v) { return IEEEFloat::Packed(v) == IEEEFloat::Packed(s->value); }) -
+            model.values.begin());
         // A weaker bound on the same term, or the element itself.
         size_t w = s->is_lower() ? at - rng() % (at + 1) : at + rng() % (nv - at);
         u.push_back({j, dom.new_element(s->get_term(), s->is_lower(), model.values[w])});
@@ -389,7 +417,8 @@ TEST_F(ProofTest, LemmasOfRandomImpliedBoundsAreValidForZ3) {
     const bool lower = rng() % 2;
     size_t i = rng() % nv, j = rng() % nv;
     const bool implies = lower ? j <= i : j >= i;
-    FpIntervalLemma* l = pm.new_tlemma(dom.new_element(a, lower, model.values[i]), dom.new_element(a, lower, model.values[j]));
+    FpIntervalLemma* l =
+        pm.new_tlemma(dom.new_element(a, lower, model.values[i]), dom.new_element(a, lower, model.values[j]));
     TeldTempDir dir("fpic_z3");
     ASSERT_EQ(pm.debug_dump_lemmas(l, dir.path().string()), 1u);
     std::ifstream in(dir.path().string() + "/iclemma_0.smt2");
