@@ -67,13 +67,16 @@ std::string FpBoundLit::to_str() const {
 }
 
 std::string FpBoundLit::to_term_str() const {
+  // Streamed: GCC 12 warns wrongly on a literal + std::string.
+  std::ostringstream out;
   if (var) {
-    return "[" + var->to_str() + (negated() ? " < " : " >= ") + lit_term()->to_str() + "]";
+    out << "[" << var->to_str() << (negated() ? " < " : " >= ") << lit_term()->to_str() << "]";
+  } else if (lit == tlit_Undef) {
+    out << "tlit_Undef";
+  } else {
+    out << (negated() ? "~" : "") << tlit_atom(lit)->to_str();
   }
-  if (lit == tlit_Undef) {
-    return "tlit_Undef";
-  }
-  return (negated() ? "~" : "") + tlit_atom(lit)->to_str();
+  return out.str();
 }
 
 bool Lemma_lt(const FpBoundLit& a, const FpBoundLit& b) {

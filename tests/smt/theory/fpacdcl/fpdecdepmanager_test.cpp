@@ -127,7 +127,7 @@ TEST_F(DecDepTest, CyclesKeepExactlyTheGroup) {
   FpDecDepManager big(&m);
   std::mt19937 rng(7);
   std::vector<const Term_*> vs;
-  for (int i = 0; i < 120; ++i) vs.push_back(var("c" + std::to_string(i)));
+  for (int i = 0; i < 120; ++i) vs.push_back(var(std::string("c").append(std::to_string(i))));
   std::shuffle(vs.begin(), vs.end(), rng);
   for (size_t i = 0; i < vs.size(); ++i) {
     // Each term defined from two random others: cycles everywhere.
@@ -151,7 +151,8 @@ TEST_F(DecDepTest, RandomAcyclicDefinitions) {
     FpDecDepManager d(&m);
     const size_t n = 3 + rng() % 10;
     std::vector<const Term_*> vs;
-    for (size_t i = 0; i < n; ++i) vs.push_back(var("s" + std::to_string(seed) + "_" + std::to_string(i)));
+    for (size_t i = 0; i < n; ++i)
+      vs.push_back(var(std::string("s").append(std::to_string(seed)).append("_").append(std::to_string(i))));
     std::vector<const Term_*> rank = vs;
     std::shuffle(rank.begin(), rank.end(), rng);
     for (size_t r = 1; r < n; ++r) {

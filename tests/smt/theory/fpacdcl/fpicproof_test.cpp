@@ -331,7 +331,7 @@ TEST_F(ProofTest, RandomAnalysesDeriveTheEmptyClause) {
       return u;
     };
     for (size_t j = 0; j <= n; ++j) {
-      const std::string name = "s" + std::to_string(seed) + "_" + std::to_string(j);
+      const std::string name = std::string("s").append(std::to_string(seed)).append("_").append(std::to_string(j));
       if (j < n) trail.push_back(dom.new_element(var(name, f), rng() % 2, model.values[rng() % nv]));
       reasons.push_back(std::make_unique<FpTLitConstraint>(mk_tlit(boolean("h" + name), rng() % 2)));
       p.set_proof(*reasons.back());
