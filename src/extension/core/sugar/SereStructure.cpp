@@ -54,6 +54,10 @@ void sugar_automata_addon_memoize_init(MarvoEnv_ptr env) { sugar_memoize_init(en
 void sugar_automata_addon_memoize_quit(MarvoEnv_ptr env) { sugar_memoize_quit(env, kAutomataAddon); }
 void replace_var_normalize_memoize_init(MarvoEnv_ptr env) { sugar_memoize_init(env, kReplaceVar); }
 void replace_var_normalize_memoize_quit(MarvoEnv_ptr env) { sugar_memoize_quit(env, kReplaceVar); }
+void replace_var_normalize_memoize(MarvoEnv_ptr env, PslNode_ptr key, PslNode_ptr value) {
+  sugar_memoize(env, key, value, kReplaceVar);
+}
+PslNode_ptr replace_var_normalize_memoized(MarvoEnv_ptr env, PslNode_ptr key) { return lookup(env, key, kReplaceVar); }
 void sonf_replace_var_normalize_memoize_init(MarvoEnv_ptr env) { sugar_memoize_init(env, kSonfReplaceVar); }
 void sonf_replace_var_normalize_memoize_quit(MarvoEnv_ptr env) { sugar_memoize_quit(env, kSonfReplaceVar); }
 void sonf_replace_var_normalize_memoize(MarvoEnv_ptr env, PslNode_ptr key, PslNode_ptr value) {

@@ -175,12 +175,24 @@ TEST_F(SugarGenerateTest, SeresAndTheirNegations) {
     const char* text;
     const char* same;
   } cases[] = {
-      {"a[*2:4]", nullptr},          {"{a ; b}[*1:2]", nullptr},    {"{a ; b}[*1:inf]", "{a ; b}[*1:2]"},
-      {"a[*0]", nullptr},            {"{a ; b}[*]", nullptr},       {"[*]", nullptr},
-      {"b[->]", nullptr},            {"b[->0]", nullptr},           {"b[->1:inf]", "b[->1:5]"},
-      {"b[->1:2]", nullptr},         {"b[=0]", nullptr},            {"b[=2]", nullptr},
-      {"b[=1:2]", nullptr},          {"b[=2:inf]", "b[=2:5]"},      {"{a ; b}[+]", nullptr},
-      {"{a} : {b[*]}", nullptr},     {"{a | b} && {TRUE ; b}", nullptr}, {"{a[*]} & {b}", nullptr},
+      {"a[*2:4]", nullptr},
+      {"{a ; b}[*1:2]", nullptr},
+      {"{a ; b}[*1:inf]", "{a ; b}[*1:2]"},
+      {"a[*0]", nullptr},
+      {"{a ; b}[*]", nullptr},
+      {"[*]", nullptr},
+      {"b[->]", nullptr},
+      {"b[->0]", nullptr},
+      {"b[->1:inf]", "b[->1:5]"},
+      {"b[->1:2]", nullptr},
+      {"b[=0]", nullptr},
+      {"b[=2]", nullptr},
+      {"b[=1:2]", nullptr},
+      {"b[=2:inf]", "b[=2:5]"},
+      {"{a ; b}[+]", nullptr},
+      {"{a} : {b[*]}", nullptr},
+      {"{a | b} && {TRUE ; b}", nullptr},
+      {"{a[*]} & {b}", nullptr},
   };
   for (const Case& c : cases) {
     node_ptr same = c.same != nullptr ? sere(c.same) : Nil;
@@ -320,8 +332,9 @@ TEST_F(SugarImplyTest, SequencesThenPropertiesAndSequences) {
     const char* consequence;
     bool sequence;
   } cases[] = {
-      {"a ; b", "c", false},         {"a[*] ; b", "X! a", false}, {"b[=1]", "a & b", false},
-      {"a[*0:1]", "a until! b", false}, {"a", "b ; c", true},      {"a ; b", "a[*] ; c", true},
+      {"a ; b", "c", false},          {"a[*] ; b", "X! a", false},
+      {"b[=1]", "a & b", false},      {"a[*0:1]", "a until! b", false},
+      {"a", "b ; c", true},           {"a ; b", "a[*] ; c", true},
       {"{a | b}[+]", "b[->2]", true},
   };
   for (const Case& c : cases) {
@@ -331,18 +344,18 @@ TEST_F(SugarImplyTest, SequencesThenPropertiesAndSequences) {
                                            psl_new_node(nodes, NOT, Nil, Nil))
                             : prop("{" + std::string(c.premise) + "}(" + c.consequence + ")");
     auto imply = [&](int keep_all) {
-      SugarAutomaton* b = c.sequence ? sugar_nonempty(SugarMarvoAutomatonSere(env, s))
-                                     : Sugar_MarvoAutomatonGenerate(env, s);
+      SugarAutomaton* b =
+          c.sequence ? sugar_nonempty(SugarMarvoAutomatonSere(env, s)) : Sugar_MarvoAutomatonGenerate(env, s);
       return SugarAutomatonImply(SugarMarvoAutomatonSere(env, r), b, c.sequence ? 1 : 0, keep_all);
     };
     EXPECT_EQ(lasso_disagreement_of(
                   f, [&] { return imply(1); }, [&] { return SugarMarvoAutomatonNot(env, f); }, 3, 1, 2),
               "")
         << c.premise << " then " << c.consequence;
-    EXPECT_EQ(lasso_disagreement_of(
-                  prop("TRUE"), [&] { return imply(0); }, [&] { return SugarAutomatonIdentifier(nullptr, 1, 1); }, 3,
-                  1, 2),
-              "")
+    EXPECT_EQ(
+        lasso_disagreement_of(
+            prop("TRUE"), [&] { return imply(0); }, [&] { return SugarAutomatonIdentifier(nullptr, 1, 1); }, 3, 1, 2),
+        "")
         << c.premise << " then " << c.consequence << " without keepAll";
   }
 }

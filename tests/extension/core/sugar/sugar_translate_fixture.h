@@ -28,8 +28,9 @@ inline std::string not_deterministic_and_complete(const sugar_oracle::Automaton&
           if (std::find(to.begin(), to.end(), d) == to.end()) to.push_back(d);
         }
       }
-      if (to.size() != 1) return "node " + std::to_string(n) + " letter " + std::to_string(l) + ": " +
-                                 std::to_string(to.size()) + " successors";
+      if (to.size() != 1)
+        return "node " + std::to_string(n) + " letter " + std::to_string(l) + ": " + std::to_string(to.size()) +
+               " successors";
     }
   }
   return "";
