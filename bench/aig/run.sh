@@ -164,6 +164,36 @@ def engine_section():
         print(f"{fam:10} {len(files):5} {min(teld):7.3f}  {min(abc):7.3f}  {min(teld) / min(abc):14.2f}  "
               f"{' '.join(map(str, ours))}")
 
+    print()
+    print("ITP (-a itp) and interpolation sequences (-a itps) against ABC int, best CPU time per family")
+    print("family     files  itp s    itps s   ABC s   ratio itp/ABC  ratio itps/ABC  verdicts")
+    for fam, files in families.items():
+        times = {"itp": [], "itps": [], "abc": []}
+        verdicts = {}
+        aborted = False
+        for _ in range(repeat):
+            for alg in ("itp", "itps"):
+                t, out = cpu([engine_bin, "-a", alg] + files)
+                times[alg].append(t)
+                verdicts[alg] = [int(l.split()[1]) for l in out.split("\n") if l.strip()]
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
+            run = subprocess.run(["berkeley-abc", "-c", " ".join(f"read {f}; int;" for f in files)],
+                                 capture_output=True, text=True)
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            times["abc"].append((after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime))
+            theirs = [1 if m.group(1) else 2 if m.group(2) else 0 for m in verdict.finditer(run.stdout)]
+            # ABC's int stops on an assertion for circuits without inputs.
+            aborted = run.returncode != 0
+        if verdicts["itp"] != verdicts["itps"] or (not aborted and verdicts["itp"] != theirs):
+            sys.exit(f"{fam}: verdicts differ: itp {verdicts['itp']}, itps {verdicts['itps']}, ABC {theirs}")
+        itp, itps, abc = min(times["itp"]), min(times["itps"]), min(times["abc"])
+        if aborted:
+            print(f"{fam:10} {len(files):5} {itp:7.3f}  {itps:7.3f}      -   (ABC int fails on circuits without inputs)  "
+                  f"{' '.join(map(str, verdicts['itp']))}")
+        else:
+            print(f"{fam:10} {len(files):5} {itp:7.3f}  {itps:7.3f}  {abc:7.3f}  {itp / abc:13.2f}  {itps / abc:14.2f}  "
+                  f"{' '.join(map(str, verdicts['itp']))}")
+
     files = sorted(glob.glob(f"{work}/deep/*.aig"))
     depths = sum(2 ** int(f.rsplit("counter", 1)[1][:-4]) for f in files)
     teld, plain, abc = [], [], []

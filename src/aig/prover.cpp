@@ -8,6 +8,8 @@
 
 #include "aig/bmc.h"
 #include "aig/ic3.h"
+#include "aig/itpmc.h"
+#include "aig/itpseq.h"
 #include "aig/kinduction.h"
 
 namespace brenlox {
@@ -47,6 +49,8 @@ Prover* Prover::get(const std::string& name, const Options& options, Model* mode
   if (name == "ic3") return new IC3(options, model, property_index);
   if (name == "bmc") return new BMC(options, model, property_index);
   if (name == "ind") return new KInduction(options, model, property_index);
+  if (name == "itp") return new ItpMc(options, model, property_index);
+  if (name == "itps") return new ItpSeq(options, model, property_index);
   // Each engine's row joins here when it is built; until then its name is
   // refused rather than run by another engine.
   throw error("algorithm `" + name + "' is not available yet");

@@ -77,6 +77,13 @@ SatValue TinsatSolver::solve_approx(const std::vector<SatLit>& assumptions, unsi
   lits.clear();
   if (pushed) lits.push(act);
   for (SatLit l : assumptions) lits.push(map(l));
+  // Clauses already unsatisfiable at level 0 stay so; the core would drop
+  // the refutation it keeps for them and answer with no proof at all.
+  if (!solver->okay() && solver->proof() != nullptr) {
+    solver->model.clear();
+    solver->conflict.clear();
+    return SAT_FALSE;
+  }
   solver->decisions = 0;
   solver->propagations = 0;
   solver->conflicts = 0;

@@ -167,7 +167,7 @@ inline std::string write_for_abc(aiger* a, const std::string& path) {
 inline std::vector<int> abc_verdicts(const std::string& out, std::vector<int>* frames = nullptr) {
   std::vector<int> v;
   const std::regex result(
-      "(Property proved|Explored all reachable states|Networks are equivalent)|was asserted in frame ([0-9]+)|"
+      "(Property proved|Explored all reachable states|Networks are equivalent)|was asserted in frame (-?[0-9]+)|"
       "(No output asserted|Property UNDECIDED|Reached limit|Error)");
   for (auto it = std::sregex_iterator(out.begin(), out.end(), result); it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;

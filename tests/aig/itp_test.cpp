@@ -2,9 +2,14 @@
 // gates converted per group, and the variables each group records.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <random>
+#include <set>
 
 #include "aig/itp.h"
+#include "aig/model.h"
+#include "aig/prover.h"
 #include "aig/tinsatsolver.h"
 #include "aig_helpers.h"
 
@@ -58,6 +63,277 @@ TEST(ItpManagerTest, GroupsShareVariablesButNotGates) {
     EXPECT_TRUE(itp.group_vars(1).count(act));
     EXPECT_EQ(itp.max_var(), act);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using brenlox::ItpUnroll;
+using brenlox::Model;
+using brenlox::SatSolver;
+
+std::unique_ptr<SatSolver> proof_solver() {
+  return std::unique_ptr<SatSolver>(brenlox::SatSolverFactory::get("tinsat")->new_satsolver(true));
+}
+
+// Whether `f` is satisfiable (converted in a fresh solver).
+bool satisfiable(AigManager& m, Aig f) {
+  brenlox::TinsatSolver s(false, false);
+  brenlox::CnfConv conv(&m, &s, true, false);
+  s.add_clause(conv.clausify(f));
+  return s.solve({});
+}
+
+// The variable indices of a literal's cone.
+std::set<int> support(Aig lit) {
+  std::set<int> out;
+  std::vector<Aig> stack{AigManager::positive(lit)};
+  std::set<Aig> seen;
+  while (!stack.empty()) {
+    const Aig n = stack.back();
+    stack.pop_back();
+    if (!seen.insert(n).second) continue;
+    const AigManager::Aig_* node = AigManager::get_node(n);
+    if (node->right == 0) {
+      if (node->left != 0) out.insert(int(node->left));
+    } else {
+      stack.push_back(AigManager::positive(node->left));
+      stack.push_back(AigManager::positive(node->right));
+    }
+  }
+  return out;
+}
+
+Aig random_formula(AigManager& m, std::mt19937_64& rng, int lo, int hi, int gates) {
+  std::vector<Aig> pool;
+  for (int v = lo; v <= hi; ++v) pool.push_back(m.aig_var(v));
+  for (int g = 0; g < gates; ++g) {
+    const Aig x = pool[rng() % pool.size()] ^ (rng() & 1), y = pool[rng() % pool.size()] ^ (rng() & 1);
+    pool.push_back(m.aig_and(x, y));
+  }
+  return pool.back() ^ (rng() & 1);
+}
+
+TEST(ItpManagerTest, InterpolantsOfRandomPartitionsAreInterpolants) {
+  // Groups 0 and 1 speak of variables 1 … 6, groups 2 and 3 of 4 … 9: the
+  // interpolant between {0, 1} and {2, 3} may only read 4 … 6. Each group
+  // asserts one random formula; cuts are taken both ways.
+  int checked = 0;
+  for (uint64_t seed : aig_test::seeds()) {
+    std::mt19937_64 rng(seed);
+    for (int round = 0; round < 200; ++round) {
+      AigManager m;
+      const Aig f[4] = {random_formula(m, rng, 1, 6, 6), random_formula(m, rng, 1, 6, 6),
+                        random_formula(m, rng, 4, 9, 6), random_formula(m, rng, 4, 9, 6)};
+      const Aig a_side = m.aig_and(f[0], f[1]), b_side = m.aig_and(f[2], f[3]);
+      if (satisfiable(m, m.aig_and(a_side, b_side))) continue;
+      auto solver = proof_solver();
+      ItpManager itp(&m, solver.get(), round % 2 == 0);
+      for (int g = 0; g < 4; ++g) {
+        ASSERT_EQ(itp.new_group(), g);
+        itp.assert_lit(itp.clausify(f[g], g), g);
+      }
+      ASSERT_FALSE(itp.solve({}));
+      const unsigned long proof = solver->get_unsat_proof();
+      ASSERT_NE(proof, 0u);
+      for (const bool a_first : {true, false}) {
+        const std::vector<int> b = a_first ? std::vector<int>{2, 3} : std::vector<int>{0, 1};
+        const Aig a = a_first ? a_side : b_side, bb = a_first ? b_side : a_side;
+        const Aig i = itp.interpolant(proof, b);
+        EXPECT_FALSE(satisfiable(m, m.aig_and(a, AigManager::aig_not(i)))) << "A does not imply it, seed " << seed;
+        EXPECT_FALSE(satisfiable(m, m.aig_and(bb, i))) << "it does not contradict B, seed " << seed;
+        for (const int v : support(i)) EXPECT_TRUE(v >= 4 && v <= 6) << "it reads variable " << v;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 50);
+  std::printf("%d interpolants of random partitions checked by SAT\n", checked);
+}
+
+TEST(ItpManagerTest, SharedUnitClausesStayOnTheirSide) {
+  // Group 0 asserts the single shared variable x, group 1 asserts not x.
+  // A unit clause (x) written straight to the solver holds only shared
+  // variables and counts as a clause of the B side: its interpolant is true,
+  // which does not contradict B. Asserted through the group it is x.
+  for (const bool through_group : {false, true}) {
+    AigManager m;
+    auto solver = proof_solver();
+    ItpManager itp(&m, solver.get(), false);
+    const Aig x = m.aig_var(1);
+    itp.new_group();
+    itp.new_group();
+    const SatLit a = itp.clausify(x, 0), b = itp.clausify(AigManager::aig_not(x), 1);
+    if (through_group) {
+      itp.assert_lit(a, 0);
+    } else {
+      solver->add_clause(a);
+    }
+    itp.assert_lit(b, 1);
+    ASSERT_FALSE(itp.solve({}));
+    EXPECT_EQ(itp.interpolant(solver->get_unsat_proof(), {1}), through_group ? x : m.aig_true());
+  }
+}
+
+TEST(ItpManagerTest, EmptyAndFullSidesVariablesAndLeaves) {
+  AigManager m;
+  auto solver = proof_solver();
+  ItpManager itp(&m, solver.get(), false);
+  for (int g = 0; g < 3; ++g) EXPECT_EQ(itp.new_group(), g);
+  const Aig x = m.aig_var(1), y = m.aig_var(2);
+  const Aig g0 = m.aig_and(x, y), g1 = m.aig_and(x, AigManager::aig_not(y));
+  itp.assert_lit(itp.clausify(g0, 0), 0);
+  itp.assert_lit(itp.clausify(g1, 1), 1);
+  const int act = solver->new_var();
+  itp.set_group(act, 2);
+  itp.add_clause({act}, 2);
+  ASSERT_FALSE(itp.solve({}));
+  const unsigned long proof = solver->get_unsat_proof();
+  // Every leaf has literals: with no B group the interpolant is false, with
+  // every group listed true.
+  EXPECT_EQ(itp.interpolant(proof, {}), m.aig_false());
+  EXPECT_EQ(itp.interpolant(proof, {0, 1, 2}), m.aig_true());
+  // Gates and activation variables stand for no AIG variable.
+  EXPECT_EQ(itp.getvar(itp.lookup(g0, 0), nullptr), 0u);
+  EXPECT_EQ(itp.getvar(act, nullptr), 0u);
+  EXPECT_EQ(itp.getvar(-itp.shared_var(y), nullptr), AigManager::aig_not(y));
+  // The mask is that of the last list.
+  itp.setup_groups_mask({2});
+  EXPECT_TRUE(itp.in_groups(act, {2}));
+  EXPECT_FALSE(itp.in_groups(itp.shared_var(x), {2}));
+  EXPECT_EQ(itp.lookup(AigManager::aig_not(g1), 0), satLit_Undef);
+  itp.gc();
+  EXPECT_EQ(itp.clausify(g0, 0), itp.lookup(g0, 0));
+}
+
+// A solver whose proof is a chain of n resolutions: leaf 1 is the clause
+// (v1), leaf i + 1 the clause (-vi, vi+1) and the last leaf (-vn); the
+// chain resolves them in order, so the walk meets nested antecedents n
+// deep. Leaves are odd numbers, chain nodes even ones.
+class ChainProofSolver : public brenlox::TinsatSolver {
+ public:
+  explicit ChainProofSolver(unsigned long n) : TinsatSolver(false, false), len(n) {}
+  unsigned long get_unsat_proof() override { return 2 * len; }
+  bool proof_is_res(unsigned long node) override { return node % 2 == 0 && node >= 4; }
+  // Node 2j (j >= 2) resolves node 2(j - 1) (node 2 is leaf 1's alias) with
+  // leaf 2j + 1; the root also takes the last leaf.
+  unsigned long proof_size(unsigned long node) override {
+    if (!proof_is_res(node)) return node == 1 || node == 4 * len + 1 ? 1 : 2;
+    return node == 2 * len ? 3 : 2;
+  }
+  SatLit proof_lit(unsigned long node, unsigned long i) override {
+    if (node == 1) return 1;
+    if (node == 4 * len + 1) return -SatLit(len);
+    const SatLit j = SatLit(node / 2);
+    return i == 0 ? -(j - 1) : j;
+  }
+  bool proof_res(unsigned long node, unsigned long i, SatLit& pivot, unsigned long& ante) override {
+    if (!proof_is_res(node)) return false;
+    const unsigned long j = node / 2;
+    if (i == 0) {
+      ante = j == 2 ? 1 : node - 2;
+      pivot = satLit_Undef;
+    } else if (i == 1) {
+      ante = node + 1;
+      pivot = SatLit(j - 1);
+    } else {
+      ante = 4 * len + 1;
+      pivot = SatLit(j);
+    }
+    return true;
+  }
+  unsigned long len;
+};
+
+TEST(ItpManagerTest, LongProofChainsRunInBoundedStack) {
+  // A million resolutions: a recursive walk would overflow the stack. All
+  // leaves but the last are A clauses (their variables are in no B group),
+  // the last is the B clause, so the interpolant is false.
+  const unsigned long n = 1000000;
+  AigManager m;
+  ChainProofSolver solver(n);
+  ItpManager itp(&m, &solver, false);
+  itp.new_group();
+  itp.new_group();
+  itp.set_group(int(n), 1);
+  EXPECT_EQ(itp.interpolant(solver.get_unsat_proof(), {1}), m.aig_false());
+}
+
+TEST(ItpManagerTest, LeavesWithoutLiteralsAreRefused) {
+  // A solver that records no proof presents one empty leaf: silently its
+  // interpolant would be true.
+  AigManager m;
+  brenlox::TinsatSolver solver(false, false);
+  ItpManager itp(&m, &solver, false);
+  itp.new_group();
+  EXPECT_EQ(aig_test::thrown_message<brenlox::Prover::error>([&] { itp.interpolant(solver.get_unsat_proof(), {0}); }),
+            "internal error: a proof leaf without literals");
+}
+
+// Two latches x (next: input i) and y (next: x and not y), reset 0.
+std::unique_ptr<Model> small_model() {
+  aiger* a = aiger_init();
+  aiger_add_input(a, 2, nullptr);
+  aiger_add_and(a, 8, 4, 7);
+  aiger_add_latch(a, 4, 2, 0, nullptr);
+  aiger_add_latch(a, 6, 8, 0, nullptr);
+  aiger_add_bad(a, 8, nullptr);
+  auto m = std::make_unique<Model>(nullptr);
+  EXPECT_TRUE(m->init_from_aiger(a));
+  aiger_reset(a);
+  return m;
+}
+
+TEST(ItpUnrollTest, CopiesStepsAndBackTranslation) {
+  auto m = small_model();
+  ItpUnroll u(m.get());
+  const Aig x = m->statevars()[0], y = m->statevars()[1], i = m->inputs()[0];
+  EXPECT_EQ(AigManager::get_node(u.unroll(x, 0))->left, AigManager::get_node(x)->left);
+  EXPECT_EQ(u.unroll(x, 3), u.unroll(x, 3));
+  EXPECT_NE(u.unroll(x, 3), u.unroll(x, 2));
+  EXPECT_NE(u.unroll(i, 1), u.unroll(i, 2));
+  EXPECT_EQ(u.unroll(m->next(x), 2), u.unroll(x, 3));
+  EXPECT_EQ(u.unroll(AigManager::aig_not(m->next(y)), 0), AigManager::aig_not(u.unroll(y, 1)));
+  for (int t = 0; t < 4; ++t) {
+    for (const Aig v : {x, y, i}) {
+      EXPECT_EQ(u.base(u.unroll(v, t)), v);
+      EXPECT_EQ(u.base(AigManager::aig_not(u.unroll(v, t))), AigManager::aig_not(v));
+    }
+  }
+  const Aig tr = m->trans_relation(), bad = AigManager::aig_not(m->prop_formula(0));
+  for (const Aig f : {tr, bad, m->init_relation()}) EXPECT_TRUE(u.debug_check_unroll(f, 1, 3));
+  // A formula over latches and inputs comes back; one over next-state
+  // variables comes back over the latches.
+  for (const Aig f : {bad, m->init_relation()}) EXPECT_TRUE(u.debug_check_base(f, 2));
+  // The self-checks fail where they should: x at steps 1 and 2 differ in
+  // general, and base(x at step 1) is not the next-state literal.
+  EXPECT_FALSE(u.debug_check_base(m->next(x), 0));
+}
+
+TEST(ItpUnrollTest, DeepConesRunInBoundedStack) {
+  // A chain of 200000 gates over one latch and inputs, unrolled at step 2
+  // and translated back.
+  Model m(nullptr);
+  aiger* a = aiger_init();
+  const unsigned n = 200000;
+  aiger_add_input(a, 2, nullptr);
+  aiger_add_input(a, 4, nullptr);
+  unsigned prev = 6;
+  for (unsigned g = 0; g < n; ++g) {
+    const unsigned lhs = 2 * (4 + g);
+    aiger_add_and(a, lhs, prev ^ 1, g % 2 ? 2 : 4);
+    prev = lhs;
+  }
+  aiger_add_latch(a, 6, prev, 0, nullptr);
+  aiger_add_bad(a, prev, nullptr);
+  ASSERT_TRUE(m.init_from_aiger(a));
+  aiger_reset(a);
+  ItpUnroll u(&m);
+  const Aig x = m.statevars()[0];
+  const Aig f = u.unroll(m.next_value(x), 2);
+  EXPECT_EQ(u.base(f), m.next_value(x));
+  EXPECT_EQ(u.base(u.unroll(m.next_value(x), 0)), m.next_value(x));
 }
 
 }  // namespace

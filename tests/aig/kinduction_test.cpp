@@ -25,6 +25,7 @@ using aig_test::load_model;
 using brenlox::Aig;
 using brenlox::AigManager;
 using brenlox::BMC;
+using brenlox::IC3;
 using brenlox::KInduction;
 using brenlox::Model;
 using brenlox::Options;

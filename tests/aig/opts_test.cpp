@@ -10,6 +10,8 @@
 #include "aig/aiger.h"
 #include "aig/bmc.h"
 #include "aig/ic3.h"
+#include "aig/itpmc.h"
+#include "aig/itpseq.h"
 #include "aig/kinduction.h"
 #include "aig/model.h"
 #include "aig/opts.h"
@@ -196,7 +198,9 @@ TEST(ProverFactoryTest, NamesInOrderAndWhatEachBuilds) {
       ASSERT_NE(p, nullptr) << n;
       const bool built = (n == "bmc" && dynamic_cast<brenlox::BMC*>(p.get()) != nullptr) ||
                          (n == "ic3" && dynamic_cast<brenlox::IC3*>(p.get()) != nullptr) ||
-                         (n == "ind" && dynamic_cast<brenlox::KInduction*>(p.get()) != nullptr);
+                         (n == "ind" && dynamic_cast<brenlox::KInduction*>(p.get()) != nullptr) ||
+                         (n == "itp" && dynamic_cast<brenlox::ItpMc*>(p.get()) != nullptr) ||
+                         (n == "itps" && dynamic_cast<brenlox::ItpSeq*>(p.get()) != nullptr);
       EXPECT_TRUE(built) << n;
     } catch (const Prover::error& e) {
       EXPECT_EQ(std::string(e.what()), "algorithm `" + n + "' is not available yet");

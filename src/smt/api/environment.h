@@ -353,6 +353,9 @@ class Environment {
   // The number of open engine levels, or of labels with shallow points.
   int32_t open_levels() const;
   ConstraintEncoder* make_encoder();
+  // The sink through which the CNF conversion gives the engine its
+  // clauses, made at every initialisation.
+  virtual DpllClauseSink* make_clause_sink();
   void make_model_store();
   void release_itp_proof();
   // The encoding of an equivalence or equality to the CNF generator,

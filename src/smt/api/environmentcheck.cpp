@@ -512,6 +512,9 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& lits) {
           dpll->set_problem_var(v, true);
         }
         dpll->set_frozen(v, true);
+        // The theories skip an atom's values in the polarity its formulas
+        // never need: an assumed polarity is needed.
+        polarity_checker->add_literal(t, (l & 1) != 0);
         if (toplevel_propagator && term_manager->is_constant(s)) {
           // A later top-level definition must not take the assumed
           // constant away from the engine variable its model value

@@ -398,6 +398,10 @@ void ModelStore::compute_full() {
   // array given first would ignore what the reads hold. So the classes
   // that depend on no array, and the parts of the chains, come first; then
   // the arrays; then the definitions through arrays and every class left.
+  // A part comes first even when a definition through arrays gives it: that
+  // definition may read the very chain it is part of (e := a[i] while a's
+  // chain holds e at i), and waiting for it would leave the chain, and so
+  // the array, without a value. The theories' model makes the two agree.
   hsh::HashSet<const Term_*> parts;
   for (const ModelData& a : array_shapes_) {
     for (const Term_* w = a.value; mgr_->is_array_write(w->get_symbol()) || mgr_->is_array_const(w->get_symbol());
@@ -425,7 +429,7 @@ void ModelStore::compute_full() {
       if (array_depth(r->get_symbol()->get_output_type()) != depth) {
         continue;
       }
-      if (early && (defined.count(r) || (depth == 0 && mentions_array(r) && !parts.count(r)))) {
+      if (early && !parts.count(r) && (defined.count(r) || (depth == 0 && mentions_array(r)))) {
         continue;
       }
       const Term_* ev = get_normalized(r, false);

@@ -173,7 +173,11 @@ IncProblem array_problem(uint32_t seed, bool words) {
       pool.push_back("(store (store " + base + " " + x + " (select " + base + " " + y + ")) " + y + " (select " + base +
                      " " + x + "))");
     } else {
-      pool.push_back("(store " + base + " " + g.any(idx) + " " + (g.pick(2) ? g.any(elems) : read(g.any(arrs))) + ")");
+      // One draw per statement: the operands of a string sum are evaluated
+      // in an order the compiler chooses, and a seed must give the same
+      // problem under every compiler.
+      const std::string at = g.any(idx);
+      pool.push_back("(store " + base + " " + at + " " + (g.pick(2) ? g.any(elems) : read(g.any(arrs))) + ")");
     }
   }
   for (int k = 0; k < 4; ++k) {
@@ -183,8 +187,10 @@ IncProblem array_problem(uint32_t seed, bool words) {
   auto atom = [&]() -> std::string {
     switch (g.pick(7)) {
       case 0:
-      case 1:
-        return "(= " + g.any(pool) + " " + g.any(pool) + ")";
+      case 1: {
+        const std::string lhs = g.any(pool);
+        return "(= " + lhs + " " + g.any(pool) + ")";
+      }
       case 2: {
         std::string d = "(distinct";
         const unsigned m = 2 + g.pick(static_cast<unsigned>(narr) - 1);
@@ -193,10 +199,14 @@ IncProblem array_problem(uint32_t seed, bool words) {
         }
         return d + ")";
       }
-      case 3:
-        return "(= " + g.any(idx) + " " + g.any(idx) + ")";
-      default:
-        return "(= " + elem() + " " + elem() + ")";
+      case 3: {
+        const std::string lhs = g.any(idx);
+        return "(= " + lhs + " " + g.any(idx) + ")";
+      }
+      default: {
+        const std::string lhs = elem();
+        return "(= " + lhs + " " + elem() + ")";
+      }
     }
   };
   g.steps(p, 16 + static_cast<int>(g.pick(12)), [&] {
@@ -236,16 +246,11 @@ TEST(IncrementalDiff, BoundedLiaAgreesWithZ3UnderEveryCubeAndEliminationSetting)
   EXPECT_GT(c.unsat, 0);
 }
 
-// The models of lemmas on demand (mode 1) are left out unless
-// TELD_INC_DIFF_LOD_MODELS is set: after some pops they give two arrays
-// kept apart one value, or contradict a read (an open fault); its answers
-// are compared all the same.
 std::vector<IncSetting> array_settings() {
   std::vector<IncSetting> settings;
   for (const char* mode : {"0", "1", "2"}) {
     for (const char* lazy : {"false", "true"}) {
-      settings.push_back({{{"theory.arr.mode", mode}, {"theory.arr.lazy_lemmas", lazy}},
-                          mode[0] != '1' || std::getenv("TELD_INC_DIFF_LOD_MODELS") != nullptr});
+      settings.push_back({{{"theory.arr.mode", mode}, {"theory.arr.lazy_lemmas", lazy}}});
     }
   }
   return settings;
@@ -347,10 +352,37 @@ TEST(IncrementalDiff, ArrayReproducers) {
                                "(select a3 i1)", "(select (store a1 i2 (select a3 i1)) i0)",
                                "(select (store (store a3 i2 (select a3 i1)) i1 (select a3 i2)) i2)"},
                               true, "U"))},
+      // e2 defined through arrays (by the second check's last assertion)
+      // and part of a1's and a2's write chains (through a1[i1] and
+      // a2[i2]): the store gave the chains' parts their values first but
+      // held e2 back for its definition, which reads a1, so a1 and a2 took
+      // defaults that contradict their reads (qf_ax seed 93). The terms
+      // observed are made before the problem's, as the order matters.
+      {"defined element of a write chain",
+       script_problem(uax + "(assert (or (= (select a2 i2) e2) (= (store a2 i0 e0) (store a0 i0 e2))))\n(check-sat)\n"
+                            "(assert (or (= e0 (select (store (store a1 i0 (select a1 i1)) i1 (select a1 i0)) i1)) "
+                            "(not (= (store a0 i2 e0) (store a0 i0 (select a1 i1)))) "
+                            "(= (store a0 i0 (select a1 i1)) a2)))\n"
+                            "(assert (= (select (store a0 i0 (select a1 i1)) i0) e2))\n(check-sat)",
+                      observe({"(select a1 i2)", "(select (store a0 i0 (select a1 i1)) i0)",
+                               "(select (store (store a1 i0 (select a1 i1)) i1 (select a1 i0)) i2)"},
+                              true, "U"))},
+      // Three index words of one bit met only in equalities with each
+      // other: the congruence closure kept all three apart, the model
+      // store could not give three classes two values, and the model had
+      // no values (lemmas on demand; the other modes got the words' values
+      // through classes holding numerals). They come from the bit-blaster.
+      {"words in equalities only",
+       script_problem("(declare-fun a0 () (Array (_ BitVec 1) (_ BitVec 2)))\n"
+                      "(declare-fun a1 () (Array (_ BitVec 1) (_ BitVec 2)))\n"
+                      "(declare-fun a2 () (Array (_ BitVec 1) (_ BitVec 2)))\n(declare-fun i0 () (_ BitVec 1))\n"
+                      "(declare-fun i1 () (_ BitVec 1))\n(declare-fun i2 () (_ BitVec 1))\n"
+                      "(assert (or (not (= i0 i2)) (not (= i1 i2)) (distinct a0 a1 a2)))\n(check-sat)",
+                      observe({"i0", "i1", "i2"}, false, ""))},
   };
   const IncCounts c =
       run_incremental_family(cases, array_settings(), "ALL", {"z3 -smt2", "cvc5 --lang smt2 --incremental"});
-  EXPECT_EQ(c.checks, 7 * 6);
+  EXPECT_EQ(c.checks, 10 * 6);
   // Lemmas handed out under a backtrack point go at its pop. Lemmas on
   // demand never handed them out again (sat); the axiom solver did, but
   // the witness index the array solver had made an interface term during
@@ -424,11 +456,14 @@ TEST(IncrementalDiff, LiaReproducers) {
 
 namespace {
 
-// Open faults of lemmas on demand (mode 1, not the default), kept to run by
-// hand (--gtest_also_run_disabled_tests): a WRONG ANSWER, sat where the
+// Faults of lemmas on demand (mode 1): a WRONG ANSWER, sat where the
 // equality i1 = i0 that the clause forces makes a1 equal to a2; and a model
-// that keeps a2 apart from a store of its own read at an equal index.
-TEST(IncrementalDiff, DISABLED_LemmasOnDemandOpenFaults) {
+// that kept a2 apart from a store of its own read at an equal index. The
+// solver's values of the reads were built again from their arguments, so
+// that a read of a write came out as the read below it (the very axiom
+// being checked) and two reads the congruence closure keeps apart, one
+// each side of the witness of a1 != a2, compared equal.
+TEST(IncrementalDiff, LemmasOnDemandReproducers) {
   const std::string decls =
       "(declare-sort U 0)\n(declare-fun a0 () (Array U U))\n(declare-fun a1 () (Array U U))\n"
       "(declare-fun a2 () (Array U U))\n(declare-fun a3 () (Array U U))\n(declare-fun i0 () U)\n"
@@ -448,10 +483,12 @@ TEST(IncrementalDiff, DISABLED_LemmasOnDemandOpenFaults) {
   std::vector<IncSetting> mode1;
   for (const IncSetting& st : array_settings()) {
     if (st.options[0].second == "1") {
-      mode1.push_back({st.options, true});
+      mode1.push_back(st);
     }
   }
-  run_incremental_family(cases, mode1, "QF_AX", {"z3 -smt2"});
+  const IncCounts c = run_incremental_family(cases, mode1, "QF_AX", {"z3 -smt2"});
+  EXPECT_EQ(c.unsat, 2);
+  EXPECT_EQ(c.sat, 2);
 }
 
 }  // namespace

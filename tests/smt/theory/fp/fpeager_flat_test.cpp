@@ -110,9 +110,11 @@ TEST_F(FpFlatTest, AnswersOfTheSolverAgreeWithZ3) {
       {decls + "(assert (= ((_ to_fp 8 24) RNE b) x))(assert (fp.gt x ((_ to_fp 8 24) RNE 100.0)))"
                "(assert (bvslt b #x00))",
        ZOLT_UNSAT},
-      {decls + "(assert (= ((_ to_fp 8 24) w) x))(assert (= (bvand w #x80000000) #x00000000))(assert (fp.isNegative x))",
+      {decls +
+           "(assert (= ((_ to_fp 8 24) w) x))(assert (= (bvand w #x80000000) #x00000000))(assert (fp.isNegative x))",
        ZOLT_UNSAT},
-      {decls + "(assert (= ((_ to_fp 5 11) RNE x) h))(assert (fp.isInfinite h))(assert (fp.lt x ((_ to_fp 8 24) RNE 10000.0)))"
+      {decls + "(assert (= ((_ to_fp 5 11) RNE x) h))(assert (fp.isInfinite h))(assert (fp.lt x ((_ to_fp 8 24) RNE "
+               "10000.0)))"
                "(assert (fp.isPositive x))",
        ZOLT_UNSAT},
   });
@@ -131,8 +133,7 @@ TEST_F(FpFlatTest, TermsCrossingTheTheoriesNeedTheCombination) {
   make({{"theory.fp.bv_combination_enabled", "false"}});
   assert_text("(declare-const x Float32)(assert (= ((_ fp.to_sbv 8) RNE x) #x02))");
   EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
-  EXPECT_NE(std::string(zolt_last_error_message(env)).find("cannot share the floating-point term x"),
-            std::string::npos)
+  EXPECT_NE(std::string(zolt_last_error_message(env)).find("cannot share the floating-point term x"), std::string::npos)
       << zolt_last_error_message(env);
   make({{"theory.fp.bv_combination_enabled", "false"}});
   assert_text("(declare-const b (_ BitVec 32))(assert (fp.isNaN ((_ to_fp 8 24) b)))");

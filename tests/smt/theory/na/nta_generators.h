@@ -45,21 +45,31 @@ struct TransProblem {
   }
 };
 
+// The problems draw one value per statement: the operands of a string sum
+// are evaluated in an order the compiler chooses, and the same seed must
+// give the same problem under every compiler.
 inline TransProblem exp_growth(Gen& g) {
   TransProblem p;
-  p.asserts.push_back("(" + g.rel() + " (exp t0) (+ (* " + g.dec(0, 4) + " t0) " + g.dec(-2, 3) + "))");
-  p.asserts.push_back("(" + g.rel() + " t0 " + g.dec(-3, 3) + ")");
+  std::string rel = g.rel();
+  std::string slope = g.dec(0, 4);
+  p.asserts.push_back("(" + rel + " (exp t0) (+ (* " + slope + " t0) " + g.dec(-2, 3) + "))");
+  rel = g.rel();
+  p.asserts.push_back("(" + rel + " t0 " + g.dec(-3, 3) + ")");
   if (g.pick(0, 1)) {
-    p.asserts.push_back("(" + g.rel() + " (exp t0) " + g.dec(0, 9) + ")");
+    rel = g.rel();
+    p.asserts.push_back("(" + rel + " (exp t0) " + g.dec(0, 9) + ")");
   }
   return p;
 }
 
 inline TransProblem sine_envelope(Gen& g) {
   TransProblem p;
-  p.asserts.push_back("(" + g.rel() + " (sin t0) (* " + g.dec(-2, 2) + " t0))");
-  p.asserts.push_back("(" + g.rel() + " (sin t0) " + g.dec(-1, 1) + ")");
-  p.asserts.push_back("(and (< " + g.dec(-4, 0) + " t0) (< t0 " + g.dec(0, 4) + "))");
+  std::string rel = g.rel();
+  p.asserts.push_back("(" + rel + " (sin t0) (* " + g.dec(-2, 2) + " t0))");
+  rel = g.rel();
+  p.asserts.push_back("(" + rel + " (sin t0) " + g.dec(-1, 1) + ")");
+  const std::string lo = g.dec(-4, 0);
+  p.asserts.push_back("(and (< " + lo + " t0) (< t0 " + g.dec(0, 4) + "))");
   return p;
 }
 
@@ -67,7 +77,8 @@ inline TransProblem sine_near_pi(Gen& g) {
   TransProblem p;
   const std::string lo = "3." + std::to_string(g.pick(0, 2));
   p.asserts.push_back("(and (< " + lo + " t0) (< t0 3.2))");
-  p.asserts.push_back("(" + g.rel() + " (sin t0) " + (g.pick(0, 1) ? "0.0" : g.dec(-1, 1)) + ")");
+  const std::string rel = g.rel();
+  p.asserts.push_back("(" + rel + " (sin t0) " + (g.pick(0, 1) ? "0.0" : g.dec(-1, 1)) + ")");
   if (g.pick(0, 1)) {
     p.asserts.push_back("(" + g.rel() + " t0 PI)");
   }
@@ -77,9 +88,12 @@ inline TransProblem sine_near_pi(Gen& g) {
 inline TransProblem exp_products(Gen& g) {
   TransProblem p;
   p.nvars = 2;
-  p.asserts.push_back("(" + g.rel() + " (* (exp t0) t1) " + g.dec(-3, 3) + ")");
-  p.asserts.push_back("(" + g.rel() + " t1 " + g.dec(-2, 2) + ")");
-  p.asserts.push_back("(" + g.rel() + " t0 " + g.dec(-2, 2) + ")");
+  std::string rel = g.rel();
+  p.asserts.push_back("(" + rel + " (* (exp t0) t1) " + g.dec(-3, 3) + ")");
+  rel = g.rel();
+  p.asserts.push_back("(" + rel + " t1 " + g.dec(-2, 2) + ")");
+  rel = g.rel();
+  p.asserts.push_back("(" + rel + " t0 " + g.dec(-2, 2) + ")");
   return p;
 }
 

@@ -159,7 +159,10 @@ TEST_F(TransOracle, EveryKeptLemmaHoldsAtAThousandPoints) {
     model.set(sy, vsy);
     model.set(ex, near(true, vx));
     model.set(ey, near(true, vy));
-    model.set(sx, near(false, vs) + QNumber(draw(-2, 2), 3));
+    // One draw per statement: the same model whatever order the compiler
+    // evaluates operands in.
+    const QNumber sine_of_s = near(false, vs);
+    model.set(sx, sine_of_s + QNumber(draw(-2, 2), 3));
     model.set(ss, near(false, vs));
     model.set(ssy, near(false, vsy));
     model.set(pi, QNumber(draw(310, 318), 100));
