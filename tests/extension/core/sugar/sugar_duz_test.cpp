@@ -1,0 +1,363 @@
+// The (L,R) breakpoint encoding of Sugar automata: the record's names,
+// relations and notices, the module printers and tree, the helpers, and the
+// cross-engine check: the encoding written as a model over free inputs and
+// checked by the BDD LTL checker accepts exactly the lassos the alternating
+// automaton accepts (brute force of sugar_oracle.h).
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/mc/ltlCheck.h"
+#include "checker/core/mc/mc_fixture.h"
+#include "extension/core/sugar/SugarDuz.h"
+#include "extension/core/sugar/SugarMarvo.h"
+#include "sugar_fixture.h"
+#include "sugar_oracle.h"
+#include "teld_test_seeds.h"
+
+namespace {
+
+class SugarDuzTest : public McTest {
+ protected:
+  void SetUp() override {
+    McTest::SetUp();
+    SugarMarvo_Init(env);
+  }
+  void TearDown() override {
+    SugarMarvo_Quit(env);
+    McTest::TearDown();
+  }
+
+  // a, b and c as model variables in a layer of their own (the encoding
+  // reads the labels' variables from the symbol table).
+  void declare_atoms() {
+    atoms = SymbTable_create_layer(st, "psl_atoms", SYMB_LAYER_POS_DEFAULT);
+    for (const char* n : {"a", "b", "c"}) {
+      SymbLayer_declare_state_var(atoms, name(n), SymbType_create(env, TAG_BOOLEAN, Nil));
+    }
+  }
+  void drop_atoms() {
+    SymbTable_remove_layer(st, atoms);
+    atoms = nullptr;
+  }
+  node_ptr atom_node(const std::string& n) {
+    return NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings(), n.c_str())),
+                             Nil);
+  }
+  node_ptr name(const std::string& n) { return NodeMgr_find_node(nodes, DOT, Nil, atom_node(n)); }
+  UStringMgr_ptr strings() { return MarvoEnv_get_string_mgr(env); }
+  std::string shown(node_ptr n) {
+    if (n == Nil) return "<null>";
+    char* s = sprint_node(MarvoEnv_get_wff_printer(env), n);
+    std::string out = s;
+    MMfree(s);
+    return out;
+  }
+  std::vector<std::string> names_of(node_ptr list) {
+    std::vector<std::string> out;
+    for (node_ptr l = list; l != Nil; l = cdr(l)) out.push_back(shown(car(l)));
+    return out;
+  }
+  template <typename Print>
+  std::string printed(Print print) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* f = open_memstream(&buffer, &size);
+    print(f);
+    std::fclose(f);
+    std::string out(buffer, size);
+    std::free(buffer);
+    return out;
+  }
+
+  SymbLayer_ptr atoms = nullptr;
+};
+
+// q0 -a-> q1 (accepting), q1 -TRUE-> q1, q1 -b-> q0,q1 and q2 without edges.
+SugarAutomaton* sample() {
+  SugarBuild b(3);
+  b.edge(0, {1}, {"a"});
+  b.edge(1, {1}, {"TRUE"});
+  b.edge(1, {0, 1}, {"b"});
+  b.init({0});
+  b.accept(1);
+  return b.release();
+}
+
+TEST_F(SugarDuzTest, EncodingNamesRelationsAndNotices) {
+  declare_atoms();
+  const unsigned before = Sugar_AutomatonDUZ_last_number();
+  EXPECT_EQ(Sugar_AutomatonGetDUZ(st, nullptr, 1), nullptr);
+  EXPECT_EQ(Sugar_AutomatonDUZ_last_number(), before);
+  SugarAutomaton* a = sample();
+  Sugar_Automaton_DUZ_ptr d1 = Sugar_AutomatonGetDUZ(st, a, 1);
+  Sugar_Automaton_DUZ_ptr d2 = Sugar_AutomatonGetDUZ(st, a, 0);
+  const std::string k1 = std::to_string(before + 1), k2 = std::to_string(before + 2);
+  EXPECT_EQ(names_of(d1->L), (std::vector<std::string>{"qL_" + k1 + "_2", "qL_" + k1 + "_1", "qL_" + k1 + "_0"}));
+  EXPECT_EQ(names_of(d2->L).back(), "qL_" + k2 + "_0");
+  EXPECT_EQ(names_of(d1->R), (std::vector<std::string>{"qR_" + k1 + "_2", "qR_" + k1 + "_0"}));
+  EXPECT_EQ(names_of(d1->LR), (std::vector<std::string>{"qL_" + k1 + "_2", "qR_" + k1 + "_2", "qL_" + k1 + "_1",
+                                                        "qL_" + k1 + "_0", "qR_" + k1 + "_0"}));
+  EXPECT_EQ(names_of(d1->F), (std::vector<std::string>{"qL_" + k1 + "_1"}));
+  EXPECT_EQ(shown(d1->Rempty_symbol), "__Rempty__" + k1);
+  EXPECT_EQ(shown(d1->Rempty), "(!qR_" + k1 + "_0 & !qR_" + k1 + "_2)");
+  EXPECT_EQ(shown(d1->I), "qL_" + k1 + "_0");
+  // The state without edges cannot be required.
+  const std::string t = shown(d1->T);
+  EXPECT_NE(t.find("!qL_" + k1 + "_2"), std::string::npos) << t;
+  EXPECT_NE(t.find("next((qL_" + k1 + "_0 & qL_" + k1 + "_1))"), std::string::npos) << t;
+  EXPECT_NE(shown(d1->TLR).find("!qR_" + k1 + "_2"), std::string::npos);
+  std::vector<std::string> symbols;
+  ListIter it;
+  NODE_LIST_FOREACH(d1->symbols, it)
+  symbols.push_back(shown(static_cast<node_ptr>(NodeList_get_elem_at(d1->symbols, it))));
+  EXPECT_EQ(symbols, (std::vector<std::string>{"a", "b"}));
+  Sugar_Automaton_DUZFree(env, d1);
+  Sugar_Automaton_DUZFree(env, d2);
+  Sugar_AutomatonFree(a);
+  out_text();
+
+  // Every state accepting: no R, Rempty TRUE; no state accepting: the
+  // warning block, and still a record.
+  SugarBuild all(1);
+  all.edge(0, {0}, {"a"});
+  all.init({0});
+  all.accept(0);
+  Sugar_Automaton_DUZ_ptr d = Sugar_AutomatonGetDUZ(st, all.a, 1);
+  EXPECT_EQ(out_text(), "-- Set R is empty!!!!\n");
+  EXPECT_EQ(d->R, Nil);
+  EXPECT_EQ(d->Rempty, op(TRUE, Nil));
+  Sugar_Automaton_DUZFree(env, d);
+  SugarBuild none(1);
+  none.edge(0, {0}, {"!a"});
+  none.init({0});
+  d = Sugar_AutomatonGetDUZ(st, none.a, 1);
+  const std::string warning = "-- WARNING!!!!! WARNING!!!!! WARNING!!!!! WARNING!!!!! WARNING!!!!!\n";
+  const std::string empty = "-- The set of accepting states is empty!!!!!\n";
+  std::string block;
+  for (const std::string* line : {&warning, &empty, &warning}) {
+    for (int i = 0; i < 4; ++i) block += *line;
+  }
+  EXPECT_EQ(out_text(), block);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->F, Nil);
+  Sugar_Automaton_DUZFree(env, d);
+  drop_atoms();
+}
+
+TEST_F(SugarDuzTest, GeneratedNamesAvoidTheModelsNames) {
+  declare_atoms();
+  // The next encoding's L name of state 0 is a model variable: that
+  // number is skipped, and a long name is no fault.
+  const unsigned next = Sugar_AutomatonDUZ_last_number() + 1;
+  SymbLayer_declare_state_var(atoms, name("qL_" + std::to_string(next) + "_0"), SymbType_create(env, TAG_BOOLEAN, Nil));
+  SugarBuild b(1);
+  b.edge(0, {0}, {"a"});
+  b.init({0});
+  b.accept(0);
+  Sugar_Automaton_DUZ_ptr d = Sugar_AutomatonGetDUZ(st, b.a, 1);
+  EXPECT_EQ(shown(car(d->L)), "qL_" + std::to_string(next + 1) + "_0");
+  Sugar_Automaton_DUZFree(env, d);
+  out_text();
+  const std::string long_prefix(1200, 'p');
+  EXPECT_EQ(shown(build_statevariable(env, 7, long_prefix.c_str())), long_prefix + "7");
+  drop_atoms();
+}
+
+TEST_F(SugarDuzTest, LabelsReadBackAsThemselves) {
+  declare_atoms();
+  SugarBuild b(1);
+  array_t* label = b.label({"a", "!b", "FALSE"});
+  EXPECT_EQ(shown(get_formula_from_label(env, label)), "((a & !b) & FALSE)");
+  SugarLabel_free(label);
+  // A name that parses to another text is refused, not read as it parses.
+  label = b.label({"a ; b"});
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { get_formula_from_label(env, label); }));
+  EXPECT_NE(err_text().find("does not read back as itself"), std::string::npos);
+  SugarLabel_free(label);
+  drop_atoms();
+}
+
+TEST_F(SugarDuzTest, ModulePrintersAndTree) {
+  declare_atoms();
+  SugarAutomaton* a = sample();
+  Sugar_Automaton_DUZ_ptr d = Sugar_AutomatonGetDUZ(st, a, 1);
+  const std::string k = shown(d->Rempty_symbol).substr(10);
+  const std::string text = printed([&](std::FILE* f) { Sugar_Automaton_DUZPrintModule(f, printer, d, 0, 1); });
+  EXPECT_EQ(text.rfind("MODULE main \n\n--variables for symbols: \nVAR a : boolean;\nVAR b : boolean;\n", 0), 0u)
+      << text;
+  EXPECT_NE(text.find("FAIRNESS __Rempty__" + k + " \n\nLTLSPEC F FALSE  \n\n"), std::string::npos) << text;
+  const std::string spec = printed([&](std::FILE* f) { Sugar_Automaton_DUZPrintModule(f, printer, d, 1, 0); });
+  EXPECT_EQ(spec.rfind("\n--variables for L and R: \n", 0), 0u) << spec;
+  EXPECT_NE(spec.find("LTLSPEC ! G F (__Rempty__" + k + ") \n\n"), std::string::npos);
+  const std::string buchi = printed([&](std::FILE* f) { Sugar_Automaton_DUZPrintModuleBuchi(f, printer, d, 0); });
+  EXPECT_NE(buchi.find("VAR q : { _qL_" + k + "_2, _qL_" + k + "_1, _qL_" + k + "_0 };"), std::string::npos) << buchi;
+  EXPECT_NE(buchi.find("FAIRNESS ( qL_" + k + "_1 )"), std::string::npos) << buchi;
+  // Every text is a model the parser and the flattener take.
+  const std::string inspect = printed([&](std::FILE* f) { Sugar_Automaton_DUZPrint(f, printer, d); });
+  EXPECT_EQ(inspect.rfind("variables for symbols: \n", 0), 0u);
+  node_ptr module = Sugar_Automaton_DUZGetLTLModule(env, d, 0);
+  ASSERT_NE(module, Nil);
+  EXPECT_EQ(node_get_type(module), MODULE);
+  const std::string module_name = shown(car(car(module)));
+  EXPECT_EQ(module_name.rfind("norm_psl_spec_", 0), 0u);
+  std::vector<int> kinds;
+  for (node_ptr l = cdr(module); l != Nil; l = cdr(l)) kinds.push_back(node_get_type(car(l)));
+  EXPECT_EQ(kinds, (std::vector<int>{VAR, DEFINE, TRANS, INIT, INIT, JUSTICE}));
+  node_ptr second = Sugar_Automaton_DUZGetLTLModule(env, d, 1);
+  EXPECT_EQ(std::stoul(shown(car(car(second))).substr(14)), std::stoul(module_name.substr(14)) + 1);
+  node_ptr tail = cdr(second);
+  while (cdr(tail) != Nil) tail = cdr(tail);
+  EXPECT_EQ(node_get_type(car(tail)), INIT) << "no JUSTICE";
+  EXPECT_EQ(Sugar_Automaton_DUZGetLTLModule(env, nullptr, 0), Nil);
+  Sugar_Automaton_DUZFree(env, d);
+  Sugar_AutomatonFree(a);
+  out_text();
+  drop_atoms();
+  ASSERT_TRUE(load(text)) << problems << text;
+  restart();
+  ASSERT_TRUE(load(buchi)) << problems << buchi;
+}
+
+TEST_F(SugarDuzTest, HelpersAndPowerSets) {
+  int m = 7;
+  Set_t one = Set_MakeSingleton(&m);
+  Set_t p = make_powerset(one);
+  ASSERT_EQ(Set_GiveCardinality(p), 2);
+  std::vector<int> sizes;
+  Set_Iterator_t it;
+  SET_FOREACH(p, it) sizes.push_back(Set_GiveCardinality(static_cast<Set_t>(Set_GetMember(p, it))));
+  EXPECT_EQ(sizes, (std::vector<int>{0, 1}));
+  Set_ReleaseSetOfSet(p);
+  int x = 1, y = 2;
+  Set_t two = Set_AddMember(Set_Copy(one), &x);
+  two = Set_AddMember(two, &y);
+  p = make_powerset(two);
+  // Subsets reached in different orders are different members; every
+  // member is a subset, the empty one once.
+  int empties = 0;
+  SET_FOREACH(p, it) {
+    auto s = static_cast<Set_t>(Set_GetMember(p, it));
+    if (Set_IsEmpty(s)) ++empties;
+    EXPECT_TRUE(Set_Contains(two, s));
+  }
+  EXPECT_EQ(empties, 1);
+  EXPECT_GE(Set_GiveCardinality(p), 8);
+  Set_ReleaseSetOfSet(p);
+  Set_ReleaseSet(two);
+  Set_ReleaseSet(one);
+  lsList l = lsCreate();
+  lsNewEnd(l, &x, nullptr);
+  EXPECT_EQ(lsElementOf(l, &x), 1);
+  EXPECT_EQ(lsElementOf(l, &y), 0);
+  lsDestroy(l, nullptr);
+  EXPECT_EQ(psl_get_formula_from_string(env, "a &"), Nil);
+  err_text();
+}
+
+// The encoding's fair paths against the automaton's accepting runs: the
+// DUZ module over the inputs a, b and a frozen lasso driver, checked once
+// by the BDD LTL checker (LTLSPEC F FALSE under FAIRNESS Rempty: its fair
+// initial states), then read per lasso.
+class SugarDuzCrossTest : public SugarDuzTest {
+ protected:
+  // "" when the encoding of a accepts exactly the lassos (|u| + |v| up to
+  // n) the brute force accepts; else the first lasso where not.
+  std::string disagreement(SugarAutomaton* a, int n, int* compared) {
+    const std::vector<std::string> props{"a", "b"};
+    declare_atoms();
+    Sugar_Automaton_DUZ_ptr d = Sugar_AutomatonGetDUZ(st, a, 1);
+    std::string model = printed([&](std::FILE* f) { Sugar_Automaton_DUZPrintModule(f, printer, d, 0, 1); });
+    std::vector<std::string> declared;
+    ListIter it;
+    NODE_LIST_FOREACH(d->symbols, it)
+    declared.push_back(shown(static_cast<node_ptr>(NodeList_get_elem_at(d->symbols, it))));
+    Sugar_Automaton_DUZFree(env, d);
+    out_text();
+    drop_atoms();
+    if (declared.empty())
+      model = model.substr(0, model.find("--variables for symbols")) + model.substr(model.find("\n--variables for L"));
+    for (const std::string& p : props) {
+      if (std::find(declared.begin(), declared.end(), p) == declared.end()) model += "VAR " + p + " : boolean;\n";
+    }
+    const std::string N = std::to_string(n);
+    model += "FROZENVAR len : 1.." + N + "; loop : 0.." + std::to_string(n - 1) + ";\n";
+    for (int i = 0; i < n; ++i) {
+      for (const std::string& p : props) model += "FROZENVAR x" + std::to_string(i) + "_" + p + " : boolean;\n";
+    }
+    model += "VAR pos : 0.." + std::to_string(n - 1) + ";\nINIT pos = 0\nINVAR loop < len\n";
+    model += "TRANS next(pos) = (pos + 1 = len ? loop : pos + 1)\n";
+    for (int i = 0; i < n; ++i) {
+      for (const std::string& p : props) {
+        model += "INVAR (pos = " + std::to_string(i) + " -> (" + p + " <-> x" + std::to_string(i) + "_" + p + "))\n";
+      }
+    }
+    // One selector per lasso, as propositional SPEC lines.
+    std::vector<std::pair<sugar_oracle::Word, sugar_oracle::Word>> lassos;
+    for (const auto& u : sugar_oracle::words(4, n - 1)) {
+      for (const auto& v : sugar_oracle::words(4, n - static_cast<int>(u.size()))) {
+        if (v.empty()) continue;
+        lassos.push_back({u, v});
+      }
+    }
+    for (const auto& [u, v] : lassos) {
+      std::string sel = "len = " + std::to_string(u.size() + v.size()) + " & loop = " + std::to_string(u.size());
+      sugar_oracle::Word w = u;
+      w.insert(w.end(), v.begin(), v.end());
+      for (size_t i = 0; i < w.size(); ++i) {
+        for (size_t j = 0; j < props.size(); ++j) {
+          sel += std::string(" & ") + ((w[i] >> j) & 1 ? "" : "!") + "x" + std::to_string(i) + "_" + props[j];
+        }
+      }
+      model += "SPEC " + sel + "\n";
+    }
+    if (!load(model)) return "not loaded: " + problems + "\n" + model;
+    const sugar_oracle::Automaton plain = sugar_oracle::from_sugar(a, props);
+    const sugar_oracle::Evaluator ev(plain, 4);
+    McSpec s = spec(ltl_props()[0], "LTL");
+    bdd_handle s0 = nullptr;
+    Ltl_StructCheckLtlSpec_ptr check = Ltl_StructCheckLtlSpec_create_on(env, fsm, sexp, &s);
+    if (!guarded([&] {
+          Ltl_StructCheckLtlSpec_build(check, false);
+          Ltl_StructCheckLtlSpec_check(check);
+          s0 = Ltl_StructCheckLtlSpec_get_clean_s0(check);
+        })) {
+      Ltl_StructCheckLtlSpec_destroy(check);
+      return "check failed";
+    }
+    Ltl_StructCheckLtlSpec_destroy(check);
+    const std::vector<node_ptr> selectors = ctl_props();
+    std::string out;
+    for (size_t i = 0; i < lassos.size() && out.empty(); ++i) {
+      bdd_handle sel = eval(selectors[i]);
+      bdd_handle both = bdd_and(dd, s0, sel);
+      const bool fair = !bdd_is_false(dd, both);
+      bdd_free(dd, both);
+      bdd_free(dd, sel);
+      ++*compared;
+      if (fair != ev.lasso(lassos[i].first, lassos[i].second)) {
+        out = sugar_oracle::word_text(lassos[i].first) + sugar_oracle::word_text(lassos[i].second) + "^w: the module " +
+              (fair ? "accepts" : "rejects");
+      }
+    }
+    bdd_free(dd, s0);
+    return out;
+  }
+};
+
+TEST_F(SugarDuzCrossTest, FairPathsAreTheAcceptedLassos) {
+  int compared = 0;
+  for (unsigned seed : teld_test_seeds<unsigned>("TELD_SUGAR_DUZ_SEEDS", {1, 2, 3, 4, 5, 6})) {
+    std::mt19937 rng(seed);
+    SugarAutomaton* a = sugar_random_automaton(rng, 2, 4);
+    SCOPED_TRACE(std::to_string(seed));
+    EXPECT_EQ(disagreement(a, 3, &compared), "");
+    Sugar_AutomatonFree(a);
+    restart();
+  }
+  EXPECT_GT(compared, 100);
+}
+
+}  // namespace
