@@ -7,6 +7,7 @@
 #include "checker/core/utils/Logger.h"
 #include "extension/core/sugar/SereRewrite.h"
 #include "extension/core/sugar/SugarAutomaton.h"
+#include "extension/core/sugar/SugarDuz.h"
 
 // ---------------------------------------------------------------- memo tables
 
@@ -46,10 +47,26 @@ void sere_memoize_quit(MarvoEnv_ptr env) { sugar_memoize_quit(env, kSere); }
 void sere_memoize(MarvoEnv_ptr env, PslNode_ptr key, PslNode_ptr value) { sugar_memoize(env, key, value, kSere); }
 PslNode_ptr sere_memoized(MarvoEnv_ptr env, PslNode_ptr key) { return lookup(env, key, kSere); }
 
-void sos_automata_memoize_init(MarvoEnv_ptr env) { sugar_memoize_init(env, kSosAutomata); }
-void sos_automata_memoize_quit(MarvoEnv_ptr env) { sugar_memoize_quit(env, kSosAutomata); }
-void sugar_automata_memoize_init(MarvoEnv_ptr env) { sugar_memoize_init(env, kSugarAutomata); }
-void sugar_automata_memoize_quit(MarvoEnv_ptr env) { sugar_memoize_quit(env, kSugarAutomata); }
+// The automata tables own their records and automata: a quit frees them,
+// and so does an init over a table still there.
+void sos_automata_memoize_quit(MarvoEnv_ptr env) {
+  sugar_memoize_quit_owning(env, kSosAutomata, [](MarvoEnv_ptr e, void* record) {
+    Sugar_Automaton_DUZFree(e, static_cast<Sugar_Automaton_DUZ_ptr>(record));
+  });
+}
+void sos_automata_memoize_init(MarvoEnv_ptr env) {
+  sos_automata_memoize_quit(env);
+  sugar_memoize_init(env, kSosAutomata);
+}
+void sugar_automata_memoize_quit(MarvoEnv_ptr env) {
+  sugar_memoize_quit_owning(env, kSugarAutomata, [](MarvoEnv_ptr, void* automaton) {
+    Sugar_AutomatonFree(static_cast<SugarAutomaton*>(automaton));
+  });
+}
+void sugar_automata_memoize_init(MarvoEnv_ptr env) {
+  sugar_automata_memoize_quit(env);
+  sugar_memoize_init(env, kSugarAutomata);
+}
 void sugar_automata_addon_memoize_init(MarvoEnv_ptr env) { sugar_memoize_init(env, kAutomataAddon); }
 void sugar_automata_addon_memoize_quit(MarvoEnv_ptr env) { sugar_memoize_quit(env, kAutomataAddon); }
 void replace_var_normalize_memoize_init(MarvoEnv_ptr env) { sugar_memoize_init(env, kReplaceVar); }

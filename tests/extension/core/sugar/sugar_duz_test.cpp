@@ -4,6 +4,7 @@
 // checked by the BDD LTL checker accepts exactly the lassos the alternating
 // automaton accepts (brute force of sugar_oracle.h).
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,8 +12,11 @@
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/mc/mc_fixture.h"
+#include "checker/core/parser/psl/psl_parser.h"
+#include "extension/core/sugar/SugarAutomataList.h"
 #include "extension/core/sugar/SugarDuz.h"
 #include "extension/core/sugar/SugarMarvo.h"
+#include "psl_oracle.h"
 #include "sugar_fixture.h"
 #include "sugar_oracle.h"
 #include "teld_test_seeds.h"
@@ -34,7 +38,7 @@ class SugarDuzTest : public McTest {
   // reads the labels' variables from the symbol table).
   void declare_atoms() {
     atoms = SymbTable_create_layer(st, "psl_atoms", SYMB_LAYER_POS_DEFAULT);
-    for (const char* n : {"a", "b", "c"}) {
+    for (const char* n : {"a", "b", "c", "v"}) {
       SymbLayer_declare_state_var(atoms, name(n), SymbType_create(env, TAG_BOOLEAN, Nil));
     }
   }
@@ -257,33 +261,34 @@ TEST_F(SugarDuzTest, HelpersAndPowerSets) {
   err_text();
 }
 
-// The encoding's fair paths against the automaton's accepting runs: the
-// DUZ module over the inputs a, b and a frozen lasso driver, checked once
-// by the BDD LTL checker (LTLSPEC F FALSE under FAIRNESS Rempty: its fair
-// initial states), then read per lasso.
+// The encodings' fair paths against the brute force: a module over the
+// inputs and a frozen lasso driver (the letters of every position, the
+// length and the loop start), checked once by the BDD LTL checker
+// (LTLSPEC F FALSE: its fair initial states), then read per lasso.
 class SugarDuzCrossTest : public SugarDuzTest {
  protected:
-  // "" when the encoding of a accepts exactly the lassos (|u| + |v| up to
-  // n) the brute force accepts; else the first lasso where not.
-  std::string disagreement(SugarAutomaton* a, int n, int* compared) {
-    const std::vector<std::string> props{"a", "b"};
-    declare_atoms();
-    Sugar_Automaton_DUZ_ptr d = Sugar_AutomatonGetDUZ(st, a, 1);
-    std::string model = printed([&](std::FILE* f) { Sugar_Automaton_DUZPrintModule(f, printer, d, 0, 1); });
-    std::vector<std::string> declared;
-    ListIter it;
-    NODE_LIST_FOREACH(d->symbols, it)
-    declared.push_back(shown(static_cast<node_ptr>(NodeList_get_elem_at(d->symbols, it))));
-    Sugar_Automaton_DUZFree(env, d);
-    out_text();
-    drop_atoms();
-    if (declared.empty())
-      model = model.substr(0, model.find("--variables for symbols")) + model.substr(model.find("\n--variables for L"));
+  using Lasso = std::pair<sugar_oracle::Word, sugar_oracle::Word>;
+
+  // Every lasso of up to n positions over the props' letters.
+  static std::vector<Lasso> lassos_of(size_t props, int n) {
+    std::vector<Lasso> out;
+    const int letters = 1 << props;
+    for (const auto& u : sugar_oracle::words(letters, n - 1)) {
+      for (const auto& v : sugar_oracle::words(letters, n - static_cast<int>(u.size()))) {
+        if (!v.empty()) out.push_back({u, v});
+      }
+    }
+    return out;
+  }
+
+  // Whether the module text (without the props' declarations) has a fair
+  // path on each lasso; empty with a failure when it does not load.
+  std::vector<bool> fair_lassos(std::string model, const std::vector<std::string>& declared,
+                                const std::vector<std::string>& props, const std::vector<Lasso>& lassos, int n) {
     for (const std::string& p : props) {
       if (std::find(declared.begin(), declared.end(), p) == declared.end()) model += "VAR " + p + " : boolean;\n";
     }
-    const std::string N = std::to_string(n);
-    model += "FROZENVAR len : 1.." + N + "; loop : 0.." + std::to_string(n - 1) + ";\n";
+    model += "FROZENVAR len : 1.." + std::to_string(n) + "; loop : 0.." + std::to_string(n - 1) + ";\n";
     for (int i = 0; i < n; ++i) {
       for (const std::string& p : props) model += "FROZENVAR x" + std::to_string(i) + "_" + p + " : boolean;\n";
     }
@@ -295,13 +300,6 @@ class SugarDuzCrossTest : public SugarDuzTest {
       }
     }
     // One selector per lasso, as propositional SPEC lines.
-    std::vector<std::pair<sugar_oracle::Word, sugar_oracle::Word>> lassos;
-    for (const auto& u : sugar_oracle::words(4, n - 1)) {
-      for (const auto& v : sugar_oracle::words(4, n - static_cast<int>(u.size()))) {
-        if (v.empty()) continue;
-        lassos.push_back({u, v});
-      }
-    }
     for (const auto& [u, v] : lassos) {
       std::string sel = "len = " + std::to_string(u.size() + v.size()) + " & loop = " + std::to_string(u.size());
       sugar_oracle::Word w = u;
@@ -313,51 +311,210 @@ class SugarDuzCrossTest : public SugarDuzTest {
       }
       model += "SPEC " + sel + "\n";
     }
-    if (!load(model)) return "not loaded: " + problems + "\n" + model;
-    const sugar_oracle::Automaton plain = sugar_oracle::from_sugar(a, props);
-    const sugar_oracle::Evaluator ev(plain, 4);
+    if (!load(model)) {
+      ADD_FAILURE() << "not loaded: " << problems << "\n" << model;
+      return {};
+    }
     McSpec s = spec(ltl_props()[0], "LTL");
     bdd_handle s0 = nullptr;
     Ltl_StructCheckLtlSpec_ptr check = Ltl_StructCheckLtlSpec_create_on(env, fsm, sexp, &s);
-    if (!guarded([&] {
-          Ltl_StructCheckLtlSpec_build(check, false);
-          Ltl_StructCheckLtlSpec_check(check);
-          s0 = Ltl_StructCheckLtlSpec_get_clean_s0(check);
-        })) {
-      Ltl_StructCheckLtlSpec_destroy(check);
-      return "check failed";
-    }
+    const bool ok = guarded([&] {
+      Ltl_StructCheckLtlSpec_build(check, false);
+      Ltl_StructCheckLtlSpec_check(check);
+      s0 = Ltl_StructCheckLtlSpec_get_clean_s0(check);
+    });
     Ltl_StructCheckLtlSpec_destroy(check);
+    if (!ok) return {};
     const std::vector<node_ptr> selectors = ctl_props();
-    std::string out;
-    for (size_t i = 0; i < lassos.size() && out.empty(); ++i) {
+    std::vector<bool> out;
+    for (size_t i = 0; i < lassos.size(); ++i) {
       bdd_handle sel = eval(selectors[i]);
       bdd_handle both = bdd_and(dd, s0, sel);
-      const bool fair = !bdd_is_false(dd, both);
+      out.push_back(!bdd_is_false(dd, both));
       bdd_free(dd, both);
       bdd_free(dd, sel);
-      ++*compared;
-      if (fair != ev.lasso(lassos[i].first, lassos[i].second)) {
-        out = sugar_oracle::word_text(lassos[i].first) + sugar_oracle::word_text(lassos[i].second) + "^w: the module " +
-              (fair ? "accepts" : "rejects");
-      }
     }
     bdd_free(dd, s0);
     return out;
+  }
+
+  std::vector<std::string> symbols_of(Sugar_Automaton_DUZ_ptr d) {
+    std::vector<std::string> out;
+    ListIter it;
+    NODE_LIST_FOREACH(d->symbols, it) out.push_back(shown(static_cast<node_ptr>(NodeList_get_elem_at(d->symbols, it))));
+    return out;
+  }
+
+  // "" when the encoding of a accepts exactly the lassos (up to n
+  // positions) the brute force accepts; else the first lasso where not.
+  std::string disagreement(SugarAutomaton* a, int n, int* compared) {
+    const std::vector<std::string> props{"a", "b"};
+    declare_atoms();
+    Sugar_Automaton_DUZ_ptr d = Sugar_AutomatonGetDUZ(st, a, 1);
+    std::string model = printed([&](std::FILE* f) { Sugar_Automaton_DUZPrintModule(f, printer, d, 0, 1); });
+    const std::vector<std::string> declared = symbols_of(d);
+    Sugar_Automaton_DUZFree(env, d);
+    out_text();
+    drop_atoms();
+    const std::vector<Lasso> lassos = lassos_of(props.size(), n);
+    const std::vector<bool> fair = fair_lassos(model, declared, props, lassos, n);
+    if (fair.size() != lassos.size()) return "no verdict";
+    const sugar_oracle::Automaton plain = sugar_oracle::from_sugar(a, props);
+    const sugar_oracle::Evaluator ev(plain, 4);
+    for (size_t i = 0; i < lassos.size(); ++i) {
+      ++*compared;
+      if (fair[i] != ev.lasso(lassos[i].first, lassos[i].second)) {
+        return sugar_oracle::word_text(lassos[i].first) + sugar_oracle::word_text(lassos[i].second) +
+               "^w: the module " + (fair[i] ? "accepts" : "rejects");
+      }
+    }
+    return "";
   }
 };
 
 TEST_F(SugarDuzCrossTest, FairPathsAreTheAcceptedLassos) {
   int compared = 0;
+  // Lassos of up to three positions; TELD_SUGAR_DUZ_LASSO sets more.
+  const char* positions = std::getenv("TELD_SUGAR_DUZ_LASSO");
+  const int n = positions != nullptr ? std::atoi(positions) : 3;
   for (unsigned seed : teld_test_seeds<unsigned>("TELD_SUGAR_DUZ_SEEDS", {1, 2, 3, 4, 5, 6})) {
     std::mt19937 rng(seed);
     SugarAutomaton* a = sugar_random_automaton(rng, 2, 4);
     SCOPED_TRACE(std::to_string(seed));
-    EXPECT_EQ(disagreement(a, 3, &compared), "");
+    EXPECT_EQ(disagreement(a, n, &compared), "");
     Sugar_AutomatonFree(a);
     restart();
   }
   EXPECT_GT(compared, 100);
+}
+
+// always(v -> {r} op c) with its record's relation as TRANS (and, for
+// <>->, fairness on the breakpoint name): a fair path exactly where the
+// property holds, by the PSL lasso evaluator.
+class SuffixListTest : public SugarDuzCrossTest {
+ protected:
+  node_ptr psl(const std::string& text) {
+    node_ptr tree = Nil;
+    EXPECT_EQ(PslParser_read_string(env, (text + ";").c_str(), &tree), 0) << text << err_text();
+    return tree;
+  }
+  node_ptr suffix(int kind, node_ptr r, node_ptr c) {
+    return op(PSL_ALWAYS, op(IMPLIES, atom_node("v"), op(kind, op(COLON, r, c), op(NOT, Nil))));
+  }
+
+  std::string disagreement(node_ptr f, int n, int* compared) {
+    const std::vector<std::string> props{"a", "b", "v"};
+    declare_atoms();
+    lsList in = lsCreate();
+    lsNewEnd(in, f, nullptr);
+    lsList records = psl_automata_list_fmcad(st, in, 0);
+    lsDestroy(in, nullptr);
+    lsGeneric first = nullptr;
+    lsFirstItem(records, &first, nullptr);
+    lsDestroy(records, nullptr);
+    auto d = static_cast<Sugar_Automaton_DUZ_ptr>(first);
+    std::string model = "MODULE main\n";
+    for (node_ptr l = d->LR; l != Nil; l = cdr(l)) model += "VAR " + shown(car(l)) + " : boolean;\n";
+    if (d->Rempty_symbol != Nil) {
+      model += "DEFINE " + shown(d->Rempty_symbol) + " := " + shown(d->Rempty) + ";\n";
+      model += "FAIRNESS " + shown(d->Rempty_symbol) + "\n";
+    }
+    model += "TRANS " + shown(d->TLR) + "\nLTLSPEC F FALSE\n";
+    out_text();
+    drop_atoms();
+    const std::vector<Lasso> lassos = lassos_of(props.size(), n);
+    const std::vector<bool> fair = fair_lassos(model, {}, props, lassos, n);
+    if (fair.size() != lassos.size()) return "no verdict";
+    for (size_t i = 0; i < lassos.size(); ++i) {
+      ++*compared;
+      psl_oracle::LassoEval e(props, lassos[i].first, lassos[i].second);
+      if (fair[i] != e.holds_at_start(f)) {
+        return psl_oracle::word_text(lassos[i].first) + psl_oracle::word_text(lassos[i].second) + "^w: the module " +
+               (fair[i] ? "has" : "has no") + " fair path";
+      }
+    }
+    return "";
+  }
+};
+
+TEST_F(SuffixListTest, RecordsAreMemoisedAndNumbered) {
+  declare_atoms();
+  node_ptr f = psl("always (v -> {a ; b}(a))");
+  node_ptr g = psl("always (v -> {a[*]}(b))");
+  lsList in = lsCreate();
+  lsNewEnd(in, f, nullptr);
+  lsNewEnd(in, g, nullptr);
+  const int before = psl_automata_list_last_number();
+  lsList once = psl_automata_list_fmcad(st, in, 0);
+  lsList twice = psl_automata_list_fmcad(st, in, 0);
+  lsList other = psl_automata_list_fmcad(st, in, 1);
+  auto records = [](lsList l) {
+    std::vector<void*> out;
+    lsGen gen;
+    lsGeneric data;
+    lsForEachItem(l, gen, data) out.push_back(data);
+    return out;
+  };
+  EXPECT_EQ(records(once), records(twice));
+  ASSERT_EQ(records(once).size(), 2u);
+  EXPECT_NE(records(once)[0], records(other)[0]);
+  EXPECT_EQ(psl_automata_list_last_number(), before + 2);
+  auto d = static_cast<Sugar_Automaton_DUZ_ptr>(records(once)[0]);
+  EXPECT_EQ(shown(car(d->LR)).rfind("q_SI_" + std::to_string(before + 1) + "_", 0), 0u) << shown(car(d->LR));
+  for (lsList l : {once, twice, other}) lsDestroy(l, nullptr);
+  // A premise whose automaton has no accepting state (put in the memo):
+  // nothing to check for |->; for <>-> the warning block and still a record.
+  node_ptr premise =
+      psl_node_suffix_implication_get_premise(psl_node_get_right(psl_node_get_left(psl("always (v -> {c}(b))"))));
+  SugarBuild dead(1);
+  dead.edge(0, {0}, {"a"});
+  dead.init({0});
+  sugar_memoize(env, op(CONS, premise, Nil), dead.release(), "sugar_automata_memoizing_hash");
+  lsList none = lsCreate();
+  lsNewEnd(none, suffix(PSL_SUFFIX_OVERLAP, premise, atom_node("b")), nullptr);
+  lsNewEnd(none, suffix(PSL_SUFFIX_DIAMOND, premise, atom_node("b")), nullptr);
+  out_text();
+  lsList built = psl_automata_list_fmcad(st, none, 0);
+  const std::vector<void*> rs = records(built);
+  ASSERT_EQ(rs.size(), 2u);
+  EXPECT_EQ(static_cast<Sugar_Automaton_DUZ_ptr>(rs[0])->TLR, op(TRUE, Nil));
+  EXPECT_EQ(static_cast<Sugar_Automaton_DUZ_ptr>(rs[0])->LR, Nil);
+  ASSERT_NE(rs[1], nullptr);
+  EXPECT_NE(out_text().find("--The set of accepting states is empty!!!!!\n"), std::string::npos);
+  lsDestroy(built, nullptr);
+  lsDestroy(none, nullptr);
+  // Not a suffix property: reported, not read as one.
+  lsList bad = lsCreate();
+  lsNewEnd(bad, psl("always (v -> a)"), nullptr);
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { lsDestroy(psl_automata_list_fmcad(st, bad, 0), nullptr); }));
+  err_text();
+  lsDestroy(bad, nullptr);
+  lsDestroy(in, nullptr);
+  // The tables own what they hold: a reset frees it (LeakSanitizer).
+  SugarMarvo_Reset(env);
+  drop_atoms();
+}
+
+TEST_F(SuffixListTest, FairPathsWhereThePropertyHolds) {
+  int compared = 0;
+  // Lassos of up to two positions over a, b and v; TELD_SUGAR_SUFFIX_LASSO
+  // sets more for a sweep.
+  const char* positions = std::getenv("TELD_SUGAR_SUFFIX_LASSO");
+  const int n = positions != nullptr ? std::atoi(positions) : 2;
+  for (unsigned seed : teld_test_seeds<unsigned>("TELD_SUGAR_SUFFIX_SEEDS", {1, 2, 3, 4, 5, 6})) {
+    psl_oracle::RandomPsl gen(seed, 2);
+    const std::string r = gen.sere(2, false), c = gen.boolean(1);
+    for (int kind : {PSL_SUFFIX_OVERLAP, PSL_SUFFIX_NEXT, PSL_SUFFIX_DIAMOND}) {
+      // Parsed again in each environment.
+      node_ptr s = psl_node_get_right(psl_node_get_left(psl("always (v -> " + r + "(" + c + "))")));
+      node_ptr f =
+          suffix(kind, psl_node_suffix_implication_get_premise(s), psl_node_suffix_implication_get_consequence(s));
+      SCOPED_TRACE(std::to_string(seed) + ": " + r + " " + std::to_string(kind) + " " + c);
+      EXPECT_EQ(disagreement(f, n, &compared), "");
+      restart();
+    }
+  }
+  EXPECT_GT(compared, 500);
 }
 
 }  // namespace
