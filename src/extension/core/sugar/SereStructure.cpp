@@ -18,7 +18,6 @@ constexpr const char* kSuffixOperator = "suffix_operator_memoizing_hash";
 constexpr const char* kSere = "sere_memoizing_hash";
 constexpr const char* kSosAutomata = "sos_automata_memoizing_hash";
 constexpr const char* kSugarAutomata = "sugar_automata_memoizing_hash";
-constexpr const char* kAutomataAddon = "automata_addon_memoizing_hash";
 constexpr const char* kReplaceVar = "replace_var_normalize_memoizing_hash";
 constexpr const char* kSonfReplaceVar = "sonf_replace_var_normalize_memoizing_hash";
 
@@ -67,8 +66,7 @@ void sugar_automata_memoize_init(MarvoEnv_ptr env) {
   sugar_automata_memoize_quit(env);
   sugar_memoize_init(env, kSugarAutomata);
 }
-void sugar_automata_addon_memoize_init(MarvoEnv_ptr env) { sugar_memoize_init(env, kAutomataAddon); }
-void sugar_automata_addon_memoize_quit(MarvoEnv_ptr env) { sugar_memoize_quit(env, kAutomataAddon); }
+// The core automata table and its manager: with the automata lists.
 void replace_var_normalize_memoize_init(MarvoEnv_ptr env) { sugar_memoize_init(env, kReplaceVar); }
 void replace_var_normalize_memoize_quit(MarvoEnv_ptr env) { sugar_memoize_quit(env, kReplaceVar); }
 void replace_var_normalize_memoize(MarvoEnv_ptr env, PslNode_ptr key, PslNode_ptr value) {

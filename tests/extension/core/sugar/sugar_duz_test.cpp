@@ -5,6 +5,7 @@
 // automaton accepts (brute force of sugar_oracle.h).
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -402,12 +403,21 @@ class SuffixListTest : public SugarDuzCrossTest {
     return op(PSL_ALWAYS, op(IMPLIES, atom_node("v"), op(kind, op(COLON, r, c), op(NOT, Nil))));
   }
 
-  std::string disagreement(node_ptr f, int n, int* compared) {
+  // With core, the premises' automata are the core package's, over the
+  // encodings of a model of the inputs.
+  std::string disagreement(const std::function<node_ptr()>& make, int n, int* compared, bool core = false) {
     const std::vector<std::string> props{"a", "b", "v"};
-    declare_atoms();
+    if (core) {
+      if (!load("MODULE main\nVAR a : boolean; b : boolean; v : boolean;\n")) return "inputs not loaded: " + problems;
+    } else {
+      declare_atoms();
+    }
+    node_ptr f = make();
     lsList in = lsCreate();
     lsNewEnd(in, f, nullptr);
-    lsList records = psl_automata_list_fmcad(st, in, 0);
+    lsList records = core ? psl_automata_list_fmcad_automata_addon(
+                                static_cast<BaseEnc_ptr>(MarvoEnv_get_value(env, ENV_BOOL_ENCODER)), in, 0)
+                          : psl_automata_list_fmcad(st, in, 0);
     lsDestroy(in, nullptr);
     lsGeneric first = nullptr;
     lsFirstItem(records, &first, nullptr);
@@ -421,7 +431,12 @@ class SuffixListTest : public SugarDuzCrossTest {
     }
     model += "TRANS " + shown(d->TLR) + "\nLTLSPEC F FALSE\n";
     out_text();
-    drop_atoms();
+    if (core) {
+      restart();
+      f = make();
+    } else {
+      drop_atoms();
+    }
     const std::vector<Lasso> lassos = lassos_of(props.size(), n);
     const std::vector<bool> fair = fair_lassos(model, {}, props, lassos, n);
     if (fair.size() != lassos.size()) return "no verdict";
@@ -505,13 +520,17 @@ TEST_F(SuffixListTest, FairPathsWhereThePropertyHolds) {
     psl_oracle::RandomPsl gen(seed, 2);
     const std::string r = gen.sere(2, false), c = gen.boolean(1);
     for (int kind : {PSL_SUFFIX_OVERLAP, PSL_SUFFIX_NEXT, PSL_SUFFIX_DIAMOND}) {
-      // Parsed again in each environment.
-      node_ptr s = psl_node_get_right(psl_node_get_left(psl("always (v -> " + r + "(" + c + "))")));
-      node_ptr f =
-          suffix(kind, psl_node_suffix_implication_get_premise(s), psl_node_suffix_implication_get_consequence(s));
-      SCOPED_TRACE(std::to_string(seed) + ": " + r + " " + std::to_string(kind) + " " + c);
-      EXPECT_EQ(disagreement(f, n, &compared), "");
-      restart();
+      for (bool core : {false, true}) {
+        // Parsed in each environment it is used in.
+        auto make = [&, kind] {
+          node_ptr s = psl_node_get_right(psl_node_get_left(psl("always (v -> " + r + "(" + c + "))")));
+          return suffix(kind, psl_node_suffix_implication_get_premise(s),
+                        psl_node_suffix_implication_get_consequence(s));
+        };
+        SCOPED_TRACE(std::to_string(seed) + ": " + r + " " + std::to_string(kind) + " " + c + (core ? " core" : ""));
+        EXPECT_EQ(disagreement(make, n, &compared, core), "");
+        restart();
+      }
     }
   }
   EXPECT_GT(compared, 500);
