@@ -16,6 +16,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 #include "extension/core/sugar/SereRewrite.h"
+#include "extension/core/sugar/SugarDuz.h"
 
 namespace {
 
@@ -93,10 +94,7 @@ node_ptr PslNormalize_fmcad_make_new_variable(MarvoEnv_ptr env) {
     node_ptr atom =
         NodeMgr_find_node(nm, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, name.c_str())), Nil);
     // A name the model uses already would capture the user's variable.
-    if (st != nullptr && (SymbTable_is_symbol_declared(st, atom) ||
-                          SymbTable_is_symbol_declared(st, NodeMgr_find_node(nm, DOT, Nil, atom)))) {
-      continue;
-    }
+    if (st != nullptr && sugar_name_is_declared(st, atom)) continue;
     return atom;
   }
 }

@@ -23,6 +23,7 @@
 #include "extension/core/sugar/SereRewrite.h"
 #include "extension/core/sugar/SugarDeterminise.h"
 #include "extension/core/sugar/SugarMarvoTranslate.h"
+#include "extension/core/sugar/sugar_private.h"
 
 namespace {
 
@@ -37,17 +38,7 @@ std::atomic<int> si_automata_counter{1000};
 
 template <typename T>
 std::vector<T*> items(lsList list) {
-  std::vector<T*> out;
-  lsGen gen;
-  lsGeneric data;
-  lsForEachItem(list, gen, data) out.push_back(static_cast<T*>(data));
-  return out;
-}
-
-bool declared(SymbTable_ptr st, node_ptr atom) {
-  NodeMgr_ptr nm = MarvoEnv_get_node_mgr(SymbTable_get_environment(st));
-  return SymbTable_is_symbol_declared(st, atom) ||
-         SymbTable_is_symbol_declared(st, NodeMgr_find_node(nm, DOT, Nil, atom));
+  return sugar_items<T>(list);
 }
 
 // An automaton on finite words as the encodings read it: states by
@@ -158,10 +149,12 @@ class Encoder {
   int next_number(const Graph& g, bool existential) {
     for (;;) {
       const int k = ++si_automata_counter;
-      bool clash = existential && declared(st_, sym_intern(env_, ("__Rempty__" + std::to_string(k)).c_str()));
+      bool clash =
+          existential && sugar_name_is_declared(st_, sym_intern(env_, ("__Rempty__" + std::to_string(k)).c_str()));
       for (size_t i = 0; i < g.ids.size() && !clash; ++i) {
-        clash = existential ? declared(st_, var("q_SC_L", k, g.ids[i])) || declared(st_, var("q_SC_R", k, g.ids[i]))
-                            : declared(st_, var("q_SI", k, g.ids[i]));
+        clash = existential ? sugar_name_is_declared(st_, var("q_SC_L", k, g.ids[i])) ||
+                                  sugar_name_is_declared(st_, var("q_SC_R", k, g.ids[i]))
+                            : sugar_name_is_declared(st_, var("q_SI", k, g.ids[i]));
       }
       if (!clash) return k;
     }

@@ -16,6 +16,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 #include "extension/core/sugar/PslSprint.h"
+#include "extension/core/sugar/sugar_private.h"
 
 namespace {
 
@@ -24,20 +25,8 @@ namespace {
 std::atomic<unsigned> automata_counter{0};
 std::atomic<unsigned> psl_counter{0};
 
-std::vector<SugarNode*> nodes_of(lsList list) {
-  std::vector<SugarNode*> out;
-  lsGen gen;
-  lsGeneric data;
-  lsForEachItem(list, gen, data) out.push_back(static_cast<SugarNode*>(data));
-  return out;
-}
-std::vector<SugarEdge*> edges_of(lsList list) {
-  std::vector<SugarEdge*> out;
-  lsGen gen;
-  lsGeneric data;
-  lsForEachItem(list, gen, data) out.push_back(static_cast<SugarEdge*>(data));
-  return out;
-}
+std::vector<SugarNode*> nodes_of(lsList list) { return sugar_items<SugarNode>(list); }
+std::vector<SugarEdge*> edges_of(lsList list) { return sugar_items<SugarEdge>(list); }
 
 std::string state_name(const char* prefix, unsigned k, int n) {
   return std::string(prefix) + "_" + std::to_string(k) + "_" + std::to_string(n);
@@ -56,12 +45,6 @@ class Builder {
  private:
   NodeMgr_ptr nm_;
 };
-
-bool declared(SymbTable_ptr st, node_ptr atom) {
-  NodeMgr_ptr nm = MarvoEnv_get_node_mgr(SymbTable_get_environment(st));
-  return SymbTable_is_symbol_declared(st, atom) ||
-         SymbTable_is_symbol_declared(st, NodeMgr_find_node(nm, DOT, Nil, atom));
-}
 
 }  // namespace
 
@@ -96,6 +79,12 @@ node_ptr Sugar_Automaton_DUZ_GetT(Sugar_Automaton_DUZ_ptr self) { return self->T
 node_ptr Sugar_Automaton_DUZ_GetTLR(Sugar_Automaton_DUZ_ptr self) { return self->TLR; }
 
 // ---------------------------------------------------------------- helpers
+
+bool sugar_name_is_declared(SymbTable_ptr st, node_ptr atom) {
+  NodeMgr_ptr nm = MarvoEnv_get_node_mgr(SymbTable_get_environment(st));
+  return SymbTable_is_symbol_declared(st, atom) ||
+         SymbTable_is_symbol_declared(st, NodeMgr_find_node(nm, DOT, Nil, atom));
+}
 
 node_ptr build_statevariable(MarvoEnv_ptr env, int number, const char* prefix) {
   return sym_intern(env, (std::string(prefix) + std::to_string(number)).c_str());
@@ -198,11 +187,11 @@ unsigned sugar_duz_next_number(SymbTable_ptr st, SugarAutomaton* automaton) {
   const std::vector<SugarNode*> states = nodes_of(automaton->nodes);
   for (;;) {
     const unsigned k = ++automata_counter;
-    bool clash = declared(st, sym_intern(env, rempty_name(k).c_str())) ||
-                 declared(st, sym_intern(env, ("__counter__" + std::to_string(k)).c_str()));
+    bool clash = sugar_name_is_declared(st, sym_intern(env, rempty_name(k).c_str())) ||
+                 sugar_name_is_declared(st, sym_intern(env, ("__counter__" + std::to_string(k)).c_str()));
     for (size_t i = 0; i < states.size() && !clash; ++i) {
-      clash = declared(st, sym_intern(env, state_name("qL", k, states[i]->id).c_str())) ||
-              declared(st, sym_intern(env, state_name("qR", k, states[i]->id).c_str()));
+      clash = sugar_name_is_declared(st, sym_intern(env, state_name("qL", k, states[i]->id).c_str())) ||
+              sugar_name_is_declared(st, sym_intern(env, state_name("qR", k, states[i]->id).c_str()));
     }
     if (!clash) return k;
   }

@@ -81,6 +81,8 @@ void Sugar_Automaton_DUZPrintModule(std::FILE* file, MasterPrinter_ptr printer, 
 void Sugar_Automaton_DUZPrintModuleBuchi(std::FILE* file, MasterPrinter_ptr printer, Sugar_Automaton_DUZ_ptr self,
                                          int ltlspec);
 
+// Whether the symbol table holds the name (as itself or at the top level).
+bool sugar_name_is_declared(SymbTable_ptr st, node_ptr atom);
 // The ATOM prefix followed by the decimal number (any length).
 node_ptr build_statevariable(MarvoEnv_ptr env, int number, const char* prefix);
 // The left-nested AND of the variables prefix_k_n of the listed states; null
