@@ -212,7 +212,6 @@ class Encoder {
   Sugar_Automaton_DUZ_ptr existential(const Graph& g) {
     const int k = next_number(g, true);
     StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env_);
-    Sugar_Automaton_DUZ_ptr self = Sugar_Automaton_DUZCreate(env_);
     Set_t atoms = Set_MakeEmpty();
     for (const auto& edges : g.edges) {
       for (const Graph::Edge& e : edges) {
@@ -221,6 +220,7 @@ class Encoder {
         Set_ReleaseSet(deps);
       }
     }
+    Sugar_Automaton_DUZ_ptr self = Sugar_Automaton_DUZCreate(env_);
     NodeList_ptr members = Set_Set2List(atoms);
     ListIter it;
     NODE_LIST_FOREACH(members, it) NodeList_append(self->symbols, NodeList_get_elem_at(members, it));

@@ -2,6 +2,7 @@
 // tree, and the helpers of the memoised automata lists.
 #include "extension/core/sugar/SugarDuz.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -64,7 +65,8 @@ void Sugar_Automaton_DUZFree(MarvoEnv_ptr env, Sugar_Automaton_DUZ_ptr self) {
   free_list(nm, self->L);
   free_list(nm, self->R);
   free_list(nm, self->LR);
-  free_list(nm, self->F);
+  // The choice encoding's F is a formula, not a list of its own.
+  if (!self->choice_encoding) free_list(nm, self->F);
   delete self;
 }
 
@@ -308,6 +310,109 @@ Sugar_Automaton_DUZ_ptr Sugar_AutomatonGetDUZ(SymbTable_ptr st, SugarAutomaton* 
   node_ptr breakpoint = b.mk(IMPLIES, self->Rempty_symbol, n);
   self->TLR = mode == 1 ? b.mk(AND, self->T, b.mk(AND, breakpoint, tr))
                         : b.mk(AND, self->T, b.mk(AND, breakpoint, b.mk(IMPLIES, b.mk(NOT, self->Rempty_symbol), tr)));
+  return self;
+}
+
+// ---------------------------------------------------------------- the choice encoding
+
+namespace {
+
+// The choice variables' number: process-wide, only growing.
+std::atomic<int> psl_index{0};
+
+}  // namespace
+
+int compareLabels(array_t* a, array_t* b) {
+  if (array_n(a) != array_n(b)) return 1;
+  for (int i = 0; i < array_n(a); ++i) {
+    auto x = array_fetch(SugarLiteral*, a, i), y = array_fetch(SugarLiteral*, b, i);
+    if (x->negated != y->negated) return 1;
+    if ((x->name == nullptr) != (y->name == nullptr)) return 1;
+    if (x->name != nullptr && std::string(x->name) != y->name) return 1;
+  }
+  return 0;
+}
+
+Sugar_Automaton_DUZ_ptr Sugar_AutomatonGetSMVD(MarvoEnv_ptr env, SugarAutomaton* a) {
+  if (a == nullptr) return nullptr;
+  Builder b(env);
+  NodeMgr_ptr nm = MarvoEnv_get_node_mgr(env);
+  SymbTable_ptr st = MarvoEnv_has_value(env, ENV_SYMB_TABLE) ? MarvoEnv_get_symb_table(env) : nullptr;
+  // One naming on both sides of the relation: qL<n> now and next.
+  auto X = [&](SugarNode* q) {
+    node_ptr v = build_statevariable(env, q->id, "qL");
+    if (st != nullptr && sugar_name_is_declared(st, v)) {
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "Sugar_AutomatonGetSMVD: the state variable qL%d is a model name",
+                      q->id);
+    }
+    return v;
+  };
+  auto to = [&](SugarEdge* e) {
+    node_ptr c = Nil;
+    for (SugarNode* d : nodes_of(e->destinations)) c = b.join(AND, c, X(d));
+    return b.mk(NEXT, c == Nil ? b.t() : c);
+  };
+  const std::vector<SugarNode*> states = nodes_of(a->nodes);
+  // Names are checked before anything is allocated.
+  for (SugarNode* q : states) X(q);
+  Sugar_Automaton_DUZ_ptr self = Sugar_Automaton_DUZCreate(env);
+  self->choice_encoding = true;
+  for (SugarNode* q : states) self->L = b.cons(X(q), self->L);
+  std::vector<SugarNode*> accepting;
+  for (int i = 0; i < array_n(a->accepting); ++i) {
+    auto q = array_fetch(SugarNode*, a->accepting, i);
+    accepting.push_back(q);
+    self->F = self->F == Nil ? X(q) : b.mk(AND, X(q), self->F);
+  }
+  auto is_accepting = [&](SugarNode* q) { return std::find(accepting.begin(), accepting.end(), q) != accepting.end(); };
+  for (SugarNode* q : states) {
+    if (is_accepting(q)) self->Rempty = b.join(AND, self->Rempty, b.mk(NOT, X(q)));
+  }
+  for (int i = 0; i < array_n(a->initial_terms); ++i) {
+    auto term = array_fetch(array_t*, a->initial_terms, i);
+    node_ptr c = Nil;
+    for (int j = 0; j < array_n(term); ++j) c = b.join(AND, c, X(array_fetch(SugarNode*, term, j)));
+    if (c != Nil) self->I = b.join(OR, self->I, c);
+  }
+  for (SugarNode* q : states) {
+    const std::vector<SugarEdge*> edges = edges_of(q->outgoing);
+    // The edges grouped by equal labels, groups in order of the labels'
+    // first occurrence, each group's edges latest first.
+    std::vector<std::vector<SugarEdge*>> groups;
+    for (SugarEdge* e : edges) {
+      bool placed = false;
+      for (auto& g : groups) {
+        if (compareLabels(g.back()->label, e->label) == 0) {
+          g.insert(g.begin(), e);
+          placed = true;
+          break;
+        }
+      }
+      if (!placed) groups.push_back({e});
+    }
+    node_ptr d = b.mk(FALSE, Nil);
+    if (edges.size() < 2) {
+      for (const auto& g : groups) {
+        for (SugarEdge* e : g) d = b.mk(OR, d, b.mk(AND, get_formula_from_label(env, g.front()->label), to(e)));
+      }
+    } else {
+      const int n = static_cast<int>(edges.size());
+      node_ptr v = sym_intern(env, ("_psldet_psl_" + std::to_string(psl_index++)).c_str());
+      node_ptr range = NodeMgr_new_node(nm, TWODOTS, b.mk(NUMBER, NODE_FROM_INT(1)), b.mk(NUMBER, NODE_FROM_INT(n)));
+      self->R = b.cons(NodeMgr_new_node(nm, VAR, NodeMgr_new_node(nm, COLON, v, range), Nil), self->R);
+      int m = n;
+      for (const auto& g : groups) {
+        node_ptr label = get_formula_from_label(env, g.front()->label);
+        for (SugarEdge* e : g) {
+          d = b.mk(OR, d, b.mk(AND, b.mk(AND, label, b.mk(EQUAL, v, b.mk(NUMBER, NODE_FROM_INT(m)))), to(e)));
+          --m;
+        }
+      }
+    }
+    node_ptr clause = b.mk(IMPLIES, X(q), d);
+    self->TLR = b.join(AND, self->TLR, clause);
+    if (is_accepting(q)) self->T = b.join(AND, self->T, clause);
+  }
   return self;
 }
 

@@ -35,6 +35,9 @@ struct Sugar_Automaton_DUZ {
   node_ptr counter_symbol;  // set by the variant encodings only
   node_ptr T;               // the relation of the L variables alone
   node_ptr TLR;             // the whole (L,R) relation
+  // Set by the choice-variable encoding, whose F is a formula and whose R
+  // lists the choice variables' declarations.
+  bool choice_encoding;
 };
 typedef Sugar_Automaton_DUZ* Sugar_Automaton_DUZ_ptr;
 
@@ -64,6 +67,19 @@ unsigned Sugar_AutomatonDUZ_last_number();
 // The next free encoding number for the states of automaton (the counter
 // advanced past numbers whose names clash with the symbol table's).
 unsigned sugar_duz_next_number(SymbTable_ptr st, SugarAutomaton* automaton);
+
+// The L relation alone, nondeterministic choices among a state's edges
+// resolved by a fresh choice variable per state with two edges or more
+// (_psldet_psl_N, values n down to 1 over the edges grouped by equal
+// labels). L lists the state variables qL<n>, R the choice variables'
+// declarations (VAR v : 1..n), F is the conjunction of the accepting
+// states' variables, Rempty the conjunction of their negations, T the
+// relation of the accepting states and TLR the whole relation. A state
+// variable the symbol table holds is reported.
+Sugar_Automaton_DUZ_ptr Sugar_AutomatonGetSMVD(MarvoEnv_ptr env, SugarAutomaton* automaton);
+// 0 when the labels are equal literal by literal (names as text and
+// negations; nameless constants by their negation), else non-zero.
+int compareLabels(array_t* a, array_t* b);
 
 // A MODULE norm_psl_spec_N (the process-wide module counter) declaring the
 // L and R variables, defining the Rempty name, with the relation, the

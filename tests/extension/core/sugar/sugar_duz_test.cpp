@@ -226,6 +226,53 @@ TEST_F(SugarDuzTest, ModulePrintersAndTree) {
   ASSERT_TRUE(load(buchi)) << problems << buchi;
 }
 
+TEST_F(SugarDuzTest, ChoiceVariablesOfTheLRelation) {
+  declare_atoms();
+  // q0 has three edges, two labelled a; q1 one edge; q2 none.
+  SugarBuild b(3);
+  b.edge(0, {1}, {"a"});
+  b.edge(0, {2}, {"b"});
+  b.edge(0, {0}, {"a"});
+  b.edge(1, {1}, {"TRUE"});
+  b.init({0});
+  b.accept(1);
+  EXPECT_EQ(Sugar_AutomatonGetSMVD(env, nullptr), nullptr);
+  Sugar_Automaton_DUZ_ptr d = Sugar_AutomatonGetSMVD(env, b.a);
+  ASSERT_NE(d, nullptr);
+  // One choice variable, for q0, over 1..3.
+  ASSERT_NE(d->R, Nil);
+  EXPECT_EQ(cdr(d->R), Nil);
+  node_ptr decl = car(car(d->R));
+  const std::string v = shown(car(decl));
+  EXPECT_EQ(v.rfind("_psldet_psl_", 0), 0u);
+  EXPECT_EQ(node_get_int(cdr(cdr(decl))), 3);
+  const std::string all = shown(d->TLR);
+  // The later a-edge gets 3, the first 2, the b-edge 1.
+  EXPECT_NE(all.find("(a & " + v + " = 3) & next(qL0)"), std::string::npos) << all;
+  EXPECT_NE(all.find("(a & " + v + " = 2) & next(qL1)"), std::string::npos) << all;
+  EXPECT_NE(all.find("(b & " + v + " = 1) & next(qL2)"), std::string::npos) << all;
+  EXPECT_NE(all.find("qL2 -> FALSE"), std::string::npos) << all;
+  EXPECT_EQ(shown(d->T), "(qL1 -> (FALSE | (TRUE & next(qL1))))");
+  EXPECT_EQ(shown(d->F), "qL1");
+  EXPECT_EQ(shown(d->I), "qL0");
+  Sugar_Automaton_DUZFree(env, d);
+  // Labels: a and !a differ, two TRUE are equal, TRUE and FALSE are not.
+  array_t* a = b.label({"a"});
+  array_t* na = b.label({"!a"});
+  array_t* t1 = b.label({"TRUE"});
+  array_t* t2 = b.label({"TRUE"});
+  array_t* f = b.label({"FALSE"});
+  EXPECT_NE(compareLabels(a, na), 0);
+  EXPECT_EQ(compareLabels(t1, t2), 0);
+  EXPECT_NE(compareLabels(t1, f), 0);
+  for (array_t* l : {a, na, t1, t2, f}) SugarLabel_free(l);
+  // A state variable that is a model name is reported.
+  SymbLayer_declare_state_var(atoms, name("qL1"), SymbType_create(env, TAG_BOOLEAN, Nil));
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Sugar_AutomatonGetSMVD(env, b.a); }));
+  EXPECT_NE(err_text().find("qL1 is a model name"), std::string::npos);
+  drop_atoms();
+}
+
 TEST_F(SugarDuzTest, HelpersAndPowerSets) {
   int m = 7;
   Set_t one = Set_MakeSingleton(&m);
