@@ -30,13 +30,7 @@ bool is_bv_atom(const TermManager* tm, const Term_* t) {
   }
 }
 
-}  // namespace zolt::bv
-
-namespace zolt::bv::eager {
-
 namespace {
-
-bool is_bv_term(const TermManager* tm, const Term_* t) { return tm->is_bv_type(t->get_symbol()->get_output_type()); }
 
 // Tags whose terms the bit-blasters build from their arguments' bits:
 // the Boolean connectives, equality and the bit-vector operators.
@@ -44,6 +38,58 @@ bool blasted_from_arguments(SymbolTag::tag tag) {
   return (tag >= SymbolTag::TRUE && tag <= SymbolTag::IFF) || tag == SymbolTag::EQ ||
          (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT);
 }
+
+}  // namespace
+
+void refuse_unblastable(const TermManager* tm, const Term_* atom, bool fp_shared) {
+  const TermManager* mgr_ = tm;
+  // The walk follows the bit-blasters' own: into the arguments of the
+  // operators they build from bits, stopping at every other term, which
+  // becomes a word of fresh bits when its sort has bits.
+  std::vector<const Term_*> todo{atom};
+  hsh::HashSet<const Term_*> seen;
+  while (!todo.empty()) {
+    const Term_* t = todo.back();
+    todo.pop_back();
+    if (!seen.insert(t).second) {
+      continue;
+    }
+    const Symbol* s = t->get_symbol();
+    const SymbolTag::tag tag = mgr_->get_tag(s);
+    const bool fp_conversion =
+        tag == SymbolTag::FP_TO_SBV || tag == SymbolTag::FP_TO_UBV || tag == SymbolTag::FP_AS_IEEEBV;
+    if ((blasted_from_arguments(tag) || fp_conversion) && t->get_arity() > 0) {
+      for (const Term_* a : *t) {
+        todo.push_back(a);
+      }
+      continue;
+    }
+    const Type* type = s->get_output_type();
+    // int2bv is this theory's term, but no circuit gives its bits: fresh
+    // bits in its place would cut it off from its argument.
+    const bool has_bits = mgr_->is_bv_type(type) || type == mgr_->get_bool_type();
+    const bool fp_sorted = mgr_->is_fp_type(type) || type == mgr_->get_fprounding_type();
+    const bool fp_constant = (mgr_->is_fp_type(type) && mgr_->is_number(s)) || mgr_->is_fprounding_even(s) ||
+                             mgr_->is_fprounding_zero(s) || mgr_->is_fprounding_plus_inf(s) ||
+                             mgr_->is_fprounding_minus_inf(s);
+    if (fp_sorted && !fp_constant && !fp_shared) {
+      // Fresh bits of its own would let the two theories disagree on it.
+      throw TheorySolver::error("the bit-vector solver cannot share the floating-point term " + t->to_shallow_str() +
+                                " without the FP<->BV combination (theory.fp.bv_combination_enabled)");
+    }
+    if (tag == SymbolTag::INT_TO_BV || (!has_bits && !fp_sorted)) {
+      throw TheorySolver::error("the bit-vector solver does not support the term " + t->to_shallow_str());
+    }
+  }
+}
+
+}  // namespace zolt::bv
+
+namespace zolt::bv::eager {
+
+namespace {
+
+bool is_bv_term(const TermManager* tm, const Term_* t) { return tm->is_bv_type(t->get_symbol()->get_output_type()); }
 
 }  // namespace
 
@@ -79,44 +125,7 @@ bool EagerBVSolverInterface::proof_generation() const {
 }
 
 void EagerBVSolverInterface::refuse_unsupported(const Term_* atom) {
-  // The walk follows the bit-blasters' own: into the arguments of the
-  // operators they build from bits, stopping at every other term, which
-  // becomes a word of fresh bits when its sort has bits.
-  std::vector<const Term_*> todo{atom};
-  hsh::HashSet<const Term_*> seen;
-  while (!todo.empty()) {
-    const Term_* t = todo.back();
-    todo.pop_back();
-    if (!seen.insert(t).second) {
-      continue;
-    }
-    const Symbol* s = t->get_symbol();
-    const SymbolTag::tag tag = mgr_->get_tag(s);
-    const bool fp_conversion =
-        tag == SymbolTag::FP_TO_SBV || tag == SymbolTag::FP_TO_UBV || tag == SymbolTag::FP_AS_IEEEBV;
-    if ((blasted_from_arguments(tag) || fp_conversion) && t->get_arity() > 0) {
-      for (const Term_* a : *t) {
-        todo.push_back(a);
-      }
-      continue;
-    }
-    const Type* type = s->get_output_type();
-    // int2bv is this theory's term, but no circuit gives its bits: fresh
-    // bits in its place would cut it off from its argument.
-    const bool has_bits = mgr_->is_bv_type(type) || type == mgr_->get_bool_type();
-    const bool fp_sorted = mgr_->is_fp_type(type) || type == mgr_->get_fprounding_type();
-    const bool fp_constant = (mgr_->is_fp_type(type) && mgr_->is_number(s)) || mgr_->is_fprounding_even(s) ||
-                             mgr_->is_fprounding_zero(s) || mgr_->is_fprounding_plus_inf(s) ||
-                             mgr_->is_fprounding_minus_inf(s);
-    if (fp_sorted && !fp_constant && !fp_combination_) {
-      // Fresh bits of its own would let the two theories disagree on it.
-      throw error("the bit-vector solver cannot share the floating-point term " + t->to_shallow_str() +
-                  " without the FP<->BV combination (theory.fp.bv_combination_enabled)");
-    }
-    if (tag == SymbolTag::INT_TO_BV || (!has_bits && !fp_sorted)) {
-      throw error("the bit-vector solver does not support the term " + t->to_shallow_str());
-    }
-  }
+  refuse_unblastable(mgr_, atom, fp_combination_ != nullptr);
 }
 
 std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term_* t) {
