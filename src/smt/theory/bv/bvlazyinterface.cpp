@@ -517,8 +517,7 @@ const Term_* LazyBVSolverInterface::get_theory_interpolant(itp::TheoryAtomClassi
 }
 
 std::pair<proof::Proof*, proof::Proof*> LazyBVSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* c,
-                                                                                 proof::Proof* p,
-                                                                                 itp::EqItpMap& eqs) {
+                                                                                 proof::Proof* p, itp::EqItpMap& eqs) {
   as_bv_proof(p, "split_mixed_proof");
   return TheorySolver::split_mixed_proof(c, p, eqs);
 }
@@ -580,8 +579,6 @@ void LazyBVSolverInterface::fp_bv_comb_notify_tell(const Term_*) { throw Excepti
 
 void LazyBVSolverInterface::fp_bv_comb_notify_retract(const Term_*) { throw Exception("unsupported"); }
 
-void LazyBVSolverInterface::fp_bv_comb_get_bits(const Term_*, std::vector<BvLit>&) {
-  throw Exception("unsupported");
-}
+void LazyBVSolverInterface::fp_bv_comb_get_bits(const Term_*, std::vector<BvLit>&) { throw Exception("unsupported"); }
 
 }  // namespace zolt::bv::lazy

@@ -443,8 +443,8 @@ const Term_* FpBvLazySolver::get_model_value(const Term_* t) {
     if (!c) {
       return nullptr;
     }
-    const IEEEFloat::rounding_mode modes[4] = {IEEEFloat::ROUND_EVEN, IEEEFloat::ROUND_ZERO,
-                                               IEEEFloat::ROUND_PLUS_INF, IEEEFloat::ROUND_MINUS_INF};
+    const IEEEFloat::rounding_mode modes[4] = {IEEEFloat::ROUND_EVEN, IEEEFloat::ROUND_ZERO, IEEEFloat::ROUND_PLUS_INF,
+                                               IEEEFloat::ROUND_MINUS_INF};
     const Term_* terms[4] = {mgr_->make_fprounding_even(), mgr_->make_fprounding_zero(),
                              mgr_->make_fprounding_plus_inf(), mgr_->make_fprounding_minus_inf()};
     for (int i = 0; i < 4; ++i) {
@@ -493,8 +493,8 @@ const Term_* FpBvLazySolver::get_theory_interpolant(itp::TheoryAtomClassifier* c
   return TheorySolver::get_theory_interpolant(c, p);
 }
 
-std::pair<proof::Proof*, proof::Proof*> FpBvLazySolver::split_mixed_proof(itp::TheoryAtomClassifier*,
-                                                                          proof::Proof* p, itp::EqItpMap&) {
+std::pair<proof::Proof*, proof::Proof*> FpBvLazySolver::split_mixed_proof(itp::TheoryAtomClassifier*, proof::Proof* p,
+                                                                          itp::EqItpMap&) {
   as_fpbv_proof(p, "split_mixed_proof");
   throw TheorySolver::error("FpBvLazySolver::split_mixed_proof unimplemented");
 }

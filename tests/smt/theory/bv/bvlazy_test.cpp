@@ -22,14 +22,14 @@ using bv::lazy::AtomMap;
 using bv::lazy::BvProof;
 using bv::lazy::LazyBVSolverInterface;
 
-class ReasonedEq : public TheoryEq {
+class LazyReasonedEq : public TheoryEq {
  public:
-  ReasonedEq(const Term_* a, const Term_* b, TheoryLit why) : TheoryEq(a, b), why_(why) {}
+  LazyReasonedEq(const Term_* a, const Term_* b, TheoryLit why) : TheoryEq(a, b), why_(why) {}
   bool explain(std::vector<TheoryLit>& out, dpll::proof::TheoryProof**) override {
     out.push_back(why_);
     return true;
   }
-  TheoryEq* new_copy() const override { return new ReasonedEq(lhs_, rhs_, why_); }
+  TheoryEq* new_copy() const override { return new LazyReasonedEq(lhs_, rhs_, why_); }
 
  private:
   TheoryLit why_;
@@ -317,12 +317,12 @@ TEST_F(LazySolverTest, EqualitiesOfOtherTheoriesComeInTheSecondPhase) {
     const TheoryLit why = mk_tlit(boolean("why"));
     tell({lt, gt});
     // Ignored until an interface term is known.
-    ReasonedEq early(x, y, why);
+    LazyReasonedEq early(x, y, why);
     EXPECT_TRUE(solver->assume(&early));
     solver->notify_interface_term(x);
     solver->notify_interface_term(y);
     solver->new_decision_level();
-    ReasonedEq eq(x, y, why);
+    LazyReasonedEq eq(x, y, why);
     EXPECT_TRUE(solver->assume(&eq));
     solver->assume(mk_tlit(lt));
     EXPECT_FALSE(solver->check(false));
@@ -349,7 +349,7 @@ TEST_F(LazySolverTest, EqualitiesOfOtherTheoriesComeInTheSecondPhase) {
     }
     solver->cancel_until(0);
     // An equality false by its bits is answered at once.
-    ReasonedEq wrong(num(1, 4), num(2, 4), why);
+    LazyReasonedEq wrong(num(1, 4), num(2, 4), why);
     EXPECT_FALSE(solver->assume(&wrong));
     EXPECT_FALSE(solver->check(true));
     conflict.clear();
@@ -364,8 +364,7 @@ TEST_F(LazySolverTest, ModelValuesComeFromTheInnerModel) {
   std::vector<bv::BvLit> bits{bv::lit_of_var(solver->get_inner_engine()->new_var()), bv::l_false, bv::l_true};
   solver->get_clausifier()->set_bits(x, solver->get_sink(), bits);
   const Term_* w = bv("w", 3);
-  std::vector<bv::BvLit> unassigned{bv::lit_of_var(solver->get_inner_engine()->new_var()), bv::l_true,
-                                    bv::l_false};
+  std::vector<bv::BvLit> unassigned{bv::lit_of_var(solver->get_inner_engine()->new_var()), bv::l_true, bv::l_false};
   solver->get_clausifier()->set_bits(w, solver->get_sink(), unassigned);
   // Only v is known to the model: w's first bit counts as 0.
   DpllSolver* inner = solver->get_inner_engine();
