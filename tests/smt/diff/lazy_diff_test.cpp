@@ -46,13 +46,20 @@ std::vector<LazyFamily> lazy_families() {
   std::vector<LazyFamily> out;
   for (const auto& f : bv_families()) {
     if (f.name == std::string("qf_bv") || f.name == std::string("qf_ufbv")) {
-      out.push_back({f.name, f.gen, "theory.bv.bit_blast_mode", {}, {{"theory.bv.eager", "false"}},
+      out.push_back({f.name,
+                     f.gen,
+                     "theory.bv.bit_blast_mode",
+                     {},
+                     {{"theory.bv.eager", "false"}},
                      "cvc5 --lang smt2 --incremental"});
     }
   }
   for (const auto& f : fp_families()) {
     if (f.name == std::string("qf_fp") || f.name == std::string("qf_uffp")) {
-      out.push_back({f.name, f.gen, "theory.fp.bit_blast_mode", {{"theory.fp.mode", "1"}},
+      out.push_back({f.name,
+                     f.gen,
+                     "theory.fp.bit_blast_mode",
+                     {{"theory.fp.mode", "1"}},
                      {{"theory.fp.mode", "0"}, {"theory.fp.bv_combination_enabled", "false"}},
                      "cvc5 --lang smt2 --incremental --fp-exp"});
     }
@@ -92,9 +99,8 @@ TEST_P(SmtLazyDiff, AgreesWithTheEagerSolverAndTheOracles) {
   for (uint32_t seed : family_seeds("TELD_LAZY_DIFF_SEEDS", 3)) {
     const std::string id = fam.name + " seed " + std::to_string(seed);
     const BvProblem p = fam.gen(seed, 1);
-    const ModeRun eager = ModeDiff(p, id + " eager", script, fam.mode_key, "TELD_LAZY_DIFF_OPTIONS")
-                              .with(fam.eager)
-                              .run(1);
+    const ModeRun eager =
+        ModeDiff(p, id + " eager", script, fam.mode_key, "TELD_LAZY_DIFF_OPTIONS").with(fam.eager).run(1);
     if (::testing::Test::HasFatalFailure()) {
       return;
     }
@@ -106,7 +112,8 @@ TEST_P(SmtLazyDiff, AgreesWithTheEagerSolverAndTheOracles) {
       Options lazy = fam.lazy;
       lazy.push_back({"debug.dump_theory_lemmas", "true"});
       for (int mode : {0, 1, 2}) {
-        const ModeRun r = ModeDiff(p, id + " lazy", script, fam.mode_key, "TELD_LAZY_DIFF_OPTIONS").with(lazy).run(mode);
+        const ModeRun r =
+            ModeDiff(p, id + " lazy", script, fam.mode_key, "TELD_LAZY_DIFF_OPTIONS").with(lazy).run(mode);
         if (::testing::Test::HasFatalFailure()) {
           return;
         }
@@ -137,10 +144,10 @@ TEST_P(SmtLazyDiff, AgreesWithTheEagerSolverAndTheOracles) {
   std::printf("%s: %zu oracle queries, %zu theory conflicts; %d sat, %d unsat\n", fam.name.c_str(),
               script.queries.size(), conflicts.queries.size(), sat, unsat);
   run_oracle("z3 -smt2", script);
-  run_oracle(fam.cvc5, script);
   if (!conflicts.queries.empty()) {
     run_oracle("z3 -smt2", conflicts);
   }
+  run_oracle(fam.cvc5, script);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, SmtLazyDiff, ::testing::Range<std::size_t>(0, lazy_families().size()),

@@ -246,8 +246,8 @@ TEST_F(FpLazyTest, StatisticsRetractionAndRefusals) {
     names.push_back(s.first);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"fpbv num sat vars", "fpbv num sat clauses", "fpbv dpll restarts",
-                                             "fpbv dpll decisions", "fpbv dpll propagations",
-                                             "fpbv dpll conflicts", "fpbv calls"}));
+                                             "fpbv dpll decisions", "fpbv dpll propagations", "fpbv dpll conflicts",
+                                             "fpbv calls"}));
   solver->cancel_until(0);
   // b is still queued, a encoded: both go.
   solver->retract_atom(b);
