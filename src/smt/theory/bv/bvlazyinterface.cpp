@@ -14,6 +14,7 @@
 #include "smt/theory/bv/aigwordclausifier.h"
 #include "smt/theory/bv/bveagerinterface.h"
 #include "smt/theory/bv/bveagermodelevaluator.h"
+#include "smt/theory/bv/bvinterpolator.h"
 #include "smt/theory/bv/wordclausifier.h"
 
 #include <sstream>
@@ -57,6 +58,7 @@ LazyBVSolverInterface::~LazyBVSolverInterface() {
     conflict_eq_->destroy();
   }
   proof::release(conflict_proof_);
+  interpolator_.reset();
   sink_.reset();
   inner_engine_.reset();
   clausifier_.reset();
@@ -511,15 +513,24 @@ BvProof* as_bv_proof(proof::Proof* p, const char* slot) {
 
 }  // namespace
 
+Interpolator& LazyBVSolverInterface::interpolator() {
+  if (!interpolator_) {
+    interpolator_ =
+        std::make_unique<Interpolator>(mgr_, &atom_map_, Interpolator::mode_of_key(bv_config_->interpolation_mode),
+                                       bv_config_->proof_simplification, bv_config_);
+  }
+  return *interpolator_;
+}
+
 const Term_* LazyBVSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) {
-  as_bv_proof(p, "get_theory_interpolant");
-  return TheorySolver::get_theory_interpolant(c, p);
+  BvProof* own = as_bv_proof(p, "get_theory_interpolant");
+  return interpolator().get_interpolant(c, own);
 }
 
 std::pair<proof::Proof*, proof::Proof*> LazyBVSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* c,
                                                                                  proof::Proof* p, itp::EqItpMap& eqs) {
-  as_bv_proof(p, "split_mixed_proof");
-  return TheorySolver::split_mixed_proof(c, p, eqs);
+  BvProof* own = as_bv_proof(p, "split_mixed_proof");
+  return {interpolator().split_mixed_proof(c, own, eqs), nullptr};
 }
 
 ExternalProof* LazyBVSolverInterface::get_external_proof(ProofManager* pm, proof::Proof* p) {

@@ -28,6 +28,8 @@
 
 namespace zolt::bv::lazy {
 
+class Interpolator;
+
 // The proof of a conflict of the inner engine: its literals as the check
 // found them, before equalities were replaced by their explanations.
 class BvProof : public proof::Proof {
@@ -94,6 +96,8 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   WordClausifierInterface* get_clausifier() const { return clausifier_.get(); }
   DpllSolver* get_inner_engine() const { return inner_engine_.get(); }
   LazyClauseSink* get_sink() const { return sink_.get(); }
+  // Null until the first interpolation request.
+  Interpolator* get_interpolator() const { return interpolator_.get(); }
 
  private:
   using EqMap = hsh::HashMap<TheoryLit, TheoryEq*>;
@@ -103,6 +107,7 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   BvLit inner_lit(TheoryLit l) const;
   void set_conflict_proof(proof::Proof* p);
   void clear_assumed_eqs_from(std::size_t n);
+  Interpolator& interpolator();
 
   Configuration::Theory::Bv* bv_config_;
   std::unique_ptr<WordClausifierInterface> clausifier_;
@@ -128,6 +133,7 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   FpBvCombination* fp_combination_ = nullptr;
   bool handle_boolean_connectives_ = false;
   const char* log_prefix_ = "BV";
+  std::unique_ptr<Interpolator> interpolator_;
 };
 
 }  // namespace zolt::bv::lazy

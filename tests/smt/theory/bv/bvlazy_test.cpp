@@ -9,7 +9,9 @@
 #include "smt/itp/proofmanager.h"
 #include "smt/itp/theoryatomclassifier.h"
 #include "smt/theory/bv/atommap.h"
+#include "smt/itp/classifier.h"
 #include "smt/theory/bv/bitblast_test_util.h"
+#include "smt/theory/bv/bvinterpolator.h"
 #include "smt/theory/bv/bvlazyinterface.h"
 
 #include <algorithm>
@@ -382,6 +384,7 @@ TEST_F(LazySolverTest, ModelValuesComeFromTheInnerModel) {
 
 TEST_F(LazySolverTest, ConflictProofsAreHandedOverOnceAndExportedAsOneStep) {
   cfg.proof_generation = true;
+  cfg.theory.bv.interpolation_mode = 3;
   make(1);
   const Term_* x = bv("x", 4);
   const Term_* a = m.make_bv_ult(x, num(3, 4));
@@ -416,12 +419,16 @@ TEST_F(LazySolverTest, ConflictProofsAreHandedOverOnceAndExportedAsOneStep) {
     EXPECT_THROW(solver->get_theory_interpolant(nullptr, other.get()), TheorySolver::error);
     itp::EqItpMap eqs(&m);
     EXPECT_THROW(solver->split_mixed_proof(nullptr, other.get(), eqs), TheorySolver::error);
-    try {
-      solver->get_theory_interpolant(nullptr, p);
-      ADD_FAILURE() << "no error";
-    } catch (const TheorySolver::error& e) {
-      EXPECT_STREQ(e.what(), "bv: interpolation not supported");
-    }
+    // The interpolator comes with the first request, in the mode the
+    // key gives: 3 is mode 1.
+    itp::AtomClassifier groups(&m);
+    itp::TheoryAtomClassifier sides(&groups);
+    sides.add_A_atom(a);
+    sides.add_B_atom(b);
+    EXPECT_EQ(solver->get_interpolator(), nullptr);
+    EXPECT_NE(solver->get_theory_interpolant(&sides, p), nullptr);
+    ASSERT_NE(solver->get_interpolator(), nullptr);
+    EXPECT_EQ(solver->get_interpolator()->get_mode(), bv::lazy::Interpolator::MODE_L_E_B);
   }
   proof::release(p);
   solver->cancel_until(0);
