@@ -7,7 +7,9 @@
 // make each assertion true and satisfy the oracles, and every theory
 // conflict the runs report (dumped by debug.dump_theory_lemmas) must be
 // unsatisfiable for z3. TELD_LAZY_DIFF_SEEDS lists seeds to replay,
-// TELD_DIFF_SEEDS sets their number (3 by default).
+// TELD_DIFF_SEEDS sets their number (3 by default). Interpolants of the
+// lazy bit-vector solver through the flat interface are checked by z3 too
+// (TELD_LAZY_ITP_SEEDS, 8 seeds by default).
 
 #include "bv_generators.h"
 #include "fp_generators.h"
@@ -148,6 +150,97 @@ TEST_P(SmtLazyDiff, AgreesWithTheEagerSolverAndTheOracles) {
     run_oracle("z3 -smt2", conflicts);
   }
   run_oracle(fam.cvc5, script);
+}
+
+// The names a problem declares.
+std::vector<std::string> declared(const std::string& decls) {
+  std::vector<std::string> names;
+  for (const char* key : {"(declare-const ", "(declare-fun "}) {
+    for (std::size_t at = decls.find(key); at != std::string::npos; at = decls.find(key, at + 1)) {
+      const std::size_t from = at + std::string(key).size();
+      names.push_back(decls.substr(from, decls.find_first_of(" )", from) - from));
+    }
+  }
+  return names;
+}
+
+bool has_token(const std::string& text, const std::string& name) {
+  for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+    const auto delim = [](char c) { return c == ' ' || c == '(' || c == ')' || c == '\n'; };
+    const bool left = at == 0 || delim(text[at - 1]);
+    const std::size_t end = at + name.size();
+    if (left && (end == text.size() || delim(text[end]))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// zolt_get_interpolant with the lazy solver on the QF_BV and QF_UFBV
+// problems, their assertions (the extra one and the assumptions asserted
+// too) dealt into two groups: for each unsatisfiable one and each side as
+// A, z3 finds A and not I, and B and I, unsatisfiable, and I names only
+// symbols of both sides. The interpolation modes rotate over the seeds.
+TEST(SmtLazyItp, InterpolantsOfGroupedProblemsHoldForZ3) {
+  Script script("ALL");
+  int unsat = 0;
+  int interpolants = 0;
+  for (const auto& fam : bv_families()) {
+    if (fam.name != std::string("qf_bv") && fam.name != std::string("qf_ufbv")) {
+      continue;
+    }
+    for (uint32_t seed : family_seeds("TELD_LAZY_ITP_SEEDS", 8)) {
+      const std::string id = std::string(fam.name) + " itp seed " + std::to_string(seed);
+      const BvProblem p = fam.gen(seed, 1);
+      std::vector<std::string> facts = p.assertions;
+      facts.push_back(p.extra);
+      facts.insert(facts.end(), p.assumptions.begin(), p.assumptions.end());
+      zolt_config cfg = zolt_create_config();
+      zolt_set_option(cfg, "interpolation", "true");
+      zolt_set_option(cfg, "theory.bv.eager", "false");
+      const std::string key = std::to_string(seed % 5);
+      zolt_set_option(cfg, "theory.bv.interpolation_mode", key.c_str());
+      zolt_env e = zolt_create_env(cfg);
+      zolt_destroy_config(cfg);
+      const int groups[2] = {zolt_create_itp_group(e), zolt_create_itp_group(e)};
+      ASSERT_FALSE(ZOLT_ERROR_TERM(zolt_from_smtlib2(e, p.decls.c_str()))) << zolt_last_error_message(e);
+      std::string text[2];
+      for (std::size_t i = 0; i < facts.size(); ++i) {
+        zolt_set_itp_group(e, groups[i % 2]);
+        text[i % 2] += "(assert " + facts[i] + ")\n";
+        zolt_term t = zolt_from_string(e, facts[i].c_str());
+        ASSERT_FALSE(ZOLT_ERROR_TERM(t)) << id << ": " << zolt_last_error_message(e);
+        ASSERT_EQ(zolt_assert_formula(e, t), 0) << id << ": " << zolt_last_error_message(e);
+      }
+      const zolt_result r = zolt_solve(e);
+      ASSERT_NE(r, ZOLT_UNKNOWN) << id << ": " << zolt_last_error_message(e);
+      script.block(p.decls + text[0] + text[1], "(check-sat)", id, Expect::Compare, r);
+      if (r == ZOLT_UNSAT) {
+        ++unsat;
+        for (int side = 0; side < 2; ++side) {
+          zolt_term itp = zolt_get_interpolant(e, &groups[side], 1);
+          ASSERT_FALSE(ZOLT_ERROR_TERM(itp)) << id << " side " << side << ": " << zolt_last_error_message(e);
+          ++interpolants;
+          const std::string i_text = smtlib(e, itp);
+          const std::string& a_text = text[side];
+          const std::string& b_text = text[1 - side];
+          script.block(p.decls + a_text + "(assert (not " + i_text + "))\n", "(check-sat)",
+                       id + " side " + std::to_string(side) + " mode key " + key + ": A and not I", Expect::Unsat);
+          script.block(p.decls + b_text + "(assert " + i_text + ")\n", "(check-sat)",
+                       id + " side " + std::to_string(side) + " mode key " + key + ": B and I", Expect::Unsat);
+          for (const std::string& n : declared(p.decls)) {
+            if (has_token(i_text, n)) {
+              EXPECT_TRUE(has_token(a_text, n) && has_token(b_text, n)) << id << ": " << n << " in " << i_text;
+            }
+          }
+        }
+      }
+      zolt_destroy_env(e);
+    }
+  }
+  std::printf("lazy bv interpolation: %d unsat, %d interpolants, %zu oracle queries\n", unsat, interpolants,
+              script.queries.size());
+  run_oracle("z3 -smt2", script);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, SmtLazyDiff, ::testing::Range<std::size_t>(0, lazy_families().size()),

@@ -397,8 +397,8 @@ void BitInterpolator::extract_toplevel_conjuncts(const Term_* t, std::vector<con
         const bool nots = tm_->is_bv_and(t->get_symbol()) &&
                           tm_->get_tag(t->get_child(0)->get_symbol()) == SymbolTag::BV_NOT &&
                           tm_->get_tag(t->get_child(1)->get_symbol()) == SymbolTag::BV_NOT;
-        to_term[l] = nots ? tm_->make_bv_or(t->get_child(0)->get_child(0), t->get_child(1)->get_child(0))
-                          : tm_->make_bv_not(t);
+        to_term[l] =
+            nots ? tm_->make_bv_or(t->get_child(0)->get_child(0), t->get_child(1)->get_child(0)) : tm_->make_bv_not(t);
         continue;
       }
       const AigManager::Aig_* node = AigManager::get_node(l);
@@ -488,8 +488,7 @@ const Term_* Interpolator::get_interpolant(itp::TheoryAtomClassifier* classifier
   return bit_->get_interpolant(classifier, proof);
 }
 
-BvProof* Interpolator::split_mixed_proof(itp::TheoryAtomClassifier* classifier, BvProof* proof,
-                                         itp::EqItpMap& eqs) {
+BvProof* Interpolator::split_mixed_proof(itp::TheoryAtomClassifier* classifier, BvProof* proof, itp::EqItpMap& eqs) {
   std::vector<TheoryLit> lits;
   for (TheoryLit l : proof->lits) {
     const Term_* t = tlit_atom(l);

@@ -63,8 +63,8 @@ class BvItpTest : public ::testing::Test {
 
 TEST_F(BvItpTest, ModesOrderTheirTechniques) {
   const std::pair<int, Interpolator::Mode> table[] = {
-      {0, Interpolator::MODE_E_L_B}, {1, Interpolator::MODE_L_B},   {2, Interpolator::MODE_B},
-      {3, Interpolator::MODE_L_E_B}, {4, Interpolator::MODE_E_B},   {7, Interpolator::MODE_E_L_B},
+      {0, Interpolator::MODE_E_L_B}, {1, Interpolator::MODE_L_B}, {2, Interpolator::MODE_B},
+      {3, Interpolator::MODE_L_E_B}, {4, Interpolator::MODE_E_B}, {7, Interpolator::MODE_E_L_B},
   };
   for (const auto& row : table) {
     EXPECT_EQ(Interpolator::mode_of_key(row.first), row.second) << row.first;
@@ -275,8 +275,8 @@ TEST_F(BvItpTest, InterpolantsOfLazyConflictsHoldForZ3) {
       symbols(itp, i_syms);
       for (const Symbol* s : i_syms) {
         if (m.is_constant(s) && !m.is_number(s)) {
-          EXPECT_TRUE(a_syms.count(s) && b_syms.count(s)) << "case " << found << " key " << key << ": "
-                                                          << s->get_name() << " is not shared";
+          EXPECT_TRUE(a_syms.count(s) && b_syms.count(s))
+              << "case " << found << " key " << key << ": " << s->get_name() << " is not shared";
         }
       }
       const std::string id = "case " + std::to_string(found) + " key " + std::to_string(key);
