@@ -4,7 +4,10 @@
 // generated conflicts under random A/B splits checked by z3 (A implies I,
 // I and B unsatisfiable, I over shared symbols only).
 
+#include "smt/api/cnfgenerator.h"
+#include "smt/dpll/dpllclausesink.h"
 #include "smt/itp/classifier.h"
+#include "smt/itp/classifiersink.h"
 #include "smt/itp/theoryatomclassifier.h"
 #include "smt/smtlib/smtlibtermprinter.h"
 #include "smt/solver_process.h"
@@ -297,6 +300,109 @@ TEST_F(BvItpTest, InterpolantsOfLazyConflictsHoldForZ3) {
     }
   }
   EXPECT_EQ(k, what.size()) << smt_test::run_solver_text("z3 -smt2", script).substr(0, 400);
+}
+
+// The Tseitin conversion into the classifying sink, as the LA(Z) technique
+// would use it: every clause and atom in the current group, and the clauses
+// equisatisfiable with each formula by its truth table over up to 8 atoms.
+TEST_F(BvItpTest, TseitinClausesOverClassifiedAtomsFollowTheirFormulas) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 12; ++round) {
+    DpllSolver engine(&cfg.dpll, &m);
+    itp::AtomClassifier groups(&m);
+    groups.set_dpll(&engine);
+    DpllClauseSink clauses(&m, &engine, nullptr, false);
+    itp::AtomClassifierSink sink(&m, &groups, &clauses);
+    TseitinCNFGenerator<itp::AtomClassifierSink> cnf(&m, &sink, false);
+    const int g = groups.new_group_index();
+    groups.set_current_group(g);
+    const int n = 3 + round % 6;
+    std::vector<const Term_*> atoms;
+    for (int i = 0; i < n; ++i) {
+      atoms.push_back(m.make_constant(m.make_symbol("p" + std::to_string(i), m.get_bool_type())));
+    }
+    std::vector<const Term_*> pool = atoms;
+    for (int k = 0; k < 10; ++k) {
+      const Term_* a = pool[rng() % pool.size()];
+      const Term_* b = pool[rng() % pool.size()];
+      switch (rng() % 4) {
+        case 0:
+          pool.push_back(m.make_and(a, b));
+          break;
+        case 1:
+          pool.push_back(m.make_or(a, m.make_not(b)));
+          break;
+        case 2:
+          pool.push_back(m.make_iff(a, b));
+          break;
+        default:
+          pool.push_back(m.make_not(m.make_and(a, b)));
+      }
+    }
+    const Term_* f = m.make_and(pool.back(), pool[pool.size() - 2]);
+    if (f == m.get_true_term() || f == m.get_false_term()) {
+      continue;
+    }
+    cnf(f);
+    for (const dpll::Clause* c : engine.get_clauses()) {
+      EXPECT_TRUE(groups.has_clause(c, g)) << "round " << round;
+    }
+    for (int v = 0; v < engine.next_var(); ++v) {
+      EXPECT_TRUE(groups.has_atom(v, g)) << "round " << round << " variable " << v;
+    }
+    for (uint32_t bits = 0; bits < (1u << n); ++bits) {
+      std::vector<dpll::Lit> assume;
+      hsh::HashMap<const Term_*, bool> value;
+      for (int i = 0; i < n; ++i) {
+        const bool on = (bits >> i) & 1;
+        value[atoms[i]] = on;
+        const int v = engine.proxy_for_term(atoms[i]);
+        if (v >= 0) {
+          assume.push_back(dpll::mk_lit(v, !on));
+        }
+      }
+      // The formula's value by evaluation, bottom-up over its terms.
+      std::vector<const Term_*> todo{f};
+      while (!todo.empty()) {
+        const Term_* u = todo.back();
+        if (value.count(u)) {
+          todo.pop_back();
+          continue;
+        }
+        bool ready = true;
+        for (const Term_* c : *u) {
+          if (!value.count(c)) {
+            todo.push_back(c);
+            ready = false;
+          }
+        }
+        if (!ready) {
+          continue;
+        }
+        todo.pop_back();
+        const bool x = value[u->get_child(0)];
+        const Symbol* sym = u->get_symbol();
+        value[u] = sym == m.get_not_symbol()   ? !x
+                   : sym == m.get_and_symbol() ? x && value[u->get_child(1)]
+                   : sym == m.get_or_symbol()  ? x || value[u->get_child(1)]
+                                               : x == value[u->get_child(1)];
+      }
+      EXPECT_EQ(engine.solve(assume), value[f]) << "round " << round << " assignment " << bits;
+    }
+  }
+  // A negated equivalence at the top: the two clauses (a, b), (not b, not a).
+  DpllSolver engine(&cfg.dpll, &m);
+  itp::AtomClassifier groups(&m);
+  groups.set_dpll(&engine);
+  DpllClauseSink clauses(&m, &engine, nullptr, false);
+  itp::AtomClassifierSink sink(&m, &groups, &clauses);
+  TseitinCNFGenerator<itp::AtomClassifierSink> cnf(&m, &sink, false);
+  groups.set_current_group(groups.new_group_index());
+  const Term_* a = m.make_constant(m.make_symbol("a", m.get_bool_type()));
+  const Term_* b = m.make_constant(m.make_symbol("b", m.get_bool_type()));
+  cnf(m.make_not(m.make_iff(a, b)));
+  ASSERT_EQ(engine.get_clauses().size(), 2u);
+  EXPECT_EQ(engine.next_var(), 2);
 }
 
 }  // namespace
