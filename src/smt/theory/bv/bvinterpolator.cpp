@@ -9,13 +9,18 @@
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/itp/eqsubstinterpolator.h"
 #include "smt/rewriting/termaig.h"
+#include "smt/smtlib/smtlibtermprinter.h"
 #include "smt/terms/symboltag.h"
 #include "smt/terms/termstream.h"
 #include "smt/terms/utils/aig.h"
 #include "smt/theory/bv/clausesink.h"
 #include "smt/theory/bv/wordclausifier.h"
 
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace zolt::bv::lazy {
 
@@ -79,6 +84,35 @@ class DpllResSink : public ClauseSink {
   std::vector<dpll::Lit> scratch_;
   bool accepting_ = true;
 };
+
+// A new file only, never reached through a link: a dump must not
+// overwrite another file.
+bool write_new_file(const std::string& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return ::close(fd) == 0;
+}
+
+std::string in_dir(const std::string& dir, const std::string& name) {
+  return (dir.empty() ? std::string(".") : dir) + "/" + name;
+}
+
+std::atomic<int> problem_dumps{0};
+std::atomic<int> check_dumps{0};
 
 bool is_leaf(TermManager* tm, const Term_* t) {
   switch (tm->get_tag(t->get_symbol())) {
@@ -423,6 +457,77 @@ void BitInterpolator::extract_toplevel_conjuncts(const Term_* t, std::vector<con
     }
     out[k] = to_term[to_aig[out[k]]];
   }
+}
+
+// ---- Dumps ----
+
+bool Interpolator::dump_interpolation_problem(itp::TheoryAtomClassifier* classifier, BvProof* proof,
+                                              const std::string& dir) {
+  std::vector<TheoryLit> a;
+  std::vector<TheoryLit> b;
+  partition_conflict(classifier, proof->lits, a, b, nullptr);
+  auto formula = [this](TheoryLit l) { return tlit_negated(l) ? tm_->make_not(tlit_atom(l)) : tlit_atom(l); };
+  const Term_* all = tm_->get_true_term();
+  for (TheoryLit l : proof->lits) {
+    all = tm_->make_and(all, formula(l));
+  }
+  const int n = ++problem_dumps;
+  std::ostringstream decls;
+  {
+    SmtLib2TermPrinter printer(tm_, nullptr);
+    printer.print_formula(decls, all);
+  }
+  std::string text;
+  std::istringstream lines(decls.str());
+  for (std::string line; std::getline(lines, line) && line.compare(0, 7, "(assert") != 0;) {
+    text.append(line).append("\n");
+  }
+  std::ostringstream body;
+  SmtLib2TermPrinter printer(tm_, nullptr);
+  body << "; A\n";
+  for (TheoryLit l : a) {
+    body << "(assert (! ";
+    printer.print_atom(body, formula(l), true);
+    body << " :interpolation-group .gA))\n";
+  }
+  body << "; B\n";
+  for (TheoryLit l : b) {
+    body << "(assert (! ";
+    printer.print_atom(body, formula(l), true);
+    body << " :interpolation-group .gB))\n";
+  }
+  body << "\n(check-sat)\n(get-interpolant (gA))\n";
+  return write_new_file(in_dir(dir, "itp_query." + std::to_string(n) + ".smt"), text + body.str());
+}
+
+bool Interpolator::dump_interpolation_check(itp::TheoryAtomClassifier* classifier, BvProof* proof, const Term_* itp,
+                                            const std::string& dir) {
+  std::vector<TheoryLit> a;
+  std::vector<TheoryLit> b;
+  partition_conflict(classifier, proof->lits, a, b, nullptr);
+  auto conjunction = [this](const std::vector<TheoryLit>& lits) {
+    const Term_* f = tm_->get_true_term();
+    for (TheoryLit l : lits) {
+      f = tm_->make_and(f, tlit_negated(l) ? tm_->make_not(tlit_atom(l)) : tlit_atom(l));
+    }
+    return f;
+  };
+  const int n = ++check_dumps;
+  bool ok = true;
+  const std::pair<const char*, std::pair<const Term_*, const Term_*>> files[] = {
+      {"a_implies_itp.", {conjunction(a), tm_->make_not(itp)}},
+      {"b_and_itp.", {conjunction(b), itp}},
+  };
+  for (const auto& f : files) {
+    std::ostringstream text;
+    SmtLib2TermPrinter printer(tm_, nullptr);
+    printer.print_formula(text, f.second.first);
+    text << (f.second.second == itp ? "; interpolant\n" : "; negated interpolant\n") << "(assert\n";
+    printer.print_atom(text, f.second.second, true);
+    text << ")\n(check-sat)\n";
+    ok = write_new_file(in_dir(dir, f.first + std::to_string(n) + ".smt"), text.str()) && ok;
+  }
+  return ok;
 }
 
 // ---- Equality substitution ----

@@ -98,6 +98,15 @@ class Interpolator {
   // equality replaced by its two halves.
   BvProof* split_mixed_proof(itp::TheoryAtomClassifier* classifier, BvProof* proof, itp::EqItpMap& eqs);
 
+  // Debugging aids: the problem as an SMT-LIB 2 script with its two
+  // interpolation groups ("itp_query.N.smt"), and the two checks of an
+  // interpolant ("a_implies_itp.N.smt", "b_and_itp.N.smt"), written into
+  // dir as new files (never over an existing file or through a link).
+  // False when a file could not be made.
+  bool dump_interpolation_problem(itp::TheoryAtomClassifier* classifier, BvProof* proof, const std::string& dir);
+  bool dump_interpolation_check(itp::TheoryAtomClassifier* classifier, BvProof* proof, const Term_* itp,
+                                const std::string& dir);
+
   Mode get_mode() const { return mode_; }
   bool has_eq_subst() const { return eq_subst_ != nullptr; }
   // The techniques the last get_interpolant tried, in order ("eq-subst",

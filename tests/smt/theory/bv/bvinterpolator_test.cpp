@@ -14,10 +14,14 @@
 #include "smt/theory/bv/bitblast_test_util.h"
 #include "smt/theory/bv/bvinterpolator.h"
 #include "smt/theory/bv/bvlazyinterface.h"
+#include "teld_test_files.h"
+#include "teld_test_tmpdir.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -300,6 +304,50 @@ TEST_F(BvItpTest, InterpolantsOfLazyConflictsHoldForZ3) {
     }
   }
   EXPECT_EQ(k, what.size()) << smt_test::run_solver_text("z3 -smt2", script).substr(0, 400);
+}
+
+TEST_F(BvItpTest, DumpsAreNewFilesOfTheNamedDirectory) {
+  const Term_* x = bv("x", 4);
+  const std::vector<TheoryLit> lits{mk_tlit(m.make_bv_ult(x, num(2, 4))), mk_tlit(m.make_bv_ult(num(3, 4), x))};
+  classify(lits, "AB");
+  BvProof p(lits);
+  auto front = make(2);
+  const Term_* itp = front->get_interpolant(&tc, &p);
+  TeldTempDir dir("teld_bv_itp");
+  ASSERT_TRUE(dir.made());
+  ASSERT_TRUE(front->dump_interpolation_problem(&tc, &p, dir.str()));
+  ASSERT_TRUE(front->dump_interpolation_problem(&tc, &p, dir.str()));
+  ASSERT_TRUE(front->dump_interpolation_check(&tc, &p, itp, dir.str()));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(e.path().filename().string());
+  }
+  ASSERT_EQ(names.size(), 4u);
+  int queries = 0;
+  for (const std::string& n : names) {
+    const std::string text = teld_read_file(dir.path() / n);
+    if (n.rfind("itp_query.", 0) == 0) {
+      ++queries;
+      EXPECT_NE(text.find(":interpolation-group .gA))"), std::string::npos) << text;
+      EXPECT_NE(text.find("(get-interpolant (gA))"), std::string::npos) << text;
+      EXPECT_NE(text.find("(declare-fun x"), std::string::npos) << text;
+    } else if (access("/usr/bin/z3", X_OK) == 0) {
+      // Both checks of a valid interpolant are unsatisfiable.
+      EXPECT_EQ(smt_test::run_solver_text("z3 -smt2", text), "unsat\n") << n << "\n" << text;
+    }
+  }
+  EXPECT_EQ(queries, 2);
+  // A name taken by a link is not followed: the dump fails and the target
+  // keeps its text.
+  TeldTempDir links("teld_bv_itp_links");
+  ASSERT_TRUE(links.made());
+  { std::ofstream(links.path() / "target") << "keep\n"; }
+  for (int i = 1; i <= 64; ++i) {
+    ASSERT_EQ(symlink("target", (links.path() / ("itp_query." + std::to_string(i) + ".smt")).c_str()), 0);
+  }
+  EXPECT_FALSE(front->dump_interpolation_problem(&tc, &p, links.str()));
+  EXPECT_EQ(teld_read_file(links.path() / "target"), "keep\n");
+  EXPECT_FALSE(front->dump_interpolation_check(&tc, &p, itp, links.str() + "/missing"));
 }
 
 // The Tseitin conversion into the classifying sink, as the LA(Z) technique
