@@ -366,8 +366,10 @@ TEST_F(BvItpTest, TseitinClausesOverClassifiedAtomsFollowTheirFormulas) {
     groups.set_current_group(g);
     const int n = 3 + round % 6;
     std::vector<const Term_*> atoms;
+    // Named from a table: GCC 12 sees a false overflow in "p" + to_string.
+    static const char* const names[] = {"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7"};
     for (int i = 0; i < n; ++i) {
-      atoms.push_back(m.make_constant(m.make_symbol("p" + std::to_string(i), m.get_bool_type())));
+      atoms.push_back(m.make_constant(m.make_symbol(names[i], m.get_bool_type())));
     }
     std::vector<const Term_*> pool = atoms;
     for (int k = 0; k < 10; ++k) {
