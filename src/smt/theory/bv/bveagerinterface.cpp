@@ -83,6 +83,41 @@ void refuse_unblastable(const TermManager* tm, const Term_* atom, bool fp_shared
   }
 }
 
+void bias_objective_bits(WordClausifierInterface* clausifier, DpllSolver* engine, opt::OptSearch* search, bool phase,
+                         bool branch) {
+  auto* bv_search = dynamic_cast<opt::BvOptSearch*>(search);
+  if (!bv_search || (!phase && !branch)) {
+    return;
+  }
+  const opt::BvOptSearch::BvObjectiveValue objective = bv_search->get_objective();
+  std::vector<BvLit> bits;
+  if (!objective.term || !clausifier->get_bits(objective.term, bits)) {
+    return;
+  }
+  const mpz_class value = objective.value.to_mpq().get_num();
+  // Most significant first: the engine's branching meets the bits that
+  // weigh most before the others.
+  for (std::size_t i = bits.size(); i > 0; --i) {
+    const BvLit b = bits[i - 1];
+    if (b.is_constant() || b == l_undef) {
+      continue;
+    }
+    const int var = b.var();
+    if (phase) {
+      // The value's bit for the bit's literal: its variable takes the
+      // opposite for a negated literal.
+      const bool one = mpz_tstbit(value.get_mpz_t(), i - 1) != 0;
+      const lbool v = one != (b.lit < 0) ? l_True : l_False;
+      engine->set_preferred_phase(var, v);
+      engine->set_initial_phase(var, v);
+    }
+    if (branch) {
+      engine->add_preferred_for_branching(var);
+    }
+  }
+  return;
+}
+
 }  // namespace zolt::bv
 
 namespace zolt::bv::eager {
@@ -391,38 +426,7 @@ void EagerBVSolverInterface::notify_interface_term(const Term_* t) {
 }
 
 bool EagerBVSolverInterface::optimization_set(opt::OptSearch* search) {
-  auto* bv_search = dynamic_cast<opt::BvOptSearch*>(search);
-  const bool phase = bv_config_->opt_search_flag_1;
-  const bool branch = bv_config_->opt_search_flag_2;
-  if (!bv_search || (!phase && !branch)) {
-    return true;
-  }
-  const opt::BvOptSearch::BvObjectiveValue objective = bv_search->get_objective();
-  std::vector<BvLit> bits;
-  if (!objective.term || !clausifier_->get_bits(objective.term, bits)) {
-    return true;
-  }
-  const mpz_class value = objective.value.to_mpq().get_num();
-  // Most significant first: the engine's branching meets the bits that
-  // weigh most before the others.
-  for (std::size_t i = bits.size(); i > 0; --i) {
-    const BvLit b = bits[i - 1];
-    if (b.is_constant() || b == l_undef) {
-      continue;
-    }
-    const int var = b.var();
-    if (phase) {
-      // The value's bit for the bit's literal: its variable takes the
-      // opposite for a negated literal.
-      const bool one = mpz_tstbit(value.get_mpz_t(), i - 1) != 0;
-      const lbool v = one != (b.lit < 0) ? l_True : l_False;
-      engine_->set_preferred_phase(var, v);
-      engine_->set_initial_phase(var, v);
-    }
-    if (branch) {
-      engine_->add_preferred_for_branching(var);
-    }
-  }
+  bias_objective_bits(clausifier_.get(), engine_, search, bv_config_->opt_search_flag_1, bv_config_->opt_search_flag_2);
   return true;
 }
 

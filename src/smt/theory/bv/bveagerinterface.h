@@ -34,6 +34,12 @@ bool is_bv_atom(const TermManager* tm, const Term_* t);
 // term the bit-vector side cannot share (fp_shared: the FP/BV combination
 // is there to share it).
 void refuse_unblastable(const TermManager* tm, const Term_* atom, bool fp_shared);
+// The bias of a bit-vector objective on the engine that holds its bits:
+// phase, each bit's preferred and initial phase from the objective's value;
+// branch, its bits preferred for branching. Anything but a bit-vector search
+// with bits is left alone.
+void bias_objective_bits(WordClausifierInterface* clausifier, DpllSolver* engine, opt::OptSearch* search, bool phase,
+                         bool branch);
 
 }  // namespace zolt::bv
 

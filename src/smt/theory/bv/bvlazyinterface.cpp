@@ -533,51 +533,28 @@ std::pair<proof::Proof*, proof::Proof*> LazyBVSolverInterface::split_mixed_proof
   return {interpolator().split_mixed_proof(c, own, eqs), nullptr};
 }
 
-ExternalProof* LazyBVSolverInterface::get_external_proof(ProofManager* pm, proof::Proof* p) {
-  BvProof* own = as_bv_proof(p, "get_external_proof");
+ExternalProof* export_conflict_step(ProofManager* pm, TermManager* tm, proof::Proof* p,
+                                    const std::vector<TheoryLit>& lits, const char* rule) {
   if (ExternalProof* done = pm->find_in_cache(p)) {
     return done;
   }
   std::vector<ExternalProof*> children;
-  for (TheoryLit l : own->lits) {
+  for (TheoryLit l : lits) {
     const Term_* a = tlit_atom(l);
-    children.push_back(pm->get_term_proof(tlit_negated(l) ? mgr_->make_not(a) : a));
+    children.push_back(pm->get_term_proof(tlit_negated(l) ? tm->make_not(a) : a));
   }
-  ExternalProof* x = pm->new_ExternalProof("bv-conflict", children.size(), children.data());
+  ExternalProof* x = pm->new_ExternalProof(rule, children.size(), children.data());
   pm->store_in_cache(p, x);
   return x;
 }
 
+ExternalProof* LazyBVSolverInterface::get_external_proof(ProofManager* pm, proof::Proof* p) {
+  return export_conflict_step(pm, mgr_, p, as_bv_proof(p, "get_external_proof")->lits, "bv-conflict");
+}
+
 bool LazyBVSolverInterface::optimization_set(opt::OptSearch* search) {
-  auto* bv_search = dynamic_cast<opt::BvOptSearch*>(search);
-  const bool phase = bv_config_->opt_search_flag_1;
-  const bool branch = bv_config_->opt_search_flag_2;
-  if (!bv_search || (!phase && !branch)) {
-    return true;
-  }
-  const opt::BvOptSearch::BvObjectiveValue objective = bv_search->get_objective();
-  std::vector<BvLit> bits;
-  if (!objective.term || !clausifier_->get_bits(objective.term, bits)) {
-    return true;
-  }
-  const mpz_class value = objective.value.to_mpq().get_num();
-  // Most significant first, as the eager solver does.
-  for (std::size_t i = bits.size(); i > 0; --i) {
-    const BvLit b = bits[i - 1];
-    if (b.is_constant() || b == l_undef) {
-      continue;
-    }
-    const int var = b.var();
-    if (phase) {
-      const bool one = mpz_tstbit(value.get_mpz_t(), i - 1) != 0;
-      const lbool v = one != (b.lit < 0) ? l_True : l_False;
-      inner_engine_->set_preferred_phase(var, v);
-      inner_engine_->set_initial_phase(var, v);
-    }
-    if (branch) {
-      inner_engine_->add_preferred_for_branching(var);
-    }
-  }
+  bias_objective_bits(clausifier_.get(), inner_engine_.get(), search, bv_config_->opt_search_flag_1,
+                      bv_config_->opt_search_flag_2);
   return true;
 }
 

@@ -38,6 +38,11 @@ class BvProof : public proof::Proof {
   std::vector<TheoryLit> lits;
 };
 
+// The proof step of a conflict over theory literals: the rule with each
+// literal's term proof as a child, made once per node (the manager's cache).
+ExternalProof* export_conflict_step(ProofManager* pm, TermManager* tm, proof::Proof* p,
+                                    const std::vector<TheoryLit>& lits, const char* rule);
+
 class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
  public:
   LazyBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm);

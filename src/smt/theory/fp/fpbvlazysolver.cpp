@@ -500,18 +500,7 @@ std::pair<proof::Proof*, proof::Proof*> FpBvLazySolver::split_mixed_proof(itp::T
 }
 
 ExternalProof* FpBvLazySolver::get_external_proof(ProofManager* pm, proof::Proof* p) {
-  FpBvProof* own = as_fpbv_proof(p, "get_external_proof");
-  if (ExternalProof* done = pm->find_in_cache(p)) {
-    return done;
-  }
-  std::vector<ExternalProof*> children;
-  for (TheoryLit l : own->lits) {
-    const Term_* a = tlit_atom(l);
-    children.push_back(pm->get_term_proof(tlit_negated(l) ? mgr_->make_not(a) : a));
-  }
-  ExternalProof* x = pm->new_ExternalProof("fp-conflict", children.size(), children.data());
-  pm->store_in_cache(p, x);
-  return x;
+  return bv::lazy::export_conflict_step(pm, mgr_, p, as_fpbv_proof(p, "get_external_proof")->lits, "fp-conflict");
 }
 
 void FpBvLazySolver::set_fp_bv_combination(FpBvCombination*) {
