@@ -7,7 +7,7 @@
 // make each assertion true and satisfy the oracles, and every theory
 // conflict the runs report (dumped by debug.dump_theory_lemmas) must be
 // unsatisfiable for z3. TELD_LAZY_DIFF_SEEDS lists seeds to replay,
-// TELD_DIFF_SEEDS sets their number (3 by default). Interpolants of the
+// TELD_DIFF_SEEDS sets their number (CI: three chosen seeds per family). Interpolants of the
 // lazy bit-vector solver through the flat interface are checked by z3 too
 // (TELD_LAZY_ITP_SEEDS, 8 seeds by default).
 
@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -42,7 +43,17 @@ struct LazyFamily {
   Options eager;  // the reference run, in bit-blast mode 1
   Options lazy;   // the lazy runs, in every bit-blast mode
   const char* cvc5;
+  // The seeds CI runs when no variable names others: for the floating-point
+  // families three quick ones (seed 3 of QF_FP alone takes seconds).
+  std::vector<uint32_t> ci_seeds;
 };
+
+std::vector<uint32_t> seeds_of(const LazyFamily& fam) {
+  if (std::getenv("TELD_LAZY_DIFF_SEEDS") || std::getenv("TELD_DIFF_SEEDS")) {
+    return family_seeds("TELD_LAZY_DIFF_SEEDS", 3);
+  }
+  return fam.ci_seeds;
+}
 
 std::vector<LazyFamily> lazy_families() {
   std::vector<LazyFamily> out;
@@ -53,7 +64,8 @@ std::vector<LazyFamily> lazy_families() {
                      "theory.bv.bit_blast_mode",
                      {},
                      {{"theory.bv.eager", "false"}},
-                     "cvc5 --lang smt2 --incremental"});
+                     "cvc5 --lang smt2 --incremental",
+                     {1, 2, 3}});
     }
   }
   for (const auto& f : fp_families()) {
@@ -63,7 +75,8 @@ std::vector<LazyFamily> lazy_families() {
                      "theory.fp.bit_blast_mode",
                      {{"theory.fp.mode", "1"}},
                      {{"theory.fp.mode", "0"}, {"theory.fp.bv_combination_enabled", "false"}},
-                     "cvc5 --lang smt2 --incremental --fp-exp"});
+                     "cvc5 --lang smt2 --incremental --fp-exp",
+                     {1, 2, 6}});
     }
   }
   return out;
@@ -98,7 +111,7 @@ TEST_P(SmtLazyDiff, AgreesWithTheEagerSolverAndTheOracles) {
   Script conflicts("ALL");
   int sat = 0;
   int unsat = 0;
-  for (uint32_t seed : family_seeds("TELD_LAZY_DIFF_SEEDS", 3)) {
+  for (uint32_t seed : seeds_of(fam)) {
     const std::string id = fam.name + " seed " + std::to_string(seed);
     const BvProblem p = fam.gen(seed, 1);
     const ModeRun eager =
