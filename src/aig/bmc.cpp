@@ -240,7 +240,10 @@ bool BMC::check_reachable(const std::vector<unsigned long>& cube) {
 
 void BMC::init_liveness(Aig /*target*/) {
   TimeKeeper t(&clausify_time);
-  for (std::size_t i = 0; i < model->statevars().size(); ++i) {
+  // The loop is over the latches of now: an engine that runs this search
+  // beside its own (IC3's k-liveness) adds latches of its own later.
+  loop_latches = model->statevars();
+  for (std::size_t i = 0; i < loop_latches.size(); ++i) {
     const int v = solver->new_var();
     solver->set_frozen(v, true);
     saved_state.push_back(v);
@@ -252,8 +255,8 @@ void BMC::init_liveness(Aig /*target*/) {
   solver->set_frozen(std::abs(f), true);
   in_loop = f;
   seen_in_loop = f;
-  for (std::size_t i = 0; i < model->statevars().size(); ++i) {
-    const SatLit m = unroll->lit(model->statevars()[i], 0, true);
+  for (std::size_t i = 0; i < loop_latches.size(); ++i) {
+    const SatLit m = unroll->lit(loop_latches[i], 0, true);
     solver->set_frozen(std::abs(m), true);
     solver->add_clause({-x0, -m, saved_state[i]});
     solver->add_clause({-x0, m, -saved_state[i]});
@@ -267,8 +270,8 @@ void BMC::step_liveness(Aig target, int k) {
   const int x = solver->new_var(), y = solver->new_var(), z = solver->new_var();
   for (const int v : {x, y, z}) solver->set_frozen(v, true);
   // x: the state after this step equals the saved one.
-  for (std::size_t i = 0; i < model->statevars().size(); ++i) {
-    const SatLit m = unroll->lit(model->statevars()[i], k + 1, true);
+  for (std::size_t i = 0; i < loop_latches.size(); ++i) {
+    const SatLit m = unroll->lit(loop_latches[i], k + 1, true);
     solver->set_frozen(std::abs(m), true);
     solver->add_clause({-x, -m, saved_state[i]});
     solver->add_clause({-x, m, -saved_state[i]});

@@ -135,6 +135,7 @@ class BMC : public Prover {
   // The lasso encoding: a saved copy of the state, a selector per step
   // (state j equals the saved one) and two running flags.
   std::vector<SatLit> saved_state;
+  AigList loop_latches;
   std::vector<SatLit> loop_selectors;
   SatLit in_loop = satLit_Undef;
   SatLit seen_in_loop = satLit_Undef;

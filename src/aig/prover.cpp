@@ -11,6 +11,7 @@
 #include "aig/itpmc.h"
 #include "aig/itpseq.h"
 #include "aig/kinduction.h"
+#include "aig/l2s.h"
 
 namespace brenlox {
 
@@ -51,6 +52,10 @@ Prover* Prover::get(const std::string& name, const Options& options, Model* mode
   if (name == "ind") return new KInduction(options, model, property_index);
   if (name == "itp") return new ItpMc(options, model, property_index);
   if (name == "itps") return new ItpSeq(options, model, property_index);
+  // Every liveness-to-safety name wraps the engine named by the rest; one
+  // that is not built yet refuses when the run creates it.
+  if (name.rfind("l2s-", 0) == 0 && name != "l2s-paramic3")
+    return new L2S(name.substr(4), options, model, property_index);
   // Each engine's row joins here when it is built; until then its name is
   // refused rather than run by another engine.
   throw error("algorithm `" + name + "' is not available yet");

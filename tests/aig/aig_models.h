@@ -340,6 +340,11 @@ class ExplicitModel {
       if (!read_step(trace[t], &in, &given, &mask)) return "a step names a variable that is neither latch nor input";
       if (t == 0) {
         s = given;
+        // Latches absent from step 0 with a fixed reset start at it.
+        for (int j = 0; j < nl; ++j) {
+          const Aig iv = model.init_value(model.statevars()[j]);
+          if ((mask >> j & 1) == 0 && iv == model.aigmgr()->aig_true()) s |= 1 << j;
+        }
         if (std::find(init.begin(), init.end(), s) == init.end()) return "step 0 is not an initial state";
       } else if ((given & mask) != (s & mask)) {
         return "step " + std::to_string(t) + " disagrees with the simulation";
