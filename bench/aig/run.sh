@@ -18,12 +18,17 @@
 #   "-sat-preproc";
 # - simplification: sequential simplification ("-simpl" 3 with SAT checks,
 #   bench_aig_engine --simplify) and ABC's `scorr` on 30 circuits of
-#   gen_bmc.py: latches removed by each and the time ratio.
+#   gen_bmc.py: latches removed by each and the time ratio;
+# - abstraction: abstraction-refinement IC3 ("-a aic3", with BMC and with
+#   IC3 refinement), IC3 and ABC's `pdr` on large circuits whose property
+#   needs a few latches only (gen_ic3.py), with the latches aic3 made
+#   visible ("max_refinement_vars") and the ratios to pdr.
 #
 # Each figure is the best CPU time of N runs of a whole process (reading
 # included); the ratios are teld's time over ABC's.
 #
 #   bench/aig/run.sh [bench_aig_load-binary] [--repeat N] [--ands N] [--skip-load] [--skip-bmc]
+#                    [--skip-engines] [--skip-simpl]
 #
 # bench_aig_bmc and bench_aig_engine are taken from the directory of the
 # binary given; without a binary all are built in a Release tree in
@@ -45,12 +50,16 @@ repeat=3
 ands=1000000
 load=1
 bmc=1
+engines=1
+simpl=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --repeat) repeat=$2; shift 2 ;;
     --ands) ands=$2; shift 2 ;;
     --skip-load) load=0; shift ;;
     --skip-bmc) bmc=0; shift ;;
+    --skip-engines) engines=0; shift ;;
+    --skip-simpl) simpl=0; shift ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -60,11 +69,11 @@ trap 'rm -rf "$work"' EXIT
 if [ "$load" = 1 ]; then
   python3 "$here/gen.py" "$work/big.aig" "$ands"
 fi
-mkdir "$work/bmc" "$work/engines" "$work/deep" "$work/simpl"
+mkdir "$work/bmc" "$work/engines" "$work/deep" "$work/simpl" "$work/large"
 python3 "$here/gen_bmc.py" "$work/bmc" 20
 python3 "$here/gen_bmc.py" "$work/simpl" 30
-(cd "$here" && python3 gen_ic3.py "$work/engines" "$work/deep")
-python3 - "$bin" "$bmc_bin" "$work" "$repeat" "$load" "$bmc" "$engine_bin" <<'PY'
+(cd "$here" && python3 gen_ic3.py "$work/engines" "$work/deep" "$work/large")
+python3 - "$bin" "$bmc_bin" "$work" "$repeat" "$load" "$bmc" "$engine_bin" "$engines" "$simpl" <<'PY'
 import glob
 import re
 import resource
@@ -73,6 +82,7 @@ import sys
 
 bin, bmc_bin, work, repeat, load = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5] == "1"
 bmc, engine_bin = sys.argv[6] == "1", sys.argv[7]
+engines, simpl = sys.argv[8] == "1", sys.argv[9] == "1"
 
 
 def cpu(cmd):
@@ -236,10 +246,47 @@ def simpl_section():
           f"({before - sum(theirs)} removed), {min(abc):.3f} s CPU; time ratio teld/ABC {min(teld) / min(abc):.2f}")
 
 
+def abs_section():
+    files = sorted(glob.glob(f"{work}/large/*.aig"))
+    names = [f.rsplit("/", 1)[-1][:-4] for f in files]
+    verdict = re.compile(r"(Property proved)|was asserted in frame|(UNDECIDED|Reached limit)")
+    runs = {"aic3": ["-a", "aic3"], "aic3-ic3ref": ["-a", "aic3", "-aic3-ref-bmc", "0"], "ic3": ["-a", "ic3"]}
+    times = {k: [] for k in list(runs) + ["abc"]}
+    lines = {}
+    for _ in range(repeat):
+        for k, args in runs.items():
+            t, out = cpu([engine_bin, "--stat", "max_refinement_vars"] + args + files)
+            times[k].append(t)
+            lines[k] = [l.split() for l in out.split("\n") if l.strip()]
+        t, out = cpu(["berkeley-abc", "-c", " ".join(f"read {f}; pdr;" for f in files)])
+        times["abc"].append(t)
+        theirs = [1 if m.group(1) else 2 if m.group(2) else 0 for m in verdict.finditer(out)]
+    for k in runs:
+        ours = [int(w[1]) for w in lines[k]]
+        if ours != theirs:
+            sys.exit(f"large circuits: verdicts differ: {k} {ours}, ABC {theirs}")
+    print("abstraction-refinement IC3 (-a aic3; BMC refinement, then IC3 refinement) against IC3 and ABC pdr")
+    print("on large circuits whose property needs few latches; per circuit the last run's CPU seconds")
+    print("circuit      latches verdict  aic3 s  visible  aic3(ic3 ref) s  visible  ic3 s")
+    for i, n in enumerate(names):
+        a, b, c = lines["aic3"][i], lines["aic3-ic3ref"][i], lines["ic3"][i]
+        nl = int(n[5:].split("_")[0]) + int(n.split("_")[1])
+        print(f"{n:12} {nl:7} {theirs[i]:7}  {float(a[2]):6.3f}  {a[3]:>7}  {float(b[2]):15.3f}  {b[3]:>7}  {float(c[2]):5.3f}")
+    best = {k: min(v) for k, v in times.items()}
+    print(f"best CPU time of the family: aic3 {best['aic3']:.3f} s, aic3 with IC3 refinement "
+          f"{best['aic3-ic3ref']:.3f} s, ic3 {best['ic3']:.3f} s, ABC pdr {best['abc']:.3f} s")
+    print(f"ratio to pdr: aic3 {best['aic3'] / best['abc']:.2f}, aic3 with IC3 refinement "
+          f"{best['aic3-ic3ref'] / best['abc']:.2f}, ic3 {best['ic3'] / best['abc']:.2f}")
+
+
 if bmc:
     bmc_section()
     print()
-engine_section()
-print()
-simpl_section()
+if engines:
+    engine_section()
+    print()
+if simpl:
+    simpl_section()
+    print()
+abs_section()
 PY

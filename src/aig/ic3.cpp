@@ -508,7 +508,12 @@ int IC3::extend_k_liveness() {
       }
     }
   }
-  // The property solver asks for the new counter literal.
+  rebuild_prop_solver();
+  return 1;
+}
+
+void IC3::rebuild_prop_solver() {
+  // The property solver asks for the current counter literal.
   IC3Solver& p = solvers.back();
   p.init(model, factory, opts);
   send_statevars(p);
@@ -519,7 +524,6 @@ int IC3::extend_k_liveness() {
   p.addlabel();
   send_frame(p, depth, p.labels[0]);
   p.conv->gc();
-  return 1;
 }
 
 int IC3::prove() {
@@ -878,6 +882,9 @@ bool IC3::rec_block_cube(const AigList& c, int k) {
       }
       return false;
     }
+    // A hook that empties the queue (an abstract counterexample refined or
+    // dropped) ends the run as blocked.
+    if (queue.empty()) break;
     ProofObligation* p = queue.top();
     if (!first && is_blocked(*p->cube, p->frame)) {
       if (verbosity > 2) {

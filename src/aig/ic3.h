@@ -75,6 +75,9 @@ class IC3 : public Prover {
   // Runs the lasso search up to the current unrolled depth; true when it
   // found a lasso (then stored as the counterexample).
   bool is_liveness_cex();
+  // The property solver built afresh for the current property literal,
+  // holding the last frame.
+  void rebuild_prop_solver();
   virtual void print_frames_extra() {}
 
   int prop_kind() const;

@@ -34,7 +34,9 @@ bool L2S::initialize() {
 
 namespace {
 
-Aig lor(AigManager& m, Aig a, Aig b) { return AigManager::aig_not(m.aig_and(AigManager::aig_not(a), AigManager::aig_not(b))); }
+Aig lor(AigManager& m, Aig a, Aig b) {
+  return AigManager::aig_not(m.aig_and(AigManager::aig_not(a), AigManager::aig_not(b)));
+}
 Aig liff(AigManager& m, Aig a, Aig b) {
   return lor(m, m.aig_and(AigManager::aig_not(a), AigManager::aig_not(b)), m.aig_and(a, b));
 }

@@ -6,6 +6,7 @@
 #include <locale>
 #include <sstream>
 
+#include "aig/aic3.h"
 #include "aig/bmc.h"
 #include "aig/ic3.h"
 #include "aig/itpmc.h"
@@ -48,6 +49,7 @@ Prover* Prover::get(const std::string& name, const Options& options, Model* mode
   const std::vector<std::string> names = getnames();
   if (std::find(names.begin(), names.end(), name) == names.end()) return nullptr;
   if (name == "ic3") return new IC3(options, model, property_index);
+  if (name == "aic3") return new AbsIC3(options, model, property_index);
   if (name == "bmc") return new BMC(options, model, property_index);
   if (name == "ind") return new KInduction(options, model, property_index);
   if (name == "itp") return new ItpMc(options, model, property_index);

@@ -24,8 +24,10 @@
 namespace {
 
 using aig_test::ExplicitModel;
+using aig_test::has_fair_lasso;
 using aig_test::LitLists;
 using aig_test::load_model;
+using aig_test::random_live_circuit;
 using brenlox::Aig;
 using brenlox::AigManager;
 using brenlox::IC3;
@@ -33,109 +35,6 @@ using brenlox::L2S;
 using brenlox::Model;
 using brenlox::Options;
 using brenlox::Property;
-
-// A random circuit with one justice property of one to three literals over
-// random gates (and now and then a fairness constraint and an invariant
-// constraint); up to 6 latches and 3 inputs.
-aiger* random_live_circuit(std::mt19937_64& rng) {
-  aiger* a = aiger_init();
-  const unsigned ni = unsigned(rng() % 4), nl = 1 + unsigned(rng() % 6);
-  unsigned next = ni + nl + 1;
-  std::vector<unsigned> pool{1};
-  for (unsigned i = 1; i <= ni + nl; ++i) pool.push_back(2 * i);
-  for (unsigned i = 1; i <= ni; ++i) aiger_add_input(a, 2 * i, nullptr);
-  auto land = [&](unsigned x, unsigned y) {
-    const unsigned lhs = 2 * next++;
-    aiger_add_and(a, lhs, x, y);
-    return lhs;
-  };
-  auto any = [&]() { return pool[rng() % pool.size()] ^ unsigned(rng() & 1); };
-  for (unsigned k = 2 + unsigned(rng() % 10); k > 0; --k) {
-    const unsigned x = any(), y = any();
-    pool.push_back(land(x, y));
-  }
-  for (unsigned l = 0; l < nl; ++l) {
-    const unsigned lit = 2 * (ni + 1 + l);
-    const unsigned kind = unsigned(rng() % 4);
-    aiger_add_latch(a, lit, any(), kind == 3 ? lit : kind % 2, nullptr);
-  }
-  std::vector<unsigned> js;
-  for (unsigned k = 1 + unsigned(rng() % 3); k > 0; --k) {
-    unsigned j = any();
-    // Latch values make fair states rarer, so that about half hold.
-    if (rng() % 2) j = land(j, 2 * (ni + 1 + unsigned(rng() % nl)) ^ unsigned(rng() & 1));
-    js.push_back(j);
-  }
-  aiger_add_justice(a, unsigned(js.size()), js.data(), nullptr);
-  if (rng() % 4 == 0) aiger_add_fairness(a, any(), nullptr);
-  if (rng() % 4 == 0) aiger_add_constraint(a, any(), nullptr);
-  return a;
-}
-
-// Whether a fair cycle is reachable: a fair step (the constraint and the
-// fairness signal hold) from a reachable state whose successor leads back
-// to it along steps that meet the constraint.
-bool has_fair_lasso(const ExplicitModel& ex) {
-  const std::vector<char> reach = ex.reachable();
-  const int ns = ex.ns, nin = ex.nin;
-  // Strongly connected components (Kosaraju, iterative) of the reachable
-  // part.
-  std::vector<std::vector<int>> fwd(static_cast<std::size_t>(ns)), bwd(static_cast<std::size_t>(ns));
-  for (int s = 0; s < ns; ++s) {
-    if (!reach[std::size_t(s)]) continue;
-    for (int in = 0; in < nin; ++in) {
-      const std::size_t k = std::size_t(s) * nin + in;
-      if (!ex.constraint[k]) continue;
-      fwd[std::size_t(s)].push_back(ex.next[k]);
-      bwd[std::size_t(ex.next[k])].push_back(s);
-    }
-  }
-  std::vector<int> order, comp(std::size_t(ns), -1);
-  std::vector<char> seen(std::size_t(ns), 0);
-  for (int s0 = 0; s0 < ns; ++s0) {
-    if (!reach[std::size_t(s0)] || seen[std::size_t(s0)]) continue;
-    std::vector<std::pair<int, std::size_t>> stack{{s0, 0}};
-    seen[std::size_t(s0)] = 1;
-    while (!stack.empty()) {
-      auto& [s, i] = stack.back();
-      if (i < fwd[std::size_t(s)].size()) {
-        const int t = fwd[std::size_t(s)][i++];
-        if (!seen[std::size_t(t)]) {
-          seen[std::size_t(t)] = 1;
-          stack.push_back({t, 0});
-        }
-      } else {
-        order.push_back(s);
-        stack.pop_back();
-      }
-    }
-  }
-  int c = 0;
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    if (comp[std::size_t(*it)] >= 0) continue;
-    std::vector<int> stack{*it};
-    comp[std::size_t(*it)] = c;
-    while (!stack.empty()) {
-      const int s = stack.back();
-      stack.pop_back();
-      for (const int t : bwd[std::size_t(s)]) {
-        if (comp[std::size_t(t)] < 0) {
-          comp[std::size_t(t)] = c;
-          stack.push_back(t);
-        }
-      }
-    }
-    ++c;
-  }
-  for (int s = 0; s < ns; ++s) {
-    if (!reach[std::size_t(s)]) continue;
-    for (int in = 0; in < nin; ++in) {
-      const std::size_t k = std::size_t(s) * nin + in;
-      if (ex.bad[k] && comp[std::size_t(ex.next[k])] == comp[std::size_t(s)]) return true;
-    }
-  }
-  return false;
-}
 
 // A model written as an AIGER circuit: its inputs and latches by variable
 // index, its gates after them, the given safety property as the bad state
@@ -282,8 +181,8 @@ class FixedInner : public brenlox::Prover {
 
 class OpenL2S : public L2S {
  public:
-  using L2S::L2S;
   using L2S::initialize;
+  using L2S::L2S;
   using L2S::r_latch;
   using L2S::t_latch;
   void replace_inner(LitLists t) { inner_prover = std::make_unique<FixedInner>(std::move(t)); }
@@ -473,7 +372,9 @@ TEST(LivenessTest, RandomModelsAgreeWithExplicitLassoSearch) {
         LitLists t;
         e.get_counterexample_trace(&t);
         bmc_answers.emplace_back(r, t.size());
-        if (!preproc) EXPECT_EQ(bmc_answers[0], bmc_answers[1]) << "bmc, model " << models;
+        if (!preproc) {
+          EXPECT_EQ(bmc_answers[0], bmc_answers[1]) << "bmc, model " << models;
+        }
         if (r == 0) {
           ++bmc_found;
           check_lasso(e, "bmc");
@@ -527,8 +428,8 @@ TEST(LivenessTest, RandomModelsAgreeWithExplicitLassoSearch) {
       "liveness: %d models (%d with a fair lasso), %d runs of ic3, bmc and l2s-ic3 agreed with the explicit search; "
       "bmc found %d lassos; l2s-ind decided %d of %d, all right; %d lassos replayed; %s\n",
       models, violated, runs, bmc_found, ind_decided, ind_runs, lassos,
-      abc ? ("berkeley-abc pdr agreed on " + std::to_string(abc_agreed) + " of " +
-             std::to_string(abc_expected.size()) + " encoded models")
+      abc ? ("berkeley-abc pdr agreed on " + std::to_string(abc_agreed) + " of " + std::to_string(abc_expected.size()) +
+             " encoded models")
                 .c_str()
           : "berkeley-abc is not installed");
   EXPECT_GT(violated, models / 5);
