@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -25,6 +26,8 @@ struct aiger_index {
   // Set when a variable is defined twice; the first definition is kept.
   bool twice = false;
   unsigned twice_var = 0;
+  // Literal -> position of the first output on it.
+  std::unordered_map<unsigned, unsigned> outputs;
 
   explicit aiger_index(const aiger& a) {
     const std::size_t defs = a.inputs.size() + a.latches.size() + a.ands.size();
@@ -40,6 +43,9 @@ struct aiger_index {
     }
     for (std::size_t i = 0; i < a.ands.size(); ++i) {
       define(a.ands[i].lhs / 2, AND, i);
+    }
+    for (std::size_t i = a.outputs.size(); i-- > 0;) {
+      outputs[a.outputs[i].lit] = unsigned(i);
     }
   }
 
@@ -173,6 +179,38 @@ void aiger_add_fairness(aiger* a, unsigned lit, const char* name) {
 }
 
 void aiger_add_comment(aiger* a, const char* text) { a->comments.push_back(text != nullptr ? text : ""); }
+
+void aiger_add_reset(aiger* a, unsigned lit, unsigned reset) {
+  // The latch is most often the one just added.
+  aiger_symbol* latch = nullptr;
+  if (!a->latches.empty() && a->latches.back().lit == lit) {
+    latch = &a->latches.back();
+  } else {
+    const unsigned code = index_of(a).get(lit / 2);
+    if (aiger_index::kind(code) == aiger_index::LATCH && a->latches[aiger_index::pos(code)].lit == lit) {
+      latch = &a->latches[aiger_index::pos(code)];
+    }
+  }
+  if (latch == nullptr) return;
+  latch->reset = reset;
+  a->maxvar = std::max(a->maxvar, reset / 2);
+  a->index.reset();
+}
+
+const char* aiger_get_symbol(aiger* a, unsigned lit) {
+  const aiger_index& idx = index_of(a);
+  const unsigned code = idx.get(lit / 2);
+  const aiger_symbol* s = nullptr;
+  if (aiger_index::kind(code) == aiger_index::INPUT) {
+    s = &a->inputs[aiger_index::pos(code)];
+  } else if (aiger_index::kind(code) == aiger_index::LATCH) {
+    s = &a->latches[aiger_index::pos(code)];
+  }
+  if (s != nullptr && s->lit == lit && !s->name.empty()) return s->name.c_str();
+  auto out = idx.outputs.find(lit);
+  if (out != idx.outputs.end() && !a->outputs[out->second].name.empty()) return a->outputs[out->second].name.c_str();
+  return nullptr;
+}
 
 const aiger_and* aiger_is_and(aiger* a, unsigned lit) {
   const unsigned code = index_of(a).get(lit / 2);
@@ -576,10 +614,77 @@ const char* aiger_read_from_string(aiger* a, const std::string& text) {
   return r.read(a);
 }
 
+namespace {
+
+// gzip -dc over the file `path`, or over the open descriptor `in` when the
+// path is null. gzip gets the name as an argument of its own and no shell
+// sees it, so no character of the name can run a command.
+bool gunzip(const char* path, int in, std::string& text) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  if (path == nullptr) posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+  // Its complaints would reach the user beside the reader's own message.
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string arg0 = "gzip", arg1 = "-dc", arg2 = "--", arg3 = path != nullptr ? path : "";
+  char* argv[] = {arg0.data(), arg1.data(), path != nullptr ? arg2.data() : nullptr, arg3.data(), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, "gzip", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return false;
+  }
+  FILE* out = fdopen(fds[0], "rb");
+  const bool ok = out != nullptr && slurp(out, text);
+  if (out != nullptr) {
+    std::fclose(out);
+  } else {
+    close(fds[0]);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Whether the text begins as a gzip stream does.
+bool gzipped(const std::string& text) {
+  return text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0x1f && static_cast<unsigned char>(text[1]) == 0x8b;
+}
+
+}  // namespace
+
 const char* aiger_read_from_file(aiger* a, FILE* file) {
   std::string text;
   if (!slurp(file, text)) {
     return fail("cannot read the input");
+  }
+  if (gzipped(text)) {
+    // A compressed stream: gzip reads it from an unnamed temporary file.
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/teld_aiger_XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0) return fail(std::string("cannot decompress the input: ") + std::strerror(errno));
+    unlink(path.c_str());
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < text.size();) {
+      const ssize_t n = write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += std::size_t(n);
+    }
+    ok = ok && lseek(fd, 0, SEEK_SET) == 0;
+    std::string plain;
+    ok = ok && gunzip(nullptr, fd, plain);
+    close(fd);
+    if (!ok) return fail("cannot decompress the input");
+    return aiger_read_from_string(a, plain);
   }
   return aiger_read_from_string(a, text);
 }
@@ -587,41 +692,8 @@ const char* aiger_read_from_file(aiger* a, FILE* file) {
 const char* aiger_open_and_read_from_file(aiger* a, const char* path) {
   const std::size_t len = std::strlen(path);
   if (len > 3 && std::strcmp(path + len - 3, ".gz") == 0) {
-    // gzip gets the name as one argument of its own and no shell sees it,
-    // so no character of the name can run a command.
-    int fds[2];
-    if (pipe(fds) != 0) {
-      return fail(std::string("cannot decompress '") + path + "': " + std::strerror(errno));
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    // Its complaints would reach the user beside the reader's own message.
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string arg0 = "gzip", arg1 = "-dc", arg2 = "--", arg3 = path;
-    char* argv[] = {arg0.data(), arg1.data(), arg2.data(), arg3.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "gzip", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) {
-      close(fds[0]);
-      return fail(std::string("cannot decompress '") + path + "': " + std::strerror(rc));
-    }
     std::string text;
-    FILE* in = fdopen(fds[0], "rb");
-    const bool ok = in != nullptr && slurp(in, text);
-    if (in != nullptr) {
-      std::fclose(in);
-    } else {
-      close(fds[0]);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!gunzip(path, -1, text)) {
       return fail(std::string("cannot decompress '") + path + "'");
     }
     return aiger_read_from_string(a, text);
@@ -648,7 +720,7 @@ void put_binary(std::string& out, unsigned x) {
 // The variable numbering of the binary form: inputs 1 … I, latches after
 // them, AND gates after the latches with every gate after its inputs.
 // Identity when the circuit is already numbered so.
-std::vector<unsigned> binary_numbering(aiger* a, bool& identity) {
+std::vector<unsigned> binary_numbering(aiger* a, bool& identity, bool check_only = false) {
   const std::size_t I = a->inputs.size(), L = a->latches.size(), A = a->ands.size();
   identity = a->maxvar == I + L + A;
   for (std::size_t i = 0; identity && i < I; ++i) identity = a->inputs[i].lit == 2 * (i + 1);
@@ -659,7 +731,7 @@ std::vector<unsigned> binary_numbering(aiger* a, bool& identity) {
   }
   std::unordered_map<unsigned, unsigned> number;
   std::vector<unsigned> order;  // AND positions in the new order
-  if (identity) {
+  if (identity || check_only) {
     return order;
   }
   unsigned next = 1;
@@ -787,6 +859,51 @@ int aiger_write_to_string(aiger* a, aiger_mode mode, std::string& out) {
   }
   return 1;
 }
+
+int aiger_is_reencoded(aiger* a) {
+  bool identity = false;
+  binary_numbering(a, identity, true);
+  return identity ? 1 : 0;
+}
+
+std::unordered_map<unsigned, unsigned> aiger_reencode_vars(aiger* a) {
+  std::unordered_map<unsigned, unsigned> number;
+  if (aiger_check(a) != nullptr) return number;
+  bool identity = false;
+  const std::vector<unsigned> packed = binary_numbering(a, identity);
+  if (identity) return number;
+  const unsigned n = packed[0];
+  for (unsigned i = 0; i < n; ++i) number[packed[1 + 2 * i]] = packed[2 + 2 * i];
+  auto lit = [&](unsigned l) -> unsigned { return l < 2 ? l : 2 * number.find(l / 2)->second + (l & 1); };
+  for (aiger_symbol& s : a->inputs) s.lit = lit(s.lit);
+  for (aiger_symbol& s : a->latches) {
+    s.lit = lit(s.lit);
+    s.next = lit(s.next);
+    s.reset = lit(s.reset);
+  }
+  for (auto* list : {&a->outputs, &a->bad, &a->constraints, &a->fairness}) {
+    for (aiger_symbol& s : *list) s.lit = lit(s.lit);
+  }
+  for (aiger_symbol& s : a->justice) {
+    for (unsigned& l : s.lits) l = lit(l);
+  }
+  std::vector<aiger_and> ands;
+  ands.reserve(a->ands.size());
+  for (std::size_t i = 1 + 2 * std::size_t(n); i < packed.size(); ++i) {
+    const aiger_and& g = a->ands[packed[i]];
+    unsigned r0 = lit(g.rhs0), r1 = lit(g.rhs1);
+    if (r0 < r1) std::swap(r0, r1);
+    ands.push_back(aiger_and{lit(g.lhs), r0, r1});
+  }
+  a->ands.swap(ands);
+  a->maxvar = unsigned(a->inputs.size() + a->latches.size() + a->ands.size());
+  a->index.reset();
+  a->coi.clear();
+  a->coi_sparse.clear();
+  return number;
+}
+
+void aiger_reencode(aiger* a) { aiger_reencode_vars(a); }
 
 int aiger_write_to_file(aiger* a, aiger_mode mode, FILE* file) {
   std::string text;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "aig/aiger_c.h"
@@ -65,6 +66,11 @@ struct aiger {
 // Readers and writer of texts, for C++ callers; see aiger_c.h for the rest.
 const char* aiger_read_from_string(aiger* a, const std::string& text);
 int aiger_write_to_string(aiger* a, aiger_mode mode, std::string& out);
+
+// `aiger_reencode`, giving the new variable index of every variable the
+// circuit defines (empty when the circuit was numbered so already, or
+// fails the check).
+std::unordered_map<unsigned, unsigned> aiger_reencode_vars(aiger* a);
 
 // The AND gate defining `lit`'s variable, or null.
 const aiger_and* aiger_is_and(aiger* a, unsigned lit);

@@ -30,6 +30,14 @@ void aiger_add_constraint(aiger* a, unsigned lit, const char* name);
 void aiger_add_justice(aiger* a, unsigned size, const unsigned* lits, const char* name);
 void aiger_add_fairness(aiger* a, unsigned lit, const char* name);
 void aiger_add_comment(aiger* a, const char* text);
+/* Sets the reset literal of the latch on `lit` (0, 1, or the latch itself
+   for a latch that starts with any value); a literal that is no latch's is
+   ignored. */
+void aiger_add_reset(aiger* a, unsigned lit, unsigned reset);
+
+/* The name of the input or latch on `lit`, else of the first output on
+   `lit`; null when none of them is named. */
+const char* aiger_get_symbol(aiger* a, unsigned lit);
 
 /* The structural check: null when the circuit is well formed, else a
    message. Well formed: every literal within the maximum index; inputs,
@@ -48,6 +56,14 @@ const char* aiger_open_and_read_from_file(aiger* a, const char* path);
    output fails. The binary form numbers inputs, latches and AND gates anew
    when they are not already in its order. */
 int aiger_write_to_file(aiger* a, aiger_mode mode, FILE* file);
+
+/* Whether the circuit is numbered as the binary form numbers it: inputs
+   1 ... I, latches after them, AND gates after the latches, each gate
+   after its inputs. */
+int aiger_is_reencoded(aiger* a);
+/* Numbers the circuit so in place (a circuit that fails the check is left
+   as it is); every literal of every section follows. */
+void aiger_reencode(aiger* a);
 
 #ifdef __cplusplus
 }

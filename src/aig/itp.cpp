@@ -143,7 +143,7 @@ void ItpManager::set_group(int var, int group) {
   max_var_ = std::max(max_var_, var);
 }
 
-void ItpManager::add_clause(const std::vector<SatLit>& clause, int group) {
+void ItpManager::add_clause(const std::vector<SatLit>& clause, [[maybe_unused]] int group) {
 #ifndef NDEBUG
   bool own = false;
   for (const SatLit l : clause) {

@@ -26,12 +26,44 @@ CacheEntry* alignEntries(CacheEntry* mem) {
   return reinterpret_cast<CacheEntry*>((bdxWord(mem) + 31) & ~std::uintptr_t(31));
 }
 
+// Capacity of the list of stored slots for a table of this size: beyond a
+// sixteenth of the table, visiting the listed slots one by one costs about
+// what sweeping the whole table in order does.
+unsigned int touchedCapFor(unsigned int slots) { return std::max(16u, slots / 16); }
+
+// A fresh, empty list for a table of this many slots; without memory for it
+// the list stays incomplete and every sweep visits the whole table.
+void resetTouched(BdxManager* dd, unsigned int slots) {
+  MMfree(dd->cacheTouched);
+  unsigned int cap = touchedCapFor(slots);
+  {
+    BdxQuietAlloc quiet;
+    dd->cacheTouched = static_cast<unsigned int*>(MMalloc(sizeof(unsigned int) * cap));
+  }
+  dd->cacheTouchedCap = dd->cacheTouched == nullptr ? 0 : cap;
+  dd->cacheTouchedCount = dd->cacheTouched == nullptr ? 1 : 0;
+}
+
+// Records a slot that goes from empty to full. While the count stays within
+// the capacity every full slot is in the list.
+inline void noteTouched(BdxManager* dd, unsigned int slot) {
+  unsigned int n = dd->cacheTouchedCount;
+  if (n > dd->cacheTouchedCap) return;
+  if (n < dd->cacheTouchedCap) dd->cacheTouched[n] = slot;
+  dd->cacheTouchedCount = n + 1;
+}
+
 void storeEntry(BdxManager* dd, std::uintptr_t f, std::uintptr_t g, std::uintptr_t h, DiagramNode* data) {
   // A null result marks an empty entry: a failed operation is never stored.
   TELD_ASSERT(data != nullptr);
   // Direct mapped: the new result simply replaces whatever the slot held.
-  CacheEntry* entry = &dd->cache[cacheHash(f, h, g, dd->cacheShift)];
-  if (entry->data != nullptr) dd->cacheCollisions++;
+  const unsigned int slot = cacheHash(f, h, g, dd->cacheShift);
+  CacheEntry* entry = &dd->cache[slot];
+  if (entry->data != nullptr) {
+    dd->cacheCollisions++;
+  } else {
+    noteTouched(dd, slot);
+  }
   dd->cacheInserts++;
   entry->f = f;
   entry->g = g;
@@ -124,6 +156,7 @@ int bdxInitCache(BdxManager* dd, unsigned int cacheSize, unsigned int maxCacheSi
   dd->cacheMisses = static_cast<double>(static_cast<int>(slots * dd->minHit + 1));
   dd->totalCacheMisses = -dd->cacheMisses;
   std::memset(static_cast<void*>(dd->cache), 0, sizeof(CacheEntry) * slots);
+  resetTouched(dd, slots);
   return 1;
 }
 
@@ -195,11 +228,14 @@ void bdxCacheResize(BdxManager* dd) {
   dd->memUsed += static_cast<std::uint64_t>(slots - oldslots) * sizeof(CacheEntry);
   CacheEntry* cache = alignEntries(mem);
   std::memset(static_cast<void*>(cache), 0, sizeof(CacheEntry) * slots);
+  resetTouched(dd, slots);
   double moved = 0;
   for (unsigned int i = 0; i < oldslots; i++) {
     CacheEntry* old = &oldcache[i];
     if (old->data == nullptr) continue;
-    cache[cacheHash(old->f, old->h, old->g, dd->cacheShift)] = *old;
+    const unsigned int slot = cacheHash(old->f, old->h, old->g, dd->cacheShift);
+    if (cache[slot].data == nullptr) noteTouched(dd, slot);
+    cache[slot] = *old;
     moved++;
   }
   MMfree(oldmem);
@@ -217,12 +253,18 @@ void bdxCacheResize(BdxManager* dd) {
 }
 
 void bdxCacheFlush(BdxManager* dd) {
-  for (unsigned int i = 0; i < dd->cacheSlots; i++) {
+  auto drop = [dd](unsigned int i) {
     if (dd->cache[i].data != nullptr) {
       dd->cache[i].data = nullptr;
       dd->cacheDeletions++;
     }
+  };
+  if (dd->cacheTouchedCount <= dd->cacheTouchedCap) {
+    for (unsigned int k = 0; k < dd->cacheTouchedCount; k++) drop(dd->cacheTouched[k]);
+  } else {
+    for (unsigned int i = 0; i < dd->cacheSlots; i++) drop(i);
   }
+  dd->cacheTouchedCount = 0;
   dd->cacheLastInserts = dd->cacheInserts;
 }
 

@@ -76,82 +76,90 @@ struct BdxManager {
   CacheEntry* cache;                 // computed table, 32-byte aligned in cacheMemory
   unsigned int cacheSlots;           // entries of the computed table (a power of two)
   int cacheShift;                    // 32 minus log2 of cacheSlots: hash to slot
-  double cacheMisses;                // misses since the last resize
-  double cacheHits;                  // hits since the last resize
-  double minHit;                     // hit/miss ratio above which the table grows
-  int cacheSlack;                    // room left for the table to grow; negative stops growth
-  unsigned int maxCacheHard;         // hard bound on the computed table entries
-  int size;                          // BDD/ADD variables (and levels)
-  int zddSize;                       // ZDD variables
-  int maxSize;                       // room of the BDD/ADD per-level arrays
-  int zddMaxSize;                    // room of the ZDD per-level arrays
-  UniqueSubtable* subtables;         // unique table of each BDD/ADD level
-  UniqueSubtable* zddSubtables;      // unique table of each ZDD level
-  UniqueSubtable constants;          // unique table of the leaves
-  unsigned int slots;                // buckets of all unique tables
-  unsigned int keys;                 // BDD/ADD nodes and leaves in the unique tables, dead ones included
-  unsigned int zddKeys;              // ZDD nodes in the unique tables, dead ones included
-  unsigned int dead;                 // BDD/ADD nodes and leaves with reference count 0
-  unsigned int zddDead;              // ZDD nodes with reference count 0
-  unsigned int maxLive;              // most live nodes allowed; node creation fails beyond
-  unsigned int minDead;              // dead nodes worth a collection rather than a table growth
-  double gcFraction;                 // minDead as a share of slots
-  int gcEnabled;                     // garbage collection allowed
-  unsigned int looseUpTo;            // slots below which tables grow freely (gcFraction 4)
-  unsigned int initSlots;            // buckets of a new subtable
-  DiagramNode** stack;               // work stack of the iterative dereference and revival
-  double allocated;                  // nodes ever allocated
-  double reclaimed;                  // dead nodes revived
-  int isolated;                      // projection functions with no other reference (for reordering)
-  int* perm;                         // level of each BDD/ADD variable
-  int* zddPerm;                      // level of each ZDD variable
-  int* invPerm;                      // BDD/ADD variable at each level
-  int* zddInvPerm;                   // ZDD variable at each level
-  DiagramNode** vars;                // projection function of each BDD/ADD variable
-  int* map;                          // variable map of the substitutions, or null
-  DiagramNode** zddUniverse;         // ZDD of the universe, per level
-  int linearSize;                    // variables covered by the linear transform matrix
-  long* interact;                    // variable interaction matrix of reordering, one bit per pair
-  long* linear;                      // linear transform matrix of linear sifting
-  DiagramNode** blockList;           // node blocks allocated, linked through their first word
-  DiagramNode* freeList;             // free node records, linked through next
-  char* memoryReserve;               // memory freed when the first allocation fails
-  DiagramNode** deathRow;            // nodes whose last dereference is delayed (ring buffer)
-  int deathRowDepth;                 // entries of deathRow (a power of two)
-  int nextDead;                      // next slot of deathRow
-  unsigned int deadMask;             // deathRowDepth - 1
-  std::uint64_t epsilon;             // tolerance of ADD value comparison
-  int reordered;                     // 1 when a reordering interrupted an operation, 2 when it failed
-  int reorderings;                   // reorderings done
-  int siftMaxVar;                    // most variables sifted in one reordering
-  int siftMaxSwap;                   // most swaps of one reordering
-  double maxGrowth;                  // size growth at which sifting a variable stops
-  double maxGrowthAlternate;         // maxGrowth of every reorderingCycle-th reordering
-  int reorderingCycle;               // period of maxGrowthAlternate, 0 for never
-  int autoReorder;                   // BDD/ADD reordering on growth
-  int zddAutoReorder;                // ZDD reordering on growth
-  int autoMethod;                    // BDD/ADD reordering method
-  int zddAutoMethod;                 // ZDD reordering method
-  int zddRealign;                    // ZDD order follows BDD reorderings
-  int bddRealign;                    // BDD order follows ZDD reorderings
-  unsigned int nextReordering;       // keys at which the next automatic reordering runs
-  unsigned int countDead;            // mask of dead in the reordering threshold: 0 counts dead nodes, ~0 not
-  MtrNode* tree;                     // BDD variable group tree, or null
-  MtrNode* zddTree;                  // ZDD variable group tree, or null
-  int groupcheck;                    // check of group sifting for aggregation
-  int recomb;                        // recombination parameter of group sifting
-  int symmviolation;                 // allowed symmetry violation of group sifting
-  int arcviolation;                  // allowed arc violation of group sifting
-  int populationSize;                // population of genetic reordering, 0 for default
-  int numberXovers;                  // crossovers of genetic reordering, 0 for default
-  LocalCache* localCaches;           // local caches, cleared at collection and reordering
-  HookEntry* preGCHooks;             // hooks run before a collection
-  HookEntry* postGCHooks;            // hooks run after a collection
-  HookEntry* preReorderingHooks;     // hooks run before a reordering
-  HookEntry* postReorderingHooks;    // hooks run after a reordering
-  std::FILE* out;                    // standard output of the package
-  std::FILE* err;                    // error output of the package
-  int errorCode;                     // error of the last failed operation
+  // The slots stored since the table was last emptied, while they are few:
+  // emptying the table or sweeping it for dead entries then visits these
+  // instead of the whole table (a small model's table is mostly empty, and
+  // every commit of a layer that moves variables empties it). A count above
+  // the capacity means the list is incomplete and the whole table is swept.
+  unsigned int* cacheTouched;
+  unsigned int cacheTouchedCap;
+  unsigned int cacheTouchedCount;
+  double cacheMisses;              // misses since the last resize
+  double cacheHits;                // hits since the last resize
+  double minHit;                   // hit/miss ratio above which the table grows
+  int cacheSlack;                  // room left for the table to grow; negative stops growth
+  unsigned int maxCacheHard;       // hard bound on the computed table entries
+  int size;                        // BDD/ADD variables (and levels)
+  int zddSize;                     // ZDD variables
+  int maxSize;                     // room of the BDD/ADD per-level arrays
+  int zddMaxSize;                  // room of the ZDD per-level arrays
+  UniqueSubtable* subtables;       // unique table of each BDD/ADD level
+  UniqueSubtable* zddSubtables;    // unique table of each ZDD level
+  UniqueSubtable constants;        // unique table of the leaves
+  unsigned int slots;              // buckets of all unique tables
+  unsigned int keys;               // BDD/ADD nodes and leaves in the unique tables, dead ones included
+  unsigned int zddKeys;            // ZDD nodes in the unique tables, dead ones included
+  unsigned int dead;               // BDD/ADD nodes and leaves with reference count 0
+  unsigned int zddDead;            // ZDD nodes with reference count 0
+  unsigned int maxLive;            // most live nodes allowed; node creation fails beyond
+  unsigned int minDead;            // dead nodes worth a collection rather than a table growth
+  double gcFraction;               // minDead as a share of slots
+  int gcEnabled;                   // garbage collection allowed
+  unsigned int looseUpTo;          // slots below which tables grow freely (gcFraction 4)
+  unsigned int initSlots;          // buckets of a new subtable
+  DiagramNode** stack;             // work stack of the iterative dereference and revival
+  double allocated;                // nodes ever allocated
+  double reclaimed;                // dead nodes revived
+  int isolated;                    // projection functions with no other reference (for reordering)
+  int* perm;                       // level of each BDD/ADD variable
+  int* zddPerm;                    // level of each ZDD variable
+  int* invPerm;                    // BDD/ADD variable at each level
+  int* zddInvPerm;                 // ZDD variable at each level
+  DiagramNode** vars;              // projection function of each BDD/ADD variable
+  int* map;                        // variable map of the substitutions, or null
+  DiagramNode** zddUniverse;       // ZDD of the universe, per level
+  int linearSize;                  // variables covered by the linear transform matrix
+  long* interact;                  // variable interaction matrix of reordering, one bit per pair
+  long* linear;                    // linear transform matrix of linear sifting
+  DiagramNode** blockList;         // node blocks allocated, linked through their first word
+  DiagramNode* freeList;           // free node records, linked through next
+  char* memoryReserve;             // memory freed when the first allocation fails
+  DiagramNode** deathRow;          // nodes whose last dereference is delayed (ring buffer)
+  int deathRowDepth;               // entries of deathRow (a power of two)
+  int nextDead;                    // next slot of deathRow
+  unsigned int deadMask;           // deathRowDepth - 1
+  std::uint64_t epsilon;           // tolerance of ADD value comparison
+  int reordered;                   // 1 when a reordering interrupted an operation, 2 when it failed
+  int reorderings;                 // reorderings done
+  int siftMaxVar;                  // most variables sifted in one reordering
+  int siftMaxSwap;                 // most swaps of one reordering
+  double maxGrowth;                // size growth at which sifting a variable stops
+  double maxGrowthAlternate;       // maxGrowth of every reorderingCycle-th reordering
+  int reorderingCycle;             // period of maxGrowthAlternate, 0 for never
+  int autoReorder;                 // BDD/ADD reordering on growth
+  int zddAutoReorder;              // ZDD reordering on growth
+  int autoMethod;                  // BDD/ADD reordering method
+  int zddAutoMethod;               // ZDD reordering method
+  int zddRealign;                  // ZDD order follows BDD reorderings
+  int bddRealign;                  // BDD order follows ZDD reorderings
+  unsigned int nextReordering;     // keys at which the next automatic reordering runs
+  unsigned int countDead;          // mask of dead in the reordering threshold: 0 counts dead nodes, ~0 not
+  MtrNode* tree;                   // BDD variable group tree, or null
+  MtrNode* zddTree;                // ZDD variable group tree, or null
+  int groupcheck;                  // check of group sifting for aggregation
+  int recomb;                      // recombination parameter of group sifting
+  int symmviolation;               // allowed symmetry violation of group sifting
+  int arcviolation;                // allowed arc violation of group sifting
+  int populationSize;              // population of genetic reordering, 0 for default
+  int numberXovers;                // crossovers of genetic reordering, 0 for default
+  LocalCache* localCaches;         // local caches, cleared at collection and reordering
+  HookEntry* preGCHooks;           // hooks run before a collection
+  HookEntry* postGCHooks;          // hooks run after a collection
+  HookEntry* preReorderingHooks;   // hooks run before a reordering
+  HookEntry* postReorderingHooks;  // hooks run after a reordering
+  std::FILE* out;                  // standard output of the package
+  std::FILE* err;                  // error output of the package
+  int errorCode;                   // error of the last failed operation
   // See Bdx_SetInterruptFlag; polled when interruptCountdown runs out.
   const volatile std::sig_atomic_t* interruptFlag;
   unsigned int interruptCountdown;

@@ -263,17 +263,22 @@ int bdxGarbageCollect(BdxManager* dd, int clearCache) {
     auto isDead = [](std::uintptr_t w) { return bdxNode(w & ~std::uintptr_t(15))->ref == 0; };
     // Each entry sends the walk to up to four nodes anywhere in memory;
     // fetching those of an entry a few ahead overlaps the misses.
+    // While the list of stored slots is complete, only its slots can be
+    // full: the sweep visits them alone.
     constexpr unsigned int kAhead = 8;
-    for (unsigned int i = 0; i < dd->cacheSlots; i++) {
-      if (i + kAhead < dd->cacheSlots) {
-        const CacheEntry* a = &dd->cache[i + kAhead];
+    const bool listed = dd->cacheTouchedCount <= dd->cacheTouchedCap;
+    const unsigned int count = listed ? dd->cacheTouchedCount : dd->cacheSlots;
+    auto slotAt = [dd, listed](unsigned int k) { return listed ? dd->cacheTouched[k] : k; };
+    for (unsigned int k = 0; k < count; k++) {
+      if (k + kAhead < count) {
+        const CacheEntry* a = &dd->cache[slotAt(k + kAhead)];
         if (a->data != nullptr) {
           __builtin_prefetch(bdxNode(a->f & ~std::uintptr_t(15)));
           __builtin_prefetch(bdxNode(a->g & ~std::uintptr_t(15)));
           __builtin_prefetch(Bdx_Regular(a->data));
         }
       }
-      CacheEntry* c = &dd->cache[i];
+      CacheEntry* c = &dd->cache[slotAt(k)];
       if (c->data == nullptr) continue;
       bool threeOperands = (c->f & 2) != 0;
       if (isDead(c->f) || isDead(c->g) || (threeOperands && isDead(c->h)) ||

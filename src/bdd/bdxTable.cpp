@@ -213,6 +213,7 @@ void bdxFreeTable(BdxManager* dd) {
   MMfree(dd->zddSubtables);
   while (dd->localCaches != nullptr) bdxLocalCacheQuit(dd->localCaches);
   MMfree(dd->cacheMemory);
+  MMfree(dd->cacheTouched);
   MMfree(dd->perm);
   MMfree(dd->zddPerm);
   MMfree(dd->invPerm);

@@ -30,6 +30,11 @@ IC3ZoltSolver::IC3ZoltSolver(ModelManager* mm, const Configuration& config) : mm
   if (const TerminationTest* stop = mm->termination_test()) {
     env_->set_termination_test(stop);
   }
+  // A base point that is never popped: what the clauses force then sits
+  // above level 0, where taking a collected clause back also takes back
+  // what it forced, in the engine and in the theories (which keep every
+  // level-0 fact for good).
+  push_level();
 }
 
 IC3ZoltSolver::~IC3ZoltSolver() { env_.reset(); }
@@ -161,11 +166,16 @@ void IC3ZoltSolver::push_level() {
 
 void IC3ZoltSolver::begin_temp_clauses() { push_level(); }
 
-void IC3ZoltSolver::end_temp_clauses() { env_->pop_backtrack_point(); }
+void IC3ZoltSolver::end_temp_clauses() {
+  if (env_->num_backtrack_points() <= 1) {
+    throw Environment::error("no backtrack points to pop");
+  }
+  env_->pop_backtrack_point();
+}
 
 void IC3ZoltSolver::begin_perm_clauses() {
   in_perm_ = true;
-  if (env_->num_backtrack_points() > 0) {
+  if (env_->num_backtrack_points() > 1) {
     temp_suspended_ = true;
     env_->pop_backtrack_point();
   }
@@ -189,11 +199,11 @@ ClauseHandle IC3ZoltSolver::gc_mark_clause(ClauseHandle h, const std::vector<The
 TheoryLit IC3ZoltSolver::end_gc_clauses() {
   if (!garbage_.empty()) {
     DpllSolver* dpll = env_->get_dpll();
-    // A trail kept from the last search may hold a marked clause as a
-    // reason, which the engine would then keep.
-    dpll->cancel_until(static_cast<uint64_t>(dpll->num_btpoints()));
+    // The engine keeps the clauses that forced a literal at level 0, which
+    // under the base point holds nothing the clauses forced.
     dpll->remove_clauses(garbage_);
-    // Learnt clauses may rest on the dropped ones.
+    // Learnt clauses may rest on the dropped ones; with the trail at level
+    // 0 none of them is kept as a reason.
     dpll->remove_learnt_clauses();
     garbage_.clear();
   }

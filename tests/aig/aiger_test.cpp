@@ -69,6 +69,63 @@ TEST(AigerTest, BinaryWriterRenumbers) {
   EXPECT_EQ(write(b.get(), aiger_ascii_mode), "aag 4 1 1 1 2\n2\n4 9\n9\n6 5 2\n8 6 2\n");
 }
 
+// In place, every section follows the new numbering; the text written is
+// the one the binary writer gives the circuit as it was.
+TEST(AigerTest, ReencodingInPlace) {
+  AigerPtr a = read_ok(
+      "aag 9 1 1 1 2 1 1 1 1\n18\n4 13 4\n13\n12\n9\n2\n12\n5\n13\n12 8 18\n8 18 5\n"
+      "i0 x\nl0 y\no0 out\n");
+  EXPECT_FALSE(aiger_is_reencoded(a.get()));
+  const std::string binary = write(a.get(), aiger_binary_mode);
+  const auto vars = aiger_reencode_vars(a.get());
+  EXPECT_EQ(vars.at(9), 1u);
+  EXPECT_EQ(vars.at(2), 2u);
+  EXPECT_EQ(vars.at(4), 3u);
+  EXPECT_EQ(vars.at(6), 4u);
+  EXPECT_TRUE(aiger_is_reencoded(a.get()));
+  EXPECT_EQ(a->latches[0].reset, a->latches[0].lit);
+  EXPECT_EQ(write(a.get(), aiger_binary_mode), binary);
+  EXPECT_EQ(write(a.get(), aiger_ascii_mode),
+            "aag 4 1 1 1 2 1 1 1 1\n2\n4 9 4\n9\n8\n7\n2\n8\n5\n9\n6 5 2\n8 6 2\n"
+            "i0 x\nl0 y\no0 out\n");
+  EXPECT_TRUE(aiger_reencode_vars(a.get()).empty());
+  // A circuit that fails the check is left alone.
+  AigerPtr b(aiger_init());
+  aiger_add_and(b.get(), 2, 4, 4);
+  aiger_reencode(b.get());
+  EXPECT_EQ(b->ands[0].lhs, 2u);
+}
+
+TEST(AigerTest, ResetsAndSymbolLookUps) {
+  AigerPtr a(aiger_init());
+  aiger_add_input(a.get(), 2, "x");
+  aiger_add_latch(a.get(), 4, 2, 0, "l");
+  aiger_add_latch(a.get(), 6, 5, 0, nullptr);
+  aiger_add_and(a.get(), 8, 4, 3);
+  aiger_add_output(a.get(), 9, "neg");
+  aiger_add_output(a.get(), 8, "first");
+  aiger_add_output(a.get(), 8, "second");
+  aiger_add_output(a.get(), 6, "on_latch");
+  aiger_add_reset(a.get(), 6, 6);
+  aiger_add_reset(a.get(), 4, 1);
+  aiger_add_reset(a.get(), 8, 1);  // no latch: ignored
+  EXPECT_EQ(a->latches[0].reset, 1u);
+  EXPECT_EQ(a->latches[1].reset, 6u);
+  EXPECT_EQ(aiger_check(a.get()), nullptr);
+  auto symbol = [&](unsigned lit) {
+    const char* s = aiger_get_symbol(a.get(), lit);
+    return std::string(s != nullptr ? s : "(none)");
+  };
+  EXPECT_EQ(symbol(2), "x");
+  EXPECT_EQ(symbol(3), "(none)");
+  EXPECT_EQ(symbol(4), "l");
+  EXPECT_EQ(symbol(6), "on_latch");  // the latch has no name of its own
+  EXPECT_EQ(symbol(8), "first");
+  EXPECT_EQ(symbol(9), "neg");
+  EXPECT_EQ(symbol(10), "(none)");
+  EXPECT_EQ(symbol(1u << 30), "(none)");
+}
+
 TEST(AigerTest, BadInputGetsAnErrorAndLeavesTheCircuit) {
   struct Case {
     std::string text;
@@ -167,6 +224,28 @@ TEST(AigerTest, FilesAndCompressedFilesWithoutAShell) {
   AigerPtr c(aiger_init());
   EXPECT_EQ(aiger_open_and_read_from_file(c.get(), dir.file("out.aig").c_str()), nullptr);
   EXPECT_EQ(write(c.get(), aiger_ascii_mode), kFull);
+  // A compressed stream is read as well; one that does not decompress is
+  // an error that leaves the circuit.
+  for (const std::string& path : {odd, broken}) {
+    FILE* in = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    AigerPtr d = read_ok("aag 0 0 0 0 0\n");
+    const char* e = aiger_read_from_file(d.get(), in);
+    std::fclose(in);
+    if (path == odd) {
+      EXPECT_EQ(e, nullptr);
+      EXPECT_EQ(write(d.get(), aiger_ascii_mode), kFull);
+    } else {
+      EXPECT_NE(e, nullptr);
+    }
+  }
+  std::ofstream(broken) << "\x1f\x8bnot really";
+  FILE* in = std::fopen(broken.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  AigerPtr d = read_ok("aag 0 0 0 0 0\n");
+  EXPECT_NE(aiger_read_from_file(d.get(), in), nullptr);
+  std::fclose(in);
+  EXPECT_EQ(write(d.get(), aiger_ascii_mode), "aag 0 0 0 0 0\n");
 }
 
 }  // namespace

@@ -52,24 +52,35 @@ inline Circuit random_circuit(uint32_t seed, unsigned latches) {
   Circuit c;
   c.latches = latches;
   c.inputs = 1 + rng() % 3;
-  auto pick = [&](unsigned below) { return 2 * (1 + rng() % below) + (rng() & 1); };
+  // One draw per statement, so that a seed makes the same circuit whatever
+  // order the compiler evaluates operands in.
+  auto pick = [&](unsigned below) {
+    const unsigned v = 1 + rng() % below;
+    return 2 * v + (rng() & 1);
+  };
   const unsigned gates = latches + rng() % (2 * latches);
   for (unsigned g = 0; g < gates; ++g) {
     const unsigned below = c.max_var();
-    c.add_and(pick(below), pick(below));
+    const unsigned a = pick(below);
+    c.add_and(a, pick(below));
   }
   for (unsigned l = 0; l < latches; ++l) {
     const unsigned r = rng() % 4;
     if (r == 0 && l > 0) {
-      c.next.push_back(2 * c.latch_var(rng() % l) + (rng() & 1));
+      const unsigned copied = c.latch_var(rng() % l);
+      c.next.push_back(2 * copied + (rng() & 1));
     } else {
       c.next.push_back(pick(c.max_var()));
     }
   }
   const unsigned width = 2 + rng() % 3;
-  unsigned bad = 2 * c.latch_var(rng() % latches) + (rng() % 3 == 0);
+  auto cube_lit = [&]() {
+    const unsigned v = c.latch_var(rng() % latches);
+    return 2 * v + (rng() % 3 == 0);
+  };
+  unsigned bad = cube_lit();
   for (unsigned w = 1; w < width; ++w) {
-    bad = c.add_and(bad, 2 * c.latch_var(rng() % latches) + (rng() % 3 == 0));
+    bad = c.add_and(bad, cube_lit());
   }
   c.bad = bad;
   return c;

@@ -254,11 +254,12 @@ TEST_F(AdapterFixture, GroupsAndCollection) {
   const Term_* a = bvar("a");
   const Term_* b = bvar("b");
   const Term_* L = s->new_var();
-  // A permanent group with no backtrack point changes no level.
+  // A permanent group outside a temporary one changes no level (the
+  // instance's first point is the adapter's base, never popped).
   s->begin_perm_clauses();
   s->add_clause(neg(L), pos(a));
   s->end_perm_clauses();
-  EXPECT_EQ(s->instance()->num_backtrack_points(), 0u);
+  EXPECT_EQ(s->instance()->num_backtrack_points(), 1u);
   EXPECT_FALSE(s->solve({pos(L), neg(a)}));
 
   // A temporary clause goes with its group; a permanent one added while
@@ -267,10 +268,10 @@ TEST_F(AdapterFixture, GroupsAndCollection) {
   s->add_clause(neg(b));
   EXPECT_FALSE(s->solve({pos(b)}));
   s->begin_perm_clauses();
-  EXPECT_EQ(s->instance()->num_backtrack_points(), 0u);
+  EXPECT_EQ(s->instance()->num_backtrack_points(), 1u);
   s->add_clause(neg(L), pos(b));
   s->end_perm_clauses();
-  EXPECT_EQ(s->instance()->num_backtrack_points(), 1u);
+  EXPECT_EQ(s->instance()->num_backtrack_points(), 2u);
   EXPECT_TRUE(s->solve({pos(b)}));
   s->add_clause(pos(a), neg(b));
   s->end_temp_clauses();
@@ -294,6 +295,108 @@ TEST_F(AdapterFixture, GroupsAndCollection) {
   EXPECT_EQ(s->end_gc_clauses(), zolt::tlit_Undef);
   EXPECT_TRUE(s->solve({pos(F), neg(b)}));
   EXPECT_FALSE(s->solve({pos(F), neg(c)}));
+}
+
+// A collected clause goes even when it forced a literal: here (-F | c)
+// and the unit -c set -F, which sets -d through (F | -d), at the base
+// level or at a temporary group's level; and a temporary clause (F) that
+// the collected one contradicted holds again.
+TEST_F(AdapterFixture, CollectedReasonTakesItsImplicationsAlong) {
+  const Term_* c = bvar("c");
+  const Term_* d = bvar("d");
+  for (int group : {0, 1, 2})
+    for (bool ic3_config : {true, false}) {
+      SCOPED_TRACE(std::to_string(group) + std::to_string(ic3_config));
+      auto s = make(ic3_config);
+      const Term_* F = s->new_var();
+      zolt::ic3::ClauseHandle frame = s->add_clause(neg(F), pos(c));
+      s->add_clause(pos(F), neg(d));
+      if (group > 0) s->begin_temp_clauses();
+      s->add_clause(neg(c));
+      if (group == 2) {
+        s->add_clause(pos(F));
+        EXPECT_FALSE(s->solve({}));
+      }
+      EXPECT_FALSE(s->solve({pos(F)}));
+      s->begin_gc_clauses(pos(F));
+      s->gc_mark_clause(frame, nullptr, false);
+      EXPECT_EQ(s->end_gc_clauses(), zolt::tlit_Undef);
+      EXPECT_TRUE(s->solve({pos(F)}));
+      EXPECT_TRUE(s->solve({pos(d)}));
+      EXPECT_FALSE(s->solve({pos(c)}));
+      if (group > 0) {
+        s->end_temp_clauses();
+        EXPECT_TRUE(s->solve({pos(F), pos(c), pos(d)}));
+      }
+    }
+}
+
+// What the engine found from a collected clause goes with it: a learnt
+// clause forcing -F, a copy of a clause that the learnt one satisfied when
+// it came, and a permanent part made contradictory by frame clauses.
+TEST_F(AdapterFixture, CollectionForgetsWhatRestedOnTheClauses) {
+  const Term_* a = bvar("a");
+  const Term_* q = bvar("q");
+  for (bool ic3_config : {true, false}) {
+    SCOPED_TRACE(ic3_config);
+    auto s = make(ic3_config);
+    const Term_* F = s->new_var();
+    const Term_* G = s->new_var();
+    zolt::ic3::ClauseHandle f1 = s->add_clause(neg(F), pos(a));
+    zolt::ic3::ClauseHandle f2 = s->add_clause(neg(F), neg(a));
+    EXPECT_FALSE(s->solve({pos(F)}));
+    zolt::ic3::ClauseHandle copy = s->add_clause(neg(F), neg(a));
+    ASSERT_NE(copy, nullptr);
+    s->begin_gc_clauses(pos(F));
+    s->gc_mark_clause(f1, nullptr, false);
+    s->gc_mark_clause(f2, nullptr, false);
+    s->end_gc_clauses();
+    EXPECT_TRUE(s->solve({pos(F)}));
+    EXPECT_FALSE(s->solve({pos(F), pos(a)}));
+
+    // G must hold, and its frame clauses contradict: nothing is
+    // satisfiable until one of them goes. The search finds it (the engine
+    // learns that its base is contradictory), not the clauses' arrival.
+    s->add_clause(pos(G), pos(q));
+    s->add_clause(pos(G), neg(q));
+    zolt::ic3::ClauseHandle g1 = s->add_clause(neg(G), pos(a));
+    s->add_clause(neg(G), neg(a));
+    EXPECT_FALSE(s->solve({}));
+    EXPECT_FALSE(s->solve({neg(F)}));
+    s->begin_gc_clauses(pos(G));
+    s->gc_mark_clause(g1, nullptr, false);
+    s->end_gc_clauses();
+    EXPECT_TRUE(s->solve({}));
+    EXPECT_TRUE(s->solve({neg(F)}));
+  }
+}
+
+// A clause of a temporary group goes with the group, whatever its shape:
+// a unit, a unit written twice, or one the engine reduces to a unit.
+TEST_F(AdapterFixture, TemporaryUnitsGoWithTheirGroup) {
+  const Term_* a = bvar("a");
+  const Term_* b = bvar("b");
+  const std::vector<std::vector<TheoryLit>> shapes = {{pos(a)}, {pos(a), pos(a)}, {pos(a), pos(b), pos(b)}};
+  for (const auto& shape : shapes)
+    for (bool ic3_config : {true, false}) {
+      auto s = make(ic3_config);
+      SCOPED_TRACE(shape.size());
+      s->begin_temp_clauses();
+      // A search leaves its trail standing: the clause comes in above the
+      // base level.
+      EXPECT_TRUE(s->solve({pos(b)}));
+      s->add_clause(shape);
+      EXPECT_FALSE(s->solve({neg(a), neg(b)}));
+      s->end_temp_clauses();
+      EXPECT_TRUE(s->solve({neg(a), neg(b)}));
+      // Through a permanent group opened inside the temporary one too.
+      s->begin_temp_clauses();
+      s->add_clause(shape);
+      s->begin_perm_clauses();
+      s->end_perm_clauses();
+      EXPECT_TRUE(s->solve({neg(a), neg(b)}));
+      s->end_temp_clauses();
+    }
 }
 
 TEST_F(AdapterFixture, ConfigurationModelGenerationAndUnknown) {
@@ -383,7 +486,13 @@ TEST_F(AdapterFixture, RandomSessionsAgreeWithZ3) {
           return tm.make_leq(tm.make_plus(x, ints[(rng() % 2)]), k);
       }
     };
-    auto lit = [&]() { return zolt::mk_tlit(atom(), rng() % 2); };
+    // One draw per statement: the same seed gives the same session whatever
+    // order the compiler evaluates arguments in.
+    auto lit = [&]() {
+      const Term_* a = atom();
+      const bool negated = rng() % 2;
+      return zolt::mk_tlit(a, negated);
+    };
     auto lit_text = [&](TheoryLit l) {
       const std::string a = ic3_test::smt_text(tm, zolt::tlit_atom(l));
       return zolt::tlit_negated(l) ? "(not " + a + ")" : a;
@@ -412,7 +521,10 @@ TEST_F(AdapterFixture, RandomSessionsAgreeWithZ3) {
         s->add_clause(c);
         levels.back().push_back(clause_text(c));
       } else if (op == 3) {
-        const Term_* f = tm.make_or(tm.make_and(atom(), atom()), atom());
+        const Term_* a0 = atom();
+        const Term_* a1 = atom();
+        const Term_* a2 = atom();
+        const Term_* f = tm.make_or(tm.make_and(a0, a1), a2);
         const std::size_t li = rng() % labels.size();
         const TheoryLit label = rng() % 3 == 0 ? zolt::tlit_Undef : zolt::mk_tlit(labels[li], rng() % 2);
         s->add_formula(f, label);

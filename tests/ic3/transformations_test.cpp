@@ -89,14 +89,22 @@ struct IteModel {
     auto flip = [&](const Term_* t) { return m.make_plus(num(1), m.make_times(num(-1), t)); };
     const Term_* x_init[] = {m.make_equal(x, m.make_term_ite(b, num(0), num(1))), m.make_equal(x, num(0)),
                              m.make_equal(x, m.make_term_ite(c, y, num(1)))};
-    ts.set_init(m.make_and(m.make_and(x_init[pick(3)], m.make_equal(y, num(0))), pick(2) ? c : m.make_not(c)));
+    // One draw per statement: the same seed gives the same system whatever
+    // order the compiler evaluates arguments in.
+    const Term_* x0 = x_init[pick(3)];
+    const Term_* c0 = pick(2) ? c : m.make_not(c);
+    ts.set_init(m.make_and(m.make_and(x0, m.make_equal(y, num(0))), c0));
     const Term_* x_next[] = {x, m.make_term_ite(i, flip(x), x), m.make_term_ite(b, y, num(0)), num(1)};
     const Term_* y_next[] = {y, x, m.make_term_ite(c, num(1), y)};
     const Term_* b_next[] = {b, m.make_not(b), i, m.make_equal(x, num(1))};
     const Term_* c_next[] = {c, m.make_and(b, c), m.make_or(m.make_equal(y, num(0)), i),
                              m.make_equal(m.make_term_ite(i, x, y), num(1))};
-    ts.set_trans(m.make_and(m.make_and(m.make_equal(next(x), x_next[pick(4)]), m.make_equal(next(y), y_next[pick(3)])),
-                            m.make_and(m.make_iff(next(b), b_next[pick(4)]), m.make_iff(next(c), c_next[pick(4)]))));
+    const Term_* x1 = x_next[pick(4)];
+    const Term_* y1 = y_next[pick(3)];
+    const Term_* b1 = b_next[pick(4)];
+    const Term_* c1 = c_next[pick(4)];
+    ts.set_trans(m.make_and(m.make_and(m.make_equal(next(x), x1), m.make_equal(next(y), y1)),
+                            m.make_and(m.make_iff(next(b), b1), m.make_iff(next(c), c1))));
     const Term_* props[] = {m.make_or(m.make_leq(x, num(0)), b), m.make_not(m.make_and(b, c)), m.make_leq(y, x),
                             m.make_or(m.make_equal(m.make_term_ite(c, x, y), num(0)), m.make_not(b)),
                             m.make_leq(m.make_plus(x, y), num(1))};

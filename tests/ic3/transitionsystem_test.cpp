@@ -45,6 +45,8 @@ class Vocabulary {
   const Term_* var(const std::string& name, const Type* t) { return m.make_constant(m.make_symbol(name, t)); }
   const Term_* app(const Symbol* s, std::vector<const Term_*> args) { return m.make_term(s, args); }
 
+  // Operands are drawn one per statement, so that a seed makes the same
+  // term whatever order the compiler evaluates arguments in.
   const Term_* int_term(std::mt19937& rng, int depth) {
     const int pick = static_cast<int>(rng() % (depth <= 0 ? 2 : 6));
     switch (pick) {
@@ -52,10 +54,14 @@ class Vocabulary {
         return rng() % 3 == 0 ? ints_next[rng() % ints_next.size()] : ints[rng() % ints.size()];
       case 1:
         return m.make_number(static_cast<int>(rng() % 5));
-      case 2:
-        return m.make_plus(int_term(rng, depth - 1), int_term(rng, depth - 1));
-      case 3:
-        return m.make_times(m.make_number(static_cast<int>(rng() % 3) + 2), int_term(rng, depth - 1));
+      case 2: {
+        const Term_* a = int_term(rng, depth - 1);
+        return m.make_plus(a, int_term(rng, depth - 1));
+      }
+      case 3: {
+        const Term_* k = m.make_number(static_cast<int>(rng() % 3) + 2);
+        return m.make_times(k, int_term(rng, depth - 1));
+      }
       case 4:
         return app(f, {int_term(rng, depth - 1)});
       default:
@@ -68,18 +74,26 @@ class Vocabulary {
     switch (pick) {
       case 0:
         return bools[rng() % bools.size()];
-      case 1:
-        return m.make_leq(int_term(rng, depth - 1), int_term(rng, depth - 1));
+      case 1: {
+        const Term_* a = int_term(rng, depth - 1);
+        return m.make_leq(a, int_term(rng, depth - 1));
+      }
       case 2:
         return app(p, {int_term(rng, depth - 1)});
-      case 3:
-        return m.make_equal(int_term(rng, depth - 1), int_term(rng, depth - 1));
+      case 3: {
+        const Term_* a = int_term(rng, depth - 1);
+        return m.make_equal(a, int_term(rng, depth - 1));
+      }
       case 4:
         return m.make_not(formula(rng, depth - 1));
-      case 5:
-        return m.make_or(formula(rng, depth - 1), formula(rng, depth - 1));
-      default:
-        return m.make_and(formula(rng, depth - 1), formula(rng, depth - 1));
+      case 5: {
+        const Term_* a = formula(rng, depth - 1);
+        return m.make_or(a, formula(rng, depth - 1));
+      }
+      default: {
+        const Term_* a = formula(rng, depth - 1);
+        return m.make_and(a, formula(rng, depth - 1));
+      }
     }
   }
 

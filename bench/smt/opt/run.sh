@@ -4,9 +4,11 @@
 # check for the lexknap family (in process), against z3's optimisation of
 # the same problems (one process per family, lexicographic priority for
 # lexknap); prints both times, how many optima agree and the ratio
-# search / z3 per family.
+# search / z3 per family. Then sets of 10 to 1000 soft formulas, with the
+# clauses and check time of each sum encoding and of MaxRes beside z3's
+# assert-soft.
 #
-#   bench/smt/opt/run.sh [bench_smt_opt-binary]
+#   bench/smt/opt/run.sh [bench_smt_opt-binary [bench_smt_opt_soft-binary]]
 #
 # Without a binary it builds a Release tree with the benchmarks in
 # build/bench-opt.
@@ -47,4 +49,27 @@ print(",".join(vals))')
     for (i = 1; i <= n; i++) if (x[i] == y[i]) c++; print c }')
   awk -v f="$family" -v n="$problems" -v a="$seconds" -v s="$start" -v e="$end" -v g="$agree" \
     'BEGIN { z = e - s; printf "%-8s %9d %9.3f %9.3f %8s %8.2f\n", f, n, a, z, g "/" n, (z > 0 ? a / z : 0) }'
+done
+
+# Soft formulas: each set's sum minimised through the lexicographic check
+# with the simple sum (0), sequential counters (1) and sorting networks
+# (2), and by MaxRes over unsat cores (3), against z3's assert-soft on the
+# same set (one process per set, its time taken once); a check past the
+# limit (60 s) reads "timeout".
+soft=$("$root/bench/bench_binary.sh" bench_smt_opt_soft bench-opt "${2:-}")
+echo
+printf '%6s %8s %8s %9s %9s %8s %8s\n' softs encoding clauses check_s z3_s agree ratio
+last=""
+"$soft" "$work" 60 | while read -r n encoding clauses seconds optimum script; do
+  if [ "$script" != "$last" ]; then
+    start=$(date +%s.%N)
+    z3_optimum=$(timeout 120 z3 -T:100 -smt2 "$script" | awk '/^ \(goal / { v = $2; sub(/\)$/, "", v); print v }')
+    end=$(date +%s.%N)
+    z3_seconds=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')
+    last=$script
+  fi
+  agree=$([ "$optimum" = "$z3_optimum" ] && echo yes || echo no)
+  awk -v n="$n" -v k="$encoding" -v c="$clauses" -v a="$seconds" -v z="$z3_seconds" -v g="$agree" -v o="$optimum" \
+    'BEGIN { printf "%6d %8d %8d %9.3f %9.3f %8s %8s\n", n, k, c, a, z, (o == "timeout" ? "timeout" : g), \
+      (o == "timeout" ? "-" : sprintf("%.2f", z > 0 ? a / z : 0)) }'
 done

@@ -255,7 +255,7 @@ class Configuration {
     struct MaxDpll {
       explicit MaxDpll(Optimization* owner);
 
-      bool maxdpll_flag = false;
+      bool maxsat_use_learnt_clauses = false;
       Optimization* owner;
     };
 

@@ -168,7 +168,7 @@ void Environment::init() {
   encoder->set_termination_test(termination_test);
   polarity_checker = new PolarityChecker(term_manager);
   theory_manager->set_polarity_checker(polarity_checker);
-  clause_sink = new DpllClauseSink(term_manager, dpll, polarity_checker, config.unsat_core_generation == 2);
+  clause_sink = make_clause_sink();
   if (config.unsat_core_generation != 0) {
     unsat_core_store = new UnsatCoreStore(dpll);
   }
@@ -191,6 +191,10 @@ void Environment::init() {
   }
   label_counter = 1;
   set_termination_test(termination_test);
+}
+
+DpllClauseSink* Environment::make_clause_sink() {
+  return new DpllClauseSink(term_manager, dpll, polarity_checker, config.unsat_core_generation == 2);
 }
 
 ConstraintEncoder* Environment::make_encoder() {

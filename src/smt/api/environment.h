@@ -353,14 +353,19 @@ class Environment {
   // The number of open engine levels, or of labels with shallow points.
   int32_t open_levels() const;
   ConstraintEncoder* make_encoder();
+  // The sink through which the CNF conversion gives the engine its
+  // clauses, made at every initialisation.
+  virtual DpllClauseSink* make_clause_sink();
   void make_model_store();
   void release_itp_proof();
   // The encoding of an equivalence or equality to the CNF generator,
   // unless it is true.
   void assert_definition(const Term_* t);
   // Throws unsupported_theory when term has a term of a theory whose slot
-  // in the theory manager holds no working solver.
-  void refuse_unbuilt_theories(const Term_* term) const;
+  // in the theory manager holds no working solver. Virtual for instances
+  // whose only trusted answer is unsatisfiable: there an abstracted term
+  // can make no answer wrong.
+  virtual void refuse_unbuilt_theories(const Term_* term) const;
 
   Configuration config;
   std::unique_ptr<std::streambuf> log_buf;

@@ -118,10 +118,11 @@ void Environment::refuse_unbuilt_theories(const Term_* term) const {
           t->to_shallow_str() + ")");
     }
     const SymbolTag::tag tag = mgr->get_tag(t->get_symbol());
-    // The non-linear solver tracks no transcendental term yet: such a term
-    // would be a plain variable of the linear abstraction.
+    // Transcendental terms need the non-linear solver's transcendental
+    // part: without it they would be plain variables of the linear
+    // abstraction.
     const bool transcendental = tag >= SymbolTag::PI && tag <= SymbolTag::ASIN;
-    if (slot != NO_THEORY && (!theory_manager->enabled(slot) || transcendental)) {
+    if (slot != NO_THEORY && (!theory_manager->enabled(slot) || (transcendental && !config.theory.na.nta_enabled))) {
       const char* name = slot == TheoryManager::BV                        ? "bit-vector"
                          : slot == TheoryManager::FP                      ? "floating-point"
                          : tag >= SymbolTag::PI && tag <= SymbolTag::ASIN ? "transcendental"
@@ -511,6 +512,9 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& lits) {
           dpll->set_problem_var(v, true);
         }
         dpll->set_frozen(v, true);
+        // The theories skip an atom's values in the polarity its formulas
+        // never need: an assumed polarity is needed.
+        polarity_checker->add_literal(t, (l & 1) != 0);
         if (toplevel_propagator && term_manager->is_constant(s)) {
           // A later top-level definition must not take the assumed
           // constant away from the engine variable its model value

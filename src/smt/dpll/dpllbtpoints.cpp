@@ -319,8 +319,44 @@ void DpllSolver::remove_clauses_containing(int x) {
 }
 
 uint64_t DpllSolver::remove_clauses(const hsh::HashSet<Clause*>& set) {
-  return compact_clauses(clauses, 0,
-                         [this, &set](Clause* c) { return set.count(c) && !locked(c) && remove_clause(c, true); });
+  if (set.empty()) {
+    return 0;
+  }
+  // A clause of the set may be the reason of a literal above level 0.
+  cancel_until(0);
+  const uint64_t removed = compact_clauses(
+      clauses, 0, [this, &set](Clause* c) { return set.count(c) && !locked(c) && remove_clause(c, true); });
+  if (removed == 0) {
+    return 0;
+  }
+  // What may rest on the removed clauses goes, and the next search finds
+  // again what the others still give: a conflict found at the point
+  // levels, and the points a learnt unit made false at level 0 (clauses
+  // mention points only negated, so nothing at level 0 follows from one).
+  if (conflict_depth > 0) {
+    conflict_depth = -1;
+  }
+  uint64_t j = 0;
+  uint64_t released_before_theory = 0;
+  for (uint64_t i = 0; i < trail.size(); ++i) {
+    const Lit l = trail[i];
+    const int v = var(l);
+    if (!is_btpoint_var(v)) {
+      trail_pos[v] = static_cast<int32_t>(j);
+      trail[j++] = l;
+      continue;
+    }
+    released_before_theory += i < theory_trail_pos ? 1 : 0;
+    propagation_head = std::min(propagation_head, j);
+    assignment[v] = l_Undef;
+    trail_pos[v] = -1;
+    reason[v] = nullptr;
+    insert_var_order(v);
+  }
+  trail.resize(j);
+  theory_trail_pos -= released_before_theory;
+  propagation_head = std::min<uint64_t>(propagation_head, trail.size());
+  return removed;
 }
 
 uint64_t DpllSolver::remove_learnt_clauses() {

@@ -940,6 +940,14 @@ bool DpllSolver::simplify() {
 
 void DpllSolver::remove_satisfied(std::vector<Clause*>& list, int guard) {
   const int32_t g = guard >= 0 ? trail_pos[guard] : -1;
+  // As when the database is reduced, the watches of the removed clauses
+  // go in one sweep: removing them one by one costs a scan of two watch
+  // lists per clause.
+  struct Sweep {
+    DpllSolver* s;
+    ~Sweep() { s->sweep_detached(); }
+  } sweep{this};
+  detach_later = true;
   std::size_t j = 0;
   for (Clause* c : list) {
     const uint32_t n = c->size();

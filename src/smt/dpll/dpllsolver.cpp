@@ -187,8 +187,11 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simpli
   Lit last = lit_Undef;
   for (Lit p : lits) {
     const lbool val = value_lit(p);
-    if (val == l_True || p == neg(last)) {
-      return true;  // satisfied or tautology: nothing to add
+    // Satisfied at level 0 or a tautology: nothing to add. A literal true
+    // at the point levels may rest on clauses that are removed while this
+    // one stays, so the clause is kept.
+    if ((val == l_True && level[var(p)] == 0) || p == neg(last)) {
+      return true;
     }
     if ((val == l_False && simp) || p == last) {
       continue;

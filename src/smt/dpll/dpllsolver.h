@@ -162,8 +162,10 @@ class DpllSolver {
   virtual int push_backtrack_point();
   virtual void pop_backtrack_point();
   virtual void remove_clauses_containing(int x);
-  // Removes the problem clauses of the set, except those that are reasons;
-  // the number removed.
+  // Removes the problem clauses of the set, except the reasons of level-0
+  // literals; the number removed. The trail goes back to level 0, and what
+  // may rest on the removed clauses is forgotten: a conflict found at the
+  // point levels and the points found false. Learnt clauses stay.
   uint64_t remove_clauses(const hsh::HashSet<Clause*>& set);
   uint64_t remove_learnt_clauses();
   void get_backtrack_points(std::vector<int>& vars) const;

@@ -385,6 +385,18 @@ const Term_* TheoryManager::get_model_value(const Term_* t) {
         }
       }
     }
+    // A term of another theory's finite sort that no theory shares (a
+    // word constant met only in equalities with other constants, say) has
+    // its value from that theory: the congruence classes keep apart what
+    // they were never told is equal, and may outnumber the sort's values.
+    const bool finite = mgr_->is_finite_domain_type(t->get_symbol()->get_output_type());
+    for (int i = 1; finite && i < NUM_SOLVERS; ++i) {
+      if (enabled_[i] && !solvers_[i]->is_euf_extension() && !solvers_[i]->is_alien(t)) {
+        if (const Term_* v = solvers_[i]->get_model_value(t)) {
+          return v;
+        }
+      }
+    }
     // A term that no other theory shares still has its value from the
     // extension that owns its sort (an array from the array solver's
     // classes and reads): the congruence classes alone know nothing of

@@ -373,6 +373,19 @@ void TheoryManager::pop_backtrack_point() {
       solvers_[i]->pop_backtrack_point();
     }
   }
+  // A solver forgets at a pop what it made of the interface terms it was
+  // told since the push (the bit-blaster its words), yet some of them
+  // stay: those the array solver's model computer found during a check
+  // are recorded with the atom told last, maybe before the push. Without
+  // their words the other theories see no value of theirs, and no
+  // interface equality comes of them. Telling is idempotent.
+  for (const Term_* t : interface_terms_) {
+    for (int i = 0; i < NUM_SOLVERS; ++i) {
+      if (enabled_[i]) {
+        solvers_[i]->notify_interface_term(t);
+      }
+    }
+  }
 }
 
 TheoryLit TheoryManager::to_tlit(Lit lit) const { return mk_tlit(dpll_->term_of_var(var(lit)), sign(lit)); }

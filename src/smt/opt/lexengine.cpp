@@ -3,6 +3,7 @@
 #include "smt/opt/lexengine.h"
 
 #include "smt/opt/optenvironment.h"
+#include "smt/opt/pbmanager.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/termination.h"
@@ -31,18 +32,7 @@ void take(ModelStore*& m, ModelStore* store) {
 
 // The value of the objective's cost term in the instance's current model.
 const Term_* cost_value(OptEnvironment* env, const OptSearch* s) {
-  ModelStore* m = env->get_model_store();
-  if (!m) {
-    throw Exception("lexicographic optimization: no model");
-  }
-  if (m->get_mode() == 0) {
-    env->compute_model();
-  }
-  const Term_* v = m->get_value(s->get_objective()->cost_term);
-  if (!v) {
-    throw Exception("lexicographic optimization: the model has no value for an objective");
-  }
-  return v;
+  return env->current_value(s->get_objective()->cost_term);
 }
 
 // The frame of a lexicographic check: what the search asserts lives in a
@@ -106,9 +96,12 @@ int UniLexEngine::check(OptSearchIterator first, OptSearchIterator last) {
 int UniLexEngine::do_lex_search(OptSearchIterator first, OptSearchIterator last) {
   // On a real objective the next model may lie just past the last value
   // rather than at the optimum, and the chain would approach a supremum
-  // for ever: only integer objectives are taken.
+  // for ever: only integer objectives and sums of soft formulas (which
+  // take finitely many values) are taken.
   for (OptSearchIterator it = first; it != last; ++it) {
-    if ((*it)->get_objective()->cost_term->get_symbol()->get_output_type() != term_manager->get_int_type()) {
+    const Objective* o = (*it)->get_objective();
+    if (o->cost_term->get_symbol()->get_output_type() != term_manager->get_int_type() &&
+        !env->get_pb_manager()->is_tracked_pseudo_boolean(o->term)) {
       throw Exception("unimplemented: lexicographic optimization of non-integer objectives by the chain of labels");
     }
   }

@@ -17,6 +17,16 @@ bool Engine::should_handle(OptSearchIterator) { return false; }
 
 int Engine::check(OptSearchIterator it) { return check(it, it + 1); }
 
+unsigned Engine::depth() const { return env->num_backtrack_points(); }
+
+void Engine::pop_to(unsigned n) {
+  while (env->num_backtrack_points() > n) {
+    env->pop_backtrack_point();
+  }
+}
+
+void Engine::interrupted() { env->mark_interrupted(); }
+
 int PendingEngine::check(OptSearchIterator, OptSearchIterator) {
   throw Exception(std::string("unimplemented: ") + what);
 }

@@ -6,6 +6,8 @@
 // that optimise ranges of asserted objective searches through it.
 
 #include "smt/opt/optsearch.h"
+#include "smt/terms/utils/exception.h"
+#include "smt/terms/utils/termination.h"
 
 namespace zolt {
 
@@ -42,9 +44,38 @@ class Engine : public OptNotify {
   virtual int check(OptSearchIterator it);
 
  protected:
+  // Runs body; when an error or an interruption leaves it, the instance
+  // is popped back to the backtrack points it had, restart runs, and a
+  // copy goes on (an interruption also marks the instance interrupted;
+  // any other error goes on as a plain Exception).
+  template <class Body, class Restart>
+  int popping_back(Body body, Restart restart);
+
   OptEnvironment* env;
   TermManager* term_manager;
+
+ private:
+  unsigned depth() const;
+  void pop_to(unsigned n);
+  void interrupted();
 };
+
+template <class Body, class Restart>
+int Engine::popping_back(Body body, Restart restart) {
+  const unsigned n = depth();
+  try {
+    return body();
+  } catch (const TerminationTest::terminated&) {
+    interrupted();
+    pop_to(n);
+    restart();
+    throw;
+  } catch (const Exception& e) {
+    pop_to(n);
+    restart();
+    throw Exception(e.get_msg());
+  }
+}
 
 // Engines of optimisation modes this program does not have yet: they claim
 // nothing, and a check given to them refuses with "unimplemented: " and

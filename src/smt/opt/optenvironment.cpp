@@ -4,8 +4,11 @@
 #include "smt/opt/optenvironment.h"
 
 #include "smt/opt/boxengine.h"
+#include "smt/opt/lemliftengine.h"
 #include "smt/opt/lexengine.h"
+#include "smt/opt/maxresengine.h"
 #include "smt/opt/optengine.h"
+#include "smt/opt/paretoengine.h"
 #include "smt/opt/pbmanager.h"
 #include "smt/smtlib/optsmtlib2apitracer.h"
 #include "smt/terms/termmanager.h"
@@ -91,10 +94,10 @@ void OptEnvironment::construct_members() {
     box_engine = new BoxEngine(this);
     unilex_engine = new UniLexEngine(this);
     itelex_engine = new IteLexEngine(this);
-    paretogia_engine = new PendingEngine(this, "Pareto optimisation");
-    paretolex_engine = new PendingEngine(this, "Pareto optimisation");
-    maxres_engine = new PendingEngine(this, "maximum resolution");
-    lemlift_engine = new PendingEngine(this, "lemma lifting");
+    paretogia_engine = new ParetoGiaEngine(this);
+    paretolex_engine = new ParetoLexEngine(this);
+    maxres_engine = new MaxResEngine(this);
+    lemlift_engine = new LemLiftEngine(this);
     obvbs_engine = new PendingEngine(this, "bit-vector bit search");
     obvwa_engine = new PendingEngine(this, "bit-vector bit search");
     ofpbs_engine = new PendingEngine(this, "floating-point bit search");
@@ -118,7 +121,10 @@ void OptEnvironment::destroy_members() {
   box_engine = nullptr;
   unilex_engine = nullptr;
   itelex_engine = nullptr;
-  paretogia_engine = paretolex_engine = maxres_engine = lemlift_engine = nullptr;
+  paretogia_engine = nullptr;
+  paretolex_engine = nullptr;
+  maxres_engine = nullptr;
+  lemlift_engine = nullptr;
   obvbs_engine = obvwa_engine = ofpbs_engine = ofpbls_engine = nullptr;
   delete pb_manager;
   pb_manager = nullptr;
@@ -237,9 +243,30 @@ void OptEnvironment::set_partial_model_handler(OptModelFoundHook* hook) {
   OptSearch::set_partial_model_handler(hook, optsearch_begin(), optsearch_end());
 }
 
+void OptEnvironment::set_maxsat_interface(dpll::MaxSatInterface* maxsat) {
+  lemlift_engine->set_maxsat_interface(maxsat);
+}
+
+DpllClauseSink* OptEnvironment::make_clause_sink() {
+  if (lemlift_engine) {
+    if (DpllClauseSink* sink = lemlift_engine->make_clause_sink(term_manager, dpll, polarity_checker)) {
+      return sink;
+    }
+  }
+  return Environment::make_clause_sink();
+}
+
 void OptEnvironment::set_pareto_model_handler(OptModelFoundHook* hook) {
-  const int engine = config.optimization.pareto_engine;
-  pareto_model_handler = engine == 0 || engine == 1 ? hook : nullptr;
+  switch (config.optimization.pareto_engine) {
+    case 0:
+      paretogia_engine->set_pareto_model_handler(hook);
+      break;
+    case 1:
+      paretolex_engine->set_pareto_model_handler(hook);
+      break;
+    default:
+      break;
+  }
 }
 
 // Checks.
@@ -450,9 +477,15 @@ void OptEnvironment::get_objectives(std::ostream& out) {
 void OptEnvironment::init() {
   Environment::init();
   optimizing = false;
-  clear_objectives_on_reset = true;
-  if (pb_manager) {
+  // The recovery from an interruption keeps the soft formulas with the
+  // objectives over their sums, and the assertion stack that holds their
+  // definitions and frame.
+  if (pb_manager && clear_objectives_on_reset) {
     pb_manager->reset();
+  }
+  clear_objectives_on_reset = true;
+  if (lemlift_engine) {
+    lemlift_engine->init();
   }
 }
 
@@ -543,8 +576,42 @@ int OptEnvironment::single_objective_optimize(OptSearchIterator it, bool* claime
 
 // Helpers of the engines.
 
+const Term_* OptEnvironment::current_value(const Term_* t) {
+  if (!model_store) {
+    throw error("optimization: no model");
+  }
+  if (model_store->get_mode() == 0) {
+    compute_model();
+  }
+  const Term_* v = model_store->get_value(t);
+  if (!v) {
+    throw error("optimization: the model has no value for an objective");
+  }
+  return v;
+}
+
 const Term_* OptEnvironment::make_label(const std::string& name) {
-  return term_manager->make_constant(term_manager->make_unique_symbol(name, term_manager->get_bool_type()));
+  // The term manager tries name, name_0, name_1, ... in turn: starting
+  // from the next suffix this name has not given keeps many labels of one
+  // name from costing the square of their number.
+  uint64_t& given = label_counts[name];
+  const std::string candidate = given == 0 ? name : name + "_" + std::to_string(given - 1);
+  ++given;
+  return term_manager->make_constant(term_manager->make_unique_symbol(candidate, term_manager->get_bool_type()));
+}
+
+void OptEnvironment::push_backtrack_point() {
+  if (!optimizing) {
+    pb_manager->pop();
+  }
+  Environment::push_backtrack_point();
+}
+
+void OptEnvironment::pop_backtrack_point() {
+  if (!optimizing) {
+    pb_manager->pop();
+  }
+  Environment::pop_backtrack_point();
 }
 
 void OptEnvironment::shuffle(OptSearchIterator first, OptSearchIterator last) {

@@ -19,14 +19,23 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+namespace zolt::dpll {
+class MaxSatInterface;
+}
 
 namespace zolt::opt {
 
 class BoxEngine;
 class Engine;
 class IteLexEngine;
+class LemLiftEngine;
+class MaxResEngine;
 class OptNotify;
+class ParetoGiaEngine;
+class ParetoLexEngine;
 class PBManager;
 class UniLexEngine;
 
@@ -80,6 +89,7 @@ class OptEnvironment : private detail::PreparedConfiguration, public Environment
   virtual OptSearchIterator optsearch_end() { return objectives.end(); }
   virtual void push_obj_backtrack_point();
   virtual void pop_obj_backtrack_point();
+  virtual void set_maxsat_interface(dpll::MaxSatInterface* maxsat);
   virtual void set_pareto_model_handler(OptModelFoundHook* hook);
   virtual void set_partial_model_handler(OptModelFoundHook* hook);
   virtual bool is_optimizing() const { return optimizing; }
@@ -119,6 +129,16 @@ class OptEnvironment : private detail::PreparedConfiguration, public Environment
   // reference of its own.
   void install_model_store(ModelStore* store);
   void mark_interrupted() { interrupted = true; }
+  // The pseudo-Boolean manager raises the flag around its own operations.
+  void set_optimizing(bool on) { optimizing = on; }
+  // The instance's backtrack points; outside an optimisation they close
+  // the definitions frame of the soft formulas first, so that a point of
+  // the caller's never lies inside it.
+  void push_backtrack_point();
+  void pop_backtrack_point();
+  // The value of t in the instance's model, computed when it was not;
+  // raises when there is no model or it has no value for t.
+  const Term_* current_value(const Term_* t);
   // A fresh Boolean constant under an internal name made unique from
   // name.
   const Term_* make_label(const std::string& name);
@@ -131,7 +151,15 @@ class OptEnvironment : private detail::PreparedConfiguration, public Environment
   // Null when top-level propagation is off.
   ToplevelPropagator* get_toplevel_propagator() const { return toplevel_propagator; }
 
+ protected:
+  // The MaxSAT solver's sink while lemma lifting has one.
+  DpllClauseSink* make_clause_sink() override;
+
  private:
+  // It drives the instance's own check with its search in place of the
+  // CDCL search.
+  friend class LemLiftEngine;
+
   void construct_members();
   void destroy_members();
   template <class F>
@@ -146,18 +174,20 @@ class OptEnvironment : private detail::PreparedConfiguration, public Environment
   BoxEngine* box_engine = nullptr;
   UniLexEngine* unilex_engine = nullptr;
   IteLexEngine* itelex_engine = nullptr;
-  Engine* paretogia_engine = nullptr;
-  Engine* paretolex_engine = nullptr;
-  Engine* maxres_engine = nullptr;
-  Engine* lemlift_engine = nullptr;
+  ParetoGiaEngine* paretogia_engine = nullptr;
+  ParetoLexEngine* paretolex_engine = nullptr;
+  MaxResEngine* maxres_engine = nullptr;
+  LemLiftEngine* lemlift_engine = nullptr;
   Engine* obvbs_engine = nullptr;
   Engine* obvwa_engine = nullptr;
   Engine* ofpbs_engine = nullptr;
   Engine* ofpbls_engine = nullptr;
   PBManager* pb_manager = nullptr;
   std::vector<OptNotify*> listeners;
-  OptModelFoundHook* pareto_model_handler = nullptr;
   std::mt19937 shuffle_rng;
+  // How many labels each name has given, so that the next unique name is
+  // found at once.
+  std::unordered_map<std::string, uint64_t> label_counts;
 };
 
 }  // namespace zolt::opt

@@ -347,14 +347,23 @@ int ModelStore::set_abstract_model_value(const Term_* t, int counter, bool fresh
     value = mgr_->make_array_const(T, v);
   } else {
     hsh::HashSet<const Symbol*> values;
-    if (mgr_->is_enum_type(T, &values)) {
+    std::vector<const Term_*> terms;
+    if (T == mgr_->get_fprounding_type()) {
+      // Rounding modes are a sort of four values, the default first: an
+      // abstract constant would leave every operation rounding by it
+      // without a value, and the term would then get a free one that the
+      // mode reported at the end need not give.
+      terms = {mgr_->make_fprounding_even(), mgr_->make_fprounding_zero(), mgr_->make_fprounding_plus_inf(),
+               mgr_->make_fprounding_minus_inf()};
+    } else if (mgr_->is_enum_type(T, &values)) {
       // The values in a fixed order: by symbol id.
       std::vector<const Symbol*> order(values.begin(), values.end());
       std::sort(order.begin(), order.end(), [](const Symbol* a, const Symbol* b) { return a->get_id() < b->get_id(); });
-      std::vector<const Term_*> terms;
       for (const Symbol* s : order) {
         terms.push_back(mgr_->make_constant(s));
       }
+    }
+    if (!terms.empty()) {
       value = terms.front();
       if (fresh) {
         value = nullptr;

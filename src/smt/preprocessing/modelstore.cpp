@@ -291,6 +291,7 @@ void ModelStore::compute_full() {
   int counter = 0;
   std::vector<ModelData> settle_later;
   std::vector<ModelData> after_arrays;
+  hsh::HashSet<const Term_*> deferred;
   while (!rewrites_.empty()) {
     const ModelData r = rewrites_.back();
     rewrites_.pop_back();
@@ -325,11 +326,13 @@ void ModelStore::compute_full() {
     // the calculators nothing to choose. Such definitions are settled
     // after the replay, when the calculators have chosen.
     const bool keep_free = !is_good_model_value(v) && mentions_unconstrained(v);
-    // A definition through arrays (a read of a store, say) has its value
-    // once the arrays have theirs: a default now could contradict them.
-    if (!keep_free && !is_good_model_value(v) && mentions_array(v) &&
+    // A definition through arrays (a read of a store, say), or through a
+    // term so defined, has its value once the arrays have theirs: a
+    // default now could contradict them.
+    if (!keep_free && !is_good_model_value(v) && (mentions_array(v) || mentions_any(v, deferred)) &&
         (src->get_symbol()->get_output_type() != mgr_->get_bool_type() || mgr_->is_constant(src->get_symbol()))) {
       after_arrays.push_back({src, dst, false});
+      deferred.insert(src);
       continue;
     }
     if (src->get_symbol()->get_output_type() != mgr_->get_bool_type()) {
@@ -395,6 +398,10 @@ void ModelStore::compute_full() {
   // array given first would ignore what the reads hold. So the classes
   // that depend on no array, and the parts of the chains, come first; then
   // the arrays; then the definitions through arrays and every class left.
+  // A part comes first even when a definition through arrays gives it: that
+  // definition may read the very chain it is part of (e := a[i] while a's
+  // chain holds e at i), and waiting for it would leave the chain, and so
+  // the array, without a value. The theories' model makes the two agree.
   hsh::HashSet<const Term_*> parts;
   for (const ModelData& a : array_shapes_) {
     for (const Term_* w = a.value; mgr_->is_array_write(w->get_symbol()) || mgr_->is_array_const(w->get_symbol());
@@ -422,7 +429,7 @@ void ModelStore::compute_full() {
       if (array_depth(r->get_symbol()->get_output_type()) != depth) {
         continue;
       }
-      if (early && (defined.count(r) || (depth == 0 && mentions_array(r) && !parts.count(r)))) {
+      if (early && !parts.count(r) && (defined.count(r) || (depth == 0 && mentions_array(r)))) {
         continue;
       }
       const Term_* ev = get_normalized(r, false);
@@ -454,6 +461,26 @@ void ModelStore::compute_full() {
   for (int depth = 0; depth <= deepest; ++depth) {
     give_values(depth, false);
   }
+}
+
+bool ModelStore::mentions_any(const Term_* t, const hsh::HashSet<const Term_*>& terms) const {
+  if (terms.empty()) {
+    return false;
+  }
+  hsh::HashSet<const Term_*> seen;
+  std::vector<const Term_*> todo{t};
+  while (!todo.empty()) {
+    const Term_* u = todo.back();
+    todo.pop_back();
+    if (!seen.insert(u).second) {
+      continue;
+    }
+    if (terms.count(u)) {
+      return true;
+    }
+    todo.insert(todo.end(), u->begin(), u->end());
+  }
+  return false;
 }
 
 bool ModelStore::mentions_array(const Term_* t) const {

@@ -189,6 +189,7 @@ class ModelStore {
   // How many array sorts nest in t: 0 for a sort that is no array.
   int array_depth(const Type* t) const;
   bool mentions_array(const Term_* t) const;
+  bool mentions_any(const Term_* t, const hsh::HashSet<const Term_*>& terms) const;
   // A write chain over a constant array with the values of its indices,
   // elements and default element.
   const Term_* normalized_shape(const Term_* t);

@@ -426,6 +426,56 @@ TEST_F(BdxTest, ComputedTableHitsRevivesAndFlushes) {
   EXPECT_EQ(bdxCacheLookup2(dd, keep, x0, x1), x0);
 }
 
+// Emptying the table and sweeping it for dead entries visit the slots stored
+// since the last emptying while they are few, and the whole table once they
+// are many or the table has grown: in every case no full slot may be missed.
+TEST_F(BdxTest, ComputedTableFlushAndSweepReachEveryFullSlot) {
+  auto fullSlots = [](BdxManager* m, DiagramNode* only) {
+    unsigned int n = 0;
+    for (unsigned int i = 0; i < m->cacheSlots; i++) {
+      n += m->cache[i].data != nullptr && (only == nullptr || m->cache[i].data == only);
+    }
+    return n;
+  };
+  struct Case {
+    int inserts;
+    bool grow;
+  } cases[] = {{3, false}, {3, true}, {40, false}, {2000, false}, {2000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.inserts << " inserts, grow " << c.grow);
+    BdxManager* m = newManager(3, 0, 256, 1024);
+    ASSERT_NE(m, nullptr);
+    DiagramNode* x0 = Bdx_ReadVars(m, 0);
+    DiagramNode* x1 = Bdx_ReadVars(m, 1);
+    DiagramNode* live = Bdx_bddAnd(m, x0, x1);
+    Bdx_Ref(live);
+    DiagramNode* dying = Bdx_bddXor(m, x0, x1);
+    Bdx_Ref(dying);
+    auto fill = [&] {
+      for (int i = 0; i < c.inserts; i++) {
+        bdxCacheInsert2(m, bdxTag(&Bdx_bddOr) + 16 * static_cast<std::uintptr_t>(i), x0, x1, i % 2 ? live : dying);
+      }
+    };
+    // Twice over: the first emptying also restarts the record of slots.
+    for (int round = 0; round < 2; round++) {
+      fill();
+      if (c.grow) bdxCacheResize(m);
+      ASSERT_GT(fullSlots(m, nullptr), 0u);
+      bdxCacheFlush(m);
+      EXPECT_EQ(fullSlots(m, nullptr), 0u);
+    }
+    fill();
+    if (c.grow) bdxCacheResize(m);
+    const unsigned int kept = fullSlots(m, live);
+    Bdx_RecursiveDeref(m, dying);
+    bdxGarbageCollect(m, 1);
+    EXPECT_EQ(fullSlots(m, nullptr), kept);
+    EXPECT_EQ(fullSlots(m, live), kept);
+    Bdx_RecursiveDeref(m, live);
+    Bdx_Quit(m);
+  }
+}
+
 TEST_F(BdxTest, ComputedTableGrowsOnlyWithSlack) {
   dd = newManager(2, 0, 256, 16);
   unsigned int slots = Bdx_ReadCacheSlots(dd);

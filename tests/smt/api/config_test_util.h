@@ -229,7 +229,7 @@ inline Fields record_fields(const Configuration& c) {
   TF(optimization.dpll.bisection_ratio);
   TF(optimization.dpll.abs_threshold);
   TF(optimization.dpll.opt_dpll_param_7);
-  TF(optimization.maxdpll.maxdpll_flag);
+  TF(optimization.maxdpll.maxsat_use_learnt_clauses);
 #undef TF
   dpll_fields(m, "dpll.", c.dpll);
   bv_fields(m, "theory.bv.", c.theory.bv);

@@ -253,7 +253,14 @@ TEST(EnvironmentTheoryInterpolation, QfUfGroupsGiveInterpolantsZ3Confirms) {
           }
         };
         return thitp_clauses(
-            rng, groups, 4, [&](int g) { return m->make_equal(term(g), term(g)); }, m);
+            rng, groups, 4,
+            [&](int g) {
+              // One draw per statement: the same seed whatever order the
+              // compiler evaluates arguments in.
+              const Term_* a = term(g);
+              return m->make_equal(a, term(g));
+            },
+            m);
       },
       40, 300, tally, "QF_UF");
   EXPECT_GT(tally.interpolants, 10) << thitp_errors(tally);
@@ -308,18 +315,30 @@ TEST(EnvironmentTheoryInterpolation, QfAxGroupsGiveInterpolantsZ3Confirms) {
         };
         auto array = [&](int g) {
           const Term_* a = pick(g, "a", Ar);
-          return rng() % 3 == 0 ? m->make_array_write(a, pick(g, "i", Ix), pick(g, "e", El)) : a;
+          if (rng() % 3 != 0) {
+            return a;
+          }
+          // One draw per statement, as below.
+          const Term_* i = pick(g, "i", Ix);
+          return m->make_array_write(a, i, pick(g, "e", El));
         };
         return thitp_clauses(
             rng, groups, 3,
             [&](int g) -> const Term_* {
               switch (rng() % 4) {
-                case 0:
-                  return m->make_equal(pick(g, "i", Ix), pick(g, "i", Ix));
-                case 1:
-                  return m->make_equal(array(g), array(g));
-                default:
-                  return m->make_equal(m->make_array_read(array(g), pick(g, "i", Ix)), pick(g, "e", El));
+                case 0: {
+                  const Term_* i = pick(g, "i", Ix);
+                  return m->make_equal(i, pick(g, "i", Ix));
+                }
+                case 1: {
+                  const Term_* a = array(g);
+                  return m->make_equal(a, array(g));
+                }
+                default: {
+                  const Term_* a = array(g);
+                  const Term_* read = m->make_array_read(a, pick(g, "i", Ix));
+                  return m->make_equal(read, pick(g, "e", El));
+                }
               }
             },
             m);

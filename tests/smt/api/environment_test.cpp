@@ -225,6 +225,26 @@ TEST_F(EnvironmentTest, AssumptionsOnPropagatedAtoms) {
   EXPECT_EQ(env->check_with_assumptions({lit(m->make_leq(x, m->make_number(7)), false)}), 1);
 }
 
+// The theories skip values in a polarity that no formula needs: an atom
+// the formulas have only unnegated may still be assumed false.
+TEST_F(EnvironmentTest, AssumptionsInAPolarityNoFormulaHas) {
+  auto env = make();
+  TermManager* m = env->get_term_manager();
+  const Term_* p = atom(*env, "p");
+  const Term_* x = m->make_constant(env->declare_function("x", m->get_int_type()));
+  const Term_* zero = m->make_number(0);
+  const Term_* eq = m->make_equal(x, zero);
+  const Term_* le = m->make_leq(x, m->make_number(5));
+  env->assert_formula(m->make_or(eq, p));
+  env->assert_formula(m->make_or(le, p));
+  env->assert_formula(m->make_leq(x, zero));
+  env->assert_formula(m->make_leq(zero, x));
+  EXPECT_EQ(env->check_with_assumptions({lit(p, true)}), 1);
+  EXPECT_EQ(env->check_with_assumptions({lit(eq, true)}), 0);
+  EXPECT_EQ(env->check_with_assumptions({lit(le, true)}), 0);
+  EXPECT_EQ(env->check_with_assumptions({lit(p, false)}), 1);
+}
+
 TEST_F(EnvironmentTest, ModelsAndTheirAbsence) {
   auto env = make([](Configuration& c) { c.model_generation = true; });
   TermManager* m = env->get_term_manager();

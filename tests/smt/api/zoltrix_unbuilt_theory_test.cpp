@@ -1,12 +1,11 @@
 // Formulas of theories that have no solver in this program yet
-// (transcendental arithmetic, bit-vectors with the lazy solver chosen): a
-// check answers unknown and names the theory, through the flat interface and
-// scripts read by the SMT-LIB readers alike, whether the formula is
-// satisfiable or not (z3 says which, where it can). Bit-vector and
-// floating-point problems that the eager solvers answer, and non-linear
-// ones that the non-linear solver answers, once stood here: they keep their
-// place with the answers now given (the non-linear ones stay unknown with
-// that solver off).
+// (bit-vectors with the lazy solver chosen, products with the non-linear
+// solver off): a check answers unknown and names the theory, through the
+// flat interface and scripts read by the SMT-LIB readers alike, whether the
+// formula is satisfiable or not (z3 says which, where it can). Bit-vector,
+// floating-point, non-linear and transcendental problems that the default
+// configuration's solvers answer once stood here: they keep their place
+// with the answers now given.
 
 #include "smt/api/zoltrix.h"
 #include "zoltrix_test_util.h"
@@ -23,11 +22,6 @@ struct UnbuiltCase {
   const char* script;
   const char* theory;  // in the message
   const char* truth;   // z3's answer, or null when z3 is not asked
-};
-
-const UnbuiltCase kUnbuiltCases[] = {
-    {"(declare-const x Real)(assert (< (exp x) 0.0))", "transcendental", nullptr},
-    {"(declare-const x Real)(assert (> (sin x) 0.5))", "transcendental", nullptr},
 };
 
 // Non-linear problems, unknown with the non-linear solver off.
@@ -56,6 +50,12 @@ const UnbuiltCase kBitVectorCases[] = {
     {"(declare-const f Float32)(assert (and (fp.isNaN f) (fp.eq f f)))", "floating-point", "unsat"},
 };
 
+// Transcendental problems the non-linear solver answers (z3 reads no sine).
+const UnbuiltCase kTranscendentalCases[] = {
+    {"(declare-const x Real)(assert (< (exp x) 0.0))", "transcendental", "unsat"},
+    {"(declare-const x Real)(assert (and (> (sin x) 0.5) (< 0.0 x) (< x 2.0)))", "transcendental", "sat"},
+};
+
 class ZoltUnbuiltTheoryTest : public ZoltEnvTest {
  protected:
   zolt_term read(const std::string& script) {
@@ -65,7 +65,7 @@ class ZoltUnbuiltTheoryTest : public ZoltEnvTest {
   }
 };
 
-TEST_F(ZoltUnbuiltTheoryTest, ChecksOfUnbuiltTheoriesAnswerUnknownAndNameTheTheory) {
+TEST_F(ZoltUnbuiltTheoryTest, ChecksOnceUnknownAreAnsweredAsZ3Answers) {
   // z3 confirms that each case is as satisfiable as it says.
   std::string batch;
   std::string truths;
@@ -73,30 +73,17 @@ TEST_F(ZoltUnbuiltTheoryTest, ChecksOfUnbuiltTheoriesAnswerUnknownAndNameTheTheo
     batch += "(push 1)" + std::string(c.script) + "(check-sat)(pop 1)\n";
     truths += std::string(c.truth) + "\n";
   }
-  for (const UnbuiltCase& c : kUnbuiltCases) {
-    if (c.truth) {
-      batch += "(push 1)" + std::string(c.script) + "(check-sat)(pop 1)\n";
-      truths += std::string(c.truth) + "\n";
-    }
-  }
   if (access("/usr/bin/z3", X_OK) == 0) {
     EXPECT_EQ(smt_test::run_solver_text("z3", batch), truths);
   }
-  for (const UnbuiltCase& c : kUnbuiltCases) {
+  for (const UnbuiltCase& c : kBitVectorCases) {
     SCOPED_TRACE(c.script);
     zolt_push_backtrack_point(env);
-    zolt_term t = read(c.script);
-    ASSERT_EQ(zolt_assert_formula(env, t), 0) << last_error();
-    EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
-    EXPECT_NE(last_error().find(c.theory), std::string::npos) << last_error();
-    EXPECT_NE(last_error().find("unknown"), std::string::npos) << last_error();
-    // Asked again, the answer stays unknown; once the formula is popped
-    // the instance answers as before.
-    EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
+    ASSERT_EQ(zolt_assert_formula(env, read(c.script)), 0) << last_error();
+    EXPECT_EQ(zolt_solve(env), std::string(c.truth) == "sat" ? ZOLT_SAT : ZOLT_UNSAT) << last_error();
     ASSERT_EQ(zolt_pop_backtrack_point(env), 0) << last_error();
-    EXPECT_EQ(zolt_solve(env), ZOLT_SAT) << last_error();
   }
-  for (const UnbuiltCase& c : kBitVectorCases) {
+  for (const UnbuiltCase& c : kTranscendentalCases) {
     SCOPED_TRACE(c.script);
     zolt_push_backtrack_point(env);
     ASSERT_EQ(zolt_assert_formula(env, read(c.script)), 0) << last_error();

@@ -76,9 +76,11 @@ class BvGen {
       case 3:
         v = uint64_t(1) << (w - 1);
         break;
-      default:
-        v = (uint64_t(rng_()) << 32 | rng_()) & all;
+      default: {
+        const uint64_t high = rng_();
+        v = (high << 32 | rng_()) & all;
         break;
+      }
     }
     std::string bits = "#b";
     for (unsigned i = w; i > 0; --i) {
@@ -106,6 +108,10 @@ class BvGen {
     return name;
   }
 
+  // Every generator draws one value per statement: the operands of a
+  // string sum, like the arguments of a call, are evaluated in an order the
+  // compiler chooses, and a seed must give the same problem under every
+  // compiler.
   std::string word(unsigned w, int depth) {
     if (depth <= 0 || pick(5) == 0) {
       return pick(4) == 0 ? numeral(w) : var(w);
@@ -113,32 +119,45 @@ class BvGen {
     const int d = depth - 1;
     for (;;) {
       switch (pick(14)) {
-        case 0:
-          return "(" + std::string(pick(2) ? "bvnot " : "bvneg ") + word(w, d) + ")";
+        case 0: {
+          const std::string op = pick(2) ? "bvnot " : "bvneg ";
+          return "(" + op + word(w, d) + ")";
+        }
         case 1:
         case 2: {
           static const char* const bitwise[] = {"bvand", "bvor", "bvxor", "bvnand", "bvnor", "bvxnor"};
-          return app(bitwise[pick(6)], word(w, d), word(w, d));
+          const std::string op = bitwise[pick(6)];
+          return words(op, w, d);
         }
         case 3:
-        case 4:
-          return app(pick(2) ? "bvadd" : "bvsub", word(w, d), word(w, d));
+        case 4: {
+          const std::string op = pick(2) ? "bvadd" : "bvsub";
+          return words(op, w, d);
+        }
         case 5: {
           if (w > o_.max_mul_width) {
             continue;
           }
           static const char* const arith[] = {"bvmul", "bvudiv", "bvurem", "bvsdiv", "bvsrem", "bvsmod"};
-          return app(arith[pick(6)], word(w, d), word(w, d));
+          const std::string op = arith[pick(6)];
+          return words(op, w, d);
         }
         case 6: {
           static const char* const shifts[] = {"bvshl", "bvlshr", "bvashr"};
-          return app(shifts[pick(3)], word(w, d), pick(2) ? word(w, d) : numeral(w));
+          const std::string op = shifts[pick(3)];
+          const std::string a = word(w, d);
+          return app(op, a, pick(2) ? word(w, d) : numeral(w));
         }
-        case 7:
-          return "((_ " + std::string(pick(2) ? "rotate_left " : "rotate_right ") + std::to_string(pick(w + 1)) + ") " +
-                 word(w, d) + ")";
-        case 8:
-          return "(ite " + formula(d) + " " + word(w, d) + " " + word(w, d) + ")";
+        case 7: {
+          const std::string op = pick(2) ? "rotate_left " : "rotate_right ";
+          const std::string by = std::to_string(pick(w + 1));
+          return "((_ " + op + by + ") " + word(w, d) + ")";
+        }
+        case 8: {
+          const std::string c = formula(d);
+          const std::string a = word(w, d);
+          return "(ite " + c + " " + a + " " + word(w, d) + ")";
+        }
         case 9: {
           // A slice of a wider word.
           if (w >= o_.max_width) {
@@ -153,7 +172,8 @@ class BvGen {
             continue;
           }
           const unsigned hi = 1 + pick(w - 1);
-          return app("concat", word(hi, d), word(w - hi, d));
+          const std::string a = word(hi, d);
+          return app("concat", a, word(w - hi, d));
         }
         case 11: {
           if (w < 2) {
@@ -164,7 +184,8 @@ class BvGen {
           if (pick(3) == 0 && w % small == 0) {
             return "((_ repeat " + std::to_string(w / small) + ") " + word(small, d) + ")";
           }
-          return "((_ " + std::string(pick(2) ? "zero_extend " : "sign_extend ") + k + ") " + word(small, d) + ")";
+          const std::string op = pick(2) ? "zero_extend " : "sign_extend ";
+          return "((_ " + op + k + ") " + word(small, d) + ")";
         }
         case 12: {
           if (w != 1) {
@@ -172,20 +193,23 @@ class BvGen {
           }
           const unsigned v = some_width();
           if (pick(2)) {
-            return app("bvcomp", word(v, d), word(v, d));
+            return words("bvcomp", v, d);
           }
-          return "(" + std::string(pick(2) ? "bvredand " : "bvredor ") + word(v, d) + ")";
+          const std::string op = pick(2) ? "bvredand " : "bvredor ";
+          return "(" + op + word(v, d) + ")";
         }
         default: {
           if (o_.functions && pick(2)) {
             const unsigned v = some_width();
-            const std::string t = "(" + function(v, w) + " " + word(v, d) + ")";
+            const std::string f = function(v, w);
+            const std::string t = "(" + f + " " + word(v, d) + ")";
             observe(t);
             return t;
           }
           if (o_.arrays) {
             const unsigned v = some_width();
-            const std::string t = "(select " + array(v, w, d) + " " + word(v, d) + ")";
+            const std::string a = array(v, w, d);
+            const std::string t = "(select " + a + " " + word(v, d) + ")";
             observe(t);
             return t;
           }
@@ -199,12 +223,14 @@ class BvGen {
     if (o_.arrays && pick(6) == 0) {
       const unsigned i = some_width();
       const unsigned e = some_width();
-      return "(= " + array(i, e, depth) + " " + array(i, e, depth) + ")";
+      const std::string a = array(i, e, depth);
+      return "(= " + a + " " + array(i, e, depth) + ")";
     }
     static const char* const preds[] = {"=",     "distinct", "bvult", "bvule", "bvugt",
                                         "bvuge", "bvslt",    "bvsle", "bvsgt", "bvsge"};
     const unsigned w = some_width();
-    return app(preds[pick(10)], word(w, depth), word(w, depth));
+    const std::string op = preds[pick(10)];
+    return words(op, w, depth);
   }
 
   std::string formula(int depth) {
@@ -212,18 +238,13 @@ class BvGen {
       return atom(depth);
     }
     const int d = depth - 1;
-    switch (pick(5)) {
-      case 0:
-        return "(not " + formula(d) + ")";
-      case 1:
-        return app("and", formula(d), formula(d));
-      case 2:
-        return app("or", formula(d), formula(d));
-      case 3:
-        return app("=>", formula(d), formula(d));
-      default:
-        return app("xor", formula(d), formula(d));
+    static const char* const ops[] = {"and", "or", "=>", "xor"};
+    const unsigned k = pick(5);
+    if (k == 0) {
+      return "(not " + formula(d) + ")";
     }
+    const std::string a = formula(d);
+    return app(ops[k - 1], a, formula(d));
   }
 
   // Random constraints: a few formulas, two of them guarded by Boolean
@@ -277,6 +298,11 @@ class BvGen {
   static std::string app(const std::string& f, const std::string& a, const std::string& b) {
     return "(" + f + " " + a + " " + b + ")";
   }
+  // f applied to two words of width w, drawn in this order.
+  std::string words(const std::string& f, unsigned w, int depth) {
+    const std::string a = word(w, depth);
+    return app(f, a, word(w, depth));
+  }
   void declare(const std::string& d) { decls_.push_back(d); }
   void observe(const std::string& t) {
     if (observed_.insert(t).second) {
@@ -307,8 +333,9 @@ class BvGen {
     if (depth <= 0 || pick(2) == 0) {
       return name;
     }
-    return "(store " + array(index, element, depth - 1) + " " + word(index, depth - 1) + " " +
-           word(element, depth - 1) + ")";
+    const std::string a = array(index, element, depth - 1);
+    const std::string i = word(index, depth - 1);
+    return "(store " + a + " " + i + " " + word(element, depth - 1) + ")";
   }
 
   // The two sides of an identity over a, b, c of width w; a near miss

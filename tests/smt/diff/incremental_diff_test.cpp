@@ -164,14 +164,20 @@ IncProblem array_problem(uint32_t seed, bool words) {
   std::vector<std::string> pool = arrs;
   const int nw = 2 + static_cast<int>(g.pick(4));
   for (int k = 0; k < nw; ++k) {
-    const std::string base = g.pick(3) == 0 && pool.size() > arrs.size() ? pool[arrs.size() + g.pick(static_cast<unsigned>(pool.size() - arrs.size()))] : g.any(arrs);
+    const std::string base = g.pick(3) == 0 && pool.size() > arrs.size()
+                                 ? pool[arrs.size() + g.pick(static_cast<unsigned>(pool.size() - arrs.size()))]
+                                 : g.any(arrs);
     if (g.pick(4) == 0 && base.front() == 'a') {
       const std::string x = g.any(idx);
       const std::string y = g.any(idx);
-      pool.push_back("(store (store " + base + " " + x + " (select " + base + " " + y + ")) " + y + " (select " +
-                     base + " " + x + "))");
+      pool.push_back("(store (store " + base + " " + x + " (select " + base + " " + y + ")) " + y + " (select " + base +
+                     " " + x + "))");
     } else {
-      pool.push_back("(store " + base + " " + g.any(idx) + " " + (g.pick(2) ? g.any(elems) : read(g.any(arrs))) + ")");
+      // One draw per statement: the operands of a string sum are evaluated
+      // in an order the compiler chooses, and a seed must give the same
+      // problem under every compiler.
+      const std::string at = g.any(idx);
+      pool.push_back("(store " + base + " " + at + " " + (g.pick(2) ? g.any(elems) : read(g.any(arrs))) + ")");
     }
   }
   for (int k = 0; k < 4; ++k) {
@@ -181,8 +187,10 @@ IncProblem array_problem(uint32_t seed, bool words) {
   auto atom = [&]() -> std::string {
     switch (g.pick(7)) {
       case 0:
-      case 1:
-        return "(= " + g.any(pool) + " " + g.any(pool) + ")";
+      case 1: {
+        const std::string lhs = g.any(pool);
+        return "(= " + lhs + " " + g.any(pool) + ")";
+      }
       case 2: {
         std::string d = "(distinct";
         const unsigned m = 2 + g.pick(static_cast<unsigned>(narr) - 1);
@@ -191,10 +199,14 @@ IncProblem array_problem(uint32_t seed, bool words) {
         }
         return d + ")";
       }
-      case 3:
-        return "(= " + g.any(idx) + " " + g.any(idx) + ")";
-      default:
-        return "(= " + elem() + " " + elem() + ")";
+      case 3: {
+        const std::string lhs = g.any(idx);
+        return "(= " + lhs + " " + g.any(idx) + ")";
+      }
+      default: {
+        const std::string lhs = elem();
+        return "(= " + lhs + " " + elem() + ")";
+      }
     }
   };
   g.steps(p, 16 + static_cast<int>(g.pick(12)), [&] {
@@ -218,8 +230,7 @@ std::vector<std::pair<std::string, IncProblem>> family(const char* name, IncProb
 }
 
 void report(const char* name, const IncCounts& c) {
-  std::printf("%s: %d checks (%d sat, %d unsat), %d models to the oracles\n", name, c.checks, c.sat, c.unsat,
-              c.models);
+  std::printf("%s: %d checks (%d sat, %d unsat), %d models to the oracles\n", name, c.checks, c.sat, c.unsat, c.models);
 }
 
 TEST(IncrementalDiff, BoundedLiaAgreesWithZ3UnderEveryCubeAndEliminationSetting) {
@@ -235,34 +246,30 @@ TEST(IncrementalDiff, BoundedLiaAgreesWithZ3UnderEveryCubeAndEliminationSetting)
   EXPECT_GT(c.unsat, 0);
 }
 
-// The models of lemmas on demand (mode 1) are left out unless
-// TELD_INC_DIFF_LOD_MODELS is set: after some pops they give two arrays
-// kept apart one value, or contradict a read (an open fault); its answers
-// are compared all the same.
 std::vector<IncSetting> array_settings() {
   std::vector<IncSetting> settings;
   for (const char* mode : {"0", "1", "2"}) {
     for (const char* lazy : {"false", "true"}) {
-      settings.push_back({{{"theory.arr.mode", mode}, {"theory.arr.lazy_lemmas", lazy}},
-                          mode[0] != '1' || std::getenv("TELD_INC_DIFF_LOD_MODELS") != nullptr});
+      settings.push_back({{{"theory.arr.mode", mode}, {"theory.arr.lazy_lemmas", lazy}}});
     }
   }
   return settings;
 }
 
 TEST(IncrementalDiff, ArraysOverAnUninterpretedSortAgreeWithOraclesInEveryMode) {
-  const IncCounts c = run_incremental_family(
-      family("qf_ax", [](uint32_t s) { return array_problem(s, false); }, 8), array_settings(), "QF_AX",
-      {"z3 -smt2", "cvc5 --lang smt2 --incremental"});
+  const IncCounts c = run_incremental_family(family(
+                                                 "qf_ax", [](uint32_t s) { return array_problem(s, false); }, 8),
+                                             array_settings(), "QF_AX", {"z3 -smt2", "cvc5 --lang smt2 --incremental"});
   report("qf_ax", c);
   EXPECT_GT(c.sat, 0);
   EXPECT_GT(c.unsat, 0);
 }
 
 TEST(IncrementalDiff, ArraysOverWordsAgreeWithOraclesInEveryMode) {
-  const IncCounts c = run_incremental_family(
-      family("qf_abv", [](uint32_t s) { return array_problem(s, true); }, 8), array_settings(), "QF_ABV",
-      {"z3 -smt2", "cvc5 --lang smt2 --incremental"});
+  const IncCounts c =
+      run_incremental_family(family(
+                                 "qf_abv", [](uint32_t s) { return array_problem(s, true); }, 8),
+                             array_settings(), "QF_ABV", {"z3 -smt2", "cvc5 --lang smt2 --incremental"});
   report("qf_abv", c);
   EXPECT_GT(c.sat, 0);
   EXPECT_GT(c.unsat, 0);
@@ -320,10 +327,18 @@ TEST(IncrementalDiff, ArrayReproducers) {
       // Four of them are sat: the frugal mode's model gave every array
       // the default base without its reads.
       {"four distinct arrays of bits",
-       script_problem(five + "(declare-fun i () (_ BitVec 1))\n(assert (distinct a0 a1 a2 a3))\n(check-sat)\n"
-                             "(assert (= (select a0 i) (select a1 i)))\n(check-sat)",
-                      observe({"i", "(select a0 i)", "(select a1 i)", "(select a2 #b0)", "(select a3 #b1)"}, false,
-                              "")) },
+       script_problem(
+           five + "(declare-fun i () (_ BitVec 1))\n(assert (distinct a0 a1 a2 a3))\n(check-sat)\n"
+                  "(assert (= (select a0 i) (select a1 i)))\n(check-sat)",
+           observe({"i", "(select a0 i)", "(select a1 i)", "(select a2 #b0)", "(select a3 #b1)"}, false, ""))},
+      // e1 defined by a read of a0 and e2 by e1: the store gave e1 a
+      // default while replaying e2's definition, before a0 had a value.
+      {"definition through a read's definition",
+       script_problem(five + "(declare-fun i0 () (_ BitVec 1))\n(declare-fun i1 () (_ BitVec 1))\n"
+                             "(declare-fun e1 () (_ BitVec 1))\n(declare-fun e2 () (_ BitVec 1))\n"
+                             "(assert (= e1 e2))\n(assert (= e1 (select (store (store a3 i1 (select a3 i1)) i0 "
+                             "(select a0 i1)) i0)))\n(check-sat)",
+                      observe({"e1", "e2", "i0", "i1", "(select a0 i1)", "(select a3 i0)"}, false, ""))},
       // Arrays over an uninterpreted sort: the store gave them fresh
       // constant arrays regardless of their reads, defaults to reads of
       // stores before the arrays had values, and folded no read at an
@@ -337,30 +352,60 @@ TEST(IncrementalDiff, ArrayReproducers) {
                                "(select a3 i1)", "(select (store a1 i2 (select a3 i1)) i0)",
                                "(select (store (store a3 i2 (select a3 i1)) i1 (select a3 i2)) i2)"},
                               true, "U"))},
+      // e2 defined through arrays (by the second check's last assertion)
+      // and part of a1's and a2's write chains (through a1[i1] and
+      // a2[i2]): the store gave the chains' parts their values first but
+      // held e2 back for its definition, which reads a1, so a1 and a2 took
+      // defaults that contradict their reads (qf_ax seed 93). The terms
+      // observed are made before the problem's, as the order matters.
+      {"defined element of a write chain",
+       script_problem(uax + "(assert (or (= (select a2 i2) e2) (= (store a2 i0 e0) (store a0 i0 e2))))\n(check-sat)\n"
+                            "(assert (or (= e0 (select (store (store a1 i0 (select a1 i1)) i1 (select a1 i0)) i1)) "
+                            "(not (= (store a0 i2 e0) (store a0 i0 (select a1 i1)))) "
+                            "(= (store a0 i0 (select a1 i1)) a2)))\n"
+                            "(assert (= (select (store a0 i0 (select a1 i1)) i0) e2))\n(check-sat)",
+                      observe({"(select a1 i2)", "(select (store a0 i0 (select a1 i1)) i0)",
+                               "(select (store (store a1 i0 (select a1 i1)) i1 (select a1 i0)) i2)"},
+                              true, "U"))},
+      // Three index words of one bit met only in equalities with each
+      // other: the congruence closure kept all three apart, the model
+      // store could not give three classes two values, and the model had
+      // no values (lemmas on demand; the other modes got the words' values
+      // through classes holding numerals). They come from the bit-blaster.
+      {"words in equalities only",
+       script_problem("(declare-fun a0 () (Array (_ BitVec 1) (_ BitVec 2)))\n"
+                      "(declare-fun a1 () (Array (_ BitVec 1) (_ BitVec 2)))\n"
+                      "(declare-fun a2 () (Array (_ BitVec 1) (_ BitVec 2)))\n(declare-fun i0 () (_ BitVec 1))\n"
+                      "(declare-fun i1 () (_ BitVec 1))\n(declare-fun i2 () (_ BitVec 1))\n"
+                      "(assert (or (not (= i0 i2)) (not (= i1 i2)) (distinct a0 a1 a2)))\n(check-sat)",
+                      observe({"i0", "i1", "i2"}, false, ""))},
   };
   const IncCounts c =
       run_incremental_family(cases, array_settings(), "ALL", {"z3 -smt2", "cvc5 --lang smt2 --incremental"});
-  EXPECT_EQ(c.checks, 6 * 6);
-  // Lemmas on demand: the extensionality lemma handed out under a
-  // backtrack point went at the pop and never came back (sat). Modes 0
-  // and 2 still answer sat here (an open fault), so they are left out.
-  const std::vector<std::pair<std::string, IncProblem>> lod = {
+  EXPECT_EQ(c.checks, 10 * 6);
+  // Lemmas handed out under a backtrack point go at its pop. Lemmas on
+  // demand never handed them out again (sat); the axiom solver did, but
+  // the witness index the array solver had made an interface term during
+  // the check stayed one after the pop while the bit-blaster forgot its
+  // word, so no interface equality came of it (sat in modes 0 and 2).
+  const std::string ab = "(declare-fun a () " + bv1 + ")\n(declare-fun b () " + bv1 + ")\n";
+  const std::vector<std::pair<std::string, IncProblem>> popped = {
       {"extensionality lemma retracted at a pop",
        script_problem(five + "(assert (not (= a3 a0)))\n(push 1)\n(check-sat)\n(pop 1)\n"
                              "(assert (distinct a0 a1 a2 a3 a4))\n(check-sat)",
+                      {})},
+      {"witness index after a pop",
+       script_problem(ab + "(assert (not (= a b)))\n(push 1)\n(check-sat)\n(pop 1)\n"
+                           "(assert (= (select a #b0) (select b #b0)))\n(assert (= (select a #b1) (select b #b1)))\n"
+                           "(check-sat)",
                       {})}};
-  std::vector<IncSetting> mode1;
-  for (const IncSetting& st : array_settings()) {
-    if (st.options[0].second == "1") {
-      mode1.push_back(st);
-    }
-  }
-  EXPECT_EQ(run_incremental_family(lod, mode1, "QF_ABV", {"z3 -smt2"}).unsat, 2);
+  EXPECT_EQ(run_incremental_family(popped, array_settings(), "QF_ABV", {"z3 -smt2"}).unsat, 2 * 6);
 }
 
 TEST(IncrementalDiff, LiaReproducers) {
-  const std::string xs = "(declare-fun x0 () Int)\n(declare-fun x1 () Int)\n(declare-fun x2 () Int)\n"
-                         "(declare-fun x3 () Int)\n(declare-fun x4 () Int)\n";
+  const std::string xs =
+      "(declare-fun x0 () Int)\n(declare-fun x1 () Int)\n(declare-fun x2 () Int)\n"
+      "(declare-fun x3 () Int)\n(declare-fun x4 () Int)\n";
   const std::vector<IncObservable> values = observe({"x0", "x1", "x2", "x3", "x4"}, false, "Int");
   const std::vector<std::pair<std::string, IncProblem>> cases = {
       // The slack of the retracted constraint left the basis by a pivot
@@ -388,6 +433,62 @@ TEST(IncrementalDiff, LiaReproducers) {
   }
   const IncCounts c = run_incremental_family(cases, settings, "QF_LIA", {"z3 -smt2"});
   EXPECT_EQ(c.checks, 4 * 4);
+  // From the optimisation engines, without top-level propagation: a model
+  // with x1 - 2 x2 = 22 where x1 - 2 x2 <= 10 is asserted.
+  const std::vector<std::pair<std::string, IncProblem>> opt = {
+      {"optimisation's model outside the box",
+       script_problem("(declare-fun x0 () Int)\n(declare-fun x1 () Int)\n(declare-fun x2 () Int)\n"
+                      "(declare-fun p2 () Bool)\n(declare-fun c0 () Int)\n(declare-fun c1 () Int)\n"
+                      "(declare-fun a () Bool)\n(declare-fun b () Bool)\n"
+                      "(assert (and (<= (- 6) x0) (<= x0 7)))\n(assert (<= (+ x1 (* (- 2) x2)) 10))\n"
+                      "(assert (<= (- 3) (+ (* 3 x0) (+ (* 2 x1) x2))))\n(assert (or (<= 3 x0) (not p2)))\n"
+                      "(assert (= (+ (* 3 x0) (+ (* (- 2) x1) (+ (* (- 2) x2) c0))) 0))\n"
+                      "(assert (= (+ x0 (+ (* (- 3) x1) (+ (* 2 x2) (* (- 1) c1)))) 2))\n(assert a)\n"
+                      "(assert (or (and (or b (not (<= (- 25) c0))) (<= c0 (- 25))) (not a)))\n(check-sat)",
+                      observe({"x0", "x1", "x2", "c0", "c1"}, false, "Int"))}};
+  for (IncSetting& st : settings) {
+    st.options.push_back({"preprocessor.toplevel_propagation", "false"});
+  }
+  EXPECT_EQ(run_incremental_family(opt, settings, "QF_LIA", {"z3 -smt2"}).sat, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Faults of lemmas on demand (mode 1): a WRONG ANSWER, sat where the
+// equality i1 = i0 that the clause forces makes a1 equal to a2; and a model
+// that kept a2 apart from a store of its own read at an equal index. The
+// solver's values of the reads were built again from their arguments, so
+// that a read of a write came out as the read below it (the very axiom
+// being checked) and two reads the congruence closure keeps apart, one
+// each side of the witness of a1 != a2, compared equal.
+TEST(IncrementalDiff, LemmasOnDemandReproducers) {
+  const std::string decls =
+      "(declare-sort U 0)\n(declare-fun a0 () (Array U U))\n(declare-fun a1 () (Array U U))\n"
+      "(declare-fun a2 () (Array U U))\n(declare-fun a3 () (Array U U))\n(declare-fun i0 () U)\n"
+      "(declare-fun i1 () U)\n(declare-fun e0 () U)\n(declare-fun e1 () U)\n";
+  const std::vector<std::pair<std::string, IncProblem>> cases = {
+      {"forced index equality",
+       script_problem(decls +
+                          "(assert (distinct a0 a1 a2))\n(assert (= a1 (store (store a2 i0 e1) i0 (select a2 i1))))\n"
+                          "(assert (or (= i1 i0) (not (distinct a0 a1))))\n(check-sat)",
+                      {})},
+      {"store of an own read",
+       script_problem(decls + "(assert (or (distinct a0 a1 a2 a3) (= (select a3 i0) e0)))\n"
+                              "(assert (= a1 (store (store a2 i0 e1) i0 (select a2 i1))))\n"
+                              "(assert (or (= i1 i0) (not (distinct a0 a1))))\n(check-sat)",
+                      observe({"i0", "i1", "e0", "e1", "(select a3 i0)", "(select a2 i1)"}, true, "U"))},
+  };
+  std::vector<IncSetting> mode1;
+  for (const IncSetting& st : array_settings()) {
+    if (st.options[0].second == "1") {
+      mode1.push_back(st);
+    }
+  }
+  const IncCounts c = run_incremental_family(cases, mode1, "QF_AX", {"z3 -smt2"});
+  EXPECT_EQ(c.unsat, 2);
+  EXPECT_EQ(c.sat, 2);
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ struct NaProblem {
     }
     std::string s = "(or";
     for (const Atom& a : c) {
-      s += " " + atom(a);
+      s += ' ';
+      s += atom(a);
     }
     return s + ")";
   }
@@ -93,7 +94,9 @@ struct NaProblem {
   std::string assertions() const {
     std::string s;
     for (const Clause& c : clauses) {
-      s += "(assert " + clause(c) + ")\n";
+      s += "(assert ";
+      s += clause(c);
+      s += ")\n";
     }
     return s;
   }

@@ -188,7 +188,8 @@ TEST(NaLemmaDiff, TheoryLemmasAreValid) {
       size_t n = 0;
       zolt_term* ls = zolt_get_theory_lemmas(e, &n);
       for (size_t i = 0; i < n && here < 60; ++i, ++here) {
-        blocks.push_back("(push 1)\n" + p.declarations() + "(assert (not " + smt_diff::smtlib(e, ls[i]) + "))\n(check-sat)\n(pop 1)\n");
+        blocks.push_back("(push 1)\n" + p.declarations() + "(assert (not " + smt_diff::smtlib(e, ls[i]) +
+                         "))\n(check-sat)\n(pop 1)\n");
         script += blocks.back();
       }
       zolt_free(ls);
@@ -200,7 +201,8 @@ TEST(NaLemmaDiff, TheoryLemmasAreValid) {
     for (const std::string& a : answers) {
       ASSERT_EQ(a.find("(error"), std::string::npos) << fam.name << ": " << a;
       if (a == "sat") {
-        ADD_FAILURE() << fam.name << ": lemma " << checked << " is not valid\n" << blocks[static_cast<std::size_t>(checked)];
+        ADD_FAILURE() << fam.name << ": lemma " << checked << " is not valid\n"
+                      << blocks[static_cast<std::size_t>(checked)];
       }
       checked += a == "unsat" || a == "unknown" || a == "sat";
     }

@@ -202,7 +202,7 @@ TEST(DpllBtpoints, LevelZeroRepairSkipsReasonsRemovedByThePop) {
   EXPECT_TRUE(e->solve());
 }
 
-TEST(DpllBtpoints, ClauseSetsAndLearntClausesAreRemovedExceptReasons) {
+TEST(DpllBtpoints, ClauseSetsAndLearntClausesAreRemovedExceptLevelZeroReasons) {
   Engine e;
   e.vars(3);
   bt_add(e, bt_lits({mk_lit(0), mk_lit(1)}));
@@ -218,18 +218,25 @@ TEST(DpllBtpoints, ClauseSetsAndLearntClausesAreRemovedExceptReasons) {
   EXPECT_TRUE(e->get_clauses().empty());
   EXPECT_TRUE(e->solve(bt_lits({mk_lit(1, true), mk_lit(2, true)})));
 
-  // A clause that is the reason of an assignment stays.
+  // A clause that forced a literal at a point level goes, and the literal
+  // with it; one that forced a literal at level 0 stays.
   Engine g;
-  g.vars(2);
+  g.vars(3);
+  bt_add(g, bt_lits({mk_lit(2, true), mk_lit(1)}));
+  bt_add(g, bt_lits({mk_lit(2)}));
   g->push_backtrack_point();
   bt_add(g, bt_lits({mk_lit(0)}));
   ASSERT_EQ(g->value(0), l_True);
-  bt_add(g, bt_lits({mk_lit(0, true), mk_lit(1)}));
+  ASSERT_EQ(g->value(1), l_True);
   zolt::hsh::HashSet<Clause*> all;
   for (Clause* c : g->get_clauses()) {
     all.insert(c);
   }
-  EXPECT_EQ(g->remove_clauses(all), 0u);
+  EXPECT_EQ(g->remove_clauses(all), all.size() - 1);
+  ASSERT_EQ(g->get_clauses().size(), 1u);
+  EXPECT_EQ(g->get_reason(1), g->get_clauses()[0]);
+  EXPECT_EQ(g->value(0), zolt::l_Undef);
+  EXPECT_TRUE(g->solve(bt_lits({mk_lit(0, true)})));
   EXPECT_EQ(g->remove_learnt_clauses(), 0u);
 
   Engine h;

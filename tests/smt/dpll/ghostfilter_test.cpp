@@ -188,7 +188,10 @@ TEST(GhostFilter, BranchingSetsGhostsAsideAndTheEngineStillFindsModels) {
     }
     // Assumed literals stay in the minimised model, one on a variable
     // no clause mentions among them.
-    const std::vector<int> assumed{round % 2 ? 9 : -9, static_cast<int>(1 + rng() % 8) * (rng() % 2 ? 1 : -1)};
+    // One draw per statement: the operands of a product are evaluated in
+    // an order the compiler chooses.
+    const int other = static_cast<int>(1 + rng() % 8);
+    const std::vector<int> assumed{round % 2 ? 9 : -9, other * (rng() % 2 ? 1 : -1)};
     std::vector<zolt::dpll::Lit> lits;
     for (int x : assumed) {
       lits.push_back(dpll_test::to_lit(x));

@@ -221,6 +221,17 @@ TEST_F(InterfaceTermsTest, ModelValuesComeFromTheOtherSolversForInterfaceTerms) 
   EXPECT_EQ(tm->get_model_value(x), seven);
   // Not an interface term, no group: EUF's own value.
   EXPECT_EQ(tm->get_model_value(z), z);
+  // Over a finite sort, the value of the solver that owns the sort: EUF's
+  // classes of such terms may outnumber the sort's values.
+  const Term_* w = t.cnst("w", t.m.get_bv_type(1));
+  const Term_* one = t.m.make_bv_number(1, 1);
+  euf->values[w] = w;
+  la->values[w] = one;
+  EXPECT_EQ(tm->get_model_value(w), w);  // alien to LA
+  const auto arith_alien = la->alien;
+  la->alien = [&](const Term_* u) { return u != w && arith_alien(u); };
+  EXPECT_EQ(tm->get_model_value(w), one);
+  la->alien = arith_alien;
   // EUF without a value: none at all.
   EXPECT_EQ(tm->get_model_value(y), nullptr);
   // Policy 3 asks the lookup on the term itself first, then EUF.

@@ -308,8 +308,13 @@ static void random_incremental_runs(bool with_pops, unsigned seed) {
       }
       if (step % 3 == 2) {
         // Assumptions may name eliminated variables.
-        const std::vector<int> as{(rng() & 1 ? 1 : -1) * (1 + static_cast<int>(rng() % nvars)),
-                                  (rng() & 1 ? 1 : -1) * (1 + static_cast<int>(rng() % nvars))};
+        // One draw per statement: the operands of a product are evaluated
+        // in an order the compiler chooses.
+        std::vector<int> as;
+        for (int k = 0; k < 2; ++k) {
+          const int sign = rng() & 1 ? 1 : -1;
+          as.push_back(sign * (1 + static_cast<int>(rng() % nvars)));
+        }
         const bool got_a = e->solve(Engine::lits(as));
         ASSERT_EQ(got_a, brute_force(all, nvars, as)) << "round " << round << " step " << step;
         if (got_a) {

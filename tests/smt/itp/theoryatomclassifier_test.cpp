@@ -213,6 +213,8 @@ struct TacRandom {
       leaves.push_back(t.cnst(("k" + std::to_string(i)).c_str(), t.U));
     }
   }
+  // Operands are drawn one per statement, so that a seed makes the same
+  // term whatever order the compiler evaluates arguments in.
   const Term_* term(int depth) {
     const unsigned r = rng() % 6;
     if (depth == 0 || r < 2) {
@@ -222,11 +224,18 @@ struct TacRandom {
       return m.make_term(g, {term(depth - 1)});
     }
     if (r == 3) {
-      return m.make_term_ite(cond, term(depth - 1), term(depth - 1));
+      const Term_* a = term(depth - 1);
+      return m.make_term_ite(cond, a, term(depth - 1));
     }
     return m.make_term(h, {term(depth - 1), term(depth - 1)});
   }
-  const Term_* atom(int depth) { return rng() % 2 ? m.make_equal(term(depth), term(depth)) : term(depth); }
+  const Term_* atom(int depth) {
+    if (rng() % 2 == 0) {
+      return term(depth);
+    }
+    const Term_* a = term(depth);
+    return m.make_equal(a, term(depth));
+  }
 };
 
 // The status of a term by explicit sides: the side sets are computed from

@@ -40,25 +40,31 @@ Problem generate(unsigned seed, bool real) {
   const int n = 3 + static_cast<int>(rng() % 2);
   for (int i = 0; i < n; ++i) {
     p.vars.push_back("x" + std::to_string(i));
-    p.assertions.push_back("(<= " + num(pick(-8, -1)) + " x" + std::to_string(i) + " " + num(pick(1, 8)) + ")");
+    // One draw per statement: the operands of a string sum are evaluated
+    // in an order the compiler chooses, and a seed must give the same
+    // problem under every compiler.
+    const std::string lo = num(pick(-8, -1));
+    p.assertions.push_back("(<= " + lo + " x" + std::to_string(i) + " " + num(pick(1, 8)) + ")");
   }
   auto linear = [&] {
     std::string s = "(+";
     for (int i = 0; i < n; ++i) {
       const long a = pick(-3, 3);
-      if (a != 0) {
-        s += " (* " + num(a) + " x" + std::to_string(i) + ")";
+      if (a != 0 || (i == n - 1 && s.size() == 2)) {
+        s += " (* " + num(a != 0 ? a : 1) + " x" + std::to_string(i) + ")";
       }
     }
     return s + " " + num(pick(-2, 2)) + ")";
   };
   const int constraints = 2 + static_cast<int>(rng() % 3);
   for (int c = 0; c < constraints; ++c) {
-    p.assertions.push_back("(<= " + linear() + " " + num(pick(0, 12)) + ")");
+    const std::string lhs = linear();
+    p.assertions.push_back("(<= " + lhs + " " + num(pick(0, 12)) + ")");
   }
   for (int j = 0; j < 3; ++j) {
     p.atoms.push_back("p" + std::to_string(j));
-    const std::string atom = "(<= " + num(pick(-3, 3)) + " x" + std::to_string(rng() % n) + ")";
+    const std::string bound = num(pick(-3, 3));
+    const std::string atom = "(<= " + bound + " x" + std::to_string(rng() % n) + ")";
     p.assertions.push_back(rng() % 2 ? "(=> p" + std::to_string(j) + " " + atom + ")"
                                      : "(or p" + std::to_string(j) + " " + atom + ")");
   }

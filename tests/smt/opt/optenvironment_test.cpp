@@ -455,11 +455,13 @@ TEST(OptNotifyTest, ChangesAreToldBeforeTheyAreMadeAndNotWhileOptimizing) {
   env.push_obj_backtrack_point();
   OptSearch* s = env.make_minimize(x, "", false);
   env.assert_optsearch(s);
-  EXPECT_THROW(env.assert_soft_formula(m->get_false_term(), m->make_number(1), "id"), Exception);
-  // The engine's own assertions, pushes and pops are not told.
+  // The soft formula is told before its sum asserts its definition.
+  env.assert_soft_formula(m->get_false_term(), m->make_number(1), "id");
+  // The engine's own assertions, pushes and pops are not told, nor the
+  // definitions frame of the sums.
   ASSERT_EQ(env.check(), 1);
   env.pop_obj_backtrack_point();
-  EXPECT_EQ(env.recorder.log, "formula push formula objective soft check pop ");
+  EXPECT_EQ(env.recorder.log, "formula push formula objective soft formula check pop ");
   env.destroy_optsearch(s);
 }
 

@@ -1,5 +1,6 @@
 // What the optimisation tests ask of z3: whether it is installed, and the
-// rationals of its answers ("3", "(- 5)", "(/ 7.0 2.0)", "(- (/ 1.0 3.0))").
+// rationals of its answers ("3", "(- 5)", "(/ 7.0 2.0)", "(- (/ 1.0 3.0))");
+// and numbered names.
 #ifndef TELD_TESTS_SMT_OPT_Z3_ORACLE_H
 #define TELD_TESTS_SMT_OPT_Z3_ORACLE_H
 
@@ -11,6 +12,14 @@
 #include <string>
 
 namespace zolt::opt::testing {
+
+// base followed by i, built by appending: GCC 12 warns falsely on some
+// concatenations.
+inline std::string numbered(const char* base, long i) {
+  std::string s = base;
+  s += std::to_string(i);
+  return s;
+}
 
 inline bool have_z3() { return std::system("z3 -version > /dev/null 2>&1") == 0; }
 

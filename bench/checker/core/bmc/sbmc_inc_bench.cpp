@@ -6,9 +6,15 @@
 // computed (1) and with past depth 0 (as the PSL layer asks), the bound
 // the proof ends at reported beside it. Properties: G (x = 5 -> O x = 0)
 // and G (x = 1 -> Y x = 0), both with a past operator and both true.
+// BM_SbmcIncAgainstNonInc runs both engines on the same bound in turn, in
+// one process, and prints their bounds per second and the ratio of their
+// times.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/bmc/bmcPkg.h"
@@ -83,6 +89,53 @@ void bounds_per_second(benchmark::State& state, bool incremental) {
       benchmark::Counter(static_cast<double>(k + 1), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// CPU seconds of one check of bounds 0..k by one engine, the set-up untimed.
+double one_check(int k, bool incremental, bool& verdict) {
+  IncCounter m(64, "G (x = 5 -> O x = 0)");
+  Prop_ptr p = m.property();
+  const double t0 = thread_cpu_seconds();
+  if (incremental) {
+    Sbmc_zigzag_incr(m.env, p, k, 1, 0);
+  } else {
+    Bmc_SBMCGenSolveLtl(m.env, p, k, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr);
+  }
+  const double t = thread_cpu_seconds() - t0;
+  verdict = verdict || Prop_get_status(p) != Prop_Unchecked;
+  Prop_destroy(p);
+  return t;
+}
+
+// Both engines alternately, each run's time kept: the medians are compared,
+// so that a burst of load on the machine touches both alike.
+void BM_SbmcIncAgainstNonInc(benchmark::State& state) {
+  const int k = static_cast<int>(state.range(0));
+  std::vector<double> inc;
+  std::vector<double> non_inc;
+  bool verdict = false;
+  for (auto _ : state) {
+    inc.push_back(one_check(k, true, verdict));
+    non_inc.push_back(one_check(k, false, verdict));
+  }
+  if (verdict) state.SkipWithError("a verdict where none is due");
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double i = median(inc);
+  const double n = median(non_inc);
+  state.counters["inc_ms"] = 1e3 * i;
+  state.counters["noninc_ms"] = 1e3 * n;
+  state.counters["inc_bounds/s"] = (k + 1) / i;
+  state.counters["noninc_bounds/s"] = (k + 1) / n;
+  state.counters["inc/noninc"] = i / n;
+}
+
 void BM_SbmcIncBounds(benchmark::State& state) { bounds_per_second(state, true); }
 void BM_SbmcNonIncBounds(benchmark::State& state) { bounds_per_second(state, false); }
 
@@ -124,6 +177,15 @@ void inc_bounds(benchmark::internal::Benchmark* b) {
   b->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
+BENCHMARK(BM_SbmcIncAgainstNonInc)
+    ->Arg(10)
+    ->Arg(20)
+    ->Arg(40)
+    ->Arg(60)
+    ->Arg(100)
+    ->Arg(150)
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SbmcIncBounds)->Apply(inc_bounds);
 BENCHMARK(BM_SbmcNonIncBounds)->Apply(inc_bounds);
 BENCHMARK(BM_SbmcIncCompleteness)

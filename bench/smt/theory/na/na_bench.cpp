@@ -3,13 +3,15 @@
 // and by z3 and cvc5 as child processes under the same limit, in the same
 // run. Per family: problems answered by each, total wall time of each (an
 // unanswered problem counts its full time) and the ratios, and the tangent
-// lemmas we made (from the instance's statistics).
+// lemmas we made (from the instance's statistics); then the transcendental
+// families against cvc5.
 //
 //   bench_smt_na_solver [--count N] [--timeout-ms T] [--opt KEY=VALUE]...
 
 #include "smt/api/zoltrix.h"
 #include "smt/diff/na_generators.h"
 #include "smt/solver_process.h"
+#include "smt/theory/na/nta_generators.h"
 
 #include <chrono>
 #include <cstdio>
@@ -102,6 +104,39 @@ int main(int argc, char** argv) {
     }
     std::printf("| %s | %d | %d | %d | %.2f | %.2f | %.2f | %.2f | %.2f | %ld |\n", fam.name, ours, z3, cvc5, t_ours,
                 t_z3, t_cvc5, t_ours / t_z3, t_ours / t_cvc5, tangents);
+    std::fflush(stdout);
+  }
+  // The transcendental families, against cvc5 alone (z3 has no sine).
+  std::printf("\n| family | ours | cvc5 | ours s | cvc5 s | ours/cvc5 |\n|---|---|---|---|---|---|\n");
+  for (const nta_gen::TransFamily& fam : nta_gen::kFamilies) {
+    int ours = 0, cvc5 = 0;
+    double t_ours = 0, t_cvc5 = 0;
+    for (int seed = 1; seed <= count; ++seed) {
+      nta_gen::Gen g{std::mt19937(static_cast<uint32_t>(seed) * 40503u + 7u)};
+      const nta_gen::TransProblem p = fam.gen(g);
+      auto t0 = Clock::now();
+      zolt_config cfg = zolt_create_config();
+      for (const auto& o : opts) {
+        zolt_set_option(cfg, o.first.c_str(), o.second.c_str());
+      }
+      zolt_env e = zolt_create_env(cfg);
+      zolt_destroy_config(cfg);
+      Deadline d{t0 + std::chrono::milliseconds(timeout_ms)};
+      zolt_set_termination_test(e, &Deadline::test, &d);
+      zolt_term f = zolt_from_smtlib2(e, p.script("pi").c_str());
+      const zolt_result r = ZOLT_ERROR_TERM(f) || zolt_assert_formula(e, f) != 0 ? ZOLT_UNKNOWN : zolt_solve(e);
+      zolt_destroy_env(e);
+      ours += r != ZOLT_UNKNOWN;
+      t_ours += r != ZOLT_UNKNOWN ? since(t0) : timeout_ms / 1000.0;
+      t0 = Clock::now();
+      const std::string out =
+          smt_test::run_solver_text("cvc5 --lang smt2 --tlimit=" + std::to_string(timeout_ms),
+                                    "(set-logic QF_NRAT)\n" + p.script("real.pi") + "(check-sat)\n");
+      const bool answered = out.compare(0, 3, "sat") == 0 || out.compare(0, 5, "unsat") == 0;
+      cvc5 += answered;
+      t_cvc5 += answered ? since(t0) : timeout_ms / 1000.0;
+    }
+    std::printf("| %s | %d | %d | %.2f | %.2f | %.2f |\n", fam.name, ours, cvc5, t_ours, t_cvc5, t_ours / t_cvc5);
     std::fflush(stdout);
   }
   return 0;

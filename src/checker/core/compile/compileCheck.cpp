@@ -8,6 +8,7 @@
 #include <map>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -95,91 +96,127 @@ struct NextCheck {
     ErrorMgr_rpterr(chk_errmgr(st), "%s", text);
   }
 
-  // Removes the visiting mark of a name when a report unwinds through its
-  // definition: left behind, it would make the next check of the name
-  // report a circular definition.
-  class VisitGuard {
-   public:
-    VisitGuard(hash_ptr cache, node_ptr name) : cache_(cache), name_(name) {
-      insert_assoc(cache_, name_, NODE_FROM_INT(NEXT_VISITING));
-    }
-    ~VisitGuard() {
-      if (!done_ && find_assoc(cache_, name_) == NODE_FROM_INT(NEXT_VISITING)) remove_assoc(cache_, name_);
-    }
-    void set(NextMark mark) {
-      insert_assoc(cache_, name_, NODE_FROM_INT(mark));
-      done_ = true;
-    }
-    VisitGuard(const VisitGuard&) = delete;
-    VisitGuard& operator=(const VisitGuard&) = delete;
-
-   private:
-    hash_ptr cache_;
-    node_ptr name_;
-    bool done_ = false;
-  };
-
-  bool symbol(node_ptr e, node_ptr context, bool in_next) {
-    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
-    node_ptr name = ResolveSymbol_get_resolved_name(rs);
-    const intptr_t mark = reinterpret_cast<intptr_t>(find_assoc(cache, name));
-    if (mark == NEXT_FOUND) {
-      if (in_next) report("Nested next operator.\n");
-      if (next_allowed) return true;
-      report("Unexpected next operator.\n");
-    }
-    if (mark == NEXT_VISITING) {
-      clear_assoc(cache);
-      marvo_yylineno = node_get_lineno(e);
-      ErrorMgr_error_circular(chk_errmgr(st), e);
-    }
-    if (mark == NEXT_FREE) return false;
-    if (ResolveSymbol_is_ambiguous(rs)) {
-      clear_assoc(cache);
-      ErrorMgr_error_ambiguous(chk_errmgr(st), name);
-    }
-    if (ResolveSymbol_is_constant(rs)) return false;
-    VisitGuard visit(cache, name);
-    bool found = false;
-    if (ResolveSymbol_is_define(rs)) {
-      found = check(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name), in_next);
-    } else if (ResolveSymbol_is_parameter(rs)) {
-      found =
-          check(SymbTable_get_actual_parameter(st, name), SymbTable_get_actual_parameter_context(st, name), in_next);
-    } else if (ResolveSymbol_is_array_def(rs)) {
-      found = check(SymbTable_get_array_define_body(st, name), SymbTable_get_array_define_context(st, name), in_next);
-    } else if (ResolveSymbol_is_var(rs) || ResolveSymbol_is_function(rs) || ResolveSymbol_is_array(rs)) {
-      found = false;
-    } else if (ResolveSymbol_is_defined(rs)) {
-      std::printf("Compile_check_next: Unsupported symbol found.");
-      fatal_unreachable_code("checker/core/compile/compileCheck", __LINE__, "check_next");
-    }
-    visit.set(found ? NEXT_FOUND : NEXT_FREE);
-    return found;
-  }
-
-  bool check(node_ptr e, node_ptr context, bool in_next) {
-    while (e != Nil && node_get_type(e) == CONTEXT) {
-      context = car(e);
-      e = cdr(e);
-    }
-    if (e == Nil || is_constant_leaf(e)) return false;
-    switch (node_get_type(e)) {
-      case ATOM:
-      case DOT:
-      case BIT:
-        return symbol(e, context, in_next);
-      case NEXT:
-        if (in_next) report("Nested next operator.\n");
-        if (!next_allowed) report("Unexpected next operator.\n");
-        check(car(e), context, true);
-        return true;
-      default: {
-        const bool left = check(car(e), context, in_next);
-        const bool right = check(cdr(e), context, in_next);
-        return left || right;
+  // Whether e (in context, under next or not) holds a next operator,
+  // through the definitions it names. The walk keeps its own stack, since
+  // chains of definitions may be as long as a model (a circuit's gates):
+  // each frame is an expression, the body of a name being checked (the
+  // name marked visiting meanwhile), or the second operand still to do.
+  bool check(node_ptr e0, node_ptr context0, bool in_next0) {
+    enum Stage { EXPR, BODY_DONE, NEXT_DONE, LEFT_DONE, RIGHT_DONE };
+    struct Frame {
+      node_ptr e;
+      node_ptr context;
+      bool in_next;
+      Stage stage;
+      node_ptr name;  // BODY_DONE: the name whose body was checked
+      bool found;     // RIGHT_DONE: the left operand's answer
+    };
+    std::vector<Frame> stack{Frame{e0, context0, in_next0, EXPR, Nil, false}};
+    bool ret = false;
+    // A report unwinding through a definition removes its visiting mark:
+    // left behind, it would make the next check of the name report a
+    // circular definition.
+    struct Unwind {
+      NextCheck& self;
+      std::vector<Frame>& stack;
+      ~Unwind() {
+        for (const Frame& f : stack) {
+          if (f.stage == BODY_DONE && find_assoc(self.cache, f.name) == NODE_FROM_INT(NEXT_VISITING)) {
+            remove_assoc(self.cache, f.name);
+          }
+        }
+      }
+    } unwind{*this, stack};
+    while (!stack.empty()) {
+      Frame f = stack.back();
+      stack.pop_back();
+      switch (f.stage) {
+        case BODY_DONE:
+          insert_assoc(cache, f.name, NODE_FROM_INT(ret ? NEXT_FOUND : NEXT_FREE));
+          continue;
+        case NEXT_DONE:
+          ret = true;
+          continue;
+        case LEFT_DONE:
+          stack.push_back(Frame{f.e, f.context, f.in_next, RIGHT_DONE, Nil, ret});
+          stack.push_back(Frame{cdr(f.e), f.context, f.in_next, EXPR, Nil, false});
+          continue;
+        case RIGHT_DONE:
+          ret = f.found || ret;
+          continue;
+        case EXPR:
+          break;
+      }
+      node_ptr e = f.e;
+      node_ptr context = f.context;
+      while (e != Nil && node_get_type(e) == CONTEXT) {
+        context = car(e);
+        e = cdr(e);
+      }
+      ret = false;
+      if (e == Nil || is_constant_leaf(e)) continue;
+      switch (node_get_type(e)) {
+        case ATOM:
+        case DOT:
+        case BIT: {
+          ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
+          node_ptr name = ResolveSymbol_get_resolved_name(rs);
+          const intptr_t mark = reinterpret_cast<intptr_t>(find_assoc(cache, name));
+          if (mark == NEXT_FOUND) {
+            if (f.in_next) report("Nested next operator.\n");
+            if (!next_allowed) report("Unexpected next operator.\n");
+            ret = true;
+            continue;
+          }
+          if (mark == NEXT_VISITING) {
+            clear_assoc(cache);
+            marvo_yylineno = node_get_lineno(e);
+            ErrorMgr_error_circular(chk_errmgr(st), e);
+          }
+          if (mark == NEXT_FREE) continue;
+          if (ResolveSymbol_is_ambiguous(rs)) {
+            clear_assoc(cache);
+            ErrorMgr_error_ambiguous(chk_errmgr(st), name);
+          }
+          if (ResolveSymbol_is_constant(rs)) continue;
+          node_ptr body = Nil, body_context = Nil;
+          if (ResolveSymbol_is_define(rs)) {
+            body = SymbTable_get_define_body(st, name);
+            body_context = SymbTable_get_define_context(st, name);
+          } else if (ResolveSymbol_is_parameter(rs)) {
+            body = SymbTable_get_actual_parameter(st, name);
+            body_context = SymbTable_get_actual_parameter_context(st, name);
+          } else if (ResolveSymbol_is_array_def(rs)) {
+            body = SymbTable_get_array_define_body(st, name);
+            body_context = SymbTable_get_array_define_context(st, name);
+          } else if (ResolveSymbol_is_var(rs) || ResolveSymbol_is_function(rs) || ResolveSymbol_is_array(rs)) {
+            insert_assoc(cache, name, NODE_FROM_INT(NEXT_FREE));
+            continue;
+          } else if (ResolveSymbol_is_defined(rs)) {
+            std::printf("Compile_check_next: Unsupported symbol found.");
+            fatal_unreachable_code("checker/core/compile/compileCheck", __LINE__, "check_next");
+          } else {
+            insert_assoc(cache, name, NODE_FROM_INT(NEXT_FREE));
+            continue;
+          }
+          insert_assoc(cache, name, NODE_FROM_INT(NEXT_VISITING));
+          stack.push_back(Frame{e, context, f.in_next, BODY_DONE, name, false});
+          stack.push_back(Frame{body, body_context, f.in_next, EXPR, Nil, false});
+          continue;
+        }
+        case NEXT:
+          if (f.in_next) report("Nested next operator.\n");
+          if (!next_allowed) report("Unexpected next operator.\n");
+          stack.push_back(Frame{e, context, f.in_next, NEXT_DONE, Nil, false});
+          stack.push_back(Frame{car(e), context, true, EXPR, Nil, false});
+          continue;
+        default:
+          stack.push_back(Frame{e, context, f.in_next, LEFT_DONE, Nil, false});
+          stack.push_back(Frame{car(e), context, f.in_next, EXPR, Nil, false});
+          continue;
       }
     }
+    return ret;
   }
 };
 
@@ -209,76 +246,96 @@ struct InputCheck {
     return found;
   }
 
-  void no_next_inputs(node_ptr e, node_ptr context) {
-    if (e == Nil) return;
-    switch (node_get_type(e)) {
-      case FAILURE:
-      case FALSE:
-      case TRUE:
-      case NUMBER:
-      case NUMBER_UNSIGNED_WORD:
-      case NUMBER_SIGNED_WORD:
-      case NUMBER_FRAC:
-      case NUMBER_REAL:
-      case NUMBER_EXP:
-      case UWCONST:
-      case SWCONST:
-      case TYPEOF:
-      case TIME:
-        return;
-      case CONTEXT:
-        no_next_inputs(cdr(e), car(e));
-        mark(e);
-        return;
-      case ARRAY:
-      case ATOM:
-      case DOT:
-      case BIT: {
-        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
-        node_ptr name = ResolveSymbol_get_resolved_name(rs);
-        if (ResolveSymbol_is_error(rs)) {
-          if (node_get_type(e) == ARRAY && ResolveSymbol_is_undefined(rs)) {
-            node_ptr key = key_of(e, context);
-            if (marked(key)) return;
-            no_next_inputs(cdr(e), Nil);
-            mark(key);
-            return;
+  // No next(...) of e (in context) reads an input variable, through the
+  // definitions e names. The walk keeps its own stack (definitions may
+  // chain as long as a model is); a key is marked checked only once all
+  // below it is, so that a report leaves nothing marked that was not.
+  void no_next_inputs(node_ptr e0, node_ptr context0) {
+    struct Frame {
+      node_ptr e;
+      node_ptr context;
+      node_ptr mark;  // non-null: mark this key, the walk below it done
+    };
+    std::vector<Frame> stack{Frame{e0, context0, Nil}};
+    auto visit = [&](node_ptr e, node_ptr context, node_ptr key) {
+      stack.push_back(Frame{Nil, Nil, key});
+      stack.push_back(Frame{e, context, Nil});
+    };
+    while (!stack.empty()) {
+      const Frame f = stack.back();
+      stack.pop_back();
+      if (f.mark != Nil) {
+        mark(f.mark);
+        continue;
+      }
+      node_ptr e = f.e;
+      node_ptr context = f.context;
+      if (e == Nil) continue;
+      switch (node_get_type(e)) {
+        case FAILURE:
+        case FALSE:
+        case TRUE:
+        case NUMBER:
+        case NUMBER_UNSIGNED_WORD:
+        case NUMBER_SIGNED_WORD:
+        case NUMBER_FRAC:
+        case NUMBER_REAL:
+        case NUMBER_EXP:
+        case UWCONST:
+        case SWCONST:
+        case TYPEOF:
+        case TIME:
+          continue;
+        case CONTEXT:
+          visit(cdr(e), car(e), e);
+          continue;
+        case ARRAY:
+        case ATOM:
+        case DOT:
+        case BIT: {
+          ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
+          node_ptr name = ResolveSymbol_get_resolved_name(rs);
+          if (ResolveSymbol_is_error(rs)) {
+            if (node_get_type(e) == ARRAY && ResolveSymbol_is_undefined(rs)) {
+              node_ptr key = key_of(e, context);
+              if (!marked(key)) visit(cdr(e), Nil, key);
+              continue;
+            }
+            ResolveSymbol_throw_error(rs, SymbTable_get_environment(st));
           }
-          ResolveSymbol_throw_error(rs, SymbTable_get_environment(st));
+          if (ResolveSymbol_is_constant(rs) || ResolveSymbol_is_var(rs) || ResolveSymbol_is_function(rs) ||
+              ResolveSymbol_is_array(rs) || marked(name)) {
+            continue;
+          }
+          if (ResolveSymbol_is_define(rs)) {
+            visit(SymbTable_get_define_flatten_body(st, name), Nil, name);
+          } else if (ResolveSymbol_is_array_def(rs)) {
+            visit(SymbTable_get_array_define_flatten_body(st, name), Nil, name);
+          } else if (ResolveSymbol_is_parameter(rs)) {
+            visit(SymbTable_get_flatten_actual_parameter(st, name), Nil, name);
+          } else {
+            ErrorMgr_internal_error(chk_errmgr(st), "impossible code in function compileCheckNoNextInputs");
+          }
+          continue;
         }
-        if (ResolveSymbol_is_constant(rs) || ResolveSymbol_is_var(rs) || ResolveSymbol_is_function(rs) ||
-            ResolveSymbol_is_array(rs) || marked(name)) {
-          return;
+        case NEXT: {
+          node_ptr key = key_of(e, context);
+          if (marked(key)) continue;
+          // Inside NEXT the dependencies include the input variables.
+          if (reads_input(e, context)) {
+            marvo_yylineno = node_get_lineno(e);
+            ErrorMgr_error_next_exp_contains_input_vars(chk_errmgr(st), e);
+          }
+          mark(key);
+          continue;
         }
-        if (ResolveSymbol_is_define(rs)) {
-          no_next_inputs(SymbTable_get_define_flatten_body(st, name), Nil);
-        } else if (ResolveSymbol_is_array_def(rs)) {
-          no_next_inputs(SymbTable_get_array_define_flatten_body(st, name), Nil);
-        } else if (ResolveSymbol_is_parameter(rs)) {
-          no_next_inputs(SymbTable_get_flatten_actual_parameter(st, name), Nil);
-        } else {
-          ErrorMgr_internal_error(chk_errmgr(st), "impossible code in function compileCheckNoNextInputs");
+        default: {
+          node_ptr key = key_of(e, context);
+          if (marked(key)) continue;
+          stack.push_back(Frame{Nil, Nil, key});
+          stack.push_back(Frame{cdr(e), context, Nil});
+          stack.push_back(Frame{car(e), context, Nil});
         }
-        mark(name);
-        return;
-      }
-      case NEXT: {
-        node_ptr key = key_of(e, context);
-        if (marked(key)) return;
-        // Inside NEXT the dependencies include the input variables.
-        if (reads_input(e, context)) {
-          marvo_yylineno = node_get_lineno(e);
-          ErrorMgr_error_next_exp_contains_input_vars(chk_errmgr(st), e);
-        }
-        mark(key);
-        return;
-      }
-      default: {
-        node_ptr key = key_of(e, context);
-        if (marked(key)) return;
-        no_next_inputs(car(e), context);
-        no_next_inputs(cdr(e), context);
-        mark(key);
       }
     }
   }

@@ -305,13 +305,20 @@ node_ptr l2s_transform(const Tableau& t, node_ptr e, bool positive) {
   if (l2s_is_leaf(e)) return e;
   node_ptr falsity = t.node(FALSE, Nil);
   switch (node_get_type(e)) {
-    case OR:
-      return t.node(OR, l2s_transform(t, car(e), positive), l2s_transform(t, cdr(e), positive));
+    case OR: {
+      // The fresh names, the lists and so the tableau's variables and
+      // their order follow the order the operands are transformed in: the
+      // right one first, always, as the traces have been made (left to
+      // the compiler, the order differed between compilers).
+      node_ptr r = l2s_transform(t, cdr(e), positive);
+      return t.node(OR, l2s_transform(t, car(e), positive), r);
+    }
     case NOT:
       return t.node(NOT, l2s_transform(t, car(e), !positive));
     case AND: {
       node_ptr name = l2s_name_of(t, e, false);
-      node_ptr body = t.node(AND, l2s_transform(t, car(e), positive), l2s_transform(t, cdr(e), positive));
+      node_ptr r = l2s_transform(t, cdr(e), positive);  // right first, as for OR
+      node_ptr body = t.node(AND, l2s_transform(t, car(e), positive), r);
       l2s_add(t, kDefines, t.node(EQDEF, name, body));
       return name;
     }

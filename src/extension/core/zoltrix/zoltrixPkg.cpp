@@ -2,8 +2,6 @@
 // per environment, and the flag of the global SMT encoding.
 #include "extension/core/zoltrix/zoltrixPkg.h"
 
-#include <cstdlib>
-
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/node/node.h"
@@ -12,7 +10,9 @@
 #include "extension/core/zoltrix/bmc/zoltBmcDump.h"
 #include "extension/core/zoltrix/bmc/zoltBmcItp.h"
 #include "extension/core/zoltrix/bmc/zoltFair.h"
+#include "extension/core/walkers/Transcendental.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "extension/core/zoltrix/simulate/zoltSimulate.h"
 
 namespace {
 
@@ -55,21 +55,41 @@ void Zoltrix_init(MarvoEnv_ptr env) {
   ZOLTRIX_VLOG(env, "Initializing the Zoltrix package...\n");
   Zoltrix_init_opt(env);
   zolt_enc_reset_det_layers_counter(env);
-  MarvoEnv_set_flag(env, kInitialized, true);
   zolt_bmc_init(env);
+  zolt_simulate_init(env);
+  MarvoEnv_set_flag(env, kInitialized, true);
   OptsHandler_register_bool_option(OptsHandler_get_instance(env), kArrayExpand, false, true);
+  TranscendentalPrinterPkg_init(env);
+  TranscendentalFlattenerPkg_init(env);
+  TranscendentalCheckerPkg_init(env);
+  TranscendentalDependencyPkg_init(env);
+  TranscendentalNormalizerPkg_init(env);
+  TranscendentalPredicateNormaliserPkg_init(env);
+  TranscendentalPredicateExtractorPkg_init(env);
+  TranscendentalWffRewriterPkg_init(env);
 }
 
 void Zoltrix_quit(MarvoEnv_ptr env) {
   if (!(MarvoEnv_has_flag(env, kInitialized) && MarvoEnv_get_flag(env, kInitialized))) return;
   ZOLTRIX_VLOG(env, "Quitting the Zoltrix package...\n");
+  TranscendentalWffRewriterPkg_quit(env);
+  TranscendentalPredicateExtractorPkg_quit(env);
+  TranscendentalPredicateNormaliserPkg_quit(env);
   zolt_enc_reset_det_layers_counter(env);
   MarvoEnv_remove_flag(env, kInitialized);
   zoltrix_reset_model_built(env);
+  // The simulation's formula layer is committed to the global encoder: it
+  // leaves before the encoder goes.
+  zolt_simulate_quit(env);
   Zolt_quit_encodings(env);
   // The memo of SERE ranges holds nodes of the node manager a reset frees.
   zolt_bmc_quit(env);
   OptsHandler_unregister_option(OptsHandler_get_instance(env), kArrayExpand);
+  TranscendentalPrinterPkg_quit(env);
+  TranscendentalFlattenerPkg_quit(env);
+  TranscendentalDependencyPkg_quit(env);
+  TranscendentalCheckerPkg_quit(env);
+  TranscendentalNormalizerPkg_quit(env);
 }
 
 int Zoltrix_compile_encode_variables(MarvoEnv_ptr env) {
@@ -100,15 +120,10 @@ void unset_zolt_dump_frac_as_float(OptsHandler_ptr opts) {
 bool opt_zolt_dump_frac_as_float(OptsHandler_ptr opts) { return OptsHandler_get_bool_option_value(opts, kFracAsFloat); }
 int get_zolt_dump_format(OptsHandler_ptr opts) { return OptsHandler_get_enum_option_value(opts, kDumpFormat); }
 
-void set_zolt_dump_format(OptsHandler_ptr opts, int format) {
-  if (format == 1) {
-    OptsHandler_set_enum_option_value(opts, kDumpFormat, "smtlib1");
-  } else if (format == 2) {
-    OptsHandler_set_enum_option_value(opts, kDumpFormat, "smtlib2");
-  } else {
-    std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, "set_zolt_dump_format");
-    std::exit(4);
-  }
+bool set_zolt_dump_format(OptsHandler_ptr opts, int format) {
+  if (format == 1) return OptsHandler_set_enum_option_value(opts, kDumpFormat, "smtlib1");
+  if (format == 2) return OptsHandler_set_enum_option_value(opts, kDumpFormat, "smtlib2");
+  return false;
 }
 
 void reset_zolt_dump_format(OptsHandler_ptr opts) { OptsHandler_reset_option_value(opts, kDumpFormat); }

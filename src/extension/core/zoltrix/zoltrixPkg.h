@@ -6,7 +6,11 @@
 #include <cstdio>
 
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/opt/OptsHandler.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/utils/Olist.h"
 
 // Registers the SMT options once per environment, then the core's BMC
 // options.
@@ -31,7 +35,36 @@ void unset_zolt_dump_frac_as_float(OptsHandler_ptr opts);
 bool opt_zolt_dump_frac_as_float(OptsHandler_ptr opts);
 // 1 for "smtlib1", 2 for "smtlib2".
 int get_zolt_dump_format(OptsHandler_ptr opts);
-void set_zolt_dump_format(OptsHandler_ptr opts, int format);
+// 1 sets "smtlib1", 2 "smtlib2"; any other number changes nothing and
+// gives false.
+bool set_zolt_dump_format(OptsHandler_ptr opts, int format);
 void reset_zolt_dump_format(OptsHandler_ptr opts);
+
+// ---- The model and the command-level operations ----
+// Reads, flattens and builds the model as far as not done yet, then the
+// global SMT encoding; registers the SMT evaluator over the global encoder
+// and, unless the cone of influence is on (force overrides it), the "smt"
+// and "smt_r" trace executors. 0, or 1 when a step fails.
+int Zoltrix_go(MarvoEnv_ptr env, bool force);
+
+// Picks the initial state of a simulation: the trace at label (copied up
+// to it), or a state under the constraint text. 0, or 1 after a message.
+int Zoltrix_simulate_pick_state(MarvoEnv_ptr env, TraceMgr_ptr traces, const char* label, const char* constraint,
+                                int mode, bool show_all, bool print);
+// Extends the simulation by steps under the constraint text (simple: a
+// current-state expression read in the next state) and, unless no_prop,
+// the formula text; step by step (mode, show_all) or by look-ahead. 0, or
+// 1 after a message.
+int Zoltrix_simulate(MarvoEnv_ptr env, void* unused, const char* spec, const char* constraint, int mode, int steps,
+                     bool no_prop, bool look_ahead, bool simple, bool show_all, bool print);
+// For each constraint (next-state expressions), whether it is feasible from
+// the last state of the simulation: a table or a row of digits on out.
+int Zoltrix_simulate_check_feasable_constraints(MarvoEnv_ptr env, Olist_ptr constraints, std::FILE* out, bool table);
+// Prints the normal form of the next-state expression text. 0, or 1.
+int Zoltrix_normalize_expression(MarvoEnv_ptr env, SymbTable_ptr st, const char* text);
+node_ptr Zoltrix_normalize_expr(BddEnc_ptr bdd_enc, node_ptr expr);
+// Writes the flat model in the solver's native format, to file_name or the
+// output stream. 0, or 1 after a message.
+int Zoltrix_write_model_flat(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, const char* file_name);
 
 #endif

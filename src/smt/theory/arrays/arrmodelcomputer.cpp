@@ -147,7 +147,12 @@ int ModelEvaluator::visit(const Term_* t, bool pre) {
   const Term_* value = nullptr;
   if (mgr->is_number(s) || t == mgr->get_true_term() || t == mgr->get_false_term()) {
     value = t;
-  } else if (const Term_* v = computer(t); v && v != t) {
+  } else if (const Term_* v = computer(t); v && (v != t || !is_array_sort(mgr, sort_of(t)))) {
+    // A term the owning solver gives as its own value (a class of the
+    // EUF closure over an uninterpreted sort) is a value: built again from
+    // its arguments' values, a read of a write would be rewritten by the
+    // very axiom the solver is checking, and two reads the closure keeps
+    // apart could come out equal.
     value = v;
   } else if (mgr->is_term_ite(s)) {
     value = t;

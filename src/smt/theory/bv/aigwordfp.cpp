@@ -58,9 +58,7 @@ void AigWordClausifier::fp_variable(const Term_* term) {
   if (fp_combination_) {
     // The inputs stand for the combination's literals: every clause
     // written later for them uses those.
-    std::vector<BvLit> bits;
-    fp_combination_->tell_term(term);
-    fp_combination_->get_bits(term, bits);
+    const std::vector<BvLit> bits = fp_shared_bits(fp_combination_, term);
     for (std::size_t i = 0; i < l->size() && i < bits.size(); ++i) {
       store_label((*l)[i], bits[i]);
     }
@@ -74,13 +72,8 @@ void AigWordClausifier::fp_rounding_variable(const Term_* term) {
   if (logging(3)) {
     log(3) << "fp_rounding_variable " << outterm(tm_, term) << endlog;
   }
-  const Symbol* s = term->get_symbol();
-  if (tm_->is_fprounding_even(s) || tm_->is_fprounding_zero(s) || tm_->is_fprounding_plus_inf(s) ||
-      tm_->is_fprounding_minus_inf(s)) {
-    const IEEEFloat::rounding_mode mode = tm_->is_fprounding_even(s)       ? IEEEFloat::ROUND_EVEN
-                                          : tm_->is_fprounding_zero(s)     ? IEEEFloat::ROUND_ZERO
-                                          : tm_->is_fprounding_plus_inf(s) ? IEEEFloat::ROUND_PLUS_INF
-                                                                           : IEEEFloat::ROUND_MINUS_INF;
+  IEEEFloat::rounding_mode mode;
+  if (fp_constant_rounding(tm_, term->get_symbol(), &mode)) {
     add_to_cache(term, new_AigList(fp_rounding(mode)));
     return;
   }
@@ -90,9 +83,7 @@ void AigWordClausifier::fp_rounding_variable(const Term_* term) {
   // A rounding-mode variable is shared like a float: the floating-point
   // theory reads the same two bits.
   if (fp_combination_) {
-    std::vector<BvLit> bits;
-    fp_combination_->tell_term(term);
-    fp_combination_->get_bits(term, bits);
+    const std::vector<BvLit> bits = fp_shared_bits(fp_combination_, term);
     for (std::size_t i = 0; i < 2 && i < bits.size(); ++i) {
       store_label((*l)[i], bits[i]);
     }

@@ -11,11 +11,41 @@
 // infinities: the values the floating-point encoder and the constant
 // folding give the cases SMT-LIB leaves open.
 
+#include "smt/terms/termmanager.h"
+#include "smt/theory/bv/bvlit.h"
+#include "smt/theory/fp/fpbvcombination.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
 namespace zolt::bv {
+
+// The mode of one of the four rounding-mode constants; false for any other
+// symbol.
+inline bool fp_constant_rounding(const TermManager* tm, const Symbol* s, IEEEFloat::rounding_mode* mode) {
+  if (tm->is_fprounding_even(s)) {
+    *mode = IEEEFloat::ROUND_EVEN;
+  } else if (tm->is_fprounding_zero(s)) {
+    *mode = IEEEFloat::ROUND_ZERO;
+  } else if (tm->is_fprounding_plus_inf(s)) {
+    *mode = IEEEFloat::ROUND_PLUS_INF;
+  } else if (tm->is_fprounding_minus_inf(s)) {
+    *mode = IEEEFloat::ROUND_MINUS_INF;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The bits of a term shared with the floating-point theory: told to the
+// combination, which answers them.
+inline std::vector<BvLit> fp_shared_bits(FpBvCombination* combination, const Term_* t) {
+  std::vector<BvLit> bits;
+  combination->tell_term(t);
+  combination->get_bits(t, bits);
+  return bits;
+}
 
 inline std::size_t fp_bit_length(std::size_t n) {
   std::size_t k = 0;

@@ -51,10 +51,7 @@ void WordClausifier::fp_variable(ClauseSink* sink, const Term_* term) {
   std::size_t e = 0, m = 0;
   tm_->is_fp_type(term->get_symbol()->get_output_type(), &e, &m);
   if (fp_combination_) {
-    std::vector<BvLit> bits;
-    fp_combination_->tell_term(term);
-    fp_combination_->get_bits(term, bits);
-    add_to_cache(term, new_BvLitList(bits));
+    add_to_cache(term, new_BvLitList(fp_shared_bits(fp_combination_, term)));
     return;
   }
   Word* w = take_word(e + m + 1);
@@ -69,23 +66,15 @@ void WordClausifier::fp_rounding_variable(ClauseSink* sink, const Term_* term) {
   if (logging(3)) {
     log(3) << "fp_rounding_variable " << outterm(tm_, term) << endlog;
   }
-  const Symbol* s = term->get_symbol();
-  if (tm_->is_fprounding_even(s) || tm_->is_fprounding_zero(s) || tm_->is_fprounding_plus_inf(s) ||
-      tm_->is_fprounding_minus_inf(s)) {
-    const IEEEFloat::rounding_mode mode = tm_->is_fprounding_even(s)       ? IEEEFloat::ROUND_EVEN
-                                          : tm_->is_fprounding_zero(s)     ? IEEEFloat::ROUND_ZERO
-                                          : tm_->is_fprounding_plus_inf(s) ? IEEEFloat::ROUND_PLUS_INF
-                                                                           : IEEEFloat::ROUND_MINUS_INF;
+  IEEEFloat::rounding_mode mode;
+  if (fp_constant_rounding(tm_, term->get_symbol(), &mode)) {
     add_to_cache(term, new_BvLitList(fp_rounding(mode)));
     return;
   }
   // A rounding-mode variable is shared like a float: the floating-point
   // theory reads the same two bits.
   if (fp_combination_) {
-    std::vector<BvLit> bits;
-    fp_combination_->tell_term(term);
-    fp_combination_->get_bits(term, bits);
-    add_to_cache(term, new_BvLitList(bits));
+    add_to_cache(term, new_BvLitList(fp_shared_bits(fp_combination_, term)));
     return;
   }
   add_to_cache(term, new_BvLitList({sink->new_atom(), sink->new_atom()}));

@@ -272,7 +272,8 @@ bool FpBvEagerSolver::assume(TheoryEq* eq) {
   if (known != labels_.end()) {
     label = known->second;
   } else {
-    label = mgr_->make_constant(mgr_->make_unique_symbol(".fpteq" + std::to_string(E->get_id()), mgr_->get_bool_type()));
+    label =
+        mgr_->make_constant(mgr_->make_unique_symbol(".fpteq" + std::to_string(E->get_id()), mgr_->get_bool_type()));
     labels_[E] = label;
   }
   if (engine_->proxy_for_term(label) < 0) {

@@ -87,6 +87,9 @@ class FpBvEncoder {
   const Term_* enc_make_term_ite(const Term_* c, const Term_* t, const Term_* f);
   // The first value whose condition holds (the last condition is true).
   const Term_* enc_make_term_cond(const TermList& conds, const TermList& values);
+  // The value of the rounding mode's row (nearest-even, toward zero, toward
+  // +infinity, toward -infinity): that row alone for a constant mode.
+  const Term_* enc_select_by_mode(const Term_* rm, const Term_* const rows[4]);
   void enc_normalization_shift(Format f, const Term_*& exp, const Term_*& mant, std::size_t limit, bool extend);
   void enc_normalization_shift_const(Format f, const Term_*& exp, const Term_*& mant, std::size_t limit);
   void enc_normalization_shift_linear(Format f, const Term_*& exp, const Term_*& mant, std::size_t limit);
@@ -139,6 +142,9 @@ class FpBvEncoder {
   const Term_* arg(const Term_* u, std::size_t i) const;
   const Term_* dispatch(const Term_* u);
   std::string fresh_name(const char* stem, int& counter);
+  // The constant naming a term if-then-else r within this encoding call;
+  // fresh tells that it was made now.
+  const Term_* ite_name(const Term_* r, bool& fresh);
   const Term_* canonical_nan(Format f);
   // The side constraint that an encoded float holds the canonical NaN or
   // no NaN at all.

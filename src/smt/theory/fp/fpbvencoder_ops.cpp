@@ -12,20 +12,15 @@
 
 #include "smt/theory/fp/fpbvencoder.h"
 
+#include "smt/theory/bv/fpwordcircuit.h"
+
 #include <algorithm>
 
 namespace zolt::fp {
 
 namespace {
 
-std::size_t bit_length(std::size_t n) {
-  std::size_t k = 0;
-  while (n) {
-    ++k;
-    n >>= 1;
-  }
-  return k;
-}
+std::size_t bit_length(std::size_t n) { return bv::fp_bit_length(n); }
 
 // An operand taken apart: unbiased exponent (e bits, emin for zeros and
 // subnormals), sign flag, significand with its hidden bit (s + 1 bits), and
@@ -335,9 +330,8 @@ const Term_* FpBvEncoder::encode_round_to_int(const Term_* u) {
   const Term_* mag_rows[4] = {ne_mag, trunc, enc_make_term_ite(sign_set, trunc, away),
                               enc_make_term_ite(sign_set, away, trunc)};
   const Term_* up_rows[4] = {ne_up, zero_, bv_not(px.sign), px.sign};
-  const TermList conds{eq(rm, rm_numbers_[0]), eq(rm, rm_numbers_[1]), eq(rm, rm_numbers_[2]), t};
-  const Term_* mag = enc_make_term_cond(conds, TermList(mag_rows, mag_rows + 4));
-  const Term_* up = enc_make_term_cond(conds, TermList(up_rows, up_rows + 4));
+  const Term_* mag = enc_select_by_mode(rm, mag_rows);
+  const Term_* up = enc_select_by_mode(rm, up_rows);
   debug_track_term(up, "round_to_int_is_rounding_up");
   const Term_* mant = enc_make_term_ite(need, extract(s, 0, mag), px.mant);
   debug_track_term(mant, "round_to_int_res_mant");
@@ -605,11 +599,9 @@ const Term_* FpBvEncoder::enc_to_bv(const Term_* u, bool is_signed) {
   const Term_* tie = eq(rest, half);
   const Term_* odd = eq(bit(right, 0), one_);
   const Term_* negative = eq(px.sign, one_);
-  const Term_* t = dst_->get_true_term();
   const Term_* up_ne = b_and(inexact, enc_make_ite(tie, odd, more));
   const Term_* up_rows[4] = {flag(up_ne), zero_, flag(b_and(inexact, b_not(negative))), flag(b_and(inexact, negative))};
-  const Term_* up = enc_make_term_cond({eq(rm, rm_numbers_[0]), eq(rm, rm_numbers_[1]), eq(rm, rm_numbers_[2]), t},
-                                       TermList(up_rows, up_rows + 4));
+  const Term_* up = enc_select_by_mode(rm, up_rows);
   const Term_* integer = enc_make_term_ite(left_shift, left, resize(right, S, false));
   const Term_* r = add(integer, zext(S - 1, up));
   const Term_* v = enc_make_term_ite(negative, dst_->make_bv_neg(r), r);

@@ -8,6 +8,7 @@
 #include "smt/theory/fp/fpbvencoder.h"
 
 #include "kit/Assert.h"
+#include "smt/theory/bv/fpwordcircuit.h"
 
 #include <algorithm>
 
@@ -15,31 +16,33 @@ namespace zolt::fp {
 
 namespace {
 
-std::size_t bit_length(std::size_t n) {
-  std::size_t k = 0;
-  while (n) {
-    ++k;
-    n >>= 1;
-  }
-  return k;
-}
+std::size_t bit_length(std::size_t n) { return bv::fp_bit_length(n); }
 
 }  // namespace
+
+const Term_* FpBvEncoder::ite_name(const Term_* r, bool& fresh) {
+  auto known = ite_names_.find(r);
+  fresh = known == ite_names_.end();
+  if (!fresh) {
+    return known->second;
+  }
+  const Term_* k = dst_->make_constant(
+      dst_->make_unique_symbol(fresh_name("fp.i", ite_counter_), r->get_symbol()->get_output_type()));
+  ite_names_[r] = k;
+  return k;
+}
 
 const Term_* FpBvEncoder::enc_make_term_ite(const Term_* c, const Term_* t, const Term_* f) {
   const Term_* r = dst_->make_term_ite(c, t, f);
   if (!dst_->is_term_ite(r->get_symbol())) {
     return r;
   }
-  auto known = ite_names_.find(r);
-  if (known != ite_names_.end()) {
-    return known->second;
+  bool fresh = false;
+  const Term_* k = ite_name(r, fresh);
+  if (fresh) {
+    side_.push_back(b_or(b_not(c), eq(k, t)));
+    side_.push_back(b_or(c, eq(k, f)));
   }
-  const Term_* k = dst_->make_constant(
-      dst_->make_unique_symbol(fresh_name("fp.i", ite_counter_), r->get_symbol()->get_output_type()));
-  ite_names_[r] = k;
-  side_.push_back(b_or(b_not(c), eq(k, t)));
-  side_.push_back(b_or(c, eq(k, f)));
   return k;
 }
 
@@ -53,19 +56,27 @@ const Term_* FpBvEncoder::enc_make_term_cond(const TermList& conds, const TermLi
   if (!dst_->is_term_ite(r->get_symbol())) {
     return r;
   }
-  auto known = ite_names_.find(r);
-  if (known != ite_names_.end()) {
-    return known->second;
-  }
-  const Term_* k = dst_->make_constant(
-      dst_->make_unique_symbol(fresh_name("fp.i", ite_counter_), r->get_symbol()->get_output_type()));
-  ite_names_[r] = k;
-  const Term_* g = dst_->get_true_term();
-  for (std::size_t i = 0; i < n; ++i) {
-    side_.push_back(b_or(b_not(b_and(g, conds[i])), eq(k, values[i])));
-    g = b_and(g, b_not(conds[i]));
+  bool fresh = false;
+  const Term_* k = ite_name(r, fresh);
+  if (fresh) {
+    const Term_* g = dst_->get_true_term();
+    for (std::size_t i = 0; i < n; ++i) {
+      side_.push_back(b_or(b_not(b_and(g, conds[i])), eq(k, values[i])));
+      g = b_and(g, b_not(conds[i]));
+    }
   }
   return k;
+}
+
+const Term_* FpBvEncoder::enc_select_by_mode(const Term_* rm, const Term_* const rows[4]) {
+  for (int i = 0; i < 4; ++i) {
+    if (rm == rm_numbers_[i]) {
+      return rows[i];
+    }
+  }
+  return enc_make_term_cond(
+      {eq(rm, rm_numbers_[0]), eq(rm, rm_numbers_[1]), eq(rm, rm_numbers_[2]), dst_->get_true_term()},
+      TermList(rows, rows + 4));
 }
 
 // ---- Normalisation ----
@@ -207,19 +218,8 @@ void FpBvEncoder::enc_round_mantissa(const Term_* rm, Format f, const Term_* sig
   const Term_* inc_rows[4] = {bv_and(round, bv_or(least, sticky)), zero_, bv_and(bv_not(sign), inexact),
                               bv_and(sign, inexact)};
   const Term_* corr_rows[4] = {zero_, one_, sign, bv_not(sign)};
-  const Term_* inc = nullptr;
-  const Term_* c = nullptr;
-  for (int i = 0; i < 4; ++i) {
-    if (rm == rm_numbers_[i]) {
-      inc = inc_rows[i];
-      c = corr_rows[i];
-    }
-  }
-  if (!inc) {
-    const TermList conds{eq(rm, rm_numbers_[0]), eq(rm, rm_numbers_[1]), eq(rm, rm_numbers_[2]), dst_->get_true_term()};
-    inc = enc_make_term_cond(conds, TermList(inc_rows, inc_rows + 4));
-    c = enc_make_term_cond(conds, TermList(corr_rows, corr_rows + 4));
-  }
+  const Term_* inc = enc_select_by_mode(rm, inc_rows);
+  const Term_* c = enc_select_by_mode(rm, corr_rows);
   debug_track_term(inc, "round_increment");
   const Term_* sum = add(zext(1, chopped), zext(g, inc));
   corr = c;

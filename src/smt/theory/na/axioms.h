@@ -12,10 +12,12 @@
 #include "smt/terms/term.h"
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/numbers.h"
+#include "smt/theory/na/approximators.h"
 #include "smt/theory/na/linutils.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -222,6 +224,92 @@ class MultAxioms : public AxiomsProvider {
   uint64_t num_tangent_ = 0;
   uint64_t num_monotonicity_ = 0;
   uint64_t num_bound_ = 0;
+};
+
+// The lemmas of exp(x): positivity and the values at 0, x + 1 as a lower
+// line, tangents below and secants above the convex curve, monotonicity.
+// Bounds come in as the power-series approximator gives them; a depth not 0
+// shortens the lines' coefficients to convergents of that depth, always on
+// the side that keeps the lemma valid.
+class ExpAxioms : public AxiomsProvider {
+ public:
+  using Stats = TheorySolver::Stats;
+  using Bounds = PowerSeriesApproximator::Bounds;
+
+  ExpAxioms(TermManager* mgr, ModelEvaluator* eval, RationalApproximator* ra) : AxiomsProvider(mgr, eval), ra_(ra) {}
+
+  unsigned make_initial_lemma(const Term_* t, LemmaList& lemmas, ProofList* proofs);
+  unsigned make_tangent_lemma(const Term_* t, const QNumber& c, const Bounds& value_bounds, const Bounds& slope_bounds,
+                              int depth, LemmaList& lemmas, ProofList* proofs);
+  unsigned make_secant_lemma(const Term_* t, const QNumber& a, const Bounds& bounds_a, const QNumber& b,
+                             const Bounds& bounds_b, int depth, LemmaList& lemmas, ProofList* proofs);
+  unsigned make_monotonicity_lemma(const Term_* t1, const Term_* t2, LemmaList& lemmas, ProofList* proofs);
+  // Whether the line m·x + b is known to stay below e^x.
+  bool no_exp_intersection(const QNumber& m, const QNumber& b);
+  Stats get_stats() const;
+
+ private:
+  void lemma(LemmaList& lemmas, ProofList* proofs, uint64_t& counter, std::initializer_list<TheoryLit> lits);
+
+  RationalApproximator* ra_;
+  uint64_t num_initial_ = 0;
+  uint64_t num_tangent_ = 0;
+  uint64_t num_secant_ = 0;
+  uint64_t num_monotonicity_ = 0;
+};
+
+// The lemmas of sin: its range, its oddness, sin(x) = sin(s) for the shift
+// s of x into [-pi, pi) and the period that relates them, the shape of sine
+// on [-pi, pi) (signs, special values, monotone pieces), tangents and
+// secants on the side of 0 where the curve is concave or convex.
+class SinAxioms : public AxiomsProvider {
+ public:
+  using Stats = TheorySolver::Stats;
+  using Bounds = PowerSeriesApproximator::Bounds;
+
+  SinAxioms(TermManager* mgr, ModelEvaluator* eval, RationalApproximator* ra, const Symbol* shift, const Symbol* pi)
+      : AxiomsProvider(mgr, eval), ra_(ra), shift_(shift), pi_(pi) {}
+
+  unsigned make_initial_lemma(const Term_* t, LemmaList& lemmas, ProofList* proofs);
+  unsigned make_shift_initial_lemma(const Term_* t, LemmaList& lemmas, ProofList* proofs);
+  unsigned make_shift_invariant_lemma(const Term_* t, const Term_* t2, LemmaList& lemmas, ProofList* proofs);
+  unsigned make_shift_lemma(const Term_* t, const Term_* t2, const QNumber& k, LemmaList& lemmas, ProofList* proofs);
+  unsigned make_monotonicity_lemma(const Term_* t1, const Term_* t2, LemmaList& lemmas, ProofList* proofs);
+  unsigned make_tangent_lemma(const Term_* t, const QNumber& c, const Bounds& value_bounds, const Bounds& slope_bounds,
+                              int depth, LemmaList& lemmas, ProofList* proofs);
+  unsigned make_secant_lemma(const Term_* t, const QNumber& a, const Bounds& bounds_a, const QNumber& b,
+                             const Bounds& bounds_b, int depth, LemmaList& lemmas, ProofList* proofs);
+  Stats get_stats() const;
+  void set_shift_symbol(const Symbol* s) { shift_ = s; }
+
+ private:
+  void lemma(LemmaList& lemmas, ProofList* proofs, uint64_t& counter, std::initializer_list<TheoryLit> lits);
+  const Term_* pi() const;
+
+  RationalApproximator* ra_;
+  const Symbol* shift_;
+  const Symbol* pi_;
+  uint64_t num_initial_ = 0;
+  uint64_t num_shift_initial_ = 0;
+  uint64_t num_shift_invariant_ = 0;
+  uint64_t num_shift_ = 0;
+  uint64_t num_monotonicity_ = 0;
+  uint64_t num_tangent_ = 0;
+  uint64_t num_secant_ = 0;
+};
+
+// Rational bounds of pi.
+class PiAxioms : public AxiomsProvider {
+ public:
+  using Stats = TheorySolver::Stats;
+  using Bounds = PowerSeriesApproximator::Bounds;
+
+  PiAxioms(TermManager* mgr, ModelEvaluator* eval) : AxiomsProvider(mgr, eval) {}
+  unsigned make_bounds(const Term_* t, const Bounds& bounds, LemmaList& lemmas, ProofList* proofs);
+  Stats get_stats() const;
+
+ private:
+  uint64_t num_bounds_ = 0;
 };
 
 }  // namespace na

@@ -108,6 +108,18 @@ bool NaSolverInterface::check_sat() {
     constraints.push_back(split);
   }
   divisions.for_each([&](const Term_* d) { subst[d] = make_proxy(d, "{na-fdiv}"); });
+  // Transcendental terms are free constants of the nested linear problem;
+  // the transcendental solver then checks their values.
+  trans_proxies.clear();
+  for (const auto& kv : nta.get_term_info()) {
+    for (const Term_* t : {kv.first, kv.second.shifted_sine}) {
+      if (t && subst.find(t) == subst.end()) {
+        const Term_* p = make_proxy(t, "{na-ftrans}");
+        subst[t] = p;
+        trans_proxies[t] = p;
+      }
+    }
+  }
 
   std::vector<bool> marks;
   auto assert_subst = [&](const Term_* f) { sat_env->assert_formula(mgr_->substitute(f, subst, marks, false)); };

@@ -29,7 +29,12 @@ class NaModelEvaluator : public na::LinearModelEvaluator {
  public:
   NaModelEvaluator(TermManager* mgr, LaSolverInterface* la) : LinearModelEvaluator(mgr, la) {}
 
-  void attach(Environment* env) { env_ = env; }
+  // The nested model gives the values of transcendental terms through
+  // their proxies there.
+  void attach(Environment* env, const TermManager::TermMap* proxies) {
+    env_ = env;
+    proxies_ = proxies;
+  }
 
   void reset() override {
     LinearModelEvaluator::reset();
@@ -41,7 +46,8 @@ class NaModelEvaluator : public na::LinearModelEvaluator {
       return LinearModelEvaluator::get_model(t, value);
     }
     try {
-      const Term_* v = env_->get_model_value(t);
+      auto p = proxies_ ? proxies_->find(t) : TermManager::TermMap::const_iterator();
+      const Term_* v = env_->get_model_value(proxies_ && p != proxies_->end() ? p->second : t);
       return v && mgr_->is_number(v->get_symbol(), &value);
     } catch (const ModelStore::error&) {
       return LinearModelEvaluator::get_model(t, value);
@@ -50,6 +56,7 @@ class NaModelEvaluator : public na::LinearModelEvaluator {
 
  private:
   Environment* env_ = nullptr;
+  const TermManager::TermMap* proxies_ = nullptr;
 };
 
 // Adds the CPU time since construction to a counter on every way out.
@@ -129,6 +136,11 @@ NaSolverInterface::~NaSolverInterface() {
 void NaSolverInterface::set_logger(Logger* l) {
   TheorySolver::set_logger(l);
   nta.set_logger(l);
+}
+
+void NaSolverInterface::set_termination_test(const TerminationTest* t) {
+  TheorySolver::set_termination_test(t);
+  nta.set_termination_test(t);
 }
 
 void NaSolverInterface::set_axioms_filter(na::AxiomsFilter* filter) {
@@ -432,15 +444,23 @@ bool NaSolverInterface::check(bool approximate) {
   const bool added = add_lemmas(0, conflicts);
   values.clear();
   if (!added || (retry_sat_check && multiplications.size() < 900)) {
+    // The transcendental solver has the last word; when it gives up
+    // without a lemma there is neither a model nor a refinement.
     if (consistent) {
-      return nta_check(true);
+      if (!nta_check(true)) {
+        throw error("unknown (no new lemma discovered)");
+      }
+      return true;
     }
     if (check_sat()) {
       sat_model_valid = true;
       retry_sat_check = !nta.needed();
-      static_cast<NaModelEvaluator*>(evaluator.get())->attach(sat_env.get());
+      static_cast<NaModelEvaluator*>(evaluator.get())->attach(sat_env.get(), &trans_proxies);
       discard_lemmas();
-      return nta_check(true);
+      if (!nta_check(true)) {
+        throw error("unknown (no new lemma discovered)");
+      }
+      return true;
     }
     if (!added) {
       values.clear();

@@ -121,6 +121,7 @@ class NaSolverInterface : public TheorySolver {
   const char* get_name() const override { return "na"; }
   bool is_euf_extension() const override { return false; }
   void set_logger(Logger* l) override;
+  void set_termination_test(const TerminationTest* t) override;
   std::pair<bool, bool> tell_atom(const Term_* atom) override;
   void retract_atom(const Term_* atom) override;
   void new_decision_level() override;
@@ -248,6 +249,8 @@ class NaSolverInterface : public TheorySolver {
   std::unique_ptr<TermNormalizer> normalizer;
   std::unique_ptr<na::Interpolator> interpolator;
   FreshSymbols proxies;
+  // The transcendental terms of the last nested check and their proxies.
+  hsh::HashMap<const Term_*, const Term_*> trans_proxies;
   na::NtaSolver nta;
   na::AxiomsListener* listener = nullptr;
   uint64_t num_axiom_checks = 0;

@@ -29,7 +29,14 @@ const char* op_name(na::Relation op) {
   }
 }
 
-std::string point_text(const QNumber& a, const QNumber& b) { return "(" + a.to_str() + ", " + b.to_str() + ")"; }
+std::string point_text(const QNumber& a, const QNumber& b) {
+  std::string s("(");
+  s += a.to_str();
+  s += ", ";
+  s += b.to_str();
+  s += ")";
+  return s;
+}
 
 }  // namespace
 
@@ -126,7 +133,8 @@ bool NaSolverInterface::accept_point(const Term_* m, const QNumber& p, const QNu
 }
 
 unsigned NaSolverInterface::tangent_lemma(const Term_* m, const QNumber& a, const QNumber& b, bool check) {
-  return queue([&](na::LemmaList& l, na::ProofList* p) { return mult_axioms->make_tangent_lemma(m, a, b, check, l, p); });
+  return queue(
+      [&](na::LemmaList& l, na::ProofList* p) { return mult_axioms->make_tangent_lemma(m, a, b, check, l, p); });
 }
 
 bool NaSolverInterface::adjust_frontier(const Term_* m, QNumber& a, QNumber& b) {

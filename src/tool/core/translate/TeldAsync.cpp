@@ -210,6 +210,16 @@ class AsRewriter {
   node_ptr mk_or(node_ptr a, node_ptr b) { return Wff_make_or(nodes_, a, b); }
   node_ptr Y(node_ptr a) { return Wff_make_opprec(nodes_, a); }
 
+  // Rewrites b, then a. A case that rewrites two operands as arguments of
+  // one call would leave their order to the compiler, and the fresh ports
+  // of truncated case expressions and the log follow that order: the
+  // operands are rewritten here first, the right one first as the outputs
+  // have always been made, and the case's own calls find them memoised.
+  void right_first(node_ptr a, node_ptr b) {
+    rewrite(b);
+    rewrite(a);
+  }
+
   node_ptr visit(node_ptr f) {
     if (node_is_leaf(f)) return f;
     const int kind = node_get_type(f);
@@ -236,6 +246,7 @@ class AsRewriter {
       case CONST_ARRAY:
       case MATH_POW:
       case IMPLIES:
+        right_first(a, b);
         return find(kind, rewrite(a), rewrite(b));
       case UMINUS:
       case CAST_BOOL:
@@ -253,6 +264,7 @@ class AsRewriter {
       case CASE:
         return ite(f);
       case SINCE: {
+        right_first(a, b);
         if (need(a) || need(b)) {
           if (truncated_) {
             node_ptr s = sv(f);
@@ -267,8 +279,10 @@ class AsRewriter {
         return rewrite(mk_not(Wff_make_since(nodes_, mk_not(a), mk_not(b))));
       case BOUNDED_S:
       case BOUNDED_U:
+        right_first(car(a), cdr(a));
         return find(kind, find(node_get_type(a), rewrite(car(a)), rewrite(cdr(a))), b);
       case UNTIL: {
+        right_first(a, b);
         if (need(a) || need(b)) {
           if (truncated_) {
             node_ptr s = sv(f);
@@ -281,6 +295,7 @@ class AsRewriter {
         return Wff_make_until(nodes_, rewrite(a), rewrite(b));
       }
       case RELEASES: {
+        right_first(a, b);
         if (need(a) || need(b)) {
           // a V b as !(!a U !b), each operand read at the moving steps.
           if (truncated_) {
@@ -341,11 +356,13 @@ class AsRewriter {
         return find(NEXT, ra, Nil);
       }
       case AT_NEXT: {
+        right_first(a, b);
         if (truncated_) return find(AT_NEXT, rewrite(a), mk_and(sv(f), rewrite(b)));
         if (need(a) || need(b)) return find(AT_NEXT, rewrite(a), mk_and(mk_not(st(f)), rewrite(b)));
         return find(AT_NEXT, rewrite(a), rewrite(b));
       }
       case AT_LAST:
+        right_first(a, b);
         return find(AT_LAST, rewrite(a), mk_and(mk_not(st(f)), rewrite(b)));
       case NFUNCTION:
         return find(kind, a, rewrite(b));
@@ -361,6 +378,7 @@ class AsRewriter {
         return find(kind, mk_and(mk_not(st(f)), a), b);
       default:
         if ((kind >= EQUAL && kind <= DIVIDE) || (kind >= WAREAD && kind <= WRESIZE)) {
+          right_first(a, b);
           return find(kind, rewrite(a), rewrite(b));
         }
         if ((kind >= MATH_SIN && kind <= MATH_EXP) || (kind >= MATH_ASIN && kind <= MATH_SQRT)) {
@@ -378,6 +396,9 @@ class AsRewriter {
     node_ptr c = car(car(f));
     node_ptr x = cdr(car(f));
     node_ptr y = cdr(f);
+    // Right to left, as in right_first.
+    rewrite(y);
+    right_first(c, x);
     node_ptr plain = find(node_get_type(f), find(COLON, rewrite(c), rewrite(x)), rewrite(y));
     if (!truncated_) return plain;
     node_ptr r = AsRewriter(*this).rewrite(TeldNode_nnf(env_, mk_not(c)));

@@ -217,3 +217,37 @@ TEST_F(CheckTest, CaseExpressionsWithoutADefaultAreWarnedAbout) {
 }
 
 }  // namespace
+
+namespace {
+
+// The checks of next and of next inputs walk chains of definitions as
+// long as a circuit's gates without recursion, and still report what lies
+// at the bottom of the chain.
+TEST_F(CheckTest, DeepChainsOfDefinitions) {
+  ASSERT_TRUE(instantiate("MODULE main\nIVAR\n  i : boolean;\nVAR\n  x : boolean;\n")) << error;
+  auto n = [&](int kind, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nodes, kind, l, r); };
+  const int depth = 100000;
+  auto chain = [&](const std::string& prefix, node_ptr bottom) {
+    node_ptr below = bottom;
+    for (int k = 0; k < depth; ++k) {
+      node_ptr name = top((prefix + std::to_string(k)).c_str());
+      SymbLayer_declare_define(layer, name, Nil, n(AND, n(NOT, below), name_atom(k % 2 == 0 ? "x" : "i")));
+      // Flattened bodies bottom-up, as a reader of circuits does.
+      SymbTable_get_define_flatten_body(st, name);
+      below = name;
+    }
+    return below;
+  };
+  node_ptr deep = chain("d", n(NEXT, name_atom("i")));
+  EXPECT_EQ(check_section(deep, true), "");
+  EXPECT_TRUE(has(check_section(deep, false), "Unexpected next operator.\n"));
+  EXPECT_TRUE(has(check_section(n(NEXT, deep), true), "Nested next operator.\n"));
+  // Reported again: nothing below the report was marked checked.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(
+        has(check([&] { Compile_check_input_next(st, deep, Nil); }), "\"next\" expression contains input variables:\n"))
+        << round;
+  }
+}
+
+}  // namespace

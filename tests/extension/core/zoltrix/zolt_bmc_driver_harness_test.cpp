@@ -9,8 +9,6 @@
 // and real variables kept to a few values by INVAR: brute force, and the
 // algorithms agree with each other.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/bmc/bmcInvar.h"
@@ -22,9 +20,11 @@
 #include "extension/core/zoltrix/bmc/sbmc/sbmcBmcInc.h"
 #include "extension/core/zoltrix/exec/SMTTraceExecutor.h"
 #include "smt/solver_process.h"
+#include "teld_test_files.h"
 #include "teld_test_tmpdir.h"
 #include "zolt_bmc_driver_fixture.h"
 #include "zolt_bmc_invar_harness.h"
+#include "zolt_harness_fixture.h"
 
 namespace {
 
@@ -55,32 +55,10 @@ const DriverConfig kDriverConfigs[] = {
     {"zigzag", ZOLT_BMC_INVAR_ZIGZAG, false, 1, false},
 };
 
-// The length the "smt" executor replays of t, -1 when it refuses it.
-int driver_smt_replay(SexpFsm_ptr fsm, ZoltEnc_ptr enc, Trace_ptr t, ErrorMgr_ptr errors) {
-  std::FILE* sink = std::tmpfile();
-  SMTCompleteTraceExecutor_ptr ex = SMTCompleteTraceExecutor_create(fsm, enc);
-  BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(ex), sink);
-  BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(ex), sink);
-  int steps = -1;
-  bool ok = false;
-  const bool finished =
-      ErrorMgr_protect(errors, [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), t, &steps); });
-  SMTCompleteTraceExecutor_destroy(ex);
-  std::fclose(sink);
-  return finished && ok ? steps : -1;
-}
-
-std::string driver_file_text(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The first line of the solver's answer on the dump with a check added
 // (and a logic first, which cvc5 wants).
 std::string driver_oracle(const std::string& command, const std::string& path, const char* head = "") {
-  const std::string answer = smt_test::run_solver_text(command, head + driver_file_text(path) + "\n(check-sat)\n");
+  const std::string answer = smt_test::run_solver_text(command, head + teld_read_file(path) + "\n(check-sat)\n");
   return answer.substr(0, answer.find('\n'));
 }
 
@@ -91,20 +69,10 @@ struct DriverVerdict {
   int length = -1;
 };
 
-class ZoltBmcInvarHarnessTest : public HarnessTest {
+class ZoltBmcInvarHarnessTest : public ZoltHarnessTest {
  protected:
-  void TearDown() override {
-    if (zenc != nullptr) ZoltEnc_destroy(zenc);
-    zenc = nullptr;
-    exectest::release_bmc(env);
-    HarnessTest::TearDown();
-  }
   bool start(const std::string& text) {
-    if (zenc != nullptr) ZoltEnc_destroy(zenc);
-    zenc = nullptr;
-    set_keep_single_value_vars(opts);
-    if (!load(text)) return false;
-    exectest::setup_executors(env, flat(), fsm, sexp, enc);
+    if (!load_model(text)) return false;
     Bmc_init_opt(env);
     set_counter_examples(opts);
     zenc = zolt_bmc_new_encoder(enc);
@@ -130,8 +98,6 @@ class ZoltBmcInvarHarnessTest : public HarnessTest {
     EXPECT_EQ(result, 0) << err_text();
     return verdict(p);
   }
-
-  ZoltEnc_ptr zenc = nullptr;
 };
 
 TEST_P(ZoltBmcInvarHarnessTest, AlgorithmsAgreeWithReachabilityBddAndSat) {
@@ -145,12 +111,8 @@ TEST_P(ZoltBmcInvarHarnessTest, AlgorithmsAgreeWithReachabilityBddAndSat) {
     const unsigned seed = 91000U + 1000U * static_cast<unsigned>(GetParam()) + static_cast<unsigned>(n);
     harness::Model m(seed);
     m.generate();
-    std::vector<harness::Prop> invariants = {m.condition(1), m.condition(2)};
-    harness::Prop widened;
-    if (zolt_harness_reach_plus_one(m, &widened)) invariants.push_back(widened);
-    std::vector<std::string> sections;
-    for (const auto& p : invariants) sections.push_back("INVARSPEC " + p.text);
-    const std::string text = m.text(sections);
+    std::vector<harness::Prop> invariants;
+    const std::string text = zolt_harness_invariants(m, &invariants);
     SCOPED_TRACE(text);
     ASSERT_TRUE(start(text)) << problems;
     const std::vector<node_ptr> formulas = props(FlatHierarchy_get_invarspec(flat()));
@@ -205,7 +167,7 @@ TEST_P(ZoltBmcInvarHarnessTest, AlgorithmsAgreeWithReachabilityBddAndSat) {
           EXPECT_EQ(v.length, d);
           EXPECT_TRUE(!path.empty() && path.back() >= 0 && bad[static_cast<size_t>(path.back())]);
         }
-        EXPECT_EQ(driver_smt_replay(sexp, zenc, v.trace, errmgr), v.length) << "the smt executor refuses it";
+        EXPECT_EQ(zolt_harness_smt_replay(sexp, zenc, v.trace, errmgr), v.length) << "the smt executor refuses it";
       }
       if (j != 0) continue;
       // The falsification problems of bounds 0 .. 3, dumped: each bound
@@ -310,7 +272,7 @@ TEST_P(ZoltBmcInvarHarnessTest, LtlAgreesWithSbmcAndBdd) {
         EXPECT_EQ(bdd.status, 3);
       }
       EXPECT_TRUE(is_execution(m, states_of(m, mine.trace)));
-      EXPECT_EQ(driver_smt_replay(sexp, zenc, mine.trace, errmgr), mine.length);
+      EXPECT_EQ(zolt_harness_smt_replay(sexp, zenc, mine.trace, errmgr), mine.length);
     }
     err_text();
   }

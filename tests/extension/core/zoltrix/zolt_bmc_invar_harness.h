@@ -5,6 +5,7 @@
 #define TELD_TESTS_EXTENSION_CORE_ZOLTRIX_ZOLT_BMC_INVAR_HARNESS_H
 
 #include <string>
+#include <vector>
 
 #include "checker/core/mc/model_harness.h"
 
@@ -46,6 +47,18 @@ inline bool zolt_harness_reach_plus_one(const harness::Model& m, harness::Prop* 
                          return in[static_cast<size_t>(m.index_of(c))] != 0;
                        }};
   return true;
+}
+
+// The invariants the invariant tests check on m: its conditions 1 and 2 and,
+// where the model is small enough, a true invariant that is not inductive;
+// the model's text with their sections.
+inline std::string zolt_harness_invariants(harness::Model& m, std::vector<harness::Prop>* invariants) {
+  *invariants = {m.condition(1), m.condition(2)};
+  harness::Prop widened;
+  if (zolt_harness_reach_plus_one(m, &widened)) invariants->push_back(widened);
+  std::vector<std::string> sections;
+  for (const auto& p : *invariants) sections.push_back("INVARSPEC " + p.text);
+  return m.text(sections);
 }
 
 #endif

@@ -20,6 +20,7 @@
 #include "smt/solver_process.h"
 #include "zolt_bmc_driver_fixture.h"
 #include "zolt_bmc_invar_harness.h"
+#include "zolt_harness_fixture.h"
 
 namespace {
 
@@ -78,35 +79,14 @@ struct ItpChecker {
   }
 };
 
-int itp_smt_replay(SexpFsm_ptr fsm, ZoltEnc_ptr enc, Trace_ptr t, ErrorMgr_ptr errors) {
-  std::FILE* sink = std::tmpfile();
-  SMTCompleteTraceExecutor_ptr ex = SMTCompleteTraceExecutor_create(fsm, enc);
-  BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(ex), sink);
-  BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(ex), sink);
-  int steps = -1;
-  bool ok = false;
-  const bool finished =
-      ErrorMgr_protect(errors, [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), t, &steps); });
-  SMTCompleteTraceExecutor_destroy(ex);
-  std::fclose(sink);
-  return finished && ok ? steps : -1;
-}
-
-class ZoltBmcItpHarnessTest : public HarnessTest {
+class ZoltBmcItpHarnessTest : public ZoltHarnessTest {
  protected:
   void TearDown() override {
     zolt_bmc_itp_set_observer(env, nullptr, nullptr);
-    if (zenc != nullptr) ZoltEnc_destroy(zenc);
-    zenc = nullptr;
-    exectest::release_bmc(env);
-    HarnessTest::TearDown();
+    ZoltHarnessTest::TearDown();
   }
   bool start(const std::string& text) {
-    if (zenc != nullptr) ZoltEnc_destroy(zenc);
-    zenc = nullptr;
-    set_keep_single_value_vars(opts);
-    if (!load(text)) return false;
-    exectest::setup_executors(env, flat(), fsm, sexp, enc);
+    if (!load_model(text)) return false;
     set_counter_examples(opts);
     zenc = zolt_bmc_new_encoder(enc);
     return true;
@@ -126,8 +106,6 @@ class ZoltBmcItpHarnessTest : public HarnessTest {
     };
     for (node_ptr c : claims) EXPECT_EQ(itp_z3(e, term(c)), "unsat") << text_of(r);
   }
-
-  ZoltEnc_ptr zenc = nullptr;
 };
 
 TEST_P(ZoltBmcItpHarnessTest, BothMethodsAgreeWithReachabilityAndBdd) {
@@ -141,12 +119,8 @@ TEST_P(ZoltBmcItpHarnessTest, BothMethodsAgreeWithReachabilityAndBdd) {
     const unsigned seed = 95000U + 1000U * static_cast<unsigned>(GetParam()) + static_cast<unsigned>(n);
     harness::Model m(seed);
     m.generate();
-    std::vector<harness::Prop> invariants = {m.condition(1), m.condition(2)};
-    harness::Prop widened;
-    if (zolt_harness_reach_plus_one(m, &widened)) invariants.push_back(widened);
-    std::vector<std::string> sections;
-    for (const auto& p : invariants) sections.push_back("INVARSPEC " + p.text);
-    const std::string text = m.text(sections);
+    std::vector<harness::Prop> invariants;
+    const std::string text = zolt_harness_invariants(m, &invariants);
     SCOPED_TRACE(text);
     ASSERT_TRUE(start(text)) << problems;
     zolt_bmc_itp_set_observer(env, &ItpChecker::observe, &checker);
@@ -186,7 +160,7 @@ TEST_P(ZoltBmcItpHarnessTest, BothMethodsAgreeWithReachabilityAndBdd) {
         const std::vector<int> path = states_of(m, t);
         EXPECT_TRUE(is_execution(m, path));
         EXPECT_TRUE(!path.empty() && path.back() >= 0 && bad[static_cast<size_t>(path.back())]);
-        EXPECT_EQ(itp_smt_replay(sexp, zenc, t, errmgr), d);
+        EXPECT_EQ(zolt_harness_smt_replay(sexp, zenc, t, errmgr), d);
       }
       if (d >= 0) continue;
       // The inductive invariant of a proof, certified.

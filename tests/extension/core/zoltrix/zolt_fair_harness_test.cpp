@@ -13,31 +13,20 @@
 #include "checker/core/trace/exec_fixture.h"
 #include "extension/core/zoltrix/bmc/zoltFair.h"
 #include "zolt_bmc_driver_fixture.h"
+#include "zolt_harness_fixture.h"
 
 namespace {
 
-class ZoltFairHarnessTest : public HarnessTest {
+class ZoltFairHarnessTest : public ZoltHarnessTest {
  protected:
-  void TearDown() override {
-    if (zenc != nullptr) ZoltEnc_destroy(zenc);
-    zenc = nullptr;
-    exectest::release_bmc(env);
-    HarnessTest::TearDown();
-  }
   bool start(const std::string& text) {
-    if (zenc != nullptr) ZoltEnc_destroy(zenc);
-    zenc = nullptr;
-    set_keep_single_value_vars(opts);
-    if (!load(text)) return false;
-    exectest::setup_executors(env, flat(), fsm, sexp, enc);
+    if (!load_model(text)) return false;
     MarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
     MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
     zenc = zolt_bmc_new_encoder(enc);
     return true;
   }
   int layer_count() { return NodeList_get_length(SymbTable_get_layers(st)); }
-
-  ZoltEnc_ptr zenc = nullptr;
 };
 
 TEST_P(ZoltFairHarnessTest, SearchAgreesWithFairStates) {

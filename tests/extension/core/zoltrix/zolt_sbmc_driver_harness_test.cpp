@@ -23,6 +23,7 @@
 #include "extension/core/compile/TavoxSymbTable.h"
 #include "extension/core/zoltrix/exec/SMTTraceExecutor.h"
 #include "teld_test_seeds.h"
+#include "zolt_harness_fixture.h"
 #include "zolt_sbmc_driver_fixture.h"
 
 namespace {
@@ -99,39 +100,12 @@ int harness_shortest_violation(const harness::Model& m, const FormulaPtr& f, int
   return 0;
 }
 
-// The length of t when the "smt" executor replays it whole on fsm and enc
-// (its messages going to a scratch file); -1 when it refuses it, also by a
-// report.
-int harness_smt_replay(SexpFsm_ptr fsm, ZoltEnc_ptr enc, Trace_ptr t, ErrorMgr_ptr errors) {
-  std::FILE* sink = std::tmpfile();
-  SMTCompleteTraceExecutor_ptr ex = SMTCompleteTraceExecutor_create(fsm, enc);
-  BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(ex), sink);
-  BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(ex), sink);
-  int steps = -1;
-  bool ok = false;
-  const bool finished =
-      ErrorMgr_protect(errors, [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), t, &steps); });
-  SMTCompleteTraceExecutor_destroy(ex);
-  std::fclose(sink);
-  return finished && ok ? steps : -1;
-}
-
 // ---- Finite models: BDD, SAT and SMT side by side ----------------------------------------
 
-class ZoltSbmcFiniteHarnessTest : public HarnessTest {
+class ZoltSbmcFiniteHarnessTest : public ZoltHarnessTest {
  protected:
-  void TearDown() override {
-    if (zenc != nullptr) ZoltEnc_destroy(zenc);
-    zenc = nullptr;
-    exectest::release_bmc(env);
-    HarnessTest::TearDown();
-  }
   bool start(const std::string& text) {
-    if (zenc != nullptr) ZoltEnc_destroy(zenc);
-    zenc = nullptr;
-    set_keep_single_value_vars(opts);
-    if (!load(text)) return false;
-    exectest::setup_executors(env, flat(), fsm, sexp, enc);
+    if (!load_model(text)) return false;
     Bmc_init_opt(env);
     set_counter_examples(opts);
     zenc = ZoltEnc_create(enc, true);
@@ -161,7 +135,7 @@ class ZoltSbmcFiniteHarnessTest : public HarnessTest {
   }
   // The trace replays in the "smt" executor and refutes f explicitly.
   testing::AssertionResult smt_refutes(const harness::Model& m, const FormulaPtr& f, Trace_ptr t) {
-    const int steps = harness_smt_replay(sexp, zenc, t, errmgr);
+    const int steps = zolt_harness_smt_replay(sexp, zenc, t, errmgr);
     out_text();
     if (steps != Trace_get_length(t)) return testing::AssertionFailure() << "the smt executor refuses it";
     return harness_refutes(
@@ -169,8 +143,6 @@ class ZoltSbmcFiniteHarnessTest : public HarnessTest {
         harness_states(
             m, t, [&](size_t k) { return qualified(m.vars[k].name); }, [&](node_ptr n) { return text_of(n); }));
   }
-
-  ZoltEnc_ptr zenc = nullptr;
 };
 
 TEST_P(ZoltSbmcFiniteHarnessTest, AgreesWithSatSbmcBddAndTheExplicitChecker) {
@@ -251,7 +223,7 @@ class ZoltSbmcInfiniteHarnessTest : public ZoltSbmcDriverTest, public testing::W
     for (const harness::Var& v : m.vars) vars.push_back(name(v.name.c_str()));
   }
   testing::AssertionResult smt_refutes(const harness::Model& m, const FormulaPtr& f, Trace_ptr t) {
-    const int steps = harness_smt_replay(fsm, zenc, t, errmgr);
+    const int steps = zolt_harness_smt_replay(fsm, zenc, t, errmgr);
     out_text();
     if (steps != Trace_get_length(t)) return testing::AssertionFailure() << "the smt executor refuses it";
     return harness_refutes(m, f,

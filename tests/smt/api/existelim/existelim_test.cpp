@@ -389,7 +389,11 @@ TEST(ExistElimSimplifiers, RedundantConstraintsLeaveEquivalentFormulasZ3Confirms
     };
     const Term_* phi = f.m.get_true_term();
     for (int c = 0; c < 3; ++c) {
-      const Term_* cl = f.m.make_or(atom(), rng() % 2 ? atom() : f.m.make_and(atom(), atom()));
+      // One draw per statement: the same seed whatever order the compiler
+      // evaluates arguments in.
+      const Term_* first = atom();
+      const Term_* second = atom();
+      const Term_* cl = f.m.make_or(first, rng() % 2 ? second : f.m.make_and(second, atom()));
       phi = f.m.make_and(phi, cl);
     }
     const Term_* out = s(phi);

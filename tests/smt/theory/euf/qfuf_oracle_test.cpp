@@ -82,7 +82,15 @@ UfProblem random_uf_problem(Terms& t, std::mt19937& rng) {
   auto random_atom = [&]() -> const Term_* {
     for (;;) {
       const unsigned k = rng() % 8;
-      const Term_* a = k < 5 ? m.make_equal(pick(), pick()) : k < 7 ? m.make_term(pr, {pick()}) : bools[rng() % 2];
+      const Term_* a = nullptr;
+      if (k < 5) {
+        // One draw per statement: the same seed whatever order the
+        // compiler evaluates arguments in.
+        const Term_* lhs = pick();
+        a = m.make_equal(lhs, pick());
+      } else {
+        a = k < 7 ? m.make_term(pr, {pick()}) : bools[rng() % 2];
+      }
       if (a != m.get_true_term() && a != m.get_false_term()) {
         return a;
       }

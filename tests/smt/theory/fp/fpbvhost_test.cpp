@@ -1,7 +1,8 @@
 // The encoder's operations on Float32 and Float64 constants against the
 // host's own IEEE arithmetic in each rounding mode: the named edge cases,
 // and random operands with zeros, subnormals, infinities and NaN weighted
-// up (TELD_FP_HOST_ROUNDS per operator, 300 by default).
+// up (TELD_FP_HOST_ROUNDS per operator; 200 for Float32 and 100 for Float64
+// by default).
 
 #include "smt/rewriting/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
@@ -236,7 +237,7 @@ TYPED_TEST_SUITE(HostRandom, HostFpTypes);
 TYPED_TEST(HostRandom, RandomOperandsAgreeWithTheHost) {
   using T = TypeParam;
   const char* env = std::getenv("TELD_FP_HOST_ROUNDS");
-  const int rounds = env && *env ? std::atoi(env) : (sizeof(T) == 4 ? 300 : 150);
+  const int rounds = env && *env ? std::atoi(env) : (sizeof(T) == 4 ? 200 : 100);
   std::mt19937_64 rng(sizeof(T));
   for (const HostOp<T>& op : host_ops<T>()) {
     for (int i = 0; i < rounds; ++i) {

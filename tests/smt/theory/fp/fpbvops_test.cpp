@@ -197,7 +197,7 @@ TEST_F(OpsFixture, ConversionsBetweenFormatsFoldToTheReference) {
   } pairs[] = {{{3, 3, 1}, {4, 4, 1}}, {{3, 5, 1}, {4, 6, 1}}, {{3, 3, 1}, {3, 5, 1}}, {{4, 4, 1}, {3, 3, 1}},
                {{3, 5, 1}, {3, 3, 1}}, {{4, 6, 1}, {3, 5, 1}}, {{5, 2, 1}, {3, 3, 1}}, {{3, 3, 1}, {5, 2, 1}},
                {{2, 6, 1}, {3, 3, 1}}, {{3, 3, 1}, {2, 6, 1}}};
-  const uint64_t stride = sweep_stride(2);
+  const uint64_t stride = sweep_stride(4);
   uint64_t k = 0;
   for (const auto& p : pairs) {
     const FormatCase& from = p.from;

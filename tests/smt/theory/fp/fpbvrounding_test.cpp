@@ -288,9 +288,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, SymbolicPipeline,
                                                               SymbolicCase{6, 2}),
                                             ::testing::Values(0, 1, 2)),
                          [](const ::testing::TestParamInfo<std::tuple<SymbolicCase, int>>& info) {
+                           // Appended piece by piece: GCC 12 warns falsely of a
+                           // chain of string sums here.
                            const SymbolicCase& c = std::get<0>(info.param);
-                           return "w" + std::to_string(c.wm) + (c.limit ? "_linear" : "_log") + "_mode" +
-                                  std::to_string(std::get<1>(info.param));
+                           std::ostringstream name;
+                           name << "w" << c.wm << (c.limit ? "_linear" : "_log") << "_mode" << std::get<1>(info.param);
+                           return name.str();
                          });
 
 }  // namespace

@@ -110,9 +110,11 @@ TEST_F(FpFlatTest, AnswersOfTheSolverAgreeWithZ3) {
       {decls + "(assert (= ((_ to_fp 8 24) RNE b) x))(assert (fp.gt x ((_ to_fp 8 24) RNE 100.0)))"
                "(assert (bvslt b #x00))",
        ZOLT_UNSAT},
-      {decls + "(assert (= ((_ to_fp 8 24) w) x))(assert (= (bvand w #x80000000) #x00000000))(assert (fp.isNegative x))",
+      {decls +
+           "(assert (= ((_ to_fp 8 24) w) x))(assert (= (bvand w #x80000000) #x00000000))(assert (fp.isNegative x))",
        ZOLT_UNSAT},
-      {decls + "(assert (= ((_ to_fp 5 11) RNE x) h))(assert (fp.isInfinite h))(assert (fp.lt x ((_ to_fp 8 24) RNE 10000.0)))"
+      {decls + "(assert (= ((_ to_fp 5 11) RNE x) h))(assert (fp.isInfinite h))(assert (fp.lt x ((_ to_fp 8 24) RNE "
+               "10000.0)))"
                "(assert (fp.isPositive x))",
        ZOLT_UNSAT},
   });
@@ -127,12 +129,38 @@ TEST_F(FpFlatTest, ModelValuesOfConversionsAndRoundingModes) {
   EXPECT_EQ(value("b"), "(_ bv253 8)");
 }
 
+// An assertion solved by top-level propagation alone (b := the ite) still
+// gets a model in which b is the value of the ite at the reported x and r.
+TEST_F(FpFlatTest, APropagatedDefinitionAgreesWithTheReportedModel) {
+  // r and x occur nowhere else: the store chooses them, and a rounding mode
+  // must be chosen as one of the four, else the conversion has no value.
+  const std::string def = "(ite (fp.leq x ((_ to_fp 5 11) RTZ 63.0)) ((_ fp.to_sbv 7) r x) #b0000000)";
+  assert_text(
+      "(declare-const x (_ FloatingPoint 5 11))(declare-const r RoundingMode)(declare-const b (_ BitVec 7))"
+      "(assert (= b " +
+      def + "))");
+  ASSERT_EQ(zolt_solve(env), ZOLT_SAT) << zolt_last_error_message(env);
+  const std::string x = value("x"), r = value("r"), b = value("b");
+  EXPECT_EQ(b, "(_ bv0 7)") << "x = " << x << ", r = " << r;
+  std::string at = def;
+  for (const auto& [name, v] :
+       {std::pair<std::string, std::string>{" r ", " " + r + " "}, {" x ", " " + x + " "}, {" x)", " " + x + ")"}}) {
+    for (std::size_t k = at.find(name); k != std::string::npos; k = at.find(name, k + v.size())) {
+      at.replace(k, name.size(), v);
+    }
+  }
+  // The definition at the reported values gives the reported b.
+  zolt_push_backtrack_point(env);
+  assert_text("(assert (not (= " + b + " " + at + ")))");
+  EXPECT_EQ(zolt_solve(env), ZOLT_UNSAT) << at;
+  ASSERT_EQ(zolt_pop_backtrack_point(env), 0);
+}
+
 TEST_F(FpFlatTest, TermsCrossingTheTheoriesNeedTheCombination) {
   make({{"theory.fp.bv_combination_enabled", "false"}});
   assert_text("(declare-const x Float32)(assert (= ((_ fp.to_sbv 8) RNE x) #x02))");
   EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
-  EXPECT_NE(std::string(zolt_last_error_message(env)).find("cannot share the floating-point term x"),
-            std::string::npos)
+  EXPECT_NE(std::string(zolt_last_error_message(env)).find("cannot share the floating-point term x"), std::string::npos)
       << zolt_last_error_message(env);
   make({{"theory.fp.bv_combination_enabled", "false"}});
   assert_text("(declare-const b (_ BitVec 32))(assert (fp.isNaN ((_ to_fp 8 24) b)))");

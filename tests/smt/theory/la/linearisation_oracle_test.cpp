@@ -139,18 +139,23 @@ class PointEval {
     if (m.is_number(s, &n)) {
       v = n;
     } else if (s == m.get_rat_plus_symbol() || s == m.get_int_plus_symbol()) {
-      v = value(t->get_child(0)) + value(t->get_child(1));
+      // The leaves draw their values one per statement, in the order of
+      // the children, whatever order the compiler evaluates operands in.
+      const QNumber a = value(t->get_child(0));
+      v = a + value(t->get_child(1));
     } else if (s == m.get_rat_times_symbol() || s == m.get_int_times_symbol()) {
-      v = value(t->get_child(0)) * value(t->get_child(1));
+      const QNumber a = value(t->get_child(0));
+      v = a * value(t->get_child(1));
     } else if (s == m.get_floor_symbol()) {
       v = value(t->get_child(0)).floor();
     } else if (s == m.get_rat_divide_symbol() && !value(t->get_child(1)).is_zero()) {
       v = value(t->get_child(0)) / value(t->get_child(1));
-    } else {
+    } else if (s->get_output_type() == m.get_int_type()) {
       // Small integers, so that integer bounds are met exactly.
-      v = s->get_output_type() == m.get_int_type()
-              ? QNumber(static_cast<long>(rng() % 9) - 4)
-              : QNumber(static_cast<long>(rng() % 41) - 20, 1 + static_cast<long>(rng() % 6));
+      v = QNumber(static_cast<long>(rng() % 9) - 4);
+    } else {
+      const long num = static_cast<long>(rng() % 41) - 20;
+      v = QNumber(num, 1 + static_cast<long>(rng() % 6));
     }
     memo[t] = v;
     return v;
@@ -210,8 +215,12 @@ TEST(Linearisation, AgreesWithEvaluationAtRandomPoints) {
     ASSERT_EQ(lt.relation, LinearTerm::NONE);
     for (int point = 0; point < 8; ++point) {
       PointEval at(m, rng);
-      ASSERT_EQ(at.value(t), linear_value(mapper, at, lt) - lt.rhs) << t->to_str() << "\n  " << lt;
-      ASSERT_EQ(at.holds(a, neg), linear_holds(la, linear_value(mapper, at, la)))
+      // The point draws the values of leaves as they are first asked for:
+      // one evaluation per statement.
+      const QNumber direct = at.value(t);
+      ASSERT_EQ(direct, linear_value(mapper, at, lt) - lt.rhs) << t->to_str() << "\n  " << lt;
+      const bool holds = at.holds(a, neg);
+      ASSERT_EQ(holds, linear_holds(la, linear_value(mapper, at, la)))
           << (neg ? "not " : "") << a->to_str() << "\n  " << la;
     }
   }

@@ -203,7 +203,10 @@ TEST(SimplexMapperRandom, ModelsConflictsImplicationsAndPopsAgreeWithZ3) {
           }
         }
         if (c.lhs.empty()) {
-          c.lhs.emplace_back(pick(1, n), pick(0, 1) ? 1 : -1);
+          // One draw per statement: the same seed whatever order the
+          // compiler evaluates arguments in.
+          const int v = pick(1, n);
+          c.lhs.emplace_back(v, pick(0, 1) ? 1 : -1);
         }
       }
       c.op = static_cast<LinearTerm::op>(pick(0, 5));

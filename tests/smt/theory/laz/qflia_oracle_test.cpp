@@ -113,8 +113,12 @@ LiaProblem knapsack(Terms& t, std::mt19937& rng) {
   const long lo = b.pick(5, 30);
   b.unit(b.atom(w, 2, lo));
   b.unit(b.atom(w, 0, lo + b.pick(0, 3)));
-  b.atom(b.coeffs(-4, 6, 3), 0, b.pick(-3, 12));
-  b.atom(b.coeffs(1, 5, 2), 1, b.pick(3, 15));
+  // One draw per statement: the same seed whatever order the compiler
+  // evaluates arguments in.
+  std::vector<long> extra = b.coeffs(-4, 6, 3);
+  b.atom(extra, 0, b.pick(-3, 12));
+  extra = b.coeffs(1, 5, 2);
+  b.atom(extra, 1, b.pick(3, 15));
   b.random_clauses(2 + static_cast<int>(rng() % 3));
   return b.p;
 }
@@ -139,7 +143,8 @@ LiaProblem equality_heavy(Terms& t, std::mt19937& rng) {
     b.unit(b.atom(unit_c, 2, -20));
     b.unit(b.atom(unit_c, 0, 20));
   }
-  b.atom(b.coeffs(-3, 3, 2), 0, b.pick(-6, 6));
+  const std::vector<long> extra = b.coeffs(-3, 3, 2);
+  b.atom(extra, 0, b.pick(-6, 6));
   b.random_clauses(1 + static_cast<int>(rng() % 3));
   return b.p;
 }
@@ -159,7 +164,8 @@ LiaProblem unbounded_lattice(Terms& t, std::mt19937& rng) {
     b.unit(b.atom(c, 2, lo));
     b.unit(b.atom(c, 0, lo + b.pick(0, g - 1)));
   }
-  b.atom(b.coeffs(-4, 4, 3), 0, b.pick(-5, 5));
+  const std::vector<long> extra = b.coeffs(-4, 4, 3);
+  b.atom(extra, 0, b.pick(-5, 5));
   b.random_clauses(static_cast<int>(rng() % 3));
   return b.p;
 }

@@ -79,13 +79,34 @@ TEST_F(NaFlat, NoNewLemmaIsUnknownAndTheInstanceStaysUsable) {
   EXPECT_EQ(solve("(assert (> y 0.0))"), ZOLT_UNSAT) << error();
 }
 
-// Transcendental terms are not tracked yet: refused before the engine,
-// with no model value to give.
-TEST_F(NaFlat, TranscendentalTermsAreRefused) {
-  EXPECT_EQ(solve("(declare-const x Real)(assert (<= (exp x) 0.0))"), ZOLT_UNKNOWN);
-  EXPECT_NE(error().find("transcendental"), std::string::npos) << error();
-  zolt_term v = zolt_get_model_value(env, zolt_from_string(env, "x"));
-  EXPECT_TRUE(ZOLT_ERROR_TERM(v));
+// exp, sin and pi through the flat interface: decided where lemmas or the
+// sat check settle them; a model value is refused, never made up.
+TEST_F(NaFlat, TranscendentalProblemsAreDecided) {
+  struct Case {
+    const char* script;
+    zolt_result want;
+  };
+  const Case cases[] = {
+      {"(declare-const x Real)(assert (<= (exp x) 0.0))", ZOLT_UNSAT},
+      {"(declare-const x Real)(assert (< (exp x) (+ 1.0 x)))", ZOLT_UNSAT},
+      {"(declare-const x Real)(assert (> (sin x) 1.0))", ZOLT_UNSAT},
+      {"(declare-const x Real)(assert (and (> (exp x) 3.0) (< x 1.0)))", ZOLT_UNSAT},
+      {"(declare-const x Real)(assert (and (> (sin x) 0.5) (< x 2.0) (> x 1.0)))", ZOLT_SAT},
+      {"(declare-const x Real)(assert (and (> (exp x) 2.0) (< x 1.0)))", ZOLT_SAT},
+      // Far from 0: the sat check bounds sin at the argument itself.
+      {"(declare-const x Real)(assert (and (> (sin x) 0.5) (> x 100.0) (< x 102.0)))", ZOLT_SAT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    zolt_push_backtrack_point(env);
+    EXPECT_EQ(solve(c.script), c.want) << error();
+    if (c.want == ZOLT_SAT) {
+      zolt_term v = zolt_get_model_value(env, zolt_from_string(env, "x"));
+      EXPECT_TRUE(ZOLT_ERROR_TERM(v));
+      EXPECT_EQ(error(), "unimplemented: model generation with transcendental functions");
+    }
+    zolt_pop_backtrack_point(env);
+  }
 }
 
 // An irrational point gains a new tangent at every model: the refinement

@@ -2,6 +2,7 @@
 // from one environment to another.
 #include "extension/core/abstraction/utils/E2E.h"
 
+#include <string>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -10,7 +11,13 @@
 #include "checker/core/node/kinds.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/WordNumber.h"
-#include "checker/core/utils/fatal.h"
+#include "bdd/util.h"
+#include "checker/core/compile/symb_table/SymbCache.h"
+#include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/enc/bdd/BddEncPrint.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "kit/Owned.h"
 #include "checker/core/utils/ustring.h"
 
 namespace {
@@ -47,7 +54,10 @@ node_ptr e2e_port_rec(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr n) {
       const char* text = WordNumber_to_based_string(word, 16, node_get_type(n) == NUMBER_SIGNED_WORD);
       auto* words = MarvoEnv_get_word_number_mgr(dst);
       WordNumber_ptr ported = WordNumberMgr_parsed_string_to_word_number(words, text, nullptr);
-      if (ported == nullptr) error_unreachable_code();
+      if (ported == nullptr) {
+        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(dst), "E2E_port_node: word constant \"%s\" cannot be ported",
+                                text);
+      }
       return NodeMgr_find_node(nodes, node_get_type(n), reinterpret_cast<node_ptr>(ported), Nil);
     }
     case BIT:
@@ -71,6 +81,20 @@ node_ptr e2e_port_rec(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr n) {
     rest = NodeMgr_find_node(nodes, kind, e2e_port_rec(src, dst, car(*it)), rest);
   }
   return rest;
+}
+
+// The kind bit of a declared symbol (STT_NONE when none applies).
+unsigned e2e_symbol_kind(SymbTable_ptr st, node_ptr s) {
+  if (SymbTable_is_symbol_define(st, s)) return STT_DEFINE;
+  if (SymbTable_is_symbol_constant(st, s)) return STT_CONSTANT;
+  if (SymbTable_is_symbol_frozen_var(st, s)) return STT_FROZEN_VAR;
+  if (SymbTable_is_symbol_state_var(st, s)) return STT_STATE_VAR;
+  if (SymbTable_is_symbol_input_var(st, s)) return STT_INPUT_VAR;
+  if (SymbTable_is_symbol_function(st, s)) return STT_FUNCTION;
+  if (SymbTable_is_symbol_parameter(st, s)) return STT_PARAMETER;
+  if (SymbTable_is_symbol_array_define(st, s)) return STT_ARRAY_DEFINE;
+  if (SymbTable_is_symbol_variable_array(st, s)) return STT_VARIABLE_ARRAY;
+  return STT_NONE;
 }
 
 SymbType_ptr e2e_shared_enum(MarvoEnv_ptr dst, SymbType_ptr type) {
@@ -134,7 +158,8 @@ SymbType_ptr E2E_port_type(MarvoEnv_ptr src, MarvoEnv_ptr dst, SymbType_ptr type
       return SymbType_create_array(E2E_port_type(src, dst, SymbType_get_array_subtype(type)),
                                    SymbType_get_array_lower_bound(type), SymbType_get_array_upper_bound(type));
     default:
-      error_unreachable_code();
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(dst), "E2E_port_type: a type of tag %d cannot be ported",
+                              static_cast<int>(tag));
   }
 }
 
@@ -159,7 +184,17 @@ void E2E_declare_from_symbol(SymbTable_ptr src_table, node_ptr symbol, SymbTable
   MarvoEnv_ptr dst = SymbTable_get_environment(dst_table);
   auto port = [&](node_ptr n) { return E2E_port_node(src, dst, n); };
   node_ptr name = port(symbol);
-  if (SymbTable_is_symbol_declared(dst_table, name)) return;
+  if (SymbTable_is_symbol_declared(dst_table, name)) {
+    // The destination's declaration stands; one of another kind is told.
+    if (e2e_symbol_kind(dst_table, name) != e2e_symbol_kind(src_table, symbol)) {
+      ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(dst);
+      char* text = sprint_node(MarvoEnv_get_wff_printer(dst), name);
+      ErrorMgr_warning_msg(errors, "Symbol '%s' is declared in the destination as another kind: not ported.",
+                           text != nullptr ? text : "");
+      MMfree(text);
+    }
+    return;
+  }
   if (SymbTable_is_var_non_continuous(src_table, symbol)) SymbTable_mark_var_as_non_continuous(dst_table, name);
   if (SymbTable_is_symbol_define(src_table, symbol)) {
     SymbLayer_declare_define(dst_layer, name, port(SymbTable_get_define_context(src_table, symbol)),
@@ -185,7 +220,11 @@ void E2E_declare_from_symbol(SymbTable_ptr src_table, node_ptr symbol, SymbTable
     SymbLayer_declare_variable_array(dst_layer, name,
                                      E2E_port_type(src, dst, SymbTable_get_variable_array_type(src_table, symbol)));
   } else {
-    error_unreachable_code();
+    char* text = sprint_node(MarvoEnv_get_wff_printer(src), symbol);
+    std::string shown = text != nullptr ? text : "";
+    MMfree(text);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(dst), "E2E_declare_from_symbol: symbol '%s' cannot be ported",
+                            shown.c_str());
   }
 }
 
@@ -201,13 +240,46 @@ int E2E_declare_from_layer_filtering(SymbTable_ptr src_table, SymbLayer_ptr src_
   return 0;
 }
 
+int E2E_declare_from_layer(SymbTable_ptr src_table, SymbLayer_ptr src_layer, SymbTable_ptr dst_table,
+                           SymbLayer_ptr dst_layer) {
+  return E2E_declare_from_layer_filtering(src_table, src_layer, dst_table, dst_layer, nullptr);
+}
+
+void E2E_declare_from_layer_class(SymbTable_ptr src_table, const char* class_name, SymbTable_ptr dst_table,
+                                  SymbLayer_ptr dst_layer) {
+  const std::vector<std::string>* names = SymbTable_get_class_layer_names(src_table, class_name);
+  if (names == nullptr) return;
+  // The names are taken first: declaring may change the classes of a table
+  // that is also the source.
+  const std::vector<std::string> layers = *names;
+  for (const std::string& name : layers) {
+    SymbLayer_ptr layer = SymbTable_get_layer(src_table, name.c_str());
+    if (layer != nullptr) E2E_declare_from_layer(src_table, layer, dst_table, dst_layer);
+  }
+}
+
+void E2E_declare_from_table(SymbTable_ptr src_table, SymbTable_ptr dst_table, SymbLayer_ptr dst_layer) {
+  std::vector<node_ptr> symbols;
+  SymbTableIter it;
+  for (SymbTable_gen_iter(src_table, &it, STT_ALL); !SymbTable_iter_is_end(src_table, &it);
+       SymbTable_iter_next(src_table, &it)) {
+    symbols.push_back(SymbTable_iter_get_symbol(src_table, &it));
+  }
+  for (node_ptr s : symbols) E2E_declare_from_symbol(src_table, s, dst_table, dst_layer);
+}
+
+bdd_handle E2E_port_bdd(MarvoEnv_ptr src, MarvoEnv_ptr dst, bdd_handle bdd) {
+  node_ptr expr = BddEnc_bdd_to_expr(MarvoEnv_get_bdd_enc(src), bdd);
+  return BddEnc_expr_to_bdd(MarvoEnv_get_bdd_enc(dst), E2E_port_node(src, dst, expr), Nil);
+}
+
 Set_t E2E_copy_table(SymbTable_ptr src_table, SymbTable_ptr dst_table, Set_t excluded_layers, Set_t excluded_symbols) {
   MarvoEnv_ptr src = SymbTable_get_environment(src_table);
   UStringMgr_ptr strings = MarvoEnv_get_string_mgr(src);
   string_ptr pi_layer = UStringMgr_find_string(strings, E2E_PI_LAYER_NAME);
-  // Only a name the caller did not give leaves the set again at the end.
-  const bool pi_given = Set_IsMember(excluded_layers, pi_layer);
-  excluded_layers = Set_AddMember(excluded_layers, pi_layer);
+  // The call works on a copy of the caller's set, which a report midway
+  // leaves as it was.
+  teld::Owned<Set_ReleaseSet> excluded(Set_AddMember(Set_Copy(excluded_layers), pi_layer));
   // The layers are taken first: declaring may create layers in a table
   // that is also the source.
   std::vector<SymbLayer_ptr> layers;
@@ -216,7 +288,7 @@ Set_t E2E_copy_table(SymbTable_ptr src_table, SymbTable_ptr dst_table, Set_t exc
   NODE_LIST_FOREACH(all, it) layers.push_back(static_cast<SymbLayer_ptr>(NodeList_get_elem_at(all, it)));
   for (SymbLayer_ptr layer : layers) {
     const char* name = SymbLayer_get_name(layer);
-    if (Set_IsMember(excluded_layers, UStringMgr_find_string(strings, name))) continue;
+    if (Set_IsMember(excluded.get(), UStringMgr_find_string(strings, name))) continue;
     SymbLayer_ptr target = SymbTable_get_layer(dst_table, name);
     if (target == nullptr) {
       target = SymbTable_create_layer(dst_table, name, SymbLayer_get_insert_policy(layer));
@@ -228,7 +300,6 @@ Set_t E2E_copy_table(SymbTable_ptr src_table, SymbTable_ptr dst_table, Set_t exc
     }
     E2E_declare_from_layer_filtering(src_table, layer, dst_table, target, excluded_symbols);
   }
-  if (!pi_given) excluded_layers = Set_RemoveMember(excluded_layers, pi_layer);
   return excluded_layers;
 }
 

@@ -7,6 +7,7 @@
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/compile/symb_table/NFunction.h"
+#include "checker/core/dd/dd.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/node/node.h"
@@ -22,7 +23,7 @@ node_ptr E2E_port_node(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr node);
 // A new set of the ported members, in the source set's order.
 Set_t E2E_port_node_set(MarvoEnv_ptr src, MarvoEnv_ptr dst, Set_t set);
 // A new private type of dst (shared enumeration sorts give dst's shared
-// instance). An unknown tag is an internal error (exit status 4).
+// instance). A tag without a port is an internal error (a fatal report).
 SymbType_ptr E2E_port_type(MarvoEnv_ptr src, MarvoEnv_ptr dst, SymbType_ptr type);
 // A new uninterpreted signature of dst with the ported types.
 NFunction_ptr E2E_port_nfunction(MarvoEnv_ptr src, MarvoEnv_ptr dst, NFunction_ptr function);
@@ -34,12 +35,24 @@ void E2E_declare_from_symbol(SymbTable_ptr src_table, node_ptr symbol, SymbTable
 // none), in the layer's order. Returns 0.
 int E2E_declare_from_layer_filtering(SymbTable_ptr src_table, SymbLayer_ptr src_layer, SymbTable_ptr dst_table,
                                      SymbLayer_ptr dst_layer, Set_t excluded);
+// The same with nothing excluded. Returns 0.
+int E2E_declare_from_layer(SymbTable_ptr src_table, SymbLayer_ptr src_layer, SymbTable_ptr dst_table,
+                           SymbLayer_ptr dst_layer);
+// Every layer of the source class (none for a class the source lacks) into
+// the one destination layer.
+void E2E_declare_from_layer_class(SymbTable_ptr src_table, const char* class_name, SymbTable_ptr dst_table,
+                                  SymbLayer_ptr dst_layer);
+// Every symbol of the source table, of every kind.
+void E2E_declare_from_table(SymbTable_ptr src_table, SymbTable_ptr dst_table, SymbLayer_ptr dst_layer);
 // Copies src_table into dst_table layer by layer: a layer whose name (a
 // unique string of the source) is in excluded_layers is left out, and so
 // is the PI layer; a missing destination layer is created with the same
 // insertion policy and class. Symbols of excluded_symbols are left out.
 // Returns excluded_layers (the PI layer's name is not left in it).
 Set_t E2E_copy_table(SymbTable_ptr src_table, SymbTable_ptr dst_table, Set_t excluded_layers, Set_t excluded_symbols);
+// The BDD of dst's BDD encoding for a BDD of src's (through the expression
+// of its states); referenced, for the caller to free.
+bdd_handle E2E_port_bdd(MarvoEnv_ptr src, MarvoEnv_ptr dst, bdd_handle bdd);
 // A new trace over dst_table (of which it takes its own copy) with the
 // source trace's description, type and values: variables of every step and
 // the rigid-function values whose function dst_table declares. The defines

@@ -75,7 +75,10 @@ TEST_P(AigCnf, EveryInputHasExactlyTheSimulatedModel) {
     const int nvars = 4;
     auto lits = aigtest::random_graph(m, rng, nvars, 14);
     TestSink s;
-    const Aig r1 = lits[lits.size() - 1 - rng() % 4] ^ (rng() & 1);
+    // One draw per statement: the same seed whatever order the compiler
+    // evaluates operands in.
+    const Aig root = lits[lits.size() - 1 - rng() % 4];
+    const Aig r1 = root ^ (rng() & 1);
     const Aig r2 = lits.back() ^ (rng() & 1);
     if (!AigManager::is_and(r1) || !AigManager::is_and(r2)) {
       continue;

@@ -1,0 +1,890 @@
+// The translation of an AIGER circuit into a flat model: naming, the
+// declarations of layer "model", the sections of the flat hierarchy, and
+// the recognition of the monitor variables that Duz2Aig writes.
+#include "extension/core/aig/Aig2Duz.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "aig/aiger.h"
+#include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/symb_table.h"
+#include "checker/core/compile/type_checking/TypeChecker.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/utils/EnvObject_private.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/fatal.h"
+#include "checker/core/utils/ustring.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "extension/core/aig/aigWalk.h"
+
+namespace {
+
+// Names longer than this do not fit the name buffer of the format.
+constexpr std::size_t kNameBuffer = 400;
+
+// The names the elements of a circuit get, section by section.
+struct ElementNames {
+  std::vector<std::string> inputs, latches, ands, fairness, bads, outputs;
+  std::vector<std::vector<std::string>> justice;
+  bool outputs_used = false;  // no bad, justice or fairness section
+};
+
+// `text` (the file's name of an element) or the generated name `format`
+// of the numbers; with `check`, a name that does not fit the buffer ends
+// the process.
+std::string element_name(const std::string& text, const char* format, long n, long m, bool check) {
+  if (!text.empty()) {
+    if (check && text.size() >= kNameBuffer) error_string_buffer_overflow();
+    return text;
+  }
+  char buf[kNameBuffer];
+  const int chars = std::snprintf(buf, sizeof buf, format, n, m);
+  SNPRINTF_CHECK(chars, sizeof buf);
+  return buf;
+}
+
+ElementNames element_names(aiger* a, bool check) {
+  ElementNames names;
+  for (std::size_t i = 0; i < a->inputs.size(); ++i) {
+    names.inputs.push_back(element_name(a->inputs[i].name, "_aiger_i%ld__", long(i), 0, check));
+  }
+  for (std::size_t i = 0; i < a->latches.size(); ++i) {
+    names.latches.push_back(element_name(a->latches[i].name, "_aiger_l%ld__", long(i), 0, check));
+  }
+  for (std::size_t i = 0; i < a->ands.size(); ++i) {
+    const char* s = aiger_get_symbol(a, a->ands[i].lhs);
+    names.ands.push_back(element_name(s != nullptr ? s : "", "___aiger_a%ld__", long(i), 0, check));
+  }
+  for (std::size_t i = 0; i < a->fairness.size(); ++i) {
+    names.fairness.push_back(element_name(a->fairness[i].name, "_aiger_f%ld__", long(i), 0, check));
+  }
+  for (std::size_t i = 0; i < a->justice.size(); ++i) {
+    std::vector<std::string> lits;
+    const std::string& base = a->justice[i].name;
+    for (std::size_t j = 0; j < a->justice[i].lits.size(); ++j) {
+      if (!base.empty()) {
+        const std::string text = base + "_" + std::to_string(j);
+        if (check && text.size() >= kNameBuffer) error_string_buffer_overflow();
+        lits.push_back(text);
+      } else {
+        lits.push_back(element_name("", "_aiger_j_%ld_%ld__", long(i), long(j), check));
+      }
+    }
+    names.justice.push_back(std::move(lits));
+  }
+  for (std::size_t i = 0; i < a->bad.size(); ++i) {
+    names.bads.push_back(element_name(a->bad[i].name, "_aiger_o%ld__", long(i), 0, check));
+  }
+  names.outputs_used = a->bad.empty() && a->justice.empty() && a->fairness.empty();
+  if (names.outputs_used) {
+    for (std::size_t i = 0; i < a->outputs.size(); ++i) {
+      names.outputs.push_back(element_name(a->outputs[i].name, "_aiger_o%ld__", long(i), 0, check));
+    }
+  }
+  return names;
+}
+
+// A name's node: DOT with no context over the atom.
+node_ptr name_node(NodeMgr_ptr nodes, UStringMgr_ptr strings, const std::string& text) {
+  node_ptr atom =
+      NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text.c_str())), Nil);
+  return NodeMgr_find_node(nodes, DOT, Nil, atom);
+}
+
+struct NodeHash {
+  std::size_t operator()(node_ptr n) const { return std::hash<const void*>()(n); }
+};
+typedef std::unordered_map<node_ptr, node_ptr, NodeHash> NodeMap;
+
+// What the recognition collects while the latches are declared.
+struct Recognition {
+  NodeMap input_to_latch;  // non-determinism pattern: next(l) := n
+  std::unordered_set<node_ptr, NodeHash> mapped_inputs;
+  std::vector<node_ptr> init_candidates;  // next(l) := TRUE
+  // Every other latch with its next value; null for an initialised latch.
+  std::vector<std::pair<node_ptr, node_ptr>> others;
+  // Latches that start with any value and keep it (frozen variables): the
+  // pattern leaves them as they are.
+  std::vector<node_ptr> frozen;
+  // A latch with a reset of another shape: what the pattern recovers would
+  // not be the circuit's behaviour.
+  bool foreign = false;
+};
+
+}  // namespace
+
+struct Aig2Duz_TAG {
+  EnvObject_TAG parent;
+  aiger* circuit;
+  // The name of each variable index: dense when the circuit uses most of
+  // its indices, hashed otherwise, so that a header announcing a huge
+  // index costs nothing.
+  std::vector<node_ptr> symbols_dense;
+  std::unordered_map<unsigned, node_ptr> symbols_sparse;
+  bool symbols_are_dense;
+  NodeMap defines;
+  std::vector<node_ptr> define_order;
+  NodeMap expand_memo;
+  NodeMap expand_properties_memo;
+  std::unordered_set<node_ptr, NodeHash> gate_names;
+  SymbTable_ptr symb_table;
+  SymbLayer_ptr layer;
+  node_ptr init;
+  node_ptr trans;
+  node_ptr invar;
+  // The constraints that read inputs.
+  node_ptr step_invar;
+  node_ptr assigns;
+  node_ptr outputs;
+  unsigned num_outputs;
+  bool outputs_as_justice;
+  node_ptr bads;
+  unsigned num_bads;
+  node_ptr justice;
+  unsigned num_justice;
+  node_ptr fairness;
+  unsigned num_fairness;
+  bool sequential;
+  bool processed;
+  bool mvr_applied;
+  bool functional;
+  bool monitor_recognition;
+};
+
+namespace {
+
+MarvoEnv_ptr a2d_env(Aig2Duz_ptr self) { return ENV_OBJ_GET_ENV(self); }
+NodeMgr_ptr a2d_nodes(Aig2Duz_ptr self) { return MarvoEnv_get_node_mgr(a2d_env(self)); }
+ExprMgr_ptr a2d_exprs(Aig2Duz_ptr self) { return MarvoEnv_get_expr_mgr(a2d_env(self)); }
+
+node_ptr a2d_symbol(Aig2Duz_ptr self, unsigned var) {
+  if (self->symbols_are_dense) return var < self->symbols_dense.size() ? self->symbols_dense[var] : Nil;
+  auto it = self->symbols_sparse.find(var);
+  return it == self->symbols_sparse.end() ? Nil : it->second;
+}
+
+void a2d_set_symbol(Aig2Duz_ptr self, unsigned var, node_ptr name) {
+  if (self->symbols_are_dense) {
+    self->symbols_dense[var] = name;
+  } else {
+    self->symbols_sparse[var] = name;
+  }
+}
+
+// 0 is FALSE, 1 TRUE, 2k the name of variable k, 2k + 1 its negation.
+node_ptr aig2duz_literal_to_symbol(Aig2Duz_ptr self, unsigned lit) {
+  ExprMgr_ptr em = a2d_exprs(self);
+  if (lit == 0) return ExprMgr_false(em);
+  if (lit == 1) return ExprMgr_true(em);
+  node_ptr name = a2d_symbol(self, lit / 2);
+  if (name == Nil) return Nil;
+  return (lit & 1) != 0 ? ExprMgr_not(em, name) : name;
+}
+
+// A property element's definition; none when the element is named like
+// the variable of its literal (the name stands for that variable already).
+void a2d_define(Aig2Duz_ptr self, node_ptr name, node_ptr body) {
+  if (name == body) return;
+  if (self->defines.emplace(name, body).second) self->define_order.push_back(name);
+}
+
+void aig2duz_fill_lit2sym_hash(Aig2Duz_ptr self, const ElementNames& names) {
+  aiger* a = self->circuit;
+  NodeMgr_ptr nodes = a2d_nodes(self);
+  UStringMgr_ptr strings = MarvoEnv_get_string_mgr(a2d_env(self));
+  for (std::size_t i = 0; i < a->inputs.size(); ++i) {
+    a2d_set_symbol(self, a->inputs[i].lit / 2, name_node(nodes, strings, names.inputs[i]));
+  }
+  for (std::size_t i = 0; i < a->latches.size(); ++i) {
+    a2d_set_symbol(self, a->latches[i].lit / 2, name_node(nodes, strings, names.latches[i]));
+  }
+  for (std::size_t i = 0; i < a->ands.size(); ++i) {
+    a2d_set_symbol(self, a->ands[i].lhs / 2, name_node(nodes, strings, names.ands[i]));
+  }
+}
+
+// The rebuild with simplification of an expression over the model's
+// names under a substitution of names: definitions are expanded on the way.
+node_ptr aig2duz_sub_and_simp(Aig2Duz_ptr self, node_ptr expr, const NodeMap& map, NodeMap& memo) {
+  ExprMgr_ptr em = a2d_exprs(self);
+  SymbTable_ptr st = self->symb_table;
+  auto children = [&](node_ptr n, std::vector<node_ptr>& out) {
+    switch (node_get_type(n)) {
+      case FALSE:
+      case TRUE:
+        return;
+      case DOT: {
+        auto def = self->defines.find(n);
+        if (def != self->defines.end()) out.push_back(def->second);
+        return;
+      }
+      case NOT:
+      case NEXT:
+        out.push_back(car(n));
+        return;
+      case IFF:
+      case AND:
+      case EQUAL:
+        out.push_back(car(n));
+        out.push_back(cdr(n));
+        return;
+      default:
+        error_unreachable_code();
+    }
+  };
+  auto build = [&](node_ptr n) -> node_ptr {
+    switch (node_get_type(n)) {
+      case FALSE:
+      case TRUE:
+        return n;
+      case DOT: {
+        auto def = self->defines.find(n);
+        if (def != self->defines.end()) return memo.at(def->second);
+        auto it = map.find(n);
+        return it != map.end() ? it->second : n;
+      }
+      case NOT:
+        return ExprMgr_not(em, memo.at(car(n)));
+      case NEXT:
+        return ExprMgr_next(em, memo.at(car(n)), st);
+      case IFF:
+        return ExprMgr_iff(em, memo.at(car(n)), memo.at(cdr(n)));
+      case AND:
+        return ExprMgr_and(em, memo.at(car(n)), memo.at(cdr(n)));
+      default:  // EQUAL
+        return ExprMgr_equal(em, memo.at(car(n)), memo.at(cdr(n)), st);
+    }
+  };
+  return aig_walk::rebuild(expr, memo, children, build);
+}
+
+// The substitution of the mapped inputs by next(latch) in the transition
+// relation.
+void aig2duz_prepare_next_substitution(Aig2Duz_ptr self, const Recognition& rec, NodeMap& map) {
+  ExprMgr_ptr em = a2d_exprs(self);
+  for (const auto& [input, latch] : rec.input_to_latch) map[input] = ExprMgr_next(em, latch, self->symb_table);
+}
+
+void aig2duz_remove_input_variables(Aig2Duz_ptr self, const Recognition& rec) {
+  for (const auto& entry : rec.input_to_latch) SymbLayer_remove_var(self->layer, entry.first);
+}
+
+// The latch as it is declared: the non-determinism pattern, the
+// initialisation pattern, or another latch.
+void aig2duz_classify_latch(Aig2Duz_ptr self, Recognition& rec, node_ptr l, node_ptr n, node_ptr r) {
+  MarvoEnv_ptr env = a2d_env(self);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  MasterPrinter_ptr wff = MarvoEnv_get_wff_printer(env);
+  ExprMgr_ptr em = a2d_exprs(self);
+  const bool reset_false = ExprMgr_is_false(em, r);
+  // An input that is already the next value of a latch cannot stand for
+  // a second one.
+  const bool input_next =
+      node_get_type(n) == DOT && SymbTable_is_symbol_input_var(self->symb_table, n) && rec.mapped_inputs.count(n) == 0;
+  if (reset_false && input_next) {
+    StreamMgr_nprint_output(streams, wff, "[MVR] \"next(%N) := %N\" -> Non determinism pattern recognized\n", l, n);
+    rec.input_to_latch[n] = l;
+    rec.mapped_inputs.insert(n);
+    return;
+  }
+  if (reset_false && ExprMgr_is_true(em, n)) {
+    StreamMgr_nprint_output(streams, wff, "[MVR] \"next(%N) := TRUE\" -> Aiger initialized pattern recognized\n", l);
+    rec.init_candidates.push_back(l);
+    return;
+  }
+  StreamMgr_nprint_output(streams, wff, "[MVR] Pattern not recognized for variable '%N'\n", l);
+  StreamMgr_nprint_output(streams, wff, "-- Next value is '%N'\n", n);
+  if (reset_false) {
+    rec.others.emplace_back(l, n);
+  } else {
+    rec.others.emplace_back(l, Nil);
+    if (r == l && n == l) {
+      rec.frozen.push_back(l);
+    } else {
+      rec.foreign = true;
+    }
+  }
+}
+
+// Applies the recognition when the circuit has the shape Duz2Aig writes;
+// true when it did.
+bool aig2duz_apply_recognition(Aig2Duz_ptr self, const Recognition& rec) {
+  MarvoEnv_ptr env = a2d_env(self);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  MasterPrinter_ptr wff = MarvoEnv_get_wff_printer(env);
+  ExprMgr_ptr em = a2d_exprs(self);
+  NodeMgr_ptr nodes = a2d_nodes(self);
+  node_ptr valid = Nil, valid_next = Nil;
+  int valued = 0;
+  for (const auto& [latch, next] : rec.others) {
+    if (next == Nil) continue;
+    ++valued;
+    valid = latch;
+    valid_next = next;
+  }
+  if (!self->circuit->constraints.empty() || rec.init_candidates.size() != 1 || valued != 1 || rec.foreign) {
+    StreamMgr_print_output(streams, "[MVR] Cannot apply Monitor Variables Recognition\n");
+    return false;
+  }
+  node_ptr initialized = rec.init_candidates[0];
+  StreamMgr_nprint_output(streams, wff, "[MVR] Using \"%N\" as initialization variable\n", initialized);
+  StreamMgr_nprint_output(streams, wff, "[MVR] Using \"%N\" as model valid variable\n", valid);
+
+  StreamMgr_print_output(streams, "[MVR] Init Substitution\n");
+  NodeMap map, memo;
+  map[initialized] = ExprMgr_false(em);
+  for (const auto& [input, latch] : rec.input_to_latch) map[input] = latch;
+  self->init = aig2duz_sub_and_simp(self, valid_next, map, memo);
+
+  StreamMgr_print_output(streams, "[MVR] Trans Substitution\n");
+  map.clear();
+  memo.clear();
+  map[initialized] = ExprMgr_true(em);
+  map[valid] = ExprMgr_true(em);
+  aig2duz_prepare_next_substitution(self, rec, map);
+  self->trans = aig2duz_sub_and_simp(self, valid_next, map, memo);
+  // A frozen variable is a latch the pattern does not cover: it keeps its
+  // value, which the relation recovered does not say.
+  for (node_ptr l : rec.frozen) {
+    self->trans = ExprMgr_and(em, self->trans, ExprMgr_iff(em, NodeMgr_find_node(nodes, NEXT, l, Nil), l));
+  }
+
+  StreamMgr_print_output(streams, "[MVR] Outputs Substitution\n");
+  map.clear();
+  memo.clear();
+  map[initialized] = ExprMgr_true(em);
+  map[valid] = ExprMgr_true(em);
+  auto substituted = [&](node_ptr list) {
+    node_ptr out = Nil;
+    for (node_ptr l = list; l != Nil; l = cdr(l))
+      out = NodeMgr_cons(nodes, aig2duz_sub_and_simp(self, car(l), map, memo), out);
+    free_list(nodes, list);
+    return out;
+  };
+  self->outputs = substituted(self->outputs);
+  // The properties of the other sections name definitions that are not
+  // declared once the recognition applies: they get the same substitution,
+  // and their lists keep their order.
+  self->bads = reverse(substituted(self->bads));
+  self->fairness = reverse(substituted(self->fairness));
+  node_ptr justice = Nil;
+  for (node_ptr l = self->justice; l != Nil; l = cdr(l))
+    justice = NodeMgr_cons(nodes, reverse(substituted(car(l))), justice);
+  free_list(nodes, self->justice);
+  self->justice = reverse(justice);
+
+  StreamMgr_print_output(streams, "[MVR] Cleanup: Removing monitor variables\n");
+  SymbLayer_remove_var(self->layer, initialized);
+  SymbLayer_remove_var(self->layer, valid);
+  StreamMgr_print_output(streams, "[MVR] Cleanup: Removing unused input variables\n");
+  aig2duz_remove_input_variables(self, rec);
+  return true;
+}
+
+// Whether the cone of the literal holds an input.
+bool aig2duz_reads_input(Aig2Duz_ptr self, unsigned lit) {
+  aiger* a = self->circuit;
+  std::unordered_set<unsigned> inputs, seen;
+  for (const aiger_symbol& s : a->inputs) inputs.insert(s.lit / 2);
+  std::vector<unsigned> stack{lit / 2};
+  while (!stack.empty()) {
+    const unsigned var = stack.back();
+    stack.pop_back();
+    if (var == 0 || !seen.insert(var).second) continue;
+    if (inputs.count(var) != 0) return true;
+    if (const aiger_and* g = aiger_is_and(a, 2 * var)) {
+      stack.push_back(g->rhs0 / 2);
+      stack.push_back(g->rhs1 / 2);
+    }
+  }
+  return false;
+}
+
+// The gates, each after the gates it reads.
+std::vector<const aiger_and*> a2d_gates_in_order(aiger* a) {
+  std::vector<const aiger_and*> order;
+  std::unordered_map<unsigned, char> state;  // variable -> 1 open, 2 done
+  std::vector<const aiger_and*> stack;
+  for (const aiger_and& root : a->ands) {
+    stack.push_back(&root);
+    while (!stack.empty()) {
+      const aiger_and* g = stack.back();
+      char& st = state[g->lhs / 2];
+      if (st == 2) {
+        stack.pop_back();
+        continue;
+      }
+      st = 1;
+      bool ready = true;
+      for (unsigned in : {g->rhs1, g->rhs0}) {
+        const aiger_and* d = in >= 2 ? aiger_is_and(a, in) : nullptr;
+        if (d != nullptr && state[d->lhs / 2] != 2) {
+          stack.push_back(d);
+          ready = false;
+        }
+      }
+      if (ready) {
+        state[g->lhs / 2] = 2;
+        order.push_back(g);
+        stack.pop_back();
+      }
+    }
+  }
+  return order;
+}
+
+void aig2duz_declare_defines(Aig2Duz_ptr self) {
+  for (node_ptr name : self->define_order) SymbLayer_declare_define(self->layer, name, Nil, self->defines.at(name));
+  // The type checker and the flattener walk a definition's body through
+  // the definitions it names, recursively: taken bottom-up, each gate finds
+  // those below it done, and no walk goes deeper than one gate however
+  // long the chains of the circuit.
+  TypeChecker_ptr tc = SymbTable_get_type_checker(self->symb_table);
+  for (const aiger_and* g : a2d_gates_in_order(self->circuit)) {
+    node_ptr name = a2d_symbol(self, g->lhs / 2);
+    TypeChecker_get_expression_type(tc, name, Nil);
+    SymbTable_get_define_flatten_body(self->symb_table, name);
+  }
+}
+
+void aig2duz_process(Aig2Duz_ptr self) {
+  if (self->processed) return;
+  MarvoEnv_ptr env = a2d_env(self);
+  aiger* a = self->circuit;
+  NodeMgr_ptr nodes = a2d_nodes(self);
+  ExprMgr_ptr em = a2d_exprs(self);
+  UStringMgr_ptr strings = MarvoEnv_get_string_mgr(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  SymbType_ptr boolean = SymbTablePkg_boolean_type(env);
+  auto lit = [&](unsigned l) { return aig2duz_literal_to_symbol(self, l); };
+  auto name = [&](const std::string& text) { return name_node(nodes, strings, text); };
+
+  Recognition rec;
+  const ElementNames names = element_names(a, true);
+  aig2duz_fill_lit2sym_hash(self, names);
+  for (const aiger_symbol& s : a->inputs)
+    SymbLayer_declare_input_var(self->layer, a2d_symbol(self, s.lit / 2), boolean);
+  self->sequential = !a->latches.empty();
+  for (const aiger_and& g : a->ands) {
+    node_ptr n = a2d_symbol(self, g.lhs / 2);
+    a2d_define(self, n, ExprMgr_and(em, lit(g.rhs0), lit(g.rhs1)));
+    self->gate_names.insert(n);
+  }
+
+  if (!a->fairness.empty()) {
+    self->num_fairness = unsigned(a->fairness.size());
+    for (std::size_t i = 0; i < a->fairness.size(); ++i) {
+      node_ptr n = name(names.fairness[i]);
+      a2d_define(self, n, lit(a->fairness[i].lit));
+      self->fairness = NodeMgr_cons(nodes, n, self->fairness);
+    }
+  }
+  if (!a->justice.empty()) {
+    self->num_justice = unsigned(a->justice.size());
+    for (std::size_t i = 0; i < a->justice.size(); ++i) {
+      node_ptr inner = Nil;
+      for (std::size_t j = 0; j < a->justice[i].lits.size(); ++j) {
+        node_ptr n = name(names.justice[i][j]);
+        a2d_define(self, n, lit(a->justice[i].lits[j]));
+        inner = NodeMgr_cons(nodes, n, inner);
+      }
+      self->justice = NodeMgr_cons(nodes, inner, self->justice);
+    }
+  }
+  if (!a->bad.empty()) {
+    self->num_bads = unsigned(a->bad.size());
+    for (std::size_t i = 0; i < a->bad.size(); ++i) {
+      node_ptr n = name(names.bads[i]);
+      a2d_define(self, n, lit(a->bad[i].lit));
+      self->bads = NodeMgr_cons(nodes, n, self->bads);
+    }
+  }
+  if (!names.outputs_used && !a->outputs.empty()) {
+    StreamMgr_print_output(streams,
+                           "AIG input file cotains %d bads %d justice constraints, %d fairness constraints, and %d "
+                           "outputs.\n",
+                           int(a->bad.size()), int(a->justice.size()), int(a->fairness.size()), int(a->outputs.size()));
+    StreamMgr_print_output(streams,
+                           "We ignore the outputs as properties, and we consider only bds, justice, and fairness as "
+                           "properties\n");
+  } else if (!a->outputs.empty()) {
+    self->num_outputs = unsigned(a->outputs.size());
+    if (a->outputs.size() == 1) {
+      StreamMgr_print_output(streams, "AIG input file cotains %d output\n", 1);
+      StreamMgr_print_output(streams, "We consider it as a bad property.\n");
+      self->outputs_as_justice = false;
+    } else {
+      StreamMgr_print_output(streams, "AIG input file cotains %d outputs\n", int(a->outputs.size()));
+      StreamMgr_print_output(streams, "We consider them as justice properties.\n");
+      self->outputs_as_justice = true;
+    }
+    for (std::size_t i = 0; i < a->outputs.size(); ++i) {
+      node_ptr n = name(names.outputs[i]);
+      a2d_define(self, n, lit(a->outputs[i].lit));
+      self->outputs = NodeMgr_cons(nodes, n, self->outputs);
+    }
+  }
+
+  for (const aiger_symbol& s : a->latches) {
+    node_ptr l = a2d_symbol(self, s.lit / 2);
+    node_ptr n = lit(s.next);
+    node_ptr r = lit(s.reset);
+    SymbLayer_declare_state_var(self->layer, l, boolean);
+    if (self->monitor_recognition) aig2duz_classify_latch(self, rec, l, n, r);
+    if (self->functional) {
+      if (r != l) {
+        self->assigns =
+            NodeMgr_cons(nodes, NodeMgr_cons(nodes, NodeMgr_find_node(nodes, SMALLINIT, l, Nil), r), self->assigns);
+      }
+      self->assigns =
+          NodeMgr_cons(nodes, NodeMgr_cons(nodes, NodeMgr_find_node(nodes, NEXT, l, Nil), n), self->assigns);
+    } else {
+      self->init = ExprMgr_and(em, ExprMgr_equal(em, l, r, nullptr), self->init);
+      self->trans = ExprMgr_and(em, ExprMgr_equal(em, NodeMgr_find_node(nodes, NEXT, l, Nil), n, nullptr), self->trans);
+    }
+  }
+  // A constraint that reads an input holds of a step, not of a state: the
+  // model's invariants are over states, so it goes into the transition
+  // relation, and each bad state counts only where it holds.
+  for (const aiger_symbol& c : a->constraints) {
+    node_ptr& section = aig2duz_reads_input(self, c.lit) ? self->step_invar : self->invar;
+    section = section == Nil ? lit(c.lit) : ExprMgr_and(em, section, lit(c.lit));
+  }
+  if (self->monitor_recognition) self->mvr_applied = aig2duz_apply_recognition(self, rec);
+  if (!self->mvr_applied) aig2duz_declare_defines(self);
+  self->processed = true;
+}
+
+// Definition expansion over every boolean connective a property may use;
+// with gates false, the names of gates are kept.
+node_ptr aig2duz_expand_defines(Aig2Duz_ptr self, node_ptr expr, bool gates) {
+  ExprMgr_ptr em = a2d_exprs(self);
+  NodeMgr_ptr nodes = a2d_nodes(self);
+  SymbTable_ptr st = self->symb_table;
+  auto expandable = [&](node_ptr n) {
+    auto def = self->defines.find(n);
+    if (!gates && def != self->defines.end() && self->gate_names.count(n) != 0) return self->defines.end();
+    return def;
+  };
+  auto children = [&](node_ptr n, std::vector<node_ptr>& out) {
+    switch (node_get_type(n)) {
+      case FALSE:
+      case TRUE:
+      case ATOM:
+      case BIT:
+      case ARRAY:
+        return;
+      case DOT: {
+        auto def = expandable(n);
+        if (def != self->defines.end()) out.push_back(def->second);
+        return;
+      }
+      case NOT:
+      case NEXT:
+        out.push_back(car(n));
+        return;
+      case AND:
+      case OR:
+      case XOR:
+      case XNOR:
+      case IMPLIES:
+      case IFF:
+      case EQUAL:
+        out.push_back(car(n));
+        out.push_back(cdr(n));
+        return;
+      case CASE:
+      case IFTHENELSE:
+        out.push_back(car(car(n)));
+        out.push_back(cdr(car(n)));
+        out.push_back(cdr(n));
+        return;
+      default:
+        error_unreachable_code();
+    }
+  };
+  NodeMap& memo = gates ? self->expand_memo : self->expand_properties_memo;
+  auto build = [&](node_ptr n) -> node_ptr {
+    switch (node_get_type(n)) {
+      case DOT: {
+        auto def = expandable(n);
+        return def != self->defines.end() ? memo.at(def->second) : n;
+      }
+      case NOT:
+        return ExprMgr_not(em, memo.at(car(n)));
+      case NEXT:
+        return ExprMgr_next(em, memo.at(car(n)), st);
+      case AND:
+        return ExprMgr_and(em, memo.at(car(n)), memo.at(cdr(n)));
+      case EQUAL:
+        return ExprMgr_equal(em, memo.at(car(n)), memo.at(cdr(n)), st);
+      case OR:
+      case XOR:
+      case XNOR:
+      case IMPLIES:
+      case IFF:
+        return NodeMgr_find_node(nodes, node_get_type(n), memo.at(car(n)), memo.at(cdr(n)));
+      case CASE:
+      case IFTHENELSE:
+        return NodeMgr_find_node(nodes, node_get_type(n),
+                                 NodeMgr_find_node(nodes, COLON, memo.at(car(car(n))), memo.at(cdr(car(n)))),
+                                 memo.at(cdr(n)));
+      default:
+        return n;
+    }
+  };
+  return aig_walk::rebuild(expr, memo, children, build);
+}
+
+node_ptr a2d_list_copy_reversed(NodeMgr_ptr nodes, node_ptr list) {
+  node_ptr out = Nil;
+  for (node_ptr l = list; l != Nil; l = cdr(l)) out = NodeMgr_cons(nodes, car(l), out);
+  return out;
+}
+
+void aig2duz_finalize(Object_ptr object, void*) {
+  Aig2Duz_ptr self = AIG2DUZ(object);
+  NodeMgr_ptr nodes = a2d_nodes(self);
+  free_list(nodes, self->outputs);
+  free_list(nodes, self->bads);
+  free_list(nodes, self->fairness);
+  for (node_ptr l = self->justice; l != Nil; l = cdr(l)) free_list(nodes, car(l));
+  free_list(nodes, self->justice);
+  env_object_deinit(ENV_OBJECT(self));
+  delete self;
+}
+
+}  // namespace
+
+Aig2Duz_ptr Aig2Duz_create(SymbTable_ptr st, aiger* circuit) {
+  MarvoEnv_ptr env = SymbTable_get_environment(st);
+  Aig2Duz_ptr self = new Aig2Duz_TAG();
+  env_object_init(ENV_OBJECT(self), env);
+  OBJECT(self)->finalize = aig2duz_finalize;
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  self->circuit = circuit;
+  const std::size_t defs = circuit->inputs.size() + circuit->latches.size() + circuit->ands.size();
+  self->symbols_are_dense = circuit->maxvar <= 2 * defs + 1024;
+  if (self->symbols_are_dense) self->symbols_dense.assign(std::size_t(circuit->maxvar) + 1, Nil);
+  self->symb_table = st;
+  self->layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+  SymbTable_layer_add_to_class(st, "model", "Model Class");
+  SymbTable_set_default_layers_class_name(st, "Model Class");
+  self->init = ExprMgr_true(em);
+  self->trans = ExprMgr_true(em);
+  self->invar = Nil;
+  self->step_invar = Nil;
+  self->assigns = Nil;
+  self->outputs = Nil;
+  self->num_outputs = 0;
+  self->outputs_as_justice = false;
+  self->bads = Nil;
+  self->num_bads = 0;
+  self->justice = Nil;
+  self->num_justice = 0;
+  self->fairness = Nil;
+  self->num_fairness = 0;
+  self->sequential = false;
+  self->processed = false;
+  self->mvr_applied = false;
+  self->functional = true;
+  self->monitor_recognition = false;
+  return self;
+}
+
+void Aig2Duz_destroy(Aig2Duz_ptr self) {
+  aiger_reset(self->circuit);
+  self->circuit = nullptr;
+  Object_destroy(OBJECT(self), nullptr);
+}
+
+void Aig2Duz_use_monitor_vars_recognition(Aig2Duz_ptr self, bool flag) { self->monitor_recognition = flag; }
+void Aig2Duz_use_relational_representation(Aig2Duz_ptr self, bool flag) { self->functional = !flag; }
+
+node_ptr Aig2Duz_get_symbol(Aig2Duz_ptr self, unsigned lit) {
+  aig2duz_process(self);
+  if (lit / 2 > self->circuit->maxvar) return Nil;
+  return aig2duz_literal_to_symbol(self, lit);
+}
+
+SymbTable_ptr Aig2Duz_get_symbol_table(Aig2Duz_ptr self) {
+  aig2duz_process(self);
+  return self->symb_table;
+}
+
+node_ptr Aig2Duz_get_init(Aig2Duz_ptr self) {
+  aig2duz_process(self);
+  return self->init;
+}
+
+node_ptr Aig2Duz_get_trans(Aig2Duz_ptr self) {
+  aig2duz_process(self);
+  return self->trans;
+}
+
+node_ptr Aig2Duz_get_outputs(Aig2Duz_ptr self) {
+  aig2duz_process(self);
+  return self->outputs;
+}
+
+unsigned Aig2Duz_outputs_num(Aig2Duz_ptr self) {
+  aig2duz_process(self);
+  return self->num_outputs;
+}
+
+bool Aig2Duz_is_sequential(Aig2Duz_ptr self) {
+  aig2duz_process(self);
+  return self->sequential;
+}
+
+bool Aig2Duz_is_recognised(Aig2Duz_ptr self) {
+  aig2duz_process(self);
+  return self->mvr_applied;
+}
+
+node_ptr Aig2Duz_expand_defines(Aig2Duz_ptr self, node_ptr expr) {
+  aig2duz_process(self);
+  if (expr == Nil) return Nil;
+  return aig2duz_expand_defines(self, expr, true);
+}
+
+node_ptr Aig2Duz_expand_properties(Aig2Duz_ptr self, node_ptr expr) {
+  aig2duz_process(self);
+  if (expr == Nil) return Nil;
+  return aig2duz_expand_defines(self, expr, false);
+}
+
+aiger* Aig2Duz_get_aiger(Aig2Duz_ptr self) { return self->circuit; }
+
+FlatHierarchy_ptr Aig2Duz_build_flat_hierarchy(Aig2Duz_ptr self) {
+  MarvoEnv_ptr env = a2d_env(self);
+  aig2duz_process(self);
+  if (!self->processed) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Error in converting from AIG.\n");
+  NodeMgr_ptr nodes = a2d_nodes(self);
+  ExprMgr_ptr em = a2d_exprs(self);
+  UStringMgr_ptr strings = MarvoEnv_get_string_mgr(env);
+  auto context = [&](node_ptr e) { return NodeMgr_find_node(nodes, CONTEXT, Nil, e); };
+  // A bad state counts where the constraints of its step hold.
+  auto bad = [&](node_ptr b) { return self->step_invar == Nil ? b : ExprMgr_and(em, b, self->step_invar); };
+  node_ptr justice = Nil, ltl = Nil, invar = Nil;
+  auto infinitely_often_all = [&](node_ptr names) {
+    node_ptr f = ExprMgr_true(em);
+    for (node_ptr l = names; l != Nil; l = cdr(l)) {
+      node_ptr gf = NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, OP_FUTURE, car(l), Nil), Nil);
+      f = ExprMgr_and(em, gf, f);
+    }
+    return f;
+  };
+  auto spec_name = [&](const char* format, unsigned n) {
+    char buf[kNameBuffer];
+    const int chars = std::snprintf(buf, sizeof buf, format, n);
+    SNPRINTF_CHECK(chars, sizeof buf);
+    return name_node(nodes, strings, buf);
+  };
+  if (self->outputs_as_justice) {
+    justice = a2d_list_copy_reversed(nodes, self->outputs);
+    // Fails exactly on the paths on which every output holds infinitely
+    // often: those are the fair paths of the model.
+    ltl = NodeMgr_cons(nodes,
+                       NodeMgr_find_node(nodes, LTLSPEC, context(ExprMgr_not(em, infinitely_often_all(justice))),
+                                         name_node(nodes, strings, "AIGER_LTL_SPEC")),
+                       ltl);
+  } else if (self->num_outputs == 1) {
+    invar = NodeMgr_cons(
+        nodes,
+        NodeMgr_find_node(nodes, INVARSPEC, NodeMgr_find_node(nodes, NOT, context(bad(car(self->outputs))), Nil),
+                          name_node(nodes, strings, "AIGER_ALWAYS")),
+        invar);
+  }
+  unsigned i = 0;
+  for (node_ptr l = self->bads; l != Nil; l = cdr(l), ++i) {
+    invar = NodeMgr_cons(nodes,
+                         NodeMgr_find_node(nodes, INVARSPEC, NodeMgr_find_node(nodes, NOT, context(bad(car(l))), Nil),
+                                           spec_name("AIGER_ALWAYS_%u", i)),
+                         invar);
+  }
+  for (node_ptr l = self->fairness; l != Nil; l = cdr(l)) justice = NodeMgr_cons(nodes, car(l), justice);
+  i = 0;
+  for (node_ptr l = self->justice; l != Nil; l = cdr(l), ++i) {
+    ltl = NodeMgr_cons(nodes,
+                       NodeMgr_find_node(nodes, LTLSPEC, context(ExprMgr_not(em, infinitely_often_all(car(l)))),
+                                         spec_name("AIGER_JUSTICE_%u", i)),
+                       ltl);
+  }
+
+  FlatHierarchy_ptr fh = FlatHierarchy_create(self->symb_table);
+  if (!self->functional || self->mvr_applied) {
+    FlatHierarchy_set_init(fh, self->init);
+    FlatHierarchy_set_trans(fh, self->step_invar == Nil ? self->trans : ExprMgr_and(em, self->trans, self->step_invar));
+  } else {
+    if (self->step_invar != Nil) FlatHierarchy_set_trans(fh, self->step_invar);
+    FlatHierarchy_set_assign(fh, self->assigns);
+    for (node_ptr l = self->assigns; l != Nil; l = cdr(l)) FlatHierarchy_insert_assign(fh, car(car(l)), cdr(car(l)));
+  }
+  if (self->invar != Nil) FlatHierarchy_set_invar(fh, self->invar);
+  FlatHierarchy_set_justice(fh, justice);
+  FlatHierarchy_set_ltlspec(fh, ltl);
+  FlatHierarchy_set_invarspec(fh, invar);
+  SymbLayerIter iter;
+  for (SymbLayer_gen_iter(self->layer, &iter, STT_VAR); !SymbLayer_iter_is_end(self->layer, &iter);
+       SymbLayer_iter_next(self->layer, &iter)) {
+    FlatHierarchy_add_var(fh, SymbLayer_iter_get_symbol(self->layer, &iter));
+  }
+  return fh;
+}
+
+std::string Aig2Duz_check_names(aiger* a) {
+  const ElementNames names = element_names(a, false);
+  // The name of each variable the circuit defines: a property named like
+  // the variable of its literal only points at it.
+  std::unordered_map<unsigned, const std::string*> var_name;
+  std::unordered_map<std::string, std::string> owner;
+  std::string clash;
+  auto take = [&](const std::string& name, const std::string& what) {
+    if (!clash.empty()) return;
+    auto [it, fresh] = owner.emplace(name, what);
+    if (!fresh) clash = "the name '" + name + "' is given to the " + it->second + " and to the " + what;
+  };
+  for (std::size_t i = 0; i < a->inputs.size(); ++i) {
+    var_name[a->inputs[i].lit / 2] = &names.inputs[i];
+    take(names.inputs[i], "input " + std::to_string(i));
+  }
+  for (std::size_t i = 0; i < a->latches.size(); ++i) {
+    var_name[a->latches[i].lit / 2] = &names.latches[i];
+    take(names.latches[i], "latch " + std::to_string(i));
+  }
+  for (std::size_t i = 0; i < a->ands.size(); ++i) {
+    var_name[a->ands[i].lhs / 2] = &names.ands[i];
+    take(names.ands[i], "AND gate " + std::to_string(i));
+  }
+  auto property = [&](const std::string& name, unsigned lit, const std::string& what) {
+    if ((lit & 1) == 0 && lit >= 2) {
+      auto it = var_name.find(lit / 2);
+      if (it != var_name.end() && *it->second == name) return;
+    }
+    take(name, what);
+  };
+  for (std::size_t i = 0; i < a->fairness.size(); ++i) {
+    property(names.fairness[i], a->fairness[i].lit, "fairness constraint " + std::to_string(i));
+  }
+  for (std::size_t i = 0; i < a->justice.size(); ++i) {
+    for (std::size_t j = 0; j < a->justice[i].lits.size(); ++j) {
+      property(names.justice[i][j], a->justice[i].lits[j],
+               "literal " + std::to_string(j) + " of justice property " + std::to_string(i));
+    }
+  }
+  for (std::size_t i = 0; i < a->bad.size(); ++i)
+    property(names.bads[i], a->bad[i].lit, "bad state " + std::to_string(i));
+  for (std::size_t i = 0; i < names.outputs.size(); ++i) {
+    property(names.outputs[i], a->outputs[i].lit, "output " + std::to_string(i));
+  }
+  return clash;
+}
