@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the binary AIGER circuits of the engine benchmark (bench/aig/run.sh).
 
-    gen_ic3.py DIR [BMCDIR [LARGEDIR]]
+    gen_ic3.py DIR [BMCDIR [LARGEDIR [RAREDIR]]]
 
 Three families, each file holding one bad state:
 - counterN: an N-bit counter from 0 counting every step, bad at 2^N - 1
@@ -20,6 +20,10 @@ With LARGEDIR also the large-circuit family of the abstraction figure
 there: largeR_N, a small N-bit counter beside R latches of random logic
 that its enable reads but the property does not need; wrapping counters
 hold, the last file's plain counter is violated.
+
+With RAREDIR also the rare-bug family of the rarity figure there: rareN,
+an N-bit counter counting while an input holds, bad when it stands at
+2^N - 3 while four more inputs hold a random constant (violated).
 """
 import os
 import random
@@ -154,6 +158,23 @@ def large(nr, n, wrapping):
     return c, value_is(2 ** n - 1)
 
 
+def rare(n):
+    rng = random.Random(n)
+    c = Circuit(5, n)
+    bits = [c.var(6 + i) for i in range(n)]
+    carry = c.var(1)
+    for b in bits:
+        c.latches.append((c.lxor(b, carry), 0))
+        carry = c.land(b, carry)
+    bad = 1
+    v = 2 ** n - 3
+    for i, b in enumerate(bits):
+        bad = c.land(bad, b if (v >> i) & 1 else b ^ 1)
+    for i in range(4):
+        bad = c.land(bad, c.var(2 + i) ^ rng.randint(0, 1))
+    return c, bad
+
+
 def main():
     out = sys.argv[1]
     for n in (5, 6, 7, 8):
@@ -176,6 +197,10 @@ def main():
         for nr, n, wrapping in ((100, 6, True), (200, 7, True), (400, 8, True), (200, 4, False)):
             c, bad = large(nr, n, wrapping)
             c.write(os.path.join(sys.argv[3], f"large{nr}_{n}.aig"), bad)
+    if len(sys.argv) > 4:
+        for n in (5, 6, 7, 8):
+            c, bad = rare(n)
+            c.write(os.path.join(sys.argv[4], f"rare{n}.aig"), bad)
 
 
 if __name__ == "__main__":

@@ -22,7 +22,11 @@
 # - abstraction: abstraction-refinement IC3 ("-a aic3", with BMC and with
 #   IC3 refinement), IC3 and ABC's `pdr` on large circuits whose property
 #   needs a few latches only (gen_ic3.py), with the latches aic3 made
-#   visible ("max_refinement_vars") and the ratios to pdr.
+#   visible ("max_refinement_vars") and the ratios to pdr;
+# - rarity: the rarity simulation ("-a rarity", 100 rounds of 20 steps),
+#   BMC ("-a bmc") and ABC's `sim3` (100 words, 20 frames, 100 rounds) on
+#   rare-bug counters (gen_ic3.py): time to the first violation and the
+#   ratios.
 #
 # Each figure is the best CPU time of N runs of a whole process (reading
 # included); the ratios are teld's time over ABC's.
@@ -69,10 +73,10 @@ trap 'rm -rf "$work"' EXIT
 if [ "$load" = 1 ]; then
   python3 "$here/gen.py" "$work/big.aig" "$ands"
 fi
-mkdir "$work/bmc" "$work/engines" "$work/deep" "$work/simpl" "$work/large"
+mkdir "$work/bmc" "$work/engines" "$work/deep" "$work/simpl" "$work/large" "$work/rare"
 python3 "$here/gen_bmc.py" "$work/bmc" 20
 python3 "$here/gen_bmc.py" "$work/simpl" 30
-(cd "$here" && python3 gen_ic3.py "$work/engines" "$work/deep" "$work/large")
+(cd "$here" && python3 gen_ic3.py "$work/engines" "$work/deep" "$work/large" "$work/rare")
 python3 - "$bin" "$bmc_bin" "$work" "$repeat" "$load" "$bmc" "$engine_bin" "$engines" "$simpl" <<'PY'
 import glob
 import re
@@ -279,6 +283,36 @@ def abs_section():
           f"{best['aic3-ic3ref'] / best['abc']:.2f}, ic3 {best['ic3'] / best['abc']:.2f}")
 
 
+def rarity_section():
+    files = sorted(glob.glob(f"{work}/rare/*.aig"))
+    names = [f.rsplit("/", 1)[-1][:-4] for f in files]
+    runs = {"rarity": ["-a", "rarity", "-rarity-round-num", "100"], "bmc": ["-a", "bmc", "-maxdepth", "300"]}
+    times = {"rarity": [], "bmc": [], "abc": []}
+    lines = {}
+    abc_found = []
+    for _ in range(repeat):
+        for k, args in runs.items():
+            t, out = cpu([engine_bin] + args + files)
+            times[k].append(t)
+            lines[k] = [l.split() for l in out.split("\n") if l.strip()]
+        total, abc_found = 0.0, []
+        for f in files:
+            t, out = cpu(["berkeley-abc", "-c", f"read {f}; sim3 -W 100 -F 20 -R 100"])
+            total += t
+            abc_found.append("asserted" in out)
+        times["abc"].append(total)
+    print("rarity simulation (-a rarity) against BMC (-a bmc) and ABC sim3 on rare-bug counters;")
+    print("per circuit the last run's CPU seconds and whether the violation was found")
+    print("circuit  rarity s  found  bmc s  found  ABC sim3 found")
+    for i, n in enumerate(names):
+        r, b = lines["rarity"][i], lines["bmc"][i]
+        print(f"{n:8} {float(r[2]):8.3f}  {r[1] == '0'!s:5}  {float(b[2]):5.3f}  {b[1] == '0'!s:5}  {abc_found[i]!s}")
+    best = {k: min(v) for k, v in times.items()}
+    print(f"best CPU time of the family: rarity {best['rarity']:.3f} s, bmc {best['bmc']:.3f} s, "
+          f"ABC sim3 {best['abc']:.3f} s; ratios to sim3: rarity {best['rarity'] / best['abc']:.2f}, "
+          f"bmc {best['bmc'] / best['abc']:.2f}")
+
+
 if bmc:
     bmc_section()
     print()
@@ -289,4 +323,6 @@ if simpl:
     simpl_section()
     print()
 abs_section()
+print()
+rarity_section()
 PY

@@ -18,9 +18,8 @@ namespace {
 struct GiveUp {};
 
 Aig liff(AigManager& m, Aig a, Aig b) {
-  return AigManager::aig_not(
-      m.aig_and(AigManager::aig_not(m.aig_and(AigManager::aig_not(a), AigManager::aig_not(b))),
-                AigManager::aig_not(m.aig_and(a, b))));
+  return AigManager::aig_not(m.aig_and(AigManager::aig_not(m.aig_and(AigManager::aig_not(a), AigManager::aig_not(b))),
+                                       AigManager::aig_not(m.aig_and(a, b))));
 }
 
 // A literal taken by variable index into another manager.
@@ -177,7 +176,8 @@ void AbsIC3::init_bmc_sink() {
   AigManager& m = *model->aigmgr();
   // Definitions only: no unit clause asserts an equality, each step
   // decides which of them hold.
-  for (const Aig x : model->statevars()) eq_lits.push_back(conv.clausify(liff(m, model->next(x), model->next_value(x))));
+  for (const Aig x : model->statevars())
+    eq_lits.push_back(conv.clausify(liff(m, model->next(x), model->next_value(x))));
 }
 
 void AbsIC3::refine_bmc_add_frame(SatSolver* sink, CnfConv* conv, int a) {

@@ -150,10 +150,12 @@ aiger* large_circuit(std::mt19937_64& rng) {
   std::vector<unsigned> pool{2, 4, 6};
   for (unsigned i = 0; i < nr; ++i) pool.push_back(random_latch(i));
   for (unsigned k = 0; k < 3 * nr; ++k) {
-    const unsigned x = pool[rng() % pool.size()] ^ unsigned(rng() & 1), y = pool[rng() % pool.size()] ^ unsigned(rng() & 1);
+    const unsigned x = pool[rng() % pool.size()] ^ unsigned(rng() & 1),
+                   y = pool[rng() % pool.size()] ^ unsigned(rng() & 1);
     pool.push_back(land(x, y));
   }
-  for (unsigned i = 0; i < nr; ++i) aiger_add_latch(a, random_latch(i), pool[rng() % pool.size()] ^ unsigned(rng() & 1), rng() % 2, nullptr);
+  for (unsigned i = 0; i < nr; ++i)
+    aiger_add_latch(a, random_latch(i), pool[rng() % pool.size()] ^ unsigned(rng() & 1), rng() % 2, nullptr);
   // The counter counts while input 1 holds and, now and then, while one
   // random latch holds too.
   unsigned carry = 2;
@@ -214,8 +216,8 @@ TEST(AbsIc3Test, VisibleSetsShapeTheNextCubes) {
   const brenlox::ProverStats st = e.get_stats();
   const std::size_t n = st.size();
   ASSERT_GE(n, 7u);
-  const char* const tail[7] = {"num_refinements",     "refinement_time",     "min_refinement_vars", "max_refinement_vars",
-                               "avg_refinement_vars", "prove_time",          "memory_used_mb"};
+  const char* const tail[7] = {"num_refinements",     "refinement_time", "min_refinement_vars", "max_refinement_vars",
+                               "avg_refinement_vars", "prove_time",      "memory_used_mb"};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(st[n - 7 + std::size_t(i)].first, tail[i]);
   IC3 plain(Options(), m.get(), 0);
   const brenlox::ProverStats ps = plain.get_stats();
@@ -319,7 +321,8 @@ TEST(AbsIc3Test, AbstractCounterexamplesAreCheckedAndRefined) {
     low.next = &top;
     // Frame 1 already excludes the bad states: nothing to block.
     AigList b;
-    for (std::size_t i = 0; i < 3; ++i) b.push_back(((6 >> i) & 1) ? safe->statevars()[i] : AigManager::aig_not(safe->statevars()[i]));
+    for (std::size_t i = 0; i < 3; ++i)
+      b.push_back(((6 >> i) & 1) ? safe->statevars()[i] : AigManager::aig_not(safe->statevars()[i]));
     e.frames[1].emplace_back(b);
     EXPECT_TRUE(e.refine_cex_ic3(&low));
     EXPECT_EQ(e.num_refinements, 1u);
@@ -411,9 +414,10 @@ struct Variant {
   int maxiter;
 };
 
-const Variant kVariants[] = {
-    {"bmc refinement", true, 1}, {"bmc, cores to a fixpoint", true, 0}, {"bmc, three cores", true, 3},
-    {"ic3 refinement", false, 1}};
+const Variant kVariants[] = {{"bmc refinement", true, 1},
+                             {"bmc, cores to a fixpoint", true, 0},
+                             {"bmc, three cores", true, 3},
+                             {"ic3 refinement", false, 1}};
 
 TEST(AbsIc3Test, VerdictsAgreeWithExplicitCheckerIc3AndAbc) {
   const bool abc = access(aig_test::kAbc, X_OK) == 0;
@@ -544,8 +548,9 @@ TEST(AbsIc3Test, LivenessThroughTheCounterAndTheInnerRun) {
       }
     }
   }
-  std::printf("aic3 on liveness: %d runs (aic3 and l2s-aic3) agreed with the explicit lasso search, %d lassos replayed\n",
-              agreed, lassos);
+  std::printf(
+      "aic3 on liveness: %d runs (aic3 and l2s-aic3) agreed with the explicit lasso search, %d lassos replayed\n",
+      agreed, lassos);
 }
 
 }  // namespace
