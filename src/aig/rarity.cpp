@@ -217,7 +217,9 @@ void RaritySimulation::simulate() {
   sim.get_state(&states);
   initial_state = states;
   if (check_for_counterexample(sim)) {
-    if (verb >= 1) std::cout << "Counterexample found at round <0> iteration " << "[0] depth 0" << std::endl;
+    if (verb >= 1)
+      std::cout << "Counterexample found at round <0> iteration "
+                << "[0] depth 0" << std::endl;
     compute_counterexample();
     return;
   }
@@ -336,7 +338,8 @@ ProverStats RaritySimulation::get_stats(const std::string& prefix) const {
 
 std::string RaritySimulation::state_to_str(const std::vector<uint8_t>& packed) const {
   std::string s;
-  for (std::size_t j = 0; j < num_latches && j / 8 < packed.size(); ++j) s += ((packed[j / 8] >> (j % 8)) & 1u) ? '1' : '0';
+  for (std::size_t j = 0; j < num_latches && j / 8 < packed.size(); ++j)
+    s += ((packed[j / 8] >> (j % 8)) & 1u) ? '1' : '0';
   return s;
 }
 
@@ -397,7 +400,9 @@ RaritySimulationProver::RaritySimulationProver(const Options& o, Model* m, unsig
 
 RaritySimulationProver::~RaritySimulationProver() = default;
 
-bool RaritySimulationProver::model_has_constraints() const { return model->constraint() != model->aigmgr()->aig_true(); }
+bool RaritySimulationProver::model_has_constraints() const {
+  return model->constraint() != model->aigmgr()->aig_true();
+}
 
 int RaritySimulationProver::prove() {
   TimeKeeper t(&prove_time);

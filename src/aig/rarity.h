@@ -70,8 +70,7 @@ class RaritySimulation {
   std::vector<std::vector<uint8_t>> packed_states;
   std::vector<int32_t> value_counts;
   std::vector<double> scores;
-  double simulate_time = 0, update_scores_time = 0, compute_counterexample_time = 0,
-         check_for_counterexample_time = 0;
+  double simulate_time = 0, update_scores_time = 0, compute_counterexample_time = 0, check_for_counterexample_time = 0;
   // Steps simulated before the last restart: the replay draws and drops
   // their inputs.
   uint64_t steps_before_restart = 0;

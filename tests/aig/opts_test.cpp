@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "aig/aic3.h"
+#include "aig/paramic3.h"
 #include "aig/rarity.h"
 #include "aig/aiger.h"
 #include "aig/bmc.h"
@@ -204,6 +205,7 @@ TEST(ProverFactoryTest, NamesInOrderAndWhatEachBuilds) {
           (n == "ic3" && dynamic_cast<brenlox::IC3*>(p.get()) != nullptr) ||
           (n == "aic3" && dynamic_cast<brenlox::AbsIC3*>(p.get()) != nullptr) ||
           (n == "rarity" && dynamic_cast<brenlox::RaritySimulationProver*>(p.get()) != nullptr) ||
+          (n == "paramic3" && dynamic_cast<brenlox::ParamIC3*>(p.get()) != nullptr) ||
           (n == "ind" && dynamic_cast<brenlox::KInduction*>(p.get()) != nullptr) ||
           (n == "itp" && dynamic_cast<brenlox::ItpMc*>(p.get()) != nullptr) ||
           (n == "itps" && dynamic_cast<brenlox::ItpSeq*>(p.get()) != nullptr) ||

@@ -345,10 +345,18 @@ TEST(RarityTest, EngineRefusalsStatisticsAndRecoding) {
   RaritySimulationProver e(o, m.get(), 0);
   e.prove();
   const brenlox::ProverStats st = e.get_stats();
-  const char* const names[] = {"performed_relenc_optimization", "relenc_optimization_time", "reached_depth",
-                               "reached_round", "restart_num", "simulate_time", "update_scores_time",
-                               "compute_counterexample_time", "check_for_counterexample_time",
-                               "reached_number_of_restarts", "prove_time", "memory_used_mb"};
+  const char* const names[] = {"performed_relenc_optimization",
+                               "relenc_optimization_time",
+                               "reached_depth",
+                               "reached_round",
+                               "restart_num",
+                               "simulate_time",
+                               "update_scores_time",
+                               "compute_counterexample_time",
+                               "check_for_counterexample_time",
+                               "reached_number_of_restarts",
+                               "prove_time",
+                               "memory_used_mb"};
   ASSERT_EQ(st.size(), 12u);
   for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(st[i].first, names[i]);
   // Constraints: unknown, no statistics, no trace.
