@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the binary AIGER circuits of the engine benchmark (bench/aig/run.sh).
 
-    gen_ic3.py DIR [BMCDIR [LARGEDIR [RAREDIR]]]
+    gen_ic3.py DIR [BMCDIR [LARGEDIR [RAREDIR [PARAMDIR]]]]
 
 Three families, each file holding one bad state:
 - counterN: an N-bit counter from 0 counting every step, bad at 2^N - 1
@@ -24,6 +24,12 @@ hold, the last file's plain counter is violated.
 With RAREDIR also the rare-bug family of the rarity figure there: rareN,
 an N-bit counter counting while an input holds, bad when it stands at
 2^N - 3 while four more inputs hold a random constant (violated).
+
+With PARAMDIR also the monotone parameter family there: monoN, N inputs
+(variables 1..N), N parameters (frozen latches N+1..2N, free initial
+value) and N sticky latches, latch i set by input i while parameter i is
+false; bad is two latches set: the bad regions are the pairs of false
+parameters.
 """
 import os
 import random
@@ -175,6 +181,20 @@ def rare(n):
     return c, bad
 
 
+def mono(n):
+    c = Circuit(n, 2 * n)
+    params = [c.var(n + 1 + i) for i in range(n)]
+    sticky = [c.var(2 * n + 1 + i) for i in range(n)]
+    c.latches = [(p, p) for p in params]
+    for i in range(n):
+        c.latches.append((c.lor(sticky[i], c.land(c.var(1 + i), params[i] ^ 1)), 0))
+    bad = 0
+    for j in range(n):
+        for k in range(j + 1, n):
+            bad = c.lor(bad, c.land(sticky[j], sticky[k]))
+    return c, bad
+
+
 def main():
     out = sys.argv[1]
     for n in (5, 6, 7, 8):
@@ -201,6 +221,10 @@ def main():
         for n in (5, 6, 7, 8):
             c, bad = rare(n)
             c.write(os.path.join(sys.argv[4], f"rare{n}.aig"), bad)
+    if len(sys.argv) > 5:
+        for n in (4, 6, 8, 10):
+            c, bad = mono(n)
+            c.write(os.path.join(sys.argv[5], f"mono{n:02d}.aig"), bad)
 
 
 if __name__ == "__main__":

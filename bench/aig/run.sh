@@ -26,7 +26,11 @@
 # - rarity: the rarity simulation ("-a rarity", 100 rounds of 20 steps),
 #   BMC ("-a bmc") and ABC's `sim3` (100 words, 20 frames, 100 rounds) on
 #   rare-bug counters (gen_ic3.py): time to the first violation and the
-#   ratios.
+#   ratios;
+# - parameter synthesis: parametric IC3 ("-a paramic3") against parametric
+#   BMC ("-a parambmc", depth 4), both monotonic, on monotone families
+#   (gen_ic3.py; no packaged peer synthesises regions): regions found and
+#   regions per second.
 #
 # Each figure is the best CPU time of N runs of a whole process (reading
 # included); the ratios are teld's time over ABC's.
@@ -73,10 +77,10 @@ trap 'rm -rf "$work"' EXIT
 if [ "$load" = 1 ]; then
   python3 "$here/gen.py" "$work/big.aig" "$ands"
 fi
-mkdir "$work/bmc" "$work/engines" "$work/deep" "$work/simpl" "$work/large" "$work/rare"
+mkdir "$work/bmc" "$work/engines" "$work/deep" "$work/simpl" "$work/large" "$work/rare" "$work/param"
 python3 "$here/gen_bmc.py" "$work/bmc" 20
 python3 "$here/gen_bmc.py" "$work/simpl" 30
-(cd "$here" && python3 gen_ic3.py "$work/engines" "$work/deep" "$work/large" "$work/rare")
+(cd "$here" && python3 gen_ic3.py "$work/engines" "$work/deep" "$work/large" "$work/rare" "$work/param")
 python3 - "$bin" "$bmc_bin" "$work" "$repeat" "$load" "$bmc" "$engine_bin" "$engines" "$simpl" <<'PY'
 import glob
 import re
@@ -313,6 +317,39 @@ def rarity_section():
           f"bmc {best['bmc'] / best['abc']:.2f}")
 
 
+def param_section():
+    files = sorted(glob.glob(f"{work}/param/*.aig"))
+    print("parametric IC3 (-a paramic3) against parametric BMC (-a parambmc, depth 4), monotonic, on monotone")
+    print("families; best CPU time of whole processes per circuit")
+    print("circuit  params  regions  paramic3 s  regions/s  parambmc s  regions/s")
+    total = {"paramic3": 0.0, "parambmc": 0.0}
+    found = {"paramic3": 0, "parambmc": 0}
+    for f in files:
+        name = f.rsplit("/", 1)[-1][:-4]
+        n = int(name[4:])
+        plist = " ".join(str(v) for v in range(n + 1, 2 * n + 1))
+        args = {"paramic3": ["-a", "paramic3"], "parambmc": ["-a", "parambmc", "-parambmc-maxdepth", "4"]}
+        best, regions = {}, {}
+        for k, a in args.items():
+            ts = []
+            for _ in range(repeat):
+                t, out = cpu([engine_bin, "--stat", "num_bad_regions", "-paramic3-monotonic", "1",
+                              "-paramic3-params-list", plist] + a + [f])
+                ts.append(t)
+                regions[k] = int(out.split()[3])
+            best[k] = min(ts)
+            total[k] += best[k]
+            found[k] += regions[k]
+        if regions["paramic3"] != regions["parambmc"]:
+            sys.exit(f"{name}: regions differ: paramic3 {regions['paramic3']}, parambmc {regions['parambmc']}")
+        print(f"{name:8} {n:6} {regions['paramic3']:8}  {best['paramic3']:10.3f}  {regions['paramic3'] / best['paramic3']:9.0f}"
+              f"  {best['parambmc']:10.3f}  {regions['parambmc'] / best['parambmc']:9.0f}")
+    print(f"family: paramic3 {found['paramic3']} regions in {total['paramic3']:.3f} s "
+          f"({found['paramic3'] / total['paramic3']:.0f}/s), parambmc {found['parambmc']} in {total['parambmc']:.3f} s "
+          f"({found['parambmc'] / total['parambmc']:.0f}/s); time ratio paramic3/parambmc "
+          f"{total['paramic3'] / total['parambmc']:.2f}")
+
+
 if bmc:
     bmc_section()
     print()
@@ -325,4 +362,6 @@ if simpl:
 abs_section()
 print()
 rarity_section()
+print()
+param_section()
 PY

@@ -182,7 +182,10 @@ int BMC::do_prove(unsigned long target, bool live) {
 int BMC::do_prove_step(unsigned long target, int k, bool live) {
   if (status != 2) return status;
   const bool preprocess = opts.sat_preproc && opts.bmc_incr_unroll;
-  if (k == 0) {
+  // Step 0 is encoded once: a search may ask the same bound again (a
+  // blocked parameter region) or start over from bound 0.
+  if (k == 0 && !init_sent) {
+    init_sent = true;
     TimeKeeper t(&clausify_time);
     solver->add_clause(unroll->get_init());
     if (live) init_liveness(target);

@@ -140,6 +140,7 @@ class BMC : public Prover {
   SatLit in_loop = satLit_Undef;
   SatLit seen_in_loop = satLit_Undef;
   int depth_ = 0;
+  bool init_sent = false;
   double prove_time = 0;
   double clausify_time = 0;
   double preprocess_time = 0;

@@ -13,6 +13,7 @@
 #include "aig/itpseq.h"
 #include "aig/kinduction.h"
 #include "aig/l2s.h"
+#include "aig/parambmc.h"
 #include "aig/paramic3.h"
 #include "aig/rarity.h"
 
@@ -58,6 +59,7 @@ Prover* Prover::get(const std::string& name, const Options& options, Model* mode
   if (name == "itps") return new ItpSeq(options, model, property_index);
   if (name == "rarity") return new RaritySimulationProver(options, model, property_index);
   if (name == "paramic3") return new ParamIC3(options, model, property_index);
+  if (name == "parambmc") return new ParamBMC(options, model, property_index, false);
   // Every liveness-to-safety name wraps the engine named by the rest; one
   // that is not built yet refuses when the run creates it.
   if (name.rfind("l2s-", 0) == 0 && name != "l2s-paramic3")

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "aig/aic3.h"
+#include "aig/parambmc.h"
 #include "aig/paramic3.h"
 #include "aig/rarity.h"
 #include "aig/aiger.h"
@@ -206,6 +207,7 @@ TEST(ProverFactoryTest, NamesInOrderAndWhatEachBuilds) {
           (n == "aic3" && dynamic_cast<brenlox::AbsIC3*>(p.get()) != nullptr) ||
           (n == "rarity" && dynamic_cast<brenlox::RaritySimulationProver*>(p.get()) != nullptr) ||
           (n == "paramic3" && dynamic_cast<brenlox::ParamIC3*>(p.get()) != nullptr) ||
+          (n == "parambmc" && dynamic_cast<brenlox::ParamBMC*>(p.get()) != nullptr) ||
           (n == "ind" && dynamic_cast<brenlox::KInduction*>(p.get()) != nullptr) ||
           (n == "itp" && dynamic_cast<brenlox::ItpMc*>(p.get()) != nullptr) ||
           (n == "itps" && dynamic_cast<brenlox::ItpSeq*>(p.get()) != nullptr) ||

@@ -1,8 +1,11 @@
-// Parametric IC3: the parameter and probability lists and their errors, the
-// final invariant of blocking clauses, the progress output, the region
-// callback, and bad regions on generated models with up to six parameters
-// against the explicit checker with every parameter valuation fixed.
+// Parametric IC3 and parametric BMC: the parameter and probability lists
+// and their errors, the final invariant of blocking clauses, the progress
+// output and statistics, the region callback, and bad regions on generated
+// models with up to four parameters against the explicit checker with
+// every parameter valuation fixed.
 #include "aig/paramic3.h"
+
+#include "aig/parambmc.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +182,24 @@ TEST(ParamIc3Test, ParameterAndProbabilityListsAreChecked) {
       EXPECT_EQ(std::string(err.what()), c.error) << c.params << " / " << c.probs;
     }
   }
+  // Parametric BMC reads the same list; a parameter listed twice is taken
+  // once there.
+  for (const char* list : {"2 2", "2 x 3", "1", "5", "0"}) {
+    Options o;
+    o.paramic3_params_list = list;
+    std::string what;
+    try {
+      brenlox::ParamBMC e(o, m.get(), 0, false);
+    } catch (const brenlox::Prover::error& err) {
+      what = err.what();
+    }
+    const std::string want = std::string(list) == "2 2" ? ""
+                             : std::string(list) == "1" ? "parameter is not a state var"
+                             : std::string(list) == "5" ? "parameter is not a frozen var"
+                             : std::string(list) == "0" ? "parameter `0' is not a variable of the model"
+                                                        : "invalid parameter `x'";
+    EXPECT_EQ(what, want) << list;
+  }
 }
 
 TEST(ParamIc3Test, InvariantProgressAndCallback) {
@@ -327,9 +348,89 @@ TEST(ParamIc3Test, RegionsAgreeWithTheExplicitChecker) {
       }
     }
   }
-  std::printf("paramic3: %d runs (%d safe in the rest), %d regions checked against %d valuations by the explicit "
-              "checker\n",
-              runs, proved, regions_checked, valuations);
+  std::printf(
+      "paramic3: %d runs (%d safe in the rest), %d regions checked against %d valuations by the explicit "
+      "checker\n",
+      runs, proved, regions_checked, valuations);
+}
+
+class OpenParamBMC : public brenlox::ParamBMC {
+ public:
+  using ParamBMC::ParamBMC;
+  using ParamBMC::region_sizes;
+};
+
+TEST(ParamBmcTest, RegionsAreBadAndCoverTheBoundedCounterexamples) {
+  int runs = 0, regions_checked = 0, covered_checked = 0;
+  for (uint64_t seed : aig_test::seeds()) {
+    std::mt19937_64 rng(seed ^ 1201);
+    for (int i = 0; i < 24; ++i) {
+      const bool mono = i % 2 == 1;
+      ParamCircuit p(rng, mono);
+      const int D = 6;
+      std::vector<int> dist(std::size_t(1) << p.np);
+      for (std::size_t v = 0; v < dist.size(); ++v) {
+        std::vector<int> values;
+        for (unsigned k = 0; k < p.np; ++k) values.push_back(int((v >> k) & 1));
+        auto fixed = model_of(p.build(values));
+        dist[v] = ExplicitModel(*fixed).distance();
+      }
+      auto m = model_of(p.build({}));
+      Options o;
+      o.paramic3_params_list = p.params();
+      o.paramic3_monotonic = mono;
+      o.parambmc_maxdepth = D;
+      std::unique_ptr<brenlox::Prover> e(brenlox::Prover::get("parambmc", o, m.get(), 0));
+      Collect cb;
+      e->set_param_region_callback(&cb);
+      const int r = e->prove();
+      ++runs;
+      ASSERT_TRUE(r == 0 || r == 2) << "model " << i;
+      auto in_cube = [&](std::size_t v, const std::vector<unsigned long>& cube) {
+        for (const unsigned long l : cube) {
+          const int k = int(AigManager::get_node(l)->left) - 1;
+          if (((v >> k) & 1) == (AigManager::is_negated(l) ? 1u : 0u)) return false;
+        }
+        return true;
+      };
+      std::vector<bool> covered(dist.size(), false);
+      for (const auto& cube : cb.cubes) {
+        ++regions_checked;
+        for (std::size_t v = 0; v < dist.size(); ++v) {
+          if (!in_cube(v, cube)) continue;
+          EXPECT_GE(dist[v], 0) << "model " << i << ": a region holds a good valuation " << v;
+          covered[v] = true;
+        }
+      }
+      if (r == 2) {
+        for (std::size_t v = 0; v < dist.size(); ++v) {
+          if (dist[v] < 0 || dist[v] > D) continue;
+          EXPECT_TRUE(covered[v]) << "model " << i << ": valuation " << v << " fails at " << dist[v];
+          ++covered_checked;
+        }
+      }
+    }
+  }
+  std::printf("parambmc: %d runs, %d regions checked, %d bounded counterexamples found inside regions\n", runs,
+              regions_checked, covered_checked);
+  // No parameters: the first counterexample ends the run.
+  auto c = model_of(aig_test::counter_circuit(3, 3, true));
+  Options o;
+  o.verb = 1;
+  OpenParamBMC e(o, c.get(), 0, false);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(e.prove(), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("checking bound 3 [0]\n"), std::string::npos) << out;
+  LitLists trace;
+  EXPECT_EQ(e.get_counterexample_trace(&trace), -1);
+  EXPECT_EQ(trace.size(), 4u);
+  e.region_sizes = {{2, 3}, {1, 1}};
+  std::string cards = "<none>";
+  for (const auto& [n, v] : e.get_stats()) {
+    if (n == "regions_cardinalities") cards = v;
+  }
+  EXPECT_EQ(cards, "1:1 2:3");
 }
 
 }  // namespace
