@@ -409,17 +409,56 @@ TEST(ItpEngineTest, SolversWithoutProofsAreRefused) {
   }
 }
 
-TEST(ItpEngineTest, RandomModelsAgreeWithExplicitCheckerIc3AndAbc) {
+// The random models of the sweep, 40 for each seed, in order.
+std::vector<aiger*> itp_sweep_circuits() {
+  std::vector<aiger*> out;
+  for (uint64_t seed : aig_test::seeds()) {
+    std::mt19937_64 rng(seed ^ 196);
+    for (int i = 0; i < 40; ++i) {
+      out.push_back(aig_test::random_model_circuit(rng));
+    }
+  }
+  return out;
+}
+
+// The sweep mixes safe and unsafe models (the explicit checker's answers,
+// which every engine run below must repeat).
+TEST(ItpEngineTest, RandomModelsMixSafeAndUnsafe) {
+  int safe = 0;
+  int n = 0;
+  for (aiger* a : itp_sweep_circuits()) {
+    auto m = load_model(a);
+    aiger_reset(a);
+    safe += ExplicitModel(*m).distance() < 0;
+    ++n;
+  }
+  EXPECT_GT(safe, n / 5);
+  EXPECT_LT(safe, n * 4 / 5);
+}
+
+// The sweep in four parts, one test case each, so that each stays short.
+class ItpSweep : public ::testing::TestWithParam<int> {};
+constexpr int kItpSweepParts = 4;
+
+TEST_P(ItpSweep, RandomModelsAgreeWithExplicitCheckerIc3AndAbc) {
   const bool abc = access(aig_test::kAbc, X_OK) == 0;
   TeldTempDir dir("teld_itp_abc");
   ASSERT_TRUE(dir.made());
   std::vector<std::unique_ptr<Model>> models;
   std::vector<int> expected;
+  std::vector<std::size_t> index;  // of each model in the whole sweep
   std::string commands;
-  for (uint64_t seed : aig_test::seeds()) {
-    std::mt19937_64 rng(seed ^ 196);
-    for (int i = 0; i < 40; ++i) {
-      aiger* a = aig_test::random_model_circuit(rng);
+  const std::vector<aiger*> circuits = itp_sweep_circuits();
+  const std::size_t from = circuits.size() * static_cast<std::size_t>(GetParam()) / kItpSweepParts;
+  const std::size_t to = circuits.size() * static_cast<std::size_t>(GetParam() + 1) / kItpSweepParts;
+  for (std::size_t c = 0; c < circuits.size(); ++c) {
+    aiger* a = circuits[c];
+    if (c < from || c >= to) {
+      aiger_reset(a);
+      continue;
+    }
+    {
+      index.push_back(c);
       models.push_back(load_model(a));
       // ABC's int stops on an assertion for a circuit without inputs.
       if (a->inputs.empty()) aiger_add_input(a, 2 * (a->maxvar + 1), nullptr);
@@ -441,11 +480,12 @@ TEST(ItpEngineTest, RandomModelsAgreeWithExplicitCheckerIc3AndAbc) {
   ItpChecks checks;
   for (std::size_t i = 0; i < models.size(); ++i) {
     Model& m = *models[i];
+    const std::size_t at = index[i];
     const ExplicitModel ex(m);
     const Sides sides(m, ex);
     if (abc && abc_answers[i] != 2) {
       ++abc_decided;
-      EXPECT_EQ(abc_answers[i], expected[i]) << "model " << i;
+      EXPECT_EQ(abc_answers[i], expected[i]) << "model " << at;
       abc_agreed += abc_answers[i] == expected[i];
     }
     Options o;
@@ -454,10 +494,10 @@ TEST(ItpEngineTest, RandomModelsAgreeWithExplicitCheckerIc3AndAbc) {
       // Under the bound a deep counterexample may be unknown.
       brenlox::IC3 ic3(o, &m, 0);
       const int r = ic3.prove();
-      EXPECT_TRUE(r == expected[i] || r == 2) << "IC3, model " << i;
+      EXPECT_TRUE(r == expected[i] || r == 2) << "IC3, model " << at;
     }
     // One option variant per model, in turn.
-    for (int variant = int(i % 3); variant == int(i % 3); ++variant) {
+    for (int variant = int(at % 3); variant == int(at % 3); ++variant) {
       Options v = o;
       v.itp_bad_window = variant == 0 ? 3 : variant == 1 ? 0 : 1;
       v.cnf_algo = variant == 2;
@@ -473,7 +513,7 @@ TEST(ItpEngineTest, RandomModelsAgreeWithExplicitCheckerIc3AndAbc) {
           ++undecided;
           continue;
         }
-        ASSERT_EQ(r, expected[i]) << (p == &itp ? "itp" : "itps") << " variant " << variant << ", model " << i;
+        ASSERT_EQ(r, expected[i]) << (p == &itp ? "itp" : "itps") << " variant " << variant << ", model " << at;
         ++agreed;
         LitLists trace;
         if (r == 1) {
@@ -482,17 +522,17 @@ TEST(ItpEngineTest, RandomModelsAgreeWithExplicitCheckerIc3AndAbc) {
           continue;
         }
         ASSERT_EQ(p->get_counterexample_trace(&trace), -1);
-        EXPECT_EQ(sat_replay(m, trace), "") << "model " << i;
-        EXPECT_EQ(int(trace.size()) - 1, ex.distance()) << "model " << i;
+        EXPECT_EQ(sat_replay(m, trace), "") << "model " << at;
+        EXPECT_EQ(int(trace.size()) - 1, ex.distance()) << "model " << at;
         ++traces;
       }
       if (expected[i] == 1) {
         ASSERT_GE(itps.fixpoint_index(), 1);
-        EXPECT_TRUE(itps.debug_check_invar(itps.fixpoint_index())) << "model " << i;
+        EXPECT_TRUE(itps.debug_check_invar(itps.fixpoint_index())) << "model " << at;
         ++invariants;
       }
     }
-    ASSERT_EQ(checks.failure, "") << "model " << i;
+    ASSERT_EQ(checks.failure, "") << "model " << at;
   }
   std::printf(
       "ITP and interpolation sequences: %d of %d runs agreed with the explicit checker and IC3 (%d proofs, %d traces "
@@ -503,8 +543,8 @@ TEST(ItpEngineTest, RandomModelsAgreeWithExplicitCheckerIc3AndAbc) {
              " models it decided (of " + std::to_string(models.size()) + ")")
                 .c_str()
           : "berkeley-abc is not installed");
-  EXPECT_GT(proofs, runs / 5);
-  EXPECT_LT(proofs, runs * 4 / 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, ItpSweep, ::testing::Range(0, kItpSweepParts));
 
 }  // namespace

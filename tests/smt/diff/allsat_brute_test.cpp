@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,9 +87,9 @@ int count_diversified(zolt_model_iterator, void* data) {
   return 1;
 }
 
-void check_against_brute_force(bool toplevel) {
-  for (const Family& fam : families()) {
-    for (uint32_t seed = 1; seed <= 15; ++seed) {
+void check_against_brute_force(const Family& fam, uint32_t first, bool toplevel) {
+  {
+    for (uint32_t seed = first; seed < first + 5; ++seed) {
       zolt_config cfg = zolt_create_config();
       zolt_set_option(cfg, "model_generation", "true");
       zolt_set_option(cfg, "preprocessor.toplevel_propagation", toplevel ? "true" : "false");
@@ -147,11 +148,38 @@ void check_against_brute_force(bool toplevel) {
   }
 }
 
-TEST(SmtAllSatBrute, ModelsMatchBruteForce) { check_against_brute_force(false); }
+// Seeds 1 to 15 of every family, five seeds to a test case, so that each
+// stays short (all-SAT and diversification go through up to 4,096 models
+// of a problem). The parameter: the family's index and the first seed.
+using AllSatGroup = std::pair<std::size_t, uint32_t>;
+
+std::vector<AllSatGroup> allsat_groups() {
+  std::vector<AllSatGroup> out;
+  for (std::size_t f = 0; f < families().size(); ++f) {
+    for (uint32_t first = 1; first <= 15; first += 5) {
+      out.emplace_back(f, first);
+    }
+  }
+  return out;
+}
+
+class SmtAllSatBrute : public ::testing::TestWithParam<AllSatGroup> {};
+
+TEST_P(SmtAllSatBrute, ModelsMatchBruteForce) {
+  check_against_brute_force(families()[GetParam().first], GetParam().second, false);
+}
 
 // With top-level propagation on, all-SAT restores the atoms the
 // propagation substituted away (circuit seed 9 once reported 32 of 256
 // assignments that falsify an assertion).
-TEST(SmtAllSatBrute, ModelsMatchBruteForceWithToplevelPropagation) { check_against_brute_force(true); }
+TEST_P(SmtAllSatBrute, ModelsMatchBruteForceWithToplevelPropagation) {
+  check_against_brute_force(families()[GetParam().first], GetParam().second, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, SmtAllSatBrute, ::testing::ValuesIn(allsat_groups()),
+                         [](const ::testing::TestParamInfo<AllSatGroup>& info) {
+                           return std::string(families()[info.param.first].name) + "_seeds_" +
+                                  std::to_string(info.param.second) + "_to_" + std::to_string(info.param.second + 4);
+                         });
 
 }  // namespace

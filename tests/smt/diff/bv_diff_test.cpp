@@ -30,21 +30,22 @@ namespace {
 using namespace smt_diff;
 
 // Seeds 1 to TELD_DIFF_SEEDS (12 by default), or the seeds that
-// TELD_BV_DIFF_SEEDS lists ("425,562"), to replay chosen ones.
-std::vector<uint32_t> bv_seeds() { return family_seeds("TELD_BV_DIFF_SEEDS", 12); }
-
-class SmtBvDiff : public ::testing::TestWithParam<std::size_t> {};
-
-TEST_P(SmtBvDiff, AgreesWithOraclesInEveryBitBlastMode) {
-  const BvFamily fam = bv_families()[GetParam()];
-  diff_family(fam.name, fam.gen, bv_seeds(), "theory.bv.bit_blast_mode", "TELD_BV_DIFF_OPTIONS");
+// TELD_BV_DIFF_SEEDS lists ("425,562"), to replay chosen ones; four seeds
+// of a family to a test case.
+std::vector<SeedGroup> bv_groups() {
+  return seed_groups(bv_families().size(), family_seeds("TELD_BV_DIFF_SEEDS", 12), 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, SmtBvDiff, ::testing::Range<std::size_t>(0, bv_families().size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
-                           std::string n = bv_families()[info.param].name;
-                           std::replace(n.begin(), n.end(), '-', '_');
-                           return n;
+class SmtBvDiff : public ::testing::TestWithParam<SeedGroup> {};
+
+TEST_P(SmtBvDiff, AgreesWithOraclesInEveryBitBlastMode) {
+  const BvFamily fam = bv_families()[GetParam().family];
+  diff_family(fam.name, fam.gen, GetParam().seeds, "theory.bv.bit_blast_mode", "TELD_BV_DIFF_OPTIONS");
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, SmtBvDiff, ::testing::ValuesIn(bv_groups()),
+                         [](const ::testing::TestParamInfo<SeedGroup>& info) {
+                           return seed_group_name(bv_families()[info.param.family].name, info.param);
                          });
 
 }  // namespace

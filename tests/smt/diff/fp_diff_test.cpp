@@ -24,22 +24,23 @@ namespace {
 
 using namespace smt_diff;
 
-std::vector<uint32_t> fp_seeds() { return family_seeds("TELD_FP_DIFF_SEEDS", 4); }
+// One seed of a family to a test case: a seed takes up to a few seconds.
+std::vector<SeedGroup> fp_groups() {
+  return seed_groups(fp_families().size(), family_seeds("TELD_FP_DIFF_SEEDS", 4), 1);
+}
 
-class SmtFpDiff : public ::testing::TestWithParam<std::size_t> {};
+class SmtFpDiff : public ::testing::TestWithParam<SeedGroup> {};
 
 TEST_P(SmtFpDiff, AgreesWithOraclesInEveryBitBlastMode) {
-  const FpFamily fam = fp_families()[GetParam()];
+  const FpFamily fam = fp_families()[GetParam().family];
   // cvc5 takes formats other than Float32 and Float64 with --fp-exp only.
-  diff_family(fam.name, fam.gen, fp_seeds(), "theory.fp.bit_blast_mode", "TELD_FP_DIFF_OPTIONS",
+  diff_family(fam.name, fam.gen, GetParam().seeds, "theory.fp.bit_blast_mode", "TELD_FP_DIFF_OPTIONS",
               "cvc5 --lang smt2 --incremental --fp-exp");
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, SmtFpDiff, ::testing::Range<std::size_t>(0, fp_families().size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
-                           std::string n = fp_families()[info.param].name;
-                           std::replace(n.begin(), n.end(), '-', '_');
-                           return n;
+INSTANTIATE_TEST_SUITE_P(Families, SmtFpDiff, ::testing::ValuesIn(fp_groups()),
+                         [](const ::testing::TestParamInfo<SeedGroup>& info) {
+                           return seed_group_name(fp_families()[info.param.family].name, info.param);
                          });
 
 }  // namespace

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -221,9 +223,10 @@ IncProblem array_problem(uint32_t seed, bool words) {
   return p;
 }
 
-std::vector<std::pair<std::string, IncProblem>> family(const char* name, IncProblem (*gen)(uint32_t), unsigned seeds) {
+std::vector<std::pair<std::string, IncProblem>> family(const char* name, IncProblem (*gen)(uint32_t),
+                                                       const std::vector<uint32_t>& seeds) {
   std::vector<std::pair<std::string, IncProblem>> out;
-  for (uint32_t seed : seed_list("TELD_INC_DIFF_ONLY", "TELD_INC_DIFF_SEEDS", seeds)) {
+  for (uint32_t seed : seeds) {
     out.push_back({std::string(name) + " seed " + std::to_string(seed), gen(seed)});
   }
   return out;
@@ -233,18 +236,53 @@ void report(const char* name, const IncCounts& c) {
   std::printf("%s: %d checks (%d sat, %d unsat), %d models to the oracles\n", name, c.checks, c.sat, c.unsat, c.models);
 }
 
-TEST(IncrementalDiff, BoundedLiaAgreesWithZ3UnderEveryCubeAndEliminationSetting) {
+// The seeds of a family in groups, one test case each, so that each stays
+// short: TELD_INC_DIFF_SEEDS (or the default) seeds in all, or those that
+// TELD_INC_DIFF_ONLY lists.
+struct IncGroup {
+  std::vector<uint32_t> seeds;
+};
+
+void PrintTo(const IncGroup& g, std::ostream* os) {
+  *os << "seeds";
+  for (uint32_t s : g.seeds) {
+    *os << " " << s;
+  }
+}
+
+std::vector<IncGroup> inc_groups(unsigned dflt, std::size_t per_test) {
+  const std::vector<uint32_t> seeds = seed_list("TELD_INC_DIFF_ONLY", "TELD_INC_DIFF_SEEDS", dflt);
+  std::vector<IncGroup> out;
+  for (std::size_t i = 0; i < seeds.size(); i += per_test) {
+    out.push_back(
+        {std::vector<uint32_t>(seeds.begin() + static_cast<std::ptrdiff_t>(i),
+                               seeds.begin() + static_cast<std::ptrdiff_t>(std::min(seeds.size(), i + per_test)))});
+  }
+  return out;
+}
+
+std::string inc_group_name(const ::testing::TestParamInfo<IncGroup>& info) {
+  const std::vector<uint32_t>& s = info.param.seeds;
+  return "seeds_" + std::to_string(s.front()) + "_to_" + std::to_string(s.back());
+}
+
+class BoundedLia : public ::testing::TestWithParam<IncGroup> {};
+
+TEST_P(BoundedLia, AgreesWithZ3UnderEveryCubeAndEliminationSetting) {
   std::vector<IncSetting> settings;
   for (const char* cube : {"true", "false"}) {
     for (const char* elim : {"true", "false"}) {
       settings.push_back({{{"theory.la.laz_unit_cube_test", cube}, {"theory.la.laz_equality_elimination", elim}}});
     }
   }
-  const IncCounts c = run_incremental_family(family("qf_lia", lia_problem, 30), settings, "QF_LIA", {"z3 -smt2"});
+  const IncCounts c =
+      run_incremental_family(family("qf_lia", lia_problem, GetParam().seeds), settings, "QF_LIA", {"z3 -smt2"});
   report("qf_lia", c);
   EXPECT_GT(c.sat, 0);
   EXPECT_GT(c.unsat, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(IncrementalDiff, BoundedLia, ::testing::ValuesIn(inc_groups(30, 10)), inc_group_name);
 
 std::vector<IncSetting> array_settings() {
   std::vector<IncSetting> settings;
@@ -256,24 +294,34 @@ std::vector<IncSetting> array_settings() {
   return settings;
 }
 
-TEST(IncrementalDiff, ArraysOverAnUninterpretedSortAgreeWithOraclesInEveryMode) {
-  const IncCounts c = run_incremental_family(family(
-                                                 "qf_ax", [](uint32_t s) { return array_problem(s, false); }, 8),
-                                             array_settings(), "QF_AX", {"z3 -smt2", "cvc5 --lang smt2 --incremental"});
+class ArraysOverAnUninterpretedSort : public ::testing::TestWithParam<IncGroup> {};
+
+TEST_P(ArraysOverAnUninterpretedSort, AgreeWithOraclesInEveryMode) {
+  const IncCounts c =
+      run_incremental_family(family(
+                                 "qf_ax", [](uint32_t s) { return array_problem(s, false); }, GetParam().seeds),
+                             array_settings(), "QF_AX", {"z3 -smt2", "cvc5 --lang smt2 --incremental"});
   report("qf_ax", c);
   EXPECT_GT(c.sat, 0);
   EXPECT_GT(c.unsat, 0);
 }
 
-TEST(IncrementalDiff, ArraysOverWordsAgreeWithOraclesInEveryMode) {
+INSTANTIATE_TEST_SUITE_P(IncrementalDiff, ArraysOverAnUninterpretedSort, ::testing::ValuesIn(inc_groups(8, 4)),
+                         inc_group_name);
+
+class ArraysOverWords : public ::testing::TestWithParam<IncGroup> {};
+
+TEST_P(ArraysOverWords, AgreeWithOraclesInEveryMode) {
   const IncCounts c =
       run_incremental_family(family(
-                                 "qf_abv", [](uint32_t s) { return array_problem(s, true); }, 8),
+                                 "qf_abv", [](uint32_t s) { return array_problem(s, true); }, GetParam().seeds),
                              array_settings(), "QF_ABV", {"z3 -smt2", "cvc5 --lang smt2 --incremental"});
   report("qf_abv", c);
   EXPECT_GT(c.sat, 0);
   EXPECT_GT(c.unsat, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(IncrementalDiff, ArraysOverWords, ::testing::ValuesIn(inc_groups(8, 4)), inc_group_name);
 
 // Small scripts of faults found by the families, each with the terms whose
 // values go to the oracles: a declaration per line, then one command per

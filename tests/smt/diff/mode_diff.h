@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,45 @@ inline std::vector<uint32_t> family_seeds(const char* list_variable, unsigned de
     seeds.push_back(seed);
   }
   return seeds;
+}
+
+// The seeds of one test case: a family (its index) and some of its seeds.
+// A family's seeds go out in groups, one test case each, so that every case
+// stays short and the cases run side by side; the groups together hold
+// every seed of the family.
+struct SeedGroup {
+  std::size_t family;
+  std::vector<uint32_t> seeds;
+};
+
+inline std::vector<SeedGroup> seed_groups(std::size_t families, const std::vector<uint32_t>& seeds,
+                                          std::size_t per_test) {
+  std::vector<SeedGroup> groups;
+  for (std::size_t f = 0; f < families; ++f) {
+    for (std::size_t i = 0; i < seeds.size(); i += per_test) {
+      const std::size_t end = std::min(seeds.size(), i + per_test);
+      groups.push_back({f, std::vector<uint32_t>(seeds.begin() + static_cast<std::ptrdiff_t>(i),
+                                                 seeds.begin() + static_cast<std::ptrdiff_t>(end))});
+    }
+  }
+  return groups;
+}
+
+// How gtest shows a group: its seeds (the family is in the test's name).
+inline void PrintTo(const SeedGroup& g, std::ostream* os) {
+  *os << "seeds";
+  for (uint32_t s : g.seeds) {
+    *os << " " << s;
+  }
+}
+
+// A test name for a group of a family: "qf_bv_seeds_1_to_4", "qf_fp_seed_3".
+inline std::string seed_group_name(std::string family, const SeedGroup& g) {
+  std::replace(family.begin(), family.end(), '-', '_');
+  if (g.seeds.size() == 1) {
+    return family + "_seed_" + std::to_string(g.seeds[0]);
+  }
+  return family + "_seeds_" + std::to_string(g.seeds.front()) + "_to_" + std::to_string(g.seeds.back());
 }
 
 // Every seed of a family in the three bit-blast modes: the modes agree,

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -96,14 +98,36 @@ std::string oracle(const std::string& command, const char* logic, const std::str
 
 const char* const kOracles[] = {"z3 -smt2 -t:2000", "cvc5 --lang smt2 --tlimit=2000"};
 
-class NaDiff : public ::testing::TestWithParam<NaFamily> {};
+// A family and a group of its seeds: four seeds to a test case, so that
+// each stays short (an oracle that cannot decide a query spends its whole
+// limit on it).
+struct NaGroup {
+  NaFamily family;
+  uint32_t first;
+  uint32_t last;
+};
+
+void PrintTo(const NaGroup& g, std::ostream* os) { *os << g.family.name << " seeds " << g.first << " to " << g.last; }
+
+std::vector<NaGroup> na_groups() {
+  std::vector<NaGroup> out;
+  for (const NaFamily& fam : na_families()) {
+    for (uint32_t first = 1; first <= seeds(); first += 4) {
+      out.push_back({fam, first, std::min(seeds(), first + 3)});
+    }
+  }
+  return out;
+}
+
+class NaDiff : public ::testing::TestWithParam<NaGroup> {};
 
 TEST_P(NaDiff, AgreesWithOraclesAndModelsHoldExactly) {
-  const NaFamily& fam = GetParam();
+  const NaFamily& fam = GetParam().family;
   int answered = 0;
   int unknowns = 0;
   int queries = 0;
-  for (uint32_t seed = 1; seed <= seeds(); ++seed) {
+  int skipped = 0;  // the oracle said unknown or was stopped at its limit
+  for (uint32_t seed = GetParam().first; seed <= GetParam().last; ++seed) {
     const NaProblem p = fam.gen(seed, 1);
     const std::string id = std::string(fam.name) + " seed " + std::to_string(seed);
     const Outcome o = solve(p, 500);
@@ -116,27 +140,27 @@ TEST_P(NaDiff, AgreesWithOraclesAndModelsHoldExactly) {
     for (const char* cmd : kOracles) {
       const std::string truth = oracle(cmd, fam.logic, p.script());
       ++queries;
+      skipped += truth == "unknown";
       if (truth != "unknown") {
         EXPECT_EQ(truth, o.result == ZOLT_SAT ? "sat" : "unsat") << cmd << " on " << id << "\n" << p.script();
       }
       if (o.result == ZOLT_SAT && o.model_ok) {
         ++queries;
-        EXPECT_NE(oracle(cmd, fam.logic, p.script() + o.values), "unsat") << cmd << " on the model of " << id;
+        const std::string model = oracle(cmd, fam.logic, p.script() + o.values);
+        skipped += model == "unknown";
+        EXPECT_NE(model, "unsat") << cmd << " on the model of " << id;
       }
     }
   }
-  std::printf("%s: %d answered, %d unknown, %d oracle queries\n", fam.name, answered, unknowns, queries);
+  std::printf("%s: %d answered, %d unknown, %d oracle queries (%d skipped: no answer)\n", fam.name, answered, unknowns,
+              queries, skipped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, NaDiff, ::testing::ValuesIn(na_families()),
-                         [](const ::testing::TestParamInfo<NaFamily>& i) {
-                           std::string n = i.param.name;
-                           for (char& c : n) {
-                             if (c == '-') {
-                               c = '_';
-                             }
-                           }
-                           return n;
+INSTANTIATE_TEST_SUITE_P(Families, NaDiff, ::testing::ValuesIn(na_groups()),
+                         [](const ::testing::TestParamInfo<NaGroup>& i) {
+                           std::string n = i.param.family.name;
+                           std::replace(n.begin(), n.end(), '-', '_');
+                           return n + "_seeds_" + std::to_string(i.param.first) + "_to_" + std::to_string(i.param.last);
                          });
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "generators.h"
 #include "na_generators.h"
+#include "oracle_script.h"
 #include "smt/api/zoltrix.h"
 #include "smt/solver_process.h"
 
@@ -87,9 +88,13 @@ ItpProblem gen_itp(uint32_t seed) {
   return out;
 }
 
-TEST(NaItpDiff, InterpolantsOfNonLinearRefutationsHoldForZ3) {
+// Seeds 1 to three times the family seed count, in three test cases of a
+// third each, so that each stays short (every interpolant goes to z3 twice).
+class NaItpDiff : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(NaItpDiff, InterpolantsOfNonLinearRefutationsHoldForZ3) {
   int unsat = 0, interpolants = 0, mixed = 0, unknowns = 0;
-  for (uint32_t seed = 1; seed <= seeds() * 3; ++seed) {
+  for (uint32_t seed = GetParam() * seeds() + 1; seed <= (GetParam() + 1) * seeds(); ++seed) {
     const ItpProblem ip = gen_itp(seed);
     const NaProblem& p = ip.p;
     const std::string id = "itp seed " + std::to_string(seed);
@@ -166,6 +171,8 @@ TEST(NaItpDiff, InterpolantsOfNonLinearRefutationsHoldForZ3) {
   EXPECT_GT(interpolants, 0);
 }
 
+INSTANTIATE_TEST_SUITE_P(Thirds, NaItpDiff, ::testing::Range<uint32_t>(0, 3));
+
 // Every theory lemma of the checks of the plain families is valid: z3
 // finds its negation unsatisfiable.
 TEST(NaLemmaDiff, TheoryLemmasAreValid) {
@@ -196,17 +203,16 @@ TEST(NaLemmaDiff, TheoryLemmasAreValid) {
       zolt_destroy_env(e);
     }
     lemmas += here;
-    const std::vector<std::string> answers = smt_test::run_solver_lines("z3 -smt2 -t:2000", script);
-    int checked = 0;
-    for (const std::string& a : answers) {
-      ASSERT_EQ(a.find("(error"), std::string::npos) << fam.name << ": " << a;
-      if (a == "sat") {
-        ADD_FAILURE() << fam.name << ": lemma " << checked << " is not valid\n"
-                      << blocks[static_cast<std::size_t>(checked)];
-      }
-      checked += a == "unsat" || a == "unknown" || a == "sat";
+    const smt_diff::OracleAnswers got =
+        smt_diff::oracle_answers("z3 -smt2 -t:2000", script, static_cast<std::size_t>(here));
+    for (const std::string& line : smt_test::split_lines(got.text)) {
+      ASSERT_EQ(line.find("(error"), std::string::npos) << fam.name << ": " << line;
     }
-    EXPECT_EQ(checked, here) << fam.name << ": " << (answers.empty() ? "" : answers[0]);
+    for (std::size_t i = 0; i < got.answers.size(); ++i) {
+      if (got.answers[i] == "sat") {
+        ADD_FAILURE() << fam.name << ": lemma " << i << " is not valid\n" << blocks[i];
+      }
+    }
   }
   std::printf("%d theory lemmas checked\n", lemmas);
 }

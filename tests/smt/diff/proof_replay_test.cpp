@@ -7,6 +7,7 @@
 // must be unsatisfiable for z3 on the core formulas alone.
 
 #include "generators.h"
+#include "oracle_script.h"
 #include "smt/api/environment.h"
 #include "smt/api/zoltrix.h"
 #include "smt/dpll/dpllproof.h"
@@ -190,13 +191,8 @@ TEST(SmtDiffProofs, RefutationsReplayAndCoresAreUnsatForZ3) {
     }
   }
   EXPECT_GT(refutations, 10);
-  std::vector<std::string> answers;
-  for (const std::string& line : smt_test::run_solver_lines("z3 -smt2", oracle.text)) {
-    if (line == "sat" || line == "unsat" || line == "unknown") {
-      answers.push_back(line);
-    }
-  }
-  ASSERT_EQ(answers.size(), oracle.what.size()) << smt_test::run_solver_text("z3 -smt2", oracle.text).substr(0, 400);
+  const std::vector<std::string> answers =
+      smt_diff::oracle_answers(smt_diff::with_query_limit("z3 -smt2"), oracle.text, oracle.what.size()).answers;
   for (std::size_t i = 0; i < answers.size(); ++i) {
     EXPECT_NE(answers[i], "sat") << oracle.what[i] << ": the core is satisfiable";
   }

@@ -7,6 +7,7 @@
 // another define prefix.
 
 #include "generators.h"
+#include "oracle_script.h"
 #include "smt/api/zoltrix.h"
 #include "smt/solver_process.h"
 #include "teld_test_files.h"
@@ -97,14 +98,12 @@ void replay(const std::string& command, const std::vector<Trace>& traces) {
     script += "(reset)\n" + t.text;
     expected.insert(expected.end(), t.answers.begin(), t.answers.end());
   }
-  std::vector<std::string> answers;
-  for (const std::string& line : smt_test::run_solver_lines(command, script)) {
+  const smt_diff::OracleAnswers got =
+      smt_diff::oracle_answers(smt_diff::with_query_limit(command), script, expected.size());
+  for (const std::string& line : smt_test::split_lines(got.text)) {
     ASSERT_EQ(line.find("(error"), std::string::npos) << command << ": " << line;
-    if (line == "sat" || line == "unsat" || line == "unknown") {
-      answers.push_back(line);
-    }
   }
-  ASSERT_EQ(answers.size(), expected.size()) << command;
+  const std::vector<std::string>& answers = got.answers;
   int wrong = 0;
   for (std::size_t i = 0; i < answers.size(); ++i) {
     if (expected[i] != ZOLT_UNKNOWN && answers[i] != "unknown" && answers[i] != answer_text(expected[i])) {

@@ -6,6 +6,7 @@
 #include "smt/api/configuration.h"
 #include "smt/smtlib/smtlib1parser.h"
 #include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/solver_process.h"
 
 #include <gtest/gtest.h>
 
@@ -194,26 +195,7 @@ TEST(SmtLib1RoundTrip, PrintedBenchmarksReadBackAsTheSameTerms) {
   }
 }
 
-std::string v1_run_z3(const std::string& script) {
-  char path[] = "/tmp/teld_smtlib1_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) {
-    return "mkstemp failed";
-  }
-  close(fd);
-  std::ofstream(path) << script;
-  const std::string cmd = std::string("/usr/bin/z3 -T:30 ") + path + " 2>&1";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) {
-      out += buf;
-    }
-    pclose(p);
-  }
-  unlink(path);
-  return out;
-}
+std::string v1_run_z3(const std::string& script) { return smt_test::run_solver_text("/usr/bin/z3 -T:30", script); }
 
 // Benchmarks with the status that a solver must find; each is read into a
 // term manager of its own and written as an SMT-LIB 2 script.

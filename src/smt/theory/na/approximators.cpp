@@ -107,8 +107,12 @@ uint64_t size_in_bits(const QNumber& q) {
 // running sum, which is what the additions and normalisations cost.
 class Work {
  public:
-  Work(uint64_t limit, std::string what) : limit_(limit), what_(std::move(what)) {}
+  Work(uint64_t limit, std::string what, const TerminationTest* test)
+      : limit_(limit), what_(std::move(what)), test_(test) {}
   void pay(const QNumber& sum) {
+    if (test_) {
+      (*test_)();
+    }
     used_ += size_in_bits(sum);
     if (used_ > limit_) {
       throw PowerSeriesApproximator::error("NA - " + what_ + " passed the work limit of " + std::to_string(limit_) +
@@ -119,6 +123,7 @@ class Work {
  private:
   uint64_t limit_;
   std::string what_;
+  const TerminationTest* test_;
   uint64_t used_ = 0;
 };
 
@@ -201,7 +206,7 @@ void PowerSeriesApproximator::maclaurin_exp_compute(const QNumber& x, uint32_t p
     return;
   }
   const QNumber tol = tolerance(precision, "the exp series");
-  Work work(work_limit_, describe("the exp series", &x, precision));
+  Work work(work_limit_, describe("the exp series", &x, precision), termination_test_);
   const bool positive = x > 0;
   // S, S1, S2: P_(k-1), P_(k-2), P_(k-3); T, T1: the terms t_k, t_(k-1).
   QNumber S(1), S1(0), S2(0), T(x), T1(1);
@@ -276,7 +281,7 @@ void PowerSeriesApproximator::maclaurin_sin_compute(const QNumber& x, uint32_t p
                 ": the argument is not strictly between -pi and pi");
   }
   const QNumber tol = tolerance(precision, "the sine series");
-  Work work(work_limit_, describe("the sine series", &x, precision));
+  Work work(work_limit_, describe("the sine series", &x, precision), termination_test_);
   const bool positive = x > 0;
   // After pass j (k = 2j - 1): Ps = S_(2j-1), Pc = C_(2j-2), Pd = -S_(2j-3)
   // (the second derivative of Ps), rB, rA, rN = r_(2j-2), r_(2j-1), r_(2j).
@@ -319,7 +324,7 @@ void PowerSeriesApproximator::machin_pi_compute(uint32_t precision) {
   // pi = 16 arctan(1/5) - 4 arctan(1/239): an alternating series of
   // shrinking terms c_m, bracketed by its last two partial sums.
   const QNumber tol = tolerance(precision, "the series of pi");
-  Work work(work_limit_, describe("the series of pi", nullptr, precision));
+  Work work(work_limit_, describe("the series of pi", nullptr, precision), termination_test_);
   QNumber a = QNumber(16) / QNumber(5);
   QNumber b = QNumber(4) / QNumber(239);
   QNumber c = a - b;

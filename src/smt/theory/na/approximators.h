@@ -10,6 +10,7 @@
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/hashtable.h"
 #include "smt/terms/utils/numbers.h"
+#include "smt/terms/utils/termination.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -114,6 +115,10 @@ class PowerSeriesApproximator {
   // digits asked.
   void set_work_limit(uint64_t bits) { work_limit_ = bits; }
   uint64_t get_work_limit() const { return work_limit_; }
+  // Polled at every term of a series: one computation on a long argument
+  // may take seconds before it reaches the work limit, and the solver's
+  // deadline must hold inside it too.
+  void set_termination_test(const TerminationTest* t) { termination_test_ = t; }
 
   hsh::HashMap<Key, ApproxData, pair_hash_eq, pair_hash_eq> exp_cache;
   hsh::HashMap<Key, ApproxData, pair_hash_eq, pair_hash_eq> sin_cache;
@@ -127,6 +132,7 @@ class PowerSeriesApproximator {
 
   RationalApproximator& rational_approximator;
   uint64_t work_limit_ = default_work_limit;
+  const TerminationTest* termination_test_ = nullptr;
 };
 
 }  // namespace zolt::na

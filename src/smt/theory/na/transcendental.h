@@ -53,7 +53,10 @@ class NtaSolver {
 
   void set_axioms_filter(AxiomsFilter* filter);
   void set_logger(Logger* l) { logger_ = l; }
-  void set_termination_test(const TerminationTest* t) { termination_test_ = t; }
+  void set_termination_test(const TerminationTest* t) {
+    termination_test_ = t;
+    power_series_.set_termination_test(t);
+  }
   bool needed() const { return config_->nta_enabled && term_info_.size() > 0; }
   void tell_atom(const Term_* atom);
   void retract_atom(const Term_* atom);

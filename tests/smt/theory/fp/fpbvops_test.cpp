@@ -36,8 +36,6 @@ struct OpCase {
   Ref ref;
 };
 
-std::ostream& operator<<(std::ostream& out, const OpCase& c) { return out << c.name; }
-
 std::vector<OpCase> op_table() {
   using M = TermManager;
   return {
@@ -137,15 +135,32 @@ class OpsFixture : public bvtest::BitBlastFixture {
 };
 
 // One instance per operator, format and (for the rounded operators)
-// rounding mode, so that each stays within a few seconds.
-using FoldParam = std::tuple<OpCase, FormatCase, int>;
+// rounding mode, and for the larger sweeps one per part of the first
+// operand's values, so that each stays within a second or so; the parts
+// together take the very pairs of the whole sweep.
+struct FoldParam {
+  OpCase op;
+  FormatCase format;
+  int rm;
+  uint64_t part;
+  uint64_t parts;
+};
+
+std::ostream& operator<<(std::ostream& out, const FoldParam& p) {
+  return out << p.op.name << " part " << p.part + 1 << " of " << p.parts;
+}
 
 std::vector<FoldParam> fold_params() {
   std::vector<FoldParam> out;
   for (const OpCase& op : op_table()) {
     for (const FormatCase& f : kOpFormats) {
+      const uint64_t n = FpRef(f.e, f.s).patterns();
+      const uint64_t cases = op.arity == 2 ? n * n / f.stride : n;
+      const uint64_t parts = (cases + 1023) / 1024;
       for (int rm = 0; rm < (op.rounded ? 4 : 1); ++rm) {
-        out.emplace_back(op, f, rm);
+        for (uint64_t part = 0; part < parts; ++part) {
+          out.push_back({op, f, rm, part, parts});
+        }
       }
     }
   }
@@ -155,16 +170,18 @@ std::vector<FoldParam> fold_params() {
 class FoldedOps : public OpsFixture, public ::testing::WithParamInterface<FoldParam> {};
 
 TEST_P(FoldedOps, ConstantOperandsFoldToTheReference) {
-  const OpCase& op = std::get<0>(GetParam());
-  const FormatCase& f = std::get<1>(GetParam());
-  const int rm = std::get<2>(GetParam());
+  const OpCase& op = GetParam().op;
+  const FormatCase& f = GetParam().format;
+  const int rm = GetParam().rm;
   const FpRef ref(f.e, f.s);
   const uint64_t n = ref.patterns();
+  const uint64_t nb = op.arity == 2 ? n : 1;
   const uint64_t stride = sweep_stride(op.arity == 2 ? f.stride : 1);
-  uint64_t k = 0;
-  for (uint64_t a = 0; a < n; ++a) {
-    for (uint64_t b = 0; b < (op.arity == 2 ? n : 1); ++b) {
-      if (!sampled(k++, stride)) {
+  const uint64_t from = n * GetParam().part / GetParam().parts;
+  const uint64_t to = n * (GetParam().part + 1) / GetParam().parts;
+  for (uint64_t a = from; a < to; ++a) {
+    for (uint64_t b = 0; b < nb; ++b) {
+      if (!sampled(a * nb + b, stride)) {
         continue;
       }
       const Term_* t = op.make(src, mode(rm), literal(a, f), literal(b, f));
@@ -177,9 +194,11 @@ TEST_P(FoldedOps, ConstantOperandsFoldToTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(Table, FoldedOps, ::testing::ValuesIn(fold_params()),
                          [](const ::testing::TestParamInfo<FoldParam>& info) {
-                           const OpCase& op = std::get<0>(info.param);
-                           return std::string(op.name) + "_" + format_name(std::get<1>(info.param)) +
-                                  (op.rounded ? std::string("_") + kModeNames[std::get<2>(info.param)] : "");
+                           const FoldParam& p = info.param;
+                           return std::string(p.op.name) + "_" + format_name(p.format) +
+                                  (p.op.rounded ? std::string("_") + kModeNames[p.rm] : "") +
+                                  (p.parts > 1 ? "_part" + std::to_string(p.part + 1) + "of" + std::to_string(p.parts)
+                                               : "");
                          });
 
 // Conversions: between formats (exact widening, with and without
@@ -343,11 +362,39 @@ TEST_F(OpsFixture, ZerosOfOppositeSignByTheZeroMode) {
 // The encodings over floating-point and rounding-mode variables of (3, 3),
 // bit-blasted into one engine; every input is given as assumptions (the
 // canonical NaN only: the variables' side constraint excludes the others).
-class BlastedOps : public OpsFixture, public ::testing::WithParamInterface<std::tuple<OpCase, int>> {};
+// One instance per operator and bit-blast mode, and for the rounded binary
+// operators one per rounding mode of the inputs (-1: every mode in one).
+struct BlastParam {
+  OpCase op;
+  int mode;
+  int rm;
+};
+
+std::ostream& operator<<(std::ostream& out, const BlastParam& p) {
+  return out << p.op.name << " mode " << p.mode << " rounding " << p.rm;
+}
+
+std::vector<BlastParam> blast_params() {
+  std::vector<BlastParam> out;
+  for (const OpCase& op : op_table()) {
+    for (int mode : {0, 1, 2}) {
+      if (op.arity == 2 && op.rounded) {
+        for (int rm = 0; rm < 4; ++rm) {
+          out.push_back({op, mode, rm});
+        }
+      } else {
+        out.push_back({op, mode, -1});
+      }
+    }
+  }
+  return out;
+}
+
+class BlastedOps : public OpsFixture, public ::testing::WithParamInterface<BlastParam> {};
 
 TEST_P(BlastedOps, CircuitsGiveTheFoldedPatternOnEveryInput) {
-  const OpCase& op = std::get<0>(GetParam());
-  const int mode = std::get<1>(GetParam());
+  const OpCase& op = GetParam().op;
+  const int mode = GetParam().mode;
   reset_engine(mode);
   const FormatCase f{3, 3, 1};
   const FpRef ref(f.e, f.s);
@@ -385,10 +432,15 @@ TEST_P(BlastedOps, CircuitsGiveTheFoldedPatternOnEveryInput) {
     }
   }
   const uint64_t stride = sweep_stride(op.arity == 2 && op.rounded ? 16 : 4);
-  uint64_t k = 0;
+  const std::vector<uint64_t> second = op.arity == 2 ? values : std::vector<uint64_t>{0};
   for (int m_rm = 0; m_rm < (op.rounded ? 4 : 1); ++m_rm) {
+    if (GetParam().rm >= 0 && m_rm != GetParam().rm) {
+      continue;
+    }
+    // k numbers the inputs across every rounding mode, as one sweep would.
+    uint64_t k = static_cast<uint64_t>(m_rm) * values.size() * second.size();
     for (uint64_t va : values) {
-      for (uint64_t vb : op.arity == 2 ? values : std::vector<uint64_t>{0}) {
+      for (uint64_t vb : second) {
         if (!sampled(k++, stride)) {
           continue;
         }
@@ -417,11 +469,11 @@ TEST_P(BlastedOps, CircuitsGiveTheFoldedPatternOnEveryInput) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BlastedOps,
-                         ::testing::Combine(::testing::ValuesIn(op_table()), ::testing::Values(0, 1, 2)),
-                         [](const ::testing::TestParamInfo<std::tuple<OpCase, int>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_mode" +
-                                  std::to_string(std::get<1>(info.param));
+INSTANTIATE_TEST_SUITE_P(Table, BlastedOps, ::testing::ValuesIn(blast_params()),
+                         [](const ::testing::TestParamInfo<BlastParam>& info) {
+                           const BlastParam& p = info.param;
+                           return std::string(p.op.name) + "_mode" + std::to_string(p.mode) +
+                                  (p.rm >= 0 ? std::string("_") + kModeNames[p.rm] : "");
                          });
 
 }  // namespace

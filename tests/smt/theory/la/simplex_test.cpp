@@ -4,6 +4,7 @@
 // conjunctions checked against z3 (answers, assignments, conflict sets and
 // the Farkas combinations of the proofs).
 
+#include "smt/solver_process.h"
 #include "smt/theory/la/simplex.h"
 
 #include <gtest/gtest.h>
@@ -364,27 +365,8 @@ std::string sx_question(const SxProblem& p, const std::vector<SxConstraint>& con
 }
 
 std::vector<std::string> sx_run_z3(const std::string& script) {
-  char path[] = "/tmp/teld_simplex_oracle_XXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) {
-    return {};
-  }
-  close(fd);
-  std::ofstream(path) << "(set-option :print-success false)\n(set-logic QF_LRA)\n" << script << "(exit)\n";
-  std::vector<std::string> out;
-  if (FILE* p = popen((std::string("/usr/bin/z3 -smt2 -T:60 ") + path + " 2>&1").c_str(), "r")) {
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, p)) {
-      std::string line(buf);
-      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.pop_back();
-      }
-      out.push_back(line);
-    }
-    pclose(p);
-  }
-  unlink(path);
-  return out;
+  return smt_test::run_solver_lines("/usr/bin/z3 -smt2 -T:60",
+                                    "(set-option :print-success false)\n(set-logic QF_LRA)\n" + script + "(exit)\n");
 }
 
 // A linear form over variables plus a delta-rational constant: sum <= 0.

@@ -153,4 +153,49 @@ TEST_F(Approx, CostsPastTheWorkLimitEndWithAnError) {
   }
 }
 
+// A termination test that lets `allowed` polls pass and stops at the next.
+struct StopAfter : zolt::TerminationTest {
+  explicit StopAfter(int n) : allowed(n) {}
+  bool operator()() const override {
+    if (++polls > allowed) {
+      throw terminated{};
+    }
+    return false;
+  }
+  int allowed;
+  mutable int polls = 0;
+};
+
+// A series on a long argument may run for seconds before its work limit
+// (exp at a model point of 55,000 digits held a 1 s deadline for 4 s): every
+// series polls the solver's termination test at each term.
+TEST_F(Approx, EverySeriesPollsTheTerminationTest) {
+  QNumber x(4);
+  QNumber tiny(1, 3);
+  for (int i = 0; i < 300; ++i) {
+    tiny *= QNumber(1, 3);
+  }
+  x += tiny;
+  StopAfter stop(2);
+  ps.set_termination_test(&stop);
+  EXPECT_THROW(ps.maclaurin_exp_bounds(x, 3), zolt::TerminationTest::terminated);
+  EXPECT_EQ(stop.polls, 3);
+  EXPECT_TRUE(ps.exp_cache.empty());
+  stop.polls = 0;
+  EXPECT_THROW(ps.maclaurin_sin_bounds(q(3, 2), 30), zolt::TerminationTest::terminated);
+  stop.polls = 0;
+  EXPECT_THROW(ps.machin_pi_bounds(30), zolt::TerminationTest::terminated);
+  EXPECT_TRUE(ps.sin_cache.empty());
+  EXPECT_TRUE(ps.pi_cache.empty());
+  // Under a test that lets everything pass the same instance answers, once
+  // per term of the series.
+  StopAfter never(1 << 30);
+  ps.set_termination_test(&never);
+  EXPECT_EQ(ps.maclaurin_exp_bounds(q(1), 1), b(q(65, 24), q(325, 119)));
+  EXPECT_GT(never.polls, 3);
+  ps.set_termination_test(nullptr);
+  const Bounds e = ps.maclaurin_exp_bounds(x, 3);
+  EXPECT_LT(e.first, e.second);
+}
+
 }  // namespace

@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,12 +62,33 @@ na_mpfr::Truth truth(zolt::TermManager* m, na_mpfr::Evaluator& ev, const zolt::T
   return ev.atom(f);
 }
 
-class NtaDiff : public ::testing::TestWithParam<TransFamily> {};
+// A family and a group of its seeds: two seeds to a test case, so that
+// each stays short (a check that finds no answer takes its whole second,
+// and cvc5 as long).
+struct NtaGroup {
+  TransFamily family;
+  uint32_t first;
+  uint32_t last;
+};
+
+void PrintTo(const NtaGroup& g, std::ostream* os) { *os << g.family.name << " seeds " << g.first << " to " << g.last; }
+
+std::vector<NtaGroup> nta_groups() {
+  std::vector<NtaGroup> out;
+  for (const TransFamily& fam : kFamilies) {
+    for (uint32_t first = 1; first <= seeds(); first += 2) {
+      out.push_back({fam, first, std::min(seeds(), first + 1)});
+    }
+  }
+  return out;
+}
+
+class NtaDiff : public ::testing::TestWithParam<NtaGroup> {};
 
 TEST_P(NtaDiff, AgreesWithCvc5AndSatPointsHoldUnderMpfr) {
-  const TransFamily& fam = GetParam();
+  const TransFamily& fam = GetParam().family;
   int sat = 0, unsat = 0, unknown = 0, cvc5_answers = 0, verified = 0, unverified = 0;
-  for (uint32_t seed = 1; seed <= seeds(); ++seed) {
+  for (uint32_t seed = GetParam().first; seed <= GetParam().last; ++seed) {
     Gen g{std::mt19937(seed * 2654435761u + static_cast<uint32_t>(fam.name[0]))};
     const TransProblem p = fam.gen(g);
     const std::string id = std::string(fam.name) + " seed " + std::to_string(seed);
@@ -123,13 +146,13 @@ TEST_P(NtaDiff, AgreesWithCvc5AndSatPointsHoldUnderMpfr) {
               fam.name, sat, verified, unverified, unsat, unknown, cvc5_answers);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, NtaDiff, ::testing::ValuesIn(kFamilies),
-                         [](const ::testing::TestParamInfo<TransFamily>& i) {
-                           std::string n = i.param.name;
+INSTANTIATE_TEST_SUITE_P(Families, NtaDiff, ::testing::ValuesIn(nta_groups()),
+                         [](const ::testing::TestParamInfo<NtaGroup>& i) {
+                           std::string n = i.param.family.name;
                            for (char& c : n) {
                              c = c == '-' ? '_' : c;
                            }
-                           return n;
+                           return n + "_seeds_" + std::to_string(i.param.first) + "_to_" + std::to_string(i.param.last);
                          });
 
 }  // namespace

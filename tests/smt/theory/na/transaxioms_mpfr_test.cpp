@@ -91,7 +91,10 @@ TEST_F(TransTest, MakersPickTheLemmaTheModelViolates) {
   EXPECT_EQ(stats[0], std::make_pair(std::string("trans_sin_num_initial_lemmas"), std::string("0")));
 }
 
-class TransOracle : public TransTest {
+// The sweep of points goes out in four parts, one test case each.
+constexpr std::size_t kTransOracleParts = 4;
+
+class TransOracle : public TransTest, public ::testing::WithParamInterface<std::size_t> {
  protected:
   std::mt19937 rng{31415};
   long draw(long lo, long hi) { return lo + static_cast<long>(rng() % static_cast<unsigned long>(hi - lo + 1)); }
@@ -136,7 +139,7 @@ class TransOracle : public TransTest {
   }
 };
 
-TEST_F(TransOracle, EveryKeptLemmaHoldsAtAThousandPoints) {
+TEST_P(TransOracle, EveryKeptLemmaHoldsAtAThousandPoints) {
   ExpAxioms e(&m, &model, &ra);
   SinAxioms sn(&m, &model, &ra, shift, pi->get_symbol());
   PiAxioms pa(&m, &model);
@@ -204,7 +207,12 @@ TEST_F(TransOracle, EveryKeptLemmaHoldsAtAThousandPoints) {
     const mpq_class py = mpq_class(draw(-10000, 10000), 1003);
     points.emplace_back(px, py);
   }
-  for (const auto& pt : points) {
+  // The points of this part; all are drawn, so that every part sees the
+  // very points of the whole sweep.
+  const std::size_t from = points.size() * GetParam() / kTransOracleParts;
+  const std::size_t to = points.size() * (GetParam() + 1) / kTransOracleParts;
+  for (std::size_t at = from; at < to; ++at) {
+    const auto& pt = points[at];
     if (!point(ev, pt.first, pt.second)) {
       continue;
     }
@@ -217,9 +225,11 @@ TEST_F(TransOracle, EveryKeptLemmaHoldsAtAThousandPoints) {
                                  << ", y = " << pt.second.get_str();
     }
   }
-  std::printf("%zu lemmas at %zu points: %d checks, %d open\n", lemmas.size(), points.size(), checked, open);
+  std::printf("%zu lemmas at %zu points: %d checks, %d open\n", lemmas.size(), to - from, checked, open);
   EXPECT_LT(open, checked / 100);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, TransOracle, ::testing::Range<std::size_t>(0, kTransOracleParts));
 
 }  // namespace
 }  // namespace na_test
