@@ -52,8 +52,8 @@ bool ParamBMC::get_final_invariant(std::vector<std::vector<unsigned long>>* out)
 }
 
 int ParamBMC::prove() {
-  const bool layered = layering_allowed && model->properties()[prop_index].kind == Property::INVAR &&
-                       max_depth >= 0 && opts.paramic3_monotonic && opts.paramic3_monotonic_layering != 0;
+  const bool layered = layering_allowed && model->properties()[prop_index].kind == Property::INVAR && max_depth >= 0 &&
+                       opts.paramic3_monotonic && opts.paramic3_monotonic_layering != 0;
   if (layered) throw error("the layered parameter search is not available yet");
   return do_prove_generic();
 }
@@ -146,7 +146,8 @@ ProverStats ParamBMC::get_stats() {
   ProverStats st = BMC::get_stats();
   add_stat(st, "num_bad_regions", (unsigned long)num_bad_regions);
   std::string sizes;
-  for (const auto& [n, c] : region_sizes) sizes += (sizes.empty() ? "" : " ") + std::to_string(n) + ":" + std::to_string(c);
+  for (const auto& [n, c] : region_sizes)
+    sizes += (sizes.empty() ? "" : " ") + std::to_string(n) + ":" + std::to_string(c);
   st.emplace_back("regions_cardinalities", sizes);
   return st;
 }
