@@ -146,8 +146,12 @@ ProverStats ParamBMC::get_stats() {
   ProverStats st = BMC::get_stats();
   add_stat(st, "num_bad_regions", (unsigned long)num_bad_regions);
   std::string sizes;
-  for (const auto& [n, c] : region_sizes)
-    sizes += (sizes.empty() ? "" : " ") + std::to_string(n) + ":" + std::to_string(c);
+  for (const auto& [n, c] : region_sizes) {
+    if (!sizes.empty()) sizes += ' ';
+    sizes += std::to_string(n);
+    sizes += ':';
+    sizes += std::to_string(c);
+  }
   st.emplace_back("regions_cardinalities", sizes);
   return st;
 }
