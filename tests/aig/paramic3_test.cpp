@@ -8,12 +8,14 @@
 #include "aig/parambmc.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
 #include "aig_models.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -292,6 +294,13 @@ TEST(ParamIc3Test, InvariantProgressAndCallback) {
 
 TEST(ParamIc3Test, RegionsAgreeWithTheExplicitChecker) {
   int runs = 0, regions_checked = 0, valuations = 0, proved = 0;
+  // berkeley-abc's pdr decides every valuation as well, on the model with
+  // the parameters made constants.
+  const bool abc = access(aig_test::kAbc, X_OK) == 0;
+  TeldTempDir dir("teld_paramic3_abc");
+  ASSERT_TRUE(dir.made());
+  std::string commands;
+  std::vector<int> want;
   for (uint64_t seed : aig_test::seeds()) {
     std::mt19937_64 rng(seed ^ 201);
     for (int i = 0; i < 24; ++i) {
@@ -302,8 +311,13 @@ TEST(ParamIc3Test, RegionsAgreeWithTheExplicitChecker) {
       for (std::size_t v = 0; v < bad.size(); ++v) {
         std::vector<int> values;
         for (unsigned k = 0; k < p.np; ++k) values.push_back(int((v >> k) & 1));
-        auto fixed = model_of(p.build(values));
+        aiger* a = p.build(values);
+        const std::string path = dir.file(std::to_string(valuations) + ".aig");
+        ASSERT_EQ(aig_test::write_for_abc(a, path), path);
+        commands += "read " + path + "; pdr; ";
+        auto fixed = model_of(a);
         bad[v] = ExplicitModel(*fixed).distance() >= 0;
+        want.push_back(bad[v] ? 0 : 1);
         ++valuations;
       }
       auto m = model_of(p.build({}));
@@ -348,10 +362,19 @@ TEST(ParamIc3Test, RegionsAgreeWithTheExplicitChecker) {
       }
     }
   }
+  int abc_agreed = 0;
+  if (abc) {
+    const std::vector<int> got = aig_test::abc_verdicts(aig_test::run_abc(commands));
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k], want[k]) << "valuation " << k;
+      abc_agreed += got[k] == want[k];
+    }
+  }
   std::printf(
       "paramic3: %d runs (%d safe in the rest), %d regions checked against %d valuations by the explicit "
-      "checker\n",
-      runs, proved, regions_checked, valuations);
+      "checker; pdr agreed on %d of them\n",
+      runs, proved, regions_checked, valuations, abc_agreed);
 }
 
 class OpenParamBMC : public brenlox::ParamBMC {
