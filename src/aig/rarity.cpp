@@ -4,6 +4,8 @@
 // relational encodings.
 #include "aig/rarity.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <iostream>
 #include <limits>
@@ -347,6 +349,39 @@ std::string RaritySimulation::value_to_str(const std::vector<Value>& values, std
   std::string s;
   for (const Value& v : values) s += bit(v, k) ? '1' : '0';
   return s;
+}
+
+bool RaritySimulation::debug_best_is_reachable(const std::vector<Value>& states,
+                                               const std::vector<Value>& inputs) const {
+  if (num_selected == 0 || selection_history.empty()) return true;
+  const std::vector<uint64_t>& best = selection_history.back();
+  const AigList& latches = model->statevars();
+  bool ok = true;
+  for (std::size_t j = 0; j < num_selected && j < best.size() && j < selected_states.size(); ++j) {
+    const std::size_t p = std::size_t(best[j]);
+    GenModelSim<xbool::ValueMgr> tsim(model);
+    std::vector<xbool::value> lv(latches.size());
+    for (std::size_t i = 0; i < latches.size() && i < states.size(); ++i) lv[i] = bit(states[i], p) ? 1 : 0;
+    tsim.init(lv);
+    std::vector<xbool::value> iv(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) iv[i] = bit(inputs[i], p) ? 1 : 0;
+    tsim.step(iv);
+    const std::vector<xbool::value>& now = tsim.current();
+    const std::vector<uint8_t>& want = selected_states[j];
+    for (std::size_t i = 0; i < latches.size() && i < now.size(); ++i) {
+      const int x = i / 8 < want.size() && ((want[i / 8] >> (i % 8)) & 1u) ? 1 : 0;
+      const std::string text = model->aigmgr()->aig2str(latches[i]);
+      if (now[i] == 2) {
+        std::fprintf(stderr, "round %zu, BAD VALUE for state var at %zu: %s := X\n", j, i, text.c_str());
+        ok = false;
+      } else if (now[i] != x) {
+        std::fprintf(stderr, "round %zu, best: %zu, BAD VALUE for state var at %zu: %s := %s, x = %d\n", j, p, i,
+                     text.c_str(), now[i] == 1 ? "T" : "F", x);
+        ok = false;
+      }
+    }
+  }
+  return ok;
 }
 
 // ----------------------------------------------------------------- engine

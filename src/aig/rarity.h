@@ -45,6 +45,12 @@ class RaritySimulation {
 
   std::string state_to_str(const std::vector<uint8_t>& packed) const;
   static std::string value_to_str(const std::vector<Value>& values, std::size_t k);
+  // A debugging aid no operation calls: whether each selected state of the
+  // last round is the successor, by ternary simulation, of its pattern of
+  // states (the latch values before the last step) under its pattern of
+  // inputs (that step's inputs); every latch that is not prints a line on
+  // the standard error stream.
+  bool debug_best_is_reachable(const std::vector<Value>& states, const std::vector<Value>& inputs) const;
 
   Model* model;
   Options opts;

@@ -173,6 +173,33 @@ TEST(RarityTest, BitParallelSimulatorAgreesWithScalarSimulation) {
   EXPECT_TRUE(v.empty());
 }
 
+TEST(RarityTest, DebugCheckOfTheSelectedStates) {
+  // Latch 0 takes the input, latch 1 keeps its value.
+  aiger* a = aiger_init();
+  aiger_add_input(a, 2, nullptr);
+  aiger_add_latch(a, 4, 2, 0, nullptr);
+  aiger_add_latch(a, 6, 6, 0, nullptr);
+  aiger_add_bad(a, 4, nullptr);
+  auto m = model_of(a);
+  RaritySimulation r(Options(), m.get());
+  EXPECT_TRUE(r.debug_best_is_reachable({}, {}));  // nothing selected yet
+  const std::size_t p = 37;
+  std::vector<Value> states(2, Value(RaritySimulation::kWords, 0u)), inputs(1, Value(RaritySimulation::kWords, 0u));
+  states[1][p / 32] |= 1u << (p % 32);
+  inputs[0][p / 32] |= 1u << (p % 32);
+  r.selection_history.push_back({p});
+  r.num_selected = 1;
+  r.selected_states[0] = {0x3};  // both latches 1 after the step
+  EXPECT_TRUE(r.debug_best_is_reachable(states, inputs));
+  r.selected_states[0] = {0x1};  // latch 1 claimed 0
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(r.debug_best_is_reachable(states, inputs));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("round 0, best: 37, BAD VALUE for state var at 1: "), std::string::npos) << err;
+  EXPECT_NE(err.find(" := T, x = 0\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("at 0:"), std::string::npos) << err;
+}
+
 TEST(RarityTest, InputsScoresSelectionAndRestarts) {
   // Patterns 0 to 3 get the four fixed input combinations in every step.
   {
