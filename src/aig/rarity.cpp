@@ -4,9 +4,8 @@
 // relational encodings.
 #include "aig/rarity.h"
 
-#include <cstdio>
-
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <limits>
 
