@@ -152,6 +152,55 @@ TEST_F(SugarDuzTest, EncodingNamesRelationsAndNotices) {
   drop_atoms();
 }
 
+// The optimised encoding: R variables only where a run can stay, the
+// counter symbol and the counter range of the self-loop states.
+TEST_F(SugarDuzTest, OptimisedEncodingDropsTransientDebts) {
+  declare_atoms();
+  const unsigned before = Sugar_AutomatonDUZ_last_number();
+  EXPECT_EQ(Sugar_AutomatonGetDUZ_opt(st, nullptr, 1), nullptr);
+  EXPECT_EQ(Sugar_AutomatonDUZ_last_number(), before);
+  // sample(): q0 and q1 form a cycle; q2 is transient and owes nothing.
+  SugarAutomaton* a = sample();
+  Sugar_Automaton_DUZ_ptr d = Sugar_AutomatonGetDUZ_opt(st, a, 1);
+  const std::string k = std::to_string(before + 1);
+  EXPECT_EQ(names_of(d->R), (std::vector<std::string>{"qR_" + k + "_0"}));
+  EXPECT_EQ(names_of(d->L).size(), 3u);
+  EXPECT_EQ(shown(d->Rempty), "!qR_" + k + "_0");
+  EXPECT_EQ(shown(d->counter_symbol), "__counter__" + k);
+  EXPECT_EQ(shown(d->TLR).find("qR_" + k + "_2"), std::string::npos) << shown(d->TLR);
+  EXPECT_EQ(err_text(), "");
+  Sugar_Automaton_DUZFree(env, d);
+  Sugar_AutomatonFree(a);
+
+  // eventually! a: the waiting state keeps its R variable and is listed in
+  // the counter range.
+  SugarBuild ev(2);
+  ev.edge(0, {0}, {"!a"});
+  ev.edge(0, {1}, {"a"});
+  ev.edge(1, {1}, {"TRUE"});
+  ev.init({0});
+  ev.accept(1);
+  d = Sugar_AutomatonGetDUZ_opt(st, ev.a, 1);
+  const std::string k2 = std::to_string(before + 2);
+  EXPECT_EQ(names_of(d->R), (std::vector<std::string>{"qR_" + k2 + "_0"}));
+  EXPECT_EQ(err_text(), "\nCOUNTER RANGE: c_0_\n");
+  EXPECT_EQ(out_text(), "");
+  Sugar_Automaton_DUZFree(env, d);
+
+  // Every non-accepting state transient: no R at all, Rempty TRUE.
+  SugarBuild tr(2);
+  tr.edge(0, {1}, {"a"});
+  tr.edge(1, {1}, {"b"});
+  tr.init({0});
+  tr.accept(1);
+  d = Sugar_AutomatonGetDUZ_opt(st, tr.a, 0);
+  EXPECT_EQ(d->R, Nil);
+  EXPECT_EQ(d->Rempty, op(TRUE, Nil));
+  EXPECT_EQ(out_text(), "-- Set R is empty!!!!\n");
+  Sugar_Automaton_DUZFree(env, d);
+  drop_atoms();
+}
+
 TEST_F(SugarDuzTest, GeneratedNamesAvoidTheModelsNames) {
   declare_atoms();
   // The next encoding's L name of state 0 is a model variable: that
@@ -395,14 +444,17 @@ class SugarDuzCrossTest : public SugarDuzTest {
 
   // "" when the encoding of a accepts exactly the lassos (up to n
   // positions) the brute force accepts; else the first lasso where not.
-  std::string disagreement(SugarAutomaton* a, int n, int* compared) {
+  std::string disagreement(SugarAutomaton* a, int n, int* compared,
+                           Sugar_Automaton_DUZ_ptr (*encode)(SymbTable_ptr, SugarAutomaton*,
+                                                             int) = Sugar_AutomatonGetDUZ) {
     const std::vector<std::string> props{"a", "b"};
     declare_atoms();
-    Sugar_Automaton_DUZ_ptr d = Sugar_AutomatonGetDUZ(st, a, 1);
+    Sugar_Automaton_DUZ_ptr d = encode(st, a, 1);
     std::string model = printed([&](std::FILE* f) { Sugar_Automaton_DUZPrintModule(f, printer, d, 0, 1); });
     const std::vector<std::string> declared = symbols_of(d);
     Sugar_Automaton_DUZFree(env, d);
     out_text();
+    err_text();
     drop_atoms();
     const std::vector<Lasso> lassos = lassos_of(props.size(), n);
     const std::vector<bool> fair = fair_lassos(model, declared, props, lassos, n);
@@ -431,6 +483,45 @@ TEST_F(SugarDuzCrossTest, FairPathsAreTheAcceptedLassos) {
     SCOPED_TRACE(std::to_string(seed));
     EXPECT_EQ(disagreement(a, n, &compared), "");
     Sugar_AutomatonFree(a);
+    restart();
+  }
+  EXPECT_GT(compared, 100);
+}
+
+// The optimised encoding accepts what the plain one accepts: on the same
+// random automata, on eventually! a (its waiting state is a one-state
+// component with a self-loop: without its R variable "never a" would be
+// accepted) and on automata whose non-accepting states are transient.
+TEST_F(SugarDuzCrossTest, OptimisedEncodingAcceptsTheSameLassos) {
+  int compared = 0;
+  const char* positions = std::getenv("TELD_SUGAR_DUZ_LASSO");
+  const int n = positions != nullptr ? std::atoi(positions) : 3;
+  std::vector<SugarAutomaton*> fixtures;
+  {
+    SugarBuild ev(2);  // eventually! a
+    ev.edge(0, {0}, {"!a"});
+    ev.edge(0, {1}, {"a"});
+    ev.edge(1, {1}, {"TRUE"});
+    ev.init({0});
+    ev.accept(1);
+    fixtures.push_back(ev.release());
+    SugarBuild tr(4);  // a, then b forever or (a & b) next and then b
+    tr.edge(0, {1}, {"a"});
+    tr.edge(1, {2, 3}, {"b"});
+    tr.edge(2, {2}, {"b"});
+    tr.edge(3, {2}, {"a", "b"});
+    tr.init({0});
+    tr.accept(2);
+    fixtures.push_back(tr.release());
+  }
+  for (unsigned seed : teld_test_seeds<unsigned>("TELD_SUGAR_DUZ_SEEDS", {1, 2, 3, 4, 5, 6})) {
+    std::mt19937 rng(seed);
+    fixtures.push_back(sugar_random_automaton(rng, 2, 4));
+  }
+  for (size_t i = 0; i < fixtures.size(); ++i) {
+    SCOPED_TRACE(std::to_string(i));
+    EXPECT_EQ(disagreement(fixtures[i], n, &compared, Sugar_AutomatonGetDUZ_opt), "");
+    Sugar_AutomatonFree(fixtures[i]);
     restart();
   }
   EXPECT_GT(compared, 100);
