@@ -12,9 +12,13 @@
 # z3's Horn engine (one process
 # per problem) on the random arithmetic systems of the tests' generator
 # written as Horn clauses, 5 s per problem for each; prints the problems
-# each solves, both times and the ratio teld / z3.
+# each solves, both times and the ratio teld / z3. Liveness: 20 loop
+# programs proved by the SMT provers in liveness to safety ("live.mode" 1)
+# and in k-liveness (2) in one run (bench_ic3_live, LIVE_SECONDS per run);
+# no packaged peer proves liveness of such systems, so the modes are each
+# other's reference and a verdict that differs fails the run.
 #
-#   bench/ic3/run.sh [bench_ic3-binary [bench_ic3_bmc-binary [bench_ic3_smt-binary]]]
+#   bench/ic3/run.sh [bench_ic3-binary [bench_ic3_bmc-binary [bench_ic3_smt-binary [bench_ic3_live-binary]]]]
 #
 # SMT_PROBLEMS (40), SMT_SECONDS (5) and SMT_MODES ("0 1 5") steer the last part.
 #
@@ -27,6 +31,7 @@ root=$(cd "$here/../.." && pwd)
 bin=$("$root/bench/bench_binary.sh" bench_ic3 bench-ic3 "${1:-}")
 bmc_bin=$("$root/bench/bench_binary.sh" bench_ic3_bmc bench-ic3 "${2:-$(dirname "$bin")/bench_ic3_bmc}")
 smt_bin=$("$root/bench/bench_binary.sh" bench_ic3_smt bench-ic3 "${3:-$(dirname "$bin")/bench_ic3_smt}")
+live_bin=$("$root/bench/bench_binary.sh" bench_ic3_live bench-ic3 "${4:-$(dirname "$bin")/bench_ic3_live}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -99,3 +104,6 @@ printf '%-6s %4s %8s %6s %6s %9s %9s %8s\n' family mode problems solved z3 teld_
     awk -v f="$family" -v m="$mode" -v n="$problems" -v s="$solved" -v z="$z3_solved" -v a="$secs" -v p="$z3_secs" \
       'BEGIN { printf "%-6s %4d %8d %6d %6d %9.3f %9.3f %8.2f\n", f, m, n, s, z, a, p, (p > 0 ? a / p : 0) }'
   done
+
+echo
+"$live_bin" "${LIVE_SECONDS:-5}"

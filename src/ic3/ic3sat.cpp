@@ -4,6 +4,8 @@
 
 #include "ic3/ic3sat.h"
 
+#include "ic3/bmc.h"
+#include "ic3/liveness.h"
 #include "ic3/modelmanager.h"
 #include "ic3/optionsmanager.h"
 #include "smt/terms/utils/rusage.h"
@@ -207,6 +209,190 @@ void IC3SatCexHandler::get_cex_inputs(const Cube& cube, Unroller* un, IC3SatSolv
 }
 
 // ---------------------------------------------------------------------------
+// Liveness
+
+IC3SatLiveHandler::IC3SatLiveHandler() = default;
+
+IC3SatLiveHandler::~IC3SatLiveHandler() = default;
+
+void IC3SatLiveHandler::init(IC3State* s) {
+  IC3LiveHandler::init(s);
+  k_ = 0;
+  reported_k_ = 0;
+  cex_.clear();
+  loop_ = -2;
+  live_ = s->model->properties()[static_cast<std::size_t>(s->prop_idx)].formula;
+  OptionsManager* opts = s->options;
+  const int mode = opts->live().mode;
+  encoder_.reset();
+  if (mode == 1 && owns_encoder()) {
+    OptionOverride<bool> ranking(opts->live().l2s_use_ranking, opts->live().l2s_use_ranking && ranked_encoding());
+    encoder_ = std::make_unique<LiveEncoder>(s->logger, s->model, opts, live_, false);
+  }
+  bmc_.reset();
+  // The Boolean prover's liveness-to-safety confirms its lassos by the
+  // bounded search too; the SMT provers' refiner has a search of its own.
+  if ((mode == 2 && opts->live().klive_use_bmc) || (encoder_ != nullptr && !ranked_encoding())) {
+    // The bounded search looks for lassos of the live property itself, not
+    // for a raised k-liveness bound.
+    OptionOverride<bool> plain(opts->bmc().use_kliveness, false);
+    bmc_ = std::make_unique<BmcProver>(*s->logger, s->model, opts);
+    bmc_->initialize(s->prop_idx);
+  }
+}
+
+void IC3SatLiveHandler::get_counterexample_diverging_vars(std::vector<const Term_*>& out) {
+  if (bmc_ != nullptr) {
+    bmc_->get_counterexample_diverging_vars(out);
+  }
+}
+
+void IC3SatLiveHandler::operator()() {
+  const int mode = state->options->live().mode;
+  if (mode == 2) {
+    increment_klive();
+  } else if (mode == 1 && encoder_ != nullptr) {
+    IC3SatSolver* solver = state->solver.get();
+    encoder_->encode(hsh::HashSet<const Term_*>(), std::vector<RankRel>());
+    solver->add_formula(encoder_->init_constraint(), state->init_label);
+    solver->add_formula(encoder_->trans_constraint(), state->trans_label);
+    solver->add_clause(tlit_neg(state->bad_label));
+    state->bad_label = mk_tlit(solver->new_var());
+    state->cur_property = encoder_->property();
+    solver->add_formula(state->model->term_manager()->make_not(encoder_->property()), state->bad_label);
+  }
+}
+
+lbool IC3SatLiveHandler::operator()(const ProofObligation* po) {
+  const LivenessOptions& o = state->options->live();
+  if (o.mode == 1 && encoder_ != nullptr) {
+    // The encoding tracks every state variable of a Boolean model, so a
+    // reachable bad state of it means a lasso of the model within the
+    // chain's length. The chain's cubes are generalised, not states: the
+    // lasso itself comes from the bounded search, and a search that finds
+    // none leaves the counterexample undecided rather than trusted.
+    if (check_lasso(po->length() + 1)) {
+      return l_False;
+    }
+    return l_Undef;
+  }
+  if (o.mode != 2) {
+    return l_Undef;
+  }
+  if (check_cex(po->length())) {
+    return l_False;
+  }
+  if (o.klive_max_k > 0 && k_ >= o.klive_max_k) {
+    throw Prover::error("exceeded maximum K for K-liveness: ", -4);
+  }
+  increment_klive();
+  reported_k_ = k_;
+  return l_True;
+}
+
+int IC3SatLiveHandler::operator()(CubeList* trace) {
+  const int mode = state->options->live().mode;
+  if (mode == 2 && bmc_ != nullptr) {
+    return bmc_->get_counterexample_trace(trace);
+  }
+  if (mode == 1 && encoder_ != nullptr && bmc_ != nullptr) {
+    return bmc_->get_counterexample_trace(trace);
+  }
+  return -2;
+}
+
+const Term_* IC3SatLiveHandler::getnext(const Term_* t) { return state->model->next(t); }
+
+void IC3SatLiveHandler::add_new_bad(const Term_* bad) {
+  IC3SatSolver* solver = state->solver.get();
+  // The old bad states are switched off for good.
+  solver->add_clause(tlit_neg(state->bad_label));
+  state->bad_label = mk_tlit(solver->new_var());
+  solver->add_formula(bad, state->bad_label);
+  state->cur_property = state->model->term_manager()->make_not(bad);
+}
+
+void IC3SatLiveHandler::increment(const Term_*& v, const Term_*& init, const Term_*& next) {
+  ModelManager* mm = state->model;
+  TermManager* tm = mm->term_manager();
+  ++k_;
+  v = mm->new_state_var("sv");
+  init = tm->get_true_term();
+  // v stays true as long as the live term held at every earlier step.
+  next = tm->make_and(tm->make_or(tm->make_not(live_), v), tm->make_or(live_, tm->get_false_term()));
+  mm->add_init_constraint(mm->make_eq(v, init));
+  // The model's own copy of v: getnext may name another (an abstract one)
+  // that only the IC3 solver knows.
+  mm->add_trans_constraint(mm->make_eq(mm->next(v), next));
+  live_ = tm->make_or(live_, v);
+}
+
+void IC3SatLiveHandler::add(const Term_* v, const Term_* vnext, const Term_* init, const Term_* next) {
+  ModelManager* mm = state->model;
+  IC3SatSolver* solver = state->solver.get();
+  solver->add_formula(mm->make_eq(v, init), state->init_label);
+  solver->add_formula(mm->make_eq(vnext, next), state->trans_label);
+  add_new_bad(mm->term_manager()->make_not(live_));
+}
+
+const Term_* IC3SatLiveHandler::increment_klive() {
+  const Term_* v = nullptr;
+  const Term_* init = nullptr;
+  const Term_* next = nullptr;
+  increment(v, init, next);
+  add(v, getnext(v), init, next);
+  return v;
+}
+
+bool IC3SatLiveHandler::check_lasso(int n) {
+  while (bmc_ != nullptr && bmc_->reached_k() < n) {
+    if (bmc_->step() == l_False) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IC3SatLiveHandler::check_cex(int n) {
+  if (!state->options->live().klive_use_bmc || bmc_ == nullptr) {
+    return false;
+  }
+  // The bounded prover keeps its depth: each depth is searched once over
+  // the whole run.
+  return check_lasso(n);
+}
+
+bool lasso_replays(ModelManager* mm, OptionsManager* opts, const CubeList& trace, int loop, const Term_* live,
+                   const std::vector<const Term_*>& vars) {
+  const int n = static_cast<int>(trace.size());
+  if (loop < 0 || loop >= n - 1) {
+    return false;
+  }
+  TermManager* tm = mm->term_manager();
+  std::unique_ptr<IC3SatSolver> solver(IC3SolverFactory::get(*opts)->new_satsolver(mm, opts, false, false));
+  Unroller un(mm);
+  solver->add_formula(un.at_time(mm->init_formula(), 0), tlit_Undef);
+  const Term_* fails = tm->get_false_term();
+  for (int k = 0; k < n; ++k) {
+    if (k + 1 < n) {
+      solver->add_formula(un.at_time(mm->trans_formula(), k), tlit_Undef);
+    }
+    for (TheoryLit l : trace[static_cast<std::size_t>(k)]) {
+      const Term_* a = un.at_time(tlit_atom(l), k);
+      solver->add_formula(tlit_negated(l) ? tm->make_not(a) : a, tlit_Undef);
+    }
+    if (k >= loop) {
+      fails = tm->make_or(fails, tm->make_not(un.at_time(live, k)));
+    }
+  }
+  for (const Term_* v : vars) {
+    solver->add_formula(mm->make_eq(un.at_time(v, n - 1), un.at_time(v, loop)), tlit_Undef);
+  }
+  solver->add_formula(fails, tlit_Undef);
+  return solver->solve({});
+}
+
+// ---------------------------------------------------------------------------
 // Debugger
 
 void IC3SatDebugger::init(IC3State* s) {
@@ -241,11 +427,12 @@ IC3SolverFactory* factory_of(const OptionsManager& options) {
 
 IC3Sat::IC3Sat(Logger& logger, ModelManager* model, OptionsManager* options)
     : model_(model),
+      options_(options),
       factory_(factory_of(*options)),
       initializer_(factory_, false),
       cex_handler_(factory_),
       core_(&logger, model, options, &initializer_, &extractor_, &model_generalizer_, &cube_generalizer_, &cex_handler_,
-            &cube_blocker_, nullptr, nullptr, nullptr, &debugger_) {}
+            &cube_blocker_, &live_handler_, nullptr, nullptr, &debugger_) {}
 
 IC3Sat::~IC3Sat() = default;
 
@@ -253,12 +440,18 @@ lbool IC3Sat::prove(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= model_->properties().size()) {
     throw Prover::error("no property of index " + std::to_string(index), -1);
   }
-  if (model_->properties()[static_cast<std::size_t>(index)].kind == Property::KIND_LIVE) {
-    // The liveness module of this prover is not part of the engine yet:
-    // refuse rather than treat a live property as an invariant.
-    throw Prover::error("liveness handler not available: IC3SatLiveHandler", -1);
+  const lbool res = core_.prove(index);
+  const Property& p = model_->properties()[static_cast<std::size_t>(index)];
+  if (res == l_False && p.kind == Property::KIND_LIVE && live_handler_.encoder() != nullptr) {
+    // The lasso is read off the chain of obligations: a verdict stands
+    // only on one that is a lasso of the model.
+    CubeList trace;
+    const int loop = core_.get_counterexample_trace(&trace);
+    if (!lasso_replays(model_, options_, trace, loop, p.formula, live_handler_.encoder()->statevars())) {
+      throw Prover::error("counterexample trace does not replay", -1);
+    }
   }
-  return core_.prove(index);
+  return res;
 }
 
 void IC3Sat::set_learnt_info(LearntInfo* info) {

@@ -9,6 +9,7 @@
 #include "ic3/unroller.h"
 
 #include <memory>
+#include <vector>
 
 namespace zolt::ic3 {
 
@@ -65,6 +66,67 @@ class IC3SatCubeBlocker : public IC3CubeBlocker {
   bool operator()(const Cube&, int) override { return false; }
 };
 
+class BmcProver;
+class LiveEncoder;
+
+// Live properties as a sequence of invariants inside one IC3 run: either
+// once, as the safety problem of a lasso monitor (live.mode 1), or as
+// "the live signal fails at most K times" for K = 1, 2, ... (live.mode 2),
+// K raised on each counterexample unless bounded model checking shows a
+// real lasso. A live signal false only finitely often on every path is
+// what such an invariant proves.
+class IC3SatLiveHandler : public IC3LiveHandler {
+ public:
+  IC3SatLiveHandler();
+  ~IC3SatLiveHandler() override;
+
+  void init(IC3State* s) override;
+  void get_counterexample_diverging_vars(std::vector<const Term_*>& out) override;
+  void operator()() override;
+  lbool operator()(const ProofObligation* po) override;
+  int operator()(CubeList* trace) override;
+  const Term_* getnext(const Term_* t) override;
+  void add_new_bad(const Term_* bad) override;
+
+  // One more counter of failures: its state variable.
+  const Term_* increment_klive();
+  // Whether a real lasso of at most n states exists (bounded search, kept
+  // between calls).
+  bool check_cex(int n);
+
+  int k() const { return k_; }
+  int reported_k() const { return reported_k_; }
+  const Term_* live_term() const { return live_; }
+  LiveEncoder* encoder() const { return encoder_.get(); }
+
+ protected:
+  // Whether this handler makes the liveness-to-safety encoder itself, and
+  // whether its encodings carry ranking relations and a k-liveness bound
+  // (arithmetic the Boolean prover has no cubes for).
+  virtual bool owns_encoder() const { return true; }
+  virtual bool ranked_encoding() const { return false; }
+  // Whether the bounded search finds a lasso of the live property within
+  // n steps (from where an earlier call left it).
+  bool check_lasso(int n);
+
+  void increment(const Term_*& v, const Term_*& init, const Term_*& next);
+  void add(const Term_* v, const Term_* vnext, const Term_* init, const Term_* next);
+
+  int reported_k_ = 0;
+  int k_ = 0;
+  const Term_* live_ = nullptr;
+  std::unique_ptr<BmcProver> bmc_;
+  std::unique_ptr<LiveEncoder> encoder_;
+  CubeList cex_;
+  int loop_ = -2;
+};
+
+// Whether the states of the trace lie on a path of the model from its
+// initial states that closes a lasso at loop: the last state equal to the
+// one at loop on vars, the live formula false at a state in between.
+bool lasso_replays(ModelManager* mm, OptionsManager* opts, const CubeList& trace, int loop, const Term_* live,
+                   const std::vector<const Term_*>& vars);
+
 class IC3SatDebugger : public IC3Debugger {
  public:
   void init(IC3State* s) override;
@@ -100,9 +162,11 @@ class IC3Sat : public Prover {
   bool supports_learnt_info() const override { return true; }
 
   IC3Core& core() { return core_; }
+  IC3SatLiveHandler& live_handler() { return live_handler_; }
 
  private:
   ModelManager* model_;
+  OptionsManager* options_;
   IC3SolverFactory* factory_;
   IC3SatInitializer initializer_;
   IC3SatModelExtractor extractor_;
@@ -110,6 +174,7 @@ class IC3Sat : public Prover {
   IC3SatCubeGeneralizer cube_generalizer_;
   IC3SatCexHandler cex_handler_;
   IC3SatCubeBlocker cube_blocker_;
+  IC3SatLiveHandler live_handler_;
   IC3SatDebugger debugger_;
   IC3Core core_;
 };

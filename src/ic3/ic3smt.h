@@ -8,8 +8,11 @@
 // and build counterexamples with theory values.
 
 #include "ic3/ic3sat.h"
+#include "ic3/liveness.h"
+#include "ic3/modelmanager.h"
 #include "ic3/smtgeneralizer.h"
 #include "ic3/smtpreimage.h"
+#include "smt/terms/utils/numbers.h"
 
 #include <memory>
 #include <vector>
@@ -126,6 +129,76 @@ class IC3SmtCexHandler : public IC3SatCexHandler {
   bool model_built_ = false;
 };
 
+// Live properties of SMT models. K-liveness counts the failures of the live
+// signal in the model's counter (or in the Boolean handler's circuit); on
+// a model with a k-zeno time variable a failure counts only once time has
+// moved past a bound since the last one, and the bound's multiplier may
+// grow between K steps, by a fixed amount or from the time the last
+// counterexample shows.
+class IC3SmtLiveHandler : public IC3SatLiveHandler {
+ public:
+  IC3SmtLiveHandler();
+  ~IC3SmtLiveHandler() override;
+
+  void set_links(IC3CexHandler* cex, IC3SmtModelGeneralizer* mg, IC3SmtCubeGeneralizer* cg, IC3SmtInitializer* init) {
+    cex_handler_ = cex;
+    model_generalizer_ = mg;
+    cube_generalizer_ = cg;
+    initializer_ = init;
+  }
+
+  void init(IC3State* s) override;
+  void operator()() override;
+  lbool operator()(const ProofObligation* po) override;
+  int operator()(CubeList* trace) override;
+  void add_new_bad(const Term_* bad) override;
+  // Each term holds in every query of the IC3 solver from now on.
+  virtual void add_to_trans(const std::vector<const Term_*>& terms);
+
+  // The liveness-to-safety encoding over the predicates and ranking
+  // relations learnt so far, loaded into the solver.
+  void encode_l2s();
+  // One K step: the new bad condition (before the phase guard).
+  const Term_* increment_klive();
+  // One K step of k-zeno, the multiplier of the time bound changed first
+  // when the options and the last counterexample ask for it.
+  const Term_* increment_kzeno();
+  // Whether the time elapsed in the current phase of the last
+  // counterexample exceeds the bound; last_time and bound are read off it.
+  bool check_time_bound_violation(QNumber& last_time, QNumber& bound);
+
+  const ModelManager::KLiveData& klive_data() const { return klive_; }
+  const QNumber& bound_multiplier() const { return n_; }
+  const Term_* phase_var() const { return phase_; }
+  LiveRefiner* refiner() const { return refiner_.get(); }
+  const std::vector<RankRel>& rank_rels() const { return rank_rels_; }
+  const hsh::HashSet<const Term_*>& l2s_predicates() const { return l2s_preds_; }
+
+ protected:
+  bool ranked_encoding() const override { return true; }
+  bool use_kzeno() const;
+  // The states of the counterexample just found, one cube of assignments
+  // per step; empty when none can be had.
+  void read_cex_trace();
+
+  IC3CexHandler* cex_handler_ = nullptr;
+  IC3SmtModelGeneralizer* model_generalizer_ = nullptr;
+  IC3SmtCubeGeneralizer* cube_generalizer_ = nullptr;
+  IC3SmtInitializer* initializer_ = nullptr;
+  ModelManager::KLiveData klive_;
+  bool first_increment_ = true;
+  QNumber n_;
+  int increment_count_ = 0;
+  const Term_* phase_ = nullptr;
+  CubeList trace_;
+  // The chain of the counterexample being handled: the core builds its
+  // own trace only after the handler has answered.
+  const ProofObligation* chain_ = nullptr;
+  std::unique_ptr<LiveRefiner> refiner_;
+  std::vector<RankRel> rank_rels_;
+  hsh::HashSet<const Term_*> l2s_preds_;
+};
+
 class IC3SmtDebugger : public IC3SatDebugger {
  public:
   IC3SolverFactory* get_factory() override;
@@ -149,6 +222,7 @@ class IC3Smt : public Prover {
   IC3SmtInitializer& initializer() { return initializer_; }
   IC3SmtModelGeneralizer& model_generalizer() { return model_generalizer_; }
   IC3SmtCubeGeneralizer& cube_generalizer() { return cube_generalizer_; }
+  IC3SmtLiveHandler& live_handler() { return live_handler_; }
 
  private:
   ModelManager* model_;
@@ -159,12 +233,18 @@ class IC3Smt : public Prover {
   IC3SmtCubeGeneralizer cube_generalizer_;
   IC3SmtCexHandler cex_handler_;
   IC3SmtCubeBlocker cube_blocker_;
+  IC3SmtLiveHandler live_handler_;
   IC3SmtDebugger debugger_;
   IC3Core core_;
 };
 
 // Whether every state variable of the model is Boolean.
 bool all_boolean_state(const ModelManager* model);
+
+// Sets up the k-liveness record of property index when it is a live one
+// (for k-zeno when the model has a time variable), unless an earlier prove
+// on the model did.
+void setup_live_property(ModelManager* mm, OptionsManager* opts, int index);
 
 }  // namespace zolt::ic3
 

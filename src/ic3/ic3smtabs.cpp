@@ -15,8 +15,22 @@
 #include "smt/terms/utils/rusage.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace zolt::ic3 {
+
+namespace {
+
+std::string term_text(TermManager* tm, const Term_* t) {
+  if (t == nullptr) {
+    return "(null)";
+  }
+  std::ostringstream out;
+  out << outterm(tm, t);
+  return out.str();
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Initialiser
@@ -50,12 +64,36 @@ void IC3SmtAbsInitializer::init(IC3State* s) {
     }
   }
   // Every search has a solver of its own: the predicates and their labels
-  // of an earlier one are not in it.
+  // of an earlier one are not in it; nor are the liveness objects.
+  live_refiner_.reset();
+  live_encoder_.reset();
+  rank_rels_.clear();
+  liveness_preds_.clear();
+  abstractor_ = std::make_unique<SmtAbstractor>(mm, o.abstract_bool_vars);
+  if (mm->properties()[index].kind == Property::KIND_LIVE) {
+    log("IC3") << loglevel(4) << "the property is a liveness one" << endlog;
+    const Term_* live = mm->properties()[index].formula;
+    if (opts->live().mode == 1) {
+      log("IC3") << loglevel(4) << "using abstract liveness-to-safety" << endlog;
+      live_encoder_ = std::make_unique<LiveEncoder>(s->logger, mm, opts, live, o.abstract_bool_vars);
+      live_refiner_ = std::make_unique<LiveRefiner>(s->logger, mm, opts, abstractor_.get(), live_encoder_.get(), live,
+                                                    o.abstract_bool_vars);
+    } else {
+      const bool kzeno = mm->kzeno_time_var() != nullptr && opts->live().use_kzeno;
+      log("IC3") << loglevel(4) << "using k-" << (kzeno ? "zeno" : "liveness") << endlog;
+      setup_live_property(mm, opts, s->prop_idx);
+      const ModelManager::KLiveData rec = mm->get_klive_data(index);
+      TermManager* tm = mm->term_manager();
+      auto show = [tm](const Term_* t) { return term_text(tm, t); };
+      log("IC3") << loglevel(4) << "k_var = " << show(rec.counter) << ", t_var = " << show(rec.time_copy)
+                 << ", b_var = " << show(rec.bound_var) << ", bound = " << show(rec.bound)
+                 << ", bad = " << show(rec.trigger) << ", tflag = " << show(rec.freeze) << endlog;
+    }
+  }
   pred_set_.clear();
   pred_list_.clear();
   labels_.clear();
   num_predicates_ = 0;
-  abstractor_ = std::make_unique<SmtAbstractor>(mm, o.abstract_bool_vars);
   AbsRefiner* made = factory_->new_absrefiner(abstractor_.get(), opts);
   refiner_.reset(dynamic_cast<SmtAbsRefiner*>(made));
   if (refiner_ == nullptr) {
@@ -76,7 +114,35 @@ void IC3SmtAbsInitializer::do_initialize() {
   solver->add_formula(abstractor_->abstract(mm->trans_formula()), state->trans_label);
   const Term_* prop = mm->properties()[static_cast<std::size_t>(state->prop_idx)].formula;
   solver->add_formula(mm->term_manager()->make_not(prop), state->bad_label);
-  add_abstraction_predicates(solver, state->trans_label, refiner_->get_initial_predicates());
+  const std::vector<const Term_*>& initial = refiner_->get_initial_predicates();
+  add_abstraction_predicates(solver, state->trans_label, initial);
+  if (live_encoder_ != nullptr) {
+    liveness_preds_.clear();
+    for (const Term_* x_ : initial) {
+      liveness_preds_.insert(x_);
+    }
+    encode_l2s();
+  }
+}
+
+void IC3SmtAbsInitializer::encode_l2s() {
+  ModelManager* mm = state->model;
+  TermManager* tm = mm->term_manager();
+  IC3SatSolver* solver = state->solver.get();
+  live_encoder_->encode(liveness_preds_, rank_rels_);
+  const Term_* init = live_encoder_->init_constraint();
+  const Term_* trans = live_encoder_->trans_constraint();
+  solver->add_formula(init, state->init_label);
+  solver->add_formula(abstractor_->abstract(trans), state->trans_label);
+  solver->add_clause(tlit_neg(state->bad_label));
+  state->bad_label = mk_tlit(solver->new_var());
+  state->cur_property = live_encoder_->property();
+  solver->add_formula(tm->make_not(state->cur_property), state->bad_label);
+  refiner_->add_predicates(live_encoder_->predicates());
+  add_abstraction_predicates(solver, state->trans_label, live_encoder_->predicates());
+  refiner_->set_init(tm->make_and(refiner_->init(), init));
+  refiner_->set_trans(tm->make_and(refiner_->trans(), trans));
+  refiner_->set_property(state->cur_property);
 }
 
 void IC3SmtAbsInitializer::add_abstraction_predicates(IC3SatSolver* solver, TheoryLit trans_label,
@@ -193,6 +259,133 @@ bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation* po) {
 }
 
 // ---------------------------------------------------------------------------
+// Liveness
+
+const Term_* IC3SmtAbsLiveHandler::getnext(const Term_* t) {
+  return abs_initializer_->abstractor()->abstract(state->model->next(t));
+}
+
+void IC3SmtAbsLiveHandler::add_to_trans(const std::vector<const Term_*>& terms) {
+  IC3SmtLiveHandler::add_to_trans(terms);
+  // The refiner's system is the concrete one: the abstract copies of the
+  // terms go back to the next-state variables there.
+  SmtAbsRefiner* refiner = abs_initializer_->refiner();
+  SmtAbstractor* a = abs_initializer_->abstractor();
+  TermManager* tm = state->model->term_manager();
+  const Term_* trans = refiner->trans();
+  for (const Term_* t : terms) {
+    trans = tm->make_and(trans, a->concrete(t));
+  }
+  refiner->set_trans(trans);
+}
+
+void IC3SmtAbsLiveHandler::add_predicates(const std::vector<const Term_*>& preds) {
+  abs_initializer_->refiner()->add_predicates(preds);
+  abs_initializer_->add_abstraction_predicates(state->solver.get(), state->trans_label, preds);
+}
+
+namespace {
+
+const Term_* strip_negations(TermManager* tm, const Term_* t) {
+  while (t->get_symbol() == tm->get_not_symbol()) {
+    t = t->get_child(0);
+  }
+  return t;
+}
+
+}  // namespace
+
+void IC3SmtAbsLiveHandler::handle_klive() {
+  (*state->logger)("IC3") << loglevel(4) << "incrementing k-liveness counter" << endlog;
+  const Term_* c = increment_klive();
+  add_predicates({strip_negations(state->model->term_manager(), c)});
+}
+
+void IC3SmtAbsLiveHandler::handle_kzeno() {
+  TermManager* tm = state->model->term_manager();
+  const Term_* old_phase = phase_;
+  const Term_* c = increment_kzeno();
+  (*state->logger)("IC3") << loglevel(4) << "incrementing k-zeno, with condition: " << term_text(tm, old_phase)
+                          << " and increment: " << term_text(tm, c) << endlog;
+  std::vector<const Term_*> preds{strip_negations(tm, c)};
+  if (phase_ != old_phase) {
+    preds.push_back(phase_);
+    preds.push_back(tm->make_equal(klive_.bound_var, tm->make_times(tm->make_number(n_), klive_.bound)));
+  }
+  abs_initializer_->refiner()->set_property(phase_ != nullptr ? tm->make_or(tm->make_not(phase_), live_) : live_);
+  add_predicates(preds);
+}
+
+void IC3SmtAbsLiveHandler::operator()() {
+  if (state->options->live().mode != 2) {
+    return;
+  }
+  if (use_kzeno()) {
+    handle_kzeno();
+  } else {
+    handle_klive();
+  }
+  reported_k_ = k_;
+}
+
+lbool IC3SmtAbsLiveHandler::operator()(const ProofObligation* po) {
+  CpuTimer timer(refinement_time_);
+  ++num_refinements_;
+  const LivenessOptions& o = state->options->live();
+  Logger& log = (*state->logger)("IC3");
+  log << loglevel(4) << "performing liveness refinement with ";
+  if (o.mode == 1) {
+    log << "abstract liveness-to-safety" << endlog;
+    LiveRefiner* refiner = abs_initializer_->live_refiner();
+    if (refiner == nullptr) {
+      return l_Undef;
+    }
+    CubeList trace;
+    for (const ProofObligation* p = po; p != nullptr; p = p->next) {
+      trace.push_back(*p->cube);
+    }
+    hsh::HashSet<const Term_*>& preds = abs_initializer_->liveness_predicates();
+    std::vector<RankRel>& rels = abs_initializer_->rank_rels();
+    const lbool r = refiner->refine(trace, preds, rels);
+    if (r == l_True) {
+      add_predicates(refiner->new_predicates());
+      for (const Term_* x_ : refiner->new_predicates()) {
+        preds.insert(x_);
+      }
+      rels.insert(rels.end(), refiner->new_rank_rels().begin(), refiner->new_rank_rels().end());
+      abs_initializer_->encode_l2s();
+    }
+    return r;
+  }
+  if (o.mode != 2) {
+    log << "no liveness support" << endlog;
+    return l_Undef;
+  }
+  log << "k-liveness (or k-zeno)" << endlog;
+  if (check_cex(po->length())) {
+    return l_False;
+  }
+  if (o.klive_max_k > 0 && k_ >= o.klive_max_k) {
+    throw Prover::error("exceeded maximum K for K-liveness: ", -4);
+  }
+  if (use_kzeno()) {
+    handle_kzeno();
+  } else {
+    handle_klive();
+  }
+  reported_k_ = k_;
+  return l_True;
+}
+
+int IC3SmtAbsLiveHandler::operator()(CubeList* trace) {
+  if (state->options->live().mode == 1) {
+    LiveRefiner* refiner = abs_initializer_->live_refiner();
+    return refiner != nullptr ? refiner->counterexample(trace) : -2;
+  }
+  return IC3SmtLiveHandler::operator()(trace);
+}
+
+// ---------------------------------------------------------------------------
 // Debugger and progress
 
 void IC3SmtAbsDebugger::init(IC3State* s) {
@@ -275,7 +468,9 @@ IC3SmtAbs::IC3SmtAbs(Logger& logger, ModelManager* model, OptionsManager* option
       cex_handler_(factory_),
       cube_blocker_(options->ic3smt().cube_semsub),
       core_(&logger, model, options, &initializer_, &extractor_, &model_generalizer_, &cube_generalizer_, &cex_handler_,
-            &cube_blocker_, nullptr, nullptr, &progress_printer_, &debugger_) {
+            &cube_blocker_, &live_handler_, nullptr, &progress_printer_, &debugger_) {
+  live_handler_.set_links(&cex_handler_, nullptr, nullptr, nullptr);
+  live_handler_.set_initializer(&initializer_);
   extractor_.set_initializer(&initializer_);
   cex_handler_.set_initializer(&initializer_);
   progress_printer_.set_links(&cex_handler_, &initializer_);
@@ -288,11 +483,9 @@ lbool IC3SmtAbs::prove(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= model_->properties().size()) {
     throw Prover::error("no property of index " + std::to_string(index), -1);
   }
-  if (model_->properties()[static_cast<std::size_t>(index)].kind == Property::KIND_LIVE) {
-    throw Prover::error("liveness handler not available: IC3SmtAbsLiveHandler", -1);
-  }
   const lbool res = core_.prove(index);
-  if (res == l_False) {
+  const bool live = model_->properties()[static_cast<std::size_t>(index)].kind == Property::KIND_LIVE;
+  if (res == l_False && !live) {
     // The refiner's concrete trace is read off a model: a violation
     // stands only when it replays.
     CubeList trace;
@@ -314,6 +507,18 @@ Prover::Stats IC3SmtAbs::get_stats() {
   add_stat(out, "num_predicates", initializer_.num_predicates());
   add_stat(out, "num_refinements", cex_handler_.num_refinements());
   add_stat(out, "refinement_time", cex_handler_.refinement_time());
+  const int index = core_.get_state().prop_idx;
+  if (initializer_.live_encoder() != nullptr) {
+    add_stat(out, "num_liveness_predicates", static_cast<unsigned long>(initializer_.liveness_predicates().size()));
+    add_stat(out, "num_liveness_rankrels", static_cast<unsigned long>(initializer_.rank_rels().size()));
+  }
+  if (index >= 0 && model_->properties()[static_cast<std::size_t>(index)].kind == Property::KIND_LIVE) {
+    add_stat(out, "num_liveness_refinements", live_handler_.num_refinements());
+    add_stat(out, "liveness_refinement_time", live_handler_.refinement_time());
+    if (options_->live().mode == 2) {
+      add_stat(out, "liveness_klive_reached_k", live_handler_.reported_k());
+    }
+  }
   return out;
 }
 

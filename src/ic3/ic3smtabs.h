@@ -9,6 +9,7 @@
 
 #include "ic3/ic3sat.h"
 #include "ic3/ic3smt.h"
+#include "ic3/liveness.h"
 #include "ic3/smtabsrefiner.h"
 #include "ic3/smtabstractor.h"
 
@@ -42,6 +43,9 @@ class IC3SmtAbsInitializer : public IC3SatInitializer {
   // abstract copy under the transition label.
   void add_abstraction_predicates(IC3SatSolver* solver, TheoryLit trans_label, const std::vector<const Term_*>& preds);
   const Term_* to_label(const Term_* p) const;
+  // The liveness-to-safety encoding over the liveness predicates and the
+  // ranking relations, in the solver and in the refiner's system.
+  void encode_l2s();
 
   unsigned num_predicates() const { return num_predicates_; }
   // The predicates in the order they were added.
@@ -51,6 +55,10 @@ class IC3SmtAbsInitializer : public IC3SatInitializer {
   // Takes over a refiner in place of the factory's (after init), for a
   // caller that refines in a way of its own.
   void set_refiner(std::unique_ptr<SmtAbsRefiner> r) { refiner_ = std::move(r); }
+  LiveEncoder* live_encoder() const { return live_encoder_.get(); }
+  LiveRefiner* live_refiner() const { return live_refiner_.get(); }
+  std::vector<RankRel>& rank_rels() { return rank_rels_; }
+  hsh::HashSet<const Term_*>& liveness_predicates() { return liveness_preds_; }
 
  private:
   unsigned num_predicates_ = 0;
@@ -60,6 +68,10 @@ class IC3SmtAbsInitializer : public IC3SatInitializer {
   std::vector<const Term_*> pred_list_;
   std::vector<const Term_*> initial_preds_;
   hsh::HashMap<const Term_*, const Term_*> labels_;
+  std::unique_ptr<LiveEncoder> live_encoder_;
+  std::unique_ptr<LiveRefiner> live_refiner_;
+  std::vector<RankRel> rank_rels_;
+  hsh::HashSet<const Term_*> liveness_preds_;
 };
 
 class IC3SmtAbsModelExtractor : public IC3ModelExtractor {
@@ -93,6 +105,37 @@ class IC3SmtAbsCexHandler : public IC3SmtCexHandler {
   double refinement_time_ = 0;
   IC3SmtAbsInitializer* initializer_ = nullptr;
   CubeList abstract_trace_;
+};
+
+// Liveness under implicit abstraction: the SMT handler's k-liveness and
+// k-zeno steps over the abstract next-state copies, each new bad condition
+// and phase made a predicate, and every constraint given to the refiner's
+// concrete system too.
+class IC3SmtAbsLiveHandler : public IC3SmtLiveHandler {
+ public:
+  void set_initializer(IC3SmtAbsInitializer* i) { abs_initializer_ = i; }
+  void operator()() override;
+  lbool operator()(const ProofObligation* po) override;
+  int operator()(CubeList* trace) override;
+  const Term_* getnext(const Term_* t) override;
+  void add_to_trans(const std::vector<const Term_*>& terms) override;
+
+  void handle_klive();
+  void handle_kzeno();
+
+  int num_refinements() const { return num_refinements_; }
+  double refinement_time() const { return refinement_time_; }
+
+ protected:
+  bool owns_encoder() const override { return false; }
+
+ private:
+  // The new predicates into the refiner and the abstraction.
+  void add_predicates(const std::vector<const Term_*>& preds);
+
+  int num_refinements_ = 0;
+  double refinement_time_ = 0;
+  IC3SmtAbsInitializer* abs_initializer_ = nullptr;
 };
 
 class IC3SmtAbsDebugger : public IC3Debugger {
@@ -137,9 +180,14 @@ class IC3SmtAbs : public Prover {
   LearntInfo* get_learnt_info() override;
   bool supports_learnt_info() const override { return true; }
 
+  void get_counterexample_diverging_vars(std::vector<const Term_*>& out) override {
+    core_.get_counterexample_diverging_vars(out);
+  }
+
   IC3Core& core() { return core_; }
   IC3SmtAbsInitializer& initializer() { return initializer_; }
   IC3SmtAbsCexHandler& cex_handler() { return cex_handler_; }
+  IC3SmtAbsLiveHandler& live_handler() { return live_handler_; }
 
  private:
   ModelManager* model_;
@@ -151,6 +199,7 @@ class IC3SmtAbs : public Prover {
   IC3SatCubeGeneralizer cube_generalizer_;
   IC3SmtAbsCexHandler cex_handler_;
   IC3SmtCubeBlocker cube_blocker_;
+  IC3SmtAbsLiveHandler live_handler_;
   IC3SmtAbsProgressPrinter progress_printer_;
   IC3SmtAbsDebugger debugger_;
   IC3Core core_;

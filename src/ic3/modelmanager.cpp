@@ -944,7 +944,11 @@ void ModelManager::setup_klive(std::size_t index, bool kzeno, bool no_extra) {
                                                  tm_->make_or(tm_->make_not(next(S)), tm_->make_and(fire, next(eq)))));
     count_when = S;
   }
-  const Term_* K = new_state_var(tm_->get_real_type(), ".{kz-K}" + n);
+  // Rational, except in a model of integers alone: a rational counter
+  // would make it one of mixed arithmetic, which the concrete SMT prover
+  // cannot take.
+  const bool integers = (features_ & FEAT_INT) != 0 && (features_ & FEAT_REAL) == 0;
+  const Term_* K = new_state_var(integers ? tm_->get_int_type() : tm_->get_real_type(), ".{kz-K}" + n);
   const Term_* zero = tm_->make_number(0);
   const Term_* one = tm_->make_number(1);
   init_formula_ = tm_->make_and(init_formula_, tm_->make_equal(K, zero));

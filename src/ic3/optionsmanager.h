@@ -208,6 +208,11 @@ class OptionsManager : public ConfigurationSetter {
   const LivenessOptions& live() const { return live_; }
   const BmcOptions& bmc() const { return bmc_; }
   const LinearizationOptions& linearization() const { return linearization_; }
+  // A prover that changes a setting for one call of another restores it
+  // (see OptionOverride); the next update_options rewrites every record.
+  IC3SmtAbsOptions& varnic() { return varnic_; }
+  LivenessOptions& live() { return live_; }
+  BmcOptions& bmc() { return bmc_; }
 
   // The settings for a solver of the job, copied: the copy stays what it
   // is whatever the manager does afterwards.
@@ -245,6 +250,21 @@ class OptionsManager : public ConfigurationSetter {
   BmcOptions bmc_;
   LinearizationOptions linearization_;
   hsh::HashMap<std::string, OptionParser> section_parsers_;
+};
+
+// Sets a field of an option record for the life of the guard and puts the
+// old value back on every way out.
+template <class T>
+class OptionOverride {
+ public:
+  OptionOverride(T& field, T value) : field_(field), saved_(field) { field_ = value; }
+  ~OptionOverride() { field_ = saved_; }
+  OptionOverride(const OptionOverride&) = delete;
+  OptionOverride& operator=(const OptionOverride&) = delete;
+
+ private:
+  T& field_;
+  T saved_;
 };
 
 }  // namespace zolt::ic3

@@ -65,7 +65,16 @@ const Term_* SmtAbstractor::get_abstract_var(const Term_* v) {
   const Term_* copy = mm_->aux_var(".anext", cur);
   abstract_vars_.insert(copy);
   abstraction_[v] = copy;
+  copies_.push_back(copy);
+  originals_.push_back(v);
   return copy;
+}
+
+const Term_* SmtAbstractor::concrete(const Term_* t) {
+  if (copies_.empty()) {
+    return t;
+  }
+  return mm_->term_manager()->substitute(t, copies_, originals_);
 }
 
 const Term_* SmtAbstractor::abstract(const Term_* t) {

@@ -8,6 +8,8 @@
 #include "smt/terms/term.h"
 #include "smt/terms/utils/hashtable.h"
 
+#include <vector>
+
 namespace zolt::ic3 {
 
 class ModelManager;
@@ -24,6 +26,9 @@ class SmtAbstractor {
   const Term_* abstract(const Term_* t);
   // The copy of a next-state variable, made on first request.
   const Term_* get_abstract_var(const Term_* v);
+  // The formula with every copy made so far replaced by its next-state
+  // variable again.
+  const Term_* concrete(const Term_* t);
   ModelManager* model() const { return mm_; }
   bool is_abstract_var(const Term_* t) const { return !abstract_vars_.empty() && abstract_vars_.count(t) != 0; }
 
@@ -33,6 +38,8 @@ class SmtAbstractor {
   ModelManager* mm_;
   hsh::HashMap<const Term_*, const Term_*> abstraction_;
   hsh::HashSet<const Term_*> abstract_vars_;
+  std::vector<const Term_*> copies_;
+  std::vector<const Term_*> originals_;
   bool abstract_bool_;
 };
 

@@ -45,6 +45,12 @@ PredRefMinimizer::PredRefMinimizer(ModelManager* model, OptionsManager* options,
 
 PredRefMinimizer::~PredRefMinimizer() = default;
 
+const Term_* PredRefMinimizer::abstract(const Term_* t) {
+  // Without an abstractor (the concrete prover's liveness refiner) the
+  // system is its own abstraction.
+  return abstractor_ != nullptr ? abstractor_->abstract(t) : t;
+}
+
 const Term_* PredRefMinimizer::create_assumption_label(int i) {
   TermManager* tm = model_->term_manager();
   return tm->make_constant(tm->make_symbol(".al" + std::to_string(i), tm->get_bool_type()));
@@ -54,7 +60,7 @@ bool PredRefMinimizer::operator()(const AbsRefiner::Trace& trace, const Term_* t
                                   std::vector<const Term_*>& preds) {
   TermManager* tm = model_->term_manager();
   env_->reset_assertions();
-  const Term_* A = abstractor_->abstract(trans);
+  const Term_* A = abstract(trans);
   const int len = static_cast<int>(trace.size());
   for (int k = 0; k < len; ++k) {
     for (TheoryLit l : trace[static_cast<std::size_t>(k)]) {
@@ -70,7 +76,7 @@ bool PredRefMinimizer::operator()(const AbsRefiner::Trace& trace, const Term_* t
   for (std::size_t j = 0; j < preds.size(); ++j) {
     const Term_* l = create_assumption_label(static_cast<int>(j));
     const Term_* n = model_->next(preds[j]);
-    const Term_* e = model_->make_eq(n, abstractor_->abstract(n));
+    const Term_* e = model_->make_eq(n, abstract(n));
     for (int k = 0; k + 1 < len; ++k) {
       env_->assert_formula(tm->make_or(tm->make_not(l), unroller_->at_time(e, k)));
     }
@@ -128,7 +134,7 @@ bool PredRefMinimizer::operator()(const AbsRefiner::Trace& trace, const Term_* t
   const Term_* eq = tm->get_true_term();
   for (const Term_* p : old_preds) {
     const Term_* n = model_->next(p);
-    eq = tm->make_and(eq, model_->make_eq(n, abstractor_->abstract(n)));
+    eq = tm->make_and(eq, model_->make_eq(n, abstract(n)));
   }
   return (*this)(trace, trans, eq, preds);
 }

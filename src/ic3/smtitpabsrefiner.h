@@ -21,6 +21,7 @@ namespace zolt::ic3 {
 
 class PredRefMinimizer {
  public:
+  // A null abstractor abstracts nothing.
   PredRefMinimizer(ModelManager* model, OptionsManager* options, SmtAbstractor* abstractor, Unroller* unroller);
   ~PredRefMinimizer();
   PredRefMinimizer(const PredRefMinimizer&) = delete;
@@ -37,6 +38,8 @@ class PredRefMinimizer {
                   std::vector<const Term_*>& preds);
 
  private:
+  const Term_* abstract(const Term_* t);
+
   ModelManager* model_;
   OptionsManager* options_;
   SmtAbstractor* abstractor_;

@@ -483,18 +483,22 @@ TEST_F(CoreFixture, ModuleExceptionsFreeObligationsAndCubes) {
   }
 }
 
-TEST_F(CoreFixture, LivePropertiesAreRefused) {
+// a may stay false for ever: without bounded confirmation the live
+// property ends at the K limit, never with a verdict.
+TEST_F(CoreFixture, FailingLivePropertyEndsAtTheKLimit) {
   simple_model([&](TransitionSystem& ts) {
     ts.set_init(a);
     ts.set_trans(m.make_iff(next(a), x));
     ts.add_property(a, Property::KIND_LIVE);
   });
+  opts.set_option("live", "klive_max_k", "2");
   auto p = prover();
   try {
     p->prove(0);
-    ADD_FAILURE() << "no refusal";
+    ADD_FAILURE() << "no error";
   } catch (const Prover::error& e) {
-    EXPECT_EQ(e.get_msg(), "liveness handler not available: IC3SatLiveHandler");
+    EXPECT_EQ(e.get_msg(), "exceeded maximum K for K-liveness: ");
+    EXPECT_EQ(e.code(), -4);
   }
 }
 

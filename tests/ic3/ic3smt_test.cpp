@@ -46,7 +46,7 @@ class SmtFixture : public ::testing::Test {
   // A fresh model (and options with the settings given) each call; the
   // variables are the same terms each time.
   void model(const zolt::Type* num = nullptr, bool bool_state_only = false,
-             const std::vector<std::pair<std::string, std::string>>& settings = {}) {
+             const std::vector<std::pair<std::string, std::string>>& settings = {}, bool with_live = false) {
     mm_ = std::make_unique<zolt::ic3::ModelManager>(&m);
     opts_ = std::make_unique<zolt::ic3::OptionsManager>();
     for (const auto& [key, value] : settings) opts_->set_option("ic3smt", key, value);
@@ -76,6 +76,7 @@ class SmtFixture : public ::testing::Test {
       // x <= 3 fails after three steps; 0 <= x holds.
       ts.add_property(m.make_leq(x, m.make_number(3)), Property::KIND_INVAR);
       ts.add_property(m.make_leq(m.make_number(0), x), Property::KIND_INVAR);
+      if (with_live) ts.add_property(m.make_leq(x, m.make_number(3)), Property::KIND_LIVE);
     }
     mm_->init(ts);
     opts_->update_options(mm_->features());
@@ -306,15 +307,19 @@ TEST_F(SmtFixture, BooleanStateGetsNoPreimage) {
   EXPECT_EQ(s.at("num_smt_generalizations"), "0");
 }
 
-TEST_F(SmtFixture, LivePropertiesAreRefused) {
-  model();
-  mm_->add_property(Property(m.make_leq(x, num(3)), Property::KIND_LIVE));
+// x may grow past 3 and stay there: the live property x <= 3 ends at the
+// K limit.
+TEST_F(SmtFixture, FailingLivePropertyEndsAtTheKLimit) {
+  model(nullptr, false, {}, true);
+  opts_->set_option("live", "klive_max_k", "2");
+  opts_->update_options(mm_->features());
   IC3Smt p(logger, mm_.get(), opts_.get());
   try {
     p.prove(2);
     ADD_FAILURE() << "no error";
   } catch (const Prover::error& e) {
-    EXPECT_EQ(e.get_msg(), "liveness handler not available: IC3SmtLiveHandler");
+    EXPECT_EQ(e.get_msg(), "exceeded maximum K for K-liveness: ");
+    EXPECT_EQ(e.code(), -4);
   }
 }
 

@@ -160,8 +160,13 @@ TEST_F(AbsFixture, FewInitialPredicatesMakeThePropertySimple) {
 
 TEST_F(AbsFixture, LivePropertiesAndLearntInfoOfAnotherKind) {
   follow([&](TransitionSystem& ts) { ts.add_property(m.make_leq(x, num(2)), Property::KIND_LIVE); });
+  // x climbs to 4 and stays: the live property ends at the K limit.
+  opts.set_option("live", "klive_max_k", "2");
+  opts.update_options(mm.features());
   IC3SmtAbs p(logger, &mm, &opts);
-  EXPECT_EQ(failure([&] { p.prove(2); }), "liveness handler not available: IC3SmtAbsLiveHandler");
+  int code = 0;
+  EXPECT_EQ(failure([&] { p.prove(2); }, &code), "exceeded maximum K for K-liveness: ");
+  EXPECT_EQ(code, -4);
   // A clause that would block the violation if it were taken: a record
   // of another prover kind is no record of this one's.
   zolt::ic3::IC3SatLearntInfo other;

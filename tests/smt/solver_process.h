@@ -149,6 +149,12 @@ inline SolverRun run_solver(const std::string& command, const std::string& scrip
     // Killed from outside, or by the kernel out of memory.
     run.stopped = true;
     run.why = "killed";
+  } else if (!run.stopped && WIFSIGNALED(status) &&
+             (WTERMSIG(status) == SIGSEGV || WTERMSIG(status) == SIGBUS || WTERMSIG(status) == SIGABRT)) {
+    // The oracle crashed (cvc5 --fp-exp does on some small formats): the
+    // queries it did not reach have no answer, those before still count.
+    run.stopped = true;
+    run.why = "crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
   }
   if (!std::getenv("TELD_ORACLE_KEEP")) {
     unlink(path);

@@ -1,6 +1,7 @@
 // The bounds on oracle runs: a run over its time or memory limit is
-// stopped, and the differential scripts count the queries it left
-// unanswered as skipped, while the answers it gave before still count.
+// stopped, a crashed one counts as stopped, and the differential scripts
+// count the queries it left unanswered as skipped, while the answers it
+// gave before still count.
 
 #include "oracle_script.h"
 #include "smt/solver_process.h"
@@ -45,6 +46,8 @@ TEST(OracleLimits, RunsStopAtTheirLimits) {
   EXPECT_FALSE(quick.stopped);
   EXPECT_EQ(quick.text, "unsat\n");
   EXPECT_EQ(smt_test::run_solver_text("sh -c 'echo sat; kill -9 $$'", ""), "sat\noracle stopped: killed\n");
+  EXPECT_EQ(smt_test::run_solver_text("sh -c 'echo sat; kill -SEGV $$'", ""),
+            "sat\noracle stopped: crashed (signal 11)\n");
 }
 
 // The failures run_oracle reports on a script, all in one text.
@@ -69,6 +72,8 @@ TEST(OracleLimits, AStoppedOracleSkipsTheRestAndKeepsItsAnswers) {
   wrong.block("", "(check-sat)", "first", Expect::Unsat);
   wrong.block("", "(check-sat)", "second", Expect::Unsat);
   EXPECT_THAT(failures_of(kSlow, wrong, {1.0, 2048}), ::testing::HasSubstr("first: oracle sat"));
+  // A crashed oracle leaves the rest unanswered; its answers still count.
+  EXPECT_EQ(run_oracle("sh -c 'echo sat; kill -SEGV $$'", two_queries(), {10.0, 2048}), 1);
   // An oracle that ends short of answers without being stopped fails.
   EXPECT_THAT(failures_of("sh -c 'echo sat'", two_queries(), {10.0, 2048}), ::testing::HasSubstr("gave sat"));
 }
