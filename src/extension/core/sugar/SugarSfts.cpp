@@ -114,8 +114,7 @@ std::string sfts_text(SugarAutomaton* a, int g, int mode, int initial_style, int
     for (SugarNode* s : nodes) (accepting(s) ? sa : sn).push_back(s);
   } else {
     SugarSccClasses* c = SugarAutomatonFindSCCs(a);
-    const std::vector<SugarNode*> first = sorted(c->self_loops), second = sorted(c->singles),
-                                  third = sorted(c->cycles);
+    const std::vector<SugarNode*> first = sorted(c->self_loops), second = sorted(c->singles), third = sorted(c->cycles);
     SugarAutomatonFreeSCCs(c);
     if (mode == 5) style = first.size() <= 13 ? 4 : 3;
     for (SugarNode* s : third) (accepting(s) ? sa : sn).push_back(s);
@@ -176,13 +175,16 @@ std::string sfts_text(SugarAutomaton* a, int g, int mode, int initial_style, int
     o += std::string("\n--T_LC for ") + title + "\n";
     for (SugarNode* s : *v) {
       const bool weak = v == &wn;
-      o += "TRANS(" + L(s) + " -> (" + edges(s, [&](SugarNode* d) {
-             std::string t;
-             if (weak && d == s) {
-               t = split ? " & (!counter_" + G + "_" + N(s) + ")" : " & (counter_" + G + " != " + N(s) + ")";
-             }
-             return t + " & " + nL(d);
-           }) + "))\n";
+      o += "TRANS(" + L(s) + " -> (" +
+           edges(s,
+                 [&](SugarNode* d) {
+                   std::string t;
+                   if (weak && d == s) {
+                     t = split ? " & (!counter_" + G + "_" + N(s) + ")" : " & (counter_" + G + " != " + N(s) + ")";
+                   }
+                   return t + " & " + nL(d);
+                 }) +
+           "))\n";
     }
   }
   o += "\n--T_I\n";
