@@ -1,11 +1,10 @@
-// Formulas of theories that have no solver in this program yet
-// (bit-vectors with the lazy solver chosen, products with the non-linear
-// solver off): a check answers unknown and names the theory, through the
-// flat interface and scripts read by the SMT-LIB readers alike, whether the
-// formula is satisfiable or not (z3 says which, where it can). Bit-vector,
-// floating-point, non-linear and transcendental problems that the default
-// configuration's solvers answer once stood here: they keep their place
-// with the answers now given.
+// Formulas of theories that have no solver in this configuration
+// (products with the non-linear solver off): a check answers unknown and
+// names the theory, through the flat interface and scripts read by the
+// SMT-LIB readers alike, whether the formula is satisfiable or not (z3 says
+// which, where it can). Bit-vector (eager and lazy), floating-point,
+// non-linear and transcendental problems that the solvers answer now once
+// stood here: they keep their place with the answers now given.
 
 #include "smt/api/zoltrix.h"
 #include "zoltrix_test_util.h"
@@ -98,8 +97,8 @@ TEST_F(ZoltUnbuiltTheoryTest, ChecksOnceUnknownAreAnsweredAsZ3Answers) {
   ASSERT_EQ(zolt_pop_backtrack_point(env), 0) << last_error();
 }
 
-// With theory.bv.eager off the bit-vector theory would need the lazy
-// solver, which is not built: its problems get no answer there.
+// With theory.bv.eager off the lazy bit-vector solver answers: the problems
+// once unknown there keep their place with the answers now given.
 class ZoltLazyBvTest : public ZoltUnbuiltTheoryTest {
  protected:
   void SetUp() override {
@@ -132,22 +131,22 @@ TEST(ZoltNaOffTest, NonLinearProblemsAreUnknown) {
   zolt_destroy_env(env);
 }
 
-TEST_F(ZoltLazyBvTest, AnAssumptionOfAnUnbuiltTheoryGetsNoAnswer) {
+TEST_F(ZoltLazyBvTest, AnAssumptionOfTheLazyTheoryIsAnswered) {
   zolt_term t = read("(declare-const a (_ BitVec 4))(declare-const p Bool)(assert (= p (bvult a #x3)))");
   ASSERT_EQ(zolt_assert_formula(env, read("(declare-const q Bool)(assert q)")), 0) << last_error();
   zolt_term atom = zolt_from_string(env, "(bvult a #x3)");
   ASSERT_FALSE(ZOLT_ERROR_TERM(atom)) << last_error();
-  EXPECT_EQ(zolt_solve_with_assumptions(env, &atom, 1), ZOLT_UNKNOWN);
-  EXPECT_NE(last_error().find("bit-vector"), std::string::npos) << last_error();
+  EXPECT_EQ(zolt_solve_with_assumptions(env, &atom, 1), ZOLT_SAT) << last_error();
   ASSERT_EQ(zolt_assert_formula(env, t), 0) << last_error();
-  zolt_term q = zolt_from_string(env, "q");
-  EXPECT_EQ(zolt_solve_with_assumptions(env, &q, 1), ZOLT_UNKNOWN);
-  EXPECT_NE(last_error().find("bit-vector"), std::string::npos) << last_error();
+  ASSERT_EQ(zolt_assert_formula(env, read("(assert (bvugt a #x5))")), 0) << last_error();
+  zolt_term p = zolt_from_string(env, "p");
+  EXPECT_EQ(zolt_solve_with_assumptions(env, &p, 1), ZOLT_UNSAT) << last_error();
+  EXPECT_EQ(zolt_solve(env), ZOLT_SAT) << last_error();
 }
 
-// Read from files, the same problems are unknown to the lazy choice and
-// answered by the eager solver of the default configuration.
-void solve_bit_vector_files(zolt_env env, bool answered) {
+// Read from files, the same problems are answered by the lazy choice and
+// by the eager solver of the default configuration.
+void solve_bit_vector_files(zolt_env env) {
   struct File {
     const char* script;
     zolt_result answer;
@@ -168,28 +167,22 @@ void solve_bit_vector_files(zolt_env env, bool answered) {
     ASSERT_FALSE(ZOLT_ERROR_TERM(t)) << zolt_last_error_message(env);
     zolt_push_backtrack_point(env);
     ASSERT_EQ(zolt_assert_formula(env, t), 0);
-    if (answered) {
-      EXPECT_EQ(zolt_solve(env), file.answer) << zolt_last_error_message(env);
-    } else {
-      EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
-      EXPECT_NE(std::string(zolt_last_error_message(env)).find("bit-vector"), std::string::npos);
-    }
+    EXPECT_EQ(zolt_solve(env), file.answer) << zolt_last_error_message(env);
     zolt_pop_backtrack_point(env);
   }
 }
 
-TEST_F(ZoltLazyBvTest, BitVectorFileReadAndSolvedIsUnknown) { solve_bit_vector_files(env, false); }
+TEST_F(ZoltLazyBvTest, BitVectorFileReadAndSolvedIsAnswered) { solve_bit_vector_files(env); }
 
-TEST_F(ZoltUnbuiltTheoryTest, BitVectorFileReadAndSolvedIsAnswered) { solve_bit_vector_files(env, true); }
+TEST_F(ZoltUnbuiltTheoryTest, BitVectorFileReadAndSolvedIsAnswered) { solve_bit_vector_files(env); }
 
-TEST_F(ZoltLazyBvTest, SmtLib1BitVectorBenchmarkIsUnknown) {
+TEST_F(ZoltLazyBvTest, SmtLib1BitVectorBenchmarkIsAnswered) {
   zolt_term t = zolt_from_smtlib1(env,
                                   "(benchmark b :logic QF_BV :extrafuns ((a BitVec[4]))\n"
                                   ":formula (bvult a bv3[4]))");
   ASSERT_FALSE(ZOLT_ERROR_TERM(t)) << last_error();
   ASSERT_EQ(zolt_assert_formula(env, t), 0);
-  EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
-  EXPECT_NE(last_error().find("bit-vector"), std::string::npos) << last_error();
+  EXPECT_EQ(zolt_solve(env), ZOLT_SAT) << last_error();
 }
 
 TEST_F(ZoltUnbuiltTheoryTest, LinearProductsByConstantsStillGetAnswers) {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace smt_diff {
@@ -47,11 +48,22 @@ class ModeDiff {
            const char* options_variable)
       : p_(p), id_(id), script_(script), mode_key_(mode_key), options_variable_(options_variable) {}
 
+  // Further options of every run, set after the mode.
+  ModeDiff& with(const std::vector<std::pair<std::string, std::string>>& options) {
+    fixed_ = options;
+    return *this;
+  }
+
   ModeRun run(int mode) {
     ModeRun out;
     zolt_config cfg = zolt_create_config();
     zolt_set_option(cfg, "model_generation", "true");
     zolt_set_option(cfg, mode_key_, std::to_string(mode).c_str());
+    std::string label;
+    for (const auto& kv : fixed_) {
+      EXPECT_EQ(zolt_set_option(cfg, kv.first.c_str(), kv.second.c_str()), 0) << kv.first;
+      label.append(" ").append(kv.first).append("=").append(kv.second);
+    }
     if (const char* extra = std::getenv(options_variable_)) {
       std::string opts = extra;
       while (!opts.empty()) {
@@ -64,7 +76,7 @@ class ModeDiff {
     }
     e_ = zolt_create_env(cfg);
     zolt_destroy_config(cfg);
-    what_ = id_ + " mode " + std::to_string(mode);
+    what_ = id_ + " mode " + std::to_string(mode) + label;
     const bool ok = load();
     if (ok) {
       solve_all(out);
@@ -171,6 +183,7 @@ class ModeDiff {
   Script& script_;
   const char* mode_key_;
   const char* options_variable_;
+  std::vector<std::pair<std::string, std::string>> fixed_;
   zolt_env e_{};
   std::string what_;
   std::vector<zolt_term> assertions_;

@@ -85,7 +85,7 @@ inline OracleAnswers oracle_answers(const std::string& command, const std::strin
   }
   if (out.skipped > 0) {
     std::printf("%s: %d of %zu queries skipped (no answer%s%s)\n", command.c_str(), out.skipped, queries,
-                run.stopped ? ", stopped at its " : "", run.why.c_str());
+                run.stopped ? ", stopped: " : "", run.why.c_str());
     ::testing::Test::RecordProperty("oracle_skipped_" + command.substr(0, command.find(' ')), out.skipped);
   }
   return out;

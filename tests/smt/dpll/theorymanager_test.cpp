@@ -53,12 +53,12 @@ struct TheoryManagerTest : ::testing::Test {
 };
 
 TEST_F(TheoryManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled) {
-  // EUF, LA, arrays, eager bit-vectors, eager floating point and
-  // non-linear arithmetic (over the LA solver) are built and take part
-  // unless their options turn them off; the other theories, the lazy
-  // bit-vector solver and the other floating-point modes stand in, disabled
-  // whatever the options say. The FP/BV broker exists with both theories
-  // on, and shares bits only between the two eager solvers.
+  // EUF, LA, arrays, both bit-vector solvers, floating point in modes 0
+  // and 1 and non-linear arithmetic (over the LA solver) are built and take
+  // part unless their options turn them off; the other theories and
+  // floating-point mode 2 stand in, disabled whatever the options say. The
+  // FP/BV broker exists with both theories on, and shares bits only between
+  // the two eager solvers; the lazy floating-point solver refuses it.
   {
     zolt::DpllSolver e(&cfg.dpll, &t.m);
     TheoryManager built(&cfg.theory, &t.m, &e);
@@ -80,17 +80,29 @@ TEST_F(TheoryManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled) {
     cfg.theory.bv.eager = false;
     zolt::DpllSolver e(&cfg.dpll, &t.m);
     TheoryManager lazy(&cfg.theory, &t.m, &e);
-    EXPECT_FALSE(lazy.enabled(TheoryManager::BV));
+    EXPECT_TRUE(lazy.enabled(TheoryManager::BV));
     ASSERT_NE(lazy.fp_bv_combination(), nullptr);
     EXPECT_FALSE(lazy.fp_bv_combination()->is_supported());
     cfg.theory.bv.eager = true;
   }
-  for (int mode : {0, 2}) {
-    cfg.theory.fp.mode = mode;
+  {
+    cfg.theory.fp.mode = 2;
     zolt::DpllSolver e(&cfg.dpll, &t.m);
     TheoryManager other(&cfg.theory, &t.m, &e);
     EXPECT_FALSE(other.enabled(TheoryManager::FP));
     EXPECT_FALSE(other.fp_bv_combination()->is_supported());
+    cfg.theory.fp.mode = 0;
+    zolt::DpllSolver e0(&cfg.dpll, &t.m);
+    try {
+      TheoryManager refused(&cfg.theory, &t.m, &e0);
+      ADD_FAILURE() << "mode 0 took the combination";
+    } catch (const zolt::Exception& err) {
+      EXPECT_STREQ(err.what(), "Lazy FPBV solver doesn't support FP<->BV combination");
+    }
+    cfg.theory.fp.bv_combination_enabled = false;
+    TheoryManager lazy(&cfg.theory, &t.m, &e0);
+    EXPECT_TRUE(lazy.enabled(TheoryManager::FP));
+    cfg.theory.fp.bv_combination_enabled = true;
     cfg.theory.fp.mode = 1;
   }
   {

@@ -55,9 +55,12 @@ std::string peer_script(const std::vector<BvProblem>& ps) {
 
 const char* answer(zolt_result r) { return r == ZOLT_SAT ? "sat" : r == ZOLT_UNSAT ? "unsat" : "unknown"; }
 
-zolt_result solve(const BvProblem& p, int mode) {
+zolt_result solve(const BvProblem& p, int mode, bool lazy = false) {
   zolt_config cfg = zolt_create_config();
   zolt_set_option(cfg, "theory.bv.bit_blast_mode", std::to_string(mode).c_str());
+  if (lazy) {
+    zolt_set_option(cfg, "theory.bv.eager", "false");
+  }
   zolt_env e = zolt_create_env(cfg);
   zolt_destroy_config(cfg);
   const zolt_term f = zolt_from_smtlib2(e, text_of(p).c_str());
@@ -115,8 +118,64 @@ void Args(benchmark::internal::Benchmark* b) {
   }
 }
 
+// The lazy solver (theory.bv.eager off) beside the eager one in the same
+// bit-blast mode and the peers, on QF_BV and QF_UFBV: its answers must be
+// the eager solver's and every peer's.
+void BM_BvLazySolve(benchmark::State& st) {
+  const int family = static_cast<int>(st.range(0));
+  const int mode = static_cast<int>(st.range(1));
+  const std::vector<BvProblem> ps = batch(family, static_cast<unsigned>(st.range(2)));
+  std::vector<std::string> ours;
+  std::vector<std::string> eager;
+  double mine = 0;
+  double eager_s = 0;
+  for (auto _ : st) {
+    ours.clear();
+    eager.clear();
+    double t0 = theory_bench::thread_cpu_seconds();
+    for (const BvProblem& p : ps) {
+      ours.emplace_back(answer(solve(p, mode, true)));
+    }
+    mine = theory_bench::thread_cpu_seconds() - t0;
+    t0 = theory_bench::thread_cpu_seconds();
+    for (const BvProblem& p : ps) {
+      eager.emplace_back(answer(solve(p, mode)));
+    }
+    eager_s = theory_bench::thread_cpu_seconds() - t0;
+  }
+  if (eager != ours) {
+    st.SkipWithError("the lazy and the eager solver disagree");
+    return;
+  }
+  st.counters["sat"] = static_cast<double>(std::count(ours.begin(), ours.end(), "sat"));
+  st.counters["ms"] = mine * 1e3;
+  st.counters["eager_ms"] = eager_s * 1e3;
+  st.counters["/eager"] = eager_s > 0 ? mine / eager_s : 0;
+  for (const Peer& peer : kPeers) {
+    std::vector<std::string> theirs;
+    const double s = theory_bench::peer_seconds(peer.command, peer_script(ps), &theirs) - peer_startup(peer);
+    if (theirs != ours) {
+      st.SkipWithError((std::string(peer.name) + " disagreed").c_str());
+      return;
+    }
+    st.counters[std::string(peer.name) + "_ms"] = s * 1e3;
+    st.counters[std::string("/") + peer.name] = s > 0 ? mine / s : 0;
+  }
+}
+
+void LazyArgs(benchmark::internal::Benchmark* b) {
+  for (int family : {0, 2}) {
+    for (int scale : {2, 8}) {
+      for (int mode : {0, 1, 2}) {
+        b->Args({family, mode, scale});
+      }
+    }
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_BvSolve)->Apply(Args)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BvLazySolve)->Apply(LazyArgs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

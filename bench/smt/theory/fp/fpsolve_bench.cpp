@@ -59,9 +59,13 @@ std::string peer_script(const std::vector<BvProblem>& ps) {
 
 const char* answer(zolt_result r) { return r == ZOLT_SAT ? "sat" : r == ZOLT_UNSAT ? "unsat" : "unknown"; }
 
-zolt_result solve(const BvProblem& p, int mode) {
+zolt_result solve(const BvProblem& p, int mode, bool lazy = false) {
   zolt_config cfg = zolt_create_config();
   zolt_set_option(cfg, "theory.fp.bit_blast_mode", std::to_string(mode).c_str());
+  if (lazy) {
+    zolt_set_option(cfg, "theory.fp.mode", "0");
+    zolt_set_option(cfg, "theory.fp.bv_combination_enabled", "false");
+  }
   zolt_env e = zolt_create_env(cfg);
   zolt_destroy_config(cfg);
   const zolt_term f = zolt_from_smtlib2(e, text_of(p).c_str());
@@ -79,21 +83,9 @@ const Peer kPeers[] = {{"z3", "/usr/bin/z3 -smt2"}, {"cvc5", "/usr/bin/cvc5 --la
 
 double peer_startup(const Peer& peer) { return theory_bench::peer_seconds(peer.command, "(exit)\n", nullptr); }
 
-void BM_FpSolve(benchmark::State& st) {
-  const int family = static_cast<int>(st.range(0));
-  const int mode = static_cast<int>(st.range(1));
-  const std::vector<BvProblem> ps = batch(family, static_cast<unsigned>(st.range(2)));
-  std::vector<std::string> ours;
-  const double t0 = theory_bench::thread_cpu_seconds();
-  for (auto _ : st) {
-    ours.clear();
-    for (const BvProblem& p : ps) {
-      ours.emplace_back(answer(solve(p, mode)));
-    }
-  }
-  const double mine = (theory_bench::thread_cpu_seconds() - t0) / static_cast<double>(st.iterations());
-  st.counters["sat"] = static_cast<double>(std::count(ours.begin(), ours.end(), "sat"));
-  st.counters["ms"] = mine * 1e3;
+// The peers on the batch beside our answers and time (seconds).
+void compare_with_peers(benchmark::State& st, const std::vector<BvProblem>& ps, const std::vector<std::string>& ours,
+                        double mine) {
   for (const Peer& peer : kPeers) {
     std::vector<std::string> theirs;
     const double s = theory_bench::peer_seconds(peer.command, peer_script(ps), &theirs) - peer_startup(peer);
@@ -133,8 +125,72 @@ void BM_FpSolve(benchmark::State& st) {
   }
 }
 
+void BM_FpSolve(benchmark::State& st) {
+  const int family = static_cast<int>(st.range(0));
+  const int mode = static_cast<int>(st.range(1));
+  const std::vector<BvProblem> ps = batch(family, static_cast<unsigned>(st.range(2)));
+  std::vector<std::string> ours;
+  const double t0 = theory_bench::thread_cpu_seconds();
+  for (auto _ : st) {
+    ours.clear();
+    for (const BvProblem& p : ps) {
+      ours.emplace_back(answer(solve(p, mode)));
+    }
+  }
+  const double mine = (theory_bench::thread_cpu_seconds() - t0) / static_cast<double>(st.iterations());
+  st.counters["sat"] = static_cast<double>(std::count(ours.begin(), ours.end(), "sat"));
+  st.counters["ms"] = mine * 1e3;
+  compare_with_peers(st, ps, ours, mine);
+}
+
 void Args(benchmark::internal::Benchmark* b) {
   for (int family : {0, 1, 2}) {
+    for (int scale : {1, 3}) {
+      for (int mode : {0, 1, 2}) {
+        b->Args({family, mode, scale});
+      }
+    }
+  }
+}
+
+// The lazy solver (theory.fp.mode 0, no combination) beside the eager one
+// in the same bit-blast mode and the peers, on the two QF_FP families: its
+// answers must be the eager solver's.
+void BM_FpLazySolve(benchmark::State& st) {
+  const int family = static_cast<int>(st.range(0));
+  const int mode = static_cast<int>(st.range(1));
+  const std::vector<BvProblem> ps = batch(family, static_cast<unsigned>(st.range(2)));
+  std::vector<std::string> ours;
+  std::vector<std::string> eager;
+  double mine = 0;
+  double eager_s = 0;
+  for (auto _ : st) {
+    ours.clear();
+    eager.clear();
+    double t0 = theory_bench::thread_cpu_seconds();
+    for (const BvProblem& p : ps) {
+      ours.emplace_back(answer(solve(p, mode, true)));
+    }
+    mine = theory_bench::thread_cpu_seconds() - t0;
+    t0 = theory_bench::thread_cpu_seconds();
+    for (const BvProblem& p : ps) {
+      eager.emplace_back(answer(solve(p, mode)));
+    }
+    eager_s = theory_bench::thread_cpu_seconds() - t0;
+  }
+  if (eager != ours) {
+    st.SkipWithError("the lazy and the eager solver disagree");
+    return;
+  }
+  st.counters["sat"] = static_cast<double>(std::count(ours.begin(), ours.end(), "sat"));
+  st.counters["ms"] = mine * 1e3;
+  st.counters["eager_ms"] = eager_s * 1e3;
+  st.counters["/eager"] = eager_s > 0 ? mine / eager_s : 0;
+  compare_with_peers(st, ps, ours, mine);
+}
+
+void LazyArgs(benchmark::internal::Benchmark* b) {
+  for (int family : {0, 1}) {
     for (int scale : {1, 3}) {
       for (int mode : {0, 1, 2}) {
         b->Args({family, mode, scale});
@@ -146,5 +202,6 @@ void Args(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_FpSolve)->Apply(Args)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FpLazySolve)->Apply(LazyArgs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -43,6 +43,8 @@ void sugar_automata_addon_memoize_init(MarvoEnv_ptr env);
 void sugar_automata_addon_memoize_quit(MarvoEnv_ptr env);
 void replace_var_normalize_memoize_init(MarvoEnv_ptr env);
 void replace_var_normalize_memoize_quit(MarvoEnv_ptr env);
+void replace_var_normalize_memoize(MarvoEnv_ptr env, PslNode_ptr key, PslNode_ptr value);
+PslNode_ptr replace_var_normalize_memoized(MarvoEnv_ptr env, PslNode_ptr key);
 void sonf_replace_var_normalize_memoize_init(MarvoEnv_ptr env);
 void sonf_replace_var_normalize_memoize_quit(MarvoEnv_ptr env);
 void sonf_replace_var_normalize_memoize(MarvoEnv_ptr env, PslNode_ptr key, PslNode_ptr value);

@@ -7,6 +7,7 @@
 #include "checker/core/utils/Logger.h"
 #include "extension/core/sugar/SereRewrite.h"
 #include "extension/core/sugar/SugarAutomaton.h"
+#include "extension/core/sugar/SugarDuz.h"
 
 // ---------------------------------------------------------------- memo tables
 
@@ -17,7 +18,6 @@ constexpr const char* kSuffixOperator = "suffix_operator_memoizing_hash";
 constexpr const char* kSere = "sere_memoizing_hash";
 constexpr const char* kSosAutomata = "sos_automata_memoizing_hash";
 constexpr const char* kSugarAutomata = "sugar_automata_memoizing_hash";
-constexpr const char* kAutomataAddon = "automata_addon_memoizing_hash";
 constexpr const char* kReplaceVar = "replace_var_normalize_memoizing_hash";
 constexpr const char* kSonfReplaceVar = "sonf_replace_var_normalize_memoizing_hash";
 
@@ -46,14 +46,33 @@ void sere_memoize_quit(MarvoEnv_ptr env) { sugar_memoize_quit(env, kSere); }
 void sere_memoize(MarvoEnv_ptr env, PslNode_ptr key, PslNode_ptr value) { sugar_memoize(env, key, value, kSere); }
 PslNode_ptr sere_memoized(MarvoEnv_ptr env, PslNode_ptr key) { return lookup(env, key, kSere); }
 
-void sos_automata_memoize_init(MarvoEnv_ptr env) { sugar_memoize_init(env, kSosAutomata); }
-void sos_automata_memoize_quit(MarvoEnv_ptr env) { sugar_memoize_quit(env, kSosAutomata); }
-void sugar_automata_memoize_init(MarvoEnv_ptr env) { sugar_memoize_init(env, kSugarAutomata); }
-void sugar_automata_memoize_quit(MarvoEnv_ptr env) { sugar_memoize_quit(env, kSugarAutomata); }
-void sugar_automata_addon_memoize_init(MarvoEnv_ptr env) { sugar_memoize_init(env, kAutomataAddon); }
-void sugar_automata_addon_memoize_quit(MarvoEnv_ptr env) { sugar_memoize_quit(env, kAutomataAddon); }
+// The automata tables own their records and automata: a quit frees them,
+// and so does an init over a table still there.
+void sos_automata_memoize_quit(MarvoEnv_ptr env) {
+  sugar_memoize_quit_owning(env, kSosAutomata, [](MarvoEnv_ptr e, void* record) {
+    Sugar_Automaton_DUZFree(e, static_cast<Sugar_Automaton_DUZ_ptr>(record));
+  });
+}
+void sos_automata_memoize_init(MarvoEnv_ptr env) {
+  sos_automata_memoize_quit(env);
+  sugar_memoize_init(env, kSosAutomata);
+}
+void sugar_automata_memoize_quit(MarvoEnv_ptr env) {
+  sugar_memoize_quit_owning(env, kSugarAutomata, [](MarvoEnv_ptr, void* automaton) {
+    Sugar_AutomatonFree(static_cast<SugarAutomaton*>(automaton));
+  });
+}
+void sugar_automata_memoize_init(MarvoEnv_ptr env) {
+  sugar_automata_memoize_quit(env);
+  sugar_memoize_init(env, kSugarAutomata);
+}
+// The core automata table and its manager: with the automata lists.
 void replace_var_normalize_memoize_init(MarvoEnv_ptr env) { sugar_memoize_init(env, kReplaceVar); }
 void replace_var_normalize_memoize_quit(MarvoEnv_ptr env) { sugar_memoize_quit(env, kReplaceVar); }
+void replace_var_normalize_memoize(MarvoEnv_ptr env, PslNode_ptr key, PslNode_ptr value) {
+  sugar_memoize(env, key, value, kReplaceVar);
+}
+PslNode_ptr replace_var_normalize_memoized(MarvoEnv_ptr env, PslNode_ptr key) { return lookup(env, key, kReplaceVar); }
 void sonf_replace_var_normalize_memoize_init(MarvoEnv_ptr env) { sugar_memoize_init(env, kSonfReplaceVar); }
 void sonf_replace_var_normalize_memoize_quit(MarvoEnv_ptr env) { sugar_memoize_quit(env, kSonfReplaceVar); }
 void sonf_replace_var_normalize_memoize(MarvoEnv_ptr env, PslNode_ptr key, PslNode_ptr value) {

@@ -101,6 +101,8 @@ char* util_strcat4(const char* a, const char* b, const char* c, const char* d);
 // misses and a store is dropped.
 void sugar_memoize_init(MarvoEnv_ptr env, const char* key);
 void sugar_memoize_quit(MarvoEnv_ptr env, const char* key);
+// The quit of a table that owns its values: each is freed by free_value.
+void sugar_memoize_quit_owning(MarvoEnv_ptr env, const char* key, void (*free_value)(MarvoEnv_ptr env, void* value));
 void sugar_memoize(MarvoEnv_ptr env, node_ptr formula, void* value, const char* key);
 void* sugar_memoized(MarvoEnv_ptr env, node_ptr formula, const char* key);
 

@@ -165,6 +165,29 @@ void sugar_memoize_quit(MarvoEnv_ptr env, const char* key) {
   free_assoc(table);
 }
 
+namespace {
+
+struct FreeValue {
+  MarvoEnv_ptr env;
+  void (*fn)(MarvoEnv_ptr, void*);
+};
+
+assoc_retval free_value_of(void*, void* value, void* arg) {
+  auto f = static_cast<FreeValue*>(arg);
+  if (value != nullptr) f->fn(f->env, value);
+  return ASSOC_DELETE;
+}
+
+}  // namespace
+
+void sugar_memoize_quit_owning(MarvoEnv_ptr env, const char* key, void (*free_value)(MarvoEnv_ptr env, void* value)) {
+  auto table = static_cast<hash_ptr>(MarvoEnv_remove_value(env, key));
+  if (table == nullptr) return;
+  FreeValue f{env, free_value};
+  clear_assoc_and_free_entries_arg(table, free_value_of, &f);
+  free_assoc(table);
+}
+
 void sugar_memoize(MarvoEnv_ptr env, node_ptr formula, void* value, const char* key) {
   auto table = static_cast<hash_ptr>(MarvoEnv_get_value(env, key));
   if (table != nullptr) insert_assoc(table, formula, value);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bdd/util.h"
@@ -406,5 +407,61 @@ SugarAutomaton* SugarAutomatonUntil(SugarAutomaton* a, SugarAutomaton* b, int st
     result.erase(std::remove(result.begin(), result.end(), t1), result.end());
   }
   set_accepting(t, result);
+  return t;
+}
+
+// ---------------------------------------------------------------- counted repetitions
+
+namespace {
+
+struct FreeAutomaton {
+  void operator()(SugarAutomaton* a) const { Sugar_AutomatonFree(a); }
+};
+typedef std::unique_ptr<SugarAutomaton, FreeAutomaton> Held;
+
+}  // namespace
+
+SugarAutomaton* sugar_power(const std::function<SugarAutomaton*()>& make, long n) {
+  if (n <= 0) return SugarAutomatonEpsilon();
+  Held a(make());
+  for (long i = 1; i < n; ++i) {
+    Held b(make());
+    SugarAutomatonConcat(a.get(), b.release(), 0);
+  }
+  return a.release();
+}
+
+SugarAutomaton* sugar_between(const std::function<SugarAutomaton*()>& make, long lo, long hi) {
+  Held a(sugar_power(make, lo));
+  if (hi < 0) {
+    Held more(make());
+    SugarAutomatonStar(more.get());
+    SugarAutomatonConcat(a.get(), more.release(), 0);
+    return a.release();
+  }
+  // A union of the exact counts: accepting only where a whole copy ends.
+  for (long n = lo + 1; n <= hi; ++n) {
+    Held b(sugar_power(make, n));
+    SugarAutomatonOr(a.get(), b.release());
+  }
+  return a.release();
+}
+
+SugarAutomaton* sugar_goto_repeat(const char* b, bool equal, long lo, long hi) {
+  auto step = [b] { return SugarAutomatonGoto(b); };
+  if (lo < 0) return step();
+  if (!equal) return sugar_between(step, lo, hi);
+  // b[=n]: b[->n] and then letters where b is false; without bound, then
+  // anything.
+  Held a(hi < 0 ? sugar_power(step, lo) : sugar_between(step, lo, hi));
+  SugarAutomatonConcat(
+      a.get(), hi < 0 ? SugarAutomatonSelfLoopIdentifier(nullptr, 0) : SugarAutomatonSelfLoopIdentifier(b, 1), 0);
+  return a.release();
+}
+
+SugarAutomaton* sugar_nonempty(SugarAutomaton* a) {
+  // One TRUE letter fused with the first letter of a.
+  SugarAutomaton* t = SugarAutomatonIdentifier(nullptr, 0, 0);
+  SugarAutomatonConcat(t, a, 1);
   return t;
 }

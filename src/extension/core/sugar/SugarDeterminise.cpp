@@ -207,12 +207,17 @@ SugarAutomaton* Sugar_AutomatonSubsetConstruction(SugarAutomaton* automaton) {
   return r;
 }
 
-SugarAutomaton* Sugar_AutomatonDeterministic(SugarAutomaton* automaton) {
-  SugarAutomaton* n = Sugar_AutomatonExpand(automaton);
+namespace {
+
+// The powerset of an automaton whose initial terms each hold one node and
+// whose edges each have one destination: a state is accepting when one of
+// its nodes is.
+SugarAutomaton* powerset(SugarAutomaton* n) {
   SugarAutomaton* r = Sugar_AutomatonCreate();
   array_t* start_set = array_alloc(SugarNode*, array_n(n->initial_terms));
   for (array_t* term : sugar_array_items<array_t>(n->initial_terms)) {
-    array_insert_last(SugarNode*, start_set, array_fetch(SugarNode*, term, 0));
+    SugarNode* s = array_fetch(SugarNode*, term, 0);
+    if (!sugar_array_contains(start_set, s)) array_insert_last(SugarNode*, start_set, s);
   }
   array_sort(start_set, SugarCompareNodeID);
   bool made = false;
@@ -226,6 +231,30 @@ SugarAutomaton* Sugar_AutomatonDeterministic(SugarAutomaton* automaton) {
     determinise_step(n, r, v, work);
   }
   finish(r, n);
+  return r;
+}
+
+}  // namespace
+
+SugarAutomaton* Sugar_AutomatonDeterministic(SugarAutomaton* automaton) {
+  SugarAutomaton* n = Sugar_AutomatonExpand(automaton);
+  SugarAutomaton* r = powerset(n);
+  Sugar_AutomatonFree(n);
+  return r;
+}
+
+SugarAutomaton* sugar_deterministic_finite(SugarAutomaton* automaton) {
+  // The subset construction sorts the initial terms in place: it works on
+  // copies, so the automaton is left as it was.
+  array_t* terms = automaton->initial_terms;
+  automaton->initial_terms = array_alloc(array_t*, array_n(terms));
+  for (array_t* t : sugar_array_items<array_t>(terms))
+    array_insert_last(array_t*, automaton->initial_terms, array_dup(t));
+  SugarAutomaton* n = Sugar_AutomatonSubsetConstruction(automaton);
+  for (array_t* t : sugar_array_items<array_t>(automaton->initial_terms)) array_free(t);
+  array_free(automaton->initial_terms);
+  automaton->initial_terms = terms;
+  SugarAutomaton* r = powerset(n);
   Sugar_AutomatonFree(n);
   return r;
 }

@@ -14,5 +14,11 @@ SugarAutomaton* Sugar_AutomatonSubsetConstruction(SugarAutomaton* automaton);
 // one set of nodes, accepting when one of them is. The automaton is not
 // changed.
 SugarAutomaton* Sugar_AutomatonDeterministic(SugarAutomaton* automaton);
+// A new deterministic automaton with the same language on finite words:
+// the subset construction, then the powerset with labels split. Sequence
+// automata take this one: the breakpoint expansion keeps only the language
+// on infinite words (a node visited once is released at once, so the start
+// of {a ; b} would accept the empty word). The automaton is not changed.
+SugarAutomaton* sugar_deterministic_finite(SugarAutomaton* automaton);
 
 #endif

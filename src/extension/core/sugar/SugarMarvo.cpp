@@ -1,6 +1,7 @@
 // The PSL translations' package functions: the memo tables.
 #include "extension/core/sugar/SugarMarvo.h"
 
+#include "extension/core/sugar/LtlSimplify.h"
 #include "extension/core/sugar/SereRewrite.h"
 
 void SugarMarvo_Init(MarvoEnv_ptr env) {
@@ -23,6 +24,8 @@ void SugarMarvo_Quit(MarvoEnv_ptr env) {
   sugar_automata_addon_memoize_quit(env);
   replace_var_normalize_memoize_quit(env);
   sonf_replace_var_normalize_memoize_quit(env);
+  // The implication answers are keyed by the environment's nodes.
+  LTL_implication_cache_quit(env);
 }
 
 void SugarMarvo_Reset(MarvoEnv_ptr env) {

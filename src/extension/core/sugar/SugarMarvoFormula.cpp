@@ -38,67 +38,63 @@ class Formula {
     Owned a;
     switch (k) {
       case IMPLIES:
-        a = n(l);
-        SugarAutomatonOr(a.get(), g(r).release());
+        a = np(l);
+        SugarAutomatonOr(a.get(), gp(r).release());
         break;
       case IFF: {
-        a = g(l);
-        Owned b = n(l), c = g(r), d = n(r);
+        a = gp(l);
+        Owned b = np(l), c = gp(r), d = np(r);
         SugarAutomatonAndEq(a.get(), c.release());
         SugarAutomatonAndEq(b.get(), d.release());
         SugarAutomatonOr(a.get(), b.release());
         break;
       }
       case OR:
-        a = g(l);
-        SugarAutomatonOr(a.get(), g(r).release());
+        a = gp(l);
+        SugarAutomatonOr(a.get(), gp(r).release());
         break;
       case AND:
-        a = g(l);
-        SugarAutomatonAndEq(a.get(), g(r).release());
+        a = gp(l);
+        SugarAutomatonAndEq(a.get(), gp(r).release());
         break;
       case NOT:
       case PSL_TILDE:
-        return n(l);
+        return np(l);
       case UNTIL:
       case PSL_UNTIL_S:
       case PSL_UNTIL:
       case PSL_W: {
-        Owned x = g(l), y = g(r);
+        Owned x = gp(l), y = gp(r);
         a.reset(SugarAutomatonUntil(x.release(), y.release(), k == UNTIL || k == PSL_UNTIL_S ? 1 : 0));
         break;
       }
       case RELEASES: {
         // l V r: r holds weakly until both do.
-        Owned both = g(l);
-        SugarAutomatonAndEq(both.get(), g(r).release());
-        Owned y = g(r);
+        Owned both = gp(l);
+        SugarAutomatonAndEq(both.get(), gp(r).release());
+        Owned y = gp(r);
         a.reset(SugarAutomatonUntil(y.release(), both.release(), 0));
         break;
       }
       case OP_GLOBAL:
-      case PSL_ALWAYS: {
-        Owned b = g(l);
-        if (psl_node_is_sere(l)) closure(b.get());
-        a.reset(SugarAutomatonAlways(b.release()));
+      case PSL_ALWAYS:
+        a.reset(SugarAutomatonAlways(gp(l).release()));
         break;
-      }
       case OP_FUTURE:
       case PSL_EVENTUALLY_S: {
-        Owned b = g(l);
         if (psl_node_is_sere(l)) {
           a.reset(SugarAutomatonSelfLoopIdentifier(nullptr, 0));
-          SugarAutomatonConcat(a.get(), b.release(), 0);
+          SugarAutomatonConcat(a.get(), nonempty(g(l)).release(), 0);
           closure(a.get());
         } else {
-          a.reset(SugarAutomatonEventually(b.release()));
+          a.reset(SugarAutomatonEventually(g(l).release()));
         }
         break;
       }
       case PSL_SUFFIX_OVERLAP: {
         PslNode_ptr c = psl_node_suffix_implication_get_consequence(f);
         Owned p = g(psl_node_suffix_implication_get_premise(f));
-        Owned q = g(c);
+        Owned q = psl_node_is_sere(c) ? nonempty(g(c)) : g(c);
         a.reset(SugarAutomatonImplyNFA(env_, p.get(), q.get(), psl_node_is_sere(c) ? 1 : 0));
         break;
       }
@@ -109,14 +105,16 @@ class Formula {
                               Nil));
       case PSL_SUFFIX_NEXT: {
         Owned p = g(psl_node_suffix_implication_get_premise(f));
+        // {r} |=> {s} is {r ; TRUE} |-> {s}: s starts on the letter after
+        // the match.
         Owned q(SugarAutomatonIdentifier(nullptr, 0, 0));
-        SugarAutomatonConcat(q.get(), g(psl_node_suffix_implication_get_consequence(f)).release(), 0);
+        SugarAutomatonConcat(q.get(), nonempty(g(psl_node_suffix_implication_get_consequence(f))).release(), 0);
         a.reset(SugarAutomatonImplyNFA(env_, p.get(), q.get(), 1));
         break;
       }
       case PSL_NEVER:
         if (psl_node_is_sere(l)) {
-          a.reset(SugarAutomatonAlways(sequence_negation(g(l)).release()));
+          a.reset(SugarAutomatonAlways(np(l).release()));
           break;
         }
         return Owned(SugarAutomatonAlways(n(l).release()));
@@ -124,27 +122,27 @@ class Formula {
       case PSL_NEXT:
       case PSL_X_S:
       case PSL_X:
-        a = next(f, g(l));
+        a = next(f, gp(l));
         break;
       case PSL_BEFORE_S:
       case PSL_BEFORE: {
-        Owned b = g(l);
-        SugarAutomatonAndEq(b.get(), n(r).release());
-        Owned y = n(r);
+        Owned b = gp(l);
+        SugarAutomatonAndEq(b.get(), np(r).release());
+        Owned y = np(r);
         a.reset(SugarAutomatonUntil(y.release(), b.release(), k == PSL_BEFORE_S ? 1 : 0));
         break;
       }
       case PSL_BEFORE_SU:
       case PSL_BEFORE_U: {
-        Owned y = n(r), x = g(l);
+        Owned y = np(r), x = gp(l);
         a.reset(SugarAutomatonUntil(y.release(), x.release(), k == PSL_BEFORE_SU ? 1 : 0));
         break;
       }
       case PSL_UNTIL_SU:
       case PSL_UNTIL_U: {
-        Owned b = g(r);
-        SugarAutomatonAndEq(b.get(), g(l).release());
-        Owned x = g(l);
+        Owned b = gp(r);
+        SugarAutomatonAndEq(b.get(), gp(l).release());
+        Owned x = gp(l);
         a.reset(SugarAutomatonUntil(x.release(), b.release(), k == PSL_UNTIL_SU ? 1 : 0));
         break;
       }
@@ -168,45 +166,45 @@ class Formula {
     Owned a;
     switch (k) {
       case IMPLIES:
-        a = g(l);
-        SugarAutomatonAndEq(a.get(), n(r).release());
+        a = gp(l);
+        SugarAutomatonAndEq(a.get(), np(r).release());
         break;
       case IFF: {
-        Owned d = g(l);
-        a = n(l);
-        Owned c = g(r);
-        SugarAutomatonOr(a.get(), n(r).release());
+        Owned d = gp(l);
+        a = np(l);
+        Owned c = gp(r);
+        SugarAutomatonOr(a.get(), np(r).release());
         SugarAutomatonOr(d.get(), c.release());
         SugarAutomatonAndEq(a.get(), d.release());
         break;
       }
       case OR:
-        a = n(l);
-        SugarAutomatonAndEq(a.get(), n(r).release());
+        a = np(l);
+        SugarAutomatonAndEq(a.get(), np(r).release());
         break;
       case AND:
-        a = n(l);
-        SugarAutomatonOr(a.get(), n(r).release());
+        a = np(l);
+        SugarAutomatonOr(a.get(), np(r).release());
         break;
       case NOT:
       case PSL_TILDE:
-        return g(l);
+        return gp(l);
       case UNTIL:
       case PSL_UNTIL_S:
       case PSL_UNTIL:
       case PSL_W: {
         // not (l U r): not r, weakly until neither holds; the weak form also
         // fails when l fails at some point.
-        Owned e = n(l);
-        Owned b = n(r);
-        SugarAutomatonAndEq(b.get(), n(l).release());
-        Owned y = n(r);
+        Owned e = np(l);
+        Owned b = np(r);
+        SugarAutomatonAndEq(b.get(), np(l).release());
+        Owned y = np(r);
         a.reset(SugarAutomatonUntil(y.release(), b.release(), 0));
         if (k == PSL_UNTIL || k == PSL_W) SugarAutomatonAndEq(a.get(), SugarAutomatonEventually(e.release()));
         break;
       }
       case RELEASES: {
-        Owned x = n(l), y = n(r);
+        Owned x = np(l), y = np(r);
         a.reset(SugarAutomatonUntil(x.release(), y.release(), 1));
         break;
       }
@@ -215,7 +213,7 @@ class Formula {
         if (psl_node_is_sere(l)) {
           a.reset(SugarAutomatonIdentifier(nullptr, 0, 0));
           SugarAutomatonPlus(a.get());
-          Owned x = g(l);
+          Owned x = nonempty(g(l));
           SugarAutomatonPruneLocs(x.get());
           SugarAutomatonConcat(a.get(), sequence_negation(std::move(x)).release(), 1);
         } else {
@@ -224,11 +222,7 @@ class Formula {
         break;
       case OP_FUTURE:
       case PSL_EVENTUALLY_S:
-        if (psl_node_is_sere(l)) {
-          a.reset(SugarAutomatonAlways(sequence_negation(g(l)).release()));
-        } else {
-          a.reset(SugarAutomatonAlways(n(l).release()));
-        }
+        a.reset(SugarAutomatonAlways(np(l).release()));
         break;
       case PSL_SUFFIX_OVERLAP:
       case PSL_SUFFIX_NEXT: {
@@ -236,7 +230,7 @@ class Formula {
         PslNode_ptr c = psl_node_suffix_implication_get_consequence(f);
         if (psl_node_is_sere(c)) {
           a = g(p);
-          Owned x = k == PSL_SUFFIX_NEXT ? after_one_letter(g(c)) : g(c);
+          Owned x = k == PSL_SUFFIX_NEXT ? after_one_letter(nonempty(g(c))) : nonempty(g(c));
           SugarAutomatonPruneLocs(x.get());
           SugarAutomatonConcat(a.get(), sequence_negation(std::move(x)).release(), 1);
         } else {
@@ -256,7 +250,7 @@ class Formula {
       case PSL_NEVER:
         if (psl_node_is_sere(l)) {
           a.reset(SugarAutomatonSelfLoopIdentifier(nullptr, 0));
-          SugarAutomatonConcat(a.get(), g(l).release(), 0);
+          SugarAutomatonConcat(a.get(), nonempty(g(l)).release(), 0);
           closure(a.get());
         } else {
           a.reset(SugarAutomatonEventually(g(l).release()));
@@ -266,7 +260,7 @@ class Formula {
       case PSL_NEXT:
       case PSL_X_S:
       case PSL_X:
-        a = next(f, n(l));
+        a = next(f, np(l));
         break;
       case PSL_BEFORE_S:
       case PSL_BEFORE:
@@ -278,20 +272,46 @@ class Formula {
         return n(psl_new_node(nm_, k == PSL_BEFORE_SU ? PSL_UNTIL_S : PSL_UNTIL, psl_new_node(nm_, NOT, r, Nil), l));
       case PSL_UNTIL_SU:
       case PSL_UNTIL_U: {
-        Owned e = n(l);
-        a = n(l);
-        Owned kk = n(l);
-        SugarAutomatonOr(a.get(), n(r).release());
+        Owned e = np(l);
+        a = np(l);
+        Owned kk = np(l);
+        SugarAutomatonOr(a.get(), np(r).release());
         a.reset(SugarAutomatonUntil(a.release(), kk.release(), 0));
         if (k == PSL_UNTIL_U) SugarAutomatonAndEq(a.get(), SugarAutomatonEventually(e.release()));
         break;
       }
       default:
+        if (psl_node_is_sere(f)) {
+          // The complement of the sequence automaton on finite words.
+          Owned x(SugarMarvoAutomatonSere(env_, f));
+          a.reset(SugarAutomatonNegate(x.get()));
+          break;
+        }
         unsupported(f, k);
     }
     finish(a.get());
     return a;
   }
+
+  // A SERE as an operand of a property operator reads strongly: a match of
+  // at least one letter starts here, and anything may follow it (as under
+  // always and eventually and in the normal form of the SONF writers); its
+  // negation is that no such match starts here. g and n of a SERE themselves give its sequence
+  // automaton and that one's complement, for the callers that build on
+  // sequences.
+  Owned gp(PslNode_ptr x) {
+    if (x == Nil || !psl_node_is_sere(x)) return g(x);
+    Owned a = nonempty(g(x));
+    closure(a.get());
+    return a;
+  }
+
+  Owned np(PslNode_ptr x) {
+    if (x != Nil && psl_node_is_sere(x)) return sequence_negation(nonempty(g(x)));
+    return n(x);
+  }
+
+  static Owned nonempty(Owned x) { return Owned(sugar_nonempty(x.release())); }
 
  private:
   Owned identifier(PslNode_ptr f, int negated) {

@@ -15,6 +15,7 @@
 #include "extension/core/sugar/SugarFlush.h"
 #include "extension/core/sugar/SugarMarvoTranslate.h"
 #include "extension/core/sugar/SugarPrune.h"
+#include "extension/core/sugar/sugar_private.h"
 
 namespace {
 
@@ -107,36 +108,6 @@ class Sere {
     return a;
   }
 
-  // n copies of what make builds, in sequence (the empty word for 0).
-  template <typename Make>
-  Owned power(Make make, long n) {
-    if (n <= 0) return Owned(SugarAutomatonEpsilon());
-    Owned a = make();
-    for (long i = 1; i < n; ++i) {
-      Owned b = make();
-      SugarAutomatonConcat(a.get(), b.release(), 0);
-    }
-    return a;
-  }
-
-  // From lo to hi copies (hi < 0: without bound).
-  template <typename Make>
-  Owned between(Make make, long lo, long hi) {
-    if (hi < 0) {
-      Owned a = power(make, lo);
-      Owned more = make();
-      SugarAutomatonStar(more.get());
-      SugarAutomatonConcat(a.get(), more.release(), 0);
-      return a;
-    }
-    Owned a = power(make, lo);
-    for (long n = lo + 1; n <= hi; ++n) {
-      Owned b = power(make, n);
-      SugarAutomatonOr(a.get(), b.release());
-    }
-    return a;
-  }
-
   void check_bound(PslNode_ptr r, long copies) {
     if (copies <= kSereExpansionBound) return;
     StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env_);
@@ -166,7 +137,7 @@ class Sere {
   Owned repetition(PslNode_ptr r) {
     const int op = psl_node_sere_repeated_get_op(r);
     PslNode_ptr e = psl_node_sere_repeated_get_expr(r);
-    auto copy = [&] { return e == Nil ? Owned(SugarAutomatonIdentifier(nullptr, 0, 0)) : run(e); };
+    auto copy = [&] { return e == Nil ? SugarAutomatonIdentifier(nullptr, 0, 0) : run(e).release(); };
     auto [lo, hi] = bounds(r);
     if (lo < -1 || (hi >= 0 && hi < lo)) {
       StreamMgr_print_error(MarvoEnv_get_stream_mgr(env_), "SERE repetition count is not a number of 0 or more: ");
@@ -177,32 +148,20 @@ class Sere {
     switch (op) {
       case PSL_REPEAT_STAR: {
         if (lo < 0) {
-          Owned a = copy();
+          Owned a(copy());
           SugarAutomatonStar(a.get());
           return a;
         }
-        return between(copy, lo, hi);
+        return Owned(sugar_between(copy, lo, hi));
       }
       case PSL_REPEAT_PLUS: {
-        Owned a = copy();
+        Owned a(copy());
         SugarAutomatonPlus(a.get());
         return a;
       }
       case PSL_REPEAT_GOTO:
-      case PSL_REPEAT_EQUAL: {
-        const std::string b = text(e);
-        auto step = [&] { return Owned(SugarAutomatonGoto(b.c_str())); };
-        // Without count both are the goto sequence.
-        if (lo < 0) return step();
-        if (op == PSL_REPEAT_GOTO) return between(step, lo, hi);
-        // b[=n]: b[->n] and then letters where b is false; without bound,
-        // then anything.
-        Owned a = hi < 0 ? power(step, lo) : between(step, lo, hi);
-        Owned tail(hi < 0 ? SugarAutomatonSelfLoopIdentifier(nullptr, 0)
-                          : SugarAutomatonSelfLoopIdentifier(b.c_str(), 1));
-        SugarAutomatonConcat(a.get(), tail.release(), 0);
-        return a;
-      }
+      case PSL_REPEAT_EQUAL:
+        return Owned(sugar_goto_repeat(text(e).c_str(), op == PSL_REPEAT_EQUAL, lo, hi));
       default:
         unknown("SugarMarvoAutomatonSere: unknown PSL SERE Repetition operator %d\n", op);
     }

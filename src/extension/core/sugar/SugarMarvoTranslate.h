@@ -14,9 +14,12 @@ struct SugarAutomaton;
 // manager.
 SugarAutomaton* SugarMarvoAutomatonSere(MarvoEnv_ptr env, PslNode_ptr sere);
 // The alternating Büchi automaton of a formula, and of its negation, over
-// the formula's identifiers printed as PSL text; null for null. What has no
-// translation (forall, within, whilenot, next_event, next_a, next_e, a SERE
-// under negation, unknown kinds) is reported through the error manager.
+// the formula's identifiers printed as PSL text; null for null. A SERE
+// operand of a property operator reads strongly (a match starts there); a
+// SERE given as the formula itself gives its sequence automaton, and its
+// negation the complement of that on finite words. What has no translation
+// (forall, within, whilenot, next_event, next_a, next_e, unknown kinds) is
+// reported through the error manager.
 SugarAutomaton* Sugar_MarvoAutomatonGenerate(MarvoEnv_ptr env, PslNode_ptr formula);
 SugarAutomaton* SugarMarvoAutomatonNot(MarvoEnv_ptr env, PslNode_ptr formula);
 

@@ -8,6 +8,10 @@
 
 #include "bdd/util.h"
 #include "extension/core/sugar/SugarAutomaton.h"
+#include "extension/core/sugar/SugarDeterminise.h"
+#include "extension/core/sugar/SugarExpand.h"
+#include "extension/core/sugar/SugarFlush.h"
+#include "extension/core/sugar/SugarCombinators.h"
 #include "extension/core/sugar/SugarLabel.h"
 #include "extension/core/sugar/SugarScc.h"
 #include "extension/core/sugar/sugar_private.h"
@@ -56,6 +60,14 @@ bool compatible(const std::vector<SugarLiteral*>& x, array_t* y) {
         return false;
       }
     }
+  }
+  return true;
+}
+
+bool same_label(array_t* x, array_t* y) {
+  if (array_n(x) != array_n(y)) return false;
+  for (int i = 0; i < array_n(x); ++i) {
+    if (!sugar_literal_equal(array_fetch(SugarLiteral*, x, i), array_fetch(SugarLiteral*, y, i))) return false;
   }
   return true;
 }
@@ -127,6 +139,10 @@ SugarAutomaton* SugarAutomatonNegateNFA(MarvoEnv_ptr, SugarAutomaton* a) {
 }
 
 void SugarAutomatonAddAbortEdge(SugarAutomaton* a, SugarNode* node, SugarNode* abort) {
+  // The cubes of "no edge's label holds", one negated literal per edge.
+  // Equal cubes are kept once as they arise: the edges made at the end are
+  // the same (an equal edge is not added twice), but the product no longer
+  // grows with the number of repetitions.
   std::vector<array_t*> cubes{array_alloc(SugarLiteral*, 0)};
   for (SugarEdge* e : sugar_items<SugarEdge>(node->outgoing)) {
     std::vector<array_t*> next;
@@ -134,7 +150,16 @@ void SugarAutomatonAddAbortEdge(SugarAutomaton* a, SugarNode* node, SugarNode* a
       SugarLiteral* l = array_fetch(SugarLiteral*, e->label, i);
       array_t* negated = array_alloc(SugarLiteral*, 1);
       array_insert_last(SugarLiteral*, negated, sugar_literal_new(l->name, l->negated ? 0 : 1));
-      for (array_t* c : cubes) next.push_back(SugarAutomatonMergeLabelArray(c, negated));
+      for (array_t* c : cubes) {
+        array_t* cube = SugarAutomatonMergeLabelArray(c, negated);
+        bool seen = false;
+        for (array_t* d : next) seen = seen || same_label(d, cube);
+        if (seen) {
+          SugarLabel_free(cube);
+        } else {
+          next.push_back(cube);
+        }
+      }
       SugarLabel_free(negated);
     }
     for (array_t* c : cubes) SugarLabel_free(c);
@@ -144,6 +169,91 @@ void SugarAutomatonAddAbortEdge(SugarAutomaton* a, SugarNode* node, SugarNode* a
     add_edge(a, node, {abort}, c, 1);
     SugarLabel_free(c);
   }
+}
+
+SugarAutomaton* SugarAutomatonImply(SugarAutomaton* a, SugarAutomaton* b, int loopB, int keepAll) {
+  if (b != nullptr) {
+    // The matches of a are those of its finite words: its deterministic
+    // form for finite words, so that one run meets every match.
+    SugarAutomaton* d = sugar_deterministic_finite(a);
+    Sugar_AutomatonFree(a);
+    a = d;
+  }
+  const Nodes all = sugar_items<SugarNode>(a->nodes);
+  std::vector<SugarEdge*> false_loops;
+  for (SugarNode* f : sugar_array_items<SugarNode>(a->accepting)) {
+    if (lsLength(f->outgoing) > 0) continue;
+    array_t* label = array_alloc(SugarLiteral*, 1);
+    array_insert_last(SugarLiteral*, label, sugar_literal_new(nullptr, 1));
+    false_loops.push_back(add_edge(a, f, {f}, label, 0));
+    SugarLabel_free(label);
+  }
+  SugarNode* abort = SugarAutomatonNewNode(a);
+  SugarAutomatonNewEdgeLoop(a, abort);
+  for (SugarNode* n : all) SugarAutomatonAddAbortEdge(a, n, abort);
+  for (SugarEdge* e : false_loops) SugarAutomatonFreeEdge(e);
+  if (b == nullptr) {
+    array_insert_last(SugarNode*, a->accepting, abort);
+    return a;
+  }
+  if (loopB != 0) {
+    // After a match of b anything may follow. The loops go on b's own
+    // accepting nodes, before the expansion: the expansion's accepting
+    // states are breakpoints, and one reached before any letter of b (a
+    // start node visited once is released at once) would accept every
+    // word.
+    for (SugarNode* f : sugar_array_items<SugarNode>(b->accepting)) {
+      for (SugarEdge* e : sugar_items<SugarEdge>(f->outgoing)) SugarAutomatonFreeEdge(e);
+      SugarAutomatonNewEdgeLoop(b, f);
+    }
+  }
+  SugarAutomaton* expanded = Sugar_AutomatonExpand(b);
+  Sugar_AutomatonFree(b);
+  SugarAutomatonConcat(a, expanded, 4);
+  if (keepAll != 0) {
+    Nodes acc = all;
+    acc.push_back(abort);
+    for (SugarNode* f : sugar_array_items<SugarNode>(a->accepting)) acc.push_back(f);
+    array_free(a->accepting);
+    a->accepting = sugar_array_of<SugarNode>(acc);
+  } else {
+    for (SugarNode* n : sugar_items<SugarNode>(a->nodes)) SugarAutomatonAddAbortEdge(a, n, abort);
+    array_free(a->accepting);
+    a->accepting = sugar_array_of<SugarNode>(sugar_items<SugarNode>(a->nodes));
+  }
+  return a;
+}
+
+SugarAutomaton* SugarAutomatonNegate(SugarAutomaton* a) {
+  // A complete deterministic automaton for the same finite words, with the
+  // acceptance swapped: the determinisation is the one for finite words,
+  // since a is a sequence automaton (through the breakpoint expansion the
+  // complement of {a ; b} would miss the empty word and a).
+  SugarAutomaton* d = sugar_deterministic_finite(a);
+  Nodes rejecting;
+  for (SugarNode* n : sugar_items<SugarNode>(d->nodes)) {
+    if (!sugar_array_contains(d->accepting, n)) rejecting.push_back(n);
+  }
+  SugarAutomaton* r = SugarAutomatonImply(d, nullptr, 1, 0);
+  SugarNode* abort = array_fetch_last(SugarNode*, r->accepting);
+  rejecting.push_back(abort);
+  array_free(r->accepting);
+  r->accepting = sugar_array_of<SugarNode>(rejecting);
+  SugarAutomatonFlush(r);
+  return r;
+}
+
+array_t* labelDup(array_t* label) {
+  array_t* out = array_alloc(SugarLiteral*, array_n(label));
+  for (SugarLiteral* l : sugar_array_items<SugarLiteral>(label))
+    array_insert_last(SugarLiteral*, out, sugar_literal_copy(l));
+  return out;
+}
+
+lsList destinationDup(lsList nodes) {
+  lsList out = lsCreate();
+  for (SugarNode* n : sugar_items<SugarNode>(nodes)) lsNewEnd(out, static_cast<lsGeneric>(n->counterpart), nullptr);
+  return out;
 }
 
 SugarAutomaton* SugarAutomatonImplyNFA(MarvoEnv_ptr env, SugarAutomaton* a, SugarAutomaton* b, int mode) {

@@ -5,6 +5,8 @@
 #define TELD_EXTENSION_CORE_SUGAR_SUGARNEGATE_H
 
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/utils/array.h"
+#include "checker/core/utils/list.h"
 
 struct SugarAutomaton;
 struct SugarNode;
@@ -19,5 +21,21 @@ SugarAutomaton* SugarAutomatonNegateNFA(MarvoEnv_ptr env, SugarAutomaton* a);
 SugarAutomaton* SugarAutomatonImplyNFA(MarvoEnv_ptr env, SugarAutomaton* a, SugarAutomaton* b, int mode);
 // Edges from node to abort for the letters none of node's edges takes.
 void SugarAutomatonAddAbortEdge(SugarAutomaton* a, SugarNode* node, SugarNode* abort);
+// Completes a with an abort node (a TRUE self-loop) that takes the letters
+// no edge takes. Without b, a itself is completed, abort made accepting,
+// and returned. With b (consumed), a is read as a sequence: a's
+// deterministic form for finite words replaces a (freed), and whenever a
+// match of a ends, the expansion of b starts on that letter while a's run
+// goes on; loopB lets anything follow a match of b; keepAll makes every
+// node of a and abort accepting beside b's accepting nodes, otherwise
+// every node is completed and accepting.
+SugarAutomaton* SugarAutomatonImply(SugarAutomaton* a, SugarAutomaton* b, int loopB, int keepAll);
+// A new automaton accepting the finite words the sequence automaton a
+// rejects: complete and deterministic, a not changed.
+SugarAutomaton* SugarAutomatonNegate(SugarAutomaton* a);
+// A new array of copies of the label's literals (names shared), and a new
+// list of the counterparts of the nodes of a list.
+array_t* labelDup(array_t* label);
+lsList destinationDup(lsList nodes);
 
 #endif

@@ -61,6 +61,19 @@ bool sugar_label_scan_contains(array_t* strong, array_t* weak);
 void sugar_for_each_choice(const std::vector<SugarNode*>& members,
                            const std::function<void(const std::vector<SugarEdge*>&)>& visit);
 
+// Repetitions for both translators. n copies of what make builds, in
+// sequence (the empty word for n <= 0); from lo to hi copies (hi < 0:
+// without bound); b[->lo:hi] or, with equal, b[=lo:hi] (lo < 0: without
+// count, the goto sequence for both; hi < 0: without bound). A report in
+// make leaves nothing behind.
+SugarAutomaton* sugar_power(const std::function<SugarAutomaton*()>& make, long n);
+SugarAutomaton* sugar_between(const std::function<SugarAutomaton*()>& make, long lo, long hi);
+SugarAutomaton* sugar_goto_repeat(const char* b, bool equal, long lo, long hi);
+
+// The nonempty words of a (consumed) in place of a: a SERE holds as a
+// property on a match of at least one letter, the empty match never counts.
+SugarAutomaton* sugar_nonempty(SugarAutomaton* a);
+
 // Every initial term's nodes, or the destinations of an edge, as vectors.
 std::vector<SugarNode*> sugar_destinations(SugarEdge* edge);
 // True when node is one of the nodes of some initial term.

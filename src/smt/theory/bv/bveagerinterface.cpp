@@ -30,13 +30,7 @@ bool is_bv_atom(const TermManager* tm, const Term_* t) {
   }
 }
 
-}  // namespace zolt::bv
-
-namespace zolt::bv::eager {
-
 namespace {
-
-bool is_bv_term(const TermManager* tm, const Term_* t) { return tm->is_bv_type(t->get_symbol()->get_output_type()); }
 
 // Tags whose terms the bit-blasters build from their arguments' bits:
 // the Boolean connectives, equality and the bit-vector operators.
@@ -44,6 +38,93 @@ bool blasted_from_arguments(SymbolTag::tag tag) {
   return (tag >= SymbolTag::TRUE && tag <= SymbolTag::IFF) || tag == SymbolTag::EQ ||
          (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT);
 }
+
+}  // namespace
+
+void refuse_unblastable(const TermManager* tm, const Term_* atom, bool fp_shared) {
+  const TermManager* mgr_ = tm;
+  // The walk follows the bit-blasters' own: into the arguments of the
+  // operators they build from bits, stopping at every other term, which
+  // becomes a word of fresh bits when its sort has bits.
+  std::vector<const Term_*> todo{atom};
+  hsh::HashSet<const Term_*> seen;
+  while (!todo.empty()) {
+    const Term_* t = todo.back();
+    todo.pop_back();
+    if (!seen.insert(t).second) {
+      continue;
+    }
+    const Symbol* s = t->get_symbol();
+    const SymbolTag::tag tag = mgr_->get_tag(s);
+    const bool fp_conversion =
+        tag == SymbolTag::FP_TO_SBV || tag == SymbolTag::FP_TO_UBV || tag == SymbolTag::FP_AS_IEEEBV;
+    if ((blasted_from_arguments(tag) || fp_conversion) && t->get_arity() > 0) {
+      for (const Term_* a : *t) {
+        todo.push_back(a);
+      }
+      continue;
+    }
+    const Type* type = s->get_output_type();
+    // int2bv is this theory's term, but no circuit gives its bits: fresh
+    // bits in its place would cut it off from its argument.
+    const bool has_bits = mgr_->is_bv_type(type) || type == mgr_->get_bool_type();
+    const bool fp_sorted = mgr_->is_fp_type(type) || type == mgr_->get_fprounding_type();
+    const bool fp_constant = (mgr_->is_fp_type(type) && mgr_->is_number(s)) || mgr_->is_fprounding_even(s) ||
+                             mgr_->is_fprounding_zero(s) || mgr_->is_fprounding_plus_inf(s) ||
+                             mgr_->is_fprounding_minus_inf(s);
+    if (fp_sorted && !fp_constant && !fp_shared) {
+      // Fresh bits of its own would let the two theories disagree on it.
+      throw TheorySolver::error("the bit-vector solver cannot share the floating-point term " + t->to_shallow_str() +
+                                " without the FP<->BV combination (theory.fp.bv_combination_enabled)");
+    }
+    if (tag == SymbolTag::INT_TO_BV || (!has_bits && !fp_sorted)) {
+      throw TheorySolver::error("the bit-vector solver does not support the term " + t->to_shallow_str());
+    }
+  }
+}
+
+void bias_objective_bits(WordClausifierInterface* clausifier, DpllSolver* engine, opt::OptSearch* search, bool phase,
+                         bool branch) {
+  auto* bv_search = dynamic_cast<opt::BvOptSearch*>(search);
+  if (!bv_search || (!phase && !branch)) {
+    return;
+  }
+  const opt::BvOptSearch::BvObjectiveValue objective = bv_search->get_objective();
+  std::vector<BvLit> bits;
+  if (!objective.term || !clausifier->get_bits(objective.term, bits)) {
+    return;
+  }
+  const mpz_class value = objective.value.to_mpq().get_num();
+  // Most significant first: the engine's branching meets the bits that
+  // weigh most before the others.
+  for (std::size_t i = bits.size(); i > 0; --i) {
+    const BvLit b = bits[i - 1];
+    if (b.is_constant() || b == l_undef) {
+      continue;
+    }
+    const int var = b.var();
+    if (phase) {
+      // The value's bit for the bit's literal: its variable takes the
+      // opposite for a negated literal.
+      const bool one = mpz_tstbit(value.get_mpz_t(), i - 1) != 0;
+      const lbool v = one != (b.lit < 0) ? l_True : l_False;
+      engine->set_preferred_phase(var, v);
+      engine->set_initial_phase(var, v);
+    }
+    if (branch) {
+      engine->add_preferred_for_branching(var);
+    }
+  }
+  return;
+}
+
+}  // namespace zolt::bv
+
+namespace zolt::bv::eager {
+
+namespace {
+
+bool is_bv_term(const TermManager* tm, const Term_* t) { return tm->is_bv_type(t->get_symbol()->get_output_type()); }
 
 }  // namespace
 
@@ -79,44 +160,7 @@ bool EagerBVSolverInterface::proof_generation() const {
 }
 
 void EagerBVSolverInterface::refuse_unsupported(const Term_* atom) {
-  // The walk follows the bit-blasters' own: into the arguments of the
-  // operators they build from bits, stopping at every other term, which
-  // becomes a word of fresh bits when its sort has bits.
-  std::vector<const Term_*> todo{atom};
-  hsh::HashSet<const Term_*> seen;
-  while (!todo.empty()) {
-    const Term_* t = todo.back();
-    todo.pop_back();
-    if (!seen.insert(t).second) {
-      continue;
-    }
-    const Symbol* s = t->get_symbol();
-    const SymbolTag::tag tag = mgr_->get_tag(s);
-    const bool fp_conversion =
-        tag == SymbolTag::FP_TO_SBV || tag == SymbolTag::FP_TO_UBV || tag == SymbolTag::FP_AS_IEEEBV;
-    if ((blasted_from_arguments(tag) || fp_conversion) && t->get_arity() > 0) {
-      for (const Term_* a : *t) {
-        todo.push_back(a);
-      }
-      continue;
-    }
-    const Type* type = s->get_output_type();
-    // int2bv is this theory's term, but no circuit gives its bits: fresh
-    // bits in its place would cut it off from its argument.
-    const bool has_bits = mgr_->is_bv_type(type) || type == mgr_->get_bool_type();
-    const bool fp_sorted = mgr_->is_fp_type(type) || type == mgr_->get_fprounding_type();
-    const bool fp_constant = (mgr_->is_fp_type(type) && mgr_->is_number(s)) || mgr_->is_fprounding_even(s) ||
-                             mgr_->is_fprounding_zero(s) || mgr_->is_fprounding_plus_inf(s) ||
-                             mgr_->is_fprounding_minus_inf(s);
-    if (fp_sorted && !fp_constant && !fp_combination_) {
-      // Fresh bits of its own would let the two theories disagree on it.
-      throw error("the bit-vector solver cannot share the floating-point term " + t->to_shallow_str() +
-                  " without the FP<->BV combination (theory.fp.bv_combination_enabled)");
-    }
-    if (tag == SymbolTag::INT_TO_BV || (!has_bits && !fp_sorted)) {
-      throw error("the bit-vector solver does not support the term " + t->to_shallow_str());
-    }
-  }
+  refuse_unblastable(mgr_, atom, fp_combination_ != nullptr);
 }
 
 std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term_* t) {
@@ -382,38 +426,7 @@ void EagerBVSolverInterface::notify_interface_term(const Term_* t) {
 }
 
 bool EagerBVSolverInterface::optimization_set(opt::OptSearch* search) {
-  auto* bv_search = dynamic_cast<opt::BvOptSearch*>(search);
-  const bool phase = bv_config_->opt_search_flag_1;
-  const bool branch = bv_config_->opt_search_flag_2;
-  if (!bv_search || (!phase && !branch)) {
-    return true;
-  }
-  const opt::BvOptSearch::BvObjectiveValue objective = bv_search->get_objective();
-  std::vector<BvLit> bits;
-  if (!objective.term || !clausifier_->get_bits(objective.term, bits)) {
-    return true;
-  }
-  const mpz_class value = objective.value.to_mpq().get_num();
-  // Most significant first: the engine's branching meets the bits that
-  // weigh most before the others.
-  for (std::size_t i = bits.size(); i > 0; --i) {
-    const BvLit b = bits[i - 1];
-    if (b.is_constant() || b == l_undef) {
-      continue;
-    }
-    const int var = b.var();
-    if (phase) {
-      // The value's bit for the bit's literal: its variable takes the
-      // opposite for a negated literal.
-      const bool one = mpz_tstbit(value.get_mpz_t(), i - 1) != 0;
-      const lbool v = one != (b.lit < 0) ? l_True : l_False;
-      engine_->set_preferred_phase(var, v);
-      engine_->set_initial_phase(var, v);
-    }
-    if (branch) {
-      engine_->add_preferred_for_branching(var);
-    }
-  }
+  bias_objective_bits(clausifier_.get(), engine_, search, bv_config_->opt_search_flag_1, bv_config_->opt_search_flag_2);
   return true;
 }
 

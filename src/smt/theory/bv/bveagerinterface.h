@@ -29,6 +29,17 @@ namespace zolt::bv {
 
 // An atom of the bit-vector theory: an equality of words or a comparison.
 bool is_bv_atom(const TermManager* tm, const Term_* t);
+// Raises before any bit is made when the atom holds a term that no
+// bit-blaster encodes (int2bv, a sort without bits) or a floating-point
+// term the bit-vector side cannot share (fp_shared: the FP/BV combination
+// is there to share it).
+void refuse_unblastable(const TermManager* tm, const Term_* atom, bool fp_shared);
+// The bias of a bit-vector objective on the engine that holds its bits:
+// phase, each bit's preferred and initial phase from the objective's value;
+// branch, its bits preferred for branching. Anything but a bit-vector search
+// with bits is left alone.
+void bias_objective_bits(WordClausifierInterface* clausifier, DpllSolver* engine, opt::OptSearch* search, bool phase,
+                         bool branch);
 
 }  // namespace zolt::bv
 

@@ -28,7 +28,8 @@ const Term_* EagerBVModelEvaluator::operator()(const Term_* t, bool rebuild, boo
     if (l.is_constant() || l == l_undef) {
       return l == l_true;
     }
-    return sink_->value(l.var(), use_model) == (l.lit < 0 ? l_False : l_True);
+    const lbool v = model_engine_ ? model_engine_->get_model_value(l.var()) : sink_->value(l.var(), use_model);
+    return v == (l.lit < 0 ? l_False : l_True);
   };
   std::vector<BvLit> bits;
   std::vector<bool> set;

@@ -21,6 +21,10 @@ class EagerBVModelEvaluator {
 
   EagerBVModelEvaluator(TermManager* tm, WordClausifierInterface* clausifier, EagerClauseSink* sink)
       : tm_(tm), clausifier_(clausifier), sink_(sink) {}
+  // Over the last model of an engine of its own (the lazy solvers' inner
+  // engine); use_model is then moot.
+  EagerBVModelEvaluator(TermManager* tm, WordClausifierInterface* clausifier, const DpllSolver* model_engine)
+      : tm_(tm), clausifier_(clausifier), model_engine_(model_engine) {}
 
   // The constant of t's value, t itself for a numeral, or null when the
   // solver knows none. rebuild: a non-terminal without bits is evaluated
@@ -50,7 +54,8 @@ class EagerBVModelEvaluator {
  private:
   TermManager* tm_;
   WordClausifierInterface* clausifier_;
-  EagerClauseSink* sink_;
+  EagerClauseSink* sink_ = nullptr;
+  const DpllSolver* model_engine_ = nullptr;
 };
 
 }  // namespace zolt::bv::eager

@@ -5,6 +5,7 @@
 
 #include "smt/terms/termmanager.h"
 #include "smt/theory/bv/bveagerinterface.h"
+#include "smt/theory/bv/bvlazyinterface.h"
 
 namespace zolt {
 
@@ -13,13 +14,14 @@ BVSolverInterface::BVSolverInterface(Configuration::Theory::Bv* config, TermMana
   if (config->eager) {
     auto* eager = new bv::eager::EagerBVSolverInterface(config, mgr, engine);
     set_inner(eager, eager);
+  } else {
+    auto* lazy = new bv::lazy::LazyBVSolverInterface(config, mgr);
+    set_inner(lazy, lazy);
   }
 }
 
 bool BVSolverInterface::is_own_atom(const Term_* atom) const { return bv::is_bv_atom(mgr_, atom); }
 
-std::string BVSolverInterface::missing_solver() const {
-  return "no lazy bit-vector solver yet (theory.bv.eager is off)";
-}
+std::string BVSolverInterface::missing_solver() const { return "no bit-vector solver"; }
 
 }  // namespace zolt

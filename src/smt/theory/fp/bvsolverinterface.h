@@ -2,8 +2,8 @@
 #define ZOLT_FP_BVSOLVERINTERFACE_H
 
 // The bit-vector theory as the theory manager sees it: the eager solver
-// over the main engine when theory.bv.eager is on; the lazy one, with an
-// engine of its own, is not built yet.
+// over the main engine when theory.bv.eager is on, else the lazy one with
+// an inner engine of its own.
 
 #include "smt/api/configuration.h"
 #include "smt/dpll/dpllsolver.h"

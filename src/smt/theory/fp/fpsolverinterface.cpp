@@ -5,6 +5,7 @@
 
 #include "smt/terms/termmanager.h"
 #include "smt/theory/fp/fpbveagersolver.h"
+#include "smt/theory/fp/fpbvlazysolver.h"
 
 namespace zolt {
 
@@ -13,7 +14,10 @@ FPSolverInterface::FPSolverInterface(Configuration::Theory::Fp* config, TermMana
   // Each mode's solver takes its place here as it is built: 0 lazy
   // bit-blasting into an inner engine, 1 eager bit-blasting into the main
   // engine, 2 interval reasoning. Until then the front holds none.
-  if (mode_ == 1) {
+  if (mode_ == 0) {
+    auto* lazy = new fp::FpBvLazySolver(config, mgr);
+    set_inner(lazy, lazy);
+  } else if (mode_ == 1) {
     auto* eager = new fp::FpBvEagerSolver(config, mgr, engine);
     set_inner(eager, eager);
   }

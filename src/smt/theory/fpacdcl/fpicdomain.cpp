@@ -87,8 +87,6 @@ void FpTLitConstraint::print(std::ostream& out) const {
       << " ]";
 }
 
-FpIntervalProofManager::~FpIntervalProofManager() = default;
-
 FpIntervalDomain::error::~error() = default;
 
 // Chunks of 1024 elements that never grow: a search makes elements all the

@@ -34,7 +34,9 @@ using Word = sugar_oracle::Word;
 
 inline bool is_kind(node_ptr e, int k) { return e != Nil && node_get_type(e) == k; }
 
-// The value of a boolean expression over atoms on one letter.
+// The value of a boolean expression over atoms on one letter. An
+// enumeration variable x is a group of atoms "x=v", one per value, of which
+// a letter sets exactly one.
 inline bool holds(node_ptr e, int letter, const std::vector<std::string>& atoms) {
   if (e == Nil) throw std::runtime_error("null boolean expression");
   switch (node_get_type(e)) {
@@ -51,6 +53,9 @@ inline bool holds(node_ptr e, int letter, const std::vector<std::string>& atoms)
       }
       throw std::runtime_error("unknown atom " + name);
     }
+    case DOT:
+      if (car(e) == Nil) return holds(cdr(e), letter, atoms);
+      throw std::runtime_error("qualified name");
     case NOT:
       return !holds(car(e), letter, atoms);
     case AND:
@@ -65,6 +70,44 @@ inline bool holds(node_ptr e, int letter, const std::vector<std::string>& atoms)
       return holds(car(e), letter, atoms) != holds(cdr(e), letter, atoms);
     case PSL_SERE_BRACES:
       return holds(car(e), letter, atoms);
+    case EQUAL:
+    case NOTEQUAL: {
+      // x = v over enumerations: the atom "x=v" holds (two variables: some
+      // value both have; two constants: equal texts).
+      auto text = [](node_ptr x) -> std::string {
+        if (is_kind(x, DOT) && car(x) == Nil) x = cdr(x);
+        if (is_kind(x, NUMBER)) return std::to_string(node_get_int(x));
+        if (is_kind(x, ATOM)) return UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(x)));
+        throw std::runtime_error("not a name or a number in an equality");
+      };
+      auto is_var = [&](const std::string& name) {
+        for (const std::string& a : atoms) {
+          if (a.rfind(name + "=", 0) == 0) return true;
+        }
+        return false;
+      };
+      auto value_is = [&](const std::string& var, const std::string& value) {
+        for (size_t i = 0; i < atoms.size(); ++i) {
+          if (atoms[i] == var + "=" + value) return ((letter >> i) & 1) != 0;
+        }
+        return false;
+      };
+      const std::string x = text(car(e)), y = text(cdr(e));
+      bool eq = false;
+      if (is_var(x) && is_var(y)) {
+        for (const std::string& a : atoms) {
+          if (a.rfind(x + "=", 0) == 0)
+            eq = eq || (value_is(x, a.substr(x.size() + 1)) && value_is(y, a.substr(x.size() + 1)));
+        }
+      } else if (is_var(x)) {
+        eq = value_is(x, y);
+      } else if (is_var(y)) {
+        eq = value_is(y, x);
+      } else {
+        eq = x == y;
+      }
+      return eq == (node_get_type(e) == EQUAL);
+    }
     default:
       throw std::runtime_error("not a boolean kind " + std::to_string(node_get_type(e)));
   }
@@ -346,6 +389,7 @@ class LassoEval {
       case PSL_X:
       case PSL_NEXT:
       case PSL_NEXT_S:
+      case NEXT:
       case OP_NEXT: {
         // A count (X [n] (f)) takes n steps.
         const int steps = r != Nil && is_kind(car(r), NUMBER) ? node_get_int(car(r)) : 1;
@@ -360,7 +404,8 @@ class LassoEval {
         for (Set next = b; next != z;) z = next, next = b | (a & pre(z));
         return z;
       }
-      case PSL_UNTIL: {
+      case PSL_UNTIL:
+      case PSL_W: {
         const Set a = eval(l), b = eval(r);
         Set z = all_;
         for (Set next = b | (a & pre(z)); next != z;) z = next, next = b | (a & pre(z));

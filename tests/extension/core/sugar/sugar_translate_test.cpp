@@ -1,13 +1,17 @@
 // Sugar automata of PSL operators: the literal shortcuts of the
 // combinators, the minimal initial terms, and the SERE translation checked
 // on every finite word against the brute-force matcher.
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include "extension/core/sugar/SugarCombinators.h"
 #include "extension/core/sugar/SugarFlush.h"
 #include "extension/core/sugar/SugarMarvoTranslate.h"
+#include "extension/core/sugar/SugarNegate.h"
 #include "extension/core/sugar/SugarTextFormats.h"
 #include "psl_rewrite_fixture.h"
+#include "sugar_translate_fixture.h"
 #include "sugar_fixture.h"
 #include "sugar_oracle.h"
 #include "teld_test_capture.h"
@@ -74,37 +78,23 @@ TEST(SugarCombinatorsTest, MinimalInitialTerms) {
   }
 }
 
-class SugarSereTest : public PslRewriteTest {
+class SugarSereTest : public SugarTranslateTest {
  protected:
-  // The automaton's language on every word up to len over the atoms,
-  // against the matcher's; its letters are printed expressions, evaluated
-  // by reading them back.
-  std::string difference(node_ptr s, int atoms, int len) {
-    SugarAutomaton* a = nullptr;
-    if (reports([&] { a = SugarMarvoAutomatonSere(env, s); })) return "reported: " + error_text();
-    std::vector<std::string> names;
-    for (char* n : sugar_items<char>(a->symbols)) {
-      if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
-    }
-    const std::vector<std::string> atom_list = atom_names(atoms);
-    std::vector<int> extended(1 << atoms, 0);
-    for (size_t i = 0; i < names.size(); ++i) {
-      node_ptr e = parse(names[i] + ";");
-      for (int l = 0; l < (1 << atoms); ++l) extended[l] |= psl_oracle::holds(e, l, atom_list) ? 1 << i : 0;
-    }
-    const sugar_oracle::Automaton plain = sugar_oracle::from_sugar(a, names);
-    const sugar_oracle::Evaluator ev(plain, 1 << names.size());
-    Sugar_AutomatonFree(a);
-    psl_oracle::SereMatcher m(atom_list);
-    std::string out;
-    m.for_each_word({s}, 1 << atoms, len, [&](const psl_oracle::Word& w, const std::vector<bool>& in) {
-      psl_oracle::Word x;
-      for (int l : w) x.push_back(extended[l]);
-      if (ev.finite(x) == in[0]) return true;
-      out = psl_oracle::word_text(w) + (in[0] ? " matched, not accepted" : " accepted, not matched");
-      return false;
-    });
-    return out;
+  // The automaton of the SERE (kSere), of its negation (kNot), or the
+  // complement of its automaton (kComplement, which must be deterministic
+  // and complete), on every word up to len over the atoms; the last two
+  // accept the words the SERE does not match.
+  enum How { kSere, kNot, kComplement };
+  std::string difference(node_ptr s, int atoms, int len, How how = kSere) {
+    auto make = [&]() -> SugarAutomaton* {
+      if (how == kNot) return SugarMarvoAutomatonNot(env, s);
+      SugarAutomaton* a = SugarMarvoAutomatonSere(env, s);
+      if (how == kSere) return a;
+      SugarAutomaton* x = SugarAutomatonNegate(a);
+      Sugar_AutomatonFree(a);
+      return x;
+    };
+    return finite_difference_of(s, make, how != kSere, how == kComplement, atoms, len);
   }
 };
 
@@ -128,6 +118,17 @@ TEST_F(SugarSereTest, RepetitionsAndGotos) {
   EXPECT_NE(error_text().find("beyond the bound of 1024"), std::string::npos);
 }
 
+TEST_F(SugarSereTest, NegatedSeresAcceptTheWordsTheyDoNotMatch) {
+  // Empty matches, a loop that passes a match and leaves it, an automaton
+  // whose nodes are all accepting, FALSE.
+  const char* cases[] = {"a ; b", "a[*]",  "{a ; b}[*]", "{a ; b[*]} : {b}",
+                         "[*]",   "FALSE", "b[->2]",     "{a} && {b ; TRUE}"};
+  for (const char* c : cases) {
+    EXPECT_EQ(difference(sere(c), 2, 5, kNot), "") << c;
+    EXPECT_EQ(difference(sere(c), 2, 5, kComplement), "") << c;
+  }
+}
+
 TEST_F(SugarSereTest, RandomSeresAcceptTheWordsTheyMatch) {
   std::vector<unsigned> defaults;
   for (unsigned s = 1; s <= 30; ++s) defaults.push_back(s);
@@ -137,6 +138,7 @@ TEST_F(SugarSereTest, RandomSeresAcceptTheWordsTheyMatch) {
     const std::string t = gen.sere(2);
     SCOPED_TRACE(std::to_string(seed) + ": " + t);
     EXPECT_EQ(difference(sere(t.substr(1, t.size() - 2)), atoms, atoms == 3 ? 4 : 5), "");
+    EXPECT_EQ(difference(sere(t.substr(1, t.size() - 2)), atoms, atoms == 3 ? 4 : 5, kNot), "") << "negated";
   }
 }
 
@@ -144,64 +146,14 @@ TEST_F(SugarSereTest, RandomSeresAcceptTheWordsTheyMatch) {
 
 namespace {
 
-class SugarFormulaTest : public PslRewriteTest {
+class SugarFormulaTest : public SugarTranslateTest {
  protected:
-  int too_big = 0;  // automata beyond the evaluator, not compared
-
   // The first lasso (|u| up to max_u, |v| from 1 to max_v) on which the
   // automaton of f, or of its negation, disagrees with the evaluator.
   std::string disagreement(node_ptr f, int atoms, int max_u, int max_v) {
-    SugarAutomaton* pos = nullptr;
-    SugarAutomaton* neg = nullptr;
-    if (reports([&] {
-          pos = Sugar_MarvoAutomatonGenerate(env, f);
-          neg = SugarMarvoAutomatonNot(env, f);
-        })) {
-      Sugar_AutomatonFree(pos);
-      return "reported: " + error_text();
-    }
-    const std::vector<std::string> names = atom_names(atoms);
-    // Letters are printed expressions: each is read back and evaluated.
-    std::vector<std::string> props;
-    for (SugarAutomaton* x : {pos, neg}) {
-      for (char* t : sugar_items<char>(x->symbols)) {
-        if (std::find(props.begin(), props.end(), t) == props.end()) props.push_back(t);
-      }
-    }
-    std::vector<int> extended(1 << atoms, 0);
-    for (size_t i = 0; i < props.size(); ++i) {
-      node_ptr e = parse(props[i] + ";");
-      for (int l = 0; l < (1 << atoms); ++l) extended[l] |= psl_oracle::holds(e, l, names) ? 1 << i : 0;
-    }
-    auto lift = [&](const psl_oracle::Word& w) {
-      psl_oracle::Word x;
-      for (int l : w) x.push_back(extended[l]);
-      return x;
-    };
-    const sugar_oracle::Automaton p = sugar_oracle::from_sugar(pos, props);
-    const sugar_oracle::Automaton q = sugar_oracle::from_sugar(neg, props);
-    Sugar_AutomatonFree(pos);
-    Sugar_AutomatonFree(neg);
-    // The alternating evaluator takes up to 64 nodes.
-    if (p.nodes > 64 || q.nodes > 64) {
-      ++too_big;
-      return "";
-    }
-    const sugar_oracle::Evaluator ep(p, 1 << props.size()), eq(q, 1 << props.size());
-    for (const auto& u : psl_oracle::all_words(1 << atoms, max_u)) {
-      for (const auto& v : psl_oracle::all_words(1 << atoms, max_v)) {
-        if (v.empty()) continue;
-        psl_oracle::LassoEval e(names, u, v);
-        const bool holds = e.holds_at_start(f);
-        if (ep.lasso(lift(u), lift(v)) != holds) {
-          return psl_oracle::word_text(u) + psl_oracle::word_text(v) + "^w: automaton of f";
-        }
-        if (eq.lasso(lift(u), lift(v)) == holds) {
-          return psl_oracle::word_text(u) + psl_oracle::word_text(v) + "^w: automaton of not f";
-        }
-      }
-    }
-    return "";
+    return lasso_disagreement_of(
+        f, [&] { return Sugar_MarvoAutomatonGenerate(env, f); }, [&] { return SugarMarvoAutomatonNot(env, f); }, atoms,
+        max_u, max_v);
   }
 };
 
@@ -241,11 +193,54 @@ TEST_F(SugarFormulaTest, OperatorsAndTheirNegations) {
       "{b[=1]}(a & b)",
       "{c[=0:1]}((c & (TRUE | !c)) & (a & b))",
       "!({c[*]}(!a))",
+      // SEREs with an empty match hold as properties only on a match of a
+      // letter or more.
+      "always {a[*]}",
+      "never {a[*]}",
+      "eventually! {b[*] ; a[*]}",
+      "{a} |-> {b[*]}!",
+      "{a} |=> {b[*]}!",
+      "{a} |=> {b[*] ; c}!",
   };
   for (const char* c : cases) EXPECT_EQ(disagreement(prop(c), 3, 1, 2), "") << c;
   // A release is the right operand weakly until both hold.
   node_ptr release = op(RELEASES, atom("a"), atom("b"));
   EXPECT_EQ(disagreement(release, 2, 2, 3), "");
+}
+
+TEST_F(SugarFormulaTest, SeresAsOperandsReadStrongly) {
+  // A SERE under a property operator (as rewritings build them; the parser
+  // takes SEREs only under always, never, eventually! and suffix
+  // implications) holds where a match starts.
+  node_ptr ab = sere("a ; b"), astar = sere("a[*]"), bc = sere("b ; c"), bplus = sere("b[+]");
+  node_ptr a = atom("a"), c = atom("c");
+  const node_ptr cases[] = {
+      op(AND, ab, c),
+      op(NOT, ab),
+      op(NOT, astar),
+      op(PSL_X_S, ab),
+      op(PSL_UNTIL_S, sere("a"), atom("b")),
+      op(PSL_UNTIL, a, bc),
+      op(IMPLIES, ab, c),
+      op(IFF, sere("a[*] ; b"), c),
+      op(OR, ab, op(NOT, bplus)),
+      op(PSL_BEFORE, a, bc),
+      op(NOT, op(AND, op(NOT, ab), c)),
+      op(PSL_UNTIL_S, sere("b[->2]"), c),
+      op(RELEASES, bc, ab),
+  };
+  for (node_ptr f : cases) EXPECT_EQ(disagreement(f, 3, 1, 2), "") << text(f);
+  std::vector<unsigned> defaults;
+  for (unsigned s = 1; s <= 10; ++s) defaults.push_back(s);
+  const int ops[] = {AND, OR, IMPLIES, PSL_UNTIL_S, PSL_UNTIL};
+  for (unsigned seed : teld_test_seeds<unsigned>("TELD_SUGAR_SERE_OPERAND_SEEDS", defaults)) {
+    psl_oracle::RandomPsl gen(seed, 2);
+    const std::string r = gen.sere(2, false), g = gen.formula(1);
+    node_ptr f = op(ops[seed % 5], sere(r.substr(1, r.size() - 2)), prop(g));
+    if (seed % 2 == 0) f = op(NOT, f);
+    SCOPED_TRACE(std::to_string(seed) + ": " + text(f));
+    EXPECT_EQ(disagreement(f, 2, 2, 2), "");
+  }
 }
 
 TEST_F(SugarFormulaTest, ConstructsWithoutATranslationAreReported) {

@@ -5,6 +5,7 @@
 // crosses the two theories without the FP/BV combination, and proof
 // generation. z3 confirms the expected answers where it is installed.
 
+#include "smt/api/environment.h"
 #include "smt/api/zoltrix.h"
 #include "smt/solver_process.h"
 
@@ -80,12 +81,9 @@ TEST_F(FpFlatTest, TwiceXIsTwoOnlyForXOne) {
   EXPECT_EQ(zolt_solve(env), ZOLT_UNSAT) << zolt_last_error_message(env);
 }
 
-TEST_F(FpFlatTest, AnswersOfTheSolverAgreeWithZ3) {
-  const std::string decls =
-      "(declare-const x Float32)(declare-const y Float32)(declare-const c Bool)"
-      "(declare-const h (_ FloatingPoint 5 11))(declare-const r RoundingMode)(declare-const b (_ BitVec 8))"
-      "(declare-const w (_ BitVec 32))";
-  expect_answers({
+// Cases of floating-point atoms alone, for every floating-point solver.
+std::vector<std::pair<std::string, zolt_result>> fp_only_cases(const std::string& decls) {
+  return {
       // Term if-then-else of floats.
       {decls + "(assert (fp.isNaN (ite c x y)))(assert (not (fp.isNaN x)))(assert (not (fp.isNaN y)))", ZOLT_UNSAT},
       {decls + "(assert (fp.eq (ite c x y) ((_ to_fp 8 24) RNE 1.0)))(assert (fp.isNegative x))", ZOLT_SAT},
@@ -102,22 +100,80 @@ TEST_F(FpFlatTest, AnswersOfTheSolverAgreeWithZ3) {
       {decls + "(assert (= r RTZ))(assert (fp.gt (fp.add r ((_ to_fp 5 11) RNE 1.0) ((_ to_fp 5 11) RNE 0.0001))"
                " ((_ to_fp 5 11) RNE 1.0)))",
        ZOLT_UNSAT},
-      // Conversions sharing bits with bit-vectors.
-      {decls + "(assert (= ((_ fp.to_sbv 8) RNE ((_ to_fp 8 24) RNE 2.5)) #x02))", ZOLT_SAT},
-      {decls + "(assert (= ((_ fp.to_sbv 8) RTN ((_ to_fp 8 24) RNE (- 2.5))) #xfd))", ZOLT_SAT},
-      {decls + "(assert (fp.eq x ((_ to_fp 8 24) RNE 2.5)))(assert (not (= ((_ fp.to_sbv 8) RNE x) #x02)))",
-       ZOLT_UNSAT},
-      {decls + "(assert (= ((_ to_fp 8 24) RNE b) x))(assert (fp.gt x ((_ to_fp 8 24) RNE 100.0)))"
-               "(assert (bvslt b #x00))",
-       ZOLT_UNSAT},
-      {decls +
-           "(assert (= ((_ to_fp 8 24) w) x))(assert (= (bvand w #x80000000) #x00000000))(assert (fp.isNegative x))",
-       ZOLT_UNSAT},
-      {decls + "(assert (= ((_ to_fp 5 11) RNE x) h))(assert (fp.isInfinite h))(assert (fp.lt x ((_ to_fp 8 24) RNE "
+  };
+}
+
+TEST_F(FpFlatTest, AnswersOfTheSolverAgreeWithZ3) {
+  const std::string decls =
+      "(declare-const x Float32)(declare-const y Float32)(declare-const c Bool)"
+      "(declare-const h (_ FloatingPoint 5 11))(declare-const r RoundingMode)(declare-const b (_ BitVec 8))"
+      "(declare-const w (_ BitVec 32))";
+  std::vector<std::pair<std::string, zolt_result>> cases = fp_only_cases(decls);
+  cases.insert(
+      cases.end(),
+      {
+          // Conversions sharing bits with bit-vectors.
+          {decls + "(assert (= ((_ fp.to_sbv 8) RNE ((_ to_fp 8 24) RNE 2.5)) #x02))", ZOLT_SAT},
+          {decls + "(assert (= ((_ fp.to_sbv 8) RTN ((_ to_fp 8 24) RNE (- 2.5))) #xfd))", ZOLT_SAT},
+          {decls + "(assert (fp.eq x ((_ to_fp 8 24) RNE 2.5)))(assert (not (= ((_ fp.to_sbv 8) RNE x) #x02)))",
+           ZOLT_UNSAT},
+          {decls + "(assert (= ((_ to_fp 8 24) RNE b) x))(assert (fp.gt x ((_ to_fp 8 24) RNE 100.0)))"
+                   "(assert (bvslt b #x00))",
+           ZOLT_UNSAT},
+          {decls + "(assert (= ((_ to_fp 8 24) w) x))(assert (= (bvand w #x80000000) #x00000000))(assert "
+                   "(fp.isNegative x))",
+           ZOLT_UNSAT},
+          {decls +
+               "(assert (= ((_ to_fp 5 11) RNE x) h))(assert (fp.isInfinite h))(assert (fp.lt x ((_ to_fp 8 24) RNE "
                "10000.0)))"
                "(assert (fp.isPositive x))",
-       ZOLT_UNSAT},
-  });
+           ZOLT_UNSAT},
+      });
+  expect_answers(cases);
+}
+
+TEST_F(FpFlatTest, TheLazySolverOfMode0AnswersAlike) {
+  make({{"theory.fp.mode", "0"}, {"theory.fp.bv_combination_enabled", "false"}});
+  zolt_push_backtrack_point(env);
+  assert_text(
+      "(declare-const x Float32)"
+      "(assert (fp.eq (fp.add RNE x x) (fp #b0 #b10000000 #b00000000000000000000000)))");
+  ASSERT_EQ(zolt_solve(env), ZOLT_SAT) << zolt_last_error_message(env);
+  EXPECT_EQ(value("x"), "(fp #b0 #b01111111 #b00000000000000000000000)");
+  zolt_push_backtrack_point(env);
+  assert_text(
+      "(declare-const r RoundingMode)(assert (fp.lt x (fp.add r x (fp #b0 #b00000000 #b00000000000000000000001))))"
+      "(assert (not (= r RTP)))");
+  ASSERT_EQ(zolt_solve(env), ZOLT_UNSAT) << zolt_last_error_message(env);
+  ASSERT_EQ(zolt_pop_backtrack_point(env), 0);
+  ASSERT_EQ(zolt_solve(env), ZOLT_SAT) << zolt_last_error_message(env);
+  ASSERT_EQ(zolt_pop_backtrack_point(env), 0);
+  expect_answers(
+      fp_only_cases("(declare-const x Float32)(declare-const y Float32)(declare-const c Bool)"
+                    "(declare-const h (_ FloatingPoint 5 11))(declare-const r RoundingMode)"));
+  // A bit-vector term would need the combination this solver lacks.
+  assert_text("(declare-const b (_ BitVec 32))(assert (fp.isNaN ((_ to_fp 8 24) b)))");
+  EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
+  EXPECT_NE(std::string(zolt_last_error_message(env)).find("cannot share the bit-vector term b"), std::string::npos)
+      << zolt_last_error_message(env);
+}
+
+// The flat interface keeps no message of a failed creation: the
+// environment's own constructor shows it.
+TEST(FpLazyFlatTest, Mode0RefusesTheCombination) {
+  zolt::Configuration cfg;
+  cfg.theory.fp.mode = 0;
+  try {
+    zolt::Environment env(&cfg, true);
+    ADD_FAILURE() << "created";
+  } catch (const zolt::Exception& e) {
+    EXPECT_STREQ(e.what(), "Lazy FPBV solver doesn't support FP<->BV combination");
+  }
+  zolt_config flat = zolt_create_config();
+  ASSERT_EQ(zolt_set_option(flat, "theory.fp.mode", "0"), 0);
+  zolt_env env = zolt_create_env(flat);
+  zolt_destroy_config(flat);
+  EXPECT_TRUE(ZOLT_ERROR_ENV(env));
 }
 
 TEST_F(FpFlatTest, ModelValuesOfConversionsAndRoundingModes) {

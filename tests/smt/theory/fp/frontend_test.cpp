@@ -1,13 +1,16 @@
 // The bit-vector and floating-point front ends: the inner solver each picks
-// by configuration, what reaches it, and what a front says of the atoms of
-// its theory when its configuration names a solver not built yet.
+// by configuration (eager or lazy), what reaches it, and what a front says
+// of the atoms of its theory when its configuration names a solver not
+// built yet.
 
 #include "smt/api/configuration.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/bv/bveagerinterface.h"
 #include "smt/theory/fp/bvsolverinterface.h"
+#include "smt/theory/bv/bvlazyinterface.h"
 #include "smt/theory/fp/fpbveagersolver.h"
+#include "smt/theory/fp/fpbvlazysolver.h"
 #include "smt/theory/fp/fpsolverinterface.h"
 
 #include <gtest/gtest.h>
@@ -58,18 +61,47 @@ TEST_F(FrontTest, TheBitVectorFrontHandsEverythingToTheEagerSolver) {
   EXPECT_FALSE(eager->get_clausifier()->is_cached(atom));
 }
 
-TEST_F(FrontTest, WithoutItsSolverTheBitVectorFrontRefusesItsAtoms) {
+TEST_F(FrontTest, WithEagerOffTheBitVectorFrontHandsEverythingToTheLazySolver) {
   cfg.theory.bv.eager = false;
   BVSolverInterface front(&cfg.theory.bv, &m, &engine);
-  EXPECT_FALSE(front.has_inner_solver());
+  ASSERT_TRUE(front.has_inner_solver());
+  auto* lazy = dynamic_cast<bv::lazy::LazyBVSolverInterface*>(front.get_inner_solver());
+  ASSERT_NE(lazy, nullptr);
   EXPECT_STREQ(front.get_name(), "bv");
   const Term_* x = of("x", m.get_bv_type(4));
-  expect_refused(front, m.make_bv_ult(x, m.make_bv_number(3, 4)), "theory.bv.eager");
-  expect_refused(front, m.make_equal(x, of("y", m.get_bv_type(4))), "theory.bv.eager");
+  const Term_* atom = m.make_bv_ult(x, m.make_bv_number(3, 4));
+  EXPECT_EQ(front.tell_atom(atom), std::make_pair(true, true));
+  EXPECT_TRUE(lazy->get_atom_map().has_atom(atom));
+  // Nothing reaches the main engine: the atom's bits are the inner one's.
+  EXPECT_EQ(engine.next_var(), 0);
   const Term_* i = of("i", m.get_int_type());
   EXPECT_EQ(front.tell_atom(m.make_leq(i, m.make_number(1))), std::make_pair(false, false));
-  EXPECT_TRUE(front.is_alien(x));
-  EXPECT_EQ(front.get_model_value(x), nullptr);
+  EXPECT_FALSE(front.is_alien(x));
+  front.retract_atom(atom);
+  EXPECT_FALSE(lazy->get_atom_map().has_atom(atom));
+}
+
+TEST_F(FrontTest, TheFloatingPointFrontHandsMode0ToTheLazySolver) {
+  cfg.theory.fp.mode = 0;
+  FPSolverInterface front(&cfg.theory.fp, &m, &engine);
+  ASSERT_TRUE(front.has_inner_solver());
+  auto* lazy = dynamic_cast<fp::FpBvLazySolver*>(front.get_inner_solver());
+  ASSERT_NE(lazy, nullptr);
+  const Term_* f = of("f", half());
+  const Term_* atom = m.make_fp_lt(f, of("g", half()));
+  EXPECT_EQ(front.tell_atom(atom), std::make_pair(true, true));
+  // Queued, not encoded, until a complete check.
+  EXPECT_FALSE(lazy->has_atom(atom));
+  front.assume(mk_tlit(atom));
+  EXPECT_TRUE(front.check(false));
+  EXPECT_TRUE(lazy->has_atom(atom));
+  EXPECT_EQ(engine.next_var(), 0);
+  try {
+    static_cast<FpBvCombListener&>(front).set_fp_bv_combination(nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Lazy FPBV solver doesn't support FP<->BV combination");
+  }
 }
 
 TEST_F(FrontTest, TheFloatingPointFrontRefusesItsAtomsUntilItsModeHasASolver) {
@@ -77,7 +109,7 @@ TEST_F(FrontTest, TheFloatingPointFrontRefusesItsAtomsUntilItsModeHasASolver) {
   const Term_* g = of("g", half());
   const Term_* r = of("r", m.get_fprounding_type());
   const Term_* x = of("x", m.get_bv_type(4));
-  for (int mode : {0, 2}) {
+  for (int mode : {2}) {
     SCOPED_TRACE(mode);
     cfg.theory.fp.mode = mode;
     FPSolverInterface front(&cfg.theory.fp, &m, &engine);

@@ -1,0 +1,572 @@
+// The lazy bit-vector solver: telling atoms into the inner engine, the
+// assumption trail with its levels, the two-phase complete check, conflicts
+// with their proofs, model values, statistics and the objective bias.
+
+#include "smt/theory/bv/bvlazyinterface.h"
+
+#include "kit/Assert.h"
+#include "smt/dpll/dpllproof.h"
+#include "smt/dpll/theorycombinationproof.h"
+#include "smt/itp/proofmanager.h"
+#include "smt/opt/bvoptsearch.h"
+#include "smt/terms/symboltag.h"
+#include "smt/terms/termstream.h"
+#include "smt/theory/bv/aigwordclausifier.h"
+#include "smt/theory/bv/bveagerinterface.h"
+#include "smt/theory/bv/bveagermodelevaluator.h"
+#include "smt/theory/bv/bvinterpolator.h"
+#include "smt/theory/bv/wordclausifier.h"
+
+#include <sstream>
+#include <string>
+
+namespace zolt::bv::lazy {
+
+namespace {
+
+bool is_bv_term(const TermManager* tm, const Term_* t) { return tm->is_bv_type(t->get_symbol()->get_output_type()); }
+
+}  // namespace
+
+LazyBVSolverInterface::LazyBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm)
+    : TheorySolver(tm), bv_config_(config) {
+  if (config->bit_blast_mode != 0) {
+    clausifier_ = std::make_unique<AigWordClausifier>(tm, config, false);
+  } else {
+    clausifier_ = std::make_unique<WordClausifier>(tm, config);
+  }
+  // The inner engine's own settings; the rest of its configuration is the
+  // default one, proof generation off.
+  config->lazydpll.copy_to(&inner_config_.dpll);
+  inner_engine_ = std::make_unique<DpllSolver>(&inner_config_.dpll, tm);
+  inner_engine_->set_logger(logger_, log_prefix_, std::string(log_prefix_) + ": ");
+  sink_ = std::make_unique<LazyClauseSink>(inner_engine_.get());
+  atom_map_.set_logger(logger_);
+  // The inner engine learns the literal of true once.
+  const BvLit t = clausifier_->bit_blast(tm->get_true_term(), sink_.get());
+  sink_->buffer.clear();
+  sink_->buffer.push_back(t);
+  sink_->add_clause();
+}
+
+LazyBVSolverInterface::~LazyBVSolverInterface() {
+  eq_atoms_.clear();
+  for (TheoryEq* q : assumed_eqs_) {
+    q->destroy();
+  }
+  if (conflict_eq_) {
+    conflict_eq_->destroy();
+  }
+  proof::release(conflict_proof_);
+  interpolator_.reset();
+  sink_.reset();
+  inner_engine_.reset();
+  clausifier_.reset();
+}
+
+Logger& LazyBVSolverInterface::log(int level) {
+  return (*logger_)(log_prefix_) << loglevel(level) << log_prefix_ << " - ";
+}
+
+void LazyBVSolverInterface::set_logger(Logger* l) {
+  TheorySolver::set_logger(l);
+  inner_engine_->set_logger(l, log_prefix_, "");
+  clausifier_->set_logger(l);
+  atom_map_.set_logger(l);
+}
+
+void LazyBVSolverInterface::set_logger(Logger* l, const char* prefix) {
+  log_prefix_ = prefix;
+  set_logger(l);
+}
+
+void LazyBVSolverInterface::set_termination_test(const TerminationTest* t) {
+  TheorySolver::set_termination_test(t);
+  clausifier_->set_termination_test(t);
+  inner_engine_->set_termination_test(t);
+}
+
+bool LazyBVSolverInterface::proof_generation() const {
+  return bv_config_->owner && bv_config_->owner->owner && bv_config_->owner->owner->proof_generation;
+}
+
+bool LazyBVSolverInterface::should_handle(const Term_* t) const {
+  switch (mgr_->get_tag(t->get_symbol())) {
+    case SymbolTag::EQ:
+      return is_bv_term(mgr_, t->get_child(0));
+    case SymbolTag::TRUE:
+    case SymbolTag::FALSE:
+    case SymbolTag::AND:
+    case SymbolTag::OR:
+    case SymbolTag::NOT:
+    case SymbolTag::IFF:
+      return handle_boolean_connectives_;
+    case SymbolTag::BV_ULT:
+    case SymbolTag::BV_SLT:
+    case SymbolTag::BV_ULE:
+    case SymbolTag::BV_SLE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::pair<bool, bool> LazyBVSolverInterface::tell_atom(const Term_* t) {
+  if (logger_->get_verbosity() >= 4) {
+    log(4) << "tell_atom: " << t->to_shallow_str() << endlog;
+  }
+  if (!should_handle(t)) {
+    if (logger_->get_verbosity() >= 4) {
+      log(4) << "don't have to handle this!: " << t->get_symbol()->get_output_type()->to_str() << endlog;
+    }
+    return {false, false};
+  }
+  last_told_atom_ = t;
+  if (atom_map_.has_atom(t) && clausifier_->is_cached(t)) {
+    retold_atoms_.push_back(t);
+  } else {
+    do_tell_atom(t);
+  }
+  return {true, true};
+}
+
+void LazyBVSolverInterface::do_tell_atom(const Term_* t) {
+  if (atom_map_.has_atom(t)) {
+    if (clausifier_->is_cached(t)) {
+      return;
+    }
+    // The retraction of an older atom took its bits with it: the entry
+    // names clauses over words no later atom shares, so it is made anew.
+    atom_map_.remove_atom(t);
+  }
+  refuse_unblastable(mgr_, t, fp_combination_ != nullptr);
+  const bool fresh = !clausifier_->is_cached(t);
+  BvLit b = clausifier_->bit_blast(t, sink_.get());
+  if (fresh) {
+    blasted_.insert(t);
+  }
+  if (logger_->get_verbosity() >= 4) {
+    log(4) << "   is represented by " << b << ": " << b.var() << endlog;
+  }
+  if (atom_map_.has_var(b.var())) {
+    // One variable per atom, so that a conflict over a variable names one
+    // atom: a fresh variable equivalent to the encoding stands for this one.
+    const BvLit a = sink_->new_atom();
+    sink_->buffer.clear();
+    sink_->push(-a, b);
+    sink_->add_clause();
+    sink_->buffer.clear();
+    sink_->push(a, -b);
+    sink_->add_clause();
+    b = a;
+  }
+  atom_map_.add_atom(t, b);
+}
+
+void LazyBVSolverInterface::tell_unlabeled_atom(const Term_* t) {
+  const bool negated = mgr_->get_tag(t->get_symbol()) == SymbolTag::NOT;
+  const Term_* atom = negated ? t->get_child(0) : t;
+  // A second telling is recorded like a retold atom, so that each of the
+  // two retractions finds its own entry.
+  if (atom_map_.has_atom(atom) && clausifier_->is_cached(atom)) {
+    retold_atoms_.push_back(atom);
+  } else {
+    do_tell_atom(atom);
+  }
+  const BvLit b = atom_map_.get_lit(atom);
+  sink_->buffer.clear();
+  sink_->buffer.push_back(negated ? -b : b);
+  sink_->add_clause();
+}
+
+void LazyBVSolverInterface::retract_atom(const Term_* t) {
+  if (logger_->get_verbosity() >= 4) {
+    log(4) << "retract_atom: " << t->to_shallow_str() << endlog;
+  }
+  if (atom_map_.has_atom(t)) {
+    if (!retold_atoms_.empty() && retold_atoms_.back() == t) {
+      retold_atoms_.pop_back();
+    } else {
+      atom_map_.remove_atom(t);
+      if (blasted_.count(t)) {
+        blasted_.erase(t);
+        if (clausifier_->is_cached(t)) {
+          clausifier_->retract_upto(t);
+        }
+      }
+    }
+  }
+  last_told_atom_ = nullptr;
+  if (t == first_interface_atom_) {
+    first_interface_atom_ = nullptr;
+    has_interface_terms_ = false;
+  }
+}
+
+void LazyBVSolverInterface::new_decision_level() {
+  if (logger_->get_verbosity() >= 2) {
+    log(2) << "creating new level: " << level_marks_.size() + 1 << endlog;
+  }
+  level_marks_.push_back(trail_.size());
+}
+
+void LazyBVSolverInterface::clear_assumed_eqs_from(std::size_t n) {
+  while (assumed_eqs_.size() > n) {
+    TheoryEq* q = assumed_eqs_.back();
+    assumed_eqs_.pop_back();
+    eq_atoms_.erase(mk_tlit(make_interface_equality(mgr_, q->lhs(), q->rhs())));
+    q->destroy();
+  }
+}
+
+void LazyBVSolverInterface::cancel_until(int level) {
+  if (logger_->get_verbosity() >= 2) {
+    log(2) << "canceling until: " << level << endlog;
+  }
+  const std::size_t n = level < 0 ? 0 : static_cast<std::size_t>(level);
+  if (level_marks_.size() <= n) {
+    return;
+  }
+  const std::size_t keep = level_marks_[n];
+  std::size_t markers = 0;
+  for (std::size_t i = keep; i < trail_.size(); ++i) {
+    markers += trail_[i] == tlit_Undef;
+  }
+  trail_.resize(keep);
+  TELD_ASSERT(markers <= assumed_eqs_.size());
+  clear_assumed_eqs_from(assumed_eqs_.size() - markers);
+  level_marks_.resize(n);
+}
+
+void LazyBVSolverInterface::push_backtrack_point() {
+  atom_map_.push_backtrack_point();
+  clausifier_->push_backtrack_point();
+  inner_engine_->push_backtrack_point();
+}
+
+void LazyBVSolverInterface::pop_backtrack_point() {
+  inner_engine_->pop_backtrack_point();
+  clausifier_->pop_backtrack_point();
+  atom_map_.pop_backtrack_point();
+  // Atoms told again or bit-blasted since the point went with it.
+  while (!retold_atoms_.empty() && !atom_map_.has_atom(retold_atoms_.back())) {
+    retold_atoms_.pop_back();
+  }
+}
+
+bool LazyBVSolverInterface::assume(TheoryLit lit) {
+  if (logger_->get_verbosity() >= 2) {
+    const Term_* a = tlit_atom(lit);
+    log(2) << "Assumming: (" << a->get_id() << ") " << (tlit_negated(lit) ? "(not " : "") << outterm(mgr_, a)
+           << (tlit_negated(lit) ? ")" : "") << endlog;
+  }
+  trail_.push_back(lit);
+  return true;
+}
+
+bool LazyBVSolverInterface::assume(TheoryEq* eq) {
+  if (!has_interface_terms_) {
+    return true;
+  }
+  const Term_* lhs = eq->lhs();
+  const Term_* rhs = eq->rhs();
+  if (!is_bv_term(mgr_, lhs)) {
+    if (logger_->get_verbosity() >= 2) {
+      log(2) << "not my problem .." << endlog;
+    }
+    return true;
+  }
+  if (logger_->get_verbosity() >= 2) {
+    log(2) << "Asserting theory eq: " << lhs->get_id() << " = " << rhs->get_id() << endlog;
+  }
+  const Term_* e = make_interface_equality(mgr_, lhs, rhs);
+  if (e == mgr_->get_true_term()) {
+    return true;
+  }
+  if (e == mgr_->get_false_term()) {
+    if (!conflict_eq_) {
+      conflict_eq_ = eq->new_copy();
+    }
+    return false;
+  }
+  do_tell_atom(e);
+  const BvLit v = atom_map_.get_lit(e);
+  if (v == l_true) {
+    return true;
+  }
+  if (v == l_false) {
+    if (!conflict_eq_) {
+      conflict_eq_ = eq->new_copy();
+    }
+    return false;
+  }
+  TheoryEq* copy = eq->new_copy();
+  assumed_eqs_.push_back(copy);
+  trail_.push_back(tlit_Undef);
+  if (bv_config_->delay_propagated_eqs) {
+    return true;
+  }
+  eq_atoms_[mk_tlit(e)] = copy;
+  if (logger_->get_verbosity() >= 2) {
+    log(2) << "Assuming the following tlit:" << endlog;
+    log(2) << "\tTheoryLit: " << outterm(mgr_, e) << endlog;
+    log(2) << "\tSatlit: " << v.var() << endlog;
+  }
+  return true;
+}
+
+BvLit LazyBVSolverInterface::inner_lit(TheoryLit l) const {
+  const BvLit v = atom_map_.get_lit(tlit_atom(l));
+  return tlit_negated(l) ? -v : v;
+}
+
+bool LazyBVSolverInterface::check(bool approx) {
+  if (logger_->get_verbosity() >= 2) {
+    log(2) << "Checking theory, approximation:" << (approx ? 1 : 0) << endlog;
+  }
+  if (conflict_eq_) {
+    return false;
+  }
+  if (approx || atom_map_.empty()) {
+    return true;
+  }
+  conflict_.clear();
+  assumptions_.clear();
+  const bool delay = bv_config_->delay_propagated_eqs;
+  // false: a literal whose encoding is the constant false, now in conflict.
+  auto add = [&](TheoryLit l) {
+    const BvLit v = inner_lit(l);
+    if (v == l_false) {
+      conflict_.push_back(l);
+      return false;
+    }
+    if (v != l_true) {
+      assumptions_.push_back(engine_lit(v));
+    }
+    return true;
+  };
+  bool ok = true;
+  std::size_t k = 0;
+  for (std::size_t i = 0; ok && i < trail_.size(); ++i) {
+    if (trail_[i] == tlit_Undef) {
+      const TheoryEq* q = assumed_eqs_[k++];
+      if (!delay) {
+        ok = add(mk_tlit(make_interface_equality(mgr_, q->lhs(), q->rhs())));
+      }
+    } else {
+      ok = add(trail_[i]);
+    }
+  }
+  if (ok) {
+    bool sat = inner_engine_->solve(assumptions_);
+    if (sat && delay && !assumed_eqs_.empty()) {
+      // The other theories' equalities only once this solver's own
+      // literals are consistent: conflicts among those then name none.
+      for (TheoryEq* q : assumed_eqs_) {
+        const TheoryLit e = mk_tlit(make_interface_equality(mgr_, q->lhs(), q->rhs()));
+        eq_atoms_[e] = q;
+        if (!add(e)) {
+          ok = false;
+          break;
+        }
+      }
+      if (ok) {
+        sat = inner_engine_->solve(assumptions_);
+      }
+    }
+    if (ok && sat) {
+      return true;
+    }
+  }
+  if (logger_->get_verbosity() >= 2) {
+    log(2) << "Found conflict" << endlog;
+  }
+  if (!conflict_.empty()) {
+    return false;
+  }
+  for (dpll::Lit p : inner_engine_->get_final_conflict()) {
+    const Term_* t = atom_map_.get_atom(dpll::var(p));
+    // The clause holds the negation of the assumed inner literal.
+    const bool clause_negative = dpll::sign(p);
+    const bool atom_negative = atom_map_.get_lit(t).lit < 0;
+    conflict_.push_back(mk_tlit(t, clause_negative == atom_negative));
+  }
+  return false;
+}
+
+void LazyBVSolverInterface::set_conflict_proof(proof::Proof* p) {
+  proof::release(conflict_proof_);
+  conflict_proof_ = p;
+}
+
+void LazyBVSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
+  set_conflict_proof(nullptr);
+  const bool proofs = proof_generation();
+  if (conflict_eq_) {
+    dpll::proof::TheoryProof* p = nullptr;
+    conflict_eq_->explain(out, proofs ? &p : nullptr);
+    conflict_eq_->destroy();
+    conflict_eq_ = nullptr;
+    set_conflict_proof(p);
+    return;
+  }
+  BvProof* own = proofs ? new BvProof(conflict_) : nullptr;
+  set_conflict_proof(own);
+  proof::TheoryCombinationChain* chain = nullptr;
+  std::vector<TheoryLit> scratch;
+  for (TheoryLit l : conflict_) {
+    auto it = eq_atoms_.find(l);
+    if (it != eq_atoms_.end()) {
+      scratch.clear();
+      dpll::proof::TheoryProof* p = nullptr;
+      if (it->second->explain(scratch, proofs ? &p : nullptr)) {
+        out.insert(out.end(), scratch.begin(), scratch.end());
+        if (proofs) {
+          if (!chain) {
+            // The chain takes over the solver's reference on its own proof.
+            chain = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(this, own));
+            conflict_proof_ = chain;
+          }
+          chain->add_to_chain(it->second->new_copy(), p);
+        }
+        continue;
+      }
+    }
+    out.push_back(l);
+  }
+  if (bv_config_->delay_propagated_eqs) {
+    eq_atoms_.clear();
+  }
+}
+
+proof::Proof* LazyBVSolverInterface::get_conflict_proof() {
+  proof::Proof* p = conflict_proof_;
+  conflict_proof_ = nullptr;
+  return p;
+}
+
+const Term_* LazyBVSolverInterface::do_get_model_value(const Term_* t, bool eval_uncached) {
+  eager::EagerBVModelEvaluator evaluate(mgr_, clausifier_.get(), inner_engine_.get());
+  return evaluate(t, eval_uncached, true, false);
+}
+
+lbool LazyBVSolverInterface::equal_in_model(const Term_* a, const Term_* b) {
+  const Term_* va = do_get_model_value(a, true);
+  const Term_* vb = do_get_model_value(b, true);
+  if (!va || !vb) {
+    return l_Undef;
+  }
+  return va == vb ? l_True : l_False;
+}
+
+bool LazyBVSolverInterface::is_alien(const Term_* t) {
+  const SymbolTag::tag tag = mgr_->get_tag(t->get_symbol());
+  switch (tag) {
+    case SymbolTag::EQ:
+      return is_alien(t->get_child(0)) || is_alien(t->get_child(1));
+    case SymbolTag::AND:
+    case SymbolTag::OR:
+    case SymbolTag::NOT:
+    case SymbolTag::IFF:
+      return !handle_boolean_connectives_;
+    default:
+      break;
+  }
+  if ((tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT) || tag == SymbolTag::FP_TO_SBV ||
+      tag == SymbolTag::FP_TO_UBV || tag == SymbolTag::FP_AS_IEEEBV || tag == SymbolTag::INT_TO_BV) {
+    return false;
+  }
+  const Symbol* s = t->get_symbol();
+  return !(is_bv_term(mgr_, t) && (mgr_->is_constant(s) || mgr_->is_term_ite(s) || mgr_->is_number(s)));
+}
+
+void LazyBVSolverInterface::notify_interface_term(const Term_* t) {
+  if (!is_bv_term(mgr_, t)) {
+    return;
+  }
+  clausifier_->notify_interface_term(t, sink_.get());
+  if (!has_interface_terms_) {
+    has_interface_terms_ = true;
+    first_interface_atom_ = last_told_atom_;
+  }
+}
+
+TheorySolver::Stats LazyBVSolverInterface::get_stats() const {
+  const DpllSolver::Stats s = inner_engine_->get_stats();
+  return {{"num sat vars", std::to_string(inner_engine_->next_var())},
+          {"num sat clauses", std::to_string(sink_->get_clause_count())},
+          {"dpll restarts", std::to_string(s.restarts)},
+          {"dpll decisions", std::to_string(s.decisions)},
+          {"dpll propagations", std::to_string(s.propagations)},
+          {"dpll conflicts", std::to_string(s.conflicts)}};
+}
+
+namespace {
+
+BvProof* as_bv_proof(proof::Proof* p, const char* slot) {
+  auto* own = dynamic_cast<BvProof*>(p);
+  if (!own) {
+    throw TheorySolver::error(std::string("LazyBVSolverInterface::") + slot + ": not a bit-vector conflict proof");
+  }
+  return own;
+}
+
+}  // namespace
+
+Interpolator& LazyBVSolverInterface::interpolator() {
+  if (!interpolator_) {
+    interpolator_ =
+        std::make_unique<Interpolator>(mgr_, &atom_map_, Interpolator::mode_of_key(bv_config_->interpolation_mode),
+                                       bv_config_->proof_simplification, bv_config_);
+  }
+  return *interpolator_;
+}
+
+const Term_* LazyBVSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) {
+  BvProof* own = as_bv_proof(p, "get_theory_interpolant");
+  return interpolator().get_interpolant(c, own);
+}
+
+std::pair<proof::Proof*, proof::Proof*> LazyBVSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* c,
+                                                                                 proof::Proof* p, itp::EqItpMap& eqs) {
+  BvProof* own = as_bv_proof(p, "split_mixed_proof");
+  return {interpolator().split_mixed_proof(c, own, eqs), nullptr};
+}
+
+ExternalProof* export_conflict_step(ProofManager* pm, TermManager* tm, proof::Proof* p,
+                                    const std::vector<TheoryLit>& lits, const char* rule) {
+  if (ExternalProof* done = pm->find_in_cache(p)) {
+    return done;
+  }
+  std::vector<ExternalProof*> children;
+  for (TheoryLit l : lits) {
+    const Term_* a = tlit_atom(l);
+    children.push_back(pm->get_term_proof(tlit_negated(l) ? tm->make_not(a) : a));
+  }
+  ExternalProof* x = pm->new_ExternalProof(rule, children.size(), children.data());
+  pm->store_in_cache(p, x);
+  return x;
+}
+
+ExternalProof* LazyBVSolverInterface::get_external_proof(ProofManager* pm, proof::Proof* p) {
+  return export_conflict_step(pm, mgr_, p, as_bv_proof(p, "get_external_proof")->lits, "bv-conflict");
+}
+
+bool LazyBVSolverInterface::optimization_set(opt::OptSearch* search) {
+  bias_objective_bits(clausifier_.get(), inner_engine_.get(), search, bv_config_->opt_search_flag_1,
+                      bv_config_->opt_search_flag_2);
+  return true;
+}
+
+void LazyBVSolverInterface::set_fp_bv_combination(FpBvCombination* c) {
+  fp_combination_ = c;
+  clausifier_->set_fp_combination(c);
+}
+
+void LazyBVSolverInterface::fp_bv_comb_notify_tell(const Term_*) { throw Exception("unsupported"); }
+
+void LazyBVSolverInterface::fp_bv_comb_notify_retract(const Term_*) { throw Exception("unsupported"); }
+
+void LazyBVSolverInterface::fp_bv_comb_get_bits(const Term_*, std::vector<BvLit>&) { throw Exception("unsupported"); }
+
+}  // namespace zolt::bv::lazy

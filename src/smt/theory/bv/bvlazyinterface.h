@@ -1,0 +1,146 @@
+#ifndef ZOLT_BV_BVLAZYINTERFACE_H
+#define ZOLT_BV_BVLAZYINTERFACE_H
+
+// The lazy bit-vector solver: the atoms it is told are bit-blasted into an
+// inner CDCL engine of its own, so the main engine sees plain Boolean
+// atoms. Assigned literals are only recorded; a complete check solves the
+// inner engine under them (the equalities other theories propagated in a
+// second phase), and an unsatisfiable run becomes a conflict of the
+// responsible literals. Models are read from the inner engine's model.
+// The lazy floating-point solver embeds one over its private manager, with
+// the Boolean connectives its business too.
+
+#include "smt/api/configuration.h"
+#include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/theoryeqpropagator.h"
+#include "smt/dpll/theorysolver.h"
+#include "smt/itp/proof.h"
+#include "smt/terms/termmanager.h"
+#include "smt/terms/utils/hashtable.h"
+#include "smt/theory/bv/atommap.h"
+#include "smt/theory/bv/clausesink.h"
+#include "smt/theory/bv/wordclausifierinterface.h"
+#include "smt/theory/fp/fpbvcombination.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace zolt::bv::lazy {
+
+class Interpolator;
+
+// The proof of a conflict of the inner engine: its literals as the check
+// found them, before equalities were replaced by their explanations.
+class BvProof : public proof::Proof {
+ public:
+  explicit BvProof(std::vector<TheoryLit> l) : lits(std::move(l)) {}
+  std::vector<TheoryLit> lits;
+};
+
+// The proof step of a conflict over theory literals: the rule with each
+// literal's term proof as a child, made once per node (the manager's cache).
+ExternalProof* export_conflict_step(ProofManager* pm, TermManager* tm, proof::Proof* p,
+                                    const std::vector<TheoryLit>& lits, const char* rule);
+
+class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
+ public:
+  LazyBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm);
+  ~LazyBVSolverInterface() override;
+
+  const char* get_name() const override { return "bv"; }
+  void set_logger(Logger* l) override;
+  // The section (and line prefix) of this solver's messages, then l.
+  void set_logger(Logger* l, const char* prefix);
+  void set_termination_test(const TerminationTest* t) override;
+
+  std::pair<bool, bool> tell_atom(const Term_* atom) override;
+  void retract_atom(const Term_* atom) override;
+  void new_decision_level() override;
+  void cancel_until(int level) override;
+  void push_backtrack_point() override;
+  void pop_backtrack_point() override;
+  bool assume(TheoryLit lit) override;
+  bool assume(TheoryEq* eq) override;
+  bool check(bool approx) override;
+  void get_conflict(std::vector<TheoryLit>& out) override;
+  proof::Proof* get_conflict_proof() override;
+  void build_model() override {}
+  const Term_* get_model_value(const Term_* t) override { return do_get_model_value(t, true); }
+  void build_abstract_model() override {}
+  lbool equal_in_model(const Term_* a, const Term_* b) override;
+  bool is_alien(const Term_* t) override;
+  void notify_interface_term(const Term_* t) override;
+  Stats get_stats() const override;
+  const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
+  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
+                                                            itp::EqItpMap& eqs) override;
+  ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
+  bool optimization_set(opt::OptSearch* search) override;
+  bool optimization_unset() override { return true; }
+
+  void set_fp_bv_combination(FpBvCombination* c) override;
+  void fp_bv_comb_notify_tell(const Term_*) override;
+  void fp_bv_comb_notify_retract(const Term_*) override;
+  void fp_bv_comb_get_bits(const Term_*, std::vector<BvLit>&) override;
+
+  bool should_handle(const Term_* t) const;
+  void do_tell_atom(const Term_* t);
+  // Registers t (or the atom of a negation) and makes it true for good in
+  // the inner engine, whatever the main engine assigns.
+  void tell_unlabeled_atom(const Term_* t);
+  void set_handle_boolean_connectives(bool on) { handle_boolean_connectives_ = on; }
+  Logger& log(int level);
+  // The value of t read from the inner model; eval_uncached rebuilds a term
+  // without bits from its sub-terms. Null when the solver knows none.
+  const Term_* do_get_model_value(const Term_* t, bool eval_uncached);
+  // The conflict literals of the last failed check (before explanations).
+  const std::vector<TheoryLit>& get_check_conflict() const { return conflict_; }
+
+  const AtomMap& get_atom_map() const { return atom_map_; }
+  WordClausifierInterface* get_clausifier() const { return clausifier_.get(); }
+  DpllSolver* get_inner_engine() const { return inner_engine_.get(); }
+  LazyClauseSink* get_sink() const { return sink_.get(); }
+  // Null until the first interpolation request.
+  Interpolator* get_interpolator() const { return interpolator_.get(); }
+
+ private:
+  using EqMap = hsh::HashMap<TheoryLit, TheoryEq*>;
+
+  bool proof_generation() const;
+  // The inner literal of an assumed theory literal, by its atom's entry.
+  BvLit inner_lit(TheoryLit l) const;
+  void set_conflict_proof(proof::Proof* p);
+  void clear_assumed_eqs_from(std::size_t n);
+  Interpolator& interpolator();
+
+  Configuration::Theory::Bv* bv_config_;
+  std::unique_ptr<WordClausifierInterface> clausifier_;
+  Configuration inner_config_;
+  std::unique_ptr<DpllSolver> inner_engine_;
+  std::unique_ptr<LazyClauseSink> sink_;
+  AtomMap atom_map_;
+  // Atoms whose own telling bit-blasted them: only those retract the
+  // clausifier, so that a word older atoms rest on is never forgotten.
+  hsh::HashSet<const Term_*> blasted_;
+  std::vector<const Term_*> retold_atoms_;
+  std::vector<TheoryLit> trail_;
+  std::vector<std::size_t> level_marks_;
+  std::vector<dpll::Lit> assumptions_;
+  std::vector<TheoryLit> conflict_;
+  TheoryEq* conflict_eq_ = nullptr;
+  proof::Proof* conflict_proof_ = nullptr;
+  EqMap eq_atoms_;
+  std::vector<TheoryEq*> assumed_eqs_;
+  bool has_interface_terms_ = false;
+  const Term_* first_interface_atom_ = nullptr;
+  const Term_* last_told_atom_ = nullptr;
+  FpBvCombination* fp_combination_ = nullptr;
+  bool handle_boolean_connectives_ = false;
+  const char* log_prefix_ = "BV";
+  std::unique_ptr<Interpolator> interpolator_;
+};
+
+}  // namespace zolt::bv::lazy
+
+#endif

@@ -1,0 +1,138 @@
+#ifndef ZOLT_FP_FPBVLAZYSOLVER_H
+#define ZOLT_FP_FPBVLAZYSOLVER_H
+
+// The lazy floating-point solver: atoms are queued when told and encoded
+// into bit-vectors of a private term manager only when a complete check
+// needs them; that check hands the whole assumed conjunction to an inner
+// lazy bit-vector solver with an engine of its own, and maps its conflicts
+// back to the floating-point atoms. Side conditions of the encodings are
+// asserted in the inner engine for good. No FP/BV combination.
+
+#include "smt/api/configuration.h"
+#include "smt/dpll/theoryeqpropagator.h"
+#include "smt/dpll/theorysolver.h"
+#include "smt/itp/proof.h"
+#include "smt/rewriting/stdtermsimplifier.h"
+#include "smt/terms/termmanager.h"
+#include "smt/terms/utils/hashtable.h"
+#include "smt/theory/bv/bvlazyinterface.h"
+#include "smt/theory/fp/fpbvcombination.h"
+#include "smt/theory/fp/fpbvencoder.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace zolt::fp {
+
+// The proof of a conflict of the inner solver, over the main manager's
+// floating-point atoms.
+class FpBvProof : public proof::Proof {
+ public:
+  std::vector<TheoryLit> lits;
+};
+
+class FpBvLazySolver : public TheorySolver, public FpBvCombListener {
+ public:
+  FpBvLazySolver(Configuration::Theory::Fp* config, TermManager* mgr);
+  ~FpBvLazySolver() override;
+
+  const char* get_name() const override { return "fp"; }
+  void set_logger(Logger* l) override;
+  void set_termination_test(const TerminationTest* t) override;
+  std::pair<bool, bool> tell_atom(const Term_* atom) override;
+  void retract_atom(const Term_* atom) override;
+  void new_decision_level() override;
+  void cancel_until(int level) override;
+  void push_backtrack_point() override;
+  void pop_backtrack_point() override;
+  bool assume(TheoryLit lit) override;
+  bool assume(TheoryEq* eq) override;
+  bool check(bool approx) override;
+  void get_conflict(std::vector<TheoryLit>& out) override;
+  proof::Proof* get_conflict_proof() override;
+  void build_model() override { inner_->build_model(); }
+  const Term_* get_model_value(const Term_* t) override;
+  void build_abstract_model() override { inner_->build_abstract_model(); }
+  lbool equal_in_model(const Term_* a, const Term_* b) override;
+  bool is_alien(const Term_* t) override;
+  void notify_interface_term(const Term_* t) override;
+  void retract_interface_term(const Term_*) override {}
+  Stats get_stats() const override;
+  const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
+  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
+                                                            itp::EqItpMap& eqs) override;
+  ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
+  bool optimization_set(opt::OptSearch*) override { return true; }
+  bool optimization_unset() override { return true; }
+
+  void set_fp_bv_combination(FpBvCombination* c) override;
+  void fp_bv_comb_notify_tell(const Term_*) override;
+  void fp_bv_comb_notify_retract(const Term_*) override;
+  void fp_bv_comb_get_bits(const Term_*, std::vector<bv::BvLit>&) override;
+
+  bool should_handle(const Term_* t) const;
+  bool has_alien_terms() const { return has_interface_terms_; }
+  bool has_atom(const Term_* t) const { return encoder_.get_cached(t) != nullptr; }
+  bool has_constraint(const Term_* t) const { return constraints_.count(t) != 0; }
+  void cancel_until_last() { cancel_until(static_cast<int>(lit_levels_.size()) - 1); }
+
+  bv::lazy::LazyBVSolverInterface* get_inner_solver() { return inner_.get(); }
+  FpBvEncoder* get_encoder() { return &encoder_; }
+  TermManager* get_private_manager() { return &bvmgr_; }
+
+ private:
+  Logger& log(int level);
+  bool proof_generation() const;
+  // The encoding of t, its side conditions asserted in the inner solver.
+  const Term_* encode(const Term_* t);
+  void do_tell_atom(const Term_* t);
+  void tell_pending();
+  bool do_assume(TheoryLit l);
+  void set_conflict_proof(proof::Proof* p);
+  void clear_eqs_from(std::size_t n);
+
+  struct Source {
+    const Term_* atom;
+    const Term_* side;
+  };
+
+  Configuration::Theory::Fp* config_;
+  TermManager bvmgr_;
+  StdTermSimplifier simplifier_;
+  FpBvEncoder encoder_;
+  std::unique_ptr<bv::lazy::LazyBVSolverInterface> inner_;
+  std::deque<const Term_*> pending_;
+  std::vector<TheoryLit> assumed_;
+  hsh::HashSet<const Term_*> constraints_;
+  hsh::HashMap<const Term_*, Source> back_map_;
+  // The inner literal each assumed literal became at the last complete
+  // check: two atoms with one encoding map back to the one assumed.
+  hsh::HashMap<TheoryLit, TheoryLit> assumed_of_;
+  std::vector<std::size_t> lit_levels_;
+  std::vector<std::size_t> eq_levels_;
+  std::vector<TheoryLit> inner_conflict_;
+  TheoryEq* conflict_eq_ = nullptr;
+  hsh::HashMap<TheoryLit, TheoryEq*> eq_map_;
+  std::vector<TheoryEq*> assumed_eqs_;
+  // Interface equalities that were ever pending: encoded without a
+  // telling of their own, never retracted.
+  hsh::HashSet<const Term_*> teq_atoms_;
+  // The source terms whose encoding was made fresh, in order, with the
+  // length at each open backtrack point: popping a point forgets the
+  // encodings made under it, whose side conditions the inner engine drops.
+  std::vector<const Term_*> encoded_;
+  std::vector<std::size_t> push_marks_;
+  bool has_interface_terms_ = false;
+  const Term_* interface_atom_ = nullptr;
+  const Term_* told_atom_ = nullptr;
+  proof::Proof* conflict_proof_ = nullptr;
+  std::vector<const Term_*> side_;
+  uint64_t calls_ = 0;
+};
+
+}  // namespace zolt::fp
+
+#endif
