@@ -522,29 +522,33 @@ Prover::Stats IC3SmtAbs::get_stats() {
   return out;
 }
 
-void IC3SmtAbs::set_learnt_info(LearntInfo* info) {
+void ic3smtabs_take_learnt_info(Prover::LearntInfo* info, IC3Core& core, IC3SmtAbsInitializer& initializer) {
   // What another kind of prover learnt is no record of predicates.
   auto* abs = dynamic_cast<IC3SmtAbsLearntInfo*>(info);
   if (abs == nullptr) {
     return;
   }
   CubeList clauses = abs->clauses;
-  core_.set_initial_clauses(&clauses);
+  core.set_initial_clauses(&clauses);
   std::vector<const Term_*> preds = abs->predicates;
-  initializer_.set_initial_predicates(preds);
+  initializer.set_initial_predicates(preds);
 }
 
-Prover::LearntInfo* IC3SmtAbs::get_learnt_info() {
+Prover::LearntInfo* ic3smtabs_give_learnt_info(IC3Core& core, const IC3SmtAbsInitializer& initializer) {
   auto info = std::make_unique<IC3SmtAbsLearntInfo>();
-  if (!core_.get_final_invariant(&info->clauses)) {
+  if (!core.get_final_invariant(&info->clauses)) {
     info->clauses.clear();
-    const std::size_t frames = core_.get_state().frames.size();
-    core_.get_all_clauses(&info->clauses, frames == 0 ? 0 : frames - 1);
+    const std::size_t frames = core.get_state().frames.size();
+    core.get_all_clauses(&info->clauses, frames == 0 ? 0 : frames - 1);
   }
-  if (initializer_.refiner() != nullptr) {
-    info->predicates = initializer_.refiner()->get_all_predicates();
+  if (initializer.refiner() != nullptr) {
+    info->predicates = initializer.refiner()->get_all_predicates();
   }
   return info.release();
 }
+
+void IC3SmtAbs::set_learnt_info(LearntInfo* info) { ic3smtabs_take_learnt_info(info, core_, initializer_); }
+
+Prover::LearntInfo* IC3SmtAbs::get_learnt_info() { return ic3smtabs_give_learnt_info(core_, initializer_); }
 
 }  // namespace zolt::ic3

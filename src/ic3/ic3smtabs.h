@@ -166,6 +166,13 @@ class IC3SmtAbsProgressPrinter : public IC3ProgressPrinter {
   IC3SmtAbsInitializer* initializer_ = nullptr;
 };
 
+// The learnt information of the provers over predicates, shared by
+// IC3SmtAbs and IC3SmtAbsAxioms: a record of another prover kind is
+// ignored; the record given holds the invariant after a proof, else the
+// last frame's clauses, and every predicate.
+void ic3smtabs_take_learnt_info(Prover::LearntInfo* info, IC3Core& core, IC3SmtAbsInitializer& initializer);
+Prover::LearntInfo* ic3smtabs_give_learnt_info(IC3Core& core, const IC3SmtAbsInitializer& initializer);
+
 class IC3SmtAbs : public Prover {
  public:
   IC3SmtAbs(Logger& logger, ModelManager* model, OptionsManager* options);

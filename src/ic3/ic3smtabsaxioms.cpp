@@ -317,31 +317,10 @@ Prover::Stats IC3SmtAbsAxioms::get_stats() {
   return out;
 }
 
-void IC3SmtAbsAxioms::set_learnt_info(LearntInfo* info) {
-  // What another kind of prover learnt is no record of predicates.
-  auto* abs = dynamic_cast<IC3SmtAbsLearntInfo*>(info);
-  if (abs == nullptr) {
-    return;
-  }
-  CubeList clauses = abs->clauses;
-  core_.set_initial_clauses(&clauses);
-  std::vector<const Term_*> preds = abs->predicates;
-  initializer_.set_initial_predicates(preds);
-}
+void IC3SmtAbsAxioms::set_learnt_info(LearntInfo* info) { ic3smtabs_take_learnt_info(info, core_, initializer_); }
 
-Prover::LearntInfo* IC3SmtAbsAxioms::get_learnt_info() {
-  auto info = std::make_unique<IC3SmtAbsLearntInfo>();
-  // Over the abstract vocabulary: the next prover of this kind works on
-  // the same linearised model.
-  if (!core_.get_final_invariant(&info->clauses)) {
-    info->clauses.clear();
-    const std::size_t frames = core_.get_state().frames.size();
-    core_.get_all_clauses(&info->clauses, frames == 0 ? 0 : frames - 1);
-  }
-  if (initializer_.refiner() != nullptr) {
-    info->predicates = initializer_.refiner()->get_all_predicates();
-  }
-  return info.release();
-}
+// Over the abstract vocabulary: the next prover of this kind works on the
+// same linearised model.
+Prover::LearntInfo* IC3SmtAbsAxioms::get_learnt_info() { return ic3smtabs_give_learnt_info(core_, initializer_); }
 
 }  // namespace zolt::ic3
