@@ -258,8 +258,7 @@ const Term_* BvLiaEncoder::encode_op(const Term_* t) {
       const unsigned long wx = get_width(t->get_child(0));
       const Term_* r = lia_variable(t, w - 1, 0);
       const Term_* S = sign_atom(arg(0), wx);
-      emit(lia_->make_or(lia_->make_not(S),
-                         lia_->make_equal(r, lia_->make_plus(arg(0), num(pow2(w) - pow2(wx))))));
+      emit(lia_->make_or(lia_->make_not(S), lia_->make_equal(r, lia_->make_plus(arg(0), num(pow2(w) - pow2(wx))))));
       emit(lia_->make_or(S, lia_->make_equal(r, arg(0))));
       return r;
     }
@@ -455,11 +454,12 @@ void LiaInterpolator::init(itp::TheoryAtomClassifier* classifier, BvProof* proof
   std::vector<TheoryLit> b;
   partition_conflict(classifier, proof->lits, a, b, logger_);
   auto conj = [this](const std::vector<TheoryLit>& lits) {
-    const Term_* f = bv_->get_true_term();
+    const Term_* f = nullptr;
     for (TheoryLit l : lits) {
-      f = bv_->make_and(f, tlit_negated(l) ? bv_->make_not(tlit_atom(l)) : tlit_atom(l));
+      const Term_* g = tlit_negated(l) ? bv_->make_not(tlit_atom(l)) : tlit_atom(l);
+      f = f ? bv_->make_and(f, g) : g;
     }
-    return f;
+    return f ? f : bv_->get_true_term();
   };
   A_ = conj(a);
   B_ = conj(b);
