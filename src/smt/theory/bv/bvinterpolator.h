@@ -113,6 +113,8 @@ class Interpolator {
   // The techniques the last get_interpolant tried, in order ("eq-subst",
   // "laz", "bit-level").
   const std::vector<std::string>& last_tried() const { return tried_; }
+  // The LA(Z) technique's counts; null in the modes without it.
+  const LiaInterpolator::Stats* laz_stats() const { return lia_ ? &lia_->stats() : nullptr; }
 
  private:
   TermManager* tm_;

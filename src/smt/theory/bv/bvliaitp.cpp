@@ -86,6 +86,9 @@ bool BvLiaEncoder::descends(const Term_* t) const {
     case SymbolTag::BV_ADD:
     case SymbolTag::BV_SUB:
     case SymbolTag::BV_MUL:
+    case SymbolTag::BV_AND:
+    case SymbolTag::BV_OR:
+    case SymbolTag::BV_XOR:
     case SymbolTag::BV_ZEXT:
     case SymbolTag::BV_SEXT:
       return true;
@@ -251,6 +254,50 @@ const Term_* BvLiaEncoder::encode_op(const Term_* t) {
       const Term_* r = lia_->make_plus(lin(c, other), lin(-pow2(w), s));
       emit(in_range(r, QNumber(0), pow2(w) - 1));
       return r;
+    }
+    case SymbolTag::BV_AND:
+    case SymbolTag::BV_OR:
+    case SymbolTag::BV_XOR: {
+      // With a constant operand each run of equal bits of the constant
+      // keeps, clears, sets or flips one slice of the other operand.
+      QNumber c;
+      const Term_* v = nullptr;
+      if (bv_->is_number(t->get_child(0)->get_symbol(), &c)) {
+        v = t->get_child(1);
+      } else if (bv_->is_number(t->get_child(1)->get_symbol(), &c)) {
+        v = t->get_child(0);
+      }
+      if (!v) {
+        return lia_variable(t, w - 1, 0);
+      }
+      const mpz_class bits = c.to_mpq().get_num();
+      const Term_* result = num(QNumber(0));
+      const Term_* whole = num(QNumber(0));
+      for (unsigned long lo = 0; lo < w;) {
+        const bool b = mpz_tstbit(bits.get_mpz_t(), lo) != 0;
+        unsigned long hi = lo;
+        while (hi + 1 < w && (mpz_tstbit(bits.get_mpz_t(), hi + 1) != 0) == b) {
+          ++hi;
+        }
+        const Term_* p = lia_variable(v, hi, lo);
+        const Term_* T = lin(pow2(lo), p);
+        const QNumber ones = pow2(hi - lo + 1) - 1;
+        whole = lia_->make_plus(whole, T);
+        const Term_* part = nullptr;
+        if (tag == SymbolTag::BV_AND) {
+          part = b ? T : nullptr;
+        } else if (tag == SymbolTag::BV_OR) {
+          part = b ? num(pow2(lo) * ones) : T;
+        } else {
+          part = b ? lin(pow2(lo), lia_->make_plus(num(ones), lin(QNumber(-1), p))) : T;
+        }
+        if (part) {
+          result = lia_->make_plus(result, part);
+        }
+        lo = hi + 1;
+      }
+      emit(lia_->make_equal(get(v), whole));
+      return result;
     }
     case SymbolTag::BV_ZEXT:
       return arg(0);
@@ -505,11 +552,13 @@ void LiaInterpolator::encode_into_lia() {
 
 const Term_* LiaInterpolator::get_interpolant() {
   if (ready_) {
+    ++stats_.ready;
     return ready_;
   }
   if (!encoder_) {
     return nullptr;
   }
+  ++stats_.queries;
   Configuration config;
   config.proof_generation = true;
   config.interpolation = true;
@@ -530,13 +579,20 @@ const Term_* LiaInterpolator::get_interpolant() {
     }
     lia_itp = env.get_interpolant({gA});
   }
+  ++stats_.refuted;
   const Term_* I = encoder_->make_bv(lia_itp, true);
   if (!I) {
+    ++stats_.untranslated;
     return nullptr;
   }
   TermAigSimplifier simplifier(bv_, nullptr);
   I = simplifier(I);
-  return check_bv_interpolant(I) ? I : nullptr;
+  if (!check_bv_interpolant(I)) {
+    ++stats_.rejected;
+    return nullptr;
+  }
+  ++stats_.confirmed;
+  return I;
 }
 
 bool LiaInterpolator::check_bv_interpolant(const Term_* I) {

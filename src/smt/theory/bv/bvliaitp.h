@@ -77,6 +77,14 @@ class LiaInterpolator {
   // Whether A implies I and I and B is unsatisfiable, within the budget.
   bool check_bv_interpolant(const Term_* I);
 
+  // How the conflicts went: settled without the query, sent to the LIA
+  // solver, refuted there, given back untranslatable, refused by the
+  // bit-level check, confirmed.
+  struct Stats {
+    unsigned long ready = 0, queries = 0, refuted = 0, untranslated = 0, rejected = 0, confirmed = 0;
+  };
+  const Stats& stats() const { return stats_; }
+
   const Term_* lia_A() const { return A_lia_; }
   const Term_* lia_B() const { return B_lia_; }
   BvLiaEncoder* encoder() const { return encoder_.get(); }
@@ -97,6 +105,7 @@ class LiaInterpolator {
   const Term_* ready_ = nullptr;
   const Term_* A_ = nullptr;
   const Term_* B_ = nullptr;
+  Stats stats_;
 };
 
 }  // namespace zolt::bv::lazy

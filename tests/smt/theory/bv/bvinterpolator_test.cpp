@@ -225,6 +225,7 @@ TEST_F(BvItpTest, InterpolantsOfLazyConflictsHoldForZ3) {
   std::vector<std::string> what;
   int found = 0;
   int laz_answers = 0;
+  bv::lazy::LiaInterpolator::Stats laz;
   for (int attempt = 0; found < cases && attempt < 50 * cases; ++attempt) {
     cfg.theory.bv.eager = false;
     bv::lazy::LazyBVSolverInterface solver(&cfg.theory.bv, &m);
@@ -286,6 +287,15 @@ TEST_F(BvItpTest, InterpolantsOfLazyConflictsHoldForZ3) {
       if (key == 1 && front->last_tried().back() == "laz") {
         ++laz_answers;
       }
+      if (key == 1) {
+        const auto* st = front->laz_stats();
+        laz.ready += st->ready;
+        laz.queries += st->queries;
+        laz.refuted += st->refuted;
+        laz.untranslated += st->untranslated;
+        laz.rejected += st->rejected;
+        laz.confirmed += st->confirmed;
+      }
       hsh::HashSet<const Symbol*> i_syms;
       symbols(itp, i_syms);
       for (const Symbol* s : i_syms) {
@@ -304,8 +314,11 @@ TEST_F(BvItpTest, InterpolantsOfLazyConflictsHoldForZ3) {
   ASSERT_GE(found, cases / 2) << "too few conflicts generated";
   // The integer technique must answer some of them, or its checks go
   // untested.
-  EXPECT_GT(laz_answers, 0);
-  std::printf("conflicts %d, answered by LA(Z) in mode 1: %d\n", found, laz_answers);
+  EXPECT_GT(laz.confirmed, 0u);
+  std::printf(
+      "conflicts %d, answered by LA(Z) in mode 1: %d (trivial %lu, queries %lu, refuted %lu, "
+      "untranslated %lu, rejected %lu, confirmed %lu)\n",
+      found, laz_answers, laz.ready, laz.queries, laz.refuted, laz.untranslated, laz.rejected, laz.confirmed);
   const std::vector<std::string> answers = smt_test::run_solver_lines("z3 -smt2", script);
   std::size_t k = 0;
   for (const std::string& line : answers) {

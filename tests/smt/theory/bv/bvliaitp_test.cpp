@@ -212,7 +212,7 @@ TEST_F(BvLiaTest, EncodingsAdmitExactlyTheTermsValueForZ3) {
       }
       // Term-level if-then-else and the non-linear operators are free
       // words of the encoding, not exact: not generated here.
-      switch (rng() % 9) {
+      switch (rng() % 10) {
         case 0:
           return m.make_bv_add(term(width, depth - 1), term(width, depth - 1));
         case 1:
@@ -223,6 +223,12 @@ TEST_F(BvLiaTest, EncodingsAdmitExactlyTheTermsValueForZ3) {
           return m.make_bv_mul(term(width, depth - 1), num(rng() % (1u << width), width));
         case 4:
           return m.make_bv_not(term(width, depth - 1));
+        case 8: {
+          const Term_* c = num(rng() % (1u << width), width);
+          const Term_* u = term(width, depth - 1);
+          const unsigned op = rng() % 3;
+          return op == 0 ? m.make_bv_and(u, c) : op == 1 ? m.make_bv_or(c, u) : m.make_bv_xor(u, c);
+        }
         case 5: {
           if (width < 2) {
             return term(width, depth - 1);
@@ -258,8 +264,7 @@ TEST_F(BvLiaTest, EncodingsAdmitExactlyTheTermsValueForZ3) {
     // The value of t in bit-vector logic, and whether the encoding admits
     // another value of r (it must not) or none at all (it must admit one).
     std::ostringstream bvq;
-    bvq << "(push 1)\n"
-        << smt(&m, f) << "(check-sat)\n(get-value (" << r->get_symbol()->get_name() << "))\n(pop 1)\n";
+    bvq << "(push 1)\n" << smt(&m, f) << "(check-sat)\n(get-value (" << r->get_symbol()->get_name() << "))\n(pop 1)\n";
     bv_script += bvq.str();
     encoded.emplace_back(lia.make_and(e, side), rv);
   }
@@ -272,8 +277,8 @@ TEST_F(BvLiaTest, EncodingsAdmitExactlyTheTermsValueForZ3) {
     if (p != std::string::npos) {
       values.push_back(std::stoull(l.substr(p + 2, l.find_first_not_of("01", p + 2) - p - 2), nullptr, 2));
     } else if (q != std::string::npos) {
-      values.push_back(std::stoull(l.substr(q + 2, l.find_first_not_of("0123456789abcdef", q + 2) - q - 2),
-                                   nullptr, 16));
+      values.push_back(
+          std::stoull(l.substr(q + 2, l.find_first_not_of("0123456789abcdef", q + 2) - q - 2), nullptr, 16));
     }
   }
   ASSERT_EQ(values.size(), static_cast<std::size_t>(made));
@@ -289,7 +294,8 @@ TEST_F(BvLiaTest, EncodingsAdmitExactlyTheTermsValueForZ3) {
   std::size_t k = 0;
   for (const std::string& l : smt_test::run_solver_lines("z3 -smt2", lia_script)) {
     if (l == "sat" || l == "unsat" || l == "unknown") {
-      EXPECT_EQ(l, k % 2 == 0 ? "sat" : "unsat") << "case " << k / 2 << ": " << smt(&lia, encoded[k / 2].first);
+      EXPECT_EQ(l, k % 2 == 0 ? "sat" : "unsat")
+          << "case " << k / 2 << ": " << smt(&lia, encoded[k / 2].first) << "\nVAL " << values[k / 2];
       ++k;
     }
   }
