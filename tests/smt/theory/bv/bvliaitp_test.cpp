@@ -8,6 +8,8 @@
 #include "smt/smtlib/smtlibtermprinter.h"
 #include "smt/solver_process.h"
 #include "smt/theory/bv/bitblast_test_util.h"
+#include "smt/theory/bv/bvinterpolator.h"
+#include "smt/theory/bv/bvlazyinterface.h"
 #include "smt/theory/bv/bvliaitp.h"
 
 #include <unistd.h>
@@ -300,6 +302,141 @@ TEST_F(BvLiaTest, EncodingsAdmitExactlyTheTermsValueForZ3) {
     }
   }
   EXPECT_EQ(k, 2 * encoded.size());
+}
+
+// Conflicts of the lazy solver between an A over x and its own y and a B
+// over x and its own z: every interpolant of the modes that try LA(Z)
+// holds for z3 and speaks of x alone, and LA(Z) answers some of them.
+TEST_F(BvLiaTest, FrontInterpolantsOfLocalConflictsHoldForZ3) {
+  if (access("/usr/bin/z3", X_OK) != 0) {
+    GTEST_SKIP() << "z3 is not installed";
+  }
+  const char* env = std::getenv("TELD_BV_LIA_ITP_CASES");
+  const int cases = env ? std::atoi(env) : 15;
+  std::mt19937 rng(5);
+  const unsigned w = 4;
+  const Term_* x = bv("x", w);
+  const Term_* y = bv("y", w);
+  const Term_* z = bv("z", w);
+  auto term = [&](const Term_* local) -> const Term_* {
+    const Term_* v = rng() % 2 ? x : local;
+    switch (rng() % 5) {
+      case 0:
+        return m.make_bv_add(v, rng() % 2 ? x : local);
+      case 1:
+        return m.make_bv_sub(v, num(rng() % 16, w));
+      case 2:
+        return m.make_bv_mul(v, num(rng() % 16, w));
+      case 3:
+        return m.make_bv_and(v, num(rng() % 16, w));
+      default:
+        return v;
+    }
+  };
+  auto atom = [&](const Term_* local) -> const Term_* {
+    const Term_* a = term(local);
+    const Term_* b = rng() % 2 ? num(rng() % 16, w) : term(local);
+    switch (rng() % 3) {
+      case 0:
+        return m.make_bv_ult(a, b);
+      case 1:
+        return m.make_bv_sle(a, b);
+      default:
+        return m.make_equal(a, b);
+    }
+  };
+  std::string script = "(set-logic QF_BV)\n";
+  std::vector<std::string> what;
+  int found = 0;
+  unsigned long confirmed = 0;
+  LiaInterpolator::Stats laz;
+  for (int attempt = 0; found < cases && attempt < 100 * cases; ++attempt) {
+    cfg.theory.bv.eager = false;
+    bv::lazy::LazyBVSolverInterface solver(&cfg.theory.bv, &m);
+    std::vector<TheoryLit> lits;
+    std::vector<bool> on_a;
+    for (int i = 0; i < 6; ++i) {
+      const bool side_a = i % 2 == 0;
+      const Term_* a = atom(side_a ? y : z);
+      if (a == m.get_true_term() || a == m.get_false_term() || !solver.tell_atom(a).first) {
+        continue;
+      }
+      lits.push_back(mk_tlit(a, rng() % 2));
+      on_a.push_back(side_a);
+      solver.assume(lits.back());
+    }
+    if (solver.check(false)) {
+      continue;
+    }
+    const std::vector<TheoryLit> conflict = solver.get_check_conflict();
+    itp::AtomClassifier classifier{&m};
+    itp::TheoryAtomClassifier sides{&classifier};
+    const Term_* A = m.get_true_term();
+    const Term_* B = m.get_true_term();
+    bool has_a = false;
+    bool has_b = false;
+    for (TheoryLit l : conflict) {
+      const Term_* f = tlit_negated(l) ? m.make_not(tlit_atom(l)) : tlit_atom(l);
+      std::size_t k = 0;
+      while (k < lits.size() && tlit_atom(lits[k]) != tlit_atom(l)) {
+        ++k;
+      }
+      ASSERT_LT(k, lits.size());
+      if (on_a[k]) {
+        sides.add_A_atom(tlit_atom(l));
+        A = m.make_and(A, f);
+        has_a = true;
+      } else {
+        sides.add_B_atom(tlit_atom(l));
+        B = m.make_and(B, f);
+        has_b = true;
+      }
+    }
+    if (!has_a || !has_b) {
+      continue;
+    }
+    ++found;
+    BvProof p(conflict);
+    for (int key : {0, 1, 3}) {
+      bv::lazy::Interpolator front(&m, nullptr, bv::lazy::Interpolator::mode_of_key(key), false, &cfg.theory.bv);
+      const Term_* itp = front.get_interpolant(&sides, &p);
+      ASSERT_NE(itp, nullptr);
+      if (key == 1) {
+        const LiaInterpolator::Stats* st = front.laz_stats();
+        confirmed += st->confirmed;
+        laz.ready += st->ready;
+        laz.queries += st->queries;
+        laz.refuted += st->refuted;
+        laz.untranslated += st->untranslated;
+        laz.rejected += st->rejected;
+      }
+      std::vector<const Term_*> cs;
+      constants(&m, itp, cs);
+      for (const Term_* c : cs) {
+        EXPECT_EQ(c, x) << "case " << found << " key " << key << ": " << smt(&m, itp);
+      }
+      const std::string id = "case " + std::to_string(found) + " key " + std::to_string(key);
+      script += "(push 1)\n" + smt(&m, m.make_and(A, m.make_not(itp))) + "(check-sat)\n(pop 1)\n";
+      what.push_back(id + ": A and not I");
+      script += "(push 1)\n" + smt(&m, m.make_and(B, itp)) + "(check-sat)\n(pop 1)\n";
+      what.push_back(id + ": B and I");
+    }
+  }
+  ASSERT_GE(found, cases / 2) << "too few conflicts generated";
+  EXPECT_GT(confirmed, 0u);
+  std::printf(
+      "conflicts %d in mode 1: trivial %lu, queries %lu, refuted %lu, untranslated %lu, rejected %lu, "
+      "confirmed %lu\n",
+      found, laz.ready, laz.queries, laz.refuted, laz.untranslated, laz.rejected, confirmed);
+  std::size_t k = 0;
+  for (const std::string& line : smt_test::run_solver_lines("z3 -smt2", script)) {
+    if (line == "sat" || line == "unsat" || line == "unknown") {
+      ASSERT_LT(k, what.size());
+      EXPECT_EQ(line, "unsat") << what[k];
+      ++k;
+    }
+  }
+  EXPECT_EQ(k, what.size());
 }
 
 }  // namespace
