@@ -86,6 +86,10 @@ bool BvLiaEncoder::descends(const Term_* t) const {
     case SymbolTag::BV_ADD:
     case SymbolTag::BV_SUB:
     case SymbolTag::BV_MUL:
+    case SymbolTag::BV_UDIV:
+    case SymbolTag::BV_UREM:
+    case SymbolTag::BV_LSHL:
+    case SymbolTag::BV_LSHR:
     case SymbolTag::BV_AND:
     case SymbolTag::BV_OR:
     case SymbolTag::BV_XOR:
@@ -298,6 +302,42 @@ const Term_* BvLiaEncoder::encode_op(const Term_* t) {
       }
       emit(lia_->make_equal(get(v), whole));
       return result;
+    }
+    case SymbolTag::BV_UDIV:
+    case SymbolTag::BV_UREM:
+    case SymbolTag::BV_LSHL:
+    case SymbolTag::BV_LSHR: {
+      // By a constant: x = d q + r with 0 <= r < d, exact and linear; a
+      // division by 0, a shift of the width or more and any variable
+      // operand leave a free word.
+      QNumber c;
+      if (!bv_->is_number(t->get_child(1)->get_symbol(), &c)) {
+        return lia_variable(t, w - 1, 0);
+      }
+      const bool shift = tag == SymbolTag::BV_LSHL || tag == SymbolTag::BV_LSHR;
+      if (shift) {
+        if (!(c < QNumber(static_cast<long>(w)))) {
+          return num(QNumber(0));
+        }
+        const unsigned long f = c.to_mpq().get_num().get_ui();
+        if (tag == SymbolTag::BV_LSHL) {
+          if (f == 0) {
+            return arg(0);
+          }
+          const Term_* s = range_var(QNumber(0), pow2(f) - 1);
+          const Term_* r = lia_->make_plus(lin(pow2(f), arg(0)), lin(-pow2(w), s));
+          emit(in_range(r, QNumber(0), pow2(w) - 1));
+          return r;
+        }
+        c = pow2(f);
+      }
+      if (c.is_zero()) {
+        return lia_variable(t, w - 1, 0);
+      }
+      const Term_* q = range_var(QNumber(0), pow2(w) - 1);
+      const Term_* r = range_var(QNumber(0), c - 1);
+      emit(lia_->make_equal(arg(0), lia_->make_plus(lin(c, q), r)));
+      return tag == SymbolTag::BV_UREM ? r : q;
     }
     case SymbolTag::BV_ZEXT:
       return arg(0);

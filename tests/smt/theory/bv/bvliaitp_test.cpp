@@ -94,6 +94,15 @@ TEST_F(BvLiaTest, EncodingsOfTheEdgeCases) {
     enc(m.make_equal(zero, z));
     EXPECT_EQ(enc.get(zero), inum(0));
   }
+  // Division by the constant 0 is a free word within its range.
+  const Term_* d0 = m.make_bv_udiv(x, num(0, 4));
+  if (!m.is_number(d0->get_symbol())) {
+    enc(m.make_equal(d0, z));
+    const Term_* e = enc.get(d0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->get_arity() == 0 && lia.is_constant(e->get_symbol()) && !lia.is_number(e->get_symbol()));
+    EXPECT_EQ(enc.make_bv(lia.make_leq(e, inum(3)), true), m.make_bv_ule(d0, num(3, 4)));
+  }
   // x - y: its multiple of 16 lies in [0, 1]; x + y + z in [0, 2].
   for (const auto& [t, n] : {std::make_pair(m.make_bv_sub(x, y), 1L), {m.make_bv_add(m.make_bv_add(x, y), z), 2L}}) {
     const Term_* f = m.make_equal(t, bv("r" + std::to_string(n), 4));
@@ -214,7 +223,7 @@ TEST_F(BvLiaTest, EncodingsAdmitExactlyTheTermsValueForZ3) {
       }
       // Term-level if-then-else and the non-linear operators are free
       // words of the encoding, not exact: not generated here.
-      switch (rng() % 10) {
+      switch (rng() % 11) {
         case 0:
           return m.make_bv_add(term(width, depth - 1), term(width, depth - 1));
         case 1:
@@ -247,6 +256,23 @@ TEST_F(BvLiaTest, EncodingsAdmitExactlyTheTermsValueForZ3) {
           return width < 2 ? term(width, depth - 1)
                            : (rng() % 2 ? m.make_bv_zero_extend(1, term(width - 1, depth - 1))
                                         : m.make_bv_sign_extend(1, term(width - 1, depth - 1)));
+        case 9: {
+          // By constants: divisors not 0 (a free word there), shifts
+          // from 0 to beyond the width.
+          const Term_* c = num(rng() % (width + 2) % (1u << width), width);
+          const Term_* d = num(1 + rng() % ((1u << width) - 1 ? (1u << width) - 1 : 1), width);
+          const Term_* u = term(width, depth - 1);
+          switch (rng() % 4) {
+            case 0:
+              return m.make_bv_udiv(u, d);
+            case 1:
+              return m.make_bv_urem(u, d);
+            case 2:
+              return m.make_bv_lshl(u, c);
+            default:
+              return m.make_bv_lshr(u, c);
+          }
+        }
         default:
           return term(width, depth - 1);
       }
