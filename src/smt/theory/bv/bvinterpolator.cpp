@@ -566,6 +566,9 @@ Interpolator::Interpolator(TermManager* tm, AtomMap* atoms, Mode mode, bool proo
   if (mode == MODE_E_L_B || mode == MODE_L_E_B || mode == MODE_E_B) {
     eq_subst_ = std::make_unique<EqSubstInterpolator>(tm);
   }
+  if (mode == MODE_E_L_B || mode == MODE_L_E_B || mode == MODE_L_B) {
+    lia_ = std::make_unique<LiaInterpolator>(tm);
+  }
   set_logger(&own_logger_);
 }
 
@@ -575,19 +578,42 @@ void Interpolator::set_logger(Logger* l) {
   if (eq_subst_) {
     eq_subst_->set_logger(l);
   }
+  if (lia_) {
+    lia_->set_logger(l);
+  }
 }
 
 const Term_* Interpolator::get_interpolant(itp::TheoryAtomClassifier* classifier, BvProof* proof) {
   tried_.clear();
-  // The LA(Z) encoding has no interpolator in this program: the modes
-  // that name it go on with their next technique.
-  const bool eq_first = mode_ == MODE_E_L_B || mode_ == MODE_E_B;
-  const bool eq_later = mode_ == MODE_L_E_B;
-  if (eq_first || eq_later) {
+  auto eq_subst = [&]() -> const Term_* {
     tried_.push_back("eq-subst");
-    if (const Term_* t = eq_subst_->get_interpolant(classifier, proof)) {
-      return t;
-    }
+    return eq_subst_->get_interpolant(classifier, proof);
+  };
+  // The LA(Z) technique answers null when it has no confirmed interpolant.
+  auto laz = [&]() -> const Term_* {
+    tried_.push_back("laz");
+    lia_->init(classifier, proof);
+    return lia_->get_interpolant();
+  };
+  const Term_* t = nullptr;
+  switch (mode_) {
+    case MODE_E_L_B:
+      (t = eq_subst()) || (t = laz());
+      break;
+    case MODE_L_E_B:
+      (t = laz()) || (t = eq_subst());
+      break;
+    case MODE_E_B:
+      t = eq_subst();
+      break;
+    case MODE_L_B:
+      t = laz();
+      break;
+    case MODE_B:
+      break;
+  }
+  if (t) {
+    return t;
   }
   tried_.push_back("bit-level");
   return bit_->get_interpolant(classifier, proof);

@@ -18,6 +18,7 @@
 #include "smt/terms/utils/logger.h"
 #include "smt/theory/bv/atommap.h"
 #include "smt/theory/bv/bvlazyinterface.h"
+#include "smt/theory/bv/bvliaitp.h"
 
 #include <cstddef>
 #include <memory>
@@ -84,7 +85,7 @@ class Interpolator {
   };
 
   // The techniques in the order tried: equality substitution (E), the
-  // LA(Z) encoding (L, not in this program: passed over) and bit-level (B).
+  // LA(Z) encoding (L) and bit-level (B).
   enum Mode { MODE_E_L_B = 0, MODE_L_E_B = 1, MODE_E_B = 2, MODE_L_B = 3, MODE_B = 4 };
   // The mode of a theory.bv.interpolation_mode value.
   static Mode mode_of_key(int key);
@@ -110,13 +111,16 @@ class Interpolator {
   Mode get_mode() const { return mode_; }
   bool has_eq_subst() const { return eq_subst_ != nullptr; }
   // The techniques the last get_interpolant tried, in order ("eq-subst",
-  // "bit-level").
+  // "laz", "bit-level").
   const std::vector<std::string>& last_tried() const { return tried_; }
+  // The LA(Z) technique's counts; null in the modes without it.
+  const LiaInterpolator::Stats* laz_stats() const { return lia_ ? &lia_->stats() : nullptr; }
 
  private:
   TermManager* tm_;
   std::unique_ptr<BitInterpolator> bit_;
   std::unique_ptr<EqSubstInterpolator> eq_subst_;
+  std::unique_ptr<LiaInterpolator> lia_;
   Logger own_logger_;
   Logger* logger_;
   Mode mode_;

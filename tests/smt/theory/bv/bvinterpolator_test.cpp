@@ -90,9 +90,13 @@ TEST_F(BvItpTest, ModesOrderTheirTechniques) {
     EXPECT_TRUE(front->has_eq_subst()) << key;
     ASSERT_NE(front->get_interpolant(&tc, &p), nullptr);
     ASSERT_FALSE(front->last_tried().empty());
-    EXPECT_EQ(front->last_tried().front(), "eq-subst") << key;
+    EXPECT_EQ(front->last_tried().front(), key == 3 ? "laz" : "eq-subst") << key;
   }
-  EXPECT_FALSE(make(1)->has_eq_subst());
+  // The integer reading answers x <= 1 alone.
+  auto laz_first = make(1);
+  EXPECT_FALSE(laz_first->has_eq_subst());
+  ASSERT_NE(laz_first->get_interpolant(&tc, &p), nullptr);
+  EXPECT_EQ(laz_first->last_tried(), std::vector<std::string>{"laz"});
 }
 
 TEST_F(BvItpTest, ContradictionsOfOneSideAndBadClassifications) {
@@ -220,6 +224,8 @@ TEST_F(BvItpTest, InterpolantsOfLazyConflictsHoldForZ3) {
   std::string script = "(set-logic QF_BV)\n";
   std::vector<std::string> what;
   int found = 0;
+  int laz_answers = 0;
+  bv::lazy::LiaInterpolator::Stats laz;
   for (int attempt = 0; found < cases && attempt < 50 * cases; ++attempt) {
     cfg.theory.bv.eager = false;
     bv::lazy::LazyBVSolverInterface solver(&cfg.theory.bv, &m);
@@ -278,6 +284,18 @@ TEST_F(BvItpTest, InterpolantsOfLazyConflictsHoldForZ3) {
       auto front = make(key);
       const Term_* itp = front->get_interpolant(&sides, &p);
       ASSERT_NE(itp, nullptr);
+      if (key == 1 && front->last_tried().back() == "laz") {
+        ++laz_answers;
+      }
+      if (key == 1) {
+        const auto* st = front->laz_stats();
+        laz.ready += st->ready;
+        laz.queries += st->queries;
+        laz.refuted += st->refuted;
+        laz.untranslated += st->untranslated;
+        laz.rejected += st->rejected;
+        laz.confirmed += st->confirmed;
+      }
       hsh::HashSet<const Symbol*> i_syms;
       symbols(itp, i_syms);
       for (const Symbol* s : i_syms) {
@@ -294,6 +312,15 @@ TEST_F(BvItpTest, InterpolantsOfLazyConflictsHoldForZ3) {
     }
   }
   ASSERT_GE(found, cases / 2) << "too few conflicts generated";
+  // Most of these conflicts are settled without the integer query; when
+  // it ran, some of its answers must have been confirmed.
+  if (laz.refuted >= 5) {
+    EXPECT_GT(laz.confirmed, 0u);
+  }
+  std::printf(
+      "conflicts %d, answered by LA(Z) in mode 1: %d (trivial %lu, queries %lu, refuted %lu, "
+      "untranslated %lu, rejected %lu, confirmed %lu)\n",
+      found, laz_answers, laz.ready, laz.queries, laz.refuted, laz.untranslated, laz.rejected, laz.confirmed);
   const std::vector<std::string> answers = smt_test::run_solver_lines("z3 -smt2", script);
   std::size_t k = 0;
   for (const std::string& line : answers) {

@@ -1,0 +1,660 @@
+// The bit-vector to LIA encoder, its translation back, and the LIA-based
+// interpolator of the lazy bit-vector solver's conflicts.
+
+#include "smt/theory/bv/bvliaitp.h"
+
+#include "smt/api/configuration.h"
+#include "smt/api/environment.h"
+#include "smt/dpll/dpllsolver.h"
+#include "smt/rewriting/termaig.h"
+#include "smt/terms/symboltag.h"
+#include "smt/theory/bv/bvinterpolator.h"
+#include "smt/theory/bv/clausesink.h"
+#include "smt/theory/bv/wordclausifier.h"
+
+namespace zolt::bv::lazy {
+
+namespace {
+
+QNumber pow2(unsigned long w) { return BVNumber::pow2(w); }
+
+}  // namespace
+
+const Symbol* BvLiaEncoder::fresh(const char* kind, const Type* type) {
+  return lia_->make_unique_symbol(std::string(".") + kind, type);
+}
+
+unsigned long BvLiaEncoder::get_width(const Term_* t) const {
+  unsigned long w = 0;
+  return bv_->is_bv_type(t->get_symbol()->get_output_type(), &w) ? w : 0;
+}
+
+const Term_* BvLiaEncoder::get(const Term_* t) const {
+  auto it = cache_.find(t);
+  return it == cache_.end() ? nullptr : it->second;
+}
+
+const Term_* BvLiaEncoder::in_range(const Term_* e, const QNumber& lo, const QNumber& hi) {
+  return lia_->make_and(lia_->make_leq(num(lo), e), lia_->make_leq(e, num(hi)));
+}
+
+const Term_* BvLiaEncoder::range_var(const QNumber& lo, const QNumber& hi) {
+  const Term_* v = lia_->make_term(fresh("sigma", lia_->get_int_type()), {});
+  emit(in_range(v, lo, hi));
+  return v;
+}
+
+const Term_* BvLiaEncoder::sign_atom(const Term_* e, unsigned long w) { return lia_->make_leq(num(pow2(w - 1)), e); }
+
+const Term_* BvLiaEncoder::lia_variable(const Term_* t, unsigned long hi, unsigned long lo) {
+  const unsigned long w = get_width(t);
+  const Term_* s = lo == 0 && hi + 1 >= w ? t : bv_->make_bv_extract(hi, lo, t);
+  if (const Term_* e = get(s)) {
+    return e;
+  }
+  QNumber value;
+  if (bv_->is_number(s->get_symbol(), &value)) {
+    return num(value);
+  }
+  const Term_* v = lia_->make_term(fresh("bv", lia_->get_int_type()), {});
+  cache_[s] = v;
+  emit(in_range(v, QNumber(0), pow2(get_width(s)) - 1));
+  reverse_[v] = s;
+  return v;
+}
+
+bool BvLiaEncoder::descends(const Term_* t) const {
+  switch (bv_->get_tag(t->get_symbol())) {
+    case SymbolTag::AND:
+    case SymbolTag::OR:
+    case SymbolTag::NOT:
+    case SymbolTag::IFF:
+      return true;
+    case SymbolTag::EQ: {
+      // Equalities of words or of Booleans; others stay leaves.
+      const Type* ty = t->get_child(0)->get_symbol()->get_output_type();
+      return ty == bv_->get_bool_type() || get_width(t->get_child(0)) > 0;
+    }
+    case SymbolTag::BV_CONCAT:
+    case SymbolTag::BV_EXTRACT:
+    case SymbolTag::BV_NOT:
+    case SymbolTag::BV_ULT:
+    case SymbolTag::BV_SLT:
+    case SymbolTag::BV_ULE:
+    case SymbolTag::BV_SLE:
+    case SymbolTag::BV_NEG:
+    case SymbolTag::BV_ADD:
+    case SymbolTag::BV_SUB:
+    case SymbolTag::BV_MUL:
+    case SymbolTag::BV_UDIV:
+    case SymbolTag::BV_UREM:
+    case SymbolTag::BV_LSHL:
+    case SymbolTag::BV_LSHR:
+    case SymbolTag::BV_AND:
+    case SymbolTag::BV_OR:
+    case SymbolTag::BV_XOR:
+    case SymbolTag::BV_ZEXT:
+    case SymbolTag::BV_SEXT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const Term_* BvLiaEncoder::encode_leaf(const Term_* t) {
+  QNumber value;
+  if (get_width(t) > 0 && bv_->is_number(t->get_symbol(), &value)) {
+    return cache_[t] = num(value);
+  }
+  if (t == bv_->get_true_term()) {
+    return cache_[t] = lia_->get_true_term();
+  }
+  if (t == bv_->get_false_term()) {
+    return cache_[t] = lia_->get_false_term();
+  }
+  if (get_width(t) == 0) {
+    return cache_[t] = lia_->make_term(fresh("B", lia_->get_bool_type()), {});
+  }
+  // Operators without an encoding of their own (division, shifts, bitwise
+  // operators, foreign terms) are free words within their range.
+  return lia_variable(t, get_width(t) - 1, 0);
+}
+
+void BvLiaEncoder::encode(const Term_* root) {
+  std::vector<std::pair<const Term_*, bool>> stack{{root, false}};
+  while (!stack.empty()) {
+    auto [t, done] = stack.back();
+    stack.pop_back();
+    if (get(t)) {
+      continue;
+    }
+    if (!descends(t)) {
+      encode_leaf(t);
+      continue;
+    }
+    if (!done) {
+      stack.push_back({t, true});
+      for (const Term_* a : *t) {
+        if (!get(a)) {
+          stack.push_back({a, false});
+        }
+      }
+      continue;
+    }
+    cache_[t] = encode_op(t);
+  }
+}
+
+const Term_* BvLiaEncoder::encode_op(const Term_* t) {
+  const SymbolTag::tag tag = bv_->get_tag(t->get_symbol());
+  auto arg = [&](std::size_t i) { return get(t->get_child(i)); };
+  const unsigned long w = get_width(t);
+  switch (tag) {
+    case SymbolTag::AND:
+      return lia_->make_and(arg(0), arg(1));
+    case SymbolTag::OR:
+      return lia_->make_or(arg(0), arg(1));
+    case SymbolTag::NOT:
+      return lia_->make_not(arg(0));
+    case SymbolTag::IFF:
+      return lia_->make_iff(arg(0), arg(1));
+    case SymbolTag::EQ:
+      if (get_width(t->get_child(0)) == 0) {
+        return lia_->make_iff(arg(0), arg(1));
+      }
+      return lia_->make_equal(arg(0), arg(1));
+    case SymbolTag::BV_CONCAT:
+      return lia_->make_plus(lin(pow2(get_width(t->get_child(1))), arg(0)), arg(1));
+    case SymbolTag::BV_EXTRACT: {
+      unsigned long hi = 0;
+      unsigned long lo = 0;
+      bv_->is_bv_extract(t->get_symbol(), &hi, &lo);
+      const Term_* x = t->get_child(0);
+      const unsigned long wx = get_width(x);
+      if (lo == 0 && hi + 1 == wx) {
+        return arg(0);
+      }
+      const Term_* B = lia_variable(x, hi, lo);
+      const Term_* sum = lin(pow2(lo), B);
+      if (lo > 0) {
+        sum = lia_->make_plus(lia_variable(x, lo - 1, 0), sum);
+      }
+      if (hi + 1 < wx) {
+        sum = lia_->make_plus(sum, lin(pow2(hi + 1), lia_variable(x, wx - 1, hi + 1)));
+      }
+      emit(lia_->make_equal(arg(0), sum));
+      return B;
+    }
+    case SymbolTag::BV_NOT:
+      return lia_->make_plus(num(pow2(w) - 1), lin(QNumber(-1), arg(0)));
+    case SymbolTag::BV_ULE:
+      return lia_->make_leq(arg(0), arg(1));
+    case SymbolTag::BV_ULT:
+      return lia_->make_leq(lia_->make_plus(arg(0), num(QNumber(1))), arg(1));
+    case SymbolTag::BV_SLE:
+    case SymbolTag::BV_SLT: {
+      const unsigned long wx = get_width(t->get_child(0));
+      const Term_* x = arg(0);
+      const Term_* y = arg(1);
+      const QNumber M = pow2(wx - 1) - 1;
+      const Term_* N = sign_atom(x, wx);
+      const Term_* same = lia_->make_or(lia_->make_and(N, sign_atom(y, wx)),
+                                        lia_->make_and(lia_->make_leq(x, num(M)), lia_->make_leq(y, num(M))));
+      const Term_* cmp =
+          tag == SymbolTag::BV_SLE ? lia_->make_leq(x, y) : lia_->make_leq(lia_->make_plus(x, num(QNumber(1))), y);
+      return lia_->make_and(lia_->make_or(lia_->make_not(same), cmp), lia_->make_or(same, N));
+    }
+    case SymbolTag::BV_NEG:
+    case SymbolTag::BV_ADD:
+    case SymbolTag::BV_SUB: {
+      // The flattened sum; a subtracted leaf counts as its negation 2^w - x,
+      // so the sum lies in [0, n 2^w) and one multiple in [0, n - 1] of 2^w
+      // brings it back into range.
+      std::vector<std::pair<const Term_*, bool>> todo{{t, false}};
+      const Term_* sum = num(QNumber(0));
+      std::size_t n = 0;
+      while (!todo.empty()) {
+        auto [u, neg] = todo.back();
+        todo.pop_back();
+        const SymbolTag::tag ut = bv_->get_tag(u->get_symbol());
+        if (ut == SymbolTag::BV_ADD || ut == SymbolTag::BV_SUB) {
+          todo.push_back({u->get_child(1), ut == SymbolTag::BV_SUB ? !neg : neg});
+          todo.push_back({u->get_child(0), neg});
+          continue;
+        }
+        if (ut == SymbolTag::BV_NEG) {
+          todo.push_back({u->get_child(0), !neg});
+          ++n;  // the implicit leaf 0
+          continue;
+        }
+        encode(u);
+        const Term_* e = get(u);
+        sum = lia_->make_plus(sum, neg ? lia_->make_plus(num(pow2(w)), lin(QNumber(-1), e)) : e);
+        ++n;
+      }
+      const Term_* s = range_var(QNumber(0), QNumber(static_cast<long>(n > 0 ? n - 1 : 0)));
+      const Term_* r = lia_->make_plus(sum, lin(-pow2(w), s));
+      emit(in_range(r, QNumber(0), pow2(w) - 1));
+      return r;
+    }
+    case SymbolTag::BV_MUL: {
+      QNumber c;
+      const Term_* other = nullptr;
+      if (lia_->is_number(arg(0)->get_symbol(), &c)) {
+        other = arg(1);
+      } else if (lia_->is_number(arg(1)->get_symbol(), &c)) {
+        other = arg(0);
+      }
+      if (!other) {
+        return lia_variable(t, w - 1, 0);
+      }
+      if (c.is_zero()) {
+        return num(QNumber(0));
+      }
+      if (c == QNumber(1)) {
+        return other;
+      }
+      const Term_* s = range_var(QNumber(0), c - 1);
+      const Term_* r = lia_->make_plus(lin(c, other), lin(-pow2(w), s));
+      emit(in_range(r, QNumber(0), pow2(w) - 1));
+      return r;
+    }
+    case SymbolTag::BV_AND:
+    case SymbolTag::BV_OR:
+    case SymbolTag::BV_XOR: {
+      // With a constant operand each run of equal bits of the constant
+      // keeps, clears, sets or flips one slice of the other operand.
+      QNumber c;
+      const Term_* v = nullptr;
+      if (bv_->is_number(t->get_child(0)->get_symbol(), &c)) {
+        v = t->get_child(1);
+      } else if (bv_->is_number(t->get_child(1)->get_symbol(), &c)) {
+        v = t->get_child(0);
+      }
+      if (!v) {
+        return lia_variable(t, w - 1, 0);
+      }
+      const mpz_class bits = c.to_mpq().get_num();
+      const Term_* result = num(QNumber(0));
+      const Term_* whole = num(QNumber(0));
+      for (unsigned long lo = 0; lo < w;) {
+        const bool b = mpz_tstbit(bits.get_mpz_t(), lo) != 0;
+        unsigned long hi = lo;
+        while (hi + 1 < w && (mpz_tstbit(bits.get_mpz_t(), hi + 1) != 0) == b) {
+          ++hi;
+        }
+        const Term_* p = lia_variable(v, hi, lo);
+        const Term_* T = lin(pow2(lo), p);
+        const QNumber ones = pow2(hi - lo + 1) - 1;
+        whole = lia_->make_plus(whole, T);
+        const Term_* part = nullptr;
+        if (tag == SymbolTag::BV_AND) {
+          part = b ? T : nullptr;
+        } else if (tag == SymbolTag::BV_OR) {
+          part = b ? num(pow2(lo) * ones) : T;
+        } else {
+          part = b ? lin(pow2(lo), lia_->make_plus(num(ones), lin(QNumber(-1), p))) : T;
+        }
+        if (part) {
+          result = lia_->make_plus(result, part);
+        }
+        lo = hi + 1;
+      }
+      emit(lia_->make_equal(get(v), whole));
+      return result;
+    }
+    case SymbolTag::BV_UDIV:
+    case SymbolTag::BV_UREM:
+    case SymbolTag::BV_LSHL:
+    case SymbolTag::BV_LSHR: {
+      // By a constant: x = d q + r with 0 <= r < d, exact and linear; a
+      // division by 0, a shift of the width or more and any variable
+      // operand leave a free word.
+      QNumber c;
+      if (!bv_->is_number(t->get_child(1)->get_symbol(), &c)) {
+        return lia_variable(t, w - 1, 0);
+      }
+      const bool shift = tag == SymbolTag::BV_LSHL || tag == SymbolTag::BV_LSHR;
+      if (shift) {
+        if (!(c < QNumber(static_cast<long>(w)))) {
+          return num(QNumber(0));
+        }
+        const unsigned long f = c.to_mpq().get_num().get_ui();
+        if (tag == SymbolTag::BV_LSHL) {
+          if (f == 0) {
+            return arg(0);
+          }
+          const Term_* s = range_var(QNumber(0), pow2(f) - 1);
+          const Term_* r = lia_->make_plus(lin(pow2(f), arg(0)), lin(-pow2(w), s));
+          emit(in_range(r, QNumber(0), pow2(w) - 1));
+          return r;
+        }
+        c = pow2(f);
+      }
+      if (c.is_zero()) {
+        return lia_variable(t, w - 1, 0);
+      }
+      const Term_* q = range_var(QNumber(0), pow2(w) - 1);
+      const Term_* r = range_var(QNumber(0), c - 1);
+      emit(lia_->make_equal(arg(0), lia_->make_plus(lin(c, q), r)));
+      return tag == SymbolTag::BV_UREM ? r : q;
+    }
+    case SymbolTag::BV_ZEXT:
+      return arg(0);
+    case SymbolTag::BV_SEXT: {
+      const unsigned long wx = get_width(t->get_child(0));
+      const Term_* r = lia_variable(t, w - 1, 0);
+      const Term_* S = sign_atom(arg(0), wx);
+      emit(lia_->make_or(lia_->make_not(S), lia_->make_equal(r, lia_->make_plus(arg(0), num(pow2(w) - pow2(wx))))));
+      emit(lia_->make_or(S, lia_->make_equal(r, arg(0))));
+      return r;
+    }
+    default:
+      return lia_variable(t, w - 1, 0);
+  }
+}
+
+std::pair<const Term_*, const Term_*> BvLiaEncoder::operator()(const Term_* f) {
+  if (f == bv_->get_true_term()) {
+    return {lia_->get_true_term(), lia_->get_true_term()};
+  }
+  encode(f);
+  const Term_* e = get(f);
+  for (const Term_* c : main_) {
+    e = lia_->make_and(e, c);
+  }
+  main_.clear();
+  return {e, lia_->get_true_term()};
+}
+
+void BvLiaEncoder::clear_nonconst_cache() {
+  hsh::HashMap<const Term_*, const Term_*> keep;
+  for (const auto& [k, v] : cache_) {
+    if (bv_->is_constant(k->get_symbol()) || bv_->is_number(k->get_symbol())) {
+      keep[k] = v;
+    }
+  }
+  cache_ = std::move(keep);
+}
+
+const Term_* BvLiaEncoder::make_bv(const Term_* f, bool unsigned_reading) {
+  hsh::HashMap<const Term_*, const Term_*> done;
+  // A number takes the width of a translated word among its siblings.
+  auto number = [&](const Term_* n, unsigned long w) -> const Term_* {
+    QNumber v;
+    lia_->is_number(n->get_symbol(), &v);
+    if (w == 0 || !v.is_integer()) {
+      return nullptr;
+    }
+    const bool neg = v.sign() < 0;
+    QNumber mag = neg ? -v : v;
+    if (!mag.fits(w)) {
+      QNumber q;
+      QNumber r;
+      mag.divmod(pow2(w), q, r);
+      mag = r;
+    }
+    const Term_* b = bv_->make_bv_number(mag, w);
+    return neg ? bv_->make_bv_sub(bv_->make_bv_number(0, w), b) : b;
+  };
+  auto extend = [&](const Term_* t, unsigned long w) {
+    const unsigned long tw = get_width(t);
+    if (tw >= w) {
+      return t;
+    }
+    return unsigned_reading ? bv_->make_bv_zero_extend(w - tw, t) : bv_->make_bv_sign_extend(w - tw, t);
+  };
+  std::vector<std::pair<const Term_*, bool>> stack{{f, false}};
+  while (!stack.empty()) {
+    auto [t, ready] = stack.back();
+    stack.pop_back();
+    if (done.count(t)) {
+      continue;
+    }
+    const Symbol* s = t->get_symbol();
+    if (lia_->is_number(s)) {
+      continue;  // translated with its parent
+    }
+    if (t->get_arity() == 0) {
+      const Term_* r = nullptr;
+      if (t == lia_->get_true_term()) {
+        r = bv_->get_true_term();
+      } else if (t == lia_->get_false_term()) {
+        r = bv_->get_false_term();
+      } else if (auto it = reverse_.find(t); it != reverse_.end()) {
+        r = it->second;
+      }
+      if (!r) {
+        return nullptr;
+      }
+      done[t] = r;
+      continue;
+    }
+    if (!ready) {
+      stack.push_back({t, true});
+      for (const Term_* a : *t) {
+        stack.push_back({a, false});
+      }
+      continue;
+    }
+    const SymbolTag::tag tag = lia_->get_tag(s);
+    std::vector<const Term_*> args;
+    unsigned long w = 0;
+    for (const Term_* a : *t) {
+      auto it = done.find(a);
+      const Term_* r = it == done.end() ? nullptr : it->second;
+      args.push_back(r);
+      if (r && w == 0) {
+        w = get_width(r);
+      }
+    }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (!args[i] && lia_->is_number(t->get_child(i)->get_symbol())) {
+        args[i] = number(t->get_child(i), w);
+      }
+      if (!args[i]) {
+        return nullptr;
+      }
+    }
+    const Term_* r = nullptr;
+    auto widen = [&]() {
+      const unsigned long m = std::max(get_width(args[0]), get_width(args[1]));
+      args[0] = extend(args[0], m);
+      args[1] = extend(args[1], m);
+    };
+    switch (tag) {
+      case SymbolTag::AND:
+        r = bv_->make_and(args[0], args[1]);
+        break;
+      case SymbolTag::OR:
+        r = bv_->make_or(args[0], args[1]);
+        break;
+      case SymbolTag::NOT:
+        r = bv_->make_not(args[0]);
+        break;
+      case SymbolTag::IFF:
+        r = bv_->make_iff(args[0], args[1]);
+        break;
+      case SymbolTag::PLUS:
+      case SymbolTag::TIMES:
+      case SymbolTag::LEQ:
+      case SymbolTag::EQ:
+        if (tag == SymbolTag::EQ && get_width(args[0]) == 0) {
+          r = bv_->make_iff(args[0], args[1]);
+          break;
+        }
+        if (get_width(args[0]) == 0 || get_width(args[1]) == 0) {
+          return nullptr;
+        }
+        widen();
+        r = tag == SymbolTag::PLUS    ? bv_->make_bv_add(args[0], args[1])
+            : tag == SymbolTag::TIMES ? bv_->make_bv_mul(args[0], args[1])
+            : tag == SymbolTag::EQ    ? bv_->make_equal(args[0], args[1])
+            : unsigned_reading        ? bv_->make_bv_ule(args[0], args[1])
+                                      : bv_->make_bv_sle(args[0], args[1]);
+        break;
+      case SymbolTag::ITE:
+        if (get_width(args[1]) != get_width(args[2])) {
+          return nullptr;
+        }
+        r = bv_->make_term_ite(args[0], args[1], args[2]);
+        break;
+      default:
+        // Floors, congruences and anything else: no translation here.
+        return nullptr;
+    }
+    done[t] = r;
+  }
+  auto it = done.find(f);
+  return it == done.end() ? nullptr : it->second;
+}
+
+// ---- The interpolator ----
+
+LiaInterpolator::LiaInterpolator(TermManager* bv) : bv_(bv) {}
+
+LiaInterpolator::~LiaInterpolator() {
+  encoder_.reset();
+  if (lia_) {
+    lia_->set_simplifier(nullptr);
+  }
+  simplifier_.reset();
+  lia_.reset();
+}
+
+void LiaInterpolator::init(itp::TheoryAtomClassifier* classifier, BvProof* proof) {
+  encoder_.reset();
+  if (lia_) {
+    lia_->set_simplifier(nullptr);
+  }
+  simplifier_.reset();
+  lia_.reset();
+  lia_ = std::make_unique<TermManager>();
+  simplifier_ = std::make_unique<StdTermSimplifier>(lia_.get());
+  lia_->set_simplifier(simplifier_.get());
+  lia_->set_simplify_enabled(true);
+  classifier_ = classifier;
+  ready_ = nullptr;
+  A_lia_ = B_lia_ = nullptr;
+
+  std::vector<TheoryLit> a;
+  std::vector<TheoryLit> b;
+  partition_conflict(classifier, proof->lits, a, b, logger_);
+  auto conj = [this](const std::vector<TheoryLit>& lits) {
+    const Term_* f = nullptr;
+    for (TheoryLit l : lits) {
+      const Term_* g = tlit_negated(l) ? bv_->make_not(tlit_atom(l)) : tlit_atom(l);
+      f = f ? bv_->make_and(f, g) : g;
+    }
+    return f ? f : bv_->get_true_term();
+  };
+  A_ = conj(a);
+  B_ = conj(b);
+  if (A_ == bv_->get_true_term()) {
+    ready_ = bv_->get_true_term();
+  } else if (B_ == bv_->get_true_term()) {
+    ready_ = bv_->get_false_term();
+  } else if (classifier->is_B_colorable(classifier->classify(A_, false))) {
+    ready_ = A_;
+  } else if (classifier->is_A_colorable(classifier->classify(B_, false))) {
+    ready_ = bv_->make_not(B_);
+  }
+  if (ready_) {
+    return;
+  }
+  encoder_ = std::make_unique<BvLiaEncoder>(bv_, lia_.get());
+  encode_into_lia();
+}
+
+void LiaInterpolator::encode_into_lia() {
+  A_lia_ = (*encoder_)(A_).first;
+  // Compound words common to both sides get one name, seen by both
+  // encodings, so the interpolant may speak of them.
+  hsh::HashMap<const Term_*, const Term_*> shared;
+  std::vector<std::pair<const Term_*, const Term_*>> entries(encoder_->cache().begin(), encoder_->cache().end());
+  for (const auto& [t, e] : entries) {
+    if (t->get_arity() > 0 && encoder_->get_width(t) > 0 &&
+        classifier_->classify(t, false) == itp::TheoryAtomClassifier::AB_COMMON) {
+      const Term_* s = lia_->make_term(encoder_->fresh("shared", lia_->get_int_type()), {});
+      shared[t] = s;
+      A_lia_ = lia_->make_and(A_lia_, lia_->make_equal(s, e));
+    }
+  }
+  encoder_->clear_nonconst_cache();
+  B_lia_ = (*encoder_)(B_).first;
+  for (const auto& [t, s] : shared) {
+    if (const Term_* e = encoder_->get(t)) {
+      B_lia_ = lia_->make_and(B_lia_, lia_->make_equal(s, e));
+    }
+    encoder_->add_reverse(s, t);
+  }
+}
+
+const Term_* LiaInterpolator::get_interpolant() {
+  if (ready_) {
+    ++stats_.ready;
+    return ready_;
+  }
+  if (!encoder_) {
+    return nullptr;
+  }
+  ++stats_.queries;
+  Configuration config;
+  config.proof_generation = true;
+  config.interpolation = true;
+  config.theory.bv.enabled = false;
+  config.theory.arr.enabled = false;
+  config.theory.la.interpolation_laz_use_floor = true;
+  const Term_* lia_itp = nullptr;
+  {
+    Environment env(&config, lia_.get(), false);
+    const int gA = env.new_interpolation_group();
+    const int gB = env.new_interpolation_group();
+    env.set_interpolation_group(gA);
+    env.assert_formula(A_lia_);
+    env.set_interpolation_group(gB);
+    env.assert_formula(B_lia_);
+    if (env.check() != 0) {
+      return nullptr;
+    }
+    lia_itp = env.get_interpolant({gA});
+  }
+  ++stats_.refuted;
+  const Term_* I = encoder_->make_bv(lia_itp, true);
+  if (!I) {
+    ++stats_.untranslated;
+    return nullptr;
+  }
+  TermAigSimplifier simplifier(bv_, nullptr);
+  I = simplifier(I);
+  if (!check_bv_interpolant(I)) {
+    ++stats_.rejected;
+    return nullptr;
+  }
+  ++stats_.confirmed;
+  return I;
+}
+
+bool LiaInterpolator::check_bv_interpolant(const Term_* I) {
+  // Each half bit-blasted into an engine of its own: both must be
+  // unsatisfiable within the propagation budget.
+  const std::pair<const Term_*, const Term_*> halves[] = {{A_, bv_->make_not(I)}, {B_, I}};
+  for (const auto& h : halves) {
+    Configuration config;
+    DpllSolver engine(&config.dpll, bv_);
+    LazyClauseSink sink(&engine);
+    WordClausifier clausifier(bv_, &config.theory.bv);
+    for (const Term_* f : {h.first, h.second}) {
+      BvLit l = clausifier.bit_blast(f, &sink);
+      sink.buffer.clear();
+      sink.buffer.push_back(l);
+      sink.add_clause();
+    }
+    if (engine.solve_limited({}, 0, 10000000, 0) != l_False) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace zolt::bv::lazy
