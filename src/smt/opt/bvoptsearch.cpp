@@ -279,7 +279,9 @@ const Term_* BvOptSearch::make_not_better_than(const Term_* v) const {
   return minimizing() ? make_bv_le(v, cost) : make_bv_le(cost, v);
 }
 
-const Term_* BvOptSearch::make_better_than(const QNumber& v) const { return make_better_than(make_bv_number(v, width)); }
+const Term_* BvOptSearch::make_better_than(const QNumber& v) const {
+  return make_better_than(make_bv_number(v, width));
+}
 
 const Term_* BvOptSearch::make_better_than_optvalue(bool previous) const {
   return make_better_than(solutions[solutions.size() - (previous ? 2 : 1)]);

@@ -56,9 +56,9 @@ class BvSearchTest : public ::testing::Test {
   std::unique_ptr<BvProbe, Releaser> search(bool minimise, const Term_* t, bool is_signed) {
     auto s = made(minimise, t, is_signed);
     const BvObjective* o = s->get_bv_objective();
-    return std::unique_ptr<BvProbe, Releaser>(
-        OptSearch::create<BvProbe>(env.get(), new BvObjective(o->goal, o->term, o->cost_term, o->definition, is_signed,
-                                                               o->width, o->lower_limit, o->upper_limit, o->target_bits)));
+    return std::unique_ptr<BvProbe, Releaser>(OptSearch::create<BvProbe>(
+        env.get(), new BvObjective(o->goal, o->term, o->cost_term, o->definition, is_signed, o->width, o->lower_limit,
+                                   o->upper_limit, o->target_bits)));
   }
   // Gives s the model value pattern of its cost term and a sat step.
   void sat_at(BvProbe& s, long pattern, unsigned long w) {
@@ -129,8 +129,8 @@ TEST_F(BvSearchTest, PivotsAreRoundedTowardsTheFarBound) {
     bool possible;
     long pivot;
   } cases[] = {
-      {true, false, 0, 0, true, 128},  {false, false, 0, 0, true, 127},  {true, true, 0, 0, true, 0},
-      {false, true, 0, 0, true, -1},   {true, false, 5, 6, false, 256},  {false, false, 5, 6, false, -1},
+      {true, false, 0, 0, true, 128},    {false, false, 0, 0, true, 127}, {true, true, 0, 0, true, 0},
+      {false, true, 0, 0, true, -1},     {true, false, 5, 6, false, 256}, {false, false, 5, 6, false, -1},
       {true, false, -1, 200, true, 100}, {false, true, 3, 128, true, 65}, {true, true, -129, -100, true, -114},
   };
   int i = 0;
