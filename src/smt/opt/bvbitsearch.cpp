@@ -92,8 +92,8 @@ std::size_t OBVBSEngine::do_init_search(const BvObjective* objective, std::vecto
   return n;
 }
 
-void OBVBSEngine::do_set_polarity_and_branching(const std::vector<const Term_*>& terms,
-                                                const std::vector<bool>& values, std::size_t from) {
+void OBVBSEngine::do_set_polarity_and_branching(const std::vector<const Term_*>& terms, const std::vector<bool>& values,
+                                                std::size_t from) {
   const auto& bv = env->get_config()->theory.bv;
   if (!bv.bv_opt_polarity && !bv.bv_opt_branching) {
     return;

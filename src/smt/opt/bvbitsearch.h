@@ -26,8 +26,7 @@ class OBVBSEngine : public Engine {
 
   // One Boolean constant per bit of the cost term, most significant first,
   // each defined as its bit, and the preferred value of each.
-  std::size_t do_init_search(const BvObjective* objective, std::vector<const Term_*>& terms,
-                             std::vector<bool>& values);
+  std::size_t do_init_search(const BvObjective* objective, std::vector<const Term_*>& terms, std::vector<bool>& values);
   void do_set_polarity_and_branching(const std::vector<const Term_*>& terms, const std::vector<bool>& values,
                                      std::size_t from);
   int do_obvbs_search(OptSearchIterator it);

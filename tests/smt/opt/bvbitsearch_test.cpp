@@ -4,6 +4,7 @@
 // of generated QF_BV problems (unsigned and signed, widths 1 to 8) against
 // z3 and against brute force over every assignment.
 #include "smt/dpll/dpllsolver.h"
+#include "smt/opt/bvbitsearch.h"
 #include "smt/opt/bvoptsearch.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/terms/termmanager.h"
@@ -88,7 +89,6 @@ TEST_F(BitSearchTest, BitsAreDecidedFromTheTopUnderAssumptions) {
   // The next check makes new constants (the names are taken), and agrees.
   ASSERT_EQ(env->check(), 1);
   EXPECT_EQ(optimum(s, false), QNumber(128));
-
 }
 
 TEST_F(BitSearchTest, AFirstModelAtThePreferredPatternEndsTheSearch) {
@@ -112,6 +112,52 @@ TEST_F(BitSearchTest, SignedOptimaAndUnsatisfiableProblems) {
   EXPECT_EQ(optimum(hi, true), QNumber(6));
   env->assert_formula(m->make_bv_slt(x, bvn(-10)));
   EXPECT_EQ(env->check(), 0);
+}
+
+// Fails on the first model a search stores: inside the bit search, once
+// the bit constants are asserted and preferred.
+struct FailingLater : OptModelFoundHook {
+  bool operator()(OptSearch*) const override {
+    if (++calls == 1) {
+      throw Exception("injected");
+    }
+    return true;
+  }
+  mutable int calls = 0;
+};
+
+TEST_F(BitSearchTest, AnErrorLeavesTheStackAndThePreferencesAsTheyWere) {
+  make([](Configuration& c) { c.theory.bv.bv_opt_branching = true; });
+  env->assert_formula(m->make_bv_ule(bvn(3), x));
+  OptSearch* s = objective(true, x, false);
+  FailingLater failing;
+  s->set_partial_model_handler(&failing);
+  env->get_dpll()->clear_preferred_for_branching();
+  try {
+    env->check();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.get_msg()), "injected");
+  }
+  EXPECT_EQ(failing.calls, 1);
+  EXPECT_EQ(env->num_backtrack_points(), 0u);
+  EXPECT_TRUE(env->get_dpll()->get_preferred_for_branching().empty());
+  s->set_partial_model_handler(nullptr);
+  ASSERT_EQ(env->check(), 1);
+  EXPECT_EQ(optimum(s, false), QNumber(3));
+}
+
+TEST_F(BitSearchTest, ABitIsReadOnlyFromABooleanValue) {
+  make();
+  env->assert_formula(m->make_bv_ule(bvn(3), x));
+  ASSERT_EQ(env->check(), 1);
+  OBVBSEngine engine(env.get());
+  // The model's value of x is a bit-vector: no truth value of a bit.
+  EXPECT_THROW(engine.get_model_value(x), Exception);
+  const Term_* b = m->make_constant(env->declare_function("b", m->get_bool_type()));
+  env->assert_formula(b);
+  ASSERT_EQ(env->check(), 1);
+  EXPECT_TRUE(engine.get_model_value(b));
 }
 
 TEST_F(BitSearchTest, TheEngineSettingDecidesWhoTakesTheObjective) {
