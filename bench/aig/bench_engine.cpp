@@ -2,7 +2,8 @@
 // times it against ABC): per file one line with the verdict (1 holds, 0
 // violated, 2 unknown) and the CPU seconds of the run; with --simplify
 // instead the sequential simplification: latches before and after, and its
-// CPU seconds.
+// CPU seconds. With --stat NAME each line ends with that statistic of the
+// engine.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,9 +19,12 @@ int main(int argc, char** argv) {
   brenlox::Options o;
   std::vector<std::string> files;
   bool simplify = false;
+  std::string stat;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--simplify") == 0) {
       simplify = true;
+    } else if (std::strcmp(argv[i], "--stat") == 0 && i + 1 < argc) {
+      stat = argv[++i];
     } else if (argv[i][0] == '-' && i + 1 < argc) {
       o.set(argv[i], argv[i + 1]);
       ++i;
@@ -29,7 +33,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) {
-    std::fprintf(stderr, "usage: %s [-OPTION VALUE]... FILE...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--simplify] [--stat NAME] [-OPTION VALUE]... FILE...\n", argv[0]);
     return 2;
   }
   for (const std::string& f : files) {
@@ -49,7 +53,15 @@ int main(int argc, char** argv) {
     std::unique_ptr<brenlox::Prover> p(brenlox::Prover::get(o.algorithm, o, &model, 0));
     const int res = p->prove();
     const double t = brenlox::get_cpu_time_sec() - t0;
-    std::printf("%s %d %.3f\n", f.substr(f.rfind('/') + 1).c_str(), res, t);
+    std::printf("%s %d %.3f", f.substr(f.rfind('/') + 1).c_str(), res, t);
+    if (!stat.empty()) {
+      std::string value = "-";
+      for (const auto& [name, v] : p->get_stats()) {
+        if (name == stat) value = v;
+      }
+      std::printf(" %s", value.c_str());
+    }
+    std::printf("\n");
   }
   return 0;
 }

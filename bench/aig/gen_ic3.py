@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the binary AIGER circuits of the engine benchmark (bench/aig/run.sh).
 
-    gen_ic3.py DIR [BMCDIR]
+    gen_ic3.py DIR [BMCDIR [LARGEDIR [RAREDIR [PARAMDIR]]]]
 
 Three families, each file holding one bad state:
 - counterN: an N-bit counter from 0 counting every step, bad at 2^N - 1
@@ -15,8 +15,24 @@ Three families, each file holding one bad state:
 
 With BMCDIR also the deep counters of the BMC figure there: counterN for N
 of 6 to 8, counting while an input holds (violated at depths 63 to 255).
+
+With LARGEDIR also the large-circuit family of the abstraction figure
+there: largeR_N, a small N-bit counter beside R latches of random logic
+that its enable reads but the property does not need; wrapping counters
+hold, the last file's plain counter is violated.
+
+With RAREDIR also the rare-bug family of the rarity figure there: rareN,
+an N-bit counter counting while an input holds, bad when it stands at
+2^N - 3 while four more inputs hold a random constant (violated).
+
+With PARAMDIR also the monotone parameter family there: monoN, N inputs
+(variables 1..N), N parameters (frozen latches N+1..2N, free initial
+value) and N sticky latches, latch i set by input i while parameter i is
+false; bad is two latches set: the bad regions are the pairs of false
+parameters.
 """
 import os
+import random
 import sys
 
 from gen import enc
@@ -117,6 +133,68 @@ def shift(n):
     return c, c.lxor(a[-1], b[-1])
 
 
+def large(nr, n, wrapping):
+    # The counter counts while the input holds and one of two random
+    # latches does: the random latches lie in its cone, yet a wrapping
+    # counter never reaches its top value whatever they do.
+    rng = random.Random(nr * 100 + n)
+    c = Circuit(1, n + nr)
+    bits = [c.var(2 + i) for i in range(n)]
+    rand = [c.var(2 + n + i) for i in range(nr)]
+    pool = [c.var(1)] + rand
+    for _ in range(3 * nr):
+        a, b = rng.choice(pool) ^ rng.randint(0, 1), rng.choice(pool) ^ rng.randint(0, 1)
+        pool.append(c.land(a, b))
+    latches = []
+
+    def value_is(v):
+        r = 1
+        for i, b in enumerate(bits):
+            r = c.land(r, b if (v >> i) & 1 else b ^ 1)
+        return r
+
+    reset = value_is(2 ** n - 3) if wrapping else 0
+    carry = c.land(c.var(1), c.lor(rand[0], rand[1]))
+    for b in bits:
+        latches.append((c.land(c.lxor(b, carry), reset ^ 1), 0))
+        carry = c.land(b, carry)
+    for _ in rand:
+        latches.append((rng.choice(pool) ^ rng.randint(0, 1), rng.randint(0, 1)))
+    c.latches = latches
+    return c, value_is(2 ** n - 1)
+
+
+def rare(n):
+    rng = random.Random(n)
+    c = Circuit(5, n)
+    bits = [c.var(6 + i) for i in range(n)]
+    carry = c.var(1)
+    for b in bits:
+        c.latches.append((c.lxor(b, carry), 0))
+        carry = c.land(b, carry)
+    bad = 1
+    v = 2 ** n - 3
+    for i, b in enumerate(bits):
+        bad = c.land(bad, b if (v >> i) & 1 else b ^ 1)
+    for i in range(4):
+        bad = c.land(bad, c.var(2 + i) ^ rng.randint(0, 1))
+    return c, bad
+
+
+def mono(n):
+    c = Circuit(n, 2 * n)
+    params = [c.var(n + 1 + i) for i in range(n)]
+    sticky = [c.var(2 * n + 1 + i) for i in range(n)]
+    c.latches = [(p, p) for p in params]
+    for i in range(n):
+        c.latches.append((c.lor(sticky[i], c.land(c.var(1 + i), params[i] ^ 1)), 0))
+    bad = 0
+    for j in range(n):
+        for k in range(j + 1, n):
+            bad = c.lor(bad, c.land(sticky[j], sticky[k]))
+    return c, bad
+
+
 def main():
     out = sys.argv[1]
     for n in (5, 6, 7, 8):
@@ -135,6 +213,18 @@ def main():
         for n in (6, 7, 8):
             c, bad = counter(n, enable=True)
             c.write(os.path.join(sys.argv[2], f"counter{n}.aig"), bad)
+    if len(sys.argv) > 3:
+        for nr, n, wrapping in ((100, 6, True), (200, 7, True), (400, 8, True), (200, 4, False)):
+            c, bad = large(nr, n, wrapping)
+            c.write(os.path.join(sys.argv[3], f"large{nr}_{n}.aig"), bad)
+    if len(sys.argv) > 4:
+        for n in (5, 6, 7, 8):
+            c, bad = rare(n)
+            c.write(os.path.join(sys.argv[4], f"rare{n}.aig"), bad)
+    if len(sys.argv) > 5:
+        for n in (4, 6, 8, 10):
+            c, bad = mono(n)
+            c.write(os.path.join(sys.argv[5], f"mono{n:02d}.aig"), bad)
 
 
 if __name__ == "__main__":

@@ -18,12 +18,25 @@
 #   "-sat-preproc";
 # - simplification: sequential simplification ("-simpl" 3 with SAT checks,
 #   bench_aig_engine --simplify) and ABC's `scorr` on 30 circuits of
-#   gen_bmc.py: latches removed by each and the time ratio.
+#   gen_bmc.py: latches removed by each and the time ratio;
+# - abstraction: abstraction-refinement IC3 ("-a aic3", with BMC and with
+#   IC3 refinement), IC3 and ABC's `pdr` on large circuits whose property
+#   needs a few latches only (gen_ic3.py), with the latches aic3 made
+#   visible ("max_refinement_vars") and the ratios to pdr;
+# - rarity: the rarity simulation ("-a rarity", 100 rounds of 20 steps),
+#   BMC ("-a bmc") and ABC's `sim3` (100 words, 20 frames, 100 rounds) on
+#   rare-bug counters (gen_ic3.py): time to the first violation and the
+#   ratios;
+# - parameter synthesis: parametric IC3 ("-a paramic3") against parametric
+#   BMC ("-a parambmc", depth 4), both monotonic, on monotone families
+#   (gen_ic3.py; no packaged peer synthesises regions): regions found and
+#   regions per second.
 #
 # Each figure is the best CPU time of N runs of a whole process (reading
 # included); the ratios are teld's time over ABC's.
 #
 #   bench/aig/run.sh [bench_aig_load-binary] [--repeat N] [--ands N] [--skip-load] [--skip-bmc]
+#                    [--skip-engines] [--skip-simpl]
 #
 # bench_aig_bmc and bench_aig_engine are taken from the directory of the
 # binary given; without a binary all are built in a Release tree in
@@ -45,12 +58,16 @@ repeat=3
 ands=1000000
 load=1
 bmc=1
+engines=1
+simpl=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --repeat) repeat=$2; shift 2 ;;
     --ands) ands=$2; shift 2 ;;
     --skip-load) load=0; shift ;;
     --skip-bmc) bmc=0; shift ;;
+    --skip-engines) engines=0; shift ;;
+    --skip-simpl) simpl=0; shift ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -60,11 +77,11 @@ trap 'rm -rf "$work"' EXIT
 if [ "$load" = 1 ]; then
   python3 "$here/gen.py" "$work/big.aig" "$ands"
 fi
-mkdir "$work/bmc" "$work/engines" "$work/deep" "$work/simpl"
+mkdir "$work/bmc" "$work/engines" "$work/deep" "$work/simpl" "$work/large" "$work/rare" "$work/param"
 python3 "$here/gen_bmc.py" "$work/bmc" 20
 python3 "$here/gen_bmc.py" "$work/simpl" 30
-(cd "$here" && python3 gen_ic3.py "$work/engines" "$work/deep")
-python3 - "$bin" "$bmc_bin" "$work" "$repeat" "$load" "$bmc" "$engine_bin" <<'PY'
+(cd "$here" && python3 gen_ic3.py "$work/engines" "$work/deep" "$work/large" "$work/rare" "$work/param")
+python3 - "$bin" "$bmc_bin" "$work" "$repeat" "$load" "$bmc" "$engine_bin" "$engines" "$simpl" <<'PY'
 import glob
 import re
 import resource
@@ -73,6 +90,7 @@ import sys
 
 bin, bmc_bin, work, repeat, load = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5] == "1"
 bmc, engine_bin = sys.argv[6] == "1", sys.argv[7]
+engines, simpl = sys.argv[8] == "1", sys.argv[9] == "1"
 
 
 def cpu(cmd):
@@ -236,10 +254,114 @@ def simpl_section():
           f"({before - sum(theirs)} removed), {min(abc):.3f} s CPU; time ratio teld/ABC {min(teld) / min(abc):.2f}")
 
 
+def abs_section():
+    files = sorted(glob.glob(f"{work}/large/*.aig"))
+    names = [f.rsplit("/", 1)[-1][:-4] for f in files]
+    verdict = re.compile(r"(Property proved)|was asserted in frame|(UNDECIDED|Reached limit)")
+    runs = {"aic3": ["-a", "aic3"], "aic3-ic3ref": ["-a", "aic3", "-aic3-ref-bmc", "0"], "ic3": ["-a", "ic3"]}
+    times = {k: [] for k in list(runs) + ["abc"]}
+    lines = {}
+    for _ in range(repeat):
+        for k, args in runs.items():
+            t, out = cpu([engine_bin, "--stat", "max_refinement_vars"] + args + files)
+            times[k].append(t)
+            lines[k] = [l.split() for l in out.split("\n") if l.strip()]
+        t, out = cpu(["berkeley-abc", "-c", " ".join(f"read {f}; pdr;" for f in files)])
+        times["abc"].append(t)
+        theirs = [1 if m.group(1) else 2 if m.group(2) else 0 for m in verdict.finditer(out)]
+    for k in runs:
+        ours = [int(w[1]) for w in lines[k]]
+        if ours != theirs:
+            sys.exit(f"large circuits: verdicts differ: {k} {ours}, ABC {theirs}")
+    print("abstraction-refinement IC3 (-a aic3; BMC refinement, then IC3 refinement) against IC3 and ABC pdr")
+    print("on large circuits whose property needs few latches; per circuit the last run's CPU seconds")
+    print("circuit      latches verdict  aic3 s  visible  aic3(ic3 ref) s  visible  ic3 s")
+    for i, n in enumerate(names):
+        a, b, c = lines["aic3"][i], lines["aic3-ic3ref"][i], lines["ic3"][i]
+        nl = int(n[5:].split("_")[0]) + int(n.split("_")[1])
+        print(f"{n:12} {nl:7} {theirs[i]:7}  {float(a[2]):6.3f}  {a[3]:>7}  {float(b[2]):15.3f}  {b[3]:>7}  {float(c[2]):5.3f}")
+    best = {k: min(v) for k, v in times.items()}
+    print(f"best CPU time of the family: aic3 {best['aic3']:.3f} s, aic3 with IC3 refinement "
+          f"{best['aic3-ic3ref']:.3f} s, ic3 {best['ic3']:.3f} s, ABC pdr {best['abc']:.3f} s")
+    print(f"ratio to pdr: aic3 {best['aic3'] / best['abc']:.2f}, aic3 with IC3 refinement "
+          f"{best['aic3-ic3ref'] / best['abc']:.2f}, ic3 {best['ic3'] / best['abc']:.2f}")
+
+
+def rarity_section():
+    files = sorted(glob.glob(f"{work}/rare/*.aig"))
+    names = [f.rsplit("/", 1)[-1][:-4] for f in files]
+    runs = {"rarity": ["-a", "rarity", "-rarity-round-num", "100"], "bmc": ["-a", "bmc", "-maxdepth", "300"]}
+    times = {"rarity": [], "bmc": [], "abc": []}
+    lines = {}
+    abc_found = []
+    for _ in range(repeat):
+        for k, args in runs.items():
+            t, out = cpu([engine_bin] + args + files)
+            times[k].append(t)
+            lines[k] = [l.split() for l in out.split("\n") if l.strip()]
+        total, abc_found = 0.0, []
+        for f in files:
+            t, out = cpu(["berkeley-abc", "-c", f"read {f}; sim3 -W 100 -F 20 -R 100"])
+            total += t
+            abc_found.append("asserted" in out)
+        times["abc"].append(total)
+    print("rarity simulation (-a rarity) against BMC (-a bmc) and ABC sim3 on rare-bug counters;")
+    print("per circuit the last run's CPU seconds and whether the violation was found")
+    print("circuit  rarity s  found  bmc s  found  ABC sim3 found")
+    for i, n in enumerate(names):
+        r, b = lines["rarity"][i], lines["bmc"][i]
+        print(f"{n:8} {float(r[2]):8.3f}  {r[1] == '0'!s:5}  {float(b[2]):5.3f}  {b[1] == '0'!s:5}  {abc_found[i]!s}")
+    best = {k: min(v) for k, v in times.items()}
+    print(f"best CPU time of the family: rarity {best['rarity']:.3f} s, bmc {best['bmc']:.3f} s, "
+          f"ABC sim3 {best['abc']:.3f} s; ratios to sim3: rarity {best['rarity'] / best['abc']:.2f}, "
+          f"bmc {best['bmc'] / best['abc']:.2f}")
+
+
+def param_section():
+    files = sorted(glob.glob(f"{work}/param/*.aig"))
+    print("parametric IC3 (-a paramic3) against parametric BMC (-a parambmc, depth 4), monotonic, on monotone")
+    print("families; best CPU time of whole processes per circuit")
+    print("circuit  params  regions  paramic3 s  regions/s  parambmc s  regions/s")
+    total = {"paramic3": 0.0, "parambmc": 0.0}
+    found = {"paramic3": 0, "parambmc": 0}
+    for f in files:
+        name = f.rsplit("/", 1)[-1][:-4]
+        n = int(name[4:])
+        plist = " ".join(str(v) for v in range(n + 1, 2 * n + 1))
+        args = {"paramic3": ["-a", "paramic3"], "parambmc": ["-a", "parambmc", "-parambmc-maxdepth", "4"]}
+        best, regions = {}, {}
+        for k, a in args.items():
+            ts = []
+            for _ in range(repeat):
+                t, out = cpu([engine_bin, "--stat", "num_bad_regions", "-paramic3-monotonic", "1",
+                              "-paramic3-params-list", plist] + a + [f])
+                ts.append(t)
+                regions[k] = int(out.split()[3])
+            best[k] = min(ts)
+            total[k] += best[k]
+            found[k] += regions[k]
+        if regions["paramic3"] != regions["parambmc"]:
+            sys.exit(f"{name}: regions differ: paramic3 {regions['paramic3']}, parambmc {regions['parambmc']}")
+        print(f"{name:8} {n:6} {regions['paramic3']:8}  {best['paramic3']:10.3f}  {regions['paramic3'] / best['paramic3']:9.0f}"
+              f"  {best['parambmc']:10.3f}  {regions['parambmc'] / best['parambmc']:9.0f}")
+    print(f"family: paramic3 {found['paramic3']} regions in {total['paramic3']:.3f} s "
+          f"({found['paramic3'] / total['paramic3']:.0f}/s), parambmc {found['parambmc']} in {total['parambmc']:.3f} s "
+          f"({found['parambmc'] / total['parambmc']:.0f}/s); time ratio paramic3/parambmc "
+          f"{total['paramic3'] / total['parambmc']:.2f}")
+
+
 if bmc:
     bmc_section()
     print()
-engine_section()
+if engines:
+    engine_section()
+    print()
+if simpl:
+    simpl_section()
+    print()
+abs_section()
 print()
-simpl_section()
+rarity_section()
+print()
+param_section()
 PY

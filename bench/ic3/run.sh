@@ -8,7 +8,7 @@
 # SMT-LIB 2 (one process per problem). Prints both times, the problems,
 # the verdicts and the ratio teld / peer; a verdict that differs is
 # reported on standard error. SMT IC3: the engine's SMT provers (modes 0
-# IC3Smt, 1 IC3SmtAbs and 5 CTIGAR, in process, bench_ic3_smt) against
+# IC3Smt, 1 IC3SmtAbsAxioms and 5 CTIGAR, in process, bench_ic3_smt) against
 # z3's Horn engine (one process
 # per problem) on the random arithmetic systems of the tests' generator
 # written as Horn clauses, 5 s per problem for each; prints the problems

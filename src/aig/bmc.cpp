@@ -182,7 +182,10 @@ int BMC::do_prove(unsigned long target, bool live) {
 int BMC::do_prove_step(unsigned long target, int k, bool live) {
   if (status != 2) return status;
   const bool preprocess = opts.sat_preproc && opts.bmc_incr_unroll;
-  if (k == 0) {
+  // Step 0 is encoded once: a search may ask the same bound again (a
+  // blocked parameter region) or start over from bound 0.
+  if (k == 0 && !init_sent) {
+    init_sent = true;
     TimeKeeper t(&clausify_time);
     solver->add_clause(unroll->get_init());
     if (live) init_liveness(target);
@@ -240,7 +243,10 @@ bool BMC::check_reachable(const std::vector<unsigned long>& cube) {
 
 void BMC::init_liveness(Aig /*target*/) {
   TimeKeeper t(&clausify_time);
-  for (std::size_t i = 0; i < model->statevars().size(); ++i) {
+  // The loop is over the latches of now: an engine that runs this search
+  // beside its own (IC3's k-liveness) adds latches of its own later.
+  loop_latches = model->statevars();
+  for (std::size_t i = 0; i < loop_latches.size(); ++i) {
     const int v = solver->new_var();
     solver->set_frozen(v, true);
     saved_state.push_back(v);
@@ -252,8 +258,8 @@ void BMC::init_liveness(Aig /*target*/) {
   solver->set_frozen(std::abs(f), true);
   in_loop = f;
   seen_in_loop = f;
-  for (std::size_t i = 0; i < model->statevars().size(); ++i) {
-    const SatLit m = unroll->lit(model->statevars()[i], 0, true);
+  for (std::size_t i = 0; i < loop_latches.size(); ++i) {
+    const SatLit m = unroll->lit(loop_latches[i], 0, true);
     solver->set_frozen(std::abs(m), true);
     solver->add_clause({-x0, -m, saved_state[i]});
     solver->add_clause({-x0, m, -saved_state[i]});
@@ -267,8 +273,8 @@ void BMC::step_liveness(Aig target, int k) {
   const int x = solver->new_var(), y = solver->new_var(), z = solver->new_var();
   for (const int v : {x, y, z}) solver->set_frozen(v, true);
   // x: the state after this step equals the saved one.
-  for (std::size_t i = 0; i < model->statevars().size(); ++i) {
-    const SatLit m = unroll->lit(model->statevars()[i], k + 1, true);
+  for (std::size_t i = 0; i < loop_latches.size(); ++i) {
+    const SatLit m = unroll->lit(loop_latches[i], k + 1, true);
     solver->set_frozen(std::abs(m), true);
     solver->add_clause({-x, -m, saved_state[i]});
     solver->add_clause({-x, m, -saved_state[i]});

@@ -135,10 +135,12 @@ class BMC : public Prover {
   // The lasso encoding: a saved copy of the state, a selector per step
   // (state j equals the saved one) and two running flags.
   std::vector<SatLit> saved_state;
+  AigList loop_latches;
   std::vector<SatLit> loop_selectors;
   SatLit in_loop = satLit_Undef;
   SatLit seen_in_loop = satLit_Undef;
   int depth_ = 0;
+  bool init_sent = false;
   double prove_time = 0;
   double clausify_time = 0;
   double preprocess_time = 0;

@@ -440,20 +440,107 @@ void IC3::initialize() {
   const std::size_t n = model->statevars().size();
   for (std::size_t k = 0; k < n; ++k) activity[model->statevars()[k]] = float(n - 1 - k) / float(n);
   cex_complete = false;
+  if (opts.ic3_klive_bmc && prop_kind() == Property::LIVE) {
+    // The lasso search beside k-liveness, which alone never refutes.
+    Options bo(opts);
+    bo.verb = 0;
+    bo.maxdepth = 0;
+    bo.bmc_mindepth = 0;
+    bo.bmc_incr_unroll = false;
+    klive_bmc = std::make_unique<BMC>(bo, model, prop_idx);
+  }
   cubegen = opts.ic3_cubegen;
   if (!cubegen && prop_kind() != Property::LIVE) coi.init(prop_aig());
   lit_marks.assign(std::size_t(std::max(0, model->next_var() - 1)), 0);
 }
 
-int IC3::extend_k_liveness() { return -1; }
+bool IC3::is_liveness_cex() {
+  if (!opts.ic3_klive_bmc || !klive_bmc) return false;
+  while (klive_bmc->depth() < opts.ic3_unroll + int(depth)) {
+    if (klive_bmc->prove_step() == 0) {
+      cex_trace.clear();
+      // The counter latches are this engine's own: the lasso leaves them
+      // out.
+      cex_loop = klive_bmc->get_counterexample_trace(&cex_trace, &klive_counter.latches);
+      cex_complete = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+int IC3::extend_k_liveness() {
+  if (is_liveness_cex()) {
+    if (verbosity > 1) std::cout << "found lasso-shape cex for liveness property " << prop_idx << std::endl;
+    return 0;
+  }
+  cex_complete = false;
+  // The chain that made the counter fail is no counterexample of the
+  // liveness property.
+  cex_trace.clear();
+  if (opts.ic3_klive_max > 0 && klive_counter.count >= unsigned(opts.ic3_klive_max)) {
+    if (verbosity > 1) {
+      std::cout << "reached bound on k counter for liveness property " << prop_idx << ": " << opts.ic3_klive_max
+                << std::endl;
+    }
+    return -1;
+  }
+  if (verbosity > 2) {
+    std::cout << "extending k counter for liveness property " << prop_idx << " to " << klive_counter.count + 1
+              << std::endl;
+  }
+  const Aig c = klive_counter.increment(model);
+  const Aig x = model->init_formula(c);
+  // Frames keep their clauses: they speak of the old latches, whose
+  // reachable states the new latch does not change.
+  {
+    TimeKeeper t(&clausify_time);
+    for (std::size_t i = 0; i + 1 < solvers.size(); ++i) {
+      IC3Solver& s = solvers[i];
+      s.sat->set_frozen(std::abs(s.conv->clausify(c)), true);
+      if (i > 0) s.sat->set_frozen(std::abs(s.conv->clausify(model->next_value(c))), true);
+      if (s.first_frame != 0) continue;
+      const SatLit xl = s.conv->clausify(x);
+      if (i == 0) {
+        s.sat->add_clause(xl);
+      } else {
+        s.sat->add_clause({xl, -s.labels[0]});
+      }
+    }
+  }
+  rebuild_prop_solver();
+  return 1;
+}
+
+void IC3::rebuild_prop_solver() {
+  // The property solver asks for the current counter literal.
+  IC3Solver& p = solvers.back();
+  p.init(model, factory, opts);
+  send_statevars(p);
+  send_inputvars(p);
+  prop_constraint_label = get_prop_constraint_label(p);
+  send_constraint(p, opts.ic3_unroll, nullptr, prop_constraint_label);
+  prop_lit = get_prop(p, unroll, opts.ic3_unroll, true);
+  p.addlabel();
+  send_frame(p, depth, p.labels[0]);
+  p.conv->gc();
+}
 
 int IC3::prove() {
   TimeKeeper t(&prove_time);
-  if (prop_kind() == Property::LIVE) throw error("liveness properties are not available yet in ic3");
   initialize();
   check_initial_clauses();
   new_frame();
-  if (!check_init()) {
+  if (prop_kind() == Property::LIVE) {
+    while (!check_init()) {
+      const int r = extend_k_liveness();
+      if (r < 0) return 2;
+      if (r == 0) {
+        if (verbosity > 1) std::cout << "property violated by initial states" << std::endl;
+        return 0;
+      }
+    }
+  } else if (!check_init()) {
     if (verbosity > 1) std::cout << "property violated by initial states" << std::endl;
     return 0;
   }
@@ -482,7 +569,10 @@ int IC3::prove() {
     }
     if (verbosity > 2) std::cout << "got bad cube of size " << cube.size() << " at depth " << depth << std::endl;
     if (rec_block_cube(cube, int(depth))) continue;
-    return 0;
+    if (prop_kind() != Property::LIVE) return 0;
+    const int r = extend_k_liveness();
+    if (r < 0) return 2;
+    if (r == 0) return 0;
   }
 }
 
@@ -792,6 +882,9 @@ bool IC3::rec_block_cube(const AigList& c, int k) {
       }
       return false;
     }
+    // A hook that empties the queue (an abstract counterexample refined or
+    // dropped) ends the run as blocked.
+    if (queue.empty()) break;
     ProofObligation* p = queue.top();
     if (!first && is_blocked(*p->cube, p->frame)) {
       if (verbosity > 2) {
@@ -1366,10 +1459,23 @@ bool IC3::get_final_invariant(std::vector<std::vector<unsigned long>>* out) {
   Options sub_opts(opts);
   sub_opts.verb = 0;
   sub_opts.ic3_unroll = 0;
-  IC3 sub(sub_opts, model, prop_idx);
+  out->clear();
+  if (prop_kind() != Property::LIVE) {
+    IC3 sub(sub_opts, model, prop_idx);
+    sub.set_initial_clauses(inv);
+    sub.prove();
+    return sub.get_final_invariant(out);
+  }
+  // For k-liveness the invariant is that of the counter literal, a safety
+  // property of its own for the completing run, taken out again after it.
+  model->add_aiger_property(klive_counter.lit, Property::INVAR);
+  struct PopProperty {
+    Model* m;
+    ~PopProperty() { m->properties().pop_back(); }
+  } pop{model};
+  IC3 sub(sub_opts, model, model->properties().size() - 1);
   sub.set_initial_clauses(inv);
   sub.prove();
-  out->clear();
   return sub.get_final_invariant(out);
 }
 

@@ -57,6 +57,9 @@ class IC3 : public Prover {
 
   static bool cube_lt(Aig a, Aig b) { return AigManager::get_id(a) < AigManager::get_id(b); }
 
+  // The k-liveness counter of a liveness run (for certificate checks).
+  const KLivenessCounter& get_klive_counter() const { return klive_counter; }
+
  protected:
   virtual void send_init(IC3Solver& s, SatLit label);
   virtual void reset_trans_solver(IC3Solver& s, unsigned long j);
@@ -66,7 +69,15 @@ class IC3 : public Prover {
   virtual bool get_bad_cube(AigList* out);
   virtual void get_next(const AigList& c, AigList* out, int k);
   virtual bool is_cex(ProofObligationQueue& queue);
+  // 1 after one more counter latch, 0 when the lasso search found a
+  // counterexample, -1 at the "-ic3-klive-max" bound.
   virtual int extend_k_liveness();
+  // Runs the lasso search up to the current unrolled depth; true when it
+  // found a lasso (then stored as the counterexample).
+  bool is_liveness_cex();
+  // The property solver built afresh for the current property literal,
+  // holding the last frame.
+  void rebuild_prop_solver();
   virtual void print_frames_extra() {}
 
   int prop_kind() const;

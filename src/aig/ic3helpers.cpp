@@ -80,4 +80,21 @@ void COIManager::filter(AigList& cube, const AigList* next) {
   cube.swap(kept);
 }
 
+Aig KLivenessCounter::increment(Model* model) {
+  ++count;
+  AigManager& m = *model->aigmgr();
+  const Aig c = m.aig_var(model->new_var());
+  latches.push_back(c);
+  model->add_aiger_latch(c, m.aig_true(), m.aig_and(lit, c));
+  lit = AigManager::aig_not(m.aig_and(AigManager::aig_not(lit), AigManager::aig_not(c)));
+  return c;
+}
+
+AigManager::AigMap KLivenessCounter::getsubst(Model* model, unsigned k) const {
+  AigManager::AigMap subst;
+  AigManager& m = *model->aigmgr();
+  for (std::size_t i = 0; i < latches.size(); ++i) subst[latches[i]] = i < k ? m.aig_false() : m.aig_true();
+  return subst;
+}
+
 }  // namespace brenlox

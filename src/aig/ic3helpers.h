@@ -70,11 +70,21 @@ class ProofObligationQueue {
 
 // The counter that turns a liveness property into the safety property "at
 // most `count` events": `lit` is false where one more event happens.
+// The k-liveness counter: `lit` is false exactly in a state where the
+// (count + 1)-th event of a path happens (an event: a step where the
+// property's formula is false), so proving it invariant proves that no path
+// has more than `count` events.
 struct KLivenessCounter {
   void init(Model* /*model*/, Aig l) {
     count = 0;
     lit = l;
   }
+  // One more absorbing latch: true until the first step at which `lit` is
+  // false, false from the next step on. Returns it.
+  Aig increment(Model* model);
+  // The counter state after exactly k events: the first min(k, latches)
+  // counter latches false, the others true.
+  AigManager::AigMap getsubst(Model* model, unsigned k) const;
 
   unsigned count = 0;
   Aig lit = 0;

@@ -6,11 +6,16 @@
 #include <locale>
 #include <sstream>
 
+#include "aig/aic3.h"
 #include "aig/bmc.h"
 #include "aig/ic3.h"
 #include "aig/itpmc.h"
 #include "aig/itpseq.h"
 #include "aig/kinduction.h"
+#include "aig/l2s.h"
+#include "aig/parambmc.h"
+#include "aig/paramic3.h"
+#include "aig/rarity.h"
 
 namespace brenlox {
 
@@ -47,10 +52,18 @@ Prover* Prover::get(const std::string& name, const Options& options, Model* mode
   const std::vector<std::string> names = getnames();
   if (std::find(names.begin(), names.end(), name) == names.end()) return nullptr;
   if (name == "ic3") return new IC3(options, model, property_index);
+  if (name == "aic3") return new AbsIC3(options, model, property_index);
   if (name == "bmc") return new BMC(options, model, property_index);
   if (name == "ind") return new KInduction(options, model, property_index);
   if (name == "itp") return new ItpMc(options, model, property_index);
   if (name == "itps") return new ItpSeq(options, model, property_index);
+  if (name == "rarity") return new RaritySimulationProver(options, model, property_index);
+  if (name == "paramic3") return new ParamIC3(options, model, property_index);
+  if (name == "parambmc") return new ParamBMC(options, model, property_index, false);
+  // Every liveness-to-safety name wraps the engine named by the rest; one
+  // that is not built yet refuses when the run creates it.
+  if (name.rfind("l2s-", 0) == 0 && name != "l2s-paramic3")
+    return new L2S(name.substr(4), options, model, property_index);
   // Each engine's row joins here when it is built; until then its name is
   // refused rather than run by another engine.
   throw error("algorithm `" + name + "' is not available yet");

@@ -188,7 +188,10 @@ void IC3Core::set_initial_clauses(CubeList* clauses) {
 }
 
 bool IC3Core::live_property() const {
-  return model->properties()[static_cast<std::size_t>(state.prop_idx)].kind == Property::KIND_LIVE;
+  // Before any search (or after one refused early) there is no property.
+  const std::size_t index = static_cast<std::size_t>(state.prop_idx);
+  return state.prop_idx >= 0 && index < model->properties().size() &&
+         model->properties()[index].kind == Property::KIND_LIVE;
 }
 
 void IC3Core::initialize(int prop) {

@@ -46,7 +46,7 @@ class IC3ZoltSolver : public IC3SatSolver {
   void ensure_var(const Term_* t) override;
 
   // The instance, for tests and diagnostics.
-  Environment* instance() const { return env_.get(); }
+  zolt::Environment* instance() const { return env_.get(); }
 
  private:
   // The instance gives its engine a backtrack point only when it next
@@ -56,7 +56,7 @@ class IC3ZoltSolver : public IC3SatSolver {
 
   ModelManager* mm_;
   Configuration config_;
-  std::unique_ptr<Environment> env_;
+  std::unique_ptr<zolt::Environment> env_;
   bool in_perm_ = false;
   bool temp_suspended_ = false;
   std::ostringstream name_;

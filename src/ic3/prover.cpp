@@ -7,7 +7,7 @@
 #include "ic3/ctigar.h"
 #include "ic3/ic3sat.h"
 #include "ic3/ic3smt.h"
-#include "ic3/ic3smtabs.h"
+#include "ic3/ic3smtabsaxioms.h"
 #include "ic3/kinduction.h"
 #include "ic3/modelmanager.h"
 #include "smt/api/zoltrix.h"
@@ -31,7 +31,7 @@ const char* chosen_prover(unsigned features, ProverMode::Mode mode) {
       }
       // Without non-linear or transcendental terms the linearised model
       // is the model itself.
-      return (features & (MM::FEAT_NA | MM::FEAT_TRAN)) ? "IC3SmtAbsAxioms" : "IC3SmtAbs";
+      return "IC3SmtAbsAxioms";
     case ProverMode::PARAMS:
       if (features & (MM::FEAT_UF | MM::FEAT_BV | MM::FEAT_ARR | MM::FEAT_INT)) {
         throw Exception("model features incompatible with parameter synthesis");
@@ -71,8 +71,8 @@ Prover* new_ic3_prover(Logger& logger, ModelManager* mm, OptionsManager* opts, P
   if (name == "CTIGAR") {
     return new CTIGAR(logger, mm, opts);
   }
-  if (name == "IC3SmtAbs") {
-    return new IC3SmtAbs(logger, mm, opts);
+  if (name == "IC3SmtAbsAxioms") {
+    return new IC3SmtAbsAxioms(logger, mm, opts);
   }
   if (name == "IC3Smt") {
     return new IC3Smt(logger, mm, opts);

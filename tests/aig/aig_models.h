@@ -340,6 +340,11 @@ class ExplicitModel {
       if (!read_step(trace[t], &in, &given, &mask)) return "a step names a variable that is neither latch nor input";
       if (t == 0) {
         s = given;
+        // Latches absent from step 0 with a fixed reset start at it.
+        for (int j = 0; j < nl; ++j) {
+          const Aig iv = model.init_value(model.statevars()[j]);
+          if ((mask >> j & 1) == 0 && iv == model.aigmgr()->aig_true()) s |= 1 << j;
+        }
         if (std::find(init.begin(), init.end(), s) == init.end()) return "step 0 is not an initial state";
       } else if ((given & mask) != (s & mask)) {
         return "step " + std::to_string(t) + " disagrees with the simulation";
@@ -461,5 +466,112 @@ class ExplicitModel {
   std::vector<char> vals;
   std::vector<long> latch_slot, input_slot;
 };
+
+}  // namespace aig_test
+
+namespace aig_test {
+
+// A random circuit with one justice property of one to three literals over
+// random gates (and now and then a fairness constraint and an invariant
+// constraint); up to 6 latches and 3 inputs.
+inline aiger* random_live_circuit(std::mt19937_64& rng) {
+  aiger* a = aiger_init();
+  const unsigned ni = unsigned(rng() % 4), nl = 1 + unsigned(rng() % 6);
+  unsigned next = ni + nl + 1;
+  std::vector<unsigned> pool{1};
+  for (unsigned i = 1; i <= ni + nl; ++i) pool.push_back(2 * i);
+  for (unsigned i = 1; i <= ni; ++i) aiger_add_input(a, 2 * i, nullptr);
+  auto land = [&](unsigned x, unsigned y) {
+    const unsigned lhs = 2 * next++;
+    aiger_add_and(a, lhs, x, y);
+    return lhs;
+  };
+  auto any = [&]() { return pool[rng() % pool.size()] ^ unsigned(rng() & 1); };
+  for (unsigned k = 2 + unsigned(rng() % 10); k > 0; --k) {
+    const unsigned x = any(), y = any();
+    pool.push_back(land(x, y));
+  }
+  for (unsigned l = 0; l < nl; ++l) {
+    const unsigned lit = 2 * (ni + 1 + l);
+    const unsigned kind = unsigned(rng() % 4);
+    aiger_add_latch(a, lit, any(), kind == 3 ? lit : kind % 2, nullptr);
+  }
+  std::vector<unsigned> js;
+  for (unsigned k = 1 + unsigned(rng() % 3); k > 0; --k) {
+    unsigned j = any();
+    // Latch values make fair states rarer, so that about half hold.
+    if (rng() % 2) j = land(j, 2 * (ni + 1 + unsigned(rng() % nl)) ^ unsigned(rng() & 1));
+    js.push_back(j);
+  }
+  aiger_add_justice(a, unsigned(js.size()), js.data(), nullptr);
+  if (rng() % 4 == 0) aiger_add_fairness(a, any(), nullptr);
+  if (rng() % 4 == 0) aiger_add_constraint(a, any(), nullptr);
+  return a;
+}
+
+// Whether a fair cycle is reachable: a fair step (the constraint and the
+// fairness signal hold) from a reachable state whose successor leads back
+// to it along steps that meet the constraint.
+inline bool has_fair_lasso(const ExplicitModel& ex) {
+  const std::vector<char> reach = ex.reachable();
+  const int ns = ex.ns, nin = ex.nin;
+  // Strongly connected components (Kosaraju, iterative) of the reachable
+  // part.
+  std::vector<std::vector<int>> fwd(static_cast<std::size_t>(ns)), bwd(static_cast<std::size_t>(ns));
+  for (int s = 0; s < ns; ++s) {
+    if (!reach[std::size_t(s)]) continue;
+    for (int in = 0; in < nin; ++in) {
+      const std::size_t k = std::size_t(s) * nin + in;
+      if (!ex.constraint[k]) continue;
+      fwd[std::size_t(s)].push_back(ex.next[k]);
+      bwd[std::size_t(ex.next[k])].push_back(s);
+    }
+  }
+  std::vector<int> order, comp(std::size_t(ns), -1);
+  std::vector<char> seen(std::size_t(ns), 0);
+  for (int s0 = 0; s0 < ns; ++s0) {
+    if (!reach[std::size_t(s0)] || seen[std::size_t(s0)]) continue;
+    std::vector<std::pair<int, std::size_t>> stack{{s0, 0}};
+    seen[std::size_t(s0)] = 1;
+    while (!stack.empty()) {
+      auto& [s, i] = stack.back();
+      if (i < fwd[std::size_t(s)].size()) {
+        const int t = fwd[std::size_t(s)][i++];
+        if (!seen[std::size_t(t)]) {
+          seen[std::size_t(t)] = 1;
+          stack.push_back({t, 0});
+        }
+      } else {
+        order.push_back(s);
+        stack.pop_back();
+      }
+    }
+  }
+  int c = 0;
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    if (comp[std::size_t(*it)] >= 0) continue;
+    std::vector<int> stack{*it};
+    comp[std::size_t(*it)] = c;
+    while (!stack.empty()) {
+      const int s = stack.back();
+      stack.pop_back();
+      for (const int t : bwd[std::size_t(s)]) {
+        if (comp[std::size_t(t)] < 0) {
+          comp[std::size_t(t)] = c;
+          stack.push_back(t);
+        }
+      }
+    }
+    ++c;
+  }
+  for (int s = 0; s < ns; ++s) {
+    if (!reach[std::size_t(s)]) continue;
+    for (int in = 0; in < nin; ++in) {
+      const std::size_t k = std::size_t(s) * nin + in;
+      if (ex.bad[k] && comp[std::size_t(ex.next[k])] == comp[std::size_t(s)]) return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace aig_test

@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "aig/aic3.h"
+#include "aig/parambmc.h"
+#include "aig/paramic3.h"
+#include "aig/rarity.h"
 #include "aig/aiger.h"
 #include "aig/bmc.h"
 #include "aig/ic3.h"
 #include "aig/itpmc.h"
 #include "aig/itpseq.h"
 #include "aig/kinduction.h"
+#include "aig/l2s.h"
 #include "aig/model.h"
 #include "aig/opts.h"
 #include "aig/prover.h"
@@ -196,11 +201,17 @@ TEST(ProverFactoryTest, NamesInOrderAndWhatEachBuilds) {
     try {
       std::unique_ptr<Prover> p(Prover::get(n, o, &m, 0));
       ASSERT_NE(p, nullptr) << n;
-      const bool built = (n == "bmc" && dynamic_cast<brenlox::BMC*>(p.get()) != nullptr) ||
-                         (n == "ic3" && dynamic_cast<brenlox::IC3*>(p.get()) != nullptr) ||
-                         (n == "ind" && dynamic_cast<brenlox::KInduction*>(p.get()) != nullptr) ||
-                         (n == "itp" && dynamic_cast<brenlox::ItpMc*>(p.get()) != nullptr) ||
-                         (n == "itps" && dynamic_cast<brenlox::ItpSeq*>(p.get()) != nullptr);
+      const bool built =
+          (n == "bmc" && dynamic_cast<brenlox::BMC*>(p.get()) != nullptr) ||
+          (n == "ic3" && dynamic_cast<brenlox::IC3*>(p.get()) != nullptr) ||
+          (n == "aic3" && dynamic_cast<brenlox::AbsIC3*>(p.get()) != nullptr) ||
+          (n == "rarity" && dynamic_cast<brenlox::RaritySimulationProver*>(p.get()) != nullptr) ||
+          (n == "paramic3" && dynamic_cast<brenlox::ParamIC3*>(p.get()) != nullptr) ||
+          (n == "parambmc" && dynamic_cast<brenlox::ParamBMC*>(p.get()) != nullptr) ||
+          (n == "ind" && dynamic_cast<brenlox::KInduction*>(p.get()) != nullptr) ||
+          (n == "itp" && dynamic_cast<brenlox::ItpMc*>(p.get()) != nullptr) ||
+          (n == "itps" && dynamic_cast<brenlox::ItpSeq*>(p.get()) != nullptr) ||
+          (n.rfind("l2s-", 0) == 0 && n != "l2s-paramic3" && dynamic_cast<brenlox::L2S*>(p.get()) != nullptr);
       EXPECT_TRUE(built) << n;
     } catch (const Prover::error& e) {
       EXPECT_EQ(std::string(e.what()), "algorithm `" + n + "' is not available yet");

@@ -41,6 +41,9 @@ struct Outcome {
   Witness invariant;
   // The invariant reduced with "ic3core.reduce_inv" 1 and 2.
   Witness reduced[2];
+  bool reduced_done = false;
+  // A proof by k-induction may have no inductive invariant to give.
+  bool invariant_missing = false;
   Witness trace;
   std::string failure;
 };
@@ -104,7 +107,7 @@ void to_system(zolt::TermManager& m, const System& sys, ModelManager& mm, Witnes
   (void)m;
 }
 
-Outcome run(zolt::TermManager& m, const System& sys, int mode, double seconds, const Settings& settings) {
+Outcome run(zolt::TermManager& m, const System& sys, int mode, double seconds, const Settings& settings, bool reduce) {
   Outcome out;
   zolt::ic3::TransitionSystem ts(&m);
   ic3_arith::Generator::build(sys, ts);
@@ -125,11 +128,13 @@ Outcome run(zolt::TermManager& m, const System& sys, int mode, double seconds, c
         zolt::ic3::new_ic3_prover(logger, &mm, &opts, static_cast<zolt::ic3::ProverMode::Mode>(mode)));
     out.verdict = p->prove(0);
     if (out.verdict == zolt::l_True) {
-      if (!p->get_final_invariant(&out.invariant))
-        out.failure = "no invariant after a proof";
-      else if (!zolt::ic3::WitnessChecker(&mm, nullptr).check_safe(0, &out.invariant))
+      if (!p->get_final_invariant(&out.invariant)) {
+        if (reduce) out.failure = "no invariant after a proof";
+        out.invariant_missing = true;
+      } else if (!zolt::ic3::WitnessChecker(&mm, nullptr).check_safe(0, &out.invariant))
         out.failure = "the witness checker refuses the invariant";
-      for (int level = 1; level <= 2 && out.failure.empty(); ++level) {
+      out.reduced_done = reduce;
+      for (int level = 1; level <= 2 && out.failure.empty() && reduce; ++level) {
         opts.set_option("ic3core", "reduce_inv", std::to_string(level));
         opts.update_options(mm.features());
         Witness& r = out.reduced[level - 1];
@@ -168,10 +173,11 @@ std::string judge(zolt::TermManager& m, const System& sys, const Outcome& o, con
     if (horn == "unsat") return "proved, z3 finds a violation";
     if (depth >= 0) return "proved, z3 finds a violation at step " + std::to_string(depth);
     for (const char* solver : {"z3", "cvc5"}) {
+      if (o.invariant_missing) break;
       const std::string why = ic3_arith::invariant_fails(m, sys, o.invariant, solver);
       if (!why.empty()) return "invariant fails " + why;
     }
-    for (int level = 0; level < 2; ++level) {
+    for (int level = 0; level < 2 && o.reduced_done; ++level) {
       const std::string why = ic3_arith::invariant_fails(m, sys, o.reduced[level], "z3");
       if (!why.empty()) return "reduced invariant (level " + std::to_string(level + 1) + ") fails " + why;
     }
@@ -190,7 +196,7 @@ enum Family { INTEGERS, REALS, FUNCTIONS };
 // agree too. Horn clauses with functions are not for z3's Horn engine: the
 // bounded check and the invariant conditions judge those alone.
 void sweep(Family fam, const std::vector<uint32_t>& seeds, const std::vector<int>& modes, std::vector<Tally>& t,
-           const Settings& settings = {}) {
+           const Settings& settings = {}, bool reduce = true) {
   t.resize(modes.size());
   for (uint32_t seed : seeds) {
     zolt::Configuration config;
@@ -204,7 +210,7 @@ void sweep(Family fam, const std::vector<uint32_t>& seeds, const std::vector<int
       Tally& ti = t[i];
       if (horn == "sat" || horn == "unsat") ++ti.z3_decided;
       if (sys.fn != nullptr && sys.horn().find("(" + sys.fn_name + " ") != std::string::npos) ++ti.applying;
-      const Outcome o = run(m, sys, modes[i], 5.0, settings);
+      const Outcome o = run(m, sys, modes[i], 5.0, settings, reduce);
       std::string why = judge(m, sys, o, horn, depth);
       for (std::size_t j = 0; j < verdicts.size() && why.empty(); ++j) {
         if (o.verdict != zolt::l_Undef && verdicts[j] != zolt::l_Undef && o.verdict != verdicts[j]) {
@@ -255,6 +261,26 @@ TEST(IC3SmtHarness, RealSystems) { family(REALS, {0}); }
 TEST(IC3SmtAbsHarness, IntegerSystems) { family(INTEGERS, {1, 0}, {1, 2, 3, 4, 5}); }
 TEST(IC3SmtAbsHarness, RealSystems) { family(REALS, {1, 0}, {1, 2, 3, 4, 5}); }
 TEST(IC3SmtAbsHarness, IntegerSystemsWithAFunction) { family(FUNCTIONS, {1}); }
+// The linearising prover of mode 1 against the bounded model checker
+// (mode 4) and k-induction (mode 6) on the same systems, both bounded so
+// that a safe system costs them little: every verdict is judged by the
+// oracles, and no two modes may disagree. The invariant reducer is left
+// out (it refuses some invariants of k-induction that z3 and cvc5
+// accept), and a proof of k-induction may come without an invariant.
+TEST(IC3SmtAbsAxiomsHarness, AgainstBmcAndKInduction) {
+  const std::vector<uint32_t> seeds = teld_test_seeds<uint32_t>("TELD_IC3_SMT_SEEDS", {3, 4});
+  const Settings bounded = {{"bmc.max_k", "8"}, {"kind.max_k", "8"}};
+  for (Family fam : {INTEGERS, REALS}) {
+    std::vector<Tally> t;
+    sweep(fam, seeds, {1, 4, 6}, t, bounded, false);
+    std::printf("family %d: mode 1 %d safe %d violated, mode 4 %d violated, mode 6 %d safe %d violated\n", fam,
+                t[0].safe, t[0].violated, t[1].violated, t[2].safe, t[2].violated);
+    for (const Tally& ti : t) EXPECT_EQ(ti.wrong, 0);
+    EXPECT_GT(t[0].safe, 0);
+    EXPECT_GT(t[0].violated, 0);
+  }
+}
+
 // CTIGAR is the slowest of the three: fewer seeds in the suite.
 TEST(CTIGARHarness, IntegerSystems) { family(INTEGERS, {5, 0}, {1, 2, 3, 4}); }
 TEST(CTIGARHarness, RealSystems) { family(REALS, {5, 1}, {1, 2, 3, 4}); }
@@ -314,6 +340,73 @@ TEST(IC3SmtAbsHarness, AbstractCounterexamples) {
   }
   std::printf("%d abstract counterexamples checked\n", checked);
   EXPECT_GT(checked, 0);
+}
+
+// Mode 1 with few initial predicates: the prover makes the property a
+// variable and adds a reset state on the concrete model, and the engine's
+// witness builders undo both. Each verdict must be z3's and each trace
+// must replay in z3 over the system's own variables. (The engine's own
+// witness check is left off: after the reset it checks the translated
+// trace against the model with the reset and refuses it.)
+TEST(IC3SmtAbsAxiomsHarness, FewInitialPredicates) {
+  const std::vector<uint32_t> seeds = teld_test_seeds<uint32_t>("TELD_IC3_SMT_SEEDS", {1, 2, 3, 4});
+  int safe = 0, violated = 0;
+  for (uint32_t seed : seeds) {
+    zolt::Configuration config;
+    zolt::Environment owner(&config, false);
+    zolt::TermManager& m = *owner.get_term_manager();
+    const System sys = ic3_arith::Generator(seed, seed % 2 == 0).make(m, "s");
+    const std::string horn = ic3_arith::z3_horn(sys, 10);
+    ic3_arith::Deadline deadline(5.0);
+    owner.set_termination_test(&deadline);
+    zolt::ic3::Environment engine(&owner);
+    for (const ic3_arith::Var& v : sys.vars) {
+      if (!v.input) engine.add_state_var(v.cur, v.next);
+    }
+    engine.set_init(sys.init_t);
+    engine.set_trans(sys.trans_t);
+    engine.add_property(sys.prop_t, zolt::ic3::Environment::PROP_INVAR);
+    engine.set_option("varnic.max_init_preds", "1");
+    engine.set_option("ic3core.max_frames", "40");
+    engine.initialize(1);
+    bool holds = true;
+    try {
+      holds = engine.prove(0);
+    } catch (const zolt::TerminationTest::terminated&) {
+      continue;
+    } catch (const zolt::Exception& e) {
+      // The deadline as the engine reports it: no verdict.
+      if (e.get_msg() != "interrupted") ADD_FAILURE() << "seed " << seed << ": " << e.get_msg() << "\n" << sys.horn();
+      continue;
+    }
+    if (holds) {
+      ++safe;
+      EXPECT_NE(horn, "unsat") << "seed " << seed << "\n" << sys.horn();
+      continue;
+    }
+    ++violated;
+    EXPECT_NE(horn, "sat") << "seed " << seed << "\n" << sys.horn();
+    Witness trace(1);
+    std::vector<const zolt::Term_*> w;
+    try {
+      w = engine.witness();
+    } catch (const zolt::Exception& e) {
+      ADD_FAILURE() << "seed " << seed << ": " << e.get_msg() << "\n" << sys.horn();
+      continue;
+    }
+    for (const zolt::Term_* t : w) {
+      if (t != nullptr)
+        trace.back().push_back(zolt::ic3::term_lit(&m, t));
+      else
+        trace.emplace_back();
+    }
+    trace.pop_back();
+    trace.pop_back();
+    EXPECT_TRUE(ic3_arith::z3_replays(m, sys, trace)) << "seed " << seed << "\n" << sys.horn();
+  }
+  std::printf("%d safe, %d violated\n", safe, violated);
+  EXPECT_GT(safe, 0);
+  EXPECT_GT(violated, 0);
 }
 
 // The other paths of the pre-image and the prover's switches, on a few

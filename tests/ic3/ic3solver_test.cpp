@@ -130,7 +130,7 @@ TEST(IC3ProverChoice, TableByModeAndFeatures) {
       {0, "na", concrete},
       {0, "uf", concrete},
       {1, "bool", "<no error>"},
-      {1, "na", na("IC3SmtAbsAxioms")},
+      {1, "na", "<no error>"},
       {1, "uf", "<no error>"},
       {1, "real", "<no error>"},
       {2, "na", na("IC3SmtParam")},

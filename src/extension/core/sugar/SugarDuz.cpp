@@ -17,6 +17,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 #include "extension/core/sugar/PslSprint.h"
+#include "extension/core/sugar/SugarScc.h"
 #include "extension/core/sugar/sugar_private.h"
 
 namespace {
@@ -199,7 +200,11 @@ unsigned sugar_duz_next_number(SymbTable_ptr st, SugarAutomaton* automaton) {
   }
 }
 
-Sugar_Automaton_DUZ_ptr Sugar_AutomatonGetDUZ(SymbTable_ptr st, SugarAutomaton* a, int mode) {
+namespace {
+
+// The (L,R) encoding of a; opt consults the automaton's components
+// (Sugar_AutomatonGetDUZ_opt).
+Sugar_Automaton_DUZ_ptr duz_encode(SymbTable_ptr st, SugarAutomaton* a, int mode, bool opt) {
   if (a == nullptr) return nullptr;
   MarvoEnv_ptr env = SymbTable_get_environment(st);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
@@ -233,9 +238,30 @@ Sugar_Automaton_DUZ_ptr Sugar_AutomatonGetDUZ(SymbTable_ptr st, SugarAutomaton* 
     lsNewEnd(accepting, q, nullptr);
   }
   self->Rempty_symbol = sym_intern(env, rempty_name(k).c_str());
+  // The states that owe nothing: the accepting ones and, in the optimised
+  // encoding, the non-accepting one-state components without a self-loop
+  // (a branch of a run passes through such a state at most once, so
+  // counting it as accepting leaves the accepted words unchanged). The
+  // non-accepting one-state components with a self-loop keep their R
+  // variables: without them a run could stay there forever.
+  lsList released = lsCreate();
+  for (int i = 0; i < array_n(a->accepting); ++i) lsNewEnd(released, array_fetch(SugarNode*, a->accepting, i), nullptr);
+  node_ptr counters = Nil;
+  if (opt) {
+    self->counter_symbol = sym_intern(env, ("__counter__" + std::to_string(k)).c_str());
+    SugarSccClasses* classes = SugarAutomatonFindSCCs(a);
+    for (SugarNode* q : states) {
+      if (lsElementOf(accepting, q)) continue;
+      if (lsElementOf(classes->singles, q)) lsNewEnd(released, q, nullptr);
+      if (lsElementOf(classes->self_loops, q)) {
+        counters = b.cons(sym_intern(env, ("c_" + std::to_string(q->id) + "_").c_str()), counters);
+      }
+    }
+    SugarAutomatonFreeSCCs(classes);
+  }
   bool any_r = false;
   for (SugarNode* q : states) {
-    if (!lsElementOf(accepting, q)) {
+    if (!lsElementOf(released, q)) {
       self->R = b.cons(R(q), self->R);
       self->LR = b.cons(R(q), self->LR);
       self->Rempty = b.join(AND, self->Rempty, b.mk(NOT, R(q)));
@@ -247,6 +273,12 @@ Sugar_Automaton_DUZ_ptr Sugar_AutomatonGetDUZ(SymbTable_ptr st, SugarAutomaton* 
   if (!any_r) {
     StreamMgr_print_output(streams, "-- Set R is empty!!!!\n");
     self->Rempty = b.t();
+  }
+  if (counters != Nil) {
+    StreamMgr_print_error(streams, "\nCOUNTER RANGE: ");
+    StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env), "%N", counters);
+    StreamMgr_print_error(streams, "\n");
+    free_list(MarvoEnv_get_node_mgr(env), counters);
   }
 
   for (int i = 0; i < array_n(a->initial_terms); ++i) {
@@ -270,19 +302,19 @@ Sugar_Automaton_DUZ_ptr Sugar_AutomatonGetDUZ(SymbTable_ptr st, SugarAutomaton* 
   // N: at a breakpoint every required non-accepting state starts owing.
   node_ptr n = Nil;
   for (SugarNode* q : states) {
-    if (!lsElementOf(accepting, q)) n = b.join(AND, n, b.mk(IMPLIES, L(q), R(q)));
+    if (!lsElementOf(released, q)) n = b.join(AND, n, b.mk(IMPLIES, L(q), R(q)));
   }
   n = n == Nil ? b.t() : b.mk(NEXT, n);
 
   // TR: an owing state passes its debt to its non-accepting destinations.
   node_ptr tr = Nil;
   for (SugarNode* q : states) {
-    if (lsElementOf(accepting, q)) continue;
+    if (lsElementOf(released, q)) continue;
     node_ptr e_q = Nil;
     for (SugarEdge* e : edges_of(q->outgoing)) {
       e_q = b.join(
           OR, e_q,
-          b.mk(AND, get_formula_from_label(env, e->label), listofstates_makeAND_R(env, e->destinations, accepting, k)));
+          b.mk(AND, get_formula_from_label(env, e->label), listofstates_makeAND_R(env, e->destinations, released, k)));
     }
     node_ptr clause = Nil;
     if (e_q == Nil) {
@@ -296,6 +328,7 @@ Sugar_Automaton_DUZ_ptr Sugar_AutomatonGetDUZ(SymbTable_ptr st, SugarAutomaton* 
   }
   if (tr == Nil) tr = b.t();
   lsDestroy(accepting, nullptr);
+  lsDestroy(released, nullptr);
 
   if (self->F == Nil) {
     for (int i = 0; i < 4; ++i) {
@@ -311,6 +344,16 @@ Sugar_Automaton_DUZ_ptr Sugar_AutomatonGetDUZ(SymbTable_ptr st, SugarAutomaton* 
   self->TLR = mode == 1 ? b.mk(AND, self->T, b.mk(AND, breakpoint, tr))
                         : b.mk(AND, self->T, b.mk(AND, breakpoint, b.mk(IMPLIES, b.mk(NOT, self->Rempty_symbol), tr)));
   return self;
+}
+
+}  // namespace
+
+Sugar_Automaton_DUZ_ptr Sugar_AutomatonGetDUZ(SymbTable_ptr st, SugarAutomaton* a, int mode) {
+  return duz_encode(st, a, mode, false);
+}
+
+Sugar_Automaton_DUZ_ptr Sugar_AutomatonGetDUZ_opt(SymbTable_ptr st, SugarAutomaton* a, int mode) {
+  return duz_encode(st, a, mode, true);
 }
 
 // ---------------------------------------------------------------- the choice encoding

@@ -3,8 +3,13 @@
 // cross-engine check: the encoding written as a model over free inputs and
 // checked by the BDD LTL checker accepts exactly the lassos the alternating
 // automaton accepts (brute force of sugar_oracle.h).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -17,10 +22,12 @@
 #include "extension/core/sugar/SugarAutomataList.h"
 #include "extension/core/sugar/SugarDuz.h"
 #include "extension/core/sugar/SugarMarvo.h"
+#include "extension/core/sugar/SugarSfts.h"
 #include "psl_oracle.h"
 #include "sugar_fixture.h"
 #include "sugar_oracle.h"
 #include "teld_test_seeds.h"
+#include "teld_test_tmpdir.h"
 
 namespace {
 
@@ -148,6 +155,55 @@ TEST_F(SugarDuzTest, EncodingNamesRelationsAndNotices) {
   EXPECT_EQ(out_text(), block);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->F, Nil);
+  Sugar_Automaton_DUZFree(env, d);
+  drop_atoms();
+}
+
+// The optimised encoding: R variables only where a run can stay, the
+// counter symbol and the counter range of the self-loop states.
+TEST_F(SugarDuzTest, OptimisedEncodingDropsTransientDebts) {
+  declare_atoms();
+  const unsigned before = Sugar_AutomatonDUZ_last_number();
+  EXPECT_EQ(Sugar_AutomatonGetDUZ_opt(st, nullptr, 1), nullptr);
+  EXPECT_EQ(Sugar_AutomatonDUZ_last_number(), before);
+  // sample(): q0 and q1 form a cycle; q2 is transient and owes nothing.
+  SugarAutomaton* a = sample();
+  Sugar_Automaton_DUZ_ptr d = Sugar_AutomatonGetDUZ_opt(st, a, 1);
+  const std::string k = std::to_string(before + 1);
+  EXPECT_EQ(names_of(d->R), (std::vector<std::string>{"qR_" + k + "_0"}));
+  EXPECT_EQ(names_of(d->L).size(), 3u);
+  EXPECT_EQ(shown(d->Rempty), "!qR_" + k + "_0");
+  EXPECT_EQ(shown(d->counter_symbol), "__counter__" + k);
+  EXPECT_EQ(shown(d->TLR).find("qR_" + k + "_2"), std::string::npos) << shown(d->TLR);
+  EXPECT_EQ(err_text(), "");
+  Sugar_Automaton_DUZFree(env, d);
+  Sugar_AutomatonFree(a);
+
+  // eventually! a: the waiting state keeps its R variable and is listed in
+  // the counter range.
+  SugarBuild ev(2);
+  ev.edge(0, {0}, {"!a"});
+  ev.edge(0, {1}, {"a"});
+  ev.edge(1, {1}, {"TRUE"});
+  ev.init({0});
+  ev.accept(1);
+  d = Sugar_AutomatonGetDUZ_opt(st, ev.a, 1);
+  const std::string k2 = std::to_string(before + 2);
+  EXPECT_EQ(names_of(d->R), (std::vector<std::string>{"qR_" + k2 + "_0"}));
+  EXPECT_EQ(err_text(), "\nCOUNTER RANGE: c_0_\n");
+  EXPECT_EQ(out_text(), "");
+  Sugar_Automaton_DUZFree(env, d);
+
+  // Every non-accepting state transient: no R at all, Rempty TRUE.
+  SugarBuild tr(2);
+  tr.edge(0, {1}, {"a"});
+  tr.edge(1, {1}, {"b"});
+  tr.init({0});
+  tr.accept(1);
+  d = Sugar_AutomatonGetDUZ_opt(st, tr.a, 0);
+  EXPECT_EQ(d->R, Nil);
+  EXPECT_EQ(d->Rempty, op(TRUE, Nil));
+  EXPECT_EQ(out_text(), "-- Set R is empty!!!!\n");
   Sugar_Automaton_DUZFree(env, d);
   drop_atoms();
 }
@@ -395,15 +451,25 @@ class SugarDuzCrossTest : public SugarDuzTest {
 
   // "" when the encoding of a accepts exactly the lassos (up to n
   // positions) the brute force accepts; else the first lasso where not.
-  std::string disagreement(SugarAutomaton* a, int n, int* compared) {
+  std::string disagreement(SugarAutomaton* a, int n, int* compared,
+                           Sugar_Automaton_DUZ_ptr (*encode)(SymbTable_ptr, SugarAutomaton*,
+                                                             int) = Sugar_AutomatonGetDUZ) {
     const std::vector<std::string> props{"a", "b"};
     declare_atoms();
-    Sugar_Automaton_DUZ_ptr d = Sugar_AutomatonGetDUZ(st, a, 1);
+    Sugar_Automaton_DUZ_ptr d = encode(st, a, 1);
     std::string model = printed([&](std::FILE* f) { Sugar_Automaton_DUZPrintModule(f, printer, d, 0, 1); });
     const std::vector<std::string> declared = symbols_of(d);
     Sugar_Automaton_DUZFree(env, d);
     out_text();
+    err_text();
     drop_atoms();
+    return compare(a, model, declared, n, compared);
+  }
+
+  // "" when the model's fair paths are the lassos the brute force accepts.
+  std::string compare(SugarAutomaton* a, const std::string& model, const std::vector<std::string>& declared, int n,
+                      int* compared) {
+    const std::vector<std::string> props{"a", "b"};
     const std::vector<Lasso> lassos = lassos_of(props.size(), n);
     const std::vector<bool> fair = fair_lassos(model, declared, props, lassos, n);
     if (fair.size() != lassos.size()) return "no verdict";
@@ -434,6 +500,201 @@ TEST_F(SugarDuzCrossTest, FairPathsAreTheAcceptedLassos) {
     restart();
   }
   EXPECT_GT(compared, 100);
+}
+
+// The optimised encoding accepts what the plain one accepts: on the same
+// random automata, on eventually! a (its waiting state is a one-state
+// component with a self-loop: without its R variable "never a" would be
+// accepted) and on automata whose non-accepting states are transient.
+TEST_F(SugarDuzCrossTest, OptimisedEncodingAcceptsTheSameLassos) {
+  int compared = 0;
+  const char* positions = std::getenv("TELD_SUGAR_DUZ_LASSO");
+  const int n = positions != nullptr ? std::atoi(positions) : 3;
+  std::vector<SugarAutomaton*> fixtures;
+  {
+    SugarBuild ev(2);  // eventually! a
+    ev.edge(0, {0}, {"!a"});
+    ev.edge(0, {1}, {"a"});
+    ev.edge(1, {1}, {"TRUE"});
+    ev.init({0});
+    ev.accept(1);
+    fixtures.push_back(ev.release());
+    SugarBuild tr(4);  // a, then b forever or (a & b) next and then b
+    tr.edge(0, {1}, {"a"});
+    tr.edge(1, {2, 3}, {"b"});
+    tr.edge(2, {2}, {"b"});
+    tr.edge(3, {2}, {"a", "b"});
+    tr.init({0});
+    tr.accept(2);
+    fixtures.push_back(tr.release());
+  }
+  for (unsigned seed : teld_test_seeds<unsigned>("TELD_SUGAR_DUZ_SEEDS", {1, 2, 3, 4, 5, 6})) {
+    std::mt19937 rng(seed);
+    fixtures.push_back(sugar_random_automaton(rng, 2, 4));
+  }
+  for (size_t i = 0; i < fixtures.size(); ++i) {
+    SCOPED_TRACE(std::to_string(i));
+    EXPECT_EQ(disagreement(fixtures[i], n, &compared, Sugar_AutomatonGetDUZ_opt), "");
+    Sugar_AutomatonFree(fixtures[i]);
+    restart();
+  }
+  EXPECT_GT(compared, 100);
+}
+
+// SFTS text: the modes' classes, counters, the breakpoint name, edges
+// without destinations, initial terms, fairness; the file writer.
+class SugarSftsTest : public SugarDuzCrossTest {
+ protected:
+  std::string sfts(SugarAutomaton* a, int g, int mode, int init, int fair, int header = 1) {
+    return printed([&](std::FILE* f) { CreateSFTSSMVFile(a, g, mode, init, fair, header, f); });
+  }
+  static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+  static std::string file_text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+};
+
+TEST_F(SugarSftsTest, ModesClassesAndInitialValues) {
+  // Mode 2: state 0 accepting, state 1 not.
+  SugarBuild two(2);
+  two.edge(0, {1}, {"a"});
+  two.edge(1, {0}, {"!a"});
+  two.init({0});
+  two.accept(0);
+  std::string t = sfts(two.a, 7, 2, 2, 0);
+  EXPECT_TRUE(has(t, "--Q_WN:0\n--Q_WA:0\n--Q_SN:1\n--Q_SA:1\n")) << t;
+  EXPECT_TRUE(has(t,
+                  "VAR qL_7_0 : boolean;\n\n--variables of states in L and R\nVAR qL_7_1 : boolean;\n"
+                  "VAR qR_7_1 : boolean;\n"))
+      << t;
+  EXPECT_TRUE(has(t, "DEFINE __Rempty__7 := (!qR_7_1);")) << t;
+  EXPECT_TRUE(has(t, "TRANS(!__Rempty__7 -> (qR_7_1 -> ((!a & next(qL_7_0)))))")) << t;
+  EXPECT_TRUE(has(t, "INIT ((qL_7_0));\n")) << t;
+  EXPECT_TRUE(has(t, "FAIRNESS __Rempty__7;\n")) << t;
+  EXPECT_TRUE(load(t + "LTLSPEC F FALSE\n")) << problems;
+  restart();
+  EXPECT_EQ(sfts(two.a, 7, 6, 2, 0), "");
+  EXPECT_EQ(sfts(two.a, 7, 0, 2, 0), "");
+
+  // eventually! a with a dead state 2: state 0 is a self-loop component
+  // (Q_WN with its counter in modes 1 and 3), no Q_SN state at all.
+  SugarBuild ev(3);
+  ev.edge(0, {0}, {"!a"});
+  ev.edge(0, {1}, {"a"});
+  ev.edge(1, {1}, {"TRUE"});
+  ev.init({0, 2});
+  ev.init({0});
+  ev.accept(1);
+  t = sfts(ev.a, 3, 1, 1, 1);
+  EXPECT_EQ(array_n(ev.a->initial_terms), 1);  // {0, 2} subsumed by {0}
+  EXPECT_TRUE(has(t, "--Q_WN:1\n--Q_WA:2\n--Q_SN:0\n--Q_SA:0\n")) << t;
+  EXPECT_TRUE(has(t, "VAR counter_3 : { z , 0 };\n")) << t;
+  EXPECT_TRUE(has(t, "TRANS(qL_3_0 -> ((!a & (counter_3 != 0) & next(qL_3_0)) | (a & next(qL_3_1))))")) << t;
+  EXPECT_TRUE(has(t, "TRANS(qL_3_2 -> (FALSE))")) << t;
+  EXPECT_TRUE(has(t, "DEFINE __Rempty__3 := TRUE;")) << t;
+  EXPECT_TRUE(has(t, "\n--T_I\n\n--T_F\n\n--T_N\n\n")) << t;
+  EXPECT_FALSE(has(t, "INIT __Rempty__")) << t;
+  EXPECT_TRUE(has(t, "INIT counter_3 = z;\nINIT ((qL_3_0 & (!qL_3_1) & (!qL_3_2)));\n")) << t;
+  EXPECT_TRUE(has(t, "LTLSPEC\n  !(\n   (G F __Rempty__3) &\n   (G F (counter_3=0))\n   );\n")) << t;
+  EXPECT_TRUE(load(t)) << problems;
+  restart();
+  t = sfts(ev.a, 3, 3, 1, 0);
+  EXPECT_TRUE(has(t, "(!a & (!counter_3_0) & next(qL_3_0))")) << t;
+  EXPECT_TRUE(has(t, "INIT !counter_3_0;\n")) << t;
+  EXPECT_TRUE(has(t, "FAIRNESS (counter_3_0);\n")) << t;
+  restart();
+  EXPECT_TRUE(load(t + "LTLSPEC F FALSE\n")) << problems;
+  // Mode 4: the self-loop state is strong.
+  t = sfts(ev.a, 3, 4, 2, 0);
+  EXPECT_TRUE(has(t, "--Q_WN:0\n--Q_WA:0\n--Q_SN:1\n--Q_SA:2\n")) << t;
+
+  // Mode 5: as mode 4 up to 13 self-loop components, as mode 3 from 14.
+  for (int k : {13, 14}) {
+    SugarBuild many(k);
+    for (int i = 0; i < k; ++i) many.edge(i, {i}, {"a"});
+    many.init({0});
+    t = sfts(many.a, 1, 5, 2, 0);
+    const std::string k_text = std::to_string(k);
+    EXPECT_TRUE(has(t, k == 13 ? "--Q_WN:0\n--Q_WA:0\n--Q_SN:13\n" : "--Q_WN:14\n--Q_WA:0\n--Q_SN:0\n")) << t;
+    EXPECT_EQ(has(t, "VAR counter_1_13 : boolean;"), k == 14) << t;
+  }
+}
+
+TEST_F(SugarSftsTest, FilesAreCreatedExclusively) {
+  TeldTempDir dir("psl_sfts");
+  ASSERT_TRUE(dir.made());
+  SugarBuild ev(2);
+  ev.edge(0, {0}, {"!a"});
+  ev.edge(0, {1}, {"a"});
+  ev.edge(1, {1}, {"TRUE"});
+  ev.init({0});
+  ev.accept(1);
+  const std::string path = dir.file("ev.smv");
+  EXPECT_EQ(CreateSFTSSMVFileAt(env, path.c_str(), ev.a, 2, 3, 1, 0, 1), 0);
+  const std::string written = file_text(path);
+  EXPECT_EQ(written, sfts(ev.a, 2, 3, 1, 0));
+  EXPECT_TRUE(load(written + "LTLSPEC F FALSE\n")) << problems;
+  restart();
+  err_text();
+  // An existing file, a link (to a file or dangling) and a missing
+  // directory are reported, and nothing is written through them.
+  const std::string target = dir.file("target"), link = dir.file("link"), dangling = dir.file("dangling");
+  { std::ofstream(target) << "kept\n"; }
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_EQ(symlink(dir.file("nowhere").c_str(), dangling.c_str()), 0);
+  for (const std::string& p : {path, link, dangling, dir.file("no/such/dir")}) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(CreateSFTSSMVFileAt(env, p.c_str(), ev.a, 2, 3, 1, 0, 1), 1);
+    EXPECT_TRUE(has(err_text(), "could not be created")) << p;
+  }
+  EXPECT_EQ(file_text(target), "kept\n");
+  EXPECT_EQ(file_text(path), written);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere")));
+  EXPECT_EQ(CreateSFTSSMVFileAt(env, dir.file("bad").c_str(), ev.a, 2, 9, 1, 0, 1), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("bad")));
+  err_text();
+}
+
+// Every mode and both initial styles: the SFTS text's fair paths are the
+// lassos the automaton accepts (FAIRNESS lines with LTLSPEC F FALSE); the
+// LTLSPEC form of every text is read back too.
+TEST_F(SugarSftsTest, FairPathsAreTheAcceptedLassos) {
+  int compared = 0;
+  const char* positions = std::getenv("TELD_SUGAR_DUZ_LASSO");
+  const int n = positions != nullptr ? std::atoi(positions) : 3;
+  std::vector<SugarAutomaton*> fixtures;
+  {
+    SugarBuild gf(2);  // always eventually a: the waiting state re-entered
+    gf.edge(0, {0, 1}, {"TRUE"});
+    gf.edge(1, {1}, {"!a"});
+    gf.edge(1, {}, {"a"});
+    gf.init({0});
+    gf.accept(0);
+    fixtures.push_back(gf.release());
+  }
+  for (unsigned seed : teld_test_seeds<unsigned>("TELD_SUGAR_SFTS_SEEDS", {1, 2, 3, 4})) {
+    std::mt19937 rng(seed);
+    fixtures.push_back(sugar_random_automaton(rng, 2, 4));
+  }
+  for (size_t i = 0; i < fixtures.size(); ++i) {
+    for (int mode = 1; mode <= 5; ++mode) {
+      for (int init : {1, 2}) {
+        SCOPED_TRACE(std::to_string(i) + " mode " + std::to_string(mode) + " init " + std::to_string(init));
+        const std::string text = sfts(fixtures[i], 1, mode, init, 0);
+        std::vector<std::string> declared;
+        for (char* p : sugar_items<char>(fixtures[i]->symbols)) declared.push_back(p);
+        EXPECT_EQ(compare(fixtures[i], text + "LTLSPEC F FALSE\n", declared, n, &compared), "");
+        restart();
+        EXPECT_TRUE(load(sfts(fixtures[i], 1, mode, init, 1))) << problems;
+        restart();
+      }
+    }
+    Sugar_AutomatonFree(fixtures[i]);
+  }
+  EXPECT_GT(compared, 1000);
 }
 
 // always(v -> {r} op c) with its record's relation as TRANS (and, for

@@ -1,0 +1,236 @@
+#ifndef ZOLT_IC3_LINEARIZATION_H
+#define ZOLT_IC3_LINEARIZATION_H
+
+// Linearisation of a model for IC3 with implicit abstraction: the
+// abstractor that copies a model's transition system with its non-linear
+// products and transcendental applications replaced by uninterpreted
+// functions, and the refiner that checks an abstract counterexample on an
+// unrolling of the linearised model and either confirms it, with a
+// concrete trace, or learns the linear lemmas that exclude it.
+
+#include "ic3/ic3types.h"
+#include "ic3/linutils.h"
+#include "ic3/transitionsystem.h"
+#include "smt/api/configuration.h"
+#include "smt/api/environment.h"
+#include "smt/terms/utils/hashtable.h"
+#include "smt/theory/na/approximators.h"
+
+#include <memory>
+#include <vector>
+
+namespace zolt {
+class Logger;
+}
+
+namespace zolt::ic3 {
+
+class LinearizationRefiner;
+class ModelManager;
+class OptionsManager;
+class Unroller;
+
+// The abstraction of non-linear products and divisions. Not built yet:
+// the system it gives is the model's own, and a prover refuses models
+// that need it (see available).
+class NraAbstractor {
+ public:
+  static constexpr bool available = false;
+
+  NraAbstractor(Logger*, OptionsManager*, ModelManager*) {}
+  void init(const TransitionSystem& ts, ModelManager*) { ts_ = std::make_unique<TransitionSystem>(ts); }
+  const TransitionSystem* abstract_ts() const { return ts_.get(); }
+  const Term_* abstract(const Term_* t) { return t; }
+  const Term_* conc(const Term_* t) { return t; }
+  // The symbol of abstract products; null while none is made.
+  const Symbol* fmul_symbol() const { return nullptr; }
+  std::vector<const Term_*> get_fmuls(TermManager* tm, const Term_* t) const;
+
+ private:
+  std::unique_ptr<TransitionSystem> ts_;
+};
+
+// The abstraction of exponentials, sines, logarithms and pi. Not built
+// yet, like the product abstraction.
+class NtaAbstractor {
+ public:
+  static constexpr bool available = false;
+
+  NtaAbstractor(Logger*, OptionsManager*, ModelManager*) {}
+  void init(const TransitionSystem& ts, ModelManager*) { ts_ = std::make_unique<TransitionSystem>(ts); }
+  const TransitionSystem* abstract_ts() const { return ts_.get(); }
+  const Term_* abstract(const Term_* t) { return t; }
+  const Term_* conc(const Term_* t) { return t; }
+  const Symbol* fexp_symbol() const { return nullptr; }
+  const Symbol* fsin_symbol() const { return nullptr; }
+  std::vector<const Term_*> get_fexps(TermManager* tm, const Term_* t) const;
+  std::vector<const Term_*> get_fsins(TermManager* tm, const Term_* t) const;
+
+ private:
+  std::unique_ptr<TransitionSystem> ts_;
+};
+
+class LinearizationAbstractor {
+ public:
+  LinearizationAbstractor(Logger* logger, ModelManager* model, OptionsManager* options);
+  ~LinearizationAbstractor();
+  LinearizationAbstractor(const LinearizationAbstractor&) = delete;
+  LinearizationAbstractor& operator=(const LinearizationAbstractor&) = delete;
+
+  // Whether the abstraction handles every feature of the model.
+  static bool supports(unsigned features);
+
+  // Builds the abstract system of the model for the property.
+  void init(const Term_* prop);
+  const TransitionSystem* abstract_ts() const { return abstract_ts_.get(); }
+  ModelManager* model() const { return model_; }
+  OptionsManager* options() const { return options_; }
+  // Whether the model has non-linear or transcendental terms at all.
+  bool nonlinear() const;
+
+  const Term_* abstract(const Term_* t);
+  const Term_* conc(const Term_* t);
+  std::vector<const Term_*> get_fmuls(const Term_* t) const;
+  std::vector<const Term_*> get_fexps(const Term_* t) const;
+  std::vector<const Term_*> get_fsins(const Term_* t) const;
+  const Symbol* fmul_symbol() const { return nra_.fmul_symbol(); }
+  void print_ts_stats();
+
+  NraAbstractor& nra() { return nra_; }
+  NtaAbstractor& nta() { return nta_; }
+
+ private:
+  Logger* logger_;
+  ModelManager* model_;
+  std::unique_ptr<TransitionSystem> abstract_ts_;
+  OptionsManager* options_;
+  const Term_* property_ = nullptr;
+  NraAbstractor nra_;
+  NtaAbstractor nta_;
+};
+
+// The lemmas of products. Not built yet: it never asks for refinement.
+class NraRefiner {
+ public:
+  NraRefiner(Logger*, OptionsManager*, LinearizationRefiner*) {}
+  void init() {}
+  bool requires_refinement() const { return false; }
+  // True when lemmas were asserted for the model of the refiner's check.
+  bool smt_refine(std::size_t) { return false; }
+  // True when a model of the concrete products was found along the lines
+  // of the abstract one (in the refiner's second solver).
+  bool try_find_model(std::size_t) { return false; }
+  void add_starting_lemma(std::size_t) {}
+  void print_stats() {}
+};
+
+// The lemmas of transcendental functions. Not built yet, like the
+// product lemmas.
+class NtaRefiner {
+ public:
+  NtaRefiner(Logger*, OptionsManager*, LinearizationRefiner*) {}
+  void init() {}
+  bool requires_refinement() const { return false; }
+  bool smt_refine(std::size_t) { return false; }
+  // True when the model (of the refiner's check, or of its second solver)
+  // lies within the enclosures of every function; its values are then
+  // those of check_env.
+  bool try_check_sat(std::size_t, bool) { return false; }
+  // The solver whose model confirmed the last counterexample; null for
+  // none.
+  zolt::Environment* check_env() const { return nullptr; }
+  void add_starting_lemma(std::size_t) {}
+  void print_stats() {}
+};
+
+class LinearizationRefiner {
+ public:
+  using Trace = CubeList;
+
+  LinearizationRefiner(Logger* logger, LinearizationAbstractor* abstractor, ModelManager* model,
+                       OptionsManager* options);
+  ~LinearizationRefiner();
+  LinearizationRefiner(const LinearizationRefiner&) = delete;
+  LinearizationRefiner& operator=(const LinearizationRefiner&) = delete;
+
+  void init();
+  // True when the counterexample was spurious and lemmas were learnt.
+  bool refine(const Trace& cex);
+  bool refine_initial(const Term_* bad);
+  // -2 without a real counterexample, else -1 and the concrete trace.
+  int get_counterexample_trace(Trace* out) const;
+  void print_stats();
+
+  void add_lemma(const std::vector<const Term_*>& lemmas, std::size_t step);
+  const Term_* get_model_value(const Term_* t, bool smt);
+  QNumber get_model_num(const Term_* t, bool smt);
+  const Term_* eval_in_model(const Term_* t, std::size_t step, bool smt);
+  bool is_cur(const Term_* t);
+  bool has_input(const Term_* t);
+  const Term_* lin_init_relation() const;
+  const Term_* lin_trans_relation() const;
+  const Term_* lin_prop() const { return lin_property; }
+  const Term_* cube2term(const Cube& cube, int step);
+  const Term_* get_prop(const Cube& cube) { return term_manager->make_not(cube2term(cube, -1)); }
+  const Term_* create_assumption_label(std::size_t i) { return labels_made.get(term_manager, i); }
+
+  const std::vector<const Term_*>& get_init_lemmas() const { return init_lemmas; }
+  const std::vector<const Term_*>& get_trans_lemmas() const { return trans_lemmas; }
+
+  // Read by the product and transcendental refiners.
+  Logger* logger;
+  LinearizationAbstractor* abstractor;
+  ModelManager* model_manager;
+  OptionsManager* options;
+  TermManager* term_manager;
+  const Term_* path_formula = nullptr;
+  std::vector<const Term_*> bool_assignment;
+  std::vector<const Term_*> reduced_assignment;
+  hsh::HashMap<const Term_*, hsh::HashSet<const Term_*>> simple_bounds;
+  Unroller* unroller;
+  std::unique_ptr<zolt::Environment> sat_strategy_env;
+  na::RationalApproximator approximator;
+
+ private:
+  // Where a model value is read: the refinement check, the second solver
+  // of the product refiner, the check of the transcendental refiner.
+  enum class Source { SMT, SAT_STRATEGY, TRANSCENDENTAL };
+
+  bool do_refine(std::size_t k);
+  bool check_unsat(std::size_t k);
+  void add_starting_lemma(std::size_t k);
+  void collect_simp_bounds();
+  void collect_bool_assignment();
+  std::vector<const Term_*> get_atoms(const Term_* t);
+  void extract_init_trans_lemmas(std::size_t k);
+  void update_lin_model();
+  void build_cex_trace(std::size_t k, Source source);
+  void add_to_cex(const std::vector<const Term_*>& vars, Cube& c, std::size_t step, Source source);
+  const Term_* value_in(const Term_* t, Source source);
+  const Term_* eval_in(const Term_* t, std::size_t step, Source source);
+  void classify(const Term_* t);
+
+  NraRefiner nra_refiner;
+  NtaRefiner nta_refiner;
+  hsh::HashMap<const Term_*, bool> is_cur_cache;
+  hsh::HashMap<const Term_*, bool> has_input_cache;
+  Configuration solver_config;
+  std::unique_ptr<zolt::Environment> smt_env;
+  const Term_* lin_property = nullptr;
+  Trace cex_trace;
+  // The lemmas given to the model so far, in the order given.
+  hsh::HashSet<const Term_*> init_lemmas_added;
+  hsh::HashSet<const Term_*> trans_lemmas_added;
+  std::vector<const Term_*> init_lemmas_order;
+  std::vector<const Term_*> trans_lemmas_order;
+  hsh::HashSet<const Term_*> lemma_instances;
+  std::vector<TheoryLit> labels;
+  std::vector<const Term_*> lemmas;
+  std::vector<const Term_*> init_lemmas;
+  std::vector<const Term_*> trans_lemmas;
+  AssumptionLabels labels_made{".lr"};
+};
+
+}  // namespace zolt::ic3
+
+#endif
