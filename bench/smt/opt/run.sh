@@ -6,9 +6,10 @@
 # lexknap); prints both times, how many optima agree and the ratio
 # search / z3 per family. Then sets of 10 to 1000 soft formulas, with the
 # clauses and check time of each sum encoding and of MaxRes beside z3's
-# assert-soft.
+# assert-soft. Last, bit-vector objectives of widths 8 to 64 through the
+# bit-by-bit engine against z3 on the same problems.
 #
-#   bench/smt/opt/run.sh [bench_smt_opt-binary [bench_smt_opt_soft-binary]]
+#   bench/smt/opt/run.sh [bench_smt_opt-binary [bench_smt_opt_soft-binary [bench_smt_opt_bv-binary]]]
 #
 # Without a binary it builds a Release tree with the benchmarks in
 # build/bench-opt.
@@ -72,4 +73,37 @@ last=""
   awk -v n="$n" -v k="$encoding" -v c="$clauses" -v a="$seconds" -v z="$z3_seconds" -v g="$agree" -v o="$optimum" \
     'BEGIN { printf "%6d %8d %8d %9.3f %9.3f %8s %8s\n", n, k, c, a, z, (o == "timeout" ? "timeout" : g), \
       (o == "timeout" ? "-" : sprintf("%.2f", z > 0 ? a / z : 0)) }'
+done
+
+# Bit-vector objectives: one z3 process per width; an unsatisfiable
+# problem counts as "none" on both sides.
+bvbin=$("$root/bench/bench_binary.sh" bench_smt_opt_bv bench-opt "${3:-}")
+echo
+printf '%-8s %9s %9s %9s %8s %8s\n' family problems search_s z3_s agree ratio
+"$bvbin" "$work" | while read -r family seconds problems optima script; do
+  start=$(date +%s.%N)
+  z3_optima=$(z3 -smt2 "$script" | python3 -c '
+import re, sys
+toks = re.findall(r"\(|\)|[^\s()]+", sys.stdin.read())
+def parse(i):
+    if toks[i] != "(":
+        return toks[i], i + 1
+    out, i = [], i + 1
+    while toks[i] != ")":
+        e, i = parse(i)
+        out.append(e)
+    return out, i + 1
+vals, i, unsat = [], 0, False
+while i < len(toks):
+    e, i = parse(i)
+    if e in ("sat", "unsat"):
+        unsat = e == "unsat"
+    elif isinstance(e, list) and e and e[0] == "objectives":
+        vals.append("none" if unsat or len(e) < 2 else str(e[1][-1]))
+print(",".join(vals))')
+  end=$(date +%s.%N)
+  agree=$(awk -v a="$optima" -v b="$z3_optima" 'BEGIN { n = split(a, x, ","); split(b, y, ","); c = 0;
+    for (i = 1; i <= n; i++) if (x[i] == y[i]) c++; print c }')
+  awk -v f="$family" -v n="$problems" -v a="$seconds" -v s="$start" -v e="$end" -v g="$agree" \
+    'BEGIN { z = e - s; printf "%-8s %9d %9.3f %9.3f %8s %8.2f\n", f, n, a, z, g "/" n, (z > 0 ? a / z : 0) }'
 done

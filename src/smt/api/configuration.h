@@ -163,9 +163,9 @@ class Configuration {
       int interpolation_mode = 0;
       int div_by_zero_mode = 0;
       bool proof_simplification = false;
-      bool opt_search_flag_1 = true;
-      bool opt_search_flag_2 = false;
-      int bv_param = 2;
+      bool bv_opt_polarity = true;
+      bool bv_opt_branching = false;
+      int bv_opt_engine = 2;
       Dpll lazydpll;
       Theory* owner;
     };

@@ -210,6 +210,8 @@ class DpllSolver {
   void set_decision_var(int v, bool yes);
   void add_preferred_for_branching(int v) { preferred_vars.push_back(v); }
   void clear_preferred_for_branching() { preferred_vars.clear(); }
+  const std::vector<int32_t>& get_preferred_for_branching() const { return preferred_vars; }
+  void set_preferred_for_branching(const std::vector<int32_t>& vars) { preferred_vars = vars; }
   void set_preferred_phase(int v, lbool phase) { preferred_phase[v] = phase; }
   // The value the variable's first decision tries.
   void set_initial_phase(int v, lbool value) { saved_phase[v] = value; }

@@ -4,6 +4,7 @@
 #include "smt/opt/optenvironment.h"
 
 #include "smt/opt/boxengine.h"
+#include "smt/opt/bvbitsearch.h"
 #include "smt/opt/lemliftengine.h"
 #include "smt/opt/lexengine.h"
 #include "smt/opt/maxresengine.h"
@@ -98,8 +99,8 @@ void OptEnvironment::construct_members() {
     paretolex_engine = new ParetoLexEngine(this);
     maxres_engine = new MaxResEngine(this);
     lemlift_engine = new LemLiftEngine(this);
-    obvbs_engine = new PendingEngine(this, "bit-vector bit search");
-    obvwa_engine = new PendingEngine(this, "bit-vector bit search");
+    obvbs_engine = new OBVBSEngine(this);
+    obvwa_engine = new OBVWAEngine(this);
     ofpbs_engine = new PendingEngine(this, "floating-point bit search");
     ofpbls_engine = new PendingEngine(this, "floating-point bit search");
     pb_manager = new PBManager(this);

@@ -129,6 +129,8 @@ class OptEnvironment : private detail::PreparedConfiguration, public Environment
   // reference of its own.
   void install_model_store(ModelStore* store);
   void mark_interrupted() { interrupted = true; }
+  // The settings an engine changes for the time of its own check.
+  Configuration* mutable_config() { return &config; }
   // The pseudo-Boolean manager raises the flag around its own operations.
   void set_optimizing(bool on) { optimizing = on; }
   // The instance's backtrack points; outside an optimisation they close

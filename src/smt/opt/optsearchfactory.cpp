@@ -3,6 +3,7 @@
 #include "smt/opt/optsearchfactory.h"
 
 #include "smt/api/environment.h"
+#include "smt/opt/bvoptsearch.h"
 #include "smt/opt/laoptsearch.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/preprocessing/toplevelpropagator.h"
@@ -114,9 +115,33 @@ OptSearch* OptSearchFactory::do_make_fp_optsearch(enum Objective::goal, const Te
   throw Exception("unimplemented: floating-point objectives");
 }
 
-OptSearch* OptSearchFactory::do_make_bv_optsearch(enum Objective::goal, const Term_*, const std::string&, bool,
-                                                  const Term_*) {
-  throw Exception("unimplemented: bit-vector objectives");
+OptSearch* OptSearchFactory::do_make_bv_optsearch(enum Objective::goal goal, const Term_* term, const std::string& name,
+                                                  bool is_signed, const Term_* constraint) {
+  const Type* type = term->get_symbol()->get_output_type();
+  unsigned long w = 0;
+  if (!mgr->is_bv_type(type, &w) || w == 0) {
+    throw Exception("bit-vector objective: the term is not a bit-vector");
+  }
+  const Term_* cost = make_cost_var(type, name);
+  const Term_* definition = mgr->make_and(constraint, mgr->make_equal(cost, term));
+  // A free constant is compared through the cost variable its definition
+  // equates with it; a compound term is compared directly.
+  const Term_* cost_term = mgr->is_constant(term->get_symbol()) ? cost : term;
+  // One step outside the range of the reading stands for each infinity.
+  QNumber lower_limit(-1);
+  QNumber upper_limit = BVNumber::pow2(w);
+  if (is_signed) {
+    upper_limit = BVNumber::pow2(w - 1);
+    lower_limit = upper_limit.neg() - QNumber(1);
+  }
+  QNumber target = goal == Objective::GOAL_MINIMIZE ? lower_limit + QNumber(1) : upper_limit - QNumber(1);
+  if (target < QNumber(0)) {
+    target += BVNumber::pow2(w);
+  }
+  protect(term);
+  protect(cost_term);
+  return OptSearch::create<BvOptSearch>(
+      env, new BvObjective(goal, term, cost_term, definition, is_signed, w, lower_limit, upper_limit, target));
 }
 
 const Term_* OptSearchFactory::make_cost_var(const Type* type, const std::string& name) {

@@ -89,9 +89,9 @@ inline void bv_fields(Fields& m, const std::string& s, const Configuration::Theo
   TF(interpolation_mode);
   TF(div_by_zero_mode);
   TF(proof_simplification);
-  TF(opt_search_flag_1);
-  TF(opt_search_flag_2);
-  TF(bv_param);
+  TF(bv_opt_polarity);
+  TF(bv_opt_branching);
+  TF(bv_opt_engine);
 #undef TF
   dpll_fields(m, s + "lazydpll.", b.lazydpll);
 }

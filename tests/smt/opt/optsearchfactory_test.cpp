@@ -115,8 +115,8 @@ TEST_F(FactoryTest, RequestsThatAreRefused) {
   // A Boolean list passes the type check; its bound cannot be compared.
   EXPECT_NE(error_of([&] { factory->make_minmax({b}, "", false); }), "(no error)");
   // Sorts whose searches this system does not have yet.
-  const Term_* bv = decl("v", m->get_bv_type(8));
-  EXPECT_NE(error_of([&] { factory->make_minimize(bv, "", false); }).find("unimplemented"), std::string::npos);
+  const Term_* fp = decl("f", m->get_fp_type(8, 24));
+  EXPECT_NE(error_of([&] { factory->make_minimize(fp, "", false); }).find("unimplemented"), std::string::npos);
 }
 
 TEST_F(FactoryTest, MinmaxOverIntegersAndRealsIsBoundedByAReal) {

@@ -426,7 +426,7 @@ void EagerBVSolverInterface::notify_interface_term(const Term_* t) {
 }
 
 bool EagerBVSolverInterface::optimization_set(opt::OptSearch* search) {
-  bias_objective_bits(clausifier_.get(), engine_, search, bv_config_->opt_search_flag_1, bv_config_->opt_search_flag_2);
+  bias_objective_bits(clausifier_.get(), engine_, search, bv_config_->bv_opt_polarity, bv_config_->bv_opt_branching);
   return true;
 }
 

@@ -553,8 +553,8 @@ ExternalProof* LazyBVSolverInterface::get_external_proof(ProofManager* pm, proof
 }
 
 bool LazyBVSolverInterface::optimization_set(opt::OptSearch* search) {
-  bias_objective_bits(clausifier_.get(), inner_engine_.get(), search, bv_config_->opt_search_flag_1,
-                      bv_config_->opt_search_flag_2);
+  bias_objective_bits(clausifier_.get(), inner_engine_.get(), search, bv_config_->bv_opt_polarity,
+                      bv_config_->bv_opt_branching);
   return true;
 }
 

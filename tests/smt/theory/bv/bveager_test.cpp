@@ -381,7 +381,8 @@ TEST_F(EagerSolverTest, AlienTerms) {
 class StubBvSearch : public opt::BvOptSearch {
  public:
   StubBvSearch(Environment* env, const Term_* t, uint64_t v)
-      : BvOptSearch(env, new opt::LaObjective(opt::Objective::GOAL_MINIMIZE, t, t, nullptr)) {
+      : BvOptSearch(env, new opt::BvObjective(opt::Objective::GOAL_MINIMIZE, t, t, nullptr, false, 8, QNumber(-1),
+                                              QNumber(256), QNumber(0))) {
     at.term = t;
     at.value = QNumber(static_cast<long>(v));
   }

@@ -1,0 +1,58 @@
+#ifndef ZOLT_OPT_BVBITSEARCH_H
+#define ZOLT_OPT_BVBITSEARCH_H
+
+// The engines that optimise a bit-vector objective bit by bit instead of by
+// linear and binary steps: OBVBSEngine decides the bits of the cost term from
+// the most significant down, each under assumptions fixing those above it;
+// OBVWAEngine hands the search to the CDCL engine with the bits' preferred
+// values as weak assumptions.
+
+#include "smt/opt/optengine.h"
+#include "smt/preprocessing/modelstore.h"
+
+#include <vector>
+
+namespace zolt::opt {
+
+class OBVBSEngine : public Engine {
+ public:
+  explicit OBVBSEngine(OptEnvironment* env) : Engine(env) {}
+  ~OBVBSEngine() override;
+
+  void reset() override;
+  bool should_handle(OptSearchIterator it) override;
+  int check(OptSearchIterator first, OptSearchIterator last) override;
+  using Engine::check;
+
+  // One Boolean constant per bit of the cost term, most significant first,
+  // each defined as its bit, and the preferred value of each.
+  std::size_t do_init_search(const BvObjective* objective, std::vector<const Term_*>& terms, std::vector<bool>& values);
+  void do_set_polarity_and_branching(const std::vector<const Term_*>& terms, const std::vector<bool>& values,
+                                     std::size_t from);
+  int do_obvbs_search(OptSearchIterator it);
+  // Whether the current model makes the Boolean constant t true; a value
+  // that is neither true nor false is an error.
+  bool get_model_value(const Term_* t);
+  bool do_store_solution(OptSearch* search, const Term_* t);
+  void save_model();
+  void restore_model();
+  void reset_model();
+
+ private:
+  ModelStore* saved_model = nullptr;
+};
+
+class OBVWAEngine : public Engine {
+ public:
+  explicit OBVWAEngine(OptEnvironment* env) : Engine(env) {}
+
+  void reset() override {}
+  bool should_handle(OptSearchIterator it) override;
+  int check(OptSearchIterator first, OptSearchIterator last) override;
+  using Engine::check;
+  int do_obvwa_search(OptSearchIterator it);
+};
+
+}  // namespace zolt::opt
+
+#endif
