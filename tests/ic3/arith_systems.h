@@ -256,7 +256,7 @@ inline std::string term_text(TermManager& m, const System& s, const Term_* t, co
   }
   auto args = [&](std::size_t from) {
     std::string out;
-    for (std::size_t k = from; k < t->get_arity(); ++k) out += " " + term_text(m, s, t->get_child(k), name);
+    for (std::size_t k = from; k < t->get_arity(); ++k) out.append(" ").append(term_text(m, s, t->get_child(k), name));
     return out;
   };
   if (s.fn != nullptr && sym == s.fn) return "(" + s.fn_name + args(0) + ")";
@@ -535,7 +535,7 @@ inline std::string invariant_fails(TermManager& m, const System& s, const Witnes
     std::string out = "(and true";
     for (const auto& c : clauses) {
       out += " (or false";
-      for (TheoryLit l : c) out += " " + lit_text(m, s, l, s.at(k));
+      for (TheoryLit l : c) out.append(" ").append(lit_text(m, s, l, s.at(k)));
       out += ")";
     }
     return out + ")";

@@ -291,7 +291,8 @@ struct Ours {
   explicit Ours(const Problem& p) : env(settings()) {
     m = env.get_term_manager();
     for (int i = 0; i < p.vars; ++i) {
-      vars.push_back(m->make_constant(env.declare_function("x" + std::to_string(i), m->get_bv_type(p.width))));
+      vars.push_back(
+          m->make_constant(env.declare_function(std::string("x").append(std::to_string(i)), m->get_bv_type(p.width))));
     }
     for (const std::string& a : p.assertions) {
       assertions.push_back(env.from_smt2(a));

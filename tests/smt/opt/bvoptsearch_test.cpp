@@ -93,7 +93,7 @@ TEST_F(BvSearchTest, LimitsAndPreferredPatternsOfEachReading) {
   int i = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE("case " + std::to_string(i));
-    auto s = made(c.minimise, bv("v" + std::to_string(i++), c.width), c.is_signed);
+    auto s = made(c.minimise, bv(std::string("v").append(std::to_string(i++)), c.width), c.is_signed);
     const BvObjective* o = s->get_bv_objective();
     EXPECT_EQ(o->width, c.width);
     EXPECT_EQ(o->lower_limit, c.lower_limit);
@@ -136,7 +136,7 @@ TEST_F(BvSearchTest, PivotsAreRoundedTowardsTheFarBound) {
   int i = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE("case " + std::to_string(i));
-    auto s = search(c.minimise, bv("p" + std::to_string(i++), 8), c.is_signed);
+    auto s = search(c.minimise, bv(std::string("p").append(std::to_string(i++)), 8), c.is_signed);
     if (c.lower != 0 || c.upper != 0) {
       s->bounds(c.lower, c.upper);
     }

@@ -188,7 +188,7 @@ namespace {
 // next constraints that read other variables' next values, or left free.
 std::string random_assignment_model(std::mt19937_64& rng) {
   const int n = 2 + int(rng() % 3);
-  auto var = [&](int k) { return "v" + std::to_string(k); };
+  auto var = [&](int k) { return std::string("v").append(std::to_string(k)); };
   std::function<std::string(int, bool)> expr = [&](int depth, bool next) -> std::string {
     if (depth == 0 || rng() % 3 == 0) {
       const int k = int(rng() % (n + 1));
