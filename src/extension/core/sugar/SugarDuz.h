@@ -62,15 +62,15 @@ node_ptr Sugar_Automaton_DUZ_GetTLR(Sugar_Automaton_DUZ_ptr self);
 // The generated names (qL_k_n, qR_k_n, __Rempty__k) avoid every name the
 // symbol table holds: an encoding number whose names clash is skipped.
 Sugar_Automaton_DUZ_ptr Sugar_AutomatonGetDUZ(SymbTable_ptr st, SugarAutomaton* automaton, int mode);
-// The same encoding consulting the automaton's components (Part 32.161):
+// The same encoding consulting the automaton's strongly connected components:
 // the counter symbol __counter__k is set; a non-accepting one-state
 // component without a self-loop gets no R variable and counts as accepting
 // in the breakpoint relation (a branch passes it at most once); for every
 // non-accepting one-state component with a self-loop the counter name c_n_
-// is listed on the error stream ("COUNTER RANGE: "). Departure from the
-// Part: those self-loop states keep their R variables, as in the plain
-// encoding, since without them a run staying in one forever (never a, for
-// eventually! a) would be accepted; so the two encodings accept the same.
+// is listed on the error stream ("COUNTER RANGE: "). Those self-loop
+// states keep their R variables, as in the plain encoding: without them a
+// run staying in one forever (never a, for eventually! a) would be
+// accepted. So the two encodings accept the same runs.
 Sugar_Automaton_DUZ_ptr Sugar_AutomatonGetDUZ_opt(SymbTable_ptr st, SugarAutomaton* automaton, int mode);
 // The last encoding number given out.
 unsigned Sugar_AutomatonDUZ_last_number();

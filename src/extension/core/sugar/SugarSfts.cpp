@@ -1,4 +1,5 @@
-// SFTS model files of Sugar automata (Part 32.163).
+// SFTS model files of Sugar automata: the five state encodings, the initial
+// values and the exclusive file creation.
 #include "extension/core/sugar/SugarSfts.h"
 
 #include <fcntl.h>

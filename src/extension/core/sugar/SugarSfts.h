@@ -1,4 +1,4 @@
-// SFTS model files of Sugar automata (Part 32.163): the breakpoint
+// SFTS model files of Sugar automata: the breakpoint
 // construction written as model-language text state by state, specialised
 // by the automaton's strongly connected components.
 #ifndef TELD_EXTENSION_CORE_SUGAR_SUGARSFTS_H
