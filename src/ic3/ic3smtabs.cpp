@@ -479,23 +479,22 @@ IC3SmtAbs::IC3SmtAbs(Logger& logger, ModelManager* model, OptionsManager* option
 
 IC3SmtAbs::~IC3SmtAbs() = default;
 
-lbool IC3SmtAbs::prove(int index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= model_->properties().size()) {
+lbool ic3smtabs_prove(IC3Core& core, ModelManager* model, OptionsManager* options, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= model->properties().size()) {
     throw Prover::error("no property of index " + std::to_string(index), -1);
   }
-  const lbool res = core_.prove(index);
-  const bool live = model_->properties()[static_cast<std::size_t>(index)].kind == Property::KIND_LIVE;
-  if (res == l_False && !live) {
-    // The refiner's concrete trace is read off a model: a violation
-    // stands only when it replays.
+  const lbool res = core.prove(index);
+  const Property& prop = model->properties()[static_cast<std::size_t>(index)];
+  if (res == l_False && prop.kind != Property::KIND_LIVE) {
     CubeList trace;
-    if (core_.get_counterexample_trace(&trace) != -1 ||
-        !trace_replays(model_, options_, trace, model_->properties()[static_cast<std::size_t>(index)].formula)) {
+    if (core.get_counterexample_trace(&trace) != -1 || !trace_replays(model, options, trace, prop.formula)) {
       throw Prover::error("counterexample trace does not replay", -1);
     }
   }
   return res;
 }
+
+lbool IC3SmtAbs::prove(int index) { return ic3smtabs_prove(core_, model_, options_, index); }
 
 int IC3SmtAbs::get_counterexample_trace(Trace* out) {
   out->clear();

@@ -170,6 +170,10 @@ class IC3SmtAbsProgressPrinter : public IC3ProgressPrinter {
 // IC3SmtAbs and IC3SmtAbsAxioms: a record of another prover kind is
 // ignored; the record given holds the invariant after a proof, else the
 // last frame's clauses, and every predicate.
+// The search of the provers over predicates on property index: a violation
+// of a safety property stands only when its trace, read off a model,
+// replays on the concrete model.
+lbool ic3smtabs_prove(IC3Core& core, ModelManager* model, OptionsManager* options, int index);
 void ic3smtabs_take_learnt_info(Prover::LearntInfo* info, IC3Core& core, IC3SmtAbsInitializer& initializer);
 Prover::LearntInfo* ic3smtabs_give_learnt_info(IC3Core& core, const IC3SmtAbsInitializer& initializer);
 

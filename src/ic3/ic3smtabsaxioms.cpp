@@ -263,18 +263,7 @@ lbool IC3SmtAbsAxioms::prove(int index) {
     // Without the abstraction the products would reach the IC3 solver.
     throw Prover::error("non-linear and transcendental arithmetic are not available in IC3 yet", -1);
   }
-  const lbool res = core_.prove(index);
-  const bool live = model_->properties()[static_cast<std::size_t>(index)].kind == Property::KIND_LIVE;
-  if (res == l_False && !live) {
-    // A trace read off a model stands only when it replays on the
-    // concrete model.
-    CubeList trace;
-    if (core_.get_counterexample_trace(&trace) != -1 ||
-        !trace_replays(model_, options_, trace, model_->properties()[static_cast<std::size_t>(index)].formula)) {
-      throw Prover::error("counterexample trace does not replay", -1);
-    }
-  }
-  return res;
+  return ic3smtabs_prove(core_, model_, options_, index);
 }
 
 int IC3SmtAbsAxioms::get_counterexample_trace(Trace* out) {
