@@ -358,8 +358,8 @@ std::string CApiTracer::do_get_type(const Type* t) {
 }
 
 std::string CApiTracer::declaration(const Symbol* s, const std::string& type_name) {
-  return "    zolt_decl d" + std::to_string(s->get_id()) + " = zolt_declare_function(env, " +
-         c_literal(s->get_name()) + ", " + type_name + ");\n";
+  return "    zolt_decl d" + std::to_string(s->get_id()) + " = zolt_declare_function(env, " + c_literal(s->get_name()) +
+         ", " + type_name + ");\n";
 }
 
 void CApiTracer::write_pending_types() {

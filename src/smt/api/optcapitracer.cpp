@@ -17,14 +17,31 @@ namespace {
 // Names a variable of the generated program may not take: C keywords, the
 // program's own variables and helpers, and what its headers declare.
 const std::set<std::string>& reserved_names() {
-  static const std::set<std::string> names = {
-      "auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else", "enum", "extern",
-      "float", "for", "goto", "if", "inline", "int", "long", "register", "restrict", "return", "short", "signed",
-      "sizeof", "static", "struct", "switch", "typedef", "union", "unsigned", "void", "volatile", "while", "_Bool",
-      "_Complex", "_Imaginary", "bool", "true", "false", "main", "argc", "argv", "res", "status", "out", "num", "tps",
-      "args", "important", "cfg", "env", "formula", "val", "terms", "itp", "allsat_callback", "set_config",
-      "get_model", "print_result", "NULL", "EOF", "FILE", "stdin", "stdout", "stderr", "errno", "assert", "malloc",
-      "free", "fprintf", "printf", "fflush", "size_t"};
+  static const std::set<std::string> names = {"auto",       "break",     "case",
+                                              "char",       "const",     "continue",
+                                              "default",    "do",        "double",
+                                              "else",       "enum",      "extern",
+                                              "float",      "for",       "goto",
+                                              "if",         "inline",    "int",
+                                              "long",       "register",  "restrict",
+                                              "return",     "short",     "signed",
+                                              "sizeof",     "static",    "struct",
+                                              "switch",     "typedef",   "union",
+                                              "unsigned",   "void",      "volatile",
+                                              "while",      "_Bool",     "_Complex",
+                                              "_Imaginary", "bool",      "true",
+                                              "false",      "main",      "argc",
+                                              "argv",       "res",       "status",
+                                              "out",        "num",       "tps",
+                                              "args",       "important", "cfg",
+                                              "env",        "formula",   "val",
+                                              "terms",      "itp",       "allsat_callback",
+                                              "set_config", "get_model", "print_result",
+                                              "NULL",       "EOF",       "FILE",
+                                              "stdin",      "stdout",    "stderr",
+                                              "errno",      "assert",    "malloc",
+                                              "free",       "fprintf",   "printf",
+                                              "fflush",     "size_t"};
   return names;
 }
 
@@ -256,13 +273,11 @@ void OptCApiTracer::list_objective(const char* what, const char* make, opt::OptS
   out.flush();
 }
 
-void OptCApiTracer::trace_make_minimize(opt::OptSearch* search, const Term_* term, const std::string&,
-                                        bool is_signed) {
+void OptCApiTracer::trace_make_minimize(opt::OptSearch* search, const Term_* term, const std::string&, bool is_signed) {
   single_objective("trace_make_minimize", "zolt_make_minimize", search, term, is_signed);
 }
 
-void OptCApiTracer::trace_make_maximize(opt::OptSearch* search, const Term_* term, const std::string&,
-                                        bool is_signed) {
+void OptCApiTracer::trace_make_maximize(opt::OptSearch* search, const Term_* term, const std::string&, bool is_signed) {
   single_objective("trace_make_maximize", "zolt_make_maximize", search, term, is_signed);
 }
 

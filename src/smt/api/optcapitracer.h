@@ -61,8 +61,7 @@ class OptCApiTracer : public CApiTracer {
   std::string get_label(opt::OptSearch* search);
 
  private:
-  void single_objective(const char* what, const char* make, opt::OptSearch* search, const Term_* term,
-                        bool is_signed);
+  void single_objective(const char* what, const char* make, opt::OptSearch* search, const Term_* term, bool is_signed);
   void list_objective(const char* what, const char* make, opt::OptSearch* search,
                       const std::vector<const Term_*>& terms, bool is_signed);
   // The comment of a missing input.

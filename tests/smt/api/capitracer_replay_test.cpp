@@ -285,8 +285,8 @@ std::vector<std::vector<std::string>> replay(const std::vector<TracedRun>& runs,
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const std::string name = "trace_main_" + std::to_string(i);
     const std::string obj = dir.file(name + ".o");
-    const std::string cmd = tc["cc"] + " -std=gnu11 -w -c -Dmain=" + name + " -I" + tc["include"] + " -o " + obj +
-                            " " + runs[i].file;
+    const std::string cmd =
+        tc["cc"] + " -std=gnu11 -w -c -Dmain=" + name + " -I" + tc["include"] + " -o " + obj + " " + runs[i].file;
     std::string diag;
     EXPECT_EQ(c_shell(cmd, dir.file("cc.log"), &diag), 0) << runs[i].file << ":\n" << diag;
     objects += " " + obj;
@@ -363,11 +363,11 @@ TEST(CApiTraceReplay, ProgramsPrintTheTracedAnswers) {
   for (const TracedRun& r : runs) {
     all += teld_read_file(r.file);
   }
-  for (const char* call : {"zolt_all_sat(", "zolt_get_unsat_core(", "zolt_get_unsat_assumptions(",
-                           "zolt_get_interpolant(", "zolt_solve_with_assumptions(", "zolt_pop_backtrack_point(",
-                           "get_model(env);", "zolt_get_model_value(", "zolt_make_int_modular_congruence(",
-                           "zolt_make_floor(", "zolt_make_term_ite(", "zolt_make_uf(", "zolt_make_array_read(",
-                           "zolt_make_bv_extract("}) {
+  for (const char* call :
+       {"zolt_all_sat(", "zolt_get_unsat_core(", "zolt_get_unsat_assumptions(", "zolt_get_interpolant(",
+        "zolt_solve_with_assumptions(", "zolt_pop_backtrack_point(", "get_model(env);", "zolt_get_model_value(",
+        "zolt_make_int_modular_congruence(", "zolt_make_floor(", "zolt_make_term_ite(", "zolt_make_uf(",
+        "zolt_make_array_read(", "zolt_make_bv_extract("}) {
     EXPECT_NE(all.find(call), std::string::npos) << call;
   }
   const std::vector<std::vector<std::string>> printed = replay(runs, dir, tc);

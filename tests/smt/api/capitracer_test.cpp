@@ -71,7 +71,9 @@ class CApiTracerTest : public ::testing::Test {
     f();
     return dout.str().substr(before);
   }
-  const Term_* dconst(const std::string& name, const Type* type) { return m->make_constant(m->make_symbol(name, type)); }
+  const Term_* dconst(const std::string& name, const Type* type) {
+    return m->make_constant(m->make_symbol(name, type));
+  }
 
   TeldTempDir dir{"teld_capitracer"};
   std::string path;
@@ -137,7 +139,9 @@ TEST_F(CApiTracerTest, LiteralsEscapeEveryCharacterThatWouldLeaveThem) {
       // An octal escape has three digits, so a digit that follows stays a
       // digit; two question marks would start a trigraph.
       {std::string("\x01") + "7", "\"\\0017\""},
-      {"?" "?=", "\"?\\?=\""},
+      {"?"
+       "?=",
+       "\"?\\?=\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CApiTracer::c_literal(c.text), c.literal) << c.text;
@@ -204,10 +208,16 @@ TEST_F(CApiTracerTest, TermStatements) {
       {"a fraction", fraction, "    zolt_term " + tv(fraction) + " = zolt_make_number(env, \"-3/4\");\n"},
       // The flat interface's names of the word operations.
       {"words", words,
-       "    zolt_term " + tv(five) + " = zolt_make_bv_number(env, \"5\", 8, 10);\n"
-       "    zolt_term " + tv(sum) + " = zolt_make_bv_plus(env, " + tv(w) + ", " + tv(five) + ");\n"
-       "    zolt_term " + tv(diff) + " = zolt_make_bv_minus(env, " + tv(w) + ", " + tv(five) + ");\n"
-       "    zolt_term " + tv(prod) + " = zolt_make_bv_times(env, " + tv(w) + ", " + tv(w) + ");\n"},
+       "    zolt_term " + tv(five) +
+           " = zolt_make_bv_number(env, \"5\", 8, 10);\n"
+           "    zolt_term " +
+           tv(sum) + " = zolt_make_bv_plus(env, " + tv(w) + ", " + tv(five) +
+           ");\n"
+           "    zolt_term " +
+           tv(diff) + " = zolt_make_bv_minus(env, " + tv(w) + ", " + tv(five) +
+           ");\n"
+           "    zolt_term " +
+           tv(prod) + " = zolt_make_bv_times(env, " + tv(w) + ", " + tv(w) + ");\n"},
       {"an application", app,
        "    if (args) { free(args); }\n    args = (zolt_term *)malloc(sizeof(zolt_term) * 2);\n    args[0] = " + tv(x) +
            ";\n    args[1] = " + tv(y) + ";\n    zolt_term " + tv(gxy) + " = zolt_make_uf(env, " + dv(g) +
@@ -217,7 +227,8 @@ TEST_F(CApiTracerTest, TermStatements) {
     SCOPED_TRACE(c.what);
     const std::string a = written([&] { tracer->trace_assert_formula(c.term); });
     EXPECT_NE(a.find(c.text), std::string::npos) << a;
-    EXPECT_NE(a.find("    formula = " + tv(c.term) + ";\n    assert(!ZOLT_ERROR_TERM(formula));\n"
+    EXPECT_NE(a.find("    formula = " + tv(c.term) +
+                     ";\n    assert(!ZOLT_ERROR_TERM(formula));\n"
                      "    res = zolt_assert_formula(env, formula);\n    assert(res == 0);\n\n"),
               std::string::npos)
         << a;
@@ -225,9 +236,9 @@ TEST_F(CApiTracerTest, TermStatements) {
   // A term with a variable already is only referred to; its statement is
   // never written again.
   EXPECT_EQ(written([&] { tracer->trace_assert_formula(words); }), "    formula = " + tv(words) +
-                                                                     ";\n    assert(!ZOLT_ERROR_TERM(formula));\n"
-                                                                     "    res = zolt_assert_formula(env, formula);\n"
-                                                                     "    assert(res == 0);\n\n");
+                                                                       ";\n    assert(!ZOLT_ERROR_TERM(formula));\n"
+                                                                       "    res = zolt_assert_formula(env, formula);\n"
+                                                                       "    assert(res == 0);\n\n");
   EXPECT_EQ(dout.str().find("zolt_make_function"), std::string::npos);
   EXPECT_EQ(dout.str().find("zolt_make_bv_add"), std::string::npos);
 }
@@ -278,8 +289,7 @@ TEST_F(CApiTracerTest, WhatTheProgramCannotBuildStopsItsCompilation) {
               std::string::npos)
         << a;
   }
-  EXPECT_EQ(a.find("zolt_declare_function(env, \"" + std::string(v->get_symbol()->get_name())), std::string::npos)
-      << a;
+  EXPECT_EQ(a.find("zolt_declare_function(env, \"" + std::string(v->get_symbol()->get_name())), std::string::npos) << a;
   // A floating-point sort and constant, a rounding mode.
   const Type* fp = m->get_fp_type(8, 23);
   const std::string b = written([&] { tracer->trace_symbol_declaration(m->make_symbol("f", fp)); });
@@ -311,7 +321,8 @@ TEST_F(CApiTracerTest, StatementsOfTheTracedCalls) {
        "    res = zolt_push_backtrack_point(env);\n    assert(res == 0);\n\n"},
       {"pop", [&] { tracer()->trace_pop_backtrack_point(); },
        "    res = zolt_pop_backtrack_point(env);\n    assert(res == 0);\n\n"},
-      {"reset", [&] { tracer()->trace_reset_assertions(); }, "    res = zolt_reset_env(env);\n    assert(res == 0);\n\n"},
+      {"reset", [&] { tracer()->trace_reset_assertions(); },
+       "    res = zolt_reset_env(env);\n    assert(res == 0);\n\n"},
       {"new group", [&] { tracer()->trace_new_interpolation_group(); },
        "    res = zolt_create_itp_group(env);\n    assert(res >= 0);\n\n"},
       {"set group", [&] { tracer()->trace_set_interpolation_group(4); },
@@ -327,7 +338,10 @@ TEST_F(CApiTracerTest, StatementsOfTheTracedCalls) {
        "    {\n        zolt_term *unsat_assumptions;\n        size_t assumps_size;\n"
        "        unsat_assumptions = zolt_get_unsat_assumptions(env, &assumps_size);\n"
        "        assert(unsat_assumptions != NULL);\n        zolt_free(unsat_assumptions);\n    }\n\n"},
-      {"interpolant of groups 1 and 3", [&] { tracer()->trace_get_interpolant({1, 3}); },
+      {"interpolant of groups 1 and 3",
+       [&] {
+         tracer()->trace_get_interpolant({1, 3});
+       },
        "    {\n        int groups_of_a[2] = {\n            1,\n            3\n        };\n"
        "        zolt_term itp = zolt_get_interpolant(env, groups_of_a, 2);\n        assert(!ZOLT_ERROR_TERM(itp));\n"
        "    }\n\n"},
@@ -336,15 +350,18 @@ TEST_F(CApiTracerTest, StatementsOfTheTracedCalls) {
        "        zolt_term itp = zolt_get_interpolant(env, groups_of_a, 0);\n        assert(!ZOLT_ERROR_TERM(itp));\n"
        "    }\n\n"},
       {"assumptions a, not b",
-       [&] { tracer()->trace_check_with_assumptions({reinterpret_cast<TheoryLit>(a), reinterpret_cast<TheoryLit>(b) | 1}); },
-       "    if (important) { free(important); }\n    important = (zolt_term *)malloc(sizeof(zolt_term) * 2);\n" + lit_a +
-           "    important[1] = zolt_make_not(env, " + tv(b) +
+       [&] {
+         tracer()->trace_check_with_assumptions({reinterpret_cast<TheoryLit>(a), reinterpret_cast<TheoryLit>(b) | 1});
+       },
+       "    if (important) { free(important); }\n    important = (zolt_term *)malloc(sizeof(zolt_term) * 2);\n" +
+           lit_a + "    important[1] = zolt_make_not(env, " + tv(b) +
            ");\n    status = zolt_solve_with_assumptions(env, important, 2);\n    print_result(out, status);\n\n"},
       {"no assumptions", [&] { tracer()->trace_check_with_assumptions({}); },
        "    if (important) { free(important); }\n    important = (zolt_term *)malloc(sizeof(zolt_term) * 0);\n"
        "    status = zolt_solve_with_assumptions(env, important, 0);\n    print_result(out, status);\n\n"},
       {"all-SAT over a", [&] { tracer()->trace_check_allsat({a}); },
-       "    if (important) { free(important); }\n    important = (zolt_term *)malloc(sizeof(zolt_term) * 1);\n" + lit_a +
+       "    if (important) { free(important); }\n    important = (zolt_term *)malloc(sizeof(zolt_term) * 1);\n" +
+           lit_a +
            "    res = zolt_all_sat(env, important, 1, (zolt_all_sat_model_callback)allsat_callback, out);\n"
            "    assert(res != -1);\n    if (res == 0) {\n        fprintf(out, \"unsat\\n\");\n    } else {\n"
            "        fprintf(out, \"sat\\n\");\n    }\n    fflush(out);\n\n"},

@@ -120,8 +120,9 @@ TEST_F(OptCApiTracerTest, ObjectiveStatements) {
       << b;
   EXPECT_NE(b.find("    terms[0] = " + tv(x) + ";\n"), std::string::npos) << b;
   EXPECT_NE(b.find("    terms[1] = " + tv(y) + ";\n"), std::string::npos) << b;
-  EXPECT_NE(b.find("    zolt_objective " + mm_name + " = zolt_make_minmax(env, 2, terms);\n    assert(!ZOLT_ERROR_OBJECTIVE(" +
-                   mm_name + "));\n    free(terms);\n"),
+  EXPECT_NE(b.find("    zolt_objective " + mm_name +
+                   " = zolt_make_minmax(env, 2, terms);\n    assert(!ZOLT_ERROR_OBJECTIVE(" + mm_name +
+                   "));\n    free(terms);\n"),
             std::string::npos)
       << b;
   struct Case {
@@ -144,10 +145,12 @@ TEST_F(OptCApiTracerTest, ObjectiveStatements) {
       {"soft without weight", [&] { tracer->trace_assert_soft_formula(p, nullptr, ""); },
        "// trace_assert_soft_formula: input weight is null\n    res = zolt_assert_soft_formula(env, " + tv(p) +
            ", NULL, NULL);\n    assert(res == 0);\n"},
-      {"missing term and objective",
-       [&] { tracer->trace_make_maximize(nullptr, nullptr, "", false); },
+      {"missing term and objective", [&] { tracer->trace_make_maximize(nullptr, nullptr, "", false); },
        "// trace_make_maximize: input term is null\n// trace_make_maximize: input objective is null\n"},
-      {"missing list term", [&] { tracer->trace_make_maxmin(mm, {x, nullptr, nullptr}, "", false); },
+      {"missing list term",
+       [&] {
+         tracer->trace_make_maxmin(mm, {x, nullptr, nullptr}, "", false);
+       },
        "// trace_make_maxmin: input term is null\n"},
       {"missing soft term", [&] { tracer->trace_assert_soft_formula(nullptr, x, ""); },
        "// trace_assert_soft_formula: input term is null\n"},
@@ -203,8 +206,8 @@ TEST_F(OptCApiTracerTest, ObjectiveVariablesAreDistinctIdentifiers) {
     const Term_* term;
     const char* id;
   };
-  const Case cases[] = {{sum, "m"}, {sum, "m"}, {sum, "a b"}, {sum, "int"}, {sum, "env"},
-                        {sum, "t5"}, {sum, "x\"y"}, {x, ""}, {y, ""}};
+  const Case cases[] = {{sum, "m"},  {sum, "m"},    {sum, "a b"}, {sum, "int"}, {sum, "env"},
+                        {sum, "t5"}, {sum, "x\"y"}, {x, ""},      {y, ""}};
   std::set<std::string> names;
   std::vector<opt::OptSearch*> searches;
   for (const Case& c : cases) {

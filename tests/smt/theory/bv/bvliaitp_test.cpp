@@ -116,6 +116,53 @@ TEST_F(BvLiaTest, EncodingsOfTheEdgeCases) {
   }
 }
 
+TEST_F(BvLiaTest, OperatorsOfTwoFreeOperandsAreDefinedOnTheSide) {
+  BvLiaEncoder enc(&m, &lia);
+  const Term_* x = bv("x", 4);
+  const Term_* y = bv("y", 4);
+  for (const Term_* t :
+       {m.make_bv_mul(x, y), m.make_bv_udiv(x, y), m.make_bv_srem(x, y), m.make_bv_xor(x, y), m.make_bv_ashr(x, y)}) {
+    const Term_* f = m.make_bv_ult(t, num(3, 4));
+    const auto [e, side] = enc(f);
+    EXPECT_NE(side, lia.get_true_term()) << smt(&m, f);
+    // The main part is the comparison over t's word with its range.
+    const std::string text = smt(&lia, e);
+    EXPECT_EQ(text.find(".B"), std::string::npos) << text;
+    EXPECT_EQ(enc(f), std::make_pair(enc.get(f), lia.get_true_term()));
+  }
+  // By constants, signed division and remainder stay in the main part.
+  const auto [e, side] = enc(m.make_equal(m.make_bv_sdiv(x, num(13, 4)), m.make_bv_srem(y, num(3, 4))));
+  EXPECT_EQ(side, lia.get_true_term());
+}
+
+TEST_F(BvLiaTest, OneManagerEncodingKeepsTheSeededConstants) {
+  const Term_* x = bv("x", 4);
+  const Term_* y = bv("y", 4);
+  const Term_* xi = m.make_constant(m.make_symbol("xi", m.get_int_type()));
+  const Term_* sum = m.make_bv_add(x, y);
+  hsh::HashMap<const Term_*, const Term_*> map;
+  map[x] = xi;
+  // Only constants are seeded: a compound term's entry is dropped.
+  map[sum] = m.make_number(QNumber(7));
+  std::vector<const Term_*> constraints{m.get_false_term()};
+  const Term_* prod = m.make_bv_mul(x, y);
+  const Term_* e = LiaInterpolator::get_lia_encoding(&m, m.make_bv_ult(prod, num(3, 4)), map, constraints);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(map[x], xi);
+  EXPECT_TRUE(map.count(y));
+  EXPECT_TRUE(map.count(prod));
+  EXPECT_FALSE(map.count(sum));
+  // The old content is gone; the product's definitions on the side use
+  // x's seeded variable.
+  ASSERT_FALSE(constraints.empty());
+  std::string text;
+  for (const Term_* c : constraints) {
+    EXPECT_NE(c, m.get_false_term());
+    text += smt(&m, c);
+  }
+  EXPECT_NE(text.find("xi"), std::string::npos) << text;
+}
+
 TEST_F(BvLiaTest, TranslationBackReadsNumbersAtTheirNeighboursWidth) {
   BvLiaEncoder enc(&m, &lia);
   const Term_* t = bv("t", 8);
@@ -209,6 +256,7 @@ TEST_F(BvLiaTest, EncodingsAdmitExactlyTheTermsValueForZ3) {
   std::vector<std::pair<const Term_*, const Term_*>> encoded;  // (formula, r's variable)
   std::string bv_script = "(set-logic QF_BV)\n";
   int made = 0;
+  int sided = 0;
   for (int c = 0; c < cases; ++c) {
     const unsigned w = 1 + rng() % 6;
     const std::string tag = std::to_string(c);
@@ -221,9 +269,9 @@ TEST_F(BvLiaTest, EncodingsAdmitExactlyTheTermsValueForZ3) {
         }
         return m.make_bv_extract(width - 1, 0, rng() % 2 ? x : y);
       }
-      // Term-level if-then-else and the non-linear operators are free
-      // words of the encoding, not exact: not generated here.
-      switch (rng() % 11) {
+      // Term-level if-then-else and rotations are free words of the
+      // encoding, not exact: not generated here.
+      switch (rng() % 13) {
         case 0:
           return m.make_bv_add(term(width, depth - 1), term(width, depth - 1));
         case 1:
@@ -273,6 +321,51 @@ TEST_F(BvLiaTest, EncodingsAdmitExactlyTheTermsValueForZ3) {
               return m.make_bv_lshr(u, c);
           }
         }
+        case 10:
+        case 11: {
+          // Both operands free: the definitions on the side, divisors
+          // and shift amounts of 0 included.
+          const Term_* u = term(width, depth - 1);
+          const Term_* v = term(width, depth - 1);
+          switch (rng() % 11) {
+            case 0:
+              return m.make_bv_mul(u, v);
+            case 1:
+              return m.make_bv_udiv(u, v);
+            case 2:
+              return m.make_bv_urem(u, v);
+            case 3:
+              return m.make_bv_sdiv(u, v);
+            case 4:
+              return m.make_bv_srem(u, v);
+            case 5:
+              return m.make_bv_and(u, v);
+            case 6:
+              return m.make_bv_or(u, v);
+            case 7:
+              return m.make_bv_xor(u, v);
+            case 8:
+              return m.make_bv_lshl(u, v);
+            case 9:
+              return m.make_bv_lshr(u, v);
+            default:
+              return m.make_bv_ashr(u, v);
+          }
+        }
+        case 12: {
+          // Signed division and remainder by constants other than 0, and
+          // arithmetic shifts by constants up to beyond the width.
+          const Term_* d = num(1 + rng() % ((1u << width) - 1 ? (1u << width) - 1 : 1), width);
+          const Term_* u = term(width, depth - 1);
+          switch (rng() % 3) {
+            case 0:
+              return m.make_bv_sdiv(u, d);
+            case 1:
+              return m.make_bv_srem(u, d);
+            default:
+              return m.make_bv_ashr(u, num(rng() % (width + 2) % (1u << width), width));
+          }
+        }
         default:
           return term(width, depth - 1);
       }
@@ -295,8 +388,13 @@ TEST_F(BvLiaTest, EncodingsAdmitExactlyTheTermsValueForZ3) {
     bvq << "(push 1)\n" << smt(&m, f) << "(check-sat)\n(get-value (" << r->get_symbol()->get_name() << "))\n(pop 1)\n";
     bv_script += bvq.str();
     encoded.emplace_back(lia.make_and(e, side), rv);
+    sided += side != lia.get_true_term();
   }
   ASSERT_GT(made, 0);
+  // Products, quotients, bitwise operators and shifts of two free
+  // operands are defined on the side.
+  EXPECT_GT(sided, 0);
+  std::printf("%d terms encoded, %d with side constraints\n", made, sided);
   const std::vector<std::string> bv_lines = smt_test::run_solver_lines("z3 -smt2", bv_script);
   std::vector<uint64_t> values;
   for (const std::string& l : bv_lines) {
