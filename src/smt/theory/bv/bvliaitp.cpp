@@ -8,15 +8,54 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/rewriting/termaig.h"
 #include "smt/terms/symboltag.h"
+#include "smt/terms/utils/termination.h"
 #include "smt/theory/bv/bvinterpolator.h"
 #include "smt/theory/bv/clausesink.h"
 #include "smt/theory/bv/wordclausifier.h"
+
+#include <tuple>
 
 namespace zolt::bv::lazy {
 
 namespace {
 
 QNumber pow2(unsigned long w) { return BVNumber::pow2(w); }
+
+// The budget of the query with the side definitions, set once the search
+// makes its first decision or conflict, that is once the definitions are
+// converted: V variables then, decisions and conflicts up to the conflicts
+// so far plus 100 V, variables up to 1.5 V.
+class LiaTerminationTest : public TerminationTest {
+ public:
+  explicit LiaTerminationTest(const DpllSolver* engine)
+      : engine_(engine), decisions0_(engine->get_stats().decisions), conflicts0_(engine->get_stats().conflicts) {}
+  bool operator()() const override {
+    const DpllSolver::Stats s = engine_->get_stats();
+    const auto vars = static_cast<uint64_t>(engine_->next_var());
+    if (!set_) {
+      if (s.decisions == decisions0_ && s.conflicts == conflicts0_) {
+        return false;
+      }
+      set_ = true;
+      decision_limit_ = conflict_limit_ = s.conflicts + 100 * vars;
+      var_limit_ = vars + vars / 2;
+    }
+    if ((var_limit_ && vars >= var_limit_) || (decision_limit_ && s.decisions >= decision_limit_) ||
+        (conflict_limit_ && s.conflicts >= conflict_limit_)) {
+      throw terminated();
+    }
+    return false;
+  }
+
+ private:
+  const DpllSolver* engine_;
+  uint64_t decisions0_;
+  uint64_t conflicts0_;
+  mutable bool set_ = false;
+  mutable uint64_t decision_limit_ = 0;
+  mutable uint64_t conflict_limit_ = 0;
+  mutable uint64_t var_limit_ = 0;
+};
 
 }  // namespace
 
@@ -765,7 +804,7 @@ void LiaInterpolator::init(itp::TheoryAtomClassifier* classifier, BvProof* proof
   lia_->set_simplify_enabled(true);
   classifier_ = classifier;
   ready_ = nullptr;
-  A_lia_ = B_lia_ = nullptr;
+  A_lia_ = B_lia_ = A_side_ = B_side_ = nullptr;
 
   std::vector<TheoryLit> a;
   std::vector<TheoryLit> b;
@@ -797,7 +836,7 @@ void LiaInterpolator::init(itp::TheoryAtomClassifier* classifier, BvProof* proof
 }
 
 void LiaInterpolator::encode_into_lia() {
-  A_lia_ = (*encoder_)(A_).first;
+  std::tie(A_lia_, A_side_) = (*encoder_)(A_);
   // Compound words common to both sides get one name, seen by both
   // encodings, so the interpolant may speak of them.
   hsh::HashMap<const Term_*, const Term_*> shared;
@@ -811,7 +850,7 @@ void LiaInterpolator::encode_into_lia() {
     }
   }
   encoder_->clear_nonconst_cache();
-  B_lia_ = (*encoder_)(B_).first;
+  std::tie(B_lia_, B_side_) = (*encoder_)(B_);
   for (const auto& [t, s] : shared) {
     if (const Term_* e = encoder_->get(t)) {
       B_lia_ = lia_->make_and(B_lia_, lia_->make_equal(s, e));
@@ -820,7 +859,7 @@ void LiaInterpolator::encode_into_lia() {
   }
 }
 
-const Term_* LiaInterpolator::get_interpolant() {
+const Term_* LiaInterpolator::get_interpolant(bool use_side) {
   if (ready_) {
     ++stats_.ready;
     return ready_;
@@ -835,19 +874,47 @@ const Term_* LiaInterpolator::get_interpolant() {
   config.theory.bv.enabled = false;
   config.theory.arr.enabled = false;
   config.theory.la.interpolation_laz_use_floor = true;
+  // One query without the side definitions; with use_side, when that one
+  // is satisfiable, a second one in a fresh instance with them, within the
+  // budget.
   const Term_* lia_itp = nullptr;
-  {
+  for (const bool with_side : {false, true}) {
+    if (with_side && !use_side) {
+      return nullptr;
+    }
     Environment env(&config, lia_.get(), false);
     const int gA = env.new_interpolation_group();
+    const int gA2 = env.new_interpolation_group();
     const int gB = env.new_interpolation_group();
+    const int gB2 = env.new_interpolation_group();
     env.set_interpolation_group(gA);
     env.assert_formula(A_lia_);
     env.set_interpolation_group(gB);
     env.assert_formula(B_lia_);
-    if (env.check() != 0) {
+    LiaTerminationTest budget(env.get_dpll());
+    if (with_side) {
+      env.set_interpolation_group(gA2);
+      env.assert_formula(A_side_);
+      env.set_interpolation_group(gB2);
+      env.assert_formula(B_side_);
+      env.set_termination_test(&budget);
+    }
+    int answer = -1;
+    try {
+      answer = env.check();
+    } catch (const TerminationTest::terminated&) {
+      // Only the budget's stop means "no interpolant"; anything else
+      // passes.
       return nullptr;
     }
-    lia_itp = env.get_interpolant({gA});
+    env.set_termination_test(nullptr);
+    if (answer == 0) {
+      lia_itp = env.get_interpolant({gA, gA2});
+      break;
+    }
+    if (answer != 1) {
+      return nullptr;
+    }
   }
   ++stats_.refuted;
   const Term_* I = encoder_->make_bv(lia_itp, true);

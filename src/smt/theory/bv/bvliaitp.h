@@ -110,8 +110,10 @@ class LiaInterpolator {
   void set_logger(Logger* l) { logger_ = l; }
   // Prepares one conflict; throws on a literal of neither side.
   void init(itp::TheoryAtomClassifier* classifier, BvProof* proof);
-  // The interpolant, or null when this technique has none.
-  const Term_* get_interpolant();
+  // The interpolant, or null when this technique has none. With use_side
+  // a satisfiable query is solved again, within a budget, with the
+  // definitions of the side lists.
+  const Term_* get_interpolant(bool use_side = false);
   // Whether A implies I and I and B is unsatisfiable, within the budget.
   bool check_bv_interpolant(const Term_* I);
 
@@ -146,6 +148,8 @@ class LiaInterpolator {
   std::unique_ptr<BvLiaEncoder> encoder_;
   const Term_* A_lia_ = nullptr;
   const Term_* B_lia_ = nullptr;
+  const Term_* A_side_ = nullptr;
+  const Term_* B_side_ = nullptr;
   const Term_* ready_ = nullptr;
   const Term_* A_ = nullptr;
   const Term_* B_ = nullptr;

@@ -135,6 +135,43 @@ TEST_F(BvLiaTest, OperatorsOfTwoFreeOperandsAreDefinedOnTheSide) {
   EXPECT_EQ(side, lia.get_true_term());
 }
 
+TEST_F(BvLiaTest, SideDefinitionsRefuteWhatFreeWordsCannot) {
+  // A: y = 3 and x y = 6, so x = 2; B: z = 5 and x = z. Read as a free
+  // word the product refutes nothing; with its definition it does.
+  const Term_* x = bv("x", 4);
+  const Term_* y = bv("y", 4);
+  const Term_* z = bv("z", 4);
+  const Term_* a1 = m.make_equal(y, num(3, 4));
+  const Term_* a2 = m.make_equal(m.make_bv_mul(x, y), num(6, 4));
+  const Term_* b1 = m.make_equal(z, num(5, 4));
+  const Term_* b2 = m.make_equal(x, z);
+  tc.add_A_atom(a1);
+  tc.add_A_atom(a2);
+  tc.add_B_atom(b1);
+  tc.add_B_atom(b2);
+  BvProof p(std::vector<TheoryLit>{mk_tlit(a1), mk_tlit(a2), mk_tlit(b1), mk_tlit(b2)});
+  LiaInterpolator li(&m);
+  li.init(&tc, &p);
+  EXPECT_EQ(li.get_interpolant(false), nullptr);
+  EXPECT_EQ(li.stats().refuted, 0u);
+  li.init(&tc, &p);
+  const Term_* I = li.get_interpolant(true);
+  EXPECT_EQ(li.stats().refuted, 1u);
+  // The arithmetic interpolant of this query is false, though A is
+  // satisfiable: the bit-level check refuses it, and nothing wrong comes
+  // out. Whatever is returned is an interpolant over x.
+  if (I) {
+    std::vector<const Term_*> cs;
+    constants(&m, I, cs);
+    for (const Term_* c : cs) {
+      EXPECT_EQ(c, x) << smt(&m, I);
+    }
+    EXPECT_TRUE(li.check_bv_interpolant(I));
+  } else {
+    EXPECT_EQ(li.stats().rejected, 1u);
+  }
+}
+
 TEST_F(BvLiaTest, OneManagerEncodingKeepsTheSeededConstants) {
   const Term_* x = bv("x", 4);
   const Term_* y = bv("y", 4);
