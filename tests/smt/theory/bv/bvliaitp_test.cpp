@@ -465,6 +465,88 @@ TEST_F(BvLiaTest, EncodingsAdmitExactlyTheTermsValueForZ3) {
   EXPECT_EQ(k, 2 * encoded.size());
 }
 
+// make_bv of random LIA formulas over the .bv variables of words of two
+// widths (comparisons and equalities of variables and numbers in range,
+// Boolean connectives): z3 finds each translation equivalent, in QF_BV
+// with bv2nat, to the formula read over the words' unsigned values.
+TEST_F(BvLiaTest, TranslationBackKeepsTheMeaningForZ3) {
+  if (access("/usr/bin/z3", X_OK) != 0) {
+    GTEST_SKIP() << "z3 is not installed";
+  }
+  BvLiaEncoder enc(&m, &lia);
+  const Term_* words[] = {bv("p", 8), bv("q", 8), bv("s", 4)};
+  for (const Term_* t : words) {
+    enc(m.make_bv_ule(t, t == words[2] ? num(9, 4) : num(200, 8)));
+  }
+  std::vector<const Term_*> vars;
+  std::string defs;
+  for (const Term_* t : words) {
+    vars.push_back(enc.get(t));
+    ASSERT_NE(vars.back(), nullptr);
+    defs += "(define-fun " + std::string(vars.back()->get_symbol()->get_name()) + " () Int (bv2nat " +
+            t->get_symbol()->get_name() + "))\n";
+  }
+  std::mt19937 rng(23);
+  auto operand = [&](unsigned& width) -> const Term_* {
+    const unsigned k = rng() % 3;
+    width = k == 2 ? 4 : 8;
+    return vars[k];
+  };
+  std::function<const Term_*(int)> formula = [&](int depth) -> const Term_* {
+    if (depth == 0 || rng() % 3 == 0) {
+      unsigned w = 0;
+      const Term_* a = operand(w);
+      const Term_* b = rng() % 2 ? inum(static_cast<long>(rng() % (1u << w))) : operand(w);
+      switch (rng() % 3) {
+        case 0:
+          return lia.make_leq(a, b);
+        case 1:
+          return lia.make_leq(b, a);
+        default:
+          return lia.make_equal(a, b);
+      }
+    }
+    switch (rng() % 3) {
+      case 0:
+        return lia.make_and(formula(depth - 1), formula(depth - 1));
+      case 1:
+        return lia.make_or(formula(depth - 1), formula(depth - 1));
+      default:
+        return lia.make_not(formula(depth - 1));
+    }
+  };
+  std::string script =
+      "(set-logic ALL)\n(declare-fun p () (_ BitVec 8))\n(declare-fun q () (_ BitVec 8))\n"
+      "(declare-fun s () (_ BitVec 4))\n" +
+      defs;
+  int checks = 0;
+  for (int c = 0; c < 40; ++c) {
+    const Term_* g = formula(3);
+    if (g->get_arity() == 0) {
+      continue;
+    }
+    const Term_* f = enc.make_bv(g, true);
+    ASSERT_NE(f, nullptr) << smt(&lia, g);
+    SmtLib2TermPrinter bvp(&m, &cfg.printer);
+    SmtLib2TermPrinter liap(&lia, &cfg.printer);
+    std::ostringstream bv_text;
+    std::ostringstream lia_text;
+    bvp.print_atom(bv_text, f, false);
+    liap.print_atom(lia_text, g, false);
+    script += "(push 1)\n(assert (not (= " + bv_text.str() + " " + lia_text.str() + ")))\n(check-sat)\n(pop 1)\n";
+    ++checks;
+  }
+  ASSERT_GT(checks, 20);
+  int answered = 0;
+  for (const std::string& l : smt_test::run_solver_lines("z3 -smt2", script)) {
+    if (l == "sat" || l == "unsat" || l == "unknown") {
+      EXPECT_EQ(l, "unsat") << "formula " << answered;
+      ++answered;
+    }
+  }
+  EXPECT_EQ(answered, checks);
+}
+
 // Conflicts of the lazy solver between an A over x and its own y and a B
 // over x and its own z: every interpolant of the modes that try LA(Z)
 // holds for z3 and speaks of x alone, and LA(Z) answers some of them.
