@@ -33,9 +33,14 @@ struct Problem {
 Problem generate(std::size_t e, std::size_t m, unsigned seed) {
   std::mt19937_64 rng(seed * 7919 + e * 31 + m);
   const std::string cast = "(_ to_fp " + std::to_string(e) + " " + std::to_string(m + 1) + ")";
-  auto constant = [&] {
-    const long v = static_cast<long>(rng() % 2000) - 1000;
-    return "(" + cast + " RNE (/ " + std::to_string(v) + ".0 " + std::to_string(1 + rng() % 16) + ".0))";
+  // A constant of the given sign (0 either), at most 1000 in magnitude.
+  auto constant = [&](int sign = 0) {
+    long v = static_cast<long>(rng() % 1000);
+    if (sign < 0 || (sign == 0 && rng() % 2)) {
+      v = -v;
+    }
+    const std::string num = v < 0 ? "(- " + std::to_string(-v) + ".0)" : std::to_string(v) + ".0";
+    return "(" + cast + " RNE (/ " + num + " " + std::to_string(1 + rng() % 16) + ".0))";
   };
   const char* vars[] = {"x", "y", "z"};
   auto var = [&] { return std::string(vars[rng() % 3]); };
@@ -47,8 +52,8 @@ Problem generate(std::size_t e, std::size_t m, unsigned seed) {
   Problem p;
   p.minimize = rng() % 2;
   for (const char* v : vars) {
-    p.assertions.push_back("(fp.leq " + constant() + " " + v + ")");
-    p.assertions.push_back("(fp.leq " + std::string(v) + " " + constant() + ")");
+    p.assertions.push_back("(fp.leq " + constant(-1) + " " + v + ")");
+    p.assertions.push_back("(fp.leq " + std::string(v) + " " + constant(1) + ")");
   }
   p.assertions.push_back("(fp.lt " + term() + " " + term() + ")");
   p.objective = "(fp.add RNE " + term() + " " + var() + ")";
@@ -143,9 +148,10 @@ int main(int argc, char** argv) {
         head << "(assert " << x << ")\n";
       }
       const std::string opt = literal(a.value, f.e, f.m);
-      const std::string better = p.minimize ? "(fp.lt " + p.objective + " " + opt + ")"
-                                            : "(fp.lt " + opt + " " + p.objective + ")";
-      script << "(push 1)\n" << head.str() << "(assert (fp.eq " << p.objective << " " << opt << "))\n(check-sat)\n(pop 1)\n";
+      const std::string better =
+          p.minimize ? "(fp.lt " + p.objective + " " + opt + ")" : "(fp.lt " + opt + " " + p.objective + ")";
+      script << "(push 1)\n"
+             << head.str() << "(assert (fp.eq " << p.objective << " " << opt << "))\n(check-sat)\n(pop 1)\n";
       script << "(push 1)\n" << head.str() << "(assert " << better << ")\n(check-sat)\n(pop 1)\n";
       ++checks;
     }

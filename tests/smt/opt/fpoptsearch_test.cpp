@@ -269,6 +269,7 @@ struct EngineCase {
   int mode;
 };
 
+// The bit search, and the bit-pivot search in both modes.
 const EngineCase kEngines[] = {{1, 1}, {2, 1}, {2, 0}};
 
 void use(Configuration& c, const EngineCase& e) {
@@ -497,8 +498,8 @@ TEST(FpOptOracleTest, OptimaAgreeWithZ3OnEveryPattern) {
       ASSERT_TRUE(m->is_number(s->value_to_term(OptSearch::API_OPTIMUM, nullptr, nullptr)->get_symbol(), &bits));
       const IEEEFloat got = IEEEFloat::from_bits(bits, p.format);
       const bool ok = have_best ? got == best : got.is_nan();
-      EXPECT_TRUE(ok) << fp_declarations(p) << (p.minimise ? "min " : "max ") << p.objective << ": got "
-                      << got.to_str() << ", best " << (have_best ? best.to_str() : "NaN");
+      EXPECT_TRUE(ok) << fp_declarations(p) << (p.minimise ? "min " : "max ") << p.objective << ": got " << got.to_str()
+                      << ", best " << (have_best ? best.to_str() : "NaN");
       // The optimum's model satisfies the assertions and attains it.
       Environment::TermMap values;
       values[vx] = s->get_model()->get_value(vx);
@@ -510,7 +511,8 @@ TEST(FpOptOracleTest, OptimaAgreeWithZ3OnEveryPattern) {
       const Term_* o = env.apply_substitution(objective, values);
       QNumber obits;
       ASSERT_TRUE(m->is_number(o->get_symbol(), &obits));
-      EXPECT_TRUE(IEEEFloat::from_bits(obits, p.format) == got || (got.is_nan() && IEEEFloat::from_bits(obits, p.format).is_nan()));
+      EXPECT_TRUE(IEEEFloat::from_bits(obits, p.format) == got ||
+                  (got.is_nan() && IEEEFloat::from_bits(obits, p.format).is_nan()));
       agreed += ok;
       env.destroy_optsearch(s);
     }
