@@ -648,21 +648,41 @@ void BvLiaEncoder::clear_nonconst_cache() {
 
 const Term_* BvLiaEncoder::make_bv(const Term_* f, bool unsigned_reading) {
   hsh::HashMap<const Term_*, const Term_*> done;
-  // A number takes the width of a translated word among its siblings.
-  auto number = [&](const Term_* n, unsigned long w) -> const Term_* {
-    QNumber v;
-    lia_->is_number(n->get_symbol(), &v);
-    if (w == 0 || !v.is_integer()) {
-      return nullptr;
-    }
-    const bool neg = v.sign() < 0;
-    QNumber mag = neg ? -v : v;
+  // The floors whose arguments are being translated, innermost last, and
+  // the divisor each took from the first fraction met under it.
+  std::vector<const Term_*> open_floors;
+  hsh::HashMap<const Term_*, QNumber> divisors;
+  auto reduce = [](QNumber mag, unsigned long w) {
     if (!mag.fits(w)) {
       QNumber q;
       QNumber r;
       mag.divmod(pow2(w), q, r);
       mag = r;
     }
+    return mag;
+  };
+  // A number takes the width of a translated word among its siblings; a
+  // fraction n/d is n, its d the divisor of the innermost floor.
+  auto number = [&](const Term_* n, unsigned long w) -> const Term_* {
+    QNumber v;
+    lia_->is_number(n->get_symbol(), &v);
+    if (w == 0) {
+      return nullptr;
+    }
+    if (!v.is_integer()) {
+      if (open_floors.empty()) {
+        return nullptr;
+      }
+      const mpq_class q = v.to_mpq();
+      QNumber& d = divisors[open_floors.back()];
+      if (d.is_zero()) {
+        d = QNumber(mpz_class(q.get_den()), mpz_class(1));
+      }
+      v = QNumber(mpz_class(q.get_num()), mpz_class(1));
+    }
+    const bool neg = v.sign() < 0;
+    QNumber mag = neg ? -v : v;
+    mag = reduce(mag, w);
     const Term_* b = bv_->make_bv_number(mag, w);
     return neg ? bv_->make_bv_sub(bv_->make_bv_number(0, w), b) : b;
   };
@@ -677,10 +697,14 @@ const Term_* BvLiaEncoder::make_bv(const Term_* f, bool unsigned_reading) {
   while (!stack.empty()) {
     auto [t, ready] = stack.back();
     stack.pop_back();
+    const Symbol* s = t->get_symbol();
+    const bool floor = lia_->get_tag(s) == SymbolTag::FLOOR;
+    if (floor && ready && !open_floors.empty() && open_floors.back() == t) {
+      open_floors.pop_back();
+    }
     if (done.count(t)) {
       continue;
     }
-    const Symbol* s = t->get_symbol();
     if (lia_->is_number(s)) {
       continue;  // translated with its parent
     }
@@ -701,6 +725,9 @@ const Term_* BvLiaEncoder::make_bv(const Term_* f, bool unsigned_reading) {
     }
     if (!ready) {
       stack.push_back({t, true});
+      if (floor) {
+        open_floors.push_back(t);
+      }
       for (const Term_* a : *t) {
         stack.push_back({a, false});
       }
@@ -768,8 +795,42 @@ const Term_* BvLiaEncoder::make_bv(const Term_* f, bool unsigned_reading) {
         }
         r = bv_->make_term_ite(args[0], args[1], args[2]);
         break;
+      case SymbolTag::FLOOR: {
+        // floor(e / d), read as the division of the words; a floor over
+        // integers alone is its argument.
+        const unsigned long fw = get_width(args[0]);
+        auto it = divisors.find(t);
+        if (fw == 0) {
+          return nullptr;
+        }
+        if (it == divisors.end() || it->second.is_zero()) {
+          r = args[0];
+          break;
+        }
+        const Term_* d = bv_->make_bv_number(reduce(it->second, fw), fw);
+        r = unsigned_reading ? bv_->make_bv_udiv(args[0], d) : bv_->make_bv_sdiv(args[0], d);
+        break;
+      }
+      case SymbolTag::INT_MOD_CONGR: {
+        if (get_width(args[0]) == 0 || get_width(args[1]) == 0) {
+          return nullptr;
+        }
+        widen();
+        QNumber mod;
+        lia_->is_int_modular_congruence(s, &mod);
+        const unsigned long cw = get_width(args[0]);
+        if (!mod.fits(cw)) {
+          // Both sides lie below the modulus: congruent means equal.
+          r = bv_->make_equal(args[0], args[1]);
+          break;
+        }
+        const Term_* m = bv_->make_bv_number(mod, cw);
+        r = unsigned_reading ? bv_->make_equal(bv_->make_bv_urem(args[0], m), bv_->make_bv_urem(args[1], m))
+                             : bv_->make_equal(bv_->make_bv_srem(args[0], m), bv_->make_bv_srem(args[1], m));
+        break;
+      }
       default:
-        // Floors, congruences and anything else: no translation here.
+        // Anything else: no translation.
         return nullptr;
     }
     done[t] = r;

@@ -210,11 +210,20 @@ TEST_F(BvLiaTest, TranslationBackReadsNumbersAtTheirNeighboursWidth) {
   EXPECT_EQ(enc.make_bv(lia.make_leq(inum(5), v), false), m.make_bv_sle(num(5, 8), t));
   EXPECT_EQ(enc.make_bv(lia.make_leq(v, inum(-259)), true), m.make_bv_ule(t, m.make_bv_sub(num(0, 8), num(3, 8))));
   EXPECT_EQ(enc.make_bv(lia.make_not(lia.make_equal(v, inum(300))), true), m.make_not(m.make_equal(t, num(44, 8))));
-  // No translation: a variable the encoder did not make, a floor.
+  // No translation: a variable the encoder did not make, a fraction
+  // outside a floor.
   const Term_* stranger = lia.make_constant(lia.make_symbol("stranger", lia.get_int_type()));
   EXPECT_EQ(enc.make_bv(lia.make_and(lia.make_leq(inum(1), v), lia.make_leq(stranger, v)), true), nullptr);
-  const Term_* fl = lia.make_floor(lia.make_times(lia.make_number(QNumber(1, 2)), v));
-  EXPECT_EQ(enc.make_bv(lia.make_leq(fl, inum(3)), true), nullptr);
+  const Term_* half = lia.make_times(lia.make_number(QNumber(1, 2)), v);
+  EXPECT_EQ(enc.make_bv(lia.make_leq(half, inum(3)), true), nullptr);
+  // A floor divides by the denominator of its fraction; a congruence
+  // compares remainders.
+  const Term_* fl = enc.make_bv(lia.make_leq(lia.make_floor(half), inum(3)), true);
+  ASSERT_NE(fl, nullptr);
+  EXPECT_NE(smt(&m, fl).find("(bvudiv "), std::string::npos) << smt(&m, fl);
+  const Term_* congr = enc.make_bv(lia.make_int_modular_congruence(QNumber(3), v, inum(1)), true);
+  ASSERT_NE(congr, nullptr);
+  EXPECT_NE(smt(&m, congr).find("(bvurem "), std::string::npos) << smt(&m, congr);
 }
 
 TEST_F(BvLiaTest, InterpolatorSettlesTrivialConflictsAndChecksTheRest) {
@@ -466,8 +475,8 @@ TEST_F(BvLiaTest, EncodingsAdmitExactlyTheTermsValueForZ3) {
 }
 
 // make_bv of random LIA formulas over the .bv variables of words of two
-// widths (comparisons and equalities of variables and numbers in range,
-// Boolean connectives): z3 finds each translation equivalent, in QF_BV
+// widths (comparisons and equalities of variables, floors of quotients and
+// numbers in range, Boolean connectives): z3 finds each translation equivalent, in QF_BV
 // with bv2nat, to the formula read over the words' unsigned values.
 TEST_F(BvLiaTest, TranslationBackKeepsTheMeaningForZ3) {
   if (access("/usr/bin/z3", X_OK) != 0) {
@@ -496,6 +505,11 @@ TEST_F(BvLiaTest, TranslationBackKeepsTheMeaningForZ3) {
     if (depth == 0 || rng() % 3 == 0) {
       unsigned w = 0;
       const Term_* a = operand(w);
+      if (rng() % 4 == 0) {
+        // floor(a / d), as the interpolants of the integer solver write it.
+        const Term_* q = lia.make_floor(lia.make_times(lia.make_number(QNumber(1, 2 + rng() % 3)), a));
+        return lia.make_leq(q, inum(static_cast<long>(rng() % (1u << w))));
+      }
       const Term_* b = rng() % 2 ? inum(static_cast<long>(rng() % (1u << w))) : operand(w);
       switch (rng() % 3) {
         case 0:
