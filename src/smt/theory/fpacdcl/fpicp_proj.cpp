@@ -517,8 +517,8 @@ const Term_* FpIcp::proj_cast_inv(const ProjData& d) {
 
 // ---- inverse projections of the arithmetic -----------------------------
 
-const Term_* FpIcp::add_sub_mul_div_inv(operation op, const Term_* target, const ProjData& d,
-                                        const IEEEFloat& lower, const IEEEFloat& upper) {
+const Term_* FpIcp::add_sub_mul_div_inv(operation op, const Term_* target, const ProjData& d, const IEEEFloat& lower,
+                                        const IEEEFloat& upper) {
   bool lower_set = false;
   if (!lower.is_nan() && plt(domain(target).low(), lower)) {
     set_lower(target, lower);
@@ -567,15 +567,15 @@ void combine_corners(IEEEFloat& lower, IEEEFloat& upper, const IEEEFloat (&c)[3]
 
 }  // namespace
 
-#define ICP_INVERSE_FRAME(op, target, other)                               \
-  do {                                                                     \
+#define ICP_INVERSE_FRAME(op, target, other)                                        \
+  do {                                                                              \
     const int frame = inverse_frame(domain(target), domain(d.term), domain(other)); \
-    if (frame == 0) {                                                      \
-      return check_op_conflict(op, target, d, false);                      \
-    }                                                                      \
-    if (frame < 0) {                                                       \
-      return nullptr;                                                      \
-    }                                                                      \
+    if (frame == 0) {                                                               \
+      return check_op_conflict(op, target, d, false);                               \
+    }                                                                               \
+    if (frame < 0) {                                                                \
+      return nullptr;                                                               \
+    }                                                                               \
   } while (false)
 
 const Term_* FpIcp::proj_add_inv1(const ProjData& d) {

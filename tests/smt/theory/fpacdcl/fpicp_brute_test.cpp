@@ -21,7 +21,7 @@ using namespace zolt;
 using namespace zolt::fp;
 using namespace fpic_test;
 
-namespace {
+namespace fpicp_brute {
 
 enum OpKind { ADD, SUB, MUL, DIV, NEG, CAST };
 enum PredKind { P_EQ, P_FPEQ, P_LT, P_LE, P_ISNAN, P_ISINF, P_ISZERO, P_ISSUB, P_ISNORMAL };
@@ -30,15 +30,15 @@ enum PredKind { P_EQ, P_FPEQ, P_LT, P_LE, P_ISNAN, P_ISINF, P_ISZERO, P_ISSUB, P
 // a value (any of the four) and one with a recorded value.
 enum ModeKind { M_RNE, M_RTZ, M_RTP, M_RTN, M_SYM, M_SYM_VALUE };
 const char* const mode_names[] = {"RNE", "RTZ", "RTP", "RTN", "SYM", "SYMV"};
-const IEEEFloat::rounding_mode ieee_modes[4] = {IEEEFloat::ROUND_EVEN, IEEEFloat::ROUND_ZERO,
-                                                IEEEFloat::ROUND_PLUS_INF, IEEEFloat::ROUND_MINUS_INF};
+const IEEEFloat::rounding_mode ieee_modes[4] = {IEEEFloat::ROUND_EVEN, IEEEFloat::ROUND_ZERO, IEEEFloat::ROUND_PLUS_INF,
+                                                IEEEFloat::ROUND_MINUS_INF};
 
 struct Row {
   const char* name;
   FpIcp::Projection proj;
   bool is_op;
-  int kind;       // OpKind or PredKind
-  bool negated;   // predicate rows: the projection of the negative literal
+  int kind;      // OpKind or PredKind
+  bool negated;  // predicate rows: the projection of the negative literal
 };
 
 const Row kRows[] = {
@@ -134,12 +134,24 @@ struct Space {
       IEEEFloat r = val(i);
       r.set_rounding_mode(ieee_modes[mode]);
       switch (kind) {
-        case ADD: r += val(j); break;
-        case SUB: r -= val(j); break;
-        case MUL: r *= val(j); break;
-        case DIV: r /= val(j); break;
-        case NEG: r.self_neg(); break;
-        case CAST: r.set_format(target->model.f); break;
+        case ADD:
+          r += val(j);
+          break;
+        case SUB:
+          r -= val(j);
+          break;
+        case MUL:
+          r *= val(j);
+          break;
+        case DIV:
+          r /= val(j);
+          break;
+        case NEG:
+          r.self_neg();
+          break;
+        case CAST:
+          r.set_format(target->model.f);
+          break;
       }
       slot = int16_t(kind == CAST ? target->idx(r) : idx(r));
     }
@@ -163,15 +175,24 @@ struct Space {
   bool pred_value(int kind, int i, int j) const {
     const IEEEFloat& a = val(i);
     switch (kind) {
-      case P_EQ: return model.order[size_t(i)] == model.order[size_t(j)];
-      case P_FPEQ: return a == val(j);
-      case P_LT: return a < val(j);
-      case P_LE: return a <= val(j);
-      case P_ISNAN: return a.is_nan();
-      case P_ISINF: return a.is_inf();
-      case P_ISZERO: return a.is_zero();
-      case P_ISSUB: return a.is_subnormal();
-      default: return a.is_normal();
+      case P_EQ:
+        return model.order[size_t(i)] == model.order[size_t(j)];
+      case P_FPEQ:
+        return a == val(j);
+      case P_LT:
+        return a < val(j);
+      case P_LE:
+        return a <= val(j);
+      case P_ISNAN:
+        return a.is_nan();
+      case P_ISINF:
+        return a.is_inf();
+      case P_ISZERO:
+        return a.is_zero();
+      case P_ISSUB:
+        return a.is_subnormal();
+      default:
+        return a.is_normal();
     }
   }
 };
@@ -232,21 +253,31 @@ class BruteFixture {
 
   const Term_* rm_term(int mode) {
     switch (mode) {
-      case M_RNE: return m.make_fprounding_even();
-      case M_RTZ: return m.make_fprounding_zero();
-      case M_RTP: return m.make_fprounding_plus_inf();
-      case M_RTN: return m.make_fprounding_minus_inf();
-      default: return rm_var;
+      case M_RNE:
+        return m.make_fprounding_even();
+      case M_RTZ:
+        return m.make_fprounding_zero();
+      case M_RTP:
+        return m.make_fprounding_plus_inf();
+      case M_RTN:
+        return m.make_fprounding_minus_inf();
+      default:
+        return rm_var;
     }
   }
 
   const Term_* op_term(int kind, const Term_* rm) {
     switch (kind) {
-      case ADD: return m.make_fp_add(rm, x, y);
-      case SUB: return m.make_fp_sub(rm, x, y);
-      case MUL: return m.make_fp_mul(rm, x, y);
-      case DIV: return m.make_fp_div(rm, x, y);
-      case NEG: return m.make_fp_neg(x);
+      case ADD:
+        return m.make_fp_add(rm, x, y);
+      case SUB:
+        return m.make_fp_sub(rm, x, y);
+      case MUL:
+        return m.make_fp_mul(rm, x, y);
+      case DIV:
+        return m.make_fp_div(rm, x, y);
+      case NEG:
+        return m.make_fp_neg(x);
       default: {
         const Fmt g = cast_target(fmt);
         return m.make_fp_cast(g.exp_width, g.mant_width, rm, x);
@@ -256,15 +287,24 @@ class BruteFixture {
 
   const Term_* pred_term(int kind, const Term_* a, const Term_* b) {
     switch (kind) {
-      case P_EQ: return m.make_equal(a, b);
-      case P_FPEQ: return m.make_fp_equal(a, b);
-      case P_LT: return m.make_fp_lt(a, b);
-      case P_LE: return m.make_fp_le(a, b);
-      case P_ISNAN: return m.make_fp_isnan(a);
-      case P_ISINF: return m.make_fp_isinf(a);
-      case P_ISZERO: return m.make_fp_iszero(a);
-      case P_ISSUB: return m.make_fp_issubnormal(a);
-      default: return m.make_fp_isnormal(a);
+      case P_EQ:
+        return m.make_equal(a, b);
+      case P_FPEQ:
+        return m.make_fp_equal(a, b);
+      case P_LT:
+        return m.make_fp_lt(a, b);
+      case P_LE:
+        return m.make_fp_le(a, b);
+      case P_ISNAN:
+        return m.make_fp_isnan(a);
+      case P_ISINF:
+        return m.make_fp_isinf(a);
+      case P_ISZERO:
+        return m.make_fp_iszero(a);
+      case P_ISSUB:
+        return m.make_fp_issubnormal(a);
+      default:
+        return m.make_fp_isnormal(a);
     }
   }
 
@@ -390,8 +430,8 @@ TEST_P(ProjectionBrute, KeepsEverySatisfyingTuple) {
       ASSERT_TRUE(NT.empty() || (T.lo <= NT.lo && NT.up <= T.up)) << context();
       for (const auto& s : sat) {
         ASSERT_TRUE(NX.has(s[0]) && (!binary || NY.has(s[1])) && (!row.is_op || NT.has(s[2])))
-            << context() << " drops x=" << S.val(s[0]).to_str()
-            << (binary ? " y=" + S.val(s[1]).to_str() : "") << (row.is_op ? " t=" + TS.val(s[2]).to_str() : "");
+            << context() << " drops x=" << S.val(s[0]).to_str() << (binary ? " y=" + S.val(s[1]).to_str() : "")
+            << (row.is_op ? " t=" + TS.val(s[2]).to_str() : "");
       }
       ++checked;
     }
@@ -491,11 +531,10 @@ TEST_P(LiteralBrute, CheckSatIsSound) {
         const Range NZ = bp ? BruteFixture::read(icp, zt, TS) : Range{0, 0};
         const Range NT = BruteFixture::read(icp, t, TS);
         auto context = [&] {
-          return c.to_str() + " " + mode_names[mode] + " passes " + std::to_string(passes) + " X=" +
-                 range_text(S, X) + (binary ? " Y=" + range_text(S, Y) : "") + (bp ? " Z=" + range_text(TS, Z) : "") +
-                 " T=" + range_text(TS, T) + " -> X=" + range_text(S, NX) +
-                 (binary ? " Y=" + range_text(S, NY) : "") + (bp ? " Z=" + range_text(TS, NZ) : "") +
-                 " T=" + range_text(TS, NT);
+          return c.to_str() + " " + mode_names[mode] + " passes " + std::to_string(passes) + " X=" + range_text(S, X) +
+                 (binary ? " Y=" + range_text(S, Y) : "") + (bp ? " Z=" + range_text(TS, Z) : "") +
+                 " T=" + range_text(TS, T) + " -> X=" + range_text(S, NX) + (binary ? " Y=" + range_text(S, NY) : "") +
+                 (bp ? " Z=" + range_text(TS, NZ) : "") + " T=" + range_text(TS, NT);
         };
         if (!answer) {
           ++conflicts;
@@ -522,4 +561,4 @@ TEST_P(LiteralBrute, CheckSatIsSound) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, LiteralBrute, ::testing::ValuesIn(lit_params()), lit_name);
 
-}  // namespace
+}  // namespace fpicp_brute
