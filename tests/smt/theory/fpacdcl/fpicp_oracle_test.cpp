@@ -30,11 +30,11 @@ const Fmt F32(8, 23), F64(11, 52);
 
 enum OpKind { ADD, SUB, MUL, DIV, NEG, CAST };
 enum PredKind { P_EQ, P_FPEQ, P_LT, P_LE, P_ISNAN, P_ISINF, P_ISZERO, P_ISSUB, P_ISNORMAL };
-const char* const smt_preds[] = {"=",           "fp.eq",      "fp.lt",          "fp.leq",    "fp.isNaN",
-                                 "fp.isInfinite", "fp.isZero", "fp.isSubnormal", "fp.isNormal"};
+const char* const smt_preds[] = {"=",         "fp.eq",          "fp.lt",      "fp.leq", "fp.isNaN", "fp.isInfinite",
+                                 "fp.isZero", "fp.isSubnormal", "fp.isNormal"};
 const char* const smt_modes[] = {"RNE", "RTZ", "RTP", "RTN"};
-const IEEEFloat::rounding_mode ieee_modes[4] = {IEEEFloat::ROUND_EVEN, IEEEFloat::ROUND_ZERO,
-                                                IEEEFloat::ROUND_PLUS_INF, IEEEFloat::ROUND_MINUS_INF};
+const IEEEFloat::rounding_mode ieee_modes[4] = {IEEEFloat::ROUND_EVEN, IEEEFloat::ROUND_ZERO, IEEEFloat::ROUND_PLUS_INF,
+                                                IEEEFloat::ROUND_MINUS_INF};
 const int host_modes[4] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
 
 std::string smt_value(const IEEEFloat& v) {
@@ -56,13 +56,13 @@ std::string member(const std::string& v, const IEEEFloat& lo, const IEEEFloat& u
   if (up.is_nan()) return "(fp.isNaN " + v + ")";
   std::string above = "true";
   if (!lo.is_nan()) {
-    above = lo.is_zero() && !lo.get_sign() ? "(or (fp.gt " + v + " " + smt_value(lo) + ") (= " + v + " " +
-                                                 smt_value(lo) + "))"
-                                           : "(fp.geq " + v + " " + smt_value(lo) + ")";
+    above = lo.is_zero() && !lo.get_sign()
+                ? "(or (fp.gt " + v + " " + smt_value(lo) + ") (= " + v + " " + smt_value(lo) + "))"
+                : "(fp.geq " + v + " " + smt_value(lo) + ")";
   }
-  const std::string below = up.is_zero() && up.get_sign() ? "(or (fp.lt " + v + " " + smt_value(up) + ") (= " + v +
-                                                                " " + smt_value(up) + "))"
-                                                          : "(fp.leq " + v + " " + smt_value(up) + ")";
+  const std::string below = up.is_zero() && up.get_sign()
+                                ? "(or (fp.lt " + v + " " + smt_value(up) + ") (= " + v + " " + smt_value(up) + "))"
+                                : "(fp.leq " + v + " " + smt_value(up) + ")";
   const std::string finite = "(and (not (fp.isNaN " + v + ")) " + above + " " + below + ")";
   return lo.is_nan() ? "(or (fp.isNaN " + v + ") " + finite + ")" : finite;
 }
@@ -85,7 +85,7 @@ struct Sample {
   bool neg;
   IEEEFloat x0, y0, z0;
   IEEEFloat xl, xu, yl, yu, zl, zu;
-  bool witness;  // (x0, y0, z0) satisfies the literal
+  bool witness;   // (x0, y0, z0) satisfies the literal
   int used_mode;  // the mode the witness was computed in
 };
 
@@ -105,22 +105,33 @@ class OracleFixture {
 
   const Term_* rm(int mode) {
     switch (mode) {
-      case 0: return m.make_fprounding_even();
-      case 1: return m.make_fprounding_zero();
-      case 2: return m.make_fprounding_plus_inf();
-      case 3: return m.make_fprounding_minus_inf();
-      default: return r;
+      case 0:
+        return m.make_fprounding_even();
+      case 1:
+        return m.make_fprounding_zero();
+      case 2:
+        return m.make_fprounding_plus_inf();
+      case 3:
+        return m.make_fprounding_minus_inf();
+      default:
+        return r;
     }
   }
 
   const Term_* op_term(int op, int mode) {
     switch (op) {
-      case ADD: return m.make_fp_add(rm(mode), x, y);
-      case SUB: return m.make_fp_sub(rm(mode), x, y);
-      case MUL: return m.make_fp_mul(rm(mode), x, y);
-      case DIV: return m.make_fp_div(rm(mode), x, y);
-      case NEG: return m.make_fp_neg(x);
-      default: return m.make_fp_cast(11, 52, rm(mode), x);
+      case ADD:
+        return m.make_fp_add(rm(mode), x, y);
+      case SUB:
+        return m.make_fp_sub(rm(mode), x, y);
+      case MUL:
+        return m.make_fp_mul(rm(mode), x, y);
+      case DIV:
+        return m.make_fp_div(rm(mode), x, y);
+      case NEG:
+        return m.make_fp_neg(x);
+      default:
+        return m.make_fp_cast(11, 52, rm(mode), x);
     }
   }
 
@@ -128,15 +139,24 @@ class OracleFixture {
     const Term_* t = op_term(s.op, s.mode);
     const Term_* w = s.op == CAST ? z64 : z;
     switch (s.pred) {
-      case P_EQ: return m.make_equal(t, w);
-      case P_FPEQ: return m.make_fp_equal(t, w);
-      case P_LT: return m.make_fp_lt(t, w);
-      case P_LE: return m.make_fp_le(t, w);
-      case P_ISNAN: return m.make_fp_isnan(t);
-      case P_ISINF: return m.make_fp_isinf(t);
-      case P_ISZERO: return m.make_fp_iszero(t);
-      case P_ISSUB: return m.make_fp_issubnormal(t);
-      default: return m.make_fp_isnormal(t);
+      case P_EQ:
+        return m.make_equal(t, w);
+      case P_FPEQ:
+        return m.make_fp_equal(t, w);
+      case P_LT:
+        return m.make_fp_lt(t, w);
+      case P_LE:
+        return m.make_fp_le(t, w);
+      case P_ISNAN:
+        return m.make_fp_isnan(t);
+      case P_ISINF:
+        return m.make_fp_isinf(t);
+      case P_ISZERO:
+        return m.make_fp_iszero(t);
+      case P_ISSUB:
+        return m.make_fp_issubnormal(t);
+      default:
+        return m.make_fp_isnormal(t);
     }
   }
 
@@ -192,10 +212,14 @@ class OracleFixture {
     const u128 at = L.pos(pattern(v));
     auto step = [&]() -> u128 {
       switch (rng() % 4) {
-        case 0: return 0;
-        case 1: return rng() % 4;
-        case 2: return rng() % (u128(1) << 20);
-        default: return top;
+        case 0:
+          return 0;
+        case 1:
+          return rng() % 4;
+        case 2:
+          return rng() % (u128(1) << 20);
+        default:
+          return top;
       }
     };
     const u128 a = step(), b = step();
@@ -210,27 +234,47 @@ class OracleFixture {
     IEEEFloat v = a;
     v.set_rounding_mode(ieee_modes[mode]);
     switch (op) {
-      case ADD: v += b; break;
-      case SUB: v -= b; break;
-      case MUL: v *= b; break;
-      case DIV: v /= b; break;
-      case NEG: v.self_neg(); break;
-      default: v.set_format(F64);
+      case ADD:
+        v += b;
+        break;
+      case SUB:
+        v -= b;
+        break;
+      case MUL:
+        v *= b;
+        break;
+      case DIV:
+        v /= b;
+        break;
+      case NEG:
+        v.self_neg();
+        break;
+      default:
+        v.set_format(F64);
     }
     return v;
   }
 
   bool holds(int pred, const IEEEFloat& t, const IEEEFloat& w) {
     switch (pred) {
-      case P_EQ: return IEEEFloat::Packed(t) == IEEEFloat::Packed(w);
-      case P_FPEQ: return t == w;
-      case P_LT: return t < w;
-      case P_LE: return t <= w;
-      case P_ISNAN: return t.is_nan();
-      case P_ISINF: return t.is_inf();
-      case P_ISZERO: return t.is_zero();
-      case P_ISSUB: return t.is_subnormal();
-      default: return t.is_normal();
+      case P_EQ:
+        return IEEEFloat::Packed(t) == IEEEFloat::Packed(w);
+      case P_FPEQ:
+        return t == w;
+      case P_LT:
+        return t < w;
+      case P_LE:
+        return t <= w;
+      case P_ISNAN:
+        return t.is_nan();
+      case P_ISINF:
+        return t.is_inf();
+      case P_ISZERO:
+        return t.is_zero();
+      case P_ISSUB:
+        return t.is_subnormal();
+      default:
+        return t.is_normal();
     }
   }
 
