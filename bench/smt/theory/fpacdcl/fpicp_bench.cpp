@@ -10,6 +10,10 @@
 //   bench/smt/theory/fpacdcl/run.sh [bench_smt_theory_fpacdcl_icp-binary]
 
 #include "smt/terms/termmanager.h"
+#include "smt/terms/utils/rusage.h"
+#include "smt/theory/fpacdcl/fpicabduction.h"
+#include "smt/theory/fpacdcl/fpicdeduction.h"
+#include "smt/theory/fpacdcl/fpicheuristics.h"
 #include "smt/theory/fpacdcl/fpicp.h"
 
 #include <benchmark/benchmark.h>
@@ -27,8 +31,7 @@ using zolt::fp::FpIcp;
 using zolt::fp::FpValueElement;
 using zolt::fp::FpValueInterval;
 
-const IEEEFloat::format kFormats[] = {IEEEFloat::format(8, 23), IEEEFloat::format(11, 52),
-                                      IEEEFloat::format(5, 10)};
+const IEEEFloat::format kFormats[] = {IEEEFloat::format(8, 23), IEEEFloat::format(11, 52), IEEEFloat::format(5, 10)};
 
 struct Named {
   const char* name;
@@ -101,7 +104,7 @@ void BM_Projection(benchmark::State& state) {
   d.y = y;
   if (p.op) {
     d.rm = rne;
-    d.term = p.proj == &FpIcp::proj_mul_direct || p.proj == &FpIcp::proj_mul_inv1 ? m.make_fp_mul(rne, x, y)
+    d.term = p.proj == &FpIcp::proj_mul_direct || p.proj == &FpIcp::proj_mul_inv1   ? m.make_fp_mul(rne, x, y)
              : p.proj == &FpIcp::proj_div_direct || p.proj == &FpIcp::proj_div_inv2 ? m.make_fp_div(rne, x, y)
                                                                                     : m.make_fp_add(rne, x, y);
   }
@@ -169,8 +172,62 @@ void BM_LiteralCheck(benchmark::State& state) {
   state.SetLabel(op == 0 ? "add" : op == 1 ? "mul" : "div");
 }
 
+// Conflict explanations per generalisation level (0 to 3, as the setting):
+// conflicts of fp.leq(x op y, z) (op add, mul, div by turns) against a
+// trail of random bounds on Float32, each explained for the domain's
+// bottom; counters give the explanation's width and the generalisation
+// time per explanation.
+void BM_Abduction(benchmark::State& state) {
+  const int level = int(state.range(0));
+  const IEEEFloat::format f(8, 23);
+  zolt::TermManager m;
+  const zolt::Type* ty = m.get_fp_type(8, 23);
+  const Term_* x = m.make_constant(m.make_symbol("x", ty));
+  const Term_* y = m.make_constant(m.make_symbol("y", ty));
+  const Term_* z = m.make_constant(m.make_symbol("z", ty));
+  const Term_* rne = m.make_fprounding_even();
+  const Term_* atoms[3] = {m.make_fp_le(m.make_fp_add(rne, x, y), z), m.make_fp_le(m.make_fp_mul(rne, x, y), z),
+                           m.make_fp_le(m.make_fp_div(rne, x, y), z)};
+  std::mt19937_64 rng(42);
+  uint64_t explained = 0, width = 0;
+  double gen_time = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    zolt::fp::FpIntervalDomain dom(&m);
+    zolt::fp::FpBoundsTrail trail(dom);
+    zolt::fp::FpIntervalDeductionManager ded(nullptr, dom, 0);
+    zolt::fp::FpIntervalAbductionManager::stats s;
+    zolt::fp::FpIntervalAbductionManager abd(nullptr, dom, level >= 2 ? 1 : 0, false, level != 3, 0, false);
+    abd.set_stats(s);
+    zolt::fp::FpIntervalChoiceHeuristic h(dom, trail);
+    zolt::fp::FpTLitConstraint c(zolt::mk_tlit(atoms[explained % 3]));
+    // Bounds until the literal conflicts with them.
+    for (int k = 0; k < 24; ++k) {
+      const Term_* t = k % 3 == 0 ? x : k % 3 == 1 ? y : z;
+      trail.push(dom.new_element(t, (rng() & 1) != 0, random_value(rng, f)));
+      if (trail.conflict_term) {
+        trail.pop();
+      }
+    }
+    std::vector<const zolt::fp::FpBoundElement*> out;
+    const bool conflict = !ded.deduce(trail, &c, out);
+    out.clear();
+    state.ResumeTiming();
+    if (conflict) {
+      abd.abduce(h, trail, trail.size(), &dom.bottom, &c, false, out);
+      ++explained;
+      width += out.size();
+      gen_time += s.time;
+    }
+  }
+  state.counters["explained"] = double(explained);
+  state.counters["width"] = double(width) / double(explained ? explained : 1);
+  state.counters["gen_us"] = 1e6 * gen_time / double(explained ? explained : 1);
+}
+
 BENCHMARK(BM_Projection)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2}});
 BENCHMARK(BM_LiteralCheck)->ArgsProduct({{0, 1, 2}, {0, 1, 2}});
+BENCHMARK(BM_Abduction)->DenseRange(0, 3);
 
 }  // namespace
 
