@@ -255,7 +255,9 @@ void FpIntervalAbductionManager::undo_trial(FpValueElement& ve) {
   }
 }
 
-bool FpIntervalAbductionManager::conflicts(FpValueElement& ve) { return !icp.check_sat(ve, constraint, max_passes, false); }
+bool FpIntervalAbductionManager::conflicts(FpValueElement& ve) {
+  return !icp.check_sat(ve, constraint, max_passes, false);
+}
 
 bool FpIntervalAbductionManager::debug_is_conflict(std::vector<FpIntervalSearchFrame>& frames, FpValueElement& ve) {
   Trial trial(*this, ve);

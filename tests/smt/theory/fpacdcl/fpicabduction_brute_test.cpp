@@ -35,8 +35,8 @@ struct Config {
   bool fair;
   int limit;
 };
-const Config kConfigs[] = {{0, true, 0}, {1, true, 0}, {2, true, 0}, {2, false, 0}, {2, true, 1},
-                           {3, true, 0}, {3, false, 0}, {3, true, 1}, {3, true, 3}, {3, false, 3}};
+const Config kConfigs[] = {{0, true, 0}, {1, true, 0},  {2, true, 0}, {2, false, 0}, {2, true, 1},
+                           {3, true, 0}, {3, false, 0}, {3, true, 1}, {3, true, 3},  {3, false, 3}};
 
 enum Op { ADD, SUB, MUL, DIV, NONE };
 enum Pred { P_EQ, P_FPEQ, P_LT, P_LE, P_ISNAN, P_ISINF, P_ISZERO, P_ISNORMAL };
@@ -78,14 +78,29 @@ struct Values {
       const IEEEFloat &a = val(i), &b = val(j);
       bool r = false;
       switch (p) {
-        case P_EQ: r = model.order[size_t(i)] == model.order[size_t(j)]; break;
-        case P_FPEQ: r = a == b; break;
-        case P_LT: r = a < b; break;
-        case P_LE: r = a <= b; break;
-        case P_ISNAN: r = a.is_nan(); break;
-        case P_ISINF: r = a.is_inf(); break;
-        case P_ISZERO: r = a.is_zero(); break;
-        default: r = a.is_normal();
+        case P_EQ:
+          r = model.order[size_t(i)] == model.order[size_t(j)];
+          break;
+        case P_FPEQ:
+          r = a == b;
+          break;
+        case P_LT:
+          r = a < b;
+          break;
+        case P_LE:
+          r = a <= b;
+          break;
+        case P_ISNAN:
+          r = a.is_nan();
+          break;
+        case P_ISINF:
+          r = a.is_inf();
+          break;
+        case P_ISZERO:
+          r = a.is_zero();
+          break;
+        default:
+          r = a.is_normal();
       }
       s = r ? 1 : 0;
     }
@@ -195,12 +210,12 @@ TEST_P(ExplanationBrute, ExplanationsAreSound) {
                        : R.op == DIV ? m.make_fp_div(rm, x, y)
                                      : x;
       const Term_* z = P.vars[size_t(R.c)];
-      const Term_* atom = R.pred == P_EQ     ? m.make_equal(t, z)
-                          : R.pred == P_FPEQ ? m.make_fp_equal(t, z)
-                          : R.pred == P_LT   ? m.make_fp_lt(t, z)
-                          : R.pred == P_LE   ? m.make_fp_le(t, z)
-                          : R.pred == P_ISNAN ? m.make_fp_isnan(t)
-                          : R.pred == P_ISINF ? m.make_fp_isinf(t)
+      const Term_* atom = R.pred == P_EQ       ? m.make_equal(t, z)
+                          : R.pred == P_FPEQ   ? m.make_fp_equal(t, z)
+                          : R.pred == P_LT     ? m.make_fp_lt(t, z)
+                          : R.pred == P_LE     ? m.make_fp_le(t, z)
+                          : R.pred == P_ISNAN  ? m.make_fp_isnan(t)
+                          : R.pred == P_ISINF  ? m.make_fp_isinf(t)
                           : R.pred == P_ISZERO ? m.make_fp_iszero(t)
                                                : m.make_fp_isnormal(t);
       if (atom->get_arity() == 0) continue;  // folded to a constant
@@ -276,8 +291,8 @@ TEST_P(ExplanationBrute, ExplanationsAreSound) {
       };
       // The element's own term counts too when the reason misses it.
       const bool own_missing = e != &dom.bottom && !std::count_if(uv.begin(), uv.end(), [&](int k) {
-        return P.vars[size_t(k)] == e->get_term();
-      });
+                                 return P.vars[size_t(k)] == e->get_term();
+                               });
       if (own_missing) continue;
       walk(0);
       std::set<std::string> seen;
@@ -291,8 +306,8 @@ TEST_P(ExplanationBrute, ExplanationsAreSound) {
         std::string key;
         for (const FpBoundElement* x : expl) key += x->to_str();
         if (!seen.insert(key).second) continue;
-        std::string context = c->to_str() + " explaining " + (e == &dom.bottom ? "bottom" : e->to_str()) +
-                              " level " + std::to_string(cfg.level) + (cfg.fair ? " fair" : " unfair") + " limit " +
+        std::string context = c->to_str() + " explaining " + (e == &dom.bottom ? "bottom" : e->to_str()) + " level " +
+                              std::to_string(cfg.level) + (cfg.fair ? " fair" : " unfair") + " limit " +
                               std::to_string(cfg.limit) + ": " + key + "\ntrail:\n" + trail.values.to_str();
         // Every explaining bound holds on the trail (levels 0 and 1 list
         // no trivial end).

@@ -38,9 +38,7 @@ IEEEFloat above(IEEEFloat v) {
 
 class SearchTest : public ::testing::Test {
  protected:
-  const Term_* var(const std::string& name) {
-    return m.make_constant(m.make_symbol(name, m.get_fp_type(8, 23)));
-  }
+  const Term_* var(const std::string& name) { return m.make_constant(m.make_symbol(name, m.get_fp_type(8, 23))); }
   void set(const Term_* t, const IEEEFloat& lo, const IEEEFloat& up) {
     FpValueInterval& i = trail.get_interval(t);
     i.lows.back() = lo;
@@ -155,7 +153,8 @@ TEST_F(SearchTest, SearchFrameLimits) {
       const std::string inf = bits(0x7F800000u).to_str();
       EXPECT_EQ(got, (std::vector<std::pair<int, std::string>>{{-1, inf}, {6, inf}, {9, num(94).to_str()}}));
       EXPECT_TRUE(fr.max_limit_inf());
-      EXPECT_EQ(fr.to_str(), "S[" + FpBoundElement(b, false, num(91)).to_str() + ", " + num(94).to_str() + ", 9, 3, 0]");
+      EXPECT_EQ(fr.to_str(),
+                "S[" + FpBoundElement(b, false, num(91)).to_str() + ", " + num(94).to_str() + ", 9, 3, 0]");
     }
   }
   FpValueElement none;
