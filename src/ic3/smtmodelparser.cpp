@@ -5,6 +5,7 @@
 #include "ic3/smtmodelparser.h"
 
 #include "ic3/hornclauses.h"
+#include "ic3/hornmanager.h"
 #include "smt/rewriting/stdtermsimplifier.h"
 
 #include <algorithm>
@@ -64,9 +65,26 @@ void SmtModelParser::parse(std::istream& in) {
   Smt2HornParser reader(&priv);
   reader.parse(in);
   if (reader.horn_mode) {
-    // The clauses are read; turning them into a transition system is not
-    // part of the engine yet.
-    throw Exception("Horn input is not available yet");
+    // The clauses become a transition system with one invariant property;
+    // the k-zeno data stays as it was.
+    check_horn_constraints(reader);
+    ModelManager mm(term_manager);
+    HornManager(logger, &mm, options).init(&priv, reader.clauses, reader.variable_names);
+    std::vector<StateVar> new_statevars;
+    for (std::size_t i = 0; i < mm.statevars().size(); ++i) {
+      new_statevars.emplace_back(mm.statevars()[i], mm.nextstatevars()[i]);
+    }
+    std::vector<Property> new_properties;
+    for (const Property& p : mm.properties()) {
+      new_properties.emplace_back(p.formula, p.kind);
+    }
+    init = mm.init_formula();
+    trans = mm.trans_formula();
+    statevars = std::move(new_statevars);
+    params = mm.params();
+    predicates = mm.predicates();
+    properties = std::move(new_properties);
+    return;
   }
 
   TermManager* tm = term_manager;

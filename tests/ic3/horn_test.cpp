@@ -68,8 +68,8 @@ TEST(HornReader, BodyAtomsBySymbolThenTerm) {
   ASSERT_EQ(c.body.size(), 3u);
   EXPECT_EQ(signature(c), "- <- Q P P");
   EXPECT_LT(c.body[1]->get_id(), c.body[2]->get_id());
-  EXPECT_EQ(c.to_str(false), " AND [" + c.body[0]->to_str() + " " + c.body[1]->to_str() + " " +
-                                 c.body[2]->to_str() + "] => false");
+  EXPECT_EQ(c.to_str(false),
+            " AND [" + c.body[0]->to_str() + " " + c.body[1]->to_str() + " " + c.body[2]->to_str() + "] => false");
 }
 
 TEST(HornReader, RefusedScripts) {

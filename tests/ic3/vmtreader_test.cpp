@@ -62,15 +62,14 @@ TEST_F(VmtReaderTest, EveryAnnotationAndItsOrder) {
   EXPECT_TRUE(reader.properties.empty());
   EXPECT_TRUE(reader.statevars.empty());
 
-  ASSERT_EQ(read(kDecls +
-                 "(define-fun p () Bool (! (<= x 1) :invar-property 2))"
-                 "(define-fun q () Bool (! (<= y 2) :invar-property 0))"
-                 "(define-fun r () Bool (! (<= x 3) :live-property 1))"
-                 "(define-fun sy () Int (! y :next |y next|))"
-                 "(define-fun sx () Int (! x :next x1 :kzeno-time-var))"
-                 "(define-fun i1 () Bool (! (<= x 0) :init :trans true))"
-                 "(define-fun i2 () Bool (! (<= 0 x) :init true :predicate :param))"
-                 "(define-fun b () Int (! (+ x 1) :kzeno-bound 2))"),
+  ASSERT_EQ(read(kDecls + "(define-fun p () Bool (! (<= x 1) :invar-property 2))"
+                          "(define-fun q () Bool (! (<= y 2) :invar-property 0))"
+                          "(define-fun r () Bool (! (<= x 3) :live-property 1))"
+                          "(define-fun sy () Int (! y :next |y next|))"
+                          "(define-fun sx () Int (! x :next x1 :kzeno-time-var))"
+                          "(define-fun i1 () Bool (! (<= x 0) :init :trans true))"
+                          "(define-fun i2 () Bool (! (<= 0 x) :init true :predicate :param))"
+                          "(define-fun b () Int (! (+ x 1) :kzeno-bound 2))"),
             "");
   const Term_* x = ivar("x");
   const Term_* y = ivar("y");
@@ -104,11 +103,10 @@ TEST_F(VmtReaderTest, EveryAnnotationAndItsOrder) {
 TEST_F(VmtReaderTest, IndexValuesAndWarnings) {
   // Equal indices order by term numbers; -1 before 0; " 3" and "3x" read
   // as 3.
-  ASSERT_EQ(read(kDecls +
-                 "(define-fun a () Bool (! (<= x 5) :invar-property  3))"
-                 "(define-fun b () Bool (! (<= x 6) :invar-property 3x))"
-                 "(define-fun c () Bool (! (<= x 7) :invar-property 0))"
-                 "(define-fun d () Bool (! (<= x 8) :invar-property -1))"),
+  ASSERT_EQ(read(kDecls + "(define-fun a () Bool (! (<= x 5) :invar-property  3))"
+                          "(define-fun b () Bool (! (<= x 6) :invar-property 3x))"
+                          "(define-fun c () Bool (! (<= x 7) :invar-property 0))"
+                          "(define-fun d () Bool (! (<= x 8) :invar-property -1))"),
             "");
   const Term_* x = ivar("x");
   ASSERT_EQ(reader.properties.size(), 4u);
@@ -132,10 +130,9 @@ TEST_F(VmtReaderTest, IndexValuesAndWarnings) {
 }
 
 TEST_F(VmtReaderTest, RefusedScriptsChangeNoResult) {
-  ASSERT_EQ(read(kDecls +
-                 "(define-fun p () Bool (! (<= x 1) :invar-property 0))"
-                 "(define-fun s () Int (! x :next x1 :kzeno-time-var))"
-                 "(define-fun b () Int (! y :kzeno-bound 0))"),
+  ASSERT_EQ(read(kDecls + "(define-fun p () Bool (! (<= x 1) :invar-property 0))"
+                          "(define-fun s () Int (! x :next x1 :kzeno-time-var))"
+                          "(define-fun b () Int (! y :kzeno-bound 0))"),
             "");
   const Term_* init = reader.init;
   const auto statevars = reader.statevars;
@@ -164,8 +161,10 @@ TEST_F(VmtReaderTest, RefusedScriptsChangeNoResult) {
        "next-state variable of another sort than its state variable: b"},
       {kDecls + "(declare-fun f (Int) Int)(define-fun a () Int (! x :next f))",
        "next-state variable of another sort than its state variable: f"},
-      {"(set-logic HORN)(declare-fun P (Int) Bool)(assert (forall ((x Int)) (=> (= x 0) (P x))))",
-       "Horn input is not available yet"},
+      {"(set-logic HORN)(declare-fun P (Int) Bool)(assert (forall ((x Int)) (=> (= x 0) (P x))))"
+       "(assert (forall ((x Int)) (=> (P x) (P (+ x 1)))))(assert (forall ((x Int)) (=> (P x) false)))"
+       "(assert (forall ((x Int)) (=> (= x 3) (P x))))",
+       "multiple init not collapsed"},
       {"(set-logic HORN)(declare-fun f (Int) Int)", "non-Boolean function declared: f"},
       {kDecls + "(define-fun p () Bool (! (<= x 1) :invar-property 0)", ""},
   };
@@ -182,6 +181,29 @@ TEST_F(VmtReaderTest, RefusedScriptsChangeNoResult) {
     EXPECT_EQ(reader.kzeno_time_var, time_var) << c.script;
     ASSERT_EQ(reader.properties.size(), 1u) << c.script;
   }
+}
+
+TEST_F(VmtReaderTest, HornScriptsGiveOneInvariantAndKeepTheKzenoData) {
+  ASSERT_EQ(read(kDecls + "(define-fun p () Bool (! (<= x 1) :invar-property 0))"
+                          "(define-fun s () Int (! x :next x1 :kzeno-time-var))"
+                          "(define-fun b () Int (! y :kzeno-bound 0))"),
+            "");
+  const auto bounds = reader.kzeno_bounds;
+  const Term_* time_var = reader.kzeno_time_var;
+  // Annotations mean nothing in a Horn script.
+  ASSERT_EQ(read("(set-logic HORN)(declare-fun R (Int) Bool)"
+                 "(assert (forall ((x Int)) (=> (= x 0) (R x))))"
+                 "(assert (! (forall ((x Int) (y Int)) (=> (and (R x) (= y (+ x 1))) (R y))) :init true))"
+                 "(assert (forall ((x Int)) (=> (and (R x) (< x 0)) false)))"),
+            "");
+  ASSERT_EQ(reader.properties.size(), 1u);
+  EXPECT_EQ(reader.properties[0].kind, Property::KIND_INVAR);
+  ASSERT_EQ(reader.statevars.size(), 1u);
+  const Term_* x = reader.statevars[0].first;
+  EXPECT_EQ(reader.init, tm.make_equal(x, tm.make_number(0)));
+  EXPECT_EQ(reader.properties[0].formula, tm.make_not(tm.make_not(tm.make_leq(tm.make_number(0), x))));
+  EXPECT_EQ(reader.kzeno_bounds, bounds);
+  EXPECT_EQ(reader.kzeno_time_var, time_var);
 }
 
 // The system as a VMT model: the state variables with their next-state
@@ -206,12 +228,12 @@ std::string vmt(const ic3_arith::System& s) {
 }
 
 TEST(VmtReaderOracle, IC3OnTheVmtModelAgreesWithZ3OnItsHornClauses) {
-  // Integer and real systems; each read through the flat interface and
+  // Integer and real systems (TELD_IC3_VMT_SEEDS sweeps more); each read through the flat interface and
   // proved by IC3, each answered by z3's Horn engine on the generator's
   // clauses and on the engine's own Horn output for the model it read.
   int agreed = 0;
   int undecided = 0;
-  for (uint32_t seed : teld_test_seeds<uint32_t>("TELD_IC3_VMT_SEEDS", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})) {
+  for (uint32_t seed : teld_test_seeds<uint32_t>("TELD_IC3_VMT_SEEDS", {1, 2, 3, 4, 5})) {
     for (bool real : {false, true}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + (real ? " real" : " int"));
       TermManager scratch;

@@ -5,7 +5,9 @@
 // the arguments of its relation applications and its body in order; the
 // clauses are written as a HORN script, which the reader takes back to as
 // many clauses with the same relations. The same text then goes through
-// the engine's flat interface, which reads it or refuses it with a message.
+// the engine's flat interface, which reads it (a HORN script converted to
+// one invariant property, the working model built) or refuses it with a
+// message.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -123,7 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zolt_env env = zolt_create_env(cfg);
   zolt_destroy_config(cfg);
   zolt_ic3 h = zolt_create_ic3(env);
-  if (zolt_ic3_from_vmtlib(h, text.c_str()) != 0 && std::strlen(zolt_ic3_last_error_message(h)) == 0) std::abort();
+  if (zolt_ic3_from_vmtlib(h, text.c_str()) == 0) {
+    // A converted script is one invariant over state variables only.
+    if (std::strncmp(text.c_str(), "(set-logic HORN)", 16) == 0 && zolt_ic3_num_properties(h) != 1) std::abort();
+    if (zolt_ic3_init(h, 0) != 0 && std::strlen(zolt_ic3_last_error_message(h)) == 0) std::abort();
+  } else if (std::strlen(zolt_ic3_last_error_message(h)) == 0) {
+    std::abort();
+  }
   zolt_destroy_ic3(h);
   zolt_destroy_env(env);
   return 0;
