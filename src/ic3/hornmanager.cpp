@@ -134,13 +134,13 @@ void HornManager::parse(std::istream& in) {
   init(&priv, reader.clauses, reader.variable_names);
 }
 
-void HornManager::add_extra_init_vars(TermManager* tm, StateVarMap& statevars, const Term_** init,
-                                      const Term_** trans, const Term_** bad) {
+void HornManager::add_extra_init_vars(TermManager* tm, StateVarMap& statevars, const Term_** init, const Term_** trans,
+                                      const Term_** bad) {
   add_extra_state_vars(tm, statevars, init, trans, bad, true);
 }
 
-void HornManager::add_extra_prop_vars(TermManager* tm, StateVarMap& statevars, const Term_** init,
-                                      const Term_** trans, const Term_** bad) {
+void HornManager::add_extra_prop_vars(TermManager* tm, StateVarMap& statevars, const Term_** init, const Term_** trans,
+                                      const Term_** bad) {
   add_extra_state_vars(tm, statevars, init, trans, bad, false);
 }
 
@@ -174,7 +174,6 @@ void HornManager::init(TermManager* src, const std::vector<HornClause>& clauses,
 }
 
 void HornManager::convert(TermManager* src, const std::vector<HornClause>& result) {
-
   const Symbol* rel = nullptr;
   for (const HornClause& c : result) {
     if (c.body.size() > 1) {

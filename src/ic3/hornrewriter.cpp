@@ -175,8 +175,7 @@ bool HornRewriter::remove_not_in_coi(const Clauses& in, Clauses& out) {
   }
   const int removed = static_cast<int>(in.size()) - static_cast<int>(out.size());
   if (removed != 0) {
-    (*logger)("IC3") << loglevel(3) << "removed " << removed << " / " << in.size() << " clauses not in cone"
-                     << endlog;
+    (*logger)("IC3") << loglevel(3) << "removed " << removed << " / " << in.size() << " clauses not in cone" << endlog;
   }
   return removed != 0;
 }
@@ -186,8 +185,7 @@ bool HornRewriter::remove_tautologies(const Clauses& in, Clauses& out) {
   std::size_t dropped = 0;
   for (const HornClause& c : in) {
     const bool never = c.constraint->get_symbol() == term_manager->get_false_symbol();
-    if (never ||
-        (opts.opt_level > 0 && c.head == nullptr && c.body.empty() && is_unsat(term_manager, c.constraint))) {
+    if (never || (opts.opt_level > 0 && c.head == nullptr && c.body.empty() && is_unsat(term_manager, c.constraint))) {
       ++dropped;
       continue;
     }
@@ -205,8 +203,7 @@ bool HornRewriter::inline_locals(const Clauses& in, Clauses& out) {
   for (std::size_t j = 0; j < in.size(); ++j) {
     out.emplace_back();
     if (do_inline_locals(in[j], out.back())) {
-      (*logger)("IC3") << loglevel(5) << "[inline_locals:" << __LINE__ << "] inlined locals in clause " << j
-                       << endlog;
+      (*logger)("IC3") << loglevel(5) << "[inline_locals:" << __LINE__ << "] inlined locals in clause " << j << endlog;
       ++count;
     }
   }
@@ -442,8 +439,7 @@ bool HornRewriter::do_resolve(const HornClause& c, const HornClause& def, HornCl
     own.insert(own.end(), b->begin(), b->end());
   }
   while (true) {
-    auto at = std::find_if(out.body.begin(), out.body.end(),
-                           [&](const Term_* b) { return b->get_symbol() == rel; });
+    auto at = std::find_if(out.body.begin(), out.body.end(), [&](const Term_* b) { return b->get_symbol() == rel; });
     if (at == out.body.end()) {
       return resolved;
     }
@@ -474,8 +470,7 @@ bool HornRewriter::do_resolve(const HornClause& c, const HornClause& def, HornCl
       }
     }
     counter = fresh.next_id;
-    out.constraint =
-        term_manager->make_and(out.constraint, substitute(term_manager, def.constraint, from, to));
+    out.constraint = term_manager->make_and(out.constraint, substitute(term_manager, def.constraint, from, to));
     out.body.erase(std::find(out.body.begin(), out.body.end(), app));
     for (const Term_* b : def.body) {
       out.body.push_back(substitute(term_manager, b, from, to));

@@ -100,8 +100,8 @@ class ProgramGenerator {
     if (draw(2)) c += " " + guard(from);
     for (int k = 0; k < arity_[to]; ++k) c += " " + update(from, k);
     c += ")";
-    return "(assert (forall (" + binders("x", arity_[from]) + binders("y", arity_[to]) + "(z Int)) (=> " + c +
-           " " + app(to, "y") + ")))\n";
+    return "(assert (forall (" + binders("x", arity_[from]) + binders("y", arity_[to]) + "(z Int)) (=> " + c + " " +
+           app(to, "y") + ")))\n";
   }
 
   std::string binary_rule(int a, int b, int to) {

@@ -13,6 +13,7 @@
 #include "ic3/modelmanager.h"
 #include "ic3/zoltic3.h"
 #include "smt/terms/utils/logger.h"
+#include "smt/terms/termvisitor.h"
 #include "smt/terms/utils/rusage.h"
 
 #include "ic3/chc_programs.h"
@@ -137,8 +138,8 @@ TEST(HornConversion, StatesFormulasAndProperty) {
     EXPECT_NE(c.log.str().find("transition relation not found, assuming FALSE"), std::string::npos) << c.log.str();
     EXPECT_EQ(c.mm.trans_formula(), c.tm.get_false_term());
     ASSERT_EQ(c.mm.statevars().size(), 2u);
-    EXPECT_EQ(c.mm.init_formula(), c.tm.make_and(c.tm.make_equal(c.cur(0), c.num(1)),
-                                                 c.tm.make_equal(c.cur(1), c.num(2))));
+    EXPECT_EQ(c.mm.init_formula(),
+              c.tm.make_and(c.tm.make_equal(c.cur(0), c.num(1)), c.tm.make_equal(c.cur(1), c.num(2))));
   }
 }
 
@@ -179,8 +180,9 @@ TEST(HornConversion, RefusedShapes) {
             "");
   Conversion conv;
   EXPECT_THROW(
-      try { HornManager(&conv.logger, &conv.mm, nullptr).convert(&h.tm, h.parser.clauses); } catch (
-          const zolt::Exception& e) {
+      try {
+        HornManager(&conv.logger, &conv.mm, nullptr).convert(&h.tm, h.parser.clauses);
+      } catch (const zolt::Exception& e) {
         EXPECT_EQ(e.get_msg(), "multiple relations found");
         throw;
       },
@@ -211,6 +213,20 @@ int prove_script(const std::string& script, double seconds, std::string* error =
   return verdict;
 }
 
+// Relations under the engine's fresh names, and variables named like its
+// fresh copies; the query asks for x = bound.
+std::string taken_names_script(const char* bound) {
+  return "(set-logic HORN)(declare-fun |.{rel}| (Int) Bool)(declare-fun Q (Int) Bool)"
+         "(declare-fun |.loc{1}| () Bool)(declare-fun |.loc{2}| () Bool)"
+         "(assert |.loc{1}|)"
+         "(assert (forall ((|.y{1}| Int)) (=> (and |.loc{1}| (= |.y{1}| 0)) (|.{rel}| |.y{1}|))))"
+         "(assert (forall ((|.xpv{1}| Int) (|.z{0}| Int)) (=> (and (|.{rel}| |.xpv{1}|) (< |.xpv{1}| 6)"
+         " (= |.z{0}| (+ |.xpv{1}| 1))) (Q |.z{0}|))))"
+         "(assert (forall ((x Int)) (=> (Q x) (|.{rel}| x))))"
+         "(assert (forall ((x Int)) (=> (and (|.{rel}| x) (= x " +
+         std::string(bound) + ")) false)))";
+}
+
 TEST(HornConversion, FlatInterfaceProvesAndRefutes) {
   const std::string safe = kCounter + "(assert (forall ((x Int)) (=> (and (R x) (< x 0)) false)))";
   const std::string unsafe = kCounter + "(assert (forall ((x Int)) (=> (and (R x) (= x 4)) false)))";
@@ -219,18 +235,8 @@ TEST(HornConversion, FlatInterfaceProvesAndRefutes) {
   // The script's own symbols under the engine's fresh names are never
   // taken for them: a relation .{rel}, a 0-ary relation named like a
   // location bit, variables named like the fresh copies.
-  const std::string names =
-      "(set-logic HORN)(declare-fun |.{rel}| (Int) Bool)(declare-fun Q (Int) Bool)"
-      "(declare-fun |.loc{1}| () Bool)(declare-fun |.loc{2}| () Bool)"
-      "(assert |.loc{1}|)"
-      "(assert (forall ((|.y{1}| Int)) (=> (and |.loc{1}| (= |.y{1}| 0)) (|.{rel}| |.y{1}|))))"
-      "(assert (forall ((|.xpv{1}| Int) (|.z{0}| Int)) (=> (and (|.{rel}| |.xpv{1}|) (< |.xpv{1}| 6)"
-      " (= |.z{0}| (+ |.xpv{1}| 1))) (Q |.z{0}|))))"
-      "(assert (forall ((x Int)) (=> (Q x) (|.{rel}| x))))"
-      "(assert (forall ((x Int)) (=> (and (|.{rel}| x) (= x BOUND)) false)))";
   for (const char* bound : {"6", "7"}) {
-    std::string script = names;
-    script.replace(script.find("BOUND"), 5, bound);
+    const std::string script = taken_names_script(bound);
     const std::string z3 = smt_test::run_solver_lines("z3 -T:20", script + "(check-sat)").at(0);
     std::string error;
     const int verdict = prove_script(script, 20, &error);
@@ -245,21 +251,56 @@ std::string z3_horn(const std::string& script) {
   return lines.empty() ? "" : lines.front();
 }
 
+// Every variable of out that in does not have was made by the pass: its
+// term is younger than every term before the pass.
+void expect_new_vars(zolt::TermManager& tm, const std::vector<HornClause>& in, const std::vector<HornClause>& out,
+                     uint64_t before, const std::string& where) {
+  HornRewriter::TermSet old_vars;
+  auto vars = [&](const HornClause& c, HornRewriter::TermSet& set) {
+    std::vector<const Term_*> found;
+    zolt::ic3::VarsCollector<zolt::ic3::TrueVarsClassifier> collect(&tm, &found);
+    zolt::TermVisitor<zolt::ic3::VarsCollector<zolt::ic3::TrueVarsClassifier>> walk(&collect, true,
+                                                                                    &tm.get_visit_marks());
+    walk.visit(c.constraint, true);
+    for (const Term_* v : found) set.insert(v);
+    for (const Term_* b : c.body)
+      for (const Term_* a : *b) set.insert(a);
+    if (c.head != nullptr)
+      for (const Term_* a : *c.head) set.insert(a);
+  };
+  for (const HornClause& c : in) vars(c, old_vars);
+  HornRewriter::TermSet new_vars;
+  for (const HornClause& c : out) vars(c, new_vars);
+  for (const Term_* v : new_vars) {
+    if (old_vars.count(v) == 0) {
+      EXPECT_GT(v->get_id(), before) << v->to_str() << " is no new variable after " << where;
+    }
+  }
+}
+
 TEST(HornConversion, EveryPassKeepsZ3sAnswer) {
   // The pipeline's passes one after the other, on programs of several
-  // relations; after each, the clauses written and answered by z3.
+  // relations and on relations under the engine's fresh names; after
+  // each, the clauses written and answered by z3, and the variables the
+  // pass brought in checked to be new.
   using Pass = bool (HornRewriter::*)(const std::vector<HornClause>&, std::vector<HornClause>&);
   const std::vector<std::pair<std::string, Pass>> passes = {
-      {"coi", &HornRewriter::remove_not_in_coi},      {"inline", &HornRewriter::inline_locals},
-      {"tautologies", &HornRewriter::remove_tautologies}, {"elim_nonrec", &HornRewriter::elim_nonrec},
-      {"elim_nonrec", &HornRewriter::elim_nonrec},    {"binary", &HornRewriter::make_binary},
-      {"single", &HornRewriter::make_single},         {"collapse", &HornRewriter::collapse},
+      {"coi", &HornRewriter::remove_not_in_coi},
+      {"inline", &HornRewriter::inline_locals},
+      {"tautologies", &HornRewriter::remove_tautologies},
+      {"elim_nonrec", &HornRewriter::elim_nonrec},
+      {"elim_nonrec", &HornRewriter::elim_nonrec},
+      {"binary", &HornRewriter::make_binary},
+      {"single", &HornRewriter::make_single},
+      {"collapse", &HornRewriter::collapse},
   };
   std::map<std::string, int> agree;
   int decided = 0;
-  for (uint32_t seed : teld_test_seeds<uint32_t>("TELD_IC3_CHC_SEEDS", {1, 2, 3, 4, 5, 6, 7, 8})) {
-    const std::string script = ic3_chc::ProgramGenerator(seed).make();
-    const std::string expected = z3_horn(script);
+  std::vector<uint32_t> seeds = teld_test_seeds<uint32_t>("TELD_IC3_CHC_SEEDS", {1, 2, 3, 4, 5, 6});
+  seeds.push_back(0);
+  for (uint32_t seed : seeds) {
+    const std::string script = seed == 0 ? taken_names_script("6") : ic3_chc::ProgramGenerator(seed).make();
+    const std::string expected = z3_horn(script + (seed == 0 ? "(check-sat)" : ""));
     if (expected != "sat" && expected != "unsat") continue;
     ++decided;
     ic3_horn::HornScript h;
@@ -271,7 +312,9 @@ TEST(HornConversion, EveryPassKeepsZ3sAnswer) {
     std::vector<HornClause> cur = h.parser.clauses;
     for (const auto& [name, pass] : passes) {
       std::vector<HornClause> out;
+      const uint64_t before = h.tm.make_fresh_variable(h.tm.get_int_type())->get_id();
       (rw.*pass)(cur, out);
+      expect_new_vars(h.tm, cur, out, before, name);
       cur.swap(out);
       const std::string answer = z3_horn(h.write(cur));
       if (answer == "sat" || answer == "unsat") {
@@ -306,8 +349,7 @@ TEST(HornConversion, IC3OnTheConvertedModelAgreesWithZ3) {
     EXPECT_EQ(verdict == 0 ? "sat" : "unsat", expected) << "seed " << seed << "\n" << script;
     ++agreed;
   }
-  std::printf("IC3 on converted programs against z3: %d agree, %d refused, %d undecided\n", agreed, refused,
-              undecided);
+  std::printf("IC3 on converted programs against z3: %d agree, %d refused, %d undecided\n", agreed, refused, undecided);
   EXPECT_GT(agreed, 0);
 }
 

@@ -76,9 +76,10 @@ TEST(HornRewriterPasses, ConeOfInfluenceAndTautologies) {
   }
   {
     // Without a query nothing is in the cone.
-    Rewriting r("(set-logic HORN)(declare-fun P (Int) Bool)"
-                "(assert (forall ((x Int)) (=> (= x 0) (P x))))"
-                "(assert (forall ((x Int)) (=> (P x) (P (+ x 1)))))");
+    Rewriting r(
+        "(set-logic HORN)(declare-fun P (Int) Bool)"
+        "(assert (forall ((x Int)) (=> (= x 0) (P x))))"
+        "(assert (forall ((x Int)) (=> (P x) (P (+ x 1)))))");
     bool changed = false;
     EXPECT_TRUE(r.run(&HornRewriter::remove_not_in_coi, r.clauses(), &changed).empty());
     EXPECT_TRUE(changed);
@@ -86,11 +87,12 @@ TEST(HornRewriterPasses, ConeOfInfluenceAndTautologies) {
   }
   {
     // B is reached only through a clause later in the vector; U never.
-    Rewriting r("(set-logic HORN)(declare-fun A (Int) Bool)(declare-fun B (Int) Bool)(declare-fun U (Int) Bool)"
-                "(assert (forall ((x Int)) (=> (= x 0) (B x))))"
-                "(assert (forall ((x Int)) (=> (= x 0) (U x))))"
-                "(assert (forall ((x Int)) (=> (B x) (A x))))"
-                "(assert (forall ((x Int)) (=> (A x) false)))");
+    Rewriting r(
+        "(set-logic HORN)(declare-fun A (Int) Bool)(declare-fun B (Int) Bool)(declare-fun U (Int) Bool)"
+        "(assert (forall ((x Int)) (=> (= x 0) (B x))))"
+        "(assert (forall ((x Int)) (=> (= x 0) (U x))))"
+        "(assert (forall ((x Int)) (=> (B x) (A x))))"
+        "(assert (forall ((x Int)) (=> (A x) false)))");
     EXPECT_EQ(signatures(r.run(&HornRewriter::remove_not_in_coi, r.clauses())),
               (std::vector<std::string>{"- <- A", "A <- B", "B <-"}));
   }
@@ -112,9 +114,10 @@ TEST(HornRewriterPasses, ConeOfInfluenceAndTautologies) {
 }
 
 TEST(HornRewriterPasses, InliningKeepsTheArguments) {
-  Rewriting r("(set-logic HORN)(declare-fun P (Int) Bool)"
-              "(assert (forall ((x Int) (y Int)) (=> (and (= x (+ y 1)) (= y 3)) (P x))))"
-              "(assert (forall ((x Int)) (=> (P x) false)))");
+  Rewriting r(
+      "(set-logic HORN)(declare-fun P (Int) Bool)"
+      "(assert (forall ((x Int) (y Int)) (=> (and (= x (+ y 1)) (= y 3)) (P x))))"
+      "(assert (forall ((x Int)) (=> (P x) false)))");
   bool changed = false;
   const Clauses out = r.run(&HornRewriter::inline_locals, r.clauses(), &changed);
   EXPECT_TRUE(changed);
@@ -142,13 +145,14 @@ TEST(HornRewriterPasses, ResolutionOfNonRecursiveRelations) {
   {
     // Defined twice, or on a cycle: kept. In the cycle P -> Q -> P the
     // back edge ends at one of them; the other has one definition and goes.
-    Rewriting r("(set-logic HORN)(declare-fun P (Int) Bool)(declare-fun Q (Int) Bool)(declare-fun S (Int) Bool)"
-                "(assert (forall ((x Int)) (=> (= x 0) (P x))))"
-                "(assert (forall ((x Int)) (=> (and (P x) (< x 5)) (Q (+ x 1)))))"
-                "(assert (forall ((x Int)) (=> (Q x) (P x))))"
-                "(assert (forall ((x Int)) (=> (Q x) (S x))))"
-                "(assert (forall ((x Int)) (=> (and (Q x) (> x 9)) (S x))))"
-                "(assert (forall ((x Int)) (=> (and (S x) (= x 5)) false)))");
+    Rewriting r(
+        "(set-logic HORN)(declare-fun P (Int) Bool)(declare-fun Q (Int) Bool)(declare-fun S (Int) Bool)"
+        "(assert (forall ((x Int)) (=> (= x 0) (P x))))"
+        "(assert (forall ((x Int)) (=> (and (P x) (< x 5)) (Q (+ x 1)))))"
+        "(assert (forall ((x Int)) (=> (Q x) (P x))))"
+        "(assert (forall ((x Int)) (=> (Q x) (S x))))"
+        "(assert (forall ((x Int)) (=> (and (Q x) (> x 9)) (S x))))"
+        "(assert (forall ((x Int)) (=> (and (S x) (= x 5)) false)))");
     const Clauses out = r.run(&HornRewriter::elim_nonrec, r.clauses());
     std::string all;
     for (const std::string& s : signatures(out)) all += s + ";";
@@ -160,11 +164,12 @@ TEST(HornRewriterPasses, ResolutionOfNonRecursiveRelations) {
     // P is used twice in one body. Its definition has a local (in the
     // constraint) and a variable only its body sees: each copy gets its
     // own, or the two facts Q(0, 1) and Q(1, 2) would have to share w.
-    Rewriting r("(set-logic HORN)(declare-fun Q (Int Int) Bool)(declare-fun P (Int) Bool)(declare-fun S (Int) Bool)"
-                "(assert (Q 0 1))(assert (Q 1 2))"
-                "(assert (forall ((x Int) (w Int)) (=> (Q x w) (P x))))"
-                "(assert (forall ((a Int) (b Int)) (=> (and (P a) (P b) (= a 0) (= b 1)) (S a))))"
-                "(assert (forall ((x Int)) (=> (S x) false)))");
+    Rewriting r(
+        "(set-logic HORN)(declare-fun Q (Int Int) Bool)(declare-fun P (Int) Bool)(declare-fun S (Int) Bool)"
+        "(assert (Q 0 1))(assert (Q 1 2))"
+        "(assert (forall ((x Int) (w Int)) (=> (Q x w) (P x))))"
+        "(assert (forall ((a Int) (b Int)) (=> (and (P a) (P b) (= a 0) (= b 1)) (S a))))"
+        "(assert (forall ((x Int)) (=> (S x) false)))");
     const Clauses out = r.run(&HornRewriter::elim_nonrec, r.clauses());
     EXPECT_EQ(signatures(out), (std::vector<std::string>{"Q <-", "Q <-", "S <- Q Q", "- <- S"}));
     const HornClause& s = out[2];
@@ -183,8 +188,8 @@ TEST(HornRewriterPasses, ResolutionOfNonRecursiveRelations) {
     script += "(assert (forall ((x Int)) (=> (= x 1) (L0 x))))";
     for (int i = 1; i <= 6; ++i) {
       const std::string lo = "L" + std::to_string(i - 1);
-      script += "(assert (forall ((x Int) (a Int) (b Int)) (=> (and (" + lo + " a) (" + lo +
-                " b) (= x (+ a b))) (L" + std::to_string(i) + " x))))";
+      script += "(assert (forall ((x Int) (a Int) (b Int)) (=> (and (" + lo + " a) (" + lo + " b) (= x (+ a b))) (L" +
+                std::to_string(i) + " x))))";
     }
     script += "(assert (forall ((x Int)) (=> (and (L6 x) (= x 64)) false)))";
     Rewriting r(script);
@@ -196,10 +201,11 @@ TEST(HornRewriterPasses, ResolutionOfNonRecursiveRelations) {
   }
   {
     // Nothing to eliminate: the clauses pass unchanged and silently.
-    Rewriting r("(set-logic HORN)(declare-fun P (Int) Bool)"
-                "(assert (forall ((x Int)) (=> (= x 0) (P x))))"
-                "(assert (forall ((x Int)) (=> (P x) (P (+ x 1)))))"
-                "(assert (forall ((x Int)) (=> (and (P x) (< x 0)) false)))");
+    Rewriting r(
+        "(set-logic HORN)(declare-fun P (Int) Bool)"
+        "(assert (forall ((x Int)) (=> (= x 0) (P x))))"
+        "(assert (forall ((x Int)) (=> (P x) (P (+ x 1)))))"
+        "(assert (forall ((x Int)) (=> (and (P x) (< x 0)) false)))");
     bool changed = true;
     const Clauses out = r.run(&HornRewriter::elim_nonrec, r.clauses(), &changed);
     EXPECT_FALSE(changed);
@@ -209,12 +215,13 @@ TEST(HornRewriterPasses, ResolutionOfNonRecursiveRelations) {
 }
 
 TEST(HornRewriterPasses, BinaryBodies) {
-  Rewriting r("(set-logic HORN)(declare-fun T (Int) Bool)(declare-fun P (Int) Bool)(declare-fun Q (Int) Bool)"
-              "(declare-fun S (Int) Bool)"
-              "(assert (forall ((x Int) (y Int) (z Int)) (=> (and (P x) (Q y) (S z)) false)))"
-              "(assert (forall ((x Int) (u Int) (v Int)) (=> (and (T x) (Q u) (S v)) (P x))))"
-              "(assert (forall ((a Int) (b Int) (c Int) (d Int)) (=> (and (P a) (T b) (Q c) (S d)) false)))"
-              "(assert (forall ((x Int) (y Int)) (=> (and (P x) (Q y)) false)))");
+  Rewriting r(
+      "(set-logic HORN)(declare-fun T (Int) Bool)(declare-fun P (Int) Bool)(declare-fun Q (Int) Bool)"
+      "(declare-fun S (Int) Bool)"
+      "(assert (forall ((x Int) (y Int) (z Int)) (=> (and (P x) (Q y) (S z)) false)))"
+      "(assert (forall ((x Int) (u Int) (v Int)) (=> (and (T x) (Q u) (S v)) (P x))))"
+      "(assert (forall ((a Int) (b Int) (c Int) (d Int)) (=> (and (P a) (T b) (Q c) (S d)) false)))"
+      "(assert (forall ((x Int) (y Int)) (=> (and (P x) (Q y)) false)))");
   bool changed = false;
   const Clauses out = r.run(&HornRewriter::make_binary, r.clauses(), &changed);
   EXPECT_TRUE(changed);
@@ -239,10 +246,11 @@ TEST(HornRewriterPasses, OneRelationWithLocations) {
   {
     // P (Int, Int) first in the order, Q (Int, Bool): slots Int, Int, Bool
     // and one location bit; Q fills the first and third.
-    Rewriting r("(set-logic HORN)(declare-fun P (Int Int) Bool)(declare-fun Q (Int Bool) Bool)"
-                "(assert (forall ((x Int) (y Int)) (=> (and (= x 0) (= y 0)) (P x y))))"
-                "(assert (forall ((x Int) (y Int)) (=> (P x y) (Q x (> y 0)))))"
-                "(assert (forall ((x Int) (b Bool)) (=> (and (Q x b) b) false)))");
+    Rewriting r(
+        "(set-logic HORN)(declare-fun P (Int Int) Bool)(declare-fun Q (Int Bool) Bool)"
+        "(assert (forall ((x Int) (y Int)) (=> (and (= x 0) (= y 0)) (P x y))))"
+        "(assert (forall ((x Int) (y Int)) (=> (P x y) (Q x (> y 0)))))"
+        "(assert (forall ((x Int) (b Bool)) (=> (and (Q x b) b) false)))");
     bool changed = false;
     const Clauses out = r.run(&HornRewriter::make_single, r.clauses(), &changed);
     EXPECT_TRUE(changed);
@@ -263,11 +271,12 @@ TEST(HornRewriterPasses, OneRelationWithLocations) {
   }
   {
     // A relation that only a query uses gets a location after the others.
-    Rewriting r("(set-logic HORN)(declare-fun P (Int) Bool)(declare-fun Orphan (Int) Bool)"
-                "(assert (forall ((x Int)) (=> (= x 0) (P x))))"
-                "(assert (forall ((x Int)) (=> (and (P x) (< x 5)) (P (+ x 1)))))"
-                "(assert (forall ((x Int)) (=> (and (P x) (> x 7)) false)))"
-                "(assert (forall ((x Int)) (=> (Orphan x) false)))");
+    Rewriting r(
+        "(set-logic HORN)(declare-fun P (Int) Bool)(declare-fun Orphan (Int) Bool)"
+        "(assert (forall ((x Int)) (=> (= x 0) (P x))))"
+        "(assert (forall ((x Int)) (=> (and (P x) (< x 5)) (P (+ x 1)))))"
+        "(assert (forall ((x Int)) (=> (and (P x) (> x 7)) false)))"
+        "(assert (forall ((x Int)) (=> (Orphan x) false)))");
     const Clauses out = r.run(&HornRewriter::make_single, r.clauses());
     EXPECT_NE(r.log.str().find("combined 2 relations"), std::string::npos) << r.log.str();
     for (const HornClause& c : out) {
@@ -276,8 +285,9 @@ TEST(HornRewriterPasses, OneRelationWithLocations) {
     EXPECT_EQ(r.z3(out), "sat");
   }
   {
-    Rewriting r("(set-logic HORN)(declare-fun P (Int) Bool)"
-                "(assert (forall ((x Int)) (=> (= x 0) (P x))))(assert (forall ((x Int)) (=> (P x) false)))");
+    Rewriting r(
+        "(set-logic HORN)(declare-fun P (Int) Bool)"
+        "(assert (forall ((x Int)) (=> (= x 0) (P x))))(assert (forall ((x Int)) (=> (P x) false)))");
     bool changed = true;
     const Clauses out = r.run(&HornRewriter::make_single, r.clauses(), &changed);
     EXPECT_FALSE(changed);
@@ -311,10 +321,11 @@ TEST(HornRewriterPasses, MergingClausesOfEqualSignature) {
   {
     // Two locals of sort Int merged into a clause with one: one is mapped
     // onto it, the other stays a local of the merged clause.
-    Rewriting r("(set-logic HORN)(declare-fun P (Int) Bool)"
-                "(assert (forall ((x Int) (y Int) (z Int)) (=> (and (P x) (<= 0 z) (<= z 1) (= y (+ x z))) (P y))))"
-                "(assert (forall ((x Int) (y Int) (a Int) (b Int)) (=> (and (P x) (= a 2) (= b 3) (= y (+ x a b)))"
-                " (P y))))");
+    Rewriting r(
+        "(set-logic HORN)(declare-fun P (Int) Bool)"
+        "(assert (forall ((x Int) (y Int) (z Int)) (=> (and (P x) (<= 0 z) (<= z 1) (= y (+ x z))) (P y))))"
+        "(assert (forall ((x Int) (y Int) (a Int) (b Int)) (=> (and (P x) (= a 2) (= b 3) (= y (+ x a b)))"
+        " (P y))))");
     const Clauses out = r.run(&HornRewriter::collapse, r.clauses());
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(r.rewriter->get_num_vars(out[0]), 4u) << out[0].to_str();
@@ -340,6 +351,14 @@ TEST(HornRewriterPasses, MergingClausesOfEqualSignature) {
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(r.z3(out), "unsat") << out[1].to_str();
   }
+}
+
+TEST(HornRewriterPasses, RenamingToTheScriptsNames) {
+  Rewriting r("(set-logic HORN)(declare-fun P (Int) Bool)(assert (forall ((x Int)) (=> (> x 0) (P x))))");
+  bool changed = false;
+  const Clauses out = r.run(&HornRewriter::rename_arguments, r.clauses(), &changed);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(out[0].head, r.tm.make_term(r.tm.get_signature()->get_symbol("P"), {r.var("x")}));
 }
 
 TEST(HornRewriterPasses, PipelineReachesOneRelation) {
