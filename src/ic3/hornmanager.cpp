@@ -11,6 +11,7 @@
 #include "ic3/optionsmanager.h"
 #include "ic3/transitionsystem.h"
 #include "kit/Assert.h"
+#include "smt/preprocessing/constraintencoder.h"
 #include "smt/rewriting/stdtermsimplifier.h"
 #include "smt/terms/termvisitor.h"
 
@@ -159,6 +160,34 @@ void HornManager::add_extra_state_vars(TermManager* tm, StateVarMap& statevars, 
   }
 }
 
+void HornManager::encode_constraints(TermManager* tm, const Term_** init, const Term_** trans, const Term_** bad) {
+  ConstraintEncoder::config cfg;
+  cfg.eliminate_encoded = true;
+  cfg.ite_simplification = tm->simplify_enabled();
+  cfg.ite_minimization = false;
+  cfg.ite_minimization_call_limit = 0;
+  cfg.bv_div_by_zero_uf = false;
+  cfg.fp_minmax_zero_uf = false;
+  cfg.times_zero_line = false;
+  cfg.na_div_by_zero_uf = true;
+  cfg.fp_to_bv_overflow_uf = true;
+  ConstraintEncoder encoder(tm, cfg, nullptr);
+  std::vector<const Term_*> side;
+  *bad = encoder.encode(*bad, &side);
+  *init = encoder.encode(*init, &side);
+  *trans = encoder(*trans);
+  if (side.empty()) {
+    return;
+  }
+  const Term_* defs = tm->get_true_term();
+  for (const Term_* s : side) {
+    defs = tm->make_and(defs, s);
+  }
+  *init = tm->make_and(*init, defs);
+  *trans = tm->make_and(*trans, defs);
+  *bad = tm->make_and(*bad, defs);
+}
+
 void HornManager::init(TermManager* src, const std::vector<HornClause>& clauses,
                        const hsh::HashMap<const Term_*, const Term_*>& variable_names) {
   (*logger)("IC3") << loglevel(3) << "initializing from " << clauses.size() << " horn clauses" << endlog;
@@ -233,6 +262,8 @@ void HornManager::convert(TermManager* src, const std::vector<HornClause>& resul
     const Term_* to = trans_clause->head;
     std::vector<const Term_*> state(from->begin(), from->end());
     for (std::size_t k = 0; k < state.size(); ++k) {
+      // The reader and the passes keep relation arguments variables.
+      TELD_ASSERT(state[k]->get_arity() == 0 && to->get_child(k)->get_arity() == 0);
       statevars.add(state[k], to->get_child(k));
       taken.insert(state[k]);
       taken.insert(to->get_child(k));

@@ -62,6 +62,10 @@ class HornManager {
   void add_extra_state_vars(TermManager* tm, StateVarMap& statevars, const Term_** init, const Term_** trans,
                             const Term_** bad, bool from_init);
 
+  // Names the if-then-else terms of the three formulas (as the model's
+  // if-then-else removal does) and conjoins the definitions to each.
+  void encode_constraints(TermManager* tm, const Term_** init, const Term_** trans, const Term_** bad);
+
   Logger* logger;
   ModelManager* model;
   OptionsManager* options;

@@ -189,6 +189,21 @@ TEST(HornConversion, RefusedShapes) {
       zolt::Exception);
 }
 
+TEST(HornConversion, IfThenElseTermsNamedInAllThreeFormulas) {
+  Conversion c;
+  const zolt::Term_* x = c.tm.make_constant(c.tm.make_symbol("x", c.tm.get_int_type()));
+  const zolt::Term_* b = c.tm.make_constant(c.tm.make_symbol("b", c.tm.get_bool_type()));
+  const zolt::Term_* init = c.tm.make_equal(x, c.num(0));
+  const zolt::Term_* trans = c.tm.get_true_term();
+  const zolt::Term_* bad = c.tm.make_equal(x, c.tm.make_term_ite(b, c.num(1), c.num(2)));
+  HornManager(&c.logger, &c.mm, nullptr).encode_constraints(&c.tm, &init, &trans, &bad);
+  // The if-then-else is gone from the bad states; its definition is in
+  // every formula.
+  EXPECT_EQ(bad->to_str().find("ite"), std::string::npos) << bad->to_str();
+  EXPECT_NE(init->to_str().find(".constr"), std::string::npos) << init->to_str();
+  EXPECT_NE(trans->to_str().find(".constr"), std::string::npos) << trans->to_str();
+}
+
 // Proves property 0 of a HORN script read through the flat interface, with
 // a processor-time budget: 0 holds, 1 violated, below 0 no verdict, and
 // the reader's error in error.
