@@ -13,14 +13,15 @@ namespace brenlox {
 
 namespace {
 
-Aig OR(AigManager& m, Aig x, Aig y) { return AigManager::aig_not(m.aig_and(AigManager::aig_not(x), AigManager::aig_not(y))); }
+Aig OR(AigManager& m, Aig x, Aig y) {
+  return AigManager::aig_not(m.aig_and(AigManager::aig_not(x), AigManager::aig_not(y)));
+}
 
 bool node_lt(Aig a, Aig b) { return AigManager::get_id(a) < AigManager::get_id(b); }
 
 }  // namespace
 
-LiveConstraintExtractor::LiveConstraintExtractor(const Options& o, Model* m)
-    : opts(o), model(m), unroller(m, true) {
+LiveConstraintExtractor::LiveConstraintExtractor(const Options& o, Model* m) : opts(o), model(m), unroller(m, true) {
   candidates = model->statevars();
   // The seed is the generator's state as it comes, so that a seed names
   // one candidate order.

@@ -20,7 +20,9 @@ namespace {
 
 int var_index(Aig v) { return int(int64_t(AigManager::get_node(v)->left)); }
 
-Aig OR(AigManager& m, Aig x, Aig y) { return AigManager::aig_not(m.aig_and(AigManager::aig_not(x), AigManager::aig_not(y))); }
+Aig OR(AigManager& m, Aig x, Aig y) {
+  return AigManager::aig_not(m.aig_and(AigManager::aig_not(x), AigManager::aig_not(y)));
+}
 
 // The highest variable index in the cones of `roots`.
 int max_var(const AigList& roots) {
@@ -309,8 +311,7 @@ void invar_obligations(ObligationSink& sink, SimplChecker& sc, Model* model, int
     const std::string head = "checking init & /\\_{k=0}^" + std::to_string(k - 1) + " X^k trans";
     sink.prove(m.aig_and(init, sc.trans_chain), sc.prop_chain,
                head + " -> /\\_{k=0}^" + std::to_string(k) + " X^k prop", verb != 0);
-    sink.prove(m.aig_and(init, sc.guarded_chain), sc.last_inv, head + " -> X^" + std::to_string(k) + " inv",
-               verb != 0);
+    sink.prove(m.aig_and(init, sc.guarded_chain), sc.last_inv, head + " -> X^" + std::to_string(k) + " inv", verb != 0);
   } else {
     sink.prove(init, sc.inv, "checking init -> inv", verb > 0);
   }
@@ -376,15 +377,16 @@ ProverStats InvarProofChecker::get_stats() const {
 }
 
 KLiveProofChecker::KLiveProofChecker(const KLivenessCounter& c, LiveConstraintExtractor* e, SeqSimpl* s)
-    : counter(c), extractor(e), simpl(s) {}
+    : counter(c), extractor(e), simpl(s) {
+  for (const Aig l : counter.latches) counter_vars.push_back(var_index(l));
+}
 
 void KLiveProofChecker::getsubst(Model* model, unsigned i, std::size_t j, AigManager::AigMap& map) const {
   TELD_ASSERT(j <= fairness.size());
   AigManager& m = *model->aigmgr();
   map.clear();
-  for (std::size_t n = 0; n < counter.latches.size(); ++n) {
-    map[m.aig_var(var_index(counter.latches[n]))] = n < i ? m.aig_false() : m.aig_true();
-  }
+  for (std::size_t n = 0; n < counter_vars.size(); ++n)
+    map[m.aig_var(counter_vars[n])] = n < i ? m.aig_false() : m.aig_true();
   for (std::size_t n = 0; n < fairness.size(); ++n) {
     // A single fairness constraint carries no seen latch.
     if (fairness[n].second == 0) continue;
@@ -402,7 +404,8 @@ void KLiveProofChecker::prepare_fairness(Model* model, int prop_index) {
   if (extractor != nullptr) {
     const AigManager& src = *extractor->get_model()->aigmgr();
     AigManager& dst = *model->aigmgr();
-    for (const auto& [f, seen] : extractor->get_fairness()) fairness.emplace_back(dst.import(f, src), dst.import(seen, src));
+    for (const auto& [f, seen] : extractor->get_fairness())
+      fairness.emplace_back(dst.import(f, src), dst.import(seen, src));
   } else {
     check_prop_index(model, prop_index);
     const FairnessList* f = model->properties()[std::size_t(prop_index)].get_fairness();
@@ -462,8 +465,17 @@ void KLiveProofChecker::obligations(ObligationSink& sink, Model* model, int /*pr
                  "checking " + name(i, j) + " & trans & fair[" + std::to_string(j + 1) + "] -> X " + name(i, j + 1),
                  verb > 0);
     }
-    const Aig last = m.aig_and(m.aig_and(instantiate(model, i, nf, inv), T), fairness[nf - 1].first);
-    const std::string head = "checking " + name(i, nf) + " & trans & fair[" + std::to_string(nf) + "] -> ";
+    // With one fairness constraint the counted event is that constraint
+    // itself, and inv[i][1] is inv[i][0]. With several, inv[i][m] is the
+    // state in which every constraint has been seen: whatever holds there,
+    // the next step counts the event. Asking for the last constraint there
+    // too would leave the steps without it unchecked, and a certificate
+    // of a violated property could pass.
+    const bool single = nf == 1;
+    Aig last = m.aig_and(instantiate(model, i, nf, inv), T);
+    if (single) last = m.aig_and(last, fairness[0].first);
+    const std::string head =
+        "checking " + name(i, nf) + " & trans" + (single ? std::string(" & fair[1]") : std::string()) + " -> ";
     if (i < K) {
       sink.prove(last, next(model, instantiate(model, i + 1, 0, inv), {}), head + "X " + name(i + 1, 0), verb > 0);
     } else {

@@ -70,6 +70,9 @@ class KLiveProofChecker : public ProofChecker {
   void obligations(ObligationSink& sink, Model* model, int prop_index, const Certificate& invariant, int verb);
 
   KLivenessCounter counter;
+  // The variable indices of the counter latches, read at construction: the
+  // engine's model may be gone by the time of a check.
+  std::vector<int> counter_vars;
   FairnessList fairness;
   LiveConstraintExtractor* extractor;
   SeqSimpl* simpl;
