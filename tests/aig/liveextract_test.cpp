@@ -240,9 +240,10 @@ TEST(LiveExtractTest, VerdictsWithTheExtractionAgreeWithTheLassoSearch) {
       aiger_reset(a);
     }
   }
-  std::printf("%d runs with the extraction, %d proofs; certificates valid per encoding 0, 1, 2: %d of %d, %d of %d, "
-              "%d of %d\n",
-              runs, holds, certified[0], proved[0], certified[1], proved[1], certified[2], proved[2]);
+  std::printf(
+      "%d runs with the extraction, %d proofs; certificates valid per encoding 0, 1, 2: %d of %d, %d of %d, "
+      "%d of %d\n",
+      runs, holds, certified[0], proved[0], certified[1], proved[1], certified[2], proved[2]);
   EXPECT_GT(holds, 5);
 }
 
