@@ -617,3 +617,42 @@ TEST(KLiveProofCheckerTest, RefusalsAndStatistics) {
 }
 
 }  // namespace
+
+namespace {
+
+// Input 2; latch 4 from 0, set by the input and never cleared; fair when
+// the input holds while the latch is low, so at most once: the liveness
+// property holds, and the latch is a stabilising constraint.
+TEST(KLiveProofCheckerTest, StabilisingConstraintsAreProvedWithTheCertificate) {
+  aiger* a = aiger_init();
+  aiger_add_input(a, 2, nullptr);
+  aiger_add_and(a, 6, 3, 5);
+  aiger_add_and(a, 8, 2, 5);
+  aiger_add_latch(a, 4, 7, 0, nullptr);
+  const unsigned j = 8;
+  aiger_add_justice(a, 1, &j, nullptr);
+  brenlox_prover* h = brenlox_new();
+  ASSERT_EQ(brenlox_init(h, a), 0);
+  aiger_reset(a);
+  for (const auto& [n, v] : std::vector<std::pair<const char*, const char*>>{
+           {"-a", "ic3"}, {"-simpl-live-extract", "1"}, {"-live-extract-encoding", "2"}}) {
+    ASSERT_EQ(brenlox_setopt(h, n, v), 0);
+  }
+  ASSERT_EQ(brenlox_prove(h, 0), 0) << brenlox_last_error_message(h);
+  brenlox_setopt(h, "-verb", "1");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(brenlox_check_witness(h), 1) << brenlox_last_error_message(h);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("checking stabilizing constraint 0 (monotonic)\n"), std::string::npos) << out;
+  TeldTempDir dir("teld_aig_cert");
+  const std::string path = dir.file("live.smt2");
+  EXPECT_EQ(brenlox_dump_check_witness(h, path.c_str()), 0) << brenlox_last_error_message(h);
+  brenlox_delete(h);
+  if (!oracles_installed()) return;
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(";; fairness constraints\n"), std::string::npos);
+  for (const char* o : kOracles) EXPECT_TRUE(oracle_valid(o, text)) << o;
+}
+
+}  // namespace
