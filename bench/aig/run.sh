@@ -12,7 +12,8 @@
 #   each conversion;
 # - engines: IC3 ("-a ic3", bench_aig_engine) and ABC's `pdr` on generated
 #   families (gen_ic3.py: counters failing at 2^n-1, token rings, shift
-#   registers), verdicts checked to agree, with the ratio per family; and
+#   registers), verdicts checked to agree, with the ratio per family and
+#   beside it the time of checking IC3's invariant certificates; and
 #   BMC ("-a bmc") against ABC's `bmc3` on counters failing at 2^n-1
 #   (depths 63 to 255), in depths per second, with and without
 #   "-sat-preproc";
@@ -166,21 +167,24 @@ def engine_section():
         name = f.rsplit("/", 1)[-1][:-4]
         families.setdefault(name.rstrip("0123456789"), []).append(f)
     verdict = re.compile(r"(Property proved)|was asserted in frame|(UNDECIDED|Reached limit)")
-    print("IC3 (-a ic3) against ABC pdr, best CPU time of whole processes per family")
-    print("family     files  teld s    ABC s   ratio teld/ABC  verdicts")
+    print("IC3 (-a ic3) against ABC pdr, best CPU time of whole processes per family; check s: checking the")
+    print("invariant certificates of IC3's proofs by SAT (best of the runs, summed over the family)")
+    print("family     files  teld s    ABC s   ratio teld/ABC  check s  verdicts")
     for fam, files in families.items():
-        teld, abc = [], []
+        teld, abc, check = [], [], []
         for _ in range(repeat):
             t, out = cpu([engine_bin, "-a", "ic3"] + files)
             teld.append(t)
             ours = [int(l.split()[1]) for l in out.split("\n") if l.strip()]
+            _, out = cpu([engine_bin, "--check", "-a", "ic3"] + files)
+            check.append(sum(float(l.split()[-1]) for l in out.split("\n") if l.strip() and l.split()[-1] != "-"))
             t, out = cpu(["berkeley-abc", "-c", " ".join(f"read {f}; pdr;" for f in files)])
             abc.append(t)
             theirs = [1 if m.group(1) else 2 if m.group(2) else 0 for m in verdict.finditer(out)]
         if ours != theirs:
             sys.exit(f"{fam}: verdicts differ: teld {ours}, ABC {theirs}")
         print(f"{fam:10} {len(files):5} {min(teld):7.3f}  {min(abc):7.3f}  {min(teld) / min(abc):14.2f}  "
-              f"{' '.join(map(str, ours))}")
+              f"{min(check):7.3f}  {' '.join(map(str, ours))}")
 
     print()
     print("ITP (-a itp) and interpolation sequences (-a itps) against ABC int, best CPU time per family")
