@@ -16,6 +16,9 @@
 #   BMC ("-a bmc") against ABC's `bmc3` on counters failing at 2^n-1
 #   (depths 63 to 255), in depths per second, with and without
 #   "-sat-preproc";
+# - dual approximated reachability ("-a dar") and Avy ("-a avy") against
+#   "-a ic3", "-a itp" and ABC's `pdr` on the same families, in one run,
+#   verdicts checked to agree, with the ratios to pdr;
 # - simplification: sequential simplification ("-simpl" 3 with SAT checks,
 #   bench_aig_engine --simplify) and ABC's `scorr` on 30 circuits of
 #   gen_bmc.py: latches removed by each and the time ratio;
@@ -235,6 +238,39 @@ def engine_section():
           f"time ratio teld/ABC {min(plain) / min(abc):.2f}")
 
 
+def dar_avy_section():
+    families = {}
+    for f in sorted(glob.glob(f"{work}/engines/*.aig")):
+        name = f.rsplit("/", 1)[-1][:-4]
+        families.setdefault(name.rstrip("0123456789"), []).append(f)
+    verdict = re.compile(r"(Property proved)|was asserted in frame|(UNDECIDED|Reached limit)")
+    algs = ("dar", "avy", "ic3", "itp")
+    print("DAR (-a dar) and Avy (-a avy) against IC3, ITP and ABC pdr, best CPU time of whole processes per family")
+    print("family     files  dar s    avy s    ic3 s    itp s    ABC s   dar/ABC  avy/ABC  ic3/ABC  itp/ABC  verdicts")
+    total = {k: 0.0 for k in algs + ("abc",)}
+    for fam, files in families.items():
+        times = {k: [] for k in algs + ("abc",)}
+        verdicts = {}
+        for _ in range(repeat):
+            for alg in algs:
+                t, out = cpu([engine_bin, "-a", alg] + files)
+                times[alg].append(t)
+                verdicts[alg] = [int(l.split()[1]) for l in out.split("\n") if l.strip()]
+            t, out = cpu(["berkeley-abc", "-c", " ".join(f"read {f}; pdr;" for f in files)])
+            times["abc"].append(t)
+            theirs = [1 if m.group(1) else 2 if m.group(2) else 0 for m in verdict.finditer(out)]
+        for alg in algs:
+            if verdicts[alg] != theirs:
+                sys.exit(f"{fam}: verdicts differ: {alg} {verdicts[alg]}, ABC {theirs}")
+        best = {k: min(v) for k, v in times.items()}
+        for k in best:
+            total[k] += best[k]
+        print(f"{fam:10} {len(files):5} " + " ".join(f"{best[k]:7.3f} " for k in algs + ("abc",)) +
+              " ".join(f"{best[k] / best['abc']:7.2f} " for k in algs) + " " + " ".join(map(str, theirs)))
+    print("all families: " + ", ".join(f"{k} {total[k]:.3f} s" for k in algs) + f", ABC pdr {total['abc']:.3f} s; "
+          "ratios to pdr: " + ", ".join(f"{k} {total[k] / total['abc']:.2f}" for k in algs))
+
+
 def simpl_section():
     files = sorted(glob.glob(f"{work}/simpl/*.aig"))
     teld, abc = [], []
@@ -355,6 +391,8 @@ if bmc:
     print()
 if engines:
     engine_section()
+    print()
+    dar_avy_section()
     print()
 if simpl:
     simpl_section()

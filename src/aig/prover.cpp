@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include "aig/aic3.h"
+#include "aig/avy.h"
 #include "aig/bmc.h"
+#include "aig/dar.h"
 #include "aig/ic3.h"
 #include "aig/itpmc.h"
 #include "aig/itpseq.h"
@@ -57,6 +59,8 @@ Prover* Prover::get(const std::string& name, const Options& options, Model* mode
   if (name == "ind") return new KInduction(options, model, property_index);
   if (name == "itp") return new ItpMc(options, model, property_index);
   if (name == "itps") return new ItpSeq(options, model, property_index);
+  if (name == "dar") return new ItpDar(options, model, property_index);
+  if (name == "avy") return new Avy(options, model, property_index);
   if (name == "rarity") return new RaritySimulationProver(options, model, property_index);
   if (name == "paramic3") return new ParamIC3(options, model, property_index);
   if (name == "parambmc") return new ParamBMC(options, model, property_index, false);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "aig/aic3.h"
+#include "aig/avy.h"
+#include "aig/dar.h"
 #include "aig/parambmc.h"
 #include "aig/paramic3.h"
 #include "aig/rarity.h"
@@ -211,6 +213,8 @@ TEST(ProverFactoryTest, NamesInOrderAndWhatEachBuilds) {
           (n == "ind" && dynamic_cast<brenlox::KInduction*>(p.get()) != nullptr) ||
           (n == "itp" && dynamic_cast<brenlox::ItpMc*>(p.get()) != nullptr) ||
           (n == "itps" && dynamic_cast<brenlox::ItpSeq*>(p.get()) != nullptr) ||
+          (n == "dar" && dynamic_cast<brenlox::ItpDar*>(p.get()) != nullptr) ||
+          (n == "avy" && dynamic_cast<brenlox::Avy*>(p.get()) != nullptr) ||
           (n.rfind("l2s-", 0) == 0 && n != "l2s-paramic3" && dynamic_cast<brenlox::L2S*>(p.get()) != nullptr);
       EXPECT_TRUE(built) << n;
     } catch (const Prover::error& e) {
