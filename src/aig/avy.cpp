@@ -241,7 +241,8 @@ void Avy::unroll_frames() {
       // each of those steps while the step is switched on.
       for (std::size_t step = 1; step <= k; ++step) {
         clause.clear();
-        for (const unsigned long l : c) clause.push_back(-itp->clausify(unroller->unroll(l, int(step)), partitions[step]));
+        for (const unsigned long l : c)
+          clause.push_back(-itp->clausify(unroller->unroll(l, int(step)), partitions[step]));
         clause.push_back(-act[step]);
         itp->add_clause(clause, partitions[step]);
       }

@@ -293,7 +293,8 @@ bool ItpDar::glb_strengthen() {
       if (on_global_interpolant) on_global_interpolant(i, t, target, itp, false);
       b_list.pop_back();
     }
-    for (int t = 1; t <= std::min(i, n - 1); ++t) fwd[std::size_t(t)] = um.aig_and(fwd[std::size_t(t)], v[std::size_t(t)]);
+    for (int t = 1; t <= std::min(i, n - 1); ++t)
+      fwd[std::size_t(t)] = um.aig_and(fwd[std::size_t(t)], v[std::size_t(t)]);
     if (i == n) fwd.push_back(v[std::size_t(n)]);
     b_list.assign(glb_groups.begin(), glb_groups.end() - 2);
     for (int t = 1; t <= i; ++t) {

@@ -72,8 +72,8 @@ class OpenDar : public ItpDar {
   using ItpDar::bwd_group;
   using ItpDar::fwd;
   using ItpDar::fwd_group;
-  using ItpDar::ItpDar;
   using ItpDar::iter_ls;
+  using ItpDar::ItpDar;
   using ItpDar::loc_itp;
   using ItpDar::setup_init_trans;
   using ItpDar::step_trans;
@@ -622,7 +622,8 @@ TEST_P(DarAvySweep, RandomModelsAgreeWithExplicitCheckerIc3AndPdr) {
   }
   std::printf(
       "DAR and Avy: %d of %d runs agreed with the explicit checker and IC3 (%d proofs, %d traces replayed, %d Avy "
-      "invariants checked by SAT, %d runs stopped by the time guard, %d Avy runs on initial states that read an input); %d self-checks after iterations; %d global "
+      "invariants checked by SAT, %d runs stopped by the time guard, %d Avy runs on initial states that read an "
+      "input); %d self-checks after iterations; %d global "
       "strengthenings below the length seen in progress lines; %s\n",
       agreed, runs, proofs, traces, invariants, expired, unsupported, self_checks, globals_below,
       abc ? ("berkeley-abc pdr agreed on " + std::to_string(abc_agreed) + " of " + std::to_string(models.size()) +
