@@ -203,8 +203,7 @@ node_ptr flat_core(ZoltEnc_ptr enc, Prop_ptr prop) {
 
 // ---- Options and verdicts -----------------------------------------------------------------
 
-void set_numeric(const Ic3SmtEngine* engine, zolt_ic3 h, const char* key, int value, MarvoEnv_ptr env,
-                 bool report) {
+void set_numeric(const Ic3SmtEngine* engine, zolt_ic3 h, const char* key, int value, MarvoEnv_ptr env, bool report) {
   char text[256];
   std::snprintf(text, sizeof text, "%d", value);
   if (engine->setopt(h, key, text) != 0 && report) {
@@ -432,8 +431,7 @@ bool Ic3_smt_check_theory_language(MarvoEnv_ptr, SymbTable_ptr table, bool force
   return true;
 }
 
-bool Ic3_smt_check_theory_fsm_constraints(MarvoEnv_ptr env, SexpFsm_ptr fsm, const Ic3ZoltIc3Opts* opts,
-                                          bool report) {
+bool Ic3_smt_check_theory_fsm_constraints(MarvoEnv_ptr env, SexpFsm_ptr fsm, const Ic3ZoltIc3Opts* opts, bool report) {
   if (opts->mode != 0) return true;
   const int mask = TAVOX_THEORY_BOOLEAN | TAVOX_THEORY_LRA;
   return (report ? Tavox_compile_check_theory_fsm_constraints_report(env, fsm, mask)
@@ -493,8 +491,8 @@ int Ic3_smt_check_invar_property_extended(MarvoEnv_ptr env, Prop_ptr prop, const
   SexpFsm_ptr fsm = ground_fsm(env, prop);
   if (!Ic3_smt_check_theory_fsm_constraints(env, fsm, opts, true)) return 1;
   teld::Owned<ZoltEnc_destroy> enc(Ic3_smt_create_mencoder_extended(env, nullptr));
-  ZoltPropRewriterGuard rewriter(ZoltPropRewriter_create(env, prop, WFF_REWRITE_METHOD_DELAYED, false, enc.get(),
-                                                         nullptr));
+  ZoltPropRewriterGuard rewriter(
+      ZoltPropRewriter_create(env, prop, WFF_REWRITE_METHOD_DELAYED, false, enc.get(), nullptr));
   Prop_ptr checked = Prop_Rewriter_rewrite(PROP_REWRITER(rewriter.get()));
   int idx = -1;
   zolt_ic3 handle = ic3_smt_setup_solver(env, enc.get(), checked, 1, &idx);
@@ -522,8 +520,8 @@ int Ic3_smt_check_invar_property_extended(MarvoEnv_ptr env, Prop_ptr prop, const
   return rc;
 }
 
-int Ic3_smt_check_invar_property(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts,
-                                 Ic3SmtSetupCallback setup, void* setup_data) {
+int Ic3_smt_check_invar_property(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, Ic3SmtSetupCallback setup,
+                                 void* setup_data) {
   return Ic3_smt_check_invar_property_extended(env, prop, opts, setup, setup_data, nullptr, nullptr);
 }
 
@@ -561,9 +559,9 @@ void Ic3_smt_ltl2livesignal(ZoltEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* h
   if (context != Nil) phi = NodeMgr_find_node(nodes, CONTEXT, context, phi);
   {
     teld::Owned<MasterWffRewriter_destroy> wff(MasterWffRewriter_create(env));
-    Pair_ptr pair = MasterWffRewriter_rewrite_formula(wff.get(), WFF_REWRITE_METHOD_DELAYED,
-                                                      WFF_REWRITER_REWRITE_INPUT_NEXT, held.layer, h.get(), phi,
-                                                      LTLSPEC, true, false);
+    Pair_ptr pair =
+        MasterWffRewriter_rewrite_formula(wff.get(), WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT,
+                                          held.layer, h.get(), phi, LTLSPEC, true, false);
     phi = static_cast<node_ptr>(Pair_get_first(pair));
     Pair_destroy(pair);
   }
@@ -662,8 +660,8 @@ int Ic3_smt_check_ltl_property_diverging_vars(MarvoEnv_ptr env, Prop_ptr prop, c
   zolt_ic3 handle{nullptr};
   int idx = -1;
   SymbLayer_ptr layer = nullptr;
-  const int set_up = Ic3_smt_check_ltl_property_setup(env, prop, opts, nullptr, setup, setup_data, &live, &enc,
-                                                      &handle, &idx, false, nullptr, &layer);
+  const int set_up = Ic3_smt_check_ltl_property_setup(env, prop, opts, nullptr, setup, setup_data, &live, &enc, &handle,
+                                                      &idx, false, nullptr, &layer);
   if (set_up != 0) return set_up;
   // The clean-up runs on every way out of the run, the internal errors of
   // a missing witness included.
@@ -678,8 +676,8 @@ int Ic3_smt_check_ltl_property_diverging_vars(MarvoEnv_ptr env, Prop_ptr prop, c
   return Ic3_smt_check_ltl_property_do(env, prop, opts, diverging, enc, handle, idx);
 }
 
-int Ic3_smt_check_ltl_property(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts,
-                               Ic3SmtSetupCallback setup, void* setup_data) {
+int Ic3_smt_check_ltl_property(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, Ic3SmtSetupCallback setup,
+                               void* setup_data) {
   return Ic3_smt_check_ltl_property_diverging_vars(env, prop, opts, setup, setup_data, nullptr);
 }
 
@@ -752,8 +750,7 @@ int Ic3_smt_check_properties_as_invar(MarvoEnv_ptr env, Olist_ptr props, const I
 
 // ---- Dumps --------------------------------------------------------------------------------
 
-int Ic3_smt_dump_model(MarvoEnv_ptr env, Prop_ptr prop, OStream_ptr out, Ic3SmtSetupCallback setup,
-                       void* setup_data) {
+int Ic3_smt_dump_model(MarvoEnv_ptr env, Prop_ptr prop, OStream_ptr out, Ic3SmtSetupCallback setup, void* setup_data) {
   const Ic3SmtEngine* engine = Ic3_smt_get_engine(env);
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   teld::Owned<Prop_destroy> made(prop == nullptr ? Prop_create_partial(env, ExprMgr_true(em), Prop_Invar) : nullptr);
