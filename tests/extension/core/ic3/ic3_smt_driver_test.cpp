@@ -116,11 +116,10 @@ int fake_vmt(zolt_ic3 h, FILE*) {
   return 0;
 }
 
-const Ic3SmtEngine kFakeEngine = {fake_create,       fake_destroy,   fake_add_state_var, fake_set_init,
-                                  fake_set_trans,    fake_add_property, fake_set_bound_cb, fake_set_verbosity,
-                                  fake_setopt,       fake_init,      fake_prove,         fake_last_error,
-                                  fake_witness,      fake_loopback,  fake_diverging,     fake_stats,
-                                  fake_vmt};
+const Ic3SmtEngine kFakeEngine = {
+    fake_create,       fake_destroy,       fake_add_state_var, fake_set_init, fake_set_trans, fake_add_property,
+    fake_set_bound_cb, fake_set_verbosity, fake_setopt,        fake_init,     fake_prove,     fake_last_error,
+    fake_witness,      fake_loopback,      fake_diverging,     fake_stats,    fake_vmt};
 
 const char* const kModel =
     "MODULE main\n"
@@ -208,7 +207,6 @@ class Ic3SmtDriverTest : public ZoltSbmcDriverTest {
   using ZoltSbmcDriverTest::qualified;
 
  protected:
-
   FakeIc3 engine;
 };
 
@@ -362,8 +360,8 @@ int make_witness(zolt_ic3*, ZoltEnc_ptr enc, int, void* data) {
     return zolt_make_equal(e, var(v), zolt_make_number(e, std::to_string(value).c_str()));
   };
   zolt_term ghost = zolt_make_constant(e, zolt_declare_function(e, "ghost", zolt_get_bool_type(e)));
-  *maker->out = {zolt_make_not(e, var("b")), eq("x", 0), var("i"),  zolt_error_term,
-                 var("b"),                   eq("x", 1), zolt_make_not(e, var("i")), ghost};
+  *maker->out = {zolt_make_not(e, var("b")), eq("x", 0), var("i"), zolt_error_term, var("b"), eq("x", 1),
+                 zolt_make_not(e, var("i")), ghost};
   // y is booleanised: its bits, all true, come back as its value 3.
   BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
   teld::Owned<NodeList_destroy> bits(BoolEnc_get_var_bits(bool_enc, maker->test->qualified("y")));
@@ -391,7 +389,9 @@ TEST_F(Ic3SmtDriverTest, AWitnessBecomesATraceOverTheModelsVariables) {
   EXPECT_STREQ(Trace_get_desc(t), "IC3 smt counterexample");
   // Inputs read with a state lead into the next step.
   ASSERT_EQ(Trace_get_length(t), 2);
-  auto value = [&](int step, const char* v) { return text_of(Trace_step_get_value(t, Trace_ith_iter(t, step), name(v))); };
+  auto value = [&](int step, const char* v) {
+    return text_of(Trace_step_get_value(t, Trace_ith_iter(t, step), name(v)));
+  };
   EXPECT_EQ(value(1, "b"), "FALSE");
   EXPECT_EQ(value(1, "x"), "0");
   EXPECT_EQ(value(2, "i"), "TRUE");
@@ -412,8 +412,9 @@ TEST_F(Ic3SmtDriverTest, ModeZeroRefusesIntegersAndOtherModesCheckThem) {
   o.mode = 0;
   Prop_ptr p = prop("n >= 0", Prop_Invar);
   EXPECT_EQ(check(p, o), 1);
-  EXPECT_EQ(err_text(), "FSM language is not compatible with expected types: found unexpected Linear Integer "
-                        "Arithmetic (LIA)\n");
+  EXPECT_EQ(err_text(),
+            "FSM language is not compatible with expected types: found unexpected Linear Integer "
+            "Arithmetic (LIA)\n");
   EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
   EXPECT_TRUE(engine.calls.empty());
   o.mode = 1;
