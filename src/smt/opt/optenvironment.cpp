@@ -5,6 +5,7 @@
 
 #include "smt/opt/boxengine.h"
 #include "smt/opt/bvbitsearch.h"
+#include "smt/opt/fpbitsearch.h"
 #include "smt/opt/lemliftengine.h"
 #include "smt/opt/lexengine.h"
 #include "smt/opt/maxresengine.h"
@@ -101,8 +102,8 @@ void OptEnvironment::construct_members() {
     lemlift_engine = new LemLiftEngine(this);
     obvbs_engine = new OBVBSEngine(this);
     obvwa_engine = new OBVWAEngine(this);
-    ofpbs_engine = new PendingEngine(this, "floating-point bit search");
-    ofpbls_engine = new PendingEngine(this, "floating-point bit search");
+    ofpbs_engine = new OFPBSEngine(this);
+    ofpbls_engine = new OFPBLSEngine(this);
     pb_manager = new PBManager(this);
     listeners = {box_engine,     unilex_engine, itelex_engine, paretogia_engine, paretolex_engine, maxres_engine,
                  lemlift_engine, obvbs_engine,  obvwa_engine,  ofpbs_engine,     ofpbls_engine,    pb_manager};
