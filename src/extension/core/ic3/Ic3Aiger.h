@@ -51,17 +51,26 @@ Trace_ptr Ic3_aiger_check_invar_property_lib_extended(MarvoEnv_ptr env, Prop_ptr
                                                       Ic3AigerResultCallback result, void* result_data);
 Trace_ptr Ic3_aiger_check_invar_property_lib(MarvoEnv_ptr env, Prop_ptr prop, const Ic3BrenloxOpts* opts,
                                              BddEnc_ptr enc);
-Trace_ptr Ic3_aiger_check_ltl_property_lib(MarvoEnv_ptr env, Prop_ptr prop, const Ic3BrenloxOpts* opts,
-                                           BddEnc_ptr enc);
+Trace_ptr Ic3_aiger_check_ltl_property_lib(MarvoEnv_ptr env, Prop_ptr prop, const Ic3BrenloxOpts* opts, BddEnc_ptr enc);
 // Every unchecked property of the list (of Prop_ptr) in order; 0.
-int Ic3_aiger_check_invar_properties_lib(MarvoEnv_ptr env, Olist_ptr props, const Ic3BrenloxOpts* opts,
-                                         BddEnc_ptr enc);
-int Ic3_aiger_check_ltl_properties_lib(MarvoEnv_ptr env, Olist_ptr props, const Ic3BrenloxOpts* opts,
-                                       BddEnc_ptr enc);
+int Ic3_aiger_check_invar_properties_lib(MarvoEnv_ptr env, Olist_ptr props, const Ic3BrenloxOpts* opts, BddEnc_ptr enc);
+int Ic3_aiger_check_ltl_properties_lib(MarvoEnv_ptr env, Olist_ptr props, const Ic3BrenloxOpts* opts, BddEnc_ptr enc);
+int Ic3_aiger_check_invar_properties_portfolio(MarvoEnv_ptr env, Olist_ptr props, const Ic3BrenloxOpts* opts,
+                                               BddEnc_ptr enc);
+int Ic3_aiger_check_ltl_properties_portfolio(MarvoEnv_ptr env, Olist_ptr props, const Ic3BrenloxOpts* opts,
+                                             BddEnc_ptr enc);
 // Invariants, and LTL properties turned into invariants (by the generic
 // rewriter with rewrite set, else by their safety tableau); 0.
 int Ic3_check_properties_as_invar_lib(MarvoEnv_ptr env, Olist_ptr props, const Ic3BrenloxOpts* opts, BddEnc_ptr enc,
                                       bool rewrite);
+int Ic3_check_properties_as_invar_portfolio(MarvoEnv_ptr env, Olist_ptr props, const Ic3BrenloxOpts* opts,
+                                            BddEnc_ptr enc, bool rewrite);
+
+// The property's AIGER model sent to the program of "ic3.portfolio_exe"
+// started with "--sat -c live" or "--sat -c single"; the trace built, or
+// null. Failures as for the SMT portfolio.
+Trace_ptr Ic3_aiger_check_property_portfolio(MarvoEnv_ptr env, Prop_ptr prop, const Ic3BrenloxOpts* opts,
+                                             BddEnc_ptr enc);
 
 // The trace of an AIG witness (for live, the 1-based loop index first;
 // frames of AIGER literals, each ended by 0, one more 0 at the end) over

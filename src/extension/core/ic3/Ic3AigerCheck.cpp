@@ -203,31 +203,61 @@ Trace_ptr Ic3_aiger_check_ltl_property_lib(MarvoEnv_ptr env, Prop_ptr prop, cons
   return ic3_aiger_check_property_lib(env, prop, opts, enc, nullptr, nullptr, nullptr, nullptr);
 }
 
-int Ic3_aiger_check_invar_properties_lib(MarvoEnv_ptr env, Olist_ptr props, const Ic3BrenloxOpts* opts,
-                                         BddEnc_ptr enc) {
+namespace {
+
+using CheckOne = Trace_ptr (*)(MarvoEnv_ptr env, Prop_ptr prop, const Ic3BrenloxOpts* opts, BddEnc_ptr enc);
+
+int check_list(MarvoEnv_ptr env, Olist_ptr props, const Ic3BrenloxOpts* opts, BddEnc_ptr enc, CheckOne check) {
   for (Oiter it = Olist_first(props); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto prop = static_cast<Prop_ptr>(Oiter_element(it));
-    if (Prop_get_status(prop) == Prop_Unchecked) Ic3_aiger_check_invar_property_lib(env, prop, opts, enc);
+    if (Prop_get_status(prop) == Prop_Unchecked) check(env, prop, opts, enc);
   }
   return 0;
 }
 
-int Ic3_aiger_check_ltl_properties_lib(MarvoEnv_ptr env, Olist_ptr props, const Ic3BrenloxOpts* opts,
-                                       BddEnc_ptr enc) {
-  for (Oiter it = Olist_first(props); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto prop = static_cast<Prop_ptr>(Oiter_element(it));
-    if (Prop_get_status(prop) == Prop_Unchecked) Ic3_aiger_check_ltl_property_lib(env, prop, opts, enc);
-  }
-  return 0;
+int check_as_invar(MarvoEnv_ptr env, Olist_ptr props, const Ic3BrenloxOpts* opts, BddEnc_ptr enc, bool rewrite,
+                   CheckOne check);
+
+}  // namespace
+
+int Ic3_aiger_check_invar_properties_lib(MarvoEnv_ptr env, Olist_ptr props, const Ic3BrenloxOpts* opts,
+                                         BddEnc_ptr enc) {
+  return check_list(env, props, opts, enc, Ic3_aiger_check_invar_property_lib);
+}
+
+int Ic3_aiger_check_ltl_properties_lib(MarvoEnv_ptr env, Olist_ptr props, const Ic3BrenloxOpts* opts, BddEnc_ptr enc) {
+  return check_list(env, props, opts, enc, Ic3_aiger_check_ltl_property_lib);
+}
+
+int Ic3_aiger_check_invar_properties_portfolio(MarvoEnv_ptr env, Olist_ptr props, const Ic3BrenloxOpts* opts,
+                                               BddEnc_ptr enc) {
+  return check_list(env, props, opts, enc, Ic3_aiger_check_property_portfolio);
+}
+
+int Ic3_aiger_check_ltl_properties_portfolio(MarvoEnv_ptr env, Olist_ptr props, const Ic3BrenloxOpts* opts,
+                                             BddEnc_ptr enc) {
+  return check_list(env, props, opts, enc, Ic3_aiger_check_property_portfolio);
 }
 
 int Ic3_check_properties_as_invar_lib(MarvoEnv_ptr env, Olist_ptr props, const Ic3BrenloxOpts* opts, BddEnc_ptr enc,
                                       bool rewrite) {
+  return check_as_invar(env, props, opts, enc, rewrite, Ic3_aiger_check_invar_property_lib);
+}
+
+int Ic3_check_properties_as_invar_portfolio(MarvoEnv_ptr env, Olist_ptr props, const Ic3BrenloxOpts* opts,
+                                            BddEnc_ptr enc, bool rewrite) {
+  return check_as_invar(env, props, opts, enc, rewrite, Ic3_aiger_check_property_portfolio);
+}
+
+namespace {
+
+int check_as_invar(MarvoEnv_ptr env, Olist_ptr props, const Ic3BrenloxOpts* opts, BddEnc_ptr enc, bool rewrite,
+                   CheckOne check) {
   for (Oiter it = Olist_first(props); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto prop = static_cast<Prop_ptr>(Oiter_element(it));
     if (Prop_get_status(prop) != Prop_Unchecked) continue;
     if (Prop_get_type(prop) == Prop_Invar) {
-      Ic3_aiger_check_invar_property_lib(env, prop, opts, enc);
+      check(env, prop, opts, enc);
       continue;
     }
     if (Prop_get_type(prop) != Prop_Ltl) {
@@ -242,7 +272,7 @@ int Ic3_check_properties_as_invar_lib(MarvoEnv_ptr env, Olist_ptr props, const I
       Prop_ptr rewritten = Prop_Rewriter_rewrite(rewriter.get());
       Prop_compute_ground_sexp_fsm(env, rewritten);
       if (Prop_get_type(rewritten) == Prop_Invar) {
-        Ic3_aiger_check_invar_property_lib(env, rewritten, opts, enc);
+        check(env, rewritten, opts, enc);
       } else {
         print_skipped(env, prop, "cannot be converted into INVARSPEC");
       }
@@ -262,9 +292,11 @@ int Ic3_check_properties_as_invar_lib(MarvoEnv_ptr env, Olist_ptr props, const I
     } release{env, invariant};
     Ic3BrenloxOpts invar_opts = *opts;
     invar_opts.live = false;
-    Ic3_aiger_check_invar_property_lib(env, invariant, &invar_opts, enc);
+    check(env, invariant, &invar_opts, enc);
     Prop_set_trace(prop, Prop_get_trace(invariant));
     Prop_set_status(prop, Prop_get_status(invariant));
   }
   return 0;
 }
+
+}  // namespace

@@ -112,6 +112,14 @@ bool Ic3_smt_check_theory_language(MarvoEnv_ptr env, SymbTable_ptr table, bool f
 // linear real arithmetic (with report, the first such theory is printed).
 bool Ic3_smt_check_theory_fsm_constraints(MarvoEnv_ptr env, SexpFsm_ptr fsm, const Ic3ZoltIc3Opts* opts, bool report);
 
+// ---- The external portfolio ----
+// The property's IC3 problem (the live signal of an LTL property) sent as
+// VMT to the program of "ic3.portfolio_exe" started with "--smt -c live"
+// or "--smt -c single"; its verdict and counterexample set the status and
+// the trace as the library's drivers do. A missing program, a child that
+// breaks the protocol or answers with an error are fatal reports. 0.
+int Ic3_smt_check_property_portfolio(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts);
+
 // ---- Dumps ----
 // The IC3 problem of the property (null: the invariant TRUE) in the VMT
 // format; the setup callback sees the loaded handle (its answer ignored).

@@ -381,6 +381,14 @@ SexpFsm_ptr ground_fsm(MarvoEnv_ptr env, Prop_ptr prop) {
 
 }  // namespace
 
+Prop_ptr ic3_smt_livesignal2prop(ZoltEnc_ptr enc, SexpFsm_ptr fsm, FlatHierarchy_ptr hierarchy) {
+  return livesignal2prop(enc, fsm, hierarchy);
+}
+
+void ic3_smt_remove_tableau_layer(ZoltEnc_ptr enc, SymbTable_ptr st, SymbLayer_ptr layer) {
+  ic3_smt_remove_ltl_layer(enc, st, layer);
+}
+
 // ---- Options ------------------------------------------------------------------------------
 
 void Ic3_zoltic3_opts_init_invar(Ic3ZoltIc3Opts* self, MarvoEnv_ptr env) {
@@ -686,7 +694,7 @@ int Ic3_smt_check_ltl_property(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3
 namespace {
 
 int check_one(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, bool ltl) {
-  if (opts->portfolio) ErrorMgr_not_available(ic3_errors(env), "the IC3 portfolio");
+  if (opts->portfolio) return Ic3_smt_check_property_portfolio(env, prop, opts);
   return ltl ? Ic3_smt_check_ltl_property(env, prop, opts, nullptr, nullptr)
              : Ic3_smt_check_invar_property(env, prop, opts, nullptr, nullptr);
 }

@@ -6,6 +6,9 @@
 // invariants over their tableau) equal to the BDD checker's, every
 // invariant counterexample an execution of the explicit model ending in a
 // bad state.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -19,6 +22,7 @@
 #include "extension/core/aig/aig.h"
 #include "extension/core/ic3/Ic3Aiger.h"
 #include "extension/core/ic3/Ltl2Invar.h"
+#include "extension/core/ic3/ic3Pkg.h"
 
 namespace {
 
@@ -42,8 +46,8 @@ class Ic3AigerTest : public HarnessTest {
     Aig_init(env);
     aig_started = true;
     set_counter_examples(opts);
-    bool_fsm = FsmBuilder_create_boolean_sexp_fsm(MarvoEnv_get_fsm_builder(env), flat(),
-                                                  FlatHierarchy_get_vars(flat()), enc, nullptr);
+    bool_fsm = FsmBuilder_create_boolean_sexp_fsm(MarvoEnv_get_fsm_builder(env), flat(), FlatHierarchy_get_vars(flat()),
+                                                  enc, nullptr);
     MarvoEnv_set_value(env, ENV_BOOL_FSM, bool_fsm);
     return true;
   }
@@ -89,9 +93,9 @@ class Ic3AigerTest : public HarnessTest {
 TEST_F(Ic3AigerTest, SafetyIsReadFromTheSyntax) {
   ASSERT_TRUE(start("MODULE main\nVAR p : boolean; q : boolean;\n"));
   const std::pair<const char*, bool> cases[] = {
-      {"G p", true},          {"p V q", true},      {"X p", true},       {"!(F p)", true},
-      {"(F p) -> q", true},   {"Y p & H q", true},  {"F p", false},      {"p U q", false},
-      {"!(G p)", false},      {"p <-> G q", false}, {"G (p -> F q)", false},
+      {"G p", true},        {"p V q", true},      {"X p", true},           {"!(F p)", true},
+      {"(F p) -> q", true}, {"Y p & H q", true},  {"F p", false},          {"p U q", false},
+      {"!(G p)", false},    {"p <-> G q", false}, {"G (p -> F q)", false},
   };
   for (const auto& [text, safety] : cases) {
     EXPECT_EQ(Ltl2Invar_is_safety_prop(env, ltl_prop(text)), safety) << text;
@@ -239,7 +243,10 @@ TEST_P(Ic3AigerHarnessTest, VerdictsEqualTheExplicitCheckerBddAndAbc) {
         EXPECT_TRUE(lasso) << "no refuting fair lasso";
         ++lassos;
       }
-      if (Ltl2Invar_is_safety_prop(env, p) && m.justice.empty()) {
+      // The safety tableau takes no past operator that negation turns
+      // into TRIGGERED: such formulas stay on the liveness road.
+      const bool past = j == 0 && harness::Model::past_depth(f) > 0;
+      if (Ltl2Invar_is_safety_prop(env, p) && m.justice.empty() && !past) {
         Prop_ptr q = property(formula, Prop_Ltl);
         teld::Owned<Olist_destroy> one(Olist_create());
         Olist_append(one.get(), q);
@@ -259,5 +266,72 @@ TEST_P(Ic3AigerHarnessTest, VerdictsEqualTheExplicitCheckerBddAndAbc) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Ic3AigerHarnessTest, ::testing::ValuesIn(harness_batches(0, 3)));
+
+}  // namespace
+
+// ---- The external portfolio in SAT mode, played by scripts ---------------------------
+
+namespace {
+
+class Ic3AigerPortfolioTest : public Ic3AigerTest {
+ protected:
+  void TearDown() override {
+    for (const std::string& f : scripts) std::remove(f.c_str());
+    Ic3AigerTest::TearDown();
+  }
+  void portfolio(const std::string& body) {
+    char name[] = "/tmp/ic3-portfolio-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    const std::string text = "#!/bin/sh\n" + body + "\n";
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    chmod(name, 0700);
+    scripts.push_back(name);
+    Ic3_init(env);
+    OptsHandler_set_option_value(opts, "ic3.portfolio_exe", name);
+  }
+  std::vector<std::string> scripts;
+};
+
+TEST_F(Ic3AigerPortfolioTest, TheWitnessIsReadAndCheckedAgainstTheModel) {
+  ASSERT_TRUE(start("MODULE main\nVAR p : boolean;\nASSIGN init(p) := FALSE; next(p) := !p;\n"));
+  Ic3BrenloxOpts o;
+  Ic3_brenlox_opts_init_invar(&o, env);
+  // The child sees the model and the mode on its command line.
+  portfolio(
+      "[ \"$1 $2 $3\" = '--sat -c single' ] || exit 9; head -1 | grep -q '^aag ' || exit 8; cat > /dev/null; "
+      "echo 'u 1 pdr' >&2; echo '. pdr' >&2; printf '1\\n2 0 0\\n'");
+  Prop_ptr p = property(expr("p"), Prop_Invar);
+  Trace_ptr t = nullptr;
+  ASSERT_TRUE(guarded([&] { t = Ic3_aiger_check_property_portfolio(env, p, &o, enc); }));
+  EXPECT_EQ(out_text(), "-- engine pdr reached bound 1\n-- solution found by engine pdr\n");
+  EXPECT_EQ(Prop_get_status(p), Prop_False);
+  ASSERT_NE(t, nullptr);
+  EXPECT_STREQ(Trace_get_desc(t), "PDR counterexample");
+  // Literals beyond the model, and a loop index beyond the frames, are
+  // refused.
+  for (const char* witness : {"1\\n99999 0 0\\n", "1\\n2 x 0\\n"}) {
+    portfolio(std::string("cat > /dev/null; echo '. pdr' >&2; printf '") + witness + "'");
+    Prop_ptr q = property(expr("p"), Prop_Invar);
+    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Ic3_aiger_check_property_portfolio(env, q, &o, enc); }));
+    EXPECT_NE(err_text().find("error -1 while executing brenlox"), std::string::npos) << witness;
+    EXPECT_EQ(Prop_get_status(q), Prop_Unchecked);
+    out_text();
+  }
+  Ic3BrenloxOpts l;
+  Ic3_brenlox_opts_init_ltl(&l, env);
+  portfolio("[ \"$3\" = live ] || exit 9; cat > /dev/null; echo '. k' >&2; printf '1\\n5 2 0 3 0 0\\n'");
+  Prop_ptr live = ltl_prop("G F p");
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Ic3_aiger_check_property_portfolio(env, live, &l, enc); }));
+  EXPECT_NE(err_text().find("error -1 while executing brenlox"), std::string::npos);
+  out_text();
+  // Verdict 0: true, no trace.
+  portfolio("cat > /dev/null; echo '. pdr' >&2; echo 0");
+  Prop_ptr r = property(expr("p | !p"), Prop_Invar);
+  ASSERT_TRUE(guarded([&] { EXPECT_EQ(Ic3_aiger_check_property_portfolio(env, r, &o, enc), nullptr); }));
+  EXPECT_EQ(Prop_get_status(r), Prop_True);
+  out_text();
+}
 
 }  // namespace

@@ -3,6 +3,10 @@
 // the callbacks, the missing-witness paths (everything released), the
 // trace of a hand-made witness, the theory check; and with the real
 // engine the VMT dumps read by z3, the justice premises and the printer.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "extension/core/compile/TavoxSymbTable.h"
 #include "extension/core/ic3/Ic3Smt.h"
 #include "extension/core/ic3/Ic3SmtInt.h"
+#include "extension/core/ic3/ic3Pkg.h"
 #include "extension/core/zoltrix/zolt_sbmc_driver_fixture.h"
 #include "smt/solver_process.h"
 
@@ -522,6 +527,118 @@ TEST_F(Ic3SmtDriverTest, ThePrinterShowsTheVerdict) {
   props_made.push_back(c);
   EXPECT_EQ(Ic3_print_verification_result(env, c), 1);
   EXPECT_NE(err_text().find("Unsupported property type in Ic3_print_verification_result\n"), std::string::npos);
+}
+
+}  // namespace
+
+// ---- The external portfolio, played by scripts ---------------------------------------
+
+namespace {
+
+class Ic3SmtPortfolioTest : public Ic3SmtDriverTest {
+ protected:
+  void TearDown() override {
+    for (const std::string& f : scripts) std::remove(f.c_str());
+    Ic3SmtDriverTest::TearDown();
+  }
+  // A portfolio whose body is the shell text (run as /bin/sh).
+  void portfolio(const std::string& body) {
+    char name[] = "/tmp/ic3-portfolio-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    const std::string text = "#!/bin/sh\n" + body + "\n";
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    chmod(name, 0700);
+    scripts.push_back(name);
+    Ic3_init(env);
+    OptsHandler_set_option_value(opts, "ic3.portfolio_exe", name);
+  }
+  // The check of p; -7 when a report ended it.
+  int run(Prop_ptr p) {
+    Ic3ZoltIc3Opts o = Prop_get_type(p) == Prop_Ltl ? ltl_opts() : invar_opts();
+    int rc = -7;
+    ErrorMgr_protect(errmgr, [&] { rc = Ic3_smt_check_property_portfolio(env, p, &o); });
+    return rc;
+  }
+  std::vector<std::string> scripts;
+};
+
+TEST_F(Ic3SmtPortfolioTest, StatusLinesVerdictsAndCounterexamples) {
+  load(kModel, false);
+  const std::string before = layer_names();
+  // Bounds 3, 2, 5 of one engine: 3 and 5 are news.
+  portfolio(
+      "cat > /dev/null; echo 'u 3 bmc' >&2; echo 'u 2 bmc' >&2; echo 'u 5 bmc' >&2; "
+      "echo 'e kind error computing counterexample trace' >&2; echo '. ic3a' >&2; echo 0");
+  Prop_ptr p = prop("x < 4", Prop_Invar);
+  EXPECT_EQ(run(p), 0) << err_text();
+  EXPECT_EQ(out_text(),
+            "-- engine bmc reached bound 3\n-- engine bmc reached bound 5\n"
+            "-- engine kind could not compute a counterexample trace\n-- solution found by engine ic3a\n");
+  EXPECT_EQ(Prop_get_status(p), Prop_True);
+  EXPECT_EQ(Prop_get_trace(p), 0);
+  // A violation with one state: ";" ends it, ";;" the counterexample.
+  portfolio("cat > /dev/null; echo '. ic3b' >&2; printf '1\\nb__AT0\\n;\\n;;\\n'");
+  Prop_ptr q = prop("G !b", Prop_Ltl);
+  EXPECT_EQ(run(q), 0) << err_text();
+  EXPECT_EQ(Prop_get_status(q), Prop_False);
+  ASSERT_GT(Prop_get_trace(q), 0);
+  Trace_ptr t = TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(env), Prop_get_trace(q) - 1);
+  EXPECT_STREQ(Trace_get_desc(t), "IC3B counterexample");
+  EXPECT_EQ(Trace_get_length(t), 0);
+  EXPECT_EQ(text_of(Trace_step_get_value(t, Trace_first_iter(t), name("b"))), "TRUE");
+  out_text();
+  EXPECT_EQ(layer_names(), before);
+}
+
+TEST_F(Ic3SmtPortfolioTest, ABrokenExchangeIsAnErrorAndTheChildGoes) {
+  load(kModel, false);
+  const std::string before = layer_names();
+  struct Case {
+    const char* script;
+    const char* error;
+  };
+  const Case cases[] = {
+      // Output cut before the end marker.
+      {"cat > /dev/null; echo '. x' >&2; printf '1\\nb__AT0\\n'", "error -1 while executing zolt_ic3"},
+      // A term over a name the model does not have.
+      {"cat > /dev/null; echo '. x' >&2; printf '1\\n(and b__AT0 ghost)\\n;\\n;;\\n'",
+       "error -1 while executing zolt_ic3"},
+      {"cat > /dev/null; echo 'e ic3c boom' >&2; sleep 30", "error -1 while executing zolt_ic3"},
+      {"cat > /dev/null; echo 'z what' >&2; sleep 30", "error -1 while executing zolt_ic3"},
+      {"cat > /dev/null; echo '. x' >&2; echo 'no verdict'", "error -1 while executing zolt_ic3"},
+      // Early exits, before and after reading the model.
+      {"exit 3", "error 3 while executing zolt_ic3"},
+      {"cat > /dev/null; kill -9 $$", "error 265 while executing zolt_ic3"},
+      // Floods: a line without end, and endless bad lines; the child is
+      // killed rather than waited for.
+      {"cat > /dev/null; head -c 3000000 /dev/zero >&2; sleep 30", "error -1 while executing zolt_ic3"},
+      {"cat > /dev/null; yes >&2", "error -1 while executing zolt_ic3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    portfolio(c.script);
+    Prop_ptr p = prop("x < 4", Prop_Invar);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run(p), -7);
+    // Killed, not waited for.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_NE(err_text().find(c.error), std::string::npos);
+    EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+    out_text();
+    EXPECT_EQ(layer_names(), before);
+  }
+  // A child that ends without a solution, with status 1: no verdict.
+  portfolio("cat > /dev/null; exit 1");
+  Prop_ptr p = prop("x < 4", Prop_Invar);
+  EXPECT_EQ(run(p), 0) << err_text();
+  EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+  // The empty default names no program.
+  Ic3_init(env);
+  OptsHandler_set_option_value(opts, "ic3.portfolio_exe", "");
+  EXPECT_EQ(run(prop("x < 4", Prop_Invar)), -7);
+  EXPECT_NE(err_text().find("zolt_ic3 portfolio executable '' not found"), std::string::npos);
 }
 
 }  // namespace
