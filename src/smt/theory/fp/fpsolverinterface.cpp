@@ -6,20 +6,23 @@
 #include "smt/terms/termmanager.h"
 #include "smt/theory/fp/fpbveagersolver.h"
 #include "smt/theory/fp/fpbvlazysolver.h"
+#include "smt/theory/fpacdcl/fpicacdclsolver.h"
 
 namespace zolt {
 
 FPSolverInterface::FPSolverInterface(Configuration::Theory::Fp* config, TermManager* mgr, DpllSolver* engine)
     : TheoryFront(mgr, "fp"), mode_(config->mode) {
-  // Each mode's solver takes its place here as it is built: 0 lazy
-  // bit-blasting into an inner engine, 1 eager bit-blasting into the main
-  // engine, 2 interval reasoning. Until then the front holds none.
+  // 0 lazy bit-blasting into an inner engine, 1 eager bit-blasting into
+  // the main engine, 2 interval search; any other mode has no solver.
   if (mode_ == 0) {
     auto* lazy = new fp::FpBvLazySolver(config, mgr);
     set_inner(lazy, lazy);
   } else if (mode_ == 1) {
     auto* eager = new fp::FpBvEagerSolver(config, mgr, engine);
     set_inner(eager, eager);
+  } else if (mode_ == 2) {
+    auto* acdcl = new fp::FpAcdclSolver(config, mgr);
+    set_inner(acdcl, acdcl);
   }
 }
 

@@ -3,8 +3,7 @@
 
 // The floating-point theory as the theory manager sees it: the solver of
 // theory.fp.mode (0 lazy bit-blasting, 1 eager bit-blasting, 2 interval
-// reasoning), each taking its place here as it is built; eager
-// bit-blasting is.
+// search).
 
 #include "smt/api/configuration.h"
 #include "smt/dpll/dpllsolver.h"

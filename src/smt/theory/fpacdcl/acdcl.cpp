@@ -12,11 +12,11 @@ namespace zolt::acdcl {
 
 namespace {
 
-void print(Logger& l, const fp::FpBoundElement* e) { l << e->to_str(); }
+void print(Logger& l, const fp::FpBoundElement* e) { l << fp::Shown{e}; }
 
 void print(Logger& l, const fp::FpConstraint* c) {
   if (c) {
-    l << c->to_str();
+    l << fp::Shown{c};
   } else {
     l << "NULL";
   }
@@ -25,7 +25,7 @@ void print(Logger& l, const fp::FpConstraint* c) {
 void print(Logger& l, const std::vector<Acdcl::Element>& v) {
   l << "[";
   for (Acdcl::Element e : v) {
-    l << " " << e->to_str();
+    l << " " << fp::Shown{e};
   }
   l << " ]";
 }

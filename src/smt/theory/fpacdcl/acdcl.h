@@ -113,8 +113,9 @@ class Acdcl {
   Counters* stats_target;
   Counters counters;
 
- private:
   Logger& log(int level);
+
+ private:
   InternalProof* proof_of(const Constraint* c);
 
   Logger quiet_;  // the sink of the log lines when there is no logger

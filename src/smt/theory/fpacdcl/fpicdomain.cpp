@@ -211,4 +211,13 @@ void FpIntervalDomain::remove_redundant(std::vector<FpBoundElement const*>& clau
   clause.resize(kept);
 }
 
+std::ostream& operator<<(std::ostream& out, const Shown& s) {
+  if (s.constraint) {
+    static_cast<const FpConstraint*>(s.what)->print(out);
+  } else {
+    static_cast<const FpBoundElement*>(s.what)->print(out);
+  }
+  return out;
+}
+
 }  // namespace zolt::fp

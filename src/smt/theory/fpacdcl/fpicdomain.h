@@ -74,6 +74,16 @@ class FpTLitConstraint : public FpConstraint {
   TheoryLit lit;
 };
 
+// An element or constraint for a log message: its text is made only when
+// the message is written (making it costs more than most steps it reports).
+struct Shown {
+  const void* what;
+  bool constraint;
+  explicit Shown(const FpBoundElement* e) : what(e), constraint(false) {}
+  explicit Shown(const FpConstraint* c) : what(c), constraint(true) {}
+};
+std::ostream& operator<<(std::ostream& out, const Shown& s);
+
 // Lives for one check of the interval search; everything of that search
 // holds pointers to its elements.
 class FpIntervalDomain {

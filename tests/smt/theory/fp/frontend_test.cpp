@@ -11,6 +11,7 @@
 #include "smt/theory/bv/bvlazyinterface.h"
 #include "smt/theory/fp/fpbveagersolver.h"
 #include "smt/theory/fp/fpbvlazysolver.h"
+#include "smt/theory/fpacdcl/fpicacdclsolver.h"
 #include "smt/theory/fp/fpsolverinterface.h"
 
 #include <gtest/gtest.h>
@@ -104,33 +105,29 @@ TEST_F(FrontTest, TheFloatingPointFrontHandsMode0ToTheLazySolver) {
   }
 }
 
-TEST_F(FrontTest, TheFloatingPointFrontRefusesItsAtomsUntilItsModeHasASolver) {
+TEST_F(FrontTest, TheFloatingPointFrontHandsMode2ToTheIntervalSolver) {
+  cfg.theory.fp.mode = 2;
+  FPSolverInterface front(&cfg.theory.fp, &m, &engine);
+  ASSERT_TRUE(front.has_inner_solver());
+  ASSERT_NE(dynamic_cast<fp::FpAcdclSolver*>(front.get_inner_solver()), nullptr);
+  EXPECT_STREQ(front.get_name(), "fp");
   const Term_* f = of("f", half());
-  const Term_* g = of("g", half());
-  const Term_* r = of("r", m.get_fprounding_type());
   const Term_* x = of("x", m.get_bv_type(4));
-  for (int mode : {2}) {
-    SCOPED_TRACE(mode);
-    cfg.theory.fp.mode = mode;
-    FPSolverInterface front(&cfg.theory.fp, &m, &engine);
-    EXPECT_STREQ(front.get_name(), "fp");
-    EXPECT_FALSE(front.has_inner_solver());
-    const std::string message = "no floating-point solver for theory.fp.mode " + std::to_string(mode) + " yet";
-    for (const Term_* atom :
-         {m.make_fp_isnan(f), m.make_fp_lt(f, g), m.make_equal(f, g), m.make_equal(r, m.make_fprounding_zero())}) {
-      expect_refused(front, atom, message);
-    }
-    EXPECT_EQ(front.tell_atom(m.make_equal(x, of("y", m.get_bv_type(4)))), std::make_pair(false, false));
-    // Its combination calls do nothing, and no hint is asked.
-    FpBvCombListener& listener = front;
-    std::vector<bv::BvLit> bits{bv::l_true};
-    listener.fp_bv_comb_get_bits(f, bits);
-    EXPECT_EQ(bits, std::vector<bv::BvLit>{bv::l_true});
-    listener.set_fp_bv_combination(nullptr);
-    EXPECT_EQ(front.get_model_value_hint(f), -1);
-    EXPECT_TRUE(front.check(false));
-    EXPECT_FALSE(front.has_lemmas());
+  const Term_* atom = m.make_fp_lt(f, of("g", half()));
+  EXPECT_EQ(front.tell_atom(atom), std::make_pair(true, true));
+  EXPECT_EQ(front.tell_atom(m.make_equal(x, of("y", m.get_bv_type(4)))), std::make_pair(false, false));
+  front.new_decision_level();
+  front.assume(mk_tlit(atom));
+  EXPECT_TRUE(front.check(false));
+  // The interval solver takes no part in the FP/BV combination.
+  std::vector<bv::BvLit> bits;
+  try {
+    static_cast<FpBvCombListener&>(front).fp_bv_comb_get_bits(f, bits);
+    ADD_FAILURE() << "no error";
+  } catch (const TheorySolver::error& e) {
+    EXPECT_STREQ(e.what(), "unimplemented");
   }
+  EXPECT_FALSE(front.has_lemmas());
 }
 
 TEST_F(FrontTest, TheFloatingPointFrontHandsMode1ToTheEagerSolver) {
