@@ -163,9 +163,10 @@ TEST_P(SmtAcdclDiff, AgreesWithTheEagerSolverAndTheOracles) {
                  Expect::Compare, r.answers[1]);
     script.block(p.decls + asserted(more), "(check-sat)", id + " extra", Expect::Compare, r.answers[2]);
   }
-  std::printf("%s in mode 2: %d answered (%d sat, %d unsat), %d declined (%d unsupported operations); %zu model "
-              "queries\n",
-              fam.name, answered, sat, unsat, declined, unsupported, models.queries.size());
+  std::printf(
+      "%s in mode 2: %d answered (%d sat, %d unsat), %d declined (%d unsupported operations); %zu model "
+      "queries\n",
+      fam.name, answered, sat, unsat, declined, unsupported, models.queries.size());
   run_oracle("z3 -smt2", script);
   run_oracle("cvc5 --lang smt2 --incremental --fp-exp", script);
   if (!models.queries.empty()) {

@@ -146,12 +146,7 @@ bool fp_typed(TermManager* mgr, const Term_* t) { return mgr->is_fp_type(t->get_
 }  // namespace
 
 FpAcdclSolver::FpAcdclSolver(Configuration::Theory::Fp* c, TermManager* mgr)
-    : TheorySolver(mgr),
-      config(c),
-      levels(0),
-      status(l_Undef),
-      conflict_proof(nullptr),
-      dec_deps(mgr) {}
+    : TheorySolver(mgr), config(c), levels(0), status(l_Undef), conflict_proof(nullptr), dec_deps(mgr) {}
 
 FpAcdclSolver::~FpAcdclSolver() { proof::release(conflict_proof); }
 
@@ -616,8 +611,7 @@ bool FpAcdclSolver::model_satisfies_assumptions() {
   return true;
 }
 
-void FpAcdclSolver::unsat_answer(acdcl::Acdcl& engine, acdcl::Acdcl::InternalProof* proof,
-                                 FpIntervalProofManager& pm) {
+void FpAcdclSolver::unsat_answer(acdcl::Acdcl& engine, acdcl::Acdcl::InternalProof* proof, FpIntervalProofManager& pm) {
   conflict.clear();
   model.clear();
   conflict_rounding.clear();
