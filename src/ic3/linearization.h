@@ -8,15 +8,19 @@
 // unrolling of the linearised model and either confirms it, with a
 // concrete trace, or learns the linear lemmas that exclude it.
 
+#include "ic3/axioms.h"
 #include "ic3/ic3types.h"
 #include "ic3/linutils.h"
 #include "ic3/transitionsystem.h"
 #include "smt/api/configuration.h"
 #include "smt/api/environment.h"
+#include "smt/preprocessing/constructencoders.h"
 #include "smt/terms/utils/hashtable.h"
 #include "smt/theory/na/approximators.h"
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace zolt {
@@ -30,24 +34,56 @@ class ModelManager;
 class OptionsManager;
 class Unroller;
 
-// The abstraction of non-linear products and divisions. Not built yet:
-// the system it gives is the model's own, and a prover refuses models
-// that need it (see available).
+// The abstraction of non-linear products and divisions: a product of two
+// non-numerals becomes an application of the binary function ".{fmul_nra}"
+// (named by a fresh integer variable when both factors are integers), a
+// division one of ".{fdiv_nra}", pinned down by its axioms.
 class NraAbstractor {
  public:
-  static constexpr bool available = false;
+  static constexpr bool available = true;
 
-  NraAbstractor(Logger*, OptionsManager*, ModelManager*) {}
-  void init(const TransitionSystem& ts, ModelManager*) { ts_ = std::make_unique<TransitionSystem>(ts); }
-  const TransitionSystem* abstract_ts() const { return ts_.get(); }
-  const Term_* abstract(const Term_* t) { return t; }
-  const Term_* conc(const Term_* t) { return t; }
-  // The symbol of abstract products; null while none is made.
-  const Symbol* fmul_symbol() const { return nullptr; }
+  NraAbstractor(Logger* logger, OptionsManager* options, ModelManager* model);
+  ~NraAbstractor();
+  NraAbstractor(const NraAbstractor&) = delete;
+  NraAbstractor& operator=(const NraAbstractor&) = delete;
+
+  void init(const TransitionSystem& ts, ModelManager* mm);
+  const TransitionSystem* abstract_ts() const { return abstract_ts_.get(); }
+  const Term_* abstract(const Term_* t);
+  const Term_* conc(const Term_* t);
+  // The conjunction of the axioms of every division in t.
+  const Term_* get_div_axioms(const Term_* t);
+  const Symbol* fmul_symbol() const { return fmul_symbol_; }
+  const Symbol* fdiv_symbol() const { return fdiv_symbol_; }
   std::vector<const Term_*> get_fmuls(TermManager* tm, const Term_* t) const;
 
  private:
-  std::unique_ptr<TransitionSystem> ts_;
+  class Abstractor;
+  class Concretizer;
+  // The symbol of that name and type, unless the model speaks of a symbol
+  // of that name itself: then a name no symbol has yet.
+  const Symbol* own_symbol(ModelManager* model, const std::string& name, const Type* type);
+  // Defines the fresh integer variables made since the last call: state
+  // variables equal to their products in the initial states and in both
+  // states of a step (inputs defined by the step alone when not state).
+  void define_product_vars(bool as_state, TermManager::TermMap& next_of);
+
+  Logger* logger_;
+  OptionsManager* options_;
+  TermManager* term_manager_;
+  const TransitionSystem* concrete_ts_ = nullptr;
+  std::unique_ptr<TransitionSystem> abstract_ts_;
+  const Symbol* fmul_symbol_;
+  const Symbol* fdiv_symbol_;
+  std::vector<std::pair<const Term_*, const Term_*>> product_vars_;
+  // Every fresh integer variable with the product it names.
+  hsh::HashMap<const Term_*, const Term_*> product_of_;
+  hsh::HashMap<const Term_*, const Term_*> abs_cache_;
+  hsh::HashMap<const Term_*, const Term_*> conc_cache_;
+  // One encoder for every division: one function of the dividend stands
+  // for every division by zero.
+  std::unique_ptr<DivideEncoder> div_encoder_;
+  std::vector<const Term_*> scratch_;
 };
 
 // The abstraction of exponentials, sines, logarithms and pi. Not built
@@ -94,6 +130,7 @@ class LinearizationAbstractor {
   std::vector<const Term_*> get_fexps(const Term_* t) const;
   std::vector<const Term_*> get_fsins(const Term_* t) const;
   const Symbol* fmul_symbol() const { return nra_.fmul_symbol(); }
+  const Symbol* fdiv_symbol() const { return nra_.fdiv_symbol(); }
   void print_ts_stats();
 
   NraAbstractor& nra() { return nra_; }
@@ -109,19 +146,73 @@ class LinearizationAbstractor {
   NtaAbstractor nta_;
 };
 
-// The lemmas of products. Not built yet: it never asks for refinement.
+// The lemmas of products: for every abstract product whose value in the
+// model of the refinement check differs from the product of its factors'
+// values, monotonicity lemmas against the other products and tangent
+// planes at points near the model's; initial axioms and tangents at the
+// model's bounds up front.
 class NraRefiner {
  public:
-  NraRefiner(Logger*, OptionsManager*, LinearizationRefiner*) {}
-  void init() {}
-  bool requires_refinement() const { return false; }
+  struct FmulData {
+    const Term_* term = nullptr;
+    QNumber x_value;
+    QNumber y_value;
+    QNumber value;
+    QNumber error;
+    uint64_t step = 0;
+  };
+  // The box of the tangent points used so far for one timed product.
+  struct TangentFrontier {
+    QNumber x_lo;
+    QNumber x_hi;
+    QNumber y_lo;
+    QNumber y_hi;
+  };
+  using Point = std::pair<QNumber, QNumber>;
+
+  NraRefiner(Logger* logger, OptionsManager* options, LinearizationRefiner* r);
+  void init();
+  void repopulate_fmul_terms();
+  bool requires_refinement() const;
   // True when lemmas were asserted for the model of the refiner's check.
-  bool smt_refine(std::size_t) { return false; }
+  bool smt_refine(std::size_t k);
+  bool smt_refine_monotone(std::size_t k);
+  static bool is_monotone_conflict(const FmulData& d1, const FmulData& d2);
+  FmulData get_fmul_data(const Term_* t, std::size_t i);
   // True when a model of the concrete products was found along the lines
   // of the abstract one (in the refiner's second solver).
-  bool try_find_model(std::size_t) { return false; }
-  void add_starting_lemma(std::size_t) {}
-  void print_stats() {}
+  bool try_find_model(std::size_t k);
+  void add_starting_lemma(std::size_t k);
+  void print_stats();
+
+  bool smt_refine_tangent(const FmulData& d);
+  Point mult_point_rat_approx(const Point& p, const QNumber& v, unsigned precision);
+  void update_tangent_frontier(const Term_* t, std::size_t i, const QNumber& a, const QNumber& b);
+  void cover_tangent_frontier(const Term_* t, std::size_t i, const std::vector<Point>& points);
+  void add_bound_tangent_lemma(std::size_t k);
+
+  MultAxioms& axioms() { return axioms_; }
+  const std::vector<const Term_*>& fmul_terms() const { return fmul_terms_; }
+  const hsh::HashMap<const Term_*, TangentFrontier>& tangent_frontiers() const { return tangent_frontiers_; }
+  uint32_t tangent_lemmas_cnt() const { return tangent_lemmas_cnt_; }
+  uint32_t mono_lemmas_cnt() const { return mono_lemmas_cnt_; }
+
+ private:
+  bool nonlinear() const;
+  bool relevant(const Term_* t, std::size_t i);
+  void add_tangent_lemma(const Term_* t, std::size_t i, const QNumber& a, const QNumber& b);
+
+  Logger* logger_;
+  OptionsManager* options_;
+  LinearizationRefiner* refiner_;
+  MultAxioms axioms_;
+  hsh::HashMap<const Term_*, FmulData> fmul_data_;
+  std::vector<const Term_*> fmul_terms_;
+  hsh::HashSet<const Term_*> path_fmuls_;
+  hsh::HashSet<const Term_*> reduced_fmuls_;
+  hsh::HashMap<const Term_*, TangentFrontier> tangent_frontiers_;
+  uint32_t tangent_lemmas_cnt_ = 0;
+  uint32_t mono_lemmas_cnt_ = 0;
 };
 
 // The lemmas of transcendental functions. Not built yet, like the
@@ -175,6 +266,9 @@ class LinearizationRefiner {
   const Term_* create_assumption_label(std::size_t i) { return labels_made.get(term_manager, i); }
 
   const std::vector<const Term_*>& get_init_lemmas() const { return init_lemmas; }
+  // The lemmas asserted in the current refinement, one per instance.
+  const std::vector<const Term_*>& asserted_lemmas() const { return lemmas; }
+  NraRefiner& nra() { return nra_refiner; }
   const std::vector<const Term_*>& get_trans_lemmas() const { return trans_lemmas; }
 
   // Read by the product and transcendental refiners.
@@ -209,6 +303,8 @@ class LinearizationRefiner {
   const Term_* value_in(const Term_* t, Source source);
   const Term_* eval_in(const Term_* t, std::size_t step, Source source);
   void classify(const Term_* t);
+
+  friend class NraRefiner;
 
   NraRefiner nra_refiner;
   NtaRefiner nta_refiner;

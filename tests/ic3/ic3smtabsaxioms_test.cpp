@@ -211,15 +211,15 @@ TEST_F(AxiomsFixture, RefusesWhatItCannotDecide) {
   follow([&](TransitionSystem& ts) {
     z = var("z", m.get_real_type());
     ts.add_state_var(z, var("z.next", m.get_real_type()));
-    ts.add_property(m.make_leq(m.make_times(x, z), num(1)), Property::KIND_INVAR);
+    ts.add_property(m.make_leq(m.make_exp(z), num(1)), Property::KIND_INVAR);
     ts.add_property(m.make_leq(x, num(2)), Property::KIND_LIVE);
   });
-  ASSERT_TRUE(mm.features() & ModelManager::FEAT_NA);
+  ASSERT_TRUE(mm.features() & ModelManager::FEAT_TRAN);
   std::unique_ptr<Prover> p(zolt::ic3::new_ic3_prover(logger, &mm, &opts, zolt::ic3::ProverMode::IC3_ABSTRACT));
   ASSERT_NE(dynamic_cast<IC3SmtAbsAxioms*>(p.get()), nullptr);
-  // Without the product abstraction no property of the model is decided,
-  // the linear and live ones included: the products would reach the IC3
-  // solver.
+  // Without the transcendental abstraction no property of the model is
+  // decided, the linear and live ones included: the exponential would
+  // reach the IC3 solver.
   for (int prop : {0, 2}) {
     EXPECT_EQ(axioms_error([&] { p->prove(prop); }),
               "non-linear and transcendental arithmetic are not available in IC3 yet");
@@ -356,10 +356,10 @@ TEST_F(AxiomsFixture, TermQueries) {
   EXPECT_FALSE(zolt::ic3::contains_fun(&m, fy, g));
 }
 
-// With products in the model but no product abstraction yet, the refiner
-// works on the model itself: a satisfiable check that no sub-refiner can
-// refine is a real counterexample, with its trace from that check's
-// model; an unsatisfiable one is refuted without lemmas.
+// With products in the model the refiner works on their abstraction: a
+// satisfiable check whose products are all right is a real
+// counterexample, with its trace from that check's model; an
+// unsatisfiable one is refuted without lemmas.
 TEST_F(AxiomsFixture, RefinementLoopOnAModelWithProducts) {
   const Term_* z = nullptr;
   const Term_* zn = nullptr;
