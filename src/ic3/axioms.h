@@ -35,9 +35,7 @@ class FunctionAxioms {
   const Term_* make_lt(const Term_* a, const Term_* b) { return make_gt(b, a); }
   const Term_* make_num(const QNumber& q) { return term_manager->make_number(q); }
   const Term_* make_eq(const Term_* a, const Term_* b);
-  const Term_* make_impl(const Term_* a, const Term_* b) {
-    return term_manager->make_or(term_manager->make_not(a), b);
-  }
+  const Term_* make_impl(const Term_* a, const Term_* b) { return term_manager->make_or(term_manager->make_not(a), b); }
   const Term_* make_abs(const Term_* t);
   // m*x + q.
   const Term_* slope_line_formula(const Term_* x, const QNumber& m, const QNumber& q);

@@ -278,7 +278,7 @@ bool IC3SmtAbsAxioms::get_final_invariant(Trace* out) {
   TermManager* tm = model_->term_manager();
   for (Cube& clause : *out) {
     for (TheoryLit& l : clause) {
-      l = term_lit(tm, initializer_.abstractor.conc(lit_term(tm, l)));
+      l = term_lit(tm, initializer_.abstractor.to_model(lit_term(tm, l)));
     }
   }
   return true;

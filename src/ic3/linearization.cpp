@@ -247,14 +247,6 @@ const Term_* NraAbstractor::conc(const Term_* t) {
   if (it != conc_cache_.end()) {
     return it->second;
   }
-  // An integer name of a product stands for the product: a concrete
-  // formula speaks of the model's variables only.
-  for (const auto& [v, p] : product_of_) {
-    if (conc_cache_.count(v) == 0) {
-      conc_cache_[v] = nullptr;
-      conc_cache_[v] = conc(p);
-    }
-  }
   Concretizer c(this);
   std::vector<bool> marks;
   TermVisitor<Concretizer> walk(&c, true, &marks);
@@ -270,8 +262,60 @@ const Term_* NraAbstractor::get_div_axioms(const Term_* t) {
   const Term_* out = term_manager_->get_true_term();
   for (const Term_* a : v.axioms) {
     out = term_manager_->make_and(out, a);
+    // The function of the dividend that the encoder gives every division
+    // by zero, for to_model.
+    std::vector<const Term_*> apps;
+    UFCollector collect(term_manager_, &apps);
+    TermVisitor<UFCollector> ufs(&collect, true);
+    ufs.visit(a, false);
+    for (const Term_* u : apps) {
+      if (u->get_arity() == 1) div_by_zero_.insert(u->get_symbol());
+    }
   }
   return out;
+}
+
+const Term_* NraAbstractor::to_model(const Term_* t) {
+  TermManager* tm = term_manager_;
+  const Term_* c = conc(t);
+  // Bottom up over the concrete term: every name the abstraction made is
+  // replaced by what it stands for in the model.
+  std::vector<const Term_*> order;
+  std::vector<const Term_*> stack{c};
+  hsh::HashSet<const Term_*> seen;
+  hsh::HashMap<const Term_*, const Term_*> done;
+  while (!stack.empty()) {
+    const Term_* u = stack.back();
+    if (done.count(u) != 0) {
+      stack.pop_back();
+      continue;
+    }
+    if (seen.insert(u).second) {
+      for (const Term_* k : *u) stack.push_back(k);
+      continue;
+    }
+    stack.pop_back();
+    std::vector<const Term_*> args;
+    bool same = true;
+    for (const Term_* k : *u) {
+      args.push_back(done[k]);
+      same = same && args.back() == k;
+    }
+    const Symbol* s = u->get_symbol();
+    const Term_* r = nullptr;
+    auto named = product_of_.find(u);
+    if (named != product_of_.end()) {
+      r = to_model(named->second);
+    } else if (s == fdiv_symbol_) {
+      r = tm->make_divide(args[0], args[1]);
+    } else if (div_by_zero_.count(s) != 0) {
+      r = tm->make_divide(args[0], tm->make_number(0));
+    } else {
+      r = same ? u : tm->make_term(s, args);
+    }
+    done[u] = r;
+  }
+  return done[c];
 }
 
 std::vector<const Term_*> NraAbstractor::get_fmuls(TermManager* tm, const Term_* t) const {

@@ -51,6 +51,9 @@ class NraAbstractor {
   const TransitionSystem* abstract_ts() const { return abstract_ts_.get(); }
   const Term_* abstract(const Term_* t);
   const Term_* conc(const Term_* t);
+  // The concrete version of an abstract formula in the model's own terms:
+  // quotients, divisions by zero and the integer names of products too.
+  const Term_* to_model(const Term_* t);
   // The conjunction of the axioms of every division in t.
   const Term_* get_div_axioms(const Term_* t);
   const Symbol* fmul_symbol() const { return fmul_symbol_; }
@@ -78,6 +81,7 @@ class NraAbstractor {
   std::vector<std::pair<const Term_*, const Term_*>> product_vars_;
   // Every fresh integer variable with the product it names.
   hsh::HashMap<const Term_*, const Term_*> product_of_;
+  hsh::HashSet<const Symbol*> div_by_zero_;
   hsh::HashMap<const Term_*, const Term_*> abs_cache_;
   hsh::HashMap<const Term_*, const Term_*> conc_cache_;
   // One encoder for every division: one function of the dividend stands
@@ -126,6 +130,9 @@ class LinearizationAbstractor {
 
   const Term_* abstract(const Term_* t);
   const Term_* conc(const Term_* t);
+  // conc, then every name of the product abstraction replaced by what it
+  // stands for in the model: a formula the model itself can check.
+  const Term_* to_model(const Term_* t) { return nra_.to_model(nta_.conc(t)); }
   std::vector<const Term_*> get_fmuls(const Term_* t) const;
   std::vector<const Term_*> get_fexps(const Term_* t) const;
   std::vector<const Term_*> get_fsins(const Term_* t) const;

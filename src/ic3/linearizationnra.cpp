@@ -24,10 +24,7 @@ const char* const kNraFailure = "Linearization refinement failure: ";
 }  // namespace
 
 NraRefiner::NraRefiner(Logger* logger, OptionsManager* options, LinearizationRefiner* r)
-    : logger_(logger),
-      options_(options),
-      refiner_(r),
-      axioms_(logger, r->term_manager, r->abstractor->fmul_symbol()) {
+    : logger_(logger), options_(options), refiner_(r), axioms_(logger, r->term_manager, r->abstractor->fmul_symbol()) {
   const int groups = options->linearization().refine_add_initial_axioms;
   axioms_.commutative = (groups & 1) != 0;
   axioms_.sign = (groups & 2) != 0;
@@ -36,9 +33,7 @@ NraRefiner::NraRefiner(Logger* logger, OptionsManager* options, LinearizationRef
   axioms_.proportionality = (groups & 16) != 0;
 }
 
-bool NraRefiner::nonlinear() const {
-  return (refiner_->abstractor->model()->features() & ModelManager::FEAT_NA) != 0;
-}
+bool NraRefiner::nonlinear() const { return (refiner_->abstractor->model()->features() & ModelManager::FEAT_NA) != 0; }
 
 void NraRefiner::init() {
   fmul_terms_.clear();

@@ -32,8 +32,7 @@ using zolt::ic3::TransitionSystem;
 // as the real ones; variables by name.
 class Printer {
  public:
-  Printer(zolt::TermManager& m, const zolt::Symbol* fmul, const zolt::Symbol* fdiv)
-      : m_(m), fmul_(fmul), fdiv_(fdiv) {}
+  Printer(zolt::TermManager& m, const zolt::Symbol* fmul, const zolt::Symbol* fdiv) : m_(m), fmul_(fmul), fdiv_(fdiv) {}
 
   std::string operator()(const Term_* t) {
     const zolt::Symbol* s = t->get_symbol();
@@ -183,7 +182,8 @@ struct NSystem {
         return m.make_not(term(m, f.kids[0]));
       default: {
         const Term_* out = f.kind == NForm::AND ? m.get_true_term() : m.get_false_term();
-        for (const NForm& k : f.kids) out = f.kind == NForm::AND ? m.make_and(out, term(m, k)) : m.make_or(out, term(m, k));
+        for (const NForm& k : f.kids)
+          out = f.kind == NForm::AND ? m.make_and(out, term(m, k)) : m.make_or(out, term(m, k));
         return out;
       }
     }

@@ -43,13 +43,13 @@ using zolt::ic3::Prover;
 using zolt::ic3::TransitionSystem;
 using zolt::ic3::WitnessChecker;
 
-using ic3_nl::NExpr;
-using ic3_nl::NForm;
-using ic3_nl::NSystem;
 using ic3_nl::nbool;
 using ic3_nl::ncmp;
+using ic3_nl::NExpr;
+using ic3_nl::NForm;
 using ic3_nl::nnum;
 using ic3_nl::nop;
+using ic3_nl::NSystem;
 using ic3_nl::nv;
 using NraPrinter = ic3_nl::Printer;
 
@@ -187,6 +187,7 @@ TEST_F(NraFixture, EveryProductLemmaIsValid) {
     valid += answers[i] == "unsat";
   }
   RecordProperty("z3_valid_lemmas", valid);
+  std::printf("product lemmas proved valid by z3: %d of %zu\n", valid, lemmas.size());
 }
 
 // ---------------------------------------------------------------------------
@@ -198,6 +199,7 @@ TEST_F(NraFixture, ProductsAndDivisionsAbstractToOwnApplications) {
   const zolt::Symbol* user = m.make_symbol(".{fmul_nra}", m.get_function_type({R, R}, R));
   const Term_* xn = var("x.next", R);
   const Term_* yn = var("y.next", R);
+  const Term_* user_v = var(".{fmul_nia}_v_", m.get_int_type());
   const Term_* i = var("i", m.get_int_type());
   const Term_* j = var("j", m.get_int_type());
   const Term_* in = var("i.next", m.get_int_type());
@@ -232,6 +234,8 @@ TEST_F(NraFixture, ProductsAndDivisionsAbstractToOwnApplications) {
   EXPECT_EQ(half, m.make_term(fdiv, {x, num(2)}));
   EXPECT_NE(a.nra().get_div_axioms(raw_half), m.get_true_term());
   EXPECT_EQ(a.conc(half), half);
+  // What the model checks speaks of its own division.
+  EXPECT_EQ(a.to_model(m.make_leq(half, xy)), m.make_leq(m.make_divide(x, num(2)), m.make_times(x, y)));
   // The division axioms: 2 * d = x (linear); the divisor is never 0.
   const Term_* d = m.make_divide(x, y);
   const Term_* axioms = a.nra().get_div_axioms(m.make_leq(d, num(1)));
@@ -246,8 +250,14 @@ TEST_F(NraFixture, ProductsAndDivisionsAbstractToOwnApplications) {
 
   a.init(mm.properties()[0].formula);
   const TransitionSystem& abs = *a.abstract_ts();
-  // The integer product is a state variable with its definition.
-  EXPECT_EQ(abs.statevars().size(), 5u);
+  // The integer product is a state variable with its definition, under a
+  // name of its own.
+  ASSERT_EQ(abs.statevars().size(), 5u);
+  EXPECT_NE(abs.statevars()[4].first, user_v);
+  const Term_* ij = abs.statevars()[4].first;
+  EXPECT_EQ(std::string(ij->get_symbol()->get_name()).rfind(".{fmul_nia}_v_", 0), 0u);
+  EXPECT_EQ(a.conc(ij), ij);
+  EXPECT_EQ(a.to_model(m.make_leq(ij, num(3))), m.make_leq(m.make_times(i, j), num(3)));
   EXPECT_EQ(abs.properties()[0].formula, a.abstract(m.make_or(m.get_false_term(), mm.properties()[0].formula)));
   EXPECT_FALSE(zolt::ic3::contains_fun(&m, abs.trans(), m.get_rat_divide_symbol()));
   EXPECT_TRUE(zolt::ic3::contains_fun(&m, abs.trans(), fdiv));
@@ -464,7 +474,8 @@ NraOutcome nra_run(zolt::TermManager& m, const NSystem& s, double seconds,
     if (out.failure.empty() && out.verdict == zolt::l_True &&
         !WitnessChecker(&mm, nullptr).check_safe(0, &out.invariant))
       out.failure = "the witness checker refuses the invariant";
-    if (out.failure.empty() && out.verdict == zolt::l_False && !WitnessChecker(&mm, nullptr).check_unsafe(0, &out.trace))
+    if (out.failure.empty() && out.verdict == zolt::l_False &&
+        !WitnessChecker(&mm, nullptr).check_unsafe(0, &out.trace))
       out.failure = "the witness checker refuses the trace";
   } catch (const zolt::TerminationTest::terminated&) {
     out.checker_undecided = true;
@@ -581,6 +592,12 @@ zolt::lbool nra_bmc(zolt::TermManager& m, const NSystem& s, int k) {
 
 // Judges one answer: the text of a wrong answer, empty otherwise.
 std::string nra_judge(zolt::TermManager& m, const NSystem& s, const NraOutcome& o, int* unknowns, int* bmc_agree) {
+  if (!o.failure.empty() && o.verdict == zolt::l_True && !o.invariant.empty()) {
+    // What z3 says of the same invariant tells a wrong one from a checker
+    // that cannot decide it.
+    const std::string z3 = nra_z3_invariant(m, s, nullptr, o.invariant, unknowns);
+    return o.failure + " (z3: " + (z3.empty() ? "holds" : z3) + ")";
+  }
   if (!o.failure.empty()) return o.failure;
   if (o.verdict == zolt::l_True) return nra_z3_invariant(m, s, nullptr, o.invariant, unknowns);
   if (o.verdict != zolt::l_False) return "";
@@ -684,7 +701,12 @@ TEST(NraSystems, GeneratedSystemsAgreeWithOracles) {
   const char* first_env = std::getenv("TELD_NRA_FIRST");
   const int first = first_env != nullptr ? std::atoi(first_env) : 1;
   int safe = 0, violated = 0, undecided = 0, unknowns = 0, bmc = 0;
-  for (int seed = first; seed < first + seeds; ++seed) {
+  std::vector<int> drawn;
+  for (int seed = first; seed < first + seeds; ++seed) drawn.push_back(seed);
+  // Seed 173 proves a system whose invariant speaks of a quotient: the
+  // witness checker refused it while the quotient stayed abstract.
+  if (env == nullptr) drawn.push_back(173);
+  for (int seed : drawn) {
     zolt::Configuration config;
     zolt::Environment owner(&config, false);
     zolt::TermManager& m = *owner.get_term_manager();
@@ -694,7 +716,10 @@ TEST(NraSystems, GeneratedSystemsAgreeWithOracles) {
     EXPECT_EQ(nra_judge(m, s, o, &unknowns, &bmc), "");
     unknowns += o.checker_undecided;
     if (env != nullptr) {
-      std::printf("seed %d: %s\n", seed, o.verdict == zolt::l_True ? "safe" : o.verdict == zolt::l_False ? "violated" : "undecided");
+      std::printf("seed %d: %s\n", seed,
+                  o.verdict == zolt::l_True    ? "safe"
+                  : o.verdict == zolt::l_False ? "violated"
+                                               : "undecided");
       std::fflush(stdout);
     }
     safe += o.verdict == zolt::l_True;
@@ -708,7 +733,7 @@ TEST(NraSystems, GeneratedSystemsAgreeWithOracles) {
   RecordProperty("bmc_agree", bmc);
   std::printf("nra systems: %d safe, %d violated, %d undecided; oracle unknown %d; bmc agreed %d\n", safe, violated,
               undecided, unknowns, bmc);
-  EXPECT_GE(safe + violated, seeds / 2);
+  EXPECT_GE(safe + violated, static_cast<int>(drawn.size()) / 2);
 }
 
 }  // namespace
