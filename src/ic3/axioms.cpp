@@ -237,4 +237,205 @@ FunctionAxioms::Lemmas MultAxioms::make_propotionality_lemma(const Term_* t) {
   return out;
 }
 
+// ---------------------------------------------------------------------------
+// The exponential
+
+FunctionAxioms::Lemmas ExpAxioms::make_initial_axioms(const Term_* t) {
+  TermManager* m = term_manager;
+  const Term_* x = t->get_child(0);
+  const Term_* zero = make_num(QNumber(0L));
+  const Term_* one = make_num(QNumber(1L));
+  Lemmas out;
+  if (lower_bound_axiom) {
+    out.push_back(make_gt(t, zero));
+  }
+  if (zero_axioms) {
+    out.push_back(make_eq(fun_app(zero), one));
+    out.push_back(make_eq(make_eq(x, zero), make_eq(t, one)));
+    out.push_back(make_eq(make_lt(x, zero), make_lt(t, one)));
+    // e^x lies above its tangent at 0, touching it only there.
+    out.push_back(make_eq(m->make_not(make_eq(x, zero)), make_gt(t, m->make_plus(x, one))));
+  }
+  return out;
+}
+
+FunctionAxioms::Lemmas ExpAxioms::make_monotone_lemma(const Term_* t1, const Term_* t2) {
+  return {make_eq(make_lt(t1->get_child(0), t2->get_child(0)), make_lt(t1, t2))};
+}
+
+FunctionAxioms::Lemmas ExpAxioms::make_tangent_lemma(const Term_* t, const QNumber& a, const Bounds& value,
+                                                     const Bounds& slope) {
+  const Term_* T = make_tangent(t, a, value.first, slope.first);
+  const QNumber c = value.first - slope.first * a;
+  // The exact tangent at 0 (1 + x) touches the curve; any other line
+  // built from lower bounds lies strictly below it.
+  return {c == 1 ? make_geq(t, T) : make_gt(t, T)};
+}
+
+FunctionAxioms::Lemmas ExpAxioms::make_secant_lemma(const Term_* t, const QNumber& a, const Bounds& value_a,
+                                                    const QNumber& b, const Bounds& value_b) {
+  TermManager* m = term_manager;
+  const Term_* x = t->get_child(0);
+  const QNumber& lo = a < b ? a : b;
+  const QNumber& hi = a < b ? b : a;
+  const Term_* lower = lo == 0 ? make_gt(x, make_num(lo)) : make_geq(x, make_num(lo));
+  const Term_* upper = hi == 0 ? make_lt(x, make_num(hi)) : make_leq(x, make_num(hi));
+  const Term_* S = make_secant(t, a, value_a.second, b, value_b.second);
+  return {m->make_or(m->make_not(m->make_and(lower, upper)), make_lt(t, S))};
+}
+
+// ---------------------------------------------------------------------------
+// Pi
+
+FunctionAxioms::Lemmas PiAxioms::make_initial_axioms(const Term_* p) {
+  return {make_lt(p, make_num(QNumber(355, 113))), make_gt(p, make_num(QNumber(333, 106)))};
+}
+
+FunctionAxioms::Lemmas PiAxioms::make_bounds(const Term_* p, const Bounds& bounds) {
+  return {term_manager->make_and(make_gt(p, make_num(bounds.first)), make_lt(p, make_num(bounds.second)))};
+}
+
+// ---------------------------------------------------------------------------
+// The sine
+
+FunctionAxioms::Lemmas SinAxioms::make_initial_axioms(const Term_* t) {
+  Lemmas out;
+  if (bound_axioms) {
+    out.push_back(make_leq(t, make_num(QNumber(1L))));
+    out.push_back(make_geq(t, make_num(QNumber(-1L))));
+  }
+  if (zero_axioms) {
+    out.push_back(make_eq(fun_app(make_num(QNumber(0L))), make_num(QNumber(0L))));
+  }
+  return out;
+}
+
+FunctionAxioms::Lemmas SinAxioms::make_shift_initial_axioms(const Term_* t) {
+  TermManager* m = term_manager;
+  const Term_* a = t->get_child(0);
+  const Term_* zero = make_num(QNumber(0L));
+  const Term_* P = pi();
+  const Term_* minus_pi = times(QNumber(-1L), P);
+  const Term_* minus_a = times(QNumber(-1L), a);
+  Lemmas out;
+  if (symmetry_axioms) {
+    out.push_back(make_eq(t, times(QNumber(-1L), fun_app(minus_a))));
+  }
+  if (phase_axioms) {
+    out.push_back(make_eq(make_gt(a, zero), make_gt(t, zero)));
+    out.push_back(make_eq(m->make_and(make_gt(a, minus_pi), make_lt(a, zero)), make_lt(t, zero)));
+  }
+  if (zero_axioms) {
+    out.push_back(make_eq(make_gt(a, zero), make_lt(t, a)));
+    out.push_back(make_eq(make_lt(a, zero), make_gt(t, a)));
+  }
+  if (pi_axioms_flag) {
+    out.push_back(make_lt(t, m->make_plus(minus_a, P)));
+    out.push_back(make_eq(make_gt(a, minus_pi), make_gt(t, m->make_plus(minus_a, minus_pi))));
+  }
+  if (significant_value_axioms) {
+    auto at = [&](const QNumber& c) { return make_eq(a, times(c, P)); };
+    out.push_back(make_eq(make_eq(t, zero), m->make_or(make_eq(a, zero), make_eq(a, minus_pi))));
+    out.push_back(make_eq(make_eq(t, make_num(QNumber(1L))), at(QNumber(1, 2))));
+    out.push_back(
+        make_eq(make_eq(t, make_num(QNumber(-1L))), make_eq(a, times(QNumber(-1L), times(QNumber(1, 2), P)))));
+    out.push_back(make_eq(make_eq(t, make_num(QNumber(1, 2))), m->make_or(at(QNumber(1, 6)), at(QNumber(5, 6)))));
+    out.push_back(make_eq(make_eq(t, make_num(QNumber(-1, 2))), m->make_or(at(QNumber(-1, 6)), at(QNumber(-5, 6)))));
+  }
+  return out;
+}
+
+FunctionAxioms::Lemmas SinAxioms::make_shift_invariant(const Term_* s, const Term_* s2) {
+  TermManager* m = term_manager;
+  const Term_* x = s->get_child(0);
+  const Term_* v = s2->get_child(0);
+  const Term_* P = pi();
+  const Term_* minus_pi = times(QNumber(-1L), P);
+  return {make_geq(v, minus_pi), make_lt(v, P), make_eq(s, s2),
+          make_impl(m->make_and(make_lt(x, P), make_geq(x, minus_pi)), make_eq(x, v))};
+}
+
+FunctionAxioms::Lemmas SinAxioms::make_shift_lemma(const Term_* s, const Term_* s2, const QNumber& n) {
+  TermManager* m = term_manager;
+  const Term_* x = s->get_child(0);
+  const Term_* v = s2->get_child(0);
+  const Term_* P = pi();
+  const QNumber two_n = QNumber(2L) * n;
+  const Term_* in_period =
+      m->make_and(make_geq(x, times(two_n - QNumber(1L), P)), make_lt(x, times(two_n + QNumber(1L), P)));
+  return {make_impl(in_period, make_eq(v, m->make_plus(x, times(-two_n, P))))};
+}
+
+FunctionAxioms::Lemmas SinAxioms::make_tangent_lemma(const Term_* t, const QNumber& c, const Bounds& value,
+                                                     const Bounds& slope) {
+  const Term_* a = t->get_child(0);
+  const Term_* zero = make_num(QNumber(0L));
+  if (c == 0) {
+    return {make_eq(fun_app(zero), zero), make_eq(make_gt(a, zero), make_lt(t, a)),
+            make_eq(make_lt(a, zero), make_gt(t, a))};
+  }
+  // Concave on (0, pi): a tangent through the upper bound lies above; convex
+  // on (-pi, 0): one through the lower bound lies below. A falling line
+  // stays on the safe side over the whole period.
+  const QNumber& dhi = slope.second;
+  if (c > 0) {
+    const Term_* L = make_tangent(t, c, value.second, dhi);
+    return {dhi >= 0 ? make_impl(make_gt(a, zero), make_lt(t, L)) : make_lt(t, L)};
+  }
+  const Term_* L = make_tangent(t, c, value.first, dhi);
+  return {dhi >= 0 ? make_impl(make_lt(a, zero), make_gt(t, L)) : make_gt(t, L)};
+}
+
+FunctionAxioms::Lemmas SinAxioms::make_secant_lemma(const Term_* t, const QNumber& c, const Bounds& value_c,
+                                                    const QNumber& d, const Bounds& value_d) {
+  TermManager* m = term_manager;
+  const Term_* a = t->get_child(0);
+  const QNumber& l = c < d ? c : d;
+  const QNumber& u = c < d ? d : c;
+  const Term_* pl = l == 0 ? make_gt(a, make_num(l)) : make_geq(a, make_num(l));
+  const Term_* pu = u == 0 ? make_lt(a, make_num(u)) : make_leq(a, make_num(u));
+  const Term_* P = m->make_and(pl, pu);
+  if (c >= 0 && d >= 0) {
+    return {make_impl(P, make_gt(t, make_secant(t, c, value_c.first, d, value_d.first)))};
+  }
+  if (c <= 0 && d <= 0) {
+    return {make_impl(P, make_lt(t, make_secant(t, c, value_c.second, d, value_d.second)))};
+  }
+  return {};
+}
+
+FunctionAxioms::Lemmas SinAxioms::make_monotone_lemma(const Term_* t1, const Term_* t2, int zone) {
+  if (zone < -1 || zone > 1) {
+    throw Exception("Sin Axioms: invalid zone selected for monotonicity lemma");
+  }
+  TermManager* m = term_manager;
+  const Term_* a1 = t1->get_child(0);
+  const Term_* a2 = t2->get_child(0);
+  const Term_* P = pi();
+  const Term_* between = make_lt(a1, a2);
+  if (zone == -1) {
+    const Term_* range =
+        m->make_and(m->make_and(make_leq(times(QNumber(-1L), P), a1), between), make_leq(a2, times(QNumber(-1, 2), P)));
+    return {make_impl(range, make_gt(t1, t2))};
+  }
+  if (zone == 0) {
+    const Term_* range = m->make_and(m->make_and(make_leq(times(QNumber(-1, 2), P), a1), between),
+                                     make_leq(a2, times(QNumber(1, 2), P)));
+    return {make_impl(range, make_lt(t1, t2))};
+  }
+  return {make_impl(m->make_and(make_leq(times(QNumber(1, 2), P), a1), between), make_gt(t1, t2))};
+}
+
+QNumber sin_shift(const QNumber& x, const QNumber& p) {
+  if (p <= 0) {
+    // The period count divides by the period: a pi value that is not
+    // positive has none.
+    throw Prover::error("Linearization refinement failure: sin_shift needs a positive pi, got " + p.to_str(), -1);
+  }
+  const QNumber q = QNumber(2L) * p;
+  const QNumber s = x + p;
+  const QNumber r = s * q.inv();
+  return r.floor();
+}
+
 }  // namespace zolt::ic3

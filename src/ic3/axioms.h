@@ -3,12 +3,14 @@
 
 // Builders of the lemmas that the linearisation of the IC3 engine gives
 // about its abstract function applications: the base with the small term
-// constructors, tangent and secant lines, and the builder of products
-// (initial axioms, tangent planes and monotonicity between two products).
+// constructors, tangent and secant lines, the builder of products (initial
+// axioms, tangent planes and monotonicity between two products) and those
+// of the exponential, of pi and of the sine.
 
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/numbers.h"
 
+#include <utility>
 #include <vector>
 
 namespace zolt {
@@ -86,6 +88,78 @@ class MultAxioms : public FunctionAxioms {
   void abs_pairs(Lemmas& out, const Term_* t1, const Term_* t2, const Term_* a1, const Term_* a2, const Term_* b1,
                  const Term_* b2);
 };
+
+// Lemmas of the abstract exponential f(x) = e^x.
+class ExpAxioms : public FunctionAxioms {
+ public:
+  using Bounds = std::pair<QNumber, QNumber>;
+
+  ExpAxioms(Logger* logger, TermManager* tm, const Symbol* fexp) : FunctionAxioms(logger, tm, fexp) {}
+
+  Lemmas make_initial_axioms(const Term_* t) override;
+  Lemmas make_monotone_lemma(const Term_* t1, const Term_* t2);
+  // Below the curve: the line through a's lower value bound with the lower
+  // derivative bound.
+  Lemmas make_tangent_lemma(const Term_* t, const QNumber& a, const Bounds& value, const Bounds& slope);
+  // Above the curve between a and b: the line through the upper bounds.
+  Lemmas make_secant_lemma(const Term_* t, const QNumber& a, const Bounds& value_a, const QNumber& b,
+                           const Bounds& value_b);
+
+  bool lower_bound_axiom = false;
+  bool zero_axioms = false;
+};
+
+// Bounds of the abstract constant pi.
+class PiAxioms : public FunctionAxioms {
+ public:
+  using Bounds = std::pair<QNumber, QNumber>;
+
+  PiAxioms(Logger* logger, TermManager* tm, const Symbol* pi) : FunctionAxioms(logger, tm, pi) {}
+
+  // 333/106 < p < 355/113.
+  Lemmas make_initial_axioms(const Term_* p) override;
+  Lemmas make_bounds(const Term_* p, const Bounds& bounds);
+};
+
+// Lemmas of the abstract sine, pi being the abstract constant, never a
+// number.
+class SinAxioms : public FunctionAxioms {
+ public:
+  using Bounds = std::pair<QNumber, QNumber>;
+
+  SinAxioms(Logger* logger, TermManager* tm, const Symbol* fsin, const Symbol* pi)
+      : FunctionAxioms(logger, tm, fsin), pi_symbol_ref(pi) {}
+
+  Lemmas make_initial_axioms(const Term_* t) override;
+  // Of an application whose argument is a shift variable in [-pi, pi).
+  Lemmas make_shift_initial_axioms(const Term_* t);
+  // s = f(x), s2 = f(v): v is x moved into [-pi, pi) with the same sine.
+  Lemmas make_shift_invariant(const Term_* s, const Term_* s2);
+  // v = x - 2n pi while x lies in [(2n - 1) pi, (2n + 1) pi).
+  Lemmas make_shift_lemma(const Term_* s, const Term_* s2, const QNumber& n);
+  Lemmas make_tangent_lemma(const Term_* t, const QNumber& c, const Bounds& value, const Bounds& slope);
+  Lemmas make_secant_lemma(const Term_* t, const QNumber& c, const Bounds& value_c, const QNumber& d,
+                           const Bounds& value_d);
+  // Zone -1: decreasing on [-pi, -pi/2]; 0: increasing on [-pi/2, pi/2];
+  // 1: decreasing from pi/2.
+  Lemmas make_monotone_lemma(const Term_* t1, const Term_* t2, int zone);
+
+  const Symbol* pi_symbol_ref;
+  bool bound_axioms = false;
+  bool zero_axioms = false;
+  bool symmetry_axioms = false;
+  bool phase_axioms = false;
+  bool pi_axioms_flag = false;
+  bool significant_value_axioms = false;
+
+ private:
+  const Term_* pi() { return term_manager->make_constant(pi_symbol_ref); }
+  const Term_* times(const QNumber& c, const Term_* t) { return term_manager->make_times(make_num(c), t); }
+};
+
+// The number of periods 2p that x lies away from [-p, p): floor((x + p) /
+// 2p). A half period that is not positive is refused.
+QNumber sin_shift(const QNumber& x, const QNumber& p);
 
 }  // namespace zolt::ic3
 
