@@ -25,10 +25,6 @@ namespace zolt::ic3 {
 
 namespace {
 
-std::vector<const Term_*> fterms_or_none(TermManager* tm, const Term_* t, const Symbol* f) {
-  return f == nullptr ? std::vector<const Term_*>{} : get_fterms(tm, t, f);
-}
-
 const char* const kFailure = "Linearization refinement failure: ";
 
 const Term_* lit_term(TermManager* tm, TheoryLit l) {
@@ -382,14 +378,6 @@ void NraAbstractor::init(const TransitionSystem& ts, ModelManager* mm) {
     abs.add_kzeno_bound(index, abstract(bound));
   }
   product_vars_.clear();
-}
-
-std::vector<const Term_*> NtaAbstractor::get_fexps(TermManager* tm, const Term_* t) const {
-  return fterms_or_none(tm, t, fexp_symbol());
-}
-
-std::vector<const Term_*> NtaAbstractor::get_fsins(TermManager* tm, const Term_* t) const {
-  return fterms_or_none(tm, t, fsin_symbol());
 }
 
 // ---------------------------------------------------------------------------

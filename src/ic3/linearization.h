@@ -90,24 +90,68 @@ class NraAbstractor {
   std::vector<const Term_*> scratch_;
 };
 
-// The abstraction of exponentials, sines, logarithms and pi. Not built
-// yet, like the product abstraction.
+// The abstraction of exponentials, sines, logarithms and pi: applications
+// of ".{fexp}", ".{fsin}" and ".{flog}", pi a variable ".{pi}" that a
+// step never changes, cosines and tangents tied to the abstract sine by
+// rewrite axioms, nested arguments named by fresh variables, and a shift
+// variable for every sine that brings its argument into [-pi, pi). The
+// refinement of these applications is not built yet: a prover refuses
+// models that need it (see available).
 class NtaAbstractor {
  public:
   static constexpr bool available = false;
 
-  NtaAbstractor(Logger*, OptionsManager*, ModelManager*) {}
-  void init(const TransitionSystem& ts, ModelManager*) { ts_ = std::make_unique<TransitionSystem>(ts); }
-  const TransitionSystem* abstract_ts() const { return ts_.get(); }
-  const Term_* abstract(const Term_* t) { return t; }
-  const Term_* conc(const Term_* t) { return t; }
-  const Symbol* fexp_symbol() const { return nullptr; }
-  const Symbol* fsin_symbol() const { return nullptr; }
+  NtaAbstractor(Logger* logger, OptionsManager* options, ModelManager* model);
+  ~NtaAbstractor();
+  NtaAbstractor(const NtaAbstractor&) = delete;
+  NtaAbstractor& operator=(const NtaAbstractor&) = delete;
+
+  void init(const TransitionSystem& ts, ModelManager* mm);
+  const TransitionSystem* abstract_ts() const { return abstract_ts_.get(); }
+  const Term_* abstract(const Term_* t);
+  const Term_* conc(const Term_* t);
+  // Null for a model without transcendental functions.
+  const Symbol* fexp_symbol() const { return fexp_symbol_; }
+  const Symbol* fsin_symbol() const { return fsin_symbol_; }
+  const Symbol* flog_symbol() const { return flog_symbol_; }
+  const Symbol* pi_symbol() const { return pi_symbol_; }
+  const Term_* pi_var() const { return pi_; }
   std::vector<const Term_*> get_fexps(TermManager* tm, const Term_* t) const;
   std::vector<const Term_*> get_fsins(TermManager* tm, const Term_* t) const;
+  bool contains_trig_fun(const Term_* t) const;
+  // The rewrite axioms of the cosines, tangents and logarithms of t.
+  const Term_* get_rewrite_axioms(const Term_* t);
+  // Each abstract sine with the sine of its shift variable.
+  const hsh::HashMap<const Term_*, const Term_*>& sin_shift_map() const { return sin_shift_map_; }
 
  private:
-  std::unique_ptr<TransitionSystem> ts_;
+  class Abstractor;
+  class Concretizer;
+  // Makes the argument names of the last formula state variables (or
+  // transition inputs), each equal to what it names.
+  void define_args(bool as_state, TermManager::TermMap& next_of);
+  void add_pi();
+  void add_shift_vars();
+  const Term_* half_pi_shift(const Term_* x);
+
+  Logger* logger_;
+  OptionsManager* options_;
+  TermManager* term_manager_;
+  ModelManager* model_;
+  const TransitionSystem* concrete_ts_ = nullptr;
+  std::unique_ptr<TransitionSystem> abstract_ts_;
+  const Symbol* fexp_symbol_ = nullptr;
+  const Symbol* fsin_symbol_ = nullptr;
+  const Symbol* cos_symbol_ = nullptr;
+  const Symbol* tan_symbol_ = nullptr;
+  const Symbol* flog_symbol_ = nullptr;
+  const Symbol* pi_symbol_ = nullptr;
+  const Term_* pi_ = nullptr;
+  const Term_* pi_next_ = nullptr;
+  std::vector<std::pair<const Term_*, const Term_*>> arg_definitions_;
+  hsh::HashMap<const Term_*, const Term_*> sin_shift_map_;
+  hsh::HashMap<const Term_*, const Term_*> abs_cache_;
+  hsh::HashMap<const Term_*, const Term_*> conc_cache_;
 };
 
 class LinearizationAbstractor {

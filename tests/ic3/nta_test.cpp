@@ -1,10 +1,17 @@
-// The lemma builders of the exponential, pi and the sine in IC3's
-// linearisation: their exact terms and refusals, the period count of the
-// sine, and every lemma, instantiated at rational points with the series
-// enclosures of the engine's approximators, found true by MPFR interval
-// evaluation with the abstract applications read as exp, sin and pi.
+// The transcendental abstraction of IC3's linearisation (names of nested
+// arguments, rewrite axioms of cosines, pi and the shift variables, the
+// way back, the refusal of a clashing name) and the lemma builders of the
+// exponential, pi and the sine: their exact terms and refusals, the period
+// count of the sine, and every lemma, instantiated at rational points with
+// the series enclosures of the engine's approximators, found true by MPFR
+// interval evaluation with the abstract applications read as exp, sin and
+// pi.
 #include "ic3/axioms.h"
+#include "ic3/ic3smtabsaxioms.h"
+#include "ic3/linearization.h"
+#include "ic3/modelmanager.h"
 #include "ic3/prover.h"
+#include "ic3/transitionsystem.h"
 #include "smt/theory/na/approximators.h"
 
 #include "ic3/engine_fixture.h"
@@ -16,8 +23,10 @@
 using zolt::QNumber;
 using zolt::Term_;
 using zolt::ic3::ExpAxioms;
+using zolt::ic3::ModelManager;
 using zolt::ic3::PiAxioms;
 using zolt::ic3::SinAxioms;
+using zolt::ic3::TransitionSystem;
 
 namespace {
 
@@ -142,12 +151,13 @@ TEST_F(NtaAxiomsFixture, ExponentialAndPiLemmasAreTheExpectedTerms) {
   const Term_* guard = m.make_and(m.make_not(m.make_leq(x, num(0))), m.make_leq(x, num(1)));
   const Term_* line = m.make_plus(m.make_times(num(18, 10), x), num(1));
   EXPECT_EQ(s01[0], m.make_or(m.make_not(guard), m.make_not(m.make_leq(line, e(x)))));
-  EXPECT_EQ(nta_error([&] { a.make_secant_lemma(e(x), one, {b, b}, one, {b, b}); }),
+  EXPECT_EQ(nta_error([&] {
+              a.make_secant_lemma(e(x), one, {b, b}, one, {b, b});
+            }),
             "Linearization refinement failure: secant through equal points");
   PiAxioms p(&logger, &m, pi_sym);
-  EXPECT_EQ(p.make_initial_axioms(pi),
-            (std::vector<const Term_*>{m.make_not(m.make_leq(num(355, 113), pi)),
-                                       m.make_not(m.make_leq(pi, num(333, 106)))}));
+  EXPECT_EQ(p.make_initial_axioms(pi), (std::vector<const Term_*>{m.make_not(m.make_leq(num(355, 113), pi)),
+                                                                  m.make_not(m.make_leq(pi, num(333, 106)))}));
   EXPECT_EQ(p.make_bounds(pi, {QNumber(3L), QNumber(4L)}).size(), 1u);
 }
 
@@ -168,15 +178,15 @@ TEST_F(NtaAxiomsFixture, SineLemmasShapesAndRefusals) {
   EXPECT_EQ(a.make_secant_lemma(s(x), zero, {zero, zero}, QNumber(2L), {half, one}).size(), 1u);
   EXPECT_EQ(a.make_secant_lemma(s(x), zero, {zero, zero}, QNumber(-2L), {-one, -half}).size(), 1u);
   EXPECT_TRUE(a.make_secant_lemma(s(x), QNumber(-1L), {-one, -half}, one, {half, one}).empty());
-  EXPECT_EQ(nta_error([&] { a.make_secant_lemma(s(x), one, {half, one}, one, {half, one}); }),
+  EXPECT_EQ(nta_error([&] {
+              a.make_secant_lemma(s(x), one, {half, one}, one, {half, one});
+            }),
             "Linearization refinement failure: secant through equal points");
   for (int zone : {-1, 0, 1}) EXPECT_EQ(a.make_monotone_lemma(s(x), s(y), zone).size(), 1u);
   EXPECT_EQ(nta_error([&] { a.make_monotone_lemma(s(x), s(y), 2); }),
             "Sin Axioms: invalid zone selected for monotonicity lemma");
   // The period count: p = 3.
-  const struct {
-    long x, n;
-  } shifts[] = {{0, 0}, {3, 1}, {-3, 0}, {-4, -1}, {-9, -1}, {-10, -2}};
+  const struct { long x, n; } shifts[] = {{0, 0}, {3, 1}, {-3, 0}, {-4, -1}, {-9, -1}, {-10, -2}};
   for (const auto& [xv, n] : shifts) EXPECT_EQ(zolt::ic3::sin_shift(QNumber(xv), QNumber(3L)), QNumber(n)) << xv;
   EXPECT_EQ(nta_error([&] { zolt::ic3::sin_shift(QNumber(1L), QNumber(0L)); }),
             "Linearization refinement failure: sin_shift needs a positive pi, got 0");
@@ -210,8 +220,7 @@ TEST_F(NtaAxiomsFixture, EveryTranscendentalLemmaHoldsUnderMpfr) {
         at(b);
         judge(ev, tangent, "exp tangent at " + a.to_str() + " in " + b.to_str());
         if (b != a) {
-          const Term_* secant =
-              ea.make_secant_lemma(e(x), a, v, b, ps.maclaurin_exp_bounds(b, prec))[0];
+          const Term_* secant = ea.make_secant_lemma(e(x), a, v, b, ps.maclaurin_exp_bounds(b, prec))[0];
           for (const QNumber& c : points) {
             at(c);
             judge(ev, secant, "exp secant " + a.to_str() + ", " + b.to_str() + " in " + c.to_str());
@@ -281,6 +290,141 @@ TEST_F(NtaAxiomsFixture, EveryTranscendentalLemmaHoldsUnderMpfr) {
   RecordProperty("mpfr_open", open);
   std::printf("transcendental lemma instances: %d true under MPFR, %d undecided\n", proved, open);
   EXPECT_GT(proved, 10 * (open + 1));
+}
+
+// ---------------------------------------------------------------------------
+// The abstraction
+
+class NtaAbstractionFixture : public ic3_test::EngineFixture {
+ protected:
+  // x, y real state variables; init and trans as given, property y <= 9.
+  void build(const Term_* init, const Term_* trans) {
+    TransitionSystem ts(&m);
+    ts.add_state_var(x, xn);
+    ts.add_state_var(y, yn);
+    ts.set_init(init);
+    ts.set_trans(trans);
+    ts.add_property(m.make_leq(y, m.make_number(9)), zolt::ic3::Property::KIND_INVAR);
+    mm.init(ts);
+    abstractor = std::make_unique<zolt::ic3::LinearizationAbstractor>(&logger, &mm, &opts);
+    abstractor->init(mm.properties()[0].formula);
+  }
+  // Whether c is a conjunct of f.
+  bool conjunct(const Term_* f, const Term_* c) {
+    if (f == c) return true;
+    if (f->get_symbol() != m.get_and_symbol()) return false;
+    for (const Term_* k : *f) {
+      if (conjunct(k, c)) return true;
+    }
+    return false;
+  }
+  bool has_state_var(const Term_* v) {
+    for (const auto& [c, n] : abstractor->abstract_ts()->statevars()) {
+      if (c == v) return true;
+    }
+    return false;
+  }
+  std::size_t shift_vars() {
+    std::size_t n = 0;
+    for (const auto& [c, next] : abstractor->abstract_ts()->statevars()) {
+      n += std::string(c->get_symbol()->get_name()).rfind(".sin_shift_v_", 0) == 0;
+    }
+    return n;
+  }
+
+  const Term_* x = var("x", m.get_real_type());
+  const Term_* y = var("y", m.get_real_type());
+  const Term_* xn = var("x.next", m.get_real_type());
+  const Term_* yn = var("y.next", m.get_real_type());
+  std::unique_ptr<zolt::ic3::LinearizationAbstractor> abstractor;
+};
+
+TEST_F(NtaAbstractionFixture, NestedArgumentsGetNamesAndTheWayBackKeepsThem) {
+  build(m.make_equal(x, m.make_exp(m.make_sin(y))),
+        m.make_and(m.make_equal(xn, m.make_exp(m.make_plus(y, m.make_number(1)))), m.make_equal(yn, y)));
+  ASSERT_TRUE(mm.features() & ModelManager::FEAT_TRAN);
+  zolt::ic3::NtaAbstractor& nta = abstractor->nta();
+  const Term_* nested = nta.abstract(m.make_exp(m.make_sin(y)));
+  ASSERT_EQ(nested->get_symbol(), nta.fexp_symbol());
+  const Term_* arg = nested->get_child(0);
+  EXPECT_EQ(std::string(arg->get_symbol()->get_name()).rfind("tran_fun_arg", 0), 0u);
+  // A state variable defined as the abstract sine, in the initial states
+  // and both states of a step.
+  EXPECT_TRUE(has_state_var(arg));
+  const Term_* def = m.make_equal(arg, m.make_term(nta.fsin_symbol(), {y}));
+  EXPECT_TRUE(conjunct(abstractor->abstract_ts()->init(), def));
+  EXPECT_TRUE(conjunct(abstractor->abstract_ts()->trans(), def));
+  const Term_* plain = nta.abstract(m.make_exp(m.make_plus(y, m.make_number(1))));
+  EXPECT_EQ(plain, m.make_term(nta.fexp_symbol(), {m.make_plus(y, m.make_number(1))}));
+  const Term_* f = m.make_leq(m.make_exp(m.make_plus(y, m.make_number(1))), m.make_sin(x));
+  EXPECT_EQ(nta.conc(nta.abstract(f)), f);
+  EXPECT_EQ(nta.conc(nested), m.make_exp(arg));
+  // A sine makes pi a constant state variable with its bounds, and the
+  // sine a shift variable.
+  EXPECT_TRUE(has_state_var(nta.pi_var()));
+  EXPECT_EQ(shift_vars(), 1u);
+}
+
+TEST_F(NtaAbstractionFixture, CosineAxiomAndPiOnlyWhereTrigonometryIs) {
+  const zolt::Symbol* cos = mm.get_cos_symbol();
+  const Term_* cx = m.make_term(cos, {x});
+  build(m.make_and(m.make_equal(y, cx), m.make_equal(x, m.make_number(0))),
+        m.make_and(m.make_equal(xn, x), m.make_equal(yn, y)));
+  zolt::ic3::NtaAbstractor& nta = abstractor->nta();
+  const Term_* axiom = m.make_equal(
+      cx, m.make_term(nta.fsin_symbol(), {m.make_plus(x, m.make_times(nta.pi_var(), m.make_number(QNumber(1, 2))))}));
+  EXPECT_EQ(nta.get_rewrite_axioms(cx), m.make_and(m.get_true_term(), axiom));
+  const TransitionSystem& abs = *abstractor->abstract_ts();
+  EXPECT_TRUE(zolt::ic3::contains_fun(&m, abs.init(), cos));
+  EXPECT_TRUE(has_state_var(nta.pi_var()));
+  const Term_* pi_next = nullptr;
+  for (const auto& [c, n] : abs.statevars()) {
+    if (c == nta.pi_var()) pi_next = n;
+  }
+  ASSERT_NE(pi_next, nullptr);
+  EXPECT_TRUE(conjunct(abs.trans(), m.make_equal(nta.pi_var(), pi_next)));
+  EXPECT_TRUE(conjunct(abs.init(), axiom));
+}
+
+TEST(NtaAbstraction, ExponentialOnlyAndClashingNames) {
+  zolt::Configuration config;
+  zolt::Environment owner(&config, false);
+  zolt::TermManager& m = *owner.get_term_manager();
+  zolt::ic3::OptionsManager opts;
+  zolt::Logger logger;
+  const Term_* x = m.make_constant(m.make_symbol("x", m.get_real_type()));
+  const Term_* xn = m.make_constant(m.make_symbol("x.next", m.get_real_type()));
+  {
+    TransitionSystem ts(&m);
+    ts.add_state_var(x, xn);
+    ts.set_init(m.make_equal(x, m.make_number(0)));
+    ts.set_trans(m.make_equal(xn, m.make_exp(x)));
+    ts.add_property(m.make_leq(m.make_number(0), x), zolt::ic3::Property::KIND_INVAR);
+    ModelManager mm(&m);
+    mm.init(ts);
+    zolt::ic3::LinearizationAbstractor a(&logger, &mm, &opts);
+    a.init(mm.properties()[0].formula);
+    EXPECT_EQ(a.abstract_ts()->statevars().size(), 1u);
+    EXPECT_EQ(a.get_fexps(a.abstract_ts()->trans()).size(), 1u);
+    EXPECT_TRUE(a.get_fsins(a.abstract_ts()->trans()).empty());
+    // Not refined yet: the prover refuses rather than answer.
+    zolt::ic3::IC3SmtAbsAxioms p(logger, &mm, &opts);
+    EXPECT_EQ(nta_error([&] { p.prove(0); }), "non-linear and transcendental arithmetic are not available in IC3 yet");
+  }
+  {
+    // A model variable named like the abstraction's pi.
+    const Term_* clash = m.make_constant(m.make_symbol(".{pi}", m.get_real_type()));
+    TransitionSystem ts(&m);
+    ts.add_state_var(x, xn);
+    ts.add_state_var(clash, m.make_constant(m.make_symbol(".{pi}.next", m.get_real_type())));
+    ts.set_init(m.make_equal(x, clash));
+    ts.set_trans(m.make_equal(xn, m.make_sin(x)));
+    ts.add_property(m.make_leq(x, m.make_number(1)), zolt::ic3::Property::KIND_INVAR);
+    ModelManager mm(&m);
+    mm.init(ts);
+    EXPECT_EQ(nta_error([&] { zolt::ic3::LinearizationAbstractor a(&logger, &mm, &opts); }),
+              "aux var clashing with model var");
+  }
 }
 
 }  // namespace
