@@ -343,11 +343,11 @@ void NraAbstractor::define_product_vars(bool as_state, TermManager::TermMap& nex
   product_vars_.clear();
 }
 
-void NraAbstractor::init(const TransitionSystem& ts, ModelManager* mm) {
+void NraAbstractor::init(const TransitionSystem& ts, ModelManager* mm, bool force) {
   concrete_ts_ = &ts;
   product_vars_.clear();
   abstract_ts_ = std::make_unique<TransitionSystem>(ts);
-  if ((mm->features() & ModelManager::FEAT_NA) == 0) {
+  if ((mm->features() & ModelManager::FEAT_NA) == 0 && !force) {
     return;
   }
   TermManager* tm = term_manager_;
@@ -407,8 +407,10 @@ void LinearizationAbstractor::init(const Term_* prop) {
     nta_.init(*s, model_);
     s = nta_.abstract_ts();
   }
-  if (model_->features() & ModelManager::FEAT_NA) {
-    nra_.init(*s, model_);
+  // After the transcendental abstraction always: the axioms of a tangent
+  // multiply even in a model without products of its own.
+  if (model_->features() & (ModelManager::FEAT_NA | ModelManager::FEAT_TRAN)) {
+    nra_.init(*s, model_, (model_->features() & ModelManager::FEAT_TRAN) != 0);
     s = nra_.abstract_ts();
   }
   abstract_ts_ = std::make_unique<TransitionSystem>(*s);
@@ -587,6 +589,8 @@ bool LinearizationRefiner::check_unsat(std::size_t k) {
     (*logger)("IC3") << loglevel(4) << "Linearization Refiner: SMT Loop Iterartion " << i << endlog;
     print_stats();
     const std::size_t before = lemma_instances.size();
+    const int exp_before = nta_refiner.exp_precision();
+    const int trig_before = nta_refiner.trig_precision();
     const int res = o.refine_axioms_unsatcore ? smt_env->check_with_assumptions(labels) : smt_env->check();
     if (res == 0) {
       return true;
@@ -610,7 +614,8 @@ bool LinearizationRefiner::check_unsat(std::size_t k) {
           return false;
         }
         if (nta_refiner.try_check_sat(k, false)) {
-          build_cex_trace(k, Source::TRANSCENDENTAL);
+          // The values of the state are those of the model the check kept.
+          build_cex_trace(k, Source::SAT_STRATEGY);
           return false;
         }
       }
@@ -618,7 +623,7 @@ bool LinearizationRefiner::check_unsat(std::size_t k) {
     if (nta_refiner.requires_refinement()) {
       nta_refiner.smt_refine(k);
       if (o.refine_sat_strategy && !nra_refiner.requires_refinement() && nta_refiner.try_check_sat(k, true)) {
-        build_cex_trace(k, Source::TRANSCENDENTAL);
+        build_cex_trace(k, Source::SMT);
         return false;
       }
     }
@@ -628,8 +633,10 @@ bool LinearizationRefiner::check_unsat(std::size_t k) {
       build_cex_trace(k, Source::SMT);
       return false;
     }
-    if (lemma_instances.size() == before) {
-      // The next check would be this one again.
+    if (lemma_instances.size() == before && nta_refiner.exp_precision() == exp_before &&
+        nta_refiner.trig_precision() == trig_before) {
+      // The next check would be this one again; tighter series bounds are
+      // a change (their work limit ends a search that never succeeds).
       throw Prover::error(std::string(kFailure) + "no lemma excludes the counterexample", -1);
     }
   }
@@ -823,9 +830,7 @@ void LinearizationRefiner::add_to_cex(const std::vector<const Term_*>& vars, Cub
 }
 
 const Term_* LinearizationRefiner::value_in(const Term_* t, Source source) {
-  zolt::Environment* env = source == Source::SMT            ? smt_env.get()
-                           : source == Source::SAT_STRATEGY ? sat_strategy_env.get()
-                                                            : nta_refiner.check_env();
+  zolt::Environment* env = source == Source::SMT ? smt_env.get() : sat_strategy_env.get();
   if (env == nullptr) {
     throw Prover::error(std::string(kFailure) + "Error getting model" + "no solver holds the model", -1);
   }

@@ -18,7 +18,9 @@
 #include "smt/terms/utils/hashtable.h"
 #include "smt/theory/na/approximators.h"
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,7 +49,9 @@ class NraAbstractor {
   NraAbstractor(const NraAbstractor&) = delete;
   NraAbstractor& operator=(const NraAbstractor&) = delete;
 
-  void init(const TransitionSystem& ts, ModelManager* mm);
+  // With force, also a model without non-linear features: the rewrite
+  // axioms of tangents multiply.
+  void init(const TransitionSystem& ts, ModelManager* mm, bool force = false);
   const TransitionSystem* abstract_ts() const { return abstract_ts_.get(); }
   const Term_* abstract(const Term_* t);
   const Term_* conc(const Term_* t);
@@ -94,12 +98,10 @@ class NraAbstractor {
 // of ".{fexp}", ".{fsin}" and ".{flog}", pi a variable ".{pi}" that a
 // step never changes, cosines and tangents tied to the abstract sine by
 // rewrite axioms, nested arguments named by fresh variables, and a shift
-// variable for every sine that brings its argument into [-pi, pi). The
-// refinement of these applications is not built yet: a prover refuses
-// models that need it (see available).
+// variable for every sine that brings its argument into [-pi, pi).
 class NtaAbstractor {
  public:
-  static constexpr bool available = false;
+  static constexpr bool available = true;
 
   NtaAbstractor(Logger* logger, OptionsManager* options, ModelManager* model);
   ~NtaAbstractor();
@@ -266,23 +268,93 @@ class NraRefiner {
   uint32_t mono_lemmas_cnt_ = 0;
 };
 
-// The lemmas of transcendental functions. Not built yet, like the
-// product lemmas.
+// The lemmas of exponentials, sines and pi: the model value of every
+// abstract application against rational series bounds of the true value
+// at its argument's model value, with shift, tangent, secant and
+// monotonicity lemmas and tighter bounds of pi where it is wrong; and the
+// check that a model is real for every value within those bounds.
 class NtaRefiner {
  public:
-  NtaRefiner(Logger*, OptionsManager*, LinearizationRefiner*) {}
-  void init() {}
-  bool requires_refinement() const { return false; }
-  bool smt_refine(std::size_t) { return false; }
-  // True when the model (of the refiner's check, or of its second solver)
-  // lies within the enclosures of every function; its values are then
-  // those of check_env.
-  bool try_check_sat(std::size_t, bool) { return false; }
-  // The solver whose model confirmed the last counterexample; null for
-  // none.
-  zolt::Environment* check_env() const { return nullptr; }
-  void add_starting_lemma(std::size_t) {}
-  void print_stats() {}
+  using Bounds = std::pair<QNumber, QNumber>;
+  struct FData {
+    const Term_* fterm = nullptr;
+    QNumber point;
+    QNumber model_value;
+    Bounds bounds;
+    Bounds der_bounds;
+    uint64_t step = 0;
+  };
+
+  NtaRefiner(Logger* logger, OptionsManager* options, LinearizationRefiner* r);
+  void init();
+  void repopulate_f_terms();
+  bool requires_refinement() const;
+  bool smt_refine(std::size_t k);
+  FData get_fterm_data(const Term_* t, std::size_t i);
+  bool smt_refine_exp_lin(std::size_t k);
+  bool smt_refine_sin_lin(std::size_t k);
+  bool smt_refine_sin_shift(const Term_* s, const Term_* s2, std::size_t i);
+  bool is_sin_shift_conflict(const Term_* s_i, const Term_* s2_i, QNumber* n);
+  bool smt_refine_tangent(const Term_* t, std::size_t i);
+  bool smt_refine_secant(const Term_* t, std::size_t i);
+  bool smt_refine_monotone(const Symbol* f, std::size_t k);
+  bool smt_refine_sin_monotone(std::size_t k);
+  bool is_monotone_conflict(const Term_* t1, const Term_* t2);
+  void add_starting_lemma(std::size_t k);
+  void print_stats();
+  QNumber get_pi_num();
+  QNumber get_pi_lb();
+  QNumber get_pi_ub();
+  void smt_refine_pi();
+  // True when the Boolean assignment of the check holds for every value
+  // of the transcendental applications within their bounds (the model of
+  // the refinement check, or that of its second solver): the
+  // counterexample is real.
+  bool try_check_sat(std::size_t k, bool smt);
+  bool contains_shift_vars(const Term_* t, const hsh::HashSet<const Term_*>& vars);
+
+  int exp_precision() const { return exp_precision_; }
+  int trig_precision() const { return trig_precision_; }
+  uint32_t exp_tangent_lemmas() const { return exp_tangent_lemmas_; }
+
+ private:
+  // The series precision (decimal digits) beyond which the refinement
+  // gives up on a counterexample.
+  static constexpr int kMaxPrecision = 16;
+
+  bool transcendental() const;
+  void raise_precision(int& precision);
+  bool relevant(const Term_* t, std::size_t i);
+  QNumber value(const Term_* t, std::size_t i);
+  Bounds series(const Symbol* f, const QNumber& x, bool derivative);
+
+  Logger* logger_;
+  OptionsManager* options_;
+  LinearizationRefiner* refiner_;
+  ExpAxioms exp_axioms_;
+  SinAxioms sin_axioms_;
+  PiAxioms pi_axioms_;
+  na::PowerSeriesApproximator power_series_;
+  int exp_precision_ = 1;
+  int trig_precision_ = 1;
+  bool pi_refinement_needed_ = false;
+  bool pi_in_model_ = false;
+  hsh::HashSet<const Term_*> path_fterms_;
+  hsh::HashSet<const Term_*> reduced_fterms_;
+  std::vector<const Term_*> exp_terms_;
+  // The pairs in the order of the abstraction's map, kept as a list so
+  // that the lemmas come in one order on every run.
+  std::vector<std::pair<const Term_*, const Term_*>> sin_pairs_;
+  hsh::HashMap<const Term_*, FData> fterm_cache_;
+  hsh::HashMap<const Term_*, std::set<QNumber>> secant_points_;
+  hsh::HashMap<const Term_*, std::vector<QNumber>> approx_points_;
+  uint32_t exp_tangent_lemmas_ = 0;
+  uint32_t exp_secant_lemmas_ = 0;
+  uint32_t exp_mono_lemmas_ = 0;
+  uint32_t sin_shift_lemmas_ = 0;
+  uint32_t sin_mono_lemmas_ = 0;
+  uint32_t sin_tangent_lemmas_ = 0;
+  uint32_t sin_secant_lemmas_ = 0;
 };
 
 class LinearizationRefiner {
@@ -320,6 +392,7 @@ class LinearizationRefiner {
   // The lemmas asserted in the current refinement, one per instance.
   const std::vector<const Term_*>& asserted_lemmas() const { return lemmas; }
   NraRefiner& nra() { return nra_refiner; }
+  NtaRefiner& nta() { return nta_refiner; }
   const std::vector<const Term_*>& get_trans_lemmas() const { return trans_lemmas; }
 
   // Read by the product and transcendental refiners.
@@ -337,9 +410,9 @@ class LinearizationRefiner {
   na::RationalApproximator approximator;
 
  private:
-  // Where a model value is read: the refinement check, the second solver
-  // of the product refiner, the check of the transcendental refiner.
-  enum class Source { SMT, SAT_STRATEGY, TRANSCENDENTAL };
+  // Where a model value is read: the refinement check or the second
+  // solver of the product refiner.
+  enum class Source { SMT, SAT_STRATEGY };
 
   bool do_refine(std::size_t k);
   bool check_unsat(std::size_t k);
@@ -356,6 +429,7 @@ class LinearizationRefiner {
   void classify(const Term_* t);
 
   friend class NraRefiner;
+  friend class NtaRefiner;
 
   NraRefiner nra_refiner;
   NtaRefiner nta_refiner;

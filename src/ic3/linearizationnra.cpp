@@ -33,7 +33,10 @@ NraRefiner::NraRefiner(Logger* logger, OptionsManager* options, LinearizationRef
   axioms_.proportionality = (groups & 16) != 0;
 }
 
-bool NraRefiner::nonlinear() const { return (refiner_->abstractor->model()->features() & ModelManager::FEAT_NA) != 0; }
+bool NraRefiner::nonlinear() const {
+  // Transcendental models have products too: those of the tangents' axioms.
+  return (refiner_->abstractor->model()->features() & (ModelManager::FEAT_NA | ModelManager::FEAT_TRAN)) != 0;
+}
 
 void NraRefiner::init() {
   fmul_terms_.clear();

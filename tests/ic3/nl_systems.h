@@ -57,8 +57,13 @@ class Printer {
       // division by zero is one function of the dividend too.
       return "(/ " + (*this)(t->get_child(0)) + " 0.0)";
     }
+    if (s == m_.get_pi_symbol()) return "real.pi";
     std::string op;
-    if (name.rfind(".{fmul_nra}", 0) == 0) {
+    if (s == m_.get_sin_symbol()) {
+      op = "sin";
+    } else if (s == m_.get_exp_symbol()) {
+      op = "exp";
+    } else if (name.rfind(".{fmul_nra}", 0) == 0) {
       op = "*";
     } else if (name.rfind(".{fdiv_nra}", 0) == 0) {
       op = "/";

@@ -14,10 +14,13 @@
 #include "ic3/transitionsystem.h"
 #include "smt/theory/na/approximators.h"
 
+#include "ic3/arith_systems.h"
 #include "ic3/engine_fixture.h"
+#include "ic3/nl_systems.h"
 #include "smt/theory/na/mpfr_interval.h"
 
 #include <functional>
+#include <tuple>
 #include <map>
 
 using zolt::QNumber;
@@ -407,9 +410,6 @@ TEST(NtaAbstraction, ExponentialOnlyAndClashingNames) {
     EXPECT_EQ(a.abstract_ts()->statevars().size(), 1u);
     EXPECT_EQ(a.get_fexps(a.abstract_ts()->trans()).size(), 1u);
     EXPECT_TRUE(a.get_fsins(a.abstract_ts()->trans()).empty());
-    // Not refined yet: the prover refuses rather than answer.
-    zolt::ic3::IC3SmtAbsAxioms p(logger, &mm, &opts);
-    EXPECT_EQ(nta_error([&] { p.prove(0); }), "non-linear and transcendental arithmetic are not available in IC3 yet");
   }
   {
     // A model variable named like the abstraction's pi.
@@ -425,6 +425,92 @@ TEST(NtaAbstraction, ExponentialOnlyAndClashingNames) {
     EXPECT_EQ(nta_error([&] { zolt::ic3::LinearizationAbstractor a(&logger, &mm, &opts); }),
               "aux var clashing with model var");
   }
+}
+
+// ---------------------------------------------------------------------------
+// Systems
+
+// x' = exp(x) from x = 0: x >= 0 holds; x < 2 fails at the second step
+// (0, 1, e), which the refinement cannot confirm.
+TEST(NtaSystems, ExponentialGrowthProvesAndRefutes) {
+  zolt::Configuration config;
+  zolt::Environment owner(&config, false);
+  zolt::TermManager& m = *owner.get_term_manager();
+  const Term_* x = m.make_constant(m.make_symbol("x", m.get_real_type()));
+  const Term_* xn = m.make_constant(m.make_symbol("x.next", m.get_real_type()));
+  const Term_* props[] = {m.make_leq(m.make_number(0), x), m.make_not(m.make_leq(m.make_number(2), x))};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    TransitionSystem ts(&m);
+    ts.add_state_var(x, xn);
+    ts.set_init(m.make_equal(x, m.make_number(0)));
+    ts.set_trans(m.make_equal(xn, m.make_exp(x)));
+    ts.add_property(props[k], zolt::ic3::Property::KIND_INVAR);
+    ModelManager mm(&m);
+    mm.init(ts);
+    zolt::ic3::OptionsManager opts;
+    opts.update_options(mm.features());
+    zolt::Logger logger;
+    zolt::ic3::IC3SmtAbsAxioms p(logger, &mm, &opts);
+    if (k == 0) {
+      EXPECT_EQ(p.prove(0), zolt::l_True);
+      continue;
+    }
+    // The path is real, but its values are no rationals: the validity
+    // check cannot confirm it, and the refinement gives up rather than
+    // answer or loop.
+    EXPECT_EQ(nta_error([&] { p.prove(0); }),
+              "Linearization refinement failure: counterexample neither refuted nor confirmed at precision 16");
+  }
+}
+
+// x' = sin(x) from any x in [-10, 10]: after the first step |x| <= 1.
+TEST(NtaSystems, SineKeepsItsValueWithinOne) {
+  zolt::Configuration config;
+  zolt::Environment owner(&config, false);
+  zolt::TermManager& m = *owner.get_term_manager();
+  const Term_* x = m.make_constant(m.make_symbol("x", m.get_real_type()));
+  const Term_* xn = m.make_constant(m.make_symbol("x.next", m.get_real_type()));
+  const Term_* b = m.make_constant(m.make_symbol("b", m.get_bool_type()));
+  const Term_* bn = m.make_constant(m.make_symbol("b.next", m.get_bool_type()));
+  TransitionSystem ts(&m);
+  ts.add_state_var(x, xn);
+  ts.add_state_var(b, bn);
+  ts.set_init(
+      m.make_and(m.make_not(b), m.make_and(m.make_leq(m.make_number(-10), x), m.make_leq(x, m.make_number(10)))));
+  ts.set_trans(m.make_and(m.make_equal(xn, m.make_sin(x)), bn));
+  const Term_* within = m.make_and(m.make_leq(x, m.make_number(1)), m.make_leq(m.make_number(-1), x));
+  ts.add_property(m.make_or(m.make_not(b), within), zolt::ic3::Property::KIND_INVAR);
+  ModelManager mm(&m);
+  mm.init(ts);
+  zolt::ic3::OptionsManager opts;
+  opts.update_options(mm.features());
+  zolt::Logger logger;
+  zolt::ic3::IC3SmtAbsAxioms p(logger, &mm, &opts);
+  ASSERT_EQ(p.prove(0), zolt::l_True);
+  std::vector<std::vector<zolt::TheoryLit>> inv;
+  ASSERT_TRUE(p.get_final_invariant(&inv));
+  // cvc5 on the three obligations of the invariant, with the real sine.
+  ic3_nl::Printer p0(m, nullptr, nullptr), p1(m, nullptr, nullptr);
+  for (const auto& [v, n, k] : {std::tuple{x, xn, 0}, std::tuple{b, bn, 0}}) {
+    (void)k;
+    p0.rename[v] = std::string(v->get_symbol()->get_name()) + "@0";
+    p0.rename[n] = std::string(v->get_symbol()->get_name()) + "@1";
+    p1.rename[v] = std::string(v->get_symbol()->get_name()) + "@1";
+  }
+  const std::string I = p0(ts.init()), R = p0(ts.trans()), P = p0(ts.properties()[0].formula);
+  const std::string inv0 = ic3_nl::clauses_text(p0, inv), inv1 = ic3_nl::clauses_text(p1, inv);
+  p0.vars.insert(p1.vars.begin(), p1.vars.end());
+  int decided = 0;
+  for (const std::string& body : {"(assert " + I + ")(assert (not " + inv0 + "))",
+                                  "(assert " + inv0 + ")(assert " + R + ")(assert (not " + inv1 + "))",
+                                  "(assert " + inv0 + ")(assert (not " + P + "))"}) {
+    const std::string a =
+        ic3_arith::answer("cvc5 --lang smt2 --tlimit=20000", p0.declarations() + body + "\n(check-sat)\n");
+    EXPECT_NE(a, "sat") << body;
+    decided += a == "unsat";
+  }
+  std::printf("cvc5 proved %d of 3 obligations\n", decided);
 }
 
 }  // namespace
