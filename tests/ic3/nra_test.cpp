@@ -690,6 +690,42 @@ TEST(NraSystems, RefinementLineAndEngineWitnessCheck) {
   EXPECT_FALSE(engine.witness().empty());
 }
 
+// y' = i * i from y = 0 keeps y >= 0 for good: a live property whose
+// lassos on the linearised model (products free) are all spurious. Never
+// a violation.
+TEST(NraSystems, LivePropertyOverProductsIsNeverWronglyViolated) {
+  zolt::Configuration config;
+  zolt::Environment owner(&config, false);
+  zolt::TermManager& m = *owner.get_term_manager();
+  const Term_* y = m.make_constant(m.make_symbol("y", m.get_real_type()));
+  const Term_* yn = m.make_constant(m.make_symbol("y.next", m.get_real_type()));
+  const Term_* i = m.make_constant(m.make_symbol("i", m.get_real_type()));
+  TransitionSystem ts(&m);
+  ts.add_state_var(y, yn);
+  ts.set_init(m.make_equal(y, m.make_number(0)));
+  ts.set_trans(m.make_equal(yn, m.make_times(i, i)));
+  ts.add_property(m.make_leq(m.make_number(0), y), Property::KIND_LIVE);
+  ModelManager mm(&m);
+  mm.init(ts);
+  zolt::ic3::OptionsManager opts;
+  opts.update_options(mm.features());
+  zolt::Logger logger;
+  ic3_arith::Deadline deadline(3);
+  mm.set_termination_test(&deadline);
+  IC3SmtAbsAxioms p(logger, &mm, &opts);
+  zolt::lbool r = zolt::l_Undef;
+  std::string error;
+  try {
+    r = p.prove(0);
+  } catch (const zolt::TerminationTest::terminated&) {
+    error = "time out";
+  } catch (const zolt::Exception& e) {
+    error = e.get_msg();
+  }
+  mm.set_termination_test(nullptr);
+  EXPECT_NE(r, zolt::l_False) << error;
+}
+
 // Generated systems: every proof's invariant is checked by the witness
 // checker and by z3 on its three obligations, every refutation's trace by
 // the witness checker, by exact replay, by z3's unrolling and by this
