@@ -93,8 +93,8 @@ node_ptr bapsl_sugar_psl2duz(MarvoEnv_ptr env, int kind, bool addon, unsigned nu
 int BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool implication_pis, bool date_translation, bool negated_variant,
                    bool ltl_in_sonf, bool automata_addon);
 // The same for the whole formula without the abstraction.
-int BaPsl_Ba_check_noba(BaPsl_Ba_ptr self, bool use_bdd, bool date_translation, bool negated_variant,
-                        bool ltl_in_sonf, bool automata_addon);
+int BaPsl_Ba_check_noba(BaPsl_Ba_ptr self, bool use_bdd, bool date_translation, bool negated_variant, bool ltl_in_sonf,
+                        bool automata_addon);
 // Fair states of the product with the tableau of formula (BDD), 0, or 1
 // when the construction ran out of time (*fair then null).
 int bapsl_ba_compute_fair_states_pi_bdds(BaPsl_Ba_ptr self, node_ptr formula, bdd_handle* fair, bool date_translation,

@@ -47,9 +47,7 @@ unsigned stretched(int seconds) {
   return (t * 101U + 99U) / 100U;
 }
 
-bool is_identifier(node_ptr n) {
-  return is_kind(n, ARRAY) || is_kind(n, ATOM) || is_kind(n, DOT) || is_kind(n, BIT);
-}
+bool is_identifier(node_ptr n) { return is_kind(n, ARRAY) || is_kind(n, ATOM) || is_kind(n, DOT) || is_kind(n, BIT); }
 
 bool is_relation(int k) { return (k >= EQUAL && k <= GE) || k == PSL_DOUBLE_EQUAL || k == SETIN; }
 
@@ -70,8 +68,7 @@ bool is_primitive_const(node_ptr n) {
 
 bool is_temporal(int k) {
   return k == OP_NEXT || k == OP_GLOBAL || k == OP_FUTURE || k == UNTIL || k == PSL_SERE_BRACES ||
-         k == PSL_SUFFIX_OVERLAP || k == PSL_SUFFIX_NEXT || (k >= PSL_ALWAYS && k <= PSL_W) ||
-         k == PSL_SUFFIX_DIAMOND;
+         k == PSL_SUFFIX_OVERLAP || k == PSL_SUFFIX_NEXT || (k >= PSL_ALWAYS && k <= PSL_W) || k == PSL_SUFFIX_DIAMOND;
 }
 
 }  // namespace
@@ -188,8 +185,8 @@ node_ptr abstract(BaPsl_Ba_ptr self, node_ptr n) {
       char* text = sprint_node(MarvoEnv_get_wff_printer(self->env), n);
       std::string t = text != nullptr ? text : "";
       MMfree(text);
-      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(self->env), "bapsl_generate_ba_recur: encountered unexpected expr\n%s\n",
-                              t.c_str());
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(self->env),
+                              "bapsl_generate_ba_recur: encountered unexpected expr\n%s\n", t.c_str());
     }
   }
 }
@@ -283,6 +280,8 @@ void BaPsl_Ba_activate_construction_timeout(BaPsl_Ba_ptr self) {
   self->timer_start = now;
 }
 void BaPsl_Ba_activate_search_timeout(BaPsl_Ba_ptr self) {
+  // A search without a budget runs without the construction's.
+  self->deadline = -1;
   if (self->search_timeout == 0) return;
   self->deadline = static_cast<double>(static_cast<long>(user_cpu_seconds())) + self->search_timeout;
 }
@@ -386,8 +385,9 @@ node_ptr bapsl_ba_convert_pi_listpairs_to_pslnode(BaPsl_Ba_ptr self, node_ptr pa
 Set_t bapsl_ba_get_vars_pi(BaPsl_Ba_ptr self, node_ptr n) {
   if (n == Nil || is_kind(n, NUMBER)) return Set_MakeEmpty();
   if (is_identifier(n)) {
-    node_ptr name = is_kind(n, DOT) && car(n) != Nil ? n : CompileFlatten_concat_contexts(self->env, car(self->formula),
-                                                                                          is_kind(n, DOT) ? cdr(n) : n);
+    node_ptr name = is_kind(n, DOT) && car(n) != Nil
+                        ? n
+                        : CompileFlatten_concat_contexts(self->env, car(self->formula), is_kind(n, DOT) ? cdr(n) : n);
     return SymbTable_is_symbol_var(self->symb_table, name) ? Set_MakeSingleton(name) : Set_MakeEmpty();
   }
   if (psl_node_is_leaf(n)) return Set_MakeEmpty();
@@ -451,15 +451,19 @@ void BaPsl_Ba_print_stat(BaPsl_Ba_ptr self) {
       s.avg_weight = static_cast<float>(weight) / static_cast<float>(s.count);
     }
   }
-  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(self->env);
-  StreamMgr_print_error(streams, "Number of prime implicants:\t\t\t\t%ld\n", s.count);
-  StreamMgr_print_error(streams, "Minimal number of literals in a prime implicant:\t%d\n", s.min_lits);
-  StreamMgr_print_error(streams, "Average number of literals in a prime implicant:\t%lf\n", static_cast<double>(s.avg_lits));
-  StreamMgr_print_error(streams, "Maximal number of literals in a prime implicant:\t%d\n", s.max_lits);
-  StreamMgr_print_error(streams, "Minimal weight (nodes) in a prime implicant:\t\t%d\n", s.min_weight);
-  StreamMgr_print_error(streams, "Average weight (nodes) in a prime implicant:\t\t%lf\n",
-                        static_cast<double>(s.avg_weight));
-  StreamMgr_print_error(streams, "Maximal weight (nodes) in a prime implicant:\t\t%d\n", s.max_weight);
+  // Formatted here: the stream's printer takes no "%lf".
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "Number of prime implicants:\t\t\t\t%ld\n"
+                "Minimal number of literals in a prime implicant:\t%d\n"
+                "Average number of literals in a prime implicant:\t%lf\n"
+                "Maximal number of literals in a prime implicant:\t%d\n"
+                "Minimal weight (nodes) in a prime implicant:\t\t%d\n"
+                "Average weight (nodes) in a prime implicant:\t\t%lf\n"
+                "Maximal weight (nodes) in a prime implicant:\t\t%d\n",
+                s.count, s.min_lits, static_cast<double>(s.avg_lits), s.max_lits, s.min_weight,
+                static_cast<double>(s.avg_weight), s.max_weight);
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(self->env), "%s", text);
   BaPsl_Log_entryexit(self->env, __func__, 1, 0);
 }
 

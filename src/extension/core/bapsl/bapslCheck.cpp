@@ -63,6 +63,30 @@ int writer_kind(bool date_translation, bool negated_variant, bool ltl_in_sonf) {
 // The environment's counter of the tableau modules of the LTL checker.
 constexpr const char* kTableauCounter = "ltl_spec_counter";
 
+bool tableau_name_free(MarvoEnv_ptr env, unsigned n) {
+  node_ptr atom = sym_intern(env, ("ltl_spec_" + std::to_string(n)).c_str());
+  return lookup_module_hash(env, atom) == Nil && !SymbTable_is_symbol_declared(MarvoEnv_get_symb_table(env), atom);
+}
+
+// The first of count consecutive numbers of the LTL checker's tableau
+// counter whose modules "ltl_spec_" and the number are neither registered
+// nor names of the model, the counter moved up to it (stored as the
+// checker stores it: the number plus 2). The tableau modules of both
+// engines and of the LTL checker take their numbers from this counter, so
+// no two of them, and none of them and a module of the user, share a name.
+unsigned reserve_tableau_numbers(MarvoEnv_ptr env, unsigned count) {
+  unsigned n = MarvoEnv_has_value(env, kTableauCounter)
+                   ? static_cast<unsigned>(reinterpret_cast<long>(MarvoEnv_get_value(env, kTableauCounter)) - 2)
+                   : 0;
+  for (;; ++n) {
+    bool free = true;
+    for (unsigned i = 0; i < count && free; ++i) free = tableau_name_free(env, n + i);
+    if (free) break;
+  }
+  MarvoEnv_set_value(env, kTableauCounter, reinterpret_cast<void*>(static_cast<long>(n) + 2));
+  return n;
+}
+
 class Held {
  public:
   Held(DDMgr_ptr dd, bdd_handle b) : dd_(dd), b_(b) {}
@@ -160,8 +184,7 @@ bdd_handle ba_bdd(BaPsl_Ba_ptr self, node_ptr n) {
     }
     case ATOM:
       if (self->atom_expr.count(n) != 0) {
-        return BddEnc_expr_to_bdd(self->bdd_enc, CompileFlatten_concat_contexts(self->env, car(self->formula), n),
-                                  Nil);
+        return BddEnc_expr_to_bdd(self->bdd_enc, CompileFlatten_concat_contexts(self->env, car(self->formula), n), Nil);
       }
       [[fallthrough]];
     default:
@@ -240,6 +263,8 @@ int bapsl_ba_compute_fair_states_pi_bdds(BaPsl_Ba_ptr self, node_ptr formula, bd
     ~CheckGuard() { Ltl_StructCheckLtlSpec_destroy(c); }
   } guard{check};
   const int kind = writer_kind(date_translation, negated_variant, ltl_in_sonf);
+  // The checker numbers the tableau module and the one of the LTL part.
+  reserve_tableau_numbers(env, 2);
   Ltl_StructCheckLtlSpec_set_oreg2duz(check, pick_translator(kind, automata_addon));
   if (kind != 1) Ltl_StructCheckLtlSpec_set_ltl2duz(check, ltl2duz);
   Ltl_StructCheckLtlSpec_set_negate_formula(check, false);
@@ -305,25 +330,14 @@ int bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr self, node_ptr formula, bdd
                        BAPSL_TABLEAU_DET_LAYER};
   BaPsl_Ba_reset_timer(self);
   BaPsl_Ba_activate_construction_timeout(self);
-  // The number comes from the counter of the LTL checker's tableau modules,
-  // which are named alike: the two never meet. A module name that is
-  // registered already, or a name the model holds, is passed over.
-  std::string name;
-  unsigned number = MarvoEnv_has_value(env, kTableauCounter)
-                        ? static_cast<unsigned>(reinterpret_cast<long>(MarvoEnv_get_value(env, kTableauCounter)) - 2)
-                        : 0;
-  for (;; ++number) {
-    name = "ltl_spec_" + std::to_string(number);
-    node_ptr atom = sym_intern(env, name.c_str());
-    if (lookup_module_hash(env, atom) == Nil && !SymbTable_is_symbol_declared(st, atom)) break;
-  }
-  // Stored as the LTL checker stores it: the next number plus 2.
+  const unsigned number = reserve_tableau_numbers(env, 1);
   MarvoEnv_set_value(env, kTableauCounter, reinterpret_cast<void*>(static_cast<long>(number) + 1 + 2));
+  const std::string name = "ltl_spec_" + std::to_string(number);
   node_ptr ctx = car(formula);
   node_ptr module = Nil;
   if (!within_budget(self, [&] {
-        module = bapsl_sugar_psl2duz(env, writer_kind(date_translation, negated_variant, ltl_in_sonf),
-                                     automata_addon, number, cdr(formula));
+        module = bapsl_sugar_psl2duz(env, writer_kind(date_translation, negated_variant, ltl_in_sonf), automata_addon,
+                                     number, cdr(formula));
       })) {
     BaPsl_Log_entryexit(env, __func__, 1, 1);
     return 1;
@@ -506,8 +520,8 @@ int BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool implication_pis, bool d
       node_ptr pairs = bapsl_ba_convert_pi_bdd_to_listpairs(self, ess.get());
       essentials = bapsl_ba_convert_pi_listpairs_to_pslnode(self, pairs, false);
       bdd_handle f = nullptr;
-      const int code = fair_states(self, use_bdd, essentials, &f, true, pairs, false, date_translation,
-                                   negated_variant, ltl_in_sonf, automata_addon, INT_MAX);
+      const int code = fair_states(self, use_bdd, essentials, &f, true, pairs, false, date_translation, negated_variant,
+                                   ltl_in_sonf, automata_addon, INT_MAX);
       Held fair(dd, f);
       if (code == 2) {
         ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "%s",
@@ -601,14 +615,14 @@ int BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool implication_pis, bool d
         if (implication_pis) fair.reset(bdd_forsome(dd, fair.get(), model_cube.get()));
         Held l(dd, implication_pis ? bdd_and(dd, fair.get(), pi.get()) : bdd_dup(fair.get()));
         if (!bdd_is_false(dd, l.get())) {
-          BaPsl_Log(env, 2, "The prime implicant %d is satisfiable in round %d with maximum k=%d.\n\n\n", index,
-                    round, bound);
+          BaPsl_Log(env, 2, "The prime implicant %d is satisfiable in round %d with maximum k=%d.\n\n\n", index, round,
+                    bound);
           result = 1;
           decided = true;
           break;
         }
-        BaPsl_Log(env, 2, "The prime implicant %d is unsatisfiable in round %d with maximum k=%d.\n\n\n", index,
-                  round, bound);
+        BaPsl_Log(env, 2, "The prime implicant %d is unsatisfiable in round %d with maximum k=%d.\n\n\n", index, round,
+                  bound);
         x.reset(bdd_and(dd, x.get(), not_pi.get()));
         v.reset(bdd_and(dd, v.get(), not_pi.get()));
         // What the search learnt about the atoms prunes further implicants.

@@ -150,7 +150,8 @@ class SonfRewriter {
       PslNode_ptr u = var(q, 1);
       PslNode_ptr w = var(q, 2);
       PslNode_ptr d1 = rw(always(b, suffix(op, r, u)));
-      PslNode_ptr d2 = Psl_make_and(nm_, always(u, psl_new_node(nm_, PSL_X_S, w, Nil)), rw(always(w, suffix(op, r, u))));
+      PslNode_ptr d2 =
+          Psl_make_and(nm_, always(u, psl_new_node(nm_, PSL_X_S, w, Nil)), rw(always(w, suffix(op, r, u))));
       return Psl_make_and(nm_, always(u, c), Psl_make_and(nm_, d1, d2));
     }
     // 7. [*0] matches the empty word alone, which a suffix operator ignores.
@@ -182,7 +183,8 @@ class SonfRewriter {
   }
   // The variable of (q, which): q itself for 0, the pair node otherwise.
   PslNode_ptr var(PslNode_ptr q, int which) {
-    node_ptr key = which == 0 ? q : NodeMgr_find_node(nm_, GOTO, q, NodeMgr_find_node(nm_, NUMBER, NODE_FROM_INT(which), Nil));
+    node_ptr key =
+        which == 0 ? q : NodeMgr_find_node(nm_, GOTO, q, NodeMgr_find_node(nm_, NUMBER, NODE_FROM_INT(which), Nil));
     PslNode_ptr v = sonf_replace_var_normalize_memoized(env_, key);
     if (v == Nil) {
       v = PslNormalize_date_make_new_variable(env_);
@@ -261,7 +263,8 @@ bool rejected_as_obe(MarvoEnv_ptr env, PslNode_ptr formula, const char* who) {
 }
 
 PslNode_ptr negated_body(NodeMgr_ptr nm, PslNode_ptr v) {
-  if (is_kind(v, CONTEXT)) return PslNode_new_context(nm, psl_node_get_left(v), Psl_make_not(nm, psl_node_get_right(v)));
+  if (is_kind(v, CONTEXT))
+    return PslNode_new_context(nm, psl_node_get_left(v), Psl_make_not(nm, psl_node_get_right(v)));
   return Psl_make_not(nm, v);
 }
 
@@ -381,7 +384,8 @@ int print_sonf_date(MarvoEnv_ptr env, BaseEnc_ptr encoding, PslNode_ptr formula,
   LTL_extract_invar_trans(nm, q, &rest, &init, &invar, &trans);
   if (init != Nil) StreamMgr_nprint_output(streams, printer, "-- Init component\nINIT\n\t%N\n\n", init);
   if (invar != Nil) StreamMgr_nprint_output(streams, printer, "-- Invariant component\nINVAR\n\t%N\n\n", invar);
-  if (trans != Nil) StreamMgr_nprint_output(streams, printer, "-- transition relation component\nTRANS\n\t%N\n\n", trans);
+  if (trans != Nil)
+    StreamMgr_nprint_output(streams, printer, "-- transition relation component\nTRANS\n\t%N\n\n", trans);
   if (rest != Nil) {
     StreamMgr_nprint_output(streams, printer, "LTLSPEC \n\t!(%N);\n\n", rest);
   } else {
@@ -498,9 +502,8 @@ int print_sonf(MarvoEnv_ptr env, PslNode_ptr formula, int negate, int with_main,
       psl_SONF_print_module(out, printer, pm, 0);
     }
   }
-  lsList records = addon ? psl_automata_list_fmcad_automata_addon(
-                               BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER)), normalized_psl_get_psl(r),
-                               automata_option)
+  lsList records = addon ? psl_automata_list_fmcad_automata_addon(BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER)),
+                                                                  normalized_psl_get_psl(r), automata_option)
                          : psl_automata_list_fmcad(st, normalized_psl_get_psl(r), automata_option);
   ListGuard records_guard{records};
   for (auto* rec : items<Sugar_Automaton_DUZ_ptr>(records)) {
@@ -529,8 +532,8 @@ int psl_print_SONF(MarvoEnv_ptr env, PslNode_ptr formula, int negate, int with_m
   return print_sonf(env, formula, negate, with_main, shared_fairness, automata_option, normalise, ltl_modules, false);
 }
 
-int psl_print_SONF_automata_addon(MarvoEnv_ptr env, PslNode_ptr formula, int negate, int with_main,
-                                  int shared_fairness, int automata_option, int normalise, int ltl_modules) {
+int psl_print_SONF_automata_addon(MarvoEnv_ptr env, PslNode_ptr formula, int negate, int with_main, int shared_fairness,
+                                  int automata_option, int normalise, int ltl_modules) {
   return print_sonf(env, formula, negate, with_main, shared_fairness, automata_option, normalise, ltl_modules, true);
 }
 

@@ -57,8 +57,8 @@ int psl_print_SONF_DATE_automata_addon(BaseEnc_ptr encoding, PslNode_ptr formula
 // automata option, normalise, LTL modules.
 int psl_print_SONF(MarvoEnv_ptr env, PslNode_ptr formula, int negate, int with_main, int shared_fairness,
                    int automata_option, int normalise, int ltl_modules);
-int psl_print_SONF_automata_addon(MarvoEnv_ptr env, PslNode_ptr formula, int negate, int with_main,
-                                  int shared_fairness, int automata_option, int normalise, int ltl_modules);
+int psl_print_SONF_automata_addon(MarvoEnv_ptr env, PslNode_ptr formula, int negate, int with_main, int shared_fairness,
+                                  int automata_option, int normalise, int ltl_modules);
 
 // The sections of a module node tree; with_header first "MODULE name".
 // Section kinds other than TRANS, INIT, JUSTICE, DEFINE and VAR are

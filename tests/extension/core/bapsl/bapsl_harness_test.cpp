@@ -227,9 +227,10 @@ TEST_P(BaPslHarnessTest, VerdictsAgreeAcrossEnginesAndWithTheExplicitChecker) {
     // The BDD LTL checker where the property is LTL.
     int ltl = -1;
     node_ptr core = Nil;
-    if (ErrorMgr_protect(errmgr, [&] {
-          if (Prop_is_psl_ltl(prop)) core = Compile_FlattenSexp(st, Prop_get_expr_core(prop), Nil);
-        }) &&
+    if (ErrorMgr_protect(errmgr,
+                         [&] {
+                           if (Prop_is_psl_ltl(prop)) core = Compile_FlattenSexp(st, Prop_get_expr_core(prop), Nil);
+                         }) &&
         core != Nil) {
       McSpec s = spec(core, "LTL");
       ASSERT_TRUE(guarded([&] { Ltl_check_ltl_spec_on(env, fsm, sexp, &s); }));
@@ -310,8 +311,8 @@ TEST_P(BaPslHarnessTest, VerdictsAgreeAcrossEnginesAndWithTheExplicitChecker) {
   RecordProperty("sonf_models", sonf_models);
   RecordProperty("decided", decided);
   RecordProperty("undecided", undecided);
-  std::printf("models %d, verdicts %d (undecided %d), LTL-checked %d, explicit violations %d, SONF models %d\n",
-              agreed, decided, undecided, with_ltl, with_explicit, sonf_models);
+  std::printf("models %d, verdicts %d (undecided %d), LTL-checked %d, explicit violations %d, SONF models %d\n", agreed,
+              decided, undecided, with_ltl, with_explicit, sonf_models);
 }
 
 INSTANTIATE_TEST_SUITE_P(Batches, BaPslHarnessTest, ::testing::ValuesIn(harness_batches(0, 2)));

@@ -165,8 +165,7 @@ TEST_F(BaPslTest, NodeCountsAndImplicantFormulas) {
   ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { BaPsl_Ba_generate_ba(ba); })) << err_text();
   node_ptr p_atom = atom("__BAPSL_BA__SAT00000");
   node_ptr f_atom = atom("__BAPSL_BA__THEORY00001");
-  node_ptr pairs =
-      NodeMgr_cons(nodes, op(COLON, p_atom, num(0)), NodeMgr_cons(nodes, op(COLON, f_atom, num(1)), Nil));
+  node_ptr pairs = NodeMgr_cons(nodes, op(COLON, p_atom, num(0)), NodeMgr_cons(nodes, op(COLON, f_atom, num(1)), Nil));
   node_ptr plain = bapsl_ba_convert_pi_listpairs_to_pslnode(ba, pairs, false);
   node_ptr p_expr = BaPsl_Ba_atom_expr(ba, p_atom), f_expr = BaPsl_Ba_atom_expr(ba, f_atom);
   EXPECT_EQ(plain, op(CONTEXT, Nil, op(AND, f_expr, op(NOT, p_expr))));
@@ -330,8 +329,8 @@ TEST_F(BaPslTest, ConvertersLeaveNoFileBehind) {
   // A formula the writer reports: the check fails, its file is gone and
   // the output stream is the caller's again.
   out_text();
-  EXPECT_FALSE(ErrorMgr_protect(
-      errmgr, [&] { bapsl_sugar_psl2duz(env, 3, false, 900, psl("always ({p} |=> {q}!)")); }));
+  EXPECT_FALSE(
+      ErrorMgr_protect(errmgr, [&] { bapsl_sugar_psl2duz(env, 3, false, 900, psl("always ({p} |=> {q}!)")); }));
   err_text();
   EXPECT_EQ(files(), 0);
   StreamMgr_print_output(streams, "still here\n");
@@ -341,6 +340,26 @@ TEST_F(BaPslTest, ConvertersLeaveNoFileBehind) {
   make("always (x = 1 -> X! (x = 2))");
   EXPECT_EQ(check(false), 0);
   EXPECT_EQ(files(), 0);
+}
+
+TEST_F(BaPslTest, TableauNamesPassOverTheUsers) {
+  // The user's modules ltl_spec_0 and ltl_spec_1 stay theirs.
+  ASSERT_TRUE(
+      setup("MODULE ltl_spec_0\nVAR z : boolean;\nMODULE ltl_spec_1\nVAR z : boolean;\n"
+            "MODULE main\nVAR p : boolean; q : boolean; x : 0..3; m : ltl_spec_0; n : ltl_spec_1;\n"
+            "ASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n"));
+  for (bool use_bdd : {true, false}) {
+    make("always (x = 1 -> X! (x = 3))");
+    EXPECT_EQ(check(use_bdd), 1) << use_bdd;
+  }
+  make("always (x = 1 -> X! (x = 2))");
+  EXPECT_EQ(check(true), 0);
+  // The implicants examined, for the statistics.
+  err_text();
+  BaPsl_Ba_print_stat(ba);
+  EXPECT_NE(err_text().find("Number of prime implicants:\t\t\t\t"), std::string::npos);
+  EXPECT_FALSE(SymbTable_has_layer(st, BAPSL_TABLEAU_LAYER));
+  EXPECT_FALSE(SymbTable_has_layer(st, BAPSL_TABLEAU_DET_LAYER));
 }
 
 }  // namespace

@@ -126,7 +126,8 @@ TEST_F(PslSonfTest, RulesBreakPremisesDownOverFreshVariables) {
   EXPECT_EQ(r, op(AND, always(p, op(IMPLIES, a, u)), always(u, op(IMPLIES, b, q))));
 
   // [*0] matches only the empty word, which a suffix operator ignores.
-  node_ptr empty = psl_node_suffix_implication_get_premise(psl_node_get_right(psl_node_get_left(psl("always (p -> {a[*0]}(q))"))));
+  node_ptr empty =
+      psl_node_suffix_implication_get_premise(psl_node_get_right(psl_node_get_left(psl("always (p -> {a[*0]}(q))"))));
   EXPECT_EQ(step(always(p, strong(PSL_SUFFIX_OVERLAP, empty, q)), &changed), op(TRUE, Nil));
   EXPECT_EQ(step(always(p, strong(PSL_SUFFIX_DIAMOND, empty, q)), &changed), op(PSL_ALWAYS, op(NOT, p)));
   EXPECT_TRUE(changed);
@@ -168,7 +169,8 @@ TEST_F(PslSonfTest, WritersLayout) {
   EXPECT_NE(ltl.find("\nLTLSPEC F FALSE\n"), std::string::npos) << ltl;
   // A propositional LTL part: the INIT component, F FALSE, and with shared
   // fairness but no suffix property no observers.
-  const std::string prop = written([&] { return psl_print_SONF_DATE(env, op(CONTEXT, Nil, psl("a & b")), 0, 0, 1, 0); });
+  const std::string prop =
+      written([&] { return psl_print_SONF_DATE(env, op(CONTEXT, Nil, psl("a & b")), 0, 0, 1, 0); });
   EXPECT_NE(prop.find("-- Init component\nINIT\n\t"), std::string::npos) << prop;
   EXPECT_NE(prop.find("LTLSPEC \n\tF FALSE;\n"), std::string::npos) << prop;
   EXPECT_EQ(prop.find("SOS"), std::string::npos) << prop;
