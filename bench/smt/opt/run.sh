@@ -6,10 +6,13 @@
 # lexknap); prints both times, how many optima agree and the ratio
 # search / z3 per family. Then sets of 10 to 1000 soft formulas, with the
 # clauses and check time of each sum encoding and of MaxRes beside z3's
-# assert-soft. Last, bit-vector objectives of widths 8 to 64 through the
-# bit-by-bit engine against z3 on the same problems.
+# assert-soft. Then bit-vector objectives of widths 8 to 64 through the
+# bit-by-bit engine against z3 on the same problems. Last, floating-point
+# objectives over Float16 and Float32: the two bit searches in one run,
+# with z3's time to confirm each optimum.
 #
-#   bench/smt/opt/run.sh [bench_smt_opt-binary [bench_smt_opt_soft-binary [bench_smt_opt_bv-binary]]]
+#   bench/smt/opt/run.sh [bench_smt_opt-binary [bench_smt_opt_soft-binary [bench_smt_opt_bv-binary
+#                        [bench_smt_opt_fp-binary]]]]
 #
 # Without a binary it builds a Release tree with the benchmarks in
 # build/bench-opt.
@@ -106,4 +109,19 @@ print(",".join(vals))')
     for (i = 1; i <= n; i++) if (x[i] == y[i]) c++; print c }')
   awk -v f="$family" -v n="$problems" -v a="$seconds" -v s="$start" -v e="$end" -v g="$agree" \
     'BEGIN { z = e - s; printf "%-8s %9d %9.3f %9.3f %8s %8.2f\n", f, n, a, z, g "/" n, (z > 0 ? a / z : 0) }'
+done
+
+# Floating-point objectives: the bit search against the bit-pivot search
+# on the same problems, and z3's time to confirm each optimum found
+# (attained, then not beaten: "confirmed" counts the pairs sat, unsat).
+fpbin=$("$root/bench/bench_binary.sh" bench_smt_opt_fp bench-opt "${4:-}")
+echo
+printf '%-8s %9s %9s %9s %8s %10s %9s\n' family problems ofpbs_s ofpbls_s agree confirmed z3_s
+"$fpbin" "$work" | while read -r family bs bls problems agree checks script; do
+  start=$(date +%s.%N)
+  confirmed=$(z3 -smt2 "$script" | awk 'NR % 2 == 1 { a = $0 } NR % 2 == 0 { if (a == "sat" && $0 == "unsat") c++ } END { print c + 0 }')
+  end=$(date +%s.%N)
+  awk -v f="$family" -v n="$problems" -v a="$bs" -v b="$bls" -v g="$agree" -v c="$confirmed" -v k="$checks" \
+    -v s="$start" -v e="$end" \
+    'BEGIN { printf "%-8s %9d %9.3f %9.3f %8s %10s %9.3f\n", f, n, a, b, g "/" n, c "/" k, e - s }'
 done

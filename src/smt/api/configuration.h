@@ -183,10 +183,10 @@ class Configuration {
       bool acdcl_generalization_fair = true;
       int minmax_zero_mode = 1;
       int to_bv_overflow_mode = 0;
-      bool opt_search_flag_1 = true;
-      bool opt_search_flag_2 = false;
-      bool fp_flag_c = true;
-      int fp_param = 1;
+      bool fp_opt_polarity = true;
+      bool fp_opt_branching = false;
+      bool fp_opt_window = true;
+      int fp_opt_engine = 1;
       Bv bv;
       Theory* owner;
     };

@@ -104,7 +104,7 @@ bool CardinalityChecker::do_check_fix_euf_model(const std::vector<const Term_*>&
   // Nothing of the trial reaches the other theories.
   EufQuiet quiet(euf_solver);
   bool pushed = false;
-  std::vector<const Term_*> eqs;
+  std::vector<const Term_*> fixed;
   for (const auto& e : occ) {
     const Type* s = e.first;
     log(2) << "MAXCARD[" << s->to_str() << "] = " << e.second << endlog;
@@ -126,7 +126,7 @@ bool CardinalityChecker::do_check_fix_euf_model(const std::vector<const Term_*>&
         continue;
       }
       const Term_* eq = make_interface_equality(term_manager, t, v);
-      eqs.push_back(eq);
+      fixed.push_back(t);
       if (!euf_solver->get_representative(eq)) {
         euf_solver->tell_atom(eq);
       }
@@ -140,7 +140,7 @@ bool CardinalityChecker::do_check_fix_euf_model(const std::vector<const Term_*>&
   if (pushed) {
     euf_solver->backtrack(1);
   }
-  model_fix_equalities = eqs;
+  model_fix_terms = std::move(fixed);
   model_fix_pending = true;
   return true;
 }
@@ -320,13 +320,26 @@ void CardinalityChecker::begin_build_model() {
   }
   euf_solver->push_checkpoint();
   EufQuiet quiet(euf_solver);
-  for (const Term_* eq : model_fix_equalities) {
+  // Each term is pinned to the value its theory gives it now: a value read
+  // at the check may be stale, and pinning it would put into one class
+  // terms the theories' final models keep apart (a wrong model).
+  for (const Term_* t : model_fix_terms) {
+    const Term_* v = get_value(t);
+    if (v == t) {
+      continue;
+    }
+    const Term_* eq = make_interface_equality(term_manager, t, v);
     if (!euf_solver->get_representative(eq)) {
       euf_solver->tell_atom(eq);
     }
     euf_solver->push_constraint(eq, true);
   }
-  model_fix_equalities.clear();
+  model_fix_terms.clear();
+  // Values that no longer fit the classes leave the classes as they are.
+  if (!euf_solver->check()) {
+    euf_solver->backtrack(1);
+    model_fix_pending = false;
+  }
 }
 
 void CardinalityChecker::end_build_model() {
@@ -340,7 +353,7 @@ void CardinalityChecker::end_build_model() {
     euf_solver->backtrack(1);
   }
   model_fix_pending = false;
-  model_fix_equalities.clear();
+  model_fix_terms.clear();
 }
 
 }  // namespace zolt

@@ -102,7 +102,10 @@ class CardinalityChecker {
   std::deque<proof::Proof*> pending_lemma_proofs;
   bool proofs() const;
   bool model_fix_pending = false;
-  std::vector<const Term_*> model_fix_equalities;
+  // The representatives a model fix pins to their values; the values are
+  // read again when the model is built, since the theories' models can
+  // move between the check and the model (a lazy solver re-solves).
+  std::vector<const Term_*> model_fix_terms;
   hsh::HashSet<const Symbol*> enum_values;
   const Type* last_enum_type = nullptr;
 };

@@ -12,10 +12,6 @@ namespace zolt::opt {
 
 namespace {
 
-// The engine for floating-point objectives until their settings record has
-// a field for it: the default, the floating-point bit search.
-constexpr int kFpOptEngine = 1;
-
 // Undoes on every way out what a joint search did to the instance: the
 // searches installed in the CDCL engine and the backtrack point pushed.
 class JointSearchFrame {
@@ -136,7 +132,7 @@ void BoxEngine::check_config_is_supported(OptSearchIterator it) {
     return;
   }
   const auto& fp = env->get_config()->theory.fp;
-  if (const char* msg = fp_config_error(kFpOptEngine, fp.mode, fp.bv_combination_enabled)) {
+  if (const char* msg = fp_config_error(fp.fp_opt_engine, fp.mode, fp.bv_combination_enabled)) {
     throw Exception(msg);
   }
 }

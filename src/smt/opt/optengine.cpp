@@ -27,8 +27,4 @@ void Engine::pop_to(unsigned n) {
 
 void Engine::interrupted() { env->mark_interrupted(); }
 
-int PendingEngine::check(OptSearchIterator, OptSearchIterator) {
-  throw Exception(std::string("unimplemented: ") + what);
-}
-
 }  // namespace zolt::opt

@@ -77,19 +77,6 @@ int Engine::popping_back(Body body, Restart restart) {
   }
 }
 
-// Engines of optimisation modes this program does not have yet: they claim
-// nothing, and a check given to them refuses with "unimplemented: " and
-// what is missing.
-class PendingEngine : public Engine {
- public:
-  PendingEngine(OptEnvironment* env, const char* what) : Engine(env), what(what) {}
-  int check(OptSearchIterator first, OptSearchIterator last) override;
-  using Engine::check;
-
- private:
-  const char* what;
-};
-
 }  // namespace opt
 }  // namespace zolt
 

@@ -3,8 +3,10 @@
 
 #include "smt/opt/optenvironment.h"
 
+#include "smt/api/optcapitracer.h"
 #include "smt/opt/boxengine.h"
 #include "smt/opt/bvbitsearch.h"
+#include "smt/opt/fpbitsearch.h"
 #include "smt/opt/lemliftengine.h"
 #include "smt/opt/lexengine.h"
 #include "smt/opt/maxresengine.h"
@@ -21,9 +23,12 @@ namespace zolt::opt {
 
 namespace {
 
-std::unique_ptr<ApiTracer> make_opt_tracer(const Configuration* config, TermManager* mgr, std::ostream& out,
-                                           bool global_declarations, bool dump_settings) {
-  return std::make_unique<OptSmtLib2ApiTracer>(config, mgr, out, global_declarations, dump_settings);
+std::unique_ptr<ApiTracer> make_opt_tracer(const Configuration* config, TermManager* mgr, std::ostream& out, int mode,
+                                           bool dump_settings) {
+  if (mode == 2) {
+    return std::make_unique<OptCApiTracer>(config, mgr, out, dump_settings);
+  }
+  return std::make_unique<OptSmtLib2ApiTracer>(config, mgr, out, mode == 1, dump_settings);
 }
 
 // Keeps the plain calls an operation makes for its own work out of the
@@ -101,8 +106,8 @@ void OptEnvironment::construct_members() {
     lemlift_engine = new LemLiftEngine(this);
     obvbs_engine = new OBVBSEngine(this);
     obvwa_engine = new OBVWAEngine(this);
-    ofpbs_engine = new PendingEngine(this, "floating-point bit search");
-    ofpbls_engine = new PendingEngine(this, "floating-point bit search");
+    ofpbs_engine = new OFPBSEngine(this);
+    ofpbls_engine = new OFPBLSEngine(this);
     pb_manager = new PBManager(this);
     listeners = {box_engine,     unilex_engine, itelex_engine, paretogia_engine, paretolex_engine, maxres_engine,
                  lemlift_engine, obvbs_engine,  obvwa_engine,  ofpbs_engine,     ofpbls_engine,    pb_manager};

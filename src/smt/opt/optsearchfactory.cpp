@@ -4,6 +4,7 @@
 
 #include "smt/api/environment.h"
 #include "smt/opt/bvoptsearch.h"
+#include "smt/opt/fpoptsearch.h"
 #include "smt/opt/laoptsearch.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/preprocessing/toplevelpropagator.h"
@@ -110,9 +111,29 @@ OptSearch* OptSearchFactory::do_make_la_optsearch(enum Objective::goal goal, con
   return OptSearch::create<LaOptSearch>(env, new LaObjective(goal, term, cost_term, definition));
 }
 
-OptSearch* OptSearchFactory::do_make_fp_optsearch(enum Objective::goal, const Term_*, const std::string&,
-                                                  const Term_*) {
-  throw Exception("unimplemented: floating-point objectives");
+OptSearch* OptSearchFactory::do_make_fp_optsearch(enum Objective::goal goal, const Term_* term, const std::string& name,
+                                                  const Term_* constraint) {
+  const Type* type = term->get_symbol()->get_output_type();
+  std::size_t e = 0;
+  std::size_t m = 0;
+  if (!mgr->is_fp_type(type, &e, &m)) {
+    throw Exception("floating-point objective: the term is not a floating-point term");
+  }
+  const Term_* cost = make_cost_var(type, name);
+  const Term_* definition = mgr->make_and(constraint, mgr->make_equal(cost, term));
+  // As for bit-vectors: a free constant is compared through the cost
+  // variable its definition equates with it, a compound term directly.
+  const Term_* cost_term = mgr->is_constant(term->get_symbol()) ? cost : term;
+  const IEEEFloat::format format(e, m);
+  // The finite value of largest magnitude in the goal's direction.
+  IEEEFloat target(format, IEEEFloat::ROUND_EVEN);
+  const bool minimise = goal == Objective::GOAL_MINIMIZE;
+  target.self_inf(minimise);
+  target.next_representable(minimise);
+  protect(term);
+  protect(cost_term);
+  return OptSearch::create<FpOptSearch>(env,
+                                        new FpObjective(goal, term, cost_term, definition, format, target.get_bits()));
 }
 
 OptSearch* OptSearchFactory::do_make_bv_optsearch(enum Objective::goal goal, const Term_* term, const std::string& name,

@@ -183,10 +183,10 @@ inline Fields record_fields(const Configuration& c) {
   TF(theory.fp.acdcl_generalization_fair);
   TF(theory.fp.minmax_zero_mode);
   TF(theory.fp.to_bv_overflow_mode);
-  TF(theory.fp.opt_search_flag_1);
-  TF(theory.fp.opt_search_flag_2);
-  TF(theory.fp.fp_flag_c);
-  TF(theory.fp.fp_param);
+  TF(theory.fp.fp_opt_polarity);
+  TF(theory.fp.fp_opt_branching);
+  TF(theory.fp.fp_opt_window);
+  TF(theory.fp.fp_opt_engine);
 
   TF(theory.na.enabled);
   TF(theory.na.permanent_lemmas);

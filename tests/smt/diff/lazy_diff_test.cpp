@@ -70,13 +70,16 @@ std::vector<LazyFamily> lazy_families() {
   }
   for (const auto& f : fp_families()) {
     if (f.name == std::string("qf_fp") || f.name == std::string("qf_uffp")) {
-      out.push_back({f.name,
-                     f.gen,
-                     "theory.fp.bit_blast_mode",
-                     {{"theory.fp.mode", "1"}},
-                     {{"theory.fp.mode", "0"}, {"theory.fp.bv_combination_enabled", "false"}},
-                     "cvc5 --lang smt2 --incremental --fp-exp",
-                     {1, 2, 6}});
+      out.push_back(
+          {f.name,
+           f.gen,
+           "theory.fp.bit_blast_mode",
+           {{"theory.fp.mode", "1"}},
+           {{"theory.fp.mode", "0"}, {"theory.fp.bv_combination_enabled", "false"}},
+           "cvc5 --lang smt2 --incremental --fp-exp",
+           // Seed 12 of QF_UFFP pins a rounding mode to a
+           // value its solver has moved from by the model.
+           f.name == std::string("qf_uffp") ? std::vector<uint32_t>{1, 2, 6, 12} : std::vector<uint32_t>{1, 2, 6}});
     }
   }
   return out;

@@ -114,9 +114,6 @@ TEST_F(FactoryTest, RequestsThatAreRefused) {
             "maxmin terms must have the same type: use conversion operators");
   // A Boolean list passes the type check; its bound cannot be compared.
   EXPECT_NE(error_of([&] { factory->make_minmax({b}, "", false); }), "(no error)");
-  // Sorts whose searches this system does not have yet.
-  const Term_* fp = decl("f", m->get_fp_type(8, 24));
-  EXPECT_NE(error_of([&] { factory->make_minimize(fp, "", false); }).find("unimplemented"), std::string::npos);
 }
 
 TEST_F(FactoryTest, MinmaxOverIntegersAndRealsIsBoundedByAReal) {

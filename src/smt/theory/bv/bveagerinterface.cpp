@@ -94,7 +94,11 @@ void bias_objective_bits(WordClausifierInterface* clausifier, DpllSolver* engine
   if (!objective.term || !clausifier->get_bits(objective.term, bits)) {
     return;
   }
-  const mpz_class value = objective.value.to_mpq().get_num();
+  bias_bits(engine, bits, objective.value, phase, branch);
+}
+
+void bias_bits(DpllSolver* engine, const std::vector<BvLit>& bits, const QNumber& value, bool phase, bool branch) {
+  const mpz_class word = value.to_mpq().get_num();
   // Most significant first: the engine's branching meets the bits that
   // weigh most before the others.
   for (std::size_t i = bits.size(); i > 0; --i) {
@@ -106,7 +110,7 @@ void bias_objective_bits(WordClausifierInterface* clausifier, DpllSolver* engine
     if (phase) {
       // The value's bit for the bit's literal: its variable takes the
       // opposite for a negated literal.
-      const bool one = mpz_tstbit(value.get_mpz_t(), i - 1) != 0;
+      const bool one = mpz_tstbit(word.get_mpz_t(), i - 1) != 0;
       const lbool v = one != (b.lit < 0) ? l_True : l_False;
       engine->set_preferred_phase(var, v);
       engine->set_initial_phase(var, v);
@@ -115,7 +119,6 @@ void bias_objective_bits(WordClausifierInterface* clausifier, DpllSolver* engine
       engine->add_preferred_for_branching(var);
     }
   }
-  return;
 }
 
 }  // namespace zolt::bv

@@ -40,6 +40,8 @@ void refuse_unblastable(const TermManager* tm, const Term_* atom, bool fp_shared
 // with bits is left alone.
 void bias_objective_bits(WordClausifierInterface* clausifier, DpllSolver* engine, opt::OptSearch* search, bool phase,
                          bool branch);
+// The same bias for bits of any word: value's bit i for bits[i].
+void bias_bits(DpllSolver* engine, const std::vector<BvLit>& bits, const QNumber& value, bool phase, bool branch);
 
 }  // namespace zolt::bv
 

@@ -6,8 +6,10 @@
 #include "smt/theory/fp/fpbveagersolver.h"
 
 #include "kit/Assert.h"
+#include "smt/opt/fpoptsearch.h"
 #include "smt/terms/termstream.h"
 #include "smt/theory/bv/aigwordclausifier.h"
+#include "smt/theory/bv/bveagerinterface.h"
 #include "smt/theory/bv/bveagermodelevaluator.h"
 #include "smt/theory/bv/wordclausifier.h"
 #include "smt/theory/fp/fpsolverhelpers.h"
@@ -432,8 +434,19 @@ lbool FpBvEagerSolver::equal_in_model(const Term_* a, const Term_* b) {
   return va == vb ? l_True : l_False;
 }
 
-bool FpBvEagerSolver::optimization_set(opt::OptSearch*) {
-  // No floating-point objective search exists to bias the bits toward.
+bool FpBvEagerSolver::optimization_set(opt::OptSearch* search) {
+  // The engine's search leans toward the objective's best finite pattern:
+  // its bits' phases, and with branching its bits decided first.
+  auto* fp_search = dynamic_cast<opt::FpOptSearch*>(search);
+  if (!fp_search || (!config_->fp_opt_polarity && !config_->fp_opt_branching)) {
+    return true;
+  }
+  const opt::FpObjective* objective = fp_search->get_objective();
+  const Term_* encoded = encoder_.get_cached(objective->cost_term);
+  std::vector<bv::BvLit> bits;
+  if (encoded && clausifier_->get_bits(encoded, bits)) {
+    bv::bias_bits(engine_, bits, objective->target_bits, config_->fp_opt_polarity, config_->fp_opt_branching);
+  }
   return true;
 }
 

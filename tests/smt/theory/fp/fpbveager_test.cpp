@@ -2,9 +2,12 @@
 // their bits in every bit-blast mode and model values read back, the
 // refusal under proof generation, theory equalities through labels (their
 // conflicts, implications and explanations), and the FP/BV broker's
-// refusal, routing and backtracking.
+// refusal, routing and backtracking; the bias of a floating-point
+// objective on its bits.
 
+#include "smt/api/environment.h"
 #include "smt/dpll/theoryeqpropagator.h"
+#include "smt/opt/fpoptsearch.h"
 #include "smt/rewriting/stdtermsimplifier.h"
 #include "smt/theory/bv/bveagerinterface.h"
 #include "smt/theory/fp/fpbvcombination.h"
@@ -281,6 +284,31 @@ TEST_F(FpEagerTest, FloatsAndBitVectorsShareBitsThroughTheBroker) {
     QNumber q;
     ASSERT_TRUE(vb && m.is_number(vb->get_symbol(), &q));
     EXPECT_EQ(mpz_get_ui(q.to_mpq().get_num_mpz_t()), bits_of(x));
+  }
+}
+
+TEST_F(FpEagerTest, AFloatingPointObjectiveBiasesThePhasesOfItsBits) {
+  make(0);
+  const Term_* x = fp16("x");
+  solver->tell_atom(m.make_fp_lt(x, half(0x3c00)));
+  const Term_* encoded = solver->get_encoder()->get_cached(x);
+  ASSERT_NE(encoded, nullptr);
+  std::vector<bv::BvLit> bits;
+  ASSERT_TRUE(solver->get_clausifier()->get_bits(encoded, bits));
+  ASSERT_EQ(bits.size(), 16u);
+  Configuration env_cfg;
+  Environment env(&env_cfg, &m, false);
+  // Minimising: the most negative finite value, 1 11110 1111111111.
+  const long target = 0xfbff;
+  opt::FpOptSearch search(
+      &env, new opt::FpObjective(opt::Objective::GOAL_MINIMIZE, x, x, x, IEEEFloat::format(5, 10), QNumber(target)));
+  EXPECT_TRUE(solver->optimization_set(&search));
+  for (std::size_t i = 0; i < bits.size(); ++i) {
+    if (bits[i].is_constant()) {
+      continue;
+    }
+    const bool one = ((target >> i) & 1) != 0;
+    EXPECT_EQ(engine->get_saved_phase(bits[i].var()), one != (bits[i].lit < 0) ? l_True : l_False) << i;
   }
 }
 
