@@ -45,6 +45,7 @@ class Printer {
       std::string body = "(/ " + a.get_num().to_str() + ".0 " + a.get_den().to_str() + ".0)";
       return neg ? "(- " + body + ")" : body;
     }
+    if (s == m_.get_pi_symbol()) return "real.pi";
     if (t->get_arity() == 0) {
       auto r = rename.find(t);
       const std::string name = r != rename.end() ? r->second : std::string(s->get_name());
@@ -57,7 +58,6 @@ class Printer {
       // division by zero is one function of the dividend too.
       return "(/ " + (*this)(t->get_child(0)) + " 0.0)";
     }
-    if (s == m_.get_pi_symbol()) return "real.pi";
     std::string op;
     if (s == m_.get_sin_symbol()) {
       op = "sin";
@@ -112,7 +112,7 @@ class Printer {
 // terms are built from it, and traces are replayed on it with exact
 // rationals.
 struct NExpr {
-  enum Kind { VAR, NEXT, NUM, ADD, MUL, DIV } kind = NUM;
+  enum Kind { VAR, NEXT, NUM, ADD, MUL, DIV, EXP, SIN } kind = NUM;
   int var = 0;
   QNumber num;
   std::vector<NExpr> args;
@@ -169,6 +169,10 @@ struct NSystem {
         return m.make_plus(term(m, e.args[0]), term(m, e.args[1]));
       case NExpr::MUL:
         return m.make_times(term(m, e.args[0]), term(m, e.args[1]));
+      case NExpr::EXP:
+        return m.make_exp(term(m, e.args[0]));
+      case NExpr::SIN:
+        return m.make_sin(term(m, e.args[0]));
       default:
         return m.make_divide(term(m, e.args[0]), term(m, e.args[1]));
     }
@@ -215,6 +219,10 @@ struct NSystem {
       case NExpr::NUM:
         out = e.num;
         return true;
+      case NExpr::EXP:
+      case NExpr::SIN:
+        // No exact value: a trace through them is not replayed here.
+        return false;
       default:
         if (!value(e.args[0], c, n, a) || !value(e.args[1], c, n, b)) return false;
         if (e.kind == NExpr::ADD) out = a + b;
@@ -327,6 +335,66 @@ inline NSystem generate(zolt::TermManager& m, uint32_t seed) {
     default:
       s.prop = ncmp(NForm::LEQ, nnum(-draw(4)), quad());
   }
+  return s;
+}
+
+inline NExpr nfun(NExpr::Kind k, NExpr a) {
+  NExpr e;
+  e.kind = k;
+  e.args = {std::move(a)};
+  return e;
+}
+
+// Random systems of two reals whose updates take sines and exponentials
+// (of negated arguments, so that values stay small) besides shifts and
+// scalings; properties linear bounds.
+inline NSystem generate_transcendental(zolt::TermManager& m, uint32_t seed) {
+  std::mt19937 rng(seed);
+  auto draw = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  NSystem s;
+  const int n = 2;
+  for (int i = 0; i < n; ++i) {
+    const std::string name = "w" + std::to_string(i);
+    s.cur.push_back(m.make_constant(m.make_symbol(name, m.get_real_type())));
+    s.next.push_back(m.make_constant(m.make_symbol(name + ".next", m.get_real_type())));
+  }
+  std::vector<NForm> init;
+  for (int i = 0; i < n; ++i) {
+    const long c = draw(5) - 2;
+    init.push_back(ncmp(NForm::LEQ, nnum(c), nv(i)));
+    init.push_back(ncmp(NForm::LEQ, nv(i), nnum(c + draw(3))));
+  }
+  s.init = nbool(NForm::AND, init);
+  std::vector<NForm> commands;
+  for (int k = 0; k < 2; ++k) {
+    std::vector<NForm> parts;
+    if (draw(2) == 0) parts.push_back(ncmp(NForm::LEQ, nv(draw(n)), nnum(draw(6) - 2)));
+    for (int i = 0; i < n; ++i) {
+      const int j = draw(n);
+      NExpr rhs;
+      switch (draw(5)) {
+        case 0:
+          rhs = nv(i);
+          break;
+        case 1:
+          rhs = nfun(NExpr::SIN, nv(j));
+          break;
+        case 2:
+          rhs = nfun(NExpr::EXP, nop(NExpr::MUL, nnum(-1), nv(j)));
+          break;
+        case 3:
+          rhs = nop(NExpr::ADD, nv(i), nnum(draw(3) - 1));
+          break;
+        default:
+          rhs = nop(NExpr::ADD, nfun(NExpr::SIN, nv(j)), nnum(draw(3) - 1));
+      }
+      parts.push_back(ncmp(NForm::EQ, nv(i, true), rhs));
+    }
+    commands.push_back(nbool(NForm::AND, parts));
+  }
+  s.trans = nbool(NForm::OR, commands);
+  const NExpr v = nv(draw(n));
+  s.prop = draw(2) == 0 ? ncmp(NForm::LEQ, v, nnum(draw(8) - 1)) : ncmp(NForm::LEQ, nnum(-draw(8)), v);
   return s;
 }
 

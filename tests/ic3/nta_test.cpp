@@ -513,4 +513,87 @@ TEST(NtaSystems, SineKeepsItsValueWithinOne) {
   std::printf("cvc5 proved %d of 3 obligations\n", decided);
 }
 
+// Generated systems with sines and exponentials: every proof's invariant
+// goes to cvc5 on its three obligations, every violation's depth to cvc5
+// on the unrolling (unknowns counted apart). TELD_NTA_SEEDS sets the
+// number of systems.
+TEST(NtaSystems, GeneratedProofsHoldForCvc5) {
+  const char* env = std::getenv("TELD_NTA_SEEDS");
+  const int seeds = env != nullptr ? std::atoi(env) : 3;
+  int proved = 0, violated = 0, obligations = 0, unknown = 0;
+  for (int seed = 1; seed <= seeds; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    zolt::Configuration config;
+    zolt::Environment owner(&config, false);
+    zolt::TermManager& m = *owner.get_term_manager();
+    const ic3_nl::NSystem s = ic3_nl::generate_transcendental(m, static_cast<uint32_t>(seed));
+    TransitionSystem ts(&m);
+    s.build(m, ts);
+    ModelManager mm(&m);
+    mm.init(ts);
+    ic3_arith::Deadline deadline(2);
+    mm.set_termination_test(&deadline);
+    zolt::ic3::OptionsManager opts;
+    opts.update_options(mm.features());
+    zolt::Logger logger;
+    zolt::lbool r = zolt::l_Undef;
+    std::vector<std::vector<zolt::TheoryLit>> inv, trace;
+    try {
+      zolt::ic3::IC3SmtAbsAxioms p(logger, &mm, &opts);
+      r = p.prove(0);
+      if (r == zolt::l_True) {
+        EXPECT_TRUE(p.get_final_invariant(&inv));
+      } else if (r == zolt::l_False) {
+        EXPECT_EQ(p.get_counterexample_trace(&trace), -1);
+      }
+    } catch (const zolt::TerminationTest::terminated&) {
+    } catch (const zolt::Exception&) {
+    }
+    mm.set_termination_test(nullptr);
+    if (env != nullptr) {
+      std::printf("seed %d: %s\n", seed, r == zolt::l_True ? "safe" : r == zolt::l_False ? "violated" : "undecided");
+      std::fflush(stdout);
+    }
+    if (r == zolt::l_False) {
+      ++violated;
+      // cvc5 on the unrolling of the trace's length.
+      ic3_nl::Printer pu(m, nullptr, nullptr);
+      std::string body;
+      ic3_nl::name_step(pu, s, 0);
+      body += "(assert " + pu(s.term(m, s.init)) + ")";
+      const int k = static_cast<int>(trace.size()) - 1;
+      for (int i = 0; i < k; ++i) {
+        ic3_nl::name_step(pu, s, i);
+        body += "(assert " + pu(s.term(m, s.trans)) + ")";
+      }
+      ic3_nl::name_step(pu, s, k);
+      body += "(assert (not " + pu(s.term(m, s.prop)) + "))";
+      const std::string a =
+          ic3_arith::answer("cvc5 --lang smt2 --tlimit=20000", pu.declarations() + body + "\n(check-sat)\n");
+      EXPECT_NE(a, "unsat") << body;
+      unknown += a != "sat";
+      continue;
+    }
+    if (r != zolt::l_True) continue;
+    ++proved;
+    ic3_nl::Printer p0(m, nullptr, nullptr), p1(m, nullptr, nullptr);
+    ic3_nl::name_step(p0, s, 0);
+    ic3_nl::name_step(p1, s, 1);
+    const std::string I = p0(s.term(m, s.init)), R = p0(s.term(m, s.trans)), P = p0(s.term(m, s.prop));
+    const std::string inv0 = ic3_nl::clauses_text(p0, inv), inv1 = ic3_nl::clauses_text(p1, inv);
+    p0.vars.insert(p1.vars.begin(), p1.vars.end());
+    for (const std::string& body : {"(assert " + I + ")(assert (not " + inv0 + "))",
+                                    "(assert " + inv0 + ")(assert " + R + ")(assert (not " + inv1 + "))",
+                                    "(assert " + inv0 + ")(assert (not " + P + "))"}) {
+      const std::string a =
+          ic3_arith::answer("cvc5 --lang smt2 --tlimit=20000", p0.declarations() + body + "\n(check-sat)\n");
+      EXPECT_NE(a, "sat") << body;
+      ++obligations;
+      unknown += a != "unsat";
+    }
+  }
+  std::printf("transcendental systems: %d proved, %d violated of %d; cvc5 on %d obligations and %d paths, %d unknown\n",
+              proved, violated, seeds, obligations, violated, unknown);
+}
+
 }  // namespace
