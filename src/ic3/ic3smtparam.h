@@ -75,8 +75,7 @@ class IC3SmtParamInitializer : public IC3SmtInitializer {
 class IC3SmtParam : public Prover {
  public:
   // With `layering` undefined the settings come from the options.
-  IC3SmtParam(Logger& logger, ModelManager* model, OptionsManager* options, lbool layering = l_Undef,
-              int layer = -1);
+  IC3SmtParam(Logger& logger, ModelManager* model, OptionsManager* options, lbool layering = l_Undef, int layer = -1);
   ~IC3SmtParam() override;
 
   lbool prove(int index) override;

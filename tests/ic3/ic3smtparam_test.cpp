@@ -253,7 +253,8 @@ TEST_F(ParamSynthesisTest, RegionsAreTheExactSafeSets) {
       // z3: the region is equivalent to the disjunction of the safe
       // valuations.
       std::string script, exact = "(or false";
-      for (int j = 0; j < kParams; ++j) script += "(declare-const " + smt2(vars[std::size_t(index_of_param(j))]) + " Bool)\n";
+      for (int j = 0; j < kParams; ++j)
+        script += "(declare-const " + smt2(vars[std::size_t(index_of_param(j))]) + " Bool)\n";
       for (unsigned pv = 0; pv < (1u << kParams); ++pv) {
         if (((safe_set >> pv) & 1) == 0) continue;
         exact += " (and true";
@@ -270,9 +271,10 @@ TEST_F(ParamSynthesisTest, RegionsAreTheExactSafeSets) {
       z3_agreed += answer == "unsat\n" ? 1 : 0;
     }
   }
-  std::printf("%d parametric systems (%d without a safe valuation): %d regions equal the brute-force safe set, %d "
-              "confirmed by z3\n",
-              systems, empty, agreed, z3_agreed);
+  std::printf(
+      "%d parametric systems (%d without a safe valuation): %d regions equal the brute-force safe set, %d "
+      "confirmed by z3\n",
+      systems, empty, agreed, z3_agreed);
   EXPECT_EQ(agreed, systems);
 }
 
