@@ -203,6 +203,12 @@ bool IC3SmtParam::get_final_invariant(Trace* out) {
   const Term_* region =
       cex_handler_.final_region != nullptr ? cex_handler_.final_region : cex_handler_.param.get_param_region();
   if (region == nullptr) return false;
+  // Under an at-most bound the search never looked at the valuations with
+  // more parameters false: the region holds within the bound only.
+  if (options_->ic3param().param_monotonic && layer_ >= 0) {
+    TermManager* tm = model_->term_manager();
+    region = tm->make_and(region, at_most_false(tm, model_->params(), layer_));
+  }
   out->clear();
   out->push_back({mk_tlit(region)});
   return true;

@@ -294,6 +294,38 @@ TEST_F(ParamSynthesisTest, AtMostFalse) {
   EXPECT_EQ(IC3SmtParam::at_most_false(&m, {}, 0), m.get_true_term());
 }
 
+// Monotonic parameters under an at-most bound of 0: only the valuation
+// with every parameter true is searched, so the region is that valuation
+// at most, even where no counterexample was met.
+TEST_F(ParamSynthesisTest, TheBoundLimitsTheRegion) {
+  std::mt19937_64 rng(2);
+  build(rng);
+  // x from false, x' = !p0, bad x: safe exactly when p0 holds.
+  exprs.clear();
+  exprs.push_back(Expr{0, index_of_param(0), 0, 0});
+  exprs.push_back(Expr{1, 0, 0, -1});
+  exprs.push_back(Expr{0, 0, 0, 0});
+  next.assign(kStates, 2);
+  next[0] = 1;
+  bad = 2;
+  for (const int bound : {0, 1, 3}) {
+    auto mm2 = model();
+    zolt::ic3::OptionsManager o;
+    o.set_option("ic3param", "param_monotonic", "true");
+    o.set_option("ic3param", "param_monotonic_atmost", std::to_string(bound));
+    o.update_options(mm2->features());
+    IC3SmtParam prover(logger, mm2.get(), &o);
+    ASSERT_EQ(prover.prove(0), l_True) << bound;
+    zolt::ic3::Prover::Trace region;
+    ASSERT_TRUE(prover.get_final_invariant(&region));
+    const Term_* R = zolt::tlit_atom(region[0][0]);
+    for (unsigned pv = 0; pv < 8; ++pv) {
+      const int falses = 3 - __builtin_popcount(pv);
+      EXPECT_EQ(value(R, pv), (pv & 1) != 0 && falses <= bound) << "bound " << bound << " valuation " << pv;
+    }
+  }
+}
+
 // Stops at the first region.
 struct StopAtFirst : zolt::ic3::Prover::ParamRegionCallback {
   int calls = 0;
