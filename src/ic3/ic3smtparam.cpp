@@ -130,7 +130,8 @@ void IC3SmtParamInitializer::operator()() {
 }
 
 IC3SmtParam::IC3SmtParam(Logger& logger, ModelManager* model, OptionsManager* options, lbool layering, int layer)
-    : model_(model),
+    : logger_(&logger),
+      model_(model),
       options_(options),
       factory_(param_factory(*options)),
       initializer_(factory_),
@@ -176,7 +177,13 @@ lbool IC3SmtParam::prove(int index) {
   if (index < 0 || std::size_t(index) >= model_->properties().size()) {
     throw Prover::error("no property of index " + std::to_string(index), -1);
   }
-  if (layered_) throw Prover::error("layered parameter synthesis is not available yet", -1);
+  if (layered_) {
+    try {
+      return prove_layered(index, layer_);
+    } catch (const ParamCexHandler::interrupted&) {
+      return l_Undef;
+    }
+  }
   Property& prop = model_->properties()[std::size_t(index)];
   const Term_* saved = prop.formula;
   // The property's own formula comes back on every exit, an interruption
@@ -192,6 +199,70 @@ lbool IC3SmtParam::prove(int index) {
     prop.formula = tm->make_or(tm->make_not(c), saved);
   }
   return core_.prove(index);
+}
+
+lbool IC3SmtParam::prove_layered(int index, int bound) {
+  TermManager* tm = model_->term_manager();
+  Prover::ParamRegionCallback* cb = cex_handler_.param.callback();
+  int k = bound > 0 ? 1 : 0;
+  std::unique_ptr<IC3SmtParamLearntInfo> record;
+  for (;;) {
+    IC3SmtParam layer(*logger_, model_, options_, l_False, k);
+    if (cb != nullptr) layer.set_param_region_callback(cb);
+    if (record) {
+      layer.set_param_learnt_info(record.get());
+      record.reset();
+    }
+    const lbool r = layer.prove(index);
+    update_stats(layer);
+    if (r != l_True) return r;
+    record.reset(layer.get_param_learnt_info());
+    if (cb != nullptr && !(*cb)(k)) return l_Undef;
+    if (k == bound) break;
+    // Another layer is needed while some state the clauses allow violates
+    // the property under the regions blocked so far.
+    std::unique_ptr<IC3SatSolver> s(factory_->new_satsolver(model_, options_, false, false));
+    for (const Cube& c : record->clauses) {
+      const Term_* d = tm->get_false_term();
+      for (const TheoryLit l : c) d = tm->make_or(d, tlit_negated(l) ? tm->make_not(tlit_atom(l)) : tlit_atom(l));
+      s->add_formula(d, tlit_Undef);
+    }
+    for (const Term_* b : record->blocked_regions) s->add_formula(b, tlit_Undef);
+    s->add_formula(tm->make_not(model_->properties()[std::size_t(index)].formula), tlit_Undef);
+    if (!s->solve({})) break;
+    ++k;
+  }
+  const Term_* region = tm->get_true_term();
+  for (const Term_* b : record->blocked_regions) region = tm->make_and(region, b);
+  cex_handler_.final_region = region;
+  return l_True;
+}
+
+IC3SmtParamLearntInfo* IC3SmtParam::get_param_learnt_info() {
+  auto* info = new IC3SmtParamLearntInfo();
+  if (!core_.get_final_invariant(&info->clauses)) {
+    const std::size_t frames = core_.get_state().frames.size();
+    core_.get_all_clauses(&info->clauses, frames > 0 ? frames - 1 : 0);
+  }
+  info->blocked_regions = cex_handler_.param.blocked_regions();
+  return info;
+}
+
+void IC3SmtParam::set_param_learnt_info(const IC3SmtParamLearntInfo* info) {
+  CubeList clauses = info->clauses;
+  core_.set_initial_clauses(&clauses);
+  cex_handler_.param.set_blocked_regions(info->blocked_regions);
+}
+
+void IC3SmtParam::update_stats(const IC3SmtParam& other) {
+  core_.get_state().update_stats(&other.core_.get_state());
+  ParamCexHandler& h = cex_handler_.param;
+  const ParamCexHandler& o = other.cex_handler_.param;
+  h.num_bad_param_regions += o.num_bad_param_regions;
+  h.num_bad_param_traces += o.num_bad_param_traces;
+  h.block_param_region_time += o.block_param_region_time;
+  h.block_param_trace_time += o.block_param_trace_time;
+  h.param_region_minimization_time += o.param_region_minimization_time;
 }
 
 int IC3SmtParam::get_counterexample_trace(Trace* out) {

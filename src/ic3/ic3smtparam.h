@@ -10,6 +10,7 @@
 
 #include "ic3/ic3core.h"
 #include "ic3/ic3smt.h"
+#include "ic3/ic3smtabs.h"
 #include "ic3/paramregion.h"
 
 namespace zolt::ic3 {
@@ -36,7 +37,10 @@ class ParamCexHandler : public IC3Module {
 
   void set_initializer(IC3SmtInitializer* i) { initializer_ = i; }
   void set_callback(Prover::ParamRegionCallback* cb) { callback_ = cb; }
+  Prover::ParamRegionCallback* callback() const { return callback_; }
   const std::vector<const Term_*>& blocked_regions() const { return blocked_regions_; }
+  // Regions an earlier layer blocked, added again once the solver is set up.
+  void set_blocked_regions(const std::vector<const Term_*>& r) { blocked_regions_ = r; }
 
   int num_bad_param_regions = 0;
   int num_bad_param_traces = 0;
@@ -72,6 +76,15 @@ class IC3SmtParamInitializer : public IC3SmtInitializer {
   IC3SmtParamCexHandler* cex_ = nullptr;
 };
 
+// What a finished layer hands to the next one: clauses over the states,
+// abstraction predicates and the blocked regions, in the order added.
+class IC3SmtParamLearntInfo : public IC3SmtAbsLearntInfo {
+ public:
+  IC3SmtParamLearntInfo* clone() const override { return new IC3SmtParamLearntInfo(*this); }
+
+  std::vector<const Term_*> blocked_regions;
+};
+
 class IC3SmtParam : public Prover {
  public:
   // With `layering` undefined the settings come from the options.
@@ -90,7 +103,18 @@ class IC3SmtParam : public Prover {
   // their number); the sorting network of the cardinality manager.
   static const Term_* at_most_false(TermManager* tm, const std::vector<const Term_*>& params, int layer);
 
+  // New records owned by the caller; the prover copies what it is given.
+  IC3SmtParamLearntInfo* get_param_learnt_info();
+  void set_param_learnt_info(const IC3SmtParamLearntInfo* info);
+  // Adds the other prover's counters and timers to this one's.
+  void update_stats(const IC3SmtParam& other);
+
  private:
+  // The layered search up to bound `bound` (negative: no bound); the
+  // region it finds goes to the counterexample handler.
+  lbool prove_layered(int index, int bound);
+
+  Logger* logger_;
   ModelManager* model_;
   OptionsManager* options_;
   IC3SolverFactory* factory_;

@@ -45,9 +45,23 @@ class ParamSynthesisTest : public ic3_test::EngineFixture {
   int num_vars() const { return kStates + 1 + kParams; }
 
   // Without `inputs` the input is left out (properties read states only).
+  // With `monotone` states occur positively and parameters negatively under
+  // ands and ors only, so that a parameter made true removes behaviours.
   int random_expr(std::mt19937_64& rng, int depth, bool inputs = true) {
     Expr e{};
-    if (depth == 0 || rng() % 3 == 0) {
+    if (monotone && (depth == 0 || rng() % 3 == 0)) {
+      e.op = 0;
+      e.var = int(rng() % unsigned(num_vars()));
+      if (!inputs && e.var == index_of_input()) e.var = 0;
+      if (e.var > index_of_input() || (e.var == index_of_input() && rng() % 2 == 0)) {
+        exprs.push_back(e);
+        e = Expr{1, 0, int(exprs.size()) - 1, -1};
+      }
+    } else if (monotone) {
+      e.op = 2 + int(rng() % 2);
+      e.a = random_expr(rng, depth - 1, inputs);
+      e.b = random_expr(rng, depth - 1, inputs);
+    } else if (depth == 0 || rng() % 3 == 0) {
       e.op = 0;
       e.var = int(rng() % unsigned(num_vars()));
       if (!inputs && e.var == index_of_input()) e.var = 0;
@@ -213,6 +227,7 @@ class ParamSynthesisTest : public ic3_test::EngineFixture {
   }
 
   std::vector<Expr> exprs;
+  bool monotone = false;
   std::vector<const Term_*> vars;
   std::vector<int> next;
   int bad = 0;
@@ -294,6 +309,47 @@ TEST_F(ParamSynthesisTest, AtMostFalse) {
   EXPECT_EQ(IC3SmtParam::at_most_false(&m, {}, 0), m.get_true_term());
 }
 
+// Monotone systems with monotonic parameters: the single run and the
+// layered search give the exact safe set.
+TEST_F(ParamSynthesisTest, LayeredAndSingleRunsAgree) {
+  monotone = true;
+  int systems = 0, nontrivial = 0;
+  for (uint64_t seed : teld_test_seeds<uint64_t>("TELD_IC3_SEEDS", {156})) {
+    std::mt19937_64 rng(seed);
+    for (int c = 0; c < 20; ++c) {
+      build(rng);
+      unsigned safe_set = 0;
+      for (unsigned pv = 0; pv < (1u << kParams); ++pv) safe_set |= unsigned(safe(pv)) << pv;
+      if (safe_set == 0) continue;
+      ++systems;
+      nontrivial += safe_set != (1u << (1u << kParams)) - 1 ? 1 : 0;
+      for (const bool layered : {false, true}) {
+        auto mm2 = model();
+        zolt::ic3::OptionsManager o;
+        o.set_option("ic3param", "param_monotonic", "true");
+        if (layered) o.set_option("ic3param", "param_monotonic_layering", "true");
+        o.update_options(mm2->features());
+        IC3SmtParam prover(logger, mm2.get(), &o);
+        ASSERT_EQ(prover.prove(0), l_True) << "seed " << seed << " system " << c << " layered " << layered;
+        zolt::ic3::Prover::Trace region;
+        ASSERT_TRUE(prover.get_final_invariant(&region));
+        const Term_* R = zolt::tlit_atom(region[0][0]);
+        for (unsigned pv = 0; pv < (1u << kParams); ++pv) {
+          EXPECT_EQ(value(R, pv), ((safe_set >> pv) & 1) != 0)
+              << "seed " << seed << " system " << c << " layered " << layered << " valuation " << pv;
+        }
+        if (layered) {
+          zolt::ic3::Prover::Trace trace;
+          EXPECT_EQ(prover.get_counterexample_trace(&trace), -2);
+        }
+      }
+    }
+  }
+  std::printf("%d monotone systems (%d with unsafe valuations): single and layered regions equal the safe set\n",
+              systems, nontrivial);
+  EXPECT_GT(nontrivial, 3);
+}
+
 // Monotonic parameters under an at-most bound of 0: only the valuation
 // with every parameter true is searched, so the region is that valuation
 // at most, even where no counterexample was met.
@@ -336,7 +392,12 @@ struct StopAtFirst : zolt::ic3::Prover::ParamRegionCallback {
     last = r->to_str();
     return answer;
   }
-  bool operator()(int) override { return true; }
+  bool layers = true;
+  std::vector<int> layer_calls;
+  bool operator()(int layer) override {
+    layer_calls.push_back(layer);
+    return layers;
+  }
 };
 
 TEST_F(ParamSynthesisTest, CallbacksCountersAndTheProperty) {
@@ -377,6 +438,36 @@ TEST_F(ParamSynthesisTest, CallbacksCountersAndTheProperty) {
       if (n == "num_bad_param_regions") regions = v;
     }
     EXPECT_EQ(regions, std::to_string(cb.calls));
+  }
+  for (const bool go_on : {true, false}) {
+    // The layered search reports each finished layer; a layer callback
+    // answering false ends it without a region. Bound 3 starts at 1.
+    SCOPED_TRACE(go_on ? "layers" : "layer stopped");
+    // x' = !p0 here: monotone, safe exactly when p0 holds.
+    std::vector<Expr> saved = exprs;
+    std::vector<int> saved_next = next;
+    exprs = {Expr{0, index_of_param(0), 0, 0}, Expr{1, 0, 0, -1}, Expr{0, 0, 0, 0}};
+    next.assign(kStates, 2);
+    next[0] = 1;
+    bad = 2;
+    auto mm2 = model();
+    exprs = saved;
+    next = saved_next;
+    bad = 1;
+    zolt::ic3::OptionsManager o;
+    o.set_option("ic3param", "param_monotonic", "true");
+    o.set_option("ic3param", "param_monotonic_layering", "true");
+    o.set_option("ic3param", "param_monotonic_atmost", "3");
+    o.update_options(mm2->features());
+    IC3SmtParam prover(logger, mm2.get(), &o);
+    StopAtFirst cb;
+    cb.answer = true;
+    cb.layers = go_on;
+    prover.set_param_region_callback(&cb);
+    EXPECT_EQ(prover.prove(0), go_on ? l_True : zolt::l_Undef);
+    ASSERT_FALSE(cb.layer_calls.empty());
+    EXPECT_EQ(cb.layer_calls[0], 1);
+    if (!go_on) EXPECT_EQ(cb.layer_calls.size(), 1u);
   }
   {
     // Bad whatever the parameters: x' = true. The states IC3 meets carry
