@@ -233,7 +233,9 @@ TEST(LiveExtractTest, VerdictsWithTheExtractionAgreeWithTheLassoSearch) {
           const int e = *encoding - '0';
           ++proved[e];
           certified[e] += c == 1 ? 1 : 0;
-          if (e == 2 && m->properties()[0].get_fairness()->size() == 1) EXPECT_EQ(c, 1);
+          if (e == 2 && m->properties()[0].get_fairness()->size() == 1) {
+            EXPECT_EQ(c, 1);
+          }
         }
         brenlox_delete(h);
       }

@@ -168,7 +168,9 @@ TEST_P(AigDiffTest, SafetyVerdictsAgreeWithAbc) {
       EXPECT_TRUE(run.has_witness);
       EXPECT_EQ(aig_diff::check_invariant(a.get(), run.witness.lists), "");
       // The certificate checker confirms every invariant it is given.
-      if (run.certificate != -1) EXPECT_EQ(run.certificate, 1);
+      if (run.certificate != -1) {
+        EXPECT_EQ(run.certificate, 1);
+      }
       ok = !fails;
     } else if (run.result == 2) {
       // Only a bounded search may stop without an answer, and only when no
@@ -208,7 +210,9 @@ TEST_P(AigDiffTest, LivenessVerdictsAgreeWithExplicitSearch) {
       // A k-liveness certificate of one condition is counted as the
       // checker counts it, and must pass.
       const bool single = a->justice[0].lits.size() + a->fairness.size() == 1;
-      if (run.certificate != -1 && single) EXPECT_EQ(run.certificate, 1);
+      if (run.certificate != -1 && single) {
+        EXPECT_EQ(run.certificate, 1);
+      }
       ok = lasso < 0;
     } else if (run.result == 2) {
       ok = e.bound > 0 && (lasso < 0 || lasso >= e.bound);

@@ -495,7 +495,7 @@ std::string impl_counter(const char* name) {
          name + " : " + name + "(i);\nDEFINE o := " + name + ".o;\n";
 }
 
-TEST_F(TeldImplCmdTest, ATheoryLeafGoesToSmtSbmcWithBmcAndWaitsForTheOtherSmtEngines) {
+TEST_F(TeldImplCmdTest, ATheoryLeafGoesToSmtSbmcWithBmcAndToSmtIc3Otherwise) {
   std::ofstream(dir / "s.qct") << kImplLeavesSpec;
   std::ofstream(dir / "first.duz") << impl_counter("first");
   const std::string s = (dir / "s.qct").string(), m = (dir / "first.duz").string();
@@ -516,15 +516,28 @@ TEST_F(TeldImplCmdTest, ATheoryLeafGoesToSmtSbmcWithBmcAndWaitsForTheOtherSmtEng
             std::string::npos)
       << text;
   EXPECT_NE(text.find("ZOLT SBMC Counterexample"), std::string::npos) << text;
-  // auto resolves by the model's theories; no finite engine runs on it.
-  for (int algorithm : {TELD_IMPL_ALGO_AUTO, TELD_IMPL_ALGO_BDD, TELD_IMPL_ALGO_IC3}) {
-    EXPECT_FALSE(w.guarded([&] {
-      teld_cmd_check_leaf(spec, "first", nullptr, algorithm, 5, 5, TELD_CMD_LEAVES_IMPLEMENTATION, nullptr, nullptr,
+  // auto resolves by the model's theories to SMT IC3, which refutes the
+  // contract too; the BDD engine does not run on it.
+  for (int algorithm : {TELD_IMPL_ALGO_AUTO, TELD_IMPL_ALGO_IC3}) {
+    TeldOutputMgr_ptr ic3_out = TeldOutputMgr_create(w.env, TELD_OUTPUT_TEXT);
+    TeldOutputMgr_set_output_filename(ic3_out, "-");
+    EXPECT_TRUE(w.guarded([&] {
+      TeldOutputMgr_begin(ic3_out);
+      teld_cmd_check_leaf(spec, "first", nullptr, algorithm, 5, 5, TELD_CMD_LEAVES_IMPLEMENTATION, ic3_out, nullptr,
                           m.c_str());
-    })) << algorithm;
-    EXPECT_EQ(w.errors(), "Error: the SMT-based implementation check is not available yet\n") << algorithm;
-    EXPECT_EQ(output().find("Checking implementation"), std::string::npos) << algorithm;
+    })) << w.errors();
+    EXPECT_TRUE(TeldOutputMgr_end(ic3_out));
+    TeldOutputMgr_destroy(ic3_out);
+    const std::string ic3_text = output();
+    EXPECT_NE(ic3_text.find("The implementation violates the contract,"), std::string::npos) << ic3_text;
+    EXPECT_NE(ic3_text.find("IC3 smt counterexample"), std::string::npos) << ic3_text;
   }
+  EXPECT_FALSE(w.guarded([&] {
+    teld_cmd_check_leaf(spec, "first", nullptr, TELD_IMPL_ALGO_BDD, 5, 5, TELD_CMD_LEAVES_IMPLEMENTATION, nullptr,
+                        nullptr, m.c_str());
+  }));
+  EXPECT_EQ(w.errors(), "Error: the SMT-based implementation check is not available yet\n");
+  EXPECT_EQ(output().find("Checking implementation"), std::string::npos);
   // A finite leaf under auto still goes to the BDD engine.
   std::ofstream(dir / "first.duz") << impl_delay("first", "r");
   EXPECT_TRUE(w.guarded([&] {

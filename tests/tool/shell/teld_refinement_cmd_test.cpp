@@ -110,7 +110,6 @@ TEST_F(TeldRefinementCmdTest, ErrorsComeBeforeAnyCheck) {
       {{"teld_check_refinement", "-c", "Stage", "-C", "nope"},
        "Error: the specified contract nope does not belong to component 'Stage'\n"},
       {{"teld_check_refinement", "-c", "Stage", "-C", "d"}, "Error: the specified contract 'd' is not refined \n"},
-      {{"teld_check_refinement", "-a", "ic3"}, "Error: the ic3 engine is not available yet\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(*(c.words.begin() + 1));

@@ -2,6 +2,7 @@
 // every shipped specification and on seeded random hierarchies, synchronous
 // and asynchronous, both give the same verdict to every obligation; the
 // component's layers and recorded tableaux are the same before and after.
+#include "extension/core/ic3/Ic3Smt.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -192,16 +193,28 @@ TEST_F(TeldTableauRefinementTest, ShippedSpecificationsGetThePlainVerdicts) {
   w.set_option(TELD_OPT_ASYNC_FAIRNESS, true);
 }
 
+// The library's IC3 engine with a prove that always fails: a check that
+// breaks down half-way.
+int failing_ic3_prove(zolt_ic3, int) { return -1; }
+Ic3SmtEngine failing_ic3_engine(MarvoEnv_ptr env) {
+  Ic3SmtEngine engine = *Ic3_smt_get_engine(env);
+  engine.prove = failing_ic3_prove;
+  return engine;
+}
+
 // A decision that fails after the tableaux were recorded leaves nothing
 // behind either.
 TEST_F(TeldTableauRefinementTest, AFailedDecisionLeavesNoTableau) {
   const std::string file = std::string(TELD_SOURCE_DIR) + "/tests/e2e/cases/teld_async_refinement/files/async.qct";
   w.set_option(TELD_OPT_USE_CONTRACT2DUZ, true);
   std::vector<const char*> words{"teld_check_refinement", "-i", file.c_str(), "-a", "ic3"};
+  const Ic3SmtEngine failing = failing_ic3_engine(w.env);
+  Ic3_smt_set_engine(w.env, &failing);
   int status = -1;
   w.guarded([&] { status = Teld_Cmd_teld_check_refinement(w.env, static_cast<int>(words.size()), words.data()); });
+  Ic3_smt_set_engine(w.env, nullptr);
   EXPECT_EQ(status, 1);
-  EXPECT_NE(w.errors().find("is not available yet"), std::string::npos);
+  EXPECT_NE(w.errors().find("Error: the ic3 engine could not check the property"), std::string::npos) << w.errors();
   output();
   nothing_left();
 }

@@ -1,6 +1,7 @@
 // teld_check_validation_prop called as the shell calls it: the statuses it
 // returns, verdicts printed again from the property view by kind and
 // status, and what a check puts back however it ends.
+#include "extension/core/ic3/Ic3Smt.h"
 #include <string>
 
 #include "checker/core/compile/compile.h"
@@ -16,6 +17,15 @@ namespace {
 
 std::string validation_spec() {
   return std::string(TELD_SOURCE_DIR) + "/tests/e2e/cases/teld_check_validation_prop/files/v.qct";
+}
+
+// The library's IC3 engine with a prove that always fails: a check that
+// breaks down half-way.
+int failing_ic3_prove(zolt_ic3, int) { return -1; }
+Ic3SmtEngine failing_ic3_engine(MarvoEnv_ptr env) {
+  Ic3SmtEngine engine = *Ic3_smt_get_engine(env);
+  engine.prove = failing_ic3_prove;
+  return engine;
 }
 
 class TeldValidationCmdTest : public TeldShellTest {
@@ -86,10 +96,13 @@ TEST_F(TeldValidationCmdTest, WhatACheckSwapsInComesBack) {
   EXPECT_TRUE(OptsHandler_get_bool_option_value(w.opts, TELD_OPT_OLD_DUZ_FORMAT));
   EXPECT_EQ(output(), "Possibility p3: NOT OK \n");
   w.set_option(TELD_OPT_OLD_DUZ_FORMAT, false);
-  // A check that fails half-way (an engine that is not there): the
+  // A check that fails half-way (an engine that breaks down): the
   // component value, the plugin and the output stream are back.
+  const Ic3SmtEngine failing = failing_ic3_engine(w.env);
+  Ic3_smt_set_engine(w.env, &failing);
   EXPECT_EQ(check({"teld_check_validation_prop", "-s", "-a", "ic3", "-P", "p4"}), 1);
-  EXPECT_NE(w.errors().find("not available yet"), std::string::npos);
+  Ic3_smt_set_engine(w.env, nullptr);
+  EXPECT_NE(w.errors().find("Error: the ic3 engine could not check the property"), std::string::npos) << w.errors();
   EXPECT_FALSE(MarvoEnv_has_value(w.env, TELD_CURRENT_COMPONENT_KEY));
   EXPECT_EQ(TraceMgr_get_default_plugin(traces), plugin);
   EXPECT_EQ(check({"teld_check_validation_prop", "-s", "-P", "p4"}), 0) << w.errors();

@@ -1,12 +1,162 @@
-// The IC3 drivers' question about a model's language: whether the SMT
-// version of IC3 can take the symbols of a table.
+// The drivers of the SMT-based IC3 engine: an invariant or an LTL property
+// of the current model turned into an IC3 problem (state variables, init,
+// trans and one property term over a private SMT encoder), proved by a
+// fresh engine handle, and its answer turned into the property's status and
+// a counterexample trace; the list drivers, the VMT dumps, the theory
+// checks and the verdict printer used after IC3 checks.
+//
+// Every driver returns 0 when the check ran, whatever the verdict (the
+// property's status: true, false, or unchecked when the engine gave up),
+// and non-zero when it did not run.
 #ifndef TELD_EXTENSION_CORE_IC3_IC3SMT_H
 #define TELD_EXTENSION_CORE_IC3_IC3SMT_H
 
+#include <cstdint>
+
+#include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/fsm/SexpFsm.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/utils/NodeList.h"
+#include "checker/core/utils/OStream.h"
+#include "checker/core/utils/Olist.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "ic3/zoltic3.h"
+
+// The options of one check, filled by one of the two default fillers and
+// adjusted by the caller.
+struct Ic3ZoltIc3Opts {
+  bool cex;                   // build and register a counterexample trace
+  int32_t verbosity;          // > 0: the engine gets verbosity - 1, statistics are printed
+  int32_t max_frames;         // "ic3core.max_frames"
+  int32_t klive_max_k;        // "live.klive_max_k" (LTL)
+  int32_t bmc_max_k;          // "bmc.max_k" (LTL)
+  bool use_bmc;               // LTL: operating mode 4 instead of mode
+  uint8_t mode;               // operating mode of zolt_ic3_init; 0 also checks the theories
+  bool live;                  // the record was filled for an LTL check (callers' flag)
+  bool klive_use_bmc;         // "live.klive_use_bmc" (LTL)
+  bool portfolio;             // the list drivers use the external portfolio
+  bool abstract_bool_vars;    // "varnic.abstract_bool_vars"
+  bool add_initial_reset;     // "varnic.add_initial_reset"
+  bool make_simple_property;  // "varnic.make_simple_property"
+  bool l2s;                   // LTL: "live.mode" 1 (liveness to safety) instead of 2
+};
+
+void Ic3_zoltic3_opts_init_invar(Ic3ZoltIc3Opts* self, MarvoEnv_ptr env);
+void Ic3_zoltic3_opts_init_ltl(Ic3ZoltIc3Opts* self, MarvoEnv_ptr env);
+
+// Told the handle variable, the check's encoder and the property index
+// after the options are set; 255 means the callback initialised the engine
+// itself.
+typedef int (*Ic3SmtSetupCallback)(zolt_ic3* handle, ZoltEnc_ptr enc, int prop_idx, void* data);
+// Told the prove's answer; its value becomes the driver's, which then sets
+// no status and builds no trace.
+typedef int (*Ic3SmtResultCallback)(zolt_ic3* handle, ZoltEnc_ptr enc, int result, void* data);
+
+#define IC3_SMT_SETUP_INITIALISED 255
+
+// ---- Invariants ----
+int Ic3_smt_check_invar_property_extended(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts,
+                                          Ic3SmtSetupCallback setup, void* setup_data, Ic3SmtResultCallback result,
+                                          void* result_data);
+int Ic3_smt_check_invar_property(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, Ic3SmtSetupCallback setup,
+                                 void* setup_data);
+
+// ---- LTL ----
+// The negated formula's tableau is added in a temporary layer, and the
+// negation of its justice (the live signal) is proved to fail only finitely
+// often. The diverging variables of a counterexample are appended to the
+// list (when not null) unless it holds them.
+int Ic3_smt_check_ltl_property_diverging_vars(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts,
+                                              Ic3SmtSetupCallback setup, void* setup_data, NodeList_ptr diverging);
+int Ic3_smt_check_ltl_property(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, Ic3SmtSetupCallback setup,
+                               void* setup_data);
+// The three steps of one LTL check, for callers that need the engine in
+// between. Set-up: 0, 1 (theory check failed) or 2 (failure while
+// building, nothing left behind). With reuse, *enc is the caller's encoder
+// (its assertions reset) already holding the layer of the caller's tableau
+// hierarchy; the set-up neither creates nor removes a layer then.
+int Ic3_smt_check_ltl_property_setup(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, BddEnc_ptr bdd_enc,
+                                     Ic3SmtSetupCallback setup, void* setup_data, Prop_ptr* live, ZoltEnc_ptr* enc,
+                                     zolt_ic3* handle, int* prop_idx, bool reuse, FlatHierarchy_ptr hierarchy,
+                                     SymbLayer_ptr* layer);
+int Ic3_smt_check_ltl_property_do(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, NodeList_ptr diverging,
+                                  ZoltEnc_ptr enc, zolt_ic3 handle, int prop_idx);
+void Ic3_smt_check_ltl_property_done(MarvoEnv_ptr env, Prop_ptr prop, Prop_ptr live, bool reuse, SymbLayer_ptr layer,
+                                     ZoltEnc_ptr enc, zolt_ic3 handle);
+
+// ---- Lists (of Prop_ptr) ----
+// Every unchecked property in order; the first non-zero result stops and
+// is returned.
+int Ic3_smt_check_invar_properties(MarvoEnv_ptr env, Olist_ptr props, const Ic3ZoltIc3Opts* opts);
+int Ic3_smt_check_ltl_properties(MarvoEnv_ptr env, Olist_ptr props, const Ic3ZoltIc3Opts* opts);
+// Invariants, and LTL properties the rewriter turns into invariants; the
+// others are skipped with a message on the error stream.
+int Ic3_smt_check_properties_as_invar(MarvoEnv_ptr env, Olist_ptr props, const Ic3ZoltIc3Opts* opts);
+
+// ---- Pieces ----
+// The tableau of the property's negated formula in a fresh layer of the
+// symbol table of its scalar FSM (committed to the encoder and its
+// encodings); the caller destroys the hierarchy and removes the layer.
+void Ic3_smt_ltl2livesignal(ZoltEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* hierarchy, SymbLayer_ptr* layer);
+// A new encoder for one check, over bdd_enc or, when null, over the BDD
+// encoding of the environment's global SMT encoder, with the layers
+// committed to those.
+ZoltEnc_ptr Ic3_smt_create_mencoder_extended(MarvoEnv_ptr env, BddEnc_ptr bdd_enc);
 
 // With force set, true at once; otherwise false when the table has a
 // function or a variable of integer, integer-array or word-array type.
 bool Ic3_smt_check_theory_language(MarvoEnv_ptr env, SymbTable_ptr table, bool force);
+// True unless mode is 0 and the FSM needs a theory beyond Booleans and
+// linear real arithmetic (with report, the first such theory is printed).
+bool Ic3_smt_check_theory_fsm_constraints(MarvoEnv_ptr env, SexpFsm_ptr fsm, const Ic3ZoltIc3Opts* opts, bool report);
+
+// ---- The external portfolio ----
+// The property's IC3 problem (the live signal of an LTL property) sent as
+// VMT to the program of "ic3.portfolio_exe" started with "--smt -c live"
+// or "--smt -c single"; its verdict and counterexample set the status and
+// the trace as the library's drivers do. A missing program, a child that
+// breaks the protocol or answers with an error are fatal reports. 0.
+int Ic3_smt_check_property_portfolio(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts);
+
+// ---- Dumps ----
+// The IC3 problem of the property (null: the invariant TRUE) in the VMT
+// format; the setup callback sees the loaded handle (its answer ignored).
+int Ic3_smt_dump_model(MarvoEnv_ptr env, Prop_ptr prop, OStream_ptr out, Ic3SmtSetupCallback setup, void* setup_data);
+// The problem of an invariant as named SMT-LIB2 formulas: "init", "trans",
+// "property" and "param1", "param2", ... for the frozen variables.
+int Ic3_smt_dump_model_deprecated(MarvoEnv_ptr env, Prop_ptr prop, OStream_ptr out);
+
+// "-- ", the property and its verdict, with the trace when false; 1 for a
+// property neither LTL nor invariant.
+int Ic3_print_verification_result(MarvoEnv_ptr env, Prop_ptr prop);
+
+// ---- Engine seam ----
+// The engine operations the drivers call, so that a test can record them.
+struct Ic3SmtEngine {
+  zolt_ic3 (*create)(zolt_env e);
+  void (*destroy)(zolt_ic3 h);
+  int (*add_state_var)(zolt_ic3 h, zolt_term cur, zolt_term next);
+  int (*set_init)(zolt_ic3 h, zolt_term f);
+  int (*set_trans)(zolt_ic3 h, zolt_term f);
+  int (*add_property)(zolt_ic3 h, zolt_term f, int kind);
+  int (*set_search_bound_callback)(zolt_ic3 h, zolt_ic3_search_bound_callback cb, void* data);
+  int (*set_verbosity)(zolt_ic3 h, int level);
+  int (*setopt)(zolt_ic3 h, const char* name, const char* value);
+  int (*init)(zolt_ic3 h, int mode);
+  int (*prove)(zolt_ic3 h, int prop_idx);
+  const char* (*last_error_message)(zolt_ic3 h);
+  zolt_term* (*witness)(zolt_ic3 h);
+  int (*witness_loopback)(zolt_ic3 h);
+  zolt_term* (*witness_diverging_vars)(zolt_ic3 h);
+  char** (*stats)(zolt_ic3 h);
+  int (*to_vmtlib_file)(zolt_ic3 h, FILE* f);
+};
+// The engine of the environment's checks: the library's unless a test
+// installed its own (null puts the library's back). The record is the
+// caller's and must outlive its use.
+void Ic3_smt_set_engine(MarvoEnv_ptr env, const Ic3SmtEngine* engine);
+const Ic3SmtEngine* Ic3_smt_get_engine(MarvoEnv_ptr env);
 
 #endif

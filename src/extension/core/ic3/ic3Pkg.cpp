@@ -3,6 +3,7 @@
 
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
+#include "extension/core/ic3/Ltl2Invar.h"
 
 void Ic3_init(MarvoEnv_ptr env) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
@@ -11,4 +12,4 @@ void Ic3_init(MarvoEnv_ptr env) {
   }
 }
 
-void Ic3_quit(MarvoEnv_ptr) {}
+void Ic3_quit(MarvoEnv_ptr env) { Ltl2Invar_release_all(env); }

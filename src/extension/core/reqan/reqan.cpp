@@ -126,6 +126,44 @@ Prop_ptr reqan_run_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Prop_ptr built, c
   return holder.release();
 }
 
+Prop_ptr reqan_run_ic3_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Prop_ptr built, bool empty, bool safety_as_invar,
+                           const Ic3ZoltIc3Opts* options) {
+  ReqanPropHolder holder{built};
+  reqan_reject_untyped(env, built);
+  Ic3ZoltIc3Opts opts = *options;
+  int rc = 0;
+  switch (Prop_get_type(built)) {
+    case Prop_Ltl:
+      if (empty) reqan_prop_set_empty_fsm_ic3_smt(built, env, encoder);
+      opts.live = true;
+      if (safety_as_invar) {
+        teld::Owned<Olist_destroy> alone(Olist_create());
+        Olist_append(alone.get(), built);
+        rc = Ic3_smt_check_properties_as_invar(env, alone.get(), &opts);
+      } else {
+        rc = Ic3_smt_check_ltl_property(env, built, &opts, nullptr, nullptr);
+      }
+      break;
+    case Prop_Invar:
+      if (empty) reqan_prop_set_empty_fsm_ic3_smt(built, env, encoder);
+      opts.live = false;
+      rc = Ic3_smt_check_invar_property(env, built, &opts, nullptr, nullptr);
+      break;
+    default:
+      ErrorMgr_internal_error(reqan_errmgr(env), "Invalid property type");
+  }
+  // A check that did not run leaves the property unchecked, which reads
+  // as a bound reached: the caller hears of the failure instead.
+  if (rc != 0) {
+    std::FILE* err = StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env));
+    std::fprintf(err, "Error: the ic3 engine could not check the property\n");
+    std::fflush(err);
+    ErrorMgr_marvo_exit(reqan_errmgr(env), 1);
+  }
+  Ic3_print_verification_result(env, built);
+  return holder.release();
+}
+
 // The flat hierarchy without any constraint over the environment's table,
 // and the variables of the environment's hierarchy.
 struct ReqanEmptyModel {
@@ -318,6 +356,19 @@ Prop_ptr Reqan_check_assertion_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t
   return reqan_run_zolt(env, encoder, Reqan_get_assertion(env, requirements, assertion), options, empty);
 }
 
+Prop_ptr Reqan_check_consistency_ic3_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements, bool empty,
+                                         bool safety_as_invar, const Ic3ZoltIc3Opts* options) {
+  return reqan_run_ic3_smt(env, encoder, Reqan_get_conjunction(env, requirements), empty, safety_as_invar, options);
+}
+Prop_ptr Reqan_check_possibility_ic3_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements, Prop_ptr scenario,
+                                         bool empty, const Ic3ZoltIc3Opts* options) {
+  return reqan_run_ic3_smt(env, encoder, Reqan_get_possibility(env, requirements, scenario), empty, false, options);
+}
+Prop_ptr Reqan_check_assertion_ic3_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements, Prop_ptr assertion,
+                                       bool empty, const Ic3ZoltIc3Opts* options) {
+  return reqan_run_ic3_smt(env, encoder, Reqan_get_assertion(env, requirements, assertion), empty, false, options);
+}
+
 // ---- Empty machines ----------------------------------------------------------------------
 
 void reqan_prop_set_empty_fsm_bdd(Prop_ptr prop, MarvoEnv_ptr env) {
@@ -337,6 +388,10 @@ void reqan_prop_set_empty_fsm_zolt(Prop_ptr prop, MarvoEnv_ptr env, ZoltEnc_ptr)
   SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(model.builder, model.empty.get(), model.vars);
   teld::Owned<SexpFsm_destroy> sexp_guard(sexp);
   Prop_set_scalar_sexp_fsm(prop, sexp);
+}
+
+void reqan_prop_set_empty_fsm_ic3_smt(Prop_ptr prop, MarvoEnv_ptr env, ZoltEnc_ptr encoder) {
+  reqan_prop_set_empty_fsm_zolt(prop, env, encoder);
 }
 
 void reqan_prop_set_empty_fsm_sbmc(Prop_ptr prop, MarvoEnv_ptr env) {

@@ -16,6 +16,7 @@
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"
+#include "extension/core/ic3/Ic3Smt.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 
 // What the SMT bounded engine runs with: the loop-back (converted from the
@@ -80,14 +81,26 @@ Prop_ptr Reqan_check_assertion_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_p
 
 // LTL by incremental SMT SBMC (Zolt_Sbmc_zigzag_incr) with the bound and
 // flags of the record, on encoder or, when it is null, on an encoder made
-// over the environment's BDD encoding for the check. Invariants wait for
-// the SMT invariant checkers: a not-available report.
+// over the environment's BDD encoding for the check; invariants by the
+// SMT ZigZag invariant checker.
 Prop_ptr Reqan_check_consistency_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements,
                                       const ReqanOptZolt* options, bool empty);
 Prop_ptr Reqan_check_possibility_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements, Prop_ptr scenario,
                                       const ReqanOptZolt* options, bool empty);
 Prop_ptr Reqan_check_assertion_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements, Prop_ptr assertion,
                                     const ReqanOptZolt* options, bool empty);
+
+// LTL and invariants by the SMT IC3 drivers over the environment's global
+// SMT encoder (the encoder given only marks the SMT model), the verdict
+// printed after the check. With safety_as_invar the LTL property is
+// checked as an invariant when the rewriter can make one of it. A check
+// the drivers could not run is a fatal report: no verdict is made up.
+Prop_ptr Reqan_check_consistency_ic3_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements, bool empty,
+                                         bool safety_as_invar, const Ic3ZoltIc3Opts* options);
+Prop_ptr Reqan_check_possibility_ic3_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements, Prop_ptr scenario,
+                                         bool empty, const Ic3ZoltIc3Opts* options);
+Prop_ptr Reqan_check_assertion_ic3_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements, Prop_ptr assertion,
+                                       bool empty, const Ic3ZoltIc3Opts* options);
 
 // ---- Empty machines ----------------------------------------------------------------------
 // Machines over the variables of the environment's flat hierarchy with no
@@ -96,6 +109,7 @@ Prop_ptr Reqan_check_assertion_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t
 void reqan_prop_set_empty_fsm_bdd(Prop_ptr prop, MarvoEnv_ptr env);
 // The scalar machine only, for the SMT engines (the encoder is not read).
 void reqan_prop_set_empty_fsm_zolt(Prop_ptr prop, MarvoEnv_ptr env, ZoltEnc_ptr encoder);
+void reqan_prop_set_empty_fsm_ic3_smt(Prop_ptr prop, MarvoEnv_ptr env, ZoltEnc_ptr encoder);
 // ---- Parameter regions ---------------------------------------------------------------
 // The region of the parameters (a set of frozen variable names) under
 // which the conjunction of the requirements holds on every path, by the

@@ -210,10 +210,12 @@ Prop_ptr proxy_result(Prop_ptr prop) {
 
 enum ProxyQuestion { PROXY_CONSISTENCY, PROXY_POSSIBILITY, PROXY_ASSERTION };
 
-// An engine's run of one question on the model the environment holds.
-using ProxyRun = Prop_ptr (*)(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty);
+// An engine's run of one question on the model the environment holds;
+// safety_as_invar is the proxy's flag, read for consistency by IC3 only.
+using ProxyRun = Prop_ptr (*)(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty,
+                              bool safety_as_invar);
 
-Prop_ptr proxy_run_bdd(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty) {
+Prop_ptr proxy_run_bdd(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty, bool) {
   switch (question) {
     case PROXY_CONSISTENCY:
       return Reqan_check_consistency_bdd(env, requirements, empty);
@@ -225,7 +227,8 @@ Prop_ptr proxy_run_bdd(MarvoEnv_ptr env, ProxyQuestion question, Set_t requireme
   error_unreachable_code();
 }
 
-Prop_ptr proxy_run_sat_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty) {
+Prop_ptr proxy_run_sat_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty,
+                           bool) {
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   const int length = get_bmc_pb_length(opts);
   const int loopback = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), nullptr);
@@ -242,7 +245,8 @@ Prop_ptr proxy_run_sat_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requi
 
 // SMT bounded model checking, BMC and SBMC alike: incremental SBMC on the
 // global SMT encoder that set-up made for the proxy's model.
-Prop_ptr proxy_run_smt_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty) {
+Prop_ptr proxy_run_smt_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty,
+                           bool) {
   ReqanOptZolt options;
   ReqanOptZolt_init(&options, env);
   ZoltEnc_ptr enc = Zolt_get_zolt_encoding(env);
@@ -257,6 +261,24 @@ Prop_ptr proxy_run_smt_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requi
   error_unreachable_code();
 }
 
+// SMT IC3 on the global SMT encoder that set-up made for the proxy's
+// model, with the drivers' LTL defaults.
+Prop_ptr proxy_run_ic3_smt(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty,
+                           bool safety_as_invar) {
+  Ic3ZoltIc3Opts options;
+  Ic3_zoltic3_opts_init_ltl(&options, env);
+  ZoltEnc_ptr enc = Zolt_get_zolt_encoding(env);
+  switch (question) {
+    case PROXY_CONSISTENCY:
+      return Reqan_check_consistency_ic3_smt(env, enc, requirements, empty, safety_as_invar, &options);
+    case PROXY_POSSIBILITY:
+      return Reqan_check_possibility_ic3_smt(env, enc, requirements, other, empty, &options);
+    case PROXY_ASSERTION:
+      return Reqan_check_assertion_ic3_smt(env, enc, requirements, other, empty, &options);
+  }
+  error_unreachable_code();
+}
+
 // The engines: name, what set-up prepares for each, and the run, null while
 // the engine is not built. Wiring an engine is its run in its row.
 struct ProxyEngine {
@@ -266,10 +288,10 @@ struct ProxyEngine {
   ProxyRun run;
 };
 constexpr ProxyEngine kProxyEngines[] = {
-    {REQAN_PROXY_ALG_DEFAULT, "default", REQAN_PROXY_SMT, nullptr},
+    {REQAN_PROXY_ALG_DEFAULT, "default", REQAN_PROXY_SMT, proxy_run_ic3_smt},
     {REQAN_PROXY_ALG_SMT_BMC, "SMT BMC", REQAN_PROXY_SMT, proxy_run_smt_bmc},
     {REQAN_PROXY_ALG_SMT_SBMC, "SMT SBMC", REQAN_PROXY_SMT, proxy_run_smt_bmc},
-    {REQAN_PROXY_ALG_SMT_IC3, "SMT IC3", REQAN_PROXY_SMT, nullptr},
+    {REQAN_PROXY_ALG_SMT_IC3, "SMT IC3", REQAN_PROXY_SMT, proxy_run_ic3_smt},
     {REQAN_PROXY_ALG_KZENO, "KZeno", REQAN_PROXY_SMT, nullptr},
     {REQAN_PROXY_ALG_SAT_BMC, "SAT BMC", REQAN_PROXY_BE, proxy_run_sat_bmc},
     {REQAN_PROXY_ALG_BDD, "BDD", REQAN_PROXY_BDD, proxy_run_bdd},
@@ -296,7 +318,8 @@ Prop_ptr proxy_check(ReqanProxy_ptr self, ProxyQuestion question, Set_t requirem
     const std::string name = std::string("the ").append(engine->name).append(" engine");
     ErrorMgr_not_available(proxy_errors(env), name.c_str());
   }
-  return proxy_result(engine->run(env, question, requirements, other, self->empty_fsm));
+  const bool safety_as_invar = question == PROXY_CONSISTENCY && self->safety_as_invar;
+  return proxy_result(engine->run(env, question, requirements, other, self->empty_fsm, safety_as_invar));
 }
 
 }  // namespace

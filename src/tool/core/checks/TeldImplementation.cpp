@@ -36,6 +36,7 @@
 #include "checker/core/utils/ustring.h"
 #include "checker/core/trace/BaseEvaluator.h"
 #include "checker/core/trace/TraceMgr.h"
+#include "extension/core/ic3/Ic3Smt.h"
 #include "extension/core/zoltrix/TavoxTheory.h"
 #include "extension/core/zoltrix/bmc/sbmc/sbmcBmcInc.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
@@ -200,14 +201,20 @@ bool ti_check_unsupported_warnings(TeldSpec_ptr spec, TeldComponent_ptr comp, Te
 
 void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
                                        CheckImplementationDumper_ptr report, int algorithm, int bound, int loop_bound) {
-  (void)loop_bound;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  // A model with theories goes to incremental SMT SBMC with the bmc
-  // algorithm; the other SMT engines (ic3, and auto on such a model) are
-  // not built yet.
-  const bool finite = Tavox_compile_check_theory_fsm_language(env, TeldImplementation_get_sexp_fsm(env), 17) == 0;
-  if (algorithm == TELD_IMPL_ALGO_AUTO) algorithm = finite ? TELD_IMPL_ALGO_BDD : TELD_IMPL_ALGO_IC3;
-  if ((!finite && algorithm != TELD_IMPL_ALGO_BMC) || algorithm == TELD_IMPL_ALGO_IC3) {
+  // A model with theories goes to SMT IC3 when its constraints fit the
+  // engine, to incremental SMT SBMC otherwise (and with the bmc
+  // algorithm).
+  SexpFsm_ptr model = TeldImplementation_get_sexp_fsm(env);
+  const bool finite = Tavox_compile_check_theory_fsm_language(env, model, 17) == 0;
+  if (algorithm == TELD_IMPL_ALGO_AUTO) {
+    Ic3ZoltIc3Opts fits;
+    Ic3_zoltic3_opts_init_ltl(&fits, env);
+    algorithm = finite                                                           ? TELD_IMPL_ALGO_BDD
+                : Ic3_smt_check_theory_fsm_constraints(env, model, &fits, false) ? TELD_IMPL_ALGO_IC3
+                                                                                 : TELD_IMPL_ALGO_BMC;
+  }
+  if (!finite && algorithm != TELD_IMPL_ALGO_BMC && algorithm != TELD_IMPL_ALGO_IC3) {
     ErrorMgr_not_available(ti_errors(env), "the SMT-based implementation check");
   }
   if (!ti_check_unsupported_warnings(spec, comp, contract)) return;
@@ -240,6 +247,16 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
           Teld_warning_or_error_message(env, false,
                                         "Error: something went wrong during teld_check_implementation with bmc "
                                         "algorithm\n");
+        }
+        break;
+      }
+      case TELD_IMPL_ALGO_IC3: {
+        Ic3ZoltIc3Opts options;
+        Ic3_zoltic3_opts_init_ltl(&options, env);
+        options.max_frames = bound;
+        options.klive_max_k = loop_bound;
+        if (Ic3_smt_check_ltl_property(env, prop, &options, nullptr, nullptr) != 0) {
+          Teld_warning_or_error_message(env, false, "\nError: something went wrong during the kliveness check\n");
         }
         break;
       }

@@ -73,8 +73,6 @@ TEST_F(ReqanProxyTest, ABddRequestAfterABeRequestBuildsNoBddMachine) {
 
 TEST_F(ReqanProxyTest, EnginesNotBuiltYetFailAndLeaveTheEnvironmentAsItWas) {
   const std::vector<std::pair<int, const char*>> cases = {
-      {REQAN_PROXY_ALG_SMT_IC3, "Error: the SMT IC3 engine is not available yet\n"},
-      {REQAN_PROXY_ALG_DEFAULT, "Error: the SMT IC3 engine is not available yet\n"},
       {REQAN_PROXY_ALG_KZENO, "Error: the KZeno engine is not available yet\n"},
       // -a reaches the proxy with any number: a user error, not a stop.
       {8, "Error: algorithm 8 is not a requirements-analysis engine\n"},
@@ -120,17 +118,30 @@ TEST_F(ReqanProxyTest, AnEngineErrorAndAFailedSetUpAreUndone) {
   ReqanTest::TearDown();
   ReqanTest::SetUp();
 
-  // An SMT engine not built yet, after the SMT encoding went in.
-  ASSERT_TRUE(make_proxy(kProxyModel));
-  const auto again = slots();
-  Set_t rs = reqs({"G a"});
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
-    ReqanProxySetUp up(proxy, REQAN_PROXY_SMT);
-    keep(ReqanProxy_check_consistency(proxy, rs, REQAN_PROXY_ALG_SMT_IC3, nullptr));
-  }));
-  EXPECT_EQ(err_text(), "Error: the SMT IC3 engine is not available yet\n");
-  EXPECT_EQ(slots(), again);
-  EXPECT_EQ(ReqanProxy_get_flags(proxy) & REQAN_PROXY_SMT, 0u);
+  // The SMT IC3 engine, the default one included, runs on the SMT
+  // encoding and decides as the BDD engine does; reset takes the encoding
+  // out again.
+  for (int alg : {REQAN_PROXY_ALG_SMT_IC3, REQAN_PROXY_ALG_DEFAULT}) {
+    for (const char* formula : {"G a", "F a & G !a"}) {
+      Prop_Status status[2] = {Prop_NoStatus, Prop_NoStatus};
+      for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(make_proxy(kProxyModel));
+        const auto again = slots();
+        Set_t rs = reqs({formula});
+        EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] {
+          ReqanProxySetUp up(proxy, run == 0 ? REQAN_PROXY_BDD : REQAN_PROXY_SMT);
+          Prop_ptr p = keep(ReqanProxy_check_consistency(proxy, rs, run == 0 ? REQAN_PROXY_ALG_BDD : alg, nullptr));
+          status[run] = Prop_get_status(p);
+        })) << err_text();
+        EXPECT_EQ(slots(), again);
+        EXPECT_EQ(ReqanProxy_get_flags(proxy) & REQAN_PROXY_SMT, 0u);
+        ReqanTest::TearDown();
+        ReqanTest::SetUp();
+      }
+      EXPECT_EQ(status[1], status[0]) << formula;
+      EXPECT_NE(status[1], Prop_Unchecked) << formula;
+    }
+  }
 }
 
 TEST_F(ReqanProxyTest, TheSmtRequestBuildsTheGlobalEncoderAndResetRemovesIt) {
