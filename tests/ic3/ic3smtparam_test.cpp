@@ -467,7 +467,9 @@ TEST_F(ParamSynthesisTest, CallbacksCountersAndTheProperty) {
     EXPECT_EQ(prover.prove(0), go_on ? l_True : zolt::l_Undef);
     ASSERT_FALSE(cb.layer_calls.empty());
     EXPECT_EQ(cb.layer_calls[0], 1);
-    if (!go_on) EXPECT_EQ(cb.layer_calls.size(), 1u);
+    if (!go_on) {
+      EXPECT_EQ(cb.layer_calls.size(), 1u);
+    }
   }
   {
     // Bad whatever the parameters: x' = true. The states IC3 meets carry
