@@ -439,10 +439,13 @@ TEST_F(ParamSynthesisTest, CallbacksCountersAndTheProperty) {
     }
     EXPECT_EQ(regions, std::to_string(cb.calls));
   }
-  for (const bool go_on : {true, false}) {
+  for (const int run : {0, 1, 2}) {
     // The layered search reports each finished layer; a layer callback
-    // answering false ends it without a region. Bound 3 starts at 1.
-    SCOPED_TRACE(go_on ? "layers" : "layer stopped");
+    // answering false ends it without a region. Bound 3 starts at 1; bound
+    // 0 runs the one layer 0.
+    const bool go_on = run != 1;
+    const char* bound = run == 2 ? "0" : "3";
+    SCOPED_TRACE(run);
     // x' = !p0 here: monotone, safe exactly when p0 holds.
     std::vector<Expr> saved = exprs;
     std::vector<int> saved_next = next;
@@ -457,7 +460,7 @@ TEST_F(ParamSynthesisTest, CallbacksCountersAndTheProperty) {
     zolt::ic3::OptionsManager o;
     o.set_option("ic3param", "param_monotonic", "true");
     o.set_option("ic3param", "param_monotonic_layering", "true");
-    o.set_option("ic3param", "param_monotonic_atmost", "3");
+    o.set_option("ic3param", "param_monotonic_atmost", bound);
     o.update_options(mm2->features());
     IC3SmtParam prover(logger, mm2.get(), &o);
     StopAtFirst cb;
@@ -466,8 +469,8 @@ TEST_F(ParamSynthesisTest, CallbacksCountersAndTheProperty) {
     prover.set_param_region_callback(&cb);
     EXPECT_EQ(prover.prove(0), go_on ? l_True : zolt::l_Undef);
     ASSERT_FALSE(cb.layer_calls.empty());
-    EXPECT_EQ(cb.layer_calls[0], 1);
-    if (!go_on) {
+    EXPECT_EQ(cb.layer_calls[0], run == 2 ? 0 : 1);
+    if (run != 0) {
       EXPECT_EQ(cb.layer_calls.size(), 1u);
     }
   }
