@@ -243,6 +243,10 @@ TEST_F(ParamSynthesisTest, RegionsAreTheExactSafeSets) {
       build(rng);
       auto mm2 = model();
       zolt::ic3::OptionsManager o;
+      // Every third system flushes the obligation queue at each blocked
+      // region, every third blocks regions without the trace blocking.
+      if (c % 3 == 1) o.set_option("ic3param", "param_blk_preg_qflush", "true");
+      if (c % 3 == 2) o.set_option("ic3param", "param_blk_ptrace", "false");
       o.update_options(mm2->features());
       IC3SmtParam prover(logger, mm2.get(), &o);
       const zolt::lbool r = prover.prove(0);
