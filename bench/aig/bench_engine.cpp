@@ -3,7 +3,8 @@
 // violated, 2 unknown) and the CPU seconds of the run; with --simplify
 // instead the sequential simplification: latches before and after, and its
 // CPU seconds. With --stat NAME each line ends with that statistic of the
-// engine.
+// engine; with --check each proof's invariant certificate is checked and
+// the line ends with the CPU seconds of the check ("-" without a proof).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "aig/miscutils.h"
 #include "aig/model.h"
+#include "aig/proof.h"
 #include "aig/prover.h"
 #include "aig/seqsimpl.h"
 
@@ -19,10 +21,13 @@ int main(int argc, char** argv) {
   brenlox::Options o;
   std::vector<std::string> files;
   bool simplify = false;
+  bool check = false;
   std::string stat;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--simplify") == 0) {
       simplify = true;
+    } else if (std::strcmp(argv[i], "--check") == 0) {
+      check = true;
     } else if (std::strcmp(argv[i], "--stat") == 0 && i + 1 < argc) {
       stat = argv[++i];
     } else if (argv[i][0] == '-' && i + 1 < argc) {
@@ -33,7 +38,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) {
-    std::fprintf(stderr, "usage: %s [--simplify] [--stat NAME] [-OPTION VALUE]... FILE...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--simplify] [--check] [--stat NAME] [-OPTION VALUE]... FILE...\n", argv[0]);
     return 2;
   }
   for (const std::string& f : files) {
@@ -60,6 +65,20 @@ int main(int argc, char** argv) {
         if (name == stat) value = v;
       }
       std::printf(" %s", value.c_str());
+    }
+    std::vector<std::vector<unsigned long>> inv;
+    if (check && res == 1 && p->get_final_invariant(&inv)) {
+      brenlox::InvarProofChecker checker(nullptr);
+      const double c0 = brenlox::get_cpu_time_sec();
+      try {
+        checker.check(o, &model, 0, inv);
+      } catch (const brenlox::ProofChecker::invalid&) {
+        std::fprintf(stderr, "%s: invalid certificate\n", f.c_str());
+        return 1;
+      }
+      std::printf(" %.3f", brenlox::get_cpu_time_sec() - c0);
+    } else if (check) {
+      std::printf(" -");
     }
     std::printf("\n");
   }

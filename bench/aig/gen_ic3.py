@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the binary AIGER circuits of the engine benchmark (bench/aig/run.sh).
 
-    gen_ic3.py DIR [BMCDIR [LARGEDIR [RAREDIR [PARAMDIR]]]]
+    gen_ic3.py DIR [BMCDIR [LARGEDIR [RAREDIR [PARAMDIR [LAYERDIR]]]]]
 
 Three families, each file holding one bad state:
 - counterN: an N-bit counter from 0 counting every step, bad at 2^N - 1
@@ -30,6 +30,9 @@ With PARAMDIR also the monotone parameter family there: monoN, N inputs
 value) and N sticky latches, latch i set by input i while parameter i is
 false; bad is two latches set: the bad regions are the pairs of false
 parameters.
+
+With LAYERDIR also monoN for N of 8, 10 and 12 there, for the layered
+parameter search.
 """
 import os
 import random
@@ -225,6 +228,10 @@ def main():
         for n in (4, 6, 8, 10):
             c, bad = mono(n)
             c.write(os.path.join(sys.argv[5], f"mono{n:02d}.aig"), bad)
+    if len(sys.argv) > 6:
+        for n in (8, 10, 12):
+            c, bad = mono(n)
+            c.write(os.path.join(sys.argv[6], f"mono{n:02d}.aig"), bad)
 
 
 if __name__ == "__main__":

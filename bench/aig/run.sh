@@ -12,10 +12,15 @@
 #   each conversion;
 # - engines: IC3 ("-a ic3", bench_aig_engine) and ABC's `pdr` on generated
 #   families (gen_ic3.py: counters failing at 2^n-1, token rings, shift
-#   registers), verdicts checked to agree, with the ratio per family; and
+#   registers), verdicts checked to agree, with the ratio per family and
+#   beside it the time of checking IC3's invariant certificates; and
 #   BMC ("-a bmc") against ABC's `bmc3` on counters failing at 2^n-1
 #   (depths 63 to 255), in depths per second, with and without
 #   "-sat-preproc";
+# - dual approximated reachability ("-a dar") and Avy ("-a avy") against
+#   "-a ic3", "-a itp" and ABC's `pdr` on the same families, in one run,
+#   per file under a time limit, verdicts checked to agree where decided,
+#   with the ratios to pdr;
 # - simplification: sequential simplification ("-simpl" 3 with SAT checks,
 #   bench_aig_engine --simplify) and ABC's `scorr` on 30 circuits of
 #   gen_bmc.py: latches removed by each and the time ratio;
@@ -30,7 +35,10 @@
 # - parameter synthesis: parametric IC3 ("-a paramic3") against parametric
 #   BMC ("-a parambmc", depth 4), both monotonic, on monotone families
 #   (gen_ic3.py; no packaged peer synthesises regions): regions found and
-#   regions per second.
+#   regions per second;
+# - layered parameter search: parametric IC3 without layering against the
+#   layered search ("-paramic3-monotonic-layering" 1 and 2) on monotone
+#   families of 8 to 12 parameters, in one run: regions and CPU time.
 #
 # Each figure is the best CPU time of N runs of a whole process (reading
 # included); the ratios are teld's time over ABC's.
@@ -77,10 +85,10 @@ trap 'rm -rf "$work"' EXIT
 if [ "$load" = 1 ]; then
   python3 "$here/gen.py" "$work/big.aig" "$ands"
 fi
-mkdir "$work/bmc" "$work/engines" "$work/deep" "$work/simpl" "$work/large" "$work/rare" "$work/param"
+mkdir "$work/bmc" "$work/engines" "$work/deep" "$work/simpl" "$work/large" "$work/rare" "$work/param" "$work/layers"
 python3 "$here/gen_bmc.py" "$work/bmc" 20
 python3 "$here/gen_bmc.py" "$work/simpl" 30
-(cd "$here" && python3 gen_ic3.py "$work/engines" "$work/deep" "$work/large" "$work/rare" "$work/param")
+(cd "$here" && python3 gen_ic3.py "$work/engines" "$work/deep" "$work/large" "$work/rare" "$work/param" "$work/layers")
 python3 - "$bin" "$bmc_bin" "$work" "$repeat" "$load" "$bmc" "$engine_bin" "$engines" "$simpl" <<'PY'
 import glob
 import re
@@ -166,21 +174,24 @@ def engine_section():
         name = f.rsplit("/", 1)[-1][:-4]
         families.setdefault(name.rstrip("0123456789"), []).append(f)
     verdict = re.compile(r"(Property proved)|was asserted in frame|(UNDECIDED|Reached limit)")
-    print("IC3 (-a ic3) against ABC pdr, best CPU time of whole processes per family")
-    print("family     files  teld s    ABC s   ratio teld/ABC  verdicts")
+    print("IC3 (-a ic3) against ABC pdr, best CPU time of whole processes per family; check s: checking the")
+    print("invariant certificates of IC3's proofs by SAT (best of the runs, summed over the family)")
+    print("family     files  teld s    ABC s   ratio teld/ABC  check s  verdicts")
     for fam, files in families.items():
-        teld, abc = [], []
+        teld, abc, check = [], [], []
         for _ in range(repeat):
             t, out = cpu([engine_bin, "-a", "ic3"] + files)
             teld.append(t)
             ours = [int(l.split()[1]) for l in out.split("\n") if l.strip()]
+            _, out = cpu([engine_bin, "--check", "-a", "ic3"] + files)
+            check.append(sum(float(l.split()[-1]) for l in out.split("\n") if l.strip() and l.split()[-1] != "-"))
             t, out = cpu(["berkeley-abc", "-c", " ".join(f"read {f}; pdr;" for f in files)])
             abc.append(t)
             theirs = [1 if m.group(1) else 2 if m.group(2) else 0 for m in verdict.finditer(out)]
         if ours != theirs:
             sys.exit(f"{fam}: verdicts differ: teld {ours}, ABC {theirs}")
         print(f"{fam:10} {len(files):5} {min(teld):7.3f}  {min(abc):7.3f}  {min(teld) / min(abc):14.2f}  "
-              f"{' '.join(map(str, ours))}")
+              f"{min(check):7.3f}  {' '.join(map(str, ours))}")
 
     print()
     print("ITP (-a itp) and interpolation sequences (-a itps) against ABC int, best CPU time per family")
@@ -233,6 +244,61 @@ def engine_section():
           f"time ratio teld/ABC {min(teld) / min(abc):.2f}")
     print(f"  with -sat-preproc 0: teld {min(plain):.3f} s CPU, {depths / min(plain):.0f} depths/s, "
           f"time ratio teld/ABC {min(plain) / min(abc):.2f}")
+
+
+def dar_avy_section():
+    families = {}
+    for f in sorted(glob.glob(f"{work}/engines/*.aig")):
+        name = f.rsplit("/", 1)[-1][:-4]
+        families.setdefault(name.rstrip("0123456789"), []).append(f)
+    verdict = re.compile(r"(Property proved)|was asserted in frame|(UNDECIDED|Reached limit)")
+    algs = ("dar", "avy", "ic3", "itp")
+    limit = 20
+    print(f"DAR (-a dar) and Avy (-a avy) against IC3, ITP and ABC pdr: per file the best CPU time of whole processes,")
+    print(f"'-' beyond {limit} s (counted as {limit} s in the sums); verdicts checked against pdr where decided")
+    print("file        pdr    dar s    avy s    ic3 s    itp s    ABC s")
+    total = {k: 0.0 for k in algs + ("abc",)}
+    timeouts = {k: 0 for k in algs}
+    for fam, files in families.items():
+        for f in files:
+            best = {}
+            shown = {}
+            for alg in algs:
+                ts = []
+                for _ in range(repeat):
+                    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+                    try:
+                        out = subprocess.run([engine_bin, "-a", alg, f], check=True, capture_output=True, text=True,
+                                             timeout=limit).stdout
+                        ours = int(out.split()[1])
+                    except subprocess.TimeoutExpired:
+                        ours = None
+                    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+                    ts.append(limit if ours is None else (after.ru_utime - before.ru_utime) +
+                              (after.ru_stime - before.ru_stime))
+                    if ours is None:
+                        break
+                best[alg] = min(ts)
+                shown[alg] = "-" if ours is None else f"{best[alg]:.3f}"
+                timeouts[alg] += ours is None
+                if ours is not None:
+                    shown[alg + "_v"] = ours
+            ts = []
+            for _ in range(repeat):
+                t, out = cpu(["berkeley-abc", "-c", f"read {f}; pdr;"])
+                ts.append(t)
+            theirs = [1 if m.group(1) else 2 if m.group(2) else 0 for m in verdict.finditer(out)][0]
+            best["abc"] = min(ts)
+            for alg in algs:
+                if alg + "_v" in shown and shown[alg + "_v"] != theirs:
+                    sys.exit(f"{f}: verdicts differ: {alg} {shown[alg + '_v']}, ABC {theirs}")
+            for k in best:
+                total[k] += best[k]
+            name = f.rsplit("/", 1)[-1][:-4]
+            print(f"{name:10} {theirs:4} " + " ".join(f"{shown[k]:>8}" for k in algs) + f" {best['abc']:8.3f}")
+    print("sums: " + ", ".join(f"{k} {total[k]:.3f} s ({timeouts[k]} beyond the limit)" for k in algs) +
+          f", ABC pdr {total['abc']:.3f} s")
+    print("ratios to pdr: " + ", ".join(f"{k} {total[k] / total['abc']:.2f}" for k in algs))
 
 
 def simpl_section():
@@ -350,6 +416,38 @@ def param_section():
           f"{total['paramic3'] / total['parambmc']:.2f}")
 
 
+def layers_section():
+    files = sorted(glob.glob(f"{work}/layers/*.aig"))
+    print("parametric IC3, monotonic, without layering and with the layered search (-paramic3-monotonic-layering 1")
+    print("and 2, no bound on the false parameters); best CPU time of whole processes per circuit")
+    print("circuit  params  flat regions  flat s  layered-1 regions  layered-1 s  layered-2 regions  layered-2 s")
+    runs = {"flat": ["-paramic3-monotonic-layering", "0"], "layered-1": ["-paramic3-monotonic-layering", "1"],
+            "layered-2": ["-paramic3-monotonic-layering", "2"]}
+    total = {k: 0.0 for k in runs}
+    for f in files:
+        name = f.rsplit("/", 1)[-1][:-4]
+        n = int(name[4:])
+        plist = " ".join(str(v) for v in range(n + 1, 2 * n + 1))
+        best, regions = {}, {}
+        for k, a in runs.items():
+            ts = []
+            for _ in range(repeat):
+                t, out = cpu([engine_bin, "--stat", "num_bad_regions", "-a", "paramic3", "-paramic3-monotonic", "1",
+                              "-paramic3-params-list", plist] + a + [f])
+                ts.append(t)
+                w = out.split()
+                if w[1] != "1":
+                    sys.exit(f"{name}: {k} answered {w[1]}")
+                regions[k] = int(w[3])
+            best[k] = min(ts)
+            total[k] += best[k]
+        print(f"{name:8} {n:6} {regions['flat']:13} {best['flat']:7.3f} {regions['layered-1']:18} "
+              f"{best['layered-1']:12.3f} {regions['layered-2']:18} {best['layered-2']:12.3f}")
+    print(f"family: flat {total['flat']:.3f} s, layered-1 {total['layered-1']:.3f} s, layered-2 "
+          f"{total['layered-2']:.3f} s; time ratio layered-1/flat {total['layered-1'] / total['flat']:.2f}, "
+          f"layered-2/flat {total['layered-2'] / total['flat']:.2f}")
+
+
 if bmc:
     bmc_section()
     print()
@@ -359,9 +457,13 @@ if engines:
 if simpl:
     simpl_section()
     print()
+dar_avy_section()
+print()
 abs_section()
 print()
 rarity_section()
 print()
 param_section()
+print()
+layers_section()
 PY

@@ -16,11 +16,19 @@
 # programs proved by the SMT provers in liveness to safety ("live.mode" 1)
 # and in k-liveness (2) in one run (bench_ic3_live, LIVE_SECONDS per run);
 # no packaged peer proves liveness of such systems, so the modes are each
-# other's reference and a verdict that differs fails the run.
+# other's reference and a verdict that differs fails the run. Horn
+# clauses: generated programs of several relations (the tests' generator,
+# tests/ic3/chc_programs.h) read by the engine as HORN scripts, converted
+# to a transition system and proved by IC3 in process (bench_ic3_horn),
+# against z3's Horn engine on the same files (one process per problem),
+# HORN_SECONDS per problem for each; prints the problems each solves, the
+# ones the conversion refuses, both times and the ratio teld / z3.
 #
-#   bench/ic3/run.sh [bench_ic3-binary [bench_ic3_bmc-binary [bench_ic3_smt-binary [bench_ic3_live-binary]]]]
+#   bench/ic3/run.sh [bench_ic3-binary [bench_ic3_bmc-binary [bench_ic3_smt-binary [bench_ic3_live-binary
+#                    [bench_ic3_horn-binary]]]]]
 #
-# SMT_PROBLEMS (40), SMT_SECONDS (5) and SMT_MODES ("0 1 5") steer the last part.
+# SMT_PROBLEMS (40), SMT_SECONDS (5) and SMT_MODES ("0 1 5") steer the SMT
+# part, HORN_PROBLEMS (50) and HORN_SECONDS (5) the Horn part.
 #
 # Without binaries it builds a Release tree with the benchmarks in
 # build/bench-ic3.
@@ -32,6 +40,7 @@ bin=$("$root/bench/bench_binary.sh" bench_ic3 bench-ic3 "${1:-}")
 bmc_bin=$("$root/bench/bench_binary.sh" bench_ic3_bmc bench-ic3 "${2:-$(dirname "$bin")/bench_ic3_bmc}")
 smt_bin=$("$root/bench/bench_binary.sh" bench_ic3_smt bench-ic3 "${3:-$(dirname "$bin")/bench_ic3_smt}")
 live_bin=$("$root/bench/bench_binary.sh" bench_ic3_live bench-ic3 "${4:-$(dirname "$bin")/bench_ic3_live}")
+horn_bin=$("$root/bench/bench_binary.sh" bench_ic3_horn bench-ic3 "${5:-$(dirname "$bin")/bench_ic3_horn}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -107,3 +116,31 @@ printf '%-6s %4s %8s %6s %6s %9s %9s %8s\n' family mode problems solved z3 teld_
 
 echo
 "$live_bin" "${LIVE_SECONDS:-5}"
+
+echo
+printf '%-6s %8s %6s %7s %6s %9s %9s %8s\n' family problems solved refused z3 teld_s z3_s ratio
+"$horn_bin" "$work" "${HORN_PROBLEMS:-50}" "${HORN_SECONDS:-5}" | while read -r family secs problems solved verdicts files; do
+  z3_verdicts=""
+  start=$(date +%s.%N)
+  for f in $files; do
+    case "$(z3 -T:"${HORN_SECONDS:-5}" "$f" 2>&1 | head -n 1)" in
+      sat) z3_verdicts="${z3_verdicts}s" ;;
+      unsat) z3_verdicts="${z3_verdicts}v" ;;
+      *) z3_verdicts="${z3_verdicts}u" ;;
+    esac
+  done
+  end=$(date +%s.%N)
+  z3_solved=$(printf '%s' "$z3_verdicts" | tr -d 'u' | wc -c)
+  refused=$(printf '%s' "$verdicts" | tr -cd 'r' | wc -c)
+  i=1
+  while [ "$i" -le "$problems" ]; do
+    a=$(printf '%s' "$verdicts" | cut -c "$i")
+    b=$(printf '%s' "$z3_verdicts" | cut -c "$i")
+    case "$a$b" in
+      sv | vs) echo "horn problem $i: teld $a, z3 $b" >&2 ;;
+    esac
+    i=$((i + 1))
+  done
+  awk -v f="$family" -v n="$problems" -v s="$solved" -v r="$refused" -v z="$z3_solved" -v a="$secs" -v b="$start" \
+    -v e="$end" 'BEGIN { p = e - b; printf "%-6s %8d %6d %7d %6d %9.3f %9.3f %8.2f\n", f, n, s, r, z, a, p, (p > 0 ? a / p : 0) }'
+done

@@ -2,6 +2,8 @@
 // pipeline of one run, witnesses as AIGER literal arrays and statistics.
 #include "aig/brenlox.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -10,12 +12,18 @@
 #include <sstream>
 #include <string>
 #include <unordered_set>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "aig/aiger.h"
+#include "aig/ic3.h"
+#include "aig/invreduce.h"
 #include "aig/litarray.h"
+#include "aig/liveextract.h"
 #include "aig/model.h"
 #include "aig/opts.h"
+#include "aig/proof.h"
 #include "aig/prover.h"
 #include "aig/seqsimpl.h"
 
@@ -65,6 +73,32 @@ char* c_text(const std::string& s) {
   return out;
 }
 
+// Writes `text` to a new private file beside `path` and renames it into
+// place: a symbolic link is refused rather than followed, and a failed
+// write leaves whatever was there before.
+void write_file_safely(const std::string& path, const std::string& text) {
+  const std::string failed = "cannot write the certificate file `" + path + "': ";
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) throw Prover::error(failed + "it is a symbolic link");
+  std::string tmp = path + ".XXXXXX";
+  const int fd = mkstemp(tmp.data());
+  if (fd < 0) throw Prover::error(failed + std::strerror(errno));
+  std::FILE* file = fdopen(fd, "w");
+  if (file == nullptr) {
+    const int saved = errno;
+    close(fd);
+    unlink(tmp.c_str());
+    throw Prover::error(failed + std::strerror(saved));
+  }
+  bool bad = std::fwrite(text.data(), 1, text.size(), file) != text.size();
+  bad = std::fclose(file) != 0 || bad;
+  if (bad || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int saved = errno;
+    unlink(tmp.c_str());
+    throw Prover::error(failed + std::strerror(saved));
+  }
+}
+
 }  // namespace
 
 class ProverState {
@@ -79,6 +113,9 @@ class ProverState {
   // The witness as AIGER literals; throws when it cannot be written.
   std::vector<int> witness();
   ProverStats stats();
+  // The certificate of the last proof checked (1 valid, 0 invalid) or
+  // written to `filename` as an SMT-LIB 2 script (0).
+  int check_dump_witness(const char* filename);
 
   // Declared in the reverse of the order of destruction: the engine goes
   // before the model it works on and the callbacks it was handed.
@@ -94,13 +131,17 @@ class ProverState {
   std::unique_ptr<CParamRegionCallback> region_cb;
   // Maps counterexamples of the engine model back to the loaded one.
   std::unique_ptr<SeqSimpl> simpl;
+  // The stabilising constraints of a liveness run, for its certificate.
+  std::unique_ptr<LiveConstraintExtractor> extractor;
   std::unique_ptr<Prover> prover;
+  // Kept for their statistics until the next request.
+  std::unique_ptr<ProofChecker> checker;
+  std::unique_ptr<InvariantReducer> reducer;
   int result = -1;
   bool initialized = false;
   int prop_index = -1;
 
  private:
-  void refuse_unbuilt_options(bool live) const;
   void check_initial_clause_vars(const std::vector<std::vector<int>>& clauses) const;
   LitLists engine_initial_clauses() const;
 
@@ -125,22 +166,13 @@ int ProverState::init(aiger* a) {
   return 0;
 }
 
-void ProverState::refuse_unbuilt_options(bool live) const {
-  // Stabilising constraints and invariant reduction are not built yet: a
-  // run that would use them is refused rather than run without them.
-  const char* name = live && options.simpl_live_extract > 0 ? "-simpl-live-extract"
-                     : !live && options.reduce_inv          ? "-reduce-inv"
-                                                            : nullptr;
-  if (name != nullptr) throw Prover::error(std::string("option ") + name + " is not available yet");
-}
-
 int ProverState::prove(unsigned index) {
   prover.reset();
+  extractor.reset();
   simpl.reset();
   result = -1;
   prop_index = int(index);
   const bool live = model->properties()[index].kind == Property::LIVE;
-  refuse_unbuilt_options(live);
   // The engine works on a copy with a manager of its own, with the inputs
   // and latches at the loaded model's indices: its traces and invariants
   // are read back by index.
@@ -170,6 +202,10 @@ int ProverState::prove(unsigned index) {
     }
   } else {
     model->copy_to(*engine_model);
+  }
+  if (live && options.simpl_live_extract > 0) {
+    extractor = std::make_unique<LiveConstraintExtractor>(options, engine_model.get());
+    (*extractor)(index);
   }
   const LitLists clauses = engine_initial_clauses();
   prover.reset(Prover::get(options.algorithm, options, engine_model.get(), index));
@@ -236,6 +272,11 @@ std::vector<int> ProverState::witness() {
     if (!live) loop = -1;
   } else if (result == 0 || result == 2) {
     if (!prover->get_final_invariant(&lists)) throw failed;
+    if (result == 0 && !live && options.reduce_inv) {
+      reducer.reset();
+      reducer = std::make_unique<InvariantReducer>(options, model.get());
+      if (!reducer->reduce(prop_index, lists)) throw failed;
+    }
   } else {
     throw failed;
   }
@@ -244,7 +285,52 @@ std::vector<int> ProverState::witness() {
 
 ProverStats ProverState::stats() {
   if (prover == nullptr) throw Prover::error("no prover available");
-  return prover->get_stats();
+  ProverStats st = prover->get_stats();
+  for (const ProverStats& more :
+       {reducer ? reducer->get_stats() : ProverStats(), checker ? checker->get_stats() : ProverStats()}) {
+    st.insert(st.end(), more.begin(), more.end());
+  }
+  return st;
+}
+
+int ProverState::check_dump_witness(const char* filename) {
+  if (result == 1) throw Prover::error("counterexample checking has not been implemented yet");
+  if (result != 0 || prover == nullptr) throw Prover::error("invalid prover state");
+  LitLists invariant;
+  if (!prover->get_final_invariant(&invariant)) throw Prover::error("error computing witness");
+  const Property& prop = model->properties()[std::size_t(prop_index)];
+  const bool live = prop.kind == Property::LIVE;
+  if (!live && options.reduce_inv) {
+    InvariantReducer r(options, model.get());
+    if (!r.reduce(prop_index, invariant)) throw Prover::error("error in invariant reduction");
+  }
+  checker.reset();
+  AigManager& dst = *model->aigmgr();
+  AigManager::AigMap map;
+  for (auto& c : invariant) {
+    for (auto& l : c) l = dst.import(l, *engine_model->aigmgr(), map);
+  }
+  if (live) {
+    const IC3* ic3 = dynamic_cast<const IC3*>(prover.get());
+    if (ic3 == nullptr || prop.get_fairness() == nullptr) {
+      throw Prover::error("liveness witness checking is available only for k-liveness");
+    }
+    checker = std::make_unique<KLiveProofChecker>(ic3->get_klive_counter(), extractor.get(), simpl.get());
+  } else {
+    checker = std::make_unique<InvarProofChecker>(simpl.get());
+  }
+  try {
+    if (filename != nullptr) {
+      std::ostringstream script;
+      checker->dump_smt2(script, options, model.get(), prop_index, invariant);
+      write_file_safely(filename, script.str());
+      return 0;
+    }
+    checker->check(options, model.get(), prop_index, invariant);
+    return 1;
+  } catch (const ProofChecker::invalid&) {
+    return 0;
+  }
 }
 
 }  // namespace brenlox
@@ -381,15 +467,9 @@ int brenlox_dump_check_witness(brenlox_prover* h, const char* filename) {
   return brenlox_do_check_dump_witness(h, filename);
 }
 
-int brenlox_do_check_dump_witness(brenlox_prover* h, const char* /*filename*/) {
+int brenlox_do_check_dump_witness(brenlox_prover* h, const char* filename) {
   if (h == nullptr) return -1;
-  return guarded(h, -1, [&]() -> int {
-    if (h->result == 1) throw brenlox::Prover::error("counterexample checking has not been implemented yet");
-    if (h->result != 0 || h->prover == nullptr) throw brenlox::Prover::error("invalid prover state");
-    brenlox::LitLists invariant;
-    if (!h->prover->get_final_invariant(&invariant)) throw brenlox::Prover::error("error computing witness");
-    throw brenlox::Prover::error("certificate checking is not available yet");
-  });
+  return guarded(h, -1, [&] { return h->check_dump_witness(filename); });
 }
 
 const char* brenlox_last_error_message(brenlox_prover* h) { return h == nullptr ? nullptr : h->last_error.c_str(); }

@@ -54,8 +54,52 @@ bool ParamBMC::get_final_invariant(std::vector<std::vector<unsigned long>>* out)
 int ParamBMC::prove() {
   const bool layered = layering_allowed && model->properties()[prop_index].kind == Property::INVAR && max_depth >= 0 &&
                        opts.paramic3_monotonic && opts.paramic3_monotonic_layering != 0;
-  if (layered) throw error("the layered parameter search is not available yet");
-  return do_prove_generic();
+  return layered ? do_prove_layering_invar() : do_prove_generic();
+}
+
+int ParamBMC::do_prove_layering_invar() {
+  TimeKeeper t(&prove_time);
+  const Aig target = AigManager::aig_not(model->properties()[prop_index].lit);
+  std::vector<SatLit> targets;
+  {
+    TimeKeeper tk(&clausify_time);
+    solver->add_clause(unroll->get_init());
+    // One query for every depth at once: the target at some step 0 ... D,
+    // each step linked to the next.
+    for (int i = 0; i <= max_depth; ++i) {
+      targets.push_back(unroll->get_target(target));
+      const SatLit tr = unroll->get_trans();
+      if (tr != satLit_Undef) solver->add_clause(tr);
+      unroll->next();
+    }
+    solver->add_clause(targets);
+  }
+  for (const Aig p : params) solver->add_preferred(std::abs(unroll->lit(p, 0, true)), SAT_TRUE);
+  AigList negs;
+  for (const Aig p : params) negs.push_back(AigManager::aig_not(p));
+  CnfConv conv(model->aigmgr(), solver.get(), true, false);
+  for (const Aig p : params) conv.set_label(p, std::abs(unroll->lit(p, 0, true)));
+  assumptions.assign(1, satLit_Undef);
+  const int atmost = opts.paramic3_monotonic_atmost;
+  for (int n = 1; atmost > 0 ? n <= atmost : n <= int(params.size()); ++n) {
+    assumptions[0] = conv.clausify(make_atmost(model, negs, n, false));
+    while (solver->solve(assumptions)) {
+      if (block_param_region()) continue;
+      // A path with every parameter true (or a refused region): the
+      // search ends; for an empty region its trace runs to the first step
+      // that meets the target.
+      if (regions.back().empty()) {
+        for (int i = 0; i <= max_depth; ++i) {
+          if (solver->get_model_value(targets[std::size_t(i)]) == SAT_TRUE) {
+            extract_cex(i, false);
+            break;
+          }
+        }
+      }
+      return 2;
+    }
+  }
+  return 2;
 }
 
 void ParamBMC::setup_monotonic() {

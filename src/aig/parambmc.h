@@ -24,7 +24,11 @@ class ParamBMC : public BMC {
   bool set_param_region_callback(ParamRegionCallback* callback) override;
   bool get_final_invariant(std::vector<std::vector<unsigned long>>* out) override;
 
+  const AigList& parameters() const { return params; }
   int do_prove_generic();
+  // Monotonic safety search by the number of false parameters, all depths
+  // up to the bound in one query; answers 2 and leaves the regions.
+  int do_prove_layering_invar();
   bool block_param_region();
 
  protected:

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "aig/card.h"
@@ -74,10 +75,142 @@ ParamIC3::ParamIC3(const Options& o, Model* m, unsigned long prop)
 ParamIC3::~ParamIC3() = default;
 
 int ParamIC3::prove() {
-  if (opts.paramic3_monotonic && opts.paramic3_monotonic_layering != 0) {
-    throw error("the layered parameter search is not available yet");
-  }
+  if (opts.paramic3_monotonic && opts.paramic3_monotonic_layering != 0) return prove_layered();
   return IC3::prove();
+}
+
+int ParamIC3::prove_layered() {
+  factory = SatSolverFactory::get(opts.solver);
+  const int layering = opts.paramic3_monotonic_layering;
+  std::vector<std::vector<unsigned long>> found, handed;
+  int result = 1;
+  {
+    // Every layer's regions restrict the model for the later layers; the
+    // model's own constraint is back on every way out.
+    struct RestoreConstraint {
+      Model* model;
+      Aig constraint;
+      ~RestoreConstraint() { model->set_aiger_constraint(constraint); }
+    } restore{model, model->constraint()};
+    AigManager& m = *model->aigmgr();
+    while (true) {
+      const int k = atmost_bound;
+      layer_bounds.push_back(k);
+      Options o(opts);
+      o.paramic3_monotonic_layering = 0;
+      o.paramic3_monotonic_atmost = k;
+      std::unique_ptr<ParamIC3> inner = std::make_unique<ParamIC3>(o, model, prop_idx);
+      inner->parent_regions = &regions;
+      if (layering == 1) inner->set_initial_clauses(handed);
+      if (region_cb != nullptr) inner->set_param_region_callback(region_cb);
+      int r;
+      try {
+        r = inner->prove();
+      } catch (const Interrupted&) {
+        update_stats(*inner);
+        if (verbosity != 0) std::cout << "interrupted by callback function" << std::endl;
+        break;
+      }
+      update_stats(*inner);
+      if (r != 1) {
+        result = r;
+        break;
+      }
+      found.clear();
+      handed.clear();
+      inner->get_final_invariant(&found);
+      for (const auto& c : found) {
+        regions.push_back(c);
+        Aig d = m.aig_false();
+        for (const Aig l : c) d = AigManager::aig_not(m.aig_and(AigManager::aig_not(d), AigManager::aig_not(l)));
+        model->add_aiger_constraint(d);
+      }
+      if (region_cb != nullptr && !(*region_cb)(k)) {
+        if (verbosity != 0) std::cout << "interrupted by callback function" << std::endl;
+        break;
+      }
+      if (opts.paramic3_monotonic_atmost == k) break;
+      if (invariant_is_ok(*inner, regions, handed)) break;
+      ++atmost_bound;
+      if (!opts.paramic3_params_prob.empty()) compute_current_prob();
+    }
+  }
+  if (!opts.paramic3_params_prob.empty() && verbosity != 0) compute_current_prob();
+  return result;
+}
+
+bool ParamIC3::invariant_is_ok(ParamIC3& inner, const std::vector<std::vector<unsigned long>>& clauses,
+                               std::vector<std::vector<unsigned long>>& out) {
+  out.clear();
+  if (opts.paramic3_monotonic_layering != 1) {
+    IC3 check(opts, model, prop_idx);
+    return check.prove() == 1;
+  }
+  inner.get_invariant_clauses(&out);
+  IC3Solver t;
+  t.sat.reset(factory->new_satsolver(false));
+  t.sat->set_random_seed(opts.seed);
+  t.conv = std::make_unique<CnfConv>(model->aigmgr(), t.sat.get(), false, false);
+  const SatLit p = get_prop(t, unroll, opts.ic3_unroll, true);
+  std::vector<SatLit> lits;
+  auto add_all = [&](const std::vector<std::vector<unsigned long>>& list) {
+    for (const auto& c : list) {
+      lits.clear();
+      for (const Aig l : c) lits.push_back(t.conv->clausify(l));
+      t.sat->add_clause(lits);
+    }
+  };
+  add_all(clauses);
+  add_all(out);
+  t.sat->add_clause(-p);
+  const bool sat = solve(t);
+  t.conv.reset();
+  t.sat.reset();
+  return !sat;
+}
+
+void ParamIC3::update_stats(ParamIC3& o) {
+  num_solve_calls += o.num_solve_calls;
+  num_solve_sat_calls += o.num_solve_sat_calls;
+  num_solve_unsat_calls += o.num_solve_unsat_calls;
+  num_solve_approx_calls += o.num_solve_approx_calls;
+  num_solve_approx_unsat_calls += o.num_solve_approx_unsat_calls;
+  num_solve_conflicts += o.num_solve_conflicts;
+  num_solve_decisions += o.num_solve_decisions;
+  num_solve_propagations += o.num_solve_propagations;
+  num_added_cubes += o.num_added_cubes;
+  num_subsumed_cubes += o.num_subsumed_cubes;
+  num_mic_down_calls += o.num_mic_down_calls;
+  num_mic_down_good += o.num_mic_down_good;
+  num_mic_up_calls += o.num_mic_up_calls;
+  num_mic_up_good += o.num_mic_up_good;
+  num_mic_abort += o.num_mic_abort;
+  num_added_ctgs += o.num_added_ctgs;
+  num_gc_frame += o.num_gc_frame;
+  num_reset += o.num_reset;
+  num_try_blocking += o.num_try_blocking;
+  get_bad_cube_time += o.get_bad_cube_time;
+  rec_block_cube_time += o.rec_block_cube_time;
+  propagate_forward_time += o.propagate_forward_time;
+  generalize_model_time += o.generalize_model_time;
+  generalize_and_push_time += o.generalize_and_push_time;
+  mic_up_time += o.mic_up_time;
+  ctg_time += o.ctg_time;
+  try_blocking_time += o.try_blocking_time;
+  reset_time += o.reset_time;
+  clausify_time += o.clausify_time;
+  preprocess_time += o.preprocess_time;
+  solve_time += o.solve_time;
+  solve_sat_time += o.solve_sat_time;
+  solve_unsat_time += o.solve_unsat_time;
+  prove_time += o.prove_time;
+  num_bad_regions += o.num_bad_regions;
+}
+
+double ParamIC3::compute_current_prob() { throw error("probability estimation requires CuDD support"); }
+
+double ParamIC3::estimate_missing_prob(unsigned long /*bound*/) {
+  throw error("probability estimation requires CuDD support");
 }
 
 bool ParamIC3::set_param_region_callback(ParamRegionCallback* cb) {

@@ -31,6 +31,21 @@ class ParamIC3 : public IC3 {
   bool get_final_invariant(std::vector<std::vector<unsigned long>>* out) override;
   void get_invariant_clauses(std::vector<std::vector<unsigned long>>* out);
 
+  // The end test of a layer: true when no further layer is needed. With
+  // layering 1, `out` receives the layer's IC3 invariant.
+  bool invariant_is_ok(ParamIC3& inner, const std::vector<std::vector<unsigned long>>& clauses,
+                       std::vector<std::vector<unsigned long>>& out);
+  // Adds the counters and times of `other` (its regions counted too).
+  void update_stats(ParamIC3& other);
+  // Estimates of the probability of the regions; this system has no
+  // estimator and refuses both.
+  double compute_current_prob();
+  double estimate_missing_prob(unsigned long bound);
+
+  // The layers run so far by the layered search, each with its bound (for
+  // tests).
+  const std::vector<int>& layers() const { return layer_bounds; }
+
  protected:
   void send_init(IC3Solver& s, SatLit label) override;
   void reset_trans_solver(IC3Solver& s, unsigned long n) override;
@@ -40,6 +55,9 @@ class ParamIC3 : public IC3 {
   bool is_cex(ProofObligationQueue& queue) override;
   void print_frames_extra() override;
 
+  // The layered search: one inner engine per bound on the false
+  // parameters, its regions excluded from the model for the next layers.
+  int prove_layered();
   SatLit clausify_atmost(IC3Solver& s);
   bool block_bad_region(ProofObligationQueue& q);
   bool block_bad_init_region(IC3Solver& s);
@@ -62,6 +80,7 @@ class ParamIC3 : public IC3 {
   uint64_t num_bad_regions = 0;
   uint64_t min_region_size = 0;
   uint64_t max_region_size = 0;
+  std::vector<int> layer_bounds;
 };
 
 }  // namespace brenlox

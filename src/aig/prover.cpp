@@ -7,14 +7,18 @@
 #include <sstream>
 
 #include "aig/aic3.h"
+#include "aig/avy.h"
 #include "aig/bmc.h"
+#include "aig/dar.h"
 #include "aig/ic3.h"
 #include "aig/itpmc.h"
 #include "aig/itpseq.h"
 #include "aig/kinduction.h"
 #include "aig/l2s.h"
 #include "aig/parambmc.h"
+#include "aig/parambmcic3.h"
 #include "aig/paramic3.h"
+#include "aig/paraml2s.h"
 #include "aig/rarity.h"
 
 namespace brenlox {
@@ -57,16 +61,15 @@ Prover* Prover::get(const std::string& name, const Options& options, Model* mode
   if (name == "ind") return new KInduction(options, model, property_index);
   if (name == "itp") return new ItpMc(options, model, property_index);
   if (name == "itps") return new ItpSeq(options, model, property_index);
+  if (name == "dar") return new ItpDar(options, model, property_index);
+  if (name == "avy") return new Avy(options, model, property_index);
   if (name == "rarity") return new RaritySimulationProver(options, model, property_index);
   if (name == "paramic3") return new ParamIC3(options, model, property_index);
   if (name == "parambmc") return new ParamBMC(options, model, property_index, false);
-  // Every liveness-to-safety name wraps the engine named by the rest; one
-  // that is not built yet refuses when the run creates it.
-  if (name.rfind("l2s-", 0) == 0 && name != "l2s-paramic3")
-    return new L2S(name.substr(4), options, model, property_index);
-  // Each engine's row joins here when it is built; until then its name is
-  // refused rather than run by another engine.
-  throw error("algorithm `" + name + "' is not available yet");
+  if (name == "parambmcic3") return new ParamBMCIC3(options, model, property_index);
+  if (name == "l2s-paramic3") return new ParamIC3L2S(options, model, property_index);
+  // Every other liveness-to-safety name wraps the engine named by the rest.
+  return new L2S(name.substr(4), options, model, property_index);
 }
 
 }  // namespace brenlox

@@ -7,6 +7,7 @@
 
 #include "smt/terms/term.h"
 
+#include <string>
 #include <vector>
 
 namespace zolt::ic3 {
@@ -16,6 +17,10 @@ struct HornClause {
   // Null for a query clause (head false).
   const Term_* head = nullptr;
   std::vector<const Term_*> body;
+
+  // The clause for logs: the constraint (when asked for), the body atoms in
+  // brackets, then "=>" and the head or false.
+  std::string to_str(bool with_constraint = true) const;
 };
 
 }  // namespace zolt::ic3

@@ -4,8 +4,9 @@
 
 #include "ic3/smtmodelparser.h"
 
+#include "ic3/hornclauses.h"
+#include "ic3/hornmanager.h"
 #include "smt/rewriting/stdtermsimplifier.h"
-#include "smt/smtlib/smtlib2parser.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,21 +15,6 @@
 namespace zolt::ic3 {
 
 namespace {
-
-// The script reader of a model file. A script of the logic HORN holds
-// constrained Horn clauses, whose reader is not part of the engine yet: it
-// is refused as soon as it says so.
-class ModelScriptReader : public SmtLib2Parser {
- public:
-  explicit ModelScriptReader(TermManager* tm) : SmtLib2Parser(tm, true) {}
-
-  void set_logic(const std::string& name) override {
-    SmtLib2Parser::set_logic(name);
-    if (logic == "HORN") {
-      raise(Exception("Horn clause reader not available: Smt2HornParser"));
-    }
-  }
-};
 
 int read_index(const std::string& value) {
   std::istringstream in(value);
@@ -76,8 +62,30 @@ void SmtModelParser::parse(std::istream& in) {
   TermManager::SimplifierSwitch use(priv, &simplifier);
   priv.set_simplify_enabled(true);
   priv.set_forbid_bool_arguments(false);
-  ModelScriptReader reader(&priv);
+  Smt2HornParser reader(&priv);
   reader.parse(in);
+  if (reader.horn_mode) {
+    // The clauses become a transition system with one invariant property;
+    // the k-zeno data stays as it was.
+    check_horn_constraints(reader);
+    ModelManager mm(term_manager);
+    HornManager(logger, &mm, options).init(&priv, reader.clauses, reader.variable_names);
+    std::vector<StateVar> new_statevars;
+    for (std::size_t i = 0; i < mm.statevars().size(); ++i) {
+      new_statevars.emplace_back(mm.statevars()[i], mm.nextstatevars()[i]);
+    }
+    std::vector<Property> new_properties;
+    for (const Property& p : mm.properties()) {
+      new_properties.emplace_back(p.formula, p.kind);
+    }
+    init = mm.init_formula();
+    trans = mm.trans_formula();
+    statevars = std::move(new_statevars);
+    params = mm.params();
+    predicates = mm.predicates();
+    properties = std::move(new_properties);
+    return;
+  }
 
   TermManager* tm = term_manager;
   const Term_* new_init = tm->get_true_term();
@@ -87,6 +95,7 @@ void SmtModelParser::parse(std::istream& in) {
   std::vector<const Term_*> new_params;
   std::vector<const Term_*> new_predicates;
   const Term_* new_time_var = nullptr;
+  std::vector<std::pair<const Term_*, int>> new_bounds;
 
   std::vector<const Term_*> annotated;
   reader.get_annotated_terms(annotated);
@@ -142,7 +151,7 @@ void SmtModelParser::parse(std::istream& in) {
           new_time_var = c;
         }
       } else if (name == ":kzeno-bound") {
-        kzeno_bounds.emplace_back(c, read_index(value));
+        new_bounds.emplace_back(c, read_index(value));
       } else {
         warn() << "ignoring annotation " << name << " with value " << value << endlog;
       }
@@ -150,6 +159,13 @@ void SmtModelParser::parse(std::istream& in) {
   }
   std::sort(new_statevars.begin(), new_statevars.end(), statevars_lt);
   std::sort(new_properties.begin(), new_properties.end(), props_lt);
+  // A bound names a property by its place among those read: one beyond
+  // them would be met only when the bound is used.
+  for (const auto& [bound, index] : new_bounds) {
+    if (index < 0 || static_cast<std::size_t>(index) >= new_properties.size()) {
+      throw Exception("kzeno bound for a missing property: " + std::to_string(index));
+    }
+  }
 
   init = new_init;
   trans = new_trans;
@@ -161,6 +177,7 @@ void SmtModelParser::parse(std::istream& in) {
   for (const auto& [p, index] : new_properties) {
     properties.push_back(p);
   }
+  kzeno_bounds.insert(kzeno_bounds.end(), new_bounds.begin(), new_bounds.end());
 }
 
 }  // namespace zolt::ic3

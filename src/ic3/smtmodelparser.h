@@ -25,8 +25,7 @@ class SmtModelParser {
 
   SmtModelParser(Logger* logger, TermManager* tm, OptionsManager* options);
 
-  // Reads the whole script. A failure leaves the results as they were,
-  // except the k-zeno bounds read before it.
+  // Reads the whole script. A failure leaves every result as it was.
   void parse(std::istream& in);
 
   // Starts a warning at message level 2; the caller ends it.

@@ -249,10 +249,10 @@ static void proof_runs(void) {
   CHECK(brenlox_check_witness(h) == -1);
   CHECK_ERROR(h, "invalid prover state");
 
-  /* Options whose passes are not built yet refuse the run. */
+  /* Invariant reduction no longer refuses the run: the bound still ends
+     it without an answer. */
   CHECK(brenlox_setopt(h, "-reduce-inv", "1") == 0);
-  CHECK(brenlox_prove(h, 0) == -1);
-  CHECK_ERROR(h, "option -reduce-inv is not available yet");
+  CHECK(brenlox_prove(h, 0) == 2);
   CHECK(brenlox_setopt(h, "-reduce-inv", "0") == 0);
 
   /* Initial clauses. */

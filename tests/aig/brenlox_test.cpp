@@ -45,22 +45,23 @@ struct Handle {
   brenlox_prover* h;
 };
 
-TEST(BrenloxPipelineTest, PassesNotBuiltYetRefuseTheRunsTheyWouldChange) {
+TEST(BrenloxPipelineTest, PreprocessingOptionsChangeOnlyTheRunsTheyConcern) {
   struct Case {
     const char* name;
     const char* value;
     unsigned property;  // 0 safety, 1 liveness
+    // "" marks a run that preprocesses: it answers, with a witness of its
+    // own; null a run the option leaves alone.
     const char* refusal;
   };
-  // "" marks a run that simplifies: it answers, with a witness of its own.
   const Case cases[] = {
       {"-simpl", "1", 0, ""},
       {"-p", "2", 1, ""},
       {"-t", "2", 0, ""},
       {"-d", "1", 1, ""},
-      {"-e", "3", 1, "option -simpl-live-extract is not available yet"},
+      {"-e", "3", 1, ""},
       {"-e", "3", 0, nullptr},
-      {"-reduce-inv", "1", 0, "option -reduce-inv is not available yet"},
+      {"-reduce-inv", "1", 0, nullptr},
       {"-reduce-inv", "1", 1, nullptr},
       {"-t", "-1", 0, nullptr},
   };
@@ -80,10 +81,6 @@ TEST(BrenloxPipelineTest, PassesNotBuiltYetRefuseTheRunsTheyWouldChange) {
       if (c.refusal != nullptr && *c.refusal == 0) {
         EXPECT_EQ(brenlox_prove(h.h, p), 1) << c.name << " " << h.error();
         EXPECT_FALSE(h.witness(p == 1).empty()) << c.name;
-      } else if (c.refusal != nullptr) {
-        EXPECT_EQ(brenlox_prove(h.h, p), -1) << c.name;
-        EXPECT_EQ(h.error(), c.refusal);
-        EXPECT_TRUE(h.witness(p == 1).empty());
       } else {
         EXPECT_EQ(brenlox_prove(h.h, p), 1) << c.name;
         EXPECT_EQ(h.witness(p == 1), expected) << c.name;

@@ -19,6 +19,7 @@
 #include "aig/miscutils.h"
 #include "aig/tinsatsolver.h"
 #include "aig_models.h"
+#include "aig_sat_checks.h"
 #include "teld_test_tmpdir.h"
 
 namespace {
@@ -568,33 +569,7 @@ TEST(Ic3ResultsTest, StatisticsFramesInvariantsAndInitialClauses) {
   }
 }
 
-// The invariant checked by SAT: the initial states lie inside, it is
-// closed under a step that meets the constraint and excludes the bad
-// states under the constraint.
-std::string sat_check_invariant(Model& m, const LitLists& clauses) {
-  AigManager& g = *m.aigmgr();
-  Aig inv = g.aig_true();
-  for (const auto& c : clauses) {
-    Aig cl = g.aig_false();
-    for (const unsigned long l : c)
-      cl = AigManager::aig_not(g.aig_and(AigManager::aig_not(cl), AigManager::aig_not(l)));
-    inv = g.aig_and(inv, cl);
-  }
-  brenlox::ModelUnroll u(&m, false);
-  const Aig inv_next = u.unroll(inv, 1);
-  const Aig c = m.constraint();
-  const Aig queries[3] = {g.aig_and(g.aig_and(m.init_relation(), c), AigManager::aig_not(inv)),
-                          g.aig_and(g.aig_and(inv, c), AigManager::aig_not(inv_next)),
-                          g.aig_and(inv, AigManager::aig_not(m.prop_formula(0)))};
-  const char* const what[3] = {"an initial state is outside", "not inductive", "not implying the property"};
-  for (int i = 0; i < 3; ++i) {
-    brenlox::TinsatSolver s(false, false);
-    brenlox::CnfConv conv(&g, &s, false, false);
-    s.add_clause(conv.clausify(queries[i]));
-    if (s.solve({})) return what[i];
-  }
-  return "";
-}
+using aig_test::sat_check_invariant;
 
 struct Variant {
   const char* name;

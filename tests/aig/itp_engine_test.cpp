@@ -20,6 +20,7 @@
 #include "aig/tinsatsolver.h"
 #include "aig/unroll.h"
 #include "aig_models.h"
+#include "aig_sat_checks.h"
 #include "teld_test_tmpdir.h"
 
 namespace {
@@ -149,30 +150,7 @@ class Sides {
   const ExplicitModel& ex;
 };
 
-// A trace replayed by SAT: the unrolling from the initial states with the
-// constraint at every step and a bad state at the last, under the trace's
-// literals, must be satisfiable.
-std::string sat_replay(Model& m, const LitLists& trace) {
-  if (trace.empty()) return "empty trace";
-  brenlox::ModelUnroll u(&m, true);
-  AigManager& g = *u.target();
-  const int n = int(trace.size()) - 1;
-  Aig f = u.unroll(m.init_relation(), 0);
-  for (int i = 0; i < n; ++i) f = g.aig_and(f, u.unroll(m.constraint(), i));
-  f = g.aig_and(f, u.unroll(AigManager::aig_not(m.prop_formula(0)), n));
-  for (int i = 0; i <= n; ++i) {
-    for (const unsigned long l : trace[std::size_t(i)]) {
-      const Aig v = AigManager::positive(l);
-      if (!m.is_statevar(v) && !m.is_inputvar(v)) return "a literal is neither latch nor input";
-      const Aig c = u.unroll(v, i);
-      f = g.aig_and(f, AigManager::is_negated(l) ? AigManager::aig_not(c) : c);
-    }
-  }
-  brenlox::TinsatSolver s(false, false);
-  brenlox::CnfConv conv(&g, &s, false, false);
-  s.add_clause(conv.clausify(f));
-  return s.solve({}) ? "" : "no path of the unrolling follows the trace to a bad state";
-}
+using aig_test::sat_replay;
 
 std::set<int> window_steps(int k, int w) {
   std::set<int> out{k};

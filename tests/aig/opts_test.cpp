@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "aig/aic3.h"
+#include "aig/avy.h"
+#include "aig/dar.h"
 #include "aig/parambmc.h"
+#include "aig/parambmcic3.h"
 #include "aig/paramic3.h"
+#include "aig/paraml2s.h"
 #include "aig/rarity.h"
 #include "aig/aiger.h"
 #include "aig/bmc.h"
@@ -201,17 +205,20 @@ TEST(ProverFactoryTest, NamesInOrderAndWhatEachBuilds) {
     try {
       std::unique_ptr<Prover> p(Prover::get(n, o, &m, 0));
       ASSERT_NE(p, nullptr) << n;
-      const bool built =
-          (n == "bmc" && dynamic_cast<brenlox::BMC*>(p.get()) != nullptr) ||
-          (n == "ic3" && dynamic_cast<brenlox::IC3*>(p.get()) != nullptr) ||
-          (n == "aic3" && dynamic_cast<brenlox::AbsIC3*>(p.get()) != nullptr) ||
-          (n == "rarity" && dynamic_cast<brenlox::RaritySimulationProver*>(p.get()) != nullptr) ||
-          (n == "paramic3" && dynamic_cast<brenlox::ParamIC3*>(p.get()) != nullptr) ||
-          (n == "parambmc" && dynamic_cast<brenlox::ParamBMC*>(p.get()) != nullptr) ||
-          (n == "ind" && dynamic_cast<brenlox::KInduction*>(p.get()) != nullptr) ||
-          (n == "itp" && dynamic_cast<brenlox::ItpMc*>(p.get()) != nullptr) ||
-          (n == "itps" && dynamic_cast<brenlox::ItpSeq*>(p.get()) != nullptr) ||
-          (n.rfind("l2s-", 0) == 0 && n != "l2s-paramic3" && dynamic_cast<brenlox::L2S*>(p.get()) != nullptr);
+      const bool built = (n == "bmc" && dynamic_cast<brenlox::BMC*>(p.get()) != nullptr) ||
+                         (n == "ic3" && dynamic_cast<brenlox::IC3*>(p.get()) != nullptr) ||
+                         (n == "aic3" && dynamic_cast<brenlox::AbsIC3*>(p.get()) != nullptr) ||
+                         (n == "rarity" && dynamic_cast<brenlox::RaritySimulationProver*>(p.get()) != nullptr) ||
+                         (n == "paramic3" && dynamic_cast<brenlox::ParamIC3*>(p.get()) != nullptr) ||
+                         (n == "parambmc" && dynamic_cast<brenlox::ParamBMC*>(p.get()) != nullptr) ||
+                         (n == "ind" && dynamic_cast<brenlox::KInduction*>(p.get()) != nullptr) ||
+                         (n == "itp" && dynamic_cast<brenlox::ItpMc*>(p.get()) != nullptr) ||
+                         (n == "itps" && dynamic_cast<brenlox::ItpSeq*>(p.get()) != nullptr) ||
+                         (n == "dar" && dynamic_cast<brenlox::ItpDar*>(p.get()) != nullptr) ||
+                         (n == "avy" && dynamic_cast<brenlox::Avy*>(p.get()) != nullptr) ||
+                         (n == "parambmcic3" && dynamic_cast<brenlox::ParamBMCIC3*>(p.get()) != nullptr) ||
+                         (n == "l2s-paramic3" && dynamic_cast<brenlox::ParamIC3L2S*>(p.get()) != nullptr) ||
+                         (n.rfind("l2s-", 0) == 0 && dynamic_cast<brenlox::L2S*>(p.get()) != nullptr);
       EXPECT_TRUE(built) << n;
     } catch (const Prover::error& e) {
       EXPECT_EQ(std::string(e.what()), "algorithm `" + n + "' is not available yet");

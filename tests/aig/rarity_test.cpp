@@ -31,7 +31,7 @@ using brenlox::RaritySimulationProver;
 typedef RaritySimulation::Value Value;
 typedef GenModelSim<RaritySimulation::ValueMgr> BitSim;
 
-std::unique_ptr<Model> model_of(aiger* a) {
+std::unique_ptr<Model> rarity_model(aiger* a) {
   auto m = load_model(a);
   aiger_reset(a);
   return m;
@@ -99,7 +99,7 @@ TEST(RarityTest, BitParallelSimulatorAgreesWithScalarSimulation) {
   for (uint64_t seed : aig_test::seeds()) {
     std::mt19937_64 rng(seed ^ 197);
     for (int i = 0; i < 10; ++i) {
-      auto m = model_of(aig_test::random_model_circuit(rng));
+      auto m = rarity_model(aig_test::random_model_circuit(rng));
       BitSim bs(m.get());
       bs.init();
       const std::size_t nl = m->statevars().size(), ni = m->inputs().size();
@@ -152,7 +152,7 @@ TEST(RarityTest, BitParallelSimulatorAgreesWithScalarSimulation) {
   aiger_add_latch(a, 6, 0, 1, nullptr);
   aiger_add_latch(a, 8, 8, 8, nullptr);
   aiger_add_bad(a, 4, nullptr);
-  auto m = model_of(a);
+  auto m = rarity_model(a);
   BitSim s(m.get());
   s.init();
   std::vector<Value> st;
@@ -180,7 +180,7 @@ TEST(RarityTest, DebugCheckOfTheSelectedStates) {
   aiger_add_latch(a, 4, 2, 0, nullptr);
   aiger_add_latch(a, 6, 6, 0, nullptr);
   aiger_add_bad(a, 4, nullptr);
-  auto m = model_of(a);
+  auto m = rarity_model(a);
   RaritySimulation r(Options(), m.get());
   EXPECT_TRUE(r.debug_best_is_reachable({}, {}));  // nothing selected yet
   const std::size_t p = 37;
@@ -207,7 +207,7 @@ TEST(RarityTest, InputsScoresSelectionAndRestarts) {
     for (unsigned i = 1; i <= 3; ++i) aiger_add_input(a, 2 * i, nullptr);
     aiger_add_latch(a, 8, 2, 0, nullptr);
     aiger_add_bad(a, 1, nullptr);
-    auto t = model_of(a);
+    auto t = rarity_model(a);
     Options o;
     RaritySimulation r(o, t.get());
     brenlox::Random random(42);
@@ -227,12 +227,12 @@ TEST(RarityTest, InputsScoresSelectionAndRestarts) {
     aiger* a = aiger_init();
     aiger_add_input(a, 2, nullptr);
     aiger_add_bad(a, 2, nullptr);
-    auto m = model_of(a);
+    auto m = rarity_model(a);
     RaritySimulation r(Options(), m.get());
     r.update_scores({});
     ASSERT_EQ(r.selection_history.size(), 1u);
     for (std::size_t k = 0; k < 50; ++k) EXPECT_EQ(r.selection_history.back()[k], k);
-    auto c = model_of(aig_test::counter_circuit(3, 7, true));
+    auto c = rarity_model(aig_test::counter_circuit(3, 7, true));
     RaritySimulation q(Options(), c.get());
     // Patterns 100 and 3000 hold the only state with latch 0 set.
     std::vector<Value> st(3, Value(100, 0u));
@@ -249,7 +249,7 @@ TEST(RarityTest, InputsScoresSelectionAndRestarts) {
   }
   // Restarts 2 and a round limit of 5: rounds 3 + 3 + 1.
   {
-    auto m = model_of(aig_test::counter_circuit(3, 6, true, 5));
+    auto m = rarity_model(aig_test::counter_circuit(3, 6, true, 5));
     Options o;
     o.rarity_restarts = 2;
     o.rarity_round_num = 5;
@@ -279,7 +279,7 @@ TEST(RarityTest, CounterexamplesAreRebuiltAndReplayed) {
     aiger_add_input(a, 2, nullptr);
     aiger_add_latch(a, 4, 2, 0, nullptr);
     aiger_add_bad(a, 5, nullptr);
-    auto m = model_of(a);
+    auto m = rarity_model(a);
     Options o;
     o.verb = 1;
     o.rarity_round_num = 2;
@@ -295,7 +295,7 @@ TEST(RarityTest, CounterexamplesAreRebuiltAndReplayed) {
   }
   // The counter is at 42 before step 43: round 2, step index 2.
   {
-    auto m = model_of(counter_without_inputs(42));
+    auto m = rarity_model(counter_without_inputs(42));
     Options o;
     o.verb = 1;
     o.rarity_round_num = 4;
@@ -339,7 +339,7 @@ TEST(RarityTest, CounterexamplesAreRebuiltAndReplayed) {
         bad = 2 * next++;
       }
       aiger_add_bad(a, bad, nullptr);
-      auto m = model_of(a);
+      auto m = rarity_model(a);
       Options o;
       o.seed = seed;
       o.rarity_restarts = 1;
@@ -358,7 +358,7 @@ TEST(RarityTest, CounterexamplesAreRebuiltAndReplayed) {
 }
 
 TEST(RarityTest, EngineRefusalsStatisticsAndRecoding) {
-  auto m = model_of(aig_test::counter_circuit(3, 5, true));
+  auto m = rarity_model(aig_test::counter_circuit(3, 5, true));
   Options o;
   o.rarity_round_num = 2;
   EXPECT_THROW(RaritySimulationProver(o, m.get(), 1), brenlox::Prover::error);
@@ -392,7 +392,7 @@ TEST(RarityTest, EngineRefusalsStatisticsAndRecoding) {
   aiger_add_latch(a, 4, 2, 0, nullptr);
   aiger_add_bad(a, 4, nullptr);
   aiger_add_constraint(a, 3, nullptr);
-  auto c = model_of(a);
+  auto c = rarity_model(a);
   RaritySimulationProver ce(o, c.get(), 0);
   EXPECT_EQ(ce.prove(), 2);
   EXPECT_TRUE(ce.get_stats().empty());
@@ -412,7 +412,7 @@ TEST(RarityTest, EngineRefusalsStatisticsAndRecoding) {
     aiger_add_and(r, 14, 11, 13);           // !A & !B
     aiger_add_and(r, 16, 4, 9);             // valid & !x
     aiger_add_bad(r, 17, nullptr);          // the property: the AND node
-    auto rm = model_of(r);
+    auto rm = rarity_model(r);
     brenlox::PatternRel2Fn pat(o, *rm);
     EXPECT_TRUE(pat.init_found);
     EXPECT_TRUE(pat.valid_found);
@@ -437,7 +437,7 @@ TEST(RarityTest, EngineRefusalsStatisticsAndRecoding) {
     aiger_add_and(r, 6, 4, 2);
     aiger_add_bad(r, 6, nullptr);
     aiger_add_bad(r, 7, nullptr);
-    auto rm = model_of(r);
+    auto rm = rarity_model(r);
     brenlox::PatternRel2Fn pat(o, *rm);
     EXPECT_EQ(pat.property_index, -1);
     EXPECT_FALSE(pat.valid_found);
@@ -470,7 +470,7 @@ TEST(RarityTest, RareBugsNeverWrongAndTracesReplay) {
       const std::string path = dir.file(std::to_string(models.size()) + ".aig");
       ASSERT_EQ(aig_test::write_for_abc(a, path), path);
       commands += "read " + path + "; bmc3 -F 60; ";
-      models.push_back(model_of(a));
+      models.push_back(rarity_model(a));
     }
   }
   std::vector<int> frames;

@@ -200,7 +200,9 @@ TEST_F(VmtTest, ReaderOrdersAndRefuses) {
        "annotation :next on a term that is not a variable: (`+_int` _ _)"},
       {"(declare-fun x () Int)(declare-fun b () Bool)(define-fun a () Int (! x :next b))",
        "next-state variable of another sort than its state variable: b"},
-      {"(set-logic HORN)(declare-fun P (Int) Bool)", "Horn clause reader not available: Smt2HornParser (line: 1)"},
+      {"(set-logic HORN)(declare-fun P (Int) Bool)(assert (forall ((x Int)) (=> (and (P x) (P (+ x 1))) (P x))))"
+       "(assert (forall ((x Int)) (=> (P x) false)))",
+       "non-unary clause found"},
       {"(declare-fun x () Int", ""},
   };
   for (const auto& [script, message] : bad) {

@@ -313,11 +313,13 @@ class Environment {
  protected:
   void construct(Configuration* config, bool allow_tracer, bool owned);
   void open_tracer(bool allow_tracer);
+  // Builds the tracer of a value of debug.api_call_trace: 1 and 3 an
+  // SMT-LIB 2 script (global declarations for 1), 2 a C program.
   using TracerMaker = std::unique_ptr<ApiTracer> (*)(const Configuration* config, TermManager* mgr, std::ostream& out,
-                                                     bool global_declarations, bool dump_settings);
+                                                     int mode, bool dump_settings);
   // Attaches the tracer that make builds when debug.api_call_trace asks
-  // for an SMT-LIB 2 trace and its stream opens. With create_new the file
-  // is made anew, never over an existing file nor through a link.
+  // for a trace and its stream opens. With create_new the file is made
+  // anew, never over an existing file nor through a link.
   void open_tracer(TracerMaker make, bool create_new = false);
   // The stream the configuration names for a trace (the standard output
   // for an empty name), or null, after the warning, when it cannot be

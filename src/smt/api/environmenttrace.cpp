@@ -4,6 +4,7 @@
 
 #include "smt/api/environment.h"
 
+#include "smt/api/capitracer.h"
 #include "smt/smtlib/smtlib2apitracer.h"
 
 #include <cerrno>
@@ -101,16 +102,19 @@ class NewFileStream : public std::ostream {
   Buf buf_;
 };
 
-std::unique_ptr<ApiTracer> make_smtlib2_tracer(const Configuration* config, TermManager* mgr, std::ostream& out,
-                                               bool global_declarations, bool dump_settings) {
-  return std::make_unique<SmtLib2ApiTracer>(config, mgr, out, global_declarations, dump_settings);
+std::unique_ptr<ApiTracer> make_plain_tracer(const Configuration* config, TermManager* mgr, std::ostream& out, int mode,
+                                             bool dump_settings) {
+  if (mode == 2) {
+    return std::make_unique<CApiTracer>(config, mgr, out, dump_settings);
+  }
+  return std::make_unique<SmtLib2ApiTracer>(config, mgr, out, mode == 1, dump_settings);
 }
 
 }  // namespace
 
 void Environment::open_tracer(bool allow_tracer) {
   if (allow_tracer) {
-    open_tracer(make_smtlib2_tracer);
+    open_tracer(make_plain_tracer);
   }
 }
 
@@ -119,17 +123,10 @@ void Environment::open_tracer(TracerMaker make, bool create_new) {
   if (mode == 0) {
     return;
   }
-  if (mode == 2) {
-    // C programs are not written yet: calls run untraced, and the user is
-    // told so.
-    logger("ENV") << loglevel(1) << "WARNING: can't open file `" << config.debug.api_call_trace_filename
-                  << "' for writing, tracing of API calls disabled" << endlog;
-    return;
-  }
   std::ostream* stream = open_trace_stream(create_new);
   // Other values open the file and trace nothing.
-  if (stream && (mode == 1 || mode == 3)) {
-    attach_tracer(make(&config, term_manager, *stream, mode == 1, config.debug.api_call_trace_dump_config));
+  if (stream && mode >= 1 && mode <= 3) {
+    attach_tracer(make(&config, term_manager, *stream, mode, config.debug.api_call_trace_dump_config));
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include "smt/opt/optenvironment.h"
 
+#include "smt/api/optcapitracer.h"
 #include "smt/opt/boxengine.h"
 #include "smt/opt/bvbitsearch.h"
 #include "smt/opt/fpbitsearch.h"
@@ -22,9 +23,12 @@ namespace zolt::opt {
 
 namespace {
 
-std::unique_ptr<ApiTracer> make_opt_tracer(const Configuration* config, TermManager* mgr, std::ostream& out,
-                                           bool global_declarations, bool dump_settings) {
-  return std::make_unique<OptSmtLib2ApiTracer>(config, mgr, out, global_declarations, dump_settings);
+std::unique_ptr<ApiTracer> make_opt_tracer(const Configuration* config, TermManager* mgr, std::ostream& out, int mode,
+                                           bool dump_settings) {
+  if (mode == 2) {
+    return std::make_unique<OptCApiTracer>(config, mgr, out, dump_settings);
+  }
+  return std::make_unique<OptSmtLib2ApiTracer>(config, mgr, out, mode == 1, dump_settings);
 }
 
 // Keeps the plain calls an operation makes for its own work out of the

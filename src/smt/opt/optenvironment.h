@@ -114,9 +114,9 @@ class OptEnvironment : private detail::PreparedConfiguration, public Environment
   int do_ofpbs_optimize(OptSearchIterator it);
   int do_ofpbls_optimize(OptSearchIterator it);
   int do_check_optimize();
-  // Opens the trace stream and attaches the optimising SMT-LIB 2 tracer
-  // (the constructors call it). The trace file is made anew: an existing
-  // file or a link in its place refuses the trace.
+  // Opens the trace stream and attaches the optimising tracer, SMT-LIB 2
+  // or C (the constructors call it). The trace file is made anew: an
+  // existing file or a link in its place refuses the trace.
   void init_api_tracer();
 
   // What the engines need of the instance besides its public operations.

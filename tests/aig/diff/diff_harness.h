@@ -67,12 +67,15 @@ inline Witness parse_witness(const int* w, bool lasso) {
   return out;
 }
 
-// What one proof run through the flat interface answered.
+// What one proof run through the flat interface answered; for a proof,
+// also what the certificate check said of it (-1 when the engine gives no
+// certificate).
 struct EngineRun {
   int result = -1;
   std::string error;
   bool has_witness = false;
   Witness witness;
+  int certificate = -1;
 };
 
 inline EngineRun run_engine(const DiffEngine& e, const std::string& path) {
@@ -96,6 +99,7 @@ inline EngineRun run_engine(const DiffEngine& e, const std::string& path) {
     run.witness = parse_witness(w, live && run.result == 1);
     brenlox_free(w);
   }
+  if (run.result == 0) run.certificate = brenlox_check_witness(h);
   brenlox_delete(h);
   return run;
 }

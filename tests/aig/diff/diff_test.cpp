@@ -21,6 +21,10 @@ using aig_diff::DiffEngine;
 const DiffEngine kEngines[] = {
     {"bmc", {}, 20, true, true, true},
     {"bmc", {{"-bmc-incr-unroll", "0"}, {"-cnf-algo", "1"}}, 20, true, true, true},
+    // Liveness only for now: some safety proofs of IC3 on these circuits
+    // give an invariant over variables beyond the circuit, which the flat
+    // interface refuses to write as a witness.
+    {"ic3", {}, 0, false, true, false},
 };
 
 }  // namespace
@@ -62,7 +66,7 @@ constexpr int kAbcFrames = 40;
 
 // An engine's answers over a corpus and how many the oracle bore out.
 struct Tally {
-  int agreed = 0, violated = 0, holds = 0, unknown = 0;
+  int agreed = 0, violated = 0, holds = 0, unknown = 0, certified = 0;
   void count(int result, bool ok) {
     violated += result == 1 ? 1 : 0;
     holds += result == 0 ? 1 : 0;
@@ -70,8 +74,8 @@ struct Tally {
     agreed += ok ? 1 : 0;
   }
   void print(const DiffEngine& e, const char* oracle, std::size_t n) const {
-    std::printf("%s agreed with %s on %d of %zu circuits: %d violated, %d hold, %d unknown\n", engine_name(e).c_str(),
-                oracle, agreed, n, violated, holds, unknown);
+    std::printf("%s agreed with %s on %d of %zu circuits: %d violated, %d hold (%d certificates valid), %d unknown\n",
+                engine_name(e).c_str(), oracle, agreed, n, violated, holds, certified, unknown);
   }
 };
 
@@ -163,6 +167,10 @@ TEST_P(AigDiffTest, SafetyVerdictsAgreeWithAbc) {
     } else if (run.result == 0) {
       EXPECT_TRUE(run.has_witness);
       EXPECT_EQ(aig_diff::check_invariant(a.get(), run.witness.lists), "");
+      // The certificate checker confirms every invariant it is given.
+      if (run.certificate != -1) {
+        EXPECT_EQ(run.certificate, 1);
+      }
       ok = !fails;
     } else if (run.result == 2) {
       // Only a bounded search may stop without an answer, and only when no
@@ -173,6 +181,7 @@ TEST_P(AigDiffTest, SafetyVerdictsAgreeWithAbc) {
     }
     EXPECT_TRUE(ok) << "engine answered " << run.result << ", ABC " << truth;
     tally.count(run.result, ok);
+    tally.certified += run.certificate == 1 ? 1 : 0;
   }
   tally.print(e, "ABC (pdr, bmc3, int)", c.files.size());
   EXPECT_GT(tally.violated, int(c.files.size()) / 4);
@@ -198,6 +207,12 @@ TEST_P(AigDiffTest, LivenessVerdictsAgreeWithExplicitSearch) {
       const int steps = int(run.witness.lists.size());
       ok = lasso > 0 && steps >= lasso && (!e.shortest || steps <= lasso + 1);
     } else if (run.result == 0) {
+      // A k-liveness certificate of one condition is counted as the
+      // checker counts it, and must pass.
+      const bool single = a->justice[0].lits.size() + a->fairness.size() == 1;
+      if (run.certificate != -1 && single) {
+        EXPECT_EQ(run.certificate, 1);
+      }
       ok = lasso < 0;
     } else if (run.result == 2) {
       ok = e.bound > 0 && (lasso < 0 || lasso >= e.bound);
@@ -206,6 +221,7 @@ TEST_P(AigDiffTest, LivenessVerdictsAgreeWithExplicitSearch) {
     }
     EXPECT_TRUE(ok) << "engine answered " << run.result << ", shortest lasso " << lasso;
     tally.count(run.result, ok);
+    tally.certified += run.certificate == 1 ? 1 : 0;
   }
   tally.print(e, "the explicit search", c.files.size());
   EXPECT_GT(tally.violated, int(c.files.size()) / 4);

@@ -401,8 +401,10 @@ TEST_F(OptEnvTest, TheTraceFileIsMadeAnewOrRefused) {
   EXPECT_NE(log.find(warning), std::string::npos) << log;
   EXPECT_FALSE(std::ifstream(dir.file("target.smt2")).good());
 
-  // C programs are not written: the instance says so and runs untraced.
-  EXPECT_EQ(traced(dir.file("c.c"), 2, &log)->get_api_tracer(), nullptr);
+  // Value 2 attaches the C tracer, over the same fresh-file rule.
+  EXPECT_NE(traced(dir.file("c.c"), 2, &log)->get_api_tracer(), nullptr);
+  EXPECT_EQ(log.find(warning), std::string::npos) << log;
+  EXPECT_EQ(traced(existing, 2, &log)->get_api_tracer(), nullptr);
   EXPECT_NE(log.find(warning), std::string::npos) << log;
 }
 

@@ -8,15 +8,54 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/rewriting/termaig.h"
 #include "smt/terms/symboltag.h"
+#include "smt/terms/utils/termination.h"
 #include "smt/theory/bv/bvinterpolator.h"
 #include "smt/theory/bv/clausesink.h"
 #include "smt/theory/bv/wordclausifier.h"
+
+#include <tuple>
 
 namespace zolt::bv::lazy {
 
 namespace {
 
 QNumber pow2(unsigned long w) { return BVNumber::pow2(w); }
+
+// The budget of the query with the side definitions, set once the search
+// makes its first decision or conflict, that is once the definitions are
+// converted: V variables then, decisions and conflicts up to the conflicts
+// so far plus 100 V, variables up to 1.5 V.
+class LiaTerminationTest : public TerminationTest {
+ public:
+  explicit LiaTerminationTest(const DpllSolver* engine)
+      : engine_(engine), decisions0_(engine->get_stats().decisions), conflicts0_(engine->get_stats().conflicts) {}
+  bool operator()() const override {
+    const DpllSolver::Stats s = engine_->get_stats();
+    const auto vars = static_cast<uint64_t>(engine_->next_var());
+    if (!set_) {
+      if (s.decisions == decisions0_ && s.conflicts == conflicts0_) {
+        return false;
+      }
+      set_ = true;
+      decision_limit_ = conflict_limit_ = s.conflicts + 100 * vars;
+      var_limit_ = vars + vars / 2;
+    }
+    if ((var_limit_ && vars >= var_limit_) || (decision_limit_ && s.decisions >= decision_limit_) ||
+        (conflict_limit_ && s.conflicts >= conflict_limit_)) {
+      throw terminated();
+    }
+    return false;
+  }
+
+ private:
+  const DpllSolver* engine_;
+  uint64_t decisions0_;
+  uint64_t conflicts0_;
+  mutable bool set_ = false;
+  mutable uint64_t decision_limit_ = 0;
+  mutable uint64_t conflict_limit_ = 0;
+  mutable uint64_t var_limit_ = 0;
+};
 
 }  // namespace
 
@@ -45,6 +84,188 @@ const Term_* BvLiaEncoder::range_var(const QNumber& lo, const QNumber& hi) {
 }
 
 const Term_* BvLiaEncoder::sign_atom(const Term_* e, unsigned long w) { return lia_->make_leq(num(pow2(w - 1)), e); }
+
+void BvLiaEncoder::bitblast(const Term_* t) {
+  if (!bitblasted_.insert(t).second) {
+    return;
+  }
+  const unsigned long w = get_width(t);
+  const Term_* sum = num(QNumber(0));
+  for (unsigned long i = 0; i < w; ++i) {
+    sum = lia_->make_plus(sum, lin(pow2(i), lia_variable(t, i, i)));
+  }
+  emit(lia_->make_equal(lia_variable(t, w - 1, 0), sum));
+}
+
+const Term_* BvLiaEncoder::get_bit(const Term_* t, unsigned long i) {
+  bitblast(t);
+  return lia_->make_equal(num(QNumber(1)), lia_variable(t, i, i));
+}
+
+const Term_* BvLiaEncoder::neg_equal(const Term_* r, const Term_* p, unsigned long w) {
+  const Term_* sum = lia_->make_plus(r, p);
+  return lia_->make_or(lia_->make_equal(sum, num(QNumber(0))), lia_->make_equal(sum, num(pow2(w))));
+}
+
+std::pair<const Term_*, const Term_*> BvLiaEncoder::udiv_rem(const Term_* x, const Term_* y, unsigned long w) {
+  const QNumber top = pow2(w) - 1;
+  const Term_* q = range_var(QNumber(0), top);
+  const Term_* r = range_var(QNumber(0), top);
+  // The product q y through the bits of q: each partial product is y or 0.
+  const Term_* product = num(QNumber(0));
+  const Term_* qbits = num(QNumber(0));
+  for (unsigned long i = 0; i < w; ++i) {
+    const Term_* b = range_var(QNumber(0), QNumber(1));
+    qbits = lia_->make_plus(qbits, lin(pow2(i), b));
+    const Term_* p = lia_->make_term(fresh("sigma", lia_->get_int_type()), {});
+    const Term_* set = lia_->make_equal(b, num(QNumber(1)));
+    emit(lia_->make_or(lia_->make_not(set), lia_->make_equal(p, y)));
+    emit(lia_->make_or(set, lia_->make_equal(p, num(QNumber(0)))));
+    product = lia_->make_plus(product, lin(pow2(i), p));
+  }
+  emit(lia_->make_equal(q, qbits));
+  const Term_* zero = lia_->make_equal(y, num(QNumber(0)));
+  // A divisor of 0 has no x = q y + r with r < y: bvudiv then gives all
+  // ones and bvurem the dividend.
+  emit(lia_->make_or(lia_->make_not(zero), lia_->make_and(lia_->make_equal(q, num(top)), lia_->make_equal(r, x))));
+  emit(lia_->make_or(zero, lia_->make_and(lia_->make_equal(x, lia_->make_plus(product, r)),
+                                          lia_->make_leq(lia_->make_plus(r, num(QNumber(1))), y))));
+  return {q, r};
+}
+
+void BvLiaEncoder::ite_constr(const Term_* b, const Term_* c, const Term_* p, const Term_* q) {
+  auto nt = [this](const Term_* f) { return lia_->make_not(f); };
+  auto any = [this](const Term_* a, const Term_* b2, const Term_* c2) {
+    return lia_->make_or(lia_->make_or(a, b2), c2);
+  };
+  emit(any(nt(c), nt(p), b));
+  emit(any(nt(c), p, nt(b)));
+  emit(any(c, nt(q), b));
+  emit(any(c, q, nt(b)));
+}
+
+const Term_* BvLiaEncoder::encode_signed_div(const Term_* t, SymbolTag::tag tag, unsigned long w) {
+  const bool div = tag == SymbolTag::BV_SDIV;
+  const Term_* x = t->get_child(0);
+  const Term_* r = lia_variable(t, w - 1, 0);
+  const Term_* xe = get(x);
+  const Term_* ye = get(t->get_child(1));
+  const QNumber top = pow2(w) - 1;
+  auto implies = [this](const Term_* a, const Term_* b) { return lia_->make_or(lia_->make_not(a), b); };
+  // Magnitudes of both operands, then the unsigned quotient or remainder,
+  // signed back: a quotient is negative when the signs differ, a
+  // remainder takes the dividend's sign.
+  const Term_* Sx = sign_atom(xe, w);
+  QNumber c;
+  if (bv_->is_number(t->get_child(1)->get_symbol(), &c)) {
+    if (c.is_zero()) {
+      return r;
+    }
+    const bool neg = !(c < pow2(w - 1));
+    const QNumber C = neg ? pow2(w) - c : c;
+    const Term_* a = range_var(QNumber(0), top);
+    emit(implies(Sx, neg_equal(a, xe, w)));
+    emit(lia_->make_or(Sx, lia_->make_equal(a, xe)));
+    const Term_* q = range_var(QNumber(0), top);
+    const Term_* m = range_var(QNumber(0), C - 1);
+    emit(lia_->make_equal(a, lia_->make_plus(lin(C, q), m)));
+    const Term_* P = div ? q : m;
+    const Term_* flips = div ? (neg ? lia_->make_not(Sx) : Sx) : Sx;
+    emit(implies(flips, neg_equal(r, P, w)));
+    emit(lia_->make_or(flips, lia_->make_equal(r, P)));
+    return r;
+  }
+  OnSide side(this);
+  const Term_* ax = range_var(QNumber(0), top);
+  const Term_* ay = range_var(QNumber(0), top);
+  const Term_* Sy = sign_atom(ye, w);
+  emit(implies(Sx, neg_equal(ax, xe, w)));
+  emit(lia_->make_or(Sx, lia_->make_equal(ax, xe)));
+  emit(implies(Sy, neg_equal(ay, ye, w)));
+  emit(lia_->make_or(Sy, lia_->make_equal(ay, ye)));
+  const auto [q, m] = udiv_rem(ax, ay, w);
+  const Term_* P = div ? q : m;
+  const Term_* flips = div ? lia_->make_not(lia_->make_iff(Sx, Sy)) : Sx;
+  emit(implies(flips, neg_equal(r, P, w)));
+  emit(lia_->make_or(flips, lia_->make_equal(r, P)));
+  return r;
+}
+
+const Term_* BvLiaEncoder::encode_general_bitwise(const Term_* t, SymbolTag::tag tag, unsigned long w) {
+  const Term_* r = lia_variable(t, w - 1, 0);
+  OnSide side(this);
+  const Term_* x = t->get_child(0);
+  const Term_* y = t->get_child(1);
+  bitblast(x);
+  bitblast(y);
+  bitblast(t);
+  for (unsigned long i = 0; i < w; ++i) {
+    const Term_* gx = get_bit(x, i);
+    const Term_* gy = get_bit(y, i);
+    const Term_* g = tag == SymbolTag::BV_AND  ? lia_->make_and(gx, gy)
+                     : tag == SymbolTag::BV_OR ? lia_->make_or(gx, gy)
+                                               : lia_->make_not(lia_->make_iff(gx, gy));
+    emit(lia_->make_iff(g, get_bit(t, i)));
+  }
+  return r;
+}
+
+const Term_* BvLiaEncoder::encode_shift(const Term_* t, SymbolTag::tag tag, unsigned long w) {
+  const Term_* x = t->get_child(0);
+  const Term_* xe = get(x);
+  QNumber c;
+  if (bv_->is_number(t->get_child(1)->get_symbol(), &c)) {
+    // Only the arithmetic shift comes here with a constant amount.
+    const Term_* r = lia_variable(t, w - 1, 0);
+    const Term_* S = sign_atom(xe, w);
+    if (!(c < QNumber(static_cast<long>(w)))) {
+      emit(lia_->make_or(lia_->make_not(S), lia_->make_equal(r, num(pow2(w) - 1))));
+      emit(lia_->make_or(S, lia_->make_equal(r, num(QNumber(0)))));
+      return r;
+    }
+    const unsigned long f = c.to_mpq().get_num().get_ui();
+    if (f == 0) {
+      return xe;
+    }
+    const Term_* q = range_var(QNumber(0), pow2(w - f) - 1);
+    const Term_* low = range_var(QNumber(0), pow2(f) - 1);
+    emit(lia_->make_equal(xe, lia_->make_plus(lin(pow2(f), q), low)));
+    const QNumber K = pow2(w) - pow2(w - f);
+    emit(lia_->make_or(lia_->make_not(S), lia_->make_equal(r, lia_->make_plus(num(K), q))));
+    emit(lia_->make_or(S, lia_->make_equal(r, q)));
+    return r;
+  }
+  const Term_* r = lia_variable(t, w - 1, 0);
+  OnSide side(this);
+  const Term_* y = t->get_child(1);
+  // A barrel shifter: stage p shifts by 2^p when bit p of the amount is
+  // set; from the first stage whose shift reaches the width on, a set bit
+  // fills the whole word.
+  std::vector<const Term_*> cur(w);
+  for (unsigned long j = 0; j < w; ++j) {
+    cur[j] = get_bit(x, j);
+  }
+  const bool right = tag != SymbolTag::BV_LSHL;
+  for (unsigned long p = 0; p < w; ++p) {
+    const Term_* a = get_bit(y, p);
+    const Term_* fill = tag == SymbolTag::BV_ASHR ? cur[w - 1] : lia_->get_false_term();
+    const bool saturating = p >= 63 || (1UL << p) >= w;
+    const unsigned long k = saturating ? w : 1UL << p;
+    std::vector<const Term_*> next(w);
+    for (unsigned long j = 0; j < w; ++j) {
+      const Term_* moved = saturating ? fill : right ? (j + k < w ? cur[j + k] : fill) : (j >= k ? cur[j - k] : fill);
+      const Term_* b = lia_->make_term(fresh("B", lia_->get_bool_type()), {});
+      ite_constr(b, a, moved, cur[j]);
+      next[j] = b;
+    }
+    cur = std::move(next);
+  }
+  bitblast(t);
+  for (unsigned long j = 0; j < w; ++j) {
+    emit(lia_->make_iff(get_bit(t, j), cur[j]));
+  }
+  return r;
+}
 
 const Term_* BvLiaEncoder::lia_variable(const Term_* t, unsigned long hi, unsigned long lo) {
   const unsigned long w = get_width(t);
@@ -90,6 +311,9 @@ bool BvLiaEncoder::descends(const Term_* t) const {
     case SymbolTag::BV_UREM:
     case SymbolTag::BV_LSHL:
     case SymbolTag::BV_LSHR:
+    case SymbolTag::BV_ASHR:
+    case SymbolTag::BV_SDIV:
+    case SymbolTag::BV_SREM:
     case SymbolTag::BV_AND:
     case SymbolTag::BV_OR:
     case SymbolTag::BV_XOR:
@@ -115,8 +339,8 @@ const Term_* BvLiaEncoder::encode_leaf(const Term_* t) {
   if (get_width(t) == 0) {
     return cache_[t] = lia_->make_term(fresh("B", lia_->get_bool_type()), {});
   }
-  // Operators without an encoding of their own (division, shifts, bitwise
-  // operators, foreign terms) are free words within their range.
+  // Operators without an encoding of their own (term-level if-then-else,
+  // bvcomp, rotations, foreign terms) are free words within their range.
   return lia_variable(t, get_width(t) - 1, 0);
 }
 
@@ -246,7 +470,21 @@ const Term_* BvLiaEncoder::encode_op(const Term_* t) {
         other = arg(0);
       }
       if (!other) {
-        return lia_variable(t, w - 1, 0);
+        // r = sum of 2^i y over the set bits i of x, less a multiple of
+        // 2^w; the sum reaches (2^w - 1)^2, so the multiple is below 2^w.
+        const Term_* r = lia_variable(t, w - 1, 0);
+        OnSide side(this);
+        const Term_* sum = num(QNumber(0));
+        for (unsigned long i = 0; i < w; ++i) {
+          const Term_* g = get_bit(t->get_child(0), i);
+          const Term_* p = lia_->make_term(fresh("sigma", lia_->get_int_type()), {});
+          emit(lia_->make_or(lia_->make_not(g), lia_->make_equal(p, arg(1))));
+          emit(lia_->make_or(g, lia_->make_equal(p, num(QNumber(0)))));
+          sum = lia_->make_plus(sum, lin(pow2(i), p));
+        }
+        const Term_* s = range_var(QNumber(0), pow2(w) - 1);
+        emit(lia_->make_equal(r, lia_->make_plus(sum, lin(-pow2(w), s))));
+        return r;
       }
       if (c.is_zero()) {
         return num(QNumber(0));
@@ -272,7 +510,7 @@ const Term_* BvLiaEncoder::encode_op(const Term_* t) {
         v = t->get_child(0);
       }
       if (!v) {
-        return lia_variable(t, w - 1, 0);
+        return encode_general_bitwise(t, tag, w);
       }
       const mpz_class bits = c.to_mpq().get_num();
       const Term_* result = num(QNumber(0));
@@ -308,13 +546,20 @@ const Term_* BvLiaEncoder::encode_op(const Term_* t) {
     case SymbolTag::BV_LSHL:
     case SymbolTag::BV_LSHR: {
       // By a constant: x = d q + r with 0 <= r < d, exact and linear; a
-      // division by 0, a shift of the width or more and any variable
-      // operand leave a free word.
+      // division by the constant 0 leaves a free word. A variable operand
+      // is defined on the side.
       QNumber c;
-      if (!bv_->is_number(t->get_child(1)->get_symbol(), &c)) {
-        return lia_variable(t, w - 1, 0);
-      }
       const bool shift = tag == SymbolTag::BV_LSHL || tag == SymbolTag::BV_LSHR;
+      if (!bv_->is_number(t->get_child(1)->get_symbol(), &c)) {
+        if (shift) {
+          return encode_shift(t, tag, w);
+        }
+        const Term_* r = lia_variable(t, w - 1, 0);
+        OnSide side(this);
+        const auto [q, m] = udiv_rem(arg(0), arg(1), w);
+        emit(lia_->make_equal(r, tag == SymbolTag::BV_UDIV ? q : m));
+        return r;
+      }
       if (shift) {
         if (!(c < QNumber(static_cast<long>(w)))) {
           return num(QNumber(0));
@@ -339,6 +584,11 @@ const Term_* BvLiaEncoder::encode_op(const Term_* t) {
       emit(lia_->make_equal(arg(0), lia_->make_plus(lin(c, q), r)));
       return tag == SymbolTag::BV_UREM ? r : q;
     }
+    case SymbolTag::BV_ASHR:
+      return encode_shift(t, tag, w);
+    case SymbolTag::BV_SDIV:
+    case SymbolTag::BV_SREM:
+      return encode_signed_div(t, tag, w);
     case SymbolTag::BV_ZEXT:
       return arg(0);
     case SymbolTag::BV_SEXT: {
@@ -363,8 +613,26 @@ std::pair<const Term_*, const Term_*> BvLiaEncoder::operator()(const Term_* f) {
   for (const Term_* c : main_) {
     e = lia_->make_and(e, c);
   }
+  const Term_* side = lia_->get_true_term();
+  for (const Term_* c : side_) {
+    side = lia_->make_and(side, c);
+  }
   main_.clear();
-  return {e, lia_->get_true_term()};
+  side_.clear();
+  return {e, side};
+}
+
+const Term_* BvLiaEncoder::encode_term(const Term_* t) {
+  encode(t);
+  return get(t);
+}
+
+std::vector<const Term_*> BvLiaEncoder::take_constraints() {
+  std::vector<const Term_*> all = std::move(main_);
+  all.insert(all.end(), side_.begin(), side_.end());
+  main_.clear();
+  side_.clear();
+  return all;
 }
 
 void BvLiaEncoder::clear_nonconst_cache() {
@@ -375,25 +643,46 @@ void BvLiaEncoder::clear_nonconst_cache() {
     }
   }
   cache_ = std::move(keep);
+  bitblasted_.clear();
 }
 
 const Term_* BvLiaEncoder::make_bv(const Term_* f, bool unsigned_reading) {
   hsh::HashMap<const Term_*, const Term_*> done;
-  // A number takes the width of a translated word among its siblings.
-  auto number = [&](const Term_* n, unsigned long w) -> const Term_* {
-    QNumber v;
-    lia_->is_number(n->get_symbol(), &v);
-    if (w == 0 || !v.is_integer()) {
-      return nullptr;
-    }
-    const bool neg = v.sign() < 0;
-    QNumber mag = neg ? -v : v;
+  // The floors whose arguments are being translated, innermost last, and
+  // the divisor each took from the first fraction met under it.
+  std::vector<const Term_*> open_floors;
+  hsh::HashMap<const Term_*, QNumber> divisors;
+  auto reduce = [](QNumber mag, unsigned long w) {
     if (!mag.fits(w)) {
       QNumber q;
       QNumber r;
       mag.divmod(pow2(w), q, r);
       mag = r;
     }
+    return mag;
+  };
+  // A number takes the width of a translated word among its siblings; a
+  // fraction n/d is n, its d the divisor of the innermost floor.
+  auto number = [&](const Term_* n, unsigned long w) -> const Term_* {
+    QNumber v;
+    lia_->is_number(n->get_symbol(), &v);
+    if (w == 0) {
+      return nullptr;
+    }
+    if (!v.is_integer()) {
+      if (open_floors.empty()) {
+        return nullptr;
+      }
+      const mpq_class q = v.to_mpq();
+      QNumber& d = divisors[open_floors.back()];
+      if (d.is_zero()) {
+        d = QNumber(mpz_class(q.get_den()), mpz_class(1));
+      }
+      v = QNumber(mpz_class(q.get_num()), mpz_class(1));
+    }
+    const bool neg = v.sign() < 0;
+    QNumber mag = neg ? -v : v;
+    mag = reduce(mag, w);
     const Term_* b = bv_->make_bv_number(mag, w);
     return neg ? bv_->make_bv_sub(bv_->make_bv_number(0, w), b) : b;
   };
@@ -408,10 +697,14 @@ const Term_* BvLiaEncoder::make_bv(const Term_* f, bool unsigned_reading) {
   while (!stack.empty()) {
     auto [t, ready] = stack.back();
     stack.pop_back();
+    const Symbol* s = t->get_symbol();
+    const bool floor = lia_->get_tag(s) == SymbolTag::FLOOR;
+    if (floor && ready && !open_floors.empty() && open_floors.back() == t) {
+      open_floors.pop_back();
+    }
     if (done.count(t)) {
       continue;
     }
-    const Symbol* s = t->get_symbol();
     if (lia_->is_number(s)) {
       continue;  // translated with its parent
     }
@@ -432,6 +725,9 @@ const Term_* BvLiaEncoder::make_bv(const Term_* f, bool unsigned_reading) {
     }
     if (!ready) {
       stack.push_back({t, true});
+      if (floor) {
+        open_floors.push_back(t);
+      }
       for (const Term_* a : *t) {
         stack.push_back({a, false});
       }
@@ -499,8 +795,42 @@ const Term_* BvLiaEncoder::make_bv(const Term_* f, bool unsigned_reading) {
         }
         r = bv_->make_term_ite(args[0], args[1], args[2]);
         break;
+      case SymbolTag::FLOOR: {
+        // floor(e / d), read as the division of the words; a floor over
+        // integers alone is its argument.
+        const unsigned long fw = get_width(args[0]);
+        auto it = divisors.find(t);
+        if (fw == 0) {
+          return nullptr;
+        }
+        if (it == divisors.end() || it->second.is_zero()) {
+          r = args[0];
+          break;
+        }
+        const Term_* d = bv_->make_bv_number(reduce(it->second, fw), fw);
+        r = unsigned_reading ? bv_->make_bv_udiv(args[0], d) : bv_->make_bv_sdiv(args[0], d);
+        break;
+      }
+      case SymbolTag::INT_MOD_CONGR: {
+        if (get_width(args[0]) == 0 || get_width(args[1]) == 0) {
+          return nullptr;
+        }
+        widen();
+        QNumber mod;
+        lia_->is_int_modular_congruence(s, &mod);
+        const unsigned long cw = get_width(args[0]);
+        if (!mod.fits(cw)) {
+          // Both sides lie below the modulus: congruent means equal.
+          r = bv_->make_equal(args[0], args[1]);
+          break;
+        }
+        const Term_* m = bv_->make_bv_number(mod, cw);
+        r = unsigned_reading ? bv_->make_equal(bv_->make_bv_urem(args[0], m), bv_->make_bv_urem(args[1], m))
+                             : bv_->make_equal(bv_->make_bv_srem(args[0], m), bv_->make_bv_srem(args[1], m));
+        break;
+      }
       default:
-        // Floors, congruences and anything else: no translation here.
+        // Anything else: no translation.
         return nullptr;
     }
     done[t] = r;
@@ -535,7 +865,7 @@ void LiaInterpolator::init(itp::TheoryAtomClassifier* classifier, BvProof* proof
   lia_->set_simplify_enabled(true);
   classifier_ = classifier;
   ready_ = nullptr;
-  A_lia_ = B_lia_ = nullptr;
+  A_lia_ = B_lia_ = A_side_ = B_side_ = nullptr;
 
   std::vector<TheoryLit> a;
   std::vector<TheoryLit> b;
@@ -567,7 +897,7 @@ void LiaInterpolator::init(itp::TheoryAtomClassifier* classifier, BvProof* proof
 }
 
 void LiaInterpolator::encode_into_lia() {
-  A_lia_ = (*encoder_)(A_).first;
+  std::tie(A_lia_, A_side_) = (*encoder_)(A_);
   // Compound words common to both sides get one name, seen by both
   // encodings, so the interpolant may speak of them.
   hsh::HashMap<const Term_*, const Term_*> shared;
@@ -581,7 +911,7 @@ void LiaInterpolator::encode_into_lia() {
     }
   }
   encoder_->clear_nonconst_cache();
-  B_lia_ = (*encoder_)(B_).first;
+  std::tie(B_lia_, B_side_) = (*encoder_)(B_);
   for (const auto& [t, s] : shared) {
     if (const Term_* e = encoder_->get(t)) {
       B_lia_ = lia_->make_and(B_lia_, lia_->make_equal(s, e));
@@ -590,7 +920,7 @@ void LiaInterpolator::encode_into_lia() {
   }
 }
 
-const Term_* LiaInterpolator::get_interpolant() {
+const Term_* LiaInterpolator::get_interpolant(bool use_side) {
   if (ready_) {
     ++stats_.ready;
     return ready_;
@@ -605,19 +935,47 @@ const Term_* LiaInterpolator::get_interpolant() {
   config.theory.bv.enabled = false;
   config.theory.arr.enabled = false;
   config.theory.la.interpolation_laz_use_floor = true;
+  // One query without the side definitions; with use_side, when that one
+  // is satisfiable, a second one in a fresh instance with them, within the
+  // budget.
   const Term_* lia_itp = nullptr;
-  {
+  for (const bool with_side : {false, true}) {
+    if (with_side && !use_side) {
+      return nullptr;
+    }
     Environment env(&config, lia_.get(), false);
     const int gA = env.new_interpolation_group();
+    const int gA2 = env.new_interpolation_group();
     const int gB = env.new_interpolation_group();
+    const int gB2 = env.new_interpolation_group();
     env.set_interpolation_group(gA);
     env.assert_formula(A_lia_);
     env.set_interpolation_group(gB);
     env.assert_formula(B_lia_);
-    if (env.check() != 0) {
+    LiaTerminationTest budget(env.get_dpll());
+    if (with_side) {
+      env.set_interpolation_group(gA2);
+      env.assert_formula(A_side_);
+      env.set_interpolation_group(gB2);
+      env.assert_formula(B_side_);
+      env.set_termination_test(&budget);
+    }
+    int answer = -1;
+    try {
+      answer = env.check();
+    } catch (const TerminationTest::terminated&) {
+      // Only the budget's stop means "no interpolant"; anything else
+      // passes.
       return nullptr;
     }
-    lia_itp = env.get_interpolant({gA});
+    env.set_termination_test(nullptr);
+    if (answer == 0) {
+      lia_itp = env.get_interpolant({gA, gA2});
+      break;
+    }
+    if (answer != 1) {
+      return nullptr;
+    }
   }
   ++stats_.refuted;
   const Term_* I = encoder_->make_bv(lia_itp, true);
@@ -633,6 +991,21 @@ const Term_* LiaInterpolator::get_interpolant() {
   }
   ++stats_.confirmed;
   return I;
+}
+
+const Term_* LiaInterpolator::get_lia_encoding(TermManager* mgr, const Term_* t,
+                                               hsh::HashMap<const Term_*, const Term_*>& map,
+                                               std::vector<const Term_*>& constraints) {
+  BvLiaEncoder enc(mgr, mgr);
+  for (const auto& [k, v] : map) {
+    if (mgr->is_constant(k->get_symbol())) {
+      enc.seed(k, v);
+    }
+  }
+  const Term_* e = enc.encode_term(t);
+  constraints = enc.take_constraints();
+  map = enc.cache();
+  return e;
 }
 
 bool LiaInterpolator::check_bv_interpolant(const Term_* I) {

@@ -132,10 +132,16 @@ FpBoundsTrail::FpBoundsTrail(FpIntervalDomain& d) : domain(d), manager(d.mgr), c
 FpBoundsTrail::~FpBoundsTrail() = default;
 
 FpValueInterval& FpBoundsTrail::get_interval(const Term_* t) {
-  FpValueInterval& i = values[t];
-  if (!i.initialized()) {
-    i.init(manager, t);
+  auto it = values.find(t);
+  if (it != values.end() && it->second.initialized()) {
+    return it->second;
   }
+  // An interval of the empty format would compare as garbage.
+  if (format_of(manager, t) == IEEEFloat::format(0, 0)) {
+    throw error("no interval for " + t->to_str() + ", which is not a floating-point term");
+  }
+  FpValueInterval& i = values[t];
+  i.init(manager, t);
   return i;
 }
 

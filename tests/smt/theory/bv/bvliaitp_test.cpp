@@ -116,6 +116,90 @@ TEST_F(BvLiaTest, EncodingsOfTheEdgeCases) {
   }
 }
 
+TEST_F(BvLiaTest, OperatorsOfTwoFreeOperandsAreDefinedOnTheSide) {
+  BvLiaEncoder enc(&m, &lia);
+  const Term_* x = bv("x", 4);
+  const Term_* y = bv("y", 4);
+  for (const Term_* t :
+       {m.make_bv_mul(x, y), m.make_bv_udiv(x, y), m.make_bv_srem(x, y), m.make_bv_xor(x, y), m.make_bv_ashr(x, y)}) {
+    const Term_* f = m.make_bv_ult(t, num(3, 4));
+    const auto [e, side] = enc(f);
+    EXPECT_NE(side, lia.get_true_term()) << smt(&m, f);
+    // The main part is the comparison over t's word with its range.
+    const std::string text = smt(&lia, e);
+    EXPECT_EQ(text.find(".B"), std::string::npos) << text;
+    EXPECT_EQ(enc(f), std::make_pair(enc.get(f), lia.get_true_term()));
+  }
+  // By constants, signed division and remainder stay in the main part.
+  const auto [e, side] = enc(m.make_equal(m.make_bv_sdiv(x, num(13, 4)), m.make_bv_srem(y, num(3, 4))));
+  EXPECT_EQ(side, lia.get_true_term());
+}
+
+TEST_F(BvLiaTest, SideDefinitionsRefuteWhatFreeWordsCannot) {
+  // A: y = 3 and x y = 6, so x = 2; B: z = 5 and x = z. Read as a free
+  // word the product refutes nothing; with its definition it does.
+  const Term_* x = bv("x", 4);
+  const Term_* y = bv("y", 4);
+  const Term_* z = bv("z", 4);
+  const Term_* a1 = m.make_equal(y, num(3, 4));
+  const Term_* a2 = m.make_equal(m.make_bv_mul(x, y), num(6, 4));
+  const Term_* b1 = m.make_equal(z, num(5, 4));
+  const Term_* b2 = m.make_equal(x, z);
+  tc.add_A_atom(a1);
+  tc.add_A_atom(a2);
+  tc.add_B_atom(b1);
+  tc.add_B_atom(b2);
+  BvProof p(std::vector<TheoryLit>{mk_tlit(a1), mk_tlit(a2), mk_tlit(b1), mk_tlit(b2)});
+  LiaInterpolator li(&m);
+  li.init(&tc, &p);
+  EXPECT_EQ(li.get_interpolant(false), nullptr);
+  EXPECT_EQ(li.stats().refuted, 0u);
+  li.init(&tc, &p);
+  const Term_* I = li.get_interpolant(true);
+  EXPECT_EQ(li.stats().refuted, 1u);
+  // The arithmetic interpolant of this query is false, though A is
+  // satisfiable: the bit-level check refuses it, and nothing wrong comes
+  // out. Whatever is returned is an interpolant over x.
+  if (I) {
+    std::vector<const Term_*> cs;
+    constants(&m, I, cs);
+    for (const Term_* c : cs) {
+      EXPECT_EQ(c, x) << smt(&m, I);
+    }
+    EXPECT_TRUE(li.check_bv_interpolant(I));
+  } else {
+    EXPECT_EQ(li.stats().rejected, 1u);
+  }
+}
+
+TEST_F(BvLiaTest, OneManagerEncodingKeepsTheSeededConstants) {
+  const Term_* x = bv("x", 4);
+  const Term_* y = bv("y", 4);
+  const Term_* xi = m.make_constant(m.make_symbol("xi", m.get_int_type()));
+  const Term_* sum = m.make_bv_add(x, y);
+  hsh::HashMap<const Term_*, const Term_*> map;
+  map[x] = xi;
+  // Only constants are seeded: a compound term's entry is dropped.
+  map[sum] = m.make_number(QNumber(7));
+  std::vector<const Term_*> constraints{m.get_false_term()};
+  const Term_* prod = m.make_bv_mul(x, y);
+  const Term_* e = LiaInterpolator::get_lia_encoding(&m, m.make_bv_ult(prod, num(3, 4)), map, constraints);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(map[x], xi);
+  EXPECT_TRUE(map.count(y));
+  EXPECT_TRUE(map.count(prod));
+  EXPECT_FALSE(map.count(sum));
+  // The old content is gone; the product's definitions on the side use
+  // x's seeded variable.
+  ASSERT_FALSE(constraints.empty());
+  std::string text;
+  for (const Term_* c : constraints) {
+    EXPECT_NE(c, m.get_false_term());
+    text += smt(&m, c);
+  }
+  EXPECT_NE(text.find("xi"), std::string::npos) << text;
+}
+
 TEST_F(BvLiaTest, TranslationBackReadsNumbersAtTheirNeighboursWidth) {
   BvLiaEncoder enc(&m, &lia);
   const Term_* t = bv("t", 8);
@@ -126,11 +210,20 @@ TEST_F(BvLiaTest, TranslationBackReadsNumbersAtTheirNeighboursWidth) {
   EXPECT_EQ(enc.make_bv(lia.make_leq(inum(5), v), false), m.make_bv_sle(num(5, 8), t));
   EXPECT_EQ(enc.make_bv(lia.make_leq(v, inum(-259)), true), m.make_bv_ule(t, m.make_bv_sub(num(0, 8), num(3, 8))));
   EXPECT_EQ(enc.make_bv(lia.make_not(lia.make_equal(v, inum(300))), true), m.make_not(m.make_equal(t, num(44, 8))));
-  // No translation: a variable the encoder did not make, a floor.
+  // No translation: a variable the encoder did not make, a fraction
+  // outside a floor.
   const Term_* stranger = lia.make_constant(lia.make_symbol("stranger", lia.get_int_type()));
   EXPECT_EQ(enc.make_bv(lia.make_and(lia.make_leq(inum(1), v), lia.make_leq(stranger, v)), true), nullptr);
-  const Term_* fl = lia.make_floor(lia.make_times(lia.make_number(QNumber(1, 2)), v));
-  EXPECT_EQ(enc.make_bv(lia.make_leq(fl, inum(3)), true), nullptr);
+  const Term_* half = lia.make_times(lia.make_number(QNumber(1, 2)), v);
+  EXPECT_EQ(enc.make_bv(lia.make_leq(half, inum(3)), true), nullptr);
+  // A floor divides by the denominator of its fraction; a congruence
+  // compares remainders.
+  const Term_* fl = enc.make_bv(lia.make_leq(lia.make_floor(half), inum(3)), true);
+  ASSERT_NE(fl, nullptr);
+  EXPECT_NE(smt(&m, fl).find("(bvudiv "), std::string::npos) << smt(&m, fl);
+  const Term_* congr = enc.make_bv(lia.make_int_modular_congruence(QNumber(3), v, inum(1)), true);
+  ASSERT_NE(congr, nullptr);
+  EXPECT_NE(smt(&m, congr).find("(bvurem "), std::string::npos) << smt(&m, congr);
 }
 
 TEST_F(BvLiaTest, InterpolatorSettlesTrivialConflictsAndChecksTheRest) {
@@ -209,6 +302,7 @@ TEST_F(BvLiaTest, EncodingsAdmitExactlyTheTermsValueForZ3) {
   std::vector<std::pair<const Term_*, const Term_*>> encoded;  // (formula, r's variable)
   std::string bv_script = "(set-logic QF_BV)\n";
   int made = 0;
+  int sided = 0;
   for (int c = 0; c < cases; ++c) {
     const unsigned w = 1 + rng() % 6;
     const std::string tag = std::to_string(c);
@@ -221,9 +315,9 @@ TEST_F(BvLiaTest, EncodingsAdmitExactlyTheTermsValueForZ3) {
         }
         return m.make_bv_extract(width - 1, 0, rng() % 2 ? x : y);
       }
-      // Term-level if-then-else and the non-linear operators are free
-      // words of the encoding, not exact: not generated here.
-      switch (rng() % 11) {
+      // Term-level if-then-else and rotations are free words of the
+      // encoding, not exact: not generated here.
+      switch (rng() % 13) {
         case 0:
           return m.make_bv_add(term(width, depth - 1), term(width, depth - 1));
         case 1:
@@ -273,6 +367,51 @@ TEST_F(BvLiaTest, EncodingsAdmitExactlyTheTermsValueForZ3) {
               return m.make_bv_lshr(u, c);
           }
         }
+        case 10:
+        case 11: {
+          // Both operands free: the definitions on the side, divisors
+          // and shift amounts of 0 included.
+          const Term_* u = term(width, depth - 1);
+          const Term_* v = term(width, depth - 1);
+          switch (rng() % 11) {
+            case 0:
+              return m.make_bv_mul(u, v);
+            case 1:
+              return m.make_bv_udiv(u, v);
+            case 2:
+              return m.make_bv_urem(u, v);
+            case 3:
+              return m.make_bv_sdiv(u, v);
+            case 4:
+              return m.make_bv_srem(u, v);
+            case 5:
+              return m.make_bv_and(u, v);
+            case 6:
+              return m.make_bv_or(u, v);
+            case 7:
+              return m.make_bv_xor(u, v);
+            case 8:
+              return m.make_bv_lshl(u, v);
+            case 9:
+              return m.make_bv_lshr(u, v);
+            default:
+              return m.make_bv_ashr(u, v);
+          }
+        }
+        case 12: {
+          // Signed division and remainder by constants other than 0, and
+          // arithmetic shifts by constants up to beyond the width.
+          const Term_* d = num(1 + rng() % ((1u << width) - 1 ? (1u << width) - 1 : 1), width);
+          const Term_* u = term(width, depth - 1);
+          switch (rng() % 3) {
+            case 0:
+              return m.make_bv_sdiv(u, d);
+            case 1:
+              return m.make_bv_srem(u, d);
+            default:
+              return m.make_bv_ashr(u, num(rng() % (width + 2) % (1u << width), width));
+          }
+        }
         default:
           return term(width, depth - 1);
       }
@@ -295,8 +434,13 @@ TEST_F(BvLiaTest, EncodingsAdmitExactlyTheTermsValueForZ3) {
     bvq << "(push 1)\n" << smt(&m, f) << "(check-sat)\n(get-value (" << r->get_symbol()->get_name() << "))\n(pop 1)\n";
     bv_script += bvq.str();
     encoded.emplace_back(lia.make_and(e, side), rv);
+    sided += side != lia.get_true_term();
   }
   ASSERT_GT(made, 0);
+  // Products, quotients, bitwise operators and shifts of two free
+  // operands are defined on the side.
+  EXPECT_GT(sided, 0);
+  std::printf("%d terms encoded, %d with side constraints\n", made, sided);
   const std::vector<std::string> bv_lines = smt_test::run_solver_lines("z3 -smt2", bv_script);
   std::vector<uint64_t> values;
   for (const std::string& l : bv_lines) {
@@ -328,6 +472,93 @@ TEST_F(BvLiaTest, EncodingsAdmitExactlyTheTermsValueForZ3) {
     }
   }
   EXPECT_EQ(k, 2 * encoded.size());
+}
+
+// make_bv of random LIA formulas over the .bv variables of words of two
+// widths (comparisons and equalities of variables, floors of quotients and
+// numbers in range, Boolean connectives): z3 finds each translation equivalent, in QF_BV
+// with bv2nat, to the formula read over the words' unsigned values.
+TEST_F(BvLiaTest, TranslationBackKeepsTheMeaningForZ3) {
+  if (access("/usr/bin/z3", X_OK) != 0) {
+    GTEST_SKIP() << "z3 is not installed";
+  }
+  BvLiaEncoder enc(&m, &lia);
+  const Term_* words[] = {bv("p", 8), bv("q", 8), bv("s", 4)};
+  for (const Term_* t : words) {
+    enc(m.make_bv_ule(t, t == words[2] ? num(9, 4) : num(200, 8)));
+  }
+  std::vector<const Term_*> vars;
+  std::string defs;
+  for (const Term_* t : words) {
+    vars.push_back(enc.get(t));
+    ASSERT_NE(vars.back(), nullptr);
+    defs += "(define-fun " + std::string(vars.back()->get_symbol()->get_name()) + " () Int (bv2nat " +
+            t->get_symbol()->get_name() + "))\n";
+  }
+  std::mt19937 rng(23);
+  auto operand = [&](unsigned& width) -> const Term_* {
+    const unsigned k = rng() % 3;
+    width = k == 2 ? 4 : 8;
+    return vars[k];
+  };
+  std::function<const Term_*(int)> formula = [&](int depth) -> const Term_* {
+    if (depth == 0 || rng() % 3 == 0) {
+      unsigned w = 0;
+      const Term_* a = operand(w);
+      if (rng() % 4 == 0) {
+        // floor(a / d), as the interpolants of the integer solver write it.
+        const Term_* q = lia.make_floor(lia.make_times(lia.make_number(QNumber(1, 2 + rng() % 3)), a));
+        return lia.make_leq(q, inum(static_cast<long>(rng() % (1u << w))));
+      }
+      const Term_* b = rng() % 2 ? inum(static_cast<long>(rng() % (1u << w))) : operand(w);
+      switch (rng() % 3) {
+        case 0:
+          return lia.make_leq(a, b);
+        case 1:
+          return lia.make_leq(b, a);
+        default:
+          return lia.make_equal(a, b);
+      }
+    }
+    switch (rng() % 3) {
+      case 0:
+        return lia.make_and(formula(depth - 1), formula(depth - 1));
+      case 1:
+        return lia.make_or(formula(depth - 1), formula(depth - 1));
+      default:
+        return lia.make_not(formula(depth - 1));
+    }
+  };
+  std::string script =
+      "(set-logic ALL)\n(declare-fun p () (_ BitVec 8))\n(declare-fun q () (_ BitVec 8))\n"
+      "(declare-fun s () (_ BitVec 4))\n" +
+      defs;
+  int checks = 0;
+  for (int c = 0; c < 40; ++c) {
+    const Term_* g = formula(3);
+    if (g->get_arity() == 0) {
+      continue;
+    }
+    const Term_* f = enc.make_bv(g, true);
+    ASSERT_NE(f, nullptr) << smt(&lia, g);
+    SmtLib2TermPrinter bvp(&m, &cfg.printer);
+    SmtLib2TermPrinter liap(&lia, &cfg.printer);
+    std::ostringstream bv_text;
+    std::ostringstream lia_text;
+    bvp.print_atom(bv_text, f, false);
+    liap.print_atom(lia_text, g, false);
+    script += "(push 1)\n(assert (not (= " + bv_text.str() + " " + lia_text.str() + ")))\n(check-sat)\n(pop 1)\n";
+    ++checks;
+  }
+  ASSERT_GT(checks, 20);
+  int answered = 0;
+  for (const std::string& l : smt_test::run_solver_lines("z3 -smt2", script)) {
+    if (l == "sat" || l == "unsat" || l == "unknown") {
+      EXPECT_EQ(l, "unsat") << "formula " << answered;
+      ++answered;
+    }
+  }
+  EXPECT_EQ(answered, checks);
 }
 
 // Conflicts of the lazy solver between an A over x and its own y and a B

@@ -1,0 +1,8 @@
+(set-logic HORN)
+(declare-fun R0 (Int Int) Bool)
+(declare-fun R1 (Int Int) Bool)
+(assert (forall ((y0 Int)(y1 Int)) (=> (and true (<= 0 y0) (<= y0 0) (<= 0 y1) (<= y1 1)) (R0 y0 y1))))
+(assert (forall ((x0 Int)(x1 Int)(y0 Int)(y1 Int)(z Int)) (=> (and (R0 x0 x1) (< x0 10) (= y0 (* 2 x1)) (= y1 (+ x1 3))) (R1 y0 y1))))
+(assert (forall ((x0 Int)(x1 Int)(y0 Int)(y1 Int)(z Int)) (=> (and (R1 x0 x1) (= y0 x0) (= y1 3)) (R0 y0 y1))))
+(assert (forall ((x0 Int)(x1 Int)) (=> (and (R0 x0 x1) (= x1 11)) false)))
+(check-sat)

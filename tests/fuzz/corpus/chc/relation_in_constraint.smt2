@@ -1,0 +1,5 @@
+(set-logic HORN)
+(declare-fun P (Int) Bool)
+(declare-fun Q (Int) Bool)
+(assert (forall ((x Int)) (=> (= (P x) (> x 2)) (Q x))))
+(assert (forall ((x Int) (|.x{1}| Int)) (=> (and (Q x) (ite (P |.x{1}|) (> x 0) (< x 0))) false)))

@@ -1,0 +1,6 @@
+(set-logic HORN)
+(declare-fun P (Int Int) Bool)
+(declare-fun Q (Int) Bool)
+(assert (forall ((x Int)) (=> (P x x) (Q x))))
+(assert (forall ((x Int) (y Int)) (=> (P x y) (Q (+ x 1)))))
+(assert (forall ((x Int)) (not (Q x))))

@@ -1,0 +1,6 @@
+(set-logic HORN)
+(declare-fun P (Int) Bool)
+(declare-fun R (Real) Bool)
+(assert (forall ((x Int)) (=> (= x 0) (P x))))
+(assert (forall ((x Real) (P Int)) (=> (and (R x) (> P 0)) false)))
+(assert (forall ((x Int)) (let ((y (+ x 1))) (=> (P x) (P y)))))

@@ -1,0 +1,7 @@
+(set-logic HORN)
+(declare-fun |.x{1}| (Int) Bool)
+(declare-fun |.x{3}| (Int Int) Bool)
+(declare-fun |.z{1}| () Bool)
+(assert (forall ((|.x{2}| Int)) (=> (= |.x{2}| 3) (|.x{1}| |.x{2}|))))
+(assert (forall ((|.x{2}| Int)) (=> (|.x{1}| |.x{2}|) (|.x{3}| |.x{2}| (+ |.x{2}| 1)))))
+(assert (forall ((|.x{2}| Int) (y Int)) (=> (and (|.x{3}| |.x{2}| y) (distinct y 4) |.z{1}|) false)))

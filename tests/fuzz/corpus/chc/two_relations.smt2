@@ -1,0 +1,8 @@
+(set-logic HORN)
+(declare-fun A (Int Bool) Bool)
+(declare-fun B (Real) Bool)
+(assert (forall ((x Int)) (=> (= x 1) (A x true))))
+(assert (forall ((x Int) (b Bool)) (=> (and (A x b) (< x 5)) (A (+ x 1) (not b)))))
+(assert (forall ((r Real)) (=> (= r 0.5) (B r))))
+(assert (forall ((x Int) (b Bool) (r Real)) (=> (and (A x b) (B r) b (> x 5)) false)))
+(check-sat)

@@ -1,0 +1,6 @@
+(set-logic HORN)
+(declare-fun E () Bool)
+(declare-fun Q (Int) Bool)
+(assert (=> (> 1 0) E))
+(assert (forall ((x Int)) (or (not E) (not (Q x)) (Q (+ x 1)))))
+(assert (=> E false))
