@@ -342,14 +342,14 @@ TEST(IC3SmtAbsHarness, AbstractCounterexamples) {
   EXPECT_GT(checked, 0);
 }
 
-// Mode 1 with few initial predicates: the prover makes the property a
-// variable and adds a reset state on the concrete model, and the engine's
-// witness builders undo both. Each verdict must be z3's and each trace
-// must replay in z3 over the system's own variables. (The engine's own
-// witness check is left off: after the reset it checks the translated
-// trace against the model with the reset and refuses it.)
-TEST(IC3SmtAbsAxiomsHarness, FewInitialPredicates) {
-  const std::vector<uint32_t> seeds = teld_test_seeds<uint32_t>("TELD_IC3_SMT_SEEDS", {1, 2, 3, 4});
+// Mode 1 with few initial predicates, or with a reset state asked for: the
+// prover makes the property a variable and adds a reset state on the
+// concrete model, and the engine's witness builders undo both. Each
+// verdict must be z3's and each trace must replay in z3 over the system's
+// own variables; the engine's own witness check is on and must accept
+// every witness (it once refused correct traces after the reset).
+void reset_sweep(const char* option, const char* value, std::vector<uint32_t> defaults) {
+  const std::vector<uint32_t> seeds = teld_test_seeds<uint32_t>("TELD_IC3_SMT_SEEDS", std::move(defaults));
   int safe = 0, violated = 0;
   for (uint32_t seed : seeds) {
     zolt::Configuration config;
@@ -366,7 +366,8 @@ TEST(IC3SmtAbsAxiomsHarness, FewInitialPredicates) {
     engine.set_init(sys.init_t);
     engine.set_trans(sys.trans_t);
     engine.add_property(sys.prop_t, zolt::ic3::Environment::PROP_INVAR);
-    engine.set_option("varnic.max_init_preds", "1");
+    engine.set_option(option, value);
+    engine.set_option("ic3core.debug_check_witness", "true");
     engine.set_option("ic3core.max_frames", "40");
     engine.initialize(1);
     bool holds = true;
@@ -382,6 +383,7 @@ TEST(IC3SmtAbsAxiomsHarness, FewInitialPredicates) {
     if (holds) {
       ++safe;
       EXPECT_NE(horn, "unsat") << "seed " << seed << "\n" << sys.horn();
+      EXPECT_NO_THROW(engine.witness()) << "seed " << seed << "\n" << sys.horn();
       continue;
     }
     ++violated;
@@ -404,10 +406,13 @@ TEST(IC3SmtAbsAxiomsHarness, FewInitialPredicates) {
     trace.pop_back();
     EXPECT_TRUE(ic3_arith::z3_replays(m, sys, trace)) << "seed " << seed << "\n" << sys.horn();
   }
-  std::printf("%d safe, %d violated\n", safe, violated);
+  std::printf("%s %s: %d safe, %d violated\n", option, value, safe, violated);
   EXPECT_GT(safe, 0);
   EXPECT_GT(violated, 0);
 }
+
+TEST(IC3SmtAbsAxiomsHarness, FewInitialPredicates) { reset_sweep("varnic.max_init_preds", "1", {1, 2, 3, 4, 7}); }
+TEST(IC3SmtAbsAxiomsHarness, InitialReset) { reset_sweep("varnic.add_initial_reset", "true", {1, 2, 3, 4, 7}); }
 
 // The other paths of the pre-image and the prover's switches, on a few
 // systems of each family.
