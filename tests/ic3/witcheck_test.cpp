@@ -213,6 +213,8 @@ TEST_F(WitnessFixture, EngineChecksItsWitnessesAfterEveryTransformation) {
       {"implicit abstraction, initial reset", 1, {{"varnic.add_initial_reset", "true"}}},
       {"implicit abstraction, one initial predicate", 1, {{"varnic.max_init_preds", "1"}}},
       {"k-induction", 6, {}},
+      {"k-induction, the invariant reduced", 6, {{"ic3core.reduce_inv", "2"}}},
+      {"IC3, the invariant reduced", 0, {{"ic3core.reduce_inv", "1"}}},
       {"bounded model checking", 4, {}},
   };
   for (const auto& row : rows) {
