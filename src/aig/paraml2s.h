@@ -11,8 +11,7 @@ namespace brenlox {
 
 class ParamIC3L2S : public L2S {
  public:
-  ParamIC3L2S(const Options& opts, Model* model, unsigned long prop_index)
-      : L2S("paramic3", opts, model, prop_index) {}
+  ParamIC3L2S(const Options& opts, Model* model, unsigned long prop_index) : L2S("paramic3", opts, model, prop_index) {}
 
   // The inner engine's blocking clauses, taken over by variable index into
   // the given model's manager (the encoded model's literals live and die

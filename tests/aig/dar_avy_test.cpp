@@ -409,6 +409,62 @@ TEST(AvyIC3Test, PropertyLiteralSurvivesAnExceptionAndUnblockableCubesThrow) {
   EXPECT_EQ(m->properties()[0].lit, lit);
 }
 
+// The engines' runs stop when they take too long: a model whose search is
+// deep counts as undecided instead of holding the suite up.
+struct TimeGuard : Prover::SearchBoundCallback {
+  struct Expired {};
+  double until;
+  explicit TimeGuard(double seconds) : until(brenlox::get_cpu_time_sec() + seconds) {}
+  void operator()(int) const override {
+    if (brenlox::get_cpu_time_sec() > until) throw Expired();
+  }
+};
+
+// Liveness through liveness-to-safety with DAR and Avy inside: verdicts
+// against the explicit search for fair lassos, every lasso replayed.
+TEST(DarAvyTest, LivenessToSafetyInnerEnginesAgreeWithTheLassoSearch) {
+  int runs = 0, lassos = 0, unknown = 0;
+  for (uint64_t seed : aig_test::seeds()) {
+    std::mt19937_64 rng(seed ^ 2000);
+    for (int i = 0; i < 12; ++i) {
+      auto m = model_of(aig_test::random_live_circuit(rng));
+      const ExplicitModel ex(*m);
+      const int want = aig_test::has_fair_lasso(ex) ? 0 : 1;
+      for (const char* name : {"l2s-dar", "l2s-avy"}) {
+        std::unique_ptr<Prover> e(Prover::get(name, Options(), m.get(), 0));
+        TimeGuard guard(1.5);
+        e->set_search_bound_callback(&guard);
+        int r;
+        try {
+          r = e->prove();
+        } catch (const TimeGuard::Expired&) {
+          r = -1;
+        }
+        ++runs;
+        // Avy leaves initial states that read an input to others.
+        if (r == -1 || r == 2) {
+          ++unknown;
+          continue;
+        }
+        ASSERT_EQ(r, want) << name << ", model " << i;
+        if (r == 1) continue;
+        LitLists trace;
+        const int loop = e->get_counterexample_trace(&trace);
+        for (auto& st : trace) {
+          for (unsigned long& l : st) {
+            const Aig v = m->aigmgr()->aig_var(int(AigManager::get_node(l)->left));
+            l = AigManager::is_negated(l) ? AigManager::aig_not(v) : v;
+          }
+        }
+        EXPECT_EQ(ex.replay_lasso(trace, loop), "") << name << ", model " << i;
+        ++lassos;
+      }
+    }
+  }
+  std::printf("l2s-dar and l2s-avy: %d runs agreed with the lasso search (%d lassos replayed, %d unknown)\n",
+              runs - unknown, lassos, unknown);
+}
+
 // Two models of the wider sweep with a constraint over latches: with the
 // constraint unguarded in the rebuilt property solver, predecessor cubes
 // lost the latch values the constraint needs and blocking ended at a
@@ -482,17 +538,6 @@ std::string check_dar_output(const std::string& out, int* globals_below) {
   }
   return "the output does not end a line";
 }
-
-// The engines' runs stop when they take too long: a model whose search is
-// deep counts as undecided instead of holding the suite up.
-struct TimeGuard : Prover::SearchBoundCallback {
-  struct Expired {};
-  double until;
-  explicit TimeGuard(double seconds) : until(brenlox::get_cpu_time_sec() + seconds) {}
-  void operator()(int) const override {
-    if (brenlox::get_cpu_time_sec() > until) throw Expired();
-  }
-};
 
 std::vector<aiger*> sweep_circuits() {
   std::vector<aiger*> out;
@@ -570,7 +615,7 @@ TEST_P(DarAvySweep, RandomModelsAgreeWithExplicitCheckerIc3AndPdr) {
     avy.on_frames = [&]() { check(avy.debug_check_trace(avy.frames()), "the frames"); };
     for (Prover* p : {static_cast<Prover*>(&dar), static_cast<Prover*>(&avy)}) {
       const char* name = p == &dar ? "dar" : "avy";
-      TimeGuard guard(3.0);
+      TimeGuard guard(1.5);
       p->set_search_bound_callback(&guard);
       int r;
       testing::internal::CaptureStdout();

@@ -98,8 +98,11 @@ TEST(ParamLayersTest, LayersFollowTheBoundAndTheEndTest) {
   };
   // Bound 0 runs one layer; bound 3 the layers 1 to 3; no bound runs until
   // the plain IC3 check of the end test proves the rest.
-  const Case cases[] = {{1, "0", {0}, 0},   {2, "3", {1, 2, 3}, 1},         {2, "-1", {0, 1, 2, 3}, 1},
-                        {2, "4294967295", {0, 1, 2, 3}, 1}, {1, "-1", {}, 1}};
+  const Case cases[] = {{1, "0", {0}, 0},
+                        {2, "3", {1, 2, 3}, 1},
+                        {2, "-1", {0, 1, 2, 3}, 1},
+                        {2, "4294967295", {0, 1, 2, 3}, 1},
+                        {1, "-1", {}, 1}};
   for (const Case& k : cases) {
     Options o = layered(k.layering, 0);
     o.set("-paramic3-monotonic-atmost", k.atmost);
@@ -333,9 +336,9 @@ TEST(ParamLayersTest, RegionsOfEveryEngineDescribeTheBadValuations) {
         int layering;
         int atmost;
       };
-      for (const Variant& v : {Variant{"paramic3", 0, -1}, Variant{"paramic3", 1, -1}, Variant{"paramic3", 2, -1},
-                               Variant{"paramic3", 1, 1}, Variant{"parambmcic3", 0, -1},
-                               Variant{"parambmcic3", 1, -1}}) {
+      for (const Variant& v :
+           {Variant{"paramic3", 0, -1}, Variant{"paramic3", 1, -1}, Variant{"paramic3", 2, -1},
+            Variant{"paramic3", 1, 1}, Variant{"parambmcic3", 0, -1}, Variant{"parambmcic3", 1, -1}}) {
         Options o;
         o.paramic3_params_list = p.params();
         o.paramic3_monotonic = true;

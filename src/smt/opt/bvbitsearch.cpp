@@ -20,53 +20,12 @@ bool bv_objective_of(TermManager* mgr, OptSearchIterator it) {
   return mgr->is_bv_type((*it)->get_objective()->term->get_symbol()->get_output_type(), &w);
 }
 
-TheoryLit fixing(const Term_* t, bool value) { return reinterpret_cast<TheoryLit>(t) | (value ? 0 : 1); }
-
 }  // namespace
 
 // OBVBSEngine.
 
-OBVBSEngine::~OBVBSEngine() { reset_model(); }
-
-void OBVBSEngine::reset() { reset_model(); }
-
 bool OBVBSEngine::should_handle(OptSearchIterator it) {
   return env->get_config()->theory.bv.bv_opt_engine == 2 && bv_objective_of(term_manager, it);
-}
-
-int OBVBSEngine::check(OptSearchIterator first, OptSearchIterator) {
-  if (!env->get_config()->debug.solver_enabled) {
-    return -1;
-  }
-  // The bit constants, their definitions and the preferences belong to
-  // this check alone: the caller's preferred variables come back on every
-  // exit, and popping_back brings the stack back after an error.
-  DpllSolver* dpll = env->get_dpll();
-  const std::vector<int32_t> preferred = dpll->get_preferred_for_branching();
-  struct Restore {
-    OptEnvironment* env;
-    const std::vector<int32_t>& preferred;
-    ~Restore() { env->get_dpll()->set_preferred_for_branching(preferred); }
-  } restore{env, preferred};
-  return popping_back(
-      [&] {
-        reset_model();
-        env->push_backtrack_point();
-        const int r = do_obvbs_search(first);
-        env->pop_backtrack_point();
-        // The instance shows the last model that was sat, as the search does.
-        if (saved_model) {
-          restore_model();
-        }
-        reset_model();
-        return r;
-      },
-      [&] {
-        if (saved_model) {
-          restore_model();
-        }
-        reset_model();
-      });
 }
 
 std::size_t OBVBSEngine::do_init_search(const BvObjective* objective, std::vector<const Term_*>& terms,
@@ -156,44 +115,6 @@ int OBVBSEngine::do_obvbs_search(OptSearchIterator it) {
   }
   search->search_step_unsat();
   return 1;
-}
-
-bool OBVBSEngine::get_model_value(const Term_* t) {
-  const Term_* v = env->current_value(t);
-  if (v == term_manager->get_true_term()) {
-    return true;
-  }
-  if (v == term_manager->get_false_term()) {
-    return false;
-  }
-  // Reading anything else as false would fix a bit the model never had.
-  throw Exception("bit-vector bit search: the model has no value for a bit of the objective");
-}
-
-bool OBVBSEngine::do_store_solution(OptSearch* search, const Term_* t) {
-  search->candidate_optimum_store(env->current_value(t));
-  search->search_step_sat(false);
-  return search->search_should_continue();
-}
-
-void OBVBSEngine::save_model() {
-  reset_model();
-  saved_model = env->get_model_store();
-  if (saved_model) {
-    saved_model->ref();
-  }
-}
-
-void OBVBSEngine::restore_model() {
-  env->reset_model();
-  env->install_model_store(saved_model);
-}
-
-void OBVBSEngine::reset_model() {
-  if (saved_model) {
-    saved_model->unref();
-    saved_model = nullptr;
-  }
 }
 
 // OBVWAEngine.

@@ -7,22 +7,17 @@
 // OBVWAEngine hands the search to the CDCL engine with the bits' preferred
 // values as weak assumptions.
 
-#include "smt/opt/optengine.h"
-#include "smt/preprocessing/modelstore.h"
+#include "smt/opt/bitsearch.h"
 
 #include <vector>
 
 namespace zolt::opt {
 
-class OBVBSEngine : public Engine {
+class OBVBSEngine : public BitSearchEngine {
  public:
-  explicit OBVBSEngine(OptEnvironment* env) : Engine(env) {}
-  ~OBVBSEngine() override;
+  explicit OBVBSEngine(OptEnvironment* env) : BitSearchEngine(env) {}
 
-  void reset() override;
   bool should_handle(OptSearchIterator it) override;
-  int check(OptSearchIterator first, OptSearchIterator last) override;
-  using Engine::check;
 
   // One Boolean constant per bit of the cost term, most significant first,
   // each defined as its bit, and the preferred value of each.
@@ -30,16 +25,9 @@ class OBVBSEngine : public Engine {
   void do_set_polarity_and_branching(const std::vector<const Term_*>& terms, const std::vector<bool>& values,
                                      std::size_t from);
   int do_obvbs_search(OptSearchIterator it);
-  // Whether the current model makes the Boolean constant t true; a value
-  // that is neither true nor false is an error.
-  bool get_model_value(const Term_* t);
-  bool do_store_solution(OptSearch* search, const Term_* t);
-  void save_model();
-  void restore_model();
-  void reset_model();
 
- private:
-  ModelStore* saved_model = nullptr;
+ protected:
+  int do_search(OptSearchIterator it) override { return do_obvbs_search(it); }
 };
 
 class OBVWAEngine : public Engine {

@@ -74,29 +74,7 @@ void BvOptSearch::search_start() {
   }
 }
 
-OptSearch::search_step BvOptSearch::search_propose_next_step() {
-  if (strategy == 0) {
-    return STEP_LINEAR;
-  }
-  const uint64_t limit = static_cast<uint32_t>(config->optimization.dpll.binary_unsat_step_limit);
-  if (strategy == 1 && (unsat_pivot_steps >= limit || !stats.has_sat_linear_step())) {
-    return STEP_LINEAR;
-  }
-  if (strategy == 2 && (unsat_pivot_steps >= limit || adaptive_heuristic_requires_linear_step())) {
-    return STEP_LINEAR;
-  }
-  return compute_pivot() ? STEP_BINARY : STEP_LINEAR;
-}
-
-void BvOptSearch::search_step_start(search_step kind) {
-  do_search_step_start(kind);
-  if (log_enabled) {
-    log_search_step_start();
-    if (kind == STEP_BINARY) {
-      log_search_step_learn_pivot(search_get_binary_step_term(false));
-    }
-  }
-}
+OptSearch::search_step BvOptSearch::search_propose_next_step() { return propose_step_by_strategy(); }
 
 bool BvOptSearch::compute_pivot() {
   // An infinite bound stands for the extreme value of the range.

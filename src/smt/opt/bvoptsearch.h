@@ -30,7 +30,6 @@ class BvOptSearch : public OptSearch {
   bool theory_solver_enabled() const override;
   void search_start() override;
   search_step search_propose_next_step() override;
-  void search_step_start(search_step kind) override;
   void search_step_unsat_pivot() override;
   void search_step_unsat() override;
   void search_step_sat(bool rebuild) override;

@@ -14,110 +14,31 @@
 
 namespace zolt::opt {
 
-namespace {
+// FpBitSearch.
 
-TheoryLit fixing(const Term_* t, bool value) { return reinterpret_cast<TheoryLit>(t) | (value ? 0 : 1); }
-
-}  // namespace
-
-// FpBitSearchEngine.
-
-FpBitSearchEngine::~FpBitSearchEngine() { reset_model(); }
-
-void FpBitSearchEngine::reset() { reset_model(); }
-
-bool FpBitSearchEngine::fp_objective_of(OptSearchIterator it) const {
+bool FpBitSearch::fp_objective_of(OptSearchIterator it) const {
   return term_manager->is_fp_type((*it)->get_objective()->term->get_symbol()->get_output_type());
 }
 
-int FpBitSearchEngine::check(OptSearchIterator first, OptSearchIterator) {
-  if (!env->get_config()->debug.solver_enabled) {
-    return -1;
-  }
-  // The bit constants, their definitions, the NaN exclusion and the pivot
-  // constraints belong to this check alone: the backtrack point takes them
-  // away, popping_back brings the stack back after an error, and the
-  // caller's preferred variables come back on every exit.
-  DpllSolver* dpll = env->get_dpll();
-  const std::vector<int32_t> preferred = dpll->get_preferred_for_branching();
-  struct Restore {
-    OptEnvironment* env;
-    const std::vector<int32_t>& preferred;
-    ~Restore() { env->get_dpll()->set_preferred_for_branching(preferred); }
-  } restore{env, preferred};
-  return popping_back(
-      [&] {
-        reset_model();
-        env->push_backtrack_point();
-        const int r = do_search(first);
-        env->pop_backtrack_point();
-        // The instance shows the last model accepted, as the search does.
-        if (saved_model) {
-          restore_model();
-        }
-        reset_model();
-        return r;
-      },
-      [&] {
-        if (saved_model) {
-          restore_model();
-        }
-        reset_model();
-      });
-}
-
-bool FpBitSearchEngine::get_model_value(const Term_* t) {
-  const Term_* v = env->current_value(t);
-  if (v == term_manager->get_true_term()) {
-    return true;
-  }
-  if (v == term_manager->get_false_term()) {
-    return false;
-  }
-  // Reading anything else as false would fix a bit the model never had.
-  throw Exception("floating-point bit search: the model has no truth value for a bit or a bound");
-}
-
-bool FpBitSearchEngine::do_store_solution(OptSearch* search, const Term_* t) {
-  search->candidate_optimum_store(env->current_value(t));
-  search->search_step_sat(false);
-  return search->search_should_continue();
-}
-
-void FpBitSearchEngine::save_model(OptSearch* search) {
-  reset_model();
-  saved_model = search->get_model();
-  if (saved_model) {
-    saved_model->ref();
-  }
-}
-
-void FpBitSearchEngine::restore_model() {
-  env->reset_model();
-  env->install_model_store(saved_model);
-}
-
-void FpBitSearchEngine::reset_model() {
-  if (saved_model) {
-    saved_model->unref();
-    saved_model = nullptr;
-  }
-}
-
-int FpBitSearchEngine::start_search(OptSearch* search, const FpObjective* objective, std::size_t e, std::size_t m) {
-  const Term_* term = objective->term;
-  int r = env->do_check();
+int FpBitSearch::check_and_store(OptSearch* search, const Term_* term, int unsat_answer) {
+  const int r = env->do_check();
   if (r == -1) {
     return -1;
   }
   if (r == 0) {
     search->search_step_unsat();
-    return 0;
+    return unsat_answer;
   }
   const bool go_on = do_store_solution(search, term);
   save_model(search);
-  if (!go_on) {
-    return 1;
+  return go_on ? 2 : 1;
+}
+
+int FpBitSearch::start_search(OptSearch* search, const FpObjective* objective, std::size_t e, std::size_t m) {
+  const Term_* term = objective->term;
+  const int r = check_and_store(search, term, 0);
+  if (r != 2) {
+    return r;
   }
   // NaN compares with nothing, so it can be no optimum once any other
   // value exists: it is excluded for the rest of the check, and a first
@@ -125,22 +46,7 @@ int FpBitSearchEngine::start_search(OptSearch* search, const FpObjective* object
   const Term_* v = env->current_value(term);
   const bool was_nan = env->current_value(term_manager->make_fp_isnan(v)) == term_manager->get_true_term();
   env->assert_formula(term_manager->make_not(term_manager->make_equal(term, term_manager->make_fp_nan(e, m))));
-  if (was_nan) {
-    r = env->do_check();
-    if (r == -1) {
-      return -1;
-    }
-    if (r == 0) {
-      search->search_step_unsat();
-      return 1;
-    }
-    const bool more = do_store_solution(search, term);
-    save_model(search);
-    if (!more) {
-      return 1;
-    }
-  }
-  return 2;
+  return was_nan ? check_and_store(search, term, 1) : 2;
 }
 
 // OFPBSEngine.

@@ -8,8 +8,7 @@
 // objective can be no worse than a pivot constant splitting what is left.
 // Both exclude NaN from the optimum after the first model.
 
-#include "smt/opt/optengine.h"
-#include "smt/preprocessing/modelstore.h"
+#include "smt/opt/bitsearch.h"
 #include "smt/terms/utils/numbers.h"
 
 #include <vector>
@@ -18,40 +17,26 @@ namespace zolt::opt {
 
 class FpObjective;
 
-// What the two engines share: the check wrapper, the model kept between
-// checks and the reading of solutions.
-class FpBitSearchEngine : public Engine {
+// What the two engines share beyond the bit-search check: the first
+// checks, with NaN excluded after them.
+class FpBitSearch : public BitSearchEngine {
  public:
-  explicit FpBitSearchEngine(OptEnvironment* env) : Engine(env) {}
-  ~FpBitSearchEngine() override;
-
-  void reset() override;
-  int check(OptSearchIterator first, OptSearchIterator last) override;
-  using Engine::check;
-
-  // Whether the current model makes the Boolean term t true; a value that
-  // is neither true nor false is an error.
-  bool get_model_value(const Term_* t);
-  bool do_store_solution(OptSearch* search, const Term_* t);
-  // Keeps the model of the search's last accepted value.
-  void save_model(OptSearch* search);
-  void restore_model();
-  void reset_model();
+  explicit FpBitSearch(OptEnvironment* env) : BitSearchEngine(env) {}
 
  protected:
-  virtual int do_search(OptSearchIterator it) = 0;
   // Whether the objective of the search at it has a floating-point sort.
   bool fp_objective_of(OptSearchIterator it) const;
   // The first check, and a second one with NaN excluded when the first
   // model's objective is NaN. Answers -1, 0 or 1 when the search ends
   // there, 2 to go on.
   int start_search(OptSearch* search, const FpObjective* objective, std::size_t e, std::size_t m);
-
- private:
-  ModelStore* saved_model = nullptr;
+  // One check: -1 when unknown; when unsat the search ends (answer
+  // unsat_answer); when sat the solution is stored and the model kept
+  // (answer 1 when the search should stop, else 2).
+  int check_and_store(OptSearch* search, const Term_* term, int unsat_answer);
 };
 
-class OFPBSEngine : public FpBitSearchEngine {
+class OFPBSEngine : public FpBitSearch {
  public:
   enum attractor {
     ATTR_MINUS_INF = 0,
@@ -63,7 +48,7 @@ class OFPBSEngine : public FpBitSearchEngine {
     ATTR_NAN = 6
   };
 
-  explicit OFPBSEngine(OptEnvironment* env) : FpBitSearchEngine(env) {}
+  explicit OFPBSEngine(OptEnvironment* env) : FpBitSearch(env) {}
 
   bool should_handle(OptSearchIterator it) override;
 
@@ -81,9 +66,9 @@ class OFPBSEngine : public FpBitSearchEngine {
   int do_search(OptSearchIterator it) override { return do_ofpbs_search(it); }
 };
 
-class OFPBLSEngine : public FpBitSearchEngine {
+class OFPBLSEngine : public FpBitSearch {
  public:
-  explicit OFPBLSEngine(OptEnvironment* env) : FpBitSearchEngine(env) {}
+  explicit OFPBLSEngine(OptEnvironment* env) : FpBitSearch(env) {}
 
   bool should_handle(OptSearchIterator it) override;
 

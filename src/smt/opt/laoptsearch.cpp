@@ -130,16 +130,6 @@ OptSearch::search_step LaOptSearch::search_propose_next_step() {
   return compute_pivot() ? STEP_BINARY : STEP_LINEAR;
 }
 
-void LaOptSearch::search_step_start(search_step kind) {
-  do_search_step_start(kind);
-  if (log_enabled) {
-    log_search_step_start();
-    if (kind == STEP_BINARY) {
-      log_search_step_learn_pivot(search_get_binary_step_term(false));
-    }
-  }
-}
-
 bool LaOptSearch::compute_pivot() {
   if (is_strict(last_value)) {
     // Nothing lies strictly between c and c + epsilon.

@@ -240,6 +240,16 @@ void OptSearch::do_check_termination() {
   }
 }
 
+void OptSearch::search_step_start(search_step kind) {
+  do_search_step_start(kind);
+  if (log_enabled) {
+    log_search_step_start();
+    if (kind == STEP_BINARY) {
+      log_search_step_learn_pivot(search_get_binary_step_term(false));
+    }
+  }
+}
+
 OptSearch::search_step OptSearch::propose_step_by_strategy() {
   const uint64_t limit = static_cast<uint32_t>(config->optimization.dpll.binary_unsat_step_limit);
   switch (strategy) {

@@ -75,7 +75,7 @@ class OptSearch {
   virtual bool theory_solver_enabled() const = 0;
   virtual void search_start() = 0;
   virtual search_step search_propose_next_step() = 0;
-  virtual void search_step_start(search_step kind) = 0;
+  virtual void search_step_start(search_step kind);
   virtual void search_step_unsat_pivot() = 0;
   virtual void search_step_unsat() = 0;
   virtual void search_step_sat(bool rebuild) = 0;

@@ -108,6 +108,28 @@ TEST_F(CApiTracerTest, TheFrameOfAnEmptyTrace) {
   EXPECT_EQ(t.substr(t.size() - 2), "}\n");
 }
 
+TEST_F(CApiTracerTest, ASecondInstanceOnTheFileTracesNothing) {
+  // A copy of the traced configuration (as the literal-consistency
+  // checker makes) must not truncate the program being written.
+  auto env = c_traced([](Configuration& c) { c.verbosity = 1; });
+  env->assert_formula(c_constant(*env, "a"));
+  const std::string before = text();
+  Configuration copy;
+  copy.verbosity = 1;
+  copy.debug.api_call_trace = 2;
+  copy.debug.api_call_trace_filename = path;
+  testing::internal::CaptureStdout();
+  {
+    Environment second(&copy, env->get_term_manager(), true);
+    EXPECT_EQ(second.get_api_tracer(), nullptr);
+  }
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("WARNING: can't open file `" + path + "' for writing, tracing of API calls disabled"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(text(), before);
+}
+
 TEST_F(CApiTracerTest, SettingsAreWrittenAsLiteralsWithoutTheTraceKeys) {
   // A backslash before a quote, written unchanged, would end the literal
   // and run the rest of the value as code.

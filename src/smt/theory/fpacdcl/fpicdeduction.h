@@ -33,7 +33,7 @@ class FpIntervalDeductionManager {
   FpIcp& engine() { return icp; }
 
  private:
-  Logger* logger;
+  [[maybe_unused]] Logger* logger;  // handed to the engine, kept for the owner
   FpIntervalDomain& domain;
   FpIcp icp;
   FpIcp::stats* stats;
