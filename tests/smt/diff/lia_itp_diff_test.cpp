@@ -44,7 +44,7 @@ LiaItpProblem gen_lia_itp(uint32_t seed, long M) {
   auto num = [](long k) { return k < 0 ? "(- " + std::to_string(-k) + ")" : std::to_string(k); };
   auto mod = [](long v, long d) { return ((v % d) + d) % d; };
   // Variables x, y, own with their values at the side's point.
-  auto atom = [&](const std::string& own, const long (&val)[3]) -> std::string {
+  auto atom = [&](const std::string& own, const long(&val)[3]) -> std::string {
     const char* names[] = {"x", "y", own.c_str()};
     const int i = static_cast<int>(pick(0, 3) % 3);
     const int j = static_cast<int>(pick(0, 2));
@@ -188,7 +188,8 @@ TEST(LiaItpDiff, InterpolantsOfCongruenceConflictsHoldForZ3) {
           // B-local variables; such a refutation is refused, never
           // interpolated. Any other refusal is a fault.
           const std::string msg = zolt_last_error_message(e);
-          EXPECT_TRUE(msg == "AB-mixed term in LaHyp" && cuts != 0 && inner_bb) << id << " side " << side << ": " << msg;
+          EXPECT_TRUE(msg == "AB-mixed term in LaHyp" && cuts != 0 && inner_bb)
+              << id << " side " << side << ": " << msg;
           ++refused;
           continue;
         }
@@ -208,8 +209,9 @@ TEST(LiaItpDiff, InterpolantsOfCongruenceConflictsHoldForZ3) {
     }
     zolt_destroy_env(e);
   }
-  std::printf("lia congruence interpolation: %d unsat, %d interpolants, %d refused over mixed cuts, %zu oracle queries\n",
-              unsat, interpolants, refused, script.queries.size());
+  std::printf(
+      "lia congruence interpolation: %d unsat, %d interpolants, %d refused over mixed cuts, %zu oracle queries\n",
+      unsat, interpolants, refused, script.queries.size());
   EXPECT_GT(unsat, 0);
   run_oracle("z3 -smt2", script);
 }
