@@ -40,7 +40,7 @@ Built build(zolt::TermManager& m, int n) {
   b.trans = m.get_true_term();
   const zolt::Term_* sum = m.make_number(0);
   for (int i = 0; i < n; ++i) {
-    const std::string name = "c" + std::to_string(i);
+    const std::string name = std::string("c").append(std::to_string(i));
     const zolt::Term_* c = m.make_constant(m.make_symbol(name, m.get_int_type()));
     const zolt::Term_* cn = m.make_constant(m.make_symbol(name + ".next", m.get_int_type()));
     const zolt::Term_* en = m.make_constant(m.make_symbol("en" + std::to_string(i), m.get_bool_type()));
@@ -61,7 +61,7 @@ Built build(zolt::TermManager& m, int n) {
 
 std::string script(zolt::TermManager& m, const Built& b) {
   auto name = [](const zolt::Term_* v, int k) {
-    return "|" + std::string(v->get_symbol()->get_name()) + "@" + std::to_string(k) + "|";
+    return std::string("|").append(v->get_symbol()->get_name()).append("@").append(std::to_string(k)).append("|");
   };
   auto at = [&](const zolt::Term_* t, int k) {
     return ic3_test::smt_text(m, t, [&](const zolt::Term_* leaf) {

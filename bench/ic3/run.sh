@@ -24,11 +24,16 @@
 # HORN_SECONDS per problem for each; prints the problems each solves, the
 # ones the conversion refuses, both times and the ratio teld / z3.
 #
+# Non-linear: mode 1 on 30 generated systems with products and divisions
+# (bench_ic3_nra) against z3's Horn engine on the same clauses, solved
+# counts and the ratio as in the SMT part.
+#
 #   bench/ic3/run.sh [bench_ic3-binary [bench_ic3_bmc-binary [bench_ic3_smt-binary [bench_ic3_live-binary
-#                    [bench_ic3_horn-binary]]]]]
+#                    [bench_ic3_horn-binary [bench_ic3_nra-binary]]]]]]
 #
 # SMT_PROBLEMS (40), SMT_SECONDS (5) and SMT_MODES ("0 1 5") steer the SMT
-# part, HORN_PROBLEMS (50) and HORN_SECONDS (5) the Horn part.
+# part, HORN_PROBLEMS (50) and HORN_SECONDS (5) the Horn part, NRA_PROBLEMS
+# (30) and NRA_SECONDS (5) the non-linear one.
 #
 # Without binaries it builds a Release tree with the benchmarks in
 # build/bench-ic3.
@@ -41,6 +46,7 @@ bmc_bin=$("$root/bench/bench_binary.sh" bench_ic3_bmc bench-ic3 "${2:-$(dirname 
 smt_bin=$("$root/bench/bench_binary.sh" bench_ic3_smt bench-ic3 "${3:-$(dirname "$bin")/bench_ic3_smt}")
 live_bin=$("$root/bench/bench_binary.sh" bench_ic3_live bench-ic3 "${4:-$(dirname "$bin")/bench_ic3_live}")
 horn_bin=$("$root/bench/bench_binary.sh" bench_ic3_horn bench-ic3 "${5:-$(dirname "$bin")/bench_ic3_horn}")
+nra_bin=$("$root/bench/bench_binary.sh" bench_ic3_nra bench-ic3 "${6:-$(dirname "$bin")/bench_ic3_nra}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -80,10 +86,11 @@ printf '%-8s %8s %9s %9s %9s %8s\n' family problems safe_k40 bmc_s z3_s ratio
     'BEGIN { p = e - b; printf "%-8s %8d %9d %9.3f %9.3f %8.2f\n", f, n, s, a, p, (p > 0 ? a / p : 0) }'
 done
 
-echo
-printf '%-6s %4s %8s %6s %6s %9s %9s %8s\n' family mode problems solved z3 teld_s z3_s ratio
-# shellcheck disable=SC2086
-"$smt_bin" "$work" "${SMT_PROBLEMS:-40}" "${SMT_SECONDS:-5}" ${SMT_MODES:-0 1 5} |
+# Reads "family mode seconds problems solved verdicts file..." lines and
+# times z3's Horn engine on each family's files: solved counts (z3's
+# unknowns apart) and the ratio teld / z3; a differing verdict goes to
+# standard error.
+against_z3() {
   while read -r family mode secs problems solved verdicts files; do
     if [ "$family" != "${z3_family:-}" ]; then
       # z3 runs once per family, whatever the number of modes.
@@ -113,6 +120,15 @@ printf '%-6s %4s %8s %6s %6s %9s %9s %8s\n' family mode problems solved z3 teld_
     awk -v f="$family" -v m="$mode" -v n="$problems" -v s="$solved" -v z="$z3_solved" -v a="$secs" -v p="$z3_secs" \
       'BEGIN { printf "%-6s %4d %8d %6d %6d %9.3f %9.3f %8.2f\n", f, m, n, s, z, a, p, (p > 0 ? a / p : 0) }'
   done
+}
+
+echo
+printf '%-6s %4s %8s %6s %6s %9s %9s %8s\n' family mode problems solved z3 teld_s z3_s ratio
+# shellcheck disable=SC2086
+"$smt_bin" "$work" "${SMT_PROBLEMS:-40}" "${SMT_SECONDS:-5}" ${SMT_MODES:-0 1 5} | against_z3
+# Products and divisions: mode 1 on the non-linear systems of the tests'
+# generator (NRA_PROBLEMS, NRA_SECONDS), z3's Horn engine on the same files.
+"$nra_bin" "$work" "${NRA_PROBLEMS:-30}" "${NRA_SECONDS:-5}" | SMT_SECONDS="${NRA_SECONDS:-5}" against_z3
 
 echo
 "$live_bin" "${LIVE_SECONDS:-5}"

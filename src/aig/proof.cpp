@@ -126,12 +126,12 @@ class Smt2Sink : public ObligationSink {
     names[m.aig_true()] = "true";
     names[m.aig_false()] = "false";
     for (const Aig v : model->inputs()) {
-      const std::string n = "i" + std::to_string(var_index(v));
+      const std::string n = std::string("i").append(std::to_string(var_index(v)));
       names[AigManager::positive(v)] = n;
       out << "(declare-const " << n << " Bool)\n";
     }
     for (const Aig v : model->statevars()) {
-      const std::string n = "l" + std::to_string(var_index(v));
+      const std::string n = std::string("l").append(std::to_string(var_index(v)));
       names[AigManager::positive(v)] = n;
       out << "(declare-const " << n << " Bool)\n";
       names[AigManager::positive(model->next(v))] = n + ".next";
@@ -456,7 +456,7 @@ void KLiveProofChecker::obligations(ObligationSink& sink, Model* model, int /*pr
     for (std::size_t j = 0; j < nf; ++j) {
       const Aig F = fairness[j].first;
       const Aig now = instantiate(model, i, j, inv);
-      sink.section(";; " + name(i, j), "|" + name(i, j) + "|", now);
+      sink.section(std::string(";; ").append(name(i, j)), std::string("|").append(name(i, j)).append("|"), now);
       const Aig now_trans = m.aig_and(now, T);
       sink.prove(m.aig_and(now_trans, AigManager::aig_not(F)), next(model, now, {}),
                  "checking " + name(i, j) + " & trans & !fair[" + std::to_string(j + 1) + "] -> X " + name(i, j),

@@ -292,10 +292,15 @@ std::vector<const Term_*> Environment::witness() {
         throw Prover::error("error computing counterexample trace", -1);
       }
     }
-    s->set_witness(index, holds ? Property::STATUS_TRUE : Property::STATUS_FALSE, s->witness_lits, s->loopback);
+    const Property::Status status = holds ? Property::STATUS_TRUE : Property::STATUS_FALSE;
+    // The witness is checked in the prover's model, before the builders
+    // undo the transformations (a reset state, a property variable, a
+    // functional encoding, constants for if-then-else terms): translated,
+    // it no longer fits the formulas the transformations left.
     if (s->options.ic3core().debug_check_witness) {
-      check_stored_witness(s->logger, s, &s->options, index);
+      check_witness(s->logger, s, &s->options, index, status, s->witness_lits, s->loopback);
     }
+    s->set_witness(index, status, s->witness_lits, s->loopback);
   } catch (const Exception& e) {
     s->result_property = -1;
     throw Prover::error(e.get_msg(), -1);

@@ -263,7 +263,16 @@ lbool IC3SmtAbsAxioms::prove(int index) {
     // Without the abstraction the products would reach the IC3 solver.
     throw Prover::error("non-linear and transcendental arithmetic are not available in IC3 yet", -1);
   }
-  return ic3smtabs_prove(core_, model_, options_, index);
+  const lbool res = ic3smtabs_prove(core_, model_, options_, index);
+  if (res == l_False && work_ != model_ &&
+      model_->properties()[static_cast<std::size_t>(index)].kind == Property::KIND_LIVE) {
+    // The lasso of a live property is found on the linearised model, and
+    // no refinement confirms it against the products and functions it
+    // abstracts: it may be spurious. A proof holds, since the linearised
+    // model has every behaviour of the model.
+    throw Prover::error("a violation of a live property over a linearised model is not confirmed", -1);
+  }
+  return res;
 }
 
 int IC3SmtAbsAxioms::get_counterexample_trace(Trace* out) {
@@ -278,7 +287,7 @@ bool IC3SmtAbsAxioms::get_final_invariant(Trace* out) {
   TermManager* tm = model_->term_manager();
   for (Cube& clause : *out) {
     for (TheoryLit& l : clause) {
-      l = term_lit(tm, initializer_.abstractor.conc(lit_term(tm, l)));
+      l = term_lit(tm, initializer_.abstractor.to_model(lit_term(tm, l)));
     }
   }
   return true;

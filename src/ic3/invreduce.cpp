@@ -75,6 +75,9 @@ IC3SatSolver* InvariantReducer::new_solver() { return factory_->new_satsolver(mo
 
 bool InvariantReducer::exact() const { return options_->ic3core().reduce_inv > 1; }
 
+// Clauses go to the solver as formulas: a literal of an invariant may be
+// a whole formula (k-induction gives the property itself), and a clause
+// of the solver takes its atoms as opaque Boolean variables.
 const Term_* InvariantReducer::clause_term(const Cube& clause) {
   TermManager* tm = model_->term_manager();
   const Term_* t = tm->get_false_term();
@@ -105,9 +108,7 @@ bool InvariantReducer::initial(int prop, const CubeList& clauses, IndexSet& out)
   std::vector<TheoryLit> labels;
   for (const Cube& c : clauses) {
     const TheoryLit l = mk_tlit(solver->new_var());
-    Cube ext = c;
-    ext.push_back(tlit_neg(l));
-    solver->add_clause(ext);
+    solver->add_formula(clause_term(c), l);
     labels.push_back(l);
   }
   if (solver->solve(labels)) {
@@ -130,7 +131,7 @@ bool InvariantReducer::nec(const CubeList& clauses, const IndexSet& in, IndexSet
   std::vector<uint64_t> labelled;
   for (std::size_t j = 0; j < clauses.size(); ++j) {
     if (in.count(j) != 0) {
-      solver->add_clause(clauses[j]);
+      solver->add_formula(clause_term(clauses[j]), tlit_Undef);
     } else {
       const Term_* l = solver->new_var();
       solver->add_formula(tm->make_iff(l, clause_term(clauses[j])), tlit_Undef);
@@ -182,12 +183,10 @@ bool InvariantReducer::feas(const CubeList& clauses, const IndexSet& in, IndexSe
   std::vector<TheoryLit> labels(clauses.size(), tlit_Undef);
   for (std::size_t i = 0; i < clauses.size(); ++i) {
     if (out.count(i) != 0) {
-      solver->add_clause(clauses[i]);
+      solver->add_formula(clause_term(clauses[i]), tlit_Undef);
     } else {
       labels[i] = mk_tlit(solver->new_var());
-      Cube ext = clauses[i];
-      ext.push_back(tlit_neg(labels[i]));
-      solver->add_clause(ext);
+      solver->add_formula(clause_term(clauses[i]), labels[i]);
     }
   }
   std::vector<TheoryLit> as;

@@ -25,10 +25,6 @@ namespace zolt::ic3 {
 
 namespace {
 
-std::vector<const Term_*> fterms_or_none(TermManager* tm, const Term_* t, const Symbol* f) {
-  return f == nullptr ? std::vector<const Term_*>{} : get_fterms(tm, t, f);
-}
-
 const char* const kFailure = "Linearization refinement failure: ";
 
 const Term_* lit_term(TermManager* tm, TheoryLit l) {
@@ -70,16 +66,318 @@ std::string join(TermManager* tm, const std::vector<T>& terms) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Products and divisions
+
+// For TermVisitor: rebuilds every term over the abstract versions of its
+// arguments, bottom up, into the abstractor's cache.
+class NraAbstractor::Abstractor {
+ public:
+  explicit Abstractor(NraAbstractor* a) : a_(a) {}
+  int visit(const Term_* t, bool pre) {
+    if (a_->abs_cache_.count(t) != 0) {
+      return 1;
+    }
+    if (pre) {
+      return 2;
+    }
+    TermManager* tm = a_->term_manager_;
+    std::vector<const Term_*>& args = a_->scratch_;
+    args.clear();
+    bool same = true;
+    for (const Term_* c : *t) {
+      args.push_back(a_->abs_cache_[c]);
+      same = same && args.back() == c;
+    }
+    const Symbol* s = t->get_symbol();
+    const Term_* result = nullptr;
+    if ((s == tm->get_rat_times_symbol() || s == tm->get_int_times_symbol()) && args.size() == 2 &&
+        !tm->is_number(args[0]->get_symbol()) && !tm->is_number(args[1]->get_symbol())) {
+      // x*y and y*x are one application.
+      if (term_lt(args[1], args[0])) {
+        std::swap(args[0], args[1]);
+      }
+      const Term_* p = tm->make_term(a_->fmul_symbol_, args);
+      if (args[0]->get_symbol()->get_output_type() == tm->get_int_type() &&
+          args[1]->get_symbol()->get_output_type() == tm->get_int_type()) {
+        // An integer name keeps the product integral in the abstraction.
+        const Term_* v = tm->make_constant(tm->make_unique_symbol(".{fmul_nia}_v_", tm->get_int_type()));
+        a_->product_vars_.emplace_back(v, p);
+        a_->product_of_[v] = p;
+        result = v;
+      } else {
+        result = p;
+      }
+    } else if (s == tm->get_rat_divide_symbol()) {
+      result = tm->make_term(a_->fdiv_symbol_, args);
+    } else {
+      result = same ? t : tm->make_term(s, args);
+    }
+    a_->abs_cache_[t] = result;
+    return 2;
+  }
+
+ private:
+  NraAbstractor* a_;
+};
+
+// For TermVisitor: products back from their applications.
+class NraAbstractor::Concretizer {
+ public:
+  explicit Concretizer(NraAbstractor* a) : a_(a) {}
+  int visit(const Term_* t, bool pre) {
+    if (a_->conc_cache_.count(t) != 0) {
+      return 1;
+    }
+    if (pre) {
+      return 2;
+    }
+    TermManager* tm = a_->term_manager_;
+    std::vector<const Term_*> args;
+    bool same = true;
+    for (const Term_* c : *t) {
+      args.push_back(a_->conc_cache_[c]);
+      same = same && args.back() == c;
+    }
+    const Term_* result = nullptr;
+    if (t->get_symbol() == a_->fmul_symbol_) {
+      result = tm->make_times(args[0], args[1]);
+    } else {
+      result = same ? t : tm->make_term(t->get_symbol(), args);
+    }
+    a_->conc_cache_[t] = result;
+    return 2;
+  }
+
+ private:
+  NraAbstractor* a_;
+};
+
+namespace {
+
+// For TermVisitor: the axioms of the divisions of a term.
+class DivAxiomsVisitor {
+ public:
+  DivAxiomsVisitor(TermManager* tm, DivideEncoder* enc) : tm_(tm), enc_(enc) {}
+  int visit(const Term_* t, bool pre) {
+    if (!pre && t->get_symbol() == tm_->get_rat_divide_symbol()) {
+      const Term_* out = t;
+      (*enc_)(tm_, t, out, axioms, seen);
+    }
+    return 2;
+  }
+  std::vector<const Term_*> axioms;
+  hsh::HashSet<const Term_*> seen;
+
+ private:
+  TermManager* tm_;
+  DivideEncoder* enc_;
+};
+
+}  // namespace
+
+NraAbstractor::NraAbstractor(Logger* logger, OptionsManager* options, ModelManager* model)
+    : logger_(logger),
+      options_(options),
+      term_manager_(model->term_manager()),
+      div_encoder_(std::make_unique<DivideEncoder>(true)) {
+  const Type* R = term_manager_->get_real_type();
+  const Type* f = term_manager_->get_function_type({R, R}, R);
+  fmul_symbol_ = own_symbol(model, ".{fmul_nra}", f);
+  fdiv_symbol_ = own_symbol(model, ".{fdiv_nra}", f);
+}
+
+NraAbstractor::~NraAbstractor() = default;
+
+const Symbol* NraAbstractor::own_symbol(ModelManager* model, const std::string& name, const Type* type) {
+  TermManager* tm = term_manager_;
+  const TransitionSystem ts(model);
+  std::vector<const Term_*> formulas = {ts.init(), ts.trans()};
+  for (const Property& p : ts.properties()) {
+    formulas.push_back(p.formula);
+  }
+  // A symbol of the name that another abstraction of the same term
+  // manager made is taken again, so that what one prover learns speaks of
+  // the products of the next; one that the model mentions is the user's.
+  auto mentioned = [&](const Symbol* s) {
+    for (const Term_* f : formulas) {
+      if (contains_fun(tm, f, s) || contains_var(tm, f, s)) {
+        return true;
+      }
+    }
+    for (const Term_* v : model->statevars()) {
+      if (v->get_symbol() == s) return true;
+    }
+    for (const Term_* v : model->inputs()) {
+      if (v->get_symbol() == s) return true;
+    }
+    return false;
+  };
+  std::string candidate = name;
+  for (uint64_t i = 0;; ++i) {
+    const Symbol* s = tm->get_signature()->get_symbol(candidate.c_str());
+    if (s == nullptr) {
+      return tm->make_symbol(candidate, type);
+    }
+    if (s->get_type() == type && !mentioned(s)) {
+      return s;
+    }
+    candidate = name + "_" + std::to_string(i);
+  }
+}
+
+const Term_* NraAbstractor::abstract(const Term_* t) {
+  auto it = abs_cache_.find(t);
+  if (it != abs_cache_.end()) {
+    return it->second;
+  }
+  Abstractor a(this);
+  std::vector<bool> marks;
+  TermVisitor<Abstractor> walk(&a, true, &marks);
+  walk.visit(t, false);
+  return abs_cache_[t];
+}
+
+const Term_* NraAbstractor::conc(const Term_* t) {
+  auto it = conc_cache_.find(t);
+  if (it != conc_cache_.end()) {
+    return it->second;
+  }
+  Concretizer c(this);
+  std::vector<bool> marks;
+  TermVisitor<Concretizer> walk(&c, true, &marks);
+  walk.visit(t, false);
+  return conc_cache_[t];
+}
+
+const Term_* NraAbstractor::get_div_axioms(const Term_* t) {
+  DivAxiomsVisitor v(term_manager_, div_encoder_.get());
+  std::vector<bool> marks;
+  TermVisitor<DivAxiomsVisitor> walk(&v, true, &marks);
+  walk.visit(t, false);
+  const Term_* out = term_manager_->get_true_term();
+  for (const Term_* a : v.axioms) {
+    out = term_manager_->make_and(out, a);
+    // The function of the dividend that the encoder gives every division
+    // by zero, for to_model.
+    std::vector<const Term_*> apps;
+    UFCollector collect(term_manager_, &apps);
+    TermVisitor<UFCollector> ufs(&collect, true);
+    ufs.visit(a, false);
+    for (const Term_* u : apps) {
+      if (u->get_arity() == 1) div_by_zero_.insert(u->get_symbol());
+    }
+  }
+  return out;
+}
+
+const Term_* NraAbstractor::to_model(const Term_* t) {
+  TermManager* tm = term_manager_;
+  const Term_* c = conc(t);
+  // Bottom up over the concrete term: every name the abstraction made is
+  // replaced by what it stands for in the model.
+  std::vector<const Term_*> order;
+  std::vector<const Term_*> stack{c};
+  hsh::HashSet<const Term_*> seen;
+  hsh::HashMap<const Term_*, const Term_*> done;
+  while (!stack.empty()) {
+    const Term_* u = stack.back();
+    if (done.count(u) != 0) {
+      stack.pop_back();
+      continue;
+    }
+    if (seen.insert(u).second) {
+      for (const Term_* k : *u) stack.push_back(k);
+      continue;
+    }
+    stack.pop_back();
+    std::vector<const Term_*> args;
+    bool same = true;
+    for (const Term_* k : *u) {
+      args.push_back(done[k]);
+      same = same && args.back() == k;
+    }
+    const Symbol* s = u->get_symbol();
+    const Term_* r = nullptr;
+    auto named = product_of_.find(u);
+    if (named != product_of_.end()) {
+      r = to_model(named->second);
+    } else if (s == fdiv_symbol_) {
+      r = tm->make_divide(args[0], args[1]);
+    } else if (div_by_zero_.count(s) != 0) {
+      r = tm->make_divide(args[0], tm->make_number(0));
+    } else {
+      r = same ? u : tm->make_term(s, args);
+    }
+    done[u] = r;
+  }
+  return done[c];
+}
+
 std::vector<const Term_*> NraAbstractor::get_fmuls(TermManager* tm, const Term_* t) const {
-  return fterms_or_none(tm, t, fmul_symbol());
+  return get_fterms(tm, t, fmul_symbol_);
 }
 
-std::vector<const Term_*> NtaAbstractor::get_fexps(TermManager* tm, const Term_* t) const {
-  return fterms_or_none(tm, t, fexp_symbol());
+void NraAbstractor::define_product_vars(bool as_state, TermManager::TermMap& next_of) {
+  TermManager* tm = term_manager_;
+  TransitionSystem& ts = *abstract_ts_;
+  for (const auto& [v, p] : product_vars_) {
+    const Term_* e = tm->make_equal(v, p);
+    if (!as_state) {
+      ts.add_trans(e);
+      continue;
+    }
+    const Term_* vn = tm->make_constant(
+        tm->make_unique_symbol(std::string(v->get_symbol()->get_name()) + ".next", tm->get_int_type()));
+    ts.add_state_var(v, vn);
+    next_of[v] = vn;
+    ts.add_init(e);
+    ts.add_trans(e);
+    std::vector<const Term_*> from, to;
+    for (const auto& [c, n] : next_of) {
+      from.push_back(c);
+      to.push_back(n);
+    }
+    ts.add_trans(tm->substitute(e, from, to));
+  }
+  product_vars_.clear();
 }
 
-std::vector<const Term_*> NtaAbstractor::get_fsins(TermManager* tm, const Term_* t) const {
-  return fterms_or_none(tm, t, fsin_symbol());
+void NraAbstractor::init(const TransitionSystem& ts, ModelManager* mm, bool force) {
+  concrete_ts_ = &ts;
+  product_vars_.clear();
+  abstract_ts_ = std::make_unique<TransitionSystem>(ts);
+  if ((mm->features() & ModelManager::FEAT_NA) == 0 && !force) {
+    return;
+  }
+  TermManager* tm = term_manager_;
+  TransitionSystem& abs = *abstract_ts_;
+  abs.set_init(tm->get_true_term());
+  abs.set_trans(tm->get_true_term());
+  abs.remove_properties();
+  abs.remove_predicates();
+  abs.remove_kzeno_bounds();
+  TermManager::TermMap next_of;
+  for (const auto& [c, n] : ts.statevars()) {
+    next_of[c] = n;
+  }
+  const Term_* I = ts.init();
+  abs.add_init(abstract(tm->make_and(I, get_div_axioms(I))));
+  define_product_vars(true, next_of);
+  for (const Property& p : ts.properties()) {
+    abs.add_property(abstract(tm->make_or(tm->make_not(get_div_axioms(p.formula)), p.formula)), p.kind);
+    define_product_vars(true, next_of);
+  }
+  const Term_* R = ts.trans();
+  abs.add_trans(abstract(tm->make_and(R, get_div_axioms(R))));
+  define_product_vars(false, next_of);
+  for (const Term_* pred : ts.predicates()) {
+    abs.add_predicate(abstract(pred));
+  }
+  for (const auto& [index, bound] : ts.kzeno_bounds()) {
+    abs.add_kzeno_bound(index, abstract(bound));
+  }
+  product_vars_.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -109,8 +407,10 @@ void LinearizationAbstractor::init(const Term_* prop) {
     nta_.init(*s, model_);
     s = nta_.abstract_ts();
   }
-  if (model_->features() & ModelManager::FEAT_NA) {
-    nra_.init(*s, model_);
+  // After the transcendental abstraction always: the axioms of a tangent
+  // multiply even in a model without products of its own.
+  if (model_->features() & (ModelManager::FEAT_NA | ModelManager::FEAT_TRAN)) {
+    nra_.init(*s, model_, (model_->features() & ModelManager::FEAT_TRAN) != 0);
     s = nra_.abstract_ts();
   }
   abstract_ts_ = std::make_unique<TransitionSystem>(*s);
@@ -289,6 +589,8 @@ bool LinearizationRefiner::check_unsat(std::size_t k) {
     (*logger)("IC3") << loglevel(4) << "Linearization Refiner: SMT Loop Iterartion " << i << endlog;
     print_stats();
     const std::size_t before = lemma_instances.size();
+    const int exp_before = nta_refiner.exp_precision();
+    const int trig_before = nta_refiner.trig_precision();
     const int res = o.refine_axioms_unsatcore ? smt_env->check_with_assumptions(labels) : smt_env->check();
     if (res == 0) {
       return true;
@@ -312,7 +614,8 @@ bool LinearizationRefiner::check_unsat(std::size_t k) {
           return false;
         }
         if (nta_refiner.try_check_sat(k, false)) {
-          build_cex_trace(k, Source::TRANSCENDENTAL);
+          // The values of the state are those of the model the check kept.
+          build_cex_trace(k, Source::SAT_STRATEGY);
           return false;
         }
       }
@@ -320,7 +623,7 @@ bool LinearizationRefiner::check_unsat(std::size_t k) {
     if (nta_refiner.requires_refinement()) {
       nta_refiner.smt_refine(k);
       if (o.refine_sat_strategy && !nra_refiner.requires_refinement() && nta_refiner.try_check_sat(k, true)) {
-        build_cex_trace(k, Source::TRANSCENDENTAL);
+        build_cex_trace(k, Source::SMT);
         return false;
       }
     }
@@ -330,8 +633,10 @@ bool LinearizationRefiner::check_unsat(std::size_t k) {
       build_cex_trace(k, Source::SMT);
       return false;
     }
-    if (lemma_instances.size() == before) {
-      // The next check would be this one again.
+    if (lemma_instances.size() == before && nta_refiner.exp_precision() == exp_before &&
+        nta_refiner.trig_precision() == trig_before) {
+      // The next check would be this one again; tighter series bounds are
+      // a change (their work limit ends a search that never succeeds).
       throw Prover::error(std::string(kFailure) + "no lemma excludes the counterexample", -1);
     }
   }
@@ -525,9 +830,7 @@ void LinearizationRefiner::add_to_cex(const std::vector<const Term_*>& vars, Cub
 }
 
 const Term_* LinearizationRefiner::value_in(const Term_* t, Source source) {
-  zolt::Environment* env = source == Source::SMT            ? smt_env.get()
-                           : source == Source::SAT_STRATEGY ? sat_strategy_env.get()
-                                                            : nta_refiner.check_env();
+  zolt::Environment* env = source == Source::SMT ? smt_env.get() : sat_strategy_env.get();
   if (env == nullptr) {
     throw Prover::error(std::string(kFailure) + "Error getting model" + "no solver holds the model", -1);
   }

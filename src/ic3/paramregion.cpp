@@ -24,7 +24,8 @@ class FMElimTerminationTest : public TerminationTest {
  public:
   FMElimTerminationTest(existelim::FMElim* p, uint64_t b) : projector(p), budget(b) {}
   bool operator()() const override {
-    const uint64_t running = projector->current_solver != nullptr ? uint64_t(projector->current_solver->pivot_count_) : 0;
+    const uint64_t running =
+        projector->current_solver != nullptr ? uint64_t(projector->current_solver->pivot_count_) : 0;
     if (budget < base + running) {
       stopped = true;
       throw TerminationTest::terminated();
@@ -314,7 +315,8 @@ const Term_* ParamRegionExtractor::get_region(bool current_only) {
   o.remove_redundant_constraints = true;
   o.split_equalities = false;
   Logger silent;
-  final_region_ = existelim::exist_elim(tm_, &silent, tm_->make_and(region_, get_init()), vars, existelim::ALLSAT_FM, o);
+  final_region_ =
+      existelim::exist_elim(tm_, &silent, tm_->make_and(region_, get_init()), vars, existelim::ALLSAT_FM, o);
   return final_region_;
 }
 

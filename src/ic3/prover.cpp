@@ -7,6 +7,7 @@
 #include "ic3/ctigar.h"
 #include "ic3/ic3sat.h"
 #include "ic3/ic3smt.h"
+#include "ic3/ic3smtparam.h"
 #include "ic3/ic3smtabsaxioms.h"
 #include "ic3/kinduction.h"
 #include "ic3/modelmanager.h"
@@ -76,6 +77,11 @@ Prover* new_ic3_prover(Logger& logger, ModelManager* mm, OptionsManager* opts, P
   }
   if (name == "IC3Smt") {
     return new IC3Smt(logger, mm, opts);
+  }
+  // Parameter synthesis runs on Boolean models for now; on others the row
+  // refuses below.
+  if (name == "IC3SmtParam" && mm->features() == ModelManager::FEAT_BOOL) {
+    return new IC3SmtParam(logger, mm, opts);
   }
   if (name == "BmcProver") {
     return new BmcProver(logger, mm, opts);

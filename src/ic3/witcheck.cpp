@@ -63,8 +63,11 @@ bool WitnessChecker::check(int property) {
   if (p.witness == nullptr) {
     return false;
   }
-  return p.status == Property::STATUS_TRUE ? check_safe(property, p.witness.get())
-                                           : check_unsafe(property, p.witness.get());
+  return check(property, p.status, *p.witness, p.loopback);
+}
+
+bool WitnessChecker::check(int property, Property::Status status, const Property::Witness& witness, int loopback) {
+  return status == Property::STATUS_TRUE ? check_safe(property, &witness) : check_trace(property, &witness, loopback);
 }
 
 bool WitnessChecker::check_safe(int property, const Property::Witness* clauses) {
@@ -117,6 +120,13 @@ bool WitnessChecker::check_safe(int property, const Property::Witness* clauses) 
 }
 
 bool WitnessChecker::check_unsafe(int property, const Property::Witness* trace) {
+  if (property < 0 || static_cast<std::size_t>(property) >= model_->properties().size()) {
+    return false;
+  }
+  return check_trace(property, trace, model_->properties()[static_cast<std::size_t>(property)].loopback);
+}
+
+bool WitnessChecker::check_trace(int property, const Property::Witness* trace, int loop) {
   // An empty trace names no state that could violate anything.
   if (trace == nullptr || trace->empty() || property < 0 ||
       static_cast<std::size_t>(property) >= model_->properties().size()) {
@@ -125,7 +135,6 @@ bool WitnessChecker::check_unsafe(int property, const Property::Witness* trace) 
   TermManager* tm = model_->term_manager();
   const Property& p = model_->properties()[static_cast<std::size_t>(property)];
   const int n = static_cast<int>(trace->size());
-  const int loop = p.loopback;
   const bool live = p.kind == Property::KIND_LIVE;
   // A live property is violated by a lasso only: the last state is the
   // loop-back state again, after at least one step.
@@ -203,9 +212,19 @@ bool WitnessChecker::check_unsafe(int property, const Property::Witness* trace) 
 }
 
 void check_stored_witness(Logger& logger, ModelManager* model, OptionsManager* options, std::size_t property) {
+  const Property* p = property < model->properties().size() ? &model->properties()[property] : nullptr;
+  if (p == nullptr || p->witness == nullptr) {
+    logger("IC3") << loglevel(3) << "DEBUG: checking witness correctness" << endlog;
+    throw Exception("invalid witness");
+  }
+  check_witness(logger, model, options, property, p->status, *p->witness, p->loopback);
+}
+
+void check_witness(Logger& logger, ModelManager* model, OptionsManager* options, std::size_t property,
+                   Property::Status status, const Property::Witness& witness, int loopback) {
   logger("IC3") << loglevel(3) << "DEBUG: checking witness correctness" << endlog;
   WitnessChecker checker(model, IC3SolverFactory::get(*options));
-  if (!checker.check(static_cast<int>(property))) {
+  if (!checker.check(static_cast<int>(property), status, witness, loopback)) {
     throw Exception("invalid witness");
   }
 }

@@ -27,10 +27,15 @@ class WitnessChecker {
   bool check(int property);
   bool check_safe(int property, const Property::Witness* clauses);
   bool check_unsafe(int property, const Property::Witness* trace);
+  // A witness not stored yet, in the model's own variables: an invariant
+  // for STATUS_TRUE, a trace (a lasso from loopback) otherwise.
+  bool check(int property, Property::Status status, const Property::Witness& witness, int loopback);
 
   IC3SolverFactory* factory() const { return factory_; }
 
  private:
+  bool check_trace(int property, const Property::Witness* trace, int loop);
+
   ModelManager* model_;
   IC3SolverFactory* factory_;
 };
@@ -39,6 +44,13 @@ class WitnessChecker {
 // checks and fails with "invalid witness" when the stored witness of the
 // property is not confirmed.
 void check_stored_witness(Logger& logger, ModelManager* model, OptionsManager* options, std::size_t property);
+
+// The same for a witness the prover found, before the model's witness
+// builders translate it: the model it is checked against is the one it
+// is expressed in, with every transformation still applied (a translated
+// trace has lost the reset state the model's initial formula names).
+void check_witness(Logger& logger, ModelManager* model, OptionsManager* options, std::size_t property,
+                   Property::Status status, const Property::Witness& witness, int loopback);
 
 }  // namespace zolt::ic3
 

@@ -207,7 +207,7 @@ TEST(HornConversion, IfThenElseTermsNamedInAllThreeFormulas) {
 // Proves property 0 of a HORN script read through the flat interface, with
 // a processor-time budget: 0 holds, 1 violated, below 0 no verdict, and
 // the reader's error in error.
-int prove_script(const std::string& script, double seconds, std::string* error = nullptr) {
+int prove_script(const std::string& script, double seconds, std::string* error = nullptr, int level = 2) {
   zolt_config cfg = zolt_create_config();
   zolt_env env = zolt_create_env(cfg);
   zolt_destroy_config(cfg);
@@ -218,6 +218,7 @@ int prove_script(const std::string& script, double seconds, std::string* error =
       env, [](void* b) { return zolt::get_cpu_time_sec() > static_cast<Budget*>(b)->end ? 1 : 0; }, &budget);
   zolt_ic3 h = zolt_create_ic3(env);
   int verdict = -10;
+  EXPECT_EQ(zolt_ic3_setopt(h, "horn.optimization_level", std::to_string(level).c_str()), 0);
   if (zolt_ic3_from_vmtlib(h, script.c_str()) != 0) {
     if (error != nullptr) *error = zolt_ic3_last_error_message(h);
   } else if (zolt_ic3_init(h, 0) == 0) {
@@ -351,8 +352,9 @@ TEST(HornConversion, IC3OnTheConvertedModelAgreesWithZ3) {
   for (uint32_t seed : teld_test_seeds<uint32_t>("TELD_IC3_CHC_SEEDS", {2, 3, 9, 13, 17, 18, 25})) {
     const std::string script = ic3_chc::ProgramGenerator(seed).make();
     const std::string expected = z3_horn(script);
+    // Every level of the pipeline, one after the other over the seeds.
     std::string error;
-    const int verdict = prove_script(script, 2, &error);
+    const int verdict = prove_script(script, 2, &error, static_cast<int>(seed % 3));
     if (!error.empty()) {
       ++refused;
       continue;
@@ -361,7 +363,7 @@ TEST(HornConversion, IC3OnTheConvertedModelAgreesWithZ3) {
       ++undecided;
       continue;
     }
-    EXPECT_EQ(verdict == 0 ? "sat" : "unsat", expected) << "seed " << seed << "\n" << script;
+    EXPECT_EQ(verdict == 0 ? "sat" : "unsat", expected) << "seed " << seed << " level " << seed % 3 << "\n" << script;
     ++agreed;
   }
   std::printf("IC3 on converted programs against z3: %d agree, %d refused, %d undecided\n", agreed, refused, undecided);

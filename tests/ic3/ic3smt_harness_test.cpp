@@ -107,7 +107,7 @@ void to_system(zolt::TermManager& m, const System& sys, ModelManager& mm, Witnes
   (void)m;
 }
 
-Outcome run(zolt::TermManager& m, const System& sys, int mode, double seconds, const Settings& settings, bool reduce) {
+Outcome run(zolt::TermManager& m, const System& sys, int mode, double seconds, const Settings& settings) {
   Outcome out;
   zolt::ic3::TransitionSystem ts(&m);
   ic3_arith::Generator::build(sys, ts);
@@ -129,12 +129,15 @@ Outcome run(zolt::TermManager& m, const System& sys, int mode, double seconds, c
     out.verdict = p->prove(0);
     if (out.verdict == zolt::l_True) {
       if (!p->get_final_invariant(&out.invariant)) {
-        if (reduce) out.failure = "no invariant after a proof";
+        // k-induction gives the property as its invariant only when it is
+        // inductive by itself (bound 0 or 1); a proof at a larger bound
+        // has no invariant in clauses.
+        if (mode != zolt::ic3::ProverMode::KINDUCTION) out.failure = "no invariant after a proof";
         out.invariant_missing = true;
       } else if (!zolt::ic3::WitnessChecker(&mm, nullptr).check_safe(0, &out.invariant))
         out.failure = "the witness checker refuses the invariant";
-      out.reduced_done = reduce;
-      for (int level = 1; level <= 2 && out.failure.empty() && reduce; ++level) {
+      out.reduced_done = !out.invariant_missing;
+      for (int level = 1; level <= 2 && out.failure.empty() && out.reduced_done; ++level) {
         opts.set_option("ic3core", "reduce_inv", std::to_string(level));
         opts.update_options(mm.features());
         Witness& r = out.reduced[level - 1];
@@ -196,7 +199,7 @@ enum Family { INTEGERS, REALS, FUNCTIONS };
 // agree too. Horn clauses with functions are not for z3's Horn engine: the
 // bounded check and the invariant conditions judge those alone.
 void sweep(Family fam, const std::vector<uint32_t>& seeds, const std::vector<int>& modes, std::vector<Tally>& t,
-           const Settings& settings = {}, bool reduce = true) {
+           const Settings& settings = {}) {
   t.resize(modes.size());
   for (uint32_t seed : seeds) {
     zolt::Configuration config;
@@ -210,7 +213,7 @@ void sweep(Family fam, const std::vector<uint32_t>& seeds, const std::vector<int
       Tally& ti = t[i];
       if (horn == "sat" || horn == "unsat") ++ti.z3_decided;
       if (sys.fn != nullptr && sys.horn().find("(" + sys.fn_name + " ") != std::string::npos) ++ti.applying;
-      const Outcome o = run(m, sys, modes[i], 5.0, settings, reduce);
+      const Outcome o = run(m, sys, modes[i], 5.0, settings);
       std::string why = judge(m, sys, o, horn, depth);
       for (std::size_t j = 0; j < verdicts.size() && why.empty(); ++j) {
         if (o.verdict != zolt::l_Undef && verdicts[j] != zolt::l_Undef && o.verdict != verdicts[j]) {
@@ -264,15 +267,14 @@ TEST(IC3SmtAbsHarness, IntegerSystemsWithAFunction) { family(FUNCTIONS, {1}); }
 // The linearising prover of mode 1 against the bounded model checker
 // (mode 4) and k-induction (mode 6) on the same systems, both bounded so
 // that a safe system costs them little: every verdict is judged by the
-// oracles, and no two modes may disagree. The invariant reducer is left
-// out (it refuses some invariants of k-induction that z3 and cvc5
-// accept), and a proof of k-induction may come without an invariant.
+// oracles, and no two modes may disagree. Every invariant is reduced
+// too, the property that k-induction gives as its invariant included.
 TEST(IC3SmtAbsAxiomsHarness, AgainstBmcAndKInduction) {
   const std::vector<uint32_t> seeds = teld_test_seeds<uint32_t>("TELD_IC3_SMT_SEEDS", {3, 4});
   const Settings bounded = {{"bmc.max_k", "8"}, {"kind.max_k", "8"}};
   for (Family fam : {INTEGERS, REALS}) {
     std::vector<Tally> t;
-    sweep(fam, seeds, {1, 4, 6}, t, bounded, false);
+    sweep(fam, seeds, {1, 4, 6}, t, bounded);
     std::printf("family %d: mode 1 %d safe %d violated, mode 4 %d violated, mode 6 %d safe %d violated\n", fam,
                 t[0].safe, t[0].violated, t[1].violated, t[2].safe, t[2].violated);
     for (const Tally& ti : t) EXPECT_EQ(ti.wrong, 0);
@@ -342,14 +344,14 @@ TEST(IC3SmtAbsHarness, AbstractCounterexamples) {
   EXPECT_GT(checked, 0);
 }
 
-// Mode 1 with few initial predicates: the prover makes the property a
-// variable and adds a reset state on the concrete model, and the engine's
-// witness builders undo both. Each verdict must be z3's and each trace
-// must replay in z3 over the system's own variables. (The engine's own
-// witness check is left off: after the reset it checks the translated
-// trace against the model with the reset and refuses it.)
-TEST(IC3SmtAbsAxiomsHarness, FewInitialPredicates) {
-  const std::vector<uint32_t> seeds = teld_test_seeds<uint32_t>("TELD_IC3_SMT_SEEDS", {1, 2, 3, 4});
+// Mode 1 with few initial predicates, or with a reset state asked for: the
+// prover makes the property a variable and adds a reset state on the
+// concrete model, and the engine's witness builders undo both. Each
+// verdict must be z3's and each trace must replay in z3 over the system's
+// own variables; the engine's own witness check is on and must accept
+// every witness (it once refused correct traces after the reset).
+void reset_sweep(const char* option, const char* value, std::vector<uint32_t> defaults) {
+  const std::vector<uint32_t> seeds = teld_test_seeds<uint32_t>("TELD_IC3_SMT_SEEDS", std::move(defaults));
   int safe = 0, violated = 0;
   for (uint32_t seed : seeds) {
     zolt::Configuration config;
@@ -366,7 +368,8 @@ TEST(IC3SmtAbsAxiomsHarness, FewInitialPredicates) {
     engine.set_init(sys.init_t);
     engine.set_trans(sys.trans_t);
     engine.add_property(sys.prop_t, zolt::ic3::Environment::PROP_INVAR);
-    engine.set_option("varnic.max_init_preds", "1");
+    engine.set_option(option, value);
+    engine.set_option("ic3core.debug_check_witness", "true");
     engine.set_option("ic3core.max_frames", "40");
     engine.initialize(1);
     bool holds = true;
@@ -382,6 +385,7 @@ TEST(IC3SmtAbsAxiomsHarness, FewInitialPredicates) {
     if (holds) {
       ++safe;
       EXPECT_NE(horn, "unsat") << "seed " << seed << "\n" << sys.horn();
+      EXPECT_NO_THROW(engine.witness()) << "seed " << seed << "\n" << sys.horn();
       continue;
     }
     ++violated;
@@ -404,10 +408,13 @@ TEST(IC3SmtAbsAxiomsHarness, FewInitialPredicates) {
     trace.pop_back();
     EXPECT_TRUE(ic3_arith::z3_replays(m, sys, trace)) << "seed " << seed << "\n" << sys.horn();
   }
-  std::printf("%d safe, %d violated\n", safe, violated);
+  std::printf("%s %s: %d safe, %d violated\n", option, value, safe, violated);
   EXPECT_GT(safe, 0);
   EXPECT_GT(violated, 0);
 }
+
+TEST(IC3SmtAbsAxiomsHarness, FewInitialPredicates) { reset_sweep("varnic.max_init_preds", "1", {1, 2, 3, 4, 7}); }
+TEST(IC3SmtAbsAxiomsHarness, InitialReset) { reset_sweep("varnic.add_initial_reset", "true", {1, 2, 3, 4, 7}); }
 
 // The other paths of the pre-image and the prover's switches, on a few
 // systems of each family.

@@ -1,8 +1,8 @@
 // IC3 with implicit abstraction over a linearised model: the prover on
 // linear models (counterexamples that reach the linearisation, proofs,
 // learnt information, statistics, the model's preprocessing and the
-// options it restores), the refusal of models whose abstraction is not
-// built, the abstractor's copy and its term queries, the refiner on
+// options it restores), a transcendental violation, the abstractor's copy
+// and its term queries, the refiner on
 // linear and non-linear models, and the two reducers with their labels.
 #include "ic3/environment.h"
 #include "ic3/ic3smtabs.h"
@@ -206,27 +206,27 @@ TEST_F(AxiomsFixture, FewInitialPredicatesPreprocessTheConcreteModel) {
   }
 }
 
-TEST_F(AxiomsFixture, RefusesWhatItCannotDecide) {
+TEST_F(AxiomsFixture, TranscendentalViolationIsNeverAProof) {
   const Term_* z = nullptr;
   follow([&](TransitionSystem& ts) {
     z = var("z", m.get_real_type());
     ts.add_state_var(z, var("z.next", m.get_real_type()));
-    ts.add_property(m.make_leq(m.make_times(x, z), num(1)), Property::KIND_INVAR);
-    ts.add_property(m.make_leq(x, num(2)), Property::KIND_LIVE);
+    ts.add_property(m.make_leq(m.make_exp(z), num(1)), Property::KIND_INVAR);
   });
-  ASSERT_TRUE(mm.features() & ModelManager::FEAT_NA);
+  ASSERT_TRUE(mm.features() & ModelManager::FEAT_TRAN);
   std::unique_ptr<Prover> p(zolt::ic3::new_ic3_prover(logger, &mm, &opts, zolt::ic3::ProverMode::IC3_ABSTRACT));
   ASSERT_NE(dynamic_cast<IC3SmtAbsAxioms*>(p.get()), nullptr);
-  // Without the product abstraction no property of the model is decided,
-  // the linear and live ones included: the products would reach the IC3
-  // solver.
-  for (int prop : {0, 2}) {
-    EXPECT_EQ(axioms_error([&] { p->prove(prop); }),
-              "non-linear and transcendental arithmetic are not available in IC3 yet");
-  }
   EXPECT_EQ(axioms_error([&] { p->prove(7); }), "no property of index 7");
   CubeList trace;
   EXPECT_EQ(p->get_counterexample_trace(&trace), -2);
+  // z is free at first: exp(z) > 1 for any positive z. The refinement
+  // confirms the violation, but the replay of its trace on the model
+  // needs the exponential itself, which the solver leaves undecided: an
+  // error, never a verdict.
+  EXPECT_EQ(axioms_error([&] { p->prove(2); }), "unknown (no new lemma discovered)");
+  // The linear property of the same model is proved.
+  IC3SmtAbsAxioms q(logger, &mm, &opts);
+  EXPECT_EQ(q.prove(0), zolt::l_True);
 }
 
 // Live properties go to the liveness handler of implicit abstraction on
@@ -356,10 +356,10 @@ TEST_F(AxiomsFixture, TermQueries) {
   EXPECT_FALSE(zolt::ic3::contains_fun(&m, fy, g));
 }
 
-// With products in the model but no product abstraction yet, the refiner
-// works on the model itself: a satisfiable check that no sub-refiner can
-// refine is a real counterexample, with its trace from that check's
-// model; an unsatisfiable one is refuted without lemmas.
+// With products in the model the refiner works on their abstraction: a
+// satisfiable check whose products are all right is a real
+// counterexample, with its trace from that check's model; an
+// unsatisfiable one is refuted without lemmas.
 TEST_F(AxiomsFixture, RefinementLoopOnAModelWithProducts) {
   const Term_* z = nullptr;
   const Term_* zn = nullptr;

@@ -2,7 +2,8 @@
 // clauses over other variables, clauses that all support each other, an
 // empty invariant, a set of clauses that is no inductive invariant (the
 // necessary-clause phase ends instead of asking the same query again),
-// and its at-most-one-false constraint.
+// its at-most-one-false constraint, and clauses whose literal is a whole
+// formula (the property itself, as k-induction gives it).
 #include "ic3/invreduce.h"
 #include "ic3/modelmanager.h"
 #include "ic3/optionsmanager.h"
@@ -115,6 +116,34 @@ TEST_F(ReduceFixture, NoInductiveInvariantFails) {
   // Clauses that do not imply the property.
   CubeList weak = {{lit(a), lit(b)}};
   EXPECT_FALSE(r.reduce(0, weak));
+}
+
+TEST_F(ReduceFixture, LiteralsThatAreFormulas) {
+  const zolt::Term_* not_both = m.make_or(m.make_not(a), m.make_not(b));
+  const struct {
+    const char* name;
+    int property;
+    CubeList clauses;
+    CubeList reduced;
+  } rows[] = {
+      {"the property, a disjunction", 1, {{lit(not_both)}}, {{lit(not_both)}}},
+      {"a conjunction implying the property", 4, {{lit(m.make_and(c, d))}}, {{lit(m.make_and(c, d))}}},
+      {"beside a clause not needed", 4, {{lit(at_most(3))}, {lit(m.make_and(c, d))}}, {{lit(m.make_and(c, d))}}},
+      {"a negated conjunction", 1, {{lit(m.make_and(a, b), true)}}, {{lit(m.make_and(a, b), true)}}},
+  };
+  for (const char* v : {"1", "2"}) {
+    level(v);
+    for (const auto& row : rows) {
+      CubeList clauses = row.clauses;
+      ASSERT_TRUE(zolt::ic3::WitnessChecker(&mm, nullptr).check_safe(row.property, &clauses)) << row.name;
+      InvariantReducer r(&mm, &opts, &logger);
+      EXPECT_TRUE(r.reduce(row.property, clauses)) << row.name << ", level " << v;
+      EXPECT_EQ(clauses, row.reduced) << row.name << ", level " << v;
+    }
+  }
+  // Still refused when the formula is no inductive invariant.
+  CubeList weak = {{lit(m.make_and(c, at_most(2)))}};
+  EXPECT_FALSE(InvariantReducer(&mm, &opts, &logger).reduce(4, weak));
 }
 
 TEST_F(ReduceFixture, AtMostOneFalse) {

@@ -115,8 +115,8 @@ TEST_F(ParamRegionTest, NumericRegionsByProjection) {
   const Term_* zero = m.make_number(0);
   ts.set_init(m.make_equal(x, zero));
   // x grows by one; p stays.
-  ts.set_trans(m.make_and(m.make_equal(var("x.next", i), m.make_plus(x, m.make_number(1))),
-                          m.make_equal(var("p.next", i), p)));
+  ts.set_trans(
+      m.make_and(m.make_equal(var("x.next", i), m.make_plus(x, m.make_number(1))), m.make_equal(var("p.next", i), p)));
   // Bad: x reaches p.
   const Term_* prop = m.make_not(m.make_leq(p, x));
   ts.add_property(prop, Property::KIND_INVAR);
@@ -169,10 +169,10 @@ TEST_F(ParamRegionTest, ThePivotBudgetStopsTheProjection) {
   const Term_* two = m.make_number(2);
   const Term_* zero = m.make_number(0);
   ts.set_init(m.make_and(m.make_leq(x, zero), m.make_and(m.make_leq(zero, x), m.make_leq(y, x))));
-  ts.set_trans(m.make_and(
-      m.make_and(m.make_and(m.make_leq(x, xn), m.make_leq(xn, m.make_plus(x, one))),
-                 m.make_and(m.make_leq(m.make_plus(y, one), yn), m.make_leq(yn, m.make_plus(y, two)))),
-      m.make_equal(var("p.next", r), p)));
+  ts.set_trans(
+      m.make_and(m.make_and(m.make_and(m.make_leq(x, xn), m.make_leq(xn, m.make_plus(x, one))),
+                            m.make_and(m.make_leq(m.make_plus(y, one), yn), m.make_leq(yn, m.make_plus(y, two)))),
+                 m.make_equal(var("p.next", r), p)));
   const Term_* prop = m.make_not(m.make_leq(p, m.make_plus(x, y)));
   ts.add_property(prop, Property::KIND_INVAR);
   mm.init(ts);

@@ -288,11 +288,11 @@ inline std::string smt_text(TermManager& m, const Term_* t,
   if (t->get_arity() == 0) {
     if (m.is_number(s, &q)) {
       const std::string n = q.to_str();
-      return n[0] == '-' ? "(- " + n.substr(1) + ")" : n;
+      return n[0] == '-' ? std::string("(- ").append(n.substr(1)).append(")") : n;
     }
-    return leaf ? leaf(t) : std::string("|") + s->get_name() + "|";
+    return leaf ? leaf(t) : std::string("|").append(s->get_name()).append("|");
   }
-  std::string op;
+  const char* op = nullptr;
   if (s == m.get_and_symbol()) {
     op = "and";
   } else if (s == m.get_or_symbol()) {
@@ -310,11 +310,11 @@ inline std::string smt_text(TermManager& m, const Term_* t,
   } else if (m.is_term_ite(s)) {
     op = "ite";
   } else {
-    throw std::runtime_error("no SMT-LIB text for " + t->to_str());
+    throw std::runtime_error(std::string("no SMT-LIB text for ").append(t->to_str()));
   }
-  std::string out = "(" + op;
-  for (std::size_t k = 0; k < t->get_arity(); ++k) out += " " + smt_text(m, t->get_child(k), leaf);
-  return out + ")";
+  std::string out = std::string("(").append(op);
+  for (std::size_t k = 0; k < t->get_arity(); ++k) out.append(" ").append(smt_text(m, t->get_child(k), leaf));
+  return out.append(")");
 }
 
 }  // namespace ic3_test

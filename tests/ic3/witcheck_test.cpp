@@ -2,7 +2,9 @@
 // broken invariants (initiation, consecution, safety), traces (linked or
 // not, one state, empty, none), lassos of a live property (closing or
 // not, failing inside the loop or not), proofs of live properties, and
-// the engine's debug check with its log line and error.
+// the engine's debug check with its log line and error, on witnesses in
+// the model a transformation left and through the engine's provers.
+#include "ic3/environment.h"
 #include "ic3/transitionsystem.h"
 #include "ic3/witcheck.h"
 
@@ -164,6 +166,82 @@ TEST_F(WitnessFixture, DebugCheckLogsAndRefusesABrokenWitness) {
     ADD_FAILURE() << "no error";
   } catch (const zolt::Exception& e) {
     EXPECT_EQ(e.get_msg(), "invalid witness");
+  }
+}
+
+TEST_F(WitnessFixture, ChecksAWitnessInTheModelAfterAReset) {
+  mm.add_initial_reset();
+  const zolt::Term_* r = mm.reset_var();
+  ASSERT_NE(r, nullptr);
+  // The prover's trace starts in the reset state; the builders drop it.
+  Property::Witness found = {{lit(r)}, {lit(r, true), lit(is(0))}, {lit(is(1))}, {lit(is(2))}, {lit(is(3))}};
+  EXPECT_NO_THROW(zolt::ic3::check_witness(logger, &mm, &opts, 1, Property::STATUS_FALSE, found, -1));
+  const struct {
+    const char* name;
+    Property::Witness trace;
+  } wrong[] = {
+      {"a flipped literal", {{lit(r)}, {lit(r, true), lit(is(0))}, {lit(is(1))}, {lit(is(2))}, {lit(is(3), true)}}},
+      {"the reset state dropped", {{lit(is(0))}, {lit(is(1))}, {lit(is(2))}, {lit(is(3))}}},
+      {"a step skipped", {{lit(r)}, {lit(is(0))}, {lit(is(2))}, {lit(is(3))}}},
+  };
+  for (const auto& row : wrong) {
+    EXPECT_THROW(zolt::ic3::check_witness(logger, &mm, &opts, 1, Property::STATUS_FALSE, row.trace, -1),
+                 zolt::Exception)
+        << row.name;
+  }
+  // An invariant with the reset: x <= 3 holds after it.
+  const Property::Witness inv = {{lit(r), lit(at_most(3))}, {lit(r), lit(m.make_leq(m.make_number(0), x))}};
+  EXPECT_NO_THROW(zolt::ic3::check_witness(logger, &mm, &opts, 0, Property::STATUS_TRUE, inv, -1));
+  const Property::Witness weak = {{lit(r), lit(at_most(2))}};
+  EXPECT_THROW(zolt::ic3::check_witness(logger, &mm, &opts, 0, Property::STATUS_TRUE, weak, -1), zolt::Exception);
+}
+
+// Through the engine, with the debug check on: each prover's witness is
+// checked before the transformations it made (constants for the
+// if-then-else of the counter, a functional encoding with its reset, a
+// property variable, a reset state) are undone.
+TEST_F(WitnessFixture, EngineChecksItsWitnessesAfterEveryTransformation) {
+  const struct {
+    const char* name;
+    int mode;
+    std::vector<std::pair<const char*, const char*>> options;
+  } rows[] = {
+      {"IC3 on the constants of if-then-else terms", 0, {}},
+      {"CTIGAR on the functional model", 5, {}},
+      {"implicit abstraction", 1, {}},
+      {"implicit abstraction, simple property", 1, {{"varnic.make_simple_property", "true"}}},
+      {"implicit abstraction, initial reset", 1, {{"varnic.add_initial_reset", "true"}}},
+      {"implicit abstraction, one initial predicate", 1, {{"varnic.max_init_preds", "1"}}},
+      {"k-induction", 6, {}},
+      {"k-induction, the invariant reduced", 6, {{"ic3core.reduce_inv", "2"}}},
+      {"IC3, the invariant reduced", 0, {{"ic3core.reduce_inv", "1"}}},
+      {"bounded model checking", 4, {}},
+  };
+  for (const auto& row : rows) {
+    for (int property : {0, 1}) {
+      if (row.mode == 4 && property == 0) continue;  // BMC proves nothing
+      zolt::ic3::Environment engine(&owner);
+      const zolt::Term_* xn = m.make_constant(m.get_signature()->get_symbol("x.next"));
+      engine.add_state_var(x, xn);
+      engine.set_init(is(0));
+      engine.set_trans(m.make_equal(xn, m.make_term_ite(is(3), m.make_number(0), m.make_plus(x, m.make_number(1)))));
+      engine.add_property(property == 0 ? at_most(3) : at_most(2), zolt::ic3::Environment::PROP_INVAR);
+      engine.set_option("ic3core.debug_check_witness", "true");
+      for (const auto& [name, value] : row.options) engine.set_option(name, value);
+      engine.initialize(row.mode);
+      bool holds = false;
+      ASSERT_NO_THROW(holds = engine.prove(0)) << row.name;
+      EXPECT_EQ(holds, property == 0) << row.name;
+      std::vector<const zolt::Term_*> w;
+      EXPECT_NO_THROW(w = engine.witness()) << row.name << ", property " << property;
+      if (property == 1) {
+        // The four states from 0 to the violation at 3, the reset state
+        // gone; each closed by a null, then the closing null.
+        int states = 0;
+        for (std::size_t i = 0; i + 1 < w.size(); ++i) states += w[i] == nullptr;
+        EXPECT_EQ(states, 4) << row.name;
+      }
+    }
   }
 }
 

@@ -294,13 +294,19 @@ TEST_F(FlatIC3, FailedProveLeavesNoWitness) {
   zolt_free(stats);
 }
 
-TEST_F(FlatIC3, ModesWithoutTheirProverRefuseAtProve) {
+TEST_F(FlatIC3, ParameterSynthesisWithoutParametersProvesThePlainProperty) {
   token_model();
   ASSERT_EQ(zolt_ic3_init(h, 2), 0);
-  EXPECT_EQ(zolt_ic3_prove(h, 0), -1);
-  EXPECT_EQ(error(), "prover not available: IC3SmtParam");
-  EXPECT_EQ(zolt_ic3_stats(h), nullptr);
-  EXPECT_EQ(error(), "undefined prover status");
+  EXPECT_EQ(zolt_ic3_prove(h, 0), 0) << error();
+  char** stats = zolt_ic3_stats(h);
+  ASSERT_NE(stats, nullptr);
+  bool regions = false;
+  for (char** s = stats; *s != nullptr; ++s) {
+    regions = regions || std::string(*s) == "num_bad_param_regions";
+    zolt_free(*s);
+  }
+  zolt_free(stats);
+  EXPECT_TRUE(regions);
 }
 
 TEST_F(FlatIC3, OptionsByNameAndTheirErrors) {

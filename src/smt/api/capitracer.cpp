@@ -646,7 +646,7 @@ void CApiTracer::trace_check_with_assumptions(const std::vector<Lit>& lits) {
   out << "    if (important) { free(important); }\n    important = (zolt_term *)malloc(sizeof(zolt_term) * "
       << lits.size() << ");\n";
   for (std::size_t k = 0; k < lits.size(); ++k) {
-    const std::string var = "t" + std::to_string(atom(lits[k])->get_id());
+    const std::string var = std::string("t").append(std::to_string(atom(lits[k])->get_id()));
     out << "    important[" << k << "] = " << ((lits[k] & 1) ? "zolt_make_not(env, " + var + ")" : var) << ";\n";
   }
   out << "    status = zolt_solve_with_assumptions(env, important, " << lits.size()

@@ -338,7 +338,7 @@ void OptCApiTracer::trace_assert_soft_formula(const Term_* term, const Term_* we
     do_print_formula(weight);
   }
   out << "    res = zolt_assert_soft_formula(env, t" << term->get_id() << ", "
-      << (weight ? "t" + std::to_string(weight->get_id()) : std::string("NULL")) << ", "
+      << (weight ? std::string("t").append(std::to_string(weight->get_id())) : std::string("NULL")) << ", "
       << (id.empty() ? std::string("NULL") : c_literal(id)) << ");\n    assert(res == 0);\n";
   out.flush();
 }

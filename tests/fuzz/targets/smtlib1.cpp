@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (t == nullptr) return 0;
   // Shared terms get labels that the version 1 scanner reads as variables.
   zolt::Configuration::Printer cfg(nullptr);
-  cfg.defines_prefix = "d";
+  cfg.defines_prefix = std::string(1, 'd');
   std::ostringstream out;
   try {
     zolt::SmtLib1TermPrinter(&m, &cfg, logic, "unknown").print_formula(out, t);

@@ -68,8 +68,11 @@ TEST_F(ModelStoreTest, WithoutTheoryManagerBooleanVariablesTakeTheEngineValueAnd
   EXPECT_EQ(store->get_value(sum), sum);
   store->ref();
   store->unref();
-  EXPECT_EQ(store->get_refcount(), 1u);
-  store->unref();
+  // Read again through a volatile copy: GCC 12 cannot tell that the first
+  // unref left the store alive and warns of a use after free.
+  ModelStore* volatile kept = store;
+  EXPECT_EQ(kept->get_refcount(), 1u);
+  kept->unref();
 }
 
 TEST_F(ModelStoreTest, DivisionByZeroFollowsTheConfiguredHardwareSemantics) {

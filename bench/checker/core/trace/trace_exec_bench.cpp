@@ -76,7 +76,7 @@ struct Ring : BenchModelEnv {
       }
       Trace_step_put_value(t, step, var("x"), NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(x), Nil));
       for (int j = 0; j < kRing; ++j)
-        Trace_step_put_value(t, step, var("r" + std::to_string(j)), boolean(s % kRing == j));
+        Trace_step_put_value(t, step, var(std::string("r").append(std::to_string(j))), boolean(s % kRing == j));
       Trace_step_put_value(t, step, var("f"), boolean(false));
     }
     return t;

@@ -1,12 +1,13 @@
 #!/bin/sh
-# The SMT IC3 invariant driver (bench_ic3_driver: each AIGER file read as
-# the model, its SMT encoding built, its invariant checked, reading
-# included) against berkeley-abc's pdr (one process per file, reading
+# The IC3 invariant drivers (bench_ic3_driver: each AIGER file read as the
+# model and its invariant checked, reading included; the SMT IC3 driver
+# over the SMT encoding, or with --aig the AIG IC3 driver over the boolean
+# machine) against berkeley-abc's pdr (one process per file, reading
 # included) on the same binary AIGER circuits of bench/aig/gen_ic3.py, in
 # the same run. Prints per file both CPU times and the verdicts; the
 # figure is teld's total over abc's. A verdict that differs fails the run.
 #
-#   bench/extension/core/ic3/run.sh [bench_ic3_driver-binary] [--mode N]
+#   bench/extension/core/ic3/run.sh [bench_ic3_driver-binary] [--mode N | --aig]
 #
 # Without a binary it is built in a Release tree in build/bench-ic3-driver.
 set -eu
@@ -14,10 +15,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../../.." && pwd)
 bin=$("$root/bench/bench_binary.sh" bench_ic3_driver bench-ic3-driver "${1:-}")
 [ "$bin" = "${1:-}" ] && shift
-mode=1
+mode="-m 1"
 while [ $# -gt 0 ]; do
   case "$1" in
-    --mode) mode=$2; shift 2 ;;
+    --mode) mode="-m $2"; shift 2 ;;
+    --aig) mode="-aig"; shift ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -31,7 +33,7 @@ import resource
 import subprocess
 import sys
 
-bin, work, mode = sys.argv[1], sys.argv[2], sys.argv[3]
+bin, work, mode = sys.argv[1], sys.argv[2], sys.argv[3].split()
 files = sorted(glob.glob(os.path.join(work, "*.aig")))
 
 
@@ -54,7 +56,7 @@ teld_total = abc_total = 0.0
 differ = 0
 print("%-14s %8s %8s  %-8s %-8s" % ("file", "teld s", "abc s", "teld", "abc"))
 for f in files:
-    _, out = cpu([bin, "-m", mode, f])
+    _, out = cpu([bin] + mode + [f])
     name, verdict, seconds = out.split()
     t = float(seconds)
     a, text = cpu(["berkeley-abc", "-c", "read %s; pdr" % f])

@@ -75,7 +75,7 @@ struct CounterEnv {
     st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
     std::string i_text = "TRUE", t_text = "TRUE", b_text = "FALSE";
     for (int i = 0; i < kVars; ++i) {
-      const std::string c = "c" + std::to_string(i);
+      const std::string c = std::string("c").append(std::to_string(i));
       i_text += " & " + c + " = " + std::to_string(i);
       t_text +=
           " & next(" + c + ") = case " + c + " < 100 : " + c + " + " + std::to_string(stride(i)) + "; TRUE : 0; esac";

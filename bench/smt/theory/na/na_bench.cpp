@@ -32,7 +32,7 @@ struct Deadline {
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 // The number after name in the statistics text, summed over its lines.
-long stat(const std::string& text, const std::string& name) {
+long stat_value(const std::string& text, const std::string& name) {
   long sum = 0;
   for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
     std::size_t p = at + name.size();
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         zolt_term f = zolt_from_smtlib2(e, p.script().c_str());
         const zolt_result r = ZOLT_ERROR_TERM(f) || zolt_assert_formula(e, f) != 0 ? ZOLT_UNKNOWN : zolt_solve(e);
         if (char* s = zolt_get_search_stats(e)) {
-          tangents += stat(s, "num_tangent_lemmas");
+          tangents += stat_value(s, "num_tangent_lemmas");
           zolt_free(s);
         }
         zolt_destroy_env(e);

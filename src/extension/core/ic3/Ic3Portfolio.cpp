@@ -324,7 +324,9 @@ int communicate(int in, int out, int err, Exchange* x) {
   return 1;
 }
 
-int communicate_cb(int in, int out, int err, void* data) { return communicate(in, out, err, static_cast<Exchange*>(data)); }
+int communicate_cb(int in, int out, int err, void* data) {
+  return communicate(in, out, err, static_cast<Exchange*>(data));
+}
 
 // Runs the program of the option on the exchange: the subprocess
 // service's answer (a protocol failure's code after the child was killed
@@ -397,8 +399,8 @@ int Ic3_smt_check_property_portfolio(MarvoEnv_ptr env, Prop_ptr prop, const Ic3Z
     kind = 2;
     x.live = true;
   } else if (Prop_get_type(prop) == Prop_Invar) {
-    rewriter.reset(ZoltPropRewriter_create(env, prop, WFF_REWRITE_METHOD_DELAYED, false, enc.get(),
-                                           Zolt_get_zolt_encoding(env)));
+    rewriter.reset(
+        ZoltPropRewriter_create(env, prop, WFF_REWRITE_METHOD_DELAYED, false, enc.get(), Zolt_get_zolt_encoding(env)));
     checked = Prop_Rewriter_rewrite(PROP_REWRITER(rewriter.get()));
   } else {
     ErrorMgr_internal_error(errors, "the portfolio checks invariants and LTL properties only");

@@ -477,7 +477,13 @@ TEST_P(BEvalWordsExhaustiveTest, OperatorsOverTwoWordVariables) {
     check("-" + a);
     // A constant on one side: folded where both are constants, bits otherwise.
     check("(" + a + " + " + wconst(sg, w, 1) + ")");
-    check("(" + wconst(sg, w, 1) + " * " + wconst(sg, w, w == 1 ? 0 : 1) + " = " + a + ")");
+    check(std::string("(")
+              .append(wconst(sg, w, 1))
+              .append(" * ")
+              .append(wconst(sg, w, w == 1 ? 0 : 1))
+              .append(" = ")
+              .append(a)
+              .append(")"));
   }
 }
 

@@ -145,7 +145,7 @@ TEST_F(ConeTest, ConesEqualTheClosureOfWhatTheModelMentions) {
     m.build();
     restart();
     ASSERT_EQ(flatten(m.text), 0) << m.text << err_text();
-    auto var = [&](int v) { return qualified(("v" + std::to_string(v)).c_str()); };
+    auto var = [&](int v) { return qualified(std::string("v").append(std::to_string(v)).c_str()); };
     auto expected = [&](const std::set<int>& start, int rounds) {
       std::set<node_ptr> out;
       for (int v : m.closure(start, rounds)) out.insert(var(v));

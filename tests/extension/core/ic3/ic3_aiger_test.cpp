@@ -5,7 +5,7 @@
 // file, LTL verdicts (liveness engines, and safety formulas checked as
 // invariants over their tableau) equal to the BDD checker's, every
 // invariant counterexample an execution of the explicit model ending in a
-// bad state.
+// bad state that the "bdd" and "sat" executors replay.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include "checker/core/fsm/FsmBuilder.h"
 #include "checker/core/mc/harness_fixture.h"
 #include "checker/core/mc/ltlCheck.h"
+#include "checker/core/trace/exec_fixture.h"
 #include "checker/core/wff/wff.h"
 #include "extension/core/aig/Duz2Aig.h"
 #include "extension/core/aig/aig.h"
@@ -36,8 +37,7 @@ class Ic3AigerTest : public HarnessTest {
     if (aig_started) Aig_quit(env);
     aig_started = false;
     if (bool_fsm == nullptr) return;
-    if (MarvoEnv_get_value(env, ENV_BOOL_FSM) == bool_fsm) MarvoEnv_remove_value(env, ENV_BOOL_FSM);
-    BoolSexpFsm_destroy(bool_fsm);
+    exectest::release_bmc(env);
     bool_fsm = nullptr;
   }
   bool start(const std::string& text) {
@@ -46,10 +46,29 @@ class Ic3AigerTest : public HarnessTest {
     Aig_init(env);
     aig_started = true;
     set_counter_examples(opts);
-    bool_fsm = FsmBuilder_create_boolean_sexp_fsm(MarvoEnv_get_fsm_builder(env), flat(), FlatHierarchy_get_vars(flat()),
-                                                  enc, nullptr);
-    MarvoEnv_set_value(env, ENV_BOOL_FSM, bool_fsm);
+    // The machines, the boolean one too, and the "bdd" and "sat"
+    // executors that replay the traces.
+    exectest::setup_executors(env, flat(), fsm, sexp, enc);
+    bool_fsm = MarvoEnv_get_bool_fsm(env);
     return true;
+  }
+  // Whether the "bdd" and "sat" executors replay the whole trace.
+  testing::AssertionResult replays(Trace_ptr t) {
+    for (const char* name : {"bdd", "sat"}) {
+      CompleteTraceExecutor_ptr ex = TraceMgr_get_complete_trace_executor(traces(), name);
+      if (ex == nullptr) return testing::AssertionFailure() << "no executor " << name;
+      std::FILE* sink = std::tmpfile();
+      BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(ex), sink);
+      BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(ex), sink);
+      int steps = -1;
+      bool ok = false;
+      const bool finished = ErrorMgr_protect(errmgr, [&] { ok = CompleteTraceExecutor_execute(ex, t, &steps); });
+      std::fclose(sink);
+      if (!finished || !ok || steps != Trace_get_length(t)) {
+        return testing::AssertionFailure() << name << " replays " << steps << " of " << Trace_get_length(t);
+      }
+    }
+    return testing::AssertionSuccess();
   }
   node_ptr expr(const char* text) {
     node_ptr e = Compile_compile_nextwff_from_string(env, st, text);
@@ -205,6 +224,7 @@ TEST_P(Ic3AigerHarnessTest, VerdictsEqualTheExplicitCheckerBddAndAbc) {
       ASSERT_NE(trace, nullptr);
       const std::vector<int> states = states_of(m, trace);
       EXPECT_TRUE(is_execution(m, states));
+      EXPECT_TRUE(replays(trace));
       EXPECT_FALSE(!states.empty() && states.back() >= 0 && invariant.holds(m.state_of(states.back())));
     }
     if (n % 2 == 0) {
@@ -230,7 +250,9 @@ TEST_P(Ic3AigerHarnessTest, VerdictsEqualTheExplicitCheckerBddAndAbc) {
       if (j == 0 && Prop_get_status(p) == Prop_False && Prop_get_trace(p) > 0) {
         // The trace ends in a copy of its loop's first state: a fair lasso
         // of the model on which the formula fails.
-        const std::vector<int> st = states_of(m, TraceMgr_get_trace_at_index(traces(), Prop_get_trace(p) - 1));
+        Trace_ptr lasso_trace = TraceMgr_get_trace_at_index(traces(), Prop_get_trace(p) - 1);
+        EXPECT_TRUE(replays(lasso_trace));
+        const std::vector<int> st = states_of(m, lasso_trace);
         ASSERT_GE(st.size(), 2u);
         EXPECT_TRUE(is_execution(m, std::vector<int>(st.begin(), st.end() - 1)));
         bool lasso = false;

@@ -157,18 +157,27 @@ TEST_F(BvLiaTest, SideDefinitionsRefuteWhatFreeWordsCannot) {
   li.init(&tc, &p);
   const Term_* I = li.get_interpolant(true);
   EXPECT_EQ(li.stats().refuted, 1u);
-  // The arithmetic interpolant of this query is false, though A is
-  // satisfiable: the bit-level check refuses it, and nothing wrong comes
-  // out. Whatever is returned is an interpolant over x.
-  if (I) {
-    std::vector<const Term_*> cs;
-    constants(&m, I, cs);
-    for (const Term_* c : cs) {
-      EXPECT_EQ(c, x) << smt(&m, I);
+  // The side definitions are asserted after B: an instance that
+  // propagated B's x = 5 into them refuted A alone and gave false, which
+  // the bit-level check then refused.
+  ASSERT_NE(I, nullptr);
+  EXPECT_EQ(li.stats().confirmed, 1u);
+  EXPECT_EQ(li.stats().rejected, 0u);
+  std::vector<const Term_*> cs;
+  constants(&m, I, cs);
+  EXPECT_EQ(cs, std::vector<const Term_*>{x}) << smt(&m, I);
+  if (access("/usr/bin/z3", X_OK) == 0) {
+    const Term_* A = m.make_and(a1, a2);
+    const Term_* B = m.make_and(b1, b2);
+    std::string script = "(push 1)\n" + smt(&m, m.make_and(A, m.make_not(I))) + "(check-sat)\n(pop 1)\n";
+    script += "(push 1)\n" + smt(&m, m.make_and(B, I)) + "(check-sat)\n(pop 1)\n";
+    std::vector<std::string> answers;
+    for (const std::string& l : smt_test::run_solver_lines("z3 -smt2", script)) {
+      if (l == "sat" || l == "unsat" || l == "unknown") {
+        answers.push_back(l);
+      }
     }
-    EXPECT_TRUE(li.check_bv_interpolant(I));
-  } else {
-    EXPECT_EQ(li.stats().rejected, 1u);
+    EXPECT_EQ(answers, (std::vector<std::string>{"unsat", "unsat"})) << smt(&m, I);
   }
 }
 

@@ -1,0 +1,304 @@
+// Parameter synthesis over SMT IC3: bad regions blocked at counterexamples
+// and the concrete prover's single run, with the at-most constraint of
+// monotonic parameters.
+#include "ic3/ic3smtparam.h"
+
+#include <ctime>
+
+#include "smt/preprocessing/preppbitesum.h"
+#include "smt/terms/termvisitor.h"
+
+namespace zolt::ic3 {
+
+namespace {
+
+// Adds the CPU seconds of its scope to a counter, on every exit.
+class ScopeTimer {
+ public:
+  explicit ScopeTimer(double* c) : counter(c), start(std::clock()) {}
+  ~ScopeTimer() { *counter += double(std::clock() - start) / CLOCKS_PER_SEC; }
+  ScopeTimer(const ScopeTimer&) = delete;
+  ScopeTimer& operator=(const ScopeTimer&) = delete;
+
+ private:
+  double* counter;
+  std::clock_t start;
+};
+
+IC3SolverFactory* param_factory(const OptionsManager& options) {
+  IC3SolverFactory* f = IC3SolverFactory::get(options);
+  if (f == nullptr) throw Prover::error("unknown ic3 solver: " + options.ic3core().solver, -1);
+  return f;
+}
+
+}  // namespace
+
+void ParamCexHandler::init(IC3State* s) {
+  IC3Module::init(s);
+  extractor_ = std::make_unique<ParamRegionExtractor>(s->model, s->options);
+  extractor_->initialize(s->model->properties()[std::size_t(s->prop_idx)].formula, s->model->params());
+}
+
+bool ParamCexHandler::operator()(ProofObligationQueue& queue) {
+  ProofObligation* po = queue.top();
+  if (!block_bad_parameter_region(po)) return true;
+  const IC3SmtParamOptions& o = state->options->ic3param();
+  if (o.param_blk_ptrace && num_bad_param_regions > int(state->frames.size()) - 1) block_bad_parameter_trace(po);
+  if (o.param_blk_preg_qflush) {
+    queue.clear();
+  } else {
+    queue.pop();
+  }
+  return false;
+}
+
+void ParamCexHandler::get_trace(const ProofObligation* po, CubeList* out) const {
+  for (const ProofObligation* p = po; p != nullptr; p = p->next) out->push_back(*p->cube);
+}
+
+bool ParamCexHandler::block_bad_parameter_region(const ProofObligation* po) {
+  ScopeTimer timer(&block_param_region_time);
+  ++num_bad_param_regions;
+  CubeList trace;
+  get_trace(po, &trace);
+  TermManager* tm = state->model->term_manager();
+  const Term_* c = extractor_->extract_region(trace, true);
+  // Every valuation still allowed is bad: the counterexample stands.
+  if (c == tm->get_false_term()) return false;
+  if (callback_ != nullptr && !(*callback_)(tm->make_not(c))) throw interrupted();
+  (*state->logger)("IC3") << loglevel(3) << "blocked bad region: " << c->to_str() << endlog;
+  do_add_region(c);
+  blocked_regions_.push_back(c);
+  // Whether an initial state is left under every blocked region.
+  state->assumptions.clear();
+  state->assumptions.push_back(tlit_neg(state->bad_label));
+  state->assumptions.push_back(tlit_neg(state->trans_label));
+  for (const TheoryLit l : state->frame_labels) state->assumptions.push_back(tlit_neg(l));
+  state->assumptions.push_back(state->init_label);
+  return state->solve(state->assumptions, false);
+}
+
+bool ParamCexHandler::block_bad_parameter_trace(const ProofObligation* po) {
+  ScopeTimer timer(&block_param_trace_time);
+  ++num_bad_param_traces;
+  CubeList trace;
+  get_trace(po, &trace);
+  const Term_* c = extractor_->extract_region(trace, false);
+  // Nothing derived: the region of the same counterexample is blocked
+  // already.
+  if (c == nullptr) return true;
+  do_add_region(c);
+  blocked_regions_.push_back(c);
+  return true;
+}
+
+void ParamCexHandler::do_add_region(const Term_* c) {
+  TermManager* tm = state->model->term_manager();
+  if (c == tm->get_true_term()) return;
+  state->solver->begin_perm_clauses();
+  state->solver->add_formula(c, tlit_Undef);
+  state->solver->end_perm_clauses();
+  if (initializer_ != nullptr) {
+    hsh::HashSet<const Term_*> atoms;
+    PredExtractor extract(tm, &atoms, true);
+    TermVisitor<PredExtractor> walk(&extract, true);
+    walk.visit(c, false);
+    initializer_->add_atoms(atoms);
+  }
+}
+
+void ParamCexHandler::add_pending_blocked_regions() {
+  for (const Term_* c : blocked_regions_) do_add_region(c);
+}
+
+const Term_* ParamCexHandler::get_param_region() {
+  ScopeTimer timer(&param_region_minimization_time);
+  return extractor_->get_region(false);
+}
+
+void IC3SmtParamCexHandler::init(IC3State* s) {
+  IC3SmtCexHandler::init(s);
+  param.init(s);
+}
+
+void IC3SmtParamInitializer::operator()() {
+  IC3SmtInitializer::operator()();
+  if (state->options->ic3param().param_monotonic) {
+    for (const Term_* p : state->model->params()) state->solver->add_preferred_for_branching(mk_tlit(p));
+  }
+  if (cex_ != nullptr) cex_->param.add_pending_blocked_regions();
+}
+
+IC3SmtParam::IC3SmtParam(Logger& logger, ModelManager* model, OptionsManager* options, lbool layering, int layer)
+    : logger_(&logger),
+      model_(model),
+      options_(options),
+      factory_(param_factory(*options)),
+      initializer_(factory_),
+      cube_generalizer_(options->ic3smt().cubegen_use_itp),
+      cex_handler_(factory_),
+      cube_blocker_(options->ic3smt().cube_semsub),
+      core_(&logger, model, options, &initializer_, &extractor_, &model_generalizer_, &cube_generalizer_, &cex_handler_,
+            &cube_blocker_, nullptr, nullptr, nullptr, nullptr) {
+  if (layering == l_Undef) {
+    layered_ = options->ic3param().param_monotonic_layering && options->ic3param().param_monotonic;
+    layer_ = options->ic3param().param_monotonic_atmost;
+  } else {
+    layered_ = layering == l_True;
+    layer_ = layer;
+  }
+  extractor_.set_initializer(&initializer_);
+  model_generalizer_.set_initializer(&initializer_);
+  cube_generalizer_.set_initializer(&initializer_);
+  cex_handler_.param.set_initializer(&initializer_);
+  initializer_.set_cex_handler(&cex_handler_);
+}
+
+IC3SmtParam::~IC3SmtParam() = default;
+
+const Term_* IC3SmtParam::at_most_false(TermManager* tm, const std::vector<const Term_*>& params, int layer) {
+  const std::size_t n = params.size();
+  if (layer == 0) {
+    const Term_* all = tm->get_true_term();
+    for (const Term_* p : params) all = tm->make_and(all, p);
+    return all;
+  }
+  if (std::size_t(layer) >= n) return tm->get_true_term();
+  std::vector<const Term_*> negated;
+  for (const Term_* p : params) negated.push_back(tm->make_not(p));
+  // Output j of the sorted list holds when at least j + 1 inputs do.
+  CardManager card;
+  std::vector<const Term_*> sorted;
+  card.make_sorting(tm, negated, sorted);
+  return tm->make_not(sorted[std::size_t(layer)]);
+}
+
+lbool IC3SmtParam::prove(int index) {
+  if (index < 0 || std::size_t(index) >= model_->properties().size()) {
+    throw Prover::error("no property of index " + std::to_string(index), -1);
+  }
+  if (layered_) {
+    try {
+      return prove_layered(index, layer_);
+    } catch (const ParamCexHandler::interrupted&) {
+      return l_Undef;
+    }
+  }
+  Property& prop = model_->properties()[std::size_t(index)];
+  const Term_* saved = prop.formula;
+  // The property's own formula comes back on every exit, an interruption
+  // by the region callback included.
+  struct Restore {
+    Property& p;
+    const Term_* f;
+    ~Restore() { p.formula = f; }
+  } restore{prop, saved};
+  TermManager* tm = model_->term_manager();
+  if (options_->ic3param().param_monotonic && layer_ >= 0) {
+    const Term_* c = at_most_false(tm, model_->params(), layer_);
+    prop.formula = tm->make_or(tm->make_not(c), saved);
+  }
+  return core_.prove(index);
+}
+
+lbool IC3SmtParam::prove_layered(int index, int bound) {
+  TermManager* tm = model_->term_manager();
+  Prover::ParamRegionCallback* cb = cex_handler_.param.callback();
+  int k = bound > 0 ? 1 : 0;
+  std::unique_ptr<IC3SmtParamLearntInfo> record;
+  for (;;) {
+    IC3SmtParam layer(*logger_, model_, options_, l_False, k);
+    if (cb != nullptr) layer.set_param_region_callback(cb);
+    if (record) {
+      layer.set_param_learnt_info(record.get());
+      record.reset();
+    }
+    const lbool r = layer.prove(index);
+    update_stats(layer);
+    if (r != l_True) return r;
+    record.reset(layer.get_param_learnt_info());
+    if (cb != nullptr && !(*cb)(k)) return l_Undef;
+    if (k == bound) break;
+    // Another layer is needed while some state the clauses allow violates
+    // the property under the regions blocked so far.
+    std::unique_ptr<IC3SatSolver> s(factory_->new_satsolver(model_, options_, false, false));
+    for (const Cube& c : record->clauses) {
+      const Term_* d = tm->get_false_term();
+      for (const TheoryLit l : c) d = tm->make_or(d, tlit_negated(l) ? tm->make_not(tlit_atom(l)) : tlit_atom(l));
+      s->add_formula(d, tlit_Undef);
+    }
+    for (const Term_* b : record->blocked_regions) s->add_formula(b, tlit_Undef);
+    s->add_formula(tm->make_not(model_->properties()[std::size_t(index)].formula), tlit_Undef);
+    if (!s->solve({})) break;
+    ++k;
+  }
+  const Term_* region = tm->get_true_term();
+  for (const Term_* b : record->blocked_regions) region = tm->make_and(region, b);
+  cex_handler_.final_region = region;
+  return l_True;
+}
+
+IC3SmtParamLearntInfo* IC3SmtParam::get_param_learnt_info() {
+  auto* info = new IC3SmtParamLearntInfo();
+  if (!core_.get_final_invariant(&info->clauses)) {
+    const std::size_t frames = core_.get_state().frames.size();
+    core_.get_all_clauses(&info->clauses, frames > 0 ? frames - 1 : 0);
+  }
+  info->blocked_regions = cex_handler_.param.blocked_regions();
+  return info;
+}
+
+void IC3SmtParam::set_param_learnt_info(const IC3SmtParamLearntInfo* info) {
+  CubeList clauses = info->clauses;
+  core_.set_initial_clauses(&clauses);
+  cex_handler_.param.set_blocked_regions(info->blocked_regions);
+}
+
+void IC3SmtParam::update_stats(const IC3SmtParam& other) {
+  core_.get_state().update_stats(&other.core_.get_state());
+  ParamCexHandler& h = cex_handler_.param;
+  const ParamCexHandler& o = other.cex_handler_.param;
+  h.num_bad_param_regions += o.num_bad_param_regions;
+  h.num_bad_param_traces += o.num_bad_param_traces;
+  h.block_param_region_time += o.block_param_region_time;
+  h.block_param_trace_time += o.block_param_trace_time;
+  h.param_region_minimization_time += o.param_region_minimization_time;
+}
+
+int IC3SmtParam::get_counterexample_trace(Trace* out) {
+  if (layered_) return -2;
+  return core_.get_counterexample_trace(out);
+}
+
+bool IC3SmtParam::get_final_invariant(Trace* out) {
+  const Term_* region =
+      cex_handler_.final_region != nullptr ? cex_handler_.final_region : cex_handler_.param.get_param_region();
+  if (region == nullptr) return false;
+  // Under an at-most bound the search never looked at the valuations with
+  // more parameters false: the region holds within the bound only.
+  if (options_->ic3param().param_monotonic && layer_ >= 0) {
+    TermManager* tm = model_->term_manager();
+    region = tm->make_and(region, at_most_false(tm, model_->params(), layer_));
+  }
+  out->clear();
+  out->push_back({mk_tlit(region)});
+  return true;
+}
+
+bool IC3SmtParam::set_param_region_callback(ParamRegionCallback* cb) {
+  cex_handler_.param.set_callback(cb);
+  return true;
+}
+
+Prover::Stats IC3SmtParam::get_stats() {
+  Stats out = core_.get_stats();
+  const ParamCexHandler& h = cex_handler_.param;
+  add_stat(out, "num_bad_param_regions", h.num_bad_param_regions);
+  add_stat(out, "num_bad_param_traces", h.num_bad_param_traces);
+  add_stat(out, "block_param_region_time", h.block_param_region_time);
+  add_stat(out, "block_param_trace_time", h.block_param_trace_time);
+  add_stat(out, "param_region_minimization_time", h.param_region_minimization_time);
+  return out;
+}
+
+}  // namespace zolt::ic3

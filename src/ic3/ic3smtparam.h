@@ -1,0 +1,134 @@
+// Parameter synthesis with SMT-based IC3: a counterexample that reaches the
+// initial states becomes a bad region of parameter valuations, reported,
+// blocked for good in the solver, and IC3 goes on; the valuations never
+// blocked are the region handed back when the property is proved.
+#ifndef ZOLT_IC3_IC3SMTPARAM_H
+#define ZOLT_IC3_IC3SMTPARAM_H
+
+#include <memory>
+#include <vector>
+
+#include "ic3/ic3core.h"
+#include "ic3/ic3smt.h"
+#include "ic3/ic3smtabs.h"
+#include "ic3/paramregion.h"
+
+namespace zolt::ic3 {
+
+// The counterexample logic of parameter synthesis, an IC3 module of the
+// provers' counterexample handlers.
+class ParamCexHandler : public IC3Module {
+ public:
+  // The region callback answered false.
+  class interrupted : public Exception {
+   public:
+    interrupted() : Exception("") {}
+  };
+
+  void init(IC3State* s) override;
+  // True when the counterexample of the queue's top obligation stands.
+  bool operator()(ProofObligationQueue& queue);
+  bool block_bad_parameter_region(const ProofObligation* po);
+  bool block_bad_parameter_trace(const ProofObligation* po);
+  void do_add_region(const Term_* c);
+  void add_pending_blocked_regions();
+  const Term_* get_param_region();
+  void get_trace(const ProofObligation* po, CubeList* out) const;
+
+  void set_initializer(IC3SmtInitializer* i) { initializer_ = i; }
+  void set_callback(Prover::ParamRegionCallback* cb) { callback_ = cb; }
+  Prover::ParamRegionCallback* callback() const { return callback_; }
+  const std::vector<const Term_*>& blocked_regions() const { return blocked_regions_; }
+  // Regions an earlier layer blocked, added again once the solver is set up.
+  void set_blocked_regions(const std::vector<const Term_*>& r) { blocked_regions_ = r; }
+
+  int num_bad_param_regions = 0;
+  int num_bad_param_traces = 0;
+  double block_param_region_time = 0;
+  double block_param_trace_time = 0;
+  double param_region_minimization_time = 0;
+
+ private:
+  std::unique_ptr<ParamRegionExtractor> extractor_;
+  IC3SmtInitializer* initializer_ = nullptr;
+  Prover::ParamRegionCallback* callback_ = nullptr;
+  std::vector<const Term_*> blocked_regions_;
+};
+
+class IC3SmtParamCexHandler : public IC3SmtCexHandler {
+ public:
+  explicit IC3SmtParamCexHandler(IC3SolverFactory* factory) : IC3SmtCexHandler(factory) {}
+  void init(IC3State* s) override;
+  using IC3SmtCexHandler::operator();
+  bool operator()(ProofObligationQueue& queue) override { return param(queue); }
+
+  const Term_* final_region = nullptr;
+  ParamCexHandler param;
+};
+
+class IC3SmtParamInitializer : public IC3SmtInitializer {
+ public:
+  explicit IC3SmtParamInitializer(IC3SolverFactory* factory) : IC3SmtInitializer(factory) {}
+  void operator()() override;
+  void set_cex_handler(IC3SmtParamCexHandler* h) { cex_ = h; }
+
+ private:
+  IC3SmtParamCexHandler* cex_ = nullptr;
+};
+
+// What a finished layer hands to the next one: clauses over the states,
+// abstraction predicates and the blocked regions, in the order added.
+class IC3SmtParamLearntInfo : public IC3SmtAbsLearntInfo {
+ public:
+  IC3SmtParamLearntInfo* clone() const override { return new IC3SmtParamLearntInfo(*this); }
+
+  std::vector<const Term_*> blocked_regions;
+};
+
+class IC3SmtParam : public Prover {
+ public:
+  // With `layering` undefined the settings come from the options.
+  IC3SmtParam(Logger& logger, ModelManager* model, OptionsManager* options, lbool layering = l_Undef, int layer = -1);
+  ~IC3SmtParam() override;
+
+  lbool prove(int index) override;
+  int get_counterexample_trace(Trace* out) override;
+  bool get_final_invariant(Trace* out) override;
+  Stats get_stats() override;
+  void set_search_bound_callback(const SearchBoundCallback* cb) override { core_.set_search_bound_callback(cb); }
+  bool set_param_region_callback(ParamRegionCallback* cb) override;
+  bool supports_param_region_callback() const override { return true; }
+
+  // At most `layer` of the parameters false (true for a bound at or above
+  // their number); the sorting network of the cardinality manager.
+  static const Term_* at_most_false(TermManager* tm, const std::vector<const Term_*>& params, int layer);
+
+  // New records owned by the caller; the prover copies what it is given.
+  IC3SmtParamLearntInfo* get_param_learnt_info();
+  void set_param_learnt_info(const IC3SmtParamLearntInfo* info);
+  // Adds the other prover's counters and timers to this one's.
+  void update_stats(const IC3SmtParam& other);
+
+ private:
+  // The layered search up to bound `bound` (negative: no bound); the
+  // region it finds goes to the counterexample handler.
+  lbool prove_layered(int index, int bound);
+
+  Logger* logger_;
+  ModelManager* model_;
+  OptionsManager* options_;
+  IC3SolverFactory* factory_;
+  IC3SmtParamInitializer initializer_;
+  IC3SmtModelExtractor extractor_;
+  IC3SmtModelGeneralizer model_generalizer_;
+  IC3SmtCubeGeneralizer cube_generalizer_;
+  IC3SmtParamCexHandler cex_handler_;
+  IC3SmtCubeBlocker cube_blocker_;
+  IC3Core core_;
+  bool layered_;
+  int layer_;
+};
+
+}  // namespace zolt::ic3
+
+#endif
