@@ -169,6 +169,9 @@ TEST_P(SmtAcdclDiff, AgreesWithTheEagerSolverAndTheOracles) {
       fam.name, answered, sat, unsat, declined, unsupported, models.queries.size());
   run_oracle("z3 -smt2", script);
   run_oracle("cvc5 --lang smt2 --incremental --fp-exp", script);
+  if (std::getenv("TELD_ACDCL_DIFF_VERBOSE")) {
+    std::printf("%s", models.text.c_str());
+  }
   if (!models.queries.empty()) {
     run_oracle("z3 -smt2", models);
   }
