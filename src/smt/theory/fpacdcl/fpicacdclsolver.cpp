@@ -339,7 +339,10 @@ bool FpAcdclSolver::check(bool approx) {
 
 bool FpAcdclSolver::do_check() {
   const int gen = config->acdcl_conflict_generalization;
-  const bool proofs = proof_generation();
+  // Without generalisation the analysis builds no proof, so learnt
+  // constraints would have none to record: the proof manager then stays
+  // out of the search, and a conflict carries no proof.
+  const bool proofs = proof_generation() && gen != 0;
   FpIntervalDomain domain(mgr_);
   FpBoundsTrail trail(domain);
   FpIntervalDeductionManager deduction(logger_, domain, config->acdcl_single_propagation_limit);

@@ -265,6 +265,31 @@ TEST_F(SolverTest, StatisticsRefusalsAndRestartLimits) {
   EXPECT_EQ(limits, (std::vector<unsigned>{10, 15, 22, 33, 49, 73, 109}));
 }
 
+TEST_F(SolverTest, UnsatProofsDeriveTheEmptyClause) {
+  cfg.proof_generation = true;
+  const Term_* twice = m.make_fp_equal(m.make_fp_add(m.make_fprounding_even(), x, x), num(2.0f));
+  const Term_* prod = m.make_fp_lt(m.make_fp_mul(m.make_fprounding_even(), x, y), num(-1.0f));
+  for (int gen : {0, 1, 2, 3}) {
+    SCOPED_TRACE(gen);
+    cfg.theory.fp.acdcl_conflict_generalization = gen;
+    for (const Term_* other : {m.make_fp_lt(x, num(1.0f)), m.make_fp_lt(num(0.0f), y)}) {
+      make();
+      assume({mk_tlit(twice), mk_tlit(other), mk_tlit(prod)});
+      ASSERT_FALSE(s->check(false));
+      proof::Proof* p = s->get_conflict_proof();
+      if (gen == 0) {
+        EXPECT_EQ(p, nullptr);  // no analysis proof without generalisation
+        continue;
+      }
+      ASSERT_NE(dynamic_cast<FpIntervalProof*>(p), nullptr);
+      FpIntervalDomain dom(&m);
+      FpIntervalProofManager pm(&m, &dom);
+      EXPECT_TRUE(pm.debug_check_unsat_proof(static_cast<FpIntervalProof*>(p), nullptr));
+      proof::release(p);
+    }
+  }
+}
+
 // Stops the search at its n-th poll.
 class StopAfter : public TerminationTest {
  public:
