@@ -20,6 +20,15 @@ bool FpBitSearch::fp_objective_of(OptSearchIterator it) const {
   return term_manager->is_fp_type((*it)->get_objective()->term->get_symbol()->get_output_type());
 }
 
+const FpObjective* FpBitSearch::objective_of(OptSearch* search, std::size_t& e, std::size_t& m) const {
+  const auto* objective = dynamic_cast<const FpObjective*>(search->get_objective());
+  if (!objective) {
+    throw Exception("floating-point bit search: the objective is not a floating-point objective");
+  }
+  term_manager->is_fp_type(objective->term->get_symbol()->get_output_type(), &e, &m);
+  return objective;
+}
+
 int FpBitSearch::check_and_store(OptSearch* search, const Term_* term, int unsat_answer) {
   const int r = env->do_check();
   if (r == -1) {
@@ -144,13 +153,9 @@ void OFPBSEngine::do_set_polarity_and_branching(const std::vector<const Term_*>&
 
 int OFPBSEngine::do_ofpbs_search(OptSearchIterator it) {
   OptSearch* search = *it;
-  const auto* objective = dynamic_cast<const FpObjective*>(search->get_objective());
-  if (!objective) {
-    throw Exception("floating-point bit search: the objective is not a floating-point objective");
-  }
   std::size_t e = 0;
   std::size_t m = 0;
-  term_manager->is_fp_type(objective->term->get_symbol()->get_output_type(), &e, &m);
+  const FpObjective* objective = objective_of(search, e, m);
   std::vector<const Term_*> terms;
   std::vector<bool> values;
   const std::size_t n = do_init_search(objective, terms);
@@ -238,13 +243,9 @@ void OFPBLSEngine::update_fp_piv(const FpObjective* objective, QNumber& pivot, s
 
 int OFPBLSEngine::do_ofpbls_search(OptSearchIterator it) {
   OptSearch* search = *it;
-  const auto* objective = dynamic_cast<const FpObjective*>(search->get_objective());
-  if (!objective) {
-    throw Exception("floating-point bit search: the objective is not a floating-point objective");
-  }
   std::size_t e = 0;
   std::size_t m = 0;
-  term_manager->is_fp_type(objective->term->get_symbol()->get_output_type(), &e, &m);
+  const FpObjective* objective = objective_of(search, e, m);
   search->search_start();
   const int first = start_search(search, objective, e, m);
   if (first != 2) {

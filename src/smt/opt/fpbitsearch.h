@@ -26,6 +26,9 @@ class FpBitSearch : public BitSearchEngine {
  protected:
   // Whether the objective of the search at it has a floating-point sort.
   bool fp_objective_of(OptSearchIterator it) const;
+  // The search's objective, with the widths of its term's sort in e and m
+  // (0 and 0 for another sort).
+  const FpObjective* objective_of(OptSearch* search, std::size_t& e, std::size_t& m) const;
   // The first check, and a second one with NaN excluded when the first
   // model's objective is NaN. Answers -1, 0 or 1 when the search ends
   // there, 2 to go on.

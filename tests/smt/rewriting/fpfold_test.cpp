@@ -69,6 +69,14 @@ TEST_F(FpFoldTest, NaNPatterns) {
   EXPECT_EQ(bits, QNumber(kOddNaN));
 }
 
+TEST_F(FpFoldTest, TheSquareRootOfANegativeNumberIsNaN) {
+  // (fp #b1 #b0001 #b0101) of format (4, 4): a negative normal number.
+  const Term_* neg = fp(0x115, 4, 4);
+  const Term_* root = m.make_fp_sqrt(m.make_fprounding_plus_inf(), neg);
+  EXPECT_EQ(m.make_fp_isnan(root), m.get_true_term());
+  EXPECT_EQ(m.make_fp_issubnormal(root), m.get_false_term());
+}
+
 TEST_F(FpFoldTest, OperandOrderAndCasts) {
   const Term_* x = cnst("x", m.get_fp_type(8, 23));
   const Term_* r = cnst("r", m.get_fprounding_type());

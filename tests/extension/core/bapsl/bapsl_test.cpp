@@ -212,12 +212,13 @@ TEST_F(BaPslTest, BudgetsAreNeverProcessLimits) {
 }
 
 TEST_F(BaPslTest, ABudgetUsedUpEndsTheSearchUndecided) {
-  // The proof needs a bound past 200: far beyond a second of search. The
+  // The proof needs a bound past 60,000: far beyond a second of search, in
+  // an optimised build too, while the word's encoding stays small. The
   // interrupt the budget raised is taken back, the process limit untouched.
-  ASSERT_TRUE(setup("MODULE main\nVAR x : 0..255;\nASSIGN init(x) := 0; next(x) := (x + 1) mod 256;\n"));
+  ASSERT_TRUE(setup("MODULE main\nVAR x : unsigned word[16];\nASSIGN init(x) := 0ud16_0; next(x) := x + 0ud16_1;\n"));
   rlimit before{};
   getrlimit(RLIMIT_CPU, &before);
-  make("eventually! (x = 200)");
+  make("eventually! (x = 0ud16_60000)");
   BaPsl_Ba_set_timeouts(ba, 0, 1);
   EXPECT_EQ(check(false), -1);
   EXPECT_FALSE(ErrorMgr_interrupt_pending());
@@ -226,7 +227,7 @@ TEST_F(BaPslTest, ABudgetUsedUpEndsTheSearchUndecided) {
   EXPECT_EQ(before.rlim_cur, after.rlim_cur);
   EXPECT_NE(log_text().find("The formula is undecided."), std::string::npos);
   // The same without the abstraction.
-  make("eventually! (x = 200)");
+  make("eventually! (x = 0ud16_60000)");
   BaPsl_Ba_set_timeouts(ba, 0, 1);
   int r = -2;
   ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { r = BaPsl_Ba_check_noba(ba, false, false, true, false, false); }));
