@@ -52,7 +52,7 @@ struct TheoryManagerTest : ::testing::Test {
   }
 };
 
-TEST_F(TheoryManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled) {
+TEST_F(TheoryManagerTest, DefaultFactoryBuildsTheSolversOfTheSettings) {
   // EUF, LA, arrays, both bit-vector solvers, floating point in modes 0
   // and 1 and non-linear arithmetic (over the LA solver) are built and take
   // part unless their options turn them off; the other theories and
@@ -89,7 +89,8 @@ TEST_F(TheoryManagerTest, DefaultFactoryKeepsUnbuiltTheoriesDisabled) {
     cfg.theory.fp.mode = 2;
     zolt::DpllSolver e(&cfg.dpll, &t.m);
     TheoryManager other(&cfg.theory, &t.m, &e);
-    EXPECT_FALSE(other.enabled(TheoryManager::FP));
+    // The interval search takes mode 2, without the FP/BV combination.
+    EXPECT_TRUE(other.enabled(TheoryManager::FP));
     EXPECT_FALSE(other.fp_bv_combination()->is_supported());
     cfg.theory.fp.mode = 0;
     zolt::DpllSolver e0(&cfg.dpll, &t.m);
