@@ -318,17 +318,16 @@ std::vector<const Term_*> NraAbstractor::get_fmuls(TermManager* tm, const Term_*
   return get_fterms(tm, t, fmul_symbol_);
 }
 
-void NraAbstractor::define_product_vars(bool as_state, TermManager::TermMap& next_of) {
-  TermManager* tm = term_manager_;
-  TransitionSystem& ts = *abstract_ts_;
-  for (const auto& [v, p] : product_vars_) {
-    const Term_* e = tm->make_equal(v, p);
+void define_naming_vars(TermManager* tm, TransitionSystem& ts, std::vector<std::pair<const Term_*, const Term_*>>& defs,
+                        const Type* sort, bool as_state, TermManager::TermMap& next_of) {
+  for (const auto& [v, d] : defs) {
+    const Term_* e = tm->make_equal(v, d);
     if (!as_state) {
       ts.add_trans(e);
       continue;
     }
-    const Term_* vn = tm->make_constant(
-        tm->make_unique_symbol(std::string(v->get_symbol()->get_name()) + ".next", tm->get_int_type()));
+    const Term_* vn =
+        tm->make_constant(tm->make_unique_symbol(std::string(v->get_symbol()->get_name()) + ".next", sort));
     ts.add_state_var(v, vn);
     next_of[v] = vn;
     ts.add_init(e);
@@ -340,7 +339,11 @@ void NraAbstractor::define_product_vars(bool as_state, TermManager::TermMap& nex
     }
     ts.add_trans(tm->substitute(e, from, to));
   }
-  product_vars_.clear();
+  defs.clear();
+}
+
+void NraAbstractor::define_product_vars(bool as_state, TermManager::TermMap& next_of) {
+  define_naming_vars(term_manager_, *abstract_ts_, product_vars_, term_manager_->get_int_type(), as_state, next_of);
 }
 
 void NraAbstractor::init(const TransitionSystem& ts, ModelManager* mm, bool force) {

@@ -36,6 +36,13 @@ class ModelManager;
 class OptionsManager;
 class Unroller;
 
+// Adds to ts the definitions v = d of the naming variables of an
+// abstraction: as transition constraints, or (as_state) as state variables
+// of the given sort, defined in the initial states and in both states of a
+// step (next_of gains each variable's next copy); empties defs.
+void define_naming_vars(TermManager* tm, TransitionSystem& ts, std::vector<std::pair<const Term_*, const Term_*>>& defs,
+                        const Type* sort, bool as_state, TermManager::TermMap& next_of);
+
 // The abstraction of non-linear products and divisions: a product of two
 // non-numerals becomes an application of the binary function ".{fmul_nra}"
 // (named by a fresh integer variable when both factors are integers), a

@@ -229,28 +229,7 @@ const Term_* NtaAbstractor::conc(const Term_* t) {
 }
 
 void NtaAbstractor::define_args(bool as_state, TermManager::TermMap& next_of) {
-  TermManager* tm = term_manager_;
-  TransitionSystem& ts = *abstract_ts_;
-  for (const auto& [v, d] : arg_definitions_) {
-    const Term_* e = tm->make_equal(v, d);
-    if (!as_state) {
-      ts.add_trans(e);
-      continue;
-    }
-    const Term_* vn = tm->make_constant(
-        tm->make_unique_symbol(std::string(v->get_symbol()->get_name()) + ".next", tm->get_real_type()));
-    ts.add_state_var(v, vn);
-    next_of[v] = vn;
-    ts.add_init(e);
-    ts.add_trans(e);
-    std::vector<const Term_*> from, to;
-    for (const auto& [c, n] : next_of) {
-      from.push_back(c);
-      to.push_back(n);
-    }
-    ts.add_trans(tm->substitute(e, from, to));
-  }
-  arg_definitions_.clear();
+  define_naming_vars(term_manager_, *abstract_ts_, arg_definitions_, term_manager_->get_real_type(), as_state, next_of);
 }
 
 void NtaAbstractor::init(const TransitionSystem& ts, ModelManager* mm) {

@@ -147,7 +147,11 @@ void Environment::init() {
   theory_manager->set_logger(&logger);
 
   rewrite_stack = new RewriteStack();
-  if (config.preprocessor.toplevel_propagation) {
+  // Top-level propagation rewrites each formula with the equalities
+  // asserted before it, whatever their interpolation group, which would
+  // carry one side's facts into the other's formulas: an interpolating
+  // instance never propagates, however its settings were made.
+  if (config.preprocessor.toplevel_propagation && !config.interpolation) {
     toplevel_propagator = new ToplevelPropagator(term_manager, rewrite_stack, config.model_generation, true,
                                                  config.theory.na.div_by_zero_mode == 1);
     toplevel_propagator->set_logger(&logger);

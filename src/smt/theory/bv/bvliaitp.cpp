@@ -932,10 +932,6 @@ const Term_* LiaInterpolator::get_interpolant(bool use_side) {
   Configuration config;
   config.proof_generation = true;
   config.interpolation = true;
-  // Top-level propagation rewrites each formula with the equalities
-  // asserted before it, whatever their group: the side definitions, which
-  // come after B, would take B's facts into A's clauses.
-  config.preprocessor.toplevel_propagation = false;
   config.theory.bv.enabled = false;
   config.theory.arr.enabled = false;
   config.theory.la.interpolation_laz_use_floor = true;
