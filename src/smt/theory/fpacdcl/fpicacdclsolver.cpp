@@ -727,6 +727,17 @@ proof::Proof* FpAcdclSolver::get_lemma_proof(void* lemma) {
 }
 
 const Term_* FpAcdclSolver::get_model_value(const Term_* t) {
+  // The search may give an application it treats as a leaf (an
+  // if-then-else, say) a value of its own that its arguments contradict;
+  // the model check works such terms out from their arguments, and so must
+  // every value handed out, or a term equal to it (through the congruence
+  // classes) gets a value the model falsifies.
+  if (t->get_symbol()->get_arity() != 0) {
+    const Term_* v = evaluate(t);
+    if (v && mgr_->is_number(v->get_symbol())) {
+      return v;
+    }
+  }
   auto it = model.find(t);
   if (it != model.end()) {
     const IEEEFloat::format f = it->second.get_format();

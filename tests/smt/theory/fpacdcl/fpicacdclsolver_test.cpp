@@ -356,4 +356,29 @@ TEST_F(FlatTest, AnUnsupportedAtomEndsTheCheckWithAnError) {
       << zolt_last_error_message(env);
 }
 
+// The search treats the if-then-else as a leaf and gives it a value of its
+// own; x1 takes its value from the congruence class of (fp.abs x0), which
+// holds the if-then-else. Every value handed out must come from the
+// arguments, as the model check works them out, or x1 = |x0| fails.
+TEST_F(FlatTest, ValuesOfLeafApplicationsComeFromTheirArguments) {
+  assert_text(
+      "(declare-const a (_ FloatingPoint 4 5))(declare-const b (_ FloatingPoint 4 5))"
+      "(declare-const x0 (_ FloatingPoint 4 6))(declare-const x1 (_ FloatingPoint 4 6))"
+      "(assert (not (fp.eq a b)))(assert (= (fp.abs x0) x1))"
+      "(assert (= (fp.abs x0) (ite (fp.eq a b) (_ NaN 4 6) (fp.abs x0))))");
+  ASSERT_EQ(zolt_solve(env), ZOLT_SAT) << zolt_last_error_message(env);
+  zolt_model mo = zolt_get_model(env);
+  ASSERT_FALSE(ZOLT_ERROR_MODEL(mo)) << zolt_last_error_message(env);
+  auto text = [&](const char* t) {
+    char* c = zolt_to_smtlib2_term(env, zolt_model_eval(mo, zolt_from_string(env, t)));
+    std::string out = c;
+    zolt_free(c);
+    return out;
+  };
+  const std::string check = "(= (fp.abs " + text("x0") + ") " + text("x1") + ")";
+  EXPECT_EQ(text(check.c_str()), "true") << check;
+  EXPECT_EQ(text("(ite (fp.eq a b) (_ NaN 4 6) (fp.abs x0))"), text("x1"));
+  zolt_destroy_model(mo);
+}
+
 }  // namespace fpacdclsolver_test
