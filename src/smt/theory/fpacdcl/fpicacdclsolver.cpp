@@ -4,6 +4,7 @@
 
 #include "smt/theory/fpacdcl/fpicacdclsolver.h"
 
+#include "kit/Assert.h"
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/itp/proofmanager.h"
 #include "smt/rewriting/stdtermsimplifier.h"
@@ -406,6 +407,25 @@ bool FpAcdclSolver::do_check() {
       lits.emplace_back(lit, i);
     }
   }
+  // Intervals see x = y with x < y only by narrowing one value a step (2^32
+  // steps over Float32, each a trail element the analysis resolves), and
+  // no interval conflict is wider than the values it was found on: such a
+  // cycle of the order is the conflict before any search.
+  if (std::vector<TheoryLit> cycle = order_cycle(); !cycle.empty()) {
+    if (rounding_solver_ && !registered.empty()) {
+      rounding_solver_->backtrack(1);
+    }
+    conflict = std::move(cycle);
+    model.clear();
+    conflict_rounding.clear();
+    if (proof_generation()) {
+      proof::release(conflict_proof);
+      conflict_proof = nullptr;
+    }
+    status = l_False;
+    log(2) << "order conflict" << endlog;
+    return false;
+  }
   std::stable_sort(lits.begin(), lits.end(), acdcl::AcdclConstr_lt(mgr_));
   for (const auto& l : lits) {
     auto* c = new FpTLitConstraint(l.first);
@@ -522,6 +542,76 @@ bool FpAcdclSolver::do_check() {
       since_restart = 0;
     }
   }
+}
+
+std::vector<TheoryLit> FpAcdclSolver::order_cycle() const {
+  // Edges of the real order between non-NaN values: = and fp.eq both ways
+  // (a strict edge out of a term already excludes NaN, and identical
+  // values have the same real value), fp.le and fp.lt forwards.
+  hsh::HashMap<const Term_*, std::vector<std::pair<const Term_*, TheoryLit>>> next;
+  std::vector<TheoryLit> strict;
+  for (TheoryLit lit : assumptions) {
+    if (lit == tlit_Undef || tlit_negated(lit)) {
+      continue;
+    }
+    const Term_* atom = tlit_atom(lit);
+    if (atom->get_symbol()->get_arity() != 2) {
+      continue;
+    }
+    const Term_* a = atom->get_child(0);
+    const Term_* b = atom->get_child(1);
+    switch (mgr_->get_tag(atom->get_symbol())) {
+      case SymbolTag::EQ:
+        if (!fp_typed(mgr_, a)) {
+          break;
+        }
+        [[fallthrough]];
+      case SymbolTag::FP_EQ:
+        next[a].emplace_back(b, lit);
+        next[b].emplace_back(a, lit);
+        break;
+      case SymbolTag::FP_LT:
+        strict.push_back(lit);
+        [[fallthrough]];
+      case SymbolTag::FP_LE:
+        next[a].emplace_back(b, lit);
+        break;
+      default:
+        break;
+    }
+  }
+  for (TheoryLit lt : strict) {
+    // a < b closes a cycle when a path leads from b back to a.
+    const Term_* a = tlit_atom(lt)->get_child(0);
+    const Term_* b = tlit_atom(lt)->get_child(1);
+    hsh::HashMap<const Term_*, std::pair<const Term_*, TheoryLit>> via;
+    via[b] = {nullptr, tlit_Undef};
+    std::vector<const Term_*> queue{b};
+    for (std::size_t k = 0; k < queue.size() && !via.count(a); ++k) {
+      auto it = next.find(queue[k]);
+      if (it == next.end()) {
+        continue;
+      }
+      for (const auto& e : it->second) {
+        if (via.insert(std::make_pair(e.first, std::make_pair(queue[k], e.second))).second) {
+          queue.push_back(e.first);
+        }
+      }
+    }
+    if (!via.count(a)) {
+      continue;
+    }
+    std::vector<TheoryLit> out{lt};
+    for (const Term_* t = a; t != b;) {
+      const auto& step = via[t];
+      if (std::find(out.begin(), out.end(), step.second) == out.end()) {
+        out.push_back(step.second);
+      }
+      t = step.first;
+    }
+    return out;
+  }
+  return {};
 }
 
 bool FpAcdclSolver::sat_answer(FpBoundsTrail& trail) {
@@ -668,6 +758,9 @@ void FpAcdclSolver::unsat_answer(acdcl::Acdcl& engine, acdcl::Acdcl::InternalPro
     proof::release(conflict_proof);
     conflict_proof = nullptr;
     if (FpIntervalProof* up = pm.get_unsat_proof()) {
+      // Every conflict proof must derive the empty clause from the
+      // hypotheses it names (checked in debug builds).
+      TELD_ASSERT(pm.debug_check_unsat_proof(up, nullptr));
       proof::incref(up);
       conflict_proof = up;
       if (!conflict_rounding.empty()) {

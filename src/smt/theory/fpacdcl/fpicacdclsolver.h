@@ -131,6 +131,10 @@ class FpAcdclSolver : public TheorySolver, public FpBvCombListener {
   // cannot be evaluated); a false one is an internal error.
   bool model_satisfies_assumptions();
 
+  // A set of literals that orders some value strictly below itself
+  // (x = y with x < y, or x < y with y <= x): its literals, or empty.
+  std::vector<TheoryLit> order_cycle() const;
+
   // The restart limits of the last check, in the order they were set.
   std::vector<unsigned> restart_limits;
 

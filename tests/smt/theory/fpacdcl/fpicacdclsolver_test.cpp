@@ -20,6 +20,8 @@
 #include <memory>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -316,6 +318,54 @@ TEST_F(SolverTest, TheTerminationTestStopsTheSearch) {
   ASSERT_TRUE(s->check(false));
 }
 
+// Intervals narrow x = y with x < y one value a step (2^32 steps over
+// Float32): a cycle of the order is the conflict before any search, with
+// just the literals on it.
+TEST_F(SolverTest, ACycleOfTheOrderIsAConflictAtOnce) {
+  const Term_* z = var("z");
+  const Term_* w = var("w");
+  const Term_* lt = m.make_fp_lt(x, y);
+  const Term_* other = m.make_fp_lt(w, num(1.0f));
+  struct Case {
+    std::vector<TheoryLit> lits;
+    bool sat;
+    std::vector<TheoryLit> conflict;
+  };
+  const std::vector<Case> cases = {
+      {{mk_tlit(m.make_equal(x, y)), mk_tlit(lt)}, false, {mk_tlit(lt), mk_tlit(m.make_equal(x, y))}},
+      {{mk_tlit(lt), mk_tlit(m.make_fp_le(y, x))}, false, {mk_tlit(lt), mk_tlit(m.make_fp_le(y, x))}},
+      {{mk_tlit(m.make_fp_lt(x, x))}, false, {mk_tlit(m.make_fp_lt(x, x))}},
+      // Through a class of = and fp.eq, with a literal off the cycle.
+      {{mk_tlit(other), mk_tlit(m.make_fp_equal(z, y)), mk_tlit(m.make_equal(x, z)), mk_tlit(lt)},
+       false,
+       {mk_tlit(lt), mk_tlit(m.make_fp_equal(z, y)), mk_tlit(m.make_equal(x, z))}},
+      // No strict step, or a negated one: no cycle.
+      {{mk_tlit(m.make_fp_le(x, y)), mk_tlit(m.make_fp_le(y, x))}, true, {}},
+      {{mk_tlit(m.make_equal(x, y)), mk_tlit(lt, true)}, true, {}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    for (int gen : {0, 2}) {
+      cfg.theory.fp.acdcl_conflict_generalization = gen;
+      make();
+      assume(cases[i].lits);
+      ASSERT_EQ(s->check(false), cases[i].sat);
+      if (cases[i].sat) {
+        continue;
+      }
+      std::vector<TheoryLit> c;
+      s->get_conflict(c);
+      std::vector<TheoryLit> want = cases[i].conflict;
+      std::sort(c.begin(), c.end());
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(c, want);
+      EXPECT_EQ(stat("acdcl decisions"), "0");
+      // The answer is cached like any other.
+      EXPECT_FALSE(s->check(false));
+    }
+  }
+}
+
 // Through the flat interface.
 class FlatTest : public ::testing::Test {
  protected:
@@ -379,6 +429,54 @@ TEST_F(FlatTest, ValuesOfLeafApplicationsComeFromTheirArguments) {
   EXPECT_EQ(text(check.c_str()), "true") << check;
   EXPECT_EQ(text("(ite (fp.eq a b) (_ NaN 4 6) (fp.abs x0))"), text("x1"));
   zolt_destroy_model(mo);
+}
+
+TEST_F(FlatTest, EqualAndLessOverFloat32IsUnsat) {
+  assert_text("(declare-const x Float32)(declare-const y Float32)(assert (= x y))(assert (fp.lt x y))");
+  EXPECT_EQ(zolt_solve(env), ZOLT_UNSAT) << zolt_last_error_message(env);
+}
+
+// The rule names of every node reachable from p, each node once.
+void proof_rules(zolt_proof p, std::map<std::string, int>& rules) {
+  std::set<std::size_t> seen;
+  std::vector<zolt_proof> todo{p};
+  while (!todo.empty()) {
+    const zolt_proof n = todo.back();
+    todo.pop_back();
+    if (zolt_proof_is_term(n) || !seen.insert(zolt_proof_id(n)).second) {
+      continue;
+    }
+    ++rules[zolt_proof_get_name(n)];
+    for (int i = 0; i < zolt_proof_get_arity(n); ++i) {
+      todo.push_back(zolt_proof_get_child(n, i));
+    }
+  }
+}
+
+// An interval refutation exported through the flat interface: hypotheses,
+// interval lemmas and resolution steps, below the theory lemma.
+TEST(FlatProofTest, IntervalRefutationsExportTheirSteps) {
+  zolt_config cfg = zolt_create_config();
+  zolt_set_option(cfg, "theory.fp.mode", "2");
+  zolt_set_option(cfg, "proof_generation", "true");
+  zolt_env env = zolt_create_env(cfg);
+  zolt_destroy_config(cfg);
+  zolt_term t = zolt_from_smtlib2(env,
+                                  "(declare-const x Float32)"
+                                  "(assert (fp.eq (fp.add RNE x x) (fp #b0 #b10000000 #b00000000000000000000000)))"
+                                  "(assert (fp.lt x (fp #b0 #b01111111 #b00000000000000000000000)))");
+  ASSERT_FALSE(ZOLT_ERROR_TERM(t)) << zolt_last_error_message(env);
+  ASSERT_EQ(zolt_assert_formula(env, t), 0) << zolt_last_error_message(env);
+  ASSERT_EQ(zolt_solve(env), ZOLT_UNSAT) << zolt_last_error_message(env);
+  zolt_proof_manager pm = zolt_get_proof_manager(env);
+  ASSERT_NE(pm.impl, nullptr);
+  std::map<std::string, int> rules;
+  proof_rules(zolt_get_proof(pm), rules);
+  for (const char* r : {"theory-lemma", "fp-hyp", "fp-icp-lemma", "fp-acdcl-res"}) {
+    EXPECT_GT(rules[r], 0) << r;
+  }
+  zolt_destroy_proof_manager(pm);
+  zolt_destroy_env(env);
 }
 
 }  // namespace fpacdclsolver_test
