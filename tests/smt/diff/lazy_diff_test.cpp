@@ -13,6 +13,7 @@
 
 #include "bv_generators.h"
 #include "fp_generators.h"
+#include "in_directory.h"
 #include "mode_diff.h"
 #include "teld_test_files.h"
 #include "teld_test_tmpdir.h"
@@ -84,27 +85,6 @@ std::vector<LazyFamily> lazy_families() {
   }
   return out;
 }
-
-// Runs in a fresh directory, so that the dumped conflicts are this run's.
-class InDirectory {
- public:
-  explicit InDirectory(const std::string& dir) {
-    if (getcwd(old_, sizeof old_) == nullptr || chdir(dir.c_str()) != 0) {
-      ADD_FAILURE() << "cannot enter " << dir;
-      old_[0] = 0;
-    }
-  }
-  ~InDirectory() {
-    if (old_[0] && chdir(old_) != 0) {
-      ADD_FAILURE() << "cannot go back to " << old_;
-    }
-  }
-  InDirectory(const InDirectory&) = delete;
-  InDirectory& operator=(const InDirectory&) = delete;
-
- private:
-  char old_[4096];
-};
 
 class SmtLazyDiff : public ::testing::TestWithParam<std::size_t> {};
 

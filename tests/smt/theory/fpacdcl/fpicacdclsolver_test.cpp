@@ -479,4 +479,15 @@ TEST(FlatProofTest, IntervalRefutationsExportTheirSteps) {
   zolt_destroy_env(env);
 }
 
+// Equalities of shared terms are ignored (the congruence closure's f(a) =
+// f(b) would never reach the intervals): sound only because a
+// floating-point term shared with another theory is refused first.
+TEST_F(FlatTest, SharedFloatingPointTermsAreRefused) {
+  assert_text(
+      "(declare-const a Float32)(declare-const b Float32)(declare-fun f (Float32) Float32)"
+      "(assert (= a b))(assert (fp.lt (f a) (f b)))");
+  EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
+  EXPECT_STREQ(zolt_last_error_message(env), "unimplemented");
+}
+
 }  // namespace fpacdclsolver_test
