@@ -291,7 +291,19 @@ int Acdcl::analyze(std::vector<Element>& learnt, InternalProof** proof) {
     proof_manager->add_res_proof(trail.size(), bottom, bottom, *conflict, explanation);
   }
   std::size_t n = trail.size();
+  // A stopped analysis hands out no proof.
+  struct Release {
+    InternalProof*& p;
+    ~Release() {
+      if (p) {
+        p->unref();
+      }
+    }
+  } release{P};
   while (count >= 1 && n > 0) {
+    if (termination) {
+      (*termination)();
+    }
     const std::size_t i = n - 1;
     auto it = marking.find(i);
     if (it == marking.end()) {
@@ -332,6 +344,7 @@ int Acdcl::analyze(std::vector<Element>& learnt, InternalProof** proof) {
   }
   marking.clear();
   *proof = P;
+  P = nullptr;
   return learnt.size() > 1 ? static_cast<int>(level) : 0;
 }
 
@@ -354,11 +367,22 @@ Acdcl::InternalProof* Acdcl::build_unsat_proof() {
     proof_manager->begin_proof();
     proof_manager->add_res_proof(trail.size(), bottom, bottom, *conflict, explanation);
   }
+  struct Release {
+    InternalProof*& p;
+    ~Release() {
+      if (p) {
+        p->unref();
+      }
+    }
+  } release{P};
   for (std::size_t i = trail.size(); i-- > 0;) {
     auto it = marking.find(i);
     if (it == marking.end()) {
       pop_trail();
       continue;
+    }
+    if (termination) {
+      (*termination)();
     }
     Element e = it->second;
     const Constraint* r = reasons[i];
@@ -387,7 +411,9 @@ Acdcl::InternalProof* Acdcl::build_unsat_proof() {
   }
   unsat_proof = P;
   P->ref();  // one reference for the engine, one for the caller
-  return P;
+  InternalProof* out = P;
+  P = nullptr;
+  return out;
 }
 
 int AcdclConstr_lt::get_score(TheoryLit l) const {

@@ -10,6 +10,7 @@
 #include "smt/dpll/theorysolver.h"
 #include "smt/terms/utils/hashtable.h"
 #include "smt/terms/utils/logger.h"
+#include "smt/terms/utils/termination.h"
 #include "smt/theory/fpacdcl/fpicabduction.h"
 #include "smt/theory/fpacdcl/fpicdeduction.h"
 #include "smt/theory/fpacdcl/fpicdepmanager.h"
@@ -112,6 +113,9 @@ class Acdcl {
   std::vector<std::pair<unsigned long, Element>> marked;
   Counters* stats_target;
   Counters counters;
+  // Polled at each resolution step: one analysis can resolve thousands of
+  // trail elements, each explained by a search of its own.
+  const TerminationTest* termination = nullptr;
 
   Logger& log(int level);
 

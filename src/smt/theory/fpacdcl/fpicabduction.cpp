@@ -314,7 +314,9 @@ void FpIntervalAbductionManager::generalize_with_search(FpIntervalChoiceHeuristi
       continue;
     }
     ++stats_ptr->search_generalizations;
-    if (logger) {
+    // The decimal text of a value takes big-number arithmetic: made only
+    // when the message is written.
+    if (logger && logger->get_verbosity() >= 3) {
       log() << "REMOVED: " << i << ", " << f.as_element().to_str() << endlog;
     }
     frames[i] = frames.back();
@@ -377,7 +379,7 @@ void FpIntervalAbductionManager::try_relaxing(FpValueElement& ve, std::vector<Fp
         relaxed = utils::pick_mid_packed(f.value, target);
       }
     }
-    if (logger) {
+    if (logger && logger->get_verbosity() >= 3) {
       (*logger)("FPACDCL") << loglevel(3) << "FPABD - "
                            << "Try relaxing from: " << f.as_element().to_str() << " to: " << relaxed.to_str()
                            << ", constr: " << static_cast<const void*>(constraint) << endlog;

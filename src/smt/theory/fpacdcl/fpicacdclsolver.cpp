@@ -357,6 +357,7 @@ bool FpAcdclSolver::do_check() {
   FpIntervalProofManager pm(mgr_, &domain);
   acdcl::Acdcl engine(logger_, domain, deduction, trail, deps, decide, abduction, choice, proofs ? &pm : nullptr);
   engine.no_generalization = gen == 0;
+  engine.termination = termination_test_;
   const acdcl::Acdcl::Counters base = stats.acdcl;
   auto copy_counters = [&]() {
     stats.acdcl.propagations = base.propagations + engine.counters.propagations;

@@ -366,6 +366,46 @@ TEST_F(SolverTest, ACycleOfTheOrderIsAConflictAtOnce) {
   }
 }
 
+// Counts its polls.
+class CountPolls : public TerminationTest {
+ public:
+  bool operator()() const override {
+    ++polls;
+    return false;
+  }
+  mutable int polls = 0;
+};
+
+// A check stopped at any of its polls, those inside a conflict analysis
+// included (one analysis may resolve many trail elements), leaves nothing
+// behind, and the next check answers.
+TEST_F(SolverTest, AStopAtAnyPollLeavesNothingBehind) {
+  cfg.proof_generation = true;
+  const Term_* twice = m.make_fp_equal(m.make_fp_add(m.make_fprounding_even(), x, x), num(2.0f));
+  const Term_* prod = m.make_fp_lt(m.make_fp_mul(m.make_fprounding_even(), x, y), num(-1.0f));
+  const std::vector<TheoryLit> lits{mk_tlit(twice), mk_tlit(m.make_fp_lt(num(0.0f), y)), mk_tlit(prod)};
+  make();
+  assume(lits);
+  CountPolls count;
+  s->set_termination_test(&count);
+  ASSERT_FALSE(s->check(false));
+  const std::string conflicts = stat("acdcl conflicts");
+  // More polls than search rounds and decisions: the analyses poll too.
+  EXPECT_GT(count.polls, std::stoi(stat("acdcl decisions")) + std::stoi(conflicts) + 1) << conflicts;
+  for (int n = 1; n <= count.polls; ++n) {
+    SCOPED_TRACE(n);
+    make();
+    assume(lits);
+    StopAfter stop(n);
+    s->set_termination_test(&stop);
+    EXPECT_THROW(s->check(false), TerminationTest::terminated);
+    s->set_termination_test(nullptr);
+    EXPECT_EQ(s->status, l_Undef);
+    ASSERT_FALSE(s->check(false));
+    proof::release(s->get_conflict_proof());
+  }
+}
+
 // Through the flat interface.
 class FlatTest : public ::testing::Test {
  protected:
