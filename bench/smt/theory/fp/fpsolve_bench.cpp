@@ -10,7 +10,9 @@
 // empty script. Every answer a peer gives must be ours (its "unknown" is
 // counted apart). Arguments: family (0
 // QF_FP, 1 QF_FP over Float16, Float32 and Float64, 2 QF_BVFP), bit-blast mode,
-// scale (assertions per problem).
+// scale (assertions per problem). BM_FpAcdclSolve runs the interval search
+// (theory.fp.mode 2) on the QF_FP families beside the eager solver and the
+// peers, each problem under a time limit.
 //
 //   bench/smt/theory/fp/run.sh [bench_smt_theory_fp_solve-binary] [--benchmark_min_time=1]
 
@@ -21,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -68,6 +71,25 @@ zolt_result solve(const BvProblem& p, int mode, bool lazy = false) {
   }
   zolt_env e = zolt_create_env(cfg);
   zolt_destroy_config(cfg);
+  const zolt_term f = zolt_from_smtlib2(e, text_of(p).c_str());
+  const zolt_result r = ZOLT_ERROR_TERM(f) || zolt_assert_formula(e, f) != 0 ? ZOLT_UNKNOWN : zolt_solve(e);
+  zolt_destroy_env(e);
+  return r;
+}
+
+// The interval search on one problem, stopped after limit_ms: unknown
+// when it declines (an operation it has no propagation for) or runs out
+// of time.
+zolt_result solve_acdcl(const BvProblem& p, long limit_ms) {
+  struct Deadline {
+    std::chrono::steady_clock::time_point end;
+    static int test(void* self) { return std::chrono::steady_clock::now() > static_cast<Deadline*>(self)->end; }
+  } d{std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms)};
+  zolt_config cfg = zolt_create_config();
+  zolt_set_option(cfg, "theory.fp.mode", "2");
+  zolt_env e = zolt_create_env(cfg);
+  zolt_destroy_config(cfg);
+  zolt_set_termination_test(e, &Deadline::test, &d);
   const zolt_term f = zolt_from_smtlib2(e, text_of(p).c_str());
   const zolt_result r = ZOLT_ERROR_TERM(f) || zolt_assert_formula(e, f) != 0 ? ZOLT_UNKNOWN : zolt_solve(e);
   zolt_destroy_env(e);
@@ -199,9 +221,79 @@ void LazyArgs(benchmark::internal::Benchmark* b) {
   }
 }
 
+// The interval search (theory.fp.mode 2) beside the eager solver (mode 1,
+// default bit-blasting) and the peers on the two QF_FP families, each
+// problem stopped after the limit (third argument, ms). Every answer it
+// gives must be the eager solver's; the ones it declines are counted.
+void BM_FpAcdclSolve(benchmark::State& st) {
+  const int family = static_cast<int>(st.range(0));
+  const std::vector<BvProblem> ps = batch(family, static_cast<unsigned>(st.range(1)));
+  const long limit_ms = static_cast<long>(st.range(2));
+  std::vector<std::string> ours;
+  std::vector<std::string> eager;
+  // Per problem: the times of both solvers, to compare them also on the
+  // problems the interval search answers.
+  std::vector<double> ours_s(ps.size()), eager_each(ps.size());
+  double mine = 0;
+  double eager_s = 0;
+  for (auto _ : st) {
+    ours.clear();
+    eager.clear();
+    double t0 = theory_bench::thread_cpu_seconds();
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+      const double t = theory_bench::thread_cpu_seconds();
+      ours.emplace_back(answer(solve_acdcl(ps[i], limit_ms)));
+      ours_s[i] = theory_bench::thread_cpu_seconds() - t;
+    }
+    mine = theory_bench::thread_cpu_seconds() - t0;
+    t0 = theory_bench::thread_cpu_seconds();
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+      const double t = theory_bench::thread_cpu_seconds();
+      eager.emplace_back(answer(solve(ps[i], 2)));
+      eager_each[i] = theory_bench::thread_cpu_seconds() - t;
+    }
+    eager_s = theory_bench::thread_cpu_seconds() - t0;
+  }
+  int declined = 0;
+  double answered_s = 0;
+  double answered_eager_s = 0;
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    if (ours[i] == "unknown") {
+      ++declined;
+      continue;
+    }
+    answered_s += ours_s[i];
+    answered_eager_s += eager_each[i];
+    if (ours[i] != eager[i]) {
+      st.SkipWithError("the interval search and the eager solver disagree");
+      return;
+    }
+  }
+  st.counters["sat"] = static_cast<double>(std::count(ours.begin(), ours.end(), "sat"));
+  st.counters["declined"] = declined;
+  st.counters["ms"] = mine * 1e3;
+  st.counters["eager_ms"] = eager_s * 1e3;
+  st.counters["/eager"] = eager_s > 0 ? mine / eager_s : 0;
+  st.counters["answered_ms"] = answered_s * 1e3;
+  st.counters["answered_eager_ms"] = answered_eager_s * 1e3;
+  st.counters["/eager_answered"] = answered_eager_s > 0 ? answered_s / answered_eager_s : 0;
+  // The peers' answers are checked against the eager solver's, which
+  // answers every problem.
+  compare_with_peers(st, ps, eager, mine);
+}
+
+void AcdclArgs(benchmark::internal::Benchmark* b) {
+  for (int family : {0, 1}) {
+    for (int scale : {1, 3}) {
+      b->Args({family, scale, 2000});
+    }
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_FpSolve)->Apply(Args)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FpLazySolve)->Apply(LazyArgs)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FpAcdclSolve)->Apply(AcdclArgs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
