@@ -14,6 +14,7 @@
 #include "smt/theory/fpacdcl/fpicdepmanager.h"
 #include "smt/theory/fpacdcl/fpicdomain.h"
 #include "smt/theory/fpacdcl/fpicheuristics.h"
+#include "smt/theory/fpacdcl/fpicinterpolator.h"
 #include "smt/theory/fpacdcl/fpictrail.h"
 
 #include <algorithm>
