@@ -77,9 +77,7 @@ class FpIntervalInterpolator {
 
  private:
   struct BoundKeyHash {
-    uint64_t operator()(const FpBoundLit& b) const {
-      return b.var ? (uint64_t(b.var->get_id()) << 32) + b.lit : b.lit;
-    }
+    uint64_t operator()(const FpBoundLit& b) const { return b.var ? (uint64_t(b.var->get_id()) << 32) + b.lit : b.lit; }
   };
   struct BoundKeyEq {
     bool operator()(const FpBoundLit& a, const FpBoundLit& b) const { return a == b; }

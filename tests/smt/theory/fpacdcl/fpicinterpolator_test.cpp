@@ -42,8 +42,7 @@ using fpic_test::Fmt;
 using fpic_test::from_pattern;
 using Alg = itp::Interpolator::Algorithm;
 
-constexpr Alg kAlgs[] = {itp::Interpolator::MCMILLAN, itp::Interpolator::SYMMETRIC,
-                         itp::Interpolator::MCMILLAN_PRIME};
+constexpr Alg kAlgs[] = {itp::Interpolator::MCMILLAN, itp::Interpolator::SYMMETRIC, itp::Interpolator::MCMILLAN_PRIME};
 
 struct ProofDrop {
   void operator()(FpIntervalProof* p) const { proof::release(p); }
@@ -104,18 +103,18 @@ class ItpTest : public ::testing::Test {
 // off (the odd modes) unless the row says otherwise.
 TEST_F(ItpTest, LabelledSystemsOnHandMadeProofs) {
   const Term_* one = num(1.0f);
-  const Term_* a_loc = m.make_fp_le(one, a);                    // A-local atom
-  const Term_* b_loc = m.make_fp_le(b, one);                    // B-local atom
-  const Term_* shared = m.make_fp_lt(c, num(2.0f));             // over c only
-  tc.add_A_atom(m.make_fp_le(a, c));                            // c becomes shared
+  const Term_* a_loc = m.make_fp_le(one, a);         // A-local atom
+  const Term_* b_loc = m.make_fp_le(b, one);         // B-local atom
+  const Term_* shared = m.make_fp_lt(c, num(2.0f));  // over c only
+  tc.add_A_atom(m.make_fp_le(a, c));                 // c becomes shared
   tc.add_B_atom(m.make_fp_le(c, b));
   tc.add_A_atom(a_loc);
   tc.add_B_atom(b_loc);
   tc.add_A_atom(m.make_fp_le(d, one));
   tc.add_B_atom(m.make_fp_le(e, one));
-  const Term_* shared_a = shared;                               // an A hypothesis
-  const Term_* shared_b = m.make_fp_lt(num(-2.0f), c);          // a B hypothesis
-  const Term_* shared_both = m.make_fp_le(c, num(5.0f));        // in both
+  const Term_* shared_a = shared;                         // an A hypothesis
+  const Term_* shared_b = m.make_fp_lt(num(-2.0f), c);    // a B hypothesis
+  const Term_* shared_both = m.make_fp_le(c, num(5.0f));  // in both
   tc.add_A_atom(shared_a);
   tc.add_B_atom(shared_b);
   tc.add_A_atom(shared_both);
@@ -160,15 +159,28 @@ TEST_F(ItpTest, LabelledSystemsOnHandMadeProofs) {
       {"B hyp, common atom", hyp(shared_b), false, {T, neg(shared_b), neg(shared_b)}, {}},
       {"hyp in both, common atom", hyp(shared_both), false, {T, neg(shared_both), F}, {}},
       {"hyp in both, even mode", hyp(shared_both), true, {}, {"bad status hyp", "bad status hyp", "bad status hyp"}},
-      {"hyp in neither", hyp(m.make_fp_lt(c, num(7.0f))), false, {}, {"unclassifiable hyp", "unclassifiable hyp",
-                                                                        "unclassifiable hyp"}},
-      {"null proof", [] { return Held(); }, false, {}, {"unknown proof step", "unknown proof step",
-                                                          "unknown proof step"}},
+      {"hyp in neither",
+       hyp(m.make_fp_lt(c, num(7.0f))),
+       false,
+       {},
+       {"unclassifiable hyp", "unclassifiable hyp", "unclassifiable hyp"}},
+      {"null proof",
+       [] { return Held(); },
+       false,
+       {},
+       {"unknown proof step", "unknown proof step", "unknown proof step"}},
       {"shared pivot", pivot_root, false, {mcmillan_join, sym_join, prime_join}, {}},
-      {"empty chain", [&] { return Held(new FpIntervalRes(new FpIntervalLemma({bound(d, 1.0f), p}), {})); }, false,
-       {la_itp, la_itp, F}, {}},
+      {"empty chain",
+       [&] {
+         return Held(new FpIntervalRes(new FpIntervalLemma({bound(d, 1.0f), p}), {}));
+       },
+       false,
+       {la_itp, la_itp, F},
+       {}},
       {"mixed lemma",
-       [&] { return Held(new FpIntervalLemma({bound(d, 1.0f), bound(e, 1.0f)})); },
+       [&] {
+         return Held(new FpIntervalLemma({bound(d, 1.0f), bound(e, 1.0f)}));
+       },
        false,
        {},
        {"mixed lemma", "mixed lemma", "mixed lemma"}},
@@ -253,7 +265,8 @@ TEST_F(ItpTest, RoundingLemmasBySideOfTheirTerm) {
   const Term_* rc = rm("rc");
   const Term_* rd = rm("rd");
   const Type* fp32 = m.get_fp_type(8, 23);
-  const Term_* mixed = m.make_term(m.make_symbol("rf", m.get_function_type({fp32, fp32}, m.get_fprounding_type())), {a, b});
+  const Term_* mixed =
+      m.make_term(m.make_symbol("rf", m.get_function_type({fp32, fp32}, m.get_fprounding_type())), {a, b});
   tc.add_A_atom(m.make_fp_le(a, c));
   tc.add_B_atom(m.make_fp_le(c, b));
   // The four atoms of each lemma, on the sides the lemma's clause gives:
