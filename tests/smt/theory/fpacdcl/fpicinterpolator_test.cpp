@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -468,6 +469,106 @@ TEST_F(SolverItpTest, SymbolicRoundingUnderLocalAndSharedModes) {
     }
   }
   run_queries();
+}
+
+}  // namespace fpicinterpolator_test
+
+namespace fpicinterpolator_test {
+
+// The files of a directory, by name.
+std::vector<std::string> files_in(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    out.push_back(e.path().filename().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST_F(SolverItpTest, CheckDumpsAreNumberedNewFilesThatZ3Refutes) {
+  const Term_* rne = m.make_fprounding_even();
+  const std::vector<const Term_*> as = {m.make_fp_equal(c, m.make_fp_add(rne, a, a)), m.make_fp_le(num(1.0f), a)};
+  const std::vector<const Term_*> bs = {m.make_fp_lt(c, b), m.make_fp_le(b, num(1.5f))};
+  FpAcdclSolver s(&cfg.theory.fp, &m);
+  Held pr = refute(s, as, bs);
+  ASSERT_NE(pr, nullptr);
+  TeldTempDir dir("fpitp_dump");
+  ASSERT_TRUE(dir.made());
+  FpIntervalInterpolator ip(&m, false, itp::Interpolator::MCMILLAN);
+  const Term_* itp = ip.get_interpolant(&tc, pr.get());
+  ip.debug_dump_interpolation_check(pr.get(), itp, dir.str());
+  ip.debug_dump_interpolation_check(pr.get(), itp, dir.str());
+  const std::vector<std::string> names = files_in(dir.str());
+  ASSERT_EQ(names.size(), 4u);
+  // Two pairs, numbered n and n + 1 (n is 1 in a process of its own).
+  const int n = std::stoi(names[0].substr(std::strlen("a_impl_itp_")));
+  const std::vector<std::string> want = {
+      "a_impl_itp_" + std::to_string(n) + ".smt2", "a_impl_itp_" + std::to_string(n + 1) + ".smt2",
+      "b_and__itp_" + std::to_string(n) + ".smt2", "b_and__itp_" + std::to_string(n + 1) + ".smt2"};
+  EXPECT_EQ(names, want);
+  for (const std::string& f : names) {
+    EXPECT_EQ(smt_test::run_solver_text("z3 -smt2 -t:10000", read_file(dir.file(f))), "unsat\n") << f;
+  }
+  // A planted link or an existing file is refused, never written through;
+  // so is a directory that is not there.
+  const std::string target = dir.file("target");
+  { std::ofstream(target) << "keep\n"; }
+  const std::string next = "a_impl_itp_" + std::to_string(n + 2) + ".smt2";
+  ASSERT_EQ(::symlink(target.c_str(), dir.file(next).c_str()), 0);
+  EXPECT_NE(error_of([&] { ip.debug_dump_interpolation_check(pr.get(), itp, dir.str()); }).find("cannot create"),
+            std::string::npos);
+  EXPECT_EQ(read_file(target), "keep\n");
+  EXPECT_NE(
+      error_of([&] { ip.debug_dump_interpolation_check(pr.get(), itp, dir.file("missing")); }).find("cannot create"),
+      std::string::npos);
+  // The check reads the colours of the proof's last interpolation.
+  FpIntervalInterpolator fresh(&m, false, itp::Interpolator::MCMILLAN);
+  EXPECT_EQ(error_of([&] { fresh.debug_dump_interpolation_check(pr.get(), itp, dir.str()); }), "uncolored proof");
+}
+
+TEST_F(SolverItpTest, QueryDumpsListEveryHypothesisAfterAnInterpolation) {
+  const Term_* rne = m.make_fprounding_even();
+  const Term_* both = m.make_fp_le(num(-8.0f), c);
+  const std::vector<const Term_*> as = {m.make_fp_equal(c, m.make_fp_add(rne, a, a)), m.make_fp_le(num(1.0f), a)};
+  const std::vector<const Term_*> bs = {m.make_fp_lt(c, b), m.make_fp_le(b, num(1.5f))};
+  FpAcdclSolver s(&cfg.theory.fp, &m);
+  Held pr = refute(s, as, bs);
+  ASSERT_NE(pr, nullptr);
+  // One more hypothesis, in both atom sets, joins the proof's leaves.
+  tc.add_A_atom(both);
+  tc.add_B_atom(both);
+  proof::incref(pr.get());
+  Held root(new FpIntervalRes(pr.get(), {{FpBoundLit{nullptr, mk_tlit(both)}, new FpIntervalHyp(mk_tlit(both))}}));
+  TeldTempDir dir("fpitp_query");
+  ASSERT_TRUE(dir.made());
+  FpIntervalInterpolator ip(&m, false, itp::Interpolator::SYMMETRIC);
+  ip.get_interpolant(&tc, root.get());
+  const std::string path = dir.file("query.smt2");
+  ip.debug_dump_interpolation_query(root.get(), path);
+  const std::string text = read_file(path);
+  // Group 1 holds A's hypotheses and the shared one, group 2 B's and the
+  // shared one (the tracer closes group 1 with an assertion of true); then
+  // the check and the query of group 1.
+  std::size_t asserts = 0;
+  for (std::size_t at = text.find("(assert"); at != std::string::npos; at = text.find("(assert", at + 1)) {
+    ++asserts;
+  }
+  EXPECT_EQ(asserts, as.size() + bs.size() + 2 + 1) << text;
+  const std::size_t g2 = text.find(".g2");
+  ASSERT_NE(g2, std::string::npos) << text;
+  EXPECT_NE(text.find("(check-sat)", g2), std::string::npos) << text;
+  EXPECT_NE(text.find("(get-interpolant (.g1))"), std::string::npos) << text;
+  // The file is made new: a second dump to the same name is refused.
+  EXPECT_NE(error_of([&] { ip.debug_dump_interpolation_query(root.get(), path); }).find("cannot create"),
+            std::string::npos);
+  EXPECT_EQ(read_file(path), text);
 }
 
 }  // namespace fpicinterpolator_test
