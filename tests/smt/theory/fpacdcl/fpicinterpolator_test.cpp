@@ -572,3 +572,43 @@ TEST_F(SolverItpTest, QueryDumpsListEveryHypothesisAfterAnInterpolation) {
 }
 
 }  // namespace fpicinterpolator_test
+
+namespace fpicinterpolator_test {
+
+TEST_F(SolverItpTest, AnEqualityOfTwoModeConstantsIsItsOwnProof) {
+  // The literal alone is false: before, its conflict carried no proof and
+  // every interpolation request over it failed.
+  const Term_* bad = m.make_equal(m.make_fprounding_zero(), m.make_fprounding_plus_inf());
+  const Term_* other = m.make_fp_le(a, c);
+  for (bool bad_in_a : {true, false}) {
+    FpAcdclSolver s(&cfg.theory.fp, &m);
+    itp::AtomClassifier g2{&m};
+    itp::TheoryAtomClassifier cl{&g2};
+    const std::vector<const Term_*> as = bad_in_a ? std::vector<const Term_*>{bad, other} : std::vector{other};
+    const std::vector<const Term_*> bs =
+        bad_in_a ? std::vector<const Term_*>{m.make_fp_le(c, b)} : std::vector<const Term_*>{bad, m.make_fp_le(c, b)};
+    s.new_decision_level();
+    for (const auto* side : {&as, &bs}) {
+      for (const Term_* t : *side) {
+        s.tell_atom(t);
+        s.assume(mk_tlit(t));
+        if (side == &as) {
+          cl.add_A_atom(t);
+        } else {
+          cl.add_B_atom(t);
+        }
+      }
+    }
+    ASSERT_FALSE(s.check(false));
+    Held pr(static_cast<FpIntervalProof*>(s.get_conflict_proof()));
+    ASSERT_NE(pr, nullptr);
+    for (int mode = 0; mode < 6; ++mode) {
+      where = std::string(bad_in_a ? "in A" : "in B") + ", mode " + std::to_string(mode);
+      FpIntervalInterpolator ip(&m, mode % 2 == 0, kAlgs[mode / 2]);
+      check_interpolant(ip.get_interpolant(&cl, pr.get()), as, bs, cl);
+    }
+  }
+  run_queries();
+}
+
+}  // namespace fpicinterpolator_test
