@@ -107,8 +107,8 @@ Grouped deal(const BvProblem& p, uint32_t seed) {
   return g;
 }
 
-void interpolate(const BvProblem& p, const Grouped& g, const std::string& id, int fp_mode, int itp_mode,
-                 Script& script, Counts& n) {
+void interpolate(const BvProblem& p, const Grouped& g, const std::string& id, int fp_mode, int itp_mode, Script& script,
+                 Counts& n) {
   zolt_config cfg = zolt_create_config();
   zolt_set_option(cfg, "interpolation", "true");
   zolt_set_option(cfg, "theory.fp.mode", std::to_string(fp_mode).c_str());

@@ -1,5 +1,6 @@
 // Floating-point interpolation benchmark: the differential harness's QF_FP
-// families (tests/smt/diff/fp_generators.h), a batch of fixed seeds, each
+// families (tests/smt/diff/fp_generators.h), the first 20 seeds whose
+// problem the eager solver finds unsatisfiable, each
 // problem's assertions and assumed literals dealt into two interpolation
 // groups as the harness deals them, solved with interpolation by the
 // interval search (theory.fp.mode 2) or by lazy bit-blasting (mode 0) under
@@ -27,13 +28,15 @@
 #include <chrono>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using smt_diff::BvProblem;
 
-constexpr uint32_t kSeeds = 40;
+constexpr uint32_t kSeeds = 60;
+constexpr std::size_t kProblems = 20;
 
 struct Deadline {
   std::chrono::steady_clock::time_point end;
@@ -122,19 +125,49 @@ void run_one(const BvProblem& p, uint32_t seed, int fp_mode, int itp_mode, Row& 
   zolt_destroy_env(e);
 }
 
+// Whether the eager solver (the default mode) finds the problem with its
+// assumed literals unsatisfiable.
+bool eager_unsat(const BvProblem& p) {
+  zolt_config cfg = zolt_create_config();
+  zolt_env e = zolt_create_env(cfg);
+  zolt_destroy_config(cfg);
+  zolt_from_smtlib2(e, p.decls.c_str());
+  std::vector<std::string> formulas = p.assertions;
+  formulas.insert(formulas.end(), p.assumptions.begin(), p.assumptions.end());
+  for (const std::string& f : formulas) {
+    zolt_assert_formula(e, zolt_from_string(e, f.c_str()));
+  }
+  const bool unsat = zolt_solve(e) == ZOLT_UNSAT;
+  zolt_destroy_env(e);
+  return unsat;
+}
+
+// The first kProblems unsatisfiable problems of the family's seeds, with
+// their seeds: only they have interpolants.
+const std::vector<std::pair<uint32_t, BvProblem>>& batch(int family) {
+  static std::vector<std::pair<uint32_t, BvProblem>> cache[2];
+  std::vector<std::pair<uint32_t, BvProblem>>& out = cache[family];
+  if (out.empty()) {
+    const smt_diff::FpFamily fam = smt_diff::fp_families()[static_cast<std::size_t>(family)];
+    for (uint32_t seed = 1; seed <= kSeeds && out.size() < kProblems; ++seed) {
+      BvProblem p = fam.gen(seed, 1);
+      if (eager_unsat(p)) {
+        out.emplace_back(seed, std::move(p));
+      }
+    }
+  }
+  return out;
+}
+
 void BM_FpInterpolate(benchmark::State& st) {
-  const smt_diff::FpFamily fam = smt_diff::fp_families()[static_cast<std::size_t>(st.range(0))];
   const int fp_mode = static_cast<int>(st.range(1));
   const int itp_mode = static_cast<int>(st.range(2));
-  std::vector<BvProblem> ps;
-  for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
-    ps.push_back(fam.gen(seed, 1));
-  }
+  const auto& ps = batch(static_cast<int>(st.range(0)));
   Row row;
   for (auto _ : st) {
     row = Row();
-    for (uint32_t k = 0; k < kSeeds; ++k) {
-      run_one(ps[k], k + 1, fp_mode, itp_mode, row);
+    for (const auto& [seed, p] : ps) {
+      run_one(p, seed, fp_mode, itp_mode, row);
     }
   }
   std::vector<std::string> answers;
