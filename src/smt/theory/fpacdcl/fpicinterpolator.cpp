@@ -501,8 +501,11 @@ void FpIntervalInterpolator::debug_dump_interpolation_check(FpIntervalProof* pro
       throw error("bad status hyp");
     }
   }
+  if (dir.empty()) {
+    throw error("no directory named for the interpolation check dump");
+  }
   const std::string num = std::to_string(check_dumps_);
-  const std::string base = (dir.empty() ? std::string(".") : dir) + "/";
+  const std::string base = dir + "/";
   const std::pair<std::string, const Term_*> files[] = {
       {base + "a_impl_itp_" + num + ".smt2", mgr_->make_and(a, mgr_->make_not(itp))},
       {base + "b_and__itp_" + num + ".smt2", mgr_->make_and(b, itp)},

@@ -528,6 +528,9 @@ TEST_F(SolverItpTest, CheckDumpsAreNumberedNewFilesThatZ3Refutes) {
   EXPECT_NE(
       error_of([&] { ip.debug_dump_interpolation_check(pr.get(), itp, dir.file("missing")); }).find("cannot create"),
       std::string::npos);
+  // Nothing goes to the working directory unasked.
+  EXPECT_EQ(error_of([&] { ip.debug_dump_interpolation_check(pr.get(), itp, ""); }),
+            "no directory named for the interpolation check dump");
   // The check reads the colours of the proof's last interpolation.
   FpIntervalInterpolator fresh(&m, false, itp::Interpolator::MCMILLAN);
   EXPECT_EQ(error_of([&] { fresh.debug_dump_interpolation_check(pr.get(), itp, dir.str()); }), "uncolored proof");
