@@ -160,6 +160,8 @@ void interpolate(const BvProblem& p, const Grouped& g, const std::string& id, in
       }
     }
     const std::string what = id + " A groups " + std::to_string(mask);
+    // Each request gets its own time (the lazy method searches again).
+    d.end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
     zolt_term itp = zolt_get_interpolant(e, a_groups.data(), a_groups.size());
     if (ZOLT_ERROR_TERM(itp)) {
       const std::string msg = zolt_last_error_message(e);

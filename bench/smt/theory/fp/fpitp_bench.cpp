@@ -108,6 +108,7 @@ void run_one(const BvProblem& p, uint32_t seed, int fp_mode, int itp_mode, Row& 
   }
   if (zolt_solve(e) == ZOLT_UNSAT) {
     ++row.unsat;
+    d.end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     const double t0 = theory_bench::thread_cpu_seconds();
     const zolt_term itp = zolt_get_interpolant(e, &groups[0], 1);
     row.itp_seconds += theory_bench::thread_cpu_seconds() - t0;

@@ -509,6 +509,9 @@ TEST_F(SolverItpTest, CheckDumpsAreNumberedNewFilesThatZ3Refutes) {
   ASSERT_EQ(names.size(), 4u);
   // Two pairs, numbered n and n + 1 (n is 1 in a process of its own).
   const int n = std::stoi(names[0].substr(std::strlen("a_impl_itp_")));
+  if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
+    EXPECT_EQ(n, 1);  // the first dumps of this process
+  }
   const std::vector<std::string> want = {
       "a_impl_itp_" + std::to_string(n) + ".smt2", "a_impl_itp_" + std::to_string(n + 1) + ".smt2",
       "b_and__itp_" + std::to_string(n) + ".smt2", "b_and__itp_" + std::to_string(n + 1) + ".smt2"};
