@@ -2,7 +2,8 @@
 // fp_generators.h, their assertions and assumed literals dealt into two or
 // three interpolation groups, solved with interpolation by the interval
 // search (theory.fp.mode 2) and by lazy bit-blasting (mode 0) under each of
-// the six theory.fp.interpolation_mode values. For every unsatisfiable
+// the six theory.fp.interpolation_mode values (the Boolean system turning
+// with them). For every unsatisfiable
 // one and every split of the groups into A and B, the interpolant I of
 // zolt_get_interpolant must satisfy: A and not I unsatisfiable, B and I
 // unsatisfiable (z3), and I names only symbols of both sides. A request may
@@ -107,12 +108,15 @@ Grouped deal(const BvProblem& p, uint32_t seed) {
   return g;
 }
 
-void interpolate(const BvProblem& p, const Grouped& g, const std::string& id, int fp_mode, int itp_mode, Script& script,
-                 Counts& n) {
+void interpolate(const BvProblem& p, const Grouped& g, const std::string& id, uint32_t seed, int fp_mode, int itp_mode,
+                 Script& script, Counts& n) {
   zolt_config cfg = zolt_create_config();
   zolt_set_option(cfg, "interpolation", "true");
   zolt_set_option(cfg, "theory.fp.mode", std::to_string(fp_mode).c_str());
   zolt_set_option(cfg, "theory.fp.interpolation_mode", std::to_string(itp_mode).c_str());
+  // The Boolean side's system (McMillan, symmetric, McMillan-prime) turns
+  // with the seed and the mode, so that each meets every theory system.
+  zolt_set_option(cfg, "dpll.interpolation_mode", std::to_string((seed + itp_mode) % 3).c_str());
   if (fp_mode == 0) {
     zolt_set_option(cfg, "theory.fp.bv_combination_enabled", "false");
   }
@@ -215,7 +219,7 @@ TEST_P(FpItpDiff, InterpolantsHoldForZ3) {
       for (int itp_mode = 0; itp_mode < 6; ++itp_mode) {
         const std::string id = std::string(fam.name) + " seed " + std::to_string(seed) + " fp mode " +
                                std::to_string(fp_mode) + " itp mode " + std::to_string(itp_mode);
-        interpolate(p, g, id, fp_mode, itp_mode, script, n);
+        interpolate(p, g, id, seed, fp_mode, itp_mode, script, n);
         if (::testing::Test::HasFatalFailure()) {
           return;
         }

@@ -170,6 +170,12 @@ TEST_F(ItpTest, LabelledSystemsOnHandMadeProofs) {
        false,
        {},
        {"unknown proof step", "unknown proof step", "unknown proof step"}},
+      // Substitution over no hypotheses would answer a formula all the same.
+      {"null proof, even mode",
+       [] { return Held(); },
+       true,
+       {},
+       {"unknown proof step", "unknown proof step", "unknown proof step"}},
       {"shared pivot", pivot_root, false, {mcmillan_join, sym_join, prime_join}, {}},
       {"empty chain",
        [&] {
