@@ -65,22 +65,6 @@ std::set<std::string> declared_names(const std::string& decls) {
   return out;
 }
 
-// SMT-LIB has a fifth rounding mode, RNA, which zolt does not have: the
-// oracle's queries keep every rounding-mode constant off it, so that both
-// read the same four modes.
-std::string four_modes(const std::string& decls) {
-  std::string out;
-  const std::string head = "(declare-const ";
-  for (std::size_t at = decls.find(head); at != std::string::npos; at = decls.find(head, at + 1)) {
-    const std::size_t b = at + head.size();
-    const std::size_t sp = decls.find(' ', b);
-    if (decls.compare(sp + 1, 13, "RoundingMode)") == 0) {
-      out += "(assert (not (= " + decls.substr(b, sp - b) + " RNA)))\n";
-    }
-  }
-  return out;
-}
-
 struct Counts {
   int problems = 0, unsat = 0, interpolants = 0, refused = 0, unknown = 0;
   std::map<std::string, int> messages;
@@ -149,7 +133,7 @@ void interpolate(const BvProblem& p, const Grouped& g, const std::string& id, ui
   for (const std::string& t : text) {
     all += t;
   }
-  const std::string decls = p.decls + four_modes(p.decls);
+  const std::string decls = p.decls + smt_diff::four_rounding_modes(p.decls);
   script.block(decls + all, "(check-sat)", id + ": the problem", Expect::Unsat);
   const std::set<std::string> names = declared_names(p.decls);
   for (int mask = 1; mask + 1 < (1 << g.groups); ++mask) {

@@ -58,21 +58,6 @@ std::size_t dag_size(const zolt::Term_* t) {
   return seen.size();
 }
 
-// zolt has four rounding modes, SMT-LIB a fifth (RNA): z3's checks keep
-// every rounding-mode constant off it.
-std::string four_modes(const std::string& decls) {
-  std::string out;
-  const std::string head = "(declare-const ";
-  for (std::size_t at = decls.find(head); at != std::string::npos; at = decls.find(head, at + 1)) {
-    const std::size_t b = at + head.size();
-    const std::size_t sp = decls.find(' ', b);
-    if (decls.compare(sp + 1, 13, "RoundingMode)") == 0) {
-      out += "(assert (not (= " + decls.substr(b, sp - b) + " RNA)))\n";
-    }
-  }
-  return out;
-}
-
 struct Row {
   double itp_seconds = 0;
   int unsat = 0, interpolants = 0, refused = 0;
@@ -118,7 +103,7 @@ void run_one(const BvProblem& p, uint32_t seed, int fp_mode, int itp_mode, Row& 
       ++row.interpolants;
       row.size += dag_size(zolt::flat::T(itp));
       const std::string i = smt_diff::smtlib(e, itp);
-      const std::string decls = p.decls + four_modes(p.decls);
+      const std::string decls = p.decls + smt_diff::four_rounding_modes(p.decls);
       row.checks += "(push 1)\n" + decls + text[0] + "(assert (not " + i + "))\n(check-sat)\n(pop 1)\n";
       row.checks += "(push 1)\n" + decls + text[1] + "(assert " + i + ")\n(check-sat)\n(pop 1)\n";
     }

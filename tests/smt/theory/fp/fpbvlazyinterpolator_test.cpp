@@ -14,6 +14,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/theory/fp/fpbvlazyinterpolator.h"
 #include "smt/theory/fp/fpbvlazysolver.h"
+#include "smt/theory/itp_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -65,40 +66,18 @@ class LazyItpTest : public ::testing::Test {
   }
   void check(const Term_* itp, const std::vector<const Term_*>& as, const std::vector<const Term_*>& bs,
              const std::string& where) {
-    ASSERT_NE(itp, nullptr) << where;
-    const Term_* A = m.get_true_term();
-    const Term_* B = m.get_true_term();
-    for (const Term_* t : as) {
-      A = m.make_and(A, t);
+    checks.add(itp, as, bs, where);
+    if (itp) {
+      EXPECT_EQ(tc.classify(itp, false), itp::AB_COMMON) << where << ": " << itp->to_str();
     }
-    for (const Term_* t : bs) {
-      B = m.make_and(B, t);
-    }
-    queries.push_back({m.make_and(A, m.make_not(itp)), where + ": A does not imply " + itp->to_str()});
-    queries.push_back({m.make_and(B, itp), where + ": " + itp->to_str() + " and B are satisfiable"});
-    EXPECT_EQ(tc.classify(itp, false), itp::AB_COMMON) << where << ": " << itp->to_str();
   }
-  void run_queries() {
-    std::string script;
-    for (const auto& q : queries) {
-      std::ostringstream text;
-      SmtLib2TermPrinter printer(&m, nullptr, std::string(), std::string(), true, nullptr);
-      printer.print_formula(text, q.first);
-      script += "(push 1)\n" + text.str() + "(check-sat)\n(pop 1)\n";
-    }
-    const std::vector<std::string> lines = smt_test::run_solver_lines("z3 -smt2 -t:10000", script);
-    ASSERT_EQ(lines.size(), queries.size()) << script;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      EXPECT_EQ(lines[i], "unsat") << queries[i].second;
-    }
-    queries.clear();
-  }
+  void run_queries() { checks.run(); }
 
   Configuration cfg;
   TermManager m;
   itp::AtomClassifier groups{&m};
   itp::TheoryAtomClassifier tc{&groups};
-  std::vector<std::pair<const Term_*, std::string>> queries;
+  ItpChecks checks{&m};
   const Term_* a = fp16("a");
   const Term_* b = fp16("b");
   const Term_* c = fp16("c");

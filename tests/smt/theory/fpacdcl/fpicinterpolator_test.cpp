@@ -16,6 +16,7 @@
 #include "smt/theory/fpacdcl/fpicinterpolator.h"
 
 #include "fpic_test_model.h"
+#include "smt/theory/itp_checks.h"
 #include "teld_test_files.h"
 #include "teld_test_tmpdir.h"
 
@@ -344,38 +345,15 @@ class SolverItpTest : public ItpTest {
   }
   void check_interpolant(const Term_* itp, const std::vector<const Term_*>& as, const std::vector<const Term_*>& bs,
                          const itp::TheoryAtomClassifier& cl) {
-    ASSERT_NE(itp, nullptr);
-    const Term_* A = m.get_true_term();
-    const Term_* B = m.get_true_term();
-    for (const Term_* t : as) {
-      A = m.make_and(A, t);
+    checks.add(itp, as, bs, where);
+    if (itp) {
+      const int s = cl.classify(itp, false);
+      EXPECT_TRUE(s == itp::AB_COMMON) << itp->to_str() << ": " << cl.to_str(s);
     }
-    for (const Term_* t : bs) {
-      B = m.make_and(B, t);
-    }
-    queries.push_back({m.make_and(A, neg(itp)), where + ": A does not imply " + itp->to_str()});
-    queries.push_back({m.make_and(B, itp), where + ": " + itp->to_str() + " and B are satisfiable"});
-    const int s = cl.classify(itp, false);
-    EXPECT_TRUE(s == itp::AB_COMMON) << itp->to_str() << ": " << cl.to_str(s);
   }
-  // Sends the queued queries to z3 in one run: each must be unsatisfiable.
-  void run_queries() {
-    std::string script;
-    for (const auto& q : queries) {
-      std::ostringstream text;
-      SmtLib2TermPrinter printer(&m, nullptr, std::string(), std::string(), true, nullptr);
-      printer.print_formula(text, q.first);
-      script += "(push 1)\n" + text.str() + "(check-sat)\n(pop 1)\n";
-    }
-    const std::vector<std::string> lines = smt_test::run_solver_lines("z3 -smt2 -t:10000", script);
-    ASSERT_EQ(lines.size(), queries.size()) << script;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      EXPECT_EQ(lines[i], "unsat") << queries[i].second;
-    }
-    queries.clear();
-  }
+  void run_queries() { checks.run(); }
   Configuration cfg;
-  std::vector<std::pair<const Term_*, std::string>> queries;
+  ItpChecks checks{&m};
   std::string where;
 };
 
