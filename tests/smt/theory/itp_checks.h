@@ -20,8 +20,8 @@ class ItpChecks {
   explicit ItpChecks(zolt::TermManager* m) : m_(m) {}
 
   // Queues the two checks of itp; where names the case in a failure.
-  void add(const zolt::Term_* itp, const std::vector<const zolt::Term_*>& as,
-           const std::vector<const zolt::Term_*>& bs, const std::string& where) {
+  void add(const zolt::Term_* itp, const std::vector<const zolt::Term_*>& as, const std::vector<const zolt::Term_*>& bs,
+           const std::string& where) {
     ASSERT_NE(itp, nullptr) << where;
     const zolt::Term_* a = m_->get_true_term();
     const zolt::Term_* b = m_->get_true_term();
