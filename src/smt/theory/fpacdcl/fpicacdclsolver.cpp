@@ -418,8 +418,15 @@ bool FpAcdclSolver::do_check() {
   // Intervals see x = y with x < y only by narrowing one value a step (2^32
   // steps over Float32, each a trail element the analysis resolves), and
   // no interval conflict is wider than the values it was found on: such a
-  // cycle of the order is the conflict before any search.
-  if (std::vector<TheoryLit> cycle = order_cycle(); !cycle.empty()) {
+  // cycle of the order is the conflict before any search. It has no
+  // interval proof, so only where a conflict carries none anyway: with
+  // proofs (interpolants are made of them) the search runs, under the
+  // termination test.
+  std::vector<TheoryLit> cycle;
+  if (!proofs) {
+    cycle = order_cycle();
+  }
+  if (!cycle.empty()) {
     if (rounding_solver_ && !registered.empty()) {
       rounding_solver_->backtrack(1);
     }

@@ -319,8 +319,8 @@ TEST_F(SolverTest, TheTerminationTestStopsTheSearch) {
 }
 
 // Intervals narrow x = y with x < y one value a step (2^32 steps over
-// Float32): a cycle of the order is the conflict before any search, with
-// just the literals on it.
+// Float32): without proofs a cycle of the order is the conflict before any
+// search, with just the literals on it.
 TEST_F(SolverTest, ACycleOfTheOrderIsAConflictAtOnce) {
   const Term_* z = var("z");
   const Term_* w = var("w");
@@ -364,6 +364,19 @@ TEST_F(SolverTest, ACycleOfTheOrderIsAConflictAtOnce) {
       EXPECT_FALSE(s->check(false));
     }
   }
+  // With proofs the search runs: interpolants are made of its proof. A
+  // cycle through a constant is found by the intervals at once.
+  cfg.proof_generation = true;
+  cfg.theory.fp.acdcl_conflict_generalization = 2;
+  make();
+  assume({mk_tlit(m.make_fp_le(num(1.0f), x)), mk_tlit(m.make_equal(x, z)), mk_tlit(m.make_fp_lt(z, num(1.0f)))});
+  ASSERT_FALSE(s->check(false));
+  proof::Proof* p = s->get_conflict_proof();
+  ASSERT_NE(dynamic_cast<FpIntervalProof*>(p), nullptr);
+  FpIntervalDomain dom(&m);
+  FpIntervalProofManager pm(&m, &dom);
+  EXPECT_TRUE(pm.debug_check_unsat_proof(static_cast<FpIntervalProof*>(p), nullptr));
+  proof::release(p);
 }
 
 // Counts its polls.
