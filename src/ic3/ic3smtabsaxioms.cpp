@@ -263,7 +263,21 @@ lbool IC3SmtAbsAxioms::prove(int index) {
     // Without the abstraction the products would reach the IC3 solver.
     throw Prover::error("non-linear and transcendental arithmetic are not available in IC3 yet", -1);
   }
-  const lbool res = ic3smtabs_prove(core_, model_, options_, index);
+  lbool res = l_Undef;
+  if ((model_->features() & ModelManager::FEAT_TRAN) == 0) {
+    res = ic3smtabs_prove(core_, model_, options_, index);
+  } else {
+    // The solver decides no path with transcendental values (exp(1) is no
+    // rational): the trace is replayed with enclosures instead.
+    res = core_.prove(index);
+    // Read after the run: its preprocessing may change the property.
+    const Property& prop = model_->properties()[static_cast<std::size_t>(index)];
+    CubeList trace;
+    if (res == l_False && prop.kind != Property::KIND_LIVE &&
+        (core_.get_counterexample_trace(&trace) != -1 || !transcendental_trace_replays(model_, trace, prop.formula))) {
+      throw Prover::error("counterexample trace does not replay", -1);
+    }
+  }
   if (res == l_False && work_ != model_ &&
       model_->properties()[static_cast<std::size_t>(index)].kind == Property::KIND_LIVE) {
     // The lasso of a live property is found on the linearised model, and

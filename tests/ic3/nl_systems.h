@@ -9,7 +9,12 @@
 #ifndef TELD_TESTS_IC3_NL_SYSTEMS_H
 #define TELD_TESTS_IC3_NL_SYSTEMS_H
 
+#include "ic3/arith_systems.h"
+#include "ic3/bmc.h"
+#include "ic3/modelmanager.h"
+#include "ic3/optionsmanager.h"
 #include "ic3/transitionsystem.h"
+#include "smt/terms/utils/logger.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/numbers.h"
 
@@ -441,6 +446,31 @@ inline std::string horn(zolt::TermManager& m, const NSystem& s) {
   out += "(assert (forall (" + bound + ") (=> (and (Inv" + args + ") " + R + ") (Inv" + args_next + "))))\n";
   out += "(assert (forall (" + bound + ") (=> (and (Inv" + args + ") (not " + P + ")) false)))\n";
   return out + "(check-sat)\n";
+}
+
+// This tool's bounded model checker on the concrete model to depth k,
+// undecided after 5 s.
+inline zolt::lbool bmc_verdict(zolt::TermManager& m, const NSystem& s, int k) {
+  TransitionSystem ts(&m);
+  s.build(m, ts);
+  zolt::ic3::ModelManager mm(&m);
+  mm.init(ts);
+  zolt::ic3::OptionsManager opts;
+  opts.set_option("bmc", "max_k", std::to_string(k));
+  opts.update_options(mm.features());
+  zolt::Logger logger;
+  ic3_arith::Deadline deadline(5);
+  mm.set_termination_test(&deadline);
+  zolt::lbool r = zolt::l_Undef;
+  try {
+    zolt::ic3::BmcProver bmc(logger, &mm, &opts);
+    r = bmc.prove(0);
+  } catch (const zolt::TerminationTest::terminated&) {
+  } catch (const zolt::Exception&) {
+    // An engine that cannot decide the unrolling gives no verdict.
+  }
+  mm.set_termination_test(nullptr);
+  return r;
 }
 
 }  // namespace ic3_nl
