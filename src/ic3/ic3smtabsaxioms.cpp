@@ -6,6 +6,7 @@
 
 #include "ic3/ic3smtabsaxioms.h"
 
+#include "ic3/bmc.h"
 #include "ic3/cexutils.h"
 #include "ic3/ic3util.h"
 #include "ic3/optionsmanager.h"
@@ -216,6 +217,14 @@ void IC3SmtAbsAxiomsLiveHandler::copy_klive_entries() {
 void IC3SmtAbsAxiomsLiveHandler::init(IC3State* s) {
   state = s;
   step([&] { IC3SmtAbsLiveHandler::init(s); });
+  if (bmc_ != nullptr && concrete_ != nullptr && concrete_ != s->model) {
+    // A lasso of the linearised model is no lasso of the model: the
+    // functions it abstracts are free there. The bounded search looks at
+    // the model itself.
+    OptionOverride<bool> plain(s->options->bmc().use_kliveness, false);
+    bmc_ = std::make_unique<BmcProver>(*s->logger, concrete_, s->options);
+    bmc_->initialize(s->prop_idx);
+  }
 }
 
 void IC3SmtAbsAxiomsLiveHandler::operator()() {

@@ -529,9 +529,13 @@ bool LinearizationRefiner::refine(const Trace& cex) {
   lin_property = get_prop(cex.back());
   (*logger)("IC3") << loglevel(4) << "Linearization Refiner: refining cex of length " << cex.size() << endlog;
   TermManager* tm = term_manager;
-  path_formula = tm->make_and(tm->get_true_term(), unroller->at_time(lin_init_relation(), 0));
+  // The path of the model that the search runs on: the linearised system
+  // with what the search added to it, the counter of k-liveness above all
+  // (without it, a path that the counter forbids would pass for a
+  // counterexample).
+  path_formula = tm->make_and(tm->get_true_term(), unroller->at_time(model_manager->init_formula(), 0));
   for (std::size_t i = 0; i < k; ++i) {
-    path_formula = tm->make_and(path_formula, unroller->at_time(lin_trans_relation(), static_cast<int>(i)));
+    path_formula = tm->make_and(path_formula, unroller->at_time(model_manager->trans_formula(), static_cast<int>(i)));
   }
   if (options->linearization().refine_mode == 0) {
     path_formula = tm->make_and(path_formula, unroller->at_time(tm->make_not(lin_property), static_cast<int>(k)));

@@ -1043,7 +1043,17 @@ bool NtaRefiner::try_check_sat(std::size_t k, bool smt) {
     for (const Term_* v : vars) {
       if (defined.count(v) != 0 || r.unroller->untime(v) == pi) continue;
       from_vars.push_back(v);
-      to_vars.push_back(tm->make_number(num(v)));
+      if (v->get_symbol()->get_output_type() == tm->get_bool_type()) {
+        // A Boolean keeps its truth value (the tableau of a temporal
+        // property has many).
+        const Term_* b = r.get_model_value(v, smt);
+        if (b != tm->get_true_term() && b != tm->get_false_term()) {
+          throw Prover::error("Linearization refinement failure: Error getting model value for a variable ", -1);
+        }
+        to_vars.push_back(b);
+      } else {
+        to_vars.push_back(tm->make_number(num(v)));
+      }
     }
     const Term_* with_defs = def_from.empty() ? over_w : tm->substitute(over_w, def_from, def_to);
     const Term_* guess = tm->substitute(with_defs, from_vars, to_vars);

@@ -7,6 +7,7 @@
 // interval evaluation with the abstract applications read as exp, sin and
 // pi.
 #include "ic3/axioms.h"
+#include "ic3/environment.h"
 #include "ic3/ic3smtabsaxioms.h"
 #include "ic3/linearization.h"
 #include "ic3/modelmanager.h"
@@ -648,6 +649,21 @@ TEST(NtaSystems, ExponentialGrowthProvesAndRefutes) {
     EXPECT_EQ(nta_cvc5_unrolling(m, s, 1), "unsat");
   }
   EXPECT_EQ(unknown, 0);
+  // The engine's mode 1 with its witness checker on: the invariant and the
+  // trace pass.
+  zolt::ic3::Environment engine(&owner);
+  engine.add_state_var(s.cur[0], s.next[0]);
+  engine.set_init(s.term(m, s.init));
+  engine.set_trans(s.term(m, s.trans));
+  engine.add_property(m.make_leq(m.make_number(0), s.cur[0]), zolt::ic3::Environment::PROP_INVAR);
+  engine.add_property(s.term(m, s.prop), zolt::ic3::Environment::PROP_INVAR);
+  engine.set_option("ic3core.debug_check_witness", "true");
+  engine.initialize(zolt::ic3::Environment::MODE_IC3_ABSTRACT);
+  for (uint64_t prop : {0, 1}) {
+    SCOPED_TRACE(prop);
+    EXPECT_EQ(engine.prove(prop), prop == 0);
+    EXPECT_FALSE(engine.witness().empty());
+  }
 }
 
 // The replay of traces with transcendental values: only a path whose
@@ -715,11 +731,27 @@ TEST(NtaSystems, SineKeepsItsValueWithinOne) {
   ts.set_trans(m.make_and(m.make_equal(xn, m.make_sin(x)), bn));
   const Term_* within = m.make_and(m.make_leq(x, m.make_number(1)), m.make_leq(m.make_number(-1), x));
   ts.add_property(m.make_or(m.make_not(b), within), zolt::ic3::Property::KIND_INVAR);
+  // Eventually always within: k-liveness over the linearised model, whose
+  // counter the refinement must see, and no lasso of the model exists.
+  ts.add_property(within, zolt::ic3::Property::KIND_LIVE);
   ModelManager mm(&m);
   mm.init(ts);
   zolt::ic3::OptionsManager opts;
   opts.update_options(mm.features());
   zolt::Logger logger;
+  {
+    // A counter that spurious paths raise for ever never proves it: 20 s.
+    ic3_arith::Deadline deadline(20);
+    mm.set_termination_test(&deadline);
+    zolt::ic3::IC3SmtAbsAxioms live(logger, &mm, &opts);
+    zolt::lbool r = zolt::l_Undef;
+    try {
+      r = live.prove(1);
+    } catch (const zolt::TerminationTest::terminated&) {
+    }
+    mm.set_termination_test(nullptr);
+    EXPECT_EQ(r, zolt::l_True);
+  }
   zolt::ic3::IC3SmtAbsAxioms p(logger, &mm, &opts);
   ASSERT_EQ(p.prove(0), zolt::l_True);
   std::vector<std::vector<zolt::TheoryLit>> inv;
