@@ -426,6 +426,41 @@ inline std::string clauses_text(Printer& p, const std::vector<std::vector<Theory
   return out + ")";
 }
 
+// SMT-LIB scripts of the three obligations of an invariant of s (initial
+// states, step, property), each unsat exactly when it holds.
+inline std::vector<std::string> invariant_obligations(zolt::TermManager& m, const NSystem& s,
+                                                      const std::vector<std::vector<TheoryLit>>& inv) {
+  Printer p0(m, nullptr, nullptr), p1(m, nullptr, nullptr);
+  name_step(p0, s, 0);
+  name_step(p1, s, 1);
+  const std::string I = p0(s.term(m, s.init)), R = p0(s.term(m, s.trans)), P = p0(s.term(m, s.prop));
+  const std::string inv0 = clauses_text(p0, inv), inv1 = clauses_text(p1, inv);
+  p0.vars.insert(p1.vars.begin(), p1.vars.end());
+  std::vector<std::string> out;
+  for (const std::string& body : {"(assert " + I + ")(assert (not " + inv0 + "))",
+                                  "(assert " + inv0 + ")(assert " + R + ")(assert (not " + inv1 + "))",
+                                  "(assert " + inv0 + ")(assert (not " + P + "))"}) {
+    out.push_back(p0.declarations() + body + "\n(check-sat)\n");
+  }
+  return out;
+}
+
+// The SMT-LIB script of a violation of s's property after k steps, sat
+// exactly when there is one.
+inline std::string unrolling(zolt::TermManager& m, const NSystem& s, int k) {
+  Printer pu(m, nullptr, nullptr);
+  std::string body;
+  name_step(pu, s, 0);
+  body += "(assert " + pu(s.term(m, s.init)) + ")";
+  for (int i = 0; i < k; ++i) {
+    name_step(pu, s, i);
+    body += "(assert " + pu(s.term(m, s.trans)) + ")";
+  }
+  name_step(pu, s, k);
+  body += "(assert (not " + pu(s.term(m, s.prop)) + "))";
+  return pu.declarations() + body + "\n(check-sat)\n";
+}
+
 // The constrained Horn clauses of the system: sat exactly when the
 // property is an invariant.
 inline std::string horn(zolt::TermManager& m, const NSystem& s) {

@@ -572,17 +572,7 @@ TEST_F(NtaRefinerFixture, PinnedModelsGetTheirLemmasOrNone) {
 
 // cvc5 on the unrolling of s to depth k, with the real functions.
 std::string nta_cvc5_unrolling(zolt::TermManager& m, const ic3_nl::NSystem& s, int k) {
-  ic3_nl::Printer pu(m, nullptr, nullptr);
-  std::string body;
-  ic3_nl::name_step(pu, s, 0);
-  body += "(assert " + pu(s.term(m, s.init)) + ")";
-  for (int i = 0; i < k; ++i) {
-    ic3_nl::name_step(pu, s, i);
-    body += "(assert " + pu(s.term(m, s.trans)) + ")";
-  }
-  ic3_nl::name_step(pu, s, k);
-  body += "(assert (not " + pu(s.term(m, s.prop)) + "))";
-  return ic3_arith::answer("cvc5 --lang smt2 --tlimit=20000", pu.declarations() + body + "\n(check-sat)\n");
+  return ic3_arith::answer("cvc5 --lang smt2 --tlimit=20000", ic3_nl::unrolling(m, s, k));
 }
 
 // Judges a refutation at depth k: this tool's BMC on the concrete model at
@@ -827,18 +817,9 @@ TEST(NtaSystems, GeneratedProofsHoldForCvc5) {
     }
     if (r != zolt::l_True) continue;
     ++proved;
-    ic3_nl::Printer p0(m, nullptr, nullptr), p1(m, nullptr, nullptr);
-    ic3_nl::name_step(p0, s, 0);
-    ic3_nl::name_step(p1, s, 1);
-    const std::string I = p0(s.term(m, s.init)), R = p0(s.term(m, s.trans)), P = p0(s.term(m, s.prop));
-    const std::string inv0 = ic3_nl::clauses_text(p0, inv), inv1 = ic3_nl::clauses_text(p1, inv);
-    p0.vars.insert(p1.vars.begin(), p1.vars.end());
-    for (const std::string& body : {"(assert " + I + ")(assert (not " + inv0 + "))",
-                                    "(assert " + inv0 + ")(assert " + R + ")(assert (not " + inv1 + "))",
-                                    "(assert " + inv0 + ")(assert (not " + P + "))"}) {
-      const std::string a =
-          ic3_arith::answer("cvc5 --lang smt2 --tlimit=20000", p0.declarations() + body + "\n(check-sat)\n");
-      EXPECT_NE(a, "sat") << body;
+    for (const std::string& script : ic3_nl::invariant_obligations(m, s, inv)) {
+      const std::string a = ic3_arith::answer("cvc5 --lang smt2 --tlimit=20000", script);
+      EXPECT_NE(a, "sat") << script;
       ++obligations;
       unknown += a != "unsat";
     }
