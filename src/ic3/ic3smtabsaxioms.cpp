@@ -8,6 +8,7 @@
 
 #include "ic3/bmc.h"
 #include "ic3/cexutils.h"
+#include "ic3/ic3sat.h"
 #include "ic3/ic3util.h"
 #include "ic3/optionsmanager.h"
 #include "smt/terms/termstream.h"
@@ -287,13 +288,23 @@ lbool IC3SmtAbsAxioms::prove(int index) {
       throw Prover::error("counterexample trace does not replay", -1);
     }
   }
-  if (res == l_False && work_ != model_ &&
-      model_->properties()[static_cast<std::size_t>(index)].kind == Property::KIND_LIVE) {
-    // The lasso of a live property is found on the linearised model, and
-    // no refinement confirms it against the products and functions it
-    // abstracts: it may be spurious. A proof holds, since the linearised
-    // model has every behaviour of the model.
-    throw Prover::error("a violation of a live property over a linearised model is not confirmed", -1);
+  const Property& prop = model_->properties()[static_cast<std::size_t>(index)];
+  if (res == l_False && work_ != model_ && prop.kind == Property::KIND_LIVE) {
+    // The lasso search runs on the model itself; a verdict stands only on
+    // a lasso that replays there, every state variable back at the loop
+    // state. A proof holds, since the linearised model has every behaviour
+    // of the model.
+    CubeList trace;
+    const int loop = core_.get_counterexample_trace(&trace);
+    bool replays = false;
+    try {
+      replays = loop >= 0 && lasso_replays(model_, options_, trace, loop, prop.formula, model_->statevars());
+    } catch (const Exception&) {
+      // A solver that cannot decide the lasso confirms nothing.
+    }
+    if (!replays) {
+      throw Prover::error("a violation of a live property over a linearised model is not confirmed", -1);
+    }
   }
   return res;
 }
