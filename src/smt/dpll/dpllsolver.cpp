@@ -291,8 +291,42 @@ bool DpllSolver::TheoryClauseLitLess::operator()(Lit a, Lit b) const {
 // no strict weak order and a library sort may run out of bounds on it. An
 // insertion sort needs only an irreflexive relation: it stays in bounds and
 // terminates for any comparison.
+//
+// Without both a true and a false literal the order is total (two distinct
+// literals of one value have distinct trail positions), so the insertion
+// sort's result is the one sorted sequence: long clauses of that kind (the
+// theory conflicts and their backjumps, all of one value) are sorted by
+// key in n log n steps instead.
 void DpllSolver::sort_theory_clause(std::vector<Lit>& lits) const {
   const TheoryClauseLitLess less{*this};
+  if (lits.size() > 8) {
+    bool seen_true = false, seen_false = false, plain = true;
+    for (const Lit p : lits) {
+      if (p < 0) {
+        plain = false;
+        break;
+      }
+      const lbool v = value_lit(p);
+      seen_true |= v == l_True;
+      seen_false |= v == l_False;
+    }
+    if (plain && !(seen_true && seen_false)) {
+      // Key: unassigned first, then the later trail position, then the
+      // code (trail positions are at least -1, codes not negative).
+      std::vector<uint64_t>& keys = sort_keys;
+      keys.clear();
+      for (const Lit p : lits) {
+        const uint64_t assigned = is_undef(value_lit(p)) ? 0 : 1;
+        const uint64_t later = static_cast<uint64_t>(INT32_MAX - static_cast<int64_t>(trail_pos[var(p)]));
+        keys.push_back(assigned << 63 | later << 31 | static_cast<uint64_t>(p));
+      }
+      std::sort(keys.begin(), keys.end());
+      for (std::size_t i = 0; i < lits.size(); ++i) {
+        lits[i] = static_cast<Lit>(keys[i] & 0x7FFFFFFFu);
+      }
+      return;
+    }
+  }
   for (std::size_t i = 1; i < lits.size(); ++i) {
     Lit x = lits[i];
     std::size_t k = i;
