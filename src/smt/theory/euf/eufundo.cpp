@@ -152,7 +152,7 @@ void Solver::undo_merge(EqNode* r, EqNode* o, EqNode* s) {
       if (p->congruent_to == p) {
         auto it = sig_table.find(signature(p->left, p->right));
         if (it != sig_table.end() && it->second == p) {
-          sig_table.erase(it->first);
+          sig_table.erase(it);
         }
       }
       p = parent_link_of(p, right);
