@@ -559,6 +559,10 @@ Clause* DpllSolver::propagate() {
   enqueue_theory_implications();
   Clause* confl = nullptr;
   uint64_t props = 0, visits = 0, bin_visits = 0;
+  // Assigning never moves the values: the loop reads them through one
+  // pointer instead of the vector.
+  const lbool* const values = assignment.data();
+  auto val = [values](Lit q) { return static_cast<lbool>(values[var(q)] ^ (q & 1)); };
   while (propagation_head < trail.size()) {
     const Lit p = trail[propagation_head++];
     const Lit false_lit = neg(p);
@@ -572,7 +576,7 @@ Clause* DpllSolver::propagate() {
       // A true blocker satisfies the clause without reading it; for a
       // binary clause the blocker is the other literal, so the clause is
       // never read at all.
-      const lbool bv = value_lit(i->blocker);
+      const lbool bv = val(i->blocker);
       if (bv == l_True) {
         *j++ = *i++;
         continue;
@@ -611,7 +615,7 @@ Clause* DpllSolver::propagate() {
       }
       TELD_ASSERT(cl[1] == false_lit && value_lit(false_lit) == l_False);
       const Lit first = cl[0];
-      if (first != i->blocker && value_lit(first) == l_True) {
+      if (first != i->blocker && val(first) == l_True) {
         *j++ = Watch(first, c, cl.size() == 2);
         ++i;
         continue;
@@ -622,7 +626,7 @@ Clause* DpllSolver::propagate() {
       bool moved = false;
       const uint32_t n = cl.size();
       for (uint32_t k = 2; k < n; ++k) {
-        if (value_lit(cl[k]) != l_False) {
+        if (val(cl[k]) != l_False) {
           cl[1] = cl[k];
           cl[k] = false_lit;
           watches[neg(cl[1])].push_back(Watch(first, c, n == 2));
@@ -637,7 +641,7 @@ Clause* DpllSolver::propagate() {
       // No other literal: the clause is unit on cl[0] or, with cl[0] false
       // too, a conflict; the watches not yet visited are copied back unread.
       *j++ = *i++;
-      if (value_lit(first) == l_False) {
+      if (val(first) == l_False) {
         // The conflict is handed out with a reference of its own, which
         // backjump_and_learn releases.
         c->inc_ref();
