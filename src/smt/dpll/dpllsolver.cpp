@@ -570,8 +570,13 @@ Clause* DpllSolver::propagate() {
     ++props;
     ReallocVector<Watch>& ws = watches[p];
     Watch* i = ws.begin();
-    Watch* j = i;
     Watch* const end = ws.end();
+    // Watches with a true blocker stay where they are: until the first one
+    // that must be looked at, none needs to be copied.
+    while (i != end && val(i->blocker) == l_True) {
+      ++i;
+    }
+    Watch* j = i;
     while (i != end) {
       // A true blocker satisfies the clause without reading it; for a
       // binary clause the blocker is the other literal, so the clause is
