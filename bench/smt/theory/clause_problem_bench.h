@@ -48,12 +48,18 @@ inline void add_clauses(zolt::DpllSolver& engine, const std::vector<Clause>& cla
   }
 }
 
-inline bool solve_clauses(zolt::TermManager& m, const std::vector<Clause>& clauses, zolt::Configuration& cfg) {
+// The engine's counters after the search go to *stats when given.
+inline bool solve_clauses(zolt::TermManager& m, const std::vector<Clause>& clauses, zolt::Configuration& cfg,
+                          zolt::DpllSolver::Stats* stats = nullptr) {
   zolt::DpllSolver engine(&cfg.dpll, &m);
   zolt::TheoryManager tm(&cfg.theory, &m, &engine);
   engine.set_theory_manager(&tm);
   add_clauses(engine, clauses);
-  return engine.solve();
+  const bool sat = engine.solve();
+  if (stats) {
+    *stats = engine.get_stats();
+  }
+  return sat;
 }
 
 inline std::string clauses_smtlib(zolt::TermManager& m, const std::vector<Clause>& clauses, const char* logic) {
@@ -128,6 +134,26 @@ inline double z3_seconds(const std::string& script, std::string* answer) {
   return s;
 }
 
+// z3's search counters on the script (a run with statistics, its time
+// unused): the values of the ":conflicts" and ":decisions" lines, -1 when
+// absent.
+inline std::pair<double, double> z3_search_counts(const std::string& script) {
+  std::vector<std::string> lines;
+  peer_seconds("/usr/bin/z3 -smt2 -st", script, &lines);
+  std::pair<double, double> counts{-1, -1};
+  for (const std::string& l : lines) {
+    std::istringstream line(l);
+    std::string key;
+    double value = 0;
+    line >> key;
+    key.erase(0, key.find(':'));
+    if ((key == ":conflicts" || key == ":decisions") && (line >> value)) {
+      (key == ":conflicts" ? counts.first : counts.second) = value;
+    }
+  }
+  return counts;
+}
+
 inline double z3_startup() {
   static const double s = z3_seconds("(exit)\n", nullptr);
   return s;
@@ -142,8 +168,8 @@ inline double thread_cpu_seconds() {
 
 // z3 on the script must give the engine's answer; its time (start-up taken
 // off) goes to the counters, with the ratio of ours (processor seconds per
-// iteration, when given) to it. False, with the run marked failed,
-// otherwise.
+// iteration, when given) to it and z3's conflicts and decisions. False,
+// with the run marked failed, otherwise.
 inline bool report_z3(benchmark::State& st, const std::string& script, bool sat, double ours = -1) {
   std::string answer;
   const double z3 = z3_seconds(script, &answer) - z3_startup();
@@ -153,6 +179,9 @@ inline bool report_z3(benchmark::State& st, const std::string& script, bool sat,
   }
   st.counters["sat"] = sat ? 1 : 0;
   st.counters["z3_ms"] = z3 * 1e3;
+  const auto counts = z3_search_counts(script);
+  st.counters["z3_conflicts"] = counts.first;
+  st.counters["z3_decisions"] = counts.second;
   if (ours >= 0 && z3 > 0) {
     st.counters["ratio"] = ours / z3;
   }
@@ -162,17 +191,19 @@ inline bool report_z3(benchmark::State& st, const std::string& script, bool sat,
 // One run over a family: a fresh problem, made by build, is solved at each
 // iteration under the configuration that configure sets; the last answer
 // is then checked and timed by z3 on the same problem, with the clause
-// count beside it.
+// count and the engine's conflicts and decisions of the last iteration
+// beside it.
 template <class Problem, class Build, class Configure>
 inline void run_family(benchmark::State& st, Build build, Configure configure, const char* logic) {
   bool sat = false;
+  zolt::DpllSolver::Stats stats;
   const double t0 = thread_cpu_seconds();
   for (auto _ : st) {
     Problem p;
     build(p);
     zolt::Configuration cfg;
     configure(cfg);
-    sat = solve_clauses(p.m, p.clauses, cfg);
+    sat = solve_clauses(p.m, p.clauses, cfg, &stats);
     benchmark::DoNotOptimize(sat);
   }
   const double ours = (thread_cpu_seconds() - t0) / static_cast<double>(st.iterations());
@@ -180,6 +211,11 @@ inline void run_family(benchmark::State& st, Build build, Configure configure, c
   build(p);
   if (report_z3(st, clauses_smtlib(p.m, p.clauses, logic), sat, ours)) {
     st.counters["clauses"] = static_cast<double>(p.clauses.size());
+    st.counters["conflicts"] = static_cast<double>(stats.conflicts);
+    st.counters["decisions"] = static_cast<double>(stats.decisions);
+    st.counters["props"] = static_cast<double>(stats.propagations);
+    st.counters["tprops"] = static_cast<double>(stats.theory_propagations);
+    st.counters["tconf"] = static_cast<double>(stats.theory_conflicts);
   }
 }
 

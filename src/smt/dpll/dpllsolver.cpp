@@ -291,8 +291,42 @@ bool DpllSolver::TheoryClauseLitLess::operator()(Lit a, Lit b) const {
 // no strict weak order and a library sort may run out of bounds on it. An
 // insertion sort needs only an irreflexive relation: it stays in bounds and
 // terminates for any comparison.
+//
+// Without both a true and a false literal the order is total (two distinct
+// literals of one value have distinct trail positions), so the insertion
+// sort's result is the one sorted sequence: long clauses of that kind (the
+// theory conflicts and their backjumps, all of one value) are sorted by
+// key in n log n steps instead.
 void DpllSolver::sort_theory_clause(std::vector<Lit>& lits) const {
   const TheoryClauseLitLess less{*this};
+  if (lits.size() > 8) {
+    bool seen_true = false, seen_false = false, plain = true;
+    for (const Lit p : lits) {
+      if (p < 0) {
+        plain = false;
+        break;
+      }
+      const lbool v = value_lit(p);
+      seen_true |= v == l_True;
+      seen_false |= v == l_False;
+    }
+    if (plain && !(seen_true && seen_false)) {
+      // Key: unassigned first, then the later trail position, then the
+      // code (trail positions are at least -1, codes not negative).
+      std::vector<uint64_t>& keys = sort_keys;
+      keys.clear();
+      for (const Lit p : lits) {
+        const uint64_t assigned = is_undef(value_lit(p)) ? 0 : 1;
+        const uint64_t later = static_cast<uint64_t>(INT32_MAX - static_cast<int64_t>(trail_pos[var(p)]));
+        keys.push_back(assigned << 63 | later << 31 | static_cast<uint64_t>(p));
+      }
+      std::sort(keys.begin(), keys.end());
+      for (std::size_t i = 0; i < lits.size(); ++i) {
+        lits[i] = static_cast<Lit>(keys[i] & 0x7FFFFFFFu);
+      }
+      return;
+    }
+  }
   for (std::size_t i = 1; i < lits.size(); ++i) {
     Lit x = lits[i];
     std::size_t k = i;
@@ -525,6 +559,10 @@ Clause* DpllSolver::propagate() {
   enqueue_theory_implications();
   Clause* confl = nullptr;
   uint64_t props = 0, visits = 0, bin_visits = 0;
+  // Assigning never moves the values: the loop reads them through one
+  // pointer instead of the vector.
+  const lbool* const values = assignment.data();
+  auto val = [values](Lit q) { return static_cast<lbool>(values[var(q)] ^ (q & 1)); };
   while (propagation_head < trail.size()) {
     const Lit p = trail[propagation_head++];
     const Lit false_lit = neg(p);
@@ -532,13 +570,18 @@ Clause* DpllSolver::propagate() {
     ++props;
     ReallocVector<Watch>& ws = watches[p];
     Watch* i = ws.begin();
-    Watch* j = i;
     Watch* const end = ws.end();
+    // Watches with a true blocker stay where they are: until the first one
+    // that must be looked at, none needs to be copied.
+    while (i != end && val(i->blocker) == l_True) {
+      ++i;
+    }
+    Watch* j = i;
     while (i != end) {
       // A true blocker satisfies the clause without reading it; for a
       // binary clause the blocker is the other literal, so the clause is
       // never read at all.
-      const lbool bv = value_lit(i->blocker);
+      const lbool bv = val(i->blocker);
       if (bv == l_True) {
         *j++ = *i++;
         continue;
@@ -577,7 +620,7 @@ Clause* DpllSolver::propagate() {
       }
       TELD_ASSERT(cl[1] == false_lit && value_lit(false_lit) == l_False);
       const Lit first = cl[0];
-      if (first != i->blocker && value_lit(first) == l_True) {
+      if (first != i->blocker && val(first) == l_True) {
         *j++ = Watch(first, c, cl.size() == 2);
         ++i;
         continue;
@@ -588,7 +631,7 @@ Clause* DpllSolver::propagate() {
       bool moved = false;
       const uint32_t n = cl.size();
       for (uint32_t k = 2; k < n; ++k) {
-        if (value_lit(cl[k]) != l_False) {
+        if (val(cl[k]) != l_False) {
           cl[1] = cl[k];
           cl[k] = false_lit;
           watches[neg(cl[1])].push_back(Watch(first, c, n == 2));
@@ -603,7 +646,7 @@ Clause* DpllSolver::propagate() {
       // No other literal: the clause is unit on cl[0] or, with cl[0] false
       // too, a conflict; the watches not yet visited are copied back unread.
       *j++ = *i++;
-      if (value_lit(first) == l_False) {
+      if (val(first) == l_False) {
         // The conflict is handed out with a reference of its own, which
         // backjump_and_learn releases.
         c->inc_ref();

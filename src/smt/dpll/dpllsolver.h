@@ -487,6 +487,7 @@ class DpllSolver {
   std::vector<Clause*> stored_tlemmas;        // theory lemmas kept when lemmas are stored (one reference each)
   hsh::HashMap<int, unsigned> lemma_ids;      // the theory's lemma id of each theory clause, by clause id
   std::vector<Lit> theory_lits;               // scratch clause of theory explanations
+  mutable std::vector<uint64_t> sort_keys;    // scratch of sort_theory_clause
   DpllPreprocessor* preprocessor = nullptr;   // the preprocessor, null when off (owned)
 };
 

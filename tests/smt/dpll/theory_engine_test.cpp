@@ -181,6 +181,39 @@ TEST_F(EngineTest, TheoryClauseOrderLeavesTrueAndFalseUnorderedAndStaysInBounds)
       ASSERT_TRUE(less(trues[i - 1], trues[i]) || trues[i - 1] == trues[i]);
     }
   }
+  // Long clauses of one value (with or without free literals) take a
+  // sort by key: the result must be the insertion sort's to the literal,
+  // duplicates included; mixed ones must keep the insertion sort's.
+  auto insertion = [&](std::vector<Lit> v) {
+    for (std::size_t i = 1; i < v.size(); ++i) {
+      const Lit x = v[i];
+      std::size_t k = i;
+      while (k > 0 && less(x, v[k - 1])) {
+        v[k] = v[k - 1];
+        --k;
+      }
+      v[k] = x;
+    }
+    return v;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const int kind = round % 4;  // 0 true, 1 false, 2 true and free, 3 mixed
+    std::vector<Lit> lits;
+    const int n = 1 + static_cast<int>(rng() % 30);
+    while (static_cast<int>(lits.size()) < n) {
+      const int x = static_cast<int>(rng() % 40);
+      const Lit p = mk_lit(x, rng() % 2 == 0);
+      const zolt::lbool val = e->value_lit(p);
+      const bool ok = kind == 3 || (kind == 0 && val == zolt::l_True) || (kind == 1 && val == zolt::l_False) ||
+                      (kind == 2 && val != zolt::l_False);
+      if (ok) {
+        lits.push_back(p);
+      }
+    }
+    std::vector<Lit> sorted = lits;
+    e->sort_theory_clause(sorted);
+    ASSERT_EQ(sorted, insertion(lits)) << "round " << round;
+  }
 }
 
 TEST_F(EngineTest, TheoryConflictBecomesALearntClauseWithDuplicatesDropped) {

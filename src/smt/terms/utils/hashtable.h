@@ -42,6 +42,56 @@ inline uint64_t hash_text(const char* s) {
   return h;
 }
 
+// h modulo primes[i]: a division by a constant for each prime, so that no
+// bucket index pays a hardware division.
+inline uint64_t mod_prime(uint64_t h, unsigned i) {
+  switch (i) {
+#define ZOLT_HSH_MOD_CASE(k) \
+  case k:                    \
+    return h % primes[k];
+    ZOLT_HSH_MOD_CASE(0)
+    ZOLT_HSH_MOD_CASE(1)
+    ZOLT_HSH_MOD_CASE(2)
+    ZOLT_HSH_MOD_CASE(3)
+    ZOLT_HSH_MOD_CASE(4)
+    ZOLT_HSH_MOD_CASE(5)
+    ZOLT_HSH_MOD_CASE(6)
+    ZOLT_HSH_MOD_CASE(7)
+    ZOLT_HSH_MOD_CASE(8)
+    ZOLT_HSH_MOD_CASE(9)
+    ZOLT_HSH_MOD_CASE(10)
+    ZOLT_HSH_MOD_CASE(11)
+    ZOLT_HSH_MOD_CASE(12)
+    ZOLT_HSH_MOD_CASE(13)
+    ZOLT_HSH_MOD_CASE(14)
+    ZOLT_HSH_MOD_CASE(15)
+    ZOLT_HSH_MOD_CASE(16)
+    ZOLT_HSH_MOD_CASE(17)
+    ZOLT_HSH_MOD_CASE(18)
+    ZOLT_HSH_MOD_CASE(19)
+    ZOLT_HSH_MOD_CASE(20)
+    ZOLT_HSH_MOD_CASE(21)
+    ZOLT_HSH_MOD_CASE(22)
+    ZOLT_HSH_MOD_CASE(23)
+    ZOLT_HSH_MOD_CASE(24)
+    ZOLT_HSH_MOD_CASE(25)
+    ZOLT_HSH_MOD_CASE(26)
+    ZOLT_HSH_MOD_CASE(27)
+#undef ZOLT_HSH_MOD_CASE
+    default:
+      return h;
+  }
+}
+
+// The index of n in primes; bucket counts are always one of them.
+inline unsigned prime_index(uint64_t n) {
+  unsigned i = 0;
+  while (i < 27 && primes[i] < n) {
+    ++i;
+  }
+  return i;
+}
+
 template <class K>
 struct hash;
 
@@ -174,10 +224,11 @@ class Hashtable {
   using value_type = V;
   using key_type = K;
 
-  explicit Hashtable(const H& h = H(), const E& e = E()) : buckets_(primes[0], nullptr), count_(0), hash_(h), eq_(e) {}
+  explicit Hashtable(const H& h = H(), const E& e = E())
+      : buckets_(primes[0], nullptr), prime_(0), count_(0), hash_(h), eq_(e) {}
 
   Hashtable(const Hashtable& other)
-      : buckets_(other.buckets_.size(), nullptr), count_(0), hash_(other.hash_), eq_(other.eq_) {
+      : buckets_(other.buckets_.size(), nullptr), prime_(other.prime_), count_(0), hash_(other.hash_), eq_(other.eq_) {
     try {
       copy_chains(other);
     } catch (...) {
@@ -192,6 +243,7 @@ class Hashtable {
     }
     destroy_values();
     buckets_.assign(other.buckets_.size(), nullptr);
+    prime_ = other.prime_;
     hash_ = other.hash_;
     eq_ = other.eq_;
     try {
@@ -244,6 +296,35 @@ class Hashtable {
   }
 
   const_iterator find(const K& key) const { return const_cast<Hashtable*>(this)->find(key); }
+
+  // The entry of value's key, or value added when the key has none (second
+  // true). The table grows only when it adds, as after a find that fails
+  // and an insert, and the key is hashed once.
+  std::pair<iterator, bool> find_or_insert(const V& value) {
+    const K& key = getkey_(value);
+    const uint64_t h = hash_(key);
+    if (count_ != 0) {
+      const std::size_t idx = static_cast<std::size_t>(mod_prime(h, prime_));
+      if (Bucket* node = find_in_bucket(idx, key)) {
+        return {make_iter(idx, node), false};
+      }
+    }
+    maybe_grow();
+    const std::size_t idx = static_cast<std::size_t>(mod_prime(h, prime_));
+    return {make_iter(idx, link_new(idx, value)), true};
+  }
+
+  // Removes the entry an iterator of this table points at (not end()).
+  void erase(iterator it) {
+    Bucket** link = &buckets_[it.index_];
+    while (*link != it.node_) {
+      link = &(*link)->next;
+    }
+    *link = it.node_->next;
+    it.node_->~Bucket();
+    pool_.deallocate(it.node_);
+    --count_;
+  }
 
   std::size_t count(const K& key) const { return find(key) != end() ? 1 : 0; }
 
@@ -298,7 +379,7 @@ class Hashtable {
     }
   }
 
-  std::size_t bucket_of(const K& key) const { return static_cast<std::size_t>(hash_(key) % buckets_.size()); }
+  std::size_t bucket_of(const K& key) const { return static_cast<std::size_t>(mod_prime(hash_(key), prime_)); }
 
   Bucket* find_in_bucket(std::size_t idx, const K& key) const {
     for (Bucket* b = buckets_[idx]; b; b = b->next) {
@@ -335,16 +416,18 @@ class Hashtable {
       return;
     }
     BucketVec fresh(n, nullptr);  // may throw; the table is left as it was
+    const unsigned prime = prime_index(n);
     for (Bucket* b : buckets_) {
       while (b) {
         Bucket* next = b->next;
-        std::size_t idx = static_cast<std::size_t>(hash_(getkey_(b->value)) % n);
+        std::size_t idx = static_cast<std::size_t>(mod_prime(hash_(getkey_(b->value)), prime));
         b->next = fresh[idx];
         fresh[idx] = b;
         b = next;
       }
     }
     buckets_.swap(fresh);
+    prime_ = prime;
   }
 
   void copy_chains(const Hashtable& other) {
@@ -359,22 +442,26 @@ class Hashtable {
     }
   }
 
+  // Walks the buckets only as far as the last value: tables emptied
+  // often (per query) stay cheap to empty however many buckets they grew.
   void destroy_values() {
-    for (Bucket*& head : buckets_) {
-      Bucket* b = head;
+    for (std::size_t i = 0; count_ != 0 && i < buckets_.size(); ++i) {
+      Bucket* b = buckets_[i];
       while (b) {
         Bucket* next = b->next;
         b->~Bucket();
         pool_.deallocate(b);
+        --count_;
         b = next;
       }
-      head = nullptr;
+      buckets_[i] = nullptr;
     }
     count_ = 0;
   }
 
   Pool pool_;
   BucketVec buckets_;
+  unsigned prime_;  // buckets_.size() is primes[prime_]
   uint64_t count_;
   [[no_unique_address]] H hash_;
   [[no_unique_address]] E eq_;

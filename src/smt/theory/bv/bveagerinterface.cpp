@@ -211,7 +211,9 @@ void EagerBVSolverInterface::clear_conflict() {
 
 void EagerBVSolverInterface::cancel_until(int level) {
   if (level_ > level) {
-    std::deque<TheoryLit>().swap(implied_queue_);
+    // Emptied in place: a fresh deque costs an allocation at every
+    // backjump, also when nothing was queued.
+    implied_queue_.clear();
     clear_conflict();
   }
   level_ = level;

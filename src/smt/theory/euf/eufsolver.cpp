@@ -346,11 +346,16 @@ bool Solver::assert_eq(EqNode* a, EqNode* b, const Term_* atom) {
       return true;
     }
     TermPair key = term_pair(a->term, b->term);
-    if (hyps.find(key) != hyps.end()) {
+    auto hyp = hyps.find_or_insert({key, atom});
+    if (!hyp.second) {
       return true;
     }
-    undo.push_back(EQ, reinterpret_cast<uintptr_t>(a), reinterpret_cast<uintptr_t>(b));
-    hyps.insert({key, atom});
+    try {
+      undo.push_back(EQ, reinterpret_cast<uintptr_t>(a), reinterpret_cast<uintptr_t>(b));
+    } catch (...) {
+      hyps.erase(hyp.first);
+      throw;
+    }
     if (proofs_enabled) {
       auto it = hyp_proofs.find(key);
       if (it == hyp_proofs.end()) {
@@ -442,7 +447,7 @@ void Solver::merge(EqNode* r1, EqNode* r2) {
       if (p->congruent_to == p) {
         auto it = sig_table.find(signature(p->left, p->right));
         if (it != sig_table.end() && it->second == p) {
-          sig_table.erase(it->first);
+          sig_table.erase(it);
         }
       }
       p = parent_link(p, right);
@@ -467,13 +472,10 @@ void Solver::merge(EqNode* r1, EqNode* r2) {
     EqNode* p = e;
     do {
       if (p->congruent_to == p) {
-        uint64_t sig = signature(p->left, p->right);
-        auto it = sig_table.find(sig);
-        if (it == sig_table.end()) {
-          sig_table.insert({sig, p});
-        } else if (!it->second) {
+        auto [it, added] = sig_table.find_or_insert({signature(p->left, p->right), p});
+        if (!added && !it->second) {
           it->second = p;
-        } else {
+        } else if (!added) {
           p->congruent_to = it->second;
           pending.push_back({p, it->second});
         }

@@ -126,9 +126,23 @@ class Solver {
     UndoStack(const UndoStack&) = delete;
     UndoStack& operator=(const UndoStack&) = delete;
 
-    void push_back(uint8_t kind, uintptr_t a = 0, uintptr_t b = 0, uintptr_t c = 0, uintptr_t d = 0);
+    // Inline: every step of the closure pushes one or more cells.
+    void push_back(uint8_t kind, uintptr_t a = 0, uintptr_t b = 0, uintptr_t c = 0, uintptr_t d = 0) {
+      if (top_used == CHUNK) {
+        next_chunk();
+      }
+      top_chunk->cells[top_used++] = undo_cell{kind, a, b, c, d};
+      ++size;
+    }
     undo_cell& back() { return top_chunk->cells[top_used - 1]; }
-    void pop_back();
+    void pop_back() {
+      --top_used;
+      --size;
+      if (top_used == 0 && top_chunk->prev) {
+        top_chunk = top_chunk->prev;
+        top_used = CHUNK;
+      }
+    }
     const undo_cell& at(std::size_t i) const;
     uint64_t get_size() const { return size; }
     bool empty() const { return size == 0; }
@@ -140,6 +154,8 @@ class Solver {
 
    private:
     static Chunk* new_chunk(Chunk* prev);
+    // Moves to the next chunk, made the first time it is needed.
+    void next_chunk();
   };
 
   struct pending_eq {

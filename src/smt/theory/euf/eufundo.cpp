@@ -74,25 +74,12 @@ Solver::UndoStack::~UndoStack() {
   }
 }
 
-void Solver::UndoStack::push_back(uint8_t kind, uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d) {
-  if (top_used == CHUNK) {
-    if (!top_chunk->next) {
-      top_chunk->next = new_chunk(top_chunk);
-    }
-    top_chunk = top_chunk->next;
-    top_used = 0;
+void Solver::UndoStack::next_chunk() {
+  if (!top_chunk->next) {
+    top_chunk->next = new_chunk(top_chunk);
   }
-  top_chunk->cells[top_used++] = undo_cell{kind, a, b, c, d};
-  ++size;
-}
-
-void Solver::UndoStack::pop_back() {
-  --top_used;
-  --size;
-  if (top_used == 0 && top_chunk->prev) {
-    top_chunk = top_chunk->prev;
-    top_used = CHUNK;
-  }
+  top_chunk = top_chunk->next;
+  top_used = 0;
 }
 
 const Solver::undo_cell& Solver::UndoStack::at(std::size_t i) const {
@@ -152,7 +139,7 @@ void Solver::undo_merge(EqNode* r, EqNode* o, EqNode* s) {
       if (p->congruent_to == p) {
         auto it = sig_table.find(signature(p->left, p->right));
         if (it != sig_table.end() && it->second == p) {
-          sig_table.erase(it->first);
+          sig_table.erase(it);
         }
       }
       p = parent_link_of(p, right);

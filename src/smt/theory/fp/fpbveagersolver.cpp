@@ -381,7 +381,9 @@ bool FpBvEagerSolver::get_explanation(TheoryLit lit, bool required, std::vector<
 
 void FpBvEagerSolver::cancel_until(int level) {
   if (level < level_) {
-    std::deque<TheoryLit>().swap(implied_queue_);
+    // Emptied in place: a fresh deque costs an allocation at every
+    // backjump, also when nothing was queued.
+    implied_queue_.clear();
     clear_conflict();
   }
   level_ = level;

@@ -124,6 +124,44 @@ TEST(HashTable, ClearKeepsBucketsAndReusesNodes) {
   }
 }
 
+TEST(HashTable, FindOrInsertAndEraseAtIteratorMatchTheirTwoStepForms) {
+  // One table by find_or_insert and erase at an iterator, its twin by find
+  // then insert and erase by key: bucket counts and order must agree at
+  // every step, also with keys far above the bucket counts.
+  HashMap<uint64_t, long> a, b;
+  uint64_t x = 12345;
+  for (long step = 0; step < 3000; ++step) {
+    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+    const uint64_t key = (x >> 40) % 700 + (step % 2 ? (x & 0xFFFF) << 32 : 0);
+    if (x % 5 == 0) {
+      auto it = a.find(key);
+      if (it != a.end()) {
+        a.erase(it);
+      }
+      b.erase(key);
+    } else {
+      auto r = a.find_or_insert({key, step});
+      const bool had = b.find(key) != b.end();
+      if (!had) {
+        b.insert({key, step});
+      }
+      ASSERT_EQ(r.second, !had);
+      ASSERT_EQ(r.first->second, b.find(key)->second);
+    }
+    ASSERT_EQ(a.bucket_count(), b.bucket_count());
+    ASSERT_EQ(a.size(), b.size());
+    if (step % 100 == 0) {
+      ASSERT_EQ(contents(a), contents(b));
+    }
+  }
+  ASSERT_EQ(contents(a), contents(b));
+  EXPECT_GT(a.bucket_count(), 31u);
+  a.clear();
+  EXPECT_TRUE(a.begin() == a.end());
+  EXPECT_TRUE(a.find_or_insert({7, 1}).second);
+  EXPECT_EQ(a.size(), 1u);
+}
+
 TEST(HashTable, ValuesStayPutAcrossRebuilds) {
   HashMap<long, long> m;
   std::vector<std::pair<long, long>*> ptrs;
