@@ -24,16 +24,24 @@
 # HORN_SECONDS per problem for each; prints the problems each solves, the
 # ones the conversion refuses, both times and the ratio teld / z3.
 #
+# Parameter synthesis: the concrete prover (mode 2) and the one under
+# implicit abstraction (mode 3) on the same generated parametric systems
+# in one run (bench_ic3_param, PARAM_PROBLEMS per family); no packaged
+# peer synthesises parameter regions, so every region is checked against
+# the exact safe set of an explicit search instead, and the two modes are
+# compared with each other (ratio mode 2 / mode 3).
+#
 # Non-linear: mode 1 on 30 generated systems with products and divisions
 # (bench_ic3_nra) against z3's Horn engine on the same clauses, solved
 # counts and the ratio as in the SMT part.
 #
 #   bench/ic3/run.sh [bench_ic3-binary [bench_ic3_bmc-binary [bench_ic3_smt-binary [bench_ic3_live-binary
-#                    [bench_ic3_horn-binary [bench_ic3_nra-binary]]]]]]
+#                    [bench_ic3_horn-binary [bench_ic3_nra-binary [bench_ic3_param-binary]]]]]]]
 #
 # SMT_PROBLEMS (40), SMT_SECONDS (5) and SMT_MODES ("0 1 5") steer the SMT
 # part, HORN_PROBLEMS (50) and HORN_SECONDS (5) the Horn part, NRA_PROBLEMS
-# (30) and NRA_SECONDS (5) the non-linear one.
+# (30) and NRA_SECONDS (5) the non-linear one, PARAM_PROBLEMS (12) the
+# parameter synthesis.
 #
 # Without binaries it builds a Release tree with the benchmarks in
 # build/bench-ic3.
@@ -47,6 +55,7 @@ smt_bin=$("$root/bench/bench_binary.sh" bench_ic3_smt bench-ic3 "${3:-$(dirname 
 live_bin=$("$root/bench/bench_binary.sh" bench_ic3_live bench-ic3 "${4:-$(dirname "$bin")/bench_ic3_live}")
 horn_bin=$("$root/bench/bench_binary.sh" bench_ic3_horn bench-ic3 "${5:-$(dirname "$bin")/bench_ic3_horn}")
 nra_bin=$("$root/bench/bench_binary.sh" bench_ic3_nra bench-ic3 "${6:-$(dirname "$bin")/bench_ic3_nra}")
+param_bin=$("$root/bench/bench_binary.sh" bench_ic3_param bench-ic3 "${7:-$(dirname "$bin")/bench_ic3_param}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -159,4 +168,18 @@ printf '%-6s %8s %6s %7s %6s %9s %9s %8s\n' family problems solved refused z3 te
   done
   awk -v f="$family" -v n="$problems" -v s="$solved" -v r="$refused" -v z="$z3_solved" -v a="$secs" -v b="$start" \
     -v e="$end" 'BEGIN { p = e - b; printf "%-6s %8d %6d %7d %6d %9.3f %9.3f %8.2f\n", f, n, s, r, z, a, p, (p > 0 ? a / p : 0) }'
+done
+
+echo
+printf '%-6s %8s %7s %8s %8s %9s %9s %8s\n' family problems exact violated regions mode2_s mode3_s ratio
+"$param_bin" "${PARAM_PROBLEMS:-12}" | while read -r family mode problems exact violated regions secs; do
+  if [ "$mode" = 2 ]; then
+    m2_exact=$exact m2_violated=$violated m2_regions=$regions m2_secs=$secs
+    continue
+  fi
+  awk -v f="$family" -v n="$problems" -v e="$m2_exact" -v e3="$exact" -v v="$m2_violated" -v r="$m2_regions" \
+    -v r3="$regions" -v a="$m2_secs" -v b="$secs" 'BEGIN {
+      if (b == "-") { printf "%-6s %8d %7s %8d %8s %9.3f %9s %8s\n", f, n, e, v, r, a, "-", "-" }
+      else { printf "%-6s %8d %7s %8d %8s %9.3f %9.3f %8.2f\n", f, n, e "/" e3, v, r "/" r3, a, b, (b > 0 ? a / b : 0) }
+    }'
 done
