@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "extension/core/rbc/rbcInt.h"
@@ -14,6 +13,7 @@ struct Entry {
   RbcEdge expr;
   RbcEdge flat;
   std::vector<Rbc_t> deps;  // the variable vertices of expr
+  unsigned visit = 0;       // the last flattening that reached it
 };
 }  // namespace
 
@@ -23,18 +23,45 @@ struct ConjSet_TAG {
   std::vector<Rbc_t> order;           // variables in order of first insertion
   std::vector<RbcEdge> substitution;  // built by ConjSet_flattenize
   int first = 0;                      // the variable index of its first entry
+  unsigned flattenings = 0;           // ConjSet_flattenize calls so far
 };
 
 namespace {
 
+// The variable vertices of expr, in the order the dependency list of the
+// circuit package gives them (the reverse of a post-order walk). The walk is
+// made here, without the list's cell per variable: the inlining asks this of
+// every definition it finds.
 std::vector<Rbc_t> dependencies(RbcManager_ptr m, RbcEdge expr) {
   // Called while the inlining traversal runs: this walk touches only the
   // traversal marks, which the inlining does not read.
-  Slist_ptr deps = RbcUtils_get_dependencies(m, expr, false);
   std::vector<Rbc_t> out;
-  Siter it;
-  SLIST_FOREACH(deps, it) out.push_back(static_cast<Rbc_t>(Siter_element(it)));
-  Slist_destroy(deps);
+  if (Rbc_IsConstant(m, expr)) return out;
+  const unsigned cur = ++m->dfs_counter;
+  struct Frame {
+    Rbc_t v;
+    int next;
+  };
+  thread_local std::vector<Frame> stack;
+  stack.clear();
+  Rbc_t root = rbc_vertex(expr);
+  rbc_rec(root)->mark = static_cast<int>(cur);
+  stack.push_back({root, 0});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    Rbc_t v = top.v;
+    if (top.next < rbc_num_children(v)) {
+      Rbc_t cv = rbc_vertex(rbc_child(v, top.next++));
+      if (rbc_rec(cv)->mark != static_cast<int>(cur)) {
+        rbc_rec(cv)->mark = static_cast<int>(cur);
+        stack.push_back({cv, 0});
+      }
+      continue;
+    }
+    stack.pop_back();
+    if (v->kind == RBCVAR) out.push_back(v);
+  }
+  std::reverse(out.begin(), out.end());
   return out;
 }
 
@@ -85,29 +112,36 @@ void ConjSet_flattenize(ConjSet_ptr cs) {
   if (first >= n) first = n = 0;
   cs->first = first;
   cs->substitution.assign(static_cast<std::size_t>(n - first), nullptr);
-  for (int i = first; i < n; i++) cs->substitution[i - first] = Rbc_GetIthVar(m, i);
+  for (int i = first; i < n; i++) {
+    RbcEdge v = m->vars[i];
+    cs->substitution[i - first] = v != nullptr ? v : Rbc_GetIthVar(m, i);
+  }
   // Definitions are flattened after those they depend on; a variable still
   // being flattened (a cycle) is seen unchanged. Iterative, as chains of
-  // definitions can be long.
-  std::unordered_set<Rbc_t> visited;
+  // definitions can be long. A variable without a definition ends its walk at once, so only the
+  // definitions record that they were reached.
+  const unsigned visit = ++cs->flattenings;
   struct Frame {
     Rbc_t var;
+    Entry* entry;
     std::size_t next_dep;
   };
+  std::vector<Frame> stack;
   for (Rbc_t root : cs->order) {
-    if (!visited.insert(root).second) continue;
-    std::vector<Frame> stack{{root, 0}};
+    Entry& re = cs->entries.find(root)->second;
+    if (re.visit == visit) continue;
+    re.visit = visit;
+    stack.push_back({root, &re, 0});
     while (!stack.empty()) {
       Frame& top = stack.back();
-      auto found = cs->entries.find(top.var);
-      if (found == cs->entries.end()) {
-        stack.pop_back();
-        continue;
-      }
-      Entry& e = found->second;
+      Entry& e = *top.entry;
       if (top.next_dep < e.deps.size()) {
         Rbc_t dep = e.deps[top.next_dep++];
-        if (visited.insert(dep).second) stack.push_back({dep, 0});
+        auto found = cs->entries.find(dep);
+        if (found != cs->entries.end() && found->second.visit != visit) {
+          found->second.visit = visit;
+          stack.push_back({dep, &found->second, 0});
+        }
         continue;
       }
       e.flat = e.deps.empty() ? e.expr

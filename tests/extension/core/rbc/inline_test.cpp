@@ -81,6 +81,25 @@ TEST_F(InlineTest, SubstitutionOfVariablesMadeAfterFlattening) {
   ConjSet_destroy(cs);
 }
 
+// Each flattening reaches every definition again: a definition replaced
+// or added after the first one, and one met first as a dependency of an
+// earlier root, are all resolved through the chain.
+TEST_F(InlineTest, FlatteningAgainAfterNewDefinitions) {
+  ConjSet_ptr cs = ConjSet_create(m);
+  ConjSet_add_var_assign(cs, rbc_vertex(x(1)), AND(x(2), x(3)));
+  ConjSet_add_var_assign(cs, rbc_vertex(x(2)), OR(x(4), x(5)));
+  ConjSet_flattenize(cs);
+  EXPECT_EQ(ConjSet_substitute(cs, x(1)), AND(OR(x(4), x(5)), x(3)));
+  ConjSet_add_var_assign(cs, rbc_vertex(x(4)), x(6));
+  ConjSet_add_var_assign(cs, rbc_vertex(x(2)), x(4));  // fewer dependencies: replaces x4 | x5
+  ConjSet_flattenize(cs);
+  EXPECT_EQ(ConjSet_substitute(cs, x(1)), AND(x(6), x(3)));
+  EXPECT_EQ(ConjSet_substitute(cs, OR(x(2), x(7))), OR(x(6), x(7)));
+  ConjSet_flattenize(cs);
+  EXPECT_EQ(ConjSet_substitute(cs, x(1)), AND(x(6), x(3)));
+  ConjSet_destroy(cs);
+}
+
 TEST_F(InlineTest, ConstantDefinitionsCarriedFromOneInliningToTheNext) {
   // Two inlinings made apart, x3 then x1 (below it) found constant: both
   // are substituted later on, the definition of x2 by an expression is not.

@@ -3,6 +3,7 @@
 // walk and checked accessors shared with the unrolling.
 #include "checker/core/bmc/sbmc/sbmcTableauInc.h"
 
+#include <array>
 #include <cstdarg>
 #include <cstdint>
 #include <string>
@@ -29,6 +30,29 @@ namespace {
 const char* const kTabIncFile = "core/bmc/sbmc/sbmcTableauInc";
 
 bool tabinc_verbose(MarvoEnv_ptr env, int level) { return opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), level); }
+
+// The records of a map that is only read meanwhile, the last ones found
+// kept by node.
+class InfoMemo {
+ public:
+  InfoMemo(MarvoEnv_ptr env, SbmcNodeInfoMap map) : env_(env), map_(map) {}
+  SbmcNodeInfo operator()(node_ptr n) {
+    Slot& slot = slots_[(reinterpret_cast<std::uintptr_t>(n) >> 4) % slots_.size()];
+    if (n != Nil && slot.node == n) return slot.info;
+    SbmcNodeInfo found = sbmc_inc_info(env_, map_, n, kTabIncFile);
+    slot = {n, found};
+    return found;
+  }
+
+ private:
+  struct Slot {
+    node_ptr node = Nil;
+    SbmcNodeInfo info = nullptr;
+  };
+  MarvoEnv_ptr env_;
+  SbmcNodeInfoMap map_;
+  std::array<Slot, 32> slots_{};
+};
 
 bool tabinc_is_binary(int kind) {
   switch (kind) {
@@ -364,8 +388,12 @@ void sbmc_init_state_vector(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap 
   auto guard_input = [&](be_ptr v) {
     return Be_And(be, v, Be_Or(be, Be_Not(be, BeEnc_name_to_timed(be_enc, LastState_var, j)), LoopExists));
   };
+  // Asked for at every node and depth of every new state: the verbosity
+  // and the records are read once per vector.
+  const bool log6 = tabinc_verbose(env, 6);
+  InfoMemo info_of(env, map);
   sbmc_inc_walk(env, formula, kTabIncFile, [&](node_ptr n) {
-    SbmcNodeInfo info = sbmc_inc_info(env, map, n, kTabIncFile);
+    SbmcNodeInfo info = info_of(n);
     array_t* bes = sbmc_node_info_get_trans_bes(info);
     tabinc_grow(bes, j);
     const unsigned pd = sbmc_node_info_get_past_depth(info);
@@ -375,19 +403,19 @@ void sbmc_init_state_vector(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap 
       for (unsigned d = 0; d <= pd; ++d) array_insert(be_ptr, entry, static_cast<int>(d), static_cast<be_ptr>(nullptr));
       array_insert(array_t*, bes, j, entry);
     }
-    if (tabinc_verbose(env, 6)) Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), " %N\n", n);
+    if (log6) Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), " %N\n", n);
     auto put = [&](unsigned d, be_ptr v) { array_insert(be_ptr, entry, static_cast<int>(d), v); };
     const int kind = node_get_type(n);
     if (sbmc_node_info_get_trans_vars(info) != nullptr) {
       for (unsigned d = 0; d <= pd; ++d) {
         be_ptr v = BeEnc_name_to_timed(be_enc, tabinc_trans_var(env, info, static_cast<int>(d)), j);
         put(d, v);
-        sbmc_inc_log_be(be_enc, 6, v, "  at depth %u: ", d);
+        if (log6) sbmc_inc_log_be(be_enc, 6, v, "  at depth %u: ", d);
       }
       return;
     }
     auto tb = [&](node_ptr f, unsigned d) {
-      SbmcNodeInfo fi = sbmc_inc_info(env, map, f, kTabIncFile);
+      SbmcNodeInfo fi = info_of(f);
       return sbmc_inc_tb(env, fi, j, tabinc_min(d, sbmc_node_info_get_past_depth(fi)), kTabIncFile);
     };
     for (unsigned d = 0; d <= pd; ++d) {
@@ -396,34 +424,37 @@ void sbmc_init_state_vector(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap 
         v = BeEnc_name_to_timed(be_enc, n, j);
         if (is_input(n)) {
           v = guard_input(v);
-          sbmc_inc_log_be(be_enc, 6, v, "  [[p]]_%s^0 := p_%s & (!LastState_%s | LoopExists): ", s, s, s);
+          if (log6) sbmc_inc_log_be(be_enc, 6, v, "  [[p]]_%s^0 := p_%s & (!LastState_%s | LoopExists): ", s, s, s);
         } else {
-          sbmc_inc_log_be(be_enc, 6, v, "  [[p]]_%s^0 := p_%s: ", s, s);
+          if (log6) sbmc_inc_log_be(be_enc, 6, v, "  [[p]]_%s^0 := p_%s: ", s, s);
         }
       } else if (kind == TRUE) {
         v = Be_Truth(be);
-        sbmc_inc_log_be(be_enc, 6, v, "  [[TRUE]]_%s^0 := TRUE: ", s);
+        if (log6) sbmc_inc_log_be(be_enc, 6, v, "  [[TRUE]]_%s^0 := TRUE: ", s);
       } else if (kind == FALSE) {
         v = Be_Falsity(be);
-        sbmc_inc_log_be(be_enc, 6, v, "  [[FALSE]]_%s^0 := FALSE: ", s);
+        if (log6) sbmc_inc_log_be(be_enc, 6, v, "  [[FALSE]]_%s^0 := FALSE: ", s);
       } else if (kind == OR || kind == AND) {
-        const unsigned df = tabinc_min(d, sbmc_node_info_get_past_depth(sbmc_inc_info(env, map, car(n), kTabIncFile)));
-        const unsigned dg = tabinc_min(d, sbmc_node_info_get_past_depth(sbmc_inc_info(env, map, cdr(n), kTabIncFile)));
+        const unsigned df = tabinc_min(d, sbmc_node_info_get_past_depth(info_of(car(n))));
+        const unsigned dg = tabinc_min(d, sbmc_node_info_get_past_depth(info_of(cdr(n))));
         if (kind == OR) {
           v = Be_Or(be, tb(car(n), d), tb(cdr(n), d));
-          sbmc_inc_log_be(be_enc, 6, v, "  [[f | g]]_%s^%d := [[f]]_%s^%d | [[g]]_%s^%d: ", s, d, s, df, s, dg);
+          if (log6)
+            sbmc_inc_log_be(be_enc, 6, v, "  [[f | g]]_%s^%d := [[f]]_%s^%d | [[g]]_%s^%d: ", s, d, s, df, s, dg);
         } else {
           v = Be_And(be, tb(car(n), d), tb(cdr(n), d));
-          sbmc_inc_log_be(be_enc, 6, v, "  [[f & g]]_%s^%d := [[f]]_%s^%d & [[g]]_%s^%d: ", s, d, s, df, s, dg);
+          if (log6)
+            sbmc_inc_log_be(be_enc, 6, v, "  [[f & g]]_%s^%d := [[f]]_%s^%d & [[g]]_%s^%d: ", s, d, s, df, s, dg);
         }
       } else if (kind == NOT) {
         v = Be_Not(be, tb(car(n), d));
         if (is_input(car(n))) {
           v = guard_input(v);
-          sbmc_inc_log_be(be_enc, 6, v, "  [!f]]_%s^%d := ![[f]]_%s^%d & (!LastState_%s | LoopExists): ", s, d, s, d,
-                          s);
+          if (log6)
+            sbmc_inc_log_be(be_enc, 6, v, "  [!f]]_%s^%d := ![[f]]_%s^%d & (!LastState_%s | LoopExists): ", s, d, s, d,
+                            s);
         } else {
-          sbmc_inc_log_be(be_enc, 6, v, "  [!f]]_%s^%d := ![[f]]_%s^%d: ", s, d, s, d);
+          if (log6) sbmc_inc_log_be(be_enc, 6, v, "  [!f]]_%s^%d := ![[f]]_%s^%d: ", s, d, s, d);
         }
       } else if (kind == IMPLIES || kind == IFF || kind == XOR || kind == XNOR) {
         ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Formula not in NNF\n", kTabIncFile, __LINE__);

@@ -2,6 +2,9 @@
 // incremental SBMC over the state vectors of the encoding.
 #include "checker/core/bmc/sbmc/sbmcTableauIncLTLformula.h"
 
+#include <array>
+#include <cstdint>
+
 #include "checker/core/bmc/sbmc/sbmcBmc.h"
 #include "checker/core/bmc/sbmc/sbmcTableauInc.h"
 #include "checker/core/bmc/sbmc/sbmcUtils.h"
@@ -29,13 +32,23 @@ struct Unroll {
   SbmcNodeInfoMap map;
   lsList out;
 
+  // The verbosity and the records of the formula's nodes, read once per
+  // call: the constraint builders ask for them at every node and depth.
+  int verbosity;
+  struct Memo {
+    node_ptr node = Nil;
+    SbmcNodeInfo info = nullptr;
+  };
+  mutable std::array<Memo, 32> memo{};
+
   Unroll(BeEnc_ptr e, SbmcNodeInfoMap m)
       : enc(e),
         env(ENV_OBJ_GET_ENV(e)),
         be(BeEnc_get_be_manager(e)),
         st(BaseEnc_get_symb_table(BASE_ENC(e))),
         map(m),
-        out(lsCreate()) {}
+        out(lsCreate()),
+        verbosity(get_verbose_level(MarvoEnv_get_opts_handler(env))) {}
   // The list goes with the object unless it is handed over.
   ~Unroll() {
     if (out != nullptr) lsDestroy(out, nullptr);
@@ -49,14 +62,31 @@ struct Unroll {
   }
 
   ErrorMgr_ptr errors() const { return MarvoEnv_get_error_mgr(env); }
-  bool verbose(int level) const { return opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), level); }
+  bool verbose(int level) const { return verbosity >= level; }
+  // The constraint c logged at verbose level 6 or more.
+  template <typename... Args>
+  void log_be(be_ptr c, const char* fmt, Args... args) const {
+    if (!verbose(6)) return;
+    if constexpr (sizeof...(Args) == 0) {
+      sbmc_inc_log_be(enc, 6, c, "%s", fmt);
+    } else {
+      sbmc_inc_log_be(enc, 6, c, fmt, args...);
+    }
+  }
   Logger_ptr logger() const { return MarvoEnv_get_logger(env); }
   MasterPrinter_ptr printer() const { return MarvoEnv_get_wff_printer(env); }
   void log_node(const char* fmt, node_ptr n) const {
     if (verbose(6)) Logger_nlog(logger(), printer(), fmt, n);
   }
 
-  SbmcNodeInfo info(node_ptr n) const { return sbmc_inc_info(env, map, n, kUnrollFile); }
+  // The map is only read while the constraints are built.
+  SbmcNodeInfo info(node_ptr n) const {
+    Memo& slot = memo[(reinterpret_cast<std::uintptr_t>(n) >> 4) % memo.size()];
+    if (n != Nil && slot.node == n) return slot.info;
+    SbmcNodeInfo found = sbmc_inc_info(env, map, n, kUnrollFile);
+    slot = {n, found};
+    return found;
+  }
   unsigned pd(node_ptr n) const { return sbmc_node_info_get_past_depth(info(n)); }
   bool has_vars(node_ptr n) const { return sbmc_node_info_get_trans_vars(info(n)) != nullptr; }
   // [[n]] at state index t and depth d.
@@ -121,13 +151,13 @@ lsList sbmc_unroll_base(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap map,
     if (sbmc_inc_is_var_kind(kind)) {
       if (vars && full && !u.is_input(n)) {
         c = u.iff(u.tb(n, kE, 0), BeEnc_name_to_timed(be_enc, n, kE));
-        sbmc_inc_log_be(be_enc, 6, c, "  [[p]]_E^0 <=> p_E: ");
+        u.log_be(c, "  [[p]]_E^0 <=> p_E: ");
         u.front(c);
       }
     } else if (kind == TRUE || kind == FALSE) {
       if (vars && full) {
         c = u.iff(u.tb(n, kE, 0), kind == TRUE ? Be_Truth(u.be) : Be_Falsity(u.be));
-        sbmc_inc_log_be(be_enc, 6, c, kind == TRUE ? "  [[TRUE]]_E^0 <=> TRUE: " : "  [[FALSE]]_E^0 <=> FALSE: ");
+        u.log_be(c, kind == TRUE ? "  [[TRUE]]_E^0 <=> TRUE: " : "  [[FALSE]]_E^0 <=> FALSE: ");
         u.front(c);
       }
     } else if (kind == OR || kind == AND) {
@@ -138,27 +168,27 @@ lsList sbmc_unroll_base(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap map,
         const int dg = static_cast<int>(d < u.pd(g) ? d : u.pd(g));
         if (kind == OR) {
           c = u.iff(u.tb(n, kE, d), u.disj(a, b));
-          sbmc_inc_log_be(be_enc, 6, c, "  [[f | g]]_E^%d <=> [[f]]_E^%d | [[g]]_E^%d: ", static_cast<int>(d), df, dg);
+          u.log_be(c, "  [[f | g]]_E^%d <=> [[f]]_E^%d | [[g]]_E^%d: ", static_cast<int>(d), df, dg);
         } else {
           c = u.iff(u.tb(n, kE, d), u.conj(a, b));
-          sbmc_inc_log_be(be_enc, 6, c, "  [[f & g]]_E^%d <=> [[f]]_E^%d & [[g]]_E^%d: ", static_cast<int>(d), df, dg);
+          u.log_be(c, "  [[f & g]]_E^%d <=> [[f]]_E^%d & [[g]]_E^%d: ", static_cast<int>(d), df, dg);
         }
         u.front(c);
       }
     } else if (kind == NOT) {
       for (unsigned d = 0; vars && full && !u.is_input(f) && d <= pd; ++d) {
         c = u.iff(u.tb(n, kE, d), u.neg(u.tb(f, kE, d)));
-        sbmc_inc_log_be(be_enc, 6, c, "  [!f]]_E^%d <=> ![[f]]_E^%d: ", static_cast<int>(d), static_cast<int>(d));
+        u.log_be(c, "  [!f]]_E^%d <=> ![[f]]_E^%d: ", static_cast<int>(d), static_cast<int>(d));
         u.front(c);
       }
     } else if (kind == UNTIL || kind == RELEASES) {
       const bool until = kind == UNTIL;
       if (until) {
         c = u.implies(LoopExists, u.implies(u.tb(n, kE, pd), u.aux_F(g, kE)));
-        sbmc_inc_log_be(be_enc, 6, c, "  LoopExists => ([[fUg]]_E^%u => <<Fg>>_E): ", pd);
+        u.log_be(c, "  LoopExists => ([[fUg]]_E^%u => <<Fg>>_E): ", pd);
       } else {
         c = u.implies(LoopExists, u.implies(u.aux_G(g, kE), u.tb(n, kE, pd)));
-        sbmc_inc_log_be(be_enc, 6, c, "  LoopExists => ([[fRg]]_E^%u <= <<Gg>>_E): ", pd);
+        u.log_be(c, "  LoopExists => ([[fRg]]_E^%u <= <<Gg>>_E): ", pd);
       }
       u.front(c);
       for (unsigned d = 0; full && d <= pd; ++d) {
@@ -168,30 +198,27 @@ lsList sbmc_unroll_base(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap map,
         const unsigned dg = d < u.pd(g) ? d : u.pd(g);
         if (until) {
           c = u.iff(u.tb(n, kE, d), u.disj(u.tbm(g, kE, d), u.conj(u.tbm(f, kE, d), later)));
-          sbmc_inc_log_be(be_enc, 6, c, "  [[fUg]]_E^%u <=> [[g]]_E^%u | ([[f]]_E^%u & [[fUg]]_L^min(%u,%u)): ", d, dg,
-                          df, d + 1, pd);
+          u.log_be(c, "  [[fUg]]_E^%u <=> [[g]]_E^%u | ([[f]]_E^%u & [[fUg]]_L^min(%u,%u)): ", d, dg, df, d + 1, pd);
         } else {
           c = u.iff(u.tb(n, kE, d), u.conj(u.tbm(g, kE, d), u.disj(u.tbm(f, kE, d), later)));
-          sbmc_inc_log_be(be_enc, 6, c, "  [[fRg]]_E^%u <=> [[g]]_E^%u & ([[f]]_E^%u | [[fRg]]_L^min(%u,%u)): ", d, dg,
-                          df, d + 1, pd);
+          u.log_be(c, "  [[fRg]]_E^%u <=> [[g]]_E^%u & ([[f]]_E^%u | [[fRg]]_L^min(%u,%u)): ", d, dg, df, d + 1, pd);
         }
         u.front(c);
       }
     } else if (kind == OP_NEXT) {
       for (unsigned d = 0; full && d <= pd; ++d) {
         c = u.iff(u.tb(n, kE, d), u.tb(f, kL, d + 1 < pd ? d + 1 : pd));
-        sbmc_inc_log_be(be_enc, 6, c, " [[Xf]]_E^%u <=> [[f]]_L^min(%u+1,%u): ", d, d, pd);
+        u.log_be(c, " [[Xf]]_E^%u <=> [[f]]_L^min(%u+1,%u): ", d, d, pd);
         u.front(c);
       }
     } else if (kind == OP_GLOBAL || kind == OP_FUTURE) {
       const bool globally = kind == OP_GLOBAL;
       if (globally) {
         c = u.implies(LoopExists, u.implies(u.aux_G(f, kE), u.tb(n, kE, pd)));
-        sbmc_inc_log_be(be_enc, 6, c, "  LoopExists => ([[Gf]]_E^%d <= <<Gf>>_E^%d): ", static_cast<int>(pd),
-                        static_cast<int>(pd));
+        u.log_be(c, "  LoopExists => ([[Gf]]_E^%d <= <<Gf>>_E^%d): ", static_cast<int>(pd), static_cast<int>(pd));
       } else {
         c = u.implies(LoopExists, u.implies(u.tb(n, kE, pd), u.aux_F(f, kE)));
-        sbmc_inc_log_be(be_enc, 6, c, "  LoopExists => ([[Ff]]_E^%d => <<Ff>>_E): ", static_cast<int>(pd));
+        u.log_be(c, "  LoopExists => ([[Ff]]_E^%d => <<Ff>>_E): ", static_cast<int>(pd));
       }
       u.front(c);
       if (full) {
@@ -199,11 +226,11 @@ lsList sbmc_unroll_base(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap map,
           be_ptr later = u.tb(n, kL, d + 1 < pd ? d + 1 : pd);
           if (globally) {
             c = u.iff(u.tb(n, kE, d), u.conj(u.tbm(f, kE, d), later));
-            sbmc_inc_log_be(be_enc, 6, c, "  [[Gf]]_E^%u <=> [[f]]_E^%u & [[Gf]]_L^min(%u+1,%u))", d, d, d, pd);
+            u.log_be(c, "  [[Gf]]_E^%u <=> [[f]]_E^%u & [[Gf]]_L^min(%u+1,%u))", d, d, d, pd);
           } else {
             c = u.iff(u.tb(n, kE, d), u.disj(u.tbm(f, kE, d), later));
-            sbmc_inc_log_be(be_enc, 6, c, "  [[Ff]]_E^%d <=> [[f]]_E^%d | [[Ff]]_L^min(%d,%d): ", static_cast<int>(d),
-                            static_cast<int>(d), static_cast<int>(d + 1), static_cast<int>(pd));
+            u.log_be(c, "  [[Ff]]_E^%d <=> [[f]]_E^%d | [[Ff]]_L^min(%d,%d): ", static_cast<int>(d),
+                     static_cast<int>(d), static_cast<int>(d + 1), static_cast<int>(pd));
           }
           u.front(c);
         }
@@ -212,19 +239,19 @@ lsList sbmc_unroll_base(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap map,
         for (unsigned d = 0; d < pd; ++d) {
           if (globally) {
             c = u.implies(u.tb(n, kE, d), u.tb(n, kE, d + 1));
-            sbmc_inc_log_be(be_enc, 6, c, " [[Gf]]_E^%u => [[Gf]]_E^%u: ", d, d + 1);
+            u.log_be(c, " [[Gf]]_E^%u => [[Gf]]_E^%u: ", d, d + 1);
           } else {
             c = u.implies(u.tb(n, kE, d + 1), u.tb(n, kE, d));
-            sbmc_inc_log_be(be_enc, 6, c, " [[Ff]]_E^%u => [[Ff]]_E^%u: ", d + 1, d);
+            u.log_be(c, " [[Ff]]_E^%u => [[Ff]]_E^%u: ", d + 1, d);
           }
           u.front(c);
         }
         if (globally) {
           c = u.implies(u.tb(n, kE, pd), u.aux_G(f, kE));
-          sbmc_inc_log_be(be_enc, 6, c, "  [[Gf]]_E^%d => <<Gf>>_E): ", static_cast<int>(pd));
+          u.log_be(c, "  [[Gf]]_E^%d => <<Gf>>_E): ", static_cast<int>(pd));
         } else {
           c = u.implies(u.aux_F(f, kE), u.tb(n, kE, pd));
-          sbmc_inc_log_be(be_enc, 6, c, "   <<Ff>>_E => [[Ff]]_E^%d: ", static_cast<int>(pd));
+          u.log_be(c, "   <<Ff>>_E => [[Ff]]_E^%d: ", static_cast<int>(pd));
         }
         u.front(c);
       }
@@ -232,10 +259,10 @@ lsList sbmc_unroll_base(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap map,
       for (unsigned d = 0; full && d < pd; ++d) {
         if (kind == OP_HISTORICAL) {
           c = u.implies(u.tb(n, kE, d + 1), u.tb(n, kE, d));
-          sbmc_inc_log_be(be_enc, 6, c, " [[Hf]]_E^%u => [[Hf]]_E^%u: ", d + 1, d);
+          u.log_be(c, " [[Hf]]_E^%u => [[Hf]]_E^%u: ", d + 1, d);
         } else {
           c = u.implies(u.tb(n, kE, d), u.tb(n, kE, d + 1));
-          sbmc_inc_log_be(be_enc, 6, c, " [[Of]]_E^%u => [[Of]]_E^%u: ", d, d + 1);
+          u.log_be(c, " [[Of]]_E^%u => [[Of]]_E^%u: ", d, d + 1);
         }
         u.front(c);
       }
@@ -251,7 +278,7 @@ lsList sbmc_unroll_base(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap map,
       u.log_node(" f: %N\n", n);
       for (unsigned d = 0; d <= pd; ++d) {
         c = u.implies(u.neg(LoopExists), u.neg(u.tb(n, kL, d)));
-        sbmc_inc_log_be(be_enc, 6, c, "  !LoopExists => ([[f]]_L^%d <=> FALSE): ", static_cast<int>(d));
+        u.log_be(c, "  !LoopExists => ([[f]]_L^%d <=> FALSE): ", static_cast<int>(d));
         u.front(c);
       }
     }
@@ -317,10 +344,10 @@ lsList sbmc_unroll_invariant_f(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
       if (vars) {
         if (u.is_input(n)) {
           c = u.iff(u.tb(n, t, 0), u.conj(BeEnc_name_to_timed(be_enc, n, t), input_guard));
-          sbmc_inc_log_be(be_enc, 6, c, "%s", "");
+          u.log_be(c, "%s", "");
         } else {
           c = u.iff(u.tb(n, t, 0), BeEnc_name_to_timed(be_enc, n, t));
-          sbmc_inc_log_be(be_enc, 6, c, "  [[p]]_%d^0 <=> p_%d: ", ii, ii);
+          u.log_be(c, "  [[p]]_%d^0 <=> p_%d: ", ii, ii);
         }
         u.front(c);
       }
@@ -328,9 +355,9 @@ lsList sbmc_unroll_invariant_f(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
       if (vars) {
         c = u.iff(u.tb(n, t, 0), kind == TRUE ? Be_Truth(u.be) : Be_Falsity(u.be));
         if (kind == TRUE)
-          sbmc_inc_log_be(be_enc, 6, c, "  [[TRUE]]_%d^0 <=> TRUE: ", ii);
+          u.log_be(c, "  [[TRUE]]_%d^0 <=> TRUE: ", ii);
         else
-          sbmc_inc_log_be(be_enc, 6, c, "  [[FALSE]]_%d^0 <=> FALSE: ", ii);
+          u.log_be(c, "  [[FALSE]]_%d^0 <=> FALSE: ", ii);
         u.front(c);
       }
     } else if (kind == OR || kind == AND) {
@@ -340,10 +367,10 @@ lsList sbmc_unroll_invariant_f(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
         const int dd = static_cast<int>(d);
         if (kind == OR) {
           c = u.iff(u.tb(n, t, d), u.disj(u.tbm(f, t, d), u.tbm(g, t, d)));
-          sbmc_inc_log_be(be_enc, 6, c, "  [[f | g]]_%d^%d <=> [[f]]_%d^%d | [[g]]_%d^%d: ", ii, dd, ii, df, ii, dg);
+          u.log_be(c, "  [[f | g]]_%d^%d <=> [[f]]_%d^%d | [[g]]_%d^%d: ", ii, dd, ii, df, ii, dg);
         } else {
           c = u.iff(u.tb(n, t, d), u.conj(u.tbm(f, t, d), u.tbm(g, t, d)));
-          sbmc_inc_log_be(be_enc, 6, c, "  [[f & g]]_%d^%d <=> [[f]]_%d^%d & [[g]]_%d^%d: ", ii, dd, ii, df, ii, dg);
+          u.log_be(c, "  [[f & g]]_%d^%d <=> [[f]]_%d^%d & [[g]]_%d^%d: ", ii, dd, ii, df, ii, dg);
         }
         u.front(c);
       }
@@ -352,11 +379,10 @@ lsList sbmc_unroll_invariant_f(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
         const int dd = static_cast<int>(d);
         if (u.is_input(f)) {
           c = u.iff(u.tb(n, t, d), u.conj(u.neg(u.tb(f, t, d)), input_guard));
-          sbmc_inc_log_be(be_enc, 6, c, "  [!f]]_%d^%d <=> ![[f]]_%d^%d & (!LastState_%d | LoopExists): ", ii, dd, ii,
-                          dd, ii);
+          u.log_be(c, "  [!f]]_%d^%d <=> ![[f]]_%d^%d & (!LastState_%d | LoopExists): ", ii, dd, ii, dd, ii);
         } else {
           c = u.iff(u.tb(n, t, d), u.neg(u.tb(f, t, d)));
-          sbmc_inc_log_be(be_enc, 6, c, "  [!f]]_%d^%d <=> ![[f]]_%d^%d: ", ii, dd, ii, dd);
+          u.log_be(c, "  [!f]]_%d^%d <=> ![[f]]_%d^%d: ", ii, dd, ii, dd);
         }
         u.front(c);
       }
@@ -367,20 +393,19 @@ lsList sbmc_unroll_invariant_f(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
         const int dg = static_cast<int>(d < u.pd(g) ? d : u.pd(g));
         if (kind == UNTIL) {
           c = u.iff(u.tb(n, t, d), u.disj(u.tbm(g, t, d), u.conj(u.tbm(f, t, d), u.tb(n, t_next, d))));
-          sbmc_inc_log_be(be_enc, 6, c, " [[f U g]]_%u^%d <=> [[g]]_%u^%d | ([[f]]_%u^%d & [[f U g]]_%u^%d): ", i, dd,
-                          i, dg, i, df, i + 1, dd);
+          u.log_be(c, " [[f U g]]_%u^%d <=> [[g]]_%u^%d | ([[f]]_%u^%d & [[f U g]]_%u^%d): ", i, dd, i, dg, i, df,
+                   i + 1, dd);
         } else {
           c = u.iff(u.tb(n, t, d), u.conj(u.tbm(g, t, d), u.disj(u.tbm(f, t, d), u.tb(n, t_next, d))));
-          sbmc_inc_log_be(be_enc, 6, c, " [[f R g]]_%u^%d <=> [[g]]_%u^%d & ([[f]]_%u^%d | [[f R g]]_%u^%d): ", i, dd,
-                          i, dg, i, df, i + 1, dd);
+          u.log_be(c, " [[f R g]]_%u^%d <=> [[g]]_%u^%d & ([[f]]_%u^%d | [[f R g]]_%u^%d): ", i, dd, i, dg, i, df,
+                   i + 1, dd);
         }
         u.front(c);
       }
     } else if (kind == OP_NEXT) {
       for (unsigned d = 0; d <= pd; ++d) {
         c = u.iff(u.tb(n, t, d), u.tb(f, t_next, d));
-        sbmc_inc_log_be(be_enc, 6, c, "  [Xf]]_%d^%d <=> [[f]]_%d^%d: ", ii, static_cast<int>(d), ii + 1,
-                        static_cast<int>(d));
+        u.log_be(c, "  [Xf]]_%d^%d <=> [[f]]_%d^%d: ", ii, static_cast<int>(d), ii + 1, static_cast<int>(d));
         u.front(c);
       }
     } else if (kind == OP_GLOBAL || kind == OP_FUTURE) {
@@ -389,40 +414,40 @@ lsList sbmc_unroll_invariant_f(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
         const int dd = static_cast<int>(d);
         if (globally) {
           c = u.iff(u.tb(n, t, d), u.conj(u.tbm(f, t, d), u.tb(n, t_next, d)));
-          sbmc_inc_log_be(be_enc, 6, c, "  [[Gf]]_%u^%d <=> [[f]]_%u^%d & [[Gf]]_%u^%d: ", i, dd, i, dd, i + 1, dd);
+          u.log_be(c, "  [[Gf]]_%u^%d <=> [[f]]_%u^%d & [[Gf]]_%u^%d: ", i, dd, i, dd, i + 1, dd);
         } else {
           c = u.iff(u.tb(n, t, d), u.disj(u.tbm(f, t, d), u.tb(n, t_next, d)));
-          sbmc_inc_log_be(be_enc, 6, c, " [[F f]]_%d^%d <=> [[f]]_%d^%d | [[F f]]_%d^%d: ", ii, dd, ii, dd, ii + 1, dd);
+          u.log_be(c, " [[F f]]_%d^%d <=> [[f]]_%d^%d | [[F f]]_%d^%d: ", ii, dd, ii, dd, ii + 1, dd);
         }
         u.front(c);
       }
       if (full) {
         if (globally) {
           c = u.implies(u.tb(n, t, pd), u.aux_G(f, t));
-          sbmc_inc_log_be(be_enc, 6, c, "  [[Gf]]_%u^%u => <<Gf>>_%u: ", i, pd, i);
+          u.log_be(c, "  [[Gf]]_%u^%u => <<Gf>>_%u: ", i, pd, i);
         } else {
           c = u.implies(u.aux_F(f, t), u.tb(n, t, pd));
-          sbmc_inc_log_be(be_enc, 6, c, "  <<Ff>>_%u => [[Ff]]_%u^%u: ", i, i, pd);
+          u.log_be(c, "  <<Ff>>_%u => [[Ff]]_%u^%u: ", i, i, pd);
         }
         u.front(c);
         for (unsigned d = 0; d < pd; ++d) {
           const int dd = static_cast<int>(d);
           if (globally) {
             c = u.implies(InLoop_i, u.implies(u.tb(n, t, d), u.tb(n, t, d + 1)));
-            sbmc_inc_log_be(be_enc, 6, c, "  InLoop_%u => ([[Gf]]_%u^%d => [[Gf]]_%u^%d): ", i, i, dd, i, dd + 1);
+            u.log_be(c, "  InLoop_%u => ([[Gf]]_%u^%d => [[Gf]]_%u^%d): ", i, i, dd, i, dd + 1);
           } else {
             c = u.implies(InLoop_i, u.implies(u.tb(n, t, d + 1), u.tb(n, t, d)));
-            sbmc_inc_log_be(be_enc, 6, c, "  InLoop_%u => ([[Ff]]_%u^%d => [[Ff]]_%u^%d): ", i, i, dd + 1, i, dd);
+            u.log_be(c, "  InLoop_%u => ([[Ff]]_%u^%d => [[Ff]]_%u^%d): ", i, i, dd + 1, i, dd);
           }
           u.front(c);
         }
         for (unsigned d = 0; d < pd; ++d) {
           if (globally) {
             c = u.implies(u.tb(n, t, d), u.tb(n, kE, d));
-            sbmc_inc_log_be(be_enc, 6, c, "  [[Gf]]_%u^%u => [[Gf]]_E^%u: ", i, d, d);
+            u.log_be(c, "  [[Gf]]_%u^%u => [[Gf]]_E^%u: ", i, d, d);
           } else {
             c = u.implies(u.tb(n, kE, d), u.tb(n, t, d));
-            sbmc_inc_log_be(be_enc, 6, c, "  [[Ff]]_E^%u => [[Ff]]_%u^%u: ", d, i, d);
+            u.log_be(c, "  [[Ff]]_E^%u => [[Ff]]_%u^%u: ", d, i, d);
           }
           u.front(c);
         }
@@ -443,16 +468,15 @@ lsList sbmc_unroll_invariant_f(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
       // <<F n>>_i: n held at the last depth in some loop state up to i.
       if (i == 0) {
         c = u.iff(u.aux_F(n, t), Be_Falsity(u.be));
-        sbmc_inc_log_be(be_enc, 6, c, "  <<F f>>_0 <=> FALSE: ");
+        u.log_be(c, "  <<F f>>_0 <=> FALSE: ");
       } else {
         c = u.iff(u.aux_F(n, t), u.disj(u.aux_F(n, t_prev), u.conj(InLoop_i, u.tb(n, t, pd))));
-        sbmc_inc_log_be(be_enc, 6, c, "  <<F f>>_%u <=> <<F f>>_%u | (InLoop_%u & [[f]]_%u^%d): ", i, i - 1, i, i,
-                        static_cast<int>(pd));
+        u.log_be(c, "  <<F f>>_%u <=> <<F f>>_%u | (InLoop_%u & [[f]]_%u^%d): ", i, i - 1, i, i, static_cast<int>(pd));
       }
       u.front(c);
       if (full) {
         c = u.implies(u.aux_F(n, t), u.aux_F(n, kE));
-        sbmc_inc_log_be(be_enc, 6, c, "%s", "");
+        u.log_be(c, "%s", "");
         u.front(c);
       }
     }
@@ -463,16 +487,15 @@ lsList sbmc_unroll_invariant_f(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
       // <<G n>>_i: n held at the last depth in every loop state up to i.
       if (i == 0) {
         c = u.iff(u.aux_G(n, t), Be_Truth(u.be));
-        sbmc_inc_log_be(be_enc, 6, c, "  <<G f>>_0 <=> TRUE: ");
+        u.log_be(c, "  <<G f>>_0 <=> TRUE: ");
       } else {
         c = u.iff(u.aux_G(n, t), u.conj(u.aux_G(n, t_prev), u.disj(u.neg(InLoop_i), u.tb(n, t, pd))));
-        sbmc_inc_log_be(be_enc, 6, c, "  <<G f>>_%u <=> <<G f>>_%u & (!InLoop_%u | [[f]]_%u^%d): ", i, i - 1, i, i,
-                        static_cast<int>(pd));
+        u.log_be(c, "  <<G f>>_%u <=> <<G f>>_%u & (!InLoop_%u | [[f]]_%u^%d): ", i, i - 1, i, i, static_cast<int>(pd));
       }
       u.front(c);
       if (full) {
         c = u.implies(u.aux_G(n, kE), u.aux_G(n, t));
-        sbmc_inc_log_be(be_enc, 6, c, "%s", "");
+        u.log_be(c, "%s", "");
         u.front(c);
       }
     }
@@ -480,8 +503,7 @@ lsList sbmc_unroll_invariant_f(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
       u.log_node(" Doing binding to L for %N\n", n);
       for (unsigned d = 0; d <= pd; ++d) {
         c = u.implies(l_i, u.iff(u.tb(n, kL, d), u.tb(n, t, d)));
-        sbmc_inc_log_be(be_enc, 6, c, "  l_%u => ([[f]]_L_%d <=> [[f]]_%u^%d): ", i, static_cast<int>(d), i,
-                        static_cast<int>(d));
+        u.log_be(c, "  l_%u => ([[f]]_L_%d <=> [[f]]_%u^%d): ", i, static_cast<int>(d), i, static_cast<int>(d));
         u.front(c);
       }
     }
@@ -570,11 +592,11 @@ lsList sbmc_unroll_invariant_p(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
         }
       }
       be_ptr c = u.iff(u.tb(n, t, d), value);
-      sbmc_inc_log_be(be_enc, 6, c, "  Adding constraint at depth %u: ", d);
+      u.log_be(c, "  Adding constraint at depth %u: ", d);
       u.front(c);
       if (extra != nullptr) {
         c = u.iff(u.tb(n, t, d), extra);
-        sbmc_inc_log_be(be_enc, 6, c, "  Adding constraint at depth %u: ", d);
+        u.log_be(c, "  Adding constraint at depth %u: ", d);
         u.front(c);
       }
     }
@@ -587,20 +609,18 @@ lsList sbmc_unroll_invariant_p(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
       be_ptr c2 = nullptr;
       if (kind == OP_HISTORICAL) {
         c1 = u.implies(InLoop_i, u.implies(u.tb(n, t, d + 1), u.tb(n, t, d)));
-        sbmc_inc_log_be(be_enc, 6, c1, "  InLoop_%u => ([[Hf]]_%d^%d => [[Hf]]_%d^%d): ", i, static_cast<int>(i),
-                        dd + 1, static_cast<int>(i), dd);
+        u.log_be(c1, "  InLoop_%u => ([[Hf]]_%d^%d => [[Hf]]_%d^%d): ", i, static_cast<int>(i), dd + 1,
+                 static_cast<int>(i), dd);
         u.front(c1);
         c2 = u.implies(InLoop_i, u.implies(u.tb(n, kE, d), u.tb(n, t, d)));
-        sbmc_inc_log_be(be_enc, 6, c2, "  InLoop_%u => ([[Hf]]_E^%d => [[Hf]]_%d^%d): ", i, dd, static_cast<int>(i),
-                        dd);
+        u.log_be(c2, "  InLoop_%u => ([[Hf]]_E^%d => [[Hf]]_%d^%d): ", i, dd, static_cast<int>(i), dd);
       } else {
         c1 = u.implies(InLoop_i, u.implies(u.tb(n, t, d), u.tb(n, t, d + 1)));
-        sbmc_inc_log_be(be_enc, 6, c1, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_%d^%d): ", i, static_cast<int>(i), dd,
-                        static_cast<int>(i), dd + 1);
+        u.log_be(c1, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_%d^%d): ", i, static_cast<int>(i), dd, static_cast<int>(i),
+                 dd + 1);
         u.front(c1);
         c2 = u.implies(InLoop_i, u.implies(u.tb(n, t, d), u.tb(n, kE, d)));
-        sbmc_inc_log_be(be_enc, 6, c2, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_E^%d): ", i, static_cast<int>(i), dd,
-                        dd);
+        u.log_be(c2, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_E^%d): ", i, static_cast<int>(i), dd, dd);
       }
       u.front(c2);
     }
@@ -617,7 +637,7 @@ lsList sbmc_dependent(BeEnc_ptr be_enc, node_ptr formula, int k, SbmcStateVars s
     if (!u.verbose(2)) return;
     Logger_log(u.logger(), "%s", head.c_str());
     if (u.verbose(6))
-      sbmc_inc_log_be(be_enc, 6, c, ": ");
+      u.log_be(c, ": ");
     else
       Logger_log(u.logger(), "\n");
   };
@@ -662,28 +682,27 @@ lsList sbmc_formula_dependent(BeEnc_ptr be_enc, node_ptr formula, int k, SbmcNod
       u.log_node(" f: %N\n", n);
       for (unsigned d = 0; d <= pd; ++d) {
         c = u.iff(u.tb(n, kE, d), u.tb(n, t, d));
-        sbmc_inc_log_be(be_enc, 6, c, "  ([[f]]_E^%d <=> [[f]]_%u^%d): ", static_cast<int>(d), static_cast<unsigned>(k),
-                        static_cast<int>(d));
+        u.log_be(c, "  ([[f]]_E^%d <=> [[f]]_%u^%d): ", static_cast<int>(d), static_cast<unsigned>(k),
+                 static_cast<int>(d));
         u.front(c);
       }
       u.log_node(" f: %N\n", n);
       for (unsigned d = 0; d <= pd; ++d) {
         const unsigned next = d + 1 < pd ? d + 1 : pd;
         c = u.iff(u.tb(n, t + 1, d), u.tb(n, kL, next));
-        sbmc_inc_log_be(be_enc, 6, c, "  ([[f]]_%d^%d <=> [[f]]_L^%d): ", k + 1, static_cast<int>(d),
-                        static_cast<int>(next));
+        u.log_be(c, "  ([[f]]_%d^%d <=> [[f]]_L^%d): ", k + 1, static_cast<int>(d), static_cast<int>(next));
         u.front(c);
       }
     }
     const SbmcNodeInfo info = u.info(n);
     if (sbmc_node_info_get_aux_F_node(info) != Nil) {
       c = u.iff(u.aux_F(n, kE), u.aux_F(n, t));
-      sbmc_inc_log_be(be_enc, 6, c, "  <<Ff>>_E <=> <<Ff>>_%d: ", k);
+      u.log_be(c, "  <<Ff>>_E <=> <<Ff>>_%d: ", k);
       u.front(c);
     }
     if (sbmc_node_info_get_aux_G_node(info) != Nil) {
       c = u.iff(u.aux_G(n, kE), u.aux_G(n, t));
-      sbmc_inc_log_be(be_enc, 6, c, "  <<Gf>>_E <=> <<Gf>>_%d: ", k);
+      u.log_be(c, "  <<Gf>>_E <=> <<Gf>>_%d: ", k);
       u.front(c);
     }
   });
