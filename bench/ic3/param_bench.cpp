@@ -6,9 +6,10 @@
 // against the exact safe set of an explicit search of each instantiated
 // system; a region that differs goes to standard error and fails the run.
 //
-//   bench_ic3_param [PROBLEMS]   prints "family mode problems exact
-//                                 violated regions seconds" lines
-//                                 (mode 3 on integer parameters: "-")
+//   bench_ic3_param [PROBLEMS [SECONDS]]   prints "family mode problems
+//       exact violated unknown regions seconds" lines (mode 3 on integer
+//       parameters: "-"); a problem stops after SECONDS of processor time
+//       (10) and counts as unknown.
 
 #include "ic3/ic3smtparam.h"
 #include "ic3/optionsmanager.h"
@@ -17,6 +18,7 @@
 #include "smt/api/environment.h"
 #include "smt/terms/utils/logger.h"
 #include "smt/terms/utils/rusage.h"
+#include "smt/terms/utils/termination.h"
 
 #include "ic3/param_systems.h"
 
@@ -32,6 +34,18 @@ namespace {
 using zolt::QNumber;
 using zolt::Term_;
 using zolt::ic3::ProverMode;
+
+class Deadline : public zolt::TerminationTest {
+ public:
+  explicit Deadline(double seconds) : end_(zolt::get_cpu_time_sec() + seconds) {}
+  bool operator()() const override {
+    if (zolt::get_cpu_time_sec() > end_) throw terminated{};
+    return false;
+  }
+
+ private:
+  double end_;
+};
 
 struct Family {
   const char* name;
@@ -59,13 +73,14 @@ bool exact(zolt::TermManager& m, const ic3_param::IntSystemBuilder& b, const Ter
 
 int main(int argc, char** argv) {
   const int problems = argc > 1 ? std::atoi(argv[1]) : 12;
-  const Family families[] = {{"intp", false, false}, {"realp", true, false}, {"intb", false, true},
-                             {"realb", true, true}};
+  const double limit = argc > 2 ? std::atof(argv[2]) : 10;
+  const Family families[] = {
+      {"intp", false, false}, {"realp", true, false}, {"intb", false, true}, {"realb", true, true}};
   int wrong = 0;
   for (const Family& f : families) {
     for (const int mode : {2, 3}) {
       if (mode == 3 && !f.bool_params) {
-        std::printf("%s %d %d - - - -\n", f.name, mode, problems);
+        std::printf("%s %d %d - - - - -\n", f.name, mode, problems);
         continue;
       }
       zolt::Configuration config;
@@ -74,7 +89,7 @@ int main(int argc, char** argv) {
       zolt::Logger logger;
       ic3_param::IntSystemBuilder b(m);
       std::mt19937_64 rng(156);
-      int exact_count = 0, violated = 0;
+      int exact_count = 0, violated = 0, unknown = 0;
       long regions = 0;
       double seconds = 0;
       for (int k = 0; k < problems; ++k) {
@@ -83,6 +98,8 @@ int main(int argc, char** argv) {
         auto mm = b.model(s, f.real, f.bool_params);
         zolt::ic3::OptionsManager o;
         o.update_options(mm->features());
+        Deadline deadline(limit);
+        mm->set_termination_test(&deadline);
         const double start = zolt::get_cpu_time_sec();
         // The engine's mode 2 refuses integer models: the concrete prover
         // is built directly there.
@@ -92,12 +109,21 @@ int main(int argc, char** argv) {
         } else {
           prover.reset(zolt::ic3::new_ic3_prover(logger, mm.get(), &o, static_cast<ProverMode::Mode>(mode)));
         }
-        const zolt::lbool r = prover->prove(0);
+        zolt::lbool r = zolt::l_Undef;
         zolt::ic3::Prover::Trace region;
-        const bool has_region = r == zolt::l_True && prover->get_final_invariant(&region);
+        bool has_region = false;
+        try {
+          r = prover->prove(0);
+          has_region = r == zolt::l_True && prover->get_final_invariant(&region);
+        } catch (const zolt::TerminationTest::terminated&) {
+        }
         seconds += zolt::get_cpu_time_sec() - start;
         for (const auto& [name, value] : prover->get_stats()) {
           if (name == "num_bad_param_regions") regions += std::atol(value.c_str());
+        }
+        if (r == zolt::l_Undef) {
+          ++unknown;
+          continue;
         }
         bool ok;
         if (r == zolt::l_False) {
@@ -113,7 +139,8 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "%s mode %d problem %d: region differs from the safe set %x\n", f.name, mode, k, safe);
         }
       }
-      std::printf("%s %d %d %d %d %ld %.3f\n", f.name, mode, problems, exact_count, violated, regions, seconds);
+      std::printf("%s %d %d %d %d %d %ld %.3f\n", f.name, mode, problems, exact_count, violated, unknown, regions,
+                  seconds);
       std::fflush(stdout);
     }
   }

@@ -40,8 +40,8 @@
 #
 # SMT_PROBLEMS (40), SMT_SECONDS (5) and SMT_MODES ("0 1 5") steer the SMT
 # part, HORN_PROBLEMS (50) and HORN_SECONDS (5) the Horn part, NRA_PROBLEMS
-# (30) and NRA_SECONDS (5) the non-linear one, PARAM_PROBLEMS (12) the
-# parameter synthesis.
+# (30) and NRA_SECONDS (5) the non-linear one, PARAM_PROBLEMS (12) and
+# PARAM_SECONDS (10, processor time per problem) the parameter synthesis.
 #
 # Without binaries it builds a Release tree with the benchmarks in
 # build/bench-ic3.
@@ -171,15 +171,19 @@ printf '%-6s %8s %6s %7s %6s %9s %9s %8s\n' family problems solved refused z3 te
 done
 
 echo
-printf '%-6s %8s %7s %8s %8s %9s %9s %8s\n' family problems exact violated regions mode2_s mode3_s ratio
-"$param_bin" "${PARAM_PROBLEMS:-12}" | while read -r family mode problems exact violated regions secs; do
-  if [ "$mode" = 2 ]; then
-    m2_exact=$exact m2_violated=$violated m2_regions=$regions m2_secs=$secs
-    continue
-  fi
-  awk -v f="$family" -v n="$problems" -v e="$m2_exact" -v e3="$exact" -v v="$m2_violated" -v r="$m2_regions" \
-    -v r3="$regions" -v a="$m2_secs" -v b="$secs" 'BEGIN {
-      if (b == "-") { printf "%-6s %8d %7s %8d %8s %9.3f %9s %8s\n", f, n, e, v, r, a, "-", "-" }
-      else { printf "%-6s %8d %7s %8d %8s %9.3f %9.3f %8.2f\n", f, n, e "/" e3, v, r "/" r3, a, b, (b > 0 ? a / b : 0) }
-    }'
-done
+printf '%-6s %8s %7s %8s %7s %8s %9s %9s %8s\n' family problems exact violated unknown regions mode2_s mode3_s ratio
+"$param_bin" "${PARAM_PROBLEMS:-12}" "${PARAM_SECONDS:-10}" |
+  while read -r family mode problems exact violated unknown regions secs; do
+    if [ "$mode" = 2 ]; then
+      m2="$exact $violated $unknown $regions $secs"
+      continue
+    fi
+    # shellcheck disable=SC2086
+    set -- $m2
+    awk -v f="$family" -v n="$problems" -v e="$1" -v e3="$exact" -v v="$2" -v u="$3" -v u3="$unknown" -v r="$4" \
+      -v r3="$regions" -v a="$5" -v b="$secs" 'BEGIN {
+        if (b == "-") { printf "%-6s %8d %7s %8d %7s %8s %9.3f %9s %8s\n", f, n, e, v, u, r, a, "-", "-" }
+        else { printf "%-6s %8d %7s %8d %7s %8s %9.3f %9.3f %8.2f\n", f, n, e "/" e3, v, u "/" u3, r "/" r3, a, b,
+                      (b > 0 ? a / b : 0) }
+      }'
+  done

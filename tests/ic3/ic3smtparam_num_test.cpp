@@ -81,9 +81,9 @@ TEST_F(IntParamTest, RegionsAreTheExactSafeSets) {
         if (((safe >> v) & 1) != 0) exact += " (= " + p + " " + std::to_string(v) + ")";
       }
       exact += ")";
-      const std::string decl = real ? "(declare-const " + p + " Real)\n(declare-const k Int)\n(assert (= " + p +
-                                          " (to_real k)))\n"
-                                    : "(declare-const " + p + " Int)\n";
+      const std::string decl =
+          real ? "(declare-const " + p + " Real)\n(declare-const k Int)\n(assert (= " + p + " (to_real k)))\n"
+               : "(declare-const " + p + " Int)\n";
       const std::string script =
           decl + "(assert (not (= " + ic3_param::smt2_of(m, R) + " " + exact + ")))\n(check-sat)\n";
       const std::string answer = smt_test::run_solver_text("z3 -smt2", script);
@@ -142,9 +142,10 @@ TEST_F(IntParamTest, ModesAgreeOnBooleanParameters) {
       agreed += same ? 1 : 0;
     }
   }
-  std::printf("%d real systems with Boolean parameters (%d with some unsafe valuations): modes 2 and 3 agree with "
-              "the brute-force safe set on %d\n",
-              systems, partial, agreed);
+  std::printf(
+      "%d real systems with Boolean parameters (%d with some unsafe valuations): modes 2 and 3 agree with "
+      "the brute-force safe set on %d\n",
+      systems, partial, agreed);
   EXPECT_EQ(agreed, systems);
 }
 

@@ -144,8 +144,13 @@ class IntSystemBuilder {
     if (bool_params) {
       p = num(0);
       for (int j = 0; j < 3; ++j) {
-        const Term_* b = var("b" + std::to_string(j) + "_" + tag, m_.get_bool_type());
-        const Term_* bn = var("b" + std::to_string(j) + "_" + tag + ".next", m_.get_bool_type());
+        // Appended, not added up: GCC 12 warns of a bogus overlap at -O2.
+        std::string name = "b";
+        name += std::to_string(j);
+        name += '_';
+        name += tag;
+        const Term_* b = var(name, m_.get_bool_type());
+        const Term_* bn = var(name + ".next", m_.get_bool_type());
         ts.add_state_var(b, bn);
         ts.add_parameter(b);
         bools.push_back(b);
@@ -168,8 +173,8 @@ class IntSystemBuilder {
       in_range = m_.make_and(in_range, m_.make_leq(v, num(kRange)));
       in_range = m_.make_and(in_range, m_.make_leq(num(-kRange), v));
     }
-    const Term_* trans = m_.make_and(m_.make_not(in_range),
-                                     m_.make_and(m_.make_equal(xn, num(s.x0)), m_.make_equal(yn, num(s.y0))));
+    const Term_* trans =
+        m_.make_and(m_.make_not(in_range), m_.make_and(m_.make_equal(xn, num(s.x0)), m_.make_equal(yn, num(s.y0))));
     for (const Command& c : s.commands) {
       const Term_* t = in_range;
       for (const Guard& g : c.guards) t = m_.make_and(t, guard(g));
@@ -185,9 +190,7 @@ class IntSystemBuilder {
     return mm;
   }
 
-  const Term_* domain(const Term_* v) {
-    return m_.make_and(m_.make_leq(num(0), v), m_.make_leq(v, num(kMaxParam)));
-  }
+  const Term_* domain(const Term_* v) { return m_.make_and(m_.make_leq(num(0), v), m_.make_leq(v, num(kMaxParam))); }
   const Term_* num(int v) { return m_.make_number(v); }
   const Term_* lin(const Lin& l) {
     const Term_* t = num(l.c);
@@ -272,8 +275,7 @@ inline std::string smt2_of(TermManager& m, const Term_* t) {
     return "|" + t->to_str() + "|";
   }
   if (m.is_int_modular_congruence(s, &q)) {
-    return "(= (mod (- " + smt2_of(m, t->get_child(0)) + " " + smt2_of(m, t->get_child(1)) + ") " + q.to_str() +
-           ") 0)";
+    return "(= (mod (- " + smt2_of(m, t->get_child(0)) + " " + smt2_of(m, t->get_child(1)) + ") " + q.to_str() + ") 0)";
   }
   std::string op;
   if (s == m.get_and_symbol()) {
