@@ -337,6 +337,9 @@ TEST_F(ParamSynthesisTest, LayeredAndSingleRunsAgree) {
         zolt::ic3::OptionsManager o;
         o.set_option("ic3param", "param_monotonic", "true");
         if (layered) o.set_option("ic3param", "param_monotonic_layering", "true");
+        // Abstracted Boolean variables: the parameters must become
+        // predicates for the regions to be read off.
+        if (abstract && c % 2 == 1) o.set_option("varnic", "abstract_bool_vars", "true");
         o.update_options(mm2->features());
         std::unique_ptr<zolt::ic3::Prover> prover;
         if (abstract) {
