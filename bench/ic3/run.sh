@@ -35,13 +35,22 @@
 # (bench_ic3_nra) against z3's Horn engine on the same clauses, solved
 # counts and the ratio as in the SMT part.
 #
+# Transcendental: mode 1 on generated systems with sines and exponentials
+# in three families (bench_ic3_nta), time and linearisation refinements;
+# cvc5 on the same obligations (a proof's invariant, a refutation's
+# unrolling) in the same run, the ratio over the systems whose obligations
+# cvc5 decides.
+#
 #   bench/ic3/run.sh [bench_ic3-binary [bench_ic3_bmc-binary [bench_ic3_smt-binary [bench_ic3_live-binary
-#                    [bench_ic3_horn-binary [bench_ic3_nra-binary [bench_ic3_param-binary]]]]]]]
+#                    [bench_ic3_horn-binary [bench_ic3_nra-binary [bench_ic3_nta-binary
+#                    [bench_ic3_param-binary]]]]]]]]
 #
 # SMT_PROBLEMS (40), SMT_SECONDS (5) and SMT_MODES ("0 1 5") steer the SMT
 # part, HORN_PROBLEMS (50) and HORN_SECONDS (5) the Horn part, NRA_PROBLEMS
-# (30) and NRA_SECONDS (5) the non-linear one, PARAM_PROBLEMS (12) and
-# PARAM_SECONDS (10, processor time per problem) the parameter synthesis.
+# (30) and NRA_SECONDS (5) the non-linear one, NTA_PROBLEMS (10 per
+# family) and NTA_SECONDS (5) the transcendental one, PARAM_PROBLEMS (12)
+# and PARAM_SECONDS (10, processor time per problem) the parameter
+# synthesis.
 #
 # Without binaries it builds a Release tree with the benchmarks in
 # build/bench-ic3.
@@ -55,7 +64,8 @@ smt_bin=$("$root/bench/bench_binary.sh" bench_ic3_smt bench-ic3 "${3:-$(dirname 
 live_bin=$("$root/bench/bench_binary.sh" bench_ic3_live bench-ic3 "${4:-$(dirname "$bin")/bench_ic3_live}")
 horn_bin=$("$root/bench/bench_binary.sh" bench_ic3_horn bench-ic3 "${5:-$(dirname "$bin")/bench_ic3_horn}")
 nra_bin=$("$root/bench/bench_binary.sh" bench_ic3_nra bench-ic3 "${6:-$(dirname "$bin")/bench_ic3_nra}")
-param_bin=$("$root/bench/bench_binary.sh" bench_ic3_param bench-ic3 "${7:-$(dirname "$bin")/bench_ic3_param}")
+nta_bin=$("$root/bench/bench_binary.sh" bench_ic3_nta bench-ic3 "${7:-$(dirname "$bin")/bench_ic3_nta}")
+param_bin=$("$root/bench/bench_binary.sh" bench_ic3_param bench-ic3 "${8:-$(dirname "$bin")/bench_ic3_param}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -169,6 +179,39 @@ printf '%-6s %8s %6s %7s %6s %9s %9s %8s\n' family problems solved refused z3 te
   awk -v f="$family" -v n="$problems" -v s="$solved" -v r="$refused" -v z="$z3_solved" -v a="$secs" -v b="$start" \
     -v e="$end" 'BEGIN { p = e - b; printf "%-6s %8d %6d %7d %6d %9.3f %9.3f %8.2f\n", f, n, s, r, z, a, p, (p > 0 ? a / p : 0) }'
 done
+
+echo
+printf '%-6s %8s %6s %6s %6s %11s %9s %6s %9s %8s\n' family problems solved safe viol refinements teld_s cvc5 cvc5_s ratio
+"$nta_bin" "$work" "${NTA_PROBLEMS:-10}" "${NTA_SECONDS:-5}" | while read -r family index verdict secs refinements obligations; do
+  decided=0
+  start=$(date +%s.%N)
+  if [ "$verdict" != u ]; then
+    decided=1
+    for o in $obligations; do
+      expected=${o##*:}
+      answer=$(cvc5 --lang smt2 --tlimit=$((${NTA_SECONDS:-5} * 1000)) "${o%:*}" 2>&1 | head -n 1)
+      case "$answer" in
+        "$expected") ;;
+        sat | unsat)
+          decided=0
+          echo "nta $family problem $index: teld $verdict, cvc5 $answer on ${o%:*}" >&2
+          ;;
+        *) decided=0 ;;
+      esac
+    done
+  fi
+  end=$(date +%s.%N)
+  echo "$family $verdict $secs $refinements $decided $start $end"
+done | awk '
+  { f = $1; n[f]++; t[f] += $3; r[f] += $4
+    if ($2 != "u") solved[f]++
+    if ($2 == "s") safe[f]++
+    if ($2 == "v") viol[f]++
+    if ($5 == 1) { d[f]++; dt[f] += $3; c[f] += $7 - $6 }
+    if (!(f in order)) { order[f] = ++families; name[families] = f } }
+  END { for (i = 1; i <= families; i++) { f = name[i]
+    printf "%-6s %8d %6d %6d %6d %11d %9.3f %6d %9.3f %8.2f\n", f, n[f], solved[f], safe[f], viol[f], r[f], t[f], d[f], c[f],
+      (c[f] > 0 ? dt[f] / c[f] : 0) } }'
 
 echo
 printf '%-6s %8s %7s %8s %7s %8s %9s %9s %8s\n' family problems exact violated unknown regions mode2_s mode3_s ratio

@@ -6,7 +6,9 @@
 
 #include "ic3/ic3smtabsaxioms.h"
 
+#include "ic3/bmc.h"
 #include "ic3/cexutils.h"
+#include "ic3/ic3sat.h"
 #include "ic3/ic3util.h"
 #include "ic3/optionsmanager.h"
 #include "smt/terms/termstream.h"
@@ -216,6 +218,14 @@ void IC3SmtAbsAxiomsLiveHandler::copy_klive_entries() {
 void IC3SmtAbsAxiomsLiveHandler::init(IC3State* s) {
   state = s;
   step([&] { IC3SmtAbsLiveHandler::init(s); });
+  if (bmc_ != nullptr && concrete_ != nullptr && concrete_ != s->model) {
+    // A lasso of the linearised model is no lasso of the model: the
+    // functions it abstracts are free there. The bounded search looks at
+    // the model itself.
+    OptionOverride<bool> plain(s->options->bmc().use_kliveness, false);
+    bmc_ = std::make_unique<BmcProver>(*s->logger, concrete_, s->options);
+    bmc_->initialize(s->prop_idx);
+  }
 }
 
 void IC3SmtAbsAxiomsLiveHandler::operator()() {
@@ -263,14 +273,38 @@ lbool IC3SmtAbsAxioms::prove(int index) {
     // Without the abstraction the products would reach the IC3 solver.
     throw Prover::error("non-linear and transcendental arithmetic are not available in IC3 yet", -1);
   }
-  const lbool res = ic3smtabs_prove(core_, model_, options_, index);
-  if (res == l_False && work_ != model_ &&
-      model_->properties()[static_cast<std::size_t>(index)].kind == Property::KIND_LIVE) {
-    // The lasso of a live property is found on the linearised model, and
-    // no refinement confirms it against the products and functions it
-    // abstracts: it may be spurious. A proof holds, since the linearised
-    // model has every behaviour of the model.
-    throw Prover::error("a violation of a live property over a linearised model is not confirmed", -1);
+  lbool res = l_Undef;
+  if ((model_->features() & ModelManager::FEAT_TRAN) == 0) {
+    res = ic3smtabs_prove(core_, model_, options_, index);
+  } else {
+    // The solver decides no path with transcendental values (exp(1) is no
+    // rational): the trace is replayed with enclosures instead.
+    res = core_.prove(index);
+    // Read after the run: its preprocessing may change the property.
+    const Property& prop = model_->properties()[static_cast<std::size_t>(index)];
+    CubeList trace;
+    if (res == l_False && prop.kind != Property::KIND_LIVE &&
+        (core_.get_counterexample_trace(&trace) != -1 || !transcendental_trace_replays(model_, trace, prop.formula))) {
+      throw Prover::error("counterexample trace does not replay", -1);
+    }
+  }
+  const Property& prop = model_->properties()[static_cast<std::size_t>(index)];
+  if (res == l_False && work_ != model_ && prop.kind == Property::KIND_LIVE) {
+    // The lasso search runs on the model itself; a verdict stands only on
+    // a lasso that replays there, every state variable back at the loop
+    // state. A proof holds, since the linearised model has every behaviour
+    // of the model.
+    CubeList trace;
+    const int loop = core_.get_counterexample_trace(&trace);
+    bool replays = false;
+    try {
+      replays = loop >= 0 && lasso_replays(model_, options_, trace, loop, prop.formula, model_->statevars());
+    } catch (const Exception&) {
+      // A solver that cannot decide the lasso confirms nothing.
+    }
+    if (!replays) {
+      throw Prover::error("a violation of a live property over a linearised model is not confirmed", -1);
+    }
   }
   return res;
 }

@@ -529,9 +529,13 @@ bool LinearizationRefiner::refine(const Trace& cex) {
   lin_property = get_prop(cex.back());
   (*logger)("IC3") << loglevel(4) << "Linearization Refiner: refining cex of length " << cex.size() << endlog;
   TermManager* tm = term_manager;
-  path_formula = tm->make_and(tm->get_true_term(), unroller->at_time(lin_init_relation(), 0));
+  // The path of the model that the search runs on: the linearised system
+  // with what the search added to it, the counter of k-liveness above all
+  // (without it, a path that the counter forbids would pass for a
+  // counterexample).
+  path_formula = tm->make_and(tm->get_true_term(), unroller->at_time(model_manager->init_formula(), 0));
   for (std::size_t i = 0; i < k; ++i) {
-    path_formula = tm->make_and(path_formula, unroller->at_time(lin_trans_relation(), static_cast<int>(i)));
+    path_formula = tm->make_and(path_formula, unroller->at_time(model_manager->trans_formula(), static_cast<int>(i)));
   }
   if (options->linearization().refine_mode == 0) {
     path_formula = tm->make_and(path_formula, unroller->at_time(tm->make_not(lin_property), static_cast<int>(k)));
@@ -819,14 +823,24 @@ void LinearizationRefiner::add_to_cex(const std::vector<const Term_*>& vars, Cub
     if (t == nullptr) {
       continue;
     }
-    const Term_* val = value_in(t, source);
     const Term_* lhs = v;
     if (tm->is_uninterpreted_function(v->get_symbol())) {
-      if (v->get_symbol() == abstractor->fmul_symbol()) {
+      const Symbol* f = v->get_symbol();
+      const NtaAbstractor& nta = abstractor->nta();
+      // The abstract value of a product or of a transcendental function is
+      // no value of the model's path.
+      if (f == abstractor->fmul_symbol() ||
+          (nta.fsin_symbol() != nullptr &&
+           (f == nta.fexp_symbol() || f == nta.fsin_symbol() || f == nta.flog_symbol() ||
+            f == abstractor->model()->get_cos_symbol() || f == abstractor->model()->get_tan_symbol()))) {
         continue;
       }
       lhs = eval_in(v, step, source);
     }
+    // A variable that the transcendental check took as a term of the true
+    // function values gets that term.
+    auto confirmed = nta_refiner.confirmed_values().find(t);
+    const Term_* val = confirmed != nta_refiner.confirmed_values().end() ? confirmed->second : value_in(t, source);
     const bool boolean = v->get_symbol()->get_output_type() == tm->get_bool_type();
     c.push_back(term_lit(tm, boolean ? tm->make_iff(lhs, val) : tm->make_equal(lhs, val)));
   }

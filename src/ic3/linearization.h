@@ -43,6 +43,13 @@ class Unroller;
 void define_naming_vars(TermManager* tm, TransitionSystem& ts, std::vector<std::pair<const Term_*, const Term_*>>& defs,
                         const Type* sort, bool as_state, TermManager::TermMap& next_of);
 
+// Whether the trace is a path of the model from an initial state to a
+// state that violates prop, decided without a solver: the values of the
+// trace (rationals, or terms such as exp(1)) put into the unrolling, and
+// the closed formula settled by rational enclosures of exp, sin, cos,
+// tan and pi. False when they cannot settle it.
+bool transcendental_trace_replays(ModelManager* mm, const CubeList& trace, const Term_* prop);
+
 // The abstraction of non-linear products and divisions: a product of two
 // non-numerals becomes an application of the binary function ".{fmul_nra}"
 // (named by a fresh integer variable when both factors are integers), a
@@ -319,6 +326,10 @@ class NtaRefiner {
   // counterexample is real.
   bool try_check_sat(std::size_t k, bool smt);
   bool contains_shift_vars(const Term_* t, const hsh::HashSet<const Term_*>& vars);
+  // After a confirming check: the timed variables that the check took as
+  // terms of the transcendental values, each with its value on the real
+  // path (a term of the model, such as exp(1)).
+  const hsh::HashMap<const Term_*, const Term_*>& confirmed_values() const { return confirmed_values_; }
 
   int exp_precision() const { return exp_precision_; }
   int trig_precision() const { return trig_precision_; }
@@ -362,6 +373,7 @@ class NtaRefiner {
   uint32_t sin_mono_lemmas_ = 0;
   uint32_t sin_tangent_lemmas_ = 0;
   uint32_t sin_secant_lemmas_ = 0;
+  hsh::HashMap<const Term_*, const Term_*> confirmed_values_;
 };
 
 class LinearizationRefiner {

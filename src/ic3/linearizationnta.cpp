@@ -16,6 +16,7 @@
 #include "smt/terms/utils/logger.h"
 
 #include <algorithm>
+#include <map>
 
 namespace zolt::ic3 {
 
@@ -408,6 +409,7 @@ void NtaRefiner::init() {
   fterm_cache_.clear();
   secant_points_.clear();
   approx_points_.clear();
+  confirmed_values_.clear();
   if (!transcendental()) {
     return;
   }
@@ -479,9 +481,10 @@ NtaRefiner::Bounds NtaRefiner::series(const Symbol* f, const QNumber& x, bool de
 
 void NtaRefiner::raise_precision(int& precision) {
   // A counterexample whose values lie within every enclosure tried and
-  // that the validity check cannot confirm (a state variable equal to a
-  // transcendental value is never a rational) would raise the precision
-  // for good: the refinement gives up instead.
+  // that the validity check cannot confirm (a transcendental value that
+  // is itself the argument of a function, which the check fixes to a
+  // rational) would raise the precision for good: the refinement gives up
+  // instead.
   if (precision >= kMaxPrecision) {
     throw Prover::error("Linearization refinement failure: counterexample neither refuted nor confirmed at precision " +
                             std::to_string(precision),
@@ -868,6 +871,7 @@ bool NtaRefiner::try_check_sat(std::size_t k, bool smt) {
   LinearizationRefiner& r = *refiner_;
   const NtaAbstractor& nta = r.abstractor->nta();
   TermManager* tm = r.term_manager;
+  confirmed_values_.clear();
   // A fresh solver with a term manager of its own, gone on every way out.
   zolt::Environment env(&r.solver_config, true);
   if (const TerminationTest* stop = r.model_manager->termination_test()) {
@@ -882,8 +886,12 @@ bool NtaRefiner::try_check_sat(std::size_t k, bool smt) {
   }
   const bool reduced = options_->linearization().refine_sat_strategy_reduced_assignment;
   const Term_* phi = tm->get_true_term();
+  std::vector<const Term_*> literals;
   for (const Term_* l : reduced ? r.reduced_assignment : r.bool_assignment) {
-    if (!contains_shift_vars(l, shift_vars)) phi = tm->make_and(phi, l);
+    if (!contains_shift_vars(l, shift_vars)) {
+      phi = tm->make_and(phi, l);
+      literals.push_back(l);
+    }
   }
   try {
     auto num = [&](const Term_* t) {
@@ -894,9 +902,19 @@ bool NtaRefiner::try_check_sat(std::size_t k, bool smt) {
       }
       return q;
     };
-    // Everything but the transcendental values and pi is fixed to the
-    // model; those range over intervals that hold the true values.
-    std::vector<const Term_*> from, to;
+    auto vars_of = [&](const Term_* t, std::vector<const Term_*>* out) {
+      VarsCollector<TrueVarsClassifier> vc(tm, out);
+      TermVisitor<VarsCollector<TrueVarsClassifier>> vwalk(&vc, true);
+      vwalk.visit(t, false);
+    };
+    // Products are fixed to the model and every transcendental application
+    // ranges over an interval that holds its true value at the model
+    // value of its argument; so the variables of the arguments keep their
+    // model values.
+    std::vector<const Term_*> from_apps, to_apps, from_vars, to_vars;
+    // Each fresh constant with the model's own term for its true value.
+    std::vector<const Term_*> real_of;
+    hsh::HashSet<const Term_*> pinned;
     const Term_* bounds = tm->get_true_term();
     auto between = [&](const Term_* w, const QNumber& lo, const QNumber& hi) {
       if (lo == hi) return tm->make_equal(w, tm->make_number(lo));
@@ -911,45 +929,54 @@ bool NtaRefiner::try_check_sat(std::size_t k, bool smt) {
     bool sines = false;
     bool pi_seen = false;
     const Term_* pi = tm->make_constant(nta.pi_symbol());
+    const Symbol* cos = r.abstractor->model()->get_cos_symbol();
+    const Symbol* tan = r.abstractor->model()->get_tan_symbol();
     std::vector<const Term_*> vars;
-    VarsCollector<TrueVarsClassifier> vc(tm, &vars);
-    TermVisitor<VarsCollector<TrueVarsClassifier>> vwalk(&vc, true);
-    vwalk.visit(phi, false);
-    std::vector<const Term_*> sins;
+    vars_of(phi, &vars);
+    std::vector<std::pair<const Term_*, const Term_*>> sins;
     for (const Term_* a : apps) {
       if (!seen.insert(a).second) continue;
       const Symbol* s = a->get_symbol();
-      if (s == r.abstractor->fmul_symbol()) {
-        from.push_back(a);
-        to.push_back(tm->make_number(num(a)));
+      const bool product = s == r.abstractor->fmul_symbol();
+      if (!product && s != nta.fexp_symbol() && s != nta.fsin_symbol() && s != nta.flog_symbol() && s != cos &&
+          s != tan) {
         continue;
       }
-      if (s != nta.fexp_symbol() && s != nta.fsin_symbol() && s != nta.flog_symbol() &&
-          s != r.abstractor->model()->get_cos_symbol() && s != r.abstractor->model()->get_tan_symbol()) {
+      std::vector<const Term_*> args;
+      for (const Term_* c : *a) vars_of(c, &args);
+      for (const Term_* v : args) pinned.insert(v);
+      if (product) {
+        from_apps.push_back(a);
+        to_apps.push_back(tm->make_number(num(a)));
         continue;
       }
       const Term_* w = tm->make_constant(tm->make_unique_symbol(".fun_newvar", tm->get_real_type()));
-      from.push_back(a);
-      to.push_back(w);
+      from_apps.push_back(a);
+      to_apps.push_back(w);
+      const QNumber x = num(a->get_child(0));
+      const Term_* xn = tm->make_number(x);
       if (s == nta.fexp_symbol()) {
-        const Bounds b =
-            power_series_.maclaurin_exp_bounds(num(a->get_child(0)), static_cast<uint32_t>(exp_precision_));
+        const Bounds b = power_series_.maclaurin_exp_bounds(x, static_cast<uint32_t>(exp_precision_));
         bounds = tm->make_and(bounds, between(w, b.first, b.second));
+        real_of.push_back(tm->make_exp(xn));
       } else if (s == nta.fsin_symbol()) {
         sines = true;
-        sins.push_back(a);
-        sins.push_back(w);
+        sins.emplace_back(a, w);
+        real_of.push_back(tm->make_sin(xn));
+      } else if (s == nta.flog_symbol()) {
+        real_of.push_back(tm->make_log(xn));
+      } else {
+        real_of.push_back(tm->make_term(s, {xn}));
       }
     }
-    QNumber lb, ub;
+    std::vector<const Term_*> pi_steps;
     for (const Term_* v : vars) {
       if (r.unroller->untime(v) == pi) {
         pi_seen = true;
-        continue;
+        pi_steps.push_back(v);
       }
-      from.push_back(v);
-      to.push_back(tm->make_number(num(v)));
     }
+    QNumber lb, ub;
     if (sines || pi_seen) {
       lb = get_pi_lb();
       ub = get_pi_ub();
@@ -960,39 +987,369 @@ bool NtaRefiner::try_check_sat(std::size_t k, bool smt) {
       }
     }
     const uint32_t tp = static_cast<uint32_t>(trig_precision_);
-    for (std::size_t j = 0; j < sins.size(); j += 2) {
-      const QNumber x = num(sins[j]->get_child(0));
-      const QNumber x1 = x - QNumber(2L) * sin_shift(x, lb) * lb;
+    for (const auto& [a, w] : sins) {
+      const QNumber x = num(a->get_child(0));
+      const QNumber c1 = sin_shift(x, lb);
+      const QNumber x1 = x - QNumber(2L) * c1 * lb;
       const QNumber x2 = x - QNumber(2L) * sin_shift(x, ub) * ub;
       const Bounds b1 = power_series_.maclaurin_sin_bounds(x1, tp);
       const Bounds b2 = power_series_.maclaurin_sin_bounds(x2, tp);
-      if (b1.first == b1.second && b2.first == b2.second && b1.first == b2.first) {
-        bounds = tm->make_and(bounds, tm->make_equal(sins[j + 1], tm->make_number(b1.first)));
+      if (c1.is_zero() && b1.first == b1.second && b2.first == b2.second && b1.first == b2.first) {
+        bounds = tm->make_and(bounds, tm->make_equal(w, tm->make_number(b1.first)));
       } else {
-        const QNumber lo = b1.first < b2.first ? b1.first : b2.first;
-        const QNumber hi = b1.second < b2.second ? b2.second : b1.second;
-        bounds = tm->make_and(bounds, between(sins[j + 1], lo, hi));
+        // sin x = sin(x - 2 c1 pi), a point within 2 |c1| (ub - lb) of x1,
+        // and the sine changes by no more than its argument does: the
+        // enclosures at the two shifted points alone may miss the true
+        // value near a peak.
+        const QNumber slack = QNumber(2L) * abs(c1) * (ub - lb);
+        const QNumber lo = (b1.first < b2.first ? b1.first : b2.first) - slack;
+        const QNumber hi = (b1.second < b2.second ? b2.second : b1.second) + slack;
+        bounds = tm->make_and(bounds, between(w, lo, hi));
       }
     }
     // Applications first, then variables: the arguments inside the
     // applications are gone once those are constants.
-    std::vector<const Term_*> from_apps, to_apps, from_vars, to_vars;
-    for (std::size_t j = 0; j < from.size(); ++j) {
-      const bool app = tm->is_uninterpreted_function(from[j]->get_symbol());
-      (app ? from_apps : from_vars).push_back(from[j]);
-      (app ? to_apps : to_vars).push_back(to[j]);
+    const Term_* over_w = tm->substitute(phi, from_apps, to_apps);
+    // A real variable outside every argument need not keep its model
+    // value: one that a literal equates to a term without it is taken as
+    // that term (its value follows from the transcendental values, and is
+    // seldom a rational), so the check asks for every choice within the
+    // intervals whether that choice of the variable fits.
+    std::vector<const Term_*> def_from, def_to;
+    hsh::HashSet<const Term_*> defined;
+    // Only variables of the path: the fresh constants of the applications
+    // are what the check quantifies over.
+    hsh::HashSet<const Term_*> path_vars;
+    for (const Term_* v : vars) path_vars.insert(v);
+    auto free_var = [&](const Term_* t) {
+      return path_vars.count(t) != 0 && t->get_symbol()->get_output_type() == tm->get_real_type() &&
+             pinned.count(t) == 0 && defined.count(t) == 0 && r.unroller->untime(t) != pi;
+    };
+    for (const Term_* l : literals) {
+      const Term_* e = tm->substitute(l, from_apps, to_apps);
+      if (!def_from.empty()) e = tm->substitute(e, def_from, def_to);
+      if (e->get_symbol() != tm->get_rat_equal_symbol()) continue;
+      for (int side = 0; side < 2; ++side) {
+        const Term_* y = e->get_child(side);
+        const Term_* d = e->get_child(1 - side);
+        if (!free_var(y) || contains_var(tm, d, y->get_symbol())) continue;
+        for (const Term_*& old : def_to) old = tm->substitute(old, {y}, {d});
+        def_from.push_back(y);
+        def_to.push_back(d);
+        defined.insert(y);
+        break;
+      }
     }
-    const Term_* guess = tm->substitute(tm->substitute(phi, from_apps, to_apps), from_vars, to_vars);
+    for (const Term_* v : vars) {
+      if (defined.count(v) != 0 || r.unroller->untime(v) == pi) continue;
+      from_vars.push_back(v);
+      if (v->get_symbol()->get_output_type() == tm->get_bool_type()) {
+        // A Boolean keeps its truth value (the tableau of a temporal
+        // property has many).
+        const Term_* b = r.get_model_value(v, smt);
+        if (b != tm->get_true_term() && b != tm->get_false_term()) {
+          throw Prover::error("Linearization refinement failure: Error getting model value for a variable ", -1);
+        }
+        to_vars.push_back(b);
+      } else {
+        to_vars.push_back(tm->make_number(num(v)));
+      }
+    }
+    const Term_* with_defs = def_from.empty() ? over_w : tm->substitute(over_w, def_from, def_to);
+    const Term_* guess = tm->substitute(with_defs, from_vars, to_vars);
     IC3_LOG_DEBUG(logger_, "universal bounds: " << outterm(tm, bounds));
     IC3_LOG_DEBUG(logger_, "phi(guess): " << outterm(tm, guess));
     env.assert_formula(own->copy_term(tm, bounds));
     env.assert_formula(own->make_not(own->copy_term(tm, guess)));
     // Only a refutation of every choice within the bounds shows the
     // counterexample real; sat and unknown leave it to refinement.
-    return env.check() == 0;
+    if (env.check() != 0) {
+      return false;
+    }
+    // The values of the defined variables on the real path: the model's
+    // exp, sin, ... at the argument values, and pi.
+    std::vector<const Term_*> w_from, w_to;
+    for (std::size_t j = 0, n = 0; j < from_apps.size(); ++j) {
+      if (from_apps[j]->get_symbol() == r.abstractor->fmul_symbol()) continue;
+      w_from.push_back(to_apps[j]);
+      w_to.push_back(real_of[n++]);
+    }
+    for (const Term_* p : pi_steps) {
+      w_from.push_back(p);
+      w_to.push_back(tm->make_pi());
+    }
+    for (std::size_t j = 0; j < def_from.size(); ++j) {
+      const Term_* v = tm->substitute(tm->substitute(def_to[j], from_vars, to_vars), w_from, w_to);
+      confirmed_values_[def_from[j]] = v;
+    }
+    return true;
   } catch (const na::PowerSeriesApproximator::error&) {
     return false;
   }
+}
+
+}  // namespace zolt::ic3
+
+// ---------------------------------------------------------------------------
+// Replay of a trace with transcendental values
+
+namespace zolt::ic3 {
+
+namespace {
+
+// Three-valued truth of a closed formula of the model, with every number
+// enclosed in a rational interval from the series of exp, sin and pi at
+// one precision (cosine and tangent are the model's functions "cos" and
+// "tan"). An equality of two different terms is only true when both are
+// the same rational; anything else that the intervals cannot settle is
+// open.
+class ClosedEvaluator {
+ public:
+  enum class Truth { False, True, Open };
+  struct Iv {
+    QNumber lo;
+    QNumber hi;
+  };
+
+  ClosedEvaluator(TermManager* tm, ModelManager* mm, na::PowerSeriesApproximator& ps, uint32_t precision)
+      : tm_(tm), cos_(mm->get_cos_symbol()), tan_(mm->get_tan_symbol()), ps_(ps), precision_(precision) {}
+
+  Truth truth(const Term_* f) {
+    auto it = truths_.find(f);
+    if (it != truths_.end()) return it->second;
+    const Truth t = compute_truth(f);
+    truths_[f] = t;
+    return t;
+  }
+
+ private:
+  static Truth negate(Truth t) { return t == Truth::Open ? t : t == Truth::True ? Truth::False : Truth::True; }
+
+  Truth compute_truth(const Term_* f) {
+    const Symbol* s = f->get_symbol();
+    if (f == tm_->get_true_term()) return Truth::True;
+    if (f == tm_->get_false_term()) return Truth::False;
+    if (s == tm_->get_not_symbol()) return negate(truth(f->get_child(0)));
+    if (s == tm_->get_and_symbol() || s == tm_->get_or_symbol()) {
+      const Truth stop = s == tm_->get_and_symbol() ? Truth::False : Truth::True;
+      bool open = false;
+      for (const Term_* c : *f) {
+        const Truth t = truth(c);
+        if (t == stop) return stop;
+        open = open || t == Truth::Open;
+      }
+      return open ? Truth::Open : negate(stop);
+    }
+    if (s == tm_->get_iff_symbol()) {
+      const Truth a = truth(f->get_child(0));
+      const Truth b = truth(f->get_child(1));
+      if (a == Truth::Open || b == Truth::Open) return Truth::Open;
+      return a == b ? Truth::True : Truth::False;
+    }
+    const bool eq = s == tm_->get_rat_equal_symbol() || s == tm_->get_int_equal_symbol();
+    const bool leq = s == tm_->get_rat_leq_symbol() || s == tm_->get_int_leq_symbol();
+    if (!eq && !leq) return Truth::Open;
+    const Term_* a = f->get_child(0);
+    const Term_* b = f->get_child(1);
+    if (eq && a == b) return Truth::True;
+    Iv x, y;
+    if (!value(a, &x) || !value(b, &y)) return Truth::Open;
+    if (leq) {
+      if (x.hi <= y.lo) return Truth::True;
+      if (y.hi < x.lo) return Truth::False;
+      return Truth::Open;
+    }
+    if (x.lo == x.hi && y.lo == y.hi && x.lo == y.lo) return Truth::True;
+    if (x.hi < y.lo || y.hi < x.lo) return Truth::False;
+    return Truth::Open;
+  }
+
+  bool value(const Term_* t, Iv* out) {
+    auto it = values_.find(t);
+    if (it != values_.end()) {
+      *out = it->second;
+      return true;
+    }
+    if (!compute(t, out)) return false;
+    values_[t] = *out;
+    return true;
+  }
+
+  static Iv product(const Iv& a, const Iv& b) {
+    const QNumber c[] = {a.lo * b.lo, a.lo * b.hi, a.hi * b.lo, a.hi * b.hi};
+    Iv r{c[0], c[0]};
+    for (const QNumber& q : c) {
+      if (q < r.lo) r.lo = q;
+      if (r.hi < q) r.hi = q;
+    }
+    return r;
+  }
+
+  bool quotient(const Iv& a, const Iv& b, Iv* out) {
+    if (!(QNumber(0L) < b.lo) && !(b.hi < QNumber(0L))) return false;
+    *out = product(a, Iv{b.hi.inv(), b.lo.inv()});
+    return true;
+  }
+
+  Iv pi() { return Iv{ps_.machin_pi_bounds(precision_).first, ps_.machin_pi_bounds(precision_).second}; }
+
+  // The sine of an interval around its midpoint m: sin m moved into
+  // [-pi, pi) by the lower bound of pi, widened by the distance that the
+  // bounds of pi and the radius leave (the sine changes by no more than
+  // its argument does).
+  Iv sine(const Iv& a) {
+    const Iv p = pi();
+    const QNumber m = (a.lo + a.hi) * QNumber(1, 2);
+    const QNumber n = sin_shift(m, p.lo);
+    const QNumber slack = (a.hi - a.lo) * QNumber(1, 2) + QNumber(2L) * abs(n) * (p.hi - p.lo);
+    const auto b = ps_.maclaurin_sin_bounds(m - QNumber(2L) * n * p.lo, precision_);
+    Iv r{b.first - slack, b.second + slack};
+    if (r.lo < QNumber(-1L)) r.lo = QNumber(-1L);
+    if (QNumber(1L) < r.hi) r.hi = QNumber(1L);
+    return r;
+  }
+
+  bool compute(const Term_* t, Iv* out) {
+    const Symbol* s = t->get_symbol();
+    QNumber q;
+    if (tm_->is_number(s, &q)) {
+      *out = Iv{q, q};
+      return true;
+    }
+    if (s == tm_->get_pi_symbol()) {
+      *out = pi();
+      return true;
+    }
+    if (tm_->is_term_ite(s)) {
+      const Truth c = truth(t->get_child(0));
+      return c != Truth::Open && value(t->get_child(c == Truth::True ? 1 : 2), out);
+    }
+    std::vector<Iv> args(t->get_arity());
+    for (std::size_t i = 0; i < t->get_arity(); ++i) {
+      if (!value(t->get_child(i), &args[i])) return false;
+    }
+    if (s == tm_->get_rat_plus_symbol() || s == tm_->get_int_plus_symbol()) {
+      Iv r{QNumber(0L), QNumber(0L)};
+      for (const Iv& a : args) r = Iv{r.lo + a.lo, r.hi + a.hi};
+      *out = r;
+      return true;
+    }
+    if (s == tm_->get_rat_times_symbol() || s == tm_->get_int_times_symbol()) {
+      Iv r{QNumber(1L), QNumber(1L)};
+      for (const Iv& a : args) r = product(r, a);
+      *out = r;
+      return true;
+    }
+    if (s == tm_->get_rat_divide_symbol() && args.size() == 2) return quotient(args[0], args[1], out);
+    if (args.size() != 1) return false;
+    const Iv& a = args[0];
+    if (s == tm_->get_exp_symbol()) {
+      // Increasing: the ends of the argument bound the value.
+      *out = Iv{ps_.maclaurin_exp_bounds(a.lo, precision_).first, ps_.maclaurin_exp_bounds(a.hi, precision_).second};
+      return true;
+    }
+    if (s == tm_->get_sin_symbol()) {
+      *out = sine(a);
+      return true;
+    }
+    if (s == cos_ || s == tan_) {
+      const Iv half = product(pi(), Iv{QNumber(1, 2), QNumber(1, 2)});
+      const Iv c = sine(Iv{a.lo + half.lo, a.hi + half.hi});
+      if (s == cos_) {
+        *out = c;
+        return true;
+      }
+      return quotient(sine(a), c, out);
+    }
+    return false;
+  }
+
+  TermManager* tm_;
+  const Symbol* cos_;
+  const Symbol* tan_;
+  na::PowerSeriesApproximator& ps_;
+  uint32_t precision_;
+  std::map<const Term_*, Iv> values_;
+  std::map<const Term_*, Truth> truths_;
+};
+
+}  // namespace
+
+bool transcendental_trace_replays(ModelManager* mm, const CubeList& trace, const Term_* prop) {
+  if (trace.empty()) {
+    return false;
+  }
+  TermManager* tm = mm->term_manager();
+  Unroller un(mm);
+  const int n = static_cast<int>(trace.size());
+  auto is_var = [&](const Term_* t) {
+    return t->get_arity() == 0 && tm->is_constant(t->get_symbol()) && !tm->is_number(t->get_symbol()) &&
+           t != tm->get_true_term() && t != tm->get_false_term();
+  };
+  auto closed = [&](const Term_* t) {
+    std::vector<const Term_*> vars;
+    VarsCollector<TrueVarsClassifier> vc(tm, &vars);
+    TermVisitor<VarsCollector<TrueVarsClassifier>> walk(&vc, true);
+    walk.visit(t, false);
+    return vars.empty();
+  };
+  // The value of every variable at every step, then the values the trace
+  // gives applications of the model's own functions.
+  std::vector<const Term_*> from, to, app_from, app_to;
+  for (int k = 0; k < n; ++k) {
+    for (TheoryLit l : trace[static_cast<std::size_t>(k)]) {
+      const Term_* a = tlit_atom(l);
+      if (is_var(a)) {
+        from.push_back(un.at_time(a, k));
+        to.push_back(tlit_negated(l) ? tm->get_false_term() : tm->get_true_term());
+        continue;
+      }
+      if (tlit_negated(l) || a->get_arity() != 2 ||
+          (!tm->is_equality(a->get_symbol()) && a->get_symbol() != tm->get_iff_symbol())) {
+        continue;
+      }
+      for (int side = 0; side < 2; ++side) {
+        const Term_* v = a->get_child(side);
+        const Term_* val = a->get_child(1 - side);
+        if (!closed(val)) continue;
+        if (is_var(v)) {
+          from.push_back(un.at_time(v, k));
+          to.push_back(val);
+          break;
+        }
+        if (tm->is_uninterpreted_function(v->get_symbol()) && closed(v)) {
+          app_from.push_back(v);
+          app_to.push_back(val);
+          break;
+        }
+      }
+    }
+  }
+  const Term_* path = un.at_time(mm->init_formula(), 0);
+  for (int k = 0; k + 1 < n; ++k) {
+    path = tm->make_and(path, un.at_time(mm->trans_formula(), k));
+  }
+  path = tm->make_and(path, un.at_time(tm->make_not(prop), n - 1));
+  const Term_* f = tm->substitute(path, from, to);
+  if (!app_from.empty()) f = tm->substitute(f, app_from, app_to);
+  if (!closed(f)) {
+    return false;
+  }
+  na::RationalApproximator ra;
+  na::PowerSeriesApproximator ps(ra);
+  ps.set_termination_test(mm->termination_test());
+  // Tighter enclosures until the formula is settled; an equality between
+  // two irrational values of different terms never is.
+  for (uint32_t precision = 4; precision <= 40; precision += 6) {
+    try {
+      ClosedEvaluator ev(tm, mm, ps, precision);
+      const ClosedEvaluator::Truth t = ev.truth(f);
+      if (t != ClosedEvaluator::Truth::Open) return t == ClosedEvaluator::Truth::True;
+    } catch (const na::PowerSeriesApproximator::error&) {
+      return false;
+    }
+  }
+  return false;
 }
 
 }  // namespace zolt::ic3

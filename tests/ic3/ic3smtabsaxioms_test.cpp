@@ -21,6 +21,7 @@
 #include <map>
 #include <sstream>
 
+using zolt::QNumber;
 using zolt::Term_;
 using zolt::TheoryLit;
 using zolt::ic3::CubeList;
@@ -220,10 +221,18 @@ TEST_F(AxiomsFixture, TranscendentalViolationIsNeverAProof) {
   CubeList trace;
   EXPECT_EQ(p->get_counterexample_trace(&trace), -2);
   // z is free at first: exp(z) > 1 for any positive z. The refinement
-  // confirms the violation, but the replay of its trace on the model
-  // needs the exponential itself, which the solver leaves undecided: an
-  // error, never a verdict.
-  EXPECT_EQ(axioms_error([&] { p->prove(2); }), "unknown (no new lemma discovered)");
+  // confirms the violation with exp(z) within its enclosure, and the trace
+  // replays on the model with the same enclosures.
+  ASSERT_EQ(p->prove(2), zolt::l_False);
+  ASSERT_EQ(p->get_counterexample_trace(&trace), -1);
+  ASSERT_EQ(trace.size(), 1u);
+  QNumber zv;
+  for (TheoryLit l : trace[0]) {
+    const Term_* a = zolt::tlit_atom(l);
+    if (a->get_arity() == 2 && a->get_child(0) == z) m.is_number(a->get_child(1)->get_symbol(), &zv);
+    if (a->get_arity() == 2 && a->get_child(1) == z) m.is_number(a->get_child(0)->get_symbol(), &zv);
+  }
+  EXPECT_LT(QNumber(0L), zv);
   // The linear property of the same model is proved.
   IC3SmtAbsAxioms q(logger, &mm, &opts);
   EXPECT_EQ(q.prove(0), zolt::l_True);

@@ -9,7 +9,12 @@
 #ifndef TELD_TESTS_IC3_NL_SYSTEMS_H
 #define TELD_TESTS_IC3_NL_SYSTEMS_H
 
+#include "ic3/arith_systems.h"
+#include "ic3/bmc.h"
+#include "ic3/modelmanager.h"
+#include "ic3/optionsmanager.h"
 #include "ic3/transitionsystem.h"
+#include "smt/terms/utils/logger.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/numbers.h"
 
@@ -421,6 +426,41 @@ inline std::string clauses_text(Printer& p, const std::vector<std::vector<Theory
   return out + ")";
 }
 
+// SMT-LIB scripts of the three obligations of an invariant of s (initial
+// states, step, property), each unsat exactly when it holds.
+inline std::vector<std::string> invariant_obligations(zolt::TermManager& m, const NSystem& s,
+                                                      const std::vector<std::vector<TheoryLit>>& inv) {
+  Printer p0(m, nullptr, nullptr), p1(m, nullptr, nullptr);
+  name_step(p0, s, 0);
+  name_step(p1, s, 1);
+  const std::string I = p0(s.term(m, s.init)), R = p0(s.term(m, s.trans)), P = p0(s.term(m, s.prop));
+  const std::string inv0 = clauses_text(p0, inv), inv1 = clauses_text(p1, inv);
+  p0.vars.insert(p1.vars.begin(), p1.vars.end());
+  std::vector<std::string> out;
+  for (const std::string& body : {"(assert " + I + ")(assert (not " + inv0 + "))",
+                                  "(assert " + inv0 + ")(assert " + R + ")(assert (not " + inv1 + "))",
+                                  "(assert " + inv0 + ")(assert (not " + P + "))"}) {
+    out.push_back(p0.declarations() + body + "\n(check-sat)\n");
+  }
+  return out;
+}
+
+// The SMT-LIB script of a violation of s's property after k steps, sat
+// exactly when there is one.
+inline std::string unrolling(zolt::TermManager& m, const NSystem& s, int k) {
+  Printer pu(m, nullptr, nullptr);
+  std::string body;
+  name_step(pu, s, 0);
+  body += "(assert " + pu(s.term(m, s.init)) + ")";
+  for (int i = 0; i < k; ++i) {
+    name_step(pu, s, i);
+    body += "(assert " + pu(s.term(m, s.trans)) + ")";
+  }
+  name_step(pu, s, k);
+  body += "(assert (not " + pu(s.term(m, s.prop)) + "))";
+  return pu.declarations() + body + "\n(check-sat)\n";
+}
+
 // The constrained Horn clauses of the system: sat exactly when the
 // property is an invariant.
 inline std::string horn(zolt::TermManager& m, const NSystem& s) {
@@ -441,6 +481,31 @@ inline std::string horn(zolt::TermManager& m, const NSystem& s) {
   out += "(assert (forall (" + bound + ") (=> (and (Inv" + args + ") " + R + ") (Inv" + args_next + "))))\n";
   out += "(assert (forall (" + bound + ") (=> (and (Inv" + args + ") (not " + P + ")) false)))\n";
   return out + "(check-sat)\n";
+}
+
+// This tool's bounded model checker on the concrete model to depth k,
+// undecided after 5 s.
+inline zolt::lbool bmc_verdict(zolt::TermManager& m, const NSystem& s, int k) {
+  TransitionSystem ts(&m);
+  s.build(m, ts);
+  zolt::ic3::ModelManager mm(&m);
+  mm.init(ts);
+  zolt::ic3::OptionsManager opts;
+  opts.set_option("bmc", "max_k", std::to_string(k));
+  opts.update_options(mm.features());
+  zolt::Logger logger;
+  ic3_arith::Deadline deadline(5);
+  mm.set_termination_test(&deadline);
+  zolt::lbool r = zolt::l_Undef;
+  try {
+    zolt::ic3::BmcProver bmc(logger, &mm, &opts);
+    r = bmc.prove(0);
+  } catch (const zolt::TerminationTest::terminated&) {
+  } catch (const zolt::Exception&) {
+    // An engine that cannot decide the unrolling gives no verdict.
+  }
+  mm.set_termination_test(nullptr);
+  return r;
 }
 
 }  // namespace ic3_nl

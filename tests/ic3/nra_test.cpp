@@ -568,28 +568,6 @@ std::string nra_z3_unrolling(zolt::TermManager& m, const NSystem& s, int k) {
   return ic3_arith::answer("z3 -T:20", p.declarations() + body + "(check-sat)\n");
 }
 
-// This tool's bounded model checker on the concrete model to depth k.
-zolt::lbool nra_bmc(zolt::TermManager& m, const NSystem& s, int k) {
-  TransitionSystem ts(&m);
-  s.build(m, ts);
-  ModelManager mm(&m);
-  mm.init(ts);
-  zolt::ic3::OptionsManager opts;
-  opts.set_option("bmc", "max_k", std::to_string(k));
-  opts.update_options(mm.features());
-  zolt::Logger logger;
-  ic3_arith::Deadline deadline(5);
-  mm.set_termination_test(&deadline);
-  zolt::lbool r = zolt::l_Undef;
-  try {
-    zolt::ic3::BmcProver bmc(logger, &mm, &opts);
-    r = bmc.prove(0);
-  } catch (const zolt::TerminationTest::terminated&) {
-  }
-  mm.set_termination_test(nullptr);
-  return r;
-}
-
 // Judges one answer: the text of a wrong answer, empty otherwise.
 std::string nra_judge(zolt::TermManager& m, const NSystem& s, const NraOutcome& o, int* unknowns, int* bmc_agree) {
   if (!o.failure.empty() && o.verdict == zolt::l_True && !o.invariant.empty()) {
@@ -607,7 +585,7 @@ std::string nra_judge(zolt::TermManager& m, const NSystem& s, const NraOutcome& 
   const std::string z3 = nra_z3_unrolling(m, s, k);
   if (z3 == "unsat") return "z3 finds no path of " + std::to_string(k) + " steps";
   if (z3 != "sat") ++*unknowns;
-  const zolt::lbool bmc = nra_bmc(m, s, k);
+  const zolt::lbool bmc = ic3_nl::bmc_verdict(m, s, k);
   if (bmc == zolt::l_True) return "bmc finds no violation within " + std::to_string(k) + " steps";
   if (bmc == zolt::l_False) ++*bmc_agree;
   return "";

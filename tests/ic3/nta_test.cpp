@@ -7,6 +7,7 @@
 // interval evaluation with the abstract applications read as exp, sin and
 // pi.
 #include "ic3/axioms.h"
+#include "ic3/environment.h"
 #include "ic3/ic3smtabsaxioms.h"
 #include "ic3/linearization.h"
 #include "ic3/modelmanager.h"
@@ -19,7 +20,9 @@
 #include "ic3/nl_systems.h"
 #include "smt/theory/na/mpfr_interval.h"
 
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <tuple>
 #include <map>
 
@@ -428,24 +431,189 @@ TEST(NtaAbstraction, ExponentialOnlyAndClashingNames) {
 }
 
 // ---------------------------------------------------------------------------
+// The refiner on a pinned model
+
+// One refinement of a counterexample of one state whose initial states
+// pin the abstract values: the abstract system gets its initial formula
+// replaced, so that the refinement check sees the model values of the
+// case.
+class NtaRefinerFixture : public ic3_test::EngineFixture {
+ protected:
+  const zolt::Type* R = m.get_real_type();
+  const Term_* x = var("x", R);
+  const Term_* y = var("y", R);
+  const Term_* num(long n, long d = 1) { return m.make_number(QNumber(n, d)); }
+  const Term_* num(const QNumber& q) { return m.make_number(q); }
+
+  // init, x' = x, y' = y, property prop; then the abstract initial
+  // formula is pin(abstract init).
+  void build(const Term_* init, const Term_* prop, const std::function<const Term_*(const Term_*)>& pin) {
+    TransitionSystem ts(&m);
+    ts.add_state_var(x, var("x.next", R));
+    ts.add_state_var(y, var("y.next", R));
+    ts.set_init(init);
+    ts.set_trans(m.make_and(m.make_equal(ts.statevars()[0].second, x), m.make_equal(ts.statevars()[1].second, y)));
+    ts.add_property(prop, Property::KIND_INVAR);
+    mm.init(ts);
+    opts.update_options(mm.features());
+    abstractor = std::make_unique<zolt::ic3::LinearizationAbstractor>(&logger, &mm, &opts);
+    abstractor->init(mm.properties()[0].formula);
+    // The refinement unrolls the abstractor's own system.
+    auto* abs = const_cast<TransitionSystem*>(abstractor->abstract_ts());
+    abs->set_init(pin(abs->init()));
+    working = std::make_unique<ModelManager>(&m);
+    working->init(*abs);
+    refiner = std::make_unique<zolt::ic3::LinearizationRefiner>(&logger, abstractor.get(), working.get(), &opts);
+    refiner->init();
+  }
+  // The refinement of the one-state path to the negated property.
+  std::string refine() {
+    zolt::ic3::CubeList cex(1);
+    cex[0].push_back(zolt::mk_tlit(mm.properties()[0].formula, true));
+    try {
+      return refiner->refine(cex) ? "refuted" : "confirmed";
+    } catch (const zolt::Exception& e) {
+      return e.get_msg();
+    }
+  }
+  bool asserted(const Term_* l) {
+    const auto& all = refiner->asserted_lemmas();
+    return std::find(all.begin(), all.end(), l) != all.end();
+  }
+
+  std::unique_ptr<zolt::ic3::LinearizationAbstractor> abstractor;
+  std::unique_ptr<ModelManager> working;
+  std::unique_ptr<zolt::ic3::LinearizationRefiner> refiner;
+};
+
+TEST_F(NtaRefinerFixture, PinnedModelsGetTheirLemmasOrNone) {
+  zolt::na::RationalApproximator ra;
+  zolt::na::PowerSeriesApproximator ps(ra);
+  const auto e1 = ps.maclaurin_exp_bounds(QNumber(1L), 1);
+  const auto e2 = ps.maclaurin_exp_bounds(QNumber(1L), 2);
+  // Within the enclosure of exp(1) at precision 1, below that at 2.
+  ASSERT_LT(e1.first, e2.first);
+  const QNumber inside = (e1.first + e2.first) * QNumber(1, 2);
+  struct Case {
+    const char* name;
+    const Term_* init;
+    const Term_* prop;
+    std::function<const Term_*(const Term_*)> pin;
+    const char* initial_axioms;
+    std::string outcome;
+    std::function<void()> check;
+  };
+  const Term_* pi = nullptr;
+  const Term_* fexp_y = nullptr;
+  const Term_* fsin_x = nullptr;
+  auto nta = [&] { return &abstractor->nta(); };
+  const Case cases[] = {
+      // pi is 3: bounds of Machin's formula with n = 5 lie above it.
+      {"pi of 3", m.make_equal(x, m.make_pi()), m.make_leq(x, num(2)),
+       [&](const Term_*) {
+         pi = nta()->pi_var();
+         return m.make_and(m.make_equal(x, pi), m.make_equal(pi, num(3)));
+       },
+       "8191", "refuted",
+       [&] {
+         zolt::ic3::PiAxioms pa(&logger, &m, nta()->pi_symbol());
+         EXPECT_TRUE(asserted(pa.make_bounds(pi, ps.machin_pi_bounds(5))[0]));
+       }},
+      // exp(1) within its enclosure at precision 1: no lemma, the next pass
+      // at precision 2 excludes it by the tangent at 1.
+      {"exp inside its enclosure", m.make_and(m.make_equal(x, m.make_exp(y)), m.make_equal(y, num(1))),
+       m.make_leq(x, num(2)),
+       [&](const Term_* init) {
+         fexp_y = m.make_term(nta()->fexp_symbol(), {y});
+         return m.make_and(init, m.make_equal(x, num(inside)));
+       },
+       "8191", "refuted",
+       [&] {
+         EXPECT_EQ(refiner->nta().exp_precision(), 2);
+         zolt::ic3::ExpAxioms ea(&logger, &m, nta()->fexp_symbol());
+         const QNumber one(1L);
+         EXPECT_FALSE(asserted(ea.make_tangent_lemma(fexp_y, one, e1, ps.maclaurin_exp_der_bounds(one, 1))[0]));
+         EXPECT_TRUE(asserted(ea.make_tangent_lemma(fexp_y, one, e2, ps.maclaurin_exp_der_bounds(one, 2))[0]));
+         EXPECT_EQ(refiner->nta().exp_tangent_lemmas(), 1u);
+       }},
+      // sin(0) taken as 1/2 without the zero axioms: no tangent or secant
+      // is due at 0, only the precision rises until the refinement gives up.
+      {"sine at 0", m.make_and(m.make_equal(x, num(0)), m.make_equal(y, m.make_sin(x))), m.make_leq(y, num(1, 4)),
+       [&](const Term_* init) {
+         fsin_x = m.make_term(nta()->fsin_symbol(), {x});
+         return m.make_and(init, m.make_equal(fsin_x, num(1, 2)));
+       },
+       "0", "Linearization refinement failure: counterexample neither refuted nor confirmed at precision 16",
+       [&] {
+         EXPECT_TRUE(refiner->asserted_lemmas().empty());
+         EXPECT_EQ(refiner->nta().trig_precision(), 16);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    opts.set_option("linearization", "refine_add_initial_axioms", c.initial_axioms);
+    std::ostringstream log;
+    logger.set_stream(log);
+    logger.enable_section("IC3");
+    logger.set_verbosity(5);
+    build(c.init, c.prop, c.pin);
+    EXPECT_EQ(refine(), c.outcome);
+    c.check();
+    if (pi != nullptr && std::string(c.name) == "pi of 3") {
+      EXPECT_NE(log.str().find("Calculated Pi LB = "), std::string::npos);
+      EXPECT_NE(log.str().find("increasing pi precision to 5"), std::string::npos);
+    }
+    logger.set_verbosity(0);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Systems
 
+// cvc5 on the unrolling of s to depth k, with the real functions.
+std::string nta_cvc5_unrolling(zolt::TermManager& m, const ic3_nl::NSystem& s, int k) {
+  return ic3_arith::answer("cvc5 --lang smt2 --tlimit=20000", ic3_nl::unrolling(m, s, k));
+}
+
+// Judges a refutation at depth k: this tool's BMC on the concrete model at
+// that depth where it decides, else cvc5 on the unrolling. Empty when no
+// oracle contradicts it; counts the BMC verdicts and cvc5's unknowns.
+std::string nta_judge_refutation(zolt::TermManager& m, const ic3_nl::NSystem& s, int k, int* bmc, int* unknown) {
+  const zolt::lbool b = ic3_nl::bmc_verdict(m, s, k);
+  if (b == zolt::l_True) return "bmc finds no violation within " + std::to_string(k) + " steps";
+  if (b == zolt::l_False) {
+    ++*bmc;
+    return "";
+  }
+  const std::string a = nta_cvc5_unrolling(m, s, k);
+  if (a == "unsat") return "cvc5 finds no path of " + std::to_string(k) + " steps";
+  *unknown += a != "sat";
+  return "";
+}
+
 // x' = exp(x) from x = 0: x >= 0 holds; x < 2 fails at the second step
-// (0, 1, e), which the refinement cannot confirm.
+// (0, 1, e): a value that no rational is, confirmed with exp(1) left as
+// its enclosure and reported as the term itself.
 TEST(NtaSystems, ExponentialGrowthProvesAndRefutes) {
   zolt::Configuration config;
   zolt::Environment owner(&config, false);
   zolt::TermManager& m = *owner.get_term_manager();
-  const Term_* x = m.make_constant(m.make_symbol("x", m.get_real_type()));
-  const Term_* xn = m.make_constant(m.make_symbol("x.next", m.get_real_type()));
-  const Term_* props[] = {m.make_leq(m.make_number(0), x), m.make_not(m.make_leq(m.make_number(2), x))};
+  using ic3_nl::ncmp;
+  using ic3_nl::NExpr;
+  using ic3_nl::NForm;
+  using ic3_nl::nnum;
+  using ic3_nl::nv;
+  ic3_nl::NSystem s;
+  s.cur.push_back(m.make_constant(m.make_symbol("x", m.get_real_type())));
+  s.next.push_back(m.make_constant(m.make_symbol("x.next", m.get_real_type())));
+  s.init = ncmp(NForm::EQ, nv(0), nnum(0));
+  s.trans = ncmp(NForm::EQ, nv(0, true), ic3_nl::nfun(NExpr::EXP, nv(0)));
+  int bmc = 0, unknown = 0;
   for (int k = 0; k < 2; ++k) {
     SCOPED_TRACE(k);
+    s.prop = k == 0 ? ncmp(NForm::LEQ, nnum(0), nv(0)) : ncmp(NForm::LT, nv(0), nnum(2));
     TransitionSystem ts(&m);
-    ts.add_state_var(x, xn);
-    ts.set_init(m.make_equal(x, m.make_number(0)));
-    ts.set_trans(m.make_equal(xn, m.make_exp(x)));
-    ts.add_property(props[k], zolt::ic3::Property::KIND_INVAR);
+    s.build(m, ts);
     ModelManager mm(&m);
     mm.init(ts);
     zolt::ic3::OptionsManager opts;
@@ -456,11 +624,83 @@ TEST(NtaSystems, ExponentialGrowthProvesAndRefutes) {
       EXPECT_EQ(p.prove(0), zolt::l_True);
       continue;
     }
-    // The path is real, but its values are no rationals: the validity
-    // check cannot confirm it, and the refinement gives up rather than
-    // answer or loop.
-    EXPECT_EQ(nta_error([&] { p.prove(0); }),
-              "Linearization refinement failure: counterexample neither refuted nor confirmed at precision 16");
+    ASSERT_EQ(p.prove(0), zolt::l_False);
+    std::vector<std::vector<zolt::TheoryLit>> trace;
+    ASSERT_EQ(p.get_counterexample_trace(&trace), -1);
+    ASSERT_EQ(trace.size(), 3u);
+    const Term_* e = m.make_exp(m.make_number(1));
+    bool last = false;
+    for (zolt::TheoryLit l : trace[2]) {
+      last = last || zolt::tlit_atom(l) == m.make_equal(s.cur[0], e);
+    }
+    EXPECT_TRUE(last) << "x = exp(1) at the last step";
+    EXPECT_EQ(nta_judge_refutation(m, s, 2, &bmc, &unknown), "");
+    // No path of one step violates it.
+    EXPECT_EQ(nta_cvc5_unrolling(m, s, 1), "unsat");
+  }
+  EXPECT_EQ(unknown, 0);
+  // The engine's mode 1 with its witness checker on: the invariant and the
+  // trace pass.
+  zolt::ic3::Environment engine(&owner);
+  engine.add_state_var(s.cur[0], s.next[0]);
+  engine.set_init(s.term(m, s.init));
+  engine.set_trans(s.term(m, s.trans));
+  engine.add_property(m.make_leq(m.make_number(0), s.cur[0]), zolt::ic3::Environment::PROP_INVAR);
+  engine.add_property(s.term(m, s.prop), zolt::ic3::Environment::PROP_INVAR);
+  engine.set_option("ic3core.debug_check_witness", "true");
+  engine.initialize(zolt::ic3::Environment::MODE_IC3_ABSTRACT);
+  for (uint64_t prop : {0, 1}) {
+    SCOPED_TRACE(prop);
+    EXPECT_EQ(engine.prove(prop), prop == 0);
+    EXPECT_FALSE(engine.witness().empty());
+  }
+}
+
+// The replay of traces with transcendental values: only a path whose
+// values the enclosures settle is one; a rational in place of exp(1), a
+// state that does not violate the property and a missing value are not.
+TEST(NtaSystems, TranscendentalTracesReplayOnlyWhenSettled) {
+  zolt::Configuration config;
+  zolt::Environment owner(&config, false);
+  zolt::TermManager& m = *owner.get_term_manager();
+  const Term_* x = m.make_constant(m.make_symbol("x", m.get_real_type()));
+  const Term_* xn = m.make_constant(m.make_symbol("x.next", m.get_real_type()));
+  auto n = [&](long a, long b = 1) { return m.make_number(QNumber(a, b)); };
+  const Term_* e = m.make_exp(n(1));
+  const struct Case {
+    const char* name;
+    bool sine;
+    const Term_* prop;
+    std::vector<const Term_*> values;
+    bool replays;
+  } cases[] = {
+      {"0, 1, e", false, m.make_not(m.make_leq(n(2), x)), {n(0), n(1), e}, true},
+      {"nested terms",
+       false,
+       m.make_not(m.make_leq(n(2), x)),
+       {n(0), m.make_exp(n(0)), m.make_exp(m.make_exp(n(0)))},
+       true},
+      {"a rational for e", false, m.make_not(m.make_leq(n(2), x)), {n(0), n(1), n(2718, 1000)}, false},
+      {"no violation", false, m.make_not(m.make_leq(n(3), x)), {n(0), n(1), e}, false},
+      {"a missing value", false, m.make_not(m.make_leq(n(2), x)), {n(0), n(1), nullptr}, false},
+      {"sin(1/2) > 2/5", true, m.make_leq(x, n(2, 5)), {n(1, 2), m.make_sin(n(1, 2))}, true},
+      {"sin(1/2) > 1/2", true, m.make_leq(x, n(1, 2)), {n(1, 2), m.make_sin(n(1, 2))}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransitionSystem ts(&m);
+    ts.add_state_var(x, xn);
+    ts.set_init(m.make_equal(x, c.values[0]));
+    ts.set_trans(m.make_equal(xn, c.sine ? m.make_sin(x) : m.make_exp(x)));
+    ts.add_property(c.prop, zolt::ic3::Property::KIND_INVAR);
+    ModelManager mm(&m);
+    mm.init(ts);
+    zolt::ic3::CubeList trace;
+    for (const Term_* v : c.values) {
+      trace.emplace_back();
+      if (v != nullptr) trace.back().push_back(zolt::mk_tlit(m.make_equal(x, v)));
+    }
+    EXPECT_EQ(zolt::ic3::transcendental_trace_replays(&mm, trace, mm.properties()[0].formula), c.replays);
   }
 }
 
@@ -481,11 +721,27 @@ TEST(NtaSystems, SineKeepsItsValueWithinOne) {
   ts.set_trans(m.make_and(m.make_equal(xn, m.make_sin(x)), bn));
   const Term_* within = m.make_and(m.make_leq(x, m.make_number(1)), m.make_leq(m.make_number(-1), x));
   ts.add_property(m.make_or(m.make_not(b), within), zolt::ic3::Property::KIND_INVAR);
+  // Eventually always within: k-liveness over the linearised model, whose
+  // counter the refinement must see, and no lasso of the model exists.
+  ts.add_property(within, zolt::ic3::Property::KIND_LIVE);
   ModelManager mm(&m);
   mm.init(ts);
   zolt::ic3::OptionsManager opts;
   opts.update_options(mm.features());
   zolt::Logger logger;
+  {
+    // A counter that spurious paths raise for ever never proves it: 20 s.
+    ic3_arith::Deadline deadline(20);
+    mm.set_termination_test(&deadline);
+    zolt::ic3::IC3SmtAbsAxioms live(logger, &mm, &opts);
+    zolt::lbool r = zolt::l_Undef;
+    try {
+      r = live.prove(1);
+    } catch (const zolt::TerminationTest::terminated&) {
+    }
+    mm.set_termination_test(nullptr);
+    EXPECT_EQ(r, zolt::l_True);
+  }
   zolt::ic3::IC3SmtAbsAxioms p(logger, &mm, &opts);
   ASSERT_EQ(p.prove(0), zolt::l_True);
   std::vector<std::vector<zolt::TheoryLit>> inv;
@@ -520,7 +776,7 @@ TEST(NtaSystems, SineKeepsItsValueWithinOne) {
 TEST(NtaSystems, GeneratedProofsHoldForCvc5) {
   const char* env = std::getenv("TELD_NTA_SEEDS");
   const int seeds = env != nullptr ? std::atoi(env) : 3;
-  int proved = 0, violated = 0, obligations = 0, unknown = 0;
+  int proved = 0, violated = 0, obligations = 0, unknown = 0, bmc = 0;
   for (int seed = 1; seed <= seeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     zolt::Configuration config;
@@ -556,44 +812,22 @@ TEST(NtaSystems, GeneratedProofsHoldForCvc5) {
     }
     if (r == zolt::l_False) {
       ++violated;
-      // cvc5 on the unrolling of the trace's length.
-      ic3_nl::Printer pu(m, nullptr, nullptr);
-      std::string body;
-      ic3_nl::name_step(pu, s, 0);
-      body += "(assert " + pu(s.term(m, s.init)) + ")";
-      const int k = static_cast<int>(trace.size()) - 1;
-      for (int i = 0; i < k; ++i) {
-        ic3_nl::name_step(pu, s, i);
-        body += "(assert " + pu(s.term(m, s.trans)) + ")";
-      }
-      ic3_nl::name_step(pu, s, k);
-      body += "(assert (not " + pu(s.term(m, s.prop)) + "))";
-      const std::string a =
-          ic3_arith::answer("cvc5 --lang smt2 --tlimit=20000", pu.declarations() + body + "\n(check-sat)\n");
-      EXPECT_NE(a, "unsat") << body;
-      unknown += a != "sat";
+      EXPECT_EQ(nta_judge_refutation(m, s, static_cast<int>(trace.size()) - 1, &bmc, &unknown), "");
       continue;
     }
     if (r != zolt::l_True) continue;
     ++proved;
-    ic3_nl::Printer p0(m, nullptr, nullptr), p1(m, nullptr, nullptr);
-    ic3_nl::name_step(p0, s, 0);
-    ic3_nl::name_step(p1, s, 1);
-    const std::string I = p0(s.term(m, s.init)), R = p0(s.term(m, s.trans)), P = p0(s.term(m, s.prop));
-    const std::string inv0 = ic3_nl::clauses_text(p0, inv), inv1 = ic3_nl::clauses_text(p1, inv);
-    p0.vars.insert(p1.vars.begin(), p1.vars.end());
-    for (const std::string& body : {"(assert " + I + ")(assert (not " + inv0 + "))",
-                                    "(assert " + inv0 + ")(assert " + R + ")(assert (not " + inv1 + "))",
-                                    "(assert " + inv0 + ")(assert (not " + P + "))"}) {
-      const std::string a =
-          ic3_arith::answer("cvc5 --lang smt2 --tlimit=20000", p0.declarations() + body + "\n(check-sat)\n");
-      EXPECT_NE(a, "sat") << body;
+    for (const std::string& script : ic3_nl::invariant_obligations(m, s, inv)) {
+      const std::string a = ic3_arith::answer("cvc5 --lang smt2 --tlimit=20000", script);
+      EXPECT_NE(a, "sat") << script;
       ++obligations;
       unknown += a != "unsat";
     }
   }
-  std::printf("transcendental systems: %d proved, %d violated of %d; cvc5 on %d obligations and %d paths, %d unknown\n",
-              proved, violated, seeds, obligations, violated, unknown);
+  std::printf(
+      "transcendental systems: %d proved, %d violated of %d; cvc5 on %d obligations and %d paths (bmc decided %d), "
+      "%d unknown\n",
+      proved, violated, seeds, obligations, violated - bmc, bmc, unknown);
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ class DeclarationCallback {
 SmtLib2ApiTracer::SmtLib2ApiTracer(const Configuration* config, TermManager* mgr, std::ostream& out,
                                    bool global_declarations, bool dump_settings)
     : ApiTracer(config, mgr, out),
-      printer(mgr, &config->printer, std::string(), std::string(), global_declarations, nullptr),
+      printer(mgr, config != nullptr ? &config->printer : nullptr, std::string(), std::string(), global_declarations,
+              nullptr),
       global_decls(global_declarations) {
   out << ";; Zoltrix API call trace\n";
   const long now = static_cast<long>(std::time(nullptr));
@@ -110,7 +111,9 @@ SmtLib2ApiTracer::SmtLib2ApiTracer(const Configuration* config, TermManager* mgr
   if (global_decls) {
     out << "(set-option :global-declarations true)\n";
   }
-  if (dump_settings) {
+  // A null configuration stands for the default printer settings, and there
+  // is nothing to write of it.
+  if (dump_settings && config != nullptr) {
     do_print_config(config);
   }
   out.flush();
@@ -226,7 +229,7 @@ void SmtLib2ApiTracer::do_print_new_declarations(const Term_* t) {
 
 std::ostream& SmtLib2ApiTracer::outlabel(const Term_* t, std::ostream* stream) {
   std::ostream& o = stream ? *stream : out;
-  const std::string& prefix = config->printer.defines_prefix;
+  const std::string prefix = config != nullptr ? config->printer.defines_prefix : std::string();
   o << (prefix.empty() ? "." : prefix) << t->get_id();
   return o;
 }

@@ -6,6 +6,7 @@
 #include "smt/api/environment.h"
 
 #include "smt/api/tccenvironment.h"
+#include "smt/smtlib/smtlib2apitracer.h"
 #include "smt/smtlib/smtlib2parser.h"
 #include "smt/smtlib/termprinter.h"
 #include "smt/terms/termmanager.h"
@@ -100,6 +101,26 @@ TEST_F(ApiTracerTest, HeadAndSettingsBlock) {
     EXPECT_EQ(text().find("global-declarations"), std::string::npos);
     EXPECT_EQ(body(), "");
   }
+}
+
+// Made without a configuration the tracer prints with the default settings
+// and writes no settings block, even when asked for one.
+TEST_F(ApiTracerTest, WithoutAConfigurationTheDefaultsPrint) {
+  TermManager mgr;
+  const Term_* x = mgr.make_constant(mgr.make_symbol("x", mgr.get_bool_type()));
+  std::ostringstream out;
+  {
+    SmtLib2ApiTracer tracer(nullptr, &mgr, out, true, true);
+    tracer.trace_assert_formula(mgr.make_not(x));
+    tracer.trace_check();
+  }
+  const std::string t = out.str();
+  EXPECT_EQ(t.find(":config"), std::string::npos) << t;
+  EXPECT_NE(t.find("(check-sat)"), std::string::npos) << t;
+  TermManager back;
+  SmtLib2Parser reader(&back, false);
+  std::istringstream in(t);
+  EXPECT_NE(reader.parse(in), nullptr);
 }
 
 TEST_F(ApiTracerTest, AQuoteInASettingStaysInsideItsString) {

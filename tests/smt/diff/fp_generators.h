@@ -345,6 +345,22 @@ inline std::vector<FpFamily> fp_families(unsigned max_mul = 5, int depth = 2) {
   };
 }
 
+// SMT-LIB has a fifth rounding mode, RNA, which zolt does not have: these
+// assertions keep every rounding-mode constant of the declarations off it,
+// so that an oracle reads the four modes zolt reads.
+inline std::string four_rounding_modes(const std::string& decls) {
+  std::string out;
+  const std::string head = "(declare-const ";
+  for (std::size_t at = decls.find(head); at != std::string::npos; at = decls.find(head, at + 1)) {
+    const std::size_t b = at + head.size();
+    const std::size_t sp = decls.find(' ', b);
+    if (decls.compare(sp + 1, 13, "RoundingMode)") == 0) {
+      out += "(assert (not (= " + decls.substr(b, sp - b) + " RNA)))\n";
+    }
+  }
+  return out;
+}
+
 }  // namespace smt_diff
 
 #endif

@@ -5,6 +5,8 @@
 
 #include "smt/theory/fp/fpbvlazysolver.h"
 
+#include "smt/theory/fp/fpbvlazyinterpolator.h"
+
 #include "kit/Assert.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/theorycombinationproof.h"
@@ -489,8 +491,18 @@ FpBvProof* as_fpbv_proof(proof::Proof* p, const char* slot) {
 }  // namespace
 
 const Term_* FpBvLazySolver::get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) {
-  as_fpbv_proof(p, "get_theory_interpolant");
-  return TheorySolver::get_theory_interpolant(c, p);
+  FpBvProof* own = as_fpbv_proof(p, "get_theory_interpolant");
+  if (!interpolator_) {
+    // Even modes try equality substitution first; 0-1 McMillan, 2-3
+    // symmetric, 4-5 McMillan-prime, anything else McMillan.
+    const int m = config_->interpolation_mode;
+    const itp::Interpolator::Algorithm alg = m == 2 || m == 3   ? itp::Interpolator::SYMMETRIC
+                                             : m == 4 || m == 5 ? itp::Interpolator::MCMILLAN_PRIME
+                                                                : itp::Interpolator::MCMILLAN;
+    interpolator_ = std::make_unique<FpLazyBvInterpolator>(mgr_, m % 2 == 0, alg);
+  }
+  interpolator_->set_termination_test(termination_test_);
+  return interpolator_->get_interpolant(c, own);
 }
 
 std::pair<proof::Proof*, proof::Proof*> FpBvLazySolver::split_mixed_proof(itp::TheoryAtomClassifier*, proof::Proof* p,

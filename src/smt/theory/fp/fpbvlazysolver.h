@@ -27,6 +27,8 @@
 
 namespace zolt::fp {
 
+class FpLazyBvInterpolator;
+
 // The proof of a conflict of the inner solver, over the main manager's
 // floating-point atoms.
 class FpBvProof : public proof::Proof {
@@ -129,6 +131,8 @@ class FpBvLazySolver : public TheorySolver, public FpBvCombListener {
   const Term_* interface_atom_ = nullptr;
   const Term_* told_atom_ = nullptr;
   proof::Proof* conflict_proof_ = nullptr;
+  // Made at the first interpolation request, from the interpolation mode.
+  std::unique_ptr<FpLazyBvInterpolator> interpolator_;
   std::vector<const Term_*> side_;
   uint64_t calls_ = 0;
 };

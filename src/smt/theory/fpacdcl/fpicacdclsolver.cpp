@@ -14,6 +14,7 @@
 #include "smt/theory/fpacdcl/fpicdepmanager.h"
 #include "smt/theory/fpacdcl/fpicdomain.h"
 #include "smt/theory/fpacdcl/fpicheuristics.h"
+#include "smt/theory/fpacdcl/fpicinterpolator.h"
 #include "smt/theory/fpacdcl/fpictrail.h"
 
 #include <algorithm>
@@ -384,6 +385,12 @@ bool FpAcdclSolver::do_check() {
         // Two constants: the rounding solver, made only for symbolic terms,
         // would never see that the literal is false.
         conflict.assign(1, lit);
+        if (proof_generation()) {
+          // The literal is false by itself: its hypothesis alone is the
+          // proof an interpolant needs.
+          proof::release(conflict_proof);
+          conflict_proof = new FpIntervalHyp(lit);
+        }
         if (rounding_solver_ && !registered.empty()) {
           rounding_solver_->backtrack(1);
         }

@@ -38,7 +38,9 @@ class FpRoundingLemma : public FpIntervalProof {
 // A conflict among rounding-mode equalities, proved by the rounding solver.
 class FpRoundingEqProof : public FpIntervalProof {
  public:
+  // Takes over the reference to p.
   FpRoundingEqProof(euf::Solver* s, euf::EqProof* p) : solver(s), proof(p) {}
+  ~FpRoundingEqProof() override { proof::release(proof); }
   euf::Solver* solver;
   euf::EqProof* proof;
 };
@@ -47,10 +49,14 @@ class FpRoundingEqProof : public FpIntervalProof {
 // fixed the modes it used (their atoms).
 class FpIntervalSymbolicRounding : public FpIntervalProof {
  public:
+  // Takes over the reference to p.
   FpIntervalSymbolicRounding(FpIntervalProof* p, std::vector<const Term_*> a) : inner(p), atoms(std::move(a)) {}
+  ~FpIntervalSymbolicRounding() override { proof::release(inner); }
   FpIntervalProof* inner;
   std::vector<const Term_*> atoms;
 };
+
+class FpIntervalInterpolator;
 
 class FpAcdclSolver : public TheorySolver, public FpBvCombListener {
  public:
@@ -85,6 +91,7 @@ class FpAcdclSolver : public TheorySolver, public FpBvCombListener {
   void notify_interface_term(const Term_* t) override;
   void retract_interface_term(const Term_* t) override;
   Stats get_stats() const override;
+  const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
   std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
                                                             itp::EqItpMap& eqs) override;
   ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
@@ -146,6 +153,8 @@ class FpAcdclSolver : public TheorySolver, public FpBvCombListener {
   const Term_* evaluate(const Term_* t);
 
   std::unique_ptr<euf::Solver> rounding_solver_;
+  // Made at the first interpolation request, from the interpolation mode.
+  std::unique_ptr<FpIntervalInterpolator> interpolator_;
   hsh::HashSet<const Term_*> rounding_told_;
 };
 
