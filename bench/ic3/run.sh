@@ -24,6 +24,13 @@
 # HORN_SECONDS per problem for each; prints the problems each solves, the
 # ones the conversion refuses, both times and the ratio teld / z3.
 #
+# Parameter synthesis: the concrete prover (mode 2) and the one under
+# implicit abstraction (mode 3) on the same generated parametric systems
+# in one run (bench_ic3_param, PARAM_PROBLEMS per family); no packaged
+# peer synthesises parameter regions, so every region is checked against
+# the exact safe set of an explicit search instead, and the two modes are
+# compared with each other (ratio mode 2 / mode 3).
+#
 # Non-linear: mode 1 on 30 generated systems with products and divisions
 # (bench_ic3_nra) against z3's Horn engine on the same clauses, solved
 # counts and the ratio as in the SMT part.
@@ -35,12 +42,15 @@
 # cvc5 decides.
 #
 #   bench/ic3/run.sh [bench_ic3-binary [bench_ic3_bmc-binary [bench_ic3_smt-binary [bench_ic3_live-binary
-#                    [bench_ic3_horn-binary [bench_ic3_nra-binary [bench_ic3_nta-binary]]]]]]]
+#                    [bench_ic3_horn-binary [bench_ic3_nra-binary [bench_ic3_nta-binary
+#                    [bench_ic3_param-binary]]]]]]]]
 #
 # SMT_PROBLEMS (40), SMT_SECONDS (5) and SMT_MODES ("0 1 5") steer the SMT
 # part, HORN_PROBLEMS (50) and HORN_SECONDS (5) the Horn part, NRA_PROBLEMS
 # (30) and NRA_SECONDS (5) the non-linear one, NTA_PROBLEMS (10 per
-# family) and NTA_SECONDS (5) the transcendental one.
+# family) and NTA_SECONDS (5) the transcendental one, PARAM_PROBLEMS (12)
+# and PARAM_SECONDS (10, processor time per problem) the parameter
+# synthesis.
 #
 # Without binaries it builds a Release tree with the benchmarks in
 # build/bench-ic3.
@@ -55,6 +65,7 @@ live_bin=$("$root/bench/bench_binary.sh" bench_ic3_live bench-ic3 "${4:-$(dirnam
 horn_bin=$("$root/bench/bench_binary.sh" bench_ic3_horn bench-ic3 "${5:-$(dirname "$bin")/bench_ic3_horn}")
 nra_bin=$("$root/bench/bench_binary.sh" bench_ic3_nra bench-ic3 "${6:-$(dirname "$bin")/bench_ic3_nra}")
 nta_bin=$("$root/bench/bench_binary.sh" bench_ic3_nta bench-ic3 "${7:-$(dirname "$bin")/bench_ic3_nta}")
+param_bin=$("$root/bench/bench_binary.sh" bench_ic3_param bench-ic3 "${8:-$(dirname "$bin")/bench_ic3_param}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -201,3 +212,21 @@ done | awk '
   END { for (i = 1; i <= families; i++) { f = name[i]
     printf "%-6s %8d %6d %6d %6d %11d %9.3f %6d %9.3f %8.2f\n", f, n[f], solved[f], safe[f], viol[f], r[f], t[f], d[f], c[f],
       (c[f] > 0 ? dt[f] / c[f] : 0) } }'
+
+echo
+printf '%-6s %8s %7s %8s %7s %8s %9s %9s %8s\n' family problems exact violated unknown regions mode2_s mode3_s ratio
+"$param_bin" "${PARAM_PROBLEMS:-12}" "${PARAM_SECONDS:-10}" |
+  while read -r family mode problems exact violated unknown regions secs; do
+    if [ "$mode" = 2 ]; then
+      m2="$exact $violated $unknown $regions $secs"
+      continue
+    fi
+    # shellcheck disable=SC2086
+    set -- $m2
+    awk -v f="$family" -v n="$problems" -v e="$1" -v e3="$exact" -v v="$2" -v u="$3" -v u3="$unknown" -v r="$4" \
+      -v r3="$regions" -v a="$5" -v b="$secs" 'BEGIN {
+        if (b == "-") { printf "%-6s %8d %7s %8d %7s %8s %9.3f %9s %8s\n", f, n, e, v, u, r, a, "-", "-" }
+        else { printf "%-6s %8d %7s %8d %7s %8s %9.3f %9.3f %8.2f\n", f, n, e "/" e3, v, u "/" u3, r "/" r3, a, b,
+                      (b > 0 ? a / b : 0) }
+      }'
+  done

@@ -96,6 +96,10 @@ class IC3SmtCubeGeneralizer : public IC3CubeGeneralizer {
   double generalization_time() const { return generalization_time_; }
   SmtGeneralizer* generalizer() const { return generalizer_.get(); }
 
+ protected:
+  // A generaliser of a subclass in place of the one init made.
+  void set_generalizer(std::unique_ptr<SmtGeneralizer> g) { generalizer_ = std::move(g); }
+
  private:
   // Whether the widened cube speaks of state atoms only and is blocked at
   // k, asked of the IC3 solver itself before the cube replaces the old.

@@ -6,14 +6,38 @@
 #define ZOLT_IC3_IC3SMTPARAM_H
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ic3/ic3core.h"
 #include "ic3/ic3smt.h"
 #include "ic3/ic3smtabs.h"
 #include "ic3/paramregion.h"
+#include "ic3/smtgeneralizer.h"
 
 namespace zolt::ic3 {
+
+// The SMT generaliser of parameter synthesis: every blocked region joins
+// the transition relation of its solver, so that its pre-images and
+// generalisations respect them.
+class SmtParamGeneralizer : public SmtGeneralizer {
+ public:
+  // No fields of its own: it is deleted as a plain generaliser.
+  using SmtGeneralizer::SmtGeneralizer;
+  void block_param_region(const Term_* c);
+};
+
+class IC3SmtParamCubeGeneralizer : public IC3SmtCubeGeneralizer {
+ public:
+  explicit IC3SmtParamCubeGeneralizer(bool enabled) : IC3SmtCubeGeneralizer(enabled), enabled_(enabled) {}
+  void init(IC3State* s) override;
+  // Forwarded to the SMT generaliser when there is one.
+  void block_param_region(const Term_* c);
+
+ private:
+  bool enabled_;
+  SmtParamGeneralizer* param_generalizer_ = nullptr;
+};
 
 // The counterexample logic of parameter synthesis, an IC3 module of the
 // provers' counterexample handlers.
@@ -36,6 +60,7 @@ class ParamCexHandler : public IC3Module {
   void get_trace(const ProofObligation* po, CubeList* out) const;
 
   void set_initializer(IC3SmtInitializer* i) { initializer_ = i; }
+  void set_cube_generalizer(IC3SmtParamCubeGeneralizer* g) { cube_generalizer_ = g; }
   void set_callback(Prover::ParamRegionCallback* cb) { callback_ = cb; }
   Prover::ParamRegionCallback* callback() const { return callback_; }
   const std::vector<const Term_*>& blocked_regions() const { return blocked_regions_; }
@@ -50,6 +75,7 @@ class ParamCexHandler : public IC3Module {
 
  private:
   std::unique_ptr<ParamRegionExtractor> extractor_;
+  IC3SmtParamCubeGeneralizer* cube_generalizer_ = nullptr;
   IC3SmtInitializer* initializer_ = nullptr;
   Prover::ParamRegionCallback* callback_ = nullptr;
   std::vector<const Term_*> blocked_regions_;
@@ -66,6 +92,46 @@ class IC3SmtParamCexHandler : public IC3SmtCexHandler {
   ParamCexHandler param;
 };
 
+// The counterexample handler under implicit abstraction: a spurious
+// counterexample refines the abstraction first; only a real one turns into
+// a blocked region. Parameters must be Boolean.
+class IC3SmtAbsParamCexHandler : public IC3SmtAbsCexHandler {
+ public:
+  explicit IC3SmtAbsParamCexHandler(IC3SolverFactory* factory) : IC3SmtAbsCexHandler(factory) {}
+  void init(IC3State* s) override;
+  using IC3SmtAbsCexHandler::operator();
+  bool operator()(ProofObligationQueue& queue) override;
+  void set_abs_initializer(IC3SmtAbsInitializer* i) {
+    set_initializer(i);
+    abs_initializer_ = i;
+  }
+
+  const Term_* final_region = nullptr;
+  ParamCexHandler param;
+
+ private:
+  IC3SmtAbsInitializer* abs_initializer_ = nullptr;
+};
+
+// The progress line's part of parameter synthesis: " [regions/traces<k>]".
+template <class Handler>
+class IC3SmtParamProgressPrinter : public IC3ProgressPrinter {
+ public:
+  void set_handler(Handler* h) { handler_ = h; }
+  void operator()(Logger& logger) override {
+    if (handler_ == nullptr) return;
+    logger << " [" << handler_->param.num_bad_param_regions;
+    if (state->options->ic3param().param_blk_ptrace) logger << "/" << handler_->param.num_bad_param_traces;
+    if (layer >= 0) logger << "<" << layer << ">";
+    logger << "]" << flushlog;
+  }
+
+  int layer = -1;
+
+ private:
+  Handler* handler_ = nullptr;
+};
+
 class IC3SmtParamInitializer : public IC3SmtInitializer {
  public:
   explicit IC3SmtParamInitializer(IC3SolverFactory* factory) : IC3SmtInitializer(factory) {}
@@ -74,6 +140,17 @@ class IC3SmtParamInitializer : public IC3SmtInitializer {
 
  private:
   IC3SmtParamCexHandler* cex_ = nullptr;
+};
+
+class IC3SmtAbsParamInitializer : public IC3SmtAbsInitializer {
+ public:
+  explicit IC3SmtAbsParamInitializer(IC3SolverFactory* factory) : IC3SmtAbsInitializer(factory) {}
+  void init(IC3State* s) override;
+  void operator()() override;
+  void set_cex_handler(IC3SmtAbsParamCexHandler* h) { cex_ = h; }
+
+ private:
+  IC3SmtAbsParamCexHandler* cex_ = nullptr;
 };
 
 // What a finished layer hands to the next one: clauses over the states,
@@ -103,6 +180,9 @@ class IC3SmtParam : public Prover {
   // their number); the sorting network of the cardinality manager.
   static const Term_* at_most_false(TermManager* tm, const std::vector<const Term_*>& params, int layer);
 
+  IC3Core& core() { return core_; }
+  IC3SmtParamCexHandler& cex_handler() { return cex_handler_; }
+
   // New records owned by the caller; the prover copies what it is given.
   IC3SmtParamLearntInfo* get_param_learnt_info();
   void set_param_learnt_info(const IC3SmtParamLearntInfo* info);
@@ -110,10 +190,6 @@ class IC3SmtParam : public Prover {
   void update_stats(const IC3SmtParam& other);
 
  private:
-  // The layered search up to bound `bound` (negative: no bound); the
-  // region it finds goes to the counterexample handler.
-  lbool prove_layered(int index, int bound);
-
   Logger* logger_;
   ModelManager* model_;
   OptionsManager* options_;
@@ -121,12 +197,62 @@ class IC3SmtParam : public Prover {
   IC3SmtParamInitializer initializer_;
   IC3SmtModelExtractor extractor_;
   IC3SmtModelGeneralizer model_generalizer_;
-  IC3SmtCubeGeneralizer cube_generalizer_;
+  IC3SmtParamCubeGeneralizer cube_generalizer_;
   IC3SmtParamCexHandler cex_handler_;
   IC3SmtCubeBlocker cube_blocker_;
+  IC3SmtParamProgressPrinter<IC3SmtParamCexHandler> progress_printer_;
   IC3Core core_;
   bool layered_;
   int layer_;
+  // What the layers of a layered search counted, summed.
+  std::pair<uint64_t, double> cube_generalizer_stats_{0, 0};
+  std::pair<uint64_t, double> preimage_stats_{0, 0};
+
+  template <class P>
+  friend lbool param_layered_search(P& owner, int index, int bound);
+};
+
+// Parameter synthesis with implicit predicate abstraction; Boolean
+// parameters only.
+class IC3SmtAbsParam : public Prover {
+ public:
+  IC3SmtAbsParam(Logger& logger, ModelManager* model, OptionsManager* options, lbool layering = l_Undef,
+                 int layer = -1);
+  ~IC3SmtAbsParam() override;
+
+  lbool prove(int index) override;
+  int get_counterexample_trace(Trace* out) override;
+  bool get_final_invariant(Trace* out) override;
+  Stats get_stats() override;
+  void set_search_bound_callback(const SearchBoundCallback* cb) override { core_.set_search_bound_callback(cb); }
+  bool set_param_region_callback(ParamRegionCallback* cb) override;
+  bool supports_param_region_callback() const override { return true; }
+
+  IC3SmtParamLearntInfo* get_param_learnt_info();
+  void set_param_learnt_info(const IC3SmtParamLearntInfo* info);
+  void update_stats(const IC3SmtAbsParam& other);
+
+ private:
+  Logger* logger_;
+  ModelManager* model_;
+  OptionsManager* options_;
+  IC3SolverFactory* factory_;
+  IC3SmtAbsParamInitializer initializer_;
+  IC3SmtAbsModelExtractor extractor_;
+  IC3SmtAbsModelGeneralizer model_generalizer_;
+  IC3SatCubeGeneralizer cube_generalizer_;
+  IC3SmtAbsParamCexHandler cex_handler_;
+  IC3SmtCubeBlocker cube_blocker_;
+  IC3SmtAbsLiveHandler live_handler_;
+  IC3SmtParamProgressPrinter<IC3SmtAbsParamCexHandler> progress_printer_;
+  IC3Core core_;
+  bool layered_;
+  int layer_;
+  unsigned long predicates_ = 0;
+  std::pair<unsigned long, double> refinements_{0, 0};
+
+  template <class P>
+  friend lbool param_layered_search(P& owner, int index, int bound);
 };
 
 }  // namespace zolt::ic3

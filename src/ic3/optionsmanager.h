@@ -211,6 +211,7 @@ class OptionsManager : public ConfigurationSetter {
   // A prover that changes a setting for one call of another restores it
   // (see OptionOverride); the next update_options rewrites every record.
   IC3SmtAbsOptions& varnic() { return varnic_; }
+  IC3SmtOptions& ic3smt() { return ic3smt_; }
   LivenessOptions& live() { return live_; }
   BmcOptions& bmc() { return bmc_; }
 

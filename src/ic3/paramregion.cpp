@@ -103,6 +103,11 @@ ParamRegionExtractor::~ParamRegionExtractor() = default;
 
 void ParamRegionExtractor::initialize(const Term_* property, const std::vector<const Term_*>& params) {
   property_ = property;
+  // Fourier-Motzkin projects over the reals: over integers it may give more
+  // than the integer projection, and blocking that would drop safe
+  // valuations; integer models eliminate by virtual term substitution,
+  // which is exact there.
+  integer_ = (mm_->features() & ModelManager::FEAT_INT) != 0;
   for (const Term_* p : params) params_.insert(p);
   all_boolean_ = true;
   for (const Term_* p : params) {
@@ -183,7 +188,10 @@ const Term_* ParamRegionExtractor::extract_smt_region(const Cube& cube) {
   normalise(elim_vars_, params_);
   Logger silent;
   const Term_* bad = tm_->get_true_term();
-  if (!disequality) {
+  if (integer_) {
+    bad =
+        existelim::exist_elim(tm_, &silent, cube2term(cube), elim_vars_, existelim::VTS, existelim::ExistElimOptions());
+  } else if (!disequality) {
     existelim::FMElim fm(tm_, &silent, tm_->get_false_term(), elim_vars_, false, true);
     fm(to_project_, projected_);
     for (const TheoryLit l : projected_) bad = tm_->make_and(bad, lit_term(l));
@@ -237,6 +245,13 @@ const Term_* ParamRegionExtractor::extract_smt_region(const CubeList& trace) {
 }
 
 const Term_* ParamRegionExtractor::do_exist_elim(const Term_* formula, const std::vector<const Term_*>& vars) {
+  if (integer_) {
+    // No pivots to count here: the elimination runs to its end. A formula
+    // without model projects to false and claims nothing.
+    Logger silent;
+    const Term_* r = existelim::exist_elim(tm_, &silent, formula, vars, existelim::VTS, existelim::ExistElimOptions());
+    return r == tm_->get_false_term() ? nullptr : r;
+  }
   ZoltrixOptions zo = opts_->zoltrixopts(OptionsManager::QELIM);
   // The enumeration's blocking clauses rely on input clauses staying as
   // they are asserted.
@@ -312,11 +327,13 @@ const Term_* ParamRegionExtractor::get_region(bool current_only) {
   existelim::ExistElimOptions o;
   o.toplevel_propagation = true;
   o.bool_simplification = true;
-  o.remove_redundant_constraints = true;
+  // The redundancy removal fails on some integer formulas ("the
+  // environment status is not UNSAT"); integer regions go without it.
+  o.remove_redundant_constraints = !integer_;
   o.split_equalities = false;
   Logger silent;
-  final_region_ =
-      existelim::exist_elim(tm_, &silent, tm_->make_and(region_, get_init()), vars, existelim::ALLSAT_FM, o);
+  final_region_ = existelim::exist_elim(tm_, &silent, tm_->make_and(region_, get_init()), vars,
+                                        integer_ ? existelim::VTS : existelim::ALLSAT_FM, o);
   return final_region_;
 }
 

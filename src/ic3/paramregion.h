@@ -76,6 +76,7 @@ class ParamRegionExtractor {
   const Term_* region_;
   const Term_* final_region_ = nullptr;
   bool all_boolean_ = false;
+  bool integer_ = false;
   bool monotonic_;
   std::vector<FrameCube> blocked_;
 };

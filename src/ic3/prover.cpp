@@ -78,10 +78,17 @@ Prover* new_ic3_prover(Logger& logger, ModelManager* mm, OptionsManager* opts, P
   if (name == "IC3Smt") {
     return new IC3Smt(logger, mm, opts);
   }
-  // Parameter synthesis runs on Boolean models for now; on others the row
-  // refuses below.
-  if (name == "IC3SmtParam" && mm->features() == ModelManager::FEAT_BOOL) {
+  if (name == "IC3SmtParam") {
+    if (mode == ProverMode::PARAMS_ABSTRACT) {
+      // The Boolean model of the abstract mode gets the concrete prover
+      // without interpolating cube generalisation.
+      OptionOverride<bool> itp(opts->ic3smt().cubegen_use_itp, false);
+      return new IC3SmtParam(logger, mm, opts);
+    }
     return new IC3SmtParam(logger, mm, opts);
+  }
+  if (name == "IC3SmtAbsParam") {
+    return new IC3SmtAbsParam(logger, mm, opts);
   }
   if (name == "BmcProver") {
     return new BmcProver(logger, mm, opts);

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <unordered_map>
@@ -327,30 +329,43 @@ TEST_F(ParamSynthesisTest, LayeredAndSingleRunsAgree) {
       if (safe_set == 0) continue;
       ++systems;
       nontrivial += safe_set != (1u << (1u << kParams)) - 1 ? 1 : 0;
-      for (const bool layered : {false, true}) {
+      for (const int run : {0, 1, 2, 3}) {
+        // The concrete prover, then the one under implicit abstraction;
+        // each in a single run and layered.
+        const bool layered = (run & 1) != 0, abstract = run >= 2;
         auto mm2 = model();
         zolt::ic3::OptionsManager o;
         o.set_option("ic3param", "param_monotonic", "true");
         if (layered) o.set_option("ic3param", "param_monotonic_layering", "true");
+        // Abstracted Boolean variables: the parameters must become
+        // predicates for the regions to be read off.
+        if (abstract && c % 2 == 1) o.set_option("varnic", "abstract_bool_vars", "true");
         o.update_options(mm2->features());
-        IC3SmtParam prover(logger, mm2.get(), &o);
-        ASSERT_EQ(prover.prove(0), l_True) << "seed " << seed << " system " << c << " layered " << layered;
+        std::unique_ptr<zolt::ic3::Prover> prover;
+        if (abstract) {
+          prover = std::make_unique<zolt::ic3::IC3SmtAbsParam>(logger, mm2.get(), &o);
+        } else {
+          prover = std::make_unique<IC3SmtParam>(logger, mm2.get(), &o);
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed) + " system " + std::to_string(c) + " run " + std::to_string(run));
+        ASSERT_EQ(prover->prove(0), l_True);
         zolt::ic3::Prover::Trace region;
-        ASSERT_TRUE(prover.get_final_invariant(&region));
+        ASSERT_TRUE(prover->get_final_invariant(&region));
         const Term_* R = zolt::tlit_atom(region[0][0]);
         for (unsigned pv = 0; pv < (1u << kParams); ++pv) {
-          EXPECT_EQ(value(R, pv), ((safe_set >> pv) & 1) != 0)
-              << "seed " << seed << " system " << c << " layered " << layered << " valuation " << pv;
+          EXPECT_EQ(value(R, pv), ((safe_set >> pv) & 1) != 0) << "valuation " << pv;
         }
         if (layered) {
           zolt::ic3::Prover::Trace trace;
-          EXPECT_EQ(prover.get_counterexample_trace(&trace), -2);
+          EXPECT_EQ(prover->get_counterexample_trace(&trace), -2);
         }
       }
     }
   }
-  std::printf("%d monotone systems (%d with unsafe valuations): single and layered regions equal the safe set\n",
-              systems, nontrivial);
+  std::printf(
+      "%d monotone systems (%d with unsafe valuations): single and layered regions of both provers equal the safe "
+      "set\n",
+      systems, nontrivial);
   EXPECT_GT(nontrivial, 3);
 }
 
@@ -517,6 +532,73 @@ TEST_F(ParamSynthesisTest, CallbacksCountersAndTheProperty) {
     prover.set_param_region_callback(&cb);
     EXPECT_EQ(prover.prove(0), l_False);
     EXPECT_EQ(cb.calls, 0) << cb.last;
+  }
+}
+
+// The queue after a blocked region: emptied with the flush option, else
+// only its top gone; each call counts as a region.
+TEST_F(ParamSynthesisTest, BlockedRegionsAndTheQueue) {
+  std::mt19937_64 rng(1);
+  build(rng);
+  // x from false, x' = p0, bad x: the region not p0.
+  exprs = {Expr{0, index_of_param(0), 0, 0}, Expr{0, 0, 0, 0}};
+  next.assign(kStates, 1);
+  next[0] = 0;
+  bad = 1;
+  for (const bool flush : {false, true}) {
+    auto mm2 = model();
+    zolt::ic3::OptionsManager o;
+    o.set_option("ic3param", "param_blk_preg_qflush", flush ? "true" : "false");
+    o.set_option("ic3param", "param_blk_ptrace", "false");
+    o.update_options(mm2->features());
+    IC3SmtParam prover(logger, mm2.get(), &o);
+    ASSERT_EQ(prover.prove(0), l_True);
+    zolt::ic3::ParamCexHandler& h = prover.cex_handler().param;
+    const int before = h.num_bad_param_regions;
+    // Obligations at the initial frame whose states carry not p1.
+    const zolt::ic3::Cube c{zolt::mk_tlit(vars[std::size_t(index_of_param(1))], true)};
+    zolt::ic3::ProofObligation a(&c, 0, 0), b(&c, 0, 1), d(&c, 0, 2);
+    zolt::ic3::ProofObligationQueue queue;
+    for (zolt::ic3::ProofObligation* po : {&a, &b, &d}) queue.push(po);
+    EXPECT_FALSE(h(queue)) << "an initial state is left";
+    EXPECT_EQ(queue.size(), flush ? 0u : 2u);
+    EXPECT_EQ(h.num_bad_param_regions, before + 1);
+    ASSERT_FALSE(h.blocked_regions().empty());
+    const Term_* p1 = vars[std::size_t(index_of_param(1))];
+    EXPECT_EQ(h.blocked_regions().back(), m.make_not(m.make_and(m.get_true_term(), m.make_not(p1))));
+  }
+}
+
+// The progress line of a search that blocked regions: the region count,
+// the trace count (trace blocking on) and the layer under a bound.
+TEST_F(ParamSynthesisTest, ProgressLine) {
+  std::mt19937_64 rng(1);
+  build(rng);
+  // x from false, x' = !p0, bad x: one region, not p0 (monotone).
+  exprs = {Expr{0, index_of_param(0), 0, 0}, Expr{1, 0, 0, -1}, Expr{0, 0, 0, 0}};
+  next.assign(kStates, 2);
+  next[0] = 1;
+  bad = 2;
+  for (const bool bound : {false, true}) {
+    auto mm2 = model();
+    zolt::ic3::OptionsManager o;
+    if (bound) {
+      o.set_option("ic3param", "param_monotonic", "true");
+      o.set_option("ic3param", "param_monotonic_atmost", "2");
+      o.set_option("ic3param", "param_blk_ptrace", "false");
+    }
+    o.update_options(mm2->features());
+    std::ostringstream out;
+    zolt::Logger log;
+    log.set_stream(out);
+    log.enable_section("IC3");
+    log.set_verbosity(3);
+    IC3SmtParam prover(log, mm2.get(), &o);
+    ASSERT_EQ(prover.prove(0), l_True);
+    const std::string text = out.str();
+    EXPECT_NE(text.find("blocked bad region: "), std::string::npos) << text;
+    const std::regex line(bound ? " \\[[1-9][0-9]*<2>\\]" : " \\[[1-9][0-9]*/[0-9]+\\]");
+    EXPECT_TRUE(std::regex_search(text, line)) << text;
   }
 }
 

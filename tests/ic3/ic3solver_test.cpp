@@ -117,7 +117,6 @@ TEST(IC3ProverChoice, TableByModeAndFeatures) {
 
   const std::string concrete = "model features incompatible with concrete ic3";
   const std::string params = "model features incompatible with parameter synthesis";
-  auto na = [](const std::string& p) { return "prover not available: " + p; };
   const struct {
     int mode;
     const char* model;
@@ -133,12 +132,13 @@ TEST(IC3ProverChoice, TableByModeAndFeatures) {
       {1, "na", "<no error>"},
       {1, "uf", "<no error>"},
       {1, "real", "<no error>"},
-      {2, "na", na("IC3SmtParam")},
+      {2, "na", "<no error>"},
+      {2, "real", "<no error>"},
       {2, "bool", "<no error>"},
       {2, "int", params},
       {2, "uf", params},
       {3, "bool", "<no error>"},
-      {3, "int", na("IC3SmtAbsParam")},
+      {3, "int", "<no error>"},
       {4, "int+real", "<no error>"},
       {4, "uf", "<no error>"},
       {5, "uf", "<no error>"},

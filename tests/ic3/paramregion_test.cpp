@@ -154,6 +154,30 @@ TEST_F(ParamRegionTest, NumericRegionsByProjection) {
   EXPECT_EQ(ex3.get_region(false), ex3.get_region(false));
 }
 
+// Over integers the projection is the integer one: 2x = p has an integer
+// x only for even p, where the real projection would make every p bad.
+TEST_F(ParamRegionTest, IntegerProjectionIsExact) {
+  TransitionSystem ts(&m);
+  const zolt::Type* i = m.get_int_type();
+  const Term_* x = state(ts, "x", i);
+  const Term_* p = state(ts, "p", i);
+  ts.add_parameter(p);
+  ts.set_init(m.make_equal(x, m.make_number(0)));
+  ts.set_trans(m.make_and(m.make_equal(var("x.next", i), x), m.make_equal(var("p.next", i), p)));
+  const Term_* prop = m.make_not(m.make_equal(m.make_times(m.make_number(2), x), p));
+  ts.add_property(prop, Property::KIND_INVAR);
+  mm.init(ts);
+  ParamRegionExtractor ex(&mm, &opts);
+  ex.initialize(prop, mm.params());
+  const Cube cube{pos(m.make_equal(m.make_times(m.make_number(2), x), p))};
+  const Term_* block = ex.extract_region({cube}, true);
+  for (int v = -3; v <= 3; ++v) {
+    const Term_* at = m.make_and(block, m.make_equal(p, m.make_number(v)));
+    // Blocked exactly at the even values: satisfiable at the odd ones only.
+    EXPECT_EQ(equivalent(at, m.get_false_term()), v % 2 == 0) << v << ": " << block->to_str();
+  }
+}
+
 TEST_F(ParamRegionTest, ThePivotBudgetStopsTheProjection) {
   // x and y grow by between 0 and 1 (resp. 1 and 2) a step; bad: x + y
   // reaches p. Bounds only, so the projection needs the simplex.
