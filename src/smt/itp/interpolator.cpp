@@ -407,14 +407,10 @@ std::pair<const Term_*, const Term_*> Interpolator::get_AB(BooleanResolutionChai
   return {a, b};
 }
 
-namespace {
-
-// Creates path afresh, never through a symbolic link nor over an existing
-// file, and writes text into it.
-void write_new_file(const std::string& path, const std::string& text) {
+std::string write_new_file(const std::string& path, const std::string& text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
-    throw Interpolator::error("cannot create " + path + ": " + std::strerror(errno));
+    return "cannot create " + path + ": " + std::strerror(errno);
   }
   std::size_t done = 0;
   while (done < text.size()) {
@@ -425,16 +421,15 @@ void write_new_file(const std::string& path, const std::string& text) {
     if (n <= 0) {
       const int err = errno;
       ::close(fd);
-      throw Interpolator::error("cannot write " + path + ": " + std::strerror(err));
+      return "cannot write " + path + ": " + std::strerror(err);
     }
     done += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0) {
-    throw Interpolator::error("cannot write " + path + ": " + std::strerror(errno));
+    return "cannot write " + path + ": " + std::strerror(errno);
   }
+  return std::string();
 }
-
-}  // namespace
 
 void Interpolator::debug_dump_res_check(const std::string& dir, const Term_* a, const Term_* b,
                                         BooleanResolutionChain* chain, LitSets& sets, const Term_* itp) const {
@@ -470,7 +465,9 @@ void Interpolator::debug_dump_res_check(const std::string& dir, const Term_* a, 
     SmtLib1TermPrinter printer(m, nullptr);
     std::ostringstream text;
     printer.print_formula(text, f);
-    write_new_file(dir + "/" + name + num + ".smt", text.str());
+    if (const std::string failure = write_new_file(dir + "/" + name + num + ".smt", text.str()); !failure.empty()) {
+      throw Interpolator::error(failure);
+    }
   }
 }
 

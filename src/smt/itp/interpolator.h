@@ -110,6 +110,10 @@ class Interpolator {
   std::vector<proof::Proof*> split_proofs;
 };
 
+// Creates path afresh, never through a symbolic link nor over an existing
+// file, and writes text into it. Gives the failure's text, empty on success.
+std::string write_new_file(const std::string& path, const std::string& text);
+
 }  // namespace zolt::itp
 
 #endif

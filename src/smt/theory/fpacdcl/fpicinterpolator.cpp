@@ -15,39 +15,16 @@
 #include "smt/theory/euf/eufinterpolator.h"
 #include "smt/theory/fpacdcl/fpicacdclsolver.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <sstream>
 
 namespace zolt::fp {
 
 namespace {
 
-// Creates path afresh (an existing file or a planted link is refused, never
-// written through) and writes text into it.
+// The debug dumps' files are new ones, never written through a link.
 void write_new_file(const std::string& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    throw FpIntervalInterpolator::error("cannot create " + path + ": " + std::strerror(errno));
-  }
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      const int err = errno;
-      ::close(fd);
-      throw FpIntervalInterpolator::error("cannot write " + path + ": " + std::strerror(err));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    throw FpIntervalInterpolator::error("cannot write " + path + ": " + std::strerror(errno));
+  if (const std::string failure = itp::write_new_file(path, text); !failure.empty()) {
+    throw FpIntervalInterpolator::error(failure);
   }
 }
 
