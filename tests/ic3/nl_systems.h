@@ -271,7 +271,7 @@ inline NSystem generate(zolt::TermManager& m, uint32_t seed) {
   NSystem s;
   const int n = 2 + draw(2);
   for (int i = 0; i < n; ++i) {
-    const std::string name = "v" + std::to_string(i);
+    const std::string name = std::string("v").append(std::to_string(i));
     s.cur.push_back(m.make_constant(m.make_symbol(name, m.get_real_type())));
     s.next.push_back(m.make_constant(m.make_symbol(name + ".next", m.get_real_type())));
   }
