@@ -327,9 +327,7 @@ const Term_* ParamRegionExtractor::get_region(bool current_only) {
   existelim::ExistElimOptions o;
   o.toplevel_propagation = true;
   o.bool_simplification = true;
-  // The redundancy removal fails on some integer formulas ("the
-  // environment status is not UNSAT"); integer regions go without it.
-  o.remove_redundant_constraints = !integer_;
+  o.remove_redundant_constraints = true;
   o.split_equalities = false;
   Logger silent;
   final_region_ = existelim::exist_elim(tm_, &silent, tm_->make_and(region_, get_init()), vars,

@@ -11,7 +11,11 @@ namespace zolt::existelim {
 
 bool is_constraint(TermManager* mgr, const Term_* t) {
   const Symbol* s = t->get_symbol();
-  return mgr->is_equality(s) || s == mgr->get_rat_leq_symbol() || s == mgr->get_int_leq_symbol();
+  // Congruences are arithmetic atoms like the others: left out, they would
+  // stay as theory atoms in the propositional interpolation problem, where
+  // nothing ties them to the abstracted bounds their truth follows from.
+  return mgr->is_equality(s) || s == mgr->get_rat_leq_symbol() || s == mgr->get_int_leq_symbol() ||
+         mgr->is_int_modular_congruence(s);
 }
 
 namespace {
@@ -246,7 +250,14 @@ const Term_* FormulaSimplifier::operator()(const Term_* f) {
   itp_instance.assert_formula(Ap);
   itp_instance.set_interpolation_group(g2);
   itp_instance.assert_formula(Bp);
-  itp_instance.check();
+  if (itp_instance.check() != 0) {
+    // The stored lemmas need not carry every theory step of the search:
+    // over the integers a congruence is tied to the bounds it follows from
+    // by definitions the encoder adds as clauses, not as lemmas. Without a
+    // refutation there is no reduced formula, and f0 is equivalent.
+    log() << ";  the abstraction is not refuted, keeping every constraint..." << endlog;
+    return f0;
+  }
   const Term_* itp = itp_instance.get_interpolant({g1});
 
   log() << ";  reconstructing reduced formula..." << endlog;

@@ -98,7 +98,7 @@ class FormulaSimplifier {
   BoolSimplifier* bool_simplifier;
 };
 
-// Whether t is an equality or a less-or-equal atom.
+// Whether t is an equality, a less-or-equal or a congruence atom.
 bool is_constraint(TermManager* mgr, const Term_* t);
 
 }  // namespace zolt::existelim

@@ -459,3 +459,65 @@ TEST(ExistElimSimplifiers, EliminationWithRedundancyRemovalKeepsTheProjection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExistElimSimplifiers, IntegerFormulasWithCongruencesZ3Confirms) {
+  // Integer bounds, equalities and congruences: a congruence is tied to the
+  // bounds that decide it by clauses of the encoder, which the stored
+  // lemmas do not carry, so the interpolation problem may be satisfiable.
+  // The simplifier then keeps the formula; otherwise the reduced one is
+  // equivalent. The first formula is such a case (x = -3 decides the
+  // congruence, so y = -1 is redundant).
+  DriverFixture f;
+  qe::AigBoolSimplifier aig(&f.m);
+  qe::FormulaSimplifier s(&f.m, &f.log, &aig);
+  qe_oracle::Questions q(f.m);
+  const Term_* x = f.m.make_constant(f.m.make_symbol("x", f.m.get_int_type()));
+  const Term_* y = f.m.make_constant(f.m.make_symbol("y", f.m.get_int_type()));
+  auto congr = [&](long r) { return f.m.make_int_modular_congruence(QNumber(2L), x, f.n(r)); };
+  std::vector<const Term_*> inputs{
+      f.m.make_and(f.m.make_equal(x, f.n(-3)), f.m.make_or(congr(1), f.m.make_equal(y, f.n(-1)))),
+      f.m.make_and(congr(1), f.m.make_or(f.m.make_not(congr(0)), f.m.make_equal(y, f.n(0))))};
+  std::mt19937 rng(5);
+  for (int round = 0; round < 40; ++round) {
+    auto atom = [&]() {
+      if (rng() % 4 == 0) {
+        return congr(static_cast<long>(rng() % 2));
+      }
+      const Term_* sum = f.n(0);
+      for (const Term_* v : {x, y}) {
+        if (rng() % 2) {
+          sum = f.m.make_plus(sum, f.m.make_times(f.n(static_cast<long>(rng() % 7) - 3), v));
+        }
+      }
+      const Term_* k = f.n(static_cast<long>(rng() % 9) - 4);
+      return rng() % 3 ? f.m.make_leq(sum, k) : f.m.make_equal(sum, k);
+    };
+    const Term_* phi = f.m.get_true_term();
+    for (int c = 0; c < 3; ++c) {
+      const Term_* a1 = atom();
+      const Term_* a2 = atom();
+      phi = f.m.make_and(phi, f.m.make_or(a1, rng() % 2 ? f.m.make_not(a2) : a2));
+    }
+    inputs.push_back(phi);
+  }
+  int reduced = 0;
+  for (const Term_* phi : inputs) {
+    const Term_* out = nullptr;
+    EXPECT_EQ(qe_oracle::error_of([&] { out = s(phi); }), "<no error>") << phi->to_str();
+    if (out == nullptr) {
+      continue;
+    }
+    reduced += out->to_str().size() < aig(phi)->to_str().size() ? 1 : 0;
+    q.add_equiv(phi, out);
+  }
+  EXPECT_GT(reduced, 0);
+  const std::vector<std::string> answers = q.run();
+  ASSERT_EQ(answers.size(), q.size()) << q.script();
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(answers[i], "unsat") << "question " << i;
+  }
+}
+
+}  // namespace
