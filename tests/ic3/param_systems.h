@@ -155,9 +155,8 @@ class IntSystemBuilder {
         ts.add_parameter(b);
         bools.push_back(b);
         rigid = m_.make_and(rigid, m_.make_iff(bn, b));
-        // An ite of the counters' type: an integer one in a real system
-        // would be a mixed term.
-        p = m_.make_plus(p, m_.make_term(m_.make_term_ite_symbol(I), {b, num(1 << j), num(0)}));
+        // An integer ite, also in a real system: a mixed term there.
+        p = m_.make_plus(p, m_.make_term(m_.make_term_ite_symbol(m_.get_int_type()), {b, num(1 << j), num(0)}));
       }
     } else {
       p = var("p_" + tag, I);

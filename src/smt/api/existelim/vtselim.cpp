@@ -333,6 +333,26 @@ VtsExistElim::Value VtsExistElim::eval_pivots(bool lower_side, const Term_* v, c
   return Value{lower_side ? int_minus_inf : int_plus_inf, m.make_number(mod_q(lval, period))};
 }
 
+VtsExistElim::Value VtsExistElim::integral_pivot(const Term_* v, const Term_* value, const Value& pivot,
+                                                 const QNumber& L) {
+  // An integer variable bounded by real terms (an integer if-then-else
+  // lifted out of a real sum) may get a real pivot, which need not be an
+  // integer, and no congruence over a real term can say it is. The model's
+  // own value, scaled like every integer pivot, gives a result that holds
+  // in the model and implies the projection. The full projection refuses:
+  // blocking one value at a time need not end.
+  if (!is_int_var(manager, v) || pivot.term == nullptr ||
+      pivot.term->get_symbol()->get_output_type() == manager->get_int_type()) {
+    return pivot;
+  }
+  if (!one_model) {
+    throw Exception("existential elimination: an integer variable bounded by real terms");
+  }
+  QNumber val;
+  manager->is_number(value->get_symbol(), &val);
+  return Value{exact, manager->make_number(L * val)};
+}
+
 // ---- substitution ----
 
 VtsExistElim::SubstVisitor::SubstVisitor(TermManager* m, la::LinearTermMapper& mp, const Term_* v, Value& val,
@@ -507,10 +527,10 @@ const Term_* VtsExistElim::mb_elim(std::vector<const Term_*>& vs, const Term_* f
     if (!collect_bounds(v, F, b)) {
       continue;
     }
-    Value a = eval_pivots(true, v, value, b, model);
+    Value a = integral_pivot(v, value, eval_pivots(true, v, value, b, model), b.coeff_lcm);
     const Term_* F1 = apply_subst(F, v, a, b.coeff_lcm);
     if (a.kind != exact) {
-      Value u = eval_pivots(false, v, value, b, model);
+      Value u = integral_pivot(v, value, eval_pivots(false, v, value, b, model), b.coeff_lcm);
       const Term_* F2 = apply_subst(F, v, u, b.coeff_lcm);
       if (get_size(F1) > get_size(F2)) {
         F1 = F2;
@@ -541,6 +561,7 @@ const Term_* VtsExistElim::mb_elim_conj(std::vector<const Term_*>& vs, std::vect
       }
     }
     Value a = eval_pivots(true, v, value, b, model);
+    a = integral_pivot(v, value, a, b.coeff_lcm);
     SubstVisitor sv(manager, mapper, v, a, b.coeff_lcm);
     for (std::size_t i : positions) {
       const Term_* r = sv.apply_subst(tlit_atom(lits[i]));
@@ -572,6 +593,7 @@ const Term_* VtsExistElim::operator()(const Model& model) {
       throw Exception(std::string("variable ").append(v->to_shallow_str()).append(" not in model"));
     }
   }
+  one_model = true;
   Model local = model;
   const Term_* f = to_nnf(formula);
   std::vector<const Term_*> leaves;
@@ -616,6 +638,7 @@ const Term_* VtsExistElim::operator()() {
   config = *env->get_config();
   config.model_generation = true;
   Environment solver(&config, manager, true);
+  one_model = false;
   const Term_* result = manager->get_false_term();
   const Term_* f = to_nnf(formula);
   const std::vector<const Term_*> vs(vars.begin(), vars.end());

@@ -90,6 +90,7 @@ class VtsExistElim {
   const Term_* apply_subst(const Term_* f, const Term_* v, Value val, const QNumber& L);
   bool collect_bounds(const Term_* v, const Term_* f, Bounds& b);
   Value eval_pivots(bool lower_side, const Term_* v, const Term_* value, Bounds& b, Model& model);
+  Value integral_pivot(const Term_* v, const Term_* value, const Value& pivot, const QNumber& L);
   const Term_* make_term(const la::LinearTerm& lt, int index);
   const Term_* make_congr(const QNumber& L, const Value& val);
   const Term_* eval_bool(const Term_* f, const Term_* v, const Term_* value);
@@ -105,6 +106,8 @@ class VtsExistElim {
   const Term_* formula;
   hsh::HashSet<const Term_*> vars;
   la::LinearTermMapper mapper;
+  // Whether the projection is of one model, which may under-approximate.
+  bool one_model = false;
 };
 
 }  // namespace zolt::existelim

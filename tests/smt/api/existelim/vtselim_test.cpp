@@ -5,6 +5,7 @@
 
 #include "smt/api/configuration.h"
 #include "smt/api/environment.h"
+#include "smt/api/existelim/existelim.h"
 #include "smt/api/existelim/vtselim.h"
 
 #include <random>
@@ -290,6 +291,48 @@ TEST(VtsOracle, RandomProjections) {
   }
   EXPECT_GT(one_model, 3u);
   std::vector<std::string> answers = q.run();
+  ASSERT_EQ(answers.size(), q.size()) << q.script();
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(answers[i], "unsat") << "question " << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VtsProjection, AnIntegerVariableBoundedByRealTerms) {
+  // An integer if-then-else in a real sum, lifted to an integer constant
+  // bounded by real terms: the one-model projection holds in the model and
+  // implies the formula's projection, x <= 3; the full projection refuses.
+  VtsFixture f;
+  const Term_* x = f.real("x");
+  const Term_* xn = f.real("xn");
+  const Term_* b = f.m.make_constant(f.m.make_symbol("b", f.m.get_bool_type()));
+  const Term_* ite = f.m.make_term(f.m.make_term_ite_symbol(f.m.get_int_type()), {b, f.n(1), f.n(0)});
+  const Term_* bound = f.m.make_leq(x, f.n(3));
+  qe_oracle::Questions q(f.m);
+  {
+    const Term_* F = f.conj({f.m.make_equal(xn, f.m.make_plus(x, ite)), f.m.make_leq(xn, f.n(3))});
+    zolt::hsh::HashMap<const Term_*, const Term_*> md;
+    md[x] = f.n(0);
+    md[xn] = f.n(1);
+    md[b] = f.m.get_true_term();
+    std::vector<const Term_*> vars{xn, b};
+    const Term_* r = nullptr;
+    EXPECT_EQ(qe_oracle::error_of([&] { r = zolt::existelim::exist_elim_model(&f.m, &f.log, F, vars, md); }),
+              "<no error>");
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(f.holds(r, f.model({{x, 0}}))) << r->to_str();
+    q.add_equiv(f.m.make_and(r, bound), r);
+  }
+  {
+    // Over all models, "x is an integer" would be enumerated value by value.
+    const Term_* iv = f.integer("iv");
+    VtsExistElim e(&f.env, &f.log, f.m.make_equal(x, iv), {iv}, nullptr);
+    EXPECT_EQ(qe_oracle::error_of([&] { e(); }), "existential elimination: an integer variable bounded by real terms");
+  }
+  const std::vector<std::string> answers = q.run();
   ASSERT_EQ(answers.size(), q.size()) << q.script();
   for (std::size_t i = 0; i < answers.size(); ++i) {
     EXPECT_EQ(answers[i], "unsat") << "question " << i;
