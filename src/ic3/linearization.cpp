@@ -346,15 +346,7 @@ void NraAbstractor::define_product_vars(bool as_state, TermManager::TermMap& nex
   define_naming_vars(term_manager_, *abstract_ts_, product_vars_, term_manager_->get_int_type(), as_state, next_of);
 }
 
-void NraAbstractor::init(const TransitionSystem& ts, ModelManager* mm, bool force) {
-  concrete_ts_ = &ts;
-  product_vars_.clear();
-  abstract_ts_ = std::make_unique<TransitionSystem>(ts);
-  if ((mm->features() & ModelManager::FEAT_NA) == 0 && !force) {
-    return;
-  }
-  TermManager* tm = term_manager_;
-  TransitionSystem& abs = *abstract_ts_;
+TermManager::TermMap keep_variables_only(TransitionSystem& abs, const TransitionSystem& ts, TermManager* tm) {
   abs.set_init(tm->get_true_term());
   abs.set_trans(tm->get_true_term());
   abs.remove_properties();
@@ -364,6 +356,19 @@ void NraAbstractor::init(const TransitionSystem& ts, ModelManager* mm, bool forc
   for (const auto& [c, n] : ts.statevars()) {
     next_of[c] = n;
   }
+  return next_of;
+}
+
+void NraAbstractor::init(const TransitionSystem& ts, ModelManager* mm, bool force) {
+  concrete_ts_ = &ts;
+  product_vars_.clear();
+  abstract_ts_ = std::make_unique<TransitionSystem>(ts);
+  if ((mm->features() & ModelManager::FEAT_NA) == 0 && !force) {
+    return;
+  }
+  TermManager* tm = term_manager_;
+  TransitionSystem& abs = *abstract_ts_;
+  TermManager::TermMap next_of = keep_variables_only(abs, ts, tm);
   const Term_* I = ts.init();
   abs.add_init(abstract(tm->make_and(I, get_div_axioms(I))));
   define_product_vars(true, next_of);

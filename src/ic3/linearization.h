@@ -50,6 +50,11 @@ void define_naming_vars(TermManager* tm, TransitionSystem& ts, std::vector<std::
 // tan and pi. False when they cannot settle it.
 bool transcendental_trace_replays(ModelManager* mm, const CubeList& trace, const Term_* prop);
 
+// Empties abs, a copy of ts, of its formulas (its variables stay) and gives
+// each state variable's next-state variable: the frame both abstractions
+// fill with their abstracted formulas.
+TermManager::TermMap keep_variables_only(TransitionSystem& abs, const TransitionSystem& ts, TermManager* tm);
+
 // The abstraction of non-linear products and divisions: a product of two
 // non-numerals becomes an application of the binary function ".{fmul_nra}"
 // (named by a fresh integer variable when both factors are integers), a

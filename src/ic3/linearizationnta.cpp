@@ -243,15 +243,7 @@ void NtaAbstractor::init(const TransitionSystem& ts, ModelManager* mm) {
   }
   TermManager* tm = term_manager_;
   TransitionSystem& abs = *abstract_ts_;
-  abs.set_init(tm->get_true_term());
-  abs.set_trans(tm->get_true_term());
-  abs.remove_properties();
-  abs.remove_predicates();
-  abs.remove_kzeno_bounds();
-  TermManager::TermMap next_of;
-  for (const auto& [c, n] : ts.statevars()) {
-    next_of[c] = n;
-  }
+  TermManager::TermMap next_of = keep_variables_only(abs, ts, tm);
   abs.add_init(abstract(tm->make_and(ts.init(), get_rewrite_axioms(ts.init()))));
   define_args(true, next_of);
   bool trig = contains_trig_fun(abs.init());

@@ -75,18 +75,8 @@ int Compile_create_boolean_model(MarvoEnv_ptr env) {
   BddEnc_ptr bdd_enc = MarvoEnv_get_bdd_enc(env);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bdd_enc));
   DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
-  int method = 0;
-  const bool reordering = dd_reordering_status(dd, &method) == 1;
-  if (reordering) dd_autodyn_disable(dd);
   // Reordering comes back on every way out, the failing one included.
-  struct Reorder {
-    DDMgr_ptr dd;
-    bool on;
-    int method;
-    ~Reorder() {
-      if (on) dd_autodyn_enable(dd, method);
-    }
-  } reorder{dd, reordering, method};
+  DdReorderingOff reorder(dd);
 
   SymbLayer_ptr det = SymbTable_create_layer(st, kDetermLayer, SYMB_LAYER_POS_BOTTOM);
   SymbTable_layer_add_to_class(st, kDetermLayer, nullptr);

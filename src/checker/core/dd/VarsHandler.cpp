@@ -96,29 +96,8 @@ void insert_sorted(Groups* list, VarsGroup* g) {
   list->insert(at, g);
 }
 
-// Automatic reordering off for a scope, back on with its method on every
-// path when it was on.
-class ReorderingOff {
- public:
-  explicit ReorderingOff(DDMgr_ptr dd) : dd_(dd), on_(dd_reordering_status(dd, &method_) != 0) {
-    if (on_) dd_autodyn_disable(dd_);
-  }
-  ~ReorderingOff() { restore(); }
-  void restore() {
-    if (on_) dd_autodyn_enable(dd_, method_);
-    on_ = false;
-  }
-  ReorderingOff(const ReorderingOff&) = delete;
-  ReorderingOff& operator=(const ReorderingOff&) = delete;
-
- private:
-  DDMgr_ptr dd_;
-  int method_ = 0;
-  bool on_;
-};
-
 // A fixed block over the group's levels, or the internal error.
-MtrNode* make_block(VarsHandler_ptr self, int index, int size, ReorderingOff* reordering, const char* what) {
+MtrNode* make_block(VarsHandler_ptr self, int index, int size, DdReorderingOff* reordering, const char* what) {
   if (verbose_above(self, 9)) {
     Logger_log(logger_of(self), "VarsHandler: %s physical var block at index %d, size %d\n", what, index, size);
   }
@@ -241,7 +220,7 @@ GroupInfo_ptr VarsHandler_reserve_group(VarsHandler_ptr self, int from_level, in
     }
   }
   if (group == nullptr) {
-    ReorderingOff reordering(self->dd);
+    DdReorderingOff reordering(self->dd);
     int start = -1;
     if (from_level >= 0) {
       int c = from_level;

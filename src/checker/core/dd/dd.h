@@ -254,4 +254,25 @@ class BddHeld {
   bdd_handle b_;
 };
 
+// Automatic reordering off for a scope, back on with its method on every
+// path (a fatal report unwinding past it included) when it was on.
+class DdReorderingOff {
+ public:
+  explicit DdReorderingOff(DDMgr_ptr dd) : dd_(dd), on_(dd_reordering_status(dd, &method_) != 0) {
+    if (on_) dd_autodyn_disable(dd_);
+  }
+  ~DdReorderingOff() { restore(); }
+  void restore() {
+    if (on_) dd_autodyn_enable(dd_, method_);
+    on_ = false;
+  }
+  DdReorderingOff(const DdReorderingOff&) = delete;
+  DdReorderingOff& operator=(const DdReorderingOff&) = delete;
+
+ private:
+  DDMgr_ptr dd_;
+  int method_ = 0;
+  bool on_;
+};
+
 #endif

@@ -20,6 +20,7 @@
 #include "checker/core/fsm/BoolSexpFsm.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/fsm/bdd/BddFsm.h"
+#include "checker/core/dd/dd.h"
 #include "checker/core/fsm/bdd/bdd.h"
 #include "checker/core/fsm/be/BeFsm.h"
 #include "checker/core/ltl/ltl2duz.h"
@@ -87,30 +88,6 @@ unsigned reserve_tableau_numbers(MarvoEnv_ptr env, unsigned count) {
   return n;
 }
 
-class Held {
- public:
-  Held(DDMgr_ptr dd, bdd_handle b) : dd_(dd), b_(b) {}
-  ~Held() {
-    if (b_ != nullptr) bdd_free(dd_, b_);
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  bdd_handle get() const { return b_; }
-  void reset(bdd_handle b) {
-    if (b_ != nullptr) bdd_free(dd_, b_);
-    b_ = b;
-  }
-  bdd_handle release() {
-    bdd_handle b = b_;
-    b_ = nullptr;
-    return b;
-  }
-
- private:
-  DDMgr_ptr dd_;
-  bdd_handle b_;
-};
-
 void print_formula(OStream_ptr out, void* arg) {
   auto* p = static_cast<std::pair<MarvoEnv_ptr, node_ptr>*>(arg);
   OStream_nprintf(out, MarvoEnv_get_wff_printer(p->first), "PSL specification %N ", p->second);
@@ -172,14 +149,14 @@ bdd_handle ba_bdd(BaPsl_Ba_ptr self, node_ptr n) {
     case IFF:
     case XOR:
     case PSL_CARET: {
-      Held a(dd, ba_bdd(self, car(n)));
-      Held b(dd, ba_bdd(self, cdr(n)));
+      BddHeld a(dd, ba_bdd(self, car(n)));
+      BddHeld b(dd, ba_bdd(self, cdr(n)));
       const int k = node_get_type(n);
       if (k == AND) return bdd_and(dd, a.get(), b.get());
-      Held na(dd, bdd_not(dd, a.get()));
+      BddHeld na(dd, bdd_not(dd, a.get()));
       if (k == OR || k == PSL_OR) return bdd_or(dd, a.get(), b.get());
       if (k == IMPLIES) return bdd_or(dd, na.get(), b.get());
-      Held x(dd, bdd_xor(dd, a.get(), b.get()));
+      BddHeld x(dd, bdd_xor(dd, a.get(), b.get()));
       return k == IFF ? bdd_not(dd, x.get()) : bdd_dup(x.get());
     }
     case ATOM:
@@ -302,17 +279,7 @@ int bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr self, node_ptr formula, bdd
                     "The boolean model and the BMC set-up must be built before the SAT-based check.\n");
   }
   // No reordering while the tableau's variables come in.
-  int method = 0;
-  const bool reordering = dd_reordering_status(dd, &method) == 1;
-  if (reordering) dd_autodyn_disable(dd);
-  struct Reorder {
-    DDMgr_ptr dd;
-    bool on;
-    int method;
-    ~Reorder() {
-      if (on) dd_autodyn_enable(dd, method);
-    }
-  } reorder{dd, reordering, method};
+  DdReorderingOff reorder(dd);
   struct Budget {
     BaPsl_Ba_ptr ba;
     ~Budget() { BaPsl_Ba_reset_timeout(ba); }
@@ -484,8 +451,8 @@ int BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool implication_pis, bool d
   self->ba_pis.clear();
   self->psl_pis.clear();
   self->searches.clear();
-  Held ba(dd, ba_bdd(self, cdr(self->ba_formula)));
-  Held model_cube(dd, BddEnc_get_layer_vars_cube(self->bdd_enc, SymbTable_get_layer(self->symb_table, "model"), 15));
+  BddHeld ba(dd, ba_bdd(self, cdr(self->ba_formula)));
+  BddHeld model_cube(dd, BddEnc_get_layer_vars_cube(self->bdd_enc, SymbTable_get_layer(self->symb_table, "model"), 15));
   const int n_atoms = atom_count(self);
   int looked = -1;
   int initial = -1;
@@ -515,14 +482,14 @@ int BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool implication_pis, bool d
   node_ptr essentials = NodeMgr_find_node(nm, CONTEXT, Nil, NodeMgr_find_node(nm, TRUE, Nil, Nil));
   bool undecided = false;
   if (!decided) {
-    Held ess(dd, bdd_compute_essentials(dd, ba.get()));
+    BddHeld ess(dd, bdd_compute_essentials(dd, ba.get()));
     if (!bdd_is_true(dd, ess.get())) {
       node_ptr pairs = bapsl_ba_convert_pi_bdd_to_listpairs(self, ess.get());
       essentials = bapsl_ba_convert_pi_listpairs_to_pslnode(self, pairs, false);
       bdd_handle f = nullptr;
       const int code = fair_states(self, use_bdd, essentials, &f, true, pairs, false, date_translation, negated_variant,
                                    ltl_in_sonf, automata_addon, INT_MAX);
-      Held fair(dd, f);
+      BddHeld fair(dd, f);
       if (code == 2) {
         ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "%s",
                         "BaPsl_Ba_check: the bounded model checker failed on the essentials");
@@ -539,25 +506,25 @@ int BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool implication_pis, bool d
         decided = true;
       } else {
         BaPsl_Log(env, 2, "The essentials are satisfiable.\n\n\n");
-        Held support(dd, bdd_support(dd, ess.get()));
+        BddHeld support(dd, bdd_support(dd, ess.get()));
         ba.reset(bdd_forsome(dd, ba.get(), support.get()));
       }
     }
   }
   if (!decided) {
-    Held v(dd, bdd_dup(ba.get()));
+    BddHeld v(dd, bdd_dup(ba.get()));
     int round = 0;
     int k = 5;
     while (!bdd_is_false(dd, v.get()) && !decided) {
       ++round;
       k = k > (INT_MAX - 1) / 2 ? INT_MAX : 2 * k + 1;
-      Held x(dd, bdd_dup(v.get()));
+      BddHeld x(dd, bdd_dup(v.get()));
       BaPsl_Log(env, 2, "\n\nEntering round %d with maximum k=%d.\n\n", round, k);
       int index = 0;
       bool stuck = false;
       while (!bdd_is_false(dd, x.get())) {
         ++index;
-        Held pi(dd, bdd_compute_prime_low(dd, ba.get(), x.get()));
+        BddHeld pi(dd, bdd_compute_prime_low(dd, ba.get(), x.get()));
         node_ptr pairs = bapsl_ba_convert_pi_bdd_to_listpairs(self, pi.get());
         node_ptr c = bapsl_ba_convert_pi_listpairs_to_pslnode(self, pairs, implication_pis);
         if (node_get_type(cdr(essentials)) != TRUE) {
@@ -567,8 +534,8 @@ int BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool implication_pis, bool d
         self->psl_pis.push_back(c);
         int bound = k;
         if (!use_bdd) {
-          Held not_pi(dd, bdd_not(dd, pi.get()));
-          Held others(dd, bdd_and(dd, v.get(), not_pi.get()));
+          BddHeld not_pi(dd, bdd_not(dd, pi.get()));
+          BddHeld others(dd, bdd_and(dd, v.get(), not_pi.get()));
           if (bdd_is_false(dd, others.get())) {
             BaPsl_Log(env, 2, "\n\nOnly one prime implicant left. Setting maximum k=%d.\n\n", INT_MAX);
             bound = INT_MAX;
@@ -599,11 +566,11 @@ int BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool implication_pis, bool d
                                      negated_variant, ltl_in_sonf, automata_addon, bound);
         self->searches.back().first = round;
         StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(env));
-        Held fair(dd, f);
+        BddHeld fair(dd, f);
         if (code == 2) {
           ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "%s", "BaPsl_Ba_check: the bounded model checker failed");
         }
-        Held not_pi(dd, bdd_not(dd, pi.get()));
+        BddHeld not_pi(dd, bdd_not(dd, pi.get()));
         if (code == 1) {
           BaPsl_Log(env, 2, "The prime implicant %d is undecided in round %d with maximum k=%d.\n\n\n", index, round,
                     bound);
@@ -613,7 +580,7 @@ int BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool implication_pis, bool d
           continue;
         }
         if (implication_pis) fair.reset(bdd_forsome(dd, fair.get(), model_cube.get()));
-        Held l(dd, implication_pis ? bdd_and(dd, fair.get(), pi.get()) : bdd_dup(fair.get()));
+        BddHeld l(dd, implication_pis ? bdd_and(dd, fair.get(), pi.get()) : bdd_dup(fair.get()));
         if (!bdd_is_false(dd, l.get())) {
           BaPsl_Log(env, 2, "The prime implicant %d is satisfiable in round %d with maximum k=%d.\n\n\n", index, round,
                     bound);
@@ -662,7 +629,7 @@ int BaPsl_Ba_check_noba(BaPsl_Ba_ptr self, bool use_bdd, bool date_translation, 
   bdd_handle f = nullptr;
   const int code = fair_states(self, use_bdd, self->formula, &f, false, Nil, false, date_translation, negated_variant,
                                ltl_in_sonf, automata_addon, INT_MAX);
-  Held fair(self->dd, f);
+  BddHeld fair(self->dd, f);
   if (code == 2) {
     ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "%s", "BaPsl_Ba_check_noba: the bounded model checker failed");
   }
