@@ -188,7 +188,7 @@ void DpllSolver::pop_backtrack_point() {
         continue;  // a deleted variable: its arrays are gone
       }
       repair_scratch.push_back(std::make_pair(l, reason[v]));
-      assignment[v] = l_Undef;
+      unassign_value(v);
       trail_pos[v] = -1;
       reason[v] = nullptr;
       insert_var_order(v);
@@ -348,7 +348,7 @@ uint64_t DpllSolver::remove_clauses(const hsh::HashSet<Clause*>& set) {
     }
     released_before_theory += i < theory_trail_pos ? 1 : 0;
     propagation_head = std::min(propagation_head, j);
-    assignment[v] = l_Undef;
+    unassign_value(v);
     trail_pos[v] = -1;
     reason[v] = nullptr;
     insert_var_order(v);

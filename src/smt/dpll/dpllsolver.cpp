@@ -109,6 +109,8 @@ int DpllSolver::new_var() {
   watches.emplace_back();
   reason.push_back(nullptr);
   assignment.push_back(l_Undef);
+  lit_values.push_back(l_Undef);
+  lit_values.push_back(l_Undef ^ 1);
   saved_phase.push_back(config->branching_initial_phase == 1 ? l_True : l_False);
   level.push_back(-1);
   activity.push_back(0.0);
@@ -135,6 +137,8 @@ int DpllSolver::pop_var() {
   watches.pop_back();
   reason.pop_back();
   assignment.pop_back();
+  lit_values.pop_back();
+  lit_values.pop_back();
   saved_phase.pop_back();
   level.pop_back();
   activity.pop_back();
@@ -300,7 +304,8 @@ bool DpllSolver::TheoryClauseLitLess::operator()(Lit a, Lit b) const {
 void DpllSolver::sort_theory_clause(std::vector<Lit>& lits) const {
   const TheoryClauseLitLess less{*this};
   if (lits.size() > 8) {
-    bool seen_true = false, seen_false = false, plain = true;
+    bool seen_true = false, seen_false = false, seen_undef = false, plain = true;
+    int32_t oldest = INT32_MAX;
     for (const Lit p : lits) {
       if (p < 0) {
         plain = false;
@@ -309,6 +314,32 @@ void DpllSolver::sort_theory_clause(std::vector<Lit>& lits) const {
       const lbool v = value_lit(p);
       seen_true |= v == l_True;
       seen_false |= v == l_False;
+      seen_undef |= is_undef(v);
+      oldest = std::min(oldest, trail_pos[var(p)]);
+    }
+    const std::size_t span = oldest == INT32_MAX ? 0 : trail.size() - static_cast<std::size_t>(oldest);
+    if (plain && !seen_undef && seen_true != seen_false && span <= 8 * lits.size()) {
+      // All true or all false, over a short stretch of the trail (a theory
+      // conflict, or one after its backjump): the order is the trail's,
+      // newest first, read off the trail itself. Copies of one literal
+      // stay together.
+      std::vector<uint32_t>& count = sort_marks;
+      if (count.size() < assignment.size()) {
+        count.resize(assignment.size(), 0);
+      }
+      for (const Lit p : lits) {
+        ++count[var(p)];
+      }
+      const Lit flip = seen_true ? 0 : 1;
+      std::size_t out = 0;
+      for (std::size_t i = trail.size(); out < lits.size();) {
+        TELD_ASSERT(i > static_cast<std::size_t>(oldest));
+        const Lit t = trail[--i];
+        for (uint32_t& k = count[var(t)]; k > 0; --k) {
+          lits[out++] = t ^ flip;
+        }
+      }
+      return;
     }
     if (plain && !(seen_true && seen_false)) {
       // Key: unassigned first, then the later trail position, then the
@@ -538,7 +569,7 @@ void DpllSolver::unchecked_enqueue(Lit p, Clause* from) {
     return;
   }
   TELD_ASSERT(is_undef(value_lit(p)));
-  assignment[v] = static_cast<lbool>(p & 1);
+  assign_value(p);
   level[v] = static_cast<int32_t>(decision_level());
   reason[v] = from;
   trail_pos[v] = static_cast<int32_t>(trail.size());
@@ -560,9 +591,9 @@ Clause* DpllSolver::propagate() {
   Clause* confl = nullptr;
   uint64_t props = 0, visits = 0, bin_visits = 0;
   // Assigning never moves the values: the loop reads them through one
-  // pointer instead of the vector.
-  const lbool* const values = assignment.data();
-  auto val = [values](Lit q) { return static_cast<lbool>(values[var(q)] ^ (q & 1)); };
+  // pointer instead of the vector, one load per literal.
+  const lbool* const values = lit_values.data();
+  auto val = [values](Lit q) { return values[q]; };
   while (propagation_head < trail.size()) {
     const Lit p = trail[propagation_head++];
     const Lit false_lit = neg(p);
@@ -700,7 +731,7 @@ void DpllSolver::cancel_until(uint64_t lvl) {
       if (i >= cache_from) {
         saved_phase[v] = saved_phase[v] == 4 ? initial : assignment[v];
       }
-      assignment[v] = l_Undef;
+      unassign_value(v);
       trail_pos[v] = -1;
       reason[v] = nullptr;
       insert_var_order(v);

@@ -135,7 +135,10 @@ class DpllSolver {
   bool is_problem_var(int v) const { return problem_var[v]; }
   lbool get_model_value(int v) const { return static_cast<std::size_t>(v) < model.size() ? model[v] : l_Undef; }
   lbool value(int v) const { return assignment[v]; }
-  lbool value_lit(Lit p) const { return assignment[dpll::var(p)] ^ (p & 1); }
+  lbool value_lit(Lit p) const {
+    TELD_ASSERT(lit_values[p] == (assignment[dpll::var(p)] ^ (p & 1)));
+    return lit_values[p];
+  }
 
   // Clauses.
   virtual Clause* add_clause_inplace(std::vector<Lit>& lits, bool theory_lemma = false, bool tell_ghost_filter = true);
@@ -402,11 +405,25 @@ class DpllSolver {
   // reference until then, and the watch lists they are in.
   std::vector<Clause*> detached;
   std::vector<Lit> detached_lists;
-  double clause_increment = 1.0;                       // bump of a clause's activity when it takes part in a conflict
-  double var_increment = 1.0;                          // bump of a variable's activity when it takes part in a conflict
-  std::vector<double> activity;                        // per variable: decision score
-  std::vector<ReallocVector<Watch>> watches;           // per literal: clauses watching its negation
-  std::vector<lbool> assignment;                       // per variable: current value
+  double clause_increment = 1.0;              // bump of a clause's activity when it takes part in a conflict
+  double var_increment = 1.0;                 // bump of a variable's activity when it takes part in a conflict
+  std::vector<double> activity;               // per variable: decision score
+  std::vector<ReallocVector<Watch>> watches;  // per literal: clauses watching its negation
+  std::vector<lbool> assignment;              // per variable: current value
+  // Per literal: the value of the literal, assignment[var] ^ sign, so that
+  // propagation reads a literal's value with one load. Written only through
+  // assign_value and unassign_value, which keep the two in step.
+  std::vector<lbool> lit_values;
+  void assign_value(Lit p) {
+    assignment[dpll::var(p)] = static_cast<lbool>(p & 1);
+    lit_values[p] = l_True;
+    lit_values[p ^ 1] = l_False;
+  }
+  void unassign_value(int v) {
+    assignment[v] = l_Undef;
+    lit_values[2 * v] = l_Undef;
+    lit_values[2 * v + 1] = l_Undef ^ 1;
+  }
   std::vector<lbool> saved_phase;                      // per variable: value to decide next (4: the initial phase)
   std::vector<lbool> preferred_phase;                  // per variable: phase the user asked for
   std::vector<uint8_t> decision;                       // per variable: whether it may be decided
@@ -488,7 +505,9 @@ class DpllSolver {
   hsh::HashMap<int, unsigned> lemma_ids;      // the theory's lemma id of each theory clause, by clause id
   std::vector<Lit> theory_lits;               // scratch clause of theory explanations
   mutable std::vector<uint64_t> sort_keys;    // scratch of sort_theory_clause
-  DpllPreprocessor* preprocessor = nullptr;   // the preprocessor, null when off (owned)
+  mutable std::vector<uint32_t>
+      sort_marks;  // per variable: copies still to place by sort_theory_clause, all 0 between calls
+  DpllPreprocessor* preprocessor = nullptr;  // the preprocessor, null when off (owned)
 };
 
 }  // namespace zolt

@@ -243,7 +243,7 @@ void ExternalDpllEngineHook::cancel_until(uint64_t lvl) {
     const std::size_t start = static_cast<std::size_t>(level_start[lvl]);
     for (std::size_t i = trail.size(); i-- > start;) {
       const int v = var(trail[i]);
-      assignment[v] = l_Undef;
+      unassign_value(v);
       trail_pos[v] = -1;
     }
     trail.resize(start);
@@ -277,7 +277,7 @@ void ExternalDpllEngineHook::call_back_safe_cancel_until(uint64_t lvl) {
 void ExternalDpllEngineHook::assign_mirror(Lit l) {
   log(4) << "Assigning " << lit_out(l) << " .." << endlog;
   const int v = var(l);
-  assignment[v] = sign(l) ? l_False : l_True;
+  assign_value(l);
   level[v] = static_cast<int32_t>(decision_level());
   trail_pos[v] = static_cast<int32_t>(trail.size());
   trail.push_back(l);

@@ -214,6 +214,31 @@ TEST_F(EngineTest, TheoryClauseOrderLeavesTrueAndFalseUnorderedAndStaysInBounds)
     e->sort_theory_clause(sorted);
     ASSERT_EQ(sorted, insertion(lits)) << "round " << round;
   }
+  // Clauses of one value read off the trail when it is short against
+  // them, sorted by key otherwise: both must give the insertion sort's
+  // order. The old literals below lie far back on a long trail.
+  for (int x = 40; x < 400; ++x) {
+    e->new_var();
+  }
+  for (int x = 40; x < 400; ++x) {
+    decide(mk_lit(x, x % 3 == 0));
+  }
+  for (int round = 0; round < 100; ++round) {
+    const bool far = round % 2 == 0;
+    const zolt::lbool want = round % 4 < 2 ? zolt::l_True : zolt::l_False;
+    std::vector<Lit> lits;
+    const int n = 9 + static_cast<int>(rng() % 20);
+    while (static_cast<int>(lits.size()) < n) {
+      const int x = far && lits.size() < 2 ? static_cast<int>(rng() % 30) : 360 + static_cast<int>(rng() % 40);
+      const Lit p = mk_lit(x, rng() % 2 == 0);
+      if (e->value_lit(p) == want) {
+        lits.push_back(p);
+      }
+    }
+    std::vector<Lit> sorted = lits;
+    e->sort_theory_clause(sorted);
+    ASSERT_EQ(sorted, insertion(lits)) << "round " << round;
+  }
 }
 
 TEST_F(EngineTest, TheoryConflictBecomesALearntClauseWithDuplicatesDropped) {
