@@ -854,8 +854,21 @@ void DpllSolver::restart_strategy_update_agility(int v) {
 uint64_t DpllSolver::reduce_db() {
   const std::size_t before = learnts.size();
   const double limit = before ? clause_increment / static_cast<double>(before) : 0.0;
-  ReduceDbClauseLess less{static_cast<float>(config->reduce_db_factor)};
-  sortimpl::sort(learnts.data(), learnts.size(), less);
+  // The order of ReduceDbClauseLess, compared on keys read once per
+  // clause: the comparisons and so the resulting order are the same, but
+  // the sort no longer reads two scattered clauses at every step.
+  const float weight = static_cast<float>(config->reduce_db_factor);
+  std::vector<ReduceKey>& keys = reduce_keys;
+  keys.clear();
+  for (Clause* c : learnts) {
+    keys.push_back({c->activity() * (c->theory() ? weight : 1.0f), c->size() > 2, c->size() == 2, c});
+  }
+  sortimpl::sort(keys.data(), keys.size(), [](const ReduceKey& x, const ReduceKey& y) {
+    return x.longer && (y.binary || x.activity < y.activity);
+  });
+  for (std::size_t i = 0; i < before; ++i) {
+    learnts[i] = keys[i].clause;
+  }
   const std::size_t unconditional = static_cast<std::size_t>(static_cast<double>(before) * reduce_fraction);
   std::size_t j = 0;
   // The watches of the removed clauses go in one sweep at the end, even

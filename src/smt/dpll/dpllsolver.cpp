@@ -481,14 +481,49 @@ void DpllSolver::sweep_detached() {
   if (detached.empty()) {
     return;
   }
-  std::sort(detached.begin(), detached.end());
   std::sort(detached_lists.begin(), detached_lists.end());
   detached_lists.erase(std::unique(detached_lists.begin(), detached_lists.end()), detached_lists.end());
+  // Every watch of those lists is tested against the detached clauses: an
+  // open-addressing set of their addresses (at most half full) answers in
+  // about one probe, where a search of the sorted list took a dozen
+  // unpredictable steps.
+  std::size_t cap = 16;
+  while (cap < 2 * detached.size()) {
+    cap *= 2;
+  }
+  int shift = 64;
+  for (std::size_t c = cap; c > 1; c >>= 1) {
+    --shift;
+  }
+  std::vector<uintptr_t>& table = sweep_table;
+  table.assign(cap, 0);
+  auto slot = [shift](uintptr_t a) {
+    return static_cast<std::size_t>(((a >> 3) * UINT64_C(0x9E3779B97F4A7C15)) >> shift);
+  };
+  for (const Clause* c : detached) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(c);
+    std::size_t k = slot(a);
+    while (table[k] != 0 && table[k] != a) {
+      k = (k + 1) & (cap - 1);
+    }
+    table[k] = a;
+  }
+  auto is_detached = [&table, &slot, cap](const Clause* c) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(c);
+    for (std::size_t k = slot(a);; k = (k + 1) & (cap - 1)) {
+      if (table[k] == a) {
+        return true;
+      }
+      if (table[k] == 0) {
+        return false;
+      }
+    }
+  };
   for (const Lit p : detached_lists) {
     ReallocVector<Watch>& ws = watches[p];
     std::size_t j = 0;
     for (std::size_t i = 0; i < ws.size(); ++i) {
-      if (!std::binary_search(detached.begin(), detached.end(), ws[i].clause())) {
+      if (!is_detached(ws[i].clause())) {
         ws[j++] = ws[i];
       }
     }

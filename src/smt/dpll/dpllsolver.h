@@ -90,6 +90,7 @@ class DpllSolver {
 
   // Learnt-clause order of database reduction: clauses of more than two
   // literals by increasing activity (theory clauses weighted), binary last.
+  // reduce_db makes the same comparisons on keys (ReduceKey) read first.
   struct ReduceDbClauseLess {
     float weight;
     bool operator()(const Clause* x, const Clause* y) const {
@@ -405,6 +406,17 @@ class DpllSolver {
   // reference until then, and the watch lists they are in.
   std::vector<Clause*> detached;
   std::vector<Lit> detached_lists;
+  std::vector<uintptr_t> sweep_table;
+  // A learnt clause as reduce_db orders it: weighted activity, more than
+  // two literals, exactly two.
+  struct ReduceKey {
+    float activity;
+    bool longer;
+    bool binary;
+    Clause* clause;
+  };
+  std::vector<ReduceKey>
+      reduce_keys;  // scratch of reduce_db  // scratch of sweep_detached: the detached clauses' addresses, hashed
   double clause_increment = 1.0;              // bump of a clause's activity when it takes part in a conflict
   double var_increment = 1.0;                 // bump of a variable's activity when it takes part in a conflict
   std::vector<double> activity;               // per variable: decision score
