@@ -2,6 +2,7 @@
 // equality, a conflict or an implied atom, found along the proof forest,
 // and the equality proofs built from the same walk.
 
+#include "kit/Assert.h"
 #include "smt/theory/euf/eufsolver.h"
 
 #include <utility>
@@ -89,7 +90,9 @@ EqNode* Solver::common_ancestor(EqNode* a, EqNode* b) {
 }
 
 EqProof* Solver::explain_edge(EqNode* x, EqNode* parent, bool parent_first, hsh::HashSet<const Term_*>& set) {
-  if (const Term_* atom = get_hyp(x->term, parent->term)) {
+  // The edge's atom is the hypothesis the pair was asserted with.
+  TELD_ASSERT(x->proof_parent == parent && x->proof_atom == get_hyp(x->term, parent->term));
+  if (const Term_* atom = x->proof_atom) {
     set.insert(atom);
     return proofs_enabled ? get_hyp_proof(x->term, parent->term) : nullptr;
   }

@@ -315,24 +315,32 @@ bool Solver::get_next_implied(const Term_** atom, bool* negated, std::size_t* po
   return true;
 }
 
-void Solver::link_proof_edge(EqNode* x, EqNode* y) {
+void Solver::link_proof_edge(EqNode* x, EqNode* y, const Term_* atom) {
   if (!x->proof_parent) {
     x->proof_parent = y;
+    x->proof_atom = atom;
   } else if (!y->proof_parent) {
     y->proof_parent = x;
+    y->proof_atom = atom;
   } else {
     // Re-root the tree of the smaller class at its endpoint, so that the
-    // forest stays shallow where the classes are large.
+    // forest stays shallow where the classes are large. Each reversed edge
+    // takes its atom to its new lower end.
     EqNode* s = x->root->size < y->root->size ? x : y;
     EqNode* o = s == x ? y : x;
     EqNode* prev = nullptr;
+    const Term_* prev_atom = nullptr;
     for (EqNode* cur = s; cur;) {
       EqNode* up = cur->proof_parent;
+      const Term_* up_atom = cur->proof_atom;
       cur->proof_parent = prev;
+      cur->proof_atom = prev_atom;
       prev = cur;
+      prev_atom = up_atom;
       cur = up;
     }
     s->proof_parent = o;
+    s->proof_atom = atom;
   }
 }
 
@@ -383,7 +391,9 @@ bool Solver::assert_eq(EqNode* a, EqNode* b, const Term_* atom) {
     if (x->kind == EqNode::TERM && y->kind == EqNode::TERM) {
       // The edge is added even for a conflicting pair: the conflict is
       // explained along it.
-      link_proof_edge(x, y);
+      // Only the pair of the atom itself (the first) is its hypothesis;
+      // the later ones come from congruence.
+      link_proof_edge(x, y, first ? atom : nullptr);
       undo.push_back(PROOF, reinterpret_cast<uintptr_t>(x), reinterpret_cast<uintptr_t>(y));
       if (consistent) {
         EqNode* rf = false_node ? false_node->root : nullptr;

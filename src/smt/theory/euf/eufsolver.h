@@ -54,6 +54,9 @@ struct EqNode {
     int32_t symbol_key;  // SYMB nodes
   };
   EqNode* proof_parent;
+  // The asserted atom of the edge to proof_parent, null for an edge found
+  // by congruence: explanations read it instead of looking the pair up.
+  const Term_* proof_atom;
   diseq_cell* diseqs;
 
   // Ends every argument list; never merged, registered or printed.
@@ -362,7 +365,7 @@ class Solver {
   bool is_enum(const EqNode* n) const;
   bool is_leq(const Term_* atom) const;
   bool is_equality_atom(const Term_* atom) const;
-  void link_proof_edge(EqNode* x, EqNode* y);
+  void link_proof_edge(EqNode* x, EqNode* y, const Term_* atom);
   void push_atom(const Term_* atom, bool value);
   bool push_pair(const Term_* a, const Term_* b, bool equal);
 

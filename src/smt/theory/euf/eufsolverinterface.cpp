@@ -215,6 +215,11 @@ bool EufSolverInterface::assume(TheoryLit lit) {
     log(4) << "assume lit: " << euf_lit_text(lit) << endlog;
   }
   pending.push_back(lit);
+  // Without theory combination no equality is ever received: every
+  // literal of the search would pay a lookup in an empty table.
+  if (received_eqs.empty()) {
+    return true;
+  }
   auto it = received_eqs.find(lit);
   if (it != received_eqs.end()) {
     TheoryEq* old = it->second;
@@ -289,7 +294,7 @@ void EufSolverInterface::set_last_proof(euf::EqProof* p) { last_proof.reset(p); 
 void EufSolverInterface::append_received(const Term_* atom, std::vector<TheoryLit>& out,
                                          dpll::proof::TheoryProof** proof,
                                          std::vector<std::pair<TheoryEq*, dpll::proof::TheoryProof*>>* nested) {
-  auto it = received_eqs.find(mk_tlit(atom));
+  auto it = received_eqs.empty() ? received_eqs.end() : received_eqs.find(mk_tlit(atom));
   if (it == received_eqs.end()) {
     out.push_back(mk_tlit(atom));
     return;
@@ -355,7 +360,7 @@ TheoryLit EufSolverInterface::get_next_implied() {
   std::size_t reason = 0;
   while (solver->get_next_implied(&atom, &negated, &reason)) {
     const TheoryLit lit = mk_tlit(atom, negated);
-    if (received_eqs.count(lit)) {
+    if (!received_eqs.empty() && received_eqs.count(lit)) {
       continue;
     }
     implied_reasons[atom] = reason;

@@ -229,8 +229,10 @@ void Solver::pop_cell(bool keep) {
       EqNode* y = as<EqNode>(c.b);
       if (x->proof_parent == y) {
         x->proof_parent = nullptr;
+        x->proof_atom = nullptr;
       } else if (y->proof_parent == x) {
         y->proof_parent = nullptr;
+        y->proof_atom = nullptr;
       }
       break;
     }
