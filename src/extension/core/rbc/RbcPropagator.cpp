@@ -65,6 +65,7 @@ struct RbcPropagator_TAG {
   unsigned version = 1;
   unsigned walk = 0;
   std::vector<Rbc_t> stack;
+  std::vector<RbcEdge> parts;
   bool refuted = false;
 
   bool saved = false;
@@ -78,6 +79,9 @@ struct RbcPropagator_TAG {
 
   void grow(int n) {
     if (n < static_cast<int>(parent.size())) return;
+    grow_to(n);
+  }
+  void grow_to(int n) {
     const size_t old = parent.size();
     const size_t want = static_cast<size_t>(n) + 1;
     parent.resize(want);
@@ -192,7 +196,8 @@ struct RbcPropagator_TAG {
   // A new conjunct: conjunctions are split at once; each part is filed
   // under the variables it holds and read at the next propagation.
   void add(RbcEdge f) {
-    std::vector<RbcEdge> parts{f};
+    parts.clear();
+    parts.push_back(f);
     while (!parts.empty()) {
       RbcEdge e = parts.back();
       parts.pop_back();
