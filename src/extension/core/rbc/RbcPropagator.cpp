@@ -48,6 +48,7 @@ struct RbcPropagator_TAG {
   std::vector<RbcEdge> conj;
   std::vector<char> done;
   std::vector<char> queued;
+  std::vector<char> filed;
   std::vector<std::uint32_t> queue;
   size_t head = 0;
   // Union-find over literals: parent[n] is a literal, a root n has 2n;
@@ -74,6 +75,8 @@ struct RbcPropagator_TAG {
   std::vector<int> saved_next;
   std::vector<int> saved_size;
   std::vector<size_t> done_since_save;
+  std::vector<std::uint32_t> filed_since_save;
+  std::vector<std::uint32_t> saved_queue;
   std::vector<int> occ_since_save;
   bool saved_refuted = false;
 
@@ -193,8 +196,8 @@ struct RbcPropagator_TAG {
     return edge_val(v);
   }
 
-  // A new conjunct: conjunctions are split at once; each part is filed
-  // under the variables it holds and read at the next propagation.
+  // A new conjunct: conjunctions are split at once; each part is read at
+  // the next propagation.
   void add(RbcEdge f) {
     parts.clear();
     parts.push_back(f);
@@ -207,18 +210,24 @@ struct RbcPropagator_TAG {
         parts.push_back(v->left);
         continue;
       }
-      file(e);
+      const auto i = static_cast<std::uint32_t>(conj.size());
+      conj.push_back(e);
+      done.push_back(0);
+      queued.push_back(0);
+      filed.push_back(0);
+      wake(i);
     }
   }
 
-  void file(RbcEdge e) {
-    const auto i = static_cast<std::uint32_t>(conj.size());
-    conj.push_back(e);
-    done.push_back(0);
-    queued.push_back(0);
+  // Files conjunct i under the variables it holds, to be read again when
+  // one of them changes. Only conjuncts that stay open after their first
+  // reading need it: most are done at once.
+  void file(std::uint32_t i) {
+    filed[i] = 1;
+    if (saved && i < saved_conj) filed_since_save.push_back(i);
     ++walk;
     stack.clear();
-    stack.push_back(rbc_vertex(e));
+    stack.push_back(rbc_vertex(conj[i]));
     while (!stack.empty()) {
       Rbc_t v = stack.back();
       stack.pop_back();
@@ -236,7 +245,6 @@ struct RbcPropagator_TAG {
       const int children = rbc_num_children(v);
       for (int c = 0; c < children; ++c) stack.push_back(rbc_vertex(rbc_child(v, c)));
     }
-    wake(i);
   }
 
   // Reads conjunct i under what is known; done when all it says is taken in.
@@ -260,8 +268,10 @@ struct RbcPropagator_TAG {
       if (is_lit(a) && is_lit(b)) {
         mark_done(i);
         if (!unite(a.lit, b.lit ^ sign)) refuted = true;
+        return;
       }
     }
+    if (!filed[i]) file(static_cast<std::uint32_t>(i));
   }
 
   void mark_done(size_t i) {
@@ -308,7 +318,9 @@ void RbcPropagator_save(RbcPropagator_ptr p) {
   p->saved_next = p->next;
   p->saved_size = p->size;
   p->done_since_save.clear();
+  p->filed_since_save.clear();
   p->occ_since_save.clear();
+  p->saved_queue.assign(p->queue.begin() + static_cast<long>(p->head), p->queue.end());
   p->saved_refuted = p->refuted;
 }
 
@@ -318,8 +330,11 @@ void RbcPropagator_restore(RbcPropagator_ptr p) {
   p->conj.resize(p->saved_conj);
   p->done.resize(p->saved_conj);
   p->queued.resize(p->saved_conj);
+  p->filed.resize(p->saved_conj);
   for (size_t i : p->done_since_save) p->done[i] = 0;
   p->done_since_save.clear();
+  for (std::uint32_t i : p->filed_since_save) p->filed[i] = 0;
+  p->filed_since_save.clear();
   for (auto it = p->occ_since_save.rbegin(); it != p->occ_since_save.rend(); ++it) {
     p->occ[static_cast<size_t>(*it)].pop_back();
   }
@@ -338,6 +353,8 @@ void RbcPropagator_restore(RbcPropagator_ptr p) {
     p->size[i] = 1;
   }
   p->refuted = p->saved_refuted;
+  // What waited to be read at the save waits again.
+  for (std::uint32_t i : p->saved_queue) p->wake(i);
   // Values read under the consequences taken back are stale.
   ++p->version;
 }

@@ -78,6 +78,18 @@ TEST_F(PropagatorTest, RestoreTakesBackTheQuestionAndKeepsTheRest) {
     RbcPropagator_restore(p);
   }
   RbcPropagator_destroy(p);
+
+  // Conjuncts still waiting at the save wait again after the restore.
+  p = RbcPropagator_create(m);
+  RbcPropagator_add(p, a);
+  RbcPropagator_add(p, OR(NOT(a), b));
+  RbcPropagator_save(p);
+  RbcPropagator_add(p, c);
+  EXPECT_TRUE(RbcPropagator_propagate(p));
+  RbcPropagator_restore(p);
+  RbcPropagator_add(p, NOT(b));
+  EXPECT_FALSE(RbcPropagator_propagate(p));
+  RbcPropagator_destroy(p);
 }
 
 TEST_F(PropagatorTest, RandomConjunctionsRefutedOnlyWhenUnsatisfiable) {
