@@ -16,8 +16,8 @@
 
 namespace {
 
-// Deeper circuits are read as they are: a value left unknown is never wrong.
-constexpr int kMaxDepth = 4096;
+// The depth of one recursive walk; deeper circuits are read in several.
+constexpr int kMaxDepth = 1024;
 
 // What a circuit comes out as: a literal (a node of the union-find, 0 the
 // constant true, v + 1 the variable of index v, times two plus a negation
@@ -67,6 +67,10 @@ struct RbcPropagator_TAG {
   unsigned walk = 0;
   std::vector<Rbc_t> stack;
   std::vector<RbcEdge> parts;
+  // Vertices at the depth bound, and those still to be read on their own.
+  std::vector<Rbc_t> cut;
+  std::vector<Rbc_t> pending;
+  unsigned cuts = 0;
   bool refuted = false;
 
   bool saved = false;
@@ -138,6 +142,31 @@ struct RbcPropagator_TAG {
 
   Val eval(RbcEdge e, int depth) { return negate(eval_vertex(rbc_vertex(e), depth), rbc_sign(e)); }
 
+  // The value of e, however deep: where a walk reaches the depth bound,
+  // the vertex there is read first on its own, its value kept, and the
+  // walk above made again, so that the stack stays bounded and the value
+  // is the same as an unbounded walk's.
+  Val read(RbcEdge e) {
+    const unsigned cuts_before = cuts;
+    const Val r = eval(e, 0);
+    if (cuts == cuts_before) return r;
+    pending.assign(1, rbc_vertex(e));
+    pending.insert(pending.end(), cut.begin(), cut.end());
+    cut.clear();
+    while (!pending.empty()) {
+      Rbc_t t = pending.back();
+      const unsigned before = cuts;
+      eval_vertex(t, 0);
+      if (cuts == before) {
+        pending.pop_back();
+      } else {
+        pending.insert(pending.end(), cut.begin(), cut.end());
+      }
+      cut.clear();
+    }
+    return eval(e, 0);
+  }
+
   Val eval_vertex(Rbc_t v, int depth) {
     switch (v->kind) {
       case RBCTOP:
@@ -151,7 +180,16 @@ struct RbcPropagator_TAG {
     }
     const unsigned id = rbc_rec(v)->id;
     if (id < stamp.size() && stamp[id] == version) return memo[id];
-    const Val r = depth > kMaxDepth ? edge_val(v) : compute(v, depth + 1);
+    if (depth > kMaxDepth) {
+      // Read as unknown for now, and first on its own (see read).
+      ++cuts;
+      cut.push_back(v);
+      return edge_val(v);
+    }
+    const unsigned cuts_before = cuts;
+    const Val r = compute(v, depth + 1);
+    // A value read over a cut is weaker than the vertex's: not kept.
+    if (cuts != cuts_before) return r;
     if (id >= stamp.size()) {
       stamp.resize(id + 1 + id / 2, 0);
       memo.resize(stamp.size());
@@ -249,7 +287,7 @@ struct RbcPropagator_TAG {
 
   // Reads conjunct i under what is known; done when all it says is taken in.
   void take(size_t i) {
-    const Val r = eval(conj[i], 0);
+    const Val r = read(conj[i]);
     if (is_lit(r)) {
       mark_done(i);
       if (!unite(r.lit, kTrue)) refuted = true;
@@ -263,8 +301,8 @@ struct RbcPropagator_TAG {
       return;
     }
     if (v->kind == RBCIFF) {
-      const Val a = eval(v->left, 0);
-      const Val b = eval(v->right, 0);
+      const Val a = read(v->left);
+      const Val b = read(v->right);
       if (is_lit(a) && is_lit(b)) {
         mark_done(i);
         if (!unite(a.lit, b.lit ^ sign)) refuted = true;

@@ -92,6 +92,23 @@ TEST_F(PropagatorTest, RestoreTakesBackTheQuestionAndKeepsTheRest) {
   RbcPropagator_destroy(p);
 }
 
+// A disjunction nested far deeper than any stack would allow a walk per
+// level: read without exhausting the stack, refuted once its variables are
+// fixed.
+TEST_F(PropagatorTest, ADeeplyNestedCircuitIsRead) {
+  constexpr int kDepth = 100000;
+  Rbc_ManagerReserve(m, kDepth + 1);
+  RbcEdge chain = x(kDepth);
+  for (int i = kDepth - 1; i >= 0; --i) chain = OR(x(i), chain);
+  RbcPropagator_ptr p = RbcPropagator_create(m);
+  RbcPropagator_add(p, chain);
+  EXPECT_TRUE(RbcPropagator_propagate(p));
+  // Fixed from the innermost variable out, each value settles one level.
+  for (int i = kDepth; i >= 0; --i) RbcPropagator_add(p, NOT(x(i)));
+  EXPECT_FALSE(RbcPropagator_propagate(p));
+  RbcPropagator_destroy(p);
+}
+
 TEST_F(PropagatorTest, RandomConjunctionsRefutedOnlyWhenUnsatisfiable) {
   constexpr int kVars = 6;
   std::mt19937 rng(20261220);
