@@ -140,7 +140,12 @@ struct RbcPropagator_TAG {
     return true;
   }
 
-  Val eval(RbcEdge e, int depth) { return negate(eval_vertex(rbc_vertex(e), depth), rbc_sign(e)); }
+  // kTrack: whether the walk minds the vertices at the depth bound (see
+  // read); the common walk never reaches it and pays nothing for it.
+  template <bool kTrack>
+  Val eval(RbcEdge e, int depth) {
+    return negate(eval_vertex<kTrack>(rbc_vertex(e), depth), rbc_sign(e));
+  }
 
   // The value of e, however deep: where a walk reaches the depth bound,
   // the vertex there is read first on its own, its value kept, and the
@@ -148,15 +153,15 @@ struct RbcPropagator_TAG {
   // is the same as an unbounded walk's.
   Val read(RbcEdge e) {
     const unsigned cuts_before = cuts;
-    const Val r = eval(e, 0);
+    const Val r = eval<false>(e, 0);
     if (cuts == cuts_before) return r;
+    // That walk kept values read over a cut, weaker than they should be.
+    ++version;
     pending.assign(1, rbc_vertex(e));
-    pending.insert(pending.end(), cut.begin(), cut.end());
-    cut.clear();
     while (!pending.empty()) {
       Rbc_t t = pending.back();
       const unsigned before = cuts;
-      eval_vertex(t, 0);
+      eval_vertex<true>(t, 0);
       if (cuts == before) {
         pending.pop_back();
       } else {
@@ -164,9 +169,10 @@ struct RbcPropagator_TAG {
       }
       cut.clear();
     }
-    return eval(e, 0);
+    return eval<true>(e, 0);
   }
 
+  template <bool kTrack>
   Val eval_vertex(Rbc_t v, int depth) {
     switch (v->kind) {
       case RBCTOP:
@@ -181,15 +187,14 @@ struct RbcPropagator_TAG {
     const unsigned id = rbc_rec(v)->id;
     if (id < stamp.size() && stamp[id] == version) return memo[id];
     if (depth > kMaxDepth) {
-      // Read as unknown for now, and first on its own (see read).
       ++cuts;
-      cut.push_back(v);
+      if (kTrack) cut.push_back(v);
       return edge_val(v);
     }
-    const unsigned cuts_before = cuts;
-    const Val r = compute(v, depth + 1);
+    const unsigned cuts_before = kTrack ? cuts : 0;
+    const Val r = compute<kTrack>(v, depth + 1);
     // A value read over a cut is weaker than the vertex's: not kept.
-    if (cuts != cuts_before) return r;
+    if (kTrack && cuts != cuts_before) return r;
     if (id >= stamp.size()) {
       stamp.resize(id + 1 + id / 2, 0);
       memo.resize(stamp.size());
@@ -199,11 +204,12 @@ struct RbcPropagator_TAG {
     return r;
   }
 
+  template <bool kTrack>
   Val compute(Rbc_t v, int depth) {
     if (v->kind == RBCAND) {
-      const Val a = eval(v->left, depth);
+      const Val a = eval<kTrack>(v->left, depth);
       if (a.lit == kFalse) return a;
-      const Val b = eval(v->right, depth);
+      const Val b = eval<kTrack>(v->right, depth);
       if (b.lit == kFalse) return b;
       if (a.lit == kTrue) return b;
       if (b.lit == kTrue) return a;
@@ -212,8 +218,8 @@ struct RbcPropagator_TAG {
       return edge_val(v);
     }
     if (v->kind == RBCIFF) {
-      const Val a = eval(v->left, depth);
-      const Val b = eval(v->right, depth);
+      const Val a = eval<kTrack>(v->left, depth);
+      const Val b = eval<kTrack>(v->right, depth);
       if (same(a, b)) return lit_val(kTrue);
       if (opposite(a, b)) return lit_val(kFalse);
       if (is_const(a)) return negate(b, a.lit);
@@ -221,11 +227,11 @@ struct RbcPropagator_TAG {
       return edge_val(v);
     }
     if (v->kind == RBCITE) {
-      const Val c = eval(rbc_child(v, 0), depth);
-      if (c.lit == kTrue) return eval(rbc_child(v, 1), depth);
-      if (c.lit == kFalse) return eval(rbc_child(v, 2), depth);
-      const Val t = eval(rbc_child(v, 1), depth);
-      const Val e = eval(rbc_child(v, 2), depth);
+      const Val c = eval<kTrack>(rbc_child(v, 0), depth);
+      if (c.lit == kTrue) return eval<kTrack>(rbc_child(v, 1), depth);
+      if (c.lit == kFalse) return eval<kTrack>(rbc_child(v, 2), depth);
+      const Val t = eval<kTrack>(rbc_child(v, 1), depth);
+      const Val e = eval<kTrack>(rbc_child(v, 2), depth);
       if (same(t, e)) return t;
       if (t.lit == kTrue && e.lit == kFalse) return c;
       if (t.lit == kFalse && e.lit == kTrue) return negate(c, 1);
