@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "checker/core/bmc/bmcModel.h"
 #include "checker/core/bmc/bmcUtils.h"
@@ -33,6 +34,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "extension/core/rbc/ConjSet.h"
 #include "extension/core/rbc/InlineResult.h"
+#include "extension/core/rbc/RbcPropagator.h"
 
 namespace {
 
@@ -168,10 +170,25 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
                                         : nullptr,
       ConjSet_destroy);
   bool in_volatile = false;
-  auto flush = [&] {
-    if (batch == nullptr) return;
-    be_ptr all = batch;
-    batch = nullptr;
+  // At small bounds a problem is often refuted by propagating the values
+  // its constraints fix (the initial state through a deterministic
+  // transition relation, the last state into the loop constraints), as
+  // inlining the whole problem does for the non-incremental engine. While
+  // every bound is refuted that way the batches wait outside the solver;
+  // at the first bound that is not, they go to it in the order they were
+  // made, so that its permanent group holds the same clauses in the same
+  // order as before, and the check goes on as before. Not with
+  // completeness checks (their permanent problem is satisfiable up to the
+  // proof) nor where inlining is off or assumptions are given.
+  auto rbc_of = [&](be_ptr f) { return static_cast<RbcEdge>(Be_Manager_Be2Spec(be, f)); };
+  std::unique_ptr<RbcPropagator_TAG, void (*)(RbcPropagator_ptr)> refuter(
+      known != nullptr && check_completeness == 0
+          ? RbcPropagator_create(static_cast<RbcManager_ptr>(Be_Manager_GetSpecManager(be)))
+          : nullptr,
+      RbcPropagator_destroy);
+  std::vector<be_ptr> waiting;
+  std::vector<be_ptr> waiting_volatile;
+  auto give = [&](be_ptr all) {
     if (known == nullptr) {
       sbmc_MS_force_true(held.ms, all, cnf_alg);
       return;
@@ -186,6 +203,29 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
       InlineResult_destroy(r);
     }
     sbmc_MS_force_true_inlined(held.ms, g, cnf_alg);
+  };
+  auto flush = [&] {
+    if (batch == nullptr) return;
+    be_ptr all = batch;
+    batch = nullptr;
+    if (refuter == nullptr) {
+      give(all);
+      return;
+    }
+    RbcPropagator_add(refuter.get(), rbc_of(all));
+    (in_volatile ? waiting_volatile : waiting).push_back(all);
+  };
+  // The solver takes over: the waiting batches in their order, the
+  // permanent ones first, as they would have come.
+  auto stop_waiting = [&] {
+    refuter.reset();
+    in_volatile = false;
+    for (be_ptr b : waiting) give(b);
+    waiting.clear();
+    sbmc_MS_goto_volatile_group(held.ms);
+    in_volatile = true;
+    for (be_ptr b : waiting_volatile) give(b);
+    waiting_volatile.clear();
   };
   auto force_list = [&](lsList l) {
     // The list goes also when forcing fails half-way.
@@ -397,7 +437,14 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
         Logger_log(logger, "Adding k-dependent stuff\n");
     }
     flush();
-    sbmc_MS_goto_volatile_group(held.ms);
+    if (refuter != nullptr) {
+      // What the permanent constraints fix is found once; the bound's own
+      // constraints are taken back after its question.
+      RbcPropagator_propagate(refuter.get());
+      RbcPropagator_save(refuter.get());
+    } else {
+      sbmc_MS_goto_volatile_group(held.ms);
+    }
     in_volatile = true;
     be_ptr last = Be_Iff(be, last_at(k), Be_Truth(be));
     force(last);
@@ -409,7 +456,9 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
       lsForEachItem(held.assumption_bes, gen, data) force(static_cast<be_ptr>(data));
     }
     flush();
-    const SatSolveResult r = sbmc_MS_solve(held.ms);
+    const bool refuted = refuter != nullptr && !RbcPropagator_propagate(refuter.get());
+    if (!refuted && refuter != nullptr) stop_waiting();
+    const SatSolveResult r = refuted ? SAT_RESULT_UNSAT : sbmc_MS_solve(held.ms);
     check_answer(r);
     const int deleting_level = assume ? 3 : 2;
     if (r == SAT_RESULT_SAT) {
@@ -433,7 +482,12 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
     log_for_prop();
     StreamMgr_print_output(streams, "\n");
     if (opt_verbose_level_ge(opts, deleting_level)) StreamMgr_print_error(streams, "Deleting k-dependent stuff\n");
-    sbmc_MS_goto_permanent_group(held.ms);
+    if (refuter != nullptr) {
+      RbcPropagator_restore(refuter.get());
+      waiting_volatile.clear();
+    } else {
+      sbmc_MS_goto_permanent_group(held.ms);
+    }
     in_volatile = false;
     checked_one = true;
     prev = k;

@@ -152,7 +152,11 @@ void gap_remove(BddEnc_ptr self, int x, int unit) {
 
 // ---- Creation and removal of variables -----------------------------------------------
 
-void create_state_var(BddEnc_ptr self, node_ptr name, int cur, int next) {
+// A variable the cubes of its kind are still to be multiplied by: the
+// cube and the variable's ADD, referenced.
+using PendingCubes = std::vector<std::pair<add_handle*, add_handle>>;
+
+void create_state_var(BddEnc_ptr self, node_ptr name, int cur, int next, PendingCubes* cubes) {
   DDMgr_ptr dd = self->dd;
   if (verbose_gt(self, 4)) {
     Logger_nlog(bdd_enc_logger(self), bdd_enc_printer(self),
@@ -179,14 +183,12 @@ void create_state_var(BddEnc_ptr self, node_ptr name, int cur, int next) {
   self->name2index[next_name] = next;
   self->num_state_vars += 2;
 
-  add_and_accumulate(dd, &self->state_vars_add, cur_add);
-  add_and_accumulate(dd, &self->next_state_vars_add, next_add);
-  add_free(dd, cur_add);
-  add_free(dd, next_add);
+  cubes->emplace_back(&self->state_vars_add, cur_add);
+  cubes->emplace_back(&self->next_state_vars_add, next_add);
   bdd_enc_drop_state_caches(self);
 }
 
-void create_single_var(BddEnc_ptr self, node_ptr name, int index, bool input) {
+void create_single_var(BddEnc_ptr self, node_ptr name, int index, bool input, PendingCubes* cubes) {
   DDMgr_ptr dd = self->dd;
   if (verbose_gt(self, 4)) {
     Logger_nlog(bdd_enc_logger(self), bdd_enc_printer(self),
@@ -208,14 +210,13 @@ void create_single_var(BddEnc_ptr self, node_ptr name, int index, bool input) {
   self->name2index[name] = index;
   if (input) {
     self->num_input_vars += 1;
-    add_and_accumulate(dd, &self->input_vars_add, var_add);
+    cubes->emplace_back(&self->input_vars_add, var_add);
     bdd_enc_drop_input_caches(self);
   } else {
     self->num_frozen_vars += 1;
-    add_and_accumulate(dd, &self->frozen_vars_add, var_add);
+    cubes->emplace_back(&self->frozen_vars_add, var_add);
     bdd_enc_drop_frozen_caches(self);
   }
-  add_free(dd, var_add);
 }
 
 void remove_var(BddEnc_ptr self, node_ptr name) {
@@ -344,7 +345,7 @@ GroupInfo_ptr create_block(BddEnc_ptr self, SymbLayer_ptr layer, int from_level,
 }
 
 // Finds levels for a local group of new variables and creates them there.
-void place_group(BddEnc_ptr self, SymbLayer_ptr layer, const std::vector<node_ptr>& group) {
+void place_group(BddEnc_ptr self, SymbLayer_ptr layer, const std::vector<node_ptr>& group, PendingCubes* cubes) {
   SymbTable_ptr st = bdd_enc_symb_table(self);
   DDMgr_ptr dd = self->dd;
   const int unit = SymbTable_is_symbol_state_var(st, group.front()) ? 2 : 1;
@@ -366,10 +367,10 @@ void place_group(BddEnc_ptr self, SymbLayer_ptr layer, const std::vector<node_pt
   self->max_used_level = std::max(self->max_used_level, level + size - 1);
   for (node_ptr var : group) {
     if (SymbTable_is_symbol_state_var(st, var)) {
-      create_state_var(self, var, dd_get_index_at_level(dd, level), dd_get_index_at_level(dd, level + 1));
+      create_state_var(self, var, dd_get_index_at_level(dd, level), dd_get_index_at_level(dd, level + 1), cubes);
       level += 2;
     } else {
-      create_single_var(self, var, dd_get_index_at_level(dd, level), SymbTable_is_symbol_input_var(st, var));
+      create_single_var(self, var, dd_get_index_at_level(dd, level), SymbTable_is_symbol_input_var(st, var), cubes);
       level += 1;
     }
   }
@@ -493,9 +494,40 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
     }
   }
 
+  // The new variables join the cubes of their kind only once they are at
+  // their final levels: until then no node but their own reads them, so
+  // that every swap of the reshuffle below exchanges two levels without
+  // moving a node. The cubes come out the same, being canonical.
+  struct JoinCubes {
+    BddEnc_ptr self;
+    PendingCubes cubes;
+    void join() {
+      BddEncReorderingLock lock(self);
+      for (auto& [cube, var] : cubes) {
+        add_and_accumulate(self->dd, cube, var);
+        add_free(self->dd, var);
+        var = nullptr;
+        // What was derived from the cube meanwhile is out of date.
+        if (cube == &self->input_vars_add) {
+          bdd_enc_drop_input_caches(self);
+        } else if (cube == &self->frozen_vars_add) {
+          bdd_enc_drop_frozen_caches(self);
+        } else {
+          bdd_enc_drop_state_caches(self);
+        }
+      }
+      cubes.clear();
+    }
+    // On a failure half-way the variables' references go.
+    ~JoinCubes() {
+      for (auto& [cube, var] : cubes) {
+        if (var != nullptr) add_free(self->dd, var);
+      }
+    }
+  } join{self, {}};
   for (const auto& group : local_groups) {
     BddEncReorderingLock lock(self);
-    place_group(self, layer, group);
+    place_group(self, layer, group, &join.cubes);
   }
 
   if (state == Placement::kInterleaved) {
@@ -522,6 +554,7 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
       }
     }
   }
+  join.join();
 }
 
 void release_layer_groups(BddEnc_ptr self, SymbLayer_ptr layer) {

@@ -1,6 +1,7 @@
 // Commit and removal of layers: placement of the BDD variables, reuse of
 // freed indices through the gap list, reshuffling, commit on demand and
 // the suspension of dynamic reordering.
+#include <map>
 #include <set>
 
 #include "checker/core/enc/bdd/bdd_enc_fixture.h"
@@ -179,6 +180,74 @@ TEST_F(BddEncLayersTest, NewVariablesBeforeOldOnesAreReshuffledUnlessReorderingR
   EXPECT_NE(log().find("BddEnc: Warning:\nSkipping reshuffle as dynamic reordering occurred.\n"), std::string::npos);
   BddEnc_reset_reordering_count(enc);
   EXPECT_EQ(BddEnc_get_reordering_count(enc), 0);
+}
+
+// A layer of state, input and frozen variables wished above the model's,
+// committed while a BDD over the model's variables is alive: the order
+// reached is the fixed one below (the reshuffle's), and every cube holds
+// exactly its variables.
+TEST_F(BddEncLayersTest, AReshuffledLayerReachesItsOrderWithItsCubes) {
+  OrdGroups_ptr groups = OrdGroups_create();
+  std::map<std::string, node_ptr> v;
+  for (const char* n : {"n1", "o1", "n2", "o2", "n3", "o3", "n4"}) {
+    v[n] = var(n);
+    OrdGroups_add_variable(groups, v[n], OrdGroups_create_group(groups));
+  }
+  SymbLayer_ptr old_vars = layer("lo");
+  for (const char* n : {"o1", "o2", "o3"}) SymbLayer_declare_state_var(old_vars, v[n], boolean());
+  commit("lo", groups);
+  bdd_handle held = BddEnc_expr_to_bdd(enc, op(AND, v["o1"], op(OR, v["o2"], op(NOT, v["o3"], Nil))), Nil);
+  SymbLayer_ptr new_vars = layer("ln");
+  SymbLayer_declare_state_var(new_vars, v["n1"], boolean());
+  SymbLayer_declare_state_var(new_vars, v["n4"], boolean());
+  SymbLayer_declare_input_var(new_vars, v["n2"], boolean());
+  SymbLayer_declare_frozen_var(new_vars, v["n3"], boolean());
+  commit("ln");
+
+  std::map<node_ptr, std::string> label;
+  for (const auto& [n, name] : v) {
+    label[name] = n;
+    label[next(name)] = "X" + n;
+  }
+  std::string order;
+  for (int level = 0; level < dd_get_size(dd); ++level) {
+    auto found = label.find(BddEnc_get_var_name_from_index(enc, dd_get_index_at_level(dd, level)));
+    if (found != label.end()) order += found->second + " ";
+  }
+  EXPECT_EQ(order, "n1 Xn1 o1 Xo1 n2 o2 Xo2 n3 o3 Xo3 n4 Xn4 ");
+
+  auto conj = [&](std::vector<node_ptr> names) {
+    bdd_handle r = bdd_true(dd);
+    for (node_ptr n : names) {
+      bdd_handle b = BddEnc_expr_to_bdd(enc, n, Nil);
+      bdd_and_accumulate(dd, &r, b);
+      bdd_free(dd, b);
+    }
+    return r;
+  };
+  struct Kind {
+    const char* what;
+    bdd_handle cube;
+    std::vector<node_ptr> vars;
+  };
+  const Kind kinds[] = {
+      {"state", BddEnc_get_state_vars_cube(enc), {v["o1"], v["o2"], v["o3"], v["n1"], v["n4"]}},
+      {"next",
+       BddEnc_get_next_state_vars_cube(enc),
+       {next(v["o1"]), next(v["o2"]), next(v["o3"]), next(v["n1"]), next(v["n4"])}},
+      {"input", BddEnc_get_input_vars_cube(enc), {v["n2"]}},
+      {"frozen", BddEnc_get_frozen_vars_cube(enc), {v["n3"]}},
+  };
+  for (const Kind& k : kinds) {
+    bdd_handle expected = conj(k.vars);
+    EXPECT_EQ(k.cube, expected) << k.what;
+    bdd_free(dd, expected);
+    bdd_free(dd, k.cube);
+  }
+  bdd_handle again = BddEnc_expr_to_bdd(enc, op(AND, v["o1"], op(OR, v["o2"], op(NOT, v["o3"], Nil))), Nil);
+  EXPECT_EQ(held, again);
+  bdd_free(dd, again);
+  bdd_free(dd, held);
 }
 
 TEST_F(BddEncLayersTest, ReorderingIsSuspendedNestedAndRestoredAtTheOutermostEnd) {
