@@ -15,6 +15,7 @@
 
 #include "ic3/modelmanager.h"
 #include "ic3/transitionsystem.h"
+#include "reference_checker.h"
 #include "smt/terms/termmanager.h"
 
 namespace ic3_param {
@@ -260,45 +261,7 @@ inline QNumber value_of(TermManager& m, const Term_* t, const std::map<const Ter
 // SMT-LIB text of a region term; variables print as |name|; a term it
 // cannot write throws.
 inline std::string smt2_of(TermManager& m, const Term_* t) {
-  const zolt::Symbol* s = t->get_symbol();
-  QNumber q;
-  if (t == m.get_true_term()) return "true";
-  if (t == m.get_false_term()) return "false";
-  if (t->get_arity() == 0) {
-    if (m.is_number(s, &q)) {
-      const bool neg = q < QNumber(0);
-      const QNumber a = neg ? -q : q;
-      std::string body = a.is_integer() ? a.to_str() : "(/ " + a.get_num().to_str() + " " + a.get_den().to_str() + ")";
-      return neg ? "(- " + body + ")" : body;
-    }
-    return "|" + t->to_str() + "|";
-  }
-  if (m.is_int_modular_congruence(s, &q)) {
-    return "(= (mod (- " + smt2_of(m, t->get_child(0)) + " " + smt2_of(m, t->get_child(1)) + ") " + q.to_str() + ") 0)";
-  }
-  std::string op;
-  if (s == m.get_and_symbol()) {
-    op = "and";
-  } else if (s == m.get_or_symbol()) {
-    op = "or";
-  } else if (s == m.get_not_symbol()) {
-    op = "not";
-  } else if (s == m.get_iff_symbol() || m.is_equality(s)) {
-    op = "=";
-  } else if (s == m.get_int_leq_symbol() || s == m.get_rat_leq_symbol()) {
-    op = "<=";
-  } else if (s == m.get_int_plus_symbol() || s == m.get_rat_plus_symbol()) {
-    op = "+";
-  } else if (s == m.get_int_times_symbol() || s == m.get_rat_times_symbol()) {
-    op = "*";
-  } else if (m.is_term_ite(s)) {
-    op = "ite";
-  } else {
-    throw std::runtime_error("no SMT-LIB text for " + t->to_str());
-  }
-  std::string out = "(" + op;
-  for (std::size_t k = 0; k < t->get_arity(); ++k) out += " " + smt2_of(m, t->get_child(k));
-  return out + ")";
+  return ic3_test::smt_text(m, t, [](const Term_* v) { return "|" + v->to_str() + "|"; });
 }
 
 }  // namespace ic3_param

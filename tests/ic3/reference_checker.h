@@ -277,8 +277,8 @@ inline std::string replays(TermManager& m, const zolt::ic3::ModelManager& origin
   return "";
 }
 
-// SMT-LIB 2 text of the terms the evaluator knows, for z3; leaf, when
-// given, names the variables.
+// SMT-LIB 2 text of the terms the evaluator knows, for z3 (integer
+// congruences as mod atoms); leaf, when given, names the variables.
 inline std::string smt_text(TermManager& m, const Term_* t,
                             const std::function<std::string(const Term_*)>& leaf = nullptr) {
   const zolt::Symbol* s = t->get_symbol();
@@ -287,10 +287,24 @@ inline std::string smt_text(TermManager& m, const Term_* t,
   zolt::QNumber q;
   if (t->get_arity() == 0) {
     if (m.is_number(s, &q)) {
-      const std::string n = q.to_str();
-      return n[0] == '-' ? std::string("(- ").append(n.substr(1)).append(")") : n;
+      const bool neg = q < zolt::QNumber(0);
+      const zolt::QNumber a = neg ? -q : q;
+      const std::string body =
+          a.is_integer()
+              ? a.to_str()
+              : std::string("(/ ").append(a.get_num().to_str()).append(" ").append(a.get_den().to_str()).append(")");
+      return neg ? std::string("(- ").append(body).append(")") : body;
     }
     return leaf ? leaf(t) : std::string("|").append(s->get_name()).append("|");
+  }
+  if (m.is_int_modular_congruence(s, &q)) {
+    return std::string("(= (mod (- ")
+        .append(smt_text(m, t->get_child(0), leaf))
+        .append(" ")
+        .append(smt_text(m, t->get_child(1), leaf))
+        .append(") ")
+        .append(q.to_str())
+        .append(") 0)");
   }
   const char* op = nullptr;
   if (s == m.get_and_symbol()) {
