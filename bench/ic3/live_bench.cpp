@@ -20,6 +20,7 @@
 #include "smt/terms/utils/logger.h"
 #include "smt/terms/utils/rusage.h"
 #include "smt/terms/utils/termination.h"
+#include "ic3/cpu_deadline.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,17 +34,7 @@ namespace {
 
 using zolt::Term_;
 
-class Deadline : public zolt::TerminationTest {
- public:
-  explicit Deadline(double seconds) : end_(zolt::get_cpu_time_sec() + seconds) {}
-  bool operator()() const override {
-    if (zolt::get_cpu_time_sec() > end_) throw terminated{};
-    return false;
-  }
-
- private:
-  double end_;
-};
+using Deadline = ic3_test::CpuDeadline;
 
 struct Program {
   std::string name;

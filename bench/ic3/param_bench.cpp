@@ -19,6 +19,7 @@
 #include "smt/terms/utils/logger.h"
 #include "smt/terms/utils/rusage.h"
 #include "smt/terms/utils/termination.h"
+#include "ic3/cpu_deadline.h"
 
 #include "ic3/param_systems.h"
 
@@ -35,17 +36,7 @@ using zolt::QNumber;
 using zolt::Term_;
 using zolt::ic3::ProverMode;
 
-class Deadline : public zolt::TerminationTest {
- public:
-  explicit Deadline(double seconds) : end_(zolt::get_cpu_time_sec() + seconds) {}
-  bool operator()() const override {
-    if (zolt::get_cpu_time_sec() > end_) throw terminated{};
-    return false;
-  }
-
- private:
-  double end_;
-};
+using Deadline = ic3_test::CpuDeadline;
 
 struct Family {
   const char* name;

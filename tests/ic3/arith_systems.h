@@ -14,6 +14,7 @@
 #include "ic3/transitionsystem.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/termination.h"
+#include "ic3/cpu_deadline.h"
 #include "smt/terms/utils/rusage.h"
 
 #include "smt/solver_process.h"
@@ -558,17 +559,7 @@ inline std::string invariant_fails(TermManager& m, const System& s, const Witnes
 }
 
 // Stops the solvers of a prover once the CPU clock passes a deadline.
-class Deadline : public zolt::TerminationTest {
- public:
-  explicit Deadline(double seconds) : end_(zolt::get_cpu_time_sec() + seconds) {}
-  bool operator()() const override {
-    if (zolt::get_cpu_time_sec() > end_) throw terminated{};
-    return false;
-  }
-
- private:
-  double end_;
-};
+using Deadline = ic3_test::CpuDeadline;
 
 }  // namespace ic3_arith
 

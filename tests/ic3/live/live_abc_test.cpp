@@ -20,6 +20,7 @@
 #include "smt/terms/utils/logger.h"
 #include "smt/terms/utils/rusage.h"
 #include "smt/terms/utils/termination.h"
+#include "ic3/cpu_deadline.h"
 
 #include "ic3/live_checks.h"
 #include "ic3/small_systems.h"
@@ -44,17 +45,7 @@ using zolt::ic3::ModelManager;
 using zolt::ic3::OptionsManager;
 using zolt::ic3::Prover;
 
-class CpuDeadline : public zolt::TerminationTest {
- public:
-  explicit CpuDeadline(double seconds) : end_(zolt::get_cpu_time_sec() + seconds) {}
-  bool operator()() const override {
-    if (zolt::get_cpu_time_sec() > end_) throw terminated{};
-    return false;
-  }
-
- private:
-  double end_;
-};
+using CpuDeadline = ic3_test::CpuDeadline;
 
 // And-inverter gates over inputs 1..I and latches I+1..I+L, each new gate
 // numbered after the ones it reads, as the binary form wants.

@@ -27,6 +27,7 @@
 #include "smt/terms/utils/logger.h"
 #include "smt/terms/utils/rusage.h"
 #include "smt/terms/utils/termination.h"
+#include "ic3/cpu_deadline.h"
 
 #include "ic3/live_checks.h"
 #include "ic3/small_systems.h"
@@ -45,17 +46,7 @@ using zolt::ic3::ModelManager;
 using zolt::ic3::OptionsManager;
 using zolt::ic3::Prover;
 
-class Deadline : public zolt::TerminationTest {
- public:
-  explicit Deadline(double seconds) : end_(zolt::get_cpu_time_sec() + seconds) {}
-  bool operator()() const override {
-    if (zolt::get_cpu_time_sec() > end_) throw terminated{};
-    return false;
-  }
-
- private:
-  double end_;
-};
+using Deadline = ic3_test::CpuDeadline;
 
 // The system's formulas as model-language expressions: next-state copies
 // as next(x), integers as ranges.
