@@ -30,6 +30,17 @@ void print(Logger& l, const std::vector<Acdcl::Element>& v) {
   l << " ]";
 }
 
+// Drops the proof under construction when an analysis leaves early (a
+// stopped search); a finished analysis has handed it out and cleared it.
+struct ProofRelease {
+  Acdcl::InternalProof*& p;
+  ~ProofRelease() {
+    if (p) {
+      p->unref();
+    }
+  }
+};
+
 }  // namespace
 
 Acdcl::InternalProof* Acdcl::InternalProof::leaf(const Constraint* c) {
@@ -292,14 +303,7 @@ int Acdcl::analyze(std::vector<Element>& learnt, InternalProof** proof) {
   }
   std::size_t n = trail.size();
   // A stopped analysis hands out no proof.
-  struct Release {
-    InternalProof*& p;
-    ~Release() {
-      if (p) {
-        p->unref();
-      }
-    }
-  } release{P};
+  ProofRelease release{P};
   while (count >= 1 && n > 0) {
     if (termination) {
       (*termination)();
@@ -367,14 +371,7 @@ Acdcl::InternalProof* Acdcl::build_unsat_proof() {
     proof_manager->begin_proof();
     proof_manager->add_res_proof(trail.size(), bottom, bottom, *conflict, explanation);
   }
-  struct Release {
-    InternalProof*& p;
-    ~Release() {
-      if (p) {
-        p->unref();
-      }
-    }
-  } release{P};
+  ProofRelease release{P};
   for (std::size_t i = trail.size(); i-- > 0;) {
     auto it = marking.find(i);
     if (it == marking.end()) {
