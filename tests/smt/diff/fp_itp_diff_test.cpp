@@ -37,22 +37,6 @@ struct ItpDeadline {
   static int test(void* self) { return std::chrono::steady_clock::now() > static_cast<ItpDeadline*>(self)->end; }
 };
 
-std::set<std::string> fp_itp_tokens(const std::string& text) {
-  std::set<std::string> out;
-  std::string cur;
-  for (char c : text + " ") {
-    if (c == '(' || c == ')' || c == ' ' || c == '\n' || c == '\t') {
-      if (!cur.empty()) {
-        out.insert(cur);
-      }
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  return out;
-}
-
 // The names the declarations introduce.
 std::set<std::string> declared_names(const std::string& decls) {
   std::set<std::string> out;
@@ -168,8 +152,8 @@ void interpolate(const BvProblem& p, const Grouped& g, const std::string& id, ui
                  what + ": A does not imply " + i_text, Expect::Unsat);
     script.block(decls + b_text + "(assert " + i_text + ")\n", "(check-sat)", what + ": B and " + i_text,
                  Expect::Unsat);
-    const std::set<std::string> a_names = fp_itp_tokens(a_text), b_names = fp_itp_tokens(b_text);
-    for (const std::string& t : fp_itp_tokens(i_text)) {
+    const std::set<std::string> a_names = smt_tokens(a_text), b_names = smt_tokens(b_text);
+    for (const std::string& t : smt_tokens(i_text)) {
       if (names.count(t)) {
         EXPECT_TRUE(a_names.count(t) && b_names.count(t)) << what << ": " << t << " is not shared in " << i_text;
       }

@@ -100,22 +100,6 @@ LiaItpProblem gen_lia_itp(uint32_t seed, long M) {
   return p;
 }
 
-std::set<std::string> lia_itp_tokens(const std::string& text) {
-  std::set<std::string> out;
-  std::string cur;
-  for (char c : text + " ") {
-    if (c == '(' || c == ')' || c == ' ' || c == '\n') {
-      if (!cur.empty()) {
-        out.insert(cur);
-      }
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  return out;
-}
-
 // An interpolant as z3 4.8 reads it: (definitions, formula), where each
 // (_ divisible k) becomes a function defined as (= (mod t k) 0).
 std::pair<std::string, std::string> lia_itp_for_z3(const std::string& itp) {
@@ -203,7 +187,7 @@ TEST(LiaItpDiff, InterpolantsOfCongruenceConflictsHoldForZ3) {
                      Expect::Unsat);
         script.block(p.decls + defs + in_b + "(assert " + i_z3 + ")\n", "(check-sat)", what + ": B and I",
                      Expect::Unsat);
-        const std::set<std::string> names = lia_itp_tokens(i_text);
+        const std::set<std::string> names = smt_tokens(i_text);
         EXPECT_FALSE(names.count("a") || names.count("b")) << what;
       }
     }

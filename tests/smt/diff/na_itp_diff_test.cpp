@@ -38,23 +38,6 @@ std::string z3(const std::string& body) {
   return out.compare(0, 5, "unsat") == 0 ? "unsat" : out.compare(0, 3, "sat") == 0 ? "sat" : "unknown";
 }
 
-// The names among the tokens of an SMT-LIB text.
-std::set<std::string> tokens(const std::string& text) {
-  std::set<std::string> out;
-  std::string cur;
-  for (char c : text + " ") {
-    if (c == '(' || c == ')' || c == ' ' || c == '\n') {
-      if (!cur.empty()) {
-        out.insert(cur);
-      }
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  return out;
-}
-
 // Variables r0 (side A), r1 (shared), r2 (side B); groups 0 and 1 hold
 // atoms of side A, group 2 atoms of side B.
 struct ItpProblem {
@@ -156,10 +139,10 @@ TEST_P(NaItpDiff, InterpolantsOfNonLinearRefutationsHoldForZ3) {
           << id << " mask " << mask << ": A does not imply " << i_text;
       EXPECT_NE(z3(p.declarations() + b_text + "(assert " + i_text + ")\n"), "sat")
           << id << " mask " << mask << ": " << i_text << " and B are satisfiable";
-      const std::set<std::string> a_names = tokens(a_text), b_names = tokens(b_text);
+      const std::set<std::string> a_names = smt_tokens(a_text), b_names = smt_tokens(b_text);
       for (int v = 0; v < p.nvars; ++v) {
         const std::string n = p.name(v);
-        if (tokens(i_text).count(n)) {
+        if (smt_tokens(i_text).count(n)) {
           EXPECT_TRUE(a_names.count(n) && b_names.count(n)) << id << " mask " << mask << ": " << n << " in " << i_text;
         }
       }

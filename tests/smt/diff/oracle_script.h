@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,22 @@ inline int run_oracle(const std::string& command, const Script& script,
   }
   EXPECT_EQ(wrong, 0);
   return got.skipped;
+}
+
+// The tokens of an SMT-LIB text split at parentheses and white space: the
+// names an interpolant uses, to compare with the names of its two sides.
+inline std::set<std::string> smt_tokens(const std::string& text) {
+  std::set<std::string> out;
+  std::string cur;
+  for (char c : text + " ") {
+    if (c == '(' || c == ')' || c == ' ' || c == '\n' || c == '\t') {
+      if (!cur.empty()) out.insert(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  return out;
 }
 
 }  // namespace smt_diff
