@@ -4,6 +4,8 @@
 
 #include "smt/theory/euf/eufsolver.h"
 
+#include "kit/Assert.h"
+
 #include "smt/dpll/theoryeqpropagator.h"
 
 #include <new>
@@ -447,22 +449,11 @@ void Solver::merge(EqNode* r1, EqNode* r2) {
     }
   }
 
-  // Only the cells of the shorter parents list change signature; their
-  // old keys leave the table before the classes are joined.
+  // Only the cells of the shorter parents list change signature: the
+  // joined class keeps the identifier under which the larger parents list
+  // is registered.
   EqNode* smaller = root->use_count < other->use_count ? root : other;
-  bool right = smaller->kind == EqNode::CONS;
-  if (EqNode* e = smaller->parents) {
-    EqNode* p = e;
-    do {
-      if (p->congruent_to == p) {
-        auto it = sig_table.find(signature(p->left, p->right));
-        if (it != sig_table.end() && it->second == p) {
-          sig_table.erase(it);
-        }
-      }
-      p = parent_link(p, right);
-    } while (p != e);
-  }
+  const int32_t old_id = smaller->class_id;
 
   EqNode* n = other;
   do {
@@ -471,23 +462,33 @@ void Solver::merge(EqNode* r1, EqNode* r2) {
   } while (n != other);
   std::swap(root->next, other->next);
   root->size += other->size;
-
-  // The joined class keeps the identifier under which the larger parents
-  // list is registered; only the cells of the smaller one get new keys.
   if (root->use_count < other->use_count) {
     std::swap(root->class_id, other->class_id);
   }
 
+  // Each cell of the smaller list moves from its old key to its new one.
+  // Classes join nodes of one kind, so a cell has exactly one child in the
+  // joined class: its key differs from the old one in that half only, and no
+  // new key is the old key of another cell of the list.
+  bool right = smaller->kind == EqNode::CONS;
   if (EqNode* e = smaller->parents) {
     EqNode* p = e;
     do {
       if (p->congruent_to == p) {
-        auto [it, added] = sig_table.find_or_insert({signature(p->left, p->right), p});
-        if (!added && !it->second) {
-          it->second = p;
+        const uint64_t sig = signature(p->left, p->right);
+        TELD_ASSERT(static_cast<int32_t>(right ? sig : sig >> 32) == root->class_id);
+        const uint64_t old = right ? (sig & ~uint64_t(0xffffffff)) | static_cast<uint32_t>(old_id)
+                                   : (static_cast<uint64_t>(static_cast<uint32_t>(old_id)) << 32) | (sig & 0xffffffff);
+        auto it = sig_table.find(old);
+        if (it != sig_table.end() && it->second == p) {
+          sig_table.erase(it);
+        }
+        auto [at, added] = sig_table.find_or_insert({sig, p});
+        if (!added && !at->second) {
+          at->second = p;
         } else if (!added) {
-          p->congruent_to = it->second;
-          pending.push_back({p, it->second});
+          p->congruent_to = at->second;
+          pending.push_back({p, at->second});
         }
       }
       p = parent_link(p, right);

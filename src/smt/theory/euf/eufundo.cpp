@@ -4,6 +4,8 @@
 
 #include "smt/theory/euf/eufsolver.h"
 
+#include "kit/Assert.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -132,19 +134,9 @@ void Solver::undo_merge(EqNode* r, EqNode* o, EqNode* s) {
       std::swap(parent_link_of(r->parents, right), parent_link_of(o->parents, right));
     }
   }
-  bool right = s->kind == EqNode::CONS;
-  if (EqNode* e = s->parents) {
-    EqNode* p = e;
-    do {
-      if (p->congruent_to == p) {
-        auto it = sig_table.find(signature(p->left, p->right));
-        if (it != sig_table.end() && it->second == p) {
-          sig_table.erase(it);
-        }
-      }
-      p = parent_link_of(p, right);
-    } while (p != e);
-  }
+  // The cells of s's parents list go back from the joined class's key to
+  // their own, which differs in the half of their child in s's class only.
+  const int32_t joined_id = r->class_id;
   if (r->use_count < o->use_count) {
     std::swap(r->class_id, o->class_id);
   }
@@ -155,13 +147,25 @@ void Solver::undo_merge(EqNode* r, EqNode* o, EqNode* s) {
     n->root = o;
     n = n->next;
   } while (n != o);
+  bool right = s->kind == EqNode::CONS;
   if (EqNode* e = s->parents) {
     EqNode* p = e;
     do {
       EqNode* q = p->congruent_to;
+      const uint64_t sig = signature(p->left, p->right);
+      if (q == p) {
+        TELD_ASSERT(static_cast<int32_t>(right ? sig : sig >> 32) == s->class_id);
+        const uint64_t joined =
+            right ? (sig & ~uint64_t(0xffffffff)) | static_cast<uint32_t>(joined_id)
+                  : (static_cast<uint64_t>(static_cast<uint32_t>(joined_id)) << 32) | (sig & 0xffffffff);
+        auto it = sig_table.find(joined);
+        if (it != sig_table.end() && it->second == p) {
+          sig_table.erase(it);
+        }
+      }
       bool still = q != p && q->left->root == p->left->root && q->right->root == p->right->root;
       if (!still) {
-        sig_table[signature(p->left, p->right)] = p;
+        sig_table[sig] = p;
         p->congruent_to = p;
       }
       p = parent_link_of(p, right);
