@@ -25,7 +25,6 @@ struct Restore {
 void Solver::start_query() {
   explanation.clear();
   explain_cache.clear();
-  used_congruences.clear();
   congruences.clear();
   toplevel_congruence = false;
 }
@@ -163,7 +162,6 @@ EqProof* Solver::explain_by_congr(EqNode* x, EqNode* y, hsh::HashSet<const Term_
   if (hit != explain_cache.end()) {
     return proofs_enabled ? static_cast<EqProof*>(proof::incref(hit->second)) : nullptr;
   }
-  used_congruences.insert(key);
   if (record_congruences) {
     congruences.push_back(term_pair(x->term, y->term));
     toplevel_congruence = set.empty();

@@ -432,12 +432,12 @@ void Solver::merge(EqNode* r1, EqNode* r2) {
     }
     // Values become representatives whatever the sizes: the value checks
     // of unmergeable look at the representatives only.
-    if (other->kind == EqNode::TERM) {
-      if (is_numeral(other, nullptr) && !is_numeral(root, nullptr)) {
-        std::swap(root, other);
-      } else if (is_enum(other) && !is_enum(root)) {
-        std::swap(root, other);
-      }
+    // Only term cells have a value kind, so one comparison tells whether
+    // other is a numeral and root not, or an enumeration value and root not.
+    TELD_ASSERT((other->kind == EqNode::TERM || other->value_kind == 0) &&
+                (root->kind == EqNode::TERM || root->value_kind == 0));
+    if (other->value_kind != 0 && other->value_kind != root->value_kind) {
+      std::swap(root, other);
     }
   }
 

@@ -409,7 +409,6 @@ class Solver {
   // Per query.
   hsh::HashSet<const Term_*> explanation;
   hsh::HashMap<NodePair, EqProof*, NodePairHash> explain_cache;
-  hsh::HashSet<NodePair, NodePairHash> used_congruences;
   std::vector<EqNode*> path_scratch;
 
   std::vector<PendingTermInfo> pending_told;
