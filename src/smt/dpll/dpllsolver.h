@@ -12,6 +12,7 @@
 #include "smt/dpll/heap.h"
 #include "smt/itp/proof.h"
 #include "smt/dpll/reallocvector.h"
+#include "smt/dpll/termvarmap.h"
 #include "smt/terms/term.h"
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/hashtable.h"
@@ -497,26 +498,26 @@ class DpllSolver {
   const AllSatModelFoundHook* allsat_hook = nullptr;  // called for each model found
   std::vector<TheoryLit> allsat_model;                // the model handed to the hook
   bool allsat_has_hook_clauses() const;
-  bool preprocessed_this_solve = false;       // the preprocessor ran during this solve
-  bool trail_kept = false;                    // the last solve kept its trail
-  bool limits_active = false;                 // the limits below apply to this solve
-  uint64_t conflict_limit = 0;                // conflicts allowed to this solve
-  uint64_t decision_limit = 0;                // decisions allowed to this solve
-  uint64_t propagation_limit = 0;             // propagations allowed to this solve
-  std::vector<uint8_t> seen;                  // per variable: mark of conflict analysis, all 0 between analyses
-  std::vector<Lit> analyze_stack;             // lit_redundant's depth-first stack
-  std::vector<Lit> analyze_toclear;           // literals whose seen mark the analysis resets
-  std::vector<Lit> learnt_buffer;             // the clause being learnt
-  uint32_t lbd_stamp = 1;                     // stamp of the current LBD count in lbd_level_marks
-  uint64_t lbd_count = 0;                     // LBD of the last clause counted
-  ReallocVector<uint32_t> lbd_level_marks;    // per level: stamp of the last count that met it
-  std::vector<Clause*> pending_clauses;       // clauses added during search, attached at the next step
-  std::vector<const Term_*> var_terms;        // per variable: the term it is the proxy of, or null
-  hsh::HashMap<const Term_*, int> term_vars;  // the proxy variable of each term
-  std::vector<Clause*> stored_tlemmas;        // theory lemmas kept when lemmas are stored (one reference each)
-  hsh::HashMap<int, unsigned> lemma_ids;      // the theory's lemma id of each theory clause, by clause id
-  std::vector<Lit> theory_lits;               // scratch clause of theory explanations
-  mutable std::vector<uint64_t> sort_keys;    // scratch of sort_theory_clause
+  bool preprocessed_this_solve = false;     // the preprocessor ran during this solve
+  bool trail_kept = false;                  // the last solve kept its trail
+  bool limits_active = false;               // the limits below apply to this solve
+  uint64_t conflict_limit = 0;              // conflicts allowed to this solve
+  uint64_t decision_limit = 0;              // decisions allowed to this solve
+  uint64_t propagation_limit = 0;           // propagations allowed to this solve
+  std::vector<uint8_t> seen;                // per variable: mark of conflict analysis, all 0 between analyses
+  std::vector<Lit> analyze_stack;           // lit_redundant's depth-first stack
+  std::vector<Lit> analyze_toclear;         // literals whose seen mark the analysis resets
+  std::vector<Lit> learnt_buffer;           // the clause being learnt
+  uint32_t lbd_stamp = 1;                   // stamp of the current LBD count in lbd_level_marks
+  uint64_t lbd_count = 0;                   // LBD of the last clause counted
+  ReallocVector<uint32_t> lbd_level_marks;  // per level: stamp of the last count that met it
+  std::vector<Clause*> pending_clauses;     // clauses added during search, attached at the next step
+  std::vector<const Term_*> var_terms;      // per variable: the term it is the proxy of, or null
+  dpll::TermVarMap term_vars;               // the proxy variable of each term
+  std::vector<Clause*> stored_tlemmas;      // theory lemmas kept when lemmas are stored (one reference each)
+  hsh::HashMap<int, unsigned> lemma_ids;    // the theory's lemma id of each theory clause, by clause id
+  std::vector<Lit> theory_lits;             // scratch clause of theory explanations
+  mutable std::vector<uint64_t> sort_keys;  // scratch of sort_theory_clause
   mutable std::vector<uint32_t>
       sort_marks;  // per variable: copies still to place by sort_theory_clause, all 0 between calls
   DpllPreprocessor* preprocessor = nullptr;  // the preprocessor, null when off (owned)

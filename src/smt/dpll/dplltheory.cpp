@@ -17,9 +17,9 @@ namespace zolt {
 using namespace dpll;
 
 bool DpllSolver::make_proxy(const Term_* term, int* out) {
-  auto it = term_vars.find(term);
-  if (it != term_vars.end()) {
-    *out = it->second;
+  const int known = term_vars.find(term);
+  if (known != -1) {
+    *out = known;
     return false;
   }
   const int v = new_var();
@@ -38,7 +38,7 @@ bool DpllSolver::make_proxy(const Term_* term, int* out) {
     var_terms.resize(std::max(2 * var_terms.size(), static_cast<std::size_t>(v) + 1), nullptr);
   }
   var_terms[v] = term;
-  term_vars.insert(std::make_pair(term, v));
+  term_vars.insert(term, v);
   *out = v;
   if (logger->get_verbosity() >= 4) {
     log(4) << "proxied term: " << term->to_shallow_str() << ", with var: " << v << endlog;
@@ -57,10 +57,7 @@ bool DpllSolver::make_proxy(const Term_* term, int* out) {
   return true;
 }
 
-int DpllSolver::proxy_for_term(const Term_* term) const {
-  auto it = term_vars.find(term);
-  return it == term_vars.end() ? -1 : it->second;
-}
+int DpllSolver::proxy_for_term(const Term_* term) const { return term_vars.find(term); }
 
 void DpllSolver::unproxy(int v) {
   if (v < 0 || static_cast<std::size_t>(v) >= var_terms.size() || !var_terms[v]) {

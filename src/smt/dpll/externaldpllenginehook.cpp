@@ -68,9 +68,9 @@ void ExternalDpllEngineHook::set_frozen(int v, bool f) {
 }
 
 bool ExternalDpllEngineHook::make_proxy(const Term_* term, int* out) {
-  auto it = term_vars.find(term);
-  if (it != term_vars.end()) {
-    *out = it->second;
+  const int known = term_vars.find(term);
+  if (known != -1) {
+    *out = known;
     return false;
   }
   const int v = new_var();
@@ -78,7 +78,7 @@ bool ExternalDpllEngineHook::make_proxy(const Term_* term, int* out) {
     var_terms.resize(std::max(2 * var_terms.size(), static_cast<std::size_t>(v) + 1), nullptr);
   }
   var_terms[v] = term;
-  term_vars.insert(std::make_pair(term, v));
+  term_vars.insert(term, v);
   if (theory_manager) {
     theory_manager->tell_atom(term, v);
   }
