@@ -854,18 +854,13 @@ void DpllSolver::restart_strategy_update_agility(int v) {
 uint64_t DpllSolver::reduce_db() {
   const std::size_t before = learnts.size();
   const double limit = before ? clause_increment / static_cast<double>(before) : 0.0;
-  // The order of ReduceDbClauseLess, compared on keys read once per
-  // clause: the comparisons and so the resulting order are the same, but
-  // the sort no longer reads two scattered clauses at every step.
-  const float weight = static_cast<float>(config->reduce_db_factor);
-  std::vector<ReduceKey>& keys = reduce_keys;
+  const ReduceDbClauseLess less{static_cast<float>(config->reduce_db_factor)};
+  std::vector<ReduceDbClauseLess::Key>& keys = reduce_keys;
   keys.clear();
   for (Clause* c : learnts) {
-    keys.push_back({c->activity() * (c->theory() ? weight : 1.0f), c->size() > 2, c->size() == 2, c});
+    keys.push_back(less.key(c));
   }
-  sortimpl::sort(keys.data(), keys.size(), [](const ReduceKey& x, const ReduceKey& y) {
-    return x.longer && (y.binary || x.activity < y.activity);
-  });
+  sortimpl::sort(keys.data(), keys.size(), less);
   for (std::size_t i = 0; i < before; ++i) {
     learnts[i] = keys[i].clause;
   }

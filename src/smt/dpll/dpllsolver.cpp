@@ -9,6 +9,7 @@
 #include "smt/dpll/theorymanager.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace zolt {
 
@@ -487,14 +488,8 @@ void DpllSolver::sweep_detached() {
   // open-addressing set of their addresses (at most half full) answers in
   // about one probe, where a search of the sorted list took a dozen
   // unpredictable steps.
-  std::size_t cap = 16;
-  while (cap < 2 * detached.size()) {
-    cap *= 2;
-  }
-  int shift = 64;
-  for (std::size_t c = cap; c > 1; c >>= 1) {
-    --shift;
-  }
+  const std::size_t cap = std::bit_ceil(std::max<std::size_t>(16, 2 * detached.size()));
+  const int shift = std::countl_zero(cap) + 1;  // the top log2(cap) bits pick the slot
   std::vector<uintptr_t>& table = sweep_table;
   table.assign(cap, 0);
   auto slot = [shift](uintptr_t a) {

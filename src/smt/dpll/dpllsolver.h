@@ -91,14 +91,21 @@ class DpllSolver {
 
   // Learnt-clause order of database reduction: clauses of more than two
   // literals by increasing activity (theory clauses weighted), binary last.
-  // reduce_db makes the same comparisons on keys (ReduceKey) read first.
+  // reduce_db compares keys read once per clause, so that the sort does
+  // not read two scattered clauses at every step.
   struct ReduceDbClauseLess {
     float weight;
-    bool operator()(const Clause* x, const Clause* y) const {
-      float ax = x->activity() * (x->theory() ? weight : 1.0f);
-      float ay = y->activity() * (y->theory() ? weight : 1.0f);
-      return x->size() > 2 && (y->size() == 2 || ax < ay);
+    struct Key {
+      float activity;  // weighted
+      bool longer;     // more than two literals
+      bool binary;     // exactly two
+      Clause* clause;
+    };
+    Key key(Clause* c) const {
+      return {c->activity() * (c->theory() ? weight : 1.0f), c->size() > 2, c->size() == 2, c};
     }
+    bool operator()(const Key& x, const Key& y) const { return x.longer && (y.binary || x.activity < y.activity); }
+    bool operator()(Clause* x, Clause* y) const { return (*this)(key(x), key(y)); }
   };
 
   struct Stats {
@@ -407,22 +414,13 @@ class DpllSolver {
   // reference until then, and the watch lists they are in.
   std::vector<Clause*> detached;
   std::vector<Lit> detached_lists;
-  std::vector<uintptr_t> sweep_table;
-  // A learnt clause as reduce_db orders it: weighted activity, more than
-  // two literals, exactly two.
-  struct ReduceKey {
-    float activity;
-    bool longer;
-    bool binary;
-    Clause* clause;
-  };
-  std::vector<ReduceKey>
-      reduce_keys;  // scratch of reduce_db  // scratch of sweep_detached: the detached clauses' addresses, hashed
-  double clause_increment = 1.0;              // bump of a clause's activity when it takes part in a conflict
-  double var_increment = 1.0;                 // bump of a variable's activity when it takes part in a conflict
-  std::vector<double> activity;               // per variable: decision score
-  std::vector<ReallocVector<Watch>> watches;  // per literal: clauses watching its negation
-  std::vector<lbool> assignment;              // per variable: current value
+  std::vector<uintptr_t> sweep_table;  // scratch of sweep_detached: the detached clauses' addresses, hashed
+  std::vector<ReduceDbClauseLess::Key> reduce_keys;  // scratch of reduce_db
+  double clause_increment = 1.0;                     // bump of a clause's activity when it takes part in a conflict
+  double var_increment = 1.0;                        // bump of a variable's activity when it takes part in a conflict
+  std::vector<double> activity;                      // per variable: decision score
+  std::vector<ReallocVector<Watch>> watches;         // per literal: clauses watching its negation
+  std::vector<lbool> assignment;                     // per variable: current value
   // Per literal: the value of the literal, assignment[var] ^ sign, so that
   // propagation reads a literal's value with one load. Written only through
   // assign_value and unassign_value, which keep the two in step.

@@ -9,6 +9,7 @@
 #include "kit/Assert.h"
 #include "smt/terms/term.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -95,10 +96,7 @@ class TermVarMapT {
     std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size(), Slot{nullptr, -1});
     old.swap(slots_);
     mask_ = slots_.size() - 1;
-    shift_ = 64;
-    for (std::size_t c = slots_.size(); c > 1; c >>= 1) {
-      --shift_;
-    }
+    shift_ = std::countl_zero(slots_.size()) + 1;  // the top log2(size) bits pick the slot
     live_ = 0;
     for (const Slot& s : old) {
       if (s.term) {

@@ -476,10 +476,8 @@ void Solver::merge(EqNode* r1, EqNode* r2) {
     do {
       if (p->congruent_to == p) {
         const uint64_t sig = signature(p->left, p->right);
-        TELD_ASSERT(static_cast<int32_t>(right ? sig : sig >> 32) == root->class_id);
-        const uint64_t old = right ? (sig & ~uint64_t(0xffffffff)) | static_cast<uint32_t>(old_id)
-                                   : (static_cast<uint64_t>(static_cast<uint32_t>(old_id)) << 32) | (sig & 0xffffffff);
-        auto it = sig_table.find(old);
+        TELD_ASSERT(child_class(sig, right) == root->class_id);
+        auto it = sig_table.find(with_child_class(sig, right, old_id));
         if (it != sig_table.end() && it->second == p) {
           sig_table.erase(it);
         }

@@ -351,6 +351,13 @@ class Solver {
     uint32_t rc = r == &EqNode::nil_node ? 0u : static_cast<uint32_t>(r->root->class_id);
     return (static_cast<uint64_t>(static_cast<uint32_t>(l->root->class_id)) << 32) | rc;
   }
+  // The class identifier of one child in a signature, and the signature with
+  // it replaced: the right child's (the low half) when right, else the left's.
+  static int32_t child_class(uint64_t sig, bool right) { return static_cast<int32_t>(right ? sig : sig >> 32); }
+  static uint64_t with_child_class(uint64_t sig, bool right, int32_t id) {
+    const uint64_t c = static_cast<uint32_t>(id);
+    return right ? (sig & ~uint64_t(0xffffffff)) | c : (c << 32) | (sig & 0xffffffff);
+  }
   static TermPair term_pair(const Term_* a, const Term_* b) {
     return a->get_id() <= b->get_id() ? TermPair(a, b) : TermPair(b, a);
   }

@@ -154,11 +154,8 @@ void Solver::undo_merge(EqNode* r, EqNode* o, EqNode* s) {
       EqNode* q = p->congruent_to;
       const uint64_t sig = signature(p->left, p->right);
       if (q == p) {
-        TELD_ASSERT(static_cast<int32_t>(right ? sig : sig >> 32) == s->class_id);
-        const uint64_t joined =
-            right ? (sig & ~uint64_t(0xffffffff)) | static_cast<uint32_t>(joined_id)
-                  : (static_cast<uint64_t>(static_cast<uint32_t>(joined_id)) << 32) | (sig & 0xffffffff);
-        auto it = sig_table.find(joined);
+        TELD_ASSERT(child_class(sig, right) == s->class_id);
+        auto it = sig_table.find(with_child_class(sig, right, joined_id));
         if (it != sig_table.end() && it->second == p) {
           sig_table.erase(it);
         }
