@@ -88,17 +88,17 @@ EqNode* Solver::common_ancestor(EqNode* a, EqNode* b) {
   return c;
 }
 
-EqProof* Solver::explain_edge(EqNode* x, EqNode* parent, bool parent_first, hsh::HashSet<const Term_*>& set) {
+EqProof* Solver::explain_edge(EqNode* x, EqNode* parent, bool parent_first) {
   // The edge's atom is the hypothesis the pair was asserted with.
   TELD_ASSERT(x->proof_parent == parent && x->proof_atom == get_hyp(x->term, parent->term));
   if (const Term_* atom = x->proof_atom) {
-    set.insert(atom);
+    explanation.insert(atom);
     return proofs_enabled ? get_hyp_proof(x->term, parent->term) : nullptr;
   }
-  return parent_first ? explain_by_congr(parent, x, set) : explain_by_congr(x, parent, set);
+  return parent_first ? explain_by_congr(parent, x) : explain_by_congr(x, parent);
 }
 
-EqProof* Solver::explain_by_trans(EqNode* a, EqNode* b, hsh::HashSet<const Term_*>& set) {
+EqProof* Solver::explain_by_trans(EqNode* a, EqNode* b) {
   NodePair key = node_pair(a, b);
   auto hit = explain_cache.find(key);
   if (hit != explain_cache.end()) {
@@ -109,11 +109,11 @@ EqProof* Solver::explain_by_trans(EqNode* a, EqNode* b, hsh::HashSet<const Term_
   EqProof* pb = nullptr;
   if (c != a) {
     if (a->proof_parent == c) {
-      pa = explain_edge(a, c, false, set);
+      pa = explain_edge(a, c, false);
     } else {
       EqTrans* t = proofs_enabled ? new EqTrans(a->term, c->term) : nullptr;
       for (EqNode* x = a; x != c; x = x->proof_parent) {
-        EqProof* e = explain_edge(x, x->proof_parent, false, set);
+        EqProof* e = explain_edge(x, x->proof_parent, false);
         if (t && e) {
           t->steps.push_back(e);
         }
@@ -123,11 +123,11 @@ EqProof* Solver::explain_by_trans(EqNode* a, EqNode* b, hsh::HashSet<const Term_
   }
   if (c != b) {
     if (b->proof_parent == c) {
-      pb = explain_edge(b, c, true, set);
+      pb = explain_edge(b, c, true);
     } else {
       EqTrans* t = proofs_enabled ? new EqTrans(c->term, b->term) : nullptr;
       for (EqNode* x = b; x != c; x = x->proof_parent) {
-        EqProof* e = explain_edge(x, x->proof_parent, true, set);
+        EqProof* e = explain_edge(x, x->proof_parent, true);
         if (t && e) {
           t->steps.push_front(e);
         }
@@ -156,7 +156,7 @@ EqProof* Solver::explain_by_trans(EqNode* a, EqNode* b, hsh::HashSet<const Term_
   return result;
 }
 
-EqProof* Solver::explain_by_congr(EqNode* x, EqNode* y, hsh::HashSet<const Term_*>& set) {
+EqProof* Solver::explain_by_congr(EqNode* x, EqNode* y) {
   NodePair key = node_pair(x, y);
   auto hit = explain_cache.find(key);
   if (hit != explain_cache.end()) {
@@ -164,7 +164,7 @@ EqProof* Solver::explain_by_congr(EqNode* x, EqNode* y, hsh::HashSet<const Term_
   }
   if (record_congruences) {
     congruences.push_back(term_pair(x->term, y->term));
-    toplevel_congruence = set.empty();
+    toplevel_congruence = explanation.empty();
   }
   EqCongr* pc = proofs_enabled ? new EqCongr(x->term, y->term) : nullptr;
   for (EqNode *u = x->right, *v = y->right; u != &EqNode::nil_node && v != &EqNode::nil_node;
@@ -175,10 +175,10 @@ EqProof* Solver::explain_by_congr(EqNode* x, EqNode* y, hsh::HashSet<const Term_
     if (ax->term == ay->term) {
       p = nullptr;
     } else if (const Term_* atom = get_hyp(ax->term, ay->term)) {
-      set.insert(atom);
+      explanation.insert(atom);
       p = proofs_enabled ? get_hyp_proof(ax->term, ay->term) : nullptr;
     } else {
-      p = explain_by_trans(ax, ay, set);
+      p = explain_by_trans(ax, ay);
     }
     if (pc) {
       pc->args.push_back(p);
@@ -189,9 +189,7 @@ EqProof* Solver::explain_by_congr(EqNode* x, EqNode* y, hsh::HashSet<const Term_
 }
 
 void Solver::append_explanation(std::vector<const Term_*>& lits) {
-  for (const Term_* a : explanation) {
-    lits.push_back(a);
-  }
+  lits.insert(lits.end(), explanation.begin(), explanation.end());
 }
 
 EqProof* Solver::conflict_proof(std::vector<const Term_*>* lits, bool& negate_first) {
@@ -204,22 +202,22 @@ EqProof* Solver::conflict_proof(std::vector<const Term_*>* lits, bool& negate_fi
     // Two distinct values in one class.
     EqNode* ta = node_of_term(conflict_term_a, false);
     EqNode* tb = node_of_term(conflict_term_b, false);
-    EqProof* e = explain_by_trans(ta, tb, explanation);
+    EqProof* e = explain_by_trans(ta, tb);
     negate_first = false;
     p = pf ? new EqNumericNeq(conflict_term_a, conflict_term_b, e) : nullptr;
   } else if (conflict_numeric) {
     // not (a <= b) between two values with a's above b's.
     EqNode* ta = node_of_term(conflict_term_a, false);
     EqNode* tb = node_of_term(conflict_term_b, false);
-    EqProof* pa = conflict_a == ta ? nullptr : explain_by_trans(conflict_a, ta, explanation);
-    EqProof* pb = conflict_b == tb ? nullptr : explain_by_trans(conflict_b, tb, explanation);
+    EqProof* pa = conflict_a == ta ? nullptr : explain_by_trans(conflict_a, ta);
+    EqProof* pb = conflict_b == tb ? nullptr : explain_by_trans(conflict_b, tb);
     first = conflict_atom;
     negate_first = true;
     p = pf ? new EqNumericRel(conflict_term_a, conflict_term_b, conflict_atom, pa, pb) : nullptr;
   } else if (conflict_atom && (in_true(conflict_a) || in_true(conflict_b)) &&
              (in_true(lookup(conflict_atom)) || conflict_atom->get_arity() < 2)) {
     // An atom asserted false that is already true.
-    EqProof* e = explain_by_trans(node_of_term(conflict_atom, false), true_node, explanation);
+    EqProof* e = explain_by_trans(node_of_term(conflict_atom, false), true_node);
     first = conflict_atom;
     negate_first = true;
     p = pf ? new EqNeq(conflict_atom, e, mgr->get_true_term()) : nullptr;
@@ -231,18 +229,20 @@ EqProof* Solver::conflict_proof(std::vector<const Term_*>* lits, bool& negate_fi
     bool sides = conflict_atom->get_arity() >= 2;
     EqNode* na = sides ? node_of_term(conflict_atom->get_child(0), false) : conflict_a;
     EqNode* nb = sides ? node_of_term(conflict_atom->get_child(1), false) : conflict_b;
-    EqProof* e = explain_by_trans(na, nb, explanation);
+    EqProof* e = explain_by_trans(na, nb);
     first = conflict_atom;
     negate_first = sides ? neq_needs_negation(conflict_atom) : true;
     p = pf ? new EqNeq(conflict_atom, e, sides ? nullptr : mgr->get_true_term()) : nullptr;
   } else {
     // True and false joined: the edge next to false is the hypothesis of
     // the atom asserted false; the rest of the path proves it true.
-    EqProof* p0 = explain_by_trans(conflict_a, false_node, explanation);
-    first = explanation.empty() ? nullptr : *explanation.begin();
+    EqProof* p0 = explain_by_trans(conflict_a, false_node);
+    // conflict_a is false's neighbour: one edge, so one atom.
+    TELD_ASSERT(explanation.size() == 1);
+    first = explanation.empty() ? nullptr : explanation.front();
     explanation.clear();
     negate_first = true;
-    EqProof* e = explain_by_trans(conflict_a, true_node, explanation);
+    EqProof* e = explain_by_trans(conflict_a, true_node);
     proof::release(p0);
     p = pf ? new EqNeq(first, e, mgr->get_true_term()) : nullptr;
   }
@@ -252,9 +252,7 @@ EqProof* Solver::conflict_proof(std::vector<const Term_*>* lits, bool& negate_fi
     }
     // The first literal may come back plain among the hypotheses: an
     // atom asserted with both values.
-    for (const Term_* a : explanation) {
-      lits->push_back(a);
-    }
+    append_explanation(*lits);
   }
   return p;
 }
@@ -273,7 +271,7 @@ EqProof* Solver::implied_reason(const Term_* atom, bool negated, std::vector<con
     start_query();
     if (!negated) {
       negate_first = false;
-      EqProof* e = explain_by_trans(na, nb, explanation);
+      EqProof* e = explain_by_trans(na, nb);
       append_explanation(lits);
       return pf ? new EqNeq(atom, e, nullptr) : nullptr;
     }
@@ -316,7 +314,7 @@ EqProof* Solver::implied_reason(const Term_* atom, bool negated, std::vector<con
     }
     EqTrans* t = pf ? new EqTrans(c->term, d->term) : nullptr;
     if (c != na) {
-      EqProof* e = explain_by_trans(c, na, explanation);
+      EqProof* e = explain_by_trans(c, na);
       if (t && e) {
         t->steps.push_back(e);
       }
@@ -325,7 +323,7 @@ EqProof* Solver::implied_reason(const Term_* atom, bool negated, std::vector<con
       t->steps.push_back(make_hyp_proof(atom));
     }
     if (d != nb) {
-      EqProof* e = explain_by_trans(d, nb, explanation);
+      EqProof* e = explain_by_trans(d, nb);
       if (t && e) {
         t->steps.push_back(e);
       }
@@ -344,7 +342,7 @@ EqProof* Solver::implied_reason(const Term_* atom, bool negated, std::vector<con
   start_query();
   if (!negated) {
     negate_first = false;
-    EqProof* e = explain_by_trans(n, get_true_node(), explanation);
+    EqProof* e = explain_by_trans(n, get_true_node());
     append_explanation(lits);
     return pf ? new EqNeq(atom, e, mgr->get_true_term()) : nullptr;
   }
@@ -448,10 +446,8 @@ EqProof* Solver::get_congruence_reason(const Term_* a, const Term_* b, std::vect
                 b->to_shallow_str());
   }
   start_query();
-  EqProof* p = explain_by_trans(na, nb, explanation);
-  for (const Term_* t : explanation) {
-    lits.push_back(t);
-  }
+  EqProof* p = explain_by_trans(na, nb);
+  append_explanation(lits);
   return p;
 }
 

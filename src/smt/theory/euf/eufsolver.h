@@ -8,6 +8,7 @@
 // equalities.
 
 #include "smt/theory/euf/eufproof.h"
+#include "smt/theory/euf/eufstampset.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/hashtable.h"
@@ -283,8 +284,9 @@ class Solver {
   bool unmergeable(EqNode* x, EqNode* y);
   void try_deductions(EqNode* x, EqNode* y);
   bool neq_needs_negation(const Term_* atom) const;
-  EqProof* explain_by_trans(EqNode* a, EqNode* b, hsh::HashSet<const Term_*>& set);
-  EqProof* explain_by_congr(EqNode* x, EqNode* y, hsh::HashSet<const Term_*>& set);
+  // Both add the atoms they find to the query's explanation.
+  EqProof* explain_by_trans(EqNode* a, EqNode* b);
+  EqProof* explain_by_congr(EqNode* x, EqNode* y);
   const Term_* get_hyp(const Term_* t1, const Term_* t2);
   EqHyp* get_hyp_proof(const Term_* t1, const Term_* t2);
   EqHyp* make_hyp_proof(const Term_* atom);
@@ -387,7 +389,7 @@ class Solver {
 
   // Explanations.
   void start_query();
-  EqProof* explain_edge(EqNode* x, EqNode* parent, bool parent_first, hsh::HashSet<const Term_*>& set);
+  EqProof* explain_edge(EqNode* x, EqNode* parent, bool parent_first);
   EqNode* common_ancestor(EqNode* a, EqNode* b);
   EqProof* conflict_proof(std::vector<const Term_*>* lits, bool& negate_first);
   EqProof* implied_reason(const Term_* atom, bool negated, std::vector<const Term_*>& lits, bool& negate_first);
@@ -413,8 +415,9 @@ class Solver {
   bool consistent = true;
   ImplQueue implied;
 
-  // Per query.
-  hsh::HashSet<const Term_*> explanation;
+  // Per query. The explanation's atoms, each once, in the order found:
+  // its readers sort them or take them as a set.
+  StampedTermSet<> explanation;
   hsh::HashMap<NodePair, EqProof*, NodePairHash> explain_cache;
   std::vector<EqNode*> path_scratch;
 
