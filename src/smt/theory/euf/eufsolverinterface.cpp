@@ -323,12 +323,23 @@ void EufSolverInterface::append_received(const Term_* atom, std::vector<TheoryLi
 }
 
 void EufSolverInterface::reason_literals(bool negate_first, std::vector<TheoryLit>& out) {
-  for (std::size_t i = 0; i < reason_atoms.size(); ++i) {
-    if (i == 0 && negate_first) {
-      out.push_back(mk_tlit(reason_atoms[0], true));
-    } else {
-      append_received(reason_atoms[i], out, nullptr, nullptr);
+  const std::size_t n = reason_atoms.size();
+  std::size_t i = 0;
+  if (negate_first && n > 0) {
+    out.push_back(mk_tlit(reason_atoms[0], true));
+    i = 1;
+  }
+  if (received_eqs.empty()) {
+    // No equality was received from another theory: each atom is its own
+    // literal (the common case, on every conflict).
+    out.reserve(out.size() + (n - i));
+    for (; i < n; ++i) {
+      out.push_back(mk_tlit(reason_atoms[i]));
     }
+    return;
+  }
+  for (; i < n; ++i) {
+    append_received(reason_atoms[i], out, nullptr, nullptr);
   }
 }
 
