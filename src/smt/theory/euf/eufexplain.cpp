@@ -98,6 +98,29 @@ EqProof* Solver::explain_edge(EqNode* x, EqNode* parent, bool parent_first) {
   return parent_first ? explain_by_congr(parent, x) : explain_by_congr(x, parent);
 }
 
+void Solver::explain_path(EqNode* x, EqNode* c, bool parent_first, EqTrans* t) {
+  for (; x != c; x = x->proof_parent) {
+    // The hypothesis edges, most of a path, are taken here without a call.
+    EqProof* e = nullptr;
+    if (const Term_* atom = x->proof_atom) {
+      TELD_ASSERT(atom == get_hyp(x->term, x->proof_parent->term));
+      explanation.insert(atom);
+      if (t) {
+        e = get_hyp_proof(x->term, x->proof_parent->term);
+      }
+    } else {
+      e = explain_edge(x, x->proof_parent, parent_first);
+    }
+    if (t && e) {
+      if (parent_first) {
+        t->steps.push_front(e);
+      } else {
+        t->steps.push_back(e);
+      }
+    }
+  }
+}
+
 EqProof* Solver::explain_by_trans(EqNode* a, EqNode* b) {
   NodePair key = node_pair(a, b);
   auto hit = explain_cache.find(key);
@@ -112,12 +135,7 @@ EqProof* Solver::explain_by_trans(EqNode* a, EqNode* b) {
       pa = explain_edge(a, c, false);
     } else {
       EqTrans* t = proofs_enabled ? new EqTrans(a->term, c->term) : nullptr;
-      for (EqNode* x = a; x != c; x = x->proof_parent) {
-        EqProof* e = explain_edge(x, x->proof_parent, false);
-        if (t && e) {
-          t->steps.push_back(e);
-        }
-      }
+      explain_path(a, c, false, t);
       pa = t;
     }
   }
@@ -126,12 +144,7 @@ EqProof* Solver::explain_by_trans(EqNode* a, EqNode* b) {
       pb = explain_edge(b, c, true);
     } else {
       EqTrans* t = proofs_enabled ? new EqTrans(c->term, b->term) : nullptr;
-      for (EqNode* x = b; x != c; x = x->proof_parent) {
-        EqProof* e = explain_edge(x, x->proof_parent, true);
-        if (t && e) {
-          t->steps.push_front(e);
-        }
-      }
+      explain_path(b, c, true, t);
       pb = t;
     }
   }

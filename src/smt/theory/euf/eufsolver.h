@@ -390,6 +390,9 @@ class Solver {
   // Explanations.
   void start_query();
   EqProof* explain_edge(EqNode* x, EqNode* parent, bool parent_first);
+  // Explains the edges from x up to its ancestor c, adding their proofs to
+  // t when it is given (in front when parent_first: c is t's first term).
+  void explain_path(EqNode* x, EqNode* c, bool parent_first, EqTrans* t);
   EqNode* common_ancestor(EqNode* a, EqNode* b);
   EqProof* conflict_proof(std::vector<const Term_*>* lits, bool& negate_first);
   EqProof* implied_reason(const Term_* atom, bool negated, std::vector<const Term_*>& lits, bool& negate_first);
