@@ -88,29 +88,25 @@ EqNode* Solver::common_ancestor(EqNode* a, EqNode* b) {
   return c;
 }
 
-EqProof* Solver::explain_edge(EqNode* x, EqNode* parent, bool parent_first) {
+inline EqProof* Solver::explain_hyp_edge(EqNode* x) {
   // The edge's atom is the hypothesis the pair was asserted with.
-  TELD_ASSERT(x->proof_parent == parent && x->proof_atom == get_hyp(x->term, parent->term));
-  if (const Term_* atom = x->proof_atom) {
-    explanation.insert(atom);
-    return proofs_enabled ? get_hyp_proof(x->term, parent->term) : nullptr;
+  TELD_ASSERT(x->proof_atom && x->proof_atom == get_hyp(x->term, x->proof_parent->term));
+  explanation.insert(x->proof_atom);
+  return proofs_enabled ? get_hyp_proof(x->term, x->proof_parent->term) : nullptr;
+}
+
+EqProof* Solver::explain_edge(EqNode* x, EqNode* parent, bool parent_first) {
+  TELD_ASSERT(x->proof_parent == parent);
+  if (x->proof_atom) {
+    return explain_hyp_edge(x);
   }
   return parent_first ? explain_by_congr(parent, x) : explain_by_congr(x, parent);
 }
 
 void Solver::explain_path(EqNode* x, EqNode* c, bool parent_first, EqTrans* t) {
   for (; x != c; x = x->proof_parent) {
-    // The hypothesis edges, most of a path, are taken here without a call.
-    EqProof* e = nullptr;
-    if (const Term_* atom = x->proof_atom) {
-      TELD_ASSERT(atom == get_hyp(x->term, x->proof_parent->term));
-      explanation.insert(atom);
-      if (t) {
-        e = get_hyp_proof(x->term, x->proof_parent->term);
-      }
-    } else {
-      e = explain_edge(x, x->proof_parent, parent_first);
-    }
+    // Hypothesis edges, most of a path, are taken inline.
+    EqProof* e = x->proof_atom ? explain_hyp_edge(x) : explain_edge(x, x->proof_parent, parent_first);
     if (t && e) {
       if (parent_first) {
         t->steps.push_front(e);

@@ -390,6 +390,8 @@ class Solver {
   // Explanations.
   void start_query();
   EqProof* explain_edge(EqNode* x, EqNode* parent, bool parent_first);
+  // The edge from x to its proof parent, which holds x's hypothesis atom.
+  EqProof* explain_hyp_edge(EqNode* x);
   // Explains the edges from x up to its ancestor c, adding their proofs to
   // t when it is given (in front when parent_first: c is t's first term).
   void explain_path(EqNode* x, EqNode* c, bool parent_first, EqTrans* t);
