@@ -560,8 +560,10 @@ PslNode_ptr psl_node_get_replicator_normalized_value_set(MarvoEnv_ptr env, PslNo
         StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                               "psl_node_get_replicator_normalized_value_set: expression not supported \"%d\"\n",
                               v == Nil ? 0 : node_get_type(v));
-        StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(env));
-        error_unreachable_code();
+        // The parser accepts any expression in a value set (a comparison,
+        // for one): that is the input's fault, reported like any other
+        // unsupported PSL, never a stop of the process.
+        ErrorMgr_error_psl_not_supported_feature(errmgr);
     }
   }
   PslNode_ptr result = psl_node_cons_reverse(cells.list);
