@@ -4,6 +4,7 @@
 
 #include "smt/api/environment.h"
 
+#include "kit/OutputFile.h"
 #include "smt/api/capitracer.h"
 #include "smt/smtlib/smtlib2apitracer.h"
 
@@ -49,13 +50,13 @@ std::string file_key(const std::string& name) {
   return ec ? absolute.lexically_normal().string() : canonical.string();
 }
 
-// An output stream on a file it creates, never over an existing file nor
-// through a link, and closes with its life.
+// An output stream on a file opened by the shared writer (never through a
+// link; an existing file replaced only when asked), closed with its life.
 class NewFileStream : public std::ostream {
  public:
-  // Null when the file cannot be created.
-  static std::unique_ptr<std::ostream> create(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // Null when the file cannot be opened.
+  static std::unique_ptr<std::ostream> create(const std::string& name, teld::OutputMode mode) {
+    const int fd = teld::open_output_file(name.c_str(), mode).fd;
     if (fd < 0) {
       return nullptr;
     }
@@ -150,16 +151,9 @@ std::ostream* Environment::open_trace_stream(bool create_new) {
   if (r.files.count(key)) {
     return refuse();
   }
-  std::unique_ptr<std::ostream> file;
-  if (create_new) {
-    file = NewFileStream::create(name);
-    if (!file) {
-      return refuse();
-    }
-  } else {
-    file = std::make_unique<std::ofstream>(name, std::ios::out | std::ios::trunc);
-  }
-  if (!file->good()) {
+  std::unique_ptr<std::ostream> file =
+      NewFileStream::create(name, create_new ? teld::OutputMode::kNew : teld::OutputMode::kReplace);
+  if (!file || !file->good()) {
     return refuse();
   }
   r.files.insert(key);

@@ -17,6 +17,7 @@
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/TraceTeld.h"
+#include "tool/core/utils/TeldOutputs.h"
 #include "tool/core/walkers/TeldWalkers.h"
 
 namespace {
@@ -123,6 +124,7 @@ void TeldOpt_init_cmd_opt() {
 void TeldPkg_state_env_init(MarvoEnv_ptr env) { MarvoEnv_set_value(env, TELD_CMD_STATE_KEY, TeldCmdState_create()); }
 
 void TeldPkg_state_env_quit(MarvoEnv_ptr env) {
+  TeldOutputs_quit(env);
   if (!MarvoEnv_has_value(env, TELD_CMD_STATE_KEY)) return;
   TeldCmdState_destroy(static_cast<TeldCmdState_ptr>(MarvoEnv_remove_value(env, TELD_CMD_STATE_KEY)));
 }

@@ -28,6 +28,7 @@
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/model/TeldUtils.h"
+#include "tool/core/utils/TeldOutputs.h"
 
 struct TeldCmdOpts_TAG {
   MarvoEnv_ptr env;
@@ -198,31 +199,35 @@ void set_enum(Opts self, const std::string& name, const char* value) {
 
 int usage_callback(MarvoEnv_ptr, void* arg) { return teld_cmd_opts_usage(static_cast<Opts>(arg)); }
 
-bool same_file(const struct stat& a, const char* path) {
-  struct stat b;
-  return path != nullptr && stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool is_output(const TeldCmdOptRow& r) { return r.kind == TELD_CMD_OPT_OUTPUT || r.kind == TELD_CMD_OPT_DUMP; }
 bool is_input(const TeldCmdOptRow& r) { return r.kind == TELD_CMD_OPT_INPUT || r.kind == TELD_CMD_OPT_READ; }
 
 // A file the command writes never replaces one it reads: the files its
-// options name and the specification already read.
+// options name, the implementations its mapping file lists and the
+// specification already read. The list stays with the command, for the
+// outputs it opens later on.
 void refuse_outputs_over_inputs(Opts self) {
   TeldCmdState_ptr state = TeldEnv_get_cmd_state(self->env);
+  if (state != nullptr && TeldCmdState_is_teld_built(state)) {
+    TeldOutputs_note_file(self->env, TeldCmdState_get_qct_model(state));
+  }
+  for (const TeldCmdOptRow& in : self->rows) {
+    if (!is_input(in) || !TeldCmdOpts_is_option_given(self, in.letter)) continue;
+    TeldOutputs_note_file(self->env, string_value(self, in.letter));
+  }
+  // -m (or its deprecated spelling) names the mapping file.
+  if (row_of(self, 'm') != nullptr && string_value(self, 'm') != nullptr) {
+    TeldOutputs_note_map_entries(self->env, string_value(self, 'm'));
+  }
   for (const TeldCmdOptRow& out : self->rows) {
     if (!is_output(out) || !TeldCmdOpts_is_option_given(self, out.letter)) continue;
     const char* name = string_value(self, out.letter);
-    struct stat st;
-    if (name == nullptr || std::strcmp(name, "-") == 0 || stat(name, &st) != 0) continue;
-    bool clash = state != nullptr && TeldCmdState_is_teld_built(state) && TeldCmdState_is_qct_model_file(state, name);
-    for (const TeldCmdOptRow& in : self->rows) {
-      if (is_input(in) && TeldCmdOpts_is_option_given(self, in.letter) &&
-          same_file(st, string_value(self, in.letter))) {
-        clash = true;
-      }
+    if (name == nullptr || std::strcmp(name, "-") == 0) continue;
+    const char* input = TeldOutputs_clashing_file(self->env, name);
+    if (input != nullptr) {
+      Teld_warning_or_error_message(self->env, false,
+                                    "Error: output file %s would overwrite %s, an input of the command\n", name, input);
     }
-    if (clash) opts_error(self, "Error: output file %s would overwrite an input of the command\n", name);
   }
 }
 
@@ -379,6 +384,7 @@ int TeldCmdOpts_get_opts(TeldCmdOpts_ptr self, int argc, const char** argv) {
   Utils_getopt_state scan;
   Utils_getopt_init(&scan);
   self->given.clear();
+  TeldOutputs_begin_command(self->env);
   int c;
   while ((c = Utils_getopt(&scan, argc, argv, self->getopt_string.c_str())) != -1) {
     const char letter = static_cast<char>(c);

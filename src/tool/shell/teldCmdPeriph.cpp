@@ -43,6 +43,7 @@
 #include "tool/shell/TeldCmdOpts.h"
 #include "tool/shell/teldCmd.h"
 #include "tool/core/utils/TeldNode.h"
+#include "tool/core/utils/TeldOutputs.h"
 #include "tool/core/walkers/TeldWalkers.h"
 
 namespace {
@@ -62,19 +63,6 @@ struct AnonymizerDeleter {
   void operator()(NodeAnonymizerBase_TAG* a) const { NodeAnonymizerBase_destroy(a); }
 };
 using AnonymizerHolder = std::unique_ptr<NodeAnonymizerBase_TAG, AnonymizerDeleter>;
-
-// A new file at path opened for writing: refused when anything exists
-// there (a symbolic link included), so no user file is overwritten.
-std::FILE* periph_create_exclusive(const char* path) {
-  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  std::FILE* file = fdopen(fd, "w");
-  if (file == nullptr) {
-    close(fd);
-    unlink(path);
-  }
-  return file;
-}
 
 // The base name of a path without its directory and its extension.
 std::string periph_base_name(const char* path) {
@@ -120,7 +108,8 @@ void periph_anonymize_impl(MarvoEnv_ptr env, const char* impl_file, const std::s
           TeldImplementation_build_duz_model(second, impl_file, TELD_IMPL_ALGO_AUTO) != 0) {
         ErrorMgr_marvo_exit(periph_errors(second), 1);
       }
-      FileHolder out(std::fopen(out_name.c_str(), "w+"));
+      // The files of the command are those of the first environment.
+      FileHolder out(TeldOutputs_open(env, out_name.c_str(), teld::OutputMode::kNew, nullptr, true));
       if (out == nullptr) {
         Teld_warning_or_error_message(second, false, "DUZ file %s could not be opened\n", out_name.c_str());
       }
@@ -201,13 +190,18 @@ int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const ch
     } made;
     // Without -d the map lives in a private temporary file that is gone
     // once closed, whatever way the command ends.
-    FileHolder map_file(map_name != nullptr ? std::fopen(map_name, "w+") : std::tmpfile());
+    teld::OutputOpen why;
+    FileHolder map_file(map_name != nullptr ? TeldOutputs_open(env, map_name, teld::OutputMode::kReplace, &why, true)
+                                            : std::tmpfile());
+    if (map_file == nullptr && !why.clashing_input.empty()) {
+      Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(map_name, why).c_str());
+    }
     if (map_file == nullptr) {
       Teld_warning_or_error_message(env, false, "Map file %s could not be opened\n",
                                     map_name != nullptr ? map_name : "(temporary)");
     }
     const std::string out_name = periph_base_name(spec_file).append("_anonymous.qct");
-    FileHolder out(periph_create_exclusive(out_name.c_str()));
+    FileHolder out(TeldOutputs_open(env, out_name.c_str(), teld::OutputMode::kNew, nullptr));
     if (out == nullptr) {
       Teld_warning_or_error_message(env, false, "Anonymization QCT file %s could not be opened\n", out_name.c_str());
     }
@@ -285,10 +279,10 @@ int teld_cmd_teld_split_contracts(MarvoEnv_ptr env, int argc, const char** argv)
     // The name is claimed first: the writer then replaces only the file
     // made here, never one that was there before.
     static const char kSplitFile[] = "tmp.qct";
-    std::FILE* claim = periph_create_exclusive(kSplitFile);
+    teld::OutputOpen why;
+    std::FILE* claim = TeldOutputs_open(env, kSplitFile, teld::OutputMode::kNew, &why);
     if (claim == nullptr) {
-      Teld_warning_or_error_message(env, false, "Unable to write the file \"%s\": %s\n", kSplitFile,
-                                    std::strerror(errno));
+      Teld_warning_or_error_message(env, false, "Unable to write the file \"%s\": %s\n", kSplitFile, why.error.c_str());
     }
     std::fclose(claim);
     if (TeldSpec_print_model_tl_contracts_guarantee_conjucts_splitted(spec, kSplitFile) != 0) {
@@ -361,7 +355,11 @@ int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) 
       std::fflush(stream);
       return 0;
     }
-    std::FILE* file = std::fopen(out_name, "w");
+    teld::OutputOpen why;
+    std::FILE* file = TeldOutputs_open(env, out_name, teld::OutputMode::kReplace, &why);
+    if (file == nullptr && !why.clashing_input.empty()) {
+      Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(out_name, why).c_str());
+    }
     if (file == nullptr) Teld_warning_or_error_message(env, false, "Output file %s could not be opened\n", out_name);
     const bool written =
         (buffer.size == 0 || std::fwrite(buffer.text, 1, buffer.size, file) == buffer.size) && std::fflush(file) == 0;

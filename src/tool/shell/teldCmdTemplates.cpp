@@ -47,6 +47,7 @@
 #include "tool/shell/teldCmd.h"
 #include "tool/shell/teldCmdImpl.h"
 #include "tool/shell/teldCmdRecept.h"
+#include "tool/core/utils/TeldOutputs.h"
 
 namespace {
 
@@ -120,12 +121,24 @@ std::vector<std::pair<TeldComponent_ptr, string_ptr>> tpl_entries(TeldSpec_ptr s
 // error) unless overwrite is given, and the file is created exclusively so
 // that nothing made meanwhile under that name is overwritten either. Null
 // when it cannot be opened.
+// An output of the command through the shared writer; a refusal because
+// the file is one the command reads is reported here, any other leaves
+// null to the caller's message.
+std::FILE* tpl_open(MarvoEnv_ptr env, const char* name, teld::OutputMode mode) {
+  teld::OutputOpen why;
+  std::FILE* file = TeldOutputs_open(env, name, mode, &why);
+  if (file == nullptr && !why.clashing_input.empty()) {
+    Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(name, why).c_str());
+  }
+  return file;
+}
+
 std::FILE* tpl_create(MarvoEnv_ptr env, const char* name, bool overwrite) {
   if (!overwrite) {
     struct stat st {};
     if (lstat(name, &st) == 0) ErrorMgr_error_file_clobbering(tpl_errors(env), name);
   }
-  return std::fopen(name, overwrite ? "w" : "wx");
+  return tpl_open(env, name, overwrite ? teld::OutputMode::kReplace : teld::OutputMode::kNew);
 }
 
 // Builds the translator's hierarchy and writes it into file (which the
@@ -435,7 +448,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
         TranslatorHolder t(Teld2Hrc_create(spec, Nil));
         Teld2Hrc_set_component2impl_file(t.get(), copy_assoc(map.map));
         if (guarantees) Teld2Hrc_set_process_norm_guarantee(t.get());
-        std::FILE* file = std::fopen(system_file, "w");
+        std::FILE* file = tpl_open(env, system_file, teld::OutputMode::kReplace);
         if (file == nullptr)
           Teld_warning_or_error_message(env, false, "System file %s could not be opened\n", system_file);
         tpl_build_and_dump(t.get(), file);
@@ -475,8 +488,16 @@ int teld_cmd_write_constraint2behaviour_model(MarvoEnv_ptr env, int argc, const 
     const bool default_name = out_text == nullptr || std::strcmp(out_text, "-") == 0;
     const char* name = default_name ? "tmp.qct" : out_text;
     // The default name is never overwritten.
-    std::FILE* file = default_name ? tpl_create(env, name, false) : std::fopen(name, "w");
-    if (file == nullptr) Teld_warning_or_error_message(env, false, "%s: %s\n", name, std::strerror(errno));
+    teld::OutputOpen why;
+    std::FILE* file =
+        default_name ? tpl_create(env, name, false) : TeldOutputs_open(env, name, teld::OutputMode::kReplace, &why);
+    if (file == nullptr && !why.clashing_input.empty()) {
+      Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(name, why).c_str());
+    }
+    if (file == nullptr) {
+      Teld_warning_or_error_message(env, false, "%s: %s\n", name,
+                                    why.error.empty() ? std::strerror(errno) : why.error.c_str());
+    }
     struct FileHeld {
       std::FILE* f;
       ~FileHeld() { std::fclose(f); }

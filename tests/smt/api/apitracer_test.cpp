@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -420,6 +423,29 @@ TEST_F(ApiTracerTest, ACollectionWhileTracedKeepsEveryLabel) {
     EXPECT_EQ(again->get_id(), id);
     EXPECT_EQ(added([&] { env->assert_formula(again); }), "(assert ." + std::to_string(id) + ")\n");
   }
+}
+
+TEST_F(ApiTracerTest, NeverWritesThroughALink) {
+  // A link in the trace's place, to a file outside the directory: the
+  // instance runs untraced and the file keeps its bytes.
+  TeldTempDir outside("teld_trace_outside");
+  const std::string target = outside.file("kept.txt");
+  std::ofstream(target) << "kept\n";
+  const std::string link = dir.file("link.smt2");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  Configuration cfg;
+  cfg.verbosity = 1;
+  cfg.debug.api_call_trace = 1;
+  cfg.debug.api_call_trace_filename = link;
+  testing::internal::CaptureStdout();
+  {
+    Environment env(&cfg, true);
+    EXPECT_EQ(env.get_api_tracer(), nullptr);
+    env.assert_formula(constant(env, "a"));
+  }
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("tracing of API calls disabled"), std::string::npos) << log;
+  EXPECT_EQ(teld_read_file(target), "kept\n");
 }
 
 TEST_F(ApiTracerTest, OneTracePerFileAndOneOnTheStandardOutputAtATime) {

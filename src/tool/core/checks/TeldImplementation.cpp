@@ -52,6 +52,7 @@
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
+#include "tool/core/utils/TeldOutputs.h"
 #include "tool/core/utils/TeldSymbTable.h"
 #include "tool/core/walkers/TeldWalkers.h"
 
@@ -379,6 +380,7 @@ hash_ptr Teld_read_component_impl_file(TeldSpec_ptr spec, std::FILE* file, bool 
     }
     insert_assoc(held.map, comp_name, impl_name);
     used.push_back(impl_name);
+    TeldOutputs_note_file(env, UStringMgr_get_string_text(impl_name));
   }
   Olist_ptr comps = TeldSpec_get_component_list(spec);
   for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(comps)) {

@@ -38,6 +38,7 @@
 #include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
+#include "tool/core/utils/TeldOutputs.h"
 
 namespace {
 
@@ -382,10 +383,15 @@ TeldComponent_ptr miter_component(Miter& m, TeldComponent_ptr comp, node_ptr ins
   return comp;
 }
 
-// Writes a file in one go; false when it cannot be written.
-bool miter_write_file(const std::string& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (f == nullptr) return false;
+// Writes a new file in one go (an existing file, a link or a file of the
+// command is kept); false when it cannot be written.
+bool miter_write_file(MarvoEnv_ptr env, const std::string& path, const std::string& text) {
+  teld::OutputOpen why;
+  std::FILE* f = TeldOutputs_open(env, path.c_str(), teld::OutputMode::kNew, &why);
+  if (f == nullptr) {
+    Teld_warning_or_error_message(env, false, "\nERROR: File \"%s\" could not be written: %s\n", path.c_str(),
+                                  why.error.c_str());
+  }
   const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   return std::fclose(f) == 0 && written;
 }
@@ -397,7 +403,7 @@ void miter_write_fault_library(Miter& m, const std::string& path) {
     text.append("<fm name=\"\" nominal_value=\"FALSE\" probability=\"1E-7\" history=\"").append(v).append("\"/>\n");
   }
   text.append("</fmlist>\n</vestrel>\n");
-  if (!miter_write_file(path, text)) {
+  if (!miter_write_file(m.env, path, text)) {
     Teld_warning_or_error_message(m.env, false, "\nERROR: File \"%s\" could not be written: %s\n", path.c_str(),
                                   std::strerror(errno));
   }
@@ -426,7 +432,7 @@ std::string miter_write_map_file(Miter& m, const char* map_file, const char* suf
         return ASSOC_CONTINUE;
       },
       &lines);
-  if (!miter_write_file(path, lines.text)) {
+  if (!miter_write_file(m.env, path, lines.text)) {
     Teld_warning_or_error_message(m.env, false, "\nERROR: File \"%s\" could not be written: %s\n", path.c_str(),
                                   std::strerror(errno));
   }
@@ -457,18 +463,14 @@ void TeldMiter_create_implementation_file(MarvoEnv_ptr env, const char* componen
     text.append(line).append("\n");
   }
   if (!placeholder) Teld_warning_or_error_message(env, false, "\nERROR: File \"%s\" corrupted!\n", source);
-  const int fd = open(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  teld::OutputOpen why;
+  std::FILE* file = TeldOutputs_open(env, target, teld::OutputMode::kNew, &why);
+  if (file == nullptr) {
     Teld_warning_or_error_message(env, false, "\nERROR: File \"%s\" could not be created: %s\n", target,
-                                  std::strerror(errno));
+                                  why.error.c_str());
   }
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = write(fd, text.data() + written, text.size() - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  const bool closed = close(fd) == 0;
+  const std::size_t written = std::fwrite(text.data(), 1, text.size(), file);
+  const bool closed = std::fclose(file) == 0;
   if (written != text.size() || !closed) {
     unlink(target);
     Teld_warning_or_error_message(env, false, "\nERROR: File \"%s\" could not be written\n", target);

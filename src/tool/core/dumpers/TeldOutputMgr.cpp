@@ -15,6 +15,7 @@
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/TraceTeld.h"
 #include "tool/core/dumpers/TraceTeldXml.h"
+#include "tool/core/utils/TeldOutputs.h"
 
 struct TeldOutputMgr_TAG {
   MarvoEnv_ptr env;
@@ -102,8 +103,13 @@ void TeldOutputMgr_set_output_filename(TeldOutputMgr_ptr self, const char* name)
 
 void TeldOutputMgr_begin(TeldOutputMgr_ptr self) {
   if (has_file(self)) {
-    std::FILE* file = std::fopen(self->filename, "w");
-    if (file == nullptr) error_unreachable_code_msg("Unable to create file %s", self->filename);
+    // A report replaces an earlier one of that name, but never a file the
+    // command reads, nor what a link points to.
+    teld::OutputOpen why;
+    std::FILE* file = TeldOutputs_open(self->env, self->filename, teld::OutputMode::kReplace, &why);
+    if (file == nullptr) {
+      Teld_warning_or_error_message(self->env, false, "%s", TeldOutputs_refusal(self->filename, why).c_str());
+    }
     StreamMgr_set_output_stream(self->streams, file);
     self->file_open = true;
   }

@@ -35,6 +35,7 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/walkers/TeldWalkers.h"
+#include "tool/core/utils/TeldOutputs.h"
 
 struct ReceptProblem_TAG {
   int engine = RECEPT_ENGINE_BDD;
@@ -315,7 +316,7 @@ void Recept_dump_receptiveness_duz(MarvoEnv_ptr env, ReceptProblem_ptr self, Sex
   Prop_ptr prop = Recept_build_receptiveness_test(env, self, total, assumption);
   teld::Owned<Prop_destroy> prop_held(prop);
 
-  std::FILE* file = std::fopen(file_name, "w");
+  std::FILE* file = TeldOutputs_open(env, file_name, teld::OutputMode::kReplace, nullptr);
   if (file == nullptr) {
     Teld_warning_or_error_message(env, false, "Error: cannot open file %s for writing\n", file_name);
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/OutputFile.h"
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/cinit.h"
@@ -17,6 +18,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/utils.h"
+#include "kit/OutputFile.h"
 
 namespace {
 
@@ -128,7 +130,8 @@ int CommandEcho(MarvoEnv_ptr env, int argc, const char** argv) {
   std::FILE* target = to_err ? cmd_err(env) : cmd_out(env);
   std::FILE* opened = nullptr;
   if (file_name != nullptr) {
-    opened = std::fopen(file_name, append ? "a" : "w");
+    // Never through a link: what it points to is not the file named.
+    opened = teld::fopen_output_file(file_name, append ? teld::OutputMode::kAppend : teld::OutputMode::kReplace);
     if (opened == nullptr) {
       std::fprintf(cmd_err(env), "echo: unable to open file %s for writing.\n", file_name);
       ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "echo: an error occured");
@@ -137,7 +140,14 @@ int CommandEcho(MarvoEnv_ptr env, int argc, const char** argv) {
   }
   for (int i = st.optind; i < argc; ++i) std::fprintf(target, "%s ", argv[i]);
   if (newline) std::fprintf(target, "\n");
-  if (opened != nullptr) std::fclose(opened);
+  if (opened != nullptr) {
+    // A full disk (or /dev/full) is a failure of the command, not silence.
+    const bool written = std::fflush(opened) == 0 && std::ferror(opened) == 0;
+    if (std::fclose(opened) != 0 || !written) {
+      std::fprintf(cmd_err(env), "echo: unable to write file %s.\n", file_name);
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "echo: an error occured");
+    }
+  }
   return 0;
 }
 

@@ -1,0 +1,37 @@
+// The files the running contract command reads (its inputs, the entries of
+// its mapping file, the specification) and has written: no file it writes
+// may be one of them. Outputs are opened through TeldOutputs_open, which
+// uses the shared writer of kit/OutputFile.h against that list.
+#ifndef TELD_TOOL_CORE_UTILS_TELDOUTPUTS_H
+#define TELD_TOOL_CORE_UTILS_TELDOUTPUTS_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "kit/OutputFile.h"
+
+// Starts the list of a new command (empty).
+void TeldOutputs_begin_command(MarvoEnv_ptr env);
+// Adds the file path names, when there is one.
+void TeldOutputs_note_file(MarvoEnv_ptr env, const char* path);
+// Adds every implementation file a mapping file lists, taken both as
+// written and relative to the mapping file's directory; a file that cannot
+// be read adds nothing (its reader reports it).
+void TeldOutputs_note_map_entries(MarvoEnv_ptr env, const char* map_path);
+const std::vector<teld::FileId>& TeldOutputs_files(MarvoEnv_ptr env);
+// The noted file that path names, or null.
+const char* TeldOutputs_clashing_file(MarvoEnv_ptr env, const char* path);
+// Opens an output of the command and notes it; null when refused, with the
+// reason (and the input it clashes with, if that is the reason) in *why.
+// With read_back the file is also open for reading.
+std::FILE* TeldOutputs_open(MarvoEnv_ptr env, const char* path, teld::OutputMode mode, teld::OutputOpen* why,
+                            bool read_back = false);
+// The message of a refused output: "Error: output file A would overwrite
+// B, an input of the command" when it names an input, else the reason.
+std::string TeldOutputs_refusal(const char* path, const teld::OutputOpen& why);
+// Releases the list (package shutdown).
+void TeldOutputs_quit(MarvoEnv_ptr env);
+
+#endif
