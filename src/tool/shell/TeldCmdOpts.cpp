@@ -424,6 +424,9 @@ bool TeldCmdOpts_is_option_given(TeldCmdOpts_ptr self, char letter) { return sel
 void TeldCmdOpts_precondition_output_fileformat(TeldCmdOpts_ptr self) {
   if (enum_value(self, 'f') == TELD_CMD_FORMAT_TEXT && !is_default_string(self, 'o')) {
     warn_ignored(self, 'o', " for text output. Did you forget -f xml?");
+    // An ignored option opens nothing: the report goes where it goes
+    // without one.
+    OptsHandler_reset_option_value(self->handler, option_name(self, 'o').c_str());
   }
 }
 
