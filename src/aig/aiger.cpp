@@ -499,8 +499,11 @@ const char* Reader::read(aiger* out) {
   if (binary && std::size_t(I) + L + A != M) return error("binary header needs M = I + L + A");
   // Every entry takes at least two bytes of the text (a binary gate at
   // least two as well), so counts beyond that are refused before anything
-  // is allocated for them.
-  const std::size_t entries = std::size_t(binary ? 0 : I) + L + O + B + C + J + F + A;
+  // is allocated for them. The inputs of a binary file take no bytes at
+  // all: a circuit that uses them has gates, latches or outputs that do, so
+  // sixteen inputs are allowed per byte left, and a header announcing more
+  // (half a billion inputs in a 30-byte file) is refused like the rest.
+  const std::size_t entries = std::size_t(binary ? I / 32 : I) + L + O + B + C + J + F + A;
   if (entries > left() / 2 + 1) return error("header counts exceed the file");
   a.maxvar = M;
   const unsigned limit = 2 * M + 1;

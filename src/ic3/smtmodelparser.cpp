@@ -158,6 +158,26 @@ void SmtModelParser::parse(std::istream& in) {
     }
   }
   std::sort(new_statevars.begin(), new_statevars.end(), statevars_lt);
+  // A variable has one next-state copy and a copy one variable: a second
+  // one would give the transition formulas two meanings of the step,
+  // which the engines read differently (a verdict on another model).
+  for (std::size_t i = 1; i < new_statevars.size(); ++i) {
+    if (new_statevars[i].first == new_statevars[i - 1].first) {
+      throw Exception("state variable with more than one :next annotation: " +
+                      new_statevars[i].first->to_shallow_str());
+    }
+  }
+  {
+    std::vector<const Term_*> nexts;
+    for (const auto& [state, next] : new_statevars) {
+      nexts.push_back(next);
+    }
+    std::sort(nexts.begin(), nexts.end());
+    const auto twice = std::adjacent_find(nexts.begin(), nexts.end());
+    if (twice != nexts.end()) {
+      throw Exception("next-state variable of more than one state variable: " + (*twice)->to_shallow_str());
+    }
+  }
   std::sort(new_properties.begin(), new_properties.end(), props_lt);
   // A bound names a property by its place among those read: one beyond
   // them would be met only when the bound is used.

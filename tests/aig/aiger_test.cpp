@@ -151,6 +151,7 @@ TEST(AigerTest, BadInputGetsAnErrorAndLeavesTheCircuit) {
       {"aig 2 1 0 1 1\n4\n\x00\x00"s, "bad delta"},
       {"aig 2 1 0 1 1\n4\n\x05\x00"s, "bad delta"},
       {"aag 536870911 536870911 0 0 0\n", "exceed"},
+      {"aig 536870911 536870911 0 0 0\n", "exceed"},
       {"aag 536870912 0 0 0 0\n", "header"},
       {"aag 0 0 0 0 0 0 0 1 0\n4000000000\n", "justice size"},
       {"aag 0 0 0 0 0 0 0 1 0\n100000\n", "exceed"},

@@ -44,8 +44,7 @@ const Writer kWriters[] = {
     {"echo_append", "e.txt", "echo -a -o e.txt words"},
     {"constraint_to_behaviour", "c.qct", "go_teld -i sys.qct\n_teld_write_constraint_2_behaviour_model -o c.qct"},
     {"system_implementation", "s.duz", "teld_print_system_implementation -i sys.qct -m map.txt -o s.duz"},
-    {"composite_system_file", "s.duz",
-     "teld_check_composite_impl -i sys.qct -m map.txt -a bdd -M -s s.duz -R -S none"},
+    {"composite_system_file", "s.duz", "teld_check_composite_impl -i sys.qct -m map.txt -a bdd -M -s s.duz -R -S none"},
 };
 
 class OutputLinkTest : public testing::TestWithParam<Writer> {};

@@ -161,6 +161,12 @@ TEST_F(VmtReaderTest, RefusedScriptsChangeNoResult) {
        "next-state variable of another sort than its state variable: b"},
       {kDecls + "(declare-fun f (Int) Int)(define-fun a () Int (! x :next f))",
        "next-state variable of another sort than its state variable: f"},
+      // Two steps of one variable, or one copy for two: the engines would
+      // each take another model.
+      {kDecls + "(declare-fun u () Int)(define-fun a () Int (! x :next y))(define-fun b () Int (! x :next u))",
+       "state variable with more than one :next annotation: x"},
+      {kDecls + "(declare-fun u () Int)(define-fun a () Int (! x :next u))(define-fun b () Int (! y :next u))",
+       "next-state variable of more than one state variable: u"},
       {"(set-logic HORN)(declare-fun P (Int) Bool)(assert (forall ((x Int)) (=> (= x 0) (P x))))"
        "(assert (forall ((x Int)) (=> (P x) (P (+ x 1)))))(assert (forall ((x Int)) (=> (P x) false)))"
        "(assert (forall ((x Int)) (=> (= x 3) (P x))))",

@@ -190,6 +190,16 @@ TEST(TinSatDriver, ParseErrors) {
   r = run("", "1 2 0\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, testing::HasSubstr("before the problem line"));
+  // An endless binary input is read up to its first NUL byte.
+  const std::string cmd = std::string(TINSAT_BINARY) + " /dev/zero 2>&1";
+  std::FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string said;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) said += buf;
+  const int rc = pclose(p);
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << said;
+  EXPECT_EQ(said, "PARSE ERROR! line 1: unexpected character '\\x00'\n");
 }
 
 }  // namespace

@@ -46,6 +46,20 @@ bool load(S& solver, const DimacsProblem& problem) {
 
 // Variables the header declares but no clause names are free; they are
 // shown false.
+// The text of a DIMACS input. A NUL byte is never part of one: reading
+// stops right after it, so that the parser reports it where it stands,
+// and an endless binary input (/dev/zero) ends as a parse error rather
+// than filling the memory.
+void readText(std::istream& in, std::string& text) {
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    const char* nul = static_cast<const char*>(std::memchr(chunk, '\0', got));
+    text.append(chunk, nul != nullptr ? static_cast<std::size_t>(nul - chunk) + 1 : got);
+    if (nul != nullptr) return;
+  }
+}
+
 void printModel(const Solver& solver, int declared_vars) {
   const int nvars = declared_vars > solver.nVars() ? declared_vars : solver.nVars();
   int width = 1;
@@ -109,21 +123,21 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::stringstream buffer;
+  std::string text;
   if (file == nullptr) {
-    buffer << std::cin.rdbuf();
+    readText(std::cin, text);
   } else {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
       std::fprintf(stderr, "ERROR! Could not open file: %s\n", file);
       return 1;
     }
-    buffer << in.rdbuf();
+    readText(in, text);
   }
 
   DimacsProblem problem;
   std::string error;
-  if (!parseDimacs(buffer.str(), problem, error)) {
+  if (!parseDimacs(text, problem, error)) {
     std::fprintf(stderr, "PARSE ERROR! %s\n", error.c_str());
     return 1;
   }
