@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -40,19 +41,31 @@ class CoreEnv {
   }
 
   // A file of this process holding the bytes, for the readers that take a
-  // path or a stream.
+  // path or a stream. The file has no name in any directory: it is made
+  // in $TMPDIR (or /tmp), unlinked at once and reached through
+  // /proc/self/fd, so that a run that crashes leaves nothing behind.
   const char* write_file(const uint8_t* data, size_t size) {
-    std::FILE* f = std::fopen(path_.c_str(), "wb");
-    if (f == nullptr) return nullptr;
-    if (size > 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (fd_ < 0) return nullptr;
+    if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) return nullptr;
+    for (size_t done = 0; done < size;) {
+      const ssize_t n = ::write(fd_, data + done, size - done);
+      if (n <= 0) return nullptr;
+      done += static_cast<size_t>(n);
+    }
     return path_.c_str();
   }
 
  private:
   static constexpr long kRunsPerEnv = 4000;
 
-  CoreEnv() : path_("/tmp/teld_fuzz_" + std::to_string(static_cast<long>(getpid())) + ".in") {
+  CoreEnv() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string name = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/teld_fuzz_XXXXXX";
+    fd_ = mkstemp(name.data());
+    if (fd_ >= 0) {
+      unlink(name.c_str());
+      path_ = "/proc/self/fd/" + std::to_string(fd_);
+    }
     // Diagnostics printed straight to the standard output (comment
     // warnings) would only slow the runs down.
     std::freopen("/dev/null", "w", stdout);
@@ -60,7 +73,7 @@ class CoreEnv {
   }
   ~CoreEnv() {
     destroy();
-    std::remove(path_.c_str());
+    if (fd_ >= 0) close(fd_);
   }
 
   void build() {
@@ -85,6 +98,7 @@ class CoreEnv {
 
   MarvoEnv_ptr env_ = nullptr;
   long runs_ = 0;
+  int fd_ = -1;
   std::string path_;
 };
 

@@ -497,6 +497,17 @@ std::string SmtLibTermPrinter::to_smtlib(const Type* t) {
     text = "(_ FloatingPoint " + std::to_string(e) + " " + std::to_string(m + 1) + ")";
   } else if (t->is_simple()) {
     text = barred(t->get_name());
+  } else if (t->get_num_components() > 1 && t->get_component(0)->is_simple()) {
+    // An instance of a declared sort of arity n: its name and n arguments.
+    text = "(" + barred(t->get_component(0)->get_name());
+    for (std::size_t i = 1; i < t->get_num_components(); ++i) {
+      text += " " + to_smtlib(t->get_component(i));
+    }
+    text += ")";
+  }
+  if (text.empty()) {
+    // An empty text would read as a missing sort somewhere else.
+    throw error("can't print the sort " + t->to_str());
   }
   // Sorts are shared, their text is not: a chain of definitions, each
   // naming the one before twice, doubles the text at every step.

@@ -1,0 +1,11 @@
+; Bit-vectors: constants in every notation, indexed operators, comparisons.
+(set-logic QF_BV)
+(declare-const s (_ BitVec 8))
+(declare-const t (_ BitVec 8))
+(declare-fun w () (_ BitVec 16))
+(assert (= (concat s t) (bvor w #x00ff)))
+(assert (bvult ((_ extract 3 0) s) #b1010))
+(assert (= ((_ zero_extend 8) s) (bvadd w (_ bv3 16))))
+(assert (bvsle (bvmul s t) ((_ sign_extend 0) (bvnot t))))
+(assert (distinct ((_ rotate_left 3) s) ((_ rotate_right 2) t) (bvlshr s #x01)))
+(assert (= (bvcomp s t) #b0))

@@ -1,0 +1,13 @@
+; Integer arithmetic with let, ite and a defined function.
+(set-logic QF_LIA)
+(set-info :status sat)
+(declare-fun x () Int)
+(declare-const y Int)
+(define-fun twice ((a Int)) Int (+ a a))
+(define-const k Int 7)
+(assert (let ((s (+ x y)) (d (- x y)))
+  (and (<= s k) (>= d (- 3)) (distinct s d))))
+(assert (= (twice x) (ite (> y 0) (* 2 y) (div k 2))))
+(check-sat)
+(get-model)
+(exit)
