@@ -121,7 +121,10 @@ void TeldOpt_init_cmd_opt() {
   }
 }
 
-void TeldPkg_state_env_init(MarvoEnv_ptr env) { MarvoEnv_set_value(env, TELD_CMD_STATE_KEY, TeldCmdState_create()); }
+void TeldPkg_state_env_init(MarvoEnv_ptr env) {
+  MarvoEnv_set_value(env, TELD_CMD_STATE_KEY, TeldCmdState_create());
+  TeldOutputs_init(env);
+}
 
 void TeldPkg_state_env_quit(MarvoEnv_ptr env) {
   TeldOutputs_quit(env);

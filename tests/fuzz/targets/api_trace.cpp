@@ -51,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zolt_env again = zolt_create_env(again_cfg);
   const zolt_term back = zolt_from_smtlib2(again, trace.str().c_str());
   if (ZOLT_ERROR_TERM(back)) {
-    std::fprintf(stderr, "the trace does not read back: %s\n%s\n", zolt_last_error_message(again),
-                 trace.str().c_str());
+    std::fprintf(stderr, "the trace does not read back: %s\n%s\n", zolt_last_error_message(again), trace.str().c_str());
     std::abort();
   }
   zolt_destroy_env(again);

@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::FILE* in = fmemopen(const_cast<uint8_t*>(data + 1), size - 1, "r");
   if (in == nullptr) return 0;
   hash_ptr map = nullptr;
-  const bool read = ErrorMgr_protect(
-      world.errors, [&] { map = Teld_read_component_impl_file(world.spec, in, data[0] % 2 == 0); });
+  const bool read =
+      ErrorMgr_protect(world.errors, [&] { map = Teld_read_component_impl_file(world.spec, in, data[0] % 2 == 0); });
   std::fclose(in);
   if (!read) return 0;
   if (map == nullptr) std::abort();

@@ -205,10 +205,15 @@ int read_from_file(MarvoEnv_ptr env, const char* file, int start_token, std::str
       result = teld_yyparse();
     });
     if (ok && result == 0) teld_yylineno = 0;
-    // The input, the chain and the shared line are released here, before
-    // a fatal error is passed on.
+    if (!ok) {
+      // The input and the chain go first; the report names the file and
+      // line the error was met at (the guards put the others back as it
+      // unwinds), not standard input.
+      input.reset();
+      chain.reset();
+      ErrorMgr_rpterr(errmgr, "Parser error");
+    }
   }
-  if (!ok) ErrorMgr_rpterr(errmgr, "Parser error");
   return result != 0 ? 1 : 0;
 }
 

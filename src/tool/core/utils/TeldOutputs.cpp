@@ -12,20 +12,25 @@ constexpr const char* kKey = "eteldcommandfiles";
 
 using Files = std::vector<teld::FileId>;
 
-Files& files_of(MarvoEnv_ptr env) {
-  auto* files = static_cast<Files*>(MarvoEnv_has_value(env, kKey) ? MarvoEnv_get_value(env, kKey) : nullptr);
-  if (files == nullptr) {
-    files = new Files();
-    MarvoEnv_set_value(env, kKey, files);
-  }
-  return *files;
+// The list of the environment, null before TeldOutputs_init (an
+// environment without the contract package keeps none).
+Files* files_of(MarvoEnv_ptr env) {
+  return static_cast<Files*>(MarvoEnv_has_value(env, kKey) ? MarvoEnv_get_value(env, kKey) : nullptr);
 }
+
+const Files kNone;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 }  // namespace
 
-void TeldOutputs_begin_command(MarvoEnv_ptr env) { files_of(env).clear(); }
+void TeldOutputs_init(MarvoEnv_ptr env) {
+  if (files_of(env) == nullptr) MarvoEnv_set_value(env, kKey, new Files());
+}
+
+void TeldOutputs_begin_command(MarvoEnv_ptr env) {
+  if (Files* files = files_of(env)) files->clear();
+}
 
 namespace {
 
@@ -33,11 +38,12 @@ void note(MarvoEnv_ptr env, const char* path, bool written) {
   teld::FileId id;
   if (path == nullptr || std::string(path) == "-" || !teld::file_id_of(path, &id)) return;
   id.written = written;
-  Files& files = files_of(env);
-  for (const teld::FileId& f : files) {
+  Files* files = files_of(env);
+  if (files == nullptr) return;
+  for (const teld::FileId& f : *files) {
     if (f.device == id.device && f.inode == id.inode) return;
   }
-  files.push_back(std::move(id));
+  files->push_back(std::move(id));
 }
 
 }  // namespace
@@ -76,12 +82,15 @@ void TeldOutputs_note_map_entries(MarvoEnv_ptr env, const char* map_path) {
   }
 }
 
-const std::vector<teld::FileId>& TeldOutputs_files(MarvoEnv_ptr env) { return files_of(env); }
+const std::vector<teld::FileId>& TeldOutputs_files(MarvoEnv_ptr env) {
+  const Files* files = files_of(env);
+  return files != nullptr ? *files : kNone;
+}
 
 const char* TeldOutputs_clashing_file(MarvoEnv_ptr env, const char* path) {
   teld::FileId id;
   if (path == nullptr || !teld::file_id_of(path, &id)) return nullptr;
-  for (const teld::FileId& f : files_of(env)) {
+  for (const teld::FileId& f : TeldOutputs_files(env)) {
     if (f.device == id.device && f.inode == id.inode) return f.name.c_str();
   }
   return nullptr;
@@ -90,7 +99,8 @@ const char* TeldOutputs_clashing_file(MarvoEnv_ptr env, const char* path) {
 std::FILE* TeldOutputs_open(MarvoEnv_ptr env, const char* path, teld::OutputMode mode, teld::OutputOpen* why,
                             bool read_back) {
   teld::OutputOpen local;
-  std::FILE* file = teld::fopen_output_file(path, mode, files_of(env), why != nullptr ? why : &local, read_back);
+  std::FILE* file =
+      teld::fopen_output_file(path, mode, TeldOutputs_files(env), why != nullptr ? why : &local, read_back);
   // A second output of the command over this one would lose it.
   if (file != nullptr) note(env, path, true);
   return file;

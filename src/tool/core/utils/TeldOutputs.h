@@ -12,6 +12,9 @@
 #include "checker/core/cinit/MarvoEnv.h"
 #include "kit/OutputFile.h"
 
+// Gives the environment its list (package start-up); without one, nothing
+// is noted and outputs are checked against no file.
+void TeldOutputs_init(MarvoEnv_ptr env);
 // Starts the list of a new command (empty).
 void TeldOutputs_begin_command(MarvoEnv_ptr env);
 // Adds the file path names, when there is one.

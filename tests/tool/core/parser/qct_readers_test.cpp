@@ -65,14 +65,16 @@ TEST_F(QctReaderTest, StringReadersRestoreTheInputFileOnEveryPath) {
   EXPECT_EQ(get_input_file(opts), nullptr);
 }
 
-// The reports of a read name the file being read; the input file option
-// is the caller's again afterwards.
+// The reports of a read name the file being read, the closing "Parser
+// error" too (at the line the error was met); the input file option is the
+// caller's again afterwards.
 TEST_F(QctReaderTest, FileReadersReportFatalErrorsAsParserError) {
   set_input_file(opts, "model.duz");
   marvo_yylineno = 0;
   const std::string file = dir + "/s.qct";
   EXPECT_EQ(read_spec_file("a ~ b", 1), -1);
-  EXPECT_EQ(err_text(), "\nfile " + file + ": line 1: illegal character : \"~\"\n\nfile model.duz: Parser error\n");
+  EXPECT_EQ(err_text(),
+            "\nfile " + file + ": line 1: illegal character : \"~\"\n\nfile " + file + ": line 1: Parser error\n");
   EXPECT_EQ(marvo_yylineno, 0);
   EXPECT_STREQ(get_input_file(opts), "model.duz");
 
@@ -80,7 +82,7 @@ TEST_F(QctReaderTest, FileReadersReportFatalErrorsAsParserError) {
   set_batch(opts);
   EXPECT_EQ(read_spec_file("COMPONENT c INTERFACE ;"), -1);
   EXPECT_EQ(err_text(),
-            "\nfile " + file + ": line 1: at token \";\": syntax error\n\n\nfile model.duz: Parser error\n");
+            "\nfile " + file + ": line 1: at token \";\": syntax error\n\n\nfile " + file + ": line 1: Parser error\n");
   unset_batch(opts);
 
   EXPECT_EQ(guarded([&] { return TeldParser_ReadQCTFromFile(env, (dir + "/none.qct").c_str(), 0); }), -1);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,13 @@ std::FILE* Cmd_FileOpen(MarvoEnv_ptr env, const char* name, const char* mode, ch
   }
   if (path == nullptr) path = util_tilde_expand(name);
   std::FILE* file = std::fopen(path, mode);
+  // A directory opens for reading but reads as nothing: say so.
+  struct stat st;
+  if (file != nullptr && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(file);
+    file = nullptr;
+    errno = EISDIR;
+  }
   if (file == nullptr && !silent) std::perror(path);
   if (real_name != nullptr) {
     *real_name = path;
