@@ -143,9 +143,16 @@ TEST_F(QctLexerTest, NumbersBeyondThirtyOneBitsAreLexicalErrors) {
 }
 
 TEST_F(QctLexerTest, IllegalCharactersAndMalformedWords) {
-  for (const char* text : {"~", "@", "$", "'", "`", "\"", "\v", "\x80"}) {
-    EXPECT_EQ(codes(std::string("a ") + text), (std::vector<int>{325, -1})) << text;
-    EXPECT_NE(err_text().find(std::string("illegal character : \"") + text + "\""), std::string::npos) << text;
+  // Bytes outside printable ASCII are shown escaped, never raw.
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {{"~", "~"},      {"@", "@"},        {"$", "$"},
+               {"'", "'"},      {"`", "`"},        {"\"", "\""},
+               {"\v", "\\x0B"}, {"\x80", "\\x80"}, {"\xef\xbb\xbf", "\\xEF"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(codes(std::string("a ") + c.text), (std::vector<int>{325, -1})) << c.text;
+    EXPECT_NE(err_text().find(std::string("illegal character : \"") + c.shown + "\""), std::string::npos) << c.text;
   }
   // The error names the scanner's line.
   EXPECT_EQ(codes("a\nb\n~"), (std::vector<int>{325, 325, -1}));
