@@ -451,70 +451,99 @@ std::string SmtLibTermPrinter::to_smtlib(const Type* t) {
     return known->second;
   }
   std::string text;
-  unsigned long w = 0;
-  std::size_t e = 0;
-  std::size_t m = 0;
-  bool array = t->get_num_components() == 3 && t->get_component(0) == mgr->get_array_marker_type();
-  std::vector<const Type*> args;
-  const Type* result = nullptr;
-  if (smtlib1) {
-    if (t == mgr->get_bool_type()) {
-      throw error("SMT-LIB v1 format doesn't have an explicit Bool type");
-    }
-    if (mgr->is_function_type(t, &args, &result)) {
-      for (const Type* a : args) {
-        text += to_smtlib(a) + " ";
-      }
-      if (result != mgr->get_bool_type()) {
-        text += to_smtlib(result);
-      }
-    } else if (array) {
-      const Type* index = t->get_component(1);
-      const Type* element = t->get_component(2);
-      unsigned long wi = 0;
-      unsigned long we = 0;
-      if (index == mgr->get_int_type() && element == mgr->get_int_type()) {
-        text = "Array";
-      } else if (!mgr->is_bv_type(index, &wi)) {
-        throw error("unsupported index type for Array: " + index->to_str());
-      } else if (!mgr->is_bv_type(element, &we)) {
-        throw error("unsupported element type for Array: " + element->to_str());
-      } else {
-        text = "Array[" + std::to_string(wi) + ":" + std::to_string(we) + "]";
-      }
-    } else if (mgr->is_bv_type(t, &w)) {
-      text = "BitVec[" + std::to_string(w) + "]";
-    } else if (mgr->is_fp_type(t) || t == mgr->get_fprounding_type()) {
-      throw error("type " + t->to_str() + " unsupported in SMT-LIB v1");
-    } else if (t->is_simple()) {
-      text = to_smtlib(t->get_name());
-    }
-  } else if (array) {
-    text = "(Array " + to_smtlib(t->get_component(1)) + " " + to_smtlib(t->get_component(2)) + ")";
-  } else if (mgr->is_bv_type(t, &w)) {
-    text = "(_ BitVec " + std::to_string(w) + ")";
-  } else if (mgr->is_fp_type(t, &e, &m)) {
-    text = "(_ FloatingPoint " + std::to_string(e) + " " + std::to_string(m + 1) + ")";
-  } else if (t->is_simple()) {
-    text = barred(t->get_name());
-  } else if (t->get_num_components() > 1 && t->get_component(0)->is_simple()) {
-    // An instance of a declared sort of arity n: its name and n arguments.
-    text = "(" + barred(t->get_component(0)->get_name());
-    for (std::size_t i = 1; i < t->get_num_components(); ++i) {
-      text += " " + to_smtlib(t->get_component(i));
-    }
-    text += ")";
+  append_type(text, t);
+  // Only short texts are kept: a sort nested thousands deep would keep a
+  // text per level, each holding the one below (a quadratic store).
+  if (text.size() <= MAX_CACHED_SORT_TEXT) {
+    type_names[t] = text;
   }
-  if (text.empty()) {
-    // An empty text would read as a missing sort somewhere else.
-    throw error("can't print the sort " + t->to_str());
+  return text;
+}
+
+void SmtLibTermPrinter::append_type(std::string& out, const Type* t) {
+  auto known = type_names.find(t);
+  if (known != type_names.end()) {
+    out += known->second;
+  } else if (smtlib1) {
+    out += smtlib1_type_text(t);
+  } else {
+    unsigned long w = 0;
+    std::size_t e = 0;
+    std::size_t m = 0;
+    const std::size_t before = out.size();
+    // Parts are appended to the one text: building each level's text from
+    // copies of the one below cost a time quadratic in the depth.
+    if (t->get_num_components() == 3 && t->get_component(0) == mgr->get_array_marker_type()) {
+      out += "(Array ";
+      append_type(out, t->get_component(1));
+      out += " ";
+      append_type(out, t->get_component(2));
+      out += ")";
+    } else if (mgr->is_bv_type(t, &w)) {
+      out += "(_ BitVec " + std::to_string(w) + ")";
+    } else if (mgr->is_fp_type(t, &e, &m)) {
+      out += "(_ FloatingPoint " + std::to_string(e) + " " + std::to_string(m + 1) + ")";
+    } else if (t->is_simple()) {
+      out += barred(t->get_name());
+    } else if (t->get_num_components() > 1 && t->get_component(0)->is_simple()) {
+      // An instance of a declared sort of arity n: its name and n arguments.
+      out += "(" + barred(t->get_component(0)->get_name());
+      for (std::size_t i = 1; i < t->get_num_components(); ++i) {
+        out += " ";
+        append_type(out, t->get_component(i));
+      }
+      out += ")";
+    }
+    if (out.size() == before) {
+      // An empty text would read as a missing sort somewhere else.
+      throw error("can't print the sort " + t->to_str());
+    }
   }
   // Sorts are shared, their text is not: a chain of definitions, each
   // naming the one before twice, doubles the text at every step.
-  if (text.size() > MAX_SORT_TEXT) {
+  if (out.size() > MAX_SORT_TEXT) {
     throw error("a sort takes more than " + std::to_string(MAX_SORT_TEXT) + " characters to write");
   }
-  return type_names[t] = text;
+}
+
+std::string SmtLibTermPrinter::smtlib1_type_text(const Type* t) {
+  std::string text;
+  unsigned long w = 0;
+  const bool array = t->get_num_components() == 3 && t->get_component(0) == mgr->get_array_marker_type();
+  std::vector<const Type*> args;
+  const Type* result = nullptr;
+  if (t == mgr->get_bool_type()) {
+    throw error("SMT-LIB v1 format doesn't have an explicit Bool type");
+  }
+  if (mgr->is_function_type(t, &args, &result)) {
+    for (const Type* a : args) {
+      text += to_smtlib(a) + " ";
+    }
+    if (result != mgr->get_bool_type()) {
+      text += to_smtlib(result);
+    }
+  } else if (array) {
+    const Type* index = t->get_component(1);
+    const Type* element = t->get_component(2);
+    unsigned long wi = 0;
+    unsigned long we = 0;
+    if (index == mgr->get_int_type() && element == mgr->get_int_type()) {
+      text = "Array";
+    } else if (!mgr->is_bv_type(index, &wi)) {
+      throw error("unsupported index type for Array: " + index->to_str());
+    } else if (!mgr->is_bv_type(element, &we)) {
+      throw error("unsupported element type for Array: " + element->to_str());
+    } else {
+      text = "Array[" + std::to_string(wi) + ":" + std::to_string(we) + "]";
+    }
+  } else if (mgr->is_bv_type(t, &w)) {
+    text = "BitVec[" + std::to_string(w) + "]";
+  } else if (mgr->is_fp_type(t) || t == mgr->get_fprounding_type()) {
+    throw error("type " + t->to_str() + " unsupported in SMT-LIB v1");
+  } else if (t->is_simple()) {
+    text = to_smtlib(t->get_name());
+  }
+  return text;
 }
 
 // ------------------------------------------------------------------- hooks

@@ -19,6 +19,8 @@ class SmtLibTermPrinter : public TermPrinter {
   // format asks; a sort whose text is longer than MAX_SORT_TEXT is refused.
   static constexpr unsigned long MAX_BV_DIGITS = 1u << 16;
   static constexpr std::size_t MAX_SORT_TEXT = 1u << 20;
+  // Sort texts up to this length are kept for the next use.
+  static constexpr std::size_t MAX_CACHED_SORT_TEXT = 256;
 
   SmtLibTermPrinter(bool smtlib1, TermManager* mgr, const Configuration::Printer* printer_config,
                     const std::string& logic, const std::string& status);
@@ -60,6 +62,10 @@ class SmtLibTermPrinter : public TermPrinter {
   [[noreturn]] void refuse(const Symbol* s) const;
   void check_unique_spelling(const Symbol* s, const std::string& text);
   void do_print_atom(const Term_* u, std::ostream& out, hsh::HashMap<const Term_*, std::string>& labels);
+  // Appends the text of t to out (refused past MAX_SORT_TEXT).
+  void append_type(std::string& out, const Type* t);
+  // The text of t in the SMT-LIB 1 format (empty for a sort without one).
+  std::string smtlib1_type_text(const Type* t);
 
   bool smtlib1;
   std::string logic;

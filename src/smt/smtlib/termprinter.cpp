@@ -14,20 +14,11 @@ bool TermPrinter::sym_ty_lt::operator()(const Type* a, const Type* b) const {
   if (a->is_simple() != b->is_simple()) {
     return a->is_simple();
   }
-  if (a->is_simple()) {
-    return a->get_id() < b->get_id();
-  }
-  if (a->get_num_components() != b->get_num_components()) {
-    return a->get_num_components() < b->get_num_components();
-  }
-  for (std::size_t i = 0; i < a->get_num_components(); ++i) {
-    const Type* ca = a->get_component(i);
-    const Type* cb = b->get_component(i);
-    if (ca != cb) {
-      return (*this)(ca, cb);
-    }
-  }
-  return false;
+  // Types are made once each, numbered in the order they were made: the
+  // numbers order them as well as their structure would (only simple
+  // sorts are ever declared), without a walk down both of them at every
+  // comparison, which cost a time quadratic in the depth of nested sorts.
+  return a->get_id() < b->get_id();
 }
 
 TermPrinter::TermPrinter(TermManager* mgr, const Configuration::Printer* printer_config)

@@ -225,5 +225,26 @@ TEST_F(Layout, DeepChainPrintsWithoutRecursion) {
   EXPECT_EQ(text.substr(0, 8), "(f (f (f");
 }
 
+TEST_F(Layout, NestedSortsAreWrittenWhole) {
+  // Deep nesting: the text of each level holds the one below once, also
+  // where the level's text is too long to be kept for the next use.
+  const int depth = 2000;
+  const Type* sort = I;
+  std::string expected = "Int";
+  for (int k = 0; k < depth; ++k) {
+    sort = m.get_array_type(I, sort);
+    expected = "(Array Int " + expected + ")";
+  }
+  SmtLib2TermPrinter printer(&m, nullptr);
+  EXPECT_EQ(printer.to_smtlib(sort), expected);
+  EXPECT_EQ(printer.to_smtlib(sort), expected);
+  const Term_* a = m.make_constant(m.make_symbol("a", sort));
+  const Term_* b = m.make_constant(m.make_symbol("b", sort));
+  std::ostringstream out;
+  printer.print_formula(out, m.make_equal(a, b));
+  EXPECT_NE(out.str().find("(declare-fun a () " + expected + ")\n"), std::string::npos);
+  EXPECT_NE(out.str().find("(declare-fun b () " + expected + ")\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zolt
