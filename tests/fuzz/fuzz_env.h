@@ -22,6 +22,16 @@
 
 namespace fuzz {
 
+// Points the output and error streams of env at /dev/null: the runs only
+// look at what the readers return.
+inline void quiet_streams(MarvoEnv_ptr env) {
+  auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_reset_error_stream(streams);
+  StreamMgr_set_error_stream(streams, std::fopen("/dev/null", "w"));
+  StreamMgr_reset_output_stream(streams);
+  StreamMgr_set_output_stream(streams, std::fopen("/dev/null", "w"));
+}
+
 class CoreEnv {
  public:
   static CoreEnv& get() {
@@ -79,11 +89,7 @@ class CoreEnv {
   void build() {
     env_ = MarvoEnv_create();
     CInit_init(env_);
-    auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env_, ENV_STREAM_MANAGER));
-    StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, std::fopen("/dev/null", "w"));
-    StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, std::fopen("/dev/null", "w"));
+    quiet_streams(env_);
     unset_batch(opts());
   }
   void destroy() {

@@ -20,6 +20,7 @@
 #include "checker/core/shell/cmd/cmdInt.h"
 #include "checker/core/utils/avl.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "fuzz_env.h"
 
 // The interpreter hands a line that begins with the shell character to
 // system(): in this process that runs nothing.
@@ -48,11 +49,7 @@ MarvoEnv_ptr shell() {
     Cmd_CommandRemoveAllBut(e, keep);
     Cmd_CommandAdd(e, "echo", count_words, 0, true);
     Cmd_CommandAdd(e, "rec", count_words, 0, true);
-    auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(e, ENV_STREAM_MANAGER));
-    StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, std::fopen("/dev/null", "w"));
-    StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, std::fopen("/dev/null", "w"));
+    fuzz::quiet_streams(e);
     return e;
   }();
   return env;

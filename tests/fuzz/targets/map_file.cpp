@@ -23,6 +23,7 @@
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/parser/TeldParser.h"
+#include "fuzz_env.h"
 
 namespace {
 
@@ -59,11 +60,7 @@ struct World {
   World() {
     std::freopen("/dev/null", "w", stdout);
     CInit_init(env);
-    auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
-    StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, std::fopen("/dev/null", "w"));
-    StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, std::fopen("/dev/null", "w"));
+    fuzz::quiet_streams(env);
     unset_batch(static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)));
     Tavox_Init(env);
     Hreltl_Init(env);
