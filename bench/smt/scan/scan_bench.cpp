@@ -40,9 +40,7 @@ std::string symbol_script(std::size_t n) {
   return "(declare-fun " + name + " () Bool)(assert " + name + ")";
 }
 
-std::string comment_script(std::size_t n) {
-  return "; " + std::string(n, 'c') + "\n(declare-fun a () Bool)(assert a)";
-}
+std::string comment_script(std::size_t n) { return "; " + std::string(n, 'c') + "\n(declare-fun a () Bool)(assert a)"; }
 
 // The least of three printings of (= a b), a and b of d nested Array sorts.
 double seconds_to_print(std::size_t d) {
