@@ -219,6 +219,10 @@ enum NodeKind {
   // of its models and its property node (formula, name).
   BRELAN_DERIVATIVE = 8008,
   BRELAN_HRELTLSPEC = 8011,
+  // Monomials of the polynomial code (never made by a parser): a power
+  // (variable, degree) and a coefficient times a power.
+  BRELAN_POWER = 8013,
+  BRELAN_COEF_TIMES = 8014,
 
   // The contract language (QCT) range.
   TELD_KIND_FIRST = 7550,
