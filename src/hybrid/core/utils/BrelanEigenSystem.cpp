@@ -34,7 +34,8 @@ int low32(const void* p) { return static_cast<int>(static_cast<std::uint32_t>(re
 
 int eigenvalue_hash(const void* key, int buckets) {
   const auto* pair = static_cast<const Pair_TAG*>(key);
-  const long long sum = static_cast<long long>(low32(Pair_get_first(pair)) % 65535) + low32(Pair_get_second(pair)) % 65535;
+  const long long sum =
+      static_cast<long long>(low32(Pair_get_first(pair)) % 65535) + low32(Pair_get_second(pair)) % 65535;
   long long h = sum % buckets;
   if (h < 0) h += buckets;
   return static_cast<int>(h);
@@ -48,7 +49,9 @@ int eigenvalue_compare(const void* a, const void* b) {
   return reinterpret_cast<std::uintptr_t>(a) < reinterpret_cast<std::uintptr_t>(b) ? -1 : 1;
 }
 
-bool is_zero(ZoltEnc_ptr enc, void* e) { return brelan_utils_compare_node_num_zero(enc, static_cast<node_ptr>(e)) == 0; }
+bool is_zero(ZoltEnc_ptr enc, void* e) {
+  return brelan_utils_compare_node_num_zero(enc, static_cast<node_ptr>(e)) == 0;
+}
 
 // Moves the iterator to the first vector of the next table entry; an entry
 // with an empty list ends the walk.
@@ -84,7 +87,8 @@ BrelanEigenSystem_ptr BrelanEigenSystem_create(MarvoEnv_ptr env, ZoltEnc_ptr enc
   BrelanEigenSystem_ptr self = brelan_eigen_system_alloc(env, encoder, matrix, n);
   // No eigen solver is linked: release the record before the report leaves.
   BrelanEigenSystem_destroy(self);
-  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Cannot compute the eigensystem without linking the LAPACK library!\n");
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env),
+                          "Cannot compute the eigensystem without linking the LAPACK library!\n");
 }
 
 void BrelanEigenSystem_destroy(BrelanEigenSystem_ptr self) {

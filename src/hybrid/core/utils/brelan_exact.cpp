@@ -8,9 +8,7 @@ namespace {
 
 bool is_int(node_ptr n) { return n != Nil && node_get_type(n) == NUMBER; }
 
-bool fits(std::int64_t v) {
-  return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
-}
+bool fits(std::int64_t v) { return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max(); }
 
 }  // namespace
 

@@ -235,8 +235,7 @@ void brelan_lin_alg_row_echelon_form(ZoltEnc_ptr enc, Pair_ptr** M, int rows, in
 
 Olist_ptr brelan_lin_alg_kernel(ZoltEnc_ptr enc, Pair_ptr** M, int n) { return kernel(Complex(enc), M, n); }
 
-Olist_ptr brelan_lin_alg_compute_eigenvectors(ZoltEnc_ptr enc, node_ptr** M, Pair_ptr lambda, int n,
-                                              bool transposed) {
+Olist_ptr brelan_lin_alg_compute_eigenvectors(ZoltEnc_ptr enc, node_ptr** M, Pair_ptr lambda, int n, bool transposed) {
   Complex C(enc);
   Pair_ptr** B = brelan_lin_alg_alloc_comp_matrix(n, n);
   for (int r = 0; r < n; ++r) {

@@ -53,7 +53,6 @@ Olist_ptr brelan_lin_alg_kernel(ZoltEnc_ptr enc, Pair_ptr** M, int n);
 // The eigenvectors of the n x n expression matrix M for the eigenvalue
 // lambda (of its transpose when transposed is set): a list of pairs (array
 // of the n real parts, array of the n imaginary parts).
-Olist_ptr brelan_lin_alg_compute_eigenvectors(ZoltEnc_ptr enc, node_ptr** M, Pair_ptr lambda, int n,
-                                              bool transposed);
+Olist_ptr brelan_lin_alg_compute_eigenvectors(ZoltEnc_ptr enc, node_ptr** M, Pair_ptr lambda, int n, bool transposed);
 
 #endif

@@ -27,10 +27,7 @@ struct Poly {
   ErrorMgr_ptr errors;
 
   explicit Poly(MarvoEnv_ptr e)
-      : env(e),
-        nodes(MarvoEnv_get_node_mgr(e)),
-        exprs(MarvoEnv_get_expr_mgr(e)),
-        errors(MarvoEnv_get_error_mgr(e)) {}
+      : env(e), nodes(MarvoEnv_get_node_mgr(e)), exprs(MarvoEnv_get_expr_mgr(e)), errors(MarvoEnv_get_error_mgr(e)) {}
 
   node_ptr find(int kind, node_ptr a, node_ptr b = Nil) const { return NodeMgr_find_node(nodes, kind, a, b); }
   node_ptr zero() const { return ExprMgr_number(exprs, 0); }
@@ -299,9 +296,7 @@ node_ptr lemmas(const Poly& P, node_ptr p) {
                 implies(P.find(OR, compare(P, GT, d), compare(P, GT, d0)), increasing));
 }
 
-bool is_comparison(int op) {
-  return op == EQUAL || op == NOTEQUAL || op == LT || op == GT || op == LE || op == GE;
-}
+bool is_comparison(int op) { return op == EQUAL || op == NOTEQUAL || op == LT || op == GT || op == LE || op == GE; }
 
 // The relation at both ends of the elapse, with the lemmas when asked.
 node_ptr ends(const Poly& P, node_ptr p, int op, bool with_lemmas) {
@@ -320,9 +315,9 @@ node_ptr recursive_encoding(const Poly& P, node_ptr p, int op, bool with_lemmas)
   // At most linear: monotone, so the two ends decide.
   if (is_zero(d) || order(P, d) == 0) return r;
   // Otherwise p is monotone when its derivative keeps one sign.
-  return P.find(AND, r,
-                P.find(OR, recursive_encoding(P, d, GE, with_lemmas),
-                       recursive_encoding(P, negate(P, d), GE, with_lemmas)));
+  return P.find(
+      AND, r,
+      P.find(OR, recursive_encoding(P, d, GE, with_lemmas), recursive_encoding(P, negate(P, d), GE, with_lemmas)));
 }
 
 node_ptr linear_encoding(const Poly& P, node_ptr p, int op, bool with_lemmas) {
@@ -415,7 +410,8 @@ node_ptr brelan_poly_build_lemmas(MarvoEnv_ptr env, node_ptr p) { return lemmas(
 
 node_ptr brelan_poly_invariant_encoding(MarvoEnv_ptr env, node_ptr p, int op, bool with_lemmas) {
   Poly P(env);
-  if (!is_comparison(op)) ErrorMgr_internal_error(P.errors, "brelan_poly_invariant_encoding: kind %d is no comparison\n", op);
+  if (!is_comparison(op))
+    ErrorMgr_internal_error(P.errors, "brelan_poly_invariant_encoding: kind %d is no comparison\n", op);
   return recursive_encoding(P, p, op, with_lemmas);
 }
 
