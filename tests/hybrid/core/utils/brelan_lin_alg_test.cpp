@@ -268,8 +268,7 @@ TEST_F(BrelanLinAlgTest, EigenSystemsReportTheMissingSolverAndClassifyPairs) {
   EXPECT_TRUE(BrelanEigenpair_is_end(iter));
   BrelanEigenpair_destroy(iter);
 
-  node_ptr real_parts[] = {num(1), num(0)}, zero_parts[] = {num(0), frac("0", "1")},
-           imag_parts[] = {num(0), num(3)};
+  node_ptr real_parts[] = {num(1), num(0)}, zero_parts[] = {num(0), frac("0", "1")}, imag_parts[] = {num(0), num(3)};
   Pair_ptr real_vector = Pair_create(real_parts, zero_parts);
   Pair_ptr complex_vector = Pair_create(real_parts, imag_parts);
   Pair_ptr zero = complex(0, 0), real = complex(-1, 0), cplx = complex(1, 1);

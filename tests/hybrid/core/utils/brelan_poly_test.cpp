@@ -266,8 +266,8 @@ TEST_F(BrelanPolyTest, EncodingsAgreeWithTheQuantifiedStatementOnZ3AndCvc5) {
       if (k == degree && c == 0) c = 1;
       node_ptr coef = NodeMgr_find_node(
           nodes, NUMBER_FRAC,
-          (node_ptr)UStringMgr_find_string(strings,
-                                           ("f'" + mpz_class(abs(c.get_num())).get_str() + "/" + c.get_den().get_str()).c_str()),
+          (node_ptr)UStringMgr_find_string(
+              strings, ("f'" + mpz_class(abs(c.get_num())).get_str() + "/" + c.get_den().get_str()).c_str()),
           Nil);
       if (c < 0) coef = op(UMINUS, coef);
       if (c == 0) coef = num(0);
