@@ -16,7 +16,7 @@
 #include "extension/core/zoltrix/zolt_enc_fixture.h"
 #include "hybrid/core/utils/BrelanEigenSystem.h"
 #include "hybrid/core/utils/brelan_utils.h"
-#include "hybrid/core/utils/exact_eval.h"
+#include "teld_test_exact.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "checker/core/whole_env_fixture.h"
-#include "hybrid/core/utils/exact_eval.h"
+#include "teld_test_exact.h"
 #include "smt/solver_process.h"
 
 namespace {

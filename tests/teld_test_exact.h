@@ -1,8 +1,8 @@
-// Exact meanings of expression nodes for the tests of the hybrid layer's
-// polynomials and linear algebra: evaluation over GMP rationals under an
+// Exact meanings of expression nodes for the tests of exact arithmetic and
+// quantifier elimination: evaluation over GMP rationals under an
 // assignment of the atoms, and SMT-LIB 2 text of terms and formulas.
-#ifndef TELD_TESTS_HYBRID_CORE_UTILS_EXACT_EVAL_H
-#define TELD_TESTS_HYBRID_CORE_UTILS_EXACT_EVAL_H
+#ifndef TELD_TESTS_TELD_TEST_EXACT_H
+#define TELD_TESTS_TELD_TEST_EXACT_H
 
 #include <gmpxx.h>
 
@@ -16,6 +16,17 @@
 namespace exact_test {
 
 inline std::string atom_name(node_ptr n) { return UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n))); }
+
+// The text of a name: an atom, or a dotted name a.b (a top-level name is a
+// dot with no context).
+inline std::string name_text(node_ptr n) {
+  if (node_get_type(n) == ATOM) return atom_name(n);
+  if (node_get_type(n) == DOT) {
+    const std::string right = name_text(cdr(n));
+    return car(n) == Nil ? right : name_text(car(n)) + "." + right;
+  }
+  throw std::runtime_error("no name text for kind " + std::to_string(node_get_type(n)));
+}
 
 // The value of a decimal text ("12", "1.25") as a rational.
 inline mpq_class decimal(const std::string& text) {
@@ -47,9 +58,10 @@ inline mpq_class eval(node_ptr e, const std::map<std::string, mpq_class>& values
       return fraction(atom_name(e));
     case NUMBER_REAL:
       return decimal(atom_name(e));
-    case ATOM: {
-      auto it = values.find(atom_name(e));
-      if (it == values.end()) throw std::runtime_error("no value for " + atom_name(e));
+    case ATOM:
+    case DOT: {
+      auto it = values.find(name_text(e));
+      if (it == values.end()) throw std::runtime_error("no value for " + name_text(e));
       return it->second;
     }
     case PLUS:
@@ -94,7 +106,8 @@ inline std::string smt(node_ptr e) {
     case NUMBER_REAL:
       return smt_rational(decimal(atom_name(e)));
     case ATOM:
-      return atom_name(e);
+    case DOT:
+      return name_text(e);
     case PLUS:
       return bin("+");
     case MINUS:
@@ -119,6 +132,15 @@ inline std::string smt(node_ptr e) {
       return "true";
     case FALSE:
       return "false";
+    case XOR:
+      return "(xor " + smt(car(e)) + " " + smt(cdr(e)) + ")";
+    case XNOR:
+      return "(not (xor " + smt(car(e)) + " " + smt(cdr(e)) + "))";
+    case CASE: {
+      // A case ending in a failure is read with its last value.
+      if (cdr(e) == Nil || node_get_type(cdr(e)) == FAILURE) return smt(cdr(car(e)));
+      return "(ite " + smt(car(car(e))) + " " + smt(cdr(car(e))) + " " + smt(cdr(e)) + ")";
+    }
     case EQUAL:
       return bin("=");
     case NOTEQUAL:
