@@ -32,3 +32,7 @@ node_ptr brelan_utils_get_event_symbol(MarvoEnv_ptr env) {
   if (!OptsHandler_is_option_registered(opts, BRELAN_OPT_EVENT_SYMBOL)) return Nil;
   return brelan_utils_option_atom(env, BRELAN_OPT_EVENT_SYMBOL, "");
 }
+
+node_ptr brelan_utils_get_global_time_symbol(MarvoEnv_ptr env) {
+  return brelan_utils_option_atom(env, BRELAN_OPT_GLOBAL_TIME, "global_time_event");
+}
