@@ -79,6 +79,15 @@ node_ptr parse_formula(MarvoEnv_ptr env, const char* text, PropType kind, const 
   return car(tree);
 }
 
+// The refusals of the kinds that are not parsed from text.
+void refuse_compid(StreamMgr_ptr streams) {
+  StreamMgr_print_error(streams,
+                        "Required to parse a property of Prop_CompId. Use PropDbAccessor_prop_parse_name instead\n");
+}
+void refuse_unsupported(StreamMgr_ptr streams) {
+  StreamMgr_print_error(streams, "Required to parse a property of unsupported type.\n");
+}
+
 MarvoEnv_ptr accessor_env(PropDbAccessor_ptr self) { return ENV_OBJ_GET_ENV(self); }
 
 void log_above(MarvoEnv_ptr env, int level, const char* fmt, const char* kind, int index) {
@@ -179,11 +188,10 @@ BrelanProp_ptr BrelanProp_create_from_string(MarvoEnv_ptr env, const char* text,
     error_unreachable_code();
   }
   if (kind == Prop_CompId) {
-    StreamMgr_print_error(streams,
-                          "Required to parse a property of Prop_CompId. Use PropDbAccessor_prop_parse_name instead\n");
+    refuse_compid(streams);
     error_unreachable_code();
   }
-  StreamMgr_print_error(streams, "Required to parse a property of unsupported type.\n");
+  refuse_unsupported(streams);
   return nullptr;
 }
 
@@ -254,10 +262,9 @@ int BrelanPropDbAccessor_prop_parse_and_add(BrelanPropDbAccessor_ptr self, SymbT
     return index;
   }
   if (kind == Prop_CompId) {
-    StreamMgr_print_error(streams,
-                          "Required to parse a property of Prop_CompId. Use PropDbAccessor_prop_parse_name instead\n");
+    refuse_compid(streams);
   } else {
-    StreamMgr_print_error(streams, "Required to parse a property of unsupported type.\n");
+    refuse_unsupported(streams);
   }
   return -1;
 }
