@@ -39,6 +39,10 @@ node_ptr brelan_utils_get_event_symbol(MarvoEnv_ptr env) {
   return brelan_utils_option_atom(env, BRELAN_OPT_EVENT_SYMBOL, "");
 }
 
+node_ptr brelan_utils_get_global_time_symbol(MarvoEnv_ptr env) {
+  return brelan_utils_option_atom(env, BRELAN_OPT_GLOBAL_TIME, "global_time_event");
+}
+
 node_ptr brelan_utils_num_frac(ExprMgr_ptr exprs, const char* numerator, const char* denominator) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(exprs);
   std::string num = numerator != nullptr ? numerator : "0";
