@@ -119,6 +119,8 @@ void TinsatSolver::get_unsat_core(SatLitSet& core) {
 void TinsatSolver::push() {
   // Clauses added from now on carry the negated activation literal, and
   // every solve assumes it: they hold until pop makes the negation a fact.
+  // One level only: a push over an open group leaves that group's clauses
+  // switched off for good.
   const int a = new_var();
   if (simp) simp_solver()->setFrozen(a - 1, true);
   act = Tinsat::mkLit(a - 1, false);

@@ -55,9 +55,15 @@ class TinsatSolver : public SatSolver {
   Tinsat::Lit map(SatLit l) const;
   bool proof_node(unsigned long node) const;
 
+  // Whether the solver is the simplifying one (then a SimpSolver).
   bool simp;
+  // The wrapped solver, owned; its watches and trail are its own and
+  // checked there.
   std::unique_ptr<Tinsat::Solver> solver;
+  // A scratch clause in the solver's literals.
   Tinsat::vec<Tinsat::Lit> lits;
+  // Whether a clause group is open, and the activation literal its
+  // clauses carry negated (undefined when none is open).
   bool pushed = false;
   Tinsat::Lit act = Tinsat::lit_Undef;
 };

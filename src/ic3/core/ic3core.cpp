@@ -279,6 +279,8 @@ lbool IC3Core::try_blocking(const Cube& cube, int k, Cube* out_cube, int* out_fr
                             ProofObligation* po) {
   CpuTimer timer(state.try_blocking_time);
   ++state.num_try_blocking;
+  // Blocking at k is relative to F_(k-1): frame 0 has no frame below it.
+  TELD_ASSERT(k >= 1 && k <= last_frame());
   IC3SatSolver* solver = state.solver.get();
   std::vector<TheoryLit>& as = state.assumptions;
   as.clear();
@@ -414,6 +416,9 @@ lbool IC3Core::try_blocking(const Cube& cube, int k, Cube* out_cube, int* out_fr
     }
     *out_cube = std::move(reduced);
   }
+  // A cube blocked at k is blocked at k or above, never below: the frames
+  // under k are weaker than F_(k-1).
+  TELD_ASSERT(*out_frame >= k && *out_frame <= last_frame());
   if (po != nullptr && po_manager != nullptr) {
     (*po_manager)(po, *out_frame);
   }
@@ -476,6 +481,9 @@ bool IC3Core::rec_block_cube(const Cube& cube, int k) {
       break;
     }
     ProofObligation* o = queue.top();
+    // An obligation at frame 0 meets Init and was settled by is_cex: it is
+    // the lowest in the queue and is handled as soon as it is made.
+    TELD_ASSERT(o->frame >= 1 && o->frame <= last_frame());
     // The root is tried even when the frames already block it.
     if (!first && is_blocked(*o->cube, o->frame)) {
       IC3_DEBUG("cube of size " << o->cube->size() << " at depth " << o->frame << " is already blocked, dequeuing");
@@ -494,7 +502,9 @@ bool IC3Core::rec_block_cube(const Cube& cube, int k) {
       continue;
     }
     queue.pop();
+    TELD_ASSERT(j >= o->frame);
     generalize_and_push_forward(*c, j);
+    TELD_ASSERT(j >= 1 && j <= last_frame());
     close_temp();
     add_blocked_cube(*c, j);
     open_temp();
@@ -536,6 +546,7 @@ void IC3Core::push_forward(Cube& cube, int& k) {
     }
     IC3_DEBUG("pushed forward from size " << cube.size() << " at depth " << k << " to size " << tmp.size()
                                           << " at depth " << j);
+    TELD_ASSERT(j > k);
     cube = std::move(tmp);
     k = j;
   }
@@ -568,6 +579,8 @@ void IC3Core::generalize(Cube& cube, int& k) {
       if (try_blocking(cand, k, &cand, &j, false, nullptr) != l_False) {
         IC3_DEBUG("generalized from size " << cube.size() << " at depth " << k << " to size " << cand.size()
                                            << " at depth " << j);
+        // Each drop shrinks the cube, which bounds the sweep.
+        TELD_ASSERT(cand.size() < cube.size());
         cube = std::move(cand);
         k = j;
         ++drops;
@@ -657,7 +670,10 @@ bool IC3Core::ctg_down(Cube& cube, int& k, int depth) {
         continue;
       }
     }
-    // Join: keep the literals the cube shares with the counterexample.
+    // Join: keep the literals the cube shares with the counterexample, a
+    // merge of two cubes in cube_lt order.
+    TELD_ASSERT(std::is_sorted(cube.begin(), cube.end(), cube_lt));
+    TELD_ASSERT(std::is_sorted(s.begin(), s.end(), cube_lt));
     Cube joined;
     std::size_t a = 0;
     std::size_t b = 0;
@@ -700,6 +716,9 @@ void IC3Core::generalize_and_push_forward(Cube& cube, int& k) {
 // Frames
 
 void IC3Core::add_blocked_cube(const Cube& cube, int k) {
+  // Frame 0 is Init and takes no cube; a cube is blocked in F_1..F_k by
+  // being stored at k, the subsumed ones of those frames going inactive.
+  TELD_ASSERT(k >= 1 && k <= last_frame());
   FrameCube f(cube);
   for (int i = 1; i <= k; ++i) {
     auto& frame = state.frames[static_cast<std::size_t>(i)];
@@ -716,6 +735,7 @@ void IC3Core::add_blocked_cube(const Cube& cube, int k) {
   }
   add_frame_clause(k, f);
   ++state.num_added_cubes;
+  TELD_ASSERT(state.frames_consistent());
 }
 
 void IC3Core::add_frame_clause(int k, FrameCube& f) {
@@ -777,6 +797,8 @@ bool IC3Core::propagate_frames() {
       // modules that may look at the frames.
       const Cube lits = state.frames[fi][c].lits;
       if (try_blocking(lits, i + 1, &p, &j, false, nullptr) != l_False) {
+        // A propagated clause holds in the next frame (or above).
+        TELD_ASSERT(j >= i + 1);
         pushed.emplace_back(std::move(p), j);
       }
     }
@@ -789,6 +811,7 @@ bool IC3Core::propagate_frames() {
       }
       open_temp();
     }
+    TELD_ASSERT(state.num_inactive[fi] <= state.frames[fi].size());
     if (state.num_inactive[fi] >= state.frames[fi].size()) {
       // Every cube of frame i has moved up: F_i equals F_(i+1), an
       // inductive invariant.
@@ -910,6 +933,7 @@ void IC3Core::new_frame() {
   state.frames.emplace_back();
   state.num_inactive.push_back(0);
   state.frame_labels.push_back(mk_tlit(state.solver->new_var()));
+  TELD_ASSERT(state.frames_consistent());
 }
 
 bool IC3Core::is_cex(ProofObligationQueue& queue) {

@@ -67,9 +67,14 @@ class IC3Core {
   const IC3State& get_state() const { return state; }
 
  protected:
+  // The engine's log, the model and the options, owned by the prover that
+  // embeds the core.
   Logger* logger;
   ModelManager* model;
   OptionsManager* options;
+  // The plug-in modules, owned by the prover; every one of them is given
+  // the state at the start of each search. The live handler, obligation
+  // manager, progress printer and debugger may be null.
   IC3Initializer* initializer;
   IC3ModelExtractor* model_extractor;
   IC3ModelGeneralizer* model_generalizer;
@@ -80,9 +85,17 @@ class IC3Core {
   IC3ProofObligationManager* po_manager;
   IC3ProgressPrinter* progress_printer;
   IC3Debugger* debugger;
+  // Told each frame the search finishes without an answer; the caller's,
+  // may be null.
   const Prover::SearchBoundCallback* search_bound_cb = nullptr;
+  // The frames, the solver and the counters of the current search.
   IC3State state;
+  // The literals generalisation may not drop from the cube being
+  // generalised (dropping them met Init or failed); cleared at the end of
+  // each generalisation.
   hsh::HashMap<TheoryLit, bool> required_lits;
+  // Clauses handed in for frame 1 of the next search (taken from the
+  // caller), added once the first frame is made.
   CubeList initial_clauses;
 
  private:

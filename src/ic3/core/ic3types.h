@@ -88,9 +88,14 @@ struct FrameCube {
     return true;
   }
 
+  // The cube's literals; its clause is their negation.
   Cube lits;
+  // One bit per atom identifier modulo 32: a cube whose bits are not all
+  // in another's cannot subsume it.
   uint32_t sig = 0;
+  // The frame clause in the solver, null once a rebuild dropped it.
   ClauseHandle clause = nullptr;
+  // False once a stronger cube of a frame as high subsumes it.
   bool active = true;
 };
 
@@ -106,6 +111,9 @@ struct ProofObligation {
     return n;
   }
 
+  // The states to block (owned by the blocking run), the frame to block
+  // them at, the order of making (ties of the queue), and the obligation
+  // whose predecessor this one is, null for the root.
   const Cube* cube;
   int frame;
   int serial;
@@ -148,26 +156,58 @@ struct IC3State {
   void update_stats(const IC3State* other);
   std::string cube2str(const Cube& cube) const { return ic3::cube2str(model, cube); }
 
+  // The engine's log, the model under search and its options; all three
+  // belong to the prover that embeds the core and outlive the state.
   Logger* logger;
   ModelManager* model;
   OptionsManager* options;
+  // The index of the property searched, into model->properties(); -1
+  // before the first search.
   int prop_idx = -1;
+  // The property's formula over the current state, set by the initializer
+  // (owned by the model's term manager); null until then.
   const Term_* cur_property = nullptr;
+  // The one incremental solver of the search, holding the transition
+  // relation, Init and Bad under their labels and every frame clause;
+  // made by the initializer, owned here.
   std::unique_ptr<IC3SatSolver> solver;
+  // The frames as deltas: frames[i] holds the cubes blocked at frame i and
+  // no higher, so F_i is the clauses of frames[i..]; frames[0] stands for
+  // the initial states and takes no cube. Index 1..size()-1, the last one
+  // the frontier.
   std::vector<std::vector<FrameCube>> frames;
+  // The solver variable that switches on the clauses of each frame, one
+  // per frame (the garbage collection of a frame may replace it).
   std::vector<TheoryLit> frame_labels;
+  // How many cubes of each frame are subsumed and inactive, at most that
+  // frame's size; a frame is rebuilt once half of it is.
   std::vector<uint64_t> num_inactive;
+  // The solver variables that switch on Init, the transition relation and
+  // the negated property.
   TheoryLit init_label = tlit_Undef;
   TheoryLit trans_label = tlit_Undef;
   TheoryLit bad_label = tlit_Undef;
+  // The assumptions of the solver call being built, reused by every query.
   std::vector<TheoryLit> assumptions;
+  // Relative-induction variables made since the last reset of the solver's
+  // heuristics.
   uint64_t num_temp_vars = 0;
   // Whether the core has a temporary clause group open on the solver.
   bool temp_open = false;
+  // Obligations handled since the frames were last printed; they are
+  // printed every 200.
   uint64_t print_counter = 0;
+  // The number of relative-induction variables after which the solver's
+  // heuristics are reset; 0 never.
   uint64_t reset_frequency = 0;
+  // The counterexample found, one state cube (inputs after the state
+  // literals) per step from the initial state on; empty without one.
   CubeList cex_trace;
 
+  // Counters of the search, summed over searches by update_stats: solver
+  // calls (all, satisfiable, unsatisfiable), cubes added to the frames,
+  // cubes found subsumed, counterexamples to generalisation blocked,
+  // resets of the solver's heuristics, frame rebuilds, blocking queries.
   int num_solve_calls = 0;
   int num_solve_sat_calls = 0;
   int num_solve_unsat_calls = 0;
@@ -178,6 +218,11 @@ struct IC3State {
   int num_gc_frame = 0;
   int num_try_blocking = 0;
 
+  // CPU seconds spent in each step, summed like the counters: solving (and
+  // its satisfiable and unsatisfiable share), recursive blocking, model
+  // generalisation, generalising and pushing a blocked cube, blocking
+  // counterexamples to generalisation, forward propagation, blocking
+  // queries, frame rebuilds and the whole search.
   double solve_time = 0;
   double solve_sat_time = 0;
   double solve_unsat_time = 0;
@@ -189,6 +234,20 @@ struct IC3State {
   double try_blocking_time = 0;
   double gc_frame_time = 0;
   double prove_time = 0;
+
+  // The frame vectors agree in length and every frame's inactive count is
+  // within its size.
+  bool frames_consistent() const {
+    if (frame_labels.size() != frames.size() || num_inactive.size() != frames.size()) {
+      return false;
+    }
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      if (num_inactive[i] > frames[i].size()) {
+        return false;
+      }
+    }
+    return true;
+  }
 };
 
 class IC3Module {

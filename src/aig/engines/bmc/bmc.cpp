@@ -46,6 +46,9 @@ void BmcCnfUnroll::new_step_converter() {
     conv->set_label(x, v);
     sink->set_frozen(v, true);
   }
+  // Each latch and input has one variable per step reached, which lit()
+  // indexes by step.
+  for (const Aig x : model->inputs()) TELD_ASSERT(step_lits[index(x)].size() == std::size_t(step) + 1);
 }
 
 SatLit BmcCnfUnroll::get_init() {

@@ -69,16 +69,29 @@ class BmcCnfUnroll {
   void new_step_converter();
   int template_var(Aig v);
 
+  // The model (the caller's) and the solver the clauses go to (the
+  // engine's).
   Model* model;
   SatSolver* sink;
+  // The mode (incremental: one template copied per step; otherwise whole
+  // formulas unrolled) and whether the converter writes plain Tseitin.
   bool incremental;
   bool simple_cnf;
+  // The converter of the current step (incremental) or of every step.
   std::unique_ptr<CnfConv> conv;
+  // The unrolled graph of whole-formula mode; null in incremental mode.
   std::unique_ptr<ModelUnroll> unroller;
+  // The transition relation's clauses over template variables, made at
+  // the first get_trans.
   std::unique_ptr<BmcCnfSink> trans_template;
+  // By AIG variable index: the solver variable of that latch or input at
+  // each step 0..step reached (incremental mode), one per step.
   std::vector<std::vector<SatLit>> step_lits;
+  // The current step, from 0.
   int step = 0;
+  // Whether get_init was called.
   bool initialized = false;
+  // A scratch clause.
   std::vector<SatLit> clause;
 };
 
@@ -120,17 +133,26 @@ class BMC : public Prover {
   void init_liveness(Aig target);
   void step_liveness(Aig target, int k);
 
+  // The engine's options (a copy), the model (the caller's), the index of
+  // the property checked, and where the solver came from (not owned).
   Options opts;
   Model* model;
   unsigned long prop_index;
   SatSolverFactory* factory;
+  // The one incremental solver of all bounds, and the unrolling into it.
   std::unique_ptr<SatSolver> solver;
   std::unique_ptr<BmcCnfUnroll> unroll;
+  // 0 once a counterexample is found, 2 while none is.
   int status = 2;
+  // The assumptions of the current bound's query.
   std::vector<SatLit> assumptions = std::vector<SatLit>(1, satLit_Undef);
+  // Told each bound finished without an answer; the caller's.
   const SearchBoundCallback* search_bound_cb = nullptr;
+  // The counterexample, the variable values of each step, and its
+  // loop-back step (-1 without a loop, -2 without a counterexample).
   std::vector<std::vector<unsigned long>> cex;
   int loop_index = -2;
+  // How much the engine logs.
   int verbosity;
   // The lasso encoding: a saved copy of the state, a selector per step
   // (state j equals the saved one) and two running flags.
@@ -139,8 +161,10 @@ class BMC : public Prover {
   std::vector<SatLit> loop_selectors;
   SatLit in_loop = satLit_Undef;
   SatLit seen_in_loop = satLit_Undef;
+  // The next bound to check; whether step 0 is in the solver.
   int depth_ = 0;
   bool init_sent = false;
+  // CPU seconds of the search, of clause conversion and of preprocessing.
   double prove_time = 0;
   double clausify_time = 0;
   double preprocess_time = 0;

@@ -140,6 +140,9 @@ void IC3::add_frame_clause(int k, FrameCube& fc) {
 }
 
 void IC3::add_blocked_cube(AigList& c, int k) {
+  // The cube is blocked in F_1..F_k by being stored at k, the subsumed
+  // ones of those frames going inactive (frame 0, Init, is never scanned).
+  TELD_ASSERT(k >= 0 && unsigned(k) <= depth);
   FrameCube n(c);
   for (int i = 1; i <= k; ++i) {
     std::vector<FrameCube>& f = frames[std::size_t(i)];
@@ -160,6 +163,7 @@ void IC3::add_blocked_cube(AigList& c, int k) {
   }
   add_frame_clause(k, n);
   ++num_added_cubes;
+  TELD_ASSERT(frame_inactive[std::size_t(k)] <= frames[std::size_t(k)].size());
 }
 
 void IC3::gc_frame(int i) {
@@ -308,6 +312,7 @@ void IC3::new_frame() {
   frames.emplace_back();
   frame_inactive.push_back(0);
   depth = frames.size() - 1;
+  TELD_ASSERT(frame_inactive.size() == frames.size());
   for (std::size_t i = 1; i + 1 < solvers.size(); ++i) solvers[i].addlabel();
   const long cap = opts.ic3_max_solvers;
   if (cap < 1 || long(solvers.size()) - 2 < cap) {
@@ -1252,6 +1257,7 @@ void IC3::push_forward(AigList& c, int& k) {
       std::cout << "pushed forward from size " << c.size() << " at depth " << k << " to size " << out.size()
                 << " at depth " << k2 << std::endl;
     }
+    TELD_ASSERT(k2 > k);
     c = out;
     k = k2;
   }
@@ -1270,7 +1276,11 @@ bool IC3::propagate_blocked_cubes() {
       if (!fc.active) continue;
       AigList out;
       int k2 = 0;
-      if (try_blocking(fc.cube, int(i) + 1, &out, &k2, false, nullptr)) pushed.emplace_back(out, k2);
+      if (try_blocking(fc.cube, int(i) + 1, &out, &k2, false, nullptr)) {
+        // A propagated clause holds in the next frame (or above).
+        TELD_ASSERT(k2 >= int(i) + 1);
+        pushed.emplace_back(out, k2);
+      }
     }
     if (!pushed.empty()) {
       if (verbosity > 2) {

@@ -36,8 +36,10 @@ struct IC3Solver {
   // Frame solvers: label i guards the clauses of frame i; the property
   // solver: its only label guards those of the last frame.
   std::vector<SatLit> labels;
-  // Clauses that no longer belong to any frame.
+  // Clauses that no longer belong to any frame: once there are more than
+  // the reset limit, the solver is built afresh.
   unsigned long temp_clauses = 0;
+  // The lowest frame whose clauses the solver holds.
   unsigned long first_frame = 0;
 };
 
@@ -148,33 +150,69 @@ class IC3 : public Prover {
   // The decision limit of an approximate query.
   unsigned long approx_limit() const;
 
+  // The engine's options (a copy), the model (the caller's) and the
+  // index of the property searched in it.
   Options opts;
   Model* model;
   unsigned long prop_idx;
+  // Where the solvers come from, the options' factory, not owned.
   SatSolverFactory* factory = nullptr;
+  // The random choices of generalisation.
   Random rng;
+  // solvers[0] decides initial-state queries; solvers[1..n-2] answer the
+  // queries relative to the frames (solver_of_frame); the last one is the
+  // property solver, holding the last frame under its label 0.
   std::vector<IC3Solver> solvers;
+  // The unrolling of the model's formulas into time steps.
   ModelUnroll unroll;
+  // The frames as deltas: frames[i] holds the cubes blocked at frame i and
+  // no higher (F_i is the clauses of frames[i..depth]); frames[0] stands
+  // for the initial states.
   std::vector<std::vector<FrameCube>> frames;
+  // How many cubes of each frame are subsumed and inactive, at most its
+  // size; a frame is rebuilt once half of it is (when frame_gc).
   std::vector<unsigned long> frame_inactive;
+  // The index of the last frame, frames.size() - 1.
   unsigned long depth = 0;
+  // Whether frames drop their inactive cubes ("-ic3-frame-gc").
   bool frame_gc = true;
+  // Whether predecessors are generalised by ternary simulation rather than
+  // by the property's cone ("-ic3-cubegen").
   bool cubegen = true;
+  // The property's literal in the property solver, and the label of the
+  // constraints there (undefined without constraints).
   SatLit prop_lit = satLit_Undef;
   SatLit prop_constraint_label = satLit_Undef;
+  // The assumptions of the query being built, reused by every query.
   std::vector<SatLit> assumps;
+  // The k-liveness counter of a liveness property, and the bounded model
+  // checker that looks for its lasso (null otherwise).
   KLivenessCounter klive_counter;
   std::unique_ptr<BMC> klive_bmc;
+  // Obligations handled since the frames were last printed (every 200).
   unsigned long rec_block_steps = 0;
+  // Dead clauses a solver may hold before it is rebuilt; 0 never.
   unsigned long sat_reset_limit = 0;
+  // The counterexample: the variable values of each step, the loop-back
+  // step of a lasso (-1 without a loop, -2 without a counterexample), and
+  // whether the trace is already complete (built by the lasso search or
+  // from the initial states).
   std::vector<std::vector<unsigned long>> cex_trace;
   bool cex_complete = false;
   int cex_loop = -2;
+  // How much the engine logs.
   int verbosity;
+  // The number of active frame cubes each positive literal is in: the
+  // order in which generalisation tries to drop literals.
   std::unordered_map<Aig, float> activity;
+  // The cone of influence of the property, for generalisation without
+  // ternary simulation.
   COIManager coi;
+  // Told each frame the search finishes without an answer; the caller's.
   const SearchBoundCallback* search_bound_cb = nullptr;
+  // Clauses handed in for frame 1, as variable literals.
   std::vector<std::vector<unsigned long>> initial_clauses;
+  // A scratch mark per variable, for the generalisation's literal sets.
   std::vector<unsigned char> lit_marks;
 
   // Statistics.
