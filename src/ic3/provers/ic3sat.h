@@ -20,6 +20,8 @@ class IC3SatInitializer : public IC3Initializer {
   void do_initialize() override;
 
  protected:
+  // Where the search's solver comes from (not owned), and whether it is
+  // made with model generation forced on.
   IC3SolverFactory* factory_;
   bool solver_flag_;
 };
@@ -40,6 +42,8 @@ class IC3SatModelGeneralizer : public IC3ModelGeneralizer {
   // false when the first query is satisfiable.
   bool generalize_model_uc(int k, const Cube& cube, const Cube& inputs, const Cube* target, Cube* out);
 
+  // The failed and the total core queries a predecessor's shrinking may
+  // take, from the options at init; with either 0 the cube stays whole.
   int maxfail_ = 0;
   int maxiter_ = 0;
 };
@@ -112,11 +116,17 @@ class IC3SatLiveHandler : public IC3LiveHandler {
   void increment(const Term_*& v, const Term_*& init, const Term_*& next);
   void add(const Term_* v, const Term_* vnext, const Term_* init, const Term_* next);
 
+  // The k-liveness bound reached and the one last reported; the live
+  // term, grown by one counter variable per bound (the model's terms).
   int reported_k_ = 0;
   int k_ = 0;
   const Term_* live_ = nullptr;
+  // The bounded search for lassos and the liveness-to-safety encoder,
+  // owned; null until a live property needs them.
   std::unique_ptr<BmcProver> bmc_;
   std::unique_ptr<LiveEncoder> encoder_;
+  // A lasso's cubes and loop-back step (-1 without a loop, -2 without a
+  // lasso), reset at each search; the traces read come from bmc_.
   CubeList cex_;
   int loop_ = -2;
 };
@@ -165,9 +175,11 @@ class IC3Sat : public Prover {
   IC3SatLiveHandler& live_handler() { return live_handler_; }
 
  private:
+  // The caller's model and options, and the solver factory (not owned).
   ModelManager* model_;
   OptionsManager* options_;
   IC3SolverFactory* factory_;
+  // The plug-in modules of the SAT form and the core that runs them.
   IC3SatInitializer initializer_;
   IC3SatModelExtractor extractor_;
   IC3SatModelGeneralizer model_generalizer_;
