@@ -64,8 +64,7 @@ class Prover {
   // The algorithm names, in a fixed order.
   static std::vector<std::string> getnames();
   // A new engine of that name for the property, owned by the caller; null
-  // for a name that is not an algorithm name. Throws `error` for a name
-  // whose engine is not built yet.
+  // for a name that is not an algorithm name.
   static Prover* get(const std::string& name, const Options& options, Model* model, unsigned long property_index);
 };
 

@@ -396,11 +396,6 @@ LinearizationAbstractor::LinearizationAbstractor(Logger* logger, ModelManager* m
 
 LinearizationAbstractor::~LinearizationAbstractor() = default;
 
-bool LinearizationAbstractor::supports(unsigned features) {
-  return ((features & ModelManager::FEAT_NA) == 0 || NraAbstractor::available) &&
-         ((features & ModelManager::FEAT_TRAN) == 0 || NtaAbstractor::available);
-}
-
 bool LinearizationAbstractor::nonlinear() const {
   return (model_->features() & (ModelManager::FEAT_NA | ModelManager::FEAT_TRAN)) != 0;
 }

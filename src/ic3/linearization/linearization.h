@@ -61,8 +61,6 @@ TermManager::TermMap keep_variables_only(TransitionSystem& abs, const Transition
 // division one of ".{fdiv_nra}", pinned down by its axioms.
 class NraAbstractor {
  public:
-  static constexpr bool available = true;
-
   NraAbstractor(Logger* logger, OptionsManager* options, ModelManager* model);
   ~NraAbstractor();
   NraAbstractor(const NraAbstractor&) = delete;
@@ -120,8 +118,6 @@ class NraAbstractor {
 // variable for every sine that brings its argument into [-pi, pi).
 class NtaAbstractor {
  public:
-  static constexpr bool available = true;
-
   NtaAbstractor(Logger* logger, OptionsManager* options, ModelManager* model);
   ~NtaAbstractor();
   NtaAbstractor(const NtaAbstractor&) = delete;
@@ -181,9 +177,6 @@ class LinearizationAbstractor {
   ~LinearizationAbstractor();
   LinearizationAbstractor(const LinearizationAbstractor&) = delete;
   LinearizationAbstractor& operator=(const LinearizationAbstractor&) = delete;
-
-  // Whether the abstraction handles every feature of the model.
-  static bool supports(unsigned features);
 
   // Builds the abstract system of the model for the property.
   void init(const Term_* prop);

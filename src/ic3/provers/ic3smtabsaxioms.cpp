@@ -269,10 +269,6 @@ lbool IC3SmtAbsAxioms::prove(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= model_->properties().size()) {
     throw Prover::error("no property of index " + std::to_string(index), -1);
   }
-  if (!LinearizationAbstractor::supports(model_->features())) {
-    // Without the abstraction the products would reach the IC3 solver.
-    throw Prover::error("non-linear and transcendental arithmetic are not available in IC3 yet", -1);
-  }
   lbool res = l_Undef;
   if ((model_->features() & ModelManager::FEAT_TRAN) == 0) {
     res = ic3smtabs_prove(core_, model_, options_, index);
