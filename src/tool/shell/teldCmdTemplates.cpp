@@ -347,6 +347,15 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
       parts.output = TeldOutputMgr_create(env, OptsHandler_get_enum_option_value(h, "f"));
       TeldOutputMgr_set_output_filename(parts.output, out_file != nullptr ? out_file : "-");
       TeldOutputMgr_begin(parts.output);
+      // One closing summary covers the refinement and the leaves' checks.
+      TeldOutputMgr_hold_summary(parts.output);
+      auto summarize = [&] {
+        StreamMgr_reset_indent_size(MarvoEnv_get_stream_mgr(env));
+        if (TeldOutputMgr_is_text(parts.output)) {
+          CheckRefinementDumper_print_summary(env, TeldOutputMgr_get_summary(parts.output));
+        }
+        return 0;
+      };
 
       TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
       auto clear_stored = [&] {
@@ -420,6 +429,8 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
         }
       }
 
+      // The leaves' reports start at the margin, not inside the refinement's.
+      StreamMgr_reset_indent_size(MarvoEnv_get_stream_mgr(env));
       {
         std::FILE* probe = std::fopen(map_file, "r");
         if (probe == nullptr) Teld_warning_or_error_message(env, false, "Map file %s could not be opened\n", map_file);
@@ -442,7 +453,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
         LayersDown down(env);
         teld_cmd_check_leaf(spec, system_text.c_str(), nullptr, algorithm, bound, loop_bound, check_type, parts.output,
                             opts, system_file);
-        return 0;
+        return summarize();
       }
       MapHolder map;
       map.map = tpl_read_map(env, spec, map_file, false, "Map file %s could not be opened\n");
@@ -450,7 +461,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
       if (contract != nullptr) {
         teld_cmd_check_contract_leaves(spec, system, contract, map.map, algorithm, bound, loop_bound, check_type,
                                        parts.output, opts, state);
-        return 0;
+        return summarize();
       }
       for (const auto& [comp, file] : tpl_entries(spec, map.map)) {
         char* name = TeldComponent_get_name_as_string(comp);
@@ -459,7 +470,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
         teld_cmd_check_leaf(spec, text.c_str(), nullptr, algorithm, bound, loop_bound, check_type, parts.output, opts,
                             tpl_text(file));
       }
-      return 0;
+      return summarize();
     });
   }
   return output_failed ? 1 : status;
