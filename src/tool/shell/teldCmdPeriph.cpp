@@ -179,7 +179,7 @@ int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const ch
     if (impl_map != nullptr) {
       FileHolder mapping(std::fopen(impl_map, "r"));
       if (mapping == nullptr) Teld_warning_or_error_message(env, false, "Map file %s could not be opened\n", impl_map);
-      free_impls.reset(Teld_read_component_impl_file(spec, mapping.get(), true));
+      free_impls.reset(Teld_read_component_impl_file(spec, mapping.get(), true, impl_map));
       assoc_foreach(
           free_impls.get(),
           [](void* key, void* value, void* arg) -> assoc_retval {
