@@ -364,7 +364,7 @@ int teld_cmd_teld_check_ltlspec_on_trace(MarvoEnv_ptr env, int argc, const char*
       }
     }
     if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
-      Teld_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
+      Teld_time_domain_refused(env, "ERROR: timed time is not supported yet.\n");
     }
     if (index == -1) {
       StreamMgr_print_error(streams,
