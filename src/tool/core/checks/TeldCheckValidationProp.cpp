@@ -180,10 +180,18 @@ void cvp_store(TeldSpec_ptr spec, TeldValidationProp_ptr property, TeldPropStatu
 }
 
 // The trace the engine left last: its number, recorded as the component's
-// validation trace.
-int cvp_record(TeldSpec_ptr spec, TeldComponent_ptr comp) {
-  const int n = TraceMgr_get_size(MarvoEnv_get_trace_mgr(TeldSpec_get_environment(spec)));
+// validation trace. A witness (of a consistency or a possibility) is the
+// counterexample of the negated problem to the engine; it is stored as
+// what it is to the user, a run of the formulas.
+int cvp_record(TeldSpec_ptr spec, TeldComponent_ptr comp, bool witness) {
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(TeldSpec_get_environment(spec));
+  const int n = TraceMgr_get_size(traces);
   TeldSpec_add_rel_trace_comp(spec, n - 1, comp, TELD_TRACE_CHECK_VALIDATION);
+  if (witness && n > 0) {
+    Trace_ptr trace = TraceMgr_get_trace_at_index(traces, n - 1);
+    Trace_set_desc(trace, "Validation Witness");
+    Trace_set_type(trace, TRACE_TYPE_EXECUTION);
+  }
   return n;
 }
 
@@ -209,7 +217,7 @@ int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanPro
           cvp_store(spec, property, TELD_PROP_STATUS_NOT_OK, -1, arch);
           return 1;
         case Prop_False: {
-          const int n = cvp_record(spec, comp);
+          const int n = cvp_record(spec, comp, true);
           cvp_store(spec, property, TELD_PROP_STATUS_OK, n, arch);
           return 0;
         }
@@ -234,7 +242,7 @@ int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanPro
         case Prop_False: {
           const int t = Prop_get_trace(result.get());
           if (t > 0) {
-            const int n = cvp_record(spec, comp);
+            const int n = cvp_record(spec, comp, possibility);
             cvp_store(spec, property, refuted, n, arch);
             return t;
           }
