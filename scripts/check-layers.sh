@@ -1,67 +1,139 @@
 #!/usr/bin/env bash
-# Fails when a file of the contract tool includes a header of a layer above
-# its own. The layers of src/tool, top to bottom, are listed below; folders
-# on one line form one layer and may include each other. A new folder of
-# src/tool/core must be given its place here before it builds.
+# Fails when a file includes a header of a layer above its own, within one
+# subsystem. Each subsystem below lists its layers top to bottom; a layer is
+# one or more folders (paths below src/) that may include each other, and a
+# file belongs to the longest listed folder that holds it. A new folder of a
+# subsystem must be given its place here before it builds. Which way the
+# subsystems themselves call is cmake/TeldLayers.cmake's business.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Top to bottom. "core" is the files at the top level of src/tool/core
-# (the package and the command state).
-layers=(
-  "shell"           # src/tool/shell: the commands
-  "recept"          # receptiveness, on top of the implementation checks
-  "checks"          # the contract checks
-  "core"            # package start-up and the command state
-  "translate"       # specifications into the checker's models and formulas
-  "compile param"   # compilation, its static checks, parametric instantiation
-  "dumpers"         # writers of specifications, reports, traces
-  "results"         # stored verdicts and the tool's properties
-  "ltl2duz"         # tableaux of LTL formulas over a component's symbols
-  "model"           # the specification itself
-  "parser"          # the QCT grammar
-  "utils"           # names, node helpers, symbol tables
-  "walkers"         # the walkers of the contract node kinds
+# Subsystems: the directories whose every subfolder must have a layer, and
+# the tree whose includes are checked (the tool's commands sit beside its
+# core).
+subsystems=(tool/core ic3 aig checker/core)
+declare -A scan=([tool/core]=src/tool [ic3]=src/ic3 [aig]=src/aig [checker/core]=src/checker/core)
+
+# The contract tool. "tool/core" is the files at the top level of
+# src/tool/core (the package and the command state).
+layers_tool_core=(
+  "tool/shell"                          # the commands
+  "tool/core/recept"                    # receptiveness, on top of the implementation checks
+  "tool/core/checks"                    # the contract checks
+  "tool/core"                           # package start-up and the command state
+  "tool/core/translate"                 # specifications into the checker's models and formulas
+  "tool/core/compile tool/core/param"   # compilation, its static checks, parametric instantiation
+  "tool/core/dumpers"                   # writers of specifications, reports, traces
+  "tool/core/results"                   # stored verdicts and the tool's properties
+  "tool/core/ltl2duz"                   # tableaux of LTL formulas over a component's symbols
+  "tool/core/model"                     # the specification itself
+  "tool/core/parser"                    # the QCT grammar
+  "tool/core/utils"                     # names, node helpers, symbol tables
+  "tool/core/walkers"                   # the walkers of the contract node kinds
 )
 
-declare -A rank=()
-for i in "${!layers[@]}"; do
-  for folder in ${layers[$i]}; do rank[$folder]=$i; done
-done
+# The SMT-based IC3 engine.
+layers_ic3=(
+  "ic3/front"                           # the flat interface, model readers, witness checks
+  "ic3/horn"                            # Horn clauses of a transition system
+  "ic3/provers ic3/abstraction ic3/linearization"  # the provers and what they refine with
+  "ic3/core"                            # frames, cubes, the solver and prover interfaces, options
+  "ic3/model"                           # the transition system and its unroller
+)
 
-# The layer of a path below src/tool, or of an include path "tool/...".
-layer_of() {
-  local rest=${1#tool/}
-  case "$rest" in
-    shell/*) echo shell ;;
-    core/*/*) rest=${rest#core/}; echo "${rest%%/*}" ;;
-    core/*) echo core ;;
-    *) echo "?" ;;
-  esac
-}
+# The AIG engine collection.
+layers_aig=(
+  "aig/front"                           # the flat interface, proofs, invariant reduction
+  "aig/simplification"                  # sequential simplification, liveness extraction
+  "aig/engines"                         # the engines, by family
+  "aig/cnf"                             # graphs into clauses
+  "aig/model"                           # sequential models, options, the prover interface
+  "aig/graph"                           # and-inverter graphs and AIGER
+  "aig/sat"                             # the SAT interface
+)
 
+# The model checker's core. The environment (cinit) starts every package,
+# and its header is read by every package: its start-up includes climb, and
+# so do a few older includes, listed in scripts/check-layers.exceptions to
+# be paid down; any other climbing include fails.
+layers_checker_core=(
+  "checker/core/bmc"                    # bounded model checking, SAT and SMT
+  "checker/core/hrc"                    # the hierarchy of modules
+  "checker/core/simulate"               # simulation
+  "checker/core/automata"               # automata and their products
+  "checker/core/shell"                  # the commands
+  "checker/core/mc"                     # BDD model checking
+  "checker/core/prob"                   # properties
+  "checker/core/trace"                  # traces, their plugins and executors
+  "checker/core/fsm"                    # finite state machines, BDD and BE
+  "checker/core/enc"                    # the encodings
+  "checker/core/trans"                  # transition relations
+  "checker/core/dd"                     # the decision-diagram wrapper
+  "checker/core/sat"                    # the SAT interface
+  "checker/core/be"                     # Boolean expressions
+  "checker/core/ltl"                    # LTL rewritings
+  "checker/core/wff"                    # formulas
+  "checker/core/compile"                # symbol tables, flattening, type checking
+  "checker/core/parser"                 # the input grammars
+  "checker/core/opt"                    # the options
+  "checker/core/set"                    # sets
+  "checker/core/node"                   # nodes and their printers
+  "checker/core/cinit"                  # the environment and package start-up
+  "checker/core/utils"                  # lists, hashes, errors, streams
+)
+
+exceptions=scripts/check-layers.exceptions
 status=0
-for dir in src/tool/core/*/; do
-  folder=$(basename "$dir")
-  if [ -z "${rank[$folder]+x}" ]; then
-    echo "check-layers: src/tool/core/$folder has no place in the layers of scripts/check-layers.sh"
-    status=1
-  fi
-done
-
-while IFS= read -r file; do
-  own=$(layer_of "${file#src/}")
-  [ -n "${rank[$own]+x}" ] || continue
-  while IFS=: read -r line inc; do
-    target=$(layer_of "$inc")
-    [ -n "${rank[$target]+x}" ] || continue
-    if [ "${rank[$target]}" -lt "${rank[$own]}" ]; then
-      echo "$file:$line: $own includes $inc of the layer above ($target)"
+for sub in "${subsystems[@]}"; do
+  var="layers_${sub//\//_}[@]"
+  table=""
+  i=0
+  for layer in "${!var}"; do
+    for folder in $layer; do table+="$folder $i"$'\n'; done
+    i=$((i + 1))
+  done
+  for dir in src/"$sub"/*/; do
+    folder=${dir#src/}
+    folder=${folder%/}
+    if ! grep -qx "$folder [0-9]*" <<<"$table"; then
+      echo "check-layers: src/$folder has no place in the layers of scripts/check-layers.sh"
       status=1
     fi
-  done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"tool/' "$file" |
-           sed -E 's/^([0-9]+):[^"]*"([^"]*)".*/\1:\2/')
-done < <(find src/tool -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.y' -o -name '*.l' \) | sort)
+  done
+  # The subsystem's own includes: "file:line:included path".
+  root=${sub%%/*}
+  grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"'"$root"'/' "${scan[$sub]}" \
+       --include='*.h' --include='*.cpp' --include='*.c' --include='*.y' --include='*.l' |
+    sed -E 's/^([^:]*):([0-9]*):[^"]*"([^"]*)".*/\1:\2:\3/' | sort |
+    awk -F: -v table="$table" -v exfile="$exceptions" '
+      BEGIN {
+        n = split(table, rows, "\n")
+        for (r = 1; r <= n; r++) if (rows[r] != "") { split(rows[r], f, " "); rank[f[1]] = f[2] }
+        while ((getline line < exfile) > 0) {
+          if (line ~ /^#/ || line == "") continue
+          split(line, f, " "); allowed[f[1] " " f[2]] = 1
+        }
+      }
+      # The layer of a path below src/: its longest listed folder.
+      function layer(p,   d) {
+        d = p
+        while (d ~ /\//) {
+          sub(/\/[^\/]*$/, "", d)
+          if (d in rank) return d
+        }
+        return ""
+      }
+      {
+        file = $1; sub(/^src\//, "", file)
+        own = layer(file); target = layer($3)
+        if (own == "" || target == "") next
+        if (rank[target] < rank[own] && !((file " " $3) in allowed)) {
+          printf "%s:%s: %s includes %s of the layer above (%s)\n", $1, $2, own, $3, target
+          bad = 1
+        }
+      }
+      END { exit bad }' || status=1
+done
 
-[ $status -eq 0 ] && echo "check-layers: no include climbs a layer of src/tool"
+[ $status -eq 0 ] && echo "check-layers: no include climbs a layer of src/tool, src/ic3, src/aig, src/checker/core"
 exit $status

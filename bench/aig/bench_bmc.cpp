@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "aig/bmc.h"
-#include "aig/miscutils.h"
+#include "aig/engines/bmc/bmc.h"
+#include "aig/graph/miscutils.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "aig/miscutils.h"
-#include "aig/model.h"
-#include "aig/proof.h"
-#include "aig/prover.h"
-#include "aig/seqsimpl.h"
+#include "aig/graph/miscutils.h"
+#include "aig/model/model.h"
+#include "aig/front/proof.h"
+#include "aig/model/prover.h"
+#include "aig/simplification/seqsimpl.h"
 
 int main(int argc, char** argv) {
   brenlox::Options o;

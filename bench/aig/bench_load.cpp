@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "aig/model.h"
+#include "aig/model/model.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

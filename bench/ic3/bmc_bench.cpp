@@ -8,7 +8,7 @@
 //
 //   bench_ic3_bmc OUTDIR   prints "family seconds problems undecided file..."
 
-#include "ic3/zoltic3.h"
+#include "ic3/front/zoltic3.h"
 #include "smt/api/zoltrixrecords.h"
 
 #include "ic3/reference_checker.h"

@@ -10,7 +10,7 @@
 //   bench_ic3_horn OUTDIR [PROBLEMS [SECONDS]]
 //     prints "horn seconds problems solved verdicts file..."
 
-#include "ic3/zoltic3.h"
+#include "ic3/front/zoltic3.h"
 #include "smt/terms/utils/rusage.h"
 
 #include "ic3/chc_programs.h"

@@ -9,8 +9,8 @@
 //
 //   bench_ic3 OUTDIR   prints "family seconds problems safe file..." lines
 
-#include "ic3/modelmanager.h"
-#include "ic3/zoltic3.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/front/zoltic3.h"
 #include "smt/api/zoltrixrecords.h"
 
 #include "ic3/circuits.h"

@@ -11,10 +11,10 @@
 //
 //   bench_ic3_live [SECONDS]
 
-#include "ic3/modelmanager.h"
-#include "ic3/optionsmanager.h"
-#include "ic3/prover.h"
-#include "ic3/transitionsystem.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/core/optionsmanager.h"
+#include "ic3/core/prover.h"
+#include "ic3/model/transitionsystem.h"
 #include "smt/api/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/terms/utils/logger.h"

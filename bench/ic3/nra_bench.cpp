@@ -10,8 +10,8 @@
 //   bench_ic3_nra OUTDIR [PROBLEMS [SECONDS]]
 //     prints "nra 1 seconds problems solved verdicts file..."
 
-#include "ic3/ic3smtabsaxioms.h"
-#include "ic3/optionsmanager.h"
+#include "ic3/provers/ic3smtabsaxioms.h"
+#include "ic3/core/optionsmanager.h"
 #include "smt/api/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/terms/utils/logger.h"

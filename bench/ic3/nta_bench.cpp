@@ -12,8 +12,8 @@
 //     prints per system "FAMILY INDEX VERDICT SECONDS REFINEMENTS FILE:EXPECTED..."
 //     with PROBLEMS systems per family
 
-#include "ic3/ic3smtabsaxioms.h"
-#include "ic3/optionsmanager.h"
+#include "ic3/provers/ic3smtabsaxioms.h"
+#include "ic3/core/optionsmanager.h"
 #include "smt/api/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/terms/utils/logger.h"

@@ -11,9 +11,9 @@
 //       parameters: "-"); a problem stops after SECONDS of processor time
 //       (10) and counts as unknown.
 
-#include "ic3/ic3smtparam.h"
-#include "ic3/optionsmanager.h"
-#include "ic3/prover.h"
+#include "ic3/provers/ic3smtparam.h"
+#include "ic3/core/optionsmanager.h"
+#include "ic3/core/prover.h"
 #include "smt/api/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/terms/utils/logger.h"

@@ -10,8 +10,8 @@
 //   bench_ic3_smt OUTDIR [PROBLEMS [SECONDS [MODE...]]]
 //     prints "family mode seconds problems solved verdicts file..." lines
 
-#include "ic3/optionsmanager.h"
-#include "ic3/prover.h"
+#include "ic3/core/optionsmanager.h"
+#include "ic3/core/prover.h"
 #include "smt/api/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/terms/utils/logger.h"

@@ -324,6 +324,7 @@ DiagramNode* bdx_addApplyRecur(BdxManager* dd, BdxLeafOp op, DiagramNode* f, Dia
     return bdxUniqueConst(dd, v);
   }
   if (DiagramNode* r = bdxCacheLookup2(dd, tag, f, g)) return r;
+  if (bdxInterrupted(dd)) return nullptr;
   return binaryStep(dd, f, g, tag,
                     [&](DiagramNode* a, DiagramNode* b) { return bdx_addApplyRecur(dd, op, a, b, env, tag); });
 }
@@ -357,6 +358,7 @@ DiagramNode* bdxAddIteRecur(BdxManager* dd, DiagramNode* c, DiagramNode* g, Diag
   if (c == h) h = zero;
   if (g == h) return g;
   if (g == one && h == zero) return c;
+  if (bdxInterrupted(dd)) return nullptr;
   unsigned int topc = level(dd, c);
   unsigned int topg = level(dd, g);
   unsigned int toph = level(dd, h);
@@ -406,6 +408,9 @@ DiagramNode* bdxAddCmplRecur(BdxManager* dd, DiagramNode* f) {
 DiagramNode* Bdx_addApply(BdxManager* dd, BdxLeafOp op, DiagramNode* f, DiagramNode* g, void* env) {
   std::uintptr_t tag = bdxLeafOpTag(dd, op, 0, env);
   if (tag == 0) return nullptr;
+  // Leaf-by-leaf arithmetic over wide ranges is where encoding a model
+  // spends its time: it stops at the interrupt flag.
+  BdxInterruptible interruptible(dd);
   return bdxRetry(dd, [&] { return bdx_addApplyRecur(dd, op, f, g, env, tag); });
 }
 
@@ -417,6 +422,7 @@ DiagramNode* Bdx_addAbstract(BdxManager* dd, BdxLeafOp op, DiagramNode* f, Diagr
   std::uintptr_t applyTag = bdxLeafOpTag(dd, op, 0, env);
   std::uintptr_t tag = applyTag != 0 ? bdxLeafOpTag(dd, op, 1, env) : 0;
   if (tag == 0) return nullptr;
+  BdxInterruptible interruptible(dd);
   return bdxRetry(dd, [&] { return addAbstractRecur(dd, op, f, cube, env, applyTag, tag); });
 }
 
@@ -472,6 +478,7 @@ DiagramNode* Bdx_addIfThenElse(BdxManager* dd, DiagramNode* c, DiagramNode* g) {
 }
 
 DiagramNode* Bdx_addIte(BdxManager* dd, DiagramNode* c, DiagramNode* g, DiagramNode* h) {
+  BdxInterruptible interruptible(dd);
   return bdxRetry(dd, [&] { return bdxAddIteRecur(dd, c, g, h); });
 }
 

@@ -12,8 +12,8 @@
 #include <regex>
 #include <unistd.h>
 
-#include "aig/aiger.h"
-#include "aig/coi.h"
+#include "aig/graph/aiger.h"
+#include "aig/model/coi.h"
 #include "aig_helpers.h"
 #include "teld_test_tmpdir.h"
 

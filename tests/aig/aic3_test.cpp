@@ -13,10 +13,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "aig/aic3.h"
-#include "aig/l2s.h"
-#include "aig/tinsatsolver.h"
-#include "aig/unroll.h"
+#include "aig/engines/ic3/aic3.h"
+#include "aig/engines/live/l2s.h"
+#include "aig/sat/tinsatsolver.h"
+#include "aig/model/unroll.h"
 #include "aig_models.h"
 #include "teld_test_tmpdir.h"
 

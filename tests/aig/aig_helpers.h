@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "aig/aig.h"
-#include "aig/aiger.h"
+#include "aig/graph/aig.h"
+#include "aig/graph/aiger.h"
 #include "teld_test_seeds.h"
 
 namespace aig_test {

@@ -17,8 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "aig/aiger.h"
-#include "aig/model.h"
+#include "aig/graph/aiger.h"
+#include "aig/model/model.h"
 #include "aig_helpers.h"
 
 namespace aig_test {

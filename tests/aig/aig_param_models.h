@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "aig/aiger.h"
+#include "aig/graph/aiger.h"
 
 namespace aig_test {
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "aig/cnf.h"
-#include "aig/model.h"
-#include "aig/tinsatsolver.h"
-#include "aig/unroll.h"
+#include "aig/cnf/cnf.h"
+#include "aig/model/model.h"
+#include "aig/sat/tinsatsolver.h"
+#include "aig/model/unroll.h"
 #include "aig_models.h"
 
 namespace aig_test {

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "aig/aig.h"
+#include "aig/graph/aig.h"
 #include "aig_helpers.h"
 #include "teld_test_seeds.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "aig/aiger.h"
+#include "aig/graph/aiger.h"
 #include "teld_test_tmpdir.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <regex>
 #include <unistd.h>
 
-#include "aig/aiger.h"
-#include "aig/bmc.h"
+#include "aig/graph/aiger.h"
+#include "aig/engines/bmc/bmc.h"
 #include "aig_helpers.h"
 #include "teld_test_tmpdir.h"
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <set>
 
-#include "aig/bmc.h"
+#include "aig/engines/bmc/bmc.h"
 #include "aig_helpers.h"
 
 namespace {

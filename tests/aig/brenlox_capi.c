@@ -11,7 +11,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "aig/brenlox.h"
+#include "aig/front/brenlox.h"
 
 static int failures = 0;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "aig/aiger.h"
-#include "aig/brenlox.h"
+#include "aig/graph/aiger.h"
+#include "aig/front/brenlox.h"
 
 namespace {
 

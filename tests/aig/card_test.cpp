@@ -1,7 +1,7 @@
 // Cardinality circuits, checked on every assignment of up to 8 literals.
 #include <gtest/gtest.h>
 
-#include "aig/card.h"
+#include "aig/model/card.h"
 #include "aig_helpers.h"
 
 namespace {

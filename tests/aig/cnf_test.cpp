@@ -8,8 +8,8 @@
 #include <random>
 #include <set>
 
-#include "aig/cnf.h"
-#include "aig/tinsatsolver.h"
+#include "aig/cnf/cnf.h"
+#include "aig/sat/tinsatsolver.h"
 #include "aig_helpers.h"
 #include "smt/terms/utils/aigcnf.h"
 

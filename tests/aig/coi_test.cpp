@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "aig/aiger.h"
-#include "aig/coi.h"
+#include "aig/graph/aiger.h"
+#include "aig/model/coi.h"
 
 namespace {
 

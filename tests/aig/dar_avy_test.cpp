@@ -15,11 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "aig/avy.h"
-#include "aig/dar.h"
-#include "aig/ic3.h"
-#include "aig/miscutils.h"
-#include "aig/tinsatsolver.h"
+#include "aig/engines/itp/avy.h"
+#include "aig/engines/itp/dar.h"
+#include "aig/engines/ic3/ic3.h"
+#include "aig/graph/miscutils.h"
+#include "aig/sat/tinsatsolver.h"
 #include "aig_models.h"
 #include "aig_sat_checks.h"
 #include "teld_test_tmpdir.h"

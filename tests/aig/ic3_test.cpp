@@ -14,10 +14,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "aig/brenlox.h"
-#include "aig/ic3.h"
-#include "aig/miscutils.h"
-#include "aig/tinsatsolver.h"
+#include "aig/front/brenlox.h"
+#include "aig/engines/ic3/ic3.h"
+#include "aig/graph/miscutils.h"
+#include "aig/sat/tinsatsolver.h"
 #include "aig_models.h"
 #include "aig_sat_checks.h"
 #include "teld_test_tmpdir.h"

@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "aig/ic3.h"
-#include "aig/invreduce.h"
-#include "aig/proof.h"
+#include "aig/engines/ic3/ic3.h"
+#include "aig/front/invreduce.h"
+#include "aig/front/proof.h"
 #include "aig_models.h"
 
 namespace {

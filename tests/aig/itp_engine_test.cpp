@@ -14,11 +14,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "aig/ic3.h"
-#include "aig/itpmc.h"
-#include "aig/itpseq.h"
-#include "aig/tinsatsolver.h"
-#include "aig/unroll.h"
+#include "aig/engines/ic3/ic3.h"
+#include "aig/engines/itp/itpmc.h"
+#include "aig/engines/itp/itpseq.h"
+#include "aig/sat/tinsatsolver.h"
+#include "aig/model/unroll.h"
 #include "aig_models.h"
 #include "aig_sat_checks.h"
 #include "teld_test_tmpdir.h"

@@ -7,10 +7,10 @@
 #include <random>
 #include <set>
 
-#include "aig/itp.h"
-#include "aig/model.h"
-#include "aig/prover.h"
-#include "aig/tinsatsolver.h"
+#include "aig/engines/itp/itp.h"
+#include "aig/model/model.h"
+#include "aig/model/prover.h"
+#include "aig/sat/tinsatsolver.h"
 #include "aig_helpers.h"
 
 namespace {

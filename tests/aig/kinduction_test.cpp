@@ -10,10 +10,10 @@
 #include <random>
 #include <stdexcept>
 
-#include "aig/bmc.h"
-#include "aig/ic3.h"
-#include "aig/kinduction.h"
-#include "aig/tinsatsolver.h"
+#include "aig/engines/bmc/bmc.h"
+#include "aig/engines/ic3/ic3.h"
+#include "aig/engines/bmc/kinduction.h"
+#include "aig/sat/tinsatsolver.h"
 #include "aig_models.h"
 #include "teld_test_tmpdir.h"
 

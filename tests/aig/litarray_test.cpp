@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "aig/aig.h"
-#include "aig/litarray.h"
-#include "aig/prover.h"
+#include "aig/graph/aig.h"
+#include "aig/front/litarray.h"
+#include "aig/model/prover.h"
 #include "aig_helpers.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "aig/brenlox.h"
-#include "aig/liveextract.h"
+#include "aig/front/brenlox.h"
+#include "aig/simplification/liveextract.h"
 #include "aig_models.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "aig/bmc.h"
-#include "aig/brenlox.h"
-#include "aig/ic3.h"
-#include "aig/l2s.h"
+#include "aig/engines/bmc/bmc.h"
+#include "aig/front/brenlox.h"
+#include "aig/engines/ic3/ic3.h"
+#include "aig/engines/live/l2s.h"
 #include "aig_models.h"
 #include "teld_test_tmpdir.h"
 

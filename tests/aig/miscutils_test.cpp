@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "aig/miscutils.h"
-#include "aig/model.h"
+#include "aig/graph/miscutils.h"
+#include "aig/model/model.h"
 #include "aig_helpers.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "aig/aiger.h"
-#include "aig/model.h"
+#include "aig/graph/aiger.h"
+#include "aig/model/model.h"
 #include "aig_helpers.h"
 
 namespace {

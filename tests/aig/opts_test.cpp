@@ -7,24 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "aig/aic3.h"
-#include "aig/avy.h"
-#include "aig/dar.h"
-#include "aig/parambmc.h"
-#include "aig/parambmcic3.h"
-#include "aig/paramic3.h"
-#include "aig/paraml2s.h"
-#include "aig/rarity.h"
-#include "aig/aiger.h"
-#include "aig/bmc.h"
-#include "aig/ic3.h"
-#include "aig/itpmc.h"
-#include "aig/itpseq.h"
-#include "aig/kinduction.h"
-#include "aig/l2s.h"
-#include "aig/model.h"
-#include "aig/opts.h"
-#include "aig/prover.h"
+#include "aig/engines/ic3/aic3.h"
+#include "aig/engines/itp/avy.h"
+#include "aig/engines/itp/dar.h"
+#include "aig/engines/bmc/parambmc.h"
+#include "aig/engines/ic3/parambmcic3.h"
+#include "aig/engines/ic3/paramic3.h"
+#include "aig/engines/live/paraml2s.h"
+#include "aig/engines/sim/rarity.h"
+#include "aig/graph/aiger.h"
+#include "aig/engines/bmc/bmc.h"
+#include "aig/engines/ic3/ic3.h"
+#include "aig/engines/itp/itpmc.h"
+#include "aig/engines/itp/itpseq.h"
+#include "aig/engines/bmc/kinduction.h"
+#include "aig/engines/live/l2s.h"
+#include "aig/model/model.h"
+#include "aig/model/opts.h"
+#include "aig/model/prover.h"
 #include "aig_helpers.h"
 
 namespace {
@@ -199,30 +199,25 @@ TEST(ProverFactoryTest, NamesInOrderAndWhatEachBuilds) {
   brenlox::Model m(&o);
   ASSERT_TRUE(m.init_from_aiger(a));
   aiger_reset(a);
-  // Every name builds its engine or, until the engine is built, refuses
-  // with a message naming it: never null.
+  // Every name builds its own engine.
   for (const std::string& n : names) {
-    try {
-      std::unique_ptr<Prover> p(Prover::get(n, o, &m, 0));
-      ASSERT_NE(p, nullptr) << n;
-      const bool built = (n == "bmc" && dynamic_cast<brenlox::BMC*>(p.get()) != nullptr) ||
-                         (n == "ic3" && dynamic_cast<brenlox::IC3*>(p.get()) != nullptr) ||
-                         (n == "aic3" && dynamic_cast<brenlox::AbsIC3*>(p.get()) != nullptr) ||
-                         (n == "rarity" && dynamic_cast<brenlox::RaritySimulationProver*>(p.get()) != nullptr) ||
-                         (n == "paramic3" && dynamic_cast<brenlox::ParamIC3*>(p.get()) != nullptr) ||
-                         (n == "parambmc" && dynamic_cast<brenlox::ParamBMC*>(p.get()) != nullptr) ||
-                         (n == "ind" && dynamic_cast<brenlox::KInduction*>(p.get()) != nullptr) ||
-                         (n == "itp" && dynamic_cast<brenlox::ItpMc*>(p.get()) != nullptr) ||
-                         (n == "itps" && dynamic_cast<brenlox::ItpSeq*>(p.get()) != nullptr) ||
-                         (n == "dar" && dynamic_cast<brenlox::ItpDar*>(p.get()) != nullptr) ||
-                         (n == "avy" && dynamic_cast<brenlox::Avy*>(p.get()) != nullptr) ||
-                         (n == "parambmcic3" && dynamic_cast<brenlox::ParamBMCIC3*>(p.get()) != nullptr) ||
-                         (n == "l2s-paramic3" && dynamic_cast<brenlox::ParamIC3L2S*>(p.get()) != nullptr) ||
-                         (n.rfind("l2s-", 0) == 0 && dynamic_cast<brenlox::L2S*>(p.get()) != nullptr);
-      EXPECT_TRUE(built) << n;
-    } catch (const Prover::error& e) {
-      EXPECT_EQ(std::string(e.what()), "algorithm `" + n + "' is not available yet");
-    }
+    std::unique_ptr<Prover> p(Prover::get(n, o, &m, 0));
+    ASSERT_NE(p, nullptr) << n;
+    const bool built = (n == "bmc" && dynamic_cast<brenlox::BMC*>(p.get()) != nullptr) ||
+                       (n == "ic3" && dynamic_cast<brenlox::IC3*>(p.get()) != nullptr) ||
+                       (n == "aic3" && dynamic_cast<brenlox::AbsIC3*>(p.get()) != nullptr) ||
+                       (n == "rarity" && dynamic_cast<brenlox::RaritySimulationProver*>(p.get()) != nullptr) ||
+                       (n == "paramic3" && dynamic_cast<brenlox::ParamIC3*>(p.get()) != nullptr) ||
+                       (n == "parambmc" && dynamic_cast<brenlox::ParamBMC*>(p.get()) != nullptr) ||
+                       (n == "ind" && dynamic_cast<brenlox::KInduction*>(p.get()) != nullptr) ||
+                       (n == "itp" && dynamic_cast<brenlox::ItpMc*>(p.get()) != nullptr) ||
+                       (n == "itps" && dynamic_cast<brenlox::ItpSeq*>(p.get()) != nullptr) ||
+                       (n == "dar" && dynamic_cast<brenlox::ItpDar*>(p.get()) != nullptr) ||
+                       (n == "avy" && dynamic_cast<brenlox::Avy*>(p.get()) != nullptr) ||
+                       (n == "parambmcic3" && dynamic_cast<brenlox::ParamBMCIC3*>(p.get()) != nullptr) ||
+                       (n == "l2s-paramic3" && dynamic_cast<brenlox::ParamIC3L2S*>(p.get()) != nullptr) ||
+                       (n.rfind("l2s-", 0) == 0 && dynamic_cast<brenlox::L2S*>(p.get()) != nullptr);
+    EXPECT_TRUE(built) << n;
   }
   for (const char* n : {"IC3", "l2s-bmc", "l2s-rarity", "l2s-parambmc", "l2s-", ""}) {
     EXPECT_EQ(Prover::get(n, o, &m, 0), nullptr) << n;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "aig/parambmcic3.h"
-#include "aig/paramic3.h"
-#include "aig/paraml2s.h"
+#include "aig/engines/ic3/parambmcic3.h"
+#include "aig/engines/ic3/paramic3.h"
+#include "aig/engines/live/paraml2s.h"
 #include "aig_models.h"
 #include "aig_param_models.h"
 

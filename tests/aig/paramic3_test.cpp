@@ -3,9 +3,9 @@
 // output and statistics, the region callback, and bad regions on generated
 // models with up to four parameters against the explicit checker with
 // every parameter valuation fixed.
-#include "aig/paramic3.h"
+#include "aig/engines/ic3/paramic3.h"
 
-#include "aig/parambmc.h"
+#include "aig/engines/bmc/parambmc.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -12,11 +12,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "aig/brenlox.h"
-#include "aig/ic3.h"
-#include "aig/invreduce.h"
-#include "aig/proof.h"
-#include "aig/seqsimpl.h"
+#include "aig/front/brenlox.h"
+#include "aig/engines/ic3/ic3.h"
+#include "aig/front/invreduce.h"
+#include "aig/front/proof.h"
+#include "aig/simplification/seqsimpl.h"
 #include "aig_models.h"
 #include "smt/solver_process.h"
 #include "teld_test_tmpdir.h"

@@ -3,7 +3,7 @@
 // replayed on the model, the engine's refusals and statistics, the
 // recognition of relational encodings, and verdicts on rare-bug models
 // against the explicit checker and berkeley-abc's bmc3.
-#include "aig/rarity.h"
+#include "aig/engines/sim/rarity.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

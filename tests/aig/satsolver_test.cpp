@@ -8,7 +8,7 @@
 #include <random>
 #include <set>
 
-#include "aig/tinsatsolver.h"
+#include "aig/sat/tinsatsolver.h"
 #include "aig_helpers.h"
 
 namespace {

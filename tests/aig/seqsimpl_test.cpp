@@ -9,9 +9,9 @@
 
 #include <random>
 
-#include "aig/brenlox.h"
-#include "aig/seqsimpl.h"
-#include "aig/tsim.h"
+#include "aig/front/brenlox.h"
+#include "aig/simplification/seqsimpl.h"
+#include "aig/model/tsim.h"
 #include "aig_models.h"
 #include "teld_test_tmpdir.h"
 

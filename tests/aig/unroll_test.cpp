@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "aig/unroll.h"
+#include "aig/model/unroll.h"
 #include "aig_helpers.h"
 
 namespace {

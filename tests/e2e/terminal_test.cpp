@@ -316,3 +316,105 @@ TEST_F(Terminal, InterruptedConsistencyOfDeepNextChain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A product over 8-bit ranges: its 16-bit result makes encoding the
+// refinement obligation minutes of decision-diagram arithmetic. Pair is a
+// small refinement of the same specification, one of its obligations
+// failing.
+constexpr const char* kProductSpec = R"(COMPONENT System system
+INTERFACE
+  INPUT PORT a : 0..255;
+  INPUT PORT b : 0..255;
+  OUTPUT PORT o : 0..65025;
+  CONTRACT c
+    assume : TRUE;
+    guarantee : G (o = a * b);
+REFINEMENT
+  SUB m : Mul;
+  SUB p : Pair;
+  CONNECTION m.a := a;
+  CONNECTION m.b := b;
+  CONNECTION o := m.o;
+  CONNECTION p.i := a = 0;
+  CONTRACT c REFINEDBY m.d;
+
+COMPONENT Mul
+INTERFACE
+  INPUT PORT a : 0..255;
+  INPUT PORT b : 0..255;
+  OUTPUT PORT o : 0..65025;
+  CONTRACT d
+    assume : TRUE;
+    guarantee : G (o = a * b);
+
+COMPONENT Pair
+INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT two
+    assume : TRUE;
+    guarantee : G (i -> X X o);
+  CONTRACT one
+    assume : TRUE;
+    guarantee : G (i -> X o);
+REFINEMENT
+  SUB s : Stage;
+  SUB t : Stage;
+  CONNECTION s.i := i;
+  CONNECTION t.i := s.o;
+  CONNECTION o := t.o;
+  CONTRACT two REFINEDBY s.f, t.f;
+  CONTRACT one REFINEDBY s.f, t.f;
+
+COMPONENT Stage
+INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT f
+    assume : TRUE;
+    guarantee : G (i -> X o);
+)";
+
+constexpr const char* kPairCheck = "teld_check_refinement -i product.qct -a bdd -c Pair\nteld_show_traces -a\nquit\n";
+
+// What a check of Pair shows from its command on, in the given run.
+std::string from_pair_check(const std::string& screen) {
+  const std::size_t at = screen.find("Checking refinement of component: Pair");
+  return at == std::string::npos ? std::string() : screen.substr(at);
+}
+
+// Ctrl-C while the product is being encoded ends the check within a
+// second or two; the half-built encoding is gone, and the next check of
+// the same specification shows what it shows in a fresh process.
+TEST_F(Terminal, InterruptWhileEncodingLeavesNothingBehind) {
+  write_file("product.qct", kProductSpec);
+  start_piped("-teld-discrete-time");
+  ASSERT_TRUE(expect("teld > "));
+  type(kPairCheck);
+  ASSERT_EQ(wait_exit(), 0);
+  const std::string fresh = from_pair_check(screen_);
+  ASSERT_NE(fresh.find("[NOT OK, and trace 1 is a ctx]"), std::string::npos) << screen_;
+
+  screen_.clear();
+  seen_ = 0;
+  start_piped("-teld-discrete-time");
+  ASSERT_TRUE(expect("teld > "));
+  type("teld_check_refinement -i product.qct -a bdd\n");
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const auto signalled = std::chrono::steady_clock::now();
+  ASSERT_EQ(kill(pid_, SIGINT), 0);
+  ASSERT_TRUE(expect("Interrupt\n")) << rest();
+  type("echo alive\n");
+  ASSERT_TRUE(expect("alive \n")) << rest();
+  // A generous bound: the interrupt is taken within some thousand
+  // diagram steps, far less than a second even in a sanitizer build.
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(5));
+  EXPECT_EQ(screen_.find("OK]"), std::string::npos) << screen_;
+  type(kPairCheck);
+  ASSERT_EQ(wait_exit(), 0);
+  EXPECT_EQ(from_pair_check(screen_), fresh);
+}
+
+}  // namespace

@@ -10,8 +10,8 @@
 #ifndef TELD_TESTS_IC3_ARITH_SYSTEMS_H
 #define TELD_TESTS_IC3_ARITH_SYSTEMS_H
 
-#include "ic3/modelmanager.h"
-#include "ic3/transitionsystem.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/model/transitionsystem.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/termination.h"
 #include "ic3/cpu_deadline.h"

@@ -3,8 +3,8 @@
 // between proves, the incremental mode with observations, k-liveness
 // bounds, lasso search with diverging variables and the non-Zeno
 // condition, and an undecided solver answer that gives no verdict.
-#include "ic3/bmc.h"
-#include "ic3/transitionsystem.h"
+#include "ic3/provers/bmc.h"
+#include "ic3/model/transitionsystem.h"
 #include "smt/api/zoltrixrecords.h"
 
 #include "ic3/engine_fixture.h"

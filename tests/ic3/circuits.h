@@ -7,10 +7,10 @@
 #ifndef TELD_TESTS_IC3_CIRCUITS_H
 #define TELD_TESTS_IC3_CIRCUITS_H
 
-#include "aig/aiger.h"
-#include "ic3/modelmanager.h"
-#include "ic3/transitionsystem.h"
-#include "ic3/zoltic3.h"
+#include "aig/graph/aiger.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/model/transitionsystem.h"
+#include "ic3/front/zoltic3.h"
 #include "smt/api/zoltrixrecords.h"
 #include "smt/solver_process.h"
 

@@ -3,10 +3,10 @@
 // lifting that keeps what the bad states need, the counting of
 // consecution abstraction failures up to the threshold and the refined
 // cube, and the statistics.
-#include "ic3/cexutils.h"
-#include "ic3/ctigar.h"
-#include "ic3/transitionsystem.h"
-#include "ic3/witcheck.h"
+#include "ic3/model/cexutils.h"
+#include "ic3/provers/ctigar.h"
+#include "ic3/model/transitionsystem.h"
+#include "ic3/front/witcheck.h"
 
 #include "ic3/engine_fixture.h"
 #include "ic3/flat_fixture.h"

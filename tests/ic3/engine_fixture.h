@@ -5,8 +5,8 @@
 #ifndef TELD_TESTS_IC3_ENGINE_FIXTURE_H
 #define TELD_TESTS_IC3_ENGINE_FIXTURE_H
 
-#include "ic3/modelmanager.h"
-#include "ic3/optionsmanager.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/core/optionsmanager.h"
 #include "smt/api/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/terms/utils/logger.h"

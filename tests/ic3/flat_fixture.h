@@ -5,7 +5,7 @@
 #ifndef TELD_TESTS_IC3_FLAT_FIXTURE_H
 #define TELD_TESTS_IC3_FLAT_FIXTURE_H
 
-#include "ic3/zoltic3.h"
+#include "ic3/front/zoltic3.h"
 #include "smt/api/zoltrix.h"
 #include "smt/api/zoltrix_test_util.h"
 

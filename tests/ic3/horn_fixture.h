@@ -4,8 +4,8 @@
 #ifndef TELD_TESTS_IC3_HORN_FIXTURE_H
 #define TELD_TESTS_IC3_HORN_FIXTURE_H
 
-#include "ic3/hornclauses.h"
-#include "ic3/hornprinter.h"
+#include "ic3/horn/hornclauses.h"
+#include "ic3/horn/hornprinter.h"
 #include "smt/rewriting/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 

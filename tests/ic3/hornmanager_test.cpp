@@ -8,10 +8,10 @@
 // and IC3's verdict on the converted model equal to z3's on the script.
 // TELD_IC3_CHC_SEEDS="first:count" sweeps more programs.
 #include "ic3/horn_fixture.h"
-#include "ic3/hornmanager.h"
-#include "ic3/hornrewriter.h"
-#include "ic3/modelmanager.h"
-#include "ic3/zoltic3.h"
+#include "ic3/horn/hornmanager.h"
+#include "ic3/horn/hornrewriter.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/front/zoltic3.h"
 #include "smt/terms/utils/logger.h"
 #include "smt/terms/termvisitor.h"
 #include "smt/terms/utils/rusage.h"

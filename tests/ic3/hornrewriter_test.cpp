@@ -6,7 +6,7 @@
 // clause set is also written and given to z3's Horn engine before and
 // after the pass: the answers must be the same.
 #include "ic3/horn_fixture.h"
-#include "ic3/hornrewriter.h"
+#include "ic3/horn/hornrewriter.h"
 
 #include "smt/solver_process.h"
 #include "smt/terms/utils/logger.h"

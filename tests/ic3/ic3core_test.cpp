@@ -3,11 +3,11 @@
 // state, no bad state, the frame limit, the search-bound callback), the
 // statistics and the progress line, predecessor generalisation, traces,
 // learnt clauses, and a module that throws in the middle of blocking.
-#include "ic3/ic3core.h"
-#include "ic3/ic3sat.h"
-#include "ic3/modelmanager.h"
-#include "ic3/optionsmanager.h"
-#include "ic3/transitionsystem.h"
+#include "ic3/core/ic3core.h"
+#include "ic3/provers/ic3sat.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/core/optionsmanager.h"
+#include "ic3/model/transitionsystem.h"
 #include "smt/api/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/terms/utils/logger.h"

@@ -6,14 +6,14 @@
 // limit or the time limit is no verdict; modes that both answer must
 // agree.
 // TELD_IC3_SMT_SEEDS="first:count" sweeps more seeds.
-#include "ic3/cexutils.h"
-#include "ic3/environment.h"
-#include "ic3/modelmanager.h"
-#include "ic3/ic3smt.h"
-#include "ic3/invreduce.h"
-#include "ic3/optionsmanager.h"
-#include "ic3/prover.h"
-#include "ic3/witcheck.h"
+#include "ic3/model/cexutils.h"
+#include "ic3/front/environment.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/provers/ic3smt.h"
+#include "ic3/front/invreduce.h"
+#include "ic3/core/optionsmanager.h"
+#include "ic3/core/prover.h"
+#include "ic3/front/witcheck.h"
 #include "smt/api/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/terms/utils/logger.h"

@@ -5,14 +5,14 @@
 // cubes or not), the prover's statistics under its options, the
 // counterexample replay of the Boolean handler, and the flat interface on
 // a counter over the integers with z3 confirming the invariant.
-#include "ic3/cexutils.h"
-#include "ic3/ic3smt.h"
-#include "ic3/smtgeneralizer.h"
-#include "ic3/modelmanager.h"
-#include "ic3/optionsmanager.h"
-#include "ic3/smtpreimage.h"
-#include "ic3/transitionsystem.h"
-#include "ic3/witcheck.h"
+#include "ic3/model/cexutils.h"
+#include "ic3/provers/ic3smt.h"
+#include "ic3/provers/smtgeneralizer.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/core/optionsmanager.h"
+#include "ic3/provers/smtpreimage.h"
+#include "ic3/model/transitionsystem.h"
+#include "ic3/front/witcheck.h"
 #include "smt/api/environment.h"
 
 #include "ic3/flat_fixture.h"

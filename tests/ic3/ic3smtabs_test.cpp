@@ -5,12 +5,12 @@
 // minimiser's core, refinement failures, a refinement that finds nothing
 // new, the temporary scope at the initial
 // check, and learnt information of another kind of prover.
-#include "ic3/ic3smtabs.h"
-#include "ic3/modelmanager.h"
-#include "ic3/optionsmanager.h"
-#include "ic3/smtitpabsrefiner.h"
-#include "ic3/transitionsystem.h"
-#include "ic3/witcheck.h"
+#include "ic3/provers/ic3smtabs.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/core/optionsmanager.h"
+#include "ic3/abstraction/smtitpabsrefiner.h"
+#include "ic3/model/transitionsystem.h"
+#include "ic3/front/witcheck.h"
 
 #include "ic3/engine_fixture.h"
 

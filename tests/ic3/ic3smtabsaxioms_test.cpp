@@ -4,17 +4,17 @@
 // options it restores), a transcendental violation, the abstractor's copy
 // and its term queries, the refiner on
 // linear and non-linear models, and the two reducers with their labels.
-#include "ic3/environment.h"
-#include "ic3/ic3smtabs.h"
-#include "ic3/ic3smtabsaxioms.h"
-#include "ic3/linearization.h"
-#include "ic3/linutils.h"
-#include "ic3/modelmanager.h"
-#include "ic3/optionsmanager.h"
-#include "ic3/prover.h"
-#include "ic3/transitionsystem.h"
-#include "ic3/unroller.h"
-#include "ic3/witcheck.h"
+#include "ic3/front/environment.h"
+#include "ic3/provers/ic3smtabs.h"
+#include "ic3/provers/ic3smtabsaxioms.h"
+#include "ic3/linearization/linearization.h"
+#include "ic3/linearization/linutils.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/core/optionsmanager.h"
+#include "ic3/core/prover.h"
+#include "ic3/model/transitionsystem.h"
+#include "ic3/model/unroller.h"
+#include "ic3/front/witcheck.h"
 
 #include "ic3/engine_fixture.h"
 

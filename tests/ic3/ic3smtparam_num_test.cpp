@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "engine_fixture.h"
-#include "ic3/ic3smtparam.h"
-#include "ic3/prover.h"
+#include "ic3/provers/ic3smtparam.h"
+#include "ic3/core/prover.h"
 #include "param_systems.h"
 #include "smt/solver_process.h"
 #include "teld_test_seeds.h"

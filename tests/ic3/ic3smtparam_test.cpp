@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine_fixture.h"
-#include "ic3/ic3smtparam.h"
-#include "ic3/transitionsystem.h"
+#include "ic3/provers/ic3smtparam.h"
+#include "ic3/model/transitionsystem.h"
 #include "smt/solver_process.h"
 #include "smt/terms/symboltag.h"
 #include "teld_test_seeds.h"

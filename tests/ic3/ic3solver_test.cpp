@@ -4,14 +4,14 @@
 // variables, clause groups and collection, the configuration it is made
 // with, and an unknown answer. Seeded sessions of clauses under random
 // temporary, permanent and collected groups are replayed in z3.
-#include "ic3/ic3solver.h"
-#include "ic3/smtabstractor.h"
-#include "ic3/smtitpabsrefiner.h"
-#include "ic3/ic3zoltsolver.h"
-#include "ic3/modelmanager.h"
-#include "ic3/optionsmanager.h"
-#include "ic3/prover.h"
-#include "ic3/transitionsystem.h"
+#include "ic3/core/ic3solver.h"
+#include "ic3/abstraction/smtabstractor.h"
+#include "ic3/abstraction/smtitpabsrefiner.h"
+#include "ic3/provers/ic3zoltsolver.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/core/optionsmanager.h"
+#include "ic3/core/prover.h"
+#include "ic3/model/transitionsystem.h"
 #include "smt/terms/signature.h"
 #include "smt/terms/utils/logger.h"
 

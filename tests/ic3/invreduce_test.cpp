@@ -4,11 +4,11 @@
 // necessary-clause phase ends instead of asking the same query again),
 // its at-most-one-false constraint, and clauses whose literal is a whole
 // formula (the property itself, as k-induction gives it).
-#include "ic3/invreduce.h"
-#include "ic3/modelmanager.h"
-#include "ic3/optionsmanager.h"
-#include "ic3/transitionsystem.h"
-#include "ic3/witcheck.h"
+#include "ic3/front/invreduce.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/core/optionsmanager.h"
+#include "ic3/model/transitionsystem.h"
+#include "ic3/front/witcheck.h"
 
 #include "ic3/engine_fixture.h"
 #include "ic3/reference_checker.h"

@@ -3,10 +3,10 @@
 // proof at bound 0 or 1, an undecided solver that gives no verdict, and
 // the search over a predicate abstraction, whose equal pairs are found
 // once each so that a bound ends.
-#include "ic3/absrefiner.h"
-#include "ic3/ic3solver.h"
-#include "ic3/kinduction.h"
-#include "ic3/transitionsystem.h"
+#include "ic3/abstraction/absrefiner.h"
+#include "ic3/core/ic3solver.h"
+#include "ic3/provers/kinduction.h"
+#include "ic3/model/transitionsystem.h"
 
 #include "ic3/engine_fixture.h"
 #include "ic3/flat_fixture.h"

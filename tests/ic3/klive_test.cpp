@@ -2,8 +2,8 @@
 // the counter and its steps, read off the transition formula with the
 // reference checker's evaluator, the K-Zeno copies, trigger and freeze,
 // and the refusals.
-#include "ic3/modelmanager.h"
-#include "ic3/transitionsystem.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/model/transitionsystem.h"
 
 #include "reference_checker.h"
 

@@ -4,7 +4,7 @@
 #ifndef TELD_TESTS_IC3_LIVE_CHECKS_H
 #define TELD_TESTS_IC3_LIVE_CHECKS_H
 
-#include "ic3/modelmanager.h"
+#include "ic3/model/modelmanager.h"
 #include "smt/terms/termvisitor.h"
 
 #include "reference_checker.h"

@@ -5,15 +5,15 @@
 // multiplier of the time bound raised by a fixed step or from the last
 // counterexample, and names that never capture a model symbol. Every
 // proof's invariant goes to z3 on the k-liveness safety problem.
-#include "ic3/ic3sat.h"
-#include "ic3/ic3smt.h"
-#include "ic3/ic3smtabs.h"
-#include "ic3/liveness.h"
-#include "ic3/unroller.h"
-#include "ic3/modelmanager.h"
-#include "ic3/optionsmanager.h"
-#include "ic3/transitionsystem.h"
-#include "ic3/witcheck.h"
+#include "ic3/provers/ic3sat.h"
+#include "ic3/provers/ic3smt.h"
+#include "ic3/provers/ic3smtabs.h"
+#include "ic3/provers/liveness.h"
+#include "ic3/model/unroller.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/core/optionsmanager.h"
+#include "ic3/model/transitionsystem.h"
+#include "ic3/front/witcheck.h"
 #include "smt/terms/utils/rusage.h"
 #include "smt/terms/utils/termination.h"
 

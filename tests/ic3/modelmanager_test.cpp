@@ -2,8 +2,8 @@
 // (variable classes and their errors, a failed build leaving nothing
 // behind), fresh names, formula checks, constraints, predicate tests, the
 // feature word, k-zeno bounds, the witness chain and the statistics text.
-#include "ic3/modelmanager.h"
-#include "ic3/transitionsystem.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/model/transitionsystem.h"
 #include "smt/solver_process.h"
 
 #include <cstdio>

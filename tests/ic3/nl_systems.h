@@ -10,10 +10,10 @@
 #define TELD_TESTS_IC3_NL_SYSTEMS_H
 
 #include "ic3/arith_systems.h"
-#include "ic3/bmc.h"
-#include "ic3/modelmanager.h"
-#include "ic3/optionsmanager.h"
-#include "ic3/transitionsystem.h"
+#include "ic3/provers/bmc.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/core/optionsmanager.h"
+#include "ic3/model/transitionsystem.h"
 #include "smt/terms/utils/logger.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/numbers.h"

@@ -6,17 +6,17 @@
 // fixed and generated systems, judged by the witness checker, by z3 on the
 // obligations of each invariant, by exact replay of each trace and by
 // bounded checks of this tool and of z3.
-#include "ic3/axioms.h"
-#include "ic3/bmc.h"
-#include "ic3/environment.h"
-#include "ic3/ic3smtabsaxioms.h"
-#include "ic3/linearization.h"
-#include "ic3/modelmanager.h"
-#include "ic3/optionsmanager.h"
-#include "ic3/prover.h"
-#include "ic3/transitionsystem.h"
-#include "ic3/unroller.h"
-#include "ic3/witcheck.h"
+#include "ic3/linearization/axioms.h"
+#include "ic3/provers/bmc.h"
+#include "ic3/front/environment.h"
+#include "ic3/provers/ic3smtabsaxioms.h"
+#include "ic3/linearization/linearization.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/core/optionsmanager.h"
+#include "ic3/core/prover.h"
+#include "ic3/model/transitionsystem.h"
+#include "ic3/model/unroller.h"
+#include "ic3/front/witcheck.h"
 
 #include "ic3/arith_systems.h"
 #include "ic3/engine_fixture.h"

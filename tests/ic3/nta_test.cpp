@@ -6,13 +6,13 @@
 // the series enclosures of the engine's approximators, found true by MPFR
 // interval evaluation with the abstract applications read as exp, sin and
 // pi.
-#include "ic3/axioms.h"
-#include "ic3/environment.h"
-#include "ic3/ic3smtabsaxioms.h"
-#include "ic3/linearization.h"
-#include "ic3/modelmanager.h"
-#include "ic3/prover.h"
-#include "ic3/transitionsystem.h"
+#include "ic3/linearization/axioms.h"
+#include "ic3/front/environment.h"
+#include "ic3/provers/ic3smtabsaxioms.h"
+#include "ic3/linearization/linearization.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/core/prover.h"
+#include "ic3/model/transitionsystem.h"
 #include "smt/theory/na/approximators.h"
 
 #include "ic3/arith_systems.h"

@@ -2,7 +2,7 @@
 // refused value and its help entry, checked against a table written here
 // independently of the engine's; the strength of single settings against
 // option texts; the errors of sections, keys and checks; loading files.
-#include "ic3/optionsmanager.h"
+#include "ic3/core/optionsmanager.h"
 #include "teld_test_tmpdir.h"
 
 #include <cstdio>

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "ic3/modelmanager.h"
-#include "ic3/transitionsystem.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/model/transitionsystem.h"
 #include "reference_checker.h"
 #include "smt/terms/termmanager.h"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
-#include "ic3/paramregion.h"
-#include "ic3/transitionsystem.h"
+#include "ic3/provers/paramregion.h"
+#include "ic3/model/transitionsystem.h"
 
 namespace {
 

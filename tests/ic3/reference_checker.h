@@ -5,7 +5,7 @@
 #ifndef TELD_TESTS_IC3_REFERENCE_CHECKER_H
 #define TELD_TESTS_IC3_REFERENCE_CHECKER_H
 
-#include "ic3/modelmanager.h"
+#include "ic3/model/modelmanager.h"
 
 #include <functional>
 #include <map>

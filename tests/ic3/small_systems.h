@@ -9,8 +9,8 @@
 #ifndef TELD_TESTS_IC3_SMALL_SYSTEMS_H
 #define TELD_TESTS_IC3_SMALL_SYSTEMS_H
 
-#include "ic3/modelmanager.h"
-#include "ic3/transitionsystem.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/model/transitionsystem.h"
 
 #include "reference_checker.h"
 

@@ -1,7 +1,7 @@
 // The five solver configurations of the IC3 engine: the settings each job
 // cannot do without, against the user's settings; the model's features;
 // where user settings come from and which one wins; private copies.
-#include "ic3/optionsmanager.h"
+#include "ic3/core/optionsmanager.h"
 
 using zolt::Configuration;
 using zolt::ic3::OptionsManager;

@@ -6,8 +6,8 @@
 // found on it and mapped back passes initiation, consecution and safety
 // on the original in z3. Fixed cases of the builders and the refusals
 // besides.
-#include "ic3/modelmanager.h"
-#include "ic3/transitionsystem.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/model/transitionsystem.h"
 
 #include "reference_checker.h"
 #include "smt/solver_process.h"

@@ -2,8 +2,8 @@
 // seeded random systems built by random sequences of operations, checked
 // against a plain model of what each operation does and a naive recursive
 // search for the variables and function applications of a formula.
-#include "ic3/modelmanager.h"
-#include "ic3/transitionsystem.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/model/transitionsystem.h"
 #include "smt/terms/termvisitor.h"
 
 #include "teld_test_seeds.h"

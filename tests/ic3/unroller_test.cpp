@@ -1,10 +1,10 @@
 // The unroller's timed copies and untiming, checked on fixed cases and on
 // random formulas (untime of at_time gives the formula back), and the
 // implicit-abstraction term abstractor's copies of next-state variables.
-#include "ic3/modelmanager.h"
-#include "ic3/smtabstractor.h"
-#include "ic3/transitionsystem.h"
-#include "ic3/unroller.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/abstraction/smtabstractor.h"
+#include "ic3/model/transitionsystem.h"
+#include "ic3/model/unroller.h"
 
 #include "teld_test_seeds.h"
 

@@ -2,7 +2,7 @@
 // text as written (labels, annotations and their order, the checks that
 // write nothing), read back into a fresh handle, the reader's rules for
 // texts other writers make, and the Horn clauses with z3's verdict on them.
-#include "ic3/zoltic3.h"
+#include "ic3/front/zoltic3.h"
 
 #include "ic3/flat_fixture.h"
 #include "smt/solver_process.h"

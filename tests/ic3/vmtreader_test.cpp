@@ -3,8 +3,8 @@
 // the scripts it refuses and that a refused script changes none of its
 // results; and IC3 on generated systems read as VMT text against z3's
 // Horn engine on the same systems written as Horn clauses.
-#include "ic3/smtmodelparser.h"
-#include "ic3/zoltic3.h"
+#include "ic3/front/smtmodelparser.h"
+#include "ic3/front/zoltic3.h"
 #include "smt/terms/utils/logger.h"
 
 #include "ic3/arith_systems.h"

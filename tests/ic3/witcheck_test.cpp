@@ -4,9 +4,9 @@
 // not, failing inside the loop or not), proofs of live properties, and
 // the engine's debug check with its log line and error, on witnesses in
 // the model a transformation left and through the engine's provers.
-#include "ic3/environment.h"
-#include "ic3/transitionsystem.h"
-#include "ic3/witcheck.h"
+#include "ic3/front/environment.h"
+#include "ic3/model/transitionsystem.h"
+#include "ic3/front/witcheck.h"
 
 #include "ic3/engine_fixture.h"
 

@@ -3,7 +3,7 @@
 // proving, witnesses and statistics in their array forms, callbacks and
 // their adapters, learnt information between handles, and a prove stopped
 // by the solver's termination test after SIGINT.
-#include "ic3/zoltic3.h"
+#include "ic3/front/zoltic3.h"
 
 #include "ic3/flat_fixture.h"
 

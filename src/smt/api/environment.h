@@ -363,8 +363,9 @@ class Environment {
   // The encoding of an equivalence or equality to the CNF generator,
   // unless it is true.
   void assert_definition(const Term_* t);
-  // Throws unsupported_theory when term has a term of a theory whose slot
-  // in the theory manager holds no working solver. Virtual for instances
+  // Throws unsupported_theory when term has a term of a theory that the
+  // configuration switched off, or a Boolean argument of a function or
+  // array. Virtual for instances
   // whose only trusted answer is unsatisfiable: there an abstracted term
   // can make no answer wrong.
   virtual void refuse_unbuilt_theories(const Term_* term) const;

@@ -22,12 +22,13 @@ namespace zolt {
 
 namespace {
 
-// NO_THEORY: decided by the built solvers; BOOL_ARGUMENTS: a function or
-// array over Booleans, which the congruence and array solvers do not relate
-// to the truth values of their arguments.
+// NO_THEORY: decided by the solvers that are always on; BOOL_ARGUMENTS: a
+// function or array over Booleans, which the congruence and array solvers do
+// not relate to the truth values of their arguments.
 enum UnbuiltTheory { NO_THEORY = -1, BOOL_ARGUMENTS = -2 };
 
-// The theory-manager slot of a sort the built solvers cannot reason about:
+// The theory-manager slot of a sort that only a theory the configuration can
+// switch off reasons about:
 // bit-vector and floating-point values, also inside arrays and function
 // sorts (a finite index sort bounds how many arrays differ).
 int sort_theory(const TermManager* mgr, const Type* t, hsh::HashMap<const Type*, int>& memo) {
@@ -59,7 +60,7 @@ int sort_theory(const TermManager* mgr, const Type* t, hsh::HashMap<const Type*,
 }
 
 // The slot of the theory that decides the operator of t, when it is one of
-// the theories without a solver in the linear solvers' reach.
+// the theories beyond the linear solvers' reach.
 int operator_theory(const TermManager* mgr, const Term_* t) {
   const SymbolTag::tag tag = mgr->get_tag(t->get_symbol());
   if (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT) {
@@ -111,9 +112,12 @@ void Environment::refuse_unbuilt_theories(const Term_* term) const {
         }
       }
     }
+    // Every theory solver is built: a refusal here means the configuration
+    // switched the theory off, or asked for Boolean arguments that the
+    // solver does not take.
     if (slot == BOOL_ARGUMENTS) {
       throw unsupported_theory(
-          "no solver for Boolean arguments of functions and arrays yet, the answer is "
+          "Boolean arguments of functions and arrays are not supported by the solver, the answer is "
           "unknown (term: " +
           t->to_shallow_str() + ")");
     }
@@ -123,12 +127,12 @@ void Environment::refuse_unbuilt_theories(const Term_* term) const {
     // abstraction.
     const bool transcendental = tag >= SymbolTag::PI && tag <= SymbolTag::ASIN;
     if (slot != NO_THEORY && (!theory_manager->enabled(slot) || (transcendental && !config.theory.na.nta_enabled))) {
-      const char* name = slot == TheoryManager::BV                        ? "bit-vector"
-                         : slot == TheoryManager::FP                      ? "floating-point"
-                         : tag >= SymbolTag::PI && tag <= SymbolTag::ASIN ? "transcendental"
-                                                                          : "non-linear arithmetic";
-      throw unsupported_theory(std::string("no solver for the ") + name +
-                               " theory yet, the answer is unknown (term: " + t->to_shallow_str() + ")");
+      const char* what = slot == TheoryManager::BV   ? "the bit-vector theory is switched off (theory.bv.enabled)"
+                         : slot == TheoryManager::FP ? "the floating-point theory is switched off (theory.fp.enabled)"
+                         : !theory_manager->enabled(slot)
+                             ? "the non-linear arithmetic theory is switched off (theory.na.enabled)"
+                             : "transcendental functions are switched off (theory.na.nta_enabled)";
+      throw unsupported_theory(std::string(what) + ", the answer is unknown (term: " + t->to_shallow_str() + ")");
     }
     for (const Term_* c : *t) {
       todo.push_back(c);

@@ -29,8 +29,7 @@ void BvOptSearch::init() {
   threshold = opt.abs_threshold;
   threshold_active = QNumber(0) < threshold;
   lin_gain = bin_gain = unsat_gain = QNumber(0);
-  bin_conflicts = lin_conflicts = 1;
-  last_conflicts = 0;
+  reset_step_conflicts();
   bv_objective = dynamic_cast<const BvObjective*>(objective);
   if (!bv_objective) {
     throw Exception("bit-vector search: the objective is not a bit-vector objective");
@@ -57,8 +56,6 @@ void BvOptSearch::reset() {
 }
 
 bool BvOptSearch::minimizing() const { return bv_objective->goal == Objective::GOAL_MINIMIZE; }
-
-uint64_t BvOptSearch::engine_conflicts() const { return dpll ? dpll->get_stats().conflicts : 0; }
 
 bool BvOptSearch::theory_solver_enabled() const { return config->theory.bv.enabled; }
 
@@ -108,9 +105,7 @@ bool BvOptSearch::adaptive_heuristic_requires_linear_step() const {
 
 void BvOptSearch::search_step_unsat_pivot() {
   do_search_step_unsat_pivot();
-  const uint64_t now = engine_conflicts();
-  bin_conflicts += now - last_conflicts;
-  last_conflicts = now;
+  charge_unsat_pivot();
   if (minimizing()) {
     unsat_gain += pivot - lower;
     lower = pivot;
@@ -162,18 +157,12 @@ void BvOptSearch::search_step_sat(bool rebuild) {
     }
   }
   do_search_step_sat();
-  const uint64_t now = engine_conflicts();
-  if (step == STEP_LINEAR) {
-    // The first model narrows an infinite side: no measure of a linear step.
-    if (stats.get_sat_search_steps() > 1) {
-      lin_conflicts += now - last_conflicts;
-      lin_gain += gain;
-    }
-  } else if (step == STEP_BINARY) {
-    bin_conflicts += now - last_conflicts;
+  const step_charge charged = charge_sat_step();
+  if (charged == CHARGED_LINEAR) {
+    lin_gain += gain;
+  } else if (charged == CHARGED_BINARY) {
     bin_gain += gain;
   }
-  last_conflicts = now;
   last_value = c;
   solutions.push_back(c);
   candidate_optimum_discard();

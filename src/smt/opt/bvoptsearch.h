@@ -83,7 +83,6 @@ class BvOptSearch : public OptSearch {
   void init();
   bool minimizing() const;
   const QNumber& value(api_code code) const;
-  uint64_t engine_conflicts() const;
 
   QNumber candidate;
   QNumber last_value;
@@ -98,9 +97,6 @@ class BvOptSearch : public OptSearch {
   QNumber lin_gain;
   QNumber bin_gain;
   QNumber unsat_gain;
-  uint64_t bin_conflicts = 1;
-  uint64_t lin_conflicts = 1;
-  uint64_t last_conflicts = 0;
   const BvObjective* bv_objective = nullptr;
   bool is_signed = false;
   uint64_t width = 0;

@@ -59,8 +59,7 @@ void FpOptSearch::init() {
   threshold = number(opt.abs_threshold);
   threshold_active = zero < threshold;
   lin_gain = bin_gain = unsat_gain = zero;
-  bin_conflicts = lin_conflicts = 1;
-  last_conflicts = 0;
+  reset_step_conflicts();
   if (minimizing()) {
     lower = lower_limit;
     upper = nan;
@@ -79,8 +78,6 @@ void FpOptSearch::reset() {
 }
 
 bool FpOptSearch::minimizing() const { return fp_objective->goal == Objective::GOAL_MINIMIZE; }
-
-uint64_t FpOptSearch::engine_conflicts() const { return dpll ? dpll->get_stats().conflicts : 0; }
 
 bool FpOptSearch::theory_solver_enabled() const { return config->theory.fp.enabled; }
 
@@ -136,9 +133,7 @@ bool FpOptSearch::adaptive_heuristic_requires_linear_step() const {
 
 void FpOptSearch::search_step_unsat_pivot() {
   do_search_step_unsat_pivot();
-  const uint64_t now = engine_conflicts();
-  bin_conflicts += now - last_conflicts;
-  last_conflicts = now;
+  charge_unsat_pivot();
   if (minimizing()) {
     unsat_gain = sum(unsat_gain, lower.is_nan() || is_minus_inf(lower) ? one : difference(pivot, lower));
     lower = pivot;
@@ -198,18 +193,12 @@ void FpOptSearch::search_step_sat(bool rebuild) {
     }
   }
   do_search_step_sat();
-  const uint64_t now = engine_conflicts();
-  if (step == STEP_LINEAR) {
-    // The first model narrows an infinite side: no measure of a linear step.
-    if (stats.get_sat_search_steps() > 1) {
-      lin_conflicts += now - last_conflicts;
-      lin_gain = sum(lin_gain, gain);
-    }
-  } else if (step == STEP_BINARY) {
-    bin_conflicts += now - last_conflicts;
+  const step_charge charged = charge_sat_step();
+  if (charged == CHARGED_LINEAR) {
+    lin_gain = sum(lin_gain, gain);
+  } else if (charged == CHARGED_BINARY) {
     bin_gain = sum(bin_gain, gain);
   }
-  last_conflicts = now;
   last_value = c;
   solutions.push_back(c);
   candidate_optimum_discard();

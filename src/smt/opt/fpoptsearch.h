@@ -85,7 +85,6 @@ class FpOptSearch : public OptSearch {
   void init();
   bool minimizing() const;
   const IEEEFloat& value(api_code code) const;
-  uint64_t engine_conflicts() const;
   IEEEFloat number(const QNumber& q) const;
   // Whether t is an FP constant whose pattern is a NaN of the format.
   bool is_nan_constant(const Term_* t) const;
@@ -103,9 +102,6 @@ class FpOptSearch : public OptSearch {
   IEEEFloat lin_gain;
   IEEEFloat bin_gain;
   IEEEFloat unsat_gain;
-  uint64_t bin_conflicts = 1;
-  uint64_t lin_conflicts = 1;
-  uint64_t last_conflicts = 0;
   const FpObjective* fp_objective = nullptr;
   IEEEFloat::format format;
   uint64_t exponent_width = 0;

@@ -48,8 +48,7 @@ void LaOptSearch::init() {
   threshold = DNumber(opt.abs_threshold, 0);
   threshold_active = cmp(threshold, zero) > 0;
   lin_gain = bin_gain = unsat_gain = zero;
-  bin_conflicts = lin_conflicts = 1;
-  last_conflicts = 0;
+  reset_step_conflicts();
   la_objective = dynamic_cast<const LaObjective*>(objective);
   if (!la_objective) {
     throw Exception("arithmetic search: the objective is not arithmetic");
@@ -76,8 +75,6 @@ const DNumber& LaOptSearch::worst() const { return maximizing() ? DNumber::minus
 bool LaOptSearch::integer_objective() const {
   return la_objective->term->get_symbol()->get_output_type() == mgr->get_int_type();
 }
-
-uint64_t LaOptSearch::engine_conflicts() const { return dpll->get_stats().conflicts; }
 
 bool LaOptSearch::theory_solver_enabled() const {
   return config->theory.la.enabled && config->theory.la.laz_enabled && config->theory.na.enabled;
@@ -309,18 +306,12 @@ void LaOptSearch::search_step_sat(bool rebuild) {
     }
   }
   do_search_step_sat();
-  const uint64_t now = engine_conflicts();
-  if (step == STEP_LINEAR) {
-    // The first model is no improvement of a linear step.
-    if (stats.get_sat_search_steps() > 1) {
-      lin_conflicts += now - last_conflicts;
-      lin_gain += improvement;
-    }
-  } else if (step == STEP_BINARY) {
-    bin_conflicts += now - last_conflicts;
+  const step_charge charged = charge_sat_step();
+  if (charged == CHARGED_LINEAR) {
+    lin_gain += improvement;
+  } else if (charged == CHARGED_BINARY) {
     bin_gain += improvement;
   }
-  last_conflicts = now;
   store_model(rebuild);
   last_value = candidate;
   const bool good = check_model_is_good_for(last_value);
@@ -351,9 +342,7 @@ void LaOptSearch::search_step_unsat() {
 
 void LaOptSearch::search_step_unsat_pivot() {
   do_search_step_unsat_pivot();
-  const uint64_t now = engine_conflicts();
-  bin_conflicts += now - last_conflicts;
-  last_conflicts = now;
+  charge_unsat_pivot();
   if (minimizing()) {
     if (!lower.is_inf()) {
       unsat_gain += pivot - lower;

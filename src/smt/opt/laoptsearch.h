@@ -87,7 +87,6 @@ class LaOptSearch : public OptSearch {
   // term) in the search's model; raises when it is not a numeral.
   QNumber model_value(bool model_term, const Term_** term = nullptr) const;
   void move_bound_to_last_value();
-  uint64_t engine_conflicts() const;
 
   struct Solution {
     la::DNumber value;
@@ -109,9 +108,6 @@ class LaOptSearch : public OptSearch {
   la::DNumber lin_gain;
   la::DNumber bin_gain;
   la::DNumber unsat_gain;
-  uint64_t lin_conflicts = 1;
-  uint64_t bin_conflicts = 1;
-  uint64_t last_conflicts = 0;
   la::DNumber uflira_optimum;
   const LaObjective* la_objective = nullptr;
   const la::DNumber zero;

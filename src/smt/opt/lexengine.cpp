@@ -97,12 +97,15 @@ int UniLexEngine::do_lex_search(OptSearchIterator first, OptSearchIterator last)
   // On a real objective the next model may lie just past the last value
   // rather than at the optimum, and the chain would approach a supremum
   // for ever: only integer objectives and sums of soft formulas (which
-  // take finitely many values) are taken.
+  // take finitely many values) are taken. The search engine of lex_engine
+  // 1 takes real objectives.
   for (OptSearchIterator it = first; it != last; ++it) {
     const Objective* o = (*it)->get_objective();
     if (o->cost_term->get_symbol()->get_output_type() != term_manager->get_int_type() &&
         !env->get_pb_manager()->is_tracked_pseudo_boolean(o->term)) {
-      throw Exception("unimplemented: lexicographic optimization of non-integer objectives by the chain of labels");
+      throw Exception(
+          "lexicographic optimization by the chain of labels (lex_engine 0) takes integer and pseudo-Boolean "
+          "objectives only: on a real objective the chain may not end; use lex_engine 1");
     }
   }
   const std::size_t k = static_cast<std::size_t>(last - first);

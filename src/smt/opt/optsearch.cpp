@@ -4,6 +4,7 @@
 #include "smt/opt/optsearch.h"
 
 #include "smt/api/environment.h"
+#include "smt/dpll/dpllsolver.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/smtlib/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
@@ -439,6 +440,35 @@ void OptSearch::log_update_lower_bound() { write_log(") -  update lower: " + int
 void OptSearch::log_update_upper_bound() { write_log(") -  update upper: " + interval_to_str()); }
 
 std::string OptSearch::log_additional_info() { return std::string(); }
+
+uint64_t OptSearch::engine_conflicts() const { return dpll ? dpll->get_stats().conflicts : 0; }
+
+void OptSearch::reset_step_conflicts() {
+  lin_conflicts = bin_conflicts = 1;
+  last_conflicts = 0;
+}
+
+OptSearch::step_charge OptSearch::charge_sat_step() {
+  const uint64_t now = engine_conflicts();
+  step_charge charged = CHARGED_NONE;
+  if (step == STEP_LINEAR) {
+    if (stats.get_sat_search_steps() > 1) {
+      lin_conflicts += now - last_conflicts;
+      charged = CHARGED_LINEAR;
+    }
+  } else if (step == STEP_BINARY) {
+    bin_conflicts += now - last_conflicts;
+    charged = CHARGED_BINARY;
+  }
+  last_conflicts = now;
+  return charged;
+}
+
+void OptSearch::charge_unsat_pivot() {
+  const uint64_t now = engine_conflicts();
+  bin_conflicts += now - last_conflicts;
+  last_conflicts = now;
+}
 
 }  // namespace opt
 }  // namespace zolt

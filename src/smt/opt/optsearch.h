@@ -186,6 +186,23 @@ class OptSearch {
   void disown_objective() { objective = nullptr; }
   std::string print_term(const Term_* t);
 
+  // The measure of the adaptive strategy, kept alike for every theory: the
+  // engine's conflicts spent in linear and in binary steps (from 1, so that
+  // a rate never divides by zero) and the engine's count when the last
+  // step ended.
+  enum step_charge { CHARGED_NONE, CHARGED_LINEAR, CHARGED_BINARY };
+  uint64_t engine_conflicts() const;
+  void reset_step_conflicts();
+  // Charges the conflicts since the last step to the satisfiable step just
+  // taken and says which kind it was: the first model of a linear search
+  // narrows an infinite side and measures nothing.
+  step_charge charge_sat_step();
+  // Charges them to the binary step whose pivot was refuted.
+  void charge_unsat_pivot();
+  uint64_t lin_conflicts = 1;
+  uint64_t bin_conflicts = 1;
+  uint64_t last_conflicts = 0;
+
   Environment* env;
   OptEnvironment* opt_env = nullptr;
   const Configuration* config = nullptr;

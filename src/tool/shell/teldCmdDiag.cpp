@@ -364,7 +364,7 @@ int teld_cmd_teld_check_ltlspec_on_trace(MarvoEnv_ptr env, int argc, const char*
       }
     }
     if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
-      Teld_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
+      Teld_time_domain_refused(env, "ERROR: timed time is not supported yet.\n");
     }
     if (index == -1) {
       StreamMgr_print_error(streams,
@@ -475,6 +475,7 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
   }
   TeldSpec_ptr spec = diag_built(env) ? TeldCmdState_get_teld(TeldEnv_get_cmd_state(env)) : nullptr;
   OStream_ptr out = TraceOpt_output_stream(opts);
+  const bool user_defines = TraceOpt_show_defines(opts);
   // The tool's changes-only plugin shows the traces of its own checks; the
   // explainer and the user's plugin the others.
   auto plugin_for = [&](int n) {
@@ -487,6 +488,9 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
       TraceMgr_set_default_plugin(mgr, plugin);
       return plugin;
     }
+    // An implementation gives the contract's output ports as defines: they
+    // are shown, as in the report that printed the trace first.
+    TraceOpt_set_show_defines(opts, categ == TELD_TRACE_CHECK_IMPLEMENTATION || user_defines);
     const int explainer = TraceTeld_get_plugin_index(env, "env_trace_explainer");
     if (explainer >= 0) TraceMgr_set_default_plugin(mgr, explainer);
     return get_default_trace_plugin(MarvoEnv_get_opts_handler(env));

@@ -97,10 +97,10 @@ void impl_check_one(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr 
       break;
     case TELD_CMD_LEAVES_FULL:
       TeldImplementation_check_contract(spec, comp, contract, report, algorithm, bound, loop_bound);
-      TeldReceptiveness_check_contract(comp, contract);
+      TeldReceptiveness_check_contract(comp, contract, report);
       break;
     case TELD_CMD_LEAVES_RECEPTIVENESS:
-      TeldReceptiveness_check_contract(comp, contract);
+      TeldReceptiveness_check_contract(comp, contract, report);
       break;
     default:
       break;
@@ -168,7 +168,9 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
         only = TeldComponent_get_contract(comp, impl_atom(second, contract_name));
       }
       ReportHolder report;
-      if (check_type != TELD_CMD_LEAVES_RECEPTIVENESS && output != nullptr) {
+      // Receptiveness verdicts are reported too: in XML they are the
+      // document's only record of them.
+      if (output != nullptr) {
         report.reset(CheckImplementationDumper_create(second, output));
         CheckImplementationDumper_begin(report.get(), TeldComponent_get_name(comp));
       }

@@ -158,7 +158,7 @@ int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const ch
         TeldCmdState_is_teld_built(state) ? TeldCmdState_get_qct_model(state) : periph_string(opts, "i");
     TeldSpec_ptr spec = teld_cmd_build_teld(opts);
     if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
-      Teld_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
+      Teld_time_domain_refused(env, "ERROR: timed time is not supported yet.\n");
     }
     const char* map_name = periph_string(opts, "d");
     const char* impl_map = periph_string(opts, "m");
@@ -168,7 +168,7 @@ int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const ch
     if (impl_map != nullptr) {
       FileHolder mapping(std::fopen(impl_map, "r"));
       if (mapping == nullptr) Teld_warning_or_error_message(env, false, "Map file %s could not be opened\n", impl_map);
-      free_impls.reset(Teld_read_component_impl_file(spec, mapping.get(), true));
+      free_impls.reset(Teld_read_component_impl_file(spec, mapping.get(), true, impl_map));
       assoc_foreach(
           free_impls.get(),
           [](void* key, void* value, void* arg) -> assoc_retval {
@@ -322,10 +322,10 @@ int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) 
     OptsHandler_ptr options = OptsHandler_get_instance(env);
     if (!OptsHandler_get_bool_option_value(options, TELD_OPT_DISCRETE_TIME) &&
         !OptsHandler_get_bool_option_value(options, TELD_OPT_TIMED)) {
-      Teld_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");
+      Teld_time_domain_refused(env, "ERROR: continuous time is not supported yet.\n");
     }
     if (OptsHandler_get_bool_option_value(options, TELD_OPT_TIMED)) {
-      Teld_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
+      Teld_time_domain_refused(env, "ERROR: timed time is not supported yet.\n");
     }
     if (map_file == nullptr) {
       StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "ERROR: map file not provided.\n");

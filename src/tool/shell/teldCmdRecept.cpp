@@ -31,10 +31,10 @@ node_ptr recept_atom(MarvoEnv_ptr env, const char* text) {
 void recept_time_domain(MarvoEnv_ptr env) {
   switch (TeldTimeDomain_get_time_domain(env)) {
     case TELD_TIME_HYBRID:
-      Teld_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");
+      Teld_time_domain_refused(env, "ERROR: continuous time is not supported yet.\n");
       break;
     case TELD_TIME_TIMED:
-      Teld_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
+      Teld_time_domain_refused(env, "ERROR: timed time is not supported yet.\n");
       break;
     default:
       break;
@@ -46,7 +46,7 @@ void recept_time_domain(MarvoEnv_ptr env) {
 int teld_cmd_teld_check_receptiveness(MarvoEnv_ptr env, int argc, const char** argv) {
   const int status = TeldCmd_run(env, kTeldCmdCheckReceptiveness, argc, argv, [&](TeldCmdOpts_ptr opts) {
     if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
-      Teld_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");
+      Teld_time_domain_refused(env, "ERROR: continuous time is not supported yet.\n");
     }
     if (cmp_struct_get_read_model(cmps)) {
       StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),

@@ -29,6 +29,21 @@ namespace {
 ErrorMgr_ptr ref_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 [[noreturn]] void ref_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(ref_errors(env), 1); }
 
+// A contract of the checked composite that no refinement names is covered
+// by no obligation: its silence in the report is not a verdict.
+void ref_warn_unrefined(MarvoEnv_ptr env, TeldComponent_ptr component) {
+  if (component == nullptr || TeldComponent_is_leaf(component)) return;
+  Olist_ptr contracts = TeldComponent_get_contract_list(component);
+  if (contracts == nullptr) return;
+  for (TeldContract_ptr contract : Olist_range<TeldContract_ptr>(contracts)) {
+    if (TeldComponent_is_contract_refined(component, contract)) continue;
+    Teld_warning_or_error_message(env, true,
+                                  "Warning: contract %N of component %N is not refined: no refinement check "
+                                  "covers it\n",
+                                  TeldContract_get_id(contract), TeldComponent_get_name(component));
+  }
+}
+
 // A name given on the command line as the atom the specification uses.
 node_ptr ref_name(MarvoEnv_ptr env, const char* text) {
   auto nodes = MarvoEnv_get_node_mgr(env);
@@ -220,6 +235,7 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
       if (!TeldSpec_any_component_has_contract_refinement(spec)) {
         Teld_warning_or_error_message(env, false, "Error: the input model does not contain any contract refinement\n");
       }
+      ref_warn_unrefined(env, component);
       if (local) {
         parts.own_result = CheckRefinementResult_create(spec);
         parts.dumper = CheckRefinementDumper_create(env, parts.output, parts.own_result);

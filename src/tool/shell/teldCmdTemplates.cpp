@@ -95,14 +95,16 @@ void tpl_require_writer(MarvoEnv_ptr env) {
 }
 
 // Reads a mapping file; a file that cannot be opened is the error of fmt.
-hash_ptr tpl_read_map(MarvoEnv_ptr env, TeldSpec_ptr spec, const char* name, bool warn_only, const char* fmt) {
+// With inputs the implementation files must be there to be read.
+hash_ptr tpl_read_map(MarvoEnv_ptr env, TeldSpec_ptr spec, const char* name, bool warn_only, const char* fmt,
+                      bool inputs) {
   std::FILE* file = std::fopen(name, "r");
   if (file == nullptr) Teld_warning_or_error_message(env, false, fmt, name);
   struct FileHeld {
     std::FILE* f;
     ~FileHeld() { std::fclose(f); }
   } held{file};
-  return Teld_read_component_impl_file(spec, file, warn_only);
+  return Teld_read_component_impl_file(spec, file, warn_only, name, inputs);
 }
 
 // The map's entries in specification order (the table's own order is its
@@ -198,7 +200,7 @@ int teld_cmd_teld_print_implementation_template(MarvoEnv_ptr env, int argc, cons
       insert_assoc(map.map, TeldComponent_get_name(comp), file);
       entries.emplace_back(comp, file);
     } else if (map_file != nullptr) {
-      map.map = tpl_read_map(env, spec, map_file, true, "Mapping file %s could not be opened\n");
+      map.map = tpl_read_map(env, spec, map_file, true, "Mapping file %s could not be opened\n", false);
       entries = tpl_entries(spec, map.map);
     } else {
       Olist_ptr comps = TeldSpec_get_component_list(spec);
@@ -242,7 +244,7 @@ int teld_cmd_teld_print_system_implementation(MarvoEnv_ptr env, int argc, const 
 
     MapHolder map;
     if (map_file != nullptr) {
-      map.map = tpl_read_map(env, spec, map_file, true, "Mapping file %s could not be opened\n");
+      map.map = tpl_read_map(env, spec, map_file, true, "Mapping file %s could not be opened\n", true);
     }
     const auto entries =
         map.map != nullptr ? tpl_entries(spec, map.map) : std::vector<std::pair<TeldComponent_ptr, string_ptr>>{};
@@ -360,6 +362,15 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
       parts.output = TeldOutputMgr_create(env, OptsHandler_get_enum_option_value(h, "f"));
       TeldOutputMgr_set_output_filename(parts.output, out_file != nullptr ? out_file : "-");
       TeldOutputMgr_begin(parts.output);
+      // One closing summary covers the refinement and the leaves' checks.
+      TeldOutputMgr_hold_summary(parts.output);
+      auto summarize = [&] {
+        StreamMgr_reset_indent_size(MarvoEnv_get_stream_mgr(env));
+        if (TeldOutputMgr_is_text(parts.output)) {
+          CheckRefinementDumper_print_summary(env, TeldOutputMgr_get_summary(parts.output));
+        }
+        return 0;
+      };
 
       TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
       auto clear_stored = [&] {
@@ -433,6 +444,8 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
         }
       }
 
+      // The leaves' reports start at the margin, not inside the refinement's.
+      StreamMgr_reset_indent_size(MarvoEnv_get_stream_mgr(env));
       {
         std::FILE* probe = std::fopen(map_file, "r");
         if (probe == nullptr) Teld_warning_or_error_message(env, false, "Map file %s could not be opened\n", map_file);
@@ -443,7 +456,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
       MMfree(system_name);
       if (monolithic) {
         MapHolder map;
-        map.map = tpl_read_map(env, spec, map_file, true, "Map file %s could not be opened\n");
+        map.map = tpl_read_map(env, spec, map_file, true, "Map file %s could not be opened\n", true);
         tpl_require_writer(env);
         TranslatorHolder t(Teld2Hrc_create(spec, Nil));
         Teld2Hrc_set_component2impl_file(t.get(), copy_assoc(map.map));
@@ -455,15 +468,15 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
         LayersDown down(env);
         teld_cmd_check_leaf(spec, system_text.c_str(), nullptr, algorithm, bound, loop_bound, check_type, parts.output,
                             opts, system_file);
-        return 0;
+        return summarize();
       }
       MapHolder map;
-      map.map = tpl_read_map(env, spec, map_file, false, "Map file %s could not be opened\n");
+      map.map = tpl_read_map(env, spec, map_file, false, "Map file %s could not be opened\n", true);
       LayersDown down(env);
       if (contract != nullptr) {
         teld_cmd_check_contract_leaves(spec, system, contract, map.map, algorithm, bound, loop_bound, check_type,
                                        parts.output, opts, state);
-        return 0;
+        return summarize();
       }
       for (const auto& [comp, file] : tpl_entries(spec, map.map)) {
         char* name = TeldComponent_get_name_as_string(comp);
@@ -472,7 +485,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
         teld_cmd_check_leaf(spec, text.c_str(), nullptr, algorithm, bound, loop_bound, check_type, parts.output, opts,
                             tpl_text(file));
       }
-      return 0;
+      return summarize();
     });
   }
   return output_failed ? 1 : status;

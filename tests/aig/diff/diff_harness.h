@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "aig/aiger.h"
-#include "aig/brenlox.h"
+#include "aig/graph/aiger.h"
+#include "aig/front/brenlox.h"
 #include "aig/aig_helpers.h"
 #include "sat/Solver.h"
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "aig/aiger.h"
-#include "aig/bmc.h"
-#include "aig/brenlox.h"
-#include "aig/miscutils.h"
-#include "aig/tinsatsolver.h"
+#include "aig/graph/aiger.h"
+#include "aig/engines/bmc/bmc.h"
+#include "aig/front/brenlox.h"
+#include "aig/graph/miscutils.h"
+#include "aig/sat/tinsatsolver.h"
 #include "teld_test_alloc_limit.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "aig/aiger.h"
-#include "aig/coi.h"
-#include "aig/model.h"
+#include "aig/graph/aiger.h"
+#include "aig/model/coi.h"
+#include "aig/model/model.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "aig/aiger.h"
+#include "aig/graph/aiger.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::FILE* in = fmemopen(const_cast<uint8_t*>(data), size, "rb");

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "../../extension/core/aig/explicit_aiger.h"
-#include "aig/aiger.h"
+#include "aig/graph/aiger.h"
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/cinit.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "ic3/hornclauses.h"
-#include "ic3/hornprinter.h"
-#include "ic3/zoltic3.h"
+#include "ic3/horn/hornclauses.h"
+#include "ic3/horn/hornprinter.h"
+#include "ic3/front/zoltic3.h"
 #include "smt/rewriting/stdtermsimplifier.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "ic3/optionsmanager.h"
+#include "ic3/core/optionsmanager.h"
 
 namespace {
 

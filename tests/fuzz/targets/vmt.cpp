@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "ic3/zoltic3.h"
+#include "ic3/front/zoltic3.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 // clause must be judged by the witness checker as the brute force judges
 // them.
 //   TELD_IC3_BOUNDED_SEEDS="first:count" widens the sweep.
-#include "ic3/modelmanager.h"
-#include "ic3/transitionsystem.h"
-#include "ic3/witcheck.h"
-#include "ic3/zoltic3.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/model/transitionsystem.h"
+#include "ic3/front/witcheck.h"
+#include "ic3/front/zoltic3.h"
 #include "smt/api/zoltrixrecords.h"
 
 #include "ic3/small_systems.h"

@@ -11,8 +11,8 @@
 // that read it, and z3 solves the model's Horn clauses; both must give the
 // verdict.
 //   TELD_IC3_DIFF_SEEDS="first:count" widens the sweep.
-#include "ic3/modelmanager.h"
-#include "ic3/zoltic3.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/front/zoltic3.h"
 #include "smt/api/zoltrixrecords.h"
 
 #include "ic3/circuits.h"

@@ -10,11 +10,11 @@
 // safety problem. Every verdict of the provers must agree with ABC's,
 // every lasso must replay in z3.
 //   TELD_IC3_LIVE_SEEDS="first:count" sweeps more seeds.
-#include "aig/aiger.h"
-#include "ic3/modelmanager.h"
-#include "ic3/optionsmanager.h"
-#include "ic3/prover.h"
-#include "ic3/transitionsystem.h"
+#include "aig/graph/aiger.h"
+#include "ic3/model/modelmanager.h"
+#include "ic3/core/optionsmanager.h"
+#include "ic3/core/prover.h"
+#include "ic3/model/transitionsystem.h"
 #include "smt/api/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/terms/utils/logger.h"

@@ -1,10 +1,8 @@
-// Formulas of theories that have no solver in this configuration
-// (products with the non-linear solver off): a check answers unknown and
-// names the theory, through the flat interface and scripts read by the
-// SMT-LIB readers alike, whether the formula is satisfiable or not (z3 says
-// which, where it can). Bit-vector (eager and lazy), floating-point,
-// non-linear and transcendental problems that the solvers answer now once
-// stood here: they keep their place with the answers now given.
+// Formulas of theories that this configuration switches off (products with
+// the non-linear solver off): a check answers unknown and names the theory, through the flat interface and scripts read
+// by the SMT-LIB readers alike, whether the formula is satisfiable or not (z3 says which, where it can). Bit-vector
+// (eager and lazy), floating-point, non-linear and transcendental problems that the solvers answer now once stood here:
+// they keep their place with the answers now given.
 
 #include "smt/api/zoltrix.h"
 #include "zoltrix_test_util.h"
@@ -129,6 +127,55 @@ TEST(ZoltNaOffTest, NonLinearProblemsAreUnknown) {
     zolt_pop_backtrack_point(env);
   }
   zolt_destroy_env(env);
+}
+
+// A theory switched off by its key (or Boolean arguments, which the solver
+// does not take) makes a check unknown with a message that names the key,
+// ends with the refused term, and drops the model of an earlier check.
+TEST(ZoltSwitchedOffTest, RefusalNamesTheKeyAndDropsTheModel) {
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* script;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"theory.bv.enabled", "false",
+       "(declare-const x (_ BitVec 8))(declare-const y (_ BitVec 8))(declare-const z (_ BitVec 8))"
+       "(assert (= (bvadd x y) z))",
+       "the bit-vector theory is switched off (theory.bv.enabled)"},
+      {"theory.fp.enabled", "false", "(declare-const f Float32)(assert (fp.isNaN f))",
+       "the floating-point theory is switched off (theory.fp.enabled)"},
+      {"theory.na.enabled", "false", "(declare-const x Real)(declare-const y Real)(assert (= (* x y) 2.0))",
+       "the non-linear arithmetic theory is switched off (theory.na.enabled)"},
+      {"theory.na.nta_enabled", "false", "(declare-const x Real)(assert (= (exp x) 2.0))",
+       "transcendental functions are switched off (theory.na.nta_enabled)"},
+      {"allow_bool_function_args", "true", "(declare-fun g (Bool) Int)(declare-const p Bool)(assert (= (g p) 1))",
+       "Boolean arguments of functions and arrays are not supported by the solver"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    zolt_config cfg = zolt_create_config();
+    ASSERT_EQ(zolt_set_option(cfg, c.key, c.value), 0);
+    ASSERT_EQ(zolt_set_option(cfg, "model_generation", "true"), 0);
+    zolt_env env = zolt_create_env(cfg);
+    zolt_destroy_config(cfg);
+    ASSERT_FALSE(ZOLT_ERROR_ENV(env));
+    zolt_term q = zolt_from_smtlib2(env, "(declare-const q Bool)(assert q)");
+    ASSERT_EQ(zolt_assert_formula(env, q), 0);
+    ASSERT_EQ(zolt_solve(env), ZOLT_SAT) << zolt_last_error_message(env);
+    ASSERT_FALSE(ZOLT_ERROR_TERM(zolt_get_model_value(env, q)));
+    zolt_term t = zolt_from_smtlib2(env, c.script);
+    ASSERT_FALSE(ZOLT_ERROR_TERM(t)) << zolt_last_error_message(env);
+    ASSERT_EQ(zolt_assert_formula(env, t), 0);
+    EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
+    const std::string msg = zolt_last_error_message(env);
+    EXPECT_EQ(msg.rfind(std::string(c.reason) + ", the answer is unknown (term: ", 0), 0u) << msg;
+    EXPECT_EQ(msg.back(), ')') << msg;
+    EXPECT_EQ(msg.find("yet"), std::string::npos) << msg;
+    EXPECT_TRUE(ZOLT_ERROR_TERM(zolt_get_model_value(env, q)));
+    zolt_destroy_env(env);
+  }
 }
 
 TEST_F(ZoltLazyBvTest, AnAssumptionOfTheLazyTheoryIsAnswered) {

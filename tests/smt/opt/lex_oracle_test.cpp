@@ -294,7 +294,8 @@ TEST(LexOracleTest, RealObjectivesAreRefusedRatherThanApproached) {
       ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
       EXPECT_EQ(e.get_msg(),
-                "unimplemented: lexicographic optimization of non-integer objectives by the chain of labels");
+                "lexicographic optimization by the chain of labels (lex_engine 0) takes integer and pseudo-Boolean "
+                "objectives only: on a real objective the chain may not end; use lex_engine 1");
     }
     EXPECT_EQ(ours.env.num_backtrack_points(), depth);
     EXPECT_EQ(ours.searches[0]->get_status(), OptSearch::STATUS_UNKNOWN);

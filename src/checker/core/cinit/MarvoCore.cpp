@@ -98,7 +98,7 @@ bool MarvoCore_main(MarvoEnv_ptr env, int argc, char** argv, int* status) {
   const char* script = cinit_opt_script_file(env);
   if (script != nullptr) {
     if (!file_exists(script)) {
-      std::fprintf(cinit_error_stream(env), "No such file or directory. Exiting...\n");
+      std::fprintf(cinit_error_stream(env), "%s: No such file or directory. Exiting...\n", script);
       *status = -1;
       return true;
     }

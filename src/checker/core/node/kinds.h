@@ -200,6 +200,15 @@ enum NodeKind {
   MATH_SQRT = 5250,
   MATH_PI = 5251,
 
+  // Abstraction problems of the quantifier-elimination front end: the
+  // existential quantifier (variable list, body), a marked subexpression
+  // and a BDD standing as a leaf.
+  NODE_APROB_KIND_FIRST = 3500,
+  EXIST = 3501,
+  MARK = 3502,
+  BDD_LEAF = 3503,
+  NODE_APROB_KIND_LAST = 3503,
+
   // The hybrid temporal logic's range, and the kinds of it that the
   // contract language builds.
   NODE_HRELTL_KIND_FIRST = 7000,
@@ -215,10 +224,25 @@ enum NodeKind {
   HRELTL_PURE_SYMBOL_ENUM_TYPE = 7016,
   NODE_HRELTL_KIND_LAST = 7016,
 
-  // The hybrid layer's kinds that the temporal logic meets: the derivative
-  // of its models and its property node (formula, name).
+  // The hybrid layer's range (Pexa models): synchronisations, events,
+  // flows, the derivative, urgency, hybrid properties, and the two kinds
+  // only the polynomial code builds.
+  NODE_BRELAN_KIND_FIRST = 8000,
+  BRELAN_SYNC = 8001,
+  BRELAN_WEAK = 8002,
+  BRELAN_EVENTS = 8003,
+  BRELAN_CONDITION = 8004,
+  BRELAN_CAN_DO = 8005,
+  BRELAN_EVENT = 8006,
+  BRELAN_FLOW = 8007,
   BRELAN_DERIVATIVE = 8008,
+  BRELAN_URGENT = 8009,
+  BRELAN_EXPLICIT_FLOW = 8010,
   BRELAN_HRELTLSPEC = 8011,
+  BRELAN_HRELTLWFF = 8012,
+  BRELAN_POWER = 8013,
+  BRELAN_COEF_TIMES = 8014,
+  NODE_BRELAN_KIND_LAST = 8014,
 
   // The contract language (QCT) range.
   TELD_KIND_FIRST = 7550,

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "aig/aiger.h"
+#include "aig/graph/aiger.h"
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"

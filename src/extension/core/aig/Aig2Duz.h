@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "aig/aiger_c.h"
+#include "aig/graph/aiger_c.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/node.h"

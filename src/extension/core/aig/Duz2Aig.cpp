@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "aig/aiger.h"
+#include "aig/graph/aiger.h"
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"

@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-#include "aig/aiger_c.h"
+#include "aig/graph/aiger_c.h"
 #include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/fsm/BoolSexpFsm.h"
 #include "checker/core/node/node.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "aig/aiger.h"
+#include "aig/graph/aiger.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/compile.h"

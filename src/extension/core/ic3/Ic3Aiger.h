@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "aig/brenlox.h"
+#include "aig/front/brenlox.h"
 #include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/enc/bool/BoolEnc.h"
 #include "checker/core/prob/prop/Prop.h"

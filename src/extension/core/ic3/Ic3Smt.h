@@ -22,7 +22,7 @@
 #include "checker/core/utils/OStream.h"
 #include "checker/core/utils/Olist.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
-#include "ic3/zoltic3.h"
+#include "ic3/front/zoltic3.h"
 
 // The options of one check, filled by one of the two default fillers and
 // adjusted by the caller.

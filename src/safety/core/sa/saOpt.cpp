@@ -50,6 +50,18 @@ bool sa_opt_vestrel_trigger(OptsHandler_ptr opts, const char*, const char* value
   return OptsHandler_set_option_value(opts, OPT_DEFAULT_TRACE_PLUGIN, std::to_string(plugin).c_str());
 }
 
+// Options of the fault-tree computation, which no command offers yet: a
+// value is accepted and kept, and the user told that it changes nothing.
+bool sa_opt_not_available_trigger(OptsHandler_ptr, const char* name, const char* value, Trigger_Action action,
+                                  void* arg) {
+  if (action != ACTION_SET || value == nullptr || *value == '\0' || std::string(value) == OPTS_FALSE_VALUE) {
+    return true;
+  }
+  StreamMgr_print_error(sa_streams(static_cast<MarvoEnv_ptr>(arg)),
+                        "Warning: option %s has no effect: fault-tree computation is not available yet\n", name);
+  return true;
+}
+
 bool sa_opt_vestrel_task_file_trigger(OptsHandler_ptr, const char*, const char*, Trigger_Action action, void* arg) {
   if (action != ACTION_SET) return true;
   if (cmps == nullptr || cmp_struct_get_read_model(cmps) == 0) return true;
@@ -92,6 +104,9 @@ bool Sa_init_opt(MarvoEnv_ptr env) {
   bool ok = OptsHandler_register_bool_option(opts, SA_OPT_FT_LAYERING, false, true);
   ok = OptsHandler_register_bool_option(opts, SA_OPT_FT_DCOI, false, true) && ok;
   ok = OptsHandler_register_generic_option(opts, SA_OPT_FM_FILE, "", true) && ok;
+  for (const char* name : {SA_OPT_FT_LAYERING, SA_OPT_FT_DCOI, SA_OPT_FM_FILE}) {
+    ok = OptsHandler_add_option_trigger(opts, name, sa_opt_not_available_trigger, env) && ok;
+  }
   ok = OptsHandler_register_bool_option(opts, SA_OPT_VESTREL, false, true) && ok;
   ok = OptsHandler_add_option_trigger(opts, SA_OPT_VESTREL, sa_opt_vestrel_trigger, env) && ok;
   ok = OptsHandler_register_generic_option(opts, SA_OPT_VESTREL_TASK_FILE, nullptr, true) && ok;

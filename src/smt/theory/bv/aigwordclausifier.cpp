@@ -3,6 +3,7 @@
 // clauses through labels (Boolean roots, theory equalities, bits of terms).
 
 #include "smt/theory/bv/aigwordclausifier.h"
+#include "smt/theory/bv/wordkits.h"
 
 #include "kit/Assert.h"
 #include "smt/terms/termstream.h"
@@ -82,31 +83,31 @@ AigWordClausifier::AigWordClausifier(TermManager* tm, Configuration::Theory::Bv*
   if (ite_hook) {
     register_hook(SymbolTag::ITE, &AigWordClausifier::word_ite);
   }
-  register_hook(SymbolTag::BV_CONCAT, &AigWordClausifier::word_concat);
-  register_hook(SymbolTag::BV_EXTRACT, &AigWordClausifier::word_sel);
-  register_hook(SymbolTag::BV_NOT, &AigWordClausifier::word_not);
-  register_hook(SymbolTag::BV_AND, &AigWordClausifier::word_and);
-  register_hook(SymbolTag::BV_OR, &AigWordClausifier::word_or);
-  register_hook(SymbolTag::BV_XOR, &AigWordClausifier::word_xor);
-  register_hook(SymbolTag::BV_LSHL, &AigWordClausifier::word_lsl);
-  register_hook(SymbolTag::BV_LSHR, &AigWordClausifier::word_lsr);
-  register_hook(SymbolTag::BV_ASHR, &AigWordClausifier::word_asr);
-  register_hook(SymbolTag::BV_ROL, &AigWordClausifier::word_rol);
-  register_hook(SymbolTag::BV_ROR, &AigWordClausifier::word_ror);
-  register_hook(SymbolTag::BV_ZEXT, &AigWordClausifier::word_zext);
-  register_hook(SymbolTag::BV_SEXT, &AigWordClausifier::word_sext);
+  register_hook(SymbolTag::BV_CONCAT, &AigWordClausifier::shared_hook<&circuits::word_concat<AigGates>>);
+  register_hook(SymbolTag::BV_EXTRACT, &AigWordClausifier::shared_hook<&circuits::word_sel<AigGates>>);
+  register_hook(SymbolTag::BV_NOT, &AigWordClausifier::shared_hook<&circuits::word_not<AigGates>>);
+  register_hook(SymbolTag::BV_AND, &AigWordClausifier::shared_hook<&circuits::word_and<AigGates>>);
+  register_hook(SymbolTag::BV_OR, &AigWordClausifier::shared_hook<&circuits::word_or<AigGates>>);
+  register_hook(SymbolTag::BV_XOR, &AigWordClausifier::shared_hook<&circuits::word_xor<AigGates>>);
+  register_hook(SymbolTag::BV_LSHL, &AigWordClausifier::shared_hook<&circuits::word_lsl<AigGates>>);
+  register_hook(SymbolTag::BV_LSHR, &AigWordClausifier::shared_hook<&circuits::word_lsr<AigGates>>);
+  register_hook(SymbolTag::BV_ASHR, &AigWordClausifier::shared_hook<&circuits::word_asr<AigGates>>);
+  register_hook(SymbolTag::BV_ROL, &AigWordClausifier::shared_hook<&circuits::word_rol<AigGates>>);
+  register_hook(SymbolTag::BV_ROR, &AigWordClausifier::shared_hook<&circuits::word_ror<AigGates>>);
+  register_hook(SymbolTag::BV_ZEXT, &AigWordClausifier::shared_hook<&circuits::word_zext<AigGates>>);
+  register_hook(SymbolTag::BV_SEXT, &AigWordClausifier::shared_hook<&circuits::word_sext<AigGates>>);
   register_hook(SymbolTag::BV_ULT, &AigWordClausifier::word_ult);
   register_hook(SymbolTag::BV_SLT, &AigWordClausifier::word_slt);
   register_hook(SymbolTag::BV_ULE, &AigWordClausifier::word_ule);
   register_hook(SymbolTag::BV_SLE, &AigWordClausifier::word_sle);
-  register_hook(SymbolTag::BV_NEG, &AigWordClausifier::word_neg);
-  register_hook(SymbolTag::BV_ADD, &AigWordClausifier::word_add);
-  register_hook(SymbolTag::BV_SUB, &AigWordClausifier::word_sub);
-  register_hook(SymbolTag::BV_MUL, &AigWordClausifier::word_mul);
-  register_hook(SymbolTag::BV_UDIV, &AigWordClausifier::word_udiv);
-  register_hook(SymbolTag::BV_SDIV, &AigWordClausifier::word_sdiv);
-  register_hook(SymbolTag::BV_UREM, &AigWordClausifier::word_urem);
-  register_hook(SymbolTag::BV_SREM, &AigWordClausifier::word_srem);
+  register_hook(SymbolTag::BV_NEG, &AigWordClausifier::shared_hook<&circuits::word_neg<AigGates>>);
+  register_hook(SymbolTag::BV_ADD, &AigWordClausifier::shared_hook<&circuits::word_add<AigGates>>);
+  register_hook(SymbolTag::BV_SUB, &AigWordClausifier::shared_hook<&circuits::word_sub<AigGates>>);
+  register_hook(SymbolTag::BV_MUL, &AigWordClausifier::shared_hook<&circuits::word_mul<AigGates>>);
+  register_hook(SymbolTag::BV_UDIV, &AigWordClausifier::shared_hook<&circuits::word_udiv<AigGates>>);
+  register_hook(SymbolTag::BV_SDIV, &AigWordClausifier::shared_hook<&circuits::word_sdiv<AigGates>>);
+  register_hook(SymbolTag::BV_UREM, &AigWordClausifier::shared_hook<&circuits::word_urem<AigGates>>);
+  register_hook(SymbolTag::BV_SREM, &AigWordClausifier::shared_hook<&circuits::word_srem<AigGates>>);
   register_hook(SymbolTag::FP_TO_SBV, &AigWordClausifier::fp_to_sbv);
   register_hook(SymbolTag::FP_TO_UBV, &AigWordClausifier::fp_to_ubv);
   register_hook(SymbolTag::FP_AS_IEEEBV, &AigWordClausifier::fp_as_ieeebv);

@@ -20,6 +20,8 @@
 
 namespace zolt::bv {
 
+struct AigGates;
+
 class AigWordClausifier : public WordClausifierInterface {
  public:
   using Aig = AigManager::Aig;
@@ -111,6 +113,13 @@ class AigWordClausifier : public WordClausifierInterface {
   static std::string list_str(const AigList& list);
 
  protected:
+  // The circuits written once for both bit-blasters reach the clausifier
+  // through its gate kit (wordkits.h).
+  friend struct AigGates;
+  // A hook of those circuits, run over this clausifier's kit.
+  template <void (*F)(AigGates&, const Term_*)>
+  void shared_hook(const Term_* term);
+
   Logger& log(int level);
   bool logging(int level) const { return logger_->get_verbosity() >= level; }
   const AigList& arg_list(const Term_* term, std::size_t i) const;
@@ -119,8 +128,6 @@ class AigWordClausifier : public WordClausifierInterface {
   Aig aig_or(Aig a, Aig b) { return aig_manager_.aig_not(aig_manager_.aig_and(aig_not(a), aig_not(b))); }
   Aig aig_xor(Aig a, Aig b) { return aig_not(aig_manager_.aig_iff(a, b)); }
   static Aig aig_not(Aig a) { return AigManager::aig_not(a); }
-  // The barrel shifters' selector: s ? x : r, with !s & r built first.
-  Aig stage_ite(Aig s, Aig x, Aig r);
   Aig fresh_input() { return aig_manager_.aig_var(next_aig_var_++); }
   // Converts the cone of a into clauses and answers a's clause literal;
   // pending, when not l_undef, becomes the label of a's node (negated for
@@ -142,36 +149,11 @@ class AigWordClausifier : public WordClausifierInterface {
   void bool_iff(const Term_* term);
   void word_equal(const Term_* term);
   void word_ite(const Term_* term);
-  void word_not(const Term_* term);
-  void word_and(const Term_* term);
-  void word_or(const Term_* term);
-  void word_xor(const Term_* term);
-  void word_lsl(const Term_* term);
-  void word_lsr(const Term_* term);
-  void word_asr(const Term_* term);
-  void word_rol(const Term_* term);
-  void word_ror(const Term_* term);
-  void word_sel(const Term_* term);
-  void word_concat(const Term_* term);
-  void word_zext(const Term_* term);
-  void word_sext(const Term_* term);
-  AigList* shift_right(const Term_* term, bool arithmetic);
   void word_ult(const Term_* term);
   void word_ule(const Term_* term);
   void word_slt(const Term_* term);
   void word_sle(const Term_* term);
   void word_signed_compare(const Term_* term, bool strict);
-  void word_neg(const Term_* term);
-  void word_add(const Term_* term);
-  void word_sub(const Term_* term);
-  void word_mul(const Term_* term);
-  void word_mul_by_constant(const Term_* term);
-  void word_mul_generic(const Term_* term);
-  void word_udiv(const Term_* term);
-  void word_sdiv(const Term_* term);
-  void word_urem(const Term_* term);
-  void word_srem(const Term_* term);
-  void word_divide(const Term_* term, bool is_signed, bool keep_quotient);
   // Polls the termination test inside circuits whose size grows with the
   // square of the width.
   void poll() const {

@@ -4,41 +4,13 @@
 
 #include "smt/terms/termstream.h"
 #include "smt/theory/bv/aigwordclausifier.h"
+#include "smt/theory/bv/wordkits.h"
 #include "smt/theory/bv/fpwordcircuit.h"
 #include "smt/theory/fp/fpbvcombination.h"
 
 #include <memory>
 
 namespace zolt::bv {
-
-namespace {
-
-// The AIG form's gates and word circuits for the shared conversion.
-struct AigKit {
-  using L = unsigned long;
-  AigWordClausifier* c;
-
-  AigManager& g() { return c->get_aig_manager(); }
-  L t() { return g().aig_true(); }
-  L f() { return g().aig_false(); }
-  L lnot(L a) { return AigManager::aig_not(a); }
-  L land(L a, L b) { return g().aig_and(a, b); }
-  L lor(L a, L b) { return lnot(g().aig_and(lnot(a), lnot(b))); }
-  L ite(L s, L a, L b) { return g().aig_ite(s, a, b); }
-  std::vector<L> take(AigWordClausifier::AigList* l) {
-    std::vector<L> r = *l;
-    c->give_back(l);
-    return r;
-  }
-  std::vector<L> add(const std::vector<L>& a, const std::vector<L>& b) { return take(c->word_add(&a, &b)); }
-  std::vector<L> neg(const std::vector<L>& a) { return take(c->word_neg(&a)); }
-  std::vector<L> shl(const std::vector<L>& a, const std::vector<L>& s) { return take(c->word_sl(&a, &s)); }
-  std::vector<L> lshr(const std::vector<L>& a, const std::vector<L>& s) { return take(c->word_sr(&a, &s, false)); }
-  L ult(const std::vector<L>& a, const std::vector<L>& b) { return take(c->word_ult(&a, &b))[0]; }
-  L eq(const std::vector<L>& a, const std::vector<L>& b) { return take(c->word_equal(&a, &b))[0]; }
-};
-
-}  // namespace
 
 AigWordClausifier::AigList AigWordClausifier::fp_rounding(IEEEFloat::rounding_mode mode) const {
   return AigList{(mode & 1) ? aig_manager_.aig_true() : aig_manager_.aig_false(),
@@ -103,7 +75,7 @@ void AigWordClausifier::fp_as_ieeebv(const Term_* term) {
 AigWordClausifier::AigList* AigWordClausifier::fp_to_bv(const Term_* term, unsigned long width) {
   std::size_t e = 0, m = 0;
   tm_->is_fp_type(term->get_child(1)->get_symbol()->get_output_type(), &e, &m);
-  AigKit kit{this};
+  AigGates kit{this};
   return new_AigList(fp_to_bv_circuit(kit, arg_list(term, 1), arg_list(term, 0), e, m, width));
 }
 

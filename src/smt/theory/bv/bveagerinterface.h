@@ -113,21 +113,41 @@ class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
   void clear_conflict();
   bool proof_generation() const;
 
+  // The theory's options (the configuration's) and the DPLL engine the
+  // bits become variables of (the owner's).
   Configuration::Theory::Bv* bv_config_;
   DpllSolver* engine_;
+  // The bit-blaster of atoms and interface equalities, owned.
   std::unique_ptr<WordClausifierInterface> clausifier_;
+  // Where the bit-blaster's clauses go: straight into the engine.
   EagerClauseSink sink_;
+  // Interface equalities assumed whose proxy is queued for implication,
+  // by proxy literal; the copies are owned here.
   EqMap pending_eqs_;
+  // Proxy literals to imply at the current level, emptied on backjump.
   std::deque<TheoryLit> implied_queue_;
+  // The equality of the pending conflict (owned copy), and the proxy
+  // literal that was false when it was assumed (undefined when the
+  // conflict holds outright); a literal only ever with an equality.
   TheoryEq* conflict_eq_ = nullptr;
   TheoryLit conflict_lit_ = tlit_Undef;
+  // The Boolean proxy constant of each interface equality, made once and
+  // kept across backtracking (terms of the manager).
   TermMap eq_proxies_;
+  // The reasons of the implied proxy literals, until they are explained.
   ExplanationMap explanations_;
+  // Unit lemmas for the engine: atoms whose encoding is constant, and
+  // interface equalities that hold by their terms.
   std::deque<TheoryLit> lemma_queue_;
+  // Whether an atom told so far shares terms with another theory, and the
+  // first such atom (retracting it clears the flag); the last atom told.
   bool has_interface_terms_ = false;
   const Term_* first_interface_atom_ = nullptr;
   const Term_* last_told_atom_ = nullptr;
+  // The engine's decision level as last seen by cancel_until.
   int level_ = 0;
+  // The combination with the floating-point theory, null without one
+  // (the owner's).
   FpBvCombination* fp_combination_ = nullptr;
 };
 

@@ -207,6 +207,7 @@ void LazyBVSolverInterface::new_decision_level() {
   if (logger_->get_verbosity() >= 2) {
     log(2) << "creating new level: " << level_marks_.size() + 1 << endlog;
   }
+  TELD_ASSERT(level_marks_.empty() || level_marks_.back() <= trail_.size());
   level_marks_.push_back(trail_.size());
 }
 

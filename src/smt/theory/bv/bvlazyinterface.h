@@ -114,30 +114,52 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   void clear_assumed_eqs_from(std::size_t n);
   Interpolator& interpolator();
 
+  // The theory's options (the configuration's).
   Configuration::Theory::Bv* bv_config_;
+  // The bit-blaster, owned; its clauses go through sink_ into the inner
+  // engine, a DPLL solver of its own made with inner_config_.
   std::unique_ptr<WordClausifierInterface> clausifier_;
   Configuration inner_config_;
   std::unique_ptr<DpllSolver> inner_engine_;
   std::unique_ptr<LazyClauseSink> sink_;
+  // The inner engine's variable of each atom told, and back.
   AtomMap atom_map_;
   // Atoms whose own telling bit-blasted them: only those retract the
   // clausifier, so that a word older atoms rest on is never forgotten.
   hsh::HashSet<const Term_*> blasted_;
+  // Atoms told again while already encoded, newest last; popped with the
+  // backtrack point that told them.
   std::vector<const Term_*> retold_atoms_;
+  // The literals assumed, in order; an undefined literal marks an assumed
+  // interface equality (one per entry of assumed_eqs_ at or above it).
   std::vector<TheoryLit> trail_;
+  // The trail's length at the start of each decision level above 0, non
+  // decreasing and at most the trail's length.
   std::vector<std::size_t> level_marks_;
+  // The inner engine's assumptions of the current check.
   std::vector<dpll::Lit> assumptions_;
+  // The last conflict, as outer literals; its equality (owned copy, null
+  // when the conflict has none) and its proof (null without proofs).
   std::vector<TheoryLit> conflict_;
   TheoryEq* conflict_eq_ = nullptr;
   proof::Proof* conflict_proof_ = nullptr;
+  // The equality behind each interface-equality atom assumed, and those
+  // equalities in order (owned copies, released on backjump).
   EqMap eq_atoms_;
   std::vector<TheoryEq*> assumed_eqs_;
+  // Whether an atom told so far shares terms with another theory, and the
+  // first such atom (retracting it clears the flag); the last atom told.
   bool has_interface_terms_ = false;
   const Term_* first_interface_atom_ = nullptr;
   const Term_* last_told_atom_ = nullptr;
+  // The combination with the floating-point theory, null without one.
   FpBvCombination* fp_combination_ = nullptr;
+  // Whether Boolean constants and connectives count as atoms of this
+  // theory too (set by its owner).
   bool handle_boolean_connectives_ = false;
+  // The name the log lines start with.
   const char* log_prefix_ = "BV";
+  // The interpolator of the inner engine's refutations, made on first use.
   std::unique_ptr<Interpolator> interpolator_;
 };
 

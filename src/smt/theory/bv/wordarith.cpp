@@ -1,48 +1,15 @@
-// The word clausifier's arithmetic circuits: comparison chains, the full
-// adder and ripple-carry addition, negation and subtraction, the
-// shift-and-add and array multipliers, and the restoring divider with the
-// signed operations and the division-by-zero rule.
+// The word clausifier's arithmetic cells, its comparison chains and full
+// adder, and its front to the adders, multipliers and dividers both
+// bit-blasters share (wordcircuits.h).
 
 #include "kit/Assert.h"
 #include "smt/terms/termstream.h"
 #include "smt/theory/bv/wordclausifier.h"
+#include "smt/theory/bv/wordkits.h"
 
 namespace zolt::bv {
 
-namespace {
-
 using Word = WordClausifier::Word;
-
-// A pool word owned by a circuit until it is handed on: every exit,
-// including a termination thrown between stages, returns it to the pool.
-class HeldWord {
- public:
-  HeldWord(WordClausifier* wc, Word* w) : wc_(wc), w_(w) {}
-  ~HeldWord() { reset(nullptr); }
-  HeldWord(const HeldWord&) = delete;
-  HeldWord& operator=(const HeldWord&) = delete;
-
-  Word* get() const { return w_; }
-  Word& operator*() const { return *w_; }
-  Word* operator->() const { return w_; }
-  void reset(Word* w) {
-    if (w_) {
-      wc_->give_back(w_);
-    }
-    w_ = w;
-  }
-  Word* release() {
-    Word* w = w_;
-    w_ = nullptr;
-    return w;
-  }
-
- private:
-  WordClausifier* wc_;
-  Word* w_;
-};
-
-}  // namespace
 
 // ==== Comparators ====
 
@@ -271,263 +238,31 @@ void WordClausifier::full_adder(ClauseSink* sink, BvLit& sum, BvLit& carry, BvLi
   carry = t >= 2 ? l_true : l_false;
 }
 
+// ==== Fronts to the circuits both bit-blasters share ====
+
 Word* WordClausifier::word_add(ClauseSink* sink, const Word* a, const Word* b) {
-  if (logging(3)) {
-    log(3) << "word_add " << endlog;
-  }
-  TELD_ASSERT(a->size() == b->size());
-  const std::size_t n = a->size();
-  Word* r = take_word(n);
-  BvLit c = l_false;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (logging(4)) {
-      log(4) << "i = " << i << " x = " << (*a)[i] << " y = " << (*b)[i] << " cin = " << c << endlog;
-    }
-    full_adder(sink, (*r)[i], c, (*a)[i], (*b)[i], c);
-    if (logging(4)) {
-      log(4) << "   sum = " << (*r)[i] << " = " << c << endlog;
-    }
-  }
-  if (logging(4)) {
-    log(4) << *a << " + " << *b << " = " << *r << endlog;
-  }
-  return r;
+  CnfGates k{this, sink};
+  return circuits::add(k, *a, *b);
 }
 
 Word* WordClausifier::word_neg(ClauseSink* sink, const Word* a) {
-  if (logging(3)) {
-    log(3) << "word_neg " << endlog;
-  }
-  HeldWord na(this, take_word(a->size()));
-  HeldWord one(this, take_word(a->size()));
-  for (std::size_t i = 0; i < a->size(); ++i) {
-    (*na)[i] = -(*a)[i];
-    (*one)[i] = i == 0 ? l_true : l_false;
-  }
-  return word_add(sink, na.get(), one.get());
+  CnfGates k{this, sink};
+  return circuits::negate(k, *a);
 }
-
-void WordClausifier::word_neg(ClauseSink* sink, const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word_neg B.." << outterm(tm_, term) << endlog;
-  }
-  add_to_cache(term, word_neg(sink, &arg_word(term, 0)));
-}
-
-void WordClausifier::word_add(ClauseSink* sink, const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word_add B.." << outterm(tm_, term) << endlog;
-  }
-  add_to_cache(term, word_add(sink, &arg_word(term, 0), &arg_word(term, 1)));
-}
-
-void WordClausifier::word_sub(ClauseSink* sink, const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word_sub " << outterm(tm_, term) << endlog;
-  }
-  HeldWord nb(this, word_neg(sink, &arg_word(term, 1)));
-  add_to_cache(term, word_add(sink, &arg_word(term, 0), nb.get()));
-}
-
-// ==== Multipliers ====
-
-void WordClausifier::word_mul(ClauseSink* sink, const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word_mul " << outterm(tm_, term) << endlog;
-  }
-  QNumber c;
-  if (tm_->is_number(term->get_child(0)->get_symbol(), &c)) {
-    word_mul_by_constant(sink, term);
-  } else {
-    word_mul_generic(sink, term);
-  }
-}
-
-void WordClausifier::word_mul_by_constant(ClauseSink* sink, const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word mul by c " << outterm(tm_, term) << endlog;
-  }
-  QNumber q;
-  tm_->is_number(term->get_child(0)->get_symbol(), &q);
-  mpz_class c = q.to_mpq().get_num();
-  const Word& b = arg_word(term, 1);
-  const std::size_t n = arg_word(term, 0).size();
-  HeldWord s(this, take_word(n));
-  for (BvLit& l : *s) {
-    l = l_false;
-  }
-  if (mpz_tstbit(c.get_mpz_t(), 0)) {
-    *s = b;
-    mpz_clrbit(c.get_mpz_t(), 0);
-  }
-  while (c > 0) {
-    poll();
-    const std::size_t k = mpz_scan1(c.get_mpz_t(), 0);
-    if (k < n) {
-      HeldWord h(this, take_word(n));
-      for (std::size_t i = 0; i < n; ++i) {
-        (*h)[i] = i < k ? l_false : b[i - k];
-      }
-      s.reset(word_add(sink, s.get(), h.get()));
-    }
-    // A set bit at or above the width shifts every bit out: it adds 0.
-    mpz_clrbit(c.get_mpz_t(), k);
-  }
-  add_to_cache(term, s.release());
-}
-
-void WordClausifier::word_mul_generic(ClauseSink* sink, const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word mul generic " << outterm(tm_, term) << endlog;
-  }
-  const Word& a = arg_word(term, 0);
-  const Word& b = arg_word(term, 1);
-  const std::size_t n = a.size();
-  HeldWord r(this, take_word(n));
-  HeldWord p(this, take_word(n));
-  for (std::size_t i = 0; i < n; ++i) {
-    (*r)[i] = bit_and(sink, a[i], b[0]);
-  }
-  for (std::size_t j = 1; j < n; ++j) {
-    poll();
-    for (std::size_t i = 0; i < n; ++i) {
-      (*p)[i] = i < j ? l_false : bit_and(sink, b[j], a[i - j]);
-    }
-    r.reset(word_add(sink, r.get(), p.get()));
-  }
-  add_to_cache(term, r.release());
-}
-
-// ==== Dividers ====
 
 void WordClausifier::word_udiv_simple(ClauseSink* sink, const Word* a, const Word* b, Word* q, Word* r) {
-  if (logging(3)) {
-    log(3) << "word_udiv " << endlog;
-  }
-  if (logging(4)) {
-    log(4) << *a << " /u " << *b << endlog;
-  }
-  const std::size_t n = a->size();
-  TELD_ASSERT(b->size() == n && q->size() == n && r->size() == n);
-  HeldWord rem(this, take_word(n));
-  for (BvLit& l : *rem) {
-    l = l_false;
-  }
-  HeldWord d(this, take_word(n));
-  for (std::size_t i = n; i-- > 0;) {
-    poll();
-    if (logging(4)) {
-      log(4) << "stage = " << i << endlog;
-    }
-    // The bit shifted out is 0: the remainder so far is below the divisor.
-    for (std::size_t j = n - 1; j > 0; --j) {
-      (*rem)[j] = (*rem)[j - 1];
-    }
-    (*rem)[0] = (*a)[i];
-    Word* cmp = word_ule(sink, b, rem.get(), l_undef);
-    const BvLit m = (*cmp)[0];
-    give_back(cmp);
-    (*q)[i] = m;
-    for (std::size_t j = 0; j < n; ++j) {
-      (*d)[j] = m;
-    }
-    word_and(sink, d.get(), d.get(), b);
-    HeldWord e(this, word_neg(sink, d.get()));
-    rem.reset(word_add(sink, rem.get(), e.get()));
-  }
-  *r = *rem;
+  CnfGates k{this, sink};
+  circuits::udiv(k, *a, *b, *q, *r);
 }
 
 void WordClausifier::word_sdiv_simple(ClauseSink* sink, const Word* a, const Word* b, Word* q, Word* r) {
-  if (logging(3)) {
-    log(3) << "word_sdiv simple " << endlog;
-  }
-  const std::size_t n = a->size();
-  const BvLit sa = a->back();
-  const BvLit sb = b->back();
-  {
-    HeldWord na(this, word_neg(sink, a));
-    HeldWord nb(this, word_neg(sink, b));
-    HeldWord ma(this, take_word(n));
-    HeldWord mb(this, take_word(n));
-    for (std::size_t i = 0; i < n; ++i) {
-      (*ma)[i] = bit_ite(sink, sa, (*na)[i], (*a)[i]);
-      (*mb)[i] = bit_ite(sink, sb, (*nb)[i], (*b)[i]);
-    }
-    word_udiv_simple(sink, ma.get(), mb.get(), q, r);
-  }
-  // The remainder takes the dividend's sign, the quotient is negative when
-  // the signs differ.
-  HeldWord nr(this, word_neg(sink, r));
-  for (std::size_t i = 0; i < n; ++i) {
-    (*r)[i] = bit_ite(sink, sa, (*nr)[i], (*r)[i]);
-  }
-  HeldWord nq(this, word_neg(sink, q));
-  const BvLit s = bit_xor(sink, sa, sb);
-  for (std::size_t i = 0; i < n; ++i) {
-    (*q)[i] = bit_ite(sink, s, (*nq)[i], (*q)[i]);
-  }
-  if (logging(4)) {
-    log(4) << "Final signed quotient = " << *q << endlog;
-    log(4) << "Final signed remainder = " << *r << endlog;
-  }
+  CnfGates k{this, sink};
+  circuits::sdiv(k, *a, *b, *q, *r);
 }
 
 void WordClausifier::word_div_complete_semantics(ClauseSink* sink, const Word* b, Word* res) {
-  if (config_ == nullptr || config_->div_by_zero_mode != 1) {
-    return;
-  }
-  HeldWord zero(this, take_word(b->size()));
-  for (BvLit& l : *zero) {
-    l = l_false;
-  }
-  const BvLit z = word_equal(sink, b, zero.get(), l_undef);
-  for (BvLit& bit : *res) {
-    bit = bit_ite(sink, z, sink->new_atom(), bit);
-  }
-}
-
-void WordClausifier::word_divide(ClauseSink* sink, const Term_* term, bool is_signed, bool keep_quotient) {
-  const Word& a = arg_word(term, 0);
-  const Word& b = arg_word(term, 1);
-  HeldWord q(this, take_word(a.size()));
-  HeldWord r(this, take_word(a.size()));
-  if (is_signed) {
-    word_sdiv_simple(sink, &a, &b, q.get(), r.get());
-  } else {
-    word_udiv_simple(sink, &a, &b, q.get(), r.get());
-  }
-  HeldWord& kept = keep_quotient ? q : r;
-  word_div_complete_semantics(sink, &b, kept.get());
-  add_to_cache(term, kept.release());
-}
-
-void WordClausifier::word_udiv(ClauseSink* sink, const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word_udiv " << outterm(tm_, term) << endlog;
-  }
-  word_divide(sink, term, false, true);
-}
-
-void WordClausifier::word_sdiv(ClauseSink* sink, const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word_sdiv B.." << outterm(tm_, term) << endlog;
-  }
-  word_divide(sink, term, true, true);
-}
-
-void WordClausifier::word_urem(ClauseSink* sink, const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word_urem " << outterm(tm_, term) << endlog;
-  }
-  word_divide(sink, term, false, false);
-}
-
-void WordClausifier::word_srem(ClauseSink* sink, const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word_srem B.." << outterm(tm_, term) << endlog;
-  }
-  word_divide(sink, term, true, false);
+  CnfGates k{this, sink};
+  circuits::div_complete_semantics(k, *b, *res);
 }
 
 }  // namespace zolt::bv

@@ -3,6 +3,7 @@
 // connectives, the equality atoms and the theory equalities.
 
 #include "smt/theory/bv/wordclausifier.h"
+#include "smt/theory/bv/wordkits.h"
 
 #include "kit/Assert.h"
 #include "smt/terms/termstream.h"
@@ -34,32 +35,32 @@ WordClausifier::WordClausifier(TermManager* tm, Configuration::Theory::Bv* confi
   register_hook(SymbolTag::NOT, &WordClausifier::bool_not);
   register_hook(SymbolTag::IFF, &WordClausifier::bool_iff);
   register_hook(SymbolTag::EQ, &WordClausifier::word_equal);
-  register_hook(SymbolTag::BV_CONCAT, &WordClausifier::word_concat);
-  register_hook(SymbolTag::BV_EXTRACT, &WordClausifier::word_sel);
-  register_hook(SymbolTag::BV_NOT, &WordClausifier::word_not);
-  register_hook(SymbolTag::BV_AND, &WordClausifier::word_and);
-  register_hook(SymbolTag::BV_OR, &WordClausifier::word_or);
-  register_hook(SymbolTag::BV_XOR, &WordClausifier::word_xor);
+  register_hook(SymbolTag::BV_CONCAT, &WordClausifier::shared_hook<&circuits::word_concat<CnfGates>>);
+  register_hook(SymbolTag::BV_EXTRACT, &WordClausifier::shared_hook<&circuits::word_sel<CnfGates>>);
+  register_hook(SymbolTag::BV_NOT, &WordClausifier::shared_hook<&circuits::word_not<CnfGates>>);
+  register_hook(SymbolTag::BV_AND, &WordClausifier::shared_hook<&circuits::word_and<CnfGates>>);
+  register_hook(SymbolTag::BV_OR, &WordClausifier::shared_hook<&circuits::word_or<CnfGates>>);
+  register_hook(SymbolTag::BV_XOR, &WordClausifier::shared_hook<&circuits::word_xor<CnfGates>>);
   register_hook(SymbolTag::BV_COMP, &WordClausifier::word_equal_noproxy);
-  register_hook(SymbolTag::BV_LSHL, &WordClausifier::word_lsl);
-  register_hook(SymbolTag::BV_LSHR, &WordClausifier::word_lsr);
-  register_hook(SymbolTag::BV_ASHR, &WordClausifier::word_asr);
-  register_hook(SymbolTag::BV_ROL, &WordClausifier::word_rol);
-  register_hook(SymbolTag::BV_ROR, &WordClausifier::word_ror);
-  register_hook(SymbolTag::BV_ZEXT, &WordClausifier::word_zext);
-  register_hook(SymbolTag::BV_SEXT, &WordClausifier::word_sext);
+  register_hook(SymbolTag::BV_LSHL, &WordClausifier::shared_hook<&circuits::word_lsl<CnfGates>>);
+  register_hook(SymbolTag::BV_LSHR, &WordClausifier::shared_hook<&circuits::word_lsr<CnfGates>>);
+  register_hook(SymbolTag::BV_ASHR, &WordClausifier::shared_hook<&circuits::word_asr<CnfGates>>);
+  register_hook(SymbolTag::BV_ROL, &WordClausifier::shared_hook<&circuits::word_rol<CnfGates>>);
+  register_hook(SymbolTag::BV_ROR, &WordClausifier::shared_hook<&circuits::word_ror<CnfGates>>);
+  register_hook(SymbolTag::BV_ZEXT, &WordClausifier::shared_hook<&circuits::word_zext<CnfGates>>);
+  register_hook(SymbolTag::BV_SEXT, &WordClausifier::shared_hook<&circuits::word_sext<CnfGates>>);
   register_hook(SymbolTag::BV_ULT, &WordClausifier::word_ult);
   register_hook(SymbolTag::BV_SLT, &WordClausifier::word_slt);
   register_hook(SymbolTag::BV_ULE, &WordClausifier::word_ule);
   register_hook(SymbolTag::BV_SLE, &WordClausifier::word_sle);
-  register_hook(SymbolTag::BV_NEG, &WordClausifier::word_neg);
-  register_hook(SymbolTag::BV_ADD, &WordClausifier::word_add);
-  register_hook(SymbolTag::BV_SUB, &WordClausifier::word_sub);
-  register_hook(SymbolTag::BV_MUL, &WordClausifier::word_mul);
-  register_hook(SymbolTag::BV_UDIV, &WordClausifier::word_udiv);
-  register_hook(SymbolTag::BV_SDIV, &WordClausifier::word_sdiv);
-  register_hook(SymbolTag::BV_UREM, &WordClausifier::word_urem);
-  register_hook(SymbolTag::BV_SREM, &WordClausifier::word_srem);
+  register_hook(SymbolTag::BV_NEG, &WordClausifier::shared_hook<&circuits::word_neg<CnfGates>>);
+  register_hook(SymbolTag::BV_ADD, &WordClausifier::shared_hook<&circuits::word_add<CnfGates>>);
+  register_hook(SymbolTag::BV_SUB, &WordClausifier::shared_hook<&circuits::word_sub<CnfGates>>);
+  register_hook(SymbolTag::BV_MUL, &WordClausifier::shared_hook<&circuits::word_mul<CnfGates>>);
+  register_hook(SymbolTag::BV_UDIV, &WordClausifier::shared_hook<&circuits::word_udiv<CnfGates>>);
+  register_hook(SymbolTag::BV_SDIV, &WordClausifier::shared_hook<&circuits::word_sdiv<CnfGates>>);
+  register_hook(SymbolTag::BV_UREM, &WordClausifier::shared_hook<&circuits::word_urem<CnfGates>>);
+  register_hook(SymbolTag::BV_SREM, &WordClausifier::shared_hook<&circuits::word_srem<CnfGates>>);
   register_hook(SymbolTag::FP_TO_SBV, &WordClausifier::fp_to_sbv);
   register_hook(SymbolTag::FP_TO_UBV, &WordClausifier::fp_to_ubv);
   register_hook(SymbolTag::FP_AS_IEEEBV, &WordClausifier::fp_as_ieeebv);

@@ -17,6 +17,8 @@
 
 namespace zolt::bv {
 
+struct CnfGates;
+
 class WordClausifier : public WordClausifierInterface {
  public:
   using Word = std::vector<BvLit>;
@@ -70,7 +72,6 @@ class WordClausifier : public WordClausifierInterface {
   // Barrel shifters by the amount word s; the caller owns the result.
   Word* word_sr(ClauseSink* sink, const Word* x, const Word* s, bool arithmetic);
   Word* word_sl(ClauseSink* sink, const Word* x, const Word* s);
-  Word* word_sr(ClauseSink* sink, const Term_* term, bool arithmetic);
 
   // Comparators and adders. The comparisons give a one-bit word; lit, when
   // not l_undef, is used as the literal of the most significant position
@@ -101,6 +102,13 @@ class WordClausifier : public WordClausifierInterface {
   void fp_as_ieeebv(ClauseSink* sink, const Term_* term);
 
  protected:
+  // The circuits written once for both bit-blasters reach the clausifier
+  // through its gate kit (wordkits.h).
+  friend struct CnfGates;
+  // A hook of those circuits, run over this clausifier's kit.
+  template <void (*F)(CnfGates&, const Term_*)>
+  void shared_hook(ClauseSink* sink, const Term_* term);
+
   Logger& log(int level);
   bool logging(int level) const { return logger_->get_verbosity() >= level; }
   // The cached word of an argument the traversal has already blasted.
@@ -128,35 +136,11 @@ class WordClausifier : public WordClausifierInterface {
   void word_equal(ClauseSink* sink, const Term_* term);
   void word_equal_noproxy(ClauseSink* sink, const Term_* term);
   void word_equal(ClauseSink* sink, const Term_* term, bool use_proxy);
-  void word_not(ClauseSink* sink, const Term_* term);
-  void word_and(ClauseSink* sink, const Term_* term);
-  void word_or(ClauseSink* sink, const Term_* term);
-  void word_xor(ClauseSink* sink, const Term_* term);
-  void word_lsr(ClauseSink* sink, const Term_* term);
-  void word_asr(ClauseSink* sink, const Term_* term);
-  void word_lsl(ClauseSink* sink, const Term_* term);
-  void word_rol(ClauseSink* sink, const Term_* term);
-  void word_ror(ClauseSink* sink, const Term_* term);
-  void word_sel(ClauseSink* sink, const Term_* term);
-  void word_concat(ClauseSink* sink, const Term_* term);
-  void word_zext(ClauseSink* sink, const Term_* term);
-  void word_sext(ClauseSink* sink, const Term_* term);
   void word_ult(ClauseSink* sink, const Term_* term);
   void word_ule(ClauseSink* sink, const Term_* term);
   void word_slt(ClauseSink* sink, const Term_* term);
   void word_sle(ClauseSink* sink, const Term_* term);
   void word_signed_compare(ClauseSink* sink, const Term_* term, bool strict);
-  void word_neg(ClauseSink* sink, const Term_* term);
-  void word_add(ClauseSink* sink, const Term_* term);
-  void word_sub(ClauseSink* sink, const Term_* term);
-  void word_mul(ClauseSink* sink, const Term_* term);
-  void word_mul_by_constant(ClauseSink* sink, const Term_* term);
-  void word_mul_generic(ClauseSink* sink, const Term_* term);
-  void word_udiv(ClauseSink* sink, const Term_* term);
-  void word_sdiv(ClauseSink* sink, const Term_* term);
-  void word_urem(ClauseSink* sink, const Term_* term);
-  void word_srem(ClauseSink* sink, const Term_* term);
-  void word_divide(ClauseSink* sink, const Term_* term, bool is_signed, bool keep_quotient);
   // Polls the termination test inside circuits whose size grows with the
   // square of the width.
   void poll() const {

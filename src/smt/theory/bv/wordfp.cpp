@@ -5,40 +5,10 @@
 #include "smt/terms/termstream.h"
 #include "smt/theory/bv/fpwordcircuit.h"
 #include "smt/theory/bv/wordclausifier.h"
+#include "smt/theory/bv/wordkits.h"
 #include "smt/theory/fp/fpbvcombination.h"
 
 namespace zolt::bv {
-
-namespace {
-
-// The clause form's gates and word circuits for the shared conversion.
-struct ClauseKit {
-  using L = BvLit;
-  WordClausifier* wc;
-  ClauseSink* sink;
-
-  L t() const { return l_true; }
-  L f() const { return l_false; }
-  L lnot(L a) { return wc->bit_not(a); }
-  L land(L a, L b) { return wc->bit_and(sink, a, b); }
-  L lor(L a, L b) { return wc->bit_or(sink, a, b); }
-  L ite(L c, L a, L b) { return wc->bit_ite(sink, c, a, b); }
-  std::vector<L> take(WordClausifier::Word* w) {
-    std::vector<L> r = *w;
-    wc->give_back(w);
-    return r;
-  }
-  std::vector<L> add(const std::vector<L>& a, const std::vector<L>& b) { return take(wc->word_add(sink, &a, &b)); }
-  std::vector<L> neg(const std::vector<L>& a) { return take(wc->word_neg(sink, &a)); }
-  std::vector<L> shl(const std::vector<L>& a, const std::vector<L>& s) { return take(wc->word_sl(sink, &a, &s)); }
-  std::vector<L> lshr(const std::vector<L>& a, const std::vector<L>& s) {
-    return take(wc->word_sr(sink, &a, &s, false));
-  }
-  L ult(const std::vector<L>& a, const std::vector<L>& b) { return take(wc->word_ult(sink, &a, &b, l_undef))[0]; }
-  L eq(const std::vector<L>& a, const std::vector<L>& b) { return wc->word_equal(sink, &a, &b, l_undef); }
-};
-
-}  // namespace
 
 WordClausifier::Word WordClausifier::fp_rounding(IEEEFloat::rounding_mode mode) {
   return Word{(mode & 1) ? l_true : l_false, (mode & 2) ? l_true : l_false};
@@ -90,7 +60,7 @@ void WordClausifier::fp_as_ieeebv(ClauseSink*, const Term_* term) {
 WordClausifier::Word* WordClausifier::fp_to_bv(ClauseSink* sink, const Term_* term, unsigned long width) {
   std::size_t e = 0, m = 0;
   tm_->is_fp_type(term->get_child(1)->get_symbol()->get_output_type(), &e, &m);
-  ClauseKit kit{this, sink};
+  CnfGates kit{this, sink};
   return new_BvLitList(fp_to_bv_circuit(kit, arg_word(term, 1), arg_word(term, 0), e, m, width));
 }
 

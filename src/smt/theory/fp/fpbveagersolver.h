@@ -88,30 +88,55 @@ class FpBvEagerSolver : public TheorySolver, public FpBvCombListener {
   lbool value_of_var(int v) const;
   void clear_conflict();
 
+  // The theory's options (the configuration's) and the DPLL engine the
+  // bits become variables of (the owner's).
   Configuration::Theory::Fp* config_;
   DpllSolver* engine_;
+  // The bit-blaster of the encodings, owned, and its sink straight into
+  // the engine.
   std::unique_ptr<bv::WordClausifierInterface> clausifier_;
   bv::eager::EagerClauseSink sink_;
+  // The terms of the bit-vector encodings live in a manager of their own,
+  // simplified as they are made; the encoder turns floating-point terms
+  // into them.
   TermManager bvmgr_;
   StdTermSimplifier simplifier_;
   FpBvEncoder encoder_;
+  // Interface equalities assumed whose label is queued for implication,
+  // by label literal (owned copies); the labels to imply at this level.
   hsh::HashMap<TheoryLit, TheoryEq*> pending_eqs_;
   std::deque<TheoryLit> implied_queue_;
+  // The equality of the pending conflict (owned copy), null without one.
   TheoryEq* conflict_eq_ = nullptr;
+  // The Boolean label constant of each encoded interface equality, made
+  // once (terms of the outer manager).
   hsh::HashMap<const Term_*, const Term_*> labels_;
+  // The reasons of the implied labels, until they are explained.
   hsh::HashMap<TheoryLit, std::vector<TheoryLit>> explanations_;
+  // The label that was false when its equality was assumed, undefined
+  // when the conflict holds outright.
   TheoryLit conflict_lit_ = tlit_Undef;
+  // The engine's decision level as last seen by cancel_until.
   int level_ = 0;
+  // From an encoding (of bvmgr_) back to the term it encodes.
   hsh::HashMap<const Term_*, const Term_*> back_map_;
+  // Terms the combination told that were encoded already: their
+  // retraction leaves the encoder alone.
   hsh::HashSet<const Term_*> pre_encoded_;
+  // Whether an atom told so far shares terms with another theory, and the
+  // first such atom (retracting it clears the flag); the last atom told.
   bool has_interface_terms_ = false;
   const Term_* interface_atom_ = nullptr;
   const Term_* told_atom_ = nullptr;
+  // The combination with the bit-vector theory, null without one.
   FpBvCombination* combination_ = nullptr;
   // The atoms whose telling bit-blasted their encoding first: only those
   // retract it from the clausifier (an encoding shared with an older atom,
   // or a constant, has its cache entries below what the older one needs).
   hsh::HashMap<const Term_*, const Term_*> blasted_by_;
+  // Side conditions of the encodings made, asserted as soon as they are;
+  // the bit-vector terms the last encoding made, shared with the
+  // combination.
   TermList side_;
   TermList new_bv_terms_;
 };

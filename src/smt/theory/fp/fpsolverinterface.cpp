@@ -37,7 +37,7 @@ bool FPSolverInterface::is_own_atom(const Term_* atom) const {
 }
 
 std::string FPSolverInterface::missing_solver() const {
-  return "no floating-point solver for theory.fp.mode " + std::to_string(mode_) + " yet";
+  return "no floating-point solver for theory.fp.mode " + std::to_string(mode_);
 }
 
 }  // namespace zolt

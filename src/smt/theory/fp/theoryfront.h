@@ -3,10 +3,10 @@
 
 // What the bit-vector and floating-point front ends share: one inner
 // solver, chosen by configuration and owned, to which every theory-solver
-// and combination call goes. A front whose configuration names a solver
-// this program does not have yet holds none: it refuses the atoms of its
-// theory, answers everything else as the base does, and is not offered to
-// the theory manager as a working solver.
+// and combination call goes. A front whose configuration names no solver
+// (a mode the configuration setter never admits) holds none: it refuses
+// the atoms of its theory, answers everything else as the base does, and
+// is not offered to the theory manager as a working solver.
 
 #include "smt/dpll/theorysolver.h"
 #include "smt/theory/fp/fpbvcombination.h"

@@ -27,6 +27,7 @@
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/translate/Teld2Hrc.h"
+#include "tool/core/translate/TeldAsync.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/results/TeldProp.h"
 #include "tool/core/checks/TeldReqan.h"
@@ -179,10 +180,18 @@ void cvp_store(TeldSpec_ptr spec, TeldValidationProp_ptr property, TeldPropStatu
 }
 
 // The trace the engine left last: its number, recorded as the component's
-// validation trace.
-int cvp_record(TeldSpec_ptr spec, TeldComponent_ptr comp) {
-  const int n = TraceMgr_get_size(MarvoEnv_get_trace_mgr(TeldSpec_get_environment(spec)));
+// validation trace. A witness (of a consistency or a possibility) is the
+// counterexample of the negated problem to the engine; it is stored as
+// what it is to the user, a run of the formulas.
+int cvp_record(TeldSpec_ptr spec, TeldComponent_ptr comp, bool witness) {
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(TeldSpec_get_environment(spec));
+  const int n = TraceMgr_get_size(traces);
   TeldSpec_add_rel_trace_comp(spec, n - 1, comp, TELD_TRACE_CHECK_VALIDATION);
+  if (witness && n > 0) {
+    Trace_ptr trace = TraceMgr_get_trace_at_index(traces, n - 1);
+    Trace_set_desc(trace, "Validation Witness");
+    Trace_set_type(trace, TRACE_TYPE_EXECUTION);
+  }
   return n;
 }
 
@@ -208,7 +217,7 @@ int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanPro
           cvp_store(spec, property, TELD_PROP_STATUS_NOT_OK, -1, arch);
           return 1;
         case Prop_False: {
-          const int n = cvp_record(spec, comp);
+          const int n = cvp_record(spec, comp, true);
           cvp_store(spec, property, TELD_PROP_STATUS_OK, n, arch);
           return 0;
         }
@@ -233,7 +242,7 @@ int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanPro
         case Prop_False: {
           const int t = Prop_get_trace(result.get());
           if (t > 0) {
-            const int n = cvp_record(spec, comp);
+            const int n = cvp_record(spec, comp, possibility);
             cvp_store(spec, property, refuted, n, arch);
             return t;
           }
@@ -263,6 +272,37 @@ int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanPro
   error_unreachable_code();
 }
 
+// The premises and the assertion of property in the component's instance,
+// flattened over st: the component's constraint with its connections
+// applied, then the property's formulas (those of the sub-components of an
+// asynchronous component already read at the steps where they move). The
+// assertion of an asynchronous component goes through the stuttering of its
+// obligation; it stays the formula checked, never a premise, which would
+// make every entailment hold.
+void teld_check_validation_prop_translate(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldValidationProp_ptr property,
+                                          SymbTable_ptr st, Set_t* set, Prop_ptr* assertion) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  const node_ptr context = Teld2Hrc_component_context(spec, comp);
+  std::vector<node_ptr> formulas;
+  node_ptr constraint = TeldComponent_get_constraint(comp);
+  auto exprs = MarvoEnv_get_expr_mgr(env);
+  if (constraint != Nil && !ExprMgr_is_true(exprs, constraint)) {
+    formulas.push_back(TeldComponent_apply_connection(comp, constraint));
+  }
+  Olist_ptr resolved = TeldValidationProp_get_props_resolved(env, property);
+  for (node_ptr element : Olist_range<node_ptr>(resolved)) {
+    formulas.push_back(element);
+  }
+  Olist_destroy(resolved);
+  node_ptr checked = TeldValidationProp_get_assertion_resolved(env, property);
+  if (checked != Nil && TeldComponent_is_async(comp)) checked = TeldAsync_apply_stuttering(spec, comp, checked);
+  *set = Set_MakeEmpty();
+  for (node_ptr f : formulas) {
+    *set = Set_AddMember(*set, Prop_create_partial(env, Compile_FlattenSexp(st, f, context), Prop_Ltl));
+  }
+  if (checked != Nil) *assertion = Prop_create_partial(env, Compile_FlattenSexp(st, checked, context), Prop_Ltl);
+}
+
 int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, int algorithm,
                                   TeldValidationProp_ptr property, SummaryScope* scope,
                                   CheckValidationPropDumper_ptr report) {
@@ -270,9 +310,6 @@ int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, int
   OldDuzFormatScope old_duz(env);
   EmptyInitTagScope empty_init(env);
   set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
-  // The stuttering rewrite of the formulas of asynchronous components is
-  // not wired to these checks.
-  if (TeldComponent_is_async(comp)) ErrorMgr_not_available(cvp_errors(env), "asynchronous components");
   struct Parts {
     SymbTable_ptr st = nullptr;
     FlatHierarchy_ptr fh = nullptr;
@@ -293,27 +330,7 @@ int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, int
   } parts;
   parts.fh = Teld2Hrc_flatten_problem(spec, comp, Teld2Hrc_build_refinement_problem_hrc);
   parts.st = FlatHierarchy_get_symb_table(parts.fh);
-  const node_ptr context = Teld2Hrc_component_context(spec, comp);
-  // The resolved formulas, read in the component's instance: the
-  // component's constraint first, then the property's formulas.
-  std::vector<node_ptr> formulas;
-  node_ptr constraint = TeldComponent_get_constraint(comp);
-  auto exprs = MarvoEnv_get_expr_mgr(env);
-  if (constraint != Nil && !ExprMgr_is_true(exprs, constraint)) {
-    formulas.push_back(TeldComponent_apply_connection(comp, constraint));
-  }
-  Olist_ptr resolved = TeldValidationProp_get_props_resolved(env, property);
-  for (node_ptr element : Olist_range<node_ptr>(resolved)) {
-    formulas.push_back(element);
-  }
-  Olist_destroy(resolved);
-  std::vector<node_ptr> flat;
-  for (node_ptr f : formulas) flat.push_back(Compile_FlattenSexp(parts.st, f, context));
-  node_ptr assertion = TeldValidationProp_get_assertion_resolved(env, property);
-  node_ptr flat_assertion = assertion != Nil ? Compile_FlattenSexp(parts.st, assertion, context) : Nil;
-  parts.set = Set_MakeEmpty();
-  for (node_ptr f : flat) parts.set = Set_AddMember(parts.set, Prop_create_partial(env, f, Prop_Ltl));
-  if (flat_assertion != Nil) parts.assertion = Prop_create_partial(env, flat_assertion, Prop_Ltl);
+  teld_check_validation_prop_translate(spec, comp, property, parts.st, &parts.set, &parts.assertion);
   parts.proxy = ReqanProxy_create(env, parts.fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, false, false);
 
   node_ptr name = TeldValidationProp_get_prop_id(property);

@@ -4,7 +4,10 @@
 #include "kit/Owned.h"
 #include "tool/core/checks/TeldImplementation.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -292,10 +295,32 @@ void TeldImplementation_check(TeldSpec_ptr spec, TeldComponent_ptr comp, CheckIm
 
 namespace {
 
-[[noreturn]] void ti_mapping_format_error(MarvoEnv_ptr env) {
-  Teld_warning_or_error_message(env, false,
-                                "Error: the format of the mapping file is wrong.\nThe correct format is:\n(<QCT "
-                                "component name> +<DUZ filename>\\n)+\n");
+// Where the mapping line being read stands: the messages about it start
+// with "file %s: line %d: " when the map file's name is known (without the
+// line for the whole file, line 0).
+struct TiMapPlace {
+  const char* file = nullptr;
+  int line = 0;
+  // fmt behind the place, the file name's '%' kept literal.
+  std::string format(const char* fmt) const {
+    if (file == nullptr) return fmt;
+    std::string out = "file ";
+    for (const char* c = file; *c != '\0'; ++c) {
+      out += *c;
+      if (*c == '%') out += '%';
+    }
+    if (line > 0) out += ": line " + std::to_string(line);
+    return out + ": " + fmt;
+  }
+};
+
+[[noreturn]] void ti_mapping_format_error(MarvoEnv_ptr env, const TiMapPlace& place) {
+  Teld_warning_or_error_message(
+      env, false,
+      place
+          .format("Error: the format of the mapping file is wrong.\nThe correct format is:\n(<QCT "
+                  "component name> +<DUZ filename>\\n)+\n")
+          .c_str());
   ErrorMgr_marvo_exit(ti_errors(env), 1);
 }
 
@@ -307,14 +332,14 @@ constexpr std::size_t kMaxMappingLine = 65536;
 // One whole line without its newline; false at the end of the file. A NUL
 // byte or a line past kMaxMappingLine is not a mapping (an endless device
 // given as the file stops here).
-bool ti_read_line(MarvoEnv_ptr env, std::FILE* file, std::string& line) {
+bool ti_read_line(MarvoEnv_ptr env, std::FILE* file, std::string& line, const TiMapPlace& place) {
   line.clear();
   int c = 0;
   bool any = false;
   while ((c = std::fgetc(file)) != EOF) {
     any = true;
     if (c == '\n') return true;
-    if (c == '\0' || line.size() == kMaxMappingLine) ti_mapping_format_error(env);
+    if (c == '\0' || line.size() == kMaxMappingLine) ti_mapping_format_error(env, place);
     line.push_back(static_cast<char>(c));
   }
   return any;
@@ -322,7 +347,8 @@ bool ti_read_line(MarvoEnv_ptr env, std::FILE* file, std::string& line) {
 
 }  // namespace
 
-hash_ptr Teld_read_component_impl_file(TeldSpec_ptr spec, std::FILE* file, bool warn_only) {
+hash_ptr Teld_read_component_impl_file(TeldSpec_ptr spec, std::FILE* file, bool warn_only, const char* map_name,
+                                       bool inputs) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   auto* strings = MarvoEnv_get_string_mgr(env);
   struct Held {
@@ -333,7 +359,14 @@ hash_ptr Teld_read_component_impl_file(TeldSpec_ptr spec, std::FILE* file, bool 
   } held;
   std::vector<string_ptr> used;
   std::string line;
-  while (ti_read_line(env, file, line)) {
+  TiMapPlace place;
+  place.file = map_name;
+  place.line = 1;
+  // A relative implementation file stands beside the map, wherever teld
+  // is started from.
+  const std::filesystem::path map_dir =
+      map_name != nullptr ? std::filesystem::path(map_name).parent_path() : std::filesystem::path();
+  for (; ti_read_line(env, file, line, place); ++place.line) {
     if (line.empty()) continue;
     std::size_t i = 0;
     while (i < line.size() && ti_blank(line[i])) ++i;
@@ -345,7 +378,7 @@ hash_ptr Teld_read_component_impl_file(TeldSpec_ptr spec, std::FILE* file, bool 
     if (i < line.size() && (line[i] == '\'' || line[i] == '"')) {
       const char quote = line[i++];
       const std::size_t close = line.find(quote, i);
-      if (close == std::string::npos) ti_mapping_format_error(env);
+      if (close == std::string::npos) ti_mapping_format_error(env, place);
       impl = line.substr(i, close - i);
       i = close + 1;
     } else {
@@ -354,42 +387,58 @@ hash_ptr Teld_read_component_impl_file(TeldSpec_ptr spec, std::FILE* file, bool 
       impl = line.substr(start, i - start);
     }
     while (i < line.size() && ti_blank(line[i])) ++i;
-    if (name.empty() || impl.empty() || i != line.size()) ti_mapping_format_error(env);
+    if (name.empty() || impl.empty() || i != line.size()) ti_mapping_format_error(env, place);
+    if (!map_dir.empty() && std::filesystem::path(impl).is_relative()) impl = (map_dir / impl).string();
 
     node_ptr comp_name = ti_atom(env, name.c_str());
     TeldComponent_ptr comp = TeldSpec_get_component(spec, comp_name);
     if (comp == nullptr) {
-      Teld_warning_or_error_message(env, false, "Error: component %N does not belong to the qct model\n", comp_name);
+      Teld_warning_or_error_message(
+          env, false, place.format("Error: component %N does not belong to the qct model\n").c_str(), comp_name);
     }
     string_ptr impl_name = UStringMgr_find_string(strings, impl.c_str());
     void* previous = find_assoc(held.map, comp_name);
     if (previous != nullptr && previous != impl_name) {
-      Teld_warning_or_error_message(env, false, "Error: component %N mapped twice\n", comp_name);
+      Teld_warning_or_error_message(env, false, place.format("Error: component %N mapped twice\n").c_str(), comp_name);
     }
     if (previous == nullptr) {
       for (string_ptr u : used) {
         if (u == impl_name) {
-          Teld_warning_or_error_message(env, true, "Warning: multiple components are mapped to the same file %s\n",
-                                        impl.c_str());
+          Teld_warning_or_error_message(
+              env, true, place.format("Warning: multiple components are mapped to the same file %s\n").c_str(),
+              impl.c_str());
           break;
         }
       }
     }
     if (!TeldComponent_is_leaf(comp)) {
-      Teld_warning_or_error_message(env, false, "Error: component %N is not a leaf as it should be\n", comp_name);
+      Teld_warning_or_error_message(
+          env, false, place.format("Error: component %N is not a leaf as it should be\n").c_str(), comp_name);
+    }
+    if (inputs) {
+      // A missing implementation is told here, with the map's line, and
+      // not later as a model that cannot be read.
+      std::FILE* probe = std::fopen(impl.c_str(), "r");
+      if (probe == nullptr) {
+        Teld_warning_or_error_message(
+            env, false, place.format("Error: cannot open the implementation file %s of component %N: %s\n").c_str(),
+            impl.c_str(), comp_name, std::strerror(errno));
+      }
+      std::fclose(probe);
     }
     insert_assoc(held.map, comp_name, impl_name);
     used.push_back(impl_name);
     TeldOutputs_note_file(env, UStringMgr_get_string_text(impl_name));
   }
+  place.line = 0;
   Olist_ptr comps = TeldSpec_get_component_list(spec);
   for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(comps)) {
     if (!TeldComponent_is_leaf(comp) || find_assoc(held.map, TeldComponent_get_name(comp)) != nullptr) continue;
     if (warn_only) {
-      Teld_warning_or_error_message(env, true, "Warning: the mapping file misses component %N\n",
+      Teld_warning_or_error_message(env, true, place.format("Warning: the mapping file misses component %N\n").c_str(),
                                     TeldComponent_get_name(comp));
     } else {
-      Teld_warning_or_error_message(env, false, "Error: the mapping file misses component %N\n",
+      Teld_warning_or_error_message(env, false, place.format("Error: the mapping file misses component %N\n").c_str(),
                                     TeldComponent_get_name(comp));
     }
   }

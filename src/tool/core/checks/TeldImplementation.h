@@ -47,7 +47,11 @@ void TeldImplementation_check(TeldSpec_ptr spec, TeldComponent_ptr component, Ch
 
 // The mapping file: component name node -> implementation file name (a
 // unique string). With warn_only a leaf left out is a warning, else an
-// error. The caller frees the assoc (free_assoc).
-hash_ptr Teld_read_component_impl_file(TeldSpec_ptr spec, std::FILE* file, bool warn_only);
+// error. The caller frees the assoc (free_assoc). Given the map file's
+// name, its messages name the file and the line, and a relative
+// implementation file is taken from the map file's directory. With
+// inputs, an implementation file that cannot be read is an error.
+hash_ptr Teld_read_component_impl_file(TeldSpec_ptr spec, std::FILE* file, bool warn_only,
+                                       const char* map_name = nullptr, bool inputs = false);
 
 #endif

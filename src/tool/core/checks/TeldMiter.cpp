@@ -492,7 +492,7 @@ int TeldMiter_generate_miter(TeldSpec_ptr spec, const char* directory, TeldOutpu
   hash_ptr map = nullptr;
   {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> held(mapping, std::fclose);
-    map = Teld_read_component_impl_file(spec, mapping, true);
+    map = Teld_read_component_impl_file(spec, mapping, true, map_file);
   }
   struct Held {
     hash_ptr map;

@@ -53,6 +53,23 @@ std::string impl_property_name(MarvoEnv_ptr env, Prop_ptr property) {
   return TeldNode_sprint(env, name);
 }
 
+// The XML value of a verdict, noted on the output manager on the way.
+const char* impl_value(TeldOutputMgr_ptr output, int status) {
+  switch (status) {
+    case Prop_True:
+      TeldOutputMgr_note_summary(output, 1);
+      return "OK";
+    case Prop_False:
+      TeldOutputMgr_note_summary(output, 5);
+      return "NOT_OK";
+    case Prop_Unchecked:
+      TeldOutputMgr_note_summary(output, 2);
+      return "BOUND_OK";
+    default:
+      error_unreachable_code_msg("Unexpected property status");
+  }
+}
+
 }  // namespace
 
 CheckImplementationDumper_ptr CheckImplementationDumper_create(MarvoEnv_ptr env, TeldOutputMgr_ptr output) {
@@ -113,24 +130,10 @@ void CheckImplementationDumper_print_counterexample(CheckImplementationDumper_pt
 
 void CheckImplementationDumper_print_prop_status(CheckImplementationDumper_ptr self, Prop_ptr property) {
   TeldCheckDumper_ptr base = impl_base(self);
-  const char* value = nullptr;
-  const char* text = nullptr;
-  switch (Prop_get_status(property)) {
-    case Prop_True:
-      value = "OK";
-      text = "[OK]\n";
-      break;
-    case Prop_False:
-      value = "NOT_OK";
-      text = "[NOT OK]\n";
-      break;
-    case Prop_Unchecked:
-      value = "BOUND_OK";
-      text = "[BOUNDED OK]\n";
-      break;
-    default:
-      error_unreachable_code_msg("Unexpected property status");
-  }
+  const char* value = impl_value(base->output, Prop_get_status(property));
+  const char* text = Prop_get_status(property) == Prop_True    ? "[OK]\n"
+                     : Prop_get_status(property) == Prop_False ? "[NOT OK]\n"
+                                                               : "[BOUNDED OK]\n";
   if (TeldOutputMgr_is_xml(base->output)) {
     TeldOutputMgr_xml_start_element(base->output, "Value");
     TeldOutputMgr_xml_write_attribute(base->output, "value", value);
@@ -139,4 +142,20 @@ void CheckImplementationDumper_print_prop_status(CheckImplementationDumper_ptr s
     TeldOutputMgr_xml_end_element(base->output);
   }
   if (TeldOutputMgr_is_text(base->output)) StreamMgr_print_output(MarvoEnv_get_stream_mgr(base->env), "%s", text);
+}
+
+void CheckImplementationDumper_print_receptiveness(CheckImplementationDumper_ptr self, TeldContract_ptr contract,
+                                                   int status) {
+  TeldCheckDumper_ptr base = impl_base(self);
+  const char* value = impl_value(base->output, status);
+  if (!TeldOutputMgr_is_xml(base->output)) return;
+  const std::string name = TeldNode_sprint(base->env, TeldContract_get_id(contract));
+  TeldOutputMgr_xml_start_element(base->output, "Contract");
+  TeldOutputMgr_xml_write_attribute(base->output, "name", name.c_str());
+  TeldOutputMgr_xml_start_element(base->output, "Receptiveness");
+  TeldOutputMgr_xml_start_element(base->output, "Value");
+  TeldOutputMgr_xml_write_attribute(base->output, "value", value);
+  TeldOutputMgr_xml_end_element(base->output);
+  TeldOutputMgr_xml_end_element(base->output);
+  TeldOutputMgr_xml_end_element(base->output);
 }

@@ -26,5 +26,11 @@ void CheckImplementationDumper_print_checking(CheckImplementationDumper_ptr self
 void CheckImplementationDumper_print_counterexample(CheckImplementationDumper_ptr self, Prop_ptr property);
 // The verdict of the property's status (true, false or unchecked).
 void CheckImplementationDumper_print_prop_status(CheckImplementationDumper_ptr self, Prop_ptr property);
+// The receptiveness verdict of a contract (a property status: true,
+// false or unchecked), which the receptiveness check prints as text: in
+// XML formats a "Contract" element holding a "Receptiveness" element with
+// the "Value". Noted on the output manager as any verdict.
+void CheckImplementationDumper_print_receptiveness(CheckImplementationDumper_ptr self, TeldContract_ptr contract,
+                                                   int status);
 
 #endif

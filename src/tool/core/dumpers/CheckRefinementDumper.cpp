@@ -42,8 +42,19 @@ bool some_contract_refined(TeldComponent_ptr component) {
 const char* proof_type_word(int proof_type) { return proof_type == 1 ? "implementation" : "environment"; }
 
 void check_refinement_dumper_text_print_on_end(TeldCheckDumper_ptr base) {
+  const int summary = CheckRefinementResult_get_res_summary(reinterpret_cast<CheckRefinementDumper_ptr>(base)->result);
+  if (TeldOutputMgr_is_summary_held(base->output)) {
+    if (summary >= 1 && summary <= 5) TeldOutputMgr_note_summary(base->output, summary);
+    return;
+  }
+  CheckRefinementDumper_print_summary(base->env, summary);
+}
+
+}  // namespace
+
+void CheckRefinementDumper_print_summary(MarvoEnv_ptr env, int summary) {
   const char* line = nullptr;
-  switch (CheckRefinementResult_get_res_summary(reinterpret_cast<CheckRefinementDumper_ptr>(base)->result)) {
+  switch (summary) {
     case 1:
       line = "\nSummary: everything is OK.\n";
       break;
@@ -62,8 +73,10 @@ void check_refinement_dumper_text_print_on_end(TeldCheckDumper_ptr base) {
     default:
       return;
   }
-  StreamMgr_print_output(MarvoEnv_get_stream_mgr(base->env), "%s", line);
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "%s", line);
 }
+
+namespace {
 
 void check_refinement_dumper_set_default_trace_plugin(TeldCheckDumper_ptr base) {
   teld_check_dumper_set_default_trace_plugin(base);

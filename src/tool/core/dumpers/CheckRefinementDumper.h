@@ -20,6 +20,9 @@ CheckRefinementDumper_ptr CheckRefinementDumper_create(MarvoEnv_ptr env, TeldOut
 // manager's default plugin back first.
 void CheckRefinementDumper_destroy(CheckRefinementDumper_ptr self);
 CheckRefinementResult_ptr CheckRefinementDumper_get_result(CheckRefinementDumper_ptr self);
+// The text summary line of a result's summary value (nothing for an unset
+// one) on the environment's output stream.
+void CheckRefinementDumper_print_summary(MarvoEnv_ptr env, int summary);
 
 void CheckRefinementDumper_begin(CheckRefinementDumper_ptr self);
 // Closes the result element and prints the summary of the text formats.

@@ -25,6 +25,8 @@ struct TeldOutputMgr_TAG {
   char* filename;           // null, "-" or the file the document goes to
   bool file_open;           // the output stream is the named file
   bool failed;              // a write failed and was reported
+  bool summary_held;        // reports note their verdicts instead of a summary
+  int summary;              // the worst summary value noted, 0 for none
 };
 
 namespace {
@@ -76,7 +78,7 @@ xmlOutputBufferPtr crr_xmlOutputBuffer_create_from_FILE(std::FILE* file, xmlChar
 }
 
 TeldOutputMgr_ptr TeldOutputMgr_create(MarvoEnv_ptr env, int format) {
-  auto self = new TeldOutputMgr_TAG{env, format, StreamMgr_create(), nullptr, nullptr, false, false};
+  auto self = new TeldOutputMgr_TAG{env, format, StreamMgr_create(), nullptr, nullptr, false, false, false, 0};
   return self;
 }
 
@@ -220,3 +222,10 @@ void TeldOutputMgr_xml_write_raw(TeldOutputMgr_ptr self, const char* text) {
 void TeldOutputMgr_xml_flush(TeldOutputMgr_ptr self) {
   TeldOutputMgr_xml_check(self, xmlTextWriterFlush(open_writer(self)));
 }
+
+void TeldOutputMgr_hold_summary(TeldOutputMgr_ptr self) { self->summary_held = true; }
+bool TeldOutputMgr_is_summary_held(TeldOutputMgr_ptr self) { return self->summary_held; }
+void TeldOutputMgr_note_summary(TeldOutputMgr_ptr self, int summary) {
+  if (summary > self->summary) self->summary = summary;
+}
+int TeldOutputMgr_get_summary(TeldOutputMgr_ptr self) { return self->summary; }

@@ -64,6 +64,17 @@ void TeldOutputMgr_xml_flush(TeldOutputMgr_ptr self);
 // Checks the result of a writer call made directly on the writer.
 void TeldOutputMgr_xml_check(TeldOutputMgr_ptr self, int rc);
 
+// A command that runs several checks on one manager (the composite check)
+// holds the summaries back: the reports end without their summary lines,
+// and every verdict they print is noted instead, so that one closing
+// summary covers them all. Summary values as in a refinement result: 1
+// everything OK, 2 limited by the bound, 3 some unknown, 4 some postponed,
+// 5 some failed; the worst noted is kept (0 while none).
+void TeldOutputMgr_hold_summary(TeldOutputMgr_ptr self);
+bool TeldOutputMgr_is_summary_held(TeldOutputMgr_ptr self);
+void TeldOutputMgr_note_summary(TeldOutputMgr_ptr self, int summary);
+int TeldOutputMgr_get_summary(TeldOutputMgr_ptr self);
+
 // A libxml2 output buffer that writes into file (which it never closes);
 // null for a null file.
 xmlOutputBufferPtr crr_xmlOutputBuffer_create_from_FILE(std::FILE* file, xmlCharEncodingHandlerPtr encoder);

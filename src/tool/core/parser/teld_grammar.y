@@ -41,6 +41,33 @@ bool callable(node_ptr name) {
 
 }  // namespace
 
+/* A syntax error at a reserved word says so: a lookahead spelled as a
+   word that the lexer did not read as an identifier (nor as a fraction
+   literal, F'n/d) is a keyword. The words that open sections and
+   declarations are left out: an error at one of them is rather a missing
+   ";" before it than a name taken from the language. */
+namespace {
+bool teld_name_like_keyword(int token) {
+  if (token <= 0 || token == TOK_IDENT || token == TOK_FRACLIT) return false;
+  if (token >= TOK_DISCRETE_TIME && token <= TOK_OF) return false;
+  switch (token) {
+    case TOK_ASSERTION:
+    case TOK_VAR:
+    case TOK_INVAR:
+    case TOK_INIT:
+    case TOK_TRANS:
+    case TOK_FAIRNESS:
+    case TOK_URGENT:
+    case TOK_CASE:
+    case TOK_ESAC:
+      return false;
+    default:
+      return true;
+  }
+}
+}  // namespace
+#define teld_yyerror(message) teld_yyerror_at_word(teld_name_like_keyword(teld_yychar), (message))
+
 #define CHECK_EXP(e, mask)                          \
   do {                                              \
     if (!teld_is_correct_exp((e), (mask))) YYABORT; \

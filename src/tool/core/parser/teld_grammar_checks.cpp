@@ -2,6 +2,7 @@
 // the error reporters and case items.
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -198,6 +199,19 @@ bool teld_is_correct_exp(node_ptr expression, int mask) { return check(expressio
 
 void teld_yyerror(const char* message) {
   teld_yyerror_token(teld_yylineno, teld_yytext != nullptr ? teld_yytext : "", message);
+}
+
+void teld_yyerror_at_word(bool keyword, const char* message) {
+  const char* text = teld_yytext != nullptr ? teld_yytext : "";
+  const bool word = keyword && ((*text >= 'A' && *text <= 'Z') || (*text >= 'a' && *text <= 'z'));
+  if (!word) {
+    teld_yyerror(message);
+    return;
+  }
+  // A component named S or a port named next is refused here: the hint
+  // saves the user from reading the grammar.
+  const std::string hinted = std::string(message) + " (" + text + " is a reserved word)";
+  teld_yyerror_token(teld_yylineno, text, hinted.c_str());
 }
 
 void teld_yyerror_token(int line, const char* token, const char* message) {

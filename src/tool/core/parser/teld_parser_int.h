@@ -41,6 +41,9 @@ int teld_yylex_destroy();
 // Error reporters of the grammar: "syntax error" and the like at the last
 // token (headed by the file and line), and messages about a node at its line ("%N" prints a node).
 void teld_yyerror(const char* message);
+// teld_yyerror, the message followed by "(%s is a reserved word)" when the
+// last token is a keyword spelled as a word.
+void teld_yyerror_at_word(bool keyword, const char* message);
 // The same report for a token read earlier, at its line.
 void teld_yyerror_token(int line, const char* token, const char* message);
 void teld_yyerror_lined(int line, const char* fmt, ...);

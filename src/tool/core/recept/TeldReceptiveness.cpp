@@ -124,7 +124,8 @@ void tr_print_witness(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr sink, T
 
 }  // namespace
 
-void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr only) {
+void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr only,
+                                      CheckImplementationDumper_ptr report) {
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
   TeldComponent_check_implementation_compatibility(comp, MarvoEnv_get_hrc_hierarchy(env));
   auto* st = MarvoEnv_get_symb_table(env);
@@ -197,6 +198,7 @@ void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr o
         StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "\n");
         Teld_warning_or_error_message(env, false, "Error: Unexpected property status\n");
     }
+    if (report != nullptr) CheckImplementationDumper_print_receptiveness(report, contract, status);
   };
   if (only != nullptr) {
     check(only);

@@ -5,13 +5,16 @@
 #ifndef TELD_TOOL_CORE_RECEPT_TELDRECEPTIVENESS_H
 #define TELD_TOOL_CORE_RECEPT_TELDRECEPTIVENESS_H
 
+#include "tool/core/dumpers/CheckImplementationDumper.h"
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/model/TeldContract.h"
 
 // On the implementation installed in the component's environment: prints
-// one verdict line per contract (contract null: every contract in order).
+// one verdict line per contract (contract null: every contract in order),
+// each verdict also given to report when there is one (its XML).
 // Missing or absent inputs fail the running command with status 1.
-void TeldReceptiveness_check_contract(TeldComponent_ptr component, TeldContract_ptr contract);
+void TeldReceptiveness_check_contract(TeldComponent_ptr component, TeldContract_ptr contract,
+                                      CheckImplementationDumper_ptr report = nullptr);
 void TeldReceptiveness_check(TeldComponent_ptr component);
 
 #endif

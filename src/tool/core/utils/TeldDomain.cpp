@@ -43,3 +43,10 @@ void Teld_warning_or_error_message(MarvoEnv_ptr env, bool is_warning, const char
   }
   if (!is_warning || make_errors) ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
 }
+
+void Teld_time_domain_refused(MarvoEnv_ptr env, const char* message) {
+  Teld_warning_or_error_message(
+      env, false, "%s(start teld with -teld-discrete-time to read specifications over discrete time)\n", message);
+  // Not reached: an error always fails the command.
+  ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+}

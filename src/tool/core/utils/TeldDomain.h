@@ -20,4 +20,9 @@ TeldTimeDomain TeldTimeDomain_get_time_domain(MarvoEnv_ptr env);
 // when "teld_make_warnings_errors" is set, then fails the running command.
 void Teld_warning_or_error_message(MarvoEnv_ptr env, bool is_warning, const char* fmt, ...);
 
+// A command refused in the time domain of the environment: the error
+// message, then the flag that reads specifications over discrete time;
+// fails the running command.
+[[noreturn]] void Teld_time_domain_refused(MarvoEnv_ptr env, const char* message);
+
 #endif

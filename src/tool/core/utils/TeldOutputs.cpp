@@ -77,8 +77,8 @@ void TeldOutputs_note_map_entries(MarvoEnv_ptr env, const char* map_path) {
       while (i < line.size() && !is_blank(line[i])) ++i;
       impl = line.substr(start, i - start);
     }
-    TeldOutputs_note_file(env, impl.c_str());
-    if (!dir.empty() && impl[0] != '/') TeldOutputs_note_file(env, (dir + impl).c_str());
+    // A relative file stands beside the map, as its reader takes it.
+    TeldOutputs_note_file(env, (impl[0] != '/' ? dir + impl : impl).c_str());
   }
 }
 

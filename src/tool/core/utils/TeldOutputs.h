@@ -19,9 +19,9 @@ void TeldOutputs_init(MarvoEnv_ptr env);
 void TeldOutputs_begin_command(MarvoEnv_ptr env);
 // Adds the file path names, when there is one.
 void TeldOutputs_note_file(MarvoEnv_ptr env, const char* path);
-// Adds every implementation file a mapping file lists, taken both as
-// written and relative to the mapping file's directory; a file that cannot
-// be read adds nothing (its reader reports it).
+// Adds every implementation file a mapping file lists (a relative one
+// taken from the mapping file's directory, as the map's reader does); a
+// file that cannot be read adds nothing (its reader reports it).
 void TeldOutputs_note_map_entries(MarvoEnv_ptr env, const char* map_path);
 const std::vector<teld::FileId>& TeldOutputs_files(MarvoEnv_ptr env);
 // The noted file that path names, or null.

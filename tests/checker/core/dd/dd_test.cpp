@@ -318,4 +318,31 @@ TEST_F(DdWrapperTest, InterruptFlagEndsALongOperation) {
   for (bdd_handle h : {r, pairs, parity}) bdd_free(dd, h);
 }
 
+TEST_F(DdWrapperTest, InterruptFlagEndsLongArithmetic) {
+  // Two 8-bit numbers over disjoint variables: their sum has some 2^16
+  // nodes, the encoding of ranged arithmetic in small.
+  auto number = [&](int first) {
+    add_handle n = add_leaf(dd, num(0));
+    for (int i = 0; i < 8; ++i) {
+      add_handle bit = choice(first + i, num(1 << i), num(0));
+      add_handle sum = add_apply(dd, node_plus, n, bit);
+      add_free(dd, n);
+      add_free(dd, bit);
+      n = sum;
+    }
+    return n;
+  };
+  add_handle a = number(0);
+  add_handle b = number(8);
+  struct Lower {
+    ~Lower() { error_mgr_interrupt_flag = 0; }
+  } lower;
+  error_mgr_interrupt_flag = 1;
+  EXPECT_THROW(add_apply(dd, node_plus, a, b), ErrorMgrInterrupt);
+  error_mgr_interrupt_flag = 0;
+  add_handle sum = add_apply(dd, node_plus, a, b);
+  EXPECT_FALSE(add_isleaf(sum));
+  for (add_handle h : {sum, a, b}) add_free(dd, h);
+}
+
 }  // namespace

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "aig/aiger.h"
+#include "aig/graph/aiger.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileModel.h"
 #include "checker/core/compile/flat_model_fixture.h"

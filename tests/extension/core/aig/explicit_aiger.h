@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "aig/aiger.h"
+#include "aig/graph/aiger.h"
 
 namespace explicit_aiger {
 

@@ -1,9 +1,14 @@
 // The SMT encoder: copies per step and their names, commits and
 // allocation, backtracking, solving (and an undecided check), and the
 // translation's special cases and reports.
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "extension/core/compile/TavoxCompile.h"
+#include "checker/core/utils/Logger.h"
+#include "extension/core/walkers/TavoxNode.h"
+#include "extension/core/walkers/Transcendental.h"
 #include "zolt_enc_fixture.h"
 
 namespace {
@@ -280,6 +285,96 @@ TEST_F(ZoltEncWordsOffTest, WithoutNativeWordsAWordIsEncodedThroughItsBits) {
       << err_text();
   EXPECT_EQ(ZoltEnc_solve(zenc), ZOLT_UNSAT);
   ZoltEnc_pop_backtrack_point(zenc);
+}
+
+// Uninterpreted functions without enumerations: the arguments of their
+// applications are normalised before translation.
+class ZoltEncFunctionsTest : public ZoltEncTest {
+ protected:
+  void SetUp() override {
+    ZoltEncTest::SetUp();
+    setup(
+        "MODULE main\n"
+        "VAR x : integer; c : boolean; r : real;\n"
+        "FUN g : boolean -> integer;\n"
+        "FUN f : real -> real;\n");
+    // The extension's printers and checkers of applications and of the
+    // mathematical functions, as in the tool; the predicate normaliser
+    // stays the core's, which knows neither.
+    TavoxPrintersPkg_init(env);
+    TavoxTypeCheckingPkg_init(env);
+    TranscendentalPrinterPkg_init(env);
+    TranscendentalCheckerPkg_init(env);
+  }
+  node_ptr app(const char* fun, node_ptr arg) { return node(NFUNCTION, name(fun), node(CONS, arg, Nil)); }
+  // The term of e at verbosity 7, with what the logger printed.
+  zolt_term logged_term(node_ptr e, std::string* log) {
+    std::FILE* file = std::tmpfile();
+    Logger_ptr logger = Logger_create(file);
+    Logger_ptr saved = MarvoEnv_get_logger(env);
+    MarvoEnv_set_or_replace_value(env, ENV_LOGGER, logger);
+    set_verbose_level(opts, 7);
+    zolt_term t = term(e);
+    set_verbose_level(opts, 0);
+    MarvoEnv_set_or_replace_value(env, ENV_LOGGER, saved);
+    std::fflush(file);
+    std::rewind(file);
+    log->clear();
+    for (int ch = std::fgetc(file); ch != EOF; ch = std::fgetc(file)) log->push_back(static_cast<char>(ch));
+    Logger_destroy(logger);
+    return t;
+  }
+};
+
+TEST_F(ZoltEncFunctionsTest, ApplicationArgumentsAreNormalisedOnceAndMemoised) {
+  node_ptr arg = expr("x = case c : 1; TRUE : 2; esac");
+  node_ptr e = node(EQUAL, app("g", arg), number(0));
+  std::string log;
+  zolt_term t = logged_term(e, &log);
+  ASSERT_FALSE(ZOLT_ERROR_TERM(t));
+  const std::size_t at = log.find("core/zoltrix/enc/ZoltEnc:");
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string head = ":ZoltEnc_expr_to_term: Normalized expression:\n";
+  const std::size_t body = log.find(head, at);
+  ASSERT_NE(body, std::string::npos) << log;
+  const std::string shown = log.substr(body + head.size());
+  EXPECT_NE(shown.find("x = 1"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("x = 2"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("x = case"), std::string::npos) << shown;
+  ASSERT_EQ(zenc->function_memo.size(), 1u);
+  // Again: the memo gives the same expression, so the same term.
+  EXPECT_EQ(term(e).impl, t.impl);
+  EXPECT_EQ(zenc->function_memo.size(), 1u);
+  // The boolean argument keeps its type: the application means what it
+  // meant over the argument as written.
+  zolt_term direct = zolt_make_equal(
+      zenv(), zolt_enc_expr_to_term_recur(zenc, app("g", arg), ZOLTRIX_UNTIMED_CURRENT, true), term(number(0)));
+  EXPECT_TRUE(same(t, direct)) << smt(t);
+}
+
+TEST_F(ZoltEncFunctionsTest, MathematicalArgumentsAreKept) {
+  for (node_ptr e : {node(LE, app("f", node(MATH_SIN, name("r"))), number(1)),
+                     node(GT, app("f", node(MATH_EXP, name("r"))), number(0))}) {
+    std::string report;
+    EXPECT_FALSE(ZOLT_ERROR_TERM(term(e, &report))) << report;
+  }
+}
+
+TEST_F(ZoltEncFunctionsTest, DeepAbortedAndMiscountedApplications) {
+  node_ptr deep = name("r");
+  for (int i = 0; i < 200000; ++i) deep = app("f", deep);
+  EXPECT_NE(report_of(deep).find("The expression is nested more than 3000 levels deep for the SMT engine"),
+            std::string::npos);
+  EXPECT_TRUE(zenc->function_memo.empty());
+  // An unknown function ends the walk with its resolution error: nothing
+  // is memoised.
+  EXPECT_FALSE(report_of(node(EQUAL, app("nosuch", name("x")), number(0))).empty());
+  EXPECT_TRUE(zenc->function_memo.empty());
+  // An application with one argument too many keeps it beside another
+  // application, and is refused for its count.
+  node_ptr two = node(NFUNCTION, name("g"), node(CONS, name("c"), node(CONS, name("c"), Nil)));
+  const std::string report = report_of(node(EQUAL, node(PLUS, two, app("g", name("c"))), number(0)));
+  EXPECT_NE(report.find("Wrong number of parameters for function call"), std::string::npos) << report;
 }
 
 }  // namespace

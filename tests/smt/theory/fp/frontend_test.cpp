@@ -154,5 +154,20 @@ TEST_F(FrontTest, TheFloatingPointFrontHandsMode1ToTheEagerSolver) {
   EXPECT_EQ(eager->get_encoder()->get_cached(atom), nullptr);
 }
 
+// A mode with no solver (only reachable by setting the record directly):
+// the front refuses its own atoms and names the mode.
+TEST_F(FrontTest, AModeWithoutSolverRefusesItsAtoms) {
+  cfg.theory.fp.mode = 3;
+  FPSolverInterface front(&cfg.theory.fp, &m, &engine);
+  ASSERT_FALSE(front.has_inner_solver());
+  const Term_* atom = m.make_fp_lt(of("f", half()), of("g", half()));
+  try {
+    front.tell_atom(atom);
+    ADD_FAILURE() << "no error";
+  } catch (const TheorySolver::error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("no floating-point solver for theory.fp.mode 3 (atom: ", 0), 0u) << e.what();
+  }
+}
+
 }  // namespace
 }  // namespace zolt

@@ -237,7 +237,13 @@ TEST_F(QctGrammarTest, SyntaxErrorsEndTheParseAtTheFirstOne) {
        "\nline 2: at token \")\": incorrect DOT expression\n"},
       {"COMPONENT c INTERFACE ASYNC CONTRACT", "\nline 1: at token \"CONTRACT\": syntax error\n"},
       {"COMPONENT guarantee INTERFACE", "\nline 1: at token \"guarantee\": syntax error\n"},
-      {"COMPONENT c INTERFACE x : exists;", "\nline 1: at token \"exists\": syntax error\n"},
+      {"COMPONENT c INTERFACE x : exists;",
+       "\nline 1: at token \"exists\": syntax error (exists is a reserved word)\n"},
+      // A component named like an operator is told so; a section word
+      // after a missing ";" is not taken for a name.
+      {"COMPONENT S system INTERFACE", "\nline 1: at token \"S\": syntax error (S is a reserved word)\n"},
+      {"COMPONENT c INTERFACE INPUT PORT a : boolean\nOUTPUT PORT b : boolean;",
+       "\nline 2: at token \"OUTPUT\": syntax error\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read_spec_file(c.text), 1) << c.text;

@@ -3,6 +3,7 @@
 #include "checker/core/compile/symb_table/SymbType.h"
 
 #include <string>
+#include <unordered_set>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -320,14 +321,17 @@ bool SymbType_equals(const SymbType_ptr a, const SymbType_ptr b) {
   if (a->tag != b->tag) return false;
   switch (a->tag) {
     case TAG_ENUM: {
+      // Same value sets, whatever the order: a set of one side's values, so
+      // that a range of tens of thousands of values is not compared
+      // pairwise.
       node_ptr va = SymbType_get_enum_type_values(a), vb = SymbType_get_enum_type_values(b);
-      for (node_ptr l = va; l != Nil; l = cdr(l)) {
-        if (!in_list(car(l), vb)) return false;
-      }
+      std::unordered_set<node_ptr> in_a, in_b;
+      for (node_ptr l = va; l != Nil; l = cdr(l)) in_a.insert(car(l));
       for (node_ptr l = vb; l != Nil; l = cdr(l)) {
-        if (!in_list(car(l), va)) return false;
+        if (in_a.count(car(l)) == 0) return false;
+        in_b.insert(car(l));
       }
-      return true;
+      return in_a.size() == in_b.size();
     }
     case TAG_SIGNED_WORD:
     case TAG_UNSIGNED_WORD:

@@ -527,6 +527,9 @@ AddArray_ptr eval(BddEnc_ptr self, node_ptr expr, node_ptr context) {
     ErrorMgr_rpterr(bdd_enc_errmgr(self), "WARNING : THE SAME EXPR IS EVALUATED TWICE!\n");
   }
   if (cached != nullptr) return cached;
+  // Expressions over wide ranges take minutes to encode: an interrupt is
+  // taken between two subexpressions, what is held released on the way.
+  ErrorMgr_poll_interrupt();
   Arr result = hold(self, nullptr);
   {
     LineGuard line(node_get_lineno(expr));

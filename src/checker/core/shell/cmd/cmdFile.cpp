@@ -264,20 +264,43 @@ void help_add(MarvoEnv_ptr env, const char* name, const char* text, bool usage) 
   insert_assoc(table, util_strsav(name), new HelpText{text != nullptr ? text : "", usage});
 }
 
-// The built-in (name, text) pairs: none in this system.
+// The built-in help of the interpreter's own commands: what each does;
+// "help" shows the command's usage after it.
 struct HelpEntry {
   const char* name;
   const char* text;
 };
-constexpr HelpEntry kBuiltinHelp[] = {{nullptr, nullptr}};
+constexpr HelpEntry kBuiltinHelp[] = {
+    {"alias", "alias: lists the aliases, shows one, or defines an alias for a command line\n"},
+    {"echo", "echo: prints its arguments, on the output stream, the error stream or a file\n"},
+    {"help", "help: lists the commands, or prints the help of one\n"},
+    {"history", "history: lists the last command lines typed, with their numbers\n"},
+    {"print_usage", "print_usage: prints the time and memory used by the process so far\n"},
+    {"quit", "quit: leaves the program\n"},
+    {"reset",
+     "reset: forgets every specification, model and result read or computed so far,\n"
+     "and starts the packages again (options and aliases stay)\n"},
+    {"set",
+     "set: without arguments lists the options and their values; with a name\n"
+     "and a value, sets that option (a name not registered defines a variable);\n"
+     "a boolean option given without a value is set to true\n"},
+    {"source",
+     "source: runs the commands of a file, one line after the other; the first\n"
+     "failing command aborts the file\n"},
+    {"time", "time: prints the processor time spent since the last call and in all\n"},
+    {"unalias", "unalias: removes the named aliases\n"},
+    {"unset", "unset: puts the named options back to their defaults (a boolean to false)\n"},
+    {"usage", "usage: prints the resources the process has used so far\n"},
+    {"which",
+     "which: prints the name under which a file is found, searching the option\n"
+     "open_path\n"},
+};
 
 }  // namespace
 
 void cmd_help_init(MarvoEnv_ptr env) {
   if (help_table(env) == nullptr) MarvoEnv_set_value(env, CMD_HELP_KEY, new_assoc_string_key());
-  for (const HelpEntry& e : kBuiltinHelp) {
-    if (e.name != nullptr) cmd_help_add(env, e.name, e.text);
-  }
+  for (const HelpEntry& e : kBuiltinHelp) cmd_help_add_with_usage(env, e.name, e.text);
 }
 
 void cmd_help_quit(MarvoEnv_ptr env) {

@@ -203,6 +203,135 @@ node_ptr normalise(ZoltEnc_ptr self, node_ptr expr, bool expand_defines) {
   return out;
 }
 
+// Whether e contains a mathematical function, which the predicate
+// normaliser does not know (or is too deep for its recursion).
+bool has_math(node_ptr e) {
+  bool normalisable = true;
+  return screen(e, &normalisable) != Screen::ok || !normalisable;
+}
+
+// Symbols and constants: nothing in them to normalise.
+bool is_atomic(SymbTable_ptr st, node_ptr e) {
+  switch (node_get_type(e)) {
+    case ATOM:
+    case DOT:
+    case BIT:
+      return true;
+    default:
+      return node_is_leaf(e) || SymbTable_is_symbol_declared(st, e);
+  }
+}
+
+// One application rebuilt over its normalised arguments, in their order.
+// The arguments are the application's own, whatever the function's declared
+// arity: a count that differs reaches the translation's report.
+node_ptr zolt_enc_rebuild_function(ZoltEnc_ptr self, node_ptr name, const std::vector<node_ptr>& args) {
+  NodeMgr_ptr nodes = tr_nodes(self);
+  node_ptr list = Nil;
+  for (auto a = args.rbegin(); a != args.rend(); ++a) list = NodeMgr_cons(nodes, *a, list);
+  return ExprMgr_function(tr_exprs(self), name, list);
+}
+
+// The expression with the argument of every uninterpreted-function
+// application normalised by pn (defines left alone), nested applications
+// included; other nodes are rebuilt over their normalised children. The
+// walk keeps its own stack, so the depth of the expression never reaches
+// the call stack, and a cache, so a shared sub-expression is walked once.
+// A top-level result is kept in the encoder's function memo; a walk that a
+// report ends stores nothing.
+node_ptr zolt_enc_normalize_uninterpreted_functions_aux(ZoltEnc_ptr self, MasterCompilePredicateNormaliser_ptr pn,
+                                                        SymbTable_ptr st, node_ptr expr) {
+  if (expr == Nil) return Nil;
+  NodeMgr_ptr nodes = tr_nodes(self);
+  const node_ptr key = NodeMgr_find_node(nodes, CONS, expr, NODE_FROM_INT(ZOLTRIX_UNTIMED_CURRENT));
+  auto memo = self->function_memo.find(key);
+  if (memo != self->function_memo.end()) return memo->second;
+
+  // A node on the stack: its parts (the children, or an application's
+  // normalised arguments) are pushed above it and finished first.
+  struct Item {
+    node_ptr node;
+    bool expanded;
+    node_ptr name;                // of an application: its resolved name
+    std::vector<node_ptr> parts;  // the children to finish, in order
+  };
+  std::unordered_map<node_ptr, node_ptr> done;
+  std::vector<Item> stack;
+  stack.push_back({expr, false, Nil, {}});
+  auto finished = [&done](node_ptr n) { return n == Nil || done.count(n) != 0; };
+  while (!stack.empty()) {
+    Item& top = stack.back();
+    node_ptr n = top.node;
+    if (finished(n)) {
+      stack.pop_back();
+      continue;
+    }
+    if (is_atomic(st, n)) {
+      done[n] = n;
+      stack.pop_back();
+      continue;
+    }
+    const int kind = node_get_type(n);
+    if (!top.expanded) {
+      top.expanded = true;
+      if (kind == NFUNCTION) {
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, car(n), Nil);
+        if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, tr_env(self));
+        top.name = ResolveSymbol_get_resolved_name(rs);
+        for (node_ptr a = cdr(n); a != Nil; a = cdr(a)) {
+          node_ptr arg = car(a);
+          // The normaliser keeps the argument's type, so the declared
+          // signature still matches; an argument it cannot read, or whose
+          // type it would change, is kept as it is.
+          if (arg != Nil && !has_math(arg)) {
+            node_ptr normal = MasterCompilePredicateNormaliser_normalise_expr(pn, arg, false);
+            SymbType_ptr before = type_of(self, arg);
+            SymbType_ptr after = type_of(self, normal);
+            if (before != nullptr && after != nullptr && SymbType_equals(before, after)) arg = normal;
+          }
+          top.parts.push_back(arg);
+        }
+      } else {
+        top.parts = {car(n), cdr(n)};
+      }
+      // Pushing may move the stack: top is not used below.
+      std::vector<node_ptr> parts = top.parts;
+      for (auto p = parts.rbegin(); p != parts.rend(); ++p) {
+        if (!finished(*p)) stack.push_back({*p, false, Nil, {}});
+      }
+      continue;
+    }
+    std::vector<node_ptr> out;
+    for (node_ptr p : top.parts) out.push_back(p == Nil ? Nil : done[p]);
+    node_ptr result;
+    if (kind == NFUNCTION) {
+      result = zolt_enc_rebuild_function(self, top.name, out);
+    } else if (out[0] == car(n) && out[1] == cdr(n)) {
+      result = n;
+    } else {
+      result = ExprMgr_resolve(tr_exprs(self), st, kind, out[0], out[1]);
+    }
+    done[n] = result;
+    stack.pop_back();
+  }
+  node_ptr result = done[expr];
+  self->function_memo[key] = result;
+  return result;
+}
+
+// expr with its function applications normalised when the encoder's table
+// declares functions.
+node_ptr normalise_functions(ZoltEnc_ptr self, node_ptr expr) {
+  SymbTable_ptr st = tr_table(self);
+  if (expr == Nil || SymbTable_get_functions_num(BaseEnc_get_symb_table(BASE_ENC(self->bdd_enc))) == 0) return expr;
+  // The normaliser goes on every way out, a report's included.
+  struct Release {
+    MasterCompilePredicateNormaliser_ptr pn;
+    ~Release() { MasterCompilePredicateNormaliser_destroy(pn); }
+  } release{MasterCompilePredicateNormaliser_create(st)};
+  return zolt_enc_normalize_uninterpreted_functions_aux(self, release.pn, st, expr);
+}
+
 struct Translator {
   ZoltEnc_ptr self;
   zolt_env e;
@@ -433,7 +562,7 @@ struct Translator {
     // are numbers, which need no normalisation.
     bool normalisable = true;
     if (screen(expr, &normalisable) != Screen::ok || !normalisable) return expr;
-    return normalise(self, expr, true);
+    return normalise_functions(self, normalise(self, expr, true));
   }
 
   zolt_term dispatch(node_ptr expr, int time, bool numeric) {
@@ -735,6 +864,7 @@ zolt_term ZoltEnc_expr_to_term(ZoltEnc_ptr self, node_ptr expr) {
   }
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(self->bdd_enc));
   if (normalisable && SymbTable_contains_enum_variables(st)) expr = normalise(self, expr, false);
+  expr = normalise_functions(self, expr);
   if (tr_verbose_ge(self, 7)) {
     Logger_nlog(tr_logger(self), tr_printer(self), "%s:%d:%s: Normalized expression:\n%N\n\n",
                 "core/zoltrix/enc/ZoltEnc", __LINE__, "ZoltEnc_expr_to_term", expr);

@@ -44,6 +44,8 @@ struct ZoltEnc_TAG {
   std::unordered_map<size_t, node_ptr> term2expr;
   std::unordered_map<node_ptr, zolt_decl> function2decl;
   std::unordered_map<size_t, node_ptr> decl2function;
+  // An expression with its function applications' arguments normalised,
+  // keyed by CONS(expression, the untimed step).
   std::unordered_map<node_ptr, node_ptr> function_memo;
 
   bool frozen_var_optimization = false;

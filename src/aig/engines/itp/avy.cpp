@@ -1,0 +1,466 @@
+// The Avy engine and the IC3 engine it drives: the unrolled frames with
+// their activation literals and the interpolation sequence of the first
+// refutation; the rebuilt property solver of each level, blocking and
+// forward propagation.
+#include "aig/engines/itp/avy.h"
+
+#include <algorithm>
+#include <iostream>
+#include <unordered_set>
+
+#include "aig/graph/miscutils.h"
+
+namespace brenlox {
+
+// ------------------------------------------------------------ Avy's IC3
+
+AvyIC3::AvyIC3(const Options& o, Model* m, unsigned long index) : IC3(o, m, index) {
+  // The property solver asks for a violating state of its frame itself,
+  // and one frame solver serves every frame.
+  opts.ic3_unroll = 0;
+  opts.ic3_max_solvers = 1;
+  if (verbosity > 0) --verbosity;
+}
+
+Aig AvyIC3::frame(unsigned long k) {
+  if (k == 0) return model->init_relation();
+  AigManager& m = *model->aigmgr();
+  Aig f = m.aig_true();
+  for (unsigned long l = k; l < frames.size(); ++l) {
+    for (const FrameCube& fc : frames[l]) {
+      if (!fc.active) continue;
+      Aig c = m.aig_true();
+      for (const Aig x : fc.cube) c = m.aig_and(c, x);
+      f = m.aig_and(f, AigManager::aig_not(c));
+    }
+  }
+  return f;
+}
+
+void AvyIC3::reset_prop_solver(unsigned long i, const std::vector<Aig>& interpolants) {
+  AigManager& m = *model->aigmgr();
+  const Aig p =
+      AigManager::aig_not(m.aig_and(AigManager::aig_not(frame(i - 1)), AigManager::aig_not(interpolants.at(i - 1))));
+  {
+    // The property literal stands for P while the solver is loaded, so
+    // that the property the solver checks is P; it is the model's again on
+    // every way out.
+    struct Restore {
+      Model* model;
+      unsigned long index;
+      Aig lit;
+      ~Restore() { model->properties()[index].lit = lit; }
+    } restore{model, prop_idx, model->properties()[prop_idx].lit};
+    model->properties()[prop_idx].lit = p;
+    IC3Solver& s = solvers.back();
+    s.init(model, factory, opts);
+    send_statevars(s);
+    send_inputvars(s);
+    // The constraint is guarded as in IC3's own property solver: with it
+    // asserted outright, predecessor cubes would drop the latch values the
+    // constraint needs, and blocking could end at a spurious path.
+    prop_constraint_label = get_prop_constraint_label(s);
+    send_constraint(s, 0, &unroll, prop_constraint_label);
+    prop_lit = get_prop(s, unroll, 0, true);
+    s.addlabel();
+    for (unsigned long f = i; f < frames.size(); ++f) send_frame(s, f, s.labels[0]);
+    s.conv->gc();
+  }
+  depth = i;
+  if (!cubegen) coi.init(prop_aig());
+}
+
+void AvyIC3::strengthen(unsigned long from, unsigned long to) {
+  TimeKeeper t(&propagate_forward_time);
+  if (verbosity > 1) std::cout << "forward propagation" << std::endl;
+  depth = to;
+  for (unsigned long k = from; k < to; ++k) {
+    std::vector<std::pair<AigList, int>> kept;
+    for (const FrameCube& fc : frames[k]) {
+      if (!fc.active) continue;
+      AigList g;
+      int lvl = 0;
+      if (try_blocking(fc.cube, int(k) + 1, &g, &lvl, false, nullptr)) kept.emplace_back(std::move(g), lvl);
+    }
+    if (!kept.empty() && verbosity > 1) {
+      std::cout << "propagating " << kept.size() << "/" << frames[k].size() << " cubes from " << k << " to " << k + 1
+                << std::endl;
+    }
+    for (auto& [g, lvl] : kept) add_blocked_cube(g, lvl);
+  }
+}
+
+void AvyIC3::mksafe(AvyFrames& avy_frames, unsigned long j, const std::vector<Aig>& interpolants) {
+  const unsigned long n = avy_frames.size();
+  while (frames.size() < n) {
+    new_frame();
+    // At depth 0 the cubes reach the frame solvers only; the property
+    // solver is rebuilt for each level below.
+    depth = 0;
+    const int k = int(frames.size()) - 1;
+    for (const auto& c : avy_frames[std::size_t(k)]) {
+      FrameCube fc(c);
+      add_frame_clause(k, fc);
+    }
+  }
+  AigList cube;
+  for (unsigned long i = j + 1; i < n; ++i) {
+    reset_prop_solver(i, interpolants);
+    while (true) {
+      cube.clear();
+      if (!get_bad_cube(&cube)) break;
+      // A path from the initial states to a state of F_i outside F_{i-1}
+      // and interpolant i is a path of at most i steps that the
+      // interpolants exclude: going on could empty a frame falsely.
+      if (!rec_block_cube(cube, int(i))) {
+        throw error("internal error: Avy cannot block a cube of level " + std::to_string(i) +
+                    " that the interpolants exclude");
+      }
+    }
+    strengthen(i, n - 1);
+  }
+  for (unsigned long k = 1; k < n; ++k) {
+    auto& out = avy_frames[std::size_t(k)];
+    out.clear();
+    for (const FrameCube& fc : frames[k]) {
+      if (fc.active) out.push_back(fc.cube);
+    }
+  }
+}
+
+// ------------------------------------------------------------------ Avy
+
+Avy::Avy(const Options& o, Model* m, unsigned long index)
+    : opts(o), model(m), prop_index(index), factory(SatSolverFactory::get(o.solver)), verbosity(o.verb) {
+  if (factory == nullptr) throw error("unknown solver `" + opts.solver + "'");
+  if (prop_index >= model->properties().size()) throw error("no property " + std::to_string(prop_index));
+  unroller = std::make_unique<ItpUnroll>(model);
+  setup_solvers();
+}
+
+Avy::~Avy() {
+  itp.reset();
+  proof_solver.reset();
+  unroller.reset();
+}
+
+void Avy::set_solver_factory(SatSolverFactory* f) {
+  factory = f;
+  setup_solvers();
+}
+
+void Avy::setup_solvers() {
+  itp.reset();
+  proof_solver.reset(factory->new_satsolver(true));
+  if (!proof_solver) throw error("no proof generation available for solver " + opts.solver);
+  itp = std::make_unique<ItpManager>(unroller->aigmgr(), proof_solver.get(), opts.cnf_algo);
+}
+
+bool Avy::init_has_inputs() {
+  std::unordered_set<Aig> visited;
+  std::vector<Aig> stack{AigManager::positive(init)};
+  while (!stack.empty()) {
+    const Aig n = stack.back();
+    stack.pop_back();
+    if (!visited.insert(n).second) continue;
+    if (model->is_inputvar(n)) return true;
+    const AigManager::Aig_* node = AigManager::get_node(n);
+    if (node->right != 0) {
+      stack.push_back(AigManager::positive(node->left));
+      stack.push_back(AigManager::positive(node->right));
+    }
+  }
+  return false;
+}
+
+bool Avy::setup_init_trans() {
+  if (init == 0) {
+    init = model->init_relation();
+    if (init_has_inputs()) {
+      if (verbosity != 0) std::cout << "Avy does not support inputs in init" << std::endl;
+      return false;
+    }
+  }
+  if (trans == 0) trans = model->trans_relation();
+  good = model->prop_formula(prop_index);
+  return true;
+}
+
+bool Avy::check_init() {
+  TimeKeeper t(&clausify_time);
+  std::unique_ptr<SatSolver> s(factory->new_satsolver(false));
+  CnfConv conv(model->aigmgr(), s.get(), opts.cnf_algo, false);
+  s->add_clause(conv.clausify(init));
+  s->add_clause(-conv.clausify(good));
+  bool sat;
+  {
+    TimeKeeper ts(&solve_time);
+    sat = s->solve({});
+  }
+  if (!sat) return true;
+  cex.assign(1, {});
+  for (const AigList* vars : {&model->statevars(), &model->inputs()}) {
+    for (const Aig v : *vars) {
+      const SatLit l = conv.lookup(v);
+      if (l == satLit_Undef) continue;
+      const SatValue val = s->get_model_value(l);
+      if (val == SAT_UNDEF) continue;
+      cex[0].push_back(val == SAT_FALSE ? AigManager::aig_not(v) : v);
+    }
+  }
+  std::sort(cex[0].begin(), cex[0].end(), aig_lt);
+  return false;
+}
+
+void Avy::new_frame() {
+  frame_list.emplace_back();
+  sent.emplace_back();
+  const int p = itp->new_group();
+  partitions.push_back(p);
+  const int a = proof_solver->new_var();
+  proof_solver->set_frozen(a, true);
+  itp->set_group(a, p);
+  act.push_back(a);
+  const SatLit tl = itp->clausify(unroller->unroll(trans, int(frame_list.size()) - 1), p);
+  itp->add_clause({-a, tl}, p);
+}
+
+bool Avy::seen(const std::vector<unsigned long>& cube, unsigned long k) const {
+  return std::find(sent[k].begin(), sent[k].end(), cube) != sent[k].end();
+}
+
+void Avy::unroll_frames() {
+  TimeKeeper t(&clausify_time);
+  const std::size_t n = frame_list.size();
+  if (n < 2) return;
+  for (std::size_t k = n - 1; k >= 1; --k) {
+    for (const auto& c : frame_list[k]) {
+      if (seen(c, k)) continue;
+      sent[k].push_back(c);
+      // A cube of frame k is blocked in F_1 ... F_k: its clause holds at
+      // each of those steps while the step is switched on.
+      for (std::size_t step = 1; step <= k; ++step) {
+        clause.clear();
+        for (const unsigned long l : c)
+          clause.push_back(-itp->clausify(unroller->unroll(l, int(step)), partitions[step]));
+        clause.push_back(-act[step]);
+        itp->add_clause(clause, partitions[step]);
+      }
+    }
+  }
+}
+
+int Avy::get_interpolants() {
+  unroll_frames();
+  const std::size_t n = frame_list.size();
+  const int last = partitions[n - 1];
+  const SatLit d = itp->clausify(unroller->unroll(good, int(n) - 1), last);
+  const int e = proof_solver->new_var();
+  proof_solver->set_frozen(e, true);
+  itp->set_group(e, last);
+  itp->add_clause({-e, -d}, last);
+  assumptions.assign(1, e);
+  for (std::size_t i = n; i-- > 0;) {
+    assumptions.push_back(act[i]);
+    bool sat;
+    {
+      ++num_proof_queries;
+      TimeKeeper t(&solve_time);
+      sat = itp->solve(assumptions);
+    }
+    if (sat) continue;
+    if (verbosity != 0) std::cout << "[" << i << "] " << std::flush;
+    // The steps before i took no part in the refutation: their cuts are
+    // true.
+    itps.assign(i, model->aigmgr()->aig_true());
+    std::vector<int> b_list(partitions.rbegin(), partitions.rend() - long(i) - 1);
+    const unsigned long proof = proof_solver->get_unsat_proof();
+    if (proof == 0 && !b_list.empty()) throw error("no proof generation available for solver " + opts.solver);
+    while (!b_list.empty()) {
+      ++num_interpolants;
+      TimeKeeper t(&itp_time);
+      itps.push_back(itp->interpolant_base(proof, b_list, unroller.get()));
+      b_list.pop_back();
+    }
+    return int(i);
+  }
+  extract_cex();
+  return -1;
+}
+
+void Avy::extract_cex() {
+  cex.clear();
+  for (std::size_t i = 0; i < frame_list.size(); ++i) {
+    cex.emplace_back();
+    auto& step = cex.back();
+    for (const AigList* vars : {&model->statevars(), &model->inputs()}) {
+      for (const Aig v : *vars) {
+        const Aig u = unroller->unroll(v, int(i));
+        SatLit l = itp->lookup(u, partitions[i]);
+        // A latch that no formula of its step reads has its value in the
+        // shared variable of the step before.
+        if (l == satLit_Undef) l = itp->shared_var(u);
+        if (l == satLit_Undef) continue;
+        const SatValue val = proof_solver->get_model_value(l);
+        if (val == SAT_UNDEF) continue;
+        step.push_back(val == SAT_FALSE ? AigManager::aig_not(v) : v);
+      }
+    }
+    std::sort(step.begin(), step.end(), aig_lt);
+  }
+}
+
+void Avy::print_frames() {
+  for (const auto& f : frame_list) std::cout << f.size() << " ";
+  std::cout << std::flush;
+}
+
+int Avy::prove() {
+  TimeKeeper total(&prove_time);
+  if (model->properties()[prop_index].kind == Property::LIVE) {
+    if (verbosity != 0) std::cout << "Avy does not support liveness properties yet" << std::endl;
+    return 2;
+  }
+  if (!setup_init_trans()) return 2;
+  if (!check_init()) {
+    status = 0;
+    return 0;
+  }
+  new_frame();
+  new_frame();
+  {
+    const SatLit i0 = itp->clausify(unroller->unroll(init, 0), partitions[0]);
+    itp->add_clause({-act[0], i0}, partitions[0]);
+  }
+  status = 2;
+  reached_depth = 0;
+  AvyIC3 ic3(opts, model, prop_index);
+  ic3.init();
+  while (status == 2) {
+    if (verbosity != 0) std::cout << reached_depth << ": " << std::flush;
+    if (search_bound_cb != nullptr) (*search_bound_cb)(reached_depth);
+    ++reached_depth;
+    const int j = get_interpolants();
+    if (j < 0) {
+      if (verbosity != 0) std::cout << "*" << std::endl;
+      status = 0;
+      break;
+    }
+    if (on_interpolants) on_interpolants(j);
+    {
+      TimeKeeper t(&ic3_time);
+      ic3.mksafe(frame_list, (unsigned long)j, itps);
+    }
+    if (on_frames) on_frames();
+    if (verbosity != 0) {
+      print_frames();
+      std::cout << std::endl;
+    }
+    for (std::size_t k = 1; k < frame_list.size(); ++k) {
+      if (frame_list[k].empty()) status = 1;
+    }
+    new_frame();
+  }
+  return status;
+}
+
+int Avy::get_counterexample_trace(std::vector<std::vector<unsigned long>>* out) {
+  if (cex.empty()) return -2;
+  *out = cex;
+  return -1;
+}
+
+bool Avy::get_final_invariant(std::vector<std::vector<unsigned long>>* out) {
+  if (!cex.empty()) return false;
+  std::size_t k = 1;
+  while (k < frame_list.size() && !frame_list[k].empty()) ++k;
+  for (std::size_t l = k + 1; l < frame_list.size(); ++l) {
+    for (const auto& c : frame_list[l]) {
+      std::vector<unsigned long> cl;
+      for (const unsigned long x : c) cl.push_back(AigManager::aig_not(x));
+      out->push_back(std::move(cl));
+    }
+  }
+  return true;
+}
+
+Aig Avy::frame_formula(const AvyFrames& frames, std::size_t k) {
+  AigManager& m = *model->aigmgr();
+  Aig f = m.aig_true();
+  for (std::size_t l = k; l < frames.size(); ++l) {
+    for (const auto& c : frames[l]) {
+      Aig q = m.aig_true();
+      for (const unsigned long x : c) q = m.aig_and(q, x);
+      f = m.aig_and(f, AigManager::aig_not(q));
+    }
+  }
+  return f;
+}
+
+bool Avy::debug_check_safe(const std::vector<Aig>& sequence) {
+  if (sequence.empty()) return true;
+  ItpUnroll u(model);
+  AigManager& g = *u.aigmgr();
+  std::unique_ptr<SatSolver> s(factory->new_satsolver(false));
+  CnfConv conv(&g, s.get(), opts.cnf_algo, false);
+  auto holds = [&](Aig premise, Aig conclusion) {
+    return !s->solve({conv.clausify(g.aig_and(premise, AigManager::aig_not(conclusion)))});
+  };
+  const Aig t0 = u.unroll(model->trans_relation(), 0);
+  if (!holds(u.unroll(model->init_relation(), 0), u.unroll(sequence[0], 0))) return false;
+  for (std::size_t i = 1; i < sequence.size(); ++i) {
+    if (!holds(g.aig_and(u.unroll(sequence[i - 1], 0), t0), u.unroll(sequence[i], 1))) return false;
+  }
+  return holds(u.unroll(sequence.back(), 0), u.unroll(model->prop_formula(prop_index), 0));
+}
+
+bool Avy::debug_check_trace(const AvyFrames& frames) {
+  if (frames.empty()) return true;
+  if (!frames[0].empty()) return false;
+  std::vector<Aig> seq{model->init_relation()};
+  for (std::size_t k = 1; k < frames.size(); ++k) seq.push_back(frame_formula(frames, k));
+  return debug_check_safe(seq);
+}
+
+bool Avy::debug_check_interpolants(const std::vector<Aig>& interpolants) {
+  const std::size_t n = frame_list.size();
+  ItpUnroll u(model);
+  AigManager& g = *u.aigmgr();
+  std::unique_ptr<SatSolver> s(factory->new_satsolver(false));
+  CnfConv conv(&g, s.get(), opts.cnf_algo, false);
+  std::vector<SatLit> a;
+  for (std::size_t t = 0; t < n; ++t) {
+    a.push_back(s->new_var());
+    s->set_frozen(a.back(), true);
+    s->add_clause({-a.back(), conv.clausify(u.unroll(model->trans_relation(), int(t)))});
+  }
+  s->add_clause({-a[0], conv.clausify(u.unroll(model->init_relation(), 0))});
+  for (std::size_t t = 1; t < n; ++t) {
+    s->add_clause({-a[t], conv.clausify(u.unroll(frame_formula(frame_list, t), int(t)))});
+  }
+  s->add_clause({-a[n - 1], -conv.clausify(u.unroll(model->prop_formula(prop_index), int(n) - 1))});
+  for (std::size_t m = 0; m < interpolants.size(); ++m) {
+    const std::size_t t = m + 1;
+    const SatLit l = conv.clausify(u.unroll(interpolants[m], int(t)));
+    std::vector<SatLit> before(a.begin(), a.begin() + long(t)), after(a.begin() + long(t), a.end());
+    before.push_back(-l);
+    after.push_back(l);
+    if (s->solve(before) || s->solve(after)) return false;
+  }
+  return true;
+}
+
+ProverStats Avy::get_stats() {
+  ProverStats stats;
+  add_stat(stats, "reached_depth", reached_depth);
+  add_stat(stats, "num_interpolants", num_interpolants);
+  add_stat(stats, "clausify_time", clausify_time);
+  add_stat(stats, "solve_time", solve_time);
+  add_stat(stats, "itp_time", itp_time);
+  add_stat(stats, "ic3_time", ic3_time);
+  add_stat(stats, "prove_time", prove_time);
+  add_stat(stats, "memory_used_mb", (unsigned long)(get_mem_used_bytes() >> 20));
+  return stats;
+}
+
+}  // namespace brenlox

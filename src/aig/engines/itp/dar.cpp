@@ -1,0 +1,440 @@
+// The DAR engine: a local proof solver with a transition group, a forward
+// and a backward group queried under three assumptions; a global proof
+// solver rebuilt for every bounded query from the initial states; and a
+// main solver without proofs for the depth-0 check and the fixpoints.
+#include "aig/engines/itp/dar.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "aig/graph/miscutils.h"
+
+namespace brenlox {
+
+ItpDar::ItpDar(const Options& o, Model* m, unsigned long index)
+    : opts(o), model(m), prop_index(index), factory(SatSolverFactory::get(o.solver)), verbosity(o.verb) {
+  if (factory == nullptr) throw error("unknown solver `" + opts.solver + "'");
+  if (prop_index >= model->properties().size()) throw error("no property " + std::to_string(prop_index));
+  setup_solvers();
+}
+
+ItpDar::~ItpDar() {
+  // The managers go before the solvers they write into, the global pair
+  // before the local one.
+  glb_itp.reset();
+  glb_solver.reset();
+  loc_itp.reset();
+  unroller.reset();
+  main_conv.reset();
+  main_solver.reset();
+  loc_solver.reset();
+}
+
+void ItpDar::set_solver_factory(SatSolverFactory* f) {
+  factory = f;
+  setup_solvers();
+}
+
+void ItpDar::setup_solvers() {
+  glb_itp.reset();
+  glb_solver.reset();
+  loc_itp.reset();
+  main_conv.reset();
+  loc_solver.reset(factory->new_satsolver(true));
+  main_solver.reset(factory->new_satsolver(false));
+  unroller = std::make_unique<ItpUnroll>(model);
+  main_conv = std::make_unique<CnfConv>(unroller->aigmgr(), main_solver.get(), opts.cnf_algo, false);
+  if (!loc_solver) throw error("no proof generation available for solver " + opts.solver);
+  // The groups convert timed copies, which live in the unroller's manager.
+  loc_itp = std::make_unique<ItpManager>(unroller->aigmgr(), loc_solver.get(), opts.cnf_algo);
+  loc_own.clear();
+}
+
+void ItpDar::setup_init_trans() {
+  if (init == 0) init = model->init_relation();
+  if (trans == 0) trans = model->trans_relation();
+  bad = AigManager::aig_not(model->prop_formula(prop_index));
+}
+
+int ItpDar::get_counterexample_trace(std::vector<std::vector<unsigned long>>* out) {
+  if (cex.empty()) return -2;
+  *out = cex;
+  return -1;
+}
+
+SatLit ItpDar::main_lit(Aig f) {
+  TimeKeeper t(&clausify_time);
+  return main_conv->clausify(f);
+}
+
+SatLit ItpDar::group_lit(ItpManager& itp, Aig f, int group, std::map<std::pair<int, Aig>, SatLit>& own) {
+  TimeKeeper t(&clausify_time);
+  const SatLit l = itp.clausify(f, group);
+  if (itp.getvar(l, nullptr) == 0) return l;
+  const auto key = std::make_pair(group, f);
+  const auto it = own.find(key);
+  if (it != own.end()) return it->second;
+  SatSolver& s = &itp == loc_itp.get() ? *loc_solver : *glb_solver;
+  const int a = s.new_var();
+  s.set_frozen(a, true);
+  itp.set_group(a, group);
+  itp.add_clause({-a, l}, group);
+  own[key] = a;
+  return a;
+}
+
+unsigned long ItpDar::refutation(SatSolver& s) {
+  // A solver that records nothing presents no proof, whose interpolants
+  // would all be true: refused rather than trusted.
+  const unsigned long p = s.get_unsat_proof();
+  if (p == 0) throw error("no proof generation available for solver " + opts.solver);
+  return p;
+}
+
+Aig ItpDar::interpolant(ItpManager& itp, unsigned long proof, const std::vector<int>& b, int step, Aig* copy) {
+  ++num_interpolants;
+  TimeKeeper t(&itp_time);
+  const Aig i = itp.interpolant_base(proof, b, unroller.get());
+  *copy = unroller->unroll(i, step);
+  return i;
+}
+
+bool ItpDar::local_query(SatLit f, SatLit b) {
+  assumptions[1] = f;
+  assumptions[2] = b;
+  ++num_sat_checks;
+  TimeKeeper t(&solve_time);
+  return loc_itp->solve(assumptions);
+}
+
+int ItpDar::prove() {
+  TimeKeeper total(&prove_time);
+  if (model->properties()[prop_index].kind != Property::INVAR) return 2;
+  setup_init_trans();
+  const Aig i0 = unroller->unroll(init, 0);
+  {
+    const SatLit li = main_lit(i0), lb = main_lit(unroller->unroll(bad, 0));
+    assumptions.assign({li, lb});
+    ++num_sat_checks;
+    bool sat;
+    {
+      TimeKeeper t(&solve_time);
+      sat = main_solver->solve(assumptions);
+    }
+    if (sat) {
+      extract_cex(0);
+      status = 0;
+      return 0;
+    }
+  }
+  fwd.clear();
+  bwd.clear();
+  trans_group = loc_itp->new_group();
+  fwd_group = loc_itp->new_group();
+  bwd_group = loc_itp->new_group();
+  fwd.push_back(i0);
+  bwd.push_back(unroller->unroll(bad, 1));
+  step_trans = unroller->unroll(trans, 0);
+  if (verbosity != 0) std::cout << "0: " << std::flush;
+  for (int k = 0;; ++k) {
+    reached_depth = k;
+    if (!loc_strengthen() && !glb_strengthen()) {
+      status = 0;
+      break;
+    }
+    if (on_iteration) on_iteration(k);
+    if (search_bound_cb != nullptr) (*search_bound_cb)(k);
+    if (fixpoint(true) || fixpoint(false)) {
+      status = 1;
+      break;
+    }
+  }
+  if (verbosity != 0) std::cout << std::endl;
+  return status;
+}
+
+bool ItpDar::loc_strengthen() {
+  const int j = find_strengthen();
+  if (j < 0) return false;
+  ++num_loc_strengthen;
+  iter_ls(j, false);
+  return true;
+}
+
+int ItpDar::find_strengthen() {
+  // The latest pair first: the longer the refuted suffix, the more
+  // elements the local steps strengthen.
+  assumptions.assign({group_lit(*loc_itp, step_trans, trans_group, loc_own), satLit_Undef, satLit_Undef});
+  const int n = int(fwd.size());
+  for (int i = 0; i < n; ++i) {
+    const int j = n - 1 - i;
+    const SatLit f = group_lit(*loc_itp, fwd[std::size_t(j)], fwd_group, loc_own);
+    const SatLit b = group_lit(*loc_itp, bwd[std::size_t(i)], bwd_group, loc_own);
+    if (!local_query(f, b)) return j;
+  }
+  return -1;
+}
+
+void ItpDar::iter_ls(int j, bool after_global) {
+  const int last = int(fwd.size()) - 1;
+  assumptions.assign({group_lit(*loc_itp, step_trans, trans_group, loc_own), satLit_Undef, satLit_Undef});
+  // Each query is unsatisfiable while the sequences keep their invariants
+  // (the element before was just strengthened to miss the backward element
+  // one step further); a model would leave the solver's last proof stale.
+  auto refuted = [this](SatLit f, SatLit b) {
+    if (local_query(f, b)) throw error("internal error: a local query of DAR is satisfiable");
+  };
+  if (j <= last) {
+    std::vector<int> b_list{bwd_group};
+    for (int w = j; w <= last; ++w) {
+      if (w != j || after_global) {
+        const SatLit f = group_lit(*loc_itp, fwd[std::size_t(w)], fwd_group, loc_own);
+        refuted(f, group_lit(*loc_itp, bwd[std::size_t(last - w)], bwd_group, loc_own));
+      }
+      Aig copy;
+      const Aig itp = interpolant(*loc_itp, refutation(*loc_solver), b_list, 0, &copy);
+      if (on_local_interpolant) on_local_interpolant(last, w, itp, false);
+      if (w == last) {
+        fwd.push_back(copy);
+      } else {
+        fwd[std::size_t(w) + 1] = unroller->aigmgr()->aig_and(fwd[std::size_t(w) + 1], copy);
+      }
+      if (verbosity != 0) std::cout << "+" << std::flush;
+    }
+    if (!after_global) {
+      b_list.assign(1, fwd_group);
+      for (int i = last - j; i <= last; ++i) {
+        const SatLit b = group_lit(*loc_itp, bwd[std::size_t(i)], bwd_group, loc_own);
+        refuted(group_lit(*loc_itp, fwd[std::size_t(last - i)], fwd_group, loc_own), b);
+        Aig copy;
+        const Aig itp = interpolant(*loc_itp, refutation(*loc_solver), b_list, 1, &copy);
+        if (on_local_interpolant) on_local_interpolant(last, i, itp, true);
+        if (i == last) {
+          bwd.push_back(copy);
+        } else {
+          bwd[std::size_t(i) + 1] = unroller->aigmgr()->aig_and(bwd[std::size_t(i) + 1], copy);
+        }
+        if (verbosity != 0) std::cout << "-" << std::flush;
+      }
+    }
+  }
+  if (verbosity != 0 && int(fwd.size()) > last + 1) std::cout << std::endl << fwd.size() << ": " << std::flush;
+}
+
+void ItpDar::reset_loc() {
+  loc_itp.reset();
+  loc_solver.reset(factory->new_satsolver(true));
+  loc_itp = std::make_unique<ItpManager>(unroller->aigmgr(), loc_solver.get(), opts.cnf_algo);
+  loc_own.clear();
+  trans_group = loc_itp->new_group();
+  fwd_group = loc_itp->new_group();
+  bwd_group = loc_itp->new_group();
+}
+
+void ItpDar::reset_glb() {
+  glb_itp.reset();
+  glb_solver.reset(factory->new_satsolver(true));
+  glb_itp = std::make_unique<ItpManager>(unroller->aigmgr(), glb_solver.get(), opts.cnf_algo);
+  glb_own.clear();
+  glb_groups.clear();
+}
+
+bool ItpDar::glb_strengthen() {
+  reset_glb();
+  ++num_glb_strengthen;
+  AigManager& um = *unroller->aigmgr();
+  auto open_asserted = [this](Aig f) {
+    const int g = glb_itp->new_group();
+    glb_groups.push_back(g);
+    TimeKeeper t(&clausify_time);
+    glb_itp->assert_lit(glb_itp->clausify(f, g), g);
+  };
+  auto solve_glb = [this]() {
+    ++num_sat_checks;
+    TimeKeeper t(&solve_time);
+    return glb_itp->solve(assumptions);
+  };
+  open_asserted(unroller->unroll(init, 0));
+  open_asserted(step_trans);
+  open_asserted(unroller->unroll(trans, 1));
+  assumptions.assign(1, satLit_Undef);
+  const int n = int(fwd.size());
+  if (n <= 1) {
+    // Local strengthening found an initial state with a transition into a
+    // bad state; the trace is read from this solver, which must first find
+    // that path in its own layout.
+    assumptions[0] = group_lit(*glb_itp, unroller->unroll(bad, 1), glb_groups[2], glb_own);
+    if (!solve_glb()) throw error("internal error: DAR lost the counterexample of one step");
+    extract_cex(n);
+    return false;
+  }
+  for (int i = 2; i <= n; ++i) {
+    const Aig target = unroller->base(bwd[std::size_t(n - i)]);
+    const int g = glb_itp->new_group();
+    glb_groups.push_back(g);
+    assumptions[0] = group_lit(*glb_itp, unroller->unroll(target, i), g, glb_own);
+    if (solve_glb()) {
+      if (i == n) {
+        extract_cex(n);
+        return false;
+      }
+      TimeKeeper t(&clausify_time);
+      glb_itp->assert_lit(glb_itp->clausify(unroller->unroll(trans, i), g), g);
+      continue;
+    }
+    if (verbosity != 0) std::cout << "[" << i << "]" << std::flush;
+    const unsigned long proof = refutation(*glb_solver);
+    // Forward: the B side shrinks from the steps t ... i-1 and the target
+    // as t grows; backward: the initial states and the steps before i - t.
+    std::vector<Aig> v(std::size_t(i) + 1), w(std::size_t(i) + 1);
+    std::vector<int> b_list(glb_groups.rbegin(), glb_groups.rend() - 2);
+    for (int t = 1; t <= i; ++t) {
+      const Aig itp = interpolant(*glb_itp, proof, b_list, 0, &v[std::size_t(t)]);
+      if (on_global_interpolant) on_global_interpolant(i, t, target, itp, false);
+      b_list.pop_back();
+    }
+    for (int t = 1; t <= std::min(i, n - 1); ++t)
+      fwd[std::size_t(t)] = um.aig_and(fwd[std::size_t(t)], v[std::size_t(t)]);
+    if (i == n) fwd.push_back(v[std::size_t(n)]);
+    b_list.assign(glb_groups.begin(), glb_groups.end() - 2);
+    for (int t = 1; t <= i; ++t) {
+      const Aig itp = interpolant(*glb_itp, proof, b_list, 1, &w[std::size_t(t)]);
+      if (on_global_interpolant) on_global_interpolant(i, t, target, itp, true);
+      b_list.pop_back();
+    }
+    for (int t = 1; t < i; ++t) {
+      const std::size_t at = std::size_t(n - i + t);
+      bwd[at] = um.aig_and(bwd[at], w[std::size_t(t)]);
+    }
+    bwd.push_back(w[std::size_t(i)]);
+    if (i < n) {
+      reset_loc();
+      iter_ls(i - 1, true);
+    }
+    return true;
+  }
+  // Not reached: the loop ends at i = n with a refutation or a trace.
+  return false;
+}
+
+bool ItpDar::fixpoint(bool forward) {
+  TimeKeeper t(&fixpoint_time);
+  ++num_fixpoint_checks;
+  const std::vector<Aig>& s = forward ? fwd : bwd;
+  if (s.size() == 1) return false;
+  assumptions.assign(1, -main_lit(s[0]));
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    assumptions.push_back(main_lit(s[i]));
+    ++num_sat_checks;
+    bool sat;
+    {
+      TimeKeeper ts(&solve_time);
+      sat = main_solver->solve(assumptions);
+    }
+    if (!sat) return true;
+    assumptions.back() = -assumptions.back();
+  }
+  return false;
+}
+
+void ItpDar::extract_cex(int k) {
+  cex.clear();
+  SatSolver& s = k > 0 ? *glb_solver : *main_solver;
+  for (int step = 0; step <= k; ++step) {
+    cex.emplace_back();
+    std::vector<unsigned long>& out = cex.back();
+    for (const AigList* vars : {&model->statevars(), &model->inputs()}) {
+      const bool latches = vars == &model->statevars();
+      for (const Aig v : *vars) {
+        const Aig u = unroller->unroll(v, step);
+        SatLit l;
+        if (k == 0) {
+          l = main_conv->lookup(u);
+        } else {
+          const std::size_t g = step == 0 ? (latches ? 0 : 1) : std::size_t(step) + 1;
+          l = glb_itp->lookup(u, glb_groups[g]);
+          // A latch that the group's formulas do not read (one with a free
+          // initial value, at step 0) has its value in the shared variable
+          // that the other groups read.
+          if (l == satLit_Undef) l = glb_itp->shared_var(u);
+        }
+        if (l == satLit_Undef) continue;
+        const SatValue val = s.get_model_value(l);
+        if (val == SAT_UNDEF) continue;
+        out.push_back(val == SAT_FALSE ? AigManager::aig_not(v) : v);
+      }
+    }
+    std::sort(out.begin(), out.end(), aig_lt);
+  }
+}
+
+bool ItpDar::unsat(AigManager& m, Aig f) {
+  std::unique_ptr<SatSolver> s(factory->new_satsolver(false));
+  CnfConv conv(&m, s.get(), opts.cnf_algo, false);
+  s->add_clause(conv.clausify(f));
+  return !s->solve({});
+}
+
+bool ItpDar::debug_check_loc_itp(int last, int i, Aig itp, bool backward) {
+  AigManager& m = *unroller->aigmgr();
+  const Aig t = unroller->unroll(trans, 0);
+  if (!backward) {
+    const Aig next = unroller->unroll(itp, 1);
+    return unsat(m, m.aig_and(m.aig_and(fwd.at(std::size_t(i)), t), AigManager::aig_not(next))) &&
+           unsat(m, m.aig_and(next, bwd.at(std::size_t(last - i))));
+  }
+  const Aig now = unroller->unroll(itp, 0);
+  return unsat(m, m.aig_and(m.aig_and(bwd.at(std::size_t(i)), t), AigManager::aig_not(now))) &&
+         unsat(m, m.aig_and(now, fwd.at(std::size_t(last - i))));
+}
+
+bool ItpDar::debug_check_glb_itp(int i, int t, Aig target, Aig itp, bool backward) {
+  AigManager& m = *unroller->aigmgr();
+  const int cut = backward ? i - t : t;
+  Aig before = unroller->unroll(init, 0), after = unroller->unroll(target, i);
+  for (int s = 0; s < cut; ++s) before = m.aig_and(before, unroller->unroll(trans, s));
+  for (int s = cut; s < i; ++s) after = m.aig_and(after, unroller->unroll(trans, s));
+  const Aig at = unroller->unroll(itp, cut);
+  // Forward the interpolant follows from the prefix; backward from the
+  // suffix, and the other side contradicts it.
+  const Aig implied_by = backward ? after : before, disjoint = backward ? before : after;
+  return unsat(m, m.aig_and(implied_by, AigManager::aig_not(at))) && unsat(m, m.aig_and(at, disjoint));
+}
+
+bool ItpDar::debug_check_rs(bool backward) {
+  AigManager& m = *unroller->aigmgr();
+  const Aig t = unroller->unroll(trans, 0);
+  const std::vector<Aig>& s = backward ? bwd : fwd;
+  if (s.empty()) return true;
+  if (s[0] != (backward ? unroller->unroll(bad, 1) : unroller->unroll(init, 0))) return false;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    const Aig e = unroller->base(s[i]), prev = s[i - 1];
+    if (backward) {
+      if (!unsat(m, m.aig_and(m.aig_and(t, prev), AigManager::aig_not(unroller->unroll(e, 0))))) return false;
+      if (!unsat(m, m.aig_and(s[i], unroller->unroll(init, 1)))) return false;
+    } else {
+      if (!unsat(m, m.aig_and(m.aig_and(t, prev), AigManager::aig_not(unroller->unroll(e, 1))))) return false;
+      if (!unsat(m, m.aig_and(s[i], unroller->unroll(bad, 0)))) return false;
+    }
+  }
+  return true;
+}
+
+ProverStats ItpDar::get_stats() {
+  ProverStats stats;
+  add_stat(stats, "reached_depth", reached_depth);
+  add_stat(stats, "num_sat_checks", num_sat_checks);
+  add_stat(stats, "num_fixpoint_checks", num_fixpoint_checks);
+  add_stat(stats, "num_loc_strengthen", num_loc_strengthen);
+  add_stat(stats, "num_glb_strengthen", num_glb_strengthen);
+  add_stat(stats, "num_interpolants", num_interpolants);
+  add_stat(stats, "clausify_time", clausify_time);
+  add_stat(stats, "solve_time", solve_time);
+  add_stat(stats, "itp_time", itp_time);
+  add_stat(stats, "fixpoint_time", fixpoint_time);
+  add_stat(stats, "prove_time", prove_time);
+  add_stat(stats, "memory_used_mb", (unsigned long)(get_mem_used_bytes() >> 20));
+  return stats;
+}
+
+}  // namespace brenlox

@@ -1,0 +1,140 @@
+// Dual approximated reachability: a forward sequence F_0 ... F_{n-1} from
+// the initial states and a backward sequence B_0 ... B_{n-1} from the bad
+// states, both lengthened by one element per iteration, by interpolants of
+// single transitions between neighbouring elements where possible and
+// otherwise by interpolation sequences of a bounded query from the initial
+// states; the property holds once either sequence closes.
+#ifndef BRENLOX_AIG_DAR_H
+#define BRENLOX_AIG_DAR_H
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "aig/cnf/cnf.h"
+#include "aig/engines/itp/itp.h"
+#include "aig/model/model.h"
+#include "aig/model/prover.h"
+#include "aig/sat/satsolver.h"
+
+namespace brenlox {
+
+class ItpDar : public Prover {
+ public:
+  ItpDar(const Options& opts, Model* model, unsigned long prop_index);
+  ~ItpDar() override;
+  ItpDar(const ItpDar&) = delete;
+  ItpDar& operator=(const ItpDar&) = delete;
+
+  int prove() override;
+  ProverStats get_stats() override;
+  bool set_search_bound_callback(const SearchBoundCallback* cb) override {
+    search_bound_cb = cb;
+    return true;
+  }
+  int get_counterexample_trace(std::vector<std::vector<unsigned long>>* out) override;
+  bool get_final_invariant(std::vector<std::vector<unsigned long>>* /*out*/) override { return false; }
+
+  // Solvers from another factory (tests): the solvers are made afresh.
+  void set_solver_factory(SatSolverFactory* f);
+
+  // Hooks of the tests: every local interpolant (before it strengthens an
+  // element; `last` and `i` as `debug_check_loc_itp` takes them), every
+  // global one (the bound i, the cut t, the backward element of the query
+  // over the model's variables) and the end of every iteration that did
+  // not refute.
+  std::function<void(int last, int i, Aig itp, bool backward)> on_local_interpolant;
+  std::function<void(int i, int t, Aig target, Aig itp, bool backward)> on_global_interpolant;
+  std::function<void(int k)> on_iteration;
+
+  const std::vector<Aig>& forward() const { return fwd; }
+  const std::vector<Aig>& backward() const { return bwd; }
+  ItpUnroll* unrolling() { return unroller.get(); }
+
+  // Self-checks, each by its own solver: a forward interpolant (over the
+  // model's variables) is implied by F_i and a step and misses B_{last-i};
+  // a backward one contains the predecessors of B_i and misses F_{last-i}.
+  bool debug_check_loc_itp(int last, int i, Aig itp, bool backward);
+  // A forward interpolant of cut t of the query of bound i into `target`
+  // (the backward element, over the model's variables) is implied by the
+  // initial states and the steps before the cut and contradicts the steps
+  // after it with the target at step i; a backward one of cut t lies at
+  // step i - t, the two sides exchanged.
+  bool debug_check_glb_itp(int i, int t, Aig target, Aig itp, bool backward);
+  // The sequence starts with the initial (bad) states, every element holds
+  // the successors (predecessors) of the one before, and no later element
+  // meets the bad (initial) states.
+  bool debug_check_rs(bool backward);
+
+ protected:
+  void setup_solvers();
+  void setup_init_trans();
+  void reset_glb();
+  void reset_loc();
+  int find_strengthen();
+  void iter_ls(int j, bool after_global);
+  bool loc_strengthen();
+  bool glb_strengthen();
+  bool fixpoint(bool forward);
+  void extract_cex(int k);
+
+  SatLit main_lit(Aig f);
+  // The group's literal of `f` as an assumption of that group alone: a
+  // literal of a shared variable is taken through a fresh variable of the
+  // group, so that its unit counts on the group's side of every cut.
+  SatLit group_lit(ItpManager& itp, Aig f, int group, std::map<std::pair<int, Aig>, SatLit>& own);
+  bool local_query(SatLit f, SatLit b);
+  unsigned long refutation(SatSolver& s);
+  // The interpolant with the groups `b` as the B side, over the model's
+  // variables, and its copy at `step`.
+  Aig interpolant(ItpManager& itp, unsigned long proof, const std::vector<int>& b, int step, Aig* copy);
+  bool unsat(AigManager& m, Aig f);
+
+  Options opts;
+  Model* model;
+  unsigned long prop_index;
+  Aig init = 0;
+  Aig trans = 0;
+  Aig bad = 0;
+  Aig step_trans = 0;
+  SatSolverFactory* factory;
+  std::unique_ptr<SatSolver> loc_solver;
+  std::unique_ptr<SatSolver> main_solver;
+  std::unique_ptr<CnfConv> main_conv;
+  std::unique_ptr<ItpManager> loc_itp;
+  std::unique_ptr<ItpUnroll> unroller;
+  std::unique_ptr<ItpManager> glb_itp;
+  std::unique_ptr<SatSolver> glb_solver;
+  int status = 2;
+  std::vector<SatLit> assumptions;
+  const SearchBoundCallback* search_bound_cb = nullptr;
+  std::vector<Aig> fwd;
+  std::vector<Aig> bwd;
+  int trans_group = 0;
+  int fwd_group = 0;
+  int bwd_group = 0;
+  std::vector<int> glb_groups;
+  // The assumption variables that stand for shared variables, per group
+  // and literal, of the local and of the global solver.
+  std::map<std::pair<int, Aig>, SatLit> loc_own;
+  std::map<std::pair<int, Aig>, SatLit> glb_own;
+  std::vector<std::vector<unsigned long>> cex;
+  int verbosity;
+  int reached_depth = 0;
+  int num_sat_checks = 0;
+  int num_fixpoint_checks = 0;
+  int num_loc_strengthen = 0;
+  int num_glb_strengthen = 0;
+  int num_interpolants = 0;
+  double prove_time = 0;
+  double clausify_time = 0;
+  double solve_time = 0;
+  double itp_time = 0;
+  double fixpoint_time = 0;
+};
+
+}  // namespace brenlox
+
+#endif

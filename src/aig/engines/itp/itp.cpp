@@ -1,0 +1,391 @@
+// Interpolation groups: the recorder between a group's converter and the
+// solver, the shared variables of the AIG variables, McMillan interpolants
+// of resolution proofs, and the relational unroller.
+#include "aig/engines/itp/itp.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "aig/model/prover.h"
+#include "aig/model/unroll.h"
+#include "kit/Assert.h"
+
+namespace brenlox {
+
+namespace {
+
+// Passes a group's clauses on to the solver and records their variables in
+// the group's set; nothing else of a solver is used through it.
+class ItpSatSolver : public SatSolver {
+ public:
+  ItpSatSolver(SatSolver* inner_solver, SatLitSet* group_vars) : inner(inner_solver), vars(group_vars) {}
+
+  using SatSolver::add_clause;
+  int new_var() override { return inner->new_var(); }
+  void add_clause(const std::vector<SatLit>& clause) override {
+    inner->add_clause(clause);
+    for (const SatLit l : clause) {
+      const int v = std::abs(l);
+      if (v > max_var) max_var = v;
+      vars->insert(v);
+    }
+  }
+  void set_frozen(int, bool) override {}
+  bool solve(const std::vector<SatLit>&) override { return false; }
+  SatValue get_model_value(SatLit) override { return SAT_UNDEF; }
+  void get_unsat_core(SatLitSet&) override {}
+  void push() override {}
+  void pop() override {}
+  void set_all_frozen(bool) override {}
+  void preprocess() override {}
+
+  SatSolver* inner;
+  SatLitSet* vars;
+  int max_var = 0;
+};
+
+// Labels of proof nodes: open addressing over the node numbers (never 0),
+// so that a proof of millions of nodes costs no allocation per node.
+class LabelTable {
+ public:
+  LabelTable() : keys(1024, 0), values(1024, 0) {}
+  const Aig* find(unsigned long node) const {
+    const std::size_t i = slot(node);
+    return keys[i] == node ? &values[i] : nullptr;
+  }
+  void set(unsigned long node, Aig label) {
+    if (2 * (used + 1) > keys.size()) grow();
+    const std::size_t i = slot(node);
+    if (keys[i] == 0) ++used;
+    keys[i] = node;
+    values[i] = label;
+  }
+
+ private:
+  std::size_t slot(unsigned long node) const {
+    const std::size_t mask = keys.size() - 1;
+    std::size_t i = std::size_t((node * 0x9e3779b97f4a7c15ull) >> 20) & mask;
+    while (keys[i] != 0 && keys[i] != node) i = (i + 1) & mask;
+    return i;
+  }
+  void grow() {
+    std::vector<unsigned long> old_keys(keys.size() * 2, 0);
+    std::vector<Aig> old_values(values.size() * 2, 0);
+    old_keys.swap(keys);
+    old_values.swap(values);
+    used = 0;
+    for (std::size_t i = 0; i < old_keys.size(); ++i) {
+      if (old_keys[i] != 0) set(old_keys[i], old_values[i]);
+    }
+  }
+
+  std::vector<unsigned long> keys;
+  std::vector<Aig> values;
+  std::size_t used = 0;
+};
+
+}  // namespace
+
+ItpManager::ItpManager(AigManager* mgr, SatSolver* s, bool simple) : aigmgr(mgr), solver(s), simple_cnf(simple) {}
+
+ItpManager::~ItpManager() = default;
+
+int ItpManager::new_group() {
+  const int g = int(converters.size());
+  vars.push_back(std::make_unique<SatLitSet>());
+  recorders.push_back(std::make_unique<ItpSatSolver>(solver, vars.back().get()));
+  converters.push_back(std::make_unique<CnfConv>(aigmgr, recorders.back().get(), simple_cnf, false));
+  // The constant's variable, from the converter's constructor, is the
+  // group's first.
+  max_var_ = std::max(max_var_, static_cast<ItpSatSolver*>(recorders.back().get())->max_var);
+  return g;
+}
+
+void ItpManager::add_vars(AigManager::Aig lit, int group) {
+  CnfConv& conv = *converters[group];
+  walk_stack.clear();
+  visited.clear();
+  walk_stack.push_back(AigManager::positive(lit));
+  while (!walk_stack.empty()) {
+    const AigManager::Aig n = walk_stack.back();
+    walk_stack.pop_back();
+    if (!visited.insert(n).second) continue;
+    const AigManager::Aig_* node = AigManager::get_node(n);
+    if (node->right != 0) {
+      // A node the group converted needs nothing more: the variables its
+      // clauses read are labelled already.
+      if (conv.lookup(n) != satLit_Undef) continue;
+      walk_stack.push_back(AigManager::positive(node->right));
+      walk_stack.push_back(AigManager::positive(node->left));
+      continue;
+    }
+    int& v = var_of_node[n];
+    if (v == 0) {
+      v = solver->new_var();
+      node_of_var[v] = n;
+    }
+    if (conv.lookup(n) == satLit_Undef) conv.set_label(n, v);
+  }
+}
+
+SatLit ItpManager::clausify(AigManager::Aig lit, int group) {
+  const SatLit known = lookup(lit, group);
+  if (known != satLit_Undef) return known;
+  add_vars(lit, group);
+  const SatLit l = converters[group]->clausify(lit);
+  vars[group]->insert(std::abs(l));
+  max_var_ = std::max({max_var_, static_cast<ItpSatSolver*>(recorders[group].get())->max_var, std::abs(l)});
+  return l;
+}
+
+void ItpManager::set_group(int var, int group) {
+  vars[group]->insert(var);
+  max_var_ = std::max(max_var_, var);
+}
+
+void ItpManager::add_clause(const std::vector<SatLit>& clause, [[maybe_unused]] int group) {
+#ifndef NDEBUG
+  bool own = false;
+  for (const SatLit l : clause) {
+    const int v = std::abs(l);
+    own = own || (vars[group]->count(v) != 0 && node_of_var.count(v) == 0);
+  }
+  TELD_ASSERT(own);
+#endif
+  solver->add_clause(clause);
+}
+
+void ItpManager::assert_lit(SatLit lit, int group) {
+  if (node_of_var.count(std::abs(lit)) == 0) {
+    add_clause({lit}, group);
+    return;
+  }
+  const int a = solver->new_var();
+  set_group(a, group);
+  add_clause({-a, lit}, group);
+  add_clause({a}, group);
+}
+
+void ItpManager::setup_groups_mask(const std::vector<int>& groups) {
+  groups_mask.assign(std::size_t(max_var_) + 1, false);
+  for (const int g : groups) {
+    for (const SatLit v : *vars[g]) groups_mask[std::size_t(v)] = true;
+  }
+  mask_groups = groups;
+}
+
+bool ItpManager::in_groups(SatLit lit, const std::vector<int>& groups) const {
+  // The mask answers for the list it was built from; asking for another
+  // list would answer for the wrong side.
+  TELD_ASSERT(groups == mask_groups);
+  (void)groups;
+  const std::size_t v = std::size_t(std::abs(lit));
+  return v < groups_mask.size() && groups_mask[v];
+}
+
+Aig ItpManager::getvar(SatLit lit, ItpUnroll* unroller) const {
+  const auto it = node_of_var.find(std::abs(lit));
+  if (it == node_of_var.end()) return 0;
+  Aig a = it->second;
+  if (unroller != nullptr) a = unroller->base(a);
+  return lit < 0 ? AigManager::aig_not(a) : a;
+}
+
+void ItpManager::gc() {
+  for (auto& c : converters) c->gc();
+}
+
+Aig ItpManager::interpolant_base(unsigned long proof, const std::vector<int>& b, ItpUnroll* unroller) {
+  AigManager& out = unroller != nullptr ? *unroller->model()->aigmgr() : *aigmgr;
+  setup_groups_mask(b);
+  auto disj = [&out](Aig x, Aig y) {
+    return AigManager::aig_not(out.aig_and(AigManager::aig_not(x), AigManager::aig_not(y)));
+  };
+  // Proofs run to millions of nodes: labels are computed bottom-up with an
+  // explicit stack, each node once.
+  LabelTable label;
+  std::vector<unsigned long> stack{proof};
+  SatLit pivot = satLit_Undef;
+  unsigned long ante = 0;
+  while (!stack.empty()) {
+    const unsigned long n = stack.back();
+    // Node 0 is no node: what a solver without proofs answers.
+    if (n == 0) throw Prover::error("internal error: a proof leaf without literals");
+    if (label.find(n) != nullptr) {
+      stack.pop_back();
+      continue;
+    }
+    const unsigned long size = solver->proof_size(n);
+    if (!solver->proof_is_res(n)) {
+      stack.pop_back();
+      if (size == 0) throw Prover::error("internal error: a proof leaf without literals");
+      Aig l = out.aig_false();
+      bool has_a = false;
+      for (unsigned long i = 0; i < size; ++i) {
+        const SatLit lit = solver->proof_lit(n, i);
+        if (in_groups(lit, b)) {
+          const Aig v = getvar(lit, unroller);
+          if (v != 0) l = disj(l, v);
+        } else {
+          has_a = true;
+        }
+      }
+      label.set(n, has_a ? l : out.aig_true());
+      continue;
+    }
+    bool pushed = false;
+    for (unsigned long i = 0; i < size; ++i) {
+      solver->proof_res(n, i, pivot, ante);
+      if (label.find(ante) == nullptr) {
+        stack.push_back(ante);
+        pushed = true;
+      }
+    }
+    if (pushed) continue;
+    stack.pop_back();
+    solver->proof_res(n, 0, pivot, ante);
+    Aig l = *label.find(ante);
+    for (unsigned long i = 1; i < size; ++i) {
+      solver->proof_res(n, i, pivot, ante);
+      const Aig r = *label.find(ante);
+      l = in_groups(pivot, b) ? out.aig_and(l, r) : disj(l, r);
+    }
+    label.set(n, l);
+  }
+  return *label.find(proof);
+}
+
+ItpUnroll::ItpUnroll(Model* model) : model_(model), next_var(model->next_var()) {}
+
+Aig ItpUnroll::unroll(Aig lit, int k) {
+  auto copy = [this](Aig child, int t) {
+    const Aig c = memo.at(Key{AigManager::positive(child), t});
+    return AigManager::is_negated(child) ? AigManager::aig_not(c) : c;
+  };
+  const Key root{AigManager::positive(lit), k};
+  if (memo.count(root) == 0) {
+    const Aig mtrue = model_->aigmgr()->aig_true();
+    stack.assign(1, root);
+    while (!stack.empty()) {
+      const Key key = stack.back();
+      if (memo.count(key) != 0) {
+        stack.pop_back();
+        continue;
+      }
+      const Aig n = key.node;
+      const AigManager::Aig_* node = AigManager::get_node(n);
+      Aig result = 0;
+      if (n == mtrue) {
+        result = mgr.aig_true();
+      } else if (node->right == 0 && (model_->is_statevar(n) || model_->is_inputvar(n))) {
+        result = key.step == 0 ? mgr.aig_var(int(int64_t(node->left))) : mgr.aig_var(next_var++);
+        const uint64_t id = AigManager::get_id(result);
+        if (id >= base_map.size()) base_map.resize(id + 1, 0);
+        base_map[id] = n;
+      } else if (node->right == 0 && model_->is_nextstatevar(n)) {
+        const auto it = memo.find(Key{model_->cur(n), key.step + 1});
+        if (it == memo.end()) {
+          stack.push_back(Key{model_->cur(n), key.step + 1});
+          continue;
+        }
+        result = it->second;
+      } else if (node->right == 0) {
+        throw ModelUnroll::error();
+      } else {
+        const Aig l = AigManager::positive(node->left), r = AigManager::positive(node->right);
+        const bool has_l = memo.count(Key{l, key.step}) != 0, has_r = memo.count(Key{r, key.step}) != 0;
+        if (!has_r) stack.push_back(Key{r, key.step});
+        if (!has_l) stack.push_back(Key{l, key.step});
+        if (!has_l || !has_r) continue;
+        result = mgr.aig_and(copy(node->left, key.step), copy(node->right, key.step));
+      }
+      memo[key] = result;
+      stack.pop_back();
+    }
+  }
+  return copy(lit, k);
+}
+
+Aig ItpUnroll::base(Aig lit) {
+  AigManager& dst = *model_->aigmgr();
+  auto entry = [this](Aig l) -> Aig& {
+    const uint64_t id = AigManager::get_id(l);
+    if (id >= base_map.size()) base_map.resize(id + 1, 0);
+    return base_map[id];
+  };
+  auto mapped = [&entry](Aig child) {
+    const Aig b = entry(child);
+    return AigManager::is_negated(child) ? AigManager::aig_not(b) : b;
+  };
+  base_stack.assign(1, AigManager::positive(lit));
+  while (!base_stack.empty()) {
+    const Aig n = base_stack.back();
+    if (entry(n) != 0) {
+      base_stack.pop_back();
+      continue;
+    }
+    if (n == mgr.aig_true()) {
+      entry(n) = dst.aig_true();
+      base_stack.pop_back();
+      continue;
+    }
+    const AigManager::Aig_* node = AigManager::get_node(n);
+    // Variables get their entries when `unroll` creates them; any other
+    // variable is not a timed copy.
+    if (node->right == 0) throw ModelUnroll::error();
+    const bool has_l = entry(node->left) != 0, has_r = entry(node->right) != 0;
+    if (!has_r) base_stack.push_back(AigManager::positive(node->right));
+    if (!has_l) base_stack.push_back(AigManager::positive(node->left));
+    if (!has_l || !has_r) continue;
+    entry(n) = dst.aig_and(mapped(node->left), mapped(node->right));
+    base_stack.pop_back();
+  }
+  return mapped(lit);
+}
+
+namespace {
+
+// The cone's variables of a formula of the unroller's manager.
+std::vector<Aig> cone_vars(Aig lit) {
+  std::vector<Aig> out, stack{AigManager::positive(lit)};
+  std::unordered_set<Aig> seen;
+  while (!stack.empty()) {
+    const Aig n = stack.back();
+    stack.pop_back();
+    if (!seen.insert(n).second) continue;
+    const AigManager::Aig_* node = AigManager::get_node(n);
+    if (node->right == 0) {
+      out.push_back(n);
+    } else {
+      stack.push_back(AigManager::positive(node->left));
+      stack.push_back(AigManager::positive(node->right));
+    }
+  }
+  return out;
+}
+
+bool unsat_unit(AigManager& m, Aig f) {
+  std::unique_ptr<SatSolver> s(SatSolverFactory::get("tinsat")->new_satsolver(false));
+  CnfConv conv(&m, s.get(), true, false);
+  s->add_clause(conv.clausify(f));
+  return !s->solve({});
+}
+
+}  // namespace
+
+bool ItpUnroll::debug_check_unroll(Aig aig, int t1, int t2) {
+  const Aig a = unroll(aig, t1), b = unroll(aig, t2);
+  Aig same = mgr.aig_true();
+  for (const Aig v : cone_vars(aig)) {
+    if (v == model_->aigmgr()->aig_true()) continue;
+    same = mgr.aig_and(same, mgr.aig_iff(unroll(v, t1), unroll(v, t2)));
+  }
+  return unsat_unit(mgr, mgr.aig_and(same, AigManager::aig_not(mgr.aig_iff(a, b))));
+}
+
+bool ItpUnroll::debug_check_base(Aig aig, int t) {
+  AigManager& m = *model_->aigmgr();
+  return unsat_unit(m, AigManager::aig_not(m.aig_iff(aig, base(unroll(aig, t)))));
+}
+
+}  // namespace brenlox

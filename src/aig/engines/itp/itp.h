@@ -1,0 +1,146 @@
+// Interpolation partitions of the AIG engines: groups of clauses in one
+// proof-recording SAT solver, each converted by a converter of its own,
+// that share one SAT variable for every AIG variable (input, latch or
+// next-state variable); McMillan interpolants between any set of groups and
+// the rest; and the relational unroller whose timed copies the engines put
+// into the groups and whose interpolants it maps back to the model.
+#ifndef BRENLOX_AIG_ITP_H
+#define BRENLOX_AIG_ITP_H
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "aig/cnf/cnf.h"
+#include "aig/model/model.h"
+
+namespace brenlox {
+
+class ItpUnroll;
+
+class ItpManager {
+ public:
+  // Keeps the manager and the solver (neither owned) and the conversion
+  // method of every group.
+  ItpManager(AigManager* mgr, SatSolver* solver, bool simple_cnf);
+  ~ItpManager();
+  ItpManager(const ItpManager&) = delete;
+  ItpManager& operator=(const ItpManager&) = delete;
+
+  // Opens the next group (numbered from 0); its converter takes a variable
+  // for the constant at once.
+  int new_group();
+  std::size_t num_groups() const { return converters.size(); }
+
+  // The group's literal of `lit`, converting its cone in the group on first
+  // use with the shared variables of its AIG variables.
+  SatLit clausify(AigManager::Aig lit, int group);
+  SatLit lookup(AigManager::Aig lit, int group) const { return converters[group]->lookup(lit); }
+  // Records a variable of the caller's (an activation variable) in a group.
+  void set_group(int var, int group);
+
+  // A clause the engine adds for a group directly to the solver. It must
+  // hold a variable of the group that is no AIG variable's: a clause over
+  // shared variables alone would count as a clause of every group that
+  // holds them, and the interpolant would no longer contradict those.
+  void add_clause(const std::vector<SatLit>& clause, int group);
+  // Asserts a literal that `clausify` gave for the group; a shared variable
+  // is asserted through a fresh variable of the group.
+  void assert_lit(SatLit lit, int group);
+
+  bool solve(const std::vector<SatLit>& assumptions) { return solver->solve(assumptions); }
+
+  // The interpolant of the refutation `proof` (the solver's root after an
+  // unsatisfiable answer) with the groups `b` as the B side and all others
+  // as the A side: implied by the A groups and the assumptions of theirs,
+  // inconsistent with the B groups and their assumptions, over the AIG
+  // variables both sides share. With an unroller it is a literal of the
+  // model's manager over the model's own variables, else one of this
+  // manager's over the variables as converted. Throws Prover::error for a
+  // leaf without literals, which no proof-recording solver writes.
+  Aig interpolant_base(unsigned long proof, const std::vector<int>& b, ItpUnroll* unroller);
+  Aig interpolant(unsigned long proof, const std::vector<int>& b) { return interpolant_base(proof, b, nullptr); }
+
+  // The variables of the listed groups as the B side.
+  void setup_groups_mask(const std::vector<int>& groups);
+  // Whether the literal's variable is a B variable of the mask last set up,
+  // which must be the one for `groups`.
+  bool in_groups(SatLit lit, const std::vector<int>& groups) const;
+  // The AIG literal of a SAT literal over a shared variable (with an
+  // unroller, over the model's variables); 0 for any other variable.
+  Aig getvar(SatLit lit, ItpUnroll* unroller) const;
+  // Drops the converters' cached conversion data; literals stay valid.
+  void gc();
+
+  // The variables recorded for a group, and the largest of all groups.
+  const SatLitSet& group_vars(int group) const { return *vars[group]; }
+  int max_var() const { return max_var_; }
+  // The shared variable of an AIG variable's node, 0 when it has none.
+  int shared_var(AigManager::Aig lit) const { return var_of_node.get(lit); }
+
+ private:
+  void add_vars(AigManager::Aig lit, int group);
+
+  AigManager* aigmgr;
+  SatSolver* solver;
+  bool simple_cnf;
+  AigIdMap<int> var_of_node;
+  std::unordered_map<int, AigManager::Aig> node_of_var;
+  std::vector<AigManager::Aig> walk_stack;
+  std::vector<std::unique_ptr<CnfConv>> converters;
+  std::vector<std::unique_ptr<SatLitSet>> vars;
+  std::vector<std::unique_ptr<SatSolver>> recorders;
+  std::unordered_set<AigManager::Aig> visited;
+  std::vector<bool> groups_mask;
+  std::vector<int> mask_groups;
+  int max_var_ = 0;
+};
+
+// Timed copies of a model's formulas in a manager of its own: a latch or
+// input at step 0 keeps its variable index, at every later step it is a
+// fresh variable; a next-state variable at step t is its latch at t + 1.
+// `base` maps formulas over the copies back to the model's variables,
+// forgetting the step.
+class ItpUnroll {
+ public:
+  explicit ItpUnroll(Model* model);
+  ItpUnroll(const ItpUnroll&) = delete;
+  ItpUnroll& operator=(const ItpUnroll&) = delete;
+
+  Aig unroll(Aig lit, int k);
+  Aig base(Aig lit);
+
+  AigManager* aigmgr() { return &mgr; }
+  Model* model() const { return model_; }
+
+  // Self-checks of the two translations: true when the copies of `aig` at
+  // t1 and t2 agree whenever their variables do, and when `aig` equals
+  // base(unroll(aig, t)).
+  bool debug_check_unroll(Aig aig, int t1, int t2);
+  bool debug_check_base(Aig aig, int t);
+
+ private:
+  struct Key {
+    Aig node;
+    int32_t step;
+    bool operator==(const Key& o) const { return node == o.node && step == o.step; }
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::size_t(k.node ^ (uint64_t(k.step) * 0x9e3779b97f4a7c15ull));
+    }
+  };
+
+  Model* model_;
+  AigManager mgr;
+  std::unordered_map<Key, Aig, KeyHash> memo;
+  int32_t next_var;
+  std::vector<Aig> base_map;
+  std::vector<Key> stack;
+  std::vector<Aig> base_stack;
+};
+
+}  // namespace brenlox
+
+#endif

@@ -1,0 +1,205 @@
+// Readers of Pexa text: each sets the scanner's and parser's state, points
+// the scanner at its input (a file, standard input, the output of a
+// preprocessor chain or a string), runs the grammar in a protected region
+// and releases the input on every path before a failure is passed on.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/parser/parser_stack.h"
+#include "checker/core/parser/preprocessor_chain.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "hybrid/core/parser/BrelanParser.h"
+#include "hybrid/core/parser/brelan_parser_int.h"
+
+MarvoEnv_ptr __brelan_parser_env__ = nullptr;
+node_ptr brelan_parsed_tree = nullptr;
+int brelan_parse_mode_flag = 0;
+
+namespace {
+
+constexpr int kBufferSize = 16384;
+
+// The reporters move the model front end's line, which stamps unlined
+// nodes and heads every report: a read gives it back as it found it.
+class BrelanSharedLineGuard {
+ public:
+  BrelanSharedLineGuard() : saved_(marvo_yylineno) {}
+  ~BrelanSharedLineGuard() { marvo_yylineno = saved_; }
+  BrelanSharedLineGuard(const BrelanSharedLineGuard&) = delete;
+  BrelanSharedLineGuard& operator=(const BrelanSharedLineGuard&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Sets the option "input_file" for the scope and puts the old value back
+// (or leaves it unset when it was).
+class BrelanInputFileGuard {
+ public:
+  BrelanInputFileGuard(OptsHandler_ptr opts, const char* value) : opts_(opts) {
+    if (const char* old = get_input_file(opts_)) saved_ = old;
+    set_input_file(opts_, value);
+  }
+  ~BrelanInputFileGuard() {
+    if (saved_) {
+      set_input_file(opts_, saved_->c_str());
+    } else {
+      reset_input_file(opts_);
+    }
+  }
+  BrelanInputFileGuard(const BrelanInputFileGuard&) = delete;
+  BrelanInputFileGuard& operator=(const BrelanInputFileGuard&) = delete;
+
+ private:
+  OptsHandler_ptr opts_;
+  std::optional<std::string> saved_;
+};
+
+// The scanner reading a stream through a buffer of its own, from a clean
+// start; at the end of the scope the buffer goes, the scanner lets go of
+// the stream and closes it when it owns it.
+class BrelanStreamInput {
+ public:
+  BrelanStreamInput(std::FILE* in, bool owned) : in_(in), owned_(owned) {
+    brelan_scanning_string = false;
+    // Whatever an earlier read left (a start condition, buffers the
+    // scanner made for itself) goes first.
+    brelan_yylex_destroy();
+    brelan_yyin = in;
+    buffer_ = brelan_yy_create_buffer(in, kBufferSize);
+    brelan_yy_switch_to_buffer(buffer_);
+    brelan_yyrestart(in);
+  }
+  ~BrelanStreamInput() {
+    brelan_yy_delete_buffer(buffer_);
+    if (brelan_yyin == in_) brelan_yyin = nullptr;
+    if (owned_) std::fclose(in_);
+  }
+  BrelanStreamInput(const BrelanStreamInput&) = delete;
+  BrelanStreamInput& operator=(const BrelanStreamInput&) = delete;
+
+ private:
+  std::FILE* in_;
+  bool owned_;
+  yy_buffer_state* buffer_ = nullptr;
+};
+
+// The scanner reading a copy of a string.
+class BrelanStringInput {
+ public:
+  explicit BrelanStringInput(const std::string& text) {
+    brelan_yylex_destroy();
+    brelan_yyin = nullptr;
+    brelan_scanning_string = true;
+    buffer_ = brelan_yy_scan_string(text.c_str());
+  }
+  ~BrelanStringInput() {
+    brelan_yy_delete_buffer(buffer_);
+    brelan_scanning_string = false;
+  }
+  BrelanStringInput(const BrelanStringInput&) = delete;
+  BrelanStringInput& operator=(const BrelanStringInput&) = delete;
+
+ private:
+  yy_buffer_state* buffer_ = nullptr;
+};
+
+void begin_parse(MarvoEnv_ptr env, int mode) {
+  __brelan_parser_env__ = env;
+  brelan_parsed_tree = Nil;
+  brelan_parse_mode_flag = mode;
+  brelan_yylineno = 1;
+}
+
+// Runs the grammar in a protected region; false when a fatal report (a
+// lexical error, a parse error in batch mode) ended it.
+bool run_parse(MarvoEnv_ptr env, int* result) {
+  return ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+    ParserStackScope stack;
+    *result = brelan_yyparse();
+  });
+}
+
+// The file opened for the scanner; a directory is refused (it opens, but
+// reads as nothing).
+std::FILE* open_model(const char* name) {
+  std::FILE* in = std::fopen(name, "r");
+  struct stat st;
+  if (in != nullptr && fstat(fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(in);
+    return nullptr;
+  }
+  return in;
+}
+
+}  // namespace
+
+void BrelanParser_init(MarvoEnv_ptr) {}
+
+void BrelanParser_quit() {}
+
+int BrelanParser_ReadPexaFromFile(MarvoEnv_ptr env, const char* file, node_ptr* tree) {
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
+  *tree = Nil;
+  bool ok = true;
+  int result = 0;
+  {
+    BrelanSharedLineGuard line_guard;
+    const char* pp_list = get_pp_list(MarvoEnv_get_opts_handler(env));
+    // The chain runs each preprocessor without a shell, on argument
+    // vectors, and removes its temporary files however the read ends.
+    std::unique_ptr<ParserPreprocessorChain> chain;
+    std::unique_ptr<BrelanStreamInput> input;
+    if (pp_list != nullptr && pp_list[0] != '\0') {
+      chain = std::make_unique<ParserPreprocessorChain>(
+          env, file, ParserPreprocessorChain::Reader{"cannot open %s for input", ENV_LOGGER, &brelan_yylineno});
+      input = std::make_unique<BrelanStreamInput>(chain->start(pp_list), false);
+    } else {
+      std::FILE* in = stdin;
+      if (file != nullptr) {
+        in = open_model(file);
+        if (in == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s", file);
+      }
+      input = std::make_unique<BrelanStreamInput>(in, in != stdin);
+    }
+    begin_parse(env, 0);
+    ok = run_parse(env, &result);
+    if (ok && result == 0) {
+      brelan_yylineno = 0;
+      *tree = brelan_parsed_tree;
+    }
+    // The input, the chain and the shared line are released here, before
+    // a fatal error is passed on.
+  }
+  if (!ok) ErrorMgr_rpterr(errmgr, "Parser error");
+  return result != 0 ? 1 : 0;
+}
+
+int BrelanParser_ReadCmdFromString(MarvoEnv_ptr env, const char* text, const char* prefix, const char* suffix,
+                                   node_ptr* tree) {
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
+  bool ok = true;
+  int result = 0;
+  {
+    BrelanInputFileGuard input_file(MarvoEnv_get_opts_handler(env), "<command-line>");
+    BrelanSharedLineGuard line_guard;
+    begin_parse(env, 1);
+    std::string buffer = prefix != nullptr ? prefix : "";
+    if (text != nullptr) buffer += text;
+    if (suffix != nullptr) buffer += suffix;
+    BrelanStringInput input(buffer);
+    ok = run_parse(env, &result);
+    if (ok && result == 0) {
+      brelan_yylineno = 0;
+      *tree = brelan_parsed_tree;
+    }
+  }
+  if (!ok) ErrorMgr_rpterr(errmgr, "Parser error");
+  return result != 0 ? 1 : 0;
+}
