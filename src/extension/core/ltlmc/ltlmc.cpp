@@ -19,6 +19,7 @@
 #include "checker/core/enc/bool/BoolEnc.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/kinds.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/sat/SatSolver.h"
@@ -181,6 +182,41 @@ int ltlmc_solve_smt(MarvoEnv_ptr env, ZoltEnc_ptr enc, node_ptr problem) {
   ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Unexpected result from Zoltrix (%d)", static_cast<int>(answer));
 }
 
+// The formula with the temporal next of a term (X c = c, as callers write
+// next-state values for the tableau) as the next-state value it stands
+// for: the tableau reads predicates as atoms of one time step, the
+// rewriting moves next-state values into monitors. in_term: below a
+// predicate.
+node_ptr ltlmc_term_next(NodeMgr_ptr nodes, node_ptr e, bool in_term) {
+  if (e == Nil) return Nil;
+  const int kind = node_get_type(e);
+  switch (kind) {
+    case ATOM:
+    case DOT:
+    case ARRAY:
+    case BIT:
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case TRUE:
+    case FALSE:
+    case FAILURE:
+      return e;
+    default:
+      break;
+  }
+  const bool term = in_term || kind == EQUAL || kind == NOTEQUAL || kind == LT || kind == GT || kind == LE ||
+                    kind == GE || kind == SETIN;
+  node_ptr left = ltlmc_term_next(nodes, car(e), term);
+  node_ptr right = ltlmc_term_next(nodes, cdr(e), term);
+  if (in_term && kind == OP_NEXT) return NodeMgr_find_node(nodes, NEXT, left, right);
+  if (left == car(e) && right == cdr(e)) return e;
+  return NodeMgr_find_node(nodes, kind, left, right);
+}
+
 void ltlmc_destroy_fsm(SexpFsm_ptr fsm) { SexpFsm_destroy(fsm); }
 void ltlmc_destroy_trace(Trace_ptr trace) { Trace_destroy(trace); }
 
@@ -248,6 +284,15 @@ int ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
   if (Bmc_Utils_IsSingleLoopback(loopback) && (loopback < 0 || loopback >= k)) return -1;
 
   int result = -1;
+  // A property whose terms read the temporal next is checked as the
+  // property over next-state values it means.
+  teld::Owned<Prop_destroy> meant;
+  node_ptr core = Prop_get_expr_core(prop);
+  node_ptr plain = ltlmc_term_next(MarvoEnv_get_node_mgr(env), core, false);
+  if (plain != core) {
+    meant.reset(Prop_create_partial(env, plain, Prop_Ltl));
+    prop = meant.get();
+  }
   teld::Owned<ZoltEnc_destroy> encoder;
   ZoltPropRewriterGuard rewriter;
   // A machine that constrains nothing stands for the model when the

@@ -81,8 +81,9 @@ TEST_P(LtlmcHarnessTest, BothEnginesAgreeWithTheLassoEvaluator) {
         bool any = false;
         for (size_t j = 0; j + 1 < states.size(); ++j) {
           if (states[j] != states.back()) continue;
-          any = any || m.ltl_on_lasso(meanings[i], std::vector<int>(states.begin(), states.begin() + static_cast<long>(j)),
-                                      std::vector<int>(states.begin() + static_cast<long>(j), states.end() - 1));
+          any = any ||
+                m.ltl_on_lasso(meanings[i], std::vector<int>(states.begin(), states.begin() + static_cast<long>(j)),
+                               std::vector<int>(states.begin() + static_cast<long>(j), states.end() - 1));
         }
         Trace_ptr t = trace_of_states(m, states);
         for (const bool smt : {false, true}) {

@@ -64,8 +64,9 @@ TEST_F(LtlmcFixedTest, APropertyOverSymbolsTheTraceLacksIsRefused) {
   traces_made.push_back(t);
   for (const bool smt : {false, true}) {
     EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(env, ltl_property(f[0]), t, Bmc_Utils_GetNoLoopback(), smt), -1);
-    EXPECT_EQ(err_text(),
-              "ltlmc_create_filtered_trace: the language of the property is not a subset of the language of the trace\n");
+    EXPECT_EQ(
+        err_text(),
+        "ltlmc_create_filtered_trace: the language of the property is not a subset of the language of the trace\n");
     EXPECT_EQ(out_text(), "");
   }
 }
@@ -86,6 +87,25 @@ TEST_F(LtlmcFixedTest, TheEntryPointPrintsTheVerdict) {
             "The property  G x is satisfied on trace \"7\".\n"
             "The property  F c = 1 is not satisfied on trace \"7\".\n");
   Trace_unregister(t);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LtlmcFixedTest, TheTemporalNextOfATermReadsTheNextStep) {
+  model("");
+  node_ptr c = qualified("c");
+  // X c = c, as the frame conditions of callers come: c keeps its value.
+  node_ptr keeps = op(EQUAL, op(OP_NEXT, c), c);
+  Trace_ptr same = trace({{{"x", T()}, {"c", num(2)}}, {{"x", T()}, {"c", num(2)}}});
+  Trace_ptr moves = trace({{{"x", T()}, {"c", num(1)}}, {{"x", T()}, {"c", num(2)}}, {{"x", T()}, {"c", num(1)}}});
+  for (const bool smt : {false, true}) {
+    SCOPED_TRACE(smt ? "SMT" : "SAT");
+    EXPECT_EQ(check(ltl_property(op(OP_GLOBAL, keeps)), same, 0, smt), 0) << err_text();
+    EXPECT_EQ(check(ltl_property(op(OP_GLOBAL, keeps)), moves, 0, smt), 1) << err_text();
+    EXPECT_EQ(check(ltl_property(op(OP_NEXT, op(NOT, keeps))), moves, 0, smt), 0) << err_text();
+  }
 }
 
 }  // namespace
