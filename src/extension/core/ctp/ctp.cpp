@@ -247,7 +247,8 @@ int ctp_check_invar_on_trace(TracePropertySet_ptr self, Prop_ptr property, Trace
   if (!self->use_smt) {
     const char* name = get_sat_solver(opts);
     self->solver = Sat_CreateIncSolver(env, name);
-    if (self->solver == nullptr) ErrorMgr_internal_error(errors, "Incremental sat solver '%s' is not available.\n", name);
+    if (self->solver == nullptr)
+      ErrorMgr_internal_error(errors, "Incremental sat solver '%s' is not available.\n", name);
   }
   const bool rewriting = Prop_needs_rewriting(self->st, property);
   SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, property);

@@ -24,8 +24,7 @@ class CtpTest : public LtlmcTest {
     return static_cast<TracePropertySet_ptr>(MarvoEnv_get_value(env, ENV_CTP));
   }
   // A run on the given lists; the output and error text.
-  std::string run(const std::vector<Prop_ptr>& props, const std::vector<Trace_ptr>& traces, int kind,
-                  bool smt = true) {
+  std::string run(const std::vector<Prop_ptr>& props, const std::vector<Trace_ptr>& traces, int kind, bool smt = true) {
     Olist_ptr p = Olist_create();
     Olist_ptr t = Olist_create();
     for (Prop_ptr x : props) Olist_append(p, x);
@@ -110,8 +109,9 @@ class CtpRunTest : public CtpTest {
  protected:
   void SetUp() override {
     CtpTest::SetUp();
-    ASSERT_TRUE(load("MODULE main\nVAR x : boolean; c : 0..3;\n"
-                     "INVARSPEC x\nINVARSPEC c < 3\nINVARSPEC c != 1\n"))
+    ASSERT_TRUE(
+        load("MODULE main\nVAR x : boolean; c : 0..3;\n"
+             "INVARSPEC x\nINVARSPEC c < 3\nINVARSPEC c != 1\n"))
         << problems;
     f = props(FlatHierarchy_get_invarspec(flat()));
   }
