@@ -33,7 +33,7 @@ struct TraceXmlLoader_TAG {
   int section;  // the element being read (a TraceXmlTag, a derived loader's own, -1 outside)
   bool error;
   std::int32_t time;
-  bool collect;  // the character handler appends to text
+  bool collect;   // the character handler appends to text
   long max_time;  // a state id beyond it cannot come from a written trace
   std::vector<int>* loops;
   std::unordered_set<node_ptr>* reported;

@@ -54,8 +54,7 @@ void InfiniteTraceTable_destroy(TracePlugin_ptr self);
 void InfiniteTraceCompact_destroy(TracePlugin_ptr self);
 
 // ---- The XML loader -------------------------------------------------------------
-TraceXmlLoader_ptr InfiniteTraceXmlLoader_create(const char* path, bool halt_on_undefined,
-                                                 bool halt_on_wrong_section);
+TraceXmlLoader_ptr InfiniteTraceXmlLoader_create(const char* path, bool halt_on_undefined, bool halt_on_wrong_section);
 void InfiniteTraceXmlLoader_destroy(TraceXmlLoader_ptr self);
 
 // ---- The package ----------------------------------------------------------------

@@ -11,13 +11,9 @@
 namespace {
 
 // The environment keys of the core plugins that have an infinite variant.
-const char* const kReplacedPluginKeys[] = {"env_trace_explainer_changes_only",
-                                           "env_trace_explainer",
-                                           "env_trace_xml_dumper",
-                                           "env_trace_embedded_xml_dumper",
-                                           "env_trace_table_column",
-                                           "env_trace_table_row",
-                                           "env_trace_compact"};
+const char* const kReplacedPluginKeys[] = {
+    "env_trace_explainer_changes_only", "env_trace_explainer", "env_trace_xml_dumper", "env_trace_embedded_xml_dumper",
+    "env_trace_table_column",           "env_trace_table_row", "env_trace_compact"};
 
 TracePlugin_ptr infinite_plugin_for(const char* key) {
   if (std::strcmp(key, "env_trace_explainer_changes_only") == 0) return InfiniteTraceExplainer_create(true);
@@ -52,6 +48,5 @@ Trace_ptr InfiniteTracePkg_read_trace(MarvoEnv_ptr, SexpFsm_ptr fsm, const char*
                                       bool halt_on_wrong_section) {
   teld::Owned<InfiniteTraceXmlLoader_destroy> loader(
       InfiniteTraceXmlLoader_create(path, halt_on_undefined, halt_on_wrong_section));
-  return TraceLoader_load_trace(TRACE_LOADER(loader.get()), SexpFsm_get_symb_table(fsm),
-                                SexpFsm_get_symbols_list(fsm));
+  return TraceLoader_load_trace(TRACE_LOADER(loader.get()), SexpFsm_get_symb_table(fsm), SexpFsm_get_symbols_list(fsm));
 }

@@ -85,8 +85,7 @@ void infinite_trace_xml_loader_init(TraceXmlLoader_ptr self, const char* path, b
 
 void infinite_trace_xml_loader_deinit(TraceXmlLoader_ptr self) { trace_xml_loader_deinit(self); }
 
-TraceXmlLoader_ptr InfiniteTraceXmlLoader_create(const char* path, bool halt_on_undefined,
-                                                 bool halt_on_wrong_section) {
+TraceXmlLoader_ptr InfiniteTraceXmlLoader_create(const char* path, bool halt_on_undefined, bool halt_on_wrong_section) {
   auto self = static_cast<TraceXmlLoader_ptr>(MMalloc(sizeof(TraceXmlLoader_TAG)));
   infinite_trace_xml_loader_init(self, path, halt_on_undefined, halt_on_wrong_section);
   return self;

@@ -78,8 +78,8 @@ void TimedTrace_destroy(Trace_ptr self) { Trace_destroy(self); }
 
 Trace_ptr TimedTrace_copy(Trace_ptr self, TraceIter until, bool is_volatile) {
   auto copy = static_cast<Trace_ptr>(MMalloc(sizeof(InfiniteTrace_TAG)));
-  timed_trace_init(copy, self->st, self->desc, self->type, self->symbols, INFINITE_TRACE(self)->diverging,
-                   is_volatile, self->allow_bits);
+  timed_trace_init(copy, self->st, self->desc, self->type, self->symbols, INFINITE_TRACE(self)->diverging, is_volatile,
+                   self->allow_bits);
   timed_trace_copy(self, copy, until, is_volatile);
   return copy;
 }
@@ -142,9 +142,9 @@ node_ptr get_clock_zero(MarvoEnv_ptr env) {
     case TIME_DOMAIN_DISCRETE:
       return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(0), Nil);
     case TIME_DOMAIN_CONTINUOUS:
-      return NodeMgr_find_node(
-          nodes, NUMBER_REAL, reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), "0.0")),
-          Nil);
+      return NodeMgr_find_node(nodes, NUMBER_REAL,
+                               reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), "0.0")),
+                               Nil);
     case TIME_DOMAIN_NONE:
       std::printf("untimed time domain error");
       error_unreachable_code();

@@ -27,6 +27,5 @@ Trace_ptr TimedTracePkg_read_trace(MarvoEnv_ptr, SexpFsm_ptr fsm, const char* pa
                                    bool halt_on_wrong_section) {
   teld::Owned<TimedTraceXmlLoader_destroy> loader(
       TimedTraceXmlLoader_create(path, halt_on_undefined, halt_on_wrong_section));
-  return TraceLoader_load_trace(TRACE_LOADER(loader.get()), SexpFsm_get_symb_table(fsm),
-                                SexpFsm_get_symbols_list(fsm));
+  return TraceLoader_load_trace(TRACE_LOADER(loader.get()), SexpFsm_get_symb_table(fsm), SexpFsm_get_symbols_list(fsm));
 }

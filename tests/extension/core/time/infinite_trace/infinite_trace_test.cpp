@@ -116,19 +116,39 @@ TEST_F(InfiniteTraceTest, WrittenAndLoadedBackTracesAreEqual) {
 
 TEST_F(InfiniteTraceTest, ADivergingSymbolThatDoesNotReadFailsTheLoad) {
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<counter-example type=\"0\" desc=\"d\">\n";
-  const std::string states = "\t<node>\n\t\t<state id=\"1\">\n\t\t\t<value variable=\"x\">1</value>\n\t\t</state>\n"
-                             "\t</node>\n</counter-example>\n";
-  EXPECT_EQ(load(write_file("bad.xml", head + "\t<diverging-symbols>\n\t\t<diverging-symbol>x +</diverging-symbol>\n"
-                                              "\t</diverging-symbols>\n" + states)),
+  const std::string states =
+      "\t<node>\n\t\t<state id=\"1\">\n\t\t\t<value variable=\"x\">1</value>\n\t\t</state>\n"
+      "\t</node>\n</counter-example>\n";
+  EXPECT_EQ(load(write_file("bad.xml", head +
+                                           "\t<diverging-symbols>\n\t\t<diverging-symbol>x +</diverging-symbol>\n"
+                                           "\t</diverging-symbols>\n" +
+                                           states)),
             nullptr);
   EXPECT_NE(err_text().find("Invalid diverging symbol : <x +> detected in XML File"), std::string::npos);
   // Outside its list the element is no tag of the format.
   EXPECT_EQ(load(write_file("bad.xml", head + "\t<diverging-symbol>x</diverging-symbol>\n" + states)), nullptr);
   EXPECT_NE(err_text().find("Invalid TAG : <diverging-symbol>"), std::string::npos);
-  Trace_ptr good = load(write_file("good.xml", head + "\t<diverging-symbols>\n\t\t<diverging-symbol>x</diverging-symbol>\n"
-                                                      "\t</diverging-symbols>\n" + states));
+  Trace_ptr good = load(write_file("good.xml", head +
+                                                   "\t<diverging-symbols>\n\t\t<diverging-symbol>x</diverging-symbol>\n"
+                                                   "\t</diverging-symbols>\n" +
+                                                   states));
   ASSERT_NE(good, nullptr) << err_text();
   EXPECT_TRUE(NodeList_belongs_to(InfiniteTrace_get_diverging_symbs(good), n("x")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InfiniteTraceTest, ThePackageReplacesTheCorePlugins) {
+  const int count = TraceMgr_get_plugin_size(mgr);
+  InfiniteTracePkg_init(env);
+  EXPECT_EQ(TraceMgr_get_plugin_size(mgr), count);
+  const int explainer =
+      static_cast<int>(reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, "env_trace_explainer"))) - 1;
+  Trace_ptr lasso = infinite({"x"});
+  EXPECT_NE(print_index(explainer, lasso, false).find("Infinite Trace diverging symbols: x\n"), std::string::npos);
+  InfiniteTracePkg_quit(env);
 }
 
 }  // namespace

@@ -35,9 +35,11 @@ node_ptr timed_xml_read_time(TraceXmlLoader_ptr self, const char* text) {
   if (node_get_type(tree) == SIMPWFF) tree = car(tree);
   if (tree != Nil && node_get_type(tree) == CONTEXT) tree = cdr(tree);
   if (tree == Nil) return Nil;
-  // The dumper writes the TIME node of a step inside the loop as "time".
-  if (node_get_type(tree) == ATOM && std::strcmp(UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(tree))),
-                                                 "time") == 0) {
+  // The dumper writes the TIME node of a step inside the loop as "time",
+  // which reads back as that node (or as a name, in a grammar without it).
+  if (node_get_type(tree) == TIME ||
+      (node_get_type(tree) == ATOM &&
+       std::strcmp(UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(tree))), "time") == 0)) {
     return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), TIME, Nil, Nil);
   }
   node_ptr flat = MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env),
@@ -163,10 +165,9 @@ Trace_ptr timed_trace_xml_load(TraceLoader_ptr base, SymbTable_ptr st, NodeList_
   TraceIter loop = Trace_first_iter(trace);
   if (Trace_get_first_loopback_from(trace, &loop) == -1) {
     TraceIter before = TraceIter_get_prev(last);
-    const bool open = before != nullptr &&
-                      TimedTrace_get_iota(trace, before) == NodeMgr_find_node(nodes, TRUE, Nil, Nil) &&
-                      TimedTrace_get_delta(trace, before) != Nil &&
-                      TimedTrace_get_delta(trace, before) != get_clock_zero(env);
+    const bool open =
+        before != nullptr && TimedTrace_get_iota(trace, before) == NodeMgr_find_node(nodes, TRUE, Nil, Nil) &&
+        TimedTrace_get_delta(trace, before) != Nil && TimedTrace_get_delta(trace, before) != get_clock_zero(env);
     TimedTrace_set_iota(trace, last, NodeMgr_find_node(nodes, open ? FALSE : TRUE, Nil, Nil));
   } else {
     TimedTrace_set_iota(trace, last, TimedTrace_get_iota(trace, loop));

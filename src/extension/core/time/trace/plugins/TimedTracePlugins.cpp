@@ -93,10 +93,13 @@ void timed_explainer_print_transition(TracePlugin_ptr self, int i) {
   if (t.open == nullptr) return;
   std::vector<node_ptr> vars = noncontinuous_of(self, t.open);
   if (vars.empty()) return;
-  node_ptr from = t.in_loop ? NodeMgr_find_node(MarvoEnv_get_node_mgr(trace_plugin_env(self)), TIME, Nil, Nil)
-                            : t.cur->time;
   OStream_printf(out, "-> noncontinuous vars in open time interval (");
-  print_value(self, from);
+  // In the loop the time is no value: it grows with every pass.
+  if (t.in_loop) {
+    OStream_printf(out, "time");
+  } else {
+    print_value(self, t.cur->time);
+  }
   OStream_printf(out, ", ");
   print_value(self, t.next->time);
   OStream_printf(out, ") <-\n");
