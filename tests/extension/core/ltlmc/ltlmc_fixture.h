@@ -46,7 +46,10 @@ class LtlmcTest : public HarnessTest {
       const harness::State s = m.state_of(states[i]);
       for (size_t k = 0; k < m.vars.size(); ++k) {
         if (std::find(skip.begin(), skip.end(), std::make_pair(i, k)) != skip.end()) continue;
-        EXPECT_TRUE(Trace_step_put_value(t, step, qualified(m.vars[k].name), value_node(m.vars[k], s[k])));
+        bool stored = false;
+        EXPECT_TRUE(guarded(
+            [&] { stored = Trace_step_put_value(t, step, qualified(m.vars[k].name), value_node(m.vars[k], s[k])); }));
+        EXPECT_TRUE(stored) << m.vars[k].name;
       }
     }
     return t;
