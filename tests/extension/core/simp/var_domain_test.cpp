@@ -39,9 +39,8 @@ class VarDomainTest : public ParserEnvTest {
                              reinterpret_cast<node_ptr>(w), Nil);
   }
   node_ptr atom(const char* name) {
-    return NodeMgr_find_node(nodes, ATOM,
-                             reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), name)),
-                             Nil);
+    return NodeMgr_find_node(
+        nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), name)), Nil);
   }
   std::string text(VarDomain_ptr d) {
     TeldCapture c;

@@ -5,6 +5,8 @@
 // are hash-consed nodes rebuilt from the numbers.
 #include "extension/core/simp/range_red/VarDomain.h"
 
+#include "extension/core/simp/range_red/RRBound.h"
+
 #include <string>
 #include <vector>
 
@@ -36,68 +38,24 @@ struct VarDomain_TAG {
 
 namespace {
 
-typedef __int128 Value;
+typedef RRValue Value;
+typedef RRBound Bound;
 
-// A bound read as a number.
-struct Bound {
-  int kind;   // NUMBER, NUMBER_UNSIGNED_WORD or NUMBER_SIGNED_WORD
-  int width;  // of a word; 0 for an integer
-  Value value;
-};
+bool is_numeric(node_ptr n) { return rr_is_numeric(n); }
 
-bool is_numeric(node_ptr n) {
-  if (n == Nil) return false;
-  const int k = node_get_type(n);
-  return k == NUMBER || k == NUMBER_UNSIGNED_WORD || k == NUMBER_SIGNED_WORD;
-}
-
-// Words read as numbers up to 64 bits; a wider one is kept as nothing
-// known.
-constexpr int kWidestWord = 64;
 bool is_too_wide(node_ptr n) {
-  return node_get_type(n) != NUMBER && WordNumber_get_width(WORD_NUMBER(car(n))) > kWidestWord;
+  return node_get_type(n) != NUMBER && WordNumber_get_width(WORD_NUMBER(car(n))) > RR_WIDEST_WORD;
 }
 
 Bound bound_of(node_ptr n) {
-  if (!is_numeric(n)) error_unreachable_code();
-  const int k = node_get_type(n);
-  if (k == NUMBER) return {k, 0, static_cast<Value>(node_get_int(n))};
-  WordNumber_ptr w = WORD_NUMBER(car(n));
-  const int width = WordNumber_get_width(w);
-  if (k == NUMBER_UNSIGNED_WORD) return {k, width, static_cast<Value>(WordNumber_get_unsigned_value(w))};
-  return {k, width, static_cast<Value>(WordNumber_get_signed_value(w))};
+  Bound b;
+  if (!rr_bound_read(n, &b)) error_unreachable_code();
+  return b;
 }
-
-Value min_of(const Bound& b) {
-  if (b.kind == NUMBER_UNSIGNED_WORD) return 0;
-  if (b.kind == NUMBER_SIGNED_WORD) return -(static_cast<Value>(1) << (b.width - 1));
-  return static_cast<Value>(INT32_MIN);
-}
-Value max_of(const Bound& b) {
-  if (b.kind == NUMBER_UNSIGNED_WORD) return (static_cast<Value>(1) << b.width) - 1;
-  if (b.kind == NUMBER_SIGNED_WORD) return (static_cast<Value>(1) << (b.width - 1)) - 1;
-  return static_cast<Value>(INT32_MAX);
-}
-
-// The node of a number of the bound's kind (and width), hash-consed; words
-// take it modulo 2^width.
+Value min_of(const Bound& b) { return rr_bound_min(b); }
+Value max_of(const Bound& b) { return rr_bound_max(b); }
 node_ptr node_of(MarvoEnv_ptr env, int kind, int width, Value v) {
-  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
-  if (kind == NUMBER) return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(static_cast<int>(v)), Nil);
-  WordNumberMgr_ptr words = MarvoEnv_get_word_number_mgr(env);
-  const Value modulus = static_cast<Value>(1) << width;
-  Value m = v % modulus;
-  if (m < 0) m += modulus;
-  WordNumber_ptr w = nullptr;
-  if (m <= static_cast<Value>(UINT64_MAX)) {
-    w = WordNumberMgr_integer_to_word_number(words, static_cast<std::uint64_t>(m), width);
-  } else {
-    // The count of all 2^64 values of a 64-bit word, one bit wider.
-    std::string digits;
-    for (Value x = m; x > 0; x /= 10) digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(x % 10)));
-    w = WordNumberMgr_sized_string_to_word_number(words, digits.c_str(), 10, width);
-  }
-  return NodeMgr_find_node(nodes, kind, reinterpret_cast<node_ptr>(w), Nil);
+  return rr_bound_node(env, Bound{kind, width, 0}, v);
 }
 node_ptr node_like(MarvoEnv_ptr env, const Bound& b, Value v) { return node_of(env, b.kind, b.width, v); }
 
@@ -541,4 +499,60 @@ node_ptr VDIter_interval_value(VDIter* iter) {
   if (iter->value == 0 || i->low == i->high) return i->low;
   const Bound b = bound_of(i->low);
   return node_like(ENV_OBJ_GET_ENV(iter->domain), b, b.value + iter->value);
+}
+
+// ---- Bounds as numbers ------------------------------------------------------------------------
+
+bool rr_is_numeric(node_ptr n) {
+  if (n == Nil) return false;
+  const int k = node_get_type(n);
+  return k == NUMBER || k == NUMBER_UNSIGNED_WORD || k == NUMBER_SIGNED_WORD;
+}
+
+bool rr_bound_read(node_ptr n, RRBound* out) {
+  if (!rr_is_numeric(n)) return false;
+  const int k = node_get_type(n);
+  if (k == NUMBER) {
+    *out = {k, 0, static_cast<RRValue>(node_get_int(n))};
+    return true;
+  }
+  WordNumber_ptr w = WORD_NUMBER(car(n));
+  const int width = WordNumber_get_width(w);
+  if (width > RR_WIDEST_WORD) return false;
+  const RRValue v = k == NUMBER_UNSIGNED_WORD ? static_cast<RRValue>(WordNumber_get_unsigned_value(w))
+                                              : static_cast<RRValue>(WordNumber_get_signed_value(w));
+  *out = {k, width, v};
+  return true;
+}
+
+RRValue rr_bound_min(const RRBound& b) {
+  if (b.kind == NUMBER_UNSIGNED_WORD) return 0;
+  if (b.kind == NUMBER_SIGNED_WORD) return -(static_cast<RRValue>(1) << (b.width - 1));
+  return static_cast<RRValue>(INT32_MIN);
+}
+
+RRValue rr_bound_max(const RRBound& b) {
+  if (b.kind == NUMBER_UNSIGNED_WORD) return (static_cast<RRValue>(1) << b.width) - 1;
+  if (b.kind == NUMBER_SIGNED_WORD) return (static_cast<RRValue>(1) << (b.width - 1)) - 1;
+  return static_cast<RRValue>(INT32_MAX);
+}
+
+node_ptr rr_bound_node(MarvoEnv_ptr env, const RRBound& b, RRValue v) {
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  if (b.kind == NUMBER) return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(static_cast<int>(v)), Nil);
+  WordNumberMgr_ptr words = MarvoEnv_get_word_number_mgr(env);
+  const RRValue modulus = static_cast<RRValue>(1) << b.width;
+  RRValue m = v % modulus;
+  if (m < 0) m += modulus;
+  WordNumber_ptr w = nullptr;
+  if (m <= static_cast<RRValue>(UINT64_MAX)) {
+    w = WordNumberMgr_integer_to_word_number(words, static_cast<std::uint64_t>(m), b.width);
+  } else {
+    // The count of all 2^64 values of a 64-bit word, one bit wider.
+    std::string digits;
+    for (RRValue x = m; x > 0; x /= 10)
+      digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(x % 10)));
+    w = WordNumberMgr_sized_string_to_word_number(words, digits.c_str(), 10, b.width);
+  }
+  return NodeMgr_find_node(nodes, b.kind, reinterpret_cast<node_ptr>(w), Nil);
 }

@@ -86,12 +86,12 @@ SymbType_ptr VarDomain_get_symb_type(VarDomain_ptr self);
 // The intervals first, then the literals; inside an interval, its values.
 typedef std::map<node_ptr, RRInterval_ptr, bool (*)(node_ptr, node_ptr)> VarDomainIntervals;
 struct VDIter {
-  int mode;                                   // 0 on the intervals, 1 on the literals
-  VarDomainIntervals::iterator interval;      // the current interval (mode 0)
-  std::int64_t value;                         // offset of the current value; -1 once exhausted
-  Set_t literals;                             // the domain's literals
-  Set_Iterator_t literal;                     // the current literal (mode 1)
-  VarDomain_ptr domain;                       // the domain walked
+  int mode;                               // 0 on the intervals, 1 on the literals
+  VarDomainIntervals::iterator interval;  // the current interval (mode 0)
+  std::int64_t value;                     // offset of the current value; -1 once exhausted
+  Set_t literals;                         // the domain's literals
+  Set_Iterator_t literal;                 // the current literal (mode 1)
+  VarDomain_ptr domain;                   // the domain walked
 };
 void VarDomain_first(VarDomain_ptr self, VDIter* iter);
 bool VDIter_is_valid_interval(VDIter* iter);
