@@ -12,6 +12,7 @@
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/enc.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
@@ -33,22 +34,6 @@ TracePropertySet_ptr ctp_record(MarvoEnv_ptr env) {
                                           : nullptr;
 }
 
-// Commits to the encoding, in the table's order, every scalar layer it
-// does not hold yet (the boolean layers follow their scalar ones).
-void ctp_commit_layers(SymbTable_ptr st, BaseEnc_ptr enc) {
-  std::vector<std::string> names;
-  NodeList_ptr layers = SymbTable_get_layers(st);
-  ListIter it;
-  NODE_LIST_FOREACH(layers, it) {
-    names.emplace_back(SymbLayer_get_name(static_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, it))));
-  }
-  for (const std::string& name : names) {
-    if (!BoolEnc_is_bool_layer(name.c_str()) && !BaseEnc_layer_occurs(enc, name.c_str())) {
-      BaseEnc_commit_layer(enc, name.c_str());
-    }
-  }
-}
-
 TracePropertySet_ptr ctp_create(MarvoEnv_ptr env, StreamMgr_ptr streams, Olist_ptr properties, Olist_ptr traces,
                                 bool use_smt) {
   auto self = new TracePropertySet();
@@ -67,9 +52,9 @@ TracePropertySet_ptr ctp_create(MarvoEnv_ptr env, StreamMgr_ptr streams, Olist_p
     self->zolt_enc = zolt_bmc_new_encoder(self->bdd_enc);
   } else {
     self->bool_enc = BoolEnc_create(self->st);
-    ctp_commit_layers(self->st, BASE_ENC(self->bool_enc));
+    Enc_commit_table_layers(self->st, BASE_ENC(self->bool_enc));
     self->be_enc = BeEnc_create(self->st, self->bool_enc);
-    ctp_commit_layers(self->st, BASE_ENC(self->be_enc));
+    Enc_commit_table_layers(self->st, BASE_ENC(self->be_enc));
   }
   return self;
 }

@@ -14,6 +14,7 @@
 #include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/enc.h"
 #include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/enc/be/BeEnc.h"
 #include "checker/core/enc/bool/BoolEnc.h"
@@ -115,22 +116,6 @@ Set_t ltlmc_free_machine_vars(MarvoEnv_ptr env, SymbTable_ptr st) {
   return vars;
 }
 
-// Commits to the encoding, in the table's order, every scalar layer it
-// does not hold yet (the boolean layers follow their scalar ones).
-void ltlmc_commit_layers(SymbTable_ptr st, BaseEnc_ptr enc) {
-  std::vector<std::string> names;
-  NodeList_ptr layers = SymbTable_get_layers(st);
-  ListIter it;
-  NODE_LIST_FOREACH(layers, it) {
-    names.emplace_back(SymbLayer_get_name(static_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, it))));
-  }
-  for (const std::string& name : names) {
-    if (!BoolEnc_is_bool_layer(name.c_str()) && !BaseEnc_layer_occurs(enc, name.c_str())) {
-      BaseEnc_commit_layer(enc, name.c_str());
-    }
-  }
-}
-
 void ltlmc_destroy_bool_enc(BoolEnc_ptr enc) { BoolEnc_destroy(enc); }
 void ltlmc_destroy_be_enc(BeEnc_ptr enc) { BeEnc_destroy(enc); }
 void ltlmc_destroy_solver(SatSolver_ptr solver) { SatSolver_destroy(solver); }
@@ -144,9 +129,9 @@ int ltlmc_solve_sat(MarvoEnv_ptr env, BddEnc_ptr bdd_enc, node_ptr problem, int 
   // Declared in the reverse order of their release: the CNF, the solver,
   // the BE encoding and the boolean encoding.
   teld::Owned<ltlmc_destroy_bool_enc> bool_enc(BoolEnc_create(st));
-  ltlmc_commit_layers(st, BASE_ENC(bool_enc.get()));
+  Enc_commit_table_layers(st, BASE_ENC(bool_enc.get()));
   teld::Owned<ltlmc_destroy_be_enc> be_enc(BeEnc_create(st, bool_enc.get()));
-  ltlmc_commit_layers(st, BASE_ENC(be_enc.get()));
+  Enc_commit_table_layers(st, BASE_ENC(be_enc.get()));
   const char* name = get_sat_solver(MarvoEnv_get_opts_handler(env));
   teld::Owned<ltlmc_destroy_solver> solver(Sat_CreateNonIncSolver(env, name));
   if (solver.get() == nullptr) ErrorMgr_internal_error(errors, "Solver '%s' is not available.", name);

@@ -76,8 +76,9 @@ TEST_F(RangeExtractTest, AssignmentsReachAFixpointOrAreWidened) {
       "MODULE main\nVAR x : 0..9;\nASSIGN init(x) := 0;\nnext(x) := case x < 9 : x + 1; TRUE : 0; esac;\n";
   ASSERT_TRUE(extract(counter)) << err_text();
   EXPECT_EQ(range("x"), "VarDomain (width:4): { 0..9 }");
-  const std::string slow = "MODULE main\nVAR x : 0..9; y : 0..9;\nASSIGN init(x) := 0; init(y) := 0;\n"
-                           "next(x) := case x < 9 : x + 1; TRUE : 9; esac;\nnext(y) := 3;\n";
+  const std::string slow =
+      "MODULE main\nVAR x : 0..9; y : 0..9;\nASSIGN init(x) := 0; init(y) := 0;\n"
+      "next(x) := case x < 9 : x + 1; TRUE : 9; esac;\nnext(y) := 3;\n";
   restart();
   ASSERT_TRUE(extract(slow, 1)) << err_text();
   EXPECT_EQ(range("x"), "VarDomain (width:4): { 0..9 }");
@@ -112,7 +113,8 @@ TEST_F(RangeExtractTest, DomainsOfExpressions) {
       << err_text();
   auto domain_text = [&](node_ptr e) {
     VarDomain_ptr d = nullptr;
-    if (!ErrorMgr_protect(errmgr, [&] { d = Simp_range_compute_range(env, st, table, e); })) return std::string("error");
+    if (!ErrorMgr_protect(errmgr, [&] { d = Simp_range_compute_range(env, st, table, e); }))
+      return std::string("error");
     TeldCapture cap;
     VarDomain_print(d, cap.file());
     std::fflush(cap.file());
@@ -157,7 +159,9 @@ Generated generate(std::mt19937& rng) {
     g.vars.emplace_back(name, kind);
     g.highs.push_back(high);
     decl += "  " + name + " : " +
-            (kind == 0 ? std::string("boolean") : kind == 1 ? "0.." + std::to_string(high) : "unsigned word[3]") +
+            (kind == 0   ? std::string("boolean")
+             : kind == 1 ? "0.." + std::to_string(high)
+                         : "unsigned word[3]") +
             ";\n";
   }
   auto constant = [&](int i) {
@@ -182,7 +186,8 @@ Generated generate(std::mt19937& rng) {
     const int kind = g.vars[static_cast<size_t>(i)].second;
     const std::string m = std::to_string(g.highs[static_cast<size_t>(i)] + 1);
     if (rng() % 4 != 0) {
-      assign += "  init(" + v + ") := " + (kind != 2 && rng() % 3 == 0 ? "{" + constant(i) + ", " + constant(i) + "}" : constant(i)) +
+      assign += "  init(" + v +
+                ") := " + (kind != 2 && rng() % 3 == 0 ? "{" + constant(i) + ", " + constant(i) + "}" : constant(i)) +
                 ";\n";
     }
     if (rng() % 5 == 0) continue;
@@ -203,14 +208,16 @@ Generated generate(std::mt19937& rng) {
         next = operand(i) + kOps[rng() % 3] + operand(i);
       }
     }
-    if (rng() % 4 == 0) next = "case " + g.vars[0].first + (g.vars[0].second == 0 ? "" : " = " + constant(0)) +
-                               " : " + constant(i) + "; TRUE : " + next + "; esac";
+    if (rng() % 4 == 0)
+      next = "case " + g.vars[0].first + (g.vars[0].second == 0 ? "" : " = " + constant(0)) + " : " + constant(i) +
+             "; TRUE : " + next + "; esac";
     assign += "  next(" + v + ") := " + next + ";\n";
   }
   if (rng() % 3 == 0) {
     for (int i = 0; i < n; ++i) {
       if (g.vars[static_cast<size_t>(i)].second == 1) {
-        invar = "INVAR " + g.vars[static_cast<size_t>(i)].first + " <= " + std::to_string(g.highs[static_cast<size_t>(i)] - 1) + "\n";
+        invar = "INVAR " + g.vars[static_cast<size_t>(i)].first +
+                " <= " + std::to_string(g.highs[static_cast<size_t>(i)] - 1) + "\n";
         break;
       }
     }

@@ -204,7 +204,8 @@ VarDomain_ptr additive(const Ctx& c, int kind, VarDomain_ptr a, VarDomain_ptr b)
         }
         VarDomain_add_interval(out, rr_bound_node(c.env, l1, low), rr_bound_node(c.env, l1, high));
       } else if (high - low + 1 >= (static_cast<RRValue>(1) << l1.width)) {
-        VarDomain_add_interval(out, rr_bound_node(c.env, l1, rr_bound_min(l1)), rr_bound_node(c.env, l1, rr_bound_max(l1)));
+        VarDomain_add_interval(out, rr_bound_node(c.env, l1, rr_bound_min(l1)),
+                               rr_bound_node(c.env, l1, rr_bound_max(l1)));
       } else {
         VarDomain_add_interval(out, rr_bound_node(c.env, l1, low), rr_bound_node(c.env, l1, high));
       }
@@ -354,7 +355,8 @@ struct VarBounds {
 // The numeric bound a variable of this type is compared with: an integer
 // for integers and integer ranges, a word of the same width and signedness.
 bool bound_fits(SymbType_ptr type, const RRBound& b) {
-  if (SymbType_is_unsigned_word(type)) return b.kind == NUMBER_UNSIGNED_WORD && b.width == SymbType_get_word_width(type);
+  if (SymbType_is_unsigned_word(type))
+    return b.kind == NUMBER_UNSIGNED_WORD && b.width == SymbType_get_word_width(type);
   if (SymbType_is_signed_word(type)) return b.kind == NUMBER_SIGNED_WORD && b.width == SymbType_get_word_width(type);
   if (SymbType_is_boolean(type)) return false;
   return b.kind == NUMBER && (SymbType_is_enum(type) || SymbType_is_integer(type));
@@ -450,8 +452,8 @@ void ranges_from_relations(const Ctx& c, node_ptr e, bool input, hash_ptr table)
   for (auto& [var, vb] : bounds) {
     VarDomain_ptr d = nullptr;
     if (!vb.contradiction && vb.has_low && vb.has_high && vb.low.value > vb.high.value) {
-      StreamMgr_nprint_error(c.streams, c.printer, "\nWarning : relational constraints for variable \"%N\" are inconsistent\n",
-                             var);
+      StreamMgr_nprint_error(c.streams, c.printer,
+                             "\nWarning : relational constraints for variable \"%N\" are inconsistent\n", var);
       for (node_ptr r : vb.relations) StreamMgr_nprint_error(c.streams, c.printer, "%N ", r);
       StreamMgr_print_error(c.streams, "\n");
       vb.contradiction = true;
