@@ -54,8 +54,8 @@ class Bexp2Be {
         errmgr_(ERROR_MGR(MarvoEnv_get_value(env_, ENV_ERROR_MANAGER))),
         st_(BaseEnc_get_symb_table(BASE_ENC(enc))),
         exprs_(EXPR_MGR(MarvoEnv_get_value(env_, ENV_EXPR_MANAGER))),
-        cache_(SymbTable_get_handled_hash_ptr(st_, "bcbh", nullptr, nullptr, nullptr, nullptr,
-                                              SymbTable_clear_handled_remove_action_hash, nullptr)) {}
+        cache_(SymbTable_get_handled_hash_ptr(st_, BeEnc_get_conversion_cache_name(enc), nullptr, nullptr, nullptr,
+                                              nullptr, SymbTable_clear_handled_remove_action_hash, nullptr)) {}
 
   // What this conversion added to the cache is taken out again unless it
   // ran to its end: a report unwinds through here.

@@ -11,8 +11,9 @@
 #include "checker/core/utils/array.h"
 
 // The BE of a booleanised expression; TRUE for null. Untimed conversions
-// are kept in the symbol table's "bcbh" table, which is emptied whenever
-// symbols are removed; a conversion that a report ends keeps nothing there.
+// are kept in the symbol table's hash of the encoding
+// (BeEnc_get_conversion_cache_name), which is emptied whenever symbols are
+// removed; a conversion that a report ends keeps nothing there.
 be_ptr Bmc_Conv_Bexp2Be(BeEnc_ptr enc, node_ptr bexp);
 // A new cons list of the BEs of the list's elements, in their order; null
 // for null.

@@ -13,6 +13,7 @@
 
 typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct BddEnc_TAG* BddEnc_ptr;
+typedef struct BaseEnc_TAG* BaseEnc_ptr;
 
 // ---- Global encodings ---------------------------------------------------------------
 // Start-up and shutdown hooks of the package: the first does nothing, the
@@ -28,6 +29,10 @@ void Enc_init_be_encoding(MarvoEnv_ptr env);
 // option "bdd_static_order_heuristics").
 void Enc_init_bdd_encoding(MarvoEnv_ptr env, const char* input_order_file_name);
 void Enc_clean_evaluation_cache(MarvoEnv_ptr env, BddEnc_ptr enc);
+// Commits to an encoding of its own over the table, in the table's order,
+// every scalar layer it does not hold yet (a boolean or BE encoding adds
+// the boolean layers itself).
+void Enc_commit_table_layers(SymbTable_ptr st, BaseEnc_ptr enc);
 
 // Values of the option "vars_order_type".
 enum VarsOrdType {

@@ -1,10 +1,13 @@
 // The global encodings of an environment: made on demand over its symbol
 // table and destroyed together at shutdown.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/dd/dd.h"
+#include "checker/core/enc/BaseEnc.h"
 #include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/enc/be/BeEnc.h"
 #include "checker/core/enc/bool/BoolEnc.h"
@@ -105,3 +108,18 @@ void Enc_quit_encodings(MarvoEnv_ptr env) {
 }
 
 void Enc_clean_evaluation_cache(MarvoEnv_ptr, BddEnc_ptr enc) { BddEnc_clean_evaluation_cache(enc); }
+
+void Enc_commit_table_layers(SymbTable_ptr st, BaseEnc_ptr enc) {
+  // The names first: committing may add layers to the table.
+  std::vector<std::string> names;
+  NodeList_ptr layers = SymbTable_get_layers(st);
+  ListIter it;
+  NODE_LIST_FOREACH(layers, it) {
+    names.emplace_back(SymbLayer_get_name(static_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, it))));
+  }
+  for (const std::string& name : names) {
+    if (!BoolEnc_is_bool_layer(name.c_str()) && !BaseEnc_layer_occurs(enc, name.c_str())) {
+      BaseEnc_commit_layer(enc, name.c_str());
+    }
+  }
+}

@@ -214,7 +214,12 @@ bool trace_equals(Trace_ptr self, Trace_ptr other) {
   return *self->rigid_apps == *other->rigid_apps && *self->rigid_values == *other->rigid_values;
 }
 
-bool Trace_equals(Trace_ptr self, Trace_ptr other) { return trace_equals(self, other); }
+// Derived traces compare what they add through their own operation.
+bool Trace_equals(Trace_ptr self, Trace_ptr other) {
+  if (self == other) return true;
+  if (self == nullptr || other == nullptr) return false;
+  return self->equals(self, other);
+}
 
 bool trace_is_complete_vars(Trace_ptr self, NodeList_ptr vars, std::FILE* report) {
   auto printer = MarvoEnv_get_wff_printer(ENV_OBJ_GET_ENV(self));

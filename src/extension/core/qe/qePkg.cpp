@@ -48,10 +48,6 @@ void uninstall(MasterNodeWalker_ptr master, const char* name) {
   if (walker != nullptr) NodeWalker_destroy(walker);
 }
 
-void log_at_1(MarvoEnv_ptr env, const char* text) {
-  Logger_vlog(MarvoEnv_get_logger(env), MarvoEnv_get_opts_handler(env), 1, "%s", text);
-}
-
 // The engines that are not built refuse: never a result.
 [[noreturn]] void refuse_engine(MarvoEnv_ptr env, int engine) {
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
@@ -82,7 +78,7 @@ void qe_quit_opts(OptsHandler_ptr opts) {
 }
 
 void Qe_init(MarvoEnv_ptr env) {
-  log_at_1(env, "Initializing the QE package...\n");
+  Logger_vlog(MarvoEnv_get_logger(env), MarvoEnv_get_opts_handler(env), 1, "Initializing the QE package...\n");
   install(type_checker_master(env), NODE_WALKER(CheckerAprob_create(env, APROB_CHECKER_NAME)));
   if (MarvoEnv_has_value(env, ENV_DD_MGR)) {
     install(master_at(env, ENV_WFF_PRINTER),
@@ -110,7 +106,7 @@ void Qe_init(MarvoEnv_ptr env) {
 }
 
 void Qe_quit(MarvoEnv_ptr env) {
-  log_at_1(env, "Quitting the QE package...\n");
+  Logger_vlog(MarvoEnv_get_logger(env), MarvoEnv_get_opts_handler(env), 1, "Quitting the QE package...\n");
   qe_output_quit(env);
   qe_quit_opts(MarvoEnv_get_opts_handler(env));
   qe_zolt_quit_benchmark(env);

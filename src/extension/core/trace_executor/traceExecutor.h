@@ -1,4 +1,4 @@
-// The packages of trace-executor generation and of trace-property sets.
+// The package of trace-executor generation.
 #ifndef TELD_EXTENSION_CORE_TRACE_EXECUTOR_TRACEEXECUTOR_H
 #define TELD_EXTENSION_CORE_TRACE_EXECUTOR_TRACEEXECUTOR_H
 
@@ -6,7 +6,5 @@
 
 void Trace_Executor_init(MarvoEnv_ptr env);
 void Trace_Executor_quit(MarvoEnv_ptr env);
-void Ctp_init(MarvoEnv_ptr env);
-void Ctp_quit(MarvoEnv_ptr env);
 
 #endif

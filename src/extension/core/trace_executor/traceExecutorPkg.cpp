@@ -1,5 +1,4 @@
-// Start-up and shutdown of trace-executor generation and of the
-// trace-property sets: their log lines.
+// Start-up and shutdown of trace-executor generation: its log lines.
 #include "extension/core/trace_executor/traceExecutor.h"
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -15,5 +14,3 @@ void te_log(MarvoEnv_ptr env, const char* text) {
 
 void Trace_Executor_init(MarvoEnv_ptr env) { te_log(env, "Initializing the Trace_Executor package... \n"); }
 void Trace_Executor_quit(MarvoEnv_ptr env) { te_log(env, "Quitting the Trace_Executor package... \n"); }
-void Ctp_init(MarvoEnv_ptr env) { te_log(env, "Initializing the Ctp package... \n"); }
-void Ctp_quit(MarvoEnv_ptr env) { te_log(env, "Quitting the Ctp package... \n"); }

@@ -21,6 +21,7 @@
 #include "extension/core/simp/simp.h"
 #include "extension/core/sugar/SugarMarvo.h"
 #include "extension/core/time/timePkg.h"
+#include "extension/core/ctp/ctp.h"
 #include "extension/core/trace_executor/traceExecutor.h"
 #include "extension/core/walkers/TavoxNode.h"
 #include "extension/core/zoltrix/tavox.h"

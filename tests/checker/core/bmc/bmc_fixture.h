@@ -80,8 +80,9 @@ class BmcTest : public SexpFsmTest {
 
   // Number of entries of the conversion cache.
   int cache_size() {
-    hash_ptr h = SymbTable_get_handled_hash_ptr(st, "bcbh", nullptr, nullptr, nullptr, nullptr,
-                                                SymbTable_clear_handled_remove_action_hash, nullptr);
+    if (be_enc == nullptr) return 0;
+    hash_ptr h = SymbTable_get_handled_hash_ptr(st, BeEnc_get_conversion_cache_name(be_enc), nullptr, nullptr, nullptr,
+                                                nullptr, SymbTable_clear_handled_remove_action_hash, nullptr);
     int n = 0;
     assoc_foreach(
         h,

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -15,6 +17,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
+#include "checker/core/utils/assoc.h"
 #include "checker/core/utils/fatal.h"
 
 namespace {
@@ -385,6 +388,9 @@ void be_enc_remove_layer(BaseEnc_ptr base, const char* layer_name) {
 void be_enc_finalize(Object_ptr object, void*) {
   BeEnc_ptr self = BE_ENC(object);
   clean_memo(self);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(self));
+  clear_assoc(SymbTable_get_handled_hash_ptr(st, self->conversion_cache.c_str(), nullptr, nullptr, nullptr, nullptr,
+                                             SymbTable_clear_handled_remove_action_hash, nullptr));
   Be_RbcManager_Delete(self->be_mgr);
   bool_enc_client_deinit(BOOL_ENC_CLIENT(self));
   delete self;
@@ -427,6 +433,9 @@ BeEnc_ptr BeEnc_create(SymbTable_ptr symb_table, BoolEnc_ptr bool_enc) {
   auto self = new BeEnc_TAG();
   bool_enc_client_init(BOOL_ENC_CLIENT(self), symb_table, bool_enc);
   self->be_mgr = Be_RbcManager_Create(SymbTable_get_environment(symb_table), 0);
+  // Unique among the live encodings; the hash is emptied on destruction,
+  // so an encoding made later at the same address starts afresh.
+  self->conversion_cache = "bcbh:" + std::to_string(reinterpret_cast<std::uintptr_t>(self));
   OBJECT(self)->finalize = be_enc_finalize;
   BASE_ENC(self)->commit_layer = be_enc_commit_layer;
   BASE_ENC(self)->remove_layer = be_enc_remove_layer;
@@ -441,6 +450,7 @@ int BeEnc_get_frozen_vars_num(const BeEnc_ptr self) { return self->frozen_vars_n
 int BeEnc_get_input_vars_num(const BeEnc_ptr self) { return self->input_vars_num; }
 int BeEnc_get_vars_num(const BeEnc_ptr self) { return block_size(self); }
 int BeEnc_get_max_time(const BeEnc_ptr self) { return self->max_time; }
+const char* BeEnc_get_conversion_cache_name(const BeEnc_ptr self) { return self->conversion_cache.c_str(); }
 
 be_ptr BeEnc_name_to_untimed(const BeEnc_ptr self, node_ptr name) {
   auto found = self->name2var.find(name);

@@ -38,6 +38,10 @@ int BeEnc_get_input_vars_num(const BeEnc_ptr self);
 int BeEnc_get_vars_num(const BeEnc_ptr self);
 // The highest time step with variables, -1 before the first.
 int BeEnc_get_max_time(const BeEnc_ptr self);
+// The name of the symbol table's hash that memoises this encoding's
+// conversions of expressions; emptied when the encoding goes, so that a
+// later encoding never reads BEs of a manager that is gone.
+const char* BeEnc_get_conversion_cache_name(const BeEnc_ptr self);
 
 // ---- Names and variables ---------------------------------------------------------------
 // Null for a name without a variable; NEXT(v) names the next copy of v.

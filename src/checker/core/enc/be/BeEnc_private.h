@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -52,6 +53,10 @@ struct BeEnc_TAG {
   std::vector<int> phy2log;
   std::vector<int> subst;  // scratch substitution over the untimed indices
   std::unordered_map<BeEncShiftKey, be_ptr, BeEncShiftKeyHash> shift_memo;
+  // The name of the table's hash that keeps this encoding's untimed
+  // conversions: BEs of one encoding mean nothing in another over the
+  // same table.
+  std::string conversion_cache;
 };
 
 #endif

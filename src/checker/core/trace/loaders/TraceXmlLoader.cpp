@@ -27,49 +27,13 @@
 #include "checker/core/parser/parser.h"
 #include "checker/core/trace/Trace_private.h"
 #include "checker/core/trace/loaders/TraceLoader.h"
+#include "checker/core/trace/loaders/TraceXmlLoader_private.h"
 #include "checker/core/trace/plugins/TraceXmlDumper.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
-
-struct TraceXmlPairHash {
-  std::size_t operator()(const std::pair<node_ptr, node_ptr>& p) const {
-    return std::hash<node_ptr>()(p.first) * 31 + std::hash<node_ptr>()(p.second);
-  }
-};
-
-struct TraceXmlLoader_TAG {
-  TraceLoader_TAG parent;
-  xmlParserCtxtPtr parser;
-  MarvoEnv_ptr env;
-  char* path;
-  std::string* name;  // the "variable" or "function" attribute of the current value
-  std::string* text;  // character data of the current "value" or "loops"
-  Trace_ptr trace;
-  TraceIter step;
-  int section;
-  bool error;
-  std::int32_t time;
-  bool collect;
-  long max_time;  // a state id beyond it cannot come from a written trace
-  std::vector<int>* loops;
-  std::unordered_set<node_ptr>* reported;
-  // Texts already read in this load, with the symbol or value they gave:
-  // a trace repeats its names at every step and most of its values too, and
-  // reading one takes the expression parser and the flattener.
-  std::unordered_map<std::string, node_ptr>* known_names;
-  std::unordered_map<std::string, node_ptr>* known_values;
-  // Symbol and value pairs stored once with success, whose type check the
-  // next stores of the same pair need not repeat.
-  std::unordered_set<std::pair<node_ptr, node_ptr>, TraceXmlPairHash>* checked;
-  bool halt_on_undefined;
-  bool halt_on_wrong_section;
-  TraceXmlLoaderOpenHook open_hook;
-  TraceXmlLoaderCloseHook close_hook;
-  TraceXmlLoaderCreateHook create_hook;
-};
 
 // ---- The abstract loader -------------------------------------------------------------
 
@@ -110,12 +74,7 @@ StreamMgr_ptr xml_loader_streams(TraceXmlLoader_ptr self) { return MarvoEnv_get_
 ErrorMgr_ptr xml_loader_errmgr(TraceXmlLoader_ptr self) { return MarvoEnv_get_error_mgr(self->env); }
 MasterPrinter_ptr xml_loader_printer(TraceXmlLoader_ptr self) { return MarvoEnv_get_wff_printer(self->env); }
 
-// Marks the load as failed and stops the parser: nothing after the first
-// fault is read.
-void xml_loader_fail(TraceXmlLoader_ptr self) {
-  self->error = true;
-  if (self->parser != nullptr) xmlStopParser(self->parser);
-}
+void xml_loader_fail(TraceXmlLoader_ptr self) { trace_xml_loader_fail(self); }
 
 const char* xml_loader_section_name(int section) {
   const char* name = TraceXmlTag_to_string(section);
@@ -597,6 +556,8 @@ void xml_sax_characters(void* ctx, const xmlChar* chars, int length) {
 // libxml2's own messages are printed from its last error after the parse.
 void xml_sax_silent(void*, const char*, ...) {}
 
+}  // namespace
+
 Trace_ptr trace_xml_loader_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeList_ptr symbols) {
   TraceXmlLoader_ptr self = TRACE_XML_LOADER(loader);
   std::FILE* file = std::fopen(self->path, "r");
@@ -728,12 +689,19 @@ Trace_ptr trace_xml_loader_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeLi
   return trace;
 }
 
+namespace {
+
 void trace_xml_loader_finalize(Object_ptr object, void*) {
   trace_xml_loader_deinit(TRACE_XML_LOADER(object));
   MMfree(object);
 }
 
 }  // namespace
+
+void trace_xml_loader_fail(TraceXmlLoader_ptr self) {
+  self->error = true;
+  if (self->parser != nullptr) xmlStopParser(self->parser);
+}
 
 void trace_xml_loader_init(TraceXmlLoader_ptr self, const char* path, bool halt_on_undefined,
                            bool halt_on_wrong_section) {
