@@ -87,7 +87,7 @@ class TeldRefinementCmdTest : public TeldShellTest {
     TeldCmdState_set_refinement(state(), result);
     // As a check of the whole system with bmc and bound 3 leaves it.
     TeldCmdRefinementSettings settings;
-    settings.algorithm = TELD_ALGO_BMC;
+    settings.algorithm = TeldEngine::Bmc;
     settings.bound = 3;
     settings.component = TeldComponent_get_name(system);
     TeldCmdState_set_refinement_settings(state(), settings);
@@ -386,23 +386,24 @@ TEST_F(TeldRefinementCmdTest, ConsistencyOfSatisfiableAndUnsatisfiableFormulas) 
 TEST(TeldSatVerdict, AnUndecidedAnswerIsBoundedOnlyForBoundedEngines) {
   struct Case {
     int status;
-    int algorithm;
+    TeldEngine algorithm;
     int verdict;
   };
   const Case cases[] = {
-      {Prop_True, TELD_ALGO_BDD, CRR_VERDICT_OK},
-      {Prop_True, TELD_ALGO_BMC, CRR_VERDICT_OK},
-      {Prop_False, TELD_ALGO_BDD, CRR_VERDICT_NOT_OK},
-      {Prop_False, TELD_ALGO_BMC, CRR_VERDICT_NOT_OK},
-      {Prop_Unchecked, TELD_ALGO_BMC, CRR_VERDICT_BOUND_OK},
-      {Prop_Unchecked, TELD_ALGO_IC3, CRR_VERDICT_BOUND_OK},
+      {Prop_True, TeldEngine::Bdd, CRR_VERDICT_OK},
+      {Prop_True, TeldEngine::Bmc, CRR_VERDICT_OK},
+      {Prop_False, TeldEngine::Bdd, CRR_VERDICT_NOT_OK},
+      {Prop_False, TeldEngine::Bmc, CRR_VERDICT_NOT_OK},
+      {Prop_Unchecked, TeldEngine::Bmc, CRR_VERDICT_BOUND_OK},
+      {Prop_Unchecked, TeldEngine::Ic3, CRR_VERDICT_BOUND_OK},
       // BDDs are complete: not deciding is not knowing.
-      {Prop_Unchecked, TELD_ALGO_BDD, CRR_VERDICT_UNKNOWN},
-      {Prop_NoStatus, TELD_ALGO_BDD, 0},
-      {Prop_Number, TELD_ALGO_BMC, 0},
+      {Prop_Unchecked, TeldEngine::Bdd, CRR_VERDICT_UNKNOWN},
+      {Prop_NoStatus, TeldEngine::Bdd, 0},
+      {Prop_Number, TeldEngine::Bmc, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(teld_sat_verdict(c.status, c.algorithm), c.verdict) << c.status << " " << c.algorithm;
+    EXPECT_EQ(teld_sat_verdict(c.status, TeldEngine_row(nullptr, c.algorithm)), c.verdict)
+        << c.status << " " << static_cast<int>(c.algorithm);
   }
 }
 
@@ -456,7 +457,7 @@ TEST_F(TeldRefinementCmdTest, HooksReplaceHowObligationsAreBuilt) {
   TeldSpec_ptr spec = TeldCmdState_get_teld(state());
   TeldOutputMgr_ptr output_mgr = TeldOutputMgr_create(w.env, TELD_OUTPUT_TEXT);
   RefinementChecker_ptr checker = RefinementChecker_create(spec);
-  RefinementChecker_set_algorithm(checker, TELD_ALGO_BDD);
+  RefinementChecker_set_engine(checker, TeldEngineChoice{TeldEngine::Bdd, &TeldEngine_row(w.env, TeldEngine::Bdd)});
   RefinementChecker_set_manager(checker, output_mgr);
   RefinementChecker_set_prep_comp(checker, refinement_prep);
   RefinementChecker_set_reset_comp(checker, refinement_reset);
@@ -517,7 +518,7 @@ TEST_F(TeldRefinementCmdTest, RequirementChecksOnAComponentsProblem) {
       statuses.push_back(static_cast<int>(Prop_get_status(p)));
       Prop_destroy(p);
     };
-    const TeldReqanEngine* bdd = TeldReqan_select_engine(spec, TELD_ALGO_BDD);
+    const TeldEngineRow& bdd = TeldEngine_row(w.env, TeldEngine::Bdd);
     keep(TeldReqan_check_assertion(proxy, stages, two_steps, bdd, nullptr, spec, system));
     keep(TeldReqan_check_assertion(proxy, stages, one_step, bdd, nullptr, spec, system));
     keep(TeldReqan_check_possibility(proxy, stages, request, bdd, nullptr, spec, system));

@@ -35,6 +35,8 @@ enum ReqanProxyLanguage {
 };
 
 enum ReqanProxyAlg {
+  // No algorithm of the proxy: an engine the caller runs itself.
+  REQAN_PROXY_ALG_NONE = 0,
   REQAN_PROXY_ALG_DEFAULT = 2,
   REQAN_PROXY_ALG_SMT_BMC = 3,
   REQAN_PROXY_ALG_SMT_SBMC = 4,

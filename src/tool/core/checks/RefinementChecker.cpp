@@ -42,7 +42,8 @@ struct RefinementChecker_TAG {
   TeldSpec_ptr spec;
   CheckRefinementDumper_ptr dumper;
   CheckRefinementResult_ptr result;
-  int algorithm;
+  // The engine decided for the command (no row before one is set).
+  TeldEngineChoice engine;
   int bound;
   TeldOutputMgr_ptr manager;
   bool summarize;
@@ -111,7 +112,8 @@ void rc_log_settings(RefinementChecker_ptr self) {
   Logger_log(logger, "Begin printing of RefinementChecker instance %p\n", static_cast<void*>(self));
   Logger_log(logger, "BMC bound: %d\n", self->bound);
   Logger_log(logger, "summarize: %s\n", self->summarize ? "true" : "false");
-  Logger_log(logger, "Algorithm: %s\n", HreltlSatAlgorithm_to_string(self->algorithm));
+  Logger_log(logger, "Algorithm: %s\n",
+             HreltlSatAlgorithm_to_string(self->engine.row != nullptr ? static_cast<int>(self->engine.asked) : -1));
   Logger_log(logger, "End printing of RefinementChecker instance %p\n", static_cast<void*>(self));
 }
 
@@ -266,7 +268,8 @@ CrrVerdict rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* 
   const TeldSatProblemKind kind = self->crosslevel ? TELD_SAT_SYSTEM_PROBLEM : TELD_SAT_REFINEMENT_PROBLEM;
   TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(rc_env(self));
   const int traces_before = TraceMgr_get_size(traces);
-  const CrrVerdict verdict = TeldSat_check_satisfiability(self->spec, model, obligation, self->algorithm, 0, kind);
+  if (self->engine.row == nullptr) ErrorMgr_internal_error(rc_errors(rc_env(self)), "unknown algorithm %d", -1);
+  const CrrVerdict verdict = TeldSat_check_satisfiability(self->spec, model, obligation, *self->engine.row, 0, kind);
   *no_trace = TraceMgr_get_size(traces) == traces_before;
   CheckRefinementResult_set_res_summary(self->result, verdict);
   if (self->summarize && verdict == CRR_VERDICT_NOT_OK) scope->reattach();
@@ -628,7 +631,6 @@ RefinementChecker_ptr RefinementChecker_create(TeldSpec_ptr spec) {
   auto self = new RefinementChecker_TAG{};
   self->visited = Set_MakeEmpty();
   self->spec = spec;
-  self->algorithm = -1;
   self->bound = -1;
   self->prep_comp = rc_no_prep;
   self->reset_comp = rc_no_reset;
@@ -644,8 +646,7 @@ void RefinementChecker_destroy(RefinementChecker_ptr self) {
   delete self;
 }
 
-void RefinementChecker_set_algorithm(RefinementChecker_ptr self, int algorithm) { self->algorithm = algorithm; }
-int RefinementChecker_get_algorithm(RefinementChecker_ptr self) { return self->algorithm; }
+void RefinementChecker_set_engine(RefinementChecker_ptr self, const TeldEngineChoice& engine) { self->engine = engine; }
 void RefinementChecker_set_bound(RefinementChecker_ptr self, int bound) { self->bound = bound; }
 int RefinementChecker_get_bound(RefinementChecker_ptr self) { return self->bound; }
 void RefinementChecker_set_manager(RefinementChecker_ptr self, TeldOutputMgr_ptr manager) { self->manager = manager; }

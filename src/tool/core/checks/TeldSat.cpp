@@ -81,7 +81,7 @@ FlatHierarchy_ptr sat_build_flat_problem(TeldSpec_ptr spec, TeldComponent_ptr co
 
 }  // namespace
 
-CrrVerdict teld_sat_verdict(int status, int algorithm) {
+CrrVerdict teld_sat_verdict(int status, const TeldEngineRow& engine) {
   switch (status) {
     case Prop_True:
       return CRR_VERDICT_OK;  // the formula is unsatisfiable: the step holds
@@ -90,20 +90,20 @@ CrrVerdict teld_sat_verdict(int status, int algorithm) {
     // Undecided: a bounded engine found no trace up to its bound; a
     // complete one (BDDs) that did not decide does not know.
     case Prop_Unchecked:
-      return TeldReqan_is_complete(algorithm) ? CRR_VERDICT_UNKNOWN : CRR_VERDICT_BOUND_OK;
+      return engine.complete ? CRR_VERDICT_UNKNOWN : CRR_VERDICT_BOUND_OK;
     default:
       return CRR_VERDICT_NONE;
   }
 }
 
 int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_ptr proxy, Set_t properties,
-                   const TeldReqanEngine* engine, CrrVerdict* verdict) {
+                   const TeldEngineRow& engine, CrrVerdict* verdict) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   int rc = 0;
   Prop_ptr result = nullptr;
   const bool finished = ErrorMgr_protect(sat_errors(env), [&] {
     result = TeldReqan_check_consistency(proxy, properties, engine, nullptr, spec, component);
-    *verdict = teld_sat_verdict(static_cast<int>(Prop_get_status(result)), engine->algorithm);
+    *verdict = teld_sat_verdict(static_cast<int>(Prop_get_status(result)), engine);
     if (*verdict == CRR_VERDICT_NONE) {
       Teld_warning_or_error_message(env, true, "Error in %s\n", "teld_sat_check");
       rc = 1;
@@ -123,15 +123,15 @@ void TeldSat_set_check_hook(MarvoEnv_ptr env, TeldSatCheckHook* hook) {
   if (hook != nullptr) MarvoEnv_set_value(env, TELD_SAT_HOOK_KEY, hook);
 }
 
-CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula, int algorithm,
-                                        int flag, TeldSatProblemKind kind) {
+CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
+                                        const TeldEngineRow& engine, int flag, TeldSatProblemKind kind) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   ErrorMgr_ptr errors = sat_errors(env);
   if (kind != TELD_SAT_REFINEMENT_PROBLEM && kind != TELD_SAT_SYSTEM_PROBLEM && kind != TELD_SAT_INTERFACE_PROBLEM) {
     ErrorMgr_internal_error(errors, "unknown problem kind %d", static_cast<int>(kind));
   }
   // Refused before anything is built for an engine that is not there.
-  const TeldReqanEngine* engine = TeldReqan_select_engine(spec, algorithm);
+  TeldEngine_require(env, engine);
   // The sub-components of an asynchronous component do not stutter for ever.
   if (kind == TELD_SAT_REFINEMENT_PROBLEM && flag != 1) formula = TeldAsync_add_gf_not_stutter(component, formula);
   SatScope scope(env);
