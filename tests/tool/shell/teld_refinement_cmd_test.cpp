@@ -196,8 +196,9 @@ TEST_F(TeldRefinementCmdTest, AFailedCheckPutsEverythingBack) {
   TeldSatCheckHook hook{refinement_failing_hook, &calls};
   TeldSat_set_check_hook(w.env, &hook);
   // Summary mode silences the output stream and installs the empty trace
-  // plugin; the bound changes the BMC length; the check detaches the
-  // output stream again and swaps the model in.
+  // plugin; the bound is the checked problem's, never the BMC length
+  // option; the check detaches the output stream again and swaps the model
+  // in.
   EXPECT_EQ(refine({"teld_check_refinement", "-s", "-k", "7", "-a", "bmc", "-f", "xml", "-o", xml.c_str()}), 1);
   TeldSat_set_check_hook(w.env, nullptr);
   EXPECT_EQ(calls, 2);
@@ -217,6 +218,67 @@ TEST_F(TeldRefinementCmdTest, AFailedCheckPutsEverythingBack) {
   EXPECT_TRUE(w.guarded([&] { CheckRefinementResult_validate_xml(w.env, xml.c_str(), schema.c_str()); }))
       << w.errors() << refinement_slurp(xml);
   EXPECT_NE(refinement_slurp(xml).find("<Value value=\"BOUND_OK\"/>"), std::string::npos);
+}
+
+// The checks turn dynamic reordering on for the proxy's diagrams; the
+// user's setting comes back after a check that passes and after one that
+// fails half-way, whichever it was.
+TEST_F(TeldRefinementCmdTest, DynamicReorderingComesBackAfterEveryCheck) {
+  build("ok.qct");
+  OptsHandler_ptr opts = w.opts;
+  for (const bool before : {false, true}) {
+    for (const bool failing : {false, true}) {
+      SCOPED_TRACE(std::string(before ? "on" : "off") + (failing ? " failing" : " passing"));
+      if (before) {
+        set_dynamic_reorder(opts);
+      } else {
+        unset_dynamic_reorder(opts);
+      }
+      int calls = 0;
+      TeldSatCheckHook hook{refinement_failing_hook, &calls};
+      if (failing) TeldSat_set_check_hook(w.env, &hook);
+      EXPECT_EQ(refine({"teld_check_refinement", "-a", "bdd", "-O"}), failing ? 1 : 0) << w.errors();
+      TeldSat_set_check_hook(w.env, nullptr);
+      EXPECT_EQ(opt_dynamic_reorder(opts), before);
+      if (failing) {
+        EXPECT_EQ(calls, 2);
+      }
+      w.errors();
+      output();
+    }
+  }
+  unset_dynamic_reorder(opts);
+}
+
+// A row's set-up request is what the proxy prepares for its algorithm,
+// only auto has no run, and an engine's word is on its first row (the one
+// TeldEngine_row finds), the model's variants following without one.
+TEST(TeldEngineTable, RowsAgreeWithTheProxyAndTheWords) {
+  for (const TeldEngineRow& row : TeldEngine_rows()) {
+    SCOPED_TRACE(static_cast<int>(row.engine));
+    if (row.proxy != REQAN_PROXY_ALG_NONE) {
+      EXPECT_EQ(row.request, ReqanProxyAlg_get_request(row.proxy));
+    }
+    EXPECT_EQ(row.run == nullptr, row.engine == TeldEngine::Auto);
+    EXPECT_EQ(&TeldEngine_row(nullptr, row.engine) == &row, row.word != nullptr);
+  }
+}
+
+// In the test-only build (TELD_TEST_ENGINE_ROW) the table's dummy row is
+// reachable from "-a" with nothing else wired: its run leaves every
+// obligation unchecked, which a complete engine reports as unknown.
+TEST_F(TeldRefinementCmdTest, ATableRowIsAllAnEngineNeedsToBeChosen) {
+  bool has_dummy = false;
+  for (const TeldEngineRow& row : TeldEngine_rows()) {
+    has_dummy = has_dummy || (row.word != nullptr && std::string(row.word) == "dummy");
+  }
+  if (!has_dummy) GTEST_SKIP() << "built without TELD_TEST_ENGINE_ROW";
+  build("ok.qct");
+  EXPECT_EQ(refine({"teld_check_refinement", "-a", "dummy"}), 0) << w.errors();
+  const std::string text = output();
+  EXPECT_NE(text.find("[UNKNOWN]"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[OK]"), std::string::npos) << text;
+  EXPECT_NE(text.find("some checks are unknown"), std::string::npos) << text;
 }
 
 int refinement_count(const std::string& text, const std::string& what) {

@@ -178,8 +178,6 @@ void rc_destroy_contracts(Olist_ptr list) {
 // subcontracts, the leaf set and the contexts.
 struct ContractCheckScope {
   MarvoEnv_ptr env = nullptr;
-  int held_length = 0;
-  bool length_changed = false;
   bool summary = false;
   int held_plugin = -1;
   std::FILE* held_stream = nullptr;
@@ -207,7 +205,6 @@ struct ContractCheckScope {
       reattach();
       TraceMgr_set_default_plugin(MarvoEnv_get_trace_mgr(env), held_plugin);
     }
-    if (length_changed) set_bmc_pb_length(MarvoEnv_get_opts_handler(env), held_length);
     rc_destroy_contracts(subcontracts);
     if (owns_leaf_set) Set_ReleaseSet(leaf_set);
     if (contexts != nullptr) Olist_destroy(contexts);
@@ -269,7 +266,8 @@ CrrVerdict rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* 
   TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(rc_env(self));
   const int traces_before = TraceMgr_get_size(traces);
   if (self->engine.row == nullptr) ErrorMgr_internal_error(rc_errors(rc_env(self)), "unknown algorithm %d", -1);
-  const CrrVerdict verdict = TeldSat_check_satisfiability(self->spec, model, obligation, *self->engine.row, 0, kind);
+  const CrrVerdict verdict =
+      TeldSat_check_satisfiability(self->spec, model, obligation, *self->engine.row, 0, kind, self->bound);
   *no_trace = TraceMgr_get_size(traces) == traces_before;
   CheckRefinementResult_set_res_summary(self->result, verdict);
   if (self->summarize && verdict == CRR_VERDICT_NOT_OK) scope->reattach();
@@ -334,7 +332,6 @@ void rc_check_leaves_reachable(RefinementChecker_ptr self, TeldComponent_ptr com
 
 int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr component, TeldContract_ptr contract) {
   MarvoEnv_ptr env = rc_env(self);
-  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   if (rc_verbose(env, 2)) {
     Logger_log(rc_logger(env), "%s: ", "_perform_check_contract");
     Logger_nlog(rc_logger(env), rc_printer(env), "normalized contract:\n%N\n",
@@ -343,11 +340,6 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
   ContractCheckScope scope;
   scope.env = env;
   scope.held_plugin = TraceMgr_get_default_plugin(MarvoEnv_get_trace_mgr(env));
-  scope.held_length = get_bmc_pb_length(opts);
-  if (self->bound > 0 && self->bound != scope.held_length) {
-    set_bmc_pb_length(opts, self->bound);
-    scope.length_changed = true;
-  }
 
   const bool refined = TeldComponent_is_contract_refined(component, contract);
   Set_t header_set = nullptr;

@@ -27,7 +27,10 @@ Prop_ptr run_on_proxy(MarvoEnv_ptr, const TeldEngineRow& row, ReqanProxy_ptr pro
 }
 
 #ifdef TELD_TEST_ENGINE_ROW
-// The test-only engine decides nothing: every check is left unchecked.
+// The test-only engine: a number of its own and a run that decides
+// nothing, every check left unchecked.
+constexpr TeldEngine kTeldEngineDummy = static_cast<TeldEngine>(9);
+
 Prop_ptr run_dummy(MarvoEnv_ptr env, const TeldEngineRow&, ReqanProxy_ptr, Set_t, Prop_ptr, TeldEngineCheck,
                    const KervilZenoOpts*) {
   return Prop_create_partial(env, Nil, Prop_Ltl);
@@ -54,7 +57,7 @@ constexpr TeldEngineRow kTeldEngines[] = {
     {"kzeno", "ic3", TeldEngine::Kzeno, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_KZENO, REQAN_PROXY_SMT, false,
      run_on_proxy, "the kzeno engine"},
 #ifdef TELD_TEST_ENGINE_ROW
-    {"dummy", "dummy", TeldEngine::Dummy, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_NONE, 0, true, run_dummy,
+    {"dummy", "dummy", kTeldEngineDummy, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_NONE, 0, true, run_dummy,
      "the dummy engine"},
 #endif
 };

@@ -26,9 +26,11 @@ enum TeldSatProblemKind {
 // fairness of asynchronous components is left out and a discrete problem
 // checks safety requirements as invariants. The shell's output stream is
 // detached and the error tag "fsm_init_empty" disabled while it runs; both
-// come back on every path.
+// come back on every path, and so does the dynamic reordering the check
+// turns on. A bound above 0 is the bounded engines' path length for this
+// check (the problem's, never the option "bmc_length").
 CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
-                                        const TeldEngineRow& engine, int flag, TeldSatProblemKind kind);
+                                        const TeldEngineRow& engine, int flag, TeldSatProblemKind kind, int bound = 0);
 
 // The verdict of an engine's answer (the status of the checked property):
 // true OK, false NOT OK, unchecked BOUND OK from a bounded engine and

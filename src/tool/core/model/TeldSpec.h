@@ -33,10 +33,6 @@ enum class TeldEngine : int {
   Auto = 4,
   Ic3 = 5,
   Kzeno = 7,
-#ifdef TELD_TEST_ENGINE_ROW
-  // A test-only engine: one row of the table and nothing else.
-  Dummy = 9,
-#endif
 };
 
 TeldSpec_ptr TeldSpec_create(MarvoEnv_ptr env);
