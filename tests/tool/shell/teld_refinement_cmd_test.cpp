@@ -21,6 +21,7 @@
 #include "tool/core/results/TeldProp.h"
 #include "tool/core/checks/TeldReqan.h"
 #include "tool/core/checks/TeldSat.h"
+#include "tool/core/results/TeldVerdict.h"
 #include "tool/core/utils/TeldSymbTable.h"
 #include "checker/core/compile/compile.h"
 #include "tool/core/results/TeldSpecProp.h"
@@ -464,7 +465,7 @@ TEST(TeldSatVerdict, AnUndecidedAnswerIsBoundedOnlyForBoundedEngines) {
       {Prop_Number, TeldEngine::Bmc, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(teld_sat_verdict(c.status, TeldEngine_row(nullptr, c.algorithm)), c.verdict)
+    EXPECT_EQ(TeldVerdict_of_answer(c.status, TeldEngine_row(nullptr, c.algorithm).complete), c.verdict)
         << c.status << " " << static_cast<int>(c.algorithm);
   }
 }

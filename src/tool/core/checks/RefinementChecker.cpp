@@ -30,6 +30,7 @@
 #include "tool/core/translate/TeldRefinement.h"
 #include "tool/core/checks/TeldSat.h"
 #include "tool/core/results/TeldSpecProp.h"
+#include "tool/core/results/TeldVerdict.h"
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/TraceTeld.h"
@@ -63,15 +64,6 @@ struct RefinementChecker_TAG {
 };
 
 namespace {
-
-// The status of a contract or component: the worst verdict seen.
-enum CheckerStatus {
-  RC_STATUS_CORRECT = 1,
-  RC_STATUS_BOUND = 2,
-  RC_STATUS_UNKNOWN = 3,
-  RC_STATUS_POSTPONED = 4,
-  RC_STATUS_FAILED = 5,
-};
 
 void rc_no_prep(RefinementChecker_ptr, TeldComponent_ptr, Olist_ptr) {}
 void rc_no_reset(RefinementChecker_ptr, TeldComponent_ptr) {}
@@ -129,31 +121,31 @@ void rc_log_end(RefinementChecker_ptr self, const char* operation) {
   if (rc_verbose(env, 2)) Logger_log(rc_logger(env), "End %s\n", operation);
 }
 
+// The status of a contract or component, a summary rank (CRR_SUMMARY_*):
+// a failure stays; otherwise the last bounded or unknown verdict sets it.
 void rc_update_status(int* status, CrrVerdict verdict) {
-  if (verdict == CRR_VERDICT_NOT_OK) {
-    *status = RC_STATUS_FAILED;
-  } else if (*status != RC_STATUS_FAILED) {
-    if (verdict == CRR_VERDICT_UNKNOWN) {
-      *status = RC_STATUS_UNKNOWN;
-    } else if (verdict == CRR_VERDICT_BOUND_OK) {
-      *status = RC_STATUS_BOUND;
-    }
+  const TeldVerdictRow* row = TeldVerdict_row(verdict);
+  const int rank = row != nullptr ? row->summary : 0;
+  if (rank == CRR_SUMMARY_FAILED) {
+    *status = CRR_SUMMARY_FAILED;
+  } else if (*status != CRR_SUMMARY_FAILED && rank > CRR_SUMMARY_OK) {
+    *status = rank;
   }
 }
 
 void rc_print_status(MarvoEnv_ptr env, int status) {
   const char* line = nullptr;
   switch (status) {
-    case RC_STATUS_CORRECT:
+    case CRR_SUMMARY_OK:
       line = "  The refinement is correct\n";
       break;
-    case RC_STATUS_BOUND:
+    case CRR_SUMMARY_BOUND_OK:
       line = "  The refinement is correct, but some checks are limited by the bound\n";
       break;
-    case RC_STATUS_UNKNOWN:
+    case CRR_SUMMARY_UNKNOWN:
       line = "  No checks failed found, but some checks are unknown.\n";
       break;
-    case RC_STATUS_POSTPONED:
+    case CRR_SUMMARY_POSTPONED:
       line = "  No checks failed found, but some checks are postponed.\n";
       break;
     default:
@@ -374,7 +366,7 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
     Olist_append(scope.contexts, Nil);
   }
 
-  int status = RC_STATUS_CORRECT;
+  int status = CRR_SUMMARY_OK;
   for (Oiter ctx = Olist_first(scope.contexts); !Oiter_is_end(ctx) && !Olist_is_empty(scope.subcontracts);
        ctx = Oiter_next(ctx)) {
     node_ptr context = static_cast<node_ptr>(Oiter_element(ctx));
@@ -422,7 +414,7 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
 void rc_check_component(RefinementChecker_ptr self, TeldComponent_ptr component, bool recursive) {
   MarvoEnv_ptr env = rc_env(self);
   CheckRefinementDumper_print_component(self->dumper, component);
-  int status = RC_STATUS_CORRECT;
+  int status = CRR_SUMMARY_OK;
   for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(component))) {
     const int s = rc_perform_check_contract(self, component, element);
     if (s > status) status = s;

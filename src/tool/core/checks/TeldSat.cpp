@@ -14,6 +14,7 @@
 #include "tool/core/translate/TeldAsync.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/checks/TeldReqan.h"
+#include "tool/core/results/TeldVerdict.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
@@ -88,21 +89,6 @@ FlatHierarchy_ptr sat_build_flat_problem(TeldSpec_ptr spec, TeldComponent_ptr co
 
 }  // namespace
 
-CrrVerdict teld_sat_verdict(int status, const TeldEngineRow& engine) {
-  switch (status) {
-    case Prop_True:
-      return CRR_VERDICT_OK;  // the formula is unsatisfiable: the step holds
-    case Prop_False:
-      return CRR_VERDICT_NOT_OK;  // a trace satisfies it: the last one of the manager
-    // Undecided: a bounded engine found no trace up to its bound; a
-    // complete one (BDDs) that did not decide does not know.
-    case Prop_Unchecked:
-      return engine.complete ? CRR_VERDICT_UNKNOWN : CRR_VERDICT_BOUND_OK;
-    default:
-      return CRR_VERDICT_NONE;
-  }
-}
-
 int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_ptr proxy, Set_t properties,
                    const TeldEngineRow& engine, CrrVerdict* verdict) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
@@ -110,7 +96,7 @@ int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_pt
   Prop_ptr result = nullptr;
   const bool finished = ErrorMgr_protect(sat_errors(env), [&] {
     result = TeldReqan_check_consistency(proxy, properties, engine, nullptr, spec, component);
-    *verdict = teld_sat_verdict(static_cast<int>(Prop_get_status(result)), engine);
+    *verdict = TeldVerdict_of_answer(static_cast<int>(Prop_get_status(result)), engine.complete);
     if (*verdict == CRR_VERDICT_NONE) {
       Teld_warning_or_error_message(env, true, "Error in %s\n", "teld_sat_check");
       rc = 1;

@@ -32,11 +32,6 @@ enum TeldSatProblemKind {
 CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
                                         const TeldEngineRow& engine, int flag, TeldSatProblemKind kind, int bound = 0);
 
-// The verdict of an engine's answer (the status of the checked property):
-// true OK, false NOT OK, unchecked BOUND OK from a bounded engine and
-// UNKNOWN from a complete one (BDDs); NONE for any other status.
-CrrVerdict teld_sat_verdict(int status, const TeldEngineRow& engine);
-
 // Runs the consistency check of the properties on the proxy's model: 0
 // with the verdict written, or 1 when the engine failed or answered
 // something else than true, false or unchecked ("Error in teld_sat_check").
