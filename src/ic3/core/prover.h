@@ -5,6 +5,7 @@
 // engine's error with its code, the operating modes, the choice of a
 // prover from the mode and the model's features, and the version texts.
 
+#include "ic3/zoltic3.h"
 #include "smt/dpll/dpllclause.h"
 #include "smt/dpll/theorysolver.h"
 #include "smt/terms/term.h"
@@ -27,7 +28,8 @@ class OptionsManager;
 
 class Prover {
  public:
-  // A failure of the engine with the code the flat interface returns.
+  // A failure of the engine with the code the flat interface returns
+  // (zolt_ic3_result).
   class error : public Exception {
    public:
     error(const std::string& message, int code) : Exception(message), code_(code) {}

@@ -284,10 +284,10 @@ void Environment::initialize(int mode) {
 bool Environment::prove(uint64_t index) {
   ProverState* s = checked_state();
   if (index >= s->model.properties().size()) {
-    fail("invalid property index", -2);
+    fail("invalid property index", ZOLT_IC3_INVALID_PROPERTY);
   }
   if (!s->initialised) {
-    fail("solver not initialized", -3);
+    fail("solver not initialized", ZOLT_IC3_NOT_INITIALISED);
   }
   try {
     // Read at every prove: the caller may install its test at any time.
@@ -301,7 +301,7 @@ bool Environment::prove(uint64_t index) {
     s->prove_memory = mem_after > mem ? mem_after - mem : 0;
     if (is_undef(answer)) {
       s->result = l_Undef;
-      fail("selected algorithm returned unknown", -4);
+      fail("selected algorithm returned unknown", ZOLT_IC3_UNKNOWN);
     }
     s->result = answer;
     s->result_property = static_cast<int>(index);

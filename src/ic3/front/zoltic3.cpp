@@ -256,10 +256,10 @@ int zolt_ic3_set_param_region_callbacks(zolt_ic3 h, zolt_ic3_param_region_callba
 
 int zolt_ic3_prove(zolt_ic3 h, int prop_idx) {
   if (h == nullptr) {
-    return -1;
+    return ZOLT_IC3_ERROR;
   }
   try {
-    return h->env.prove(to_index(prop_idx)) ? 0 : 1;
+    return h->env.prove(to_index(prop_idx)) ? ZOLT_IC3_HOLDS : ZOLT_IC3_VIOLATED;
   } catch (const Prover::error& x) {
     h->last_error = x.get_msg();
     return x.code();
@@ -268,7 +268,7 @@ int zolt_ic3_prove(zolt_ic3 h, int prop_idx) {
   } catch (const TerminationTest::terminated&) {
     h->last_error = "interrupted";
   }
-  return -1;
+  return ZOLT_IC3_ERROR;
 }
 
 zolt_term* zolt_ic3_witness(zolt_ic3 h) {

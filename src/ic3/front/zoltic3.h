@@ -5,8 +5,7 @@
    Failures: a function keeps the engine's message in the handle for
    zolt_ic3_last_error_message and returns its error value: -1, a null
    pointer or a null term (0 for a property kind; zolt_ic3_prove returns
-   the engine's code: -1 generic, -2 invalid property index, -3 not
-   initialised, -4 no answer, -5 failed abstraction refinement). A null
+   the engine's code, one of zolt_ic3_result below). A null
    handle gives the error value and keeps no text; a null text or result
    pointer gives the error value with a text.
 
@@ -28,6 +27,18 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* What zolt_ic3_prove returns; the engine's provers fail with the same
+   codes. */
+enum zolt_ic3_result {
+  ZOLT_IC3_HOLDS = 0,
+  ZOLT_IC3_VIOLATED = 1,
+  ZOLT_IC3_ERROR = -1,             /* generic failure, "interrupted" included */
+  ZOLT_IC3_INVALID_PROPERTY = -2,  /* no property of that index */
+  ZOLT_IC3_NOT_INITIALISED = -3,   /* prove before zolt_ic3_init */
+  ZOLT_IC3_UNKNOWN = -4,           /* no answer within the engine's bounds */
+  ZOLT_IC3_REFINEMENT_FAILED = -5, /* the abstraction refinement found nothing */
+};
 
 typedef struct zolt_ic3_record* zolt_ic3;
 typedef struct zolt_ic3_learnt_info_record* zolt_ic3_learnt_info;
@@ -73,7 +84,7 @@ int zolt_ic3_init(zolt_ic3 h, int mode);
 int zolt_ic3_set_search_bound_callback(zolt_ic3 h, zolt_ic3_search_bound_callback cb, void* user_data);
 int zolt_ic3_set_param_region_callbacks(zolt_ic3 h, zolt_ic3_param_region_callback region,
                                         zolt_ic3_param_layer_callback layer, void* user_data);
-/* 0 when the property holds, 1 when it is violated, below 0 on failure. */
+/* ZOLT_IC3_HOLDS, ZOLT_IC3_VIOLATED, or a failure code below 0. */
 int zolt_ic3_prove(zolt_ic3 h, int prop_idx);
 
 /* The witness of the last prove: groups of terms, each ended by a null

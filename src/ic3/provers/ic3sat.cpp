@@ -283,7 +283,7 @@ lbool IC3SatLiveHandler::operator()(const ProofObligation* po) {
     return l_False;
   }
   if (o.klive_max_k > 0 && k_ >= o.klive_max_k) {
-    throw Prover::error("exceeded maximum K for K-liveness: ", -4);
+    throw Prover::error("exceeded maximum K for K-liveness: ", ZOLT_IC3_UNKNOWN);
   }
   increment_klive();
   reported_k_ = k_;

@@ -253,7 +253,7 @@ bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation* po) {
   }
   if (initializer_->num_predicates() == before) {
     // The same search would meet the same abstract counterexample again.
-    throw Prover::error("refinement failure (no new predicate found)", -5);
+    throw Prover::error("refinement failure (no new predicate found)", ZOLT_IC3_REFINEMENT_FAILED);
   }
   return true;
 }
@@ -366,7 +366,7 @@ lbool IC3SmtAbsLiveHandler::operator()(const ProofObligation* po) {
     return l_False;
   }
   if (o.klive_max_k > 0 && k_ >= o.klive_max_k) {
-    throw Prover::error("exceeded maximum K for K-liveness: ", -4);
+    throw Prover::error("exceeded maximum K for K-liveness: ", ZOLT_IC3_UNKNOWN);
   }
   if (use_kzeno()) {
     handle_kzeno();

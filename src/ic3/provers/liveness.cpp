@@ -643,7 +643,7 @@ void LiveRefiner::minimize_prefix_predicates(const CubeList& live, int loopidx, 
   }
   new_predicates_ = sorted(new_pred_set_);
   if (!(*minimiser_)(unrolled, trans(), preds, new_predicates_)) {
-    throw Prover::error("refinement failure (predicates do not block the cex)", -5);
+    throw Prover::error("refinement failure (predicates do not block the cex)", ZOLT_IC3_REFINEMENT_FAILED);
   }
   new_pred_set_.clear();
   for (const Term_* x_ : new_predicates_) {

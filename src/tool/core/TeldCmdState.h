@@ -6,6 +6,7 @@
 #define TELD_TOOL_CORE_TELDCMDSTATE_H
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -26,7 +27,8 @@ inline TeldCmdState_ptr TeldEnv_get_cmd_state(MarvoEnv_ptr env) {
 // What a stored refinement result was checked with: a later command asking
 // for another engine, bound or check cannot be answered from it.
 struct TeldCmdRefinementSettings {
-  int algorithm = -1;
+  // The engine asked (none before a check).
+  std::optional<TeldEngine> algorithm;
   int bound = 0;
   bool crosslevel = false;
   bool leaf = false;

@@ -26,6 +26,7 @@
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/utils.h"
 #include "tool/core/TeldCmdState.h"
+#include "tool/core/checks/TeldEngine.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldOutputs.h"
@@ -103,11 +104,40 @@ int engine_code(Opts self) {
   return enum_value(self, 'a');
 }
 
+// The row of the "-a" engine, or null when the command's -a is no engine
+// choice.
+const TeldEngineRow* engine_row(Opts self) {
+  const int code = engine_code(self);
+  return code < 0 ? nullptr : &TeldEngine_row(self->env, static_cast<TeldEngine>(code));
+}
+
+bool is_engine(Opts self, TeldEngine engine) {
+  const TeldEngineRow* row = engine_row(self);
+  return row != nullptr && row->engine == engine;
+}
+
 // ---- Registration -----------------------------------------------------------------
 
-// The engine words: in hybrid time "ic3" selects the K-Zeno engine.
-constexpr Opts_EnumRec kEngines[] = {{"auto", 4}, {"bdd", 3}, {"bmc", 0}, {"ic3", 5}, {"kzeno", 7}};
-constexpr Opts_EnumRec kHybridEngines[] = {{"auto", 4}, {"bdd", 3}, {"bmc", 0}, {"ic3", 7}};
+// The engine words of the time domain, in the order of the engine table.
+const std::vector<Opts_EnumRec>& engine_words(TeldTimeDomain domain) {
+  static const std::vector<Opts_EnumRec> words[2] = {
+      [] {
+        std::vector<Opts_EnumRec> w;
+        for (const TeldEngineRow& row : TeldEngine_rows()) {
+          if (row.word != nullptr) w.push_back({row.word, static_cast<int>(row.engine)});
+        }
+        return w;
+      }(),
+      [] {
+        std::vector<Opts_EnumRec> w;
+        for (const TeldEngineRow& row : TeldEngine_rows()) {
+          if (row.hybrid_word != nullptr) w.push_back({row.hybrid_word, static_cast<int>(row.engine)});
+        }
+        return w;
+      }(),
+  };
+  return words[domain == TELD_TIME_HYBRID ? 1 : 0];
+}
 
 void register_row(Opts self, const TeldCmdOptRow& r, TeldTimeDomain domain) {
   OptsHandler_ptr h = self->handler;
@@ -134,13 +164,11 @@ void register_row(Opts self, const TeldCmdOptRow& r, TeldTimeDomain domain) {
     case TELD_CMD_OPT_ENUM:
       OptsHandler_register_enum_option(h, n.c_str(), r.text, r.words, r.word_count, r.is_public);
       break;
-    case TELD_CMD_OPT_ENGINE:
-      if (domain == TELD_TIME_HYBRID) {
-        OptsHandler_register_enum_option(h, n.c_str(), "auto", kHybridEngines, 4, r.is_public);
-      } else {
-        OptsHandler_register_enum_option(h, n.c_str(), "auto", kEngines, 5, r.is_public);
-      }
+    case TELD_CMD_OPT_ENGINE: {
+      const std::vector<Opts_EnumRec>& words = engine_words(domain);
+      OptsHandler_register_enum_option(h, n.c_str(), "auto", words.data(), static_cast<int>(words.size()), r.is_public);
       break;
+    }
   }
   if (r.companion != 0) {
     OptsHandler_register_int_option(h, std::string(1, r.companion).c_str(), bmc_length, true);
@@ -435,8 +463,8 @@ void TeldCmdOpts_precondition_bound(TeldCmdOpts_ptr self) {
   if (k <= 0) {
     Teld_warning_or_error_message(self->env, false, "Error: The bound specified with -k must be greater than 0\n");
   }
-  const int engine = engine_code(self);
-  if (k != OptsHandler_get_int_option_default_value(self->handler, "k") && engine == TELD_ALGO_BDD) {
+  const TeldEngineRow* engine = engine_row(self);
+  if (k != OptsHandler_get_int_option_default_value(self->handler, "k") && engine != nullptr && engine->complete) {
     warn_ignored(self, 'k', " with bdd algorithm");
   }
   if (TeldCmdOpts_has_option(self, 'l')) {
@@ -444,8 +472,8 @@ void TeldCmdOpts_precondition_bound(TeldCmdOpts_ptr self) {
     if (l <= 0) {
       Teld_warning_or_error_message(self->env, false, "Error: The bound specified with -l must be greater than 0\n");
     }
-    if (l != OptsHandler_get_int_option_default_value(self->handler, "l") && engine != TELD_ALGO_IC3 &&
-        engine != TELD_ALGO_KZENO) {
+    if (l != OptsHandler_get_int_option_default_value(self->handler, "l") && !is_engine(self, TeldEngine::Ic3) &&
+        !is_engine(self, TeldEngine::Kzeno)) {
       warn_ignored(self, 'l', " with bdd and bmc algorithms");
     }
   }
@@ -512,7 +540,7 @@ void TeldCmdOpts_precondition_S_opt(TeldCmdOpts_ptr self) {
   if (TeldTimeDomain_get_time_domain(self->env) == TELD_TIME_HYBRID) {
     Teld_warning_or_error_message(self->env, false,
                                   "Error: full and receptiveness mode are not supported with hybrid time\n");
-  } else if (engine_code(self) == TELD_ALGO_KZENO) {
+  } else if (is_engine(self, TeldEngine::Kzeno)) {
     Teld_warning_or_error_message(self->env, false,
                                   "Error: full and receptiveness mode are not supported by kzeno algorithm\n");
   }
@@ -527,44 +555,14 @@ void TeldCmdOpts_precondition_qct_string(TeldCmdOpts_ptr self) {
     Teld_warning_or_error_message(self->env, true, "warning: waiting an qct constraint from standard input\n");
 }
 
-int TeldCmdOpts_precondition_algorithm(TeldCmdOpts_ptr self, TeldSpec_ptr spec, SexpFsm_ptr fsm) {
-  (void)fsm;
-  const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(self->env);
-  int engine = engine_code(self);
-  if (domain == TELD_TIME_TIMED) {
-    if (engine == TELD_ALGO_AUTO || engine == TELD_ALGO_BMC) return engine;
-    if (engine == TELD_ALGO_IC3 || engine == TELD_ALGO_KZENO) return TELD_ALGO_IC3;
-    Teld_warning_or_error_message(self->env, false, "Error: choosed algorithm not supported in timed domain.\n");
-  }
-  switch (engine) {
-    case TELD_ALGO_IC3:
-      if (spec != nullptr && !TeldSpec_is_language_supported_by_ic3_smt(spec)) {
-        Teld_warning_or_error_message(self->env, false,
-                                      "Error: impossible to use the ic3 engine since the teld specification "
-                                      "contains\n unsupported types\n");
-      }
-      break;
-    case TELD_ALGO_KZENO:
-      if (domain == TELD_TIME_DISCRETE && (!TeldCmdOpts_has_option(self, 't') || string_value(self, 't') == nullptr)) {
-        error_mandatory(self, 't', " with kzeno algorithm in discrete time");
-      }
-      break;
-    case TELD_ALGO_BDD:
-      if (spec != nullptr && !TeldSpec_is_bdd_algo_supported(spec)) {
-        Teld_warning_or_error_message(
-            self->env, true,
-            "Warning: infinite precision and BDD algorithm are not compatible, switching to default algorithm.\n");
-        engine = TELD_ALGO_AUTO;
-      }
-      break;
-    default:
-      break;
-  }
-  if (TeldCmdOpts_has_option(self, 't') && string_value(self, 't') != nullptr) {
-    if (engine != TELD_ALGO_KZENO) warn_ignored(self, 't', " with any algorithm other than kzeno");
-    if (domain == TELD_TIME_HYBRID) warn_ignored(self, 't', " with hybrid time");
-  }
-  return engine;
+TeldEngineChoice TeldCmdOpts_decide_engine(TeldCmdOpts_ptr self, TeldSpec_ptr spec, bool settle) {
+  TeldEngineRequest request;
+  const int code = engine_code(self);
+  if (code >= 0) request.asked = static_cast<TeldEngine>(code);
+  request.takes_time_port = TeldCmdOpts_has_option(self, 't');
+  request.time_port_given = request.takes_time_port && string_value(self, 't') != nullptr;
+  request.settle = settle;
+  return TeldEngine_decide(self->env, spec, nullptr, request);
 }
 
 void TeldCmdOpts_precondition_instantiation(TeldCmdOpts_ptr self) {

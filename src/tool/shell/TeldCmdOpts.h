@@ -17,6 +17,7 @@
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/opt/OptsHandler.h"
+#include "tool/core/checks/TeldEngine.h"
 
 typedef struct TeldCmdOpts_TAG* TeldCmdOpts_ptr;
 typedef struct TeldSpec_TAG* TeldSpec_ptr;
@@ -185,10 +186,9 @@ void TeldCmdOpts_precondition_same_qct(TeldCmdOpts_ptr self);
 void TeldCmdOpts_precondition_S_opt(TeldCmdOpts_ptr self);
 // -p against -i.
 void TeldCmdOpts_precondition_qct_string(TeldCmdOpts_ptr self);
-// The engine code to use: -a checked against the time domain and against
-// the specification (or, for an implementation, its scalar FSM; the FSM's
-// theory checks join with the engines that need them). Either may be null.
-int TeldCmdOpts_precondition_algorithm(TeldCmdOpts_ptr self, TeldSpec_ptr spec, SexpFsm_ptr fsm);
+// The command's engine: its -a and -t handed to TeldEngine_decide against
+// the specification (may be null). Without settle auto stays auto.
+TeldEngineChoice TeldCmdOpts_decide_engine(TeldCmdOpts_ptr self, TeldSpec_ptr spec, bool settle = true);
 void TeldCmdOpts_precondition_instantiation(TeldCmdOpts_ptr self);
 void TeldCmdOpts_precondition_component2impl_file(TeldCmdOpts_ptr self);
 // The -c value; without one, stores as -c the base name of the -I file

@@ -90,13 +90,14 @@ using ReportHolder = std::unique_ptr<CheckImplementationDumper_TAG, ReportDelete
 
 // Runs the checks the type asks for on one contract.
 void impl_check_one(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
-                    CheckImplementationDumper_ptr report, int algorithm, int bound, int loop_bound, int check_type) {
+                    CheckImplementationDumper_ptr report, const TeldEngineRow& engine, int bound, int loop_bound,
+                    int check_type) {
   switch (check_type) {
     case TELD_CMD_LEAVES_IMPLEMENTATION:
-      TeldImplementation_check_contract(spec, comp, contract, report, algorithm, bound, loop_bound);
+      TeldImplementation_check_contract(spec, comp, contract, report, engine, bound, loop_bound);
       break;
     case TELD_CMD_LEAVES_FULL:
-      TeldImplementation_check_contract(spec, comp, contract, report, algorithm, bound, loop_bound);
+      TeldImplementation_check_contract(spec, comp, contract, report, engine, bound, loop_bound);
       TeldReceptiveness_check_contract(comp, contract, report);
       break;
     case TELD_CMD_LEAVES_RECEPTIVENESS:
@@ -108,15 +109,15 @@ void impl_check_one(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr 
 }
 
 void impl_check_contracts(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr only,
-                          CheckImplementationDumper_ptr report, int algorithm, int bound, int loop_bound,
+                          CheckImplementationDumper_ptr report, const TeldEngineRow& engine, int bound, int loop_bound,
                           int check_type) {
   if (only != nullptr) {
-    impl_check_one(spec, comp, only, report, algorithm, bound, loop_bound, check_type);
+    impl_check_one(spec, comp, only, report, engine, bound, loop_bound, check_type);
     return;
   }
   Olist_ptr contracts = TeldComponent_get_contract_list(comp);
   for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(contracts)) {
-    impl_check_one(spec, comp, element, report, algorithm, bound, loop_bound, check_type);
+    impl_check_one(spec, comp, element, report, engine, bound, loop_bound, check_type);
   }
 }
 
@@ -129,7 +130,7 @@ bool impl_in_leaf(MarvoEnv_ptr leaf, Body body) {
 
 }  // namespace
 
-void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const char* contract_name, int algorithm,
+void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const char* contract_name, TeldEngine algorithm,
                          int bound, int loop_bound, int check_type, TeldOutputMgr_ptr output, TeldCmdOpts_ptr opts,
                          const char* impl_file) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
@@ -147,7 +148,8 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
           TeldImplementation_build_input_model(second, impl_file, algorithm) != 0) {
         ErrorMgr_marvo_exit(impl_errors(second), 1);
       }
-      int corrected = algorithm;
+      // Auto is settled on the leaf's model when each contract is checked.
+      TeldEngine corrected = algorithm;
       if (opts != nullptr) {
         TeldCmdOpts_ptr leaf_opts = opts;
         MarvoEnv_ptr held_env = TeldCmdOpts_get_env(leaf_opts);
@@ -158,7 +160,7 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
           MarvoEnv_ptr env;
           ~EnvBack() { TeldCmdOpts_set_env(opts, env); }
         } back{leaf_opts, held_env};
-        corrected = TeldCmdOpts_precondition_algorithm(leaf_opts, leaf_spec, TeldImplementation_get_sexp_fsm(second));
+        corrected = TeldCmdOpts_decide_engine(leaf_opts, leaf_spec, false).asked;
       }
       HrcNode_ptr main = MarvoEnv_get_hrc_hierarchy(second);
       TeldComponent_check_implementation_compatibility(comp, main);
@@ -174,7 +176,8 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
         report.reset(CheckImplementationDumper_create(second, output));
         CheckImplementationDumper_begin(report.get(), TeldComponent_get_name(comp));
       }
-      impl_check_contracts(leaf_spec, comp, only, report.get(), corrected, bound, loop_bound, check_type);
+      impl_check_contracts(leaf_spec, comp, only, report.get(), TeldEngine_row(second, corrected), bound, loop_bound,
+                           check_type);
       if (TeldTimeDomain_get_time_domain(second) != TELD_TIME_TIMED) {
         TeldEnvUtils_port_result(second, env, leaf_spec, spec);
       }
@@ -185,8 +188,8 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
 }
 
 void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract, hash_ptr map,
-                                    int algorithm, int bound, int loop_bound, int check_type, TeldOutputMgr_ptr output,
-                                    TeldCmdOpts_ptr opts, TeldCmdState_ptr state) {
+                                    TeldEngine algorithm, int bound, int loop_bound, int check_type,
+                                    TeldOutputMgr_ptr output, TeldCmdOpts_ptr opts, TeldCmdState_ptr state) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   hash_ptr grouped = TeldRefinement_get_contract_refinement_grouped_by_comp_type(spec, comp, contract);
   struct Grouped {
@@ -233,7 +236,8 @@ void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, T
           TeldContract_ptr leaf_contract =
               TeldComponent_get_contract(leaf_comp, E2E_port_node(env, second, contract_name));
           if (leaf_contract != nullptr) {
-            impl_check_one(leaf_spec, leaf_comp, leaf_contract, report.get(), algorithm, bound, loop_bound, check_type);
+            impl_check_one(leaf_spec, leaf_comp, leaf_contract, report.get(), TeldEngine_row(second, algorithm), bound,
+                           loop_bound, check_type);
           }
           TeldEnvUtils_port_result(second, env, leaf_spec, spec);
           if (report != nullptr) CheckImplementationDumper_end(report.get());
@@ -295,7 +299,8 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
     TeldOutputMgr_set_output_filename(output, OptsHandler_get_string_option_value(h, "o"));
     if (teld_cmd_parse_and_set_time_port(env, spec, h) != 0) ErrorMgr_marvo_exit(impl_errors(env), 1);
     TeldOutputMgr_begin(output);
-    teld_cmd_check_leaf(spec, comp_name, contract_name, OptsHandler_get_enum_option_value(h, "a"),
+    teld_cmd_check_leaf(spec, comp_name, contract_name,
+                        static_cast<TeldEngine>(OptsHandler_get_enum_option_value(h, "a")),
                         OptsHandler_get_int_option_value(h, "k"), OptsHandler_get_int_option_value(h, "l"),
                         TELD_CMD_LEAVES_IMPLEMENTATION, output, opts, OptsHandler_get_string_option_value(h, "I"));
     return 0;

@@ -18,14 +18,14 @@
 // A failure fails the running command once the leaf's environment is gone.
 // output may be null (no report); so may opts (no correction of the
 // engine against the model).
-void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const char* contract_name, int algorithm,
+void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const char* contract_name, TeldEngine algorithm,
                          int bound, int loop_bound, int check_type, TeldOutputMgr_ptr output, TeldCmdOpts_ptr opts,
                          const char* impl_file);
 // The leaves refining contract of component, down the contract
 // refinements, each checked as above with its file from map (component
 // name -> unique string); leaves without a file are passed by.
 void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr component, TeldContract_ptr contract,
-                                    hash_ptr map, int algorithm, int bound, int loop_bound, int check_type,
+                                    hash_ptr map, TeldEngine algorithm, int bound, int loop_bound, int check_type,
                                     TeldOutputMgr_ptr output, TeldCmdOpts_ptr opts, TeldCmdState_ptr state);
 
 // 0 unless -a kzeno in discrete time, whose time variable needs the

@@ -105,7 +105,7 @@ void periph_anonymize_impl(MarvoEnv_ptr env, const char* impl_file, const std::s
     MarvoEnv_ptr second = impl.get();
     done = ErrorMgr_protect(periph_errors(second), [&] {
       if (TeldImplementation_compile_flatten_duz_model(second, impl_file) != 0 ||
-          TeldImplementation_build_duz_model(second, impl_file, TELD_IMPL_ALGO_AUTO) != 0) {
+          TeldImplementation_build_duz_model(second, impl_file, TeldEngine::Auto) != 0) {
         ErrorMgr_marvo_exit(periph_errors(second), 1);
       }
       // The files of the command are those of the first environment.

@@ -74,10 +74,10 @@ int teld_cmd_teld_check_receptiveness(MarvoEnv_ptr env, int argc, const char** a
                             comp_name);
       return 1;
     }
-    static const Opts_EnumRec automatic[] = {{"auto", 4}};
+    static const Opts_EnumRec automatic[] = {{"auto", static_cast<int>(TeldEngine::Auto)}};
     if (!OptsHandler_is_option_registered(h, "a")) OptsHandler_register_enum_option(h, "a", "auto", automatic, 1, true);
-    teld_cmd_check_leaf(spec, comp_name, contract_name, 4, -1, -1, TELD_CMD_LEAVES_RECEPTIVENESS, nullptr, opts,
-                        impl_file);
+    teld_cmd_check_leaf(spec, comp_name, contract_name, TeldEngine::Auto, -1, -1, TELD_CMD_LEAVES_RECEPTIVENESS,
+                        nullptr, opts, impl_file);
     return 0;
   });
   // Reading the implementation marked the process-wide record.

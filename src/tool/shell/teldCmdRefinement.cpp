@@ -90,7 +90,7 @@ struct RefinementCommandParts {
 };
 
 struct RefinementSettings {
-  int algorithm;
+  TeldEngineChoice engine;
   int bound;
   bool summary;
   bool crosslevel;
@@ -101,7 +101,7 @@ RefinementChecker_ptr ref_make_checker(MarvoEnv_ptr env, TeldSpec_ptr spec, Teld
                                        const RefinementSettings& s) {
   RefinementChecker_ptr checker = RefinementChecker_create(spec);
   ref_use_tableaux(env, checker);
-  RefinementChecker_set_algorithm(checker, s.algorithm);
+  RefinementChecker_set_engine(checker, s.engine);
   RefinementChecker_set_bound(checker, s.bound);
   RefinementChecker_set_manager(checker, output);
   if (s.crosslevel) {
@@ -124,7 +124,8 @@ bool ref_stored_answers(TeldCmdOpts_ptr opts, const TeldCmdRefinementSettings& s
     return false;
   }
   if (TeldCmdOpts_is_option_given(opts, 'a') && asked.algorithm != stored.algorithm) return false;
-  if (TeldCmdOpts_is_option_given(opts, 'k') && stored.algorithm != TELD_ALGO_BDD && asked.bound != stored.bound) {
+  if (TeldCmdOpts_is_option_given(opts, 'k') && TeldEngine_bound_matters(TeldCmdOpts_get_env(opts), stored.algorithm) &&
+      asked.bound != stored.bound) {
     return false;
   }
   return !TeldCmdOpts_is_option_given(opts, 't') || asked.time_port == stored.time_port;
@@ -179,13 +180,13 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
                                         contract_text, comp_text != nullptr ? comp_text : "system");
         }
       }
-      settings.algorithm = TeldCmdOpts_precondition_algorithm(opts, spec, nullptr);
+      settings.engine = TeldCmdOpts_decide_engine(opts, spec);
       if (teld_cmd_parse_and_set_time_port(env, spec, o) != 0) ref_fail(env);
 
       TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
       node_ptr comp_name = component != nullptr ? TeldComponent_get_name(component) : Nil;
       TeldCmdRefinementSettings asked;
-      asked.algorithm = settings.algorithm;
+      asked.algorithm = settings.engine.asked;
       asked.bound = settings.bound;
       asked.crosslevel = settings.crosslevel;
       asked.leaf = settings.leaf;

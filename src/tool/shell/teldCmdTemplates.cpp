@@ -357,7 +357,8 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
           tpl_fail(env);
         }
       }
-      const int algorithm = TeldCmdOpts_precondition_algorithm(opts, spec, nullptr);
+      const TeldEngineChoice engine = TeldCmdOpts_decide_engine(opts, spec);
+      const TeldEngine algorithm = engine.asked;
       if (teld_cmd_parse_and_set_time_port(env, spec, h) != 0) tpl_fail(env);
       parts.output = TeldOutputMgr_create(env, OptsHandler_get_enum_option_value(h, "f"));
       TeldOutputMgr_set_output_filename(parts.output, out_file != nullptr ? out_file : "-");
@@ -386,10 +387,10 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
       // with the engine and bound it asks for (a bound matters to every
       // engine but bdd).
       const TeldCmdRefinementSettings& stored = TeldCmdState_get_refinement_settings(state);
-      const bool stored_fits =
-          stored.component == checked.component &&
-          (!TeldCmdOpts_is_option_given(opts, 'a') || stored.algorithm == algorithm) &&
-          (!TeldCmdOpts_is_option_given(opts, 'k') || stored.algorithm == TELD_ALGO_BDD || stored.bound == bound);
+      const bool stored_fits = stored.component == checked.component &&
+                               (!TeldCmdOpts_is_option_given(opts, 'a') || stored.algorithm == algorithm) &&
+                               (!TeldCmdOpts_is_option_given(opts, 'k') ||
+                                !TeldEngine_bound_matters(env, stored.algorithm) || stored.bound == bound);
       if (!skip_refinement) {
         if (contract != nullptr && stored_fits && TeldCmdState_is_refinement_checked(state)) {
           parts.dumper = CheckRefinementDumper_create(env, parts.output, TeldCmdState_get_refinement(state));
@@ -401,7 +402,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
         } else if (contract == nullptr) {
           if (TeldSpec_any_component_has_contract_refinement(spec)) {
             parts.checker = RefinementChecker_create(spec);
-            RefinementChecker_set_algorithm(parts.checker, algorithm);
+            RefinementChecker_set_engine(parts.checker, engine);
             RefinementChecker_set_bound(parts.checker, bound);
             RefinementChecker_set_manager(parts.checker, parts.output);
             RefinementChecker_check_component_tree(parts.checker, TeldComponent_get_name(system));
@@ -431,7 +432,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
           CheckRefinementDumper_begin(parts.dumper);
           CheckRefinementResult_begin_summary(result);
           parts.checker = RefinementChecker_create(spec);
-          RefinementChecker_set_algorithm(parts.checker, algorithm);
+          RefinementChecker_set_engine(parts.checker, engine);
           RefinementChecker_set_bound(parts.checker, bound);
           RefinementChecker_set_manager(parts.checker, parts.output);
           RefinementChecker_set_dumper(parts.checker, parts.dumper);

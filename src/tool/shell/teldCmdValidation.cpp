@@ -113,7 +113,7 @@ struct ValidationOptions {
   bool whole_arch;
   bool unsat_cores;
   bool summary;
-  int algorithm;
+  const TeldEngineRow* engine;
   const char* prop_name;
   const char* type;
   const char* comp;
@@ -148,8 +148,8 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
       val_need_whole_arch(env, spec, parts);
     }
     CheckValidationPropDumper_begin(report);
-    *code = Teld_CheckValidationProp_check_validation_prop(spec, parts->arch, o.algorithm, property, wa(),
-                                                           o.unsat_cores, o.summary, report);
+    *code = Teld_CheckValidationProp_check_validation_prop(spec, parts->arch, *o.engine, property, wa(), o.unsat_cores,
+                                                           o.summary, report);
     return 0;
   }
   if (o.type != nullptr) {
@@ -187,7 +187,7 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
         }
       }
       CheckValidationPropDumper_begin(report);
-      *code = Teld_CheckValidationProp_check_all_comps_consistency(spec, parts->arch, o.algorithm, wa(), o.unsat_cores,
+      *code = Teld_CheckValidationProp_check_all_comps_consistency(spec, parts->arch, *o.engine, wa(), o.unsat_cores,
                                                                    o.summary, report);
       return 0;
     }
@@ -275,7 +275,7 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
     }
     if (r_all) CheckValidationPropDumper_set_comp_consistency_check(report);
     CheckValidationPropDumper_begin(report);
-    *code = Teld_CheckValidationProp_check_input_validation_prop(spec, parts->arch, o.algorithm, property, comp, wa(),
+    *code = Teld_CheckValidationProp_check_input_validation_prop(spec, parts->arch, *o.engine, property, comp, wa(),
                                                                  o.unsat_cores, o.summary, report);
     return 0;
   }
@@ -293,7 +293,7 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
     val_need_whole_arch(env, spec, parts);
   }
   CheckValidationPropDumper_begin(report);
-  *code = Teld_CheckValidationProp_check_all_validation_prop(spec, parts->arch, o.algorithm, wa(), o.unsat_cores,
+  *code = Teld_CheckValidationProp_check_all_validation_prop(spec, parts->arch, *o.engine, wa(), o.unsat_cores,
                                                              o.summary, report);
   return 0;
 }
@@ -311,7 +311,7 @@ int Teld_Cmd_teld_check_validation_prop(MarvoEnv_ptr env, int argc, const char**
       OptsHandler_ptr h = TeldCmdOpts_get_handler(opts);
       TeldSpec_ptr spec = teld_cmd_build_teld(opts);
       ValidationOptions o{};
-      o.algorithm = TeldCmdOpts_precondition_algorithm(opts, spec, nullptr);
+      o.engine = TeldCmdOpts_decide_engine(opts, spec).row;
       o.whole_arch = OptsHandler_get_bool_option_value(h, "w");
       o.unsat_cores = OptsHandler_get_bool_option_value(h, "u");
       o.summary = OptsHandler_get_bool_option_value(h, "s");

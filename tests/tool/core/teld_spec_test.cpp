@@ -120,7 +120,7 @@ TEST_F(TeldSpecTest, TimeInterpretationAndDefaultEngines) {
             Domain{false, true, c.algo_timed, false}}) {
         w.set_option(TELD_OPT_DISCRETE_TIME, d.discrete);
         w.set_option(TELD_OPT_TIMED, d.timed);
-        EXPECT_EQ(TeldSpec_get_default_algorithm(spec), d.algo) << d.discrete << d.timed;
+        EXPECT_EQ(static_cast<int>(TeldSpec_get_default_algorithm(spec)), d.algo) << d.discrete << d.timed;
         EXPECT_EQ(TeldSpec_is_bdd_algo_supported(spec), d.bdd) << d.discrete << d.timed;
       }
       w.set_option(TELD_OPT_DISCRETE_TIME, false);

@@ -306,7 +306,7 @@ TEST_F(TeldCmdOptsTest, EnginePreconditionByTimeDomain) {
     int code = -1;
     w.guarded([&] {
       ASSERT_EQ(TeldCmdOpts_get_opts(opts, static_cast<int>(argv.size()), argv.data()), 0);
-      code = TeldCmdOpts_precondition_algorithm(opts, nullptr, nullptr);
+      code = static_cast<int>(TeldCmdOpts_decide_engine(opts, nullptr).asked);
     });
     EXPECT_EQ(code, c.code) << c.domain << " " << c.words.back();
     EXPECT_EQ(w.errors(), c.errors) << c.domain << " " << c.words.back();

@@ -458,7 +458,8 @@ TEST_F(TeldImplCmdTest, TheContractLeavesAreCheckedEachInItsOwnEnvironmentWithTh
   const int before = TraceMgr_get_size(traces());
   EXPECT_TRUE(w.guarded([&] {
     TeldOutputMgr_begin(out);
-    teld_cmd_check_contract_leaves(spec, top, t, map, 3, 10, 10, TELD_CMD_LEAVES_IMPLEMENTATION, out, nullptr, state());
+    teld_cmd_check_contract_leaves(spec, top, t, map, TeldEngine::Bdd, 10, 10, TELD_CMD_LEAVES_IMPLEMENTATION, out,
+                                   nullptr, state());
   })) << w.errors();
   EXPECT_TRUE(TeldOutputMgr_end(out));
   TeldOutputMgr_destroy(out);
@@ -482,7 +483,8 @@ TEST_F(TeldImplCmdTest, KZenoOnAFiniteLeafIsTheUsersChoiceNotAnInternalError) {
   // As the composite check calls it: no option parser, the algorithm as
   // given.
   EXPECT_FALSE(w.guarded([&] {
-    teld_cmd_check_leaf(spec, "first", nullptr, 7, 10, 10, TELD_CMD_LEAVES_IMPLEMENTATION, nullptr, nullptr, m.c_str());
+    teld_cmd_check_leaf(spec, "first", nullptr, TeldEngine::Kzeno, 10, 10, TELD_CMD_LEAVES_IMPLEMENTATION, nullptr,
+                        nullptr, m.c_str());
   }));
   EXPECT_EQ(w.errors(), "Error: the kzeno algorithm is not available yet\n");
 }
@@ -506,7 +508,7 @@ TEST_F(TeldImplCmdTest, ATheoryLeafGoesToSmtSbmcWithBmcAndToSmtIc3Otherwise) {
   TeldOutputMgr_set_output_filename(out, "-");
   EXPECT_TRUE(w.guarded([&] {
     TeldOutputMgr_begin(out);
-    teld_cmd_check_leaf(spec, "first", nullptr, TELD_IMPL_ALGO_BMC, 5, 5, TELD_CMD_LEAVES_IMPLEMENTATION, out, nullptr,
+    teld_cmd_check_leaf(spec, "first", nullptr, TeldEngine::Bmc, 5, 5, TELD_CMD_LEAVES_IMPLEMENTATION, out, nullptr,
                         m.c_str());
   })) << w.errors();
   EXPECT_TRUE(TeldOutputMgr_end(out));
@@ -518,7 +520,7 @@ TEST_F(TeldImplCmdTest, ATheoryLeafGoesToSmtSbmcWithBmcAndToSmtIc3Otherwise) {
   EXPECT_NE(text.find("ZOLT SBMC Counterexample"), std::string::npos) << text;
   // auto resolves by the model's theories to SMT IC3, which refutes the
   // contract too; the BDD engine does not run on it.
-  for (int algorithm : {TELD_IMPL_ALGO_AUTO, TELD_IMPL_ALGO_IC3}) {
+  for (TeldEngine algorithm : {TeldEngine::Auto, TeldEngine::Ic3}) {
     TeldOutputMgr_ptr ic3_out = TeldOutputMgr_create(w.env, TELD_OUTPUT_TEXT);
     TeldOutputMgr_set_output_filename(ic3_out, "-");
     EXPECT_TRUE(w.guarded([&] {
@@ -533,15 +535,15 @@ TEST_F(TeldImplCmdTest, ATheoryLeafGoesToSmtSbmcWithBmcAndToSmtIc3Otherwise) {
     EXPECT_NE(ic3_text.find("IC3 smt counterexample"), std::string::npos) << ic3_text;
   }
   EXPECT_FALSE(w.guarded([&] {
-    teld_cmd_check_leaf(spec, "first", nullptr, TELD_IMPL_ALGO_BDD, 5, 5, TELD_CMD_LEAVES_IMPLEMENTATION, nullptr,
-                        nullptr, m.c_str());
+    teld_cmd_check_leaf(spec, "first", nullptr, TeldEngine::Bdd, 5, 5, TELD_CMD_LEAVES_IMPLEMENTATION, nullptr, nullptr,
+                        m.c_str());
   }));
   EXPECT_EQ(w.errors(), "Error: the SMT-based implementation check is not available yet\n");
   EXPECT_EQ(output().find("Checking implementation"), std::string::npos);
   // A finite leaf under auto still goes to the BDD engine.
   std::ofstream(dir / "first.duz") << impl_delay("first", "r");
   EXPECT_TRUE(w.guarded([&] {
-    teld_cmd_check_leaf(spec, "first", nullptr, TELD_IMPL_ALGO_AUTO, 5, 5, TELD_CMD_LEAVES_IMPLEMENTATION, nullptr,
+    teld_cmd_check_leaf(spec, "first", nullptr, TeldEngine::Auto, 5, 5, TELD_CMD_LEAVES_IMPLEMENTATION, nullptr,
                         nullptr, m.c_str());
   })) << w.errors();
 }
@@ -552,7 +554,7 @@ TEST_F(TeldImplCmdTest, ATheoryModelGetsTheSmtEncodingEvaluatorAndExecutors) {
   MarvoEnv_ptr env = w.env;
   ASSERT_TRUE(w.guarded([&] {
     ASSERT_EQ(TeldImplementation_compile_flatten_duz_model(env, m.c_str()), 0);
-    ASSERT_EQ(TeldImplementation_build_duz_model(env, m.c_str(), TELD_IMPL_ALGO_AUTO), 0);
+    ASSERT_EQ(TeldImplementation_build_duz_model(env, m.c_str(), TeldEngine::Auto), 0);
   })) << w.errors();
   ZoltEnc_ptr zenc = Zolt_get_zolt_encoding(env);
   ASSERT_NE(zenc, nullptr);

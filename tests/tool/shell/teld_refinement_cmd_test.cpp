@@ -21,6 +21,7 @@
 #include "tool/core/results/TeldProp.h"
 #include "tool/core/checks/TeldReqan.h"
 #include "tool/core/checks/TeldSat.h"
+#include "tool/core/results/TeldVerdict.h"
 #include "tool/core/utils/TeldSymbTable.h"
 #include "checker/core/compile/compile.h"
 #include "tool/core/results/TeldSpecProp.h"
@@ -87,7 +88,7 @@ class TeldRefinementCmdTest : public TeldShellTest {
     TeldCmdState_set_refinement(state(), result);
     // As a check of the whole system with bmc and bound 3 leaves it.
     TeldCmdRefinementSettings settings;
-    settings.algorithm = TELD_ALGO_BMC;
+    settings.algorithm = TeldEngine::Bmc;
     settings.bound = 3;
     settings.component = TeldComponent_get_name(system);
     TeldCmdState_set_refinement_settings(state(), settings);
@@ -196,8 +197,9 @@ TEST_F(TeldRefinementCmdTest, AFailedCheckPutsEverythingBack) {
   TeldSatCheckHook hook{refinement_failing_hook, &calls};
   TeldSat_set_check_hook(w.env, &hook);
   // Summary mode silences the output stream and installs the empty trace
-  // plugin; the bound changes the BMC length; the check detaches the
-  // output stream again and swaps the model in.
+  // plugin; the bound is the checked problem's, never the BMC length
+  // option; the check detaches the output stream again and swaps the model
+  // in.
   EXPECT_EQ(refine({"teld_check_refinement", "-s", "-k", "7", "-a", "bmc", "-f", "xml", "-o", xml.c_str()}), 1);
   TeldSat_set_check_hook(w.env, nullptr);
   EXPECT_EQ(calls, 2);
@@ -217,6 +219,67 @@ TEST_F(TeldRefinementCmdTest, AFailedCheckPutsEverythingBack) {
   EXPECT_TRUE(w.guarded([&] { CheckRefinementResult_validate_xml(w.env, xml.c_str(), schema.c_str()); }))
       << w.errors() << refinement_slurp(xml);
   EXPECT_NE(refinement_slurp(xml).find("<Value value=\"BOUND_OK\"/>"), std::string::npos);
+}
+
+// The checks turn dynamic reordering on for the proxy's diagrams; the
+// user's setting comes back after a check that passes and after one that
+// fails half-way, whichever it was.
+TEST_F(TeldRefinementCmdTest, DynamicReorderingComesBackAfterEveryCheck) {
+  build("ok.qct");
+  OptsHandler_ptr opts = w.opts;
+  for (const bool before : {false, true}) {
+    for (const bool failing : {false, true}) {
+      SCOPED_TRACE(std::string(before ? "on" : "off") + (failing ? " failing" : " passing"));
+      if (before) {
+        set_dynamic_reorder(opts);
+      } else {
+        unset_dynamic_reorder(opts);
+      }
+      int calls = 0;
+      TeldSatCheckHook hook{refinement_failing_hook, &calls};
+      if (failing) TeldSat_set_check_hook(w.env, &hook);
+      EXPECT_EQ(refine({"teld_check_refinement", "-a", "bdd", "-O"}), failing ? 1 : 0) << w.errors();
+      TeldSat_set_check_hook(w.env, nullptr);
+      EXPECT_EQ(opt_dynamic_reorder(opts), before);
+      if (failing) {
+        EXPECT_EQ(calls, 2);
+      }
+      w.errors();
+      output();
+    }
+  }
+  unset_dynamic_reorder(opts);
+}
+
+// A row's set-up request is what the proxy prepares for its algorithm,
+// only auto has no run, and an engine's word is on its first row (the one
+// TeldEngine_row finds), the model's variants following without one.
+TEST(TeldEngineTable, RowsAgreeWithTheProxyAndTheWords) {
+  for (const TeldEngineRow& row : TeldEngine_rows()) {
+    SCOPED_TRACE(static_cast<int>(row.engine));
+    if (row.proxy != REQAN_PROXY_ALG_NONE) {
+      EXPECT_EQ(row.request, ReqanProxyAlg_get_request(row.proxy));
+    }
+    EXPECT_EQ(row.run == nullptr, row.engine == TeldEngine::Auto);
+    EXPECT_EQ(&TeldEngine_row(nullptr, row.engine) == &row, row.word != nullptr);
+  }
+}
+
+// In the test-only build (TELD_TEST_ENGINE_ROW) the table's dummy row is
+// reachable from "-a" with nothing else wired: its run leaves every
+// obligation unchecked, which a complete engine reports as unknown.
+TEST_F(TeldRefinementCmdTest, ATableRowIsAllAnEngineNeedsToBeChosen) {
+  bool has_dummy = false;
+  for (const TeldEngineRow& row : TeldEngine_rows()) {
+    has_dummy = has_dummy || (row.word != nullptr && std::string(row.word) == "dummy");
+  }
+  if (!has_dummy) GTEST_SKIP() << "built without TELD_TEST_ENGINE_ROW";
+  build("ok.qct");
+  EXPECT_EQ(refine({"teld_check_refinement", "-a", "dummy"}), 0) << w.errors();
+  const std::string text = output();
+  EXPECT_NE(text.find("[UNKNOWN]"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[OK]"), std::string::npos) << text;
+  EXPECT_NE(text.find("some checks are unknown"), std::string::npos) << text;
 }
 
 int refinement_count(const std::string& text, const std::string& what) {
@@ -386,23 +449,24 @@ TEST_F(TeldRefinementCmdTest, ConsistencyOfSatisfiableAndUnsatisfiableFormulas) 
 TEST(TeldSatVerdict, AnUndecidedAnswerIsBoundedOnlyForBoundedEngines) {
   struct Case {
     int status;
-    int algorithm;
+    TeldEngine algorithm;
     int verdict;
   };
   const Case cases[] = {
-      {Prop_True, TELD_ALGO_BDD, CRR_VERDICT_OK},
-      {Prop_True, TELD_ALGO_BMC, CRR_VERDICT_OK},
-      {Prop_False, TELD_ALGO_BDD, CRR_VERDICT_NOT_OK},
-      {Prop_False, TELD_ALGO_BMC, CRR_VERDICT_NOT_OK},
-      {Prop_Unchecked, TELD_ALGO_BMC, CRR_VERDICT_BOUND_OK},
-      {Prop_Unchecked, TELD_ALGO_IC3, CRR_VERDICT_BOUND_OK},
+      {Prop_True, TeldEngine::Bdd, CRR_VERDICT_OK},
+      {Prop_True, TeldEngine::Bmc, CRR_VERDICT_OK},
+      {Prop_False, TeldEngine::Bdd, CRR_VERDICT_NOT_OK},
+      {Prop_False, TeldEngine::Bmc, CRR_VERDICT_NOT_OK},
+      {Prop_Unchecked, TeldEngine::Bmc, CRR_VERDICT_BOUND_OK},
+      {Prop_Unchecked, TeldEngine::Ic3, CRR_VERDICT_BOUND_OK},
       // BDDs are complete: not deciding is not knowing.
-      {Prop_Unchecked, TELD_ALGO_BDD, CRR_VERDICT_UNKNOWN},
-      {Prop_NoStatus, TELD_ALGO_BDD, 0},
-      {Prop_Number, TELD_ALGO_BMC, 0},
+      {Prop_Unchecked, TeldEngine::Bdd, CRR_VERDICT_UNKNOWN},
+      {Prop_NoStatus, TeldEngine::Bdd, 0},
+      {Prop_Number, TeldEngine::Bmc, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(teld_sat_verdict(c.status, c.algorithm), c.verdict) << c.status << " " << c.algorithm;
+    EXPECT_EQ(TeldVerdict_of_answer(c.status, TeldEngine_row(nullptr, c.algorithm).complete), c.verdict)
+        << c.status << " " << static_cast<int>(c.algorithm);
   }
 }
 
@@ -456,7 +520,7 @@ TEST_F(TeldRefinementCmdTest, HooksReplaceHowObligationsAreBuilt) {
   TeldSpec_ptr spec = TeldCmdState_get_teld(state());
   TeldOutputMgr_ptr output_mgr = TeldOutputMgr_create(w.env, TELD_OUTPUT_TEXT);
   RefinementChecker_ptr checker = RefinementChecker_create(spec);
-  RefinementChecker_set_algorithm(checker, TELD_ALGO_BDD);
+  RefinementChecker_set_engine(checker, TeldEngineChoice{TeldEngine::Bdd, &TeldEngine_row(w.env, TeldEngine::Bdd)});
   RefinementChecker_set_manager(checker, output_mgr);
   RefinementChecker_set_prep_comp(checker, refinement_prep);
   RefinementChecker_set_reset_comp(checker, refinement_reset);
@@ -517,7 +581,7 @@ TEST_F(TeldRefinementCmdTest, RequirementChecksOnAComponentsProblem) {
       statuses.push_back(static_cast<int>(Prop_get_status(p)));
       Prop_destroy(p);
     };
-    const TeldReqanEngine* bdd = TeldReqan_select_engine(spec, TELD_ALGO_BDD);
+    const TeldEngineRow& bdd = TeldEngine_row(w.env, TeldEngine::Bdd);
     keep(TeldReqan_check_assertion(proxy, stages, two_steps, bdd, nullptr, spec, system));
     keep(TeldReqan_check_assertion(proxy, stages, one_step, bdd, nullptr, spec, system));
     keep(TeldReqan_check_possibility(proxy, stages, request, bdd, nullptr, spec, system));

@@ -282,30 +282,30 @@ int apply_answer(MarvoEnv_ptr env, const Ic3SmtEngine* engine, zolt_ic3 h, ZoltE
                  teld::Owned<ZoltEnc_destroy>* own_enc) {
   StreamMgr_ptr streams = ic3_streams(env);
   switch (answer) {
-    case 0:
+    case ZOLT_IC3_HOLDS:
       Prop_set_status(prop, Prop_True);
       return 0;
-    case 1:
+    case ZOLT_IC3_VIOLATED:
       Prop_set_status(prop, Prop_False);
       if (o->cex) store_trace(env, engine, h, enc, prop, ltl, own_handle, own_enc);
       return 0;
-    case -1: {
+    case ZOLT_IC3_ERROR: {
       const char* msg = engine->last_error_message(h);
       StreamMgr_print_output(streams, "The algorithm replied issuing a generic error\n");
       StreamMgr_print_output(streams, "The algorithm message is: \"%s\"\n", msg != nullptr ? msg : "");
       return 1;
     }
-    case -2:
+    case ZOLT_IC3_INVALID_PROPERTY:
       StreamMgr_print_output(streams, "Invalid property index\n");
       return 1;
-    case -3:
+    case ZOLT_IC3_NOT_INITIALISED:
       StreamMgr_print_output(streams, "Invalid ic3 state (solver not initialized)\n");
       return 1;
-    case -4:
+    case ZOLT_IC3_UNKNOWN:
       Prop_set_status(prop, Prop_Unchecked);
       StreamMgr_print_output(streams, "Maximum bound reached\n");
       return 0;
-    case -5:
+    case ZOLT_IC3_REFINEMENT_FAILED:
       Prop_set_status(prop, Prop_Unchecked);
       StreamMgr_print_output(streams, "Failure in abstraction refinement\n");
       return 0;

@@ -41,13 +41,11 @@
 struct ReqanProxy_TAG {
   EnvObject_TAG parent;
   void* hybrid_analysis;  // the hybrid analysis of a hybrid model; none here
-  void* model;            // the flat hierarchy of a discrete model
+  ReqanProblem problem;   // what the engines are handed
   int type;
   unsigned flags;
   SymbTable_ptr saved_symb_table;
   int language;
-  bool empty_fsm;
-  bool safety_as_invar;
 
   // What set-up took out of the environment, in the order taken: reset
   // destroys the proxy's entries and puts these back. Empty when nothing
@@ -69,7 +67,7 @@ const char* const kReqanProxySlots[] = {ENV_SYMB_TABLE, ENV_FLAT_HIERARCHY, ENV_
                                         ENV_BE_ENCODER, ENV_ZOLT_ENCODER,   ENV_DD_MGR,       ENV_DD_VARS_HANDLER};
 
 MarvoEnv_ptr proxy_env(ReqanProxy_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
-FlatHierarchy_ptr proxy_hierarchy(ReqanProxy_ptr self) { return static_cast<FlatHierarchy_ptr>(self->model); }
+FlatHierarchy_ptr proxy_hierarchy(ReqanProxy_ptr self) { return static_cast<FlatHierarchy_ptr>(self->problem.model); }
 
 void reqan_proxy_finalize(Object_ptr object, void*) {
   ReqanProxy_ptr self = REQAN_PROXY(object);
@@ -133,7 +131,7 @@ void proxy_install_model(ReqanProxy_ptr self) {
   FlatHierarchy_ptr fh = proxy_hierarchy(self);
   MarvoEnv_set_value(env, ENV_SYMB_TABLE, FlatHierarchy_get_symb_table(fh));
   MarvoEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
-  if (!self->empty_fsm) {
+  if (!self->problem.empty_fsm) {
     FsmBuilder_ptr builder = MarvoEnv_get_fsm_builder(env);
     MarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
   }
@@ -180,7 +178,7 @@ void proxy_uninstall(ReqanProxy_ptr self) {
   if (auto* enc = BOOL_ENC(proxy_take(self, ENV_BOOL_ENCODER))) BoolEnc_destroy(enc);
   if (auto* fh = static_cast<FlatHierarchy_ptr>(proxy_take(self, ENV_FLAT_HIERARCHY))) {
     FlatHierarchy_destroy(fh);
-    self->model = nullptr;
+    self->problem.model = nullptr;
   }
   proxy_take(self, ENV_SYMB_TABLE);  // the hierarchy's table, the caller's
   if (self->flattener_started) {
@@ -210,12 +208,14 @@ Prop_ptr proxy_result(Prop_ptr prop) {
 
 enum ProxyQuestion { PROXY_CONSISTENCY, PROXY_POSSIBILITY, PROXY_ASSERTION };
 
-// An engine's run of one question on the model the environment holds;
-// safety_as_invar is the proxy's flag, read for consistency by IC3 only.
-using ProxyRun = Prop_ptr (*)(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty,
-                              bool safety_as_invar);
+// An engine's run of one question on the model the environment holds, with
+// the proxy's problem; safety_as_invar is read for consistency by IC3 only.
+using ProxyRun = Prop_ptr (*)(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other,
+                              const ReqanProblem& problem, bool safety_as_invar);
 
-Prop_ptr proxy_run_bdd(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty, bool) {
+Prop_ptr proxy_run_bdd(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other,
+                       const ReqanProblem& problem, bool) {
+  const bool empty = problem.empty_fsm;
   switch (question) {
     case PROXY_CONSISTENCY:
       return Reqan_check_consistency_bdd(env, requirements, empty);
@@ -227,11 +227,11 @@ Prop_ptr proxy_run_bdd(MarvoEnv_ptr env, ProxyQuestion question, Set_t requireme
   error_unreachable_code();
 }
 
-Prop_ptr proxy_run_sat_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty,
-                           bool) {
-  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
-  const int length = get_bmc_pb_length(opts);
-  const int loopback = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), nullptr);
+Prop_ptr proxy_run_sat_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other,
+                           const ReqanProblem& problem, bool) {
+  const bool empty = problem.empty_fsm;
+  const int length = problem.bound;
+  const int loopback = problem.loopback;
   switch (question) {
     case PROXY_CONSISTENCY:
       return Reqan_check_consistency_sbmc(env, requirements, length, loopback, empty);
@@ -245,10 +245,13 @@ Prop_ptr proxy_run_sat_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requi
 
 // SMT bounded model checking, BMC and SBMC alike: incremental SBMC on the
 // global SMT encoder that set-up made for the proxy's model.
-Prop_ptr proxy_run_smt_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty,
-                           bool) {
+Prop_ptr proxy_run_smt_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other,
+                           const ReqanProblem& problem, bool) {
+  const bool empty = problem.empty_fsm;
   ReqanOptZolt options;
   ReqanOptZolt_init(&options, env);
+  options.bound = problem.bound;
+  options.loopback = problem.loopback;
   ZoltEnc_ptr enc = Zolt_get_zolt_encoding(env);
   switch (question) {
     case PROXY_CONSISTENCY:
@@ -263,8 +266,9 @@ Prop_ptr proxy_run_smt_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requi
 
 // SMT IC3 on the global SMT encoder that set-up made for the proxy's
 // model, with the drivers' LTL defaults.
-Prop_ptr proxy_run_ic3_smt(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty,
-                           bool safety_as_invar) {
+Prop_ptr proxy_run_ic3_smt(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other,
+                           const ReqanProblem& problem, bool safety_as_invar) {
+  const bool empty = problem.empty_fsm;
   Ic3ZoltIc3Opts options;
   Ic3_zoltic3_opts_init_ltl(&options, env);
   ZoltEnc_ptr enc = Zolt_get_zolt_encoding(env);
@@ -307,8 +311,8 @@ const ProxyEngine* proxy_engine(int alg) {
 
 Prop_ptr proxy_check(ReqanProxy_ptr self, ProxyQuestion question, Set_t requirements, Prop_ptr other, int algorithm) {
   MarvoEnv_ptr env = proxy_env(self);
-  // The default engine is the IC3 one.
-  const ProxyEngine* engine = proxy_engine(algorithm == REQAN_PROXY_ALG_DEFAULT ? REQAN_PROXY_ALG_SMT_IC3 : algorithm);
+  // The default engine is the IC3 one: its row runs it.
+  const ProxyEngine* engine = proxy_engine(algorithm);
   if (engine == nullptr) {
     // A code that names no engine: the caller's choice, not an inner fault.
     ErrorMgr_error_msg(proxy_errors(env), "Error: algorithm %d is not a requirements-analysis engine\n", algorithm);
@@ -318,8 +322,8 @@ Prop_ptr proxy_check(ReqanProxy_ptr self, ProxyQuestion question, Set_t requirem
     const std::string name = std::string("the ").append(engine->name).append(" engine");
     ErrorMgr_not_available(proxy_errors(env), name.c_str());
   }
-  const bool safety_as_invar = question == PROXY_CONSISTENCY && self->safety_as_invar;
-  return proxy_result(engine->run(env, question, requirements, other, self->empty_fsm, safety_as_invar));
+  const bool safety_as_invar = question == PROXY_CONSISTENCY && self->problem.safety_as_invar;
+  return proxy_result(engine->run(env, question, requirements, other, self->problem, safety_as_invar));
 }
 
 }  // namespace
@@ -350,22 +354,32 @@ ReqanProxy_ptr ReqanProxy_create(MarvoEnv_ptr env, void* model, int type, int la
   env_object_init(ENV_OBJECT(self), env);
   OBJECT(self)->finalize = reqan_proxy_finalize;
   self->hybrid_analysis = nullptr;
-  self->model = model;
+  self->problem.model = model;
   self->type = type;
   self->flags = REQAN_PROXY_CREATED;
   self->saved_symb_table = nullptr;
   self->language = language;
-  self->empty_fsm = empty_fsm;
-  self->safety_as_invar = safety_as_invar;
+  self->problem.empty_fsm = empty_fsm;
+  self->problem.safety_as_invar = safety_as_invar;
   self->flattener_started = false;
   self->sbmc_started = false;
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  self->problem.bound = get_bmc_pb_length(opts);
+  self->problem.loopback = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), nullptr);
   return self;
+}
+
+const ReqanProblem& ReqanProxy_get_problem(ReqanProxy_ptr self) { return self->problem; }
+
+void ReqanProxy_set_bound(ReqanProxy_ptr self, int bound) {
+  if (bound <= 0) error_unreachable_code();
+  self->problem.bound = bound;
 }
 
 void ReqanProxy_destroy(ReqanProxy_ptr self) {
   ReqanProxy_reset(self);
   // A hierarchy never installed is still the proxy's.
-  if ((self->flags & REQAN_PROXY_MODEL) == 0 && self->model != nullptr) {
+  if ((self->flags & REQAN_PROXY_MODEL) == 0 && self->problem.model != nullptr) {
     FlatHierarchy_destroy(proxy_hierarchy(self));
   }
   Object_destroy(OBJECT(self), nullptr);
@@ -410,7 +424,7 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int request, void*) {
     proxy_commit_layers(st, bool_enc);
     proxy_commit_layers(st, BASE_ENC(bdd_enc));
     proxy_commit_layers(st, BASE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER)));
-    if (!self->empty_fsm) {
+    if (!self->problem.empty_fsm) {
       BoolSexpFsm_ptr bool_fsm =
           FsmBuilder_create_boolean_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh), bdd_enc, nullptr);
       MarvoEnv_set_value(env, ENV_BOOL_FSM, bool_fsm);
@@ -420,7 +434,7 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int request, void*) {
   } else {
     proxy_commit_layers(st, bool_enc);
     proxy_commit_layers(st, BASE_ENC(bdd_enc));
-    if (!self->empty_fsm) {
+    if (!self->problem.empty_fsm) {
       SexpFsm_ptr sexp = MarvoEnv_get_sexp_fsm(env);
       MarvoEnv_set_value(
           env, ENV_BDD_FSM,
@@ -453,7 +467,7 @@ node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Se
   MarvoEnv_ptr env = proxy_env(self);
   switch (algorithm) {
     case REQAN_PROXY_ALG_SAT_BMC:
-      return Reqan_get_param_region_bmc(env, requirements, parameters, self->empty_fsm, false);
+      return Reqan_get_param_region_bmc(env, requirements, parameters, self->problem.empty_fsm, false);
     case REQAN_PROXY_ALG_SMT_BMC:
     case REQAN_PROXY_ALG_SMT_IC3:
     case 8:  // k-liveness over SAT
@@ -467,20 +481,20 @@ node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Se
 }
 
 SymbTable_ptr ReqanProxy_get_symb_table(ReqanProxy_ptr self) {
-  return self->model != nullptr ? FlatHierarchy_get_symb_table(proxy_hierarchy(self)) : nullptr;
+  return self->problem.model != nullptr ? FlatHierarchy_get_symb_table(proxy_hierarchy(self)) : nullptr;
 }
-void* ReqanProxy_get_language(ReqanProxy_ptr self) { return self->model; }
+void* ReqanProxy_get_language(ReqanProxy_ptr self) { return self->problem.model; }
 int ReqanProxy_get_type(ReqanProxy_ptr self) { return self->type; }
 unsigned ReqanProxy_get_flags(ReqanProxy_ptr self) { return self->flags; }
-bool ReqanProxy_is_empty_fsm(ReqanProxy_ptr self) { return self->empty_fsm; }
-bool ReqanProxy_is_safety_as_invar(ReqanProxy_ptr self) { return self->safety_as_invar; }
+bool ReqanProxy_is_empty_fsm(ReqanProxy_ptr self) { return self->problem.empty_fsm; }
+bool ReqanProxy_is_safety_as_invar(ReqanProxy_ptr self) { return self->problem.safety_as_invar; }
 
 void ReqanProxy_print(ReqanProxy_ptr self, std::FILE* file) {
   MarvoEnv_ptr env = proxy_env(self);
   std::fprintf(file, "\nBegin printing ReqanProxy instance %p\n", static_cast<void*>(self));
   std::fprintf(file, "Type             : %s\n", proxy_type_name(self->type));
   std::fprintf(file, "Language fragment: %s\n", proxy_language_name(self->language));
-  std::fprintf(file, "Empty FSM        : %s\n", self->empty_fsm ? "true" : "false");
+  std::fprintf(file, "Empty FSM        : %s\n", self->problem.empty_fsm ? "true" : "false");
   std::fprintf(file, "Begin printing FSM:\n\n");
   FlatHierarchy_ptr fh = proxy_hierarchy(self);
   if (fh != nullptr) {

@@ -21,6 +21,17 @@ typedef struct ReqanProxy_TAG* ReqanProxy_ptr;
 // The options of a K-Zeno check; the K-Zeno engine defines them.
 struct KervilZenoOpts;
 
+// The problem a proxy holds and hands to each engine it runs: the model,
+// how its machine is read, and the bounds of the bounded engines. The proxy
+// builds and owns it; the engines read it rather than the options.
+struct ReqanProblem {
+  void* model;           // the flat hierarchy of a discrete model
+  bool empty_fsm;        // the model's machine is left out
+  bool safety_as_invar;  // consistency checks safety requirements as invariants (IC3)
+  int bound;             // the path length of bounded model checking
+  int loopback;          // its loopback, as Bmc_Utils_ConvertLoopFromString gives it
+};
+
 enum ReqanProxyType {
   REQAN_PROXY_DISCRETE = 2,
   REQAN_PROXY_HYBRID = 3,
@@ -35,6 +46,8 @@ enum ReqanProxyLanguage {
 };
 
 enum ReqanProxyAlg {
+  // No algorithm of the proxy: an engine the caller runs itself.
+  REQAN_PROXY_ALG_NONE = 0,
   REQAN_PROXY_ALG_DEFAULT = 2,
   REQAN_PROXY_ALG_SMT_BMC = 3,
   REQAN_PROXY_ALG_SMT_SBMC = 4,
@@ -72,6 +85,12 @@ ReqanProxy_ptr ReqanProxy_create(MarvoEnv_ptr env, void* model, int type, int la
                                  bool safety_as_invar);
 // A proxy still set up is reset first.
 void ReqanProxy_destroy(ReqanProxy_ptr self);
+
+// The problem; its bound and loopback start as the options "bmc_length" and
+// "bmc_loopback" say at creation.
+const ReqanProblem& ReqanProxy_get_problem(ReqanProxy_ptr self);
+// The path length of the bounded engines (above 0) for the checks that follow.
+void ReqanProxy_set_bound(ReqanProxy_ptr self, int bound);
 
 // request: 4 SMT, 8 SAT bounded model checking, 16 BDD; always 0. A
 // request already served does nothing. On a failure half-way the flags

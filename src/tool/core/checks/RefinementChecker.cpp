@@ -30,6 +30,7 @@
 #include "tool/core/translate/TeldRefinement.h"
 #include "tool/core/checks/TeldSat.h"
 #include "tool/core/results/TeldSpecProp.h"
+#include "tool/core/results/TeldVerdict.h"
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/TraceTeld.h"
@@ -42,7 +43,8 @@ struct RefinementChecker_TAG {
   TeldSpec_ptr spec;
   CheckRefinementDumper_ptr dumper;
   CheckRefinementResult_ptr result;
-  int algorithm;
+  // The engine decided for the command (no row before one is set).
+  TeldEngineChoice engine;
   int bound;
   TeldOutputMgr_ptr manager;
   bool summarize;
@@ -62,15 +64,6 @@ struct RefinementChecker_TAG {
 };
 
 namespace {
-
-// The status of a contract or component: the worst verdict seen.
-enum CheckerStatus {
-  RC_STATUS_CORRECT = 1,
-  RC_STATUS_BOUND = 2,
-  RC_STATUS_UNKNOWN = 3,
-  RC_STATUS_POSTPONED = 4,
-  RC_STATUS_FAILED = 5,
-};
 
 void rc_no_prep(RefinementChecker_ptr, TeldComponent_ptr, Olist_ptr) {}
 void rc_no_reset(RefinementChecker_ptr, TeldComponent_ptr) {}
@@ -111,7 +104,8 @@ void rc_log_settings(RefinementChecker_ptr self) {
   Logger_log(logger, "Begin printing of RefinementChecker instance %p\n", static_cast<void*>(self));
   Logger_log(logger, "BMC bound: %d\n", self->bound);
   Logger_log(logger, "summarize: %s\n", self->summarize ? "true" : "false");
-  Logger_log(logger, "Algorithm: %s\n", HreltlSatAlgorithm_to_string(self->algorithm));
+  Logger_log(logger, "Algorithm: %s\n",
+             HreltlSatAlgorithm_to_string(self->engine.row != nullptr ? static_cast<int>(self->engine.asked) : -1));
   Logger_log(logger, "End printing of RefinementChecker instance %p\n", static_cast<void*>(self));
 }
 
@@ -127,31 +121,31 @@ void rc_log_end(RefinementChecker_ptr self, const char* operation) {
   if (rc_verbose(env, 2)) Logger_log(rc_logger(env), "End %s\n", operation);
 }
 
+// The status of a contract or component, a summary rank (CRR_SUMMARY_*):
+// a failure stays; otherwise the last bounded or unknown verdict sets it.
 void rc_update_status(int* status, CrrVerdict verdict) {
-  if (verdict == CRR_VERDICT_NOT_OK) {
-    *status = RC_STATUS_FAILED;
-  } else if (*status != RC_STATUS_FAILED) {
-    if (verdict == CRR_VERDICT_UNKNOWN) {
-      *status = RC_STATUS_UNKNOWN;
-    } else if (verdict == CRR_VERDICT_BOUND_OK) {
-      *status = RC_STATUS_BOUND;
-    }
+  const TeldVerdictRow* row = TeldVerdict_row(verdict);
+  const int rank = row != nullptr ? row->summary : 0;
+  if (rank == CRR_SUMMARY_FAILED) {
+    *status = CRR_SUMMARY_FAILED;
+  } else if (*status != CRR_SUMMARY_FAILED && rank > CRR_SUMMARY_OK) {
+    *status = rank;
   }
 }
 
 void rc_print_status(MarvoEnv_ptr env, int status) {
   const char* line = nullptr;
   switch (status) {
-    case RC_STATUS_CORRECT:
+    case CRR_SUMMARY_OK:
       line = "  The refinement is correct\n";
       break;
-    case RC_STATUS_BOUND:
+    case CRR_SUMMARY_BOUND_OK:
       line = "  The refinement is correct, but some checks are limited by the bound\n";
       break;
-    case RC_STATUS_UNKNOWN:
+    case CRR_SUMMARY_UNKNOWN:
       line = "  No checks failed found, but some checks are unknown.\n";
       break;
-    case RC_STATUS_POSTPONED:
+    case CRR_SUMMARY_POSTPONED:
       line = "  No checks failed found, but some checks are postponed.\n";
       break;
     default:
@@ -176,8 +170,6 @@ void rc_destroy_contracts(Olist_ptr list) {
 // subcontracts, the leaf set and the contexts.
 struct ContractCheckScope {
   MarvoEnv_ptr env = nullptr;
-  int held_length = 0;
-  bool length_changed = false;
   bool summary = false;
   int held_plugin = -1;
   std::FILE* held_stream = nullptr;
@@ -205,7 +197,6 @@ struct ContractCheckScope {
       reattach();
       TraceMgr_set_default_plugin(MarvoEnv_get_trace_mgr(env), held_plugin);
     }
-    if (length_changed) set_bmc_pb_length(MarvoEnv_get_opts_handler(env), held_length);
     rc_destroy_contracts(subcontracts);
     if (owns_leaf_set) Set_ReleaseSet(leaf_set);
     if (contexts != nullptr) Olist_destroy(contexts);
@@ -266,7 +257,9 @@ CrrVerdict rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* 
   const TeldSatProblemKind kind = self->crosslevel ? TELD_SAT_SYSTEM_PROBLEM : TELD_SAT_REFINEMENT_PROBLEM;
   TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(rc_env(self));
   const int traces_before = TraceMgr_get_size(traces);
-  const CrrVerdict verdict = TeldSat_check_satisfiability(self->spec, model, obligation, self->algorithm, 0, kind);
+  if (self->engine.row == nullptr) ErrorMgr_internal_error(rc_errors(rc_env(self)), "unknown algorithm %d", -1);
+  const CrrVerdict verdict =
+      TeldSat_check_satisfiability(self->spec, model, obligation, *self->engine.row, 0, kind, self->bound);
   *no_trace = TraceMgr_get_size(traces) == traces_before;
   CheckRefinementResult_set_res_summary(self->result, verdict);
   if (self->summarize && verdict == CRR_VERDICT_NOT_OK) scope->reattach();
@@ -331,7 +324,6 @@ void rc_check_leaves_reachable(RefinementChecker_ptr self, TeldComponent_ptr com
 
 int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr component, TeldContract_ptr contract) {
   MarvoEnv_ptr env = rc_env(self);
-  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   if (rc_verbose(env, 2)) {
     Logger_log(rc_logger(env), "%s: ", "_perform_check_contract");
     Logger_nlog(rc_logger(env), rc_printer(env), "normalized contract:\n%N\n",
@@ -340,11 +332,6 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
   ContractCheckScope scope;
   scope.env = env;
   scope.held_plugin = TraceMgr_get_default_plugin(MarvoEnv_get_trace_mgr(env));
-  scope.held_length = get_bmc_pb_length(opts);
-  if (self->bound > 0 && self->bound != scope.held_length) {
-    set_bmc_pb_length(opts, self->bound);
-    scope.length_changed = true;
-  }
 
   const bool refined = TeldComponent_is_contract_refined(component, contract);
   Set_t header_set = nullptr;
@@ -379,7 +366,7 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
     Olist_append(scope.contexts, Nil);
   }
 
-  int status = RC_STATUS_CORRECT;
+  int status = CRR_SUMMARY_OK;
   for (Oiter ctx = Olist_first(scope.contexts); !Oiter_is_end(ctx) && !Olist_is_empty(scope.subcontracts);
        ctx = Oiter_next(ctx)) {
     node_ptr context = static_cast<node_ptr>(Oiter_element(ctx));
@@ -427,7 +414,7 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
 void rc_check_component(RefinementChecker_ptr self, TeldComponent_ptr component, bool recursive) {
   MarvoEnv_ptr env = rc_env(self);
   CheckRefinementDumper_print_component(self->dumper, component);
-  int status = RC_STATUS_CORRECT;
+  int status = CRR_SUMMARY_OK;
   for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(component))) {
     const int s = rc_perform_check_contract(self, component, element);
     if (s > status) status = s;
@@ -628,7 +615,6 @@ RefinementChecker_ptr RefinementChecker_create(TeldSpec_ptr spec) {
   auto self = new RefinementChecker_TAG{};
   self->visited = Set_MakeEmpty();
   self->spec = spec;
-  self->algorithm = -1;
   self->bound = -1;
   self->prep_comp = rc_no_prep;
   self->reset_comp = rc_no_reset;
@@ -644,8 +630,7 @@ void RefinementChecker_destroy(RefinementChecker_ptr self) {
   delete self;
 }
 
-void RefinementChecker_set_algorithm(RefinementChecker_ptr self, int algorithm) { self->algorithm = algorithm; }
-int RefinementChecker_get_algorithm(RefinementChecker_ptr self) { return self->algorithm; }
+void RefinementChecker_set_engine(RefinementChecker_ptr self, const TeldEngineChoice& engine) { self->engine = engine; }
 void RefinementChecker_set_bound(RefinementChecker_ptr self, int bound) { self->bound = bound; }
 int RefinementChecker_get_bound(RefinementChecker_ptr self) { return self->bound; }
 void RefinementChecker_set_manager(RefinementChecker_ptr self, TeldOutputMgr_ptr manager) { self->manager = manager; }

@@ -9,6 +9,7 @@
 
 #include "checker/core/node/node.h"
 #include "checker/core/utils/Olist.h"
+#include "tool/core/checks/TeldEngine.h"
 #include "tool/core/results/CheckRefinementResult.h"
 #include "tool/core/model/TeldContract.h"
 #include "tool/core/model/TeldSpec.h"
@@ -31,13 +32,14 @@ typedef node_ptr (*RefinementChecker_build_po_env_fn)(TeldSpec_ptr spec, TeldCom
                                                       TeldContract_ptr contract, TeldContract_ptr subcontract,
                                                       node_ptr context, Olist_ptr subcontracts);
 
-// Algorithm and bound start at -1; the specification is not owned.
+// No engine yet and the bound at -1; the specification is not owned.
 RefinementChecker_ptr RefinementChecker_create(TeldSpec_ptr spec);
 // Releases the checker only (never the result, the dumper or the manager).
 void RefinementChecker_destroy(RefinementChecker_ptr self);
 
-void RefinementChecker_set_algorithm(RefinementChecker_ptr self, int algorithm);
-int RefinementChecker_get_algorithm(RefinementChecker_ptr self);
+// The engine the command decided (TeldEngine_decide); the checker keeps
+// the choice, whose row outlives it.
+void RefinementChecker_set_engine(RefinementChecker_ptr self, const TeldEngineChoice& engine);
 void RefinementChecker_set_bound(RefinementChecker_ptr self, int bound);
 int RefinementChecker_get_bound(RefinementChecker_ptr self);
 void RefinementChecker_set_manager(RefinementChecker_ptr self, TeldOutputMgr_ptr manager);

@@ -261,7 +261,7 @@ Trace_ptr launch_consistency_check(TeldSpec_ptr spec, TeldComponent_ptr comp, no
   CrrVerdict verdict = CRR_VERDICT_NONE;
   {
     QuietTraces quiet(env);
-    verdict = TeldSat_check_satisfiability(spec, comp, formula, TELD_ALGO_AUTO, 0,
+    verdict = TeldSat_check_satisfiability(spec, comp, formula, *TeldEngine_decide(env, spec, nullptr, {}).row, 0,
                                            problem ? TELD_SAT_REFINEMENT_PROBLEM : TELD_SAT_INTERFACE_PROBLEM);
   }
   if (verdict != CRR_VERDICT_NOT_OK) return nullptr;

@@ -205,13 +205,13 @@ void cvp_release_props(Set_t set) {
 
 // The engine's answer as a result code, stored in the property view.
 int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanProxy_ptr proxy, Set_t set,
-                             Prop_ptr assertion, TeldValidationProp_ptr property, int algorithm, bool arch) {
+                             Prop_ptr assertion, TeldValidationProp_ptr property, const TeldEngineRow& engine,
+                             bool arch) {
   teld::Owned<Prop_destroy> result;
   const ValidationType kind = TeldValidationProp_get_validation_type(property);
   switch (kind) {
     case VALIDATION_CONSISTENCY: {
-      result.reset(
-          TeldReqan_check_consistency(proxy, set, TeldReqan_select_engine(spec, algorithm), nullptr, spec, comp));
+      result.reset(TeldReqan_check_consistency(proxy, set, engine, nullptr, spec, comp));
       switch (Prop_get_status(result.get())) {
         case Prop_True:
           cvp_store(spec, property, TELD_PROP_STATUS_NOT_OK, -1, arch);
@@ -228,7 +228,6 @@ int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanPro
     case VALIDATION_POSSIBILITY:
     case VALIDATION_ENTAILMENT: {
       const bool possibility = kind == VALIDATION_POSSIBILITY;
-      const TeldReqanEngine* engine = TeldReqan_select_engine(spec, algorithm);
       result.reset(possibility ? TeldReqan_check_possibility(proxy, set, assertion, engine, nullptr, spec, comp)
                                : TeldReqan_check_assertion(proxy, set, assertion, engine, nullptr, spec, comp));
       // A possibility holds when its problem is refuted with a witness; an
@@ -303,7 +302,7 @@ void teld_check_validation_prop_translate(TeldSpec_ptr spec, TeldComponent_ptr c
   if (checked != Nil) *assertion = Prop_create_partial(env, Compile_FlattenSexp(st, checked, context), Prop_Ltl);
 }
 
-int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, int algorithm,
+int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, const TeldEngineRow& engine,
                                   TeldValidationProp_ptr property, SummaryScope* scope,
                                   CheckValidationPropDumper_ptr report) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
@@ -336,7 +335,7 @@ int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, int
   node_ptr name = TeldValidationProp_get_prop_id(property);
   CheckValidationPropDumper_print_property(report, name, property);
   const int code =
-      cvp_perform_verification(spec, comp, parts.proxy, parts.set, parts.assertion, property, algorithm, false);
+      cvp_perform_verification(spec, comp, parts.proxy, parts.set, parts.assertion, property, engine, false);
   {
     ShowVerdict show(scope);
     CheckValidationPropDumper_print_result(report, code, name, property);
@@ -386,9 +385,9 @@ node_ptr cvp_relative_context(TeldSpec_ptr spec, node_ptr context) {
 
 // The property checked once per instance of its component in the whole
 // architecture, each as a property of the system component.
-int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldComponent_ptr comp, int algorithm,
-                                  TeldValidationProp_ptr property, bool summary, SummaryScope* scope,
-                                  CheckValidationPropDumper_ptr report) {
+int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldComponent_ptr comp,
+                                  const TeldEngineRow& engine, TeldValidationProp_ptr property, bool summary,
+                                  SummaryScope* scope, CheckValidationPropDumper_ptr report) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   auto strings = MarvoEnv_get_string_mgr(env);
@@ -464,8 +463,7 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
     // The whole architecture's machine, the entry's formulas read in it.
     parts.proxy = ReqanProxy_create(env, FlatHierarchy_copy(parts.fh), REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT,
                                     false, false);
-    code =
-        cvp_perform_verification(spec, system, parts.proxy, entry->props, entry->assertion, checked, algorithm, true);
+    code = cvp_perform_verification(spec, system, parts.proxy, entry->props, entry->assertion, checked, engine, true);
     ReqanProxy_destroy(parts.proxy);
     parts.proxy = nullptr;
     ShowVerdict show(scope);
@@ -474,13 +472,13 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
   return code;
 }
 
-int cvp_check_one(TeldSpec_ptr spec, HrcNode_ptr arch, TeldComponent_ptr comp, int algorithm,
+int cvp_check_one(TeldSpec_ptr spec, HrcNode_ptr arch, TeldComponent_ptr comp, const TeldEngineRow& engine,
                   TeldValidationProp_ptr property, bool whole_arch, bool summary, SummaryScope* scope,
                   CheckValidationPropDumper_ptr report) {
   if (whole_arch && arch == nullptr) error_unreachable_code();
   const int code = whole_arch
-                       ? check_validation_arch_context(spec, arch, comp, algorithm, property, summary, scope, report)
-                       : check_validation_comp_context(spec, comp, algorithm, property, scope, report);
+                       ? check_validation_arch_context(spec, arch, comp, engine, property, summary, scope, report)
+                       : check_validation_comp_context(spec, comp, engine, property, scope, report);
   CheckValidationPropDumper_end_result(report);
   return code;
 }
@@ -501,10 +499,6 @@ void cvp_print_stored(TeldSpec_ptr spec, TeldValidationProp_ptr property, Summar
 bool cvp_checked_before(TeldSpec_ptr spec, TeldValidationProp_ptr property) {
   TeldProp_ptr entry = cvp_entry(spec, property);
   return entry != nullptr && TeldProp_get_status(entry) != TELD_PROP_STATUS_NA;
-}
-
-int cvp_algorithm(TeldSpec_ptr spec, int algorithm) {
-  return algorithm == TELD_ALGO_AUTO ? TeldSpec_get_default_algorithm(spec) : algorithm;
 }
 
 assoc_retval cvp_collect(void*, void* value, void* arg) {
@@ -558,12 +552,11 @@ int TeldCheckValidationProp_stored_code(TeldSpec_ptr spec, TeldValidationProp_pt
   error_unreachable_code();
 }
 
-int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, int algorithm,
+int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, const TeldEngineRow& engine,
                                                        bool whole_arch, bool unsat_cores, bool summary,
                                                        CheckValidationPropDumper_ptr report) {
   (void)unsat_cores;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  algorithm = cvp_algorithm(spec, algorithm);
   SummaryScope scope(env, summary);
   for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
     CurrentComponent current(env, TeldComponent_get_name(comp));
@@ -587,19 +580,18 @@ int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNod
         cvp_print_stored(spec, property, &scope, report);
         continue;
       }
-      cvp_check_one(spec, arch, comp, algorithm, property, whole_arch, summary, &scope, report);
+      cvp_check_one(spec, arch, comp, engine, property, whole_arch, summary, &scope, report);
     }
   }
   StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "\nAll validation properties have been checked. \n");
   return 0;
 }
 
-int Teld_CheckValidationProp_check_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, int algorithm,
+int Teld_CheckValidationProp_check_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, const TeldEngineRow& engine,
                                                    TeldValidationProp_ptr property, bool whole_arch, bool unsat_cores,
                                                    bool summary, CheckValidationPropDumper_ptr report) {
   (void)unsat_cores;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  algorithm = cvp_algorithm(spec, algorithm);
   SummaryScope scope(env, summary);
   if (cvp_checked_before(spec, property)) {
     cvp_print_stored(spec, property, &scope, report);
@@ -607,30 +599,28 @@ int Teld_CheckValidationProp_check_validation_prop(TeldSpec_ptr spec, HrcNode_pt
   }
   TeldComponent_ptr comp = TeldSpec_get_component(spec, TeldValidationProp_get_comp_id(property));
   CurrentComponent current(env, TeldValidationProp_get_comp_id(property));
-  return cvp_check_one(spec, arch, comp, algorithm, property, whole_arch, summary, &scope, report);
+  return cvp_check_one(spec, arch, comp, engine, property, whole_arch, summary, &scope, report);
 }
 
-int Teld_CheckValidationProp_check_input_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, int algorithm,
-                                                         TeldValidationProp_ptr property, TeldComponent_ptr component,
-                                                         bool whole_arch, bool unsat_cores, bool summary,
-                                                         CheckValidationPropDumper_ptr report) {
+int Teld_CheckValidationProp_check_input_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch,
+                                                         const TeldEngineRow& engine, TeldValidationProp_ptr property,
+                                                         TeldComponent_ptr component, bool whole_arch, bool unsat_cores,
+                                                         bool summary, CheckValidationPropDumper_ptr report) {
   (void)unsat_cores;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  algorithm = cvp_algorithm(spec, algorithm);
   SummaryScope scope(env, summary);
   CurrentComponent current(env, TeldComponent_get_name(component));
-  return cvp_check_one(spec, arch, component, algorithm, property, whole_arch, summary, &scope, report);
+  return cvp_check_one(spec, arch, component, engine, property, whole_arch, summary, &scope, report);
 }
 
-int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcNode_ptr arch, int algorithm,
-                                                         bool whole_arch, bool unsat_cores, bool summary,
-                                                         CheckValidationPropDumper_ptr report) {
+int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcNode_ptr arch,
+                                                         const TeldEngineRow& engine, bool whole_arch, bool unsat_cores,
+                                                         bool summary, CheckValidationPropDumper_ptr report) {
   (void)unsat_cores;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   auto strings = MarvoEnv_get_string_mgr(env);
   auto normalizer = MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER));
-  algorithm = cvp_algorithm(spec, algorithm);
   SummaryScope scope(env, summary);
   bool all_zero = true;
   for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
@@ -663,8 +653,7 @@ int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcN
     node_ptr ids_atom =
         NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, ids.c_str())), Nil);
     TeldSpec_add_validation_property(spec, property, ids_atom, comp, TELD_PROP_CONSISTENCY);
-    if (cvp_check_one(spec, arch, comp, algorithm, property, whole_arch, summary, &scope, report) != 0)
-      all_zero = false;
+    if (cvp_check_one(spec, arch, comp, engine, property, whole_arch, summary, &scope, report) != 0) all_zero = false;
   }
   if (all_zero) {
     ShowVerdict show(&scope);

@@ -7,6 +7,7 @@
 
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/hrc/HrcNode.h"
+#include "tool/core/checks/TeldEngine.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/model/TeldValidationProp.h"
 #include "tool/core/dumpers/CheckValidationPropDumper.h"
@@ -20,19 +21,19 @@
 // ends the running command; the current-component value, the output
 // stream, the default trace plugin and the option "teld_old_duz_format"
 // come back on every path.
-int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, int algorithm,
+int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, const TeldEngineRow& engine,
                                                        bool whole_arch, bool unsat_cores, bool summary,
                                                        CheckValidationPropDumper_ptr report);
-int Teld_CheckValidationProp_check_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, int algorithm,
+int Teld_CheckValidationProp_check_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, const TeldEngineRow& engine,
                                                    TeldValidationProp_ptr property, bool whole_arch, bool unsat_cores,
                                                    bool summary, CheckValidationPropDumper_ptr report);
-int Teld_CheckValidationProp_check_input_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, int algorithm,
-                                                         TeldValidationProp_ptr property, TeldComponent_ptr component,
-                                                         bool whole_arch, bool unsat_cores, bool summary,
-                                                         CheckValidationPropDumper_ptr report);
-int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcNode_ptr arch, int algorithm,
-                                                         bool whole_arch, bool unsat_cores, bool summary,
-                                                         CheckValidationPropDumper_ptr report);
+int Teld_CheckValidationProp_check_input_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch,
+                                                         const TeldEngineRow& engine, TeldValidationProp_ptr property,
+                                                         TeldComponent_ptr component, bool whole_arch, bool unsat_cores,
+                                                         bool summary, CheckValidationPropDumper_ptr report);
+int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcNode_ptr arch,
+                                                         const TeldEngineRow& engine, bool whole_arch, bool unsat_cores,
+                                                         bool summary, CheckValidationPropDumper_ptr report);
 
 // The declared validation properties of comp in the order of their names.
 Olist_ptr TeldCheckValidationProp_declared(TeldSpec_ptr spec, TeldComponent_ptr comp);

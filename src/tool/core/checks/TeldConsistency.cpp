@@ -54,7 +54,8 @@ void cons_record_witness(TeldSpec_ptr spec, TeldComponent_ptr comp, bool witness
 CrrVerdict cons_check(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f, TeldSatProblemKind kind, bool* witness) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   const int before = cons_last_trace(env);
-  const CrrVerdict verdict = TeldSat_check_satisfiability(spec, comp, f, TELD_ALGO_AUTO, 0, kind);
+  const CrrVerdict verdict =
+      TeldSat_check_satisfiability(spec, comp, f, *TeldEngine_decide(env, spec, nullptr, {}).row, 0, kind);
   *witness = cons_last_trace(env) > before;
   return verdict;
 }

@@ -109,8 +109,8 @@ class OutputDetached {
 
 // ---- Reading and building the model -----------------------------------------------
 
-int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char* file, int algorithm) {
-  (void)algorithm;
+int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char* file, TeldEngine engine) {
+  (void)engine;
   // The messages of reading the implementation quote its model text.
   const TeldModelTextScope model_text(env);
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
@@ -128,15 +128,15 @@ int TeldImplementation_compile_flatten_duz_model(MarvoEnv_ptr env, const char* f
   return CompileFlatten_flatten_duz(env, true);
 }
 
-int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, int algorithm) {
+int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, TeldEngine engine) {
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
     ErrorMgr_time_model_not_available(ti_errors(env), "the implementation check in hybrid time");
   }
   const TeldModelTextScope model_text(env);
-  return TeldImplementation_build_duz_model(env, file, algorithm);
+  return TeldImplementation_build_duz_model(env, file, engine);
 }
 
-int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, int algorithm) {
+int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, TeldEngine engine) {
   (void)file;
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
     ErrorMgr_time_model_not_available(ti_errors(env), "the implementation check in timed time");
@@ -145,16 +145,16 @@ int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, int a
   int status = Compile_create_flat_model(env);
   if (status != 0) return status;
   const int theory = Tavox_compile_check_theory_fsm_language(env, TeldImplementation_get_sexp_fsm(env), 17);
-  if (theory == 0 && algorithm != TELD_IMPL_ALGO_IC3) {
-    switch (algorithm) {
-      case TELD_IMPL_ALGO_BDD:
-      case TELD_IMPL_ALGO_AUTO:
+  if (theory == 0 && engine != TeldEngine::Ic3) {
+    switch (engine) {
+      case TeldEngine::Bdd:
+      case TeldEngine::Auto:
         return Compile_build_model(env, -1);
-      case TELD_IMPL_ALGO_BMC:
+      case TeldEngine::Bmc:
         status = Compile_create_boolean_model(env);
         if (status != 0) return status;
         return Bmc_Pkg_bmc_setup(env, false);
-      case TELD_IMPL_ALGO_KZENO:
+      case TeldEngine::Kzeno:
         // K-Zeno on a finite model is the user's choice, not an
         // inconsistency of the tool.
         ErrorMgr_not_available(ti_errors(env), "the kzeno algorithm");
@@ -204,21 +204,17 @@ bool ti_check_unsupported_warnings(TeldSpec_ptr spec, TeldComponent_ptr comp, Te
 }  // namespace
 
 void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
-                                       CheckImplementationDumper_ptr report, int algorithm, int bound, int loop_bound) {
+                                       CheckImplementationDumper_ptr report, const TeldEngineRow& engine, int bound,
+                                       int loop_bound) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   // A model with theories goes to SMT IC3 when its constraints fit the
   // engine, to incremental SMT SBMC otherwise (and with the bmc
   // algorithm).
   SexpFsm_ptr model = TeldImplementation_get_sexp_fsm(env);
   const bool finite = Tavox_compile_check_theory_fsm_language(env, model, 17) == 0;
-  if (algorithm == TELD_IMPL_ALGO_AUTO) {
-    Ic3ZoltIc3Opts fits;
-    Ic3_zoltic3_opts_init_ltl(&fits, env);
-    algorithm = finite                                                           ? TELD_IMPL_ALGO_BDD
-                : Ic3_smt_check_theory_fsm_constraints(env, model, &fits, false) ? TELD_IMPL_ALGO_IC3
-                                                                                 : TELD_IMPL_ALGO_BMC;
-  }
-  if (!finite && algorithm != TELD_IMPL_ALGO_BMC && algorithm != TELD_IMPL_ALGO_IC3) {
+  const TeldEngine algorithm =
+      engine.engine == TeldEngine::Auto ? TeldEngine_decide(env, spec, model, {}).row->engine : engine.engine;
+  if (!finite && algorithm != TeldEngine::Bmc && algorithm != TeldEngine::Ic3) {
     ErrorMgr_not_available(ti_errors(env), "the SMT-based implementation check");
   }
   if (!ti_check_unsupported_warnings(spec, comp, contract)) return;
@@ -240,10 +236,10 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   {
     OutputDetached detached(MarvoEnv_get_stream_mgr(env));
     switch (algorithm) {
-      case TELD_IMPL_ALGO_BDD:
+      case TeldEngine::Bdd:
         PropDbAccessor_verify_prop_at_index(db, index);
         break;
-      case TELD_IMPL_ALGO_BMC: {
+      case TeldEngine::Bmc: {
         const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(ti_opts(env)), nullptr);
         const int failed = finite ? Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, BMC_DUMP_NONE, nullptr)
                                   : Zoltrix_sbmc_check_zigzag_inc(env, prop, bound, true, false);
@@ -254,7 +250,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
         }
         break;
       }
-      case TELD_IMPL_ALGO_IC3: {
+      case TeldEngine::Ic3: {
         Ic3ZoltIc3Opts options;
         Ic3_zoltic3_opts_init_ltl(&options, env);
         options.max_frames = bound;
@@ -276,7 +272,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
 }
 
 void TeldImplementation_check(TeldSpec_ptr spec, TeldComponent_ptr comp, CheckImplementationDumper_ptr report,
-                              int algorithm, int bound, int loop_bound) {
+                              const TeldEngineRow& engine, int bound, int loop_bound) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   HrcNode_ptr main = MarvoEnv_get_hrc_hierarchy(env);
   CheckImplementationDumper_begin(report, TeldComponent_get_name(comp));
@@ -284,7 +280,7 @@ void TeldImplementation_check(TeldSpec_ptr spec, TeldComponent_ptr comp, CheckIm
     TeldComponent_check_implementation_compatibility(comp, main);
     Olist_ptr contracts = TeldComponent_get_contract_list(comp);
     for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(contracts)) {
-      TeldImplementation_check_contract(spec, comp, element, report, algorithm, bound, loop_bound);
+      TeldImplementation_check_contract(spec, comp, element, report, engine, bound, loop_bound);
     }
   });
   CheckImplementationDumper_end(report);

@@ -12,38 +12,31 @@
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/hrc/HrcNode.h"
 #include "checker/core/utils/assoc.h"
+#include "tool/core/checks/TeldEngine.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/dumpers/CheckImplementationDumper.h"
 #include "tool/core/translate/TeldImplCompatibility.h"
 
 typedef struct SexpFsm_TAG* SexpFsm_ptr;
 
-// The engine codes of "-a".
-enum TeldImplAlgorithm {
-  TELD_IMPL_ALGO_BMC = 0,
-  TELD_IMPL_ALGO_BDD = 3,
-  TELD_IMPL_ALGO_AUTO = 4,
-  TELD_IMPL_ALGO_IC3 = 5,
-  TELD_IMPL_ALGO_KZENO = 7,
-};
-
 // Reads the implementation file into env and flattens it; 0 on success.
-int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char* file, int algorithm);
+int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char* file, TeldEngine engine);
 int TeldImplementation_compile_flatten_duz_model(MarvoEnv_ptr env, const char* file);
-// Builds what the engine of algorithm (as the user gave it) needs; 0 on
-// success. An engine not built yet fails the running command.
-int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, int algorithm);
-int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, int algorithm);
+// Builds what the engine (as the user asked it) needs; 0 on success. An
+// engine not built yet fails the running command.
+int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, TeldEngine engine);
+int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, TeldEngine engine);
 SexpFsm_ptr TeldImplementation_get_sexp_fsm(MarvoEnv_ptr env);
 
 // Checks the contract's normalised guarantee on env's implementation with
 // the engine of algorithm and reports it; a contract whose guarantee names
 // symbols the check cannot use is skipped with a message.
 void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr component, TeldContract_ptr contract,
-                                       CheckImplementationDumper_ptr report, int algorithm, int bound, int loop_bound);
+                                       CheckImplementationDumper_ptr report, const TeldEngineRow& engine, int bound,
+                                       int loop_bound);
 // Every contract of the component, in the current environment.
 void TeldImplementation_check(TeldSpec_ptr spec, TeldComponent_ptr component, CheckImplementationDumper_ptr report,
-                              int algorithm, int bound, int loop_bound);
+                              const TeldEngineRow& engine, int bound, int loop_bound);
 
 // The mapping file: component name node -> implementation file name (a
 // unique string). With warn_only a leaf left out is a warning, else an

@@ -14,6 +14,7 @@
 #include "tool/core/translate/TeldAsync.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/checks/TeldReqan.h"
+#include "tool/core/results/TeldVerdict.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
@@ -23,18 +24,25 @@ namespace {
 ErrorMgr_ptr sat_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 // What a check swaps in, put back on every way out: the shell's output
-// stream (engines print nothing during a check) and the "fsm_init_empty"
-// warning tag.
+// stream (engines print nothing during a check), the "fsm_init_empty"
+// warning tag and the dynamic reordering of decision diagrams, which the
+// proxy's manager takes on (the tableau's variables would otherwise stay
+// after the model's).
 struct SatScope {
   MarvoEnv_ptr env;
   std::FILE* held_stream = nullptr;
   bool tag_was_enabled = false;
+  bool reorder_was_enabled = false;
   explicit SatScope(MarvoEnv_ptr e) : env(e) {
     held_stream = StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env));
     tag_was_enabled = ErrorMgr_is_tag_enabled(sat_errors(env), "fsm_init_empty");
     ErrorMgr_disable_tag(sat_errors(env), "fsm_init_empty");
+    OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+    reorder_was_enabled = opt_dynamic_reorder(opts);
+    set_dynamic_reorder(opts);
   }
   ~SatScope() {
+    if (!reorder_was_enabled) unset_dynamic_reorder(MarvoEnv_get_opts_handler(env));
     StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env));
     if (held_stream != nullptr) StreamMgr_set_output_stream(MarvoEnv_get_stream_mgr(env), held_stream);
     if (tag_was_enabled) ErrorMgr_enable_tag(sat_errors(env), "fsm_init_empty");
@@ -81,29 +89,14 @@ FlatHierarchy_ptr sat_build_flat_problem(TeldSpec_ptr spec, TeldComponent_ptr co
 
 }  // namespace
 
-CrrVerdict teld_sat_verdict(int status, int algorithm) {
-  switch (status) {
-    case Prop_True:
-      return CRR_VERDICT_OK;  // the formula is unsatisfiable: the step holds
-    case Prop_False:
-      return CRR_VERDICT_NOT_OK;  // a trace satisfies it: the last one of the manager
-    // Undecided: a bounded engine found no trace up to its bound; a
-    // complete one (BDDs) that did not decide does not know.
-    case Prop_Unchecked:
-      return TeldReqan_is_complete(algorithm) ? CRR_VERDICT_UNKNOWN : CRR_VERDICT_BOUND_OK;
-    default:
-      return CRR_VERDICT_NONE;
-  }
-}
-
 int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_ptr proxy, Set_t properties,
-                   const TeldReqanEngine* engine, CrrVerdict* verdict) {
+                   const TeldEngineRow& engine, CrrVerdict* verdict) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   int rc = 0;
   Prop_ptr result = nullptr;
   const bool finished = ErrorMgr_protect(sat_errors(env), [&] {
     result = TeldReqan_check_consistency(proxy, properties, engine, nullptr, spec, component);
-    *verdict = teld_sat_verdict(static_cast<int>(Prop_get_status(result)), engine->algorithm);
+    *verdict = TeldVerdict_of_answer(static_cast<int>(Prop_get_status(result)), engine.complete);
     if (*verdict == CRR_VERDICT_NONE) {
       Teld_warning_or_error_message(env, true, "Error in %s\n", "teld_sat_check");
       rc = 1;
@@ -123,19 +116,18 @@ void TeldSat_set_check_hook(MarvoEnv_ptr env, TeldSatCheckHook* hook) {
   if (hook != nullptr) MarvoEnv_set_value(env, TELD_SAT_HOOK_KEY, hook);
 }
 
-CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula, int algorithm,
-                                        int flag, TeldSatProblemKind kind) {
+CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
+                                        const TeldEngineRow& engine, int flag, TeldSatProblemKind kind, int bound) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   ErrorMgr_ptr errors = sat_errors(env);
   if (kind != TELD_SAT_REFINEMENT_PROBLEM && kind != TELD_SAT_SYSTEM_PROBLEM && kind != TELD_SAT_INTERFACE_PROBLEM) {
     ErrorMgr_internal_error(errors, "unknown problem kind %d", static_cast<int>(kind));
   }
   // Refused before anything is built for an engine that is not there.
-  const TeldReqanEngine* engine = TeldReqan_select_engine(spec, algorithm);
+  TeldEngine_require(env, engine);
   // The sub-components of an asynchronous component do not stutter for ever.
   if (kind == TELD_SAT_REFINEMENT_PROBLEM && flag != 1) formula = TeldAsync_add_gf_not_stutter(component, formula);
   SatScope scope(env);
-  set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
   node_ptr flat = Nil;
   FlatHierarchy_ptr fh = sat_build_flat_problem(spec, component, formula, kind, &flat);
   // The proxy takes the hierarchy over; its table, the requirement and
@@ -160,6 +152,7 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   ps.requirement = Prop_create_partial(env, flat, Prop_Ltl);
   ps.requirements = Set_MakeSingleton(ps.requirement);
   ps.proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, false, flag == 1);
+  if (bound > 0) ReqanProxy_set_bound(ps.proxy, bound);
   CrrVerdict verdict = CRR_VERDICT_NONE;
   const int rc = teld_sat_check(spec, component, ps.proxy, ps.requirements, engine, &verdict);
   if (rc != 0) ErrorMgr_marvo_exit(errors, 1);

@@ -1,7 +1,7 @@
 // Deciding one temporal formula in a component's problem model: the model
 // is built (the refinement problem, the interface problem or the whole
 // system), wrapped in a requirements-analysis problem and handed to the
-// engine the algorithm selects; the engine's answer becomes a verdict.
+// engine of a row of the engine table; the engine's answer becomes a verdict.
 #ifndef TELD_TOOL_CORE_CHECKS_TELDSAT_H
 #define TELD_TOOL_CORE_CHECKS_TELDSAT_H
 
@@ -26,20 +26,17 @@ enum TeldSatProblemKind {
 // fairness of asynchronous components is left out and a discrete problem
 // checks safety requirements as invariants. The shell's output stream is
 // detached and the error tag "fsm_init_empty" disabled while it runs; both
-// come back on every path.
-CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula, int algorithm,
-                                        int flag, TeldSatProblemKind kind);
-
-// The verdict of an engine's answer (the status of the checked property):
-// true OK, false NOT OK, unchecked BOUND OK from a bounded engine and
-// UNKNOWN from a complete one (BDDs); NONE for any other status.
-CrrVerdict teld_sat_verdict(int status, int algorithm);
+// come back on every path, and so does the dynamic reordering the check
+// turns on. A bound above 0 is the bounded engines' path length for this
+// check (the problem's, never the option "bmc_length").
+CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
+                                        const TeldEngineRow& engine, int flag, TeldSatProblemKind kind, int bound = 0);
 
 // Runs the consistency check of the properties on the proxy's model: 0
 // with the verdict written, or 1 when the engine failed or answered
 // something else than true, false or unchecked ("Error in teld_sat_check").
 int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_ptr proxy, Set_t properties,
-                   const TeldReqanEngine* engine, CrrVerdict* verdict);
+                   const TeldEngineRow& engine, CrrVerdict* verdict);
 
 // A look at every decided formula while its proxy still holds the model
 // (the counterexample of a NOT OK verdict is the last trace): the record

@@ -14,6 +14,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "tool/core/dumpers/TraceTeld.h"
+#include "tool/core/results/TeldVerdict.h"
 #include "tool/core/utils/TeldNode.h"
 
 typedef void (*CheckRefinementDumperPrintValueFun)(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
@@ -99,19 +100,14 @@ void check_refinement_dumper_print_value(CheckRefinementDumper_ptr self, TeldCom
         errors, "no verdict is stored for the contract \"%s\"",
         TeldNode_sprint(env, TeldContract_get_id(subcontract != nullptr ? subcontract : contract)).c_str());
   }
-  // Indexed by the verdict, from UNKNOWN on.
-  static const char* const kXmlValues[] = {"UNKNOWN", "BOUND_OK", "NOT_OK", "OK", "INCONSISTENT"};
-  static const char* const kTextValues[] = {"UNKNOWN", "BOUND OK", "NOT OK", "OK", "INCONSISTENT"};
   const CrrVerdict value = CrrSingleResult_get_value(single);
-  if (value < CRR_VERDICT_UNKNOWN || value > CRR_VERDICT_INCONSISTENT) {
-    ErrorMgr_internal_error(errors, "unexpected verdict %d", static_cast<int>(value));
-  }
-  const int name = value - CRR_VERDICT_UNKNOWN;
+  const TeldVerdictRow* row = TeldVerdict_row(value);
+  if (row == nullptr) ErrorMgr_internal_error(errors, "unexpected verdict %d", static_cast<int>(value));
   const int trace = CrrSingleResult_get_trace_index(single);
   TeldOutputMgr_ptr output = base->output;
   if (TeldOutputMgr_is_xml(output)) {
     TeldOutputMgr_xml_start_element(output, "Value");
-    TeldOutputMgr_xml_write_attribute(output, "value", kXmlValues[name]);
+    TeldOutputMgr_xml_write_attribute(output, "value", row->xml);
     TeldOutputMgr_xml_end_element(output);
     TeldOutputMgr_xml_end_element(output);
   }
@@ -126,9 +122,9 @@ void check_refinement_dumper_print_value(CheckRefinementDumper_ptr self, TeldCom
     TraceMgr_execute_plugin(mgr, nullptr, TraceTeld_get_plugin_index(env, TELD_TRACE_CHANGES_ONLY_PLUGIN_KEY), trace);
   }
   if (value == CRR_VERDICT_NOT_OK && trace != -1) {
-    StreamMgr_print_output(streams, "[%s, and trace %d is a ctx]\n", kTextValues[name], trace + 1);
+    StreamMgr_print_output(streams, "[%s, and trace %d is a ctx]\n", row->text, trace + 1);
   } else {
-    StreamMgr_print_output(streams, "[%s]\n", kTextValues[name]);
+    StreamMgr_print_output(streams, "[%s]\n", row->text);
   }
 }
 

@@ -372,14 +372,14 @@ bool TeldSpec_is_language_supported_by_ic3_smt(TeldSpec_ptr self) {
   return true;
 }
 
-int TeldSpec_get_default_algorithm(TeldSpec_ptr self) {
+TeldEngine TeldSpec_get_default_algorithm(TeldSpec_ptr self) {
   switch (TeldTimeDomain_get_time_domain(ENV_OBJ_GET_ENV(self))) {
     case TELD_TIME_DISCRETE:
-      return TeldSpec_is_zoltrix_required(self) ? TELD_ALGO_IC3 : TELD_ALGO_BDD;
+      return TeldSpec_is_zoltrix_required(self) ? TeldEngine::Ic3 : TeldEngine::Bdd;
     case TELD_TIME_HYBRID:
-      return TELD_ALGO_KZENO;
+      return TeldEngine::Kzeno;
     case TELD_TIME_TIMED:
-      return TELD_ALGO_IC3;
+      return TeldEngine::Ic3;
     default:
       error_unreachable_code();
   }

@@ -24,13 +24,15 @@ inline ProblemDbAccessor_ptr TeldEnv_get_prop_dba(MarvoEnv_ptr env) {
   return MarvoEnv_get_as<ProblemDbAccessor_ptr>(env, TELD_PROP_DBA_KEY);
 }
 
-// Values of the requirement checks' algorithm enumeration.
-enum {
-  TELD_ALGO_BMC = 0,
-  TELD_ALGO_BDD = 3,
-  TELD_ALGO_AUTO = 4,
-  TELD_ALGO_IC3 = 5,
-  TELD_ALGO_KZENO = 7,
+// The engines a check can run; the values are the numbers of the "-a"
+// words. Auto is the engine the specification (or an implementation's
+// model) settles on; the table of rows is in checks/TeldEngine.h.
+enum class TeldEngine : int {
+  Bmc = 0,
+  Bdd = 3,
+  Auto = 4,
+  Ic3 = 5,
+  Kzeno = 7,
 };
 
 TeldSpec_ptr TeldSpec_create(MarvoEnv_ptr env);
@@ -127,9 +129,9 @@ bool TeldSpec_is_interpretable_over_hybrid_time(TeldSpec_ptr self);
 bool TeldSpec_is_zoltrix_required(TeldSpec_ptr self);
 bool TeldSpec_does_language_require_zoltrix(TeldSpec_ptr self);
 bool TeldSpec_is_language_supported_by_ic3_smt(TeldSpec_ptr self);
-// By the time domain: discrete 5 when the SMT solver is required, else 3;
-// hybrid 7; timed 5.
-int TeldSpec_get_default_algorithm(TeldSpec_ptr self);
+// By the time domain: discrete ic3 when the SMT solver is required, else
+// bdd; hybrid kzeno; timed ic3.
+TeldEngine TeldSpec_get_default_algorithm(TeldSpec_ptr self);
 bool TeldSpec_is_bdd_algo_supported(TeldSpec_ptr self);
 
 // ---- Queries across component types -----------------------------------------------

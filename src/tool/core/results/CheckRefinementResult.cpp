@@ -21,6 +21,7 @@
 #include "tool/core/utils/TeldNames.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/results/TeldSpecProp.h"
+#include "tool/core/results/TeldVerdict.h"
 
 struct CrrSingleResult_TAG {
   node_ptr contract_name = Nil;
@@ -90,18 +91,8 @@ void crr_insert(CheckRefinementResult_ptr self, node_ptr comp, node_ptr contract
 
 // A summary's rank of a verdict; 0 for a verdict that leaves it.
 int crr_summary_of(CrrVerdict verdict) {
-  switch (verdict) {
-    case CRR_VERDICT_OK:
-      return CRR_SUMMARY_OK;
-    case CRR_VERDICT_BOUND_OK:
-      return CRR_SUMMARY_BOUND_OK;
-    case CRR_VERDICT_UNKNOWN:
-      return CRR_SUMMARY_UNKNOWN;
-    case CRR_VERDICT_NOT_OK:
-      return CRR_SUMMARY_FAILED;
-    default:
-      return 0;
-  }
+  const TeldVerdictRow* row = TeldVerdict_row(verdict);
+  return row != nullptr ? row->summary : 0;
 }
 
 }  // namespace

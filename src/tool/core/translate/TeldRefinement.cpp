@@ -25,6 +25,7 @@
 #include "tool/core/translate/TeldAsync.h"
 #include "tool/core/utils/TeldNames.h"
 #include "tool/core/results/TeldProp.h"
+#include "tool/core/results/TeldVerdict.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
@@ -290,32 +291,17 @@ int TeldRefinement_prepare_and_add_proof_oblig_prop(TeldSpec_ptr spec, node_ptr 
                                                     TeldRefinementProofType type, node_ptr context, CrrVerdict verdict,
                                                     bool no_trace) {
   MarvoEnv_ptr env = po_env(spec);
-  TeldPropStatus status;
+  const TeldVerdictRow* row = TeldVerdict_row(verdict);
+  if (row == nullptr) {
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "unknown verdict %d of a proof obligation",
+                            static_cast<int>(verdict));
+  }
+  const TeldPropStatus status = row->stored;
   int trace = -1;
-  switch (verdict) {
-    case CRR_VERDICT_OK:
-      status = TELD_PROP_STATUS_OK;
-      break;
-    case CRR_VERDICT_BOUND_OK:
-      status = TELD_PROP_STATUS_BOUND_OK;
-      break;
-    case CRR_VERDICT_NOT_OK:
-      status = TELD_PROP_STATUS_NOT_OK;
-      if (!no_trace) {
-        // Trace ids count from 1: the last one is the manager's size.
-        auto traces = MarvoEnv_get_trace_mgr(env);
-        if (traces != nullptr && TraceMgr_get_size(traces) > 0) trace = TraceMgr_get_size(traces);
-      }
-      break;
-    case CRR_VERDICT_UNKNOWN:
-      status = TELD_PROP_STATUS_UNKNOWN;
-      break;
-    case CRR_VERDICT_INCONSISTENT:
-      status = TELD_PROP_STATUS_INCONSISTENT;
-      break;
-    default:
-      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "unknown verdict %d of a proof obligation",
-                              static_cast<int>(verdict));
+  if (verdict == CRR_VERDICT_NOT_OK && !no_trace) {
+    // Trace ids count from 1: the last one is the manager's size.
+    auto traces = MarvoEnv_get_trace_mgr(env);
+    if (traces != nullptr && TraceMgr_get_size(traces) > 0) trace = TraceMgr_get_size(traces);
   }
   node_ptr name = TeldRefinement_construct_proof_oblig_name_prop(spec, component, contract, subcontract, type, context);
   const int index = TeldRefinement_add_proof_oblig_property(spec, obligation, name, component, contract,

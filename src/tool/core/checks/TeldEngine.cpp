@@ -1,0 +1,163 @@
+// The engine table of the contract checks, the decision of a command's
+// engine and the gate a row passes before it runs.
+#include "tool/core/checks/TeldEngine.h"
+
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/NotAvailable.h"
+#include "extension/core/ic3/Ic3Smt.h"
+#include "extension/core/zoltrix/TavoxTheory.h"
+#include "tool/core/model/TeldUtils.h"
+#include "tool/core/utils/TeldDomain.h"
+
+namespace {
+
+// The proxy's engines answer each question with their own entry.
+Prop_ptr run_on_proxy(MarvoEnv_ptr, const TeldEngineRow& row, ReqanProxy_ptr proxy, Set_t requirements,
+                      Prop_ptr property, TeldEngineCheck check, const KervilZenoOpts* options) {
+  switch (check) {
+    case TELD_ENGINE_ASSERTION:
+      return ReqanProxy_check_assertion(proxy, requirements, property, row.proxy, options);
+    case TELD_ENGINE_POSSIBILITY:
+      return ReqanProxy_check_possibility(proxy, requirements, property, row.proxy, options);
+    case TELD_ENGINE_CONSISTENCY:
+      break;
+  }
+  return ReqanProxy_check_consistency(proxy, requirements, row.proxy, options);
+}
+
+#ifdef TELD_TEST_ENGINE_ROW
+// The test-only engine: a number of its own and a run that decides
+// nothing, every check left unchecked.
+constexpr TeldEngine kTeldEngineDummy = static_cast<TeldEngine>(9);
+
+Prop_ptr run_dummy(MarvoEnv_ptr env, const TeldEngineRow&, ReqanProxy_ptr, Set_t, Prop_ptr, TeldEngineCheck,
+                   const KervilZenoOpts*) {
+  return Prop_create_partial(env, Nil, Prop_Ltl);
+}
+#endif
+
+// Whether the proxy, or the tool itself, runs the row's engine.
+bool is_built(const TeldEngineRow& row) {
+  return row.run != nullptr && (row.proxy == REQAN_PROXY_ALG_NONE || ReqanProxyAlg_is_built(row.proxy));
+}
+
+// One row per engine and model; the first row that fits is taken. In
+// hybrid time the word "ic3" selects the K-Zeno engine.
+constexpr TeldEngineRow kTeldEngines[] = {
+    {"auto", "auto", TeldEngine::Auto, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_NONE, 0, false, nullptr, nullptr},
+    {"bdd", "bdd", TeldEngine::Bdd, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_BDD, REQAN_PROXY_BDD, true, run_on_proxy,
+     "the bdd engine"},
+    {"bmc", "bmc", TeldEngine::Bmc, TELD_ENGINE_FINITE_MODEL, REQAN_PROXY_ALG_SAT_BMC, REQAN_PROXY_BE, false,
+     run_on_proxy, "SAT bounded model checking"},
+    {nullptr, nullptr, TeldEngine::Bmc, TELD_ENGINE_SMT_MODEL, REQAN_PROXY_ALG_SMT_SBMC, REQAN_PROXY_SMT, false,
+     run_on_proxy, "SMT bounded model checking"},
+    {"ic3", nullptr, TeldEngine::Ic3, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_SMT_IC3, REQAN_PROXY_SMT, false,
+     run_on_proxy, "the ic3 engine"},
+    {"kzeno", "ic3", TeldEngine::Kzeno, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_KZENO, REQAN_PROXY_SMT, false,
+     run_on_proxy, "the kzeno engine"},
+#ifdef TELD_TEST_ENGINE_ROW
+    {"dummy", "dummy", kTeldEngineDummy, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_NONE, 0, true, run_dummy,
+     "the dummy engine"},
+#endif
+};
+
+ErrorMgr_ptr engine_errors(MarvoEnv_ptr env) { return MarvoEnv_get_error_mgr(env); }
+
+// The implementation's own auto: its model decides, not the specification.
+TeldEngine settle_for_model(MarvoEnv_ptr env, SexpFsm_ptr fsm) {
+  if (Tavox_compile_check_theory_fsm_language(env, fsm, 17) == 0) return TeldEngine::Bdd;
+  Ic3ZoltIc3Opts fits;
+  Ic3_zoltic3_opts_init_ltl(&fits, env);
+  return Ic3_smt_check_theory_fsm_constraints(env, fsm, &fits, false) ? TeldEngine::Ic3 : TeldEngine::Bmc;
+}
+
+// The word's engine after the time domain and the language have had their say.
+TeldEngine correct(MarvoEnv_ptr env, TeldSpec_ptr spec, const TeldEngineRequest& request) {
+  const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(env);
+  TeldEngine engine = request.asked;
+  if (domain == TELD_TIME_TIMED) {
+    if (engine == TeldEngine::Auto || engine == TeldEngine::Bmc) return engine;
+    if (engine == TeldEngine::Ic3 || engine == TeldEngine::Kzeno) return TeldEngine::Ic3;
+    Teld_warning_or_error_message(env, false, "Error: choosed algorithm not supported in timed domain.\n");
+  }
+  switch (engine) {
+    case TeldEngine::Ic3:
+      if (spec != nullptr && !TeldSpec_is_language_supported_by_ic3_smt(spec)) {
+        Teld_warning_or_error_message(env, false,
+                                      "Error: impossible to use the ic3 engine since the teld specification "
+                                      "contains\n unsupported types\n");
+      }
+      break;
+    case TeldEngine::Kzeno:
+      if (domain == TELD_TIME_DISCRETE && (!request.takes_time_port || !request.time_port_given)) {
+        Teld_warning_or_error_message(env, false,
+                                      "Error: option -t is mandatory with kzeno algorithm in discrete time\n");
+      }
+      break;
+    case TeldEngine::Bdd:
+      if (spec != nullptr && !TeldSpec_is_bdd_algo_supported(spec)) {
+        Teld_warning_or_error_message(
+            env, true,
+            "Warning: infinite precision and BDD algorithm are not compatible, switching to default algorithm.\n");
+        engine = TeldEngine::Auto;
+      }
+      break;
+    default:
+      break;
+  }
+  if (request.takes_time_port && request.time_port_given) {
+    if (engine != TeldEngine::Kzeno) {
+      Teld_warning_or_error_message(env, true, "Warning: t option ignored with any algorithm other than kzeno\n");
+    }
+    if (domain == TELD_TIME_HYBRID)
+      Teld_warning_or_error_message(env, true, "Warning: t option ignored with hybrid time\n");
+  }
+  return engine;
+}
+
+}  // namespace
+
+std::span<const TeldEngineRow> TeldEngine_rows() { return kTeldEngines; }
+
+const TeldEngineRow& TeldEngine_row(MarvoEnv_ptr env, TeldEngine engine) {
+  for (const TeldEngineRow& row : kTeldEngines) {
+    if (row.engine == engine) return row;
+  }
+  ErrorMgr_internal_error(engine_errors(env), "unknown algorithm %d", static_cast<int>(engine));
+}
+
+bool TeldEngine_bound_matters(MarvoEnv_ptr env, const std::optional<TeldEngine>& engine) {
+  return !engine.has_value() || !TeldEngine_row(env, *engine).complete;
+}
+
+TeldEngineChoice TeldEngine_decide(MarvoEnv_ptr env, TeldSpec_ptr spec, SexpFsm_ptr fsm,
+                                   const TeldEngineRequest& request) {
+  const TeldEngine asked = correct(env, spec, request);
+  TeldEngine engine = asked;
+  if (engine == TeldEngine::Auto && request.settle) {
+    if (fsm != nullptr) {
+      engine = settle_for_model(env, fsm);
+    } else if (spec != nullptr) {
+      engine = TeldSpec_get_default_algorithm(spec);
+    }
+  }
+  const TeldEngineModel model =
+      spec != nullptr && TeldSpec_is_zoltrix_required(spec) ? TELD_ENGINE_SMT_MODEL : TELD_ENGINE_FINITE_MODEL;
+  for (const TeldEngineRow& row : kTeldEngines) {
+    if (row.engine != engine || (row.model != TELD_ENGINE_ANY_MODEL && row.model != model)) continue;
+    return {asked, &row};
+  }
+  ErrorMgr_internal_error(engine_errors(env), "unknown algorithm %d", static_cast<int>(engine));
+}
+
+const TeldEngineRow& TeldEngine_require(MarvoEnv_ptr env, const TeldEngineRow& row) {
+  // The hybrid and timed analyses rewrite the requirements over their own
+  // models; they come with those models.
+  const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(env);
+  if (domain == TELD_TIME_HYBRID) ErrorMgr_time_model_not_available(engine_errors(env), "hybrid time");
+  if (domain == TELD_TIME_TIMED) ErrorMgr_time_model_not_available(engine_errors(env), "timed time");
+  if (row.engine == TeldEngine::Auto) ErrorMgr_internal_error(engine_errors(env), "unsettled algorithm");
+  if (!is_built(row)) ErrorMgr_not_available(engine_errors(env), row.missing);
+  return row;
+}

@@ -1,0 +1,100 @@
+// The engines of the contract checks: one table with a row per engine (per
+// kind of model for bmc), from which the "-a" words are read, and the one
+// decision of the engine a command runs. A row is handed on by reference
+// to every check down to the requirements-analysis proxy; adding an engine
+// is adding a row and its run.
+#ifndef TELD_TOOL_CORE_CHECKS_TELDENGINE_H
+#define TELD_TOOL_CORE_CHECKS_TELDENGINE_H
+
+#include <optional>
+#include <span>
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/set/set.h"
+#include "hybrid/core/reqan/ReqanProxy.h"
+#include "tool/core/model/TeldSpec.h"
+
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
+
+// The models a row applies to: any, those of a finite-state specification,
+// or those that need the SMT solver.
+enum TeldEngineModel { TELD_ENGINE_ANY_MODEL, TELD_ENGINE_FINITE_MODEL, TELD_ENGINE_SMT_MODEL };
+
+// The three questions a requirements check asks.
+enum TeldEngineCheck { TELD_ENGINE_CONSISTENCY = 0, TELD_ENGINE_ASSERTION = 1, TELD_ENGINE_POSSIBILITY = 2 };
+
+struct TeldEngineRow;
+
+// Runs one check of the row's engine on a proxy already set up for it; the
+// returned property (the caller's) has the answer as its status. property
+// is null for consistency.
+using TeldEngineRun = Prop_ptr (*)(MarvoEnv_ptr env, const TeldEngineRow& row, ReqanProxy_ptr proxy, Set_t requirements,
+                                   Prop_ptr property, TeldEngineCheck check, const KervilZenoOpts* options);
+
+struct TeldEngineRow {
+  // The "-a" word in discrete and timed time, and in hybrid time; null
+  // where the row has none (the second bmc row, ic3 in hybrid time).
+  const char* word;
+  const char* hybrid_word;
+  TeldEngine engine;
+  TeldEngineModel model;
+  // The proxy's algorithm (REQAN_PROXY_ALG_NONE for an engine of the tool's
+  // own) and what the proxy sets up for it (0: nothing).
+  ReqanProxyAlg proxy;
+  int request;
+  // An undecided answer of a complete engine is UNKNOWN; of a bounded one,
+  // no trace up to the bound (BOUND OK): a bound matters to it.
+  bool complete;
+  // Null for auto, which is settled before anything runs.
+  TeldEngineRun run;
+  // What the refusal names (ErrorMgr_not_available) while the engine is
+  // not built.
+  const char* missing;
+};
+
+// The rows, in the order of the "-a" words.
+std::span<const TeldEngineRow> TeldEngine_rows();
+// The first row of the engine; an engine without a row is an internal error.
+const TeldEngineRow& TeldEngine_row(MarvoEnv_ptr env, TeldEngine engine);
+
+// Whether a bound matters to the engine's answer (every engine but the
+// complete ones); also when no engine was asked yet.
+bool TeldEngine_bound_matters(MarvoEnv_ptr env, const std::optional<TeldEngine>& engine);
+
+// What a command asks for: the "-a" engine, whether the command takes a
+// time port (-t) and whether one is given. Without settle auto stays auto
+// (an implementation settles it on its model when a contract is checked).
+struct TeldEngineRequest {
+  TeldEngine asked = TeldEngine::Auto;
+  bool takes_time_port = false;
+  bool time_port_given = false;
+  bool settle = true;
+};
+
+// The engine asked, after the time domain's maps and the language's
+// corrections (what a stored result is compared with), and the row that
+// runs it, auto settled.
+struct TeldEngineChoice {
+  TeldEngine asked;
+  const TeldEngineRow* row;
+};
+
+// The one decision of the engine of a command: the time domain maps the
+// word (timed time runs ic3 for ic3 and kzeno and refuses bdd), the
+// specification refuses what its language cannot run (ic3 over unsupported
+// types; bdd with infinite precision falls back to auto with a warning),
+// kzeno in discrete time needs -t and -t is ignored elsewhere (warnings);
+// auto becomes the specification's default or, for an implementation's
+// scalar FSM, bdd on a finite model, ic3 when its constraints fit the
+// engine and bmc otherwise. Without spec and fsm auto stays. Errors fail
+// the running command.
+TeldEngineChoice TeldEngine_decide(MarvoEnv_ptr env, TeldSpec_ptr spec, SexpFsm_ptr fsm,
+                                   const TeldEngineRequest& request);
+
+// The row about to run: hybrid and timed time and an engine not built yet
+// fail the running command (ErrorMgr_time_model_not_available,
+// ErrorMgr_not_available); auto is an internal error.
+const TeldEngineRow& TeldEngine_require(MarvoEnv_ptr env, const TeldEngineRow& row);
+
+#endif
