@@ -5,7 +5,7 @@
 // engine's error with its code, the operating modes, the choice of a
 // prover from the mode and the model's features, and the version texts.
 
-#include "ic3/zoltic3.h"
+#include "ic3/core/ic3result.h"
 #include "smt/dpll/dpllclause.h"
 #include "smt/dpll/theorysolver.h"
 #include "smt/terms/term.h"
