@@ -53,10 +53,6 @@ struct BrelanSymbolicHA_TAG {
 
 namespace {
 
-ExprMgr_ptr exprs(const BrelanSymbolicHA_ptr self) {
-  return MarvoEnv_get_expr_mgr(EnvObject_get_environment(ENV_OBJECT(self)));
-}
-
 void destroy_pairs(Olist_ptr list) {
   for (Pair_ptr p : Olist_range<Pair_ptr>(list)) Pair_destroy(p);
   Olist_destroy(list);
@@ -117,42 +113,44 @@ BrelanSymbolicHA_ptr BrelanSymbolicHA_create(MarvoEnv_ptr env) {
 void BrelanSymbolicHA_destroy(BrelanSymbolicHA_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 void BrelanSymbolicHA_add_init_expr(BrelanSymbolicHA_ptr self, node_ptr expr) {
-  self->init = ExprMgr_and(exprs(self), self->init, expr);
+  self->init = ExprMgr_and(MarvoEnv_get_expr_mgr(EnvObject_get_environment(ENV_OBJECT(self))), self->init, expr);
 }
 node_ptr BrelanSymbolicHA_get_init_expr(const BrelanSymbolicHA_ptr self) { return self->init; }
 
 void BrelanSymbolicHA_add_invar_expr(BrelanSymbolicHA_ptr self, node_ptr expr) {
-  self->invar = ExprMgr_and(exprs(self), self->invar, expr);
+  self->invar = ExprMgr_and(MarvoEnv_get_expr_mgr(EnvObject_get_environment(ENV_OBJECT(self))), self->invar, expr);
 }
 node_ptr BrelanSymbolicHA_get_invar_expr(const BrelanSymbolicHA_ptr self) { return self->invar; }
 
 void BrelanSymbolicHA_add_trans_expr(BrelanSymbolicHA_ptr self, node_ptr expr) {
-  self->trans = ExprMgr_and(exprs(self), self->trans, expr);
+  self->trans = ExprMgr_and(MarvoEnv_get_expr_mgr(EnvObject_get_environment(ENV_OBJECT(self))), self->trans, expr);
 }
 node_ptr BrelanSymbolicHA_get_trans_expr(const BrelanSymbolicHA_ptr self) { return self->trans; }
 
 void BrelanSymbolicHA_add_flow_expr(BrelanSymbolicHA_ptr self, node_ptr expr) {
-  self->flow = ExprMgr_and(exprs(self), self->flow, expr);
+  self->flow = ExprMgr_and(MarvoEnv_get_expr_mgr(EnvObject_get_environment(ENV_OBJECT(self))), self->flow, expr);
 }
 node_ptr BrelanSymbolicHA_get_flow_expr(const BrelanSymbolicHA_ptr self) { return self->flow; }
 
 void BrelanSymbolicHA_add_explicit_flow_expr(BrelanSymbolicHA_ptr self, node_ptr expr) {
-  self->explicit_flow = ExprMgr_and(exprs(self), self->explicit_flow, expr);
+  self->explicit_flow =
+      ExprMgr_and(MarvoEnv_get_expr_mgr(EnvObject_get_environment(ENV_OBJECT(self))), self->explicit_flow, expr);
 }
 node_ptr BrelanSymbolicHA_get_explicit_flow_expr(const BrelanSymbolicHA_ptr self) { return self->explicit_flow; }
 
 void BrelanSymbolicHA_add_urgent_expr(BrelanSymbolicHA_ptr self, node_ptr expr) {
-  self->urgent = ExprMgr_or(exprs(self), self->urgent, expr);
+  self->urgent = ExprMgr_or(MarvoEnv_get_expr_mgr(EnvObject_get_environment(ENV_OBJECT(self))), self->urgent, expr);
 }
 node_ptr BrelanSymbolicHA_get_urgent_expr(const BrelanSymbolicHA_ptr self) { return self->urgent; }
 
 void BrelanSymbolicHA_add_justice_expr(BrelanSymbolicHA_ptr self, node_ptr expr) {
-  self->justice = ExprMgr_and(exprs(self), self->justice, expr);
+  self->justice = ExprMgr_and(MarvoEnv_get_expr_mgr(EnvObject_get_environment(ENV_OBJECT(self))), self->justice, expr);
 }
 node_ptr BrelanSymbolicHA_get_justice_expr(const BrelanSymbolicHA_ptr self) { return self->justice; }
 
 void BrelanSymbolicHA_add_compassion_expr(BrelanSymbolicHA_ptr self, node_ptr expr) {
-  self->compassion = ExprMgr_and(exprs(self), self->compassion, expr);
+  self->compassion =
+      ExprMgr_and(MarvoEnv_get_expr_mgr(EnvObject_get_environment(ENV_OBJECT(self))), self->compassion, expr);
 }
 node_ptr BrelanSymbolicHA_get_compassion_expr(const BrelanSymbolicHA_ptr self) { return self->compassion; }
 

@@ -309,7 +309,7 @@ int ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
 
 int Ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int loopback, bool use_smt) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  auto printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  auto printer = MarvoEnv_get_wff_printer(env);
   const int cnf_algorithm = get_rbc2cnf_algorithm(MarvoEnv_get_opts_handler(env));
   int result = -1;
   if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {

@@ -14,8 +14,6 @@
 namespace {
 
 MarvoEnv_ptr env() { return __brelan_parser_env__; }
-ErrorMgr_ptr errors() { return MarvoEnv_get_error_mgr(env()); }
-StreamMgr_ptr streams() { return MarvoEnv_get_stream_mgr(env()); }
 
 bool batch() {
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env());
@@ -155,16 +153,17 @@ bool check(node_ptr n, int mask) {
 
 void brelan_yyerror(const char* message) {
   marvo_yylineno = brelan_yylineno;
-  ErrorMgr_start_parsing_err(errors());
-  StreamMgr_print_error(streams(), "at token \"%s\": %s\n", brelan_yytext != nullptr ? brelan_yytext : "", message);
-  if (batch()) ErrorMgr_finish_parsing_err(errors());
+  ErrorMgr_start_parsing_err(MarvoEnv_get_error_mgr(env()));
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env()), "at token \"%s\": %s\n",
+                        brelan_yytext != nullptr ? brelan_yytext : "", message);
+  if (batch()) ErrorMgr_finish_parsing_err(MarvoEnv_get_error_mgr(env()));
 }
 
 void brelan_yyerror_lined(const char* message, int line) {
   marvo_yylineno = line;
-  ErrorMgr_start_parsing_err(errors());
-  StreamMgr_print_error(streams(), ": %s\n", message);
-  if (batch()) ErrorMgr_finish_parsing_err(errors());
+  ErrorMgr_start_parsing_err(MarvoEnv_get_error_mgr(env()));
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env()), ": %s\n", message);
+  if (batch()) ErrorMgr_finish_parsing_err(MarvoEnv_get_error_mgr(env()));
 }
 
 bool brelan_is_correct_exp(node_ptr expression, int mask) { return check(expression, mask); }

@@ -23,8 +23,6 @@
 
 namespace {
 
-SymbTable_ptr table(MarvoEnv_ptr env) { return MarvoEnv_get_symb_table(env); }
-
 bool is_constant_kind(int k) {
   return k == FALSE || k == TRUE || k == NUMBER || (k >= NUMBER_UNSIGNED_WORD && k <= NUMBER_EXP);
 }
@@ -39,7 +37,7 @@ bool leaf_is_variable(MarvoEnv_ptr env, node_ptr leaf) {
   const int k = node_get_type(leaf);
   if (k == ATTIME || k == ARRAY || k == NEXT || k == SMALLINIT || k == BIT) return true;
   if (is_constant_kind(k)) return false;
-  if (k == ATOM || k == DOT) return SymbTable_is_symbol_var(table(env), leaf);
+  if (k == ATOM || k == DOT) return SymbTable_is_symbol_var(MarvoEnv_get_symb_table(env), leaf);
   // A kind no leaf has: an error of the call, not a stop of the process.
   ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), leaf,
                        "[leaf_is_variable] unhandled node (type: %d): ", node_get_type(leaf));
@@ -125,7 +123,7 @@ void free_variables(MarvoEnv_ptr env, node_ptr f, Set_t* into) {
     case TRUE:
       return;
     case ATOM:
-      if (SymbTable_is_symbol_var(table(env), f)) *into = Set_AddMember(*into, f);
+      if (SymbTable_is_symbol_var(MarvoEnv_get_symb_table(env), f)) *into = Set_AddMember(*into, f);
       return;
     case ARRAY:
     case NEXT:
@@ -180,7 +178,7 @@ void close_lap(MultiLapTimer* t) {
 }  // namespace
 
 const std::vector<std::string>* qe_get_layer_names(MarvoEnv_ptr env) {
-  return SymbTable_get_class_layer_names(table(env), QE_LAYER_CLASS);
+  return SymbTable_get_class_layer_names(MarvoEnv_get_symb_table(env), QE_LAYER_CLASS);
 }
 
 void qe_commit_language(MarvoEnv_ptr env, BaseEnc_ptr encoder) {
@@ -241,9 +239,10 @@ bool qe_is_formula(MarvoEnv_ptr env, node_ptr e) {
     case ATOM:
     case DOT:
     case BIT:
-      if (SymbTable_is_symbol_var(table(env), e)) return SymbTable_is_symbol_bool_var(table(env), e);
-      if (SymbTable_is_symbol_define(table(env), e)) {
-        return qe_is_formula(env, SymbTable_get_define_flatten_body(table(env), e));
+      if (SymbTable_is_symbol_var(MarvoEnv_get_symb_table(env), e))
+        return SymbTable_is_symbol_bool_var(MarvoEnv_get_symb_table(env), e);
+      if (SymbTable_is_symbol_define(MarvoEnv_get_symb_table(env), e)) {
+        return qe_is_formula(env, SymbTable_get_define_flatten_body(MarvoEnv_get_symb_table(env), e));
       }
       return false;
     case CASE:
@@ -341,7 +340,7 @@ void qe_write_aprob_file(MarvoEnv_ptr env, node_ptr formula, std::FILE* file) {
     std::fprintf(file, "VAR ");
     print_node(printer, file, v);
     std::fprintf(file, " : ");
-    SymbType_print(SymbTable_get_var_type(table(env), v), printer, file);
+    SymbType_print(SymbTable_get_var_type(MarvoEnv_get_symb_table(env), v), printer, file);
     std::fprintf(file, ";\n");
   }
   Set_ReleaseSet(vars);

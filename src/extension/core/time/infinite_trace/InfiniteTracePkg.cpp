@@ -28,7 +28,7 @@ TracePlugin_ptr infinite_plugin_for(const char* key) {
 }  // namespace
 
 void infinite_trace_replace_plugins(MarvoEnv_ptr env, TracePlugin_ptr (*make)(const char* key)) {
-  auto mgr = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+  auto mgr = MarvoEnv_get_trace_mgr(env);
   for (const char* key : kReplacedPluginKeys) {
     if (!MarvoEnv_has_value(env, key)) continue;
     // The key holds one more than the plugin's index.
