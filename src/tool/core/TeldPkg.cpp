@@ -142,7 +142,7 @@ void TeldPkg_Init(MarvoEnv_ptr env) {
   if (opt_verbose_level_gt(opts, 100) && pkg_logger(env) != nullptr) {
     Logger_log(pkg_logger(env), "Initializing the Teld package... \n");
   }
-  auto* errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  auto* errmgr = MarvoEnv_get_error_mgr(env);
   const bool started = ErrorMgr_protect(errmgr, [&] {
     TeldWalkers_register(env);
     TraceTeld_register_plugins(env);

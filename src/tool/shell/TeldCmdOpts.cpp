@@ -51,10 +51,6 @@ constexpr std::string_view kPrintImplTemplate = "teld_print_implementation_templ
 
 bool is(Opts self, std::string_view command) { return self->name != nullptr && command == self->name; }
 
-StreamMgr_ptr opts_streams(Opts self) { return MarvoEnv_get_stream_mgr(self->env); }
-
-MasterPrinter_ptr opts_printer(Opts self) { return MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER)); }
-
 const TeldCmdOptRow* row_of(Opts self, char letter) {
   for (const TeldCmdOptRow& r : self->rows) {
     if (r.letter == letter) return &r;
@@ -216,7 +212,7 @@ void set_enum(Opts self, const std::string& name, const char* value) {
   if (OptsHandler_set_option_value(self->handler, name.c_str(), value)) return;
   int count = 0;
   node_ptr values = OptsHandler_get_enum_option_values_as_node(self->handler, self->env, name.c_str(), &count);
-  char* text = sprint_node(opts_printer(self), values);
+  char* text = sprint_node(MarvoEnv_get_wff_printer(self->env), values);
   const std::string listed = text != nullptr ? text : "";
   MMfree(text);
   free_list(MarvoEnv_get_node_mgr(self->env), values);
@@ -295,7 +291,7 @@ bool apply_letter(Opts self, char letter, const char* arg) {
 // ---- Usage --------------------------------------------------------------------------
 
 void usage_row(Opts self, const TeldCmdOptRow& r) {
-  StreamMgr_ptr streams = opts_streams(self);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(self->env);
   if (r.usage != nullptr) {
     if (r.usage_on_output) {
       StreamMgr_print_output(streams, "%s", r.usage);
@@ -307,7 +303,7 @@ void usage_row(Opts self, const TeldCmdOptRow& r) {
     const std::string name = row_name(r);
     int count = 0;
     node_ptr list = OptsHandler_get_enum_option_values_as_node(self->handler, self->env, name.c_str(), &count);
-    StreamMgr_nprint_error(streams, opts_printer(self), r.values, list);
+    StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(self->env), r.values, list);
     free_list(MarvoEnv_get_node_mgr(self->env), list);
   }
 }
@@ -380,7 +376,7 @@ TeldCmdOpts_ptr TeldCmdOpts_create_from_table(MarvoEnv_ptr env, const char* name
 int TeldCmd_run(MarvoEnv_ptr env, const TeldCmdTable& table, int argc, const char** argv,
                 const std::function<int(TeldCmdOpts_ptr)>& body) {
   teld::Owned<TeldCmdOpts_destroy> held(TeldCmdOpts_create_from_table(env, argv[0], table));
-  ErrorMgr_ptr errors = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   int status = 0;
   const bool ok = ErrorMgr_protect(errors, [&] {
     if (TeldCmdOpts_get_opts(held.get(), argc, argv) != 0) {
@@ -391,7 +387,7 @@ int TeldCmd_run(MarvoEnv_ptr env, const TeldCmdTable& table, int argc, const cha
     status = body(held.get());
   });
   if (ok) return status;
-  if (table.failure != nullptr) StreamMgr_print_error(opts_streams(held.get()), table.failure, argv[0]);
+  if (table.failure != nullptr) StreamMgr_print_error(MarvoEnv_get_stream_mgr(held.get()->env), table.failure, argv[0]);
   return 1;
 }
 
@@ -424,7 +420,7 @@ int TeldCmdOpts_get_opts(TeldCmdOpts_ptr self, int argc, const char** argv) {
 }
 
 int teld_cmd_opts_usage(TeldCmdOpts_ptr self) {
-  StreamMgr_ptr streams = opts_streams(self);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(self->env);
   StreamMgr_print_error(streams, "usage: %s %s\n", self->name, self->synopsis);
   for (const TeldCmdOptRow& r : self->rows) usage_row(self, r);
   return TELD_CMD_USAGE_RESULT;

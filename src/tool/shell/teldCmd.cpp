@@ -84,13 +84,11 @@ void cmd_register_help(MarvoEnv_ptr env, const CommandEntry& c) {
   cmd_help_add_with_usage(env, c.name, text.c_str());
 }
 
-ErrorMgr_ptr cmd_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-
 const char* cmd_string(TeldCmdOpts_ptr opts, const char* name) {
   return OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts), name);
 }
 
-[[noreturn]] void cmd_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(cmd_errors(env), 1); }
+[[noreturn]] void cmd_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1); }
 
 // Compiles tree into a new specification, its large arrays folded when
 // fold is set.
@@ -192,7 +190,7 @@ void cmd_check_and_store(MarvoEnv_ptr env) {
 template <typename Body>
 int cmd_run(MarvoEnv_ptr env, Body body) {
   int status = 0;
-  if (!ErrorMgr_protect(cmd_errors(env), [&] { status = body(); })) status = 1;
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { status = body(); })) status = 1;
   return status;
 }
 

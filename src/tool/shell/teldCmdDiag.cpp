@@ -34,8 +34,6 @@
 
 namespace {
 
-ErrorMgr_ptr diag_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-
 bool diag_built(MarvoEnv_ptr env) {
   TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
   return state != nullptr && TeldCmdState_is_teld_built(state);
@@ -52,7 +50,7 @@ node_ptr diag_name(MarvoEnv_ptr env, const char* text) {
   auto strings = MarvoEnv_get_string_mgr(env);
   node_ptr atom =
       NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), atom);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), atom);
 }
 
 int diag_slots(TeldPropDbAccessor_ptr dba) {
@@ -195,7 +193,7 @@ int teld_cmd_teld_show_property(MarvoEnv_ptr env, int argc, const char** argv) {
     if (comp_text != nullptr) {
       TeldComponent_ptr comp = TeldSpec_get_component(spec, diag_name(env, comp_text));
       if (comp == nullptr) {
-        StreamMgr_nprint_error(streams, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
+        StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env),
                                "The component name '%N' does not exist in the input spec. \n",
                                diag_name(env, comp_text));
         return 0;
@@ -218,7 +216,7 @@ int teld_cmd_teld_show_property(MarvoEnv_ptr env, int argc, const char** argv) {
 int teld_cmd_teld_check_ltlspec_on_trace(MarvoEnv_ptr env, int argc, const char** argv) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   int status = 0;
-  const bool ok = ErrorMgr_protect(diag_errors(env), [&] {
+  const bool ok = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
     int index = -1;
     bool chosen = false;
@@ -337,7 +335,7 @@ int teld_cmd_teld_check_ltlspec_on_trace(MarvoEnv_ptr env, int argc, const char*
       int outcome = 0;
       loopback = Bmc_Utils_ConvertLoopFromString(loop_text, &outcome);
       if (outcome != BMC_UTILS_OUTCOME_SUCCESS) {
-        ErrorMgr_error_invalid_number(diag_errors(env), loop_text);
+        ErrorMgr_error_invalid_number(MarvoEnv_get_error_mgr(env), loop_text);
         status = 1;
         return;
       }
@@ -495,9 +493,7 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
     StreamMgr_dec_indent_size(streams);
     StreamMgr_dec_indent_size(streams);
     TeldComponent_ptr comp = spec != nullptr ? TeldSpec_get_comp_info_from_trace(spec, n - 1) : nullptr;
-    char* name = comp != nullptr ? sprint_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
-                                               TeldComponent_get_name(comp))
-                                 : nullptr;
+    char* name = comp != nullptr ? sprint_node(MarvoEnv_get_wff_printer(env), TeldComponent_get_name(comp)) : nullptr;
     OStream_printf(out, "Trace Component: %s\n", name != nullptr ? name : "");
     if (name != nullptr) MMfree(name);
     OStream_printf(out, performed,

@@ -38,7 +38,6 @@
 
 namespace {
 
-ErrorMgr_ptr impl_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 node_ptr impl_atom(MarvoEnv_ptr env, const char* text) {
   auto* strings = MarvoEnv_get_string_mgr(env);
   return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
@@ -125,7 +124,7 @@ void impl_check_contracts(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContrac
 // there fails the caller's command once the leaf's environment is gone.
 template <typename Body>
 bool impl_in_leaf(MarvoEnv_ptr leaf, Body body) {
-  return ErrorMgr_protect(impl_errors(leaf), body);
+  return ErrorMgr_protect(MarvoEnv_get_error_mgr(leaf), body);
 }
 
 }  // namespace
@@ -142,11 +141,11 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
       TeldSpec_ptr leaf_spec = leaf.spec = TeldEnvUtils_create_and_setup_teld_for_impl(env, second, spec);
       node_ptr name = E2E_port_node(env, second, impl_atom(env, component_name));
       TeldComponent_ptr comp = TeldSpec_get_component(leaf_spec, name);
-      if (comp == nullptr) ErrorMgr_marvo_exit(impl_errors(second), 1);
+      if (comp == nullptr) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);
 
       if (TeldImplementation_compile_flatten_input_model(second, impl_file, algorithm) != 0 ||
           TeldImplementation_build_input_model(second, impl_file, algorithm) != 0) {
-        ErrorMgr_marvo_exit(impl_errors(second), 1);
+        ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);
       }
       // Auto is settled on the leaf's model when each contract is checked.
       TeldEngine corrected = algorithm;
@@ -182,7 +181,7 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
       if (report != nullptr) CheckImplementationDumper_end(report.get());
     });
   }
-  if (!done) ErrorMgr_marvo_exit(impl_errors(env), 1);
+  if (!done) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
 void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract, hash_ptr map,
@@ -224,7 +223,7 @@ void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, T
               TeldSpec_get_component(leaf_spec, E2E_port_node(env, second, TeldComponent_get_name(type)));
           if (TeldImplementation_compile_flatten_input_model(second, impl_file, algorithm) != 0 ||
               TeldImplementation_build_input_model(second, impl_file, algorithm) != 0) {
-            ErrorMgr_marvo_exit(impl_errors(second), 1);
+            ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);
           }
           ReportHolder report;
           if (output != nullptr) {
@@ -241,7 +240,7 @@ void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, T
           if (report != nullptr) CheckImplementationDumper_end(report.get());
         });
       }
-      if (!done) ErrorMgr_marvo_exit(impl_errors(env), 1);
+      if (!done) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
     }
   }
 }
@@ -295,7 +294,7 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
     }
     output = TeldOutputMgr_create(env, OptsHandler_get_enum_option_value(h, "f"));
     TeldOutputMgr_set_output_filename(output, OptsHandler_get_string_option_value(h, "o"));
-    if (teld_cmd_parse_and_set_time_port(env, spec, h) != 0) ErrorMgr_marvo_exit(impl_errors(env), 1);
+    if (teld_cmd_parse_and_set_time_port(env, spec, h) != 0) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
     TeldOutputMgr_begin(output);
     teld_cmd_check_leaf(spec, comp_name, contract_name,
                         static_cast<TeldEngine>(OptsHandler_get_enum_option_value(h, "a")),
@@ -323,7 +322,7 @@ int teld_cmd_parse_and_set_time_port(MarvoEnv_ptr env, TeldSpec_ptr spec, OptsHa
       OptsHandler_is_option_registered(handler, "t") ? OptsHandler_get_string_option_value(handler, "t") : nullptr;
   if (text != nullptr) {
     node_ptr tree = Nil;
-    const bool parsed = ErrorMgr_protect(impl_errors(env), [&] {
+    const bool parsed = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
       if (Parser_ReadIdentifierExprFromString(env, text, &tree) != 0) tree = Nil;
     });
     if (!parsed || tree == Nil || car(tree) == Nil) {
@@ -348,5 +347,5 @@ int teld_cmd_parse_and_set_time_port(MarvoEnv_ptr env, TeldSpec_ptr spec, OptsHa
     TeldSpec_set_time_port(spec, port);
   }
   // The time variable serves the K-Zeno engine only.
-  ErrorMgr_not_available(impl_errors(env), "the kzeno algorithm");
+  ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the kzeno algorithm");
 }

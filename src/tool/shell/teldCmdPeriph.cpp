@@ -47,11 +47,10 @@
 
 namespace {
 
-ErrorMgr_ptr periph_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 const char* periph_string(TeldCmdOpts_ptr opts, const char* name) {
   return OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts), name);
 }
-[[noreturn]] void periph_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(periph_errors(env), 1); }
+[[noreturn]] void periph_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1); }
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -115,10 +114,10 @@ void periph_anonymize_impl(MarvoEnv_ptr env, const char* impl_file, const std::s
   {
     ImplEnv impl(env);
     MarvoEnv_ptr second = impl.get();
-    done = ErrorMgr_protect(periph_errors(second), [&] {
+    done = ErrorMgr_protect(MarvoEnv_get_error_mgr(second), [&] {
       if (TeldImplementation_compile_flatten_duz_model(second, impl_file) != 0 ||
           TeldImplementation_build_duz_model(second, impl_file, TeldEngine::Auto) != 0) {
-        ErrorMgr_marvo_exit(periph_errors(second), 1);
+        ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);
       }
       FileHolder out(std::fopen(out_name.c_str(), "w+"));
       if (out == nullptr) {

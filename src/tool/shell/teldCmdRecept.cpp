@@ -21,7 +21,6 @@
 
 namespace {
 
-ErrorMgr_ptr recept_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 node_ptr recept_atom(MarvoEnv_ptr env, const char* text) {
   auto* strings = MarvoEnv_get_string_mgr(env);
   return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
@@ -51,7 +50,7 @@ int teld_cmd_teld_check_receptiveness(MarvoEnv_ptr env, int argc, const char** a
     if (cmp_struct_get_read_model(cmps)) {
       StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                             "Error: an DUZ model has been read.\nIssue reset in order to use the teld features\n");
-      ErrorMgr_marvo_exit(recept_errors(env), 1);
+      ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
     }
     OptsHandler_ptr h = TeldCmdOpts_get_handler(opts);
     TeldCmdOpts_precondition_impl_file(opts);

@@ -26,8 +26,7 @@
 
 namespace {
 
-ErrorMgr_ptr ref_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-[[noreturn]] void ref_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(ref_errors(env), 1); }
+[[noreturn]] void ref_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1); }
 
 // A name given on the command line as the atom the specification uses.
 node_ptr ref_name(MarvoEnv_ptr env, const char* text) {
@@ -35,7 +34,7 @@ node_ptr ref_name(MarvoEnv_ptr env, const char* text) {
   auto strings = MarvoEnv_get_string_mgr(env);
   node_ptr atom =
       NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), atom);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), atom);
 }
 
 // The tableau variant of the check when "teld_use_contract2duz" is set and

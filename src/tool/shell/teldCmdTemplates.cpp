@@ -50,15 +50,14 @@
 
 namespace {
 
-ErrorMgr_ptr tpl_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-[[noreturn]] void tpl_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(tpl_errors(env), 1); }
+[[noreturn]] void tpl_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1); }
 
 node_ptr tpl_name(MarvoEnv_ptr env, const char* text) {
   auto nodes = MarvoEnv_get_node_mgr(env);
   auto strings = MarvoEnv_get_string_mgr(env);
   node_ptr atom =
       NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), atom);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), atom);
 }
 
 struct TranslatorDeleter {
@@ -89,7 +88,7 @@ const char* tpl_extension(MarvoEnv_ptr env) {
 // made.
 void tpl_require_writer(MarvoEnv_ptr env) {
   if (TeldTimeDomain_get_time_domain(env) != TELD_TIME_DISCRETE) {
-    ErrorMgr_not_available(tpl_errors(env), "writing a hybrid or timed implementation");
+    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "writing a hybrid or timed implementation");
   }
 }
 
@@ -123,7 +122,7 @@ std::vector<std::pair<TeldComponent_ptr, string_ptr>> tpl_entries(TeldSpec_ptr s
 std::FILE* tpl_create(MarvoEnv_ptr env, const char* name, bool overwrite) {
   if (!overwrite) {
     struct stat st {};
-    if (lstat(name, &st) == 0) ErrorMgr_error_file_clobbering(tpl_errors(env), name);
+    if (lstat(name, &st) == 0) ErrorMgr_error_file_clobbering(MarvoEnv_get_error_mgr(env), name);
   }
   return std::fopen(name, overwrite ? "w" : "wx");
 }

@@ -30,8 +30,6 @@
 
 namespace {
 
-ErrorMgr_ptr val_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-
 node_ptr val_atom(MarvoEnv_ptr env, const char* text) {
   auto nodes = MarvoEnv_get_node_mgr(env);
   auto strings = MarvoEnv_get_string_mgr(env);
@@ -39,7 +37,7 @@ node_ptr val_atom(MarvoEnv_ptr env, const char* text) {
 }
 
 node_ptr val_normal(MarvoEnv_ptr env, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
 }
 
 // The output manager and the report of one command, released on every way
@@ -322,7 +320,7 @@ int Teld_Cmd_teld_check_validation_prop(MarvoEnv_ptr env, int argc, const char**
       o.assertion = OptsHandler_get_string_option_value(h, "p");
       // Unsatisfiable cores come with the tightening of contracts.
       if (o.unsat_cores) {
-        ErrorMgr_not_available(val_errors(env), "the unsatisfiable cores of validation properties (-u)");
+        ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the unsatisfiable cores of validation properties (-u)");
       }
       const char* out_file = OptsHandler_get_string_option_value(h, "o");
       parts.output = TeldOutputMgr_create(env, OptsHandler_get_enum_option_value(h, "f"));

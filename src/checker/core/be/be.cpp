@@ -47,8 +47,6 @@ bool verbose_above(Be_Manager_ptr m, int level) {
   return opts != nullptr && opt_verbose_level_gt(opts, level);
 }
 
-Logger_ptr logger(Be_Manager_ptr m) { return MarvoEnv_get_logger(m->env); }
-
 }  // namespace
 
 // ---- Package and managers ------------------------------------------------------
@@ -164,17 +162,17 @@ int Be_BeLiteral_Negate(Be_Manager_ptr, int l) { return -l; }
 // ---- CNF ----------------------------------------------------------------------------
 
 Be_Cnf_ptr Be_ConvertToCnf(Be_Manager_ptr m, be_ptr f, int polarity, int algorithm) {
-  if (verbose_above(m, 0)) Logger_log(logger(m), "\nConverting the BE problem into CNF problem...\n");
+  if (verbose_above(m, 0)) Logger_log(MarvoEnv_get_logger(m->env), "\nConverting the BE problem into CNF problem...\n");
   Be_Cnf_ptr cnf = Be_Cnf_Create(f);
   int literal = 0;
   const int max_var = Rbc_Convert2Cnf(rbc(m), to_rbc(m, f), polarity, algorithm, cnf->clauses, cnf->vars, &literal);
   Be_Cnf_RemoveDuplicateLiterals(cnf);
   cnf->max_var_index = max_var;
   if (verbose_above(m, 1)) {
-    Logger_log(logger(m), " Conversion returned maximum variable index = %d\n", max_var);
-    Logger_log(logger(m), " Length of list of clauses = %lu\n",
+    Logger_log(MarvoEnv_get_logger(m->env), " Conversion returned maximum variable index = %d\n", max_var);
+    Logger_log(MarvoEnv_get_logger(m->env), " Length of list of clauses = %lu\n",
                static_cast<unsigned long>(Slist_get_size(cnf->clauses)));
-    Logger_log(logger(m), " Length of list of variables = %lu\n",
+    Logger_log(MarvoEnv_get_logger(m->env), " Length of list of variables = %lu\n",
                static_cast<unsigned long>(Slist_get_size(cnf->vars)));
   }
   cnf->formula_literal = literal;

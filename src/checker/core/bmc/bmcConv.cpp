@@ -51,9 +51,9 @@ class Bexp2Be {
       : enc_(enc),
         be_(BeEnc_get_be_manager(enc)),
         env_(ENV_OBJ_GET_ENV(enc)),
-        errmgr_(ERROR_MGR(MarvoEnv_get_value(env_, ENV_ERROR_MANAGER))),
+        errmgr_(MarvoEnv_get_error_mgr(env_)),
         st_(BaseEnc_get_symb_table(BASE_ENC(enc))),
-        exprs_(EXPR_MGR(MarvoEnv_get_value(env_, ENV_EXPR_MANAGER))),
+        exprs_(MarvoEnv_get_expr_mgr(env_)),
         cache_(SymbTable_get_handled_hash_ptr(st_, "bcbh", nullptr, nullptr, nullptr, nullptr,
                                               SymbTable_clear_handled_remove_action_hash, nullptr)) {}
 
@@ -400,7 +400,7 @@ node_ptr Bmc_Conv_Be2Bexp(BeEnc_ptr enc, be_ptr be) {
   Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
   auto rbc = static_cast<RbcManager_ptr>(Be_Manager_GetSpecManager(mgr));
   auto f = static_cast<RbcEdge>(Be_Manager_Be2Spec(mgr, be));
-  Be2bexpDfsData data{enc, MarvoEnv_get_node_mgr(env), ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), {}};
+  Be2bexpDfsData data{enc, MarvoEnv_get_node_mgr(env), MarvoEnv_get_error_mgr(env), {}};
   data.stack.reserve(10);
   RbcDfsFunctions fns = {be2bexp_set, be2bexp_first, be2bexp_back, be2bexp_last};
   Rbc_Dfs_clean_exported(f, rbc);
@@ -412,7 +412,7 @@ void Bmc_Conv_get_BeModel2SymbModel(BeEnc_ptr enc, Slist_ptr be_model, int k, bo
                                     array_t** states_out, array_t** inputs_out) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
   auto nodes = MarvoEnv_get_node_mgr(env);
-  auto exprs = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  auto exprs = MarvoEnv_get_expr_mgr(env);
   Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
 
   node_ptr frozen = Nil;

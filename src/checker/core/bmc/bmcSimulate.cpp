@@ -43,9 +43,7 @@ constexpr unsigned kInputMask = TRACE_SECTION_MASK(SECT_INPUT_VARS);
 
 MarvoEnv_ptr sim_env_of(BeEnc_ptr enc) { return ENV_OBJ_GET_ENV(enc); }
 
-NodeList_ptr sim_symbols(MarvoEnv_ptr env) {
-  return SexpFsm_get_symbols_list(SEXP_FSM(MarvoEnv_get_value(env, ENV_BOOL_FSM)));
-}
+NodeList_ptr sim_symbols(MarvoEnv_ptr env) { return SexpFsm_get_symbols_list(SEXP_FSM(MarvoEnv_get_bool_fsm(env))); }
 
 // A seed for the solver's random mode from a generator of the simulation's
 // own, seeded from the process id: the process-wide rand() is left alone.
@@ -276,8 +274,8 @@ int Bmc_Simulate_bmc_pick_state(MarvoEnv_ptr env, node_ptr label, be_ptr constra
     bmc_simulate_set_curr_sim_trace(env, trace, index);
     found = true;
   } else {
-    found = Bmc_pick_state_from_constr(env, BE_FSM(MarvoEnv_get_value(env, ENV_BE_FSM)), MarvoEnv_get_bdd_enc(env),
-                                       constraint, mode, display_all) != -1;
+    found = Bmc_pick_state_from_constr(env, MarvoEnv_get_be_fsm(env), MarvoEnv_get_bdd_enc(env), constraint, mode,
+                                       display_all) != -1;
   }
   if (found) {
     if (print) TraceMgr_execute_plugin(mgr, nullptr, -1, -1);
@@ -402,8 +400,7 @@ int Bmc_Simulate_bmc_simulate_check_feasible_constraints(MarvoEnv_ptr env, Olist
   }
   Trace_ptr current = bmc_simulate_get_curr_sim_trace(env);
   be_ptr from = TraceUtils_fetch_as_be(current, Trace_last_iter(current), kStateMask, be_enc, bdd_enc);
-  Olist_ptr answers =
-      Bmc_simulate_check_feasible_constraints(env, BE_FSM(MarvoEnv_get_value(env, ENV_BE_FSM)), be_out, from);
+  Olist_ptr answers = Bmc_simulate_check_feasible_constraints(env, MarvoEnv_get_be_fsm(env), be_out, from);
   auto printer = MarvoEnv_get_wff_printer(env);
   int number = 0;
   Oiter a = Olist_first(answers);

@@ -14,12 +14,9 @@
 
 namespace {
 
-OptsHandler_ptr tableau_opts(BeFsm_ptr fsm) {
-  return MarvoEnv_get_opts_handler(ENV_OBJ_GET_ENV(BeFsm_get_be_encoding(fsm)));
-}
-
 bool tableau_past_form(BeFsm_ptr fsm, node_ptr wff) {
-  return !isPureFuture(wff) || opt_bmc_force_pltl_tableau(tableau_opts(fsm));
+  return !isPureFuture(wff) ||
+         opt_bmc_force_pltl_tableau(MarvoEnv_get_opts_handler(ENV_OBJ_GET_ENV(BeFsm_get_be_encoding(fsm))));
 }
 
 be_ptr tableau_at0(BeEnc_ptr enc, node_ptr wff, int k, int l, bool past) {
@@ -176,7 +173,8 @@ be_ptr Bmc_Tableau_GetLtlTableau(BeFsm_ptr fsm, node_ptr wff, int k, int l) {
   be_ptr loops;
   if (k == 0) {
     loops = Be_Falsity(be);
-  } else if (opt_bmc_optimized_tableau(tableau_opts(fsm)) && BeFsm_get_fairness_list(fsm) == Nil) {
+  } else if (opt_bmc_optimized_tableau(MarvoEnv_get_opts_handler(ENV_OBJ_GET_ENV(BeFsm_get_be_encoding(fsm)))) &&
+             BeFsm_get_fairness_list(fsm) == Nil) {
     // Depth zero: the formula reads state 0 only, which the no-loop part covers.
     const int depth = Wff_get_depth(ENV_OBJ_GET_ENV(enc), wff);
     loops = depth == 0   ? Be_Falsity(be)

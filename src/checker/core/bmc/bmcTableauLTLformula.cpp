@@ -21,16 +21,13 @@ namespace {
   fatal_unreachable_code("core/bmc/bmcTableauLTLformula", __LINE__, func);
 }
 
-ErrorMgr_ptr ltl_errors(BeEnc_ptr enc) { return MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(enc)); }
-
-NodeMgr_ptr ltl_nodes(BeEnc_ptr enc) { return MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(enc)); }
-
 hash_ptr ltl_memo(BeEnc_ptr enc) { return Bmc_Tableau_get_handled_hash(BaseEnc_get_symb_table(BASE_ENC(enc)), "btlh"); }
 
 // An array element must be a declared boolean variable.
 void ltl_check_array(BeEnc_ptr enc, node_ptr v) {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-  if (!SymbTable_is_symbol_declared(st, v)) ErrorMgr_internal_error(ltl_errors(enc), "Unexpected array node\n");
+  if (!SymbTable_is_symbol_declared(st, v))
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(enc)), "Unexpected array node\n");
   if (!SymbTable_is_symbol_bool_var(st, v)) {
     MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
     auto streams = MarvoEnv_get_stream_mgr(env);
@@ -38,7 +35,7 @@ void ltl_check_array(BeEnc_ptr enc, node_ptr v) {
     StreamMgr_print_error(streams, "Detected scalar array variable '");
     StreamMgr_nprint_error(streams, printer, "%N", v);
     StreamMgr_print_error(streams, "'");
-    ErrorMgr_internal_error(ltl_errors(enc),
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(enc)),
                             "Scalar array variable has been found where a boolean variable had to be used "
                             "instead.\nThis might be due to a bug on your model.");
   }
@@ -72,7 +69,7 @@ be_ptr BmcInt_Tableau_GetAtTime(BeEnc_ptr enc, node_ptr wff, int time, int k, in
       break;
   }
   hash_ptr memo = ltl_memo(enc);
-  node_ptr key = bmc_tableau_memoization_get_key(ltl_nodes(enc), wff, time, k, l);
+  node_ptr key = bmc_tableau_memoization_get_key(MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(enc)), wff, time, k, l);
   be_ptr hit = bmc_tableau_memoization_lookup(memo, key);
   if (hit != nullptr) return hit;
 
@@ -83,7 +80,7 @@ be_ptr BmcInt_Tableau_GetAtTime(BeEnc_ptr enc, node_ptr wff, int time, int k, in
       if (node_get_type(v) == ARRAY) {
         ltl_check_array(enc, v);
       } else if (!SymbTable_is_symbol_declared(BaseEnc_get_symb_table(BASE_ENC(enc)), v)) {
-        ErrorMgr_internal_error(ltl_errors(enc), "Unexpected scalar or undefined node\n");
+        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(enc)), "Unexpected scalar or undefined node\n");
       }
       r = ltl_literal(enc, v, true, time, k);
       break;
@@ -116,11 +113,12 @@ be_ptr BmcInt_Tableau_GetAtTime(BeEnc_ptr enc, node_ptr wff, int time, int k, in
       r = bmc_tableauGetReleasesAtTime(enc, car(wff), cdr(wff), time, k, l);
       break;
     case IMPLIES:
-      ErrorMgr_internal_error(ltl_errors(enc), "'Implies' should had been nnf-ed away!\n");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(enc)), "'Implies' should had been nnf-ed away!\n");
     default: {
       const int kind = node_get_type(wff);
       if (kind == ATOM || (kind >= EX && kind <= AG) || (kind >= EBF && kind <= EBF + 3)) {
-        ErrorMgr_internal_error(ltl_errors(enc), "Unexpected CTL operator, node type %d\n", kind);
+        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(enc)), "Unexpected CTL operator, node type %d\n",
+                                kind);
       }
       ltl_unreachable(__func__);
     }

@@ -29,8 +29,6 @@ std::mt19937 test_rng(0x5eed);
 
 double test_draw() { return std::generate_canonical<double, 32>(test_rng); }
 
-NodeMgr_ptr test_nodes(BeEnc_ptr enc) { return MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(enc)); }
-
 node_ptr test_state_var(BeEnc_ptr enc, int offset) {
   const int first = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR);
   return BeEnc_index_to_name(enc, BeEnc_get_var_index_with_offset(enc, first, offset, BE_VAR_TYPE_CURR));
@@ -91,7 +89,7 @@ void Bmc_TestReset() {
 }
 
 node_ptr bmc_test_gen_wff(BeEnc_ptr enc, int max_depth, int max_conns, bool use_past) {
-  NodeMgr_ptr nodes = test_nodes(enc);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(enc));
   const int n = BeEnc_get_state_vars_num(enc);
   int c;
   if (use_past) {
@@ -148,7 +146,7 @@ node_ptr bmc_test_gen_wff(BeEnc_ptr enc, int max_depth, int max_conns, bool use_
 }
 
 node_ptr bmc_test_mk_loopback_ltl(BeEnc_ptr enc, int k, int l) {
-  NodeMgr_ptr nodes = test_nodes(enc);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(enc));
   node_ptr same = Nil;
   for (int i = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR); BeEnc_is_var_index_valid(enc, i);
        i = BeEnc_get_next_var_index(enc, i, BE_VAR_TYPE_CURR)) {
@@ -244,7 +242,7 @@ int Bmc_Test_test_tableau(MarvoEnv_ptr env, node_ptr wff, int kind, int max_dept
                           bool cross_comparison, int k, int l, const char* dir) {
   if (dir == nullptr) return 1;
   BeEnc_ptr enc = BeFsm_get_be_encoding(MarvoEnv_get_be_fsm(env));
-  NodeMgr_ptr nodes = test_nodes(enc);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(enc));
   if (wff == Nil) {
     auto one = [&] { return bmc_test_gen_wff(enc, max_depth, max_conns, use_past); };
     auto two = [&](node_ptr (*make)(NodeMgr_ptr, node_ptr, node_ptr)) {

@@ -41,7 +41,7 @@ const char* cinit_opt_script_file(MarvoEnv_ptr env) {
 // After reset the new manager reorders as the options say.
 void cinit_restore_dynamic_reordering(MarvoEnv_ptr env) {
   OptsHandler_ptr opts = options(env);
-  DDMgr_ptr dd = DD_MGR(MarvoEnv_get_value(env, ENV_DD_MGR));
+  DDMgr_ptr dd = MarvoEnv_get_dd_mgr(env);
   if (opts == nullptr || dd == nullptr || !opt_dynamic_reorder(opts)) return;
   dd_autodyn_enable(dd, get_reorder_method(opts));
 }
@@ -53,7 +53,7 @@ const char* cinit_preprocessor_path_option(MarvoEnv_ptr env, const char* option)
 }
 
 void cinit_error_preprocessor(MarvoEnv_ptr env, const char* path) {
-  ErrorMgr_ptr errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   if (errmgr != nullptr) {
     ErrorMgr_error_set_preprocessor(errmgr, path, false);
   } else {
@@ -61,9 +61,7 @@ void cinit_error_preprocessor(MarvoEnv_ptr env, const char* path) {
   }
 }
 
-namespace {
-Logger_ptr logger(MarvoEnv_ptr env) { return MarvoEnv_get_logger(env); }
-}  // namespace
+namespace {}  // namespace
 
 std::FILE* cinit_output_stream(MarvoEnv_ptr env) {
   StreamMgr_ptr s = MarvoEnv_get_stream_mgr(env);
@@ -76,7 +74,7 @@ std::FILE* cinit_error_stream(MarvoEnv_ptr env) {
 }
 
 void cinit_log(MarvoEnv_ptr env, const char* text) {
-  if (Logger_ptr l = logger(env)) {
+  if (Logger_ptr l = MarvoEnv_get_logger(env)) {
     Logger_log_text(l, text);
   } else {
     std::fputs(text, cinit_error_stream(env));
@@ -84,7 +82,7 @@ void cinit_log(MarvoEnv_ptr env, const char* text) {
 }
 
 void cinit_log_indent(MarvoEnv_ptr env, int delta) {
-  Logger_ptr l = logger(env);
+  Logger_ptr l = MarvoEnv_get_logger(env);
   if (l == nullptr) return;
   if (delta > 0) Logger_inc_indent_size(l);
   if (delta < 0) Logger_dec_indent_size(l);

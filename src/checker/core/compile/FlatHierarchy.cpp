@@ -37,14 +37,6 @@ namespace {
 
 MarvoEnv_ptr env_of(FlatHierarchy_ptr self) { return SymbTable_get_environment(self->st); }
 
-ExprMgr_ptr expr_mgr(FlatHierarchy_ptr self) { return EXPR_MGR(MarvoEnv_get_value(env_of(self), ENV_EXPR_MANAGER)); }
-
-ErrorMgr_ptr error_mgr(FlatHierarchy_ptr self) {
-  return ERROR_MGR(MarvoEnv_get_value(env_of(self), ENV_ERROR_MANAGER));
-}
-
-Logger_ptr logger(FlatHierarchy_ptr self) { return MarvoEnv_get_logger(env_of(self)); }
-
 bool verbose_above(FlatHierarchy_ptr self, int level) { return node_env_verbose_level(env_of(self)) > level; }
 
 assoc_retval free_cell(void* key, void* value, void* arg) {
@@ -95,18 +87,19 @@ const char* section_name(int section) {
 void file_conjunct(FlatHierarchy_ptr self, node_ptr conjunct, int section) {
   Set_t deps = Formula_GetDependencies(self->st, conjunct, Nil);
   if (Set_IsEmpty(deps)) {
-    ExprMgr_ptr em = expr_mgr(self);
+    ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env_of(self));
     const bool verbose = verbose_above(self, 1);
     if (verbose) {
-      Logger_log(logger(self), "Constant expression found in a %s statement in", section_name(section));
-      ErrorMgr_start_parsing_err(error_mgr(self));
-      Logger_nlog(logger(self), MASTER_PRINTER(MarvoEnv_get_value(env_of(self), ENV_WFF_PRINTER)),
+      Logger_log(MarvoEnv_get_logger(env_of(self)), "Constant expression found in a %s statement in",
+                 section_name(section));
+      ErrorMgr_start_parsing_err(MarvoEnv_get_error_mgr(env_of(self)));
+      Logger_nlog(MarvoEnv_get_logger(env_of(self)), MarvoEnv_get_wff_printer(env_of(self)),
                   " The expression is \"%N\"", conjunct);
     }
     if (ExprMgr_is_true(em, conjunct)) {
-      if (verbose) Logger_log(logger(self), " (Skipped)\n");
+      if (verbose) Logger_log(MarvoEnv_get_logger(env_of(self)), " (Skipped)\n");
     } else {
-      if (verbose) Logger_log(logger(self), "\n");
+      if (verbose) Logger_log(MarvoEnv_get_logger(env_of(self)), "\n");
       FlatHierarchy_add_constant_constraints(self, conjunct, section);
     }
   } else {
@@ -128,7 +121,7 @@ void split_section(FlatHierarchy_ptr self, node_ptr expr, int section) {
   if (section != URGENT && section != TRANS && section != INIT && section != INVAR) {
     std::fprintf(node_env_error_file(node_env_stream_mgr(env_of(self))),
                  "flat_hierarchy_calc_var_const_recur: Unknown expr type\n");
-    ErrorMgr_marvo_exit(error_mgr(self), 1);
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env_of(self)), 1);
   }
   if (node_get_type(expr) == connective) {
     for (node_ptr child : {car(expr), cdr(expr)}) {
@@ -251,13 +244,13 @@ FH_SECTION(urgent)
 #undef FH_SECTION
 
 void FlatHierarchy_add_init(FlatHierarchy_ptr self, node_ptr expr) {
-  FlatHierarchy_set_init(self, ExprMgr_and_nil(expr_mgr(self), self->init, expr));
+  FlatHierarchy_set_init(self, ExprMgr_and_nil(MarvoEnv_get_expr_mgr(env_of(self)), self->init, expr));
 }
 void FlatHierarchy_add_invar(FlatHierarchy_ptr self, node_ptr expr) {
-  FlatHierarchy_set_invar(self, ExprMgr_and_nil(expr_mgr(self), self->invar, expr));
+  FlatHierarchy_set_invar(self, ExprMgr_and_nil(MarvoEnv_get_expr_mgr(env_of(self)), self->invar, expr));
 }
 void FlatHierarchy_add_trans(FlatHierarchy_ptr self, node_ptr expr) {
-  FlatHierarchy_set_trans(self, ExprMgr_and_nil(expr_mgr(self), self->trans, expr));
+  FlatHierarchy_set_trans(self, ExprMgr_and_nil(MarvoEnv_get_expr_mgr(env_of(self)), self->trans, expr));
 }
 
 void FlatHierarchy_add_pred(FlatHierarchy_ptr self, node_ptr n) {
@@ -342,7 +335,7 @@ void FlatHierarchy_add_constraints_type(FlatHierarchy_ptr self, node_ptr key, no
 static void ensure_constraints(FlatHierarchy_ptr self) {
   if (self->constraints_valid) return;
   if (verbose_above(self, 1)) {
-    Logger_log(logger(self), "Triggering postponed calculation of vars constraints\n");
+    Logger_log(MarvoEnv_get_logger(env_of(self)), "Triggering postponed calculation of vars constraints\n");
   }
   FlatHierarchy_calculate_vars_constraints(self);
 }
@@ -361,7 +354,7 @@ void FlatHierarchy_add_constant_constraints(FlatHierarchy_ptr self, node_ptr exp
   node_ptr old = static_cast<node_ptr>(find_assoc(self->constants, key));
   node_ptr value = expr;
   if (old != Nil) {
-    ExprMgr_ptr em = expr_mgr(self);
+    ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env_of(self));
     value = section == URGENT ? ExprMgr_or_nil(em, old, expr) : ExprMgr_and(em, old, expr);
   }
   insert_assoc(self->constants, key, value);
@@ -374,7 +367,7 @@ node_ptr FlatHierarchy_lookup_constant_constraints(FlatHierarchy_ptr self, int s
 
 void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
   if (verbose_above(self, 1)) {
-    Logger_log(logger(self), "FlatHierarchy: calculating vars constraints...\n");
+    Logger_log(MarvoEnv_get_logger(env_of(self)), "FlatHierarchy: calculating vars constraints...\n");
   }
   // The conjuncts are filed afresh, but assignments stay where they are: only
   // the constraint halves and the constant constraints are emptied, so that a
@@ -397,14 +390,14 @@ void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
   }
   self->constraints_valid = true;
   if (verbose_above(self, 1)) {
-    Logger_log(logger(self), "FlatHierarchy: vars constraints calculated\n");
+    Logger_log(MarvoEnv_get_logger(env_of(self)), "FlatHierarchy: vars constraints calculated\n");
   }
 }
 
 // ---- Merge -------------------------------------------------------------------------------
 
 void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, FlatHierarchy_ptr other) {
-  ExprMgr_ptr em = expr_mgr(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env_of(self));
   const bool valid = self->constraints_valid;
   self->init = ExprMgr_and_nil(em, self->init, other->init);
   self->invar = ExprMgr_and_nil(em, self->invar, other->invar);
@@ -483,7 +476,7 @@ void FlatHierarchy_self_check(FlatHierarchy_ptr self) {
                               self->assign, self->urgent,  self->justice,   self->compassion,
                               self->spec,   self->ltlspec, self->invarspec, self->compute};
   MarvoEnv_ptr env = env_of(self);
-  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   for (node_ptr member : members) {
     Set_t deps = Formula_GetDependencies(self->st, member, Nil);
     const bool contained = Set_Contains(self->vars, deps);
@@ -496,7 +489,7 @@ void FlatHierarchy_self_check(FlatHierarchy_ptr self) {
       std::fprintf(err, "is not cointained in the set of vars of the flat hierarchy");
       Set_PrintSet(printer, err, self->vars, nullptr, nullptr);
       Set_ReleaseSet(deps);
-      ErrorMgr_internal_error(error_mgr(self), "FlatHierachy failed self-check.");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env_of(self)), "FlatHierachy failed self-check.");
     }
     Set_ReleaseSet(deps);
   }
@@ -521,7 +514,7 @@ bool FlatHierarchy_type_check(FlatHierarchy_ptr self) {
                                        self->justice, self->compassion);
   }
   free_list(self->nodes, assignments);
-  if (!ok) ErrorMgr_error_type_system_violation(error_mgr(self));
+  if (!ok) ErrorMgr_error_type_system_violation(MarvoEnv_get_error_mgr(env_of(self)));
   return true;
 }
 
@@ -529,7 +522,7 @@ bool FlatHierarchy_type_check(FlatHierarchy_ptr self) {
 
 NodeList_ptr FlatHierarchy_get_ordered_vars(FlatHierarchy_ptr self, hash_ptr* map) {
   MarvoEnv_ptr env = env_of(self);
-  MasterNormalizer_ptr normalizer = MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER));
+  MasterNormalizer_ptr normalizer = MarvoEnv_get_normalizer(env);
   // Graph nodes in the order they are first met, with their successors.
   std::vector<node_ptr> order;
   std::map<node_ptr, Set_t> successors;

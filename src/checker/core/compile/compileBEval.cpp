@@ -67,9 +67,9 @@ class BEval {
     tc_ = BaseEnc_get_type_checker(BASE_ENC(enc));
     env_ = SymbTable_get_environment(st_);
     nodes_ = MarvoEnv_get_node_mgr(env_);
-    em_ = EXPR_MGR(MarvoEnv_get_value(env_, ENV_EXPR_MANAGER));
-    errmgr_ = ERROR_MGR(MarvoEnv_get_value(env_, ENV_ERROR_MANAGER));
-    words_ = WORD_NUMBER_MGR(MarvoEnv_get_value(env_, ENV_WORD_NUMBER_MGR));
+    em_ = MarvoEnv_get_expr_mgr(env_);
+    errmgr_ = MarvoEnv_get_error_mgr(env_);
+    words_ = MarvoEnv_get_word_number_mgr(env_);
     streams_ = MarvoEnv_get_stream_mgr(env_);
     bool_enc_ = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
   }
@@ -347,7 +347,7 @@ node_ptr BEval::name(node_ptr e, node_ptr ctx, bool next) {
     }
     ErrorMgr_rpterr(errmgr_, "Unexpected non boolean variable");
   }
-  StreamMgr_nprint_error(streams_, MASTER_PRINTER(MarvoEnv_get_value(env_, ENV_SEXP_PRINTER)), "%N", e);
+  StreamMgr_nprint_error(streams_, MarvoEnv_get_sexp_printer(env_), "%N", e);
   ErrorMgr_rpterr(errmgr_, "Unexpected data structure");
 }
 
@@ -364,7 +364,7 @@ node_ptr BEval::assignment(node_ptr e, node_ptr ctx, bool next) {
   if (is_bool_type(lt) && rt != nullptr && (SymbType_is_boolean(rt) || SymbType_get_tag(rt) == TAG_INTEGER_SET)) {
     if (layer_ == nullptr && !SymbType_is_boolean(rt)) {
       StreamMgr_print_error(streams_, "Attempting to booleanize the formula: '");
-      StreamMgr_nprint_error(streams_, MASTER_PRINTER(MarvoEnv_get_value(env_, ENV_WFF_PRINTER)), "%N", e);
+      StreamMgr_nprint_error(streams_, MarvoEnv_get_wff_printer(env_), "%N", e);
       StreamMgr_print_error(streams_, "'");
       ErrorMgr_internal_error(errmgr_, "Unexpected non-deterministic formula: determinization layer not specified");
     }
@@ -1062,7 +1062,7 @@ node_ptr Compile_detexpr2bexpr_list(BddEnc_ptr enc, node_ptr expr) {
     members.push_back(car(tail));
     tail = cdr(tail);
   }
-  ExprMgr_ptr em = EXPR_MGR(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_EXPR_MANAGER));
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(SymbTable_get_environment(st));
   node_ptr acc = beval.recur(tail, Nil, next);
   for (auto it = members.rbegin(); it != members.rend(); ++it) {
     if (acc != Nil && ExprMgr_is_false(em, acc)) break;

@@ -26,14 +26,7 @@
 
 namespace {
 
-ErrorMgr_ptr chk_errmgr(SymbTable_ptr st) {
-  return ERROR_MGR(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_ERROR_MANAGER));
-}
 NodeMgr_ptr chk_nodes(SymbTable_ptr st) { return node_env_node_mgr(SymbTable_get_environment(st)); }
-StreamMgr_ptr chk_streams(SymbTable_ptr st) { return MarvoEnv_get_stream_mgr(SymbTable_get_environment(st)); }
-MasterPrinter_ptr chk_printer(SymbTable_ptr st) {
-  return MASTER_PRINTER(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_WFF_PRINTER));
-}
 bool chk_verbose(SymbTable_ptr st, int level) {
   auto* opts = MarvoEnv_get_opts_handler(SymbTable_get_environment(st));
   return opts != nullptr && opt_verbose_level_gt(opts, level);
@@ -50,7 +43,7 @@ void chk_log(SymbTable_ptr st, const char* fmt, node_ptr n = Nil) {
     }
     return;
   }
-  char* text = sprint_node(chk_printer(st), n);
+  char* text = sprint_node(MarvoEnv_get_wff_printer(SymbTable_get_environment(st)), n);
   Logger_log(logger, fmt, text);
   MMfree(text);
 }
@@ -93,7 +86,7 @@ struct NextCheck {
 
   [[noreturn]] void report(const char* text) {
     clear_assoc(cache);
-    ErrorMgr_rpterr(chk_errmgr(st), "%s", text);
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(SymbTable_get_environment(st)), "%s", text);
   }
 
   // Whether e (in context, under next or not) holds a next operator,
@@ -171,12 +164,12 @@ struct NextCheck {
           if (mark == NEXT_VISITING) {
             clear_assoc(cache);
             marvo_yylineno = node_get_lineno(e);
-            ErrorMgr_error_circular(chk_errmgr(st), e);
+            ErrorMgr_error_circular(MarvoEnv_get_error_mgr(SymbTable_get_environment(st)), e);
           }
           if (mark == NEXT_FREE) continue;
           if (ResolveSymbol_is_ambiguous(rs)) {
             clear_assoc(cache);
-            ErrorMgr_error_ambiguous(chk_errmgr(st), name);
+            ErrorMgr_error_ambiguous(MarvoEnv_get_error_mgr(SymbTable_get_environment(st)), name);
           }
           if (ResolveSymbol_is_constant(rs)) continue;
           node_ptr body = Nil, body_context = Nil;
@@ -314,7 +307,8 @@ struct InputCheck {
           } else if (ResolveSymbol_is_parameter(rs)) {
             visit(SymbTable_get_flatten_actual_parameter(st, name), Nil, name);
           } else {
-            ErrorMgr_internal_error(chk_errmgr(st), "impossible code in function compileCheckNoNextInputs");
+            ErrorMgr_internal_error(MarvoEnv_get_error_mgr(SymbTable_get_environment(st)),
+                                    "impossible code in function compileCheckNoNextInputs");
           }
           continue;
         }
@@ -324,7 +318,7 @@ struct InputCheck {
           // Inside NEXT the dependencies include the input variables.
           if (reads_input(e, context)) {
             marvo_yylineno = node_get_lineno(e);
-            ErrorMgr_error_next_exp_contains_input_vars(chk_errmgr(st), e);
+            ErrorMgr_error_next_exp_contains_input_vars(MarvoEnv_get_error_mgr(SymbTable_get_environment(st)), e);
           }
           mark(key);
           continue;
@@ -352,18 +346,19 @@ struct InputCheck {
       case SMALLINIT:
       case DOT: {
         node_ptr rhs = FlatHierarchy_lookup_assign(fh, NodeMgr_find_atom(nodes, lhs));
-        if (rhs != Nil && reads_input(rhs, Nil)) ErrorMgr_error_assign_exp_contains_input_vars(chk_errmgr(st), lhs);
+        if (rhs != Nil && reads_input(rhs, Nil))
+          ErrorMgr_error_assign_exp_contains_input_vars(MarvoEnv_get_error_mgr(SymbTable_get_environment(st)), lhs);
         break;
       }
       case ARRAY:
         if (SymbTable_is_symbol_input_var(st, NodeMgr_find_atom(nodes, lhs))) {
-          ErrorMgr_error_assign_exp_contains_input_vars(chk_errmgr(st), lhs);
+          ErrorMgr_error_assign_exp_contains_input_vars(MarvoEnv_get_error_mgr(SymbTable_get_environment(st)), lhs);
         }
         break;
       default:
-        StreamMgr_print_error(chk_streams(st), "compileCheckAssignForInputVars: unrecognised token (%d)\n",
-                              node_get_type(lhs));
-        ErrorMgr_internal_error(chk_errmgr(st), "%s", "");
+        StreamMgr_print_error(MarvoEnv_get_stream_mgr(SymbTable_get_environment(st)),
+                              "compileCheckAssignForInputVars: unrecognised token (%d)\n", node_get_type(lhs));
+        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(SymbTable_get_environment(st)), "%s", "");
     }
   }
 
@@ -384,9 +379,9 @@ struct InputCheck {
           return;
         }
         default:
-          StreamMgr_print_error(chk_streams(st), "compileCheckAssignForInputVars: unknown token (%d)\n",
-                                node_get_type(l));
-          ErrorMgr_internal_error(chk_errmgr(st), "%s", "");
+          StreamMgr_print_error(MarvoEnv_get_stream_mgr(SymbTable_get_environment(st)),
+                                "compileCheckAssignForInputVars: unknown token (%d)\n", node_get_type(l));
+          ErrorMgr_internal_error(MarvoEnv_get_error_mgr(SymbTable_get_environment(st)), "%s", "");
       }
     }
   }
@@ -425,7 +420,7 @@ void check_case(SymbTable_ptr st, node_ptr e) {
         node_ptr cond = branch != Nil ? car(branch) : Nil;
         if (rest != Nil && node_get_type(rest) == FAILURE && cond != Nil && node_get_type(cond) != TRUE &&
             !(node_get_type(cond) == NUMBER && node_get_int(cond) == 1)) {
-          ErrorMgr_warning_case_not_exhaustive(chk_errmgr(st), rest);
+          ErrorMgr_warning_case_not_exhaustive(MarvoEnv_get_error_mgr(SymbTable_get_environment(st)), rest);
         }
         if (branch != Nil) check_case(st, cdr(branch));
         check_case(st, rest);
@@ -460,11 +455,12 @@ struct AssignCheck {
   }
 
   void print_chain() {
-    ErrorMgr_ptr errmgr = chk_errmgr(st);
-    StreamMgr_ptr streams = chk_streams(st);
+    ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(SymbTable_get_environment(st));
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(SymbTable_get_environment(st));
     while (!ErrorMgr_io_atom_is_empty(errmgr)) {
       node_ptr key = ErrorMgr_io_atom_pop(errmgr);
-      StreamMgr_nprint_error(streams, chk_printer(st), "in definition of %N", key);
+      StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(SymbTable_get_environment(st)), "in definition of %N",
+                             key);
       auto it = lines.find(key);
       if (it != lines.end()) StreamMgr_print_error(streams, " at line %d", it->second);
       StreamMgr_print_error(streams, "\n");
@@ -472,9 +468,10 @@ struct AssignCheck {
   }
 
   [[noreturn]] void fatal(const char* before, node_ptr n) {
-    ErrorMgr_ptr errmgr = chk_errmgr(st);
+    ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(SymbTable_get_environment(st));
     ErrorMgr_start_parsing_err(errmgr);
-    StreamMgr_nprint_error(chk_streams(st), chk_printer(st), "%s%N\n", before, n);
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(SymbTable_get_environment(st)),
+                           MarvoEnv_get_wff_printer(SymbTable_get_environment(st)), "%s%N\n", before, n);
     print_chain();
     clear_process();
     ErrorMgr_finish_parsing_err(errmgr);
@@ -484,9 +481,9 @@ struct AssignCheck {
   // marking it busy on the way.
   void walk_marked(node_ptr key, bool next_allowed, node_ptr body, node_ptr context, bool is_next) {
     marks[{key, next_allowed}] = MARK_BUSY;
-    ErrorMgr_io_atom_push(chk_errmgr(st), key);
+    ErrorMgr_io_atom_push(MarvoEnv_get_error_mgr(SymbTable_get_environment(st)), key);
     circ(body, context, is_next, next_allowed);
-    ErrorMgr_io_atom_pop(chk_errmgr(st));
+    ErrorMgr_io_atom_pop(MarvoEnv_get_error_mgr(SymbTable_get_environment(st)));
     marks[{key, next_allowed}] = MARK_DONE;
   }
 
@@ -512,7 +509,7 @@ struct AssignCheck {
       node_ptr body = SymbTable_get_define_body(st, n);
       if (body == Nil) {
         if (SymbTable_is_symbol_constant(st, n)) return;
-        ErrorMgr_error_undefined(chk_errmgr(st), n);
+        ErrorMgr_error_undefined(MarvoEnv_get_error_mgr(SymbTable_get_environment(st)), n);
       }
       walk_marked(key, next_allowed, body, SymbTable_get_define_context(st, n), is_next && !is_lhs);
       (void)context;
@@ -577,7 +574,7 @@ struct AssignCheck {
   }
 
   void eqdef(node_ptr e, node_ptr context, int pass) {
-    ErrorMgr_ptr errmgr = chk_errmgr(st);
+    ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(SymbTable_get_environment(st));
     node_ptr lhs = car(e);
     const int lhs_kind = node_get_type(lhs);
     node_ptr name;
@@ -625,7 +622,8 @@ struct AssignCheck {
           eqdef(e, context, pass);
           return;
         default:
-          ErrorMgr_internal_error(chk_errmgr(st), "check_assign: type = %d", node_get_type(e));
+          ErrorMgr_internal_error(MarvoEnv_get_error_mgr(SymbTable_get_environment(st)), "check_assign: type = %d",
+                                  node_get_type(e));
       }
     }
   }
@@ -649,9 +647,11 @@ void compileCheckForInputVars(SymbTable_ptr st, FlatHierarchy_ptr fh) {
   if (chk_verbose(st, 2)) chk_log(st, "Check for input vars\n");
   ChkLineGuard line;
   node_ptr init = FlatHierarchy_get_init(fh);
-  if (check.reads_input(init, Nil)) ErrorMgr_error_init_exp_contains_input_vars(chk_errmgr(st), init);
+  if (check.reads_input(init, Nil))
+    ErrorMgr_error_init_exp_contains_input_vars(MarvoEnv_get_error_mgr(SymbTable_get_environment(st)), init);
   node_ptr invar = FlatHierarchy_get_invar(fh);
-  if (check.reads_input(invar, Nil)) ErrorMgr_error_invar_exp_contains_input_vars(chk_errmgr(st), invar);
+  if (check.reads_input(invar, Nil))
+    ErrorMgr_error_invar_exp_contains_input_vars(MarvoEnv_get_error_mgr(SymbTable_get_environment(st)), invar);
   if (FlatHierarchy_get_trans(fh) != Nil) check.no_next_inputs(FlatHierarchy_get_trans(fh), Nil);
   check.assign_for_input_vars(FlatHierarchy_get_assign(fh), fh);
   if (FlatHierarchy_get_urgent(fh) != Nil) check.no_next_inputs(FlatHierarchy_get_urgent(fh), Nil);
@@ -659,7 +659,7 @@ void compileCheckForInputVars(SymbTable_ptr st, FlatHierarchy_ptr fh) {
 
 void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context) {
   InputCheck check{st, input_cache(st)};
-  ErrorMgr_ptr errmgr = chk_errmgr(st);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(SymbTable_get_environment(st));
   ChkLineGuard line;
   // Reported again from here: a new line and the definitions being
   // expanded, then on to the caller's region.
@@ -690,12 +690,14 @@ void Compile_CheckAssigns(SymbTable_ptr st, node_ptr assign_list) {
     node_ptr next_x = check.find(NEXT, x);
     auto next = check.lines.find(next_x);
     if (next != check.lines.end()) {
-      ErrorMgr_error_assign_both(chk_errmgr(st), x, next_x, direct->second, next->second);
+      ErrorMgr_error_assign_both(MarvoEnv_get_error_mgr(SymbTable_get_environment(st)), x, next_x, direct->second,
+                                 next->second);
     }
     node_ptr init_x = check.find(SMALLINIT, x);
     auto init = check.lines.find(init_x);
     if (init != check.lines.end()) {
-      ErrorMgr_error_assign_both(chk_errmgr(st), x, init_x, direct->second, init->second);
+      ErrorMgr_error_assign_both(MarvoEnv_get_error_mgr(SymbTable_get_environment(st)), x, init_x, direct->second,
+                                 init->second);
     }
   }
 }

@@ -387,7 +387,7 @@ Set_t consts_of_kind(SymbTable_ptr st, hash_ptr cache, node_ptr e, node_ptr cont
       }
       StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                             "\nformulaGetConstantsRecur: Reached undefined connective (%d)\n", kind);
-      ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+      ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
 }
 

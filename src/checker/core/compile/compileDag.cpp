@@ -27,7 +27,7 @@ namespace {
 NodeMgr_ptr dag_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
 
 node_ptr dag_normalise(MarvoEnv_ptr env, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
 }
 
 bool dag_leaf(int k) {
@@ -185,7 +185,7 @@ node_ptr Compile_convert_to_dag(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr exp
 
 void Compile_write_dag_defines(MarvoEnv_ptr env, std::FILE* out, hash_ptr defines) {
   if (defines == nullptr) return;
-  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   const bool verbose = opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 0);
   bool first = true;
   for (node_ptr entry : dag_definitions(defines)) {

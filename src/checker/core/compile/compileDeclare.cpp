@@ -25,9 +25,7 @@
 
 namespace {
 
-ErrorMgr_ptr decl_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 NodeMgr_ptr decl_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
-MasterPrinter_ptr decl_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 
 bool option_set(MarvoEnv_ptr env, bool (*get)(OptsHandler_ptr)) {
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
@@ -53,9 +51,9 @@ constexpr long long kMaxArrayElements = 1LL << 20;
 // of the declaration.
 [[noreturn]] void refuse_size(MarvoEnv_ptr env, const char* what, node_ptr name, long long size, const char* unit,
                               long long limit, const char* advice) {
-  ErrorMgr_ptr errmgr = decl_errmgr(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   ErrorMgr_start_parsing_err(errmgr);
-  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), decl_printer(env),
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                          "%s '%N' has %lld %s, more than the %lld allowed%s", what, name, size, unit, limit, advice);
   ErrorMgr_finish_parsing_err(errmgr);
 }
@@ -93,9 +91,10 @@ bool allowed_in_function(SymbType_ptr t) {
 }
 
 [[noreturn]] void function_type_error(MarvoEnv_ptr env, node_ptr name, const char* message) {
-  ErrorMgr_ptr errmgr = decl_errmgr(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   ErrorMgr_start_parsing_err(errmgr);
-  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), decl_printer(env), "Declaration of function '%N':\n", name);
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "Declaration of function '%N':\n",
+                         name);
   StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "%s", message);
   ErrorMgr_finish_parsing_err(errmgr);
 }
@@ -104,12 +103,12 @@ bool allowed_in_function(SymbType_ptr t) {
 void check_not_ambiguous(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name) {
   if (name != Nil && node_get_type(name) == DOT && car(name) == Nil &&
       !SymbLayer_can_declare_constant(layer, cdr(name))) {
-    ErrorMgr_error_ambiguous(decl_errmgr(SymbTable_get_environment(st)), name);
+    ErrorMgr_error_ambiguous(MarvoEnv_get_error_mgr(SymbTable_get_environment(st)), name);
   }
 }
 
 [[noreturn]] void refuse(SymbTable_ptr st, node_ptr name) {
-  ErrorMgr_ptr errmgr = decl_errmgr(SymbTable_get_environment(st));
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(SymbTable_get_environment(st));
   if (SymbTable_is_symbol_parameter(st, name)) ErrorMgr_error_shadowing(errmgr, name);
   ErrorMgr_error_redefining(errmgr, name);
 }
@@ -123,9 +122,9 @@ node_ptr enum_values(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, node_
     const int kind = v != Nil ? node_get_type(v) : 0;
     if (kind == DOT && !is_process_selector(name)) {
       DeclLineGuard line(node_get_lineno(v) != 0 ? node_get_lineno(v) : node_get_lineno(l));
-      ErrorMgr_rpterr(decl_errmgr(env), "unexpected \".\" in a costant name \n");
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "unexpected \".\" in a costant name \n");
     }
-    if (kind == TRUE || kind == FALSE) ErrorMgr_error_invalid_enum_value(decl_errmgr(env), v);
+    if (kind == TRUE || kind == FALSE) ErrorMgr_error_invalid_enum_value(MarvoEnv_get_error_mgr(env), v);
   }
   flatten_declare_constants_within_list(st, layer, values);
   return values;
@@ -136,7 +135,7 @@ node_ptr enum_values(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, node_
 SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, node_ptr type,
                                      node_ptr context) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
-  ErrorMgr_ptr errmgr = decl_errmgr(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   NodeMgr_ptr nodes = decl_nodes(env);
   DeclLineGuard line(node_get_lineno(type));
   if (node_get_type(type) == NONCONTINUOUS) type = car(type);
@@ -183,15 +182,15 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       for (int i = 0; i < 2; ++i) {
         node_ptr n = constant_number(st, bounds[i], context);
         if (n == Nil) {
-          StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), decl_printer(env), "Unexpected value at token '%N'\n",
-                                 bounds[i]);
+          StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
+                                 "Unexpected value at token '%N'\n", bounds[i]);
           marvo_yylineno = node_get_lineno(bounds[i]) != 0 ? node_get_lineno(bounds[i]) : marvo_yylineno;
           ErrorMgr_error_expected_number(errmgr);
         }
         values[i] = node_get_int(n);
       }
       if (values[1] < values[0]) {
-        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), decl_printer(env),
+        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                                "Unexpected empty array index range for variable '%N': %d..%d", name, values[0],
                                values[1]);
         marvo_yylineno = node_get_lineno(bounds[1]) != 0 ? node_get_lineno(bounds[1]) : marvo_yylineno;
@@ -270,7 +269,7 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
           Compile_InstantiateType(st, layer, NodeMgr_find_node(nodes, INTARRAY, name, car(type)), car(type), context);
       if (SymbType_is_enum(element)) {
         SymbType_destroy(element);
-        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), decl_printer(env),
+        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                                "Enum/Range as element type for unbounded arrays not supported '%N", type);
         StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "'\n");
         ErrorMgr_error_not_supported_feature(errmgr, "");
@@ -307,7 +306,7 @@ bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
       node_ptr values = SymbType_get_enum_type_values(type);
       if (values != Nil && cdr(values) == Nil && !option_set(env, opt_keep_single_value_vars)) {
         SymbLayer_declare_define(layer, full, context, car(values));
-        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), decl_printer(env),
+        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                                "WARNING: single-value variable '%N' has been stored as a constant\n", full);
         SymbType_destroy(type);
         return false;
@@ -318,7 +317,7 @@ bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
       if (option_set(env, opt_expand_wordarrays)) {
         const int width = SymbType_get_wordarray_awidth(type);
         SymbType_ptr element = SymbType_get_wordarray_subtype(type);
-        WordNumberMgr_ptr words = WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
+        WordNumberMgr_ptr words = MarvoEnv_get_word_number_mgr(env);
         SymbLayer_declare_variable_array(layer, full, type);
         for (int64_t i = 0; i < (int64_t{1} << width); ++i) {
           node_ptr index = NodeMgr_find_node(
@@ -390,7 +389,7 @@ bool Compile_DeclareFunction(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
   check_not_ambiguous(st, layer, full);
   if (!SymbLayer_can_declare_var(layer, full)) refuse(st, full);
   node_ptr last = full != Nil && node_get_type(full) == DOT ? cdr(full) : full;
-  if (!SymbLayer_can_declare_function(layer, last)) ErrorMgr_error_ambiguous(decl_errmgr(env), full);
+  if (!SymbLayer_can_declare_function(layer, last)) ErrorMgr_error_ambiguous(MarvoEnv_get_error_mgr(env), full);
   if (type == nullptr) return false;
   if (mode != 1) error_unreachable_code();
   SymbLayer_declare_function(layer, full, context, type);
@@ -399,7 +398,7 @@ bool Compile_DeclareFunction(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
 
 void instantiate_array_define(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, node_ptr context, node_ptr body) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
-  if (!SymbLayer_can_declare_define(layer, name)) ErrorMgr_error_redefining(decl_errmgr(env), name);
+  if (!SymbLayer_can_declare_define(layer, name)) ErrorMgr_error_redefining(MarvoEnv_get_error_mgr(env), name);
   if (body == Nil || node_get_type(body) != ARRAY_DEF) {
     SymbLayer_declare_define(layer, name, context, body);
     return;
@@ -423,7 +422,7 @@ void flatten_declare_constants_within_list(SymbTable_ptr st, SymbLayer_ptr layer
     if (SymbLayer_can_declare_constant(layer, name) && !SymbTable_is_symbol_declared(st, name)) {
       SymbLayer_declare_constant(layer, name);
     } else if (!SymbTable_is_symbol_constant(st, name)) {
-      ErrorMgr_error_redefining(decl_errmgr(env), name);
+      ErrorMgr_error_redefining(MarvoEnv_get_error_mgr(env), name);
     }
   }
 }

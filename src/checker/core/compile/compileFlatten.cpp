@@ -22,12 +22,8 @@ namespace {
 NodeMgr_ptr node_mgr(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
 
 node_ptr normalise(MarvoEnv_ptr env, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
 }
-
-ErrorMgr_ptr error_mgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-
-ExprMgr_ptr expr_mgr(MarvoEnv_ptr env) { return EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
 
 bool is_number(node_ptr n) {
   if (n == Nil) return false;
@@ -134,7 +130,7 @@ struct NumberWalk {
       case EBG:
       case ABF:
       case ABG:
-        return keep(ExprMgr_resolve(expr_mgr(env), st, kind, eval(car(e), ctx), cdr(e)));
+        return keep(ExprMgr_resolve(MarvoEnv_get_expr_mgr(env), st, kind, eval(car(e), ctx), cdr(e)));
       case ATOM:
       case DOT:
       case BIT:
@@ -158,7 +154,7 @@ struct NumberWalk {
         return keep(name);
       }
       default:
-        return keep(ExprMgr_resolve(expr_mgr(env), st, kind, eval(car(e), ctx), eval(cdr(e), ctx)));
+        return keep(ExprMgr_resolve(MarvoEnv_get_expr_mgr(env), st, kind, eval(car(e), ctx), eval(cdr(e), ctx)));
     }
   }
 
@@ -187,7 +183,7 @@ node_ptr compile_flatten_eval_number(MasterCompileFlattener_ptr master, SymbTabl
 
 node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr expression, node_ptr context) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
-  ExprMgr_ptr em = expr_mgr(env);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   bool in_next = false;
   node_ptr e = expression;
   node_ptr ctx = context;
@@ -240,7 +236,7 @@ node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr express
       ctx = Nil;
       continue;
     }
-    ErrorMgr_rpterr_node(error_mgr(env), name,
+    ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), name,
                          "\nUnknown (%s) identifier : ", ResolveSymbol_is_defined(rs) ? "declared" : "undeclared");
   }
 }
@@ -274,7 +270,7 @@ node_ptr CompileFlatten_normalise_value_list(MarvoEnv_ptr env, node_ptr values) 
 namespace {
 
 node_ptr uword(MarvoEnv_ptr env, uint64_t value, int width) {
-  WordNumberMgr_ptr words = WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
+  WordNumberMgr_ptr words = MarvoEnv_get_word_number_mgr(env);
   return NodeMgr_find_node(node_mgr(env), NUMBER_UNSIGNED_WORD,
                            (node_ptr)WordNumberMgr_integer_to_word_number(words, value, width), Nil);
 }
@@ -310,10 +306,10 @@ node_ptr compile_flatten_rewrite_word_toint_cast(MarvoEnv_ptr env, node_ptr w, S
   const int n = SymbType_get_word_width(type);
   NodeMgr_ptr nodes = node_mgr(env);
   if (SymbType_is_unsigned_word(type)) {
-    if (n >= 32) ErrorMgr_error_out_of_bounds_word_toint_cast(error_mgr(env), w);
+    if (n >= 32) ErrorMgr_error_out_of_bounds_word_toint_cast(MarvoEnv_get_error_mgr(env), w);
     return bit_sum(env, w, n, false);
   }
-  if (n > 32) ErrorMgr_error_out_of_bounds_word_toint_cast(error_mgr(env), w);
+  if (n > 32) ErrorMgr_error_out_of_bounds_word_toint_cast(MarvoEnv_get_error_mgr(env), w);
   const int terms = n > 1 ? n - 1 : 1;
   node_ptr positive = bit_sum(env, w, terms, false);
   node_ptr negative =
@@ -325,12 +321,12 @@ node_ptr compile_flatten_rewrite_word_toint_cast(MarvoEnv_ptr env, node_ptr w, S
 }
 
 void error_bit_selection_assignment_not_supported(MarvoEnv_ptr env, node_ptr expression) {
-  ErrorMgr_ptr errmgr = error_mgr(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   if (expression != Nil) marvo_yylineno = node_get_lineno(expression);
   ErrorMgr_start_parsing_err(errmgr);
   std::FILE* err = node_env_error_file(node_env_stream_mgr(env));
   std::fprintf(err, "Bit selection '");
-  print_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), err, expression);
+  print_node(MarvoEnv_get_wff_printer(env), err, expression);
   std::fprintf(err, "':\n");
   std::fprintf(err, "Error: Current version does not support assignment of bit selections.\n");
   ErrorMgr_finish_parsing_err(errmgr);
@@ -342,7 +338,7 @@ namespace {
 
 node_ptr flatten_protected(SymbTable_ptr st, node_ptr e, node_ptr context, MasterCompileFlattener_def_mode mode) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
-  ErrorMgr_ptr errmgr = error_mgr(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   MasterOf master(env);
   node_ptr result = Nil;
   const bool ok = ErrorMgr_protect(errmgr, [&] {

@@ -32,7 +32,6 @@
 
 namespace {
 
-ErrorMgr_ptr fm_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 NodeMgr_ptr fm_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
 
 node_ptr fm_atom(MarvoEnv_ptr env, const char* text) {
@@ -68,7 +67,7 @@ int list_length(node_ptr l) {
 // process (the top module's is the top-level `running`).
 void declare_processes(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, FlatHierarchy_ptr fh) {
   NodeMgr_ptr nodes = fm_nodes(env);
-  ErrorMgr_ptr errmgr = fm_errmgr(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   ErrorMgr_warning_processes_deprecated(errmgr);
   node_ptr main_atom = fm_atom(env, "main");
   std::vector<node_ptr> names;
@@ -98,7 +97,7 @@ void compileFlattenProcessRecur(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr exp
                                 FlatHierarchy_ptr fh) {
   if (expr == Nil) return;
   NodeMgr_ptr nodes = fm_nodes(env);
-  ErrorMgr_ptr errmgr = fm_errmgr(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   FmLineGuard line(node_get_lineno(expr));
   switch (node_get_type(expr)) {
     case CONTEXT:
@@ -220,7 +219,7 @@ void Compile_ProcessHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr 
   }
 
   TypeChecker_ptr checker = SymbTable_get_type_checker(st);
-  ErrorMgr_ptr errmgr = fm_errmgr(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   if (!TypeChecker_check_layer(checker, layer)) ErrorMgr_error_type_system_violation(errmgr);
   if (!TypeChecker_check_constraints(checker, FlatHierarchy_get_init(fh), FlatHierarchy_get_trans(fh),
                                      FlatHierarchy_get_invar(fh), FlatHierarchy_get_assign(fh),
@@ -243,7 +242,7 @@ FlatHierarchy_ptr Compile_FlattenHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, S
   AssocGuard instances{new_assoc()};
   if (hrc != nullptr) {
     node_ptr module = lookup_module_hash(env, NodeMgr_find_atom(fm_nodes(env), module_name));
-    if (module == Nil) ErrorMgr_error_undefined(fm_errmgr(env), module_name);
+    if (module == Nil) ErrorMgr_error_undefined(MarvoEnv_get_error_mgr(env), module_name);
     HrcNode_set_symbol_table(hrc, st);
     HrcNode_set_lineno(hrc, node_get_lineno(module));
     HrcNode_set_name(hrc, module_name);
@@ -271,7 +270,7 @@ FlatHierarchy_ptr Compile_FlattenHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, S
 }
 
 int CompileFlatten_flatten_duz(MarvoEnv_ptr env, bool calc_vars_constraints) {
-  ErrorMgr_ptr errmgr = fm_errmgr(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   HrcNode_ptr hrc = MarvoEnv_has_value(env, ENV_HRC_HIERARCHY) ? MarvoEnv_get_hrc_hierarchy(env) : nullptr;
@@ -289,7 +288,7 @@ int CompileFlatten_flatten_duz(MarvoEnv_ptr env, bool calc_vars_constraints) {
     fh = nullptr;
     if (layer != nullptr) SymbTable_remove_layer(st, layer);
     layer = nullptr;
-    if (!keep_tree && tree_was_empty && MarvoEnv_get_value(env, ENV_HRC_HIERARCHY) == hrc) HrcNode_cleanup(hrc);
+    if (!keep_tree && tree_was_empty && MarvoEnv_get_hrc_hierarchy(env) == hrc) HrcNode_cleanup(hrc);
     if (!flattener_was_up) CompileFlatten_quit_flattener(env);
   };
 
@@ -315,7 +314,7 @@ int CompileFlatten_flatten_duz(MarvoEnv_ptr env, bool calc_vars_constraints) {
   // no property database to fill.
   int filled = 0;
   const bool ok = !MarvoEnv_has_value(env, ENV_PROP_DB) || ErrorMgr_protect(errmgr, [&] {
-    filled = PropDbAccessor_fill(PROP_DB_ACCESSOR(MarvoEnv_get_value(env, ENV_PROP_DB)), st, FlatHierarchy_get_spec(fh),
+    filled = PropDbAccessor_fill(MarvoEnv_get_prop_db(env), st, FlatHierarchy_get_spec(fh),
                                  FlatHierarchy_get_compute(fh), FlatHierarchy_get_ltlspec(fh),
                                  FlatHierarchy_get_pslspec(fh), FlatHierarchy_get_invarspec(fh));
   });

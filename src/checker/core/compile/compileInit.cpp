@@ -142,8 +142,7 @@ int Compile_check_if_bool_model_was_built(MarvoEnv_ptr env, std::FILE* err, bool
 
 int Compile_check_if_model_layer_is_in_bddenc(MarvoEnv_ptr env, std::FILE* err) {
   if (Compile_check_if_encoding_was_built(env, err) != 0) return 1;
-  BaseEnc_ptr enc =
-      MarvoEnv_has_value(env, ENV_BDD_ENCODER) ? BASE_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER)) : nullptr;
+  BaseEnc_ptr enc = MarvoEnv_has_value(env, ENV_BDD_ENCODER) ? BASE_ENC(MarvoEnv_get_bdd_enc(env)) : nullptr;
   if (enc != nullptr && BaseEnc_layer_occurs(enc, "model")) return 0;
   hint(err, "The \"encode_variable\" must be called without the \"-n\" option to construct the BDD variables.\n");
   return 1;

@@ -28,7 +28,6 @@
 
 namespace {
 
-ErrorMgr_ptr inst_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 NodeMgr_ptr inst_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
 
 // Sets the parser line for the reports of a step and puts it back on every
@@ -110,7 +109,7 @@ node_ptr resolved(SymbTable_ptr st, node_ptr name, node_ptr context) {
 }
 
 [[noreturn]] void refuse_name(SymbTable_ptr st, node_ptr name) {
-  ErrorMgr_ptr errmgr = inst_errmgr(SymbTable_get_environment(st));
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(SymbTable_get_environment(st));
   if (SymbTable_is_symbol_parameter(st, name)) ErrorMgr_error_shadowing(errmgr, name);
   ErrorMgr_error_redefining(errmgr, name);
 }
@@ -135,7 +134,7 @@ node_ptr property_node(MarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr section,
     qualified = CompileFlatten_concat_contexts(env, context, name);
     if (!FlatHierarchy_add_property_name(fh, qualified)) {
       InstLineGuard line(node_get_lineno(name) != 0 ? node_get_lineno(name) : marvo_yylineno);
-      ErrorMgr_error_redefining(inst_errmgr(env), qualified);
+      ErrorMgr_error_redefining(MarvoEnv_get_error_mgr(env), qualified);
     }
   }
   return find(env, node_get_type(section), expr, qualified);
@@ -169,7 +168,7 @@ void declare_defines(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, no
 
 void instantiate_fun(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr declarations, node_ptr context,
                      HrcNode_ptr hrc, hash_ptr instances) {
-  ErrorMgr_ptr errmgr = inst_errmgr(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   set_env_int(env, ENV_FUNCTION_INSTANTIATE_MODE, COMPILE_FROZEN_VARS_MODE);
   const int mode = COMPILE_FROZEN_VARS_MODE;
   std::vector<node_ptr> decls = list_items(declarations);
@@ -216,7 +215,7 @@ void add_hrc_var(MarvoEnv_ptr env, HrcNode_ptr hrc, int mode, node_ptr name, nod
       HrcNode_add_input_variable(hrc, pair);
       break;
     default:
-      ErrorMgr_internal_error(inst_errmgr(env), "compile_instantiate_var: impossible mode");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "compile_instantiate_var: impossible mode");
   }
 }
 
@@ -239,7 +238,7 @@ void CompileFlatten_hash_module(MarvoEnv_ptr env, node_ptr module) {
   node_ptr name = NodeMgr_find_atom(nodes, car(head));
   if (lookup_module_hash(env, name) != Nil) {
     InstLineGuard line(node_get_lineno(module));
-    ErrorMgr_error_redefining(inst_errmgr(env), name);
+    ErrorMgr_error_redefining(MarvoEnv_get_error_mgr(env), name);
   }
   // The parser keeps the sections last first: the table keeps source order.
   node_ptr body = reverse_ns(nodes, cdr(module));
@@ -294,7 +293,7 @@ void Compile_ConstructHierarchy(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_pt
 void compile_instantiate_by_name(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr module_name,
                                  node_ptr context, node_ptr actuals, node_ptr* assign, FlatHierarchy_ptr fh,
                                  HrcNode_ptr hrc, hash_ptr instances) {
-  ErrorMgr_ptr errmgr = inst_errmgr(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   NodeMgr_ptr nodes = inst_nodes(env);
   node_ptr name = NodeMgr_find_atom(nodes, module_name);
   node_ptr module = lookup_module_hash(env, name);
@@ -318,7 +317,7 @@ void compile_instantiate_by_name(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_p
     node_ptr formal = car(f);
     if (a == Nil) {
       if (context != Nil) {
-        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
+        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                                "While creating instance %N", context);
         ErrorMgr_rpterr(errmgr, "too few actual parameters");
       }
@@ -487,7 +486,7 @@ void compile_instantiate_by_name(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_p
 void compile_instantiate_vars(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr declarations,
                               node_ptr context, node_ptr* assign, FlatHierarchy_ptr fh, HrcNode_ptr hrc,
                               hash_ptr instances) {
-  ErrorMgr_ptr errmgr = inst_errmgr(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   NodeMgr_ptr nodes = inst_nodes(env);
   const int mode = env_int(env, ENV_VARIABLE_INSTANTIATE_MODE, COMPILE_STATE_VARS_MODE);
   std::vector<node_ptr> decls = list_items(declarations);

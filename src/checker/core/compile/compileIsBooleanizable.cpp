@@ -130,9 +130,8 @@ bool Compile_is_expr_booleanizable(SymbTable_ptr st, node_ptr expr, bool word_un
   teld::Owned<free_assoc> free_memo(own_memo);
 
   BooleanizableTest test{
-      st, MarvoEnv_get_node_mgr(env), ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-      MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), MarvoEnv_get_stream_mgr(env), word_unbooleanizable,
-      memo != nullptr ? memo : own_memo, false,
+      st, MarvoEnv_get_node_mgr(env), MarvoEnv_get_error_mgr(env), MarvoEnv_get_wff_printer(env),
+      MarvoEnv_get_stream_mgr(env), word_unbooleanizable, memo != nullptr ? memo : own_memo, false,
       // Environments without the compiler package (the
       // encodings' own) have no such table.
       MarvoEnv_has_value(env, ENV_BOOLEANIZE_HASH) ? MarvoEnv_get_as<hash_ptr>(env, ENV_BOOLEANIZE_HASH) : nullptr};

@@ -36,7 +36,7 @@ const char* const kDetermLayer = "determ";
 
 int Compile_encode_variables(MarvoEnv_ptr env, const char* input_order_file, bool bdd_enc_enum_only) {
   Enc_init_bool_encoding(env);
-  BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER)), "model");
+  BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_bool_enc(env)), "model");
   Enc_init_bdd_encoding(env, input_order_file);
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   SymbLayer_ptr model = SymbTable_get_layer(st, "model");
@@ -44,7 +44,7 @@ int Compile_encode_variables(MarvoEnv_ptr env, const char* input_order_file, boo
   // enumeration: with enum_only it stays out of the BDD encoding.
   const bool bool_only = bdd_enc_enum_only && !SymbTable_contains_enum_variables(st) &&
                          (model == nullptr || SymbLayer_get_constants_num(model) == 0);
-  if (!bool_only) BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER)), "model");
+  if (!bool_only) BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_bdd_enc(env)), "model");
   cmp_struct_set_encode_variables(cmps);
   return 0;
 }
@@ -92,7 +92,7 @@ int Compile_create_boolean_model(MarvoEnv_ptr env) {
     throw;
   }
   MarvoEnv_set_value(env, ENV_BOOL_FSM, bool_fsm);
-  BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER)), kDetermLayer);
+  BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_bool_enc(env)), kDetermLayer);
   BaseEnc_commit_layer(BASE_ENC(bdd_enc), kDetermLayer);
   cmp_struct_set_build_bool_model(cmps);
   cm_log(env, 1, "Successfully created the boolean FSM\n");
@@ -109,7 +109,7 @@ int Compile_build_model(MarvoEnv_ptr env, int partition_method) {
     if (!cmp_struct_get_encode_variables(cmps) || !MarvoEnv_has_value(env, ENV_BDD_ENCODER)) {
       ErrorMgr_rpterr(errmgr, "The variables must be encoded before the model is built.\n");
     }
-    if (!MarvoEnv_has_value(env, ENV_SEXP_FSM) || MarvoEnv_get_value(env, ENV_SEXP_FSM) == nullptr) {
+    if (!MarvoEnv_has_value(env, ENV_SEXP_FSM) || MarvoEnv_get_sexp_fsm(env) == nullptr) {
       Compile_create_flat_model(env);
     }
     cm_log(env, 1, "\nCreating the BDD FSM...\n");

@@ -49,7 +49,7 @@ void log_result(MarvoEnv_ptr env, node_ptr before, node_ptr after, const char* s
   if (before == after) {
     Logger_log(logger, "%s", same);
   } else {
-    Logger_nlog(logger, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), changed, after);
+    Logger_nlog(logger, MarvoEnv_get_wff_printer(env), changed, after);
   }
 }
 
@@ -169,7 +169,7 @@ node_ptr sym_intern_from_ustring(MarvoEnv_ptr env, string_ptr text) {
 }
 
 node_ptr Compile_Util_symbol_from_expr(MarvoEnv_ptr env, node_ptr expr, const char* prefix, const char* suffix) {
-  char* printed = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), expr);
+  char* printed = sprint_node(MarvoEnv_get_wff_printer(env), expr);
   std::string text = printed != nullptr ? printed : "";
   MMfree(printed);
   const bool affixed = prefix[0] != '\0' || suffix[0] != '\0';

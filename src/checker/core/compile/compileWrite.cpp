@@ -26,10 +26,9 @@
 
 namespace {
 
-MasterPrinter_ptr wr_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 NodeMgr_ptr wr_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
 
-void wr_node(CompileWriterCtx* ctx, node_ptr n) { print_node(wr_printer(ctx->env), ctx->out, n); }
+void wr_node(CompileWriterCtx* ctx, node_ptr n) { print_node(MarvoEnv_get_wff_printer(ctx->env), ctx->out, n); }
 void wr_text(CompileWriterCtx* ctx, const char* text) { std::fputs(text, ctx->out); }
 
 bool wr_chain_leaf(int k) {
@@ -177,7 +176,7 @@ node_ptr enclosing_array(SymbTable_ptr st, node_ptr var) {
 void write_var_type(CompileWriterCtx* ctx, node_ptr name, SymbType_ptr type) {
   wr_node(ctx, name);
   wr_text(ctx, " : ");
-  SymbType_print(type, wr_printer(ctx->env), ctx->out);
+  SymbType_print(type, MarvoEnv_get_wff_printer(ctx->env), ctx->out);
   if (SymbTable_is_var_non_continuous(ctx->st, name)) wr_text(ctx, " noncontinuous");
   wr_text(ctx, ";\n");
 }
@@ -209,7 +208,7 @@ bool write_vars(CompileWriterCtx* ctx, SymbLayer_ptr layer, unsigned mask) {
 
 bool write_functions(CompileWriterCtx* ctx, SymbLayer_ptr layer) {
   SymbTable_ptr st = ctx->st;
-  MasterPrinter_ptr printer = wr_printer(ctx->env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(ctx->env);
   SymbLayerIter it;
   bool any = false;
   for (gen_iter(ctx, layer, &it, STT_FUNCTION); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
@@ -620,5 +619,5 @@ void Compile_print_array_define(MarvoEnv_ptr env, std::FILE* out, node_ptr expr)
     std::fputs(" ]", out);
     return;
   }
-  print_node(wr_printer(env), out, expr);
+  print_node(MarvoEnv_get_wff_printer(env), out, expr);
 }

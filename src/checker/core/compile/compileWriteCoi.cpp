@@ -181,7 +181,7 @@ int Compile_write_coi_prop_fsm(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, Se
 }
 
 int Compile_write_global_coi_fsm(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, int prop_type, OStream_ptr out) {
-  PropDbAccessor_ptr dba = PROP_DB_ACCESSOR(MarvoEnv_get_value(env, ENV_PROP_DB));
+  PropDbAccessor_ptr dba = MarvoEnv_get_prop_db(env);
   ProblemDbAccessor_ptr acc = reinterpret_cast<ProblemDbAccessor_ptr>(dba);
   ProblemDb_ptr db = ProblemDbAccessor_get_db(acc);
   SymbTable_ptr st = FlatHierarchy_get_symb_table(hierarchy);
@@ -211,7 +211,7 @@ int Compile_write_global_coi_fsm(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, 
 int Compile_write_properties_coi(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, int prop_type, bool only_dump_coi,
                                  const char* file_prefix) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  PropDbAccessor_ptr dba = PROP_DB_ACCESSOR(MarvoEnv_get_value(env, ENV_PROP_DB));
+  PropDbAccessor_ptr dba = MarvoEnv_get_prop_db(env);
   NodeList_ptr groups = PropDbAccessor_get_coi_grouped_properties(dba, hierarchy);
   int result = 0;
   int written = 0;

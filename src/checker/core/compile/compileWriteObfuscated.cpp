@@ -37,7 +37,7 @@ struct ObWriter {
   CompileWriterCtx ctx;
   NodeAnonymizerBase_ptr anon = nullptr;
 
-  MasterPrinter_ptr printer() const { return MASTER_PRINTER(MarvoEnv_get_value(ctx.env, ENV_WFF_PRINTER)); }
+  MasterPrinter_ptr printer() const { return MarvoEnv_get_wff_printer(ctx.env); }
   OptsHandler_ptr opts() const { return MarvoEnv_get_opts_handler(ctx.env); }
   void text(const char* t) { std::fputs(t, ctx.out); }
   node_ptr hide(node_ptr e) { return NodeAnonymizerBase_map_expr(anon, e); }

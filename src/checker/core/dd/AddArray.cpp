@@ -3,6 +3,7 @@
 // non-restoring division, comparisons, shifts and rotations by word or
 // integer amounts, extension, resize, selection, concatenation) built from
 // the wrapper's boolean ADD operations.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/dd/AddArray.h"
 
 #include <algorithm>
@@ -83,9 +84,8 @@ View view_of(AddArray_ptr a) {
 }
 
 MarvoEnv_ptr env_of(DDMgr_ptr dd) { return DDMgr_get_environment(dd); }
-ExprMgr_ptr exprs(DDMgr_ptr dd) { return EXPR_MGR(MarvoEnv_get_value(env_of(dd), ENV_EXPR_MANAGER)); }
 
-add_handle num_leaf(DDMgr_ptr dd, int n) { return add_leaf(dd, ExprMgr_number(exprs(dd), n)); }
+add_handle num_leaf(DDMgr_ptr dd, int n) { return add_leaf(dd, ExprMgr_number(MarvoEnv_get_expr_mgr(env_of(dd)), n)); }
 
 // The leaf of the failure node message (kind), stamped with the line of
 // the error manager's current node.
@@ -260,7 +260,8 @@ struct Amount {
 };
 
 bool truth_leaf(DDMgr_ptr dd, node_ptr leaf) {
-  return ExprMgr_is_true(exprs(dd), leaf) || ExprMgr_is_false(exprs(dd), leaf);
+  return ExprMgr_is_true(MarvoEnv_get_expr_mgr(env_of(dd)), leaf) ||
+         ExprMgr_is_false(MarvoEnv_get_expr_mgr(env_of(dd)), leaf);
 }
 
 Amount amount_of(DDMgr_ptr dd, AddArray_ptr amount) {

@@ -55,8 +55,6 @@ bool verbose_above(VarsHandler_ptr self, int level) {
   return opts != nullptr && opt_verbose_level_gt(opts, level);
 }
 
-Logger_ptr logger_of(VarsHandler_ptr self) { return MarvoEnv_get_logger(env_of(self)); }
-
 // Where the range first..last with chunk stands among the groups of list.
 Found search(const Groups& list, int first, int last, int chunk, VarsGroup** found) {
   *found = nullptr;
@@ -99,7 +97,8 @@ void insert_sorted(Groups* list, VarsGroup* g) {
 // A fixed block over the group's levels, or the internal error.
 MtrNode* make_block(VarsHandler_ptr self, int index, int size, DdReorderingOff* reordering, const char* what) {
   if (verbose_above(self, 9)) {
-    Logger_log(logger_of(self), "VarsHandler: %s physical var block at index %d, size %d\n", what, index, size);
+    Logger_log(MarvoEnv_get_logger(env_of(self)), "VarsHandler: %s physical var block at index %d, size %d\n", what,
+               index, size);
   }
   ErrorMgr_ptr errmgr = dd_error_manager(self->dd);
   MtrNode* block = nullptr;
@@ -255,7 +254,7 @@ GroupInfo_ptr VarsHandler_reserve_group(VarsHandler_ptr self, int from_level, in
 
 bool VarsHandler_release_group(VarsHandler_ptr self, GroupInfo_ptr handle) {
   if (verbose_above(self, 9)) {
-    Logger_log(logger_of(self), "VarsHandler: freeing group: id=%lu low=%d, len=%d\n",
+    Logger_log(MarvoEnv_get_logger(env_of(self)), "VarsHandler: freeing group: id=%lu low=%d, len=%d\n",
                static_cast<unsigned long>(handle->id), handle->first, handle->last - handle->first + 1);
   }
   Groups* holder = nullptr;
@@ -273,7 +272,7 @@ bool VarsHandler_release_group(VarsHandler_ptr self, GroupInfo_ptr handle) {
   holder->erase(holder->begin() + static_cast<long>(pos));
   holder->insert(holder->begin() + static_cast<long>(pos), g->nested.begin(), g->nested.end());
   if (verbose_above(self, 9)) {
-    Logger_log(logger_of(self), "VarsHandler: removing %s group at level %d, size %d\n",
+    Logger_log(MarvoEnv_get_logger(env_of(self)), "VarsHandler: removing %s group at level %d, size %d\n",
                g->block != nullptr ? "physical" : "logical", g->first, g->last - g->first + 1);
   }
   if (g->block != nullptr) {
@@ -292,7 +291,7 @@ bool VarsHandler_release_group(VarsHandler_ptr self, GroupInfo_ptr handle) {
 
 void VarsHandler_dissolve_group(VarsHandler_ptr self, GroupInfo_ptr handle) {
   if (verbose_above(self, 9)) {
-    Logger_log(logger_of(self), "VarsHandler: dissolving group: id=%lu low=%d, len=%d\n",
+    Logger_log(MarvoEnv_get_logger(env_of(self)), "VarsHandler: dissolving group: id=%lu low=%d, len=%d\n",
                static_cast<unsigned long>(handle->id), handle->first, handle->last - handle->first + 1);
   }
   VarsHandler_update_levels(self);

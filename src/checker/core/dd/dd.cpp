@@ -16,21 +16,17 @@
 
 namespace {
 
-MasterPrinter_ptr printer_of(DDMgr_ptr dd) {
-  return MASTER_PRINTER(MarvoEnv_get_value(DDMgr_get_environment(dd), ENV_WFF_PRINTER));
-}
-
 node_ptr as_node(BdxValue v) { return reinterpret_cast<node_ptr>(v); }
 
 // The manager's callbacks get the wrapper as their context: it leads to the
 // environment and holds the pending-report flag.
 
 void dd_manager_print_node_fun(BdxManager*, std::FILE* stream, BdxValue leaf, void* ctx) {
-  print_node(printer_of(DD_MGR(ctx)), stream, as_node(leaf));
+  print_node(MarvoEnv_get_wff_printer(DDMgr_get_environment(DD_MGR(ctx))), stream, as_node(leaf));
 }
 
 char* dd_manager_sprint_node_fun(BdxManager*, BdxValue leaf, void* ctx) {
-  return sprint_node(printer_of(DD_MGR(ctx)), as_node(leaf));
+  return sprint_node(MarvoEnv_get_wff_printer(DDMgr_get_environment(DD_MGR(ctx))), as_node(leaf));
 }
 
 // The two error callbacks print the report and leave its end to the
@@ -42,7 +38,7 @@ void dd_manager_type_error_fun(BdxManager*, std::FILE* stream, BdxValue leaf, vo
   if (dd->state->report_pending) return;
   ErrorMgr_start_parsing_err(dd_error_manager(dd));
   std::fprintf(stream, "\ntype error: value = ");
-  print_node(printer_of(dd), stream, as_node(leaf));
+  print_node(MarvoEnv_get_wff_printer(DDMgr_get_environment(dd)), stream, as_node(leaf));
   std::fprintf(stream, "\nExpected a boolean expression\n");
   dd->state->report_pending = true;
 }
@@ -107,9 +103,7 @@ void dd_leaf_call_finish(DdLeafCall* call, DiagramNode* result) {
   std::rethrow_exception(call->error);
 }
 
-ErrorMgr_ptr dd_error_manager(DDMgr_ptr self) {
-  return ERROR_MGR(MarvoEnv_get_value(DDMgr_get_environment(self), ENV_ERROR_MANAGER));
-}
+ErrorMgr_ptr dd_error_manager(DDMgr_ptr self) { return MarvoEnv_get_error_mgr(DDMgr_get_environment(self)); }
 
 DiagramNode* dd_referenced(DDMgr_ptr self, DiagramNode* result, const char* message) {
   if (result == nullptr && Bdx_ReadErrorCode(self->dd) == BDX_INTERRUPTED) {
@@ -134,7 +128,7 @@ DDMgr_ptr DDMgr_create(MarvoEnv_ptr env) {
   auto self = static_cast<DDMgr_ptr>(MMalloc(sizeof(DDMgr_TAG)));
   env_object_init(ENV_OBJECT(self), env);
   self->state = new DdState;
-  ExprMgr_ptr exprs = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   auto value = [](node_ptr n) { return reinterpret_cast<BdxValue>(n); };
   self->dd = Bdx_Init(0, 0, 256, 262144, 0, value(ExprMgr_number(exprs, 0)), value(ExprMgr_number(exprs, 1)),
                       value(ExprMgr_false(exprs)), value(ExprMgr_true(exprs)), dd_manager_print_node_fun,
@@ -144,8 +138,7 @@ DDMgr_ptr DDMgr_create(MarvoEnv_ptr env) {
     delete self->state;
     env_object_deinit(ENV_OBJECT(self));
     MMfree(self);
-    ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "%s",
-                    "init_dd_package: Unable to initialize the manager.");
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "%s", "init_dd_package: Unable to initialize the manager.");
   }
   // Long operations stop at Ctrl-C (the flag the interpreter's handler raises).
   Bdx_SetInterruptFlag(self->dd, &error_mgr_interrupt_flag);

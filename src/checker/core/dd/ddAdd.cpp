@@ -3,6 +3,7 @@
 // referenced for the caller.
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/dd/dd.h"
 #include "checker/core/dd/dd_private.h"
 #include "checker/core/dd/operators.h"
@@ -142,7 +143,7 @@ add_handle add_monadic_apply(DDMgr_ptr dd, DdLeafOp op, add_handle a) {
 }
 
 bdd_handle add_to_bdd_strict_threshold(DDMgr_ptr dd, add_handle a, int k) {
-  ExprMgr_ptr exprs = EXPR_MGR(MarvoEnv_get_value(DDMgr_get_environment(dd), ENV_EXPR_MANAGER));
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(DDMgr_get_environment(dd));
   DdHeld bound(dd, add_leaf(dd, ExprMgr_number(exprs, k)));
   DdHeld above(dd, add_apply(dd, node_gt, a, bound.get()));
   return add_to_bdd(dd, above.get());

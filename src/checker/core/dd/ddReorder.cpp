@@ -58,8 +58,6 @@ bool verbose_above(DDMgr_ptr dd, int level) {
   return opts != nullptr && opt_verbose_level_gt(opts, level);
 }
 
-Logger_ptr logger_of(DDMgr_ptr dd) { return MarvoEnv_get_logger(DDMgr_get_environment(dd)); }
-
 }  // namespace
 
 int StringConvertToDynOrderType(const char* name) {
@@ -323,16 +321,16 @@ MtrNode* dd_new_var_block(DDMgr_ptr dd, int first_index, int size) {
       Bdx_MakeTreeNode(dd->dd, static_cast<unsigned int>(first_index), static_cast<unsigned int>(size), MTR_FIXED);
   if (group == nullptr) ErrorMgr_rpterr(dd_error_manager(dd), "%s", "dd_new_var_block: group = NULL");
   if (verbose_above(dd, 5)) {
-    Logger_log(logger_of(dd), "dd_new_var_block: low=%d, idx=%d, size=%d\n", static_cast<int>(group->low),
-               static_cast<int>(group->index), static_cast<int>(group->size));
+    Logger_log(MarvoEnv_get_logger(DDMgr_get_environment(dd)), "dd_new_var_block: low=%d, idx=%d, size=%d\n",
+               static_cast<int>(group->low), static_cast<int>(group->index), static_cast<int>(group->size));
   }
   return group;
 }
 
 int dd_free_var_block(DDMgr_ptr dd, MtrNode* group) {
   if (verbose_above(dd, 5)) {
-    Logger_log(logger_of(dd), "dd_free_var_block: low=%d, idx=%d, size=%d\n", static_cast<int>(group->low),
-               static_cast<int>(group->index), static_cast<int>(group->size));
+    Logger_log(MarvoEnv_get_logger(DDMgr_get_environment(dd)), "dd_free_var_block: low=%d, idx=%d, size=%d\n",
+               static_cast<int>(group->low), static_cast<int>(group->index), static_cast<int>(group->size));
   }
   return Mtr_DissolveGroup(group) != nullptr ? 0 : 1;
 }

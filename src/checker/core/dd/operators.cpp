@@ -14,13 +14,11 @@
 
 namespace {
 
-ExprMgr_ptr exprs(MarvoEnv_ptr env) { return EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
-ErrorMgr_ptr errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-
 bool is_failure(node_ptr n) { return n != Nil && node_get_type(n) == FAILURE; }
 bool is_number(node_ptr n) { return n != Nil && node_get_type(n) == NUMBER; }
 bool is_truth(MarvoEnv_ptr env, node_ptr n) {
-  return n != Nil && (ExprMgr_is_true(exprs(env), n) || ExprMgr_is_false(exprs(env), n));
+  return n != Nil &&
+         (ExprMgr_is_true(MarvoEnv_get_expr_mgr(env), n) || ExprMgr_is_false(MarvoEnv_get_expr_mgr(env), n));
 }
 
 // The failure operand to pass through, left first, or null.
@@ -31,15 +29,15 @@ node_ptr failure_of(node_ptr a, node_ptr b) {
 }
 
 [[noreturn]] void bad_pair(MarvoEnv_ptr env, const char* op, node_ptr a, node_ptr b) {
-  ErrorMgr_error_not_proper_numbers(errors(env), op, a, b);
+  ErrorMgr_error_not_proper_numbers(MarvoEnv_get_error_mgr(env), op, a, b);
 }
 [[noreturn]] void bad_one(MarvoEnv_ptr env, const char* op, node_ptr a) {
-  ErrorMgr_error_not_proper_number(errors(env), op, a);
+  ErrorMgr_error_not_proper_number(MarvoEnv_get_error_mgr(env), op, a);
 }
 
 node_ptr number(MarvoEnv_ptr env, std::uint32_t bits) {
   // The low 32 bits read back as signed: modular since C++20.
-  return ExprMgr_number(exprs(env), static_cast<std::int32_t>(bits));
+  return ExprMgr_number(MarvoEnv_get_expr_mgr(env), static_cast<std::int32_t>(bits));
 }
 std::uint32_t ubits(node_ptr n) { return static_cast<std::uint32_t>(node_get_int(n)); }
 
@@ -48,14 +46,15 @@ typedef node_ptr (*ExprBin)(ExprMgr_ptr, node_ptr, node_ptr);
 node_ptr truth_op(node_ptr a, node_ptr b, MarvoEnv_ptr env, const char* text, ExprBin f) {
   if (node_ptr fail = failure_of(a, b)) return fail;
   if (!is_truth(env, a) || !is_truth(env, b)) bad_pair(env, text, a, b);
-  return f(exprs(env), a, b);
+  return f(MarvoEnv_get_expr_mgr(env), a, b);
 }
 
 template <typename Cmp>
 node_ptr compare(node_ptr a, node_ptr b, MarvoEnv_ptr env, const char* text, Cmp cmp) {
   if (node_ptr fail = failure_of(a, b)) return fail;
   if (!is_number(a) || !is_number(b)) bad_pair(env, text, a, b);
-  return cmp(node_get_int(a), node_get_int(b)) ? ExprMgr_true(exprs(env)) : ExprMgr_false(exprs(env));
+  return cmp(node_get_int(a), node_get_int(b)) ? ExprMgr_true(MarvoEnv_get_expr_mgr(env))
+                                               : ExprMgr_false(MarvoEnv_get_expr_mgr(env));
 }
 
 template <typename Arith>
@@ -85,7 +84,7 @@ node_ptr division(node_ptr a, node_ptr b, MarvoEnv_ptr env, const char* text, bo
   if (!is_number(b)) bad_pair(env, text, a, b);
   // Before the dividend is looked at: anything divided by zero fails.
   if (node_get_int(b) == 0) {
-    return ErrorMgr_failure_make(errors(env), "Division by zero", FAILURE_DIV_BY_ZERO, marvo_yylineno);
+    return ErrorMgr_failure_make(MarvoEnv_get_error_mgr(env), "Division by zero", FAILURE_DIV_BY_ZERO, marvo_yylineno);
   }
   if (!is_number(a)) bad_pair(env, text, a, b);
   std::int64_t q, r;
@@ -123,17 +122,17 @@ node_ptr node_implies(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
 node_ptr node_not(node_ptr a, node_ptr, MarvoEnv_ptr env) {
   if (is_failure(a)) return a;
   if (!is_truth(env, a)) bad_one(env, "!", a);
-  return ExprMgr_not(exprs(env), a);
+  return ExprMgr_not(MarvoEnv_get_expr_mgr(env), a);
 }
 
 node_ptr node_equal(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
   if (node_ptr fail = failure_of(a, b)) return fail;
-  return a == b ? ExprMgr_true(exprs(env)) : ExprMgr_false(exprs(env));
+  return a == b ? ExprMgr_true(MarvoEnv_get_expr_mgr(env)) : ExprMgr_false(MarvoEnv_get_expr_mgr(env));
 }
 
 node_ptr node_not_equal(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
   if (node_ptr fail = failure_of(a, b)) return fail;
-  return a == b ? ExprMgr_false(exprs(env)) : ExprMgr_true(exprs(env));
+  return a == b ? ExprMgr_false(MarvoEnv_get_expr_mgr(env)) : ExprMgr_true(MarvoEnv_get_expr_mgr(env));
 }
 
 node_ptr node_lt(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
@@ -209,9 +208,9 @@ node_ptr node_setin(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
   for (node_ptr e : elements(a)) {
     bool found = false;
     for (node_ptr f : y) found = found || f == e;
-    if (!found) return ExprMgr_false(exprs(env));
+    if (!found) return ExprMgr_false(MarvoEnv_get_expr_mgr(env));
   }
-  return ExprMgr_true(exprs(env));
+  return ExprMgr_true(MarvoEnv_get_expr_mgr(env));
 }
 
 bool node_leaf_op_reads_settings(node_ptr (*op)(node_ptr, node_ptr, MarvoEnv_ptr)) {

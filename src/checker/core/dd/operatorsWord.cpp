@@ -16,8 +16,7 @@ namespace {
 // Bits of a word, least significant first.
 typedef std::vector<node_ptr> Bits;
 
-ExprMgr_ptr exprs(MarvoEnv_ptr env) { return EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
-WordNumberMgr_ptr words(MarvoEnv_ptr env) { return WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR)); }
+WordNumberMgr_ptr words(MarvoEnv_ptr env) { return MarvoEnv_get_word_number_mgr(env); }
 
 bool is_word_constant(node_ptr w) {
   return node_get_type(w) == NUMBER_UNSIGNED_WORD || node_get_type(w) == NUMBER_SIGNED_WORD;
@@ -43,7 +42,8 @@ Bits bits_of(node_ptr w, MarvoEnv_ptr env) {
   if (is_word_constant(w)) {
     auto number = WORD_NUMBER(car(w));
     for (int i = 0; i < WordNumber_get_width(number); i++) {
-      out.push_back(WordNumber_get_bit(number, i) ? ExprMgr_true(exprs(env)) : ExprMgr_false(exprs(env)));
+      out.push_back(WordNumber_get_bit(number, i) ? ExprMgr_true(MarvoEnv_get_expr_mgr(env))
+                                                  : ExprMgr_false(MarvoEnv_get_expr_mgr(env)));
     }
     return out;
   }
@@ -52,7 +52,7 @@ Bits bits_of(node_ptr w, MarvoEnv_ptr env) {
 }
 
 node_ptr width_node(node_ptr w, MarvoEnv_ptr env) {
-  if (is_word_constant(w)) return ExprMgr_number(exprs(env), WordNumber_get_width(WORD_NUMBER(car(w))));
+  if (is_word_constant(w)) return ExprMgr_number(MarvoEnv_get_expr_mgr(env), WordNumber_get_width(WORD_NUMBER(car(w))));
   return cdr(w);
 }
 
@@ -68,26 +68,27 @@ node_ptr make_word(node_ptr list, node_ptr width, MarvoEnv_ptr env) {
 }
 
 node_ptr found_word(const Bits& bits, MarvoEnv_ptr env) {
-  return make_word(found_list(bits, env), ExprMgr_number(exprs(env), static_cast<int>(bits.size())), env);
+  return make_word(found_list(bits, env), ExprMgr_number(MarvoEnv_get_expr_mgr(env), static_cast<int>(bits.size())),
+                   env);
 }
 
 node_ptr word_with_width_of(const Bits& bits, node_ptr like, MarvoEnv_ptr env) {
   return make_word(found_list(bits, env), width_node(like, env), env);
 }
 
-node_ptr mk_true(MarvoEnv_ptr env) { return ExprMgr_true(exprs(env)); }
-node_ptr mk_false(MarvoEnv_ptr env) { return ExprMgr_false(exprs(env)); }
-node_ptr mk_and(MarvoEnv_ptr env, node_ptr a, node_ptr b) { return ExprMgr_and(exprs(env), a, b); }
-node_ptr mk_or(MarvoEnv_ptr env, node_ptr a, node_ptr b) { return ExprMgr_or(exprs(env), a, b); }
-node_ptr mk_xor(MarvoEnv_ptr env, node_ptr a, node_ptr b) { return ExprMgr_xor(exprs(env), a, b); }
-node_ptr mk_iff(MarvoEnv_ptr env, node_ptr a, node_ptr b) { return ExprMgr_iff(exprs(env), a, b); }
-node_ptr mk_not(MarvoEnv_ptr env, node_ptr a) { return ExprMgr_not(exprs(env), a); }
+node_ptr mk_true(MarvoEnv_ptr env) { return ExprMgr_true(MarvoEnv_get_expr_mgr(env)); }
+node_ptr mk_false(MarvoEnv_ptr env) { return ExprMgr_false(MarvoEnv_get_expr_mgr(env)); }
+node_ptr mk_and(MarvoEnv_ptr env, node_ptr a, node_ptr b) { return ExprMgr_and(MarvoEnv_get_expr_mgr(env), a, b); }
+node_ptr mk_or(MarvoEnv_ptr env, node_ptr a, node_ptr b) { return ExprMgr_or(MarvoEnv_get_expr_mgr(env), a, b); }
+node_ptr mk_xor(MarvoEnv_ptr env, node_ptr a, node_ptr b) { return ExprMgr_xor(MarvoEnv_get_expr_mgr(env), a, b); }
+node_ptr mk_iff(MarvoEnv_ptr env, node_ptr a, node_ptr b) { return ExprMgr_iff(MarvoEnv_get_expr_mgr(env), a, b); }
+node_ptr mk_not(MarvoEnv_ptr env, node_ptr a) { return ExprMgr_not(MarvoEnv_get_expr_mgr(env), a); }
 node_ptr mk_ite(MarvoEnv_ptr env, node_ptr c, node_ptr t, node_ptr e) {
-  return ExprMgr_ite(exprs(env), c, t, e, nullptr);
+  return ExprMgr_ite(MarvoEnv_get_expr_mgr(env), c, t, e, nullptr);
 }
 
 node_ptr bit_op(MarvoEnv_ptr env, int kind, node_ptr a, node_ptr b) {
-  ExprMgr_ptr em = exprs(env);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   switch (kind) {
     case IMPLIES:
       return ExprMgr_implies(em, a, b);
@@ -146,7 +147,7 @@ node_ptr sless(MarvoEnv_ptr env, const Bits& a, const Bits& b, bool or_equal) {
 }
 
 node_ptr division_failure(MarvoEnv_ptr env) {
-  ErrorMgr_ptr errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   node_ptr here = ErrorMgr_get_the_node(errmgr);
   return ErrorMgr_failure_make(errmgr, "Division by zero", FAILURE_DIV_BY_ZERO,
                                here != Nil ? node_get_lineno(here) : 0);
@@ -214,7 +215,7 @@ node_ptr node_word_create(node_ptr bit, int n, MarvoEnv_ptr env) {
 }
 
 node_ptr node_word_create_from_list(node_ptr list, int width, MarvoEnv_ptr env) {
-  return make_word(list, ExprMgr_number(exprs(env), width), env);
+  return make_word(list, ExprMgr_number(MarvoEnv_get_expr_mgr(env), width), env);
 }
 
 node_ptr node_word_create_from_wordnumber(WordNumber_ptr word, MarvoEnv_ptr env) {
@@ -260,7 +261,7 @@ node_ptr node_word_apply_attime(node_ptr word, int time, MarvoEnv_ptr env) {
   Bits bits = bits_of(word, env);
   node_ptr list = Nil;
   for (node_ptr b : bits)
-    list = NodeMgr_cons(MarvoEnv_get_node_mgr(env), ExprMgr_attime(exprs(env), b, time, nullptr), list);
+    list = NodeMgr_cons(MarvoEnv_get_node_mgr(env), ExprMgr_attime(MarvoEnv_get_expr_mgr(env), b, time, nullptr), list);
   return make_word(list, width_node(word, env), env);
 }
 
@@ -319,7 +320,7 @@ node_ptr node_word_concat(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
   node_ptr list = Nil;
   for (node_ptr bit : y) list = NodeMgr_cons(MarvoEnv_get_node_mgr(env), bit, list);
   for (node_ptr bit : x) list = NodeMgr_cons(MarvoEnv_get_node_mgr(env), bit, list);
-  return make_word(list, ExprMgr_number(exprs(env), static_cast<int>(x.size() + y.size())), env);
+  return make_word(list, ExprMgr_number(MarvoEnv_get_expr_mgr(env), static_cast<int>(x.size() + y.size())), env);
 }
 
 node_ptr node_word_selection(node_ptr word, node_ptr range, MarvoEnv_ptr env) {

@@ -16,8 +16,6 @@
 
 namespace {
 
-BoolEnc_ptr enc_init_bool_enc(MarvoEnv_ptr env) { return BOOL_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER)); }
-
 // An encoding already stored is kept: storing over it would lose it and
 // every layer committed to it.
 bool already_initialized(MarvoEnv_ptr env, const char* key, const char* what) {
@@ -45,7 +43,7 @@ void Enc_init_be_encoding(MarvoEnv_ptr env) {
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   Logger_ptr logger = MarvoEnv_get_logger(env);
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "\nInitializing global BE encoding...\n");
-  MarvoEnv_set_value(env, ENV_BE_ENCODER, BeEnc_create(MarvoEnv_get_symb_table(env), enc_init_bool_enc(env)));
+  MarvoEnv_set_value(env, ENV_BE_ENCODER, BeEnc_create(MarvoEnv_get_symb_table(env), MarvoEnv_get_bool_enc(env)));
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Global BE encoding initialized.\n");
 }
 
@@ -53,7 +51,7 @@ void Enc_init_bdd_encoding(MarvoEnv_ptr env, const char* input_order_file_name) 
   if (already_initialized(env, ENV_BDD_ENCODER, "BDD")) return;
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   Logger_ptr logger = MarvoEnv_get_logger(env);
-  BoolEnc_ptr bool_enc = enc_init_bool_enc(env);
+  BoolEnc_ptr bool_enc = MarvoEnv_get_bool_enc(env);
   const bool given = input_order_file_name != nullptr && *input_order_file_name != '\0';
   const char* option_file = get_input_order_file(opts);
   const char* file =
@@ -89,7 +87,7 @@ void Enc_init_bdd_encoding(MarvoEnv_ptr env, const char* input_order_file_name) 
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "\nInitializing global BDD encoding...\n");
   // The "BDD." options the user set reach the package before the first
   // diagram of the model is built.
-  if (DDMgr_ptr dd = DD_MGR(MarvoEnv_get_value(env, ENV_DD_MGR))) Dd_set_bdd_parameters(env, dd, false);
+  if (DDMgr_ptr dd = MarvoEnv_get_dd_mgr(env)) Dd_set_bdd_parameters(env, dd, false);
   auto handler = MarvoEnv_get_dd_vars_handler(env);
   MarvoEnv_set_value(env, ENV_BDD_ENCODER, BddEnc_create(MarvoEnv_get_symb_table(env), bool_enc, handler, groups));
   if (given) set_input_order_file(opts, input_order_file_name);

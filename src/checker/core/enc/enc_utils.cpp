@@ -20,8 +20,6 @@
 
 namespace {
 
-ErrorMgr_ptr errmgr_of(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-
 struct ParserOrdDeleter {
   void operator()(ParserOrd_ptr p) const { ParserOrd_destroy(p); }
 };
@@ -48,7 +46,7 @@ void append_vars(SymbTable_ptr st, unsigned int mask, NodeList_ptr out) {
 
 OrdGroups_ptr enc_utils_create_vars_ord_groups(BoolEnc_ptr bool_enc, NodeList_ptr names) {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bool_enc));
-  ErrorMgr_ptr errmgr = errmgr_of(SymbTable_get_environment(st));
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(SymbTable_get_environment(st));
   OrdGroups_ptr groups = OrdGroups_create();
 
   for (node_ptr name : node_list_items(names)) {
@@ -96,7 +94,7 @@ OrdGroups_ptr enc_utils_parse_ordering_file(MarvoEnv_ptr env, const char* file_n
   // Both are released on every path, a fatal report of the parser included.
   std::unique_ptr<ParserOrd_TAG, ParserOrdDeleter> parser(ParserOrd_create(env));
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(file_name, "r"));
-  if (file == nullptr) ErrorMgr_error_file_not_found(errmgr_of(env), file_name);
+  if (file == nullptr) ErrorMgr_error_file_not_found(MarvoEnv_get_error_mgr(env), file_name);
   // A syntax error has been reported by the parser, and its list keeps
   // only the names read before: the groups are built from those.
   (void)ParserOrd_parse_from_file(parser.get(), file.get());

@@ -66,7 +66,7 @@ struct QuietGuard {
 void bool_sexp_fsm_booleanise(BoolSexpFsm_ptr self) {
   SexpFsm_ptr fsm = SEXP_FSM(self);
   MarvoEnv_ptr env = bool_fsm_env(self);
-  ExprMgr_ptr em = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   QuietGuard quiet(OptsHandler_get_instance(env));
 

@@ -36,7 +36,6 @@ struct FsmBuilder_TAG {
 namespace {
 
 MarvoEnv_ptr builder_env(const FsmBuilder_ptr self) { return ENV_OBJ_GET_ENV(self); }
-ErrorMgr_ptr builder_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 void fsm_builder_finalize(Object_ptr object, void*) {
   FsmBuilder_ptr self = FSM_BUILDER(object);
@@ -61,7 +60,7 @@ void fsm_builder_clusterize(MarvoEnv_ptr env, BddEnc_ptr enc, node_ptr e, Cluste
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   Logger_ptr logger = MarvoEnv_get_logger(env);
-  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   FsmLineGuard line;
   fsm_conjuncts::for_each_conjunct(
       e, [&](node_ptr n) { marvo_yylineno = node_get_lineno(n); },
@@ -132,7 +131,7 @@ Set_t fsm_builder_sorted_vars(MarvoEnv_ptr env, BddEnc_ptr enc, SymbTable_ptr st
     if (file.f == nullptr) {
       StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
       std::fprintf(StreamMgr_get_error_stream(streams), "While opening the specified trans ordering file:\n");
-      ErrorMgr_error_file_not_found(builder_errors(env), path);
+      ErrorMgr_error_file_not_found(MarvoEnv_get_error_mgr(env), path);
     }
     // A syntax error in the file ends the operation with status 1; the
     // guards close the file and free the parser on the way out.
@@ -169,7 +168,7 @@ static bool fsm_dependency_is_finite(SymbTable_ptr st, node_ptr dep) {
 }
 
 void fsm_check_finite_vars(SymbTable_ptr st, Set_t vars, const char* kind) {
-  ErrorMgr_ptr errors = builder_errors(SymbTable_get_environment(st));
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(SymbTable_get_environment(st));
   Set_Iterator_t it;
   SET_FOREACH(vars, it) {
     if (!fsm_var_type_is_finite(st, static_cast<node_ptr>(Set_GetMember(vars, it)))) {
@@ -272,7 +271,7 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(const FsmBuilder_ptr self, SexpFsm_
                                              bdd_handle input_vars_cube, bdd_handle next_state_vars_cube) {
   MarvoEnv_ptr env = builder_env(self);
   SymbTable_ptr st = SexpFsm_get_symb_table(sexp_fsm);
-  ExprMgr_ptr em = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
 
   fsm_check_finite_vars(st, SexpFsm_get_vars(sexp_fsm), "BDD");
@@ -295,7 +294,7 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(const FsmBuilder_ptr self, SexpFsm_
     Set_Iterator_t it;
     SET_FOREACH(deps.get(), it) {
       if (!fsm_dependency_is_finite(st, static_cast<node_ptr>(Set_GetMember(deps.get(), it)))) {
-        ErrorMgr_rpterr(builder_errors(env), "Impossible to build a BDD FSM with infinite precision variables");
+        ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "Impossible to build a BDD FSM with infinite precision variables");
       }
     }
   }
@@ -348,7 +347,7 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(const FsmBuilder_ptr self, SexpFsm_
 
 ClusterList_ptr FsmBuilder_clusterize_expr(FsmBuilder_ptr self, BddEnc_ptr enc, node_ptr expr) {
   MarvoEnv_ptr env = builder_env(self);
-  ExprMgr_ptr em = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   node_ptr cleaned;
   {
     struct Clear {

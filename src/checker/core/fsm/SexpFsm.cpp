@@ -18,10 +18,6 @@
 namespace {
 
 MarvoEnv_ptr sexp_fsm_env(const SexpFsm_ptr self) { return SymbTable_get_environment(self->symb_table); }
-ExprMgr_ptr sexp_fsm_exprs(const SexpFsm_ptr self) {
-  return EXPR_MGR(MarvoEnv_get_value(sexp_fsm_env(self), ENV_EXPR_MANAGER));
-}
-NodeMgr_ptr sexp_fsm_nodes(const SexpFsm_ptr self) { return MarvoEnv_get_node_mgr(sexp_fsm_env(self)); }
 
 // Duplicate removal over one construction: a conjunct already met in the
 // same section (per variable or in the hierarchy's own section) becomes
@@ -58,8 +54,8 @@ class SexpFsmSimplifier {
 node_ptr or_true(ExprMgr_ptr em, node_ptr e) { return e != Nil ? e : ExprMgr_true(em); }
 
 void sexp_fsm_build_triples(SexpFsm_ptr self, SexpFsmSimplifier& simplifier) {
-  ExprMgr_ptr em = sexp_fsm_exprs(self);
-  NodeMgr_ptr nodes = sexp_fsm_nodes(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(sexp_fsm_env(self));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(sexp_fsm_env(self));
   FlatHierarchy_ptr fh = self->hierarchy;
   Set_Iterator_t it;
   SET_FOREACH(self->vars, it) {
@@ -177,14 +173,14 @@ void sexp_fsm_init(SexpFsm_ptr self, FlatHierarchy_ptr hierarchy, Set_t vars) {
   self->hierarchy = FlatHierarchy_copy(hierarchy);
   self->vars = Set_Copy(vars);
   self->symbols = nullptr;
-  ExprMgr_ptr em = sexp_fsm_exprs(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(sexp_fsm_env(self));
   self->general = SexpFsmTriple{ExprMgr_true(em), ExprMgr_true(em), ExprMgr_true(em)};
   self->inlining = opt_symb_inlining(OptsHandler_get_instance(sexp_fsm_env(self)));
   self->is_boolean = false;
 }
 
 void sexp_fsm_construct(SexpFsm_ptr self) {
-  ExprMgr_ptr em = sexp_fsm_exprs(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(sexp_fsm_env(self));
   FlatHierarchy_ptr fh = self->hierarchy;
   SexpFsmSimplifier simplifier(em);
   sexp_fsm_build_triples(self, simplifier);
@@ -264,7 +260,7 @@ SexpFsm_ptr SexpFsm_create_predicate_normalised_copy(const SexpFsm_ptr self,
 }
 
 void SexpFsm_apply_synchronous_product(SexpFsm_ptr self, const SexpFsm_ptr other) {
-  ExprMgr_ptr em = sexp_fsm_exprs(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(sexp_fsm_env(self));
   Set_t other_vars = Set_Copy(other->vars);
   self->vars = Set_Union(self->vars, other_vars);
   Set_ReleaseSet(other_vars);
@@ -285,7 +281,7 @@ void SexpFsm_apply_synchronous_product(SexpFsm_ptr self, const SexpFsm_ptr other
 }
 
 bool SexpFsm_is_syntactically_universal(SexpFsm_ptr self) {
-  ExprMgr_ptr em = sexp_fsm_exprs(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(sexp_fsm_env(self));
   for (node_ptr e :
        {SexpFsm_get_init(self), SexpFsm_get_invar(self), SexpFsm_get_trans(self), SexpFsm_get_input(self)}) {
     if (e != Nil && !ExprMgr_is_true(em, e)) return false;
@@ -299,8 +295,7 @@ void SexpFsm_self_check(const SexpFsm_ptr self) {
   Set_Iterator_t it;
   SET_FOREACH(fh_vars, it) {
     if (!Set_IsMember(self->vars, Set_GetMember(fh_vars, it))) {
-      ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(sexp_fsm_env(self), ENV_ERROR_MANAGER)),
-                              "SexpFsm failed self-check.");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(sexp_fsm_env(self)), "SexpFsm failed self-check.");
     }
   }
 }
@@ -330,7 +325,9 @@ node_ptr SexpFsm_get_var_trans(const SexpFsm_ptr self, node_ptr var) {
   const SexpFsmTriple* t = triple_of(self, var);
   return t != nullptr ? t->trans : Nil;
 }
-node_ptr SexpFsm_get_var_input(const SexpFsm_ptr self, node_ptr) { return ExprMgr_true(sexp_fsm_exprs(self)); }
+node_ptr SexpFsm_get_var_input(const SexpFsm_ptr self, node_ptr) {
+  return ExprMgr_true(MarvoEnv_get_expr_mgr(sexp_fsm_env(self)));
+}
 
 NodeList_ptr SexpFsm_get_symbols_list(const SexpFsm_ptr self) {
   if (self->symbols != nullptr) return self->symbols;

@@ -1,6 +1,7 @@
 // Flattening a module-instance tree into a symbol-table layer and a flat
 // hierarchy: a depth-first walk from the root, each instance in the
 // context of its path.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/hrc/HrcFlattener.h"
 
 #include <string>
@@ -57,11 +58,11 @@ void add_properties(HrcFlattener_ptr self, Oiter it, int kind, node_ptr context,
     if (name != Nil) {
       resolved = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(self->st, name, context));
       if (!FlatHierarchy_add_property_name(self->hierarchy, resolved)) {
-        char* text = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER)), resolved);
+        char* text = sprint_node(MarvoEnv_get_wff_printer(self->env), resolved);
         const std::string printed = text != nullptr ? text : "";
         MMfree(text);
-        ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(self->env, ENV_ERROR_MANAGER)),
-                                "Property named %s already declared", printed.c_str());
+        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(self->env), "Property named %s already declared",
+                                printed.c_str());
       }
     }
     node_ptr flat =

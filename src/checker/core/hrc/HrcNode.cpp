@@ -12,8 +12,6 @@
 
 namespace {
 
-NodeMgr_ptr nodes_of(const HrcNode_ptr self) { return MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(self)); }
-
 node_ptr normalize(const HrcNode_ptr self, node_ptr name) {
   auto* norm = MarvoEnv_get_normalizer(ENV_OBJ_GET_ENV(self));
   return MasterNormalizer_normalize_node(norm, name);
@@ -45,7 +43,7 @@ bool owns_entries(int list) {
 }
 
 void free_entries(const HrcNode_ptr self, Olist_ptr list) {
-  NodeMgr_ptr nodes = nodes_of(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(self));
   for (node_ptr entry : Olist_range<node_ptr>(list)) NodeMgr_free_node(nodes, entry);
 }
 
@@ -122,12 +120,14 @@ void register_assign(HrcNode_ptr self, node_ptr entry, int kind) {
     if (cell != Nil) {
       setcdr(cell, kind_word(kind));
     } else {
-      insert_assoc(self->assigns_map, var, NodeMgr_cons(nodes_of(self), kind_word(kind), Nil));
+      insert_assoc(self->assigns_map, var,
+                   NodeMgr_cons(MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(self)), kind_word(kind), Nil));
     }
     return;
   }
   if (cell != Nil) error_unreachable_code();
-  insert_assoc(self->assigns_map, var, NodeMgr_cons(nodes_of(self), kind_word(kind), Nil));
+  insert_assoc(self->assigns_map, var,
+               NodeMgr_cons(MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(self)), kind_word(kind), Nil));
 }
 
 void add_assign(HrcNode_ptr self, HrcNodeList which, node_ptr entry) {
@@ -142,7 +142,7 @@ void free_list_and_clear_assign_map(HrcNode_ptr self, int kind) {
   const HrcNodeList which = assign_list_of_kind(kind);
   Olist_ptr old = self->lists[which];
   self->lists[which] = Olist_create();
-  NodeMgr_ptr nodes = nodes_of(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(self));
   for (node_ptr entry : Olist_range<node_ptr>(old)) {
     node_ptr var = normalize(self, car(entry));
     node_ptr cell = static_cast<node_ptr>(find_assoc(self->assigns_map, var));
@@ -196,7 +196,7 @@ void release_contents(HrcNode_ptr self) {
     Olist_destroy(self->lists[i]);
     self->lists[i] = nullptr;
   }
-  clear_assoc_and_free_entries_arg(self->assigns_map, free_map_cell, nodes_of(self));
+  clear_assoc_and_free_entries_arg(self->assigns_map, free_map_cell, MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(self)));
 }
 
 void hrc_node_finalize(Object_ptr object, void*) {
@@ -252,7 +252,7 @@ void hrc_node_copy_aux(const HrcNode_ptr self, HrcNode_ptr copy) {
   copy->name = self->name;
   copy->instance_name = self->instance_name;
   copy->parent_node = nullptr;
-  NodeMgr_ptr nodes = nodes_of(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(self));
   for (int i = 0; i < HRC_LIST_COUNT; ++i) {
     if (!owns_entries(i)) {
       copy->lists[i] = Olist_copy(self->lists[i]);
@@ -327,7 +327,9 @@ SymbTable_ptr HrcNode_get_symbol_table(const HrcNode_ptr self) { return self->sy
 void HrcNode_set_lineno(HrcNode_ptr self, int lineno) { self->lineno = lineno; }
 int HrcNode_get_lineno(const HrcNode_ptr self) { return self->lineno; }
 void HrcNode_set_name(HrcNode_ptr self, node_ptr name) { self->name = name; }
-node_ptr HrcNode_get_name(const HrcNode_ptr self) { return NodeMgr_find_atom(nodes_of(self), self->name); }
+node_ptr HrcNode_get_name(const HrcNode_ptr self) {
+  return NodeMgr_find_atom(MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(self)), self->name);
+}
 node_ptr HrcNode_get_crude_name(const HrcNode_ptr self) { return self->name; }
 void HrcNode_set_instance_name(HrcNode_ptr self, node_ptr name) { self->instance_name = name; }
 node_ptr HrcNode_get_instance_name(const HrcNode_ptr self) { return self->instance_name; }
@@ -645,7 +647,7 @@ node_ptr HrcNode_get_flattened_instance_name(const HrcNode_ptr self) {
   Slist_ptr names = Slist_create();  // the root's name ends on top
   for (HrcNode_ptr node = self; node != nullptr; node = node->parent_node) Slist_push(names, node->instance_name);
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
-  NodeMgr_ptr nodes = nodes_of(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(self));
   node_ptr path = Nil;
   Siter it;
   SLIST_FOREACH(names, it) {

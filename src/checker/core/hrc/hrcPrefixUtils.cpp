@@ -76,7 +76,7 @@ node_ptr hrc_prefix_utils_get_first_subcontext(node_ptr name) {
 
 node_ptr hrc_prefix_utils_assign_module_name(HrcNode_ptr node, node_ptr suffix) {
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(node));
-  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   NodeMgr_ptr nodes = node_env_node_mgr(env);
   node_ptr module = HrcNode_get_name(node);
   char* module_text = sprint_node(printer, module);
@@ -105,7 +105,7 @@ node_ptr hrc_prefix_utils_assign_module_name(HrcNode_ptr node, node_ptr suffix) 
   node_ptr origin = NodeMgr_find_node(nodes, CONS, NodeMgr_find_atom(nodes, module), suffix);
   node_ptr previous = static_cast<node_ptr>(find_assoc(given, name));
   if (previous != Nil && previous != origin) {
-    ErrorMgr_ptr errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+    ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
     char* first = sprint_node(printer, cdr(previous));
     char* second = sprint_node(printer, suffix);
     const std::string a = first != nullptr ? first : "";

@@ -16,10 +16,8 @@
 
 namespace {
 
-ErrorMgr_ptr hst_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-
 node_ptr hst_normalise(MarvoEnv_ptr env, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
 }
 
 node_ptr hst_resolved(SymbTable_ptr st, node_ptr name, node_ptr context) {
@@ -27,7 +25,7 @@ node_ptr hst_resolved(SymbTable_ptr st, node_ptr name, node_ptr context) {
 }
 
 [[noreturn]] void hst_redeclared(SymbTable_ptr st, node_ptr name) {
-  ErrorMgr_ptr errmgr = hst_errmgr(SymbTable_get_environment(st));
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(SymbTable_get_environment(st));
   if (SymbTable_is_symbol_parameter(st, name)) ErrorMgr_error_shadowing(errmgr, name);
   ErrorMgr_error_redefining(errmgr, name);
 }
@@ -43,7 +41,7 @@ void hrc_symb_table_utils_declare_variables(SymbTable_ptr st, SymbLayer_ptr laye
     node_ptr type = cdr(entry);
     if (type != Nil && node_get_type(type) == PROCESS) {
       // A user's model can hold processes: a report, not a stop.
-      ErrorMgr_rpterr(hst_errmgr(env), "Processes are not yet supported by the HRC hierarchy");
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "Processes are not yet supported by the HRC hierarchy");
     }
     node_ptr full = hst_resolved(st, name, context);
     if (allow_update) {
@@ -60,7 +58,7 @@ void hrc_symb_table_utils_instantiate_array_define(SymbTable_ptr st, SymbLayer_p
                                                    node_ptr context, node_ptr body) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
   NodeMgr_ptr nodes = node_env_node_mgr(env);
-  if (!SymbLayer_can_declare_define(layer, name)) ErrorMgr_error_redefining(hst_errmgr(env), name);
+  if (!SymbLayer_can_declare_define(layer, name)) ErrorMgr_error_redefining(MarvoEnv_get_error_mgr(env), name);
   if (body == Nil || node_get_type(body) != ARRAY_DEF) {
     SymbLayer_declare_define(layer, name, context, body);
     return;

@@ -109,7 +109,7 @@ class LineGuard {
 };
 
 [[noreturn]] void l2s_unexpected(MarvoEnv_ptr env, const char* where, node_ptr n) {
-  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                          "Unexpected expression found during %s: %N\n", where, n);
   ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
@@ -459,7 +459,7 @@ node_ptr ltl2duz_core_extended(SymbTable_ptr st, unsigned n, node_ptr formula, c
   node_ptr rejected = l2s_find_rejected(f);
   if (rejected != Nil) l2s_unexpected(env, "normalise_formula", rejected);
   if ((flags & LTL2DUZ_SHARED_REBUILD) != 0) {
-    f = l2s_share(t, EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)), f);
+    f = l2s_share(t, MarvoEnv_get_expr_mgr(env), f);
   } else {
     Compile_check_next(st, f, Nil, false);
     MasterCompilePredicateNormaliser_ptr pne = MasterCompilePredicateNormaliser_create(st);

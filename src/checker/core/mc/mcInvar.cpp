@@ -601,7 +601,7 @@ void Mc_CheckInvar_With_Strategy(MarvoEnv_ptr env, Prop_ptr prop, int strategy, 
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   if (opt_cone_of_influence(opts)) Prop_apply_coi_for_scalar(env, prop);
   SexpFsm_ptr sexp = Prop_get_scalar_sexp_fsm(prop);
-  if (sexp == nullptr) sexp = SEXP_FSM(MarvoEnv_get_value(env, ENV_SEXP_FSM));
+  if (sexp == nullptr) sexp = MarvoEnv_get_sexp_fsm(env);
   Mc_CheckInvar_With_Strategy_And_Symbols(env, prop, strategy, trace_out, silent,
                                           sexp != nullptr ? SexpFsm_get_symbols_list(sexp) : nullptr);
 }

@@ -210,7 +210,7 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     for (Set_Iterator_t it = Set_GetFirstIter(model_vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
       FlatHierarchy_add_var(fh, static_cast<node_ptr>(Set_GetMember(model_vars, it)));
     }
-    FsmBuilder_ptr builder = FSM_BUILDER(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
+    FsmBuilder_ptr builder = MarvoEnv_get_fsm_builder(env);
     SexpFsm_ptr tableau_sexp = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
     teld::Owned<SexpFsm_destroy> sexp_guard(tableau_sexp);
     const TransType kind = GenericTrans_get_type(GENERIC_TRANS(BddFsm_get_trans(model)));

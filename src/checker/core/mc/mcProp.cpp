@@ -1,5 +1,6 @@
 // The verifiers as the property verifier calls them: a property's ground
 // BDD machine and trace symbols, its printing, and its verdict.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/mc/mc.h"
 #include "checker/core/mc/mcInt.h"
@@ -14,7 +15,7 @@ void print_prop(OStream_ptr out, void* arg) {
 
 NodeList_ptr trace_symbols(MarvoEnv_ptr env, Prop_ptr prop) {
   SexpFsm_ptr sexp = Prop_get_scalar_sexp_fsm(prop);
-  if (sexp == nullptr) sexp = SEXP_FSM(MarvoEnv_get_value(env, ENV_SEXP_FSM));
+  if (sexp == nullptr) sexp = MarvoEnv_get_sexp_fsm(env);
   return sexp != nullptr ? SexpFsm_get_symbols_list(sexp) : nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter_private.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/utils/fatal.h"
@@ -265,12 +266,12 @@ char* sprint_node(MasterPrinter_ptr printer, node_ptr node) { return sprint_node
 char* sprint_node_indent(MasterPrinter_ptr printer, node_ptr node) { return sprint_node_indent_at(printer, node, 0); }
 
 bool debug_print_node(MarvoEnv_ptr env, node_ptr node) {
-  MasterPrinter_ptr p = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  MasterPrinter_ptr p = MarvoEnv_get_wff_printer(env);
   return print_node(p, node_env_output_file(node_env_stream_mgr(env)), node);
 }
 
 bool debug_print_sexp(MarvoEnv_ptr env, node_ptr node) {
-  MasterPrinter_ptr p = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_SEXP_PRINTER));
+  MasterPrinter_ptr p = MarvoEnv_get_sexp_printer(env);
   return print_node(p, node_env_output_file(node_env_stream_mgr(env)), node);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/NodeAnonymizer_private.h"
@@ -25,7 +26,7 @@ std::uint64_t anon_ptr_hash(const void* key, void*) {
 MarvoEnv_ptr anon_env(NodeAnonymizerBase_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
 
 node_ptr anon_normalize(NodeAnonymizerBase_ptr self, node_ptr id) {
-  auto normalizer = MASTER_NORMALIZER(MarvoEnv_get_value(anon_env(self), ENV_NORMALIZER));
+  auto normalizer = MarvoEnv_get_normalizer(anon_env(self));
   return MasterNormalizer_normalize_node(normalizer, id);
 }
 

@@ -1,4 +1,5 @@
 // The node package's access to the environment's other managers.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/node_env.h"
 
 #include <cstdarg>
@@ -29,9 +30,7 @@ std::string vformat(const char* fmt, va_list args) {
   return text;
 }
 
-ErrorMgr_ptr error_mgr(MarvoEnv_ptr env) {
-  return env != nullptr ? ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)) : nullptr;
-}
+ErrorMgr_ptr error_mgr(MarvoEnv_ptr env) { return env != nullptr ? MarvoEnv_get_error_mgr(env) : nullptr; }
 
 // Without an error manager (a bare manager in a test or a tool) a report
 // still ends the operation: on the standard error stream, status 1.
@@ -45,11 +44,11 @@ ErrorMgr_ptr error_mgr(MarvoEnv_ptr env) {
 
 int node_env_verbose_level(MarvoEnv_ptr env) {
   if (env == nullptr) return 0;
-  return Utils_opt_verbose_level((OptsHandler_ptr)MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
+  return Utils_opt_verbose_level(MarvoEnv_get_opts_handler(env));
 }
 
 void node_env_log(MarvoEnv_ptr env, const char* fmt, ...) {
-  Logger_ptr logger = env != nullptr ? (Logger_ptr)MarvoEnv_get_value(env, ENV_LOGGER) : nullptr;
+  Logger_ptr logger = env != nullptr ? MarvoEnv_get_logger(env) : nullptr;
   va_list args;
   va_start(args, fmt);
   const std::string text = vformat(fmt, args);
@@ -81,11 +80,9 @@ void node_env_internal_error(MarvoEnv_ptr env, const char* fmt, ...) {
   ErrorMgr_internal_error(errmgr, "%s", text.c_str());
 }
 
-NodeMgr_ptr node_env_node_mgr(MarvoEnv_ptr env) { return (NodeMgr_ptr)MarvoEnv_get_value(env, ENV_NODE_MGR); }
+NodeMgr_ptr node_env_node_mgr(MarvoEnv_ptr env) { return MarvoEnv_get_node_mgr(env); }
 
-void* node_env_stream_mgr(MarvoEnv_ptr env) {
-  return env != nullptr ? MarvoEnv_get_value(env, ENV_STREAM_MANAGER) : nullptr;
-}
+void* node_env_stream_mgr(MarvoEnv_ptr env) { return env != nullptr ? MarvoEnv_get_stream_mgr(env) : nullptr; }
 
 std::FILE* node_env_output_file(void* streams) {
   return streams != nullptr ? StreamMgr_get_output_stream((StreamMgr_ptr)streams) : stdout;
@@ -99,7 +96,7 @@ std::FILE* node_env_error_file(void* streams) {
 // The output word format option is not registered yet: words print in
 // base 10 until it is.
 node_ptr node_env_unique_word_number(MarvoEnv_ptr env, node_ptr word_number) {
-  WordNumberMgr_ptr words = env != nullptr ? WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR)) : nullptr;
+  WordNumberMgr_ptr words = env != nullptr ? MarvoEnv_get_word_number_mgr(env) : nullptr;
   if (words == nullptr) return word_number;
   return (node_ptr)WordNumberMgr_normalize_word_number(words, WORD_NUMBER(word_number));
 }

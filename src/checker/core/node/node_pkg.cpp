@@ -1,4 +1,5 @@
 // Start-up and shutdown of the node package.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -36,7 +37,7 @@ void node_pkg_init(MarvoEnv_ptr env) {
   // Messages print nodes ("%N") through the printers of this package.
   UtilsIO_set_node_sprinter(sprint_node);
 
-  ErrorMgr_ptr errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   auto printer = [](MarvoEnv_ptr e) { return MasterPrinter_create(e); };
   auto reg = [](MasterPrinter_ptr m, NodeWalker_ptr w) { MasterNodeWalker_register_walker(MASTER_NODE_WALKER(m), w); };
 

@@ -166,7 +166,7 @@ bool opt_set_reachable_states_trigger(OptsHandler_ptr opts, const char* name, co
 bool opt_dynamic_reorder_trigger(OptsHandler_ptr opts, const char*, const char* value, Trigger_Action action,
                                  void* arg) {
   if (action == ACTION_GET) return true;
-  DDMgr_ptr dd = DD_MGR(MarvoEnv_get_value(env_of(arg), ENV_DD_MGR));
+  DDMgr_ptr dd = MarvoEnv_get_dd_mgr(env_of(arg));
   if (dd == nullptr) return true;
   if (action == ACTION_SET && same_text(value, OPTS_TRUE_VALUE)) {
     dd_autodyn_enable(dd, get_reorder_method(opts));
@@ -179,7 +179,7 @@ bool opt_dynamic_reorder_trigger(OptsHandler_ptr opts, const char*, const char* 
 bool opt_reorder_method_trigger(OptsHandler_ptr opts, const char*, const char* value, Trigger_Action action,
                                 void* arg) {
   if (action != ACTION_SET) return true;
-  DDMgr_ptr dd = DD_MGR(MarvoEnv_get_value(env_of(arg), ENV_DD_MGR));
+  DDMgr_ptr dd = MarvoEnv_get_dd_mgr(env_of(arg));
   if (dd == nullptr) return true;
   dd_autodyn_enable(dd, StringConvertToDynOrderType(value));
   if (!opt_dynamic_reorder(opts)) dd_autodyn_disable(dd);

@@ -18,14 +18,9 @@
 namespace {
 
 MarvoEnv_ptr env() { return __marvo_parser_env__; }
-NodeMgr_ptr nodes() { return MarvoEnv_get_node_mgr(env()); }
-OptsHandler_ptr options() { return MarvoEnv_get_opts_handler(env()); }
-ErrorMgr_ptr errors() { return MarvoEnv_get_error_mgr(env()); }
-StreamMgr_ptr streams() { return MarvoEnv_get_stream_mgr(env()); }
-UStringMgr_ptr strings() { return MarvoEnv_get_string_mgr(env()); }
 
 bool option_on(const char* name) {
-  OptsHandler_ptr opts = options();
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env());
   return opts != nullptr && OptsHandler_is_option_registered(opts, name) &&
          OptsHandler_get_bool_option_value(opts, name);
 }
@@ -35,16 +30,16 @@ const char* token_text() { return marvo_yytext != nullptr ? marvo_yytext : ""; }
 // Records the error; prints it unless the parser is lax; in batch mode the
 // report ends the operation.
 void report(const char* message, bool at_token) {
-  OptsHandler_ptr opts = options();
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env());
   parser_add_syntax_error(env(), opts != nullptr ? get_input_file(opts) : nullptr, marvo_yylineno,
                           at_token ? token_text() : nullptr, message);
   if (option_on("parser_is_lax")) return;
-  ErrorMgr_ptr errmgr = errors();
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env());
   ErrorMgr_start_parsing_err(errmgr);
   if (at_token) {
-    StreamMgr_print_error(streams(), "at token \"%s\": %s\n", token_text(), message);
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env()), "at token \"%s\": %s\n", token_text(), message);
   } else {
-    StreamMgr_print_error(streams(), "%s\n", message);
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env()), "%s\n", message);
   }
   if (opts != nullptr && opt_batch(opts)) ErrorMgr_finish_parsing_err(errmgr);
 }
@@ -236,39 +231,41 @@ void set_time_domain(node_ptr atom) {
     type = 3;
   } else {
     marvo_yyerror_lined("Unknown time domain (valid values are: none, discrete, continuous)", node_get_lineno(atom));
-    ErrorMgr_start_parsing_err(errors());
-    ErrorMgr_finish_parsing_err(errors());
+    ErrorMgr_start_parsing_err(MarvoEnv_get_error_mgr(env()));
+    ErrorMgr_finish_parsing_err(MarvoEnv_get_error_mgr(env()));
   }
   MarvoEnv_set_value(env(), PARSER_ENV_TIME_DOMAIN, reinterpret_cast<void*>(static_cast<intptr_t>(type)));
   const bool timed = option_on("timed_enabled");
   if (type == 1) {
     if (!timed) return;
-    ErrorMgr_start_parsing_err(errors());
-    StreamMgr_print_error(streams(),
+    ErrorMgr_start_parsing_err(MarvoEnv_get_error_mgr(env()));
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env()),
                           "\nThe current model is untimed but command line option -time has been specified.\n");
-    StreamMgr_print_error(streams(), "To use -time, either @TIME_DOMAIN continuous or @TIME_DOMAIN discrete\n");
-    StreamMgr_print_error(streams(), "shall be specified at the beginning of the input file.");
-    ErrorMgr_finish_parsing_err(errors());
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env()),
+                          "To use -time, either @TIME_DOMAIN continuous or @TIME_DOMAIN discrete\n");
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env()), "shall be specified at the beginning of the input file.");
+    ErrorMgr_finish_parsing_err(MarvoEnv_get_error_mgr(env()));
   }
   if (timed) return;
-  ErrorMgr_start_parsing_err(errors());
-  StreamMgr_print_error(streams(),
+  ErrorMgr_start_parsing_err(MarvoEnv_get_error_mgr(env()));
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env()),
                         "\nThe current model is untimed since no command line option -time has been specified.\n");
   StreamMgr_print_error(
-      streams(),
+      MarvoEnv_get_stream_mgr(env()),
       "Either remove @TIME_DOMAIN or change the @TIME_DOMAIN to none or specify the -time command line option.");
-  ErrorMgr_finish_parsing_err(errors());
+  ErrorMgr_finish_parsing_err(MarvoEnv_get_error_mgr(env()));
 }
 
 node_ptr marvo_make_pred(node_ptr expression, node_ptr name, node_ptr index, int line) {
-  NodeMgr_ptr nm = nodes();
+  NodeMgr_ptr nm = MarvoEnv_get_node_mgr(env());
   if (name == Nil && option_on("abstraction_use_expression_as_predicate_name")) {
     auto* printer = MarvoEnv_get_wff_printer(env());
     char* text = sprint_node(printer, expression);
     std::string quoted = std::string("\"") + text + "\"";
     MMfree(text);
-    node_ptr atom =
-        NodeMgr_find_node(nm, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings(), quoted.c_str())), Nil);
+    node_ptr atom = NodeMgr_find_node(
+        nm, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env()), quoted.c_str())),
+        Nil);
     name = NodeMgr_find_node(nm, DOT, Nil, atom);
   }
   if (index == Nil) index = NodeMgr_new_lined_node(nm, NUMBER, NODE_FROM_INT(0), Nil, line);

@@ -1,5 +1,6 @@
 // The problem base: an owner count that vetoes destruction, and the
 // abstract print operation.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/prob/Problem_private.h"
 
 #include "bdd/util.h"
@@ -21,7 +22,7 @@ Object_ptr problem_copy(const Object_ptr self) {
 }
 
 void problem_print(const Problem_ptr self, OStream_ptr) {
-  ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_ERROR_MANAGER)),
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(self)),
                           "Virtual Method Problem_print had to be implemented in derived class");
 }
 

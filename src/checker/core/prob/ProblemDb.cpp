@@ -1,4 +1,5 @@
 // The problem database and its accessors.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/prob/ProblemDb.h"
 
 #include <climits>
@@ -32,10 +33,6 @@ namespace {
 
 // The last bit ProblemDb_new_tag hands out: 31 fresh tags in an int.
 constexpr int64_t kLastTag = int64_t{1} << 30;
-
-ErrorMgr_ptr pdb_errmgr(ProblemDb_ptr self) {
-  return ERROR_MGR(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_ERROR_MANAGER));
-}
 
 bool pdb_matches(ProblemDb_ptr self, int index, int64_t mask) {
   Problem_ptr p = self->slots[index];
@@ -80,7 +77,7 @@ void pdb_finalize(Object_ptr object, void*) {
 int pdb_read_index(ProblemDb_ptr self, const std::string& text) {
   int value = 0;
   if (util_str2int(text.c_str(), &value) != 0) {
-    ErrorMgr_ptr errmgr = pdb_errmgr(self);
+    ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(self));
     ErrorMgr_error_invalid_number(errmgr, text.c_str());
     ErrorMgr_finish_parsing_err(errmgr);
   }
@@ -131,7 +128,7 @@ bool ProblemDb_is_index_valid(ProblemDb_ptr self, int index) { return 0 <= index
 
 Problem_ptr ProblemDb_get_problem_at(ProblemDb_ptr self, int index) {
   if (!ProblemDb_is_index_valid(self, index)) {
-    ErrorMgr_rpterr(pdb_errmgr(self), "ProblemDB %x: invalid problem index %d",
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(self)), "ProblemDB %x: invalid problem index %d",
                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(self)), index);
   }
   return self->slots[index];
@@ -187,12 +184,13 @@ Vector_ptr ProblemDb_get_problems_at_indices(ProblemDb_ptr self, const char* ind
     } else {
       low = pdb_read_index(self, token.substr(0, dash));
       high = pdb_read_index(self, token.substr(dash + 1));
-      if (high < low) ErrorMgr_rpterr(pdb_errmgr(self), "Range error: %d-%d", low, high);
+      if (high < low) ErrorMgr_rpterr(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(self)), "Range error: %d-%d", low, high);
     }
     for (long long i = low; i <= high; ++i) {
       if (!ProblemDb_is_index_valid(self, static_cast<int>(i))) {
-        ErrorMgr_rpterr(pdb_errmgr(self), "Problem index %d is not valid (must be in the range [0,%d])",
-                        static_cast<int>(i), ProblemDb_get_size(self) - 1);
+        ErrorMgr_rpterr(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(self)),
+                        "Problem index %d is not valid (must be in the range [0,%d])", static_cast<int>(i),
+                        ProblemDb_get_size(self) - 1);
       }
       Problem_ptr p = self->slots[i];
       if (p == nullptr) continue;
@@ -226,7 +224,8 @@ void ProblemDb_remove_problem_tags(ProblemDb_ptr self, Problem_ptr problem, int6
 int64_t ProblemDb_new_tag(ProblemDb_ptr self) {
   // The tags are bits of an int: after 2^30 the next one would overflow it.
   if (self->next_tag > kLastTag) {
-    ErrorMgr_internal_error(pdb_errmgr(self), "ProblemDB %x: no tag bit left (%d tags handed out)",
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(self)),
+                            "ProblemDB %x: no tag bit left (%d tags handed out)",
                             static_cast<unsigned>(reinterpret_cast<uintptr_t>(self)), 31);
   }
   const int64_t tag = self->next_tag;

@@ -19,8 +19,6 @@ bool verbose(SatSolver_ptr self) {
   return opts != nullptr && opt_verbose_level_gt(opts, 0);
 }
 
-Logger_ptr logger(SatSolver_ptr self) { return MarvoEnv_get_logger(env_of(self)); }
-
 // Defaults of the slots: only a concrete solver provides them.
 void no_add(const SatSolver_ptr, const Be_Cnf_ptr, SatGroup) { error_unreachable_code(); }
 void no_set_polarity(const SatSolver_ptr, const Be_Cnf_ptr, int, SatGroup) { error_unreachable_code(); }
@@ -60,12 +58,12 @@ SatSolveResult timed_solve(SatSolver_ptr self, Call&& call) {
   drop_caches(self);
   self->solver_ran = false;
   self->refutation_ready = false;
-  if (verbose(self)) Logger_log(logger(self), "Invoking solver '%s'...\n", self->name);
+  if (verbose(self)) Logger_log(MarvoEnv_get_logger(env_of(self)), "Invoking solver '%s'...\n", self->name);
   self->solving_time = util_cpu_time();
   const SatSolveResult result = call();
   self->solving_time = util_cpu_time() - self->solving_time;
   if (verbose(self)) {
-    Logger_log(logger(self), "Solver '%s' returned after %f secs \n", self->name,
+    Logger_log(MarvoEnv_get_logger(env_of(self)), "Solver '%s' returned after %f secs \n", self->name,
                static_cast<double>(self->solving_time) / 1000.0);
   }
   self->last_result = result;
@@ -148,10 +146,10 @@ void SatSolver_set_polarity(SatSolver_ptr self, Be_Cnf_ptr cnf, int polarity, Sa
   // A constant: true without clauses, false as the single empty clause.
   const int effective = Slist_is_empty(Be_Cnf_GetClausesList(cnf)) ? polarity : -polarity;
   if (effective == 1) {
-    if (verbose(self)) Logger_log(logger(self), "The true constant has been added to a solver\n");
+    if (verbose(self)) Logger_log(MarvoEnv_get_logger(env_of(self)), "The true constant has been added to a solver\n");
     return;
   }
-  if (verbose(self)) Logger_log(logger(self), "The false constant has been added to a solver\n");
+  if (verbose(self)) Logger_log(MarvoEnv_get_logger(env_of(self)), "The false constant has been added to a solver\n");
   if (self->interpolation) {
     self->set_polarity(self, cnf, polarity, group);
   } else if (!Olist_contains(self->unsat_groups, sat_group_cell(group))) {

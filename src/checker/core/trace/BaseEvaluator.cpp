@@ -17,8 +17,6 @@
 namespace {
 
 MarvoEnv_ptr eval_env(BaseEvaluator_ptr self) { return SymbTable_get_environment(self->st); }
-NodeMgr_ptr eval_nodes(BaseEvaluator_ptr self) { return MarvoEnv_get_node_mgr(eval_env(self)); }
-ExprMgr_ptr eval_exprs(BaseEvaluator_ptr self) { return MarvoEnv_get_expr_mgr(eval_env(self)); }
 bool is_failure(node_ptr n) { return n != Nil && node_get_type(n) == FAILURE; }
 
 void base_evaluator_finalize(Object_ptr object, void*) {
@@ -43,7 +41,7 @@ node_ptr resolve_rebuilt(BaseEvaluator_ptr self, node_ptr rebuilt) {
 // writes to the last one at that index or to the constant array below.
 node_ptr eval_waread(BaseEvaluator_ptr self, node_ptr e, bool n) {
   MarvoEnv_ptr env = eval_env(self);
-  ExprMgr_ptr exprs = eval_exprs(self);
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(eval_env(self));
   node_ptr index = base_evaluator_eval_recur(self, cdr(e), n);
   if (is_failure(index)) return index;
   node_ptr array = base_evaluator_eval_recur(self, car(e), n);
@@ -121,7 +119,7 @@ node_ptr BaseEvaluator_evaluate(BaseEvaluator_ptr self, node_ptr expr) {
 node_ptr base_evaluator_resolve(BaseEvaluator_ptr self, node_ptr expr) { return self->resolve(self, expr); }
 
 node_ptr base_evaluator_resolve_expr(BaseEvaluator_ptr self, node_ptr expr) {
-  return ExprMgr_resolve(eval_exprs(self), self->st, node_get_type(expr), car(expr), cdr(expr));
+  return ExprMgr_resolve(MarvoEnv_get_expr_mgr(eval_env(self)), self->st, node_get_type(expr), car(expr), cdr(expr));
 }
 
 node_ptr base_evaluator_make_failure(MarvoEnv_ptr env, const char* format, node_ptr expr) {
@@ -138,7 +136,7 @@ node_ptr base_evaluator_eval_recur(BaseEvaluator_ptr self, node_ptr e, bool n) {
   if (e == Nil) return Nil;
   const int kind = node_get_type(e);
   if (kind == FAILURE || node_is_leaf(e) || SymbTable_is_symbol_constant(self->st, e)) return e;
-  NodeMgr_ptr nodes = eval_nodes(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(eval_env(self));
   node_ptr key = n ? NodeMgr_find_node(nodes, NEXT, e, Nil) : e;
   node_ptr hit = cached(self, key);
   if (hit != Nil) return hit;
@@ -162,7 +160,7 @@ node_ptr base_evaluator_eval_recur(BaseEvaluator_ptr self, node_ptr e, bool n) {
     case IFTHENELSE: {
       node_ptr cond = eval(car(car(e)));
       if (is_failure(cond)) return cond;
-      result = ExprMgr_is_true(eval_exprs(self), cond) ? eval(cdr(car(e))) : eval(cdr(e));
+      result = ExprMgr_is_true(MarvoEnv_get_expr_mgr(eval_env(self)), cond) ? eval(cdr(car(e))) : eval(cdr(e));
       if (is_failure(result)) return result;
       break;
     }
@@ -205,7 +203,8 @@ node_ptr base_evaluator_eval_recur(BaseEvaluator_ptr self, node_ptr e, bool n) {
       if (kind == SETIN) {
         Set_t members = Set_MakeFromUnion(nodes, l);
         Set_t set = Set_MakeFromUnion(nodes, r);
-        result = Set_Contains(set, members) ? ExprMgr_true(eval_exprs(self)) : ExprMgr_false(eval_exprs(self));
+        result = Set_Contains(set, members) ? ExprMgr_true(MarvoEnv_get_expr_mgr(eval_env(self)))
+                                            : ExprMgr_false(MarvoEnv_get_expr_mgr(eval_env(self)));
         Set_ReleaseSet(members);
         Set_ReleaseSet(set);
       } else {

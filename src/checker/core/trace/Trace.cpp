@@ -21,15 +21,12 @@ namespace {
 const char* const kArtifactsClass = "Artifacts Class";
 
 MarvoEnv_ptr trace_env(Trace_ptr self) { return ENV_OBJ_GET_ENV(self); }
-ErrorMgr_ptr trace_errmgr(Trace_ptr self) { return MarvoEnv_get_error_mgr(trace_env(self)); }
 bool trace_verbose_ge(Trace_ptr self, int level) {
   return opt_verbose_level_ge(MarvoEnv_get_opts_handler(trace_env(self)), level);
 }
-Logger_ptr trace_logger(Trace_ptr self) { return MarvoEnv_get_logger(trace_env(self)); }
-MasterPrinter_ptr trace_printer(Trace_ptr self) { return MarvoEnv_get_wff_printer(trace_env(self)); }
 
 std::string trace_sprint(Trace_ptr self, node_ptr n) {
-  char* text = sprint_node(trace_printer(self), n);
+  char* text = sprint_node(MarvoEnv_get_wff_printer(trace_env(self)), n);
   std::string out = text != nullptr ? text : "";
   MMfree(text);
   return out;
@@ -60,7 +57,8 @@ void trace_free_record(node_ptr** record) {
 }
 
 [[noreturn]] void trace_invalid_section(Trace_ptr self, int section) {
-  ErrorMgr_internal_error(trace_errmgr(self), "%s:%d:%s: invalid section (%d)", __FILE__, __LINE__, __func__, section);
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(trace_env(self)), "%s:%d:%s: invalid section (%d)", __FILE__, __LINE__,
+                          __func__, section);
 }
 
 // The slot of the record that holds a section of defines (4 to 10).
@@ -145,7 +143,7 @@ const char* const kSectionTitles[SECT_END] = {
 };
 
 void trace_log_allocation(Trace_ptr self) {
-  Logger_ptr logger = trace_logger(self);
+  Logger_ptr logger = MarvoEnv_get_logger(trace_env(self));
   Logger_log(logger, "\n\n=======================\n");
   Logger_log(logger, "Trace allocation stats:\n");
   Logger_log(logger, "=======================\n\n");
@@ -269,7 +267,7 @@ void trace_init(Trace_ptr self, SymbTable_ptr st, short kind, const char* desc, 
     self->st = SymbTable_copy(st, none);
     Set_ReleaseSet(none);
   }
-  self->eos = ErrorMgr_failure_make(trace_errmgr(self), "EOS", FAILURE_UNSPECIFIED, -1);
+  self->eos = ErrorMgr_failure_make(MarvoEnv_get_error_mgr(trace_env(self)), "EOS", FAILURE_UNSPECIFIED, -1);
   self->symbols = NodeList_create();
   self->language = new std::unordered_set<node_ptr>();
   self->places = new std::unordered_map<node_ptr, TraceSymbolPlace>();
@@ -285,13 +283,14 @@ void trace_init(Trace_ptr self, SymbTable_ptr st, short kind, const char* desc, 
     NODE_LIST_FOREACH(symbols, it) {
       node_ptr sym = static_cast<node_ptr>(NodeList_get_elem_at(symbols, it));
       if (chatty) {
-        Logger_log(trace_logger(self), "%s:%d:%s: considering symbol '%s' for inclusion in language\n", __FILE__,
-                   __LINE__, __func__, trace_sprint(self, sym).c_str());
+        Logger_log(MarvoEnv_get_logger(trace_env(self)),
+                   "%s:%d:%s: considering symbol '%s' for inclusion in language\n", __FILE__, __LINE__, __func__,
+                   trace_sprint(self, sym).c_str());
       }
       if (node_get_type(sym) == BIT && !allow_bits) continue;
       if (SymbTable_get_symbol_category(self->st, sym) == 0) {
-        ErrorMgr_internal_error(trace_errmgr(self), "%s:%d:%s: Invalid symbol detected (%s)", __FILE__, __LINE__,
-                                __func__, trace_sprint(self, sym).c_str());
+        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(trace_env(self)), "%s:%d:%s: Invalid symbol detected (%s)",
+                                __FILE__, __LINE__, __func__, trace_sprint(self, sym).c_str());
       }
       SymbType_ptr t = TypeChecker_get_expression_type(checker, sym, Nil);
       if (t != nullptr && SymbType_is_array(t)) continue;
@@ -302,8 +301,8 @@ void trace_init(Trace_ptr self, SymbTable_ptr st, short kind, const char* desc, 
         }
       }
       if (chatty) {
-        Logger_log(trace_logger(self), "%s:%d:%s: adding symbol '%s' to language\n", __FILE__, __LINE__, __func__,
-                   trace_sprint(self, sym).c_str());
+        Logger_log(MarvoEnv_get_logger(trace_env(self)), "%s:%d:%s: adding symbol '%s' to language\n", __FILE__,
+                   __LINE__, __func__, trace_sprint(self, sym).c_str());
       }
       NodeList_append(self->symbols, sym);
       self->language->insert(sym);
@@ -552,8 +551,8 @@ bool trace_step_put_value(Trace_ptr self, TraceIter step, node_ptr symbol, node_
 node_ptr trace_step_get_value(Trace_ptr self, TraceIter step, node_ptr symbol) {
   int section, index;
   if (!trace_symbol_fwd_lookup(self, symbol, &section, &index)) {
-    ErrorMgr_internal_error(trace_errmgr(self), "%s:%d:%s:  symbol not in language (%s).", __FILE__, __LINE__, __func__,
-                            trace_sprint(self, symbol).c_str());
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(trace_env(self)), "%s:%d:%s:  symbol not in language (%s).",
+                            __FILE__, __LINE__, __func__, trace_sprint(self, symbol).c_str());
   }
   if (section < SECT_FROZEN_VARS || section >= SECT_END) trace_invalid_section(self, section);
   node_ptr* array = trace_section_array(self, step, section, false);
@@ -562,22 +561,24 @@ node_ptr trace_step_get_value(Trace_ptr self, TraceIter step, node_ptr symbol) {
 
 bool Trace_step_put_value(Trace_ptr self, TraceIter step, node_ptr symbol, node_ptr value) {
   if (step == nullptr) {
-    ErrorMgr_internal_error(trace_errmgr(self), "%s:%d:%s: invalid iterator.", __FILE__, __LINE__, __func__);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(trace_env(self)), "%s:%d:%s: invalid iterator.", __FILE__, __LINE__,
+                            __func__);
   }
   return trace_step_put_value(self, step, symbol, value);
 }
 
 node_ptr Trace_step_get_value(Trace_ptr self, TraceIter step, node_ptr symbol) {
   if (step == nullptr) {
-    ErrorMgr_internal_error(trace_errmgr(self), "%s:%d:%s: invalid iterator.", __FILE__, __LINE__, __func__);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(trace_env(self)), "%s:%d:%s: invalid iterator.", __FILE__, __LINE__,
+                            __func__);
   }
   return trace_step_get_value(self, step, symbol);
 }
 
 bool trace_symbol_is_assigned(Trace_ptr self, TraceIter step, node_ptr symbol) {
   if (self->places->count(symbol) == 0) {
-    ErrorMgr_internal_error(trace_errmgr(self), "%s:%d:%s: Symbol not found (%s)", __FILE__, __LINE__, __func__,
-                            trace_sprint(self, symbol).c_str());
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(trace_env(self)), "%s:%d:%s: Symbol not found (%s)", __FILE__,
+                            __LINE__, __func__, trace_sprint(self, symbol).c_str());
   }
   return trace_step_get_value(self, step, symbol) != Nil;
 }
@@ -589,8 +590,8 @@ bool Trace_symbol_is_assigned(Trace_ptr self, TraceIter step, node_ptr symbol) {
 int trace_symbol_get_category(Trace_ptr self, node_ptr symbol) {
   auto found = self->places->find(symbol);
   if (found == self->places->end()) {
-    ErrorMgr_internal_error(trace_errmgr(self), "%s:%d:%s: Symbol not found (%s)", __FILE__, __LINE__, __func__,
-                            trace_sprint(self, symbol).c_str());
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(trace_env(self)), "%s:%d:%s: Symbol not found (%s)", __FILE__,
+                            __LINE__, __func__, trace_sprint(self, symbol).c_str());
   }
   return trace_section_to_category(static_cast<TraceSection>(found->second.section));
 }
@@ -637,7 +638,8 @@ int trace_step_iter_next_section(TraceStepIter* iter, int from) {
 
 void Trace_step_iter(TraceStepIter* iter, Trace_ptr self, TraceIter step, unsigned int mask) {
   if (step == nullptr) {
-    ErrorMgr_internal_error(trace_errmgr(self), "%s:%d:%s: invalid iterator.", __FILE__, __LINE__, __func__);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(trace_env(self)), "%s:%d:%s: invalid iterator.", __FILE__, __LINE__,
+                            __func__);
   }
   iter->trace = self;
   iter->step = step;
@@ -765,12 +767,14 @@ void Trace_freeze(Trace_ptr self) {
     for (TraceIter it = self->first_frame; it != nullptr; it = it->next) it->loopback = false;
     self->frozen = true;
   }
-  if (trace_verbose_ge(self, 4)) Logger_log(trace_logger(self), "trace (id = %d) is now frozen\n", self->id);
+  if (trace_verbose_ge(self, 4))
+    Logger_log(MarvoEnv_get_logger(trace_env(self)), "trace (id = %d) is now frozen\n", self->id);
 }
 
 void Trace_thaw(Trace_ptr self) {
   self->frozen = false;
-  if (trace_verbose_ge(self, 4)) Logger_log(trace_logger(self), "trace (id = %d) is now thawed\n", self->id);
+  if (trace_verbose_ge(self, 4))
+    Logger_log(MarvoEnv_get_logger(trace_env(self)), "trace (id = %d) is now thawed\n", self->id);
 }
 
 bool Trace_is_frozen(Trace_ptr self) { return self->frozen; }
@@ -782,12 +786,13 @@ int Trace_get_id(Trace_ptr self) { return self->id; }
 
 void Trace_register(Trace_ptr self, int id) {
   self->id = id;
-  if (trace_verbose_ge(self, 4)) Logger_log(trace_logger(self), "trace is now registered (id = %d)\n", id);
+  if (trace_verbose_ge(self, 4))
+    Logger_log(MarvoEnv_get_logger(trace_env(self)), "trace is now registered (id = %d)\n", id);
 }
 
 void Trace_unregister(Trace_ptr self) {
   self->id = -1;
-  if (trace_verbose_ge(self, 4)) Logger_log(trace_logger(self), "trace is now unregistered\n");
+  if (trace_verbose_ge(self, 4)) Logger_log(MarvoEnv_get_logger(trace_env(self)), "trace is now unregistered\n");
 }
 
 bool Trace_is_registered(Trace_ptr self) { return self->id != -1; }

@@ -45,8 +45,6 @@ struct TraceMgr_TAG {
 namespace {
 
 MarvoEnv_ptr mgr_env(TraceMgr_ptr self) { return ENV_OBJ_GET_ENV(self); }
-OptsHandler_ptr mgr_opts(TraceMgr_ptr self) { return MarvoEnv_get_opts_handler(mgr_env(self)); }
-Logger_ptr mgr_logger(TraceMgr_ptr self) { return MarvoEnv_get_logger(mgr_env(self)); }
 
 void trace_manager_finalize(Object_ptr object, void*) {
   TraceMgr_ptr self = TRACE_MGR(object);
@@ -71,14 +69,14 @@ void trace_manager_finalize(Object_ptr object, void*) {
 void register_executor(TraceMgr_ptr self, ExecutorMap* map, const char* name, const char* desc,
                        BaseTraceExecutor_ptr executor, const char* kind) {
   auto strings = MarvoEnv_get_string_mgr(mgr_env(self));
-  const bool verbose = opt_verbose_level_ge(mgr_opts(self), 4);
+  const bool verbose = opt_verbose_level_ge(MarvoEnv_get_opts_handler(mgr_env(self)), 4);
   auto found = map->find(name);
   ExecutorEntry entry{UStringMgr_find_string(strings, desc), executor};
   if (found == map->end()) {
-    if (verbose) Logger_log(mgr_logger(self), "Registering %s trace executor '%s'\n", kind, name);
+    if (verbose) Logger_log(MarvoEnv_get_logger(mgr_env(self)), "Registering %s trace executor '%s'\n", kind, name);
     (*map)[name] = {UStringMgr_find_string(strings, name), entry};
   } else {
-    if (verbose) Logger_log(mgr_logger(self), "Replacing %s trace executor '%s'\n", kind, name);
+    if (verbose) Logger_log(MarvoEnv_get_logger(mgr_env(self)), "Replacing %s trace executor '%s'\n", kind, name);
     if (found->second.second.executor != executor) BaseTraceExecutor_destroy(found->second.second.executor);
     found->second.second = entry;
   }
@@ -115,7 +113,7 @@ TraceMgr_ptr TraceMgr_create(MarvoEnv_ptr env) {
   self->partial_executors = new ExecutorMap();
   self->evaluator = nullptr;
   self->current_trace_number = -1;
-  self->default_plugin = get_default_trace_plugin(mgr_opts(self));
+  self->default_plugin = get_default_trace_plugin(MarvoEnv_get_opts_handler(mgr_env(self)));
   self->internal_plugin_count = 0;
   OBJECT(self)->finalize = trace_manager_finalize;
   return self;
@@ -162,7 +160,8 @@ int TraceMgr_get_current_trace_number(TraceMgr_ptr self) { return self->current_
 
 void TraceMgr_register_evaluator(TraceMgr_ptr self, BaseEvaluator_ptr evaluator) {
   if (self->evaluator != nullptr && self->evaluator != evaluator) BaseEvaluator_destroy(self->evaluator);
-  if (opt_verbose_level_ge(mgr_opts(self), 4)) Logger_log(mgr_logger(self), "Registering evaluator\n");
+  if (opt_verbose_level_ge(MarvoEnv_get_opts_handler(mgr_env(self)), 4))
+    Logger_log(MarvoEnv_get_logger(mgr_env(self)), "Registering evaluator\n");
   self->evaluator = evaluator;
 }
 
@@ -216,14 +215,14 @@ void TraceMgr_register_layer(TraceMgr_ptr self, const char* name) {
     }
   }
   if (!placed) array_insert_last(char*, self->layer_names, copy);
-  if (opt_verbose_level_gt(mgr_opts(self), 1)) {
-    Logger_log(mgr_logger(self), "TraceMgr: registered layer '%s'\n", name);
+  if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(mgr_env(self)), 1)) {
+    Logger_log(MarvoEnv_get_logger(mgr_env(self)), "TraceMgr: registered layer '%s'\n", name);
   }
 }
 
 void TraceMgr_unregister_layer(TraceMgr_ptr self, const char* name) {
-  if (opt_verbose_level_gt(mgr_opts(self), 1)) {
-    Logger_log(mgr_logger(self), "TraceMgr: unregistering layer '%s'...\n", name);
+  if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(mgr_env(self)), 1)) {
+    Logger_log(MarvoEnv_get_logger(mgr_env(self)), "TraceMgr: unregistering layer '%s'...\n", name);
   }
   for (int i = 0; i < array_n(self->layer_names); ++i) {
     char* slot = array_fetch(char*, self->layer_names, i);

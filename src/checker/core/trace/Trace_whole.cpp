@@ -11,8 +11,6 @@
 
 namespace {
 
-ErrorMgr_ptr whole_errmgr(Trace_ptr self) { return MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(self)); }
-
 node_ptr* whole_dup_array(Trace_ptr self, int section, const node_ptr* from) {
   node_ptr* array = trace_alloc_section_array(self, section);
   std::memcpy(array, from, sizeof(node_ptr) * static_cast<std::size_t>(self->n_sect[section]));
@@ -130,12 +128,13 @@ Trace_ptr trace_concat(Trace_ptr self, Trace_ptr* other) {
     same = Trace_symbol_in_language(t2, static_cast<node_ptr>(NodeList_get_elem_at(self->symbols, it)));
   }
   if (!same) {
-    ErrorMgr_internal_error(whole_errmgr(self), "%s:%d:%s: Trace languages mismatch detected. [L(t1) != L(t2)]",
-                            __FILE__, __LINE__, __func__);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(self)),
+                            "%s:%d:%s: Trace languages mismatch detected. [L(t1) != L(t2)]", __FILE__, __LINE__,
+                            __func__);
   }
   if (Trace_is_registered(t2)) {
-    ErrorMgr_internal_error(whole_errmgr(self), "%s:%d:%s: Cannot concatenate a registered trace", __FILE__, __LINE__,
-                            __func__);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(self)),
+                            "%s:%d:%s: Cannot concatenate a registered trace", __FILE__, __LINE__, __func__);
   }
   // Equal languages may still be laid out in another order: the frames
   // that move over are rewritten into this trace's layout first.

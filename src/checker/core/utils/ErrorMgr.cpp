@@ -45,7 +45,7 @@ void error_mgr_init(ErrorMgr_ptr self, MarvoEnv_ptr env) {
   self->io_atoms = new std::vector<node_ptr>();
   self->options_handler = MarvoEnv_get_opts_handler(env);
   self->stream_manager = MarvoEnv_get_stream_mgr(env);
-  self->string_manager = USTRING_MGR(MarvoEnv_get_value(env, ENV_STRING_MGR));
+  self->string_manager = MarvoEnv_get_string_mgr(env);
   self->the_node = nullptr;
   self->tags = new std::unordered_map<std::string, bool>();
   OBJECT(self)->finalize = error_mgr_finalize;
@@ -69,8 +69,6 @@ void error_mgr_finalize(Object_ptr object, void*) {
 
 OStream_ptr err_stream(ErrorMgr_ptr self) { return StreamMgr_get_error_ostream(self->stream_manager); }
 
-MasterPrinter_ptr wff_printer(ErrorMgr_ptr self) { return MarvoEnv_get_wff_printer(ENV_OBJ_GET_ENV(self)); }
-
 void eprint(ErrorMgr_ptr self, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void eprint(ErrorMgr_ptr self, const char* fmt, ...) {
   va_list ap;
@@ -85,7 +83,7 @@ void veprint(ErrorMgr_ptr self, const char* fmt, va_list ap) { OStream_vprintf(e
 void neprint(ErrorMgr_ptr self, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  OStream_nvprintf(err_stream(self), wff_printer(self), fmt, ap);
+  OStream_nvprintf(err_stream(self), MarvoEnv_get_wff_printer(ENV_OBJ_GET_ENV(self)), fmt, ap);
   va_end(ap);
 }
 

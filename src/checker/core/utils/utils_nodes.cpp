@@ -11,13 +11,11 @@
 
 namespace {
 
-ErrorMgr_ptr error_mgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-
 // Reports value when it may not be assigned to var.
 void check_one(MarvoEnv_ptr env, node_ptr value, node_ptr var, node_ptr range, bool is_error) {
   if (node_is_failure(value) || in_list(value, range)) return;
-  if (is_error) ErrorMgr_range_error(error_mgr(env), value, var);
-  ErrorMgr_range_warning(error_mgr(env), value, var);
+  if (is_error) ErrorMgr_range_error(MarvoEnv_get_error_mgr(env), value, var);
+  ErrorMgr_range_warning(MarvoEnv_get_error_mgr(env), value, var);
 }
 
 }  // namespace
@@ -36,7 +34,7 @@ void Utils_range_check(MarvoEnv_ptr env, node_ptr value) {
   node_ptr range = MarvoEnv_get_as<node_ptr>(env, ENV_RANGE_CHECK_RANGE);
   const bool is_error =
       !MarvoEnv_has_flag(env, ENV_RANGE_CHECK_IS_ERROR) || MarvoEnv_get_flag(env, ENV_RANGE_CHECK_IS_ERROR);
-  if (value == Nil) ErrorMgr_internal_error(error_mgr(env), "Utils_range_check: n == Nil");
+  if (value == Nil) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Utils_range_check: n == Nil");
   if (node_get_type(value) == CONS) {
     for (node_ptr l = value; l != Nil; l = cdr(l)) check_one(env, car(l), var, range, is_error);
   } else {
@@ -45,7 +43,7 @@ void Utils_range_check(MarvoEnv_ptr env, node_ptr value) {
 }
 
 void Utils_failure_node_check(MarvoEnv_ptr env, node_ptr node) {
-  if (node_is_failure(node)) ErrorMgr_report_failure_node(error_mgr(env), node);
+  if (node_is_failure(node)) ErrorMgr_report_failure_node(MarvoEnv_get_error_mgr(env), node);
 }
 
 bool Utils_is_in_range(node_ptr value, node_ptr range) {

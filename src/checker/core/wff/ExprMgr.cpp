@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/EnvObject.h"
 #include "checker/core/utils/fatal.h"
@@ -106,9 +107,9 @@ ExprMgr_ptr ExprMgr_create(MarvoEnv_ptr env) {
   ExprMgr_ptr self = static_cast<ExprMgr_ptr>(MMalloc(sizeof(ExprMgr_TAG)));
   env_object_init(ENV_OBJECT(self), env);
   reinterpret_cast<Object_ptr>(self)->finalize = expr_mgr_finalize;
-  self->nodes = (NodeMgr_ptr)MarvoEnv_get_value(env, ENV_NODE_MGR);
-  self->errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-  self->words = WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
+  self->nodes = MarvoEnv_get_node_mgr(env);
+  self->errmgr = MarvoEnv_get_error_mgr(env);
+  self->words = MarvoEnv_get_word_number_mgr(env);
   self->expr_true = NodeMgr_find_node(self->nodes, TRUE, Nil, Nil);
   self->expr_false = NodeMgr_find_node(self->nodes, FALSE, Nil, Nil);
   self->queries = ExprSymbolQueries{};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/wff/ExprMgr_private.h"
@@ -38,7 +39,7 @@ bool is_identifier(int k) { return k == ATOM || k == DOT || k == ARRAY || k == B
 // The identifier as printed by the environment's infix printer.
 std::string printed(ExprMgr_ptr self, node_ptr n) {
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   if (printer == nullptr) return "<expression>";
   char* text = sprint_node(printer, n);
   std::string s = text != nullptr ? text : "";

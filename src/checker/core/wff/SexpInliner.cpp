@@ -1,4 +1,5 @@
 // The expression inliner.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/wff/SexpInliner.h"
 
 #include <algorithm>
@@ -56,11 +57,11 @@ struct Ctx {
   explicit Ctx(SexpInliner_ptr inliner)
       : in(inliner),
         env(inliner->env),
-        nodes((NodeMgr_ptr)MarvoEnv_get_value(env, ENV_NODE_MGR)),
-        errmgr(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER))),
-        em(EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER))),
-        logger((Logger_ptr)MarvoEnv_get_value(env, ENV_LOGGER)),
-        wff(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER))),
+        nodes(MarvoEnv_get_node_mgr(env)),
+        errmgr(MarvoEnv_get_error_mgr(env)),
+        em(MarvoEnv_get_expr_mgr(env)),
+        logger(MarvoEnv_get_logger(env)),
+        wff(MarvoEnv_get_wff_printer(env)),
         st(inliner->st) {}
 
   int verbose() { return node_env_verbose_level(env); }
@@ -379,7 +380,7 @@ struct Inliner : Ctx {
   };
 
   void print_array(const std::vector<Candidate>& a) {
-    StreamMgr_ptr streams = (StreamMgr_ptr)MarvoEnv_get_value(env, ENV_STREAM_MANAGER);
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
     StreamMgr_print_error(streams, "The ordered equalities array is:\n");
     StreamMgr_print_error(streams, "pos:deps:equality\n");
     for (size_t i = 0; i < a.size(); ++i) {
@@ -710,15 +711,11 @@ void InlineRes_destroy(InlineRes_ptr self) {
   delete self;
 }
 
-static ExprMgr_ptr res_em(const InlineRes_ptr self) {
-  return EXPR_MGR(MarvoEnv_get_value(self->env, ENV_EXPR_MANAGER));
-}
-
 node_ptr InlineRes_get_original_expr(const InlineRes_ptr self) {
-  return self->orig != Nil ? self->orig : ExprMgr_true(res_em(self));
+  return self->orig != Nil ? self->orig : ExprMgr_true(MarvoEnv_get_expr_mgr(self->env));
 }
 node_ptr InlineRes_get_inlined_expr(const InlineRes_ptr self) {
-  return self->inlined != Nil ? self->inlined : ExprMgr_true(res_em(self));
+  return self->inlined != Nil ? self->inlined : ExprMgr_true(MarvoEnv_get_expr_mgr(self->env));
 }
 Set_t InlineRes_get_equivalences(const InlineRes_ptr self) { return self->equivalences; }
 Set_t InlineRes_get_invariants(const InlineRes_ptr self) { return self->invariants; }
@@ -730,11 +727,15 @@ static node_ptr conjoin(ExprMgr_ptr em, Set_t set) {
   return result;
 }
 
-node_ptr InlineRes_get_equivalences_expr(const InlineRes_ptr self) { return conjoin(res_em(self), self->equivalences); }
-node_ptr InlineRes_get_invariant_expr(const InlineRes_ptr self) { return conjoin(res_em(self), self->invariants); }
+node_ptr InlineRes_get_equivalences_expr(const InlineRes_ptr self) {
+  return conjoin(MarvoEnv_get_expr_mgr(self->env), self->equivalences);
+}
+node_ptr InlineRes_get_invariant_expr(const InlineRes_ptr self) {
+  return conjoin(MarvoEnv_get_expr_mgr(self->env), self->invariants);
+}
 
 node_ptr InlineRes_get_result(const InlineRes_ptr self) {
-  ExprMgr_ptr em = res_em(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(self->env);
   return ExprMgr_and(em, InlineRes_get_inlined_expr(self),
                      ExprMgr_and(em, InlineRes_get_equivalences_expr(self), InlineRes_get_invariant_expr(self)));
 }
@@ -748,7 +749,7 @@ static void split_conjuncts(node_ptr e, std::vector<node_ptr>* out) {
 }
 
 node_ptr InlineRes_get_result_unique(const InlineRes_ptr self) {
-  ExprMgr_ptr em = res_em(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(self->env);
   std::vector<node_ptr> parts;
   split_conjuncts(InlineRes_get_equivalences_expr(self), &parts);
   split_conjuncts(InlineRes_get_invariant_expr(self), &parts);

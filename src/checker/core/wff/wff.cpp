@@ -1,5 +1,6 @@
 // The formula package's start-up and shutdown, the formula builders and
 // the temporal depth.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/wff/wff.h"
 
 #include "checker/core/utils/ErrorMgr.h"
@@ -190,7 +191,7 @@ static int wff_depth(ErrorMgr_ptr errmgr, node_ptr f) {
 }
 
 int Wff_get_depth(MarvoEnv_ptr env, node_ptr wff) {
-  ErrorMgr_ptr errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   if (wff == Nil) return 0;
   return wff_depth(errmgr, wff);
 }

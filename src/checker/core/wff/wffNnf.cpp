@@ -1,5 +1,6 @@
 // Negation normal form: negations pushed down to the atoms through every
 // propositional, future and past operator.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/assoc.h"
 #include "checker/core/wff/wff.h"
@@ -135,7 +136,7 @@ struct Nnf {
 }  // namespace
 
 node_ptr Wff2Nnf(MarvoEnv_ptr env, node_ptr wff) {
-  Nnf nnf{(NodeMgr_ptr)MarvoEnv_get_value(env, ENV_NODE_MGR), ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
+  Nnf nnf{MarvoEnv_get_node_mgr(env), MarvoEnv_get_error_mgr(env),
           MarvoEnv_get_handled_hash_ptr(env, ENV_WFF_NNF_HASH)};
   return nnf.run(wff, true);
 }

@@ -162,8 +162,6 @@ struct Aig2Duz_TAG {
 namespace {
 
 MarvoEnv_ptr a2d_env(Aig2Duz_ptr self) { return ENV_OBJ_GET_ENV(self); }
-NodeMgr_ptr a2d_nodes(Aig2Duz_ptr self) { return MarvoEnv_get_node_mgr(a2d_env(self)); }
-ExprMgr_ptr a2d_exprs(Aig2Duz_ptr self) { return MarvoEnv_get_expr_mgr(a2d_env(self)); }
 
 node_ptr a2d_symbol(Aig2Duz_ptr self, unsigned var) {
   if (self->symbols_are_dense) return var < self->symbols_dense.size() ? self->symbols_dense[var] : Nil;
@@ -181,7 +179,7 @@ void a2d_set_symbol(Aig2Duz_ptr self, unsigned var, node_ptr name) {
 
 // 0 is FALSE, 1 TRUE, 2k the name of variable k, 2k + 1 its negation.
 node_ptr aig2duz_literal_to_symbol(Aig2Duz_ptr self, unsigned lit) {
-  ExprMgr_ptr em = a2d_exprs(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(a2d_env(self));
   if (lit == 0) return ExprMgr_false(em);
   if (lit == 1) return ExprMgr_true(em);
   node_ptr name = a2d_symbol(self, lit / 2);
@@ -198,7 +196,7 @@ void a2d_define(Aig2Duz_ptr self, node_ptr name, node_ptr body) {
 
 void aig2duz_fill_lit2sym_hash(Aig2Duz_ptr self, const ElementNames& names) {
   aiger* a = self->circuit;
-  NodeMgr_ptr nodes = a2d_nodes(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(a2d_env(self));
   UStringMgr_ptr strings = MarvoEnv_get_string_mgr(a2d_env(self));
   for (std::size_t i = 0; i < a->inputs.size(); ++i) {
     a2d_set_symbol(self, a->inputs[i].lit / 2, name_node(nodes, strings, names.inputs[i]));
@@ -214,7 +212,7 @@ void aig2duz_fill_lit2sym_hash(Aig2Duz_ptr self, const ElementNames& names) {
 // The rebuild with simplification of an expression over the model's
 // names under a substitution of names: definitions are expanded on the way.
 node_ptr aig2duz_sub_and_simp(Aig2Duz_ptr self, node_ptr expr, const NodeMap& map, NodeMap& memo) {
-  ExprMgr_ptr em = a2d_exprs(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(a2d_env(self));
   SymbTable_ptr st = self->symb_table;
   auto children = [&](node_ptr n, std::vector<node_ptr>& out) {
     switch (node_get_type(n)) {
@@ -269,7 +267,7 @@ node_ptr aig2duz_sub_and_simp(Aig2Duz_ptr self, node_ptr expr, const NodeMap& ma
 // The substitution of the mapped inputs by next(latch) in the transition
 // relation.
 void aig2duz_prepare_next_substitution(Aig2Duz_ptr self, const Recognition& rec, NodeMap& map) {
-  ExprMgr_ptr em = a2d_exprs(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(a2d_env(self));
   for (const auto& [input, latch] : rec.input_to_latch) map[input] = ExprMgr_next(em, latch, self->symb_table);
 }
 
@@ -283,7 +281,7 @@ void aig2duz_classify_latch(Aig2Duz_ptr self, Recognition& rec, node_ptr l, node
   MarvoEnv_ptr env = a2d_env(self);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   MasterPrinter_ptr wff = MarvoEnv_get_wff_printer(env);
-  ExprMgr_ptr em = a2d_exprs(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(a2d_env(self));
   const bool reset_false = ExprMgr_is_false(em, r);
   // An input that is already the next value of a latch cannot stand for
   // a second one.
@@ -320,8 +318,8 @@ bool aig2duz_apply_recognition(Aig2Duz_ptr self, const Recognition& rec) {
   MarvoEnv_ptr env = a2d_env(self);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   MasterPrinter_ptr wff = MarvoEnv_get_wff_printer(env);
-  ExprMgr_ptr em = a2d_exprs(self);
-  NodeMgr_ptr nodes = a2d_nodes(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(a2d_env(self));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(a2d_env(self));
   node_ptr valid = Nil, valid_next = Nil;
   int valued = 0;
   for (const auto& [latch, next] : rec.others) {
@@ -459,8 +457,8 @@ void aig2duz_process(Aig2Duz_ptr self) {
   if (self->processed) return;
   MarvoEnv_ptr env = a2d_env(self);
   aiger* a = self->circuit;
-  NodeMgr_ptr nodes = a2d_nodes(self);
-  ExprMgr_ptr em = a2d_exprs(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(a2d_env(self));
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(a2d_env(self));
   UStringMgr_ptr strings = MarvoEnv_get_string_mgr(env);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   SymbType_ptr boolean = SymbTablePkg_boolean_type(env);
@@ -566,8 +564,8 @@ void aig2duz_process(Aig2Duz_ptr self) {
 // Definition expansion over every boolean connective a property may use;
 // with gates false, the names of gates are kept.
 node_ptr aig2duz_expand_defines(Aig2Duz_ptr self, node_ptr expr, bool gates) {
-  ExprMgr_ptr em = a2d_exprs(self);
-  NodeMgr_ptr nodes = a2d_nodes(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(a2d_env(self));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(a2d_env(self));
   SymbTable_ptr st = self->symb_table;
   auto expandable = [&](node_ptr n) {
     auto def = self->defines.find(n);
@@ -652,7 +650,7 @@ node_ptr a2d_list_copy_reversed(NodeMgr_ptr nodes, node_ptr list) {
 
 void aig2duz_finalize(Object_ptr object, void*) {
   Aig2Duz_ptr self = AIG2DUZ(object);
-  NodeMgr_ptr nodes = a2d_nodes(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(a2d_env(self));
   free_list(nodes, self->outputs);
   free_list(nodes, self->bads);
   free_list(nodes, self->fairness);
@@ -768,8 +766,8 @@ FlatHierarchy_ptr Aig2Duz_build_flat_hierarchy(Aig2Duz_ptr self) {
   MarvoEnv_ptr env = a2d_env(self);
   aig2duz_process(self);
   if (!self->processed) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Error in converting from AIG.\n");
-  NodeMgr_ptr nodes = a2d_nodes(self);
-  ExprMgr_ptr em = a2d_exprs(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(a2d_env(self));
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(a2d_env(self));
   UStringMgr_ptr strings = MarvoEnv_get_string_mgr(env);
   auto context = [&](node_ptr e) { return NodeMgr_find_node(nodes, CONTEXT, Nil, e); };
   // A bad state counts where the constraints of its step hold.

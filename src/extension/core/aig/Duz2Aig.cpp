@@ -123,12 +123,9 @@ struct Duz2Aig_TAG {
 namespace {
 
 MarvoEnv_ptr d2a_env(Duz2Aig_ptr self) { return ENV_OBJ_GET_ENV(self); }
-NodeMgr_ptr d2a_nodes(Duz2Aig_ptr self) { return MarvoEnv_get_node_mgr(d2a_env(self)); }
-ExprMgr_ptr d2a_exprs(Duz2Aig_ptr self) { return MarvoEnv_get_expr_mgr(d2a_env(self)); }
-ErrorMgr_ptr d2a_errors(Duz2Aig_ptr self) { return MarvoEnv_get_error_mgr(d2a_env(self)); }
 
 node_ptr d2a_find(Duz2Aig_ptr self, int kind, node_ptr l, node_ptr r = Nil) {
-  return NodeMgr_find_node(d2a_nodes(self), kind, l, r);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(d2a_env(self)), kind, l, r);
 }
 
 node_ptr d2a_name(Duz2Aig_ptr self, const std::string& text) {
@@ -239,7 +236,7 @@ void d2a_support(Duz2Aig_ptr self, node_ptr expr, OrderedSet& out) {
 node_ptr d2a_and(Duz2Aig_ptr self, node_ptr a, node_ptr b) {
   if (a == Nil) return b;
   if (b == Nil) return a;
-  return ExprMgr_and(d2a_exprs(self), a, b);
+  return ExprMgr_and(MarvoEnv_get_expr_mgr(d2a_env(self)), a, b);
 }
 
 // ---- The property ---------------------------------------------------------------------
@@ -335,7 +332,7 @@ bool d2a_try_fast_path(Duz2Aig_ptr self, Prop_ptr prop, node_ptr p) {
         return false;
     }
   }
-  ExprMgr_ptr em = d2a_exprs(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(d2a_env(self));
   if (invariant) {
     self->property.push_back(ExprMgr_not(em, Aig2Duz_expand_properties(source, p)));
   } else {
@@ -348,7 +345,7 @@ bool d2a_try_fast_path(Duz2Aig_ptr self, Prop_ptr prop, node_ptr p) {
 
 void d2a_set_invariant(Duz2Aig_ptr self, Prop_ptr prop, node_ptr p) {
   MarvoEnv_ptr env = d2a_env(self);
-  ExprMgr_ptr em = d2a_exprs(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(d2a_env(self));
   node_ptr b = Nil;
   if (Prop_needs_rewriting(self->symb_table, prop)) {
     // A property over inputs or next values: a monitor remembers whether
@@ -369,12 +366,12 @@ void d2a_set_invariant(Duz2Aig_ptr self, Prop_ptr prop, node_ptr p) {
 
 void d2a_set_ltl(Duz2Aig_ptr self, node_ptr p) {
   MarvoEnv_ptr env = d2a_env(self);
-  ExprMgr_ptr em = d2a_exprs(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(d2a_env(self));
   SexpFsm_ptr model = SEXP_FSM(self->fsm);
   if (SexpFsm_get_compassion(model) != Nil) {
     // A justice property cannot hold a compassion constraint: dropping it
     // would give verdicts on paths the model does not have.
-    ErrorMgr_rpterr(d2a_errors(self),
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(d2a_env(self)),
                     "an LTL property of a model with COMPASSION constraints cannot be written as AIGER\n");
   }
   teld::Owned<FlatHierarchy_destroy> fh(FlatHierarchy_create(self->symb_table));
@@ -435,7 +432,7 @@ struct Inliner {
   bool is_next_var(node_ptr n) const { return node_get_type(n) == NEXT && is_var_name(car(n)); }
 
   void initial_values(node_ptr init) {
-    ExprMgr_ptr em = d2a_exprs(self);
+    ExprMgr_ptr em = MarvoEnv_get_expr_mgr(d2a_env(self));
     std::vector<node_ptr> stack{init};
     NodeSet seen;
     while (!stack.empty()) {
@@ -468,7 +465,7 @@ struct Inliner {
   // The function a conjunct assigns to next(x), tried in the shapes the
   // booleanisation of an assignment takes.
   bool propose(node_ptr c) {
-    ExprMgr_ptr em = d2a_exprs(self);
+    ExprMgr_ptr em = MarvoEnv_get_expr_mgr(d2a_env(self));
     const int kind = node_get_type(c);
     if (is_next_var(c)) return accept(car(c), ExprMgr_true(em));
     if (kind == NOT && is_next_var(car(c))) return accept(car(car(c)), ExprMgr_false(em));
@@ -512,7 +509,7 @@ struct Inliner {
   // TRUE; every AND that is not an assignment is rebuilt over its parts.
   node_ptr assignments(node_ptr trans) {
     if (trans == Nil) return Nil;
-    ExprMgr_ptr em = d2a_exprs(self);
+    ExprMgr_ptr em = MarvoEnv_get_expr_mgr(d2a_env(self));
     std::unordered_map<node_ptr, node_ptr, NodeHash> memo;
     auto children = [&](node_ptr n, std::vector<node_ptr>& out) {
       if (node_get_type(n) == AND && !is_assignment_shape(n)) {
@@ -641,7 +638,7 @@ struct Inliner {
 node_ptr duz2aig_subst(Duz2Aig_ptr self, node_ptr expr, const NodeMap& map,
                        std::unordered_map<node_ptr, node_ptr, NodeHash>& memo) {
   if (expr == Nil) return Nil;
-  NodeMgr_ptr nodes = d2a_nodes(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(d2a_env(self));
   auto children = [&](node_ptr n, std::vector<node_ptr>& out) {
     if (map.count(n) != 0) return;
     switch (node_get_type(n)) {
@@ -717,7 +714,7 @@ std::vector<Inlined> d2a_inline_latches(Duz2Aig_ptr self, node_ptr& init, node_p
 // one, in the transition relation those under next.
 node_ptr duz2aig_sub_var_with_input(Duz2Aig_ptr self, node_ptr expr, bool in_trans) {
   if (expr == Nil) return Nil;
-  NodeMgr_ptr nodes = d2a_nodes(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(d2a_env(self));
   std::unordered_map<Keyed, node_ptr, KeyedHash> memo;
   auto children = [&](const Keyed& k, std::vector<Keyed>& out) {
     node_ptr n = k.node;
@@ -966,7 +963,7 @@ unsigned duz2aig_expr_to_aig(Duz2Aig_ptr self, node_ptr root, bool root_next) {
         }
         break;
       case FAILURE:
-        ErrorMgr_report_failure_node(d2a_errors(self), e);
+        ErrorMgr_report_failure_node(MarvoEnv_get_error_mgr(d2a_env(self)), e);
       default:
         error_unreachable_code();
     }
@@ -1036,7 +1033,7 @@ void d2a_fast_conversion(Duz2Aig_ptr self) {
 
 void d2a_general_conversion(Duz2Aig_ptr self) {
   MarvoEnv_ptr env = d2a_env(self);
-  ExprMgr_ptr em = d2a_exprs(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(d2a_env(self));
   SymbTable_ptr st = self->symb_table;
   node_ptr init = d2a_and(self, self->invar, self->init);
   node_ptr trans = self->invar != Nil
@@ -1141,7 +1138,7 @@ void duz2aig_do_conversion(Duz2Aig_ptr self) {
   }
   d2a_fill_index(self);
   if (const char* message = aiger_check(a)) {
-    ErrorMgr_internal_error(d2a_errors(self), "Aiger reported an error: '%s'\n", message);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(d2a_env(self)), "Aiger reported an error: '%s'\n", message);
   }
   self->converted = true;
 }
@@ -1207,7 +1204,7 @@ void Duz2Aig_destroy(Duz2Aig_ptr self) { Object_destroy(OBJECT(self), nullptr); 
 
 void Duz2Aig_set_property(Duz2Aig_ptr self, Prop_ptr prop) {
   if (self->property_set || self->converted) {
-    ErrorMgr_internal_error(d2a_errors(self), "duz2aig: the property is set already\n");
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(d2a_env(self)), "duz2aig: the property is set already\n");
   }
   SexpFsm_ptr fsm = SEXP_FSM(self->fsm);
   self->init = SexpFsm_get_init(fsm);
@@ -1270,7 +1267,7 @@ bool Duz2Aig_is_from_aiger(Duz2Aig_ptr self) { return self->from_aiger; }
 Olist_ptr Duz2Aig_write_aig(Duz2Aig_ptr self, bool binary, const char* name, const char* dir, const char* prefix,
                             Olist_ptr props) {
   MarvoEnv_ptr env = d2a_env(self);
-  ErrorMgr_ptr errors = d2a_errors(self);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(d2a_env(self));
   const char* ext = binary ? "aig" : "aag";
   const std::string where = dir != nullptr ? dir : ".";
   Olist_ptr written = Olist_create();

@@ -79,7 +79,7 @@ int Aig_read_aig(MarvoEnv_ptr env, std::FILE* file, const char* file_name, bool 
     // Nothing of the model stays: its hierarchy, properties, layer and
     // translator go.
     if (fh != nullptr) {
-      if (MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY) == fh) MarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY);
+      if (MarvoEnv_get_flat_hierarchy(env) == fh) MarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY);
       FlatHierarchy_destroy(fh);
     }
     if (MarvoEnv_has_value(env, ENV_PROBLEM_DB)) {

@@ -81,7 +81,7 @@ BaPsl_Ba_ptr BaPsl_Ba_create(MarvoEnv_ptr env) {
   self->env = env;
   self->nm = MarvoEnv_get_node_mgr(env);
   self->symb_table = MarvoEnv_get_symb_table(env);
-  self->bool_enc = MarvoEnv_has_value(env, ENV_BOOL_ENCODER) ? MarvoEnv_get_value(env, ENV_BOOL_ENCODER) : nullptr;
+  self->bool_enc = MarvoEnv_has_value(env, ENV_BOOL_ENCODER) ? MarvoEnv_get_bool_enc(env) : nullptr;
   self->bdd_enc = MarvoEnv_has_value(env, ENV_BDD_ENCODER) ? MarvoEnv_get_bdd_enc(env) : nullptr;
   self->be_enc = MarvoEnv_has_value(env, ENV_BE_ENCODER) ? MarvoEnv_get_value(env, ENV_BE_ENCODER) : nullptr;
   self->dd = self->bdd_enc != nullptr ? BddEnc_get_dd_manager(self->bdd_enc) : nullptr;
@@ -496,7 +496,7 @@ node_ptr bapsl_sugar_psl2duz(MarvoEnv_ptr env, int kind, bool addon, unsigned nu
     } restore{streams, saved};
     StreamMgr_set_output_stream(streams, tmp.file());
     StreamMgr_print_output(streams, "MODULE %s%d\n", "ltl_spec_", static_cast<int>(number));
-    BaseEnc_ptr bool_enc = BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER));
+    BaseEnc_ptr bool_enc = BASE_ENC(MarvoEnv_get_bool_enc(env));
     switch (kind) {
       case 0:
         refused = psl_print_SONF(env, formula, 0, 0, 0, 1, 0, 0);

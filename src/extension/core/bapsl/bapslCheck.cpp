@@ -118,9 +118,7 @@ struct ElFwdGuard {
   Bdd_elfwd_opt_values_ptr saved = nullptr;
   ElFwdGuard(MarvoEnv_ptr e, bool use_bdd) : env(e) {
     OptsHandler_ptr opts = OptsHandler_get_instance(env);
-    FlatHierarchy_ptr fh = MarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)
-                               ? static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY))
-                               : nullptr;
+    FlatHierarchy_ptr fh = MarvoEnv_has_value(env, ENV_FLAT_HIERARCHY) ? MarvoEnv_get_flat_hierarchy(env) : nullptr;
     if (use_bdd && fh != nullptr && FlatHierarchy_get_compassion(fh) == Nil &&
         get_oreg_justice_emptiness_bdd_algorithm(opts) == BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD) {
       saved = Bdd_elfwd_check_set_and_save_options(env, 15);

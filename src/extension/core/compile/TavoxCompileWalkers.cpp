@@ -29,8 +29,6 @@ struct TavoxLine {
   ~TavoxLine() { marvo_yylineno = saved; }
 };
 
-ExprMgr_ptr tavox_exprs(MarvoEnv_ptr env) { return MarvoEnv_get_expr_mgr(env); }
-
 // ---------------------------------------------------------------- dependencies
 
 Set_t tavox_dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr e, node_ptr ctx,
@@ -114,11 +112,11 @@ node_ptr tavox_predicate_normaliser_normalise_expr(PredicateNormaliserBase_ptr s
   if (hit != Nil) return hit;
   node_ptr result = Nil;
   if (kind == PLUS_INFINITY) {
-    result = ExprMgr_resolve(tavox_exprs(env), s->st, PLUS_INFINITY, Nil, Nil);
+    result = ExprMgr_resolve(MarvoEnv_get_expr_mgr(env), s->st, PLUS_INFINITY, Nil, Nil);
   } else {
     node_ptr left = predicate_normaliser_base_throw_normalise_expr(self, s, car(e), ctx, expand);
     node_ptr right = predicate_normaliser_base_throw_normalise_expr(self, s, cdr(e), ctx, expand);
-    result = ExprMgr_resolve(tavox_exprs(env), s->st, kind, left, right);
+    result = ExprMgr_resolve(MarvoEnv_get_expr_mgr(env), s->st, kind, left, right);
   }
   insert_assoc(s->cache, key, result);
   return result;
@@ -175,7 +173,7 @@ Set_t tavox_predicate_extractor_compute_preds(PredicateExtractorBase_ptr self, P
   if (hit != nullptr) return hit;
   Set_t result = nullptr;
   if (kind == PLUS_INFINITY) {
-    result = Set_MakeSingleton(ExprMgr_resolve(tavox_exprs(env), s->st, PLUS_INFINITY, Nil, Nil));
+    result = Set_MakeSingleton(ExprMgr_resolve(MarvoEnv_get_expr_mgr(env), s->st, PLUS_INFINITY, Nil, Nil));
   } else {
     Set_t right = predicate_extractor_base_throw_compute_preds(self, s, cdr(e), ctx);
     Set_t left =

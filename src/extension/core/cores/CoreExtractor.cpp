@@ -56,7 +56,7 @@ std::string cores_text(Cnode_ptr n) {
 }
 
 std::string cores_expr_text(MarvoEnv_ptr env, node_ptr e) {
-  char* s = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), e);
+  char* s = sprint_node(MarvoEnv_get_wff_printer(env), e);
   std::string out = s != nullptr ? s : "";
   MMfree(s);
   return out;

@@ -18,15 +18,13 @@
 
 namespace {
 
-StreamMgr_ptr aig_streams(MarvoEnv_ptr env) { return MarvoEnv_get_stream_mgr(env); }
-
 int brenlox_search_bound_cb(int bound, void* data) {
   auto env = static_cast<MarvoEnv_ptr>(data);
   // A report must not unwind through the engine: the printing cannot
   // fail in a way that needs one, and anything thrown stops here.
   try {
-    StreamMgr_print_output(aig_streams(env), "-- no proof or counterexample found with bound %d\n", bound);
-    StreamMgr_flush_streams(aig_streams(env));
+    StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "-- no proof or counterexample found with bound %d\n", bound);
+    StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(env));
   } catch (...) {
   }
   return 0;
@@ -81,12 +79,12 @@ void set_options(MarvoEnv_ptr env, brenlox_prover* h, const Ic3BrenloxOpts* o) {
 void print_stats(MarvoEnv_ptr env, brenlox_prover* h) {
   char** stats = brenlox_stats(h);
   if (stats == nullptr) return;
-  StreamMgr_print_output(aig_streams(env), "IC3 statistics:\n");
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "IC3 statistics:\n");
   bool printing = true;
   for (std::size_t i = 0; stats[i] != nullptr; i += 2) {
     char* value = stats[i + 1];
     if (printing && value != nullptr) {
-      StreamMgr_print_output(aig_streams(env), "%s = %s\n", stats[i], value);
+      StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "%s = %s\n", stats[i], value);
     } else {
       printing = false;
     }
@@ -95,7 +93,7 @@ void print_stats(MarvoEnv_ptr env, brenlox_prover* h) {
     brenlox_free(value);
   }
   brenlox_free(stats);
-  StreamMgr_flush_streams(aig_streams(env));
+  StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(env));
 }
 
 Trace_ptr ic3_aiger_check_property_lib(MarvoEnv_ptr env, Prop_ptr prop, const Ic3BrenloxOpts* o, BddEnc_ptr enc,
@@ -140,18 +138,18 @@ Trace_ptr ic3_aiger_check_property_lib(MarvoEnv_ptr env, Prop_ptr prop, const Ic
       Prop_set_status(prop, Prop_True);
       break;
     case 2:
-      StreamMgr_print_output(aig_streams(env), "Maximum bound reached\n");
+      StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "Maximum bound reached\n");
       Prop_set_status(prop, Prop_Unchecked);
       break;
     default:
-      StreamMgr_print_output(aig_streams(env), "The algorithm terminated with an error\n");
+      StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "The algorithm terminated with an error\n");
       break;
   }
   return trace;
 }
 
 void print_skipped(MarvoEnv_ptr env, Prop_ptr prop, const char* why) {
-  StreamMgr_ptr streams = aig_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_error(streams, "The property \"");
   Prop_print(prop, StreamMgr_get_error_ostream(streams), get_prop_print_method(MarvoEnv_get_opts_handler(env)));
   StreamMgr_print_error(streams, "\" %s. Skipping it.\n", why);

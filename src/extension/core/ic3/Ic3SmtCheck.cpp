@@ -64,9 +64,6 @@ const Ic3SmtEngine kLibraryEngine = {
     zolt_ic3_to_vmtlib_file,
 };
 
-ErrorMgr_ptr ic3_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-StreamMgr_ptr ic3_streams(MarvoEnv_ptr env) { return MarvoEnv_get_stream_mgr(env); }
-OptsHandler_ptr ic3_opts(MarvoEnv_ptr env) { return MarvoEnv_get_opts_handler(env); }
 BoolEnc_ptr enc_bool_enc(ZoltEnc_ptr enc) { return BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc)); }
 
 // An engine handle destroyed with the engine that made it, on every way
@@ -119,9 +116,10 @@ int zoltic3_search_bound_cb(int bound, void* data) {
                       ? static_cast<std::exception_ptr*>(MarvoEnv_get_value(env, kBoundFailureKey))
                       : nullptr;
   try {
-    if (opt_verbose_level_gt(ic3_opts(env), 1)) {
-      StreamMgr_print_output(ic3_streams(env), "-- no proof or counterexample found with bound %d\n", bound);
-      StreamMgr_flush_streams(ic3_streams(env));
+    if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 1)) {
+      StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "-- no proof or counterexample found with bound %d\n",
+                             bound);
+      StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(env));
     }
   } catch (...) {
     if (failure != nullptr && *failure == nullptr) *failure = std::current_exception();
@@ -208,7 +206,7 @@ void set_numeric(const Ic3SmtEngine* engine, zolt_ic3 h, const char* key, int va
   std::snprintf(text, sizeof text, "%d", value);
   if (engine->setopt(h, key, text) != 0 && report) {
     const char* msg = engine->last_error_message(h);
-    StreamMgr_print_output(ic3_streams(env), "%s\n", msg != nullptr ? msg : "");
+    StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "%s\n", msg != nullptr ? msg : "");
   }
 }
 void set_flag(const Ic3SmtEngine* engine, zolt_ic3 h, const char* key, bool value) {
@@ -233,7 +231,7 @@ void set_options(MarvoEnv_ptr env, const Ic3SmtEngine* engine, zolt_ic3 h, const
 void print_stats(MarvoEnv_ptr env, const Ic3SmtEngine* engine, zolt_ic3 h) {
   char** stats = engine->stats(h);
   if (stats == nullptr) return;
-  StreamMgr_ptr streams = ic3_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_output(streams, "IC3 statistics:\n");
   bool printing = true;
   for (std::size_t i = 0; stats[i] != nullptr; i += 2) {
@@ -259,12 +257,12 @@ void store_trace(MarvoEnv_ptr env, const Ic3SmtEngine* engine, zolt_ic3 h, ZoltE
   if (witness == nullptr) {
     const char* msg = engine->last_error_message(h);
     if (msg != nullptr && std::strcmp(msg, "error computing counterexample trace") == 0) {
-      StreamMgr_print_output(ic3_streams(env), "-- counterexample trace not available\n");
+      StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "-- counterexample trace not available\n");
       return;
     }
     if (own_handle != nullptr) own_handle->reset();
     if (own_enc != nullptr) own_enc->reset();
-    ErrorMgr_internal_error(ic3_errors(env),
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env),
                             "ic3_smt: Property is unsafe.\nic3_smt: There was a failure in computing counterexample");
   }
   struct Free {
@@ -280,7 +278,7 @@ void store_trace(MarvoEnv_ptr env, const Ic3SmtEngine* engine, zolt_ic3 h, ZoltE
 int apply_answer(MarvoEnv_ptr env, const Ic3SmtEngine* engine, zolt_ic3 h, ZoltEnc_ptr enc, Prop_ptr prop,
                  const Ic3ZoltIc3Opts* o, int answer, bool ltl, Handle* own_handle,
                  teld::Owned<ZoltEnc_destroy>* own_enc) {
-  StreamMgr_ptr streams = ic3_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   switch (answer) {
     case ZOLT_IC3_HOLDS:
       Prop_set_status(prop, Prop_True);
@@ -334,8 +332,10 @@ Prop_ptr livesignal2prop(ZoltEnc_ptr enc, SexpFsm_ptr fsm, FlatHierarchy_ptr hie
   SexpFsm_apply_synchronous_product(product.get(), fsm);
   node_ptr justice = FlatHierarchy_get_justice(hierarchy);
   node_ptr signal = ExprMgr_not(em, justice != Nil ? car(justice) : ExprMgr_true(em));
-  if (opt_verbose_level_gt(ic3_opts(env), 0) && StreamMgr_get_error_stream(ic3_streams(env)) != nullptr) {
-    StreamMgr_nprint_error(ic3_streams(env), MarvoEnv_get_wff_printer(env), "The live signal is:\n%N\n", signal);
+  if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 0) &&
+      StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)) != nullptr) {
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "The live signal is:\n%N\n",
+                           signal);
   }
   Prop_ptr live = Prop_create_partial(env, signal, Prop_Invar);
   Prop_set_scalar_sexp_fsm(live, product.get());
@@ -345,15 +345,17 @@ Prop_ptr livesignal2prop(ZoltEnc_ptr enc, SexpFsm_ptr fsm, FlatHierarchy_ptr hie
 void ic3_smt_remove_ltl_layer(ZoltEnc_ptr enc, SymbTable_ptr st, SymbLayer_ptr layer) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
   const std::string name = SymbLayer_get_name(layer);
-  const bool verbose = opt_verbose_level_gt(ic3_opts(env), 4);
+  const bool verbose = opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 4);
   if (verbose) {
-    StreamMgr_print_error(ic3_streams(env), "[ic3_smt_remove_ltl_layer] removing %s from 3 layers.\n", name.c_str());
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "[ic3_smt_remove_ltl_layer] removing %s from 3 layers.\n",
+                          name.c_str());
   }
   for (BaseEnc_ptr e : {BASE_ENC(enc), BASE_ENC(ZoltEnc_get_bdd_enc(enc)), BASE_ENC(enc_bool_enc(enc))}) {
     if (e != nullptr && BaseEnc_layer_occurs(e, name.c_str())) BaseEnc_remove_layer(e, name.c_str());
   }
   if (verbose) {
-    StreamMgr_print_error(ic3_streams(env), "[ic3_smt_remove_ltl_layer] removed %s from 3 layers.\n", name.c_str());
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "[ic3_smt_remove_ltl_layer] removed %s from 3 layers.\n",
+                          name.c_str());
   }
   SymbTable_remove_layer(st, layer);
 }
@@ -375,7 +377,7 @@ struct LayerHolder {
 
 SexpFsm_ptr ground_fsm(MarvoEnv_ptr env, Prop_ptr prop) {
   SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
-  if (fsm == nullptr) ErrorMgr_internal_error(ic3_errors(env), "the property to check has no scalar FSM");
+  if (fsm == nullptr) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "the property to check has no scalar FSM");
   return fsm;
 }
 
@@ -393,7 +395,7 @@ void ic3_smt_remove_tableau_layer(ZoltEnc_ptr enc, SymbTable_ptr st, SymbLayer_p
 
 void Ic3_zoltic3_opts_init_invar(Ic3ZoltIc3Opts* self, MarvoEnv_ptr env) {
   *self = Ic3ZoltIc3Opts{};
-  self->cex = opt_counter_examples(ic3_opts(env));
+  self->cex = opt_counter_examples(MarvoEnv_get_opts_handler(env));
   self->verbosity = 0;
   self->max_frames = 0;
   self->klive_max_k = 0;
@@ -448,7 +450,7 @@ bool Ic3_smt_check_theory_fsm_constraints(MarvoEnv_ptr env, SexpFsm_ptr fsm, con
 
 ZoltEnc_ptr Ic3_smt_create_mencoder_extended(MarvoEnv_ptr env, BddEnc_ptr bdd_enc) {
   ZoltEnc_ptr global = Zolt_get_zolt_encoding(env);
-  if (global == nullptr) ErrorMgr_rpterr(ic3_errors(env), "the SMT encoding of the model is not built");
+  if (global == nullptr) ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "the SMT encoding of the model is not built");
   teld::Owned<ZoltEnc_destroy> enc(ZoltEnc_create(bdd_enc != nullptr ? bdd_enc : ZoltEnc_get_bdd_enc(global), false));
   commit_once(BASE_ENC(enc.get()), *BaseEnc_get_committed_layer_names(BASE_ENC(global)));
   if (bdd_enc != nullptr) commit_once(BASE_ENC(enc.get()), *BaseEnc_get_committed_layer_names(BASE_ENC(bdd_enc)));
@@ -460,9 +462,9 @@ ZoltEnc_ptr Ic3_smt_create_mencoder_extended(MarvoEnv_ptr env, BddEnc_ptr bdd_en
 zolt_ic3 ic3_smt_setup_solver(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int kind, int* prop_idx) {
   const Ic3SmtEngine* engine = Ic3_smt_get_engine(env);
   SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
-  if (fsm == nullptr) ErrorMgr_internal_error(ic3_errors(env), "the property to check has no scalar FSM");
+  if (fsm == nullptr) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "the property to check has no scalar FSM");
   Handle h(engine, engine->create(ZoltEnc_get_environment(enc)));
-  if (h.get() == nullptr) ErrorMgr_rpterr(ic3_errors(env), "the IC3 engine could not be created");
+  if (h.get() == nullptr) ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "the IC3 engine could not be created");
   node_ptr init = Nil;
   node_ptr trans = Nil;
   node_ptr property = Nil;
@@ -511,7 +513,8 @@ int Ic3_smt_check_invar_property_extended(MarvoEnv_ptr env, Prop_ptr prop, const
     engine->init(handle, opts->mode);
   }
   int answer = 0;
-  if (!ErrorMgr_protect(ic3_errors(env), [&] { answer = ic3_prove(env, engine, enc.get(), handle, idx); })) {
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
+                        [&] { answer = ic3_prove(env, engine, enc.get(), handle, idx); })) {
     rc = 1;
   } else {
     if (opts->verbosity > 0) print_stats(env, engine, handle);
@@ -561,8 +564,10 @@ void Ic3_smt_ltl2livesignal(ZoltEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* h
   for (node_ptr c = SexpFsm_get_compassion(fsm); c != Nil; c = cdr(c)) {
     phi = ExprMgr_implies(em, ExprMgr_implies(em, gf(car(car(c))), gf(cdr(car(c)))), phi);
   }
-  if (opt_verbose_level_gt(ic3_opts(env), 0) && StreamMgr_get_error_stream(ic3_streams(env)) != nullptr) {
-    StreamMgr_nprint_error(ic3_streams(env), MarvoEnv_get_wff_printer(env), "The new LTL formula is:\n%N\n", phi);
+  if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 0) &&
+      StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)) != nullptr) {
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "The new LTL formula is:\n%N\n",
+                           phi);
   }
   if (context != Nil) phi = NodeMgr_find_node(nodes, CONTEXT, context, phi);
   {
@@ -596,7 +601,7 @@ int Ic3_smt_check_ltl_property_setup(MarvoEnv_ptr env, Prop_ptr prop, const Ic3Z
   teld::Owned<Prop_destroy> held_live(nullptr);
   Handle held(engine, zolt_ic3{nullptr});
   int idx = -1;
-  const bool built = ErrorMgr_protect(ic3_errors(env), [&] {
+  const bool built = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     if (reuse) {
       held_live.reset(livesignal2prop(e, fsm, hierarchy));
     } else {
@@ -630,7 +635,8 @@ int Ic3_smt_check_ltl_property_do(MarvoEnv_ptr env, Prop_ptr prop, const Ic3Zolt
                                   ZoltEnc_ptr enc, zolt_ic3 handle, int prop_idx) {
   const Ic3SmtEngine* engine = Ic3_smt_get_engine(env);
   int answer = 0;
-  if (!ErrorMgr_protect(ic3_errors(env), [&] { answer = ic3_prove(env, engine, enc, handle, prop_idx); })) return 1;
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { answer = ic3_prove(env, engine, enc, handle, prop_idx); }))
+    return 1;
   if (opts->verbosity > 0) print_stats(env, engine, handle);
   const int rc = apply_answer(env, engine, handle, enc, prop, opts, answer, true, nullptr, nullptr);
   if (diverging != nullptr && Prop_get_status(prop) == Prop_False && Prop_get_trace(prop) > 0) {
@@ -710,9 +716,9 @@ int check_list(MarvoEnv_ptr env, Olist_ptr props, const Ic3ZoltIc3Opts* opts, bo
 }
 
 void print_skipped(MarvoEnv_ptr env, Prop_ptr prop, const char* why) {
-  StreamMgr_ptr streams = ic3_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_error(streams, "The property \"");
-  Prop_print(prop, StreamMgr_get_error_ostream(streams), get_prop_print_method(ic3_opts(env)));
+  Prop_print(prop, StreamMgr_get_error_ostream(streams), get_prop_print_method(MarvoEnv_get_opts_handler(env)));
   StreamMgr_print_error(streams, "\" %s. Skipping it.\n", why);
 }
 
@@ -804,7 +810,7 @@ int Ic3_smt_dump_model(MarvoEnv_ptr env, Prop_ptr prop, OStream_ptr out, Ic3SmtS
 
 int Ic3_smt_dump_model_deprecated(MarvoEnv_ptr env, Prop_ptr prop, OStream_ptr out) {
   ZoltEnc_ptr global = Zolt_get_zolt_encoding(env);
-  if (global == nullptr) ErrorMgr_rpterr(ic3_errors(env), "the SMT encoding of the model is not built");
+  if (global == nullptr) ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "the SMT encoding of the model is not built");
   teld::Owned<ZoltEnc_destroy> enc(ZoltEnc_create(ZoltEnc_get_bdd_enc(global), false));
   commit_once(BASE_ENC(enc.get()), *BaseEnc_get_committed_layer_names(BASE_ENC(global)));
   SexpFsm_ptr fsm = ground_fsm(env, prop);
@@ -831,9 +837,9 @@ int Ic3_smt_dump_model_deprecated(MarvoEnv_ptr env, Prop_ptr prop, OStream_ptr o
 // ---- The verdict --------------------------------------------------------------------------
 
 int Ic3_print_verification_result(MarvoEnv_ptr env, Prop_ptr prop) {
-  StreamMgr_ptr streams = ic3_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   OStream_ptr out = StreamMgr_get_output_ostream(streams);
-  const int method = get_prop_print_method(ic3_opts(env));
+  const int method = get_prop_print_method(MarvoEnv_get_opts_handler(env));
   StreamMgr_print_output(streams, "-- ");
   switch (Prop_get_type(prop)) {
     case Prop_Ltl:

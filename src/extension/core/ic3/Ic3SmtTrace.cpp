@@ -125,9 +125,9 @@ void add_rigid_functions(const TraceReader& r, Trace_ptr trace, const std::vecto
   } solver{zolt_create_shared_env(cfg.c, r.e)};
   for (zolt_term lit : lits) zolt_assert_formula(solver.e, lit);
   if (zolt_solve(solver.e) == ZOLT_UNKNOWN) {
-    ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(r.env, ENV_ERROR_MANAGER)),
-                            "%s:%d:%s: Solver replied UNKNOWN\nwith the message %s\n", "extension/core/ic3/Ic3SmtTrace",
-                            __LINE__, "ic3_smt_trace_add_rigid_functions", zolt_last_error_message(solver.e));
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(r.env), "%s:%d:%s: Solver replied UNKNOWN\nwith the message %s\n",
+                            "extension/core/ic3/Ic3SmtTrace", __LINE__, "ic3_smt_trace_add_rigid_functions",
+                            zolt_last_error_message(solver.e));
   }
   zolt_model_iterator mi = zolt_create_model_iterator(solver.e);
   if (ZOLT_ERROR_MODEL_ITERATOR(mi)) return;

@@ -32,8 +32,6 @@
 
 namespace {
 
-ErrorMgr_ptr ltlmc_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-
 // A machine over the model's variables with no constraints at all: the
 // trace's values stand for the model's transitions, and the tableau only
 // needs the machine for the encoding and its (empty) fairness.
@@ -154,7 +152,7 @@ int ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
                                  int cnf_algorithm) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   if (use_smt) {
-    ErrorMgr_print_not_available(ltlmc_errors(env), "the SMT check of a formula on a trace");
+    ErrorMgr_print_not_available(MarvoEnv_get_error_mgr(env), "the SMT check of a formula on a trace");
     return -1;
   }
   auto st = MarvoEnv_get_symb_table(env);
@@ -174,12 +172,13 @@ int ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
     return -1;
   }
   int result = -1;
-  ErrorMgr_protect(ltlmc_errors(env), [&] {
+  ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     FreeMachine machine(env, be_enc);
     Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
     node_ptr wff = Wff2Nnf(env, Compile_detexpr2bexpr(bdd_enc, expr));
     if (ltlmc_reads_next(wff)) {
-      ErrorMgr_print_not_available(ltlmc_errors(env), "the check on a trace of a formula reading next-state values");
+      ErrorMgr_print_not_available(MarvoEnv_get_error_mgr(env),
+                                   "the check on a trace of a formula reading next-state values");
       return;
     }
     // The formula is not negated: a satisfiable problem is a path that is
@@ -189,7 +188,7 @@ int ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
     auto opts = MarvoEnv_get_opts_handler(env);
     SatSolver_ptr solver = Sat_CreateNonIncSolver(env, get_sat_solver(opts));
     if (solver == nullptr) {
-      ErrorMgr_internal_error(ltlmc_errors(env), "Solver '%s' is not available.", get_sat_solver(opts));
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Solver '%s' is not available.", get_sat_solver(opts));
     }
     Be_Cnf_ptr cnf = Be_ConvertToCnf(be, problem, 1, cnf_algorithm);
     struct Release {
@@ -210,7 +209,7 @@ int ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
         result = 1;
         break;
       default:
-        ErrorMgr_internal_error(ltlmc_errors(env), "Sat solver failed");
+        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Sat solver failed");
     }
   });
   return result;
@@ -220,7 +219,7 @@ int Ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
   auto opts = MarvoEnv_get_opts_handler(env);
   const int result = ltlmc_check_ltlspec_on_trace(env, prop, trace, loopback, use_smt, get_rbc2cnf_algorithm(opts));
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  auto printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  auto printer = MarvoEnv_get_wff_printer(env);
   if (result == 0) {
     StreamMgr_nprint_output(streams, printer, "The property %N is satisfied on trace \"%d\".\n", Prop_get_expr(prop),
                             Trace_get_id(trace));

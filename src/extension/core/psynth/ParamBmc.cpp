@@ -118,10 +118,10 @@ node_ptr param_bmc_incr(MarvoEnv_ptr env, Prop_ptr property, int monotonicity, i
     held.copy = Prop_copy(property);
   }
   if (Prop_get_be_fsm(held.copy) == nullptr && MarvoEnv_has_value(env, ENV_BE_FSM)) {
-    Prop_set_be_fsm(held.copy, BE_FSM(MarvoEnv_get_value(env, ENV_BE_FSM)));
+    Prop_set_be_fsm(held.copy, MarvoEnv_get_be_fsm(env));
   }
   if (Prop_get_bool_sexp_fsm(held.copy) == nullptr && MarvoEnv_has_value(env, ENV_BOOL_FSM)) {
-    Prop_set_bool_sexp_fsm(held.copy, BOOL_SEXP_FSM(MarvoEnv_get_value(env, ENV_BOOL_FSM)));
+    Prop_set_bool_sexp_fsm(held.copy, MarvoEnv_get_bool_fsm(env));
   }
   if (Prop_get_be_fsm(held.copy) == nullptr || Prop_get_bool_sexp_fsm(held.copy) == nullptr) {
     StreamMgr_print_error(streams, "Parameter Synthesis: the property to search has no BE machine\n");

@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/ErrorMgr.h"
 
 struct ClgManager_TAG {
@@ -53,7 +54,7 @@ int Clg_Size(ClgVertex_ptr g) { return g->size; }
 void Clg_Free(ClgManager_ptr mgr) { mgr->nodes.clear(); }
 
 void Clg_Extract(MarvoEnv_ptr env, ClgVertex_ptr g, int type, Clg_Commit commit, void* user_data) {
-  ErrorMgr_ptr errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   if (g == nullptr) return;
   // Pending lists: cells of the graphs still to be disjoined to the clause
   // being built, shared by the frames below them. A cell is released when

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "extension/core/rbc/clg.h"
@@ -22,8 +23,6 @@ Rbc_t anonymous() { return reinterpret_cast<Rbc_t>(const_cast<char*>(&kAnonymous
 
 void* int_key(int i) { return reinterpret_cast<void*>(static_cast<intptr_t>(i)); }
 int key_int(void* p) { return static_cast<int>(reinterpret_cast<intptr_t>(p)); }
-
-ErrorMgr_ptr errmgr(RbcManager_ptr m) { return ERROR_MGR(MarvoEnv_get_value(m->env, ENV_ERROR_MANAGER)); }
 
 void push_clause(Slist_ptr clauses, std::initializer_list<int> lits) {
   int* c = static_cast<int*>(MMalloc(sizeof(int) * (lits.size() + 1)));
@@ -96,7 +95,7 @@ void ts_last(Rbc_t v, void* data, int sign) {
       push_clause(st->clauses, {d, l(0), -l(2)});
       break;
     default:
-      ErrorMgr_internal_error(errmgr(st->m), "CnfLast: unkown RBC symbol");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(st->m->env), "CnfLast: unkown RBC symbol");
   }
   if (list != nullptr) st->lists.give(list);
   rbc_set_data(v, nullptr);
@@ -285,7 +284,7 @@ void cc_last(Rbc_t v, void* data, int sign) {
       if (r->neg > 0) Hn = conj(st, Xn, size_disj(st, r->cond_graph, Yn));
       break;
     default:
-      ErrorMgr_internal_error(errmgr(st->m), "rbcCnf: unexpected node %d\n", v->kind);
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(st->m->env), "rbcCnf: unexpected node %d\n", v->kind);
   }
   // A vertex met more than once in a polarity is defined once and referred
   // to by its variable.
@@ -397,7 +396,8 @@ int Rbc_Convert2Cnf(RbcManager_ptr m, RbcEdge f, int polarity, int algorithm, Sl
     case RBC_SHERIDAN_CONVERSION:
       return Rbc_Convert2CnfCompact(m, f, polarity, clauses, vars, literal_out);
     default: {
-      ErrorMgr_error_msg(errmgr(m), "%s: No RBC2CNF conversion algorithm has been enabled.\n", "Rbc_Convert2Cnf");
+      ErrorMgr_error_msg(MarvoEnv_get_error_mgr(m->env), "%s: No RBC2CNF conversion algorithm has been enabled.\n",
+                         "Rbc_Convert2Cnf");
       error_unreachable_code();
     }
   }

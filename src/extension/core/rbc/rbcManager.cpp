@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "extension/core/rbc/rbcInt.h"
 
 namespace {
-
-ErrorMgr_ptr errmgr(RbcManager_ptr m) { return ERROR_MGR(MarvoEnv_get_value(m->env, ENV_ERROR_MANAGER)); }
 
 RbcVertexData* take_record(RbcManager_ptr m) {
   if (m->block_fill >= RBC_DATA_BLOCK) {
@@ -271,7 +270,7 @@ RbcEdge Rbc_GetIthVar(RbcManager_ptr m, int index) {
   // The table holds index + 1 entries at least, and its size is a signed
   // 32-bit count: INT_MAX itself cannot be given a slot.
   if (index < 0 || index == INT_MAX) {
-    ErrorMgr_internal_error(errmgr(m), "Rbc_GetIthVar: variable index %d out of range", index);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(m->env), "Rbc_GetIthVar: variable index %d out of range", index);
   }
   if (index >= m->var_capacity) Rbc_ManagerReserve(m, index + 1);
   if (m->vars[index] == nullptr) {

@@ -2,6 +2,7 @@
 // the "logical" forms that go through the encoding's index tables.
 #include <climits>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "extension/core/rbc/rbcInt.h"
 
@@ -47,11 +48,10 @@ struct SubstState {
   RbcScratch<ChildImages> buffers;
 };
 
-ErrorMgr_ptr errmgr(RbcManager_ptr m) { return ERROR_MGR(MarvoEnv_get_value(m->env, ENV_ERROR_MANAGER)); }
-
 int checked(SubstState* st, int index) {
   if (index == INT_MAX) {
-    ErrorMgr_internal_error(errmgr(st->m), "%s: Tried to substitute an invalid index", last_name(st->mode));
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(st->m->env), "%s: Tried to substitute an invalid index",
+                            last_name(st->mode));
   }
   return index;
 }
@@ -119,7 +119,7 @@ void subst_last(Rbc_t v, void* data, int sign) {
     else
       image = Rbc_MakeIte(st->m, c.e[0], c.e[1], c.e[2], 0);
   } else {
-    ErrorMgr_internal_error(errmgr(st->m), "%s: unknown RBC symbol", last_name(st->mode));
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(st->m->env), "%s: unknown RBC symbol", last_name(st->mode));
   }
   rbc_set_data(v, image);
   st->current = rbc_xor(image, sign);

@@ -39,8 +39,6 @@
 
 namespace {
 
-ErrorMgr_ptr reqan_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-
 // Destroys a property built on the way unless it is handed on: a fatal
 // report half-way through a builder or a run leaves nothing behind.
 using ReqanPropHolder = teld::Owned<Prop_destroy>;
@@ -75,7 +73,7 @@ void reqan_reject_untyped(MarvoEnv_ptr env, Prop_ptr prop) {
   std::FILE* err = StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env));
   std::fprintf(err, "no requirements to check\n");
   std::fflush(err);
-  ErrorMgr_marvo_exit(reqan_errmgr(env), 1);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
 Prop_ptr reqan_run_bdd(MarvoEnv_ptr env, Prop_ptr built, bool empty) {
@@ -99,7 +97,7 @@ Prop_ptr reqan_run_sbmc(MarvoEnv_ptr env, Prop_ptr built, int length, int loopba
       Bmc_GenSolveInvarZigzag(env, built, length);
       break;
     default:
-      ErrorMgr_internal_error(reqan_errmgr(env), "Invalid property type");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Invalid property type");
   }
   return holder.release();
 }
@@ -121,7 +119,7 @@ Prop_ptr reqan_run_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Prop_ptr built, c
       ZoltBmc_SolveInvar_ZigZag(env, built, enc, options->bound);
       break;
     default:
-      ErrorMgr_internal_error(reqan_errmgr(env), "Invalid property type");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Invalid property type");
   }
   return holder.release();
 }
@@ -150,7 +148,7 @@ Prop_ptr reqan_run_ic3_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Prop_ptr built
       rc = Ic3_smt_check_invar_property(env, built, &opts, nullptr, nullptr);
       break;
     default:
-      ErrorMgr_internal_error(reqan_errmgr(env), "Invalid property type");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Invalid property type");
   }
   // A check that did not run leaves the property unchecked, which reads
   // as a bound reached: the caller hears of the failure instead.
@@ -158,7 +156,7 @@ Prop_ptr reqan_run_ic3_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Prop_ptr built
     std::FILE* err = StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env));
     std::fprintf(err, "Error: the ic3 engine could not check the property\n");
     std::fflush(err);
-    ErrorMgr_marvo_exit(reqan_errmgr(env), 1);
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
   Ic3_print_verification_result(env, built);
   return holder.release();
@@ -205,7 +203,7 @@ void Reqan_quit(MarvoEnv_ptr) {}
 // ---- Properties ------------------------------------------------------------------------
 
 PropType Reqan_get_least_common_type(MarvoEnv_ptr env, Set_t props) {
-  ErrorMgr_ptr errmgr = reqan_errmgr(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   PropType type = Prop_NoType;
   for (Set_Iterator_t it = Set_GetFirstIter(props); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     Prop_ptr prop = PROP(Set_GetMember(props, it));
@@ -234,7 +232,7 @@ PropType Reqan_get_least_common_type(MarvoEnv_ptr env, Set_t props) {
 }
 
 node_ptr Reqan_convert_formula(MarvoEnv_ptr env, Prop_ptr prop, PropType type) {
-  ErrorMgr_ptr errmgr = reqan_errmgr(env);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr in = Prop_get_expr(prop);
   node_ptr out = Nil;
@@ -268,7 +266,7 @@ node_ptr Reqan_convert_formula(MarvoEnv_ptr env, Prop_ptr prop, PropType type) {
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   if (opt_verbose_level_gt(opts, 2)) {
     Logger_ptr logger = MarvoEnv_get_logger(env);
-    MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+    MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
     Logger_log(logger, "Prop Res type: %d\n", static_cast<int>(type));
     Logger_log(logger, "Prop type %d\n", static_cast<int>(Prop_get_type(prop)));
     Logger_nlog(logger, printer, "Input:\n%N\n", in);
@@ -448,7 +446,7 @@ int Reqan_common_checks(MarvoEnv_ptr env, int engine, Set_t properties) {
       if (!MarvoEnv_has_value(env, ENV_ZOLT_ENCODER)) return 1;
       break;
     default:
-      ErrorMgr_internal_error(reqan_errmgr(env), "Invalid engine");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Invalid engine");
   }
   if (type == Prop_Ctl) {
     std::fprintf(err, "CTL properties can be checked only with BDD engine\n");
@@ -495,7 +493,7 @@ int Reqan_show_assertion_result(MarvoEnv_ptr env, Prop_ptr prop) {
 // ---- Parameter regions ---------------------------------------------------------------
 
 node_ptr Reqan_get_param_region_bmc(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt) {
-  if (smt) ErrorMgr_not_available(reqan_errmgr(env), "the parameter-region search over SMT");
+  if (smt) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the parameter-region search over SMT");
   const PropType type = Reqan_get_least_common_type(env, requirements);
   ReqanPropHolder holder{Prop_create_partial(env, reqan_conjunction(env, requirements, type), type)};
   if (empty) {

@@ -502,7 +502,7 @@ int print_sonf(MarvoEnv_ptr env, PslNode_ptr formula, int negate, int with_main,
       psl_SONF_print_module(out, printer, pm, 0);
     }
   }
-  lsList records = addon ? psl_automata_list_fmcad_automata_addon(BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER)),
+  lsList records = addon ? psl_automata_list_fmcad_automata_addon(BASE_ENC(MarvoEnv_get_bool_enc(env)),
                                                                   normalized_psl_get_psl(r), automata_option)
                          : psl_automata_list_fmcad(st, normalized_psl_get_psl(r), automata_option);
   ListGuard records_guard{records};

@@ -32,8 +32,6 @@ constexpr int kTrFirst = TRANSCENDENTAL_KIND_FIRST;
 constexpr size_t kTrCount = TRANSCENDENTAL_KIND_COUNT;
 
 MarvoEnv_ptr tr_env(const void* walker) { return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(walker))); }
-ErrorMgr_ptr tr_errors(MarvoEnv_ptr env) { return MarvoEnv_get_error_mgr(env); }
-StreamMgr_ptr tr_streams(MarvoEnv_ptr env) { return MarvoEnv_get_stream_mgr(env); }
 
 bool tr_is_kind(int kind) { return kind > MATH_SIN - 1 && kind <= MATH_PI; }
 bool tr_is_unary(int kind) { return tr_is_kind(kind) && kind != MATH_POW && kind != MATH_PI; }
@@ -42,7 +40,8 @@ bool tr_is_unary(int kind) { return tr_is_kind(kind) && kind != MATH_POW && kind
 // constructs: a fault of whoever built the node, reported to the command
 // rather than ending the tool.
 [[noreturn]] void tr_unexpected(MarvoEnv_ptr env, const char* where, node_ptr n) {
-  ErrorMgr_internal_error(tr_errors(env), "%s: unexpected node kind %d\n", where, n == Nil ? 0 : node_get_type(n));
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s: unexpected node kind %d\n", where,
+                          n == Nil ? 0 : node_get_type(n));
 }
 
 struct TrLineGuard {
@@ -192,7 +191,7 @@ bool transcendental_checker_viol_handler(CheckerBase_ptr self, TypeViolationKind
   }
   if (!error && !tc_opt_warning_on(env)) return false;
   type_checker_print_error_message(checker_base_type_checker(self), e, error);
-  StreamMgr_ptr streams = tr_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   std::FILE* file = tc_error_file(env);
   StreamMgr_print_error(streams, "%s", error ? "illegal " : "potentially incorrect ");
   const int k = node_get_type(e);
@@ -232,14 +231,14 @@ Set_t transcendental_dependency_get_dependencies(DependencyBase_ptr self, SymbTa
     auto* env_st = MarvoEnv_get_symb_table(env);
     node_ptr exponent = CompileFlatten_resolve_number(env_st != nullptr ? env_st : st, cdr(e), ctx);
     if (exponent == Nil || node_get_type(exponent) != NUMBER) {
-      ErrorMgr_error_not_constant_number_expression(tr_errors(env), cdr(e));
+      ErrorMgr_error_not_constant_number_expression(MarvoEnv_get_error_mgr(env), cdr(e));
     }
     result = dependency_base_throw_get_dependencies(self, env_st != nullptr ? env_st : st, car(e), ctx, filter,
                                                     preserve, time, cache);
   } else {
-    StreamMgr_print_error(tr_streams(env),
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                           "\ntranscendental_dependency_get_dependencies: Reached undefined connective (%d)\n", kind);
-    ErrorMgr_marvo_exit(tr_errors(env), 1);
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
   Tuple5_TAG key;
   formula_dependency_mk_hash_key(e, ctx, filter, preserve, time, &key);
@@ -318,8 +317,8 @@ void transcendental_predicate_normaliser_get_predicates_only(PredicateNormaliser
     predicate_normaliser_base_throw_get_predicates_only(self, s, set_ptr, cdr(e));
   } else if (kind != MATH_PI) {
     MarvoEnv_ptr env = tr_env(self);
-    StreamMgr_nprint_error(tr_streams(env), MarvoEnv_get_sexp_printer(env), "%N", e);
-    ErrorMgr_internal_error(tr_errors(env), "unknown kind of an expression (see above)");
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_sexp_printer(env), "%N", e);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "unknown kind of an expression (see above)");
   }
   insert_assoc(s->marks, e, reinterpret_cast<void*>(1));
 }
@@ -383,9 +382,9 @@ int transcendental_wff_rewriter_rewrite_formula(WffRewriterBase_ptr self, WffRew
     return status;
   }
   if (kind != MATH_POW) {
-    StreamMgr_print_error(tr_streams(env), "Error: %s:%d:%s: unexpected operator of type %d\n", __FILE__, __LINE__,
-                          __func__, kind);
-    ErrorMgr_marvo_exit(tr_errors(env), 1);
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: %s:%d:%s: unexpected operator of type %d\n", __FILE__,
+                          __LINE__, __func__, kind);
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
   node_ptr base = car(e), exponent = cdr(e);
   const int sb = rewrite(&base), se = rewrite(&exponent);
@@ -413,8 +412,8 @@ bool transcendental_wff_rewriter_is_rewriting_needed(WffRewriterBase_ptr self, S
   if (expected == WFF_REWRITER_LTL_2_INVAR) return true;
   if (expected != WFF_REWRITER_REWRITE_INPUT_NEXT) {
     MarvoEnv_ptr env = tr_env(self);
-    StreamMgr_print_output(tr_streams(env), "Unrecognized rewriting of expected input property");
-    ErrorMgr_internal_error(tr_errors(env), "unexpected kind of rewriting %d\n", (int)expected);
+    StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "Unrecognized rewriting of expected input property");
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "unexpected kind of rewriting %d\n", (int)expected);
   }
   node_ptr flat = Compile_FlattenSexpExpandDefine(st, f, ctx);
   Set_t deps =
@@ -574,7 +573,7 @@ void TranscendentalCheckerPkg_quit(MarvoEnv_ptr env) {
   SymbLayer_ptr layer = SymbTable_get_layer(st, TRANSCENDENTAL_PI_LAYER);
   if (layer != nullptr) {
     if (MarvoEnv_has_value(env, ENV_BDD_ENCODER)) {
-      BaseEnc_ptr bdd = BASE_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+      BaseEnc_ptr bdd = BASE_ENC(MarvoEnv_get_bdd_enc(env));
       BaseEnc_ptr bool_enc = BASE_ENC(BoolEncClient_get_bool_enc(reinterpret_cast<BoolEncClient_ptr>(bdd)));
       if (BaseEnc_layer_occurs(bdd, TRANSCENDENTAL_PI_LAYER)) BaseEnc_remove_layer(bdd, TRANSCENDENTAL_PI_LAYER);
       if (bool_enc != nullptr && BaseEnc_layer_occurs(bool_enc, TRANSCENDENTAL_PI_LAYER)) {

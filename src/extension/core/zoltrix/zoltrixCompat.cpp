@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "bdd/util.h"
@@ -194,13 +195,13 @@ WordNumber_ptr zolt_term_repr_bv(MarvoEnv_ptr env, const char* text) {
   if (sep == nullptr) return nullptr;
   const std::string value(text, sep);
   const std::string word = "0d" + std::string(sep + 1) + "_" + value;
-  auto words = WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
+  auto words = MarvoEnv_get_word_number_mgr(env);
   const char* error = nullptr;
   return WordNumberMgr_parsed_string_to_word_number(words, word.c_str(), &error);
 }
 
 zolt_term zolt_term_make_exp_number(MarvoEnv_ptr env, zolt_env e, node_ptr expr) {
-  auto printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  auto printer = MarvoEnv_get_wff_printer(env);
   char* printed = sprint_node(printer, expr);
   const std::string text = printed != nullptr ? printed : "";
   MMfree(printed);
@@ -214,7 +215,7 @@ zolt_term zolt_term_make_exp_number(MarvoEnv_ptr env, zolt_env e, node_ptr expr)
     // bound would be expanded into a number of that many digits.
     if (util_str2int(digits.c_str(), &exponent) != 0 || exponent > kMaxDecimalExponent ||
         exponent < -kMaxDecimalExponent) {
-      ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env),
                       "The exponent of the number %s is out of the range the SMT engine supports\n", text.c_str());
     }
   }

@@ -61,7 +61,7 @@ struct Compiler {
   NodeMgr_ptr nodes;
 
   StreamMgr_ptr streams() const { return MarvoEnv_get_stream_mgr(env); }
-  MasterPrinter_ptr printer() const { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
+  MasterPrinter_ptr printer() const { return MarvoEnv_get_wff_printer(env); }
 
   [[noreturn]] void unexpected(node_ptr n, const char* where) const {
     StreamMgr_print_error(streams(), "unexpected symbol: %d\n", node_get_type(n));
@@ -196,7 +196,7 @@ int Hreltl_self_check(const Hreltl_ptr self) {
 }
 
 Hreltl_ptr Hreltl_compile(MarvoEnv_ptr env, node_ptr tree) {
-  node_ptr normal = MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), tree);
+  node_ptr normal = MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), tree);
   Hreltl_ptr spec = Hreltl_create(env);
   // The specification goes when a compilation error leaves.
   teld::Owned<Hreltl_destroy> guard(spec);

@@ -13,6 +13,6 @@ struct Hreltl_TAG {
   int fragment;
 };
 
-inline ErrorMgr_ptr hreltl_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
+inline ErrorMgr_ptr hreltl_errmgr(MarvoEnv_ptr env) { return MarvoEnv_get_error_mgr(env); }
 
 #endif

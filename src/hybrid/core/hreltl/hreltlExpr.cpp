@@ -150,7 +150,7 @@ struct ClockRewriter {
   node_ptr clock_name(node_ptr op) {
     auto found = clock_of.find(op);
     if (found != clock_of.end()) return found->second;
-    MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+    MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
     char* printed = sprint_node(printer, car(op));
     const std::string base = std::string(node_get_type(op) == HRELTL_TIME_UNTIL ? "\"time until (" : "\"time since (") +
                              (printed != nullptr ? printed : "") + ")";
@@ -214,7 +214,7 @@ Hreltl_ptr hreltl_rewrite_event_clock_operators(Hreltl_ptr self, bool add_clock_
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   auto* logger = MarvoEnv_get_logger(env);
-  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   ClockRewriter rw{env, self, nodes, {}, {}, {}, {}};
 
@@ -315,7 +315,7 @@ Set_t hreltl_collect_possible_vars_from_expr_rec(node_ptr expr, Set_t set) {
 }
 
 node_ptr hreltl_boolean_name_from_event_name(MarvoEnv_ptr env, node_ptr event) {
-  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   char* printed = sprint_node(printer, event);
   const std::string text = std::string("\"status of (") + (printed != nullptr ? printed : "") + ")\"";
   MMfree(printed);

@@ -132,7 +132,7 @@ node_ptr Hreltl_categorize_scalar_body(MarvoEnv_ptr env, node_ptr scalar) {
                              "TYPE ERROR: a boolean constant cannot be a value of an enumeration: ");
       default: {
         auto* streams = MarvoEnv_get_stream_mgr(env);
-        StreamMgr_nprint_error(streams, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), "%N\n", value);
+        StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env), "%N\n", value);
         error_unreachable_code();
       }
     }
@@ -164,7 +164,7 @@ node_ptr Hreltl_canonize_type(MarvoEnv_ptr env, node_ptr type) {
         break;
     }
   }
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), result);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), result);
 }
 
 node_ptr HreltlNodeSymbType_continuous2real(NodeMgr_ptr nodes, node_ptr type) { return to_real(nodes, type); }

@@ -126,7 +126,7 @@ void proxy_install_model(ReqanProxy_ptr self) {
   // manager exists: without it the tableau's variables stay after the
   // model's, and relations tying the two grow exponentially.
   if (opt_dynamic_reorder(MarvoEnv_get_opts_handler(env))) {
-    dd_autodyn_enable(DD_MGR(MarvoEnv_get_value(env, ENV_DD_MGR)), get_reorder_method(MarvoEnv_get_opts_handler(env)));
+    dd_autodyn_enable(MarvoEnv_get_dd_mgr(env), get_reorder_method(MarvoEnv_get_opts_handler(env)));
   }
   FlatHierarchy_ptr fh = proxy_hierarchy(self);
   MarvoEnv_set_value(env, ENV_SYMB_TABLE, FlatHierarchy_get_symb_table(fh));
@@ -193,8 +193,6 @@ void proxy_uninstall(ReqanProxy_ptr self) {
   }
   self->saved.clear();
 }
-
-ErrorMgr_ptr proxy_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 // The engine's property, stripped of the machines it was checked on: they
 // are the proxy's and die with it.
@@ -315,12 +313,13 @@ Prop_ptr proxy_check(ReqanProxy_ptr self, ProxyQuestion question, Set_t requirem
   const ProxyEngine* engine = proxy_engine(algorithm);
   if (engine == nullptr) {
     // A code that names no engine: the caller's choice, not an inner fault.
-    ErrorMgr_error_msg(proxy_errors(env), "Error: algorithm %d is not a requirements-analysis engine\n", algorithm);
-    ErrorMgr_marvo_exit(proxy_errors(env), 1);
+    ErrorMgr_error_msg(MarvoEnv_get_error_mgr(env), "Error: algorithm %d is not a requirements-analysis engine\n",
+                       algorithm);
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
   if (engine->run == nullptr) {
     const std::string name = std::string("the ").append(engine->name).append(" engine");
-    ErrorMgr_not_available(proxy_errors(env), name.c_str());
+    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), name.c_str());
   }
   const bool safety_as_invar = question == PROXY_CONSISTENCY && self->problem.safety_as_invar;
   return proxy_result(engine->run(env, question, requirements, other, self->problem, safety_as_invar));
@@ -348,8 +347,8 @@ bool ReqanProxyAlg_is_built(int alg) {
 ReqanProxy_ptr ReqanProxy_create(MarvoEnv_ptr env, void* model, int type, int language, bool empty_fsm,
                                  bool safety_as_invar) {
   if (type < REQAN_PROXY_DISCRETE || type > REQAN_PROXY_TIMED) error_unreachable_code();
-  if (type == REQAN_PROXY_HYBRID) ErrorMgr_not_available(proxy_errors(env), "hybrid time");
-  if (type == REQAN_PROXY_TIMED) ErrorMgr_not_available(proxy_errors(env), "timed time");
+  if (type == REQAN_PROXY_HYBRID) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "hybrid time");
+  if (type == REQAN_PROXY_TIMED) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "timed time");
   auto self = new ReqanProxy_TAG{};
   env_object_init(ENV_OBJECT(self), env);
   OBJECT(self)->finalize = reqan_proxy_finalize;
@@ -403,8 +402,8 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int request, void*) {
     set_bdd_static_order_heuristics(opts, BDD_STATIC_ORDER_HEURISTICS_NONE);
     Enc_init_bdd_encoding(env, get_input_order_file(opts));
   }
-  BaseEnc_ptr bool_enc = BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER));
-  BddEnc_ptr bdd_enc = BDD_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  BaseEnc_ptr bool_enc = BASE_ENC(MarvoEnv_get_bool_enc(env));
+  BddEnc_ptr bdd_enc = MarvoEnv_get_bdd_enc(env);
   if (request == REQAN_PROXY_SMT) {
     // The SMT encoder is a client of the boolean and BDD encodings just
     // made; traces of the model are evaluated through it.
@@ -471,7 +470,7 @@ node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Se
     case REQAN_PROXY_ALG_SMT_BMC:
     case REQAN_PROXY_ALG_SMT_IC3:
     case 8:  // k-liveness over SAT
-      ErrorMgr_not_available(proxy_errors(env), "the parameter-region search");
+      ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the parameter-region search");
     default: {
       std::FILE* err = StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env));
       std::fprintf(err, "Algorithm %d not supported yet\n", algorithm);

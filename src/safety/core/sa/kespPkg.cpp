@@ -51,8 +51,8 @@ bool Sa_Init(MarvoEnv_ptr env) { return Sa_init_opt(env); }
 void Sa_End(MarvoEnv_ptr env) { VESTREL_reset_task_file(env); }
 
 int CheckRuntimeOptions(MarvoEnv_ptr env) {
-  (void)MarvoEnv_get_value(env, ENV_STREAM_MANAGER);
-  (void)MarvoEnv_get_value(env, ENV_OPTS_HANDLER);
+  (void)MarvoEnv_get_stream_mgr(env);
+  (void)MarvoEnv_get_opts_handler(env);
   return 0;
 }
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-StreamMgr_ptr sa_streams(MarvoEnv_ptr env) { return MarvoEnv_get_stream_mgr(env); }
-
 // The value of a text made of decimal digits only, or -1 when the text is
 // anything else or its value passes the cap.
 long digits_value(const char* value) {
@@ -53,7 +51,7 @@ bool sa_opt_vestrel_trigger(OptsHandler_ptr opts, const char*, const char* value
 bool sa_opt_vestrel_task_file_trigger(OptsHandler_ptr, const char*, const char*, Trigger_Action action, void* arg) {
   if (action != ACTION_SET) return true;
   if (cmps == nullptr || cmp_struct_get_read_model(cmps) == 0) return true;
-  StreamMgr_ptr streams = sa_streams(static_cast<MarvoEnv_ptr>(arg));
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(static_cast<MarvoEnv_ptr>(arg));
   StreamMgr_print_output(streams, "***** Warning: a model is already loaded -- sa_vestrel_task_file not changed.\n");
   StreamMgr_print_output(streams, "***** The model should be reset (e.g., using command \"reset\")\n");
   StreamMgr_print_output(streams, "***** before the sa_vestrel_task_file can be changed.\n");
@@ -132,7 +130,8 @@ void Peldrin_init() {}
 
 void Peldrin_quit(MarvoEnv_ptr env) {
   if (MarvoEnv_get_flag(env, "PELDRIN_KEEP_SPEC")) {
-    StreamMgr_print_error(sa_streams(env), "PELDRIN_KEEP_SPEC: Resetting but keeping the PELDRIN Specification.\n");
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                          "PELDRIN_KEEP_SPEC: Resetting but keeping the PELDRIN Specification.\n");
   }
 }
 
@@ -140,6 +139,7 @@ void Jorv_init() {}
 
 void Jorv_quit(MarvoEnv_ptr env) {
   if (MarvoEnv_get_flag(env, "JORV_KEEP_SPEC")) {
-    StreamMgr_print_error(sa_streams(env), "JORV_KEEP_SPEC: Resetting but keeping the JORV Specification.\n");
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                          "JORV_KEEP_SPEC: Resetting but keeping the JORV Specification.\n");
   }
 }

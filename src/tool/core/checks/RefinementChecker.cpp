@@ -70,8 +70,6 @@ void rc_no_reset(RefinementChecker_ptr, TeldComponent_ptr) {}
 void rc_no_prep_env(RefinementChecker_ptr, TeldComponent_ptr, TeldContract_ptr, Olist_ptr) {}
 
 MarvoEnv_ptr rc_env(RefinementChecker_ptr self) { return TeldSpec_get_environment(self->spec); }
-ErrorMgr_ptr rc_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-MasterPrinter_ptr rc_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 Logger_ptr rc_logger(MarvoEnv_ptr env) {
   if (MarvoEnv_has_value(env, TELD_LOGGER_KEY)) return TeldEnv_get_logger(env);
   return MarvoEnv_get_logger(env);
@@ -82,9 +80,9 @@ TeldComponent_ptr rc_component(RefinementChecker_ptr self, node_ptr name) {
   if (name == Nil) return TeldSpec_get_system_component(self->spec);
   TeldComponent_ptr comp = TeldSpec_get_component(self->spec, name);
   if (comp == nullptr) {
-    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(rc_env(self)), rc_printer(rc_env(self)),
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(rc_env(self)), MarvoEnv_get_wff_printer(rc_env(self)),
                            "Error: the specified component %N does not belong to the teld specification.\n", name);
-    ErrorMgr_marvo_exit(rc_errors(rc_env(self)), 1);
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(rc_env(self)), 1);
   }
   return comp;
 }
@@ -112,7 +110,7 @@ void rc_log_settings(RefinementChecker_ptr self) {
 void rc_log_begin(RefinementChecker_ptr self, const char* operation, node_ptr component) {
   MarvoEnv_ptr env = rc_env(self);
   if (!rc_verbose(env, 2)) return;
-  Logger_nlog(rc_logger(env), rc_printer(env), "Begin %s %N\n", operation, component);
+  Logger_nlog(rc_logger(env), MarvoEnv_get_wff_printer(env), "Begin %s %N\n", operation, component);
   rc_log_settings(self);
 }
 
@@ -257,7 +255,8 @@ CrrVerdict rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* 
   const TeldSatProblemKind kind = self->crosslevel ? TELD_SAT_SYSTEM_PROBLEM : TELD_SAT_REFINEMENT_PROBLEM;
   TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(rc_env(self));
   const int traces_before = TraceMgr_get_size(traces);
-  if (self->engine.row == nullptr) ErrorMgr_internal_error(rc_errors(rc_env(self)), "unknown algorithm %d", -1);
+  if (self->engine.row == nullptr)
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(rc_env(self)), "unknown algorithm %d", -1);
   const CrrVerdict verdict =
       TeldSat_check_satisfiability(self->spec, model, obligation, *self->engine.row, 0, kind, self->bound);
   *no_trace = TraceMgr_get_size(traces) == traces_before;
@@ -326,7 +325,7 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
   MarvoEnv_ptr env = rc_env(self);
   if (rc_verbose(env, 2)) {
     Logger_log(rc_logger(env), "%s: ", "_perform_check_contract");
-    Logger_nlog(rc_logger(env), rc_printer(env), "normalized contract:\n%N\n",
+    Logger_nlog(rc_logger(env), MarvoEnv_get_wff_printer(env), "normalized contract:\n%N\n",
                 TeldContract_get_norm_guarantee(contract));
   }
   ContractCheckScope scope;
@@ -435,10 +434,10 @@ TeldContract_ptr rc_contract(RefinementChecker_ptr self, TeldComponent_ptr compo
   TeldContract_ptr contract = TeldComponent_get_contract(component, name);
   if (contract == nullptr) {
     MarvoEnv_ptr env = rc_env(self);
-    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), rc_printer(env),
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                            "Error: the specified contract %N does not belong to component '%N'\n", name,
                            TeldComponent_get_name(component));
-    ErrorMgr_marvo_exit(rc_errors(env), 1);
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
   return contract;
 }
@@ -604,7 +603,7 @@ void rc_dump_proof_obligation(RefinementChecker_ptr self, TeldComponent_ptr comp
   }
   scope.file = nullptr;
   if (std::fclose(file) != 0) {
-    ErrorMgr_rpterr(rc_errors(env), "cannot write file '%s'", path);
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "cannot write file '%s'", path);
   }
   StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Written file %s\n", path);
 }
@@ -707,8 +706,8 @@ void RefinementChecker_check_contract(RefinementChecker_ptr self, node_ptr contr
   MarvoEnv_ptr env = rc_env(self);
   TeldComponent_ptr component = rc_component(self, component_name);
   if (rc_verbose(env, 2)) {
-    Logger_nlog(rc_logger(env), rc_printer(env), "Begin %s %N of component %N\n", "RefinementChecker_check_contract",
-                contract_name, TeldComponent_get_name(component));
+    Logger_nlog(rc_logger(env), MarvoEnv_get_wff_printer(env), "Begin %s %N of component %N\n",
+                "RefinementChecker_check_contract", contract_name, TeldComponent_get_name(component));
     rc_log_settings(self);
   }
   rc_check_contract(self, contract_name, component);
@@ -731,7 +730,7 @@ void RefinementChecker_dump_specification(RefinementChecker_ptr self) {
 void RefinementChecker_dump_component(RefinementChecker_ptr self, TeldComponent_ptr component) {
   MarvoEnv_ptr env = rc_env(self);
   Logger_ptr logger = rc_logger(env);
-  MasterPrinter_ptr printer = rc_printer(env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   const bool verbose = rc_verbose(env, 1);
   if (verbose)
     Logger_nlog(logger, printer, "\nDumping proof obligations for component: %N", TeldComponent_get_name(component));

@@ -113,7 +113,7 @@ bool av_marker_value(MarvoEnv_ptr env, Trace_ptr trace, TraceIter step, node_ptr
   if (value != Nil && node_get_type(value) == FALSE) return false;
   std::printf("Error: stutter val must be either TRUE or FALSE!");
   std::fflush(stdout);
-  ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 4);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 4);
 }
 
 // The new trace's steps in order (the first one exists from the start).
@@ -342,8 +342,7 @@ int verif_on_trace(TeldSpec_ptr spec, TeldComponent_ptr comp, Trace_ptr trace, n
   if (loopback < 0) return -1;
   const int result = av_check_on_trace(spec, comp, formula, trace, loopback);
   if (result == 0 || result == 1 || result == -1) return result;
-  ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                          "Unexpected result %d of the evaluation on a trace\n", result);
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Unexpected result %d of the evaluation on a trace\n", result);
 }
 
 // Puts with in from's place: in the component table, the component list

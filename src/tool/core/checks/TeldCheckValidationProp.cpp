@@ -40,8 +40,6 @@
 
 namespace {
 
-ErrorMgr_ptr cvp_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-
 // Summary mode: nothing the engines print reaches the user, only the
 // verdict lines. The output stream and the default trace plugin of before
 // come back on every way out.
@@ -131,7 +129,7 @@ class OldDuzFormatScope {
 // warning about an empty set of initial states; the tag comes back after.
 class EmptyInitTagScope {
  public:
-  explicit EmptyInitTagScope(MarvoEnv_ptr env) : errors_(cvp_errors(env)) {
+  explicit EmptyInitTagScope(MarvoEnv_ptr env) : errors_(MarvoEnv_get_error_mgr(env)) {
     enabled_ = ErrorMgr_is_tag_enabled(errors_, "fsm_init_empty");
     ErrorMgr_disable_tag(errors_, "fsm_init_empty");
   }
@@ -271,7 +269,7 @@ int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, con
   set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
   // The stuttering rewrite of the formulas of asynchronous components is
   // not wired to these checks.
-  if (TeldComponent_is_async(comp)) ErrorMgr_not_available(cvp_errors(env), "asynchronous components");
+  if (TeldComponent_is_async(comp)) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "asynchronous components");
   struct Parts {
     SymbTable_ptr st = nullptr;
     FlatHierarchy_ptr fh = nullptr;
@@ -374,7 +372,7 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   auto strings = MarvoEnv_get_string_mgr(env);
-  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   EmptyInitTagScope empty_init(env);
   set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
   if (!summary) {
@@ -494,7 +492,7 @@ assoc_retval cvp_collect(void*, void* value, void* arg) {
 Olist_ptr TeldCheckValidationProp_declared(TeldSpec_ptr spec, TeldComponent_ptr comp) {
   std::vector<TeldValidationProp_ptr> props;
   assoc_foreach(TeldComponent_get_validation_props_assoc(comp), cvp_collect, static_cast<void*>(&props));
-  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(TeldSpec_get_environment(spec), ENV_WFF_PRINTER));
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(TeldSpec_get_environment(spec));
   std::vector<std::pair<std::string, TeldValidationProp_ptr>> named;
   for (TeldValidationProp_ptr vp : props) {
     char* text = sprint_node(printer, TeldValidationProp_get_prop_id(vp));
@@ -509,8 +507,8 @@ Olist_ptr TeldCheckValidationProp_declared(TeldSpec_ptr spec, TeldComponent_ptr 
 
 void TeldCheckValidationProp_add_to_component(TeldSpec_ptr spec, TeldComponent_ptr comp,
                                               TeldValidationProp_ptr property) {
-  char* printed = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(TeldSpec_get_environment(spec), ENV_WFF_PRINTER)),
-                              TeldValidationProp_get_prop_id(property));
+  char* printed =
+      sprint_node(MarvoEnv_get_wff_printer(TeldSpec_get_environment(spec)), TeldValidationProp_get_prop_id(property));
   const std::string name = printed != nullptr ? printed : "";
   MMfree(printed);
   TeldValidationProp_ptr old = TeldComponent_get_validation_prop(comp, name.c_str());
@@ -548,7 +546,7 @@ int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNod
     std::vector<std::string> names;
     {
       Olist_ptr props = TeldCheckValidationProp_declared(spec, comp);
-      MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+      MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
       for (TeldValidationProp_ptr element : Olist_range<TeldValidationProp_ptr>(props)) {
         char* text = sprint_node(printer, TeldValidationProp_get_prop_id(element));
         names.emplace_back(text != nullptr ? text : "");
@@ -603,7 +601,7 @@ int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcN
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   auto strings = MarvoEnv_get_string_mgr(env);
-  auto normalizer = MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER));
+  auto normalizer = MarvoEnv_get_normalizer(env);
   SummaryScope scope(env, summary);
   bool all_zero = true;
   for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
@@ -612,7 +610,7 @@ int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcN
     const std::string ids = ids_text != nullptr ? ids_text : "";
     MMfree(ids_text);
     if (ids.empty()) {
-      char* printed = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), comp_name);
+      char* printed = sprint_node(MarvoEnv_get_wff_printer(env), comp_name);
       const std::string text = printed != nullptr ? printed : "";
       MMfree(printed);
       Teld_warning_or_error_message(env, true, "Warning: component %s neither contains contracts nor assertions.\n",
@@ -625,7 +623,7 @@ int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcN
       node_ptr parsed = MasterNormalizer_normalize_node(normalizer, teld_parsed);
       for (node_ptr l = parsed; l != Nil; l = cdr(l)) Olist_append(id_list, car(l));
     }
-    char* printed = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), comp_name);
+    char* printed = sprint_node(MarvoEnv_get_wff_printer(env), comp_name);
     const std::string id_text = std::string(printed != nullptr ? printed : "").append(".all");
     MMfree(printed);
     node_ptr id = NodeMgr_find_node(nodes, ATOM,

@@ -23,8 +23,6 @@
 
 namespace {
 
-MasterPrinter_ptr cons_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
-
 // Witness traces are stored but not printed: the empty plugin is the
 // default while a component is checked, the previous one on every way out.
 struct EmptyPluginScope {
@@ -106,7 +104,7 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  MasterPrinter_ptr printer = cons_printer(env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   bool failed = false;
   for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
     node_ptr name = TeldComponent_get_name(comp);

@@ -34,8 +34,6 @@
 
 namespace {
 
-MasterPrinter_ptr dp_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
-
 // The slots of the database, in index order (the accessor sees the tool's).
 int dp_slots(TeldPropDbAccessor_ptr dba) {
   return ProblemDb_get_size(ProblemDbAccessor_get_db(PROBLEM_DB_ACCESSOR(dba)));
@@ -97,9 +95,7 @@ struct Collector {
   Olist_ptr list;
   std::set<node_ptr> seen;
 
-  node_ptr normal(node_ptr f) {
-    return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), f);
-  }
+  node_ptr normal(node_ptr f) { return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), f); }
   // Appends f unless it was seen; false when it was.
   bool add(node_ptr f) {
     if (!seen.insert(normal(f)).second) return false;
@@ -159,11 +155,11 @@ void dp_check_subformulas(TeldSpec_ptr spec, node_ptr formula, const TraceInfo& 
   for (node_ptr f : Olist_range<node_ptr>(subs)) {
     const int r = dp_evaluate(spec, f, info);
     if (r != 0) {
-      StreamMgr_nprint_output(streams, dp_printer(env), "     Subformula \"%N\" is not satisfied on trace \"%d\" \n", f,
-                              info.number);
+      StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env),
+                              "     Subformula \"%N\" is not satisfied on trace \"%d\" \n", f, info.number);
     } else if (!quiet) {
-      StreamMgr_nprint_output(streams, dp_printer(env), "     Subformula \"%N\" is satisfied on trace \"%d\" \n", f,
-                              info.number);
+      StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env),
+                              "     Subformula \"%N\" is satisfied on trace \"%d\" \n", f, info.number);
     }
   }
 }
@@ -171,12 +167,12 @@ void dp_check_subformulas(TeldSpec_ptr spec, node_ptr formula, const TraceInfo& 
 void dp_part_line(MarvoEnv_ptr env, bool assumption, node_ptr f, int result, int number, bool quiet) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   if (result == 1) {
-    StreamMgr_nprint_output(streams, dp_printer(env),
+    StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env),
                             assumption ? "   Assumption:  \"%N\" is not satisfied on trace \"%d\"\n"
                                        : "   Guarantee:   \"%N\" is not satisfied on trace \"%d\"\n",
                             f, number);
   } else if (result == 0 && !quiet) {
-    StreamMgr_nprint_output(streams, dp_printer(env),
+    StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env),
                             assumption ? "   Assumption:  \"%N\" is satisfied on trace \"%d\"\n"
                                        : "   Guarantee:   \"%N\" is satisfied on trace \"%d\"\n",
                             f, number);
@@ -204,14 +200,14 @@ void dp_debug_formulas(TeldSpec_ptr spec, TeldValidationProp_ptr vp, const Trace
   Olist_ptr pairs = TeldValidationProp_get_resolved_fid(env, vp);
   teld::Owned<Olist_destroy> release(pairs);
   for (node_ptr pair : Olist_range<node_ptr>(pairs)) {
-    StreamMgr_nprint_output(streams, dp_printer(env), "   Debugging property \"%N\" \n", car(pair));
+    StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env), "   Debugging property \"%N\" \n", car(pair));
     const int r = dp_evaluate(spec, cdr(pair), info);
     if (r != 0) {
-      StreamMgr_nprint_output(streams, dp_printer(env), "      \"%N\" is not satisfied on trace \"%d\" \n", cdr(pair),
-                              info.number);
+      StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env),
+                              "      \"%N\" is not satisfied on trace \"%d\" \n", cdr(pair), info.number);
     } else if (!quiet) {
-      StreamMgr_nprint_output(streams, dp_printer(env), "      \"%N\" is satisfied on trace \"%d\" \n", cdr(pair),
-                              info.number);
+      StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env), "      \"%N\" is satisfied on trace \"%d\" \n",
+                              cdr(pair), info.number);
     }
     dp_check_subformulas(spec, cdr(pair), info, quiet);
   }
@@ -221,15 +217,15 @@ int dp_debug_entailment_or_possibility(TeldSpec_ptr spec, TeldProp_ptr entry, co
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   TeldValidationProp_ptr vp = dp_validation_prop(env, entry);
   if (vp == nullptr) return 0;
-  StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), dp_printer(env),
+  StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                           TeldProp_get_category_prop(entry) == TELD_PROP_ENTAILMENT
                               ? "\n Debugging entailment \"%N\" in component \"%N\" with index \"%d\"... \n"
                               : "\n Debugging possibility \"%N\" in component \"%N\" with index \"%d\"... \n",
                           TeldValidationProp_get_prop_id(vp), TeldValidationProp_get_comp_id(vp),
                           static_cast<int>(TeldProp_get_prop_id(entry)));
   dp_debug_formulas(spec, vp, info, quiet);
-  StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), dp_printer(env), "   Debugging assertion \"%N\" \n",
-                          TeldValidationProp_get_assertion(vp));
+  StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
+                          "   Debugging assertion \"%N\" \n", TeldValidationProp_get_assertion(vp));
   dp_check_subformulas(spec, TeldValidationProp_get_assertion_resolved(env, vp), info, quiet);
   return 0;
 }
@@ -256,7 +252,8 @@ void dp_check_subcontracts(TeldSpec_ptr spec, TeldProp_ptr entry, const TraceInf
         comp, TeldComponent_prefix_comp_vars(TeldContract_get_assumption(sc), comp, instance, st));
     node_ptr g = TeldComponent_apply_connection(
         comp, TeldComponent_prefix_comp_vars(TeldContract_get_guarantee(sc), comp, instance, st));
-    StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), dp_printer(env), "  Debugging subcontract \"%N\" \n", member);
+    StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
+                            "  Debugging subcontract \"%N\" \n", member);
     dp_part_line(env, true, a, dp_evaluate(spec, a, info), info.number, quiet);
     dp_check_subformulas(spec, a, info, quiet);
     dp_part_line(env, false, g, dp_evaluate(spec, g, info), info.number, quiet);
@@ -275,10 +272,10 @@ void dp_debug_proof_oblig(TeldSpec_ptr spec, TeldProp_ptr entry, const TraceInfo
   node_ptr q = Nil;
   if (sub != nullptr) {
     StreamMgr_reset_indent_size(streams);
-    StreamMgr_nprint_output(streams, dp_printer(env),
+    StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env),
                             "\n Debugging environment of subcontract \"%N\" in contract \"%N\" on component \"%N\": \n",
                             TeldContract_get_id(sub), TeldContract_get_id(contract), TeldComponent_get_name(comp));
-    StreamMgr_nprint_output(streams, dp_printer(env), "  Debugging assumption of contract \"%N\" \n",
+    StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env), "  Debugging assumption of contract \"%N\" \n",
                             TeldContract_get_id(contract));
     dp_part_line(env, true, a, dp_evaluate(spec, a, info), info.number, quiet);
     dp_check_subformulas(spec, a, info, quiet);
@@ -290,10 +287,11 @@ void dp_debug_proof_oblig(TeldSpec_ptr spec, TeldProp_ptr entry, const TraceInfo
   } else {
     q = TeldComponent_apply_connection(comp, TeldContract_get_guarantee(contract));
     StreamMgr_reset_indent_size(streams);
-    StreamMgr_nprint_output(streams, dp_printer(env),
+    StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env),
                             "\n Debugging implementation of contract \"%N\" in component \"%N\": \n",
                             TeldContract_get_id(contract), TeldComponent_get_name(comp));
-    StreamMgr_nprint_output(streams, dp_printer(env), "  Debugging contract \"%N\" \n", TeldContract_get_id(contract));
+    StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env), "  Debugging contract \"%N\" \n",
+                            TeldContract_get_id(contract));
     dp_part_line(env, true, a, dp_evaluate(spec, a, info), info.number, quiet);
     dp_check_subformulas(spec, a, info, quiet);
     dp_part_line(env, false, q, dp_evaluate(spec, q, info), info.number, quiet);
@@ -303,7 +301,7 @@ void dp_debug_proof_oblig(TeldSpec_ptr spec, TeldProp_ptr entry, const TraceInfo
 }
 
 void dp_obligation_line(MarvoEnv_ptr env, TeldProp_ptr entry) {
-  StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), dp_printer(env),
+  StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                           "\nDebugging proof obligation \"%N\" with index \"%d\"...",
                           Prop_get_name(TeldProp_get_prop(entry)), static_cast<int>(TeldProp_get_prop_id(entry)));
 }
@@ -325,7 +323,7 @@ int dp_debug_entry(TeldSpec_ptr spec, TeldProp_ptr entry, bool quiet) {
     case TELD_PROP_CONSISTENCY: {
       TeldValidationProp_ptr vp = dp_validation_prop(env, entry);
       if (vp == nullptr) return 0;
-      StreamMgr_nprint_output(streams, dp_printer(env),
+      StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env),
                               "\n Debugging consistency \"%N\" in component \"%N\" with index \"%d\"... \n",
                               TeldValidationProp_get_prop_id(vp), TeldValidationProp_get_comp_id(vp), index);
       dp_debug_formulas(spec, vp, info, quiet);
@@ -338,7 +336,7 @@ int dp_debug_entry(TeldSpec_ptr spec, TeldProp_ptr entry, bool quiet) {
       if (comp == nullptr || contract == nullptr) return 0;
       node_ptr f = TeldComponent_apply_connection(comp, Prop_get_expr_core(TeldProp_get_prop(entry)));
       const bool assumption = TeldProp_get_category_prop(entry) == TELD_PROP_ASSUMPTION;
-      StreamMgr_nprint_output(streams, dp_printer(env),
+      StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env),
                               assumption ? "\n Debugging assumption of contract \"%N\" in component \"%N\" with index "
                                            "\"%d\"... \n Assumption: %N \n"
                                          : "\n Debugging guarantee of contract \"%N\" in component \"%N\" with index "

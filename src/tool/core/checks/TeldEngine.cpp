@@ -62,8 +62,6 @@ constexpr TeldEngineRow kTeldEngines[] = {
 #endif
 };
 
-ErrorMgr_ptr engine_errors(MarvoEnv_ptr env) { return MarvoEnv_get_error_mgr(env); }
-
 // The implementation's own auto: its model decides, not the specification.
 TeldEngine settle_for_model(MarvoEnv_ptr env, SexpFsm_ptr fsm) {
   if (Tavox_compile_check_theory_fsm_language(env, fsm, 17) == 0) return TeldEngine::Bdd;
@@ -124,7 +122,7 @@ const TeldEngineRow& TeldEngine_row(MarvoEnv_ptr env, TeldEngine engine) {
   for (const TeldEngineRow& row : kTeldEngines) {
     if (row.engine == engine) return row;
   }
-  ErrorMgr_internal_error(engine_errors(env), "unknown algorithm %d", static_cast<int>(engine));
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "unknown algorithm %d", static_cast<int>(engine));
 }
 
 bool TeldEngine_bound_matters(MarvoEnv_ptr env, const std::optional<TeldEngine>& engine) {
@@ -148,16 +146,16 @@ TeldEngineChoice TeldEngine_decide(MarvoEnv_ptr env, TeldSpec_ptr spec, SexpFsm_
     if (row.engine != engine || (row.model != TELD_ENGINE_ANY_MODEL && row.model != model)) continue;
     return {asked, &row};
   }
-  ErrorMgr_internal_error(engine_errors(env), "unknown algorithm %d", static_cast<int>(engine));
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "unknown algorithm %d", static_cast<int>(engine));
 }
 
 const TeldEngineRow& TeldEngine_require(MarvoEnv_ptr env, const TeldEngineRow& row) {
   // The hybrid and timed analyses rewrite the requirements over their own
   // models; they come with those models.
   const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(env);
-  if (domain == TELD_TIME_HYBRID) ErrorMgr_time_model_not_available(engine_errors(env), "hybrid time");
-  if (domain == TELD_TIME_TIMED) ErrorMgr_time_model_not_available(engine_errors(env), "timed time");
-  if (row.engine == TeldEngine::Auto) ErrorMgr_internal_error(engine_errors(env), "unsettled algorithm");
-  if (!is_built(row)) ErrorMgr_not_available(engine_errors(env), row.missing);
+  if (domain == TELD_TIME_HYBRID) ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "hybrid time");
+  if (domain == TELD_TIME_TIMED) ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "timed time");
+  if (row.engine == TeldEngine::Auto) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "unsettled algorithm");
+  if (!is_built(row)) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), row.missing);
   return row;
 }

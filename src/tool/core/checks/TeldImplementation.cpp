@@ -57,7 +57,6 @@
 
 namespace {
 
-ErrorMgr_ptr ti_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 OptsHandler_ptr ti_opts(MarvoEnv_ptr env) { return OptsHandler_get_instance(env); }
 
 node_ptr ti_atom(MarvoEnv_ptr env, const char* text) {
@@ -110,11 +109,11 @@ int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char*
   // The messages of reading the implementation quote its model text.
   const TeldModelTextScope model_text(env);
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
-    ErrorMgr_time_model_not_available(ti_errors(env), "the implementation check in hybrid time");
+    ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "the implementation check in hybrid time");
   }
   // A timed model is read and untimed by the timed layer.
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
-    ErrorMgr_time_model_not_available(ti_errors(env), "the implementation check in timed time");
+    ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "the implementation check in timed time");
   }
   return TeldImplementation_compile_flatten_duz_model(env, file);
 }
@@ -126,7 +125,7 @@ int TeldImplementation_compile_flatten_duz_model(MarvoEnv_ptr env, const char* f
 
 int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, TeldEngine engine) {
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
-    ErrorMgr_time_model_not_available(ti_errors(env), "the implementation check in hybrid time");
+    ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "the implementation check in hybrid time");
   }
   const TeldModelTextScope model_text(env);
   return TeldImplementation_build_duz_model(env, file, engine);
@@ -135,7 +134,7 @@ int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, Tel
 int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, TeldEngine engine) {
   (void)file;
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
-    ErrorMgr_time_model_not_available(ti_errors(env), "the implementation check in timed time");
+    ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "the implementation check in timed time");
   }
   if (Compile_encode_variables(env, nullptr, false) != 0) return 1;
   int status = Compile_create_flat_model(env);
@@ -153,9 +152,9 @@ int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, TeldE
       case TeldEngine::Kzeno:
         // K-Zeno on a finite model is the user's choice, not an
         // inconsistency of the tool.
-        ErrorMgr_not_available(ti_errors(env), "the kzeno algorithm");
+        ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the kzeno algorithm");
       default:
-        ErrorMgr_internal_error(ti_errors(env), "Unexpected algorithm\n");
+        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Unexpected algorithm\n");
     }
   }
   // Models with theories and the ic3 engine get the SMT encodings, with
@@ -175,8 +174,6 @@ SexpFsm_ptr TeldImplementation_get_sexp_fsm(MarvoEnv_ptr env) {
 
 namespace {
 
-PropDbAccessor_ptr ti_props(MarvoEnv_ptr env) { return PROP_DB_ACCESSOR(MarvoEnv_get_value(env, ENV_PROP_DB)); }
-
 // The local-declaration check of the guarantee with warnings made errors;
 // false (after its message) when the contract cannot be checked.
 bool ti_check_unsupported_warnings(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract) {
@@ -184,7 +181,7 @@ bool ti_check_unsupported_warnings(TeldSpec_ptr spec, TeldComponent_ptr comp, Te
   bool passed = false;
   {
     BoolOptionHeld held(ti_opts(env), TELD_OPT_MAKE_WARNINGS_ERRORS, true);
-    passed = ErrorMgr_protect(ti_errors(env), [&] {
+    passed = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
       TeldSyntacticCheck_check_local_var_decls(spec, comp, TeldContract_get_norm_guarantee(contract));
     });
   }
@@ -211,13 +208,13 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   const TeldEngine algorithm =
       engine.engine == TeldEngine::Auto ? TeldEngine_decide(env, spec, model, {}).row->engine : engine.engine;
   if (!finite && algorithm != TeldEngine::Bmc && algorithm != TeldEngine::Ic3) {
-    ErrorMgr_not_available(ti_errors(env), "the SMT-based implementation check");
+    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the SMT-based implementation check");
   }
   if (!ti_check_unsupported_warnings(spec, comp, contract)) return;
 
   node_ptr named = TeldContract_get_named_norm_guarantee(contract);
   node_ptr formula = TeldNode_remove_nil_context_from_expr(env, car(named));
-  PropDbAccessor_ptr db = ti_props(env);
+  PropDbAccessor_ptr db = MarvoEnv_get_prop_db(env);
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   const int index = PropDbAccessor_prop_create_and_add(db, st, formula, Prop_Ltl);
   if (index == -1) {
@@ -272,7 +269,7 @@ void TeldImplementation_check(TeldSpec_ptr spec, TeldComponent_ptr comp, CheckIm
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   HrcNode_ptr main = MarvoEnv_get_hrc_hierarchy(env);
   CheckImplementationDumper_begin(report, TeldComponent_get_name(comp));
-  const bool done = ErrorMgr_protect(ti_errors(env), [&] {
+  const bool done = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     TeldComponent_check_implementation_compatibility(comp, main);
     Olist_ptr contracts = TeldComponent_get_contract_list(comp);
     for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(contracts)) {
@@ -280,7 +277,7 @@ void TeldImplementation_check(TeldSpec_ptr spec, TeldComponent_ptr comp, CheckIm
     }
   });
   CheckImplementationDumper_end(report);
-  if (!done) ErrorMgr_marvo_exit(ti_errors(env), 1);
+  if (!done) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
 // ---- Mapping file ----------------------------------------------------------------------
@@ -291,7 +288,7 @@ namespace {
   Teld_warning_or_error_message(env, false,
                                 "Error: the format of the mapping file is wrong.\nThe correct format is:\n(<QCT "
                                 "component name> +<DUZ filename>\\n)+\n");
-  ErrorMgr_marvo_exit(ti_errors(env), 1);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
 bool ti_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }

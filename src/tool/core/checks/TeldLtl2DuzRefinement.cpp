@@ -34,10 +34,8 @@ namespace {
 
 MarvoEnv_ptr lr_env(TeldComponent_ptr comp) { return TeldComponent_get_environment(comp); }
 NodeMgr_ptr lr_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
-ExprMgr_ptr lr_exprs(MarvoEnv_ptr env) { return EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
 node_ptr lr_clean(MarvoEnv_ptr env, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)),
-                                         TeldNode_remove_nil_context_from_expr(env, n));
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), TeldNode_remove_nil_context_from_expr(env, n));
 }
 
 node_ptr lr_section(MarvoEnv_ptr env, node_ptr e) {
@@ -172,7 +170,7 @@ void lr_reset(RefinementChecker_ptr, TeldComponent_ptr comp) { TeldComponent_res
 // obligations have them.
 node_ptr lr_close(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f, node_ptr context) {
   MarvoEnv_ptr env = lr_env(comp);
-  ExprMgr_ptr em = lr_exprs(env);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   node_ptr constraint = TeldComponent_get_constraint(comp);
   f = ExprMgr_and(em, f, constraint == Nil ? ExprMgr_true(em) : constraint);
   f = TeldComponent_apply_connection(comp, f);
@@ -186,7 +184,7 @@ node_ptr lr_close(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f, node_pt
 
 node_ptr lr_build_po_impl(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract, node_ptr context,
                           Olist_ptr) {
-  ExprMgr_ptr em = lr_exprs(lr_env(comp));
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(lr_env(comp));
   node_ptr refined = ExprMgr_implies(em, TeldContract_get_assumption(contract), TeldContract_get_guarantee(contract));
   return lr_close(spec, comp, ExprMgr_not(em, refined), context);
 }
@@ -194,7 +192,7 @@ node_ptr lr_build_po_impl(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContrac
 node_ptr lr_build_po_env(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract, TeldContract_ptr sub,
                          node_ptr context, Olist_ptr) {
   MarvoEnv_ptr env = lr_env(comp);
-  ExprMgr_ptr em = lr_exprs(env);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   node_ptr assumption = TeldContract_get_assumption(sub);
   if (TeldComponent_is_async(comp)) {
     // The member's own assumption read at its instance's moves.

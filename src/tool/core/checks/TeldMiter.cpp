@@ -59,10 +59,8 @@ struct Miter {
 
 NodeMgr_ptr miter_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
 
-MasterPrinter_ptr miter_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
-
 node_ptr miter_normal(MarvoEnv_ptr env, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
 }
 
 node_ptr miter_atom(MarvoEnv_ptr env, const std::string& text) {
@@ -198,9 +196,9 @@ std::vector<std::string> miter_varlist(MarvoEnv_ptr env, const char* file, const
   {
     MiterImplEnv impl(env);
     MarvoEnv_ptr second = impl.get();
-    done = ErrorMgr_protect(ERROR_MGR(MarvoEnv_get_value(second, ENV_ERROR_MANAGER)), [&] {
+    done = ErrorMgr_protect(MarvoEnv_get_error_mgr(second), [&] {
       if (TeldImplementation_compile_flatten_duz_model(second, file) != 0) {
-        ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(second, ENV_ERROR_MANAGER)), 1);
+        ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);
       }
       auto st = MarvoEnv_get_symb_table(second);
       SymbTableIter iter;
@@ -213,7 +211,7 @@ std::vector<std::string> miter_varlist(MarvoEnv_ptr env, const char* file, const
       }
     });
   }
-  if (!done) ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+  if (!done) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   return vars;
 }
 
@@ -483,7 +481,7 @@ int TeldMiter_generate_miter(TeldSpec_ptr spec, const char* directory, TeldOutpu
   StreamMgr_print_error(streams, abstract ? "\nTELD MITER (MODULAR ABSTRACTION):\n" : "\nTELD MITER (CONCRETE):\n");
   if (abstract) {
     // The abstraction projects each composition by quantifier elimination.
-    ErrorMgr_not_available(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "the modular-abstraction miter");
+    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the modular-abstraction miter");
   }
   std::FILE* mapping = std::fopen(map_file, "r");
   if (mapping == nullptr) Teld_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", map_file);
@@ -541,7 +539,7 @@ int TeldMiter_generate_miter(TeldSpec_ptr spec, const char* directory, TeldOutpu
   const std::string new_map = miter_write_map_file(m, map_file, "_con");
   StreamMgr_print_output(streams, "Map file %s has been generated.\n", new_map.c_str());
   if (out_file != nullptr) TeldSpec_print(held.copy, out_file);
-  StreamMgr_nprint_output(streams, miter_printer(env),
+  StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env),
                           "Component %N, (concrete) miter composition has been generated.\n\n", top_name);
   return 0;
 }

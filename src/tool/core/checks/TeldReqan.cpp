@@ -38,7 +38,7 @@ Prop_ptr teld_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
   if (engine.request != 0) ReqanProxy_set_up(proxy, engine.request, nullptr);
   if (opt_verbose_level_ge(opts, 2)) {
     auto logger = TeldEnv_get_logger(env);
-    auto printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+    auto printer = MarvoEnv_get_wff_printer(env);
     ReqanProxy_print(proxy, Logger_get_stream(logger));
     Logger_log(logger, "Begin performing reqan %s check\n", reqan_kind_name(kind));
     Logger_log(logger, "Requirements:\n");

@@ -21,8 +21,6 @@
 
 namespace {
 
-ErrorMgr_ptr sat_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-
 // What a check swaps in, put back on every way out: the shell's output
 // stream (engines print nothing during a check), the "fsm_init_empty"
 // warning tag and the dynamic reordering of decision diagrams, which the
@@ -35,8 +33,8 @@ struct SatScope {
   bool reorder_was_enabled = false;
   explicit SatScope(MarvoEnv_ptr e) : env(e) {
     held_stream = StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env));
-    tag_was_enabled = ErrorMgr_is_tag_enabled(sat_errors(env), "fsm_init_empty");
-    ErrorMgr_disable_tag(sat_errors(env), "fsm_init_empty");
+    tag_was_enabled = ErrorMgr_is_tag_enabled(MarvoEnv_get_error_mgr(env), "fsm_init_empty");
+    ErrorMgr_disable_tag(MarvoEnv_get_error_mgr(env), "fsm_init_empty");
     OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
     reorder_was_enabled = opt_dynamic_reorder(opts);
     set_dynamic_reorder(opts);
@@ -45,7 +43,7 @@ struct SatScope {
     if (!reorder_was_enabled) unset_dynamic_reorder(MarvoEnv_get_opts_handler(env));
     StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env));
     if (held_stream != nullptr) StreamMgr_set_output_stream(MarvoEnv_get_stream_mgr(env), held_stream);
-    if (tag_was_enabled) ErrorMgr_enable_tag(sat_errors(env), "fsm_init_empty");
+    if (tag_was_enabled) ErrorMgr_enable_tag(MarvoEnv_get_error_mgr(env), "fsm_init_empty");
   }
   SatScope(const SatScope&) = delete;
   SatScope& operator=(const SatScope&) = delete;
@@ -94,7 +92,7 @@ int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_pt
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   int rc = 0;
   Prop_ptr result = nullptr;
-  const bool finished = ErrorMgr_protect(sat_errors(env), [&] {
+  const bool finished = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     result = TeldReqan_check_consistency(proxy, properties, engine, nullptr, spec, component);
     *verdict = TeldVerdict_of_answer(static_cast<int>(Prop_get_status(result)), engine.complete);
     if (*verdict == CRR_VERDICT_NONE) {
@@ -119,7 +117,7 @@ void TeldSat_set_check_hook(MarvoEnv_ptr env, TeldSatCheckHook* hook) {
 CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
                                         const TeldEngineRow& engine, int flag, TeldSatProblemKind kind, int bound) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  ErrorMgr_ptr errors = sat_errors(env);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   if (kind != TELD_SAT_REFINEMENT_PROBLEM && kind != TELD_SAT_SYSTEM_PROBLEM && kind != TELD_SAT_INTERFACE_PROBLEM) {
     ErrorMgr_internal_error(errors, "unknown problem kind %d", static_cast<int>(kind));
   }

@@ -22,8 +22,6 @@
 
 namespace {
 
-ErrorMgr_ptr vp_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-
 struct VpWhere {
   MarvoEnv_ptr env;
   TeldSpec_ptr spec;
@@ -38,7 +36,7 @@ VpWhere vp_where(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
   TeldComponent_ptr comp =
       spec != nullptr ? TeldSpec_get_component(spec, TeldValidationProp_get_comp_id(self)) : nullptr;
   if (comp == nullptr) {
-    ErrorMgr_rpterr(vp_errors(env), "no specification declares the component of this validation property");
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "no specification declares the component of this validation property");
   }
   return VpWhere{env, spec, comp};
 }
@@ -77,7 +75,7 @@ node_ptr vp_resolve_fid(const VpWhere& w, node_ptr fid) {
     vp_split(x, &context, &cname);
     TeldComponent_ptr target =
         context != Nil ? TeldSpec_get_subsubcomponent_by_symbol(w.spec, w.comp, context) : w.comp;
-    if (target == nullptr) ErrorMgr_rpterr_node(vp_errors(w.env), fid, "undefined formula id ");
+    if (target == nullptr) ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(w.env), fid, "undefined formula id ");
     TeldContract_ptr contract = nullptr;
     for (auto i = Olist_first(TeldComponent_get_contract_list(target)); !Oiter_is_end(i); i = Oiter_next(i)) {
       auto* c = static_cast<TeldContract_ptr>(Oiter_element(i));
@@ -86,7 +84,7 @@ node_ptr vp_resolve_fid(const VpWhere& w, node_ptr fid) {
         break;
       }
     }
-    if (contract == nullptr) ErrorMgr_rpterr_node(vp_errors(w.env), fid, "undefined formula id ");
+    if (contract == nullptr) ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(w.env), fid, "undefined formula id ");
     node_ptr f = part == "ASSUMPTION"  ? TeldContract_get_assumption(contract)
                  : part == "GUARANTEE" ? TeldContract_get_guarantee(contract)
                                        : TeldContract_get_norm_guarantee(contract);
@@ -105,7 +103,7 @@ node_ptr vp_resolve_fid(const VpWhere& w, node_ptr fid) {
   vp_split(fid, &path, &name);
   TeldComponent_ptr target = path != Nil ? TeldSpec_get_subsubcomponent_by_symbol(w.spec, w.comp, path) : w.comp;
   node_ptr f = target != nullptr ? TeldComponent_get_assertion(target, name, false) : Nil;
-  if (f == Nil) ErrorMgr_rpterr_node(vp_errors(w.env), fid, "undefined formula id ");
+  if (f == Nil) ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(w.env), fid, "undefined formula id ");
   if (path == Nil) return TeldComponent_apply_connection(w.comp, f);
   if (TeldComponent_get_name(target) != TeldComponent_get_name(w.comp)) {
     if (TeldComponent_is_async(w.comp)) f = TeldAsync_rewrite_with_stuttering(target, f);

@@ -33,18 +33,11 @@
 namespace {
 
 MarvoEnv_ptr compile_env(TeldSpec_ptr spec) { return TeldSpec_get_environment(spec); }
-NodeMgr_ptr compile_nodes(TeldSpec_ptr spec) { return MarvoEnv_get_node_mgr(compile_env(spec)); }
-ErrorMgr_ptr compile_errors(TeldSpec_ptr spec) {
-  return ERROR_MGR(MarvoEnv_get_value(compile_env(spec), ENV_ERROR_MANAGER));
-}
 node_ptr compile_normal(TeldSpec_ptr spec, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(compile_env(spec), ENV_NORMALIZER)), n);
-}
-MasterPrinter_ptr compile_printer(TeldSpec_ptr spec) {
-  return MASTER_PRINTER(MarvoEnv_get_value(compile_env(spec), ENV_WFF_PRINTER));
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(compile_env(spec)), n);
 }
 node_ptr compile_find(TeldSpec_ptr spec, int kind, node_ptr left, node_ptr right) {
-  return NodeMgr_find_node(compile_nodes(spec), kind, left, right);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(compile_env(spec)), kind, left, right);
 }
 
 // Node kinds that the grammar never puts where they are met end the
@@ -394,7 +387,7 @@ void compile_component(TeldSpec_ptr spec, node_ptr decl) {
     name = car(name) != Nil
                ? car(name)
                : NodeMgr_find_node(
-                     compile_nodes(spec), ATOM,
+                     MarvoEnv_get_node_mgr(compile_env(spec)), ATOM,
                      reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), "system")), Nil);
     if (TeldSpec_get_system(spec) != nullptr) {
       Teld_warning_or_error_message(env, false, "Error at line %d: duplicated system component\n",
@@ -405,7 +398,7 @@ void compile_component(TeldSpec_ptr spec, node_ptr decl) {
   if (opt_verbose_level_ge(opts, 3) && MarvoEnv_has_value(env, TELD_LOGGER_KEY)) {
     auto* logger = TeldEnv_get_logger(env);
     Logger_log(logger, "%s: ", "teld_compile_handle_comp_name");
-    Logger_nlog(logger, compile_printer(spec), "Compiling component %N\n", name);
+    Logger_nlog(logger, MarvoEnv_get_wff_printer(compile_env(spec)), "Compiling component %N\n", name);
   }
   TeldComponent_set_name(comp, name);
   if (TeldSpec_get_component(spec, TeldComponent_get_name(comp)) != nullptr) {
@@ -471,7 +464,7 @@ void TeldSpec_declare_symbol(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr
         TeldSpec_set_is_there_noncontinuous(spec);
         break;
       case SCALAR: {
-        NodeMgr_ptr nodes = compile_nodes(spec);
+        NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(compile_env(spec));
         node_ptr constant = NodeMgr_find_node(nodes, HRELTL_CONSTANT_TYPE, Nil, Nil);
         for (node_ptr l = car(type); l != Nil; l = cdr(l)) {
           if (car(l) != Nil && node_get_type(car(l)) == ATOM) {
@@ -501,7 +494,7 @@ void teld_compile_set_time_interpretation(TeldSpec_ptr spec, node_ptr expr) {
 
 TeldSpec_ptr teld_compile_compile_partial(TeldSpec_ptr spec, node_ptr tree, TypeCheckerTeld_ptr* checker) {
   *checker = nullptr;
-  const bool ok = ErrorMgr_protect(compile_errors(spec), [&] {
+  const bool ok = ErrorMgr_protect(MarvoEnv_get_error_mgr(compile_env(spec)), [&] {
     node_ptr domain = car(tree);
     if (domain != Nil) {
       switch (node_get_type(domain)) {
@@ -536,11 +529,12 @@ TeldSpec_ptr teld_compile_compile_partial(TeldSpec_ptr spec, node_ptr tree, Type
 }
 
 TeldSpec_ptr teld_compile_complete_compilation(TeldSpec_ptr spec, TypeCheckerTeld_ptr checker) {
-  const bool ok = ErrorMgr_protect(compile_errors(spec), [&] {
+  const bool ok = ErrorMgr_protect(MarvoEnv_get_error_mgr(compile_env(spec)), [&] {
     TeldSyntacticCheck_check_tree_of_components(spec);
     TeldSyntacticCheck_check_sync_async_refinement(spec);
     TeldAsync_teld_declare_stutter_vars(spec);
-    if (TeldSpec_declare_refinement_vars(spec, false) != 0) ErrorMgr_marvo_exit(compile_errors(spec), 1);
+    if (TeldSpec_declare_refinement_vars(spec, false) != 0)
+      ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(compile_env(spec)), 1);
     TeldSpec_add_properties(spec);
     TeldSyntacticCheck_check_declarations(spec);
     TeldSyntacticCheck_connection_direction(spec);
@@ -577,7 +571,7 @@ TeldSourceNameScope::~TeldSourceNameScope() {
 }
 
 TeldSpec_ptr TeldCompile_compile(TeldSpec_ptr spec, node_ptr tree) {
-  ErrorMgr_ptr errors = compile_errors(spec);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(compile_env(spec));
   TypeCheckerTeld_ptr checker = nullptr;
   // Null once a step has destroyed the specification itself.
   TeldSpec_ptr alive = spec;
@@ -596,8 +590,8 @@ TeldSpec_ptr TeldCompile_compile(TeldSpec_ptr spec, node_ptr tree) {
 TeldSpec_ptr TeldCompile_compile_partial(TeldSpec_ptr spec, node_ptr tree) {
   TypeCheckerTeld_ptr checker = nullptr;
   TeldSpec_ptr alive = spec;
-  const bool ok =
-      ErrorMgr_protect(compile_errors(spec), [&] { alive = teld_compile_compile_partial(spec, tree, &checker); });
+  const bool ok = ErrorMgr_protect(MarvoEnv_get_error_mgr(compile_env(spec)),
+                                   [&] { alive = teld_compile_compile_partial(spec, tree, &checker); });
   TypeCheckerTeld_destroy(checker);
   if (ok) return alive;
   TeldSpec_destroy(alive);

@@ -39,10 +39,8 @@ namespace {
 
 // ---- Reports ------------------------------------------------------------------------------
 
-MasterPrinter_ptr tsc_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
-
 node_ptr tsc_normal(MarvoEnv_ptr env, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
 }
 
 // A note: printed on the error stream whatever the options say.
@@ -52,7 +50,7 @@ void tsc_note(MarvoEnv_ptr env, const char* fmt, ...) {
   OStream_reset_indent_size(err);
   va_list args;
   va_start(args, fmt);
-  OStream_nvprintf(err, tsc_printer(env), fmt, args);
+  OStream_nvprintf(err, MarvoEnv_get_wff_printer(env), fmt, args);
   va_end(args);
   OStream_flush(err);
 }
@@ -63,7 +61,7 @@ template <typename... Args>
   Teld_warning_or_error_message(env, false, fmt, args...);
   // Teld_warning_or_error_message ends the operation for an error; the
   // exit here only tells the compiler so.
-  ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
 template <typename... Args>
@@ -1293,7 +1291,7 @@ void tsc_add_folded_elements(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr array,
 
 void TeldSyntacticCheck_connection(TeldSpec_ptr spec) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  MasterPrinter_ptr printer = tsc_printer(env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   Logger_ptr logger = nullptr;
   if (opt_verbose_level_ge(OptsHandler_get_instance(env), 3) && MarvoEnv_has_value(env, TELD_LOGGER_KEY)) {
     logger = TeldEnv_get_logger(env);
@@ -1740,7 +1738,7 @@ void TeldSyntacticCheck_param_file_instantiation(TeldSpec_ptr spec, TeldParamFil
     // The type as the type printer writes it: the wff printer knows no types.
     std::string type_text;
     if (type != nullptr) {
-      char* text = SymbType_sprint(type, tsc_printer(env));
+      char* text = SymbType_sprint(type, MarvoEnv_get_wff_printer(env));
       type_text = text;
       MMfree(text);
     }

@@ -40,23 +40,16 @@ enum {
 };
 
 MarvoEnv_ptr tct_env(TypeCheckerTeld_ptr self) { return TeldSpec_get_environment(self->spec); }
-OptsHandler_ptr tct_opts(TypeCheckerTeld_ptr self) { return MarvoEnv_get_opts_handler(tct_env(self)); }
-StreamMgr_ptr tct_streams(TypeCheckerTeld_ptr self) { return MarvoEnv_get_stream_mgr(tct_env(self)); }
-MasterPrinter_ptr tct_printer(TypeCheckerTeld_ptr self) {
-  return MASTER_PRINTER(MarvoEnv_get_value(tct_env(self), ENV_WFF_PRINTER));
-}
 TypeChecker_ptr tct_checker(TeldComponent_ptr comp) {
   return SymbTable_get_type_checker(TeldComponent_get_symb_table(comp));
 }
 
-[[noreturn]] void tct_fail(TypeCheckerTeld_ptr self) {
-  ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(tct_env(self), ENV_ERROR_MANAGER)), 1);
-}
+[[noreturn]] void tct_fail(TypeCheckerTeld_ptr self) { ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(tct_env(self)), 1); }
 
 // Every type error ends here: with the keep-going option the check goes on
 // and fails at the end of its traversal.
 void tct_type_error(TypeCheckerTeld_ptr self) {
-  if (OptsHandler_get_bool_option_value(tct_opts(self), TELD_OPT_TYPE_CHECKING_KEEP_GOING)) {
+  if (OptsHandler_get_bool_option_value(MarvoEnv_get_opts_handler(tct_env(self)), TELD_OPT_TYPE_CHECKING_KEEP_GOING)) {
     self->failed = true;
     return;
   }
@@ -64,7 +57,7 @@ void tct_type_error(TypeCheckerTeld_ptr self) {
 }
 
 void tct_report(TypeCheckerTeld_ptr self, int kind, node_ptr where, node_ptr left_type, node_ptr right_type) {
-  StreamMgr_ptr streams = tct_streams(self);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(tct_env(self));
   std::FILE* err = StreamMgr_get_error_stream(streams);
   const int line = where != Nil ? node_get_lineno(where) : 0;
   switch (kind) {
@@ -90,10 +83,10 @@ void tct_report(TypeCheckerTeld_ptr self, int kind, node_ptr where, node_ptr lef
                             "type, but\nthe left expression has type ",
                             line);
       std::fflush(err);
-      TeldNode_print_type(tct_printer(self), err, left_type);
+      TeldNode_print_type(MarvoEnv_get_wff_printer(tct_env(self)), err, left_type);
       StreamMgr_print_error(streams, "\nand the right expression has type ");
       std::fflush(err);
-      TeldNode_print_type(tct_printer(self), err, right_type);
+      TeldNode_print_type(MarvoEnv_get_wff_printer(tct_env(self)), err, right_type);
       StreamMgr_print_error(streams, "\n");
       break;
   }
@@ -143,12 +136,12 @@ bool tct_reversed_enums(SymbType_ptr a, SymbType_ptr b) {
 }
 
 void tct_log_component(TypeCheckerTeld_ptr self, TeldComponent_ptr comp) {
-  OptsHandler_ptr opts = tct_opts(self);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(tct_env(self));
   if (!opt_verbose_level_ge(opts, 3) || !MarvoEnv_has_value(tct_env(self), TELD_LOGGER_KEY)) return;
   auto* logger = TeldEnv_get_logger(tct_env(self));
   Logger_log(logger, "\n");
   Logger_log(logger, "%s: ", "type_checker_teld_check_component");
-  Logger_nlog(logger, tct_printer(self), "%N\n", TeldComponent_get_name(comp));
+  Logger_nlog(logger, MarvoEnv_get_wff_printer(tct_env(self)), "%N\n", TeldComponent_get_name(comp));
 }
 
 void tct_check_component(TypeCheckerTeld_ptr self, TeldComponent_ptr comp) {
@@ -274,11 +267,11 @@ void TypeCheckerTeld_check_contract(TypeCheckerTeld_ptr self, TeldComponent_ptr 
 }
 
 void TypeCheckerTeld_check_connection(TypeCheckerTeld_ptr self, TeldComponent_ptr comp, node_ptr connection) {
-  OptsHandler_ptr opts = tct_opts(self);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(tct_env(self));
   if (opt_verbose_level_ge(opts, 3) && MarvoEnv_has_value(tct_env(self), TELD_LOGGER_KEY)) {
     auto* logger = TeldEnv_get_logger(tct_env(self));
     Logger_log(logger, "%s: ", "TypeCheckerTeld_check_connection");
-    Logger_nlog(logger, tct_printer(self), "Considering:\n%N\n", connection);
+    Logger_nlog(logger, MarvoEnv_get_wff_printer(tct_env(self)), "Considering:\n%N\n", connection);
   }
   node_ptr left = car(connection);
   node_ptr right = cdr(connection);

@@ -18,8 +18,6 @@ namespace {
 void teld_check_dumper_no_begin_action(TeldCheckDumper_ptr, void*) {}
 void teld_check_dumper_no_action(TeldCheckDumper_ptr) {}
 
-TraceMgr_ptr dumper_trace_mgr(TeldCheckDumper_ptr self) { return MarvoEnv_get_trace_mgr(self->env); }
-
 // The index of a plugin the contract package registered.
 int dumper_plugin(TeldCheckDumper_ptr self, const char* key) {
   const int index = TraceTeld_get_plugin_index(self->env, key);
@@ -55,12 +53,13 @@ void teld_check_dumper_deinit(TeldCheckDumper_ptr self) {
 }
 
 void teld_check_dumper_remember_default_plugin(TeldCheckDumper_ptr self) {
-  if (self->trace_plugin_index == -1) self->trace_plugin_index = TraceMgr_get_default_plugin(dumper_trace_mgr(self));
+  if (self->trace_plugin_index == -1)
+    self->trace_plugin_index = TraceMgr_get_default_plugin(MarvoEnv_get_trace_mgr(self->env));
 }
 
 void teld_check_dumper_set_default_trace_plugin(TeldCheckDumper_ptr self) {
   teld_check_dumper_remember_default_plugin(self);
-  TraceMgr_ptr mgr = dumper_trace_mgr(self);
+  TraceMgr_ptr mgr = MarvoEnv_get_trace_mgr(self->env);
   if (TeldOutputMgr_is_xml(self->output)) {
     const int index = dumper_plugin(self, TELD_TRACE_XML_PLUGIN_KEY);
     TraceTeldXml_set_writer(TRACE_TELD_XML(TraceMgr_get_plugin_at_index(mgr, index)),
@@ -72,7 +71,7 @@ void teld_check_dumper_set_default_trace_plugin(TeldCheckDumper_ptr self) {
 }
 
 void teld_check_dumper_restore_remembered_plugin(TeldCheckDumper_ptr self) {
-  TraceMgr_ptr mgr = dumper_trace_mgr(self);
+  TraceMgr_ptr mgr = MarvoEnv_get_trace_mgr(self->env);
   const int xml = TraceTeld_get_plugin_index(self->env, TELD_TRACE_XML_PLUGIN_KEY);
   if (xml >= 0 && xml < TraceMgr_get_plugin_size(mgr)) {
     auto plugin = TRACE_TELD_XML(TraceMgr_get_plugin_at_index(mgr, xml));
@@ -135,8 +134,7 @@ void teld_check_dumper_print_checking(TeldCheckDumper_ptr self, const char* what
   if (TeldOutputMgr_is_text(self->output)) {
     auto streams = MarvoEnv_get_stream_mgr(env);
     const std::string format = std::string("\nChecking ").append(what).append(" of contract %N.%N ... ");
-    StreamMgr_nprint_output(streams, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), format.c_str(),
-                            component_name, contract_id);
+    StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env), format.c_str(), component_name, contract_id);
     StreamMgr_flush_streams(streams);
   }
 }

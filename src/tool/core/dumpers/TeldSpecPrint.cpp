@@ -36,8 +36,6 @@ node_ptr sp_atom(MarvoEnv_ptr env, const char* text) {
                            reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
 }
 
-MasterPrinter_ptr sp_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
-
 // A variable's type: events by their own printer, variable arrays by their
 // size (the upper bound plus one) and element type.
 void sp_print_type(MasterPrinter_ptr wff, SymbType_ptr type, bool event, std::FILE* file) {
@@ -134,7 +132,7 @@ bool sp_parameter_assumption_open(TeldComponent_ptr self, node_ptr f) {
 
 void TeldComponent_print(TeldComponent_ptr self, std::FILE* file) {
   MarvoEnv_ptr env = TeldComponent_get_environment(self);
-  MasterPrinter_ptr wff = sp_printer(env);
+  MasterPrinter_ptr wff = MarvoEnv_get_wff_printer(env);
 
   std::fprintf(file, "INTERFACE\n");
   sp_each_symbol(self, TELD_ITER_INTERFACE, TELD_ITER_INPUTS | TELD_ITER_OUTPUTS, [&](node_ptr sym) {
@@ -299,7 +297,7 @@ void TeldComponent_print(TeldComponent_ptr self, std::FILE* file) {
 
 void TeldSpec_print(TeldSpec_ptr self, std::FILE* file) {
   MarvoEnv_ptr env = TeldSpec_get_environment(self);
-  MasterPrinter_ptr wff = sp_printer(env);
+  MasterPrinter_ptr wff = MarvoEnv_get_wff_printer(env);
   if (TeldSpec_is_required_discrete_time(self)) {
     std::fprintf(file, "@requires discrete-time\n\n");
   } else if (TeldSpec_is_required_hybrid_time(self)) {
@@ -522,8 +520,8 @@ int TeldSpec_print_model_tl_contracts_guarantee_conjucts_splitted(TeldSpec_ptr s
       if (opt_verbose_level_ge(opts, 3) && MarvoEnv_has_value(env, TELD_LOGGER_KEY)) {
         auto* logger = TeldEnv_get_logger(env);
         Logger_log(logger, "%s: ", "TeldSpec_print_model_tl_contracts_guarantee_conjucts_splitted");
-        Logger_nlog(logger, sp_printer(env), "Contract %N: splitted in %d conjucts\n", TeldContract_get_id(contract),
-                    Olist_get_size(conjuncts));
+        Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "Contract %N: splitted in %d conjucts\n",
+                    TeldContract_get_id(contract), Olist_get_size(conjuncts));
       }
       Set_t refined = TeldComponent_is_contract_refined(system, contract)
                           ? TeldComponent_get_contract_refinement(system, contract)

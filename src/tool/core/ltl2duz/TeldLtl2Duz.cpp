@@ -34,7 +34,7 @@ class TableInstalled {
  public:
   TableInstalled(MarvoEnv_ptr env, SymbTable_ptr st) : env_(env) {
     had_table_ = MarvoEnv_has_value(env, ENV_SYMB_TABLE);
-    held_ = had_table_ ? MarvoEnv_get_value(env, ENV_SYMB_TABLE) : nullptr;
+    held_ = had_table_ ? MarvoEnv_get_symb_table(env) : nullptr;
     MarvoEnv_set_value(env, ENV_SYMB_TABLE, st);
     CompileFlatten_init_flattener(env);
   }

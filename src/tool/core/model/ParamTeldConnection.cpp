@@ -86,7 +86,7 @@ bool ParamTeldConnection_is_guard_false(ParamTeldConnection_ptr self) {
 bool ParamTeldConnection_has_iterators(ParamTeldConnection_ptr self) { return !Olist_is_empty(self->bounds); }
 
 void ParamTeldConnection_print(ParamTeldConnection_ptr self, std::FILE* file) {
-  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER));
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(self->env);
   std::fprintf(file, "CONNECTION ");
   print_node(printer, file, self->left);
   std::fprintf(file, " := ");

@@ -151,7 +151,7 @@ node_ptr ParamTeldContract_get_header_node(ParamTeldContract_ptr self) {
 
 void ParamTeldContract_print(ParamTeldContract_ptr self, std::FILE* file) {
   MarvoEnv_ptr env = param_contract_env(self);
-  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   ParamNodes_print_param_contract_head(env, ParamTeldContract_get_header_node(self), printer, file);
   std::fprintf(file, "\nassume:\n");
   print_node(printer, file, ParamTeldContract_get_assumption(self));

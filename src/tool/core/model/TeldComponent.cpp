@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileInstantiate.h"
 #include "checker/core/compile/compileUtil.h"
@@ -32,8 +33,7 @@ namespace {
 NodeMgr_ptr comp_nodes(TeldComponent_ptr self) { return node_env_node_mgr(ENV_OBJ_GET_ENV(self)); }
 
 node_ptr comp_normal(TeldComponent_ptr self, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_NORMALIZER)),
-                                         n);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(ENV_OBJ_GET_ENV(self)), n);
 }
 
 node_ptr comp_atom(MarvoEnv_ptr env, const char* text) { return sym_intern(env, text); }
@@ -472,7 +472,7 @@ void TeldComponent_set_name(TeldComponent_ptr self, node_ptr name) { self->name 
 node_ptr TeldComponent_get_name(TeldComponent_ptr self) { return self->name; }
 
 char* TeldComponent_get_name_as_string(TeldComponent_ptr self) {
-  return sprint_node(MASTER_PRINTER(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_WFF_PRINTER)), self->name);
+  return sprint_node(MarvoEnv_get_wff_printer(ENV_OBJ_GET_ENV(self)), self->name);
 }
 
 node_ptr TeldComponent_get_original_name(TeldComponent_ptr self) { return self->original_name; }
@@ -826,7 +826,7 @@ void TeldComponent_declare_operation_events(TeldComponent_ptr self, TeldOperatio
   };
   declare("_call", Hreltl_find_event_type(nodes), false);
   declare("_ret", Hreltl_find_event_type(nodes), true);
-  MasterPrinter_ptr wff = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  MasterPrinter_ptr wff = MarvoEnv_get_wff_printer(env);
   Olist_ptr params = TeldOperation_get_parameters(op);
   for (node_ptr param : Olist_range<node_ptr>(params)) {
     node_ptr port = node_get_type(param) == TELD_IO_PORT ? cdr(param) : param;

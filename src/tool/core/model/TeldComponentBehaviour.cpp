@@ -139,7 +139,7 @@ void TeldComponent_reset_ltl2duz_ref_subcomp_behaviors(TeldComponent_ptr self, n
 }
 
 void TeldComponent_add_constraint(TeldComponent_ptr self, node_ptr f) {
-  ExprMgr_ptr exprs = EXPR_MGR(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_EXPR_MANAGER));
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(self));
   self->constraint = ExprMgr_and(exprs, self->constraint, f);
 }
 
@@ -152,7 +152,7 @@ class ComponentTableInstalled {
  public:
   ComponentTableInstalled(MarvoEnv_ptr env, SymbTable_ptr st) : env_(env) {
     had_table_ = MarvoEnv_has_value(env, ENV_SYMB_TABLE);
-    held_ = had_table_ ? MarvoEnv_get_value(env, ENV_SYMB_TABLE) : nullptr;
+    held_ = had_table_ ? MarvoEnv_get_symb_table(env) : nullptr;
     MarvoEnv_set_value(env, ENV_SYMB_TABLE, st);
     CompileFlatten_init_flattener(env);
   }
@@ -236,7 +236,7 @@ void TeldComponent_constraint2behaviour(TeldComponent_ptr self) {
   }
 
   NodeMgr_ptr nodes = teld_component_nodes(self);
-  MasterPrinter_ptr wff = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  MasterPrinter_ptr wff = MarvoEnv_get_wff_printer(env);
   std::vector<node_ptr> added;
   for (SymbLayer_gen_iter(layer, &iter, STT_VAR | STT_DEFINE | STT_FUNCTION); !SymbLayer_iter_is_end(layer, &iter);
        SymbLayer_iter_next(layer, &iter)) {

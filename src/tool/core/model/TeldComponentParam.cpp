@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
@@ -385,7 +386,7 @@ void TeldComponent_add_parameter_assumption(TeldComponent_ptr self, node_ptr f) 
 Olist_ptr TeldComponent_get_parameter_assumptions(TeldComponent_ptr self) { return self->parameter_assumptions; }
 
 node_ptr TeldComponent_get_joined_parameter_assumptions(TeldComponent_ptr self) {
-  ExprMgr_ptr exprs = EXPR_MGR(MarvoEnv_get_value(param_env(self), ENV_EXPR_MANAGER));
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(param_env(self));
   node_ptr joined = ExprMgr_true(exprs);
   for (node_ptr element : Olist_range<node_ptr>(self->parameter_assumptions)) {
     joined = ExprMgr_and(exprs, joined, element);

@@ -27,8 +27,6 @@ namespace {
 
 MarvoEnv_ptr refinement_env(TeldComponent_ptr self) { return ENV_OBJ_GET_ENV(self); }
 
-MasterPrinter_ptr refinement_wff(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
-
 // The tool's logger when the tool registered it, else the environment's.
 Logger_ptr refinement_logger(MarvoEnv_ptr env) {
   if (MarvoEnv_has_value(env, "eteldlogger")) return MarvoEnv_get_as<Logger_ptr>(env, "eteldlogger");
@@ -76,7 +74,7 @@ bool refinement_is_symbol(node_ptr n) {
 node_ptr refinement_context_of(node_ptr sym) { return node_get_type(sym) == DOT ? car(sym) : Nil; }
 
 [[noreturn]] void refinement_connection_error(MarvoEnv_ptr env, const char* fmt, node_ptr connection) {
-  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), refinement_wff(env), fmt, node_get_lineno(connection),
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), fmt, node_get_lineno(connection),
                          connection);
   ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
@@ -150,7 +148,7 @@ bool TeldComponent_contain_validation_props(TeldComponent_ptr self) {
 }
 
 char* TeldComponent_get_contract_ids_as_string(TeldComponent_ptr self) {
-  MasterPrinter_ptr wff = refinement_wff(refinement_env(self));
+  MasterPrinter_ptr wff = MarvoEnv_get_wff_printer(refinement_env(self));
   std::string out;
   out.reserve(1024);
   bool first = true;
@@ -172,7 +170,7 @@ char* TeldComponent_get_contract_ids_as_string(TeldComponent_ptr self) {
 }
 
 char* TeldComponent_get_ltlspec_ids_as_string(TeldComponent_ptr self) {
-  MasterPrinter_ptr wff = refinement_wff(refinement_env(self));
+  MasterPrinter_ptr wff = MarvoEnv_get_wff_printer(refinement_env(self));
   std::string out;
   bool first = true;
   for (Olist_ptr list : {self->interface_assertions, self->refinement_assertions}) {
@@ -284,7 +282,7 @@ node_ptr TeldComponent_prefix_comp_vars(node_ptr f, TeldComponent_ptr self, node
   if (get_verbose_level(opts) >= 3) {
     Logger_ptr logger = refinement_logger(env);
     Logger_log(logger, "%s: ", "TeldComponent_prefix_comp_vars");
-    Logger_nlog(logger, refinement_wff(env), "Contextualizing child assertion\n%N\n", f);
+    Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "Contextualizing child assertion\n%N\n", f);
   }
   node_ptr context = CompileFlatten_concat_contexts(env, Nil, instance);
   return TeldNode_remove_nil_context_from_expr(env, Compile_FlattenSexp(st, f, context));
@@ -436,7 +434,7 @@ int TeldSpec_declare_component_refinement_vars(TeldSpec_ptr spec, TeldComponent_
   if (get_verbose_level(MarvoEnv_get_opts_handler(env)) >= 3) {
     Logger_ptr logger = refinement_logger(env);
     Logger_log(logger, "%s: ", "TeldSpec_declare_component_refinement_vars");
-    Logger_nlog(logger, refinement_wff(env), "Declaring refinement symbols for component %N\n", comp->name);
+    Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "Declaring refinement symbols for component %N\n", comp->name);
   }
   if (comp->behaviour != nullptr) {
     NodeMgr_ptr nodes = teld_component_nodes(comp);
@@ -505,7 +503,7 @@ void refinement_expand_operation_connections(TeldSpec_ptr spec, TeldComponent_pt
                            : NodeMgr_find_node(nodes, TELD_CONNECTION, s_f, s_e);
       TeldComponent_add_connection(comp, added);
       if (get_verbose_level(MarvoEnv_get_opts_handler(env)) >= 1) {
-        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), refinement_wff(env), "%s Added define \n%N\n",
+        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "%s Added define \n%N\n",
                                "TeldSpec_declare_operation_connections", added);
       }
     }

@@ -19,7 +19,7 @@ MarvoEnv_ptr contract_env(TeldContract_ptr self) { return EnvObject_get_environm
 }  // namespace
 
 void teld_contract_normalize(TeldContract_ptr self) {
-  auto* norm = MASTER_NORMALIZER(MarvoEnv_get_value(contract_env(self), ENV_NORMALIZER));
+  auto* norm = MarvoEnv_get_normalizer(contract_env(self));
   self->id = MasterNormalizer_normalize_node(norm, self->id);
   self->assumption = MasterNormalizer_normalize_node(norm, self->assumption);
   self->guarantee = MasterNormalizer_normalize_node(norm, self->guarantee);
@@ -108,7 +108,7 @@ node_ptr TeldContract_get_id(TeldContract_ptr self) { return self->id; }
 void TeldContract_set_id(TeldContract_ptr self, node_ptr id) { self->id = id; }
 
 char* TeldContract_get_id_as_string(TeldContract_ptr self) {
-  return sprint_node(MASTER_PRINTER(MarvoEnv_get_value(contract_env(self), ENV_WFF_PRINTER)), self->id);
+  return sprint_node(MarvoEnv_get_wff_printer(contract_env(self)), self->id);
 }
 
 node_ptr TeldContract_get_assumption(TeldContract_ptr self) { return self->assumption; }
@@ -144,7 +144,7 @@ bool TeldContract_is_guarantee_assertion(TeldContract_ptr self) { return self->g
 void TeldContract_normalize(TeldContract_ptr self) { self->normalize(self); }
 
 node_ptr TeldContract_get_norm_guarantee(TeldContract_ptr self) {
-  auto* em = EXPR_MGR(MarvoEnv_get_value(contract_env(self), ENV_EXPR_MANAGER));
+  auto* em = MarvoEnv_get_expr_mgr(contract_env(self));
   return ExprMgr_implies(em, self->assumption, self->guarantee);
 }
 
@@ -159,7 +159,7 @@ node_ptr TeldContract_get_named_norm_guarantee(TeldContract_ptr self) {
 }
 
 void TeldContract_print(TeldContract_ptr self, std::FILE* file) {
-  auto* wff = MASTER_PRINTER(MarvoEnv_get_value(contract_env(self), ENV_WFF_PRINTER));
+  auto* wff = MarvoEnv_get_wff_printer(contract_env(self));
   std::fprintf(file, "CONTRACT ");
   print_node(wff, file, self->id);
   std::fprintf(file, "\nassume:\n");

@@ -2,6 +2,7 @@
 #include "tool/core/model/TeldOperation.h"
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/set/set.h"
@@ -19,7 +20,7 @@ struct TeldOperation_TAG {
 namespace {
 
 node_ptr operation_normal(MarvoEnv_ptr env, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
 }
 
 }  // namespace

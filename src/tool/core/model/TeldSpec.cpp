@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/node/MasterNormalizer.h"
@@ -60,8 +61,7 @@ struct TeldSpecIter_TAG {
 namespace {
 
 node_ptr spec_normal(TeldSpec_ptr self, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_NORMALIZER)),
-                                         n);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(ENV_OBJ_GET_ENV(self)), n);
 }
 
 NodeMgr_ptr spec_nodes(TeldSpec_ptr self) { return node_env_node_mgr(ENV_OBJ_GET_ENV(self)); }

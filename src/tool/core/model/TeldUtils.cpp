@@ -2,6 +2,7 @@
 // contract checks and the component types an instance path goes through.
 #include "tool/core/model/TeldUtils.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/utils/TeldNode.h"
@@ -9,7 +10,7 @@
 namespace {
 
 node_ptr tu_normal(MarvoEnv_ptr env, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ node_ptr TeldValidationProp_get_global_id(TeldValidationProp_ptr self, MarvoEnv_
 }
 
 void TeldValidationProp_print(MarvoEnv_ptr env, TeldValidationProp_ptr self, std::FILE* out) {
-  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   std::fprintf(out, "%s NAME ", ValidationType_to_str(self->kind));
   print_node(printer, out, self->prop_id);
   std::fprintf(out, " %s ", ":=");

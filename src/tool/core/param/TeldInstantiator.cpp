@@ -45,8 +45,6 @@ assoc_retval inst_free_table(void*, void* value, void*) {
   return ASSOC_DELETE;
 }
 
-NodeMgr_ptr inst_nodes(TeldInstantiator_ptr self) { return MarvoEnv_get_node_mgr(self->env); }
-
 node_ptr inst_normal(TeldInstantiator_ptr self, node_ptr n) { return teld_param_normal(self->env, n); }
 
 // The handler's context names an instance for as long as the scope lasts.
@@ -83,7 +81,7 @@ node_ptr inst_text_values(TeldInstantiator_ptr self, TeldComponent_ptr type, nod
     InstContextScope scope(self->handler, instance);
     TeldParamFileHandler_check_subinst_assignments(self->handler, values.get(), list);
   }
-  NodeMgr_ptr nodes = inst_nodes(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
   for (const auto& [name, value] : entries) {
     list = NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, EQDEF, name, value), list);
   }
@@ -211,7 +209,7 @@ void TeldInstantiator_preprocess_arch_parameters(TeldInstantiator_ptr self) {
 }
 
 hash_ptr TeldInstantiator_get_params_value_from_connections(TeldInstantiator_ptr self, TeldComponent_ptr comp) {
-  NodeMgr_ptr nodes = inst_nodes(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
   InstHeldTable table(new_assoc(), free_assoc);
   std::vector<node_ptr> connections;
   for (node_ptr element : Olist_range<node_ptr>(TeldComponent_get_connection_list(comp))) {

@@ -104,7 +104,7 @@ node_ptr resolver_resolve_bound_node(TeldInstantiator_ptr inst, TeldComponent_pt
 // The expansion of one iterative formula over a numeric range lo..hi-1.
 node_ptr resolver_expand_range(MarvoEnv_ptr env, int kind, node_ptr body, node_ptr index, int lo, int hi) {
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
-  ExprMgr_ptr exprs = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   auto instance = [&](int k) { return TeldNode_substitute(nodes, body, index, resolver_number(env, k)); };
   switch (kind) {
     case TELD_BIG_OR:
@@ -428,7 +428,7 @@ constexpr long long kMaxRepetitions = 1LL << 20;
 node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr formula, bool* expanded) {
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
-  ExprMgr_ptr exprs = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   const int kind = node_get_type(formula);
   if (kind != TELD_COUNT && kind != TELD_BIG_OR && kind != TELD_BIG_AND) error_unreachable_code();
   node_ptr body = car(formula);

@@ -25,22 +25,20 @@ struct TeldParamFileHandler_TAG {
 
 namespace {
 
-NodeMgr_ptr pfh_nodes(TeldParamFileHandler_ptr self) { return MarvoEnv_get_node_mgr(self->env); }
-
 node_ptr pfh_normal(TeldParamFileHandler_ptr self, node_ptr n) { return teld_param_normal(self->env, n); }
 
 // A parameter of the current context by its full name: context.p, or p at
 // the system level.
 node_ptr pfh_full_name(TeldParamFileHandler_ptr self, node_ptr p) {
   if (self->context == Nil) return p;
-  return pfh_normal(self, NodeMgr_find_node(pfh_nodes(self), DOT, self->context, p));
+  return pfh_normal(self, NodeMgr_find_node(MarvoEnv_get_node_mgr(self->env), DOT, self->context, p));
 }
 
 // An ordered list destroyed on every way out.
 using PfhHeldList = std::unique_ptr<Olist_TAG, void (*)(Olist_ptr)>;
 
 node_ptr pfh_number(TeldParamFileHandler_ptr self, int value) {
-  return NodeMgr_find_node(pfh_nodes(self), NUMBER, NODE_FROM_INT(value), Nil);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(self->env), NUMBER, NODE_FROM_INT(value), Nil);
 }
 
 // Bounds are evaluated against a component symbol table of their own,
@@ -51,7 +49,7 @@ class PfhScratchTable {
   explicit PfhScratchTable(MarvoEnv_ptr env)
       : env_(env),
         had_(MarvoEnv_has_value(env, ENV_SYMB_TABLE)),
-        held_(had_ ? MarvoEnv_get_value(env, ENV_SYMB_TABLE) : nullptr),
+        held_(had_ ? MarvoEnv_get_symb_table(env) : nullptr),
         st_(TeldSymbTable_create(env)) {
     MarvoEnv_set_or_replace_value(env_, ENV_SYMB_TABLE, st_);
   }
@@ -91,7 +89,7 @@ int pfh_eval_bound(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_ptr bou
 
 // The concrete names a written name denotes, appended to out.
 void pfh_expand_name(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_ptr name, std::vector<node_ptr>& out) {
-  NodeMgr_ptr nodes = pfh_nodes(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
   if (name == Nil) return;
   switch (node_get_type(name)) {
     case ATOM:
@@ -160,7 +158,7 @@ void pfh_read_assignment(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_p
     pfh_enter(self, st, eqdef);
     return;
   }
-  NodeMgr_ptr nodes = pfh_nodes(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
   // Each clause in normal form lo <= i < hi, with the numbers it evaluates
   // to; the expansion wants them in reverse clause order.
   PfhHeldList normal_clauses(Olist_create(), Olist_destroy);
@@ -415,7 +413,7 @@ void TeldParamFileHandler_set_not_found_parameters(TeldParamFileHandler_ptr self
 }
 
 void TeldParamFileHandler_remove_from_not_founds(TeldParamFileHandler_ptr self, node_ptr name) {
-  NodeMgr_ptr nodes = pfh_nodes(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
   node_ptr given_name = pfh_normal(self, name);
   std::vector<PfhPiece> given;
   const bool flat = pfh_flatten(given_name, given);
@@ -436,7 +434,7 @@ void TeldParamFileHandler_remove_from_not_founds(TeldParamFileHandler_ptr self, 
 }
 
 void TeldParamFileHandler_print_not_found_parameters(TeldParamFileHandler_ptr self, std::FILE* file, bool compact) {
-  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER));
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(self->env);
   bool first = true;
   auto print_one = [&](node_ptr n) {
     if (!first) std::fprintf(file, ", ");
@@ -470,16 +468,16 @@ void TeldParamFileHandler_print_assignments(TeldParamFileHandler_ptr self, std::
     std::FILE* file;
     MasterPrinter_ptr printer;
     bool first;
-  } walk{self, file, MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER)), true};
+  } walk{self, file, MarvoEnv_get_wff_printer(self->env), true};
   assoc_foreach(
       self->assignments,
       [](void* key, void* value, void* arg) -> assoc_retval {
         auto* w = static_cast<Walk*>(arg);
         if (!w->first) std::fprintf(w->file, ", ");
         w->first = false;
-        print_node(
-            w->printer, w->file,
-            NodeMgr_find_node(pfh_nodes(w->self), EQUAL, static_cast<node_ptr>(key), static_cast<node_ptr>(value)));
+        print_node(w->printer, w->file,
+                   NodeMgr_find_node(MarvoEnv_get_node_mgr(w->self->env), EQUAL, static_cast<node_ptr>(key),
+                                     static_cast<node_ptr>(value)));
         return ASSOC_CONTINUE;
       },
       &walk);

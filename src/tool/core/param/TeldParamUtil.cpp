@@ -12,8 +12,6 @@
 
 namespace {
 
-NodeMgr_ptr param_util_nodes(SymbTable_ptr st) { return MarvoEnv_get_node_mgr(SymbTable_get_environment(st)); }
-
 Set_t param_util_add_bounds(Set_t set, Olist_ptr bounds) {
   for (IterationBound_ptr element : Olist_range<IterationBound_ptr>(bounds)) {
     set = Set_AddMember(set, IterationBound_get_index_var(element));
@@ -120,7 +118,7 @@ node_ptr TeldParamUtil_parse_param_port(TeldComponent_ptr comp, node_ptr param_p
       Teld_warning_or_error_message(env, false, "Error at line %d: cannot instantiate port array '%N' with size = %d\n",
                                     node_get_lineno(decl), TeldComponent_get_port_name(comp, decl), s);
     }
-    NodeMgr_ptr nodes = param_util_nodes(TeldComponent_get_symb_table(comp));
+    NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(SymbTable_get_environment(TeldComponent_get_symb_table(comp)));
     node_ptr type = TeldComponent_get_port_type(comp, decl);
     node_ptr range = car(type);
     node_ptr last = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(s - 1), Nil);
@@ -148,7 +146,9 @@ void TeldParamUtil_add_index_var_to_symbtable(SymbTable_ptr st, const char* laye
   SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
   node_ptr name = TeldSymbTable_resolve_symbol(st, index, Nil);
   if (layer == nullptr || !SymbLayer_can_declare_define(layer, name)) return;
-  SymbLayer_declare_define(layer, name, Nil, NodeMgr_find_node(param_util_nodes(st), NUMBER, NODE_FROM_INT(1), Nil));
+  SymbLayer_declare_define(
+      layer, name, Nil,
+      NodeMgr_find_node(MarvoEnv_get_node_mgr(SymbTable_get_environment(st)), NUMBER, NODE_FROM_INT(1), Nil));
 }
 
 void TeldParamUtil_remove_index_var_from_symbtable(SymbTable_ptr st, const char* layer_name, node_ptr index) {
@@ -160,7 +160,7 @@ void TeldParamUtil_remove_index_var_from_symbtable(SymbTable_ptr st, const char*
 
 void TeldParamUtil_add_param_connection_indexes_to_symbtable(SymbTable_ptr st, const char* layer_name,
                                                              ParamTeldConnection_ptr pc) {
-  Set_t indexes = param_util_connection_indexes(param_util_nodes(st), pc);
+  Set_t indexes = param_util_connection_indexes(MarvoEnv_get_node_mgr(SymbTable_get_environment(st)), pc);
   for (Set_Iterator_t s = Set_GetFirstIter(indexes); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
     TeldParamUtil_add_index_var_to_symbtable(st, layer_name, static_cast<node_ptr>(Set_GetMember(indexes, s)));
   }
@@ -169,7 +169,7 @@ void TeldParamUtil_add_param_connection_indexes_to_symbtable(SymbTable_ptr st, c
 
 void TeldParamUtil_remove_param_connection_indexes_from_symbtable(SymbTable_ptr st, const char* layer_name,
                                                                   ParamTeldConnection_ptr pc) {
-  Set_t indexes = param_util_connection_indexes(param_util_nodes(st), pc);
+  Set_t indexes = param_util_connection_indexes(MarvoEnv_get_node_mgr(SymbTable_get_environment(st)), pc);
   for (Set_Iterator_t s = Set_GetFirstIter(indexes); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
     TeldParamUtil_remove_index_var_from_symbtable(st, layer_name, static_cast<node_ptr>(Set_GetMember(indexes, s)));
   }
@@ -177,7 +177,7 @@ void TeldParamUtil_remove_param_connection_indexes_from_symbtable(SymbTable_ptr 
 }
 
 Set_t TeldParamUtil_get_all_indexes_from_component(TeldComponent_ptr comp) {
-  NodeMgr_ptr nodes = param_util_nodes(TeldComponent_get_symb_table(comp));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(SymbTable_get_environment(TeldComponent_get_symb_table(comp)));
   Set_t set = Set_MakeEmpty();
   Olist_ptr connections = TeldComponent_get_param_connections(comp);
   for (ParamTeldConnection_ptr element : Olist_range<ParamTeldConnection_ptr>(connections)) {
@@ -212,7 +212,7 @@ bool TeldParamUtil_is_subcomp_parameter(TeldSpec_ptr spec, TeldComponent_ptr com
   TeldComponent_ptr sub = TeldParamUtil_get_param_subcomp(spec, comp, car(name));
   if (sub == nullptr) return false;
   SymbTable_ptr st = TeldComponent_get_symb_table(sub);
-  auto* norm = MASTER_NORMALIZER(MarvoEnv_get_value(SymbTable_get_environment(st), ENV_NORMALIZER));
+  auto* norm = MarvoEnv_get_normalizer(SymbTable_get_environment(st));
   node_ptr symbol = TeldSymbTable_resolve_symbol(st, MasterNormalizer_normalize_node(norm, cdr(name)), Nil);
   return SymbTable_is_symbol_declared(st, symbol) && TeldComponent_is_symbol_parameter(sub, symbol);
 }

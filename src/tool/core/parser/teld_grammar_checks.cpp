@@ -15,11 +15,8 @@
 namespace {
 
 MarvoEnv_ptr env() { return __teld_parser_env__; }
-OptsHandler_ptr options() { return MarvoEnv_get_opts_handler(env()); }
-ErrorMgr_ptr errors() { return MarvoEnv_get_error_mgr(env()); }
-StreamMgr_ptr streams() { return MarvoEnv_get_stream_mgr(env()); }
 bool batch() {
-  OptsHandler_ptr opts = options();
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env());
   return opts != nullptr && opt_batch(opts);
 }
 
@@ -203,19 +200,19 @@ void teld_yyerror(const char* message) {
 void teld_yyerror_token(int line, const char* token, const char* message) {
   // The report's header names the file being read and the line.
   marvo_yylineno = line;
-  ErrorMgr_start_parsing_err(errors());
-  StreamMgr_print_error(streams(), "at token \"%s\": %s\n", token, message);
-  if (batch()) ErrorMgr_finish_parsing_err(errors());
+  ErrorMgr_start_parsing_err(MarvoEnv_get_error_mgr(env()));
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env()), "at token \"%s\": %s\n", token, message);
+  if (batch()) ErrorMgr_finish_parsing_err(MarvoEnv_get_error_mgr(env()));
 }
 
 void teld_yyerror_lined(int line, const char* fmt, ...) {
   marvo_yylineno = line;
-  ErrorMgr_ptr errmgr = errors();
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env());
   ErrorMgr_start_parsing_err(errmgr);
   auto* printer = MarvoEnv_get_wff_printer(env());
   va_list args;
   va_start(args, fmt);
-  UtilsIO_node_vfprintf(printer, StreamMgr_get_error_stream(streams()), fmt, args);
+  UtilsIO_node_vfprintf(printer, StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env())), fmt, args);
   va_end(args);
   if (batch()) ErrorMgr_finish_parsing_err(errmgr);
 }

@@ -48,9 +48,6 @@ struct ReceptProblem_TAG {
 
 namespace {
 
-ErrorMgr_ptr rc_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-BddEnc_ptr rc_bdd_enc(MarvoEnv_ptr env) { return BDD_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER)); }
-FsmBuilder_ptr rc_builder(MarvoEnv_ptr env) { return FSM_BUILDER(MarvoEnv_get_value(env, ENV_FSM_BUILDER)); }
 OptsHandler_ptr rc_opts(MarvoEnv_ptr env) { return OptsHandler_get_instance(env); }
 
 node_ptr rc_find(MarvoEnv_ptr env, int kind, node_ptr left, node_ptr right) {
@@ -134,7 +131,7 @@ bdd_handle rc_cube_without(DDMgr_ptr dd, bdd_handle all, bdd_handle minus) { ret
 // uncontrollables": the initial states with the controllable state and
 // frozen variables quantified away, negated.
 node_ptr rc_blocking_init(MarvoEnv_ptr env, ReceptProblem_ptr self) {
-  BddEnc_ptr enc = rc_bdd_enc(env);
+  BddEnc_ptr enc = MarvoEnv_get_bdd_enc(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   Bdd init(dd, BddFsm_get_init(self->bdd_fsm));
   Bdd invar(dd, BddFsm_get_state_constraints(self->bdd_fsm));
@@ -150,7 +147,7 @@ node_ptr rc_blocking_init(MarvoEnv_ptr env, ReceptProblem_ptr self) {
 // uncontrollables": the constrained relation with the controllable next
 // state, input and frozen variables quantified away, negated.
 node_ptr rc_blocking_trans(MarvoEnv_ptr env, ReceptProblem_ptr self, Set_t uncontrollables) {
-  BddEnc_ptr enc = rc_bdd_enc(env);
+  BddEnc_ptr enc = MarvoEnv_get_bdd_enc(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   Bdd trans(dd, BddFsm_get_monolithic_trans_bdd(self->bdd_fsm));
   Bdd invar(dd, BddFsm_get_state_constraints(self->bdd_fsm));
@@ -211,7 +208,8 @@ ReceptProblem_ptr Recept_problem_create(MarvoEnv_ptr env, int engine, SexpFsm_pt
     Teld_warning_or_error_message(env, false, "Error: the model must be built before the receptiveness check\n");
   }
   if (engine == RECEPT_ENGINE_AUTO) engine = rc_automatic_engine(fsm);
-  if (engine != RECEPT_ENGINE_BDD) ErrorMgr_not_available(rc_errors(env), "the SMT-based receptiveness check");
+  if (engine != RECEPT_ENGINE_BDD)
+    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the SMT-based receptiveness check");
   if (sink == Nil) sink = rc_environment_sink(env);
 
   auto* self = new ReceptProblem_TAG;
@@ -219,8 +217,9 @@ ReceptProblem_ptr Recept_problem_create(MarvoEnv_ptr env, int engine, SexpFsm_pt
   self->fsm = fsm;
   self->sink = sink;
   self->uncontrollables = uncontrollables;
-  BddEnc_ptr enc = rc_bdd_enc(env);
-  self->bdd_fsm = FsmBuilder_create_bdd_fsm(rc_builder(env), enc, fsm, get_partition_method(rc_opts(env)));
+  BddEnc_ptr enc = MarvoEnv_get_bdd_enc(env);
+  self->bdd_fsm =
+      FsmBuilder_create_bdd_fsm(MarvoEnv_get_fsm_builder(env), enc, fsm, get_partition_method(rc_opts(env)));
   Set_t unc = rc_uncontrollable_set(self);
   self->uncontrollable_cube = BddEnc_get_vars_cube(enc, unc, BDD_ENC_CURRENT_STATE | BDD_ENC_INPUT | BDD_ENC_FROZEN);
   Set_ReleaseSet(unc);
@@ -229,7 +228,8 @@ ReceptProblem_ptr Recept_problem_create(MarvoEnv_ptr env, int engine, SexpFsm_pt
 
 void Recept_problem_destroy(MarvoEnv_ptr env, ReceptProblem_ptr self) {
   if (self == nullptr) return;
-  if (self->uncontrollable_cube != nullptr) bdd_free(BddEnc_get_dd_manager(rc_bdd_enc(env)), self->uncontrollable_cube);
+  if (self->uncontrollable_cube != nullptr)
+    bdd_free(BddEnc_get_dd_manager(MarvoEnv_get_bdd_enc(env)), self->uncontrollable_cube);
   if (self->bdd_fsm != nullptr) BddFsm_destroy(self->bdd_fsm);
   delete self;
 }
@@ -240,7 +240,8 @@ int Recept_problem_get_engine(ReceptProblem_ptr self) { return self->engine; }
 
 SexpFsm_ptr Recept_build_total_fsm(MarvoEnv_ptr env, ReceptProblem_ptr self) {
   // Quantifier elimination by the SMT solver serves the SMT engine only.
-  if (self->exist_elim) ErrorMgr_not_available(rc_errors(env), "the receptiveness check with existential elimination");
+  if (self->exist_elim)
+    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the receptiveness check with existential elimination");
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   SymbTable_ptr st = SexpFsm_get_symb_table(self->fsm);
   node_ptr s = self->sink;
@@ -291,8 +292,8 @@ Prop_ptr Recept_build_receptiveness_test(MarvoEnv_ptr env, ReceptProblem_ptr sel
   Prop_ptr prop = Prop_create_partial(env, rc_test_formula(env, self, assumption), Prop_Ltl);
   Prop_set_scalar_sexp_fsm(prop, total);
   if (self->engine == RECEPT_ENGINE_BDD) {
-    BddFsm_ptr bdd =
-        FsmBuilder_create_bdd_fsm(rc_builder(env), rc_bdd_enc(env), total, get_partition_method(rc_opts(env)));
+    BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(MarvoEnv_get_fsm_builder(env), MarvoEnv_get_bdd_enc(env), total,
+                                               get_partition_method(rc_opts(env)));
     Prop_set_bdd_fsm(prop, bdd);
     BddFsm_destroy(bdd);
   }
@@ -302,7 +303,8 @@ Prop_ptr Recept_build_receptiveness_test(MarvoEnv_ptr env, ReceptProblem_ptr sel
 int Recept_test_receptiveness(MarvoEnv_ptr env, ReceptProblem_ptr self, SexpFsm_ptr total, node_ptr assumption) {
   Prop_ptr prop = Recept_build_receptiveness_test(env, self, total, assumption);
   teld::Owned<Prop_destroy> held(prop);
-  if (self->engine != RECEPT_ENGINE_BDD) ErrorMgr_not_available(rc_errors(env), "the SMT-based receptiveness check");
+  if (self->engine != RECEPT_ENGINE_BDD)
+    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the SMT-based receptiveness check");
   Ltl_CheckLtlSpec(env, prop);
   return Prop_get_status(prop);
 }

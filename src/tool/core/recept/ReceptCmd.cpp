@@ -23,9 +23,6 @@
 
 namespace {
 
-ErrorMgr_ptr rcmd_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-MasterPrinter_ptr rcmd_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
-
 int rcmd_usage_edit(MarvoEnv_ptr env, const char* name) {
   StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                         "usage: %s [-h | -l | [[ -a | -r ] \"var\"]] \n"
@@ -61,7 +58,7 @@ NodeList_ptr rcmd_list(MarvoEnv_ptr env, bool create) {
 // Runs body in a protected region; false when an error ended it.
 template <typename Body>
 bool rcmd_protect(MarvoEnv_ptr env, Body body) {
-  return ErrorMgr_protect(rcmd_errors(env), body);
+  return ErrorMgr_protect(MarvoEnv_get_error_mgr(env), body);
 }
 
 // The assumption text as exactly one LTL formula: the text goes between
@@ -141,7 +138,7 @@ int Recept_cmd_edit_uncontrollables(MarvoEnv_ptr env, int argc, const char** arg
     auto* symbols = MarvoEnv_get_symb_table(env);
     node_ptr name = Nil;
     if (!rcmd_protect(env, [&] {
-          name = MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)),
+          name = MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env),
                                                  Compile_FlattenSexp(symbols, car(tree), Nil));
         })) {
       return 1;
@@ -161,7 +158,7 @@ int Recept_cmd_edit_uncontrollables(MarvoEnv_ptr env, int argc, const char** arg
   if (list_them) {
     StreamMgr_print_output(streams, "%d uncontrollables defined:\n", NodeList_get_length(list));
     for (ListIter it = NodeList_get_first_iter(list); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-      StreamMgr_nprint_output(streams, rcmd_printer(env), "%N\n",
+      StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env), "%N\n",
                               static_cast<node_ptr>(NodeList_get_elem_at(list, it)));
     }
   }
@@ -242,7 +239,7 @@ int Recept_cmd_check_receptiveness(MarvoEnv_ptr env, int argc, const char** argv
     Recept_problem_set_exist_elim(problem, exist_elim);
     if (problem_only) {
       Prop_ptr prop = Recept_build_receptiveness_test(env, problem, nullptr, assumption);
-      PropDbAccessor_add(PROP_DB_ACCESSOR(MarvoEnv_get_value(env, ENV_PROP_DB)), prop);
+      PropDbAccessor_add(MarvoEnv_get_prop_db(env), prop);
       result = 0;
       return;
     }

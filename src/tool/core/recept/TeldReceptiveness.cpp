@@ -24,9 +24,6 @@
 
 namespace {
 
-ErrorMgr_ptr tr_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-MasterPrinter_ptr tr_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
-
 // While a test runs its witness is stored, not printed, and the engine's
 // own lines do not reach the output stream; both come back on every way
 // out.
@@ -90,7 +87,7 @@ void tr_print_values(MarvoEnv_ptr env, Trace_ptr trace, TraceIter step, const st
     if (!Trace_symbol_in_language(trace, port)) continue;
     node_ptr value = Trace_step_get_value(trace, step, port);
     if (value == Nil) continue;
-    StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), tr_printer(env), "  %N = %N\n",
+    StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "  %N = %N\n",
                             TeldNode_remove_nil_context_from_expr(env, port), value);
   }
 }
@@ -143,15 +140,16 @@ void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr o
   if (!Set_IsEmpty(missing)) {
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                           "Error: some input symbols of qct component are missing from the duz model:\n");
-    Set_PrintSet(tr_printer(env), StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)), missing, nullptr, nullptr);
+    Set_PrintSet(MarvoEnv_get_wff_printer(env), StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)), missing,
+                 nullptr, nullptr);
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "\n");
     Set_ReleaseSet(missing);
-    ErrorMgr_marvo_exit(tr_errors(env), 1);
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
   Set_ReleaseSet(missing);
   if (NodeList_is_empty(unc)) {
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: there are no input symbols\n");
-    ErrorMgr_marvo_exit(tr_errors(env), 1);
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
 
   ReceptProblem_ptr problem =
@@ -168,7 +166,7 @@ void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr o
   held.total = Recept_build_total_fsm(env, problem);
 
   auto check = [&](TeldContract_ptr contract) {
-    StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), tr_printer(env),
+    StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                             "Checking receptiveness wrt to contract %N ... ", TeldContract_get_id(contract));
     int status = 0;
     auto traces = MarvoEnv_get_trace_mgr(env);

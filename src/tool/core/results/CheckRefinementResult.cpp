@@ -147,7 +147,7 @@ CrrSingleResult_ptr CheckRefinementResult_get_single_result(CheckRefinementResul
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   if (opt_verbose_level_ge(opts, 3) && MarvoEnv_has_value(env, TELD_LOGGER_KEY)) {
     auto* logger = TeldEnv_get_logger(env);
-    auto* printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+    auto* printer = MarvoEnv_get_wff_printer(env);
     Logger_log(logger, "%s: ", "CheckRefinementResult_get_single_result");
     Logger_nlog(logger, printer, "\n\n\ncontract %N\n\n\n", contract_id);
     Logger_nlog(logger, printer, "\n\n\nsubcontract %N\n\n\n", subcontract_id);

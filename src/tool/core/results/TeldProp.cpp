@@ -31,7 +31,6 @@ struct TeldProp_TAG {
 
 namespace {
 
-MasterPrinter_ptr tp_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 ProblemDbAccessor_ptr tp_base(TeldPropDbAccessor_ptr self) { return PROBLEM_DB_ACCESSOR(self); }
 
 void tp_finalize(Object_ptr object, void*) {
@@ -156,14 +155,14 @@ void tp_print_trace_set(Set_t set, OStream_ptr stream) {
 }
 
 void tp_print_name_col(MarvoEnv_ptr env, OStream_ptr stream, const char* fmt, node_ptr name) {
-  char* text = sprint_node(tp_printer(env), name);
+  char* text = sprint_node(MarvoEnv_get_wff_printer(env), name);
   OStream_printf(stream, fmt, text != nullptr ? text : "");
   MMfree(text);
 }
 
 void print_teld_prop(TeldProp_ptr self, OStream_ptr stream, bool with_formula) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
-  MasterPrinter_ptr printer = tp_printer(env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   Prop_ptr prop = self->prop;
   OStream_printf(stream, "%.3d :", Prop_get_index(prop));
   if (with_formula) {
@@ -372,7 +371,8 @@ int TeldPropDbAccessor_show_property(TeldPropDbAccessor_ptr self, bool count_onl
     return 0;
   }
   OStream_ptr stream = OStream_create(out);
-  if (comp_name != Nil) OStream_nprintf(stream, tp_printer(env), "Property list for component: '%N'.\n", comp_name);
+  if (comp_name != Nil)
+    OStream_nprintf(stream, MarvoEnv_get_wff_printer(env), "Property list for component: '%N'.\n", comp_name);
   OStream_printf(stream,
                  "**** PROPERTY LIST [ Category, Context type, Component, Status, Ctx/Witness Number, Traces OK, "
                  "Traces NOT OK, Name ] ****\n");

@@ -75,7 +75,7 @@ assoc_retval sp_collect(void*, void* value, void* arg) {
 std::vector<TeldValidationProp_ptr> sp_validation_props(TeldSpec_ptr spec, TeldComponent_ptr comp) {
   std::vector<TeldValidationProp_ptr> props;
   assoc_foreach(TeldComponent_get_validation_props_assoc(comp), sp_collect, static_cast<void*>(&props));
-  MasterPrinter_ptr printer = MASTER_PRINTER(MarvoEnv_get_value(sp_env(spec), ENV_WFF_PRINTER));
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(sp_env(spec));
   std::vector<std::pair<std::string, TeldValidationProp_ptr>> named;
   for (TeldValidationProp_ptr vp : props) {
     char* text = sprint_node(printer, TeldValidationProp_get_prop_id(vp));

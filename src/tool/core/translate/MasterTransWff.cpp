@@ -132,8 +132,6 @@ void master_trans_wff_finalize(Object_ptr object, void*) {
 }
 
 MarvoEnv_ptr mtw_env(MasterTransWff_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
-NodeMgr_ptr mtw_nodes(MasterTransWff_ptr self) { return MarvoEnv_get_node_mgr(mtw_env(self)); }
-ExprMgr_ptr mtw_exprs(MasterTransWff_ptr self) { return MarvoEnv_get_expr_mgr(mtw_env(self)); }
 
 Logger_ptr mtw_logger(MasterTransWff_ptr self) {
   MarvoEnv_ptr env = mtw_env(self);
@@ -148,13 +146,14 @@ void mtw_log(MasterTransWff_ptr self, const char* where, const char* fmt, Args..
   Logger_ptr logger = mtw_logger(self);
   if (logger == nullptr) return;
   Logger_log(logger, "%s: ", where);
-  Logger_nlog(logger, MASTER_PRINTER(MarvoEnv_get_value(mtw_env(self), ENV_WFF_PRINTER)), fmt, args...);
+  Logger_nlog(logger, MarvoEnv_get_wff_printer(mtw_env(self)), fmt, args...);
 }
 
 node_ptr mtw_conjoin(MasterTransWff_ptr self, Set_t set) {
-  node_ptr result = ExprMgr_true(mtw_exprs(self));
+  node_ptr result = ExprMgr_true(MarvoEnv_get_expr_mgr(mtw_env(self)));
   Set_Iterator_t it;
-  SET_FOREACH(set, it) result = ExprMgr_and(mtw_exprs(self), result, static_cast<node_ptr>(Set_GetMember(set, it)));
+  SET_FOREACH(set, it)
+  result = ExprMgr_and(MarvoEnv_get_expr_mgr(mtw_env(self)), result, static_cast<node_ptr>(Set_GetMember(set, it)));
   return result;
 }
 
@@ -196,7 +195,7 @@ node_ptr mtw_translate_define(MasterTransWff_ptr self, node_ptr sym) {
     for (Oiter it = HrcNode_get_defines_iter(self->hrc); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto def = static_cast<node_ptr>(Oiter_element(it));
       if (car(def) == sym) {
-        Oiter_set_element(it, NodeMgr_cons(mtw_nodes(self), sym, translated));
+        Oiter_set_element(it, NodeMgr_cons(MarvoEnv_get_node_mgr(mtw_env(self)), sym, translated));
         mtw_log(self, "master_trans_wff_translate", "Updated body of define %N\n", sym);
         break;
       }
@@ -246,8 +245,9 @@ node_ptr mtw_translate_node(MasterTransWff_ptr self, node_ptr n) {
   } else {
     node_ptr left = mtw_translate_node(self, car(n));
     node_ptr right = mtw_translate_node(self, cdr(n));
-    result =
-        (left != car(n) || right != cdr(n)) ? NodeMgr_find_node(mtw_nodes(self), node_get_type(n), left, right) : n;
+    result = (left != car(n) || right != cdr(n))
+                 ? NodeMgr_find_node(MarvoEnv_get_node_mgr(mtw_env(self)), node_get_type(n), left, right)
+                 : n;
     // Only the first walker that handles the kind is asked.
     for (NodeWalker_ptr w : master_node_walker_walkers(MASTER_NODE_WALKER(self))) {
       if (!NodeWalker_can_handle(w, result)) continue;
@@ -274,7 +274,8 @@ node_ptr mtw_translate_node(MasterTransWff_ptr self, node_ptr n) {
             HrcNode_add_trans_expr(self->hrc, c);
             mtw_log(self, "master_trans_wff_add_global_constraint", "added trans %N\n", c);
           } else {
-            self->global_constraints = Set_AddMember(self->global_constraints, Wff_make_globally(mtw_nodes(self), c));
+            self->global_constraints =
+                Set_AddMember(self->global_constraints, Wff_make_globally(MarvoEnv_get_node_mgr(mtw_env(self)), c));
           }
         }
         TransWffMap_destroy(map);
@@ -284,7 +285,7 @@ node_ptr mtw_translate_node(MasterTransWff_ptr self, node_ptr n) {
   }
   // Pending constraints wait for the nearest node that can carry them.
   if (!Set_IsEmpty(self->local_constraints) && mtw_is_boolean(self, n)) {
-    result = ExprMgr_and(mtw_exprs(self), result, mtw_conjoin(self, self->local_constraints));
+    result = ExprMgr_and(MarvoEnv_get_expr_mgr(mtw_env(self)), result, mtw_conjoin(self, self->local_constraints));
     Set_ReleaseSet(self->local_constraints);
     self->local_constraints = Set_MakeEmpty();
   }
@@ -319,14 +320,14 @@ bool MasterTransWff_register_walker(MasterTransWff_ptr self, TransWffBase_ptr wa
 node_ptr MasterTransWff_translate(MasterTransWff_ptr self, node_ptr formula) {
   node_ptr result = mtw_translate_node(self, formula);
   if (!self->hierarchy_mode) {
-    node_ptr premise = ExprMgr_true(mtw_exprs(self));
+    node_ptr premise = ExprMgr_true(MarvoEnv_get_expr_mgr(mtw_env(self)));
     Set_Iterator_t it;
     SET_FOREACH(self->global_constraints, it) {
       auto c = static_cast<node_ptr>(Set_GetMember(self->global_constraints, it));
       mtw_log(self, "MasterTransWff_translate", "added global constraint %N\n", c);
-      premise = ExprMgr_and(mtw_exprs(self), premise, c);
+      premise = ExprMgr_and(MarvoEnv_get_expr_mgr(mtw_env(self)), premise, c);
     }
-    result = ExprMgr_implies(mtw_exprs(self), premise, result);
+    result = ExprMgr_implies(MarvoEnv_get_expr_mgr(mtw_env(self)), premise, result);
     Set_ReleaseSet(self->global_constraints);
     self->global_constraints = Set_MakeEmpty();
   }

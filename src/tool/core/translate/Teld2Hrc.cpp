@@ -90,7 +90,6 @@ struct Teld2Hrc_TAG {
 namespace {
 
 MarvoEnv_ptr t2h_env(Teld2Hrc_ptr self) { return TeldSpec_get_environment(self->spec); }
-ErrorMgr_ptr t2h_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 node_ptr t2h_find(MarvoEnv_ptr env, int kind, node_ptr l, node_ptr r) {
   return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), kind, l, r);
@@ -102,7 +101,7 @@ node_ptr t2h_atom(MarvoEnv_ptr env, const std::string& text) {
 }
 
 node_ptr t2h_normal(MarvoEnv_ptr env, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
 }
 
 // A name as the modules declare it: no empty contexts, hash-consed.
@@ -111,7 +110,7 @@ node_ptr t2h_clean(MarvoEnv_ptr env, node_ptr n) {
 }
 
 std::string t2h_print(MarvoEnv_ptr env, node_ptr n) {
-  char* text = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), n);
+  char* text = sprint_node(MarvoEnv_get_wff_printer(env), n);
   std::string s = text != nullptr ? text : "";
   MMfree(text);
   return s;
@@ -124,7 +123,7 @@ void t2h_debug(MarvoEnv_ptr env, const char* fmt, ...) {
   OStream_ptr err = StreamMgr_get_error_ostream(streams);
   va_list args;
   va_start(args, fmt);
-  OStream_nvprintf(err, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), fmt, args);
+  OStream_nvprintf(err, MarvoEnv_get_wff_printer(env), fmt, args);
   va_end(args);
   OStream_printf(err, "\n");
   OStream_flush(err);
@@ -140,7 +139,7 @@ TeldComponent_ptr t2h_component_of_module(Teld2Hrc_ptr self, node_ptr module_nam
 TeldComponent_ptr t2h_chosen(Teld2Hrc_ptr self) {
   TeldComponent_ptr c = TeldSpec_get_component(self->spec, self->component_name);
   if (c == nullptr) {
-    ErrorMgr_rpterr_node(t2h_errors(t2h_env(self)), self->component_name, "Error: component not defined: ");
+    ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(t2h_env(self)), self->component_name, "Error: component not defined: ");
   }
   return c;
 }
@@ -168,7 +167,7 @@ void teld2hrc_check_prerequisites(Teld2Hrc_ptr self) {
   TeldComponent_ptr chosen = t2h_chosen(self);
   const bool hybrid = TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID;
   if (!(TeldComponent_is_leaf(chosen) && hybrid)) {
-    ErrorMgr_ptr errors = t2h_errors(env);
+    ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
     bool passed = false;
     {
       OptionHeld held(MarvoEnv_get_opts_handler(env), TELD_OPT_MAKE_WARNINGS_ERRORS);
@@ -182,7 +181,7 @@ void teld2hrc_check_prerequisites(Teld2Hrc_ptr self) {
     }
   }
   // Hybrid modules need the hybrid-automata layer.
-  if (hybrid) ErrorMgr_time_model_not_available(t2h_errors(env), "hybrid time");
+  if (hybrid) ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "hybrid time");
 }
 
 // ---- Interface module ---------------------------------------------------------------
@@ -330,7 +329,7 @@ HrcNode_ptr teld2hrc_embed_into_empty_env(Teld2Hrc_ptr self, HrcNode_ptr module,
     // fault, reported as such.
     if (kind == 0) {
       HrcNode_destroy_recur(top);
-      ErrorMgr_rpterr_node(t2h_errors(env), name, "Error: port or parameter of unsupported kind: ");
+      ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), name, "Error: port or parameter of unsupported kind: ");
     }
     t2h_declare(module, kind, NodeMgr_cons(nodes, name, TeldComponent_get_symbol_node_type(comp, sym)));
   }
@@ -684,7 +683,8 @@ HrcNode_ptr teld2hrc_build_refinement_problem_hrc(Teld2Hrc_ptr self, TeldCompone
     Olist_ptr subs = TeldComponent_get_sub_list(comp);
     for (node_ptr sub : Olist_range<node_ptr>(subs)) {
       TeldComponent_ptr type = TeldSpec_get_component(self->spec, cdr(sub));
-      if (type == nullptr) ErrorMgr_rpterr_node(t2h_errors(env), cdr(sub), "Error: component not defined: ");
+      if (type == nullptr)
+        ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), cdr(sub), "Error: component not defined: ");
       HrcNode_ptr child = HrcNode_copy(t2h_visited_module(self, type));
       HrcNode_set_instance_name(child, t2h_clean(env, car(sub)));
       HrcNode_link_nodes(p.get(), child);
@@ -861,7 +861,7 @@ class ImplementationReadScope {
 
 HrcNode_ptr teld2hrc_duz2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp, const char* file) {
   MarvoEnv_ptr env = t2h_env(self);
-  ErrorMgr_ptr errors = t2h_errors(env);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   HrcNode_ptr module = nullptr;
   bool done = false;
   {
@@ -905,7 +905,7 @@ HrcNode_ptr t2h_leaf_module(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
   const char* file = UStringMgr_get_string_text(static_cast<string_ptr>(entry));
   t2h_debug(env, "Trying to get component %s", t2h_print(env, TeldComponent_get_name(comp)).c_str());
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
-    ErrorMgr_not_available(t2h_errors(env), "reading a hybrid implementation");
+    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "reading a hybrid implementation");
   }
   return teld2hrc_duz2hrc(self, comp, file);
 }
@@ -940,7 +940,7 @@ HrcNode_ptr t2h_teld2hrcnode_rec(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
   for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto sub = static_cast<node_ptr>(Oiter_element(it));
     TeldComponent_ptr type = TeldSpec_get_component(self->spec, cdr(sub));
-    if (type == nullptr) ErrorMgr_rpterr_node(t2h_errors(env), cdr(sub), "Error: component not defined: ");
+    if (type == nullptr) ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), cdr(sub), "Error: component not defined: ");
     t2h_note(env, "Considering subcomponent instance %N of type %N\n", car(sub), cdr(sub));
     auto found = self->visited.find(type);
     HrcNode_ptr built = nullptr;
@@ -1007,7 +1007,7 @@ HrcNode_ptr teld2hrc_embed_into_enviroment(Teld2Hrc_ptr self, HrcNode_ptr module
         const int kind = t2h_local_kind(comp, t2h_resolve(comp, sym));
         if (kind == 0) {
           HrcNode_destroy_recur(top);
-          ErrorMgr_rpterr_node(t2h_errors(env), name, "Error: port or parameter of unsupported kind: ");
+          ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), name, "Error: port or parameter of unsupported kind: ");
         }
         t2h_declare(top, kind == IVAR ? VAR : kind, decl);
       }
@@ -1119,7 +1119,7 @@ HrcNode_ptr Teld2Hrc_do(Teld2Hrc_ptr self) {
 
 HrcNode_ptr Teld2Hrc_get_hrc_node(Teld2Hrc_ptr self) {
   MarvoEnv_ptr env = t2h_env(self);
-  ErrorMgr_ptr errors = t2h_errors(env);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   bool passed = false;
   {
     OptionHeld held(MarvoEnv_get_opts_handler(env), TELD_OPT_MAKE_WARNINGS_ERRORS);
@@ -1157,7 +1157,7 @@ int Teld2Hrc_dump(Teld2Hrc_ptr self, std::FILE* file) {
     }
     case TELD_TIME_HYBRID:
     case TELD_TIME_TIMED:
-      ErrorMgr_not_available(t2h_errors(env), "writing a hybrid or timed implementation");
+      ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "writing a hybrid or timed implementation");
       break;
     default:
       error_unreachable_code();

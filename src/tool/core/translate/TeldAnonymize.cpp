@@ -36,7 +36,7 @@ node_ptr anon_key(const AnonContext& cx, node_ptr e) {
 }
 
 bool anon_is_system_name(MarvoEnv_ptr env, node_ptr name) {
-  char* text = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), name);
+  char* text = sprint_node(MarvoEnv_get_wff_printer(env), name);
   const bool system = std::strcmp(text, "system") == 0;
   MMfree(text);
   return system;
@@ -179,7 +179,7 @@ void anon_component(const AnonContext& cx, MarvoEnv_ptr env, TeldComponent_ptr c
 
 TeldSpec_ptr Teld_Anonymize_spec(TeldSpec_ptr spec, NodeAnonymizerBase_ptr anonymizer) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  const AnonContext cx{anonymizer, MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER))};
+  const AnonContext cx{anonymizer, MarvoEnv_get_normalizer(env)};
   // The bookkeeping ports of asynchronous composition are the tool's own
   // names, known by them: anonymised, they would turn into ports of the
   // user's. They keep their names.

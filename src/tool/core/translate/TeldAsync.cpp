@@ -37,7 +37,6 @@ NodeMgr_ptr as_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
 bool as_option(MarvoEnv_ptr env, const char* name) {
   return OptsHandler_get_bool_option_value(MarvoEnv_get_opts_handler(env), name);
 }
-MasterPrinter_ptr as_wff(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 Logger_ptr as_logger(MarvoEnv_ptr env) {
   if (MarvoEnv_has_value(env, TELD_LOGGER_KEY)) {
     return TeldEnv_get_logger(env);
@@ -46,7 +45,7 @@ Logger_ptr as_logger(MarvoEnv_ptr env) {
 }
 bool as_v3(MarvoEnv_ptr env) { return get_verbose_level(MarvoEnv_get_opts_handler(env)) >= 3; }
 node_ptr as_normal(MarvoEnv_ptr env, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
 }
 
 bool as_is_symbol(node_ptr e) {
@@ -163,7 +162,7 @@ class AsRewriter {
     Logger_ptr logger = as_logger(env_);
     if (v3_) {
       Logger_log(logger, "%s: ", "teld_async_do_visit_formula");
-      Logger_nlog(logger, as_wff(env_), "Input formula:\n%N\n", f);
+      Logger_nlog(logger, MarvoEnv_get_wff_printer(env_), "Input formula:\n%N\n", f);
       Logger_inc_indent_size(logger);
     }
     struct Dedent {
@@ -176,7 +175,7 @@ class AsRewriter {
     node_ptr result = visit(f);
     if (v3_) {
       Logger_log(logger, "%s: ", "teld_async_do_visit_formula");
-      Logger_nlog(logger, as_wff(env_), "Output formula:\n%N\n", result);
+      Logger_nlog(logger, MarvoEnv_get_wff_printer(env_), "Output formula:\n%N\n", result);
     }
     memo_[f] = result;
     return result;
@@ -409,7 +408,7 @@ class AsRewriter {
   // A new input port of comp named after the printed y, of y's type.
   node_ptr fresh_port(node_ptr y) {
     SymbTable_ptr table = TeldComponent_get_symb_table(comp_);
-    char* text = sprint_node(as_wff(env_), y);
+    char* text = sprint_node(MarvoEnv_get_wff_printer(env_), y);
     std::string prefix = std::string("__").append(text != nullptr ? text : "").append("__");
     MMfree(text);
     SymbType_ptr type = TypeChecker_get_expression_type(SymbTable_get_type_checker(table), y, Nil);
@@ -469,7 +468,7 @@ node_ptr TeldAsync_apply_stuttering(TeldSpec_ptr spec, TeldComponent_ptr, node_p
   if (as_v3(env)) {
     Logger_ptr logger = as_logger(env);
     Logger_log(logger, "\n%s: ", "TeldAsync_apply_stuttering");
-    Logger_nlog(logger, as_wff(env), "Input Proof Obligation:\n%N\n", obligation);
+    Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "Input Proof Obligation:\n%N\n", obligation);
   }
   return obligation;
 }
@@ -516,7 +515,7 @@ node_ptr TeldAsync_add_gf_not_stutter(TeldComponent_ptr component, node_ptr form
     c = Wff_make_and(nodes, Wff_make_globally(nodes, Wff_make_eventually(nodes, Wff_make_not(nodes, stutter))), c);
   }
   if (v3) {
-    Logger_nlog(logger, as_wff(env), "Added:\n%N\n", c);
+    Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "Added:\n%N\n", c);
     Logger_log(logger, "END\n");
   }
   return Wff_make_and(nodes, formula, c);

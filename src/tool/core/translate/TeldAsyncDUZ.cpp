@@ -35,8 +35,7 @@ bool ad_option(MarvoEnv_ptr env, const char* name) {
   return OptsHandler_get_bool_option_value(MarvoEnv_get_opts_handler(env), name);
 }
 node_ptr ad_clean(MarvoEnv_ptr env, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)),
-                                         TeldNode_remove_nil_context_from_expr(env, n));
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), TeldNode_remove_nil_context_from_expr(env, n));
 }
 node_ptr ad_atom(MarvoEnv_ptr env, const char* text) {
   auto* strings = MarvoEnv_get_string_mgr(env);

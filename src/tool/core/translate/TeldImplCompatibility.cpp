@@ -28,10 +28,6 @@
 
 namespace {
 
-StreamMgr_ptr ic_streams(MarvoEnv_ptr env) { return MarvoEnv_get_stream_mgr(env); }
-
-MasterPrinter_ptr ic_printer(MarvoEnv_ptr env) { return MarvoEnv_get_wff_printer(env); }
-
 node_ptr ic_atom(MarvoEnv_ptr env, const char* text) {
   auto* strings = MarvoEnv_get_string_mgr(env);
   auto* nodes = MarvoEnv_get_node_mgr(env);
@@ -143,7 +139,7 @@ int TeldImplementation_is_teld_var_compatible_with_impl_var(TeldComponent_ptr co
   if (compatible) return 0;
 
   if (comp_define) {
-    StreamMgr_nprint_error(ic_streams(env), ic_printer(env),
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                            "Error: mismatch between define %N of component %N and the symbol with the same "
                            "name in the implementation\n",
                            xr, TeldComponent_get_name(comp));
@@ -155,7 +151,7 @@ int TeldImplementation_is_teld_var_compatible_with_impl_var(TeldComponent_ptr co
   const char* kind = TeldComponent_is_symbol_parameter(comp, xr) ? "parameter" : "port";
   const std::string comp_type = TeldEvent_is_symbol_event(comp, xr) ? "event" : ic_type_text(env, tc);
   const std::string impl_type = ic_type_text(env, ti);
-  StreamMgr_nprint_error(ic_streams(env), ic_printer(env),
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                          "Error: the %s %s %N of component %N has type %s while the\nimplementation has a %s with "
                          "the same name with type %s\n",
                          direction, kind, xr, TeldComponent_get_name(comp), comp_type.c_str(),
@@ -193,7 +189,7 @@ int ic_check_interface(TeldComponent_ptr comp, SymbTable_ptr impl, node_ptr cont
     if (SymbTable_is_symbol_declared(impl, n)) {
       errors += TeldImplementation_is_teld_var_compatible_with_impl_var(comp, sym, impl, context);
     } else if (!TeldComponent_is_stutter_var(comp, xr)) {
-      StreamMgr_nprint_error(ic_streams(env), ic_printer(env),
+      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                              "Error: the %s %N of component %N is not declared in the\nimplementation in file %s\n",
                              TeldComponent_is_symbol_parameter(comp, xr) ? "parameter" : "port", xr,
                              TeldComponent_get_name(comp), ic_input_file(env));
@@ -225,10 +221,10 @@ int ic_compare_counts(TeldComponent_ptr comp, HrcNode_ptr main, HrcNode_ptr modu
   int errors = 0;
   const int comp_symbols = SymbLayer_get_symbols_num(iface) - SymbLayer_get_constants_num(iface) - adjust;
   const int main_symbols = HrcNode_get_symbols_num(main) - HrcNode_get_constants_num(main);
-  StreamMgr_ptr streams = ic_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   if (comp_symbols != main_symbols) {
     ++errors;
-    StreamMgr_nprint_error(streams, ic_printer(env),
+    StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env),
                            "Error: the following symbols of the main module of the implementation in file %s are "
                            "not declared in\ncomponent %N:\n",
                            ic_input_file(env), TeldComponent_get_name(comp));
@@ -236,20 +232,22 @@ int ic_compare_counts(TeldComponent_ptr comp, HrcNode_ptr main, HrcNode_ptr modu
                                              HrcNode_get_frozen_variables_iter, HrcNode_get_defines_iter}) {
       for (node_ptr e : Olist_range<node_ptr>(iter(main))) {
         node_ptr name = car(e);
-        if (!ic_declared_in_component(comp, name)) StreamMgr_nprint_error(streams, ic_printer(env), "%N\n", name);
+        if (!ic_declared_in_component(comp, name))
+          StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env), "%N\n", name);
       }
     }
   }
   const int comp_inputs = TeldComponent_get_input_symbols_num(comp) - adjust;
   if (module != nullptr && comp_inputs != HrcNode_get_formal_parameters_length(module)) {
     ++errors;
-    StreamMgr_nprint_error(streams, ic_printer(env),
+    StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env),
                            "Error: the following formal parameters of the %N module of the implementation in file %s "
                            "are not declared in\ncomponent %N:\n",
                            TeldComponent_get_name(comp), ic_input_file(env), TeldComponent_get_name(comp));
     for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_formal_parameters_iter(module))) {
       node_ptr name = car(e);
-      if (!ic_declared_in_component(comp, name)) StreamMgr_nprint_error(streams, ic_printer(env), "%N\n", name);
+      if (!ic_declared_in_component(comp, name))
+        StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env), "%N\n", name);
     }
   }
   return errors;

@@ -36,8 +36,6 @@
 namespace {
 
 MarvoEnv_ptr po_env(TeldSpec_ptr spec) { return ENV_OBJ_GET_ENV(spec); }
-ExprMgr_ptr po_exprs(MarvoEnv_ptr env) { return EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)); }
-MasterPrinter_ptr po_wff(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
 Logger_ptr po_logger(MarvoEnv_ptr env) {
   if (MarvoEnv_has_value(env, "eteldlogger")) return MarvoEnv_get_as<Logger_ptr>(env, "eteldlogger");
   return MarvoEnv_get_logger(env);
@@ -45,7 +43,7 @@ Logger_ptr po_logger(MarvoEnv_ptr env) {
 int po_verbosity(MarvoEnv_ptr env) { return get_verbose_level(MarvoEnv_get_opts_handler(env)); }
 
 node_ptr po_normal(MarvoEnv_ptr env, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
 }
 
 // A member is path.contract: split it into the two halves.
@@ -152,11 +150,11 @@ void po_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, Set_t set, node_ptr pr
 // connections; then the context.
 node_ptr po_close(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f, node_ptr context, const char* before) {
   MarvoEnv_ptr env = po_env(spec);
-  ExprMgr_ptr em = po_exprs(env);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   if (TeldComponent_is_async(comp)) f = TeldAsync_apply_stuttering(spec, comp, f);
   node_ptr constraint = TeldComponent_get_constraint(comp);
   f = ExprMgr_and(em, f, constraint == Nil ? ExprMgr_true(em) : constraint);
-  if (po_verbosity(env) >= 3) Logger_nlog(po_logger(env), po_wff(env), before, f);
+  if (po_verbosity(env) >= 3) Logger_nlog(po_logger(env), MarvoEnv_get_wff_printer(env), before, f);
   f = TeldComponent_apply_connection(comp, f);
   if (context != Nil) {
     TeldComponent_ptr system = TeldSpec_get_system(spec);
@@ -188,30 +186,30 @@ Olist_ptr TeldRefinement_get_leaf_subcontracts_contextualized(TeldSpec_ptr spec,
 node_ptr TeldRefinement_build_PO_implementation(TeldSpec_ptr spec, TeldComponent_ptr component,
                                                 TeldContract_ptr contract, node_ptr context, Olist_ptr subcontracts) {
   MarvoEnv_ptr env = po_env(spec);
-  ExprMgr_ptr em = po_exprs(env);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   Logger_ptr logger = po_logger(env);
   const bool v3 = po_verbosity(env) >= 3;
   node_ptr refined = ExprMgr_implies(em, TeldContract_get_assumption(contract), TeldContract_get_guarantee(contract));
   if (v3) {
     Logger_log(logger, "%s: ", "TeldRefinement_build_PO_implementation");
-    Logger_nlog(logger, po_wff(env), "A -> G:\n%N\n", refined);
+    Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "A -> G:\n%N\n", refined);
   }
   node_ptr f = ExprMgr_true(em);
   for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(subcontracts)) {
     node_ptr g = TeldContract_get_norm_guarantee(element);
-    if (v3) Logger_nlog(logger, po_wff(env), "G_i:\n%N\n", g);
+    if (v3) Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "G_i:\n%N\n", g);
     f = ExprMgr_and(em, f, g);
   }
   f = ExprMgr_and(em, f, ExprMgr_not(em, refined));
   f = po_close(spec, component, f, context, "\nProof obligation before applying connections:\n%N\n");
-  if (po_verbosity(env) >= 2) Logger_nlog(logger, po_wff(env), "\nProof obligation:\n%N\n", f);
+  if (po_verbosity(env) >= 2) Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "\nProof obligation:\n%N\n", f);
   return f;
 }
 
 node_ptr TeldRefinement_build_PO_environment(TeldSpec_ptr spec, TeldComponent_ptr component, TeldContract_ptr contract,
                                              TeldContract_ptr subcontract, node_ptr context, Olist_ptr subcontracts) {
   MarvoEnv_ptr env = po_env(spec);
-  ExprMgr_ptr em = po_exprs(env);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   node_ptr f = ExprMgr_true(em);
   for (TeldContract_ptr other : Olist_range<TeldContract_ptr>(subcontracts)) {
     if (TeldContract_get_id(other) == TeldContract_get_id(subcontract)) continue;
@@ -221,7 +219,8 @@ node_ptr TeldRefinement_build_PO_environment(TeldSpec_ptr spec, TeldComponent_pt
   f = ExprMgr_and(em, f, ExprMgr_not(em, TeldContract_get_assumption(subcontract)));
   f = po_close(spec, component, f, context, "\nProof obligation:\n%N\n");
   if (po_verbosity(env) >= 2) {
-    Logger_nlog(po_logger(env), po_wff(env), "\nProof obligation after defined substitutions:\n%N", f);
+    Logger_nlog(po_logger(env), MarvoEnv_get_wff_printer(env), "\nProof obligation after defined substitutions:\n%N",
+                f);
   }
   return f;
 }
@@ -364,7 +363,7 @@ std::FILE* TeldRefinement_open_file_for_proof_obligation(TeldSpec_ptr spec, Teld
 namespace {
 
 [[noreturn]] void po_not_handled(MarvoEnv_ptr env, node_ptr sym) {
-  char* text = sprint_node(po_wff(env), sym);
+  char* text = sprint_node(MarvoEnv_get_wff_printer(env), sym);
   std::string name(text != nullptr ? text : "");
   MMfree(text);
   ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "SymbTable_copy: Symbol %s not handled.\n", name.c_str());
@@ -444,7 +443,7 @@ SymbTable_ptr Teld_Refinement_compute_symb_table(TeldComponent_ptr component) {
         node_ptr sym = SymbLayer_iter_get_symbol(layer, &iter);
         if (targets.count(sym) != 0 || targets.count(TeldNode_remove_nil_context_from_expr(env, sym)) != 0) {
           if (po_verbosity(env) >= 3)
-            Logger_nlog(po_logger(env), po_wff(env), "Skipped lhs connection symbol %N\n", sym);
+            Logger_nlog(po_logger(env), MarvoEnv_get_wff_printer(env), "Skipped lhs connection symbol %N\n", sym);
           continue;
         }
         po_copy_symbol(component, source, target, sym);

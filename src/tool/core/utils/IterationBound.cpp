@@ -20,8 +20,6 @@ struct IterationBound_TAG {
 
 namespace {
 
-NodeMgr_ptr iteration_bound_nodes(IterationBound_ptr self) { return MarvoEnv_get_node_mgr(self->env); }
-
 node_ptr iteration_bound_normal(IterationBound_ptr self, node_ptr n) { return teld_param_normal(self->env, n); }
 
 // Atoms are compared by their interned name, so an index variable read at
@@ -48,7 +46,7 @@ void free_cons_list(NodeMgr_ptr nodes, node_ptr l) {
 // up first. A formula that does not mention the index comes back as itself
 // (not a list), which *same tells.
 node_ptr expand_single(IterationBound_ptr self, node_ptr formula, bool* same) {
-  NodeMgr_ptr nodes = iteration_bound_nodes(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
   node_ptr norm = iteration_bound_normal(self, formula);
   node_ptr index = IterationBound_get_index_var(self);
   node_ptr result = Nil;
@@ -89,12 +87,12 @@ void IterationBound_print(IterationBound_ptr self, MasterPrinter_ptr printer, st
 
 node_ptr IterationBound_get_index_var(IterationBound_ptr self) {
   node_ptr index = cdr(self->left_side);
-  return index != Nil ? NodeMgr_find_atom(iteration_bound_nodes(self), index) : Nil;
+  return index != Nil ? NodeMgr_find_atom(MarvoEnv_get_node_mgr(self->env), index) : Nil;
 }
 
 void IterationBound_set_index_var(IterationBound_ptr self, node_ptr index) {
   IterationBound_normalize(self);
-  NodeMgr_ptr nodes = iteration_bound_nodes(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
   node_ptr old = IterationBound_get_index_var(self);
   self->left_side = TeldNode_substitute(nodes, self->left_side, old, index);
   self->right_side = TeldNode_substitute(nodes, self->right_side, old, index);
@@ -112,7 +110,7 @@ void IterationBound_set_lower_bound(IterationBound_ptr self, int value) { self->
 void IterationBound_set_upper_bound(IterationBound_ptr self, int value) { self->upper = value; }
 
 node_ptr IterationBound_get_self_as_node(IterationBound_ptr self) {
-  return NodeMgr_find_node(iteration_bound_nodes(self), CONS, self->left_side, self->right_side);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(self->env), CONS, self->left_side, self->right_side);
 }
 
 bool IterationBound_is_instantiated(IterationBound_ptr self) {
@@ -140,9 +138,9 @@ void IterationBound_check_instantiation(IterationBound_ptr self) {
 }
 
 node_ptr IterationBound_expand_formula(IterationBound_ptr self, node_ptr formulas) {
-  NodeMgr_ptr nodes = iteration_bound_nodes(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
   if (self->lower == -1 && self->upper == -1) {
-    ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(self->env, ENV_ERROR_MANAGER)),
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(self->env),
                     "the bounds of an iteration must be numbers before it is expanded");
   }
   bool same = false;

@@ -37,9 +37,9 @@ void Teld_warning_or_error_message(MarvoEnv_ptr env, bool is_warning, const char
     OStream_reset_indent_size(err);
     va_list args;
     va_start(args, fmt);
-    OStream_nvprintf(err, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), fmt, args);
+    OStream_nvprintf(err, MarvoEnv_get_wff_printer(env), fmt, args);
     va_end(args);
     OStream_flush(err);
   }
-  if (!is_warning || make_errors) ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+  if (!is_warning || make_errors) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }

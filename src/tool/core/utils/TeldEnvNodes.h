@@ -10,7 +10,7 @@
 
 inline node_ptr teld_param_normal(MarvoEnv_ptr env, node_ptr n) {
   if (n == Nil) return Nil;
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
 }
 
 #endif

@@ -45,7 +45,7 @@ node_ptr rebuild(NodeMgr_ptr nodes, node_ptr n, node_ptr l, node_ptr r) {
 }
 
 node_ptr normalize(MarvoEnv_ptr env, node_ptr n) {
-  return MasterNormalizer_normalize_node(MASTER_NORMALIZER(MarvoEnv_get_value(env, ENV_NORMALIZER)), n);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
 }
 
 }  // namespace
@@ -545,7 +545,7 @@ node_ptr TeldNode_expr_releases(NodeMgr_ptr nodes, node_ptr p, node_ptr q) {
 
 node_ptr TeldNode_nnf(MarvoEnv_ptr env, node_ptr expr) {
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
-  auto* printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  auto* printer = MarvoEnv_get_wff_printer(env);
   auto* strings = MarvoEnv_get_string_mgr(env);
   // Operators that the normal form must not enter are hidden behind atoms
   // named by their printed text, and put back afterwards.
@@ -656,7 +656,7 @@ void TeldUtils_append_set_to_olist(Set_t set, Olist_ptr list) {
 void TeldUtils_add_set_to_olist(Set_t set, Olist_ptr list) { TeldUtils_append_set_to_olist(set, list); }
 
 std::string TeldNode_sprint(MarvoEnv_ptr env, node_ptr n) {
-  char* text = sprint_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), n);
+  char* text = sprint_node(MarvoEnv_get_wff_printer(env), n);
   std::string out = text != nullptr ? text : "";
   MMfree(text);
   return out;

@@ -29,9 +29,9 @@ void teld_st_register(SymbTable_ptr st, NodeWalker_ptr walker) {
 
 [[noreturn]] void teld_st_not_handled(MarvoEnv_ptr env, node_ptr symbol) {
   auto* streams = MarvoEnv_get_stream_mgr(env);
-  OStream_nprintf(StreamMgr_get_error_ostream(streams), MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
-                  "%s: Symbol %N not handled.\n", "Teld_merge_symb_tables", symbol);
-  ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+  OStream_nprintf(StreamMgr_get_error_ostream(streams), MarvoEnv_get_wff_printer(env), "%s: Symbol %N not handled.\n",
+                  "Teld_merge_symb_tables", symbol);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
 // Enumeration values of a merged variable become constants of the target

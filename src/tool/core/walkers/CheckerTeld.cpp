@@ -30,7 +30,7 @@ const char* iterative_name(int kind) {
 
 SymbType_ptr checker_teld_check_expr(CheckerBase_ptr self, node_ptr e, node_ptr ctx) {
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  ErrorMgr_ptr errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   TypeChecker_ptr tc = checker_base_type_checker(self);
   node_ptr key = type_checker_memo_key(tc, e, ctx);
   SymbType_ptr memo = tc_lookup_expr_type(tc, key);
@@ -52,7 +52,7 @@ SymbType_ptr checker_teld_check_expr(CheckerBase_ptr self, node_ptr e, node_ptr 
       const char* name = iterative_name(node_get_type(e));
       auto* streams = MarvoEnv_get_stream_mgr(env);
       OStream_ptr err = StreamMgr_get_error_ostream(streams);
-      MasterPrinter_ptr wff = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+      MasterPrinter_ptr wff = MarvoEnv_get_wff_printer(env);
       if (!SymbType_is_boolean(bound)) {
         OStream_nprintf(err, wff, "In %s expression\n'%N'\nright operand is not Boolean\n", name, e);
       }

@@ -1,6 +1,7 @@
 // The flattener of the contract kinds. Contract nodes are translated into
 // core expressions before anything is flattened, so none may reach it.
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/flattening/MasterCompileFlattener_private.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "tool/core/walkers/TeldWalkers.h"
@@ -15,9 +16,8 @@ node_ptr flattener_teld_flatten(FlattenerBase_ptr self, SymbTable_ptr, hash_ptr,
                                 MasterCompileFlattener_def_mode) {
   if (expr == Nil) return Nil;
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                          "%s: flattening of contract node kind %d is not defined", "flattener_teld_flatten",
-                          node_get_type(expr));
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s: flattening of contract node kind %d is not defined",
+                          "flattener_teld_flatten", node_get_type(expr));
 }
 
 void flattener_teld_finalize(Object_ptr object, void*) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter_private.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/wff/ExprMgr.h"
@@ -22,7 +23,7 @@ MarvoEnv_ptr env_of(PrinterBase_ptr self) { return EnvObject_get_environment(ENV
 // A guard is left out of the text when it is absent or simplifies to TRUE.
 bool guard_shown(PrinterBase_ptr self, node_ptr guard) {
   if (guard == Nil) return false;
-  auto* em = EXPR_MGR(MarvoEnv_get_value(env_of(self), ENV_EXPR_MANAGER));
+  auto* em = MarvoEnv_get_expr_mgr(env_of(self));
   return !ExprMgr_is_true(em, ExprMgr_simplify(em, nullptr, guard));
 }
 
@@ -187,8 +188,8 @@ int printer_teld_print_node(PrinterBase_ptr self, node_ptr n, int) {
       return ok;
     }
     default:
-      ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env_of(self), ENV_ERROR_MANAGER)),
-                              "%s: unsupported type = %d", "printer_teld_print_node", node_get_type(n));
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env_of(self)), "%s: unsupported type = %d",
+                              "printer_teld_print_node", node_get_type(n));
   }
 }
 

@@ -22,10 +22,6 @@ AutomataBddLabel_ptr bdd_label(AutomataLabel_ptr label) {
 
 DDMgr_ptr dd_of(AutomataBddLabel_ptr self) { return BddEnc_get_dd_manager(self->bdd_enc); }
 
-ExprMgr_ptr exprs_of(AutomataBddLabel_ptr self) {
-  return MarvoEnv_get_expr_mgr(EnvObject_get_environment(ENV_OBJECT(self->bdd_enc)));
-}
-
 void release_bdd(AutomataBddLabel_ptr self) {
   if (self->bdd != nullptr) bdd_free(dd_of(self), self->bdd);
   self->bdd = nullptr;
@@ -95,21 +91,27 @@ bool bdd_label_is_contained(AutomataLabel_ptr label, AutomataLabel_ptr other) {
 AutomataLabel_ptr bdd_label_intersection(AutomataLabel_ptr label, AutomataLabel_ptr other) {
   AutomataBddLabel_ptr self = bdd_label(label);
   node_ptr expr = label->expr != nullptr && other->expr != nullptr
-                      ? ExprMgr_and(exprs_of(self), label->expr, other->expr)
+                      ? ExprMgr_and(MarvoEnv_get_expr_mgr(EnvObject_get_environment(ENV_OBJECT(self->bdd_enc))),
+                                    label->expr, other->expr)
                       : nullptr;
   return made_label(self, expr, bdd_and(dd_of(self), self->bdd, bdd_label(other)->bdd));
 }
 
 AutomataLabel_ptr bdd_label_union(AutomataLabel_ptr label, AutomataLabel_ptr other) {
   AutomataBddLabel_ptr self = bdd_label(label);
-  node_ptr expr =
-      label->expr != nullptr && other->expr != nullptr ? ExprMgr_or(exprs_of(self), label->expr, other->expr) : nullptr;
+  node_ptr expr = label->expr != nullptr && other->expr != nullptr
+                      ? ExprMgr_or(MarvoEnv_get_expr_mgr(EnvObject_get_environment(ENV_OBJECT(self->bdd_enc))),
+                                   label->expr, other->expr)
+                      : nullptr;
   return made_label(self, expr, bdd_or(dd_of(self), self->bdd, bdd_label(other)->bdd));
 }
 
 AutomataLabel_ptr bdd_label_complement(AutomataLabel_ptr label) {
   AutomataBddLabel_ptr self = bdd_label(label);
-  node_ptr expr = label->expr != nullptr ? ExprMgr_not(exprs_of(self), label->expr) : nullptr;
+  node_ptr expr =
+      label->expr != nullptr
+          ? ExprMgr_not(MarvoEnv_get_expr_mgr(EnvObject_get_environment(ENV_OBJECT(self->bdd_enc))), label->expr)
+          : nullptr;
   return made_label(self, expr, bdd_not(dd_of(self), self->bdd));
 }
 

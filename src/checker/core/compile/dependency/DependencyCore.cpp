@@ -76,8 +76,7 @@ Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st
   bool store = true;
   switch (kind) {
     case ATTIME:
-      result = call.deps_with(car(expr), context, filter,
-                              ExprMgr_attime_get_time(EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)), expr));
+      result = call.deps_with(car(expr), context, filter, ExprMgr_attime_get_time(MarvoEnv_get_expr_mgr(env), expr));
       break;
     case NEXT: {
       unsigned int f = filter;
@@ -223,7 +222,7 @@ Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st
     default:
       StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                             "\ndependency_core_get_dependencies: Reached undefined connective (%d)\n", kind);
-      ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+      ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
   if (store) {
     Tuple5_TAG key;

@@ -112,7 +112,7 @@ Set_t dependency_psl_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st,
     default:
       StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                             "\ndependency_psl_get_dependencies: Reached undefined connective (%d)\n", op);
-      ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+      ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
   Tuple5_TAG key;
   formula_dependency_mk_hash_key(expr, context, filter, preserve, time, &key);

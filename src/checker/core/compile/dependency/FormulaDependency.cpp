@@ -25,8 +25,6 @@ namespace {
 
 MarvoEnv_ptr env_of(const void* object) { return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(object))); }
 
-ErrorMgr_ptr error_mgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-
 bool is_marker(Set_t value) { return value == FORMULA_DEPENDENCY_EMPTY_SET || value == FORMULA_DEPENDENCY_IN_PROGRESS; }
 
 assoc_retval destroy_entry(void* key, void* value, void*) {
@@ -48,7 +46,7 @@ bool cached(MarvoEnv_ptr env, hash_ptr cache, node_ptr expr, node_ptr context, u
   formula_dependency_mk_hash_key(expr, context, filter, preserve, time, &key);
   Set_t value = formula_dependency_lookup_hash(cache, &key);
   if (value == nullptr) return false;
-  if (value == FORMULA_DEPENDENCY_IN_PROGRESS) ErrorMgr_error_circular(error_mgr(env), expr);
+  if (value == FORMULA_DEPENDENCY_IN_PROGRESS) ErrorMgr_error_circular(MarvoEnv_get_error_mgr(env), expr);
   *result = from_cache(value);
   return true;
 }
@@ -146,7 +144,7 @@ static void dependency_base_finalize(Object_ptr object, void*) {
 
 static Set_t dependency_base_get_dependencies(DependencyBase_ptr self, SymbTable_ptr, node_ptr, node_ptr, unsigned int,
                                               bool, int, hash_ptr) {
-  ErrorMgr_internal_error(error_mgr(env_of(self)),
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env_of(self)),
                           "DependencyBase: Pure virtual method get_dependencies not implemented\n");
 }
 
@@ -217,7 +215,7 @@ namespace {
 // A collected variable, timed as the query asks.
 node_ptr timed(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr name, bool preserve, int time, bool untimed_in_next) {
   if (!preserve) return name;
-  ExprMgr_ptr em = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   if (time == -1) return untimed_in_next ? name : ExprMgr_next(em, name, st);
   if (time >= 0) return ExprMgr_attime(em, name, time, st);
   return name;
@@ -297,11 +295,11 @@ Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self,
     Tuple5_TAG key;
     formula_dependency_mk_hash_key(name, Nil, filter, preserve_time, time, &key);
     Set_t value = formula_dependency_lookup_hash(cache, &key);
-    if (value == FORMULA_DEPENDENCY_IN_PROGRESS) ErrorMgr_error_circular(error_mgr(env), name);
+    if (value == FORMULA_DEPENDENCY_IN_PROGRESS) ErrorMgr_error_circular(MarvoEnv_get_error_mgr(env), name);
     if (value != nullptr) return from_cache(value);
     Set_t result;
     {
-      ExpansionGuard guard(error_mgr(env), cache, &key, name);
+      ExpansionGuard guard(MarvoEnv_get_error_mgr(env), cache, &key, name);
       formula_dependency_insert_hash(cache, &key, FORMULA_DEPENDENCY_IN_PROGRESS);
       result = formula_dependency_get_dependencies(self, st, SymbTable_get_define_body(st, name),
                                                    SymbTable_get_define_context(st, name), filter, preserve_time, time,
@@ -329,7 +327,7 @@ Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self,
     for (int64_t i = low; i <= high; ++i) {
       node_ptr index;
       if (SymbType_is_wordarray(type)) {
-        WordNumberMgr_ptr words = WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
+        WordNumberMgr_ptr words = MarvoEnv_get_word_number_mgr(env);
         index = NodeMgr_find_node(nodes, NUMBER_UNSIGNED_WORD,
                                   reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(
                                       words, static_cast<uint64_t>(i), SymbType_get_wordarray_awidth(type))),
@@ -350,9 +348,9 @@ Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self,
     }
     return Set_MakeEmpty();
   }
-  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
-                         "Undefined symbol \"%N\"\n", name);
-  ErrorMgr_marvo_exit(error_mgr(env), 1);
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "Undefined symbol \"%N\"\n",
+                         name);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
 // ---------------------------------------------------------------- queries

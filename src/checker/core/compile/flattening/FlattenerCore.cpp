@@ -23,12 +23,12 @@ FlattenerCall::FlattenerCall(FlattenerBase_ptr walker, SymbTable_ptr table, hash
     : self(walker), st(table), cache(define_cache), mode(def_mode) {
   env = SymbTable_get_environment(table);
   nodes = node_env_node_mgr(env);
-  errmgr = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
-  em = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  errmgr = MarvoEnv_get_error_mgr(env);
+  em = MarvoEnv_get_expr_mgr(env);
 }
 
 node_ptr FlattenerCall::word(bool is_signed, int64_t value, int width) const {
-  WordNumberMgr_ptr words = WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
+  WordNumberMgr_ptr words = MarvoEnv_get_word_number_mgr(env);
   WordNumber_ptr w = value < 0 ? WordNumberMgr_signed_integer_to_word_number(words, value, width)
                                : WordNumberMgr_integer_to_word_number(words, (uint64_t)value, width);
   return find(is_signed ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD, (node_ptr)w);
@@ -78,7 +78,7 @@ class LineGuard {
     std::fprintf(err, "%s", text != nullptr ? text : "flattener_core_flatten: unhandled empty node\n");
   } else {
     std::fprintf(err, "flattener_core_flatten: unhandled node ");
-    print_node(MASTER_PRINTER(MarvoEnv_get_value(c.env, ENV_WFF_PRINTER)), err, n);
+    print_node(MarvoEnv_get_wff_printer(c.env), err, n);
     std::fprintf(err, " (of type %d)\n", kind);
   }
   ErrorMgr_marvo_exit(c.errmgr, 1);

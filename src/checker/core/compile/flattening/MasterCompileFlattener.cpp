@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/flattening/MasterCompileFlattener_private.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -10,8 +11,6 @@
 #include "checker/core/utils/ErrorMgr.h"
 
 namespace {
-
-ErrorMgr_ptr error_mgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 MarvoEnv_ptr env_of(const void* object) { return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(object))); }
 
@@ -27,7 +26,8 @@ static void flattener_base_finalize(Object_ptr object, void*) {
 
 static node_ptr flattener_base_flatten(FlattenerBase_ptr self, SymbTable_ptr, hash_ptr, node_ptr, node_ptr,
                                        MasterCompileFlattener_def_mode) {
-  ErrorMgr_internal_error(error_mgr(env_of(self)), "FlattenerBase: Pure virtual method flatten not implemented\n");
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env_of(self)),
+                          "FlattenerBase: Pure virtual method flatten not implemented\n");
 }
 
 FlattenerBase_ptr FlattenerBase_create(MarvoEnv_ptr env, const char* name, int first_kind, size_t number_of_kinds) {
@@ -57,7 +57,7 @@ node_ptr flattener_base_throw_flatten(FlattenerBase_ptr self, SymbTable_ptr st, 
   }
   MasterNodeWalker_ptr master = NODE_WALKER(self)->master;
   if (master == nullptr) {
-    ErrorMgr_internal_error(error_mgr(env_of(self)),
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env_of(self)),
                             "Flattener '%s' meets a node of kind %d outside its range and has no "
                             "master\n",
                             NodeWalker_get_name(NODE_WALKER(self)), expr != Nil ? node_get_type(expr) : 0);
@@ -105,10 +105,10 @@ node_ptr master_compile_flattener_flatten(MasterCompileFlattener_ptr self, SymbT
   MarvoEnv_ptr env = env_of(self);
   std::FILE* err = node_env_error_file(node_env_stream_mgr(env));
   std::fprintf(err, "Error: no compatible flattener found for expression:\n");
-  print_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), err, expr);
+  print_node(MarvoEnv_get_wff_printer(env), err, expr);
   std::fprintf(err, "\n");
-  print_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)), err, expr);
-  ErrorMgr_marvo_exit(error_mgr(env), 1);
+  print_node(MarvoEnv_get_sexp_printer(env), err, expr);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
 node_ptr MasterCompileFlattener_flatten(MasterCompileFlattener_ptr self, SymbTable_ptr st, node_ptr expr,
@@ -168,7 +168,7 @@ class Expansion {
 
 node_ptr master_compile_flattener_get_definition(MasterCompileFlattener_ptr self, SymbTable_ptr st, hash_ptr cache,
                                                  node_ptr name, MasterCompileFlattener_def_mode mode) {
-  ErrorMgr_ptr errmgr = error_mgr(env_of(self));
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env_of(self));
   if (SymbTable_is_symbol_var(st, name) || SymbTable_is_symbol_constant(st, name)) return name;
   if (SymbTable_is_symbol_define(st, name)) {
     node_ptr body = static_cast<node_ptr>(find_assoc(cache, name));

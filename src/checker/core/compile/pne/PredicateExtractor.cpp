@@ -24,14 +24,12 @@ namespace {
 
 MarvoEnv_ptr pex_env(const void* object) { return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(object))); }
 
-ErrorMgr_ptr pex_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-
 bool pex_is_marker(Set_t s) {
   return s == EXTRACT_TRUE || s == EXTRACT_FALSE || s == EXTRACT_ANY || s == EXTRACT_GAVE_UP;
 }
 
 Set_t pex_base_compute_preds(PredicateExtractorBase_ptr self, PredicateExtractorSupport_ptr, node_ptr, node_ptr) {
-  ErrorMgr_internal_error(pex_errors(pex_env(self)),
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(pex_env(self)),
                           "PredicateExtractorBase: Pure virtual method compute preds not implemented\n");
 }
 
@@ -44,7 +42,7 @@ void pex_base_finalize(Object_ptr object, void*) {
 void pex_master_finalize(Object_ptr object, void*);
 
 node_ptr pex_uword(MarvoEnv_ptr env, uint64_t value) {
-  WordNumberMgr_ptr words = WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
+  WordNumberMgr_ptr words = MarvoEnv_get_word_number_mgr(env);
   return NodeMgr_find_node(node_env_node_mgr(env), NUMBER_UNSIGNED_WORD,
                            reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(words, value, 1)), Nil);
 }
@@ -228,7 +226,7 @@ Set_t master_compile_predicate_extractor_compute(MasterCompilePredicateExtractor
   StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env), "%N", expr);
   StreamMgr_print_error(streams, "\n");
   StreamMgr_nprint_error(streams, MarvoEnv_get_sexp_printer(env), "%N", expr);
-  ErrorMgr_marvo_exit(pex_errors(env), 1);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
 Set_t MasterCompilePredicateExtractor_compute_preds(MasterCompilePredicateExtractor_ptr self, node_ptr expr) {
@@ -285,7 +283,7 @@ void MasterCompilePredicateExtractor_print(MasterCompilePredicateExtractor_ptr s
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   PredicateExtractorSupport_ptr s = &self->support;
   if (!print_predicates && !print_clusters) {
-    ErrorMgr_rpterr(pex_errors(env),
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env),
                     "Function MasterCompilePredicateExtractor_print needs at least one  of "
                     "printPredicates and printClusters to be true.");
   }

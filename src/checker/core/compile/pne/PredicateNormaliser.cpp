@@ -17,19 +17,17 @@ namespace {
 
 MarvoEnv_ptr pnm_env(const void* object) { return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(object))); }
 
-ErrorMgr_ptr pnm_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-
 node_ptr pnm_base_normalise_expr(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport_ptr, node_ptr, node_ptr,
                                  bool) {
-  ErrorMgr_internal_error(pnm_errors(pnm_env(self)),
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(pnm_env(self)),
                           "PredicateNormaliserBase: Pure virtual method normalise expr not implemented\n");
 }
 node_ptr pnm_base_normalise_specification(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport_ptr, node_ptr) {
-  ErrorMgr_internal_error(pnm_errors(pnm_env(self)),
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(pnm_env(self)),
                           "PredicateNormaliserBase: Pure virtual method normalise specification not implemented\n");
 }
 void pnm_base_get_predicates_only(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport_ptr, Set_t*, node_ptr) {
-  ErrorMgr_internal_error(pnm_errors(pnm_env(self)),
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(pnm_env(self)),
                           "PredicateNormaliserBase: Pure virtual method get predicates only not implemented\n");
 }
 
@@ -58,7 +56,7 @@ PredicateNormaliserBase_ptr pnm_walker_for(MasterCompilePredicateNormaliser_ptr 
   StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env), "%N", expr);
   StreamMgr_print_error(streams, "\n");
   StreamMgr_nprint_error(streams, MarvoEnv_get_sexp_printer(env), "%N", expr);
-  ErrorMgr_marvo_exit(pnm_errors(env), 1);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ struct PncRules {
     return resolve(CASE, colon(e, ExprMgr_true(em)), ExprMgr_false(em));
   }
   node_ptr word1(uint64_t v) {
-    WordNumberMgr_ptr words = WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
+    WordNumberMgr_ptr words = MarvoEnv_get_word_number_mgr(env);
     return NodeMgr_find_node(nodes, NUMBER_UNSIGNED_WORD,
                              reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(words, v, 1)), Nil);
   }
@@ -128,8 +128,7 @@ struct PncRules {
     }
     char* text = sprint_node(MarvoEnv_get_wff_printer(env), e);
     (void)ctx;
-    ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                            "Symbol is unexpectedly undefined: %s", text);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Symbol is unexpectedly undefined: %s", text);
   }
 
   node_ptr normalise(node_ptr e, node_ptr ctx, bool expand) {
@@ -420,7 +419,7 @@ void predicate_normaliser_core_get_predicates_only(PredicateNormaliserBase_ptr s
       if (node_get_type(cdr(e)) != FAILURE) walk(cdr(e));
       break;
     case CAST_BOOL: {
-      WordNumberMgr_ptr words = WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
+      WordNumberMgr_ptr words = MarvoEnv_get_word_number_mgr(env);
       NodeMgr_ptr nodes = node_env_node_mgr(env);
       node_ptr one =
           NodeMgr_find_node(nodes, NUMBER_UNSIGNED_WORD,
@@ -466,8 +465,7 @@ void predicate_normaliser_core_get_predicates_only(PredicateNormaliserBase_ptr s
     default: {
       StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
       StreamMgr_nprint_error(streams, MarvoEnv_get_sexp_printer(env), "%N", e);
-      ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                              "unknown kind of an expression (see above)");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "unknown kind of an expression (see above)");
     }
   }
   insert_assoc(s->marks, mark, reinterpret_cast<void*>(1));

@@ -1,4 +1,5 @@
 // Name resolution.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
 
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -96,8 +97,8 @@ struct Resolver {
 
 node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_ptr name, node_ptr context) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
-  NodeMgr_ptr nodes = (NodeMgr_ptr)MarvoEnv_get_value(env, ENV_NODE_MGR);
-  Resolver r{st, nodes, ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER))};
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  Resolver r{st, nodes, MarvoEnv_get_error_mgr(env)};
   *self = ResolveSymbol_TAG();
 
   node_ptr n = NodeMgr_find_atom(nodes, name);
@@ -183,8 +184,8 @@ void ResolveSymbol_print_error_message(ResolveSymbol_ptr self, MasterPrinter_ptr
 }
 
 void ResolveSymbol_throw_error(ResolveSymbol_ptr self, MarvoEnv_ptr env) {
-  char* message = ResolveSymbol_get_error_message(self, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)));
+  char* message = ResolveSymbol_get_error_message(self, MarvoEnv_get_wff_printer(env));
   const std::string text = message != nullptr ? message : "";
   MMfree(message);
-  ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "%s", text.c_str());
+  ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "%s", text.c_str());
 }

@@ -150,7 +150,7 @@ void give_back(SymbCache_ptr self, Record* r) {
 void run_triggers(SymbCache_ptr self, SymbTableTriggerAction action, node_ptr name, const char* what) {
   if (self->triggers[action] == nullptr) return;
   if (node_env_verbose_level(self->env) > 4) {
-    Logger_nlog(MarvoEnv_get_logger(self->env), MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER)),
+    Logger_nlog(MarvoEnv_get_logger(self->env), MarvoEnv_get_wff_printer(self->env),
                 "SymbCache: Calling %s symbol triggers for symbol '%N'\n", what, name);
   }
   // By position in the live list: a trigger may add or remove triggers, and

@@ -58,14 +58,12 @@ bool verbose_above(SymbLayer_ptr self, int level) { return node_env_verbose_leve
 
 void log_symbol(SymbLayer_ptr self, const char* fmt, node_ptr name) {
   if (!verbose_above(self, 3)) return;
-  Logger_nlog(MarvoEnv_get_logger(self->env), MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER)), fmt,
-              SymbLayer_get_name(self), name);
+  Logger_nlog(MarvoEnv_get_logger(self->env), MarvoEnv_get_wff_printer(self->env), fmt, SymbLayer_get_name(self), name);
 }
 
 [[noreturn]] void cannot_declare(SymbLayer_ptr self, const char* line, node_ptr name, const char* internal) {
-  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(self->env),
-                         MASTER_PRINTER(MarvoEnv_get_value(self->env, ENV_WFF_PRINTER)), line, name);
-  ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(self->env, ENV_ERROR_MANAGER)), "%s", internal);
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(self->env), MarvoEnv_get_wff_printer(self->env), line, name);
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(self->env), "%s", internal);
 }
 
 void add(SymbLayer_ptr self, node_ptr name, Counter counter, const char* log) {
@@ -162,8 +160,7 @@ bool SymbLayer_must_insert_before(SymbLayer_ptr self, SymbLayer_ptr other) {
     case SYMB_LAYER_POS_BOTTOM:
       return theirs == SYMB_LAYER_POS_FORCE_BOTTOM;
     default:
-      ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(self->env, ENV_ERROR_MANAGER)),
-                              "Unexpected layer insertion policy");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(self->env), "Unexpected layer insertion policy");
   }
 }
 

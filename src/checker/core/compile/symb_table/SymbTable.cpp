@@ -368,8 +368,8 @@ SymbLayer_ptr SymbTable_function_get_layer(SymbTable_ptr self, node_ptr name) {
 }
 
 node_ptr SymbTable_get_symbol_from_str(SymbTable_ptr self, const char* text) {
-  NodeMgr_ptr nodes = (NodeMgr_ptr)MarvoEnv_get_value(self->env, ENV_NODE_MGR);
-  UStringMgr_ptr strings = (UStringMgr_ptr)MarvoEnv_get_value(self->env, ENV_STRING_MGR);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
+  UStringMgr_ptr strings = MarvoEnv_get_string_mgr(self->env);
   node_ptr atom = NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, text), Nil);
   return NodeMgr_find_node(nodes, DOT, Nil, atom);
 }

@@ -44,7 +44,7 @@ node_ptr make_enum_body(MarvoEnv_ptr env, node_ptr values) {
         fatal_unreachable_code(__FILE__, __LINE__, "SymbType_create");
       default: {
         StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-        MasterPrinter_ptr wff = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+        MasterPrinter_ptr wff = MarvoEnv_get_wff_printer(env);
         StreamMgr_nprint_error(streams, wff, "%N", values);
         StreamMgr_print_error(streams, "\n\n");
         fatal_unreachable_code(__FILE__, __LINE__, "SymbType_create");
@@ -439,7 +439,7 @@ int SymbType_calculate_type_size(const SymbType_ptr self) {
 node_ptr SymbType_generate_all_word_values(const SymbType_ptr self) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
-  WordNumberMgr_ptr words = WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
+  WordNumberMgr_ptr words = MarvoEnv_get_word_number_mgr(env);
   const int width = SymbType_get_word_width(self);
   const uint64_t top = width >= 64 ? ~(uint64_t)0 : ((uint64_t)1 << width) - 1;
   node_ptr list = Nil;

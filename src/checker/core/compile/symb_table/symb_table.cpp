@@ -343,7 +343,7 @@ SymbType_ptr SymbType_from_node(MarvoEnv_ptr env, node_ptr node) {
       SymbType_ptr element = SymbType_from_node(env, car(node));
       if (SymbType_is_enum(element)) {
         StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-        MasterPrinter_ptr wff = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+        MasterPrinter_ptr wff = MarvoEnv_get_wff_printer(env);
         StreamMgr_nprint_error(streams, wff, "Enum/Range as element type for unbounded arrays not supported '%N",
                                car(node));
         StreamMgr_print_error(streams, "'\n");

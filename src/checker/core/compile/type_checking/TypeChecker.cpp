@@ -212,7 +212,7 @@ SymbType_ptr type_checker_check_timed_expression(TypeChecker_ptr self, node_ptr 
     std::fprintf(err, "Warning: no compatible checker found for expression:\n");
     print_node(tc_wff_printer(env), err, expr);
     std::fprintf(err, "\n");
-    print_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)), err, expr);
+    print_node(MarvoEnv_get_sexp_printer(env), err, expr);
   }
   // The grammar builds kinds (mathematical functions, for one) that only
   // upper layers type: without their checker the user is told so, rather
@@ -505,7 +505,7 @@ int tc_verbose_level(MarvoEnv_ptr env) { return node_env_verbose_level(env); }
 
 std::FILE* tc_error_file(MarvoEnv_ptr env) { return StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)); }
 
-MasterPrinter_ptr tc_wff_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
+MasterPrinter_ptr tc_wff_printer(MarvoEnv_ptr env) { return MarvoEnv_get_wff_printer(env); }
 
 void tc_print_expr(MarvoEnv_ptr env, node_ptr e) {
   StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), tc_wff_printer(env), "%N", e);

@@ -27,12 +27,8 @@ SymbTable_ptr bdd_enc_symb_table(BddEnc_ptr self) { return BaseEnc_get_symb_tabl
 BoolEnc_ptr bdd_enc_bool_enc(BddEnc_ptr self) { return BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self)); }
 OptsHandler_ptr bdd_enc_opts(BddEnc_ptr self) { return MarvoEnv_get_opts_handler(bdd_enc_env(self)); }
 Logger_ptr bdd_enc_logger(BddEnc_ptr self) { return MarvoEnv_get_logger(bdd_enc_env(self)); }
-MasterPrinter_ptr bdd_enc_printer(BddEnc_ptr self) {
-  return MASTER_PRINTER(MarvoEnv_get_value(bdd_enc_env(self), ENV_WFF_PRINTER));
-}
-ErrorMgr_ptr bdd_enc_errmgr(BddEnc_ptr self) {
-  return ERROR_MGR(MarvoEnv_get_value(bdd_enc_env(self), ENV_ERROR_MANAGER));
-}
+MasterPrinter_ptr bdd_enc_printer(BddEnc_ptr self) { return MarvoEnv_get_wff_printer(bdd_enc_env(self)); }
+ErrorMgr_ptr bdd_enc_errmgr(BddEnc_ptr self) { return MarvoEnv_get_error_mgr(bdd_enc_env(self)); }
 NodeMgr_ptr bdd_enc_nodes(BddEnc_ptr self) { return MarvoEnv_get_node_mgr(bdd_enc_env(self)); }
 
 namespace {

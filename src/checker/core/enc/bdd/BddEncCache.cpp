@@ -35,11 +35,6 @@ struct BddEncCache_TAG {
 namespace {
 
 MarvoEnv_ptr env_of(BddEncCache_ptr self) { return SymbTable_get_environment(self->symb_table); }
-OptsHandler_ptr opts_of(BddEncCache_ptr self) { return MarvoEnv_get_opts_handler(env_of(self)); }
-Logger_ptr logger_of(BddEncCache_ptr self) { return MarvoEnv_get_logger(env_of(self)); }
-MasterPrinter_ptr printer_of(BddEncCache_ptr self) {
-  return MASTER_PRINTER(MarvoEnv_get_value(env_of(self), ENV_WFF_PRINTER));
-}
 unsigned int address_of(BddEncCache_ptr self) {
   return static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(self));
 }
@@ -49,9 +44,9 @@ void destroy_value(BddEncCache_ptr self, AddArray_ptr value) {
 }
 
 void log_symbols(BddEncCache_ptr self, const char* fmt, NodeList_ptr symbols) {
-  Logger_ptr logger = logger_of(self);
+  Logger_ptr logger = MarvoEnv_get_logger(env_of(self));
   Logger_log(logger, fmt, address_of(self), NodeList_get_length(symbols));
-  NodeList_print_nodes(symbols, printer_of(self), Logger_get_stream(logger));
+  NodeList_print_nodes(symbols, MarvoEnv_get_wff_printer(env_of(self)), Logger_get_stream(logger));
   Logger_log(logger, "\n");
 }
 
@@ -101,7 +96,7 @@ add_handle BddEncCache_lookup_constant(BddEncCache_ptr self, node_ptr name) {
 void BddEncCache_new_boolean_var(BddEncCache_ptr self, node_ptr name, add_handle var) {
   node_ptr declared = node_get_type(name) == NEXT ? car(name) : name;
   if (!SymbTable_is_symbol_var(self->symb_table, declared)) {
-    ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env_of(self), ENV_ERROR_MANAGER)),
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env_of(self)),
                             "BddEncCache: trying to encode a new var not previously declared\n");
   }
   add_handle held = add_dup(var);
@@ -129,15 +124,15 @@ add_handle BddEncCache_lookup_boolean_var(BddEncCache_ptr self, node_ptr name) {
 void BddEncCache_set_evaluation(BddEncCache_ptr self, node_ptr key, AddArray_ptr value) {
   // A marker is no evaluation: it is what stops a symbol that reaches
   // itself, so it is kept whether evaluations are cached or not.
-  if (value != BDD_ENC_CACHE_EVALUATING && !opt_enable_sexp2bdd_caching(opts_of(self))) {
+  if (value != BDD_ENC_CACHE_EVALUATING && !opt_enable_sexp2bdd_caching(MarvoEnv_get_opts_handler(env_of(self)))) {
     destroy_value(self, value);
     auto it = self->evaluations.find(key);
     if (it != self->evaluations.end() && it->second == BDD_ENC_CACHE_EVALUATING) self->evaluations.erase(it);
     return;
   }
   ++g_insertions;
-  if (opt_verbose_level_gt(opts_of(self), 4)) {
-    Logger_nlog(logger_of(self), printer_of(self),
+  if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env_of(self)), 4)) {
+    Logger_nlog(MarvoEnv_get_logger(env_of(self)), MarvoEnv_get_wff_printer(env_of(self)),
                 "BddEncCache %x: (%u) inserting evaluation of expression: \n--->  '%N'\n", address_of(self),
                 g_insertions, key);
   }
@@ -161,9 +156,9 @@ bool BddEncCache_is_evaluation_marked(BddEncCache_ptr self, node_ptr key) {
 }
 
 void BddEncCache_remove_evaluation(BddEncCache_ptr self, node_ptr key) {
-  if (opt_verbose_level_gt(opts_of(self), 4)) {
-    Logger_nlog(logger_of(self), printer_of(self), "BddEncCache %x: removing evaluation of expression: \n--->  '%N'\n",
-                address_of(self), key);
+  if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env_of(self)), 4)) {
+    Logger_nlog(MarvoEnv_get_logger(env_of(self)), MarvoEnv_get_wff_printer(env_of(self)),
+                "BddEncCache %x: removing evaluation of expression: \n--->  '%N'\n", address_of(self), key);
   }
   auto it = self->evaluations.find(key);
   if (it == self->evaluations.end()) return;
@@ -172,7 +167,7 @@ void BddEncCache_remove_evaluation(BddEncCache_ptr self, node_ptr key) {
 }
 
 void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbols) {
-  const bool verbose = opt_verbose_level_gt(opts_of(self), 3);
+  const bool verbose = opt_verbose_level_gt(MarvoEnv_get_opts_handler(env_of(self)), 3);
   if (verbose) log_symbols(self, "BddEncCache %x: removing evaluation of symbols (%d):\n", symbols);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env_of(self));
 
@@ -181,7 +176,7 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
   for (auto& [key, value] : self->evaluations) keys.push_back(key);
 
   std::vector<node_ptr> doomed;
-  ErrorMgr_ptr errmgr = ERROR_MGR(MarvoEnv_get_value(env_of(self), ENV_ERROR_MANAGER));
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env_of(self));
   const unsigned filter = DEPENDENCY_FILTER_CONSTANT | DEPENDENCY_FILTER_ALL_VARS | DEPENDENCY_FILTER_DEFINE;
   for (node_ptr key : keys) {
     // A key whose dependencies cannot be computed (a name no longer

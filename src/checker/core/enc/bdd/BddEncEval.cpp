@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
@@ -159,7 +160,7 @@ bool is_word(BddEnc_ptr self, node_ptr expr, node_ptr context) {
 
 // Element-wise boolean connectives; AND and OR stop at a constant operand.
 AddArray_ptr binary_add_op(BddEnc_ptr self, node_ptr expr, node_ptr context, AddBinaryFn op, int kind) {
-  ExprMgr_ptr em = EXPR_MGR(MarvoEnv_get_value(bdd_enc_env(self), ENV_EXPR_MANAGER));
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(bdd_enc_env(self));
   if (kind == AND && cdr(expr) == ExprMgr_false(em)) return eval(self, cdr(expr), context);
   if (kind == OR && cdr(expr) == ExprMgr_true(em)) return eval(self, cdr(expr), context);
   Arr left = hold(self, eval(self, car(expr), context));

@@ -39,12 +39,9 @@ struct PrintContext {
 
 constexpr double kMaxPrinted = 65536.0;  // 2^16: larger sets are not listed
 
-StreamMgr_ptr streams_of(BddEnc_ptr self) { return MarvoEnv_get_stream_mgr(bdd_enc_env(self)); }
-ExprMgr_ptr exprs_of(BddEnc_ptr self) { return MarvoEnv_get_expr_mgr(bdd_enc_env(self)); }
-
 // Writes to out; the stream manager's own streams keep their indentation.
 void emit(BddEnc_ptr self, std::FILE* out, const char* fmt, ...) {
-  StreamMgr_ptr streams = streams_of(self);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(bdd_enc_env(self));
   va_list args;
   va_start(args, fmt);
   if (out == StreamMgr_get_output_stream(streams)) {
@@ -82,7 +79,7 @@ node_ptr value_under(BddEnc_ptr self, node_ptr symbol, SymbType_ptr type, add_ha
     for (int i = width - 1; i >= 0; --i) {
       if (width > 1) value <<= 1;
       add_handle r = add_if_then(dd, q, AddArray_get_n(bits, i));
-      if (add_value(dd, r) == ExprMgr_true(exprs_of(self))) value += 1;
+      if (add_value(dd, r) == ExprMgr_true(MarvoEnv_get_expr_mgr(bdd_enc_env(self)))) value += 1;
       add_free(dd, r);
     }
     AddArray_destroy(dd, bits);
@@ -235,7 +232,7 @@ int BddEnc_print_bdd(BddEnc_ptr self, bdd_handle b, BddEncPrintFun fun, std::FIL
 
 void BddEnc_print_set_of_states(BddEnc_ptr self, bdd_handle states, bool changes_only, bool print_defines,
                                 BddEncPrintFun fun, std::FILE* out, void* arg) {
-  StreamMgr_ptr streams = streams_of(self);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(bdd_enc_env(self));
   const double count = BddEnc_count_states_of_bdd(self, states);
   if (count > kMaxPrinted) {
     StreamMgr_print_error(streams, "\nwarning: the %s are more than 2^16: they will not be printed\n", "states");
@@ -262,7 +259,7 @@ void BddEnc_print_set_of_states(BddEnc_ptr self, bdd_handle states, bool changes
 
 void BddEnc_print_set_of_inputs(BddEnc_ptr self, bdd_handle inputs, bool changes_only, BddEncPrintFun fun,
                                 std::FILE* out, void* arg) {
-  StreamMgr_ptr streams = streams_of(self);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(bdd_enc_env(self));
   const double count = BddEnc_count_inputs_of_bdd(self, inputs);
   // Without a cap a set of inputs over a few dozen bits would list for
   // ever; the state printer's limit and warning apply.
@@ -288,7 +285,7 @@ void BddEnc_print_set_of_inputs(BddEnc_ptr self, bdd_handle inputs, bool changes
 
 void BddEnc_print_set_of_state_input_pairs(BddEnc_ptr self, bdd_handle pairs, bool changes_only, BddEncPrintFun fun,
                                            std::FILE* out, void* arg) {
-  StreamMgr_ptr streams = streams_of(self);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(bdd_enc_env(self));
   const double count = BddEnc_get_minterms_of_bdd(self, pairs);
   if (count > kMaxPrinted) {
     StreamMgr_print_error(streams, "\nwarning: the %s are more than 2^16: they will not be printed\n", "transitions");
@@ -365,7 +362,7 @@ class WffBuilder {
         st_(bdd_enc_symb_table(enc)),
         bool_enc_(bdd_enc_bool_enc(enc)),
         nodes_(bdd_enc_nodes(enc)),
-        exprs_(exprs_of(enc)) {
+        exprs_(MarvoEnv_get_expr_mgr(bdd_enc_env(enc))) {
     work_ = NodeList_create();
     ListIter it;
     NODE_LIST_FOREACH(vars, it) {
@@ -567,7 +564,7 @@ class WffBuilder {
 }  // namespace
 
 node_ptr BddEnc_bdd_to_wff(BddEnc_ptr self, bdd_handle b, NodeList_ptr vars) {
-  ExprMgr_ptr exprs = exprs_of(self);
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(bdd_enc_env(self));
   if (bdd_is_false(self->dd, b)) return ExprMgr_false(exprs);
   if (bdd_is_true(self->dd, b)) return ExprMgr_true(exprs);
   BddEncReorderingLock lock(self);
@@ -590,7 +587,7 @@ void BddEnc_print_bdd_wff(BddEnc_ptr self, bdd_handle b, NodeList_ptr vars, bool
   if (indented) {
     print_node_indent_at(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_IWFF_PRINTER)), out, wff, indent);
   } else {
-    print_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)), out, wff);
+    print_node(MarvoEnv_get_wff_printer(env), out, wff);
   }
   std::fprintf(out, "\n");
   if (as_dag) {
@@ -612,7 +609,7 @@ class AddToExpr {
       : enc_(enc),
         dd_(enc->dd),
         st_(bdd_enc_symb_table(enc)),
-        exprs_(exprs_of(enc)),
+        exprs_(MarvoEnv_get_expr_mgr(bdd_enc_env(enc))),
         layer_(det_layer),
         simplify_(simplify) {}
 
@@ -626,8 +623,8 @@ class AddToExpr {
     const int index = add_index(dd_, a);
     node_ptr name = BddEnc_has_var_at_index(enc_, index) ? BddEnc_get_var_name_from_index(enc_, index) : nullptr;
     if (name == nullptr) {
-      StreamMgr_print_error(streams_of(enc_), "bdd_enc_add2expr_recur: No variable associated to BDD variable %d\n",
-                            index);
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(bdd_enc_env(enc_)),
+                            "bdd_enc_add2expr_recur: No variable associated to BDD variable %d\n", index);
       return nullptr;
     }
     node_ptr result = ExprMgr_ite(exprs_, name, t, e, st_);
@@ -699,7 +696,7 @@ void BddEnc_print_formula_info(BddEnc_ptr self, node_ptr formula, bool print_mod
   if (print_models) {
     BddEnc_print_set_of_trans_models(self, b, out);
   } else if (print_formula) {
-    StreamMgr_print_output(streams_of(self), "\nFORMULA = \n");
+    StreamMgr_print_output(MarvoEnv_get_stream_mgr(bdd_enc_env(self)), "\nFORMULA = \n");
     SymbTable_ptr st = bdd_enc_symb_table(self);
     NodeList_ptr all = SymbTable_get_layers_sf_vars(st, *BaseEnc_get_committed_layer_names(BASE_ENC(self)));
     NodeList_ptr vars = NodeList_create();
@@ -716,8 +713,8 @@ void BddEnc_print_formula_info(BddEnc_ptr self, node_ptr formula, bool print_mod
 }
 
 void BddEnc_print_formula(MarvoEnv_ptr env, node_ptr constr, bool print_models, bool print_formula) {
-  BddEnc_ptr self = BDD_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
-  StreamMgr_ptr streams = streams_of(self);
+  BddEnc_ptr self = MarvoEnv_get_bdd_enc(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(bdd_enc_env(self));
   node_ptr formula = car(constr);
   SymbType_ptr type = TypeChecker_get_expression_type(self->type_checker, formula, Nil);
   if (type == nullptr || !SymbType_is_boolean(type)) {

@@ -23,23 +23,18 @@ namespace {
 
 MarvoEnv_ptr be_enc_env(BeEnc_ptr self) { return ENV_OBJ_GET_ENV(self); }
 SymbTable_ptr be_enc_table(BeEnc_ptr self) { return BaseEnc_get_symb_table(BASE_ENC(self)); }
-OptsHandler_ptr be_enc_opts(BeEnc_ptr self) { return MarvoEnv_get_opts_handler(be_enc_env(self)); }
-Logger_ptr be_enc_logger(BeEnc_ptr self) { return MarvoEnv_get_logger(be_enc_env(self)); }
-MasterPrinter_ptr be_enc_printer(BeEnc_ptr self) {
-  return MASTER_PRINTER(MarvoEnv_get_value(be_enc_env(self), ENV_WFF_PRINTER));
+bool verbose_gt(BeEnc_ptr self, int level) {
+  return opt_verbose_level_gt(MarvoEnv_get_opts_handler(be_enc_env(self)), level);
 }
-ErrorMgr_ptr be_enc_errmgr(BeEnc_ptr self) {
-  return ERROR_MGR(MarvoEnv_get_value(be_enc_env(self), ENV_ERROR_MANAGER));
-}
-NodeMgr_ptr be_enc_nodes(BeEnc_ptr self) { return MarvoEnv_get_node_mgr(be_enc_env(self)); }
-bool verbose_gt(BeEnc_ptr self, int level) { return opt_verbose_level_gt(be_enc_opts(self), level); }
 
 int block_size(const BeEnc_TAG* self) { return self->state_vars_num + self->frozen_vars_num + self->input_vars_num; }
 int untimed_size(const BeEnc_TAG* self) { return block_size(self) + self->state_vars_num; }
 // The logical indices in use: the untimed ones and every timed block.
 int logical_size(const BeEnc_TAG* self) { return untimed_size(self) + (self->max_time + 1) * block_size(self); }
 
-node_ptr next_name(BeEnc_ptr self, node_ptr name) { return NodeMgr_find_node(be_enc_nodes(self), NEXT, name, Nil); }
+node_ptr next_name(BeEnc_ptr self, node_ptr name) {
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(be_enc_env(self)), NEXT, name, Nil);
+}
 
 // The logical index of a physical one, or -1 for one never handed out.
 int logical_of(const BeEnc_TAG* self, int phy) {
@@ -58,7 +53,7 @@ bool is_timed_frozen(const BeEnc_TAG* self, int log) {
 
 void clean_memo(BeEnc_ptr self) {
   if (verbose_gt(self, 4)) {
-    Logger_log(be_enc_logger(self), "BeEnc: Cleaning up the shifting memoizing cache.\n");
+    Logger_log(MarvoEnv_get_logger(be_enc_env(self)), "BeEnc: Cleaning up the shifting memoizing cache.\n");
   }
   self->shift_memo.clear();
 }
@@ -73,7 +68,7 @@ void make_space(BeEnc_ptr self, long long n, long long for_time) {
       static_cast<long long>(self->max_used_phy) + n - static_cast<long long>(self->free_phy.size()) + 1;
   const long long log_need = static_cast<long long>(self->max_time + 1) * block_size(self) + untimed_size(self) + n;
   if (phy_need > INT_MAX || log_need > INT_MAX) {
-    ErrorMgr_rpterr(be_enc_errmgr(self),
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(be_enc_env(self)),
                     "BE encoding: the variables up to time %lld need more indices than 32 bits "
                     "can hold\n",
                     for_time);
@@ -111,7 +106,7 @@ void create_var_at(BeEnc_ptr self, int log, node_ptr name) {
   self->phy2log[static_cast<std::size_t>(phy)] = log;
   if (name != Nil) {
     if (verbose_gt(self, 4)) {
-      Logger_nlog(be_enc_logger(self), be_enc_printer(self),
+      Logger_nlog(MarvoEnv_get_logger(be_enc_env(self)), MarvoEnv_get_wff_printer(be_enc_env(self)),
                   "BeEnc: creating untimed variable '%N' at log index %d, phy index %d\n", name, log, phy);
     }
     self->name2var[name] = Be_Index2Var(self->be_mgr, phy);
@@ -119,7 +114,8 @@ void create_var_at(BeEnc_ptr self, int log, node_ptr name) {
       self->index2name[static_cast<std::size_t>(log)] = name;
     }
   } else if (verbose_gt(self, 4)) {
-    Logger_log(be_enc_logger(self), "BeEnc: creating timed variable at log index %d, phy index %d\n", log, phy);
+    Logger_log(MarvoEnv_get_logger(be_enc_env(self)), "BeEnc: creating timed variable at log index %d, phy index %d\n",
+               log, phy);
   }
 }
 
@@ -166,7 +162,8 @@ SymbLayer_ptr bool_layer_of(BeEnc_ptr self, const char* layer_name) {
 void move_part(BeEnc_ptr self, int src, int dst, int len, bool timed_frozen) {
   if (len == 0) return;
   if (verbose_gt(self, 5)) {
-    Logger_log(be_enc_logger(self), "BeEnc: moving a log block of %d indices from %d to %d\n", len, src, dst);
+    Logger_log(MarvoEnv_get_logger(be_enc_env(self)), "BeEnc: moving a log block of %d indices from %d to %d\n", len,
+               src, dst);
   }
   const int names = static_cast<int>(self->index2name.size());
   for (int i = len - 1; i >= 0; --i) {
@@ -182,7 +179,7 @@ void move_part(BeEnc_ptr self, int src, int dst, int len, bool timed_frozen) {
 }
 
 void instantiate_layer(BeEnc_ptr self, SymbLayer_ptr layer) {
-  Logger_ptr logger = be_enc_logger(self);
+  Logger_ptr logger = MarvoEnv_get_logger(be_enc_env(self));
   const bool indent = verbose_gt(self, 2);
   if (indent) {
     Logger_log(logger, "BeEnc: encoding layer %s\n", SymbLayer_get_name(layer));
@@ -223,7 +220,8 @@ void instantiate_layer(BeEnc_ptr self, SymbLayer_ptr layer) {
     for (int i = 0; i < static_cast<int>(a); ++i) {
       node_ptr name = inputs[static_cast<std::size_t>(i)];
       if (!SymbTable_is_symbol_input_var(st, name)) {
-        ErrorMgr_internal_error(be_enc_errmgr(self), "be_enc_instantiate_var: undefined identifier");
+        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(be_enc_env(self)),
+                                "be_enc_instantiate_var: undefined identifier");
       }
       const int pos = S1 + F1 + I + i;
       create_var_at(self, pos, name);
@@ -234,7 +232,8 @@ void instantiate_layer(BeEnc_ptr self, SymbLayer_ptr layer) {
     for (int i = 0; i < static_cast<int>(s); ++i) {
       node_ptr name = states[static_cast<std::size_t>(i)];
       if (!SymbTable_is_symbol_state_var(st, name)) {
-        ErrorMgr_internal_error(be_enc_errmgr(self), "be_enc_instantiate_var: undefined identifier");
+        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(be_enc_env(self)),
+                                "be_enc_instantiate_var: undefined identifier");
       }
       const int pos = S + i;
       create_var_at(self, pos, name);
@@ -246,7 +245,8 @@ void instantiate_layer(BeEnc_ptr self, SymbLayer_ptr layer) {
     for (int i = 0; i < static_cast<int>(f); ++i) {
       node_ptr name = frozens[static_cast<std::size_t>(i)];
       if (!SymbTable_is_symbol_frozen_var(st, name)) {
-        ErrorMgr_internal_error(be_enc_errmgr(self), "be_enc_instantiate_var: undefined identifier");
+        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(be_enc_env(self)),
+                                "be_enc_instantiate_var: undefined identifier");
       }
       const int pos = S1 + F + i;
       create_var_at(self, pos, name);
@@ -279,13 +279,14 @@ void remove_position(BeEnc_ptr self, int log, bool free_phy) {
   node_ptr name = untimed ? self->index2name[static_cast<std::size_t>(log)] : Nil;
   if (name != Nil) {
     if (verbose_gt(self, 4)) {
-      Logger_nlog(be_enc_logger(self), be_enc_printer(self),
+      Logger_nlog(MarvoEnv_get_logger(be_enc_env(self)), MarvoEnv_get_wff_printer(be_enc_env(self)),
                   "BeEnc: removing untimed variable '%N' at log index %d, phy index %d\n", name, log, phy);
     }
     self->name2var.erase(name);
     self->index2name[static_cast<std::size_t>(log)] = Nil;
   } else if (verbose_gt(self, 4)) {
-    Logger_log(be_enc_logger(self), "BeEnc: removing timed variable at log index %d, phy index %d\n", log, phy);
+    Logger_log(MarvoEnv_get_logger(be_enc_env(self)), "BeEnc: removing timed variable at log index %d, phy index %d\n",
+               log, phy);
   }
   self->log2phy[static_cast<std::size_t>(log)] = -1;
   if (phy >= 0 && free_phy) {
@@ -296,7 +297,8 @@ void remove_position(BeEnc_ptr self, int log, bool free_phy) {
 
 void remove_var(BeEnc_ptr self, node_ptr name) {
   if (verbose_gt(self, 4)) {
-    Logger_nlog(be_enc_logger(self), be_enc_printer(self), "Preparing to remove var '%N' ... \n", name);
+    Logger_nlog(MarvoEnv_get_logger(be_enc_env(self)), MarvoEnv_get_wff_printer(be_enc_env(self)),
+                "Preparing to remove var '%N' ... \n", name);
   }
   auto found = self->name2var.find(name);
   if (found == self->name2var.end()) return;
@@ -352,7 +354,8 @@ void compact(BeEnc_ptr self) {
   }
   for (int p = to; p < total; ++p) self->log2phy[static_cast<std::size_t>(p)] = -1;
   if (removed > 0 && verbose_gt(self, 5)) {
-    Logger_log(be_enc_logger(self), "BeEnc: compacted the log block of %d untimed indices, %d total indices\n",
+    Logger_log(MarvoEnv_get_logger(be_enc_env(self)),
+               "BeEnc: compacted the log block of %d untimed indices, %d total indices\n",
                removed_curr * 2 + removed_frozen + removed_input, removed);
   }
   self->state_vars_num -= removed_curr;
@@ -363,7 +366,7 @@ void compact(BeEnc_ptr self) {
 
 void be_enc_remove_layer(BaseEnc_ptr base, const char* layer_name) {
   BeEnc_ptr self = BE_ENC(base);
-  Logger_ptr logger = be_enc_logger(self);
+  Logger_ptr logger = MarvoEnv_get_logger(be_enc_env(self));
   SymbLayer_ptr layer = SymbTable_get_layer(be_enc_table(self), layer_name);
   SymbLayer_ptr bool_layer = bool_layer_of(self, layer_name);
   for (SymbLayer_ptr l : {layer, bool_layer}) {
@@ -450,7 +453,7 @@ be_ptr BeEnc_name_to_untimed(const BeEnc_ptr self, node_ptr name) {
 int BeEnc_name_to_index(const BeEnc_ptr self, node_ptr name) {
   be_ptr var = BeEnc_name_to_untimed(self, name);
   if (var == nullptr) {
-    ErrorMgr_internal_error(be_enc_errmgr(self), "BeEnc_name_to_index: variable not encoded");
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(be_enc_env(self)), "BeEnc_name_to_index: variable not encoded");
   }
   return Be_Var2Index(self->be_mgr, var);
 }

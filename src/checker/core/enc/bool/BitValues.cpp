@@ -1,4 +1,5 @@
 // Bit values of one scalar variable, indexed by bit position.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/enc/bool/BitValues.h"
 
 #include <cstdint>
@@ -65,7 +66,7 @@ void BitValues_set_from_expr(BitValues_ptr self, int index, node_ptr expr) {
 
 void BitValues_set_from_values_list(BitValues_ptr self, BoolEnc_ptr enc, node_ptr values) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-  ExprMgr_ptr em = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   BitValues_reset(self);
   for (node_ptr l = values; l != Nil; l = cdr(l)) {

@@ -39,13 +39,6 @@ constexpr const char* kBooleanTypeKey = "bool_enc_boolean_type";
 
 MarvoEnv_ptr env_of(BoolEnc_ptr self) { return ENV_OBJ_GET_ENV(self); }
 SymbTable_ptr table_of(BoolEnc_ptr self) { return BASE_ENC(self)->symb_table; }
-NodeMgr_ptr nodes_of(BoolEnc_ptr self) { return MarvoEnv_get_node_mgr(env_of(self)); }
-ExprMgr_ptr exprs_of(BoolEnc_ptr self) { return EXPR_MGR(MarvoEnv_get_value(env_of(self), ENV_EXPR_MANAGER)); }
-OptsHandler_ptr opts_of(BoolEnc_ptr self) { return MarvoEnv_get_opts_handler(env_of(self)); }
-Logger_ptr logger_of(BoolEnc_ptr self) { return MarvoEnv_get_logger(env_of(self)); }
-MasterPrinter_ptr printer_of(BoolEnc_ptr self) {
-  return MASTER_PRINTER(MarvoEnv_get_value(env_of(self), ENV_WFF_PRINTER));
-}
 
 // The BOOLEAN type node that encodes boolean variables and bits.
 node_ptr boolean_marker(MarvoEnv_ptr env) {
@@ -89,7 +82,7 @@ int bits_for(int n) {
 // call a variable over FALSE and TRUE only is its own condition.
 node_ptr encode_values(BoolEnc_ptr self, const std::vector<node_ptr>& values, node_ptr var, int p, bool first,
                        Set_t* bits) {
-  NodeMgr_ptr nodes = nodes_of(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env_of(self));
   if (values.size() == 1) return NodeMgr_find_atom(nodes, values[0]);
   node_ptr cond = BoolEnc_make_var_bit(self, var, p);
   if (first) {
@@ -135,9 +128,10 @@ bool has_no_encoding(SymbType_ptr type) {
 }
 
 void encode_var(BoolEnc_ptr self, SymbLayer_ptr layer, SymbLayer_ptr bool_layer, node_ptr var) {
-  NodeMgr_ptr nodes = nodes_of(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env_of(self));
   SymbType_ptr type = SymbTable_get_var_type(table_of(self), var);
-  Logger_vnlog(logger_of(self), printer_of(self), opts_of(self), 5, "BoolEnc: encoding variable '%N'...\n", var);
+  Logger_vnlog(MarvoEnv_get_logger(env_of(self)), MarvoEnv_get_wff_printer(env_of(self)),
+               MarvoEnv_get_opts_handler(env_of(self)), 5, "BoolEnc: encoding variable '%N'...\n", var);
 
   if (SymbType_is_boolean(type)) {
     insert_assoc(self->var2enc, var, boolean_marker(env_of(self)));
@@ -181,7 +175,8 @@ void bool_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
   BoolEnc_ptr self = BOOL_ENC(base);
   MarvoEnv_ptr env = env_of(self);
   SymbTable_ptr st = table_of(self);
-  Logger_vlog(logger_of(self), opts_of(self), 3, "BoolEnc committing layer '%s'\n", layer_name);
+  Logger_vlog(MarvoEnv_get_logger(env_of(self)), MarvoEnv_get_opts_handler(env_of(self)), 3,
+              "BoolEnc committing layer '%s'\n", layer_name);
   base_enc_commit_layer(base, layer_name);
 
   SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
@@ -209,8 +204,8 @@ void bool_enc_remove_layer(BaseEnc_ptr base, const char* layer_name) {
     SymbType_ptr type = SymbTable_get_var_type(st, var);
     const bool is_enum = SymbType_is_enum(type);
     if (SymbType_is_boolean(type) || is_enum || SymbType_is_word(type)) {
-      Logger_vnlog(logger_of(self), printer_of(self), opts_of(self), 5,
-                   "BoolEnc: removing encoding of variable '%N'...\n", var);
+      Logger_vnlog(MarvoEnv_get_logger(env_of(self)), MarvoEnv_get_wff_printer(env_of(self)),
+                   MarvoEnv_get_opts_handler(env_of(self)), 5, "BoolEnc: removing encoding of variable '%N'...\n", var);
     } else if (has_no_encoding(type)) {
       continue;
     } else {
@@ -300,7 +295,7 @@ bool is_leaf(BoolEnc_ptr self, node_ptr n) {
 
 // M(T, bits from k): positions the tree does not test must be 0.
 node_ptr mask_of(BoolEnc_ptr self, node_ptr tree, const std::vector<node_ptr>& bits, size_t k) {
-  ExprMgr_ptr em = exprs_of(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env_of(self));
   if (k == bits.size()) return ExprMgr_true(em);
   node_ptr b = bits[k];
   if (tree != Nil && node_get_type(tree) == IFTHENELSE && car(car(tree)) == b) {
@@ -369,7 +364,7 @@ node_ptr BoolEnc_get_scalar_var_from_bit(BoolEnc_ptr, node_ptr bit) { return car
 int BoolEnc_get_index_from_bit(BoolEnc_ptr, node_ptr bit) { return NODE_TO_INT(cdr(bit)); }
 
 node_ptr BoolEnc_make_var_bit(BoolEnc_ptr self, node_ptr var, int index) {
-  return NodeMgr_find_node(nodes_of(self), BIT, var, NODE_FROM_INT(index));
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env_of(self)), BIT, var, NODE_FROM_INT(index));
 }
 
 node_ptr BoolEnc_get_var_encoding(BoolEnc_ptr self, node_ptr var) {
@@ -388,7 +383,7 @@ NodeList_ptr BoolEnc_get_var_bits(BoolEnc_ptr self, node_ptr var) {
 }
 
 node_ptr BoolEnc_get_var_mask(BoolEnc_ptr self, node_ptr var) {
-  ExprMgr_ptr em = exprs_of(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env_of(self));
   SymbType_ptr type = SymbTable_get_var_type(table_of(self), var);
   if (type == nullptr || !SymbType_is_enum(type)) return ExprMgr_true(em);
   auto mask = static_cast<node_ptr>(find_assoc(self->var2mask, var));
@@ -430,7 +425,7 @@ node_ptr BoolEnc_get_value_from_var_bits(BoolEnc_ptr self, BitValues_ptr bit_val
   }
   if (type != nullptr && SymbType_is_word(type)) {
     const int width = SymbType_get_word_width(type);
-    auto words = WORD_NUMBER_MGR(MarvoEnv_get_value(env_of(self), ENV_WORD_NUMBER_MGR));
+    auto words = MarvoEnv_get_word_number_mgr(env_of(self));
     // The binary digits, most significant first: words may be wider than
     // any machine integer.
     std::string digits;
@@ -441,7 +436,7 @@ node_ptr BoolEnc_get_value_from_var_bits(BoolEnc_ptr self, BitValues_ptr bit_val
     }
     const int kind = SymbType_is_signed_word(type) ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD;
     WordNumber_ptr number = WordNumberMgr_sized_string_to_word_number(words, digits.c_str(), 2, width);
-    return NodeMgr_find_node(nodes_of(self), kind, reinterpret_cast<node_ptr>(number), Nil);
+    return NodeMgr_find_node(MarvoEnv_get_node_mgr(env_of(self)), kind, reinterpret_cast<node_ptr>(number), Nil);
   }
   error_unreachable_code();
 }

@@ -14,7 +14,6 @@ namespace {
 using bdd_fsm::Held;
 
 MarvoEnv_ptr env_of(BddFsm_ptr self) { return DDMgr_get_environment(self->dd); }
-Logger_ptr logger_of(BddFsm_ptr self) { return MarvoEnv_get_logger(env_of(self)); }
 OptsHandler_ptr opts_of(BddFsm_ptr self) { return OptsHandler_get_instance(env_of(self)); }
 
 void replace(DDMgr_ptr dd, bdd_handle* field, bdd_handle value) {
@@ -51,7 +50,7 @@ BddFsm_ptr BddFsm_create(BddEnc_ptr enc, bdd_handle init, bdd_handle state_const
   self->justice = justice;
   self->compassion = compassion;
   self->cache = BddFsmCache_create(self->dd);
-  ErrorMgr_ptr errors = ERROR_MGR(MarvoEnv_get_value(env_of(self), ENV_ERROR_MANAGER));
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env_of(self));
   if (bdd_is_false(self->dd, init)) ErrorMgr_warning_fsm_init_empty(errors);
   if (bdd_is_false(self->dd, state_constraints)) ErrorMgr_warning_fsm_invar_empty(errors);
   return self;
@@ -285,7 +284,7 @@ bdd_handle BddFsm_get_reachable_states(BddFsm_ptr self) {
 bool BddFsm_expand_cached_reachable_states(BddFsm_ptr self, int k, int max_seconds) {
   DDMgr_ptr dd = self->dd;
   BddFsmCache_ptr cache = self->cache;
-  Logger_ptr logger = logger_of(self);
+  Logger_ptr logger = MarvoEnv_get_logger(env_of(self));
   OptsHandler_ptr opts = opts_of(self);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env_of(self));
   const std::int64_t start = util_cpu_time();

@@ -21,7 +21,6 @@ using bdd_fsm::Held;
 
 MarvoEnv_ptr env_of(BddFsm_ptr self) { return DDMgr_get_environment(self->dd); }
 OptsHandler_ptr opts_of(BddFsm_ptr self) { return OptsHandler_get_instance(env_of(self)); }
-Logger_ptr logger_of(BddFsm_ptr self) { return MarvoEnv_get_logger(env_of(self)); }
 
 bdd_handle without_inputs(BddFsm_ptr self, bdd_handle pairs) {
   Held cube(self->dd, BddEnc_get_input_vars_cube(self->enc));
@@ -46,7 +45,7 @@ bdd_handle pre_image(BddFsm_ptr self, bdd_handle x, bool reverse, bdd_handle rea
 bdd_handle compute_fair_pairs(BddFsm_ptr self, bool reverse) {
   DDMgr_ptr dd = self->dd;
   OptsHandler_ptr opts = opts_of(self);
-  Logger_ptr logger = logger_of(self);
+  Logger_ptr logger = MarvoEnv_get_logger(env_of(self));
   const bool use_reachable = opt_use_reachable_states(opts);
   const int verbose = get_verbose_level(opts);
 
@@ -216,10 +215,10 @@ void BddFsm_check_machine(BddFsm_ptr self) {
   DDMgr_ptr dd = self->dd;
   MarvoEnv_ptr env = env_of(self);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  ErrorMgr_ptr errors = ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   std::FILE* out = StreamMgr_get_output_stream(streams);
   OptsHandler_ptr opts = opts_of(self);
-  Logger_vlog(logger_of(self), opts, 1, "Checking totality and deadlock states.\n");
+  Logger_vlog(MarvoEnv_get_logger(env_of(self)), opts, 1, "Checking totality and deadlock states.\n");
 
   if (bdd_is_false(dd, self->init)) ErrorMgr_warning_fsm_init_empty(errors);
   if (bdd_is_false(dd, self->state_constraints)) ErrorMgr_warning_fsm_invar_empty(errors);

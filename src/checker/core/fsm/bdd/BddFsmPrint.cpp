@@ -166,7 +166,7 @@ void print_assignments_csv(MarvoEnv_ptr env, BddEnc_ptr enc, bdd_handle b, NodeL
 void BddFsmTrans_print_duz(MarvoEnv_ptr env, BddFsmTransIterator_ptr it, const BddFsmTransition* t, int section,
                            std::FILE* out) {
   if (section == 0 || section == 2) return;
-  if (section != 1) ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "Invalid section");
+  if (section != 1) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Invalid section");
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   std::fprintf(out, "------- Trans: %4.f (Curr State ID: %d, Next State ID: %d) ------\n", it->number, t->source_id,
                t->dest_id);
@@ -196,7 +196,7 @@ void BddFsmTrans_print_csv(MarvoEnv_ptr env, BddFsmTransIterator_ptr it, const B
     std::fprintf(out, "\n");
     return;
   }
-  if (section != 1) ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "Invalid section");
+  if (section != 1) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Invalid section");
   print_assignments_csv(env, t->enc, t->source_pair, it->sf_vars, out);
   print_assignments_csv(env, t->enc, t->source_pair, it->input_vars, out);
   print_assignments_csv(env, t->enc, t->dest_next, it->next_vars, out);
@@ -214,7 +214,7 @@ void BddFsmTrans_print_dot(MarvoEnv_ptr env, BddFsmTransIterator_ptr it, const B
     std::fprintf(out, "%d -> %d\n", t->source_id, t->dest_id);
     return;
   }
-  if (section != 2) ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "Invalid section");
+  if (section != 2) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Invalid section");
   std::fprintf(out,
                "{ rank = sink;\n  Legend [shape=none, margin=0, label=<\n    <TABLE BORDER=\"1\" CELLBORDER=\"0\" "
                "CELLSPACING=\"0\" CELLPADDING=\"2\">\n     <TR>\n      <TD COLSPAN=\"2\"><B>States "
@@ -353,8 +353,7 @@ void BddFsm_print_fair_transitions_info(BddFsm_ptr self, int format, std::FILE* 
       printer = BddFsmTrans_print_dot;
       break;
     default:
-      ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "Invalid value for format: %d\n",
-                              format);
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Invalid value for format: %d\n", format);
   }
 
   BddFsmTransIterator_TAG it{};
@@ -430,7 +429,7 @@ void BddFsm_print_reachable_states(BddFsm_ptr self, MarvoEnv_ptr env, std::FILE*
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   set_forward_search(opts);
   set_print_reachable(opts);
-  BddFsm_ptr fsm = BDD_FSM(MarvoEnv_get_value(env, ENV_BDD_FSM));
+  BddFsm_ptr fsm = MarvoEnv_get_bdd_fsm(env);
   const ReachableArgs args{print_states, print_defines, print_formula};
   framed(
       env, out, fsm,
@@ -471,7 +470,7 @@ void BddFsm_print_fair_state_input_pairs(BddFsm_ptr self, MarvoEnv_ptr env, std:
 int BddFsm_dump_fsm(BddFsm_ptr self, MarvoEnv_ptr env, node_ptr expr, const char* label, bool init, bool invar,
                     bool trans, bool fair, bool reachable, std::FILE* out) {
   (void)self;
-  BddFsm_ptr fsm = BDD_FSM(MarvoEnv_get_value(env, ENV_BDD_FSM));
+  BddFsm_ptr fsm = MarvoEnv_get_bdd_fsm(env);
   DDMgr_ptr dd = fsm->dd;
   BddEnc_ptr enc = fsm->enc;
   AddArray_ptr value = expr != nullptr ? BddEnc_expr_to_addarray(enc, expr, Nil) : nullptr;

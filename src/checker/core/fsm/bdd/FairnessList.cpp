@@ -14,13 +14,9 @@ struct FairnessList_TAG {
 
 namespace {
 
-NodeMgr_ptr nodes_of(FairnessList_ptr self) { return MarvoEnv_get_node_mgr(DDMgr_get_environment(self->dd)); }
-ErrorMgr_ptr errors_of(FairnessList_ptr self) {
-  return ERROR_MGR(MarvoEnv_get_value(DDMgr_get_environment(self->dd), ENV_ERROR_MANAGER));
-}
-
 node_ptr bdd_leaf(FairnessList_ptr self, bdd_handle b) {
-  return NodeMgr_new_node(nodes_of(self), BDD, reinterpret_cast<node_ptr>(bdd_dup(b)), Nil);
+  return NodeMgr_new_node(MarvoEnv_get_node_mgr(DDMgr_get_environment(self->dd)), BDD,
+                          reinterpret_cast<node_ptr>(bdd_dup(b)), Nil);
 }
 bdd_handle leaf_bdd(node_ptr leaf) { return reinterpret_cast<bdd_handle>(car(leaf)); }
 
@@ -28,11 +24,13 @@ node_ptr copy_aux(FairnessList_ptr self, node_ptr n) {
   if (n == Nil) return Nil;
   switch (node_get_type(n)) {
     case CONS:
-      return NodeMgr_new_node(nodes_of(self), CONS, copy_aux(self, car(n)), copy_aux(self, cdr(n)));
+      return NodeMgr_new_node(MarvoEnv_get_node_mgr(DDMgr_get_environment(self->dd)), CONS, copy_aux(self, car(n)),
+                              copy_aux(self, cdr(n)));
     case BDD:
       return bdd_leaf(self, leaf_bdd(n));
     default:
-      ErrorMgr_internal_error(errors_of(self), "fairness_list_copy_aux: unexpected  %d-type node.", node_get_type(n));
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(DDMgr_get_environment(self->dd)),
+                              "fairness_list_copy_aux: unexpected  %d-type node.", node_get_type(n));
   }
 }
 
@@ -47,9 +45,10 @@ void deinit_aux(FairnessList_ptr self, node_ptr n) {
       bdd_free(self->dd, leaf_bdd(n));
       break;
     default:
-      ErrorMgr_internal_error(errors_of(self), "fairness_list_deinit_aux: unexpected  %d-type node.", node_get_type(n));
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(DDMgr_get_environment(self->dd)),
+                              "fairness_list_deinit_aux: unexpected  %d-type node.", node_get_type(n));
   }
-  NodeMgr_free_node(nodes_of(self), n);
+  NodeMgr_free_node(MarvoEnv_get_node_mgr(DDMgr_get_environment(self->dd)), n);
 }
 
 void fairness_list_finalize(Object_ptr object, void*) {
@@ -70,7 +69,7 @@ Object_ptr fairness_list_copy(const Object_ptr object) {
 }
 
 void push_front(FairnessList_ptr self, node_ptr element) {
-  self->list = NodeMgr_new_node(nodes_of(self), CONS, element, self->list);
+  self->list = NodeMgr_new_node(MarvoEnv_get_node_mgr(DDMgr_get_environment(self->dd)), CONS, element, self->list);
 }
 
 }  // namespace
@@ -108,7 +107,8 @@ bdd_handle CompassionList_get_q(const CompassionList_ptr, const FairnessListIter
 
 void JusticeList_append_p(JusticeList_ptr self, bdd_handle p) { push_front(self, bdd_leaf(self, p)); }
 void CompassionList_append_p_q(CompassionList_ptr self, bdd_handle p, bdd_handle q) {
-  push_front(self, NodeMgr_new_node(nodes_of(self), CONS, bdd_leaf(self, p), bdd_leaf(self, q)));
+  push_front(self, NodeMgr_new_node(MarvoEnv_get_node_mgr(DDMgr_get_environment(self->dd)), CONS, bdd_leaf(self, p),
+                                    bdd_leaf(self, q)));
 }
 
 void JusticeList_apply_synchronous_product(JusticeList_ptr self, const JusticeList_ptr other) {

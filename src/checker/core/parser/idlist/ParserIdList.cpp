@@ -20,8 +20,6 @@ namespace {
 ParserIdList_ptr g_parser = nullptr;
 
 MarvoEnv_ptr env_of(ParserIdList_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
-NodeMgr_ptr nodes_of(ParserIdList_ptr self) { return MarvoEnv_get_node_mgr(env_of(self)); }
-ErrorMgr_ptr errmgr_of(ParserIdList_ptr self) { return MarvoEnv_get_error_mgr(env_of(self)); }
 
 void parser_id_list_init(ParserIdList_ptr self, MarvoEnv_ptr env);
 void parser_id_list_deinit(ParserIdList_ptr self);
@@ -48,7 +46,7 @@ void parser_id_list_deinit(ParserIdList_ptr self) {
 // is deleted and the slot cleared on every path. An error ends the caller's
 // operation with status 1.
 void run(ParserIdList_ptr self, yy_buffer_state* buffer) {
-  ErrorMgr_ptr errmgr = errmgr_of(self);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env_of(self));
   bool ok;
   {
     struct Guard {
@@ -93,7 +91,7 @@ void ParserIdList_parse_from_string(ParserIdList_ptr self, const char* text) {
   std::string copy(text != nullptr ? text : "");
   if (copy.empty()) copy.push_back(' ');  // a stream needs one byte
   std::FILE* in = fmemopen(copy.data(), copy.size(), "r");
-  if (in == nullptr) ErrorMgr_marvo_exit(errmgr_of(self), 1);
+  if (in == nullptr) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env_of(self)), 1);
   struct Closer {
     std::FILE* f;
     ~Closer() { std::fclose(f); }
@@ -116,29 +114,29 @@ void parser_idlist_reset_global_parser() { g_parser = nullptr; }
 
 node_ptr parser_id_list_mk_atom(ParserIdList_ptr self, const char* name) {
   auto* strings = MarvoEnv_get_string_mgr(env_of(self));
-  return NodeMgr_find_node(nodes_of(self), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, name)),
-                           Nil);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env_of(self)), ATOM,
+                           reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, name)), Nil);
 }
 
 node_ptr parser_id_list_mk_num(ParserIdList_ptr self, int value) {
-  return NodeMgr_find_node(nodes_of(self), NUMBER, NODE_FROM_INT(value), Nil);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env_of(self)), NUMBER, NODE_FROM_INT(value), Nil);
 }
 
 node_ptr parser_id_list_mk_dot(ParserIdList_ptr self, node_ptr left, node_ptr right) {
-  return NodeMgr_find_node(nodes_of(self), DOT, left, right);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env_of(self)), DOT, left, right);
 }
 
 node_ptr parser_id_list_mk_array(ParserIdList_ptr self, node_ptr left, node_ptr right) {
-  return NodeMgr_find_node(nodes_of(self), ARRAY, left, right);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env_of(self)), ARRAY, left, right);
 }
 
 node_ptr parser_id_list_mk_bit(ParserIdList_ptr self, node_ptr left, int suffix) {
-  return NodeMgr_find_node(nodes_of(self), BIT, left, NODE_FROM_INT(suffix));
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env_of(self)), BIT, left, NODE_FROM_INT(suffix));
 }
 
 void parser_id_list_add_id(ParserIdList_ptr self, node_ptr id) {
   if (NodeList_belongs_to(self->id_list, id)) {
-    ErrorMgr_warning_id_appears_twice_in_idlist_file(errmgr_of(self), id);
+    ErrorMgr_warning_id_appears_twice_in_idlist_file(MarvoEnv_get_error_mgr(env_of(self)), id);
     return;
   }
   NodeList_prepend(self->id_list, id);
@@ -151,5 +149,5 @@ void parser_idlist_error(const char* message) {
   if (parser_idlist_lineno != 0) StreamMgr_print_error(streams, "line %d: ", parser_idlist_lineno);
   StreamMgr_print_error(streams, "at token \"%s\": %s\n", parser_idlist_text != nullptr ? parser_idlist_text : "",
                         message);
-  ErrorMgr_marvo_exit(errmgr_of(self), 1);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env_of(self)), 1);
 }

@@ -27,7 +27,6 @@ ParserOrd_ptr g_parser = nullptr;
 bool g_failed = false;
 
 MarvoEnv_ptr env_of(ParserOrd_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
-NodeMgr_ptr nodes_of(ParserOrd_ptr self) { return MarvoEnv_get_node_mgr(env_of(self)); }
 
 void parser_ord_deinit(ParserOrd_ptr self) {
   NodeList_destroy(self->vars_list);
@@ -110,8 +109,8 @@ ParserOrd_ptr parser_ord_get_global_parser() { return g_parser; }
 
 node_ptr parser_ord_mk_atom(ParserOrd_ptr self, const char* name) {
   auto* strings = MarvoEnv_get_string_mgr(env_of(self));
-  return NodeMgr_find_node(nodes_of(self), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, name)),
-                           Nil);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env_of(self)), ATOM,
+                           reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, name)), Nil);
 }
 
 bool parser_ord_mk_num(ParserOrd_ptr self, const char* text, node_ptr* number) {
@@ -119,24 +118,24 @@ bool parser_ord_mk_num(ParserOrd_ptr self, const char* text, node_ptr* number) {
   char* end = nullptr;
   long v = std::strtol(text, &end, 10);
   if (errno == ERANGE || *end != '\0' || v > INT_MAX) return false;
-  *number = NodeMgr_find_node(nodes_of(self), NUMBER, NODE_FROM_INT(static_cast<int>(v)), Nil);
+  *number = NodeMgr_find_node(MarvoEnv_get_node_mgr(env_of(self)), NUMBER, NODE_FROM_INT(static_cast<int>(v)), Nil);
   return true;
 }
 
 node_ptr parser_ord_mk_negated(ParserOrd_ptr self, node_ptr number) {
-  return NodeMgr_find_node(nodes_of(self), NUMBER, NODE_FROM_INT(-node_get_int(number)), Nil);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env_of(self)), NUMBER, NODE_FROM_INT(-node_get_int(number)), Nil);
 }
 
 node_ptr parser_ord_mk_dot(ParserOrd_ptr self, node_ptr left, node_ptr right) {
-  return NodeMgr_find_node(nodes_of(self), DOT, left, right);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env_of(self)), DOT, left, right);
 }
 
 node_ptr parser_ord_mk_array(ParserOrd_ptr self, node_ptr left, node_ptr right) {
-  return NodeMgr_find_node(nodes_of(self), ARRAY, left, right);
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env_of(self)), ARRAY, left, right);
 }
 
 node_ptr parser_ord_mk_bit(ParserOrd_ptr self, node_ptr left, int suffix) {
-  return NodeMgr_find_node(nodes_of(self), BIT, left, NODE_FROM_INT(suffix));
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env_of(self)), BIT, left, NODE_FROM_INT(suffix));
 }
 
 void parser_ord_add_var(ParserOrd_ptr self, node_ptr node) {

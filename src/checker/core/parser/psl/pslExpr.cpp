@@ -221,7 +221,7 @@ PslExpr psl_expr_make_real_number(MarvoEnv_ptr env, const char* text) {
 }
 
 PslExpr psl_expr_make_word_number(MarvoEnv_ptr env, const char* text) {
-  auto* words = WORD_NUMBER_MGR(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
+  auto* words = MarvoEnv_get_word_number_mgr(env);
   const char* error = nullptr;
   WordNumber_ptr word = WordNumberMgr_parsed_string_to_word_number(words, text, &error);
   if (word == nullptr) {

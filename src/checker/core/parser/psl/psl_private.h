@@ -11,11 +11,9 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 
-inline ErrorMgr_ptr psl_env_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
-inline UStringMgr_ptr psl_env_strings(MarvoEnv_ptr env) { return USTRING_MGR(MarvoEnv_get_value(env, ENV_STRING_MGR)); }
-inline MasterPrinter_ptr psl_env_wff_printer(MarvoEnv_ptr env) {
-  return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
-}
+inline ErrorMgr_ptr psl_env_errmgr(MarvoEnv_ptr env) { return MarvoEnv_get_error_mgr(env); }
+inline UStringMgr_ptr psl_env_strings(MarvoEnv_ptr env) { return MarvoEnv_get_string_mgr(env); }
+inline MasterPrinter_ptr psl_env_wff_printer(MarvoEnv_ptr env) { return MarvoEnv_get_wff_printer(env); }
 
 // Prints head, the formula and tail on the error stream.
 void psl_print_error_with_node(MarvoEnv_ptr env, const char* head, node_ptr node, const char* tail);

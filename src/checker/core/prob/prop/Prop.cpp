@@ -31,15 +31,13 @@
 namespace {
 
 MarvoEnv_ptr prop_env(const Prop_ptr self) { return ENV_OBJ_GET_ENV(self); }
-MasterPrinter_ptr prop_printer(MarvoEnv_ptr env) { return MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)); }
-ErrorMgr_ptr prop_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 bool prop_has_context(node_ptr formula) { return formula != Nil && node_get_type(formula) == CONTEXT; }
 node_ptr prop_context_of(node_ptr formula) { return prop_has_context(formula) ? car(formula) : Nil; }
 node_ptr prop_body_of(node_ptr formula) { return prop_has_context(formula) ? cdr(formula) : formula; }
 
 char* prop_sprint(MarvoEnv_ptr env, node_ptr n) {
-  char* text = sprint_node(prop_printer(env), n);
+  char* text = sprint_node(MarvoEnv_get_wff_printer(env), n);
   return text != nullptr ? text : util_strsav("");
 }
 
@@ -367,7 +365,7 @@ void Prop_print(const Prop_ptr self, OStream_ptr stream, int method) {
       if (self->name == Nil) {
         Prop_print(self, stream, PROP_PRINT_FMT_INDEX);
       } else {
-        OStream_nprintf(stream, prop_printer(prop_env(self)), "'%N'", self->name);
+        OStream_nprintf(stream, MarvoEnv_get_wff_printer(prop_env(self)), "'%N'", self->name);
       }
       return;
     default:
@@ -390,7 +388,7 @@ void Prop_print_db(const Prop_ptr self, OStream_ptr stream, int format) {
       self->print_db_xml(self, stream);
       return;
     default:
-      ErrorMgr_internal_error(prop_errmgr(prop_env(self)), "Unsupported print format");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(prop_env(self)), "Unsupported print format");
   }
 }
 
@@ -480,7 +478,7 @@ node_ptr prop_get_expr(const Prop_ptr self) { return self->prop; }
 const char* prop_get_type_as_string(const Prop_ptr self) { return PropType_to_string(self->type); }
 
 void prop_print(const Prop_ptr self, OStream_ptr stream) {
-  MasterPrinter_ptr printer = prop_printer(prop_env(self));
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(prop_env(self));
   OStream_nprintf(stream, printer, "%N ", prop_body_of(self->prop));
   node_ptr context = prop_context_of(self->prop);
   if (context != Nil) OStream_nprintf(stream, printer, "IN %N", context);
@@ -496,11 +494,11 @@ void prop_print_truncated(const Prop_ptr self, OStream_ptr stream) {
   }
   MMfree(text);
   node_ptr context = prop_context_of(self->prop);
-  if (context != Nil) OStream_nprintf(stream, prop_printer(env), "IN %N", context);
+  if (context != Nil) OStream_nprintf(stream, MarvoEnv_get_wff_printer(env), "IN %N", context);
 }
 
 void prop_print_db_tabular(const Prop_ptr self, OStream_ptr stream) {
-  MasterPrinter_ptr printer = prop_printer(prop_env(self));
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(prop_env(self));
   OStream_printf(stream, "%.3d :", self->index);
   prop_print(self, stream);  // the base form, whatever a derived kind prints
   OStream_printf(stream, "\n");
@@ -560,13 +558,13 @@ void prop_verify(Prop_ptr self) {
         Ltl_CheckLtlSpec(env, self);
         return;
       }
-      if (!Prop_is_psl_obe(self)) ErrorMgr_error_psl_not_supported_feature(prop_errmgr(env));
+      if (!Prop_is_psl_obe(self)) ErrorMgr_error_psl_not_supported_feature(MarvoEnv_get_error_mgr(env));
       [[fallthrough]];
     case Prop_Ctl:
       if (opt_ag_only(opts) && opt_forward_search(opts)) {
         Mc_CheckAGOnlySpec(env, self);
       } else {
-        if (opt_ag_only(opts)) ErrorMgr_warning_ag_only_without_reachables(prop_errmgr(env));
+        if (opt_ag_only(opts)) ErrorMgr_warning_ag_only_without_reachables(MarvoEnv_get_error_mgr(env));
         Mc_CheckCTLSpec(env, self);
       }
       return;

@@ -28,7 +28,6 @@ namespace {
 MarvoEnv_ptr pdba_env(PropDbAccessor_ptr self) { return ENV_OBJ_GET_ENV(self); }
 ProblemDb_ptr pdba_db(PropDbAccessor_ptr self) { return ProblemDbAccessor_get_db(PROBLEM_DB_ACCESSOR(self)); }
 int64_t pdba_mask(PropDbAccessor_ptr self) { return ProblemDbAccessor_get_tags_mask(PROBLEM_DB_ACCESSOR(self)); }
-ErrorMgr_ptr pdba_errmgr(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 void pdba_finalize(Object_ptr object, void*) {
   prop_db_accessor_deinit(PROP_DB_ACCESSOR(object));
@@ -68,7 +67,7 @@ void pdba_check_input_vars(SymbTable_ptr st, Prop_ptr prop, int index) {
   Set_t deps = Formula_GetDependencies(st, Prop_get_expr(prop), Nil);
   const bool has_input = SymbTable_list_contains_input_var(st, Set_Set2List(deps));
   Set_ReleaseSet(deps);
-  if (has_input) ErrorMgr_error_property_contains_input_vars(pdba_errmgr(env), prop);
+  if (has_input) ErrorMgr_error_property_contains_input_vars(MarvoEnv_get_error_mgr(env), prop);
 }
 
 // The type check of a new property; false with the report.
@@ -187,7 +186,7 @@ int prop_db_accessor_prop_create_and_add(PropDbAccessor_ptr self, SymbTable_ptr 
       pdba_check_input_vars(st, pending.get(), index);
       pdba_check_next(st, pending.get(), false, false);
     } else {
-      ErrorMgr_warning_psl_not_supported_feature(pdba_errmgr(env), formula, index);
+      ErrorMgr_warning_psl_not_supported_feature(MarvoEnv_get_error_mgr(env), formula, index);
       pending.reset(Prop_create_partial(env, formula, Prop_Psl));
     }
   } else {
@@ -331,7 +330,7 @@ void PropDbAccessor_print_list_header(PropDbAccessor_ptr self, OStream_ptr strea
                      PROP_DB_XML_SCHEMA_FOLDER);
       return;
     default:
-      ErrorMgr_internal_error(pdba_errmgr(pdba_env(self)), "Unsupported prop print format");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(pdba_env(self)), "Unsupported prop print format");
   }
 }
 
@@ -343,7 +342,7 @@ void PropDbAccessor_print_list_footer(PropDbAccessor_ptr self, OStream_ptr strea
       OStream_printf(stream, "</properties>\n");
       return;
     default:
-      ErrorMgr_internal_error(pdba_errmgr(pdba_env(self)), "Unsupported prop print format");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(pdba_env(self)), "Unsupported prop print format");
   }
 }
 
@@ -382,7 +381,7 @@ void PropDbAccessor_print_all(PropDbAccessor_ptr self, OStream_ptr stream) {
         OStream_printf(stream, "  <!-- The properties DB is empty. -->\n");
         return;
       default:
-        ErrorMgr_internal_error(pdba_errmgr(pdba_env(self)), "Invalid print format");
+        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(pdba_env(self)), "Invalid print format");
     }
   }
   PropDbAccessor_print_all_status_type(self, stream, Prop_NoStatus, Prop_NoType);
@@ -556,7 +555,7 @@ int PropDbAccessor_check_property(PropDbAccessor_ptr self, PropType type, const 
     PropDbAccessor_verify_prop_at_index(self, added);
     return 0;
   }
-  const bool ok = ErrorMgr_protect(pdba_errmgr(env), [&] {
+  const bool ok = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     if (type == Prop_NoType && index == -1) {
       if (opt_use_coi_size_sorting(MarvoEnv_get_opts_handler(env))) {
         PropDbAccessor_ordered_verify_all(self, MarvoEnv_get_flat_hierarchy(env));

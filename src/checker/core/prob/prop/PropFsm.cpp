@@ -88,15 +88,15 @@ void Prop_set_environment_fsms(MarvoEnv_ptr env, Prop_ptr self) { self->set_envi
 
 void prop_set_environment_fsms(MarvoEnv_ptr env, Prop_ptr self) {
   if (MarvoEnv_has_value(env, ENV_SEXP_FSM)) {
-    Prop_set_scalar_sexp_fsm(self, SEXP_FSM(MarvoEnv_get_value(env, ENV_SEXP_FSM)));
+    Prop_set_scalar_sexp_fsm(self, MarvoEnv_get_sexp_fsm(env));
   }
   if (MarvoEnv_has_value(env, ENV_BOOL_FSM)) {
-    Prop_set_bool_sexp_fsm(self, BOOL_SEXP_FSM(MarvoEnv_get_value(env, ENV_BOOL_FSM)));
+    Prop_set_bool_sexp_fsm(self, MarvoEnv_get_bool_fsm(env));
   }
   if (MarvoEnv_has_value(env, ENV_BDD_FSM)) {
     Prop_set_bdd_fsm(self, MarvoEnv_get_bdd_fsm(env));
   }
-  if (MarvoEnv_has_value(env, ENV_BE_FSM)) Prop_set_be_fsm(self, BE_FSM(MarvoEnv_get_value(env, ENV_BE_FSM)));
+  if (MarvoEnv_has_value(env, ENV_BE_FSM)) Prop_set_be_fsm(self, MarvoEnv_get_be_fsm(env));
 }
 
 SymbTable_ptr Prop_get_symb_table(const Prop_ptr self) {
@@ -120,7 +120,7 @@ Set_t Prop_compute_cone(const Prop_ptr self, FlatHierarchy_ptr hierarchy, SymbTa
 void Prop_apply_coi_for_scalar(MarvoEnv_ptr env, Prop_ptr self) {
   auto hierarchy = MarvoEnv_get_flat_hierarchy(env);
   auto st = MarvoEnv_get_symb_table(env);
-  auto builder = FSM_BUILDER(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
+  auto builder = MarvoEnv_get_fsm_builder(env);
   Set_t cone = Prop_compute_cone(self, hierarchy, st);
   if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 0))
     Logger_log(MarvoEnv_get_logger(env), "Using cone of influence\n");
@@ -140,7 +140,7 @@ void Prop_apply_coi_for_bdd(MarvoEnv_ptr env, Prop_ptr self) {
     }
     return;
   }
-  auto builder = FSM_BUILDER(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
+  auto builder = MarvoEnv_get_fsm_builder(env);
   auto enc = MarvoEnv_get_bdd_enc(env);
   BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(
       builder, enc, self->scalar_fsm, static_cast<TransType>(get_partition_method(MarvoEnv_get_opts_handler(env))));
@@ -165,7 +165,7 @@ void Prop_apply_coi_for_bmc(MarvoEnv_ptr env, Prop_ptr self) {
   }
   auto hierarchy = MarvoEnv_get_flat_hierarchy(env);
   auto st = MarvoEnv_get_symb_table(env);
-  auto builder = FSM_BUILDER(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
+  auto builder = MarvoEnv_get_fsm_builder(env);
   auto bdd_enc = MarvoEnv_get_bdd_enc(env);
   Set_t cone = Prop_compute_cone(self, hierarchy, st);
   prop_keep_cone(self, cone);
@@ -185,7 +185,7 @@ void Prop_destroy_coi_for_bmc(Prop_ptr self) {
   const std::string name = propfsm_coi_layer_name(self);
   auto be_enc = BeFsm_get_be_encoding(self->be_fsm);
   BaseEnc_remove_layer(BASE_ENC(be_enc), name.c_str());
-  BaseEnc_remove_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER)), name.c_str());
+  BaseEnc_remove_layer(BASE_ENC(MarvoEnv_get_bdd_enc(env)), name.c_str());
   BaseEnc_remove_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc))), name.c_str());
   auto st = MarvoEnv_get_symb_table(env);
   SymbTable_remove_layer(st, SymbTable_get_layer(st, name.c_str()));

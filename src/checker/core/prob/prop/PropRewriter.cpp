@@ -104,14 +104,14 @@ void prop_rewriter_init(Prop_Rewriter_ptr self, MarvoEnv_ptr env, Prop_ptr prop,
     if (coi) {
       Prop_apply_coi_for_scalar(env, prop);
     } else if (MarvoEnv_has_value(env, ENV_SEXP_FSM)) {
-      Prop_set_scalar_sexp_fsm(prop, SEXP_FSM(MarvoEnv_get_value(env, ENV_SEXP_FSM)));
+      Prop_set_scalar_sexp_fsm(prop, MarvoEnv_get_sexp_fsm(env));
     }
   }
   if ((fsm_kinds & (PROP_REWRITER_BOOL_FSM | PROP_REWRITER_BE_FSM)) != 0 && Prop_get_bool_sexp_fsm(prop) == nullptr) {
     if (coi) {
       Prop_apply_coi_for_bmc(env, prop);
     } else if (MarvoEnv_has_value(env, ENV_BOOL_FSM)) {
-      Prop_set_bool_sexp_fsm(prop, BOOL_SEXP_FSM(MarvoEnv_get_value(env, ENV_BOOL_FSM)));
+      Prop_set_bool_sexp_fsm(prop, MarvoEnv_get_bool_fsm(env));
     }
   }
   if ((fsm_kinds & PROP_REWRITER_BDD_FSM) != 0 && Prop_get_bdd_fsm(prop) == nullptr) {
@@ -123,7 +123,7 @@ void prop_rewriter_init(Prop_Rewriter_ptr self, MarvoEnv_ptr env, Prop_ptr prop,
   }
   if ((fsm_kinds & PROP_REWRITER_BE_FSM) != 0 && Prop_get_be_fsm(prop) == nullptr &&
       MarvoEnv_has_value(env, ENV_BE_FSM)) {
-    Prop_set_be_fsm(prop, BE_FSM(MarvoEnv_get_value(env, ENV_BE_FSM)));
+    Prop_set_be_fsm(prop, MarvoEnv_get_be_fsm(env));
   }
 
   self->prop = prop;
@@ -203,7 +203,7 @@ Prop_ptr prop_rewriter_rewrite(Prop_Rewriter_ptr self) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   Logger_ptr logger = MarvoEnv_get_logger(env);
-  auto printer = MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  auto printer = MarvoEnv_get_wff_printer(env);
   Prop_ptr original = self->prop;
   if (opt_verbose_level_ge(opts, 3)) {
     Logger_log(logger, "%s: ", "prop_rewriter_rewrite");
@@ -253,7 +253,7 @@ Prop_ptr prop_rewriter_rewrite(Prop_Rewriter_ptr self) {
   }
 
   FsmsInMaking fsms;
-  auto builder = FSM_BUILDER(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
+  auto builder = MarvoEnv_get_fsm_builder(env);
   const auto partition = static_cast<TransType>(get_partition_method(opts));
   BddEnc_ptr bdd_enc = rewriter_bdd_enc(self);
   if ((self->fsm_kinds & PROP_REWRITER_BOOL_FSM) != 0) {

@@ -1,6 +1,7 @@
 // The TinSat-backed incremental solver: literal translation, groups by
 // activation variables, solving under assumptions, models, conflicts and
 // McMillan interpolants over the solver's resolution proof.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/sat/solvers/SatTinsat.h"
 
 #include <climits>
@@ -487,7 +488,7 @@ int sat_tinsat_clause_capacity_for(int capacity, long long n) {
 void sat_tinsat_enlarge_tinsatClause(SatTinsat_ptr self, long long n) {
   const int size = sat_tinsat_clause_capacity_for(self->tinsatClauseSize, n);
   if (size < 0) {
-    ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self), ENV_ERROR_MANAGER)),
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(self)),
                             "sat_tinsat_enlarge_tinsatClause: a clause of %lld literals is too long", n);
   }
   if (size == self->tinsatClauseSize) return;

@@ -13,8 +13,6 @@ namespace {
 
 MarvoEnv_ptr trace_env(Trace_ptr trace) { return SymbTable_get_environment(Trace_get_symb_table(trace)); }
 
-ExprMgr_ptr trace_exprs(Trace_ptr trace) { return MarvoEnv_get_expr_mgr(trace_env(trace)); }
-
 template <typename F>
 void each_assignment(Trace_ptr trace, TraceIter step, unsigned int selection, F f) {
   TraceStepIter it;
@@ -28,7 +26,7 @@ void each_assignment(Trace_ptr trace, TraceIter step, unsigned int selection, F 
 
 bdd_handle TraceUtils_fetch_as_bdd(Trace_ptr trace, TraceIter step, unsigned int selection, BddEnc_ptr bdd_enc) {
   DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
-  ExprMgr_ptr exprs = trace_exprs(trace);
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(trace_env(trace));
   SymbTable_ptr st = Trace_get_symb_table(trace);
   bdd_handle result = bdd_true(dd);
   each_assignment(trace, step, selection, [&](node_ptr symbol, node_ptr value) {
@@ -42,7 +40,7 @@ bdd_handle TraceUtils_fetch_as_bdd(Trace_ptr trace, TraceIter step, unsigned int
 be_ptr TraceUtils_fetch_as_be(Trace_ptr trace, TraceIter step, unsigned int selection, BeEnc_ptr be_enc,
                               BddEnc_ptr bdd_enc) {
   Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
-  ExprMgr_ptr exprs = trace_exprs(trace);
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(trace_env(trace));
   SymbTable_ptr st = Trace_get_symb_table(trace);
   be_ptr result = Be_Truth(be);
   each_assignment(trace, step, selection, [&](node_ptr symbol, node_ptr value) {
@@ -53,7 +51,7 @@ be_ptr TraceUtils_fetch_as_be(Trace_ptr trace, TraceIter step, unsigned int sele
 }
 
 node_ptr TraceUtils_fetch_as_sexp(Trace_ptr trace, TraceIter step, unsigned int selection) {
-  ExprMgr_ptr exprs = trace_exprs(trace);
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(trace_env(trace));
   SymbTable_ptr st = Trace_get_symb_table(trace);
   node_ptr result = ExprMgr_true(exprs);
   each_assignment(trace, step, selection, [&](node_ptr symbol, node_ptr value) {

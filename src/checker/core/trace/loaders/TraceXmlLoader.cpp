@@ -106,10 +106,6 @@ namespace {
 bool xml_loader_no_open(TraceXmlLoader_ptr, const char*, const char**) { return false; }
 bool xml_loader_no_close(TraceXmlLoader_ptr, const char*) { return false; }
 
-StreamMgr_ptr xml_loader_streams(TraceXmlLoader_ptr self) { return MarvoEnv_get_stream_mgr(self->env); }
-ErrorMgr_ptr xml_loader_errmgr(TraceXmlLoader_ptr self) { return MarvoEnv_get_error_mgr(self->env); }
-MasterPrinter_ptr xml_loader_printer(TraceXmlLoader_ptr self) { return MarvoEnv_get_wff_printer(self->env); }
-
 // Marks the load as failed and stops the parser: nothing after the first
 // fault is read.
 void xml_loader_fail(TraceXmlLoader_ptr self) {
@@ -125,8 +121,8 @@ const char* xml_loader_section_name(int section) {
 enum XmlReport { XML_REPORT_UNDEFINED, XML_REPORT_WRONG_SECTION, XML_REPORT_RIGID_CONFLICT };
 
 void xml_loader_report(TraceXmlLoader_ptr self, node_ptr symbol, XmlReport kind) {
-  StreamMgr_ptr streams = xml_loader_streams(self);
-  MasterPrinter_ptr printer = xml_loader_printer(self);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(self->env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(self->env);
   if (kind == XML_REPORT_RIGID_CONFLICT) {
     StreamMgr_print_error(streams, "%s: multiple inconsistent assignement for function '",
                           self->halt_on_undefined ? "Error" : "Warning");
@@ -192,7 +188,7 @@ bool xml_loader_read_int(const char* text, int* out) {
 // Copies the attribute into the name buffer, refusing what does not fit.
 bool xml_loader_take_name(TraceXmlLoader_ptr self, const char* value) {
   if (std::strlen(value) > TRACE_XML_MAX_TEXT) {
-    StreamMgr_print_error(xml_loader_streams(self), "Invalid name : longer than %d characters in XML File\n",
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(self->env), "Invalid name : longer than %d characters in XML File\n",
                           TRACE_XML_MAX_TEXT);
     return false;
   }
@@ -206,7 +202,7 @@ void xml_loader_begin_element(TraceXmlLoader_ptr self, const char* name, const c
   self->collect = false;
   const int tag = TraceXmlTag_from_string(name);
   long t = self->time;
-  StreamMgr_ptr streams = xml_loader_streams(self);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(self->env);
   auto each_attribute = [&](auto&& visit) {
     for (int a = 0; attributes != nullptr && attributes[a] != nullptr; a += 2) {
       visit(attributes[a], attributes[a + 1] != nullptr ? attributes[a + 1] : "");
@@ -286,7 +282,7 @@ void xml_loader_begin_element(TraceXmlLoader_ptr self, const char* name, const c
 void xml_loader_characters(TraceXmlLoader_ptr self, const char* chars, int length) {
   if (!self->collect || self->error) return;
   if (self->text->size() + static_cast<std::size_t>(length) > TRACE_XML_MAX_TEXT) {
-    StreamMgr_print_error(xml_loader_streams(self), "Invalid value : longer than %d characters in XML File\n",
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(self->env), "Invalid value : longer than %d characters in XML File\n",
                           TRACE_XML_MAX_TEXT);
     xml_loader_fail(self);
     return;
@@ -418,7 +414,7 @@ bool xml_loader_parse(MarvoEnv_ptr env, const std::string& text, node_ptr* out) 
 // names nothing (reported, and the load fails when it halts on that).
 bool xml_loader_read_value(TraceXmlLoader_ptr self, node_ptr* symbol, node_ptr* value) {
   MarvoEnv_ptr env = self->env;
-  StreamMgr_ptr streams = xml_loader_streams(self);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(self->env);
   SymbTable_ptr st = Trace_get_symb_table(self->trace);
   auto known_name = self->known_names->find(*self->name);
   auto known_value = self->known_values->find(*self->text);
@@ -466,7 +462,7 @@ bool xml_loader_read_value(TraceXmlLoader_ptr self, node_ptr* symbol, node_ptr* 
 }
 
 void xml_loader_store_value(TraceXmlLoader_ptr self) {
-  StreamMgr_ptr streams = xml_loader_streams(self);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(self->env);
   node_ptr symbol = Nil, value = Nil;
   if (!xml_loader_read_value(self, &symbol, &value)) return;
   if (self->section == TRACE_XML_RIGIDFUNCTIONS_TAG) {
@@ -507,7 +503,7 @@ void xml_loader_store_value(TraceXmlLoader_ptr self) {
   if (where == PREVIOUS) {
     target = TraceIter_get_prev(self->step);
     if (target == TRACE_END_ITER) {
-      StreamMgr_nprint_error(streams, xml_loader_printer(self),
+      StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(self->env),
                              "Invalid section : state value '%N' in section %s of time 1 detected in XML File\n",
                              symbol, xml_loader_section_name(section));
       xml_loader_fail(self);
@@ -566,7 +562,7 @@ void xml_loader_end_element(TraceXmlLoader_ptr self, const char* name) {
     default:
       if (self->close_hook(self, name)) break;
       xml_loader_fail(self);
-      ErrorMgr_internal_error(xml_loader_errmgr(self), "trace_xml_loader_tag_end: unknown tag '%s'\n", name);
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(self->env), "trace_xml_loader_tag_end: unknown tag '%s'\n", name);
   }
 }
 
@@ -574,7 +570,7 @@ void xml_loader_end_element(TraceXmlLoader_ptr self, const char* name) {
 // protected region of its own; an error raised inside fails the load.
 template <typename Body>
 void xml_loader_guarded(TraceXmlLoader_ptr self, Body&& body) {
-  if (!ErrorMgr_protect(xml_loader_errmgr(self), body)) xml_loader_fail(self);
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(self->env), body)) xml_loader_fail(self);
 }
 
 void xml_sax_start(void* ctx, const xmlChar* name, const xmlChar** attributes) {
@@ -608,7 +604,7 @@ Trace_ptr trace_xml_loader_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeLi
   MarvoEnv_ptr env = self->env;
   auto opts = MarvoEnv_get_opts_handler(env);
   auto logger = MarvoEnv_get_logger(env);
-  auto streams = xml_loader_streams(self);
+  auto streams = MarvoEnv_get_stream_mgr(self->env);
 
   xmlSAXHandler sax;
   std::memset(&sax, 0, sizeof sax);

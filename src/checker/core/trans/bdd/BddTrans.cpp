@@ -1,6 +1,7 @@
 // BddTrans: the relation record over its eight operations, and the
 // cluster-list relation made by BddTrans_create.
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/trans/GenericTrans_private.h"
 #include "checker/core/trans/bdd/BddTrans.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -63,10 +64,6 @@ void pair_destroy(void* data) {
   delete pair;
 }
 
-ErrorMgr_ptr errors_of(ClusterList_ptr list) {
-  return ERROR_MGR(MarvoEnv_get_value(DDMgr_get_environment(ClusterList_get_dd_manager(list)), ENV_ERROR_MANAGER));
-}
-
 bdd_handle pair_image(void* data, bdd_handle s, int kind) {
   auto pair = static_cast<ClusterListPair*>(data);
   switch (kind) {
@@ -79,7 +76,8 @@ bdd_handle pair_image(void* data, bdd_handle s, int kind) {
     case TRANS_IMAGE_BACKWARD_STATE_INPUT:
       return ClusterList_get_image_state_input(pair->backward, s);
     default:
-      ErrorMgr_internal_error(errors_of(pair->forward), "impossible code in bdd_trans_clusterlist_compute_image");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(DDMgr_get_environment(ClusterList_get_dd_manager(pair->forward))),
+                              "impossible code in bdd_trans_clusterlist_compute_image");
   }
 }
 
@@ -95,7 +93,8 @@ bdd_handle pair_k_image(void* data, bdd_handle s, int k, int kind) {
     case TRANS_IMAGE_BACKWARD_STATE_INPUT:
       return ClusterList_get_k_image_state_input(pair->backward, s, k);
     default:
-      ErrorMgr_internal_error(errors_of(pair->forward), "impossible code in bdd_trans_clusterlist_compute_image");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(DDMgr_get_environment(ClusterList_get_dd_manager(pair->forward))),
+                              "impossible code in bdd_trans_clusterlist_compute_image");
   }
 }
 

@@ -53,7 +53,6 @@ Object_ptr iwls95_copy(const Object_ptr object) {
 }
 
 MarvoEnv_ptr env_of(DDMgr_ptr dd) { return DDMgr_get_environment(dd); }
-Logger_ptr logger_of(DDMgr_ptr dd) { return MarvoEnv_get_logger(env_of(dd)); }
 OptsHandler_ptr opts_of(DDMgr_ptr dd) { return OptsHandler_get_instance(env_of(dd)); }
 
 // Counts of the k-image saturate at INT_MAX: the shared leaf operators
@@ -61,10 +60,9 @@ OptsHandler_ptr opts_of(DDMgr_ptr dd) { return OptsHandler_get_instance(env_of(d
 node_ptr kimage_count_op(node_ptr a, node_ptr b, MarvoEnv_ptr env, bool times) {
   if (node_get_type(a) == FAILURE) return a;
   if (node_get_type(b) == FAILURE) return b;
-  ExprMgr_ptr exprs = EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   if (node_get_type(a) != NUMBER || node_get_type(b) != NUMBER) {
-    ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                            "k-image: a count that is not a number");
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "k-image: a count that is not a number");
   }
   const std::int64_t x = node_get_int(a);
   const std::int64_t y = node_get_int(b);
@@ -86,7 +84,7 @@ add_handle kimage_sum_abstract(DDMgr_ptr dd, add_handle a, bdd_handle cube) {
 
 bdd_handle image(ClusterList_ptr self, bdd_handle s, bool keep_inputs) {
   DDMgr_ptr dd = self->dd;
-  Logger_ptr logger = logger_of(dd);
+  Logger_ptr logger = MarvoEnv_get_logger(env_of(dd));
   OptsHandler_ptr opts = opts_of(dd);
   long max_trans = 0, max_cube = 0, max_product = 0;
   bdd_handle result = bdd_dup(s);
@@ -122,7 +120,7 @@ bdd_handle image(ClusterList_ptr self, bdd_handle s, bool keep_inputs) {
 
 bdd_handle k_image(ClusterList_ptr self, bdd_handle s, int k, bool keep_inputs) {
   DDMgr_ptr dd = self->dd;
-  Logger_ptr logger = logger_of(dd);
+  Logger_ptr logger = MarvoEnv_get_logger(env_of(dd));
   OptsHandler_ptr opts = opts_of(dd);
   long max_product = 0;
   DdHeld counts(dd, bdd_to_01_add(dd, s));

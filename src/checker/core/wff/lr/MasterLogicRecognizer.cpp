@@ -1,5 +1,6 @@
 // The master logic recognizer, the recognizer base and the core recognizer.
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -9,13 +10,11 @@ namespace {
 
 MarvoEnv_ptr env_of(void* self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
 
-StreamMgr_ptr streams_of(MarvoEnv_ptr env) { return (StreamMgr_ptr)MarvoEnv_get_value(env, ENV_STREAM_MANAGER); }
-
 // Prints the internal error on the error stream and abandons the operation.
 [[noreturn]] void unhandled_operator(MarvoEnv_ptr env, node_ptr e) {
-  StreamMgr_nprint_error(streams_of(env), MASTER_PRINTER(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)),
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_sexp_printer(env),
                          "Internal Error: unhandled operator in expr \n%N\n", e);
-  ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
 }  // namespace
@@ -67,16 +66,16 @@ int master_logic_recognizer_recognize(MasterLogicRecognizer_ptr self, node_ptr e
     }
   }
   MarvoEnv_ptr env = env_of(self);
-  StreamMgr_ptr streams = streams_of(env);
-  StreamMgr_nprint_error(streams, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env),
                          "Warning: no compatible logic recognizer found for expression:\n%N\n", e);
-  StreamMgr_nprint_error(streams, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)), "%N", e);
+  StreamMgr_nprint_error(streams, MarvoEnv_get_sexp_printer(env), "%N", e);
   return EXP_ERROR;
 }
 
 static node_ptr memo_key(MasterLogicRecognizer_ptr self, node_ptr e, node_ptr context) {
   if (context == Nil) return e;
-  NodeMgr_ptr nodes = (NodeMgr_ptr)MarvoEnv_get_value(env_of(self), ENV_NODE_MGR);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env_of(self));
   return NodeMgr_find_node(nodes, CONTEXT, context, e);
 }
 
@@ -99,7 +98,7 @@ static void logic_recognizer_base_finalize(Object_ptr object, void*) {
 }
 
 static int logic_recognizer_base_recognize(LogicRecognizerBase_ptr self, node_ptr, node_ptr) {
-  ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env_of(self), ENV_ERROR_MANAGER)), "%s: Pure virtual method\n",
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env_of(self)), "%s: Pure virtual method\n",
                           "logic_recognizer_base_recognize");
 }
 
@@ -121,7 +120,7 @@ int logic_recognizer_base_throw_recognize(LogicRecognizerBase_ptr self, node_ptr
   }
   MasterLogicRecognizer_ptr master = MASTER_LOGIC_RECOGNIZER(NODE_WALKER(self)->master);
   if (master == nullptr) {
-    ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env_of(self), ENV_ERROR_MANAGER)),
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env_of(self)),
                             "Logic recognizer '%s' has no master for a node of kind %d\n",
                             NodeWalker_get_name(NODE_WALKER(self)), e == Nil ? 0 : node_get_type(e));
   }

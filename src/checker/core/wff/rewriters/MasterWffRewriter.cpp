@@ -1,6 +1,7 @@
 // The master formula rewriter: dispatch, the generalised rewrite over
 // monitor variables and the extraction of invariants from LTL properties.
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -45,11 +46,11 @@ static WffRewriterBase_ptr find_rewriter(MasterWffRewriter_ptr self, node_ptr f)
     if (NodeWalker_can_handle(w, f)) return WFF_REWRITER_BASE(w);
   }
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  StreamMgr_ptr streams = (StreamMgr_ptr)MarvoEnv_get_value(env, ENV_STREAM_MANAGER);
-  StreamMgr_nprint_error(streams, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env),
                          "Error: no compatible wff rewriter found for expression:\n%N\n", f);
-  StreamMgr_nprint_error(streams, MASTER_PRINTER(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)), "%N", f);
-  ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+  StreamMgr_nprint_error(streams, MarvoEnv_get_sexp_printer(env), "%N", f);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
 int master_wff_rewriter_rewrite_formula(MasterWffRewriter_ptr self, WffRewriteMethod method, SymbLayer_ptr layer,
@@ -214,7 +215,7 @@ struct Rewriter {
       case AND:
         return ExprMgr_and(em, invariant_of(car(f), ctx), invariant_of(cdr(f), ctx));
       default:
-        ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "Unexpected expression structure");
+        ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "Unexpected expression structure");
     }
   }
 
@@ -243,7 +244,7 @@ struct Rewriter {
         antecedent(car(g), ctx, hierarchy, true);
         return;
       default:
-        ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "Unexpected expression structure");
+        ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "Unexpected expression structure");
     }
   }
 
@@ -307,8 +308,8 @@ Pair_ptr MasterWffRewriter_rewrite_formula(MasterWffRewriter_ptr self, WffRewrit
   }
   if (f == Nil) return nullptr;
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  Rewriter r{self, env, (NodeMgr_ptr)MarvoEnv_get_value(env, ENV_NODE_MGR),
-             EXPR_MGR(MarvoEnv_get_value(env, ENV_EXPR_MANAGER)), FlatHierarchy_get_symb_table(hierarchy)};
+  Rewriter r{self, env, MarvoEnv_get_node_mgr(env), MarvoEnv_get_expr_mgr(env),
+             FlatHierarchy_get_symb_table(hierarchy)};
   if (expected != WFF_REWRITER_REWRITE_INPUT_NEXT && expected != WFF_REWRITER_LTL_2_INVAR) {
     error_unreachable_code_msg("Unrecognized rewriting of expected input property");
   }

@@ -1,5 +1,6 @@
 // The rewriter base and the core rewriter.
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
@@ -80,7 +81,7 @@ node_ptr wff_rewriter_substitute(MarvoEnv_ptr env, WffRewriteMethod method, Flat
     NodeList_append(monitors, Pair_create(monitor, s));
   }
   if (method == WFF_REWRITE_METHOD_DELAYED && property_kind != INVARSPEC) {
-    NodeMgr_ptr nodes = (NodeMgr_ptr)MarvoEnv_get_value(env, ENV_NODE_MGR);
+    NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
     return NodeMgr_find_node(nodes, OP_NEXT, monitor, Nil);
   }
   return monitor;
@@ -109,9 +110,9 @@ struct Core {
   node_ptr rebuild(node_ptr f, node_ptr l, node_ptr r) { return NodeMgr_find_node(nodes, node_get_type(f), l, r); }
 
   [[noreturn]] void unexpected(int k) {
-    StreamMgr_print_error((StreamMgr_ptr)MarvoEnv_get_value(env, ENV_STREAM_MANAGER),
-                          "Error: %s:%d:%s: unexpected operator of type %d\n", __FILE__, __LINE__, __func__, k);
-    ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: %s:%d:%s: unexpected operator of type %d\n", __FILE__,
+                          __LINE__, __func__, k);
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
 
   int identifier(node_ptr f) {
@@ -121,10 +122,9 @@ struct Core {
         SymbTable_is_symbol_frozen_var(st, f)) {
       return WFF_REWRITER_STATE;
     }
-    Logger_nlog((Logger_ptr)MarvoEnv_get_value(env, ENV_LOGGER),
-                MASTER_PRINTER(MarvoEnv_get_value(env, ENV_WFF_PRINTER)),
+    Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env),
                 "Internal error: Unknown identifier %N is met during PROP REWRITE\n", f);
-    ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
 
   int rewrite(node_ptr* pf) {
@@ -252,8 +252,7 @@ int wff_rewriter_core_rewrite_formula(WffRewriterBase_ptr self, WffRewriteMethod
                                       FlatHierarchy_ptr hierarchy, node_ptr* formula, short property_kind,
                                       NodeList_ptr monitors) {
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  Core core{self,          method,   layer, hierarchy,
-            property_kind, monitors, env,   (NodeMgr_ptr)MarvoEnv_get_value(env, ENV_NODE_MGR)};
+  Core core{self, method, layer, hierarchy, property_kind, monitors, env, MarvoEnv_get_node_mgr(env)};
   return core.rewrite(formula);
 }
 

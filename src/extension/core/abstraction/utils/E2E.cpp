@@ -135,7 +135,7 @@ SymbType_ptr E2E_port_type(MarvoEnv_ptr src, MarvoEnv_ptr dst, SymbType_ptr type
       return SymbType_create(dst, tag, Nil);
     case TAG_ENUM: {
       if (SymbType_is_memory_shared(type)) return e2e_shared_enum(dst, type);
-      auto* normalizer = MASTER_NORMALIZER(MarvoEnv_get_value(src, ENV_NORMALIZER));
+      auto* normalizer = MarvoEnv_get_normalizer(src);
       node_ptr values = MasterNormalizer_normalize_node(normalizer, SymbType_get_enum_type_values(type));
       return SymbType_create(dst, TAG_ENUM, E2E_port_node(src, dst, values));
     }

@@ -14,8 +14,6 @@
 
 namespace {
 
-ExprMgr_ptr gen_exprs(ZoltEnc_ptr enc) { return MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc)); }
-
 std::vector<node_ptr> gen_state_vars(ZoltEnc_ptr enc, SexpFsm_ptr fsm) {
   teld::Owned<NodeList_destroy> list(Zolt_Bmc_Model_GetStateVars(enc, fsm));
   std::vector<node_ptr> vars;
@@ -48,7 +46,7 @@ node_ptr gen_equal(ExprMgr_ptr em, SymbTable_ptr st, const std::vector<node_ptr>
 
 // Uniq(k): the state at k differs from every earlier one.
 node_ptr gen_uniqueness(ZoltEnc_ptr enc, SexpFsm_ptr fsm, int k) {
-  ExprMgr_ptr em = gen_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
   const std::vector<node_ptr> vars = gen_state_vars(enc, fsm);
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
   node_ptr r = ExprMgr_true(em);
@@ -58,7 +56,7 @@ node_ptr gen_uniqueness(ZoltEnc_ptr enc, SexpFsm_ptr fsm, int k) {
 
 // (TransAt(k - 1) & InvarAt(k)) & P[k - 1].
 node_ptr gen_step_keeping(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int k) {
-  ExprMgr_ptr em = gen_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
   node_ptr step =
       ExprMgr_and(em, ZoltBmc_Model_GetTransAtTime(enc, fsm, k - 1), ZoltBmc_Model_GetInvarAtTime(enc, fsm, k));
   return ExprMgr_and(em, step, ZoltBmc_untimed_expr_to_time(em, p, k - 1));
@@ -67,26 +65,26 @@ node_ptr gen_step_keeping(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int k) {
 }  // namespace
 
 node_ptr ZoltBmc_Gen_InvarBaseStep(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p) {
-  ExprMgr_ptr em = gen_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
   node_ptr init = ExprMgr_and(em, ZoltBmc_Model_GetInit0(enc, fsm), ZoltBmc_Model_GetInvarAtTime(enc, fsm, 0));
   return ExprMgr_implies(em, init, ZoltBmc_untimed_expr_to_time(em, p, 0));
 }
 
 node_ptr ZoltBmc_Gen_InvarInductStep(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p) {
-  ExprMgr_ptr em = gen_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
   node_ptr pre = ExprMgr_and(em, ZoltBmc_Model_GetPathNoInit(enc, fsm, 1), ZoltBmc_untimed_expr_to_time(em, p, 0));
   return ExprMgr_implies(em, pre, ZoltBmc_untimed_expr_to_time(em, p, 1));
 }
 
 node_ptr ZoltBmc_Gen_InvarProblem(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p) {
-  ExprMgr_ptr em = gen_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
   return ExprMgr_not(em,
                      ExprMgr_and(em, ZoltBmc_Gen_InvarBaseStep(enc, fsm, p), ZoltBmc_Gen_InvarInductStep(enc, fsm, p)));
 }
 
 node_ptr ZoltBmc_Gen_InvarProblem_EenSorensson(SexpFsm_ptr fsm, ZoltEnc_ptr enc, node_ptr p, int k, node_ptr* base,
                                                node_ptr* step, node_ptr* extra) {
-  ExprMgr_ptr em = gen_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
   node_ptr path = ZoltBmc_Model_GetPathNoInit(enc, fsm, k);
   node_ptr forward = Nil;
   if (extra != nullptr) forward = ExprMgr_and(em, ZoltBmc_Model_GetInit0(enc, fsm), path);
@@ -119,7 +117,7 @@ node_ptr ZoltBmc_GetLoopCondition(SymbTable_ptr st, NodeList_ptr state_vars, int
 }
 
 node_ptr ZoltBmc_Gen_FP(SexpFsm_ptr fsm, ZoltEnc_ptr enc, int k, node_ptr* problem) {
-  ExprMgr_ptr em = gen_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
   const std::vector<node_ptr> vars = gen_state_vars(enc, fsm);
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
   node_ptr loops = ExprMgr_false(em);
@@ -132,7 +130,7 @@ node_ptr ZoltBmc_Gen_FP(SexpFsm_ptr fsm, ZoltEnc_ptr enc, int k, node_ptr* probl
 }
 
 node_ptr Zolt_Bmc_Gen_InvarProblem_Falsification(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int k, int m) {
-  ExprMgr_ptr em = gen_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
   node_ptr keep = ZoltBmc_untimed_to_timed_and_interval(em, p, 0, k - 1);
   node_ptr breaks = m > k ? ZoltBmc_untimed_to_timed_or_interval(em, ExprMgr_not(em, p), k, m)
                           : ZoltBmc_untimed_expr_to_time(em, ExprMgr_not(em, p), k);
@@ -150,19 +148,20 @@ node_ptr Zolt_Bmc_Gen_InvarProblem_Dual_base(ZoltEnc_ptr enc, SexpFsm_ptr fsm, n
 
 node_ptr Zolt_Bmc_Gen_unrolling_fragment(ZoltEnc_ptr enc, SexpFsm_ptr fsm, int k) {
   if (k == 0) return ZoltBmc_Model_GetInit0(enc, fsm);
-  ExprMgr_ptr em = gen_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
   node_ptr step =
       ExprMgr_and(em, ZoltBmc_Model_GetTransAtTime(enc, fsm, k - 1), ZoltBmc_Model_GetInvarAtTime(enc, fsm, k));
   return ExprMgr_and(em, ZoltBmc_Model_GetInvarAtTime(enc, fsm, k - 1), step);
 }
 
 node_ptr Zolt_Bmc_Gen_InvarProblem_Zigzag_base_init(ZoltEnc_ptr enc, SexpFsm_ptr fsm) {
-  return ZoltBmc_untimed_expr_to_time(gen_exprs(enc), SexpFsm_get_init(fsm), 0);
+  return ZoltBmc_untimed_expr_to_time(MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc)), SexpFsm_get_init(fsm), 0);
 }
 
 node_ptr Zolt_Bmc_Gen_InvarProblem_Zigzag_common(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int k) {
   if (k <= 0) return ZoltBmc_Model_GetInvarAtTime(enc, fsm, 0);
-  return ExprMgr_and(gen_exprs(enc), ZoltBmc_Model_GetInvarAtTime(enc, fsm, k - 1), gen_step_keeping(enc, fsm, p, k));
+  return ExprMgr_and(MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc)), ZoltBmc_Model_GetInvarAtTime(enc, fsm, k - 1),
+                     gen_step_keeping(enc, fsm, p, k));
 }
 
 node_ptr Zolt_Bmc_Gen_InvarProblem_Zigzag_uniqueness(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr, int k) {
@@ -170,13 +169,13 @@ node_ptr Zolt_Bmc_Gen_InvarProblem_Zigzag_uniqueness(ZoltEnc_ptr enc, SexpFsm_pt
 }
 
 node_ptr Zolt_Bmc_Gen_InvarProblem_Dual_step(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int k) {
-  ExprMgr_ptr em = gen_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
   if (k == 0) return ExprMgr_and(em, ZoltBmc_Model_GetInvarAtTime(enc, fsm, 0), gen_uniqueness(enc, fsm, 0));
   return ExprMgr_and(em, gen_step_keeping(enc, fsm, p, k), gen_uniqueness(enc, fsm, k));
 }
 
 node_ptr Zolt_Bmc_Gen_LtlProblem(SexpFsm_ptr fsm, ZoltEnc_ptr enc, node_ptr f, int k, int l) {
-  return ExprMgr_and(gen_exprs(enc), ZoltBmc_Tableau_GetLtlTableau(fsm, enc, f, k, l),
+  return ExprMgr_and(MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc)), ZoltBmc_Tableau_GetLtlTableau(fsm, enc, f, k, l),
                      ZoltBmc_Model_GetPathWithInit(enc, fsm, k));
 }
 
@@ -186,6 +185,6 @@ node_ptr Zolt_Bmc_Gen_LtlProblem_nopath(SexpFsm_ptr fsm, ZoltEnc_ptr enc, node_p
 
 node_ptr Zolt_Bmc_Gen_LtlProblem_unrolling_step(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr, int k) {
   if (k == 0) return ZoltBmc_Model_GetInit0(enc, fsm);
-  return ExprMgr_and(gen_exprs(enc), ZoltBmc_Model_GetTransAtTime(enc, fsm, k - 1),
+  return ExprMgr_and(MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc)), ZoltBmc_Model_GetTransAtTime(enc, fsm, k - 1),
                      ZoltBmc_Model_GetInvarAtTime(enc, fsm, k));
 }

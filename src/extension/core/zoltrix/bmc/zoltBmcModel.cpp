@@ -16,7 +16,6 @@
 namespace {
 
 MarvoEnv_ptr model_env(ZoltEnc_ptr enc) { return ENV_OBJ_GET_ENV(enc); }
-ExprMgr_ptr model_exprs(ZoltEnc_ptr enc) { return MarvoEnv_get_expr_mgr(model_env(enc)); }
 BoolEnc_ptr model_bool_enc(ZoltEnc_ptr enc) { return BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc)); }
 
 // Variables of infinite precision and arrays have no bits to mask.
@@ -29,7 +28,7 @@ bool takes_part_in_masking(BoolEnc_ptr bool_enc, SymbTable_ptr st, node_ptr var)
 // D: the masks of input variables and, for state and frozen variables,
 // their masks now and in the next state.
 node_ptr transition_mask(ZoltEnc_ptr enc, SexpFsm_ptr fsm) {
-  ExprMgr_ptr em = model_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(model_env(enc));
   BoolEnc_ptr bool_enc = model_bool_enc(enc);
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
   node_ptr mask = ExprMgr_true(em);
@@ -47,7 +46,7 @@ node_ptr transition_mask(ZoltEnc_ptr enc, SexpFsm_ptr fsm) {
 
 // M & Invar, untimed.
 node_ptr masked_invar(ZoltEnc_ptr enc, SexpFsm_ptr fsm) {
-  ExprMgr_ptr em = model_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(model_env(enc));
   return ExprMgr_and(em, zolt_bmc_model_generate_bitmasks_invar(model_bool_enc(enc), fsm), SexpFsm_get_invar(fsm));
 }
 
@@ -69,20 +68,20 @@ node_ptr zolt_bmc_model_generate_bitmasks_invar(BoolEnc_ptr bool_enc, SexpFsm_pt
 node_ptr ZoltBmc_Model_GetInit0(ZoltEnc_ptr enc, SexpFsm_ptr fsm) { return ZoltBmc_Model_GetInitI(enc, fsm, 0); }
 
 node_ptr ZoltBmc_Model_GetInitI(ZoltEnc_ptr enc, SexpFsm_ptr fsm, int i) {
-  ExprMgr_ptr em = model_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(model_env(enc));
   return ZoltBmc_untimed_expr_to_time(em, ExprMgr_and(em, SexpFsm_get_init(fsm), masked_invar(enc, fsm)), i);
 }
 
 node_ptr ZoltBmc_Model_GetInvarAtTime(ZoltEnc_ptr enc, SexpFsm_ptr fsm, int t) {
-  return ZoltBmc_untimed_expr_to_time(model_exprs(enc), masked_invar(enc, fsm), t);
+  return ZoltBmc_untimed_expr_to_time(MarvoEnv_get_expr_mgr(model_env(enc)), masked_invar(enc, fsm), t);
 }
 
 node_ptr ZoltBmc_Model_GetTransAtTime(ZoltEnc_ptr enc, SexpFsm_ptr fsm, int t) {
-  return ZoltBmc_untimed_expr_to_time(model_exprs(enc), SexpFsm_get_trans(fsm), t);
+  return ZoltBmc_untimed_expr_to_time(MarvoEnv_get_expr_mgr(model_env(enc)), SexpFsm_get_trans(fsm), t);
 }
 
 node_ptr ZoltBmc_Model_GetUnrolling(ZoltEnc_ptr enc, SexpFsm_ptr fsm, int j, int k) {
-  ExprMgr_ptr em = model_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(model_env(enc));
   if (k <= j) return ExprMgr_true(em);
   node_ptr invar = SexpFsm_get_invar(fsm);
   node_ptr u = ExprMgr_and(em, SexpFsm_get_trans(fsm), invar);
@@ -98,7 +97,8 @@ node_ptr ZoltBmc_Model_GetPathNoInit(ZoltEnc_ptr enc, SexpFsm_ptr fsm, int k) {
 }
 
 node_ptr ZoltBmc_Model_GetPathWithInit(ZoltEnc_ptr enc, SexpFsm_ptr fsm, int k) {
-  return ExprMgr_and(model_exprs(enc), ZoltBmc_Model_GetPathNoInit(enc, fsm, k), ZoltBmc_Model_GetInit0(enc, fsm));
+  return ExprMgr_and(MarvoEnv_get_expr_mgr(model_env(enc)), ZoltBmc_Model_GetPathNoInit(enc, fsm, k),
+                     ZoltBmc_Model_GetInit0(enc, fsm));
 }
 
 node_ptr zolt_bmc_model_getFairness_aux(MarvoEnv_ptr env, node_ptr list, int k, int l) {
@@ -112,7 +112,7 @@ node_ptr zolt_bmc_model_getFairness_aux(MarvoEnv_ptr env, node_ptr list, int k, 
 
 node_ptr ZoltBmc_Model_GetFairness(ZoltEnc_ptr enc, SexpFsm_ptr fsm, int k, int l) {
   MarvoEnv_ptr env = model_env(enc);
-  ExprMgr_ptr em = model_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(model_env(enc));
   node_ptr list = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(fsm));
   node_ptr result = Nil;
   if (list == Nil) {

@@ -31,18 +31,10 @@ namespace {
 MarvoEnv_ptr enc_env(ZoltEnc_ptr self) { return ENV_OBJ_GET_ENV(self); }
 SymbTable_ptr enc_table(ZoltEnc_ptr self) { return BaseEnc_get_symb_table(BASE_ENC(self)); }
 OptsHandler_ptr enc_opts(ZoltEnc_ptr self) { return OptsHandler_get_instance(enc_env(self)); }
-Logger_ptr enc_logger(ZoltEnc_ptr self) { return MarvoEnv_get_logger(enc_env(self)); }
-MasterPrinter_ptr enc_printer(ZoltEnc_ptr self) {
-  return MASTER_PRINTER(MarvoEnv_get_value(enc_env(self), ENV_WFF_PRINTER));
-}
-ErrorMgr_ptr enc_errmgr(ZoltEnc_ptr self) { return ERROR_MGR(MarvoEnv_get_value(enc_env(self), ENV_ERROR_MANAGER)); }
-NodeMgr_ptr enc_nodes(ZoltEnc_ptr self) { return MarvoEnv_get_node_mgr(enc_env(self)); }
-ExprMgr_ptr enc_exprs(ZoltEnc_ptr self) { return EXPR_MGR(MarvoEnv_get_value(enc_env(self), ENV_EXPR_MANAGER)); }
-StreamMgr_ptr enc_streams(ZoltEnc_ptr self) { return MarvoEnv_get_stream_mgr(enc_env(self)); }
 bool verbose_ge(ZoltEnc_ptr self, int level) { return opt_verbose_level_gt(enc_opts(self), level - 1); }
 
 std::string printed(ZoltEnc_ptr self, node_ptr n) {
-  char* s = sprint_node(enc_printer(self), n);
+  char* s = sprint_node(MarvoEnv_get_wff_printer(enc_env(self)), n);
   std::string out = s != nullptr ? s : "";
   MMfree(s);
   return out;
@@ -53,7 +45,7 @@ bool is_frozen(ZoltEnc_ptr self, node_ptr var) {
 }
 
 node_ptr timed_key(ZoltEnc_ptr self, node_ptr var, int t) {
-  NodeMgr_ptr nodes = enc_nodes(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(enc_env(self));
   return NodeMgr_find_node(nodes, ATTIME, var, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(t), Nil));
 }
 
@@ -113,7 +105,7 @@ void declare_function(ZoltEnc_ptr self, node_ptr name) {
   SymbTable_ptr st = enc_table(self);
   NFunction_ptr fun = SymbTable_get_function(st, name);
   if (!NFunction_is_uninterpreted(fun)) {
-    StreamMgr_print_error(enc_streams(self), "Interpreted functions not supported yet\n");
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(enc_env(self)), "Interpreted functions not supported yet\n");
   }
   const bool word_main = SymbType_is_word(NFunction_get_main_type(fun));
   std::vector<zolt_type> args;
@@ -131,11 +123,12 @@ void declare_function(ZoltEnc_ptr self, node_ptr name) {
   }
   zolt_type result = zolt_enc_get_zolt_type(self, NFunction_get_return_type(fun));
   const std::string text = printed(self, name);
-  if (verbose_ge(self, 5)) Logger_log(enc_logger(self), "ZoltEnc: declaring NFunction '%s'\n", text.c_str());
+  if (verbose_ge(self, 5))
+    Logger_log(MarvoEnv_get_logger(enc_env(self)), "ZoltEnc: declaring NFunction '%s'\n", text.c_str());
   zolt_decl decl = zolt_declare_uif(self->env, text.c_str(), result, args.size(), args.data());
   if (ZOLT_ERROR_DECL(decl)) {
-    ErrorMgr_rpterr(enc_errmgr(self), "ZoltEnc: the SMT solver refused the function '%s': %s\n", text.c_str(),
-                    zolt_last_error_message(self->env));
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(enc_env(self)), "ZoltEnc: the SMT solver refused the function '%s': %s\n",
+                    text.c_str(), zolt_last_error_message(self->env));
   }
   self->function2decl[name] = decl;
   self->decl2function[zolt_decl_id(decl)] = name;
@@ -143,14 +136,15 @@ void declare_function(ZoltEnc_ptr self, node_ptr name) {
 
 void zolt_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
   ZoltEnc_ptr self = ZOLT_ENC(base);
-  if (verbose_ge(self, 5)) Logger_log(enc_logger(self), "ZoltEnc committing layer '%s'\n", layer_name);
+  if (verbose_ge(self, 5))
+    Logger_log(MarvoEnv_get_logger(enc_env(self)), "ZoltEnc committing layer '%s'\n", layer_name);
   bool_enc_client_commit_layer(base, layer_name);
   SymbLayer_ptr layer = SymbTable_get_layer(enc_table(self), layer_name);
   const std::vector<node_ptr> vars = encodable_vars(self, layer_symbols(layer, STT_VAR));
   if (verbose_ge(self, 5)) {
-    Logger_ptr logger = enc_logger(self);
+    Logger_ptr logger = MarvoEnv_get_logger(enc_env(self));
     Logger_log(logger, "ZoltEnc Encodable vars: ");
-    for (node_ptr v : vars) Logger_nlog(logger, enc_printer(self), "%N ", v);
+    for (node_ptr v : vars) Logger_nlog(logger, MarvoEnv_get_wff_printer(enc_env(self)), "%N ", v);
     Logger_log(logger, "\n");
   }
   // The variables already encoded get the steps a first commit opens too.
@@ -337,7 +331,8 @@ int zolt_enc_declare_var_at_time(ZoltEnc_ptr self, node_ptr var, int t) {
   auto found = self->timed_var2index.find(key);
   if (found != self->timed_var2index.end()) {
     if (verbose_ge(self, 5)) {
-      Logger_nlog(enc_logger(self), enc_printer(self), "ZoltEnc: reusing variable '%N' zoltrix id=%d\n", key,
+      Logger_nlog(MarvoEnv_get_logger(enc_env(self)), MarvoEnv_get_wff_printer(enc_env(self)),
+                  "ZoltEnc: reusing variable '%N' zoltrix id=%d\n", key,
                   static_cast<int>(zolt_term_id(self->index2term[static_cast<std::size_t>(found->second - 1)])));
     }
     return 0;
@@ -347,18 +342,19 @@ int zolt_enc_declare_var_at_time(ZoltEnc_ptr self, node_ptr var, int t) {
   // name would silently be one variable.
   auto owner = self->name2timed_var.find(name);
   if (owner != self->name2timed_var.end() || name.find_first_of("|\\") != std::string::npos) {
-    ErrorMgr_rpterr(enc_errmgr(self), "ZoltEnc: the variable '%s' has no solver name of its own (%s)\n",
-                    printed(self, var).c_str(), name.c_str());
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(enc_env(self)),
+                    "ZoltEnc: the variable '%s' has no solver name of its own (%s)\n", printed(self, var).c_str(),
+                    name.c_str());
   }
   zolt_type sort = zolt_enc_get_zolt_type(self, SymbTable_get_var_type(enc_table(self), var));
   zolt_decl decl = zolt_declare_variable(self->env, name.c_str(), sort);
   zolt_term term = ZOLT_ERROR_DECL(decl) ? zolt_error_term : zolt_make_constant(self->env, decl);
   if (ZOLT_ERROR_TERM(term)) {
-    ErrorMgr_rpterr(enc_errmgr(self), "ZoltEnc: the SMT solver refused the variable %s: %s\n", name.c_str(),
-                    zolt_last_error_message(self->env));
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(enc_env(self)), "ZoltEnc: the SMT solver refused the variable %s: %s\n",
+                    name.c_str(), zolt_last_error_message(self->env));
   }
   if (verbose_ge(self, 5)) {
-    Logger_log(enc_logger(self), "ZoltEnc: declaring variable '%s' (id = %d)\n", name.c_str(),
+    Logger_log(MarvoEnv_get_logger(enc_env(self)), "ZoltEnc: declaring variable '%s' (id = %d)\n", name.c_str(),
                static_cast<int>(zolt_term_id(term)));
   }
   const int i = static_cast<int>(self->index2term.size());
@@ -368,8 +364,8 @@ int zolt_enc_declare_var_at_time(ZoltEnc_ptr self, node_ptr var, int t) {
   self->term_id2index[zolt_term_id(term)] = i + 1;
   self->name2timed_var[name] = key;
   if (verbose_ge(self, 5)) {
-    Logger_nlog(enc_logger(self), enc_printer(self), "ZoltEnc: added variable '%N' zoltrix id=%d\n", key,
-                static_cast<int>(zolt_term_id(term)));
+    Logger_nlog(MarvoEnv_get_logger(enc_env(self)), MarvoEnv_get_wff_printer(enc_env(self)),
+                "ZoltEnc: added variable '%N' zoltrix id=%d\n", key, static_cast<int>(zolt_term_id(term)));
   }
   return 0;
 }
@@ -460,20 +456,20 @@ NodeList_ptr ZoltEnc_get_encodable_vars_st_iter(ZoltEnc_ptr self, SymbTableIter 
 }
 
 node_ptr ZoltEnc_expr_to_timed_expr(ZoltEnc_ptr self, node_ptr expr, int t) {
-  NodeMgr_ptr nodes = enc_nodes(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(enc_env(self));
   return NodeMgr_find_node(nodes, ATTIME, expr, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(t), Nil));
 }
 
 node_ptr ZoltEnc_expr_to_untimed_expr(ZoltEnc_ptr self, node_ptr expr) {
-  return ExprMgr_untimed(enc_exprs(self), enc_table(self), expr);
+  return ExprMgr_untimed(MarvoEnv_get_expr_mgr(enc_env(self)), enc_table(self), expr);
 }
 
 node_ptr ZoltEnc_expr_to_untimed_expr_explicit_time(ZoltEnc_ptr self, node_ptr expr, int t) {
-  return ExprMgr_untimed_explicit_time(enc_exprs(self), enc_table(self), expr, t);
+  return ExprMgr_untimed_explicit_time(MarvoEnv_get_expr_mgr(enc_env(self)), enc_table(self), expr, t);
 }
 
 node_ptr ZoltEnc_get_expr_with_mask(ZoltEnc_ptr self, node_ptr expr) {
-  ExprMgr_ptr em = enc_exprs(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(enc_env(self));
   SymbTable_ptr st = enc_table(self);
   Set_t deps = Formula_GetDependenciesByType(st, expr, Nil, 15, true);
   node_ptr mask = ExprMgr_true(em);
@@ -495,14 +491,17 @@ node_ptr ZoltEnc_get_expr_with_mask(ZoltEnc_ptr self, node_ptr expr) {
 
 node_ptr zolt_enc_word_ensure_sign(ZoltEnc_ptr self, node_ptr expr, bool is_signed) {
   SymbType_ptr type = TypeChecker_get_expression_type(SymbTable_get_type_checker(enc_table(self)), expr, Nil);
-  if (is_signed && SymbType_is_unsigned_word(type)) return ExprMgr_unsigned_word_to_signed(enc_exprs(self), expr);
-  if (!is_signed && SymbType_is_signed_word(type)) return ExprMgr_signed_word_to_unsigned(enc_exprs(self), expr);
+  if (is_signed && SymbType_is_unsigned_word(type))
+    return ExprMgr_unsigned_word_to_signed(MarvoEnv_get_expr_mgr(enc_env(self)), expr);
+  if (!is_signed && SymbType_is_signed_word(type))
+    return ExprMgr_signed_word_to_unsigned(MarvoEnv_get_expr_mgr(enc_env(self)), expr);
   return expr;
 }
 
 void ZoltEnc_push_backtrack_point(ZoltEnc_ptr self) {
   if (verbose_ge(self, 5)) {
-    Logger_log(enc_logger(self), "ZoltEnc: saving backtrack point (depth = %d)\n", self->backtrack_count);
+    Logger_log(MarvoEnv_get_logger(enc_env(self)), "ZoltEnc: saving backtrack point (depth = %d)\n",
+               self->backtrack_count);
   }
   zolt_push_backtrack_point(self->env);
   ++self->backtrack_count;
@@ -511,12 +510,13 @@ void ZoltEnc_push_backtrack_point(ZoltEnc_ptr self) {
 void ZoltEnc_pop_backtrack_point(ZoltEnc_ptr self) {
   --self->backtrack_count;
   if (self->backtrack_count < 0) {
-    ErrorMgr_internal_error(enc_errmgr(self), "%s:%d:%s: no backtrack point to restore", __FILE__, __LINE__,
-                            "ZoltEnc_pop_backtrack_point");
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(enc_env(self)), "%s:%d:%s: no backtrack point to restore", __FILE__,
+                            __LINE__, "ZoltEnc_pop_backtrack_point");
   }
   zolt_pop_backtrack_point(self->env);
   if (verbose_ge(self, 5)) {
-    Logger_log(enc_logger(self), "ZoltEnc: restoring backtrack point (depth = %d)\n", self->backtrack_count);
+    Logger_log(MarvoEnv_get_logger(enc_env(self)), "ZoltEnc: restoring backtrack point (depth = %d)\n",
+               self->backtrack_count);
   }
 }
 
@@ -524,7 +524,7 @@ int ZoltEnc_assert_expr(ZoltEnc_ptr self, node_ptr expr) {
   zolt_term term = ZoltEnc_expr_to_term(self, expr);
   if (verbose_ge(self, 6)) {
     char* text = zolt_term_repr(term);
-    Logger_log(enc_logger(self), "Asserted term:\n%s\n\n", text != nullptr ? text : "");
+    Logger_log(MarvoEnv_get_logger(enc_env(self)), "Asserted term:\n%s\n\n", text != nullptr ? text : "");
     zolt_free(text);
   }
   return zolt_assert_formula(self->env, term);
@@ -536,9 +536,10 @@ zolt_result ZoltEnc_solve(ZoltEnc_ptr self) {
     // An undecided check is no verdict: the caller's region gets the
     // report, never an answer it could read as unsatisfiable.
     const char* msg = zolt_last_error_message(self->env);
-    ErrorMgr_error_msg(enc_errmgr(self), "The SMT Solver replied UNKNOWN\nThe SMT solver message is: \"%s\"\n",
+    ErrorMgr_error_msg(MarvoEnv_get_error_mgr(enc_env(self)),
+                       "The SMT Solver replied UNKNOWN\nThe SMT solver message is: \"%s\"\n",
                        msg != nullptr ? msg : "");
-    ErrorMgr_marvo_exit(enc_errmgr(self), 1);
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(enc_env(self)), 1);
   }
   return result;
 }
@@ -553,7 +554,8 @@ void ZoltEnc_reset_assertions(ZoltEnc_ptr self) {
 
 zolt_term ZoltEnc_expr_get_value(ZoltEnc_ptr self, node_ptr expr) {
   zolt_term value = zolt_get_model_value(self->env, ZoltEnc_expr_to_term(self, expr));
-  if (ZOLT_ERROR_TERM(value)) zolt_print_last_error(StreamMgr_get_error_stream(enc_streams(self)), self->env);
+  if (ZOLT_ERROR_TERM(value))
+    zolt_print_last_error(StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(enc_env(self))), self->env);
   return value;
 }
 
@@ -564,14 +566,14 @@ zolt_term ZoltEnc_expr_get_value_at_time(ZoltEnc_ptr self, node_ptr expr, int t)
 node_ptr Zolt_model_extract_predicate_value(ZoltEnc_ptr self, node_ptr expr, int t) {
   zolt_term value = ZoltEnc_expr_get_value_at_time(self, expr, t);
   if (ZOLT_ERROR_TERM(value)) return Nil;
-  ExprMgr_ptr em = enc_exprs(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(enc_env(self));
   if (zolt_term_is_number(self->env, value)) {
     mpq_t q;
     mpq_init(q);
     const bool ok = zolt_term_to_number(self->env, value, q) == 0 && mpz_cmp_ui(mpq_denref(q), 1) == 0;
     const bool zero = mpq_sgn(q) == 0;
     mpq_clear(q);
-    if (!ok) ErrorMgr_internal_error(enc_errmgr(self), "Unexpected error in model conversion");
+    if (!ok) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(enc_env(self)), "Unexpected error in model conversion");
     return zero ? ExprMgr_false(em) : ExprMgr_true(em);
   }
   if (zolt_term_is_true(self->env, value)) return ExprMgr_true(em);

@@ -30,15 +30,6 @@
 namespace {
 
 MarvoEnv_ptr dec_env(ZoltEnc_ptr self) { return ENV_OBJ_GET_ENV(self); }
-ExprMgr_ptr dec_exprs(ZoltEnc_ptr self) { return EXPR_MGR(MarvoEnv_get_value(dec_env(self), ENV_EXPR_MANAGER)); }
-NodeMgr_ptr dec_nodes(ZoltEnc_ptr self) { return MarvoEnv_get_node_mgr(dec_env(self)); }
-ErrorMgr_ptr dec_errmgr(ZoltEnc_ptr self) { return ERROR_MGR(MarvoEnv_get_value(dec_env(self), ENV_ERROR_MANAGER)); }
-MasterPrinter_ptr dec_printer(ZoltEnc_ptr self) {
-  return MASTER_PRINTER(MarvoEnv_get_value(dec_env(self), ENV_WFF_PRINTER));
-}
-WordNumberMgr_ptr dec_words(ZoltEnc_ptr self) {
-  return WORD_NUMBER_MGR(MarvoEnv_get_value(dec_env(self), ENV_WORD_NUMBER_MGR));
-}
 SymbTable_ptr dec_table(ZoltEnc_ptr self) { return BaseEnc_get_symb_table(BASE_ENC(self)); }
 
 std::string term_text(zolt_term t) {
@@ -49,7 +40,7 @@ std::string term_text(zolt_term t) {
 }
 
 std::string node_text(ZoltEnc_ptr self, node_ptr n) {
-  char* s = sprint_node(dec_printer(self), n);
+  char* s = sprint_node(MarvoEnv_get_wff_printer(dec_env(self)), n);
   std::string out = s != nullptr ? s : "";
   MMfree(s);
   return out;
@@ -58,12 +49,12 @@ std::string node_text(ZoltEnc_ptr self, node_ptr n) {
 // A number node whose text is kept as a string (NUMBER_REAL, NUMBER_FRAC).
 node_ptr text_number(ZoltEnc_ptr self, int kind, const std::string& text) {
   auto strings = MarvoEnv_get_string_mgr(dec_env(self));
-  return NodeMgr_find_node(dec_nodes(self), kind,
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(dec_env(self)), kind,
                            reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text.c_str())), Nil);
 }
 
 node_ptr word_node(ZoltEnc_ptr self, WordNumber_ptr wn, bool is_signed) {
-  return NodeMgr_find_node(dec_nodes(self), is_signed ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD,
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(dec_env(self)), is_signed ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD,
                            reinterpret_cast<node_ptr>(wn), Nil);
 }
 
@@ -94,7 +85,8 @@ struct Decoder {
     node_ptr out = Nil;
     if (!ok) {
       mpq_clear(q);
-      ErrorMgr_internal_error(dec_errmgr(self), "ZoltEnc: unreadable number %s", term_text(t).c_str());
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(dec_env(self)), "ZoltEnc: unreadable number %s",
+                              term_text(t).c_str());
     }
     if (code == 2) {
       // Integers beyond the model's int range come back as reals.
@@ -128,15 +120,16 @@ struct Decoder {
         free_fn(num, std::strlen(num) + 1);
         free_fn(den, std::strlen(den) + 1);
       }
-      out = negative ? NodeMgr_find_node(dec_nodes(self), UMINUS, magnitude, Nil) : magnitude;
+      out = negative ? NodeMgr_find_node(MarvoEnv_get_node_mgr(dec_env(self)), UMINUS, magnitude, Nil) : magnitude;
     } else if (code == 0) {
       mpq_clear(q);
-      ErrorMgr_internal_error(dec_errmgr(self), "unexpected boolean constant");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(dec_env(self)), "unexpected boolean constant");
     } else {
       WordNumber_ptr wn = zolt_term_repr_bv(dec_env(self), term_text(t).c_str());
       if (wn == nullptr) {
         mpq_clear(q);
-        ErrorMgr_internal_error(dec_errmgr(self), "ZoltEnc: unreadable bit-vector %s", term_text(t).c_str());
+        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(dec_env(self)), "ZoltEnc: unreadable bit-vector %s",
+                                term_text(t).c_str());
       }
       auto normalizer = MarvoEnv_get_normalizer(dec_env(self));
       out = MasterNormalizer_normalize_node(normalizer, word_node(self, wn, sgn));
@@ -151,21 +144,22 @@ struct Decoder {
     ZoltEnc_timed_var_from_term(self, t, &var, &time);
     if (var == Nil) {
       // A constant the encoder did not make has no variable to stand for.
-      ErrorMgr_rpterr(dec_errmgr(self), "ZoltEnc: the solver constant %s is no variable of the encoding\n",
-                      term_text(t).c_str());
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(dec_env(self)),
+                      "ZoltEnc: the solver constant %s is no variable of the encoding\n", term_text(t).c_str());
     }
     if (!optimized) return ExprMgr_attime(em, var, time, st);
     if (time == 0) return var;
     if (time == 1) return ExprMgr_next(em, var, st);
-    ErrorMgr_internal_error(dec_errmgr(self), "%s:%d:%s: Invalid time variable (%s)\nFound %d, expected 0 or 1",
-                            __FILE__, __LINE__, "zolt_enc_term_to_expr_recur", node_text(self, var).c_str(), time);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(dec_env(self)),
+                            "%s:%d:%s: Invalid time variable (%s)\nFound %d, expected 0 or 1", __FILE__, __LINE__,
+                            "zolt_enc_term_to_expr_recur", node_text(self, var).c_str(), time);
   }
 
   node_ptr function(zolt_term t, bool sgn) {
     node_ptr name = ZoltEnc_function_term_to_function_name(self, t);
     if (name == Nil) {
-      ErrorMgr_rpterr(dec_errmgr(self), "ZoltEnc: the solver function of %s is no function of the encoding\n",
-                      term_text(t).c_str());
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(dec_env(self)),
+                      "ZoltEnc: the solver function of %s is no function of the encoding\n", term_text(t).c_str());
     }
     NFunction_ptr fun = SymbTable_get_function(st, name);
     const bool word_main = SymbType_is_word(NFunction_get_main_type(fun));
@@ -178,15 +172,20 @@ struct Decoder {
       auto type = static_cast<SymbType_ptr>(static_cast<void*>(NodeList_get_elem_at(types, it)));
       if (type != nullptr && SymbType_is_boolean(type)) {
         // Booleans were passed as 1 and 0 (Part of the translation).
-        node_ptr zero = word_main ? word_node(self, WordNumberMgr_integer_to_word_number(dec_words(self), 0, 2), false)
-                                  : ExprMgr_number(em, 0);
+        node_ptr zero =
+            word_main
+                ? word_node(self,
+                            WordNumberMgr_integer_to_word_number(MarvoEnv_get_word_number_mgr(dec_env(self)), 0, 2),
+                            false)
+                : ExprMgr_number(em, 0);
         a = ExprMgr_ite(em, ExprMgr_equal(em, a, zero, st), ExprMgr_false(em), ExprMgr_true(em), st);
       }
       args.push_back(a);
       it = ListIter_get_next(it);
     }
     node_ptr list = Nil;
-    for (auto r = args.rbegin(); r != args.rend(); ++r) list = NodeMgr_find_node(dec_nodes(self), CONS, *r, list);
+    for (auto r = args.rbegin(); r != args.rend(); ++r)
+      list = NodeMgr_find_node(MarvoEnv_get_node_mgr(dec_env(self)), CONS, *r, list);
     return ExprMgr_function(em, name, list);
   }
 
@@ -194,7 +193,7 @@ struct Decoder {
     node_ptr type = zolt_enc_get_array_type_node(self, zolt_term_get_type(t), sgn);
     node_ptr value = dec(arg(t, 0), sgn);
     while (value != Nil && node_get_type(value) == CONST_ARRAY) value = cdr(value);
-    NodeMgr_ptr nodes = dec_nodes(self);
+    NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(dec_env(self));
     return NodeMgr_find_node(nodes, CONST_ARRAY, NodeMgr_find_node(nodes, ITYPE, type, Nil), value);
   }
 
@@ -216,7 +215,8 @@ struct Decoder {
       // all ones: the dividend's sign decides.
       node_ptr dividend = ensure(dec(arg(t, 0), true), true);
       const int width = WordNumber_get_width(WORD_NUMBER(car(divisor)));
-      node_ptr one = word_node(self, WordNumberMgr_integer_to_word_number(dec_words(self), 1, width), true);
+      node_ptr one = word_node(
+          self, WordNumberMgr_integer_to_word_number(MarvoEnv_get_word_number_mgr(dec_env(self)), 1, width), true);
       if (is_word_const(dividend)) {
         const uint64_t v = WordNumber_get_unsigned_value(WORD_NUMBER(car(dividend)));
         return ((v >> (width - 1)) & 1u) != 0 ? one : all_ones;
@@ -232,7 +232,7 @@ struct Decoder {
     if (zolt_term_is_true(e, t)) return ExprMgr_true(em);
     if (zolt_term_is_false(e, t)) return ExprMgr_false(em);
     if (zolt_term_is_number(e, t)) return number(t, sgn);
-    NodeMgr_ptr nodes = dec_nodes(self);
+    NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(dec_env(self));
     if (zolt_term_is_array_write(e, t)) {
       node_ptr a = dec(arg(t, 0), sgn);
       node_ptr i = dec(arg(t, 1), false);
@@ -294,8 +294,10 @@ struct Decoder {
       size_t width = 0;
       zolt_is_bv_type(e, zolt_term_get_type(t), &width);
       const bool s = type != nullptr && SymbType_is_signed_word(type);
-      node_ptr zero =
-          word_node(self, WordNumberMgr_integer_to_word_number(dec_words(self), 0, static_cast<int>(width)), s);
+      node_ptr zero = word_node(
+          self,
+          WordNumberMgr_integer_to_word_number(MarvoEnv_get_word_number_mgr(dec_env(self)), 0, static_cast<int>(width)),
+          s);
       return ExprMgr_minus(em, zero, x);
     }
     if (zolt_term_is_divide(e, t)) return ExprMgr_divide(em, dec(arg(t, 0), sgn), dec(arg(t, 1), sgn));
@@ -330,8 +332,9 @@ struct Decoder {
     if (zolt_term_is_int_from_ubv(e, t)) return ExprMgr_cast_toint(em, ensure(dec(arg(t, 0), false), false));
     if (zolt_term_is_int_from_sbv(e, t)) return ExprMgr_cast_toint(em, ensure(dec(arg(t, 0), true), true));
     zolt_decl d = zolt_term_get_decl(t);
-    ErrorMgr_internal_error(dec_errmgr(self), "%s:%d:%s unsupported term (%s)\nThe TAG for the term is: %d\n", __FILE__,
-                            __LINE__, "zolt_enc_term_to_expr_recur", term_text(t).c_str(),
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(dec_env(self)),
+                            "%s:%d:%s unsupported term (%s)\nThe TAG for the term is: %d\n", __FILE__, __LINE__,
+                            "zolt_enc_term_to_expr_recur", term_text(t).c_str(),
                             ZOLT_ERROR_DECL(d) ? 0 : static_cast<int>(zolt_decl_get_tag(e, d)));
   }
 };
@@ -348,16 +351,18 @@ node_ptr logged(ZoltEnc_ptr self, node_ptr result) {
 
 node_ptr zolt_enc_term_to_expr_recur(ZoltEnc_ptr self, zolt_term term, bool is_signed, SymbTable_ptr st,
                                      bool optimized) {
-  if (ZOLT_ERROR_TERM(term)) ErrorMgr_internal_error(dec_errmgr(self), "ZoltEnc: no term to decode");
+  if (ZOLT_ERROR_TERM(term))
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(dec_env(self)), "ZoltEnc: no term to decode");
   // The mode is part of the key: a term decoded plain must not come back
   // plain to an optimised caller.
   const size_t key = zolt_term_id(term) * 4 + (is_signed ? 2 : 0) + (optimized ? 1 : 0);
   auto found = self->term2expr.find(key);
   if (found != self->term2expr.end()) return found->second;
-  Decoder d{self, self->env, st, optimized, dec_exprs(self)};
+  Decoder d{self, self->env, st, optimized, MarvoEnv_get_expr_mgr(dec_env(self))};
   node_ptr result = d.decode(term, is_signed);
   if (result == Nil) {
-    ErrorMgr_internal_error(dec_errmgr(self), "ZoltEnc: the term %s decodes to nothing", term_text(term).c_str());
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(dec_env(self)), "ZoltEnc: the term %s decodes to nothing",
+                            term_text(term).c_str());
   }
   self->term2expr[key] = result;
   return result;
@@ -386,7 +391,7 @@ node_ptr ZoltEnc_term_to_untimed_expr_with_sign_optimized(ZoltEnc_ptr self, zolt
 
 node_ptr zolt_enc_get_array_type_node(ZoltEnc_ptr self, zolt_type sort, bool is_signed) {
   zolt_env e = self->env;
-  NodeMgr_ptr nodes = dec_nodes(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(dec_env(self));
   size_t width = 0;
   zolt_type index{}, element{};
   // Width nodes are fresh cells, as the parser makes them.
@@ -403,7 +408,7 @@ node_ptr zolt_enc_get_array_type_node(ZoltEnc_ptr self, zolt_type sort, bool is_
     if (zolt_is_bv_type(e, index, &width)) return NodeMgr_find_node(nodes, WORDARRAY_TYPE, width_node(width), elem);
     return NodeMgr_find_node(nodes, INTARRAY_TYPE, elem, Nil);
   }
-  ErrorMgr_internal_error(dec_errmgr(self), "Wrong type, or not supported type");
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(dec_env(self)), "Wrong type, or not supported type");
 }
 
 void zolt_enc_fix_word_number_sign(ZoltEnc_ptr self, node_ptr* left, node_ptr* right) {
@@ -412,9 +417,9 @@ void zolt_enc_fix_word_number_sign(ZoltEnc_ptr self, node_ptr* left, node_ptr* r
   if (l == nullptr || r == nullptr || !SymbType_is_word(l) || !SymbType_is_word(r)) return;
   if (SymbType_is_signed_word(l) == SymbType_is_signed_word(r)) return;
   if (SymbType_is_unsigned_word(l)) {
-    *left = ExprMgr_unsigned_word_to_signed(dec_exprs(self), *left);
+    *left = ExprMgr_unsigned_word_to_signed(MarvoEnv_get_expr_mgr(dec_env(self)), *left);
   } else {
-    *right = ExprMgr_unsigned_word_to_signed(dec_exprs(self), *right);
+    *right = ExprMgr_unsigned_word_to_signed(MarvoEnv_get_expr_mgr(dec_env(self)), *right);
   }
 }
 
@@ -430,15 +435,16 @@ node_ptr ZoltEnc_get_theory_lemmas(ZoltEnc_ptr self) {
   if (n < 0) return Nil;
   node_ptr list = Nil;
   for (int i = 0; i < n; ++i) {
-    list = NodeMgr_find_node(dec_nodes(self), CONS, ZoltEnc_term_to_timed_expr(self, lemmas[i]), list);
+    list = NodeMgr_find_node(MarvoEnv_get_node_mgr(dec_env(self)), CONS, ZoltEnc_term_to_timed_expr(self, lemmas[i]),
+                             list);
   }
   zolt_free(lemmas);
   return list;
 }
 
 node_ptr ZoltEnc_normalize_expr(ZoltEnc_ptr self, node_ptr expr) {
-  ExprMgr_ptr em = dec_exprs(self);
-  NodeMgr_ptr nodes = dec_nodes(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(dec_env(self));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(dec_env(self));
   SymbType_ptr type = type_of_expr(self, expr);
   const bool timed = ExprMgr_is_timed(em, expr, nullptr);
   zolt_term term = ZoltEnc_expr_to_term(self, expr);

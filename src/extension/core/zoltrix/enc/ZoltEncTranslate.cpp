@@ -37,14 +37,6 @@ constexpr int kMaxExprDepth = 3000;
 MarvoEnv_ptr tr_env(ZoltEnc_ptr self) { return ENV_OBJ_GET_ENV(self); }
 SymbTable_ptr tr_table(ZoltEnc_ptr self) { return BaseEnc_get_symb_table(BASE_ENC(self)); }
 OptsHandler_ptr tr_opts(ZoltEnc_ptr self) { return OptsHandler_get_instance(tr_env(self)); }
-MasterPrinter_ptr tr_printer(ZoltEnc_ptr self) {
-  return MASTER_PRINTER(MarvoEnv_get_value(tr_env(self), ENV_WFF_PRINTER));
-}
-ErrorMgr_ptr tr_errmgr(ZoltEnc_ptr self) { return ERROR_MGR(MarvoEnv_get_value(tr_env(self), ENV_ERROR_MANAGER)); }
-NodeMgr_ptr tr_nodes(ZoltEnc_ptr self) { return MarvoEnv_get_node_mgr(tr_env(self)); }
-ExprMgr_ptr tr_exprs(ZoltEnc_ptr self) { return EXPR_MGR(MarvoEnv_get_value(tr_env(self), ENV_EXPR_MANAGER)); }
-StreamMgr_ptr tr_streams(ZoltEnc_ptr self) { return MarvoEnv_get_stream_mgr(tr_env(self)); }
-Logger_ptr tr_logger(ZoltEnc_ptr self) { return MarvoEnv_get_logger(tr_env(self)); }
 bool tr_verbose_ge(ZoltEnc_ptr self, int level) { return opt_verbose_level_gt(tr_opts(self), level - 1); }
 
 SymbType_ptr type_of(ZoltEnc_ptr self, node_ptr e) {
@@ -58,7 +50,7 @@ bool is_bool(SymbType_ptr t) { return t != nullptr && SymbType_is_boolean(t); }
 int resolved_int(ZoltEnc_ptr self, node_ptr e) {
   node_ptr n = CompileFlatten_resolve_number(tr_table(self), e, Nil);
   if (n == Nil || node_get_type(n) != NUMBER) {
-    ErrorMgr_rpterr_node(tr_errmgr(self), e, "ZoltEnc: a constant number was expected: ");
+    ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(tr_env(self)), e, "ZoltEnc: a constant number was expected: ");
   }
   return node_get_int(n);
 }
@@ -163,15 +155,15 @@ Screen screen(node_ptr expr, bool* normalisable) {
 }
 
 [[noreturn]] void null_term_failure(ZoltEnc_ptr self, node_ptr expr) {
-  StreamMgr_ptr streams = tr_streams(self);
-  StreamMgr_nprint_error(streams, tr_printer(self),
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(tr_env(self));
+  StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(tr_env(self)),
                          "\nZoltEnc: expr_to_term failure.\nMay be related to the linked zoltrix version\n"
                          "Expression was:\n%N\n",
                          expr);
   zolt_print_last_error(StreamMgr_get_error_stream(streams), self->env);
   // A refused term is a report of this expression, not the end of the run:
   // the caller's protected region takes it.
-  ErrorMgr_rpterr(tr_errmgr(self), "The SMT solver could not build the term of an expression\n");
+  ErrorMgr_rpterr(MarvoEnv_get_error_mgr(tr_env(self)), "The SMT solver could not build the term of an expression\n");
 }
 
 // Declares the state, frozen and input variables of the layer at every
@@ -209,9 +201,10 @@ struct Translator {
 
   // The unsigned word constant of the value and width 2.
   node_ptr uword2(int value) {
-    auto words = WORD_NUMBER_MGR(MarvoEnv_get_value(tr_env(self), ENV_WORD_NUMBER_MGR));
+    auto words = MarvoEnv_get_word_number_mgr(tr_env(self));
     WordNumber_ptr wn = WordNumberMgr_integer_to_word_number(words, static_cast<uint64_t>(value), 2);
-    return NodeMgr_find_node(tr_nodes(self), NUMBER_UNSIGNED_WORD, reinterpret_cast<node_ptr>(wn), Nil);
+    return NodeMgr_find_node(MarvoEnv_get_node_mgr(tr_env(self)), NUMBER_UNSIGNED_WORD, reinterpret_cast<node_ptr>(wn),
+                             Nil);
   }
 
   zolt_term rec(node_ptr x, int time, bool numeric) { return zolt_enc_expr_to_term_recur(self, x, time, numeric); }
@@ -229,14 +222,16 @@ struct Translator {
       ZoltEnc_allocates_vars_upto_time(self, step);
       zolt_term t = ZoltEnc_term_from_timed_var(self, name, step);
       if (ZOLT_ERROR_TERM(t)) {
-        StreamMgr_nprint_error(tr_streams(self), tr_printer(self), "%s:%d:%s unexpected symbol (%N).\n", __FILE__,
-                               __LINE__, "zolt_enc_symbol_to_term", name);
-        ErrorMgr_internal_error(tr_errmgr(self), "Aborting.");
+        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(tr_env(self)), MarvoEnv_get_wff_printer(tr_env(self)),
+                               "%s:%d:%s unexpected symbol (%N).\n", __FILE__, __LINE__, "zolt_enc_symbol_to_term",
+                               name);
+        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(tr_env(self)), "Aborting.");
       }
       return t;
     }
-    StreamMgr_nprint_error(tr_streams(self), tr_printer(self), "Error: '%N", expr);
-    ErrorMgr_internal_error(tr_errmgr(self), "' Unknown leaf");
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(tr_env(self)), MarvoEnv_get_wff_printer(tr_env(self)), "Error: '%N",
+                           expr);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(tr_env(self)), "' Unknown leaf");
   }
 
   zolt_term conditional(node_ptr expr, int time, bool numeric) {
@@ -244,8 +239,8 @@ struct Translator {
     node_ptr rest = cdr(expr);
     if (rest != Nil && node_get_type(rest) == FAILURE) {
       if (node_get_type(car(pair)) != TRUE) {
-        StreamMgr_print_error(tr_streams(self), "at line %d CASE has no explicit default condition\n",
-                              node_get_lineno(rest));
+        StreamMgr_print_error(MarvoEnv_get_stream_mgr(tr_env(self)),
+                              "at line %d CASE has no explicit default condition\n", node_get_lineno(rest));
       }
       return rec(cdr(pair), time, numeric);
     }
@@ -319,12 +314,12 @@ struct Translator {
     NFunction_ptr fun = SymbTable_get_function(st, name);
     auto found = self->function2decl.find(name);
     if (fun == nullptr || found == self->function2decl.end()) {
-      ErrorMgr_rpterr_node(tr_errmgr(self), name, "ZoltEnc: undeclared function ");
+      ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(tr_env(self)), name, "ZoltEnc: undeclared function ");
     }
     if (!NFunction_is_uninterpreted(fun)) {
-      ErrorMgr_rpterr(tr_errmgr(self), "Interpreted functions not supported yet\n");
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(tr_env(self)), "Interpreted functions not supported yet\n");
     }
-    ExprMgr_ptr em = tr_exprs(self);
+    ExprMgr_ptr em = MarvoEnv_get_expr_mgr(tr_env(self));
     const bool word_main = SymbType_is_word(NFunction_get_main_type(fun));
     std::vector<zolt_term> args;
     for (node_ptr a = cdr(expr); a != Nil; a = cdr(a)) {
@@ -337,7 +332,7 @@ struct Translator {
       args.push_back(rec(arg, time, true));
     }
     if (static_cast<int>(args.size()) != NFunction_get_args_number(fun)) {
-      ErrorMgr_rpterr_node(tr_errmgr(self), expr, "ZoltEnc: wrong number of arguments in ");
+      ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(tr_env(self)), expr, "ZoltEnc: wrong number of arguments in ");
     }
     return zolt_make_uif(e, found->second, args.data());
   }
@@ -364,7 +359,7 @@ struct Translator {
     node_ptr v2 = side(cdr(expr), &t2);
     SymbTable_ptr st = tr_table(self);
     if (t1 < 0 || t2 < 0 || v1 != v2 || v1 == Nil || !SymbTable_is_symbol_var(st, v1)) return expr;
-    ExprMgr_ptr em = tr_exprs(self);
+    ExprMgr_ptr em = MarvoEnv_get_expr_mgr(tr_env(self));
     std::vector<node_ptr> bits;
     if (BoolEnc_is_var_scalar(self->bool_enc, v1)) {
       NodeList_ptr list = BoolEnc_get_var_bits(self->bool_enc, v1);
@@ -382,8 +377,10 @@ struct Translator {
       out = equal ? ExprMgr_and(em, out, ExprMgr_iff(em, a1, a2)) : ExprMgr_or(em, out, ExprMgr_xor(em, a1, a2));
     }
     if (tr_verbose_ge(self, 5)) {
-      Logger_nlog(tr_logger(self), tr_printer(self), "rewriting @%d{%N} --> ", time, expr);
-      StreamMgr_nprint_error(tr_streams(self), tr_printer(self), "%N\n", out);
+      Logger_nlog(MarvoEnv_get_logger(tr_env(self)), MarvoEnv_get_wff_printer(tr_env(self)), "rewriting @%d{%N} --> ",
+                  time, expr);
+      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(tr_env(self)), MarvoEnv_get_wff_printer(tr_env(self)), "%N\n",
+                             out);
     }
     return out;
   }
@@ -437,7 +434,7 @@ struct Translator {
   }
 
   zolt_term dispatch(node_ptr expr, int time, bool numeric) {
-    ErrorMgr_ptr err = tr_errmgr(self);
+    ErrorMgr_ptr err = MarvoEnv_get_error_mgr(tr_env(self));
     SymbTable_ptr st = tr_table(self);
     const int kind = node_get_type(expr);
     auto L = [&](bool num) { return rec(car(expr), time, num); };
@@ -466,7 +463,8 @@ struct Translator {
       case FAILURE:
         ErrorMgr_internal_error(err, "%s", ErrorMgr_failure_get_msg(err, expr));
       case CONTEXT:
-        print_node(tr_printer(self), StreamMgr_get_output_stream(tr_streams(self)), car(expr));
+        print_node(MarvoEnv_get_wff_printer(tr_env(self)),
+                   StreamMgr_get_output_stream(MarvoEnv_get_stream_mgr(tr_env(self))), car(expr));
         return R(numeric);
       case MINU:
       case MAXU:
@@ -711,7 +709,7 @@ struct Translator {
 };
 
 node_ptr memo_key(ZoltEnc_ptr self, node_ptr expr, int time, bool numeric) {
-  NodeMgr_ptr nodes = tr_nodes(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(tr_env(self));
   return NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, ATTIME, expr, NODE_FROM_INT(time)),
                            NODE_FROM_INT(numeric ? 1 : 0));
 }
@@ -722,29 +720,31 @@ zolt_term ZoltEnc_expr_to_term(ZoltEnc_ptr self, node_ptr expr) {
   bool normalisable = true;
   switch (screen(expr, &normalisable)) {
     case Screen::too_deep:
-      ErrorMgr_rpterr(tr_errmgr(self), "The expression is nested more than %d levels deep for the SMT engine\n",
-                      kMaxExprDepth);
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(tr_env(self)),
+                      "The expression is nested more than %d levels deep for the SMT engine\n", kMaxExprDepth);
     case Screen::temporal:
-      ErrorMgr_internal_error(tr_errmgr(self), "Temporal ops not supported by zoltrix");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(tr_env(self)), "Temporal ops not supported by zoltrix");
     case Screen::rotation:
-      ErrorMgr_internal_error(tr_errmgr(self), "Rotation word operations not yet supported by zoltrix");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(tr_env(self)),
+                              "Rotation word operations not yet supported by zoltrix");
     case Screen::min_max:
-      ErrorMgr_internal_error(tr_errmgr(self), "Min/Max operation not supported by zoltrix");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(tr_env(self)), "Min/Max operation not supported by zoltrix");
     case Screen::ok:
       break;
   }
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(self->bdd_enc));
   if (normalisable && SymbTable_contains_enum_variables(st)) expr = normalise(self, expr, false);
   if (tr_verbose_ge(self, 7)) {
-    Logger_nlog(tr_logger(self), tr_printer(self), "%s:%d:%s: Normalized expression:\n%N\n\n",
-                "core/zoltrix/enc/ZoltEnc", __LINE__, "ZoltEnc_expr_to_term", expr);
+    Logger_nlog(MarvoEnv_get_logger(tr_env(self)), MarvoEnv_get_wff_printer(tr_env(self)),
+                "%s:%d:%s: Normalized expression:\n%N\n\n", "core/zoltrix/enc/ZoltEnc", __LINE__,
+                "ZoltEnc_expr_to_term", expr);
   }
   SymbType_ptr type = type_of(self, expr);
   if (expr != Nil && (type == nullptr || SymbType_is_error(type))) {
-    StreamMgr_ptr streams = tr_streams(self);
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(tr_env(self));
     StreamMgr_print_error(streams, "Attempting to encode a not well typed expression.\n");
-    StreamMgr_nprint_error(streams, tr_printer(self), "%N\n", expr);
-    ErrorMgr_internal_error(tr_errmgr(self), "%s", "");
+    StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(tr_env(self)), "%N\n", expr);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(tr_env(self)), "%s", "");
   }
   return zolt_enc_expr_to_term_recur(self, expr, ZOLTRIX_UNTIMED_CURRENT,
                                      type != nullptr && !SymbType_is_boolean(type));
@@ -799,7 +799,7 @@ zolt_term zolt_enc_number_to_term(ZoltEnc_ptr self, node_ptr node, bool numeric)
     case NUMBER:
     case NUMBER_REAL:
     case NUMBER_FRAC: {
-      char* s = sprint_node(tr_printer(self), node);
+      char* s = sprint_node(MarvoEnv_get_wff_printer(tr_env(self)), node);
       std::string text = s != nullptr ? s : "";
       MMfree(s);
       // A fraction prints with its two-character prefix f'.
@@ -826,8 +826,8 @@ zolt_term zolt_enc_number_to_term(ZoltEnc_ptr self, node_ptr node, bool numeric)
     default:
       break;
   }
-  ErrorMgr_internal_error(tr_errmgr(self), "ZoltEnc %s: Unexpected node type [%d]\n", "zolt_enc_number_to_term",
-                          node_get_type(node));
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(tr_env(self)), "ZoltEnc %s: Unexpected node type [%d]\n",
+                          "zolt_enc_number_to_term", node_get_type(node));
 }
 
 zolt_type zolt_enc_get_zolt_type(ZoltEnc_ptr self, SymbType_ptr type) {
@@ -849,7 +849,7 @@ zolt_type zolt_enc_get_zolt_type(ZoltEnc_ptr self, SymbType_ptr type) {
       return zolt_get_array_type(e, zolt_enum_to_type(e, 2), element(SymbType_get_intarray_subtype(type)));
     }
   }
-  ErrorMgr_internal_error(tr_errmgr(self), "Wrong type, or not supported type");
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(tr_env(self)), "Wrong type, or not supported type");
 }
 
 zolt_type zolt_enc_get_zolt_type_from_node(ZoltEnc_ptr self, node_ptr type) {
@@ -875,7 +875,7 @@ zolt_type zolt_enc_get_zolt_type_from_node(ZoltEnc_ptr self, node_ptr type) {
     case INTARRAY_TYPE:
       return zolt_get_array_type(e, zolt_get_integer_type(e), element(car(type)));
     default:
-      ErrorMgr_internal_error(tr_errmgr(self), "Wrong type, or not supported type");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(tr_env(self)), "Wrong type, or not supported type");
   }
 }
 

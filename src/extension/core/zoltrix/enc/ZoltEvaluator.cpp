@@ -6,6 +6,7 @@
 
 #include "bdd/util.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/trace/BaseEvaluator_private.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "extension/core/zoltrix/enc/ZoltEnc_private.h"
@@ -42,7 +43,7 @@ node_ptr zolt_evaluator_resolve_expr(BaseEvaluator_ptr base, node_ptr expr) {
   // Evaluation never aborts: what the solver cannot take stays as the
   // generic evaluator left it.
   node_ptr normal = folded;
-  ErrorMgr_protect(ERROR_MGR(MarvoEnv_get_value(ENV_OBJ_GET_ENV(self->enc), ENV_ERROR_MANAGER)),
+  ErrorMgr_protect(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(self->enc)),
                    [&] { normal = ZoltEnc_normalize_expr(self->enc, folded); });
   return normal;
 }

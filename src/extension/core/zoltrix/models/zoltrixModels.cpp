@@ -40,10 +40,6 @@ namespace {
 constexpr double kMaxPrintedMinterms = 64;
 
 MarvoEnv_ptr m_env(ZoltEnc_ptr enc) { return ENV_OBJ_GET_ENV(enc); }
-ExprMgr_ptr m_exprs(ZoltEnc_ptr enc) { return MarvoEnv_get_expr_mgr(m_env(enc)); }
-NodeMgr_ptr m_nodes(ZoltEnc_ptr enc) { return MarvoEnv_get_node_mgr(m_env(enc)); }
-ErrorMgr_ptr m_errmgr(ZoltEnc_ptr enc) { return MarvoEnv_get_error_mgr(m_env(enc)); }
-StreamMgr_ptr m_streams(ZoltEnc_ptr enc) { return MarvoEnv_get_stream_mgr(m_env(enc)); }
 SymbTable_ptr m_table(ZoltEnc_ptr enc) { return BaseEnc_get_symb_table(BASE_ENC(enc)); }
 
 std::string term_repr(zolt_term t) {
@@ -62,12 +58,12 @@ std::string node_repr(ZoltEnc_ptr enc, node_ptr n) {
 
 node_ptr text_number(ZoltEnc_ptr enc, int kind, const std::string& text) {
   return NodeMgr_find_node(
-      m_nodes(enc), kind,
+      MarvoEnv_get_node_mgr(m_env(enc)), kind,
       reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(m_env(enc)), text.c_str())), Nil);
 }
 
 node_ptr word_constant(ZoltEnc_ptr enc, WordNumber_ptr wn, bool is_signed) {
-  return NodeMgr_find_node(m_nodes(enc), is_signed ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD,
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(m_env(enc)), is_signed ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD,
                            reinterpret_cast<node_ptr>(wn), Nil);
 }
 
@@ -83,7 +79,7 @@ bool read_by_bits(ZoltEnc_ptr enc, node_ptr var) {
 }
 
 node_ptr boolean_value(ZoltEnc_ptr enc, node_ptr var, zolt_term value) {
-  ExprMgr_ptr em = m_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(m_env(enc));
   zolt_env e = enc->env;
   if (ZOLT_ERROR_TERM(value)) return ExprMgr_false(em);
   if (zolt_term_is_number(e, value)) {
@@ -92,23 +88,24 @@ node_ptr boolean_value(ZoltEnc_ptr enc, node_ptr var, zolt_term value) {
     const bool ok = zolt_term_to_number(e, value, q) == 0 && mpz_cmp_ui(mpq_denref(q), 1) == 0;
     const bool zero = mpq_sgn(q) == 0;
     mpq_clear(q);
-    if (!ok) ErrorMgr_internal_error(m_errmgr(enc), "Unexpected error in model conversion");
+    if (!ok) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(m_env(enc)), "Unexpected error in model conversion");
     return zero ? ExprMgr_false(em) : ExprMgr_true(em);
   }
   if (zolt_term_is_true(e, value)) return ExprMgr_true(em);
   if (zolt_term_is_false(e, value)) return ExprMgr_false(em);
   // A value that is no truth value is a solver fault the caller must see,
   // not a reason to end the process.
-  ErrorMgr_internal_error(m_errmgr(enc), "ZoltEnc: the model value %s of the boolean %s is no truth value",
-                          term_repr(value).c_str(), node_repr(enc, var).c_str());
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(m_env(enc)),
+                          "ZoltEnc: the model value %s of the boolean %s is no truth value", term_repr(value).c_str(),
+                          node_repr(enc, var).c_str());
 }
 
 node_ptr integer_value(ZoltEnc_ptr enc, zolt_term value) {
-  if (ZOLT_ERROR_TERM(value)) return ExprMgr_number(m_exprs(enc), 0);
+  if (ZOLT_ERROR_TERM(value)) return ExprMgr_number(MarvoEnv_get_expr_mgr(m_env(enc)), 0);
   const std::string text = term_repr(value);
   node_ptr parsed = Nil;
   if (Parser_ReadSimpExprFromString(m_env(enc), text.c_str(), &parsed) != 0 || parsed == Nil) {
-    ErrorMgr_internal_error(m_errmgr(enc), "Unexpected error in model conversion");
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(m_env(enc)), "Unexpected error in model conversion");
   }
   parsed = MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(m_env(enc)), parsed);
   if (parsed != Nil && node_get_type(parsed) == SIMPWFF) parsed = car(parsed);
@@ -116,7 +113,7 @@ node_ptr integer_value(ZoltEnc_ptr enc, zolt_term value) {
   // A negative value is read as the minus of a number: one number is what
   // the evaluators compare.
   if (parsed != Nil && node_get_type(parsed) == UMINUS && car(parsed) != Nil && node_get_type(car(parsed)) == NUMBER) {
-    parsed = ExprMgr_number(m_exprs(enc), -node_get_int(car(parsed)));
+    parsed = ExprMgr_number(MarvoEnv_get_expr_mgr(m_env(enc)), -node_get_int(car(parsed)));
   }
   return parsed;
 }
@@ -137,14 +134,15 @@ node_ptr word_value(ZoltEnc_ptr enc, SymbType_ptr type, zolt_term value) {
   }
   const std::string text = term_repr(value);
   WordNumber_ptr wn = zolt_term_repr_bv(m_env(enc), text.c_str());
-  if (wn == nullptr) ErrorMgr_internal_error(m_errmgr(enc), "failed conversion from term: %s", text.c_str());
+  if (wn == nullptr)
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(m_env(enc)), "failed conversion from term: %s", text.c_str());
   return word_constant(enc, wn, is_signed);
 }
 
 node_ptr array_value(ZoltEnc_ptr enc, node_ptr var, SymbType_ptr type, zolt_term value) {
   if (ZOLT_ERROR_TERM(value)) return Nil;
-  ExprMgr_ptr em = m_exprs(enc);
-  NodeMgr_ptr nodes = m_nodes(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(m_env(enc));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(m_env(enc));
   SymbType_ptr elem = type;
   while (SymbType_is_wordarray(elem) || SymbType_is_intarray(elem)) {
     elem = SymbType_is_wordarray(elem) ? SymbType_get_wordarray_subtype(elem) : SymbType_get_intarray_subtype(elem);
@@ -185,9 +183,11 @@ node_ptr value_from_bits(ZoltEnc_ptr enc, BitValues_ptr bits, int step) {
     auto bit = static_cast<node_ptr>(NodeList_get_elem_at(list, it));
     zolt_term constant = ZoltEnc_term_from_timed_var(enc, bit, step);
     zolt_term value = ZOLT_ERROR_TERM(constant) ? zolt_error_term : zolt_get_model_value(enc->env, constant);
-    if (ZOLT_ERROR_TERM(value)) zolt_print_last_error(StreamMgr_get_error_stream(m_streams(enc)), enc->env);
+    if (ZOLT_ERROR_TERM(value))
+      zolt_print_last_error(StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(m_env(enc))), enc->env);
     node_ptr b = zolt_model_extract_var_assign(enc, bit, value);
-    BitValues_set(bits, BoolEnc_get_index_from_bit(enc->bool_enc, bit), ExprMgr_is_true(m_exprs(enc), b) ? 1 : 0);
+    BitValues_set(bits, BoolEnc_get_index_from_bit(enc->bool_enc, bit),
+                  ExprMgr_is_true(MarvoEnv_get_expr_mgr(m_env(enc)), b) ? 1 : 0);
   }
   return BoolEnc_get_value_from_var_bits(enc->bool_enc, bits);
 }
@@ -196,7 +196,8 @@ node_ptr value_from_bits(ZoltEnc_ptr enc, BitValues_ptr bits, int step) {
 node_ptr value_of_constant(ZoltEnc_ptr enc, node_ptr var, int step) {
   zolt_term constant = ZoltEnc_term_from_timed_var(enc, var, step);
   zolt_term value = ZOLT_ERROR_TERM(constant) ? zolt_error_term : zolt_get_model_value(enc->env, constant);
-  if (ZOLT_ERROR_TERM(value)) zolt_print_last_error(StreamMgr_get_error_stream(m_streams(enc)), enc->env);
+  if (ZOLT_ERROR_TERM(value))
+    zolt_print_last_error(StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(m_env(enc))), enc->env);
   return zolt_model_extract_var_assign(enc, var, value);
 }
 
@@ -264,8 +265,8 @@ void literal_var(ZoltEnc_ptr enc, zolt_term lit, node_ptr* var, int* step, bool*
   zolt_term atom = *negated ? zolt_term_get_arg(lit, 0) : lit;
   ZoltEnc_timed_var_from_term(enc, atom, var, step);
   if (*var == Nil) {
-    ErrorMgr_internal_error(m_errmgr(enc), "ZoltEnc: the all-SMT literal %s is no variable of the encoding",
-                            term_repr(lit).c_str());
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(m_env(enc)),
+                            "ZoltEnc: the all-SMT literal %s is no variable of the encoding", term_repr(lit).c_str());
   }
 }
 
@@ -273,7 +274,7 @@ int zolt_model_sexp_cb(zolt_term* model, int size, void* user_data) {
   auto acc = static_cast<ExprAccumulator*>(user_data);
   return guarded_callback(&acc->pending, [&] {
     ZoltEnc_ptr enc = acc->enc;
-    ExprMgr_ptr em = m_exprs(enc);
+    ExprMgr_ptr em = MarvoEnv_get_expr_mgr(m_env(enc));
     node_ptr result = ExprMgr_true(em);
     node_ptr group = Nil;
     int group_step = -1;
@@ -308,7 +309,7 @@ int zolt_model_bdd_cb(zolt_term* model, int size, void* user_data) {
       int step = -1;
       bool negated = false;
       literal_var(enc, model[i], &var, &step, &negated);
-      node_ptr v = step == 1 ? ExprMgr_next(m_exprs(enc), var, m_table(enc)) : var;
+      node_ptr v = step == 1 ? ExprMgr_next(MarvoEnv_get_expr_mgr(m_env(enc)), var, m_table(enc)) : var;
       BddHeld b(dd, BddEnc_expr_to_bdd(enc->bdd_enc, v, Nil));
       if (negated) b.reset(bdd_not(dd, b.get()));
       bdd_and_accumulate(dd, cube.ptr(), b.get());
@@ -368,7 +369,7 @@ bdd_handle models_as_bdd(ZoltEnc_ptr enc, zolt_term* atoms, int count) {
   }
   if (result < 0) {
     bdd_free(dd, acc.models);
-    ErrorMgr_rpterr(m_errmgr(enc), "ZoltEnc: the enumeration of all models %s: %s\n",
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(m_env(enc)), "ZoltEnc: the enumeration of all models %s: %s\n",
                     result == -2 ? "was cut short" : "failed", zolt_last_error_message(enc->env));
   }
   return acc.models;
@@ -383,18 +384,19 @@ node_ptr zolt_model_extract_var_assign(ZoltEnc_ptr enc, node_ptr var, zolt_term 
   if (SymbType_is_real(type) || SymbType_is_continuous(type)) return real_value(enc, value);
   if (SymbType_is_word(type)) return word_value(enc, type, value);
   if (SymbType_is_wordarray(type) || SymbType_is_intarray(type)) return array_value(enc, var, type, value);
-  ErrorMgr_internal_error(m_errmgr(enc), "ZoltEnc: no model value can be read for %s", node_repr(enc, var).c_str());
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(m_env(enc)), "ZoltEnc: no model value can be read for %s",
+                          node_repr(enc, var).c_str());
 }
 
 Trace_ptr Zolt_fill_trace_from_zolt_model_extended(ZoltEnc_ptr enc, int k, Trace_ptr trace, bool block) {
   zolt_env e = enc->env;
-  ExprMgr_ptr em = m_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(m_env(enc));
   SymbTable_ptr st = m_table(enc);
   // Asking the value of true tells whether the solver has a model at all.
   if (ZOLT_ERROR_TERM(zolt_get_model_value(e, zolt_make_true(e)))) {
     const char* msg = zolt_last_error_message(e);
     if (msg != nullptr && std::strncmp(msg, "unimplemented", 13) == 0) {
-      StreamMgr_print_output(m_streams(enc), "-- counterexample trace not available\n");
+      StreamMgr_print_output(MarvoEnv_get_stream_mgr(m_env(enc)), "-- counterexample trace not available\n");
       Trace_destroy(trace);
       return nullptr;
     }
@@ -407,8 +409,9 @@ Trace_ptr Zolt_fill_trace_from_zolt_model_extended(ZoltEnc_ptr enc, int k, Trace
     if (SymbTable_is_symbol_var(st, s)) vars.push_back(s);
   }
   if (k < 0) {
-    ErrorMgr_internal_error(m_errmgr(enc), "%s:%d:%s: Negative counter-example length not allowed (%d)", __FILE__,
-                            __LINE__, "Zolt_fill_trace_from_zolt_model_extended", k);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(m_env(enc)),
+                            "%s:%d:%s: Negative counter-example length not allowed (%d)", __FILE__, __LINE__,
+                            "Zolt_fill_trace_from_zolt_model_extended", k);
   }
   if (enc->max_time < k) ZoltEnc_allocates_vars_upto_time(enc, k);
   std::vector<TraceIter> steps{Trace_first_iter(trace)};
@@ -491,7 +494,8 @@ Trace_ptr Zolt_models_create_and_print_trace(ZoltEnc_ptr enc, int k) {
       Zolt_create_trace_from_zolt_model(enc, symbols, TRACE_TYPE_CNTEXAMPLE, "ZOLT BMC Counterexample", k);
   NodeList_destroy(symbols);
   if (trace == nullptr) return nullptr;
-  StreamMgr_print_output(m_streams(enc), "-- as demonstrated by the following execution sequence\n");
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(m_env(enc)),
+                         "-- as demonstrated by the following execution sequence\n");
   TraceMgr_register_trace(traces, trace);
   TraceMgr_execute_plugin(traces, nullptr, -1, -1);
   return trace;
@@ -503,7 +507,7 @@ node_ptr Zolt_get_timed_var_value(ZoltEnc_ptr enc, node_ptr var, int t) {
 }
 
 node_ptr _Zolt_get_assign(ZoltEnc_ptr enc, NodeList_ptr vars) {
-  ExprMgr_ptr em = m_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(m_env(enc));
   SymbTable_ptr st = m_table(enc);
   node_ptr result = ExprMgr_true(em);
   ListIter it;
@@ -548,7 +552,7 @@ void Zolt_get_important_vars_timed_list(ZoltEnc_ptr enc, NodeList_ptr list, zolt
     } else if (elem != Nil && SymbTable_is_symbol_var(st, elem)) {
       var = elem;
     } else {
-      ErrorMgr_rpterr(m_errmgr(enc), "Unknown variable type found in passed list");
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(m_env(enc)), "Unknown variable type found in passed list");
     }
     ZoltEnc_allocates_vars_upto_time(enc, step);
     NodeList_ptr one = NodeList_create();
@@ -560,7 +564,7 @@ void Zolt_get_important_vars_timed_list(ZoltEnc_ptr enc, NodeList_ptr list, zolt
 }
 
 node_ptr Zolt_get_all_models_as_expr(ZoltEnc_ptr enc, NodeList_ptr vars, int T) {
-  ExprMgr_ptr em = m_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(m_env(enc));
   if (T == -1) T = enc->max_time;
   zolt_term* atoms = nullptr;
   int count = 0;
@@ -574,7 +578,7 @@ node_ptr Zolt_get_all_models_as_expr(ZoltEnc_ptr enc, NodeList_ptr vars, int T) 
   if (acc.pending) std::rethrow_exception(acc.pending);
   // A part of the models is no answer.
   if (result < 0) {
-    ErrorMgr_rpterr(m_errmgr(enc), "ZoltEnc: the enumeration of all models %s: %s\n",
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(m_env(enc)), "ZoltEnc: the enumeration of all models %s: %s\n",
                     result == -2 ? "was cut short" : "failed", zolt_last_error_message(enc->env));
   }
   return acc.models;
@@ -592,7 +596,7 @@ bdd_handle Zolt_get_all_models_as_bdd(ZoltEnc_ptr enc, NodeList_ptr vars, int T)
   } drop{atoms};
   bdd_handle result = models_as_bdd(enc, atoms, count);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc->bdd_enc);
-  StreamMgr_ptr streams = m_streams(enc);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(m_env(enc));
   const std::string stars(59, '*');
   StreamMgr_print_output(streams, "\n%s\n", stars.c_str());
   // The minterms over the support bound the printed lines: a list longer

@@ -21,7 +21,7 @@ Set_t brelan_hreltl_dep_get_dependencies(DependencyBase_ptr self, SymbTable_ptr 
   if (kind != HRELTL_DER && kind != HRELTL_TIME_UNTIL && kind != HRELTL_TIME_SINCE) {
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                           "\nbrelan_hreltl_dep_get_dependencies: Reached undefined connective (%d)\n", kind);
-    ErrorMgr_marvo_exit(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
   Set_t result =
       dependency_base_throw_get_dependencies(self, st, car(expr), context, filter, preserve_time, time, cache);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/compile/type_checking/checkers/CheckerBase_private.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -53,7 +54,7 @@ SymbType_ptr checker_brelan_hreltl_check_expr(CheckerBase_ptr self, node_ptr e, 
       break;
     }
     default:
-      ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "%s: not supported type",
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s: not supported type",
                               "checker_brelan_hreltl_check_expr");
   }
   return tc_set_expression_type(tc, key, result);

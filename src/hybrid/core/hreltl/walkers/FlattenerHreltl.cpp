@@ -42,8 +42,8 @@ node_ptr flattener_hreltl_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash
       return NodeMgr_new_lined_node(nodes, kind, operand, Nil, node_get_lineno(expr));
     }
     default:
-      ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                      "%s: This expression type cannot be flattened: %d ", "flattener_hreltl_flatten", kind);
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "%s: This expression type cannot be flattened: %d ",
+                      "flattener_hreltl_flatten", kind);
   }
 }
 

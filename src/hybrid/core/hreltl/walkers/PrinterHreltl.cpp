@@ -1,5 +1,6 @@
 // The expression printer and the S-expression printer of the HRELTL kinds.
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter_private.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "hybrid/core/hreltl/walkers/HreltlWalkers.h"
@@ -11,10 +12,6 @@ struct Pieces {
   int s(const char* text) const { return printer_base_print_string(self, text); }
   int n(node_ptr node) const { return printer_base_throw_print_node(self, node, 0); }
 };
-
-ErrorMgr_ptr errmgr_of(PrinterBase_ptr self) {
-  return ERROR_MGR(MarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_ERROR_MANAGER));
-}
 
 int printer_hreltl_print_node(PrinterBase_ptr self, node_ptr n, int) {
   const Pieces o{self};
@@ -42,8 +39,9 @@ int printer_hreltl_print_node(PrinterBase_ptr self, node_ptr n, int) {
     case HRELTL_PURE_SYMBOL_ENUM_TYPE:
       return o.s("pure_symbol_enum_type");
     default:
-      ErrorMgr_internal_error(errmgr_of(self), "%s:%d:%s: unsupported type = %d", __FILE__, __LINE__,
-                              "printer_hreltl_print_node", node_get_type(n));
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(EnvObject_get_environment(ENV_OBJECT(self))),
+                              "%s:%d:%s: unsupported type = %d", __FILE__, __LINE__, "printer_hreltl_print_node",
+                              node_get_type(n));
   }
 }
 
@@ -73,8 +71,8 @@ int brelan_hreltl_sexp_printer_print_node(PrinterBase_ptr self, node_ptr n, int)
     case HRELTL_PURE_SYMBOL_ENUM_TYPE:
       return o.s("(HRELTL_PURE_SYMBOL_ENUM_TYPE)");
     default:
-      ErrorMgr_internal_error(errmgr_of(self), "brelan_hreltl_sexp_printer_print_node: unsupported type = %d",
-                              node_get_type(n));
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(EnvObject_get_environment(ENV_OBJECT(self))),
+                              "brelan_hreltl_sexp_printer_print_node: unsupported type = %d", node_get_type(n));
   }
 }
 

@@ -38,8 +38,6 @@ FaultTree_ptr make_gate(MarvoEnv_ptr env, std::uint32_t type, const char* name, 
   return node;
 }
 
-StreamMgr_ptr streams_of(FaultTree_ptr node) { return MarvoEnv_get_stream_mgr(node->env); }
-
 // The chunk and slot of position i; invalid code outside the list.
 ft_list_ptr locate(ft_list_ptr list, int i, int* slot) {
   if (list == nullptr || i < 0) error_unreachable_code();
@@ -421,7 +419,7 @@ void ft_destroy_tree(FaultTree_ptr root) {
 // ---- Debugging printers ----------------------------------------------------------
 
 void ft_print_node(FaultTree_ptr node) {
-  StreamMgr_ptr streams = streams_of(node);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(node->env);
   StreamMgr_print_output(streams, "Node:\n");
   StreamMgr_print_output(streams, "  name:        %s\n", node->name.c_str());
   StreamMgr_print_output(streams, "  description: %s\n", node->desc.c_str());
@@ -440,7 +438,7 @@ namespace {
 void print_preorder(FaultTree_ptr node, int level) {
   // A blank left-aligned in a field two columns per level wide.
   const std::string indent(2 * level, ' ');
-  StreamMgr_print_output(streams_of(node), "%s >>> Level %d\n", indent.c_str(), level);
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(node->env), "%s >>> Level %d\n", indent.c_str(), level);
   ft_print_node(node);
   if (node->children == nullptr) return;
   const int size = ft_list_get_size(node->children);
@@ -450,9 +448,9 @@ void print_preorder(FaultTree_ptr node, int level) {
 }  // namespace
 
 void ft_print_tree_preorder(FaultTree_ptr root) {
-  StreamMgr_print_output(streams_of(root), "Printing tree...\n");
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(root->env), "Printing tree...\n");
   print_preorder(root, 1);
-  StreamMgr_print_output(streams_of(root), "...done!\n\n");
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(root->env), "...done!\n\n");
 }
 
 void ft_print_list(std::FILE* stream, ft_list_ptr list) {

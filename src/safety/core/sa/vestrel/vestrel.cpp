@@ -36,8 +36,6 @@ VestrelState* state_of(MarvoEnv_ptr env, bool create) {
   return state;
 }
 
-StreamMgr_ptr vestrel_streams(MarvoEnv_ptr env) { return MarvoEnv_get_stream_mgr(env); }
-
 // What one load keeps between the parser's events.
 struct ParseContext {
   VestrelTask_ptr task;
@@ -347,7 +345,7 @@ int VESTREL_task_free(VestrelTask_ptr task) {
 }
 
 int VESTREL_task_load(VestrelTask_ptr task, const char* file) {
-  StreamMgr_ptr streams = vestrel_streams(task->env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(task->env);
   std::FILE* in = std::fopen(file, "rb");
   if (in == nullptr) {
     StreamMgr_print_error(streams, "Error: XML File \"%s\" does not exist\n", file);
@@ -371,7 +369,7 @@ int VESTREL_task_load(VestrelTask_ptr task, const char* file) {
 int VESTREL_task_load_text(VestrelTask_ptr task, const char* text, std::size_t length) {
   ParseContext c;
   c.task = task;
-  c.streams = vestrel_streams(task->env);
+  c.streams = MarvoEnv_get_stream_mgr(task->env);
   c.strings = MarvoEnv_get_string_mgr(task->env);
   std::size_t at = 0;
   const int status = parse_chunks(&c, [&](char* buffer, int size) {
@@ -396,7 +394,7 @@ const char* VESTREL_get_current_task_file(MarvoEnv_ptr env) {
 }
 
 int VESTREL_read_task_file(MarvoEnv_ptr env) {
-  StreamMgr_ptr streams = vestrel_streams(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   const char* file = get_sa_vestrel_task_file(MarvoEnv_get_opts_handler(env));
   if (file == nullptr) {
     StreamMgr_print_error(streams, "Warning: VESTREL task file not set\n");

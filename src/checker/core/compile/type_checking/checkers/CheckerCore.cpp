@@ -159,7 +159,7 @@ SymbType_ptr CoreRule::identifier() {
     // The flattener reports a define reached through its own body; typing
     // meets the body first where no flattening came before (contracts).
     if (find_assoc(tc->typing_define_set, name) != nullptr) {
-      ErrorMgr_error_circular(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), name);
+      ErrorMgr_error_circular(MarvoEnv_get_error_mgr(env), name);
     }
     struct Typing {
       TypeChecker_ptr tc;

@@ -155,7 +155,7 @@ bool checker_statement_viol_handler(CheckerBase_ptr self, TypeViolationKind kind
         statement_unreachable();
       default:
         StreamMgr_print_error(streams, "\nchecker_statement_viol_handler: expression ");
-        print_node(MASTER_PRINTER(MarvoEnv_get_value(env, ENV_SEXP_PRINTER)), file, s);
+        print_node(MarvoEnv_get_sexp_printer(env), file, s);
         node_env_internal_error(env, "\nUnknown kind of expression");
     }
   };

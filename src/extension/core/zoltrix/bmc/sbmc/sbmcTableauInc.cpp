@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/enc/BaseEnc.h"
@@ -76,10 +77,8 @@ std::string tableau_time_text(int t) {
   return out;
 }
 
-ExprMgr_ptr tableau_exprs(ZoltEnc_ptr enc) { return MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc)); }
-
 node_ptr tableau_at(ZoltEnc_ptr enc, node_ptr e, int t) {
-  return ZoltBmc_untimed_expr_to_time(tableau_exprs(enc), e, t);
+  return ZoltBmc_untimed_expr_to_time(MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc)), e, t);
 }
 
 }  // namespace
@@ -277,7 +276,7 @@ hash_ptr zolt_sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_ptr
 void zolt_sbmc_init_state_vector(ZoltEnc_ptr enc, node_ptr formula, hash_ptr info_map, int t, node_ptr LastState_var,
                                  node_ptr LoopExists) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-  ExprMgr_ptr em = tableau_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   if (t < 0) tableau_should_not_happen(env, kTableauFile, __LINE__);
   const std::string time = tableau_time_text(t);
@@ -381,7 +380,7 @@ void zolt_sbmc_init_state_vector(ZoltEnc_ptr enc, node_ptr formula, hash_ptr inf
 // ---- Equal vectors, InLoop and simple paths ---------------------------------------------------
 
 node_ptr zolt_sbmc_equal_vectors_formula(ZoltEnc_ptr enc, NodeList_ptr vars, int a, int b) {
-  ExprMgr_ptr em = tableau_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   node_ptr result = ExprMgr_true(em);
   ListIter it;
@@ -397,7 +396,7 @@ node_ptr zolt_sbmc_equal_vectors_formula(ZoltEnc_ptr enc, NodeList_ptr vars, int
 
 node_ptr zolt_sbmc_build_InLoop_i(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars, array_t* InLoop, int i) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-  ExprMgr_ptr em = tableau_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
   if (i < 0 || InLoop == nullptr) tableau_should_not_happen(env, kTableauFile, __LINE__);
   tableau_grow(InLoop, i);
   // The head of a log line at verbosity 2, the expression at 6.
@@ -428,7 +427,7 @@ node_ptr zolt_sbmc_build_InLoop_i(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars, ar
 
 NodeList_ptr zolt_sbmc_SimplePaths(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars, array_t* InLoop, int k) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-  ExprMgr_ptr em = tableau_exprs(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
   teld::Owned<NodeList_destroy> result(NodeList_create());
   auto differ = [&](NodeList_ptr list, int j) {
     return ExprMgr_not(em, zolt_sbmc_equal_vectors_formula(enc, list, zolt_sbmc_real_k(j), zolt_sbmc_real_k(k)));
