@@ -87,6 +87,7 @@ class IC3SatLiveHandler : public IC3LiveHandler {
   int operator()(CubeList* trace) override;
   const Term_* getnext(const Term_* t) override;
   void add_new_bad(const Term_* bad) override;
+  void set_search_bound_callback(const Prover::SearchBoundCallback* cb) override { search_bound_cb_ = cb; }
 
   // One more counter of failures: its state variable.
   const Term_* increment_klive();
@@ -116,6 +117,8 @@ class IC3SatLiveHandler : public IC3LiveHandler {
   int k_ = 0;
   const Term_* live_ = nullptr;
   std::unique_ptr<BmcProver> bmc_;
+  // Told each depth check_lasso passes without a lasso; null for none.
+  const Prover::SearchBoundCallback* search_bound_cb_ = nullptr;
   std::unique_ptr<LiveEncoder> encoder_;
   CubeList cex_;
   int loop_ = -2;

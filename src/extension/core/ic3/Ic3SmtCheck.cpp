@@ -45,6 +45,8 @@ const char* const kArtifactsClass = "Artifacts Class";
 const char* const kEngineKey = "ic3_smt_engine";
 // While a prove runs: where the search-bound callback leaves a failure.
 const char* const kBoundFailureKey = "ic3_smt_bound_failure";
+// While a prove runs: set once the notice on lassos has been printed.
+const char* const kLassoNoticeKey = "ic3_smt_lasso_notice";
 
 const Ic3SmtEngine kLibraryEngine = {
     zolt_create_ic3,
@@ -113,8 +115,12 @@ void commit_once(BaseEnc_ptr enc, const std::vector<std::string>& names) {
 
 // ---- The search-bound callback and the prove ----------------------------------------------
 
-int zoltic3_search_bound_cb(int bound, void* data) {
-  auto env = static_cast<MarvoEnv_ptr>(data);
+// A bound passed without an answer; for a live property, one without a
+// lasso, and then the user learns once why the check may go on for ever:
+// a run that never returns to a state it passed (a counter that only
+// grows) is no lasso, so no bound refutes through it, and k-liveness
+// proves nothing while such runs exist.
+int search_bound_reached(int bound, MarvoEnv_ptr env, bool live) {
   // A fatal report must not unwind through the engine: it waits until
   // the prove has returned, and meanwhile stops the prove.
   auto* failure = MarvoEnv_has_value(env, kBoundFailureKey)
@@ -125,10 +131,26 @@ int zoltic3_search_bound_cb(int bound, void* data) {
       StreamMgr_print_output(ic3_streams(env), "-- no proof or counterexample found with bound %d\n", bound);
       StreamMgr_flush_streams(ic3_streams(env));
     }
+    if (live && opt_verbose_level_gt(ic3_opts(env), 0) && !MarvoEnv_has_value(env, kLassoNoticeKey)) {
+      MarvoEnv_set_value(env, kLassoNoticeKey, env);
+      // On the error stream, which the checks leave the user during a run.
+      StreamMgr_print_error(ic3_streams(env),
+                            "-- no lasso-shaped run found so far: the check looks for runs that return to a state "
+                            "they passed, and may not end on specifications whose runs all diverge (Ctrl-C ends "
+                            "it)\n");
+      StreamMgr_flush_streams(ic3_streams(env));
+    }
   } catch (...) {
     if (failure != nullptr && *failure == nullptr) *failure = std::current_exception();
   }
   return 0;
+}
+
+int zoltic3_search_bound_cb(int bound, void* data) {
+  return search_bound_reached(bound, static_cast<MarvoEnv_ptr>(data), false);
+}
+int zoltic3_live_search_bound_cb(int bound, void* data) {
+  return search_bound_reached(bound, static_cast<MarvoEnv_ptr>(data), true);
 }
 
 int ic3_stop_test(void* data) {
@@ -146,6 +168,7 @@ int ic3_prove(MarvoEnv_ptr env, const Ic3SmtEngine* engine, ZoltEnc_ptr enc, zol
     ~Scope() {
       zolt_set_termination_test(e, nullptr, nullptr);
       MarvoEnv_remove_value(env, kBoundFailureKey);
+      if (MarvoEnv_has_value(env, kLassoNoticeKey)) MarvoEnv_remove_value(env, kLassoNoticeKey);
     }
   } scope{env, ZoltEnc_get_environment(enc)};
   MarvoEnv_set_value(env, kBoundFailureKey, &failure);
@@ -692,7 +715,7 @@ zolt_ic3 ic3_smt_setup_solver(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, 
   engine->set_init(h.get(), init_t);
   engine->set_trans(h.get(), trans_t);
   *prop_idx = engine->add_property(h.get(), prop_t, kind);
-  engine->set_search_bound_callback(h.get(), zoltic3_search_bound_cb, env);
+  engine->set_search_bound_callback(h.get(), kind == 2 ? zoltic3_live_search_bound_cb : zoltic3_search_bound_cb, env);
   return h.release();
 }
 
