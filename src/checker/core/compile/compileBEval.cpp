@@ -868,8 +868,8 @@ node_ptr BEval::tree_word(node_ptr tree, bool next, int width) {
     return word_from_bits(out);
   }
   const long long v = node_get_int(tree);
-  return node_word_create_from_wordnumber(
-      WordNumberMgr_integer_to_word_number(words_, static_cast<uint64_t>(v), width), env_);
+  return node_word_create_from_wordnumber(WordNumberMgr_integer_to_word_number(words_, static_cast<uint64_t>(v), width),
+                                          env_);
 }
 
 node_ptr BEval::range_word(node_ptr e, node_ptr ctx, bool next, int width) {
