@@ -398,6 +398,11 @@ struct LayerHolder {
   }
 };
 
+// Whether the kind is a binary boolean connective.
+bool binary_connective(int kind) {
+  return kind == AND || kind == OR || kind == IMPLIES || kind == IFF || kind == XOR || kind == XNOR;
+}
+
 // Whether e speaks of one state only: made of names, constants and the
 // arithmetic, relational and boolean operators of the model language (an
 // operator not known here counts as not).
@@ -444,18 +449,12 @@ node_ptr step_constraint(MarvoEnv_ptr env, node_ptr q, bool allow_next) {
   if (q == Nil) return Nil;
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   const int kind = node_get_type(q);
+  if (allow_next && binary_connective(kind)) {
+    node_ptr a = step_constraint(env, car(q), true);
+    node_ptr b = a != Nil ? step_constraint(env, cdr(q), true) : Nil;
+    return b != Nil ? NodeMgr_find_node(nodes, kind, a, b) : Nil;
+  }
   switch (kind) {
-    case AND:
-    case OR:
-    case IMPLIES:
-    case IFF:
-    case XOR:
-    case XNOR: {
-      if (!allow_next) break;
-      node_ptr a = step_constraint(env, car(q), true);
-      node_ptr b = a != Nil ? step_constraint(env, cdr(q), true) : Nil;
-      return b != Nil ? NodeMgr_find_node(nodes, kind, a, b) : Nil;
-    }
     case NOT: {
       if (!allow_next) break;
       node_ptr a = step_constraint(env, car(q), true);
@@ -475,17 +474,12 @@ node_ptr step_constraint(MarvoEnv_ptr env, node_ptr q, bool allow_next) {
 // connectives, -1 otherwise.
 int next_depth(node_ptr e) {
   if (e == Nil) return -1;
+  if (binary_connective(node_get_type(e))) {
+    const int a = next_depth(car(e));
+    const int b = a >= 0 ? next_depth(cdr(e)) : -1;
+    return b >= 0 ? std::max(a, b) : -1;
+  }
   switch (node_get_type(e)) {
-    case AND:
-    case OR:
-    case IMPLIES:
-    case IFF:
-    case XOR:
-    case XNOR: {
-      const int a = next_depth(car(e));
-      const int b = a >= 0 ? next_depth(cdr(e)) : -1;
-      return b >= 0 ? std::max(a, b) : -1;
-    }
     case NOT:
       return next_depth(car(e));
     case OP_NEXT: {
@@ -502,14 +496,10 @@ int next_depth(node_ptr e) {
 // is depth - at - i steps back.
 node_ptr look_back(NodeMgr_ptr nodes, node_ptr e, int at, int depth) {
   const int kind = node_get_type(e);
+  if (binary_connective(kind)) {
+    return NodeMgr_find_node(nodes, kind, look_back(nodes, car(e), at, depth), look_back(nodes, cdr(e), at, depth));
+  }
   switch (kind) {
-    case AND:
-    case OR:
-    case IMPLIES:
-    case IFF:
-    case XOR:
-    case XNOR:
-      return NodeMgr_find_node(nodes, kind, look_back(nodes, car(e), at, depth), look_back(nodes, cdr(e), at, depth));
     case NOT:
       return NodeMgr_find_node(nodes, NOT, look_back(nodes, car(e), at, depth), Nil);
     case OP_NEXT:

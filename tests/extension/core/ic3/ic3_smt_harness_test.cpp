@@ -141,6 +141,17 @@ class Ic3SmtFiniteHarnessTest : public ZoltHarnessTest {
     return ic3_states(
         m, t, [&](size_t k) { return qualified(m.vars[k].name); }, [&](node_ptr n) { return text_of(n); });
   }
+  // Model n of the batch whose seeds start at base, in an environment of
+  // its own after the first.
+  harness::Model batch_model(int n, unsigned base) {
+    if (n > 0) {
+      uninstall();
+      restart();
+    }
+    harness::Model m(base + 1000U * static_cast<unsigned>(GetParam()) + static_cast<unsigned>(n));
+    m.generate();
+    return m;
+  }
 };
 
 TEST_P(Ic3SmtFiniteHarnessTest, VerdictsEqualTheBddCheckersAndCounterexamplesReplay) {
@@ -148,13 +159,7 @@ TEST_P(Ic3SmtFiniteHarnessTest, VerdictsEqualTheBddCheckersAndCounterexamplesRep
   int refuted = 0;
   const int batch = models_per_batch() / 3;
   for (int n = 0; n < batch; ++n) {
-    if (n > 0) {
-      uninstall();
-      restart();
-    }
-    const unsigned seed = 91000U + 1000U * static_cast<unsigned>(GetParam()) + static_cast<unsigned>(n);
-    harness::Model m(seed);
-    m.generate();
+    harness::Model m = batch_model(n, 91000U);
     std::vector<FormulaPtr> ltl = {m.ltl(2), m.ltl(3)};
     const harness::Prop invariant = m.condition(2);
     std::vector<std::string> sections;
@@ -221,13 +226,7 @@ TEST_P(Ic3SmtFiniteHarnessTest, ObligationShapesAgreeWithTheBddChecker) {
   int refuted = 0;
   const int batch = models_per_batch() / 3;
   for (int n = 0; n < batch; ++n) {
-    if (n > 0) {
-      uninstall();
-      restart();
-    }
-    const unsigned seed = 97000U + 1000U * static_cast<unsigned>(GetParam()) + static_cast<unsigned>(n);
-    harness::Model m(seed);
-    m.generate();
+    harness::Model m = batch_model(n, 97000U);
     using harness::kAnd;
     using harness::kF;
     using harness::kG;
