@@ -141,6 +141,10 @@ class BMC : public Prover {
   SatLit seen_in_loop = satLit_Undef;
   int depth_ = 0;
   bool init_sent = false;
+  // The number of bounds solved so far with preprocessing on, and the
+  // count at which the solver simplifies next (doubled each time).
+  int preprocess_steps = 0;
+  int next_preprocess = 1;
   double prove_time = 0;
   double clausify_time = 0;
   double preprocess_time = 0;
