@@ -70,7 +70,9 @@ std::vector<ShippedCase> load_cases() {
   std::vector<fs::path> dirs;
   for (const auto& e : fs::directory_iterator(root)) {
     const std::string n = e.path().filename().string();
-    if (n.rfind("teld_", 0) == 0 && fs::is_directory(e.path() / "files") && fs::exists(e.path() / "stdin")) {
+    // A case that runs until it is interrupted has mutants that never end.
+    if (n.rfind("teld_", 0) == 0 && fs::is_directory(e.path() / "files") && fs::exists(e.path() / "stdin") &&
+        !fs::exists(e.path() / "interrupt")) {
       dirs.push_back(e.path());
     }
   }

@@ -13,6 +13,8 @@
 #   ulimit    optional; a limit of virtual memory in kilobytes (ulimit -v)
 #             around teld's run, applied in builds without the address
 #             sanitizer (which reserves far more address space than that)
+#   interrupt optional; a line of text: once teld has shown it (on either
+#             output), the runner sends it SIGINT, as Ctrl-C would
 #   stdout    optional; the expected standard output
 #   stderr    optional; the expected standard error
 #   status    optional; the expected exit status (0 when absent)
@@ -61,10 +63,27 @@ if [ -f "$case_dir/ulimit" ] && ! grep -q __asan_init "$teld"; then
   vlimit=$(tr -d ' \n' < "$case_dir/ulimit")
 fi
 
-(cd "$scratch/cwd" && { [ -z "$vlimit" ] || ulimit -v "$vlimit"; } && env -i PATH="$PATH" HOME="$scratch/home" TERM=dumb LC_ALL=C \
+run_teld() {
+  cd "$scratch/cwd" && { [ -z "$vlimit" ] || ulimit -v "$vlimit"; } && exec env -i PATH="$PATH" HOME="$scratch/home" TERM=dumb LC_ALL=C \
    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-   ${extra_env[@]+"${extra_env[@]}"} "$teld" "${args[@]}" < "$input" > "$scratch/out/stdout" 2> "$scratch/out/stderr")
-status=$?
+   ${extra_env[@]+"${extra_env[@]}"} "$teld" "${args[@]}" < "$input" > "$scratch/out/stdout" 2> "$scratch/out/stderr"
+}
+if [ -f "$case_dir/interrupt" ]; then
+  text=$(head -n 1 "$case_dir/interrupt")
+  (run_teld) &
+  pid=$!
+  # teld is waited for as long as it runs (ctest's timeout bounds the case);
+  # a teld that ends without the text is no reason to signal it.
+  until grep -qF -- "$text" "$scratch/out/stdout" "$scratch/out/stderr" 2>/dev/null || ! kill -0 "$pid" 2>/dev/null; do
+    sleep 0.1
+  done
+  kill -INT "$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+else
+  (run_teld)
+  status=$?
+fi
 
 fail=0
 expected_status=0

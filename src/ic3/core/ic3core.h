@@ -25,7 +25,10 @@ class IC3Core {
 
   virtual std::string cube2str(const Cube& cube) const { return ic3::cube2str(model, cube); }
 
-  void set_search_bound_callback(const Prover::SearchBoundCallback* cb) { search_bound_cb = cb; }
+  void set_search_bound_callback(const Prover::SearchBoundCallback* cb) {
+    search_bound_cb = cb;
+    if (live_handler != nullptr) live_handler->set_search_bound_callback(cb);
+  }
   // Takes the caller's clauses (leaving its vector empty) for frame 1 of
   // the next search; null keeps what is pending.
   void set_initial_clauses(CubeList* clauses);

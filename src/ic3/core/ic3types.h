@@ -317,6 +317,8 @@ class IC3LiveHandler : public IC3Module {
   virtual void get_stats(Prover::Stats&) {}
   virtual const Term_* getnext(const Term_* t) = 0;
   virtual void add_new_bad(const Term_* bad) = 0;
+  // Told each depth its bounded search for lassos passes without one.
+  virtual void set_search_bound_callback(const Prover::SearchBoundCallback*) {}
 };
 
 class IC3ProofObligationManager : public IC3Module {

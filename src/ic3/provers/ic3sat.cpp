@@ -349,6 +349,9 @@ bool IC3SatLiveHandler::check_lasso(int n) {
     if (bmc_->step() == l_False) {
       return true;
     }
+    if (search_bound_cb_ != nullptr && !bmc_->undecided()) {
+      (*search_bound_cb_)(bmc_->reached_k());
+    }
   }
   return false;
 }

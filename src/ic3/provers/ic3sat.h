@@ -91,6 +91,7 @@ class IC3SatLiveHandler : public IC3LiveHandler {
   int operator()(CubeList* trace) override;
   const Term_* getnext(const Term_* t) override;
   void add_new_bad(const Term_* bad) override;
+  void set_search_bound_callback(const Prover::SearchBoundCallback* cb) override { search_bound_cb_ = cb; }
 
   // One more counter of failures: its state variable.
   const Term_* increment_klive();
@@ -124,6 +125,8 @@ class IC3SatLiveHandler : public IC3LiveHandler {
   // The bounded search for lassos and the liveness-to-safety encoder,
   // owned; null until a live property needs them.
   std::unique_ptr<BmcProver> bmc_;
+  // Told each depth check_lasso passes without a lasso; null for none.
+  const Prover::SearchBoundCallback* search_bound_cb_ = nullptr;
   std::unique_ptr<LiveEncoder> encoder_;
   // A lasso's cubes and loop-back step (-1 without a loop, -2 without a
   // lasso), reset at each search; the traces read come from bmc_.

@@ -219,9 +219,15 @@ int BMC::do_prove_step(unsigned long target, int k, bool live) {
     if (!live) unroll->next();
   }
   if (live) step_liveness(target, k);
-  if (k >= min_depth && preprocess) {
+  // Simplifying after every bound costs the solver more than it saves
+  // (each elimination round makes the next solve start cold): it runs
+  // after the 1st, 2nd, 4th, 8th, ... bound, so its cost stays a small
+  // share of the search while the clauses of a deep unrolling still get
+  // simplified.
+  if (k >= min_depth && preprocess && ++preprocess_steps == next_preprocess) {
     TimeKeeper tk(&preprocess_time);
     solver->preprocess();
+    next_preprocess *= 2;
   }
   status = 2;
   return 2;

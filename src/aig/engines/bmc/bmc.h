@@ -164,6 +164,10 @@ class BMC : public Prover {
   // The next bound to check; whether step 0 is in the solver.
   int depth_ = 0;
   bool init_sent = false;
+  // The number of bounds solved so far with preprocessing on, and the
+  // count at which the solver simplifies next (doubled each time).
+  int preprocess_steps = 0;
+  int next_preprocess = 1;
   // CPU seconds of the search, of clause conversion and of preprocessing.
   double prove_time = 0;
   double clausify_time = 0;

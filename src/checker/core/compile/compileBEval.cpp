@@ -4,7 +4,9 @@
 // ADD by the BDD encoding and read back over the encoding's bits.
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <cstring>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -141,6 +143,24 @@ class BEval {
   node_ptr unary(node_ptr e, node_ptr ctx, bool next);
   node_ptr add_path(node_ptr e, node_ptr ctx, bool next);
 
+  // Sums and products of variables over non-negative integers and of such
+  // constants, compared, as word circuits over the variables' bits:
+  // linear in the bit width for + and quadratic for *, where the ADD of
+  // the same expression grows with the product of the ranges. Null when e
+  // is not such a comparison.
+  node_ptr range_comparison(node_ptr e, node_ptr ctx, bool next);
+  // The least and greatest value of the range term e; false when e is no
+  // such term or its values may exceed kRangeTermMax.
+  bool range_bounds(node_ptr e, node_ptr ctx, bool next, long long* lo, long long* hi);
+  // The range variable a name stands for (Nil for none), with its values.
+  node_ptr range_var(node_ptr e, node_ptr ctx, long long* lo, long long* hi);
+  // The value of a range term as an unsigned word of the width.
+  node_ptr range_word(node_ptr e, node_ptr ctx, bool next, int width);
+  // The value the encoding tree of a variable selects, as a word: the same
+  // choice on every assignment of its bits, valid or not.
+  node_ptr tree_word(node_ptr tree, bool next, int width);
+  static constexpr long long kRangeTermMax = 1LL << 40;
+
   node_ptr word_case(node_ptr e, node_ptr ctx, bool next);
   node_ptr cast_word1(node_ptr e, node_ptr ctx, bool next);
   node_ptr extend(node_ptr e, node_ptr ctx, bool next);
@@ -158,6 +178,9 @@ class BEval {
   BddEnc_ptr enc_;
   SymbLayer_ptr layer_;
   hash_ptr cache_;
+  // The words of range variables made so far, by variable, next flag and
+  // width: a variable met again costs nothing.
+  std::map<std::tuple<node_ptr, bool, int>, node_ptr> range_words_;
   SymbTable_ptr st_;
   TypeChecker_ptr tc_;
   MarvoEnv_ptr env_;
@@ -637,7 +660,10 @@ node_ptr BEval::scalar_binary(node_ptr e, node_ptr ctx, bool next) {
     case LT:
     case GT:
     case LE:
-    case GE:
+    case GE: {
+      node_ptr words = range_comparison(e, ctx, next);
+      return words != Nil ? words : add_path(e, ctx, next);
+    }
     case MOD:
     case PLUS:
     case MINUS:
@@ -682,6 +708,11 @@ node_ptr BEval::equality(node_ptr e, node_ptr ctx, bool next) {
 
   if (l != Nil && r != Nil && node_get_type(l) == ATTIME && node_get_type(r) == ATTIME) {
     return timed_equality(e, l, r);
+  }
+  // An assignment keeps the ADD, which warns of values out of range.
+  if (kind == EQUAL) {
+    node_ptr words = range_comparison(e, ctx, next);
+    if (words != Nil) return words;
   }
 
   // Out-of-range values in an equality or assignment only warn; the
@@ -763,6 +794,143 @@ node_ptr BEval::add_path(node_ptr e, node_ptr ctx, bool next) {
   LineGuard line;
   marvo_yylineno = node_get_lineno(e);
   return BddEnc_add_to_expr(enc_, add.a, layer_);
+}
+
+// ---- Range arithmetic as words ------------------------------------------------------
+
+node_ptr BEval::range_var(node_ptr e, node_ptr ctx, long long* lo, long long* hi) {
+  const int kind = node_get_type(e);
+  if (kind != ATOM && kind != DOT && kind != ARRAY) return Nil;
+  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st_, e, ctx);
+  if (!ResolveSymbol_is_var(rs)) return Nil;
+  node_ptr var = ResolveSymbol_get_resolved_name(rs);
+  SymbType_ptr type = SymbTable_get_var_type(st_, var);
+  if (type == nullptr || !SymbType_is_enum(type)) return Nil;
+  // Non-negative integers; the words take the values from the encoding
+  // tree, so their order is the type's own business.
+  bool first = true;
+  for (node_ptr v = SymbType_get_enum_type_values(type); v != Nil; v = cdr(v)) {
+    if (car(v) == Nil || node_get_type(car(v)) != NUMBER) return Nil;
+    const long long x = node_get_int(car(v));
+    if (x < 0) return Nil;
+    *lo = first ? x : std::min(*lo, x);
+    *hi = first ? x : std::max(*hi, x);
+    first = false;
+  }
+  if (first) return Nil;
+  node_ptr tree = BoolEnc_get_var_encoding(bool_enc_, var);
+  return tree != Nil ? var : Nil;
+}
+
+bool BEval::range_bounds(node_ptr e, node_ptr ctx, bool next, long long* lo, long long* hi) {
+  if (e == Nil) return false;
+  switch (node_get_type(e)) {
+    case NUMBER:
+      *lo = *hi = node_get_int(e);
+      return *lo >= 0;
+    case NEXT:
+      return !next && range_bounds(car(e), ctx, true, lo, hi);
+    case CONTEXT:
+      return range_bounds(cdr(e), car(e), next, lo, hi);
+    case PLUS:
+    case TIMES: {
+      long long a = 0, b = 0, c = 0, d = 0;
+      if (!range_bounds(car(e), ctx, next, &a, &b) || !range_bounds(cdr(e), ctx, next, &c, &d)) return false;
+      if (b > kRangeTermMax || d > kRangeTermMax) return false;
+      const bool plus = node_get_type(e) == PLUS;
+      *lo = plus ? a + c : a * c;
+      *hi = plus ? b + d : b * d;
+      return *hi <= kRangeTermMax;
+    }
+    case ATOM:
+    case DOT:
+    case ARRAY: {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st_, e, ctx);
+      if (ResolveSymbol_is_define(rs)) {
+        node_ptr body = SymbTable_get_define_flatten_body(st_, ResolveSymbol_get_resolved_name(rs));
+        return body != Nil && range_bounds(body, Nil, next, lo, hi);
+      }
+      return range_var(e, ctx, lo, hi) != Nil;
+    }
+    default:
+      return false;
+  }
+}
+
+node_ptr BEval::tree_word(node_ptr tree, bool next, int width) {
+  if (node_get_type(tree) == IFTHENELSE) {
+    node_ptr cond = car(car(tree));
+    node_ptr c = next ? find(NEXT, cond, Nil) : cond;
+    const BevalBits t = bits_of(tree_word(cdr(car(tree)), next, width));
+    const BevalBits f = bits_of(tree_word(cdr(tree), next, width));
+    BevalBits out(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) out[i] = t[i] == f[i] ? t[i] : ite(c, t[i], f[i]);
+    return word_from_bits(out);
+  }
+  const long long v = node_get_int(tree);
+  return node_word_create_from_wordnumber(WordNumberMgr_integer_to_word_number(words_, static_cast<uint64_t>(v), width),
+                                          env_);
+}
+
+node_ptr BEval::range_word(node_ptr e, node_ptr ctx, bool next, int width) {
+  switch (node_get_type(e)) {
+    case NUMBER:
+      return node_word_create_from_wordnumber(
+          WordNumberMgr_integer_to_word_number(words_, static_cast<uint64_t>(node_get_int(e)), width), env_);
+    case NEXT:
+      return range_word(car(e), ctx, true, width);
+    case CONTEXT:
+      return range_word(cdr(e), car(e), next, width);
+    case PLUS:
+    case TIMES: {
+      // The width holds every value of the term, so neither circuit
+      // overflows.
+      node_ptr l = range_word(car(e), ctx, next, width);
+      node_ptr r = range_word(cdr(e), ctx, next, width);
+      return node_get_type(e) == PLUS ? node_word_plus(l, r, env_) : node_word_times(l, r, env_);
+    }
+    default: {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st_, e, ctx);
+      if (ResolveSymbol_is_define(rs)) {
+        return range_word(SymbTable_get_define_flatten_body(st_, ResolveSymbol_get_resolved_name(rs)), Nil, next,
+                          width);
+      }
+      long long lo = 0, hi = 0;
+      node_ptr var = range_var(e, ctx, &lo, &hi);
+      auto key = std::make_tuple(var, next, width);
+      auto hit = range_words_.find(key);
+      if (hit != range_words_.end()) return hit->second;
+      node_ptr w = tree_word(BoolEnc_get_var_encoding(bool_enc_, var), next, width);
+      range_words_.emplace(key, w);
+      return w;
+    }
+  }
+}
+
+node_ptr BEval::range_comparison(node_ptr e, node_ptr ctx, bool next) {
+  long long llo = 0, lhi = 0, rlo = 0, rhi = 0;
+  if (!range_bounds(car(e), ctx, next, &llo, &lhi) || !range_bounds(cdr(e), ctx, next, &rlo, &rhi)) return Nil;
+  // A lone variable or constant on both sides is the ADD's, as cheap.
+  auto arithmetic = [](node_ptr n) { return node_get_type(n) == PLUS || node_get_type(n) == TIMES; };
+  if (!arithmetic(car(e)) && !arithmetic(cdr(e))) return Nil;
+  int width = 1;
+  while (width < 62 && (1LL << width) <= std::max(lhi, rhi)) ++width;
+  node_ptr l = range_word(car(e), ctx, next, width);
+  node_ptr r = range_word(cdr(e), ctx, next, width);
+  switch (node_get_type(e)) {
+    case EQUAL:
+      return node_word_equal(l, r, env_);
+    case LT:
+      return node_word_unsigned_less(l, r, env_);
+    case GT:
+      return node_word_unsigned_greater(l, r, env_);
+    case LE:
+      return node_word_unsigned_less_equal(l, r, env_);
+    case GE:
+      return node_word_unsigned_greater_equal(l, r, env_);
+    default:
+      return Nil;
+  }
 }
 
 // ---- Word constructions ------------------------------------------------------------

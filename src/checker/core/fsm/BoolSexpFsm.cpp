@@ -2,6 +2,8 @@
 // booleanised conjunct by conjunct under the masks of its variables.
 #include "checker/core/fsm/BoolSexpFsm.h"
 
+#include <chrono>
+
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -10,6 +12,7 @@
 #include "checker/core/fsm/fsm_conjuncts.h"
 #include "checker/core/fsm/fsm_private.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/utils/Logger.h"
 #include "checker/core/wff/ExprMgr.h"
 
 struct BoolSexpFsm_TAG {
@@ -68,6 +71,18 @@ void bool_sexp_fsm_booleanise(BoolSexpFsm_ptr self) {
   MarvoEnv_ptr env = bool_fsm_env(self);
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  // At verbose level 2 each part tells when it is done and what it took:
+  // the arithmetic of ranges is where a large model spends its time.
+  const bool progress = opt_verbose_level_gt(OptsHandler_get_instance(env), 1);
+  Logger_ptr logger = MarvoEnv_get_logger(env);
+  auto started = std::chrono::steady_clock::now();
+  auto done = [&](const char* part) {
+    if (!progress) return;
+    const auto now = std::chrono::steady_clock::now();
+    Logger_log(logger, "Booleanised the %s in %.2f s\n", part, std::chrono::duration<double>(now - started).count());
+    started = now;
+  };
+  if (progress) Logger_log(logger, "Booleanising the machine...\n");
   QuietGuard quiet(OptsHandler_get_instance(env));
 
   // Frozen variables keep their values, and their unused codes are
@@ -85,10 +100,14 @@ void bool_sexp_fsm_booleanise(BoolSexpFsm_ptr self) {
     }
   }
 
+  done("masks of the variables");
   FlatHierarchy_ptr fh = fsm->hierarchy;
   FlatHierarchy_set_init(fh, booleanise(self, em, FlatHierarchy_get_init(fh)));
+  done("initial states");
   FlatHierarchy_set_invar(fh, ExprMgr_and(em, state_mask, booleanise(self, em, FlatHierarchy_get_invar(fh))));
+  done("invariant");
   FlatHierarchy_set_trans(fh, ExprMgr_and(em, input_mask, booleanise(self, em, FlatHierarchy_get_trans(fh))));
+  done("transition relation");
 
   // Both lists are rebuilt at the front: their order is reversed.
   node_ptr justice = Nil;
@@ -102,6 +121,7 @@ void bool_sexp_fsm_booleanise(BoolSexpFsm_ptr self) {
   }
   FlatHierarchy_set_justice(fh, justice);
   FlatHierarchy_set_compassion(fh, compassion);
+  done("fairness constraints");
 }
 
 struct BoolFsmBuildGuard {

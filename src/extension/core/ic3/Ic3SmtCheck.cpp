@@ -4,6 +4,7 @@
 // LTL road through the tableau of the negated formula and its live signal;
 // the list drivers, the VMT dumps, the theory checks and the verdict
 // printer.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -12,6 +13,7 @@
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
+#include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/compile/symb_table/SymbCache.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/enc/BaseEnc.h"
@@ -43,6 +45,8 @@ const char* const kArtifactsClass = "Artifacts Class";
 const char* const kEngineKey = "ic3_smt_engine";
 // While a prove runs: where the search-bound callback leaves a failure.
 const char* const kBoundFailureKey = "ic3_smt_bound_failure";
+// While a prove runs: set once the notice on lassos has been printed.
+const char* const kLassoNoticeKey = "ic3_smt_lasso_notice";
 
 const Ic3SmtEngine kLibraryEngine = {
     zolt_create_ic3,
@@ -108,8 +112,12 @@ void commit_once(BaseEnc_ptr enc, const std::vector<std::string>& names) {
 
 // ---- The search-bound callback and the prove ----------------------------------------------
 
-int zoltic3_search_bound_cb(int bound, void* data) {
-  auto env = static_cast<MarvoEnv_ptr>(data);
+// A bound passed without an answer; for a live property, one without a
+// lasso, and then the user learns once why the check may go on for ever:
+// a run that never returns to a state it passed (a counter that only
+// grows) is no lasso, so no bound refutes through it, and k-liveness
+// proves nothing while such runs exist.
+int search_bound_reached(int bound, MarvoEnv_ptr env, bool live) {
   // A fatal report must not unwind through the engine: it waits until
   // the prove has returned, and meanwhile stops the prove.
   auto* failure = MarvoEnv_has_value(env, kBoundFailureKey)
@@ -121,10 +129,26 @@ int zoltic3_search_bound_cb(int bound, void* data) {
                              bound);
       StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(env));
     }
+    if (live && opt_verbose_level_gt(ic3_opts(env), 0) && !MarvoEnv_has_value(env, kLassoNoticeKey)) {
+      MarvoEnv_set_value(env, kLassoNoticeKey, env);
+      // On the error stream, which the checks leave the user during a run.
+      StreamMgr_print_error(ic3_streams(env),
+                            "-- no lasso-shaped run found so far: the check looks for runs that return to a state "
+                            "they passed, and may not end on specifications whose runs all diverge (Ctrl-C ends "
+                            "it)\n");
+      StreamMgr_flush_streams(ic3_streams(env));
+    }
   } catch (...) {
     if (failure != nullptr && *failure == nullptr) *failure = std::current_exception();
   }
   return 0;
+}
+
+int zoltic3_search_bound_cb(int bound, void* data) {
+  return search_bound_reached(bound, static_cast<MarvoEnv_ptr>(data), false);
+}
+int zoltic3_live_search_bound_cb(int bound, void* data) {
+  return search_bound_reached(bound, static_cast<MarvoEnv_ptr>(data), true);
 }
 
 int ic3_stop_test(void* data) {
@@ -142,6 +166,7 @@ int ic3_prove(MarvoEnv_ptr env, const Ic3SmtEngine* engine, ZoltEnc_ptr enc, zol
     ~Scope() {
       zolt_set_termination_test(e, nullptr, nullptr);
       MarvoEnv_remove_value(env, kBoundFailureKey);
+      if (MarvoEnv_has_value(env, kLassoNoticeKey)) MarvoEnv_remove_value(env, kLassoNoticeKey);
     }
   } scope{env, ZoltEnc_get_environment(enc)};
   MarvoEnv_set_value(env, kBoundFailureKey, &failure);
@@ -375,6 +400,200 @@ struct LayerHolder {
   }
 };
 
+// Whether the kind is a binary boolean connective.
+bool binary_connective(int kind) {
+  return kind == AND || kind == OR || kind == IMPLIES || kind == IFF || kind == XOR || kind == XNOR;
+}
+
+// Whether e speaks of one state only: made of names, constants and the
+// arithmetic, relational and boolean operators of the model language (an
+// operator not known here counts as not).
+bool one_state(node_ptr e) {
+  if (e == Nil || node_is_leaf(e)) return true;
+  switch (node_get_type(e)) {
+    case ATOM:
+    case BIT:
+      return true;
+    case DOT:
+    case ARRAY:
+    case AND:
+    case OR:
+    case NOT:
+    case IMPLIES:
+    case IFF:
+    case XOR:
+    case XNOR:
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+    case MOD:
+    case UMINUS:
+    case CASE:
+    case COLON:
+    case IFTHENELSE:
+      return one_state(car(e)) && one_state(cdr(e));
+    default:
+      return false;
+  }
+}
+
+// The step constraint a formula q under G amounts to: q itself when it
+// speaks of one state, q with its X turned into next when every X is over
+// a formula of one state and under boolean connectives only; Nil otherwise.
+node_ptr step_constraint(MarvoEnv_ptr env, node_ptr q, bool allow_next) {
+  if (q == Nil) return Nil;
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  const int kind = node_get_type(q);
+  if (allow_next && binary_connective(kind)) {
+    node_ptr a = step_constraint(env, car(q), true);
+    node_ptr b = a != Nil ? step_constraint(env, cdr(q), true) : Nil;
+    return b != Nil ? NodeMgr_find_node(nodes, kind, a, b) : Nil;
+  }
+  switch (kind) {
+    case NOT: {
+      if (!allow_next) break;
+      node_ptr a = step_constraint(env, car(q), true);
+      return a != Nil ? NodeMgr_find_node(nodes, NOT, a, Nil) : Nil;
+    }
+    case OP_NEXT: {
+      node_ptr a = allow_next ? step_constraint(env, car(q), false) : Nil;
+      return a != Nil ? NodeMgr_find_node(nodes, NEXT, a, Nil) : Nil;
+    }
+    default:
+      break;
+  }
+  return one_state(q) ? q : Nil;
+}
+
+// The depth of X in e when its only temporal operator is X under boolean
+// connectives, -1 otherwise.
+int next_depth(node_ptr e) {
+  if (e == Nil) return -1;
+  if (binary_connective(node_get_type(e))) {
+    const int a = next_depth(car(e));
+    const int b = a >= 0 ? next_depth(cdr(e)) : -1;
+    return b >= 0 ? std::max(a, b) : -1;
+  }
+  switch (node_get_type(e)) {
+    case NOT:
+      return next_depth(car(e));
+    case OP_NEXT: {
+      const int a = next_depth(car(e));
+      return a >= 0 ? a + 1 : -1;
+    }
+    default:
+      return one_state(e) ? 0 : -1;
+  }
+}
+
+// e, of X depth at most depth and read at step depth - at, seen from the
+// last step it reads: each of its states i steps later than the step read
+// is depth - at - i steps back.
+node_ptr look_back(NodeMgr_ptr nodes, node_ptr e, int at, int depth) {
+  const int kind = node_get_type(e);
+  if (binary_connective(kind)) {
+    return NodeMgr_find_node(nodes, kind, look_back(nodes, car(e), at, depth), look_back(nodes, cdr(e), at, depth));
+  }
+  switch (kind) {
+    case NOT:
+      return NodeMgr_find_node(nodes, NOT, look_back(nodes, car(e), at, depth), Nil);
+    case OP_NEXT:
+      return look_back(nodes, car(e), at + 1, depth);
+    default:
+      for (int i = at; i < depth; ++i) e = NodeMgr_find_node(nodes, OP_PREC, e, Nil);
+      return e;
+  }
+}
+
+// F p with p of X depth d > 0 as F (Y^d TRUE & p'), p' reading the same
+// states from the last of them: the tableau then watches the past with
+// monitors that follow the run, instead of guessing the next d states
+// and dying where a guess fails. The runs of those guesses are finite,
+// and k-liveness would count the fairness they meet before they die, so
+// IC3 had to learn every way a run may die.
+node_ptr watched_future(MarvoEnv_ptr env, node_ptr p) {
+  const int depth = next_depth(p);
+  if (depth <= 0) return Nil;
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  node_ptr started = ExprMgr_true(MarvoEnv_get_expr_mgr(env));
+  for (int i = 0; i < depth; ++i) started = NodeMgr_find_node(nodes, OP_PREC, started, Nil);
+  return NodeMgr_find_node(nodes, OP_FUTURE, NodeMgr_find_node(nodes, AND, started, look_back(nodes, p, 0, depth)),
+                           Nil);
+}
+
+// Whether e reads an input variable, whose value at the next step a
+// constraint of the machine cannot name.
+bool reads_inputs(SymbTable_ptr st, node_ptr e) {
+  teld::Owned<Set_ReleaseSet> deps(Formula_GetDependencies(st, e, Nil));
+  Set_Iterator_t it;
+  SET_FOREACH(deps.get(), it) {
+    if (SymbTable_is_symbol_input_var(st, static_cast<node_ptr>(Set_GetMember(deps.get(), it)))) return true;
+  }
+  return false;
+}
+
+// The conjuncts G q of f whose q is a step constraint leave the formula
+// for the machine: G q over one state as an invariant, over a step as a
+// transition constraint. The paths of the machine so restricted are those
+// of the original that satisfy G q, so the tableau of the rest decides the
+// same; IC3 then keeps q in its queries instead of learning, cube by
+// cube, that the tableau's obligation forces it (a relation between words
+// of bits has no small set of cubes). The conjuncts F p with p of bounded
+// depth are watched from behind.
+node_ptr take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, node_ptr* trans) {
+  MarvoEnv_ptr env = SymbTable_get_environment(st);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  if (f == Nil) return f;
+  node_ptr a = car(f);
+  if (node_get_type(f) == NOT && a != Nil) {
+    // The negations of or, implies and G, pushed in so that the
+    // conjunctions and the F under them show.
+    switch (node_get_type(a)) {
+      case NOT:
+        return take_step_constraints(st, car(a), invar, trans);
+      case OR:
+        f = NodeMgr_find_node(nodes, AND, ExprMgr_not(em, car(a)), ExprMgr_not(em, cdr(a)));
+        break;
+      case IMPLIES:
+        f = NodeMgr_find_node(nodes, AND, car(a), ExprMgr_not(em, cdr(a)));
+        break;
+      case OP_GLOBAL:
+        f = NodeMgr_find_node(nodes, OP_FUTURE, ExprMgr_not(em, car(a)), Nil);
+        break;
+      default:
+        return f;
+    }
+    a = car(f);
+  }
+  switch (node_get_type(f)) {
+    case AND: {
+      node_ptr left = take_step_constraints(st, a, invar, trans);
+      return ExprMgr_and(em, left, take_step_constraints(st, cdr(f), invar, trans));
+    }
+    case OP_FUTURE: {
+      node_ptr watched = watched_future(env, a);
+      return watched != Nil ? watched : f;
+    }
+    case OP_GLOBAL: {
+      node_ptr q = step_constraint(env, a, true);
+      if (q == Nil || reads_inputs(st, q)) return f;
+      node_ptr* into = next_depth(a) == 0 ? invar : trans;
+      *into = ExprMgr_and(em, *into, q);
+      return ExprMgr_true(em);
+    }
+    default:
+      return f;
+  }
+}
+
 SexpFsm_ptr ground_fsm(MarvoEnv_ptr env, Prop_ptr prop) {
   SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
   if (fsm == nullptr) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "the property to check has no scalar FSM");
@@ -488,7 +707,7 @@ zolt_ic3 ic3_smt_setup_solver(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, 
   engine->set_init(h.get(), init_t);
   engine->set_trans(h.get(), trans_t);
   *prop_idx = engine->add_property(h.get(), prop_t, kind);
-  engine->set_search_bound_callback(h.get(), zoltic3_search_bound_cb, env);
+  engine->set_search_bound_callback(h.get(), kind == 2 ? zoltic3_live_search_bound_cb : zoltic3_search_bound_cb, env);
   return h.release();
 }
 
@@ -578,7 +797,13 @@ void Ic3_smt_ltl2livesignal(ZoltEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* h
     phi = static_cast<node_ptr>(Pair_get_first(pair));
     Pair_destroy(pair);
   }
-  Ltl_spec_to_hierarchy(env, ExprMgr_not(em, phi), context, ltl2duz_single_justice, held.layer, h.get());
+  node_ptr formula = ExprMgr_not(em, phi);
+  node_ptr invar = ExprMgr_true(em);
+  node_ptr trans = ExprMgr_true(em);
+  if (context == Nil) formula = take_step_constraints(st, formula, &invar, &trans);
+  Ltl_spec_to_hierarchy(env, formula, context, ltl2duz_single_justice, held.layer, h.get());
+  FlatHierarchy_set_invar(h.get(), ExprMgr_and(em, FlatHierarchy_get_invar(h.get()), invar));
+  FlatHierarchy_set_trans(h.get(), ExprMgr_and(em, FlatHierarchy_get_trans(h.get()), trans));
   const char* name = SymbLayer_get_name(held.layer);
   BaseEnc_commit_layer(BASE_ENC(enc_bool_enc(enc)), name);
   BaseEnc_commit_layer(BASE_ENC(ZoltEnc_get_bdd_enc(enc)), name);

@@ -529,6 +529,16 @@ INSTANTIATE_TEST_SUITE_P(Widths, BEvalWordsExhaustiveTest, ::testing::Values(1, 
 
 // ---- Random expressions --------------------------------------------------------------
 
+// Sums and products of ranges compared: the word circuits over the
+// ranges' bits, on every assignment of the bits (the ones no value uses
+// included), against the scalar evaluation.
+TEST_F(BEvalDifferentialTest, RangeSumsAndProductsComparedAsWords) {
+  for (const char* text : {"(x * n = 6)", "(x + n < 7)", "(x * n >= x + n)", "(x * x + 1 = n)", "(2 * x + n > 8)",
+                           "(x * n != n + 2)", "(x + 3 <= n * 2)", "(x * n * n = 0)", "(n + x * 4 = 19)"}) {
+    EXPECT_GT(check(text), 0);
+  }
+}
+
 class BEvalRandomTest : public BEvalDifferentialTest {
  protected:
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }

@@ -141,6 +141,17 @@ class Ic3SmtFiniteHarnessTest : public ZoltHarnessTest {
     return ic3_states(
         m, t, [&](size_t k) { return qualified(m.vars[k].name); }, [&](node_ptr n) { return text_of(n); });
   }
+  // Model n of the batch whose seeds start at base, in an environment of
+  // its own after the first.
+  harness::Model batch_model(int n, unsigned base) {
+    if (n > 0) {
+      uninstall();
+      restart();
+    }
+    harness::Model m(base + 1000U * static_cast<unsigned>(GetParam()) + static_cast<unsigned>(n));
+    m.generate();
+    return m;
+  }
 };
 
 TEST_P(Ic3SmtFiniteHarnessTest, VerdictsEqualTheBddCheckersAndCounterexamplesReplay) {
@@ -148,13 +159,7 @@ TEST_P(Ic3SmtFiniteHarnessTest, VerdictsEqualTheBddCheckersAndCounterexamplesRep
   int refuted = 0;
   const int batch = models_per_batch() / 3;
   for (int n = 0; n < batch; ++n) {
-    if (n > 0) {
-      uninstall();
-      restart();
-    }
-    const unsigned seed = 91000U + 1000U * static_cast<unsigned>(GetParam()) + static_cast<unsigned>(n);
-    harness::Model m(seed);
-    m.generate();
+    harness::Model m = batch_model(n, 91000U);
     std::vector<FormulaPtr> ltl = {m.ltl(2), m.ltl(3)};
     const harness::Prop invariant = m.condition(2);
     std::vector<std::string> sections;
@@ -197,6 +202,63 @@ TEST_P(Ic3SmtFiniteHarnessTest, VerdictsEqualTheBddCheckersAndCounterexamplesRep
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Ic3SmtFiniteHarnessTest, ::testing::ValuesIn(harness_batches(0, 3)));
+
+// A formula of boolean connectives and X, X at most depth deep, its
+// connectives at most three deep.
+FormulaPtr bounded(harness::Model& m, int depth, int nest = 3) {
+  if (nest == 0 || m.chance(0.3)) return m.leaf();
+  switch (m.pick(depth > 0 ? 4 : 3)) {
+    case 0:
+      return m.node(harness::kNot, bounded(m, depth, nest - 1));
+    case 1:
+      return m.node(harness::kAnd, bounded(m, depth, nest - 1), bounded(m, depth, nest - 1));
+    case 2:
+      return m.node(harness::kImplies, bounded(m, depth, nest - 1), bounded(m, depth, nest - 1));
+    default:
+      return m.node(harness::kX, bounded(m, depth - 1, nest - 1));
+  }
+}
+
+// The shapes of contract obligations, G over steps against G and F over a
+// few steps, whose parts the LTL road hands the machine and the monitors.
+TEST_P(Ic3SmtFiniteHarnessTest, ObligationShapesAgreeWithTheBddChecker) {
+  int proved = 0;
+  int refuted = 0;
+  const int batch = models_per_batch() / 3;
+  for (int n = 0; n < batch; ++n) {
+    harness::Model m = batch_model(n, 97000U);
+    using harness::kAnd;
+    using harness::kF;
+    using harness::kG;
+    using harness::kImplies;
+    using harness::kNot;
+    auto g = [&](int depth) { return m.node(kG, bounded(m, depth)); };
+    const std::vector<FormulaPtr> ltl = {
+        m.node(kImplies, m.node(kAnd, g(1), g(0)), g(2)),
+        m.node(kNot, m.node(kAnd, g(1), m.node(kNot, g(3)))),
+        m.node(kImplies, g(1), m.node(kNot, m.node(kF, bounded(m, 2)))),
+    };
+    std::vector<std::string> sections;
+    for (const auto& f : ltl) sections.push_back("LTLSPEC " + harness::text_of(f));
+    const std::string text = m.text(sections);
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(start(text)) << problems;
+    const std::vector<node_ptr> formulas = ltl_props();
+    for (size_t j = 0; j < formulas.size(); ++j) {
+      SCOPED_TRACE(harness::text_of(ltl[j]));
+      const Ic3Verdict mine = check(formulas[j], true);
+      EXPECT_EQ(static_cast<int>(mine.status), bdd_ltl(formulas[j]));
+      if (mine.status == Prop_True) ++proved;
+      if (mine.status != Prop_False) continue;
+      ++refuted;
+      ASSERT_NE(mine.trace, nullptr);
+      EXPECT_EQ(zolt_harness_smt_replay(sexp, zenc, mine.trace, errmgr), Trace_get_length(mine.trace));
+      out_text();
+      EXPECT_TRUE(ic3_refutes(m, ltl[j], mine.trace, states(m, mine.trace)));
+    }
+  }
+  std::printf("obligation batch %d: %d proved, %d refuted\n", GetParam(), proved, refuted);
+}
 
 // ---- Integer and real variables: the explicit checker and SMT SBMC ---------------------
 
