@@ -74,9 +74,16 @@ class FactorLayer {
 ZoltEnc_ptr global_encoder(MarvoEnv_ptr env) {
   ZoltEnc_ptr enc = Zolt_get_zolt_encoding(env);
   if (enc == nullptr) {
-    ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "the SMT encoding of the model is not built");
+    ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
+                    "the SMT encoding of the model is not built");
   }
   return enc;
+}
+
+bool time_var_usable(SymbTable_ptr st, node_ptr var) {
+  if (var == Nil || !SymbTable_is_symbol_state_var(st, var)) return false;
+  SymbType_ptr type = SymbTable_get_var_type(st, var);
+  return SymbType_is_integer(type) || SymbType_is_real(type);
 }
 
 // The parameters the engine gets: the caller's time variable and K-Zeno
@@ -110,6 +117,14 @@ int check_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, hash_ptr d
   ic3.verbosity = opts.verbosity;
   ZoltEnc_ptr enc = global_encoder(env);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  // Without its time variable the engine would check every run, Zeno ones
+  // included, and a Zeno counterexample is no answer here.
+  if (!time_var_usable(st, opts.param.time_var)) {
+    StreamMgr_nprint_error(streams(env), MarvoEnv_get_wff_printer(env),
+                           "Error: the time variable %N is not a numeric state variable of the model\n",
+                           opts.param.time_var);
+    return 1;
+  }
   FactorLayer layer(env, enc);
   SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
   if (fsm == nullptr) {
@@ -204,8 +219,7 @@ bool kervil_check_time_var(MarvoEnv_ptr env, SymbTable_ptr symb_table, node_ptr 
   // enumeration) never diverges: the engine would find no run to count.
   SymbType_ptr type = SymbTable_get_var_type(symb_table, var);
   if (!SymbType_is_integer(type) && !SymbType_is_real(type)) {
-    StreamMgr_nprint_error(streams(env), printer, "Error: time variable %N is not an integer or real variable.\n",
-                           var);
+    StreamMgr_nprint_error(streams(env), printer, "Error: time variable %N is not an integer or real variable.\n", var);
     return false;
   }
   return true;
@@ -331,8 +345,7 @@ int kervil_check_ltl_property_kzeno_diverging_vars(MarvoEnv_ptr env, Prop_ptr pr
 
 void KervilZenoStateResult_destroy(KervilZenoStateResult* self) { delete self; }
 
-KervilZenoStateResult* kervil_check_zeno_state(MarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr state,
-                                               KervilZenoOpts opts) {
+KervilZenoStateResult* kervil_check_zeno_state(MarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr state, KervilZenoOpts opts) {
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
@@ -343,7 +356,8 @@ KervilZenoStateResult* kervil_check_zeno_state(MarvoEnv_ptr env, SexpFsm_ptr fsm
     return nullptr;
   }
   if (opts.param.time_var == Nil || !SymbTable_is_symbol_state_var(st, opts.param.time_var)) {
-    if (talk) StreamMgr_nprint_error(streams(env), printer, "The symbol %N is not a state variable.\n", opts.param.time_var);
+    if (talk)
+      StreamMgr_nprint_error(streams(env), printer, "The symbol %N is not a state variable.\n", opts.param.time_var);
     return nullptr;
   }
   auto fail = [&]() -> KervilZenoStateResult* {

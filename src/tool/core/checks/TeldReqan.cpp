@@ -39,7 +39,8 @@ constexpr TeldReqanEngine kTeldReqanEngines[] = {
     {TELD_ALGO_BMC, TELD_REQAN_FINITE_MODEL, REQAN_PROXY_ALG_SAT_BMC, false, "SAT bounded model checking"},
     {TELD_ALGO_BMC, TELD_REQAN_SMT_MODEL, REQAN_PROXY_ALG_SMT_SBMC, false, "SMT bounded model checking"},
     {TELD_ALGO_IC3, TELD_REQAN_ANY_MODEL, REQAN_PROXY_ALG_SMT_IC3, false, "the ic3 engine"},
-    {TELD_ALGO_KZENO, TELD_REQAN_ANY_MODEL, REQAN_PROXY_ALG_KZENO, false, "the kzeno engine"},
+    // K-Zeno proves or refutes; a search it gives up is no bounded answer.
+    {TELD_ALGO_KZENO, TELD_REQAN_ANY_MODEL, REQAN_PROXY_ALG_KZENO, true, "the kzeno engine"},
 };
 
 ErrorMgr_ptr reqan_errors(MarvoEnv_ptr env) { return ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)); }

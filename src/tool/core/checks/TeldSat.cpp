@@ -3,13 +3,17 @@
 #include "tool/core/checks/TeldSat.h"
 
 #include "bdd/util.h"
+#include "checker/core/bmc/bmc.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "extension/core/kervil/kervil.h"
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/translate/TeldAsync.h"
 #include "tool/core/TeldPkg.h"
@@ -97,12 +101,25 @@ CrrVerdict teld_sat_verdict(int status, int algorithm) {
 }
 
 int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_ptr proxy, Set_t properties,
-                   const TeldReqanEngine* engine, CrrVerdict* verdict) {
+                   const TeldReqanEngine* engine, CrrVerdict* verdict, node_ptr time_var) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   int rc = 0;
   Prop_ptr result = nullptr;
+  // K-Zeno counts only the runs along which time diverges. Its bounded
+  // lockstep stays off: its lassos leave time out of the loop, which an
+  // obligation over the value of time (F time > 10) does not allow. The
+  // search stops at the bound of -k instead of running for ever.
+  KervilZenoOpts kzeno;
+  KervilZenoOpts_init(&kzeno);
+  kzeno.compute_cex = true;
+  kzeno.param.time_var = time_var;
+  kzeno.param.k_zeno_max_k = get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
+  const bool with_kzeno = engine->engine == REQAN_PROXY_ALG_KZENO && time_var != Nil;
+  if (with_kzeno && opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), 2)) {
+    KervilZenoOpts_print(Logger_get_stream(TeldEnv_get_logger(env)), MarvoEnv_get_wff_printer(env), kzeno);
+  }
   const bool finished = ErrorMgr_protect(sat_errors(env), [&] {
-    result = TeldReqan_check_consistency(proxy, properties, engine, nullptr, spec, component);
+    result = TeldReqan_check_consistency(proxy, properties, engine, with_kzeno ? &kzeno : nullptr, spec, component);
     *verdict = teld_sat_verdict(static_cast<int>(Prop_get_status(result)), engine->algorithm);
     if (*verdict == CRR_VERDICT_NONE) {
       Teld_warning_or_error_message(env, true, "Error in %s\n", "teld_sat_check");
@@ -161,7 +178,21 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   ps.requirements = Set_MakeSingleton(ps.requirement);
   ps.proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, false, flag == 1);
   CrrVerdict verdict = CRR_VERDICT_NONE;
-  const int rc = teld_sat_check(spec, component, ps.proxy, ps.requirements, engine, &verdict);
+  // The time port of the specification, named in the problem's model.
+  node_ptr time_var = Nil;
+  if (engine->engine == REQAN_PROXY_ALG_KZENO && TeldSpec_get_time_port(spec) != Nil) {
+    // The port as the component names it, which the problem's model holds
+    // in the component's context.
+    node_ptr port = TeldSpec_get_time_port(spec);
+    if (node_get_type(port) == DOT && car(port) == Nil) port = cdr(port);
+    time_var = Compile_FlattenSexp(ps.st, port, Teld2Hrc_component_context(spec, component));
+    // A port driven by a connection is a define of the variable that
+    // drives it: time is measured on that variable.
+    for (int hops = 0; SymbTable_is_symbol_define(ps.st, time_var) && hops < 64; ++hops) {
+      time_var = SymbTable_get_define_flatten_body(ps.st, time_var);
+    }
+  }
+  const int rc = teld_sat_check(spec, component, ps.proxy, ps.requirements, engine, &verdict, time_var);
   if (rc != 0) ErrorMgr_marvo_exit(errors, 1);
   return verdict;
 }

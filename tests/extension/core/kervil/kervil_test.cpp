@@ -106,7 +106,6 @@ class KervilTest : public ZoltSbmcDriverTest {
   using ZoltSbmcDriverTest::text_of;
 
  protected:
-
   Ic3SmtEngine recording{};
   std::vector<std::string> setopts;
 };
@@ -129,8 +128,7 @@ TEST_F(KervilTest, VerdictsAgreeWithHandAndPlainIc3AndCounterexamplesDiverge) {
       {"G F s", Prop_False, Prop_False},    // s may stay false while time grows
       {"F m", Prop_False, Prop_False},      // m is never forced
       {"G !m", Prop_True, Prop_False},      // once m, time stands still
-      {"F G !m", Prop_True, Prop_False},
-      {"G t >= 0", Prop_True, Prop_True},
+      {"F G !m", Prop_True, Prop_False},   {"G t >= 0", Prop_True, Prop_True},
   };
   const std::string before = layers();
   for (const Case& c : cases) {
@@ -288,15 +286,15 @@ TEST_F(KervilTest, RequirementChecksOnKZeno) {
   Set_t none = Set_MakeEmpty();
   Prop_ptr assertion = ltl_prop("F t > 10");
   Prop_ptr checked = nullptr;
-  ASSERT_TRUE(ErrorMgr_protect(
-      errmgr, [&] { checked = Reqan_check_assertion_kzeno(env, none, assertion, false, nullptr, options()); }))
-      << err_text();
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+    checked = Reqan_check_assertion_kzeno(env, none, assertion, false, nullptr, options());
+  })) << err_text();
   EXPECT_EQ(Prop_get_status(checked), Prop_True);
   Prop_destroy(checked);
   Set_t reqs = Set_MakeSingleton(ltl_prop("G F s"));
-  ASSERT_TRUE(ErrorMgr_protect(errmgr,
-                               [&] { checked = Reqan_check_consistency_kzeno(env, reqs, false, nullptr, options()); }))
-      << err_text();
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+    checked = Reqan_check_consistency_kzeno(env, reqs, false, nullptr, options());
+  })) << err_text();
   EXPECT_EQ(Prop_get_status(checked), Prop_False);  // consistent, with a witness
   Prop_destroy(checked);
   Set_ReleaseSet(reqs);
