@@ -222,6 +222,41 @@ TEST_F(KervilTest, AReportHalfWayLeavesNoFactorLayer) {
   EXPECT_FALSE(SymbTable_has_layer(st, "_kzeno_layer_"));
 }
 
+TEST_F(KervilTest, WithoutAUsableTimeVariableTheEngineDoesNotRun) {
+  load(kTimed);
+  const std::string before = layers();
+  for (const char* name : {"s", "go"}) {
+    KervilZenoOpts o = options();
+    o.param.time_var = qualified(name);
+    Prop_ptr p = ltl_prop("G !m");  // false on Zeno runs, true on the others
+    EXPECT_EQ(kzeno(p, o), 1) << name;
+    EXPECT_EQ(Prop_get_status(p), Prop_Unchecked) << name;
+    EXPECT_EQ(err_text(),
+              std::string("Error: the time variable ") + name + " is not a numeric state variable of the model\n");
+    EXPECT_EQ(layers(), before);
+  }
+}
+
+TEST_F(KervilTest, AnEmptyTableOfDivergingVariablesChecksAsThePlainVariant) {
+  load(kTimed);
+  for (const char* f : {"F t > 10", "G F s"}) {
+    SCOPED_TRACE(f);
+    Prop_ptr plain_kzeno = ltl_prop(f);
+    Prop_ptr diverging = ltl_prop(f);
+    ASSERT_EQ(kzeno(plain_kzeno, options()), 0) << err_text();
+    hash_ptr table = new_assoc();
+    teld::Owned<NodeList_destroy> out(NodeList_create());
+    int rc = -7;
+    ErrorMgr_protect(errmgr, [&] {
+      rc = kervil_check_ltl_property_kzeno_diverging_vars(env, diverging, nullptr, table, out.get(), options());
+    });
+    free_assoc(table);
+    ASSERT_EQ(rc, 0) << err_text();
+    EXPECT_EQ(Prop_get_status(diverging), Prop_get_status(plain_kzeno));
+    EXPECT_EQ(NodeList_get_length(out.get()), 0);
+  }
+}
+
 TEST_F(KervilTest, ZenoStatesAgainstHandDerivedVerdicts) {
   load(kTimed);
   auto classify = [&](const char* state, int* trace = nullptr) {
