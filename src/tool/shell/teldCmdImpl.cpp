@@ -23,6 +23,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 #include "extension/core/abstraction/utils/E2E.h"
+#include "extension/core/kervil/kervil.h"
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/model/TeldContract.h"
@@ -318,36 +319,24 @@ int teld_cmd_parse_and_set_time_port(MarvoEnv_ptr env, TeldSpec_ptr spec, OptsHa
   if (!OptsHandler_is_enum_option(handler, "a") || OptsHandler_get_enum_option_value(handler, "a") != 7) return 0;
   // The name is checked first, in every component, so that a mistyped
   // time variable is told before anything else.
-  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  auto printer = MarvoEnv_get_wff_printer(env);
   const char* text =
       OptsHandler_is_option_registered(handler, "t") ? OptsHandler_get_string_option_value(handler, "t") : nullptr;
-  if (text != nullptr) {
-    node_ptr tree = Nil;
-    const bool parsed = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-      if (Parser_ReadIdentifierExprFromString(env, text, &tree) != 0) tree = Nil;
-    });
-    if (!parsed || tree == Nil || car(tree) == Nil) {
-      StreamMgr_print_error(streams, "Error parsing the time variable name %s\n", text);
+  node_ptr name = KervilCmd_parse_time_var(env, text);
+  if (name == Nil) return 1;
+  node_ptr port = Nil;
+  for (TeldComponent_ptr element : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
+    SymbTable_ptr st = TeldComponent_get_symb_table(element);
+    node_ptr resolved = TeldSymbTable_resolve_symbol(st, name, Nil);
+    // A component's ports are all state variables of its table; an input
+    // port is still set by the environment, not a state of the component.
+    if (SymbTable_is_symbol_declared(st, resolved) && TeldComponent_is_input_symbol(element, resolved)) {
+      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
+                             "Error: time variable %N is not a state variable.\n", name);
       return 1;
     }
-    node_ptr name = car(tree);
-    node_ptr port = Nil;
-    for (TeldComponent_ptr element : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
-      SymbTable_ptr st = TeldComponent_get_symb_table(element);
-      node_ptr resolved = TeldSymbTable_resolve_symbol(st, name, Nil);
-      if (!SymbTable_is_symbol_declared(st, resolved)) {
-        StreamMgr_nprint_error(streams, printer, "Error: time variable %N is not declared.\n", name);
-        return 1;
-      }
-      if (!SymbTable_is_symbol_state_var(st, resolved)) {
-        StreamMgr_nprint_error(streams, printer, "Error: time variable %N is not a state variable.\n", name);
-        return 1;
-      }
-      port = resolved;
-    }
-    TeldSpec_set_time_port(spec, port);
+    if (!kervil_check_time_var(env, st, resolved)) return 1;
+    port = resolved;
   }
-  // The time variable serves the K-Zeno engine only.
-  ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the kzeno algorithm");
+  TeldSpec_set_time_port(spec, port);
+  return 0;
 }

@@ -28,8 +28,9 @@ void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr compone
                                     hash_ptr map, TeldEngine algorithm, int bound, int loop_bound, int check_type,
                                     TeldOutputMgr_ptr output, TeldCmdOpts_ptr opts, TeldCmdState_ptr state);
 
-// 0 unless -a kzeno in discrete time, whose time variable needs the
-// K-Zeno engine: then 1 after its message.
+// With -a kzeno in discrete time, the -t name, which every component must
+// declare as a numeric state variable, becomes the specification's time
+// port; 1 after the message of the first failure. 0 otherwise.
 int teld_cmd_parse_and_set_time_port(MarvoEnv_ptr env, TeldSpec_ptr spec, OptsHandler_ptr handler);
 
 int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** argv);

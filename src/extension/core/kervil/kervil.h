@@ -1,10 +1,108 @@
-// The Zeno and pattern-check package of requirements analysis.
+// The K-Zeno package: LTL properties checked under time divergence (only
+// runs along which the time variable keeps growing count) by the K-Zeno
+// mode of the SMT IC3 engine, the classification of states as Zeno or not,
+// the time-variable checks of the commands, and the package's start-up.
 #ifndef TELD_EXTENSION_CORE_KERVIL_KERVIL_H
 #define TELD_EXTENSION_CORE_KERVIL_KERVIL_H
 
-#include "checker/core/cinit/MarvoEnv.h"
+#include <cstdio>
 
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/fsm/SexpFsm.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/utils/NodeList.h"
+#include "checker/core/utils/assoc.h"
+#include "extension/core/ic3/Ic3Smt.h"
+
+// What the engine's set-up callback installs.
+struct KervilZenoCallbackParam {
+  node_ptr time_var;           // the time variable, a numeric state variable of the model
+  node_ptr k_zeno_factor_var;  // the real variable given to the engine as the K-Zeno bound
+  node_ptr kzeno_bound;        // the constraint making the factor the largest constant
+  bool bmc_lockstep;           // "live.klive_use_bmc"
+  int k_zeno_max_k;            // "live.klive_max_k", set when >= 0
+  bool use_bmc;                // initialise the engine in mode 4 (bounded) instead of 1
+  int bmc_max_k;               // "bmc.max_k", set when > 0
+};
+
+// The options of one K-Zeno check, passed by value. Callers fill time_var,
+// bmc_lockstep and k_zeno_max_k of param; the checks compute the factor and
+// the bound themselves.
+struct KervilZenoOpts {
+  bool compute_cex;  // the engine builds a counterexample trace
+  int verbosity;     // verbosity of the engine
+  int bmc_max_k;     // "bmc.max_k", used when > 0
+  bool use_bmc;      // bounded model checking (mode 4) instead of mode 1
+  KervilZenoCallbackParam param;
+};
+
+// Verdicts of kervil_check_zeno_state.
+enum KervilZenoVerdict {
+  KERVIL_ZENO_UNREACHABLE = 1,
+  KERVIL_ZENO_ZENO = 2,      // every run reaching the state is Zeno
+  KERVIL_ZENO_NON_ZENO = 3,  // a time-divergent run reaches the state
+  KERVIL_ZENO_UNKNOWN = 4,
+  KERVIL_ZENO_BOUND = 5,  // the K-Zeno bound was reached
+};
+
+// Made by kervil_check_zeno_state, freed by its caller with
+// KervilZenoStateResult_destroy.
+struct KervilZenoStateResult {
+  int verdict;     // a KervilZenoVerdict
+  node_ptr bound;  // the bound reached, null unless KERVIL_ZENO_BOUND
+  int trace;       // index in the trace manager of the witness, -1 for none
+};
+void KervilZenoStateResult_destroy(KervilZenoStateResult* self);
+
+// ---- Package ----
 void Kervil_init(MarvoEnv_ptr env);
 void Kervil_quit(MarvoEnv_ptr env);
+void Kervil_reset(MarvoEnv_ptr env);
+
+// ---- Options ----
+void KervilZenoOpts_init(KervilZenoOpts* opts);
+void KervilZenoOpts_print(std::FILE* file, MasterPrinter_ptr printer, KervilZenoOpts opts);
+
+// ---- Time variables ----
+// The identifier the text names, or null after "Error parsing the time
+// variable name %s" on the error stream.
+node_ptr KervilCmd_parse_time_var(MarvoEnv_ptr env, const char* name);
+// True when var is a declared numeric (integer or real) state variable;
+// otherwise false after a message on the error stream.
+bool kervil_check_time_var(MarvoEnv_ptr env, SymbTable_ptr symb_table, node_ptr var);
+
+// ---- Checks ----
+// The LTL property prop (its scalar FSM is the model) checked on the
+// time-divergent runs; its status and trace are set by the IC3 driver.
+// 0 when the engine ran, non-zero otherwise. out_bound (when not null)
+// gets the bound constant.
+int kervil_check_ltl_property_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, KervilZenoOpts opts);
+// The same with diverging variables: each variable of the table maps to
+// the node list of its values; out_vars (when not null) gets the
+// variables that diverge in the counterexample.
+int kervil_check_ltl_property_kzeno_diverging_vars(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound,
+                                                   hash_ptr diverging, NodeList_ptr out_vars, KervilZenoOpts opts);
+// Whether the state (an expression over the FSM's variables) is
+// unreachable, reached only by Zeno runs, or by a non-Zeno one; null on a
+// malformed state, a bad time variable or a failed engine call.
+KervilZenoStateResult* kervil_check_zeno_state(MarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr state, KervilZenoOpts opts);
+
+// ---- Pieces ----
+// The constants of expr added to the ordered set (no duplicates): numbers,
+// and with numbers_only false also the frozen variables.
+void kervil_bounds_get_consts(SymbTable_ptr symb_table, node_ptr expr, NodeList_ptr set, bool numbers_only);
+// The constraint making factor equal to the largest of the constants and 1.
+node_ptr kervil_check_zeno_get_max_bounds(MarvoEnv_ptr env, ZoltEnc_ptr encoder, SymbTable_ptr symb_table,
+                                          NodeList_ptr constants, node_ptr factor);
+// The engine set-up callbacks: data is a KervilZenoCallbackParam, or for
+// the second a KervilDivergingData.
+struct KervilDivergingData {
+  KervilZenoCallbackParam* param;
+  hash_ptr diverging;
+};
+int kervil_kzeno_init_callback(zolt_ic3* engine, ZoltEnc_ptr encoder, int prop_index, void* param);
+int kervil_kzeno_diverging_vars_init_callback(zolt_ic3* engine, ZoltEnc_ptr encoder, int prop_index, void* data);
 
 #endif

@@ -32,6 +32,7 @@
 #include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "extension/core/kervil/kervil.h"
 #include "extension/core/psynth/PSynthResolver.h"
 #include "extension/core/zoltrix/bmc/sbmc/sbmcBmcInc.h"
 #include "extension/core/zoltrix/bmc/zoltBmc.h"
@@ -159,6 +160,35 @@ Prop_ptr reqan_run_ic3_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Prop_ptr built
     ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
   Ic3_print_verification_result(env, built);
+  return holder.release();
+}
+
+// LTL only: K-Zeno counts the runs along which time diverges, which an
+// invariant does not speak of; asking for one is the caller's mistake.
+Prop_ptr reqan_run_kzeno(MarvoEnv_ptr env, Prop_ptr built, bool empty, hash_ptr diverging, const KervilZenoOpts& opts) {
+  ReqanPropHolder holder{built};
+  reqan_reject_untyped(env, built);
+  std::FILE* err = StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env));
+  switch (Prop_get_type(built)) {
+    case Prop_Ltl:
+      break;
+    case Prop_Invar:
+      std::fprintf(err, "Invar property not supported by kzeno algorithm\n");
+      std::fflush(err);
+      ErrorMgr_marvo_exit(reqan_errmgr(env), 1);
+    default:
+      ErrorMgr_internal_error(reqan_errmgr(env), "Invalid property type");
+  }
+  if (empty) reqan_prop_set_empty_fsm_kzeno(built, env, nullptr);
+  const int rc = diverging != nullptr
+                     ? kervil_check_ltl_property_kzeno_diverging_vars(env, built, nullptr, diverging, nullptr, opts)
+                     : kervil_check_ltl_property_kzeno(env, built, nullptr, opts);
+  // As for IC3: a check that did not run is no bound reached.
+  if (rc != 0) {
+    std::fprintf(err, "Error: the kzeno engine could not check the property\n");
+    std::fflush(err);
+    ErrorMgr_marvo_exit(reqan_errmgr(env), 1);
+  }
   return holder.release();
 }
 
@@ -367,6 +397,19 @@ Prop_ptr Reqan_check_assertion_ic3_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Se
   return reqan_run_ic3_smt(env, encoder, Reqan_get_assertion(env, requirements, assertion), empty, false, options);
 }
 
+Prop_ptr Reqan_check_consistency_kzeno(MarvoEnv_ptr env, Set_t requirements, bool empty, hash_ptr diverging,
+                                       KervilZenoOpts options) {
+  return reqan_run_kzeno(env, Reqan_get_conjunction(env, requirements), empty, diverging, options);
+}
+Prop_ptr Reqan_check_possibility_kzeno(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, bool empty,
+                                       hash_ptr diverging, KervilZenoOpts options) {
+  return reqan_run_kzeno(env, Reqan_get_possibility(env, requirements, scenario), empty, diverging, options);
+}
+Prop_ptr Reqan_check_assertion_kzeno(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool empty,
+                                     hash_ptr diverging, KervilZenoOpts options) {
+  return reqan_run_kzeno(env, Reqan_get_assertion(env, requirements, assertion), empty, diverging, options);
+}
+
 // ---- Empty machines ----------------------------------------------------------------------
 
 void reqan_prop_set_empty_fsm_bdd(Prop_ptr prop, MarvoEnv_ptr env) {
@@ -389,6 +432,10 @@ void reqan_prop_set_empty_fsm_zolt(Prop_ptr prop, MarvoEnv_ptr env, ZoltEnc_ptr)
 }
 
 void reqan_prop_set_empty_fsm_ic3_smt(Prop_ptr prop, MarvoEnv_ptr env, ZoltEnc_ptr encoder) {
+  reqan_prop_set_empty_fsm_zolt(prop, env, encoder);
+}
+
+void reqan_prop_set_empty_fsm_kzeno(Prop_ptr prop, MarvoEnv_ptr env, ZoltEnc_ptr encoder) {
   reqan_prop_set_empty_fsm_zolt(prop, env, encoder);
 }
 

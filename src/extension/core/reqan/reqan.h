@@ -1,7 +1,7 @@
 // Requirements analysis on one engine: the properties whose check answers
 // whether a set of requirements is consistent, admits a scenario or
 // entails an assertion, their runs through the BDD, SAT (SBMC) and SMT
-// (incremental SBMC) engines, the unconstrained machines of "empty FSM" checks, and the
+// (incremental SBMC), SMT IC3 and K-Zeno engines, the unconstrained machines of "empty FSM" checks, and the
 // package's helpers (engine names, common pre-checks, result printers).
 //
 // Every check returns the property it built and checked; the caller owns
@@ -17,6 +17,7 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"
 #include "extension/core/ic3/Ic3Smt.h"
+#include "extension/core/kervil/kervil.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 
 // What the SMT bounded engine runs with: the loop-back (converted from the
@@ -102,6 +103,18 @@ Prop_ptr Reqan_check_possibility_ic3_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, 
 Prop_ptr Reqan_check_assertion_ic3_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements, Prop_ptr assertion,
                                        bool empty, const Ic3ZoltIc3Opts* options);
 
+// LTL by the K-Zeno check over the environment's global SMT encoder (with
+// the table of diverging variables when it is not null): only runs along
+// which the options' time variable diverges count. An invariant is the
+// user error "Invar property not supported by kzeno algorithm"; a check
+// the engine could not run a fatal report.
+Prop_ptr Reqan_check_consistency_kzeno(MarvoEnv_ptr env, Set_t requirements, bool empty, hash_ptr diverging,
+                                       KervilZenoOpts options);
+Prop_ptr Reqan_check_possibility_kzeno(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, bool empty,
+                                       hash_ptr diverging, KervilZenoOpts options);
+Prop_ptr Reqan_check_assertion_kzeno(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool empty,
+                                     hash_ptr diverging, KervilZenoOpts options);
+
 // ---- Empty machines ----------------------------------------------------------------------
 // Machines over the variables of the environment's flat hierarchy with no
 // constraint at all, attached to prop (which keeps copies): the scalar and
@@ -110,6 +123,7 @@ void reqan_prop_set_empty_fsm_bdd(Prop_ptr prop, MarvoEnv_ptr env);
 // The scalar machine only, for the SMT engines (the encoder is not read).
 void reqan_prop_set_empty_fsm_zolt(Prop_ptr prop, MarvoEnv_ptr env, ZoltEnc_ptr encoder);
 void reqan_prop_set_empty_fsm_ic3_smt(Prop_ptr prop, MarvoEnv_ptr env, ZoltEnc_ptr encoder);
+void reqan_prop_set_empty_fsm_kzeno(Prop_ptr prop, MarvoEnv_ptr env, ZoltEnc_ptr encoder);
 // ---- Parameter regions ---------------------------------------------------------------
 // The region of the parameters (a set of frozen variable names) under
 // which the conjunction of the requirements holds on every path, by the

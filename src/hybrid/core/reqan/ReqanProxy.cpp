@@ -281,6 +281,28 @@ Prop_ptr proxy_run_ic3_smt(MarvoEnv_ptr env, ProxyQuestion question, Set_t requi
   error_unreachable_code();
 }
 
+// K-Zeno on the global SMT encoder that set-up made for the proxy's model;
+// its options (the time variable above all) come with the question.
+Prop_ptr proxy_run_kzeno(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty,
+                         const KervilZenoOpts& options) {
+  switch (question) {
+    case PROXY_CONSISTENCY:
+      return Reqan_check_consistency_kzeno(env, requirements, empty, nullptr, options);
+    case PROXY_POSSIBILITY:
+      return Reqan_check_possibility_kzeno(env, requirements, other, empty, nullptr, options);
+    case PROXY_ASSERTION:
+      return Reqan_check_assertion_kzeno(env, requirements, other, empty, nullptr, options);
+  }
+  error_unreachable_code();
+}
+
+// The row's run, reached only by a question without K-Zeno options: no
+// time variable, no check.
+Prop_ptr proxy_run_kzeno_without_options(MarvoEnv_ptr env, ProxyQuestion, Set_t, Prop_ptr, const ReqanProblem&, bool) {
+  ErrorMgr_error_msg(MarvoEnv_get_error_mgr(env), "Error: the kzeno engine needs the time variable of the check\n");
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+}
+
 // The engines: name, what set-up prepares for each, and the run, null while
 // the engine is not built. Wiring an engine is its run in its row.
 struct ProxyEngine {
@@ -294,7 +316,7 @@ constexpr ProxyEngine kProxyEngines[] = {
     {REQAN_PROXY_ALG_SMT_BMC, "SMT BMC", REQAN_PROXY_SMT, proxy_run_smt_bmc},
     {REQAN_PROXY_ALG_SMT_SBMC, "SMT SBMC", REQAN_PROXY_SMT, proxy_run_smt_bmc},
     {REQAN_PROXY_ALG_SMT_IC3, "SMT IC3", REQAN_PROXY_SMT, proxy_run_ic3_smt},
-    {REQAN_PROXY_ALG_KZENO, "KZeno", REQAN_PROXY_SMT, nullptr},
+    {REQAN_PROXY_ALG_KZENO, "KZeno", REQAN_PROXY_SMT, proxy_run_kzeno_without_options},
     {REQAN_PROXY_ALG_SAT_BMC, "SAT BMC", REQAN_PROXY_BE, proxy_run_sat_bmc},
     {REQAN_PROXY_ALG_BDD, "BDD", REQAN_PROXY_BDD, proxy_run_bdd},
 };
@@ -307,7 +329,8 @@ const ProxyEngine* proxy_engine(int alg) {
   return nullptr;
 }
 
-Prop_ptr proxy_check(ReqanProxy_ptr self, ProxyQuestion question, Set_t requirements, Prop_ptr other, int algorithm) {
+Prop_ptr proxy_check(ReqanProxy_ptr self, ProxyQuestion question, Set_t requirements, Prop_ptr other, int algorithm,
+                     const KervilZenoOpts* kzeno = nullptr) {
   MarvoEnv_ptr env = proxy_env(self);
   // The default engine is the IC3 one: its row runs it.
   const ProxyEngine* engine = proxy_engine(algorithm);
@@ -320,6 +343,9 @@ Prop_ptr proxy_check(ReqanProxy_ptr self, ProxyQuestion question, Set_t requirem
   if (engine->run == nullptr) {
     const std::string name = std::string("the ").append(engine->name).append(" engine");
     ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), name.c_str());
+  }
+  if (engine->alg == REQAN_PROXY_ALG_KZENO && kzeno != nullptr) {
+    return proxy_result(proxy_run_kzeno(env, question, requirements, other, self->problem.empty_fsm, *kzeno));
   }
   const bool safety_as_invar = question == PROXY_CONSISTENCY && self->problem.safety_as_invar;
   return proxy_result(engine->run(env, question, requirements, other, self->problem, safety_as_invar));
@@ -448,18 +474,19 @@ int ReqanProxy_reset(ReqanProxy_ptr self) {
   return 0;
 }
 
-Prop_ptr ReqanProxy_check_consistency(ReqanProxy_ptr self, Set_t requirements, int algorithm, const KervilZenoOpts*) {
-  return proxy_check(self, PROXY_CONSISTENCY, requirements, nullptr, algorithm);
+Prop_ptr ReqanProxy_check_consistency(ReqanProxy_ptr self, Set_t requirements, int algorithm,
+                                      const KervilZenoOpts* kzeno) {
+  return proxy_check(self, PROXY_CONSISTENCY, requirements, nullptr, algorithm, kzeno);
 }
 
 Prop_ptr ReqanProxy_check_possibility(ReqanProxy_ptr self, Set_t requirements, Prop_ptr scenario, int algorithm,
-                                      const KervilZenoOpts*) {
-  return proxy_check(self, PROXY_POSSIBILITY, requirements, scenario, algorithm);
+                                      const KervilZenoOpts* kzeno) {
+  return proxy_check(self, PROXY_POSSIBILITY, requirements, scenario, algorithm, kzeno);
 }
 
 Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t requirements, Prop_ptr assertion, int algorithm,
-                                    const KervilZenoOpts*) {
-  return proxy_check(self, PROXY_ASSERTION, requirements, assertion, algorithm);
+                                    const KervilZenoOpts* kzeno) {
+  return proxy_check(self, PROXY_ASSERTION, requirements, assertion, algorithm, kzeno);
 }
 
 node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Set_t parameters, int algorithm, void*) {

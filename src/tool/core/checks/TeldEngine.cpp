@@ -54,7 +54,7 @@ constexpr TeldEngineRow kTeldEngines[] = {
      run_on_proxy, "SMT bounded model checking"},
     {"ic3", nullptr, TeldEngine::Ic3, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_SMT_IC3, REQAN_PROXY_SMT, false,
      run_on_proxy, "the ic3 engine"},
-    {"kzeno", "ic3", TeldEngine::Kzeno, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_KZENO, REQAN_PROXY_SMT, false,
+    {"kzeno", "ic3", TeldEngine::Kzeno, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_KZENO, REQAN_PROXY_SMT, true,
      run_on_proxy, "the kzeno engine"},
 #ifdef TELD_TEST_ENGINE_ROW
     {"dummy", "dummy", kTeldEngineDummy, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_NONE, 0, true, run_dummy,

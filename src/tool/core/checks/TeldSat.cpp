@@ -3,13 +3,17 @@
 #include "tool/core/checks/TeldSat.h"
 
 #include "bdd/util.h"
+#include "checker/core/bmc/bmc.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "extension/core/kervil/kervil.h"
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/translate/TeldAsync.h"
 #include "tool/core/TeldPkg.h"
@@ -88,12 +92,27 @@ FlatHierarchy_ptr sat_build_flat_problem(TeldSpec_ptr spec, TeldComponent_ptr co
 }  // namespace
 
 int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_ptr proxy, Set_t properties,
-                   const TeldEngineRow& engine, CrrVerdict* verdict) {
+                   const TeldEngineRow& engine, CrrVerdict* verdict, node_ptr time_var) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   int rc = 0;
   Prop_ptr result = nullptr;
+  // K-Zeno counts only the runs along which time diverges. Its bounded
+  // lockstep stays off: its lassos leave time out of the loop, which an
+  // obligation over the value of time (F time > 10) does not allow. The
+  // search stops at the bound of the checked problem instead of running for
+  // ever.
+  KervilZenoOpts kzeno;
+  KervilZenoOpts_init(&kzeno);
+  kzeno.compute_cex = true;
+  kzeno.param.time_var = time_var;
+  const int bound = ReqanProxy_get_problem(proxy).bound;
+  kzeno.param.k_zeno_max_k = bound > 0 ? bound : get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
+  const bool with_kzeno = engine.proxy == REQAN_PROXY_ALG_KZENO && time_var != Nil;
+  if (with_kzeno && opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), 2)) {
+    KervilZenoOpts_print(Logger_get_stream(MarvoEnv_get_logger(env)), MarvoEnv_get_wff_printer(env), kzeno);
+  }
   const bool finished = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    result = TeldReqan_check_consistency(proxy, properties, engine, nullptr, spec, component);
+    result = TeldReqan_check_consistency(proxy, properties, engine, with_kzeno ? &kzeno : nullptr, spec, component);
     *verdict = TeldVerdict_of_answer(static_cast<int>(Prop_get_status(result)), engine.complete);
     if (*verdict == CRR_VERDICT_NONE) {
       Teld_warning_or_error_message(env, true, "Error in %s\n", "teld_sat_check");
@@ -152,7 +171,21 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   ps.proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, false, flag == 1);
   if (bound > 0) ReqanProxy_set_bound(ps.proxy, bound);
   CrrVerdict verdict = CRR_VERDICT_NONE;
-  const int rc = teld_sat_check(spec, component, ps.proxy, ps.requirements, engine, &verdict);
+  // The time port of the specification, named in the problem's model.
+  node_ptr time_var = Nil;
+  if (engine->engine == REQAN_PROXY_ALG_KZENO && TeldSpec_get_time_port(spec) != Nil) {
+    // The port as the component names it, which the problem's model holds
+    // in the component's context.
+    node_ptr port = TeldSpec_get_time_port(spec);
+    if (node_get_type(port) == DOT && car(port) == Nil) port = cdr(port);
+    time_var = Compile_FlattenSexp(ps.st, port, Teld2Hrc_component_context(spec, component));
+    // A port driven by a connection is a define of the variable that
+    // drives it: time is measured on that variable.
+    for (int hops = 0; SymbTable_is_symbol_define(ps.st, time_var) && hops < 64; ++hops) {
+      time_var = SymbTable_get_define_flatten_body(ps.st, time_var);
+    }
+  }
+  const int rc = teld_sat_check(spec, component, ps.proxy, ps.requirements, engine, &verdict, time_var);
   if (rc != 0) ErrorMgr_marvo_exit(errors, 1);
   return verdict;
 }

@@ -35,8 +35,10 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
 // Runs the consistency check of the properties on the proxy's model: 0
 // with the verdict written, or 1 when the engine failed or answered
 // something else than true, false or unchecked ("Error in teld_sat_check").
+// The K-Zeno engine measures time by time_var, a variable of the proxy's
+// model.
 int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_ptr proxy, Set_t properties,
-                   const TeldEngineRow& engine, CrrVerdict* verdict);
+                   const TeldEngineRow& engine, CrrVerdict* verdict, node_ptr time_var = Nil);
 
 // A look at every decided formula while its proxy still holds the model
 // (the counterexample of a NOT OK verdict is the last trace): the record

@@ -73,7 +73,7 @@ TEST_F(ReqanProxyTest, ABddRequestAfterABeRequestBuildsNoBddMachine) {
 
 TEST_F(ReqanProxyTest, EnginesNotBuiltYetFailAndLeaveTheEnvironmentAsItWas) {
   const std::vector<std::pair<int, const char*>> cases = {
-      {REQAN_PROXY_ALG_KZENO, "Error: the KZeno engine is not available yet\n"},
+      {REQAN_PROXY_ALG_KZENO, "Error: the kzeno engine needs the time variable of the check\n"},
       // -a reaches the proxy with any number: a user error, not a stop.
       {8, "Error: algorithm 8 is not a requirements-analysis engine\n"},
       {0, "Error: algorithm 0 is not a requirements-analysis engine\n"},

@@ -1,0 +1,411 @@
+// The K-Zeno checks: the option record and its printer, the time-variable
+// checks, the bound constant (the largest number of the model and the
+// property) held by a factor variable, the engine set-up callbacks, the
+// checks of one LTL property and the Zeno-state classification.
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <vector>
+#include <string>
+
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/compile/type_checking/TypeChecker.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/BoolEncClient.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/parser/parser.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "extension/core/kervil/kervil.h"
+#include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
+#include "kit/Owned.h"
+
+namespace {
+
+const char* const kLayerName = "_kzeno_layer_";
+const char* const kArtifactsClass = "Artifacts Class";
+
+StreamMgr_ptr streams(MarvoEnv_ptr env) { return MarvoEnv_get_stream_mgr(env); }
+
+// The factor variable's layer, committed to the boolean, BDD and SMT
+// encodings of the environment's SMT encoder while it lives: a report
+// half-way through a check still takes it out of all of them and of the
+// table.
+class FactorLayer {
+ public:
+  FactorLayer(MarvoEnv_ptr env, ZoltEnc_ptr enc) : enc_(enc) {
+    st_ = BaseEnc_get_symb_table(BASE_ENC(enc));
+    layer_ = SymbTable_create_layer(st_, kLayerName, SYMB_LAYER_POS_BOTTOM);
+    if (!SymbTable_layer_class_exists(st_, kArtifactsClass)) SymbTable_create_layer_class(st_, kArtifactsClass);
+    SymbTable_layer_add_to_class(st_, kLayerName, kArtifactsClass);
+    factor_ = SymbTable_get_fresh_symbol_name(st_, "factor");
+    SymbLayer_declare_state_var(layer_, factor_, SymbType_create(env, TAG_REAL, Nil));
+    for (BaseEnc_ptr e : encodings()) {
+      BaseEnc_commit_layer(e, kLayerName);
+    }
+  }
+  ~FactorLayer() {
+    // The SMT encoding first: it is the client of the other two.
+    BaseEnc_ptr all[3] = {BASE_ENC(enc_), BASE_ENC(ZoltEnc_get_bdd_enc(enc_)),
+                          BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc_)))};
+    for (BaseEnc_ptr e : all) {
+      if (e != nullptr && BaseEnc_layer_occurs(e, kLayerName)) BaseEnc_remove_layer(e, kLayerName);
+    }
+    SymbTable_remove_layer(st_, layer_);
+  }
+  FactorLayer(const FactorLayer&) = delete;
+  FactorLayer& operator=(const FactorLayer&) = delete;
+  node_ptr factor() const { return factor_; }
+
+ private:
+  std::array<BaseEnc_ptr, 3> encodings() const {
+    return {BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc_))), BASE_ENC(ZoltEnc_get_bdd_enc(enc_)),
+            BASE_ENC(enc_)};
+  }
+  ZoltEnc_ptr enc_;
+  SymbTable_ptr st_ = nullptr;
+  SymbLayer_ptr layer_ = nullptr;
+  node_ptr factor_ = Nil;
+};
+
+ZoltEnc_ptr global_encoder(MarvoEnv_ptr env) {
+  ZoltEnc_ptr enc = Zolt_get_zolt_encoding(env);
+  if (enc == nullptr) {
+    ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
+                    "the SMT encoding of the model is not built");
+  }
+  return enc;
+}
+
+bool time_var_usable(SymbTable_ptr st, node_ptr var) {
+  if (var == Nil || !SymbTable_is_symbol_state_var(st, var)) return false;
+  SymbType_ptr type = SymbTable_get_var_type(st, var);
+  return SymbType_is_integer(type) || SymbType_is_real(type);
+}
+
+// The parameters the engine gets: the caller's time variable and K-Zeno
+// options, the outer bounded-mode fields, the check's factor and bound.
+KervilZenoCallbackParam engine_param(const KervilZenoOpts& opts, node_ptr factor, node_ptr bound) {
+  KervilZenoCallbackParam p{};
+  p.time_var = opts.param.time_var;
+  p.k_zeno_factor_var = factor;
+  p.kzeno_bound = bound;
+  p.bmc_lockstep = opts.param.bmc_lockstep;
+  p.k_zeno_max_k = opts.param.k_zeno_max_k;
+  p.use_bmc = opts.use_bmc;
+  p.bmc_max_k = opts.bmc_max_k;
+  return p;
+}
+
+// The bound constant of the constraint: the right side of factor = c, or
+// else the left side (the constant when it is c = factor).
+node_ptr bound_constant(node_ptr bound, node_ptr factor) {
+  if (bound == Nil) return Nil;
+  if (node_get_type(bound) == EQUAL && car(bound) == factor) return cdr(bound);
+  return car(bound);
+}
+
+// The common road of the two checks; diverging is null for the plain one.
+int check_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, hash_ptr diverging, NodeList_ptr out_vars,
+                const KervilZenoOpts& opts) {
+  Ic3ZoltIc3Opts ic3;
+  Ic3_zoltic3_opts_init_ltl(&ic3, env);
+  ic3.cex = opts.compute_cex;
+  ic3.verbosity = opts.verbosity;
+  ZoltEnc_ptr enc = global_encoder(env);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  // Without its time variable the engine would check every run, Zeno ones
+  // included, and a Zeno counterexample is no answer here.
+  if (!time_var_usable(st, opts.param.time_var)) {
+    StreamMgr_nprint_error(streams(env), MarvoEnv_get_wff_printer(env),
+                           "Error: the time variable %N is not a numeric state variable of the model\n",
+                           opts.param.time_var);
+    return 1;
+  }
+  FactorLayer layer(env, enc);
+  SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
+  if (fsm == nullptr) {
+    ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
+                            "the property to check has no scalar FSM");
+  }
+  // The largest constant bounds how far time must move between two
+  // visits of the K-Zeno counter: a run slower than every constant of the
+  // model cannot be told from a Zeno one.
+  const bool numbers_only = diverging == nullptr;
+  teld::Owned<NodeList_destroy> constants(NodeList_create());
+  kervil_bounds_get_consts(st, SexpFsm_get_init(fsm), constants.get(), numbers_only);
+  kervil_bounds_get_consts(st, SexpFsm_get_invar(fsm), constants.get(), numbers_only);
+  kervil_bounds_get_consts(st, SexpFsm_get_trans(fsm), constants.get(), numbers_only);
+  kervil_bounds_get_consts(st, Prop_get_expr_core(prop), constants.get(), numbers_only);
+  node_ptr bound = kervil_check_zeno_get_max_bounds(env, enc, st, constants.get(), layer.factor());
+  KervilZenoCallbackParam param = engine_param(opts, layer.factor(), bound);
+  if (out_bound != nullptr) *out_bound = bound_constant(bound, layer.factor());
+  if (diverging == nullptr) return Ic3_smt_check_ltl_property(env, prop, &ic3, kervil_kzeno_init_callback, &param);
+  KervilDivergingData data{&param, diverging};
+  return Ic3_smt_check_ltl_property_diverging_vars(env, prop, &ic3, kervil_kzeno_diverging_vars_init_callback, &data,
+                                                   out_vars);
+}
+
+}  // namespace
+
+// ---- Options ----
+
+void KervilZenoOpts_init(KervilZenoOpts* opts) {
+  opts->compute_cex = false;
+  opts->verbosity = 0;
+  opts->bmc_max_k = -1;
+  opts->use_bmc = false;
+  opts->param = KervilZenoCallbackParam{};
+  opts->param.time_var = Nil;
+  opts->param.k_zeno_factor_var = Nil;
+  opts->param.kzeno_bound = Nil;
+  opts->param.bmc_lockstep = false;
+  opts->param.k_zeno_max_k = -1;
+  opts->param.use_bmc = false;
+  opts->param.bmc_max_k = -1;
+}
+
+void KervilZenoOpts_print(std::FILE* file, MasterPrinter_ptr printer, KervilZenoOpts opts) {
+  auto node = [&](node_ptr n) {
+    if (n == Nil) {
+      std::fputs("NULL", file);
+    } else {
+      print_node(printer, file, n);
+    }
+  };
+  std::fprintf(file, "KervilZenoOpts instance:\n");
+  std::fprintf(file, "compute_cex: %s\n", opts.compute_cex ? "true" : "false");
+  std::fprintf(file, "verbosity: %d\n", opts.verbosity);
+  std::fprintf(file, "bmc_max_k: %d\n", opts.bmc_max_k);
+  std::fprintf(file, "\nKervilZenoCallbackParam:\n");
+  std::fprintf(file, "time_var: ");
+  node(opts.param.time_var);
+  std::fprintf(file, "\nk_zeno_factor_var: ");
+  node(opts.param.k_zeno_factor_var);
+  std::fprintf(file, "\nkzeno_bound: ");
+  node(opts.param.kzeno_bound);
+  std::fprintf(file, "\nbmc_lockstep: %s\n", opts.param.bmc_lockstep ? "true" : "false");
+  std::fprintf(file, "k_zeno_max_k: %d\n", opts.param.k_zeno_max_k);
+}
+
+// ---- Time variables ----
+
+node_ptr KervilCmd_parse_time_var(MarvoEnv_ptr env, const char* name) {
+  node_ptr tree = Nil;
+  const bool parsed = name != nullptr && ErrorMgr_protect(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
+                        if (Parser_ReadIdentifierExprFromString(env, name, &tree) != 0) tree = Nil;
+                      });
+  if (!parsed || tree == Nil || car(tree) == Nil) {
+    StreamMgr_print_error(streams(env), "Error parsing the time variable name %s\n", name != nullptr ? name : "");
+    return Nil;
+  }
+  return car(tree);
+}
+
+bool kervil_check_time_var(MarvoEnv_ptr env, SymbTable_ptr symb_table, node_ptr var) {
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
+  if (!SymbTable_is_symbol_declared(symb_table, var)) {
+    StreamMgr_nprint_error(streams(env), printer, "Error: time variable %N is not declared.\n", var);
+    return false;
+  }
+  if (!SymbTable_is_symbol_state_var(symb_table, var)) {
+    StreamMgr_nprint_error(streams(env), printer, "Error: time variable %N is not a state variable.\n", var);
+    return false;
+  }
+  // Time that cannot grow beyond every bound (a boolean, a range, an
+  // enumeration) never diverges: the engine would find no run to count.
+  SymbType_ptr type = SymbTable_get_var_type(symb_table, var);
+  if (!SymbType_is_integer(type) && !SymbType_is_real(type)) {
+    StreamMgr_nprint_error(streams(env), printer, "Error: time variable %N is not an integer or real variable.\n", var);
+    return false;
+  }
+  return true;
+}
+
+// ---- Bounds ----
+
+void kervil_bounds_get_consts(SymbTable_ptr symb_table, node_ptr expr, NodeList_ptr set, bool numbers_only) {
+  if (expr == Nil) return;
+  switch (node_get_type(expr)) {
+    case NUMBER:
+    case NUMBER_REAL:
+    case NUMBER_FRAC:
+    case NUMBER_EXP:
+      if (!NodeList_belongs_to(set, expr)) NodeList_append(set, expr);
+      return;
+    case ATOM:
+    case DOT:
+    case ARRAY:
+    case BIT:
+      if (!numbers_only && SymbTable_is_symbol_frozen_var(symb_table, expr) && !NodeList_belongs_to(set, expr)) {
+        NodeList_append(set, expr);
+      }
+      return;
+    case FAILURE:
+    case TRUE:
+    case FALSE:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_UNSIGNED_WORD:
+    case UWCONST:
+    case SWCONST:
+      return;
+    default:
+      kervil_bounds_get_consts(symb_table, car(expr), set, numbers_only);
+      kervil_bounds_get_consts(symb_table, cdr(expr), set, numbers_only);
+  }
+}
+
+node_ptr kervil_check_zeno_get_max_bounds(MarvoEnv_ptr env, ZoltEnc_ptr encoder, SymbTable_ptr symb_table,
+                                          NodeList_ptr constants, node_ptr factor) {
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  std::vector<node_ptr> cs;
+  ListIter it;
+  NODE_LIST_FOREACH(constants, it) { cs.push_back(static_cast<node_ptr>(NodeList_get_elem_at(constants, it))); }
+  cs.push_back(ExprMgr_number(em, 1));
+  if (cs.size() == 1) return ExprMgr_equal(em, cs[0], factor, symb_table);
+  // Each constant that is at least every other one is the factor; ties
+  // give the same value, so the factor is the maximum either way.
+  node_ptr bound = ExprMgr_true(em);
+  for (std::size_t i = 0; i < cs.size(); ++i) {
+    node_ptr largest = ExprMgr_true(em);
+    for (std::size_t j = 0; j < cs.size(); ++j) {
+      if (j != i) largest = ExprMgr_and(em, largest, ExprMgr_ge(em, cs[i], cs[j], symb_table));
+    }
+    bound = ExprMgr_and(em, bound, ExprMgr_implies(em, largest, ExprMgr_equal(em, cs[i], factor, symb_table)));
+  }
+  // Through the solver and back: the comparisons of numbers fold away.
+  zolt_term term = ZoltEnc_expr_to_term(encoder, ZoltBmc_untimed_expr_to_time(em, bound, 0));
+  if (ZOLT_ERROR_TERM(term)) return bound;
+  return ZoltEnc_term_to_untimed_expr(encoder, term);
+}
+
+// ---- Engine callbacks ----
+
+int kervil_kzeno_init_callback(zolt_ic3* engine, ZoltEnc_ptr encoder, int prop_index, void* data) {
+  auto* param = static_cast<KervilZenoCallbackParam*>(data);
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(encoder);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  const Ic3SmtEngine* ops = Ic3_smt_get_engine(env);
+  zolt_ic3 h = *engine;
+  zolt_env zenv = ZoltEnc_get_environment(encoder);
+  zolt_term time0 = param->time_var != Nil ? ZoltEnc_term_from_timed_var(encoder, param->time_var, 0) : zolt_error_term;
+  if (!ZOLT_ERROR_TERM(time0) && zolt_ic3_set_kzeno_time_var(h, time0) == 0) {
+    zolt_term factor = ZoltEnc_term_from_timed_var(encoder, param->k_zeno_factor_var, 0);
+    int rc = zolt_ic3_set_kzeno_bound(h, prop_index, factor);
+    if (rc != 0) return rc;
+    // The factor is constant and equal to the bound constant in every
+    // state: the constraint holds initially and on both sides of a step.
+    zolt_term b0 = ZoltEnc_expr_to_term(encoder, ZoltBmc_untimed_expr_to_time(em, param->kzeno_bound, 0));
+    zolt_term b1 = ZoltEnc_expr_to_term(encoder, ZoltBmc_untimed_expr_to_time(em, param->kzeno_bound, 1));
+    rc = ops->set_init(h, zolt_make_and(zenv, zolt_ic3_get_init(h), b0));
+    if (rc != 0) return rc;
+    rc = ops->set_trans(h, zolt_make_and(zenv, zolt_make_and(zenv, zolt_ic3_get_trans(h), b0), b1));
+    if (rc != 0) return rc;
+  }
+  ops->setopt(h, "live.klive_use_bmc", param->bmc_lockstep ? "true" : "false");
+  if (param->k_zeno_max_k >= 0) ops->setopt(h, "live.klive_max_k", std::to_string(param->k_zeno_max_k).c_str());
+  if (param->bmc_max_k > 0) ops->setopt(h, "bmc.max_k", std::to_string(param->bmc_max_k).c_str());
+  // The engine is initialised here once, whatever it answers: the driver
+  // must not initialise it a second time. A failed initialisation shows
+  // in the prove that follows.
+  ops->init(h, param->use_bmc ? 4 : 1);
+  return IC3_SMT_SETUP_INITIALISED;
+}
+
+int kervil_kzeno_diverging_vars_init_callback(zolt_ic3* engine, ZoltEnc_ptr encoder, int prop_index, void* data) {
+  auto* pair = static_cast<KervilDivergingData*>(data);
+  for (auto& [var, values] : assoc_entries<node_ptr, NodeList_ptr>(pair->diverging)) {
+    std::vector<zolt_term> terms;
+    ListIter it;
+    NODE_LIST_FOREACH(values, it) {
+      terms.push_back(ZoltEnc_expr_to_term(encoder, static_cast<node_ptr>(NodeList_get_elem_at(values, it))));
+    }
+    zolt_ic3_add_diverging_var(*engine, ZoltEnc_term_from_timed_var(encoder, var, 0),
+                               static_cast<unsigned>(terms.size()), terms.data());
+  }
+  return kervil_kzeno_init_callback(engine, encoder, prop_index, pair->param);
+}
+
+// ---- Checks ----
+
+int kervil_check_ltl_property_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, KervilZenoOpts opts) {
+  return check_kzeno(env, prop, out_bound, nullptr, nullptr, opts);
+}
+
+int kervil_check_ltl_property_kzeno_diverging_vars(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound,
+                                                   hash_ptr diverging, NodeList_ptr out_vars, KervilZenoOpts opts) {
+  if (diverging == nullptr) {
+    ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "no table of diverging variables");
+  }
+  return check_kzeno(env, prop, out_bound, diverging, out_vars, opts);
+}
+
+void KervilZenoStateResult_destroy(KervilZenoStateResult* self) { delete self; }
+
+KervilZenoStateResult* kervil_check_zeno_state(MarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr state, KervilZenoOpts opts) {
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  auto result = std::make_unique<KervilZenoStateResult>(KervilZenoStateResult{KERVIL_ZENO_UNKNOWN, Nil, -1});
+  const bool talk = opts.verbosity > 1;
+  if (!TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(st), state, Nil)) {
+    if (talk) StreamMgr_nprint_error(streams(env), printer, "The state %N is not well formed.\n", state);
+    return nullptr;
+  }
+  if (opts.param.time_var == Nil || !SymbTable_is_symbol_state_var(st, opts.param.time_var)) {
+    if (talk)
+      StreamMgr_nprint_error(streams(env), printer, "The symbol %N is not a state variable.\n", opts.param.time_var);
+    return nullptr;
+  }
+  auto fail = [&]() -> KervilZenoStateResult* {
+    if (talk) StreamMgr_print_error(streams(env), "Failure calling IC3.\n");
+    return nullptr;
+  };
+  // Reachability first: a state no run reaches needs no K-Zeno run.
+  teld::Owned<Prop_destroy> reach(Prop_create_partial(env, ExprMgr_not(em, state), Prop_Invar));
+  Prop_set_scalar_sexp_fsm(reach.get(), fsm);
+  Ic3ZoltIc3Opts invar;
+  Ic3_zoltic3_opts_init_invar(&invar, env);
+  invar.cex = true;
+  invar.verbosity = opts.verbosity;
+  invar.max_frames = opts.bmc_max_k > 0 ? opts.bmc_max_k : 0;
+  if (Ic3_smt_check_invar_property(env, reach.get(), &invar, nullptr, nullptr) != 0) return fail();
+  switch (Prop_get_status(reach.get())) {
+    case Prop_True:
+      result->verdict = KERVIL_ZENO_UNREACHABLE;
+      return result.release();
+    case Prop_False:
+      break;
+    default:
+      return result.release();
+  }
+  if (Prop_get_trace(reach.get()) > 0) result->trace = Prop_get_trace(reach.get()) - 1;
+  // Reachable: G !state holds on every time-divergent run exactly when
+  // only Zeno runs reach the state.
+  node_ptr never = NodeMgr_find_node(MarvoEnv_get_node_mgr(env), OP_GLOBAL, ExprMgr_not(em, state), Nil);
+  teld::Owned<Prop_destroy> zeno(Prop_create_partial(env, never, Prop_Ltl));
+  Prop_set_scalar_sexp_fsm(zeno.get(), fsm);
+  KervilZenoOpts k = opts;
+  k.compute_cex = true;
+  k.param.bmc_lockstep = true;
+  if (k.bmc_max_k < 0) k.bmc_max_k = 0;
+  if (k.param.k_zeno_max_k < 0) k.param.k_zeno_max_k = 0;
+  node_ptr constant = Nil;
+  if (kervil_check_ltl_property_kzeno(env, zeno.get(), &constant, k) != 0) return fail();
+  switch (Prop_get_status(zeno.get())) {
+    case Prop_True:
+      result->verdict = KERVIL_ZENO_ZENO;
+      break;
+    case Prop_False:
+      result->verdict = KERVIL_ZENO_NON_ZENO;
+      result->trace = Prop_get_trace(zeno.get()) > 0 ? Prop_get_trace(zeno.get()) - 1 : -1;
+      break;
+    default:
+      result->verdict = KERVIL_ZENO_BOUND;
+      result->bound = ExprMgr_times(em, ExprMgr_number(em, k.param.k_zeno_max_k), constant);
+  }
+  return result.release();
+}

@@ -1,0 +1,380 @@
+// The K-Zeno checks on small timed models: verdicts against hand-derived
+// answers and against the plain IC3 check, counterexamples replayed by the
+// "smt" executor and time-divergent over their loop, the bound constant,
+// the engine options, the factor layer left behind on no path, Zeno
+// states, the time-variable checks and the option printer.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "checker/core/opt/opt.h"
+#include "checker/core/set/set.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "kit/Owned.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "extension/core/compile/TavoxSymbTable.h"
+#include "extension/core/ic3/Ic3Smt.h"
+#include "extension/core/kervil/kervil.h"
+#include "extension/core/reqan/reqan.h"
+#include "extension/core/zoltrix/exec/SMTTraceExecutor.h"
+#include "extension/core/zoltrix/zolt_harness_fixture.h"
+#include "extension/core/zoltrix/zolt_sbmc_driver_fixture.h"
+
+namespace {
+
+// The option keys the engine was given, recorded on the way to the
+// library's engine.
+std::vector<std::string>* kervil_setopts = nullptr;
+const Ic3SmtEngine* kervil_library = nullptr;
+int kervil_inits = 0;
+int kervil_record_setopt(zolt_ic3 h, const char* key, const char* value) {
+  if (kervil_setopts != nullptr) kervil_setopts->push_back(std::string(key) + "=" + value);
+  return kervil_library->setopt(h, key, value);
+}
+int kervil_record_init(zolt_ic3 h, int mode) {
+  ++kervil_inits;
+  return kervil_library->init(h, mode);
+}
+
+// t is time (never decreasing), s a free signal, m freezes time once set.
+const char* const kTimed =
+    "MODULE main\n"
+    "VAR t : real; s : boolean; m : boolean; c : 0..2; b : boolean;\n"
+    "IVAR go : boolean;\n"
+    "INIT t = 0 & !m\n"
+    "TRANS next(t) >= t\n"
+    "TRANS m -> (next(m) & next(t) = t)\n"
+    "TRANS next(m) -> t >= 3\n";
+
+class KervilTest : public ZoltSbmcDriverTest {
+ protected:
+  void TearDown() override {
+    kervil_setopts = nullptr;
+    if (env != nullptr) {
+      Ic3_smt_set_engine(env, nullptr);
+      if (MarvoEnv_has_value(env, ENV_ZOLT_ENCODER)) MarvoEnv_remove_value(env, ENV_ZOLT_ENCODER);
+      if (MarvoEnv_has_value(env, ENV_SEXP_FSM)) MarvoEnv_remove_value(env, ENV_SEXP_FSM);
+    }
+    ZoltSbmcDriverTest::TearDown();
+  }
+  void load(const char* text) {
+    tavox_symb_table_init(st);
+    model(text);
+    set_counter_examples(opts);
+    MarvoEnv_set_value(env, ENV_ZOLT_ENCODER, zenc);
+    MarvoEnv_set_value(env, ENV_SEXP_FSM, fsm);
+    kervil_library = Ic3_smt_get_engine(env);
+    recording = *kervil_library;
+    recording.setopt = kervil_record_setopt;
+    recording.init = kervil_record_init;
+    Ic3_smt_set_engine(env, &recording);
+    kervil_setopts = &setopts;
+    kervil_inits = 0;
+  }
+  KervilZenoOpts options() {
+    KervilZenoOpts o;
+    KervilZenoOpts_init(&o);
+    o.compute_cex = true;
+    o.param.time_var = qualified("t");
+    o.param.bmc_lockstep = true;
+    o.param.k_zeno_max_k = 20;
+    return o;
+  }
+  Prop_ptr ltl_prop(const std::string& text) { return property(ltl(text)); }
+  // The K-Zeno verdict, -7 when a report ended the check.
+  int kzeno(Prop_ptr p, const KervilZenoOpts& o, node_ptr* bound = nullptr) {
+    int rc = -7;
+    ErrorMgr_protect(errmgr, [&] { rc = kervil_check_ltl_property_kzeno(env, p, bound, o); });
+    return rc;
+  }
+  int plain(Prop_ptr p) {
+    Ic3ZoltIc3Opts o;
+    Ic3_zoltic3_opts_init_ltl(&o, env);
+    int rc = -7;
+    ErrorMgr_protect(errmgr, [&] { rc = Ic3_smt_check_ltl_property(env, p, &o, nullptr, nullptr); });
+    return rc;
+  }
+  Trace_ptr trace_of(Prop_ptr p) {
+    if (Prop_get_trace(p) <= 0) return nullptr;
+    return TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(env), Prop_get_trace(p) - 1);
+  }
+  std::string text(node_ptr n) { return n == Nil ? "NULL" : text_of(n); }
+
+ public:
+  using ZoltSbmcDriverTest::qualified;
+  using ZoltSbmcDriverTest::text_of;
+
+ protected:
+  Ic3SmtEngine recording{};
+  std::vector<std::string> setopts;
+};
+
+// Steps the "smt" executor replays (the model's transitions, the time
+// variable included); the loop of a K-Zeno lasso closes on every other
+// state variable and time grows over it.
+testing::AssertionResult kervil_replays_divergent(KervilTest* test, SexpFsm_ptr fsm, ZoltEnc_ptr zenc, Trace_ptr t,
+                                                  ErrorMgr_ptr errmgr);
+
+TEST_F(KervilTest, VerdictsAgreeWithHandAndPlainIc3AndCounterexamplesDiverge) {
+  load(kTimed);
+  struct Case {
+    const char* formula;
+    Prop_Status kzeno;  // hand-derived, on the time-divergent runs
+    Prop_Status plain;  // on all runs
+  };
+  const Case cases[] = {
+      {"F t > 10", Prop_True, Prop_False},  // time stays at 0 only on Zeno runs
+      {"G F s", Prop_False, Prop_False},    // s may stay false while time grows
+      {"F m", Prop_False, Prop_False},      // m is never forced
+      {"G !m", Prop_True, Prop_False},      // once m, time stands still
+      {"F G !m", Prop_True, Prop_False},   {"G t >= 0", Prop_True, Prop_True},
+  };
+  const std::string before = layers();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    Prop_ptr a = ltl_prop(c.formula);
+    Prop_ptr b = ltl_prop(c.formula);
+    ASSERT_EQ(kzeno(a, options()), 0) << err_text();
+    ASSERT_EQ(plain(b), 0) << err_text();
+    EXPECT_EQ(Prop_get_status(a), c.kzeno);
+    EXPECT_EQ(Prop_get_status(b), c.plain);
+    if (c.kzeno == Prop_False) {
+      Trace_ptr t = trace_of(a);
+      ASSERT_NE(t, nullptr);
+      EXPECT_TRUE(kervil_replays_divergent(this, fsm, zenc, t, errmgr));
+    }
+    EXPECT_EQ(layers(), before);
+  }
+}
+
+TEST_F(KervilTest, TheBoundIsTheLargestConstantAndOneWithoutAny) {
+  load("MODULE main\nVAR t : real; s : boolean;\nFROZENVAR p : real;\nINIT t = 0\nTRANS next(t) >= t\n");
+  Prop_ptr none = ltl_prop("G F s");
+  node_ptr constant = Nil;
+  ASSERT_EQ(kzeno(none, options(), &constant), 0) << err_text();
+  EXPECT_EQ(text(constant), "1");  // the model's own 0 is below 1 ...
+  Prop_ptr larger = ltl_prop("F t > 7");
+  ASSERT_EQ(kzeno(larger, options(), &constant), 0) << err_text();
+  EXPECT_EQ(text(constant), "7");
+  EXPECT_EQ(Prop_get_status(larger), Prop_True);
+
+  // ... and 1 alone when nothing has a number.
+  node_ptr factor = qualified("p");
+  teld::Owned<NodeList_destroy> empty(NodeList_create());
+  node_ptr only = kervil_check_zeno_get_max_bounds(env, zenc, st, empty.get(), factor);
+  EXPECT_EQ(text(only), "1 = p");
+  // Two equal largest constants both imply factor = 7; nothing else fits.
+  teld::Owned<NodeList_destroy> tied(NodeList_create());
+  for (int v : {7, 3, 7}) NodeList_append(tied.get(), ExprMgr_number(em, v));
+  node_ptr b = kervil_check_zeno_get_max_bounds(env, zenc, st, tied.get(), factor);
+  EXPECT_TRUE(sat(at(b, 0)));
+  EXPECT_FALSE(sat(at(ExprMgr_and(em, b, ExprMgr_not(em, ExprMgr_equal(em, factor, ExprMgr_number(em, 7), st))), 0)));
+
+  // Frozen variables count only for the diverging-variables variant.
+  node_ptr e = expr("t <= p + 2");
+  teld::Owned<NodeList_destroy> numbers(NodeList_create());
+  teld::Owned<NodeList_destroy> with_frozen(NodeList_create());
+  kervil_bounds_get_consts(st, e, numbers.get(), true);
+  kervil_bounds_get_consts(st, e, with_frozen.get(), false);
+  EXPECT_EQ(NodeList_get_length(numbers.get()), 1);
+  EXPECT_EQ(NodeList_get_length(with_frozen.get()), 2);
+}
+
+TEST_F(KervilTest, TheEngineGetsItsKZenoOptionsAndOneInitialisation) {
+  load(kTimed);
+  auto last = [&](const std::string& key) {
+    std::string v = "(unset)";
+    for (const std::string& s : setopts) {
+      if (s.rfind(key + "=", 0) == 0) v = s.substr(key.size() + 1);
+    }
+    return v;
+  };
+  KervilZenoOpts o = options();
+  o.param.k_zeno_max_k = 0;
+  ASSERT_EQ(kzeno(ltl_prop("F t > 10"), o), 0) << err_text();
+  EXPECT_EQ(last("live.klive_max_k"), "0");
+  EXPECT_EQ(last("live.klive_use_bmc"), "true");
+  EXPECT_EQ(kervil_inits, 1);
+
+  // With -1 the driver's value stays the last one given.
+  Ic3ZoltIc3Opts ltl;
+  Ic3_zoltic3_opts_init_ltl(&ltl, env);
+  setopts.clear();
+  kervil_inits = 0;
+  o.param.k_zeno_max_k = -1;
+  o.param.bmc_lockstep = false;
+  ASSERT_EQ(kzeno(ltl_prop("F t > 10"), o), 0) << err_text();
+  EXPECT_EQ(last("live.klive_max_k"), std::to_string(ltl.klive_max_k));
+  EXPECT_EQ(last("live.klive_use_bmc"), "false");
+  EXPECT_EQ(kervil_inits, 1);
+}
+
+TEST_F(KervilTest, AReportHalfWayLeavesNoFactorLayer) {
+  load(kTimed);
+  const std::string before = layers();
+  // No machine for the property and none in the environment.
+  MarvoEnv_remove_value(env, ENV_SEXP_FSM);
+  Prop_ptr p = Prop_create_partial(env, ltl("F t > 10"), Prop_Ltl);
+  props_made.push_back(p);
+  EXPECT_EQ(kzeno(p, options()), -7);
+  EXPECT_EQ(layers(), before);
+  EXPECT_FALSE(SymbTable_has_layer(st, "_kzeno_layer_"));
+}
+
+TEST_F(KervilTest, WithoutAUsableTimeVariableTheEngineDoesNotRun) {
+  load(kTimed);
+  const std::string before = layers();
+  for (const char* name : {"s", "go"}) {
+    KervilZenoOpts o = options();
+    o.param.time_var = qualified(name);
+    Prop_ptr p = ltl_prop("G !m");  // false on Zeno runs, true on the others
+    EXPECT_EQ(kzeno(p, o), 1) << name;
+    EXPECT_EQ(Prop_get_status(p), Prop_Unchecked) << name;
+    EXPECT_EQ(err_text(),
+              std::string("Error: the time variable ") + name + " is not a numeric state variable of the model\n");
+    EXPECT_EQ(layers(), before);
+  }
+}
+
+TEST_F(KervilTest, AnEmptyTableOfDivergingVariablesChecksAsThePlainVariant) {
+  load(kTimed);
+  for (const char* f : {"F t > 10", "G F s"}) {
+    SCOPED_TRACE(f);
+    Prop_ptr plain_kzeno = ltl_prop(f);
+    Prop_ptr diverging = ltl_prop(f);
+    ASSERT_EQ(kzeno(plain_kzeno, options()), 0) << err_text();
+    hash_ptr table = new_assoc();
+    teld::Owned<NodeList_destroy> out(NodeList_create());
+    int rc = -7;
+    ErrorMgr_protect(errmgr, [&] {
+      rc = kervil_check_ltl_property_kzeno_diverging_vars(env, diverging, nullptr, table, out.get(), options());
+    });
+    free_assoc(table);
+    ASSERT_EQ(rc, 0) << err_text();
+    EXPECT_EQ(Prop_get_status(diverging), Prop_get_status(plain_kzeno));
+    EXPECT_EQ(NodeList_get_length(out.get()), 0);
+  }
+}
+
+TEST_F(KervilTest, ZenoStatesAgainstHandDerivedVerdicts) {
+  load(kTimed);
+  auto classify = [&](const char* state, int* trace = nullptr) {
+    KervilZenoStateResult* r = nullptr;
+    EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { r = kervil_check_zeno_state(env, fsm, expr(state), options()); }))
+        << err_text();
+    if (r == nullptr) return -1;
+    const int v = r->verdict;
+    if (trace != nullptr) *trace = r->trace;
+    KervilZenoStateResult_destroy(r);
+    return v;
+  };
+  setopts.clear();
+  EXPECT_EQ(classify("t < 0"), KERVIL_ZENO_UNREACHABLE);
+  for (const std::string& s : setopts) EXPECT_NE(s.rfind("live.klive_use_bmc", 0), 0U) << "a K-Zeno run: " << s;
+  int trace = -1;
+  EXPECT_EQ(classify("m", &trace), KERVIL_ZENO_ZENO);
+  EXPECT_GE(trace, 0);  // the run that reaches it
+  EXPECT_EQ(classify("t > 5 & !m", &trace), KERVIL_ZENO_NON_ZENO);
+  EXPECT_GE(trace, 0);
+  KervilZenoOpts o = options();
+  o.param.time_var = qualified("go");
+  KervilZenoStateResult* r = kervil_check_zeno_state(env, fsm, expr("m"), o);
+  EXPECT_EQ(r, nullptr);
+}
+
+TEST_F(KervilTest, TimeVariablesMustBeDeclaredNumericStateVariables) {
+  load(kTimed);
+  EXPECT_EQ(KervilCmd_parse_time_var(env, "1x"), Nil);
+  const std::string parse_error = err_text();  // the parser's own line first
+  EXPECT_EQ(parse_error.substr(parse_error.rfind('\n', parse_error.size() - 2) + 1),
+            "Error parsing the time variable name 1x\n");
+  node_ptr clock = KervilCmd_parse_time_var(env, "clock");
+  ASSERT_NE(clock, Nil);
+  EXPECT_FALSE(kervil_check_time_var(env, st, qualified("clock")));
+  EXPECT_EQ(err_text(), "Error: time variable clock is not declared.\n");
+  EXPECT_FALSE(kervil_check_time_var(env, st, qualified("go")));
+  EXPECT_EQ(err_text(), "Error: time variable go is not a state variable.\n");
+  EXPECT_FALSE(kervil_check_time_var(env, st, qualified("s")));
+  EXPECT_EQ(err_text(), "Error: time variable s is not an integer or real variable.\n");
+  EXPECT_TRUE(kervil_check_time_var(env, st, qualified("t")));
+  EXPECT_EQ(err_text(), "");
+}
+
+TEST_F(KervilTest, ThePrinterOfTheDefaults) {
+  load(kTimed);
+  KervilZenoOpts o;
+  KervilZenoOpts_init(&o);
+  std::FILE* f = std::tmpfile();
+  KervilZenoOpts_print(f, MarvoEnv_get_wff_printer(env), o);
+  std::rewind(f);
+  std::string got;
+  for (int ch = std::fgetc(f); ch != EOF; ch = std::fgetc(f)) got.push_back(static_cast<char>(ch));
+  std::fclose(f);
+  EXPECT_EQ(got,
+            "KervilZenoOpts instance:\ncompute_cex: false\nverbosity: 0\nbmc_max_k: -1\n\nKervilZenoCallbackParam:\n"
+            "time_var: NULL\nk_zeno_factor_var: NULL\nkzeno_bound: NULL\nbmc_lockstep: false\nk_zeno_max_k: -1\n");
+}
+
+TEST_F(KervilTest, RequirementChecksOnKZeno) {
+  load(kTimed);
+  Set_t none = Set_MakeEmpty();
+  Prop_ptr assertion = ltl_prop("F t > 10");
+  Prop_ptr checked = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+    checked = Reqan_check_assertion_kzeno(env, none, assertion, false, nullptr, options());
+  })) << err_text();
+  EXPECT_EQ(Prop_get_status(checked), Prop_True);
+  Prop_destroy(checked);
+  Set_t reqs = Set_MakeSingleton(ltl_prop("G F s"));
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+    checked = Reqan_check_consistency_kzeno(env, reqs, false, nullptr, options());
+  })) << err_text();
+  EXPECT_EQ(Prop_get_status(checked), Prop_False);  // consistent, with a witness
+  Prop_destroy(checked);
+  Set_ReleaseSet(reqs);
+  // An invariant is the caller's mistake, told as such.
+  Prop_ptr invar = Prop_create_partial(env, expr("t >= 0"), Prop_Invar);
+  Prop_set_scalar_sexp_fsm(invar, fsm);
+  props_made.push_back(invar);
+  EXPECT_FALSE(ErrorMgr_protect(
+      errmgr, [&] { checked = Reqan_check_assertion_kzeno(env, none, invar, false, nullptr, options()); }));
+  EXPECT_EQ(err_text(), "Invar property not supported by kzeno algorithm\n");
+  Set_ReleaseSet(none);
+}
+
+testing::AssertionResult kervil_replays_divergent(KervilTest* test, SexpFsm_ptr fsm, ZoltEnc_ptr zenc, Trace_ptr t,
+                                                  ErrorMgr_ptr errmgr) {
+  std::FILE* sink = std::tmpfile();
+  SMTCompleteTraceExecutor_ptr ex = SMTCompleteTraceExecutor_create(fsm, zenc);
+  BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(ex), sink);
+  BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(ex), sink);
+  int steps = -1;
+  ErrorMgr_protect(errmgr, [&] { CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), t, &steps); });
+  SMTCompleteTraceExecutor_destroy(ex);
+  std::fclose(sink);
+  // Every step is a transition of the model; only the loop-back check may
+  // object, on the time variable, which a lasso of K-Zeno leaves open.
+  if (steps != Trace_get_length(t)) return testing::AssertionFailure() << "replayed " << steps << " steps";
+  TraceIter loop = TRACE_END_ITER;
+  TraceIter last = Trace_last_iter(t);
+  for (TraceIter it = Trace_first_iter(t); it != last; it = TraceIter_get_next(it)) {
+    if (Trace_step_is_loopback(t, it)) {
+      loop = it;
+      break;
+    }
+  }
+  if (loop == TRACE_END_ITER) return testing::AssertionFailure() << "no loop";
+  for (const char* v : {"s", "m", "c", "b"}) {
+    node_ptr name = test->qualified(v);
+    if (Trace_step_get_value(t, loop, name) != Trace_step_get_value(t, last, name)) {
+      return testing::AssertionFailure() << v << " differs across the loop";
+    }
+  }
+  std::string start = test->text_of(Trace_step_get_value(t, loop, test->qualified("t")));
+  std::string end = test->text_of(Trace_step_get_value(t, last, test->qualified("t")));
+  if (start == end) return testing::AssertionFailure() << "time stands still over the loop at " << start;
+  return testing::AssertionSuccess();
+}
+
+}  // namespace
