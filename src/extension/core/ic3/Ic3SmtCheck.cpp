@@ -129,14 +129,14 @@ int search_bound_reached(int bound, MarvoEnv_ptr env, bool live) {
                              bound);
       StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(env));
     }
-    if (live && opt_verbose_level_gt(ic3_opts(env), 0) && !MarvoEnv_has_value(env, kLassoNoticeKey)) {
+    if (live && opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 0) && !MarvoEnv_has_value(env, kLassoNoticeKey)) {
       MarvoEnv_set_value(env, kLassoNoticeKey, env);
       // On the error stream, which the checks leave the user during a run.
-      StreamMgr_print_error(ic3_streams(env),
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                             "-- no lasso-shaped run found so far: the check looks for runs that return to a state "
                             "they passed, and may not end on specifications whose runs all diverge (Ctrl-C ends "
                             "it)\n");
-      StreamMgr_flush_streams(ic3_streams(env));
+      StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(env));
     }
   } catch (...) {
     if (failure != nullptr && *failure == nullptr) *failure = std::current_exception();

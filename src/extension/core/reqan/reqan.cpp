@@ -175,9 +175,9 @@ Prop_ptr reqan_run_kzeno(MarvoEnv_ptr env, Prop_ptr built, bool empty, hash_ptr 
     case Prop_Invar:
       std::fprintf(err, "Invar property not supported by kzeno algorithm\n");
       std::fflush(err);
-      ErrorMgr_marvo_exit(reqan_errmgr(env), 1);
+      ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
     default:
-      ErrorMgr_internal_error(reqan_errmgr(env), "Invalid property type");
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Invalid property type");
   }
   if (empty) reqan_prop_set_empty_fsm_kzeno(built, env, nullptr);
   const int rc = diverging != nullptr
@@ -187,7 +187,7 @@ Prop_ptr reqan_run_kzeno(MarvoEnv_ptr env, Prop_ptr built, bool empty, hash_ptr 
   if (rc != 0) {
     std::fprintf(err, "Error: the kzeno engine could not check the property\n");
     std::fflush(err);
-    ErrorMgr_marvo_exit(reqan_errmgr(env), 1);
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
   return holder.release();
 }

@@ -173,7 +173,7 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   CrrVerdict verdict = CRR_VERDICT_NONE;
   // The time port of the specification, named in the problem's model.
   node_ptr time_var = Nil;
-  if (engine->engine == REQAN_PROXY_ALG_KZENO && TeldSpec_get_time_port(spec) != Nil) {
+  if (engine.proxy == REQAN_PROXY_ALG_KZENO && TeldSpec_get_time_port(spec) != Nil) {
     // The port as the component names it, which the problem's model holds
     // in the component's context.
     node_ptr port = TeldSpec_get_time_port(spec);
