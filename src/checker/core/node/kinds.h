@@ -200,6 +200,15 @@ enum NodeKind {
   MATH_SQRT = 5250,
   MATH_PI = 5251,
 
+  // Abstraction problems of the quantifier-elimination front end: the
+  // existential quantifier (variable list, body), a marked subexpression
+  // and a BDD standing as a leaf.
+  NODE_APROB_KIND_FIRST = 3500,
+  EXIST = 3501,
+  MARK = 3502,
+  BDD_LEAF = 3503,
+  NODE_APROB_KIND_LAST = 3503,
+
   // The hybrid temporal logic's range, and the kinds of it that the
   // contract language builds.
   NODE_HRELTL_KIND_FIRST = 7000,
