@@ -1,10 +1,21 @@
-// Reserved names of the hybrid layer: the time, delta, event and global
-// time symbols of its processes, read from the layer's options at every
-// use; its exact rational constants and their comparison with zero.
+// Utilities the hybrid layer shares: its reserved names (the time, delta,
+// event and global time symbols and the event values, read from the layer's
+// options at every use) and the variables built from them, fresh symbols
+// and layers, exact rational constants and their conversions, verdict
+// printing, synchronisation vectors and the SMT encoders of its models.
 #ifndef TELD_HYBRID_CORE_UTILS_BRELAN_UTILS_H
 #define TELD_HYBRID_CORE_UTILS_BRELAN_UTILS_H
 
+#include <cstdio>
+
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Olist.h"
+#include "checker/core/utils/StreamMgr.h"
 #include "checker/core/node/node.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
@@ -13,29 +24,89 @@
 #define BRELAN_OPT_DELTA_SYMBOL "brelan_delta_symbol"
 #define BRELAN_OPT_EVENT_SYMBOL "brelan_event_symbol"
 #define BRELAN_OPT_GLOBAL_TIME "brelan_global_time"
+#define BRELAN_OPT_NOT_TIME_EVENT_VALUE "brelan_not_time_event_value"
+#define BRELAN_OPT_TIME_EVENT_VALUE "brelan_time_event_value"
+#define BRELAN_OPT_STUTTER_EVENT_VALUE "brelan_stutter_event_value"
 
-// The interned ATOM of option "brelan_time_symbol" ("time" while the
-// option is not registered).
+// Each getter is the interned ATOM of its option's text; while the hybrid
+// layer has not registered the option, of the option's default: "time",
+// "delta", "EVENT", "global_time_event", "timed", "discrete", "stutter".
 node_ptr brelan_utils_get_time_symbol(MarvoEnv_ptr env);
-// The interned ATOM of option "brelan_delta_symbol" ("delta" while the
-// option is not registered).
 node_ptr brelan_utils_get_delta_symbol(MarvoEnv_ptr env);
-// The interned ATOM of option "brelan_event_symbol", Nil while the option
-// is not registered (no hybrid model has an event symbol yet).
 node_ptr brelan_utils_get_event_symbol(MarvoEnv_ptr env);
-// The interned ATOM of option "brelan_global_time" ("global_time_event"
-// while the option is not registered).
 node_ptr brelan_utils_get_global_time_symbol(MarvoEnv_ptr env);
+node_ptr brelan_utils_get_time_event_value(MarvoEnv_ptr env);
+node_ptr brelan_utils_get_not_time_event_value(MarvoEnv_ptr env);
+node_ptr brelan_utils_get_stutter_event_value(MarvoEnv_ptr env);
 
-// The rational constant numerator/denominator as a fraction node "f'n/d",
-// never reduced: a numerator text starting with "0" gives f'0/1; otherwise
-// the sign of each text is taken off and the fraction is negated when
-// exactly one of them was negative.
+// Set the option (registered with its default first when the hybrid layer
+// has not done it yet).
+void brelan_utils_set_stutter_event_value(MarvoEnv_ptr env, const char* text);
+void brelan_utils_set_time_symbol(MarvoEnv_ptr env, const char* text);
+void brelan_utils_set_delta_symbol(MarvoEnv_ptr env, const char* text);
+
+// context.time, context.delta and context.EVENT (with the configured
+// symbols); the bare symbol for the main process (context Nil).
+node_ptr brelan_utils_get_time_var(MarvoEnv_ptr env, node_ptr context);
+node_ptr brelan_utils_get_delta_var(MarvoEnv_ptr env, node_ptr context);
+node_ptr brelan_utils_get_event_var(MarvoEnv_ptr env, node_ptr context);
+node_ptr brelan_utils_get_event_var_from_symbol(MarvoEnv_ptr env, node_ptr context, node_ptr symbol);
+// EQUAL(context.event_symbol, value).
+node_ptr brelan_utils_get_event_eq(MarvoEnv_ptr env, node_ptr context, node_ptr event_symbol, node_ptr value);
+
+// context.name for the first name base, base1, base2, ... that the table
+// does not declare and that no layer of `layers` (null-terminated, may be
+// null) holds.
+node_ptr brelan_utils_get_fresh_symbol(SymbTable_ptr table, node_ptr context, const char* base);
+node_ptr brelan_utils_get_fresh_symbol_layers(SymbTable_ptr table, SymbLayer_ptr* layers, node_ptr context,
+                                              const char* base);
+// A new layer named base_0, base_1, ... (the first name the table lacks).
+SymbLayer_ptr brelan_utils_get_new_layer(SymbTable_ptr table, const char* base, LayerInsertPolicy policy);
+// The layer of that name, created (and added to the class when one is
+// named) when the table lacks it.
+SymbLayer_ptr brelan_utils_get_or_create_layer(SymbTable_ptr table, const char* name, LayerInsertPolicy policy,
+                                               const char* layer_class);
+
+// The rational constant numerator/denominator as a fraction node "f'n/d"
+// over the decimal digits (leading zeros dropped), never reduced: a zero
+// numerator gives f'0/1; otherwise the sign of each text is taken off and
+// the fraction is negated when exactly one of them was negative. A zero
+// denominator is an error of the call.
 node_ptr brelan_utils_num_frac(ExprMgr_ptr exprs, const char* numerator, const char* denominator);
 
 // The sign of a constant expression as the encoder decides it: 0 when it
 // normalises e = 0/1 to TRUE, -1 when it normalises e < 0/1 to TRUE, else 1
 // (so an expression the encoder cannot decide counts as non-zero).
 int brelan_utils_compare_node_num_zero(ZoltEnc_ptr enc, node_ptr e);
+
+// The value of a constant as the rational constant with the same value.
+node_ptr brelan_utils_num_frac_from_node(ExprMgr_ptr exprs, node_ptr number);
+// The decimal texts of the numerator and denominator of a constant
+// (NUMBER, NUMBER_REAL, NUMBER_FRAC or UMINUS of one; normalised through
+// enc first when it is given), new strings the caller frees: 12.50 gives
+// 1250 over 100, a negative value a numerator with a leading "-". Any other
+// node is an internal error.
+void brelan_utils_get_num_den_from_node(MarvoEnv_ptr env, ZoltEnc_ptr enc, node_ptr number, char** numerator,
+                                        char** denominator);
+double brelan_utils_node_to_double(MarvoEnv_ptr env, ZoltEnc_ptr enc, node_ptr number);
+// The exact value of x as a rational constant (UMINUS of one when x is
+// negative); a value that is not finite is an error of the call.
+node_ptr brelan_utils_double_to_node(MarvoEnv_ptr env, double x);
+node_ptr brelan_utils_divide(ExprMgr_ptr exprs, node_ptr a, node_ptr b);
+// The decimal text of n, a new string.
+char* brelan_utils_int2str(int n);
+
+// The verdict of a property on the output stream ("-- ", the property, the
+// status, with its trace when it has one); bound is the BMC bound an
+// unchecked property was searched to.
+void brelan_utils_print_mc_result(MarvoEnv_ptr env, Prop_ptr prop, int bound);
+// header and the trace with the default plugin, when option
+// counter_examples is set.
+void brelan_utils_print_res_trace(MarvoEnv_ptr env, StreamMgr_ptr streams, Trace_ptr trace, const char* header);
+
+// A synchronisation vector is an Olist of Olists of Pairs (process name,
+// constraint). The copy has new lists and pairs over the same nodes.
+Olist_ptr brelan_utils_copy_sync_vector(Olist_ptr vector);
+void brelan_utils_destroy_sync_vector(Olist_ptr vector);
 
 #endif
