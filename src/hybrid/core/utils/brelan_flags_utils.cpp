@@ -55,8 +55,8 @@ void brelan_flags_utils_declare_flag_for_conjunction(SymbTable_ptr table, SymbLa
   BrelanExprIter_destroy(iter);
 }
 
-void brelan_flags_utils_declare_flag_for_fsm(SymbTable_ptr table, SymbLayer_ptr layer, SexpFsm_ptr fsm,
-                                             hash_ptr map, const char* base_name, int kind) {
+void brelan_flags_utils_declare_flag_for_fsm(SymbTable_ptr table, SymbLayer_ptr layer, SexpFsm_ptr fsm, hash_ptr map,
+                                             const char* base_name, int kind) {
   for (node_ptr e : {SexpFsm_get_init(fsm), SexpFsm_get_trans(fsm), SexpFsm_get_invar(fsm)}) {
     brelan_flags_utils_declare_flag_for_conjunction(table, layer, e, map, base_name, kind);
   }

@@ -22,7 +22,7 @@ void brelan_flags_utils_declare_flag_for_conjunction(SymbTable_ptr table, SymbLa
                                                      hash_ptr map, const char* base_name, int kind);
 // The same over the init, transition and invariant expressions of fsm, in
 // that order.
-void brelan_flags_utils_declare_flag_for_fsm(SymbTable_ptr table, SymbLayer_ptr layer, SexpFsm_ptr fsm,
-                                             hash_ptr map, const char* base_name, int kind);
+void brelan_flags_utils_declare_flag_for_fsm(SymbTable_ptr table, SymbLayer_ptr layer, SexpFsm_ptr fsm, hash_ptr map,
+                                             const char* base_name, int kind);
 
 #endif

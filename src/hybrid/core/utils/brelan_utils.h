@@ -11,6 +11,8 @@
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/trace/Trace.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -108,5 +110,63 @@ void brelan_utils_print_res_trace(MarvoEnv_ptr env, StreamMgr_ptr streams, Trace
 // constraint). The copy has new lists and pairs over the same nodes.
 Olist_ptr brelan_utils_copy_sync_vector(Olist_ptr vector);
 void brelan_utils_destroy_sync_vector(Olist_ptr vector);
+
+// ---- Encodings and the SMT solver ----
+
+// An SMT encoder over bdd_enc with the hybrid layer's solver options
+// (model generation, unsat cores and interpolation as asked); with
+// trace_calls its solver calls are recorded in trace_file.
+ZoltEnc_ptr brelan_utils_new_menc(BddEnc_ptr bdd_enc, bool unsat_cores, bool interpolation, bool trace_calls,
+                                  const char* trace_file);
+// An SMT encoder over new boolean and BDD encodings of the table, every
+// layer not named "*_bool" committed to both.
+ZoltEnc_ptr brelan_utils_create_all_enc(SymbTable_ptr table, bool unsat_cores, bool interpolation, bool trace_calls,
+                                        const char* trace_file);
+// Destroys an encoder made by brelan_utils_create_all_enc and the
+// encodings beneath it, each after its layers are removed.
+void brelan_utils_destroy_all_enc(ZoltEnc_ptr enc);
+// Commits every layer of the table whose name does not end in "_bool"
+// (only those not committed yet when only_absent); removes every layer
+// (only those committed when only_present).
+void brelan_utils_commit_all_st_layers(BaseEnc_ptr enc, SymbTable_ptr table, bool only_absent);
+void brelan_utils_remove_all_st_layers(BaseEnc_ptr enc, SymbTable_ptr table, bool only_present);
+// The environment's boolean, BDD and SMT encodings of layer "model" (each
+// made when missing) with an SMT evaluator for traces; and the layer's
+// removal from the three.
+void brelan_utils_init_encodings(MarvoEnv_ptr env);
+void brelan_utils_deinit_encodings(MarvoEnv_ptr env);
+// Resets the encoder's solver instance.
+void brelan_utils_reset_menc(ZoltEnc_ptr enc);
+// TRUE and the unsat core (or the asserted formulas) of the last check,
+// as timed expressions. A core or list the solver cannot give is an error
+// of the call with the solver's message.
+node_ptr brelan_utils_get_unsat_core(ZoltEnc_ptr enc);
+node_ptr brelan_utils_get_asserted_formulas(ZoltEnc_ptr enc);
+// The same as brelan_utils_get_asserted_formulas, TRUE when there are none.
+node_ptr brelan_utils_get_asserted_expr(ZoltEnc_ptr enc);
+// Writes prefix, the SMT-LIB 1 or 2 text of expr and suffix (either may
+// be null) into file_name; returns a copy of the name the caller frees,
+// or null (with an error message) when the file cannot be written.
+char* brelan_utils_dump_smt_problem(ZoltEnc_ptr enc, node_ptr expr, const char* file_name, bool smtlib1,
+                                    const char* prefix, const char* suffix);
+
+// ---- Files and time ----
+
+// A new empty file base<n>.ext for the first n from 0 that does not exist
+// yet, created exclusively (never through a link); its name, which the
+// caller frees; null when none can be made.
+char* brelan_utils_get_new_file(const char* base, const char* ext);
+// The rest of the stream as a new text the caller frees.
+char* brelan_utils_read_stream(std::FILE* file);
+// Whether text matches the extended regular expression; a pattern that
+// does not compile is an internal error.
+bool brelan_match_pattern(MarvoEnv_ptr env, const char* pattern, const char* text);
+// The process's user CPU time in seconds.
+double brelan_stats_get_time();
+void brelan_stats_start_timer(double* timer);
+// Replaces the start time by the time elapsed since.
+void brelan_stats_stop_timer(double* timer);
+void brelan_stats_print_timer(StreamMgr_ptr streams, const char* label, double seconds);
+void brelan_stats_print_proc(MarvoEnv_ptr env, const char* label, int id, node_ptr name);
 
 #endif

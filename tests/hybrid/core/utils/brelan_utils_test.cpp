@@ -118,7 +118,7 @@ TEST_F(BrelanUtilsTest, RationalConstantsKeepTheirTextsUnreduced) {
     const char* den;
     const char* text;
   } cases[] = {
-      {"-3", "-4", "f'3/4"}, {"3", "-4", "-f'3/4"}, {"-3", "4", "-f'3/4"}, {"6", "8", "f'6/8"},
+      {"-3", "-4", "f'3/4"}, {"3", "-4", "-f'3/4"}, {"-3", "4", "-f'3/4"},  {"6", "8", "f'6/8"},
       {"0", "5", "f'0/1"},   {"-0", "5", "f'0/1"},  {"007", "02", "f'7/2"},
   };
   for (const Case& c : cases) {
@@ -213,8 +213,7 @@ TEST_F(BrelanUtilsTest, VerdictsOfInvariantsAndLtlProperties) {
       {Prop_Invar, Prop_True, "-- invariant x  is true\n"},
       {Prop_Ltl, Prop_True, "-- LTL specification x  is true\n"},
       {Prop_Invar, Prop_False, "-- invariant x  is false.\nThere are no available counter-examples\n"},
-      {Prop_Invar, Prop_Unchecked,
-       "-- invariant x  is unknown\n--  no proof or counter-example found with bound 7\n"},
+      {Prop_Invar, Prop_Unchecked, "-- invariant x  is unknown\n--  no proof or counter-example found with bound 7\n"},
   };
   // The property prints with a blank after it, hence two before "is".
   for (const Case& c : cases) {
@@ -259,8 +258,9 @@ TEST_F(BrelanUtilsTest, FlagsAreFreshBooleansOfTheirKind) {
   EXPECT_TRUE(SymbTable_is_symbol_frozen_var(st, b));
   EXPECT_TRUE(SymbTable_is_symbol_input_var(st, c));
   EXPECT_TRUE(SymbTable_is_symbol_bool_var(st, a));
-  EXPECT_NE(report_of([&] { brelan_flags_utils_declare_flag_with_name(st, layer, "FLAG", DEFINE); })
-                .find("is not a correct variable type"),
+  EXPECT_NE(report_of([&] {
+              brelan_flags_utils_declare_flag_with_name(st, layer, "FLAG", DEFINE);
+            }).find("is not a correct variable type"),
             std::string::npos);
 }
 
@@ -285,8 +285,9 @@ TEST_F(BrelanUtilsTest, ADuplicateMatrixInsertionIsFatal) {
                                                atom_named("c"));
             }),
             "Duplicate insertion in matrix indexes.\n (p1,p2): (p, q) EVENT {a, c}\n");
-  EXPECT_NE(report_of([&] { brelan_error_unknown_sync_type(errmgr, atom_named("p")); })
-                .find("Unknown type of syncronization: 165!"),
+  EXPECT_NE(report_of([&] {
+              brelan_error_unknown_sync_type(errmgr, atom_named("p"));
+            }).find("Unknown type of syncronization: 165!"),
             std::string::npos);
 }
 
