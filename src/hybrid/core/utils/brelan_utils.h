@@ -11,7 +11,13 @@
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/enc/BaseEnc.h"
+#include "checker/core/prob/prop/PropDb.h"
+#include "checker/core/set/set.h"
+#include "checker/core/utils/NodeList.h"
+#include "checker/core/utils/assoc.h"
 #include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/trace/Trace.h"
@@ -110,6 +116,54 @@ void brelan_utils_print_res_trace(MarvoEnv_ptr env, StreamMgr_ptr streams, Trace
 // constraint). The copy has new lists and pairs over the same nodes.
 Olist_ptr brelan_utils_copy_sync_vector(Olist_ptr vector);
 void brelan_utils_destroy_sync_vector(Olist_ptr vector);
+
+// ---- Symbols and formulas ----
+
+// Whether the variable is a state variable; for a variable array, whether
+// its first element (recursively) is.
+bool brelan_utils_var_needs_fc(SymbTable_ptr table, node_ptr var);
+// The type of the variable, or of the first element of a variable array
+// (recursively).
+SymbType_ptr brelan_utils_get_innermost_type(SymbTable_ptr table, node_ptr var);
+// Whether some member of the set is a variable whose type pred accepts.
+bool brelan_utils_set_has_vars_of_type(SymbTable_ptr table, Set_t set, bool (*pred)(const SymbType_ptr type));
+// Appends to out every element name array[i] of a variable array, lower
+// to upper bound, nested arrays expanded.
+void brelan_utils_expand_array(SymbTable_ptr table, node_ptr array, NodeList_ptr out);
+// The frame condition of var: next(var) <-> var for a boolean, next(var) =
+// var for the other scalar kinds, the conjunction of its elements' for a
+// variable array. The type is that of context.var when contextualise is
+// set. A word of width 1 and any other type are internal errors.
+node_ptr brelan_utils_create_fc(node_ptr var, node_ptr context, bool contextualise, SymbTable_ptr table);
+// The conjunction of the frame conditions of the set; with a guard,
+// guard -> conjunction unless the conjunction is TRUE.
+node_ptr brelan_utils_create_fc_from_set(node_ptr context, bool contextualise, SymbTable_ptr table, Set_t set,
+                                         node_ptr guard);
+// Over the variables of the set, the conjunction of the equalities of the
+// variable at time a and at time b.
+node_ptr brelan_utils_encode_var_eq_set(MarvoEnv_ptr env, Set_t set, int time_a, int time_b);
+// FALSE or (expr = v) for every member v, in set order.
+node_ptr brelan_utils_gen_disj_eq_var(MarvoEnv_ptr env, node_ptr expr, Set_t set);
+// expr with every atomic sub-expression that is a key of table replaced by
+// its value; expr itself when there is nothing to replace.
+node_ptr brelan_utils_replace_expr(MarvoEnv_ptr env, node_ptr expr, hash_ptr table);
+// expr with ATTIME(e, t) renumbered to ATTIME(e, m - 1), m the map's value
+// for t + 1, where m - 1 is not negative.
+node_ptr brelan_utils_retime_expr(MarvoEnv_ptr env, node_ptr expr, hash_ptr time_map);
+// expr with the names in context put at time depth (one more under each
+// next, which then goes).
+node_ptr brelan_utils_expr_attime_context(MarvoEnv_ptr env, node_ptr expr, node_ptr context, int depth);
+// a1 -> (a2 -> ... -> r) as the conjunction over the conjuncts c of r of
+// (a1 & a2 & ...) -> c; any other expression unchanged.
+node_ptr brelan_utils_push_implications(MarvoEnv_ptr env, node_ptr expr);
+// Every normalised element of the cons list entered in table with value 1.
+void brelan_utils_add_cont_var_hash(MarvoEnv_ptr env, hash_ptr table, node_ptr list);
+// A new flat hierarchy on the same table sharing INIT, INVAR, TRANS, the
+// input and the assignments.
+FlatHierarchy_ptr brelan_utils_copy_hierarchy(FlatHierarchy_ptr hierarchy);
+// The accessor's properties, in database order, in front of the
+// hierarchy's LTLSPEC, INVARSPEC and SPEC lists.
+void brelan_utils_copy_prop_to_hierarchy(MarvoEnv_ptr env, PropDbAccessor_ptr db, FlatHierarchy_ptr hierarchy);
 
 // ---- Encodings and the SMT solver ----
 

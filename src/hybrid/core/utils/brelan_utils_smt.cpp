@@ -55,8 +55,8 @@ node_ptr conjoin_terms(ZoltEnc_ptr enc, zolt_term* terms, std::size_t n) {
 
 [[noreturn]] void core_failure(ZoltEnc_ptr enc) {
   const char* message = zolt_last_error_message(ZoltEnc_get_environment(enc));
-  ErrorMgr_rpterr(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(enc)),
-                  "An error occured while computing the unsat core: %s\n", message != nullptr ? message : "");
+  ErrorMgr_rpterr(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(enc)), "An error occured while computing the unsat core: %s\n",
+                  message != nullptr ? message : "");
 }
 
 }  // namespace
