@@ -14,6 +14,7 @@
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/enc/BaseEnc.h"
+#include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/prob/prop/PropDb.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/NodeList.h"
@@ -164,6 +165,38 @@ FlatHierarchy_ptr brelan_utils_copy_hierarchy(FlatHierarchy_ptr hierarchy);
 // The accessor's properties, in database order, in front of the
 // hierarchy's LTLSPEC, INVARSPEC and SPEC lists.
 void brelan_utils_copy_prop_to_hierarchy(MarvoEnv_ptr env, PropDbAccessor_ptr db, FlatHierarchy_ptr hierarchy);
+
+// An enumeration type of the values of a SCALAR node, each value declared
+// a constant of layer "model" when the table has no such constant yet.
+SymbType_ptr brelan_utils_create_scalar_type(SymbTable_ptr table, node_ptr enumeration);
+// Whether expr, flattened in context and wrapped as a statement of the
+// given kind (LTLSPEC, INVARSPEC, SPEC, ...), is well typed.
+bool brelan_utils_type_check(SymbTable_ptr table, node_ptr expr, node_ptr context, int kind);
+// Declares every function of the table in the layer, with its context and
+// a copy of its type.
+void brelan_utils_copy_functions(SymbTable_ptr table, SymbLayer_ptr layer);
+// expr with its equivalences inlined.
+node_ptr brelan_utils_inline_expr(SymbTable_ptr table, node_ptr expr);
+// The encoder's bit-masked untimed normal form of expr, inlined.
+node_ptr brelan_utils_inline_untimed_expr_with_bits(ZoltEnc_ptr enc, node_ptr expr);
+// expr with the equalities between a variable that has an entry in domains
+// (a Set of allowed values) and a constant outside that set made FALSE.
+node_ptr brelan_utils_simplify_formula(SymbTable_ptr table, hash_ptr domains, node_ptr expr);
+// Adds to the hierarchy's variable set the constants and variables its
+// INIT, INVAR and TRANS use, the left-hand variables of the assignments of
+// its first context, and the members of set (may be empty).
+void brelan_utils_declare_hierarchy_vars(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, Set_t set);
+// Writes the FSM as a flat model over the named layers (null-terminated),
+// with the accessor's properties when one is given.
+void brelan_utils_print_sexpfsm_with_properties(MarvoEnv_ptr env, SymbTable_ptr table, const char** layer_names,
+                                                SexpFsm_ptr fsm, std::FILE* file, PropDbAccessor_ptr db);
+// The same over every layer of the FSM's table, without properties.
+void brelan_utils_print_sexpfsm(SexpFsm_ptr fsm, std::FILE* file);
+// The index of a new property of the kind added through the accessor, or
+// -1; an ill-typed property without a kind is reported on the error
+// stream.
+int brelan_utils_prop_db_create_and_add(MarvoEnv_ptr env, PropDbAccessor_ptr db, SymbTable_ptr table, node_ptr expr,
+                                        PropType kind);
 
 // ---- Encodings and the SMT solver ----
 

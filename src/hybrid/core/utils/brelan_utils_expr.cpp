@@ -7,6 +7,12 @@
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
+#include "checker/core/compile/dependency/FormulaDependency.h"
+#include "checker/core/compile/symb_table/SymbCache.h"
+#include "checker/core/compile/type_checking/TypeChecker.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/OStream.h"
+#include "checker/core/wff/SexpInliner.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/prob/ProblemDb.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -17,8 +23,7 @@
 namespace {
 
 node_ptr array_element(MarvoEnv_ptr env, node_ptr array, int index) {
-  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ARRAY, array,
-                           ExprMgr_number(MarvoEnv_get_expr_mgr(env), index));
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ARRAY, array, ExprMgr_number(MarvoEnv_get_expr_mgr(env), index));
 }
 
 // The leaf kinds that replacing looks up and never descends into.
@@ -107,8 +112,8 @@ node_ptr brelan_utils_create_fc(node_ptr var, node_ptr context, bool contextuali
     SymbType_ptr type = SymbTable_get_variable_array_type(table, name);
     node_ptr result = ExprMgr_true(exprs);
     for (int i = SymbType_get_array_lower_bound(type); i <= SymbType_get_array_upper_bound(type); ++i) {
-      result = ExprMgr_and(exprs, brelan_utils_create_fc(array_element(env, var, i), context, contextualise, table),
-                           result);
+      result =
+          ExprMgr_and(exprs, brelan_utils_create_fc(array_element(env, var, i), context, contextualise, table), result);
     }
     return result;
   }
@@ -289,18 +294,202 @@ void brelan_utils_copy_prop_to_hierarchy(MarvoEnv_ptr env, PropDbAccessor_ptr db
     switch (Prop_get_type(prop)) {
       case Prop_Ltl:
         FlatHierarchy_set_ltlspec(hierarchy, NodeMgr_cons(nodes, NodeMgr_find_node(nodes, LTLSPEC, formula, name),
-                                                  FlatHierarchy_get_ltlspec(hierarchy)));
+                                                          FlatHierarchy_get_ltlspec(hierarchy)));
         break;
       case Prop_Invar:
         FlatHierarchy_set_invarspec(hierarchy, NodeMgr_cons(nodes, NodeMgr_find_node(nodes, INVARSPEC, formula, name),
-                                                    FlatHierarchy_get_invarspec(hierarchy)));
+                                                            FlatHierarchy_get_invarspec(hierarchy)));
         break;
       case Prop_Ctl:
         FlatHierarchy_set_spec(hierarchy, NodeMgr_cons(nodes, NodeMgr_find_node(nodes, SPEC, formula, name),
-                                               FlatHierarchy_get_spec(hierarchy)));
+                                                       FlatHierarchy_get_spec(hierarchy)));
         break;
       default:
         error_unreachable_code();
     }
   }
+}
+
+SymbType_ptr brelan_utils_create_scalar_type(SymbTable_ptr table, node_ptr enumeration) {
+  MarvoEnv_ptr env = SymbTable_get_environment(table);
+  node_ptr values = car(enumeration);
+  SymbLayer_ptr model = SymbTable_get_layer(table, "model");
+  for (node_ptr l = values; l != Nil && model != nullptr; l = cdr(l)) {
+    if (!SymbTable_is_symbol_constant(table, car(l))) SymbLayer_declare_constant(model, car(l));
+  }
+  return SymbType_create(env, TAG_ENUM, values);
+}
+
+bool brelan_utils_type_check(SymbTable_ptr table, node_ptr expr, node_ptr context, int kind) {
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(SymbTable_get_environment(table));
+  node_ptr flat = Compile_FlattenSexp(table, expr, context);
+  return TypeChecker_is_specification_wellformed(SymbTable_get_type_checker(table),
+                                                 NodeMgr_find_node(nodes, kind, flat, Nil));
+}
+
+void brelan_utils_copy_functions(SymbTable_ptr table, SymbLayer_ptr layer) {
+  std::vector<node_ptr> functions;
+  SymbTableIter iter;
+  for (SymbTable_gen_iter(table, &iter, STT_FUNCTION); !SymbTable_iter_is_end(table, &iter);
+       SymbTable_iter_next(table, &iter)) {
+    functions.push_back(SymbTable_iter_get_symbol(table, &iter));
+  }
+  // Declared after the walk: the layer may belong to the table walked.
+  for (node_ptr f : functions) {
+    if (SymbLayer_is_symbol_in_layer(layer, f)) continue;
+    SymbLayer_declare_function(layer, f, SymbTable_get_function_context(table, f),
+                               SymbType_copy(SymbTable_get_function_type(table, f)));
+  }
+}
+
+node_ptr brelan_utils_inline_expr(SymbTable_ptr table, node_ptr expr) {
+  SexpInliner_ptr inliner = SexpInliner_create(table, 0);
+  InlineRes_ptr res = SexpInliner_inline(inliner, expr, nullptr);
+  node_ptr result = InlineRes_get_result(res);
+  InlineRes_destroy(res);
+  SexpInliner_destroy(inliner);
+  return result;
+}
+
+node_ptr brelan_utils_inline_untimed_expr_with_bits(ZoltEnc_ptr enc, node_ptr expr) {
+  node_ptr masked = ZoltEnc_get_expr_with_mask(enc, ZoltEnc_expr_to_untimed_expr(enc, expr));
+  return brelan_utils_inline_expr(BaseEnc_get_symb_table(BASE_ENC(enc)), masked);
+}
+
+node_ptr brelan_utils_simplify_formula(SymbTable_ptr table, hash_ptr domains, node_ptr expr) {
+  if (expr == Nil) return Nil;
+  MarvoEnv_ptr env = SymbTable_get_environment(table);
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  MasterNormalizer_ptr normalizer = MarvoEnv_get_normalizer(env);
+  const int kind = node_get_type(expr);
+  switch (kind) {
+    case FAILURE:
+    case FALSE:
+    case TRUE:
+    case ATOM:
+    case NUMBER:
+    case DOT:
+    case ARRAY:
+    case BIT:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case WORDARRAY:
+    case UWCONST:
+    case SWCONST:
+      return expr;
+    case EBF:
+    case ABF:
+    case EBG:
+    case ABG:
+    case EBU:
+    case ABU:
+      return ExprMgr_resolve(exprs, table, kind, brelan_utils_simplify_formula(table, domains, car(expr)), cdr(expr));
+    case EQUAL: {
+      auto is_symbol = [&](node_ptr n) { return n != Nil && node_get_type(n) == DOT; };
+      auto is_const = [&](node_ptr n) { return n != Nil && SymbTable_is_symbol_constant(table, n); };
+      node_ptr symbol = Nil, value = Nil;
+      if (is_symbol(cdr(expr)) && is_const(car(expr))) {
+        symbol = cdr(expr);
+        value = car(expr);
+      } else if (is_symbol(car(expr)) && is_const(cdr(expr))) {
+        symbol = car(expr);
+        value = cdr(expr);
+      }
+      if (symbol == Nil || !SymbTable_is_symbol_var(table, symbol)) return expr;
+      Set_t allowed = static_cast<Set_t>(find_assoc(domains, symbol));
+      if (allowed == nullptr) return expr;
+      if (SymbTable_is_symbol_bool_var(table, symbol)) {
+        const bool is_zero = node_get_type(value) == NUMBER && node_get_int(value) == 0;
+        value = is_zero ? ExprMgr_false(exprs) : ExprMgr_true(exprs);
+      } else {
+        value = MasterNormalizer_normalize_node(normalizer, value);
+      }
+      return Set_IsMember(allowed, value) ? expr : ExprMgr_false(exprs);
+    }
+    default:
+      return ExprMgr_resolve(exprs, table, kind, brelan_utils_simplify_formula(table, domains, car(expr)),
+                             brelan_utils_simplify_formula(table, domains, cdr(expr)));
+  }
+}
+
+void brelan_utils_declare_hierarchy_vars(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, Set_t set) {
+  SymbTable_ptr table = FlatHierarchy_get_symb_table(hierarchy);
+  (void)env;
+  Set_t deps = Set_MakeEmpty();
+  for (node_ptr section :
+       {FlatHierarchy_get_init(hierarchy), FlatHierarchy_get_invar(hierarchy), FlatHierarchy_get_trans(hierarchy)}) {
+    Set_t used = Formula_GetDependenciesByType(table, section, Nil, STT_CONSTANT | STT_VAR, false);
+    deps = Set_Union(deps, used);
+    Set_ReleaseSet(used);
+  }
+  node_ptr assign = FlatHierarchy_get_assign(hierarchy);
+  if (assign != Nil && car(assign) != Nil) {
+    // The assignments of the first context: an AND tree of EQDEF nodes.
+    std::vector<node_ptr> todo{cdr(car(assign))};
+    while (!todo.empty()) {
+      node_ptr a = todo.back();
+      todo.pop_back();
+      if (a == Nil) continue;
+      if (node_get_type(a) == AND || node_get_type(a) == CONS) {
+        todo.push_back(cdr(a));
+        todo.push_back(car(a));
+        continue;
+      }
+      if (node_get_type(a) != EQDEF) continue;
+      node_ptr lhs = car(a);
+      if (node_get_type(lhs) == NEXT || node_get_type(lhs) == SMALLINIT) lhs = car(lhs);
+      deps = Set_AddMember(deps, lhs);
+    }
+  }
+  deps = Set_Union(deps, set);
+  for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    FlatHierarchy_add_var(hierarchy, static_cast<node_ptr>(Set_GetMember(deps, it)));
+  }
+  Set_ReleaseSet(deps);
+}
+
+void brelan_utils_print_sexpfsm_with_properties(MarvoEnv_ptr env, SymbTable_ptr table, const char** layer_names,
+                                                SexpFsm_ptr fsm, std::FILE* file, PropDbAccessor_ptr db) {
+  FlatHierarchy_ptr hierarchy = SexpFsm_get_hierarchy(fsm);
+  if (db == nullptr) {
+    Compile_WriteFlattenModel(env, file, table, layer_names, "MODULE main", hierarchy, false);
+    return;
+  }
+  FlatHierarchy_ptr copy = brelan_utils_copy_hierarchy(hierarchy);
+  brelan_utils_copy_prop_to_hierarchy(env, db, copy);
+  Compile_WriteFlattenModel(env, file, table, layer_names, "MODULE main", copy, false);
+  FlatHierarchy_destroy(copy);
+}
+
+void brelan_utils_print_sexpfsm(SexpFsm_ptr fsm, std::FILE* file) {
+  SymbTable_ptr table = SexpFsm_get_symb_table(fsm);
+  std::vector<std::string> names;
+  NodeList_ptr layers = SymbTable_get_layers(table);
+  ListIter iter;
+  NODE_LIST_FOREACH(layers, iter) {
+    names.emplace_back(SymbLayer_get_name(static_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, iter))));
+  }
+  std::vector<const char*> layer_names;
+  for (const std::string& n : names) layer_names.push_back(n.c_str());
+  layer_names.push_back(nullptr);
+  brelan_utils_print_sexpfsm_with_properties(SymbTable_get_environment(table), table, layer_names.data(), fsm, file,
+                                             nullptr);
+}
+
+int brelan_utils_prop_db_create_and_add(MarvoEnv_ptr env, PropDbAccessor_ptr db, SymbTable_ptr table, node_ptr expr,
+                                        PropType kind) {
+  if (kind != Prop_NoType) return PropDbAccessor_prop_create_and_add(db, table, expr, kind);
+  Prop_ptr prop = Prop_create_partial(env, expr, Prop_NoType);
+  if (TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(table), expr, Nil)) {
+    return PropDbAccessor_add(db, prop);
+  }
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  StreamMgr_print_error(streams, "ERROR: Property \"");
+  Prop_print(prop, StreamMgr_get_error_ostream(streams), get_prop_print_method(OptsHandler_get_instance(env)));
+  StreamMgr_print_error(streams, "\b\" is not correct or not well typed.\n");
+  Prop_destroy(prop);
+  return -1;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "extension/core/zoltrix/tavox.h"
 #include "extension/core/zoltrix/zolt_enc_fixture.h"
@@ -51,8 +52,9 @@ TEST_F(BrelanUtilsExprTest, FrameConditionsOfEachKindOfVariable) {
   for (const char* element : {"next(a[0]) <-> a[0]", "next(a[1]) <-> a[1]", "next(a[2]) <-> a[2]"}) {
     EXPECT_NE(array.find(element), std::string::npos) << array;
   }
-  EXPECT_NE(report_of([&] { brelan_utils_create_fc(var("w1"), Nil, false, st); })
-                .find("brelan_process_network_create_fc: found word_1 as state variable type!"),
+  EXPECT_NE(report_of([&] {
+              brelan_utils_create_fc(var("w1"), Nil, false, st);
+            }).find("brelan_process_network_create_fc: found word_1 as state variable type!"),
             std::string::npos);
   Set_t vars = set_of({var("b"), var("n")});
   node_ptr conj = brelan_utils_create_fc_from_set(Nil, false, st, vars, Nil);
@@ -72,7 +74,9 @@ TEST_F(BrelanUtilsExprTest, ArraysAndTheirElements) {
   brelan_utils_expand_array(st, var("a"), elements);
   std::vector<std::string> names;
   ListIter it;
-  NODE_LIST_FOREACH(elements, it) { names.push_back(text_of(static_cast<node_ptr>(NodeList_get_elem_at(elements, it)))); }
+  NODE_LIST_FOREACH(elements, it) {
+    names.push_back(text_of(static_cast<node_ptr>(NodeList_get_elem_at(elements, it))));
+  }
   EXPECT_EQ(names, (std::vector<std::string>{"a[0]", "a[1]", "a[2]"}));
   NodeList_destroy(elements);
   Set_t vars = set_of({var("n"), var("b")});
@@ -138,6 +142,59 @@ TEST_F(BrelanUtilsExprTest, PropertiesGoToTheHierarchyInDatabaseOrder) {
   ASSERT_NE(FlatHierarchy_get_invarspec(fh), Nil);
   EXPECT_EQ(node_get_type(car(FlatHierarchy_get_invarspec(fh))), INVARSPEC);
   FlatHierarchy_destroy(fh);
+}
+
+TEST_F(BrelanUtilsExprTest, TypesOfFormulasAndScalarTypes) {
+  EXPECT_TRUE(brelan_utils_type_check(st, var("b & n = 1"), Nil, LTLSPEC));
+  EXPECT_FALSE(brelan_utils_type_check(st, op(AND, var("b"), var("n")), Nil, INVARSPEC));
+  node_ptr values = NodeMgr_cons(nodes, atom_named("on"), NodeMgr_cons(nodes, atom_named("off"), Nil));
+  SymbType_ptr type = brelan_utils_create_scalar_type(st, op(SCALAR, values));
+  EXPECT_TRUE(SymbType_is_enum(type));
+  EXPECT_TRUE(SymbTable_is_symbol_constant(st, atom_named("on")));
+  EXPECT_TRUE(SymbTable_is_symbol_constant(st, atom_named("off")));
+  SymbType_destroy(type);
+}
+
+TEST_F(BrelanUtilsExprTest, EqualitiesOutsideADomainBecomeFalse) {
+  hash_ptr domains = new_assoc();
+  Set_t allowed = Set_AddMember(Set_MakeSingleton(ExprMgr_number(em, 0)), ExprMgr_number(em, 1));
+  insert_assoc(domains, var("n"), allowed);
+  EXPECT_EQ(brelan_utils_simplify_formula(st, domains, var("n = 3")), ExprMgr_false(em));
+  node_ptr kept = var("n = 1");
+  // An equality the domain allows is the very same node.
+  EXPECT_EQ(brelan_utils_simplify_formula(st, domains, kept), kept);
+  // FALSE is folded away by the simplifying builder.
+  EXPECT_EQ(brelan_utils_simplify_formula(st, domains, op(OR, var("n = 3"), var("b"))), var("b"));
+  Set_ReleaseSet(allowed);
+  free_assoc(domains);
+}
+
+TEST_F(BrelanUtilsExprTest, HierarchyVariablesFlatModelsAndNewProperties) {
+  FlatHierarchy_ptr fh = brelan_utils_copy_hierarchy(MarvoEnv_get_flat_hierarchy(env));
+  FlatHierarchy_set_trans(fh, var("next(b) = b & n = 1"));
+  Set_t extra = Set_MakeSingleton(var("u"));
+  brelan_utils_declare_hierarchy_vars(env, fh, extra);
+  Set_t vars = FlatHierarchy_get_vars(fh);
+  for (const char* name : {"b", "n", "u"}) EXPECT_TRUE(Set_IsMember(vars, var(name))) << name;
+  Set_ReleaseSet(extra);
+
+  SexpFsm_ptr fsm = SexpFsm_create(fh, vars);
+  std::FILE* file = std::tmpfile();
+  brelan_utils_print_sexpfsm(fsm, file);
+  std::rewind(file);
+  char* text = brelan_utils_read_stream(file);
+  std::fclose(file);
+  EXPECT_NE(std::string(text).find("MODULE main"), std::string::npos) << text;
+  EXPECT_NE(std::string(text).find("next(b)"), std::string::npos) << text;
+  MMfree(text);
+  SexpFsm_destroy(fsm);
+  FlatHierarchy_destroy(fh);
+
+  PropDbAccessor_ptr db = MarvoEnv_get_prop_db(env);
+  EXPECT_GE(brelan_utils_prop_db_create_and_add(env, db, st, var("b"), Prop_NoType), 0);
+  err_text();
+  EXPECT_EQ(brelan_utils_prop_db_create_and_add(env, db, st, op(AND, var("b"), var("n")), Prop_NoType), -1);
+  EXPECT_NE(err_text().find("\b\" is not correct or not well typed.\n"), std::string::npos);
 }
 
 }  // namespace
