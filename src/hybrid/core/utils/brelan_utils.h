@@ -198,6 +198,16 @@ void brelan_utils_print_sexpfsm(SexpFsm_ptr fsm, std::FILE* file);
 int brelan_utils_prop_db_create_and_add(MarvoEnv_ptr env, PropDbAccessor_ptr db, SymbTable_ptr table, node_ptr expr,
                                         PropType kind);
 
+// expr with every comparison l OP r rewritten as n OP 0, where n/d is the
+// fraction form of l - r and d a constant (normalised through enc); n is
+// negated when d is negative, so the comparison keeps its truth value.
+// allow_var_denominators asks for what is not handled (an internal error);
+// a denominator that is not constant, arithmetic outside a comparison and
+// unknown kinds are internal errors; a zero denominator is an error of the
+// call.
+node_ptr brelan_utils_normalize_denominator(MarvoEnv_ptr env, ZoltEnc_ptr enc, node_ptr expr,
+                                            bool allow_var_denominators);
+
 // ---- Encodings and the SMT solver ----
 
 // An SMT encoder over bdd_enc with the hybrid layer's solver options
