@@ -95,8 +95,8 @@ class DenominatorNormaliser {
     const int kind = magnitude != Nil ? node_get_type(magnitude) : 0;
     if (kind != NUMBER && kind != NUMBER_FRAC && kind != NUMBER_REAL) {
       if (allow_var_) {
-        ErrorMgr_internal_error(errors_, "%s:%d:%s: Variable in the denominator are not currently handled!\n",
-                                __FILE__, __LINE__, __func__);
+        ErrorMgr_internal_error(errors_, "%s:%d:%s: Variable in the denominator are not currently handled!\n", __FILE__,
+                                __LINE__, __func__);
       }
       ErrorMgr_internal_error(errors_, "%s:%d:%s: Variable in the denominator!\n", __FILE__, __LINE__, __func__);
     }

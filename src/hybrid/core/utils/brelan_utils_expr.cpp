@@ -362,24 +362,9 @@ node_ptr brelan_utils_simplify_formula(SymbTable_ptr table, hash_ptr domains, no
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   MasterNormalizer_ptr normalizer = MarvoEnv_get_normalizer(env);
   const int kind = node_get_type(expr);
+  // The atoms stay; a timed expression is looked into.
+  if (kind != ATTIME && is_replace_leaf(kind)) return expr;
   switch (kind) {
-    case FAILURE:
-    case FALSE:
-    case TRUE:
-    case ATOM:
-    case NUMBER:
-    case DOT:
-    case ARRAY:
-    case BIT:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case WORDARRAY:
-    case UWCONST:
-    case SWCONST:
-      return expr;
     case EBF:
     case ABF:
     case EBG:

@@ -10,32 +10,17 @@
 #include <string>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
-#include "extension/core/zoltrix/tavox.h"
-#include "extension/core/zoltrix/zolt_enc_fixture.h"
+#include "hybrid/core/utils/brelan_utils_fixture.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "teld_test_exact.h"
 
 namespace {
 
-class BrelanDenominatorTest : public ZoltEncTest {
+class BrelanDenominatorTest : public BrelanUtilsFixture {
  protected:
   void SetUp() override {
-    ZoltEncTest::SetUp();
-    Tavox_Init(env);
+    BrelanUtilsFixture::SetUp();
     setup("MODULE main\nVAR b : boolean;\n i : integer;\n");
-  }
-  void TearDown() override {
-    if (zenc != nullptr) ZoltEnc_destroy(zenc);
-    zenc = nullptr;
-    Tavox_Quit(env);
-    ZoltEncTest::TearDown();
-  }
-  template <typename Body>
-  std::string report_of(Body body) {
-    err_text();
-    const bool ok = ErrorMgr_protect(errmgr, body);
-    const std::string text = err_text();
-    return ok ? "<no report>" : text;
   }
   node_ptr op(int kind, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nodes, kind, l, r); }
   node_ptr constant(std::mt19937& rng) {
@@ -102,7 +87,8 @@ TEST_F(BrelanDenominatorTest, ComparisonsKeepTheirTruthOverACommonDenominator) {
       y.canonicalize();
       if (v % 4 == 0) y = x;
       const std::map<std::string, mpq_class> values{{"x", x}, {"y", y}};
-      const bool before = holds(node_get_type(cmp), exact_test::eval(car(cmp), values), exact_test::eval(cdr(cmp), values));
+      const bool before =
+          holds(node_get_type(cmp), exact_test::eval(car(cmp), values), exact_test::eval(cdr(cmp), values));
       const bool after = holds(node_get_type(normal), exact_test::eval(car(normal), values), 0);
       EXPECT_EQ(before, after) << "x=" << x << " y=" << y << " normal " << text_of(normal);
     }
@@ -118,11 +104,13 @@ TEST_F(BrelanDenominatorTest, ConnectivesAreWalkedAndFaultsReported) {
   const std::string var_den =
       report_of([&] { brelan_utils_normalize_denominator(env, zenc, op(LT, op(DIVIDE, x, i), x), false); });
   EXPECT_NE(var_den.find("Variable in the denominator!"), std::string::npos) << var_den;
-  EXPECT_NE(report_of([&] { brelan_utils_normalize_denominator(env, zenc, op(LT, op(DIVIDE, x, i), x), true); })
-                .find("Variable in the denominator are not currently handled!"),
+  EXPECT_NE(report_of([&] {
+              brelan_utils_normalize_denominator(env, zenc, op(LT, op(DIVIDE, x, i), x), true);
+            }).find("Variable in the denominator are not currently handled!"),
             std::string::npos);
-  EXPECT_NE(report_of([&] { brelan_utils_normalize_denominator(env, zenc, op(PLUS, x, x), false); })
-                .find("Unexpected node type 207"),
+  EXPECT_NE(report_of([&] {
+              brelan_utils_normalize_denominator(env, zenc, op(PLUS, x, x), false);
+            }).find("Unexpected node type 207"),
             std::string::npos);
   EXPECT_NE(report_of([&] {
               brelan_utils_normalize_denominator(env, zenc, op(LT, op(DIVIDE, x, ExprMgr_number(em, 0)), x), false);

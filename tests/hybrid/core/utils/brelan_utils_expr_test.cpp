@@ -9,31 +9,18 @@
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
-#include "extension/core/zoltrix/tavox.h"
-#include "extension/core/zoltrix/zolt_enc_fixture.h"
+#include "hybrid/core/utils/brelan_utils_fixture.h"
 #include "hybrid/core/utils/brelan_utils.h"
 
 namespace {
 
-class BrelanUtilsExprTest : public ZoltEncTest {
+class BrelanUtilsExprTest : public BrelanUtilsFixture {
  protected:
   void SetUp() override {
-    ZoltEncTest::SetUp();
-    Tavox_Init(env);
+    BrelanUtilsFixture::SetUp();
     build(
         "MODULE main\nVAR b : boolean;\n a : array 0..2 of boolean;\n n : 0..3;\n"
         " w1 : unsigned word[1];\n IVAR u : boolean;\n");
-  }
-  void TearDown() override {
-    Tavox_Quit(env);
-    ZoltEncTest::TearDown();
-  }
-  template <typename Body>
-  std::string report_of(Body body) {
-    err_text();
-    const bool ok = ErrorMgr_protect(errmgr, body);
-    const std::string text = err_text();
-    return ok ? "<no report>" : text;
   }
   node_ptr var(const char* name) { return expr(name); }
   Set_t set_of(std::vector<node_ptr> members) {

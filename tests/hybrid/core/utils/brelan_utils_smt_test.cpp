@@ -13,8 +13,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
-#include "extension/core/zoltrix/tavox.h"
-#include "extension/core/zoltrix/zolt_enc_fixture.h"
+#include "hybrid/core/utils/brelan_utils_fixture.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "teld_test_tmpdir.h"
 
@@ -22,25 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BrelanUtilsSmtTest : public ZoltEncTest {
+class BrelanUtilsSmtTest : public BrelanUtilsFixture {
  protected:
   void SetUp() override {
-    ZoltEncTest::SetUp();
-    Tavox_Init(env);
+    BrelanUtilsFixture::SetUp();
     build("MODULE main\nVAR a : integer;\n b : integer;\n c : integer;\n p : boolean;\n");
   }
   void TearDown() override {
     if (menc != nullptr) brelan_utils_destroy_all_enc(menc);
     menc = nullptr;
-    Tavox_Quit(env);
-    ZoltEncTest::TearDown();
-  }
-  template <typename Body>
-  std::string report_of(Body body) {
-    err_text();
-    const bool ok = ErrorMgr_protect(errmgr, body);
-    const std::string text = err_text();
-    return ok ? "<no report>" : text;
+    BrelanUtilsFixture::TearDown();
   }
   int model_encodings() { return SymbLayer_get_committed_encodings_num(SymbTable_get_layer(st, "model")); }
   // A random linear constraint over a, b and c, or a boolean combination.

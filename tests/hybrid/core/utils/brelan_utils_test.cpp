@@ -14,8 +14,7 @@
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/Pair.h"
-#include "extension/core/zoltrix/tavox.h"
-#include "extension/core/zoltrix/zolt_enc_fixture.h"
+#include "hybrid/core/utils/brelan_utils_fixture.h"
 #include "hybrid/core/utils/brelan_env_utils.h"
 #include "hybrid/core/utils/brelan_flags_utils.h"
 #include "teld_test_exact.h"
@@ -25,25 +24,11 @@ namespace {
 using exact_test::atom_name;
 using exact_test::name_text;
 
-class BrelanUtilsTest : public ZoltEncTest {
+class BrelanUtilsTest : public BrelanUtilsFixture {
  protected:
   void SetUp() override {
-    ZoltEncTest::SetUp();
-    Tavox_Init(env);
+    BrelanUtilsFixture::SetUp();
     setup("MODULE main\nVAR x : boolean;\n x1 : boolean;\n p : 0..3;\n");
-  }
-  void TearDown() override {
-    if (zenc != nullptr) ZoltEnc_destroy(zenc);
-    zenc = nullptr;
-    Tavox_Quit(env);
-    ZoltEncTest::TearDown();
-  }
-  template <typename Body>
-  std::string report_of(Body body) {
-    err_text();
-    const bool ok = ErrorMgr_protect(errmgr, body);
-    const std::string text = err_text();
-    return ok ? "<no report>" : text;
   }
   // The exact value of a rational constant (UMINUS of one for a negative).
   static mpq_class value(node_ptr e) { return exact_test::eval(e, {}); }
