@@ -21,6 +21,7 @@
 #include "checker/core/utils/Pair.h"
 #include "extension/core/zoltrix/tavox.h"
 #include "hybrid/core/brelan.h"
+#include "hybrid/core/utils/brelan_utils.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ class BrelanEnvUtilsTest : public ::testing::Test {
 
 TEST_F(BrelanEnvUtilsTest, ANewEnvironmentHasItsOwnRecordAndTheOptions) {
   OptsHandler_set_option_value(OptsHandler_get_instance(first), "bmc_length", "17");
+  brelan_utils_set_stutter_event_value(first, "__brelan_stutter__");
   cmp_struct_ptr record = nullptr;
   MarvoEnv_ptr second = brelan_env_utils_create(first, &record);
   ASSERT_NE(second, nullptr);
@@ -87,6 +89,8 @@ TEST_F(BrelanEnvUtilsTest, ANewEnvironmentHasItsOwnRecordAndTheOptions) {
   char* length = OptsHandler_get_string_representation_option_value(OptsHandler_get_instance(second), "bmc_length");
   EXPECT_STREQ(length, "17");
   MMfree(length);
+  // The hybrid layer's names travel with the options.
+  EXPECT_EQ(brelan_utils_get_stutter_event_value(second), sym_intern(second, "__brelan_stutter__"));
   brelan_env_utils_destroy(second, record);
   expect_first_state_kept();
 }
