@@ -13,6 +13,8 @@
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/Pair.h"
 #include "hybrid/core/utils/brelan_utils_fixture.h"
 #include "hybrid/core/utils/brelan_env_utils.h"
@@ -209,6 +211,43 @@ TEST_F(BrelanUtilsTest, VerdictsOfInvariantsAndLtlProperties) {
     EXPECT_EQ(out_text(), c.text);
     Prop_destroy(prop);
   }
+}
+
+TEST_F(BrelanUtilsTest, VerdictsWithATracePrintItWhenCounterExamplesAreOn) {
+  NodeList_ptr symbols = SymbTable_get_layers_sf_vars(st, {"model"});
+  Trace_ptr trace = Trace_create(st, "cex", TRACE_TYPE_CNTEXAMPLE, symbols, false);
+  Trace_step_put_value(trace, Trace_first_iter(trace), atom_named("x"), ExprMgr_true(em));
+  Trace_append_step(trace);
+  const int index = TraceMgr_register_trace(MarvoEnv_get_trace_mgr(env), trace);
+  Prop_ptr prop = Prop_create_partial(env, atom_named("x"), Prop_Invar);
+  Prop_set_trace(prop, index + 1);
+  struct Case {
+    Prop_Status status;
+    bool shown;
+    const char* head;
+    const char* header;
+  } cases[] = {
+      {Prop_False, true, "-- invariant x  is false, a counter-example of size 1 exists\n",
+       "-- as demonstrated by the following execution sequence\n"},
+      {Prop_Unchecked, true, "-- invariant x  is unknown, but a CANDIDATE counter-example of size 1 exists \n",
+       "CANDIDATE counter-example (it may be spurious!)\n"},
+      {Prop_False, false, "-- invariant x  is false, a counter-example of size 1 exists\n", ""},
+  };
+  for (const Case& c : cases) {
+    if (c.shown)
+      set_counter_examples(opts);
+    else
+      unset_counter_examples(opts);
+    Prop_set_status(prop, c.status);
+    out_text();
+    brelan_utils_print_mc_result(env, prop, 3);
+    const std::string text = out_text();
+    EXPECT_EQ(text.rfind(std::string(c.head) + c.header, 0), 0u) << text;
+    // The trace itself follows its header only when traces are shown.
+    EXPECT_EQ(text.size() > std::string(c.head).size() + std::string(c.header).size(), c.shown) << text;
+  }
+  Prop_destroy(prop);
+  NodeList_destroy(symbols);
 }
 
 TEST_F(BrelanUtilsTest, SyncVectorCopiesShareTheNodesNotTheLists) {
