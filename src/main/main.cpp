@@ -15,6 +15,7 @@
 #include "checker/core/shell/cmd/cmd.h"
 #include "extension/core/zoltrix/tavox.h"
 #include "hybrid/core/brelan.h"
+#include "hybrid/core/utils/brelan_utils.h"
 #include "safety/core/sa/kesp.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/shell/teldCmd.h"
@@ -39,9 +40,6 @@ void set_startup_options(MarvoEnv_ptr env) {
   unset_show_defines_in_traces(opts);
   set_keep_single_value_vars(opts);
 }
-
-// The hybrid layer's name of the stutter event (no hybrid layer yet).
-void brelan_utils_set_stutter_event_value(MarvoEnv_ptr, const char*) {}
 
 }  // namespace
 

@@ -40,6 +40,20 @@ void MarvoCore_quit_extended(MarvoEnv_ptr env, bool keep_tool_data);
 // Every model-dependent package and every pair down and up again.
 void MarvoCore_reset(MarvoEnv_ptr env);
 
+// A second environment beside the running one (translations, implementation
+// checks). The core's start-up makes the process-wide build-state record
+// anew and forgets the history file, and a full shutdown frees the tool's
+// identity: all three stay the running environment's. MarvoCore_init_beside
+// brings env up with the pairs and returns the build-state record its
+// start-up made (the caller keeps it for env); MarvoCore_quit_beside makes
+// that record current, takes env's packages down (the record with them),
+// leaves the history file open and the tool's identity alone, and destroys
+// env. Both put the record and history file current before back on every
+// way out, a fatal report included.
+struct cmp_struct;
+struct cmp_struct* MarvoCore_init_beside(MarvoEnv_ptr env, const MarvoPkgPair* pairs, int count);
+void MarvoCore_quit_beside(MarvoEnv_ptr env, struct cmp_struct* record);
+
 // The core packages in start-up order / in reverse.
 void CInit_init(MarvoEnv_ptr env);
 void CInit_end(MarvoEnv_ptr env);

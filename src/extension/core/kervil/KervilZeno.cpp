@@ -28,8 +28,6 @@ namespace {
 const char* const kLayerName = "_kzeno_layer_";
 const char* const kArtifactsClass = "Artifacts Class";
 
-StreamMgr_ptr streams(MarvoEnv_ptr env) { return MarvoEnv_get_stream_mgr(env); }
-
 // The factor variable's layer, committed to the boolean, BDD and SMT
 // encodings of the environment's SMT encoder while it lives: a report
 // half-way through a check still takes it out of all of them and of the
@@ -74,8 +72,7 @@ class FactorLayer {
 ZoltEnc_ptr global_encoder(MarvoEnv_ptr env) {
   ZoltEnc_ptr enc = Zolt_get_zolt_encoding(env);
   if (enc == nullptr) {
-    ErrorMgr_rpterr(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                    "the SMT encoding of the model is not built");
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "the SMT encoding of the model is not built");
   }
   return enc;
 }
@@ -120,7 +117,7 @@ int check_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, hash_ptr d
   // Without its time variable the engine would check every run, Zeno ones
   // included, and a Zeno counterexample is no answer here.
   if (!time_var_usable(st, opts.param.time_var)) {
-    StreamMgr_nprint_error(streams(env), MarvoEnv_get_wff_printer(env),
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                            "Error: the time variable %N is not a numeric state variable of the model\n",
                            opts.param.time_var);
     return 1;
@@ -128,8 +125,7 @@ int check_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, hash_ptr d
   FactorLayer layer(env, enc);
   SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
   if (fsm == nullptr) {
-    ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)),
-                            "the property to check has no scalar FSM");
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "the property to check has no scalar FSM");
   }
   // The largest constant bounds how far time must move between two
   // visits of the K-Zeno counter: a run slower than every constant of the
@@ -195,11 +191,12 @@ void KervilZenoOpts_print(std::FILE* file, MasterPrinter_ptr printer, KervilZeno
 
 node_ptr KervilCmd_parse_time_var(MarvoEnv_ptr env, const char* name) {
   node_ptr tree = Nil;
-  const bool parsed = name != nullptr && ErrorMgr_protect(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
+  const bool parsed = name != nullptr && ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
                         if (Parser_ReadIdentifierExprFromString(env, name, &tree) != 0) tree = Nil;
                       });
   if (!parsed || tree == Nil || car(tree) == Nil) {
-    StreamMgr_print_error(streams(env), "Error parsing the time variable name %s\n", name != nullptr ? name : "");
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error parsing the time variable name %s\n",
+                          name != nullptr ? name : "");
     return Nil;
   }
   return car(tree);
@@ -208,18 +205,20 @@ node_ptr KervilCmd_parse_time_var(MarvoEnv_ptr env, const char* name) {
 bool kervil_check_time_var(MarvoEnv_ptr env, SymbTable_ptr symb_table, node_ptr var) {
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   if (!SymbTable_is_symbol_declared(symb_table, var)) {
-    StreamMgr_nprint_error(streams(env), printer, "Error: time variable %N is not declared.\n", var);
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), printer, "Error: time variable %N is not declared.\n", var);
     return false;
   }
   if (!SymbTable_is_symbol_state_var(symb_table, var)) {
-    StreamMgr_nprint_error(streams(env), printer, "Error: time variable %N is not a state variable.\n", var);
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), printer, "Error: time variable %N is not a state variable.\n",
+                           var);
     return false;
   }
   // Time that cannot grow beyond every bound (a boolean, a range, an
   // enumeration) never diverges: the engine would find no run to count.
   SymbType_ptr type = SymbTable_get_var_type(symb_table, var);
   if (!SymbType_is_integer(type) && !SymbType_is_real(type)) {
-    StreamMgr_nprint_error(streams(env), printer, "Error: time variable %N is not an integer or real variable.\n", var);
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), printer,
+                           "Error: time variable %N is not an integer or real variable.\n", var);
     return false;
   }
   return true;
@@ -338,7 +337,7 @@ int kervil_check_ltl_property_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* o
 int kervil_check_ltl_property_kzeno_diverging_vars(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound,
                                                    hash_ptr diverging, NodeList_ptr out_vars, KervilZenoOpts opts) {
   if (diverging == nullptr) {
-    ErrorMgr_internal_error(ERROR_MGR(MarvoEnv_get_value(env, ENV_ERROR_MANAGER)), "no table of diverging variables");
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "no table of diverging variables");
   }
   return check_kzeno(env, prop, out_bound, diverging, out_vars, opts);
 }
@@ -352,16 +351,18 @@ KervilZenoStateResult* kervil_check_zeno_state(MarvoEnv_ptr env, SexpFsm_ptr fsm
   auto result = std::make_unique<KervilZenoStateResult>(KervilZenoStateResult{KERVIL_ZENO_UNKNOWN, Nil, -1});
   const bool talk = opts.verbosity > 1;
   if (!TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(st), state, Nil)) {
-    if (talk) StreamMgr_nprint_error(streams(env), printer, "The state %N is not well formed.\n", state);
+    if (talk)
+      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), printer, "The state %N is not well formed.\n", state);
     return nullptr;
   }
   if (opts.param.time_var == Nil || !SymbTable_is_symbol_state_var(st, opts.param.time_var)) {
     if (talk)
-      StreamMgr_nprint_error(streams(env), printer, "The symbol %N is not a state variable.\n", opts.param.time_var);
+      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), printer, "The symbol %N is not a state variable.\n",
+                             opts.param.time_var);
     return nullptr;
   }
   auto fail = [&]() -> KervilZenoStateResult* {
-    if (talk) StreamMgr_print_error(streams(env), "Failure calling IC3.\n");
+    if (talk) StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Failure calling IC3.\n");
     return nullptr;
   };
   // Reachability first: a state no run reaches needs no K-Zeno run.

@@ -58,10 +58,6 @@ class ImplCmpsScope {
 }  // namespace
 
 MarvoEnv_ptr TeldEnvUtils_create_and_setup_env_for_impl(MarvoEnv_ptr env) {
-  // The core's start-up replaces the process-wide build-state record and
-  // forgets the history file: both stay the first environment's.
-  cmp_struct_ptr held_cmps = cmps;
-  std::FILE* held_history = marvo_historyFile;
   MarvoEnv_ptr second = MarvoEnv_create();
   const MarvoPkgPair pairs[] = {
       {Tavox_Init, Tavox_Quit},
@@ -69,16 +65,7 @@ MarvoEnv_ptr TeldEnvUtils_create_and_setup_env_for_impl(MarvoEnv_ptr env) {
       {KESP_init, KESP_quit},
       {TeldPkg_Init, TeldPkg_Quit},
   };
-  try {
-    MarvoCore_init(second, pairs, 4);
-  } catch (...) {
-    cmps = held_cmps;
-    marvo_historyFile = held_history;
-    throw;
-  }
-  MarvoEnv_set_value(second, kImplCmpsKey, cmps);
-  cmps = held_cmps;
-  marvo_historyFile = held_history;
+  MarvoEnv_set_value(second, kImplCmpsKey, MarvoCore_init_beside(second, pairs, 4));
 
   OptsHandler_copy(OptsHandler_get_instance(env), OptsHandler_get_instance(second));
   auto* first_traces = MarvoEnv_get_trace_mgr(env);
@@ -88,16 +75,11 @@ MarvoEnv_ptr TeldEnvUtils_create_and_setup_env_for_impl(MarvoEnv_ptr env) {
 }
 
 void TeldEnvUtils_destroy_env_for_impl(MarvoEnv_ptr env) {
-  std::FILE* held_history = marvo_historyFile;
-  marvo_historyFile = nullptr;
-  {
-    ImplCmpsScope scope(env);
-    MarvoEnv_remove_value(env, kImplCmpsKey);
-    // The tool's identity belongs to the process, not to this environment.
-    MarvoCore_quit_extended(env, true);
-  }
-  MarvoEnv_destroy(env);
-  marvo_historyFile = held_history;
+  // Never the caller's record: that one is not env's to free.
+  cmp_struct_ptr record =
+      MarvoEnv_has_value(env, kImplCmpsKey) ? MarvoEnv_get_as<cmp_struct_ptr>(env, kImplCmpsKey) : nullptr;
+  MarvoEnv_remove_value(env, kImplCmpsKey);
+  MarvoCore_quit_beside(env, record);
 }
 
 void* TeldEnvUtils_enter_env_for_impl(MarvoEnv_ptr env) {

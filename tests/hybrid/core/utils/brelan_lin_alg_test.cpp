@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
-#include "extension/core/zoltrix/tavox.h"
-#include "extension/core/zoltrix/zolt_enc_fixture.h"
 #include "hybrid/core/utils/BrelanEigenSystem.h"
+#include "hybrid/core/utils/brelan_utils_fixture.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "teld_test_exact.h"
 
@@ -22,20 +21,12 @@ namespace {
 
 using exact_test::eval;
 
-class BrelanLinAlgTest : public ZoltEncTest {
+class BrelanLinAlgTest : public BrelanUtilsFixture {
  protected:
-  // The extension's packages type real constants.
   void SetUp() override {
-    ZoltEncTest::SetUp();
-    Tavox_Init(env);
+    BrelanUtilsFixture::SetUp();
     setup("MODULE main\nVAR b : boolean;\n");
     nodes_ = MarvoEnv_get_node_mgr(env);
-  }
-  void TearDown() override {
-    if (zenc != nullptr) ZoltEnc_destroy(zenc);
-    zenc = nullptr;
-    Tavox_Quit(env);
-    ZoltEncTest::TearDown();
   }
   NodeMgr_ptr nodes_ = nullptr;
   node_ptr frac(const char* n, const char* d) { return brelan_utils_num_frac(em, n, d); }
@@ -54,14 +45,6 @@ class BrelanLinAlgTest : public ZoltEncTest {
       for (std::size_t c = 0; c < rows[r].size(); ++c) M[r][c] = complex(rows[r][c], 0);
     }
     return M;
-  }
-  // Runs body in a protected region; the error text when a report ended it.
-  template <typename Body>
-  std::string report_of(Body body) {
-    err_text();
-    const bool ok = ErrorMgr_protect(errmgr, body);
-    const std::string text = err_text();
-    return ok ? "<no report>" : text;
   }
 
   static int rank(std::vector<std::vector<mpq_class>> m) {
