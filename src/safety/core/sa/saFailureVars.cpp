@@ -84,7 +84,7 @@ bool is_define_future_failure_var(MarvoEnv_ptr, const char* name) {
   return std::strstr(name, "_def_future") != nullptr;
 }
 
-Olist_ptr ComputeVariableListExpr(MarvoEnv_ptr env, node_ptr expr, SaNamePredicate pred, Olist_ptr list) {
+Olist_ptr sa_collect_variables(MarvoEnv_ptr env, node_ptr expr, SaNamePredicate pred, Olist_ptr list, bool with_atoms) {
   if (list == nullptr) list = Olist_create();
   // Left operands first: the right one waits on the stack under the left.
   std::vector<node_ptr> work;
@@ -92,17 +92,22 @@ Olist_ptr ComputeVariableListExpr(MarvoEnv_ptr env, node_ptr expr, SaNamePredica
   while (!work.empty()) {
     node_ptr e = work.back();
     work.pop_back();
-    if (node_get_type(e) == DOT) {
+    const int kind = node_get_type(e);
+    if (kind == DOT || (with_atoms && kind == ATOM)) {
       // A qualified identifier is offered whole; its parts are not.
-      if (pred(env, PrintedName(env, e).text)) Olist_append(list, e);
+      if (pred == nullptr || pred(env, PrintedName(env, e).text)) Olist_append(list, e);
       continue;
     }
     // An atom's child is its name, no node.
-    if (node_get_type(e) == ATOM || node_is_leaf(e)) continue;
+    if (kind == ATOM || node_is_leaf(e)) continue;
     if (cdr(e) != Nil) work.push_back(cdr(e));
     if (car(e) != Nil) work.push_back(car(e));
   }
   return list;
+}
+
+Olist_ptr ComputeVariableListExpr(MarvoEnv_ptr env, node_ptr expr, SaNamePredicate pred, Olist_ptr list) {
+  return sa_collect_variables(env, expr, pred, list, false);
 }
 
 Olist_ptr ComputeVariableListEnv(MarvoEnv_ptr env, SaNamePredicate pred, Olist_ptr list) {

@@ -36,9 +36,12 @@ bool is_define_future_failure_var(MarvoEnv_ptr env, const char* name);
 // expression that pred accepts, left operand first, once per occurrence.
 // Bare atoms and numbers are not offered.
 Olist_ptr ComputeVariableListExpr(MarvoEnv_ptr env, node_ptr expr, SaNamePredicate pred, Olist_ptr list);
-// The same over the state, frozen and input symbols of the model's layers
-// (the default class of the BDD encoding's table), in the reverse of that
-// order.
+// The walk of both collectors: with with_atoms bare atoms are offered
+// too, and a null pred accepts every identifier.
+Olist_ptr sa_collect_variables(MarvoEnv_ptr env, node_ptr expr, SaNamePredicate pred, Olist_ptr list, bool with_atoms);
+// ComputeVariableListExpr over the state, frozen and input symbols of
+// the model's layers (the default class of the BDD encoding's table), in
+// the reverse of that order.
 Olist_ptr ComputeVariableListEnv(MarvoEnv_ptr env, SaNamePredicate pred, Olist_ptr list);
 // The number of accepted symbols; *vars their cons list (in the reverse of
 // the visiting order). With with_cubes, *cube is the cube of their bits and

@@ -97,23 +97,7 @@ void check_for_counterexample(MarvoEnv_ptr env, Prop_ptr prop) {
 }  // namespace
 
 Olist_ptr get_failure_variables(MarvoEnv_ptr env, node_ptr formula, Olist_ptr list, SaNamePredicate pred) {
-  if (list == nullptr) list = Olist_create();
-  std::vector<node_ptr> work;
-  if (formula != Nil) work.push_back(formula);
-  while (!work.empty()) {
-    node_ptr e = work.back();
-    work.pop_back();
-    const int kind = node_get_type(e);
-    if (kind == ATOM || kind == DOT) {
-      if (accepted(env, pred, e)) Olist_append(list, e);
-      continue;
-    }
-    if (kind == NUMBER || node_is_leaf(e)) continue;
-    // The right operand waits under the left one.
-    if (cdr(e) != Nil) work.push_back(cdr(e));
-    if (car(e) != Nil) work.push_back(car(e));
-  }
-  return list;
+  return sa_collect_variables(env, formula, pred, list, true);
 }
 
 node_ptr convert_cutsets(MarvoEnv_ptr env, node_ptr formula, bool strip) {

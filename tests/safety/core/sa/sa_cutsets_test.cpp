@@ -46,10 +46,11 @@ class SaCutSetTest : public SaModelTest {
     event = ltl_props().at(0);
     return true;
   }
-  // A proxy over a copy of the model's hierarchy and table: the proxy's
-  // encodings hang their triggers on its table, and go before it.
-  ReqanProxy_ptr proxy() {
-    tables.push_back(SymbTable_copy(st, nullptr));
+  // A proxy over a copy of the model's hierarchy and table (the last
+  // one made with same_table): the proxy's encodings hang their triggers
+  // on it, and go before it.
+  ReqanProxy_ptr proxy(bool same_table = false) {
+    if (!same_table || tables.empty()) tables.push_back(SymbTable_copy(st, nullptr));
     FlatHierarchy_ptr fh = FlatHierarchy_copy(flat());
     FlatHierarchy_set_symb_table(fh, tables.back());
     proxies.push_back(ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_LTL, false, false));
@@ -217,7 +218,7 @@ TEST_F(SaCutSetTest, AnAnalysisStoppedByAnErrorLeavesNoParameterLayer) {
   void* encoder = MarvoEnv_get_value(env, ENV_BDD_ENCODER);
   for (int engine : {int{REQAN_PROXY_ALG_SMT_BMC}, int{REQAN_PROXY_ALG_SMT_IC3}, 8}) {
     EXPECT_FALSE(
-        ErrorMgr_protect(errmgr, [&] { ComputeFaultsDeps_DPARAM(env, event, 0, failure_name, proxy(), engine); }));
+        ErrorMgr_protect(errmgr, [&] { ComputeFaultsDeps_DPARAM(env, event, 0, failure_name, proxy(true), engine); }));
     EXPECT_NE(err_text().find("Error: the parameter-region search is not available yet\n"), std::string::npos);
     expect_no_parameter_layer();
     EXPECT_EQ(MarvoEnv_get_value(env, ENV_BDD_ENCODER), encoder);
