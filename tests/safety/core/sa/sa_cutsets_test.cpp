@@ -24,6 +24,24 @@ namespace {
 // Failure variables: the names that start with f or p.
 bool failure_name(MarvoEnv_ptr, const char* name) { return name[0] == 'f' || name[0] == 'p'; }
 
+// The operands of a nest of one binary kind (f itself when it is of
+// another kind).
+std::vector<node_ptr> operands_of(node_ptr f, int kind) {
+  std::vector<node_ptr> out;
+  std::vector<node_ptr> work{f};
+  while (!work.empty()) {
+    node_ptr n = work.back();
+    work.pop_back();
+    if (node_get_type(n) == kind) {
+      work.push_back(car(n));
+      work.push_back(cdr(n));
+    } else {
+      out.push_back(n);
+    }
+  }
+  return out;
+}
+
 using CutSet = std::set<std::string>;
 using CutSets = std::set<CutSet>;
 
@@ -67,30 +85,11 @@ class SaCutSetTest : public SaModelTest {
   CutSets sets_of(node_ptr f) {
     CutSets out;
     if (node_get_type(f) == FALSE) return out;
-    std::vector<node_ptr> disjuncts{f};
-    std::vector<node_ptr> work{f};
-    disjuncts.clear();
-    while (!work.empty()) {
-      node_ptr n = work.back();
-      work.pop_back();
-      if (node_get_type(n) == OR) {
-        work.push_back(car(n));
-        work.push_back(cdr(n));
-      } else {
-        disjuncts.push_back(n);
-      }
-    }
+    const std::vector<node_ptr> disjuncts = operands_of(f, OR);
     for (node_ptr d : disjuncts) {
       CutSet set;
-      std::vector<node_ptr> lits{d};
-      while (!lits.empty()) {
-        node_ptr n = lits.back();
-        lits.pop_back();
+      for (node_ptr n : operands_of(d, AND)) {
         switch (node_get_type(n)) {
-          case AND:
-            lits.push_back(car(n));
-            lits.push_back(cdr(n));
-            break;
           case TRUE:
             break;
           case EQUAL:
@@ -360,28 +359,11 @@ TEST_F(SaMinimalCutSetTest, MinimisesRandomMonotoneFormulasAsBruteForceDoes) {
     }));
     // Each disjunct a conjunction of distinct variables, one per set.
     std::multiset<unsigned> got;
-    std::vector<node_ptr> work{dnf};
-    while (!work.empty()) {
-      node_ptr n = work.back();
-      work.pop_back();
-      if (node_get_type(n) == OR) {
-        work.push_back(car(n));
-        work.push_back(cdr(n));
-        continue;
-      }
+    for (node_ptr d : operands_of(dnf, OR)) {
       unsigned s = 0;
-      std::vector<node_ptr> lits{n};
-      while (!lits.empty()) {
-        node_ptr l = lits.back();
-        lits.pop_back();
-        if (node_get_type(l) == AND) {
-          lits.push_back(car(l));
-          lits.push_back(cdr(l));
-          continue;
-        }
+      for (node_ptr l : operands_of(d, AND))
         for (int i = 0; i < kVars; ++i)
           if (l == var(i)) s |= 1u << i;
-      }
       got.insert(s);
     }
     EXPECT_EQ(std::set<unsigned>(got.begin(), got.end()), expected) << text_of(r);
