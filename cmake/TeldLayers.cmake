@@ -30,8 +30,9 @@ teld_layer(checker DIRS src/checker src/extension/core/rbc DEPENDS bdd sat)
 # unsatisfiable cores, LTL on traces), the safety analysis, the hybrid
 # layer with its requirements-analysis proxy, and the contract tool.
 # The safety analysis checks that a model is built for each engine,
-# the SMT one included, and so sits on the extension.
+# the SMT one included, and so sits on the extension; its cut-set searches
+# reach the parameter-region engines through the hybrid layer's proxy.
 teld_layer(extension DIRS src/extension DEPENDS checker)
-teld_layer(safety DIRS src/safety DEPENDS extension)
 teld_layer(hybrid DIRS src/hybrid DEPENDS extension)
+teld_layer(safety DIRS src/safety DEPENDS extension hybrid)
 teld_layer(tool DIRS src/tool DEPENDS hybrid safety)

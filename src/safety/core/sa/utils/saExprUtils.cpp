@@ -212,38 +212,42 @@ void EvaluateCtlSpecFsm(BddFsm_ptr fsm, node_ptr ctl, bdd_handle* result) {
   *result = restrict_to_machine(fsm, eval_ctl_spec(fsm, enc, ctl, Nil));
 }
 
+SaMinterms::~SaMinterms() {
+  for (bdd_handle b : vars) bdd_free(dd, b);
+  for (bdd_handle b : minterms)
+    if (b != nullptr) bdd_free(dd, b);
+}
+
+void sa_pick_minterms(MarvoEnv_ptr env, bdd_handle b, const char* who, SaMinterms* out) {
+  DDMgr_ptr dd = out->dd;
+  BddHeld support(dd, bdd_support(dd, b));
+  out->vars = cube_variables(dd, support.get());
+  const int n = static_cast<int>(out->vars.size());
+  // The count is a double: a count beyond what can be enumerated is
+  // refused before anything is sized by it.
+  const double count = bdd_count_minterm(dd, b, n);
+  if (count > SA_MINTERMS_MAX) {
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env),
+                    "%s: the formula has %.0f satisfying assignments over its %d variables, "
+                    "more than the %d that are enumerated",
+                    who, count, n, SA_MINTERMS_MAX);
+  }
+  const int m = static_cast<int>(count);
+  if (m == 0) return;
+  out->minterms.assign(static_cast<std::size_t>(m), nullptr);
+  if (bdd_pick_all_terms(dd, b, out->vars.data(), n, out->minterms.data(), m) != 0) {
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "%s: the satisfying assignments could not be enumerated", who);
+  }
+}
+
 node_ptr get_minimal_cutsets_dnf(MarvoEnv_ptr env, node_ptr formula) {
   BddEnc_ptr enc = MarvoEnv_get_bdd_enc(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   BddHeld f(dd, BddEnc_expr_to_bdd(enc, formula, Nil));
-  BddHeld support(dd, bdd_support(dd, f.get()));
-  struct Released {
-    DDMgr_ptr dd;
-    std::vector<bdd_handle> diagrams;
-    ~Released() {
-      for (bdd_handle b : diagrams)
-        if (b != nullptr) bdd_free(dd, b);
-    }
-  };
-  Released vars{dd, cube_variables(dd, support.get())};
-  const int n = static_cast<int>(vars.diagrams.size());
-  // The count is a double: a count beyond what can be enumerated is
-  // refused before anything is sized by it.
-  const double count = bdd_count_minterm(dd, f.get(), n);
-  if (count > SA_MINTERMS_MAX) {
-    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env),
-                    "get_minimal_cutsets_dnf: the formula has %.0f satisfying assignments over its %d variables, "
-                    "more than the %d that are enumerated",
-                    count, n, SA_MINTERMS_MAX);
-  }
-  const int m = static_cast<int>(count);
-  if (m == 0) return ExprMgr_false(exprs);
-  Released minterms{dd, std::vector<bdd_handle>(static_cast<std::size_t>(m), nullptr)};
-  if (bdd_pick_all_terms(dd, f.get(), vars.diagrams.data(), n, minterms.diagrams.data(), m) != 0) {
-    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "%s",
-                    "get_minimal_cutsets_dnf: the satisfying assignments could not be enumerated");
-  }
+  SaMinterms picked(dd);
+  sa_pick_minterms(env, f.get(), "get_minimal_cutsets_dnf", &picked);
+  if (picked.minterms.empty()) return ExprMgr_false(exprs);
 
   // Each assignment's set of true variables is a candidate cut set, as a
   // conjunction and as a set of variable numbers. An assignment with no
@@ -251,12 +255,12 @@ node_ptr get_minimal_cutsets_dnf(MarvoEnv_ptr env, node_ptr formula) {
   std::unordered_map<node_ptr, std::size_t> number;
   std::vector<node_ptr> conjunctions;
   std::vector<std::vector<std::size_t>> sets;
-  for (bdd_handle minterm : minterms.diagrams) {
+  for (bdd_handle minterm : picked.minterms) {
     // The variables the minterm makes true, in support order: a minterm
     // fixes each of them, so it entails exactly its positive literals.
     node_ptr conjunction = ExprMgr_true(exprs);
     std::vector<std::size_t> set;
-    for (bdd_handle v : vars.diagrams) {
+    for (bdd_handle v : picked.vars) {
       if (!bdd_entailed(dd, minterm, v)) continue;
       node_ptr name = BddEnc_get_var_name_from_index(enc, bdd_index(dd, v));
       conjunction = ExprMgr_and(exprs, conjunction, name);

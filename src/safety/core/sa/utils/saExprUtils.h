@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/dd/dd.h"
@@ -61,6 +62,23 @@ bdd_handle get_mask_on_vars(BddEnc_ptr enc, node_ptr vars);
 // reachable states, when it has them, and its state constraints.
 void EvaluateSpecFsm(BddFsm_ptr fsm, node_ptr expr, bdd_handle* result);
 void EvaluateCtlSpecFsm(BddFsm_ptr fsm, node_ptr ctl, bdd_handle* result);
+
+// The satisfying assignments of a BDD over its support: the support's
+// single-variable BDDs top to bottom and one minterm per assignment, all
+// referenced and given back with the holder.
+struct SaMinterms {
+  DDMgr_ptr dd;
+  std::vector<bdd_handle> vars;
+  std::vector<bdd_handle> minterms;
+  explicit SaMinterms(DDMgr_ptr manager) : dd(manager) {}
+  ~SaMinterms();
+  SaMinterms(const SaMinterms&) = delete;
+  SaMinterms& operator=(const SaMinterms&) = delete;
+};
+// Fills out with the assignments of b. More than SA_MINTERMS_MAX of them
+// are refused, before anything is sized by their count, with a fatal
+// report that names who asked.
+void sa_pick_minterms(MarvoEnv_ptr env, bdd_handle b, const char* who, SaMinterms* out);
 
 // The disjunction of the minimal cut sets of a formula monotone in its
 // variables: the sets of true variables of its satisfying assignments that

@@ -1,0 +1,188 @@
+// Cut sets by parameter synthesis: a frozen parameter per failure says
+// the fault is disabled; the region of parameters under which the event
+// cannot happen, complemented with disabled read as not failed, is the set
+// of failure combinations that make it possible, and its prime implicants
+// are the minimal cut sets.
+#include <functional>
+
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/symb_table.h"
+#include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/enc/bdd/BddEncPrint.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/set/set.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "kit/Owned.h"
+#include "safety/core/sa/saCutSets.h"
+#include "safety/core/sa/utils/saPrimes.h"
+
+namespace {
+
+const char* const kModelClass = "Model Class";
+
+// What one analysis makes besides the proxy's set-up: the parameters, their
+// map and their layer, gone however the analysis ends. The layer goes
+// last, after the proxy's encodings that committed it.
+struct ParamLayer {
+  SymbTable_ptr st;
+  Olist_ptr params = nullptr;
+  hash_ptr map = nullptr;
+  ~ParamLayer() {
+    if (params != nullptr) Olist_destroy(params);
+    if (map != nullptr) free_assoc(map);
+    SymbLayer_ptr layer =
+        SymbTable_has_layer(st, SA_PARAM_LAYER_NAME) ? SymbTable_get_layer(st, SA_PARAM_LAYER_NAME) : nullptr;
+    if (layer != nullptr) SymbTable_remove_layer(st, layer);
+  }
+};
+
+struct SetHeld {
+  Set_t set;
+  ~SetHeld() { Set_ReleaseSet(set); }
+};
+
+// A prime cube as the conjunction of its literals, in the order of its
+// support: the decoding of the ADD would be a nest of case expressions,
+// which is no cut set.
+node_ptr prime_to_conjunction(MarvoEnv_ptr env, BddEnc_ptr enc, add_handle prime) {
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  BddHeld cube(dd, add_to_bdd(dd, prime));
+  BddHeld support(dd, bdd_support(dd, cube.get()));
+  node_ptr conjunction = ExprMgr_true(exprs);
+  for (bdd_handle c = support.get(); !bdd_isleaf(c); c = bdd_then(dd, c)) {
+    node_ptr var = BddEnc_get_var_name_from_index(enc, bdd_index(dd, c));
+    BddHeld positive(dd, bdd_new_var_with_index(dd, bdd_index(dd, c)));
+    node_ptr literal = bdd_entailed(dd, cube.get(), positive.get()) ? var : NodeMgr_find_node(nodes, NOT, var, Nil);
+    conjunction = ExprMgr_and(exprs, conjunction, literal);
+  }
+  return conjunction;
+}
+
+}  // namespace
+
+SymbLayer_ptr create_param_list(MarvoEnv_ptr env, SymbTable_ptr st, Olist_ptr vars, bool happened, Olist_ptr* params,
+                                hash_ptr* map) {
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, SA_PARAM_LAYER_NAME, SYMB_LAYER_POS_BOTTOM);
+  SymbTable_layer_add_to_class(st, SA_PARAM_LAYER_NAME, kModelClass);
+  *params = Olist_create();
+  *map = new_assoc();
+  SymbType_ptr boolean = SymbTablePkg_boolean_type(env);
+  for (Oiter it = Olist_first(vars); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr v = static_cast<node_ptr>(Oiter_element(it));
+    node_ptr disabled = SymbTable_get_fresh_symbol_name(st, "sa_param_fault_disabled");
+    SymbLayer_declare_frozen_var(layer, disabled, boolean);
+    Olist_append(*params, disabled);
+    insert_assoc(*map, disabled, ExprMgr_not(exprs, v));
+    if (!happened) continue;
+    node_ptr occurred = SymbTable_get_fresh_symbol_name(st, "sa_param_fault_happened");
+    SymbLayer_declare_frozen_var(layer, occurred, boolean);
+    Olist_append(*params, occurred);
+    insert_assoc(*map, occurred, v);
+  }
+  return layer;
+}
+
+Prop_ptr create_tle_property(MarvoEnv_ptr env, Prop_ptr prop, bool globally, bool happened, Olist_ptr vars,
+                             Olist_ptr params) {
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  const bool invariant = Prop_get_type(prop) == Prop_Invar;
+  node_ptr constraints = ExprMgr_true(exprs);
+  Oiter p = Olist_first(params);
+  for (Oiter it = Olist_first(vars); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr v = static_cast<node_ptr>(Oiter_element(it));
+    node_ptr disabled = static_cast<node_ptr>(Oiter_element(p));
+    p = Oiter_next(p);
+    // A disabled fault does not occur.
+    node_ptr c = ExprMgr_implies(exprs, v, ExprMgr_not(exprs, disabled));
+    if (globally && !invariant) c = NodeMgr_find_node(nodes, OP_GLOBAL, c, Nil);
+    constraints = ExprMgr_and(exprs, constraints, c);
+    if (!happened) continue;
+    node_ptr occurred = static_cast<node_ptr>(Oiter_element(p));
+    p = Oiter_next(p);
+    constraints = ExprMgr_and(exprs, constraints, ExprMgr_implies(exprs, occurred, v));
+    constraints = ExprMgr_and(exprs, constraints, ExprMgr_xor(exprs, disabled, occurred));
+  }
+  node_ptr formula = ExprMgr_implies(exprs, constraints, ExprMgr_not(exprs, Prop_get_expr(prop)));
+  Prop_ptr made = Prop_create_partial(env, formula, Prop_get_type(prop));
+  Prop_set_scalar_sexp_fsm(made, Prop_get_scalar_sexp_fsm(prop));
+  Prop_set_bool_sexp_fsm(made, Prop_get_bool_sexp_fsm(prop));
+  return made;
+}
+
+node_ptr param_region_to_hvar(MarvoEnv_ptr env, node_ptr region, hash_ptr map) {
+  if (region == Nil) return Nil;
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  // The whole region constant: everything safe is no cut set, nothing
+  // safe the empty one.
+  if (node_get_type(region) == TRUE) return ExprMgr_false(exprs);
+  if (node_get_type(region) == FALSE) return ExprMgr_true(exprs);
+  // The rewriting keeps the region's shape, constants included.
+  std::function<node_ptr(node_ptr)> rewrite = [&](node_ptr e) -> node_ptr {
+    if (e == Nil) return e;
+    if (node_get_type(e) == DOT) {
+      node_ptr image = static_cast<node_ptr>(find_assoc(map, e));
+      return image != Nil ? image : e;
+    }
+    if (node_get_type(e) == NUMBER || node_get_type(e) == ATOM || node_is_leaf(e) || car(e) == Nil) return e;
+    return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), node_get_type(e), rewrite(car(e)),
+                             cdr(e) != Nil ? rewrite(cdr(e)) : Nil);
+  };
+  return rewrite(region);
+}
+
+node_ptr ComputeFaultsDeps_DPARAM(MarvoEnv_ptr env, node_ptr tle, int, SaNamePredicate pred, ReqanProxy_ptr proxy,
+                                  int engine) {
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  teld::Owned<Prop_destroy> event(Prop_create_partial(env, tle, Prop_Ltl));
+  teld::Owned<Olist_destroy> vars(ComputeVariableListExpr(env, tle, pred, nullptr));
+  ParamLayer made{ReqanProxy_get_symb_table(proxy)};
+  create_param_list(env, made.st, vars.get(), false, &made.params, &made.map);
+  const int request =
+      engine == REQAN_PROXY_ALG_SMT_BMC || engine == REQAN_PROXY_ALG_SMT_IC3 ? REQAN_PROXY_SMT : REQAN_PROXY_BE;
+  ReqanProxySetUp set_up(proxy, request);
+  // The constraints hold globally: a failure that is a state variable,
+  // false at the start, would otherwise stay enabled under its parameter,
+  // and the region would say the event happens with every fault disabled.
+  teld::Owned<Prop_destroy> property(create_tle_property(env, event.get(), true, false, vars.get(), made.params));
+  SetHeld requirements{Set_MakeSingleton(property.get())};
+  SetHeld parameters{Set_MakeEmpty()};
+  for (Oiter it = Olist_first(made.params); !Oiter_is_end(it); it = Oiter_next(it)) {
+    parameters.set = Set_AddMember(parameters.set, Oiter_element(it));
+  }
+  node_ptr region = ReqanProxy_get_param_region(proxy, requirements.set, parameters.set, engine, nullptr);
+  if (region == Nil) {
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "%s", "the parameter-region search found no region of the cut sets");
+  }
+  node_ptr cutsets = param_region_to_hvar(env, region, made.map);
+  if (node_get_type(cutsets) == TRUE || node_get_type(cutsets) == FALSE) return cutsets;
+  // The region rewritten is where the event cannot happen; its complement
+  // is monotone in the failures, so its primes are the minimal cut sets.
+  BddEnc_ptr enc = MarvoEnv_get_bdd_enc(env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  add_handle unsafe = BddEnc_expr_to_add(enc, ExprMgr_not(exprs, cutsets), Nil);
+  Set_t primes = compute_primes(enc, unsafe);
+  add_free(dd, unsafe);
+  node_ptr result = ExprMgr_false(exprs);
+  struct Primes {
+    DDMgr_ptr dd;
+    Set_t set;
+    ~Primes() {
+      for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        add_handle prime = static_cast<add_handle>(Set_GetMember(set, it));
+        if (prime != nullptr) add_free(dd, prime);
+      }
+      Set_ReleaseSet(set);
+    }
+  } held{dd, primes};
+  for (Set_Iterator_t it = Set_GetFirstIter(primes); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    add_handle prime = static_cast<add_handle>(Set_GetMember(primes, it));
+    result = ExprMgr_or(exprs, result, prime_to_conjunction(env, enc, prime));
+  }
+  return result;
+}
