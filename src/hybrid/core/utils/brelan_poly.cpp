@@ -57,11 +57,18 @@ bool is_monomial(node_ptr p);
 // printer has no printer of these two kinds.
 std::string poly_text(MarvoEnv_ptr env, node_ptr p) {
   if (p == Nil) return "";
+  // Built by appending: GCC 12 warns falsely on a literal joined to a
+  // string once inlined.
+  std::string text;
   if (is_sum(p)) {
-    return "(" + poly_text(env, car(p)) + (node_get_type(p) == PLUS ? " + " : " - ") + poly_text(env, cdr(p)) + ")";
+    text.append("(").append(poly_text(env, car(p)));
+    text.append(node_get_type(p) == PLUS ? " + " : " - ").append(poly_text(env, cdr(p))).append(")");
+    return text;
   }
   if (is_monomial(p)) {
-    return printed(env, car(p)) + " * " + printed(env, car(cdr(p))) + "^" + std::to_string(node_get_int(cdr(cdr(p))));
+    text.append(printed(env, car(p))).append(" * ").append(printed(env, car(cdr(p))));
+    text.append("^").append(std::to_string(node_get_int(cdr(cdr(p)))));
+    return text;
   }
   return printed(env, p);
 }

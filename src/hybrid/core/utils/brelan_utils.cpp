@@ -182,13 +182,18 @@ void decimal_fraction(const std::string& text, std::string* num, std::string* de
     after_point = 0;
   }
   const std::size_t first = digits.find_first_not_of('0');
+  // Built character by character and swapped in: GCC 12 warns falsely on a
+  // literal copied into a string behind a pointer once inlined.
+  std::string numerator, denominator(1, '1');
   if (first == std::string::npos) {
-    *num = "0";
-    *den = "1";
-    return;
+    numerator.push_back('0');
+  } else {
+    if (negative) numerator.push_back('-');
+    numerator.append(digits, first, std::string::npos);
+    denominator.append(static_cast<std::size_t>(after_point), '0');
   }
-  *num = (negative ? "-" : "") + digits.substr(first);
-  *den = "1" + std::string(static_cast<std::size_t>(after_point), '0');
+  num->swap(numerator);
+  den->swap(denominator);
 }
 
 void num_den_texts(MarvoEnv_ptr env, node_ptr n, std::string* num, std::string* den) {
