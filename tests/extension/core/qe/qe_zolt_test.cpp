@@ -293,3 +293,56 @@ TEST_F(QeZoltTest, StartUpLogsRegistersAndRestarts) {
 }
 
 }  // namespace
+
+namespace {
+
+void print_report(void* data, std::FILE* file) { std::fprintf(file, "%s", static_cast<const char*>(data)); }
+
+TEST_F(QeZoltTest, TimersAndTheBenchmarkCommand) {
+  TeldTempDir dir("teld_qe_timer");
+  const std::string path = dir.path().string() + "/timer.txt";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  // A multi-lap timer never lapped prints its total line alone; each stop
+  // closes a lap, and a snapshot keeps the laps of its moment.
+  Qe_utils_init_mtimer(env, "t_bench");
+  Qe_utils_print_mtimer(env, "t_bench", f);
+  Qe_utils_start_mtimer(env, "t_bench");
+  Qe_utils_lap_mtimer(env, "t_bench");
+  Qe_utils_stop_mtimer(env, "t_bench");
+  Qe_utils_init_mtimer_snapshot(env, "s_bench");
+  Qe_utils_take_mtimer_snapshot(env, "t_bench", "s_bench");
+  Qe_utils_print_mtimer(env, "t_bench", f);
+  Qe_utils_print_mtimer_snapshot(env, "s_bench", f);
+  Qe_utils_quit_mtimer_snapshot(env, "s_bench");
+  Qe_utils_reset_mtimer(env, "t_bench");
+  Qe_utils_print_mtimer(env, "t_bench", f);
+  Qe_utils_quit_mtimer(env, "t_bench");
+  std::fclose(f);
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l.substr(0, l.find(" # ", l.find(" # ") + 3)));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"MTIMER t_bench # tot", "MTIMER t_bench # tot", "MTIMER t_bench # lap 1",
+                                      "MTIMER t_bench # lap 2", "MTIMER s_bench.1 # tot", "MTIMER s_bench.1 # lap 1",
+                                      "MTIMER s_bench.1 # lap 2", "MTIMER t_bench # tot"}));
+
+  // w and a write the report into a file beside the output; both, or any
+  // other option, are a bad usage.
+  const std::string report_path = dir.path().string() + "/report.txt";
+  char text[] = "report\n";
+  const char* write[] = {"bench", "-w", report_path.c_str()};
+  EXPECT_EQ(Qe_utils_cmd_benchmark(print_report, text, 3, write), 0);
+  const char* append[] = {"bench", "-a", report_path.c_str()};
+  EXPECT_EQ(Qe_utils_cmd_benchmark(print_report, text, 3, append), 0);
+  std::ifstream report(report_path);
+  std::stringstream all;
+  all << report.rdbuf();
+  EXPECT_EQ(all.str(), "report\nreport\n");
+  const char* both[] = {"bench", "-w", "x", "-a", "y"};
+  EXPECT_EQ(Qe_utils_cmd_benchmark(print_report, text, 5, both), 1);
+  const char* other[] = {"bench", "-e", "x"};
+  EXPECT_EQ(Qe_utils_cmd_benchmark(print_report, text, 3, other), 1);
+}
+
+}  // namespace
