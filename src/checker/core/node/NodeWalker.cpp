@@ -6,6 +6,7 @@
 #include "checker/core/node/NodeWalker_private.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/Owned.h"
 
 // ---------------------------------------------------------------- walkers
 
@@ -213,4 +214,16 @@ NodeWalker_ptr MasterNodeWalker_get_walker(MasterNodeWalker_ptr self, const char
     if (same_name(w->name, name)) return w;
   }
   return nullptr;
+}
+
+void MasterNodeWalker_install(MasterNodeWalker_ptr self, NodeWalker_ptr walker) {
+  teld::Owned<NodeWalker_destroy> pending(walker);
+  if (self == nullptr) return;
+  if (MasterNodeWalker_register_walker(self, walker)) pending.release();
+}
+
+void MasterNodeWalker_uninstall(MasterNodeWalker_ptr self, const char* name) {
+  if (self == nullptr) return;
+  NodeWalker_ptr walker = MasterNodeWalker_unregister_walker(self, name);
+  if (walker != nullptr) NodeWalker_destroy(walker);
 }

@@ -43,5 +43,12 @@ bool MasterNodeWalker_register_walker(MasterNodeWalker_ptr self, NodeWalker_ptr 
 // null when none has that name.
 NodeWalker_ptr MasterNodeWalker_unregister_walker(MasterNodeWalker_ptr self, const char* name);
 NodeWalker_ptr MasterNodeWalker_get_walker(MasterNodeWalker_ptr self, const char* name);
+// Registers a walker the master then owns. With no master, or a refused
+// registration (also one ended by a report), the walker is destroyed
+// instead.
+void MasterNodeWalker_install(MasterNodeWalker_ptr self, NodeWalker_ptr walker);
+// Unregisters and destroys the walker named name, if any (nothing with no
+// master).
+void MasterNodeWalker_uninstall(MasterNodeWalker_ptr self, const char* name);
 
 #endif

@@ -18,7 +18,6 @@
 #include "extension/core/qe/utils/AprobWalkers.h"
 #include "extension/core/qe/utils/ParserAprob.h"
 #include "extension/core/qe/utils/qeUtils.h"
-#include "kit/Owned.h"
 
 namespace {
 
@@ -34,18 +33,14 @@ MasterNodeWalker_ptr type_checker_master(MarvoEnv_ptr env) {
   return st != nullptr ? MASTER_NODE_WALKER(SymbTable_get_type_checker(st)) : nullptr;
 }
 
-// Registers a new walker; when there is no master, or the master refuses
-// it, the walker is destroyed.
+// The package may start again without a shutdown (a second environment of
+// the structural engine): a walker already in place stays.
 void install(MasterNodeWalker_ptr master, NodeWalker_ptr walker) {
-  teld::Owned<NodeWalker_destroy> pending(walker);
-  if (master == nullptr || MasterNodeWalker_get_walker(master, NodeWalker_get_name(walker)) != nullptr) return;
-  if (MasterNodeWalker_register_walker(master, walker)) pending.release();
-}
-
-void uninstall(MasterNodeWalker_ptr master, const char* name) {
-  if (master == nullptr || MasterNodeWalker_get_walker(master, name) == nullptr) return;
-  NodeWalker_ptr walker = MasterNodeWalker_unregister_walker(master, name);
-  if (walker != nullptr) NodeWalker_destroy(walker);
+  if (master != nullptr && MasterNodeWalker_get_walker(master, NodeWalker_get_name(walker)) != nullptr) {
+    NodeWalker_destroy(walker);
+    return;
+  }
+  MasterNodeWalker_install(master, walker);
 }
 
 // The engines that are not built refuse: never a result.
@@ -110,10 +105,10 @@ void Qe_quit(MarvoEnv_ptr env) {
   qe_output_quit(env);
   qe_quit_opts(MarvoEnv_get_opts_handler(env));
   qe_zolt_quit_benchmark(env);
-  uninstall(master_at(env, ENV_FLATTENER), APROB_FLATTENER_NAME);
-  uninstall(master_at(env, ENV_NORMALIZER), APROB_NORMALIZER_NAME);
-  uninstall(master_at(env, ENV_WFF_PRINTER), APROB_PRINTER_NAME);
-  uninstall(type_checker_master(env), APROB_CHECKER_NAME);
+  MasterNodeWalker_uninstall(master_at(env, ENV_FLATTENER), APROB_FLATTENER_NAME);
+  MasterNodeWalker_uninstall(master_at(env, ENV_NORMALIZER), APROB_NORMALIZER_NAME);
+  MasterNodeWalker_uninstall(master_at(env, ENV_WFF_PRINTER), APROB_PRINTER_NAME);
+  MasterNodeWalker_uninstall(type_checker_master(env), APROB_CHECKER_NAME);
 }
 
 void Qe_get_default(QeOpts* out, OptsHandler_ptr opts) {

@@ -10,7 +10,6 @@
 #include "checker/core/utils/Logger.h"
 #include "hybrid/core/hreltl/Hreltl_private.h"
 #include "hybrid/core/hreltl/walkers/HreltlWalkers.h"
-#include "kit/Owned.h"
 
 namespace {
 
@@ -28,20 +27,6 @@ MasterNodeWalker_ptr type_checker_master(MarvoEnv_ptr env) {
   return st != nullptr ? MASTER_NODE_WALKER(SymbTable_get_type_checker(st)) : nullptr;
 }
 
-// Registers a new walker; when the registration is refused by a report the
-// walker is destroyed on the way out.
-void install(MasterNodeWalker_ptr master, NodeWalker_ptr walker) {
-  teld::Owned<NodeWalker_destroy> pending(walker);
-  if (master == nullptr) return;
-  if (MasterNodeWalker_register_walker(master, walker)) pending.release();
-}
-
-void uninstall(MasterNodeWalker_ptr master, const char* name) {
-  if (master == nullptr) return;
-  NodeWalker_ptr walker = MasterNodeWalker_unregister_walker(master, name);
-  if (walker != nullptr) NodeWalker_destroy(walker);
-}
-
 void commit_to(MarvoEnv_ptr env, const char* key, const char* layer) {
   if (MarvoEnv_has_value(env, key)) BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, key)), layer);
 }
@@ -56,14 +41,15 @@ void Hreltl_Init(MarvoEnv_ptr env) {
   ErrorMgr_ptr errmgr = hreltl_errmgr(env);
   const bool ok = ErrorMgr_protect(errmgr, [&] {
     Logger_vlog(MarvoEnv_get_logger(env), OptsHandler_get_instance(env), 1, "Initializing the Hreltl package... \n");
-    install(master_at(env, ENV_NORMALIZER), NODE_WALKER(NormalizerHreltl_create(env, HRELTL_NORMALIZER_NAME)));
+    MasterNodeWalker_install(master_at(env, ENV_NORMALIZER),
+                             NODE_WALKER(NormalizerHreltl_create(env, HRELTL_NORMALIZER_NAME)));
     MasterNodeWalker_ptr printers = master_at(env, ENV_WFF_PRINTER);
-    uninstall(printers, kLeastPrinterName);
-    install(printers, NODE_WALKER(PrinterHreltl_create(env, HRELTL_PRINTER_NAME)));
-    install(master_at(env, ENV_FLATTENER), NODE_WALKER(FlattenerHreltl_create(env)));
-    install(master_at(env, ENV_DEPENDENCY), NODE_WALKER(BrelanHreltlDep_create(env)));
-    install(master_at(env, ENV_SEXP_PRINTER), NODE_WALKER(BrelanHreltlSexpPrinter_create(env)));
-    install(type_checker_master(env), NODE_WALKER(CheckerBrelanHreltl_create(env)));
+    MasterNodeWalker_uninstall(printers, kLeastPrinterName);
+    MasterNodeWalker_install(printers, NODE_WALKER(PrinterHreltl_create(env, HRELTL_PRINTER_NAME)));
+    MasterNodeWalker_install(master_at(env, ENV_FLATTENER), NODE_WALKER(FlattenerHreltl_create(env)));
+    MasterNodeWalker_install(master_at(env, ENV_DEPENDENCY), NODE_WALKER(BrelanHreltlDep_create(env)));
+    MasterNodeWalker_install(master_at(env, ENV_SEXP_PRINTER), NODE_WALKER(BrelanHreltlSexpPrinter_create(env)));
+    MasterNodeWalker_install(type_checker_master(env), NODE_WALKER(CheckerBrelanHreltl_create(env)));
   });
   if (!ok) {
     // What was registered before the failure goes again.
@@ -74,12 +60,12 @@ void Hreltl_Init(MarvoEnv_ptr env) {
 
 void Hreltl_Quit(MarvoEnv_ptr env) {
   Logger_vlog(MarvoEnv_get_logger(env), OptsHandler_get_instance(env), 1, "Quitting the Hreltl package... \n");
-  uninstall(master_at(env, ENV_NORMALIZER), HRELTL_NORMALIZER_NAME);
-  uninstall(master_at(env, ENV_WFF_PRINTER), HRELTL_PRINTER_NAME);
-  uninstall(master_at(env, ENV_FLATTENER), HRELTL_FLATTENER_NAME);
-  uninstall(master_at(env, ENV_DEPENDENCY), HRELTL_DEPENDENCY_NAME);
-  uninstall(master_at(env, ENV_SEXP_PRINTER), HRELTL_SEXP_PRINTER_NAME);
-  uninstall(type_checker_master(env), HRELTL_CHECKER_NAME);
+  MasterNodeWalker_uninstall(master_at(env, ENV_NORMALIZER), HRELTL_NORMALIZER_NAME);
+  MasterNodeWalker_uninstall(master_at(env, ENV_WFF_PRINTER), HRELTL_PRINTER_NAME);
+  MasterNodeWalker_uninstall(master_at(env, ENV_FLATTENER), HRELTL_FLATTENER_NAME);
+  MasterNodeWalker_uninstall(master_at(env, ENV_DEPENDENCY), HRELTL_DEPENDENCY_NAME);
+  MasterNodeWalker_uninstall(master_at(env, ENV_SEXP_PRINTER), HRELTL_SEXP_PRINTER_NAME);
+  MasterNodeWalker_uninstall(type_checker_master(env), HRELTL_CHECKER_NAME);
 }
 
 void hreltl_commit_layer(MarvoEnv_ptr env, SymbLayer_ptr layer) {

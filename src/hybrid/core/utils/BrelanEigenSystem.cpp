@@ -15,8 +15,8 @@ struct BrelanEigenSystem_TAG {
   StHashTable* table;  // eigenvalue (Pair of expressions) -> Olist of eigenvectors, both owned
   int n;               // the dimension of the matrix and of every eigenvector
   node_ptr** matrix;   // the dynamics matrix, not owned
-  MarvoEnv_ptr env;
-  ZoltEnc_ptr enc;  // the encoder that decides zero tests, not owned
+  MarvoEnv_ptr env;    // the environment of the matrix's expressions
+  ZoltEnc_ptr enc;     // the encoder that decides zero tests, not owned
 };
 
 struct BrelanEigenpair_TAG {

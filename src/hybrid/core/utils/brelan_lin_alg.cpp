@@ -32,9 +32,9 @@ T* alloc_array(int n) {
 // The complex arithmetic of one encoder: every result goes through the
 // encoder's normalisation, so that constants fold exactly.
 struct Complex {
-  ZoltEnc_ptr enc;
-  ExprMgr_ptr exprs;
-  NodeMgr_ptr nodes;
+  ZoltEnc_ptr enc;    // normalises every result and decides zero tests
+  ExprMgr_ptr exprs;  // builds the arithmetic before it is normalised
+  NodeMgr_ptr nodes;  // builds the exact folds the builders would wrap
 
   explicit Complex(ZoltEnc_ptr e)
       : enc(e), exprs(MarvoEnv_get_expr_mgr(env_of(e))), nodes(MarvoEnv_get_node_mgr(env_of(e))) {}

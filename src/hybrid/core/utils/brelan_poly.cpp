@@ -22,9 +22,9 @@ namespace {
 // The managers every operation builds through.
 struct Poly {
   MarvoEnv_ptr env;
-  NodeMgr_ptr nodes;
-  ExprMgr_ptr exprs;
-  ErrorMgr_ptr errors;
+  NodeMgr_ptr nodes;    // hash-conses the monomials, powers and sums
+  ExprMgr_ptr exprs;    // folds the coefficients
+  ErrorMgr_ptr errors;  // reports a term outside the normal form
 
   explicit Poly(MarvoEnv_ptr e)
       : env(e), nodes(MarvoEnv_get_node_mgr(e)), exprs(MarvoEnv_get_expr_mgr(e)), errors(MarvoEnv_get_error_mgr(e)) {}

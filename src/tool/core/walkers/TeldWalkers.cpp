@@ -2,7 +2,6 @@
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
-#include "kit/Owned.h"
 #include "tool/core/walkers/TeldWalkers.h"
 
 namespace {
@@ -17,34 +16,21 @@ MasterNodeWalker_ptr teld_type_checker_master(MarvoEnv_ptr env) {
   return st != nullptr ? MASTER_NODE_WALKER(SymbTable_get_type_checker(st)) : nullptr;
 }
 
-// A walker whose registration is refused (a second claim of the range) is
-// destroyed on the way out, also when the refusal is a report.
-void teld_install(MasterNodeWalker_ptr master, NodeWalker_ptr walker) {
-  teld::Owned<NodeWalker_destroy> pending(walker);
-  if (master == nullptr) return;
-  if (MasterNodeWalker_register_walker(master, walker)) pending.release();
-}
-
-void teld_uninstall(MasterNodeWalker_ptr master, const char* name) {
-  if (master == nullptr) return;
-  NodeWalker_ptr walker = MasterNodeWalker_unregister_walker(master, name);
-  if (walker != nullptr) NodeWalker_destroy(walker);
-}
-
 }  // namespace
 
 void TeldWalkers_register(MarvoEnv_ptr env) {
-  teld_install(teld_master_at(env, ENV_NORMALIZER), NODE_WALKER(NormalizerTeld_create(env, TELD_NORMALIZER_NAME)));
-  teld_install(teld_master_at(env, ENV_WFF_PRINTER), NODE_WALKER(PrinterTeld_create(env)));
-  teld_install(teld_master_at(env, ENV_FLATTENER), NODE_WALKER(FlattenerTeld_create(env)));
-  teld_install(teld_type_checker_master(env), NODE_WALKER(CheckerTeld_create(env)));
+  MasterNodeWalker_install(teld_master_at(env, ENV_NORMALIZER),
+                           NODE_WALKER(NormalizerTeld_create(env, TELD_NORMALIZER_NAME)));
+  MasterNodeWalker_install(teld_master_at(env, ENV_WFF_PRINTER), NODE_WALKER(PrinterTeld_create(env)));
+  MasterNodeWalker_install(teld_master_at(env, ENV_FLATTENER), NODE_WALKER(FlattenerTeld_create(env)));
+  MasterNodeWalker_install(teld_type_checker_master(env), NODE_WALKER(CheckerTeld_create(env)));
   PrinterTeldFormula_register(env);
 }
 
 void TeldWalkers_unregister(MarvoEnv_ptr env) {
   PrinterTeldFormula_unregister(env);
-  teld_uninstall(teld_master_at(env, ENV_NORMALIZER), TELD_NORMALIZER_NAME);
-  teld_uninstall(teld_master_at(env, ENV_WFF_PRINTER), TELD_PRINTER_NAME);
-  teld_uninstall(teld_master_at(env, ENV_FLATTENER), TELD_FLATTENER_NAME);
-  teld_uninstall(teld_type_checker_master(env), TELD_CHECKER_NAME);
+  MasterNodeWalker_uninstall(teld_master_at(env, ENV_NORMALIZER), TELD_NORMALIZER_NAME);
+  MasterNodeWalker_uninstall(teld_master_at(env, ENV_WFF_PRINTER), TELD_PRINTER_NAME);
+  MasterNodeWalker_uninstall(teld_master_at(env, ENV_FLATTENER), TELD_FLATTENER_NAME);
+  MasterNodeWalker_uninstall(teld_type_checker_master(env), TELD_CHECKER_NAME);
 }

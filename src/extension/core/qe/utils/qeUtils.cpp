@@ -161,8 +161,8 @@ struct MultiLapTimer {
 };
 
 struct Snapshot {
-  std::int64_t total;
-  std::vector<std::int64_t> laps;
+  std::int64_t total;              // the timer's total, in milliseconds, when taken
+  std::vector<std::int64_t> laps;  // a copy of its laps then
 };
 
 MultiLapTimer* mtimer(MarvoEnv_ptr env, const char* name) {

@@ -15,7 +15,6 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/qe/utils/qeUtils.h"
 #include "extension/core/zoltrix/models/zoltrixModels.h"
-#include "kit/Assert.h"
 #include "smt/api/zoltrixexistelim.h"
 
 namespace {
@@ -31,9 +30,9 @@ bool verbose_above_1(MarvoEnv_ptr env) { return opt_verbose_level_gt(MarvoEnv_ge
 
 // The accumulator of one enumeration: the disjunction of the cubes found.
 struct Cubes {
-  MarvoEnv_ptr env;
-  ExprMgr_ptr exprs;
-  node_ptr disjunction;
+  MarvoEnv_ptr env;      // whose cube timer records a lap per model
+  ExprMgr_ptr exprs;     // the builders of the cubes and their disjunction
+  node_ptr disjunction;  // the cubes found so far (FALSE before the first)
 };
 
 void variable_at(MarvoEnv_ptr env, node_ptr v, node_ptr* var, int* time);
