@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/opt/OptScope.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
@@ -306,7 +307,7 @@ int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, con
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   OldDuzFormatScope old_duz(env);
   EmptyInitTagScope empty_init(env);
-  set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
+  DynamicReorderScope reorder(MarvoEnv_get_opts_handler(env));
   struct Parts {
     SymbTable_ptr st = nullptr;
     FlatHierarchy_ptr fh = nullptr;
@@ -391,7 +392,7 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
   auto strings = MarvoEnv_get_string_mgr(env);
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   EmptyInitTagScope empty_init(env);
-  set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
+  DynamicReorderScope reorder(MarvoEnv_get_opts_handler(env));
   if (!summary) {
     const int explainer = TraceTeld_get_plugin_index(env, "env_trace_explainer");
     if (explainer >= 0) TraceMgr_set_default_plugin(MarvoEnv_get_trace_mgr(env), explainer);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bdd/util.h"
+#include "checker/core/opt/OptScope.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/node/MasterNormalizer.h"
@@ -369,7 +370,7 @@ bool teld_diag_prop_trace_fits(SymbTable_ptr st, Trace_ptr trace) {
 int teld_diag_prop_check_formula_on_trace(TeldSpec_ptr spec, TeldComponent_ptr comp, Prop_ptr property, Trace_ptr trace,
                                           int loopback, bool use_smt) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
+  DynamicReorderScope reorder(MarvoEnv_get_opts_handler(env));
   // The component's problem: the hierarchy is the proxy's once made, the
   // table goes after the proxy, on every way out.
   struct Parts {

@@ -3,6 +3,7 @@
 #include "tool/core/checks/TeldSat.h"
 
 #include "bdd/util.h"
+#include "checker/core/opt/OptScope.h"
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
@@ -34,17 +35,13 @@ struct SatScope {
   MarvoEnv_ptr env;
   std::FILE* held_stream = nullptr;
   bool tag_was_enabled = false;
-  bool reorder_was_enabled = false;
-  explicit SatScope(MarvoEnv_ptr e) : env(e) {
+  DynamicReorderScope reorder;
+  explicit SatScope(MarvoEnv_ptr e) : env(e), reorder(MarvoEnv_get_opts_handler(e)) {
     held_stream = StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env));
     tag_was_enabled = ErrorMgr_is_tag_enabled(MarvoEnv_get_error_mgr(env), "fsm_init_empty");
     ErrorMgr_disable_tag(MarvoEnv_get_error_mgr(env), "fsm_init_empty");
-    OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
-    reorder_was_enabled = opt_dynamic_reorder(opts);
-    set_dynamic_reorder(opts);
   }
   ~SatScope() {
-    if (!reorder_was_enabled) unset_dynamic_reorder(MarvoEnv_get_opts_handler(env));
     StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env));
     if (held_stream != nullptr) StreamMgr_set_output_stream(MarvoEnv_get_stream_mgr(env), held_stream);
     if (tag_was_enabled) ErrorMgr_enable_tag(MarvoEnv_get_error_mgr(env), "fsm_init_empty");

@@ -33,12 +33,14 @@
 #include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "tool/core/checks/TeldEngine.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/walkers/TeldWalkers.h"
 #include "tool/core/utils/TeldOutputs.h"
 
 struct ReceptProblem_TAG {
-  int engine = RECEPT_ENGINE_BDD;
+  // The settled engine: bdd, the only one built.
+  TeldEngine engine = TeldEngine::Bdd;
   SexpFsm_ptr fsm = nullptr;
   BddFsm_ptr bdd_fsm = nullptr;
   node_ptr sink = Nil;
@@ -100,20 +102,6 @@ node_ptr rc_environment_sink(MarvoEnv_ptr env) {
   rc_commit(env, ENV_ZOLT_ENCODER, RECEPT_SINK_LAYER);
   MarvoEnv_set_value(env, RECEPT_SINK_KEY, sink);
   return sink;
-}
-
-// The SMT engine is chosen for types the BDD encodings cannot take.
-int rc_automatic_engine(SexpFsm_ptr fsm) {
-  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
-  Set_t vars = SexpFsm_get_vars(fsm);
-  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    SymbType_ptr type = SymbTable_get_var_type(st, static_cast<node_ptr>(Set_GetMember(vars, it)));
-    if (type == nullptr) continue;
-    if (SymbType_is_infinite_precision(type) || SymbType_is_intarray(type) || SymbType_is_wordarray(type)) {
-      return RECEPT_ENGINE_SMT;
-    }
-  }
-  return RECEPT_ENGINE_BDD;
 }
 
 Set_t rc_uncontrollable_set(ReceptProblem_ptr self) {
@@ -203,13 +191,13 @@ node_ptr rc_test_formula(MarvoEnv_ptr env, ReceptProblem_ptr self, node_ptr assu
 void Recept_init(MarvoEnv_ptr env) { (void)env; }
 void Recept_quit(MarvoEnv_ptr env) { (void)env; }
 
-ReceptProblem_ptr Recept_problem_create(MarvoEnv_ptr env, int engine, SexpFsm_ptr fsm, node_ptr sink,
+ReceptProblem_ptr Recept_problem_create(MarvoEnv_ptr env, TeldEngine engine, SexpFsm_ptr fsm, node_ptr sink,
                                         NodeList_ptr uncontrollables) {
   if (fsm == nullptr) {
     Teld_warning_or_error_message(env, false, "Error: the model must be built before the receptiveness check\n");
   }
-  if (engine == RECEPT_ENGINE_AUTO) engine = rc_automatic_engine(fsm);
-  if (engine != RECEPT_ENGINE_BDD)
+  if (engine == TeldEngine::Auto) engine = TeldEngine_decide(env, nullptr, fsm, {}).row->engine;
+  if (engine != TeldEngine::Bdd)
     ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the SMT-based receptiveness check");
   if (sink == Nil) sink = rc_environment_sink(env);
 
@@ -237,7 +225,7 @@ void Recept_problem_destroy(MarvoEnv_ptr env, ReceptProblem_ptr self) {
 
 void Recept_problem_set_exist_elim(ReceptProblem_ptr self, bool value) { self->exist_elim = value; }
 node_ptr Recept_problem_get_sink(ReceptProblem_ptr self) { return self->sink; }
-int Recept_problem_get_engine(ReceptProblem_ptr self) { return self->engine; }
+TeldEngine Recept_problem_get_engine(ReceptProblem_ptr self) { return self->engine; }
 
 SexpFsm_ptr Recept_build_total_fsm(MarvoEnv_ptr env, ReceptProblem_ptr self) {
   // Quantifier elimination by the SMT solver serves the SMT engine only.
@@ -292,7 +280,7 @@ Prop_ptr Recept_build_receptiveness_test(MarvoEnv_ptr env, ReceptProblem_ptr sel
   teld::Owned<SexpFsm_destroy> total_held(built);
   Prop_ptr prop = Prop_create_partial(env, rc_test_formula(env, self, assumption), Prop_Ltl);
   Prop_set_scalar_sexp_fsm(prop, total);
-  if (self->engine == RECEPT_ENGINE_BDD) {
+  if (self->engine == TeldEngine::Bdd) {
     BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(MarvoEnv_get_fsm_builder(env), MarvoEnv_get_bdd_enc(env), total,
                                                get_partition_method(rc_opts(env)));
     Prop_set_bdd_fsm(prop, bdd);
@@ -304,7 +292,7 @@ Prop_ptr Recept_build_receptiveness_test(MarvoEnv_ptr env, ReceptProblem_ptr sel
 int Recept_test_receptiveness(MarvoEnv_ptr env, ReceptProblem_ptr self, SexpFsm_ptr total, node_ptr assumption) {
   Prop_ptr prop = Recept_build_receptiveness_test(env, self, total, assumption);
   teld::Owned<Prop_destroy> held(prop);
-  if (self->engine != RECEPT_ENGINE_BDD)
+  if (self->engine != TeldEngine::Bdd)
     ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the SMT-based receptiveness check");
   Ltl_CheckLtlSpec(env, prop);
   return Prop_get_status(prop);

@@ -9,6 +9,7 @@
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/node.h"
 #include "checker/core/utils/NodeList.h"
+#include "tool/core/model/TeldSpec.h"
 
 typedef struct SexpFsm_TAG* SexpFsm_ptr;
 typedef struct Prop_TAG* Prop_ptr;
@@ -21,12 +22,6 @@ typedef struct ReceptProblem_TAG* ReceptProblem_ptr;
 // The symbol-table layer that holds the sink.
 #define RECEPT_SINK_LAYER "__recept_sink_layer"
 
-enum ReceptEngine {
-  RECEPT_ENGINE_BDD = 1,
-  RECEPT_ENGINE_SMT = 2,
-  RECEPT_ENGINE_AUTO = 3,
-};
-
 void Recept_init(MarvoEnv_ptr env);
 void Recept_quit(MarvoEnv_ptr env);
 // Registers and removes "_recept_edit_uncontrollables" and
@@ -35,15 +30,17 @@ void Recept_init_cmd(MarvoEnv_ptr env);
 void Recept_quit_cmd(MarvoEnv_ptr env);
 
 // A problem over fsm (not owned) and the uncontrollable variables (not
-// owned); a null sink selects the environment's own. The SMT engine is not
-// available: choosing it, or the automatic engine on a model with
-// infinite-precision or array types, fails the running command.
-ReceptProblem_ptr Recept_problem_create(MarvoEnv_ptr env, int engine, SexpFsm_ptr fsm, node_ptr sink,
+// owned); a null sink selects the environment's own. The engine is one of
+// the contract checks': auto is settled on fsm as an implementation's is
+// (TeldEngine_decide); only bdd is built, any other engine (the automatic
+// one on a model with infinite-precision or array types among them) fails
+// the running command.
+ReceptProblem_ptr Recept_problem_create(MarvoEnv_ptr env, TeldEngine engine, SexpFsm_ptr fsm, node_ptr sink,
                                         NodeList_ptr uncontrollables);
 void Recept_problem_destroy(MarvoEnv_ptr env, ReceptProblem_ptr self);
 void Recept_problem_set_exist_elim(ReceptProblem_ptr self, bool value);
 node_ptr Recept_problem_get_sink(ReceptProblem_ptr self);
-int Recept_problem_get_engine(ReceptProblem_ptr self);
+TeldEngine Recept_problem_get_engine(ReceptProblem_ptr self);
 
 // A new scalar machine the caller destroys.
 SexpFsm_ptr Recept_build_total_fsm(MarvoEnv_ptr env, ReceptProblem_ptr self);

@@ -199,14 +199,15 @@ int Recept_cmd_check_receptiveness(MarvoEnv_ptr env, int argc, const char** argv
                           "check.\nSee command _recept_edit_uncontrollables\n");
     return 1;
   }
-  int engine = RECEPT_ENGINE_BDD;
+  // "smt" and "zolt" name the bounded SMT check.
+  TeldEngine engine = TeldEngine::Bdd;
   bool exist_elim = false;
   if (engine_text == nullptr || std::strcmp(engine_text, "bdd") == 0) {
-    engine = RECEPT_ENGINE_BDD;
+    engine = TeldEngine::Bdd;
   } else if (std::strcmp(engine_text, "smt") == 0) {
-    engine = RECEPT_ENGINE_SMT;
+    engine = TeldEngine::Bmc;
   } else if (std::strcmp(engine_text, "zolt") == 0) {
-    engine = RECEPT_ENGINE_SMT;
+    engine = TeldEngine::Bmc;
     exist_elim = true;
   } else {
     return rcmd_usage_check(env, argv[0]);
@@ -221,7 +222,7 @@ int Recept_cmd_check_receptiveness(MarvoEnv_ptr env, int argc, const char** argv
   }
   // The model is built here only when the core has not built it yet.
   if (!cmp_struct_get_build_model(cmps)) {
-    (void)Cmd_CommandExecute(env, engine == RECEPT_ENGINE_BDD ? "go" : "go_zolt");
+    (void)Cmd_CommandExecute(env, engine == TeldEngine::Bdd ? "go" : "go_zolt");
   }
   if (!MarvoEnv_has_value(env, ENV_SEXP_FSM) ||
       Compile_check_if_model_was_built(env, StreamMgr_get_error_stream(streams), true) != 0) {
@@ -255,7 +256,7 @@ int Recept_cmd_check_receptiveness(MarvoEnv_ptr env, int argc, const char** argv
     } else if (status == Prop_False) {
       StreamMgr_print_output(streams, "FAILED\n");
       result = 0;
-    } else if (status == Prop_Unchecked && engine == RECEPT_ENGINE_SMT) {
+    } else if (status == Prop_Unchecked && engine == TeldEngine::Bmc) {
       StreamMgr_print_output(streams, "PASSED UP TO BOUND\n");
       result = 0;
     } else {

@@ -154,7 +154,7 @@ void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr o
   }
 
   ReceptProblem_ptr problem =
-      Recept_problem_create(env, RECEPT_ENGINE_AUTO, TeldImplementation_get_sexp_fsm(env), Nil, unc);
+      Recept_problem_create(env, TeldEngine::Auto, TeldImplementation_get_sexp_fsm(env), Nil, unc);
   struct ProblemHeld {
     MarvoEnv_ptr env;
     ReceptProblem_ptr problem;

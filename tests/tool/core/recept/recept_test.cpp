@@ -181,7 +181,7 @@ int recept_engine_status(ReceptModel& m, node_ptr assumption, ReceptProblem_ptr*
   int status = -1;
   ReceptProblem_ptr problem = nullptr;
   const bool ran = m.w.guarded([&] {
-    problem = Recept_problem_create(m.w.env, RECEPT_ENGINE_AUTO, m.fsm(), Nil, unc);
+    problem = Recept_problem_create(m.w.env, TeldEngine::Auto, m.fsm(), Nil, unc);
     status = Recept_test_receptiveness(m.w.env, problem, nullptr, assumption);
   });
   if (kept != nullptr && ran) {
@@ -266,8 +266,8 @@ TEST(ReceptEngine, SinkIsOnePerEnvironment) {
     NodeList_append(unc, m.var("x"));
     ReceptProblem_ptr a = nullptr, b = nullptr;
     ASSERT_TRUE(m.w.guarded([&] {
-      a = Recept_problem_create(m.w.env, RECEPT_ENGINE_BDD, m.fsm(), Nil, unc);
-      b = Recept_problem_create(m.w.env, RECEPT_ENGINE_BDD, m.fsm(), Nil, unc);
+      a = Recept_problem_create(m.w.env, TeldEngine::Bdd, m.fsm(), Nil, unc);
+      b = Recept_problem_create(m.w.env, TeldEngine::Bdd, m.fsm(), Nil, unc);
     })) << m.w.errors();
     EXPECT_EQ(Recept_problem_get_sink(a), Recept_problem_get_sink(b));
     EXPECT_TRUE(SymbTable_is_symbol_state_var(m.st(), Recept_problem_get_sink(a)));
@@ -287,10 +287,10 @@ TEST(ReceptEngine, SmtEngineIsNotAvailable) {
   NodeList_ptr bu = NodeList_create();
   NodeList_append(bu, b.var("x"));
   ReceptProblem_ptr p = nullptr;
-  EXPECT_FALSE(b.w.guarded([&] { p = Recept_problem_create(b.w.env, RECEPT_ENGINE_SMT, b.fsm(), Nil, bu); }));
+  EXPECT_FALSE(b.w.guarded([&] { p = Recept_problem_create(b.w.env, TeldEngine::Bmc, b.fsm(), Nil, bu); }));
   EXPECT_NE(b.w.errors().find("not available"), std::string::npos);
   ReceptProblem_ptr q = nullptr;
-  ASSERT_TRUE(b.w.guarded([&] { q = Recept_problem_create(b.w.env, RECEPT_ENGINE_BDD, b.fsm(), Nil, bu); }));
+  ASSERT_TRUE(b.w.guarded([&] { q = Recept_problem_create(b.w.env, TeldEngine::Bdd, b.fsm(), Nil, bu); }));
   Recept_problem_set_exist_elim(q, true);
   SexpFsm_ptr total = nullptr;
   EXPECT_FALSE(b.w.guarded([&] { total = Recept_build_total_fsm(b.w.env, q); }));
