@@ -251,14 +251,14 @@ TEST_F(TeldRefinementCmdTest, DynamicReorderingComesBackAfterEveryCheck) {
   unset_dynamic_reorder(opts);
 }
 
-// A row's set-up request is what the proxy prepares for its algorithm,
-// only auto has no run, and an engine's word is on its first row (the one
-// TeldEngine_row finds), the model's variants following without one.
+// A row's proxy algorithm is one the proxy knows, only auto has no run,
+// and an engine's word is on its first row (the one TeldEngine_row
+// finds), the model's variants following without one.
 TEST(TeldEngineTable, RowsAgreeWithTheProxyAndTheWords) {
   for (const TeldEngineRow& row : TeldEngine_rows()) {
     SCOPED_TRACE(static_cast<int>(row.engine));
     if (row.proxy != REQAN_PROXY_ALG_NONE) {
-      EXPECT_EQ(row.request, ReqanProxyAlg_get_request(row.proxy));
+      EXPECT_NE(ReqanProxyAlg_get_request(row.proxy), 0);
     }
     EXPECT_EQ(row.run == nullptr, row.engine == TeldEngine::Auto);
     EXPECT_EQ(&TeldEngine_row(nullptr, row.engine) == &row, row.word != nullptr);

@@ -45,19 +45,18 @@ bool is_built(const TeldEngineRow& row) {
 // One row per engine and model; the first row that fits is taken. In
 // hybrid time the word "ic3" selects the K-Zeno engine.
 constexpr TeldEngineRow kTeldEngines[] = {
-    {"auto", "auto", TeldEngine::Auto, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_NONE, 0, false, nullptr, nullptr},
-    {"bdd", "bdd", TeldEngine::Bdd, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_BDD, REQAN_PROXY_BDD, true, run_on_proxy,
-     "the bdd engine"},
-    {"bmc", "bmc", TeldEngine::Bmc, TELD_ENGINE_FINITE_MODEL, REQAN_PROXY_ALG_SAT_BMC, REQAN_PROXY_BE, false,
-     run_on_proxy, "SAT bounded model checking"},
-    {nullptr, nullptr, TeldEngine::Bmc, TELD_ENGINE_SMT_MODEL, REQAN_PROXY_ALG_SMT_SBMC, REQAN_PROXY_SMT, false,
-     run_on_proxy, "SMT bounded model checking"},
-    {"ic3", nullptr, TeldEngine::Ic3, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_SMT_IC3, REQAN_PROXY_SMT, false,
-     run_on_proxy, "the ic3 engine"},
-    {"kzeno", "ic3", TeldEngine::Kzeno, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_KZENO, REQAN_PROXY_SMT, true,
-     run_on_proxy, "the kzeno engine"},
+    {"auto", "auto", TeldEngine::Auto, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_NONE, false, nullptr, nullptr},
+    {"bdd", "bdd", TeldEngine::Bdd, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_BDD, true, run_on_proxy, "the bdd engine"},
+    {"bmc", "bmc", TeldEngine::Bmc, TELD_ENGINE_FINITE_MODEL, REQAN_PROXY_ALG_SAT_BMC, false, run_on_proxy,
+     "SAT bounded model checking"},
+    {nullptr, nullptr, TeldEngine::Bmc, TELD_ENGINE_SMT_MODEL, REQAN_PROXY_ALG_SMT_SBMC, false, run_on_proxy,
+     "SMT bounded model checking"},
+    {"ic3", nullptr, TeldEngine::Ic3, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_SMT_IC3, false, run_on_proxy,
+     "the ic3 engine"},
+    {"kzeno", "ic3", TeldEngine::Kzeno, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_KZENO, true, run_on_proxy,
+     "the kzeno engine"},
 #ifdef TELD_TEST_ENGINE_ROW
-    {"dummy", "dummy", kTeldEngineDummy, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_NONE, 0, true, run_dummy,
+    {"dummy", "dummy", kTeldEngineDummy, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_NONE, true, run_dummy,
      "the dummy engine"},
 #endif
 };

@@ -40,9 +40,9 @@ struct TeldEngineRow {
   TeldEngine engine;
   TeldEngineModel model;
   // The proxy's algorithm (REQAN_PROXY_ALG_NONE for an engine of the tool's
-  // own) and what the proxy sets up for it (0: nothing).
+  // own); what the proxy sets up for it is the proxy's to say
+  // (ReqanProxyAlg_get_request), so the two never disagree.
   ReqanProxyAlg proxy;
-  int request;
   // An undecided answer of a complete engine is UNKNOWN; of a bounded one,
   // no trace up to the bound (BOUND OK): a bound matters to it.
   bool complete;

@@ -35,7 +35,7 @@ Prop_ptr teld_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   auto opts = MarvoEnv_get_opts_handler(env);
   TeldEngine_require(env, engine);
-  if (engine.request != 0) ReqanProxy_set_up(proxy, engine.request, nullptr);
+  if (engine.proxy != REQAN_PROXY_ALG_NONE) ReqanProxy_set_up(proxy, ReqanProxyAlg_get_request(engine.proxy), nullptr);
   if (opt_verbose_level_ge(opts, 2)) {
     auto logger = TeldEnv_get_logger(env);
     auto printer = MarvoEnv_get_wff_printer(env);
