@@ -40,6 +40,7 @@
 #include "checker/core/trace/BaseEvaluator.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "extension/core/ic3/Ic3Smt.h"
+#include "extension/core/kervil/kervil.h"
 #include "extension/core/zoltrix/TavoxTheory.h"
 #include "extension/core/zoltrix/bmc/sbmc/sbmcBmcInc.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
@@ -144,7 +145,8 @@ int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, TeldE
   int status = Compile_create_flat_model(env);
   if (status != 0) return status;
   const int theory = Tavox_compile_check_theory_fsm_language(env, TeldImplementation_get_sexp_fsm(env), 17);
-  if (theory == 0 && engine != TeldEngine::Ic3) {
+  // K-Zeno and IC3 run on the SMT encodings whatever the model's types.
+  if (theory == 0 && engine != TeldEngine::Ic3 && engine != TeldEngine::Kzeno) {
     switch (engine) {
       case TeldEngine::Bdd:
       case TeldEngine::Auto:
@@ -153,10 +155,6 @@ int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, TeldE
         status = Compile_create_boolean_model(env);
         if (status != 0) return status;
         return Bmc_Pkg_bmc_setup(env, false);
-      case TeldEngine::Kzeno:
-        // K-Zeno on a finite model is the user's choice, not an
-        // inconsistency of the tool.
-        ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the kzeno algorithm");
       default:
         ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Unexpected algorithm\n");
     }
@@ -211,7 +209,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   const bool finite = Tavox_compile_check_theory_fsm_language(env, model, 17) == 0;
   const TeldEngine algorithm =
       engine.engine == TeldEngine::Auto ? TeldEngine_decide(env, spec, model, {}).row->engine : engine.engine;
-  if (!finite && algorithm != TeldEngine::Bmc && algorithm != TeldEngine::Ic3) {
+  if (!finite && algorithm != TeldEngine::Bmc && algorithm != TeldEngine::Ic3 && algorithm != TeldEngine::Kzeno) {
     ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the SMT-based implementation check");
   }
   if (!ti_check_unsupported_warnings(spec, comp, contract)) return;
@@ -254,6 +252,26 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
         options.klive_max_k = loop_bound;
         if (Ic3_smt_check_ltl_property(env, prop, &options, nullptr, nullptr) != 0) {
           Teld_warning_or_error_message(env, false, "\nError: something went wrong during the kliveness check\n");
+        }
+        break;
+      }
+      case TeldEngine::Kzeno: {
+        // Only the runs along which the time port diverges count; the
+        // search ends at the command's bound, as the contract checks' does
+        // (its bounded lockstep stays off for the same reason).
+        KervilZenoOpts options;
+        KervilZenoOpts_init(&options);
+        options.compute_cex = true;
+        // An implementation names its ports by defines of its main module;
+        // the engine wants the state variable behind the port.
+        SymbTable_ptr model_st = MarvoEnv_get_symb_table(env);
+        node_ptr port = Compile_FlattenSexp(
+            model_st, TeldNode_remove_nil_context_from_expr(env, TeldSpec_get_time_port(spec)), Nil);
+        if (SymbTable_is_symbol_define(model_st, port)) port = Compile_FlattenSexpExpandDefine(model_st, port, Nil);
+        options.param.time_var = port;
+        options.param.k_zeno_max_k = bound;
+        if (kervil_check_ltl_property_kzeno(env, prop, nullptr, options) != 0) {
+          Teld_warning_or_error_message(env, false, "\nError: something went wrong during the kzeno check\n");
         }
         break;
       }
