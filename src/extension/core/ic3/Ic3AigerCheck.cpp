@@ -6,6 +6,7 @@
 #include <string>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/fsm/BoolSexpFsm.h"
 #include "checker/core/enc/BoolEncClient.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/prob/prop/PropRewriter.h"
@@ -100,7 +101,16 @@ Trace_ptr ic3_aiger_check_property_lib(MarvoEnv_ptr env, Prop_ptr prop, const Ic
                                        Ic3AigerSetupCallback setup, void* setup_data, Ic3AigerResultCallback result,
                                        void* result_data) {
   BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
-  if (Prop_get_bool_sexp_fsm(prop) == nullptr) Prop_compute_ground_sexp_fsm(env, prop);
+  if (Prop_get_bool_sexp_fsm(prop) == nullptr) {
+    // Without a boolean machine of its own or the environment's, the
+    // property gets one made from its scalar machine.
+    SexpFsm_ptr scalar = Prop_compute_ground_sexp_fsm(env, prop);
+    if (Prop_get_bool_sexp_fsm(prop) == nullptr) {
+      if (scalar == nullptr) ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "the AIG engine needs a built model");
+      teld::Owned<BoolSexpFsm_destroy> made(BoolSexpFsm_create_from_scalar_fsm(scalar, enc, nullptr));
+      Prop_set_bool_sexp_fsm(prop, made.get());
+    }
+  }
   teld::Owned<Duz2Aig_destroy> translator(Duz2Aig_create(enc, Prop_get_bool_sexp_fsm(prop)));
   Duz2Aig_set_property(translator.get(), prop);
   aiger* model = Duz2Aig_get_aiger_manager(translator.get());

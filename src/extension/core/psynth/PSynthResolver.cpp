@@ -17,6 +17,20 @@
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/wff.h"
+#include "checker/core/bmc/bmcBmc.h"
+#include "checker/core/enc/be/BeEnc.h"
+#include "checker/core/fsm/BoolSexpFsm.h"
+#include "checker/core/fsm/SexpFsm.h"
+#include "checker/core/fsm/be/BeFsm.h"
+#include "checker/core/bmc/bmcDump.h"
+#include "checker/core/bmc/bmcUtils.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "extension/core/ic3/Ic3Aiger.h"
+#include "extension/core/ic3/Ic3Smt.h"
+#include "extension/core/zoltrix/bmc/zoltBmc.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -227,5 +241,96 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
   if (region == Nil) return 1;
   PSynthProblem_set_region(problem, region);
   PSynthProblem_set_region_complete(problem, complete);
+  return 0;
+}
+
+int PSynth_validate_result(PSynthProblem_ptr problem, const PSynthOptions* options) {
+  node_ptr region = PSynthProblem_get_region(problem);
+  if (region == Nil) return -1;
+  Prop_ptr property = PSynthProblem_get_property(problem);
+  MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(problem));
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  MasterPrinter_ptr wff = MarvoEnv_get_wff_printer(env);
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  node_ptr name = PSynthProblem_get_name(problem);
+  if (ExprMgr_is_false(exprs, region)) {
+    StreamMgr_nprint_output(streams, wff, "The region for \"%N\" is FALSE, I cannot prove if it is CORRECT or WRONG\n",
+                            name);
+    return 0;
+  }
+  if (PSynthProblem_is_quantifier_existential(problem)) {
+    StreamMgr_nprint_output(streams, wff, "The quantifier for \"%N\" is existential, skipping check\n", name);
+    return 0;
+  }
+  PSynthOptions defaults;
+  PSynth_init_options(&defaults);
+  if (options == nullptr) options = &defaults;
+  node_ptr implication = ExprMgr_implies(exprs, region, Prop_get_expr(property));
+  StreamMgr_nprint_output(streams, wff, "Validating region with property: %N\n", implication);
+  // The implication is checked as LTL whatever the kind of the property: an
+  // invariant's expression holds in every state, which G of it says.
+  Prop_ptr check = Prop_create_partial(
+      env,
+      Prop_get_type(property) == Prop_Invar ? Wff_make_globally(MarvoEnv_get_node_mgr(env), implication) : implication,
+      Prop_Ltl);
+  teld::Owned<Prop_destroy> check_held(check);
+  Prop_set_scalar_sexp_fsm(check, Prop_get_scalar_sexp_fsm(property));
+  Prop_set_bool_sexp_fsm(check, Prop_get_bool_sexp_fsm(property));
+  Prop_set_bdd_fsm(check, Prop_get_bdd_fsm(property));
+  Prop_set_be_fsm(check, Prop_get_be_fsm(property));
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  const int k = get_bmc_pb_length(opts);
+  const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), nullptr);
+  switch (options->engine) {
+    case PSYNTH_ENGINE_IC3:
+    case PSYNTH_ENGINE_BMC_KLIVE: {
+      Ic3BrenloxOpts o;
+      Ic3_brenlox_opts_init_ltl(&o, env);
+      Trace_ptr trace = Ic3_aiger_check_ltl_property_lib(env, check, &o, MarvoEnv_get_bdd_enc(env));
+      if (trace != nullptr) {
+        TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
+        TraceMgr_execute_plugin(traces, nullptr, TraceMgr_get_default_plugin(traces), Prop_get_trace(check) - 1);
+      }
+      break;
+    }
+    case PSYNTH_ENGINE_IC3_SMT:
+    case PSYNTH_ENGINE_BMC_SMT_KLIVE: {
+      Ic3ZoltIc3Opts o;
+      Ic3_zoltic3_opts_init_ltl(&o, env);
+      Ic3_smt_check_ltl_property(env, check, &o, nullptr, nullptr);
+      break;
+    }
+    case PSYNTH_ENGINE_BMC: {
+      // Bounded model checking reads the BE machine; one made from the
+      // scalar machine when the property has none.
+      if (Prop_get_be_fsm(check) == nullptr) {
+        SexpFsm_ptr scalar = Prop_get_scalar_sexp_fsm(check);
+        if (scalar == nullptr) scalar = MarvoEnv_get_sexp_fsm(env);
+        teld::Owned<BoolSexpFsm_destroy> bool_fsm(BoolSexpFsm_create_from_scalar_fsm(
+            scalar, MarvoEnv_get_bdd_enc(env), SymbTable_get_layer(MarvoEnv_get_symb_table(env), "model")));
+        teld::Owned<BeFsm_destroy> be_fsm(
+            BeFsm_create_from_sexp_fsm(BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER)), bool_fsm.get()));
+        Prop_set_be_fsm(check, be_fsm.get());
+      }
+      Bmc_GenSolveLtl(env, check, k, loop, true, true, BMC_DUMP_NONE, nullptr);
+      break;
+    }
+    case PSYNTH_ENGINE_BMC_SMT:
+      Zoltrix_bmc_check_ltl(env, check, k, loop, 0, false, BMC_DUMP_NONE, nullptr);
+      break;
+    default:
+      error_unreachable_code();
+  }
+  switch (Prop_get_status(check)) {
+    case Prop_True:
+      StreamMgr_nprint_output(streams, wff, "The region for \"%N\" is CORRECT\n", name);
+      break;
+    case Prop_False:
+      StreamMgr_nprint_output(streams, wff, "The region for \"%N\" is WRONG\n", name);
+      break;
+    default:
+      StreamMgr_nprint_output(streams, wff, "There is NO proof that the region for \"%N\" is CORRECT\n", name);
+      break;
+  }
   return 0;
 }

@@ -25,4 +25,11 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
 // through decision diagrams.
 node_ptr bdd_simplification(MarvoEnv_ptr env, node_ptr expression, Olist_ptr params);
 
+// Checks the stored region once more (region implies the property, with
+// the engine family of the options) and prints whether it is CORRECT,
+// WRONG or unproved; a FALSE region and an existential problem are only
+// reported. -1 without a region, 0 otherwise. Null options take the
+// defaults.
+int PSynth_validate_result(PSynthProblem_ptr problem, const PSynthOptions* options);
+
 #endif

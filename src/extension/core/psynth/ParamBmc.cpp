@@ -1,6 +1,7 @@
 // Parameter cubes by incremental SAT BMC and the layered region search
 // that drives the enumerator layer by layer over cardinality machines.
 #include "extension/core/psynth/ParamBmc.h"
+#include "extension/core/psynth/ParamIc3.h"
 
 #include <algorithm>
 #include <chrono>
@@ -485,13 +486,39 @@ node_ptr param_compute_region_bmc_ltl(MarvoEnv_ptr env, Prop_ptr property, Olist
           if (verbose > 0) Logger_log(logger, "\nPARAM-LTL: No more solutions.\n");
           if (!layered) proved = true;
           step = layered ? Step::Next : Step::Stop;
-        } else {
-          // Without the IC3 completeness proof the search ends here; the
-          // region holds up to the bound reached and is marked so.
-          Logger_log(logger, "Parameter Synthesis: the completeness check is not available yet\n");
+          break;
+        }
+        if (verbose == 0 && (!layered || strict)) mark(env, "(C)");
+        (void)check_compleness_with_ic3(env, found_all, held.work, params, kstart, smt);
+        if (Prop_get_status(held.work) == Prop_True) {
+          if (verbose > 0) Logger_log(logger, "\nPARAM-LTL: No more solutions.\n");
+          if (!layered) proved = true;
+          step = layered ? Step::Next : Step::Stop;
+          break;
+        }
+        if (Prop_get_status(held.work) != Prop_False) {
+          // An engine that gave no answer is no proof that violations
+          // remain: raising the bound would search on blindly. The region
+          // holds up to the bound reached and is marked so.
+          if (verbose > 0) Logger_log(logger, "\nPARAM-LTL: IC3 check gave no answer.\n");
           cut_short = true;
           step = Step::Stop;
+          break;
         }
+        {
+          const int raised = K + 3;
+          if (verbose == 0) mark(env, "+");
+          if (verbose > 0) Logger_log(logger, "\nPARAM-LTL: Uncomplete results, increasing K to %d.\n", raised);
+          if (verbose == 0) mark(env, "\n>>[k%d]: ", raised);
+          passes += 1;
+          if (up_to && strict) c -= 1;
+          // The SAT enumerator searches every bound it is given, so the
+          // lowest one it left is K itself.
+          kstart = strict && layered ? 0 : K;
+          K = raised;
+          set_bmc_pb_length(opts, K);
+        }
+        step = Step::Next;
         break;
       case Step::Next:
         if (up_to && config.layer_cb != nullptr && !config.layer_cb(c, config.user_data)) {

@@ -11,6 +11,7 @@
 #include "checker/core/bmc/bmc.h"
 #include "extension/core/psynth/PSynthProblem.h"
 #include "extension/core/psynth/ParamBmc.h"
+#include "extension/core/psynth/ParamIc3.h"
 #include "extension/core/psynth/PSynthWalkers.h"
 
 namespace {
@@ -99,13 +100,20 @@ node_ptr Param_compute_region_marked(MarvoEnv_ptr env, Prop_ptr property, Olist_
       return param_compute_region_bmc_ltl(env, property, params, get_bmc_pb_length(MarvoEnv_get_opts_handler(env)),
                                           false, config, complete);
     case PSYNTH_ENGINE_IC3:
-    case PSYNTH_ENGINE_IC3_SMT:
+    case PSYNTH_ENGINE_IC3_SMT: {
+      // The engines prove their region for every path.
+      node_ptr region = config.engine == PSYNTH_ENGINE_IC3
+                            ? param_ic3_compute_region(env, property, params, config)
+                            : param_ic3_smt_compute_region(env, property, params, config);
+      if (complete != nullptr) *complete = region != Nil;
+      return region;
+    }
     case PSYNTH_ENGINE_BMC_KLIVE:
     case PSYNTH_ENGINE_BMC_SMT:
     case PSYNTH_ENGINE_BMC_SMT_KLIVE:
-      // The parametric IC3 searches and those over the SMT solver or with
-      // k-liveness are not built yet: they answer
-      // with no region rather than a region nobody computed.
+      // The searches over the SMT solver or with k-liveness are not built
+      // yet: they answer with no region rather than a region nobody
+      // computed.
       param_not_available(env, config.engine);
       return Nil;
     default:

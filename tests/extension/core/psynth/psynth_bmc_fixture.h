@@ -17,10 +17,12 @@
 #include "checker/core/fsm/be/BeFsm.h"
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/mc/mc_fixture.h"
+#include "extension/core/aig/aig.h"
 #include "extension/core/psynth/PSynthProblem.h"
 #include "extension/core/psynth/ParamBmc.h"
 #include "extension/core/psynth/PSynthResolver.h"
 #include "extension/core/psynth/param.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
 
 // x follows p, y follows q; r only slows y down.
 inline const char* kParamModel =
@@ -37,12 +39,35 @@ class ParamBmcTest : public McTest {
   void TearDown() override {
     for (Olist_ptr l : lists) Olist_destroy(l);
     lists.clear();
+    for (Prop_ptr p : props_made) Prop_destroy(p);
+    props_made.clear();
+    if (bool_fsm != nullptr) {
+      MarvoEnv_remove_value(env, ENV_BOOL_FSM);
+      BoolSexpFsm_destroy(bool_fsm);
+      bool_fsm = nullptr;
+    }
+    if (zenc != nullptr) {
+      MarvoEnv_remove_value(env, ENV_ZOLT_ENCODER);
+      ZoltEnc_destroy(zenc);
+      zenc = nullptr;
+    }
+    if (aig_started) Aig_quit(env);
+    aig_started = false;
     McTest::TearDown();
   }
+  // The model with every encoding the engines read: BE for SAT BMC,
+  // boolean and BDD for the AIG translation, SMT for the SMT IC3 engine.
   bool load_be(const std::string& model) {
     if (!load(model)) return false;
     Enc_init_be_encoding(env);
     BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER)), "model");
+    Aig_init(env);
+    aig_started = true;
+    bool_fsm = BoolSexpFsm_create_from_scalar_fsm(sexp, enc, SymbTable_get_layer(st, "model"));
+    MarvoEnv_set_value(env, ENV_BOOL_FSM, bool_fsm);
+    zenc = ZoltEnc_create(enc, true);
+    BaseEnc_commit_layer(BASE_ENC(zenc), "model");
+    MarvoEnv_set_value(env, ENV_ZOLT_ENCODER, zenc);
     return true;
   }
   node_ptr v(const char* name) { return qualified(name); }
@@ -106,6 +131,9 @@ class ParamBmcTest : public McTest {
   }
 
   std::vector<Olist_ptr> lists;
+  ZoltEnc_ptr zenc = nullptr;
+  BoolSexpFsm_ptr bool_fsm = nullptr;
+  bool aig_started = false;
 };
 
 #endif

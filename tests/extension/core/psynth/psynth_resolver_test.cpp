@@ -60,17 +60,14 @@ TEST_F(PSynthResolverTest, RegionsOfBmcProblemsAgreeWithBruteForce) {
     for (node_ptr formula : formulas) {
       PSynthProblem_ptr p = problem(property(formula, Prop_Ltl), params);
       const PSynthOptions o = bmc_options(rewrite);
-      const int status = resolve(p, &o);
-      // With rewriting, a property of invariant shape goes to IC3, which
-      // gives no region yet.
-      if (status != 0) {
-        EXPECT_TRUE(rewrite) << text_of(formula);
-        EXPECT_EQ(PSynthProblem_get_region(p), Nil);
-        continue;
-      }
+      // With rewriting, a property of invariant shape goes to IC3, whose
+      // region holds on every path.
+      ASSERT_EQ(resolve(p, &o), 0) << text_of(formula);
       node_ptr r = PSynthProblem_get_region(p);
       ASSERT_NE(r, Nil);
-      EXPECT_FALSE(PSynthProblem_is_region_complete(p));
+      if (!rewrite) {
+        EXPECT_FALSE(PSynthProblem_is_region_complete(p));
+      }
       for (unsigned bits = 0; bits < 8; ++bits) {
         EXPECT_EQ(eval(r, params, bits), holds_under(formula, params, bits)) << text_of(formula) << " " << bits;
       }
@@ -91,10 +88,14 @@ TEST_F(PSynthResolverTest, SolvedProblemsAndRefusals) {
   // An invariant under engine 2 is sent to IC3 when rewriting.
   PSynthProblem_ptr inv = problem(property(op(NOT, v("x")), Prop_Invar), {v("p")});
   const PSynthOptions rw = bmc_options(true);
-  log = logged([&] { EXPECT_EQ(resolve(inv, &rw), 1); });
+  log = logged([&] { EXPECT_EQ(resolve(inv, &rw), 0); });
   EXPECT_TRUE(has(log, "Parameter Synthesis: Forced engine to be IC3\n")) << log;
-  EXPECT_TRUE(has(log, "Parameter Synthesis: engine 0 is not available yet\n")) << log;
-  EXPECT_EQ(PSynthProblem_get_region(inv), Nil);
+  // x becomes true exactly when p holds.
+  ASSERT_NE(PSynthProblem_get_region(inv), Nil);
+  for (unsigned bits = 0; bits < 2; ++bits) {
+    EXPECT_EQ(eval(PSynthProblem_get_region(inv), {v("p")}, bits), bits == 0);
+  }
+  EXPECT_TRUE(PSynthProblem_is_region_complete(inv));
 
   // The BMC search takes universal problems with complete regions only.
   PSynthProblem_ptr existential = PSynthProblem_create(env, atom_named("e"), Nil, list({v("p")}), 1, 0,

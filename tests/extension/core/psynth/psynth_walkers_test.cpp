@@ -125,7 +125,7 @@ TEST_F(PSynthWalkersTest, ResetAndSecondStartUpKeepOneWalkerPerMaster) {
 TEST_F(PSynthWalkersTest, DispatchAnswersNoRegionForEnginesNotBuilt) {
   Prop_ptr property = Prop_create_partial(env, ExprMgr_true(MarvoEnv_get_expr_mgr(env)), Prop_Invar);
   Olist_ptr params = Olist_create();
-  for (int engine : {0, 1, 3, 4, 5}) {
+  for (int engine : {3, 4, 5}) {
     ParamConfig config;
     Param_init_config(&config);
     config.engine = engine;
