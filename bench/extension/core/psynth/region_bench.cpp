@@ -1,5 +1,7 @@
-// Layered against non-layered parameter-region search by SAT BMC on a
-// parametric arbiter family: n clients, client i busy every other step
+// Parameter-region searches on a parametric arbiter family: layered
+// against non-layered SAT BMC (engine 2), the parametric IC3 engines (0:
+// AIG paramic3, 1: SMT), and berkeley-abc's pdr proving the invariant
+// under the region the AIG engine found (the model restricted to it): n clients, client i busy every other step
 // when its enabling parameter p_i holds, and the property that no two
 // clients are busy at once. It fails exactly when two parameters hold, so
 // the region is "at most one p_i" and MONOPOS applies. One whole search
@@ -8,6 +10,9 @@
 // the solver calls of one search (the enumerator logs a line per call at
 // verbose level 1: one untimed search is run so and its log counted).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstring>
@@ -25,7 +30,13 @@
 #include "checker/core/utils/Olist.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
+#include "extension/core/aig/Duz2Aig.h"
+#include "extension/core/aig/aig.h"
 #include "extension/core/psynth/param.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "checker/core/fsm/BoolSexpFsm.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "kit/Owned.h"
 
 #include "../../../checker/core/model_env_bench.h"
 
@@ -75,13 +86,33 @@ struct Arbiter : BenchModelEnv {
     }
   }
   ~Arbiter() {
+    if (invar != nullptr) Prop_destroy(invar);
+    if (zenc != nullptr) {
+      MarvoEnv_remove_value(env, ENV_ZOLT_ENCODER);
+      ZoltEnc_destroy(zenc);
+    }
+    if (aig_started) Aig_quit(env);
     Olist_destroy(params);
     Prop_destroy(prop);
     MarvoEnv_remove_value(env, ENV_BDD_FSM);
     MarvoEnv_remove_value(env, ENV_SEXP_FSM);
   }
+  // The IC3 engines prove invariants: the LTL property's G body, and the
+  // encodings they read (AIG package options, the SMT encoder).
+  void prepare_ic3() {
+    if (invar != nullptr) return;
+    Aig_init(env);
+    aig_started = true;
+    zenc = ZoltEnc_create(enc, true);
+    BaseEnc_commit_layer(BASE_ENC(zenc), "model");
+    MarvoEnv_set_value(env, ENV_ZOLT_ENCODER, zenc);
+    invar = Prop_create_partial(env, car(Prop_get_expr(prop)), Prop_Invar);
+  }
   Prop_ptr prop = nullptr;
   Olist_ptr params = nullptr;
+  Prop_ptr invar = nullptr;
+  ZoltEnc_ptr zenc = nullptr;
+  bool aig_started = false;
 };
 
 // The solver calls of one search, counted in its verbose log (the output
@@ -141,11 +172,78 @@ void run_search(benchmark::State& state, bool layering) {
   state.counters["sat_calls"] = sat_calls(model, config);
 }
 
+void run_ic3(benchmark::State& state, int engine) {
+  Arbiter model(static_cast<int>(state.range(0)));
+  model.prepare_ic3();
+  ParamConfig config;
+  Param_init_config(&config);
+  config.engine = engine;
+  for (auto _ : state) {
+    node_ptr region = Param_compute_region(model.env, model.invar, model.params, config);
+    if (region == Nil) state.SkipWithError("no region");
+    benchmark::DoNotOptimize(region);
+  }
+}
+
+// pdr on the AIGER model of "region -> invariant" (the parameters are
+// frozen, so this is the model restricted to the region), the region being
+// the one the AIG engine found; wall time of the whole abc run.
+void run_abc_pdr(benchmark::State& state) {
+  Arbiter model(static_cast<int>(state.range(0)));
+  model.prepare_ic3();
+  ParamConfig config;
+  Param_init_config(&config);
+  node_ptr region = Param_compute_region(model.env, model.invar, model.params, config);
+  if (region == Nil) {
+    state.SkipWithError("no region");
+    return;
+  }
+  ExprMgr_ptr exprs = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(model.env, ENV_EXPR_MANAGER));
+  Prop_ptr restricted =
+      Prop_create_partial(model.env, ExprMgr_implies(exprs, region, Prop_get_expr(model.invar)), Prop_Invar);
+  teld::Owned<Prop_destroy> held(restricted);
+  teld::Owned<BoolSexpFsm_destroy> bool_fsm(
+      BoolSexpFsm_create_from_scalar_fsm(model.sexp, model.enc, SymbTable_get_layer(model.symb_table(), "model")));
+  teld::Owned<Duz2Aig_destroy> translator(Duz2Aig_create(model.enc, bool_fsm.get()));
+  Duz2Aig_set_property(translator.get(), restricted);
+  char path[] = "/tmp/teld_psynth_pdr_XXXXXX.aig";
+  const int fd = mkstemps(path, 4);
+  if (fd < 0) {
+    state.SkipWithError("no scratch file");
+    return;
+  }
+  std::FILE* f = fdopen(fd, "wb");
+  Duz2Aig_dump(translator.get(), f, true);
+  std::fclose(f);
+  // The parameters start free, not at 0: "undc" makes their starts inputs.
+  const std::string command = std::string("berkeley-abc -c 'read ") + path + "; logic; undc; strash; zero; pdr' 2>&1";
+  std::string verdict;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    std::FILE* p = popen(command.c_str(), "r");
+    verdict.clear();
+    char line[512];
+    while (p != nullptr && std::fgets(line, sizeof line, p) != nullptr) verdict += line;
+    if (p != nullptr) pclose(p);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::remove(path);
+  if (verdict.find("Property proved") == std::string::npos) state.SkipWithError("pdr did not prove the region");
+}
+
 void BM_Layered(benchmark::State& state) { run_search(state, true); }
 void BM_NotLayered(benchmark::State& state) { run_search(state, false); }
 
 BENCHMARK(BM_Layered)->DenseRange(4, 16, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotLayered)->DenseRange(4, 16, 4)->Unit(benchmark::kMillisecond);
+void BM_Ic3Aig(benchmark::State& state) { run_ic3(state, 0); }
+void BM_Ic3Smt(benchmark::State& state) { run_ic3(state, 1); }
+void BM_AbcPdr(benchmark::State& state) { run_abc_pdr(state); }
+// n = 16 takes minutes with either IC3 engine (the region has 120 clauses,
+// each found by its own proof): the IC3 rows stop at 12.
+BENCHMARK(BM_Ic3Aig)->DenseRange(4, 12, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ic3Smt)->DenseRange(4, 12, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AbcPdr)->DenseRange(4, 12, 4)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -53,9 +53,7 @@ struct Ic3RegionContext {
 
 ExprMgr_ptr exprs(MarvoEnv_ptr env) { return MarvoEnv_get_expr_mgr(env); }
 
-bool verbose_above(MarvoEnv_ptr env, int level) {
-  return opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), level);
-}
+bool verbose_above(MarvoEnv_ptr env, int level) { return opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), level); }
 
 node_ptr negation_of(MarvoEnv_ptr env, node_ptr region) {
   return region == Nil ? Nil : ExprMgr_not(exprs(env), region);
@@ -89,7 +87,8 @@ void param_ic3_setup_fun(Duz2Aig_ptr translator, brenlox_prover** handle, int, v
     // The engine reads an unsigned count: -1 (no bound) is its largest.
     brenlox_setopt(h, "-paramic3-monotonic-atmost", std::to_string(static_cast<unsigned>(ctx->config.atmost)).c_str());
   }
-  brenlox_setopt(h, "-parambmc-maxdepth", std::to_string(get_bmc_pb_length(MarvoEnv_get_opts_handler(ctx->env))).c_str());
+  brenlox_setopt(h, "-parambmc-maxdepth",
+                 std::to_string(get_bmc_pb_length(MarvoEnv_get_opts_handler(ctx->env))).c_str());
   brenlox_setopt(h, "-bmc-incr-unroll", "0");
   if (ctx->config.region_cb != nullptr || ctx->config.layer_cb != nullptr) {
     brenlox_set_param_region_callbacks(
@@ -346,7 +345,8 @@ node_ptr as_literals(MarvoEnv_ptr env, node_ptr e) {
 
 Prop_ptr get_prop_tocheck(MarvoEnv_ptr env, Prop_ptr property, bool universal) {
   if (universal) return property;
-  Prop_ptr negated = Prop_create_partial(env, ExprMgr_not(exprs(env), Prop_get_expr(property)), Prop_get_type(property));
+  Prop_ptr negated =
+      Prop_create_partial(env, ExprMgr_not(exprs(env), Prop_get_expr(property)), Prop_get_type(property));
   Prop_set_scalar_sexp_fsm(negated, Prop_get_scalar_sexp_fsm(property));
   Prop_set_bool_sexp_fsm(negated, Prop_get_bool_sexp_fsm(property));
   Prop_set_bdd_fsm(negated, Prop_get_bdd_fsm(property));

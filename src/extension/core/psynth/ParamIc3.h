@@ -36,8 +36,7 @@ node_ptr check_compleness_with_ic3(MarvoEnv_ptr env, node_ptr found, Prop_ptr pr
                                    bool smt);
 // The AIG parametric IC3 region of the model restricted to the valuations
 // outside found; the property gets the check's status.
-node_ptr get_region_with_ic3(MarvoEnv_ptr env, node_ptr found, Prop_ptr property, Olist_ptr params,
-                             ParamConfig config);
+node_ptr get_region_with_ic3(MarvoEnv_ptr env, node_ptr found, Prop_ptr property, Olist_ptr params, ParamConfig config);
 
 // The positive parameter atoms of a conjunction: negations give TRUE,
 // names that are no parameter TRUE, other expressions stay.

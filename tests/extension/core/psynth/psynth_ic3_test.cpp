@@ -4,9 +4,13 @@
 // existential complement, the IC3 completeness check of a found region,
 // the silence of the engines at verbose level 0, the validation of a
 // stored region and the parameter cube of a counterexample.
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "extension/core/aig/Duz2Aig.h"
 #include "extension/core/psynth/ParamIc3.h"
 #include "extension/core/psynth/psynth_bmc_fixture.h"
 
@@ -28,6 +32,42 @@ class ParamIc3Test : public ParamBmcTest {
     return holds_under(op(OP_GLOBAL, invariant), params, bits);
   }
 
+  // berkeley-abc's verdict on the AIGER model of "assumption -> invariant"
+  // (the parameters are frozen: the model restricted to the assumption) by
+  // the command given: "holds", "fails", or what abc printed. The frozen
+  // latches keep their own value from a free start, which abc would take
+  // as 0: "undc" makes those starts free inputs first.
+  std::string abc(node_ptr assumption, node_ptr invariant, const char* command) {
+    char path[] = "/tmp/teld_psynth_abc_XXXXXX.aig";
+    const int fd = mkstemps(path, 4);
+    if (fd < 0) return "no scratch file";
+    std::FILE* f = fdopen(fd, "wb");
+    bool written = false;
+    EXPECT_TRUE(guarded([&] {
+      Prop_ptr p = property(op(IMPLIES, assumption, invariant), Prop_Invar);
+      Duz2Aig_ptr t = Duz2Aig_create(enc, bool_fsm);
+      Duz2Aig_set_property(t, p);
+      written = Duz2Aig_dump(t, f, true) != 0;
+      Duz2Aig_destroy(t);
+    }));
+    std::fclose(f);
+    std::string text;
+    if (written) {
+      std::FILE* run =
+          popen(("berkeley-abc -c \"read " + std::string(path) + "; logic; undc; strash; zero; " + command + "\" 2>&1")
+                    .c_str(),
+                "r");
+      char buf[512];
+      while (run != nullptr && std::fgets(buf, sizeof buf, run) != nullptr) text += buf;
+      if (run != nullptr) pclose(run);
+    }
+    std::remove(path);
+    if (!written) return "not written";
+    if (text.find("Property proved") != std::string::npos) return "holds";
+    if (text.find("was asserted") != std::string::npos) return "fails";
+    return text;
+  }
+
   // The invariants of the seeded model, over x, y, z and the parameters.
   std::vector<node_ptr> invariants() {
     node_ptr x = v("x"), y = v("y"), z = v("z");
@@ -35,9 +75,7 @@ class ParamIc3Test : public ParamBmcTest {
         op(NOT, op(AND, x, y)), op(NOT, z), op(OR, v("r"), op(NOT, y)), op(OR, x, op(NOT, y)), op(OR, op(NOT, x), z),
     };
   }
-
 };
-
 
 TEST_F(ParamIc3Test, RegionsOfTheThreeEnginesAgreeWithBruteForce) {
   ASSERT_TRUE(start(kParamModel)) << problems;
@@ -62,6 +100,31 @@ TEST_F(ParamIc3Test, RegionsOfTheThreeEnginesAgreeWithBruteForce) {
   }
 }
 
+// An independent answer: abc's pdr proves the invariant on the model
+// restricted to each engine's region, and bmc3 refutes it on the model
+// restricted to each valuation the region leaves out.
+TEST_F(ParamIc3Test, AbcProvesEachRegionAndRefutesEachExcludedValuation) {
+  ASSERT_TRUE(start(kParamModel)) << problems;
+  const std::vector<node_ptr> params{v("p"), v("q"), v("r")};
+  // The parameters' initial values are free, not zero: an unrestricted
+  // model violates the first invariant.
+  EXPECT_EQ(abc(T(), invariants()[0], "pdr"), "fails");
+  for (node_ptr inv : invariants()) {
+    for (int engine : {PSYNTH_ENGINE_IC3, PSYNTH_ENGINE_IC3_SMT}) {
+      SCOPED_TRACE(text_of(inv) + " engine " + std::to_string(engine));
+      node_ptr r = region(property(inv, Prop_Invar), params, engine_config(engine));
+      out_text();
+      ASSERT_NE(r, Nil);
+      EXPECT_EQ(abc(r, inv, "pdr"), "holds");
+      for (unsigned bits = 0; bits < 8; ++bits) {
+        if (!eval(r, params, bits)) {
+          EXPECT_EQ(abc(cube_of(params, bits), inv, "bmc3 -F 20"), "fails") << bits;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ParamIc3Test, TheBoundedIc3AlgorithmAgreesToo) {
   ASSERT_TRUE(start(kParamModel)) << problems;
   set_bmc_pb_length(opts, 8);
@@ -69,9 +132,8 @@ TEST_F(ParamIc3Test, TheBoundedIc3AlgorithmAgreesToo) {
   for (node_ptr inv : invariants()) {
     SCOPED_TRACE(text_of(inv));
     node_ptr r = Nil;
-    ASSERT_TRUE(guarded([&] {
-      r = param_bmc_ic3_compute_region(env, property(inv, Prop_Invar), list(params), engine_config(0));
-    }));
+    ASSERT_TRUE(guarded(
+        [&] { r = param_bmc_ic3_compute_region(env, property(inv, Prop_Invar), list(params), engine_config(0)); }));
     out_text();
     ASSERT_NE(r, Nil);
     for (unsigned bits = 0; bits < 8; ++bits) EXPECT_EQ(eval(r, params, bits), invariant_under(inv, params, bits));
@@ -172,8 +234,8 @@ TEST_F(ParamIc3Test, ParameterSolutionsKeepThePositiveParameters) {
   node_ptr kept = get_param_solution_int(env, cube, list({v("p"), v("q")}));
   EXPECT_EQ(text_of(kept), "p");
   EXPECT_EQ(get_param_solution_int(env, Nil, list({})), Nil);
-  NodeList_ptr found = get_sub_formulas(env, op(OR, op(AND, v("p"), v("q")), op(NOT, op(AND, v("r"), v("x")))),
-                                        nullptr, AND);
+  NodeList_ptr found =
+      get_sub_formulas(env, op(OR, op(AND, v("p"), v("q")), op(NOT, op(AND, v("r"), v("x")))), nullptr, AND);
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(NodeList_get_length(found), 2);
   NodeList_destroy(found);
@@ -184,9 +246,8 @@ TEST_F(ParamIc3Test, ValidationOfAStoredRegion) {
   node_ptr inv = op(NOT, v("x"));
   Prop_ptr prop = property(inv, Prop_Invar);
   Prop_set_environment_fsms(env, prop);
-  PSynthProblem_ptr problem =
-      PSynthProblem_create(env, atom_named("P1"), Nil, list({v("p")}), PSYNTH_QUANT_UNIVERSAL, PSYNTH_MONO_NONE, prop,
-                           PSYNTH_OPT_NONE, Nil);
+  PSynthProblem_ptr problem = PSynthProblem_create(env, atom_named("P1"), Nil, list({v("p")}), PSYNTH_QUANT_UNIVERSAL,
+                                                   PSYNTH_MONO_NONE, prop, PSYNTH_OPT_NONE, Nil);
   PSynthOptions options;
   PSynth_init_options(&options);
   int rc = 1;
@@ -206,8 +267,7 @@ TEST_F(ParamIc3Test, ValidationOfAStoredRegion) {
         // Bounded model checking proves nothing.
         EXPECT_NE(out.find("There is NO proof that the region for \"P1\" is CORRECT"), std::string::npos) << out;
       } else {
-        EXPECT_NE(out.find("The region for \"P1\" " + std::string(c.says)), std::string::npos)
-            << engine << ": " << out;
+        EXPECT_NE(out.find("The region for \"P1\" " + std::string(c.says)), std::string::npos) << engine << ": " << out;
       }
     }
   }
