@@ -39,18 +39,6 @@
 
 namespace {
 
-// What the set-up, witness, region and layer callbacks of one request
-// share.
-struct Ic3RegionContext {
-  MarvoEnv_ptr env = nullptr;
-  Prop_ptr property = nullptr;  // the property the engine proves
-  Olist_ptr params = nullptr;   // the request's parameters, in order
-  ParamConfig config{};         // the request's configuration, callbacks included
-  node_ptr region = Nil;        // the proved region; Nil until the witness arrives
-  void* handle = nullptr;       // the engine handle (brenlox_prover* or zolt_ic3)
-  void* translator = nullptr;   // the Duz2Aig translator or the SMT encoder
-};
-
 ExprMgr_ptr exprs(MarvoEnv_ptr env) { return MarvoEnv_get_expr_mgr(env); }
 
 bool verbose_above(MarvoEnv_ptr env, int level) { return opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), level); }
@@ -69,8 +57,10 @@ node_ptr aig_literal(MarvoEnv_ptr env, Duz2Aig_ptr translator, unsigned lit) {
 
 // ---- AIG engines ----
 
+}  // namespace
+
 void param_ic3_setup_fun(Duz2Aig_ptr translator, brenlox_prover** handle, int, void* data) {
-  auto* ctx = static_cast<Ic3RegionContext*>(data);
+  auto* ctx = static_cast<ParamIc3Context*>(data);
   ctx->handle = *handle;
   ctx->translator = translator;
   brenlox_prover* h = *handle;
@@ -94,7 +84,7 @@ void param_ic3_setup_fun(Duz2Aig_ptr translator, brenlox_prover** handle, int, v
     brenlox_set_param_region_callbacks(
         h,
         [](const int* literals, void* user) -> int {
-          auto* c = static_cast<Ic3RegionContext*>(user);
+          auto* c = static_cast<ParamIc3Context*>(user);
           if (c->config.region_cb == nullptr) return 1;
           teld::Owned<Olist_destroy> cube(Olist_create());
           for (const int* l = literals; *l != 0; ++l) {
@@ -104,7 +94,7 @@ void param_ic3_setup_fun(Duz2Aig_ptr translator, brenlox_prover** handle, int, v
           return c->config.region_cb(cube.get(), c->config.user_data) ? 1 : 0;
         },
         [](int layer, void* user) -> int {
-          auto* c = static_cast<Ic3RegionContext*>(user);
+          auto* c = static_cast<ParamIc3Context*>(user);
           if (c->config.layer_cb == nullptr) return 1;
           return c->config.layer_cb(layer, c->config.user_data) ? 1 : 0;
         },
@@ -114,7 +104,7 @@ void param_ic3_setup_fun(Duz2Aig_ptr translator, brenlox_prover** handle, int, v
 }
 
 void param_ic3_witness_fun(Duz2Aig_ptr translator, brenlox_prover** handle, int status, void* data) {
-  auto* ctx = static_cast<Ic3RegionContext*>(data);
+  auto* ctx = static_cast<ParamIc3Context*>(data);
   MarvoEnv_ptr env = ctx->env;
   if (status == 1) {
     ctx->region = ExprMgr_false(exprs(env));
@@ -141,6 +131,8 @@ void param_ic3_witness_fun(Duz2Aig_ptr translator, brenlox_prover** handle, int 
   ctx->region = region;
 }
 
+namespace {
+
 node_ptr aig_compute_region(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, const ParamConfig& config,
                             const char* engine) {
   Ic3BrenloxOpts options;
@@ -155,7 +147,7 @@ node_ptr aig_compute_region(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr param
   if (verbose_above(env, 1)) options.verbosity = 1;
   Prop_ptr checked = get_prop_tocheck(env, property, config.universal);
   teld::Owned<Prop_destroy> held(checked != property ? checked : nullptr);
-  Ic3RegionContext ctx;
+  ParamIc3Context ctx;
   ctx.env = env;
   ctx.property = checked;
   ctx.params = params;
@@ -168,7 +160,7 @@ node_ptr aig_compute_region(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr param
 // ---- SMT engine ----
 
 int param_ic3_smt_setup_fun(zolt_ic3* handle, ZoltEnc_ptr enc, int, void* data) {
-  auto* ctx = static_cast<Ic3RegionContext*>(data);
+  auto* ctx = static_cast<ParamIc3Context*>(data);
   ctx->handle = *handle;
   ctx->translator = enc;
   zolt_ic3 h = *handle;
@@ -196,7 +188,7 @@ int param_ic3_smt_setup_fun(zolt_ic3* handle, ZoltEnc_ptr enc, int, void* data) 
     const int rc = zolt_ic3_set_param_region_callbacks(
         h,
         [](zolt_term region, void* user) -> int {
-          auto* x = static_cast<Ic3RegionContext*>(user);
+          auto* x = static_cast<ParamIc3Context*>(user);
           if (x->config.region_cb == nullptr) return 1;
           auto* encoder = static_cast<ZoltEnc_ptr>(x->translator);
           node_ptr expr = ZoltEnc_term_to_untimed_expr(encoder, region);
@@ -218,7 +210,7 @@ int param_ic3_smt_setup_fun(zolt_ic3* handle, ZoltEnc_ptr enc, int, void* data) 
           return x->config.region_cb(cube.get(), x->config.user_data) ? 1 : 0;
         },
         [](int layer, void* user) -> int {
-          auto* x = static_cast<Ic3RegionContext*>(user);
+          auto* x = static_cast<ParamIc3Context*>(user);
           if (x->config.layer_cb == nullptr) return 1;
           return x->config.layer_cb(layer, x->config.user_data) ? 1 : 0;
         },
@@ -232,7 +224,7 @@ int param_ic3_smt_setup_fun(zolt_ic3* handle, ZoltEnc_ptr enc, int, void* data) 
 }
 
 int param_ic3_smt_witness_fun(zolt_ic3* handle, ZoltEnc_ptr enc, int status, void* data) {
-  auto* ctx = static_cast<Ic3RegionContext*>(data);
+  auto* ctx = static_cast<ParamIc3Context*>(data);
   MarvoEnv_ptr env = ctx->env;
   if (status == 1) {
     ctx->region = ExprMgr_false(exprs(env));
@@ -368,7 +360,7 @@ node_ptr param_ic3_smt_compute_region(MarvoEnv_ptr env, Prop_ptr property, Olist
   options.cex = false;
   Prop_ptr checked = get_prop_tocheck(env, property, config.universal);
   teld::Owned<Prop_destroy> held(checked != property ? checked : nullptr);
-  Ic3RegionContext ctx;
+  ParamIc3Context ctx;
   ctx.env = env;
   ctx.property = checked;
   ctx.params = params;

@@ -12,7 +12,30 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/Olist.h"
+#include "extension/core/aig/Duz2Aig.h"
 #include "extension/core/psynth/param.h"
+#include "aig/front/brenlox.h"
+
+// What the set-up, witness, region and layer callbacks of one request
+// share.
+struct ParamIc3Context {
+  MarvoEnv_ptr env = nullptr;
+  Prop_ptr property = nullptr;  // the property the engine proves
+  Olist_ptr params = nullptr;   // the request's parameters, in order
+  ParamConfig config{};         // the request's configuration, callbacks included
+  node_ptr region = Nil;        // the proved region; Nil until the witness arrives
+  void* handle = nullptr;       // the engine handle (brenlox_prover* or zolt_ic3)
+  void* translator = nullptr;   // the Duz2Aig translator or the SMT encoder
+};
+
+// The AIG driver's callbacks of a request (data: its ParamIc3Context):
+// the set-up hands the engine the parameter list ("-paramic3-params-list",
+// AIGER variable indexes each followed by a blank), the monotonicity
+// options (monotonicity 2 only), the depth and the region and layer
+// relays; the witness callback turns the proof into the region (FALSE
+// when the property fails for every valuation).
+void param_ic3_setup_fun(Duz2Aig_ptr translator, brenlox_prover** handle, int zero, void* data);
+void param_ic3_witness_fun(Duz2Aig_ptr translator, brenlox_prover** handle, int status, void* data);
 
 // The region proved, or null when the engine gave none (a failure, a
 // refused set-up, a search stopped by a callback).

@@ -125,6 +125,48 @@ TEST_F(ParamIc3Test, AbcProvesEachRegionAndRefutesEachExcludedValuation) {
   }
 }
 
+// What the AIG set-up hands the engine: the parameters by AIGER variable
+// index, each followed by a blank, and the monotonic options only under
+// monotonicity 2, "no bound" written as the largest unsigned count (which
+// the engine reads back as its own -1).
+TEST_F(ParamIc3Test, TheAigSetUpOptions) {
+  ASSERT_TRUE(start(kParamModel)) << problems;
+  set_bmc_pb_length(opts, 7);
+  const std::vector<node_ptr> params{v("p"), v("q"), v("r")};
+  Prop_ptr prop = property(op(NOT, v("x")), Prop_Invar);
+  struct Case {
+    int monotonicity;
+    int atmost;
+    const char* monotonic;
+    const char* atmost_text;
+  };
+  for (const Case& c : {Case{PSYNTH_MONO_POS, -1, "0", "-1"}, Case{PSYNTH_MONO_NEG, -1, "1", "-1"},
+                        Case{PSYNTH_MONO_NEG, 2, "1", "2"}, Case{PSYNTH_MONO_NONE, 2, "0", "-1"}}) {
+    SCOPED_TRACE(std::to_string(c.monotonicity) + " " + std::to_string(c.atmost));
+    ParamIc3Context ctx;
+    ctx.env = env;
+    ctx.property = prop;
+    ctx.params = list(params);
+    ctx.config = engine_config(PSYNTH_ENGINE_IC3);
+    ctx.config.monotonicity = c.monotonicity;
+    ctx.config.atmost = c.atmost;
+    Duz2Aig_ptr t = Duz2Aig_create(enc, bool_fsm);
+    Duz2Aig_set_property(t, prop);
+    brenlox_prover* h = brenlox_new();
+    param_ic3_setup_fun(t, &h, 0, &ctx);
+    std::string list_text;
+    for (node_ptr p : params) list_text += std::to_string(Duz2Aig_var_to_lit(t, p) / 2) + " ";
+    EXPECT_EQ(std::string(brenlox_getopt(h, "-paramic3-params-list")), list_text);
+    EXPECT_EQ(std::string(brenlox_getopt(h, "-paramic3-monotonic")), c.monotonic);
+    EXPECT_EQ(std::string(brenlox_getopt(h, "-paramic3-monotonic-atmost")), c.atmost_text);
+    EXPECT_EQ(std::string(brenlox_getopt(h, "-parambmc-maxdepth")), "7");
+    EXPECT_EQ(std::string(brenlox_getopt(h, "-u")), "1");
+    EXPECT_EQ(ctx.handle, h);
+    brenlox_delete(h);
+    Duz2Aig_destroy(t);
+  }
+}
+
 TEST_F(ParamIc3Test, TheBoundedIc3AlgorithmAgreesToo) {
   ASSERT_TRUE(start(kParamModel)) << problems;
   set_bmc_pb_length(opts, 8);

@@ -96,6 +96,16 @@ TEST_F(PSynthResolverTest, SolvedProblemsAndRefusals) {
     EXPECT_EQ(eval(PSynthProblem_get_region(inv), {v("p")}, bits), bits == 0);
   }
   EXPECT_TRUE(PSynthProblem_is_region_complete(inv));
+  // Under engine 4 (SMT BMC) the same invariant goes to the SMT IC3 engine.
+  PSynthProblem_ptr inv_smt = problem(property(op(NOT, v("x")), Prop_Invar), {v("p")});
+  PSynthOptions rw_smt = bmc_options(true);
+  rw_smt.engine = PSYNTH_ENGINE_BMC_SMT;
+  log = logged([&] { EXPECT_EQ(resolve(inv_smt, &rw_smt), 0); });
+  EXPECT_TRUE(has(log, "Parameter Synthesis: Forced engine to be IC3\n")) << log;
+  ASSERT_NE(PSynthProblem_get_region(inv_smt), Nil);
+  for (unsigned bits = 0; bits < 2; ++bits) {
+    EXPECT_EQ(eval(PSynthProblem_get_region(inv_smt), {v("p")}, bits), bits == 0);
+  }
 
   // The BMC search takes universal problems with complete regions only.
   PSynthProblem_ptr existential = PSynthProblem_create(env, atom_named("e"), Nil, list({v("p")}), 1, 0,
