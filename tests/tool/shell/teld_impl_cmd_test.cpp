@@ -486,7 +486,8 @@ TEST_F(TeldImplCmdTest, KZenoOnAFiniteLeafIsTheUsersChoiceNotAnInternalError) {
     teld_cmd_check_leaf(spec, "first", nullptr, TeldEngine::Kzeno, 10, 10, TELD_CMD_LEAVES_IMPLEMENTATION, nullptr,
                         nullptr, m.c_str());
   }));
-  EXPECT_EQ(w.errors(), "Error: the kzeno algorithm is not available yet\n");
+  // Without a time port there is nothing to diverge.
+  EXPECT_EQ(w.errors(), "Error: option -t is mandatory with kzeno algorithm in discrete time\n");
 }
 
 // A leaf whose implementation counts with an integer.

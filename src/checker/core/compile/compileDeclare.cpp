@@ -173,6 +173,11 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
     case SIGNED_WORD: {
       node_ptr width = constant_number(st, car(type), context);
       if (width == Nil) ErrorMgr_error_not_constant_width_of_word_type(errmgr, name);
+      // Numbers are shared nodes that keep the line of their first use: the
+      // type's own width node carries the declaration's line, which a
+      // report of a bad width names.
+      width = NodeMgr_new_lined_node(nodes, NUMBER, NODE_FROM_INT(node_get_int(width)), Nil,
+                                     node_get_lineno(type) != 0 ? node_get_lineno(type) : marvo_yylineno);
       return SymbType_create(env, kind == UNSIGNED_WORD ? TAG_UNSIGNED_WORD : TAG_SIGNED_WORD, width);
     }
     case ARRAY_TYPE: {

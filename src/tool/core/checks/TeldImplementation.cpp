@@ -264,6 +264,12 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
         options.compute_cex = true;
         // An implementation names its ports by defines of its main module;
         // the engine wants the state variable behind the port.
+        if (TeldSpec_get_time_port(spec) == Nil) {
+          // Reached without the command's option check (a composite
+          // implementation's leaves): the same user error.
+          Teld_warning_or_error_message(env, false,
+                                        "Error: option -t is mandatory with kzeno algorithm in discrete time\n");
+        }
         SymbTable_ptr model_st = MarvoEnv_get_symb_table(env);
         node_ptr port = Compile_FlattenSexp(
             model_st, TeldNode_remove_nil_context_from_expr(env, TeldSpec_get_time_port(spec)), Nil);
