@@ -281,6 +281,7 @@ Olist_ptr ParamTeldConnection_expand_for_to_if(ParamTeldConnection_ptr self, int
   // Elements past the end of the array would be connections to ports that
   // do not exist: refused as one error, not one per element.
   if (upper > size) {
+    Olist_destroy(result);
     Teld_warning_or_error_message(env, false,
                                   "Error at line %d:\nthe connection to '%N' runs to index %d, past the %d elements of "
                                   "its array.\n",
