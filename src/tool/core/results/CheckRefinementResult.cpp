@@ -1,7 +1,6 @@
 // The verdicts of contract checks stored by obligation, and the schema
 // validation of XML result files.
 #include "tool/core/results/CheckRefinementResult.h"
-#include "tool/core/results/CheckRefinementResult_private.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
@@ -21,6 +20,7 @@
 #include "tool/core/model/TeldContract.h"
 #include "tool/core/utils/TeldNames.h"
 #include "tool/core/model/TeldSpec.h"
+#include "tool/core/results/CheckRefinementResult_private.h"
 #include "tool/core/results/TeldSpecProp.h"
 #include "tool/core/results/TeldVerdict.h"
 
