@@ -37,9 +37,9 @@ TEST_F(ParamResultsTest, RegionsAndTheBoundFlagDecideTheVerdict) {
     bool is_valid;
     bool is_bound_ok;
   } cases[] = {
-      {"TRUE", "FALSE", false, true, false},  {"TRUE", "FALSE", true, false, true},
-      {"FALSE", "TRUE", false, false, false}, {"FALSE", "TRUE", true, false, false},
-      {"n = 2", "FALSE", false, true, false}, {"TRUE", "n = 3", false, true, false},
+      {"TRUE", "FALSE", false, true, false},   {"TRUE", "FALSE", true, false, true},
+      {"FALSE", "TRUE", false, false, false},  {"FALSE", "TRUE", true, false, false},
+      {"n = 2", "FALSE", false, true, false},  {"TRUE", "n = 3", false, true, false},
       {"n = 2", "n = 3", false, false, false},
   };
   for (const Case& c : cases) {
