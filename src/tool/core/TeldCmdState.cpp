@@ -30,7 +30,6 @@ TeldCmdState_ptr TeldCmdState_create() { return new TeldCmdState_TAG(); }
 void TeldCmdState_destroy(TeldCmdState_ptr self) {
   TeldSpec_destroy(self->teld);
   if (self->refinement != nullptr) CheckRefinementResult_destroy(self->refinement);
-  CheckRefinementResult_destroy(self->param_refinement);
   self->is_teld_built = false;
   Set_ReleaseSet(self->some_implementation);
   delete self;
@@ -80,8 +79,6 @@ void TeldCmdState_set_refinement_settings(TeldCmdState_ptr self, const TeldCmdRe
 }
 CheckRefinementResult_ptr TeldCmdState_get_param_refinement(TeldCmdState_ptr self) { return self->param_refinement; }
 void TeldCmdState_set_param_refinement(TeldCmdState_ptr self, CheckRefinementResult_ptr result) {
-  // The state owns its result: the one it held goes unless it comes back.
-  if (self->param_refinement != result) CheckRefinementResult_destroy(self->param_refinement);
   self->param_refinement = result;
 }
 

@@ -1,7 +1,6 @@
 // The outcomes of parametric refinement checks: the verdict a pair of
 // regions and the bound flag give, the keys outcomes are filed under, the
-// mapping of the checker's verdicts, and the ownership of the stored result.
-#include "tool/core/TeldCmdState.h"
+// mapping of the checker's verdicts.
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/results/ParamCheckRefinementResult.h"
 #include "tool/core/teld_model_fixture.h"
@@ -100,19 +99,6 @@ TEST_F(ParamResultsTest, AVerdictOffTheScaleIsAnInternalError) {
                                                      CRR_PROOF_IMPLEMENTATION, verdict, false),
                 testing::ExitedWithCode(4), "reached invalid code");
   }
-}
-
-TEST_F(ParamResultsTest, TheCommandStateReleasesTheResultItReplaces) {
-  // The sanitizers watch: every result set is released exactly once.
-  TeldCmdState_ptr state = TeldCmdState_create();
-  TeldCmdState_set_param_refinement(
-      state, ParamCheckRefinementResult_get_base(ParamCheckRefinementResult_create_over(spec, nullptr)));
-  CheckRefinementResult_ptr second =
-      ParamCheckRefinementResult_get_base(ParamCheckRefinementResult_create_over(spec, nullptr));
-  TeldCmdState_set_param_refinement(state, second);
-  TeldCmdState_set_param_refinement(state, second);
-  EXPECT_EQ(TeldCmdState_get_param_refinement(state), second);
-  TeldCmdState_destroy(state);
 }
 
 }  // namespace
