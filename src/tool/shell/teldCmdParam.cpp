@@ -43,6 +43,17 @@ TeldParamFileHandler_ptr param_cmd_handler(MarvoEnv_ptr env, int status, const c
   return handler;
 }
 
+// The handler of what the reader makes of the option's value (a file name
+// or the text itself).
+TeldParamFileHandler_ptr param_cmd_read(TeldCmdOpts_ptr opts, const char* option,
+                                        int (*reader)(MarvoEnv_ptr, const char*)) {
+  MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
+  const char* value = param_cmd_string(opts, option);
+  int status = 1;
+  ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { status = reader(env, value); });
+  return param_cmd_handler(env, status, value);
+}
+
 // Resets the command state when the command fails on any way out.
 struct ParamCmdReset {
   MarvoEnv_ptr env;
@@ -82,19 +93,11 @@ struct ParamCmdOutput {
 }  // namespace
 
 TeldParamFileHandler_ptr teld_cmd_parse_param_assignment_file(TeldCmdOpts_ptr opts) {
-  MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
-  const char* file = param_cmd_string(opts, "I");
-  int status = 1;
-  ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { status = TeldParser_ReadParamAssignmentFromFile(env, file); });
-  return param_cmd_handler(env, status, file);
+  return param_cmd_read(opts, "I", TeldParser_ReadParamAssignmentFromFile);
 }
 
 TeldParamFileHandler_ptr teld_cmd_parse_param_assignment_from_string(TeldCmdOpts_ptr opts) {
-  MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
-  const char* text = param_cmd_string(opts, "p");
-  int status = 1;
-  ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { status = TeldParser_ReadParamAssignmentsFromString(env, text); });
-  return param_cmd_handler(env, status, text);
+  return param_cmd_read(opts, "p", TeldParser_ReadParamAssignmentsFromString);
 }
 
 int teld_cmd_teld_instantiate_parametric_arch(MarvoEnv_ptr env, int argc, const char** argv) {

@@ -57,13 +57,7 @@ class RequiredParamsTest : public ParamSweepTest {
       ADD_FAILURE() << "not compiled:\n" << w.errors();
       return out;
     }
-    Olist_ptr list = Olist_create();
-    if (!assignments.empty()) {
-      int status = -1;
-      EXPECT_TRUE(w.guarded([&] { status = TeldParser_ReadParamAssignmentsFromString(w.env, assignments.c_str()); }));
-      EXPECT_EQ(status, 0) << assignments << w.errors();
-      for (node_ptr l = w.normal(teld_parsed); status == 0 && l != Nil; l = cdr(l)) Olist_append(list, car(l));
-    }
+    Olist_ptr list = assignment_list(assignments);
     TeldInstantiator_ptr inst = nullptr;
     out.instantiated = w.guarded([&] { inst = Teld_Instantiate(spec, TeldParamFileHandler_create(w.env, list)); });
     if (out.instantiated) {
