@@ -1,0 +1,57 @@
+// The parameter assumption under which a parametric component's
+// refinements are checked: its own assumptions and those of its
+// subcomponent types, in their instances' contexts, under their guards and
+// over every element of an array.
+#include <string>
+
+#include "tool/core/param/param_inst_fixture.h"
+#include "tool/core/param/param_refinement/TeldParamRefinement.h"
+
+namespace {
+
+class ParamRefinementTest : public ParamInstTest {
+ protected:
+  std::string assumption(const std::string& subs, const std::string& types) {
+    load(
+        "COMPONENT top system\n"
+        "INTERFACE\n"
+        "  PARAMETER n : 0..4;\n"
+        "  PARAMETER ASSUMPTIONS n > 0;\n"
+        "  INPUT PORT go : boolean;\n"
+        "REFINEMENT\n" +
+        subs + types);
+    node_ptr a = Nil;
+    EXPECT_TRUE(w->guarded([&] { a = TeldParamRefinement_get_refinement_param_assumption(spec, comp("top")); }))
+        << w->errors();
+    return w->show(a);
+  }
+};
+
+TEST_F(ParamRefinementTest, SubcomponentAssumptionsJoinInTheirContexts) {
+  const std::string types =
+      "COMPONENT nothing\nINTERFACE\n  PARAMETER k : 0..4;\n  PARAMETER ASSUMPTIONS FALSE;\n  INPUT PORT x : boolean;\n"
+      "COMPONENT open\nINTERFACE\n  PARAMETER k : 0..4;\n  INPUT PORT x : boolean;\n"
+      "COMPONENT small\nINTERFACE\n  PARAMETER k : 0..4;\n  PARAMETER ASSUMPTIONS k < 3;\n  INPUT PORT x : boolean;\n";
+  struct Case {
+    const char* subs;
+    const char* expected;
+  } cases[] = {
+      // FALSE assumptions of a guarded declaration: its guard must fail;
+      // unguarded, nothing is admissible.
+      {"  SUB a : nothing if n > 2;\n", "(n > 0 & !(n > 2))"},
+      {"  SUB a : nothing;\n", "FALSE"},
+      // TRUE adds nothing.
+      {"  SUB a : open if n > 2;\n", "n > 0"},
+      {"  SUB a : small;\n", "(n > 0 & a.k < 3)"},
+      {"  SUB a : small if n > 1;\n", "(n > 0 & (!(n > 1) | a.k < 3))"},
+      {"  SUB a : array (n) of small;\n", "(n > 0 & big_and(for 0 <= __index_0< n, a[__index_0].k < 3))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subs);
+    EXPECT_EQ(assumption(c.subs, types), c.expected);
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
