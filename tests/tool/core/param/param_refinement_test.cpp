@@ -2,6 +2,7 @@
 // refinements are checked: its own assumptions and those of its
 // subcomponent types, in their instances' contexts, under their guards and
 // over every element of an array.
+#include <regex>
 #include <string>
 
 #include "tool/core/param/param_inst_fixture.h"
@@ -23,7 +24,9 @@ class ParamRefinementTest : public ParamInstTest {
     node_ptr a = Nil;
     EXPECT_TRUE(w->guarded([&] { a = TeldParamRefinement_get_refinement_param_assumption(spec, comp("top")); }))
         << w->errors();
-    return w->show(a);
+    // Fresh names count on from the names taken before: the number is not
+    // the point.
+    return std::regex_replace(w->show(a), std::regex("__index_[0-9]+"), "__index_k");
   }
 };
 
@@ -44,12 +47,14 @@ TEST_F(ParamRefinementTest, SubcomponentAssumptionsJoinInTheirContexts) {
       {"  SUB a : open if n > 2;\n", "n > 0"},
       {"  SUB a : small;\n", "(n > 0 & a.k < 3)"},
       {"  SUB a : small if n > 1;\n", "(n > 0 & (!(n > 1) | a.k < 3))"},
-      {"  SUB a : array (n) of small;\n", "(n > 0 & big_and(for 0 <= __index_0< n, a[__index_0].k < 3))"},
+      {"  SUB a : array (n) of small;\n", "(n > 0 & big_and(for 0 <= __index_k< n, a[__index_k].k < 3))"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.subs);
     EXPECT_EQ(assumption(c.subs, types), c.expected);
     TearDown();
+    inst = nullptr;
+    spec = nullptr;
     SetUp();
   }
 }
