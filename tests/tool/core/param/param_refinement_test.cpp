@@ -59,4 +59,39 @@ TEST_F(ParamRefinementTest, SubcomponentAssumptionsJoinInTheirContexts) {
   }
 }
 
+TEST_F(ParamRefinementTest, ParametricConnectionsBecomeIfThenElseChains) {
+  load(
+      "COMPONENT top system\n"
+      "INTERFACE\n"
+      "  PARAMETER m : 0..4;\n"
+      "  PARAMETER n : 0..4;\n"
+      "  INPUT PORT v : boolean;\n"
+      "  INPUT PORT w : boolean;\n"
+      "  OUTPUT PORT o : boolean;\n"
+      "REFINEMENT\n"
+      "  SUB s : array (n) of leaf;\n"
+      "  CONNECTION o := v if m > 0;\n"
+      "  CONNECTION o := w if n > 0;\n"
+      "  CONNECTION s[i].p := v for 0 <= i < n;\n"
+      "  CONNECTION s[i].q := w for 0 <= i < m;\n"
+      "COMPONENT leaf\n"
+      "INTERFACE\n"
+      "  INPUT PORT p : boolean;\n"
+      "  INPUT PORT q : boolean;\n");
+  auto applied = [&](const char* text) {
+    node_ptr out = Nil;
+    EXPECT_TRUE(w->guarded([&] {
+      out = TeldParamRefinement_apply_param_connections(spec, comp("top"), w->formula(text));
+    })) << w->errors();
+    return w->show(out);
+  };
+  // The last connection is tested first (if n > 0 then w else (if m > 0
+  // then v else o), printed flat); a port no connection drives stays.
+  EXPECT_EQ(applied("o & v"), "(case\nn > 0 : w;\nm > 0 : v;\nTRUE : o;\nesac & v)");
+  // Over every element of the array: no upper comparison with its size;
+  // a bound below another number is kept.
+  EXPECT_EQ(applied("s[1].p"), "case\n0 <= 1 : v;\nTRUE : s[1].p;\nesac");
+  EXPECT_EQ(applied("s[1].q"), "case\n(1 < m & 0 <= 1) : w;\nTRUE : s[1].q;\nesac");
+}
+
 }  // namespace
