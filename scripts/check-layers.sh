@@ -19,6 +19,7 @@ declare -A scan=([tool/core]=src/tool [ic3]=src/ic3 [aig]=src/aig [checker/core]
 layers_tool_core=(
   "tool/shell"                          # the commands
   "tool/core/recept"                    # receptiveness, on top of the implementation checks
+  "tool/core/param/param_refinement"    # parametric proof obligations and the parametric checks
   "tool/core/checks"                    # the contract checks
   "tool/core"                           # package start-up and the command state
   "tool/core/translate"                 # specifications into the checker's models and formulas

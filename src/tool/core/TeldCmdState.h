@@ -59,6 +59,8 @@ void TeldCmdState_set_refinement(TeldCmdState_ptr self, CheckRefinementResult_pt
 const TeldCmdRefinementSettings& TeldCmdState_get_refinement_settings(TeldCmdState_ptr self);
 void TeldCmdState_set_refinement_settings(TeldCmdState_ptr self, const TeldCmdRefinementSettings& settings);
 CheckRefinementResult_ptr TeldCmdState_get_param_refinement(TeldCmdState_ptr self);
+// The parametric result stays its owner's: whoever replaces it releases
+// the one stored before.
 void TeldCmdState_set_param_refinement(TeldCmdState_ptr self, CheckRefinementResult_ptr result);
 // A result is held and it is complete.
 bool TeldCmdState_is_refinement_checked(TeldCmdState_ptr self);

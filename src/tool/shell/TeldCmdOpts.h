@@ -125,6 +125,8 @@ extern const TeldCmdTable kTeldCmdCheckCompositeImpl;
 extern const TeldCmdTable kTeldCmdWriteConstraint2BehaviourModel;
 extern const TeldCmdTable kTeldCmdGenerateMiter;
 extern const TeldCmdTable kTeldCmdValidateAsync;
+extern const TeldCmdTable kTeldCmdInstantiateParametricArch;
+extern const TeldCmdTable kTeldCmdGetRequiredArchParams;
 const TeldCmdTable* TeldCmdTable_find(const char* command);
 // The common meaning of a letter (null for a letter without one).
 const TeldCmdOptRow* TeldCmdOptRow_common(char letter);

@@ -340,6 +340,16 @@ constexpr TeldCmdOptRow kGenerateMiterRows[] = {
     kOptMap,
 };
 
+constexpr TeldCmdOptRow kInstantiateParametricArchRows[] = {
+    kOptHelp,
+    kOptInput,
+    with_usage(kOptI, " -I <file>\tRead the parameter assignments from the file\n"),
+    with_usage(kOptString, " -p <string>\tRead the parameter assignments from the string\n"),
+    kOptOutput,
+};
+
+constexpr TeldCmdOptRow kGetRequiredArchParamsRows[] = {kOptHelp, kOptInput, kOptOutput, kOptX};
+
 }  // namespace
 
 const TeldCmdTable kTeldCmdCheckRefinement = table(
@@ -385,6 +395,9 @@ const TeldCmdTable kTeldCmdWriteConstraint2BehaviourModel =
 const TeldCmdTable kTeldCmdGenerateMiter =
     table("[-h] [-i <file>] [-o <file>] [-m <file>] [-a <string>]", kGenerateMiterRows, 1);
 const TeldCmdTable kTeldCmdValidateAsync = table("[-h] [-i <file>]", kHelpInputRows, 1);
+const TeldCmdTable kTeldCmdInstantiateParametricArch =
+    table("(-I <file> | -p <string>) -i <file> -o <file>", kInstantiateParametricArchRows, 1);
+const TeldCmdTable kTeldCmdGetRequiredArchParams = table("-i <file> -o <file> [-X]", kGetRequiredArchParamsRows, 1);
 
 const TeldCmdTable* TeldCmdTable_find(const char* command) {
   static const struct {
@@ -411,6 +424,8 @@ const TeldCmdTable* TeldCmdTable_find(const char* command) {
       {"_teld_write_constraint_2_behaviour_model", &kTeldCmdWriteConstraint2BehaviourModel},
       {"_teld_generate_miter", &kTeldCmdGenerateMiter},
       {"_teld_validate_async", &kTeldCmdValidateAsync},
+      {"teld_instantiate_parametric_arch", &kTeldCmdInstantiateParametricArch},
+      {"teld_get_required_arch_params", &kTeldCmdGetRequiredArchParams},
   };
   for (const auto& entry : kByName) {
     if (entry.name == command) return entry.table;

@@ -29,6 +29,8 @@
 #include "tool/shell/teldCmdRecept.h"
 #include "tool/core/recept/Recept.h"
 #include "tool/shell/teldCmdPeriph.h"
+#include "tool/shell/teldCmdParam.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -70,6 +72,10 @@ const CommandEntry kTeldCommands[] = {
      "writes constraints as a behaviour model"},
     {"_teld_generate_miter", Teld_Cmd_teld_generate_miter, "generates miter models"},
     {"_teld_validate_async", teld_cmd_teld_validate_async_contract, "validates asynchronous contracts"},
+    {"teld_instantiate_parametric_arch", teld_cmd_teld_instantiate_parametric_arch,
+     "instantiates a parametric architecture with the values of an assignment text"},
+    {"teld_get_required_arch_params", teld_cmd_teld_get_required_arch_params,
+     "lists the architecture parameters that still need a value"},
 };
 
 // The receptiveness package's commands, registered by the package itself.
@@ -274,16 +280,59 @@ TeldInstantiator_ptr teld_cmd_instantiate_teld(TeldCmdOpts_ptr opts) {
   // from it (compilation only reads it) is taken.
   const bool from_file = TeldCmdOpts_has_option(opts, 'i') && cmd_string(opts, "i") != nullptr;
   if (from_file || teld_parsed == Nil) teld_cmd_parse_qct_model(opts);
-  TeldSpec_ptr spec = TeldCompile_compile_partial(TeldSpec_create(env), teld_parsed);
-  if (spec == nullptr) cmd_fail(env);
-  TeldParamFileHandler_ptr handler = TeldParamFileHandler_create(env, Olist_create());
-  TeldSyntacticCheck_param_file_instantiation(spec, handler);
-  TeldSyntacticCheck_param_connection_direction(spec);
-  TeldInstantiator_ptr instantiator = Teld_Instantiate(spec, handler);
-  TeldSpec_normalize(spec);
+  // The specification is the command's until it is stored: a failure on
+  // the way releases it and leaves the stored one as it was.
+  teld::Owned<TeldSpec_destroy> spec(TeldCompile_compile_partial(TeldSpec_create(env), teld_parsed));
+  if (spec.get() == nullptr) cmd_fail(env);
+  // The assignments are read after the specification: both readers leave
+  // their tree in the same place.
+  const char* name = TeldCmdOpts_get_name(opts);
+  const bool with_values = name != nullptr && std::string_view(name) == "teld_instantiate_parametric_arch";
+  const char* source = nullptr;
+  TeldParamFileHandler_ptr handler = nullptr;
+  if (with_values && TeldCmdOpts_is_option_given(opts, 'I')) {
+    source = cmd_string(opts, "I");
+    handler = teld_cmd_parse_param_assignment_file(opts);
+  } else if (with_values && TeldCmdOpts_is_option_given(opts, 'p')) {
+    source = cmd_string(opts, "p");
+    handler = teld_cmd_parse_param_assignment_from_string(opts);
+  } else {
+    handler = TeldParamFileHandler_create(env, Olist_create());
+  }
+  if (handler == nullptr) cmd_fail(env);
+  {
+    teld::Owned<TeldParamFileHandler_destroy> held(handler);
+    TeldSyntacticCheck_param_file_instantiation(spec.get(), handler);
+    TeldSyntacticCheck_param_connection_direction(spec.get());
+    held.release();
+  }
+  // From here the handler is the instantiator's, also when it fails.
+  TeldInstantiator_ptr instantiator = Teld_Instantiate(spec.get(), handler);
+  struct Detach {
+    TeldInstantiator_ptr inst;
+    bool kept = false;
+    ~Detach() {
+      if (kept) return;
+      TeldInstantiator_set_teld_spec(inst, nullptr);
+      TeldInstantiator_destroy(inst);
+    }
+  } detach{instantiator};
+  TeldSpec_normalize(spec.get());
+  if (source != nullptr) {
+    TeldParamFileHandler_ptr used = TeldInstantiator_get_param_file_handler(instantiator);
+    teld::Owned<Set_ReleaseSet> unused(TeldParamFileHandler_get_unused_params(used));
+    if (!Set_IsEmpty(unused.get())) {
+      Teld_warning_or_error_message(env, true, "Warning: some parameters in file %s were not used:\n", source);
+      for (Set_Iterator_t it = Set_GetFirstIter(unused.get()); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        Teld_warning_or_error_message(env, true, "parameter '%N' was not setted\n",
+                                      static_cast<node_ptr>(Set_GetMember(unused.get(), it)));
+      }
+    }
+  }
   TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
-  TeldCmdState_set_teld(state, spec);
+  TeldCmdState_set_teld(state, spec.release());
   TeldCmdState_set_is_teld_built(state, true);
+  detach.kept = true;
   return instantiator;
 }
 

@@ -43,8 +43,10 @@ void teld_cmd_parse_qct_model(TeldCmdOpts_ptr opts);
 TeldSpec_ptr teld_cmd_build_teld(TeldCmdOpts_ptr opts);
 // Reads the specification, compiles it partially, instantiates its
 // parametric architecture and stores it in the command state as built;
-// the instantiator holds it (detach before destroying). Only the
-// instantiation without parameter assignments is there for now.
+// the instantiator holds it (detach before destroying). The command
+// teld_instantiate_parametric_arch reads its values from -I or -p (and
+// warns about the ones no parameter takes); the others instantiate without
+// values. Nothing is stored when it fails.
 TeldInstantiator_ptr teld_cmd_instantiate_teld(TeldCmdOpts_ptr opts);
 // Destroys a command's refinement checker together with the dumper and the
 // result a tree check made and nobody took: a check that stopped half-way

@@ -6,6 +6,7 @@
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/set/set.h"
+#include "tool/core/utils/TeldDomain.h"
 #include "tool/core/utils/TeldEnvNodes.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
@@ -277,8 +278,16 @@ Olist_ptr ParamTeldConnection_expand_for_to_if(ParamTeldConnection_ptr self, int
 
   const int start = IterationBound_get_lower_bound(bound) == -1 ? 0 : IterationBound_get_lower_bound(bound);
   const int upper = IterationBound_get_upper_bound(bound);
-  const int limit = upper >= size ? upper : size;
-  for (int k = start; k < limit; ++k) {
+  // Elements past the end of the array would be connections to ports that
+  // do not exist: refused as one error, not one per element.
+  if (upper > size) {
+    Olist_destroy(result);
+    Teld_warning_or_error_message(env, false,
+                                  "Error at line %d:\nthe connection to '%N' runs to index %d, past the %d elements of "
+                                  "its array.\n",
+                                  node_get_lineno(IterationBound_get_left_side(bound)), self->left, upper - 1, size);
+  }
+  for (int k = start; k < size; ++k) {
     node_ptr number = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(k), Nil);
     node_ptr c = TeldNode_substitute(
         nodes, NodeMgr_find_node(nodes, AND, IterationBound_get_left_side(bound), IterationBound_get_right_side(bound)),

@@ -1,6 +1,7 @@
 // The instantiator of parametric architectures.
 #include "tool/core/param/TeldInstantiator.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileUtil.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
+#include "tool/core/model/ParamTeldConnection.h"
 #include "tool/core/param/TeldArchParamHandler.h"
 #include "tool/core/param/TeldParamCompDefiner.h"
 #include "tool/core/param/TeldParamExprResolver.h"
@@ -26,6 +28,13 @@ struct TeldInstantiator_TAG {
   hash_ptr complete_cache;
   hash_ptr visited;
   hash_ptr counters;
+  // Type name -> the concrete components made so far for a type without
+  // architecture parameters of its own but with parametric types below,
+  // which each of its instances may need in a variant of its own.
+  std::map<node_ptr, std::vector<TeldComponent_ptr>> variants;
+  // Type name -> whether a type with architecture parameters lies below it
+  // (it included).
+  std::map<node_ptr, bool> reaches_params;
 };
 
 namespace {
@@ -91,6 +100,67 @@ node_ptr inst_text_values(TeldInstantiator_ptr self, TeldComponent_ptr type, nod
 TeldComponent_ptr inst_instantiate_component(TeldInstantiator_ptr self, TeldComponent_ptr comp, node_ptr assignment,
                                              int depth);
 
+// The type as first written: its pristine copy once visited.
+TeldComponent_ptr inst_written_type(TeldInstantiator_ptr self, node_ptr t) {
+  auto* pristine = static_cast<TeldComponent_ptr>(find_assoc(self->visited, t));
+  return pristine != nullptr ? pristine : TeldSpec_get_component(self->spec, t);
+}
+
+bool inst_reaches_params(TeldInstantiator_ptr self, node_ptr t) {
+  if (auto found = self->reaches_params.find(t); found != self->reaches_params.end()) return found->second;
+  // Provisionally false, so that a cycle of types (the tree checks report
+  // it) ends the walk.
+  self->reaches_params[t] = false;
+  TeldComponent_ptr type = inst_written_type(self, t);
+  if (type == nullptr) return false;
+  bool reaches = TeldArchParamHandler_is_component_parametric(self, type);
+  for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_sub_list(type))) {
+    if (reaches) break;
+    reaches = inst_reaches_params(self, inst_normal(self, cdr(sub)));
+  }
+  self->reaches_params[t] = reaches;
+  return reaches;
+}
+
+// Whether two concrete components of one type have the same concrete type
+// for every sub-instance.
+bool inst_same_subtypes(TeldInstantiator_ptr self, TeldComponent_ptr a, TeldComponent_ptr b) {
+  std::vector<std::pair<node_ptr, node_ptr>> left;
+  for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_sub_list(a))) {
+    left.emplace_back(inst_normal(self, car(sub)), inst_normal(self, cdr(sub)));
+  }
+  std::size_t k = 0;
+  for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_sub_list(b))) {
+    if (k == left.size() || left[k] != std::make_pair(inst_normal(self, car(sub)), inst_normal(self, cdr(sub)))) {
+      return false;
+    }
+    ++k;
+  }
+  return k == left.size();
+}
+
+// A further instance of type t without architecture parameters of its own:
+// what lies below it reads values at this instance's path, so it gets a
+// variant of its own (T_1, ...) unless that variant equals one made before.
+TeldComponent_ptr inst_instantiate_variant(TeldInstantiator_ptr self, node_ptr t, TeldComponent_ptr pristine,
+                                           node_ptr list, int depth) {
+  std::vector<TeldComponent_ptr>& made = self->variants[t];
+  if (made.empty()) made.push_back(TeldSpec_get_component(self->spec, t));
+  const long before = reinterpret_cast<long>(find_assoc(self->counters, t));
+  insert_assoc(self->counters, t, reinterpret_cast<void*>(before + 1));
+  TeldComponent_ptr variant = inst_instantiate_component(self, pristine, list, depth - 1);
+  for (TeldComponent_ptr other : made) {
+    if (other == variant || !inst_same_subtypes(self, other, variant)) continue;
+    // Nothing new below: the variant goes and its name is free again.
+    TeldSpec_remove_component(self->spec, variant);
+    TeldComponent_destroy(variant);
+    insert_assoc(self->counters, t, reinterpret_cast<void*>(before));
+    return other;
+  }
+  made.push_back(variant);
+  return variant;
+}
+
 // R of a sub-instance of type name t with assignment list.
 TeldComponent_ptr inst_instantiate_sub(TeldInstantiator_ptr self, node_ptr t, node_ptr list, int depth) {
   TeldComponent_ptr type = TeldSpec_get_component(self->spec, t);
@@ -101,7 +171,10 @@ TeldComponent_ptr inst_instantiate_sub(TeldInstantiator_ptr self, node_ptr t, no
     return inst_instantiate_component(self, type, list, depth - 1);
   }
   Set_t params = TeldArchParamHandler_get_component_arch_parameters(self, type);
-  if (params == nullptr || Set_IsEmpty(params)) return type;
+  if (params == nullptr || Set_IsEmpty(params)) {
+    if (depth == 1 || !inst_reaches_params(self, t)) return type;
+    return inst_instantiate_variant(self, t, pristine, list, depth);
+  }
   node_ptr unique = TeldParamUtil_get_unique_assignment(self, pristine, inst_normal(self, list));
   auto* inner = static_cast<hash_ptr>(find_assoc(self->complete_cache, TeldComponent_get_name(pristine)));
   if (inner != nullptr) {
@@ -123,11 +196,19 @@ TeldComponent_ptr inst_instantiate_component(TeldInstantiator_ptr self, TeldComp
   const bool additional = find_assoc(self->counters, comp_name) != nullptr;
   if (additional) {
     // A further concrete component of the type: T_1, T_2, ...
-    const long count = reinterpret_cast<long>(find_assoc(self->counters, inst_normal(self, inst_type_name(concrete))));
+    // A further concrete component of the type: T_1, T_2, ..., passing over
+    // the names the specification holds already (a declared T_1).
+    node_ptr counter_key = inst_normal(self, inst_type_name(concrete));
+    long count = reinterpret_cast<long>(find_assoc(self->counters, counter_key));
     char* base = TeldComponent_get_name_as_string(comp);
-    std::string name = std::string(base).append("_").append(std::to_string(count));
+    const std::string prefix = std::string(base).append("_");
     MMfree(base);
-    TeldComponent_set_name(concrete, sym_intern(self->env, name.c_str()));
+    node_ptr name = sym_intern(self->env, (prefix + std::to_string(count)).c_str());
+    while (TeldSpec_get_component(spec, name) != nullptr || find_assoc(self->visited, inst_normal(self, name))) {
+      name = sym_intern(self->env, (prefix + std::to_string(++count)).c_str());
+    }
+    insert_assoc(self->counters, counter_key, reinterpret_cast<void*>(count));
+    TeldComponent_set_name(concrete, name);
     TeldSpec_add_component(spec, concrete);
   } else {
     const bool system = TeldSpec_get_system(spec) == comp;
@@ -143,7 +224,10 @@ TeldComponent_ptr inst_instantiate_component(TeldInstantiator_ptr self, TeldComp
     inner = new_assoc();
     insert_assoc(self->complete_cache, type_name, inner);
   }
-  insert_assoc(inner, TeldParamUtil_get_unique_assignment(self, concrete, inst_normal(self, assignment)), concrete);
+  // The first component made for an assignment stays its cached one (a
+  // variant of a type without parameters shares the empty assignment).
+  node_ptr unique = TeldParamUtil_get_unique_assignment(self, concrete, inst_normal(self, assignment));
+  if (find_assoc(inner, unique) == nullptr) insert_assoc(inner, unique, concrete);
 
   std::vector<node_ptr> subs;
   for (node_ptr element : Olist_range<node_ptr>(TeldComponent_get_sub_list(concrete))) {
@@ -169,8 +253,16 @@ TeldComponent_ptr inst_instantiate_component(TeldInstantiator_ptr self, TeldComp
 }  // namespace
 
 TeldInstantiator_ptr TeldInstantiator_create(TeldSpec_ptr spec, TeldParamFileHandler_ptr handler) {
-  return new TeldInstantiator_TAG{
-      TeldSpec_get_environment(spec), spec, handler, new_assoc(), new_assoc(), new_assoc(), new_assoc(), new_assoc()};
+  return new TeldInstantiator_TAG{TeldSpec_get_environment(spec),
+                                  spec,
+                                  handler,
+                                  new_assoc(),
+                                  new_assoc(),
+                                  new_assoc(),
+                                  new_assoc(),
+                                  new_assoc(),
+                                  {},
+                                  {}};
 }
 
 void TeldInstantiator_destroy(TeldInstantiator_ptr self) {
@@ -228,6 +320,29 @@ hash_ptr TeldInstantiator_get_params_value_from_connections(TeldInstantiator_ptr
       insert_assoc(table.get(), instance, NodeMgr_find_node(nodes, CONS, entry, list));
     } else {
       TeldParamFileHandler_add_not_required_parameter(self->handler, inst_normal(self, name));
+    }
+  }
+  // A parametric connection still open (its bounds or guard wait for a
+  // parameter of comp) sets the parameter of the instances it reaches once
+  // that value is known: they need no entry in the text. An index that is
+  // not a number yet stands for every element of the array.
+  for (ParamTeldConnection_ptr pc : Olist_range<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(comp))) {
+    if (TeldComponent_is_param_connection_instantiated(comp, pc)) continue;
+    node_ptr left = inst_normal(self, ParamTeldConnection_get_left_side(pc));
+    if (left == Nil || node_get_type(left) != DOT) continue;
+    node_ptr target = car(left);
+    const bool any_element =
+        target != Nil && node_get_type(target) == ARRAY && cdr(target) != Nil && node_get_type(cdr(target)) != NUMBER;
+    for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_sub_list(comp))) {
+      node_ptr instance = inst_normal(self, car(sub));
+      const bool reached = any_element ? node_get_type(instance) == ARRAY &&
+                                             inst_normal(self, car(instance)) == inst_normal(self, car(target))
+                                       : instance == target;
+      if (!reached) continue;
+      TeldComponent_ptr type = TeldSpec_get_component(self->spec, inst_normal(self, cdr(sub)));
+      if (type == nullptr || !TeldArchParamHandler_is_an_arch_parameter(self, type, cdr(left))) continue;
+      TeldParamFileHandler_add_not_required_parameter(
+          self->handler, inst_normal(self, NodeMgr_find_node(nodes, DOT, instance, cdr(left))));
     }
   }
   return table.release();

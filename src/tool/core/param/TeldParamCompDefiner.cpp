@@ -197,7 +197,16 @@ void definer_iterated_connection(const DefinerCtx& c, ParamTeldConnection_ptr pc
     lowers.push_back(IterationBound_get_lower_bound(b));
     const int size = IterationBound_get_upper_bound(b) - IterationBound_get_lower_bound(b);
     sizes.push_back(size > 0 ? size : 0);
+    // Each bound is within the limit; their product is checked as it grows
+    // so that it neither wraps nor builds millions of connections.
     instances *= sizes.back();
+    if (instances > IterationBound_kMaxValues) {
+      Olist_destroy(inst_bounds);
+      Teld_warning_or_error_message(c.env, false,
+                                    "Error at line %d:\nthe connection to '%N' has more than the %lld instances "
+                                    "allowed.\n",
+                                    line, ParamTeldConnection_get_left_side(pc), IterationBound_kMaxValues);
+    }
   }
   Olist_destroy(inst_bounds);
   const bool guard_false = definer_is_kind(guard, FALSE);

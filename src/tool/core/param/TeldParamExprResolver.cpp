@@ -5,6 +5,7 @@
 #include "tool/core/param/TeldParamExprResolver.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -327,9 +328,6 @@ void TeldParamExprResolver_resolve_iteration_bound(TeldInstantiator_ptr inst, Te
   node_ptr right = IterationBound_get_right_side(bound);
   node_ptr lower = TeldParamExprResolver_eval_param_expr(inst, comp, car(left), nullptr);
   node_ptr upper = TeldParamExprResolver_eval_param_expr(inst, comp, cdr(right), nullptr);
-  // Stored as the inclusive lower and the exclusive upper bound.
-  const int lo = resolver_is_number(lower) ? node_get_int(lower) + (node_get_type(left) == LT ? 1 : 0) : -1;
-  const int hi = resolver_is_number(upper) ? node_get_int(upper) + (node_get_type(right) == LE ? 1 : 0) : -1;
   // Shared relations, so that headers rebuilt from equal bounds stay equal
   // keys; they carry the line of the written bound.
   const int line = node_get_lineno(left);
@@ -339,9 +337,15 @@ void TeldParamExprResolver_resolve_iteration_bound(TeldInstantiator_ptr inst, Te
   node_set_lineno(new_right, line);
   IterationBound_set_left_side(bound, new_left);
   IterationBound_set_right_side(bound, new_right);
-  IterationBound_set_lower_bound(bound, lo);
-  IterationBound_set_upper_bound(bound, hi);
-  if (IterationBound_is_instantiated(bound)) IterationBound_check_instantiation(bound);
+  // Stored as the inclusive lower and the exclusive upper bound, -1 while
+  // a parameter still decides them.
+  if (resolver_is_number(lower) && resolver_is_number(upper)) {
+    IterationBound_set_bounds_from_written(bound, node_get_int(lower), node_get_int(upper));
+    IterationBound_check_instantiation(bound);
+  } else {
+    IterationBound_set_lower_bound(bound, -1);
+    IterationBound_set_upper_bound(bound, -1);
+  }
 }
 
 void TeldParamExprResolver_resolve_param_connection(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
@@ -438,12 +442,25 @@ node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, n
   node_ptr index = cdr(left);
 
   // Inclusive lower and exclusive upper bound.
-  node_ptr lower = car(left);
-  node_ptr upper = cdr(right);
-  if (node_get_type(left) == LT) lower = ExprMgr_plus(exprs, lower, ExprMgr_number(exprs, 1));
-  if (node_get_type(right) == LE) upper = ExprMgr_plus(exprs, upper, ExprMgr_number(exprs, 1));
-  lower = TeldParamExprResolver_eval_param_expr(inst, comp, lower, nullptr);
-  upper = TeldParamExprResolver_eval_param_expr(inst, comp, upper, nullptr);
+  // A bound that evaluates to a number is adjusted in a wider type (the
+  // largest integer made exclusive leaves the ints); a symbolic one keeps
+  // the adjustment as a sum.
+  auto adjusted = [&](node_ptr written, bool add_one) {
+    node_ptr value = TeldParamExprResolver_eval_param_expr(inst, comp, written, nullptr);
+    if (!add_one) return value;
+    if (!resolver_is_number(value)) {
+      return TeldParamExprResolver_eval_param_expr(inst, comp, ExprMgr_plus(exprs, written, ExprMgr_number(exprs, 1)),
+                                                   nullptr);
+    }
+    if (node_get_int(value) == INT_MAX) {
+      Teld_warning_or_error_message(env, false,
+                                    "Error: %s formula at line %d has a bound beyond the largest integer.\n",
+                                    TeldNode_get_iterative_node_type_name(formula), node_get_lineno(formula));
+    }
+    return resolver_number(env, node_get_int(value) + 1);
+  };
+  node_ptr lower = adjusted(car(left), node_get_type(left) == LT);
+  node_ptr upper = adjusted(cdr(right), node_get_type(right) == LE);
   node_ptr f = NodeMgr_find_node(nodes, kind, body,
                                  NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, LE, lower, index),
                                                    NodeMgr_find_node(nodes, LT, index, upper)));

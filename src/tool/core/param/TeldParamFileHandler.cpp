@@ -21,6 +21,8 @@ struct TeldParamFileHandler_TAG {
   Set_t not_found;
   Set_t used;
   Set_t not_required;
+  // The names of the table in the order the text first gives them.
+  std::vector<node_ptr> order;
 };
 
 namespace {
@@ -122,6 +124,16 @@ void pfh_expand_name(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_ptr n
       if (index != Nil && node_get_type(index) == TWODOTS) {
         const int lo = pfh_eval_bound(self, st, car(index));
         const int hi = pfh_eval_bound(self, st, cdr(index));
+        // Every name of the range is an entry: a range from the text beyond
+        // the limit is refused before any is made.
+        const long long count =
+            hi >= lo ? (static_cast<long long>(hi) - lo + 1) * static_cast<long long>(bases.size()) : 0;
+        if (count > IterationBound_kMaxValues) {
+          Teld_warning_or_error_message(self->env, false,
+                                        "Error: the name %N in parameter assignment at line %d names %lld parameters, "
+                                        "more than the %lld allowed.\n",
+                                        name, node_get_lineno(name), count, IterationBound_kMaxValues);
+        }
         for (node_ptr base : bases) {
           for (int k = lo; k <= hi; ++k) out.push_back(NodeMgr_find_node(nodes, ARRAY, base, pfh_number(self, k)));
         }
@@ -146,7 +158,11 @@ void pfh_expand_name(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_ptr n
 void pfh_enter(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_ptr eqdef) {
   std::vector<node_ptr> names;
   pfh_expand_name(self, st, pfh_normal(self, car(eqdef)), names);
-  for (node_ptr n : names) insert_assoc(self->assignments, pfh_normal(self, n), cdr(eqdef));
+  for (node_ptr n : names) {
+    node_ptr key = pfh_normal(self, n);
+    if (find_assoc(self->assignments, key) == nullptr) self->order.push_back(key);
+    insert_assoc(self->assignments, key, cdr(eqdef));
+  }
 }
 
 // One assignment node: its name expanded, or, with iteration clauses, each
@@ -159,19 +175,21 @@ void pfh_read_assignment(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_p
     return;
   }
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
-  // Each clause in normal form lo <= i < hi, with the numbers it evaluates
-  // to; the expansion wants them in reverse clause order.
+  // Each clause with the numbers its bounds evaluate to and its relations
+  // as written (the expansion adjusts them, refusing what overflows or is
+  // too large); the expansion wants them in reverse clause order.
   PfhHeldList normal_clauses(Olist_create(), Olist_destroy);
   for (node_ptr l = clauses; l != Nil; l = cdr(l)) {
     node_ptr clause = car(l);
     node_ptr lower_rel = car(clause);
     node_ptr upper_rel = cdr(clause);
-    const int lo = pfh_eval_bound(self, st, car(lower_rel)) + (node_get_type(lower_rel) == LT ? 1 : 0);
-    const int hi = pfh_eval_bound(self, st, cdr(upper_rel)) + (node_get_type(upper_rel) == LE ? 1 : 0);
+    const int lo = pfh_eval_bound(self, st, car(lower_rel));
+    const int hi = pfh_eval_bound(self, st, cdr(upper_rel));
     node_ptr index = pfh_normal(self, cdr(lower_rel));
-    Olist_prepend(normal_clauses.get(),
-                  NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, LE, pfh_number(self, lo), index),
-                                    NodeMgr_find_node(nodes, LT, index, pfh_number(self, hi))));
+    node_ptr lower = NodeMgr_find_node(nodes, node_get_type(lower_rel), pfh_number(self, lo), index);
+    node_ptr upper = NodeMgr_find_node(nodes, node_get_type(upper_rel), index, pfh_number(self, hi));
+    node_set_lineno(lower, node_get_lineno(lower_rel));
+    Olist_prepend(normal_clauses.get(), NodeMgr_find_node(nodes, CONS, lower, upper));
   }
   PfhHeldList instances(Olist_create(), Olist_destroy);
   TeldUtils_expand_iteration_bounds_expression(self->env, pfh_normal(self, eqdef), normal_clauses.get(),
@@ -182,7 +200,7 @@ void pfh_read_assignment(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_p
 }
 
 TeldParamFileHandler_ptr pfh_make(MarvoEnv_ptr env) {
-  return new TeldParamFileHandler_TAG{env, Nil, new_assoc(), Set_MakeEmpty(), Set_MakeEmpty(), Set_MakeEmpty()};
+  return new TeldParamFileHandler_TAG{env, Nil, new_assoc(), Set_MakeEmpty(), Set_MakeEmpty(), Set_MakeEmpty(), {}};
 }
 
 template <typename Each>
@@ -338,7 +356,8 @@ TeldParamFileHandler_ptr TeldParamFileHandler_copy(TeldParamFileHandler_ptr self
                                       copy_assoc(self->assignments),
                                       Set_Copy(self->not_found),
                                       Set_Copy(self->used),
-                                      Set_Copy(self->not_required)};
+                                      Set_Copy(self->not_required),
+                                      self->order};
 }
 
 void TeldParamFileHandler_destroy(TeldParamFileHandler_ptr self) {
@@ -457,28 +476,26 @@ void TeldParamFileHandler_print_not_found_parameters(TeldParamFileHandler_ptr se
 }
 
 void TeldParamFileHandler_add_not_required_parameter(TeldParamFileHandler_ptr self, node_ptr name) {
-  self->not_required = Set_AddMember(self->not_required, pfh_full_name(self, pfh_normal(self, name)));
+  // Put in the context the way the required names are (s.n in context a is
+  // a.s.n, not a.(s.n)), so that the two sets compare.
+  node_ptr n = pfh_normal(self, name);
+  node_ptr full =
+      self->context == Nil ? n : pfh_normal(self, CompileFlatten_concat_contexts(self->env, self->context, n));
+  self->not_required = Set_AddMember(self->not_required, full);
 }
 
 Set_t TeldParamFileHandler_get_not_required_parameters(TeldParamFileHandler_ptr self) { return self->not_required; }
 
 void TeldParamFileHandler_print_assignments(TeldParamFileHandler_ptr self, std::FILE* file) {
-  struct Walk {
-    TeldParamFileHandler_ptr self;
-    std::FILE* file;
-    MasterPrinter_ptr printer;
-    bool first;
-  } walk{self, file, MarvoEnv_get_wff_printer(self->env), true};
-  assoc_foreach(
-      self->assignments,
-      [](void* key, void* value, void* arg) -> assoc_retval {
-        auto* w = static_cast<Walk*>(arg);
-        if (!w->first) std::fprintf(w->file, ", ");
-        w->first = false;
-        print_node(w->printer, w->file,
-                   NodeMgr_find_node(MarvoEnv_get_node_mgr(w->self->env), EQUAL, static_cast<node_ptr>(key),
-                                     static_cast<node_ptr>(value)));
-        return ASSOC_CONTINUE;
-      },
-      &walk);
+  // In text order, so that equal texts give equal files on every run.
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(self->env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
+  bool first = true;
+  for (node_ptr key : self->order) {
+    auto* value = static_cast<node_ptr>(find_assoc(self->assignments, key));
+    if (value == Nil) continue;
+    if (!first) std::fprintf(file, ", ");
+    first = false;
+    print_node(printer, file, NodeMgr_find_node(nodes, EQUAL, key, value));
+  }
 }

@@ -62,7 +62,7 @@ void TeldParamFileHandler_print_not_found_parameters(TeldParamFileHandler_ptr se
 void TeldParamFileHandler_add_not_required_parameter(TeldParamFileHandler_ptr self, node_ptr name);
 Set_t TeldParamFileHandler_get_not_required_parameters(TeldParamFileHandler_ptr self);
 
-// The table as name = value, separated by ", ", in table order. No line
+// The table as name = value, separated by ", ", in text order. No line
 // end.
 void TeldParamFileHandler_print_assignments(TeldParamFileHandler_ptr self, std::FILE* file);
 

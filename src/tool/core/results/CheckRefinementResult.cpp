@@ -20,21 +20,9 @@
 #include "tool/core/model/TeldContract.h"
 #include "tool/core/utils/TeldNames.h"
 #include "tool/core/model/TeldSpec.h"
+#include "tool/core/results/CheckRefinementResult_private.h"
 #include "tool/core/results/TeldSpecProp.h"
 #include "tool/core/results/TeldVerdict.h"
-
-struct CrrSingleResult_TAG {
-  node_ptr contract_name = Nil;
-  int trace_index = -1;
-  int proof_type = 0;
-  CrrVerdict value = CRR_VERDICT_NONE;
-};
-
-struct CheckRefinementResult_TAG {
-  TeldSpec_ptr spec;
-  hash_ptr table;
-  int summary;
-};
 
 CrrSingleResult_ptr CrrSingleResult_create() { return new CrrSingleResult_TAG(); }
 void CrrSingleResult_destroy(CrrSingleResult_ptr self) { delete self; }
@@ -97,8 +85,11 @@ int crr_summary_of(CrrVerdict verdict) {
 
 }  // namespace
 
+CheckRefinementResult_TAG::CheckRefinementResult_TAG(TeldSpec_ptr checked)
+    : spec(checked), table(crr_new_table()), summary(CRR_SUMMARY_UNSET) {}
+
 CheckRefinementResult_ptr CheckRefinementResult_create(TeldSpec_ptr spec) {
-  return new CheckRefinementResult_TAG{spec, crr_new_table(), CRR_SUMMARY_UNSET};
+  return new CheckRefinementResult_TAG(spec);
 }
 
 void CheckRefinementResult_destroy(CheckRefinementResult_ptr self) {

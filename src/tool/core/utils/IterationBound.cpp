@@ -2,6 +2,7 @@
 // over their range.
 #include "tool/core/utils/IterationBound.h"
 
+#include <climits>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -109,6 +110,26 @@ int IterationBound_get_upper_bound(IterationBound_ptr self) { return self->upper
 void IterationBound_set_lower_bound(IterationBound_ptr self, int value) { self->lower = value; }
 void IterationBound_set_upper_bound(IterationBound_ptr self, int value) { self->upper = value; }
 
+void IterationBound_set_bounds_from_written(IterationBound_ptr self, int lower, int upper) {
+  // Adjusted in a wider type: 0 <= k <= 2147483647 has an exclusive upper
+  // bound no int holds.
+  const long long lo = static_cast<long long>(lower) + (node_get_type(self->left_side) == LT ? 1 : 0);
+  const long long hi = static_cast<long long>(upper) + (node_get_type(self->right_side) == LE ? 1 : 0);
+  const int line = node_get_lineno(self->left_side);
+  if (hi - lo > IterationBound_kMaxValues) {
+    Teld_warning_or_error_message(self->env, false,
+                                  "Error at line %d:\niterator '%N' takes %lld values, more than the %lld allowed.\n",
+                                  line, IterationBound_get_index_var(self), hi - lo, IterationBound_kMaxValues);
+  }
+  if (lo > INT_MAX || hi > INT_MAX) {
+    Teld_warning_or_error_message(self->env, false,
+                                  "Error at line %d:\niterator '%N' has a bound beyond the largest integer.\n", line,
+                                  IterationBound_get_index_var(self));
+  }
+  self->lower = static_cast<int>(lo);
+  self->upper = static_cast<int>(hi);
+}
+
 node_ptr IterationBound_get_self_as_node(IterationBound_ptr self) {
   return NodeMgr_find_node(MarvoEnv_get_node_mgr(self->env), CONS, self->left_side, self->right_side);
 }
@@ -117,8 +138,8 @@ bool IterationBound_is_instantiated(IterationBound_ptr self) {
   node_ptr lo = IterationBound_get_lower_bound_node(self);
   node_ptr hi = IterationBound_get_upper_bound_node(self);
   if (lo == Nil || hi == Nil || node_get_type(lo) != NUMBER || node_get_type(hi) != NUMBER) return false;
-  const int lower = node_get_int(lo) + (node_get_type(self->left_side) == LT ? 1 : 0);
-  const int upper = node_get_int(hi) + (node_get_type(self->right_side) == LE ? 1 : 0);
+  const long long lower = static_cast<long long>(node_get_int(lo)) + (node_get_type(self->left_side) == LT ? 1 : 0);
+  const long long upper = static_cast<long long>(node_get_int(hi)) + (node_get_type(self->right_side) == LE ? 1 : 0);
   return lower == self->lower && upper == self->upper;
 }
 
@@ -142,6 +163,21 @@ node_ptr IterationBound_expand_formula(IterationBound_ptr self, node_ptr formula
   if (self->lower == -1 && self->upper == -1) {
     ErrorMgr_rpterr(MarvoEnv_get_error_mgr(self->env),
                     "the bounds of an iteration must be numbers before it is expanded");
+  }
+  // Every value copies every formula: a product past the limit is refused
+  // before any copy is made.
+  long long copies = self->upper > self->lower ? static_cast<long long>(self->upper) - self->lower : 0;
+  if (formulas != Nil && node_get_type(formulas) == CONS) {
+    long long length = 0;
+    for (node_ptr l = formulas; l != Nil && length <= IterationBound_kMaxValues; l = cdr(l)) ++length;
+    copies *= length;
+  }
+  if (copies > IterationBound_kMaxValues) {
+    Teld_warning_or_error_message(
+        self->env, false,
+        "Error at line %d:\nthe expansion over iterator '%N' makes %lld copies, more than the %lld "
+        "allowed.\n",
+        node_get_lineno(self->left_side), IterationBound_get_index_var(self), copies, IterationBound_kMaxValues);
   }
   bool same = false;
   if (formulas == Nil || node_get_type(formulas) != CONS) return expand_single(self, formulas, &same);

@@ -42,6 +42,15 @@ int IterationBound_get_lower_bound(IterationBound_ptr self);
 int IterationBound_get_upper_bound(IterationBound_ptr self);
 void IterationBound_set_lower_bound(IterationBound_ptr self, int value);
 void IterationBound_set_upper_bound(IterationBound_ptr self, int value);
+// The most values an iteration may take, and the most copies any one
+// expansion of the parametric constructs makes (text values could ask for
+// billions).
+constexpr long long IterationBound_kMaxValues = 1LL << 20;
+// Both integer bounds from the written numbers: a strict lower comparison
+// adds one to lower, a non-strict upper one adds one to upper. A range of
+// more than IterationBound_kMaxValues values, or a bound that leaves the
+// integers once adjusted, is an error naming the index variable.
+void IterationBound_set_bounds_from_written(IterationBound_ptr self, int lower, int upper);
 // The hash-consed CONS of the two comparisons.
 node_ptr IterationBound_get_self_as_node(IterationBound_ptr self);
 // Both bound expressions are numbers and the two integers agree with them

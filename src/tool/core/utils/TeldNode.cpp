@@ -505,12 +505,8 @@ void TeldUtils_expand_iteration_bounds_expression(MarvoEnv_ptr env, node_ptr exp
     IterationBound_ptr bound = IterationBound_create(env, element);
     teld::Owned<IterationBound_destroy> destroy(bound);
     // The range becomes lower inclusive, upper exclusive.
-    node_ptr lower = IterationBound_get_lower_bound_node(bound);
-    node_ptr upper = IterationBound_get_upper_bound_node(bound);
-    const bool strict_lower = node_get_type(IterationBound_get_left_side(bound)) == LT;
-    const bool inclusive_upper = node_get_type(IterationBound_get_right_side(bound)) == LE;
-    IterationBound_set_lower_bound(bound, node_get_int(lower) + (strict_lower ? 1 : 0));
-    IterationBound_set_upper_bound(bound, node_get_int(upper) + (inclusive_upper ? 1 : 0));
+    IterationBound_set_bounds_from_written(bound, node_get_int(IterationBound_get_lower_bound_node(bound)),
+                                           node_get_int(IterationBound_get_upper_bound_node(bound)));
     node_ptr expanded = IterationBound_expand_formula(bound, current);
     free_list(current);
     current = expanded;

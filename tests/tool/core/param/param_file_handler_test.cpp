@@ -121,6 +121,41 @@ TEST_F(ParamFileHandlerTest, BoundsThatAreNotNumbersAreRefused) {
   EXPECT_EQ(after, before);
 }
 
+TEST_F(ParamFileHandlerTest, HugeRangesAndOverflowingBoundsAreRefusedBeforeAnyEntry) {
+  struct Case {
+    const char* text;
+    const char* report;
+  } cases[] = {
+      {"x[0..100000000] = 1",
+       "Error: the name x[0 .. 100000000] in parameter assignment at line 1 names 100000001 parameters, more than the "
+       "1048576 allowed.\n"},
+      {"x[i] = 1 for 0 <= i < 100000000",
+       "Error at line 1:\niterator 'i' takes 100000000 values, more than the 1048576 allowed.\n"},
+      {"x[i] = 1 for 0 <= i <= 2147483647",
+       "Error at line 1:\niterator 'i' takes 2147483648 values, more than the 1048576 allowed.\n"},
+      {"x[i] = 1 for 2147483647 < i <= 2147483647",
+       "Error at line 1:\niterator 'i' has a bound beyond the largest integer.\n"},
+      // Two clauses of 2048 values each: their product is refused.
+      {"x[i][j] = 1 (for 0 <= i < 2048, 0 <= j < 2048)",
+       "Error at line 1:\nthe expansion over iterator 'i' makes 4194304 copies, more than the 1048576 allowed.\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(load(c.text)) << c.text;
+    EXPECT_EQ(err_text(), c.report) << c.text;
+  }
+  // Just past the limit is refused too.
+  EXPECT_FALSE(load("x[i] = 1 for 0 <= i <= 1048576"));
+  EXPECT_EQ(err_text(), "Error at line 1:\niterator 'i' takes 1048577 values, more than the 1048576 allowed.\n");
+}
+
+TEST_F(ParamFileHandlerTest, AssignmentsPrintInTextOrder) {
+  // The table is a hash table: the print follows the text, with a name
+  // given again in its first place and with its last value.
+  ASSERT_TRUE(load("z = 1, a.q = 2, s[i].m = 7 for 0 <= i < 3, b = 4, z = 5"));
+  EXPECT_EQ(to_text([&](std::FILE* out) { TeldParamFileHandler_print_assignments(handler, out); }),
+            "z = 5, a.q = 2, s[0].m = 7, s[1].m = 7, s[2].m = 7, b = 4");
+}
+
 TEST_F(ParamFileHandlerTest, LookupsFollowTheInstancePath) {
   ASSERT_TRUE(load("n = 2, s[1].n = 4, s[1].m = 5, a.b.k = 6, unused = 0"));
   Set_t params = Set_AddMember(Set_MakeSingleton(atom("n")), atom("k"));

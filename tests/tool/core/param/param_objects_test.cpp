@@ -181,6 +181,20 @@ TEST_F(ParamObjectsTest, IterationOverASubArrayBecomesGuardedConnections) {
   ParamTeldConnection_ptr unbound = ParamTeldConnection_create(env, f("s[j].p"), f("q[i]"), Nil, bounds);
   EXPECT_TRUE(expanded_texts(unbound, 3).empty());
   ParamTeldConnection_destroy(unbound);
+
+  // A bound that runs past the array is one error, not connections to
+  // elements that do not exist.
+  bounds = Olist_create();
+  Olist_append(bounds, bound_node("0 <= i < 5"));
+  ParamTeldConnection_ptr past = ParamTeldConnection_create(env, f("s[i].p"), f("q[i]"), f("go"), bounds);
+  IterationBound_ptr past_bound =
+      static_cast<IterationBound_ptr>(Oiter_element(Olist_first(ParamTeldConnection_get_iteration_bounds(past))));
+  IterationBound_set_lower_bound(past_bound, 0);
+  IterationBound_set_upper_bound(past_bound, 5);
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { expanded_texts(past, 3); }));
+  EXPECT_EQ(err_text(),
+            "Error at line 1:\nthe connection to 's[i].p' runs to index 4, past the 3 elements of its array.\n");
+  ParamTeldConnection_destroy(past);
 }
 
 TEST_F(ParamObjectsTest, ContractGuardedGuaranteeAndIndexRenaming) {

@@ -62,6 +62,18 @@ class ParamSweepTest : public TeldShellTest {
     return printed;
   }
 
+  // The parsed assignments of a text (none when empty), in text order, as
+  // a handler takes them.
+  Olist_ptr assignment_list(const std::string& assignments) {
+    Olist_ptr list = Olist_create();
+    if (assignments.empty()) return list;
+    int status = -1;
+    EXPECT_TRUE(w.guarded([&] { status = TeldParser_ReadParamAssignmentsFromString(w.env, assignments.c_str()); }));
+    EXPECT_EQ(status, 0) << assignments << w.errors();
+    for (node_ptr l = w.normal(teld_parsed); status == 0 && l != Nil; l = cdr(l)) Olist_append(list, car(l));
+    return list;
+  }
+
   // The printed specification a text is instantiated into with the
   // values of an assignment text (none when empty), as the commands
   // instantiate: compiled up to the instantiation, instantiated, checked
@@ -72,13 +84,7 @@ class ParamSweepTest : public TeldShellTest {
       ADD_FAILURE() << "not compiled:\n" << w.errors();
       return "";
     }
-    Olist_ptr list = Olist_create();
-    if (!assignments.empty()) {
-      int status = -1;
-      EXPECT_TRUE(w.guarded([&] { status = TeldParser_ReadParamAssignmentsFromString(w.env, assignments.c_str()); }));
-      EXPECT_EQ(status, 0) << assignments << w.errors();
-      for (node_ptr l = w.normal(teld_parsed); status == 0 && l != Nil; l = cdr(l)) Olist_append(list, car(l));
-    }
+    Olist_ptr list = assignment_list(assignments);
     TeldInstantiator_ptr inst = nullptr;
     std::string printed;
     const bool ok = w.guarded([&] {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -161,8 +162,10 @@ class ParamSweepMutationTest : public ParamSweepTest {
     w.errors();
   }
 
-  // Instantiates a text with an assignment text, as the commands do.
+  // Instantiates a text with an assignment text, as the commands do; the
+  // report of a refusal is kept in last_report.
   void instantiate(const std::string& text, const std::string& assignments) {
+    last_report.clear();
     w.errors();
     int status = -1;
     if (!w.guarded([&] { status = TeldParser_ReadQCTFromString(w.env, text.c_str(), 0); }) || status != 0) return;
@@ -194,10 +197,12 @@ class ParamSweepMutationTest : public ParamSweepTest {
     }
     TeldSpec_destroy(spec);
     if (!ok) {
-      EXPECT_NE(w.errors(), "") << "instantiation refused without a report: " << assignments << "\n" << text;
+      last_report = w.errors();
+      EXPECT_NE(last_report, "") << "instantiation refused without a report: " << assignments << "\n" << text;
     }
     w.errors();
   }
+  std::string last_report;
 };
 
 TEST_F(ParamSweepMutationTest, MutatedArchitecturesCompileOrAreRefusedWithAReport) {
@@ -263,6 +268,84 @@ TEST_F(ParamSweepMutationTest, MutatedValuesInstantiateOrAreRefusedWithAReport) 
       instantiate(p.parametric, values);
     }
   }
+}
+
+// A number token of text replaced by a huge one.
+std::string mutation_huge(MutationGen& mut, const std::string& text) {
+  static const char* const kHuge[] = {"100000000", "2147483647", "1048577"};
+  std::vector<std::string> t = mutation_tokens(text);
+  std::vector<size_t> numbers;
+  for (size_t k = 0; k < t.size(); ++k) {
+    const std::string core = mutation_core(t[k]);
+    if (!core.empty() && std::isdigit(static_cast<unsigned char>(core[0]))) numbers.push_back(k);
+  }
+  if (numbers.empty()) return text;
+  const size_t at = numbers[static_cast<size_t>(mut.pick(static_cast<int>(numbers.size())))];
+  t[at] = mutation_with_core(t[at], kHuge[mut.pick(3)]);
+  std::string out;
+  for (const std::string& piece : t) out += piece;
+  return out;
+}
+
+TEST_F(ParamSweepMutationTest, HugeRangesAndSizesAreRefusedWithAReport) {
+  int capped = 0;
+  for (unsigned seed : tool_harness_seeds({1, 2, 3, 4, 5, 6})) {
+    SweepGen gen(seed, true);
+    const SweepPair p = gen.pair();
+    MutationGen mut(seed + 2000);
+    for (int k = 0; k < 4; ++k) {
+      const std::string text = mutation_huge(mut, p.parametric);
+      SCOPED_TRACE("seed " + std::to_string(seed) + " architecture\n" + text);
+      if (survives(text)) {
+        instantiate(text, p.assignments);
+        capped += last_report.find("allowed") != std::string::npos;
+      }
+      // Values past the parameters' ranges are refused by the range check:
+      // with integer parameters they reach the sizes and bounds.
+      std::string open = p.parametric;
+      for (size_t at = open.find(" : 0..4;"); at != std::string::npos; at = open.find(" : 0..4;")) {
+        open.replace(at, 8, " : integer;");
+      }
+      const std::string values = mutation_huge(mut, p.assignments);
+      SCOPED_TRACE("values " + values + "\n" + open);
+      instantiate(open, values);
+      capped += last_report.find("allowed") != std::string::npos;
+    }
+  }
+  // Some mutants reach the limits.
+  EXPECT_GT(capped, 0);
+}
+
+TEST_F(ParamSweepMutationTest, DeclaredTypesNamedLikeFurtherConcreteTypesStayApart) {
+  int clashes = 0;
+  for (unsigned seed : tool_harness_seeds({1, 2, 3, 4, 5, 6, 7, 8})) {
+    SweepGen gen(seed, true);
+    const SweepPair p = gen.pair();
+    // The names the instantiation would give further blocks and groups,
+    // declared beforehand.
+    std::string text = p.parametric;
+    for (const char* name : {"blk_1", "blk_2", "grp_1"}) {
+      text += std::string("\nCOMPONENT ") + name + "\nINTERFACE\n  INPUT PORT zz : boolean;\n";
+    }
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + text + "\n---- values\n" + p.assignments);
+    const std::string printed = instantiated(text, p.assignments);
+    std::map<std::string, int> seen;
+    for (size_t at = printed.find("COMPONENT "); at != std::string::npos; at = printed.find("COMPONENT ", at + 1)) {
+      const size_t end = printed.find_first_of(" \n", at + 10);
+      ++seen[printed.substr(at + 10, end - at - 10)];
+    }
+    for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
+    // Every declared type keeps its own body.
+    size_t ports = 0;
+    for (size_t at = printed.find("INPUT PORT zz"); at != std::string::npos;
+         at = printed.find("INPUT PORT zz", at + 1)) {
+      ++ports;
+    }
+    EXPECT_EQ(ports, 3u);
+    clashes += seen.count("blk_3") + seen.count("grp_2");
+  }
+  // Some architectures needed further concrete types past the declared names.
+  EXPECT_GT(clashes, 0);
 }
 
 }  // namespace

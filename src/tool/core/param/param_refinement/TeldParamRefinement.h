@@ -1,0 +1,31 @@
+// Parametric proof obligations of contract refinements, with the
+// parameters left symbolic: for now the parameter assumption under which
+// a component's refinements are checked and the parametric connections
+// put into a formula.
+#ifndef TELD_TOOL_CORE_PARAM_PARAM_REFINEMENT_TELDPARAMREFINEMENT_H
+#define TELD_TOOL_CORE_PARAM_PARAM_REFINEMENT_TELDPARAMREFINEMENT_H
+
+#include "checker/core/node/node.h"
+#include "tool/core/model/TeldComponent.h"
+#include "tool/core/model/TeldSpec.h"
+
+// The component's joined parameter assumptions, and those of every
+// subcomponent type put in the instance's context: for a guarded
+// declaration under its guard (a type whose assumptions are FALSE adds
+// the guard's negation, FALSE without a guard), for an array declaration
+// over every element (big_and over a fresh index below the array's size).
+node_ptr TeldParamRefinement_get_refinement_param_assumption(TeldSpec_ptr spec, TeldComponent_ptr comp);
+
+// f, a formula of subcomponent type sub, in the instance's context: its
+// constants and iteration indexes keep their names.
+node_ptr TeldParamRefinement_contextualize(TeldComponent_ptr sub, node_ptr f, node_ptr context);
+
+// f with every port that parametric connections of comp drive replaced by
+// if-then-else over them, the last connection tested first: the condition
+// of a connection is its guard and its iteration bounds with the port's
+// indexes put in for the index variables (an upper bound that is the size
+// of the array it runs over says nothing and is left out); a port no
+// connection drives stays.
+node_ptr TeldParamRefinement_apply_param_connections(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f);
+
+#endif

@@ -1,0 +1,145 @@
+// The commands of parametric architectures: teld_instantiate_parametric_arch
+// and teld_get_required_arch_params.
+#include "tool/shell/teldCmdParam.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "kit/Owned.h"
+#include "tool/core/TeldPkg.h"
+#include "tool/core/dumpers/TeldSpecPrint.h"
+#include "tool/core/param/TeldGetRequiredArchParams.h"
+#include "tool/core/param/TeldInstantiator.h"
+#include "tool/core/parser/TeldParser.h"
+#include "tool/core/utils/TeldDomain.h"
+#include "tool/core/utils/TeldOutputs.h"
+#include "tool/shell/teldCmd.h"
+
+namespace {
+
+const char* param_cmd_string(TeldCmdOpts_ptr opts, const char* name) {
+  return OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts), name);
+}
+
+// The handler of the assignments the reader just left in the parse tree,
+// or null after the error naming what was read.
+TeldParamFileHandler_ptr param_cmd_handler(MarvoEnv_ptr env, int status, const char* source) {
+  TeldParamFileHandler_ptr handler = nullptr;
+  if (status == 0) {
+    ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+      node_ptr tree = MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), teld_parsed);
+      handler = TeldParamFileHandler_create_from_cons(env, tree);
+    });
+  }
+  if (handler == nullptr) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: unable to read properly %s file.\n",
+                          source != nullptr ? source : "");
+  }
+  return handler;
+}
+
+// The handler of what the reader makes of the option's value (a file name
+// or the text itself).
+TeldParamFileHandler_ptr param_cmd_read(TeldCmdOpts_ptr opts, const char* option,
+                                        int (*reader)(MarvoEnv_ptr, const char*)) {
+  MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
+  const char* value = param_cmd_string(opts, option);
+  int status = 1;
+  ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { status = reader(env, value); });
+  return param_cmd_handler(env, status, value);
+}
+
+// Resets the command state when the command fails on any way out.
+struct ParamCmdReset {
+  MarvoEnv_ptr env;
+  bool done = false;
+  ~ParamCmdReset() {
+    if (!done) TeldPkg_state_env_reset(env);
+  }
+};
+
+// The instantiator's specification stays in the command state.
+void param_cmd_release(TeldInstantiator_ptr instantiator) {
+  TeldInstantiator_set_teld_spec(instantiator, nullptr);
+  TeldInstantiator_destroy(instantiator);
+}
+
+// The -o file, or the output stream for "-"; refused files are errors.
+std::FILE* param_cmd_open_output(MarvoEnv_ptr env, const char* name) {
+  if (std::strcmp(name, "-") == 0) return StreamMgr_get_output_stream(MarvoEnv_get_stream_mgr(env));
+  teld::OutputOpen why;
+  std::FILE* file = TeldOutputs_open(env, name, teld::OutputMode::kReplace, &why);
+  if (file == nullptr && !why.clashing_input.empty()) {
+    Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(name, why).c_str());
+  }
+  if (file == nullptr) Teld_warning_or_error_message(env, false, "Output file %s could not be opened\n", name);
+  return file;
+}
+
+// Closes an output file (never the output stream) on every way out.
+struct ParamCmdOutput {
+  MarvoEnv_ptr env;
+  std::FILE* file = nullptr;
+  ~ParamCmdOutput() {
+    if (file != nullptr && file != StreamMgr_get_output_stream(MarvoEnv_get_stream_mgr(env))) std::fclose(file);
+  }
+};
+
+}  // namespace
+
+TeldParamFileHandler_ptr teld_cmd_parse_param_assignment_file(TeldCmdOpts_ptr opts) {
+  return param_cmd_read(opts, "I", TeldParser_ReadParamAssignmentFromFile);
+}
+
+TeldParamFileHandler_ptr teld_cmd_parse_param_assignment_from_string(TeldCmdOpts_ptr opts) {
+  return param_cmd_read(opts, "p", TeldParser_ReadParamAssignmentsFromString);
+}
+
+int teld_cmd_teld_instantiate_parametric_arch(MarvoEnv_ptr env, int argc, const char** argv) {
+  return TeldCmd_run(env, kTeldCmdInstantiateParametricArch, argc, argv, [&](TeldCmdOpts_ptr opts) {
+    ParamCmdReset reset{env};
+    TeldCmdOpts_precondition_instantiation(opts);
+    TeldInstantiator_ptr instantiator = teld_cmd_instantiate_teld(opts);
+    teld::Owned<param_cmd_release> held(instantiator);
+    TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(instantiator);
+    if (spec == nullptr) Teld_warning_or_error_message(env, false, "Error: unable to instantiate teld specification\n");
+    const char* out_name = param_cmd_string(opts, "o");
+    ParamCmdOutput out{env, param_cmd_open_output(env, out_name)};
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+    if (std::strcmp(out_name, "-") == 0) {
+      StreamMgr_print_output(streams, "Printing instantiated teld specification in stdout\n");
+    }
+    TeldSpec_print(spec, out.file);
+    std::fflush(out.file);
+    StreamMgr_print_output(streams, "Success: teld specification successfull instantiated.\n");
+    reset.done = true;
+    return 0;
+  });
+}
+
+int teld_cmd_teld_get_required_arch_params(MarvoEnv_ptr env, int argc, const char** argv) {
+  return TeldCmd_run(env, kTeldCmdGetRequiredArchParams, argc, argv, [&](TeldCmdOpts_ptr opts) {
+    ParamCmdReset reset{env};
+    const char* out_name = param_cmd_string(opts, "o");
+    ParamCmdOutput out{env, param_cmd_open_output(env, out_name)};
+    TeldInstantiator_ptr instantiator = teld_cmd_instantiate_teld(opts);
+    teld::Owned<param_cmd_release> held(instantiator);
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+    const bool to_stdout = std::strcmp(out_name, "-") == 0;
+    if (to_stdout) StreamMgr_print_output(streams, "Printing parameters in stdout:\n");
+    const bool compact = OptsHandler_get_bool_option_value(TeldCmdOpts_get_handler(opts), "X");
+    TeldGetRequiredArchParams_print_not_found_parameters(instantiator, out.file, compact);
+    std::fprintf(out.file, "\n");
+    std::fflush(out.file);
+    held.reset();
+    StreamMgr_print_output(streams, "Required architectural parameters were written to file '%s'\n",
+                           to_stdout ? "stdout" : out_name);
+    reset.done = true;
+    return 0;
+  });
+}
