@@ -37,25 +37,6 @@ std::string line_of(FeLibElem_ptr elem) { return std::to_string(FeLibElem_get_li
                 line_of(elem) + " " + what);
 }
 
-struct XmlText {
-  char* text;
-  explicit XmlText(char* t) : text(t) {}
-  XmlText(const XmlText&) = delete;
-  XmlText& operator=(const XmlText&) = delete;
-  ~XmlText() {
-    if (text != nullptr) xmlFree(text);
-  }
-  const char* get() const { return text; }
-  std::string str() const { return text != nullptr ? text : ""; }
-};
-
-std::string dots_to_hashes(std::string text) {
-  for (char& c : text) {
-    if (c == '.') c = '#';
-  }
-  return text;
-}
-
 const char* text_of(string_ptr s) { return UStringMgr_get_string_text(s); }
 
 // The elements of a kept query result.
@@ -134,14 +115,14 @@ class Generator {
   node_ptr next(node_ptr a) { return ExprMgr_next(exprs, a, st); }
 
   std::string attr(FeLibElem_ptr elem, const char* name) {
-    return XmlText(FeLibDoc_get_attr_value(doc, elem, name)).str();
+    return FeLibText(FeLibDoc_get_attr_value(doc, elem, name)).str();
   }
   std::string required(FeLibElem_ptr elem, const char* name) {
-    XmlText value(FeLibDoc_get_attr_value(doc, elem, name));
+    FeLibText value(FeLibDoc_get_attr_value(doc, elem, name));
     if (value.get() == nullptr) lib_error(elem, std::string("has no attribute \"") + name + "\"");
     return value.get();
   }
-  std::string text(FeLibElem_ptr elem) { return XmlText(FeLibDoc_get_elem_text(doc, elem)).str(); }
+  std::string text(FeLibElem_ptr elem) { return FeLibText(FeLibDoc_get_elem_text(doc, elem)).str(); }
 
   // A next-state expression of the library; a text that does not parse is
   // a library error.
@@ -158,7 +139,8 @@ class Generator {
 
   node_ptr fault_lit(const FaultModeInfo& m) { return atom(std::string(text_of(m.name)) + "#FAULT"); }
   node_ptr event_lit(const char* mode_name, FeLibElem_ptr ev) {
-    return atom(std::string(mode_name != nullptr ? mode_name : "_") + "#" + dots_to_hashes(required(ev, "name")));
+    return atom(std::string(mode_name != nullptr ? mode_name : "_") + "#" +
+                FeUtils_dots_to_hashes(required(ev, "name")));
   }
   node_ptr mode_is(const FaultModeInfo& m) { return atom("mode_is_" + std::string(text_of(m.name))); }
   node_ptr cando(const FaultModeInfo& m) { return atom("cando_" + std::string(text_of(m.name)) + "#FAULT"); }

@@ -8,6 +8,7 @@
 #include <libxml/xpath.h>
 
 #include <cstddef>
+#include <string>
 
 typedef xmlDoc* FeLibDoc_ptr;
 typedef xmlNode* FeLibElem_ptr;
@@ -52,5 +53,22 @@ char* FeLibDoc_get_elem_text(FeLibDoc_ptr doc, FeLibElem_ptr elem);
 // A fresh copy (free with xmlFree) of the attribute's value, NULL when it
 // is missing.
 char* FeLibDoc_get_attr_value(FeLibDoc_ptr doc, FeLibElem_ptr elem, const char* name);
+
+// A string handed back by the two functions above, freed at the end of the
+// scope.
+class FeLibText {
+ public:
+  explicit FeLibText(char* text) : text_(text) {}
+  FeLibText(const FeLibText&) = delete;
+  FeLibText& operator=(const FeLibText&) = delete;
+  ~FeLibText() {
+    if (text_ != nullptr) xmlFree(text_);
+  }
+  const char* get() const { return text_; }
+  std::string str() const { return text_ != nullptr ? text_ : ""; }
+
+ private:
+  char* text_;
+};
 
 #endif

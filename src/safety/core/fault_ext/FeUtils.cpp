@@ -49,6 +49,13 @@ std::string printed(MarvoEnv_ptr env, node_ptr n) {
 
 }  // namespace
 
+std::string FeUtils_dots_to_hashes(std::string text) {
+  for (char& c : text) {
+    if (c == '.') c = '#';
+  }
+  return text;
+}
+
 node_ptr FeUtils_string_to_id_node(MarvoEnv_ptr env, const char* text) {
   return parse_with(env, text, Parser_ReadIdentifierExprFromString);
 }

@@ -4,6 +4,8 @@
 #ifndef TELD_SAFETY_CORE_FAULT_EXT_FEUTILS_H
 #define TELD_SAFETY_CORE_FAULT_EXT_FEUTILS_H
 
+#include <string>
+
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/hrc/HrcNode.h"
 #include "checker/core/node/NodeAnonymizer.h"
@@ -21,6 +23,10 @@ node_ptr FeUtils_ustring_to_id_node(MarvoEnv_ptr env, string_ptr text);
 // when it does not parse.
 node_ptr FeUtils_ustring_to_simp_expr(MarvoEnv_ptr env, string_ptr text);
 node_ptr FeUtils_string_to_next_expr(MarvoEnv_ptr env, const char* text);
+
+// The text with every "." replaced by "#", as generated names take library
+// names.
+std::string FeUtils_dots_to_hashes(std::string text);
 
 // a, separator and b printed and joined: a dotted identifier when the
 // separator is ".", one atom otherwise.
