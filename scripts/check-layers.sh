@@ -18,6 +18,7 @@ declare -A scan=([tool/core]=src/tool [ic3]=src/ic3 [aig]=src/aig [checker/core]
 # src/tool/core (the package and the command state).
 layers_tool_core=(
   "tool/shell"                          # the commands
+  "tool/core/sa"                        # the fault-tree analysis of contracts and its failure utilities
   "tool/core/recept"                    # receptiveness, on top of the implementation checks
   "tool/core/param/param_refinement"    # parametric proof obligations and the parametric checks
   "tool/core/checks"                    # the contract checks

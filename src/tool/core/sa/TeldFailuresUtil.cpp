@@ -1,0 +1,402 @@
+// Failure events and the hierarchical fault tree of the contract
+// fault-tree analysis.
+#include "tool/core/sa/TeldFailuresUtil.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/compileUtil.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/utils/Pair.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/fatal.h"
+#include "safety/core/sa/ft/ft.h"
+#include "safety/core/sa/ft/ftProb.h"
+
+namespace {
+
+std::string printed(MarvoEnv_ptr env, node_ptr n) {
+  char* text = sprint_node(MarvoEnv_get_wff_printer(env), n);
+  std::string s = text != nullptr ? text : "";
+  std::free(text);
+  return s;
+}
+
+bool is_name(node_ptr n) {
+  return n != Nil && (node_get_type(n) == ATOM || node_get_type(n) == DOT || node_get_type(n) == ARRAY);
+}
+
+// The identifiers of a dotted name, outermost first (an array element is
+// one identifier).
+void identifiers(node_ptr name, std::vector<node_ptr>& out) {
+  if (name == Nil) return;
+  if (node_get_type(name) == DOT) {
+    identifiers(car(name), out);
+    identifiers(cdr(name), out);
+    return;
+  }
+  out.push_back(name);
+}
+
+node_ptr join(MarvoEnv_ptr env, const std::vector<node_ptr>& ids, std::size_t from = 0) {
+  node_ptr name = Nil;
+  for (std::size_t i = from; i < ids.size(); ++i) name = CompileFlatten_concat_contexts(env, name, ids[i]);
+  return name;
+}
+
+// The kinds whose children are expressions, rebuilt by the walks below;
+// anything else (numbers, constants, words) is kept as it is.
+bool has_expression_children(int kind) {
+  switch (kind) {
+    case AND:
+    case OR:
+    case NOT:
+    case IMPLIES:
+    case IFF:
+    case XOR:
+    case XNOR:
+    case EQUAL:
+    case NOTEQUAL:
+    case CASE:
+    case COLON:
+    case IFTHENELSE:
+    case NEXT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+template <typename OnName>
+node_ptr rebuild(MarvoEnv_ptr env, node_ptr expr, OnName on_name) {
+  if (expr == Nil) return Nil;
+  if (is_name(expr)) return on_name(expr);
+  if (!has_expression_children(node_get_type(expr))) return expr;
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), node_get_type(expr), rebuild(env, car(expr), on_name),
+                           rebuild(env, cdr(expr), on_name));
+}
+
+// The last identifier of a printed name, array indexes left out.
+std::string last_identifier(std::string text) {
+  while (!text.empty() && text.back() == ']') {
+    const std::size_t open = text.rfind('[');
+    if (open == std::string::npos) break;
+    text.erase(open);
+  }
+  const std::size_t dot = text.rfind('.');
+  return dot == std::string::npos ? text : text.substr(dot + 1);
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The definitions of the failure events, in the order of the result map's
+// walk.
+struct Definitions {
+  std::vector<node_ptr> keys;
+  std::unordered_map<node_ptr, node_ptr> def;
+  node_ptr find(node_ptr k) const {
+    auto it = def.find(k);
+    return it != def.end() ? it->second : Nil;
+  }
+  bool has(node_ptr k) const { return def.count(k) != 0; }
+};
+
+Definitions definitions(MarvoEnv_ptr env, hash_ptr results) {
+  Definitions d;
+  for (auto& [key, value] : assoc_entries<node_ptr, Pair_ptr>(results)) {
+    node_ptr k = TeldFailuresUtil_expr_normalize(env, key);
+    if (!d.has(k)) d.keys.push_back(k);
+    d.def[k] = TeldFailuresUtil_expr_normalize(env, static_cast<node_ptr>(Pair_get_second(value)));
+  }
+  return d;
+}
+
+struct Gates {
+  std::vector<node_ptr> order;                 // the intermediate events, top first
+  std::unordered_map<node_ptr, node_ptr> def;  // their effective definitions
+  std::vector<node_ptr> basic;                 // the basic faults, first seen first
+};
+
+bool mentions_failure_port(MarvoEnv_ptr env, node_ptr expr) {
+  std::vector<node_ptr> leaves;
+  formula_get_leaves(env, expr, false, leaves);
+  for (node_ptr l : leaves) {
+    if (TeldFailuresUtil_is_failure_port(env, printed(env, l).c_str())) return true;
+  }
+  return false;
+}
+
+Gates compute_gates(MarvoEnv_ptr env, const Definitions& d, node_ptr top) {
+  Gates g;
+  std::unordered_map<node_ptr, node_ptr> condition_of;  // condition -> the failure event it defines
+  for (node_ptr k : d.keys) {
+    if (TeldFailuresUtil_is_failure_port(env, printed(env, k).c_str())) condition_of[d.find(k)] = k;
+  }
+  std::unordered_map<node_ptr, node_ptr> alias;
+  std::unordered_set<node_ptr> seen;
+  std::unordered_set<node_ptr> basic_seen;
+  std::deque<node_ptr> work{top};
+  g.order.push_back(top);
+  g.def[top] = Nil;
+  bool top_defined = false;
+  while (!work.empty()) {
+    node_ptr t = TeldFailuresUtil_expr_normalize(env, work.front());
+    work.pop_front();
+    // Each name once: definitions that refer to each other would
+    // otherwise keep the walk going for ever.
+    if (!seen.insert(t).second) continue;
+    node_ptr def = d.find(t);
+    std::vector<node_ptr> leaves;
+    formula_get_leaves(env, def, true, leaves);
+    auto event = condition_of.find(t);
+    for (node_ptr w : leaves) {
+      if (!d.has(w) && event != condition_of.end()) {
+        std::vector<node_ptr> wi, ei;
+        identifiers(w, wi);
+        identifiers(event->second, ei);
+        if (wi.size() == ei.size() && !ei.empty()) {
+          ei.back() = wi.back();
+          node_ptr a = join(env, ei);
+          if (a != w) alias[w] = a;
+        }
+      }
+      work.push_back(w);
+    }
+    auto a = alias.find(t);
+    node_ptr effective = def;
+    if (a != alias.end()) {
+      effective = d.find(a->second);
+    } else if (def != Nil && !mentions_failure_port(env, def) && d.has(def)) {
+      effective = d.find(def);
+    }
+    if (effective == Nil) {
+      if (basic_seen.insert(t).second) g.basic.push_back(t);
+      continue;
+    }
+    if (t == top && !top_defined) {
+      g.def[top] = effective;
+      top_defined = true;
+    } else if (g.def.count(t) == 0 && TeldFailuresUtil_is_failure_port(env, printed(env, t).c_str())) {
+      g.def[t] = effective;
+      g.order.push_back(t);
+    }
+  }
+  if (!top_defined) {
+    g.order.erase(g.order.begin());
+    g.def.erase(top);
+  }
+  return g;
+}
+
+// A file created for writing that did not exist before.
+std::FILE* create_file(MarvoEnv_ptr env, const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  std::FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (file == nullptr) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: cannot create the file \"%s\": %s\n", path.c_str(),
+                          std::strerror(errno));
+    if (fd >= 0) ::close(fd);
+  }
+  return file;
+}
+
+}  // namespace
+
+bool TeldFailuresUtil_is_failure_port(MarvoEnv_ptr, const char* text) {
+  if (text == nullptr) return false;
+  const std::string last = last_identifier(text);
+  for (const char* kind : {"FAILURE_O", "FAILURE_I"}) {
+    if (last == kind || ends_with(last, std::string("-") + kind)) return true;
+  }
+  return false;
+}
+
+int TeldFailuresUtil_get_failure_port_direction(MarvoEnv_ptr, const char* text) {
+  if (text == nullptr) return 0;
+  const std::string last = last_identifier(text);
+  if (last == "FAILURE_O" || ends_with(last, "-FAILURE_O")) return 1;
+  if (last == "FAILURE_I" || ends_with(last, "-FAILURE_I")) return 2;
+  return 0;
+}
+
+node_ptr TeldFailuresUtil_variable_add_fault(MarvoEnv_ptr env, node_ptr name, const char* suffix) {
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  switch (name != Nil ? node_get_type(name) : 0) {
+    case ATOM:
+      return sym_intern(env, (printed(env, name) + "-" + suffix).c_str());
+    case DOT:
+      return NodeMgr_find_node(nodes, DOT, car(name), TeldFailuresUtil_variable_add_fault(env, cdr(name), suffix));
+    case ARRAY:
+      return NodeMgr_find_node(nodes, ARRAY, TeldFailuresUtil_variable_add_fault(env, car(name), suffix), cdr(name));
+    default:
+      error_unreachable_code();
+  }
+}
+
+node_ptr TeldFailuresUtil_expr_add_prefix(MarvoEnv_ptr env, node_ptr expr, node_ptr prefix, bool drop_first) {
+  if (expr == Nil || prefix == Nil) return expr;
+  std::vector<node_ptr> head;
+  identifiers(prefix, head);
+  return rebuild(env, expr, [&](node_ptr name) {
+    std::vector<node_ptr> ids = head;
+    std::vector<node_ptr> own;
+    identifiers(name, own);
+    ids.insert(ids.end(), own.begin() + (drop_first && !own.empty() ? 1 : 0), own.end());
+    return join(env, ids);
+  });
+}
+
+node_ptr TeldFailuresUtil_expr_normalize(MarvoEnv_ptr env, node_ptr expr) {
+  return rebuild(env, expr, [&](node_ptr name) {
+    std::vector<node_ptr> ids;
+    identifiers(name, ids);
+    return join(env, ids);
+  });
+}
+
+void formula_get_leaves(MarvoEnv_ptr env, node_ptr expr, bool skip_negated, std::vector<node_ptr>& leaves) {
+  if (expr == Nil) return;
+  if (is_name(expr)) {
+    leaves.push_back(expr);
+    return;
+  }
+  if (!has_expression_children(node_get_type(expr))) return;
+  if (skip_negated && node_get_type(expr) == NOT && car(expr) != Nil && node_get_type(car(expr)) == DOT) return;
+  formula_get_leaves(env, car(expr), skip_negated, leaves);
+  formula_get_leaves(env, cdr(expr), skip_negated, leaves);
+}
+
+void get_all_subtrees(MarvoEnv_ptr env, node_ptr expr, int kind, std::vector<node_ptr>& out) {
+  if (expr == Nil) return;
+  const int k = node_get_type(expr);
+  if (k == TRUE || k == FALSE) {
+    out.push_back(expr);
+    return;
+  }
+  if (is_name(expr)) {
+    if (kind == -1) out.push_back(expr);
+    return;
+  }
+  if (!has_expression_children(k)) return;
+  for (node_ptr child : {car(expr), cdr(expr)}) {
+    if (child == Nil) continue;
+    if (kind != -1 && k == kind && node_get_type(child) != kind) {
+      out.push_back(child);
+    } else {
+      get_all_subtrees(env, child, kind, out);
+    }
+  }
+}
+
+int TeldFailuresUtil_print_hft(MarvoEnv_ptr env, hash_ptr results, const char* prefix, node_ptr top,
+                               bool write_model, std::vector<node_ptr>& gates) {
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
+  std::FILE* model = nullptr;
+  if (write_model) {
+    model = create_file(env, std::string(prefix) + "model.duz");
+    if (model == nullptr) return 1;
+  }
+  const Definitions d = definitions(env, results);
+  const Gates g = compute_gates(env, d, TeldFailuresUtil_expr_normalize(env, top));
+  gates = g.order;
+  StreamMgr_print_output(streams, "\n\n");
+  for (node_ptr gate : g.order) {
+    StreamMgr_nprint_output(streams, printer, "Intermediate Event: %N := %N;\n", gate, g.def.at(gate));
+  }
+  StreamMgr_print_output(streams, "\n");
+  for (node_ptr fault : g.basic) StreamMgr_nprint_output(streams, printer, "Basic Fault:        %N;\n", fault);
+  if (model != nullptr) {
+    // Every intermediate event a define over the basic faults, which are
+    // free boolean variables.
+    std::fprintf(model, "MODULE main\n DEFINE\n");
+    for (node_ptr gate : g.order) {
+      std::fprintf(model, "  %s := %s;\n", printed(env, gate).c_str(), printed(env, g.def.at(gate)).c_str());
+    }
+    std::fprintf(model, "VAR\n");
+    for (node_ptr fault : g.basic) std::fprintf(model, "  %s : boolean;\n", printed(env, fault).c_str());
+    if (std::fclose(model) != 0) return 1;
+  }
+  return 0;
+}
+
+int TeldFailuresUtil_print_hft_ftplus(MarvoEnv_ptr env, hash_ptr results, const char* prefix, node_ptr top,
+                                      std::vector<node_ptr>& gates, const char* xml_file) {
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
+  const Definitions d = definitions(env, results);
+  top = TeldFailuresUtil_expr_normalize(env, top);
+  const Gates g = compute_gates(env, d, top);
+  gates = g.order;
+  if (g.order.size() > 2000) {
+    StreamMgr_print_output(streams, "\nSKIP GENERATION OF FT+\n");
+    return 0;
+  }
+  std::unordered_set<node_ptr> basic(g.basic.begin(), g.basic.end());
+  int n = 1;
+  auto gate_name = [](int k) { return "G" + std::to_string(k); };
+  auto event_name = [](int k) { return "E" + std::to_string(k); };
+  FaultTree_ptr root = ft_make_or(env, gate_name(1).c_str(), printed(env, top).c_str(), nullptr);
+  if (g.def.count(top) == 0) {
+    StreamMgr_nprint_output(streams, printer, "WARNING: %N not found\n", top);
+    ft_add_child(root, ft_make_false_leaf(env));
+  } else {
+    // Breadth first: each gate's disjuncts below it, an AND gate per
+    // disjunct that is not a basic fault.
+    std::deque<std::pair<node_ptr, FaultTree_ptr>> queue{{top, root}};
+    while (!queue.empty()) {
+      auto [name, gate] = queue.front();
+      queue.pop_front();
+      node_ptr def = g.def.at(name);
+      std::vector<node_ptr> disjuncts;
+      get_all_subtrees(env, def, OR, disjuncts);
+      if (disjuncts.empty()) get_all_subtrees(env, def, -1, disjuncts);
+      int reserved = n;
+      for (node_ptr dj : disjuncts) {
+        if (basic.count(TeldFailuresUtil_expr_normalize(env, dj)) == 0) ++n;
+      }
+      for (node_ptr dj : disjuncts) {
+        if (basic.count(TeldFailuresUtil_expr_normalize(env, dj)) == 0) continue;
+        ft_add_child(gate, ft_make_leaf(env, event_name(++n).c_str(), printed(env, dj).c_str(), "", ""));
+      }
+      for (node_ptr dj : disjuncts) {
+        if (basic.count(TeldFailuresUtil_expr_normalize(env, dj)) != 0) continue;
+        FaultTree_ptr conj = ft_make_and(env, gate_name(++reserved).c_str(), printed(env, dj).c_str(), nullptr);
+        ft_add_child(gate, conj);
+        std::vector<node_ptr> leaves;
+        get_all_subtrees(env, dj, -1, leaves);
+        for (node_ptr leaf : leaves) {
+          node_ptr l = TeldFailuresUtil_expr_normalize(env, leaf);
+          if (g.def.count(l) == 0) continue;
+          FaultTree_ptr sub = ft_make_or(env, gate_name(++n).c_str(), printed(env, l).c_str(), nullptr);
+          ft_add_child(conj, sub);
+          queue.emplace_back(l, sub);
+        }
+        for (node_ptr leaf : leaves) {
+          node_ptr l = TeldFailuresUtil_expr_normalize(env, leaf);
+          if (g.def.count(l) != 0) continue;
+          ft_add_child(conj, ft_make_leaf(env, event_name(++n).c_str(), printed(env, l).c_str(), "", ""));
+        }
+      }
+    }
+  }
+  StreamMgr_nprint_output(streams, printer, "FT+ generated: %N\n", top);
+  const int status = Sa_print_ft(env, nullptr, root, nullptr, prefix, false, false, false, xml_file);
+  ft_destroy_tree(root);
+  return status;
+}
