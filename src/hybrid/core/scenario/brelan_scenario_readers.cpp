@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "checker/core/parser/parser.h"
 #include "checker/core/parser/parser_stack.h"
 #include "checker/core/parser/preprocessor_chain.h"
+#include "checker/core/parser/reader_guards.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "hybrid/core/scenario/BrelanScenarioParser.h"
@@ -29,46 +29,6 @@ std::vector<node_ptr>* brelan_scenario_fresh_nodes = nullptr;
 namespace {
 
 constexpr int kBufferSize = 16384;
-
-// The reporters move the model front end's line, which stamps unlined
-// nodes and heads every report: a read gives it back as it found it.
-class ScenarioSharedLineGuard {
- public:
-  ScenarioSharedLineGuard() : saved_(marvo_yylineno) {}
-  ~ScenarioSharedLineGuard() { marvo_yylineno = saved_; }
-  ScenarioSharedLineGuard(const ScenarioSharedLineGuard&) = delete;
-  ScenarioSharedLineGuard& operator=(const ScenarioSharedLineGuard&) = delete;
-
- private:
-  int saved_;
-};
-
-// Sets the option "input_file" for the scope and puts the old value back
-// (or leaves it unset when it was).
-class ScenarioInputFileGuard {
- public:
-  ScenarioInputFileGuard(OptsHandler_ptr opts, const char* value) : opts_(opts) {
-    if (const char* old = get_input_file(opts_)) saved_ = old;
-    if (value != nullptr) {
-      set_input_file(opts_, value);
-    } else {
-      reset_input_file(opts_);
-    }
-  }
-  ~ScenarioInputFileGuard() {
-    if (saved_) {
-      set_input_file(opts_, saved_->c_str());
-    } else {
-      reset_input_file(opts_);
-    }
-  }
-  ScenarioInputFileGuard(const ScenarioInputFileGuard&) = delete;
-  ScenarioInputFileGuard& operator=(const ScenarioInputFileGuard&) = delete;
-
- private:
-  OptsHandler_ptr opts_;
-  std::optional<std::string> saved_;
-};
 
 // The scanner reading a stream through a buffer of its own, from a clean
 // start; at the end of the scope the buffer goes, the scanner lets go of
@@ -272,7 +232,7 @@ int BrelanScenarioParser_ReadScenarioFromFile(MarvoEnv_ptr env, const char* path
   bool ok = true;
   int result = 1;
   {
-    ScenarioSharedLineGuard line_guard;
+    ParserSharedLineGuard line_guard;
     const char* pp_list = get_pp_list(MarvoEnv_get_opts_handler(env));
     // The chain runs each preprocessor without a shell, on argument
     // vectors, and removes its temporary files however the read ends.
@@ -306,8 +266,8 @@ int BrelanScenarioParser_ReadScenarioFromString(MarvoEnv_ptr env, const char* te
   bool ok = true;
   int result = 1;
   {
-    ScenarioInputFileGuard input_file(MarvoEnv_get_opts_handler(env), "<command-line>");
-    ScenarioSharedLineGuard line_guard;
+    ParserInputFileGuard input_file(MarvoEnv_get_opts_handler(env), "<command-line>");
+    ParserSharedLineGuard line_guard;
     ScenarioStringInput input(text != nullptr ? text : "");
     ScenarioParseRecord record(env);
     ok = run_parse(env, &result);
@@ -321,7 +281,7 @@ node_ptr BrelanScenarioParser_get_parsed() { return parsed_scenario_ast; }
 
 node_ptr brelan_scenario_pkg_parse_scenario(MarvoEnv_ptr env, const char* path) {
   // Reports name the scenario file while it is read.
-  ScenarioInputFileGuard input_file(MarvoEnv_get_opts_handler(env), path);
+  ParserInputFileGuard input_file(MarvoEnv_get_opts_handler(env), path);
   if (BrelanScenarioParser_ReadScenarioFromFile(env, path) != 0) return Nil;
   return parsed_scenario_ast;
 }

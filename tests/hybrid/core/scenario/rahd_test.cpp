@@ -9,6 +9,7 @@
 #include "checker/core/compile/beval_fixture.h"
 #include "hybrid/core/scenario/BrelanPrinterRAHD.h"
 #include "hybrid/core/utils/brelan_utils.h"
+#include "scenario_fixture.h"
 
 namespace {
 
@@ -22,14 +23,7 @@ class RahdTest : public BEvalTest {
   }
   template <typename Print>
   static std::string text_of(Print print) {
-    char* buffer = nullptr;
-    size_t size = 0;
-    std::FILE* file = open_memstream(&buffer, &size);
-    print(file);
-    std::fclose(file);
-    std::string s(buffer, size);
-    std::free(buffer);
-    return s;
+    return scenario_text_of(print);
   }
   // The formula as the dump writes it; the variables and the renaming
   // when asked.

@@ -15,6 +15,19 @@
 #include "hybrid/core/scenario/BrelanScenarioParser.h"
 #include "hybrid/core/scenario/brelan_scenario_parser_int.h"
 
+// What print wrote on a stream of its own.
+template <typename Print>
+std::string scenario_text_of(Print print) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* file = open_memstream(&buffer, &size);
+  print(file);
+  std::fclose(file);
+  std::string s(buffer, size);
+  std::free(buffer);
+  return s;
+}
+
 class ScenarioTest : public ParserEnvTest {
  protected:
   void SetUp() override {

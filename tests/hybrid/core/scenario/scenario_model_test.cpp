@@ -23,14 +23,7 @@ class ScenarioModelTest : public ScenarioTest {
   }
   template <typename Print>
   std::string text_of(Print print) {
-    char* buffer = nullptr;
-    size_t size = 0;
-    std::FILE* file = open_memstream(&buffer, &size);
-    print(file);
-    std::fclose(file);
-    std::string s(buffer, size);
-    std::free(buffer);
-    return s;
+    return scenario_text_of(print);
   }
   std::string print_ms(BrelanMessageSequence_ptr ms) {
     return text_of([&](std::FILE* f) { BrelanMessageSequence_print(ms, MarvoEnv_get_wff_printer(env), f); });
