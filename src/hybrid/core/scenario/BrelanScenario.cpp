@@ -176,6 +176,8 @@ BrelanMSC_ptr BrelanMSC_create(NodeMgr_ptr node_mgr, node_ptr name) {
   return self;
 }
 
+NodeMgr_ptr BrelanMSC_get_node_mgr(const BrelanMSC_ptr self) { return self->node_mgr; }
+
 void BrelanMSC_destroy(BrelanMSC_ptr self) {
   if (self == nullptr) return;
   for (BrelanMessageSequence_ptr ms : self->held) message_sequence_release(ms);

@@ -58,6 +58,7 @@ void BrelanMessageSequence_print(const BrelanMessageSequence_ptr self, MasterPri
 // ---- Charts ----
 
 BrelanMSC_ptr BrelanMSC_create(NodeMgr_ptr node_mgr, node_ptr name);
+NodeMgr_ptr BrelanMSC_get_node_mgr(const BrelanMSC_ptr self);
 // Releases the chart's share of each of its sequences, then the chart.
 void BrelanMSC_destroy(BrelanMSC_ptr self);
 // Binds the sequence to the process DOT(NULL, context): a later sequence
