@@ -14,6 +14,7 @@
 #include "extension/core/compile/TavoxHrcDumperDuz.h"
 #include "extension/core/cores/cores.h"
 #include "extension/core/ic3/ic3Pkg.h"
+#include "extension/core/kltl/Kltl.h"
 #include "extension/core/kervil/kervil.h"
 #include "extension/core/ltlmc/ltlmc.h"
 #include "extension/core/prob/patterns/PatternPkg.h"
