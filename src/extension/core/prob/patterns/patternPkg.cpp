@@ -1,34 +1,20 @@
 // Start-up and shutdown of the pattern package: its walkers registered
 // with the environment's masters and taken back.
 #include "checker/core/cinit/MarvoEnvAccess.h"
-#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/node/NodeWalker.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "extension/core/prob/patterns/PatternPkg.h"
 
-namespace {
-
-MasterNodeWalker_ptr master_at(MarvoEnv_ptr env, const char* key) {
-  return MarvoEnv_has_value(env, key) ? MASTER_NODE_WALKER(MarvoEnv_get_value(env, key)) : nullptr;
-}
-
-MasterNodeWalker_ptr type_checker_master(MarvoEnv_ptr env) {
-  if (!MarvoEnv_has_value(env, ENV_SYMB_TABLE)) return nullptr;
-  auto* st = MarvoEnv_get_symb_table(env);
-  return st != nullptr ? MASTER_NODE_WALKER(SymbTable_get_type_checker(st)) : nullptr;
-}
-
-}  // namespace
-
 void PatternPkg_init(MarvoEnv_ptr env) {
   ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   const bool ok = ErrorMgr_protect(errmgr, [&] {
-    MasterNodeWalker_install(type_checker_master(env), NODE_WALKER(CheckerPatterns_create(env)));
-    MasterNodeWalker_install(master_at(env, ENV_WFF_PRINTER),
+    MasterNodeWalker_install(SymbTablePkg_type_checker_master(env), NODE_WALKER(CheckerPatterns_create(env)));
+    MasterNodeWalker_install(MasterNodeWalker_of_env(env, ENV_WFF_PRINTER),
                              NODE_WALKER(PatternsPrinterWff_create(env, PATTERNS_PRINTER_WFF_NAME)));
-    MasterNodeWalker_install(master_at(env, ENV_SEXP_PRINTER),
+    MasterNodeWalker_install(MasterNodeWalker_of_env(env, ENV_SEXP_PRINTER),
                              NODE_WALKER(PatternsPrinterSexp_create(env, PATTERNS_PRINTER_SEXP_NAME)));
-    MasterNodeWalker_install(master_at(env, ENV_FLATTENER),
+    MasterNodeWalker_install(MasterNodeWalker_of_env(env, ENV_FLATTENER),
                              NODE_WALKER(PatternsFlattener_create(env, PATTERNS_FLATTENER_NAME)));
   });
   if (!ok) {
@@ -40,8 +26,8 @@ void PatternPkg_init(MarvoEnv_ptr env) {
 }
 
 void PatternPkg_quit(MarvoEnv_ptr env) {
-  MasterNodeWalker_uninstall(type_checker_master(env), PATTERNS_CHECKER_NAME);
-  MasterNodeWalker_uninstall(master_at(env, ENV_WFF_PRINTER), PATTERNS_PRINTER_WFF_NAME);
-  MasterNodeWalker_uninstall(master_at(env, ENV_SEXP_PRINTER), PATTERNS_PRINTER_SEXP_NAME);
-  MasterNodeWalker_uninstall(master_at(env, ENV_FLATTENER), PATTERNS_FLATTENER_NAME);
+  MasterNodeWalker_uninstall(SymbTablePkg_type_checker_master(env), PATTERNS_CHECKER_NAME);
+  MasterNodeWalker_uninstall(MasterNodeWalker_of_env(env, ENV_WFF_PRINTER), PATTERNS_PRINTER_WFF_NAME);
+  MasterNodeWalker_uninstall(MasterNodeWalker_of_env(env, ENV_SEXP_PRINTER), PATTERNS_PRINTER_SEXP_NAME);
+  MasterNodeWalker_uninstall(MasterNodeWalker_of_env(env, ENV_FLATTENER), PATTERNS_FLATTENER_NAME);
 }
