@@ -3,6 +3,7 @@
 #include <new>
 
 #include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/NodeWalker_private.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/utils/fatal.h"
@@ -226,4 +227,8 @@ void MasterNodeWalker_uninstall(MasterNodeWalker_ptr self, const char* name) {
   if (self == nullptr) return;
   NodeWalker_ptr walker = MasterNodeWalker_unregister_walker(self, name);
   if (walker != nullptr) NodeWalker_destroy(walker);
+}
+
+MasterNodeWalker_ptr MasterNodeWalker_of_env(MarvoEnv_ptr env, const char* key) {
+  return MarvoEnv_has_value(env, key) ? MASTER_NODE_WALKER(MarvoEnv_get_value(env, key)) : nullptr;
 }

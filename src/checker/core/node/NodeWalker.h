@@ -50,5 +50,8 @@ void MasterNodeWalker_install(MasterNodeWalker_ptr self, NodeWalker_ptr walker);
 // Unregisters and destroys the walker named name, if any (nothing with no
 // master).
 void MasterNodeWalker_uninstall(MasterNodeWalker_ptr self, const char* name);
+// The master walker the environment keeps under key (a printer, the
+// normalizer, the flattener, ...), null when it keeps none.
+MasterNodeWalker_ptr MasterNodeWalker_of_env(MarvoEnv_ptr env, const char* key);
 
 #endif

@@ -244,6 +244,21 @@ enum NodeKind {
   BRELAN_COEF_TIMES = 8014,
   NODE_BRELAN_KIND_LAST = 8014,
 
+  // The scenario language of the hybrid layer: message sequences, charts,
+  // the extended chart and their parts (the EVENT kind is BRELAN_EVENT).
+  NODE_SCENARIO_KIND_FIRST = 8200,
+  SCEN_MS = 8201,
+  SCEN_MSC = 8202,
+  SCEN_ESMC = 8203,
+  SCEN_EVENT_BLOCK = 8204,
+  SCEN_EVENT_CONDITION = 8205,
+  SCEN_NEXT_EVENT_CONDITION = 8206,
+  SCEN_ABSTRACTION = 8207,
+  SCEN_PREDICATE = 8208,
+  SCEN_MIRROR = 8209,
+  SCEN_BOUND = 8210,
+  NODE_SCENARIO_KIND_LAST = 8210,
+
   // The contract language (QCT) range.
   TELD_KIND_FIRST = 7550,
   TELD_COMPONENT = 7551,

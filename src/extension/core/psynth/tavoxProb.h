@@ -1,5 +1,5 @@
-// The packages of the extension's problem sections: the databases of
-// parameter-synthesis and KLTL problems, and the KLTL walkers.
+// The package of the extension's problem sections: the databases of
+// parameter-synthesis and KLTL problems.
 #ifndef TELD_EXTENSION_CORE_PSYNTH_TAVOXPROB_H
 #define TELD_EXTENSION_CORE_PSYNTH_TAVOXPROB_H
 
@@ -11,8 +11,5 @@ void TavoxProbPkg_quit(MarvoEnv_ptr env);
 bool TavoxProbPkg_has_populated_databases(MarvoEnv_ptr env);
 // Fills the databases from the model; 0 on success.
 int TavoxProbPkg_populate_databases(MarvoEnv_ptr env);
-
-void Kltl_init(MarvoEnv_ptr env);
-void Kltl_quit(MarvoEnv_ptr env);
 
 #endif

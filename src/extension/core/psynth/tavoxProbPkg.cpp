@@ -1,4 +1,4 @@
-// Start-up and shutdown of the problem databases and of the KLTL walkers.
+// Start-up and shutdown of the problem databases.
 // No problem section is read into a database yet: populating them only
 // records that the model was looked at.
 #include "extension/core/psynth/tavoxProb.h"
@@ -16,6 +16,3 @@ int TavoxProbPkg_populate_databases(MarvoEnv_ptr env) {
   MarvoEnv_set_flag(env, kPopulated, true);
   return 0;
 }
-
-void Kltl_init(MarvoEnv_ptr) {}
-void Kltl_quit(MarvoEnv_ptr) {}

@@ -4,7 +4,9 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
 #include "extension/core/abstraction/abstraction.h"
 #include "extension/core/aig/aig.h"
 #include "extension/core/bapsl/bapsl.h"
@@ -12,8 +14,10 @@
 #include "extension/core/compile/TavoxHrcDumperDuz.h"
 #include "extension/core/cores/cores.h"
 #include "extension/core/ic3/ic3Pkg.h"
+#include "extension/core/kltl/Kltl.h"
 #include "extension/core/kervil/kervil.h"
 #include "extension/core/ltlmc/ltlmc.h"
+#include "extension/core/prob/patterns/PatternPkg.h"
 #include "extension/core/psynth/param.h"
 #include "extension/core/psynth/tavoxProb.h"
 #include "extension/core/qe/qe.h"
@@ -33,6 +37,15 @@ void stub_log(MarvoEnv_ptr env, const char* text) {
   Logger_vlog(MarvoEnv_get_logger(env), OptsHandler_get_instance(env), 1, text);
 }
 
+// The pattern walkers start in a protected region of their own: a walker
+// that cannot be registered leaves the layer without them, it does not end
+// the program.
+void pattern_pkg_start(MarvoEnv_ptr env) {
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { PatternPkg_init(env); })) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "The specification patterns could not be set up.\n");
+  }
+}
+
 const TavoxPackage kPackages[] = {
     {"TavoxCompilePkg", TavoxCompilePkg_init, TavoxCompilePkg_quit},
     {"Aig", Aig_init, Aig_quit},
@@ -42,6 +55,7 @@ const TavoxPackage kPackages[] = {
     {"TavoxHrc", TavoxHrc_init, [](MarvoEnv_ptr) { TavoxHrc_quit(); }},
     {"Invgen", Invgen_init, Invgen_quit},
     {"Zoltrix", Zoltrix_init, Zoltrix_quit},
+    {"PatternPkg", pattern_pkg_start, PatternPkg_quit},
     {"TavoxProbPkg", TavoxProbPkg_init, TavoxProbPkg_quit},
     {"Bmc_Addon", [](MarvoEnv_ptr) { Bmc_Addon_init(); }, [](MarvoEnv_ptr) { Bmc_Addon_quit(); }},
     {"Cegar", Cegar_init, Cegar_quit},

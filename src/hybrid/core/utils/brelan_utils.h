@@ -247,6 +247,23 @@ node_ptr brelan_utils_get_asserted_expr(ZoltEnc_ptr enc);
 char* brelan_utils_dump_smt_problem(ZoltEnc_ptr enc, node_ptr expr, const char* file_name, bool smtlib1,
                                     const char* prefix, const char* suffix);
 
+// ---- RAHD problems ----
+
+// expr in the kinds the RAHD printer writes: a bit (also at a time) b
+// becomes b = 1, not b becomes b = 0, not of another name n becomes n = 0,
+// not of a comparison the opposite comparison; failures and arrays give
+// nothing; through conjunctions and disjunctions. Any other negation is
+// an internal error.
+node_ptr brelan_utils_expr_to_rahd(MarvoEnv_ptr env, node_ptr expr);
+// Writes on declarations every constant and variable expr depends on
+// (times kept) followed by a blank, and on out expr in RAHD's syntax,
+// with a fresh master printer and RAHD printer "RAHD Printer"; the names
+// written otherwise than as they are go, a line each ("name rahd-name"),
+// to renaming when it is given. Failures are the printer's internal
+// errors; the printers go on every path.
+void brelan_utils_dump_rahd(MarvoEnv_ptr env, node_ptr expr, std::FILE* out, std::FILE* declarations,
+                            std::FILE* renaming = nullptr);
+
 // ---- Files and time ----
 
 // A new empty file base<n>.ext for the first n from 0 that does not exist

@@ -62,6 +62,7 @@ TEST(TavoxPackages, StartInOrderAndStopInReverseAlsoAfterAFailedInit) {
                                              "TavoxHrc",
                                              "Invgen",
                                              "Zoltrix",
+                                             "PatternPkg",
                                              "TavoxProbPkg",
                                              "Bmc_Addon",
                                              "Cegar",

@@ -355,3 +355,9 @@ SymbType_ptr SymbType_from_node(MarvoEnv_ptr env, node_ptr node) {
       ErrorMgr_internal_error(errmgr, "SymbType_from_node: Unknown tag type: %d\n", node_get_type(node));
   }
 }
+
+MasterNodeWalker_ptr SymbTablePkg_type_checker_master(MarvoEnv_ptr env) {
+  if (!MarvoEnv_has_value(env, ENV_SYMB_TABLE)) return nullptr;
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
+  return st != nullptr ? MASTER_NODE_WALKER(SymbTable_get_type_checker(st)) : nullptr;
+}

@@ -10,6 +10,7 @@
 
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/node/NodeWalker.h"
 
 // Where the timed-model package keeps the model's time domain: 1 untimed,
 // 2 discrete time, 3 continuous time.
@@ -21,6 +22,10 @@ void SymbTablePkg_init(MarvoEnv_ptr env);
 // Destroys the symbol table, then every shared type: the registries'
 // arrays before their element types, the fixed instances last.
 void SymbTablePkg_quit(MarvoEnv_ptr env);
+
+// The type checker of the environment's symbol table as a master walker,
+// null while the environment has no table.
+MasterNodeWalker_ptr SymbTablePkg_type_checker_master(MarvoEnv_ptr env);
 
 // The fixed instances (borrowed).
 SymbType_ptr SymbTablePkg_no_type(MarvoEnv_ptr env);

@@ -1,0 +1,52 @@
+// What a reader of one of the tree's languages swaps in for the time of a
+// read and gives back however the read ends: the model front end's line,
+// which stamps unlined nodes and heads every report, and the option
+// "input_file", which names the input in the reports.
+#ifndef TELD_CHECKER_CORE_PARSER_READER_GUARDS_H
+#define TELD_CHECKER_CORE_PARSER_READER_GUARDS_H
+
+#include <optional>
+#include <string>
+
+#include "checker/core/opt/opt.h"
+#include "checker/core/node/node.h"
+
+class ParserSharedLineGuard {
+ public:
+  ParserSharedLineGuard() : saved_(marvo_yylineno) {}
+  ~ParserSharedLineGuard() { marvo_yylineno = saved_; }
+  ParserSharedLineGuard(const ParserSharedLineGuard&) = delete;
+  ParserSharedLineGuard& operator=(const ParserSharedLineGuard&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Sets "input_file" to value (unsets it for null) for the scope, then puts
+// the old value back, or unsets it again when it was unset.
+class ParserInputFileGuard {
+ public:
+  ParserInputFileGuard(OptsHandler_ptr opts, const char* value) : opts_(opts) {
+    if (const char* old = get_input_file(opts_)) saved_ = old;
+    if (value != nullptr) {
+      set_input_file(opts_, value);
+    } else {
+      reset_input_file(opts_);
+    }
+  }
+  ~ParserInputFileGuard() {
+    if (saved_) {
+      set_input_file(opts_, saved_->c_str());
+    } else {
+      reset_input_file(opts_);
+    }
+  }
+  ParserInputFileGuard(const ParserInputFileGuard&) = delete;
+  ParserInputFileGuard& operator=(const ParserInputFileGuard&) = delete;
+
+ private:
+  OptsHandler_ptr opts_;
+  std::optional<std::string> saved_;
+};
+
+#endif
