@@ -45,6 +45,23 @@ typedef struct Diag_LoadOptions_TAG {
   double delay;                    // -1.0 unbounded, 0 immediate, else steps (or delta_t units)
 } * Diag_LoadOptions_ptr;
 
+// Creates the package's records under their keys and registers the
+// twin-plant trace plugin with the environment's trace manager.
+void Diag_Init(MarvoEnv_ptr env);
+// Removes and releases the records (observables and conditions with
+// them) and forgets the plugin's index; the trace manager owns the plugin.
+void Diag_Shutdown(MarvoEnv_ptr env);
+
+// A parameter record with the initial values (delay -1.0, every flag
+// false, no observables, delta_t or counter), and its release with the
+// observables and the delta_t text.
+Diag_TwinPlantParams_ptr init_twinplant_params();
+void deinit_twinplant_params(Diag_TwinPlantParams_ptr self);
+
+// The twin-plant plugin's index in the trace manager, -1 when none is
+// registered.
+int Diag_get_trace_plugin_index(MarvoEnv_ptr env);
+
 // Synthesis mode: either synthesis flag; stutter mode: history or
 // asynchronous.
 bool Diag_TwinPlantParams_synthesis_mode(const Diag_TwinPlantParams_ptr self);

@@ -177,17 +177,20 @@ TEST_F(DiagReadersTest, ObservablesWithoutCheck) {
 }
 
 TEST_F(DiagReadersTest, TotalCost) {
+  Diag_TwinPlantParams_ptr params = Diag_get_twin_plant_params(env);
+  ASSERT_NE(params, nullptr);
   EXPECT_EQ(get_total_observables_cost(env), -1);
-  Diag_TwinPlantParams_TAG params{};
-  MarvoEnv_set_value(env, DIAG_TWIN_PLANT_PARAMS_KEY, &params);
-  EXPECT_EQ(get_total_observables_cost(env), -1);
-  params.observables = Diag_parseObservablesFile(env, write_file("c.obs", "x 1\ns 2\nd 4\n").c_str(), true);
+  params->observables = Diag_parseObservablesFile(env, write_file("c.obs", "x 1\ns 2\nd 4\n").c_str(), true);
   EXPECT_EQ(get_total_observables_cost(env), 7);
-  Diag_Observable_destroy_list(params.observables);
-  params.observables = Diag_parseObservablesFile(env, write_file("e.obs", "").c_str(), true);
+  Diag_Observable_destroy_list(params->observables);
+  params->observables = Diag_parseObservablesFile(env, write_file("e.obs", "").c_str(), true);
   EXPECT_EQ(get_total_observables_cost(env), 0);
-  Diag_Observable_destroy_list(params.observables);
-  MarvoEnv_remove_value(env, DIAG_TWIN_PLANT_PARAMS_KEY);
+  // Costs past the largest int are held there.
+  Diag_Observable_destroy_list(params->observables);
+  params->observables =
+      Diag_parseObservablesFile(env, write_file("m.obs", "x 2147483647\ns 2147483647\n").c_str(), true);
+  EXPECT_EQ(get_total_observables_cost(env), 2147483647);
+  // The shutdown releases the list.
 }
 
 TEST_F(DiagReadersTest, LineTypes) {
