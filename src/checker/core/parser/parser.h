@@ -58,6 +58,9 @@ int Parser_read_psl_from_string(MarvoEnv_ptr env, int argc, const char** argv, n
 int Parser_read_psl_from_file(MarvoEnv_ptr env, const char* filename, node_ptr* tree);
 // The tree of the last accepted model-language parse.
 node_ptr Parser_get_parsed_tree();
+// Replaces it (the module list of a model a step rewrites before the
+// flattening reads it).
+void Parser_set_parsed_tree(node_ptr tree);
 
 // ---- Syntax errors -----------------------------------------------------------------
 void parser_add_syntax_error(MarvoEnv_ptr env, const char* filename, int line, const char* token, const char* message);

@@ -216,6 +216,7 @@ void Parser_switch_to_duz() {
 }
 
 node_ptr Parser_get_parsed_tree() { return parsed_tree; }
+void Parser_set_parsed_tree(node_ptr tree) { parsed_tree = tree; }
 
 // ---- Readers ---------------------------------------------------------------------
 
