@@ -32,6 +32,39 @@
 #include "safety/core/diag/diagObservable.h"
 #include "safety/core/diag/diagUtils.h"
 
+node_ptr diag_name(MarvoEnv_ptr env, const char* text) {
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), DOT, Nil, sym_intern(env, text));
+}
+
+// New constraints go in front of a section. A section is a tree of
+// conjunctions whose leaves are its constraints (the type checker reads it
+// so), so a constraint joins it under a conjunction node even when the
+// section was empty.
+node_ptr diag_conjoin(MarvoEnv_ptr env, node_ptr e, node_ptr section) {
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), AND, e, section);
+}
+void diag_add_init(MarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr e) {
+  FlatHierarchy_set_init(fh, diag_conjoin(env, e, FlatHierarchy_get_init(fh)));
+}
+void diag_add_invar(MarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr e) {
+  FlatHierarchy_set_invar(fh, diag_conjoin(env, e, FlatHierarchy_get_invar(fh)));
+}
+void diag_add_trans(MarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr e) {
+  FlatHierarchy_set_trans(fh, diag_conjoin(env, e, FlatHierarchy_get_trans(fh)));
+}
+
+void diag_declare_bool(MarvoEnv_ptr env, SymbLayer_ptr layer, FlatHierarchy_ptr fh, node_ptr name, int kind) {
+  SymbType_ptr type = SymbType_create(env, TAG_BOOLEAN, Nil);
+  if (kind == STT_INPUT_VAR) {
+    SymbLayer_declare_input_var(layer, name, type);
+  } else if (kind == STT_FROZEN_VAR) {
+    SymbLayer_declare_frozen_var(layer, name, type);
+  } else {
+    SymbLayer_declare_state_var(layer, name, type);
+  }
+  FlatHierarchy_add_var(fh, name);
+}
+
 namespace {
 
 constexpr const char* kModelLayer = "model";
@@ -54,10 +87,6 @@ node_ptr find_module(node_ptr modules, const char* name) {
     if (text != nullptr && std::strcmp(text, name) == 0) return car(l);
   }
   return Nil;
-}
-
-node_ptr name_of(MarvoEnv_ptr env, const char* text) {
-  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), DOT, Nil, sym_intern(env, text));
 }
 
 // What one build changes, so that a failure puts it back.
@@ -88,35 +117,6 @@ void undo(BuildState& b) {
     cmp_struct_unset_hrc_built(cmps);
   }
   if (b.tree_replaced) Parser_set_parsed_tree(b.user_modules);
-}
-
-// New constraints go in front of a section. A section is a tree of
-// conjunctions whose leaves are its constraints (the type checker reads it
-// so), so a constraint joins it under a conjunction node even when the
-// section was empty.
-node_ptr conjoin(MarvoEnv_ptr env, node_ptr e, node_ptr section) {
-  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), AND, e, section);
-}
-void add_init(MarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr e) {
-  FlatHierarchy_set_init(fh, conjoin(env, e, FlatHierarchy_get_init(fh)));
-}
-void add_invar(MarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr e) {
-  FlatHierarchy_set_invar(fh, conjoin(env, e, FlatHierarchy_get_invar(fh)));
-}
-void add_trans(MarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr e) {
-  FlatHierarchy_set_trans(fh, conjoin(env, e, FlatHierarchy_get_trans(fh)));
-}
-
-void declare_bool(MarvoEnv_ptr env, SymbLayer_ptr layer, FlatHierarchy_ptr fh, node_ptr name, int kind) {
-  SymbType_ptr type = SymbType_create(env, TAG_BOOLEAN, Nil);
-  if (kind == STT_INPUT_VAR) {
-    SymbLayer_declare_input_var(layer, name, type);
-  } else if (kind == STT_FROZEN_VAR) {
-    SymbLayer_declare_frozen_var(layer, name, type);
-  } else {
-    SymbLayer_declare_state_var(layer, name, type);
-  }
-  FlatHierarchy_add_var(fh, name);
 }
 
 // The type of an observable's left name: a variable's declared type, or
@@ -194,10 +194,10 @@ void add_stutter(MarvoEnv_ptr env, Diag_TwinPlantParams_ptr params, FlatHierarch
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   SymbLayer_ptr layer = SymbTable_get_layer(st, kModelLayer);
-  node_ptr sl = name_of(env, DIAG_STUTTER_L);
-  node_ptr sr = name_of(env, DIAG_STUTTER_R);
-  declare_bool(env, layer, fh, sl, STT_INPUT_VAR);
-  declare_bool(env, layer, fh, sr, STT_INPUT_VAR);
+  node_ptr sl = diag_name(env, DIAG_STUTTER_L);
+  node_ptr sr = diag_name(env, DIAG_STUTTER_R);
+  diag_declare_bool(env, layer, fh, sl, STT_INPUT_VAR);
+  diag_declare_bool(env, layer, fh, sr, STT_INPUT_VAR);
   FlatHierarchy_set_input(fh, add_stutter_constraints(env, FlatHierarchy_get_input(fh)));
   FlatHierarchy_set_trans(fh, add_stutter_constraints(env, FlatHierarchy_get_trans(fh)));
   node_ptr left = sym_intern(env, DIAG_TWIN_L);
@@ -216,18 +216,18 @@ void add_stutter(MarvoEnv_ptr env, Diag_TwinPlantParams_ptr params, FlatHierarch
     if (e != Nil) {
       update_fh_assign(env, fh, next_v, ExprMgr_ite(exprs, s, v, e, st));
     } else {
-      add_trans(env, fh, ExprMgr_implies(exprs, s, ExprMgr_equal(exprs, v, next_v, st)));
+      diag_add_trans(env, fh, ExprMgr_implies(exprs, s, ExprMgr_equal(exprs, v, next_v, st)));
     }
   }
   node_ptr not_l = ExprMgr_not(exprs, sl);
   node_ptr not_r = ExprMgr_not(exprs, sr);
-  node_ptr h = name_of(env, DIAG_HISTORY_VAR);
+  node_ptr h = diag_name(env, DIAG_HISTORY_VAR);
   if (params->history && !params->asynchronous) {
-    add_trans(env, fh, ExprMgr_implies(exprs, h, ExprMgr_and(exprs, not_l, not_r)));
+    diag_add_trans(env, fh, ExprMgr_implies(exprs, h, ExprMgr_and(exprs, not_l, not_r)));
   } else if (params->history) {
-    add_trans(env, fh, ExprMgr_implies(exprs, h, ExprMgr_or(exprs, not_l, not_r)));
+    diag_add_trans(env, fh, ExprMgr_implies(exprs, h, ExprMgr_or(exprs, not_l, not_r)));
   } else {
-    add_trans(env, fh, ExprMgr_or(exprs, not_l, not_r));
+    diag_add_trans(env, fh, ExprMgr_or(exprs, not_l, not_r));
   }
 }
 
@@ -242,8 +242,8 @@ void add_observables(MarvoEnv_ptr env, Diag_TwinPlantParams_ptr params, FlatHier
   const bool stutter = Diag_TwinPlantParams_stutter_mode(params);
   const bool synthesis = Diag_TwinPlantParams_synthesis_mode(params);
   node_ptr delta_plain = delta_t != Nil ? strip_twin_tag(nodes, delta_t) : Nil;
-  node_ptr sl = name_of(env, DIAG_STUTTER_L);
-  node_ptr sr = name_of(env, DIAG_STUTTER_R);
+  node_ptr sl = diag_name(env, DIAG_STUTTER_L);
+  node_ptr sr = diag_name(env, DIAG_STUTTER_R);
   node_ptr zero = ExprMgr_number(exprs, 0);
   NodeList_ptr layers = SymbTable_get_layers(st);
   std::vector<SymbLayer_ptr> in_order;
@@ -282,27 +282,27 @@ void add_observables(MarvoEnv_ptr env, Diag_TwinPlantParams_ptr params, FlatHier
       if (is_delta) {
         if (stutter) {
           node_ptr stutters = ExprMgr_or(exprs, sl, sr);
-          add_trans(env, fh, ExprMgr_implies(exprs, stutters, ExprMgr_equal(exprs, o, zero, st)));
-          add_trans(env, fh, ExprMgr_implies(exprs, stutters, ExprMgr_equal(exprs, t, zero, st)));
+          diag_add_trans(env, fh, ExprMgr_implies(exprs, stutters, ExprMgr_equal(exprs, o, zero, st)));
+          diag_add_trans(env, fh, ExprMgr_implies(exprs, stutters, ExprMgr_equal(exprs, t, zero, st)));
         }
         if (input) {
-          add_trans(env, fh, c);
+          diag_add_trans(env, fh, c);
         } else {
-          add_invar(env, fh, c);
+          diag_add_invar(env, fh, c);
         }
         continue;
       }
       if (synthesis) {
         node_ptr a = Diag_Observable_get_activation_name(get_observable_by_name(env, params->observables, o));
-        declare_bool(env, layer, fh, a, params->asl_synthesis ? STT_FROZEN_VAR : STT_STATE_VAR);
-        if (params->c1c2_synthesis) add_trans(env, fh, ExprMgr_equal(exprs, ExprMgr_next(exprs, a, st), a, st));
+        diag_declare_bool(env, layer, fh, a, params->asl_synthesis ? STT_FROZEN_VAR : STT_STATE_VAR);
+        if (params->c1c2_synthesis) diag_add_trans(env, fh, ExprMgr_equal(exprs, ExprMgr_next(exprs, a, st), a, st));
         c = ExprMgr_implies(exprs, a, c);
       }
       if (!params->history) {
         if (input) {
-          add_trans(env, fh, c);
+          diag_add_trans(env, fh, c);
         } else {
-          add_invar(env, fh, c);
+          diag_add_invar(env, fh, c);
         }
       } else if (input) {
         *input_eqs = ExprMgr_and_nil(exprs, c, *input_eqs);
@@ -316,20 +316,20 @@ void add_observables(MarvoEnv_ptr env, Diag_TwinPlantParams_ptr params, FlatHier
 void add_history(MarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr state_eqs, node_ptr input_eqs) {
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
-  node_ptr h = name_of(env, DIAG_HISTORY_VAR);
-  declare_bool(env, SymbTable_get_layer(st, kModelLayer), fh, h, STT_STATE_VAR);
+  node_ptr h = diag_name(env, DIAG_HISTORY_VAR);
+  diag_declare_bool(env, SymbTable_get_layer(st, kModelLayer), fh, h, STT_STATE_VAR);
   if (state_eqs != Nil) {
-    add_init(env, fh, ExprMgr_iff(exprs, h, state_eqs));
+    diag_add_init(env, fh, ExprMgr_iff(exprs, h, state_eqs));
     node_ptr kept = ExprMgr_and(exprs, h, ExprMgr_next(exprs, state_eqs, st));
     if (input_eqs != Nil) kept = ExprMgr_and(exprs, kept, input_eqs);
-    add_trans(env, fh, ExprMgr_iff(exprs, ExprMgr_next(exprs, h, st), kept));
+    diag_add_trans(env, fh, ExprMgr_iff(exprs, ExprMgr_next(exprs, h, st), kept));
   } else {
-    add_invar(env, fh, h);
+    diag_add_invar(env, fh, h);
   }
   // Once the observations have differed, both copies stand still.
-  add_trans(env, fh,
-            ExprMgr_implies(exprs, ExprMgr_not(exprs, h),
-                            ExprMgr_and(exprs, name_of(env, DIAG_STUTTER_L), name_of(env, DIAG_STUTTER_R))));
+  diag_add_trans(env, fh,
+                 ExprMgr_implies(exprs, ExprMgr_not(exprs, h),
+                                 ExprMgr_and(exprs, diag_name(env, DIAG_STUTTER_L), diag_name(env, DIAG_STUTTER_R))));
 }
 
 }  // namespace
@@ -436,8 +436,8 @@ node_ptr add_stutter_constraints(MarvoEnv_ptr env, node_ptr expression) {
   if (expression == Nil) return Nil;
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   node_ptr left = sym_intern(env, DIAG_TWIN_L);
-  node_ptr sl = name_of(env, DIAG_STUTTER_L);
-  node_ptr sr = name_of(env, DIAG_STUTTER_R);
+  node_ptr sl = diag_name(env, DIAG_STUTTER_L);
+  node_ptr sr = diag_name(env, DIAG_STUTTER_R);
   // The conjuncts, in order, without recursion: TRANS may be a long chain.
   std::vector<node_ptr> conjuncts;
   std::vector<node_ptr> stack{expression};
@@ -456,7 +456,7 @@ node_ptr add_stutter_constraints(MarvoEnv_ptr env, node_ptr expression) {
   for (std::size_t i = conjuncts.size(); i-- > 0;) {
     node_ptr e = conjuncts[i];
     node_ptr guard = ExprMgr_not(exprs, get_twinplant_context(env, e) == left ? sl : sr);
-    result = conjoin(env, ExprMgr_implies(exprs, guard, e), result);
+    result = diag_conjoin(env, ExprMgr_implies(exprs, guard, e), result);
   }
   return result;
 }

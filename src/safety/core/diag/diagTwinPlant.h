@@ -10,12 +10,27 @@
 
 typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
+typedef struct SymbLayer_TAG* SymbLayer_ptr;
 
 // Names the twin plant adds.
 #define DIAG_TWIN_MODULE "twin"
 #define DIAG_STUTTER_L "stutter_L"
 #define DIAG_STUTTER_R "stutter_R"
 #define DIAG_HISTORY_VAR "h_obs_eq"
+
+// Helpers of the twin plant's construction and of the conditions' loading.
+// The one-component name of text.
+node_ptr diag_name(MarvoEnv_ptr env, const char* text);
+// The section with e conjoined in front, under a conjunction node even
+// when the section is empty: a section is a tree of conjunctions whose
+// leaves are its constraints.
+node_ptr diag_conjoin(MarvoEnv_ptr env, node_ptr e, node_ptr section);
+void diag_add_init(MarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr e);
+void diag_add_invar(MarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr e);
+void diag_add_trans(MarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr e);
+// Declares a boolean variable of the kind (STT_STATE_VAR, STT_INPUT_VAR or
+// STT_FROZEN_VAR) in the layer and adds it to the hierarchy's variables.
+void diag_declare_bool(MarvoEnv_ptr env, SymbLayer_ptr layer, FlatHierarchy_ptr fh, node_ptr name, int kind);
 
 // True when a twin plant may be built now; else false after the reason.
 bool preconditions_for_BTP_are_met(MarvoEnv_ptr env);

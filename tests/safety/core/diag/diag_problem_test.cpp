@@ -1,0 +1,290 @@
+// Diagnosability conditions as properties of the twin plant: the formulas
+// and their refusals, and verdicts of the LTL and invariant encodings on a
+// family of small plants against an explicit search over pairs of runs.
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/cmp_struct.h"
+#include "checker/core/mc/ltlCheck.h"
+#include "checker/core/mc/mcInvar.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/prob/prop/PropDb.h"
+#include "safety/core/diag/diag.h"
+#include "safety/core/diag/diagCondition.h"
+#include "safety/core/diag/diagObservable.h"
+#include "safety/core/diag/diagProblem.h"
+#include "safety/core/diag/diagTwinPlant.h"
+#include "safety/core/diag/diag_fixture.h"
+
+namespace {
+
+// A fault that an input raises and that stays, seen through a pipeline of
+// two stages: p1 is the fault one step late, p2 two steps late.
+const char* kPipeline = R"(MODULE main
+VAR fault : boolean; p1 : boolean; p2 : boolean;
+IVAR go : boolean;
+ASSIGN
+  init(fault) := FALSE; next(fault) := fault | go;
+  init(p1) := FALSE; next(p1) := fault;
+  init(p2) := FALSE; next(p2) := p1;
+)";
+
+// The plant's states as three bits (fault, p1, p2), its successors and
+// what an observer of one of them sees (-1: nothing).
+struct Plant {
+  static std::vector<int> successors(int s) {
+    const int fault = s & 1, p1 = (s >> 1) & 1;
+    std::vector<int> next;
+    for (int go = 0; go < 2; ++go) next.push_back((fault | go) | (fault << 1) | (p1 << 2));
+    return next;
+  }
+  static int seen(int s, int bit) { return bit < 0 ? 0 : (s >> bit) & 1; }
+};
+
+// Whether a critical pair exists: two runs from the initial state with
+// equal observations through step k + delay, the left one faulty and the
+// right one not at step k (any k up to the bound). With delay -1, the
+// observations stay equal forever after that.
+bool brute_critical_pair(int bit, int delay) {
+  typedef std::pair<int, int> Pair;
+  auto equal = [&](const Pair& p) { return Plant::seen(p.first, bit) == Plant::seen(p.second, bit); };
+  auto succ = [&](const Pair& p) {
+    std::vector<Pair> out;
+    for (int a : Plant::successors(p.first)) {
+      for (int b : Plant::successors(p.second)) out.push_back({a, b});
+    }
+    return out;
+  };
+  auto critical = [](const Pair& p) { return (p.first & 1) == 1 && (p.second & 1) == 0; };
+  if (delay < 0) {
+    // Pairs that can stay equal forever: the greatest set of equal pairs
+    // each with a successor in the set.
+    std::set<Pair> forever;
+    for (int a = 0; a < 8; ++a) {
+      for (int b = 0; b < 8; ++b) {
+        if (equal({a, b})) forever.insert({a, b});
+      }
+    }
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (auto it = forever.begin(); it != forever.end();) {
+        bool keep = false;
+        for (const Pair& n : succ(*it)) keep = keep || forever.count(n) > 0;
+        if (keep) {
+          ++it;
+        } else {
+          it = forever.erase(it);
+          changed = true;
+        }
+      }
+    }
+    std::set<Pair> seen{{0, 0}};
+    std::vector<Pair> todo{{0, 0}};
+    while (!todo.empty()) {
+      Pair p = todo.back();
+      todo.pop_back();
+      if (critical(p) && forever.count(p) > 0) return true;
+      for (const Pair& n : succ(p)) {
+        if (equal(n) && seen.insert(n).second) todo.push_back(n);
+      }
+    }
+    return false;
+  }
+  // Runs of pairs, equal at every step, up to 8 + delay steps.
+  std::function<bool(const Pair&, int, int)> search = [&](const Pair& p, int step, int critical_at) {
+    if (!equal(p)) return false;
+    if (critical_at < 0 && critical(p)) critical_at = step;
+    if (critical_at >= 0 && step >= critical_at + delay) return true;
+    if (step >= 8 + delay) return false;
+    for (const Pair& n : succ(p)) {
+      if (search(n, step + 1, critical_at)) return true;
+    }
+    // The critical step may also be a later one along another branch.
+    return false;
+  };
+  return search({0, 0}, 0, -1);
+}
+
+}  // namespace
+
+class DiagProblemTest : public DiagTest {
+ protected:
+  // Builds the twin plant of the model with the observables, loads the
+  // condition "the left copy is faulty, the right one not" with the
+  // options, and builds the machines; false with the errors.
+  bool load_twin(const char* model, const std::string& observables, bool history, bool invariant, double delay,
+                 std::string* why) {
+    if (read_model(model) != 0) return false;
+    cmp_struct_set_read_model(cmps);
+    Diag_TwinPlantParams_ptr params = Diag_get_twin_plant_params(env);
+    params->history = history;
+    params->observables = Diag_parseObservablesFile(env, write_file("o.obs", observables).c_str(), false);
+    if (Diag_build_twin_plant(env) != 0) {
+      *why = errors();
+      return false;
+    }
+    const std::string ldc = write_file("c.ldc", "CONDITION_L fault\nCONDITION_R !fault\n");
+    Diag_get_conditions_holder(env)->conditions = Diag_parseConditionsFile(env, ldc.c_str(), false, false);
+    Diag_LoadOptions_TAG options{false, false, invariant, delay};
+    if (!preconditions_for_LDC_are_met(env, ldc.c_str(), &options)) {
+      *why = errors();
+      return false;
+    }
+    errors();
+    if (Diag_load_conditions(env, &options) != 0) {
+      *why = errors();
+      return false;
+    }
+    Enc_init_bool_encoding(env);
+    Enc_init_bdd_encoding(env, nullptr);
+    enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+    BaseEnc_commit_layer(BASE_ENC(static_cast<BoolEnc_ptr>(MarvoEnv_get_value(env, ENV_BOOL_ENCODER))), "model");
+    BaseEnc_commit_layer(BASE_ENC(enc), "model");
+    dd = BddEnc_get_dd_manager(enc);
+    FsmBuilder_ptr builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
+    sexp = FsmBuilder_create_scalar_sexp_fsm(builder, flat(), FlatHierarchy_get_vars(flat()));
+    fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, TRANS_TYPE_MONOLITHIC);
+    return true;
+  }
+  // The search's verdicts for delays -1 to 2 ("1" a critical pair), after
+  // checking that every encoding agrees with them.
+  std::string verdicts(const char* observable, int bit) {
+    std::string found;
+    for (int delay = -1; delay <= 2; ++delay) {
+      const bool expected = brute_critical_pair(bit, delay);
+      found += expected ? '1' : '0';
+      struct Encoding {
+        bool history, invariant;
+      };
+      std::vector<Encoding> encodings = {{true, false}};
+      if (delay >= 0) {
+        encodings.push_back({true, true});
+        encodings.push_back({false, true});
+      }
+      for (const Encoding& e : encodings) {
+        restart();
+        std::string why;
+        if (!load_twin(kPipeline, observable, e.history, e.invariant, delay, &why)) {
+          ADD_FAILURE() << why;
+          continue;
+        }
+        EXPECT_EQ(violated(), expected) << "observer '" << observable << "' delay " << delay
+                                        << (e.history ? " history" : "") << (e.invariant ? " invariant" : " ltl");
+        release_machine();
+      }
+    }
+    return found;
+  }
+  // Whether the condition's property is violated (a critical pair).
+  bool violated() {
+    auto c = static_cast<Diag_Condition_ptr>(Slist_top(Diag_get_conditions_holder(env)->conditions));
+    Prop_ptr stored = PropDbAccessor_get_prop_at_index(MarvoEnv_get_prop_db(env), c->property_index);
+    const PropType type = Prop_get_type(stored);
+    Prop_ptr p = property(Prop_get_expr(stored), type);
+    bool ran = guarded([&] {
+      if (type == Prop_Ltl) {
+        Ltl_CheckLtlSpec(env, p);
+      } else {
+        Mc_CheckInvar(env, p);
+      }
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_NE(Prop_get_status(p), Prop_Unchecked);
+    return Prop_get_status(p) == Prop_False;
+  }
+};
+
+TEST_F(DiagProblemTest, MonitorNamesAndFormulas) {
+  EXPECT_EQ(show(get_monitor_name(env, 10, 20, 'R')), "have_monitor_10_20_R");
+  EXPECT_EQ(show(get_monitor_name(env, 0, 1, 'L')), "have_monitor_0_1_L");
+  node_ptr t = qualified("T");
+  node_ptr h = qualified("H");
+  const struct {
+    double delay;
+    bool history;
+    const char* formula;
+  } cases[] = {{-1.0, true, " G !(T &  G H)"},        {0, true, " G !(T & H)"},
+               {1, true, " G !(T &  X H)"},           {1.5, true, " G !(T &  X H)"},
+               {3, true, " G !(T &  X ( X ( X H)))"}, {1, false, " G !(T &  X TRUE)"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(show(create_ltl_verification_formula(env, t, c.history ? h : Nil, c.delay)), c.formula) << c.delay;
+  }
+  EXPECT_EQ(show(create_invar_verification_formula(env, qualified("C"), h, 3)), "(H -> C < 3)");
+  EXPECT_EQ(show(create_invar_verification_formula(env, qualified("C"), Nil, 2.9)), "C < 2");
+  // Real constants keep every digit of the value.
+  EXPECT_EQ(show(double_to_real_node(env, 1e-7)), "0.0000001");
+  EXPECT_EQ(show(double_to_real_node(env, 2.5)), "2.5");
+  EXPECT_EQ(show(double_to_real_node(env, 3)), "3.0");
+}
+
+TEST_F(DiagProblemTest, LoadingPreconditions) {
+  Diag_LoadOptions_TAG options{false, false, true, -1.0};
+  const std::string ldc = write_file("c.ldc", "CONDITION_L fault\nCONDITION_R !fault\n");
+  EXPECT_FALSE(preconditions_for_LDC_are_met(env, ldc.c_str(), &options));
+  EXPECT_EQ(errors(), "Error: Twin plant must be built first.\n");
+  Diag_get_progress(env)->twin_plant_built = true;
+  EXPECT_FALSE(preconditions_for_LDC_are_met(env, (dir + "/none").c_str(), &options));
+  EXPECT_EQ(errors(), "Error: Diagnosability conditions file '" + dir + "/none' cannot be read.\n");
+  const struct {
+    bool invariant;
+    double delay;
+    const char* message;
+  } cases[] = {
+      {true, -1.0, "Error: Only fixed-delay properties can be expressed as invariant properties.\n"},
+      {false, -2.0, "Error: Invalid diagnosis delay.\n"},
+      {true, 1e12, "Error: Diagnosis delays above 4096 are not supported.\n"},
+      {false, 1e12, "Error: Diagnosis delays above 4096 are not supported.\n"},
+      {true, 1.5, "Error: A fixed delay with a fractional part can only be handled by counting a delta_t.\n"},
+  };
+  for (const auto& c : cases) {
+    options.invariant_encoding = c.invariant;
+    options.delay = c.delay;
+    EXPECT_FALSE(preconditions_for_LDC_are_met(env, ldc.c_str(), &options));
+    EXPECT_EQ(errors(), c.message) << c.delay;
+  }
+  options.invariant_encoding = true;
+  options.delay = 4096;
+  EXPECT_TRUE(preconditions_for_LDC_are_met(env, ldc.c_str(), &options));
+  Diag_get_progress(env)->conditions_loaded = true;
+  EXPECT_FALSE(preconditions_for_LDC_are_met(env, ldc.c_str(), &options));
+  EXPECT_EQ(errors(), "Error: Diagnosability conditions can be loaded only once per session.\n");
+}
+
+// For one observer and each delay: the LTL encoding with history and the
+// invariant encoding with and without history, against the explicit
+// search. The verdicts it found, in delay order from -1.
+#define DIAG_VERDICTS_TEST(NAME, OBSERVABLE, BIT, EXPECTED) \
+  TEST_F(DiagProblemTest, NAME) { EXPECT_EQ(verdicts(OBSERVABLE, BIT), EXPECTED); }
+
+DIAG_VERDICTS_TEST(VerdictsSeeingTheFault, "fault\n", 0, "0000")
+DIAG_VERDICTS_TEST(VerdictsOneStepLate, "p1\n", 1, "0100")
+DIAG_VERDICTS_TEST(VerdictsTwoStepsLate, "p2\n", 2, "0110")
+DIAG_VERDICTS_TEST(VerdictsSeeingNothing, "", -1, "1111")
+
+// Two restrictions give two pairs of monitors, the second rising only
+// after the first; the top-level event waits for the last pair.
+TEST_F(DiagProblemTest, RestrictionMonitors) {
+  ASSERT_EQ(read_model(kPipeline), 0);
+  cmp_struct_set_read_model(cmps);
+  ASSERT_EQ(Diag_build_twin_plant(env), 0) << errors();
+  const std::string ldc =
+      write_file("c.ldc", "CONDITION_L fault\nCONDITION_R !fault\nRESTRICTION p1\nRESTRICTION p2\nCONTEXT_L !p2\n");
+  Diag_get_conditions_holder(env)->conditions = Diag_parseConditionsFile(env, ldc.c_str(), false, false);
+  Diag_LoadOptions_TAG options{false, false, false, -1.0};
+  ASSERT_EQ(Diag_load_conditions(env, &options), 0) << errors();
+  EXPECT_TRUE(Diag_get_progress(env)->conditions_loaded);
+  const std::string text = sections();
+  for (const char* m : {"have_monitor_1_0_L", "have_monitor_1_0_R", "have_monitor_1_1_L", "have_monitor_1_1_R"}) {
+    EXPECT_TRUE(has(text, std::string("VAR ") + m + "\n")) << m << "\n" << text;
+  }
+  EXPECT_TRUE(has(text, "twin_R.p2 & have_monitor_1_0_R")) << text;
+  EXPECT_TRUE(has(text, "INVAR !twin_L.p2\n")) << text;
+  auto c = static_cast<Diag_Condition_ptr>(Slist_top(Diag_get_conditions_holder(env)->conditions));
+  EXPECT_TRUE(c->processed);
+  EXPECT_EQ(show(Diag_Condition_get_tle(c)),
+            "(((twin_L.fault & !twin_R.fault) & have_monitor_1_1_L) & have_monitor_1_1_R)");
+  EXPECT_GE(c->property_index, 0);
+}
