@@ -8,10 +8,12 @@
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/cmp_struct.h"
+#include "checker/core/bmc/bmcInvar.h"
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/mc/mcInvar.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/prob/prop/PropDb.h"
+#include "checker/core/trace/exec_fixture.h"
 #include "safety/core/diag/diag.h"
 #include "safety/core/diag/diagCondition.h"
 #include "safety/core/diag/diagObservable.h"
@@ -173,11 +175,27 @@ class DiagProblemTest : public DiagTest {
         }
         EXPECT_EQ(violated(), expected) << "observer '" << observable << "' delay " << delay
                                         << (e.history ? " history" : "") << (e.invariant ? " invariant" : " ltl");
+        if (e.invariant) {
+          // The SAT-based invariant checker on the same property, where it
+          // decides within its bound.
+          exectest::setup_executors(env, flat(), fsm, sexp, enc);
+          auto c = static_cast<Diag_Condition_ptr>(Slist_top(Diag_get_conditions_holder(env)->conditions));
+          Prop_ptr stored = PropDbAccessor_get_prop_at_index(MarvoEnv_get_prop_db(env), c->property_index);
+          Prop_ptr q = property(Prop_get_expr(stored), Prop_Invar);
+          EXPECT_TRUE(guarded([&] { Bmc_GenSolveInvar_EenSorensson(env, q, 12, 0, "", false); }));
+          if (Prop_get_status(q) != Prop_Unchecked) {
+            ++sat_decided;
+            EXPECT_EQ(Prop_get_status(q) == Prop_False, expected)
+                << "sat, observer '" << observable << "' delay " << delay << (e.history ? " history" : "");
+          }
+          exectest::release_bmc(env);
+        }
         release_machine();
       }
     }
     return found;
   }
+  int sat_decided = 0;  // invariant verdicts the SAT-based checker reached
   // Whether the condition's property is violated (a critical pair).
   bool violated() {
     auto c = static_cast<Diag_Condition_ptr>(Slist_top(Diag_get_conditions_holder(env)->conditions));
@@ -287,4 +305,67 @@ TEST_F(DiagProblemTest, RestrictionMonitors) {
   EXPECT_EQ(show(Diag_Condition_get_tle(c)),
             "(((twin_L.fault & !twin_R.fault) & have_monitor_1_1_L) & have_monitor_1_1_R)");
   EXPECT_GE(c->property_index, 0);
+}
+
+// A counterexample of the twin plant has equal observations while h_obs_eq
+// holds, and each of its copies, without the steps where that copy
+// stutters, is a run of the user's model: the "bdd" executor replays it.
+TEST_F(DiagProblemTest, CounterexampleCopiesReplayOnTheModel) {
+  std::string why;
+  ASSERT_TRUE(load_twin(kPipeline, "p2\n", true, false, 1, &why)) << why;
+  auto c = static_cast<Diag_Condition_ptr>(Slist_top(Diag_get_conditions_holder(env)->conditions));
+  Prop_ptr stored = PropDbAccessor_get_prop_at_index(MarvoEnv_get_prop_db(env), c->property_index);
+  Prop_ptr p = property(Prop_get_expr(stored), Prop_Ltl);
+  ASSERT_TRUE(guarded([&] { Ltl_CheckLtlSpec(env, p); }));
+  ASSERT_EQ(Prop_get_status(p), Prop_False);
+  Trace_ptr twin = TraceMgr_get_trace_at_index(traces(), Prop_get_trace(p) - 1);
+  const char* const kVars[] = {"fault", "p1", "p2", "go"};
+  // The values of each copy at the steps it moves, as texts.
+  std::vector<std::vector<std::string>> copies[2];
+  int steps = 0;
+  for (TraceIter s = Trace_first_iter(twin); s != TRACE_END_ITER; s = TraceIter_get_next(s), ++steps) {
+    node_ptr h = qualified("h_obs_eq");
+    if (Trace_symbol_is_assigned(twin, s, h) && Trace_step_get_value(twin, s, h) == T()) {
+      EXPECT_EQ(Trace_step_get_value(twin, s, qualified("twin_L.p2")),
+                Trace_step_get_value(twin, s, qualified("twin_R.p2")))
+          << "step " << steps;
+    }
+    for (int side = 0; side < 2; ++side) {
+      node_ptr stutter = qualified(side == 0 ? "stutter_L" : "stutter_R");
+      if (steps > 0 && Trace_symbol_is_assigned(twin, s, stutter) && Trace_step_get_value(twin, s, stutter) == T()) {
+        continue;
+      }
+      std::vector<std::string> values;
+      for (const char* v : kVars) {
+        node_ptr name = qualified(std::string(side == 0 ? "twin_L." : "twin_R.") + v);
+        values.push_back(Trace_symbol_is_assigned(twin, s, name) ? show(Trace_step_get_value(twin, s, name)) : "");
+      }
+      copies[side].push_back(values);
+    }
+  }
+  ASSERT_GE(steps, 2);
+  release_machine();
+
+  for (int side = 0; side < 2; ++side) {
+    restart();
+    ASSERT_TRUE(load(kPipeline)) << problems;
+    exectest::setup_executors(env, flat(), fsm, sexp, enc);
+    NodeList_ptr language = NodeList_create();
+    for (const char* v : kVars) NodeList_append(language, qualified(v));
+    Trace_ptr run = Trace_create(st, "copy", TRACE_TYPE_CNTEXAMPLE, language, true);
+    for (std::size_t k = 0; k < copies[side].size(); ++k) {
+      TraceIter s = k == 0 ? Trace_first_iter(run) : Trace_append_step(run);
+      for (std::size_t i = 0; i < 4; ++i) {
+        const std::string& text = copies[side][k][i];
+        if (!text.empty()) Trace_step_put_value(run, s, qualified(kVars[i]), text == "TRUE" ? T() : F());
+      }
+    }
+    int n = -2;
+    EXPECT_TRUE(CompleteTraceExecutor_execute(TraceMgr_get_complete_trace_executor(traces(), "bdd"), run, &n))
+        << "copy " << side;
+    EXPECT_EQ(n, static_cast<int>(copies[side].size()) - 1);
+    Trace_destroy(run);
+    NodeList_destroy(language);
+    exectest::release_bmc(env);
+  }
 }

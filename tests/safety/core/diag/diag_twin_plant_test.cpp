@@ -222,3 +222,19 @@ TEST_F(DiagTwinPlantTest, AssignmentUpdates) {
   EXPECT_EQ(get_twinplant_context(env, op(AND, qualified("twin_L.a"), qualified("twin_R.b"))), Nil);
   EXPECT_EQ(get_twinplant_context(env, T()), Nil);
 }
+
+// Until the model simplifier is part of the system, a copy of the machine
+// stands in for the simplified one: nothing changes, and it says so.
+TEST_F(DiagTwinPlantTest, SimplificationStandIn) {
+  ASSERT_TRUE(load(kDiagPlant)) << problems;
+  MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
+  set_verbose_level(opts, 3);
+  EXPECT_EQ(Diag_simplifyTwinPlant(env), 0);
+  set_verbose_level(opts, 0);
+  EXPECT_EQ(out_text(), "Simplifying main FSM ... \nSimplifying main FSM ... done.\nsimplified items:\n  [none]\n");
+  auto* simplified = static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM));
+  EXPECT_NE(simplified, sexp);
+  EXPECT_EQ(SexpFsm_get_trans(simplified) != Nil, true);
+  // The old machine is gone: the fixture releases the one now in place.
+  sexp = simplified;
+}
