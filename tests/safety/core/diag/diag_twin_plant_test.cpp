@@ -238,3 +238,19 @@ TEST_F(DiagTwinPlantTest, SimplificationStandIn) {
   // The old machine is gone: the fixture releases the one now in place.
   sexp = simplified;
 }
+
+// For synthesis each observable pair gets its activation variable, which
+// switches the equality of the pair on.
+TEST_F(DiagTwinPlantTest, ActivationVariables) {
+  Diag_get_twin_plant_params(env)->asl_synthesis = true;
+  ASSERT_EQ(build(kDiagPlant, "alarm\n"), 0) << errors();
+  EXPECT_EQ(errors(), "Building twin-plant for ASL synthesis.\n");
+  EXPECT_TRUE(SymbTable_is_symbol_frozen_var(st, qualified("diaguse_alarm")));
+  EXPECT_TRUE(has(sections(), "INVAR (!diaguse_alarm | twin_L.alarm = twin_R.alarm)\n")) << sections();
+  restart();
+  Diag_get_twin_plant_params(env)->c1c2_synthesis = true;
+  ASSERT_EQ(build(kDiagPlant, "alarm\n"), 0) << errors();
+  EXPECT_EQ(errors(), "Building twin-plant for c1/c2 synthesis.\n");
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(st, qualified("diaguse_alarm")));
+  EXPECT_TRUE(has(sections(), "TRANS next(diaguse_alarm) = diaguse_alarm\n")) << sections();
+}
