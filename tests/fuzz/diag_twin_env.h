@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/parser/parser.h"
 #include "fuzz_env.h"
@@ -18,7 +19,9 @@ namespace fuzz {
 inline bool diag_twin_plant(CoreEnv& core) {
   static MarvoEnv_ptr flattened = nullptr;
   static bool ok = false;
-  if (flattened == core.env()) return ok;
+  // A rebuilt environment may sit at the old one's address: its fresh
+  // build state tells it apart.
+  if (flattened == core.env() && (!ok || cmp_struct_get_flatten_hrc(cmps))) return ok;
   flattened = core.env();
   static const char* kModel =
       "MODULE plant\n"
