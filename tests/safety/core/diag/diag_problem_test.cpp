@@ -10,6 +10,7 @@
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/bmc/bmcInvar.h"
 #include "checker/core/mc/ltlCheck.h"
+#include "checker/core/mc/model_harness.h"
 #include "checker/core/mc/mcInvar.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/prob/prop/PropDb.h"
@@ -368,4 +369,116 @@ TEST_F(DiagProblemTest, CounterexampleCopiesReplayOnTheModel) {
     NodeList_destroy(language);
     exectest::release_bmc(env);
   }
+}
+
+namespace {
+
+// Whether the invariant encoding with fixed delay d must find a critical
+// pair on the random model: two runs from initial states, equal on the
+// observed variable at every step, where the left copy meets its condition
+// and the right one its own at some step k, and that go on d more steps.
+// The search runs over pairs of states with the steps since the chosen k
+// (-1 before it), as the delay counter does.
+bool harness_critical_pair(const harness::Model& m, int observed, const std::function<bool(const harness::State&)>& cl,
+                           const std::function<bool(const harness::State&)>& cr, int d) {
+  struct Node {
+    int s, t, c;
+    bool operator<(const Node& o) const { return std::tie(s, t, c) < std::tie(o.s, o.t, o.c); }
+  };
+  auto equal = [&](int s, int t) { return m.state_of(s)[observed] == m.state_of(t)[observed]; };
+  auto is_t = [&](int s, int t) { return cl(m.state_of(s)) && cr(m.state_of(t)); };
+  std::set<Node> seen;
+  std::vector<Node> todo;
+  auto visit = [&](int s, int t, int c) {
+    if (!equal(s, t)) return;
+    std::vector<int> counters{c};
+    if (c < 0 && is_t(s, t)) counters.push_back(0);
+    for (int k : counters) {
+      if (seen.insert({s, t, k}).second) todo.push_back({s, t, k});
+    }
+  };
+  for (int s = 0; s < m.n_states; ++s) {
+    for (int t = 0; t < m.n_states; ++t) {
+      if (m.initial(m.state_of(s)) && m.initial(m.state_of(t))) visit(s, t, -1);
+    }
+  }
+  while (!todo.empty()) {
+    Node n = todo.back();
+    todo.pop_back();
+    if (n.c >= d) return true;
+    for (int s : m.succ[static_cast<size_t>(n.s)]) {
+      for (int t : m.succ[static_cast<size_t>(n.t)]) visit(s, t, n.c < 0 ? -1 : std::min(n.c + 1, d));
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// Random small models of the cross-engine harness, with a random observed
+// variable and random conditions on each copy: the invariant encoding,
+// with and without history, against the search over pairs of runs.
+TEST_F(DiagProblemTest, InvariantVerdictsOnRandomModels) {
+  int models = 0, critical = 0, checked = 0;
+  for (unsigned seed = 1; models < 6 && seed < 200; ++seed) {
+    harness::Model m(seed);
+    m.generate();
+    if (m.n_states > 48) continue;
+    std::mt19937 rng(seed);
+    const int observed = static_cast<int>(rng() % m.vars.size());
+    // Every other model puts the two conditions on the observed variable
+    // with different values, where no pair is critical.
+    const bool seen_apart = models % 2 == 1;
+    const int a = seen_apart ? observed : static_cast<int>(rng() % m.vars.size());
+    const int b = seen_apart ? observed : static_cast<int>(rng() % m.vars.size());
+    const int va = static_cast<int>(rng() % static_cast<unsigned>(m.vars[static_cast<size_t>(a)].size()));
+    int vb = static_cast<int>(rng() % static_cast<unsigned>(m.vars[static_cast<size_t>(b)].size()));
+    if (seen_apart) vb = (va + 1) % m.vars[static_cast<size_t>(b)].size();
+    const harness::Var& var_a = m.vars[static_cast<size_t>(a)];
+    const harness::Var& var_b = m.vars[static_cast<size_t>(b)];
+    ++models;
+    const std::string model = m.text({});
+    const std::string ldc = "CONDITION_L " + var_a.name + " = " + var_a.value_text(va) + "\nCONDITION_R " + var_b.name +
+                            " = " + var_b.value_text(vb) + "\n";
+    for (int d = 0; d <= 2; ++d) {
+      const bool expected = harness_critical_pair(
+          m, observed, [&](const harness::State& s) { return s[static_cast<size_t>(a)] == va; },
+          [&](const harness::State& s) { return s[static_cast<size_t>(b)] == vb; }, d);
+      critical += expected ? 1 : 0;
+      for (bool history : {false, true}) {
+        restart();
+        if (read_model(model) != 0) {
+          ADD_FAILURE() << model;
+          continue;
+        }
+        cmp_struct_set_read_model(cmps);
+        Diag_TwinPlantParams_ptr params = Diag_get_twin_plant_params(env);
+        params->history = history;
+        params->observables = Diag_parseObservablesFile(
+            env, write_file("o.obs", m.vars[static_cast<size_t>(observed)].name).c_str(), false);
+        ASSERT_EQ(Diag_build_twin_plant(env), 0) << errors() << model;
+        const std::string path = write_file("c.ldc", ldc);
+        Diag_get_conditions_holder(env)->conditions = Diag_parseConditionsFile(env, path.c_str(), false, false);
+        ASSERT_NE(Diag_get_conditions_holder(env)->conditions, nullptr) << errors() << ldc;
+        Diag_LoadOptions_TAG options{false, false, true, static_cast<double>(d)};
+        ASSERT_EQ(Diag_load_conditions(env, &options), 0) << errors();
+        Enc_init_bool_encoding(env);
+        Enc_init_bdd_encoding(env, nullptr);
+        enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+        BaseEnc_commit_layer(BASE_ENC(static_cast<BoolEnc_ptr>(MarvoEnv_get_value(env, ENV_BOOL_ENCODER))), "model");
+        BaseEnc_commit_layer(BASE_ENC(enc), "model");
+        dd = BddEnc_get_dd_manager(enc);
+        FsmBuilder_ptr builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
+        sexp = FsmBuilder_create_scalar_sexp_fsm(builder, flat(), FlatHierarchy_get_vars(flat()));
+        fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, TRANS_TYPE_MONOLITHIC);
+        EXPECT_EQ(violated(), expected) << "seed " << seed << " delay " << d << (history ? " history" : "") << "\n"
+                                        << model << ldc << "observed " << m.vars[static_cast<size_t>(observed)].name;
+        ++checked;
+        release_machine();
+      }
+    }
+  }
+  EXPECT_EQ(models, 6);
+  EXPECT_GT(critical, 0);
+  EXPECT_GT(checked - 2 * critical, 0);
 }
