@@ -51,5 +51,7 @@ CMP_STRUCT_FLAG(coi)
 #undef CMP_STRUCT_FLAG
 
 void cmp_struct_unset_read_model(cmp_struct_ptr record) { record->read_model = 0; }
+void cmp_struct_unset_hrc_built(cmp_struct_ptr record) { record->hrc_built = 0; }
+void cmp_struct_unset_flatten_hrc(cmp_struct_ptr record) { record->flatten_hrc = 0; }
 void cmp_struct_unset_bmc_init(cmp_struct_ptr record) { record->bmc_init = 0; }
 void cmp_struct_unset_bmc_setup(cmp_struct_ptr record) { record->bmc_setup = 0; }

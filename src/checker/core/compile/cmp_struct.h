@@ -34,6 +34,9 @@ CMP_STRUCT_FLAG(coi)
 #undef CMP_STRUCT_FLAG
 
 void cmp_struct_unset_read_model(cmp_struct_ptr record);
+// For a step that undoes a flattening it made.
+void cmp_struct_unset_hrc_built(cmp_struct_ptr record);
+void cmp_struct_unset_flatten_hrc(cmp_struct_ptr record);
 void cmp_struct_unset_bmc_init(cmp_struct_ptr record);
 void cmp_struct_unset_bmc_setup(cmp_struct_ptr record);
 

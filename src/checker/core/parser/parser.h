@@ -58,8 +58,9 @@ int Parser_read_psl_from_string(MarvoEnv_ptr env, int argc, const char** argv, n
 int Parser_read_psl_from_file(MarvoEnv_ptr env, const char* filename, node_ptr* tree);
 // The tree of the last accepted model-language parse.
 node_ptr Parser_get_parsed_tree();
-// Puts back a tree saved from Parser_get_parsed_tree, for a reader that
-// parses a model text of its own in between.
+// Replaces it: a reader that parses a model text of its own in between
+// puts back the tree it saved, and a step that rewrites the module list
+// of a model before the flattening reads it sets the new one.
 void Parser_set_parsed_tree(node_ptr tree);
 
 // ---- Syntax errors -----------------------------------------------------------------

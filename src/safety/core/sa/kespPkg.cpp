@@ -7,19 +7,17 @@
 #include "checker/core/compile/compile.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "extension/core/zoltrix/zoltrixPkg.h"
+#include "safety/core/diag/diag.h"
 #include "safety/core/sa/saOpt.h"
 #include "safety/core/sa/vestrel/vestrel.h"
+#include "safety/core/synth/synth.h"
 
 namespace {
 
-// The packages of diagnosability, fault extension and synthesis keep no
-// state yet: their start-up and shutdown are empty places in the order.
-void Diag_Init(MarvoEnv_ptr) {}
-void Diag_Shutdown(MarvoEnv_ptr) {}
+// The package of fault extension keeps no state yet: its start-up and
+// shutdown are empty places in the order.
 void FE_init(MarvoEnv_ptr) {}
 void FE_quit(MarvoEnv_ptr) {}
-void Synth_init(MarvoEnv_ptr) {}
-void Synth_quit(MarvoEnv_ptr) {}
 
 }  // namespace
 
