@@ -17,7 +17,6 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
-#include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "extension/core/qe/utils/AprobWalkers.h"
 #include "extension/core/qe/utils/ParserAprob.h"
@@ -47,11 +46,8 @@ void install(MasterNodeWalker_ptr master, NodeWalker_ptr walker) {
   MasterNodeWalker_install(master, walker);
 }
 
-// The engines that are not built refuse: never a result.
 [[noreturn]] void refuse_engine(MarvoEnv_ptr env, int engine) {
-  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
-  if (engine == QE_ENGINE_STRUCTURAL) ErrorMgr_not_available(errors, "the structural quantifier-elimination engine");
-  ErrorMgr_internal_error(errors, "Qe: unknown engine %d\n", engine);
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Qe: unknown engine %d\n", engine);
 }
 
 void print_error(MarvoEnv_ptr env, const char* text) {
@@ -66,6 +62,7 @@ void qe_init_opts(OptsHandler_ptr opts) {
   OptsHandler_register_enum_option(opts, kEngineOption, "hybrid", engines, 3, true);
   qe_zolt_init_opts(opts);
   qe_hybrid_init_opts(opts);
+  qe_structural_init_opts(opts);
   // The directory of the problem files, empty for none.
   OptsHandler_register_generic_option(opts, QE_OUTPUT_DIR, "", true);
 }
@@ -74,6 +71,7 @@ void qe_quit_opts(OptsHandler_ptr opts) {
   if (OptsHandler_is_option_registered(opts, kEngineOption)) OptsHandler_unregister_option(opts, kEngineOption);
   qe_zolt_quit_opts(opts);
   qe_hybrid_quit_opts(opts);
+  qe_structural_quit_opts(opts);
   if (OptsHandler_is_option_registered(opts, QE_OUTPUT_DIR)) OptsHandler_unregister_option(opts, QE_OUTPUT_DIR);
 }
 
@@ -110,6 +108,8 @@ void Qe_quit(MarvoEnv_ptr env) {
   qe_output_quit(env);
   qe_quit_opts(MarvoEnv_get_opts_handler(env));
   qe_zolt_quit_benchmark(env);
+  // The normal form's memo lives with the package.
+  qe_structural_quit_env(env);
   MasterNodeWalker_uninstall(master_at(env, ENV_FLATTENER), APROB_FLATTENER_NAME);
   MasterNodeWalker_uninstall(master_at(env, ENV_NORMALIZER), APROB_NORMALIZER_NAME);
   MasterNodeWalker_uninstall(master_at(env, ENV_WFF_PRINTER), APROB_PRINTER_NAME);
@@ -120,12 +120,14 @@ void Qe_get_default(QeOpts* out, OptsHandler_ptr opts) {
   out->engine = QE_ENGINE_HYBRID;
   out->zolt = Qe_Zolt_get_default(opts);
   out->hybrid = Qe_Hybrid_get_default();
+  Qe_Structural_get_default(&out->structural, opts);
 }
 
 void Qe_get_opts(QeOpts* out, OptsHandler_ptr opts) {
   out->engine = OptsHandler_get_enum_option_value(opts, kEngineOption);
   out->zolt = Qe_Zolt_get_opts(opts);
   out->hybrid = Qe_Hybrid_get_opts(opts);
+  Qe_Structural_get_opts(&out->structural, opts);
 }
 
 node_ptr Qe_quantifier_elimination(MarvoEnv_ptr env, node_ptr formula, QeOpts opts) {
@@ -146,6 +148,8 @@ node_ptr Qe_quantifier_elimination(MarvoEnv_ptr env, node_ptr formula, QeOpts op
       BddHeld projection(BddEnc_get_dd_manager(enc), Qe_Hybrid_allsmt(opts.hybrid, env, kept.set, cdr(formula)));
       return BddEnc_bdd_to_expr(enc, projection.get());
     }
+    case QE_ENGINE_STRUCTURAL:
+      return Qe_Structural_quantifier_elimination(env, formula, opts.structural);
     default:
       refuse_engine(env, opts.engine);
   }
@@ -157,6 +161,8 @@ bdd_handle Qe_allsmt(MarvoEnv_ptr env, Set_t kept, node_ptr formula, QeOpts opts
       return Qe_Zolt_allsmt(opts.zolt, env, kept, formula);
     case QE_ENGINE_HYBRID:
       return Qe_Hybrid_allsmt(opts.hybrid, env, kept, formula);
+    case QE_ENGINE_STRUCTURAL:
+      return Qe_Structural_allsmt(env, kept, formula, opts.structural);
     default:
       refuse_engine(env, opts.engine);
   }
@@ -196,7 +202,9 @@ node_ptr Qe_go(MarvoEnv_ptr env, std::FILE* stream, QeOpts opts) {
   }
   // The hybrid engine works on BDDs: the problem's variables join the
   // environment's encodings.
-  if (opts.engine == QE_ENGINE_HYBRID && MarvoEnv_has_value(env, ENV_BDD_ENCODER)) {
+  const bool hybrid = opts.engine == QE_ENGINE_HYBRID ||
+                      (opts.engine == QE_ENGINE_STRUCTURAL && opts.structural.core_engine == QE_STRUCTURAL_CORE_HYBRID);
+  if (hybrid && MarvoEnv_has_value(env, ENV_BDD_ENCODER)) {
     for (BaseEnc_ptr enc : {BASE_ENC(MarvoEnv_get_bool_enc(env)), BASE_ENC(MarvoEnv_get_bdd_enc(env))}) {
       if (!BaseEnc_layer_occurs(enc, QE_LAYER_NAME)) BaseEnc_commit_layer(enc, QE_LAYER_NAME);
     }

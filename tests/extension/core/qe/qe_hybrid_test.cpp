@@ -17,7 +17,7 @@
 #include "extension/core/qe/qe.h"
 #include "extension/core/qe/utils/qeUtils.h"
 #include "extension/core/zoltrix/tavox.h"
-#include "extension/core/zoltrix/zolt_enc_fixture.h"
+#include "qe_fixture.h"
 #include "smt/solver_process.h"
 #include "teld_test_exact.h"
 
@@ -30,65 +30,7 @@ int counting_check(zolt_tcc_env tcc, int unused, zolt_term* culprit) {
 }
 int failing_check(zolt_tcc_env, int, zolt_term*) { return -1; }
 
-class QeHybridTest : public ZoltEncTest {
- protected:
-  void SetUp() override {
-    ZoltEncTest::SetUp();
-    Tavox_Init(env);
-    build("MODULE main\nVAR x : real; y : real; z : real; b : boolean; c : boolean; d : boolean;\n");
-    SymbTable_layer_add_to_class(st, "model", QE_LAYER_CLASS);
-    dd = BddEnc_get_dd_manager(enc);
-    Qe_get_default(&opts, MarvoEnv_get_opts_handler(env));
-    err_text();
-  }
-  // The encodings keep what they built; once they are gone nothing may
-  // stay referenced.
-  void TearDown() override {
-    Tavox_Quit(env);
-    Enc_quit_encodings(env);
-    EXPECT_EQ(dd_checkzeroref(dd), 0) << "diagrams left referenced";
-    ZoltEncTest::TearDown();
-  }
-  node_ptr var(const char* text) { return name(text); }
-  node_ptr op(int kind, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nodes, kind, l, r); }
-  node_ptr num(int v) { return ExprMgr_number(em, v); }
-  bdd_handle bdd_of(node_ptr e) { return BddEnc_expr_to_bdd(enc, e, Nil); }
-  Set_t set_of(std::vector<node_ptr> vs) {
-    Set_t s = Set_MakeEmpty();
-    for (node_ptr v : vs) s = Set_AddMember(s, v);
-    return s;
-  }
-  // The projection, or null after a report (its text in *report).
-  bdd_handle project(QeHybridOpts o, Set_t kept, node_ptr f, std::string* report = nullptr) {
-    bdd_handle r = nullptr;
-    const bool ok = ErrorMgr_protect(errmgr, [&] { r = Qe_Hybrid_allsmt(o, env, kept, f); });
-    const std::string text = err_text();
-    if (report != nullptr) *report = ok ? "" : text;
-    if (!ok && report == nullptr) ADD_FAILURE() << text;
-    return ok ? r : nullptr;
-  }
-  static std::vector<QeHybridOpts> variants() {
-    std::vector<QeHybridOpts> all;
-    for (int mask = 0; mask < 16; ++mask) {
-      QeHybridOpts o = Qe_Hybrid_get_default();
-      o.partitioning = (mask & 1) != 0;
-      o.backjumping = (mask & 2) != 0;
-      o.dagostino = (mask & 4) != 0;
-      o.threshold = (mask & 8) != 0;
-      o.threshold_value = 4;
-      // Without partitioning the two last flags mean nothing: one each.
-      if (!o.partitioning && mask > 1) continue;
-      all.push_back(o);
-    }
-    return all;
-  }
-  static std::string header() {
-    return "(set-logic ALL)\n(declare-const x Real)\n(declare-const y Real)\n(declare-const z Real)\n"
-           "(declare-const b Bool)\n(declare-const c Bool)\n(declare-const d Bool)\n";
-  }
-  DDMgr_ptr dd = nullptr;
-  QeOpts opts{};
-};
+using QeHybridTest = QeEngineTest;
 
 // ---- BDD arrays ----------------------------------------------------------------------
 
@@ -250,7 +192,7 @@ TEST_F(QeHybridTest, BooleanFormulasGiveThePlainProjection) {
     BddHeld whole(dd, bdd_of(f));
     BddHeld cube(dd, bdd_of(op(AND, var("c"), var("d"))));
     BddHeld want(dd, bdd_forsome(dd, whole.get(), cube.get()));
-    for (const QeHybridOpts& o : variants()) {
+    for (const QeHybridOpts& o : hybrid_variants()) {
       BddHeld got(dd, project(o, kept, f));
       EXPECT_EQ(got.get(), want.get()) << "round " << round;
       agreements += got.get() == want.get();
@@ -301,7 +243,7 @@ TEST_F(QeHybridTest, VariantsAgreeWithTheSmtEngineAndTheSolvers) {
     bdd_handle smt_raw = nullptr;
     ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { smt_raw = Qe_allsmt(env, kept, f, z); })) << err_text();
     BddHeld smt(dd, smt_raw);
-    for (const QeHybridOpts& o : variants()) {
+    for (const QeHybridOpts& o : hybrid_variants()) {
       BddHeld got(dd, project(o, kept, f));
       EXPECT_EQ(got.get(), smt.get()) << "round " << round << " partitioning " << o.partitioning << " backjumping "
                                       << o.backjumping << " dagostino " << o.dagostino;
@@ -389,7 +331,7 @@ TEST_F(QeHybridTest, AFailedCheckFailsTheElimination) {
   MarvoEnv_set_value(env, QE_HYBRID_CHECK_HOOK, reinterpret_cast<void*>(failing_check));
   node_ptr f = op(AND, op(OR, var("b"), op(GT, var("x"), num(0))), op(LT, var("x"), num(1)));
   Set_t kept = set_of({var("b")});
-  for (const QeHybridOpts& o : variants()) {
+  for (const QeHybridOpts& o : hybrid_variants()) {
     std::string report;
     EXPECT_EQ(project(o, kept, f, &report), nullptr);
     EXPECT_NE(report.find("the theory-consistency check gave no answer"), std::string::npos) << report;

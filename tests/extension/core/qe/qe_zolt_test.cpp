@@ -272,11 +272,11 @@ TEST_F(QeZoltTest, RunsFromProblemFilesAndRefusedEngines) {
   ASSERT_NE(h, Nil) << err_text();
   EXPECT_EQ(z3_lines(header() + "(push)\n(assert (not (= " + exact_test::smt(h) + " b)))\n(check-sat)\n(pop)\n"),
             std::vector<std::string>{"unsat"});
-  // The structural engine is not built: refused, no result.
+  // The structural engine with the SMT core: exists x . x > y is TRUE.
   QeOpts structural = opts;
   structural.engine = QE_ENGINE_STRUCTURAL;
-  EXPECT_EQ(run("ABSTRACT exists x : x > y;", structural), Nil);
-  EXPECT_NE(err_text().find("is not available yet"), std::string::npos);
+  Qe_Structural_read_opts(&structural.structural, "ACEGLP");
+  EXPECT_EQ(run("ABSTRACT exists x : x > y;", structural), ExprMgr_true(em)) << err_text();
 }
 
 TEST_F(QeZoltTest, StartUpLogsRegistersAndRestarts) {

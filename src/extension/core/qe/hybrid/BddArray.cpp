@@ -13,11 +13,11 @@
 #include "kit/Assert.h"
 
 struct BddArray_TAG {
-  DDMgr_ptr dd;                    // the manager of the elements (not owned)
-  std::vector<bdd_handle> slots;   // one reference per element in use; later slots stale or null
-  int level;                       // smallest top level of the elements inserted since the last clear
-  int index;                       // smallest top variable index of those elements
-  int size;                        // the number of elements in use
+  DDMgr_ptr dd;                   // the manager of the elements (not owned)
+  std::vector<bdd_handle> slots;  // one reference per element in use; later slots stale or null
+  int level;                      // smallest top level of the elements inserted since the last clear
+  int index;                      // smallest top variable index of those elements
+  int size;                       // the number of elements in use
 };
 
 struct BddArrayStack_TAG {

@@ -56,19 +56,19 @@ constexpr int kNotExplored = -2;
 
 // What the walks share.
 struct ThContext {
-  BddEnc_ptr enc;                      // whose variables the BDD levels stand for
-  DDMgr_ptr dd;                        // the BDDs' manager
-  ErrorMgr_ptr errors;                 // where a failed check is reported
-  TCCZoltEnc_ptr tenc;                 // the theory-consistency encoder
-  zolt_tcc_env tcc;                    // its checker, holding the assumptions of the current branch
-  QeHybridCheckFn check;               // zolt_tcc_check, or a test's stand-in
-  QeHybridNameTest is_important;       // a variable kept in the projection
-  QeHybridNameTest boolean_atom;       // a variable of the model, not a predicate's
-  QeHybridNameMap var_to_constraint;   // the theory atom of a variable
-  void* data;                          // the callbacks' data
-  BddArrayStack_ptr stack = nullptr;   // the cofactor arrays of the walk
-  bool dagostino = false;              // else branches conjoined with the negated then result
-  int deepest_important = -1;          // backjumping: the largest level of an important variable, -1 for none
+  BddEnc_ptr enc;                               // whose variables the BDD levels stand for
+  DDMgr_ptr dd;                                 // the BDDs' manager
+  ErrorMgr_ptr errors;                          // where a failed check is reported
+  TCCZoltEnc_ptr tenc;                          // the theory-consistency encoder
+  zolt_tcc_env tcc;                             // its checker, holding the assumptions of the current branch
+  QeHybridCheckFn check;                        // zolt_tcc_check, or a test's stand-in
+  QeHybridNameTest is_important;                // a variable kept in the projection
+  QeHybridNameTest boolean_atom;                // a variable of the model, not a predicate's
+  QeHybridNameMap var_to_constraint;            // the theory atom of a variable
+  void* data;                                   // the callbacks' data
+  BddArrayStack_ptr stack = nullptr;            // the cofactor arrays of the walk
+  bool dagostino = false;                       // else branches conjoined with the negated then result
+  int deepest_important = -1;                   // backjumping: the largest level of an important variable, -1 for none
   std::unordered_map<std::size_t, int> levels;  // backjumping: the BDD level of each atom's term
 };
 
@@ -392,14 +392,14 @@ struct SingleArray {
 // ---- Boolean abstraction ---------------------------------------------------------------
 
 struct AbsContext {
-  MarvoEnv_ptr src_env;       // of the source expressions
-  ExprMgr_ptr src_exprs;      // their builders
-  SymbTable_ptr src_st;       // their symbols
-  ExprMgr_ptr dst_exprs;      // the builders of the result
-  SymbTable_ptr dst_st;       // the result's symbols
-  NodeMgr_ptr dst_nodes;      // the result's node manager
-  QeHybridNameMap callback;   // predicate to boolean, or variable to predicate
-  void* data;                 // the callback's data
+  MarvoEnv_ptr src_env;      // of the source expressions
+  ExprMgr_ptr src_exprs;     // their builders
+  SymbTable_ptr src_st;      // their symbols
+  ExprMgr_ptr dst_exprs;     // the builders of the result
+  SymbTable_ptr dst_st;      // the result's symbols
+  NodeMgr_ptr dst_nodes;     // the result's node manager
+  QeHybridNameMap callback;  // predicate to boolean, or variable to predicate
+  void* data;                // the callback's data
 };
 
 node_ptr ordered(AbsContext& c, int kind, node_ptr a, node_ptr b) {
@@ -482,8 +482,8 @@ node_ptr abstract_predicate(AbsContext& c, node_ptr p, bool in_next) {
       return pred(c, ordered(c, EQUAL, l, r));
     }
     case NOTEQUAL:
-      return ExprMgr_not(em, pred(c, ordered(c, EQUAL, normal_input_term(c, car(p), in_next),
-                                              normal_input_term(c, cdr(p), in_next))));
+      return ExprMgr_not(
+          em, pred(c, ordered(c, EQUAL, normal_input_term(c, car(p), in_next), normal_input_term(c, cdr(p), in_next))));
     case LT:
     case GT:
     case LE:
@@ -627,12 +627,12 @@ AbsContext abs_context(ExprMgr_ptr src_exprs, SymbTable_ptr src_st, ExprMgr_ptr 
 
 // The abstraction data of one projection.
 struct Abstraction {
-  MarvoEnv_ptr env;                  // the environment of the formula
-  Set_t kept;                        // the important variables (not owned)
-  hash_ptr booleanizable;            // memo of Compile_is_expr_booleanizable
-  TCCZoltEnc_ptr tenc;               // the theory-consistency encoder
-  BiMap_ptr predicates;              // normalised theory predicate -> its boolean variable
-  SymbLayer_ptr layer;               // declares the boolean variables
+  MarvoEnv_ptr env;        // the environment of the formula
+  Set_t kept;              // the important variables (not owned)
+  hash_ptr booleanizable;  // memo of Compile_is_expr_booleanizable
+  TCCZoltEnc_ptr tenc;     // the theory-consistency encoder
+  BiMap_ptr predicates;    // normalised theory predicate -> its boolean variable
+  SymbLayer_ptr layer;     // declares the boolean variables
 };
 
 bool kept_contains(Abstraction* a, node_ptr name) {
@@ -693,7 +693,8 @@ node_ptr predicate_to_bool(node_ptr p, void* data) {
 
 node_ptr bool_to_predicate(node_ptr name, void* data) {
   auto* a = static_cast<Abstraction*>(data);
-  if (BiMap_codomain_contains(a->predicates, name)) return static_cast<node_ptr>(BiMap_inverse_get(a->predicates, name));
+  if (BiMap_codomain_contains(a->predicates, name))
+    return static_cast<node_ptr>(BiMap_inverse_get(a->predicates, name));
   return name;
 }
 
@@ -717,11 +718,10 @@ void qe_hybrid_quit_opts(OptsHandler_ptr opts) {
 QeHybridOpts Qe_Hybrid_get_default() { return QeHybridOpts{false, false, false, 300, false}; }
 
 QeHybridOpts Qe_Hybrid_get_opts(OptsHandler_ptr opts) {
-  return QeHybridOpts{OptsHandler_get_bool_option_value(opts, kPartitioning),
-                      OptsHandler_get_bool_option_value(opts, kDagostino),
-                      OptsHandler_get_bool_option_value(opts, kThreshold),
-                      OptsHandler_get_int_option_value(opts, kThresholdValue),
-                      OptsHandler_get_bool_option_value(opts, kBackjumping)};
+  return QeHybridOpts{
+      OptsHandler_get_bool_option_value(opts, kPartitioning), OptsHandler_get_bool_option_value(opts, kDagostino),
+      OptsHandler_get_bool_option_value(opts, kThreshold), OptsHandler_get_int_option_value(opts, kThresholdValue),
+      OptsHandler_get_bool_option_value(opts, kBackjumping)};
 }
 
 node_ptr Qe_Hybrid_boolean_abstraction(node_ptr formula, ExprMgr_ptr src_exprs, SymbTable_ptr src_st,

@@ -18,11 +18,11 @@
 #include "extension/core/zoltrix/enc/TCCZoltEnc.h"
 
 struct QeHybridOpts {
-  bool partitioning;     // an array of BDDs, one per top-level conjunct, instead of one BDD
-  bool dagostino;        // the else branch covers only what the then branch did not
-  bool threshold;        // merge the array's small BDDs
-  int threshold_value;   // the size bound of that merge
-  bool backjumping;      // conflict-directed backjumping in the walk
+  bool partitioning;    // an array of BDDs, one per top-level conjunct, instead of one BDD
+  bool dagostino;       // the else branch covers only what the then branch did not
+  bool threshold;       // merge the array's small BDDs
+  int threshold_value;  // the size bound of that merge
+  bool backjumping;     // conflict-directed backjumping in the walk
 };
 
 // Callbacks of the walks and the abstraction, with the caller's data.
