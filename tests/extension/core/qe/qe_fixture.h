@@ -19,8 +19,7 @@ class QeEngineTest : public ZoltEncTest {
   void SetUp() override {
     ZoltEncTest::SetUp();
     Tavox_Init(env);
-    build(
-        "MODULE main\nVAR x : real; y : real; z : real; n : integer; b : boolean; c : boolean; d : boolean;\n");
+    build("MODULE main\nVAR x : real; y : real; z : real; n : integer; b : boolean; c : boolean; d : boolean;\n");
     SymbTable_layer_add_to_class(st, "model", QE_LAYER_CLASS);
     dd = BddEnc_get_dd_manager(enc);
     Qe_get_default(&opts, MarvoEnv_get_opts_handler(env));

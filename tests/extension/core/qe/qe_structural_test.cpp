@@ -110,8 +110,8 @@ TEST_F(QeStructuralTest, OptionLetters) {
 }
 
 TEST_F(QeStructuralTest, SimplifierAndClusters) {
-  StructuralContext_ptr ctx = StructuralContext_create(enc, *qe_get_layer_names(env), nullptr, nullptr, true,
-                                                       letters("L", true));
+  StructuralContext_ptr ctx =
+      StructuralContext_create(enc, *qe_get_layer_names(env), nullptr, nullptr, true, letters("L", true));
   // exists x . (x = y + 1 & x > 0) with inlining loses its quantifier.
   node_ptr f = exist({var("x")}, op(AND, op(EQUAL, var("x"), op(PLUS, var("y"), num(1))), op(GT, var("x"), num(0))));
   node_ptr s = Structural_Simplify(ctx, f);
@@ -277,8 +277,8 @@ TEST_F(QeStructuralTest, ProjectionAndTheNormalFormMemo) {
   node_ptr r = Nil;
   node_ptr q = exist({var("x")}, op(AND, op(EQUAL, var("x"), op(PLUS, var("y"), num(1))), op(GT, var("x"), num(0))));
   ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { r = Qe_quantifier_elimination(env, q, o); })) << err_text();
-  EXPECT_EQ(smt_test::run_solver_lines("z3", header() + "(assert (not (= " + exact_test::smt(r) +
-                                                 " (> (+ y 1) 0))))\n(check-sat)\n"),
+  EXPECT_EQ(smt_test::run_solver_lines(
+                "z3", header() + "(assert (not (= " + exact_test::smt(r) + " (> (+ y 1) 0))))\n(check-sat)\n"),
             std::vector<std::string>{"unsat"});
 }
 

@@ -37,28 +37,28 @@ constexpr const char* kDnf = "qe.structural.dnf_enabled";
 constexpr const char* kDagostino = "qe.structural.dagostino_enabled";
 constexpr const char* kAssertConjuncts = "qe.structural.assert_conjuncts_enabled";
 
-constexpr const char* kBoolOptions[] = {kLowLevel, kAnalyze,    kPreassert, kIncremental, kInlining,
-                                        kGenBdds,  kVarSampling, kDnf,      kDagostino,   kAssertConjuncts};
+constexpr const char* kBoolOptions[] = {kLowLevel, kAnalyze,     kPreassert, kIncremental, kInlining,
+                                        kGenBdds,  kVarSampling, kDnf,       kDagostino,   kAssertConjuncts};
 
 bool has(const char* letters, char c) { return letters != nullptr && std::strchr(letters, c) != nullptr; }
 
 }  // namespace
 
 struct StructuralContext_TAG {
-  bool untimed = true;                // the formula has no timed constructs
-  QeStructuralOpts opts{};            // the run's options
-  node_ptr pivot_var = Nil;           // the pivot variable, none in this program's runs
-  const char* pivot_values = nullptr; // comma-separated pivot values (not copied), or none
+  bool untimed = true;                            // the formula has no timed constructs
+  QeStructuralOpts opts{};                        // the run's options
+  node_ptr pivot_var = Nil;                       // the pivot variable, none in this program's runs
+  const char* pivot_values = nullptr;             // comma-separated pivot values (not copied), or none
   std::unordered_map<node_ptr, Set_t> occurring;  // expression -> frozen set of its variables (null: none)
-  BddEnc_ptr enc = nullptr;           // the BDD encoding of the run (not owned)
-  std::vector<std::string> layers;    // the layers whose variables are the run's variables
-  ZoltEnc_ptr zenc = nullptr;         // the SMT encoder of the run, owned
-  NodeList_ptr split_vars = nullptr;  // variables to split quantifiers over, owned
-  NodeList_ptr split_values = nullptr;  // equalities of the pivot with its values, owned
-  std::unordered_map<node_ptr, node_ptr> memo;  // sub-problem -> its eliminated form (owned)
-  int memo_hits = 0;                  // hits of that memo
-  std::unordered_set<node_ptr> simplified;  // what the low-level simplifier has finished
-  MarvoEnv_ptr env = nullptr;         // the environment of the encoding
+  BddEnc_ptr enc = nullptr;                       // the BDD encoding of the run (not owned)
+  std::vector<std::string> layers;                // the layers whose variables are the run's variables
+  ZoltEnc_ptr zenc = nullptr;                     // the SMT encoder of the run, owned
+  NodeList_ptr split_vars = nullptr;              // variables to split quantifiers over, owned
+  NodeList_ptr split_values = nullptr;            // equalities of the pivot with its values, owned
+  std::unordered_map<node_ptr, node_ptr> memo;    // sub-problem -> its eliminated form (owned)
+  int memo_hits = 0;                              // hits of that memo
+  std::unordered_set<node_ptr> simplified;        // what the low-level simplifier has finished
+  MarvoEnv_ptr env = nullptr;                     // the environment of the encoding
 };
 
 struct StructuralElimEnv_TAG {
@@ -150,13 +150,14 @@ StructuralContext_ptr StructuralContext_create(BddEnc_ptr enc, std::vector<std::
   self->env = ENV_OBJ_GET_ENV(enc);
   self->layers = std::move(layers);
   self->zenc = ZoltEnc_create(enc, true);
-  BaseEnc_ptr bool_enc = MarvoEnv_has_value(self->env, ENV_BOOL_ENCODER) ? BASE_ENC(MarvoEnv_get_bool_enc(self->env))
-                                                                           : nullptr;
+  BaseEnc_ptr bool_enc =
+      MarvoEnv_has_value(self->env, ENV_BOOL_ENCODER) ? BASE_ENC(MarvoEnv_get_bool_enc(self->env)) : nullptr;
   for (const std::string& layer : self->layers) {
     if (bool_enc != nullptr && !BaseEnc_layer_occurs(bool_enc, layer.c_str())) {
       BaseEnc_commit_layer(bool_enc, layer.c_str());
     }
-    if (!BaseEnc_layer_occurs(BASE_ENC(self->zenc), layer.c_str())) BaseEnc_commit_layer(BASE_ENC(self->zenc), layer.c_str());
+    if (!BaseEnc_layer_occurs(BASE_ENC(self->zenc), layer.c_str()))
+      BaseEnc_commit_layer(BASE_ENC(self->zenc), layer.c_str());
   }
   self->split_vars = NodeList_create();
   self->split_values = NodeList_create();

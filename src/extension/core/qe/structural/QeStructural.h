@@ -24,20 +24,20 @@
 enum QeStructuralCore : int { QE_STRUCTURAL_CORE_HYBRID = 0, QE_STRUCTURAL_CORE_ZOLT = 1 };
 
 struct QeStructuralOpts {
-  int core_engine;            // a QeStructuralCore
-  QeHybridOpts hybrid;        // the hybrid core engine's options
-  QeZoltOpts zolt;            // the SMT core engine's options
-  bool low_level;             // the low-level recursion instead of the conjunct-splitting one
-  bool analyze_conjuncts;     // split bodies into clusters sharing quantified variables
-  bool preassert_conjuncts;   // assert the whole body once before its clusters are eliminated
-  bool incremental;           // keep earlier clusters and results asserted for later ones
-  bool inlining;              // inline definitions and substitute variables in the simplifier
-  int inlining_value;         // bound on the inliner's iterations (0: until nothing changes)
-  bool generate_bdds;         // keep core results as BDD leaves inside the expression
-  bool variable_sampling;     // split quantifiers over the split variables
-  bool dnf;                   // distribute conjunctions over quantified disjunctions
-  bool dagostino;             // eliminate a disjunct with the earlier results' negation asserted
-  bool assert_conjuncts;      // the right conjunct in a level of its own
+  int core_engine;           // a QeStructuralCore
+  QeHybridOpts hybrid;       // the hybrid core engine's options
+  QeZoltOpts zolt;           // the SMT core engine's options
+  bool low_level;            // the low-level recursion instead of the conjunct-splitting one
+  bool analyze_conjuncts;    // split bodies into clusters sharing quantified variables
+  bool preassert_conjuncts;  // assert the whole body once before its clusters are eliminated
+  bool incremental;          // keep earlier clusters and results asserted for later ones
+  bool inlining;             // inline definitions and substitute variables in the simplifier
+  int inlining_value;        // bound on the inliner's iterations (0: until nothing changes)
+  bool generate_bdds;        // keep core results as BDD leaves inside the expression
+  bool variable_sampling;    // split quantifiers over the split variables
+  bool dnf;                  // distribute conjunctions over quantified disjunctions
+  bool dagostino;            // eliminate a disjunct with the earlier results' negation asserted
+  bool assert_conjuncts;     // the right conjunct in a level of its own
 };
 
 void qe_structural_init_opts(OptsHandler_ptr opts);

@@ -485,9 +485,7 @@ node_ptr ll_exist(StructuralContext_ptr ctx, SymbTable_ptr st, node_ptr e, Struc
 
 // With D'Agostino's rule forwarded to the solver a result holds under the
 // negations asserted around it only: such results are not kept for reuse.
-bool memo_allowed(StructuralContext_ptr ctx) {
-  return !(StructuralContext_get_opts(ctx).dagostino && forwards(ctx));
-}
+bool memo_allowed(StructuralContext_ptr ctx) { return !(StructuralContext_get_opts(ctx).dagostino && forwards(ctx)); }
 
 node_ptr ll_recur(StructuralContext_ptr ctx, SymbTable_ptr st, node_ptr e) {
   auto& memo = structural_context_memo(ctx);

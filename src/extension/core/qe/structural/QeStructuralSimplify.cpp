@@ -383,8 +383,8 @@ node_ptr Structural_Simplify(StructuralContext_ptr ctx, node_ptr e) {
         std::unordered_map<node_ptr, node_ptr> map{{best.var, best.expr}};
         s = substitute_recur(env, st, s, map);
         if (!Set_IsMember(q, best.var)) {
-          node_ptr def = best.kind == IFF ? ExprMgr_iff(em, best.var, best.expr)
-                                          : ExprMgr_equal(em, best.var, best.expr, st);
+          node_ptr def =
+              best.kind == IFF ? ExprMgr_iff(em, best.var, best.expr) : ExprMgr_equal(em, best.var, best.expr, st);
           side = ExprMgr_and(em, side, def);
         }
         continue;
