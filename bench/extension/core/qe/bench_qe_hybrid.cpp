@@ -33,6 +33,13 @@ std::string bool_name(int i) {
   return name;
 }
 
+// The model of the conjunctions: the reals and the booleans.
+std::string conjunction_model() {
+  std::string model = "MODULE main\nVAR x : real; y : real; z : real;";
+  for (int i = 0; i < kBools; ++i) model.append(" ").append(bool_name(i)).append(" : boolean;");
+  return model.append("\n");
+}
+
 std::vector<node_ptr> conjunctions(QeEnv& q, int parts, int count) {
   std::mt19937 rng(2680 + parts);
   const char* reals[] = {"x", "y", "z"};
@@ -63,9 +70,7 @@ std::vector<node_ptr> conjunctions(QeEnv& q, int parts, int count) {
 }
 
 void BM_QeHybrid(benchmark::State& st) {
-  std::string model = "MODULE main\nVAR x : real; y : real; z : real;";
-  for (int i = 0; i < kBools; ++i) model.append(" ").append(bool_name(i)).append(" : boolean;");
-  model += "\n";
+  const std::string model = conjunction_model();
   QeEnv q(model.c_str());
   if (!q.ok) {
     st.SkipWithError("the model did not build");
@@ -122,16 +127,21 @@ void BM_QeHybrid(benchmark::State& st) {
   if (z3 > 0) st.counters["walk/z3"] = walk / z3;
 }
 
-BENCHMARK(BM_QeHybrid)->ArgName("parts")->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_QeHybrid)
+    ->ArgName("parts")
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(12)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The structural engine's low-level recursion (letters "ACEGLP": clusters,
 // inlining, the SMT core's Loos-Weispfenning elimination) against that
 // elimination called on the whole formula and z3's qe, on the same
 // conjunctions with the reals quantified. Counters as above.
 void BM_QeStructural(benchmark::State& st) {
-  std::string model = "MODULE main\nVAR x : real; y : real; z : real;";
-  for (int i = 0; i < kBools; ++i) model.append(" ").append(bool_name(i)).append(" : boolean;");
-  model += "\n";
+  const std::string model = conjunction_model();
   QeEnv q(model.c_str());
   if (!q.ok) {
     st.SkipWithError("the model did not build");
@@ -140,7 +150,8 @@ void BM_QeStructural(benchmark::State& st) {
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(q.env);
   std::vector<node_ptr> formulas;
   for (node_ptr f : conjunctions(q, static_cast<int>(st.range(0)), 10)) {
-    node_ptr vars = NodeMgr_cons(nodes, q.var("x"), NodeMgr_cons(nodes, q.var("y"), NodeMgr_cons(nodes, q.var("z"), Nil)));
+    node_ptr vars =
+        NodeMgr_cons(nodes, q.var("x"), NodeMgr_cons(nodes, q.var("y"), NodeMgr_cons(nodes, q.var("z"), Nil)));
     formulas.push_back(q.op(EXIST, vars, f));
   }
   QeOpts structural{};

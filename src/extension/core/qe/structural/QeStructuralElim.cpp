@@ -96,49 +96,36 @@ class Owned {
 
 node_ptr dup(StructuralContext_ptr ctx, node_ptr e) { return Structural_expr_dup(dd_of(ctx), e); }
 
-node_ptr reduced_ll_and(StructuralContext_ptr ctx, node_ptr a, node_ptr b) {
+// The conjunction (conj) or disjunction of two structural expressions,
+// folded on constants, constant leaves and complementary operands; what is
+// kept is copied, so the caller still frees a and b. The unit is TRUE for
+// a conjunction and FALSE for a disjunction, the absorbing value the other.
+node_ptr reduced_ll(StructuralContext_ptr ctx, node_ptr a, node_ptr b, bool conj) {
   SymbTable_ptr st = StructuralContext_get_symb_table(ctx);
   DDMgr_ptr dd = dd_of(ctx);
+  const int unit = conj ? TRUE : FALSE;
+  const int absorbing = conj ? FALSE : TRUE;
+  auto unit_leaf = [&](node_ptr e) { return is_leaf(e) && (conj ? bdd_is_true : bdd_is_false)(dd, leaf_bdd(e)); };
+  auto absorbing_leaf = [&](node_ptr e) { return is_leaf(e) && (conj ? bdd_is_false : bdd_is_true)(dd, leaf_bdd(e)); };
   if (a == b) return dup(ctx, a);
-  if (a == Nil || node_get_type(a) == TRUE) return dup(ctx, b);
-  if (b == Nil || node_get_type(b) == TRUE || node_get_type(a) == FALSE) return dup(ctx, a);
-  if (node_get_type(b) == FALSE) return dup(ctx, b);
-  if (!is_leaf(a) && !is_leaf(b) && a == ExprMgr_not(em_of(ctx), b) && node_is_boolean(st, a)) {
-    return ExprMgr_false(em_of(ctx));
-  }
-  if (is_leaf(a) && bdd_is_false(dd, leaf_bdd(a))) return dup(ctx, a);
-  if (is_leaf(a) && bdd_is_true(dd, leaf_bdd(a))) return dup(ctx, b);
-  if (is_leaf(b) && bdd_is_false(dd, leaf_bdd(b))) return dup(ctx, b);
-  if (is_leaf(b) && bdd_is_true(dd, leaf_bdd(b))) return dup(ctx, a);
+  if (a == Nil || node_get_type(a) == unit) return dup(ctx, b);
+  if (b == Nil || node_get_type(b) == unit || node_get_type(a) == absorbing) return dup(ctx, a);
+  if (node_get_type(b) == absorbing) return dup(ctx, b);
+  node_ptr absorbed = conj ? ExprMgr_false(em_of(ctx)) : ExprMgr_true(em_of(ctx));
+  if (!is_leaf(a) && !is_leaf(b) && a == ExprMgr_not(em_of(ctx), b) && node_is_boolean(st, a)) return absorbed;
+  if (absorbing_leaf(a)) return dup(ctx, a);
+  if (unit_leaf(a)) return dup(ctx, b);
+  if (absorbing_leaf(b)) return dup(ctx, b);
+  if (unit_leaf(b)) return dup(ctx, a);
   if (is_leaf(a) && is_leaf(b)) {
     BddHeld n(dd, bdd_not(dd, leaf_bdd(b)));
-    if (n.get() == leaf_bdd(a)) return ExprMgr_false(em_of(ctx));
+    if (n.get() == leaf_bdd(a)) return absorbed;
   }
-  return NodeMgr_find_node(nodes_of(ctx), AND, dup(ctx, a), dup(ctx, b));
+  return NodeMgr_find_node(nodes_of(ctx), conj ? AND : OR, dup(ctx, a), dup(ctx, b));
 }
 
-node_ptr reduced_ll_or(StructuralContext_ptr ctx, node_ptr a, node_ptr b) {
-  SymbTable_ptr st = StructuralContext_get_symb_table(ctx);
-  DDMgr_ptr dd = dd_of(ctx);
-  if (a == b) return dup(ctx, a);
-  if (a == Nil) return dup(ctx, b);
-  if (b == Nil) return dup(ctx, a);
-  if (node_get_type(a) == FALSE) return dup(ctx, b);
-  if (node_get_type(b) == FALSE || node_get_type(a) == TRUE) return dup(ctx, a);
-  if (node_get_type(b) == TRUE) return dup(ctx, b);
-  if (!is_leaf(a) && !is_leaf(b) && a == ExprMgr_not(em_of(ctx), b) && node_is_boolean(st, a)) {
-    return ExprMgr_true(em_of(ctx));
-  }
-  if (is_leaf(a) && bdd_is_false(dd, leaf_bdd(a))) return dup(ctx, b);
-  if (is_leaf(a) && bdd_is_true(dd, leaf_bdd(a))) return dup(ctx, a);
-  if (is_leaf(b) && bdd_is_false(dd, leaf_bdd(b))) return dup(ctx, a);
-  if (is_leaf(b) && bdd_is_true(dd, leaf_bdd(b))) return dup(ctx, b);
-  if (is_leaf(a) && is_leaf(b)) {
-    BddHeld n(dd, bdd_not(dd, leaf_bdd(b)));
-    if (n.get() == leaf_bdd(a)) return ExprMgr_true(em_of(ctx));
-  }
-  return NodeMgr_find_node(nodes_of(ctx), OR, dup(ctx, a), dup(ctx, b));
-}
+node_ptr reduced_ll_and(StructuralContext_ptr ctx, node_ptr a, node_ptr b) { return reduced_ll(ctx, a, b, true); }
+node_ptr reduced_ll_or(StructuralContext_ptr ctx, node_ptr a, node_ptr b) { return reduced_ll(ctx, a, b, false); }
 
 // The negation of an owned structural expression, owned.
 node_ptr negate(StructuralContext_ptr ctx, node_ptr e) {
@@ -153,50 +140,13 @@ node_ptr plain(StructuralContext_ptr ctx, node_ptr e) {
 
 // ---- Structure ----------------------------------------------------------------------------
 
-bool quantifier_free(node_ptr e) {
-  if (e == Nil || is_leaf(e)) return true;
-  switch (node_get_type(e)) {
-    case ATTIME:
-    case FAILURE:
-    case BDD:
-    case FALSE:
-    case TRUE:
-    case ATOM:
-    case NUMBER:
-    case NEXT:
-    case DOT:
-    case BIT:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-      return true;
-    case EXIST:
-      return false;
-    default:
-      return quantifier_free(car(e)) && quantifier_free(cdr(e));
-  }
-}
+// Leaves of the recursions: terminal nodes and BDD leaves.
+bool ll_leaf(node_ptr e) { return e == Nil || is_leaf(e) || node_is_terminal(e); }
 
-bool ll_leaf(node_ptr e) {
-  if (e == Nil || is_leaf(e)) return true;
-  switch (node_get_type(e)) {
-    case ATTIME:
-    case FAILURE:
-    case BDD:
-    case FALSE:
-    case TRUE:
-    case ATOM:
-    case NUMBER:
-    case NEXT:
-    case DOT:
-    case BIT:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-      return true;
-    default:
-      return false;
-  }
+bool quantifier_free(node_ptr e) {
+  if (ll_leaf(e)) return true;
+  if (node_get_type(e) == EXIST) return false;
+  return quantifier_free(car(e)) && quantifier_free(cdr(e));
 }
 
 void top_level(node_ptr e, int kind, std::vector<node_ptr>* out, std::unordered_set<node_ptr>* seen) {
