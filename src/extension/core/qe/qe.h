@@ -12,15 +12,18 @@
 #include "checker/core/node/node.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/set/set.h"
+#include "extension/core/qe/hybrid/QeHybrid.h"
+#include "extension/core/qe/structural/QeStructural.h"
 #include "extension/core/qe/zolt/QeZolt.h"
 
 enum QeEngine : int { QE_ENGINE_HYBRID = 0, QE_ENGINE_ZOLT = 1, QE_ENGINE_STRUCTURAL = 2 };
 
-// The options of one elimination. The hybrid and structural engines are
-// not built: an elimination with them is refused.
+// The options of one elimination.
 struct QeOpts {
-  int engine;       // a QeEngine
-  QeZoltOpts zolt;  // the SMT engine's options
+  int engine;                   // a QeEngine
+  QeZoltOpts zolt;              // the SMT engine's options
+  QeHybridOpts hybrid;          // the hybrid engine's options
+  QeStructuralOpts structural;  // the structural engine's options
 };
 
 void Qe_init(MarvoEnv_ptr env);

@@ -8,12 +8,15 @@
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/enc/bool/BoolEnc.h"
+#include "checker/core/enc/bdd/BddEncPrint.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/NodeWalker.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
-#include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "extension/core/qe/utils/AprobWalkers.h"
 #include "extension/core/qe/utils/ParserAprob.h"
@@ -43,12 +46,8 @@ void install(MasterNodeWalker_ptr master, NodeWalker_ptr walker) {
   MasterNodeWalker_install(master, walker);
 }
 
-// The engines that are not built refuse: never a result.
 [[noreturn]] void refuse_engine(MarvoEnv_ptr env, int engine) {
-  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
-  if (engine == QE_ENGINE_HYBRID) ErrorMgr_not_available(errors, "the hybrid quantifier-elimination engine");
-  if (engine == QE_ENGINE_STRUCTURAL) ErrorMgr_not_available(errors, "the structural quantifier-elimination engine");
-  ErrorMgr_internal_error(errors, "Qe: unknown engine %d\n", engine);
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Qe: unknown engine %d\n", engine);
 }
 
 void print_error(MarvoEnv_ptr env, const char* text) {
@@ -62,6 +61,8 @@ void qe_init_opts(OptsHandler_ptr opts) {
       {"zolt", QE_ENGINE_ZOLT}, {"hybrid", QE_ENGINE_HYBRID}, {"structural", QE_ENGINE_STRUCTURAL}};
   OptsHandler_register_enum_option(opts, kEngineOption, "hybrid", engines, 3, true);
   qe_zolt_init_opts(opts);
+  qe_hybrid_init_opts(opts);
+  qe_structural_init_opts(opts);
   // The directory of the problem files, empty for none.
   OptsHandler_register_generic_option(opts, QE_OUTPUT_DIR, "", true);
 }
@@ -69,6 +70,8 @@ void qe_init_opts(OptsHandler_ptr opts) {
 void qe_quit_opts(OptsHandler_ptr opts) {
   if (OptsHandler_is_option_registered(opts, kEngineOption)) OptsHandler_unregister_option(opts, kEngineOption);
   qe_zolt_quit_opts(opts);
+  qe_hybrid_quit_opts(opts);
+  qe_structural_quit_opts(opts);
   if (OptsHandler_is_option_registered(opts, QE_OUTPUT_DIR)) OptsHandler_unregister_option(opts, QE_OUTPUT_DIR);
 }
 
@@ -105,6 +108,8 @@ void Qe_quit(MarvoEnv_ptr env) {
   qe_output_quit(env);
   qe_quit_opts(MarvoEnv_get_opts_handler(env));
   qe_zolt_quit_benchmark(env);
+  // The normal form's memo lives with the package.
+  qe_structural_quit_env(env);
   MasterNodeWalker_uninstall(master_at(env, ENV_FLATTENER), APROB_FLATTENER_NAME);
   MasterNodeWalker_uninstall(master_at(env, ENV_NORMALIZER), APROB_NORMALIZER_NAME);
   MasterNodeWalker_uninstall(master_at(env, ENV_WFF_PRINTER), APROB_PRINTER_NAME);
@@ -114,21 +119,53 @@ void Qe_quit(MarvoEnv_ptr env) {
 void Qe_get_default(QeOpts* out, OptsHandler_ptr opts) {
   out->engine = QE_ENGINE_HYBRID;
   out->zolt = Qe_Zolt_get_default(opts);
+  out->hybrid = Qe_Hybrid_get_default();
+  Qe_Structural_get_default(&out->structural, opts);
 }
 
 void Qe_get_opts(QeOpts* out, OptsHandler_ptr opts) {
   out->engine = OptsHandler_get_enum_option_value(opts, kEngineOption);
   out->zolt = Qe_Zolt_get_opts(opts);
+  out->hybrid = Qe_Hybrid_get_opts(opts);
+  Qe_Structural_get_opts(&out->structural, opts);
 }
 
 node_ptr Qe_quantifier_elimination(MarvoEnv_ptr env, node_ptr formula, QeOpts opts) {
-  if (opts.engine != QE_ENGINE_ZOLT) refuse_engine(env, opts.engine);
-  return Qe_Zolt_quantifier_elimination(opts.zolt, env, formula);
+  switch (opts.engine) {
+    case QE_ENGINE_ZOLT:
+      return Qe_Zolt_quantifier_elimination(opts.zolt, env, formula);
+    case QE_ENGINE_HYBRID: {
+      if (formula == Nil || node_get_type(formula) != EXIST) {
+        if (qe_is_quantifier_free_formula(env, formula)) return formula;
+        ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), formula,
+                             "Only an outermost existential quantifier is eliminated, in: ");
+      }
+      struct Kept {
+        Set_t set;
+        ~Kept() { Set_ReleaseSet(set); }
+      } kept{qe_get_free_variables(env, formula)};
+      BddEnc_ptr enc = MarvoEnv_get_bdd_enc(env);
+      BddHeld projection(BddEnc_get_dd_manager(enc), Qe_Hybrid_allsmt(opts.hybrid, env, kept.set, cdr(formula)));
+      return BddEnc_bdd_to_expr(enc, projection.get());
+    }
+    case QE_ENGINE_STRUCTURAL:
+      return Qe_Structural_quantifier_elimination(env, formula, opts.structural);
+    default:
+      refuse_engine(env, opts.engine);
+  }
 }
 
 bdd_handle Qe_allsmt(MarvoEnv_ptr env, Set_t kept, node_ptr formula, QeOpts opts) {
-  if (opts.engine != QE_ENGINE_ZOLT) refuse_engine(env, opts.engine);
-  return Qe_Zolt_allsmt(opts.zolt, env, kept, formula);
+  switch (opts.engine) {
+    case QE_ENGINE_ZOLT:
+      return Qe_Zolt_allsmt(opts.zolt, env, kept, formula);
+    case QE_ENGINE_HYBRID:
+      return Qe_Hybrid_allsmt(opts.hybrid, env, kept, formula);
+    case QE_ENGINE_STRUCTURAL:
+      return Qe_Structural_allsmt(env, kept, formula, opts.structural);
+    default:
+      refuse_engine(env, opts.engine);
+  }
 }
 
 node_ptr Qe_go(MarvoEnv_ptr env, std::FILE* stream, QeOpts opts) {
@@ -162,6 +199,15 @@ node_ptr Qe_go(MarvoEnv_ptr env, std::FILE* stream, QeOpts opts) {
       !qe_is_formula(env, formula)) {
     print_error(env, "Invalid formula.\n");
     return Nil;
+  }
+  // The hybrid engine works on BDDs: the problem's variables join the
+  // environment's encodings.
+  const bool hybrid = opts.engine == QE_ENGINE_HYBRID ||
+                      (opts.engine == QE_ENGINE_STRUCTURAL && opts.structural.core_engine == QE_STRUCTURAL_CORE_HYBRID);
+  if (hybrid && MarvoEnv_has_value(env, ENV_BDD_ENCODER)) {
+    for (BaseEnc_ptr enc : {BASE_ENC(MarvoEnv_get_bool_enc(env)), BASE_ENC(MarvoEnv_get_bdd_enc(env))}) {
+      if (!BaseEnc_layer_occurs(enc, QE_LAYER_NAME)) BaseEnc_commit_layer(enc, QE_LAYER_NAME);
+    }
   }
   return Qe_quantifier_elimination(env, formula, opts);
 }

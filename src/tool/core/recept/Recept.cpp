@@ -30,10 +30,18 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
-#include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/bmc/bmcDump.h"
+#include "checker/core/bmc/bmcUtils.h"
+#include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/checks/TeldEngine.h"
+#include "extension/core/ic3/Ic3Smt.h"
+#include "extension/core/qe/qe.h"
+#include "extension/core/qe/utils/qeUtils.h"
+#include "extension/core/qe/zolt/QeZolt.h"
+#include "extension/core/zoltrix/bmc/zoltBmc.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/walkers/TeldWalkers.h"
 #include "tool/core/utils/TeldOutputs.h"
@@ -181,6 +189,94 @@ node_ptr rc_remove_eqdef(MarvoEnv_ptr env, node_ptr e) {
   return rc_find(env, node_get_type(e), rc_remove_eqdef(env, car(e)), rc_remove_eqdef(env, cdr(e)));
 }
 
+// The layers committed to the boolean encoding join the QE layer class for
+// one elimination and leave it again on every path.
+class QeLayersScope {
+ public:
+  explicit QeLayersScope(MarvoEnv_ptr env) : st_(MarvoEnv_get_symb_table(env)) {
+    if (!SymbTable_layer_class_exists(st_, QE_LAYER_CLASS)) SymbTable_create_layer_class(st_, QE_LAYER_CLASS);
+    const std::vector<std::string>* in_class = SymbTable_get_class_layer_names(st_, QE_LAYER_CLASS);
+    const std::vector<std::string>* names = BaseEnc_get_committed_layer_names(BASE_ENC(MarvoEnv_get_bool_enc(env)));
+    for (const std::string& n : *names) {
+      bool present = false;
+      if (in_class != nullptr) {
+        for (const std::string& c : *in_class) present = present || c == n;
+      }
+      if (present) continue;
+      SymbTable_layer_add_to_class(st_, n.c_str(), QE_LAYER_CLASS);
+      added_.push_back(n);
+    }
+  }
+  ~QeLayersScope() {
+    for (const std::string& n : added_) SymbTable_layer_remove_from_class(st_, n.c_str(), QE_LAYER_CLASS);
+  }
+  QeLayersScope(const QeLayersScope&) = delete;
+  QeLayersScope& operator=(const QeLayersScope&) = delete;
+
+ private:
+  SymbTable_ptr st_;
+  std::vector<std::string> added_;
+};
+
+// exists W . phi without its quantifier, W restricted to what phi speaks of.
+node_ptr rc_run_qe(MarvoEnv_ptr env, bool exist_elim, node_ptr phi, Set_t w) {
+  Set_t vars = qe_get_variables(env, phi);
+  teld::Owned<Set_ReleaseSet> vars_held(vars);
+  node_ptr list = Nil;
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr v = static_cast<node_ptr>(Set_GetMember(vars, it));
+    if (Set_IsMember(w, v)) list = NodeMgr_cons(nodes, v, list);
+  }
+  if (list == Nil) return phi;
+  list = reverse_ns(nodes, list);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
+  if (exist_elim) {
+    StreamMgr_print_output(streams, "QE using zoltexistelim...\n");
+    for (node_ptr l = list; l != Nil; l = cdr(l)) {
+      node_ptr v = node_get_type(car(l)) == NEXT ? car(car(l)) : car(l);
+      SymbType_ptr type = SymbTable_get_var_type(st, v);
+      // The solver's elimination knows no enumerations: the model is
+      // outside what it takes, which is the user's to know.
+      if (type != nullptr && SymbType_is_enum(type) && !SymbType_is_boolean(type)) {
+        ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env),
+                        "ZOLT Quantifier Elimination does not support enum in the model\n");
+      }
+    }
+    ZoltEnc_ptr enc = zolt_bmc_new_encoder(MarvoEnv_get_bdd_enc(env));
+    struct EncHeld {
+      ZoltEnc_ptr e;
+      ~EncHeld() { ZoltEnc_destroy(e); }
+    } enc_held{enc};
+    const QeZoltOpts vts{QE_ZOLT_LW, true, true, false};
+    return Qe_Zolt_quantifier_elimination_extended(vts, env, enc, NodeMgr_find_node(nodes, EXIST, list, phi));
+  }
+  StreamMgr_print_output(streams, "QE using qe...\n");
+  node_ptr formula =
+      MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), NodeMgr_find_node(nodes, EXIST, list, phi));
+  QeLayersScope layers(env);
+  QeOpts opts{};
+  Qe_get_default(&opts, MarvoEnv_get_opts_handler(env));
+  opts.engine = QE_ENGINE_STRUCTURAL;
+  Qe_Structural_read_opts(&opts.structural, "ACEGLP");
+  return Qe_quantifier_elimination(env, formula, opts);
+}
+
+Set_t rc_fsm_vars_without(SexpFsm_ptr fsm, Set_t unc, bool next_of_state) {
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(SymbTable_get_environment(st));
+  Set_t out = Set_MakeEmpty();
+  Set_t vars = SexpFsm_get_vars(fsm);
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr v = static_cast<node_ptr>(Set_GetMember(vars, it));
+    if (Set_IsMember(unc, v)) continue;
+    const bool stays = SymbTable_is_symbol_input_var(st, v) || SymbTable_is_symbol_frozen_var(st, v);
+    out = Set_AddMember(out, next_of_state && !stays ? NodeMgr_find_node(nodes, NEXT, v, Nil) : v);
+  }
+  return out;
+}
+
 node_ptr rc_test_formula(MarvoEnv_ptr env, ReceptProblem_ptr self, node_ptr assumption) {
   node_ptr never_sink = rc_find(env, OP_GLOBAL, rc_find(env, NOT, self->sink, Nil), Nil);
   return rc_find(env, IMPLIES, rc_or_true(env, assumption), never_sink);
@@ -197,8 +293,6 @@ ReceptProblem_ptr Recept_problem_create(MarvoEnv_ptr env, TeldEngine engine, Sex
     Teld_warning_or_error_message(env, false, "Error: the model must be built before the receptiveness check\n");
   }
   if (engine == TeldEngine::Auto) engine = TeldEngine_decide(env, nullptr, fsm, {}).row->engine;
-  if (engine != TeldEngine::Bdd)
-    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the SMT-based receptiveness check");
   if (sink == Nil) sink = rc_environment_sink(env);
 
   auto* self = new ReceptProblem_TAG;
@@ -206,6 +300,8 @@ ReceptProblem_ptr Recept_problem_create(MarvoEnv_ptr env, TeldEngine engine, Sex
   self->fsm = fsm;
   self->sink = sink;
   self->uncontrollables = uncontrollables;
+  // The SMT engine quantifies by elimination: no BDD machine.
+  if (engine != TeldEngine::Bdd) return self;
   BddEnc_ptr enc = MarvoEnv_get_bdd_enc(env);
   self->bdd_fsm =
       FsmBuilder_create_bdd_fsm(MarvoEnv_get_fsm_builder(env), enc, fsm, get_partition_method(rc_opts(env)));
@@ -228,9 +324,6 @@ node_ptr Recept_problem_get_sink(ReceptProblem_ptr self) { return self->sink; }
 TeldEngine Recept_problem_get_engine(ReceptProblem_ptr self) { return self->engine; }
 
 SexpFsm_ptr Recept_build_total_fsm(MarvoEnv_ptr env, ReceptProblem_ptr self) {
-  // Quantifier elimination by the SMT solver serves the SMT engine only.
-  if (self->exist_elim)
-    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the receptiveness check with existential elimination");
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   SymbTable_ptr st = SexpFsm_get_symb_table(self->fsm);
   node_ptr s = self->sink;
@@ -246,12 +339,28 @@ SexpFsm_ptr Recept_build_total_fsm(MarvoEnv_ptr env, ReceptProblem_ptr self) {
   node_ptr trans = rc_or_true(env, SexpFsm_get_trans(self->fsm));
   node_ptr input = rc_or_true(env, SexpFsm_get_input(self->fsm));
 
-  node_ptr g = rc_blocking_init(env, self);
+  const bool smt = self->engine != TeldEngine::Bdd;
+  node_ptr g = Nil;
+  if (smt) {
+    Set_t w = rc_fsm_vars_without(self->fsm, unc, false);
+    teld::Owned<Set_ReleaseSet> w_held(w);
+    g = ExprMgr_not(em, rc_run_qe(env, self->exist_elim, rc_remove_eqdef(env, ExprMgr_and(em, init, invar)), w));
+  } else {
+    g = rc_blocking_init(env, self);
+  }
   node_ptr total_init = ExprMgr_or(em, ExprMgr_and(em, ExprMgr_and(em, init, invar), not_s), ExprMgr_and(em, g, s));
 
-  node_ptr u = rc_blocking_trans(env, self, unc);
   node_ptr next_invar = rc_find(env, NEXT, invar, Nil);
   if (ExprMgr_is_true(em, invar)) next_invar = invar;
+  node_ptr u = Nil;
+  if (smt) {
+    Set_t w = rc_fsm_vars_without(self->fsm, unc, true);
+    teld::Owned<Set_ReleaseSet> w_held(w);
+    node_ptr relation = rc_remove_eqdef(env, ExprMgr_and(em, ExprMgr_and(em, trans, invar), next_invar));
+    u = ExprMgr_not(em, rc_run_qe(env, self->exist_elim, relation, w));
+  } else {
+    u = rc_blocking_trans(env, self, unc);
+  }
   node_ptr moving = ExprMgr_and(em, ExprMgr_and(em, ExprMgr_and(em, ExprMgr_and(em, trans, invar), next_invar), input),
                                 ExprMgr_and(em, not_s, not_next_s));
   node_ptr total_trans = ExprMgr_or(em, ExprMgr_or(em, moving, ExprMgr_and(em, s, next_s)),
@@ -290,11 +399,24 @@ Prop_ptr Recept_build_receptiveness_test(MarvoEnv_ptr env, ReceptProblem_ptr sel
 }
 
 int Recept_test_receptiveness(MarvoEnv_ptr env, ReceptProblem_ptr self, SexpFsm_ptr total, node_ptr assumption) {
+  SexpFsm_ptr built = nullptr;
+  if (total == nullptr) total = built = Recept_build_total_fsm(env, self);
+  teld::Owned<SexpFsm_destroy> total_held(built);
   Prop_ptr prop = Recept_build_receptiveness_test(env, self, total, assumption);
   teld::Owned<Prop_destroy> held(prop);
-  if (self->engine != TeldEngine::Bdd)
-    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the SMT-based receptiveness check");
-  Ltl_CheckLtlSpec(env, prop);
+  if (self->engine == TeldEngine::Bdd) {
+    Ltl_CheckLtlSpec(env, prop);
+    return Prop_get_status(prop);
+  }
+  Ic3ZoltIc3Opts options;
+  Ic3_zoltic3_opts_init_ltl(&options, env);
+  // Outside the theories IC3 takes, bounded model checking to bound 10
+  // over every loop-back.
+  if (!Ic3_smt_check_theory_fsm_constraints(env, total, &options, false)) {
+    Zoltrix_bmc_check_ltl(env, prop, 10, Bmc_Utils_GetAllLoopbacks(), 0, false, BMC_DUMP_NONE, nullptr);
+  } else {
+    Ic3_smt_check_ltl_property(env, prop, &options, nullptr, nullptr);
+  }
   return Prop_get_status(prop);
 }
 

@@ -32,9 +32,8 @@ void Recept_quit_cmd(MarvoEnv_ptr env);
 // A problem over fsm (not owned) and the uncontrollable variables (not
 // owned); a null sink selects the environment's own. The engine is one of
 // the contract checks': auto is settled on fsm as an implementation's is
-// (TeldEngine_decide); only bdd is built, any other engine (the automatic
-// one on a model with infinite-precision or array types among them) fails
-// the running command.
+// (TeldEngine_decide); bdd checks on decision diagrams, any other engine
+// over the SMT solver (IC3 where the model's theories fit it, else BMC).
 ReceptProblem_ptr Recept_problem_create(MarvoEnv_ptr env, TeldEngine engine, SexpFsm_ptr fsm, node_ptr sink,
                                         NodeList_ptr uncontrollables);
 void Recept_problem_destroy(MarvoEnv_ptr env, ReceptProblem_ptr self);

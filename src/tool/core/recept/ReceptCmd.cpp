@@ -19,6 +19,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/utils.h"
+#include "extension/core/zoltrix/zoltrixPkg.h"
 #include "tool/core/recept/Recept.h"
 
 namespace {
@@ -220,10 +221,10 @@ int Recept_cmd_check_receptiveness(MarvoEnv_ptr env, int argc, const char** argv
       return -1;
     }
   }
-  // The model is built here only when the core has not built it yet.
-  if (!cmp_struct_get_build_model(cmps)) {
-    (void)Cmd_CommandExecute(env, engine == TeldEngine::Bdd ? "go" : "go_zolt");
-  }
+  // The model is built here only when the core has not built it yet; the
+  // SMT engine also needs the model's SMT encoding.
+  if (!cmp_struct_get_build_model(cmps)) (void)Cmd_CommandExecute(env, "go");
+  if (engine != TeldEngine::Bdd && !MarvoEnv_has_value(env, ENV_ZOLT_ENCODER)) (void)Zoltrix_go(env, false);
   if (!MarvoEnv_has_value(env, ENV_SEXP_FSM) ||
       Compile_check_if_model_was_built(env, StreamMgr_get_error_stream(streams), true) != 0) {
     return 1;

@@ -264,13 +264,19 @@ TEST_F(QeZoltTest, RunsFromProblemFilesAndRefusedEngines) {
   ASSERT_NE(r, Nil) << err_text();
   EXPECT_EQ(z3_lines(header() + "(push)\n(assert (not (= " + exact_test::smt(r) + " (< y 3))))\n(check-sat)\n(pop)\n"),
             std::vector<std::string>{"unsat"});
-  // The hybrid and structural engines are not built: refused, no result.
-  for (int engine : {QE_ENGINE_HYBRID, QE_ENGINE_STRUCTURAL}) {
-    QeOpts o = opts;
-    o.engine = engine;
-    EXPECT_EQ(run("ABSTRACT exists x : x > y;", o), Nil);
-    EXPECT_NE(err_text().find("is not available yet"), std::string::npos);
-  }
+  // The hybrid engine projects on the booleans, the problem's own
+  // variables encoded first.
+  QeOpts hybrid = opts;
+  hybrid.engine = QE_ENGINE_HYBRID;
+  node_ptr h = run("VAR v : real;\nABSTRACT exists v : (v > 0 & v < 1 & b);", hybrid);
+  ASSERT_NE(h, Nil) << err_text();
+  EXPECT_EQ(z3_lines(header() + "(push)\n(assert (not (= " + exact_test::smt(h) + " b)))\n(check-sat)\n(pop)\n"),
+            std::vector<std::string>{"unsat"});
+  // The structural engine with the SMT core: exists x . x > y is TRUE.
+  QeOpts structural = opts;
+  structural.engine = QE_ENGINE_STRUCTURAL;
+  Qe_Structural_read_opts(&structural.structural, "ACEGLP");
+  EXPECT_EQ(run("ABSTRACT exists x : x > y;", structural), ExprMgr_true(em)) << err_text();
 }
 
 TEST_F(QeZoltTest, StartUpLogsRegistersAndRestarts) {

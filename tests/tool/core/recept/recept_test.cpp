@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "checker/core/compile/compile.h"
+#include "extension/core/zoltrix/zoltrixPkg.h"
 #include "checker/core/compile/compileModel.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/fsm/SexpFsm.h"
@@ -280,23 +281,60 @@ TEST(ReceptEngine, SinkIsOnePerEnvironment) {
   }
 }
 
-// The SMT engine and existential elimination are refused with a message.
-TEST(ReceptEngine, SmtEngineIsNotAvailable) {
-  ReceptModel b("MODULE main\nVAR\n  x : boolean;\n  s : boolean;\n");
-  ASSERT_TRUE(b.ok()) << b.w.errors();
-  NodeList_ptr bu = NodeList_create();
-  NodeList_append(bu, b.var("x"));
-  ReceptProblem_ptr p = nullptr;
-  EXPECT_FALSE(b.w.guarded([&] { p = Recept_problem_create(b.w.env, TeldEngine::Bmc, b.fsm(), Nil, bu); }));
-  EXPECT_NE(b.w.errors().find("not available"), std::string::npos);
-  ReceptProblem_ptr q = nullptr;
-  ASSERT_TRUE(b.w.guarded([&] { q = Recept_problem_create(b.w.env, TeldEngine::Bdd, b.fsm(), Nil, bu); }));
-  Recept_problem_set_exist_elim(q, true);
-  SexpFsm_ptr total = nullptr;
-  EXPECT_FALSE(b.w.guarded([&] { total = Recept_build_total_fsm(b.w.env, q); }));
-  EXPECT_NE(b.w.errors().find("not available"), std::string::npos);
-  Recept_problem_destroy(b.w.env, q);
-  NodeList_destroy(bu);
+// The SMT engine, by the structural elimination and by the solver's own,
+// gives the brute-force verdict that the BDD engine gives on finite cases.
+TEST(ReceptEngine, SmtEnginesAgreeWithTheBddEngine) {
+  std::mt19937 rng(2693);
+  int agreements = 0;
+  for (int n = 0; n < 6; ++n) {
+    const ReceptCase c = recept_random_case(rng);
+    ReceptModel m(c.model());
+    ASSERT_TRUE(m.ok()) << c.model() << m.w.errors();
+    node_ptr assumption = c.forbidden < 0 ? Nil : m.ltl("G (x != " + std::to_string(c.forbidden) + ")");
+    const int expected = c.receptive() ? Prop_True : Prop_False;
+    for (TeldEngine engine : {TeldEngine::Bdd, TeldEngine::Bmc}) {
+      for (bool exist_elim : {false, true}) {
+        if (engine == TeldEngine::Bdd && exist_elim) continue;
+        NodeList_ptr unc = NodeList_create();
+        NodeList_append(unc, m.var("x"));
+        ReceptProblem_ptr problem = nullptr;
+        int status = -1;
+        const bool ran = m.w.guarded([&] {
+          // The SMT engine checks over the model's SMT encoding, as
+          // "go_zolt" builds it for the command.
+          if (engine == TeldEngine::Bmc) Zoltrix_go(m.w.env, false);
+          problem = Recept_problem_create(m.w.env, engine, m.fsm(), Nil, unc);
+          Recept_problem_set_exist_elim(problem, exist_elim);
+          status = Recept_test_receptiveness(m.w.env, problem, nullptr, assumption);
+        });
+        if (problem != nullptr) Recept_problem_destroy(m.w.env, problem);
+        NodeList_destroy(unc);
+        const std::string errors = m.w.errors();
+        // The solver's elimination takes no enumerations: a user error.
+        if (!ran && exist_elim && errors.find("does not support enum") != std::string::npos) continue;
+        ASSERT_TRUE(ran) << c.model() << errors;
+        EXPECT_EQ(status, expected) << "engine " << static_cast<int>(engine) << " exist_elim " << exist_elim << "\n" << c.model();
+        agreements += status == expected;
+      }
+    }
+  }
+  RecordProperty("agreements", agreements);
+  // An enumeration quantified on the solver's path is the user's error,
+  // reported; the process goes on.
+  ReceptModel e("MODULE main\nVAR\n  x : boolean;\n  s : {p, q};\nTRANS\n  next(s) = (x ? p : q)\n");
+  ASSERT_TRUE(e.ok()) << e.w.errors();
+  NodeList_ptr unc = NodeList_create();
+  NodeList_append(unc, e.var("x"));
+  ReceptProblem_ptr problem = nullptr;
+  EXPECT_FALSE(e.w.guarded([&] {
+    Zoltrix_go(e.w.env, false);
+    problem = Recept_problem_create(e.w.env, TeldEngine::Bmc, e.fsm(), Nil, unc);
+    Recept_problem_set_exist_elim(problem, true);
+    Recept_test_receptiveness(e.w.env, problem, nullptr, Nil);
+  }));
+  EXPECT_NE(e.w.errors().find("ZOLT Quantifier Elimination does not support enum in the model"), std::string::npos);
+  if (problem != nullptr) Recept_problem_destroy(e.w.env, problem);
+  NodeList_destroy(unc);
 }
 
 }  // namespace
@@ -331,8 +369,11 @@ TEST(ReceptCommands, EditListAndCheckWithAssumption) {
     EXPECT_EQ(run({"_recept_check_receptiveness", "-a", bad}, Recept_cmd_check_receptiveness), -1) << bad;
     EXPECT_NE(m.w.errors().find("Parsing error: expected an LTL expression.\n"), std::string::npos) << bad;
   }
-  EXPECT_EQ(run({"_recept_check_receptiveness", "-e", "smt"}, Recept_cmd_check_receptiveness), 1);
-  EXPECT_NE(m.w.errors().find("not available"), std::string::npos);
+  // The SMT engine, by either elimination, gives the BDD engine's verdict.
+  for (const char* engine : {"smt", "zolt"}) {
+    EXPECT_EQ(run({"_recept_check_receptiveness", "-e", engine}, Recept_cmd_check_receptiveness), 0) << m.w.errors();
+    EXPECT_NE(out.take().find("FAILED\n"), std::string::npos) << engine;
+  }
   EXPECT_EQ(run({"_recept_check_receptiveness", "-e", "nope"}, Recept_cmd_check_receptiveness), 1);
   EXPECT_NE(m.w.errors().find("usage: _recept_check_receptiveness"), std::string::npos);
 
