@@ -313,7 +313,8 @@ TEST(ReceptEngine, SmtEnginesAgreeWithTheBddEngine) {
         // The solver's elimination takes no enumerations: a user error.
         if (!ran && exist_elim && errors.find("does not support enum") != std::string::npos) continue;
         ASSERT_TRUE(ran) << c.model() << errors;
-        EXPECT_EQ(status, expected) << "engine " << static_cast<int>(engine) << " exist_elim " << exist_elim << "\n" << c.model();
+        EXPECT_EQ(status, expected) << "engine " << static_cast<int>(engine) << " exist_elim " << exist_elim << "\n"
+                                    << c.model();
         agreements += status == expected;
       }
     }
