@@ -99,8 +99,8 @@ bool has_at_operator(node_ptr f) {
     if (n == Nil || !seen.insert(n).second) continue;
     const int kind = node_get_type(n);
     if (kind == AT_NEXT || kind == AT_LAST) return true;
-    // Leaves may keep other data than nodes in their children.
-    if (node_is_leaf(n) || kind == BDD_LEAF) continue;
+    // Leaves and names may keep other data than nodes in their children.
+    if (node_is_leaf(n) || Node_is_symbol(n) || kind == BDD_LEAF) continue;
     todo.push_back(car(n));
     todo.push_back(cdr(n));
   }

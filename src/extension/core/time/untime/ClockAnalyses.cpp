@@ -287,7 +287,8 @@ node_ptr tavox_check_timedinvar(TranslateBase_ptr translation, node_ptr list) {
     bool non_continuous = false;
     Set_Iterator_t it;
     SET_FOREACH(deps, it) {
-      non_continuous = non_continuous || SymbTable_is_var_non_continuous(st, static_cast<node_ptr>(Set_GetMember(deps, it)));
+      non_continuous =
+          non_continuous || SymbTable_is_var_non_continuous(st, static_cast<node_ptr>(Set_GetMember(deps, it)));
     }
     Set_ReleaseSet(deps);
     if (non_continuous) {

@@ -11,11 +11,11 @@ typedef struct BaseNodeWalker_TAG* BaseNodeWalker_ptr;
 
 // Children codes: which children of a node a walk visits.
 enum {
-  BASE_NODE_WALKER_NO_CHILD = 0,     // a leaf
-  BASE_NODE_WALKER_LEFT = 1,         // car only
-  BASE_NODE_WALKER_RIGHT = 2,        // cdr only
-  BASE_NODE_WALKER_BOTH = 3,         // car, then cdr
-  BASE_NODE_WALKER_UNHANDLED = -1,   // a kind outside the table
+  BASE_NODE_WALKER_NO_CHILD = 0,    // a leaf
+  BASE_NODE_WALKER_LEFT = 1,        // car only
+  BASE_NODE_WALKER_RIGHT = 2,       // cdr only
+  BASE_NODE_WALKER_BOTH = 3,        // car, then cdr
+  BASE_NODE_WALKER_UNHANDLED = -1,  // a kind outside the table
 };
 
 // Visit phases and results.

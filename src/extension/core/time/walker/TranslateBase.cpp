@@ -65,9 +65,7 @@ node_ptr TranslateBase_trans_property(TranslateBase_ptr self, node_ptr property,
   return self->trans_property(self, property, layer);
 }
 
-Trace_ptr TranslateBase_trans_trace(TranslateBase_ptr self, Trace_ptr trace) {
-  return self->trans_trace(self, trace);
-}
+Trace_ptr TranslateBase_trans_trace(TranslateBase_ptr self, Trace_ptr trace) { return self->trans_trace(self, trace); }
 
 void* TranslateBase_get_dst_model(TranslateBase_ptr self) { return self->get_dst_model(self); }
 void* TranslateBase_get_src_model(TranslateBase_ptr self) { return self->get_src_model(self); }

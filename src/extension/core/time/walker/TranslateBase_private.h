@@ -7,9 +7,9 @@
 
 struct TranslateBase_TAG {
   EnvObject_TAG parent;
-  void* src_model;   // the model translated; not owned
-  bool translated;   // whether translate has run
-  void* dst_model;   // the translated model, set by the subtype's translate; not owned here
+  void* src_model;  // the model translated; not owned
+  bool translated;  // whether translate has run
+  void* dst_model;  // the translated model, set by the subtype's translate; not owned here
   void (*translate)(TranslateBase_ptr self);
   node_ptr (*trans_property)(TranslateBase_ptr self, node_ptr property, SymbLayer_ptr layer);
   Trace_ptr (*trans_trace)(TranslateBase_ptr self, Trace_ptr trace);

@@ -108,8 +108,9 @@ TEST_F(BaseWalkerTest, TheChildrenTableDecidesWhatIsVisited) {
     int kind;
     int code;
   };
-  const Code codes[] = {{TIME, 0}, {PLUS_INFINITY, 0}, {CLOCK, 0}, {MATH_PI, 0}, {TIME_SINCE, 1}, {MATH_SQRT, 1},
-                        {OP_GLOBAL, 1}, {AT_LAST, 3}, {MATH_POW, 3}, {IFTHENELSE, 3}, {VAR, -1}, {BIT, -1}};
+  const Code codes[] = {{TIME, 0},       {PLUS_INFINITY, 0}, {CLOCK, 0},     {MATH_PI, 0},
+                        {TIME_SINCE, 1}, {MATH_SQRT, 1},     {OP_GLOBAL, 1}, {AT_LAST, 3},
+                        {MATH_POW, 3},   {IFTHENELSE, 3},    {VAR, -1},      {BIT, -1}};
   for (const Code& c : codes) {
     EXPECT_EQ(base_node_walker_get_children_code(op(c.kind, a(), a())), c.code) << c.kind;
   }
@@ -231,7 +232,8 @@ TEST_F(BaseRewriterTest, MonitorsAreTypedByTheValuesOfTheirExpression) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expr);
     bool declared = false;
-    ASSERT_TRUE(guarded([&] { declared = base_rewriter_declare_state_var_monitor_for_expr(rewriter, var(c.name), expr(c.expr)); }));
+    ASSERT_TRUE(guarded(
+        [&] { declared = base_rewriter_declare_state_var_monitor_for_expr(rewriter, var(c.name), expr(c.expr)); }));
     EXPECT_TRUE(declared);
     EXPECT_TRUE(SymbTable_is_symbol_state_var(st, var(c.name)));
     EXPECT_EQ(type_of(var(c.name)), c.type);
@@ -239,10 +241,12 @@ TEST_F(BaseRewriterTest, MonitorsAreTypedByTheValuesOfTheirExpression) {
   }
   // A name declared already: false, nothing changes.
   bool again = true;
-  ASSERT_TRUE(guarded([&] { again = base_rewriter_declare_state_var_monitor_for_expr(rewriter, var("m1"), expr("b")); }));
+  ASSERT_TRUE(
+      guarded([&] { again = base_rewriter_declare_state_var_monitor_for_expr(rewriter, var("m1"), expr("b")); }));
   EXPECT_FALSE(again);
   EXPECT_EQ(type_of(var("m1")), "{2, 1, 0}");
-  ASSERT_TRUE(guarded([&] { again = base_rewriter_declare_state_var_monitor_for_expr(rewriter, var("x"), expr("b")); }));
+  ASSERT_TRUE(
+      guarded([&] { again = base_rewriter_declare_state_var_monitor_for_expr(rewriter, var("x"), expr("b")); }));
   EXPECT_FALSE(again);
 }
 

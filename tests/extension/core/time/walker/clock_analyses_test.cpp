@@ -22,8 +22,9 @@ class ClockAnalysesTest : public TimeTest {
     // Flattened only: clocks have no BDD encoding.
     int status = -1;
     ASSERT_TRUE(guarded([&] {
-      status = flatten("@TIME_DOMAIN continuous\nMODULE main\nVAR x : clock; y : clock; b : boolean; a : boolean;"
-                       " c : boolean; n : 0..3;\nDEFINE two := 2; k := two;\n");
+      status = flatten(
+          "@TIME_DOMAIN continuous\nMODULE main\nVAR x : clock; y : clock; b : boolean; a : boolean;"
+          " c : boolean; n : 0..3;\nDEFINE two := 2; k := two;\n");
     }));
     ASSERT_EQ(status, 0) << err_text();
     translation = TranslateBase_create(env, flat());
@@ -66,16 +67,17 @@ TEST_F(ClockAnalysesTest, ConvexConstraintsAreConjunctionsOfLinearComparisons) {
     bool convex;
   };
   const Case cases[] = {
-      {"x < 5", true},      {"x < y", true},        {"2 * x < 5", true},      {"x * k < 5", true},
-      {"x < 5 & y >= 2", true}, {"x - y = 1", true}, {"x * x < 5", false},    {"x != 5", false},
-      {"x < 5 | y < 5", false}, {"!(x < 5)", false},  {"b -> x < 5", false},  {"n * n < 5", true},
+      {"x < 5", true},          {"x < y", true},     {"2 * x < 5", true},   {"x * k < 5", true},
+      {"x < 5 & y >= 2", true}, {"x - y = 1", true}, {"x * x < 5", false},  {"x != 5", false},
+      {"x < 5 | y < 5", false}, {"!(x < 5)", false}, {"b -> x < 5", false}, {"n * n < 5", true},
   };
   for (const Case& c : cases) EXPECT_EQ(tavox_is_convex(translation, expr(c.expr)), c.convex) << c.expr;
 }
 
 TEST_F(ClockAnalysesTest, AnInvarSplitsIntoPureAndTimedInvariants) {
   node_ptr pure = Nil, timed = Nil;
-  ASSERT_TRUE(guarded([&] { extract_pure_and_timed_invar(translation, st, expr("a & (b -> x < 5) & c"), &pure, &timed); }));
+  ASSERT_TRUE(
+      guarded([&] { extract_pure_and_timed_invar(translation, st, expr("a & (b -> x < 5) & c"), &pure, &timed); }));
   EXPECT_EQ(texts(pure), "c; a");
   EXPECT_EQ(texts(timed), "(b -> x < 5)");
   node_ptr conj = Nil;
@@ -100,10 +102,12 @@ TEST_F(ClockAnalysesTest, InvariantsThatBreakTheRulesAreReported) {
       {"b -> x < y", ""},
       {"b -> 2 * x < 5", ""},
       {"a & (b -> x < 5) & c", ""},
-      {"x < 5", "The invariant can not contain `Clock`, syntax allows: `INVAR no_clock_simple_expr` or`INVAR "
-                "no_clock_simple_expr -> convex_clock_simple_expr`\n"},
+      {"x < 5",
+       "The invariant can not contain `Clock`, syntax allows: `INVAR no_clock_simple_expr` or`INVAR "
+       "no_clock_simple_expr -> convex_clock_simple_expr`\n"},
       {"b -> x != 5", "The timed invariant condition on the right side of the implication is not a convex formula.\n"},
-      {"b -> x * x < 5", "The timed invariant condition on the right side of the implication is not a convex formula.\n"},
+      {"b -> x * x < 5",
+       "The timed invariant condition on the right side of the implication is not a convex formula.\n"},
       {"x < 5 -> b",
        "The timed invariant condition can not contain `clock` type on the left side of the implication\n"},
   };
@@ -121,8 +125,9 @@ TEST_F(ClockAnalysesTest, InvariantsThatBreakTheRulesAreReported) {
   EXPECT_NE(check("b -> x < 5").find("can not contain `nondiverging` symbols on the left side"), std::string::npos);
   SymbTable_unmark_all_non_continuous_vars(st);
   // A timed invariant whose root is no implication.
-  EXPECT_NE(report_of([&] { tavox_check_timedinvar(translation, NodeMgr_cons(nodes, expr("x < 5"), Nil)); })
-                .find("The timed invariant must have an implication as root operator\n"),
+  EXPECT_NE(report_of([&] {
+              tavox_check_timedinvar(translation, NodeMgr_cons(nodes, expr("x < 5"), Nil));
+            }).find("The timed invariant must have an implication as root operator\n"),
             std::string::npos);
 }
 

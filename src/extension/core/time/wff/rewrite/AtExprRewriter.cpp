@@ -100,8 +100,8 @@ node_ptr at_constraint(AtExprRewriter_ptr self, int kind, node_ptr m, node_ptr f
     body = ExprMgr_and_nil(em, ExprMgr_implies(em, xg, ExprMgr_equal(em, m, ExprMgr_next(em, f, st), st)),
                            ExprMgr_implies(em, changes, xg));
   } else {
-    body = ExprMgr_and_nil(em, ExprMgr_implies(em, g, ExprMgr_equal(em, next_m, f, st)),
-                           ExprMgr_implies(em, changes, g));
+    body =
+        ExprMgr_and_nil(em, ExprMgr_implies(em, g, ExprMgr_equal(em, next_m, f, st)), ExprMgr_implies(em, changes, g));
   }
   return Wff_make_globally(nodes, ExprMgr_and_nil(em, body, rest));
 }
@@ -153,9 +153,9 @@ int at_expr_rewriter_post_visit(AtExprRewriter_ptr self, node_ptr node) {
   node_ptr e2n;
   {
     teld::Owned<MasterWffRewriter_destroy> wff(MasterWffRewriter_create(env));
-    Pair_ptr p = MasterWffRewriter_rewrite_formula(wff.get(), WFF_REWRITE_METHOD_DIRECT,
-                                                   WFF_REWRITER_REWRITE_INPUT_NEXT, layer, hierarchy, e2r, LTLSPEC,
-                                                   false, false);
+    Pair_ptr p =
+        MasterWffRewriter_rewrite_formula(wff.get(), WFF_REWRITE_METHOD_DIRECT, WFF_REWRITER_REWRITE_INPUT_NEXT, layer,
+                                          hierarchy, e2r, LTLSPEC, false, false);
     e2n = static_cast<node_ptr>(Pair_get_first(p));
     Pair_destroy(p);
   }
@@ -253,8 +253,7 @@ NextRewriter_ptr NextRewriter_create(MarvoEnv_ptr env, const char* name) {
 
 void NextRewriter_destroy(NextRewriter_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
-node_ptr NextRewriter_rewrite(NextRewriter_ptr self, node_ptr expr, FlatHierarchy_ptr hierarchy,
-                              SymbLayer_ptr layer) {
+node_ptr NextRewriter_rewrite(NextRewriter_ptr self, node_ptr expr, FlatHierarchy_ptr hierarchy, SymbLayer_ptr layer) {
   MarvoEnv_ptr env = env_of(self);
   base_rewriter_set_flat_hierarchy(BASE_REWRITER(self), hierarchy);
   base_rewriter_set_symb_layer(BASE_REWRITER(self), layer);

@@ -25,8 +25,7 @@ namespace {
 MarvoEnv_ptr env_of(BaseRewriter_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
 
 int base_rewriter_visit(BaseNodeWalker_ptr self, node_ptr, int) {
-  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(EnvObject_get_environment(ENV_OBJECT(self))),
-                          "pure virtual method\n");
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(EnvObject_get_environment(ENV_OBJECT(self))), "pure virtual method\n");
 }
 
 void base_rewriter_finalize(Object_ptr object, void*) {
@@ -107,8 +106,8 @@ bool base_rewriter_declare_state_var_monitor_for_expr(BaseRewriter_ptr self, nod
   if (st == nullptr || self->layer == nullptr) {
     ErrorMgr_internal_error(errmgr, "monitor declared without a hierarchy or a layer\n");
   }
-  node_ptr flat = Compile_FlattenSexpExpandDefine(st, MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), expr),
-                                                  Nil);
+  node_ptr flat =
+      Compile_FlattenSexpExpandDefine(st, MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), expr), Nil);
   // Without ranges of its own (no hierarchy yet) the rewriter computes over
   // an empty table: the declared types alone.
   if (self->ranges == nullptr) self->ranges = new_assoc();
