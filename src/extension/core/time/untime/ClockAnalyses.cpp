@@ -172,19 +172,13 @@ int visit_check_subexpr_type(BaseNodeWalker_ptr walker, node_ptr node, int phase
 
 int translate_untime_convex_walker_visit_node(BaseNodeWalker_ptr walker, node_ptr node, int phase) {
   ConvexWalker* self = reinterpret_cast<ConvexWalker*>(walker);
-  if (phase != BASE_NODE_WALKER_PRE_VISIT || node == Nil) return BASE_NODE_WALKER_CONTINUE;
+  if (phase != BASE_NODE_WALKER_PRE_VISIT || node == Nil || is_number(node)) return BASE_NODE_WALKER_CONTINUE;
   switch (node_get_type(node)) {
     case ARRAY:
     case FALSE:
     case TRUE:
     case ATOM:
     case DOT:
-    case NUMBER:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
     case TIME:
     case AND:
     case EQUAL:

@@ -58,17 +58,19 @@ TEST_F(AtExprRewriterTest, AtNextAndAtLastBecomeConstrainedMonitors) {
   EXPECT_TRUE(AtExprRewriter_is_rewriting_needed(at, p[0]));
   // G ((X a -> m = next(x)) & (m != next(m) -> X a)), the implications
   // as the expression manager builds them.
-  EXPECT_EQ(rewrite(p[0]), " G \"__(x @F~ a)__\" >= 1 || "
-                           " G ((!( X a) | \"__(x @F~ a)__\" = next(x)) & (!(\"__(x @F~ a)__\" != next(\"__(x @F~ a)__\"))"
-                           " |  X a))");
+  EXPECT_EQ(rewrite(p[0]),
+            " G \"__(x @F~ a)__\" >= 1 || "
+            " G ((!( X a) | \"__(x @F~ a)__\" = next(x)) & (!(\"__(x @F~ a)__\" != next(\"__(x @F~ a)__\"))"
+            " |  X a))");
   // The monitor takes the values of its operand.
   char* type = SymbType_sprint(SymbTable_get_var_type(st, op(DOT, Nil, atom_named("\"__(x @F~ a)__\""))), printer);
   EXPECT_STREQ(type, "{3, 2, 1, 0}");
   MMfree(type);
   // One at last met twice: one monitor, declared once.
-  EXPECT_EQ(rewrite(p[1]), " G (\"__(b @O~ a)__\" | \"__(b @O~ a)__\") || "
-                           " G ((!a | next(\"__(b @O~ a)__\") = b) & (!(\"__(b @O~ a)__\" != next(\"__(b @O~ a)__\")) |"
-                           " a))");
+  EXPECT_EQ(rewrite(p[1]),
+            " G (\"__(b @O~ a)__\" | \"__(b @O~ a)__\") || "
+            " G ((!a | next(\"__(b @O~ a)__\") = b) & (!(\"__(b @O~ a)__\" != next(\"__(b @O~ a)__\")) |"
+            " a))");
   EXPECT_EQ(monitors(), (std::vector<std::string>{"\"__(x @F~ a)__\"", "\"__(b @O~ a)__\""}));
 }
 
@@ -133,9 +135,8 @@ TEST_F(AtExprRewriterTest, AnUnknownKindInAFormulaIsAnErrorOfTheCall) {
   start("");
   node_ptr bad = op(AND, op(VAR, atom_named("a"), Nil), op(AT_NEXT, atom_named("a"), atom_named("b")));
   teld::Owned<MasterWffRewriter_destroy> wff(MasterWffRewriter_create(env));
-  const std::string report = report_of([&] {
-    MasterWffRewriter_is_rewriting_needed(wff.get(), st, WFF_REWRITER_REWRITE_INPUT_NEXT, bad, Nil);
-  });
+  const std::string report = report_of(
+      [&] { MasterWffRewriter_is_rewriting_needed(wff.get(), st, WFF_REWRITER_REWRITE_INPUT_NEXT, bad, Nil); });
   EXPECT_NE(report.find("unhandled node type: 141"), std::string::npos) << report;
 }
 
@@ -294,39 +295,6 @@ bool fails_on_lasso(const harness::Model& m, const AtPtr& f, const std::vector<i
   return false;
 }
 
-// Whether a fair lasso of at most max_len states from an initial state
-// makes f fail; the search gives up after budget lassos.
-bool violation_found(const harness::Model& m, const AtPtr& f, int max_len, long budget = 3000) {
-  std::vector<int> path;
-  long tried = 0;
-  std::function<bool()> dfs = [&]() -> bool {
-    const int last = path.back();
-    for (size_t l = 0; l < path.size(); ++l) {
-      bool closes = false;
-      for (int t : m.succ[static_cast<size_t>(last)]) closes = closes || t == path[l];
-      if (!closes) continue;
-      if (++tried > budget) return false;
-      std::vector<int> prefix(path.begin(), path.begin() + static_cast<long>(l));
-      std::vector<int> loop(path.begin() + static_cast<long>(l), path.end());
-      if (m.loop_is_fair(loop) && fails_on_lasso(m, f, prefix, loop)) return true;
-    }
-    if (static_cast<int>(path.size()) >= max_len) return false;
-    for (int t : m.succ[static_cast<size_t>(last)]) {
-      path.push_back(t);
-      if (dfs()) return true;
-      path.pop_back();
-      if (tried > budget) return false;
-    }
-    return false;
-  };
-  for (int i = 0; i < m.n_states && tried <= budget; ++i) {
-    if (!m.initial(m.state_of(i))) continue;
-    path.assign(1, i);
-    if (dfs()) return true;
-  }
-  return false;
-}
-
 class AtHarnessTest : public HarnessTest {
  protected:
   void SetUp() override {
@@ -360,7 +328,10 @@ TEST_P(AtHarnessTest, BddVerdictsAgreeWithTheOperatorsOnLassos) {
       SCOPED_TRACE(fs[i]->text());
       Prop_ptr p = property(props[i], Prop_Ltl);
       ASSERT_TRUE(guarded([&] { Prop_verify(p); }));
-      const bool found = violation_found(m, fs[i], 4);
+      const bool found =
+          m.lasso_found([&](const std::vector<int>& prefix,
+                            const std::vector<int>& loop) { return fails_on_lasso(m, fs[i], prefix, loop); },
+                        4, 3000);
       const bool bdd_false = Prop_get_status(p) == Prop_False;
       EXPECT_TRUE(bdd_false || Prop_get_status(p) == Prop_True) << Prop_get_status_as_string(p);
       if (found) EXPECT_TRUE(bdd_false) << "a lasso violates the property";
@@ -387,8 +358,8 @@ TEST_P(AtHarnessTest, BddVerdictsAgreeWithTheOperatorsOnLassos) {
       err_text();
     }
   }
-  std::printf("batch %d: %d verdicts over at next and at last agree, %d counterexamples replayed\n", GetParam(),
-              agreed, violated);
+  std::printf("batch %d: %d verdicts over at next and at last agree, %d counterexamples replayed\n", GetParam(), agreed,
+              violated);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, AtHarnessTest, ::testing::ValuesIn(harness_batches(0, 4)));
