@@ -61,6 +61,7 @@ int base_node_walker_get_children_code(node_ptr node) {
     case ATOM:
     case NUMBER:
     case DOT:
+    case BIT:
     case NUMBER_UNSIGNED_WORD:
     case NUMBER_SIGNED_WORD:
     case NUMBER_FRAC:
@@ -146,6 +147,10 @@ int base_node_walker_get_children_code(node_ptr node) {
     case AND:
     case SINCE:
     case UNTIL:
+    case TRIGGERED:
+    case RELEASES:
+    case MINU:
+    case MAXU:
     case EQUAL:
     case NOTEQUAL:
     case LT:

@@ -110,7 +110,8 @@ TEST_F(BaseWalkerTest, TheChildrenTableDecidesWhatIsVisited) {
   };
   const Code codes[] = {{TIME, 0},       {PLUS_INFINITY, 0}, {CLOCK, 0},     {MATH_PI, 0},
                         {TIME_SINCE, 1}, {MATH_SQRT, 1},     {OP_GLOBAL, 1}, {AT_LAST, 3},
-                        {MATH_POW, 3},   {IFTHENELSE, 3},    {VAR, -1},      {BIT, -1}};
+                        {MATH_POW, 3},   {IFTHENELSE, 3},    {RELEASES, 3},  {TRIGGERED, 3},
+                        {MINU, 3},       {BIT, 0},           {VAR, -1},      {MODULE, -1}};
   for (const Code& c : codes) {
     EXPECT_EQ(base_node_walker_get_children_code(op(c.kind, a(), a())), c.code) << c.kind;
   }
