@@ -53,7 +53,9 @@ class AtExprRewriterTest : public TimeTest {
 };
 
 TEST_F(AtExprRewriterTest, AtNextAndAtLastBecomeConstrainedMonitors) {
-  start("LTLSPEC G ((x at next a) >= 1)\nLTLSPEC G ((b at last a) | (b at last a))\n");
+  start(
+      "LTLSPEC G ((x at next a) >= 1)\nLTLSPEC G ((b at last a) | (b at last a))\n"
+      "LTLSPEC G ((x at next a) = 0 | X ((x at next a) = 3))\n");
   std::vector<node_ptr> p = ltl_props();
   EXPECT_TRUE(AtExprRewriter_is_rewriting_needed(at, p[0]));
   // G ((X a -> m = next(x)) & (m != next(m) -> X a)), the implications
@@ -71,6 +73,10 @@ TEST_F(AtExprRewriterTest, AtNextAndAtLastBecomeConstrainedMonitors) {
             " G (\"__(b @O~ a)__\" | \"__(b @O~ a)__\") || "
             " G ((!a | next(\"__(b @O~ a)__\") = b) & (!(\"__(b @O~ a)__\" != next(\"__(b @O~ a)__\")) |"
             " a))");
+  EXPECT_EQ(monitors(), (std::vector<std::string>{"\"__(x @F~ a)__\"", "\"__(b @O~ a)__\""}));
+  // One at next met twice, and met before: the monitor stands for both,
+  // declared once.
+  EXPECT_EQ(rewrite(p[2]).substr(0, 57), " G (\"__(x @F~ a)__\" = 0 |  X \"__(x @F~ a)__\" = 3) ||  G (");
   EXPECT_EQ(monitors(), (std::vector<std::string>{"\"__(x @F~ a)__\"", "\"__(b @O~ a)__\""}));
 }
 
