@@ -105,7 +105,9 @@ TEST_F(InfiniteTraceEvalTest, RecurrencesOtherThanSumsAndDifferencesAreRefused) 
     InfiniteTraceIter_next(it, eval);
     ASSERT_TRUE(InfiniteTraceIter_is_first_loop_step(it));
     err_text();
-    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { InfiniteTraceSymbLoopIter_destroy(InfiniteTraceIter_move_to_symb_loop_iter(eval, it, name("y"))); }));
+    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
+      InfiniteTraceSymbLoopIter_destroy(InfiniteTraceIter_move_to_symb_loop_iter(eval, it, name("y")));
+    }));
     EXPECT_NE(err_text().find(c.report), std::string::npos);
     // A refused trace leaves the iterator to its owner.
     InfiniteTraceIter_destroy(it);
