@@ -26,8 +26,10 @@ class InfiniteTraceExecTest : public ZoltEncTest {
     ZoltEncTest::TearDown();
   }
   void start(const std::string& extra = "") {
-    setup("MODULE main\nVAR x : integer; y : integer; b : boolean;\nINIT x = 0 & y = 1 & !b\n"
-          "TRANS next(x) = x + 2 & next(y) = y & next(b) = !b\n" + extra);
+    setup(
+        "MODULE main\nVAR x : integer; y : integer; b : boolean;\nINIT x = 0 & y = 1 & !b\n"
+        "TRANS next(x) = x + 2 & next(y) = y & next(b) = !b\n" +
+        extra);
     fsm = FsmBuilder_create_scalar_sexp_fsm(MarvoEnv_get_fsm_builder(env), flat(), FlatHierarchy_get_vars(flat()));
     exec = CompleteInfiniteTraceExecutor_create(fsm, zenc);
   }
@@ -46,7 +48,7 @@ class InfiniteTraceExecTest : public ZoltEncTest {
       TraceIter s = k == 0 ? Trace_first_iter(trace) : Trace_append_step(trace);
       Trace_step_put_value(trace, s, name("x"), steps[k].first);
       Trace_step_put_value(trace, s, name("y"), number(1));
-      Trace_step_put_value(trace, s, name("b"), steps[k].second ? T() : F());
+      if (static_cast<int>(k) + 1 != skip_b_at) Trace_step_put_value(trace, s, name("b"), steps[k].second ? T() : F());
       if (static_cast<int>(k) + 1 == loop) loop_step = s;
     }
     Trace_freeze(trace);
@@ -58,13 +60,15 @@ class InfiniteTraceExecTest : public ZoltEncTest {
   bool run(std::string* text) {
     bool ok = false;
     int steps = -1;
-    EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), trace, &steps); }))
-        << err_text();
+    EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] {
+      ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), trace, &steps);
+    })) << err_text();
     *text = out_text() + err_text();
     EXPECT_EQ(SymbTable_get_layer(st, INFINITE_TRACE_LOOP_IDX_LAYER), nullptr) << "the loop-index layer is gone";
     EXPECT_EQ(ZoltEnc_get_backtrack_count(zenc), 0);
     return ok;
   }
+  int skip_b_at = 0;  // a step whose b make leaves out (0: none)
   SexpFsm_ptr fsm = nullptr;
   SMTCompleteTraceExecutor_ptr exec = nullptr;
   Trace_ptr trace = nullptr;
@@ -109,6 +113,42 @@ TEST_F(InfiniteTraceExecTest, ALoopThatBreaksTheInvariantLaterNamesARoundThatDoe
   // 4k + 4; the rounds before 4 keep x below 20 throughout.
   EXPECT_GE(k, 4) << text;
   EXPECT_GE(4 * k + 4, 20) << text;
+}
+
+TEST_F(InfiniteTraceExecTest, APartialLassoIsCompletedAndItsLoopChecked) {
+  start();
+  for (bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "restart" : "no restart");
+    SMTPartialTraceExecutor_ptr partial = PartialInfiniteTraceExecutor_create(fsm, zenc, restart);
+    // b is left out at step 2: the solver gives it.
+    skip_b_at = 2;
+    make({{number(0), false}, {plus2(), true}, {plus2(), false}}, 1);
+    skip_b_at = 0;
+    Trace_ptr done = nullptr;
+    int steps = -1;
+    NodeList_ptr language = Trace_get_symbols(trace);
+    ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+      done = PartialTraceExecutor_execute(PARTIAL_TRACE_EXECUTOR(partial), trace, Trace_get_symbols(trace), &steps);
+    })) << err_text();
+    const std::string text = out_text() + err_text();
+    ASSERT_NE(done, nullptr) << text;
+    EXPECT_NE(text.find("-- Trace was succesfully completed.\n"), std::string::npos) << text;
+    EXPECT_EQ(steps, 2);
+    TraceIter second = TraceIter_get_next(Trace_first_iter(done));
+    EXPECT_EQ(Trace_step_get_value(done, second, name("b")), T());
+    EXPECT_EQ(text_of(Trace_step_get_value(done, second, name("x"))), "x + 2") << "diverging values stay expressions";
+    EXPECT_TRUE(Trace_step_is_loopback(done, Trace_first_iter(done)));
+    Trace_destroy(done);
+    // A loop that cannot go round: nothing comes back.
+    make({{number(0), false}, {plus2(), true}, {node(PLUS, name("x"), number(3)), false}}, 1);
+    done = PartialTraceExecutor_execute(PARTIAL_TRACE_EXECUTOR(partial), trace, Trace_get_symbols(trace), &steps);
+    EXPECT_EQ(done, nullptr);
+    EXPECT_NE(out_text().find("-- Trace could not be completed.\n"), std::string::npos);
+    EXPECT_EQ(SymbTable_get_layer(st, INFINITE_TRACE_LOOP_IDX_LAYER), nullptr);
+    EXPECT_EQ(ZoltEnc_get_backtrack_count(zenc), 0);
+    err_text();
+    BaseTraceExecutor_destroy(BASE_TRACE_EXECUTOR(partial));
+  }
 }
 
 TEST_F(InfiniteTraceExecTest, TheReplaceWalkerSubstitutesMappedSubExpressionsOnly) {

@@ -4,6 +4,7 @@
 #include "extension/core/time/infinite_trace/exec/InfiniteTraceExecutor.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -15,7 +16,9 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/time/infinite_trace/InfiniteTrace.h"
+#include "extension/core/zoltrix/bmc/zoltBmcModel.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
+#include "extension/core/zoltrix/models/zoltrixModels.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -49,11 +52,26 @@ int replace_expr_walker_visit(BaseNodeWalker_ptr walker, node_ptr node, int phas
 
 ExprMgr_ptr em_of(ZoltEnc_ptr enc) { return MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc)); }
 
+bool is_diverging(Trace_ptr trace, node_ptr symbol) {
+  return NodeList_belongs_to(InfiniteTrace_get_diverging_symbs(trace), symbol);
+}
+
+// The conjunction of the trace's rigid-function values.
+node_ptr rigid_of(ExprMgr_ptr em, Trace_ptr trace) {
+  node_ptr rigid = ExprMgr_true(em);
+  NodeList_ptr values = Trace_rigidfunctions_get_values(trace);
+  ListIter li;
+  NODE_LIST_FOREACH(values, li) rigid = ExprMgr_and(em, rigid, static_cast<node_ptr>(NodeList_get_elem_at(values, li)));
+  NodeList_destroy(values);
+  return rigid;
+}
+
 // prev & I & D & next(S) of the iterator's step: the transition into it.
 node_ptr into_step(ExprMgr_ptr em, node_ptr prev, InfiniteTraceIter_ptr it) {
   node_ptr io = ExprMgr_and(em, InfiniteTraceIter_get_sexp(it, SECTS_INPUT_ALL),
                             InfiniteTraceIter_get_sexp(it, SECTS_COMBINATORIAL));
-  return ExprMgr_and(em, prev, ExprMgr_and(em, io, ZoltBmc_shift_curr_to_next(em, InfiniteTraceIter_get_sexp(it, SECTS_STATE_ALL))));
+  return ExprMgr_and(
+      em, prev, ExprMgr_and(em, io, ZoltBmc_shift_curr_to_next(em, InfiniteTraceIter_get_sexp(it, SECTS_STATE_ALL))));
 }
 
 // The round the solver's model gives k; false when it has none.
@@ -139,11 +157,8 @@ bool complete_infinite_trace_executor_execute(CompleteTraceExecutor_ptr cself, T
     ~IterGuard() { InfiniteTraceIter_destroy(*it); }
   } iter_guard{&it};
 
-  node_ptr rigid = ExprMgr_true(em);
-  NodeList_ptr values = Trace_rigidfunctions_get_values(trace);
+  node_ptr rigid = rigid_of(em, trace);
   ListIter li;
-  NODE_LIST_FOREACH(values, li) rigid = ExprMgr_and(em, rigid, static_cast<node_ptr>(NodeList_get_elem_at(values, li)));
-  NodeList_destroy(values);
 
   ZoltEnc_reset_assertions(enc);
   Backtrack bt{enc};
@@ -154,11 +169,13 @@ bool complete_infinite_trace_executor_execute(CompleteTraceExecutor_ptr cself, T
     Logger_log(logger, "CompleteInfiniteTraceExecutor trace diverging variables:\n");
     NodeList_ptr diverging = InfiniteTrace_get_diverging_symbs(trace);
     NODE_LIST_FOREACH(diverging, li) {
-      Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "\t%N\n", static_cast<node_ptr>(NodeList_get_elem_at(diverging, li)));
+      Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "\t%N\n",
+                  static_cast<node_ptr>(NodeList_get_elem_at(diverging, li)));
     }
   }
-  ZoltEnc_assert_expr(enc, ExprMgr_and(em, SexpFsm_get_invar(fsm),
-                                       ExprMgr_and(em, SexpFsm_get_init(fsm), InfiniteTraceIter_get_sexp(it, SECTS_STATE_ALL))));
+  ZoltEnc_assert_expr(
+      enc, ExprMgr_and(em, SexpFsm_get_invar(fsm),
+                       ExprMgr_and(em, SexpFsm_get_init(fsm), InfiniteTraceIter_get_sexp(it, SECTS_STATE_ALL))));
   const bool initial = ZoltEnc_solve(enc) == ZOLT_SAT;
   bt.pop();
   bt.push();
@@ -216,6 +233,185 @@ bool complete_infinite_trace_executor_execute(CompleteTraceExecutor_ptr cself, T
   return true;
 }
 
+// The loop of trace checked for every round, the encoder holding only the
+// rigid values; true for a trace without loop.
+bool check_loop_of(MarvoEnv_ptr env, ZoltEnc_ptr enc, SexpFsm_ptr fsm, Trace_ptr trace) {
+  teld::Owned<InfiniteTraceEval_destroy> eval(ZoltEvaluator_create(enc));
+  InfiniteTraceIter_ptr it = InfiniteTraceEval_first_iter(eval.get(), trace);
+  while (!InfiniteTraceIter_is_end(it) && !InfiniteTraceIter_is_first_loop_step(it)) {
+    InfiniteTraceIter_next(it, eval.get());
+  }
+  if (InfiniteTraceIter_is_end(it)) {
+    InfiniteTraceIter_destroy(it);
+    return true;
+  }
+  LoopIndexLayer loop_layer(env, SexpFsm_get_symb_table(fsm), enc);
+  Backtrack bt{enc};
+  bt.push();
+  InfiniteTraceSymbLoopIter_ptr symb = nullptr;
+  try {
+    symb = InfiniteTraceIter_move_to_symb_loop_iter(eval.get(), it, loop_layer.k);
+  } catch (...) {
+    InfiniteTraceIter_destroy(it);
+    throw;
+  }
+  struct SymbGuard {
+    InfiniteTraceSymbLoopIter_ptr s;
+    ~SymbGuard() { InfiniteTraceSymbLoopIter_destroy(s); }
+  } symb_guard{symb};
+  return infinite_trace_executor_check_trace_loop(eval.get(), enc, fsm, symb, nullptr);
+}
+
+// The segments of a completion with restarts, joined.
+struct Segments {
+  Trace_ptr built = nullptr;
+  ~Segments() {
+    if (built != nullptr) Trace_destroy(built);
+  }
+  bool append(Trace_ptr piece) {
+    if (piece == nullptr) return false;
+    if (built == nullptr) {
+      built = piece;
+    } else {
+      Trace_concat(built, &piece);
+    }
+    return true;
+  }
+};
+
+const char* const kSegmentDesc = "Complete Partial Infinite Trace";
+
+// The completion as an infinite trace: the segments' values, the stored
+// expressions of the diverging symbols and the loopbacks of the input.
+Trace_ptr infinite_completion(Trace_ptr input, Trace_ptr segments, NodeList_ptr language) {
+  Trace_ptr result = InfiniteTrace_create(Trace_get_symb_table(input), "SMT Infinite completion", TRACE_TYPE_EXECUTION,
+                                          language, InfiniteTrace_get_diverging_symbs(input), false, false);
+  NodeList_ptr rigid = Trace_rigidfunctions_get_values(segments);
+  ListIter li;
+  NODE_LIST_FOREACH(rigid, li) {
+    node_ptr eq = static_cast<node_ptr>(NodeList_get_elem_at(rigid, li));
+    if (eq != Nil && node_get_type(eq) == EQUAL) Trace_rigidfunctions_put_value(result, car(eq), cdr(eq));
+  }
+  NodeList_destroy(rigid);
+  std::vector<TraceIter> loopbacks;
+  TraceIter in = Trace_first_iter(input);
+  TraceIter seg = Trace_first_iter(segments);
+  for (bool first = true; !TraceIter_is_end(in) && !TraceIter_is_end(seg);
+       in = TraceIter_get_next(in), seg = TraceIter_get_next(seg), first = false) {
+    TraceIter step = first ? Trace_first_iter(result) : Trace_append_step(result);
+    for (unsigned int mask : {14u, 2032u}) {
+      TraceStepIter it;
+      node_ptr symbol = Nil, value = Nil;
+      Trace_step_iter(&it, segments, seg, mask);
+      while (Trace_step_iter_fetch(&it, &symbol, &value)) {
+        if (!Trace_symbol_in_language(result, symbol)) continue;
+        if (is_diverging(input, symbol)) {
+          node_ptr stored = Trace_step_get_value(input, in, symbol);
+          if (stored != Nil) value = stored;
+        }
+        Trace_step_put_value(result, step, symbol, value);
+      }
+    }
+    if (Trace_step_is_loopback(input, in)) loopbacks.push_back(step);
+  }
+  Trace_freeze(result);
+  for (TraceIter step : loopbacks) Trace_step_force_loopback(result, step);
+  return result;
+}
+
+Trace_ptr partial_infinite_trace_executor_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace,
+                                                  NodeList_ptr language, int* n_steps) {
+  auto self = reinterpret_cast<SMTPartialTraceExecutor_ptr>(pself);
+  BaseTraceExecutor_ptr base = BASE_TRACE_EXECUTOR(self);
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
+  std::FILE* out = BaseTraceExecutor_get_output_stream(base);
+  std::FILE* err = BaseTraceExecutor_get_error_stream(base);
+  if (n_steps != nullptr) *n_steps = 0;
+  ZoltEnc_ptr enc = self->enc;
+  SexpFsm_ptr fsm = self->fsm;
+  auto fail = [&](int steps) -> Trace_ptr {
+    if (n_steps != nullptr) *n_steps = steps;
+    std::fprintf(out, "-- Trace could not be completed.\n");
+    return nullptr;
+  };
+  if (enc == nullptr || fsm == nullptr) {
+    std::fprintf(err, "SMT model not built. Use the 'go_zolt' command.\n");
+    return fail(0);
+  }
+  ExprMgr_ptr em = em_of(enc);
+  Logger_ptr logger = MarvoEnv_get_logger(env);
+  const bool talk = base->verbosity > 4;
+  teld::Owned<InfiniteTraceEval_destroy> eval(ZoltEvaluator_create(enc));
+  InfiniteTraceIter_ptr it = InfiniteTraceEval_first_iter(eval.get(), trace);
+  struct IterGuard {
+    InfiniteTraceIter_ptr it;
+    ~IterGuard() { InfiniteTraceIter_destroy(it); }
+  } iter_guard{it};
+  node_ptr rigid = rigid_of(em, trace);
+
+  ZoltEnc_reset_assertions(enc);
+  Backtrack bt{enc};
+  ZoltEnc_assert_expr(enc, rigid);
+  bt.push();
+  if (talk) Logger_log(logger, "PartialInfiniteTraceExecutor: trace prefix check\n");
+  ZoltEnc_assert_expr(
+      enc, ExprMgr_and(em, ZoltBmc_Model_GetInit0(enc, fsm),
+                       ZoltBmc_untimed_expr_to_time(em, InfiniteTraceIter_get_sexp(it, SECTS_STATE_ALL), 0)));
+  if (ZoltEnc_solve(enc) != ZOLT_SAT) {
+    std::fprintf(err, "Error: starting state is not initial state\n");
+    return fail(0);
+  }
+  Segments segments;
+  int position = 0;  // transitions since the last restart
+  int count = 0;
+  const int length = Trace_get_length(trace);
+  for (int s = 0; s < length; ++s) {
+    InfiniteTraceIter_next(it, eval.get());
+    TraceIter step = InfiniteTraceIter_get_step(it);
+    node_ptr into = ExprMgr_and(em,
+                                ExprMgr_and(em, InfiniteTraceIter_get_sexp(it, SECTS_INPUT_ALL),
+                                            InfiniteTraceIter_get_sexp(it, SECTS_COMBINATORIAL)),
+                                ZoltBmc_shift_curr_to_next(em, InfiniteTraceIter_get_sexp(it, SECTS_STATE_ALL)));
+    ZoltEnc_assert_expr(enc, ExprMgr_and(em, ZoltBmc_Model_GetUnrolling(enc, fsm, position, position + 1),
+                                         ZoltBmc_untimed_expr_to_time(em, into, position)));
+    const bool sat = ZoltEnc_solve(enc) == ZOLT_SAT;
+    ++count;
+    if (!sat) return fail(count);
+    ++position;
+    if (self->restart && partial_trace_executor_is_complete_state(pself, trace, step)) {
+      if (!segments.append(
+              Zolt_create_trace_from_zolt_model(enc, language, TRACE_TYPE_EXECUTION, kSegmentDesc, position))) {
+        return fail(count);
+      }
+      // A reset drops the backtrack points with the assertions.
+      ZoltEnc_reset_assertions(enc);
+      bt.pushed = 0;
+      ZoltEnc_assert_expr(enc, rigid);
+      ZoltEnc_assert_expr(enc, ZoltBmc_untimed_expr_to_time(em, InfiniteTraceIter_get_sexp(it, SECTS_STATE_ALL), 0));
+      position = 0;
+    }
+  }
+  if ((position > 0 || segments.built == nullptr) &&
+      !segments.append(
+          Zolt_create_trace_from_zolt_model(enc, language, TRACE_TYPE_EXECUTION, kSegmentDesc, position))) {
+    return fail(count);
+  }
+  teld::Owned<Trace_destroy> result(infinite_completion(trace, segments.built, language));
+  ZoltEnc_reset_assertions(enc);
+  bt.pushed = 0;
+  ZoltEnc_assert_expr(enc, rigid);
+  if (!check_loop_of(env, enc, fsm, result.get())) return fail(count);
+  std::fprintf(out, "-- Trace was succesfully completed.\n");
+  if (talk) Logger_log(logger, "PartialInfiniteTraceExecutor: finished trace completion\n");
+  if (n_steps != nullptr) *n_steps = count;
+  return result.release();
+}
+
+void partial_infinite_trace_executor_finalize(Object_ptr object, void*) {
+  smt_partial_trace_executor_deinit(reinterpret_cast<SMTPartialTraceExecutor_ptr>(object));
+  MMfree(object);
+}
+
 void complete_infinite_trace_executor_finalize(Object_ptr object, void*) {
   smt_complete_trace_executor_deinit(reinterpret_cast<SMTCompleteTraceExecutor_ptr>(object));
   MMfree(object);
@@ -249,8 +445,7 @@ node_ptr ReplaceExprWalker_replace(ReplaceExprWalker_ptr self, node_ptr expr) {
 node_ptr infinite_trace_executor_get_transition_relation(SexpFsm_ptr fsm) {
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(SymbTable_get_environment(SexpFsm_get_symb_table(fsm)));
   node_ptr invar = SexpFsm_get_invar(fsm);
-  return ExprMgr_and_nil(em, ZoltBmc_shift_curr_to_next(em, invar),
-                         ExprMgr_and_nil(em, invar, SexpFsm_get_trans(fsm)));
+  return ExprMgr_and_nil(em, ZoltBmc_shift_curr_to_next(em, invar), ExprMgr_and_nil(em, invar, SexpFsm_get_trans(fsm)));
 }
 
 bool infinite_trace_executor_check_trace_loop(InfiniteTraceEval_ptr eval, ZoltEnc_ptr enc, SexpFsm_ptr fsm,
@@ -268,8 +463,8 @@ bool infinite_trace_executor_check_trace_loop(InfiniteTraceEval_ptr eval, ZoltEn
   bt.push();
   int checks = counter != nullptr ? *counter + 1 : 0;
   node_ptr s0 = InfiniteTraceIter_get_sexp(it, SECTS_STATE_ALL);
-  node_ptr io0 =
-      ExprMgr_and(em, InfiniteTraceIter_get_sexp(it, SECTS_INPUT_ALL), InfiniteTraceIter_get_sexp(it, SECTS_COMBINATORIAL));
+  node_ptr io0 = ExprMgr_and(em, InfiniteTraceIter_get_sexp(it, SECTS_INPUT_ALL),
+                             InfiniteTraceIter_get_sexp(it, SECTS_COMBINATORIAL));
   node_ptr prev = s0;
   auto failed = [&]() {
     int round = 0;
@@ -306,6 +501,14 @@ bool infinite_trace_executor_check_trace_loop(InfiniteTraceEval_ptr eval, ZoltEn
   if (ZoltEnc_solve(enc) == ZOLT_SAT) return failed();
   if (counter != nullptr) *counter = checks;
   return true;
+}
+
+SMTPartialTraceExecutor_ptr PartialInfiniteTraceExecutor_create(SexpFsm_ptr fsm, ZoltEnc_ptr enc, bool restart) {
+  auto self = static_cast<SMTPartialTraceExecutor_ptr>(MMalloc(sizeof(SMTPartialTraceExecutor_TAG)));
+  smt_partial_trace_executor_init(self, ENV_OBJ_GET_ENV(enc), fsm, enc, restart);
+  OBJECT(self)->finalize = partial_infinite_trace_executor_finalize;
+  self->parent.execute = partial_infinite_trace_executor_execute;
+  return self;
 }
 
 SMTCompleteTraceExecutor_ptr CompleteInfiniteTraceExecutor_create(SexpFsm_ptr fsm, ZoltEnc_ptr enc) {

@@ -37,6 +37,12 @@ bool infinite_trace_executor_check_trace_loop(InfiniteTraceEval_ptr eval, ZoltEn
 // execution"); it borrows the machine and the encoder.
 SMTCompleteTraceExecutor_ptr CompleteInfiniteTraceExecutor_create(SexpFsm_ptr fsm, ZoltEnc_ptr enc);
 
+// The partial executor of infinite traces: completes the trace by
+// unrolling the machine (with restarts at its complete states when
+// restart is set) into a new infinite trace whose loop is then checked for
+// every round; null when it cannot.
+SMTPartialTraceExecutor_ptr PartialInfiniteTraceExecutor_create(SexpFsm_ptr fsm, ZoltEnc_ptr enc, bool restart);
+
 // The loop index's layer and name.
 #define INFINITE_TRACE_LOOP_IDX_LAYER "infinite_trace_loop_idx_layer"
 #define INFINITE_TRACE_LOOP_IDX "__loop_idx"
