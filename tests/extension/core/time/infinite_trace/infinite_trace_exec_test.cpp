@@ -7,6 +7,7 @@
 #include <string>
 
 #include "checker/core/fsm/FsmBuilder.h"
+#include "checker/core/trace/TraceMgr.h"
 #include "checker/core/trace/exec/BaseTraceExecutor.h"
 #include "extension/core/time/infinite_trace/InfiniteTrace.h"
 #include "extension/core/time/infinite_trace/exec/InfiniteTraceExecutor.h"
@@ -149,6 +150,25 @@ TEST_F(InfiniteTraceExecTest, APartialLassoIsCompletedAndItsLoopChecked) {
     err_text();
     BaseTraceExecutor_destroy(BASE_TRACE_EXECUTOR(partial));
   }
+}
+
+TEST_F(InfiniteTraceExecTest, TheExecutorsAreRegisteredUnderTheirNames) {
+  start();
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { InfiniteTraceExecutor_register(env, fsm, zenc); })) << err_text();
+  EXPECT_STREQ(TraceMgr_get_complete_trace_executor_desc(traces, "smt"), "SMT complete infinite trace execution");
+  EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(traces, "smt"),
+               "SMT partial infinite trace execution (no restart)");
+  EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(traces, "smt_r"),
+               "SMT partial infinite trace execution (restart)");
+  EXPECT_NE(TraceMgr_get_evaluator(traces), nullptr);
+  // The registered complete executor runs a lasso as the one made here.
+  make({{number(0), false}, {plus2(), true}, {plus2(), false}}, 1);
+  bool ok = false;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+    ok = CompleteTraceExecutor_execute(TraceMgr_get_complete_trace_executor(traces, "smt"), trace, nullptr);
+  }));
+  EXPECT_TRUE(ok) << out_text() << err_text();
 }
 
 TEST_F(InfiniteTraceExecTest, TheReplaceWalkerSubstitutesMappedSubExpressionsOnly) {

@@ -12,6 +12,7 @@
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/enc/BaseEnc.h"
+#include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
@@ -517,4 +518,16 @@ SMTCompleteTraceExecutor_ptr CompleteInfiniteTraceExecutor_create(SexpFsm_ptr fs
   OBJECT(self)->finalize = complete_infinite_trace_executor_finalize;
   self->parent.execute = complete_infinite_trace_executor_execute;
   return self;
+}
+
+void InfiniteTraceExecutor_register(MarvoEnv_ptr env, SexpFsm_ptr fsm, ZoltEnc_ptr enc) {
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
+  TraceMgr_register_evaluator(traces, BASE_EVALUATOR(ZoltEvaluator_create(enc)));
+  TraceMgr_register_complete_trace_executor(traces, "smt", "SMT complete infinite trace execution",
+                                            COMPLETE_TRACE_EXECUTOR(CompleteInfiniteTraceExecutor_create(fsm, enc)));
+  TraceMgr_register_partial_trace_executor(
+      traces, "smt", "SMT partial infinite trace execution (no restart)",
+      PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, enc, false)));
+  TraceMgr_register_partial_trace_executor(traces, "smt_r", "SMT partial infinite trace execution (restart)",
+                                           PARTIAL_TRACE_EXECUTOR(PartialInfiniteTraceExecutor_create(fsm, enc, true)));
 }

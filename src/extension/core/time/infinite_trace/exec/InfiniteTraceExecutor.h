@@ -43,6 +43,13 @@ SMTCompleteTraceExecutor_ptr CompleteInfiniteTraceExecutor_create(SexpFsm_ptr fs
 // every round; null when it cannot.
 SMTPartialTraceExecutor_ptr PartialInfiniteTraceExecutor_create(SexpFsm_ptr fsm, ZoltEnc_ptr enc, bool restart);
 
+// Registers with the environment's trace manager, over the machine and the
+// encoder, an infinite-trace evaluator and the executors "smt" ("SMT
+// complete infinite trace execution"), "smt" ("SMT partial infinite trace
+// execution (no restart)") and "smt_r" ("SMT partial infinite trace
+// execution (restart)"), in place of those of these names.
+void InfiniteTraceExecutor_register(MarvoEnv_ptr env, SexpFsm_ptr fsm, ZoltEnc_ptr enc);
+
 // The loop index's layer and name.
 #define INFINITE_TRACE_LOOP_IDX_LAYER "infinite_trace_loop_idx_layer"
 #define INFINITE_TRACE_LOOP_IDX "__loop_idx"
