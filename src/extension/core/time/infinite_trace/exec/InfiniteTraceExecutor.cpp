@@ -13,6 +13,7 @@
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/trace/TraceMgr.h"
+#include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
@@ -73,6 +74,16 @@ node_ptr into_step(ExprMgr_ptr em, node_ptr prev, InfiniteTraceIter_ptr it) {
                             InfiniteTraceIter_get_sexp(it, SECTS_COMBINATORIAL));
   return ExprMgr_and(
       em, prev, ExprMgr_and(em, io, ZoltBmc_shift_curr_to_next(em, InfiniteTraceIter_get_sexp(it, SECTS_STATE_ALL))));
+}
+
+// The solver's answer: 1 satisfiable, 0 unsatisfiable, -1 when it could
+// not tell (its report, with the solver's message, is printed): an
+// execution then fails rather than ending the command.
+int solve(ZoltEnc_ptr enc) {
+  int answer = -1;
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(enc));
+  if (!ErrorMgr_protect(errmgr, [&] { answer = ZoltEnc_solve(enc) == ZOLT_SAT ? 1 : 0; })) return -1;
+  return answer;
 }
 
 // The round the solver's model gives k; false when it has none.
@@ -177,7 +188,7 @@ bool complete_infinite_trace_executor_execute(CompleteTraceExecutor_ptr cself, T
   ZoltEnc_assert_expr(
       enc, ExprMgr_and(em, SexpFsm_get_invar(fsm),
                        ExprMgr_and(em, SexpFsm_get_init(fsm), InfiniteTraceIter_get_sexp(it, SECTS_STATE_ALL))));
-  const bool initial = ZoltEnc_solve(enc) == ZOLT_SAT;
+  const bool initial = solve(enc) == 1;
   bt.pop();
   bt.push();
   ZoltEnc_assert_expr(enc, infinite_trace_executor_get_transition_relation(fsm));
@@ -193,7 +204,7 @@ bool complete_infinite_trace_executor_execute(CompleteTraceExecutor_ptr cself, T
     InfiniteTraceIter_next(it, eval.get());
     if (InfiniteTraceIter_is_end(it)) break;
     ZoltEnc_assert_expr(enc, into_step(em, prev, it));
-    const bool taken = ZoltEnc_solve(enc) == ZOLT_SAT;
+    const bool taken = solve(enc) == 1;
     bt.pop();
     bt.push();
     if (!taken) {
@@ -358,7 +369,7 @@ Trace_ptr partial_infinite_trace_executor_execute(PartialTraceExecutor_ptr pself
   ZoltEnc_assert_expr(
       enc, ExprMgr_and(em, ZoltBmc_Model_GetInit0(enc, fsm),
                        ZoltBmc_untimed_expr_to_time(em, InfiniteTraceIter_get_sexp(it, SECTS_STATE_ALL), 0)));
-  if (ZoltEnc_solve(enc) != ZOLT_SAT) {
+  if (solve(enc) != 1) {
     std::fprintf(err, "Error: starting state is not initial state\n");
     return fail(0);
   }
@@ -375,7 +386,7 @@ Trace_ptr partial_infinite_trace_executor_execute(PartialTraceExecutor_ptr pself
                                 ZoltBmc_shift_curr_to_next(em, InfiniteTraceIter_get_sexp(it, SECTS_STATE_ALL)));
     ZoltEnc_assert_expr(enc, ExprMgr_and(em, ZoltBmc_Model_GetUnrolling(enc, fsm, position, position + 1),
                                          ZoltBmc_untimed_expr_to_time(em, into, position)));
-    const bool sat = ZoltEnc_solve(enc) == ZOLT_SAT;
+    const bool sat = solve(enc) == 1;
     ++count;
     if (!sat) return fail(count);
     ++position;
@@ -481,7 +492,9 @@ bool infinite_trace_executor_check_trace_loop(InfiniteTraceEval_ptr eval, ZoltEn
   InfiniteTraceSymbLoopIter_next(iter, eval);
   while (!InfiniteTraceSymbLoopIter_is_end(iter)) {
     ZoltEnc_assert_expr(enc, into_step(em, prev, it));
-    if (ZoltEnc_solve(enc) == ZOLT_SAT) return failed();
+    const int answer = solve(enc);
+    if (answer == 1) return failed();
+    if (answer < 0) return false;
     bt.pop();
     bt.push();
     ++checks;
@@ -499,7 +512,9 @@ bool infinite_trace_executor_check_trace_loop(InfiniteTraceEval_ptr eval, ZoltEn
   node_ptr closing = ExprMgr_and(em, ReplaceExprWalker_replace(&walker, io0),
                                  ZoltBmc_shift_curr_to_next(em, ReplaceExprWalker_replace(&walker, s0)));
   ZoltEnc_assert_expr(enc, ExprMgr_and(em, prev, closing));
-  if (ZoltEnc_solve(enc) == ZOLT_SAT) return failed();
+  const int answer = solve(enc);
+  if (answer == 1) return failed();
+  if (answer < 0) return false;
   if (counter != nullptr) *counter = checks;
   return true;
 }
