@@ -139,6 +139,24 @@ struct LoopIndexLayer {
   }
 };
 
+// The loop *it stands on (the step after the loopback) checked for every
+// round, with the loop index in a layer of its own; *it is taken over
+// (and nulled) once the loop's closed form is made. *step_idx receives the
+// step of a failing check.
+bool loop_holds(InfiniteTraceEval_ptr eval, MarvoEnv_ptr env, ZoltEnc_ptr enc, SexpFsm_ptr fsm,
+                InfiniteTraceIter_ptr* it, int* counter, int* step_idx) {
+  LoopIndexLayer loop_layer(env, SexpFsm_get_symb_table(fsm), enc);
+  InfiniteTraceSymbLoopIter_ptr symb = InfiniteTraceIter_move_to_symb_loop_iter(eval, *it, loop_layer.k);
+  *it = nullptr;
+  struct SymbGuard {
+    InfiniteTraceSymbLoopIter_ptr s;
+    ~SymbGuard() { InfiniteTraceSymbLoopIter_destroy(s); }
+  } symb_guard{symb};
+  const bool ok = infinite_trace_executor_check_trace_loop(eval, enc, fsm, symb, counter);
+  if (step_idx != nullptr) *step_idx = InfiniteTraceSymbLoopIter_get_step_idx(symb);
+  return ok;
+}
+
 // ---------------------------------------------------------------- complete executor
 
 bool complete_infinite_trace_executor_execute(CompleteTraceExecutor_ptr cself, Trace_ptr trace, int* n_steps) {
@@ -214,14 +232,6 @@ bool complete_infinite_trace_executor_execute(CompleteTraceExecutor_ptr cself, T
     }
   }
   if (!InfiniteTraceIter_is_end(it)) {
-    SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
-    LoopIndexLayer loop_layer(env, st, enc);
-    InfiniteTraceSymbLoopIter_ptr symb = InfiniteTraceIter_move_to_symb_loop_iter(eval.get(), it, loop_layer.k);
-    it = nullptr;
-    struct SymbGuard {
-      InfiniteTraceSymbLoopIter_ptr s;
-      ~SymbGuard() { InfiniteTraceSymbLoopIter_destroy(s); }
-    } symb_guard{symb};
     if (talk) Logger_log(logger, "CompleteInfiniteTraceExecutor: trace loop check\n");
     // The loop's checks assert the negated transition relation: the
     // prefix's assertion of the relation itself goes first, or every check
@@ -230,8 +240,8 @@ bool complete_infinite_trace_executor_execute(CompleteTraceExecutor_ptr cself, T
     bt.pop();
     bt.push();
     int counter = steps;
-    if (!infinite_trace_executor_check_trace_loop(eval.get(), enc, fsm, symb, &counter)) {
-      const int n = InfiniteTraceSymbLoopIter_get_step_idx(symb);
+    int n = 0;
+    if (!loop_holds(eval.get(), env, enc, fsm, &it, &counter, &n)) {
       std::fprintf(out, "-- Trace execution failed!loop iteration %d failed, transition from %d to %d.\n", counter,
                    n - 1, n);
       if (n_steps != nullptr) *n_steps = steps;
@@ -250,28 +260,17 @@ bool complete_infinite_trace_executor_execute(CompleteTraceExecutor_ptr cself, T
 bool check_loop_of(MarvoEnv_ptr env, ZoltEnc_ptr enc, SexpFsm_ptr fsm, Trace_ptr trace) {
   teld::Owned<InfiniteTraceEval_destroy> eval(ZoltEvaluator_create(enc));
   InfiniteTraceIter_ptr it = InfiniteTraceEval_first_iter(eval.get(), trace);
+  struct IterGuard {
+    InfiniteTraceIter_ptr* it;
+    ~IterGuard() { InfiniteTraceIter_destroy(*it); }
+  } iter_guard{&it};
   while (!InfiniteTraceIter_is_end(it) && !InfiniteTraceIter_is_first_loop_step(it)) {
     InfiniteTraceIter_next(it, eval.get());
   }
-  if (InfiniteTraceIter_is_end(it)) {
-    InfiniteTraceIter_destroy(it);
-    return true;
-  }
-  LoopIndexLayer loop_layer(env, SexpFsm_get_symb_table(fsm), enc);
+  if (InfiniteTraceIter_is_end(it)) return true;
   Backtrack bt{enc};
   bt.push();
-  InfiniteTraceSymbLoopIter_ptr symb = nullptr;
-  try {
-    symb = InfiniteTraceIter_move_to_symb_loop_iter(eval.get(), it, loop_layer.k);
-  } catch (...) {
-    InfiniteTraceIter_destroy(it);
-    throw;
-  }
-  struct SymbGuard {
-    InfiniteTraceSymbLoopIter_ptr s;
-    ~SymbGuard() { InfiniteTraceSymbLoopIter_destroy(s); }
-  } symb_guard{symb};
-  return infinite_trace_executor_check_trace_loop(eval.get(), enc, fsm, symb, nullptr);
+  return loop_holds(eval.get(), env, enc, fsm, &it, nullptr, nullptr);
 }
 
 // The segments of a completion with restarts, joined.
