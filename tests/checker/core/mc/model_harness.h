@@ -759,6 +759,13 @@ class Model {
   // states for one on which f fails; true when one is found. Stops after
   // budget lassos.
   bool ltl_violation_found(const FormulaPtr& f, int max_len, long budget = 200000) const {
+    return lasso_found(
+        [&](const std::vector<int>& prefix, const std::vector<int>& loop) { return !ltl_on_lasso(f, prefix, loop); },
+        max_len, budget);
+  }
+  // The same search for a fair lasso (prefix, loop) that wanted accepts.
+  bool lasso_found(const std::function<bool(const std::vector<int>&, const std::vector<int>&)>& wanted, int max_len,
+                   long budget) const {
     std::vector<int> path;
     long tried = 0;
     std::function<bool()> dfs = [&]() -> bool {
@@ -770,7 +777,7 @@ class Model {
         if (++tried > budget) return false;
         std::vector<int> prefix(path.begin(), path.begin() + static_cast<long>(l));
         std::vector<int> loop(path.begin() + static_cast<long>(l), path.end());
-        if (loop_is_fair(loop) && !ltl_on_lasso(f, prefix, loop)) return true;
+        if (loop_is_fair(loop) && wanted(prefix, loop)) return true;
       }
       if (static_cast<int>(path.size()) >= max_len) return false;
       for (int t : succ[static_cast<size_t>(last)]) {

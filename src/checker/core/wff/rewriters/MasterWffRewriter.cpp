@@ -16,6 +16,9 @@
 #include "checker/core/wff/wff.h"
 #include "kit/Owned.h"
 
+#include <unordered_set>
+#include <vector>
+
 // ---------------------------------------------------------------- master
 
 static void master_wff_rewriter_finalize(Object_ptr object, void*) {
@@ -84,6 +87,25 @@ enum InvarClass {
   IC_MIXED_IMPLIES_G = 5,  // (p & G r) -> G q
   IC_NONE = 6,
 };
+
+// Whether f holds an at-time operator (f at next g, f at last g): their
+// rewriting adds temporal constraints, which no invariant can carry.
+bool has_at_operator(node_ptr f) {
+  std::vector<node_ptr> todo{f};
+  std::unordered_set<node_ptr> seen;
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || !seen.insert(n).second) continue;
+    const int kind = node_get_type(n);
+    if (kind == AT_NEXT || kind == AT_LAST) return true;
+    // Leaves and names may keep other data than nodes in their children.
+    if (node_is_leaf(n) || Node_is_symbol(n) || kind == BDD_LEAF) continue;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return false;
+}
 
 struct Rewriter {
   MasterWffRewriter_ptr master;
@@ -266,7 +288,7 @@ struct Rewriter {
   Pair_ptr extract(WffRewriteMethod method, SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy, node_ptr f, short kind,
                    bool initialised, bool negate) {
     if (kind == INVARSPEC) return generalised(method, layer, hierarchy, f, INVARSPEC, initialised);
-    const int cls = classify(f, Nil, true);
+    const int cls = has_at_operator(f) ? IC_NONE : classify(f, Nil, true);
     switch (cls) {
       case IC_GLOBALLY: {
         node_ptr p = invariant_of(f, Nil);

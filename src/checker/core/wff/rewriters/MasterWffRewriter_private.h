@@ -32,6 +32,16 @@ int wff_rewriter_base_throw_rewrite_formula(WffRewriterBase_ptr self, WffRewrite
                                             FlatHierarchy_ptr hierarchy, node_ptr* formula, short property_kind,
                                             NodeList_ptr monitors);
 
+// The core rewriter's record set up over another name and kind range, and
+// its two operations, for rewriters that add a step before the core's.
+void wff_rewriter_core_init(WffRewriterBase_ptr self, MarvoEnv_ptr env, const char* name, int low, size_t num,
+                            bool can_handle_null);
+int wff_rewriter_core_rewrite_formula(WffRewriterBase_ptr self, WffRewriteMethod method, SymbLayer_ptr layer,
+                                      FlatHierarchy_ptr hierarchy, node_ptr* formula, short property_kind,
+                                      NodeList_ptr monitors);
+bool wff_rewriter_core_is_rewriting_needed(WffRewriterBase_ptr self, SymbTable_ptr st,
+                                           WffRewriterExpectedProperty expected, node_ptr f, node_ptr context);
+
 int master_wff_rewriter_rewrite_formula(MasterWffRewriter_ptr self, WffRewriteMethod method, SymbLayer_ptr layer,
                                         FlatHierarchy_ptr hierarchy, node_ptr* formula, short property_kind,
                                         NodeList_ptr monitors);

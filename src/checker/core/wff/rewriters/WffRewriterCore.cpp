@@ -248,6 +248,8 @@ struct Core {
   }
 };
 
+}  // namespace
+
 int wff_rewriter_core_rewrite_formula(WffRewriterBase_ptr self, WffRewriteMethod method, SymbLayer_ptr layer,
                                       FlatHierarchy_ptr hierarchy, node_ptr* formula, short property_kind,
                                       NodeList_ptr monitors) {
@@ -269,6 +271,8 @@ bool wff_rewriter_core_is_rewriting_needed(WffRewriterBase_ptr, SymbTable_ptr st
   return needed;
 }
 
+namespace {
+
 Object_ptr wff_rewriter_core_copy(const Object_ptr object) {
   WffRewriterBase_ptr self = WFF_REWRITER_BASE(object);
   WffRewriterBase_ptr copy = (WffRewriterBase_ptr)MMalloc(sizeof(WffRewriterBase_TAG));
@@ -278,13 +282,18 @@ Object_ptr wff_rewriter_core_copy(const Object_ptr object) {
 
 }  // namespace
 
-WffRewriterBase_ptr WffRewriterCore_create(MarvoEnv_ptr env) {
-  WffRewriterBase_ptr self = (WffRewriterBase_ptr)MMalloc(sizeof(WffRewriterBase_TAG));
-  wff_rewriter_base_init(self, env, "Wff rewriter core", NODE_CORE_KIND_FIRST,
-                         NODE_CORE_KIND_LAST - NODE_CORE_KIND_FIRST + 1, true);
-  OBJECT(self)->copy = wff_rewriter_core_copy;
+void wff_rewriter_core_init(WffRewriterBase_ptr self, MarvoEnv_ptr env, const char* name, int low, size_t num,
+                            bool can_handle_null) {
+  wff_rewriter_base_init(self, env, name, low, num, can_handle_null);
   self->rewrite_formula = wff_rewriter_core_rewrite_formula;
   self->is_rewriting_needed = wff_rewriter_core_is_rewriting_needed;
+}
+
+WffRewriterBase_ptr WffRewriterCore_create(MarvoEnv_ptr env) {
+  WffRewriterBase_ptr self = (WffRewriterBase_ptr)MMalloc(sizeof(WffRewriterBase_TAG));
+  wff_rewriter_core_init(self, env, "Wff rewriter core", NODE_CORE_KIND_FIRST,
+                         NODE_CORE_KIND_LAST - NODE_CORE_KIND_FIRST + 1, true);
+  OBJECT(self)->copy = wff_rewriter_core_copy;
   return self;
 }
 
