@@ -64,4 +64,35 @@ int Simp_simplify_property(MarvoEnv_ptr env, PropDbAccessor_ptr db, Olist_ptr as
 FlatHierarchy_ptr Simp_Abs_boolean_abstract(MarvoEnv_ptr env, FlatHierarchy_ptr fh, Set_t kept, bool aggressive,
                                             std::FILE* map_file);
 
+// ---- Predicate clusters ---------------------------------------------------------------
+typedef struct FsmBuilder_TAG* FsmBuilder_ptr;
+// PRED(EQDEF(name, expr), NUMBER time), hash-consed; a null name is the
+// identifier of the printed expression.
+node_ptr pred_create(MarvoEnv_ptr env, node_ptr name, node_ptr expr, int time);
+node_ptr pred_get_eqdef(node_ptr pred);
+node_ptr pred_get_name(node_ptr pred);
+node_ptr pred_get_expr(node_ptr pred);
+int pred_get_time(node_ptr pred);
+bool expr_contains_next(node_ptr e);
+bool expr_contains_init(node_ptr e);
+// The disjoint sets of variables that share predicates (a set of sets,
+// the caller's).
+Set_t Simp_Abs_compute_clusters(FlatHierarchy_ptr fh);
+// Cells (copy of a cluster . copy of its predicates) by the predicate
+// extractor; the caller's.
+Set_t Simp_Abs_get_clusters_and_predicates(MarvoEnv_ptr env, FlatHierarchy_ptr fh);
+// A new hierarchy: the model restricted to the cluster's variables.
+FlatHierarchy_ptr Simp_Abs_ComputeClusterFlatHierarchy(SymbTable_ptr st, FsmBuilder_ptr builder, FlatHierarchy_ptr fh,
+                                                       Set_t cluster);
+// Clustering information on out (the output stream when null), and per
+// cluster "<model_prefix>_<n>.duz" (boolean-abstracted outside the cluster
+// with abstract or aggressive, its map in "<map_prefix>_<n>.map") and
+// "<cegar_prefix>_<n>.duz". cluster_indices (NODE_FROM_INT numbers) and
+// var_filter restrict the clusters shown; a file that cannot be opened
+// stops the clusters after its message, earlier files whole.
+void Simp_Abs_compute_clusters_and_write(MarvoEnv_ptr env, SymbTable_ptr st, FsmBuilder_ptr builder,
+                                         FlatHierarchy_ptr fh, std::FILE* out, bool print_preds, Set_t cluster_indices,
+                                         Set_t var_filter, const char* model_prefix, bool abstract, bool aggressive,
+                                         const char* map_prefix, const char* cegar_prefix);
+
 #endif
