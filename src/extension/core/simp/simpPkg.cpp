@@ -28,6 +28,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/simp/range_red/RangeExtract.h"
+#include "extension/core/simp/range_red/RangeRed.h"
 #include "extension/core/simp/simp.h"
 #include "kit/Owned.h"
 
@@ -395,7 +396,7 @@ int Simp_check_ltlspec(MarvoEnv_ptr env, Prop_ptr prop, node_ptr steps) {
       next = ModelSimplifierExpr_SimplifyModel(made.fsm);
     } else if (code == 0) {
       if (opt_verbose_level_gt(opts, 0)) Logger_log(logger, "Step %d: Applying range reduction... ", n);
-      ErrorMgr_rpterr(errmgr, "Range reduction of models is not available yet");
+      next = Simp_RangeRed_reduce_ranges(made.fsm);
     } else {
       ErrorMgr_internal_error(errmgr, "simp_fsm_do_simplifications: unknown step code %d", code);
     }
