@@ -14,6 +14,9 @@
 namespace {
 
 class RangeRedTest : public SimpTest {
+ public:
+  bool holds(node_ptr invariant) { return invariant_holds(fsm, enc, invariant); }
+
  protected:
   // The reduced model of the loaded one, written; "" after a failure.
   std::string reduced(const std::string& model) {
@@ -72,15 +75,45 @@ TEST_F(RangeRedTest, WordsGetNarrowSupports) {
   EXPECT_TRUE(has(t, "signed(0ud2_0 :: \"_w\")")) << t;
 }
 
-TEST_F(RangeRedTest, CounterGuessesAreNotUsedUnproved) {
-  ASSERT_TRUE(load("MODULE main\nVAR w : unsigned word[8];\nASSIGN init(w) := 0ud8_0; next(w) := 0ud8_0;\n"));
-  RangeRed_ptr rr = RangeRed_create(sexp);
-  RangeRed_enable_detect_counters(rr);
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { RangeRed_build_language(rr); }));
-  EXPECT_TRUE(has(err_text(), "Counter detection in range reduction is not available yet"));
-  SymbTable_ptr rst = RangeRed_get_reduced_symb_table(rr);
-  RangeRed_destroy(rr);
-  if (rst != nullptr) SymbTable_destroy(rst);
+// The test's own proof of a guess: BDD reachability.
+bool holds_by_bdd(void* a, FlatHierarchy_ptr, void*, void*, void*, node_ptr invariant) {
+  RangeRedTest* t = static_cast<RangeRedTest*>(a);
+  return t->holds(invariant);
+}
+
+TEST_F(RangeRedTest, CounterBoundsAreGuessedAndOnlyProvedOnesKept) {
+  struct Case {
+    const char* step;  // next value below the bound
+    const char* init;
+    int guesses;
+    int proved;
+  };
+  const Case cases[] = {
+      {"v + 0ud8_1", "init(v) := 0ud8_0;", 1, 1},
+      {"v + 0ud8_3", "init(v) := 0ud8_0;", 1, 0},  // reaches 12
+      {"v + 0ud8_1", "", 0, 0},                    // no init constant: no guess
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.step);
+    restart();
+    ASSERT_TRUE(load(std::string("MODULE main\nVAR v : unsigned word[8];\nASSIGN ") + k.init +
+                     "\nnext(v) := case v < 0ud8_10 : " + k.step + "; TRUE : 0ud8_0; esac;\n"))
+        << problems;
+    Set_t guesses = nullptr;
+    Set_t proved = nullptr;
+    ASSERT_TRUE(guarded([&] {
+      guesses = Simp_RangeRed_detect_counter_invariants(env, flat());
+      proved =
+          Simp_RangeRed_detect_and_check_counter_invariants(env, flat(), this, nullptr, nullptr, nullptr, holds_by_bdd);
+    }));
+    EXPECT_EQ(Set_GiveCardinality(guesses), k.guesses);
+    EXPECT_EQ(Set_GiveCardinality(proved), k.proved);
+    if (k.guesses == 1) {
+      EXPECT_EQ(text_of(static_cast<node_ptr>(Set_GetMember(guesses, Set_GetFirstIter(guesses)))), "v <= 0ud8_10");
+    }
+    Set_ReleaseSet(guesses);
+    Set_ReleaseSet(proved);
+  }
 }
 
 // Models over an integer range, an enumeration, an unsigned and a signed

@@ -25,6 +25,10 @@
 #include "extension/core/simp/range_red/RRBound.h"
 #include "extension/core/simp/range_red/RangeExtract.h"
 #include "extension/core/simp/simp.h"
+#include "checker/core/bmc/bmcInvar.h"
+#include "checker/core/compile/dependency/FormulaDependency.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/utils/EnvObject.h"
 #include "kit/Assert.h"
 
 struct RangeRed_TAG {
@@ -371,13 +375,41 @@ FlatHierarchy_ptr RangeRed_get_reduced_hierarchy(RangeRed_ptr self) { return sel
 
 int RangeRed_build_language(RangeRed_ptr self) {
   Ctx c(self);
-  if (self->detect_counters) {
-    // Guessed bounds are no facts: a reduction over them could drop
-    // reachable values.
-    ErrorMgr_rpterr(c.errmgr, "Counter detection in range reduction is not available yet");
-  }
   self->ranges =
       self->detect_normal ? Simp_RangeRed_extract_var_ranges(self->env, self->fsm, self->fixpoint) : new_assoc();
+  if (self->detect_counters) {
+    // Guessed bounds are no facts: a reduction over an unproved one could
+    // drop reachable values, so only proved ones narrow the domains.
+    struct Holder {
+      EnvObject_ptr h;
+      ~Holder() { EnvObject_destroy(h); }
+    } holder{EnvObject_create(self->env)};
+    Set_t proved = Simp_RangeRed_detect_and_check_counter_invariants(self->env, self->fh, nullptr, nullptr, nullptr,
+                                                                     holder.h, Simp_RangeRed_detect_cnt_check_invar);
+    if (!Set_IsEmpty(proved)) {
+      Set_t pairs = Set_MakeEmpty();
+      Set_Iterator_t it;
+      SET_FOREACH(proved, it) {
+        node_ptr inv = static_cast<node_ptr>(Set_GetMember(proved, it));
+        pairs = Set_AddMember(pairs, c.mk(CONS, car(inv), cdr(inv)));
+      }
+      hash_ptr bounds = Simp_RangeRed_extract_var_ranges_from_preds(self->env, self->st, pairs);
+      SET_FOREACH(proved, it) {
+        node_ptr v = car(static_cast<node_ptr>(Set_GetMember(proved, it)));
+        VarDomain_ptr bound = Simp_RangeRed_get_var_range(bounds, v);
+        if (bound == nullptr) continue;
+        VarDomain_ptr have = Simp_RangeRed_get_var_range(self->ranges, v);
+        if (have != nullptr) {
+          VarDomain_intersection(have, bound);
+        } else {
+          Simp_range_set_var_range(self->ranges, v, VarDomain_copy(bound));
+        }
+      }
+      Simp_RangeRed_free_var_ranges(bounds);
+      Set_ReleaseSet(pairs);
+    }
+    Set_ReleaseSet(proved);
+  }
   self->reduced_st = TavoxSymbTable_create(self->env);
   c.layer = SymbTable_create_layer(self->reduced_st, "model", SYMB_LAYER_POS_DEFAULT);
   SymbTable_create_layer_class(self->reduced_st, "Model Class");
@@ -495,6 +527,92 @@ int RangeRed_write_reduced_model(RangeRed_ptr self, std::FILE* file) {
   Compile_WriteFlattenModel(self->env, file, self->reduced_st, layers.data(), "MODULE main", self->reduced_fh, true);
   std::fflush(file);
   return 0;
+}
+
+Set_t Simp_RangeRed_detect_counter_invariants(MarvoEnv_ptr env, FlatHierarchy_ptr fh) {
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  Set_t out = Set_MakeEmpty();
+  Set_t clusters = Simp_Abs_get_clusters_and_predicates(env, fh);
+  Set_Iterator_t it;
+  SET_FOREACH(clusters, it) {
+    node_ptr cell = static_cast<node_ptr>(Set_GetMember(clusters, it));
+    Set_t vars = reinterpret_cast<Set_t>(car(cell));
+    Set_t preds = reinterpret_cast<Set_t>(cdr(cell));
+    SymbType_ptr t = nullptr;
+    node_ptr v = Nil;
+    if (Set_GiveCardinality(vars) == 1) {
+      v = static_cast<node_ptr>(Set_GetMember(vars, Set_GetFirstIter(vars)));
+      t = SymbTable_get_var_type(st, v);
+    }
+    if (t != nullptr && SymbType_is_unsigned_word(t) && SymbType_get_word_width(t) <= RR_WIDEST_WORD) {
+      const int w = SymbType_get_word_width(t);
+      RRBound m{NUMBER_UNSIGNED_WORD, w, 0};
+      bool init = false, next = false, relation = false;
+      // Each constant seen, cut to v's width, raises the bound.
+      auto raise = [&](node_ptr k) {
+        RRBound b;
+        if (k == Nil || node_get_type(k) != NUMBER_UNSIGNED_WORD || !rr_bound_read(k, &b)) return false;
+        const RRValue cut = b.value & ((static_cast<RRValue>(1) << w) - 1);
+        if (cut > m.value) m.value = cut;
+        return true;
+      };
+      Set_Iterator_t p;
+      SET_FOREACH(preds, p) {
+        node_ptr e = static_cast<node_ptr>(Set_GetMember(preds, p));
+        const int k = node_get_type(e);
+        if (k == EQDEF) {
+          node_ptr left = car(e);
+          if (node_get_type(left) == SMALLINIT && car(left) == v && raise(cdr(e))) init = true;
+          if (node_get_type(left) == NEXT && car(left) == v && raise(cdr(e))) next = true;
+        } else if (k == EQUAL || k == NOTEQUAL || k == LT || k == GT || k == LE || k == GE) {
+          Set_t deps = Formula_GetDependencies(st, e, Nil);
+          const bool only_v = Set_GiveCardinality(deps) == 1 && Set_IsMember(deps, v);
+          Set_ReleaseSet(deps);
+          if (only_v && raise(cdr(e))) relation = true;
+        }
+      }
+      if (init && next && relation)
+        out = Set_AddMember(out, NodeMgr_find_node(nodes, LE, v, rr_bound_node(env, m, m.value)));
+    }
+    Set_ReleaseSet(vars);
+    Set_ReleaseSet(preds);
+    NodeMgr_free_node(nodes, cell);
+  }
+  Set_ReleaseSet(clusters);
+  return out;
+}
+
+Set_t Simp_RangeRed_detect_and_check_counter_invariants(MarvoEnv_ptr env, FlatHierarchy_ptr fh, void* a, void* b,
+                                                        void* c, void* d, RangeRedCounterCheck check) {
+  Logger_ptr logger = MarvoEnv_get_logger(env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  Set_t guesses = Simp_RangeRed_detect_counter_invariants(env, fh);
+  Set_t out = Set_MakeEmpty();
+  Set_Iterator_t it;
+  SET_FOREACH(guesses, it) {
+    node_ptr inv = static_cast<node_ptr>(Set_GetMember(guesses, it));
+    if (check != nullptr && check(a, fh, d, b, c, inv)) {
+      out = Set_AddMember(out, inv);
+      if (opt_verbose_level_ge(opts, 2)) Logger_nlog(logger, printer, "Guessed Invariant '%N' Holds\n", inv);
+    } else {
+      Logger_nlog(logger, printer, "Guessed Invariant '%N'\nHas not been proved to hold. However it might hold.\n",
+                  inv);
+    }
+  }
+  Set_ReleaseSet(guesses);
+  return out;
+}
+
+bool Simp_RangeRed_detect_cnt_check_invar(void*, FlatHierarchy_ptr, void* d, void*, void*, node_ptr invariant) {
+  MarvoEnv_ptr env = EnvObject_get_environment(static_cast<EnvObject_ptr>(d));
+  struct Owned {
+    Prop_ptr p;
+    ~Owned() { Prop_destroy(p); }
+  } prop{Prop_create_partial(env, invariant, Prop_Invar)};
+  Bmc_GenSolveInvarDual(env, prop.p, 3, 1);
+  return Prop_get_status(prop.p) == Prop_True;
 }
 
 int RangeRed_gen_and_add_invars(RangeRed_ptr self) {

@@ -22,8 +22,8 @@ int RangeRed_get_fixpoint(RangeRed_ptr self);
 void RangeRed_set_fixpoint(RangeRed_ptr self, int bound);
 void RangeRed_enable_detect_normal_ranges(RangeRed_ptr self);
 void RangeRed_disable_detect_normal_ranges(RangeRed_ptr self);
-// Counter detection guesses bounds that nothing has proved: the language
-// takes none of them (enabling it refuses with a message).
+// With counter detection the language takes the guessed counter bounds
+// that the dual SAT invariant check of the environment's model proves.
 void RangeRed_enable_detect_counters(RangeRed_ptr self);
 void RangeRed_disable_detect_counters(RangeRed_ptr self);
 bool RangeRed_detect_counters_enabled(RangeRed_ptr self);
@@ -37,6 +37,20 @@ int RangeRed_write_reduced_model(RangeRed_ptr self, std::FILE* file);
 int RangeRed_gen_and_add_invars(RangeRed_ptr self);
 SymbTable_ptr RangeRed_get_reduced_symb_table(RangeRed_ptr self);
 FlatHierarchy_ptr RangeRed_get_reduced_hierarchy(RangeRed_ptr self);
+
+// ---- Counters ------------------------------------------------------------------------
+// Guesses v <= m for a cluster of one unsigned word v whose predicates give
+// it an init and a next constant and compare it with constants; a new set
+// of LE nodes. Guesses only: nothing is proved.
+Set_t Simp_RangeRed_detect_counter_invariants(MarvoEnv_ptr env, FlatHierarchy_ptr fh);
+// Whether the invariant holds, by the caller's means.
+typedef bool (*RangeRedCounterCheck)(void* a, FlatHierarchy_ptr fh, void* d, void* b, void* c, node_ptr invariant);
+// The guesses that check proves (none without a check).
+Set_t Simp_RangeRed_detect_and_check_counter_invariants(MarvoEnv_ptr env, FlatHierarchy_ptr fh, void* a, void* b,
+                                                        void* c, void* d, RangeRedCounterCheck check);
+// A check by the dual incremental SAT invariant algorithm (bound 3,
+// forward closure) on the environment of d (an EnvObject of the caller).
+bool Simp_RangeRed_detect_cnt_check_invar(void* a, FlatHierarchy_ptr fh, void* d, void* b, void* c, node_ptr invariant);
 
 // The reduced machine over a new table, both the caller's.
 SexpFsm_ptr Simp_RangeRed_reduce_ranges(SexpFsm_ptr fsm);
