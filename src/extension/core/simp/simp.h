@@ -2,7 +2,7 @@
 // DEFINEs, domains as invariant properties, predicate normal forms, the
 // simplification pipeline before a BDD LTL check, the simplification of
 // properties over a simplified model, and the boolean abstraction of flat
-// models; with the start-up of the symbolic-to-explicit package.
+// models.
 #ifndef TELD_EXTENSION_CORE_SIMP_SIMP_H
 #define TELD_EXTENSION_CORE_SIMP_SIMP_H
 
@@ -21,8 +21,6 @@
 
 void Simp_init(MarvoEnv_ptr env);
 void Simp_quit(MarvoEnv_ptr env);
-void Sym2ex_init(MarvoEnv_ptr env);
-void Sym2ex_quit(MarvoEnv_ptr env);
 
 // Writes expr predicate-normalised on file (the output stream when null),
 // as a one-module model (TRANS expr) with as_module, with its shared

@@ -1,7 +1,6 @@
 // The simplification package: clean-up of flat hierarchies, domains as
 // invariant properties, predicate normal forms, the simplification
-// pipeline before a BDD LTL check and the simplification of properties;
-// and the (empty) start-up of the symbolic-to-explicit package.
+// pipeline before a BDD LTL check and the simplification of properties.
 #include <string>
 #include <vector>
 
@@ -34,8 +33,6 @@
 
 void Simp_init(MarvoEnv_ptr) {}
 void Simp_quit(MarvoEnv_ptr) {}
-void Sym2ex_init(MarvoEnv_ptr) {}
-void Sym2ex_quit(MarvoEnv_ptr) {}
 
 namespace {
 
