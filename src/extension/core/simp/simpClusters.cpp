@@ -114,6 +114,26 @@ void write_vars(std::FILE* out, MasterPrinter_ptr printer, SymbTable_ptr st, Set
   }
 }
 
+// "<prefix>_<n>.duz" opened for writing after the announcement on out;
+// null after the error message (which names what is cancelled).
+std::FILE* open_cluster_file(StreamMgr_ptr streams, std::FILE* out, const char* prefix, int n, const char* what,
+                             const char* cancelled) {
+  // Names have no length limit: any prefix and number fit.
+  const std::string name = std::string(prefix) + "_" + std::to_string(n) + ".duz";
+  std::fprintf(out, "---- Printing %s for Cluster %d on file \"%s\"\n", what, n, name.c_str());
+  std::FILE* file = std::fopen(name.c_str(), "w");
+  if (file == nullptr) {
+    StreamMgr_print_error(streams, "Error: unable to open file '%s'.\n%s output is cancelled\n", name.c_str(),
+                          cancelled);
+  }
+  return file;
+}
+
+struct Closer {
+  std::FILE* f;
+  ~Closer() { std::fclose(f); }
+};
+
 double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 }  // namespace
@@ -269,19 +289,9 @@ void Simp_Abs_compute_clusters_and_write(MarvoEnv_ptr env, SymbTable_ptr st, Fsm
       std::fprintf(out, " \t )\n\n");
     }
     if (model_prefix != nullptr) {
-      // Names have no length limit: any prefix and number fit.
-      const std::string name = std::string(model_prefix) + "_" + std::to_string(n) + ".duz";
-      std::fprintf(out, "---- Printing FSM DUZ model for Cluster %d on file \"%s\"\n", n, name.c_str());
-      std::FILE* file = std::fopen(name.c_str(), "w");
-      if (file == nullptr) {
-        StreamMgr_print_error(streams, "Error: unable to open file '%s'.\nFSM SVM model output is cancelled\n",
-                              name.c_str());
-        break;
-      }
-      struct Closer {
-        std::FILE* f;
-        ~Closer() { std::fclose(f); }
-      } closer{file};
+      std::FILE* file = open_cluster_file(streams, out, model_prefix, n, "FSM DUZ model", "FSM SVM model");
+      if (file == nullptr) break;
+      Closer closer{file};
       FlatHierarchy_ptr model = Simp_Abs_ComputeClusterFlatHierarchy(st, builder, fh, c);
       SymbTable_ptr model_st = st;
       if (abstract || aggressive) {
@@ -313,18 +323,9 @@ void Simp_Abs_compute_clusters_and_write(MarvoEnv_ptr env, SymbTable_ptr st, Fsm
       if (model_st != st) SymbTable_destroy(model_st);
     }
     if (cegar_prefix != nullptr) {
-      const std::string name = std::string(cegar_prefix) + "_" + std::to_string(n) + ".duz";
-      std::fprintf(out, "---- Printing CEGAR test model for Cluster %d on file \"%s\"\n", n, name.c_str());
-      std::FILE* file = std::fopen(name.c_str(), "w");
-      if (file == nullptr) {
-        StreamMgr_print_error(streams, "Error: unable to open file '%s'.\nCegar Test Model output is cancelled\n",
-                              name.c_str());
-        break;
-      }
-      struct Closer {
-        std::FILE* f;
-        ~Closer() { std::fclose(f); }
-      } closer{file};
+      std::FILE* file = open_cluster_file(streams, out, cegar_prefix, n, "CEGAR test model", "Cegar Test Model");
+      if (file == nullptr) break;
+      Closer closer{file};
       std::fprintf(file, "MODULE main\nVAR\n");
       write_vars(file, printer, st, c, "", ";\n");
       std::fprintf(file, "\n");

@@ -179,27 +179,10 @@ TEST_F(RangeRedTest, ThePipelineWithSimplificationThenReductionAgrees) {
       "ASSIGN init(x) := 0; next(x) := case x < 4 : x + 1; TRUE : 0; esac;\n"
       "init(e) := a; next(e) := case e = a : c; TRUE : a; esac;\n"
       "LTLSPEC G F (y = 4)\nLTLSPEC G (y < 4)\nLTLSPEC G (e != b)\n";
-  std::vector<Prop_Status> expected;
-  for (int mode = 0; mode < 2; ++mode) {
-    SCOPED_TRACE(mode);
-    restart();
-    ASSERT_TRUE(load(model)) << problems;
-    MarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
-    MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
-    PropDbAccessor_ptr db = MarvoEnv_get_prop_db(env);
-    ASSERT_TRUE(guarded([&] { PropDbAccessor_fill(db, st, Nil, Nil, FlatHierarchy_get_ltlspec(flat()), Nil, Nil); }));
-    node_ptr steps =
-        mode == 0 ? Nil : NodeMgr_cons(nodes, NODE_FROM_INT(1), NodeMgr_cons(nodes, NODE_FROM_INT(0), Nil));
-    ASSERT_TRUE(guarded([&] { Simp_check_ltlspec(env, nullptr, steps); }));
-    std::vector<Prop_Status> got;
-    for (int i = 0; i < 3; ++i) got.push_back(Prop_get_status(PropDbAccessor_get_prop_at_index(db, i)));
-    if (mode == 0) {
-      expected = got;
-      EXPECT_EQ(got, (std::vector<Prop_Status>{Prop_True, Prop_False, Prop_True}));
-    } else {
-      EXPECT_EQ(got, expected);
-    }
-  }
+  const std::vector<Prop_Status> expected = {Prop_True, Prop_False, Prop_True};
+  EXPECT_EQ(pipeline_statuses(model, {}), expected);
+  EXPECT_EQ(pipeline_statuses(model, {0}), expected);
+  EXPECT_EQ(pipeline_statuses(model, {1, 0}), expected);
 }
 
 }  // namespace

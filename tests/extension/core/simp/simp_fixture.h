@@ -11,6 +11,8 @@
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/mc/mc_fixture.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/prob/prop/PropDb.h"
+#include "extension/core/simp/simp.h"
 
 class SimpTest : public McTest {
  protected:
@@ -40,6 +42,35 @@ class SimpTest : public McTest {
     bdd_free(dd, init);
     return ok;
   }
+  // The statuses of the model's LTL properties after the check pipeline
+  // with the steps (codes, in order); empty after a failure.
+  std::vector<Prop_Status> pipeline_statuses(const std::string& model, const std::vector<int>& codes) {
+    restart();
+    if (!load(model)) {
+      ADD_FAILURE() << problems;
+      return {};
+    }
+    MarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
+    MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
+    PropDbAccessor_ptr db = MarvoEnv_get_prop_db(env);
+    // Flattening fills the database already; a model read otherwise is
+    // filled here.
+    if (PropDbAccessor_get_prop_at_index(db, 0) == nullptr &&
+        !guarded([&] { PropDbAccessor_fill(db, st, Nil, Nil, FlatHierarchy_get_ltlspec(flat()), Nil, Nil); })) {
+      return {};
+    }
+    node_ptr steps = Nil;
+    for (size_t i = codes.size(); i-- > 0;) steps = NodeMgr_cons(nodes, NODE_FROM_INT(codes[i]), steps);
+    if (!guarded([&] { Simp_check_ltlspec(env, nullptr, steps); })) return {};
+    // The environment's own machine is left in place.
+    EXPECT_EQ(MarvoEnv_get_value(env, ENV_SEXP_FSM), sexp);
+    std::vector<Prop_Status> out;
+    for (int i = 0; PropDbAccessor_get_prop_at_index(db, i) != nullptr; ++i) {
+      out.push_back(Prop_get_status(PropDbAccessor_get_prop_at_index(db, i)));
+    }
+    return out;
+  }
+
   // The valuations of the named variables (booleans b*, others 0..3) met
   // in the reachable states of the loaded model.
   std::set<std::string> reachable_on(const std::vector<std::string>& names) {

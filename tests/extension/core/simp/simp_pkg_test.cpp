@@ -104,20 +104,9 @@ TEST_F(SimpPkgTest, TheCheckPipelineAgreesWithTheUnsimplifiedCheck) {
   const std::string model =
       "MODULE main\nVAR x : 0..3; y : 0..3;\nINVAR y = x\nASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n"
       "LTLSPEC NAME a_long_property_name := G F (y = 3)\nLTLSPEC NAME other := G (y < 3)\n";
-  for (bool simplify : {false, true}) {
-    SCOPED_TRACE(simplify);
-    restart();
-    ASSERT_TRUE(load(model)) << problems;
-    MarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
-    MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
-    PropDbAccessor_ptr db = MarvoEnv_get_prop_db(env);
-    ASSERT_TRUE(guarded([&] { PropDbAccessor_fill(db, st, Nil, Nil, FlatHierarchy_get_ltlspec(flat()), Nil, Nil); }));
-    node_ptr steps = simplify ? NodeMgr_cons(nodes, NODE_FROM_INT(1), Nil) : Nil;
-    ASSERT_TRUE(guarded([&] { Simp_check_ltlspec(env, nullptr, steps); }));
-    EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, 0)), Prop_True);
-    EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, 1)), Prop_False);
-    EXPECT_EQ(MarvoEnv_get_value(env, ENV_SEXP_FSM), sexp);
-  }
+  const std::vector<Prop_Status> expected = {Prop_True, Prop_False};
+  EXPECT_EQ(pipeline_statuses(model, {}), expected);
+  EXPECT_EQ(pipeline_statuses(model, {1}), expected);
 }
 
 TEST_F(SimpPkgTest, AnUnknownStepIsRefused) {
