@@ -239,3 +239,78 @@ TEST_P(BooleanAbstractionTest, AbstractionsContainTheOriginalAndTheMapGivesItBac
 INSTANTIATE_TEST_SUITE_P(Strengths, BooleanAbstractionTest, ::testing::Values(true, false));
 
 }  // namespace
+
+namespace {
+
+class SimpEntryTest : public SimpPkgTest {};
+
+TEST_F(SimpEntryTest, APredicateWrittenAsAModuleReadsBack) {
+  ASSERT_TRUE(load("MODULE main\nVAR x : 0..3; b : boolean;\n"));
+  node_ptr e = op(EQUAL, op(CASE, op(COLON, qualified("b"), num(1)), num(2)), qualified("x"));
+  TeldCapture cap;
+  ASSERT_TRUE(guarded([&] { Simp_normalize_predicate(env, sexp, cap.file(), true, false, e); }));
+  std::fflush(cap.file());
+  const std::string text = cap.text();
+  EXPECT_EQ(text.rfind("MODULE main\n\n", 0), 0u) << text;
+  EXPECT_NE(text.find("VAR x : "), std::string::npos) << text;
+  EXPECT_NE(text.find("\n\nTRANS "), std::string::npos) << text;
+  release_machine();
+  restart();
+  EXPECT_TRUE(load(text)) << problems << text;
+}
+
+TEST_F(SimpEntryTest, AnExpandedHierarchyKeepsTheReachableStates) {
+  const std::string model =
+      "MODULE main\nVAR x0 : 0..3; x1 : 0..3; b0 : boolean;\n"
+      "ASSIGN init(x0) := 0; next(x0) := case b0 : (x0 + 1) mod 4; TRUE : x1; esac;\n"
+      "TRANS next(x1) = (b0 ? x0 : 3)\nINVAR x1 != 2 | b0\n";
+  ASSERT_TRUE(load(model));
+  const std::vector<std::string> names = {"x0", "x1", "b0"};
+  const std::set<std::string> reach = reachable_on(names);
+  FlatHierarchy_ptr expanded = nullptr;
+  ASSERT_TRUE(guarded([&] { expanded = simp_expand_hierarcy(flat()); }));
+  const char* layers[] = {"model", nullptr};
+  const std::string text = teld_written_text(
+      [&](std::FILE* f) { Compile_WriteFlattenModel(env, f, st, layers, "MODULE main", expanded, false); });
+  FlatHierarchy_destroy(expanded);
+  release_machine();
+  restart();
+  ASSERT_TRUE(load(text)) << problems << text;
+  EXPECT_EQ(reachable_on(names), reach);
+}
+
+TEST_F(SimpEntryTest, AssumptionsAreLearnedAndPropertiesSimplified) {
+  ASSERT_TRUE(load("MODULE main\nVAR x : 0..3; y : 0..3;\nASSIGN next(y) := x;\n"));
+  MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
+  MarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
+  Olist_ptr assumptions = Olist_create();
+  Olist_append(assumptions, op(EQUAL, qualified("x"), num(1)));
+  ModelSimplifierExpr_ptr ms = nullptr;
+  ASSERT_TRUE(guarded([&] { ms = Simp_write_simplified_model_expr(env, assumptions, nullptr, false, false, true); }));
+  EXPECT_NE(find_assoc(ModelSimplifierExpr_get_invariants(ms), qualified("x")), nullptr);
+  const std::string text = teld_written_text([&](std::FILE* f) { ModelSimplifierExpr_write_simplified_model(ms, f); });
+  EXPECT_NE(text.find("x := 1;"), std::string::npos) << text;
+  // y's assignment read the learned x: a constraint now.
+  EXPECT_NE(text.find("next(y) = 1"), std::string::npos) << text;
+  SymbTable_ptr sst = ModelSimplifierExpr_get_simplified_symb_table(ms);
+  ModelSimplifierExpr_destroy(ms);
+  SymbTable_destroy(sst);
+
+  PropDbAccessor_ptr db = MarvoEnv_get_prop_db(env);
+  Olist_ptr more = Olist_create();
+  Olist_append(more, op(EQUAL, qualified("x"), num(1)));
+  Olist_ptr props = Olist_create();
+  Prop_ptr p = property(op(OP_GLOBAL, op(EQUAL, qualified("y"), qualified("x"))), Prop_Ltl);
+  Olist_append(props, p);
+  int before = 0;
+  while (PropDbAccessor_get_prop_at_index(db, before) != nullptr) ++before;
+  ASSERT_TRUE(guarded([&] { Simp_simplify_property(env, db, more, props); }));
+  Prop_ptr added = PropDbAccessor_get_prop_at_index(db, before);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(Prop_get_type(added), Prop_Ltl);
+  EXPECT_NE(text_of(Prop_get_expr_core(added)).find("G y = 1"), std::string::npos);
+  Olist_destroy(more);
+  Olist_destroy(props);
+}
+
+}  // namespace
