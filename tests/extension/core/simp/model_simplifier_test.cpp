@@ -335,3 +335,26 @@ TEST_P(ModelSimplifierAgreementTest, SimplifiedModelsAgreeWithTheOriginal) {
 INSTANTIATE_TEST_SUITE_P(Seeds, ModelSimplifierAgreementTest, ::testing::Values(0, 1, 2, 3));
 
 }  // namespace
+
+namespace {
+
+TEST_P(ModelSimplifierAgreementTest, ThePipelineAgreesWithTheDirectCheck) {
+  for (int n = 0; n < 4; ++n) {
+    const SimpModel g = generate_simp_model(static_cast<unsigned>(GetParam() * 100 + n));
+    SCOPED_TRACE(g.text);
+    restart();
+    ASSERT_TRUE(load(g.text)) << problems;
+    std::vector<Prop_Status> direct;
+    for (node_ptr f : ltl_props()) direct.push_back(ltl_verdict(fsm, sexp, f) == 1 ? Prop_True : Prop_False);
+    release_machine();
+    // The database lists the LTL properties first, the invariants after.
+    for (const std::vector<int>& steps : {std::vector<int>{}, std::vector<int>{1}}) {
+      std::vector<Prop_Status> got = pipeline_statuses(g.text, steps);
+      got.resize(std::min(got.size(), direct.size()));
+      EXPECT_EQ(got, direct) << steps.size() << " steps";
+      release_machine();
+    }
+  }
+}
+
+}  // namespace
