@@ -127,7 +127,6 @@ TEST_F(InfiniteTraceExecTest, APartialLassoIsCompletedAndItsLoopChecked) {
     skip_b_at = 0;
     Trace_ptr done = nullptr;
     int steps = -1;
-    NodeList_ptr language = Trace_get_symbols(trace);
     ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
       done = PartialTraceExecutor_execute(PARTIAL_TRACE_EXECUTOR(partial), trace, Trace_get_symbols(trace), &steps);
     })) << err_text();

@@ -340,7 +340,9 @@ TEST_P(AtHarnessTest, BddVerdictsAgreeWithTheOperatorsOnLassos) {
                         4, 3000);
       const bool bdd_false = Prop_get_status(p) == Prop_False;
       EXPECT_TRUE(bdd_false || Prop_get_status(p) == Prop_True) << Prop_get_status_as_string(p);
-      if (found) EXPECT_TRUE(bdd_false) << "a lasso violates the property";
+      if (found) {
+        EXPECT_TRUE(bdd_false) << "a lasso violates the property";
+      }
       if (bdd_false) {
         ++violated;
         ASSERT_GT(Prop_get_trace(p), 0);
