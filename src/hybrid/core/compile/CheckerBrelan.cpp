@@ -122,9 +122,9 @@ SymbType_ptr checker_brelan_type_check_condition(CheckerBase_ptr self, node_ptr 
       // The two sides are compared for equality: any pair of types that
       // meet in a common one will do.
       SymbType_ptr g = SymbType_get_greater(left, right);
-      if (g != nullptr && (SymbType_is_enum(g) || SymbType_is_word(g) || SymbType_is_wordarray(g) ||
-                           SymbType_is_intarray(g) || SymbType_is_real(g) || SymbType_is_integer(g) ||
-                           SymbType_is_continuous(g) || SymbType_is_boolean(g))) {
+      if (g != nullptr &&
+          (SymbType_is_enum(g) || SymbType_is_word(g) || SymbType_is_wordarray(g) || SymbType_is_intarray(g) ||
+           SymbType_is_real(g) || SymbType_is_integer(g) || SymbType_is_continuous(g) || SymbType_is_boolean(g))) {
         result = SymbTablePkg_boolean_type(env);
       } else {
         result = after_violation(self, violation_kind({left, right}), wrap(env, node, ctx, ps),
@@ -159,10 +159,10 @@ SymbType_ptr check_weak(CheckerBase_ptr self, node_ptr weak, node_ptr ctx, node_
   SymbType_ptr boolean = SymbTablePkg_boolean_type(env);
   const Processes ps = processes_of(env, weak, ctx);
   node_ptr element = brelan_expr_weak_sync_get_can_do(weak);
-  SymbType_ptr e1 =
-      checker_brelan_type_check_events(self, brelan_expr_sync_get_p1_name(weak), brelan_expr_can_do_get_e1(element), ctx);
-  SymbType_ptr e2 =
-      checker_brelan_type_check_events(self, brelan_expr_sync_get_p2_name(weak), brelan_expr_can_do_get_e2(element), ctx);
+  SymbType_ptr e1 = checker_brelan_type_check_events(self, brelan_expr_sync_get_p1_name(weak),
+                                                     brelan_expr_can_do_get_e1(element), ctx);
+  SymbType_ptr e2 = checker_brelan_type_check_events(self, brelan_expr_sync_get_p2_name(weak),
+                                                     brelan_expr_can_do_get_e2(element), ctx);
   SymbType_ptr g1 = type_of(self, brelan_expr_can_do_get_guard1(element), ps.p1);
   SymbType_ptr g2 = type_of(self, brelan_expr_can_do_get_guard2(element), ps.p2);
   SymbType_ptr can_do;

@@ -51,8 +51,8 @@ node_ptr flatten_condition(MarvoEnv_ptr env, const Flattening& flat, node_ptr co
   return flat(condition, ctx);
 }
 
-node_ptr flattener_brelan_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr cache, node_ptr expr,
-                                  node_ptr ctx, MasterCompileFlattener_def_mode mode) {
+node_ptr flattener_brelan_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr cache, node_ptr expr, node_ptr ctx,
+                                  MasterCompileFlattener_def_mode mode) {
   if (expr == Nil) return Nil;
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   const Flattening flat{self, st, cache, mode};
@@ -69,10 +69,9 @@ node_ptr flattener_brelan_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash
                                 brelan_expr_strong_sync_get_p2_event(expr), condition);
       }
       node_ptr element = brelan_expr_weak_sync_get_can_do(expr);
-      node_ptr can_do = brelan_expr_can_do_elem(env, brelan_expr_can_do_get_e1(element),
-                                                brelan_expr_can_do_get_e2(element),
-                                                flat(brelan_expr_can_do_get_guard1(element), p1),
-                                                flat(brelan_expr_can_do_get_guard2(element), p2));
+      node_ptr can_do = brelan_expr_can_do_elem(
+          env, brelan_expr_can_do_get_e1(element), brelan_expr_can_do_get_e2(element),
+          flat(brelan_expr_can_do_get_guard1(element), p1), flat(brelan_expr_can_do_get_guard2(element), p2));
       return brelan_expr_weak_sync(env, p1, p2, can_do, condition);
     }
     case BRELAN_DERIVATIVE:

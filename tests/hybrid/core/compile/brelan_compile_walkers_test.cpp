@@ -30,8 +30,7 @@ class BrelanWalkersTest : public BrelanCompileTest {
     return brelan_expr_sync(env, atom("p1"), atom("p2"), e1, e2, condition);
   }
   node_ptr weak(node_ptr e1, node_ptr e2, node_ptr g1, node_ptr g2, node_ptr condition = Nil) {
-    return brelan_expr_weak_sync(env, atom("p1"), atom("p2"), brelan_expr_can_do_elem(env, e1, e2, g1, g2),
-                                 condition);
+    return brelan_expr_weak_sync(env, atom("p1"), atom("p2"), brelan_expr_can_do_elem(env, e1, e2, g1, g2), condition);
   }
   static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 };
@@ -53,8 +52,9 @@ TEST_F(BrelanWalkersTest, SynchronisationsFlattenOverFullProcessNames) {
 
   // The guards of a weak synchronisation are in their own processes.
   node_ptr w = flatten(weak(atom("a"), atom("c"), atom("g"), atom("h")), m);
-  EXPECT_EQ(w, brelan_expr_weak_sync(
-                   env, p1, p2, brelan_expr_can_do_elem(env, atom("a"), atom("c"), name("m.p1.g"), name("m.p2.h")), Nil));
+  EXPECT_EQ(w,
+            brelan_expr_weak_sync(
+                env, p1, p2, brelan_expr_can_do_elem(env, atom("a"), atom("c"), name("m.p1.g"), name("m.p2.h")), Nil));
 }
 
 TEST_F(BrelanWalkersTest, DerivativeFlattensToAFreshNode) {
@@ -139,8 +139,9 @@ TEST_F(BrelanWalkersTest, EventOutsideTheProcessTypeIsReported) {
   two_processes();
   EXPECT_TRUE(SymbType_is_error(type_of(sync(atom("a"), atom("b")))));
   const std::string text = errors();
-  EXPECT_TRUE(has(text, "illegal type of SYNC synchronization.\n"
-                        "First event type : symbolic-enum\nSecond event type : symbolic-enum\n"))
+  EXPECT_TRUE(has(text,
+                  "illegal type of SYNC synchronization.\n"
+                  "First event type : symbolic-enum\nSecond event type : symbolic-enum\n"))
       << text;
   EXPECT_FALSE(has(text, "Condition type")) << text;
   // The second process's event variable is typed as an error.
