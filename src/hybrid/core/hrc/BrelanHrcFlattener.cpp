@@ -34,7 +34,7 @@ struct BrelanHrcFlattener_TAG {
   // The network of the last build (not owned: its caller destroys it);
   // none before.
   BrelanNetworkAsync_ptr network;
-  bool discrete;        // discrete processes and network, else hybrid ones
+  bool discrete;         // discrete processes and network, else hybrid ones
   Olist_ptr properties;  // property nodes (the list owned); none before the build
   SymbTable_ptr table;   // where symbols are declared and expressions typed
   SymbLayer_ptr layer;   // the layer receiving the declarations
@@ -144,27 +144,6 @@ void check_reserved(MarvoEnv_ptr env, BrelanHrcNode_ptr node, node_ptr c) {
   }
 }
 
-// Every symbol the layer holds.
-std::unordered_set<node_ptr> layer_symbols(SymbLayer_ptr layer) {
-  std::unordered_set<node_ptr> result;
-  SymbLayerIter it;
-  for (SymbLayer_gen_iter(layer, &it, STT_ALL); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
-    result.insert(SymbLayer_iter_get_symbol(layer, &it));
-  }
-  return result;
-}
-
-// Removes from the layer what it did not hold before.
-void restore_layer(SymbLayer_ptr layer, const std::unordered_set<node_ptr>& before) {
-  std::vector<node_ptr> added;
-  for (node_ptr s : layer_symbols(layer)) {
-    if (before.count(s) == 0) added.push_back(s);
-  }
-  for (node_ptr s : added) {
-    if (SymbLayer_is_symbol_in_layer(layer, s)) SymbLayer_remove_symbol(layer, s);
-  }
-}
-
 void populate_rec(SymbTable_ptr table, SymbLayer_ptr layer, BrelanHrcNode_ptr node, node_ptr context) {
   MarvoEnv_ptr env = SymbTable_get_environment(table);
   brelan_hrc_symb_table_utils_populate_symb_table(table, layer, node, context);
@@ -205,8 +184,8 @@ void copy_brelan_exprs(BrelanHrcFlattener_ptr self, Oiter from, node_ptr c, Brel
   for (node_ptr e : Olist_range<node_ptr>(from)) add(dest, flatten(self, e, c));
 }
 
-void brelan_hrc_flattener_add_flatten_assign_list(BrelanHrcFlattener_ptr self, Oiter from, node_ptr c,
-                                                  HrcNode_ptr dest, int kind) {
+void brelan_hrc_flattener_add_flatten_assign_list(BrelanHrcFlattener_ptr self, Oiter from, node_ptr c, HrcNode_ptr dest,
+                                                  int kind) {
   MarvoEnv_ptr env = env_of(self);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   for (node_ptr a : Olist_range<node_ptr>(from)) {
@@ -278,8 +257,7 @@ void brelan_hrc_flattener_flatten_hrc_node(BrelanHrcFlattener_ptr self, BrelanHr
     if (BrelanHrcNode_get_event_var(destination) != Nil) {
       ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "Double definition of the EVENT symbol!\n");
     }
-    BrelanHrcNode_set_event_var(destination,
-                                NodeMgr_find_node(nodes, BRELAN_EVENT, normalize(env, car(events)), Nil));
+    BrelanHrcNode_set_event_var(destination, NodeMgr_find_node(nodes, BRELAN_EVENT, normalize(env, car(events)), Nil));
   }
   copy_brelan_exprs(self, BrelanHrcNode_get_sync_exprs_iter(node), c, destination, BrelanHrcNode_add_sync_expr);
 
@@ -364,10 +342,12 @@ void brelan_hrc_flattener_create_proc_from_hrc(BrelanHrcFlattener_ptr self, Brel
     }
     FlatHierarchy_set_compassion(fh, compassion);
     FlatHierarchy_set_justice(fh, justice);
-    each_assign(self, HrcNode_get_init_assign_exprs_iter(dest), false, [&](node_ptr c) { FlatHierarchy_add_init(fh, c); });
+    each_assign(self, HrcNode_get_init_assign_exprs_iter(dest), false,
+                [&](node_ptr c) { FlatHierarchy_add_init(fh, c); });
     each_assign(self, HrcNode_get_invar_assign_exprs_iter(dest), false,
                 [&](node_ptr c) { FlatHierarchy_add_invar(fh, c); });
-    each_assign(self, HrcNode_get_next_assign_exprs_iter(dest), true, [&](node_ptr c) { FlatHierarchy_add_trans(fh, c); });
+    each_assign(self, HrcNode_get_next_assign_exprs_iter(dest), true,
+                [&](node_ptr c) { FlatHierarchy_add_trans(fh, c); });
     BrelanNetworkProcDisc_create_fsm(disc, fh, FlatHierarchy_get_vars(fh));
   } else {
     BrelanNetworkProcHybrid_ptr hybrid = BrelanNetworkProcHybrid_create(env, name, vars);
@@ -424,8 +404,7 @@ void walk_below(BrelanHrcFlattener_ptr self, BrelanHrcNode_ptr n, node_ptr conte
   MarvoEnv_ptr env = env_of(self);
   brelan_hrc_flattener_flatten_hrc_node(self, n, context, dest);
   for (BrelanHrcNode_ptr child : children_of(n)) {
-    walk_below(self, child, hrc_prefix_utils_concat_context(env, context, HrcNode_get_instance_name(hrc(child))),
-               dest);
+    walk_below(self, child, hrc_prefix_utils_concat_context(env, context, HrcNode_get_instance_name(hrc(child))), dest);
   }
 }
 
@@ -545,6 +524,25 @@ node_ptr brelan_hrc_flattener_no_case(MarvoEnv_ptr env, node_ptr expression, nod
   return no_case_rec(env, expression, context);
 }
 
+std::unordered_set<node_ptr> brelan_hrc_layer_symbols(SymbLayer_ptr layer) {
+  std::unordered_set<node_ptr> result;
+  SymbLayerIter it;
+  for (SymbLayer_gen_iter(layer, &it, STT_ALL); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
+    result.insert(SymbLayer_iter_get_symbol(layer, &it));
+  }
+  return result;
+}
+
+void brelan_hrc_restore_layer(SymbLayer_ptr layer, const std::unordered_set<node_ptr>& before) {
+  std::vector<node_ptr> added;
+  for (node_ptr s : brelan_hrc_layer_symbols(layer)) {
+    if (before.count(s) == 0) added.push_back(s);
+  }
+  for (node_ptr s : added) {
+    if (SymbLayer_is_symbol_in_layer(layer, s)) SymbLayer_remove_symbol(layer, s);
+  }
+}
+
 // ---- The flattener ------------------------------------------------------------------------------
 
 BrelanHrcFlattener_ptr BrelanHrcFlattener_create(MarvoEnv_ptr env, bool discrete, BrelanHrcNode_ptr root,
@@ -564,12 +562,12 @@ BrelanHrcFlattener_ptr BrelanHrcFlattener_create(MarvoEnv_ptr env, bool discrete
 void BrelanHrcFlattener_destroy(BrelanHrcFlattener_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 void BrelanHrcFlattener_populate_symbol_table(BrelanHrcFlattener_ptr self) {
-  const std::unordered_set<node_ptr> before = layer_symbols(self->layer);
+  const std::unordered_set<node_ptr> before = brelan_hrc_layer_symbols(self->layer);
   try {
     populate_rec(self->table, self->layer, self->root, Nil);
   } catch (...) {
     // The layer is left as it was: no half-declared model.
-    restore_layer(self->layer, before);
+    brelan_hrc_restore_layer(self->layer, before);
     throw;
   }
 }

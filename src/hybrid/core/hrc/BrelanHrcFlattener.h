@@ -11,6 +11,8 @@
 #ifndef TELD_HYBRID_CORE_HRC_BRELANHRCFLATTENER_H
 #define TELD_HYBRID_CORE_HRC_BRELANHRCFLATTENER_H
 
+#include <unordered_set>
+
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/utils/Olist.h"
 #include "hybrid/core/hrc/BrelanHrcNode.h"
@@ -44,6 +46,10 @@ void brelan_hrc_symb_table_utils_populate_symb_table(SymbTable_ptr table, SymbLa
 // The input variable context.EVENT over the events of the declaration.
 void brelan_hrc_symb_table_declare_evt(MarvoEnv_ptr env, SymbTable_ptr table, SymbLayer_ptr layer, node_ptr context,
                                        node_ptr event_declaration, int line);
+// What a layer holds, and taking back from it every symbol it did not hold
+// then: the undo of a failed declaration step.
+std::unordered_set<node_ptr> brelan_hrc_layer_symbols(SymbLayer_ptr layer);
+void brelan_hrc_restore_layer(SymbLayer_ptr layer, const std::unordered_set<node_ptr>& before);
 // A flow with its case expressions turned into implications under context.
 node_ptr brelan_hrc_flattener_no_case(MarvoEnv_ptr env, node_ptr expression, node_ptr context);
 

@@ -159,7 +159,8 @@ TEST_F(BrelanHrcFlattenerTest, ReservedNamesAreRefusedAndTheLayerKeptAsItWas) {
 }
 
 TEST_F(BrelanHrcFlattenerTest, StutterValueAndDeltaConstantAreReserved) {
-  node_ptr values = NodeMgr_cons(nodes, atom("go"), NodeMgr_cons(nodes, brelan_utils_get_stutter_event_value(env), Nil));
+  node_ptr values =
+      NodeMgr_cons(nodes, atom("go"), NodeMgr_cons(nodes, brelan_utils_get_stutter_event_value(env), Nil));
   var(root, "mode", op(SCALAR, values));
   make();
   EXPECT_FALSE(populate());
