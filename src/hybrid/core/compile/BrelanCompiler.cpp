@@ -44,9 +44,9 @@ struct BrelanCompileStruct_TAG {
 
 struct BrelanCompiler_TAG {
   EnvObject_TAG parent;
-  node_ptr tree;               // the reader's module list; null over a given hierarchy
-  BrelanHrcNode_ptr root;      // the instance of main (owned)
-  bool discrete;               // discrete semantics: no continuous time, no flows
+  node_ptr tree;                     // the reader's module list; null over a given hierarchy
+  BrelanHrcNode_ptr root;            // the instance of main (owned)
+  bool discrete;                     // discrete semantics: no continuous time, no flows
   BrelanHrcFlattener_ptr flattener;  // made by populate_symbol_table (owned)
 };
 
@@ -214,8 +214,8 @@ void build_node(BrelanCompiler_ptr self, const ModuleTable& modules, std::unorde
         HrcNode_add_justice_expr(h, car(d));
         break;
       case COMPASSION:
-        HrcNode_add_compassion_expr(
-            h, NodeMgr_new_lined_node(nodes, CONS, car(car(d)), cdr(car(d)), node_get_lineno(d)));
+        HrcNode_add_compassion_expr(h,
+                                    NodeMgr_new_lined_node(nodes, CONS, car(car(d)), cdr(car(d)), node_get_lineno(d)));
         break;
       case LTLSPEC:
         HrcNode_add_ltl_property_expr(h, d);
@@ -305,10 +305,10 @@ void brelan_compiler_construct_hierarchy(BrelanCompiler_ptr self) {
   self->root = BrelanHrcNode_create(env);
   HrcNode_set_symbol_table(HRC_NODE(self->root), MarvoEnv_get_symb_table(env));
   std::unordered_set<node_ptr> visited;
-  node_ptr main = normalize(env, NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
-                                                   reinterpret_cast<node_ptr>(UStringMgr_find_string(
-                                                       MarvoEnv_get_string_mgr(env), "main")),
-                                                   Nil));
+  node_ptr main = normalize(
+      env,
+      NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
+                        reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), "main")), Nil));
   try {
     build_node(self, modules, visited, self->root, main);
   } catch (...) {
@@ -391,8 +391,8 @@ struct Checker {
 
   bool numeric(node_ptr e, node_ptr ctx) const {
     SymbType_ptr t = TypeChecker_get_expression_type(tc, e, ctx);
-    return t != nullptr && (SymbType_is_real(t) || SymbType_is_continuous(t) || SymbType_is_integer(t) ||
-                            SymbType_is_pure_int_enum(t));
+    return t != nullptr &&
+           (SymbType_is_real(t) || SymbType_is_continuous(t) || SymbType_is_integer(t) || SymbType_is_pure_int_enum(t));
   }
 
   void derivative_check(node_ptr e, node_ptr ctx) const {
@@ -569,7 +569,8 @@ struct Checker {
                   "A process cannot declare synchronizations.");
     }
 
-    bool r = check_list(HrcNode_get_init_exprs_iter(h), INIT, c) && check_list(HrcNode_get_trans_exprs_iter(h), TRANS, c) &&
+    bool r = check_list(HrcNode_get_init_exprs_iter(h), INIT, c) &&
+             check_list(HrcNode_get_trans_exprs_iter(h), TRANS, c) &&
              check_list(HrcNode_get_invar_exprs_iter(h), INVAR, c) &&
              check_list(HrcNode_get_justice_exprs_iter(h), JUSTICE, c) &&
              check_list(HrcNode_get_compassion_exprs_iter(h), COMPASSION, c) &&
@@ -622,8 +623,8 @@ struct Checker {
         for (node_ptr g : conjuncts(e)) state_formula(g, c);
       }
     }
-    for (Oiter list : {HrcNode_get_trans_exprs_iter(h), HrcNode_get_justice_exprs_iter(h),
-                       HrcNode_get_compassion_exprs_iter(h)}) {
+    for (Oiter list :
+         {HrcNode_get_trans_exprs_iter(h), HrcNode_get_justice_exprs_iter(h), HrcNode_get_compassion_exprs_iter(h)}) {
       for (node_ptr e : Olist_range<node_ptr>(list)) {
         for (node_ptr g : conjuncts(e)) next_formula(g, c);
       }
@@ -738,7 +739,9 @@ BrelanCompiler_ptr BrelanCompiler_create_from_hierarchy(MarvoEnv_ptr env, bool d
 }
 void BrelanCompiler_destroy(BrelanCompiler_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 void BrelanCompiler_construct_hierarchy(BrelanCompiler_ptr self) { brelan_compiler_construct_hierarchy(self); }
-bool BrelanCompiler_populate_symbol_table(BrelanCompiler_ptr self) { return brelan_compiler_populate_symbol_table(self); }
+bool BrelanCompiler_populate_symbol_table(BrelanCompiler_ptr self) {
+  return brelan_compiler_populate_symbol_table(self);
+}
 bool BrelanCompiler_type_check(BrelanCompiler_ptr self) { return brelan_compiler_type_check(self); }
 BrelanHrcNode_ptr BrelanCompiler_get_hrc_node(BrelanCompiler_ptr self) { return self->root; }
 void BrelanCompiler_create_network(BrelanCompiler_ptr self) { BrelanHrcFlattener_build_network(self->flattener); }
@@ -863,6 +866,7 @@ int BrelanCompileModel(MarvoEnv_ptr env, BrelanCompileStruct_ptr status, bool di
 }
 
 int BrelanGetModelType(MarvoEnv_ptr env) {
-  return MarvoEnv_has_value(env, ENV_BRELAN_MODEL_TYPE) ? *static_cast<int*>(MarvoEnv_get_value(env, ENV_BRELAN_MODEL_TYPE))
-                                                        : 0;
+  return MarvoEnv_has_value(env, ENV_BRELAN_MODEL_TYPE)
+             ? *static_cast<int*>(MarvoEnv_get_value(env, ENV_BRELAN_MODEL_TYPE))
+             : 0;
 }

@@ -72,7 +72,8 @@ void BrelanCompile_quit(MarvoEnv_ptr env) {
   }
   if (MarvoEnv_has_value(env, ENV_BRELAN_MODEL_TYPE)) MMfree(MarvoEnv_remove_value(env, ENV_BRELAN_MODEL_TYPE));
   if (MarvoEnv_has_value(env, ENV_BRELAN_COMPILE_STRUCT)) {
-    BrelanCompileStruct_destroy(static_cast<BrelanCompileStruct_ptr>(MarvoEnv_remove_value(env, ENV_BRELAN_COMPILE_STRUCT)));
+    BrelanCompileStruct_destroy(
+        static_cast<BrelanCompileStruct_ptr>(MarvoEnv_remove_value(env, ENV_BRELAN_COMPILE_STRUCT)));
   }
   if (MarvoEnv_has_value(env, ENV_BRELAN_PARSE_TREE)) MarvoEnv_remove_value(env, ENV_BRELAN_PARSE_TREE);
   uninstall_walkers(env);
