@@ -46,11 +46,11 @@ int brelan_printer_print_node(PrinterBase_ptr self, node_ptr n, int priority) {
   const Pieces o{self, priority};
   switch (node_get_type(n)) {
     case BRELAN_SYNC:
-      return o.s("SYNC ") && o.n(brelan_expr_sync_get_p1_name(n)) && o.s(", ") && o.n(brelan_expr_sync_get_p2_name(n)) &&
-             o.s(" ") && o.n(cdr(n)) && o.s("; ");
+      return o.s("SYNC ") && o.n(brelan_expr_sync_get_p1_name(n)) && o.s(", ") &&
+             o.n(brelan_expr_sync_get_p2_name(n)) && o.s(" ") && o.n(cdr(n)) && o.s("; ");
     case BRELAN_WEAK:
-      return o.s("WEAK ") && o.n(brelan_expr_sync_get_p1_name(n)) && o.s(", ") && o.n(brelan_expr_sync_get_p2_name(n)) &&
-             o.s(" ") && o.n(cdr(n)) && o.s("; ");
+      return o.s("WEAK ") && o.n(brelan_expr_sync_get_p1_name(n)) && o.s(", ") &&
+             o.n(brelan_expr_sync_get_p2_name(n)) && o.s(" ") && o.n(cdr(n)) && o.s("; ");
     case BRELAN_EVENTS:
       if (!(o.s(" EVENTS ") && o.n(brelan_expr_events_get_first(n)) && o.s(", ") &&
             o.n(brelan_expr_events_get_second(n)))) {

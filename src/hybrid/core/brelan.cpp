@@ -15,6 +15,7 @@
 #include "hybrid/core/hrc/BrelanHrcNode.h"
 #include "hybrid/core/parser/BrelanParser.h"
 #include "hybrid/core/prop/BrelanProp.h"
+#include "hybrid/core/utils/brelan_cmd_utils.h"
 #include "hybrid/core/utils/brelan_utils.h"
 
 namespace {
@@ -74,6 +75,7 @@ void Brelan_init(MarvoEnv_ptr env) {
   // A second init (without a quit between) keeps what the first made.
   if (!MarvoEnv_has_value(env, BRELAN_ENV_PROP_DB)) BrelanProp_init(env);
   BrelanCompile_init(env);
+  BrelanBmc_init(env);
   MasterNodeWalker_ptr flatteners = master_at(env, ENV_FLATTENER);
   if (flatteners == nullptr || MasterNodeWalker_get_walker(flatteners, HRELTL_FLATTENER_NAME) == nullptr) {
     Hreltl_Init(env);
@@ -88,6 +90,7 @@ void Brelan_quit(MarvoEnv_ptr env) {
   uninstall_walkers(env);
   Mv_quit(env);
   Hreltl_Quit(env);
+  BrelanBmc_quit(env);
   BrelanCompile_quit(env);
   BrelanProp_quit(env);
   BrelanHrc_quit();

@@ -35,6 +35,7 @@
 #include "hybrid/core/hrc/BrelanHrcFlattener.h"
 #include "hybrid/core/parser/BrelanParser.h"
 #include "hybrid/core/prop/BrelanProp.h"
+#include "hybrid/core/utils/brelan_cmd_utils.h"
 #include "hybrid/core/utils/brelan_expr.h"
 #include "hybrid/core/utils/brelan_utils.h"
 
@@ -782,6 +783,7 @@ void BrelanCompiler_fill_prop_db(BrelanCompiler_ptr self) {
 // ---- Entry points -----------------------------------------------------------------------------------
 
 BrelanCompileStruct_ptr BrelanCompile_get_status(MarvoEnv_ptr env) {
+  if (!MarvoEnv_has_value(env, ENV_BRELAN_COMPILE_STRUCT)) return nullptr;
   return static_cast<BrelanCompileStruct_ptr>(MarvoEnv_get_value(env, ENV_BRELAN_COMPILE_STRUCT));
 }
 
@@ -812,7 +814,7 @@ int BrelanParseFile(MarvoEnv_ptr env, BrelanCompileStruct_ptr status, const char
 int BrelanCompileModel(MarvoEnv_ptr env, BrelanCompileStruct_ptr status, bool discrete) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   if ((status->status & BRELAN_STATUS_READ) == 0) {
-    StreamMgr_print_error(streams, "A model must be read before!\n");
+    brelan_cmd_utils_missing_step_error(env, BRELAN_STATUS_READ);
     return 1;
   }
   if ((status->status & (BRELAN_STATUS_HYBRID_NETWORK | BRELAN_STATUS_DISC_ASYNC_NETWORK)) != 0) {
