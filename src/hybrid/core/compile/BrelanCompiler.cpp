@@ -185,6 +185,8 @@ void build_node(BrelanCompiler_ptr self, const ModuleTable& modules, std::unorde
   HrcNode_ptr h = HRC_NODE(n);
   bool has_event = false;
   for (node_ptr d : in_order(cdr(module))) {
+    // An empty section (a VAR with no declaration) leaves no node.
+    if (d == Nil) continue;
     switch (node_get_type(d)) {
       case TRANS:
         HrcNode_add_trans_expr(h, car(d));
@@ -196,20 +198,9 @@ void build_node(BrelanCompiler_ptr self, const ModuleTable& modules, std::unorde
         HrcNode_add_invar_expr(h, car(d));
         break;
       case ASSIGN:
-        for (node_ptr a : in_order(car(d))) {
-          node_ptr target = car(a);
-          node_ptr entry;
-          if (node_get_type(target) == SMALLINIT) {
-            entry = NodeMgr_new_lined_node(nodes, ASSIGN, car(target), cdr(a), node_get_lineno(a));
-            HrcNode_add_init_assign_expr(h, entry);
-          } else if (node_get_type(target) == NEXT) {
-            entry = NodeMgr_new_lined_node(nodes, ASSIGN, car(target), cdr(a), node_get_lineno(a));
-            HrcNode_add_next_assign_expr(h, entry);
-          } else {
-            entry = NodeMgr_new_lined_node(nodes, ASSIGN, target, cdr(a), node_get_lineno(a));
-            HrcNode_add_invar_assign_expr(h, entry);
-          }
-        }
+        // The assignments of the section, in source order, as the model
+        // compiler records them.
+        compile_add_assign_hrc(nodes, h, car(d));
         break;
       case JUSTICE:
         HrcNode_add_justice_expr(h, car(d));
@@ -244,7 +235,8 @@ void build_node(BrelanCompiler_ptr self, const ModuleTable& modules, std::unorde
         }
         break;
       case CONSTANTS:
-        HrcNode_add_constants(h, car(d));
+        // In source order, so that a written model reads back the same.
+        for (node_ptr k : in_order(car(d))) HrcNode_add_constants(h, NodeMgr_find_node(nodes, CONS, k, Nil));
         break;
       case VAR:
       case FROZENVAR:

@@ -569,7 +569,7 @@ Olist_ptr BrelanNetworkMatrix_convert_to_list(BrelanNetworkMatrix_ptr self) {
       if (i == j || c == nullptr) continue;
       for (const auto& [key, e] : *c) {
         node_ptr list = Nil;
-        for (auto it = e->items.rbegin(); it != e->items.rend(); ++it) list = NodeMgr_cons(nodes, *it, list);
+        for (auto it = e->items.rbegin(); it != e->items.rend(); ++it) list = NodeMgr_find_node(nodes, CONS, *it, list);
         Olist_append(result, new BrelanNetworkMatrixEdge{(*self->names)[i], (*self->names)[j], key, e->partner, list});
       }
     }

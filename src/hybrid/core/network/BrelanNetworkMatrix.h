@@ -23,7 +23,7 @@ struct BrelanNetworkMatrixEdge {
   node_ptr p2;
   node_ptr event;
   node_ptr partner;
-  node_ptr shared_vars;  // cons list of the link's items
+  node_ptr shared_vars;  // cons list of the link's items (shared nodes)
 };
 void BrelanNetworkMatrixEdge_destroy(BrelanNetworkMatrixEdge* edge);
 

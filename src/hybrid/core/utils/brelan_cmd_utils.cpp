@@ -73,8 +73,7 @@ Prop_ptr brelan_cmd_utils_parse_prop_numb_opt(MarvoEnv_ptr env, const char* text
 
 Prop_ptr brelan_cmd_utils_parse_prop_str_opt(MarvoEnv_ptr env, const char* text, PropType property_type) {
   auto* db = BrelanProp_get_db_accessor(env);
-  const int index =
-      BrelanPropDbAccessor_prop_parse_and_add(db, MarvoEnv_get_symb_table(env), text, property_type, Nil);
+  const int index = BrelanPropDbAccessor_prop_parse_and_add(db, MarvoEnv_get_symb_table(env), text, property_type, Nil);
   if (index < 0) return nullptr;
   return PropDbAccessor_get_prop_at_index(PROP_DB_ACCESSOR(db), index);
 }
