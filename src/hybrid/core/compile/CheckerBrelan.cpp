@@ -264,7 +264,6 @@ void print_operand(CheckerBase_ptr self, std::FILE* err, const char* name, node_
 
 bool checker_brelan_viol_handler(CheckerBase_ptr self, TypeViolationKind kind, node_ptr key) {
   MarvoEnv_ptr env = env_of(self);
-  TypeChecker_ptr tc = checker_base_type_checker(self);
   node_ptr ctx = Nil;
   Processes ps{Nil, Nil};
   bool has_names = false;
@@ -287,28 +286,9 @@ bool checker_brelan_viol_handler(CheckerBase_ptr self, TypeViolationKind kind, n
     }
   }
   std::FILE* err = tc_error_file(env);
-  bool warning;
-  switch (kind) {
-    case TYPE_VIOL_SUSPECT_OPERANDS:
-      warning = true;
-      break;
-    case TYPE_VIOL_OLD_STYLE_OPERANDS:
-      warning = tc_opt_backward_compatibility(env);
-      break;
-    case TYPE_VIOL_ILLEGAL_OPERANDS:
-      warning = false;
-      break;
-    default:
-      error_unreachable_code();
-  }
-  if (warning) {
-    if (!tc_opt_warning_on(env)) return false;
-    type_checker_print_error_message(tc, e, false);
-    std::fprintf(err, "potentially incorrect ");
-  } else {
-    type_checker_print_error_message(tc, e, true);
-    std::fprintf(err, "illegal ");
-  }
+  const CheckerViolationHead head = checker_base_violation_head(self, kind, e);
+  if (head == CHECKER_VIOLATION_SILENT) return false;
+  const bool warning = head == CHECKER_VIOLATION_WARNING;
 
   switch (node_get_type(e)) {
     case BRELAN_SYNC:

@@ -6,7 +6,6 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/hrc/HrcNode_private.h"
 #include "checker/core/hrc/hrcDumpWalk.h"
-#include "checker/core/parser/parser.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Slist.h"
 #include "checker/core/utils/ustring.h"
@@ -65,14 +64,14 @@ void hrc_dumper_pexa_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, 
     case HDS_SYNC:
       // The printed constraint ends with its own separator.
       if (begins(info)) {
-              HrcDumper_dump_node(self, info->n1);
+        HrcDumper_dump_node(self, info->n1);
         hrc_dumper_nl(self);
         hrc_dumper_nl(self);
       }
       return;
     case HDS_EVENT:
       if (begins(info)) {
-              text(self, "EVENT ");
+        text(self, "EVENT ");
         // The declaration keeps its events last first: written in the
         // order they were declared, a model reads back the same.
         node_ptr list = Nil;
@@ -176,33 +175,7 @@ void dump_module(Walk& w, BrelanHrcNode_ptr bn) {
   w.info.list_is_empty = Olist_is_empty(l[HRC_FORMAL_PARAMS]);
   emit(w, HDS_LIST_MOD_FORMAL_PARAMS, HRC_STAGE_END);
 
-  w.info.symb_cat = HRC_SYMBOL_STATE_VAR;
-  w.info.list_is_empty = Slist_is_empty(children);
-  emit(w, HDS_LIST_MOD_INSTANCES, HRC_STAGE_BEGIN);
-  HrcDumper_inc_indent(w.dumper);
-  for (Siter it = Slist_first(children); !Siter_is_end(it); it = Siter_next(it)) {
-    auto child = static_cast<HrcNode_ptr>(Siter_element(it));
-    node_ptr child_module = HrcNode_get_name(child);
-    w.info.last_in_list = Siter_is_last(it);
-    w.info.n1 = child->instance_name;
-    w.info.n2 = child_module;
-    emit(w, HDS_MOD_INSTANCE, HRC_STAGE_BEGIN);
-    emit(w, HDS_MOD_INSTANCE_VARNAME, HRC_STAGE_BOTH);
-    w.info.n1 = child_module;
-    emit(w, HDS_MOD_INSTANCE_MODNAME, HRC_STAGE_BOTH);
-    Olist_ptr actuals = child->lists[HRC_ACTUAL_PARAMS];
-    w.info.list_is_empty = Olist_is_empty(actuals);
-    emit(w, HDS_LIST_MOD_INSTANCE_ACTUAL_PARAMS, HRC_STAGE_BEGIN);
-    elements(w, actuals, HDS_MOD_INSTANCE_ACTUAL_PARAM);
-    w.info.list_is_empty = Olist_is_empty(actuals);
-    emit(w, HDS_LIST_MOD_INSTANCE_ACTUAL_PARAMS, HRC_STAGE_END);
-    w.info.last_in_list = Siter_is_last(it);
-    emit(w, HDS_MOD_INSTANCE, HRC_STAGE_END);
-  }
-  HrcDumper_dec_indent(w.dumper);
-  w.info.symb_cat = HRC_SYMBOL_STATE_VAR;
-  w.info.list_is_empty = Slist_is_empty(children);
-  emit(w, HDS_LIST_MOD_INSTANCES, HRC_STAGE_END);
+  instances(w, children);
 
   if (BrelanHrcNode_get_event_var(bn) != Nil) {
     w.info.n1 = BrelanHrcNode_get_event_var(bn);
@@ -231,10 +204,10 @@ void dump_module(Walk& w, BrelanHrcNode_ptr bn) {
   w.info.list_is_empty = no_assigns;
   emit(w, HDS_LIST_ASSIGNS, HRC_STAGE_END);
 
-  const bool no_constraints = Olist_is_empty(l[HRC_INIT_EXPRS]) && Olist_is_empty(l[HRC_INVAR_EXPRS]) &&
-                              Olist_is_empty(l[HRC_TRANS_EXPRS]) && Oiter_is_end(BrelanHrcNode_get_flow_exprs_iter(bn)) &&
-                              Oiter_is_end(BrelanHrcNode_get_urgent_exprs_iter(bn)) &&
-                              Oiter_is_end(BrelanHrcNode_get_explicit_flow_exprs_iter(bn));
+  const bool no_constraints =
+      Olist_is_empty(l[HRC_INIT_EXPRS]) && Olist_is_empty(l[HRC_INVAR_EXPRS]) && Olist_is_empty(l[HRC_TRANS_EXPRS]) &&
+      Oiter_is_end(BrelanHrcNode_get_flow_exprs_iter(bn)) && Oiter_is_end(BrelanHrcNode_get_urgent_exprs_iter(bn)) &&
+      Oiter_is_end(BrelanHrcNode_get_explicit_flow_exprs_iter(bn));
   w.info.list_is_empty = no_constraints;
   emit(w, HDS_LIST_CONSTRAINTS, HRC_STAGE_BEGIN);
   expressions(w, l[HRC_INIT_EXPRS], HDS_CONSTRAINT_INIT);
@@ -255,8 +228,8 @@ void dump_module(Walk& w, BrelanHrcNode_ptr bn) {
   emit(w, HDS_LIST_FAIRNESS, HRC_STAGE_END);
 
   teld::Owned<Olist_destroy> hreltl(list_of(BrelanHrcNode_get_hreltl_properties_iter(bn)));
-  const bool no_specs = Olist_is_empty(l[HRC_LTL_PROPS]) && Olist_is_empty(l[HRC_INVAR_PROPS]) &&
-                        Olist_is_empty(hreltl.get());
+  const bool no_specs =
+      Olist_is_empty(l[HRC_LTL_PROPS]) && Olist_is_empty(l[HRC_INVAR_PROPS]) && Olist_is_empty(hreltl.get());
   w.info.list_is_empty = no_specs;
   emit(w, HDS_LIST_SPECS, HRC_STAGE_BEGIN);
   properties(w, l[HRC_LTL_PROPS], HRC_PROP_LTL);
@@ -304,31 +277,6 @@ void BrelanHrc_DumpModel(BrelanHrcNode_ptr root, HrcDumper_ptr dumper) {
   w.info.list_is_empty = root == nullptr;
   emit(w, HDS_LIST_MODS, HRC_STAGE_END);
 
-  node_ptr errors = Parser_get_syntax_errors_list(env);
-  const bool no_errors = errors == Nil;
-  w.info.list_is_empty = no_errors;
-  emit(w, HDS_COMPILER_INFO, HRC_STAGE_BEGIN);
-  HrcDumper_inc_indent(dumper);
-  w.info.list_is_empty = no_errors;
-  emit(w, HDS_LIST_SYNTAX_ERRORS, HRC_STAGE_BEGIN);
-  HrcDumper_inc_indent(dumper);
-  for (node_ptr l = errors; l != Nil; l = cdr(l)) {
-    const char* file = nullptr;
-    const char* token = nullptr;
-    const char* message = nullptr;
-    int error_line = 0;
-    Parser_get_syntax_error(car(l), &file, &error_line, &token, &message);
-    w.info.error_file = file;
-    w.info.error_line = error_line;
-    w.info.error_token = token;
-    w.info.error_msg = message;
-    emit(w, HDS_ERROR, HRC_STAGE_BOTH);
-  }
-  HrcDumper_dec_indent(dumper);
-  w.info.list_is_empty = no_errors;
-  emit(w, HDS_LIST_SYNTAX_ERRORS, HRC_STAGE_END);
-  HrcDumper_dec_indent(dumper);
-  w.info.list_is_empty = no_errors;
-  emit(w, HDS_COMPILER_INFO, HRC_STAGE_END);
+  compiler_info(w);
   emit(w, HDS_HRC_TOP, HRC_STAGE_END);
 }

@@ -108,7 +108,9 @@ void base_finalize(Object_ptr object, void*) {
 BrelanTranslateBase_ptr step_at(BrelanTranslateComp_ptr self, bool last) {
   return static_cast<BrelanTranslateBase_ptr>(Oiter_element(last ? Olist_last(self->steps) : Olist_first(self->steps)));
 }
-BrelanTranslateComp_ptr comp_of(BrelanTranslateBase_ptr self) { return reinterpret_cast<BrelanTranslateComp_ptr>(self); }
+BrelanTranslateComp_ptr comp_of(BrelanTranslateBase_ptr self) {
+  return reinterpret_cast<BrelanTranslateComp_ptr>(self);
+}
 
 MarvoEnv_ptr comp_get_src_env(BrelanTranslateBase_ptr self) {
   return BrelanTranslateBase_get_src_env(step_at(comp_of(self), false));

@@ -88,9 +88,9 @@ TEST_F(HrcDumperPexaTest, HybridSectionsAreWritten) {
   std::string text;
   ASSERT_TRUE(written(temp(model), &text)) << errors();
   EXPECT_EQ(text.find("MODULE proc"), text.rfind("MODULE proc")) << text;
-  for (const char* part : {"EVENT a, b;\n", "FLOW der (x) ", "EXPLICIT_FLOW next(x) = x", "URGENT x > 2",
-                           "HRELTLSPEC NAME h := ", "INVARSPEC TRUE;", "SYNC p, q  EVENTS a, b; \n",
-                           "x : continuous;"}) {
+  for (const char* part :
+       {"EVENT a, b;\n", "FLOW der (x) ", "EXPLICIT_FLOW next(x) = x", "URGENT x > 2",
+        "HRELTLSPEC NAME h := ", "INVARSPEC TRUE;", "SYNC p, q  EVENTS a, b; \n", "x : continuous;"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   }
   EXPECT_LT(text.find("EVENT a, b;"), text.find("x : continuous"));
@@ -103,15 +103,13 @@ TEST_F(HrcDumperPexaTest, CtlPropertyStopsTheWriterBeforeItWrites) {
   ASSERT_EQ(BrelanParser_ReadPexaFromFile(env, file.c_str(), &tree), 0);
   BrelanCompiler_ptr compiler = BrelanCompiler_create(env, false, tree);
   ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { BrelanCompiler_construct_hierarchy(compiler); }));
-  HrcNode_add_ctl_property_expr(HRC_NODE(BrelanCompiler_get_hrc_node(compiler)),
-                                NodeMgr_cons(nodes, atom("b"), Nil));
+  HrcNode_add_ctl_property_expr(HRC_NODE(BrelanCompiler_get_hrc_node(compiler)), NodeMgr_cons(nodes, atom("b"), Nil));
   char* text = nullptr;
   size_t size = 0;
   std::FILE* f = open_memstream(&text, &size);
   auto* dumper = HrcDumperPexa_create(env, f);
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
-    BrelanHrc_DumpModel(BrelanCompiler_get_hrc_node(compiler), HRC_DUMPER(dumper));
-  }));
+  EXPECT_FALSE(ErrorMgr_protect(
+      errmgr, [&] { BrelanHrc_DumpModel(BrelanCompiler_get_hrc_node(compiler), HRC_DUMPER(dumper)); }));
   std::fflush(f);
   EXPECT_EQ(size, 0u);
   EXPECT_NE(errors().find("CTL properties are not supported in pexa"), std::string::npos);
