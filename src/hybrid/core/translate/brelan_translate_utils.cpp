@@ -28,9 +28,7 @@ node_ptr or_empty(MarvoEnv_ptr env, node_ptr e) {
   return e == Nil || e == ExprMgr_true(MarvoEnv_get_expr_mgr(env)) ? Nil : e;
 }
 
-node_ptr section(MarvoEnv_ptr env, node_ptr e) {
-  return e == Nil ? ExprMgr_true(MarvoEnv_get_expr_mgr(env)) : e;
-}
+node_ptr section(MarvoEnv_ptr env, node_ptr e) { return e == Nil ? ExprMgr_true(MarvoEnv_get_expr_mgr(env)) : e; }
 
 }  // namespace
 
@@ -80,8 +78,8 @@ void brelan_translate_utils_map_events(MarvoEnv_ptr src, MarvoEnv_ptr dst, Brela
                                        BrelanTranslateMap_ptr map, node_ptr dst_event_symbol) {
   node_ptr event = BrelanNetworkAsync_get_event_symbol(network);
   BrelanNetwork_ptr net = BRELAN_NETWORK(network);
-  for (BrelanNetworkIter it = BrelanNetworkIter_get_first(net, BRELAN_NETWORK_ITER_NAMED); !BrelanNetworkIter_is_end(it);
-       it = BrelanNetworkIter_get_next(it)) {
+  for (BrelanNetworkIter it = BrelanNetworkIter_get_first(net, BRELAN_NETWORK_ITER_NAMED);
+       !BrelanNetworkIter_is_end(it); it = BrelanNetworkIter_get_next(it)) {
     node_ptr name = BrelanNetworkProcess_get_name(BrelanNetworkIter_get_proc(it));
     BrelanTranslateMap_add_symb_bijection(
         map, brelan_utils_get_event_var_from_symbol(src, name, event),
@@ -119,7 +117,8 @@ void brelan_translate_utils_copy_sync(MarvoEnv_ptr src, MarvoEnv_ptr dst, Brelan
       condition = ExprMgr_equal(em, car(condition), cdr(condition), nullptr);
     }
     if (local_time) {
-      node_ptr clocks = ExprMgr_equal(em, brelan_utils_get_time_var(dst, p1), brelan_utils_get_time_var(dst, p2), nullptr);
+      node_ptr clocks =
+          ExprMgr_equal(em, brelan_utils_get_time_var(dst, p1), brelan_utils_get_time_var(dst, p2), nullptr);
       condition = condition == Nil ? clocks : ExprMgr_and(em, condition, clocks);
     }
     node_ptr copy;
@@ -130,10 +129,9 @@ void brelan_translate_utils_copy_sync(MarvoEnv_ptr src, MarvoEnv_ptr dst, Brelan
         break;
       case BRELAN_WEAK: {
         node_ptr e = brelan_expr_weak_sync_get_can_do(s);
-        node_ptr can_do = brelan_expr_can_do_elem(dst, port(src, dst, brelan_expr_can_do_get_e1(e)),
-                                                  port(src, dst, brelan_expr_can_do_get_e2(e)),
-                                                  port(src, dst, brelan_expr_can_do_get_guard1(e)),
-                                                  port(src, dst, brelan_expr_can_do_get_guard2(e)));
+        node_ptr can_do = brelan_expr_can_do_elem(
+            dst, port(src, dst, brelan_expr_can_do_get_e1(e)), port(src, dst, brelan_expr_can_do_get_e2(e)),
+            port(src, dst, brelan_expr_can_do_get_guard1(e)), port(src, dst, brelan_expr_can_do_get_guard2(e)));
         copy = brelan_expr_weak_sync(dst, p1, p2, can_do, condition);
         break;
       }
@@ -185,7 +183,8 @@ FlatHierarchy_ptr brelan_translate_utils_copy_hierarchy(MarvoEnv_ptr src, MarvoE
     // process; a stutter step needs none.
     FlatHierarchy_set_init(copy, or_empty(dst, ExprMgr_and(em, init, invar)));
     node_ptr moving = ExprMgr_and(em, trans, ExprMgr_and(em, invar, ExprMgr_next(em, invar, st)));
-    node_ptr t = ExprMgr_and(em, ExprMgr_implies(em, ExprMgr_not(em, stutter), moving), ExprMgr_implies(em, stutter, frame));
+    node_ptr t =
+        ExprMgr_and(em, ExprMgr_implies(em, ExprMgr_not(em, stutter), moving), ExprMgr_implies(em, stutter, frame));
     FlatHierarchy_set_trans(copy, or_empty(dst, t));
   } else {
     FlatHierarchy_set_init(copy, or_empty(dst, init));
@@ -194,7 +193,7 @@ FlatHierarchy_ptr brelan_translate_utils_copy_hierarchy(MarvoEnv_ptr src, MarvoE
     FlatHierarchy_set_trans(copy, or_empty(dst, ExprMgr_and(em, trans, extra)));
   }
   FlatHierarchy_set_assign(copy, brelan_translate_utils_copy_assign_list(src, dst, FlatHierarchy_get_assign(hierarchy),
-                                                                        brelan_translate_utils_copy_assign, nullptr));
+                                                                         brelan_translate_utils_copy_assign, nullptr));
   if (FlatHierarchy_get_justice(hierarchy) != Nil) brelan_translate_utils_copy_justice(src, dst, hierarchy, copy);
   Set_t ported = E2E_port_node_set(src, dst, process_vars);
   brelan_utils_declare_hierarchy_vars(dst, copy, ported);

@@ -20,7 +20,9 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/zoltrix/tavox.h"
 #include "hybrid/core/brelan.h"
+#include "checker/core/trace/TraceMgr.h"
 #include "hybrid/core/translate/brelan_translate_utils.h"
+#include "hybrid/core/utils/brelan_trace_utils.h"
 #include "hybrid/core/utils/brelan_env_utils.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "teld_test_logged.h"
@@ -81,8 +83,8 @@ TEST_F(TranslateUtilsTest, NamedProcessInvariantMovesIntoInitAndMoves) {
   node_ptr stutter = brelan_utils_get_stutter_event_value(src);
   SymbLayer_declare_constant(layer, atom(src, "a"));
   SymbLayer_declare_constant(layer, stutter);
-  node_ptr values = NodeMgr_cons(MarvoEnv_get_node_mgr(src), atom(src, "a"),
-                                 NodeMgr_cons(MarvoEnv_get_node_mgr(src), stutter, Nil));
+  node_ptr values =
+      NodeMgr_cons(MarvoEnv_get_node_mgr(src), atom(src, "a"), NodeMgr_cons(MarvoEnv_get_node_mgr(src), stutter, Nil));
   SymbLayer_declare_input_var(layer, name(src, "p", "EVENT"), SymbType_create(src, TAG_ENUM, values));
   FlatHierarchy_ptr fh = FlatHierarchy_create(MarvoEnv_get_symb_table(src));
   FlatHierarchy_set_invar(fh, find(src, GT, x, find(src, NUMBER, NODE_FROM_INT(0))));
@@ -100,8 +102,8 @@ TEST_F(TranslateUtilsTest, NamedProcessInvariantMovesIntoInitAndMoves) {
   EXPECT_NE(trans.find("next(p.x > 0)"), std::string::npos) << trans;
   EXPECT_NE(trans.find("next(p.x) = p.x"), std::string::npos) << trans;
   // The main process keeps its sections.
-  FlatHierarchy_ptr main = brelan_translate_utils_copy_hierarchy(src, dst, fh, Nil, vars,
-                                                                 brelan_utils_get_event_symbol(dst), ExprMgr_true(MarvoEnv_get_expr_mgr(dst)));
+  FlatHierarchy_ptr main = brelan_translate_utils_copy_hierarchy(
+      src, dst, fh, Nil, vars, brelan_utils_get_event_symbol(dst), ExprMgr_true(MarvoEnv_get_expr_mgr(dst)));
   EXPECT_EQ(show(dst, FlatHierarchy_get_invar(main)), "p.x > 0");
   EXPECT_EQ(FlatHierarchy_get_trans(main), Nil);
   Set_ReleaseSet(vars);
@@ -116,8 +118,7 @@ TEST_F(TranslateUtilsTest, UnsupportedSectionsAreRefused) {
   FlatHierarchy_set_compassion(fh, NodeMgr_cons(MarvoEnv_get_node_mgr(src), atom(src, "c"), Nil));
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(src);
   TeldStreamCapture err(TeldStreamCapture::error_of(MarvoEnv_get_stream_mgr(src)));
-  EXPECT_FALSE(
-      ErrorMgr_protect(errors, [&] { brelan_translate_utils_has_unsup_section(src, fh, "ASYNC2SYNC"); }));
+  EXPECT_FALSE(ErrorMgr_protect(errors, [&] { brelan_translate_utils_has_unsup_section(src, fh, "ASYNC2SYNC"); }));
   EXPECT_NE(err.take().find("Compassion constraints are not handled in the ASYNC2SYNC translation!\n"),
             std::string::npos);
   FlatHierarchy_set_compassion(fh, Nil);
@@ -128,12 +129,75 @@ TEST_F(TranslateUtilsTest, OnlyTheFirstContextOfAnAssignmentListIsCopied) {
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(src);
   node_ptr a = find(src, EQDEF, atom(src, "a"), atom(src, "b"));
   node_ptr c = find(src, EQDEF, atom(src, "c"), atom(src, "d"));
-  node_ptr list = NodeMgr_cons(nodes, NodeMgr_cons(nodes, Nil, a), NodeMgr_cons(nodes, NodeMgr_cons(nodes, Nil, c), Nil));
+  node_ptr list =
+      NodeMgr_cons(nodes, NodeMgr_cons(nodes, Nil, a), NodeMgr_cons(nodes, NodeMgr_cons(nodes, Nil, c), Nil));
   node_ptr copy = brelan_translate_utils_copy_assign_list(src, dst, list, brelan_translate_utils_copy_assign, nullptr);
   ASSERT_NE(copy, Nil);
   EXPECT_EQ(cdr(copy), Nil);
   EXPECT_EQ(car(car(copy)), Nil);
   EXPECT_EQ(cdr(car(copy)), find(dst, EQDEF, atom(dst, "a"), atom(dst, "b")));
+}
+
+TEST_F(TranslateUtilsTest, CounterexampleCarriedBackToTheSource) {
+  SymbTable_ptr st = MarvoEnv_get_symb_table(src);
+  node_ptr x = name(src, "p", "x");
+  node_ptr t = name(src, "p", "time");
+  SymbLayer_declare_state_var(layer, x, SymbTablePkg_integer_type(src));
+  SymbLayer_declare_state_var(layer, t, SymbTablePkg_real_type(src));
+  BrelanTranslateMap_ptr map = BrelanTranslateMap_create();
+  Set_t none = Set_MakeEmpty();
+  brelan_translate_utils_copy_symbols(src, dst, map, none);
+  Set_ReleaseSet(none);
+  ASSERT_TRUE(SymbTable_is_symbol_var(st, x));
+
+  // A counterexample of the translated model over p.x and p.time.
+  NodeList_ptr language = NodeList_create();
+  NodeList_append(language, name(dst, "p", "x"));
+  NodeList_append(language, name(dst, "p", "time"));
+  Trace_ptr ce = Trace_create(MarvoEnv_get_symb_table(dst), "ce", TRACE_TYPE_CNTEXAMPLE, language, false);
+  NodeList_destroy(language);
+  for (int v : {1, 2, 3}) {
+    TraceIter step = Trace_is_empty(ce) ? Trace_first_iter(ce) : Trace_append_step(ce);
+    if (TraceIter_is_end(step)) step = Trace_append_step(ce);
+    Trace_step_put_value(ce, step, name(dst, "p", "x"), find(dst, NUMBER, NODE_FROM_INT(v)));
+    Trace_step_put_value(ce, step, name(dst, "p", "time"), find(dst, NUMBER, NODE_FROM_INT(10 * v)));
+  }
+  const int index = TraceMgr_register_trace(MarvoEnv_get_trace_mgr(dst), ce);
+  Prop_ptr dst_prop = Prop_create_partial(dst, find(dst, TRUE, Nil), Prop_Invar);
+  Prop_set_status(dst_prop, Prop_False);
+  Prop_set_trace(dst_prop, index + 1);
+  Prop_ptr src_prop = Prop_create_partial(src, find(src, TRUE, Nil), Prop_Invar);
+
+  // An abstraction's False is no verdict; the trace comes along.
+  brelan_trace_utils_env_copy_trace(src, dst, map, src_prop, dst_prop, true);
+  EXPECT_EQ(Prop_get_status(src_prop), Prop_Unchecked);
+  ASSERT_GE(Prop_get_trace(src_prop), 1);
+  Trace_ptr back = TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(src), Prop_get_trace(src_prop) - 1);
+  EXPECT_EQ(Trace_get_length(back), Trace_get_length(ce));
+  EXPECT_FALSE(Trace_symbol_in_language(back, t));
+  TraceIter s1 = Trace_first_iter(back);
+  TraceIter s2 = Trace_first_iter(ce);
+  for (; !TraceIter_is_end(s1) && !TraceIter_is_end(s2); s1 = TraceIter_get_next(s1), s2 = TraceIter_get_next(s2)) {
+    EXPECT_EQ(show(src, Trace_step_get_value(back, s1, x)),
+              show(dst, Trace_step_get_value(ce, s2, name(dst, "p", "x"))));
+  }
+  // There and back again: the shared symbol has the same values.
+  Trace_ptr again = brelan_trace_utils_map(src, dst, back, map, true);
+  s1 = Trace_first_iter(again);
+  s2 = Trace_first_iter(ce);
+  for (; !TraceIter_is_end(s1) && !TraceIter_is_end(s2); s1 = TraceIter_get_next(s1), s2 = TraceIter_get_next(s2)) {
+    EXPECT_EQ(Trace_step_get_value(again, s1, name(dst, "p", "x")), Trace_step_get_value(ce, s2, name(dst, "p", "x")));
+  }
+  Trace_destroy(again);
+
+  // A trace number naming no trace leaves none, not trace 0.
+  Prop_set_trace(dst_prop, 99);
+  brelan_trace_utils_env_copy_trace(src, dst, map, src_prop, dst_prop, false);
+  EXPECT_EQ(Prop_get_status(src_prop), Prop_False);
+  EXPECT_EQ(Prop_get_trace(src_prop), 0);
+  Prop_destroy(src_prop);
+  Prop_destroy(dst_prop);
+  BrelanTranslateMap_destroy(map);
 }
 
 }  // namespace
