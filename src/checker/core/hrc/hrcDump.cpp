@@ -131,6 +131,28 @@ void compiler_info(Walk& w) {
   emit(w, HDS_COMPILER_INFO, HRC_STAGE_END);
 }
 
+void module_symbols(Walk& w, Olist_ptr* lists) {
+  Olist_ptr* l = lists;
+  symbols(w, l[HRC_STATE_VARS], HRC_SYMBOL_STATE_VAR, false);
+  symbols(w, l[HRC_INPUT_VARS], HRC_SYMBOL_INPUT_VAR, false);
+  symbols(w, l[HRC_FROZEN_VARS], HRC_SYMBOL_FROZEN_VAR, false);
+  symbols(w, l[HRC_DEFINES], HRC_SYMBOL_DEFINE, false);
+  symbols(w, l[HRC_ARRAY_DEFINES], HRC_SYMBOL_DEFINE, false);
+  symbols(w, l[HRC_FROZEN_FUNCTIONS], HRC_SYMBOL_FUNCTION, false);
+  symbols(w, l[HRC_CONSTANTS], HRC_SYMBOL_CONSTANT, true);
+}
+
+void fairness(Walk& w, Olist_ptr* lists) {
+  Olist_ptr* l = lists;
+  const bool no_fairness = Olist_is_empty(l[HRC_JUSTICE]) && Olist_is_empty(l[HRC_COMPASSION]);
+  w.info.list_is_empty = no_fairness;
+  emit(w, HDS_LIST_FAIRNESS, HRC_STAGE_BEGIN);
+  expressions(w, l[HRC_JUSTICE], HDS_JUSTICE);
+  elements(w, l[HRC_COMPASSION], HDS_COMPASSION);
+  w.info.list_is_empty = no_fairness;
+  emit(w, HDS_LIST_FAIRNESS, HRC_STAGE_END);
+}
+
 }  // namespace hrc_dump
 
 namespace {
@@ -173,13 +195,7 @@ void dump_module(Walk& w, HrcNode_ptr n) {
 
   instances(w, children);
 
-  symbols(w, l[HRC_STATE_VARS], HRC_SYMBOL_STATE_VAR, false);
-  symbols(w, l[HRC_INPUT_VARS], HRC_SYMBOL_INPUT_VAR, false);
-  symbols(w, l[HRC_FROZEN_VARS], HRC_SYMBOL_FROZEN_VAR, false);
-  symbols(w, l[HRC_DEFINES], HRC_SYMBOL_DEFINE, false);
-  symbols(w, l[HRC_ARRAY_DEFINES], HRC_SYMBOL_DEFINE, false);
-  symbols(w, l[HRC_FROZEN_FUNCTIONS], HRC_SYMBOL_FUNCTION, false);
-  symbols(w, l[HRC_CONSTANTS], HRC_SYMBOL_CONSTANT, true);
+  module_symbols(w, l);
 
   const bool no_assigns = Olist_is_empty(l[HRC_INIT_ASSIGNS]) && Olist_is_empty(l[HRC_INVAR_ASSIGNS]) &&
                           Olist_is_empty(l[HRC_NEXT_ASSIGNS]) && Olist_is_empty(l[HRC_URGENT_ASSIGNS]);
@@ -205,13 +221,7 @@ void dump_module(Walk& w, HrcNode_ptr n) {
   w.info.list_is_empty = no_constraints;
   emit(w, HDS_LIST_CONSTRAINTS, HRC_STAGE_END);
 
-  const bool no_fairness = Olist_is_empty(l[HRC_JUSTICE]) && Olist_is_empty(l[HRC_COMPASSION]);
-  w.info.list_is_empty = no_fairness;
-  emit(w, HDS_LIST_FAIRNESS, HRC_STAGE_BEGIN);
-  expressions(w, l[HRC_JUSTICE], HDS_JUSTICE);
-  elements(w, l[HRC_COMPASSION], HDS_COMPASSION);
-  w.info.list_is_empty = no_fairness;
-  emit(w, HDS_LIST_FAIRNESS, HRC_STAGE_END);
+  fairness(w, l);
 
   const bool no_preds = Olist_is_empty(l[HRC_PREDICATES]) && Olist_is_empty(l[HRC_MIRRORS]);
   w.info.list_is_empty = no_preds;

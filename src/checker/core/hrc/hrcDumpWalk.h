@@ -30,6 +30,10 @@ void properties(Walk& w, Olist_ptr list, int kind);
 void instances(Walk& w, Slist_ptr children);
 // The compiler information: the parser's syntax errors.
 void compiler_info(Walk& w);
+// A module's symbol lists (lists: the node's lists): variables, defines,
+// functions, constants; and its fairness list.
+void module_symbols(Walk& w, Olist_ptr* lists);
+void fairness(Walk& w, Olist_ptr* lists);
 
 }  // namespace hrc_dump
 

@@ -182,13 +182,7 @@ void dump_module(Walk& w, BrelanHrcNode_ptr bn) {
     emit(w, HDS_EVENT, HRC_STAGE_BOTH);
   }
 
-  symbols(w, l[HRC_STATE_VARS], HRC_SYMBOL_STATE_VAR, false);
-  symbols(w, l[HRC_INPUT_VARS], HRC_SYMBOL_INPUT_VAR, false);
-  symbols(w, l[HRC_FROZEN_VARS], HRC_SYMBOL_FROZEN_VAR, false);
-  symbols(w, l[HRC_DEFINES], HRC_SYMBOL_DEFINE, false);
-  symbols(w, l[HRC_ARRAY_DEFINES], HRC_SYMBOL_DEFINE, false);
-  symbols(w, l[HRC_FROZEN_FUNCTIONS], HRC_SYMBOL_FUNCTION, false);
-  symbols(w, l[HRC_CONSTANTS], HRC_SYMBOL_CONSTANT, true);
+  module_symbols(w, l);
 
   items(w, BrelanHrcNode_get_sync_exprs_iter(bn), HDS_SYNC);
 
@@ -219,13 +213,7 @@ void dump_module(Walk& w, BrelanHrcNode_ptr bn) {
   w.info.list_is_empty = no_constraints;
   emit(w, HDS_LIST_CONSTRAINTS, HRC_STAGE_END);
 
-  const bool no_fairness = Olist_is_empty(l[HRC_JUSTICE]) && Olist_is_empty(l[HRC_COMPASSION]);
-  w.info.list_is_empty = no_fairness;
-  emit(w, HDS_LIST_FAIRNESS, HRC_STAGE_BEGIN);
-  expressions(w, l[HRC_JUSTICE], HDS_JUSTICE);
-  elements(w, l[HRC_COMPASSION], HDS_COMPASSION);
-  w.info.list_is_empty = no_fairness;
-  emit(w, HDS_LIST_FAIRNESS, HRC_STAGE_END);
+  fairness(w, l);
 
   teld::Owned<Olist_destroy> hreltl(list_of(BrelanHrcNode_get_hreltl_properties_iter(bn)));
   const bool no_specs =

@@ -15,9 +15,7 @@
 namespace {
 
 // The symbol itself, or the dotted name's last part.
-node_ptr last_part(node_ptr symbol) {
-  return symbol != Nil && node_get_type(symbol) == DOT ? cdr(symbol) : symbol;
-}
+node_ptr last_part(node_ptr symbol) { return symbol != Nil && node_get_type(symbol) == DOT ? cdr(symbol) : symbol; }
 
 node_ptr counterpart(BrelanTranslateMap_ptr map, node_ptr s, bool source_to_destination) {
   if (map == nullptr) return s;

@@ -16,6 +16,7 @@
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/node/NodeWalker.h"
 #include "checker/core/whole_env_fixture.h"
+#include "hybrid/core/hybrid_names.h"
 #include "extension/core/walkers/Transcendental.h"
 #include "hybrid/core/compile/BrelanCompileWalkers.h"
 #include "hybrid/core/utils/brelan_expr.h"
@@ -44,16 +45,8 @@ class BrelanCompileTest : public WholeEnvTest {
   MasterNodeWalker_ptr master(const char* key) { return MASTER_NODE_WALKER(MarvoEnv_get_value(env, key)); }
 
   // The full name a.b.c of a dotted path "a.b.c".
-  node_ptr name(const std::string& path) {
-    node_ptr n = Nil;
-    size_t start = 0;
-    while (true) {
-      const size_t dot = path.find('.', start);
-      n = op(DOT, n, atom(path.substr(start, dot - start).c_str()));
-      if (dot == std::string::npos) return n;
-      start = dot + 1;
-    }
-  }
+  node_ptr name(const std::string& path) { return hybrid_test_full_name(nodes, strings, path); }
+
   node_ptr var(const std::string& path, SymbType_ptr type) {
     SymbLayer_declare_state_var(layer, name(path), type);
     return name(path);

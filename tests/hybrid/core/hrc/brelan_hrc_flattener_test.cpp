@@ -9,6 +9,7 @@
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/NodeWalker.h"
 #include "checker/core/whole_env_fixture.h"
+#include "hybrid/core/hybrid_names.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "hybrid/core/compile/BrelanCompileWalkers.h"
 #include "hybrid/core/hrc/BrelanHrcFlattener.h"
@@ -56,16 +57,7 @@ class BrelanHrcFlattenerTest : public WholeEnvTest {
     for (auto it = std::rbegin(names); it != std::rend(names); ++it) list = NodeMgr_cons(nodes, atom(*it), list);
     return NodeMgr_new_lined_node(nodes, BRELAN_EVENT, list, Nil, 7);
   }
-  node_ptr full(const std::string& path) {
-    node_ptr n = Nil;
-    size_t start = 0;
-    while (true) {
-      const size_t dot = path.find('.', start);
-      n = op(DOT, n, atom(path.substr(start, dot - start).c_str()));
-      if (dot == std::string::npos) return n;
-      start = dot + 1;
-    }
-  }
+  node_ptr full(const std::string& path) { return hybrid_test_full_name(nodes, strings, path); }
 
   void make(bool discrete = false) { flattener = BrelanHrcFlattener_create(env, discrete, root, st, layer); }
   bool populate() {
