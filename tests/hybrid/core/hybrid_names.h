@@ -14,7 +14,8 @@ inline node_ptr hybrid_test_full_name(NodeMgr_ptr nodes, UStringMgr_ptr strings,
   while (true) {
     const size_t dot = path.find('.', start);
     const std::string part = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-    node_ptr atom = NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, part.c_str())), Nil);
+    node_ptr atom =
+        NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, part.c_str())), Nil);
     n = NodeMgr_find_node(nodes, DOT, n, atom);
     if (dot == std::string::npos) return n;
     start = dot + 1;

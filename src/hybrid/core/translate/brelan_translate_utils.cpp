@@ -2,10 +2,16 @@
 // and machines from one environment into another.
 #include "hybrid/core/translate/brelan_translate_utils.h"
 
+#include <string>
+#include <vector>
+
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Pair.h"
@@ -84,6 +90,48 @@ void brelan_translate_utils_map_events(MarvoEnv_ptr src, MarvoEnv_ptr dst, Brela
     BrelanTranslateMap_add_symb_bijection(
         map, brelan_utils_get_event_var_from_symbol(src, name, event),
         brelan_utils_get_event_var_from_symbol(dst, port(src, dst, name), dst_event_symbol));
+  }
+}
+
+void brelan_translate_utils_declare_events(MarvoEnv_ptr src, MarvoEnv_ptr dst, BrelanTranslateMap_ptr map,
+                                           Set_t event_vars, node_ptr extra_value) {
+  SymbTable_ptr from = MarvoEnv_get_symb_table(src);
+  SymbTable_ptr to = MarvoEnv_get_symb_table(dst);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(dst);
+  MasterNormalizer_ptr normalizer = MarvoEnv_get_normalizer(src);
+  SymbLayer_ptr previous = nullptr;
+  for (Set_Iterator_t it = Set_GetFirstIter(event_vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto var = static_cast<node_ptr>(Set_GetMember(event_vars, it));
+    node_ptr target = BrelanTranslateMap_get_dst_symbol(map, var);
+    SymbLayer_ptr source_layer = SymbTable_symbol_get_layer(from, var);
+    SymbLayer_ptr layer;
+    if (source_layer == nullptr) {
+      layer = brelan_utils_get_or_create_layer(to, "model", SYMB_LAYER_POS_DEFAULT, nullptr);
+    } else if (previous != nullptr && std::string(SymbLayer_get_name(previous)) == SymbLayer_get_name(source_layer)) {
+      layer = previous;
+    } else {
+      const char* name = SymbLayer_get_name(source_layer);
+      layer = brelan_utils_get_or_create_layer(to, name, SymbLayer_get_insert_policy(source_layer),
+                                               SymbTable_get_class_of_layer(from, name));
+    }
+    previous = layer;
+    node_ptr values = Nil;
+    if (SymbTable_is_symbol_var(from, var)) {
+      values = SymbType_get_enum_type_values(SymbTable_get_var_type(from, var));
+    } else if (SymbTable_is_symbol_define(from, var)) {
+      values = NodeMgr_find_node(MarvoEnv_get_node_mgr(src), CONS, SymbTable_get_define_body(from, var), Nil);
+    } else if (SymbTable_is_symbol_declared(from, var)) {
+      error_unreachable_code();
+    }
+    std::vector<node_ptr> ported;
+    for (node_ptr v = values; v != Nil; v = cdr(v)) {
+      ported.push_back(port(src, dst, MasterNormalizer_normalize_node(normalizer, car(v))));
+    }
+    if (!SymbTable_is_symbol_constant(to, extra_value)) SymbLayer_declare_constant(layer, extra_value);
+    node_ptr list = Nil;
+    for (auto v = ported.rbegin(); v != ported.rend(); ++v) list = NodeMgr_find_node(nodes, CONS, *v, list);
+    list = NodeMgr_find_node(nodes, CONS, extra_value, list);
+    SymbLayer_declare_input_var(layer, target, SymbType_create(dst, TAG_ENUM, list));
   }
 }
 

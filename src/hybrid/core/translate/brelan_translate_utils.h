@@ -34,6 +34,12 @@ void brelan_translate_utils_has_unsup_section(MarvoEnv_ptr env, FlatHierarchy_pt
 // event variables.
 void brelan_translate_utils_map_events(MarvoEnv_ptr src, MarvoEnv_ptr dst, BrelanNetworkAsync_ptr network,
                                        BrelanTranslateMap_ptr map, node_ptr dst_event_symbol);
+// Declares every event variable of the set in dst as an input variable
+// of its mapped name, in the layer named like the source one, whose values
+// are extra_value (declared as a constant) followed by the source values
+// (the body of a define).
+void brelan_translate_utils_declare_events(MarvoEnv_ptr src, MarvoEnv_ptr dst, BrelanTranslateMap_ptr map,
+                                           Set_t event_vars, node_ptr extra_value);
 // The source layers (less the symbols of left_out) copied into dst when
 // the tables differ; every source symbol not left out mapped to its
 // ported name.

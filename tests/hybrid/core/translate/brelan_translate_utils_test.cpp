@@ -200,4 +200,24 @@ TEST_F(TranslateUtilsTest, CounterexampleCarriedBackToTheSource) {
   BrelanTranslateMap_destroy(map);
 }
 
+TEST_F(TranslateUtilsTest, EventDefineBecomesAnInputWithTheExtraValue) {
+  // q's event variable is a define naming its single event.
+  SymbLayer_declare_constant(layer, atom(src, "go"));
+  node_ptr qe = name(src, "q", "EVENT");
+  SymbLayer_declare_define(layer, qe, Nil, atom(src, "go"));
+  node_ptr target = name(dst, "q", "EVENT");
+  BrelanTranslateMap_ptr map = BrelanTranslateMap_create();
+  BrelanTranslateMap_add_symb_bijection(map, qe, target);
+  Set_t vars = Set_MakeSingleton(qe);
+  node_ptr stutter = brelan_utils_get_stutter_event_value(dst);
+  brelan_translate_utils_declare_events(src, dst, map, vars, stutter);
+  SymbTable_ptr st = MarvoEnv_get_symb_table(dst);
+  ASSERT_TRUE(SymbTable_is_symbol_input_var(st, target));
+  EXPECT_TRUE(SymbTable_is_symbol_constant(st, stutter));
+  EXPECT_EQ(show(dst, SymbType_get_enum_type_values(SymbTable_get_var_type(st, target))), "stutter, go");
+  EXPECT_TRUE(SymbTable_has_layer(st, "model"));
+  Set_ReleaseSet(vars);
+  BrelanTranslateMap_destroy(map);
+}
+
 }  // namespace
