@@ -1,11 +1,17 @@
 // Mapping traces between models and environments, and copying steps.
 #include "hybrid/core/utils/brelan_trace_utils.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/trace/plugins/TracePlugin.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "extension/core/zoltrix/models/zoltrixModels.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "extension/core/abstraction/utils/E2E.h"
@@ -126,4 +132,90 @@ void brelan_trace_utils_copy_trace(MarvoEnv_ptr env, Trace_ptr source, Trace_ptr
     *source_iter = TraceIter_get_next(*source_iter);
     *destination_iter = TraceIter_get_next(*destination_iter);
   }
+}
+
+std::vector<std::string> brelan_trace_utils_register_missing_layers(TraceMgr_ptr traces,
+                                                                    const std::vector<std::string>& names) {
+  std::vector<std::string> registered;
+  for (const std::string& name : names) {
+    if (TraceMgr_is_layer_registered(traces, name.c_str())) continue;
+    TraceMgr_register_layer(traces, name.c_str());
+    registered.push_back(name);
+  }
+  return registered;
+}
+
+void brelan_trace_utils_unregister_layers(TraceMgr_ptr traces, const std::vector<std::string>& registered) {
+  for (const std::string& name : registered) {
+    if (TraceMgr_is_layer_registered(traces, name.c_str())) TraceMgr_unregister_layer(traces, name.c_str());
+  }
+}
+
+namespace {
+
+// The state, frozen and input variables of the named layers.
+NodeList_ptr layer_vars(SymbTable_ptr table, const std::vector<std::string>& names) {
+  NodeList_ptr vars = NodeList_create();
+  for (const std::string& name : names) {
+    SymbLayer_ptr layer = SymbTable_get_layer(table, name.c_str());
+    if (layer == nullptr) continue;
+    SymbLayerIter it;
+    for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
+      NodeList_append(vars, SymbLayer_iter_get_symbol(layer, &it));
+    }
+  }
+  return vars;
+}
+
+std::vector<std::string> committed_layers(ZoltEnc_ptr enc) {
+  const std::vector<std::string>* names = BaseEnc_get_committed_layer_names(BASE_ENC(enc));
+  return names != nullptr ? *names : std::vector<std::string>{};
+}
+
+}  // namespace
+
+void brelan_trace_utils_print_trace_from_layers(ZoltEnc_ptr enc, int bound, const std::vector<std::string>& names) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
+  // Only the layers registered here are taken away again, on every path.
+  struct Registered {
+    TraceMgr_ptr traces;
+    std::vector<std::string> names;
+    ~Registered() { brelan_trace_utils_unregister_layers(traces, names); }
+  } registered{traces, brelan_trace_utils_register_missing_layers(traces, names)};
+  const int k = std::min(bound, ZoltEnc_get_max_time(enc));
+  NodeList_ptr vars = layer_vars(MarvoEnv_get_symb_table(env), names);
+  Trace_ptr trace = Zolt_create_trace_from_zolt_model(enc, vars, TRACE_TYPE_CNTEXAMPLE, "ZOLT BMC Counterexample", k);
+  NodeList_destroy(vars);
+  if (trace == nullptr) return;
+  const int index = TraceMgr_register_trace(traces, trace);
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "-- as demonstrated by the following execution sequence\n");
+  TraceMgr_execute_plugin(traces, nullptr, -1, index);
+}
+
+void brelan_trace_utils_print_trace(ZoltEnc_ptr enc, int bound) {
+  brelan_trace_utils_print_trace_from_layers(enc, bound, committed_layers(enc));
+}
+
+Trace_ptr brelan_trace_utils_extract_trace(MarvoEnv_ptr, ZoltEnc_ptr enc, SymbTable_ptr table,
+                                           const char* description) {
+  NodeList_ptr vars = layer_vars(table, committed_layers(enc));
+  Trace_ptr trace = Trace_create(table, description, TRACE_TYPE_CNTEXAMPLE, vars, false);
+  NodeList_destroy(vars);
+  return Zolt_fill_trace_from_zolt_model(enc, ZoltEnc_get_max_time(enc), trace);
+}
+
+int brelan_trace_utils_print_unregistered_trace(MarvoEnv_ptr env, Trace_ptr trace, TraceOpt_ptr options, int plugin) {
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
+  if (plugin < 0) plugin = TraceMgr_get_default_plugin(traces);
+  if (plugin < 0 || plugin >= TraceMgr_get_plugin_size(traces)) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Warning: Requested plugin %d is not available.\n", plugin);
+    return 1;
+  }
+  TracePlugin_ptr p = TraceMgr_get_plugin_at_index(traces, plugin);
+  if (options != nullptr) return TracePlugin_action(p, trace, options);
+  TraceOpt_ptr own = TraceOpt_create_from_env(env);
+  const int result = TracePlugin_action(p, trace, own);
+  TraceOpt_destroy(own);
+  return result;
 }

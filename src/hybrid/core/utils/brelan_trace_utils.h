@@ -5,10 +5,16 @@
 #ifndef TELD_HYBRID_CORE_UTILS_BRELAN_TRACE_UTILS_H
 #define TELD_HYBRID_CORE_UTILS_BRELAN_TRACE_UTILS_H
 
+#include <string>
+#include <vector>
+
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/trace/Trace.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/trace/TraceOpt.h"
 #include "checker/core/utils/NodeList.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "hybrid/core/translate/BrelanTranslate.h"
 
 // A new unregistered trace over to_env's state, input and frozen
@@ -37,6 +43,24 @@ void brelan_trace_utils_copy_trace_single_step(MarvoEnv_ptr from_env, MarvoEnv_p
 // count steps, both iterators advanced after each.
 void brelan_trace_utils_copy_trace(MarvoEnv_ptr env, Trace_ptr source, Trace_ptr destination, TraceIter* source_iter,
                                    TraceIter* destination_iter, int count, NodeList_ptr symbols);
+// Registers with the trace manager the named layers it lacks; the names
+// registered here, which brelan_trace_utils_unregister_layers takes away
+// again: layers others registered stay.
+std::vector<std::string> brelan_trace_utils_register_missing_layers(TraceMgr_ptr traces,
+                                                                    const std::vector<std::string>& names);
+void brelan_trace_utils_unregister_layers(TraceMgr_ptr traces, const std::vector<std::string>& registered);
+// The counterexample of the SMT model of enc over the state, frozen and
+// input variables of the named layers (the committed ones), up to bound
+// (at most the encoding's time): registered, announced and printed with
+// the default plugin.
+void brelan_trace_utils_print_trace_from_layers(ZoltEnc_ptr enc, int bound, const std::vector<std::string>& names);
+void brelan_trace_utils_print_trace(ZoltEnc_ptr enc, int bound);
+// A new unregistered trace of the SMT model over the committed layers.
+Trace_ptr brelan_trace_utils_extract_trace(MarvoEnv_ptr env, ZoltEnc_ptr enc, SymbTable_ptr table,
+                                           const char* description);
+// The plugin of that index (the default one when negative) on trace;
+// options from the environment when none are given.
+int brelan_trace_utils_print_unregistered_trace(MarvoEnv_ptr env, Trace_ptr trace, TraceOpt_ptr options, int plugin);
 // False for a define whose body holds der, true for any other symbol.
 bool brelan_trace_utils_filter_der(SymbTable_ptr table, node_ptr symbol);
 

@@ -220,4 +220,32 @@ TEST_F(TranslateUtilsTest, EventDefineBecomesAnInputWithTheExtraValue) {
   BrelanTranslateMap_destroy(map);
 }
 
+TEST_F(TranslateUtilsTest, PrintingLeavesTheLayersOthersRegistered) {
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(src);
+  TraceMgr_register_layer(traces, "theirs");
+  const std::vector<std::string> mine = brelan_trace_utils_register_missing_layers(traces, {"theirs", "mine"});
+  EXPECT_EQ(mine, std::vector<std::string>{"mine"});
+  EXPECT_TRUE(TraceMgr_is_layer_registered(traces, "mine"));
+  brelan_trace_utils_unregister_layers(traces, mine);
+  EXPECT_FALSE(TraceMgr_is_layer_registered(traces, "mine"));
+  EXPECT_TRUE(TraceMgr_is_layer_registered(traces, "theirs"));
+  TraceMgr_unregister_layer(traces, "theirs");
+}
+
+TEST_F(TranslateUtilsTest, UnregisteredTracePrintsWithTheDefaultPlugin) {
+  node_ptr x = name(src, "p", "x");
+  SymbLayer_declare_state_var(layer, x, SymbTablePkg_boolean_type(src));
+  NodeList_ptr language = NodeList_create();
+  NodeList_append(language, x);
+  Trace_ptr trace = Trace_create(MarvoEnv_get_symb_table(src), "t", TRACE_TYPE_SIMULATION, language, false);
+  NodeList_destroy(language);
+  TraceIter step = Trace_first_iter(trace);
+  if (TraceIter_is_end(step)) step = Trace_append_step(trace);
+  Trace_step_put_value(trace, step, x, find(src, TRUE, Nil));
+  EXPECT_EQ(brelan_trace_utils_print_unregistered_trace(src, trace, nullptr, 1000), 1);
+  EXPECT_EQ(brelan_trace_utils_print_unregistered_trace(src, trace, nullptr, -1), 0);
+  EXPECT_FALSE(Trace_is_registered(trace));
+  Trace_destroy(trace);
+}
+
 }  // namespace
