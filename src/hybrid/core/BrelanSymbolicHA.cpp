@@ -218,14 +218,14 @@ void mv_log(MarvoEnv_ptr env, const char* text) {
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   Logger_ptr logger = MarvoEnv_get_logger(env);
   if (opts == nullptr || logger == nullptr || !opt_verbose_level_gt(opts, 0)) return;
-  Logger_log(logger, "%s", text);
+  Logger_log(logger, "%s package... \n", text);
 }
 
 }  // namespace
 
-void Mv_init(MarvoEnv_ptr env) { mv_log(env, "Initializing the Mv package... \n"); }
+void Mv_init(MarvoEnv_ptr env) { mv_log(env, "Initializing the Mv"); }
 
-void Mv_quit(MarvoEnv_ptr env) { mv_log(env, "Quitting the Mv package... \n"); }
+void Mv_quit(MarvoEnv_ptr env) { mv_log(env, "Quitting the Mv"); }
 
 void Mv_reset(MarvoEnv_ptr env) {
   Mv_quit(env);

@@ -69,6 +69,90 @@ void properties(Walk& w, Olist_ptr list, int kind) {
   }
 }
 
+void instances(Walk& w, Slist_ptr children) {
+  w.info.symb_cat = HRC_SYMBOL_STATE_VAR;
+  w.info.list_is_empty = Slist_is_empty(children);
+  emit(w, HDS_LIST_MOD_INSTANCES, HRC_STAGE_BEGIN);
+  HrcDumper_inc_indent(w.dumper);
+  Siter it;
+  SLIST_FOREACH(children, it) {
+    HrcNode_ptr child = static_cast<HrcNode_ptr>(Siter_element(it));
+    node_ptr child_module = HrcNode_get_name(child);
+    w.info.last_in_list = Siter_is_last(it);
+    w.info.n1 = child->instance_name;
+    w.info.n2 = child_module;
+    emit(w, HDS_MOD_INSTANCE, HRC_STAGE_BEGIN);
+    emit(w, HDS_MOD_INSTANCE_VARNAME, HRC_STAGE_BOTH);
+    w.info.n1 = child_module;
+    emit(w, HDS_MOD_INSTANCE_MODNAME, HRC_STAGE_BOTH);
+    Olist_ptr actuals = child->lists[HRC_ACTUAL_PARAMS];
+    w.info.list_is_empty = Olist_is_empty(actuals);
+    emit(w, HDS_LIST_MOD_INSTANCE_ACTUAL_PARAMS, HRC_STAGE_BEGIN);
+    elements(w, actuals, HDS_MOD_INSTANCE_ACTUAL_PARAM);
+    w.info.list_is_empty = Olist_is_empty(actuals);
+    emit(w, HDS_LIST_MOD_INSTANCE_ACTUAL_PARAMS, HRC_STAGE_END);
+    w.info.last_in_list = Siter_is_last(it);
+    emit(w, HDS_MOD_INSTANCE, HRC_STAGE_END);
+  }
+  HrcDumper_dec_indent(w.dumper);
+  w.info.symb_cat = HRC_SYMBOL_STATE_VAR;
+  w.info.list_is_empty = Slist_is_empty(children);
+  emit(w, HDS_LIST_MOD_INSTANCES, HRC_STAGE_END);
+}
+
+void compiler_info(Walk& w) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(w.dumper);
+  HrcDumper_ptr dumper = w.dumper;
+  node_ptr errors = Parser_get_syntax_errors_list(env);
+  const bool no_errors = errors == Nil;
+  w.info.list_is_empty = no_errors;
+  emit(w, HDS_COMPILER_INFO, HRC_STAGE_BEGIN);
+  HrcDumper_inc_indent(dumper);
+  w.info.list_is_empty = no_errors;
+  emit(w, HDS_LIST_SYNTAX_ERRORS, HRC_STAGE_BEGIN);
+  HrcDumper_inc_indent(dumper);
+  for (node_ptr l = errors; l != Nil; l = cdr(l)) {
+    const char* file = nullptr;
+    const char* token = nullptr;
+    const char* message = nullptr;
+    int line = 0;
+    Parser_get_syntax_error(car(l), &file, &line, &token, &message);
+    w.info.error_file = file;
+    w.info.error_line = line;
+    w.info.error_token = token;
+    w.info.error_msg = message;
+    emit(w, HDS_ERROR, HRC_STAGE_BOTH);
+  }
+  HrcDumper_dec_indent(dumper);
+  w.info.list_is_empty = no_errors;
+  emit(w, HDS_LIST_SYNTAX_ERRORS, HRC_STAGE_END);
+  HrcDumper_dec_indent(dumper);
+  w.info.list_is_empty = no_errors;
+  emit(w, HDS_COMPILER_INFO, HRC_STAGE_END);
+}
+
+void module_symbols(Walk& w, Olist_ptr* lists) {
+  Olist_ptr* l = lists;
+  symbols(w, l[HRC_STATE_VARS], HRC_SYMBOL_STATE_VAR, false);
+  symbols(w, l[HRC_INPUT_VARS], HRC_SYMBOL_INPUT_VAR, false);
+  symbols(w, l[HRC_FROZEN_VARS], HRC_SYMBOL_FROZEN_VAR, false);
+  symbols(w, l[HRC_DEFINES], HRC_SYMBOL_DEFINE, false);
+  symbols(w, l[HRC_ARRAY_DEFINES], HRC_SYMBOL_DEFINE, false);
+  symbols(w, l[HRC_FROZEN_FUNCTIONS], HRC_SYMBOL_FUNCTION, false);
+  symbols(w, l[HRC_CONSTANTS], HRC_SYMBOL_CONSTANT, true);
+}
+
+void fairness(Walk& w, Olist_ptr* lists) {
+  Olist_ptr* l = lists;
+  const bool no_fairness = Olist_is_empty(l[HRC_JUSTICE]) && Olist_is_empty(l[HRC_COMPASSION]);
+  w.info.list_is_empty = no_fairness;
+  emit(w, HDS_LIST_FAIRNESS, HRC_STAGE_BEGIN);
+  expressions(w, l[HRC_JUSTICE], HDS_JUSTICE);
+  elements(w, l[HRC_COMPASSION], HDS_COMPASSION);
+  w.info.list_is_empty = no_fairness;
+  emit(w, HDS_LIST_FAIRNESS, HRC_STAGE_END);
+}
+
 }  // namespace hrc_dump
 
 namespace {
@@ -109,42 +193,9 @@ void dump_module(Walk& w, HrcNode_ptr n) {
   w.info.list_is_empty = Olist_is_empty(l[HRC_FORMAL_PARAMS]);
   emit(w, HDS_LIST_MOD_FORMAL_PARAMS, HRC_STAGE_END);
 
-  w.info.symb_cat = HRC_SYMBOL_STATE_VAR;
-  w.info.list_is_empty = Slist_is_empty(children);
-  emit(w, HDS_LIST_MOD_INSTANCES, HRC_STAGE_BEGIN);
-  HrcDumper_inc_indent(w.dumper);
-  Siter it;
-  SLIST_FOREACH(children, it) {
-    HrcNode_ptr child = static_cast<HrcNode_ptr>(Siter_element(it));
-    node_ptr child_module = HrcNode_get_name(child);
-    w.info.last_in_list = Siter_is_last(it);
-    w.info.n1 = child->instance_name;
-    w.info.n2 = child_module;
-    emit(w, HDS_MOD_INSTANCE, HRC_STAGE_BEGIN);
-    emit(w, HDS_MOD_INSTANCE_VARNAME, HRC_STAGE_BOTH);
-    w.info.n1 = child_module;
-    emit(w, HDS_MOD_INSTANCE_MODNAME, HRC_STAGE_BOTH);
-    Olist_ptr actuals = child->lists[HRC_ACTUAL_PARAMS];
-    w.info.list_is_empty = Olist_is_empty(actuals);
-    emit(w, HDS_LIST_MOD_INSTANCE_ACTUAL_PARAMS, HRC_STAGE_BEGIN);
-    elements(w, actuals, HDS_MOD_INSTANCE_ACTUAL_PARAM);
-    w.info.list_is_empty = Olist_is_empty(actuals);
-    emit(w, HDS_LIST_MOD_INSTANCE_ACTUAL_PARAMS, HRC_STAGE_END);
-    w.info.last_in_list = Siter_is_last(it);
-    emit(w, HDS_MOD_INSTANCE, HRC_STAGE_END);
-  }
-  HrcDumper_dec_indent(w.dumper);
-  w.info.symb_cat = HRC_SYMBOL_STATE_VAR;
-  w.info.list_is_empty = Slist_is_empty(children);
-  emit(w, HDS_LIST_MOD_INSTANCES, HRC_STAGE_END);
+  instances(w, children);
 
-  symbols(w, l[HRC_STATE_VARS], HRC_SYMBOL_STATE_VAR, false);
-  symbols(w, l[HRC_INPUT_VARS], HRC_SYMBOL_INPUT_VAR, false);
-  symbols(w, l[HRC_FROZEN_VARS], HRC_SYMBOL_FROZEN_VAR, false);
-  symbols(w, l[HRC_DEFINES], HRC_SYMBOL_DEFINE, false);
-  symbols(w, l[HRC_ARRAY_DEFINES], HRC_SYMBOL_DEFINE, false);
-  symbols(w, l[HRC_FROZEN_FUNCTIONS], HRC_SYMBOL_FUNCTION, false);
-  symbols(w, l[HRC_CONSTANTS], HRC_SYMBOL_CONSTANT, true);
+  module_symbols(w, l);
 
   const bool no_assigns = Olist_is_empty(l[HRC_INIT_ASSIGNS]) && Olist_is_empty(l[HRC_INVAR_ASSIGNS]) &&
                           Olist_is_empty(l[HRC_NEXT_ASSIGNS]) && Olist_is_empty(l[HRC_URGENT_ASSIGNS]);
@@ -170,13 +221,7 @@ void dump_module(Walk& w, HrcNode_ptr n) {
   w.info.list_is_empty = no_constraints;
   emit(w, HDS_LIST_CONSTRAINTS, HRC_STAGE_END);
 
-  const bool no_fairness = Olist_is_empty(l[HRC_JUSTICE]) && Olist_is_empty(l[HRC_COMPASSION]);
-  w.info.list_is_empty = no_fairness;
-  emit(w, HDS_LIST_FAIRNESS, HRC_STAGE_BEGIN);
-  expressions(w, l[HRC_JUSTICE], HDS_JUSTICE);
-  elements(w, l[HRC_COMPASSION], HDS_COMPASSION);
-  w.info.list_is_empty = no_fairness;
-  emit(w, HDS_LIST_FAIRNESS, HRC_STAGE_END);
+  fairness(w, l);
 
   const bool no_preds = Olist_is_empty(l[HRC_PREDICATES]) && Olist_is_empty(l[HRC_MIRRORS]);
   w.info.list_is_empty = no_preds;
@@ -211,6 +256,7 @@ void dump_module(Walk& w, HrcNode_ptr n) {
   HrcDumper_dec_indent(w.dumper);
   emit(w, HDS_MOD, HRC_STAGE_END);
 
+  Siter it;
   SLIST_FOREACH(children, it) {
     HrcNode_ptr child = static_cast<HrcNode_ptr>(Siter_element(it));
     if (find_assoc(w.written, HrcNode_get_name(child)) == nullptr) dump_module(w, child);
@@ -220,7 +266,6 @@ void dump_module(Walk& w, HrcNode_ptr n) {
 }  // namespace
 
 void Hrc_DumpModel(HrcNode_ptr root, HrcDumper_ptr dumper) {
-  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(dumper);
   Walk w{dumper, {}, new_assoc()};
   // The map goes on every path, a reported error included.
   teld::Owned<free_assoc> release(w.written);
@@ -233,32 +278,7 @@ void Hrc_DumpModel(HrcNode_ptr root, HrcDumper_ptr dumper) {
   w.info.list_is_empty = root == nullptr;
   emit(w, HDS_LIST_MODS, HRC_STAGE_END);
 
-  node_ptr errors = Parser_get_syntax_errors_list(env);
-  const bool no_errors = errors == Nil;
-  w.info.list_is_empty = no_errors;
-  emit(w, HDS_COMPILER_INFO, HRC_STAGE_BEGIN);
-  HrcDumper_inc_indent(dumper);
-  w.info.list_is_empty = no_errors;
-  emit(w, HDS_LIST_SYNTAX_ERRORS, HRC_STAGE_BEGIN);
-  HrcDumper_inc_indent(dumper);
-  for (node_ptr l = errors; l != Nil; l = cdr(l)) {
-    const char* file = nullptr;
-    const char* token = nullptr;
-    const char* message = nullptr;
-    int line = 0;
-    Parser_get_syntax_error(car(l), &file, &line, &token, &message);
-    w.info.error_file = file;
-    w.info.error_line = line;
-    w.info.error_token = token;
-    w.info.error_msg = message;
-    emit(w, HDS_ERROR, HRC_STAGE_BOTH);
-  }
-  HrcDumper_dec_indent(dumper);
-  w.info.list_is_empty = no_errors;
-  emit(w, HDS_LIST_SYNTAX_ERRORS, HRC_STAGE_END);
-  HrcDumper_dec_indent(dumper);
-  w.info.list_is_empty = no_errors;
-  emit(w, HDS_COMPILER_INFO, HRC_STAGE_END);
+  compiler_info(w);
 
   emit(w, HDS_HRC_TOP, HRC_STAGE_END);
 }

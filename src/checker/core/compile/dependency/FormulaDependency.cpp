@@ -181,6 +181,16 @@ Set_t dependency_base_throw_get_dependencies(DependencyBase_ptr self, SymbTable_
                                              cache);
 }
 
+Set_t dependency_base_operand_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
+                                           unsigned int filter, bool preserve_time, int time, hash_ptr cache) {
+  Set_t result =
+      dependency_base_throw_get_dependencies(self, st, car(expr), context, filter, preserve_time, time, cache);
+  Tuple5_TAG key;
+  formula_dependency_mk_hash_key(expr, context, filter, preserve_time, time, &key);
+  formula_dependency_insert_hash(cache, &key, Set_IsEmpty(result) ? FORMULA_DEPENDENCY_EMPTY_SET : result);
+  return result;
+}
+
 // ---------------------------------------------------------------- master
 
 static void formula_dependency_finalize(Object_ptr object, void*) {

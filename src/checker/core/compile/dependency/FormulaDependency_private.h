@@ -34,6 +34,12 @@ void dependency_base_deinit(DependencyBase_ptr self);
 Set_t dependency_base_throw_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
                                              unsigned int filter, bool preserve_time, int time, hash_ptr cache);
 
+// What a unary operator depends on: the dependencies of its operand
+// (car), computed through the walkers and kept in the cache under the
+// operator itself (an empty result as the cache's empty marker).
+Set_t dependency_base_operand_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
+                                           unsigned int filter, bool preserve_time, int time, hash_ptr cache);
+
 void dependency_core_init(DependencyCore_ptr self, MarvoEnv_ptr env, const char* name);
 void dependency_core_deinit(DependencyCore_ptr self);
 void dependency_psl_init(DependencyPsl_ptr self, MarvoEnv_ptr env, const char* name);

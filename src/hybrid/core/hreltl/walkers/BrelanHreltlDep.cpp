@@ -23,12 +23,7 @@ Set_t brelan_hreltl_dep_get_dependencies(DependencyBase_ptr self, SymbTable_ptr 
                           "\nbrelan_hreltl_dep_get_dependencies: Reached undefined connective (%d)\n", kind);
     ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
-  Set_t result =
-      dependency_base_throw_get_dependencies(self, st, car(expr), context, filter, preserve_time, time, cache);
-  Tuple5_TAG key;
-  formula_dependency_mk_hash_key(expr, context, filter, preserve_time, time, &key);
-  formula_dependency_insert_hash(cache, &key, Set_IsEmpty(result) ? FORMULA_DEPENDENCY_EMPTY_SET : result);
-  return result;
+  return dependency_base_operand_dependencies(self, st, expr, context, filter, preserve_time, time, cache);
 }
 
 void brelan_hreltl_dep_finalize(Object_ptr object, void*) {

@@ -77,7 +77,6 @@ const char* operator_name(node_ptr e) {
 
 bool checker_brelan_hreltl_viol_handler(CheckerBase_ptr self, TypeViolationKind kind, node_ptr key) {
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  TypeChecker_ptr tc = checker_base_type_checker(self);
   node_ptr ctx = Nil;
   node_ptr e = key;
   if (node_get_type(key) == CONTEXT) {
@@ -85,28 +84,9 @@ bool checker_brelan_hreltl_viol_handler(CheckerBase_ptr self, TypeViolationKind 
     e = cdr(key);
   }
   std::FILE* err = tc_error_file(env);
-  bool warning;
-  switch (kind) {
-    case TYPE_VIOL_SUSPECT_OPERANDS:
-      warning = true;
-      break;
-    case TYPE_VIOL_OLD_STYLE_OPERANDS:
-      warning = tc_opt_backward_compatibility(env);
-      break;
-    case TYPE_VIOL_ILLEGAL_OPERANDS:
-      warning = false;
-      break;
-    default:
-      error_unreachable_code();
-  }
-  if (warning) {
-    if (!tc_opt_warning_on(env)) return false;
-    type_checker_print_error_message(tc, e, false);
-    std::fprintf(err, "potentially incorrect ");
-  } else {
-    type_checker_print_error_message(tc, e, true);
-    std::fprintf(err, "illegal ");
-  }
+  const CheckerViolationHead head = checker_base_violation_head(self, kind, e);
+  if (head == CHECKER_VIOLATION_SILENT) return false;
+  const bool warning = head == CHECKER_VIOLATION_WARNING;
   // A CONSTRAINT reaches here with a user's formula that is not boolean: it
   // is reported like the operators' operands.
   const char* name = operator_name(e);

@@ -4,6 +4,7 @@
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/compile/type_checking/checkers/CheckerBase_private.h"
 #include "checker/core/node/node_env.h"
+#include "checker/core/utils/fatal.h"
 
 namespace {
 
@@ -90,4 +91,26 @@ SymbType_ptr checker_base_type_operand(CheckerBase_ptr self, node_ptr operand, n
     return self->check_expr(self, operand, context);
   }
   return type_checker_check_expression(checker_base_type_checker(self), operand, context);
+}
+
+CheckerViolationHead checker_base_violation_head(CheckerBase_ptr self, TypeViolationKind kind, node_ptr expr) {
+  MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  bool warning;
+  switch (kind) {
+    case TYPE_VIOL_SUSPECT_OPERANDS:
+      warning = true;
+      break;
+    case TYPE_VIOL_OLD_STYLE_OPERANDS:
+      warning = tc_opt_backward_compatibility(env);
+      break;
+    case TYPE_VIOL_ILLEGAL_OPERANDS:
+      warning = false;
+      break;
+    default:
+      error_unreachable_code();
+  }
+  if (warning && !tc_opt_warning_on(env)) return CHECKER_VIOLATION_SILENT;
+  type_checker_print_error_message(checker_base_type_checker(self), expr, !warning);
+  std::fprintf(tc_error_file(env), warning ? "potentially incorrect " : "illegal ");
+  return warning ? CHECKER_VIOLATION_WARNING : CHECKER_VIOLATION_ERROR;
 }

@@ -41,6 +41,13 @@ TypeChecker_ptr checker_base_type_checker(CheckerBase_ptr self);
 // checker's range, otherwise by the master.
 SymbType_ptr checker_base_type_operand(CheckerBase_ptr self, node_ptr operand, node_ptr context);
 
+// The head of the report of an operand violation of kind 3 (illegal), 4
+// (old-style: a warning with backward compatibility on) or 5 (suspect):
+// the type checker's message head and "illegal " or "potentially
+// incorrect "; nothing for a warning while warnings are off. Any other
+// kind is a fault of the program.
+enum CheckerViolationHead { CHECKER_VIOLATION_SILENT, CHECKER_VIOLATION_WARNING, CHECKER_VIOLATION_ERROR };
+CheckerViolationHead checker_base_violation_head(CheckerBase_ptr self, TypeViolationKind kind, node_ptr expr);
 void checker_core_init(CheckerBase_ptr self, MarvoEnv_ptr env, const char* name, int first_kind, size_t count);
 void checker_core_deinit(CheckerBase_ptr self);
 SymbType_ptr checker_core_check_expr(CheckerBase_ptr self, node_ptr e, node_ptr context);

@@ -1,0 +1,251 @@
+// Carrying hierarchies, assignments and synchronisations between two
+// environments: a named process's invariant moves into INIT and the
+// moves, unsupported sections are refused, only the first context of an
+// assignment list is copied.
+#include <cstdio>
+#include <string>
+
+#include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/cinit/cinit.h"
+#include "checker/core/cinit/cinitData.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/compileUtil.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/symb_table.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/shell/cmd/cmd.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "extension/core/zoltrix/tavox.h"
+#include "hybrid/core/brelan.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "hybrid/core/translate/brelan_translate_utils.h"
+#include "hybrid/core/utils/brelan_trace_utils.h"
+#include "hybrid/core/utils/brelan_env_utils.h"
+#include "hybrid/core/utils/brelan_utils.h"
+#include "teld_test_logged.h"
+
+namespace {
+
+class TranslateUtilsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    made_data_ = MarvoCore_get_tool_name() == nullptr;
+    if (made_data_) MarvoCore_init_data();
+    src = MarvoEnv_create();
+    const MarvoPkgPair pairs[] = {
+        {AddonsCore_Init, AddonsCore_Quit},
+        {Tavox_Init, Tavox_Quit},
+        {Brelan_init, Brelan_quit},
+        {Cmd_init_cmd, Cmd_quit_cmd},
+    };
+    MarvoCore_init(src, pairs, 4);
+    history = std::tmpfile();
+    marvo_historyFile = history;
+    dst = brelan_env_utils_create(src, &record);
+    layer = SymbTable_create_layer(MarvoEnv_get_symb_table(src), "model", SYMB_LAYER_POS_DEFAULT);
+  }
+  void TearDown() override {
+    brelan_env_utils_destroy(dst, record);
+    MarvoCore_quit_extended(src, true);
+    MarvoEnv_destroy(src);
+    if (made_data_) MarvoCore_free_data();
+  }
+  node_ptr atom(MarvoEnv_ptr env, const char* text) { return sym_intern(env, text); }
+  node_ptr find(MarvoEnv_ptr env, int kind, node_ptr l, node_ptr r = Nil) {
+    return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), kind, l, r);
+  }
+  node_ptr name(MarvoEnv_ptr env, const char* p, const char* v) {
+    return find(env, DOT, find(env, DOT, Nil, atom(env, p)), atom(env, v));
+  }
+  std::string show(MarvoEnv_ptr env, node_ptr n) {
+    char* text = sprint_node(MarvoEnv_get_wff_printer(env), n);
+    std::string result = text != nullptr ? text : "";
+    MMfree(text);
+    return result;
+  }
+
+  MarvoEnv_ptr src = nullptr;
+  MarvoEnv_ptr dst = nullptr;
+  cmp_struct_ptr record = nullptr;
+  SymbLayer_ptr layer = nullptr;
+  std::FILE* history = nullptr;
+  bool made_data_ = false;
+};
+
+TEST_F(TranslateUtilsTest, NamedProcessInvariantMovesIntoInitAndMoves) {
+  node_ptr x = name(src, "p", "x");
+  SymbLayer_declare_state_var(layer, x, SymbTablePkg_real_type(src));
+  // The event variable with the stutter value, as the translations
+  // declare it.
+  node_ptr stutter = brelan_utils_get_stutter_event_value(src);
+  SymbLayer_declare_constant(layer, atom(src, "a"));
+  SymbLayer_declare_constant(layer, stutter);
+  node_ptr values =
+      NodeMgr_cons(MarvoEnv_get_node_mgr(src), atom(src, "a"), NodeMgr_cons(MarvoEnv_get_node_mgr(src), stutter, Nil));
+  SymbLayer_declare_input_var(layer, name(src, "p", "EVENT"), SymbType_create(src, TAG_ENUM, values));
+  FlatHierarchy_ptr fh = FlatHierarchy_create(MarvoEnv_get_symb_table(src));
+  FlatHierarchy_set_invar(fh, find(src, GT, x, find(src, NUMBER, NODE_FROM_INT(0))));
+  BrelanTranslateMap_ptr map = BrelanTranslateMap_create();
+  Set_t none = Set_MakeEmpty();
+  brelan_translate_utils_copy_symbols(src, dst, map, none);
+  Set_ReleaseSet(none);
+  EXPECT_TRUE(SymbTable_is_symbol_var(MarvoEnv_get_symb_table(dst), name(dst, "p", "x")));
+  Set_t vars = Set_MakeSingleton(x);
+  FlatHierarchy_ptr copy = brelan_translate_utils_copy_hierarchy(src, dst, fh, find(src, DOT, Nil, atom(src, "p")),
+                                                                 vars, brelan_utils_get_event_symbol(dst), Nil);
+  EXPECT_EQ(FlatHierarchy_get_invar(copy), Nil);
+  EXPECT_EQ(show(dst, FlatHierarchy_get_init(copy)), "p.x > 0");
+  const std::string trans = show(dst, FlatHierarchy_get_trans(copy));
+  EXPECT_NE(trans.find("next(p.x > 0)"), std::string::npos) << trans;
+  EXPECT_NE(trans.find("next(p.x) = p.x"), std::string::npos) << trans;
+  // The main process keeps its sections.
+  FlatHierarchy_ptr main = brelan_translate_utils_copy_hierarchy(
+      src, dst, fh, Nil, vars, brelan_utils_get_event_symbol(dst), ExprMgr_true(MarvoEnv_get_expr_mgr(dst)));
+  EXPECT_EQ(show(dst, FlatHierarchy_get_invar(main)), "p.x > 0");
+  EXPECT_EQ(FlatHierarchy_get_trans(main), Nil);
+  Set_ReleaseSet(vars);
+  FlatHierarchy_destroy(main);
+  FlatHierarchy_destroy(copy);
+  FlatHierarchy_destroy(fh);
+  BrelanTranslateMap_destroy(map);
+}
+
+TEST_F(TranslateUtilsTest, UnsupportedSectionsAreRefused) {
+  FlatHierarchy_ptr fh = FlatHierarchy_create(MarvoEnv_get_symb_table(src));
+  FlatHierarchy_set_compassion(fh, NodeMgr_cons(MarvoEnv_get_node_mgr(src), atom(src, "c"), Nil));
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(src);
+  TeldStreamCapture err(TeldStreamCapture::error_of(MarvoEnv_get_stream_mgr(src)));
+  EXPECT_FALSE(ErrorMgr_protect(errors, [&] { brelan_translate_utils_has_unsup_section(src, fh, "ASYNC2SYNC"); }));
+  EXPECT_NE(err.take().find("Compassion constraints are not handled in the ASYNC2SYNC translation!\n"),
+            std::string::npos);
+  FlatHierarchy_set_compassion(fh, Nil);
+  FlatHierarchy_destroy(fh);
+}
+
+TEST_F(TranslateUtilsTest, OnlyTheFirstContextOfAnAssignmentListIsCopied) {
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(src);
+  node_ptr a = find(src, EQDEF, atom(src, "a"), atom(src, "b"));
+  node_ptr c = find(src, EQDEF, atom(src, "c"), atom(src, "d"));
+  node_ptr list =
+      NodeMgr_cons(nodes, NodeMgr_cons(nodes, Nil, a), NodeMgr_cons(nodes, NodeMgr_cons(nodes, Nil, c), Nil));
+  node_ptr copy = brelan_translate_utils_copy_assign_list(src, dst, list, brelan_translate_utils_copy_assign, nullptr);
+  ASSERT_NE(copy, Nil);
+  EXPECT_EQ(cdr(copy), Nil);
+  EXPECT_EQ(car(car(copy)), Nil);
+  EXPECT_EQ(cdr(car(copy)), find(dst, EQDEF, atom(dst, "a"), atom(dst, "b")));
+}
+
+TEST_F(TranslateUtilsTest, CounterexampleCarriedBackToTheSource) {
+  SymbTable_ptr st = MarvoEnv_get_symb_table(src);
+  node_ptr x = name(src, "p", "x");
+  node_ptr t = name(src, "p", "time");
+  SymbLayer_declare_state_var(layer, x, SymbTablePkg_integer_type(src));
+  SymbLayer_declare_state_var(layer, t, SymbTablePkg_real_type(src));
+  BrelanTranslateMap_ptr map = BrelanTranslateMap_create();
+  Set_t none = Set_MakeEmpty();
+  brelan_translate_utils_copy_symbols(src, dst, map, none);
+  Set_ReleaseSet(none);
+  ASSERT_TRUE(SymbTable_is_symbol_var(st, x));
+
+  // A counterexample of the translated model over p.x and p.time.
+  NodeList_ptr language = NodeList_create();
+  NodeList_append(language, name(dst, "p", "x"));
+  NodeList_append(language, name(dst, "p", "time"));
+  Trace_ptr ce = Trace_create(MarvoEnv_get_symb_table(dst), "ce", TRACE_TYPE_CNTEXAMPLE, language, false);
+  NodeList_destroy(language);
+  for (int v : {1, 2, 3}) {
+    TraceIter step = Trace_is_empty(ce) ? Trace_first_iter(ce) : Trace_append_step(ce);
+    if (TraceIter_is_end(step)) step = Trace_append_step(ce);
+    Trace_step_put_value(ce, step, name(dst, "p", "x"), find(dst, NUMBER, NODE_FROM_INT(v)));
+    Trace_step_put_value(ce, step, name(dst, "p", "time"), find(dst, NUMBER, NODE_FROM_INT(10 * v)));
+  }
+  const int index = TraceMgr_register_trace(MarvoEnv_get_trace_mgr(dst), ce);
+  Prop_ptr dst_prop = Prop_create_partial(dst, find(dst, TRUE, Nil), Prop_Invar);
+  Prop_set_status(dst_prop, Prop_False);
+  Prop_set_trace(dst_prop, index + 1);
+  Prop_ptr src_prop = Prop_create_partial(src, find(src, TRUE, Nil), Prop_Invar);
+
+  // An abstraction's False is no verdict; the trace comes along.
+  brelan_trace_utils_env_copy_trace(src, dst, map, src_prop, dst_prop, true);
+  EXPECT_EQ(Prop_get_status(src_prop), Prop_Unchecked);
+  ASSERT_GE(Prop_get_trace(src_prop), 1);
+  Trace_ptr back = TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(src), Prop_get_trace(src_prop) - 1);
+  EXPECT_EQ(Trace_get_length(back), Trace_get_length(ce));
+  EXPECT_FALSE(Trace_symbol_in_language(back, t));
+  TraceIter s1 = Trace_first_iter(back);
+  TraceIter s2 = Trace_first_iter(ce);
+  for (; !TraceIter_is_end(s1) && !TraceIter_is_end(s2); s1 = TraceIter_get_next(s1), s2 = TraceIter_get_next(s2)) {
+    EXPECT_EQ(show(src, Trace_step_get_value(back, s1, x)),
+              show(dst, Trace_step_get_value(ce, s2, name(dst, "p", "x"))));
+  }
+  // There and back again: the shared symbol has the same values.
+  Trace_ptr again = brelan_trace_utils_map(src, dst, back, map, true);
+  s1 = Trace_first_iter(again);
+  s2 = Trace_first_iter(ce);
+  for (; !TraceIter_is_end(s1) && !TraceIter_is_end(s2); s1 = TraceIter_get_next(s1), s2 = TraceIter_get_next(s2)) {
+    EXPECT_EQ(Trace_step_get_value(again, s1, name(dst, "p", "x")), Trace_step_get_value(ce, s2, name(dst, "p", "x")));
+  }
+  Trace_destroy(again);
+
+  // A trace number naming no trace leaves none, not trace 0.
+  Prop_set_trace(dst_prop, 99);
+  brelan_trace_utils_env_copy_trace(src, dst, map, src_prop, dst_prop, false);
+  EXPECT_EQ(Prop_get_status(src_prop), Prop_False);
+  EXPECT_EQ(Prop_get_trace(src_prop), 0);
+  Prop_destroy(src_prop);
+  Prop_destroy(dst_prop);
+  BrelanTranslateMap_destroy(map);
+}
+
+TEST_F(TranslateUtilsTest, EventDefineBecomesAnInputWithTheExtraValue) {
+  // q's event variable is a define naming its single event.
+  SymbLayer_declare_constant(layer, atom(src, "go"));
+  node_ptr qe = name(src, "q", "EVENT");
+  SymbLayer_declare_define(layer, qe, Nil, atom(src, "go"));
+  node_ptr target = name(dst, "q", "EVENT");
+  BrelanTranslateMap_ptr map = BrelanTranslateMap_create();
+  BrelanTranslateMap_add_symb_bijection(map, qe, target);
+  Set_t vars = Set_MakeSingleton(qe);
+  node_ptr stutter = brelan_utils_get_stutter_event_value(dst);
+  brelan_translate_utils_declare_events(src, dst, map, vars, stutter);
+  SymbTable_ptr st = MarvoEnv_get_symb_table(dst);
+  ASSERT_TRUE(SymbTable_is_symbol_input_var(st, target));
+  EXPECT_TRUE(SymbTable_is_symbol_constant(st, stutter));
+  EXPECT_EQ(show(dst, SymbType_get_enum_type_values(SymbTable_get_var_type(st, target))), "stutter, go");
+  EXPECT_TRUE(SymbTable_has_layer(st, "model"));
+  Set_ReleaseSet(vars);
+  BrelanTranslateMap_destroy(map);
+}
+
+TEST_F(TranslateUtilsTest, PrintingLeavesTheLayersOthersRegistered) {
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(src);
+  TraceMgr_register_layer(traces, "theirs");
+  const std::vector<std::string> mine = brelan_trace_utils_register_missing_layers(traces, {"theirs", "mine"});
+  EXPECT_EQ(mine, std::vector<std::string>{"mine"});
+  EXPECT_TRUE(TraceMgr_is_layer_registered(traces, "mine"));
+  brelan_trace_utils_unregister_layers(traces, mine);
+  EXPECT_FALSE(TraceMgr_is_layer_registered(traces, "mine"));
+  EXPECT_TRUE(TraceMgr_is_layer_registered(traces, "theirs"));
+  TraceMgr_unregister_layer(traces, "theirs");
+}
+
+TEST_F(TranslateUtilsTest, UnregisteredTracePrintsWithTheDefaultPlugin) {
+  node_ptr x = name(src, "p", "x");
+  SymbLayer_declare_state_var(layer, x, SymbTablePkg_boolean_type(src));
+  NodeList_ptr language = NodeList_create();
+  NodeList_append(language, x);
+  Trace_ptr trace = Trace_create(MarvoEnv_get_symb_table(src), "t", TRACE_TYPE_SIMULATION, language, false);
+  NodeList_destroy(language);
+  TraceIter step = Trace_first_iter(trace);
+  if (TraceIter_is_end(step)) step = Trace_append_step(trace);
+  Trace_step_put_value(trace, step, x, find(src, TRUE, Nil));
+  EXPECT_EQ(brelan_trace_utils_print_unregistered_trace(src, trace, nullptr, 1000), 1);
+  EXPECT_EQ(brelan_trace_utils_print_unregistered_trace(src, trace, nullptr, -1), 0);
+  EXPECT_FALSE(Trace_is_registered(trace));
+  Trace_destroy(trace);
+}
+
+}  // namespace
