@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "checker/core/parser/reader_guards.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -23,38 +24,10 @@ namespace {
 
 // The error reporters move the model front end's line, which stamps nodes
 // and heads every report: a read gives it back as it found it.
-class HreltlLineGuard {
- public:
-  HreltlLineGuard() : saved_(marvo_yylineno) {}
-  ~HreltlLineGuard() { marvo_yylineno = saved_; }
-  HreltlLineGuard(const HreltlLineGuard&) = delete;
-  HreltlLineGuard& operator=(const HreltlLineGuard&) = delete;
-
- private:
-  int saved_;
-};
+using HreltlLineGuard = ParserSharedLineGuard;
 
 // Sets the option "input_file" for the scope and puts the old value back.
-class HreltlInputFileGuard {
- public:
-  HreltlInputFileGuard(OptsHandler_ptr opts, const char* value) : opts_(opts) {
-    if (const char* old = get_input_file(opts_)) saved_ = old;
-    set_input_file(opts_, value);
-  }
-  ~HreltlInputFileGuard() {
-    if (saved_) {
-      set_input_file(opts_, saved_->c_str());
-    } else {
-      reset_input_file(opts_);
-    }
-  }
-  HreltlInputFileGuard(const HreltlInputFileGuard&) = delete;
-  HreltlInputFileGuard& operator=(const HreltlInputFileGuard&) = delete;
-
- private:
-  OptsHandler_ptr opts_;
-  std::optional<std::string> saved_;
-};
+using HreltlInputFileGuard = ParserInputFileGuard;
 
 // The scanner reading a copy of the text; the buffer goes on every path,
 // also when a report unwinds through the scanner.

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "checker/core/parser/FlexInput.h"
+#include "checker/core/parser/reader_guards.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser_stack.h"
@@ -27,87 +29,34 @@ constexpr int kBufferSize = 16384;
 
 // The reporters move the model front end's line, which stamps unlined
 // nodes and heads every report: a read gives it back as it found it.
-class BrelanSharedLineGuard {
- public:
-  BrelanSharedLineGuard() : saved_(marvo_yylineno) {}
-  ~BrelanSharedLineGuard() { marvo_yylineno = saved_; }
-  BrelanSharedLineGuard(const BrelanSharedLineGuard&) = delete;
-  BrelanSharedLineGuard& operator=(const BrelanSharedLineGuard&) = delete;
-
- private:
-  int saved_;
-};
+using BrelanSharedLineGuard = ParserSharedLineGuard;
 
 // Sets the option "input_file" for the scope and puts the old value back
 // (or leaves it unset when it was).
-class BrelanInputFileGuard {
- public:
-  BrelanInputFileGuard(OptsHandler_ptr opts, const char* value) : opts_(opts) {
-    if (const char* old = get_input_file(opts_)) saved_ = old;
-    set_input_file(opts_, value);
-  }
-  ~BrelanInputFileGuard() {
-    if (saved_) {
-      set_input_file(opts_, saved_->c_str());
-    } else {
-      reset_input_file(opts_);
-    }
-  }
-  BrelanInputFileGuard(const BrelanInputFileGuard&) = delete;
-  BrelanInputFileGuard& operator=(const BrelanInputFileGuard&) = delete;
+using BrelanInputFileGuard = ParserInputFileGuard;
 
- private:
-  OptsHandler_ptr opts_;
-  std::optional<std::string> saved_;
+// The globals and functions of the brelan_ scanner, for its inputs.
+struct BrelanStreamInputScanner {
+  using Buffer = yy_buffer_state*;
+  static bool& scanning_string() { return brelan_scanning_string; }
+  static std::FILE*& in() { return brelan_yyin; }
+  static void lex_destroy() { brelan_yylex_destroy(); }
+  static Buffer create_buffer(std::FILE* f, int size) { return brelan_yy_create_buffer(f, size); }
+  static void switch_to_buffer(Buffer b) { brelan_yy_switch_to_buffer(b); }
+  static void restart(std::FILE* f) { brelan_yyrestart(f); }
+  static Buffer scan_string(const char* text) { return brelan_yy_scan_string(text); }
+  static void delete_buffer(Buffer b) { brelan_yy_delete_buffer(b); }
 };
 
-// The scanner reading a stream through a buffer of its own, from a clean
-// start; at the end of the scope the buffer goes, the scanner lets go of
-// the stream and closes it when it owns it.
-class BrelanStreamInput {
+class BrelanStreamInput : public FlexStreamInput<BrelanStreamInputScanner> {
  public:
-  BrelanStreamInput(std::FILE* in, bool owned) : in_(in), owned_(owned) {
-    brelan_scanning_string = false;
-    // Whatever an earlier read left (a start condition, buffers the
-    // scanner made for itself) goes first.
-    brelan_yylex_destroy();
-    brelan_yyin = in;
-    buffer_ = brelan_yy_create_buffer(in, kBufferSize);
-    brelan_yy_switch_to_buffer(buffer_);
-    brelan_yyrestart(in);
-  }
-  ~BrelanStreamInput() {
-    brelan_yy_delete_buffer(buffer_);
-    if (brelan_yyin == in_) brelan_yyin = nullptr;
-    if (owned_) std::fclose(in_);
-  }
-  BrelanStreamInput(const BrelanStreamInput&) = delete;
-  BrelanStreamInput& operator=(const BrelanStreamInput&) = delete;
-
- private:
-  std::FILE* in_;
-  bool owned_;
-  yy_buffer_state* buffer_ = nullptr;
+  BrelanStreamInput(std::FILE* in, bool owned) : FlexStreamInput(in, owned, kBufferSize) {}
 };
 
 // The scanner reading a copy of a string.
-class BrelanStringInput {
+class BrelanStringInput : public FlexStringInput<BrelanStreamInputScanner> {
  public:
-  explicit BrelanStringInput(const std::string& text) {
-    brelan_yylex_destroy();
-    brelan_yyin = nullptr;
-    brelan_scanning_string = true;
-    buffer_ = brelan_yy_scan_string(text.c_str());
-  }
-  ~BrelanStringInput() {
-    brelan_yy_delete_buffer(buffer_);
-    brelan_scanning_string = false;
-  }
-  BrelanStringInput(const BrelanStringInput&) = delete;
-  BrelanStringInput& operator=(const BrelanStringInput&) = delete;
-
- private:
-  yy_buffer_state* buffer_ = nullptr;
+  explicit BrelanStringInput(const std::string& text) : FlexStringInput(text.c_str()) {}
 };
 
 void begin_parse(MarvoEnv_ptr env, int mode) {

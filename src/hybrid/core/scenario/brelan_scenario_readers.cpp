@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/parser/FlexInput.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser.h"
@@ -30,53 +31,28 @@ namespace {
 
 constexpr int kBufferSize = 16384;
 
-// The scanner reading a stream through a buffer of its own, from a clean
-// start; at the end of the scope the buffer goes, the scanner lets go of
-// the stream and closes it when it owns it.
-class ScenarioStreamInput {
- public:
-  ScenarioStreamInput(std::FILE* in, bool owned) : in_(in), owned_(owned) {
-    brelan_scenario_scanning_string = false;
-    // Whatever an earlier read left (a start condition, buffers the
-    // scanner made for itself) goes first.
-    brelan_scenario_yylex_destroy();
-    brelan_scenario_yyin = in;
-    buffer_ = brelan_scenario_yy_create_buffer(in, kBufferSize);
-    brelan_scenario_yy_switch_to_buffer(buffer_);
-    brelan_scenario_yyrestart(in);
-  }
-  ~ScenarioStreamInput() {
-    brelan_scenario_yy_delete_buffer(buffer_);
-    if (brelan_scenario_yyin == in_) brelan_scenario_yyin = nullptr;
-    if (owned_) std::fclose(in_);
-  }
-  ScenarioStreamInput(const ScenarioStreamInput&) = delete;
-  ScenarioStreamInput& operator=(const ScenarioStreamInput&) = delete;
+// The globals and functions of the brelan_scenario_ scanner, for its inputs.
+struct ScenarioStreamInputScanner {
+  using Buffer = yy_buffer_state*;
+  static bool& scanning_string() { return brelan_scenario_scanning_string; }
+  static std::FILE*& in() { return brelan_scenario_yyin; }
+  static void lex_destroy() { brelan_scenario_yylex_destroy(); }
+  static Buffer create_buffer(std::FILE* f, int size) { return brelan_scenario_yy_create_buffer(f, size); }
+  static void switch_to_buffer(Buffer b) { brelan_scenario_yy_switch_to_buffer(b); }
+  static void restart(std::FILE* f) { brelan_scenario_yyrestart(f); }
+  static Buffer scan_string(const char* text) { return brelan_scenario_yy_scan_string(text); }
+  static void delete_buffer(Buffer b) { brelan_scenario_yy_delete_buffer(b); }
+};
 
- private:
-  std::FILE* in_;
-  bool owned_;
-  yy_buffer_state* buffer_ = nullptr;
+class ScenarioStreamInput : public FlexStreamInput<ScenarioStreamInputScanner> {
+ public:
+  ScenarioStreamInput(std::FILE* in, bool owned) : FlexStreamInput(in, owned, kBufferSize) {}
 };
 
 // The scanner reading a copy of a string.
-class ScenarioStringInput {
+class ScenarioStringInput : public FlexStringInput<ScenarioStreamInputScanner> {
  public:
-  explicit ScenarioStringInput(const char* text) {
-    brelan_scenario_yylex_destroy();
-    brelan_scenario_yyin = nullptr;
-    brelan_scenario_scanning_string = true;
-    buffer_ = brelan_scenario_yy_scan_string(text);
-  }
-  ~ScenarioStringInput() {
-    brelan_scenario_yy_delete_buffer(buffer_);
-    brelan_scenario_scanning_string = false;
-  }
-  ScenarioStringInput(const ScenarioStringInput&) = delete;
-  ScenarioStringInput& operator=(const ScenarioStringInput&) = delete;
-
- private:
-  yy_buffer_state* buffer_ = nullptr;
+  explicit ScenarioStringInput(const char* text) : FlexStringInput(text) {}
 };
 
 // The record of the nodes a read makes. Unless the read is kept, they are

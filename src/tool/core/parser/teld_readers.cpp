@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/parser/reader_guards.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/preprocessor_chain.h"
@@ -33,43 +34,11 @@ constexpr const char* kToolLogger = "eteldlogger";
 
 // The error reporters of the grammar move the model front end's line, which
 // stamps nodes and heads every report: a read gives it back as it found it.
-class SharedLineGuard {
- public:
-  SharedLineGuard() : saved_(marvo_yylineno) {}
-  ~SharedLineGuard() { marvo_yylineno = saved_; }
-  SharedLineGuard(const SharedLineGuard&) = delete;
-  SharedLineGuard& operator=(const SharedLineGuard&) = delete;
-
- private:
-  int saved_;
-};
+using SharedLineGuard = ParserSharedLineGuard;
 
 // Sets the option "input_file" for the scope (unsets it for null: standard
 // input) and puts the old value back; reports name the file being read.
-class InputFileGuard {
- public:
-  InputFileGuard(OptsHandler_ptr opts, const char* value) : opts_(opts) {
-    if (const char* old = get_input_file(opts_)) saved_ = old;
-    if (value != nullptr) {
-      set_input_file(opts_, value);
-    } else {
-      reset_input_file(opts_);
-    }
-  }
-  ~InputFileGuard() {
-    if (saved_) {
-      set_input_file(opts_, saved_->c_str());
-    } else {
-      reset_input_file(opts_);
-    }
-  }
-  InputFileGuard(const InputFileGuard&) = delete;
-  InputFileGuard& operator=(const InputFileGuard&) = delete;
-
- private:
-  OptsHandler_ptr opts_;
-  std::optional<std::string> saved_;
-};
+using InputFileGuard = ParserInputFileGuard;
 
 // The scanner reading a stream through a buffer of its own; at the end of
 // the scope the buffer is released and the stream closed when owned.
