@@ -349,8 +349,15 @@ int TeldFailuresUtil_print_hft_ftplus(MarvoEnv_ptr env, hash_ptr results, const 
   }
   std::unordered_set<node_ptr> basic(g.basic.begin(), g.basic.end());
   int n = 1;
-  auto gate_name = [](int k) { return "G" + std::to_string(k); };
-  auto event_name = [](int k) { return "E" + std::to_string(k); };
+  // Built by appending: GCC 12 warns wrongly about a literal plus a
+  // temporary string.
+  auto numbered = [](const char* prefix, int k) {
+    std::string s(prefix);
+    s += std::to_string(k);
+    return s;
+  };
+  auto gate_name = [&](int k) { return numbered("G", k); };
+  auto event_name = [&](int k) { return numbered("E", k); };
   FaultTree_ptr root = ft_make_or(env, gate_name(1).c_str(), printed(env, top).c_str(), nullptr);
   if (g.def.count(top) == 0) {
     StreamMgr_nprint_output(streams, printer, "WARNING: %N not found\n", top);
