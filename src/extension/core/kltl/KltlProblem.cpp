@@ -22,12 +22,18 @@ struct KltlProblem_TAG {
   int recall;        // the recall bound; -1 and above are valid
   Olist_ptr agents;  // own copy of the list of KltlAgent_ptr, shared records
   node_ptr spec;     // the LTL specification, possibly with K operators
+  bool owns_agents;  // the agent records go with the problem (not with a copy)
 };
 
 namespace {
 
 void kltl_problem_finalize(Object_ptr object, void*) {
   KltlProblem_ptr self = KLTL_PROBLEM_OBJ(object);
+  if (self->owns_agents) {
+    for (Oiter a = Olist_first(self->agents); !Oiter_is_end(a); a = Oiter_next(a)) {
+      KltlAgent_destroy(static_cast<KltlAgent_ptr>(Oiter_element(a)));
+    }
+  }
   Olist_destroy(self->agents);
   problem_deinit(PROBLEM(self));
   MMfree(self);
@@ -42,6 +48,7 @@ Object_ptr kltl_problem_copy(const Object_ptr object) {
   copy->recall = self->recall;
   copy->agents = Olist_copy(self->agents);
   copy->spec = self->spec;
+  copy->owns_agents = false;
   return OBJECT(copy);
 }
 
@@ -139,6 +146,7 @@ KltlProblem_ptr KltlProblem_create(MarvoEnv_ptr env, node_ptr name, node_ptr con
   self->recall = recall;
   self->agents = Olist_copy(agents);
   self->spec = spec;
+  self->owns_agents = false;
   OBJECT(self)->finalize = kltl_problem_finalize;
   OBJECT(self)->copy = kltl_problem_copy;
   PROBLEM(self)->print = kltl_problem_print;
@@ -181,3 +189,5 @@ bool KltlProblem_check_semantics(const KltlProblem_ptr self, TypeChecker_ptr che
   }
   return true;
 }
+
+void KltlProblem_own_agents(KltlProblem_ptr self) { self->owns_agents = true; }

@@ -27,6 +27,9 @@ Olist_ptr KltlAgent_get_observed(const KltlAgent_ptr self);
 KltlProblem_ptr KltlProblem_create(MarvoEnv_ptr env, node_ptr name, node_ptr context, int recall, Olist_ptr agents,
                                    node_ptr spec);
 void KltlProblem_destroy(KltlProblem_ptr self);
+// From now on the problem destroys the agent records with itself (a
+// problem compiled from a model, whose agents nobody else keeps).
+void KltlProblem_own_agents(KltlProblem_ptr self);
 node_ptr KltlProblem_get_name(const KltlProblem_ptr self);
 node_ptr KltlProblem_get_context(const KltlProblem_ptr self);
 int KltlProblem_get_recall(const KltlProblem_ptr self);

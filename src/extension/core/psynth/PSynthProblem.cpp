@@ -20,7 +20,8 @@ struct PSynthProblem_TAG {
   node_ptr context;
   Olist_ptr params;  // owned copy
   int quantifier;
-  Prop_ptr property;  // referenced only
+  Prop_ptr property;  // referenced, owned when owns_property is set
+  bool owns_property = false;
   int opt_kind;
   node_ptr opt_function;
   int monotonicity;
@@ -33,6 +34,7 @@ namespace {
 void psynth_problem_finalize(Object_ptr object, void*) {
   PSynthProblem_ptr self = PSYNTH_PROBLEM(object);
   Olist_destroy(self->params);
+  if (self->owns_property && self->property != nullptr) Prop_destroy(self->property);
   problem_deinit(PROBLEM(self));
   MMfree(self);
 }
@@ -47,6 +49,8 @@ Object_ptr psynth_problem_copy(const Object_ptr object) {
   copy->params = Olist_copy(self->params);
   copy->quantifier = self->quantifier;
   copy->property = self->property;
+  // A copy refers to the original's property and never owns it.
+  copy->owns_property = false;
   copy->opt_kind = self->opt_kind;
   copy->opt_function = self->opt_function;
   copy->monotonicity = self->monotonicity;
@@ -107,6 +111,7 @@ PSynthProblem_ptr PSynthProblem_create(MarvoEnv_ptr env, node_ptr name, node_ptr
   self->params = params != nullptr ? Olist_copy(params) : Olist_create();
   self->quantifier = quantifier;
   self->property = property;
+  self->owns_property = false;
   self->opt_kind = opt_kind;
   self->opt_function = opt_function;
   self->monotonicity = monotonicity;
@@ -187,3 +192,5 @@ bool PSynthProblem_check_semantics(const PSynthProblem_ptr self, TypeChecker_ptr
   StreamMgr_print_error(streams, "\n");
   return false;
 }
+
+void PSynthProblem_own_property(PSynthProblem_ptr self) { self->owns_property = true; }

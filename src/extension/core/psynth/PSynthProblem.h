@@ -58,6 +58,9 @@ node_ptr PSynthProblem_get_context(const PSynthProblem_ptr self);
 Olist_ptr PSynthProblem_get_params(const PSynthProblem_ptr self);
 int PSynthProblem_get_monotonicity(const PSynthProblem_ptr self);
 Prop_ptr PSynthProblem_get_property(const PSynthProblem_ptr self);
+// From now on the problem destroys its property with itself (a problem
+// compiled from a model, whose property nobody else keeps).
+void PSynthProblem_own_property(PSynthProblem_ptr self);
 // Null until solved.
 node_ptr PSynthProblem_get_region(const PSynthProblem_ptr self);
 void PSynthProblem_set_region(PSynthProblem_ptr self, node_ptr region);

@@ -1,18 +1,42 @@
-// Start-up and shutdown of the problem databases.
-// No problem section is read into a database yet: populating them only
-// records that the model was looked at.
+// Start-up and shutdown of the problem databases: the two accessors over
+// the environment's problem database, and their population from the flat
+// model. (The pattern walkers have their own row in the package table.)
 #include "extension/core/psynth/tavoxProb.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "extension/core/psynth/PSynthProbDb.h"
+
 namespace {
-constexpr const char* kPopulated = "tavox_prob_databases_populated";
+
+constexpr const char* kPopulated = "_tavox_prob_dbs_initialized";
+
+// Replaces the accessor under key (destroying an earlier one) by made.
+void install(MarvoEnv_ptr env, const char* key, ProblemDbAccessor_ptr made) {
+  if (MarvoEnv_has_value(env, key)) ProblemDbAccessor_destroy(PROBLEM_DB_ACCESSOR(MarvoEnv_remove_value(env, key)));
+  MarvoEnv_set_value(env, key, made);
+}
+
 }  // namespace
 
-void TavoxProbPkg_init(MarvoEnv_ptr env) { MarvoEnv_set_flag(env, kPopulated, false); }
-void TavoxProbPkg_quit(MarvoEnv_ptr env) { MarvoEnv_remove_flag(env, kPopulated); }
+void TavoxProbPkg_init(MarvoEnv_ptr env) {
+  MarvoEnv_set_flag(env, kPopulated, false);
+  if (!MarvoEnv_has_value(env, ENV_PROBLEM_DB)) return;
+  ProblemDb_ptr db = PROBLEM_DB(MarvoEnv_get_value(env, ENV_PROBLEM_DB));
+  install(env, PSYNTH_PROB_DBA_KEY, PSynthProbDbAccessor_create(db));
+  install(env, KLTL_PROB_DBA_KEY, KltlProbDbAccessor_create(db));
+}
+
+void TavoxProbPkg_quit(MarvoEnv_ptr env) {
+  MarvoEnv_remove_flag(env, kPopulated);
+  for (const char* key : {PSYNTH_PROB_DBA_KEY, KLTL_PROB_DBA_KEY}) {
+    if (MarvoEnv_has_value(env, key)) ProblemDbAccessor_destroy(PROBLEM_DB_ACCESSOR(MarvoEnv_remove_value(env, key)));
+  }
+}
 
 bool TavoxProbPkg_has_populated_databases(MarvoEnv_ptr env) { return MarvoEnv_get_flag(env, kPopulated); }
 
 int TavoxProbPkg_populate_databases(MarvoEnv_ptr env) {
-  MarvoEnv_set_flag(env, kPopulated, true);
-  return 0;
+  const int rc = PSynthCompile_AndUpdateDatabase(env) | KltlCompile_AndUpdateDatabase(env);
+  if (rc == 0) MarvoEnv_set_flag(env, kPopulated, true);
+  return rc;
 }
