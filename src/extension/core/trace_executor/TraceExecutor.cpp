@@ -206,12 +206,15 @@ std::vector<node_ptr> defines_of(TraceExecutor_ptr self) {
   return r;
 }
 
+// The symbolic constants of the table: the numbers it also lists (those of
+// integer ranges) are held as integers, not as values of the enumeration.
 std::vector<node_ptr> constants_of(TraceExecutor_ptr self) {
   std::vector<node_ptr> r;
   SymbTableIter it;
   for (SymbTable_gen_iter(self->symb_table, &it, STT_CONSTANT); !SymbTable_iter_is_end(self->symb_table, &it);
        SymbTable_iter_next(self->symb_table, &it)) {
-    r.push_back(SymbTable_iter_get_symbol(self->symb_table, &it));
+    node_ptr c = SymbTable_iter_get_symbol(self->symb_table, &it);
+    if (CompileFlatten_resolve_number(self->symb_table, c, Nil) == Nil) r.push_back(c);
   }
   return r;
 }

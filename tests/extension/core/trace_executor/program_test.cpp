@@ -285,3 +285,133 @@ TEST_P(TraceProgramAgreement, ProgramAgreesWithTheBddExecutorOnToolTraces) {
 INSTANTIATE_TEST_SUITE_P(Models, TraceProgramAgreement, ::testing::ValuesIn(kModels));
 
 }  // namespace
+
+namespace {
+
+// One small model and its program for the program's own behaviour: the
+// command line, the reports, the edge cases of reading.
+class TraceProgramBehaviour : public TraceProgramTest {
+ protected:
+  static constexpr const char* kModel =
+      "MODULE main\nVAR \"q\tx?\?=\" : boolean; s : {2, idle, 5, busy}; n : 0..3;\nIVAR i : boolean;\n"
+      "ASSIGN init(\"q\tx?\?=\") := TRUE; next(\"q\tx?\?=\") := !\"q\tx?\?=\"; init(s) := idle;\n"
+      "next(s) := case s = idle : 2; TRUE : busy; esac; init(n) := 0; next(n) := i ? (n + 1) mod 4 : n;\n"
+      "DEFINE d := n + 1;\n";
+
+  void SetUp() override {
+    TraceProgramTest::SetUp();
+    ASSERT_TRUE(load(kModel)) << problems;
+    exe = program(true);
+  }
+
+  std::string write(const std::string& name, const std::string& text) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  // A trace of states given as lists of (variable, value) pairs.
+  static std::string trace(const std::vector<std::vector<std::pair<std::string, std::string>>>& states) {
+    std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<counter-example type=\"0\" desc=\"t\" >\n";
+    int id = 1;
+    for (const auto& s : states) {
+      x += "<node>\n<state id=\"" + std::to_string(id++) + "\">\n";
+      for (const auto& [var, value] : s) x += "<value variable=\"" + var + "\">" + value + "</value>\n";
+      x += "</state>\n</node>\n";
+    }
+    return x + "<loops> </loops>\n</counter-example>\n";
+  }
+
+  static constexpr const char* kQ = "&quot;q&#9;x?\?=&quot;";
+  std::string exe;
+};
+
+TEST_F(TraceProgramBehaviour, CommandLineAndReports) {
+  const Outcome help = run(exe + " -h");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind(" This is a generated marvo trace verifier\n Usage:\n", 0), 0u) << help.out;
+  const Outcome missing = run(exe + " " + dir + "/none.xml");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "Unable to open the specified file.\n");
+  const Outcome bad = run(exe + " " + write("bad.xml", "<counter-example><node></counter-example>"));
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "The given XML trace file is not sintactically correct!");
+  // A good trace, read from a file and from the standard input.
+  const std::string good =
+      write("good.xml", trace({{{kQ, "TRUE"}, {"s", "idle"}, {"n", "0"}, {"d", "1"}, {"i", "TRUE"}},
+                               {{kQ, "FALSE"}, {"s", "2"}, {"n", "1"}, {"d", "2"}}}));
+  for (const std::string& cmd : {exe + " " + good, exe + " < " + good}) {
+    const Outcome ok = run(cmd);
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    EXPECT_EQ(ok.out, " -- The given trace is compatible with the given model. --\n");
+  }
+  const Outcome wrong = run(exe + " " + write("wrong.xml", trace({{{kQ, "TRUE"}, {"s", "busy"}, {"n", "0"}}})));
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.out,
+            " -- Trace incorrect for the given model from state 1. --\n"
+            " --    The problem was caused by an unmatching INIT    --\n"
+            " -- The formula: \n\"init(s) := idle\"\nis not true as expected --\n\n");
+}
+
+TEST_F(TraceProgramBehaviour, DefinesCompletenessAndOddInput) {
+  // A DEFINE that disagrees fails, unless -d.
+  const std::string bad_define = write("d.xml", trace({{{kQ, "TRUE"}, {"s", "idle"}, {"n", "0"}, {"d", "3"}}}));
+  const Outcome define = run(exe + " " + bad_define);
+  EXPECT_EQ(define.status, 1);
+  EXPECT_NE(define.out.find("unmatching DEFINE"), std::string::npos) << define.out;
+  EXPECT_EQ(run(exe + " -d " + bad_define).status, 0);
+  // A state without its DEFINE stops only with -c; a missing input in the
+  // last state is allowed, a missing state variable is not.
+  const std::string no_define = write("nod.xml", trace({{{kQ, "TRUE"}, {"s", "idle"}, {"n", "0"}, {"i", "FALSE"}},
+                                                        {{kQ, "FALSE"}, {"s", "2"}, {"n", "0"}}}));
+  EXPECT_EQ(run(exe + " " + no_define).status, 0);
+  const Outcome incomplete = run(exe + " -c " + no_define);
+  EXPECT_EQ(incomplete.status, 1);
+  EXPECT_NE(incomplete.out.find(" --   In state 1 there is no symbol 'd'  --"), std::string::npos) << incomplete.out;
+  const Outcome no_var = run(exe + " " + write("nov.xml", trace({{{kQ, "TRUE"}, {"n", "0"}}})));
+  EXPECT_EQ(no_var.status, 1);
+  EXPECT_NE(no_var.out.find("there is no symbol 's'"), std::string::npos) << no_var.out;
+  // Unknown symbols are skipped; an unknown value and an overlong one stop
+  // the program with a message.
+  EXPECT_EQ(run(exe + " " + write("u.xml", trace({{{kQ, "TRUE"}, {"s", "idle"}, {"n", "0"}, {"zz", "1"}}}))).status, 0);
+  const Outcome value = run(exe + " " + write("v.xml", trace({{{kQ, "TRUE"}, {"s", "idl"}, {"n", "0"}}})));
+  EXPECT_EQ(value.status, 1);
+  EXPECT_NE(value.out.find("'idl'"), std::string::npos) << value.out;
+  const Outcome longer =
+      run(exe + " " + write("l.xml", trace({{{kQ, "TRUE"}, {"s", std::string(5000, 'x')}, {"n", "0"}}})));
+  EXPECT_EQ(longer.status, 1);
+  EXPECT_NE(longer.out.find("longer than 127 characters"), std::string::npos) << longer.out;
+}
+
+TEST_F(TraceProgramBehaviour, GeneratedTextNumbersSymbolsAroundNumbers) {
+  const std::string text = read_file(dir + "/model.c");
+  // 2 and 5 keep their values; idle and busy take 1 and 3.
+  for (const char* entry : {"___2=2", "___5=5"}) EXPECT_NE(text.find(entry), std::string::npos) << entry;
+  const bool busy_first = text.find("___busy=1") != std::string::npos && text.find("___idle=3") != std::string::npos;
+  const bool idle_first = text.find("___idle=1") != std::string::npos && text.find("___busy=3") != std::string::npos;
+  EXPECT_TRUE(busy_first || idle_first) << text.substr(text.find("typedef enum {___"), 120);
+  EXPECT_NE(text.find("check_completeness((Types*)NULL == next);"), std::string::npos);
+  EXPECT_NE(text.find("\"\\\"q\\011x?\\?=\\\"\""), std::string::npos)
+      << text.substr(text.find("const char* names[]"), 80);
+}
+
+TEST_F(TraceProgramTest, FatalErrorsLeaveNoProgram) {
+  ASSERT_TRUE(load("MODULE main\nVAR x : boolean;\nFROZENVAR f : boolean;\n"));
+  const std::string src = dir + "/frozen.c";
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Trace_executor_dump_c(env, sexp, src.c_str(), 0); }));
+  EXPECT_NE(err_text().find("Unsupported variable kind!"), std::string::npos) << err_text();
+  EXPECT_FALSE(std::ifstream(src).good());
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Trace_executor_dump_c(env, sexp, (dir + "/no/such.c").c_str(), 0); }));
+  EXPECT_NE(err_text().find("Unable to open nor create the output file."), std::string::npos) << err_text();
+}
+
+TEST_F(TraceProgramTest, ModelWithoutSymbolicValuesHasNoEnumeration) {
+  ASSERT_TRUE(load("MODULE main\nVAR x : 0..2;\nASSIGN next(x) := x;\n"));
+  program();
+  const std::string text = read_file(dir + "/model.c");
+  EXPECT_EQ(text.find("Enumerative"), std::string::npos) << text.substr(text.find("Marvo generated"), 600);
+  EXPECT_EQ(text.find("check_completeness((Types*)NULL"), std::string::npos);
+  EXPECT_NE(text.find("if (!(true)) {"), std::string::npos);
+}
+
+}  // namespace
