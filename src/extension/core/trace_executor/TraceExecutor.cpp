@@ -32,52 +32,23 @@ namespace {
 // How a value is held in the program: one member of the union per kind.
 enum class ValueKind { kBoolean, kEnum, kInteger, kReal, kSignedWord, kUnsignedWord };
 
-const char* c_type(ValueKind k) {
-  switch (k) {
-    case ValueKind::kBoolean:
-      return "boolean";
-    case ValueKind::kEnum:
-      return "big_enumeration";
-    case ValueKind::kInteger:
-      return "int";
-    case ValueKind::kReal:
-      return "double";
-    default:
-      return "WordNumber_ptr";
-  }
-}
-const char* member(ValueKind k) {
-  switch (k) {
-    case ValueKind::kBoolean:
-      return "Boolean";
-    case ValueKind::kEnum:
-      return "Enumerative";
-    case ValueKind::kInteger:
-      return "Integer";
-    case ValueKind::kReal:
-      return "Float";
-    case ValueKind::kSignedWord:
-      return "SignedWord";
-    default:
-      return "UnsignedWord";
-  }
-}
-const char* c_enum_type(ValueKind k) {
-  switch (k) {
-    case ValueKind::kBoolean:
-      return "BOOLEAN";
-    case ValueKind::kEnum:
-      return "ENUMERATIVE";
-    case ValueKind::kInteger:
-      return "INTEGER";
-    case ValueKind::kReal:
-      return "FLOAT";
-    case ValueKind::kSignedWord:
-      return "SIGNEDWORD";
-    default:
-      return "UNSIGNEDWORD";
-  }
-}
+// The C type, the union member and the VarType constant of each kind.
+struct KindNames {
+  const char* c_type;
+  const char* member;
+  const char* var_type;
+};
+constexpr KindNames kKindNames[] = {
+    {"boolean", "Boolean", "BOOLEAN"},
+    {"big_enumeration", "Enumerative", "ENUMERATIVE"},
+    {"int", "Integer", "INTEGER"},
+    {"double", "Float", "FLOAT"},
+    {"WordNumber_ptr", "SignedWord", "SIGNEDWORD"},
+    {"WordNumber_ptr", "UnsignedWord", "UNSIGNEDWORD"},
+};
+const char* c_type(ValueKind k) { return kKindNames[static_cast<int>(k)].c_type; }
+const char* member(ValueKind k) { return kKindNames[static_cast<int>(k)].member; }
+const char* c_enum_type(ValueKind k) { return kKindNames[static_cast<int>(k)].var_type; }
 bool is_word(ValueKind k) { return k == ValueKind::kSignedWord || k == ValueKind::kUnsignedWord; }
 bool is_number(node_ptr n) { return n != Nil && node_get_type(n) == NUMBER; }
 
@@ -114,12 +85,16 @@ void out(TraceExecutor_ptr self, const std::string& text) { std::fputs(text.c_st
 
 // Stops writing: the partial program goes, so that no incomplete file
 // stays behind, then the process ends as for invalid code.
-[[noreturn]] void unsupported(TraceExecutor_ptr self, const char* message) {
+void discard_output(TraceExecutor_ptr self) {
   if (self->output != nullptr) {
     std::fclose(self->output);
     self->output = nullptr;
     std::remove(self->path.c_str());
   }
+}
+
+[[noreturn]] void unsupported(TraceExecutor_ptr self, const char* message) {
+  discard_output(self);
   if (message != nullptr) {
     std::printf("%s\n", message);
     std::fflush(stdout);
@@ -394,36 +369,22 @@ void write_lookup(TraceExecutor_ptr self) {
   out(self, "return -1;\n}\n\n");
 }
 
+bool is_leaf(int k) {
+  return k == FAILURE || k == NUMBER || k == NUMBER_UNSIGNED_WORD || k == NUMBER_SIGNED_WORD || k == NUMBER_FRAC ||
+         k == NUMBER_REAL || k == NUMBER_EXP || k == TRUE || k == FALSE;
+}
+
 bool contains_next(node_ptr n) {
   if (n == Nil) return false;
-  switch (node_get_type(n)) {
-    case FAILURE:
-    case ATOM:
-    case NUMBER:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case TRUE:
-    case FALSE:
-      return false;
-    case NEXT:
-      return true;
-    case BIT:
-      return contains_next(car(n));
-    default:
-      return contains_next(car(n)) || contains_next(cdr(n));
-  }
+  const int k = node_get_type(n);
+  if (is_leaf(k) || k == ATOM) return false;
+  if (k == NEXT) return true;
+  if (k == BIT) return contains_next(car(n));
+  return contains_next(car(n)) || contains_next(cdr(n));
 }
 
 bool is_symbol(TraceExecutor_ptr self, node_ptr n) {
   return SymbTable_is_symbol_var(self->symb_table, n) || SymbTable_is_symbol_define(self->symb_table, n);
-}
-
-bool is_leaf(int k) {
-  return k == FAILURE || k == NUMBER || k == NUMBER_UNSIGNED_WORD || k == NUMBER_SIGNED_WORD || k == NUMBER_FRAC ||
-         k == NUMBER_REAL || k == NUMBER_EXP || k == TRUE || k == FALSE;
 }
 
 node_ptr push_next(TraceExecutor_ptr self, node_ptr e) {
@@ -510,9 +471,7 @@ void set_elements(TraceExecutor_ptr self, node_ptr e, std::vector<node_ptr>* ele
     node_ptr lo = CompileFlatten_resolve_number(self->symb_table, car(e), Nil);
     node_ptr hi = CompileFlatten_resolve_number(self->symb_table, cdr(e), Nil);
     if (!is_number(lo) || !is_number(hi)) {
-      std::fclose(self->output);
-      self->output = nullptr;
-      std::remove(self->path.c_str());
+      discard_output(self);
       LineGuard line(node_get_lineno(e));
       ErrorMgr_error_invalid_subrange(errors(self), e);
     }
@@ -934,11 +893,7 @@ int TraceExecutor_output_model(TraceExecutor_ptr self) {
     write_program(self);
   } catch (...) {
     // A fatal error leaves no incomplete program behind.
-    if (self->output != nullptr) {
-      std::fclose(self->output);
-      self->output = nullptr;
-      std::remove(self->path.c_str());
-    }
+    discard_output(self);
     throw;
   }
   return 0;

@@ -353,6 +353,15 @@ TEST_F(TraceProgramBehaviour, CommandLineAndReports) {
             " -- The formula: \n\"init(s) := idle\"\nis not true as expected --\n\n");
 }
 
+TEST_F(TraceProgramBehaviour, ToolTracesOfQuotedNamesPass) {
+  const std::vector<Trace_ptr> ts = tool_traces(3);
+  EXPECT_EQ(ts.size(), 3u);
+  for (Trace_ptr t : ts) {
+    const Outcome r = run(exe + " " + xml_of(t));
+    EXPECT_EQ(r.status, 0) << r.out << read_file(xml_of(t));
+  }
+}
+
 TEST_F(TraceProgramBehaviour, DefinesCompletenessAndOddInput) {
   // A DEFINE that disagrees fails, unless -d.
   const std::string bad_define = write("d.xml", trace({{{kQ, "TRUE"}, {"s", "idle"}, {"n", "0"}, {"d", "3"}}}));
