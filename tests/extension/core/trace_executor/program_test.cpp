@@ -282,7 +282,12 @@ TEST_P(TraceProgramAgreement, ProgramAgreesWithTheBddExecutorOnToolTraces) {
   EXPECT_GT(rejected, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, TraceProgramAgreement, ::testing::ValuesIn(kModels));
+INSTANTIATE_TEST_SUITE_P(Models, TraceProgramAgreement, ::testing::ValuesIn(kModels),
+                         [](const ::testing::TestParamInfo<ModelCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p != 0 && *p != ' '; ++p) name += *p;
+                           return name;
+                         });
 
 }  // namespace
 
@@ -412,6 +417,14 @@ TEST_F(TraceProgramTest, FatalErrorsLeaveNoProgram) {
   EXPECT_FALSE(std::ifstream(src).good());
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Trace_executor_dump_c(env, sexp, (dir + "/no/such.c").c_str(), 0); }));
   EXPECT_NE(err_text().find("Unable to open nor create the output file."), std::string::npos) << err_text();
+}
+
+TEST_F(TraceProgramTest, UnsupportedTypeEndsAsInvalidCodeAndLeavesNoProgram) {
+  ASSERT_TRUE(load("MODULE main\nVAR x : boolean;\nDEFINE s := {1, 2};\n"));
+  const std::string src = dir + "/set.c";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(Trace_executor_dump_c(env, sexp, src.c_str(), 0), ::testing::ExitedWithCode(4), "");
+  EXPECT_FALSE(std::ifstream(src).good());
 }
 
 TEST_F(TraceProgramTest, ModelWithoutSymbolicValuesHasNoEnumeration) {
