@@ -257,14 +257,16 @@ const ModelCase kModels[] = {
      "next(t) := case s = busy : red; TRUE : {red, green}; esac;\n"
      "DEFINE ready := s in {2, busy};\nSPEC AG s != 5\nSPEC AG !(t = green & s = busy)\n"},
     {"integer ranges and DEFINEs with next",
-     "MODULE main\nVAR x : 0..5; y : 1..3;\nIVAR up : boolean;\n"
+     "MODULE main\nVAR x : 0..5; y : 1..3; r : 0..3;\nIVAR up : boolean;\n"
+     "ASSIGN init(r) := 0; next(r) := case r = 0 : 1..3; TRUE : {0, r}; esac;\n"
      "ASSIGN init(x) := 0; next(x) := up ? (x + 1) mod 6 : x; next(y) := case y < 3 : y + 1; TRUE : 1; esac;\n"
      "DEFINE twice := x * 2; step := next(x) - x; grows := next(x) > x;\n"
      "INVAR y != 2 | x != 4\nSPEC AG x < 5\nSPEC AG twice != 6\n"},
     {"words",
      "MODULE main\nVAR w : unsigned word[4]; v : signed word[4];\nIVAR k : unsigned word[4];\n"
      "ASSIGN init(w) := 0ud4_1; next(w) := w + k; init(v) := -0sd4_2; next(v) := v - 0sd4_1;\n"
-     "DEFINE masked := w & 0ud4_5; low := w < 0ud4_8; neg := v < 0sd4_0;\n"
+     "DEFINE masked := w & 0ud4_5; low := w < 0ud4_8; neg := v < 0sd4_0; sh := w << 1; rs := v >> 1;\n"
+     "cat := w :: 0ud2_1; sel := w[2:1]; dv := w / 0ud4_3; md := v mod 0sd4_3; odd := bool(w[0:0]);\n"
      "SPEC AG w != 0ud4_9\nSPEC AG v != 0sd4_3\n"},
 };
 
