@@ -424,7 +424,8 @@ TEST_F(TraceProgramTest, FatalErrorsLeaveNoProgram) {
 TEST_F(TraceProgramTest, UnsupportedTypeEndsAsInvalidCodeAndLeavesNoProgram) {
   ASSERT_TRUE(load("MODULE main\nVAR x : boolean;\nDEFINE s := {1, 2};\n"));
   const std::string src = dir + "/set.c";
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A forked child writes into this test's own folder, which goes with it.
+  GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(Trace_executor_dump_c(env, sexp, src.c_str(), 0), ::testing::ExitedWithCode(4), "");
   EXPECT_FALSE(std::ifstream(src).good());
 }
