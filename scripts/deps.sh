@@ -10,12 +10,14 @@
 # package: the DOT graphs of automata are read back by its dot. MPFR is a test package
 # too: the enclosures of exp, sin and pi are checked against it, and their
 # benchmark times it beside them. The fault-tree tests run the probability
-# scripts teld writes with python3.
+# scripts teld writes with python3. The trace-executor tests compile the C
+# programs teld writes against Expat.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config bison flex
       libreadline-dev libxml2-dev libxml2-utils libgmp-dev libmpfr-dev
       googletest libgtest-dev libgmock-dev libbenchmark-dev
-      z3 cvc5 berkeley-abc graphviz clang-format python3)
+      z3 cvc5 berkeley-abc graphviz clang-format python3
+      libexpat1-dev)
 for arg in "$@"; do
   case "$arg" in
     --fuzz) pkgs+=(clang) ;;

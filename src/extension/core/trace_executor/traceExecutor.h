@@ -16,8 +16,9 @@ void Sym2ex_reset(MarvoEnv_ptr env);
 void Trace_Executor_init(MarvoEnv_ptr env);
 void Trace_Executor_quit(MarvoEnv_ptr env);
 void Trace_Executor_reset(MarvoEnv_ptr env);
-// The program that checks traces of fsm, written to path. The generator
-// of such programs is not built yet: the call refuses with a message.
+// Writes to path the C program that checks traces of the scalar FSM fsm
+// (the low byte of check_completeness tells whether each step first checks
+// that the trace gives every symbol); returns 0.
 int Trace_executor_dump_c(MarvoEnv_ptr env, SexpFsm_ptr fsm, const char* path, int check_completeness);
 
 #endif

@@ -2,11 +2,12 @@
 // package, its option, and the entry point of program generation.
 #include "extension/core/trace_executor/traceExecutor.h"
 
+#include "extension/core/trace_executor/TraceExecutor.h"
+
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
-#include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/Logger.h"
 
 namespace {
@@ -45,6 +46,14 @@ void Trace_Executor_reset(MarvoEnv_ptr env) {
   Trace_Executor_init(env);
 }
 
-int Trace_executor_dump_c(MarvoEnv_ptr env, SexpFsm_ptr, const char*, int) {
-  ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the generation of trace-executor programs");
+int Trace_executor_dump_c(MarvoEnv_ptr, SexpFsm_ptr fsm, const char* path, int check_completeness) {
+  TraceExecutor_ptr writer =
+      TraceExecutor_create(path, fsm, SexpFsm_get_symb_table(fsm), (check_completeness & 0xff) != 0);
+  // The writer goes on every path, a fatal error of the writing included.
+  struct Release {
+    TraceExecutor_ptr w;
+    ~Release() { TraceExecutor_destroy(w); }
+  } release{writer};
+  TraceExecutor_output_model(writer);
+  return 0;
 }

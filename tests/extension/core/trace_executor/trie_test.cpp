@@ -1,7 +1,7 @@
 // The trie and the interval tree: walks and lookups of the trie, the
 // intervals and answers of the interval tree (shown cases and a random
 // check against a set of integers); and the packages' start-up: the
-// option registered once, the log lines, the program writer refusing.
+// option registered once and the log lines.
 #include <random>
 #include <set>
 #include <string>
@@ -156,12 +156,6 @@ TEST_F(TraceExecutorPkgTest, TheOptionIsRegisteredOnceAndTheStartsLog) {
   EXPECT_EQ(said_so_far(), said);
   MarvoEnv_set_or_replace_value(env, ENV_LOGGER, theirs);
   Logger_destroy(mine);
-}
-
-TEST_F(TraceExecutorPkgTest, TheProgramWriterRefusesUntilItIsBuilt) {
-  ASSERT_TRUE(load("MODULE main\nVAR x : boolean;\n"));
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Trace_executor_dump_c(env, sexp, "/dev/null", 1); }));
-  EXPECT_NE(err_text().find("is not available yet"), std::string::npos);
 }
 
 }  // namespace
