@@ -303,8 +303,8 @@ void get_all_subtrees(MarvoEnv_ptr env, node_ptr expr, int kind, std::vector<nod
   }
 }
 
-int TeldFailuresUtil_print_hft(MarvoEnv_ptr env, hash_ptr results, const char* prefix, node_ptr top,
-                               bool write_model, std::vector<node_ptr>& gates) {
+int TeldFailuresUtil_print_hft(MarvoEnv_ptr env, hash_ptr results, const char* prefix, node_ptr top, bool write_model,
+                               std::vector<node_ptr>& gates) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   std::FILE* model = nullptr;

@@ -45,8 +45,8 @@ void get_all_subtrees(MarvoEnv_ptr env, node_ptr expr, int kind, std::vector<nod
 // prefix + "model.duz" (created, never replacing a file). gates receives
 // the intermediate events, top first. 0, or 1 when the model file could not
 // be created.
-int TeldFailuresUtil_print_hft(MarvoEnv_ptr env, hash_ptr results, const char* prefix, node_ptr top,
-                               bool write_model, std::vector<node_ptr>& gates);
+int TeldFailuresUtil_print_hft(MarvoEnv_ptr env, hash_ptr results, const char* prefix, node_ptr top, bool write_model,
+                               std::vector<node_ptr>& gates);
 // Builds the gate structure of top and writes it: the tables prefix +
 // "gates.txt" and "events.txt" unless xml_file is given, the XML fault tree
 // in xml_file or prefix + "ft.xml". Nothing is generated past 2000 gates.

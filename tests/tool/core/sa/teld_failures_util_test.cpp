@@ -26,10 +26,11 @@ TEST(TeldFailurePortTest, WholeLastNamesOnly) {
     int direction;
   };
   const Case cases[] = {
-      {"brake-FAILURE_O", true, 1},      {"inst.brake-FAILURE_I", true, 2},  {"a.b.c-FAILURE_O", true, 1},
-      {"arr-FAILURE_O[3]", true, 1},     {"FAILURE_I", true, 2},             {"x-FAILURE_Ox", false, 0},
-      {"x-FAILURE_O.y", false, 0},       {"FAILURE_O_extra", false, 0},      {"brake", false, 0},
-      {"a-FAILURE_Ob-FAILURE_I", true, 2},
+      {"brake-FAILURE_O", true, 1}, {"inst.brake-FAILURE_I", true, 2},
+      {"a.b.c-FAILURE_O", true, 1}, {"arr-FAILURE_O[3]", true, 1},
+      {"FAILURE_I", true, 2},       {"x-FAILURE_Ox", false, 0},
+      {"x-FAILURE_O.y", false, 0},  {"FAILURE_O_extra", false, 0},
+      {"brake", false, 0},          {"a-FAILURE_Ob-FAILURE_I", true, 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TeldFailuresUtil_is_failure_port(nullptr, c.text), c.port) << c.text;
@@ -114,12 +115,13 @@ TEST_F(TeldFailuresTest, HierarchicalTreeAsTextAndModel) {
   const std::string prefix = dir + "/Sys.c-FAILURE_O-";
   std::vector<node_ptr> gates;
   ASSERT_EQ(TeldFailuresUtil_print_hft(env, results, prefix.c_str(), id("Sys.c-FAILURE_O"), true, gates), 0);
-  EXPECT_EQ(out_text(),
-            "\n\nIntermediate Event: Sys.c-FAILURE_O := (Sys.a.c1-FAILURE_O | (Sys.b.c2-FAILURE_O & Sys.d.c3-FAILURE_O));\n"
-            "Intermediate Event: Sys.a.c1-FAILURE_O := Sys.a.f;\n\n"
-            "Basic Fault:        Sys.b.c2-FAILURE_O;\n"
-            "Basic Fault:        Sys.d.c3-FAILURE_O;\n"
-            "Basic Fault:        Sys.a.f;\n");
+  EXPECT_EQ(
+      out_text(),
+      "\n\nIntermediate Event: Sys.c-FAILURE_O := (Sys.a.c1-FAILURE_O | (Sys.b.c2-FAILURE_O & Sys.d.c3-FAILURE_O));\n"
+      "Intermediate Event: Sys.a.c1-FAILURE_O := Sys.a.f;\n\n"
+      "Basic Fault:        Sys.b.c2-FAILURE_O;\n"
+      "Basic Fault:        Sys.d.c3-FAILURE_O;\n"
+      "Basic Fault:        Sys.a.f;\n");
   ASSERT_EQ(gates.size(), 2u);
   // The model reads back with each gate a define equal to its condition.
   const std::string model = teld_read_file(prefix + "model.duz");
@@ -168,9 +170,9 @@ TEST_F(TeldFailuresTest, GateStructureOfAnUndefinedTop) {
   std::vector<node_ptr> gates;
   define("Sys.a-FAILURE_O", "Sys.f");
   const std::string xml = dir + "/tree.xml";
-  ASSERT_EQ(TeldFailuresUtil_print_hft_ftplus(env, results, (dir + "/p-").c_str(), id("Sys.x-FAILURE_O"), gates,
-                                              xml.c_str()),
-            0);
+  ASSERT_EQ(
+      TeldFailuresUtil_print_hft_ftplus(env, results, (dir + "/p-").c_str(), id("Sys.x-FAILURE_O"), gates, xml.c_str()),
+      0);
   EXPECT_NE(out_text().find("WARNING: Sys.x-FAILURE_O not found\n"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(xml));
   EXPECT_FALSE(std::filesystem::exists(dir + "/p-gates.txt"));
