@@ -23,6 +23,7 @@
 int Teld_Cmd_teld_compute_fault_tree(MarvoEnv_ptr env, int argc, const char** argv) {
   // The report's manager and the result, released on every way out.
   struct Parts {
+    MarvoEnv_ptr env;
     TeldOutputMgr_ptr output = nullptr;
     CheckRefinementResult_ptr result = nullptr;
     ~Parts() {
@@ -31,8 +32,10 @@ int Teld_Cmd_teld_compute_fault_tree(MarvoEnv_ptr env, int argc, const char** ar
         TeldOutputMgr_destroy(output);
       }
       if (result != nullptr) CheckRefinementResult_destroy(result);
+      // An analysis stopped half-way leaves no indentation behind.
+      StreamMgr_reset_indent_size(MarvoEnv_get_stream_mgr(env));
     }
-  } parts;
+  } parts{env};
   return TeldCmd_run(env, kTeldCmdComputeFaultTree, argc, argv, [&](TeldCmdOpts_ptr opts) {
     OptsHandler_ptr o = TeldCmdOpts_get_handler(opts);
     StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);

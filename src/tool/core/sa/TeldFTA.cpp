@@ -265,8 +265,7 @@ void fta_print_result(MarvoEnv_ptr env, node_ptr event, node_ptr condition) {
   }
 }
 
-void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract, node_ptr path,
-                  node_ptr parent_path) {
+void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract, node_ptr path, node_ptr parent_path) {
   MarvoEnv_ptr env = TeldSpec_get_environment(a.spec);
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
@@ -323,9 +322,9 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
     for (std::size_t i = 0; i < locals.size(); ++i) {
       if (i == j) continue;
       const LocalContract& l = locals[i];
-      f = ExprMgr_and(em, f,
-                      ExprMgr_implies(em, fta_weaken(env, l.in_event, l.assumption),
-                                      fta_weaken(env, l.out_event, l.guarantee)));
+      f = ExprMgr_and(
+          em, f,
+          ExprMgr_implies(em, fta_weaken(env, l.in_event, l.assumption), fta_weaken(env, l.out_event, l.guarantee)));
     }
     f = ExprMgr_and(em, f, parent_assumption);
     f = ExprMgr_and(em, f, ExprMgr_not(em, locals[j].assumption));
@@ -337,8 +336,8 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
       StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, contract: %N\n",
                               fta_percent(a.done, a.total), locals[j].id);
       fta_store(env, a.results, event, comp, f);
-      StreamMgr_nprint_output(streams, printer, ExprMgr_is_true(em, f) ? "Result: %N := TRUE\n\n" : "Result: %N := FALSE\n\n",
-                              event);
+      StreamMgr_nprint_output(streams, printer,
+                              ExprMgr_is_true(em, f) ? "Result: %N := TRUE\n\n" : "Result: %N := FALSE\n\n", event);
       continue;
     }
     set_bmc_pb_length(opts, a.bound);
@@ -387,15 +386,15 @@ void fta_component(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr only, n
 }  // namespace
 
 node_ptr assumption_add_faults(MarvoEnv_ptr env, node_ptr assumption, TeldContract_ptr contract, bool global) {
-  node_ptr event = global || contract == nullptr ? sym_intern(env, "FAILURE_I")
-                                                 : fta_in_event(env, TeldContract_get_id(contract));
+  node_ptr event =
+      global || contract == nullptr ? sym_intern(env, "FAILURE_I") : fta_in_event(env, TeldContract_get_id(contract));
   return fta_weaken(env, event, assumption);
 }
 
 node_ptr guarantee_add_faults(MarvoEnv_ptr env, node_ptr guarantee, TeldContract_ptr contract, bool keep, bool global) {
   if (keep) return guarantee;
-  node_ptr event = global || contract == nullptr ? sym_intern(env, "FAILURE_O")
-                                                 : fta_out_event(env, TeldContract_get_id(contract));
+  node_ptr event =
+      global || contract == nullptr ? sym_intern(env, "FAILURE_O") : fta_out_event(env, TeldContract_get_id(contract));
   return fta_weaken(env, event, guarantee);
 }
 
@@ -426,6 +425,21 @@ node_ptr TeldSpec_fault_tree_analysis(TeldSpec_ptr spec, TeldComponent_ptr compo
     ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "hybrid time");
   }
   DynamicReorderScope reorder(opts);
+  // The last check of the BDD loop, once every cut set is blocked, may
+  // build a tableau without initial states: that is its answer, not a
+  // fault of the model.
+  struct InitEmptyTagOff {
+    ErrorMgr_ptr errors;
+    bool was;
+    explicit InitEmptyTagOff(ErrorMgr_ptr e) : errors(e), was(ErrorMgr_is_tag_enabled(e, "fsm_init_empty")) {
+      ErrorMgr_disable_tag(errors, "fsm_init_empty");
+    }
+    ~InitEmptyTagOff() {
+      if (was) ErrorMgr_enable_tag(errors, "fsm_init_empty");
+    }
+    InitEmptyTagOff(const InitEmptyTagOff&) = delete;
+    InitEmptyTagOff& operator=(const InitEmptyTagOff&) = delete;
+  } tag_off(MarvoEnv_get_error_mgr(env));
   TeldSpec_declare_refinement_vars(spec, true);
   const bool smt = TeldSpec_does_language_require_zoltrix(spec);
 
@@ -478,8 +492,7 @@ node_ptr TeldSpec_fault_tree_analysis(TeldSpec_ptr spec, TeldComponent_ptr compo
     case TeldEngine::Bdd:
     case TeldEngine::Kzeno: {
       ReqanProxySetUp installed(made.proxy[0], REQAN_PROXY_BDD);
-      return ComputeFaultsDeps_DBMC_BDD(env, flat, bound, made.st[0], TeldFailuresUtil_is_failure_port,
-                                        made.proxy[1]);
+      return ComputeFaultsDeps_DBMC_BDD(env, flat, bound, made.st[0], TeldFailuresUtil_is_failure_port, made.proxy[1]);
     }
   }
   error_unreachable_code();
@@ -489,17 +502,16 @@ int TeldSpec_compute_fault_tree_int(TeldSpec_ptr spec, TeldComponent_ptr compone
                                     hash_ptr results, int total_POs, int done_POs, node_ptr instance_path,
                                     TeldFtaCache& cache, hash_ptr impl_map, const char* fault_library,
                                     CheckRefinementDumper_ptr dumper, TeldEngine algorithm, int bound) {
-  Analysis a{spec, results, cache, dumper, CheckRefinementDumper_get_result(dumper), algorithm, bound, total_POs,
-             done_POs};
+  Analysis a{spec,      results, cache,     dumper,  CheckRefinementDumper_get_result(dumper),
+             algorithm, bound,   total_POs, done_POs};
   fta_component(a, component, contract, instance_path, Nil, impl_map, fault_library);
   return a.done;
 }
 
 CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const char* contract_name,
-                                                      TeldEngine algorithm, int bound, bool,
-                                                      const char* output_dir, TeldOutputMgr_ptr output_mgr,
-                                                      const char* mapping_file, const char* fault_library,
-                                                      const char* xml_output_file) {
+                                                      TeldEngine algorithm, int bound, bool, const char* output_dir,
+                                                      TeldOutputMgr_ptr output_mgr, const char* mapping_file,
+                                                      const char* fault_library, const char* xml_output_file) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
@@ -507,14 +519,14 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
   Olist_ptr contracts = system != nullptr ? TeldComponent_get_contract_list(system) : nullptr;
   if (contracts == nullptr || Olist_is_empty(contracts)) {
     Teld_warning_or_error_message(env, true,
-                                  "TELD Compute Fault Tree:\nsystem component has no contract refinement, exiting.");
+                                  "TELD Compute Fault Tree:\nsystem component has no contract refinement, exiting.\n");
     return nullptr;
   }
   TeldContract_ptr only = nullptr;
   if (contract_name != nullptr) {
     only = TeldComponent_get_contract(system, fta_normal(env, sym_intern(env, contract_name)));
     if (only == nullptr) {
-      Teld_warning_or_error_message(env, true, "TELD Compute Fault Tree:\ncontract \"%s\" is not defined.",
+      Teld_warning_or_error_message(env, true, "TELD Compute Fault Tree:\ncontract \"%s\" is not defined.\n",
                                     contract_name);
       return nullptr;
     }
@@ -541,7 +553,8 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
   CheckRefinementDumper_begin(parts.dumper);
   if (mapping_file != nullptr) {
     std::FILE* file = std::fopen(mapping_file, "r");
-    if (file == nullptr) Teld_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", mapping_file);
+    if (file == nullptr)
+      Teld_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", mapping_file);
     struct Closer {
       std::FILE* f;
       ~Closer() { std::fclose(f); }
@@ -557,7 +570,8 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
   node_ptr system_name = fta_name(env, TeldComponent_get_name(system));
   for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(contracts)) {
     if (only != nullptr && c != only) continue;
-    node_ptr top = fta_out_event(env, CompileFlatten_concat_contexts(env, system_name, fta_name(env, TeldContract_get_id(c))));
+    node_ptr top =
+        fta_out_event(env, CompileFlatten_concat_contexts(env, system_name, fta_name(env, TeldContract_get_id(c))));
     StreamMgr_print_output(streams, "\n---------------------------\n");
     StreamMgr_nprint_output(streams, printer, "RESULTS FOR CONTRACT: %N\n\n", top);
     StreamMgr_print_output(streams, "\n---------------------------\n");

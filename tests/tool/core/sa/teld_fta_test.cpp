@@ -5,8 +5,10 @@
 // the failed guarantees (and the failed environment's assumption) are
 // dropped.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -73,8 +75,7 @@ std::string component(const Architecture& a, const std::string& name, unsigned m
 
 std::string stage_type(const std::string& name, const Stage& st, bool failed) {
   return "COMPONENT " + name + "\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n" +
-         "  CONTRACT d\n    assume : " + st.assume + ";\n    guarantee : " + (failed ? "TRUE" : st.guarantee) +
-         ";\n\n";
+         "  CONTRACT d\n    assume : " + st.assume + ";\n    guarantee : " + (failed ? "TRUE" : st.guarantee) + ";\n\n";
 }
 
 // The system with the failures of mask, and both kinds of stages.
@@ -206,6 +207,7 @@ TEST_F(TeldFaultTreeTest, CutSetsAreThoseOfTheBddRefinementCheck) {
     if (round == 1) {
       EXPECT_EQ(expected, (CutSets{{"c-FAILURE_I", "s0.d-FAILURE_O"}, {"c-FAILURE_I", "s1.d-FAILURE_O"}}));
     }
+    std::map<std::string, std::string> tables[2];
     for (const char* engine : {"bdd", "bmc"}) {
       remove_outputs();
       output();
@@ -216,10 +218,21 @@ TEST_F(TeldFaultTreeTest, CutSetsAreThoseOfTheBddRefinementCheck) {
       const CutSets got = printed_cut_sets(report, &found);
       EXPECT_TRUE(found) << report;
       EXPECT_EQ(got, expected) << engine << "\n"
-                               << specification(a) << "\nexpected " << show(expected) << "\ngot " << show(got)
-                               << "\n"
+                               << specification(a) << "\nexpected " << show(expected) << "\ngot " << show(got) << "\n"
                                << report;
+      // The files of the tree: the model, the tables, and an XML fault tree
+      // that the XML tools read.
+      const std::string prefix = tmp.file("System.c-FAILURE_O-");
+      for (const char* suffix : {"model.duz", "gates.txt", "events.txt", "ft.xml"}) {
+        std::ifstream in(prefix + suffix);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_FALSE(text.str().empty()) << prefix + suffix;
+        tables[std::string(engine) == "bdd" ? 0 : 1][suffix] = text.str();
+      }
+      EXPECT_EQ(std::system(("xmllint --noout " + prefix + "ft.xml").c_str()), 0);
     }
+    EXPECT_EQ(tables[0], tables[1]) << specification(a);
     if (!expected.empty() && !expected.contains(CutSet{})) ++with_faults;
   }
   // The generated cases are no trivial ones only.
