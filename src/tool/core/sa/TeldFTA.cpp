@@ -27,6 +27,7 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
 #include "safety/core/sa/saCutSets.h"
+#include "safety/core/sa/utils/saExprUtils.h"
 #include "tool/core/checks/TeldCheckValidationProp.h"
 #include "tool/core/checks/TeldImplementation.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
@@ -42,13 +43,6 @@
 #include "tool/core/utils/TeldSymbTable.h"
 
 namespace {
-
-std::string fta_printed(MarvoEnv_ptr env, node_ptr n) {
-  char* text = sprint_node(MarvoEnv_get_wff_printer(env), n);
-  std::string s = text != nullptr ? text : "";
-  std::free(text);
-  return s;
-}
 
 node_ptr fta_normal(MarvoEnv_ptr env, node_ptr n) {
   return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
@@ -89,11 +83,11 @@ void fta_declare_port(TeldComponent_ptr comp, node_ptr name, int direction) {
 // Whether an interface variable of the subcomponent type is the output
 // failure port of its contract named sub_contract.
 bool fta_has_fault_port(MarvoEnv_ptr env, TeldComponent_ptr sub, node_ptr sub_contract) {
-  const std::string wanted = fta_printed(env, sub_contract);
+  const std::string wanted = sa_printed(env, sub_contract);
   bool found = false;
   TeldCompSymbIter_ptr it = TeldCompSymbIter_create(sub, TELD_ITER_INTERFACE, TELD_ITER_INPUTS | TELD_ITER_OUTPUTS);
   for (; !found && !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
-    const std::string text = fta_printed(env, TeldCompSymbIter_element(it));
+    const std::string text = sa_printed(env, TeldCompSymbIter_element(it));
     // The whole last name, so that a contract whose name holds another's
     // does not find the other's port.
     found = TeldFailuresUtil_get_failure_port_direction(env, text.c_str()) == 1 &&
@@ -577,7 +571,7 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
     StreamMgr_print_output(streams, "\n---------------------------\n");
     StreamMgr_print_output(streams, "-- Failures Dependencies --\n");
     StreamMgr_print_output(streams, "---------------------------\n");
-    const std::string prefix = std::string(output_dir) + "/" + fta_printed(env, top) + "-";
+    const std::string prefix = std::string(output_dir) + "/" + sa_printed(env, top) + "-";
     std::vector<node_ptr> gates;
     if (TeldFailuresUtil_print_hft(env, parts.results, prefix.c_str(), top, xml_output_file == nullptr, gates) != 0) {
       ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);

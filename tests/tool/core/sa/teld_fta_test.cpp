@@ -203,7 +203,9 @@ TEST_F(TeldFaultTreeTest, CutSetsAreThoseOfTheBddRefinementCheck) {
     if (round == 1) a = {"G x", "G (y -> x)", {{"TRUE", "G (o -> i)"}, {"TRUE", "G (o -> i)"}}};
     const CutSets expected = brute_cut_sets(a);
     load("sys.qct", specification(a));
-    if (round == 0) EXPECT_EQ(expected, (CutSets{{"s0.d-FAILURE_O"}, {"s1.d-FAILURE_O"}}));
+    if (round == 0) {
+      EXPECT_EQ(expected, (CutSets{{"s0.d-FAILURE_O"}, {"s1.d-FAILURE_O"}}));
+    }
     if (round == 1) {
       EXPECT_EQ(expected, (CutSets{{"c-FAILURE_I", "s0.d-FAILURE_O"}, {"c-FAILURE_I", "s1.d-FAILURE_O"}}));
     }
