@@ -183,7 +183,7 @@ std::vector<LocalContract> fta_local_contracts(TeldSpec_ptr spec, TeldComponent_
     a = TeldComponent_prefix_comp_vars(a, comp, instance, st);
     g = TeldComponent_prefix_comp_vars(g, comp, instance, st);
     if (!fta_has_fault_port(env, sub, name)) {
-      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Warning: fault port not found!");
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Warning: fault port not found!\n");
     }
     node_ptr id = fta_name(env, member);
     out.push_back(LocalContract{id, a, g, fta_out_event(env, id), fta_in_event(env, id)});

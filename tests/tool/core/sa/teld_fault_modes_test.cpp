@@ -96,7 +96,8 @@ TEST_F(TeldFaultModesTest, MinimalCutSetsAndTheirDisjunctiveForm) {
 
 // What the history constraint allows on one step, with next(p) and next(h)
 // the second state's values.
-bool holds_on_step(MarvoEnv_ptr env, node_ptr e, const std::map<node_ptr, bool>& now, const std::map<node_ptr, bool>& next) {
+bool holds_on_step(MarvoEnv_ptr env, node_ptr e, const std::map<node_ptr, bool>& now,
+                   const std::map<node_ptr, bool>& next) {
   switch (node_get_type(e)) {
     case TRUE:
       return true;
