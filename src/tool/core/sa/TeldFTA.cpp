@@ -222,11 +222,11 @@ struct Analysis {
   int done;
 };
 
-void fta_store(MarvoEnv_ptr env, hash_ptr results, node_ptr event, TeldComponent_ptr comp, node_ptr condition) {
+// A later condition of the same event replaces the earlier one.
+void fta_store(hash_ptr results, node_ptr event, TeldComponent_ptr comp, node_ptr condition) {
   auto old = reinterpret_cast<Pair_ptr>(find_assoc(results, event));
   if (old != nullptr) Pair_destroy(old);
   insert_assoc(results, event, reinterpret_cast<node_ptr>(Pair_create(comp, condition)));
-  (void)env;
 }
 
 // The condition of one obligation: from the cache, else from the engines.
@@ -297,7 +297,7 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
   } else if (ExprMgr_is_false(em, po)) {
     // Never violated: the event is recorded as impossible rather than left
     // out, where the tree would take it for a basic fault.
-    fta_store(env, a.results, prefixed(out_event), comp, ExprMgr_false(em));
+    fta_store(a.results, prefixed(out_event), comp, ExprMgr_false(em));
   } else {
     set_bmc_pb_length(opts, a.bound);
     ++a.done;
@@ -306,7 +306,7 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
     node_ptr condition = fta_condition(a, comp, parent_path, out_event, po);
     node_ptr event = prefixed(out_event);
     node_ptr stored = prefixed(condition);
-    fta_store(env, a.results, event, comp, stored);
+    fta_store(a.results, event, comp, stored);
     fta_print_result(env, event, stored);
   }
 
@@ -329,7 +329,7 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
       ++a.done;
       StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, contract: %N\n",
                               fta_percent(a.done, a.total), locals[j].id);
-      fta_store(env, a.results, event, comp, f);
+      fta_store(a.results, event, comp, f);
       StreamMgr_nprint_output(streams, printer,
                               ExprMgr_is_true(em, f) ? "Result: %N := TRUE\n\n" : "Result: %N := FALSE\n\n", event);
       continue;
@@ -339,7 +339,7 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
     StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, contract: %N ... ",
                             fta_percent(a.done, a.total), locals[j].id);
     node_ptr stored = prefixed(fta_condition(a, comp, parent_path, locals[j].in_event, f));
-    fta_store(env, a.results, event, comp, stored);
+    fta_store(a.results, event, comp, stored);
     fta_print_result(env, event, stored);
   }
   StreamMgr_reset_indent_size(streams);
