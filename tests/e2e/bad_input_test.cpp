@@ -441,7 +441,8 @@ Mutant make_mutant(long seed, const std::vector<ShippedCase>& cases, const fs::p
                                              "_teld_print_info",
                                              "_teld_validate_xml",
                                              "teld_instantiate_parametric_arch",
-                                             "teld_get_required_arch_params"};
+                                             "teld_get_required_arch_params",
+                                             "teld_compute_fault_tree"};
       std::string line = commands[pick(std::size(commands))];
       const size_t options = pick(5);
       for (size_t o = 0; o < options; ++o) {

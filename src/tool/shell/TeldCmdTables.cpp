@@ -350,6 +350,10 @@ constexpr TeldCmdOptRow kInstantiateParametricArchRows[] = {
 
 constexpr TeldCmdOptRow kGetRequiredArchParamsRows[] = {kOptHelp, kOptInput, kOptOutput, kOptX};
 
+constexpr TeldCmdOptRow kComputeFaultTreeRows[] = {
+    kOptC, kOptHelp, kOptInput, kOptK, kOptEngine, kOptMap, kOptFaults, kOptFormat, kOptOutput,
+};
+
 }  // namespace
 
 const TeldCmdTable kTeldCmdCheckRefinement = table(
@@ -398,6 +402,9 @@ const TeldCmdTable kTeldCmdValidateAsync = table("[-h] [-i <file>]", kHelpInputR
 const TeldCmdTable kTeldCmdInstantiateParametricArch =
     table("(-I <file> | -p <string>) -i <file> -o <file>", kInstantiateParametricArchRows, 1);
 const TeldCmdTable kTeldCmdGetRequiredArchParams = table("-i <file> -o <file> [-X]", kGetRequiredArchParamsRows, 1);
+const TeldCmdTable kTeldCmdComputeFaultTree =
+    table("[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string>] [-m <file>] [-x <file>] [-f <format>] [-o <file>]",
+          kComputeFaultTreeRows, 1);
 
 const TeldCmdTable* TeldCmdTable_find(const char* command) {
   static const struct {
@@ -426,6 +433,7 @@ const TeldCmdTable* TeldCmdTable_find(const char* command) {
       {"_teld_validate_async", &kTeldCmdValidateAsync},
       {"teld_instantiate_parametric_arch", &kTeldCmdInstantiateParametricArch},
       {"teld_get_required_arch_params", &kTeldCmdGetRequiredArchParams},
+      {"teld_compute_fault_tree", &kTeldCmdComputeFaultTree},
   };
   for (const auto& entry : kByName) {
     if (entry.name == command) return entry.table;

@@ -30,6 +30,7 @@
 #include "tool/core/recept/Recept.h"
 #include "tool/shell/teldCmdPeriph.h"
 #include "tool/shell/teldCmdParam.h"
+#include "tool/shell/teldCmdFaultTree.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -76,6 +77,7 @@ const CommandEntry kTeldCommands[] = {
      "instantiates a parametric architecture with the values of an assignment text"},
     {"teld_get_required_arch_params", teld_cmd_teld_get_required_arch_params,
      "lists the architecture parameters that still need a value"},
+    {"teld_compute_fault_tree", Teld_Cmd_teld_compute_fault_tree, "derives fault trees from the contract refinements"},
 };
 
 // The receptiveness package's commands, registered by the package itself.

@@ -23,17 +23,17 @@
 #include "checker/core/utils/Pair.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/wff/ExprMgr.h"
 #include "safety/core/sa/ft/ft.h"
+#include "safety/core/sa/saCutSets.h"
 #include "safety/core/sa/ft/ftProb.h"
+#include "safety/core/sa/utils/saExprUtils.h"
 
 namespace {
 
-std::string printed(MarvoEnv_ptr env, node_ptr n) {
-  char* text = sprint_node(MarvoEnv_get_wff_printer(env), n);
-  std::string s = text != nullptr ? text : "";
-  std::free(text);
-  return s;
-}
+std::string printed(MarvoEnv_ptr env, node_ptr n) { return sa_printed(env, n); }
 
 bool is_name(node_ptr n) {
   return n != Nil && (node_get_type(n) == ATOM || node_get_type(n) == DOT || node_get_type(n) == ARRAY);
@@ -406,4 +406,59 @@ int TeldFailuresUtil_print_hft_ftplus(MarvoEnv_ptr env, hash_ptr results, const 
   const int status = Sa_print_ft(env, nullptr, root, nullptr, prefix, false, false, false, xml_file);
   ft_destroy_tree(root);
   return status;
+}
+
+node_ptr TeldFailuresUtil_get_new_hvar(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr predicate) {
+  std::vector<node_ptr> ids;
+  identifiers(TeldFailuresUtil_expr_normalize(env, predicate), ids);
+  const std::string base = ids.empty() ? std::string("hvar") : last_identifier(printed(env, ids.back()));
+  ids.pop_back();
+  node_ptr context = join(env, ids);
+  node_ptr name = Nil;
+  // The table's fresh names are fresh without a context; in the
+  // predicate's they are tried until one is free there too.
+  do {
+    node_ptr fresh = SymbTable_get_fresh_symbol_name(st, (base + "_").c_str());
+    std::vector<node_ptr> own;
+    identifiers(fresh, own);
+    name = CompileFlatten_concat_contexts(env, context, own.back());
+  } while (SymbTable_is_symbol_declared(st, name));
+  SymbLayer_ptr layer = SymbTable_get_layer(st, "model");
+  if (layer == nullptr) layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(layer, name, SymbType_create(env, TAG_BOOLEAN, Nil));
+  return name;
+}
+
+node_ptr TeldFailuresUtil_construct_hvar(MarvoEnv_ptr env, node_ptr predicate, node_ptr hvar) {
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  node_ptr next_p = NodeMgr_find_node(nodes, NEXT, predicate, Nil);
+  node_ptr next_h = NodeMgr_find_node(nodes, NEXT, hvar, Nil);
+  node_ptr raised = ExprMgr_implies(em, predicate, hvar);
+  node_ptr kept = ExprMgr_implies(em, hvar, next_h);
+  node_ptr low =
+      ExprMgr_implies(em, ExprMgr_and(em, ExprMgr_not(em, next_p), ExprMgr_not(em, hvar)), ExprMgr_not(em, next_h));
+  return ExprMgr_and(em, ExprMgr_and(em, raised, kept), low);
+}
+
+node_ptr TeldFailuresUtil_convert_hvar_to_fm(MarvoEnv_ptr env, node_ptr expr, hash_ptr hvar_to_pred) {
+  return rebuild(env, expr, [&](node_ptr name) {
+    auto pred = static_cast<node_ptr>(find_assoc(hvar_to_pred, name));
+    if (pred == Nil) pred = static_cast<node_ptr>(find_assoc(hvar_to_pred, TeldFailuresUtil_expr_normalize(env, name)));
+    return pred != Nil ? pred : name;
+  });
+}
+
+void get_failure_variables(MarvoEnv_ptr env, node_ptr expr, std::vector<node_ptr>& out) {
+  std::vector<node_ptr> leaves;
+  formula_get_leaves(env, expr, false, leaves);
+  for (node_ptr l : leaves) {
+    if (TeldFailuresUtil_is_failure_port(env, printed(env, l).c_str())) out.push_back(l);
+  }
+}
+
+node_ptr TeldFailuresUtil_construct_dnf(MarvoEnv_ptr env, bdd_handle bdd) { return construct_dnf(env, bdd); }
+
+bdd_handle TeldFailuresUtil_compute_minimal_cutsets(MarvoEnv_ptr env, node_ptr expr) {
+  return compute_minimal_cutsets(env, expr, TeldFailuresUtil_is_failure_port);
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/dd/dd.h"
 #include "checker/core/node/node.h"
 #include "checker/core/utils/assoc.h"
 
@@ -53,5 +55,28 @@ int TeldFailuresUtil_print_hft(MarvoEnv_ptr env, hash_ptr results, const char* p
 // 0, or 1 when a file could not be written.
 int TeldFailuresUtil_print_hft_ftplus(MarvoEnv_ptr env, hash_ptr results, const char* prefix, node_ptr top,
                                       std::vector<node_ptr>& gates, const char* xml_file);
+
+// ---- Fault modes of leaf implementations and cut sets ------------------------------
+
+// A fresh boolean state variable of layer "model" (made when missing) next
+// to the predicate's last identifier: named after it, in its context, and
+// clashing with no symbol of the table.
+node_ptr TeldFailuresUtil_get_new_hvar(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr predicate);
+// The transition constraint that makes hvar hold from the first state where
+// the predicate holds, and for ever after.
+node_ptr TeldFailuresUtil_construct_hvar(MarvoEnv_ptr env, node_ptr predicate, node_ptr hvar);
+// expr with every name that hvar_to_pred maps replaced by its predicate.
+node_ptr TeldFailuresUtil_convert_hvar_to_fm(MarvoEnv_ptr env, node_ptr expr, hash_ptr hvar_to_pred);
+
+// The names of expr that are failure events, left to right, once per
+// occurrence.
+void get_failure_variables(MarvoEnv_ptr env, node_ptr expr, std::vector<node_ptr>& out);
+// The monotone disjunctive form of a BDD over failure events: one
+// conjunction of the events true in each of its assignments.
+node_ptr TeldFailuresUtil_construct_dnf(MarvoEnv_ptr env, bdd_handle bdd);
+// The minimal cut sets of expr over its failure events, as a referenced
+// BDD of the environment's encoding: its satisfying assignments with no
+// satisfying one below them.
+bdd_handle TeldFailuresUtil_compute_minimal_cutsets(MarvoEnv_ptr env, node_ptr expr);
 
 #endif

@@ -1,0 +1,594 @@
+// Fault-tree analysis of contract refinements: failure ports, the weakened
+// obligations of each refinement step, the engines run on them and the
+// fault tree printed for the system's contracts.
+#include "tool/core/sa/TeldFTA.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "checker/core/bmc/bmc.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/compileUtil.h"
+#include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/opt/OptScope.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/NotAvailable.h"
+#include "checker/core/utils/Pair.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/fatal.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "hybrid/core/reqan/ReqanProxy.h"
+#include "safety/core/sa/saCutSets.h"
+#include "safety/core/sa/utils/saExprUtils.h"
+#include "tool/core/checks/TeldCheckValidationProp.h"
+#include "tool/core/checks/TeldImplementation.h"
+#include "tool/core/compile/TeldSyntacticCheck.h"
+#include "tool/core/dumpers/CheckRefinementDumper.h"
+#include "tool/core/model/TeldCompSymbIter.h"
+#include "tool/core/model/TeldComponent.h"
+#include "tool/core/sa/TeldFailuresUtil.h"
+#include "tool/core/translate/Teld2Hrc.h"
+#include "tool/core/translate/TeldAsync.h"
+#include "tool/core/utils/TeldDomain.h"
+#include "tool/core/utils/TeldNames.h"
+#include "tool/core/utils/TeldNode.h"
+#include "tool/core/utils/TeldSymbTable.h"
+
+namespace {
+
+node_ptr fta_normal(MarvoEnv_ptr env, node_ptr n) {
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
+}
+
+// A contract identifier or event in its canonical dotted form.
+node_ptr fta_name(MarvoEnv_ptr env, node_ptr n) {
+  return fta_normal(env, TeldFailuresUtil_expr_normalize(env, TeldNode_remove_nil_context_from_expr(env, n)));
+}
+
+node_ptr fta_out_event(MarvoEnv_ptr env, node_ptr id) {
+  return fta_name(env, TeldFailuresUtil_variable_add_fault(env, fta_name(env, id), "FAILURE_O"));
+}
+node_ptr fta_in_event(MarvoEnv_ptr env, node_ptr id) {
+  return fta_name(env, TeldFailuresUtil_variable_add_fault(env, fta_name(env, id), "FAILURE_I"));
+}
+
+// (not G event) -> f
+node_ptr fta_weaken(MarvoEnv_ptr env, node_ptr event, node_ptr f) {
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  node_ptr always = NodeMgr_find_node(MarvoEnv_get_node_mgr(env), OP_GLOBAL, event, Nil);
+  return ExprMgr_implies(em, ExprMgr_not(em, always), f);
+}
+
+// Declares a boolean interface port of the component, once: a run after
+// another adds nothing.
+void fta_declare_port(TeldComponent_ptr comp, node_ptr name, int direction) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  if (TeldComponent_is_symbol_declared(comp, name)) return;
+  node_ptr port = NodeMgr_find_node(nodes, TELD_PORT, name, Node_find_boolean_type(nodes));
+  if (find_assoc(TeldComponent_get_simple_symb_table(comp), fta_normal(env, name)) == Nil) {
+    TeldComponent_declare_symbol(comp, port);
+  }
+  TeldComponent_declare_interface_var(comp, NodeMgr_find_node(nodes, TELD_IO_PORT, NODE_FROM_INT(direction), port));
+}
+
+// Whether an interface variable of the subcomponent type is the output
+// failure port of its contract named sub_contract.
+bool fta_has_fault_port(MarvoEnv_ptr env, TeldComponent_ptr sub, node_ptr sub_contract) {
+  const std::string wanted = sa_printed(env, sub_contract);
+  bool found = false;
+  TeldCompSymbIter_ptr it = TeldCompSymbIter_create(sub, TELD_ITER_INTERFACE, TELD_ITER_INPUTS | TELD_ITER_OUTPUTS);
+  for (; !found && !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
+    const std::string text = sa_printed(env, TeldCompSymbIter_element(it));
+    // The whole last name, so that a contract whose name holds another's
+    // does not find the other's port.
+    found = TeldFailuresUtil_get_failure_port_direction(env, text.c_str()) == 1 &&
+            (text == wanted + "-FAILURE_O" || text.ends_with("." + wanted + "-FAILURE_O"));
+  }
+  TeldCompSymbIter_destroy(it);
+  return found;
+}
+
+// The key "eteldcurrentcomponent" names the component while it is analysed.
+struct CurrentComponent {
+  MarvoEnv_ptr env;
+  CurrentComponent(MarvoEnv_ptr e, node_ptr name) : env(e) {
+    if (MarvoEnv_has_value(env, TELD_CURRENT_COMPONENT_KEY)) MarvoEnv_remove_value(env, TELD_CURRENT_COMPONENT_KEY);
+    MarvoEnv_set_value(env, TELD_CURRENT_COMPONENT_KEY, name);
+  }
+  ~CurrentComponent() {
+    if (MarvoEnv_has_value(env, TELD_CURRENT_COMPONENT_KEY)) MarvoEnv_remove_value(env, TELD_CURRENT_COMPONENT_KEY);
+  }
+  CurrentComponent(const CurrentComponent&) = delete;
+  CurrentComponent& operator=(const CurrentComponent&) = delete;
+};
+
+// A boolean option set for the work inside and given back on every way out.
+struct BoolOptionScope {
+  OptsHandler_ptr opts;
+  const char* name;
+  bool was;
+  BoolOptionScope(OptsHandler_ptr o, const char* n, bool value)
+      : opts(o), name(n), was(OptsHandler_get_bool_option_value(o, n)) {
+    OptsHandler_set_bool_option_value(opts, name, value);
+  }
+  ~BoolOptionScope() { OptsHandler_set_bool_option_value(opts, name, was); }
+  BoolOptionScope(const BoolOptionScope&) = delete;
+  BoolOptionScope& operator=(const BoolOptionScope&) = delete;
+};
+
+// One refining member of a contract: its instance, the subcontract's
+// formulas in the parent's context and its two failure events.
+struct LocalContract {
+  node_ptr id;          // inst.D
+  node_ptr assumption;  // A_i, prefixed with the instance
+  node_ptr guarantee;   // Γ_i, prefixed with the instance
+  node_ptr out_event;   // outF(inst.D)
+  node_ptr in_event;    // inF(inst.D)
+};
+
+void fta_split_member(MarvoEnv_ptr env, node_ptr member, node_ptr* instance, node_ptr* name) {
+  node_ptr m = fta_normal(env, TeldNode_remove_nil_context_from_expr(env, member));
+  if (node_get_type(m) == DOT) {
+    *instance = car(m);
+    *name = cdr(m);
+  } else {
+    *instance = Nil;
+    *name = m;
+  }
+}
+
+std::vector<LocalContract> fta_local_contracts(TeldSpec_ptr spec, TeldComponent_ptr comp, Set_t members) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
+  Logger_ptr logger = MarvoEnv_get_logger(env);
+  const bool log = opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), 3);
+  std::vector<LocalContract> out;
+  Set_Iterator_t iter;
+  SET_FOREACH(members, iter) {
+    auto member = static_cast<node_ptr>(Set_GetMember(members, iter));
+    node_ptr instance;
+    node_ptr name;
+    fta_split_member(env, member, &instance, &name);
+    TeldComponent_ptr sub = instance == Nil ? nullptr : TeldSpec_get_subcomponent(spec, comp, instance);
+    if (sub == nullptr) {
+      node_ptr type = instance == Nil ? Nil : TeldComponent_get_sub_type_name(comp, instance);
+      if (type == Nil) ErrorMgr_rpterr_node(errors, instance, "Error: sub component not defined: ");
+      ErrorMgr_rpterr_node(errors, type, "Error: component type not defined: ");
+    }
+    TeldContract_ptr sc = TeldComponent_get_contract(sub, name);
+    if (sc == nullptr) ErrorMgr_rpterr_node(errors, member, "Error: sub contract not defined: ");
+    node_ptr a = TeldContract_get_assumption(sc);
+    node_ptr g = TeldContract_get_guarantee(sc);
+    if (TeldComponent_is_async(comp)) {
+      a = TeldAsync_rewrite_with_stuttering(sub, a);
+      g = TeldAsync_rewrite_with_stuttering(sub, g);
+      if (log) {
+        Logger_log(logger, "%s: ", "TeldSpec_compute_fault_tree_int");
+        Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "Stuttered A->G:\n%N\n", g);
+        Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "Stuttered A:\n%N\n", a);
+      }
+    }
+    fta_declare_port(sub, fta_out_event(env, name), TELD_DIRECTION_OUTPUT);
+    fta_declare_port(sub, fta_in_event(env, name), TELD_DIRECTION_INPUT);
+    SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+    a = TeldComponent_prefix_comp_vars(a, comp, instance, st);
+    g = TeldComponent_prefix_comp_vars(g, comp, instance, st);
+    if (!fta_has_fault_port(env, sub, name)) {
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Warning: fault port not found!\n");
+    }
+    node_ptr id = fta_name(env, member);
+    out.push_back(LocalContract{id, a, g, fta_out_event(env, id), fta_in_event(env, id)});
+  }
+  // The new ports of the subcomponents become the parent's names too.
+  TeldSpec_declare_refinement_vars(spec, true);
+  return out;
+}
+
+// Stuttering, the component's constraint and its connections.
+node_ptr fta_close(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  if (TeldComponent_is_async(comp)) f = TeldAsync_apply_stuttering(spec, comp, f);
+  node_ptr constraint = TeldComponent_get_constraint(comp);
+  if (constraint != Nil) f = ExprMgr_and(em, f, constraint);
+  if (opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), 3)) {
+    Logger_ptr logger = MarvoEnv_get_logger(env);
+    Logger_log(logger, "%s: ", "TeldComponent_build_PO_imp_FTA");
+    Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "A -> G:\n%N\n", f);
+  }
+  return TeldComponent_apply_connection(comp, f);
+}
+
+double fta_percent(int done, int total) { return total == 0 ? 0.0 : 100.0 * done / total; }
+
+struct Analysis {
+  TeldSpec_ptr spec;
+  hash_ptr results;
+  TeldFtaCache& cache;
+  CheckRefinementDumper_ptr dumper;
+  CheckRefinementResult_ptr verdicts;
+  TeldEngine algorithm;
+  int bound;
+  int total;
+  int done;
+};
+
+// A later condition of the same event replaces the earlier one.
+void fta_store(hash_ptr results, node_ptr event, TeldComponent_ptr comp, node_ptr condition) {
+  auto old = reinterpret_cast<Pair_ptr>(find_assoc(results, event));
+  if (old != nullptr) Pair_destroy(old);
+  insert_assoc(results, event, reinterpret_cast<node_ptr>(Pair_create(comp, condition)));
+}
+
+// The condition of one obligation: from the cache, else from the engines.
+node_ptr fta_condition(Analysis& a, TeldComponent_ptr comp, node_ptr parent_path, node_ptr local_event,
+                       node_ptr obligation) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(a.spec);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  const auto key = std::make_tuple(parent_path, TeldComponent_get_name(comp), local_event);
+  auto hit = a.cache.find(key);
+  if (hit != a.cache.end()) {
+    StreamMgr_print_output(streams, "[]\n");
+    return hit->second;
+  }
+  node_ptr condition = TeldSpec_fault_tree_analysis(a.spec, comp, obligation, a.algorithm, a.bound);
+  a.cache.emplace(key, condition);
+  return condition;
+}
+
+void fta_print_po(MarvoEnv_ptr env, node_ptr po) {
+  if (opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), 1)) {
+    StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "\nProof obligation: %N\n",
+                            po);
+  }
+}
+
+void fta_print_result(MarvoEnv_ptr env, node_ptr event, node_ptr condition) {
+  if (opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), 1)) {
+    StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "Result: %N := %N\n\n", event,
+                            condition);
+  }
+}
+
+void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract, node_ptr path, node_ptr parent_path) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(a.spec);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  node_ptr cid = fta_name(env, TeldContract_get_id(contract));
+  fta_declare_port(comp, fta_in_event(env, cid), TELD_DIRECTION_INPUT);
+  Set_t members = TeldComponent_get_contract_refinement(comp, contract);
+  if (members == nullptr || Set_IsEmpty(members)) return;
+  CheckRefinementDumper_print_refinedby(a.dumper, comp, contract, members);
+  StreamMgr_inc_indent_size(streams);
+  const std::vector<LocalContract> locals = fta_local_contracts(a.spec, comp, members);
+  node_ptr parent_assumption = fta_weaken(env, fta_in_event(env, cid), TeldContract_get_assumption(contract));
+  auto prefixed = [&](node_ptr e) {
+    return fta_name(env, TeldFailuresUtil_expr_normalize(env, TeldFailuresUtil_expr_add_prefix(env, e, path, false)));
+  };
+
+  // The guarantee: every member keeps its guarantee unless it fails, the
+  // parent's environment its assumption unless it fails, and the parent's
+  // guarantee is violated.
+  node_ptr po = ExprMgr_true(em);
+  for (const LocalContract& l : locals) {
+    po = ExprMgr_and(em, po, ExprMgr_implies(em, l.assumption, fta_weaken(env, l.out_event, l.guarantee)));
+  }
+  po = ExprMgr_and(em, po, parent_assumption);
+  po = ExprMgr_and(em, po, ExprMgr_not(em, TeldContract_get_guarantee(contract)));
+  po = fta_close(a.spec, comp, po);
+  fta_print_po(env, po);
+  const node_ptr out_event = fta_out_event(env, cid);
+  if (ExprMgr_is_true(em, po)) {
+    // Violated whatever the faults.
+    CheckRefinementResult_add_value(a.verdicts, CRR_VERDICT_NOT_OK, comp, contract, nullptr, CRR_PROOF_IMPLEMENTATION,
+                                    true);
+    CheckRefinementDumper_print_value(a.dumper, comp, contract, nullptr, CRR_PROOF_IMPLEMENTATION);
+  } else if (ExprMgr_is_false(em, po)) {
+    // Never violated: the event is recorded as impossible rather than left
+    // out, where the tree would take it for a basic fault.
+    fta_store(a.results, prefixed(out_event), comp, ExprMgr_false(em));
+  } else {
+    set_bmc_pb_length(opts, a.bound);
+    ++a.done;
+    StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, component: %N ... ",
+                            fta_percent(a.done, a.total), TeldComponent_get_name(comp));
+    node_ptr condition = fta_condition(a, comp, parent_path, out_event, po);
+    node_ptr event = prefixed(out_event);
+    node_ptr stored = prefixed(condition);
+    fta_store(a.results, event, comp, stored);
+    fta_print_result(env, event, stored);
+  }
+
+  StreamMgr_print_output(streams, "Checking environment:\n\n");
+  for (std::size_t j = 0; j < locals.size(); ++j) {
+    node_ptr f = ExprMgr_true(em);
+    for (std::size_t i = 0; i < locals.size(); ++i) {
+      if (i == j) continue;
+      const LocalContract& l = locals[i];
+      f = ExprMgr_and(
+          em, f,
+          ExprMgr_implies(em, fta_weaken(env, l.in_event, l.assumption), fta_weaken(env, l.out_event, l.guarantee)));
+    }
+    f = ExprMgr_and(em, f, parent_assumption);
+    f = ExprMgr_and(em, f, ExprMgr_not(em, locals[j].assumption));
+    f = fta_close(a.spec, comp, f);
+    fta_print_po(env, f);
+    node_ptr event = prefixed(locals[j].in_event);
+    if (ExprMgr_is_true(em, f) || ExprMgr_is_false(em, f)) {
+      ++a.done;
+      StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, contract: %N\n",
+                              fta_percent(a.done, a.total), locals[j].id);
+      fta_store(a.results, event, comp, f);
+      StreamMgr_nprint_output(streams, printer,
+                              ExprMgr_is_true(em, f) ? "Result: %N := TRUE\n\n" : "Result: %N := FALSE\n\n", event);
+      continue;
+    }
+    set_bmc_pb_length(opts, a.bound);
+    ++a.done;
+    StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, contract: %N ... ",
+                            fta_percent(a.done, a.total), locals[j].id);
+    node_ptr stored = prefixed(fta_condition(a, comp, parent_path, locals[j].in_event, f));
+    fta_store(a.results, event, comp, stored);
+    fta_print_result(env, event, stored);
+  }
+  StreamMgr_reset_indent_size(streams);
+  CheckRefinementDumper_print_footer(a.dumper);
+}
+
+void fta_component(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr only, node_ptr path, node_ptr parent_path,
+                   hash_ptr impl_map, const char* fault_library) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(a.spec);
+  node_ptr name = TeldComponent_get_name(comp);
+  if (path == Nil) path = fta_name(env, name);
+  {
+    CurrentComponent current(env, name);
+    Olist_ptr contracts = TeldComponent_get_contract_list(comp);
+    if (contracts != nullptr) {
+      for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(contracts)) {
+        if (only != nullptr && c != only) continue;
+        fta_contract(a, comp, c, path, parent_path);
+      }
+    }
+    if (!TeldComponent_has_contract_refinement(comp) && impl_map != nullptr && fault_library != nullptr &&
+        find_assoc(impl_map, name) != Nil) {
+      StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
+                              "Checking implementation \"%N\":\n", name);
+      ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the fault tree of an extended leaf model");
+    }
+  }
+  Olist_ptr subs = TeldComponent_get_sub_list(comp);
+  if (subs == nullptr) return;
+  for (node_ptr sub : Olist_range<node_ptr>(subs)) {
+    TeldComponent_ptr type = TeldSpec_get_component(a.spec, cdr(sub));
+    if (type == nullptr) continue;
+    node_ptr sub_path = fta_name(env, CompileFlatten_concat_contexts(env, path, car(sub)));
+    fta_component(a, type, nullptr, sub_path, path, impl_map, fault_library);
+  }
+}
+
+}  // namespace
+
+node_ptr assumption_add_faults(MarvoEnv_ptr env, node_ptr assumption, TeldContract_ptr contract, bool global) {
+  node_ptr event =
+      global || contract == nullptr ? sym_intern(env, "FAILURE_I") : fta_in_event(env, TeldContract_get_id(contract));
+  return fta_weaken(env, event, assumption);
+}
+
+node_ptr guarantee_add_faults(MarvoEnv_ptr env, node_ptr guarantee, TeldContract_ptr contract, bool keep, bool global) {
+  if (keep) return guarantee;
+  node_ptr event =
+      global || contract == nullptr ? sym_intern(env, "FAILURE_O") : fta_out_event(env, TeldContract_get_id(contract));
+  return fta_weaken(env, event, guarantee);
+}
+
+int teld_compute_PO_count(TeldSpec_ptr spec, TeldComponent_ptr component, TeldContract_ptr contract) {
+  int count = 0;
+  Olist_ptr contracts = TeldComponent_get_contract_list(component);
+  if (contracts != nullptr) {
+    for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(contracts)) {
+      if (contract != nullptr && c != contract) continue;
+      Set_t members = TeldComponent_get_contract_refinement(component, c);
+      if (members != nullptr) count += Set_GiveCardinality(members) + 1;
+    }
+  }
+  Olist_ptr subs = TeldComponent_get_sub_list(component);
+  if (subs == nullptr) return count;
+  for (node_ptr sub : Olist_range<node_ptr>(subs)) {
+    TeldComponent_ptr type = TeldSpec_get_component(spec, cdr(sub));
+    if (type != nullptr) count += teld_compute_PO_count(spec, type, nullptr);
+  }
+  return count;
+}
+
+node_ptr TeldSpec_fault_tree_analysis(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr obligation,
+                                      TeldEngine algorithm, int bound) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  if (TeldTimeDomain_get_time_domain(env) != TELD_TIME_DISCRETE) {
+    ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "hybrid time");
+  }
+  DynamicReorderScope reorder(opts);
+  // The last check of the BDD loop, once every cut set is blocked, may
+  // build a tableau without initial states: that is its answer, not a
+  // fault of the model.
+  struct InitEmptyTagOff {
+    ErrorMgr_ptr errors;
+    bool was;
+    explicit InitEmptyTagOff(ErrorMgr_ptr e) : errors(e), was(ErrorMgr_is_tag_enabled(e, "fsm_init_empty")) {
+      ErrorMgr_disable_tag(errors, "fsm_init_empty");
+    }
+    ~InitEmptyTagOff() {
+      if (was) ErrorMgr_enable_tag(errors, "fsm_init_empty");
+    }
+    InitEmptyTagOff(const InitEmptyTagOff&) = delete;
+    InitEmptyTagOff& operator=(const InitEmptyTagOff&) = delete;
+  } tag_off(MarvoEnv_get_error_mgr(env));
+  TeldSpec_declare_refinement_vars(spec, true);
+  const bool smt = TeldSpec_does_language_require_zoltrix(spec);
+
+  // What the analysis builds, released on every way out: the proxies
+  // before the tables their encodings hang on.
+  struct Made {
+    FlatHierarchy_ptr fh[2] = {nullptr, nullptr};
+    SymbTable_ptr st[2] = {nullptr, nullptr};
+    ReqanProxy_ptr proxy[2] = {nullptr, nullptr};
+    ~Made() {
+      for (int k = 1; k >= 0; --k) {
+        if (proxy[k] != nullptr) {
+          ReqanProxy_destroy(proxy[k]);
+        } else if (fh[k] != nullptr) {
+          FlatHierarchy_destroy(fh[k]);
+        }
+        if (st[k] != nullptr) TeldSymbTable_destroy(st[k]);
+      }
+    }
+  } made;
+  node_ptr flat = Nil;
+  // The BDD road runs its LTL checks on the environment's model, which one
+  // problem installs, while the parametric road sets up and resets a proxy
+  // of its own: two copies of the problem.
+  const bool with_bdd = algorithm == TeldEngine::Bdd || algorithm == TeldEngine::Kzeno;
+  const int copies = with_bdd ? 2 : 1;
+  {
+    // In the old layout main is the component itself: the failure events
+    // keep the names the obligation gives them.
+    BoolOptionScope old_format(opts, TELD_OPT_OLD_DUZ_FORMAT, true);
+    for (int k = 0; k < copies; ++k) {
+      made.fh[k] = Teld2Hrc_flatten_problem(spec, component, Teld2Hrc_build_refinement_problem_hrc);
+      made.st[k] = FlatHierarchy_get_symb_table(made.fh[k]);
+    }
+    flat = Compile_FlattenSexp(made.st[0], obligation, Teld2Hrc_component_context(spec, component));
+  }
+  for (int k = 0; k < copies; ++k) {
+    made.proxy[k] = ReqanProxy_create(env, made.fh[k], REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, false, false);
+    ReqanProxy_set_bound(made.proxy[k], bound);
+  }
+  switch (algorithm) {
+    case TeldEngine::Bmc:
+      return ComputeFaultsDeps_DPARAM(env, flat, bound, TeldFailuresUtil_is_failure_port, made.proxy[0],
+                                      smt ? REQAN_PROXY_ALG_SMT_BMC : REQAN_PROXY_ALG_SAT_BMC);
+    case TeldEngine::Auto:
+    case TeldEngine::Ic3:
+      // k-liveness over the SMT solver or over the boolean model.
+      return ComputeFaultsDeps_DPARAM(env, flat, bound, TeldFailuresUtil_is_failure_port, made.proxy[0],
+                                      smt ? REQAN_PROXY_ALG_SMT_IC3 : 8);
+    case TeldEngine::Bdd:
+    case TeldEngine::Kzeno: {
+      ReqanProxySetUp installed(made.proxy[0], REQAN_PROXY_BDD);
+      return ComputeFaultsDeps_DBMC_BDD(env, flat, bound, made.st[0], TeldFailuresUtil_is_failure_port, made.proxy[1]);
+    }
+  }
+  error_unreachable_code();
+}
+
+int TeldSpec_compute_fault_tree_int(TeldSpec_ptr spec, TeldComponent_ptr component, TeldContract_ptr contract,
+                                    hash_ptr results, int total_POs, int done_POs, node_ptr instance_path,
+                                    TeldFtaCache& cache, hash_ptr impl_map, const char* fault_library,
+                                    CheckRefinementDumper_ptr dumper, TeldEngine algorithm, int bound) {
+  Analysis a{spec,      results, cache,     dumper,  CheckRefinementDumper_get_result(dumper),
+             algorithm, bound,   total_POs, done_POs};
+  fta_component(a, component, contract, instance_path, Nil, impl_map, fault_library);
+  return a.done;
+}
+
+CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const char* contract_name,
+                                                      TeldEngine algorithm, int bound, bool, const char* output_dir,
+                                                      TeldOutputMgr_ptr output_mgr, const char* mapping_file,
+                                                      const char* fault_library, const char* xml_output_file) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
+  TeldComponent_ptr system = TeldSpec_get_system_component(spec);
+  Olist_ptr contracts = system != nullptr ? TeldComponent_get_contract_list(system) : nullptr;
+  if (contracts == nullptr || Olist_is_empty(contracts)) {
+    Teld_warning_or_error_message(env, true,
+                                  "TELD Compute Fault Tree:\nsystem component has no contract refinement, exiting.\n");
+    return nullptr;
+  }
+  TeldContract_ptr only = nullptr;
+  if (contract_name != nullptr) {
+    only = TeldComponent_get_contract(system, fta_normal(env, sym_intern(env, contract_name)));
+    if (only == nullptr) {
+      Teld_warning_or_error_message(env, true, "TELD Compute Fault Tree:\ncontract \"%s\" is not defined.\n",
+                                    contract_name);
+      return nullptr;
+    }
+  }
+  // What the analysis makes, released on every way out but the result.
+  struct Parts {
+    CheckRefinementResult_ptr result = nullptr;
+    CheckRefinementDumper_ptr dumper = nullptr;
+    hash_ptr results = nullptr;
+    hash_ptr impl_map = nullptr;
+    bool keep_result = false;
+    ~Parts() {
+      if (dumper != nullptr) CheckRefinementDumper_destroy(dumper);
+      if (results != nullptr) {
+        for (auto& entry : assoc_entries<node_ptr, Pair_ptr>(results)) Pair_destroy(entry.second);
+        free_assoc(results);
+      }
+      if (impl_map != nullptr) free_assoc(impl_map);
+      if (!keep_result && result != nullptr) CheckRefinementResult_destroy(result);
+    }
+  } parts;
+  parts.result = CheckRefinementResult_create(spec);
+  parts.dumper = CheckRefinementDumper_create(env, output_mgr, parts.result);
+  CheckRefinementDumper_begin(parts.dumper);
+  if (mapping_file != nullptr) {
+    std::FILE* file = std::fopen(mapping_file, "r");
+    if (file == nullptr)
+      Teld_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", mapping_file);
+    struct Closer {
+      std::FILE* f;
+      ~Closer() { std::fclose(f); }
+    } closer{file};
+    parts.impl_map = Teld_read_component_impl_file(spec, file, false, mapping_file);
+  }
+  parts.results = new_assoc();
+  TeldFtaCache cache;
+  const int total = teld_compute_PO_count(spec, system, only);
+  TeldSpec_compute_fault_tree_int(spec, system, only, parts.results, total, 0, Nil, cache, parts.impl_map,
+                                  fault_library, parts.dumper, algorithm, bound);
+
+  node_ptr system_name = fta_name(env, TeldComponent_get_name(system));
+  for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(contracts)) {
+    if (only != nullptr && c != only) continue;
+    node_ptr top =
+        fta_out_event(env, CompileFlatten_concat_contexts(env, system_name, fta_name(env, TeldContract_get_id(c))));
+    StreamMgr_print_output(streams, "\n---------------------------\n");
+    StreamMgr_nprint_output(streams, printer, "RESULTS FOR CONTRACT: %N\n\n", top);
+    StreamMgr_print_output(streams, "\n---------------------------\n");
+    StreamMgr_print_output(streams, "-- Failures Dependencies --\n");
+    StreamMgr_print_output(streams, "---------------------------\n");
+    const std::string prefix = std::string(output_dir) + "/" + sa_printed(env, top) + "-";
+    std::vector<node_ptr> gates;
+    if (TeldFailuresUtil_print_hft(env, parts.results, prefix.c_str(), top, xml_output_file == nullptr, gates) != 0) {
+      ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+    }
+    StreamMgr_print_output(streams, "\n---------------------------\n");
+    StreamMgr_print_output(streams, "--     FT+ generation     --\n");
+    StreamMgr_print_output(streams, "---------------------------\n");
+    gates.clear();
+    if (TeldFailuresUtil_print_hft_ftplus(env, parts.results, prefix.c_str(), top, gates, xml_output_file) != 0) {
+      ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+    }
+    StreamMgr_print_output(streams, "\n---------------------------\n");
+  }
+  StreamMgr_print_output(streams, "\n---------------------------\n");
+  StreamMgr_print_output(streams, "--          END          --\n");
+  StreamMgr_print_output(streams, "---------------------------\n\n");
+  CheckRefinementDumper_end(parts.dumper);
+  parts.keep_result = true;
+  return parts.result;
+}

@@ -1,0 +1,94 @@
+// The command teld_compute_fault_tree: its options, the preconditions on
+// the time domain and the fault-extension inputs, and the analysis run
+// with a text report.
+#include "tool/shell/teldCmdFaultTree.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "tool/core/TeldCmdState.h"
+#include "tool/core/TeldPkg.h"
+#include "tool/core/dumpers/TeldOutputMgr.h"
+#include "tool/core/sa/TeldFTA.h"
+#include "tool/core/utils/TeldDomain.h"
+#include "tool/core/utils/TeldNames.h"
+#include "tool/shell/TeldCmdOpts.h"
+#include "tool/shell/teldCmd.h"
+
+int Teld_Cmd_teld_compute_fault_tree(MarvoEnv_ptr env, int argc, const char** argv) {
+  // The report's manager and the result, released on every way out.
+  struct Parts {
+    MarvoEnv_ptr env;
+    TeldOutputMgr_ptr output = nullptr;
+    CheckRefinementResult_ptr result = nullptr;
+    ~Parts() {
+      if (output != nullptr) {
+        TeldOutputMgr_end(output);
+        TeldOutputMgr_destroy(output);
+      }
+      if (result != nullptr) CheckRefinementResult_destroy(result);
+      // An analysis stopped half-way leaves no indentation behind.
+      StreamMgr_reset_indent_size(MarvoEnv_get_stream_mgr(env));
+    }
+  } parts{env};
+  return TeldCmd_run(env, kTeldCmdComputeFaultTree, argc, argv, [&](TeldCmdOpts_ptr opts) {
+    OptsHandler_ptr o = TeldCmdOpts_get_handler(opts);
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+    const int bound = OptsHandler_get_int_option_value(o, "k");
+    if (bound <= 0) {
+      Teld_warning_or_error_message(env, false, "Error: The bound specified with -k must be greater than 0\n");
+    }
+    const char* out_file = OptsHandler_get_string_option_value(o, "o");
+    if (out_file != nullptr && std::string_view(out_file) == "-") out_file = nullptr;
+    const char* map_file = OptsHandler_get_string_option_value(o, "m");
+    const char* fault_library = OptsHandler_get_string_option_value(o, "x");
+    if (map_file != nullptr) {
+      std::FILE* test = std::fopen(map_file, "r");
+      if (test == nullptr) Teld_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", map_file);
+      std::fclose(test);
+    }
+    if (OptsHandler_get_enum_option_value(o, "f") != TELD_CMD_FORMAT_XML && out_file != nullptr) {
+      StreamMgr_print_error(streams, "Warning: output file has impact only in case of xml format.\n");
+      out_file = nullptr;
+    }
+    if ((map_file == nullptr) != (fault_library == nullptr)) {
+      StreamMgr_print_error(streams, "ERROR: mapfile or xml file not provided.\n");
+      ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+    }
+    OptsHandler_ptr options = MarvoEnv_get_opts_handler(env);
+    if (!OptsHandler_get_bool_option_value(options, TELD_OPT_DISCRETE_TIME) &&
+        !OptsHandler_get_bool_option_value(options, TELD_OPT_TIMED)) {
+      Teld_time_domain_refused(env, "ERROR: continuous time is not supported yet.\n");
+    }
+    if (OptsHandler_get_bool_option_value(options, TELD_OPT_TIMED)) {
+      Teld_time_domain_refused(env, "ERROR: timed time is not supported yet.\n");
+    }
+    TeldSpec_ptr spec = teld_cmd_build_teld(opts);
+    // kzeno runs the BDD road here and needs no time port; it is refused
+    // like bdd where the specification needs the SMT solver.
+    TeldEngine algorithm = static_cast<TeldEngine>(OptsHandler_get_enum_option_value(o, "a"));
+    if (algorithm != TeldEngine::Kzeno) {
+      algorithm = TeldCmdOpts_decide_engine(opts, spec, false).asked;
+    } else if (TeldSpec_does_language_require_zoltrix(spec)) {
+      algorithm = TeldEngine::Auto;
+    }
+    // The files go beside the specification.
+    const char* qct = TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env));
+    std::string dir = ".";
+    if (qct != nullptr) {
+      const std::string path = qct;
+      const std::size_t slash = path.rfind('/');
+      if (slash != std::string::npos) dir = slash == 0 ? std::string("/") : path.substr(0, slash);
+    }
+    parts.output = TeldOutputMgr_create(env, TELD_CMD_FORMAT_TEXT);
+    TeldOutputMgr_begin(parts.output);
+    parts.result = TeldFTA_generate_fault_tree(spec, OptsHandler_get_string_option_value(o, "C"), algorithm, bound,
+                                               false, dir.c_str(), parts.output, map_file, fault_library, out_file);
+    return 0;
+  });
+}
