@@ -215,8 +215,8 @@ PSynthProblem_ptr PSynthCompile_create_from_ast(MarvoEnv_ptr env, node_ptr conte
   teld::Owned<Olist_destroy> params(Olist_create());
   for (node_ptr l = car(quantifier); l != Nil; l = cdr(l)) Olist_prepend(params.get(), car(l));
   Prop_ptr property = Prop_create_partial(env, cdr(quantifier), Prop_Ltl);
-  PSynthProblem_ptr problem = PSynthProblem_create(env, name, context, params.get(), quant, monotonicity, property,
-                                                   opt_kind, opt_function);
+  PSynthProblem_ptr problem =
+      PSynthProblem_create(env, name, context, params.get(), quant, monotonicity, property, opt_kind, opt_function);
   PSynthProblem_own_property(problem);
   return problem;
 }

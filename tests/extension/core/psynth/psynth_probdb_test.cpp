@@ -46,9 +46,7 @@ class PSynthProbDbTest : public ParamBmcTest {
     started = true;
     return true;
   }
-  PSynthProbDbAccessor_ptr psynth() {
-    return PROBLEM_DB_ACCESSOR(MarvoEnv_get_value(env, PSYNTH_PROB_DBA_KEY));
-  }
+  PSynthProbDbAccessor_ptr psynth() { return PROBLEM_DB_ACCESSOR(MarvoEnv_get_value(env, PSYNTH_PROB_DBA_KEY)); }
   KltlProbDbAccessor_ptr kltl() { return PROBLEM_DB_ACCESSOR(MarvoEnv_get_value(env, KLTL_PROB_DBA_KEY)); }
   template <typename Print>
   std::string listing(Print print, ProblemDbAccessor_ptr dba) {
@@ -124,12 +122,11 @@ TEST_P(PSynthProbDbErrorTest, IsReportedWithItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PSynthProbDbErrorTest,
-    testing::Values(ModelErrorCase{"PARSYNTH s := { p | G x };\nPARSYNTH s := { q | G x };\n",
-                                   "ERROR: In param synth problem 's' at line 5: name must be unique\n"},
-                    ModelErrorCase{"PARSYNTH s := { p | G x, MONOPOS, MONONEG };\n",
-                                   "ERROR: In param synth problem 's' at line 4"},
-                    ModelErrorCase{"PARSYNTH s := { p | G x, MIN(x), MAX(x) };\n",
-                                   "ERROR: In param synth problem 's' at line 4"}));
+    testing::Values(
+        ModelErrorCase{"PARSYNTH s := { p | G x };\nPARSYNTH s := { q | G x };\n",
+                       "ERROR: In param synth problem 's' at line 5: name must be unique\n"},
+        ModelErrorCase{"PARSYNTH s := { p | G x, MONOPOS, MONONEG };\n", "ERROR: In param synth problem 's' at line 4"},
+        ModelErrorCase{"PARSYNTH s := { p | G x, MIN(x), MAX(x) };\n", "ERROR: In param synth problem 's' at line 4"}));
 
 TEST_F(PSynthProbDbTest, TheTextEntryTakesExactlyOneDeclaration) {
   ASSERT_TRUE(start(kProblemModel)) << problems;
