@@ -98,8 +98,8 @@ void translate_untime_finalize(Object_ptr object, void*) {
 }
 
 node_ptr untimed_trans(TranslateBase_ptr self, node_ptr property, SymbLayer_ptr layer) {
-  return reinterpret_cast<node_ptr>(tavox_translate_untime_property(
-      TRANSLATE_UNTIME(self), reinterpret_cast<Prop_ptr>(property), layer));
+  return reinterpret_cast<node_ptr>(
+      tavox_translate_untime_property(TRANSLATE_UNTIME(self), reinterpret_cast<Prop_ptr>(property), layer));
 }
 
 Trace_ptr untimed_trace(TranslateBase_ptr self, Trace_ptr) {
@@ -145,9 +145,9 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr src_fh, F
   node_ptr zero = ExprMgr_number(em, 0);
 
   log_step(self, "translate INIT constraints\n");
-  node_ptr init = ExprMgr_and(em, untime(FlatHierarchy_get_init(src_fh)) != Nil ? untime(FlatHierarchy_get_init(src_fh))
-                                                                                 : ExprMgr_true(em),
-                              ExprMgr_and(em, ExprMgr_equal(em, time, zero, dst_st), iota));
+  node_ptr init = ExprMgr_and(
+      em, untime(FlatHierarchy_get_init(src_fh)) != Nil ? untime(FlatHierarchy_get_init(src_fh)) : ExprMgr_true(em),
+      ExprMgr_and(em, ExprMgr_equal(em, time, zero, dst_st), iota));
 
   log_step(self, "translate TRANS constraints\n");
   node_ptr urgent = untime(FlatHierarchy_get_urgent(src_fh));
@@ -163,21 +163,20 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr src_fh, F
   NODE_LIST_FOREACH(layers, it) {
     SymbLayer_ptr layer = static_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, it));
     SymbLayerIter li;
-    for (SymbLayer_gen_iter(layer, &li, STT_STATE_VAR); !SymbLayer_iter_is_end(layer, &li); SymbLayer_iter_next(layer, &li)) {
+    for (SymbLayer_gen_iter(layer, &li, STT_STATE_VAR); !SymbLayer_iter_is_end(layer, &li);
+         SymbLayer_iter_next(layer, &li)) {
       node_ptr v = SymbLayer_iter_get_symbol(layer, &li);
       if (v == timed || v == iota || Set_IsMember(non_continuous, v)) continue;
       bool clock = false;
       for (node_ptr c : clocks) clock = clock || c == v;
       node_ptr next = ExprMgr_next(em, v, dst_st);
-      frame = ExprMgr_and(em, frame,
-                          ExprMgr_equal(em, next, clock ? ExprMgr_plus(em, v, delta) : v, dst_st));
+      frame = ExprMgr_and(em, frame, ExprMgr_equal(em, next, clock ? ExprMgr_plus(em, v, delta) : v, dst_st));
     }
   }
   node_ptr timed_step = ExprMgr_implies(em, timed, ExprMgr_and(em, ExprMgr_gt(em, delta, zero), frame));
-  node_ptr discrete_step =
-      ExprMgr_implies(em, ExprMgr_not(em, timed),
-                      ExprMgr_and(em, ExprMgr_and(em, strans, no_delay),
-                                  ExprMgr_and(em, iota, ExprMgr_next(em, iota, dst_st))));
+  node_ptr discrete_step = ExprMgr_implies(
+      em, ExprMgr_not(em, timed),
+      ExprMgr_and(em, ExprMgr_and(em, strans, no_delay), ExprMgr_and(em, iota, ExprMgr_next(em, iota, dst_st))));
   node_ptr leave_open = ExprMgr_implies(
       em, ExprMgr_or(em, ExprMgr_not(em, iota), ExprMgr_not(em, ExprMgr_next(em, iota, dst_st))), timed);
   node_ptr trans = ExprMgr_and(em, u, ExprMgr_and(em, timed_step, ExprMgr_and(em, discrete_step, leave_open)));
@@ -198,7 +197,8 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr src_fh, F
       SymbLayer_ptr layer = SymbTable_get_layer(sst, name.c_str());
       if (layer == nullptr) continue;
       SymbLayerIter li;
-      for (SymbLayer_gen_iter(layer, &li, STT_VAR); !SymbLayer_iter_is_end(layer, &li); SymbLayer_iter_next(layer, &li)) {
+      for (SymbLayer_gen_iter(layer, &li, STT_VAR); !SymbLayer_iter_is_end(layer, &li);
+           SymbLayer_iter_next(layer, &li)) {
         node_ptr v = SymbLayer_iter_get_symbol(layer, &li);
         node_ptr dv = untime(v);
         node_ptr a = FlatHierarchy_lookup_assign(src_fh, NodeMgr_find_node(snodes, SMALLINIT, v, Nil));
@@ -256,7 +256,8 @@ void populate_table(TranslateUntime_ptr self, std::vector<node_ptr>* clocks, Set
       SymbTable_layer_add_to_class(dst_st, name, layer_class);
     }
     SymbLayerIter li;
-    for (SymbLayer_gen_iter(layer, &li, STT_VAR | STT_VARIABLE_ARRAY); !SymbLayer_iter_is_end(layer, &li); SymbLayer_iter_next(layer, &li)) {
+    for (SymbLayer_gen_iter(layer, &li, STT_VAR | STT_VARIABLE_ARRAY); !SymbLayer_iter_is_end(layer, &li);
+         SymbLayer_iter_next(layer, &li)) {
       node_ptr v = SymbLayer_iter_get_symbol(layer, &li);
       const bool array = SymbTable_is_symbol_variable_array(sst, v);
       SymbType_ptr type = array ? SymbTable_get_variable_array_type(sst, v) : SymbTable_get_var_type(sst, v);
@@ -353,8 +354,7 @@ SymbType_ptr translate_untime_replace_clock_type(TranslateUntime_ptr self, SymbT
   if (SymbType_is_array(type)) {
     SymbType_ptr element = translate_untime_replace_clock_type(self, SymbType_get_array_subtype(type));
     if (element == nullptr) return nullptr;
-    return SymbTablePkg_array_type(element, SymbType_get_array_lower_bound(type),
-                                   SymbType_get_array_upper_bound(type));
+    return SymbTablePkg_array_type(element, SymbType_get_array_lower_bound(type), SymbType_get_array_upper_bound(type));
   }
   return nullptr;
 }
@@ -408,8 +408,7 @@ void tavox_translate_untime_model(TranslateBase_ptr base) {
   FlatHierarchy_ptr dst_fh = FlatHierarchy_create(dst_st);
   MarvoEnv_set_or_replace_value(dst, ENV_FLAT_HIERARCHY, dst_fh);
   log_step(self, "translate source into destination constraints\n");
-  translate_constraints(self, static_cast<FlatHierarchy_ptr>(self->parent.src_model), dst_fh, clocks,
-                        non_continuous);
+  translate_constraints(self, static_cast<FlatHierarchy_ptr>(self->parent.src_model), dst_fh, clocks, non_continuous);
   in_disc_env(self, "failed to create encodings for discretized model\n", [&] {
     SymbLayer_ptr model = SymbTable_get_layer(dst_st, "model");
     SymbLayerIter li;

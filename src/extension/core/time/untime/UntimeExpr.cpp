@@ -76,9 +76,7 @@ bool is_time_like(node_ptr n) {
   const int k = node_get_type(n);
   return k == TIME || ((k == AT_NEXT || k == AT_LAST) && car(n) != Nil && node_get_type(car(n)) == TIME);
 }
-bool is_time_at(node_ptr n) {
-  return n != Nil && (node_get_type(n) == TIME_UNTIL || node_get_type(n) == TIME_SINCE);
-}
+bool is_time_at(node_ptr n) { return n != Nil && (node_get_type(n) == TIME_UNTIL || node_get_type(n) == TIME_SINCE); }
 bool is_zero(node_ptr n) { return n != Nil && node_get_type(n) == NUMBER && node_get_int(n) == 0; }
 bool is_plus_infinity(node_ptr n) { return n != Nil && node_get_type(n) == PLUS_INFINITY; }
 
@@ -214,7 +212,8 @@ node_ptr untime_at_next(UntimeWalker* w, node_ptr node) {
 node_ptr interval_bound(UntimeWalker* w, node_ptr interval) {
   if (is_plus_infinity(cdr(interval))) return t(w, car(interval));
   node_ptr up = cdr(interval);
-  if (up != Nil && node_get_type(up) == NUMBER) return ExprMgr_number(dem(w), node_get_int(up) < 0 ? 0 : node_get_int(up));
+  if (up != Nil && node_get_type(up) == NUMBER)
+    return ExprMgr_number(dem(w), node_get_int(up) < 0 ? 0 : node_get_int(up));
   return ExprMgr_max(dem(w), ExprMgr_number(dem(w), 0), t(w, up), dst_st(w));
 }
 
@@ -411,8 +410,8 @@ node_ptr visit_untime_time_at(UntimeWalker* w, node_ptr node) {
     } else {
       node_ptr leaving = ExprMgr_or(em, X(iota), X(not_p));
       c1 = ExprMgr_implies(em, at_point, ExprMgr_equal(em, next_r, ExprMgr_number(em, 0), st));
-      c2 = ExprMgr_implies(em, ExprMgr_and(em, ExprMgr_and(em, iota, p), leaving),
-                           ExprMgr_equal(em, next_r, delta, st));
+      c2 =
+          ExprMgr_implies(em, ExprMgr_and(em, ExprMgr_and(em, iota, p), leaving), ExprMgr_equal(em, next_r, delta, st));
       c3 = ExprMgr_implies(em, ExprMgr_and(em, not_p, leaving), grow);
     }
     w->time_at->emplace_back(r, ExprMgr_and(em, c3, ExprMgr_and(em, c2, c1)));
@@ -488,9 +487,8 @@ Prop_ptr translate_property(TranslateUntime_ptr self, Prop_ptr property, SymbLay
   UntimeWalker& w = scoped.w;
   node_ptr body = untime_expression_walker_untime(&w, expr);
   node_ptr theta = ExprMgr_and_nil(em, w.threshold, self->time_threshold);
-  node_ptr phi = theta != Nil
-                     ? NodeMgr_find_node(nodes, OP_FUTURE, NodeMgr_find_node(nodes, OP_GLOBAL, theta, Nil), Nil)
-                     : Nil;
+  node_ptr phi =
+      theta != Nil ? NodeMgr_find_node(nodes, OP_FUTURE, NodeMgr_find_node(nodes, OP_GLOBAL, theta, Nil), Nil) : Nil;
   node_ptr iota = self->iota_var;
   node_ptr formula = body;
   if (type == Prop_Ltl) {
@@ -519,7 +517,8 @@ Prop_ptr translate_property(TranslateUntime_ptr self, Prop_ptr property, SymbLay
         nodes, OP_GLOBAL,
         ExprMgr_implies(em, self->is_timed_var, ExprMgr_xor(em, iota, NodeMgr_find_node(nodes, OP_NEXT, iota, Nil))),
         Nil);
-    node_ptr assumptions = ExprMgr_and_nil(em, ExprMgr_and_nil(em, delta, ExprMgr_and(em, gamma, sigma != Nil ? sigma : ExprMgr_true(em))), phi);
+    node_ptr assumptions = ExprMgr_and_nil(
+        em, ExprMgr_and_nil(em, delta, ExprMgr_and(em, gamma, sigma != Nil ? sigma : ExprMgr_true(em))), phi);
     if (assumptions != Nil) formula = NodeMgr_find_node(nodes, IMPLIES, assumptions, body);
   } else if (type == Prop_Invar) {
     formula = NodeMgr_find_node(nodes, IMPLIES, iota, body);

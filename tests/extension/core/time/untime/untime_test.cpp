@@ -123,8 +123,7 @@ TEST_F(UntimeTest, TheExecutorsAreRegisteredInTheDiscretisedEnvironment) {
 }
 
 TEST_F(UntimeTest, AReservedNameRefusesTheModelAndLeavesNothingBehind) {
-  const std::string report = untime(
-      "@TIME_DOMAIN discrete\nMODULE main\nVAR __iota : boolean; b : boolean;\n");
+  const std::string report = untime("@TIME_DOMAIN discrete\nMODULE main\nVAR __iota : boolean; b : boolean;\n");
   EXPECT_NE(report, "");
   EXPECT_NE(report.find("Invalid usage of reserved word: __iota"), std::string::npos) << report;
   EXPECT_EQ(SymbTable_get_layers_num(), layers_before);
@@ -150,12 +149,9 @@ TEST_F(UntimeTest, TimedOperatorsUntimeOverIotaAndTheTimedFlag) {
     const char* untimed;
   };
   const Case cases[] = {
-      {op(OP_NEXT, p), "(X p & !__is_timed_trans)"},
-      {op(OP_PREC, p), "Y (p & !__is_timed_trans)"},
-      {op(X_TILDE, p), "((!__iota & p) | X (!__iota & p))"},
-      {op(UNTIL, p, b), "(b | (p U (b & (p | __iota))))"},
-      {op(OP_FUTURE, p, interval(0, inf())), "F p"},
-      {op(OP_FUTURE, p), "F p"},
+      {op(OP_NEXT, p), "(X p & !__is_timed_trans)"},         {op(OP_PREC, p), "Y (p & !__is_timed_trans)"},
+      {op(X_TILDE, p), "((!__iota & p) | X (!__iota & p))"}, {op(UNTIL, p, b), "(b | (p U (b & (p | __iota))))"},
+      {op(OP_FUTURE, p, interval(0, inf())), "F p"},         {op(OP_FUTURE, p), "F p"},
   };
   for (const Case& c : cases) EXPECT_EQ(untimed(c.source), c.untimed) << c.untimed;
 }
@@ -190,8 +186,7 @@ TEST_F(UntimeTest, PropertiesCarryTheirAssumptions) {
   const std::string ltl = property_text(op(OP_GLOBAL, op(IMPLIES, op(GE, time(), num(5)), b)), Prop_Ltl);
   EXPECT_NE(ltl.find("F (G time > 5)"), std::string::npos) << ltl;
   EXPECT_NE(ltl.find("G (!__is_timed_trans | (__iota xor X __iota))"), std::string::npos) << ltl;
-  EXPECT_NE(ltl.find("G (__iota | ((!(time <= 5) | X time <= 5) & (!(time >= 5) | Y time >= 5)))"),
-            std::string::npos)
+  EXPECT_NE(ltl.find("G (__iota | ((!(time <= 5) | X time <= 5) & (!(time >= 5) | Y time >= 5)))"), std::string::npos)
       << ltl;
   const std::string until = property_text(op(OP_GLOBAL, op(LE, op(TIME_UNTIL, p), num(3))), Prop_Ltl);
   EXPECT_NE(until.find("__time_at_time_until(p)"), std::string::npos) << until;
