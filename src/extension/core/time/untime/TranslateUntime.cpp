@@ -187,7 +187,9 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr src_fh, F
   extract_pure_and_timed_invar(TRANSLATE_BASE(self), sst, FlatHierarchy_get_invar(src_fh), &pure, &timed_invar);
   node_ptr checked_timed = untime(tavox_check_timedinvar(TRANSLATE_BASE(self), timed_invar));
   node_ptr checked_pure = untime(tavox_check_pureinvar(TRANSLATE_BASE(self), pure));
-  node_ptr invar = ExprMgr_and_nil(em, checked_pure, checked_timed);
+  node_ptr invar = checked_pure == Nil    ? checked_timed
+                   : checked_timed == Nil ? checked_pure
+                                          : ExprMgr_and(em, checked_pure, checked_timed);
 
   log_step(self, "translate ASSIGN constraints\n");
   const std::vector<std::string>* names =

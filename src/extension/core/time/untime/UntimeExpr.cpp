@@ -456,6 +456,13 @@ node_ptr untime_expression_walker_untime(UntimeWalker* self, node_ptr expr) {
 
 namespace {
 
+// The conjunction of the parts present; null when neither is.
+node_ptr and_present(ExprMgr_ptr em, node_ptr a, node_ptr b) {
+  if (a == Nil) return b;
+  if (b == Nil) return a;
+  return ExprMgr_and(em, a, b);
+}
+
 // A walker set up over a translation and released on every way out.
 struct ScopedUntimeWalker {
   ScopedUntimeWalker(TranslateUntime_ptr translation, SymbLayer_ptr layer) {
@@ -486,7 +493,7 @@ Prop_ptr translate_property(TranslateUntime_ptr self, Prop_ptr property, SymbLay
   ScopedUntimeWalker scoped(self, layer);
   UntimeWalker& w = scoped.w;
   node_ptr body = untime_expression_walker_untime(&w, expr);
-  node_ptr theta = ExprMgr_and_nil(em, w.threshold, self->time_threshold);
+  node_ptr theta = and_present(em, w.threshold, self->time_threshold);
   node_ptr phi =
       theta != Nil ? NodeMgr_find_node(nodes, OP_FUTURE, NodeMgr_find_node(nodes, OP_GLOBAL, theta, Nil), Nil) : Nil;
   node_ptr iota = self->iota_var;
@@ -495,7 +502,7 @@ Prop_ptr translate_property(TranslateUntime_ptr self, Prop_ptr property, SymbLay
     node_ptr d = Nil;
     for (const auto& [var, constraint] : *w.time_at) {
       self->untiming_symbols = Set_AddMember(self->untiming_symbols, var);
-      d = ExprMgr_and_nil(em, d, constraint);
+      d = and_present(em, d, constraint);
     }
     node_ptr delta = d != Nil ? NodeMgr_find_node(nodes, OP_GLOBAL, d, Nil) : Nil;
     node_ptr sigma = Nil;
@@ -510,15 +517,14 @@ Prop_ptr translate_property(TranslateUntime_ptr self, Prop_ptr property, SymbLay
                                    ExprMgr_implies(em, ge, NodeMgr_find_node(nodes, OP_PREC, ge, Nil)));
       (void)st;
       node_ptr g = NodeMgr_find_node(nodes, OP_GLOBAL, ExprMgr_implies(em, ExprMgr_not(em, iota), stays), Nil);
-      sigma = ExprMgr_and_nil(em, sigma, g);
+      sigma = and_present(em, sigma, g);
     }
     Set_ReleaseSet(seen);
     node_ptr gamma = NodeMgr_find_node(
         nodes, OP_GLOBAL,
         ExprMgr_implies(em, self->is_timed_var, ExprMgr_xor(em, iota, NodeMgr_find_node(nodes, OP_NEXT, iota, Nil))),
         Nil);
-    node_ptr assumptions = ExprMgr_and_nil(
-        em, ExprMgr_and_nil(em, delta, ExprMgr_and(em, gamma, sigma != Nil ? sigma : ExprMgr_true(em))), phi);
+    node_ptr assumptions = and_present(em, and_present(em, delta, and_present(em, gamma, sigma)), phi);
     if (assumptions != Nil) formula = NodeMgr_find_node(nodes, IMPLIES, assumptions, body);
   } else if (type == Prop_Invar) {
     formula = NodeMgr_find_node(nodes, IMPLIES, iota, body);

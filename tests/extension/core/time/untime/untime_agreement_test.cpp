@@ -44,7 +44,8 @@ Model generate(std::mt19937& rng, int clocks) {
   m.clocks = clocks;
   const int n = pick(2, 4);
   for (int i = 0; i < n; ++i) {
-    Edge e{pick(0, 2), pick(0, 2), pick(0, clocks - 1), pick(0, 1) == 1, pick(0, 3), {pick(0, 1) == 1, pick(0, 1) == 1}};
+    Edge e{pick(0, 2),      pick(0, 2), pick(0, clocks - 1),
+           pick(0, 1) == 1, pick(0, 3), {pick(0, 1) == 1, pick(0, 1) == 1}};
     m.edges.push_back(e);
   }
   m.inv_loc = pick(0, 2);
@@ -124,8 +125,8 @@ std::string timed_query(const Model& m, int n, bool discrete) {
       s << " (and (= l" << k << " " << e.from << ") (" << (e.at_least ? ">=" : "<=") << " " << kClockName[e.clock] << k
         << " " << e.bound << ") (= l" << k + 1 << " " << e.to << ")";
       for (int c = 0; c < m.clocks; ++c) {
-        s << " (= " << kClockName[c] << k + 1 << " " << (e.reset[c] ? std::string("0") : kClockName[c] + std::to_string(k))
-          << ")";
+        s << " (= " << kClockName[c] << k + 1 << " "
+          << (e.reset[c] ? std::string("0") : kClockName[c] + std::to_string(k)) << ")";
       }
       s << ")";
     }
@@ -155,7 +156,8 @@ class UntimeAgreementTest : public TimeTest {
       case DOT:
       case ATOM: {
         const std::string name = exact_test::name_text(e);
-        if (name == "__is_timed_trans") return "(not (= time" + std::to_string(k) + " time" + std::to_string(k + 1) + "))";
+        if (name == "__is_timed_trans")
+          return "(not (= time" + std::to_string(k) + " time" + std::to_string(k + 1) + "))";
         return name + std::to_string(k);
       }
       case NEXT:

@@ -131,6 +131,38 @@ TEST_F(UntimeTest, AReservedNameRefusesTheModelAndLeavesNothingBehind) {
   EXPECT_EQ(translation->disc_cmps, nullptr) << "the discretised packages are down";
 }
 
+TEST_F(UntimeTest, ClockInputsAdvanceAndNextAssignmentsHoldOnDiscreteSteps) {
+  ASSERT_EQ(untime("@TIME_DOMAIN discrete\nMODULE main\nVAR b : boolean;\nIVAR z : clock;\n"
+                   "ASSIGN init(b) := FALSE; next(b) := !b;\n"),
+            "");
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(dst_st(), dst_name("z"))) << "an input clock becomes a state";
+  FlatHierarchy_ptr fh = static_cast<FlatHierarchy_ptr>(TranslateBase_get_dst_model(TRANSLATE_BASE(translation)));
+  const std::string trans = dst_text(FlatHierarchy_get_trans(fh));
+  EXPECT_NE(trans.find("next(z) = z + __delta"), std::string::npos) << trans;
+  EXPECT_NE(trans.find("(__is_timed_trans | next(b) = !b)"), std::string::npos) << trans;
+  EXPECT_NE(dst_text(FlatHierarchy_get_init(fh)).find("b = FALSE"), std::string::npos);
+}
+
+TEST_F(UntimeTest, AnInvalidInvariantRefusesTheModel) {
+  const std::string report =
+      untime("@TIME_DOMAIN continuous\nMODULE main\nVAR x : clock; b : boolean;\nINVAR x <= 3 | b\n");
+  EXPECT_NE(report.find("The invariant can not contain `Clock`"), std::string::npos) << report;
+  EXPECT_EQ(translation->disc_cmps, nullptr);
+  EXPECT_EQ(tavox_translate_untime_get_iota_var(translation), Nil);
+  EXPECT_EQ(SymbTable_get_layers_num(), layers_before);
+}
+
+TEST_F(UntimeTest, OnlyComparisonsWithFrozenBoundsBecomeThresholds) {
+  ASSERT_EQ(untime("@TIME_DOMAIN continuous\nMODULE main\nVAR b : boolean; m : integer;\nFROZENVAR k : integer;\n"),
+            "");
+  node_ptr b = qualified("b");
+  const std::string frozen = property_text(op(OP_GLOBAL, op(IMPLIES, op(GE, time(), qualified("k")), b)), Prop_Ltl);
+  EXPECT_NE(frozen.find("F (G time > k)"), std::string::npos) << frozen;
+  const std::string moving = property_text(op(OP_GLOBAL, op(IMPLIES, op(GE, time(), qualified("m")), b)), Prop_Ltl);
+  EXPECT_EQ(moving.find("F (G"), std::string::npos) << moving;
+  EXPECT_NE(moving.find("time <= m"), std::string::npos) << "the pair is recorded: " << moving;
+}
+
 TEST_F(UntimeTest, AnUntimedModelIsNotTranslated) {
   int status = -1;
   ASSERT_TRUE(guarded([&] { status = flatten(kPlain); }));
