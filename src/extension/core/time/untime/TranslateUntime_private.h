@@ -3,12 +3,10 @@
 #ifndef TELD_EXTENSION_CORE_TIME_UNTIME_TRANSLATEUNTIME_PRIVATE_H
 #define TELD_EXTENSION_CORE_TIME_UNTIME_TRANSLATEUNTIME_PRIVATE_H
 
-#include <utility>
-#include <vector>
-
 #include "checker/core/set/set.h"
 #include "checker/core/utils/assoc.h"
 #include "extension/core/time/untime/TranslateUntime.h"
+#include "extension/core/time/untime/UntimeVectors.h"
 #include "extension/core/time/walker/BaseNodeWalker_private.h"
 #include "extension/core/time/walker/TranslateBase_private.h"
 
@@ -38,8 +36,6 @@ void tavox_translate_untime_create_time_var(TranslateUntime_ptr self, SymbTable_
 void tavox_translate_untime_create_delta_var(TranslateUntime_ptr self, SymbTable_ptr st);
 void tavox_translate_untime_create_is_timed_var(TranslateUntime_ptr self, SymbTable_ptr st);
 
-typedef std::vector<std::pair<node_ptr, node_ptr>> UntimePairs;
-
 // The untiming walker ("untime expression walker"); a clone shares
 // translation, layer, lists and memo with the walker it was made for.
 struct UntimeWalker {
@@ -47,8 +43,8 @@ struct UntimeWalker {
   TranslateUntime_ptr translation;  // whose variables and discretised environment are used
   SymbLayer_ptr layer;              // where monitor variables are declared; may be null
   node_ptr threshold;               // conjunction of time > c (disc_env); null at start
-  UntimePairs* comparisons;         // (x, c): a time-like x compared with a time constant c
-  UntimePairs* time_at;             // (monitor variable, its defining constraint)
+  PairVector_ptr comparisons;       // pairs (x, c): a time-like x compared with a time constant c
+  PairVector_ptr time_at;           // pairs (monitor variable, its defining constraint)
   hash_ptr memo;                    // source node -> its untimed form
   bool owner;                       // whether this walker owns the lists and the memo
 };

@@ -88,6 +88,8 @@ node_ptr t(UntimeWalker* w, node_ptr n) {
   return r != Nil ? r : E2E_port_node(src_env(w), dst_env(w), n);
 }
 
+void record(PairVector_ptr list, node_ptr first, node_ptr second) { PairVector_push(list, Pair_create(first, second)); }
+
 void conjoin_threshold(UntimeWalker* w, node_ptr c) {
   node_ptr gt = ExprMgr_gt(dem(w), w->translation->time_var, c);
   w->threshold = w->threshold == Nil ? gt : ExprMgr_and(dem(w), w->threshold, gt);
@@ -153,7 +155,7 @@ node_ptr untime_comparison(UntimeWalker* w, node_ptr node) {
                            "time\n");
     }
     node_ptr c = t(w, other);
-    w->comparisons->emplace_back(w->translation->time_var, c);
+    record(w->comparisons, w->translation->time_var, c);
     if (infinite_deps_frozen(w, other)) conjoin_threshold(w, c);
   } else if (is_time_at(l) || is_time_at(r)) {
     node_ptr op = is_time_at(l) ? l : r;
@@ -167,9 +169,9 @@ node_ptr untime_comparison(UntimeWalker* w, node_ptr node) {
     node_ptr c = t(w, other);
     // The untimed time_until is -r: the pair holds r itself.
     if (node_get_type(op) == TIME_UNTIL) {
-      w->comparisons->emplace_back(car(x), ExprMgr_unary_minus(dem(w), c));
+      record(w->comparisons, car(x), ExprMgr_unary_minus(dem(w), c));
     } else {
-      w->comparisons->emplace_back(x, c);
+      record(w->comparisons, x, c);
     }
   }
   return dnode(w, node_get_type(node), t(w, l), t(w, r));
@@ -199,9 +201,9 @@ node_ptr untime_at_next(UntimeWalker* w, node_ptr node) {
   node_ptr v = monitor_name(w, cdr(node), "\"__at_trigger_");
   bool needs_layer = false;
   if (declare_monitor(w, v, SymbTablePkg_boolean_type(dst_env(w)), &needs_layer)) {
-    w->time_at->emplace_back(v, ExprMgr_iff(em, v, wv));
+    record(w->time_at, v, ExprMgr_iff(em, v, wv));
   } else if (needs_layer) {
-    w->time_at->emplace_back(v, Nil);
+    record(w->time_at, v, Nil);
   }
   node_ptr later = dnode(w, node_get_type(node), a, ExprMgr_or(em, b, dnode(w, step, point_b, Nil)));
   return ExprMgr_ite(em, v, a, later, dst_st(w));
@@ -252,9 +254,9 @@ node_ptr untime_bounded(UntimeWalker* w, node_ptr node) {
     node_ptr within = ExprMgr_and(de, m1, dnode(w, LE, r, bound));
     node_ptr before = ExprMgr_and(de, m2, dnode(w, LT, r, bound));
     if (future) {
-      w->comparisons->emplace_back(car(r), ExprMgr_unary_minus(de, bound));
+      record(w->comparisons, car(r), ExprMgr_unary_minus(de, bound));
     } else {
-      w->comparisons->emplace_back(r, bound);
+      record(w->comparisons, r, bound);
     }
     return ExprMgr_or(de, t(w, p), ExprMgr_or(de, within, before));
   }
@@ -281,7 +283,7 @@ node_ptr untime_bounded(UntimeWalker* w, node_ptr node) {
   node_ptr none = ExprMgr_le(de, bound, zero, dst_st(w));
   if (future) return ExprMgr_and(de, ExprMgr_implies(de, positive, ta), ExprMgr_implies(de, none, tp));
   node_ptr time = w->translation->time_var;
-  w->comparisons->emplace_back(time, bound);
+  record(w->comparisons, time, bound);
   conjoin_threshold(w, bound);
   return ExprMgr_and(de, ExprMgr_implies(de, positive, ExprMgr_and(de, dnode(w, GE, time, bound), ta)),
                      ExprMgr_implies(de, none, tp));
@@ -414,9 +416,9 @@ node_ptr visit_untime_time_at(UntimeWalker* w, node_ptr node) {
           ExprMgr_implies(em, ExprMgr_and(em, ExprMgr_and(em, iota, p), leaving), ExprMgr_equal(em, next_r, delta, st));
       c3 = ExprMgr_implies(em, ExprMgr_and(em, not_p, leaving), grow);
     }
-    w->time_at->emplace_back(r, ExprMgr_and(em, c3, ExprMgr_and(em, c2, c1)));
+    record(w->time_at, r, ExprMgr_and(em, c3, ExprMgr_and(em, c2, c1)));
   } else if (needs_layer) {
-    w->time_at->emplace_back(r, Nil);
+    record(w->time_at, r, Nil);
   }
   node_ptr result = until ? dnode(w, UMINUS, r, Nil) : r;
   insert_assoc(w->memo, node, result);
@@ -430,16 +432,18 @@ void untime_expression_walker_init(UntimeWalker* self, TranslateUntime_ptr trans
   self->translation = translation;
   self->layer = layer;
   self->threshold = Nil;
-  self->comparisons = new UntimePairs();
-  self->time_at = new UntimePairs();
+  self->comparisons = PairVector_create();
+  self->time_at = PairVector_create();
   self->memo = new_assoc();
   self->owner = true;
 }
 
 void untime_expression_walker_deinit(UntimeWalker* self) {
   if (self->owner) {
-    delete self->comparisons;
-    delete self->time_at;
+    for (PairVector_ptr list : {self->comparisons, self->time_at}) {
+      for (std::size_t i = 0; i < list->count; ++i) Pair_destroy(list->items[i]);
+      PairVector_destroy(list);
+    }
     free_assoc(self->memo);
   }
   self->comparisons = nullptr;
@@ -475,8 +479,8 @@ struct ScopedUntimeWalker {
 };
 
 bool needs_monitor(const UntimeWalker& w) {
-  for (const auto& pair : *w.time_at) {
-    if (pair.second == Nil) return true;
+  for (std::size_t i = 0; i < w.time_at->count; ++i) {
+    if (Pair_get_second(w.time_at->items[i]) == nullptr) return true;
   }
   return false;
 }
@@ -500,14 +504,18 @@ Prop_ptr translate_property(TranslateUntime_ptr self, Prop_ptr property, SymbLay
   node_ptr formula = body;
   if (type == Prop_Ltl) {
     node_ptr d = Nil;
-    for (const auto& [var, constraint] : *w.time_at) {
+    for (std::size_t i = 0; i < w.time_at->count; ++i) {
+      node_ptr var = static_cast<node_ptr>(Pair_get_first(w.time_at->items[i]));
+      node_ptr constraint = static_cast<node_ptr>(Pair_get_second(w.time_at->items[i]));
       self->untiming_symbols = Set_AddMember(self->untiming_symbols, var);
       d = and_present(em, d, constraint);
     }
     node_ptr delta = d != Nil ? NodeMgr_find_node(nodes, OP_GLOBAL, d, Nil) : Nil;
     node_ptr sigma = Nil;
     Set_t seen = Set_MakeEmpty();
-    for (const auto& [x, c] : *w.comparisons) {
+    for (std::size_t i = 0; i < w.comparisons->count; ++i) {
+      node_ptr x = static_cast<node_ptr>(Pair_get_first(w.comparisons->items[i]));
+      node_ptr c = static_cast<node_ptr>(Pair_get_second(w.comparisons->items[i]));
       SymbTable_ptr st = MarvoEnv_get_symb_table(dst);
       node_ptr le = NodeMgr_find_node(nodes, LE, x, c);
       if (Set_IsMember(seen, le)) continue;
@@ -557,7 +565,7 @@ node_ptr TranslateUntime_trans_expression(TranslateUntime_ptr self, node_ptr exp
   auto refuse = [&](const char* text) {
     if (err != nullptr) std::fputs(text, err);
   };
-  const bool compared = !w.comparisons->empty();
+  const bool compared = w.comparisons->count > 0;
   if (layer == nullptr && needs_monitor(w)) {
     refuse("Constraint cannot contain `time at` operators\n");
     if (compared) refuse("Constraint cannot contain `time` comparisons\n");
