@@ -12,9 +12,8 @@
 #include <tuple>
 #include <vector>
 
-#include "checker/core/opt/OptsHandler.h"
 #include "extension/core/time/untime/TranslateUntime.h"
-#include "../walker/time_fixture.h"
+#include "untime_fixture.h"
 #include "smt/solver_process.h"
 #include "teld_test_exact.h"
 
@@ -138,16 +137,8 @@ std::string timed_query(const Model& m, int n, bool discrete) {
   return s.str();
 }
 
-class UntimeAgreementTest : public TimeTest {
+class UntimeAgreementTest : public TimedModelTest {
  protected:
-  void SetUp() override {
-    TimeTest::SetUp();
-    if (!OptsHandler_is_option_registered(opts, "timed_enabled")) {
-      OptsHandler_register_bool_option(opts, "timed_enabled", true, true);
-    }
-    OptsHandler_set_bool_option_value(opts, "timed_enabled", true);
-  }
-
   // The untimed model's expression at step k as SMT-LIB 2 text: names get
   // the step, next() the following one, the timed-transition flag its body.
   std::string at(node_ptr e, int k) {

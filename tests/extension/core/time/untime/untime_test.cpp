@@ -7,23 +7,15 @@
 
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
-#include "checker/core/opt/OptsHandler.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "extension/core/time/untime/TranslateUntime.h"
+#include "untime_fixture.h"
 #include "extension/core/time/untime/TranslateUntime_private.h"
-#include "../walker/time_fixture.h"
 
 namespace {
 
-class UntimeTest : public TimeTest {
+class UntimeTest : public TimedModelTest {
  protected:
-  void SetUp() override {
-    TimeTest::SetUp();
-    if (!OptsHandler_is_option_registered(opts, "timed_enabled")) {
-      OptsHandler_register_bool_option(opts, "timed_enabled", true, true);
-    }
-    OptsHandler_set_bool_option_value(opts, "timed_enabled", true);
-  }
   void TearDown() override {
     if (translation != nullptr) TranslateUntime_destroy(translation);
     translation = nullptr;
