@@ -454,7 +454,13 @@ void untime_expression_walker_deinit(UntimeWalker* self) {
 
 node_ptr untime_expression_walker_untime(UntimeWalker* self, node_ptr expr) {
   if (expr == Nil) return Nil;
-  BaseNodeWalker_walk(BASE_NODE_WALKER(self), expr);
+  // The untimed forms are built by the discretised environment: a report of
+  // its own becomes one of the source environment, whose callers hold the
+  // protected regions.
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(dst_env(self)),
+                        [&] { BaseNodeWalker_walk(BASE_NODE_WALKER(self), expr); })) {
+    ErrorMgr_rpterr(errmgr(self), "The expression cannot be untimed\n");
+  }
   return static_cast<node_ptr>(find_assoc(self->memo, expr));
 }
 

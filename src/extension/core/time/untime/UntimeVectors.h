@@ -14,7 +14,7 @@
 // has no items array.
 template <typename T>
 struct UntimeVector {
-  T* items;         // the elements, count of capacity in use; null while empty
+  T* items;              // the elements, count of capacity in use; null while empty
   std::size_t count;     // elements in use
   std::size_t capacity;  // elements allocated
 };
