@@ -71,4 +71,12 @@ node_ptr TranslateUntime_trans_prop_pattern(TranslateUntime_ptr self, node_ptr p
 // (the caller owns it), of the same kind and name.
 Prop_ptr tavox_translate_untime_property(TranslateUntime_ptr self, Prop_ptr property, SymbLayer_ptr layer);
 
+// Untime a KLTL problem (its specification as an LTL property, the
+// context, name, recall expression and agents by one walker) and a
+// parameter-synthesis problem (its property as an LTL property, the
+// context, name and expressions by one walker): the problem rebuilt in the
+// discretised environment. A node of another shape is a fatal report.
+node_ptr TranslateUntime_trans_kltlproblem(TranslateUntime_ptr self, node_ptr problem, SymbLayer_ptr layer);
+node_ptr TranslateUntime_trans_psynth(TranslateUntime_ptr self, node_ptr problem, SymbLayer_ptr layer);
+
 #endif

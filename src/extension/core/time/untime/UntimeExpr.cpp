@@ -588,3 +588,77 @@ node_ptr TranslateUntime_trans_prop_pattern(TranslateUntime_ptr self, node_ptr p
                                             std::FILE* err) {
   return TranslateUntime_trans_expression(self, patterns, layer, err);
 }
+
+namespace {
+
+// The untimed form of an LTL specification of a problem: the property of
+// its own, untimed with its assumptions into layer.
+node_ptr untime_problem_spec(TranslateUntime_ptr self, node_ptr spec, SymbLayer_ptr layer) {
+  MarvoEnv_ptr src = EnvObject_get_environment(ENV_OBJECT(self));
+  Prop_ptr property = Prop_create_partial(src, spec, Prop_Ltl);
+  struct Destroy {
+    Prop_ptr p;
+    ~Destroy() {
+      if (p != nullptr) Prop_destroy(p);
+    }
+  } source{property}, untimed{nullptr};
+  untimed.p = tavox_translate_untime_property(self, property, layer);
+  return Prop_get_expr(untimed.p);
+}
+
+// Steps through a problem wrapper and a context node: the context (null
+// when there is none) and the node inside.
+node_ptr open_context(node_ptr node, int wrapper, node_ptr* context) {
+  *context = Nil;
+  if (node != Nil && node_get_type(node) == wrapper) node = car(node);
+  if (node != Nil && node_get_type(node) == CONTEXT) {
+    *context = car(node);
+    node = cdr(node);
+  }
+  return node;
+}
+
+}  // namespace
+
+node_ptr TranslateUntime_trans_kltlproblem(TranslateUntime_ptr self, node_ptr problem, SymbLayer_ptr layer) {
+  MarvoEnv_ptr src = EnvObject_get_environment(ENV_OBJECT(self));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->disc_env);
+  node_ptr context = Nil;
+  node_ptr def = open_context(problem, KLTL_PROB, &context);
+  if (def == Nil || node_get_type(def) != EQDEF || cdr(def) == Nil || node_get_type(cdr(def)) != KLTL_PROBLEM) {
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(src), "Not a KLTL problem\n");
+  }
+  node_ptr body = cdr(def);
+  node_ptr spec = untime_problem_spec(self, cdr(cdr(body)), layer);
+  ScopedUntimeWalker scoped(self, layer);
+  UntimeCmpsScope scope(self->disc_cmps);
+  node_ptr recall = untime_expression_walker_untime(&scoped.w, car(body));
+  node_ptr agents = untime_expression_walker_untime(&scoped.w, car(cdr(body)));
+  node_ptr rebuilt =
+      NodeMgr_find_node(nodes, EQDEF, untime_expression_walker_untime(&scoped.w, car(def)),
+                        NodeMgr_find_node(nodes, KLTL_PROBLEM, recall, NodeMgr_find_node(nodes, CONS, agents, spec)));
+  rebuilt = NodeMgr_find_node(nodes, CONTEXT, untime_expression_walker_untime(&scoped.w, context), rebuilt);
+  return NodeMgr_find_node(nodes, KLTL_PROB, rebuilt, Nil);
+}
+
+node_ptr TranslateUntime_trans_psynth(TranslateUntime_ptr self, node_ptr problem, SymbLayer_ptr layer) {
+  MarvoEnv_ptr src = EnvObject_get_environment(ENV_OBJECT(self));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->disc_env);
+  node_ptr context = Nil;
+  node_ptr inner = open_context(problem, PSYNTH_PROB, &context);
+  if (inner == Nil || node_get_type(inner) != PSYNTH_PROBLEM || car(inner) == Nil || car(car(inner)) == Nil) {
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(src), "Not a parameter synthesis problem\n");
+  }
+  node_ptr quantifier = car(car(inner));
+  node_ptr property = untime_problem_spec(self, cdr(quantifier), layer);
+  ScopedUntimeWalker scoped(self, layer);
+  UntimeCmpsScope scope(self->disc_cmps);
+  node_ptr expression = untime_expression_walker_untime(&scoped.w, car(quantifier));
+  node_ptr further = untime_expression_walker_untime(&scoped.w, cdr(car(inner)));
+  node_ptr body = NodeMgr_find_node(nodes, COLON,
+                                    NodeMgr_find_node(nodes, node_get_type(quantifier), expression, property), further);
+  node_ptr rebuilt =
+      NodeMgr_find_node(nodes, PSYNTH_PROBLEM, body, untime_expression_walker_untime(&scoped.w, cdr(inner)));
+  rebuilt = NodeMgr_find_node(nodes, CONTEXT, untime_expression_walker_untime(&scoped.w, context), rebuilt);
+  return NodeMgr_find_node(nodes, PSYNTH_PROB, rebuilt, Nil);
+}

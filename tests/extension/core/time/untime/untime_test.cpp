@@ -7,6 +7,7 @@
 
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/parser/parser_kinds.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "extension/core/time/untime/TranslateUntime.h"
 #include "untime_fixture.h"
@@ -215,6 +216,31 @@ TEST_F(UntimeTest, PropertiesCarryTheirAssumptions) {
   const std::string until = property_text(op(OP_GLOBAL, op(LE, op(TIME_UNTIL, p), num(3))), Prop_Ltl);
   EXPECT_NE(until.find("__time_at_time_until(p)"), std::string::npos) << until;
   EXPECT_NE(until.find("<= -3"), std::string::npos) << "the pair holds r and -3: " << until;
+}
+
+TEST_F(UntimeTest, ProblemsUntimeTheirSpecificationAsAnLtlProperty) {
+  ASSERT_EQ(untime(kClocked), "");
+  node_ptr b = qualified("b");
+  node_ptr p = qualified("p");
+  node_ptr name = qualified("problem");
+  node_ptr kltl =
+      op(KLTL_PROB, op(CONTEXT, Nil, op(EQDEF, name, op(KLTL_PROBLEM, op(OP_NEXT, b), op(CONS, Nil, op(OP_NEXT, p))))));
+  node_ptr untimed_kltl = Nil;
+  ASSERT_EQ(report_of([&] { untimed_kltl = TranslateUntime_trans_kltlproblem(translation, kltl, nullptr); }), "");
+  node_ptr body = cdr(cdr(car(untimed_kltl)));
+  EXPECT_EQ(dst_text(car(body)), "(X b & !__is_timed_trans)") << "the recall expression";
+  const std::string spec = dst_text(cdr(cdr(body)));
+  EXPECT_NE(spec.find("-> (X p & !__is_timed_trans)"), std::string::npos) << spec;
+  EXPECT_NE(spec.find("__iota xor X __iota"), std::string::npos) << spec;
+
+  node_ptr psynth =
+      op(PSYNTH_PROB, op(CONTEXT, Nil, op(PSYNTH_PROBLEM, op(COLON, op(PSYNTH_VALID, b, op(OP_NEXT, p)), Nil), name)));
+  node_ptr untimed_psynth = Nil;
+  ASSERT_EQ(report_of([&] { untimed_psynth = TranslateUntime_trans_psynth(translation, psynth, nullptr); }), "");
+  node_ptr quantifier = car(car(cdr(car(untimed_psynth))));
+  EXPECT_EQ(node_get_type(quantifier), PSYNTH_VALID);
+  EXPECT_NE(dst_text(cdr(quantifier)).find("-> (X p & !__is_timed_trans)"), std::string::npos);
+  EXPECT_NE(report_of([&] { TranslateUntime_trans_psynth(translation, b, nullptr); }), "") << "not a problem";
 }
 
 }  // namespace
