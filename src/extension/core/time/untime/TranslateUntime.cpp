@@ -18,6 +18,7 @@
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/symb_table.h"
+#include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser.h"
@@ -211,9 +212,9 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr src_fh, F
         if (a != Nil) {
           node_ptr lhs = ExprMgr_next(em, dv, dst_st);
           node_ptr rhs = untime(a);
-          node_ptr cmp = SymbTable_is_symbol_var(dst_st, dv) && node_get_type(rhs) == UNION
-                             ? ExprMgr_setin(em, lhs, rhs, dst_st)
-                             : ExprMgr_equal(em, lhs, rhs, dst_st);
+          SymbType_ptr rhs_type = TypeChecker_get_expression_type(SymbTable_get_type_checker(sst), a, Nil);
+          node_ptr cmp = rhs_type != nullptr && SymbType_is_set(rhs_type) ? ExprMgr_setin(em, lhs, rhs, dst_st)
+                                                                          : ExprMgr_equal(em, lhs, rhs, dst_st);
           trans = ExprMgr_and(em, trans, ExprMgr_implies(em, ExprMgr_not(em, timed), cmp));
         }
       }

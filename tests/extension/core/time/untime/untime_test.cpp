@@ -125,14 +125,16 @@ TEST_F(UntimeTest, AReservedNameRefusesTheModelAndLeavesNothingBehind) {
 }
 
 TEST_F(UntimeTest, ClockInputsAdvanceAndNextAssignmentsHoldOnDiscreteSteps) {
-  ASSERT_EQ(untime("@TIME_DOMAIN discrete\nMODULE main\nVAR b : boolean;\nIVAR z : clock;\n"
-                   "ASSIGN init(b) := FALSE; next(b) := !b;\n"),
+  ASSERT_EQ(untime("@TIME_DOMAIN discrete\nMODULE main\nVAR b : boolean; n : 0..3;\nIVAR z : clock;\n"
+                   "ASSIGN init(b) := FALSE; next(b) := !b; next(n) := {1, 2};\n"),
             "");
   EXPECT_TRUE(SymbTable_is_symbol_state_var(dst_st(), dst_name("z"))) << "an input clock becomes a state";
   FlatHierarchy_ptr fh = static_cast<FlatHierarchy_ptr>(TranslateBase_get_dst_model(TRANSLATE_BASE(translation)));
   const std::string trans = dst_text(FlatHierarchy_get_trans(fh));
   EXPECT_NE(trans.find("next(z) = z + __delta"), std::string::npos) << trans;
   EXPECT_NE(trans.find("(__is_timed_trans | next(b) = !b)"), std::string::npos) << trans;
+  EXPECT_NE(trans.find("(__is_timed_trans | next(n) in 1 union 2)"), std::string::npos)
+      << "a set is a choice: " << trans;
   EXPECT_NE(dst_text(FlatHierarchy_get_init(fh)).find("b = FALSE"), std::string::npos);
 }
 
@@ -197,8 +199,11 @@ TEST_F(UntimeTest, MisplacedTimeAndUnsupportedIntervalsAreReported) {
   const std::string clocked = untimed(op(LE, qualified("x"), time()));
   EXPECT_NE(clocked.find("constant with respect to time"), std::string::npos) << clocked;
   // Intervals compare time: as properties they untime.
-  for (node_ptr f : {op(OP_FUTURE, p, interval(2, inf())), op(OP_FUTURE, p, interval(0, num(5))),
-                     op(OP_GLOBAL, p, interval(0, num(5))), op(OP_ONCE, p, interval(3, inf()))}) {
+  for (node_ptr f :
+       {op(OP_FUTURE, p, interval(2, inf())), op(OP_FUTURE, p, interval(0, num(5))),
+        op(OP_GLOBAL, p, interval(0, num(5))), op(OP_ONCE, p, interval(3, inf())),
+        op(BOUNDED_U, op(UNTIL, qualified("b"), p), interval(0, num(2))),
+        op(BOUNDED_S, op(SINCE, qualified("b"), p), interval(1, inf())), op(OP_HISTORICAL, p, interval(2, inf()))}) {
     EXPECT_EQ(property_text(f, Prop_Ltl).find("report"), std::string::npos) << property_text(f, Prop_Ltl);
   }
 }
