@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "checker/core/compile/compileUtil.h"
 #include "extension/core/time/untime/TranslateUntime.h"
 #include "untime_fixture.h"
 #include "smt/solver_process.h"
@@ -141,55 +142,29 @@ class UntimeAgreementTest : public TimedModelTest {
  protected:
   // The untimed model's expression at step k as SMT-LIB 2 text: names get
   // the step, next() the following one, the timed-transition flag its body.
-  std::string at(node_ptr e, int k) {
-    auto bin = [&](const char* op) { return std::string("(") + op + " " + at(car(e), k) + " " + at(cdr(e), k) + ")"; };
+  std::string at(MarvoEnv_ptr disc, node_ptr e, int k) { return exact_test::smt(indexed(disc, e, k)); }
+  node_ptr indexed(MarvoEnv_ptr disc, node_ptr e, int k) {
+    NodeMgr_ptr dn = MarvoEnv_get_node_mgr(disc);
+    if (e == Nil) return Nil;
     switch (node_get_type(e)) {
       case DOT:
       case ATOM: {
         const std::string name = exact_test::name_text(e);
-        if (name == "__is_timed_trans")
-          return "(not (= time" + std::to_string(k) + " time" + std::to_string(k + 1) + "))";
-        return name + std::to_string(k);
+        auto step = [&](int i) {
+          const std::string base = name == "__is_timed_trans" ? "time" : name;
+          return sym_intern(disc, (base + std::to_string(i)).c_str());
+        };
+        if (name != "__is_timed_trans") return step(k);
+        return NodeMgr_find_node(dn, NOTEQUAL, step(k), step(k + 1));
       }
       case NEXT:
-        return at(car(e), k + 1);
+        return indexed(disc, car(e), k + 1);
       case NUMBER:
-        return exact_test::smt(e);
       case TRUE:
-        return "true";
       case FALSE:
-        return "false";
-      case AND:
-        return bin("and");
-      case OR:
-        return bin("or");
-      case IMPLIES:
-        return bin("=>");
-      case IFF:
-      case EQUAL:
-      case EQDEF:
-        return bin("=");
-      case NOTEQUAL:
-        return "(not " + bin("=") + ")";
-      case NOT:
-        return "(not " + at(car(e), k) + ")";
-      case PLUS:
-        return bin("+");
-      case MINUS:
-        return bin("-");
-      case UMINUS:
-        return "(- " + at(car(e), k) + ")";
-      case LT:
-        return bin("<");
-      case GT:
-        return bin(">");
-      case LE:
-        return bin("<=");
-      case GE:
-        return bin(">=");
+        return e;
       default:
-        ADD_FAILURE() << "no SMT-LIB text for kind " << node_get_type(e);
-        return "false";
+        return NodeMgr_find_node(dn, node_get_type(e), indexed(disc, car(e), k), indexed(disc, cdr(e), k));
     }
   }
 
@@ -212,6 +187,7 @@ class UntimeAgreementTest : public TimedModelTest {
       ADD_FAILURE() << "untiming failed: " << err_text();
       return "";
     }
+    MarvoEnv_ptr disc = translate_untime_get_disc_env(t);
     const char* sort = discrete ? "Int" : "Real";
     std::ostringstream s;
     s << "(set-logic ALL)\n";
@@ -220,10 +196,10 @@ class UntimeAgreementTest : public TimedModelTest {
       s << "(declare-const time" << k << " " << sort << ")(declare-const __iota" << k << " Bool)\n";
       s << "(declare-const __delta" << k << " " << sort << ")\n";
       for (int c = 0; c < m.clocks; ++c) s << "(declare-const " << kClockName[c] << k << " " << sort << ")\n";
-      if (FlatHierarchy_get_invar(fh) != Nil) s << "(assert " << at(FlatHierarchy_get_invar(fh), k) << ")\n";
+      if (FlatHierarchy_get_invar(fh) != Nil) s << "(assert " << at(disc, FlatHierarchy_get_invar(fh), k) << ")\n";
     }
-    s << "(assert " << at(FlatHierarchy_get_init(fh), 0) << ")\n";
-    for (int k = 0; k < n; ++k) s << "(assert " << at(FlatHierarchy_get_trans(fh), k) << ")\n";
+    s << "(assert " << at(disc, FlatHierarchy_get_init(fh), 0) << ")\n";
+    for (int k = 0; k < n; ++k) s << "(assert " << at(disc, FlatHierarchy_get_trans(fh), k) << ")\n";
     s << "(assert (or";
     for (int k = 0; k <= n; ++k) s << " (= l" << k << " 2)";
     s << "))\n(check-sat)\n";
