@@ -221,6 +221,10 @@ TEST_F(UntimeTest, PropertiesCarryTheirAssumptions) {
   const std::string until = property_text(op(OP_GLOBAL, op(LE, op(TIME_UNTIL, p), num(3))), Prop_Ltl);
   EXPECT_NE(until.find("__time_at_time_until(p)"), std::string::npos) << until;
   EXPECT_NE(until.find("<= -3"), std::string::npos) << "the pair holds r and -3: " << until;
+  const std::string at_next = property_text(op(OP_GLOBAL, op(AT_NEXT, b, p)), Prop_Ltl);
+  EXPECT_NE(at_next.find("__at_trigger_p__"), std::string::npos) << at_next;
+  EXPECT_NE(at_next.find("G (\"__at_trigger_p__\" <-> ((!__iota & p) | X (!__iota & p)))"), std::string::npos)
+      << "the trigger's definition is assumed: " << at_next;
 }
 
 TEST_F(UntimeTest, ProblemsUntimeTheirSpecificationAsAnLtlProperty) {
