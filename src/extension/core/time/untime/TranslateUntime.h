@@ -1,0 +1,82 @@
+// The untiming translation: a timed flat model turned into an
+// infinite-state flat model of a discretised environment of its own, with
+// the time variable `time`, the elapse input `__delta`, the define
+// `__is_timed_trans` and the Boolean `__iota`, and the untiming of
+// expressions and properties into that environment.
+#ifndef TELD_EXTENSION_CORE_TIME_UNTIME_TRANSLATEUNTIME_H
+#define TELD_EXTENSION_CORE_TIME_UNTIME_TRANSLATEUNTIME_H
+
+#include <cstdio>
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/node/node.h"
+#include "extension/core/time/walker/TranslateBase.h"
+
+typedef struct TranslateUntime_TAG* TranslateUntime_ptr;
+typedef struct Prop_TAG* Prop_ptr;
+#define TRANSLATE_UNTIME(x) (reinterpret_cast<TranslateUntime_ptr>(x))
+
+// Names of the untimed model.
+#define TRANSLATE_UNTIME_TIME "time"
+#define TRANSLATE_UNTIME_DELTA "__delta"
+#define TRANSLATE_UNTIME_IS_TIMED "__is_timed_trans"
+#define TRANSLATE_UNTIME_IOTA "__iota"
+
+// The flattened name of the text in env.
+node_ptr translate_untime_name(MarvoEnv_ptr env, const char* text);
+
+// A translation of the flat model (of env); the discretised environment is
+// made at once and empty, nothing is translated yet.
+TranslateUntime_ptr TranslateUntime_create(MarvoEnv_ptr env, FlatHierarchy_ptr source_model);
+void TranslateUntime_destroy(TranslateUntime_ptr self);
+
+// The translate slot: builds the untimed model (through
+// TranslateBase_get_dst_model). A refused model is a fatal report of the
+// call; the discretised environment is then taken down again and the
+// destination model stays null.
+void tavox_translate_untime_model(TranslateBase_ptr self);
+
+// The four names of the untimed model; null before a translation or after
+// a failed one.
+node_ptr tavox_translate_untime_get_time_var(TranslateUntime_ptr self);
+node_ptr tavox_translate_untime_get_delta_var(TranslateUntime_ptr self);
+node_ptr tavox_translate_untime_get_is_timed_var(TranslateUntime_ptr self);
+node_ptr tavox_translate_untime_get_iota_var(TranslateUntime_ptr self);
+MarvoEnv_ptr translate_untime_get_disc_env(TranslateUntime_ptr self);
+// The conjunction of time > c collected from the model's own constraints;
+// null when there is none.
+node_ptr translate_untime_get_time_threshold(TranslateUntime_ptr self);
+// Whether the translation itself declared the symbol (of the discretised
+// environment).
+bool translate_untime_is_untiming_symbol(TranslateUntime_ptr self, node_ptr symbol);
+
+// The type that replaces a symbol type of the source: the clock
+// replacement type for a clock, an array of the replaced element type for
+// an array of clocks, null for any other type.
+SymbType_ptr translate_untime_replace_clock_type(TranslateUntime_ptr self, SymbType_ptr type);
+
+// Untimes one expression of the source (flattened) into the discretised
+// environment; monitor variables go to layer (none without one). A time
+// comparison, or with no layer a monitor variable, refuses the expression:
+// the message goes to err (when given) and the result is null. Other
+// faults (misplaced `time`, unsupported intervals) are fatal reports.
+node_ptr TranslateUntime_trans_expression(TranslateUntime_ptr self, node_ptr expression, SymbLayer_ptr layer,
+                                          std::FILE* err);
+// The same for a list of property patterns.
+node_ptr TranslateUntime_trans_prop_pattern(TranslateUntime_ptr self, node_ptr patterns, SymbLayer_ptr layer,
+                                            std::FILE* err);
+// The trans_property slot: a new property of the discretised environment
+// (the caller owns it), of the same kind and name.
+Prop_ptr tavox_translate_untime_property(TranslateUntime_ptr self, Prop_ptr property, SymbLayer_ptr layer);
+
+// Untime a KLTL problem (its specification as an LTL property, the
+// context, name, recall expression and agents by one walker) and a
+// parameter-synthesis problem (its property as an LTL property, the
+// context, name and expressions by one walker): the problem rebuilt in the
+// discretised environment. A node of another shape is a fatal report.
+node_ptr TranslateUntime_trans_kltlproblem(TranslateUntime_ptr self, node_ptr problem, SymbLayer_ptr layer);
+node_ptr TranslateUntime_trans_psynth(TranslateUntime_ptr self, node_ptr problem, SymbLayer_ptr layer);
+
+#endif

@@ -1,0 +1,261 @@
+// Agreement of the untimed model with the timed semantics on generated
+// timed models with one or two clocks: bounded reachability of a location
+// in the untimed model (unrolled as SMT-LIB 2 text) against a brute-force
+// interpreter with integer delays in discrete time, and against an
+// independent SMT-LIB 2 encoding of the timed runs with real delays in
+// continuous time, both decided by z3 and by cvc5.
+#include <functional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "checker/core/compile/compileUtil.h"
+#include "extension/core/time/untime/TranslateUntime.h"
+#include "untime_fixture.h"
+#include "smt/solver_process.h"
+#include "teld_test_exact.h"
+
+namespace {
+
+// A generated model: locations 0..2, clocks x (and y); edge guards compare
+// one clock with a constant; an edge resets some clocks; location inv has
+// the invariant x <= inv_bound.
+struct Edge {
+  int from, to;
+  int clock;  // the guarded clock
+  bool at_least;
+  int bound;
+  bool reset[2];
+};
+struct Model {
+  int clocks;
+  std::vector<Edge> edges;
+  int inv_loc, inv_bound;
+};
+
+const char* kClockName[2] = {"x", "y"};
+
+Model generate(std::mt19937& rng, int clocks) {
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Model m;
+  m.clocks = clocks;
+  const int n = pick(2, 4);
+  for (int i = 0; i < n; ++i) {
+    Edge e{pick(0, 2),      pick(0, 2), pick(0, clocks - 1),
+           pick(0, 1) == 1, pick(0, 3), {pick(0, 1) == 1, pick(0, 1) == 1}};
+    m.edges.push_back(e);
+  }
+  m.inv_loc = pick(0, 2);
+  m.inv_bound = pick(1, 3);
+  return m;
+}
+
+std::string model_text(const Model& m, bool discrete) {
+  std::ostringstream s;
+  s << "@TIME_DOMAIN " << (discrete ? "discrete" : "continuous") << "\nMODULE main\nVAR l : 0..2;";
+  for (int c = 0; c < m.clocks; ++c) s << " " << kClockName[c] << " : clock;";
+  s << "\nINIT l = 0";
+  for (int c = 0; c < m.clocks; ++c) s << " & " << kClockName[c] << " = 0";
+  s << "\nINVAR l = " << m.inv_loc << " -> x <= " << m.inv_bound << "\nTRANS ";
+  for (std::size_t i = 0; i < m.edges.size(); ++i) {
+    const Edge& e = m.edges[i];
+    s << (i == 0 ? "" : " | ") << "(l = " << e.from << " & " << kClockName[e.clock] << (e.at_least ? " >= " : " <= ")
+      << e.bound << " & next(l) = " << e.to;
+    for (int c = 0; c < m.clocks; ++c) {
+      s << " & next(" << kClockName[c] << ") = " << (e.reset[c] ? "0" : kClockName[c]);
+    }
+    s << ")";
+  }
+  s << "\n";
+  return s.str();
+}
+
+// Brute force in discrete time: whether location 2 is reached within n
+// steps, each an edge or an integer delay of 1 to D (the largest constant
+// plus one: a longer delay gives the guards nothing new with one clock).
+bool brute_reach(const Model& m, int n) {
+  const int d_max = 4;
+  std::set<std::tuple<int, int>> frontier{{0, 0}};
+  for (int step = 0; step <= n; ++step) {
+    std::set<std::tuple<int, int>> next;
+    for (auto [l, x] : frontier) {
+      if (l == 2) return true;
+      if (step == n) continue;
+      for (const Edge& e : m.edges) {
+        if (e.from != l || !(e.at_least ? x >= e.bound : x <= e.bound)) continue;
+        const int nx = e.reset[0] ? 0 : x;
+        if (e.to == m.inv_loc && nx > m.inv_bound) continue;
+        next.insert({e.to, nx});
+      }
+      for (int d = 1; d <= d_max; ++d) {
+        if (l == m.inv_loc && x + d > m.inv_bound) break;
+        next.insert({l, x + d});
+      }
+    }
+    frontier = next;
+  }
+  return false;
+}
+
+// The independent encoding of the timed runs of n steps with real (or
+// integer) delays: a query that is sat when location 2 is reached.
+std::string timed_query(const Model& m, int n, bool discrete) {
+  const char* sort = discrete ? "Int" : "Real";
+  std::ostringstream s;
+  s << "(set-logic ALL)\n";
+  for (int k = 0; k <= n; ++k) {
+    s << "(declare-const l" << k << " Int)(assert (and (<= 0 l" << k << ") (<= l" << k << " 2)))\n";
+    for (int c = 0; c < m.clocks; ++c) s << "(declare-const " << kClockName[c] << k << " " << sort << ")\n";
+    s << "(assert (=> (= l" << k << " " << m.inv_loc << ") (<= x" << k << " " << m.inv_bound << ")))\n";
+  }
+  s << "(assert (= l0 0))";
+  for (int c = 0; c < m.clocks; ++c) s << "(assert (= " << kClockName[c] << "0 0))";
+  s << "\n";
+  for (int k = 0; k < n; ++k) {
+    s << "(declare-const d" << k << " " << sort << ")\n(assert (or (and (> d" << k << " 0) (= l" << k + 1 << " l" << k
+      << ")";
+    for (int c = 0; c < m.clocks; ++c) {
+      s << " (= " << kClockName[c] << k + 1 << " (+ " << kClockName[c] << k << " d" << k << "))";
+    }
+    s << ")";
+    for (const Edge& e : m.edges) {
+      s << " (and (= l" << k << " " << e.from << ") (" << (e.at_least ? ">=" : "<=") << " " << kClockName[e.clock] << k
+        << " " << e.bound << ") (= l" << k + 1 << " " << e.to << ")";
+      for (int c = 0; c < m.clocks; ++c) {
+        s << " (= " << kClockName[c] << k + 1 << " "
+          << (e.reset[c] ? std::string("0") : kClockName[c] + std::to_string(k)) << ")";
+      }
+      s << ")";
+    }
+    s << "))\n";
+  }
+  s << "(assert (or";
+  for (int k = 0; k <= n; ++k) s << " (= l" << k << " 2)";
+  s << "))\n(check-sat)\n";
+  return s.str();
+}
+
+class UntimeAgreementTest : public TimedModelTest {
+ protected:
+  // The untimed model's expression at step k as SMT-LIB 2 text: names get
+  // the step, next() the following one, the timed-transition flag its body.
+  std::string at(MarvoEnv_ptr disc, node_ptr e, int k) { return exact_test::smt(indexed(disc, e, k)); }
+  node_ptr indexed(MarvoEnv_ptr disc, node_ptr e, int k) {
+    NodeMgr_ptr dn = MarvoEnv_get_node_mgr(disc);
+    if (e == Nil) return Nil;
+    switch (node_get_type(e)) {
+      case DOT:
+      case ATOM: {
+        const std::string name = exact_test::name_text(e);
+        auto step = [&](int i) {
+          const std::string base = name == "__is_timed_trans" ? "time" : name;
+          return sym_intern(disc, (base + std::to_string(i)).c_str());
+        };
+        if (name != "__is_timed_trans") return step(k);
+        return NodeMgr_find_node(dn, NOTEQUAL, step(k), step(k + 1));
+      }
+      case NEXT:
+        return indexed(disc, car(e), k + 1);
+      case NUMBER:
+      case TRUE:
+      case FALSE:
+        return e;
+      default:
+        return NodeMgr_find_node(dn, node_get_type(e), indexed(disc, car(e), k), indexed(disc, cdr(e), k));
+    }
+  }
+
+  // Untimes the model and unrolls it n steps: a query that is sat when
+  // location 2 is reached. "" when the translation fails.
+  std::string untimed_query(const Model& m, int n, bool discrete) {
+    int status = -1;
+    if (!guarded([&] { status = flatten(model_text(m, discrete)); }) || status != 0) {
+      ADD_FAILURE() << "model refused: " << err_text() << model_text(m, discrete);
+      return "";
+    }
+    TranslateUntime_ptr t = TranslateUntime_create(env, flat());
+    struct Destroy {
+      TranslateUntime_ptr t;
+      ~Destroy() { TranslateUntime_destroy(t); }
+    } destroy{t};
+    FlatHierarchy_ptr fh = nullptr;
+    if (!guarded([&] { fh = static_cast<FlatHierarchy_ptr>(TranslateBase_get_dst_model(TRANSLATE_BASE(t))); }) ||
+        fh == nullptr) {
+      ADD_FAILURE() << "untiming failed: " << err_text();
+      return "";
+    }
+    MarvoEnv_ptr disc = translate_untime_get_disc_env(t);
+    const char* sort = discrete ? "Int" : "Real";
+    std::ostringstream s;
+    s << "(set-logic ALL)\n";
+    for (int k = 0; k <= n; ++k) {
+      s << "(declare-const l" << k << " Int)(assert (and (<= 0 l" << k << ") (<= l" << k << " 2)))\n";
+      s << "(declare-const time" << k << " " << sort << ")(declare-const __iota" << k << " Bool)\n";
+      s << "(declare-const __delta" << k << " " << sort << ")\n";
+      for (int c = 0; c < m.clocks; ++c) s << "(declare-const " << kClockName[c] << k << " " << sort << ")\n";
+      if (FlatHierarchy_get_invar(fh) != Nil) s << "(assert " << at(disc, FlatHierarchy_get_invar(fh), k) << ")\n";
+    }
+    s << "(assert " << at(disc, FlatHierarchy_get_init(fh), 0) << ")\n";
+    for (int k = 0; k < n; ++k) s << "(assert " << at(disc, FlatHierarchy_get_trans(fh), k) << ")\n";
+    s << "(assert (or";
+    for (int k = 0; k <= n; ++k) s << " (= l" << k << " 2)";
+    s << "))\n(check-sat)\n";
+    return s.str();
+  }
+
+  // The answer of z3 and of cvc5 (which must agree): true for sat.
+  bool decide(const std::string& query) {
+    const std::string z3 = smt_test::split_lines(smt_test::run_solver_text("z3", query)).at(0);
+    const std::string cvc5 = smt_test::split_lines(smt_test::run_solver_text("cvc5 --lang smt2", query)).at(0);
+    EXPECT_TRUE(z3 == "sat" || z3 == "unsat") << z3 << "\n" << query;
+    EXPECT_EQ(z3, cvc5) << query;
+    return z3 == "sat";
+  }
+};
+
+TEST_F(UntimeAgreementTest, DiscreteTimeReachabilityAgreesWithBruteForce) {
+  std::mt19937 rng(262);
+  int reached = 0, agreed = 0;
+  for (int i = 0; i < 12; ++i) {
+    const Model m = generate(rng, 1);
+    const int n = 3;
+    const std::string query = untimed_query(m, n, true);
+    ASSERT_NE(query, "");
+    const bool expected = brute_reach(m, n);
+    const bool answer = decide(query);
+    EXPECT_EQ(answer, expected) << model_text(m, true);
+    reached += expected ? 1 : 0;
+    agreed += answer == expected ? 1 : 0;
+    TearDown();
+    SetUp();
+  }
+  EXPECT_GT(reached, 0) << "some models reach location 2";
+  EXPECT_LT(reached, 12) << "some models do not";
+  RecordProperty("agreements", agreed);
+}
+
+TEST_F(UntimeAgreementTest, ContinuousTimeReachabilityAgreesWithTheTimedEncoding) {
+  std::mt19937 rng(2620);
+  int reached = 0, agreed = 0;
+  for (int i = 0; i < 10; ++i) {
+    const Model m = generate(rng, 1 + i % 2);
+    const int n = 3;
+    const std::string query = untimed_query(m, n, false);
+    ASSERT_NE(query, "");
+    const bool expected = decide(timed_query(m, n, false));
+    const bool answer = decide(query);
+    EXPECT_EQ(answer, expected) << model_text(m, false);
+    reached += expected ? 1 : 0;
+    agreed += answer == expected ? 1 : 0;
+    TearDown();
+    SetUp();
+  }
+  EXPECT_GT(reached, 0);
+  EXPECT_LT(reached, 10);
+  RecordProperty("agreements", agreed);
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// The untiming of timed models: the names every untimed model gets, the
+// frame of timed transitions, reserved names, refused models leaving
+// nothing behind, the executors of the discretised environment, and the
+// untimed forms of timed operators, intervals and properties.
+#include <string>
+#include <vector>
+
+#include "checker/core/compile/compileUtil.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/parser/parser_kinds.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "extension/core/time/untime/TranslateUntime.h"
+#include "untime_fixture.h"
+#include "extension/core/time/untime/TranslateUntime_private.h"
+
+namespace {
+
+class UntimeTest : public TimedModelTest {
+ protected:
+  void TearDown() override {
+    if (translation != nullptr) TranslateUntime_destroy(translation);
+    translation = nullptr;
+    TimeTest::TearDown();
+  }
+  // Flattens the model and untimes it; the report's text ("" on success).
+  std::string untime(const std::string& model) {
+    int status = -1;
+    if (!guarded([&] { status = flatten(model); }) || status != 0) {
+      ADD_FAILURE() << "model refused: " << err_text();
+      return "<not flattened>";
+    }
+    layers_before = SymbTable_get_layers_num();
+    translation = TranslateUntime_create(env, flat());
+    return report_of([&] { TranslateBase_get_dst_model(TRANSLATE_BASE(translation)); });
+  }
+  int SymbTable_get_layers_num() { return NodeList_get_length(SymbTable_get_layers(st)); }
+  MarvoEnv_ptr disc() { return translate_untime_get_disc_env(translation); }
+  SymbTable_ptr dst_st() { return MarvoEnv_get_symb_table(disc()); }
+  node_ptr dst_name(const char* text) { return translate_untime_name(disc(), text); }
+  // The printed node with the printer's padding of unary operators
+  // dropped.
+  std::string dst_text(node_ptr n) {
+    char* s = sprint_node(MarvoEnv_get_wff_printer(disc()), n);
+    std::string printed = s != nullptr ? s : "";
+    MMfree(s);
+    std::string r;
+    for (char c : printed) {
+      if (c == ' ' && (r.empty() || r.back() == ' ' || r.back() == '(')) continue;
+      r += c;
+    }
+    return r;
+  }
+  // The untimed form of an expression of the source ("" when refused).
+  // (The formulas are the model's LTLSPECs, in order.)
+  std::string untimed(node_ptr e, bool with_layer = true) {
+    node_ptr r = Nil;
+    SymbLayer_ptr layer = with_layer ? SymbTable_get_layer(dst_st(), "model") : nullptr;
+    std::string report = report_of([&] { r = TranslateUntime_trans_expression(translation, e, layer, errstream()); });
+    if (!report.empty()) return "report: " + report;
+    return r == Nil ? "" : dst_text(r);
+  }
+  std::FILE* errstream() { return StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)); }
+  // The untimed property of the text.
+  std::string property_text(node_ptr e, PropType type) {
+    Prop_ptr p = property(e, type);
+    Prop_ptr u = nullptr;
+    std::string report = report_of([&] { u = tavox_translate_untime_property(translation, p, nullptr); });
+    if (!report.empty()) return "report: " + report;
+    std::string r = dst_text(Prop_get_expr(u));
+    Prop_destroy(u);
+    return r;
+  }
+  node_ptr time() { return op(TIME, Nil); }
+  node_ptr inf() { return op(PLUS_INFINITY, Nil); }
+  node_ptr interval(int lo, node_ptr up) { return op(TWODOTS, num(lo), up); }
+  TranslateUntime_ptr translation = nullptr;
+  int layers_before = 0;
+};
+
+const char* kPlain =
+    "@TIME_DOMAIN discrete\nMODULE main\nVAR b : boolean; n : 0..3;\n"
+    "INIT !b & n = 0\nTRANS next(b) = !b\n";
+
+const char* kClocked =
+    "@TIME_DOMAIN continuous\nMODULE main\nVAR x : clock; b : boolean; p : boolean;\n"
+    "INIT x = 0 & !b\nINVAR b -> x <= 3\nTRANS next(b) != b -> next(x) = 0\n";
+
+TEST_F(UntimeTest, AModelWithoutClocksGetsTheUntimedNames) {
+  ASSERT_EQ(untime(kPlain), "");
+  ASSERT_NE(TranslateBase_get_dst_model(TRANSLATE_BASE(translation)), nullptr);
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(dst_st(), dst_name("time")));
+  EXPECT_TRUE(SymbTable_is_symbol_input_var(dst_st(), dst_name("__delta")));
+  EXPECT_TRUE(SymbTable_is_symbol_define(dst_st(), dst_name("__is_timed_trans")));
+  EXPECT_TRUE(SymbTable_is_symbol_bool_var(dst_st(), dst_name("__iota")));
+  EXPECT_EQ(tavox_translate_untime_get_iota_var(translation), dst_name("__iota"));
+  for (const char* n : {"time", "__delta", "__is_timed_trans", "__iota"}) {
+    EXPECT_TRUE(translate_untime_is_untiming_symbol(translation, dst_name(n))) << n;
+  }
+  // A timed transition keeps b and n and advances time by the delay.
+  const std::string trans = dst_text(FlatHierarchy_get_trans(
+      static_cast<FlatHierarchy_ptr>(TranslateBase_get_dst_model(TRANSLATE_BASE(translation)))));
+  EXPECT_NE(trans.find("next(time) = time + __delta"), std::string::npos) << trans;
+  EXPECT_NE(trans.find("next(b) = b"), std::string::npos) << trans;
+  EXPECT_NE(trans.find("next(n) = n"), std::string::npos) << trans;
+}
+
+TEST_F(UntimeTest, TheExecutorsAreRegisteredInTheDiscretisedEnvironment) {
+  ASSERT_EQ(untime(kClocked), "");
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(disc());
+  EXPECT_STREQ(TraceMgr_get_complete_trace_executor_desc(traces, "smt"), "SMT complete infinite trace execution");
+  EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(traces, "smt_r"),
+               "SMT partial infinite trace execution (restart)");
+  // The clock is a real variable of the untimed model.
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(dst_st(), dst_name("x")));
+  EXPECT_FALSE(SymbTable_is_var_finite(dst_st(), dst_name("x")));
+}
+
+TEST_F(UntimeTest, AReservedNameRefusesTheModelAndLeavesNothingBehind) {
+  const std::string report = untime("@TIME_DOMAIN discrete\nMODULE main\nVAR __iota : boolean; b : boolean;\n");
+  EXPECT_NE(report, "");
+  EXPECT_NE(report.find("Invalid usage of reserved word: __iota"), std::string::npos) << report;
+  EXPECT_EQ(SymbTable_get_layers_num(), layers_before);
+  EXPECT_EQ(tavox_translate_untime_get_time_var(translation), Nil);
+  EXPECT_EQ(translation->disc_cmps, nullptr) << "the discretised packages are down";
+}
+
+TEST_F(UntimeTest, ClockInputsAdvanceAndNextAssignmentsHoldOnDiscreteSteps) {
+  ASSERT_EQ(untime("@TIME_DOMAIN discrete\nMODULE main\nVAR b : boolean; n : 0..3;\nIVAR z : clock;\n"
+                   "ASSIGN init(b) := FALSE; next(b) := !b; next(n) := {1, 2};\n"),
+            "");
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(dst_st(), dst_name("z"))) << "an input clock becomes a state";
+  FlatHierarchy_ptr fh = static_cast<FlatHierarchy_ptr>(TranslateBase_get_dst_model(TRANSLATE_BASE(translation)));
+  const std::string trans = dst_text(FlatHierarchy_get_trans(fh));
+  EXPECT_NE(trans.find("next(z) = z + __delta"), std::string::npos) << trans;
+  EXPECT_NE(trans.find("(__is_timed_trans | next(b) = !b)"), std::string::npos) << trans;
+  EXPECT_NE(trans.find("(__is_timed_trans | next(n) in 1 union 2)"), std::string::npos)
+      << "a set is a choice: " << trans;
+  EXPECT_NE(dst_text(FlatHierarchy_get_init(fh)).find("b = FALSE"), std::string::npos);
+}
+
+TEST_F(UntimeTest, AnInvalidInvariantRefusesTheModel) {
+  const std::string report =
+      untime("@TIME_DOMAIN continuous\nMODULE main\nVAR x : clock; b : boolean;\nINVAR x <= 3 | b\n");
+  EXPECT_NE(report.find("The invariant can not contain `Clock`"), std::string::npos) << report;
+  EXPECT_EQ(translation->disc_cmps, nullptr);
+  EXPECT_EQ(tavox_translate_untime_get_iota_var(translation), Nil);
+  EXPECT_EQ(SymbTable_get_layers_num(), layers_before);
+}
+
+TEST_F(UntimeTest, OnlyComparisonsWithFrozenBoundsBecomeThresholds) {
+  ASSERT_EQ(untime("@TIME_DOMAIN continuous\nMODULE main\nVAR b : boolean; m : integer;\nFROZENVAR k : integer;\n"),
+            "");
+  node_ptr b = qualified("b");
+  const std::string frozen = property_text(op(OP_GLOBAL, op(IMPLIES, op(GE, time(), qualified("k")), b)), Prop_Ltl);
+  EXPECT_NE(frozen.find("F (G time > k)"), std::string::npos) << frozen;
+  const std::string moving = property_text(op(OP_GLOBAL, op(IMPLIES, op(GE, time(), qualified("m")), b)), Prop_Ltl);
+  EXPECT_EQ(moving.find("F (G"), std::string::npos) << moving;
+  EXPECT_NE(moving.find("time <= m"), std::string::npos) << "the pair is recorded: " << moving;
+}
+
+TEST_F(UntimeTest, AnUntimedModelIsNotTranslated) {
+  int status = -1;
+  ASSERT_TRUE(guarded([&] { status = flatten(kPlain); }));
+  ASSERT_EQ(status, 0);
+  MarvoEnv_set_or_replace_value(env, "env_time_domain_type", NODE_FROM_INT(1));
+  translation = TranslateUntime_create(env, flat());
+  EXPECT_EQ(report_of([&] { EXPECT_EQ(TranslateBase_get_dst_model(TRANSLATE_BASE(translation)), nullptr); }), "");
+}
+
+TEST_F(UntimeTest, TimedOperatorsUntimeOverIotaAndTheTimedFlag) {
+  ASSERT_EQ(untime(kClocked), "");
+  node_ptr p = qualified("p");
+  node_ptr b = qualified("b");
+  struct Case {
+    node_ptr source;
+    const char* untimed;
+  };
+  const Case cases[] = {
+      {op(OP_NEXT, p), "(X p & !__is_timed_trans)"},         {op(OP_PREC, p), "Y (p & !__is_timed_trans)"},
+      {op(X_TILDE, p), "((!__iota & p) | X (!__iota & p))"}, {op(UNTIL, p, b), "(b | (p U (b & (p | __iota))))"},
+      {op(OP_FUTURE, p, interval(0, inf())), "F p"},         {op(OP_FUTURE, p), "F p"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(untimed(c.source), c.untimed) << c.untimed;
+}
+
+TEST_F(UntimeTest, MisplacedTimeAndUnsupportedIntervalsAreReported) {
+  ASSERT_EQ(untime(kClocked), "");
+  node_ptr p = qualified("p");
+  node_ptr until = op(TIME_UNTIL, p);
+  EXPECT_NE(untimed(op(OP_FUTURE, p, interval(1, num(5)))).find("Unsupported bounded operator: "), std::string::npos);
+  const std::string misplaced = untimed(op(NOT, until));
+  EXPECT_NE(misplaced.find("usage of LTL operator `time_until`"), std::string::npos) << misplaced;
+  const std::string time_alone = untimed(op(NOT, time()));
+  EXPECT_NE(time_alone.find("usage of builtin `time`"), std::string::npos) << time_alone;
+  EXPECT_EQ(untimed(op(NOT, op(LE, until, num(3))), false), "") << "no layer for its monitor";
+  EXPECT_NE(err_text().find("Constraint cannot contain `time at` operators\n"), std::string::npos);
+  EXPECT_EQ(untimed(op(GE, time(), num(5))), "");
+  EXPECT_NE(err_text().find("Constraint cannot contain `time` comparisons\n"), std::string::npos);
+  const std::string clocked = untimed(op(LE, qualified("x"), time()));
+  EXPECT_NE(clocked.find("constant with respect to time"), std::string::npos) << clocked;
+  // Intervals compare time: as properties they untime.
+  for (node_ptr f :
+       {op(OP_FUTURE, p, interval(2, inf())), op(OP_FUTURE, p, interval(0, num(5))),
+        op(OP_GLOBAL, p, interval(0, num(5))), op(OP_ONCE, p, interval(3, inf())),
+        op(BOUNDED_U, op(UNTIL, qualified("b"), p), interval(0, num(2))),
+        op(BOUNDED_S, op(SINCE, qualified("b"), p), interval(1, inf())), op(OP_HISTORICAL, p, interval(2, inf()))}) {
+    EXPECT_EQ(property_text(f, Prop_Ltl).find("report"), std::string::npos) << property_text(f, Prop_Ltl);
+  }
+}
+
+TEST_F(UntimeTest, PropertiesCarryTheirAssumptions) {
+  ASSERT_EQ(untime(kClocked), "");
+  node_ptr b = qualified("b");
+  node_ptr p = qualified("p");
+  EXPECT_EQ(property_text(b, Prop_Invar), "(__iota -> b)");
+  const std::string ltl = property_text(op(OP_GLOBAL, op(IMPLIES, op(GE, time(), num(5)), b)), Prop_Ltl);
+  EXPECT_NE(ltl.find("F (G time > 5)"), std::string::npos) << ltl;
+  EXPECT_NE(ltl.find("G (!__is_timed_trans | (__iota xor X __iota))"), std::string::npos) << ltl;
+  EXPECT_NE(ltl.find("G (__iota | ((!(time <= 5) | X time <= 5) & (!(time >= 5) | Y time >= 5)))"), std::string::npos)
+      << ltl;
+  const std::string until = property_text(op(OP_GLOBAL, op(LE, op(TIME_UNTIL, p), num(3))), Prop_Ltl);
+  EXPECT_NE(until.find("__time_at_time_until(p)"), std::string::npos) << until;
+  EXPECT_NE(until.find("<= -3"), std::string::npos) << "the pair holds r and -3: " << until;
+  const std::string at_next = property_text(op(OP_GLOBAL, op(AT_NEXT, b, p)), Prop_Ltl);
+  EXPECT_NE(at_next.find("__at_trigger_p__"), std::string::npos) << at_next;
+  EXPECT_NE(at_next.find("G (\"__at_trigger_p__\" <-> ((!__iota & p) | X (!__iota & p)))"), std::string::npos)
+      << "the trigger's definition is assumed: " << at_next;
+}
+
+TEST_F(UntimeTest, ProblemsUntimeTheirSpecificationAsAnLtlProperty) {
+  ASSERT_EQ(untime(kClocked), "");
+  node_ptr b = qualified("b");
+  node_ptr p = qualified("p");
+  node_ptr name = qualified("problem");
+  node_ptr kltl =
+      op(KLTL_PROB, op(CONTEXT, Nil, op(EQDEF, name, op(KLTL_PROBLEM, op(OP_NEXT, b), op(CONS, Nil, op(OP_NEXT, p))))));
+  node_ptr untimed_kltl = Nil;
+  ASSERT_EQ(report_of([&] { untimed_kltl = TranslateUntime_trans_kltlproblem(translation, kltl, nullptr); }), "");
+  node_ptr body = cdr(cdr(car(untimed_kltl)));
+  EXPECT_EQ(dst_text(car(body)), "(X b & !__is_timed_trans)") << "the recall expression";
+  const std::string spec = dst_text(cdr(cdr(body)));
+  EXPECT_NE(spec.find("-> (X p & !__is_timed_trans)"), std::string::npos) << spec;
+  EXPECT_NE(spec.find("__iota xor X __iota"), std::string::npos) << spec;
+
+  node_ptr psynth =
+      op(PSYNTH_PROB, op(CONTEXT, Nil, op(PSYNTH_PROBLEM, op(COLON, op(PSYNTH_VALID, b, op(OP_NEXT, p)), Nil), name)));
+  node_ptr untimed_psynth = Nil;
+  ASSERT_EQ(report_of([&] { untimed_psynth = TranslateUntime_trans_psynth(translation, psynth, nullptr); }), "");
+  node_ptr quantifier = car(car(cdr(car(untimed_psynth))));
+  EXPECT_EQ(node_get_type(quantifier), PSYNTH_VALID);
+  EXPECT_NE(dst_text(cdr(quantifier)).find("-> (X p & !__is_timed_trans)"), std::string::npos);
+  EXPECT_NE(report_of([&] { TranslateUntime_trans_psynth(translation, b, nullptr); }), "") << "not a problem";
+}
+
+}  // namespace
