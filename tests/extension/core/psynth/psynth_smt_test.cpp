@@ -15,6 +15,7 @@
 #include "extension/core/zoltrix/bmc/zoltBmcGen.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
 #include "smt/solver_process.h"
+#include "teld_test_logged.h"
 
 namespace {
 
@@ -25,6 +26,45 @@ class ParamSmtTest : public ParamBmcTest {
     c.engine = engine;
     return c;
   }
+  // A property over the fixture's scalar machine, unchecked, for the
+  // enumerators; the encoder's assertions reset as the search does.
+  Prop_ptr enum_prop(node_ptr formula, PropType type) {
+    Prop_ptr prop = property(formula, type);
+    Prop_set_environment_fsms(env, prop);
+    ZoltEnc_reset_assertions(zenc);
+    return prop;
+  }
+  node_ptr at(node_ptr e, int t) { return ZoltBmc_untimed_expr_to_time(MarvoEnv_get_expr_mgr(env), e, t); }
+  // The answer of z3 on the conjunction (timed over the encoder).
+  std::string z3_on(node_ptr f) {
+    zolt_term t = zolt_error_term;
+    EXPECT_TRUE(guarded([&] { t = ZoltEnc_expr_to_term(zenc, f); }));
+    if (ZOLT_ERROR_TERM(t)) return "<no term>";
+    char* text = zolt_to_smtlib2(ZoltEnc_get_environment(zenc), t);
+    if (text == nullptr) return "<no SMT-LIB text>";
+    const std::string script = std::string(text) + "\n(check-sat)\n";
+    zolt_free(text);
+    const std::string answer = smt_test::run_solver_text("z3", script);
+    return answer.substr(0, answer.find('\n'));
+  }
+  // The falsification path up to k of the invariant p with NOT p at k.
+  node_ptr violation_at(node_ptr p, int k) {
+    ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+    node_ptr f = ExprMgr_true(em);
+    for (int j = 0; j <= k; ++j)
+      f = ExprMgr_and(em, f, Zolt_Bmc_Gen_InvarProblem_Falsification_incremental(zenc, sexp, p, j));
+    return ExprMgr_and(em, f, ExprMgr_not(em, at(p, k)));
+  }
+  // The disjuncts of a disjunction of cubes.
+  std::vector<node_ptr> disjuncts(node_ptr f) {
+    if (node_get_type(f) == OR) {
+      std::vector<node_ptr> l = disjuncts(car(f)), r = disjuncts(cdr(f));
+      l.insert(l.end(), r.begin(), r.end());
+      return l;
+    }
+    return {f};
+  }
+  void check_engine(int engine);
   // The region agrees with brute force under every valuation.
   void expect_brute_force(node_ptr r, node_ptr formula, const std::vector<node_ptr>& params, const std::string& what) {
     ASSERT_NE(r, Nil) << what;
@@ -36,7 +76,8 @@ class ParamSmtTest : public ParamBmcTest {
   }
 };
 
-TEST_F(ParamSmtTest, EnginesTwoToFiveGiveTheBruteForceRegion) {
+// Engines 2 to 5, without and with MONONEG, against brute force.
+void ParamSmtTest::check_engine(int engine) {
   ASSERT_TRUE(load_be(kParamModel)) << problems;
   const std::vector<node_ptr> params{v("p"), v("q"), v("r")};
   node_ptr x = v("x"), y = v("y"), z = v("z");
@@ -52,7 +93,7 @@ TEST_F(ParamSmtTest, EnginesTwoToFiveGiveTheBruteForceRegion) {
       op(OP_FUTURE, x),
       op(OP_FUTURE, op(AND, x, y)),
   };
-  for (int engine : {PSYNTH_ENGINE_BMC, PSYNTH_ENGINE_BMC_KLIVE, PSYNTH_ENGINE_BMC_SMT, PSYNTH_ENGINE_BMC_SMT_KLIVE}) {
+  {
     for (int monotonicity : {PSYNTH_MONO_NONE, PSYNTH_MONO_NEG}) {
       for (node_ptr formula : formulas) {
         // MONONEG is sound only where making a parameter false keeps a
@@ -62,8 +103,8 @@ TEST_F(ParamSmtTest, EnginesTwoToFiveGiveTheBruteForceRegion) {
         bool complete = false;
         node_ptr r = region(property(formula, Prop_Ltl), params, engine_config(engine, monotonicity, false), &complete);
         out_text();
-        const std::string what = "engine " + std::to_string(engine) + " mono " + std::to_string(monotonicity) + " " +
-                                 text_of(formula);
+        const std::string what =
+            "engine " + std::to_string(engine) + " mono " + std::to_string(monotonicity) + " " + text_of(formula);
         expect_brute_force(r, formula, params, what);
         // With k-liveness the region is proved for every path.
         if (engine == PSYNTH_ENGINE_BMC_KLIVE || engine == PSYNTH_ENGINE_BMC_SMT_KLIVE) {
@@ -72,6 +113,140 @@ TEST_F(ParamSmtTest, EnginesTwoToFiveGiveTheBruteForceRegion) {
       }
     }
   }
+}
+
+TEST_F(ParamSmtTest, SatBmcGivesTheBruteForceRegion) { check_engine(PSYNTH_ENGINE_BMC); }
+TEST_F(ParamSmtTest, SatKLivenessGivesTheBruteForceRegion) { check_engine(PSYNTH_ENGINE_BMC_KLIVE); }
+TEST_F(ParamSmtTest, SmtBmcGivesTheBruteForceRegion) { check_engine(PSYNTH_ENGINE_BMC_SMT); }
+TEST_F(ParamSmtTest, SmtKLivenessGivesTheBruteForceRegion) { check_engine(PSYNTH_ENGINE_BMC_SMT_KLIVE); }
+
+// The invariant enumerator: with stop_at_first the one cube of the first
+// bound with a counterexample and nothing blocked; collecting, every cube
+// a real violation (z3 finds the path with the cube satisfiable) and, once
+// blocked, no violation left at its bound (z3: unsatisfiable).
+TEST_F(ParamSmtTest, InvariantEnumeratorStopsAtFirstAndBlocks) {
+  ASSERT_TRUE(load_be(kParamModel)) << problems;
+  const std::vector<node_ptr> params{v("p"), v("q")};
+  node_ptr p = op(NOT, v("x"));
+  Olist_ptr blocking = list({});
+  Prop_ptr first_prop = enum_prop(p, Prop_Invar);
+  node_ptr first = Nil;
+  ASSERT_TRUE(guarded([&] {
+    first = param_zolt_bmc_invar(env, zenc, blocking, first_prop, PSYNTH_MONO_NONE, 0, 4, list(params), true);
+  }));
+  out_text();
+  ASSERT_NE(first, Nil);
+  // x becomes true at step 1 exactly when p holds: one full cube with p.
+  int covered = 0;
+  for (unsigned bits = 0; bits < 4; ++bits) {
+    if (!eval(first, params, bits)) continue;
+    ++covered;
+    EXPECT_NE(bits & 1U, 0U) << text_of(first);
+  }
+  EXPECT_EQ(covered, 1) << text_of(first);
+  EXPECT_EQ(disjuncts(first).size(), 1U) << text_of(first);
+  EXPECT_EQ(Olist_get_size(blocking), 0);
+
+  Prop_ptr all_prop = enum_prop(p, Prop_Invar);
+  node_ptr all = Nil;
+  ASSERT_TRUE(guarded(
+      [&] { all = param_zolt_bmc_invar(env, zenc, blocking, all_prop, PSYNTH_MONO_NONE, 0, 3, list(params), false); }));
+  out_text();
+  ASSERT_NE(all, Nil);
+  for (unsigned bits = 0; bits < 4; ++bits) EXPECT_EQ(eval(all, params, bits), (bits & 1U) != 0) << bits;
+  EXPECT_EQ(Olist_get_size(blocking), 2);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  node_ptr blocked = ExprMgr_true(em);
+  for (node_ptr cube : disjuncts(all)) {
+    EXPECT_EQ(z3_on(ExprMgr_and(em, violation_at(p, 1), at(cube, 1))), "sat") << text_of(cube);
+  }
+  for (node_ptr b : Olist_range<node_ptr>(blocking)) blocked = ExprMgr_and(em, blocked, at(b, 1));
+  EXPECT_EQ(z3_on(ExprMgr_and(em, violation_at(p, 1), blocked)), "unsat");
+}
+
+// Violated in the initial states under every valuation, MONOPOS: the first
+// model gives the cube of its true parameters; collecting covers every
+// valuation with cubes of true parameters only.
+TEST_F(ParamSmtTest, InvariantViolatedInitiallyUnderMonoPos) {
+  ASSERT_TRUE(load_be(kParamModel)) << problems;
+  const std::vector<node_ptr> params{v("p"), v("q"), v("r")};
+  Olist_ptr blocking = list({});
+  node_ptr found = Nil;
+  ASSERT_TRUE(guarded([&] {
+    found = param_zolt_bmc_invar(env, zenc, blocking, enum_prop(v("x"), Prop_Invar), PSYNTH_MONO_POS, 0, 2,
+                                 list(params), false);
+  }));
+  out_text();
+  ASSERT_NE(found, Nil);
+  for (unsigned bits = 0; bits < 8; ++bits) EXPECT_TRUE(eval(found, params, bits)) << text_of(found);
+  for (node_ptr cube : disjuncts(found)) EXPECT_EQ(text_of(cube).find('!'), std::string::npos) << text_of(cube);
+  // Violations at bound 0 only: the blocked query is unsatisfiable there.
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  node_ptr blocked = violation_at(v("x"), 0);
+  for (node_ptr b : Olist_range<node_ptr>(blocking)) blocked = ExprMgr_and(em, blocked, at(b, 0));
+  EXPECT_EQ(z3_on(blocked), "unsat");
+}
+
+// G !y is violated at bound 1 (q & !r) and 2 (q & p & r) and never later:
+// a collecting run ends ten bounds after bound 2, at 11, and says so; a
+// shorter limit is kept; stop_at_first ends at bound 1 with one cube.
+TEST_F(ParamSmtTest, SbmcEnumeratorStopsTenBoundsAfterItsLastCube) {
+  ASSERT_TRUE(load_be(kParamModel)) << problems;
+  const std::vector<node_ptr> params{v("p"), v("q"), v("r")};
+  node_ptr formula = op(OP_GLOBAL, op(NOT, v("y")));
+  SymbTable_ptr table = st;
+  struct Case {
+    int limit;
+    bool stop_at_first;
+    int reported;
+  };
+  for (const Case& c : {Case{20, false, 11}, Case{5, false, 5}, Case{20, true, 1}}) {
+    Olist_ptr blocking = list({});
+    int bound = c.limit;
+    node_ptr found = Nil;
+    ASSERT_TRUE(guarded([&] {
+      found = param_zolt_sbmc_zigzag_incr(env, zenc, enum_prop(formula, Prop_Ltl), PSYNTH_MONO_NONE, 0, &bound,
+                                          blocking, c.stop_at_first, !c.stop_at_first, list(params));
+    }));
+    out_text();
+    ASSERT_NE(found, Nil);
+    EXPECT_EQ(bound, c.reported) << c.limit;
+    EXPECT_EQ(SymbTable_get_layer(table, ZOLT_SBMC_LAYER_NAME), nullptr);
+    if (c.stop_at_first) {
+      EXPECT_EQ(disjuncts(found).size(), 1U) << text_of(found);
+      EXPECT_EQ(Olist_get_size(blocking), 0);
+      continue;
+    }
+    for (unsigned bits = 0; bits < 8; ++bits) {
+      EXPECT_EQ(eval(found, params, bits), !holds_under(formula, params, bits)) << text_of(found) << " " << bits;
+    }
+    EXPECT_EQ(Olist_get_size(blocking), 3);
+  }
+}
+
+// At verbose level 2 every model prints between dashed lines.
+TEST_F(ParamSmtTest, ModelMapPrintsAtVerboseTwo) {
+  ASSERT_TRUE(load_be(kParamModel)) << problems;
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  hash_ptr map = nullptr;
+  ASSERT_TRUE(guarded([&] {
+    ZoltEnc_reset_assertions(zenc);
+    ZoltEnc_assert_expr(zenc, ExprMgr_and(em, at(v("p"), 0), ExprMgr_not(em, at(v("q"), 0))));
+    ASSERT_EQ(ZoltEnc_solve(zenc), ZOLT_SAT);
+  }));
+  const std::string quiet = teld_logged(env, [&] { map = ZoltEnc_model_get_map(env, zenc); });
+  EXPECT_EQ(quiet, "");
+  EXPECT_EQ(static_cast<node_ptr>(find_assoc(map, v("p"))), ExprMgr_true(em));
+  EXPECT_EQ(static_cast<node_ptr>(find_assoc(map, v("q"))), ExprMgr_false(em));
+  free_assoc(map);
+  set_verbose_level(opts, 2);
+  const std::string dash = "------------------------------------------------------------\n";
+  const std::string log = teld_logged(env, [&] { map = ZoltEnc_model_get_map(env, zenc); });
+  set_verbose_level(opts, 0);
+  free_assoc(map);
+  EXPECT_EQ(log.substr(0, dash.size() + 8), dash + "MODEL: \n") << log;
+  EXPECT_NE(log.find("p = TRUE\n"), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - dash.size()), dash) << log;
 }
 
 }  // namespace
