@@ -137,7 +137,8 @@ node_ptr model_cube(MarvoEnv_ptr env, ZoltEnc_ptr enc, Olist_ptr params, int mon
 }
 
 void assert_blocking(ZoltEnc_ptr enc, ExprMgr_ptr exprs, Olist_ptr blocking, int t) {
-  for (node_ptr b : Olist_range<node_ptr>(blocking)) ZoltEnc_assert_expr(enc, ZoltBmc_untimed_expr_to_time(exprs, b, t));
+  for (node_ptr b : Olist_range<node_ptr>(blocking))
+    ZoltEnc_assert_expr(enc, ZoltBmc_untimed_expr_to_time(exprs, b, t));
 }
 
 }  // namespace
