@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/compileString.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/fsm/FsmBuilder.h"
 #include "checker/core/opt/opt.h"
 #include "extension/core/psynth/ParamZolt.h"
 #include "extension/core/psynth/psynth_bmc_fixture.h"
@@ -65,6 +68,37 @@ class ParamSmtTest : public ParamBmcTest {
     return {f};
   }
   void check_engine(int engine);
+  // A model over infinite domains: the boolean and BDD encodings of its
+  // finite part, its scalar machine and the SMT encoder, no BDD machine.
+  bool load_smt(const std::string& model) {
+    int status = -1;
+    if (!ErrorMgr_protect(errmgr, [&] { status = flatten(model); })) status = -1;
+    problems = err_text();
+    if (status != 0) return false;
+    Enc_init_bool_encoding(env);
+    Enc_init_bdd_encoding(env, nullptr);
+    enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+    BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER)), "model");
+    BaseEnc_commit_layer(BASE_ENC(enc), "model");
+    dd = BddEnc_get_dd_manager(enc);
+    sexp = FsmBuilder_create_scalar_sexp_fsm(MarvoEnv_get_fsm_builder(env), flat(), FlatHierarchy_get_vars(flat()));
+    MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
+    zenc = ZoltEnc_create(enc, true);
+    BaseEnc_commit_layer(BASE_ENC(zenc), "model");
+    MarvoEnv_set_value(env, ENV_ZOLT_ENCODER, zenc);
+    return true;
+  }
+  node_ptr compiled(const char* text) {
+    node_ptr e = Nil;
+    EXPECT_TRUE(guarded([&] { e = Compile_FlattenSexp(st, Compile_compile_nextwff_from_string(env, st, text), Nil); }));
+    return e;
+  }
+  Prop_ptr smt_property(node_ptr formula, PropType type) {
+    Prop_ptr p = Prop_create_partial(env, formula, type);
+    Prop_set_scalar_sexp_fsm(p, sexp);
+    props_made.push_back(p);
+    return p;
+  }
   // The region agrees with brute force under every valuation.
   void expect_brute_force(node_ptr r, node_ptr formula, const std::vector<node_ptr>& params, const std::string& what) {
     ASSERT_NE(r, Nil) << what;
@@ -221,6 +255,44 @@ TEST_F(ParamSmtTest, SbmcEnumeratorStopsTenBoundsAfterItsLastCube) {
       EXPECT_EQ(eval(found, params, bits), !holds_under(formula, params, bits)) << text_of(found) << " " << bits;
     }
     EXPECT_EQ(Olist_get_size(blocking), 3);
+  }
+}
+
+// A counter over the integers: it counts up by one under p and by two
+// under q. Engines 4, 5 and 1 (SMT IC3) give the same region of the
+// invariant, and 4 and 5 of LTL properties, each the region known by hand.
+TEST_F(ParamSmtTest, IntegerCountersAgreeOverEnginesFourFiveAndOne) {
+  ASSERT_TRUE(load_smt("MODULE main\nFROZENVAR p : boolean; q : boolean;\nVAR c : integer;\n"
+                       "ASSIGN init(c) := 0;\n"
+                       "  next(c) := case p : c + 1; q : c + 2; TRUE : c; esac;\n"))
+      << problems;
+  const std::vector<node_ptr> params{v("p"), v("q")};
+  struct Case {
+    const char* text;
+    node_ptr formula;
+    PropType type;
+    bool (*holds)(bool p, bool q);
+  };
+  const std::vector<Case> cases = {
+      {"c < 3", compiled("c < 3"), Prop_Invar, [](bool p, bool q) { return !p && !q; }},
+      {"c != 3", compiled("c != 3"), Prop_Invar, [](bool p, bool) { return !p; }},
+      {"F c >= 2", op(OP_FUTURE, compiled("c >= 2")), Prop_Ltl, [](bool p, bool q) { return p || q; }},
+      {"G (c = 0 -> X c = 1)", op(OP_GLOBAL, op(IMPLIES, compiled("c = 0"), op(OP_NEXT, compiled("c = 1")))),
+       Prop_Ltl, [](bool p, bool) { return p; }},
+  };
+  for (const Case& c : cases) {
+    node_ptr formula = c.formula;
+    for (int engine : {PSYNTH_ENGINE_BMC_SMT, PSYNTH_ENGINE_BMC_SMT_KLIVE, PSYNTH_ENGINE_IC3_SMT}) {
+      if (engine == PSYNTH_ENGINE_IC3_SMT && c.type != Prop_Invar) continue;
+      set_bmc_pb_length(opts, 6);
+      node_ptr r = region(smt_property(formula, c.type), params, engine_config(engine, PSYNTH_MONO_NONE, false));
+      out_text();
+      ASSERT_NE(r, Nil) << c.text << " engine " << engine << " " << err_text();
+      for (unsigned bits = 0; bits < 4; ++bits) {
+        EXPECT_EQ(eval(r, params, bits), c.holds((bits & 1U) != 0, (bits & 2U) != 0))
+            << c.text << " engine " << engine << " region " << text_of(r) << " valuation " << bits;
+      }
+    }
   }
 }
 
