@@ -262,9 +262,10 @@ TEST_F(ParamSmtTest, SbmcEnumeratorStopsTenBoundsAfterItsLastCube) {
 // under q. Engines 4, 5 and 1 (SMT IC3) give the same region of the
 // invariant, and 4 and 5 of LTL properties, each the region known by hand.
 TEST_F(ParamSmtTest, IntegerCountersAgreeOverEnginesFourFiveAndOne) {
-  ASSERT_TRUE(load_smt("MODULE main\nFROZENVAR p : boolean; q : boolean;\nVAR c : integer;\n"
-                       "ASSIGN init(c) := 0;\n"
-                       "  next(c) := case p : c + 1; q : c + 2; TRUE : c; esac;\n"))
+  ASSERT_TRUE(
+      load_smt("MODULE main\nFROZENVAR p : boolean; q : boolean;\nVAR c : integer;\n"
+               "ASSIGN init(c) := 0;\n"
+               "  next(c) := case p : c + 1; q : c + 2; TRUE : c; esac;\n"))
       << problems;
   const std::vector<node_ptr> params{v("p"), v("q")};
   struct Case {
@@ -277,8 +278,8 @@ TEST_F(ParamSmtTest, IntegerCountersAgreeOverEnginesFourFiveAndOne) {
       {"c < 3", compiled("c < 3"), Prop_Invar, [](bool p, bool q) { return !p && !q; }},
       {"c != 3", compiled("c != 3"), Prop_Invar, [](bool p, bool) { return !p; }},
       {"F c >= 2", op(OP_FUTURE, compiled("c >= 2")), Prop_Ltl, [](bool p, bool q) { return p || q; }},
-      {"G (c = 0 -> X c = 1)", op(OP_GLOBAL, op(IMPLIES, compiled("c = 0"), op(OP_NEXT, compiled("c = 1")))),
-       Prop_Ltl, [](bool p, bool) { return p; }},
+      {"G (c = 0 -> X c = 1)", op(OP_GLOBAL, op(IMPLIES, compiled("c = 0"), op(OP_NEXT, compiled("c = 1")))), Prop_Ltl,
+       [](bool p, bool) { return p; }},
   };
   for (const Case& c : cases) {
     node_ptr formula = c.formula;
@@ -291,6 +292,41 @@ TEST_F(ParamSmtTest, IntegerCountersAgreeOverEnginesFourFiveAndOne) {
       for (unsigned bits = 0; bits < 4; ++bits) {
         EXPECT_EQ(eval(r, params, bits), c.holds((bits & 1U) != 0, (bits & 2U) != 0))
             << c.text << " engine " << engine << " region " << text_of(r) << " valuation " << bits;
+      }
+    }
+  }
+}
+
+// Layered searches with k-liveness over both solvers: the region of
+// brute force; with `atmost` the last layer is proved by IC3 ("(C)").
+TEST_F(ParamSmtTest, LayeredKLivenessSearches) {
+  ASSERT_TRUE(load_be(kParamModel)) << problems;
+  const std::vector<node_ptr> params{v("p"), v("q"), v("r")};
+  const std::vector<node_ptr> formulas = {op(OP_FUTURE, v("x")), op(OP_FUTURE, op(AND, v("x"), v("y")))};
+  for (int engine : {PSYNTH_ENGINE_BMC_KLIVE, PSYNTH_ENGINE_BMC_SMT_KLIVE}) {
+    for (node_ptr formula : formulas) {
+      for (int atmost : {-1, 2}) {
+        set_bmc_pb_length(opts, 3);
+        ParamConfig c = engine_config(engine, PSYNTH_MONO_NEG, true);
+        c.atmost = atmost;
+        node_ptr r = region(property(formula, Prop_Ltl), params, c);
+        const std::string marks = out_text();
+        const std::string what = "engine " + std::to_string(engine) + " atmost " + std::to_string(atmost) + " " +
+                                 text_of(formula) + " " + marks;
+        ASSERT_NE(r, Nil) << what;
+        EXPECT_EQ(marks.substr(0, 1), "[") << what;
+        EXPECT_EQ(marks.substr(marks.size() - 2), "]\n") << what;
+        const unsigned n = 1U << params.size();
+        for (unsigned bits = 0; bits < n; ++bits) {
+          // Under `atmost` 2 only valuations with at most two false
+          // parameters are searched: the others may stay in the region.
+          const int false_params = 3 - __builtin_popcount(bits);
+          if (atmost == 2 && false_params > 2) continue;
+          EXPECT_EQ(eval(r, params, bits), holds_under(formula, params, bits)) << what << " valuation " << bits;
+        }
+        if (atmost == 2) {
+          EXPECT_NE(marks.find("(C)"), std::string::npos) << what;
+        }
       }
     }
   }
