@@ -44,12 +44,7 @@ namespace {
 
 int psynth_verbose(MarvoEnv_ptr env) { return get_verbose_level(MarvoEnv_get_opts_handler(env)); }
 
-// Progress marks go to the output stream at once.
-void mark(MarvoEnv_ptr env, const char* fmt, int value = 0) {
-  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  StreamMgr_print_output(streams, fmt, value);
-  StreamMgr_flush_streams(streams);
-}
+void mark(MarvoEnv_ptr env, const char* fmt, int value = 0) { param_mark(env, fmt, value); }
 
 // Everything one enumeration holds, released on every way out of it.
 struct IncrHeld {
@@ -85,6 +80,32 @@ node_ptr extract_cube(MarvoEnv_ptr env, BeEnc_ptr enc, SatSolver_ptr solver, Oli
 }
 
 }  // namespace
+
+void param_mark(MarvoEnv_ptr env, const char* fmt, int value) {
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  StreamMgr_print_output(streams, fmt, value);
+  StreamMgr_flush_streams(streams);
+}
+
+ParamSolutionMarks::ParamSolutionMarks(MarvoEnv_ptr e) : env(e), quiet(psynth_verbose(e) == 0) {}
+
+void ParamSolutionMarks::solution() {
+  if (!quiet) return;
+  ++count;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - since > std::chrono::seconds(2)) {
+    param_mark(env, " +%d", count);
+    since = now;
+    count = 0;
+  }
+}
+
+void ParamSolutionMarks::bound_done() {
+  if (!quiet) return;
+  if (count > 0) param_mark(env, " +%d", count);
+  param_mark(env, ".");
+  count = 0;
+}
 
 node_ptr param_cube_add(MarvoEnv_ptr env, node_ptr cube, node_ptr p, node_ptr value, int monotonicity) {
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
@@ -161,8 +182,7 @@ node_ptr param_bmc_incr(MarvoEnv_ptr env, Prop_ptr property, int monotonicity, i
                                               Bmc_Utils_apply_inlining4inc(be, Bmc_Model_GetInit0(fsm)), enc, cnf_alg);
   SatGroup group = SatIncSolver_create_group(held.solver);
   const bool verbose = psynth_verbose(env) > 0;
-  int solutions = 0;
-  auto clock = std::chrono::steady_clock::now();
+  ParamSolutionMarks marks(env);
   int unrolled = 0;
   bool tableau_added = false;
 
@@ -214,25 +234,13 @@ node_ptr param_bmc_incr(MarvoEnv_ptr env, Prop_ptr property, int monotonicity, i
 
     switch (answer) {
       case SAT_RESULT_SAT: {
-        if (!verbose) {
-          ++solutions;
-          auto now = std::chrono::steady_clock::now();
-          if (now - clock > std::chrono::seconds(2)) {
-            mark(env, " +%d", solutions);
-            clock = now;
-            solutions = 0;
-          }
-        }
+        marks.solution();
         found = ExprMgr_or(exprs, found, extract_cube(env, enc, solver, params, monotonicity));
         Prop_set_status(work, Prop_False);
         break;
       }
       case SAT_RESULT_UNSAT:
-        if (!verbose) {
-          if (solutions > 0) mark(env, " +%d", solutions);
-          mark(env, ".");
-          solutions = 0;
-        }
+        marks.bound_done();
         break;
       case SAT_RESULT_TIMEOUT:
       case SAT_RESULT_MEMOUT:

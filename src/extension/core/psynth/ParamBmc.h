@@ -5,9 +5,28 @@
 #ifndef TELD_EXTENSION_CORE_PSYNTH_PARAMBMC_H
 #define TELD_EXTENSION_CORE_PSYNTH_PARAMBMC_H
 
+#include <chrono>
+
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/utils/Olist.h"
 #include "extension/core/psynth/param.h"
+
+// A progress mark of the region searches on the output stream, flushed at
+// once.
+void param_mark(MarvoEnv_ptr env, const char* fmt, int value = 0);
+
+// The progress marks of the solutions of one cube enumeration at verbose
+// level 0: " +%d" with the solutions found when two seconds have passed
+// since the last mark and at the end of a bound, "." per bound done.
+struct ParamSolutionMarks {
+  MarvoEnv_ptr env;
+  bool quiet;     // verbose level 0: the marks are printed
+  int count = 0;  // solutions since the last mark
+  std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+  explicit ParamSolutionMarks(MarvoEnv_ptr e);
+  void solution();
+  void bound_done();
+};
 
 // The cube with the literal the monotonicity takes of a parameter's value
 // in a counterexample: param = value without monotonicity (the parameter

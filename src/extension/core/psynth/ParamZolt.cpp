@@ -4,8 +4,6 @@
 // the solver asked again at the same bound.
 #include "extension/core/psynth/ParamZolt.h"
 
-#include <chrono>
-
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/opt/opt.h"
@@ -23,39 +21,6 @@
 namespace {
 
 int zolt_verbose(MarvoEnv_ptr env) { return get_verbose_level(MarvoEnv_get_opts_handler(env)); }
-
-void zolt_mark(MarvoEnv_ptr env, const char* fmt, int value = 0) {
-  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  StreamMgr_print_output(streams, fmt, value);
-  StreamMgr_flush_streams(streams);
-}
-
-// The progress marks of the solutions of one enumeration at verbose level
-// 0: " +%d" every two seconds of solutions and at the end of a bound, "."
-// per bound done.
-struct SolutionMarks {
-  MarvoEnv_ptr env;
-  bool quiet;  // verbose level 0: the marks are printed
-  int count = 0;
-  std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
-  explicit SolutionMarks(MarvoEnv_ptr e) : env(e), quiet(zolt_verbose(e) == 0) {}
-  void solution() {
-    if (!quiet) return;
-    ++count;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - since > std::chrono::seconds(2)) {
-      zolt_mark(env, " +%d", count);
-      since = now;
-      count = 0;
-    }
-  }
-  void bound_done() {
-    if (!quiet) return;
-    if (count > 0) zolt_mark(env, " +%d", count);
-    zolt_mark(env, ".");
-    count = 0;
-  }
-};
 
 // The parameters preferred for branching at one time step, cleared on
 // every way out: a report unwinding past a set preference would steer the
@@ -176,7 +141,7 @@ node_ptr param_zolt_bmc_invar(MarvoEnv_ptr env, ZoltEnc_ptr enc, Olist_ptr block
   SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(property);
   node_ptr p = Prop_get_expr_core(property);
   node_ptr result = ExprMgr_false(exprs);
-  SolutionMarks marks(env);
+  ParamSolutionMarks marks(env);
   // What this enumeration asserts goes with this point: the caller's next
   // pass unrolls its own machine.
   ZoltPoint whole(enc);
@@ -233,7 +198,7 @@ node_ptr param_zolt_sbmc_zigzag_incr(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr
   node_ptr result = ExprMgr_false(exprs);
   if (Prop_get_status(property) != Prop_Unchecked) return result;
   const int bound = *bound_in_out;
-  SolutionMarks marks(env);
+  ParamSolutionMarks marks(env);
   // The unrolling holds the layer "LTL translation vars" and the rewritten
   // property: both go on every way out, a report unwinding included.
   ZoltSbmcIncUnrolling unrolling(env, enc, property, false, false);

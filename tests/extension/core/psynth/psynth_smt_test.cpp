@@ -71,17 +71,7 @@ class ParamSmtTest : public ParamBmcTest {
   // A model over infinite domains: the boolean and BDD encodings of its
   // finite part, its scalar machine and the SMT encoder, no BDD machine.
   bool load_smt(const std::string& model) {
-    int status = -1;
-    if (!ErrorMgr_protect(errmgr, [&] { status = flatten(model); })) status = -1;
-    problems = err_text();
-    if (status != 0) return false;
-    Enc_init_bool_encoding(env);
-    Enc_init_bdd_encoding(env, nullptr);
-    enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
-    BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER)), "model");
-    BaseEnc_commit_layer(BASE_ENC(enc), "model");
-    dd = BddEnc_get_dd_manager(enc);
-    sexp = FsmBuilder_create_scalar_sexp_fsm(MarvoEnv_get_fsm_builder(env), flat(), FlatHierarchy_get_vars(flat()));
+    if (!load(model, false)) return false;
     MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
     zenc = ZoltEnc_create(enc, true);
     BaseEnc_commit_layer(BASE_ENC(zenc), "model");
