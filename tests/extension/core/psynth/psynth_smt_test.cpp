@@ -70,10 +70,11 @@ class ParamSmtTest : public ParamBmcTest {
   void check_engine(int engine);
   // A model over infinite domains: the boolean and BDD encodings of its
   // finite part, its scalar machine and the SMT encoder, no BDD machine.
-  bool load_smt(const std::string& model) {
+  bool load_smt(const std::string& model, const char* const* solver_options = nullptr) {
+    static const char* const no_options[] = {nullptr};
     if (!load(model, false)) return false;
     MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
-    zenc = ZoltEnc_create(enc, true);
+    zenc = ZoltEnc_create_ext(enc, false, true, solver_options != nullptr ? solver_options : no_options);
     BaseEnc_commit_layer(BASE_ENC(zenc), "model");
     MarvoEnv_set_value(env, ENV_ZOLT_ENCODER, zenc);
     return true;
@@ -319,6 +320,34 @@ TEST_F(ParamSmtTest, LayeredKLivenessSearches) {
         }
       }
     }
+  }
+}
+
+// A solver that cannot decide a bound (non-linear arithmetic switched off,
+// a product in the model): the search gives no region rather than an
+// internal error, and the SBMC layer is gone.
+TEST_F(ParamSmtTest, AnUndecidedSolverGivesNoRegion) {
+  static const char* const no_products[] = {"theory.na.enabled", "false", nullptr};
+  ASSERT_TRUE(
+      load_smt("MODULE main\nFROZENVAR p : boolean;\nVAR a : integer; b : integer;\n"
+               "INIT a > 1 & b > 1\nTRANS next(a) = a & next(b) = b\n",
+               no_products))
+      << problems;
+  const std::vector<node_ptr> params{v("p")};
+  for (PropType type : {Prop_Ltl, Prop_Invar}) {
+    node_ptr body = op(OR, v("p"), compiled("a * b != 6"));
+    node_ptr formula = type == Prop_Ltl ? op(OP_GLOBAL, body) : body;
+    node_ptr r = F();
+    const bool ok = ErrorMgr_protect(errmgr, [&] {
+      r = Param_compute_region(env, smt_property(formula, type), list(params),
+                               engine_config(PSYNTH_ENGINE_BMC_SMT, PSYNTH_MONO_NONE, false));
+    });
+    const std::string err = err_text();
+    out_text();
+    EXPECT_TRUE(ok) << err;
+    EXPECT_EQ(r, Nil) << text_of(r) << err;
+    EXPECT_NE(err.find("could not decide"), std::string::npos) << err;
+    EXPECT_EQ(SymbTable_get_layer(st, ZOLT_SBMC_LAYER_NAME), nullptr);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "extension/core/zoltrix/bmc/sbmc/sbmcBmcInc.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -148,7 +149,12 @@ ZoltSbmcIncUnrolling::ZoltSbmcIncUnrolling(MarvoEnv_ptr env, ZoltEnc_ptr enc, Pr
   ZoltEnc_assert_expr(enc, static_cast<node_ptr>(NodeList_get_elem_at(base.get(), it)));
 }
 
-ZoltSbmcIncUnrolling::~ZoltSbmcIncUnrolling() = default;
+ZoltSbmcIncUnrolling::~ZoltSbmcIncUnrolling() {
+  // A driver that gives up without a verdict (no error unwinding) still
+  // hands the unchanged status back, which the rewriter demands before it
+  // goes.
+  if (!finished_ && std::uncaught_exceptions() == 0) finish();
+}
 
 node_ptr ZoltSbmcIncUnrolling::l_var() const { return zolt_sbmc_state_vars_get_l_var(held_->vars); }
 
@@ -275,6 +281,7 @@ void ZoltSbmcIncUnrolling::close_bound() {
 }
 
 void ZoltSbmcIncUnrolling::finish() {
+  finished_ = true;
   held_->release();
   Prop_Rewriter_update_original_property(PROP_REWRITER(rewriter_.get()));
 }

@@ -27,7 +27,8 @@
 // open_bound(k) the constraints that close the path at k, inside a
 // backtrack point that close_bound() pops. Everything goes again (the
 // backtrack point, the layer, the rewriter) on every way out, a report
-// that unwinds included; finish() first copies status and trace back.
+// that unwinds included; finish() first copies status and trace back (a
+// driver that leaves without calling it hands the status back unchanged).
 class ZoltSbmcIncUnrolling {
  public:
   ZoltSbmcIncUnrolling(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, bool virtual_unrolling,
@@ -59,6 +60,7 @@ class ZoltSbmcIncUnrolling {
   int prev_ = -1000;            // the last bound extended
   int start_ = 0;               // the first step the last extend added
   bool first_ = true;           // no bound extended yet
+  bool finished_ = false;       // finish() has run
 };
 
 // Looks for a counterexample of the LTL property prop with bounds
