@@ -17,6 +17,9 @@
 #include "extension/core/zoltrix/bmc/sbmc/sbmcUtils.h"
 #include "extension/core/zoltrix/bmc/zoltBmcGen.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
+#include "extension/core/zoltrix/exec/SMTTraceExecutor.h"
+#include "extension/core/zoltrix/models/zoltrixModels.h"
+#include "checker/core/trace/exec/BaseTraceExecutor.h"
 #include "smt/solver_process.h"
 #include "teld_test_logged.h"
 
@@ -57,6 +60,42 @@ class ParamSmtTest : public ParamBmcTest {
     for (int j = 0; j <= k; ++j)
       f = ExprMgr_and(em, f, Zolt_Bmc_Gen_InvarProblem_Falsification_incremental(zenc, sexp, p, j));
     return ExprMgr_and(em, f, ExprMgr_not(em, at(p, k)));
+  }
+  // The shortest counterexample of the invariant NOT bad within bound
+  // max_k under the cube, found by the solver, replays with the "smt"
+  // executor and ends with bad true and its parameters inside the cube.
+  void replay(node_ptr bad, int max_k, node_ptr cube, const std::vector<node_ptr>& params) {
+    ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+    node_ptr p = op(NOT, bad);
+    Trace_ptr trace = nullptr;
+    int k = 0;
+    for (; k <= max_k && trace == nullptr; ++k) {
+      ASSERT_TRUE(guarded([&] {
+        ZoltEnc_reset_assertions(zenc);
+        ZoltEnc_assert_expr(zenc, ExprMgr_and(em, violation_at(p, k), at(cube, k)));
+        if (ZoltEnc_solve(zenc) != ZOLT_SAT) return;
+        trace = Zolt_create_trace_from_zolt_model(zenc, symbols, TRACE_TYPE_CNTEXAMPLE, "replay", k);
+      }));
+    }
+    --k;
+    ASSERT_NE(trace, nullptr) << text_of(cube);
+    SMTCompleteTraceExecutor_ptr executor = SMTCompleteTraceExecutor_create(sexp, zenc);
+    int steps = -1;
+    bool replayed = false;
+    EXPECT_TRUE(
+        guarded([&] { replayed = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(executor), trace, &steps); }));
+    out_text();
+    EXPECT_TRUE(replayed) << text_of(cube);
+    EXPECT_EQ(steps, k) << text_of(cube);
+    TraceIter last = Trace_last_iter(trace);
+    EXPECT_EQ(Trace_step_get_value(trace, last, bad), ExprMgr_true(em)) << text_of(cube);
+    unsigned bits = 0;
+    for (size_t i = 0; i < params.size(); ++i) {
+      if (Trace_step_get_value(trace, last, params[i]) == ExprMgr_true(em)) bits |= 1U << i;
+    }
+    EXPECT_TRUE(eval(cube, params, bits)) << text_of(cube);
+    SMTCompleteTraceExecutor_destroy(executor);
+    Trace_destroy(trace);
   }
   // The disjuncts of a disjunction of cubes.
   std::vector<node_ptr> disjuncts(node_ptr f) {
@@ -187,6 +226,9 @@ TEST_F(ParamSmtTest, InvariantEnumeratorStopsAtFirstAndBlocks) {
   }
   for (node_ptr b : Olist_range<node_ptr>(blocking)) blocked = ExprMgr_and(em, blocked, at(b, 1));
   EXPECT_EQ(z3_on(ExprMgr_and(em, violation_at(p, 1), blocked)), "unsat");
+  // Each cube's counterexample replays on the model with the "smt"
+  // executor and ends in a violation, its parameters inside the cube.
+  for (node_ptr cube : disjuncts(all)) replay(v("x"), 1, cube, params);
 }
 
 // Violated in the initial states under every valuation, MONOPOS: the first
@@ -246,6 +288,14 @@ TEST_F(ParamSmtTest, SbmcEnumeratorStopsTenBoundsAfterItsLastCube) {
       EXPECT_EQ(eval(found, params, bits), !holds_under(formula, params, bits)) << text_of(found) << " " << bits;
     }
     EXPECT_EQ(Olist_get_size(blocking), 3);
+    for (node_ptr cube : disjuncts(found)) replay(v("y"), 2, cube, params);
+    // Once blocked, z3 finds no violation left at bounds 1 and 2.
+    ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+    for (int k : {1, 2}) {
+      node_ptr blocked = violation_at(op(NOT, v("y")), k);
+      for (node_ptr b : Olist_range<node_ptr>(blocking)) blocked = ExprMgr_and(em, blocked, at(b, k));
+      EXPECT_EQ(z3_on(blocked), "unsat") << k;
+    }
   }
 }
 
