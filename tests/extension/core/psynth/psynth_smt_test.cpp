@@ -144,25 +144,20 @@ class ParamSmtTest : public ParamBmcTest {
 void ParamSmtTest::check_engine(int engine) {
   ASSERT_TRUE(load_be(kParamModel)) << problems;
   const std::vector<node_ptr> params{v("p"), v("q"), v("r")};
-  node_ptr x = v("x"), y = v("y"), z = v("z");
-  const std::vector<node_ptr> formulas = {
-      op(OP_GLOBAL, op(NOT, op(AND, x, y))),
-      op(OP_FUTURE, y),
-      op(OP_GLOBAL, op(IMPLIES, x, op(OP_FUTURE, y))),
-      op(OP_GLOBAL, op(OP_FUTURE, z)),
-      op(OP_GLOBAL, op(NOT, z)),
-      op(OR, v("p"), op(OP_GLOBAL, op(NOT, y))),
-      // Violated under every valuation with a parameter false more than
-      // under one with it true: what MONONEG needs.
-      op(OP_FUTURE, x),
-      op(OP_FUTURE, op(AND, x, y)),
-  };
+  std::vector<node_ptr> formulas = param_formulas();
+  // Violated under every valuation with a parameter false more than under
+  // one with it true: what MONONEG needs.
+  const size_t monotone = formulas.size();
+  formulas.push_back(op(OP_FUTURE, v("x")));
+  formulas.push_back(op(OP_FUTURE, op(AND, v("x"), v("y"))));
   {
     for (int monotonicity : {PSYNTH_MONO_NONE, PSYNTH_MONO_NEG}) {
       for (node_ptr formula : formulas) {
         // MONONEG is sound only where making a parameter false keeps a
         // violation.
-        if (monotonicity == PSYNTH_MONO_NEG && formula != formulas[6] && formula != formulas[7]) continue;
+        if (monotonicity == PSYNTH_MONO_NEG && formula != formulas[monotone] && formula != formulas[monotone + 1]) {
+          continue;
+        }
         set_bmc_pb_length(opts, 4);
         bool complete = false;
         node_ptr r = region(property(formula, Prop_Ltl), params, engine_config(engine, monotonicity, false), &complete);
