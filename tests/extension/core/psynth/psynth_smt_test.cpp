@@ -396,6 +396,32 @@ TEST_F(ParamSmtTest, AnUndecidedSolverGivesNoRegion) {
   }
 }
 
+// A combinational invariant over the SMT solver cut by `atmost` is
+// searched in one pass over its last layer, and with k-liveness counts as
+// complete without an IC3 run ("(SC!)").
+TEST_F(ParamSmtTest, CombinationalInvariantJumpsToTheLastLayer) {
+  ASSERT_TRUE(
+      load_smt("MODULE main\nFROZENVAR p : boolean; q : boolean; r : boolean;\nVAR x : boolean;\n"
+               "INVAR x = (p & q)\n"))
+      << problems;
+  const std::vector<node_ptr> params{v("p"), v("q"), v("r")};
+  for (int engine : {PSYNTH_ENGINE_BMC_SMT, PSYNTH_ENGINE_BMC_SMT_KLIVE}) {
+    set_bmc_pb_length(opts, 2);
+    ParamConfig c = engine_config(engine, PSYNTH_MONO_POS, true);
+    c.atmost = 2;
+    node_ptr r = region(smt_property(op(NOT, v("x")), Prop_Invar), params, c);
+    const std::string marks = out_text();
+    ASSERT_NE(r, Nil) << marks << err_text();
+    EXPECT_EQ(marks.rfind("[(2)", 0), 0U) << marks;
+    EXPECT_EQ(marks.find("(1)"), std::string::npos) << marks;
+    EXPECT_EQ(marks.find("(SC!)") != std::string::npos, engine == PSYNTH_ENGINE_BMC_SMT_KLIVE) << marks;
+    // Valuations with at most two true parameters: the region is !(p & q).
+    for (unsigned bits = 0; bits < 7; ++bits) {
+      EXPECT_EQ(eval(r, params, bits), (bits & 3U) != 3U) << engine << " " << text_of(r) << " " << bits;
+    }
+  }
+}
+
 // At verbose level 2 every model prints between dashed lines.
 TEST_F(ParamSmtTest, ModelMapPrintsAtVerboseTwo) {
   ASSERT_TRUE(load_be(kParamModel)) << problems;
