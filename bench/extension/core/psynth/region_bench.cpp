@@ -231,11 +231,38 @@ void run_abc_pdr(benchmark::State& state) {
   if (verdict.find("Property proved") == std::string::npos) state.SkipWithError("pdr did not prove the region");
 }
 
+// Engines 2 to 5 on the LTL property, not layered, MONOPOS, bound 3: SAT
+// and SMT BMC, each without and with the IC3 completeness proof.
+void run_engine(benchmark::State& state, int engine) {
+  Arbiter model(static_cast<int>(state.range(0)));
+  model.prepare_ic3();
+  OptsHandler_ptr opts = OptsHandler_get_instance(model.env);
+  ParamConfig config;
+  Param_init_config(&config);
+  config.engine = engine;
+  config.complete = true;
+  config.monotonicity = 1;
+  for (auto _ : state) {
+    set_bmc_pb_length(opts, 3);
+    node_ptr region = Param_compute_region(model.env, model.prop, model.params, config);
+    if (region == Nil) state.SkipWithError("no region");
+    benchmark::DoNotOptimize(region);
+  }
+}
+
 void BM_Layered(benchmark::State& state) { run_search(state, true); }
 void BM_NotLayered(benchmark::State& state) { run_search(state, false); }
 
 BENCHMARK(BM_Layered)->DenseRange(4, 16, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotLayered)->DenseRange(4, 16, 4)->Unit(benchmark::kMillisecond);
+void BM_Engine2(benchmark::State& state) { run_engine(state, 2); }
+void BM_Engine3(benchmark::State& state) { run_engine(state, 3); }
+void BM_Engine4(benchmark::State& state) { run_engine(state, 4); }
+void BM_Engine5(benchmark::State& state) { run_engine(state, 5); }
+BENCHMARK(BM_Engine2)->DenseRange(4, 12, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine3)->DenseRange(4, 12, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine4)->DenseRange(4, 12, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine5)->DenseRange(4, 12, 4)->Unit(benchmark::kMillisecond);
 void BM_Ic3Aig(benchmark::State& state) { run_ic3(state, 0); }
 void BM_Ic3Smt(benchmark::State& state) { run_ic3(state, 1); }
 void BM_AbcPdr(benchmark::State& state) { run_abc_pdr(state); }

@@ -3,7 +3,8 @@
 # per n the CPU time of the layered and non-layered SAT BMC searches, the
 # cubes found, the SAT calls of each and their ratio; then the wall time of
 # the parametric IC3 engines (AIG, SMT) and of SAT BMC against berkeley-abc's
-# pdr proving the invariant on the model restricted to the region found.
+# pdr proving the invariant on the model restricted to the region found;
+# last the CPU time of engines 2 to 5 and their ratios to engine 2.
 #
 #   bench/extension/core/psynth/run.sh [bench_psynth_region-binary]
 #
@@ -34,4 +35,12 @@ for n in sorted(rows):
     pdr = r["BM_AbcPdr"]["real_time"]
     aig, smt, bmc = r["BM_Ic3Aig"]["real_time"], r["BM_Ic3Smt"]["real_time"], r["BM_NotLayered"]["real_time"]
     print("%4d %10.2f %10.2f %10.2f %10.2f %9.2f %9.2f %9.2f" % (n, aig, smt, bmc, pdr, aig / pdr, smt / pdr, bmc / pdr))
+print()
+print("%4s %10s %10s %10s %10s %7s %7s %7s" % ("n", "e2_ms", "e3_ms", "e4_ms", "e5_ms", "e3/e2", "e4/e2", "e5/e2"))
+for n in sorted(rows):
+    r = rows[n]
+    if "BM_Engine2" not in r:
+        continue
+    t = [r["BM_Engine%d" % e]["cpu_time"] for e in (2, 3, 4, 5)]
+    print("%4d %10.2f %10.2f %10.2f %10.2f %7.2f %7.2f %7.2f" % (n, t[0], t[1], t[2], t[3], t[1] / t[0], t[2] / t[0], t[3] / t[0]))
 '

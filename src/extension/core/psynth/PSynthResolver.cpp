@@ -138,8 +138,8 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
   Prop_ptr solved = property;
   if (options->rewrite) {
     if (is_smt_engine(config.engine)) {
-      // The SMT rewriter comes with the SMT searches; those engines answer
-      // no region for now, so the property goes to them unchanged.
+      // The SMT searches rewrite the property for their encoder
+      // themselves: it goes to them unchanged.
     } else {
       int mask = PROP_REWRITER_SEXP_FSM;
       if (MarvoEnv_has_value(env, ENV_BOOL_FSM)) mask |= PROP_REWRITER_BOOL_FSM;

@@ -2,6 +2,8 @@
 // that drives the enumerator layer by layer over cardinality machines.
 #include "extension/core/psynth/ParamBmc.h"
 #include "extension/core/psynth/ParamIc3.h"
+#include "extension/core/psynth/ParamZolt.h"
+#include "extension/core/zoltrix/enc/ZoltPropRewriter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,12 +44,7 @@ namespace {
 
 int psynth_verbose(MarvoEnv_ptr env) { return get_verbose_level(MarvoEnv_get_opts_handler(env)); }
 
-// Progress marks go to the output stream at once.
-void mark(MarvoEnv_ptr env, const char* fmt, int value = 0) {
-  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  StreamMgr_print_output(streams, fmt, value);
-  StreamMgr_flush_streams(streams);
-}
+void mark(MarvoEnv_ptr env, const char* fmt, int value = 0) { param_mark(env, fmt, value); }
 
 // Everything one enumeration holds, released on every way out of it.
 struct IncrHeld {
@@ -76,23 +73,54 @@ node_ptr extract_cube(MarvoEnv_ptr env, BeEnc_ptr enc, SatSolver_ptr solver, Oli
   for (TraceIter step = Trace_first_iter(trace.get()); step != TRACE_END_ITER; step = TraceIter_get_next(step)) {
     for (node_ptr p : Olist_range<node_ptr>(params)) {
       node_ptr value = Trace_step_get_value(trace.get(), step, p);
-      if (value == Nil) continue;
-      if (monotonicity == PSYNTH_MONO_NONE) {
-        node_ptr literal = ExprMgr_is_true(exprs, value)    ? p
-                           : ExprMgr_is_false(exprs, value) ? ExprMgr_not(exprs, p)
-                                                            : ExprMgr_equal(exprs, p, value, nullptr);
-        cube = ExprMgr_and(exprs, cube, literal);
-      } else if (monotonicity == PSYNTH_MONO_POS && ExprMgr_is_true(exprs, value)) {
-        cube = ExprMgr_and(exprs, cube, p);
-      } else if (monotonicity == PSYNTH_MONO_NEG && ExprMgr_is_false(exprs, value)) {
-        cube = ExprMgr_and(exprs, cube, ExprMgr_not(exprs, p));
-      }
+      if (value != Nil) cube = param_cube_add(env, cube, p, value, monotonicity);
     }
   }
   return cube;
 }
 
 }  // namespace
+
+void param_mark(MarvoEnv_ptr env, const char* fmt, int value) {
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  StreamMgr_print_output(streams, fmt, value);
+  StreamMgr_flush_streams(streams);
+}
+
+ParamSolutionMarks::ParamSolutionMarks(MarvoEnv_ptr e) : env(e), quiet(psynth_verbose(e) == 0) {}
+
+void ParamSolutionMarks::solution() {
+  if (!quiet) return;
+  ++count;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - since > std::chrono::seconds(2)) {
+    param_mark(env, " +%d", count);
+    since = now;
+    count = 0;
+  }
+}
+
+void ParamSolutionMarks::bound_done() {
+  if (!quiet) return;
+  if (count > 0) param_mark(env, " +%d", count);
+  param_mark(env, ".");
+  count = 0;
+}
+
+node_ptr param_cube_add(MarvoEnv_ptr env, node_ptr cube, node_ptr p, node_ptr value, int monotonicity) {
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  if (monotonicity == PSYNTH_MONO_NONE) {
+    node_ptr literal = ExprMgr_is_true(exprs, value)    ? p
+                       : ExprMgr_is_false(exprs, value) ? ExprMgr_not(exprs, p)
+                                                        : ExprMgr_equal(exprs, p, value, nullptr);
+    return ExprMgr_and(exprs, cube, literal);
+  }
+  if (monotonicity == PSYNTH_MONO_POS && ExprMgr_is_true(exprs, value)) return ExprMgr_and(exprs, cube, p);
+  if (monotonicity == PSYNTH_MONO_NEG && ExprMgr_is_false(exprs, value)) {
+    return ExprMgr_and(exprs, cube, ExprMgr_not(exprs, p));
+  }
+  return cube;
+}
 
 node_ptr param_bmc_incr(MarvoEnv_ptr env, Prop_ptr property, int monotonicity, int k, int last_bound,
                         Olist_ptr blocking, Olist_ptr params, bool stop_at_first) {
@@ -154,8 +182,7 @@ node_ptr param_bmc_incr(MarvoEnv_ptr env, Prop_ptr property, int monotonicity, i
                                               Bmc_Utils_apply_inlining4inc(be, Bmc_Model_GetInit0(fsm)), enc, cnf_alg);
   SatGroup group = SatIncSolver_create_group(held.solver);
   const bool verbose = psynth_verbose(env) > 0;
-  int solutions = 0;
-  auto clock = std::chrono::steady_clock::now();
+  ParamSolutionMarks marks(env);
   int unrolled = 0;
   bool tableau_added = false;
 
@@ -207,25 +234,13 @@ node_ptr param_bmc_incr(MarvoEnv_ptr env, Prop_ptr property, int monotonicity, i
 
     switch (answer) {
       case SAT_RESULT_SAT: {
-        if (!verbose) {
-          ++solutions;
-          auto now = std::chrono::steady_clock::now();
-          if (now - clock > std::chrono::seconds(2)) {
-            mark(env, " +%d", solutions);
-            clock = now;
-            solutions = 0;
-          }
-        }
+        marks.solution();
         found = ExprMgr_or(exprs, found, extract_cube(env, enc, solver, params, monotonicity));
         Prop_set_status(work, Prop_False);
         break;
       }
       case SAT_RESULT_UNSAT:
-        if (!verbose) {
-          if (solutions > 0) mark(env, " +%d", solutions);
-          mark(env, ".");
-          solutions = 0;
-        }
+        marks.bound_done();
         break;
       case SAT_RESULT_TIMEOUT:
       case SAT_RESULT_MEMOUT:
@@ -272,6 +287,8 @@ namespace {
 struct SearchHeld {
   MarvoEnv_ptr env;
   Prop_ptr work = nullptr;
+  ZoltPropRewriterGuard rewriter;  // over the SMT solver: the rewriter of work
+  Prop_ptr rewritten = nullptr;    // the property it made, which the search works on
   SexpFsm_ptr pristine = nullptr;
   SexpFsm_ptr working = nullptr;
   Olist_ptr blocking = nullptr;
@@ -282,15 +299,23 @@ struct SearchHeld {
     if (blocking != nullptr) Olist_destroy(blocking);
     if (working != nullptr) SexpFsm_destroy(working);
     if (pristine != nullptr) SexpFsm_destroy(pristine);
+    if (rewriter.get() != nullptr) {
+      Prop_Rewriter_update_original_property(PROP_REWRITER(rewriter.get()));
+      rewriter.reset();
+    }
     if (work != nullptr) Prop_destroy(work);
   }
 };
 
 enum class Step { Head, UpTo, Beyond, Prepare, Engine, Nothing, Decide, Check, Next, Stall, Stop };
 
-// Gives the working property the boolean and BE machines of the working
-// scalar machine.
-void prepare_machines(MarvoEnv_ptr env, Prop_ptr work, SexpFsm_ptr working) {
+// Gives the working property the working scalar machine and, over the SAT
+// solver, the boolean and BE machines made from it.
+void prepare_machines(MarvoEnv_ptr env, Prop_ptr work, SexpFsm_ptr working, bool smt) {
+  if (smt) {
+    Prop_set_scalar_sexp_fsm(work, working);
+    return;
+  }
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   SymbLayer_ptr det = SymbTable_get_layer(st, "determ");
   if (det == nullptr) det = SymbTable_get_layer(st, "model");
@@ -344,11 +369,10 @@ bool report_cubes(MarvoEnv_ptr env, node_ptr found, const ParamConfig& config) {
 
 }  // namespace
 
-node_ptr param_compute_region_bmc_ltl(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, int bound, bool smt,
-                                      ParamConfig config, bool* complete) {
+node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, int bound, bool klive,
+                                      ParamConfig config, bool smt, bool* complete) {
   if (complete != nullptr) *complete = false;
-  if (!config.universal || !config.complete || smt) error_unreachable_code();
-  const bool klive = false;  // the search with k-liveness needs the IC3 completeness check
+  if (!config.universal || !config.complete) error_unreachable_code();
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   MasterPrinter_ptr wff = MarvoEnv_get_wff_printer(env);
@@ -358,11 +382,25 @@ node_ptr param_compute_region_bmc_ltl(MarvoEnv_ptr env, Prop_ptr property, Olist
   SearchHeld held(env);
   held.work = Prop_copy(property);
   if (Prop_get_scalar_sexp_fsm(held.work) == nullptr) Prop_set_environment_fsms(env, held.work);
-  if (Prop_get_scalar_sexp_fsm(held.work) == nullptr || !MarvoEnv_has_value(env, ENV_BE_ENCODER)) {
+  ZoltEnc_ptr zenc = nullptr;
+  if (smt) {
+    zenc = MarvoEnv_has_value(env, ENV_ZOLT_ENCODER) ? ZOLT_ENC(MarvoEnv_get_value(env, ENV_ZOLT_ENCODER)) : nullptr;
+    if (zenc == nullptr || Prop_get_scalar_sexp_fsm(held.work) == nullptr) {
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Parameter Synthesis: no model to search is built\n");
+      return Nil;
+    }
+    // Inputs and next() in the property become monitor variables the
+    // encoder sees; the rewriter goes with the search.
+    ZoltEnc_reset_assertions(zenc);
+    held.rewriter.reset(
+        ZoltPropRewriter_create(env, held.work, static_cast<WffRewriteMethod>(1), false, zenc, nullptr));
+    held.rewritten = Prop_Rewriter_rewrite(PROP_REWRITER(held.rewriter.get()));
+  } else if (Prop_get_scalar_sexp_fsm(held.work) == nullptr || !MarvoEnv_has_value(env, ENV_BE_ENCODER)) {
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Parameter Synthesis: no model to search is built\n");
     return Nil;
   }
-  held.pristine = SexpFsm_copy(Prop_get_scalar_sexp_fsm(held.work));
+  Prop_ptr work = held.rewritten != nullptr ? held.rewritten : held.work;
+  held.pristine = SexpFsm_copy(Prop_get_scalar_sexp_fsm(work));
   held.working = SexpFsm_copy(held.pristine);
   held.blocking = Olist_create();
 
@@ -372,6 +410,7 @@ node_ptr param_compute_region_bmc_ltl(MarvoEnv_ptr env, Prop_ptr property, Olist
   node_ptr found_all = ExprMgr_false(exprs);
   int K = bound;
   int kstart = 0;
+  int kmin = K;  // the lowest bound an enumerator left
   int c = 0, cmax = 0;
   bool up_to = true;
   int retries = 0;
@@ -386,17 +425,20 @@ node_ptr param_compute_region_bmc_ltl(MarvoEnv_ptr env, Prop_ptr property, Olist
   // A combinational invariant needs no deeper bound than 0: what BMC finds
   // at bound 0 is all there is.
   node_ptr trans = SexpFsm_get_trans(held.pristine);
-  const bool sat_combinational =
-      Prop_get_type(held.work) == Prop_Invar && (trans == Nil || ExprMgr_is_true(exprs, trans));
+  const bool sat_combinational = Prop_get_type(work) == Prop_Invar && (trans == Nil || ExprMgr_is_true(exprs, trans));
+  // Over the SMT solver such an invariant cut by `atmost` is searched in
+  // one pass over its last layer.
+  const bool jump = sat_combinational && smt && cut;
 
   if (verbose == 0) mark(env, "[");
   held.outputs = sorting_network(env, params);
-  if (!layered) prepare_machines(env, held.work, held.working);
+  if (!layered) prepare_machines(env, work, held.working, smt);
 
   Step step = Step::Head;
   while (step != Step::Stop) {
     switch (step) {
       case Step::Head: {
+        if (jump) c = last_layer;
         if (!layered) {
           step = run ? Step::Engine : Step::Nothing;
           break;
@@ -436,13 +478,23 @@ node_ptr param_compute_region_bmc_ltl(MarvoEnv_ptr env, Prop_ptr property, Olist
         break;
       }
       case Step::Prepare:
-        prepare_machines(env, held.work, held.working);
+        prepare_machines(env, work, held.working, smt);
         step = run ? Step::Engine : Step::Nothing;
         break;
       case Step::Engine: {
-        Prop_set_status(held.work, Prop_Unchecked);
-        node_ptr found =
-            param_bmc_incr(env, held.work, config.monotonicity, kstart, K, held.blocking, params, !collect);
+        Prop_set_status(work, Prop_Unchecked);
+        int left = K;
+        node_ptr found = Nil;
+        if (!smt) {
+          found = param_bmc_incr(env, work, config.monotonicity, kstart, K, held.blocking, params, !collect);
+        } else if (Prop_get_type(work) == Prop_Invar) {
+          found =
+              param_zolt_bmc_invar(env, zenc, held.blocking, work, config.monotonicity, kstart, K, params, !collect);
+        } else {
+          found = param_zolt_sbmc_zigzag_incr(env, zenc, work, config.monotonicity, kstart, &left, held.blocking,
+                                              !collect, collect, params);
+        }
+        kmin = std::min(kmin, left);
         if (found == Nil) {
           // No answer is never taken for "nothing found".
           if (verbose == 0) mark(env, "]\n");
@@ -489,14 +541,14 @@ node_ptr param_compute_region_bmc_ltl(MarvoEnv_ptr env, Prop_ptr property, Olist
           break;
         }
         if (verbose == 0 && (!layered || strict)) mark(env, "(C)");
-        (void)check_compleness_with_ic3(env, found_all, held.work, params, kstart, smt);
-        if (Prop_get_status(held.work) == Prop_True) {
+        (void)check_compleness_with_ic3(env, found_all, work, params, kstart, smt);
+        if (Prop_get_status(work) == Prop_True) {
           if (verbose > 0) Logger_log(logger, "\nPARAM-LTL: No more solutions.\n");
           if (!layered) proved = true;
           step = layered ? Step::Next : Step::Stop;
           break;
         }
-        if (Prop_get_status(held.work) != Prop_False) {
+        if (Prop_get_status(work) != Prop_False) {
           // An engine that gave no answer is no proof that violations
           // remain: raising the bound would search on blindly. The region
           // holds up to the bound reached and is marked so.
@@ -512,9 +564,7 @@ node_ptr param_compute_region_bmc_ltl(MarvoEnv_ptr env, Prop_ptr property, Olist
           if (verbose == 0) mark(env, "\n>>[k%d]: ", raised);
           passes += 1;
           if (up_to && strict) c -= 1;
-          // The SAT enumerator searches every bound it is given, so the
-          // lowest one it left is K itself.
-          kstart = strict && layered ? 0 : K;
+          kstart = strict && layered ? 0 : kmin;
           K = raised;
           set_bmc_pb_length(opts, K);
         }
@@ -581,4 +631,19 @@ node_ptr param_compute_region_bmc_ltl(MarvoEnv_ptr env, Prop_ptr property, Olist
   // further violation exists, has a region for every path.
   if (complete != nullptr) *complete = ExprMgr_is_true(exprs, found_all) || (proved && !cut_short);
   return region;
+}
+
+node_ptr param_compute_region_bmc_ltl(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, int bound, bool smt,
+                                      ParamConfig config, bool* complete) {
+  return param_compute_region_bmc_int(env, property, params, bound, false, config, smt, complete);
+}
+
+node_ptr param_compute_region_bmc_klive_ltl(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, int bound, bool smt,
+                                            ParamConfig config, bool* complete) {
+  return param_compute_region_bmc_int(env, property, params, bound, true, config, smt, complete);
+}
+
+node_ptr param_compute_region_bmc_ic3_invar(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, int bound,
+                                            ParamConfig config) {
+  return param_compute_region_bmc_int(env, property, params, bound, true, config, false, nullptr);
 }

@@ -5,9 +5,35 @@
 #ifndef TELD_EXTENSION_CORE_PSYNTH_PARAMBMC_H
 #define TELD_EXTENSION_CORE_PSYNTH_PARAMBMC_H
 
+#include <chrono>
+
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/utils/Olist.h"
 #include "extension/core/psynth/param.h"
+
+// A progress mark of the region searches on the output stream, flushed at
+// once.
+void param_mark(MarvoEnv_ptr env, const char* fmt, int value = 0);
+
+// The progress marks of the solutions of one cube enumeration at verbose
+// level 0: " +%d" with the solutions found when two seconds have passed
+// since the last mark and at the end of a bound, "." per bound done.
+struct ParamSolutionMarks {
+  MarvoEnv_ptr env;
+  bool quiet;     // verbose level 0: the marks are printed
+  int count = 0;  // solutions since the last mark
+  std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+  explicit ParamSolutionMarks(MarvoEnv_ptr e);
+  void solution();
+  void bound_done();
+};
+
+// The cube with the literal the monotonicity takes of a parameter's value
+// in a counterexample: param = value without monotonicity (the parameter
+// or its negation for a boolean one), the parameter when it is TRUE under
+// MONOPOS, its negation when it is FALSE under MONONEG; the cube itself
+// otherwise.
+node_ptr param_cube_add(MarvoEnv_ptr env, node_ptr cube, node_ptr param, node_ptr value, int monotonicity);
 
 // The disjunction of the cubes violating the property (with its scalar,
 // boolean and BE machines set) at the bounds first_bound..last_bound,
@@ -19,10 +45,22 @@
 node_ptr param_bmc_incr(MarvoEnv_ptr env, Prop_ptr property, int monotonicity, int first_bound, int last_bound,
                         Olist_ptr blocking, Olist_ptr params, bool stop_at_first);
 
-// The layered search over the SAT solver without k-liveness. Null when no
-// region could be computed; *complete (when given) tells a region proved
-// for every path from one that holds only up to the bound reached.
+// The layered region search over the SAT solver (smt off) or the SMT
+// encoder of the environment: layers of at most c counted parameters are
+// searched with the cube enumerator up to the bound, and with klive the
+// region is proved complete by IC3 (the bound raised by 3 while it is
+// not). Null when no region could be computed; *complete (when given)
+// tells a region proved for every path from one that holds only up to the
+// bound reached. The option "bmc_length" is left at the bound reached.
+node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, int bound, bool klive,
+                                      ParamConfig config, bool smt, bool* complete);
+// The search without and with k-liveness.
 node_ptr param_compute_region_bmc_ltl(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, int bound, bool smt,
                                       ParamConfig config, bool* complete);
+node_ptr param_compute_region_bmc_klive_ltl(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, int bound, bool smt,
+                                            ParamConfig config, bool* complete);
+// The search with k-liveness over the SAT solver.
+node_ptr param_compute_region_bmc_ic3_invar(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, int bound,
+                                            ParamConfig config);
 
 #endif

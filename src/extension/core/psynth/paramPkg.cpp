@@ -47,10 +47,6 @@ void param_unregister(MasterNodeWalker_ptr master, const char* name) {
   if (walker != nullptr) NodeWalker_destroy(walker);
 }
 
-void param_not_available(MarvoEnv_ptr env, int engine) {
-  Logger_log(MarvoEnv_get_logger(env), "Parameter Synthesis: engine %d is not available yet\n", engine);
-}
-
 }  // namespace
 
 void Param_init(MarvoEnv_ptr env) {
@@ -97,8 +93,14 @@ node_ptr Param_compute_region_marked(MarvoEnv_ptr env, Prop_ptr property, Olist_
   if (complete != nullptr) *complete = false;
   switch (config.engine) {
     case PSYNTH_ENGINE_BMC:
+    case PSYNTH_ENGINE_BMC_SMT:
       return param_compute_region_bmc_ltl(env, property, params, get_bmc_pb_length(MarvoEnv_get_opts_handler(env)),
-                                          false, config, complete);
+                                          config.engine == PSYNTH_ENGINE_BMC_SMT, config, complete);
+    case PSYNTH_ENGINE_BMC_KLIVE:
+    case PSYNTH_ENGINE_BMC_SMT_KLIVE:
+      return param_compute_region_bmc_klive_ltl(env, property, params,
+                                                get_bmc_pb_length(MarvoEnv_get_opts_handler(env)),
+                                                config.engine == PSYNTH_ENGINE_BMC_SMT_KLIVE, config, complete);
     case PSYNTH_ENGINE_IC3:
     case PSYNTH_ENGINE_IC3_SMT: {
       // The engines prove their region for every path.
@@ -108,14 +110,6 @@ node_ptr Param_compute_region_marked(MarvoEnv_ptr env, Prop_ptr property, Olist_
       if (complete != nullptr) *complete = region != Nil;
       return region;
     }
-    case PSYNTH_ENGINE_BMC_KLIVE:
-    case PSYNTH_ENGINE_BMC_SMT:
-    case PSYNTH_ENGINE_BMC_SMT_KLIVE:
-      // The searches over the SMT solver or with k-liveness are not built
-      // yet: they answer with no region rather than a region nobody
-      // computed.
-      param_not_available(env, config.engine);
-      return Nil;
     default:
       error_unreachable_code();
   }

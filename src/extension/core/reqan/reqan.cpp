@@ -539,17 +539,22 @@ int Reqan_show_assertion_result(MarvoEnv_ptr env, Prop_ptr prop) {
 
 // ---- Parameter regions ---------------------------------------------------------------
 
-node_ptr Reqan_get_param_region_bmc(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt) {
-  if (smt) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the parameter-region search over SMT");
+namespace {
+
+// The region of the parameter-synthesis problem over the conjunction of
+// the requirements with the engine, under the empty model when asked.
+node_ptr reqan_param_region(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt, int engine) {
   const PropType type = Reqan_get_least_common_type(env, requirements);
   ReqanPropHolder holder{Prop_create_partial(env, reqan_conjunction(env, requirements, type), type)};
-  if (empty) {
+  if (empty && smt) {
+    reqan_prop_set_empty_fsm_zolt(holder.get(), env, nullptr);
+  } else if (empty) {
     reqan_prop_set_empty_fsm_sbmc(holder.get(), env);
     reqan_prop_set_empty_fsm_bdd(holder.get(), env);
   }
   PSynthOptions options;
   PSynth_init_options(&options);
-  options.engine = PSYNTH_ENGINE_BMC;
+  options.engine = engine;
   options.rewrite = false;
   teld::Owned<Olist_destroy> params(Olist_create());
   for (Set_Iterator_t it = Set_GetFirstIter(parameters); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
@@ -560,4 +565,15 @@ node_ptr Reqan_get_param_region_bmc(MarvoEnv_ptr env, Set_t requirements, Set_t 
                                                                   PSYNTH_MONO_NEG, holder.get(), PSYNTH_OPT_NONE, Nil));
   PSynth_resolve_problem(problem.get(), &options);
   return PSynthProblem_get_region(problem.get());
+}
+
+}  // namespace
+
+node_ptr Reqan_get_param_region_bmc(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt) {
+  return reqan_param_region(env, requirements, parameters, empty, smt, smt ? PSYNTH_ENGINE_BMC_SMT : PSYNTH_ENGINE_BMC);
+}
+
+node_ptr Reqan_get_param_region_klive(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt) {
+  return reqan_param_region(env, requirements, parameters, empty, smt,
+                            smt ? PSYNTH_ENGINE_BMC_SMT_KLIVE : PSYNTH_ENGINE_BMC_KLIVE);
 }

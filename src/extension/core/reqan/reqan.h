@@ -127,10 +127,12 @@ void reqan_prop_set_empty_fsm_kzeno(Prop_ptr prop, MarvoEnv_ptr env, ZoltEnc_ptr
 // ---- Parameter regions ---------------------------------------------------------------
 // The region of the parameters (a set of frozen variable names) under
 // which the conjunction of the requirements holds on every path, by the
-// layered BMC region search (MONONEG, property rewriting off); null when
-// no region could be computed. Over SMT (smt) the search is not available
-// yet: a fatal not-available report.
+// layered BMC region search (MONONEG, property rewriting off) over the SAT
+// solver or, with smt, the environment's SMT encoder; the k-liveness
+// search also proves the region complete by IC3. Null when no region could
+// be computed.
 node_ptr Reqan_get_param_region_bmc(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt);
+node_ptr Reqan_get_param_region_klive(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt);
 
 void reqan_prop_set_empty_fsm_sbmc(Prop_ptr prop, MarvoEnv_ptr env);
 

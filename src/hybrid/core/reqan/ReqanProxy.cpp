@@ -495,9 +495,11 @@ node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Se
     case REQAN_PROXY_ALG_SAT_BMC:
       return Reqan_get_param_region_bmc(env, requirements, parameters, self->problem.empty_fsm, false);
     case REQAN_PROXY_ALG_SMT_BMC:
+      return Reqan_get_param_region_bmc(env, requirements, parameters, self->problem.empty_fsm, true);
     case REQAN_PROXY_ALG_SMT_IC3:
+      return Reqan_get_param_region_klive(env, requirements, parameters, self->problem.empty_fsm, true);
     case 8:  // k-liveness over SAT
-      ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the parameter-region search");
+      return Reqan_get_param_region_klive(env, requirements, parameters, self->problem.empty_fsm, false);
     default: {
       std::FILE* err = StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env));
       std::fprintf(err, "Algorithm %d not supported yet\n", algorithm);

@@ -113,10 +113,10 @@ Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t requirements, Pro
                                     const KervilZenoOpts* kzeno_options);
 
 // The region of the parameters in which the requirements hold together:
-// algorithms 3 and 5 over SMT, 7 and 8 over SAT. The parameter-synthesis
-// engines are not built yet (ErrorMgr_not_available: "the parameter-region
-// search"). Another algorithm prints "Algorithm %d not supported yet" and
-// stops at the invalid-code exit.
+// the BMC region search over SMT (algorithm 3) and SAT (7), the k-liveness
+// search over SMT (5) and SAT (8), each with the proxy's empty flag. Another
+// algorithm prints "Algorithm %d not supported yet" and stops at the
+// invalid-code exit.
 node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Set_t parameters, int algorithm,
                                      void* unused);
 

@@ -47,8 +47,9 @@ class McTest : public FlatModelTest {
   }
 
   // Reads, flattens and builds; false (with the errors in `problems`) when
-  // the model is refused.
-  bool load(const std::string& model) {
+  // the model is refused. Without bdd_machine only the scalar machine is
+  // built (a model over infinite domains has no BDD machine).
+  bool load(const std::string& model, bool bdd_machine = true) {
     int status = -1;
     if (!ErrorMgr_protect(errmgr, [&] { status = flatten(model); })) status = -1;
     problems = err_text();
@@ -62,7 +63,7 @@ class McTest : public FlatModelTest {
     dd = BddEnc_get_dd_manager(enc);
     FsmBuilder_ptr builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
     sexp = FsmBuilder_create_scalar_sexp_fsm(builder, flat(), FlatHierarchy_get_vars(flat()));
-    fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, TRANS_TYPE_MONOLITHIC);
+    if (bdd_machine) fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, TRANS_TYPE_MONOLITHIC);
     symbols = SexpFsm_get_symbols_list(sexp);
     return true;
   }

@@ -71,6 +71,19 @@ class ParamBmcTest : public McTest {
     return true;
   }
   node_ptr v(const char* name) { return qualified(name); }
+  // LTL properties of kParamModel, each with a region of its own.
+  std::vector<node_ptr> param_formulas() {
+    node_ptr x = v("x"), y = v("y"), z = v("z");
+    return {
+        op(OP_GLOBAL, op(NOT, op(AND, x, y))),
+        op(OP_FUTURE, y),
+        op(OP_GLOBAL, op(IMPLIES, x, op(OP_FUTURE, y))),
+        op(OP_GLOBAL, op(OP_FUTURE, z)),
+        op(OP_GLOBAL, op(NOT, z)),
+        op(OR, v("p"), op(OP_GLOBAL, op(NOT, y))),
+        op(OP_FUTURE, op(OP_GLOBAL, op(NOT, z))),
+    };
+  }
   Olist_ptr list(const std::vector<node_ptr>& xs) {
     Olist_ptr l = Olist_create();
     for (node_ptr x : xs) Olist_append(l, x);

@@ -15,17 +15,8 @@ TEST_F(ParamBmcTest, RegionsAgreeWithBruteForce) {
   ASSERT_TRUE(load_be(kParamModel)) << problems;
   set_bmc_pb_length(opts, 8);
   const std::vector<node_ptr> params{v("p"), v("q"), v("r")};
-  node_ptr x = v("x"), y = v("y"), z = v("z");
-  const std::vector<node_ptr> formulas = {
-      op(OP_GLOBAL, op(NOT, op(AND, x, y))),
-      op(OP_FUTURE, y),
-      op(OP_GLOBAL, op(IMPLIES, x, op(OP_FUTURE, y))),
-      op(OP_GLOBAL, op(OP_FUTURE, z)),
-      op(OP_GLOBAL, op(NOT, z)),
-      op(OR, v("p"), op(OP_GLOBAL, op(NOT, y))),
-      op(OP_FUTURE, op(OP_GLOBAL, op(NOT, z))),
-  };
-  for (node_ptr formula : formulas) {
+  node_ptr x = v("x"), y = v("y");
+  for (node_ptr formula : param_formulas()) {
     Prop_ptr prop = property(formula, Prop_Ltl);
     bool complete = true;
     node_ptr r = region(prop, params, bmc_config(0, false), &complete);

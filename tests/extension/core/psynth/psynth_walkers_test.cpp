@@ -122,19 +122,9 @@ TEST_F(PSynthWalkersTest, ResetAndSecondStartUpKeepOneWalkerPerMaster) {
   EXPECT_EQ(sexp_of(cdr(first_synth_declaration())), kSynthSexp);
 }
 
-TEST_F(PSynthWalkersTest, DispatchAnswersNoRegionForEnginesNotBuilt) {
+TEST_F(PSynthWalkersTest, DispatchRefusesEnginesOutsideZeroToFive) {
   Prop_ptr property = Prop_create_partial(env, ExprMgr_true(MarvoEnv_get_expr_mgr(env)), Prop_Invar);
   Olist_ptr params = Olist_create();
-  for (int engine : {3, 4, 5}) {
-    ParamConfig config;
-    Param_init_config(&config);
-    config.engine = engine;
-    config.complete = true;
-    node_ptr region = reinterpret_cast<node_ptr>(1);
-    const std::string log = logged([&] { region = Param_compute_region(env, property, params, config); });
-    EXPECT_EQ(region, Nil);
-    EXPECT_EQ(log, "Parameter Synthesis: engine " + std::to_string(engine) + " is not available yet\n");
-  }
   for (int engine : {-1, 6}) {
     ParamConfig config;
     Param_init_config(&config);

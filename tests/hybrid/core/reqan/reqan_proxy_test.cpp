@@ -186,24 +186,12 @@ TEST_F(ReqanProxyTest, HybridAndTimedModelsAreNotAvailableYet) {
   }
 }
 
-TEST_F(ReqanProxyTest, ParameterRegionsOverSmtAndWithKLivenessAreNotAvailableYet) {
-  ASSERT_TRUE(make_proxy(kProxyModel));
-  const auto before = slots();
-  for (int alg : {3, 5, 8}) {
-    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
-      ReqanProxySetUp up(proxy, REQAN_PROXY_BE);
-      ReqanProxy_get_param_region(proxy, reqs({"G a"}), set_of({}), alg, nullptr);
-    }));
-    EXPECT_EQ(err_text(), "Error: the parameter-region search is not available yet\n") << alg;
-    EXPECT_EQ(slots(), before);
-  }
-}
-
-// Algorithm 7: the region by SAT BMC, compared with the valuations under
-// which the requirements hold (a starts as p and stays once q or a holds).
-// The search counts false parameters: violations grow as parameters turn
+// Algorithms 7 and 3 (BMC over SAT and SMT) and 8 and 5 (k-liveness over
+// SAT and SMT): the region compared with the valuations under which the
+// requirements hold (a starts as p and stays once q or a holds). The
+// search counts false parameters: violations grow as parameters turn
 // false, as in each case here.
-TEST_F(ReqanProxyTest, ParameterRegionsBySatBmc) {
+TEST_F(ReqanProxyTest, ParameterRegionsByEveryAlgorithm) {
   const char* model =
       "MODULE main\nFROZENVAR p : boolean; q : boolean;\nVAR a : boolean;\n"
       "ASSIGN init(a) := p; next(a) := a | q;\n";
@@ -216,44 +204,49 @@ TEST_F(ReqanProxyTest, ParameterRegionsBySatBmc) {
       {"F a", [](bool p, bool q) { return p || q; }},
       {"G (a -> X a)", [](bool, bool) { return true; }},
   };
-  for (const RegionCase& c : cases) {
-    ASSERT_TRUE(make_proxy(model));
-    const auto before = slots();
-    node_ptr region = Nil;
-    node_ptr p = NodeMgr_find_node(nodes, DOT, Nil, atom_named("p"));
-    node_ptr q = NodeMgr_find_node(nodes, DOT, Nil, atom_named("q"));
-    ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
-      ReqanProxySetUp up(proxy, REQAN_PROXY_BE);
-      Set_t params = Set_AddMember(Set_AddMember(Set_MakeEmpty(), p), q);
-      sets.push_back(params);
-      region = ReqanProxy_get_param_region(proxy, reqs({c.requirement}), params, REQAN_PROXY_ALG_SAT_BMC, nullptr);
-    })) << err_text();
-    EXPECT_EQ(slots(), before);
-    ASSERT_NE(region, Nil) << c.requirement;
-    for (int bits = 0; bits < 4; ++bits) {
-      const bool pv = (bits & 1) != 0, qv = (bits & 2) != 0;
-      std::function<bool(node_ptr)> eval = [&](node_ptr f) -> bool {
-        switch (node_get_type(f)) {
-          case TRUE:
-            return true;
-          case FALSE:
-            return false;
-          case NOT:
-            return !eval(car(f));
-          case AND:
-            return eval(car(f)) && eval(cdr(f));
-          case OR:
-            return eval(car(f)) || eval(cdr(f));
-          default:
-            return f == p ? pv : qv;
-        }
-      };
-      EXPECT_EQ(eval(region), c.holds(pv, qv)) << c.requirement << " p=" << pv << " q=" << qv;
+  for (int alg : {int{REQAN_PROXY_ALG_SAT_BMC}, int{REQAN_PROXY_ALG_SMT_BMC}, int{REQAN_PROXY_ALG_SMT_IC3}, 8})
+    for (const RegionCase& c : cases) {
+      ASSERT_TRUE(make_proxy(model));
+      const auto before = slots();
+      node_ptr region = Nil;
+      node_ptr p = NodeMgr_find_node(nodes, DOT, Nil, atom_named("p"));
+      node_ptr q = NodeMgr_find_node(nodes, DOT, Nil, atom_named("q"));
+      ASSERT_TRUE(ErrorMgr_protect(errmgr,
+                                   [&] {
+                                     const bool smt = alg == REQAN_PROXY_ALG_SMT_BMC || alg == REQAN_PROXY_ALG_SMT_IC3;
+                                     ReqanProxySetUp up(proxy, smt ? REQAN_PROXY_SMT : REQAN_PROXY_BE);
+                                     Set_t params = Set_AddMember(Set_AddMember(Set_MakeEmpty(), p), q);
+                                     sets.push_back(params);
+                                     region = ReqanProxy_get_param_region(proxy, reqs({c.requirement}), params, alg,
+                                                                          nullptr);
+                                   }))
+          << err_text() << " algorithm " << alg;
+      EXPECT_EQ(slots(), before);
+      ASSERT_NE(region, Nil) << c.requirement << " algorithm " << alg << " " << err_text();
+      for (int bits = 0; bits < 4; ++bits) {
+        const bool pv = (bits & 1) != 0, qv = (bits & 2) != 0;
+        std::function<bool(node_ptr)> eval = [&](node_ptr f) -> bool {
+          switch (node_get_type(f)) {
+            case TRUE:
+              return true;
+            case FALSE:
+              return false;
+            case NOT:
+              return !eval(car(f));
+            case AND:
+              return eval(car(f)) && eval(cdr(f));
+            case OR:
+              return eval(car(f)) || eval(cdr(f));
+            default:
+              return f == p ? pv : qv;
+          }
+        };
+        EXPECT_EQ(eval(region), c.holds(pv, qv)) << alg << " " << c.requirement << " p=" << pv << " q=" << qv;
+      }
+      out_text();
+      ReqanTest::TearDown();
+      ReqanTest::SetUp();
     }
-    out_text();
-    ReqanTest::TearDown();
-    ReqanTest::SetUp();
-  }
 }
 
 TEST_F(ReqanProxyTest, AlgorithmNames) {

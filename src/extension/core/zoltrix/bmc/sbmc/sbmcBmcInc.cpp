@@ -5,6 +5,7 @@
 #include "extension/core/zoltrix/bmc/sbmc/sbmcBmcInc.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -74,25 +75,25 @@ bool driver_has_infinite_var(SymbTable_ptr st) {
 
 }  // namespace
 
-int Zolt_Sbmc_zigzag_incr(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int max_k, bool virtual_unrolling,
-                          bool completeness_check) {
-  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+struct ZoltSbmcIncUnrolling::Held : ZoltSbmcHeld {};
+
+ZoltSbmcIncUnrolling::ZoltSbmcIncUnrolling(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, bool virtual_unrolling,
+                                           bool completeness_check)
+    : env_(env), enc_(enc) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   Logger_ptr logger = MarvoEnv_get_logger(env);
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
-  auto verbose = [&](int level) { return opt_verbose_level_ge(opts, level); };
 
   Prop_compute_ground_sexp_fsm(env, prop);
   // Inputs and next() in the formula become delayed monitors of a layer of
   // their own, which the encoder sees.
-  ZoltPropRewriterGuard rewriter(ZoltPropRewriter_create(env, prop, WFF_REWRITE_METHOD_DELAYED, false, enc, nullptr));
-  Prop_Rewriter_ptr base = PROP_REWRITER(rewriter.get());
-  Prop_ptr rewritten = zolt_bmc_rewrite_ltl_prop(env, base, false);
-  SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(rewritten);
-  if (fsm == nullptr) ErrorMgr_internal_error(errors, "%s:%d: Should not happen", kDriverFile, __LINE__);
-  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  rewriter_.reset(ZoltPropRewriter_create(env, prop, WFF_REWRITE_METHOD_DELAYED, false, enc, nullptr));
+  rewritten_ = zolt_bmc_rewrite_ltl_prop(env, PROP_REWRITER(rewriter_.get()), false);
+  fsm_ = Prop_get_scalar_sexp_fsm(rewritten_);
+  if (fsm_ == nullptr) ErrorMgr_internal_error(errors, "%s:%d: Should not happen", kDriverFile, __LINE__);
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm_);
 
   if (completeness_check && driver_has_infinite_var(st)) {
     StreamMgr_print_error(streams,
@@ -100,48 +101,80 @@ int Zolt_Sbmc_zigzag_incr(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int 
                           "*** Warning: infinite precision variables is still experimental and ***\n"
                           "*** Warning: may result in errors or strange behaviors              ***\n");
   }
-  node_ptr f = zolt_sbmc_make_boolean_formula(env, rewritten);
+  formula_ = zolt_sbmc_make_boolean_formula(env, rewritten_);
   ZoltEnc_reset_assertions(enc);
 
-  // Declared after the rewriter's guard: the check's layer goes before the
-  // rewriter's own.
-  ZoltSbmcHeld held;
-  held.fsm = fsm;
-  held.enc = enc;
-  held.vars = zolt_sbmc_state_vars_create(env);
-  zolt_sbmc_state_vars vars = held.vars;
+  held_ = std::make_unique<Held>();
+  held_->fsm = fsm_;
+  held_->enc = enc;
+  held_->vars = zolt_sbmc_state_vars_create(env);
+  zolt_sbmc_state_vars vars = held_->vars;
   auto print_vars = [&] {
-    if (verbose(5)) zolt_sbmc_state_vars_print(vars, Logger_get_stream(logger));
+    if (opt_verbose_level_ge(opts, 5)) zolt_sbmc_state_vars_print(vars, Logger_get_stream(logger));
   };
   print_vars();
   {
     NodeList_ptr trans = zolt_sbmc_state_vars_get_trans_state_vars(vars);
-    teld::Owned<NodeList_destroy> state_vars(Zolt_Bmc_Model_GetStateVars(enc, fsm));
+    teld::Owned<NodeList_destroy> state_vars(Zolt_Bmc_Model_GetStateVars(enc, fsm_));
     ListIter it;
     NODE_LIST_FOREACH(state_vars.get(), it) {
       void* v = NodeList_get_elem_at(state_vars.get(), it);
       if (!NodeList_belongs_to(trans, v)) NodeList_append(trans, v);
     }
   }
-  // The simple-path variable is declared with the others; this check puts
-  // no constraint on it.
+  // The simple-path variable is declared with the others; the unrolling
+  // puts no constraint on it.
   node_ptr simple_path = Nil;
-  held.layer = true;
-  Zolt_Sbmc_inc_setup_layer(fsm, enc, ZOLT_SBMC_LAYER_NAME, vars, f, virtual_unrolling, completeness_check, false,
-                            &simple_path, &held.map);
-  hash_ptr map = held.map;
-  zolt_sbmc_find_relevant_vars(env, vars, fsm, f);
+  held_->layer = true;
+  Zolt_Sbmc_inc_setup_layer(fsm_, enc, ZOLT_SBMC_LAYER_NAME, vars, formula_, virtual_unrolling, completeness_check,
+                            false, &simple_path, &held_->map);
+  zolt_sbmc_find_relevant_vars(env, vars, fsm_, formula_);
   print_vars();
 
+  node_ptr last_var = zolt_sbmc_state_vars_get_LastState_var(vars);
+  node_ptr loop_exists =
+      ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_LoopExists_var(vars), zolt_sbmc_L_state());
+  held_->inloop = array_alloc(node_ptr, 1);
+  zolt_sbmc_init_state_vector(enc, formula_, held_->map, zolt_sbmc_L_state(), last_var, loop_exists);
+  zolt_sbmc_init_state_vector(enc, formula_, held_->map, zolt_sbmc_E_state(), last_var, loop_exists);
+
+  node_ptr init = ZoltBmc_Model_GetInitI(enc, fsm_, zolt_sbmc_real_k(0));
+  ZoltEnc_assert_expr(enc, init);
+  if (opt_verbose_level_ge(opts, 6)) {
+    Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "Forced initial condition: %N\n", init);
+  }
+  teld::Owned<NodeList_destroy> base(zolt_sbmc_unroll_base(enc, formula_, held_->map, loop_exists, true));
+  ListIter it;
+  NODE_LIST_FOREACH(base.get(), it)
+  ZoltEnc_assert_expr(enc, static_cast<node_ptr>(NodeList_get_elem_at(base.get(), it)));
+}
+
+ZoltSbmcIncUnrolling::~ZoltSbmcIncUnrolling() {
+  // A driver that gives up without a verdict (no error unwinding) still
+  // hands the unchanged status back, which the rewriter demands before it
+  // goes.
+  if (!finished_ && std::uncaught_exceptions() == 0) finish();
+}
+
+node_ptr ZoltSbmcIncUnrolling::l_var() const { return zolt_sbmc_state_vars_get_l_var(held_->vars); }
+
+void ZoltSbmcIncUnrolling::extend(int k) {
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env_);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env_);
+  Logger_ptr logger = MarvoEnv_get_logger(env_);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env_);
+  ZoltEnc_ptr enc = enc_;
+  SexpFsm_ptr fsm = fsm_;
+  node_ptr f = formula_;
+  hash_ptr map = held_->map;
+  zolt_sbmc_state_vars vars = held_->vars;
+  array_t* inloop = held_->inloop;
   node_ptr l_var = zolt_sbmc_state_vars_get_l_var(vars);
   node_ptr last_var = zolt_sbmc_state_vars_get_LastState_var(vars);
   node_ptr loop_exists =
       ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_LoopExists_var(vars), zolt_sbmc_L_state());
-  held.inloop = array_alloc(node_ptr, 1);
-  array_t* inloop = held.inloop;
-  zolt_sbmc_init_state_vector(enc, f, map, zolt_sbmc_L_state(), last_var, loop_exists);
-  zolt_sbmc_init_state_vector(enc, f, map, zolt_sbmc_E_state(), last_var, loop_exists);
-
+  const int prev = prev_;
+  auto verbose = [&](int level) { return opt_verbose_level_ge(opts, level); };
   auto force = [&](node_ptr c) { ZoltEnc_assert_expr(enc, c); };
   auto force_list = [&](NodeList_ptr list) {
     teld::Owned<NodeList_destroy> owned(list);
@@ -149,18 +182,124 @@ int Zolt_Sbmc_zigzag_incr(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int 
     NODE_LIST_FOREACH(list, it) force(static_cast<node_ptr>(NodeList_get_elem_at(list, it)));
   };
   auto log_forced = [&](node_ptr c, const std::string& head) {
-    if (verbose(6)) Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "%s%N\n", head.c_str(), c);
+    if (verbose(6)) Logger_nlog(logger, MarvoEnv_get_wff_printer(env_), "%s%N\n", head.c_str(), c);
   };
   auto at = [&](node_ptr var, int i) { return ZoltBmc_untimed_expr_to_time(em, var, zolt_sbmc_real_k(i)); };
 
-  node_ptr init = ZoltBmc_Model_GetInitI(enc, fsm, zolt_sbmc_real_k(0));
-  force(init);
-  log_forced(init, "Forced initial condition: ");
-  force_list(zolt_sbmc_unroll_base(enc, f, map, loop_exists, true));
+  // The state vectors reach step k + 1: the future constraints of step k
+  // read it. The first pass builds steps 0 and 1, every later one k + 1.
+  for (int i = std::max(prev, -2) + 2; i <= k + 1; ++i) {
+    zolt_sbmc_init_state_vector(enc, f, map, zolt_sbmc_real_k(i), last_var, loop_exists);
+  }
+  for (int j = std::max(prev, 0); j <= k - 1; ++j) {
+    node_ptr t = ZoltBmc_Model_GetUnrolling(enc, fsm, zolt_sbmc_real_k(j), zolt_sbmc_real_k(j + 1));
+    force(t);
+    if (verbose(2)) StreamMgr_print_error(streams, "Forced T(%d,%d)", j, j + 1);
+    if (verbose(7)) Logger_nlog(logger, MarvoEnv_get_wff_printer(env_), ": %N", t);
+    if (verbose(2)) StreamMgr_print_error(streams, "\n");
+  }
+  const int start = std::max(prev, -1) + 1;
+  for (int i = start; i <= k; ++i) {
+    if (i == 0) {
+      node_ptr c = ExprMgr_iff(em, at(l_var, 0), ExprMgr_false(em));
+      force(c);
+      log_forced(c, "Created (l_0 <=> false): ");
+      continue;
+    }
+    // Choosing the loop at step i makes step i - 1 a copy of the last
+    // state.
+    node_ptr c =
+        ExprMgr_implies(em, at(l_var, i),
+                        zolt_sbmc_equal_vectors_formula(enc, zolt_sbmc_state_vars_get_simple_path_system_vars(vars),
+                                                        zolt_sbmc_real_k(i - 1), zolt_sbmc_E_state()));
+    force(c);
+    log_forced(c, "Created (l_" + std::to_string(i) + " => (s_" + std::to_string(i - 1) + " = s_E)): ");
+  }
+  for (int j = std::max(prev, 0); j <= k - 1; ++j) {
+    node_ptr c = ExprMgr_iff(em, at(last_var, j), ExprMgr_false(em));
+    force(c);
+    log_forced(c, "Created (LastState_" + std::to_string(j) + " <=> false): ");
+  }
+  for (int i = start; i <= k; ++i) {
+    node_ptr in = zolt_sbmc_build_InLoop_i(enc, vars, inloop, i);
+    if (in != Nil) force(in);
+    node_ptr c = ExprMgr_implies(em, at(l_var, i), loop_exists);
+    force(c);
+    log_forced(c, "Created (l_" + std::to_string(i) + " => LoopExists): ");
+  }
+  force_list(zolt_sbmc_unroll_invariant(enc, f, prev, k, vars, inloop, map, loop_exists, true));
+  if (first_) {
+    node_ptr f0 =
+        zolt_sbmc_inc_tb(env_, zolt_sbmc_inc_info(env_, map, f, kDriverFile), zolt_sbmc_real_k(0), 0, kDriverFile);
+    force(f0);
+    log_forced(f0, "Forced [[f]]_0^0 to true: ");
+  }
+  start_ = start;
+  prev_ = k;
+  first_ = false;
+}
+
+void ZoltSbmcIncUnrolling::assert_simple_paths(int k) {
+  for (int i = start_; i <= k; ++i) {
+    teld::Owned<NodeList_destroy> list(zolt_sbmc_SimplePaths(enc_, held_->vars, held_->inloop, i));
+    ListIter it;
+    NODE_LIST_FOREACH(list.get(), it)
+    ZoltEnc_assert_expr(enc_, static_cast<node_ptr>(NodeList_get_elem_at(list.get(), it)));
+  }
+}
+
+void ZoltSbmcIncUnrolling::open_bound(int k) {
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env_);
+  Logger_ptr logger = MarvoEnv_get_logger(env_);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env_);
+  zolt_sbmc_state_vars vars = held_->vars;
+  if (opt_verbose_level_ge(opts, 2)) Logger_log(logger, "Adding k-dependent stuff\n");
+  ZoltEnc_push_backtrack_point(enc_);
+  held_->backtrack = true;
+  node_ptr last = ExprMgr_iff(
+      em, ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_LastState_var(vars), zolt_sbmc_real_k(k)),
+      ExprMgr_true(em));
+  ZoltEnc_assert_expr(enc_, last);
+  if (opt_verbose_level_ge(opts, 6)) {
+    Logger_nlog(logger, MarvoEnv_get_wff_printer(env_), "Created (LastState_%d <=> true): %N\n", k, last);
+  }
+  node_ptr loop_exists =
+      ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_LoopExists_var(vars), zolt_sbmc_L_state());
+  teld::Owned<NodeList_destroy> list(
+      zolt_sbmc_dependent(enc_, formula_, k, vars, held_->inloop, loop_exists, held_->map));
+  ListIter it;
+  NODE_LIST_FOREACH(list.get(), it)
+  ZoltEnc_assert_expr(enc_, static_cast<node_ptr>(NodeList_get_elem_at(list.get(), it)));
+}
+
+void ZoltSbmcIncUnrolling::close_bound() {
+  if (opt_verbose_level_ge(MarvoEnv_get_opts_handler(env_), 2)) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env_), "Deleting k-dependent stuff\n");
+  }
+  if (held_->backtrack) ZoltEnc_pop_backtrack_point(enc_);
+  held_->backtrack = false;
+}
+
+void ZoltSbmcIncUnrolling::finish() {
+  finished_ = true;
+  held_->release();
+  Prop_Rewriter_update_original_property(PROP_REWRITER(rewriter_.get()));
+}
+
+int Zolt_Sbmc_zigzag_incr(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int max_k, bool virtual_unrolling,
+                          bool completeness_check) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  Logger_ptr logger = MarvoEnv_get_logger(env);
+
+  ZoltSbmcIncUnrolling unrolling(env, enc, prop, virtual_unrolling, completeness_check);
+  Prop_ptr rewritten = unrolling.rewritten();
+  SexpFsm_ptr fsm = unrolling.fsm();
 
   auto finish = [&] {
-    held.release();
-    Prop_Rewriter_update_original_property(base);
+    unrolling.finish();
     return 0;
   };
   auto print_prop = [&](const char* verdict) {
@@ -199,62 +338,14 @@ int Zolt_Sbmc_zigzag_incr(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int 
     return finish();
   }
 
-  int prev = -1000;  // the last bound completed
-  bool first = true;
   for (int k = 0;; ++k) {
     ErrorMgr_poll_interrupt();
-    if (verbose(1)) Logger_log(logger, "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
-    // The state vectors reach step k + 1: the future constraints of step k
-    // read it. The first pass builds steps 0 and 1, every later one k + 1.
-    for (int i = std::max(prev, -2) + 2; i <= k + 1; ++i) {
-      zolt_sbmc_init_state_vector(enc, f, map, zolt_sbmc_real_k(i), last_var, loop_exists);
+    if (opt_verbose_level_ge(opts, 1)) {
+      Logger_log(logger, "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
     }
-    for (int j = std::max(prev, 0); j <= k - 1; ++j) {
-      node_ptr t = ZoltBmc_Model_GetUnrolling(enc, fsm, zolt_sbmc_real_k(j), zolt_sbmc_real_k(j + 1));
-      force(t);
-      if (verbose(2)) StreamMgr_print_error(streams, "Forced T(%d,%d)", j, j + 1);
-      if (verbose(7)) Logger_nlog(logger, MarvoEnv_get_wff_printer(env), ": %N", t);
-      if (verbose(2)) StreamMgr_print_error(streams, "\n");
-    }
-    const int start = std::max(prev, -1) + 1;
-    for (int i = start; i <= k; ++i) {
-      if (i == 0) {
-        node_ptr c = ExprMgr_iff(em, at(l_var, 0), ExprMgr_false(em));
-        force(c);
-        log_forced(c, "Created (l_0 <=> false): ");
-        continue;
-      }
-      // Choosing the loop at step i makes step i - 1 a copy of the last
-      // state.
-      node_ptr c =
-          ExprMgr_implies(em, at(l_var, i),
-                          zolt_sbmc_equal_vectors_formula(enc, zolt_sbmc_state_vars_get_simple_path_system_vars(vars),
-                                                          zolt_sbmc_real_k(i - 1), zolt_sbmc_E_state()));
-      force(c);
-      log_forced(c, "Created (l_" + std::to_string(i) + " => (s_" + std::to_string(i - 1) + " = s_E)): ");
-    }
-    for (int j = std::max(prev, 0); j <= k - 1; ++j) {
-      node_ptr c = ExprMgr_iff(em, at(last_var, j), ExprMgr_false(em));
-      force(c);
-      log_forced(c, "Created (LastState_" + std::to_string(j) + " <=> false): ");
-    }
-    for (int i = start; i <= k; ++i) {
-      node_ptr in = zolt_sbmc_build_InLoop_i(enc, vars, inloop, i);
-      if (in != Nil) force(in);
-      node_ptr c = ExprMgr_implies(em, at(l_var, i), loop_exists);
-      force(c);
-      log_forced(c, "Created (l_" + std::to_string(i) + " => LoopExists): ");
-    }
-    force_list(zolt_sbmc_unroll_invariant(enc, f, prev, k, vars, inloop, map, loop_exists, true));
-    if (first) {
-      node_ptr f0 =
-          zolt_sbmc_inc_tb(env, zolt_sbmc_inc_info(env, map, f, kDriverFile), zolt_sbmc_real_k(0), 0, kDriverFile);
-      force(f0);
-      log_forced(f0, "Forced [[f]]_0^0 to true: ");
-    }
-
+    unrolling.extend(k);
     if (completeness_check) {
-      for (int i = start; i <= k; ++i) force_list(zolt_sbmc_SimplePaths(enc, vars, inloop, i));
+      unrolling.assert_simple_paths(k);
       if (solve() == ZOLT_UNSAT) {
         // No simple path of this length exists: no longer path can hold a
         // counterexample the shorter ones missed.
@@ -264,30 +355,20 @@ int Zolt_Sbmc_zigzag_incr(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int 
       undecided("-- could not terminate yet with bound %d", k);
     }
 
-    if (verbose(2)) Logger_log(logger, "Adding k-dependent stuff\n");
-    ZoltEnc_push_backtrack_point(enc);
-    held.backtrack = true;
-    node_ptr last = ExprMgr_iff(em, at(last_var, k), ExprMgr_true(em));
-    force(last);
-    log_forced(last, "Created (LastState_" + std::to_string(k) + " <=> true): ");
-    force_list(zolt_sbmc_dependent(enc, f, k, vars, inloop, loop_exists, map));
+    unrolling.open_bound(k);
     const zolt_result r = solve();
     if (r == ZOLT_SAT) {
       decided(k, false);
       if (opt_counter_examples(opts)) {
-        Trace_ptr trace = Zolt_Sbmc_Utils_generate_and_print_cntexample(enc, SexpFsm_get_symbols_list(fsm), l_var, k,
-                                                                        "ZOLT SBMC counterexample");
+        Trace_ptr trace = Zolt_Sbmc_Utils_generate_and_print_cntexample(
+            enc, SexpFsm_get_symbols_list(fsm), unrolling.l_var(), k, "ZOLT SBMC counterexample");
         Prop_set_trace(rewritten, Trace_get_id(trace));
       }
-      if (verbose(2)) StreamMgr_print_error(streams, "Deleting k-dependent stuff\n");
+      if (opt_verbose_level_ge(opts, 2)) StreamMgr_print_error(streams, "Deleting k-dependent stuff\n");
       return finish();
     }
     undecided("-- no counterexample found with bound %d", k);
-    if (verbose(2)) StreamMgr_print_error(streams, "Deleting k-dependent stuff\n");
-    ZoltEnc_pop_backtrack_point(enc);
-    held.backtrack = false;
-    first = false;
-    prev = k;
+    unrolling.close_bound();
     if (max_k < k + 1) {
       StreamMgr_print_output(streams, "-- terminating with bound %d.\n", k);
       return finish();

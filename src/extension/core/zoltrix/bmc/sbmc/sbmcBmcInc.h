@@ -15,6 +15,54 @@
 #include "extension/core/zoltrix/bmc/sbmc/sbmcStructs.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 
+#include <memory>
+
+#include "extension/core/zoltrix/enc/ZoltPropRewriter.h"
+
+// The zigzag unrolling of one LTL property on an encoder, for the drivers
+// that raise the bound themselves. Made, it holds the rewritten property,
+// the layer ZOLT_SBMC_LAYER_NAME with the check's state variables, the
+// initial condition and the base of the formula (the encoder's assertions
+// are reset first); extend(k) asserts for good what bound k adds, and
+// open_bound(k) the constraints that close the path at k, inside a
+// backtrack point that close_bound() pops. Everything goes again (the
+// backtrack point, the layer, the rewriter) on every way out, a report
+// that unwinds included; finish() first copies status and trace back (a
+// driver that leaves without calling it hands the status back unchanged).
+class ZoltSbmcIncUnrolling {
+ public:
+  ZoltSbmcIncUnrolling(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, bool virtual_unrolling,
+                       bool completeness_check);
+  ZoltSbmcIncUnrolling(const ZoltSbmcIncUnrolling&) = delete;
+  ZoltSbmcIncUnrolling& operator=(const ZoltSbmcIncUnrolling&) = delete;
+  ~ZoltSbmcIncUnrolling();
+
+  Prop_ptr rewritten() const { return rewritten_; }
+  SexpFsm_ptr fsm() const { return fsm_; }
+  node_ptr l_var() const;
+  // Bounds are extended one at a time, from 0 up.
+  void extend(int k);
+  // The simple-path constraints of the steps the last extend added.
+  void assert_simple_paths(int k);
+  void open_bound(int k);
+  void close_bound();
+  void finish();
+
+ private:
+  struct Held;
+  MarvoEnv_ptr env_;
+  ZoltEnc_ptr enc_;
+  ZoltPropRewriterGuard rewriter_;
+  Prop_ptr rewritten_ = nullptr;
+  SexpFsm_ptr fsm_ = nullptr;
+  node_ptr formula_ = nullptr;
+  std::unique_ptr<Held> held_;  // declared after the rewriter: the layer goes first
+  int prev_ = -1000;            // the last bound extended
+  int start_ = 0;               // the first step the last extend added
+  bool first_ = true;           // no bound extended yet
+  bool finished_ = false;       // finish() has run
+};
+
 // Looks for a counterexample of the LTL property prop with bounds
 // 0 .. max_k on enc (the caller's, built over the environment's BDD
 // encoding; its assertions are reset first). virtual_unrolling gives past
