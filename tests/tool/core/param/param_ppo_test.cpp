@@ -1,0 +1,205 @@
+// Parametric proof obligations against the ordinary ones: for every value
+// of the parameter, the implementation obligation with the value put in
+// is equivalent to the obligation of the instance the instantiator makes
+// for it, and the environment obligation of an iterated refinement to the
+// disjunction of the instances' environment obligations (some instance's
+// assumption fails). Equivalence is decided by evaluating both formulas on
+// every valuation of their ports.
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <algorithm>
+
+#include "checker/core/wff/ExprMgr.h"
+#include "teld_test_capture.h"
+#include "tool/core/compile/TeldSyntacticCheck.h"
+#include "tool/core/dumpers/TeldSpecPrint.h"
+#include "tool/core/parser/TeldParser.h"
+#include "tool/core/param/param_inst_fixture.h"
+#include "tool/core/param/param_refinement/TeldParamRefinement.h"
+#include "tool/core/translate/TeldRefinement.h"
+#include "tool/core/utils/TeldNode.h"
+
+namespace {
+
+// blk refines c by every element of an array of n leaves; @LEAF@ is the
+// leaf's contract, @WIRING@ the connections of the leaves' inputs.
+std::string ppo_spec(const std::string& leaf, const std::string& wiring, const std::string& top_assumption) {
+  return "COMPONENT blk system\n"
+         "INTERFACE\n"
+         "  PARAMETER n : 1..3;\n"
+         "  PARAMETER ASSUMPTIONS n >= 1;\n"
+         "  INPUT PORT a : boolean;\n"
+         "  OUTPUT PORT b : boolean;\n"
+         "  CONTRACT c assume : " +
+         top_assumption +
+         "; guarantee : b;\n"
+         "REFINEMENT\n"
+         "  SUB x : array (n) of leaf;\n" +
+         wiring +
+         "  CONNECTION b := big_and(for 0 <= i < n, x[i].o);\n"
+         "  CONTRACT c REFINEDBY x[i].c for 0 <= i < n;\n"
+         "COMPONENT leaf\n"
+         "INTERFACE\n"
+         "  INPUT PORT i : boolean;\n"
+         "  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT c " +
+         leaf + ";\n";
+}
+
+class ParamPpoTest : public ParamInstTest {
+ protected:
+  void TearDown() override {
+    if (ranges != nullptr) free_assoc(ranges);
+    ParamInstTest::TearDown();
+  }
+
+  node_ptr clean(node_ptr f) { return w->normal(TeldNode_remove_nil_context_from_expr(w->env, f)); }
+
+  // Whether f and g take the same value on every valuation of their
+  // symbols (all boolean here); a valuation on which either is no
+  // constant fails the test.
+  bool equivalent(node_ptr f, node_ptr g, const std::string& what) {
+    ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(w->env);
+    std::vector<node_ptr> symbols;
+    for (node_ptr e : {f, g}) {
+      Set_t s = TeldNode_get_symbols_in_expr(e, Set_MakeEmpty());
+      for (Set_Iterator_t it = Set_GetFirstIter(s); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        auto* m = static_cast<node_ptr>(Set_GetMember(s, it));
+        if (std::find(symbols.begin(), symbols.end(), m) == symbols.end()) symbols.push_back(m);
+      }
+      Set_ReleaseSet(s);
+    }
+    EXPECT_LE(symbols.size(), 14u) << what;
+    for (unsigned bits = 0; bits < (1u << symbols.size()); ++bits) {
+      node_ptr fv = f;
+      node_ptr gv = g;
+      for (size_t k = 0; k < symbols.size(); ++k) {
+        node_ptr value = (bits >> k & 1u) != 0 ? ExprMgr_true(exprs) : ExprMgr_false(exprs);
+        fv = TeldNode_substitute(w->nodes, fv, symbols[k], value);
+        gv = TeldNode_substitute(w->nodes, gv, symbols[k], value);
+      }
+      fv = ExprMgr_simplify(exprs, TeldComponent_get_symb_table(comp("blk")), fv);
+      gv = ExprMgr_simplify(exprs, TeldComponent_get_symb_table(comp("blk")), gv);
+      const bool constants = (ExprMgr_is_true(exprs, fv) || ExprMgr_is_false(exprs, fv)) &&
+                             (ExprMgr_is_true(exprs, gv) || ExprMgr_is_false(exprs, gv));
+      if (!constants || fv != gv) {
+        ADD_FAILURE() << what << ": differ on valuation " << bits << ":\n"
+                      << w->show(f) << "\n"
+                      << w->show(g) << "\n -> " << w->show(fv) << " / " << w->show(gv);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The ordinary obligations of the instance for n = value: the
+  // implementation one and the disjunction of the environment ones.
+  std::pair<node_ptr, node_ptr> instance_obligations(const std::string& text, int value) {
+    TeldSpec_ptr ispec = w->compile(text, true);
+    EXPECT_NE(ispec, nullptr) << w->errors();
+    if (ispec == nullptr) return {Nil, Nil};
+    const std::string assignment = "n = " + std::to_string(value);
+    int status = -1;
+    EXPECT_TRUE(w->guarded([&] { status = TeldParser_ReadParamAssignmentsFromString(w->env, assignment.c_str()); }));
+    Olist_ptr list = Olist_create();
+    for (node_ptr l = w->normal(teld_parsed); status == 0 && l != Nil; l = cdr(l)) Olist_append(list, car(l));
+    TeldInstantiator_ptr iinst = nullptr;
+    std::string printed;
+    EXPECT_TRUE(w->guarded([&] {
+      iinst = Teld_Instantiate(ispec, TeldParamFileHandler_create(w->env, list));
+      TeldSyntacticCheck_check_param_instantiations(iinst);
+      TeldSpec_normalize(ispec);
+      printed = teld_written_text([&](std::FILE* file) { TeldSpec_print(ispec, file); });
+    })) << w->errors();
+    if (iinst != nullptr) {
+      TeldInstantiator_set_teld_spec(iinst, nullptr);
+      TeldInstantiator_destroy(iinst);
+    }
+    TeldSpec_destroy(ispec);
+    // The instance as a specification of its own, compiled in full.
+    TeldSpec_ptr plain = w->compile(printed);
+    EXPECT_NE(plain, nullptr) << printed << w->errors();
+    if (plain == nullptr) return {Nil, Nil};
+    node_ptr imp = Nil;
+    node_ptr env = Nil;
+    EXPECT_TRUE(w->guarded([&] {
+      TeldComponent_ptr top = TeldSpec_get_system(plain);
+      TeldContract_ptr c = TeldComponent_get_contract(top, w->atom("c"));
+      Olist_ptr subs = TeldRefinement_get_subcontracts_contextualized(plain, top, c);
+      imp = TeldRefinement_build_PO_implementation(plain, top, c, Nil, subs);
+      env = ExprMgr_false(MarvoEnv_get_expr_mgr(w->env));
+      for (TeldContract_ptr s : Olist_range<TeldContract_ptr>(subs)) {
+        env = ExprMgr_or(MarvoEnv_get_expr_mgr(w->env), env,
+                         TeldRefinement_build_PO_environment(plain, top, c, s, Nil, subs));
+      }
+      for (TeldContract_ptr s : Olist_range<TeldContract_ptr>(subs)) TeldContract_destroy(s);
+      Olist_destroy(subs);
+    })) << w->errors();
+    TeldSpec_destroy(plain);
+    return {clean(imp), clean(env)};
+  }
+
+  // The parametric obligations of blk with n over 1..3.
+  std::pair<node_ptr, node_ptr> parametric_obligations() {
+    ranges = new_assoc();
+    insert_assoc(ranges, w->atom("n"), w->op(CONS, w->num(1), w->num(3)));
+    node_ptr imp = Nil;
+    node_ptr env = Nil;
+    EXPECT_TRUE(w->guarded([&] {
+      TeldComponent_ptr blk = comp("blk");
+      TeldContract_ptr c = TeldComponent_get_contract(blk, w->atom("c"));
+      imp = TeldParamRefinement_build_imp_ppo(inst, blk, c, ranges, false);
+      Set_t set = TeldParamRefinement_get_refinement(blk, c, false);
+      env = TeldParamRefinement_build_env_ppo(inst, blk, c, static_cast<node_ptr>(Set_GetMember(set, Set_GetFirstIter(set))),
+                                              ranges, false);
+    })) << w->errors();
+    return {clean(imp), clean(env)};
+  }
+
+  hash_ptr ranges = nullptr;
+};
+
+TEST_F(ParamPpoTest, EveryValueGivesTheObligationsOfItsInstance) {
+  struct Case {
+    const char* leaf;
+    const char* wiring;
+    const char* top_assumption;
+  } cases[] = {
+      // Holds.
+      {"assume : i; guarantee : o", "  CONNECTION x[i].i := a for 0 <= i < n;\n", "a"},
+      // The implementation fails.
+      {"assume : i; guarantee : !o", "  CONNECTION x[i].i := a for 0 <= i < n;\n", "a"},
+      // The environment fails for every element.
+      {"assume : i; guarantee : o", "  CONNECTION x[i].i := a for 0 <= i < n;\n", "TRUE"},
+      // The environment fails for x[0] alone, whose input is free: every
+      // other instance's assumption holds.
+      {"assume : i; guarantee : o", "  CONNECTION x[i].i := a for 1 <= i < n;\n", "a"},
+      // A chain: x[i] reads x[i - 1], so each assumption needs the others'
+      // guarantees.
+      {"assume : i; guarantee : o",
+       "  CONNECTION x[i].i := x[i - 1].o for 1 <= i < n;\n  CONNECTION x[i].i := a for 0 <= i < 1;\n", "a"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = ppo_spec(c.leaf, c.wiring, c.top_assumption);
+    SCOPED_TRACE(text);
+    load(text);
+    const auto [imp, env] = parametric_obligations();
+    for (int v = 1; v <= 3; ++v) {
+      SCOPED_TRACE("n = " + std::to_string(v));
+      const auto [iimp, ienv] = instance_obligations(text, v);
+      node_ptr n = w->atom("n");
+      EXPECT_TRUE(equivalent(TeldNode_substitute(w->nodes, imp, n, w->num(v)), iimp, "implementation"));
+      EXPECT_TRUE(equivalent(TeldNode_substitute(w->nodes, env, n, w->num(v)), ienv, "environment"));
+    }
+    TearDown();
+    inst = nullptr;
+    spec = nullptr;
+    ranges = nullptr;
+    SetUp();
+  }
+}
+
+}  // namespace
