@@ -11,15 +11,20 @@
 #include <vector>
 
 #include <algorithm>
+#include <cstdio>
 
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/Logger.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "teld_test_capture.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/dumpers/TeldSpecPrint.h"
+#include "tool/core/model/ParamTeldContract.h"
 #include "tool/core/parser/TeldParser.h"
 #include "tool/core/param/param_inst_fixture.h"
 #include "tool/core/param/param_refinement/TeldParamRefinement.h"
 #include "tool/core/translate/TeldRefinement.h"
+#include "tool/core/utils/TeldNames.h"
 #include "tool/core/utils/TeldNode.h"
 
 namespace {
@@ -61,7 +66,9 @@ class ParamPpoTest : public ParamInstTest {
   // Whether f and g take the same value on every valuation of their
   // symbols (all boolean here); a valuation on which either is no
   // constant fails the test.
-  bool equivalent(node_ptr f, node_ptr g, const std::string& what) {
+  // satisfiable: whether some valuation makes f true.
+  bool equivalent(node_ptr f, node_ptr g, const std::string& what, bool* satisfiable) {
+    *satisfiable = false;
     ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(w->env);
     std::vector<node_ptr> symbols;
     for (node_ptr e : {f, g}) {
@@ -91,6 +98,7 @@ class ParamPpoTest : public ParamInstTest {
                       << w->show(g) << "\n -> " << w->show(fv) << " / " << w->show(gv);
         return false;
       }
+      if (ExprMgr_is_true(exprs, fv)) *satisfiable = true;
     }
     return true;
   }
@@ -126,17 +134,20 @@ class ParamPpoTest : public ParamInstTest {
     node_ptr imp = Nil;
     node_ptr env = Nil;
     EXPECT_TRUE(w->guarded([&] {
+      ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(w->env);
       TeldComponent_ptr top = TeldSpec_get_system(plain);
-      TeldContract_ptr c = TeldComponent_get_contract(top, w->atom("c"));
-      Olist_ptr subs = TeldRefinement_get_subcontracts_contextualized(plain, top, c);
-      imp = TeldRefinement_build_PO_implementation(plain, top, c, Nil, subs);
-      env = ExprMgr_false(MarvoEnv_get_expr_mgr(w->env));
-      for (TeldContract_ptr s : Olist_range<TeldContract_ptr>(subs)) {
-        env = ExprMgr_or(MarvoEnv_get_expr_mgr(w->env), env,
-                         TeldRefinement_build_PO_environment(plain, top, c, s, Nil, subs));
+      imp = ExprMgr_false(exprs);
+      env = ExprMgr_false(exprs);
+      for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(top))) {
+        if (!TeldComponent_is_contract_refined(top, c)) continue;
+        Olist_ptr subs = TeldRefinement_get_subcontracts_contextualized(plain, top, c);
+        imp = ExprMgr_or(exprs, imp, TeldRefinement_build_PO_implementation(plain, top, c, Nil, subs));
+        for (TeldContract_ptr s : Olist_range<TeldContract_ptr>(subs)) {
+          env = ExprMgr_or(exprs, env, TeldRefinement_build_PO_environment(plain, top, c, s, Nil, subs));
+        }
+        for (TeldContract_ptr s : Olist_range<TeldContract_ptr>(subs)) TeldContract_destroy(s);
+        Olist_destroy(subs);
       }
-      for (TeldContract_ptr s : Olist_range<TeldContract_ptr>(subs)) TeldContract_destroy(s);
-      Olist_destroy(subs);
     })) << w->errors();
     TeldSpec_destroy(plain);
     return {clean(imp), clean(env)};
@@ -149,15 +160,32 @@ class ParamPpoTest : public ParamInstTest {
     node_ptr imp = Nil;
     node_ptr env = Nil;
     EXPECT_TRUE(w->guarded([&] {
+      ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(w->env);
       TeldComponent_ptr blk = comp("blk");
-      TeldContract_ptr c = TeldComponent_get_contract(blk, w->atom("c"));
-      imp = TeldParamRefinement_build_imp_ppo(inst, blk, c, ranges, false);
-      Set_t set = TeldParamRefinement_get_refinement(blk, c, false);
-      env = TeldParamRefinement_build_env_ppo(inst, blk, c, static_cast<node_ptr>(Set_GetMember(set, Set_GetFirstIter(set))),
-                                              ranges, false);
+      imp = ExprMgr_false(exprs);
+      env = ExprMgr_false(exprs);
+      auto add = [&](void* c, bool parametric) {
+        Set_t set = TeldParamRefinement_get_refinement(blk, c, parametric);
+        if (set == nullptr) return;
+        imp = ExprMgr_or(exprs, imp, TeldParamRefinement_build_imp_ppo(inst, blk, c, ranges, parametric));
+        for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+          auto* element = static_cast<node_ptr>(Set_GetMember(set, it));
+          env = ExprMgr_or(exprs, env, TeldParamRefinement_build_env_ppo(inst, blk, c, element, ranges, parametric));
+        }
+      };
+      for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(blk))) add(c, false);
+      for (ParamTeldContract_ptr c : Olist_range<ParamTeldContract_ptr>(TeldComponent_get_param_contracts(blk))) {
+        add(c, true);
+      }
     })) << w->errors();
     return {clean(imp), clean(env)};
   }
+
+  // Both obligations, for every value of n, against the instance's.
+  // Returns the verdicts for n = 1, 2, 3: per value "i" when the
+  // implementation obligation is satisfiable (the step fails), "e" when the
+  // environment one is, "-" for neither.
+  std::string check_every_value(const std::string& text);
 
   hash_ptr ranges = nullptr;
 };
@@ -167,23 +195,94 @@ TEST_F(ParamPpoTest, EveryValueGivesTheObligationsOfItsInstance) {
     const char* leaf;
     const char* wiring;
     const char* top_assumption;
+    const char* verdicts;
   } cases[] = {
       // Holds.
-      {"assume : i; guarantee : o", "  CONNECTION x[i].i := a for 0 <= i < n;\n", "a"},
+      {"assume : i; guarantee : o", "  CONNECTION x[i].i := a for 0 <= i < n;\n", "a", "- - -"},
       // The implementation fails.
-      {"assume : i; guarantee : !o", "  CONNECTION x[i].i := a for 0 <= i < n;\n", "a"},
-      // The environment fails for every element.
-      {"assume : i; guarantee : o", "  CONNECTION x[i].i := a for 0 <= i < n;\n", "TRUE"},
+      {"assume : i; guarantee : !o", "  CONNECTION x[i].i := a for 0 <= i < n;\n", "a", "i i i"},
+      // The environment fails for every element, and so the implementation.
+      {"assume : i; guarantee : o", "  CONNECTION x[i].i := a for 0 <= i < n;\n", "TRUE", "ie ie ie"},
       // The environment fails for x[0] alone, whose input is free: every
       // other instance's assumption holds.
-      {"assume : i; guarantee : o", "  CONNECTION x[i].i := a for 1 <= i < n;\n", "a"},
+      {"assume : i; guarantee : o", "  CONNECTION x[i].i := a for 1 <= i < n;\n", "a", "ie ie ie"},
       // A chain: x[i] reads x[i - 1], so each assumption needs the others'
       // guarantees.
       {"assume : i; guarantee : o",
-       "  CONNECTION x[i].i := x[i - 1].o for 1 <= i < n;\n  CONNECTION x[i].i := a for 0 <= i < 1;\n", "a"},
+       "  CONNECTION x[i].i := x[i - 1].o for 1 <= i < n;\n  CONNECTION x[i].i := a for 0 <= i < 1;\n", "a", "- - -"},
   };
   for (const Case& c : cases) {
-    const std::string text = ppo_spec(c.leaf, c.wiring, c.top_assumption);
+    EXPECT_EQ(check_every_value(ppo_spec(c.leaf, c.wiring, c.top_assumption)), c.verdicts) << c.leaf << c.wiring;
+  }
+}
+
+TEST_F(ParamPpoTest, AContractOverTheArrayFailsWhereOneOfItsInstancesFails) {
+  // c[k] for every k below n, refined by the k-th leaf.
+  const std::string head =
+      "COMPONENT blk system\n"
+      "INTERFACE\n"
+      "  PARAMETER n : 1..3;\n"
+      "  INPUT PORT a : array 0..2 of boolean;\n"
+      "  OUTPUT PORT b : array 0..2 of boolean;\n";
+  const std::string leaf =
+      "COMPONENT leaf\n"
+      "INTERFACE\n"
+      "  INPUT PORT i : boolean;\n"
+      "  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT c assume : i; guarantee : o;\n";
+  struct Case {
+    const char* contract;
+    const char* wiring;
+    const char* verdicts;
+  } cases[] = {
+      {"  CONTRACT c [k] (forall k, 0 <= k < n) assume : a[k]; guarantee : b[k];\n",
+       "  CONNECTION x[k].i := a[k] for 0 <= k < n;\n  CONNECTION b[k] := x[k].o for 0 <= k < n;\n", "- - -"},
+      // The guarantee of the last instance is someone else's output.
+      {"  CONTRACT c [k] (forall k, 0 <= k < n) assume : a[k]; guarantee : b[k];\n",
+       "  CONNECTION x[k].i := a[k] for 0 <= k < n;\n  CONNECTION b[k] := x[0].o for 0 <= k < n;\n", "- i i"},
+      // Guarded: no instance when n is 1; the free inputs fail both.
+      {"  CONTRACT c [k] (forall k, 0 <= k < n) if n > 1 assume : TRUE; guarantee : b[k];\n",
+       "  CONNECTION x[k].i := a[k] for 0 <= k < n;\n  CONNECTION b[k] := x[k].o for 0 <= k < n;\n", "- ie ie"},
+  };
+  for (const Case& c : cases) {
+    const std::string contract = c.contract;
+    const std::string refined = contract.substr(0, contract.find(" assume")) + " REFINEDBY x[k].c;\n";
+    EXPECT_EQ(
+        check_every_value(head + contract + "REFINEMENT\n  SUB x : array (n) of leaf;\n" + c.wiring + refined + leaf),
+        c.verdicts)
+        << contract << c.wiring;
+  }
+}
+
+TEST_F(ParamPpoTest, LevelTwoTellsTheStepsAndTheObligations) {
+  load(ppo_spec("assume : i; guarantee : o", "  CONNECTION x[i].i := a for 0 <= i < n;\n", "a"));
+  std::FILE* log = std::tmpfile();
+  ASSERT_NE(log, nullptr);
+  void* held = MarvoEnv_remove_value(w->env, TELD_LOGGER_KEY);
+  MarvoEnv_set_value(w->env, TELD_LOGGER_KEY, Logger_create(log));
+  set_verbose_level(w->opts, 2);
+  parametric_obligations();
+  set_verbose_level(w->opts, 0);
+  std::fflush(log);
+  std::rewind(log);
+  std::string text;
+  for (int c = std::fgetc(log); c != EOF; c = std::fgetc(log)) text += static_cast<char>(c);
+  Logger_destroy(static_cast<Logger_ptr>(MarvoEnv_remove_value(w->env, TELD_LOGGER_KEY)));
+  MarvoEnv_set_value(w->env, TELD_LOGGER_KEY, held);
+  for (const char* line :
+       {"Start building implementation proof obligation for contract 'c'\n", "Implementation proof obligation is '",
+        "Start building environment proof obligation for refinement '", "Environment proof obligation is '",
+        "Applying parametrized connections to proof obligation '", "removing quantifiers from ppo: '",
+        "Applying parametrized ranges to proof obligation '"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+  // Below level 3 no step names.
+  EXPECT_EQ(text.find("input value"), std::string::npos);
+}
+
+std::string ParamPpoTest::check_every_value(const std::string& text) {
+  std::string verdicts;
+  {
     SCOPED_TRACE(text);
     load(text);
     const auto [imp, env] = parametric_obligations();
@@ -191,15 +290,20 @@ TEST_F(ParamPpoTest, EveryValueGivesTheObligationsOfItsInstance) {
       SCOPED_TRACE("n = " + std::to_string(v));
       const auto [iimp, ienv] = instance_obligations(text, v);
       node_ptr n = w->atom("n");
-      EXPECT_TRUE(equivalent(TeldNode_substitute(w->nodes, imp, n, w->num(v)), iimp, "implementation"));
-      EXPECT_TRUE(equivalent(TeldNode_substitute(w->nodes, env, n, w->num(v)), ienv, "environment"));
+      bool imp_fails = false;
+      bool env_fails = false;
+      EXPECT_TRUE(equivalent(TeldNode_substitute(w->nodes, imp, n, w->num(v)), iimp, "implementation", &imp_fails));
+      EXPECT_TRUE(equivalent(TeldNode_substitute(w->nodes, env, n, w->num(v)), ienv, "environment", &env_fails));
+      verdicts += std::string(imp_fails ? "i" : "") + (env_fails ? "e" : "") + (imp_fails || env_fails ? "" : "-");
+      if (v < 3) verdicts += " ";
     }
-    TearDown();
-    inst = nullptr;
-    spec = nullptr;
-    ranges = nullptr;
-    SetUp();
   }
+  TearDown();
+  inst = nullptr;
+  spec = nullptr;
+  ranges = nullptr;
+  SetUp();
+  return verdicts;
 }
 
 }  // namespace

@@ -148,7 +148,10 @@ node_ptr TeldParamRefinement_apply_param_connections(TeldSpec_ptr spec, TeldComp
         port_index = cdr(l_rest);
         TeldComponent_ptr owner =
             l_context == Nil ? comp : TeldParamUtil_get_param_subcomp(spec, comp, teld_param_normal(env, l_context));
-        if (owner != nullptr) port_size = TeldComponent_get_array_port_size_node(owner, car(l_rest));
+        // Only a parametric port's size can be a parameter expression.
+        node_ptr guarded = owner == nullptr ? Nil : TeldComponent_get_param_port(owner, car(l_rest));
+        node_ptr decl = guarded == Nil ? Nil : ParamNodes_check_param_port_instance(guarded);
+        if (decl != Nil) port_size = TeldComponent_get_array_port_size_node(owner, decl);
       }
       node_ptr m = ParamTeldConnection_get_guard(d);
       for (IterationBound_ptr b : Olist_range<IterationBound_ptr>(ParamTeldConnection_get_iteration_bounds(d))) {
@@ -326,11 +329,8 @@ node_ptr ppo_port_constraints(TeldSpec_ptr spec, TeldComponent_ptr comp, node_pt
     node_ptr name = p;
     while (ppo_is(name, ARRAY)) name = car(name);
     name = teld_param_normal(env, name);
-    node_ptr port = Nil;
-    for (node_ptr guarded : Olist_range<node_ptr>(TeldComponent_get_param_ports(owner))) {
-      node_ptr decl = ParamNodes_check_param_port_instance(guarded);
-      if (decl != Nil && teld_param_normal(env, TeldComponent_get_port_name(owner, decl)) == name) port = decl;
-    }
+    node_ptr guarded = TeldComponent_get_param_port(owner, name);
+    node_ptr port = guarded == Nil ? Nil : ParamNodes_check_param_port_instance(guarded);
     if (port == Nil || !TeldParamUtil_is_port_type_parametric(owner, port)) return Nil;
     ppo_log(env, 3, "get_param_port_constraints: input value: '%N'\n", p);
     Logger_ptr logger = MarvoEnv_has_value(env, TELD_LOGGER_KEY) ? TeldEnv_get_logger(env) : nullptr;
