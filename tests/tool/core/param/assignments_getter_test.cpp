@@ -1,0 +1,118 @@
+// The assignments of parameters that satisfy a constraint, enumerated over
+// the SMT encoding, against brute force over the parameters' ranges.
+#include <random>
+#include <set>
+#include <string>
+
+#include "checker/core/wff/ExprMgr.h"
+#include "tool/core/param/param_inst_fixture.h"
+#include "tool/core/param/param_refinement/TeldAssignmentsGetter.h"
+#include "tool/core/utils/TeldNode.h"
+#include "tool/tool_seeds.h"
+
+namespace {
+
+const char* const kGetterSpec =
+    "COMPONENT top system\n"
+    "INTERFACE\n"
+    "  PARAMETER p : boolean;\n"
+    "  PARAMETER N : 0..6;\n"
+    "  PARAMETER M : 0..3;\n"
+    "  PARAMETER K : integer;\n"
+    "  INPUT PORT x : boolean;\n";
+
+class AssignmentsGetterTest : public ParamInstTest {
+ protected:
+  void SetUp() override {
+    ParamInstTest::SetUp();
+    load(kGetterSpec);
+  }
+  void TearDown() override {
+    if (getter != nullptr) TeldAssignmentsGetter_destroy(getter);
+    ParamInstTest::TearDown();
+  }
+
+  // The printed assignments of constraint over the named parameters (each
+  // sorted "N=2,M=1"), or "error" / "unsat".
+  std::set<std::string> get(const std::string& constraint, std::set<std::string> names, int bound = 256) {
+    std::set<std::string> out;
+    EXPECT_TRUE(w->guarded([&] {
+      if (getter == nullptr) getter = TeldAssignmentsGetter_create(w->env);
+      TeldAssignmentsGetter_set_bound(getter, bound);
+      Set_t set = Set_MakeEmpty();
+      for (const std::string& n : names) set = Set_AddMember(set, w->atom(n.c_str()));
+      TeldAssignmentsGetter_set_layer_from_component(getter, comp("top"), set);
+      Set_ReleaseSet(set);
+      TeldAssignmentsGetter_evaluate_expr(getter, w->formula(constraint));
+      if (TeldAssignmentsGetter_is_expression_error(getter)) out.insert("error");
+      if (TeldAssignmentsGetter_is_expression_unsat(getter)) out.insert("unsat");
+      Set_t found = TeldAssignmentsGetter_get_assignments(getter);
+      for (Set_Iterator_t it = Set_GetFirstIter(found); found != nullptr && !Set_IsEndIter(it);
+           it = Set_GetNextIter(it)) {
+        std::set<std::string> pairs;
+        for (node_ptr l = static_cast<node_ptr>(Set_GetMember(found, it)); l != Nil; l = cdr(l)) {
+          pairs.insert(w->show(car(car(l))) + "=" + w->show(cdr(car(l))));
+        }
+        std::string text;
+        for (const std::string& p : pairs) text += (text.empty() ? "" : ",") + p;
+        out.insert(text);
+      }
+      if (found != nullptr) Set_ReleaseSet(found);
+      TeldAssignmentsGetter_clear_assignments(getter);
+      TeldAssignmentsGetter_clear_symb_layer(getter);
+    })) << w->errors();
+    return out;
+  }
+
+  TeldAssignmentsGetter_ptr getter = nullptr;
+};
+
+TEST_F(AssignmentsGetterTest, SmallConstraintsBoundsAndErrors) {
+  EXPECT_EQ(get("TRUE", {"p"}), (std::set<std::string>{"p=FALSE", "p=TRUE"}));
+  EXPECT_EQ(get("N >= 2 & N <= 4", {"N"}), (std::set<std::string>{"N=2", "N=3", "N=4"}));
+  EXPECT_EQ(w->errors().find("Warning: assignments bound"), std::string::npos);
+  EXPECT_EQ(get("N >= 2 & N <= 4", {"N"}, 2).size(), 2u);
+  EXPECT_NE(w->errors().find("Warning: assignments bound for component type reached.\n2 assignments have been "
+                             "considered.\n"),
+            std::string::npos);
+  EXPECT_EQ(get("N > 6", {"N"}), (std::set<std::string>{"unsat"}));
+  // Nothing declared: satisfiable, but no assignment.
+  EXPECT_EQ(get("TRUE", {}), (std::set<std::string>{}));
+  EXPECT_EQ(get("TRUE", {"K"}), (std::set<std::string>{"error"}));
+  EXPECT_NE(w->errors().find("Error: trying to get finite numbers of assignments from expression: 'TRUE', but"),
+            std::string::npos);
+  // Bound 0 reads no model.
+  EXPECT_EQ(get("TRUE", {"p"}, 0), (std::set<std::string>{"unsat"}));
+}
+
+TEST_F(AssignmentsGetterTest, SeededConstraintsGiveExactlyTheirSolutions) {
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(w->env);
+  for (unsigned seed : tool_harness_seeds({1, 2, 3, 4, 5, 6, 7, 8})) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const char* const ops[] = {" < ", " <= ", " = ", " != ", " >= ", " > "};
+    const std::string text = std::to_string(pick(1, 3)) + " * N" + (pick(0, 1) ? " + " : " - ") + "M" +
+                             ops[pick(0, 5)] + std::to_string(pick(0, 9)) + (pick(0, 1) ? " & p" : " | N = M");
+    SCOPED_TRACE(text);
+    std::set<std::string> expected;
+    node_ptr f = w->formula(text);
+    for (int n = 0; n <= 6; ++n) {
+      for (int m = 0; m <= 3; ++m) {
+        for (int p = 0; p <= 1; ++p) {
+          node_ptr v = TeldNode_substitute(w->nodes, f, w->atom("N"), w->num(n));
+          v = TeldNode_substitute(w->nodes, v, w->atom("M"), w->num(m));
+          v = TeldNode_substitute(w->nodes, v, w->atom("p"), p ? ExprMgr_true(exprs) : ExprMgr_false(exprs));
+          v = ExprMgr_simplify(exprs, TeldComponent_get_symb_table(comp("top")), v);
+          ASSERT_TRUE(ExprMgr_is_true(exprs, v) || ExprMgr_is_false(exprs, v)) << w->show(v);
+          if (ExprMgr_is_true(exprs, v)) {
+            expected.insert("M=" + std::to_string(m) + ",N=" + std::to_string(n) + ",p=" + (p ? "TRUE" : "FALSE"));
+          }
+        }
+      }
+    }
+    if (expected.empty()) expected.insert("unsat");
+    EXPECT_EQ(get(text, {"N", "M", "p"}), expected);
+  }
+}
+
+}  // namespace
