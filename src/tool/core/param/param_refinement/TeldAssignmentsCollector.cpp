@@ -1,0 +1,200 @@
+// The parameter assignments of a component and its subcomponents that
+// satisfy their parameter assumptions.
+#include "tool/core/param/param_refinement/TeldAssignmentsCollector.h"
+
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/utils/assoc.h"
+#include "tool/core/param/TeldArchParamHandler.h"
+#include "tool/core/param/TeldParamCompDefiner.h"
+#include "tool/core/param/TeldParamUtilAssign.h"
+#include "tool/core/param/TeldParam_private.h"
+#include "tool/core/utils/TeldDomain.h"
+#include "tool/core/utils/TeldNode.h"
+
+namespace {
+
+// What one (component, fixed values) gave: no admissible assignment, or a
+// set (possibly empty). Kept as a tag beside the set, never as a marker in
+// its place.
+struct CollectorOutcome {
+  bool failed = false;
+  Set_t set = nullptr;  // owned by the cache; null when failed
+};
+
+}  // namespace
+
+struct TeldAssignmentsCollector_TAG {
+  TeldAssignmentsGetter_ptr getter;   // enumerates one level's assignments; owned
+  TeldInstantiator_ptr instantiator;  // its specification, parameters and definer cache; not owned
+  MarvoEnv_ptr env;
+  // (component type name, fixed partial assignment) -> outcome: a type
+  // met twice with the same values is enumerated once.
+  std::map<std::pair<node_ptr, node_ptr>, CollectorOutcome> cache;
+};
+
+namespace {
+
+// The own assignments of comp with partial's values put in: nullopt when
+// its assumptions are unsatisfiable; else a new set.
+std::optional<Set_t> collector_own(TeldAssignmentsCollector_ptr self, TeldComponent_ptr comp, node_ptr partial) {
+  MarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  node_ptr f = teld_param_normal(env, TeldComponent_get_joined_parameter_assumptions(comp));
+  TeldParamHeldSet names(Set_Copy(TeldArchParamHandler_get_component_arch_parameters(self->instantiator, comp)));
+  for (node_ptr l = partial; l != Nil; l = cdr(l)) {
+    node_ptr name = teld_param_normal(env, TeldNode_remove_nil_context_from_expr(env, car(car(l))));
+    f = TeldNode_substitute(nodes, f, name, cdr(car(l)));
+    names.set = Set_RemoveMember(names.set, name);
+  }
+  TeldAssignmentsGetter_ptr g = self->getter;
+  TeldAssignmentsGetter_set_layer_from_component(g, comp, names.set);
+  TeldAssignmentsGetter_evaluate_expr(g, f);
+  const bool error = TeldAssignmentsGetter_is_expression_error(g);
+  const bool unsat = TeldAssignmentsGetter_is_expression_unsat(g);
+  Set_t found = TeldAssignmentsGetter_get_assignments(g);
+  TeldAssignmentsGetter_clear_assignments(g);
+  TeldAssignmentsGetter_clear_symb_layer(g);
+  // The getter has reported what went wrong.
+  if (error) Teld_warning_or_error_message(env, false, "%s", "");
+  if (unsat) {
+    if (found != nullptr) Set_ReleaseSet(found);
+    return std::nullopt;
+  }
+  return found != nullptr ? found : Set_MakeEmpty();
+}
+
+std::optional<Set_t> collector_rec(TeldAssignmentsCollector_ptr self, TeldComponent_ptr comp, node_ptr partial,
+                                   bool one_level);
+
+// The assignments of the subcomponent type sub under the values its
+// parent's connections fix (none: null): a new set, or nullopt.
+std::optional<Set_t> collector_sub(TeldAssignmentsCollector_ptr self, TeldComponent_ptr sub, node_ptr fixed,
+                                   bool recursive) {
+  const auto key = std::make_pair(TeldComponent_get_name(sub), fixed);
+  auto it = self->cache.find(key);
+  if (it == self->cache.end()) {
+    std::optional<Set_t> got = recursive ? collector_rec(self, sub, fixed, true) : collector_own(self, sub, fixed);
+    it = self->cache.emplace(key, CollectorOutcome{!got.has_value(), got.value_or(nullptr)}).first;
+  }
+  if (it->second.failed) return std::nullopt;
+  return Set_Copy(it->second.set);
+}
+
+// The sub-instances' values that comp's connections fix, released on
+// every way out.
+struct CollectorFixed {
+  hash_ptr table;
+  ~CollectorFixed() {
+    if (table != nullptr) free_assoc(table);
+  }
+};
+
+std::optional<Set_t> collector_rec(TeldAssignmentsCollector_ptr self, TeldComponent_ptr comp, node_ptr partial,
+                                   bool one_level) {
+  MarvoEnv_ptr env = self->env;
+  TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(self->instantiator);
+  std::optional<Set_t> own = collector_own(self, comp, partial);
+  if (!own.has_value()) return std::nullopt;
+  TeldParamHeldSet own_set(*own);
+  TeldParamHeldSet result;
+  if (Set_IsEmpty(own_set.set)) {
+    TeldComponent_ptr defined =
+        partial != Nil ? TeldParamCompDefiner_define_component(self->instantiator, comp, partial) : comp;
+    CollectorFixed fixed{TeldInstantiator_get_params_value_from_connections(self->instantiator, defined)};
+    for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_sub_list(defined))) {
+      node_ptr instance = teld_param_normal(env, car(sub));
+      TeldComponent_ptr type = TeldSpec_get_component(spec, teld_param_normal(env, cdr(sub)));
+      if (type == nullptr) continue;
+      std::optional<Set_t> got =
+          collector_sub(self, type, static_cast<node_ptr>(find_assoc(fixed.table, instance)), !one_level);
+      if (!got.has_value()) return std::nullopt;
+      TeldParamHeldSet sub_set(*got);
+      Set_t named = TeldUtils_contextualize_set(env, sub_set.set, instance);
+      result.set = Set_Union(result.set, named);
+      if (named != sub_set.set) Set_ReleaseSet(named);
+    }
+    return result.release();
+  }
+  bool kept = false;
+  for (Set_Iterator_t it = Set_GetFirstIter(own_set.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto* m = static_cast<node_ptr>(Set_GetMember(own_set.set, it));
+    TeldComponent_ptr defined = TeldParamCompDefiner_define_component(self->instantiator, comp, m);
+    CollectorFixed fixed{TeldInstantiator_get_params_value_from_connections(self->instantiator, defined)};
+    TeldParamHeldSet combined(Set_MakeSingleton(m));
+    bool abandoned = false;
+    for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_sub_list(defined))) {
+      node_ptr instance = teld_param_normal(env, car(sub));
+      TeldComponent_ptr type = TeldSpec_get_component(spec, teld_param_normal(env, cdr(sub)));
+      if (type == nullptr) continue;
+      std::optional<Set_t> got =
+          collector_sub(self, type, static_cast<node_ptr>(find_assoc(fixed.table, instance)), !one_level);
+      if (!got.has_value()) {
+        // Its subcomponents cannot be satisfied: m is not admissible.
+        abandoned = true;
+        break;
+      }
+      TeldParamHeldSet sub_set(*got);
+      Set_t named = TeldUtils_contextualize_set(env, sub_set.set, instance);
+      bool product = false;
+      Set_t next = TeldParamUtil_unify_assignment_sets(env, combined.set, named, &product);
+      if (product) {
+        Set_ReleaseSet(combined.set);
+        combined.set = next;
+      }
+      if (named != sub_set.set) Set_ReleaseSet(named);
+    }
+    if (abandoned) continue;
+    kept = true;
+    result.set = Set_Union(result.set, combined.set);
+  }
+  if (!kept) return std::nullopt;
+  return result.release();
+}
+
+bool collector_out(std::optional<Set_t> got, Set_t* out) {
+  *out = got.value_or(nullptr);
+  return !got.has_value();
+}
+
+}  // namespace
+
+TeldAssignmentsCollector_ptr TeldAssignmentsCollector_create(TeldInstantiator_ptr instantiator, MarvoEnv_ptr env) {
+  auto* self = new TeldAssignmentsCollector_TAG();
+  self->getter = TeldAssignmentsGetter_create(env);
+  self->instantiator = instantiator;
+  self->env = env;
+  return self;
+}
+
+void TeldAssignmentsCollector_destroy(TeldAssignmentsCollector_ptr self) {
+  if (self == nullptr) return;
+  for (auto& [key, outcome] : self->cache) {
+    if (outcome.set != nullptr) Set_ReleaseSet(outcome.set);
+  }
+  TeldAssignmentsGetter_destroy(self->getter);
+  delete self;
+}
+
+TeldInstantiator_ptr TeldAssignmentsCollector_get_instantiator(TeldAssignmentsCollector_ptr self) {
+  return self->instantiator;
+}
+void TeldAssignmentsCollector_set_instantiator(TeldAssignmentsCollector_ptr self, TeldInstantiator_ptr instantiator) {
+  self->instantiator = instantiator;
+}
+TeldAssignmentsGetter_ptr TeldAssignmentsCollector_get_getter(TeldAssignmentsCollector_ptr self) {
+  return self->getter;
+}
+
+bool TeldAssignmentsCollector_collect(TeldAssignmentsCollector_ptr self, TeldComponent_ptr component, node_ptr partial,
+                                      Set_t* out) {
+  return collector_out(collector_rec(self, component, partial, false), out);
+}
+
+bool TeldAssignmentsCollector_collect_for_check_refinement(TeldAssignmentsCollector_ptr self,
+                                                           TeldComponent_ptr component, node_ptr partial, Set_t* out) {
+  return collector_out(collector_rec(self, component, partial, true), out);
+}
