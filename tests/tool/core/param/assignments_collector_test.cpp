@@ -4,7 +4,10 @@
 // each subcomponent, with the values the connections pass down, hold.
 #include <set>
 #include <string>
+#include <vector>
 
+#include "teld_test_logged.h"
+#include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/param/param_inst_fixture.h"
 #include "tool/core/param/param_refinement/TeldAssignmentsCollector.h"
 
@@ -90,6 +93,62 @@ TEST_F(AssignmentsCollectorTest, ComponentsWithoutParametersAndLeaves) {
   EXPECT_EQ(collected("COMPONENT top system\nINTERFACE\n  PARAMETER N : 0..3;\n  PARAMETER ASSUMPTIONS N >= 1 & N <= "
                       "2;\n  OUTPUT PORT x : array (N) of boolean;\n"),
             (std::set<std::string>{"N=1", "N=2"}));
+}
+
+// Per configuration: its number and the printed port x of its system.
+void collector_record_config(TeldInstantiator_ptr inst, const char* prefix, int number, void* arg) {
+  auto* out = static_cast<std::vector<std::string>*>(arg);
+  std::string printed =
+      teld_written_text([&](std::FILE* f) { TeldSpec_print(TeldInstantiator_get_teld_spec(inst), f); });
+  const size_t at = printed.find("x:");
+  if (at == std::string::npos) {
+    out->push_back(printed);
+    return;
+  }
+  out->push_back(std::string(prefix) + " " + std::to_string(number) + " " +
+                 printed.substr(at, printed.find(';', at) - at));
+}
+
+TEST_F(AssignmentsCollectorTest, OneSpecificationPerAdmissibleAssignment) {
+  const char* text =
+      "COMPONENT top system\nINTERFACE\n  PARAMETER N : 0..5;\n  PARAMETER ASSUMPTIONS N >= 1 & N <= 3;\n"
+      "  OUTPUT PORT x : array (N) of boolean;\n";
+  load(text);
+  std::vector<std::string> configs;
+  int count = -1;
+  {
+    TeldStreamCapture out(TeldStreamCapture::output_of(w->streams));
+    EXPECT_TRUE(w->guarded([&] {
+      count = TeldInstantiator_instantiate_all_configs(inst, "instantiated", collector_record_config, &configs, 256);
+    })) << w->errors();
+    EXPECT_EQ(out.text(), "Starting instantiation of the specifications\n3 specifications were instantiated.\n");
+  }
+  EXPECT_EQ(count, 3);
+  std::set<std::string> sizes(configs.begin(), configs.end());
+  EXPECT_EQ(sizes.size(), 3u);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(configs[k].rfind("instantiated " + std::to_string(k) + " x: array(", 0), 0u) << configs[k];
+  // The instantiator's own specification is left as it was.
+  EXPECT_NE(TeldComponent_get_param_ports(comp("top")), nullptr);
+  // With bound 2 two are built.
+  configs.clear();
+  EXPECT_TRUE(w->guarded([&] {
+    count = TeldInstantiator_instantiate_all_configs(inst, "instantiated", collector_record_config, &configs, 2);
+  })) << w->errors();
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(configs.size(), 2u);
+  reset();
+  // None admissible: the error, and nothing is built.
+  load(
+      "COMPONENT top system\nINTERFACE\n  PARAMETER N : 0..5;\n  PARAMETER ASSUMPTIONS N > 5;\n"
+      "  OUTPUT PORT x : array (N) of boolean;\n");
+  configs.clear();
+  EXPECT_FALSE(w->guarded(
+      [&] { TeldInstantiator_instantiate_all_configs(inst, "instantiated", collector_record_config, &configs, 256); }));
+  EXPECT_NE(w->errors().find("Error: cannot find any assignment that satisfy the parameter assumptions for the "
+                             "specification.\n"),
+            std::string::npos);
+  EXPECT_TRUE(configs.empty());
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/assoc.h"
+#include "kit/Owned.h"
 #include "tool/core/param/TeldArchParamHandler.h"
 #include "tool/core/param/TeldParamCompDefiner.h"
 #include "tool/core/param/TeldParamUtilAssign.h"
@@ -197,4 +199,79 @@ bool TeldAssignmentsCollector_collect(TeldAssignmentsCollector_ptr self, TeldCom
 bool TeldAssignmentsCollector_collect_for_check_refinement(TeldAssignmentsCollector_ptr self,
                                                            TeldComponent_ptr component, node_ptr partial, Set_t* out) {
   return collector_out(collector_rec(self, component, partial, true), out);
+}
+
+namespace {
+
+assoc_retval collector_entry_to_list(char* key, char* value, char* arg) {
+  auto* acc = static_cast<std::vector<std::pair<node_ptr, node_ptr>>*>(static_cast<void*>(arg));
+  acc->emplace_back(reinterpret_cast<node_ptr>(key), reinterpret_cast<node_ptr>(value));
+  return ASSOC_CONTINUE;
+}
+
+}  // namespace
+
+int TeldInstantiator_instantiate_all_configs(TeldInstantiator_ptr inst, const char* prefix,
+                                             TeldInstantiatorConfigFn callback, void* arg, int bound) {
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(inst);
+  TeldComponent_ptr system = TeldSpec_get_system(spec);
+  if (system == nullptr) return 0;
+  // The text's values of the system's own parameters.
+  std::vector<std::pair<node_ptr, node_ptr>> text;
+  assoc_foreach(TeldParamFileHandler_get_param_assoc(TeldInstantiator_get_param_file_handler(inst)),
+                reinterpret_cast<assoc_foreach_fn>(collector_entry_to_list), &text);
+  node_ptr partial = Nil;
+  Set_t params = TeldArchParamHandler_get_component_arch_parameters(inst, system);
+  for (const auto& [name, value] : text) {
+    if (Set_IsMember(params, teld_param_normal(env, name))) {
+      partial = NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, EQDEF, name, value), partial);
+    }
+  }
+  // The bound holds before anything is enumerated or built.
+  TeldAssignmentsCollector_ptr collector = TeldAssignmentsCollector_create(inst, env);
+  Set_t admissible = nullptr;
+  bool failed = true;
+  {
+    teld::Owned<TeldAssignmentsCollector_destroy> owner(collector);
+    TeldAssignmentsGetter_set_bound(TeldAssignmentsCollector_get_getter(collector), bound);
+    failed = TeldAssignmentsCollector_collect(collector, system, partial, &admissible);
+  }
+  if (failed) {
+    Teld_warning_or_error_message(
+        env, false,
+        "Error: cannot find any assignment that satisfy the parameter assumptions for the specification.\n");
+  }
+  TeldParamHeldSet held(admissible);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  StreamMgr_print_output(streams, "Starting instantiation of the specifications\n");
+  int count = 0;
+  for (Set_Iterator_t it = Set_GetFirstIter(held.set); !Set_IsEndIter(it) && count < bound; it = Set_GetNextIter(it)) {
+    // The configuration's values, then the text's (a later entry wins).
+    std::vector<node_ptr> entries;
+    for (node_ptr l = static_cast<node_ptr>(Set_GetMember(held.set, it)); l != Nil; l = cdr(l)) {
+      node_ptr name = teld_param_normal(env, TeldNode_remove_nil_context_from_expr(env, car(car(l))));
+      entries.push_back(NodeMgr_find_node(nodes, EQDEF, name, cdr(car(l))));
+    }
+    for (const auto& [name, value] : text) entries.push_back(NodeMgr_find_node(nodes, EQDEF, name, value));
+    node_ptr list = Nil;
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+      list = NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, TELD_PARAM_ASSIGNMENT, *e, Nil), list);
+    }
+    TeldParamFileHandler_ptr handler = TeldParamFileHandler_create_from_cons(env, list);
+    TeldSpec_ptr copy = TeldSpec_copy(spec);
+    TeldInstantiator_ptr one = nullptr;
+    try {
+      one = Teld_Instantiate(copy, handler);
+    } catch (...) {
+      TeldSpec_destroy(copy);
+      throw;
+    }
+    teld::Owned<TeldInstantiator_destroy> owner(one);
+    callback(one, prefix, count, arg);
+    ++count;
+  }
+  StreamMgr_print_output(streams, "%d specifications were instantiated.\n", count);
+  return count;
 }

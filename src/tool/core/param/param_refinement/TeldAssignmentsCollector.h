@@ -30,4 +30,18 @@ bool TeldAssignmentsCollector_collect(TeldAssignmentsCollector_ptr self, TeldCom
 bool TeldAssignmentsCollector_collect_for_check_refinement(TeldAssignmentsCollector_ptr self,
                                                            TeldComponent_ptr component, node_ptr partial, Set_t* out);
 
+// Called once per configuration with the instantiator that holds its
+// instantiated specification and the handler of its values, the prefix and
+// the configuration's number (from 0).
+typedef void (*TeldInstantiatorConfigFn)(TeldInstantiator_ptr instantiator, const char* prefix, int number, void* arg);
+
+// One instantiated specification per admissible assignment of inst's
+// (preprocessed, not instantiated) specification, at most bound of them,
+// each a copy instantiated by an instantiator of its own: inst keeps its
+// specification and handler as they were. The text's values of the
+// system's parameters fix them. No admissible assignment is an error.
+// Returns the number of configurations.
+int TeldInstantiator_instantiate_all_configs(TeldInstantiator_ptr inst, const char* prefix,
+                                             TeldInstantiatorConfigFn callback, void* arg, int bound);
+
 #endif
