@@ -4,7 +4,8 @@
 // for it, and the environment obligation of an iterated refinement to the
 // disjunction of the instances' environment obligations (some instance's
 // assumption fails). Equivalence is decided by evaluating both formulas on
-// every valuation of their ports.
+// every valuation of their ports. The parametric check's valid regions
+// hold exactly the values whose instance obligations are unsatisfiable.
 #include <regex>
 #include <set>
 #include <string>
@@ -21,8 +22,10 @@
 #include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/model/ParamTeldContract.h"
 #include "tool/core/parser/TeldParser.h"
+#include "tool/core/utils/ParamNodes.h"
 #include "tool/core/param/param_inst_fixture.h"
 #include "tool/core/param/param_refinement/TeldParamRefinement.h"
+#include "tool/core/param/param_refinement/TeldParamRefinementChecker.h"
 #include "tool/core/translate/TeldRefinement.h"
 #include "tool/core/utils/TeldNames.h"
 #include "tool/core/utils/TeldNode.h"
@@ -181,6 +184,70 @@ class ParamPpoTest : public ParamInstTest {
     return {clean(imp), clean(env)};
   }
 
+  // The parametric check's regions for n = 1, 2, 3, as verdicts in the
+  // form of check_every_value: per value, "i" when the implementation
+  // outcome's valid region excludes it, "e" when an environment one does.
+  std::string checked_regions() {
+    std::string out;
+    w->set_option(TELD_OPT_DISCRETE_TIME, true);
+    EXPECT_TRUE(w->guarded([&] {
+      ParamRefinementChecker_ptr checker =
+          ParamRefinementChecker_create(inst, TeldAssignmentsCollector_create(inst, w->env));
+      ParamRefinementChecker_set_algorithm(checker, TeldEngine::Bdd);
+      ParamRefinementChecker_set_assign_bound(checker, 256);
+      ParamRefinementChecker_prepare(checker);
+      ParamRefinementChecker_check_component_single(checker, w->atom("blk"));
+      ParamCheckRefinementResult_ptr result = ParamRefinementChecker_get_result(checker);
+      TeldComponent_ptr blk = TeldSpec_get_component(ParamRefinementChecker_get_prepared_spec(checker), w->atom("blk"));
+      ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(w->env);
+      // Whether v lies in the valid region of an outcome.
+      auto holds = [&](ParamCrrSingleResult_ptr r, int v) {
+        EXPECT_NE(r, nullptr);
+        if (r == nullptr) return false;
+        node_ptr valid = TeldNode_substitute(w->nodes, clean(ParamCrrSingleResult_get_valid_param_region(r)),
+                                             w->atom("n"), w->num(v));
+        node_ptr invalid = TeldNode_substitute(w->nodes, clean(ParamCrrSingleResult_get_invalid_param_region(r)),
+                                               w->atom("n"), w->num(v));
+        valid = ExprMgr_simplify(exprs, TeldComponent_get_symb_table(blk), valid);
+        invalid = ExprMgr_simplify(exprs, TeldComponent_get_symb_table(blk), invalid);
+        // Every candidate is decided: in exactly one of the regions.
+        EXPECT_NE(ExprMgr_is_true(exprs, valid), ExprMgr_is_true(exprs, invalid))
+            << w->show(valid) << " / " << w->show(invalid);
+        return ExprMgr_is_true(exprs, valid);
+      };
+      std::vector<ParamCrrSingleResult_ptr> imps;
+      std::vector<ParamCrrSingleResult_ptr> envs;
+      auto gather = [&](void* c, node_ptr id, bool parametric) {
+        Set_t set = TeldParamRefinement_get_refinement(blk, c, parametric);
+        if (set == nullptr) return;
+        imps.push_back(ParamCheckRefinementResult_get_single_result(result, w->atom("blk"), id, Nil));
+        for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+          node_ptr sub = static_cast<node_ptr>(Set_GetMember(set, it));
+          node_ptr guard = Nil;
+          if (node_get_type(sub) == TELD_REFINEDBY_BODY) ParamNodes_split_refinedby_body(sub, &sub, &guard);
+          envs.push_back(ParamCheckRefinementResult_get_single_result(result, w->atom("blk"), id, w->normal(sub)));
+        }
+      };
+      for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(blk))) {
+        gather(c, TeldContract_get_id(c), false);
+      }
+      for (ParamTeldContract_ptr c : Olist_range<ParamTeldContract_ptr>(TeldComponent_get_param_contracts(blk))) {
+        gather(c, ParamTeldContract_get_id(c), true);
+      }
+      for (int v = 1; v <= 3; ++v) {
+        bool imp_fails = false;
+        bool env_fails = false;
+        for (ParamCrrSingleResult_ptr r : imps) imp_fails = imp_fails || !holds(r, v);
+        for (ParamCrrSingleResult_ptr r : envs) env_fails = env_fails || !holds(r, v);
+        out += std::string(imp_fails ? "i" : "") + (env_fails ? "e" : "") + (imp_fails || env_fails ? "" : "-");
+        if (v < 3) out += " ";
+      }
+      ParamRefinementChecker_destroy(checker);
+      ParamCheckRefinementResult_destroy(result);
+    })) << w->errors();
+    return out;
+  }
+
   // Both obligations, for every value of n, against the instance's.
   // Returns the verdicts for n = 1, 2, 3: per value "i" when the
   // implementation obligation is satisfiable (the step fails), "e" when the
@@ -297,6 +364,12 @@ std::string ParamPpoTest::check_every_value(const std::string& text) {
       verdicts += std::string(imp_fails ? "i" : "") + (env_fails ? "e" : "") + (imp_fails || env_fails ? "" : "-");
       if (v < 3) verdicts += " ";
     }
+    // The parametric check decides each value as the instance's
+    // obligations do.
+    EXPECT_EQ(checked_regions(), verdicts);
+    // The check prepares a copy: a second one over the same
+    // specification gives the same regions.
+    EXPECT_EQ(checked_regions(), verdicts);
   }
   TearDown();
   inst = nullptr;
