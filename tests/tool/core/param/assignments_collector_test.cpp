@@ -132,9 +132,13 @@ TEST_F(AssignmentsCollectorTest, OneSpecificationPerAdmissibleAssignment) {
   EXPECT_NE(TeldComponent_get_param_ports(comp("top")), nullptr);
   // With bound 2 two are built.
   configs.clear();
-  EXPECT_TRUE(w->guarded([&] {
-    count = TeldInstantiator_instantiate_all_configs(inst, "instantiated", collector_record_config, &configs, 2);
-  })) << w->errors();
+  {
+    TeldStreamCapture out(TeldStreamCapture::output_of(w->streams));
+    EXPECT_TRUE(w->guarded([&] {
+      count = TeldInstantiator_instantiate_all_configs(inst, "instantiated", collector_record_config, &configs, 2);
+    })) << w->errors();
+    EXPECT_NE(out.text().find("2 specifications were instantiated.\n"), std::string::npos);
+  }
   EXPECT_EQ(count, 2);
   EXPECT_EQ(configs.size(), 2u);
   reset();

@@ -6,7 +6,12 @@
 
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/param/param_inst_fixture.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/utils/NodeList.h"
 #include "tool/core/param/param_refinement/TeldAssignmentsGetter.h"
+#include "tool/core/param/param_refinement/TeldGetParamRegion.h"
+#include "tool/core/utils/TeldSymbTable.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/tool_seeds.h"
 
@@ -113,6 +118,41 @@ TEST_F(AssignmentsGetterTest, SeededConstraintsGiveExactlyTheirSolutions) {
     if (expected.empty()) expected.insert("unsat");
     EXPECT_EQ(get(text, {"N", "M", "p"}), expected);
   }
+}
+
+// The candidates a counterexample stands for: the one whose values its
+// frozen parameters take.
+TEST_F(AssignmentsGetterTest, ACounterexampleCoversTheCandidateOfItsValues) {
+  ASSERT_TRUE(w->guarded([&] {
+    getter = TeldAssignmentsGetter_create(w->env);
+    Set_t names = Set_MakeSingleton(w->atom("N"));
+    TeldAssignmentsGetter_set_layer_from_component(getter, comp("top"), names);
+    Set_ReleaseSet(names);
+  })) << w->errors();
+  SymbTable_ptr st = MarvoEnv_get_symb_table(w->env);
+  node_ptr n = TeldSymbTable_resolve_symbol(st, w->atom("N"), Nil);
+  auto candidate = [&](int v) { return w->op(CONS, w->op(EQDEF, w->top("N"), w->num(v)), Nil); };
+  Set_t candidates = Set_AddMember(Set_MakeSingleton(candidate(1)), candidate(2));
+  for (int value : {2, 1, 5}) {
+    SCOPED_TRACE(value);
+    NodeList_ptr symbols = NodeList_create();
+    NodeList_append(symbols, n);
+    Trace_ptr trace = Trace_create(st, "cex", TRACE_TYPE_CNTEXAMPLE, symbols, false);
+    ASSERT_TRUE(Trace_step_put_value(trace, Trace_first_iter(trace), n, w->num(value)));
+    Set_t region = Set_MakeEmpty();
+    EXPECT_EQ(TeldGetParamRegion_find_region(spec, comp("top"), candidates, trace, Nil, &region), 0);
+    if (value == 5) {
+      EXPECT_TRUE(Set_IsEmpty(region));
+    } else {
+      EXPECT_EQ(Set_GiveCardinality(region), 1);
+      EXPECT_TRUE(Set_IsMember(region, candidate(value)));
+    }
+    Set_ReleaseSet(region);
+    Trace_destroy(trace);
+    NodeList_destroy(symbols);
+  }
+  Set_ReleaseSet(candidates);
+  TeldAssignmentsGetter_clear_symb_layer(getter);
 }
 
 }  // namespace

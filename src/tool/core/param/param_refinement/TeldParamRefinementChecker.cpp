@@ -16,6 +16,7 @@
 #include "tool/core/param/TeldParamUtil.h"
 #include "tool/core/param/TeldParamUtilAssign.h"
 #include "tool/core/param/TeldParam_private.h"
+#include "tool/core/param/param_refinement/TeldGetParamRegion.h"
 #include "tool/core/param/param_refinement/TeldParamBounds.h"
 #include "tool/core/param/param_refinement/TeldParamRefinement.h"
 #include "tool/core/param/param_refinement/TeldParamRefinementResult.h"
@@ -191,43 +192,6 @@ node_ptr prc_region(MarvoEnv_ptr env, TeldComponent_ptr comp, const std::vector<
   return region;
 }
 
-// The candidate whose values the trace's parameters take in its first
-// step (the parameters are frozen): the first whose every pair is met.
-std::vector<node_ptr> prc_covered(MarvoEnv_ptr env, Set_t candidates, Trace_ptr trace) {
-  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
-  std::vector<std::pair<node_ptr, node_ptr>> frozen;
-  TraceStepIter iter;
-  Trace_step_iter(&iter, trace, Trace_first_iter(trace), TRACE_SECTION_MASK(SECT_FROZEN_VARS));
-  node_ptr symbol = Nil;
-  node_ptr value = Nil;
-  while (Trace_step_iter_fetch(&iter, &symbol, &value)) {
-    frozen.emplace_back(teld_param_normal(env, TeldNode_remove_nil_context_from_expr(env, symbol)), value);
-  }
-  for (Set_Iterator_t it = Set_GetFirstIter(candidates); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    auto* candidate = static_cast<node_ptr>(Set_GetMember(candidates, it));
-    bool all = true;
-    for (node_ptr l = candidate; l != Nil && all; l = cdr(l)) {
-      node_ptr p = teld_param_normal(env, TeldNode_remove_nil_context_from_expr(env, car(car(l))));
-      bool met = false;
-      for (const auto& [s, v] : frozen) {
-        // The trace names it in the problem's context: its tail is p.
-        node_ptr tail = s;
-        while (tail != Nil && tail != p && prc_is(tail, DOT) && car(tail) != Nil) {
-          tail = teld_param_normal(env, TeldNode_get_uncontextualized_expr(MarvoEnv_get_node_mgr(env), tail));
-          if (tail == s) break;
-        }
-        if (tail == p || s == p) {
-          met = ExprMgr_is_true(exprs, ExprMgr_simplify(exprs, nullptr, ExprMgr_equal(exprs, v, cdr(car(l)), nullptr)));
-          break;
-        }
-      }
-      all = met;
-    }
-    if (all) return {candidate};
-  }
-  return {};
-}
-
 void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr comp, node_ptr obligation,
                           node_ptr contract_id, node_ptr subcontract_id, int proof_type) {
   MarvoEnv_ptr env = self->env;
@@ -266,7 +230,12 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
       }
       TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
       Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
-      std::vector<node_ptr> found = prc_covered(env, candidates.set, trace);
+      TeldParamHeldSet covered;
+      TeldGetParamRegion_find_region(spec, comp, candidates.set, trace, obligation, &covered.set);
+      std::vector<node_ptr> found;
+      for (Set_Iterator_t it = Set_GetFirstIter(covered.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        found.push_back(static_cast<node_ptr>(Set_GetMember(covered.set, it)));
+      }
       if (found.empty()) {
         // The counterexample stands for no candidate left: nothing would
         // change on a new check, so every value left counts as invalid.
