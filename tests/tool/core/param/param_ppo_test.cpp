@@ -187,7 +187,7 @@ class ParamPpoTest : public ParamInstTest {
   // The parametric check's regions for n = 1, 2, 3, as verdicts in the
   // form of check_every_value: per value, "i" when the implementation
   // outcome's valid region excludes it, "e" when an environment one does.
-  std::string checked_regions() {
+  std::string checked_regions(bool whole = false) {
     std::string out;
     w->set_option(TELD_OPT_DISCRETE_TIME, true);
     EXPECT_TRUE(w->guarded([&] {
@@ -196,7 +196,11 @@ class ParamPpoTest : public ParamInstTest {
       ParamRefinementChecker_set_algorithm(checker, TeldEngine::Bdd);
       ParamRefinementChecker_set_assign_bound(checker, 256);
       ParamRefinementChecker_prepare(checker);
-      ParamRefinementChecker_check_component_single(checker, w->atom("blk"));
+      if (whole) {
+        ParamRefinementChecker_check_specification(checker);
+      } else {
+        ParamRefinementChecker_check_component_single(checker, w->atom("blk"));
+      }
       ParamCheckRefinementResult_ptr result = ParamRefinementChecker_get_result(checker);
       TeldComponent_ptr blk = TeldSpec_get_component(ParamRefinementChecker_get_prepared_spec(checker), w->atom("blk"));
       ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(w->env);
@@ -368,8 +372,8 @@ std::string ParamPpoTest::check_every_value(const std::string& text) {
     // obligations do.
     EXPECT_EQ(checked_regions(), verdicts);
     // The check prepares a copy: a second one over the same
-    // specification gives the same regions.
-    EXPECT_EQ(checked_regions(), verdicts);
+    // specification, walking the whole tree, gives the same regions.
+    EXPECT_EQ(checked_regions(true), verdicts);
   }
   TearDown();
   inst = nullptr;

@@ -3,6 +3,7 @@
 #include "tool/core/param/param_refinement/TeldParamRefinementChecker.h"
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -318,4 +319,55 @@ void ParamRefinementChecker_check_component_single(ParamRefinementChecker_ptr se
 
 TeldSpec_ptr ParamRefinementChecker_get_prepared_spec(ParamRefinementChecker_ptr self) {
   return self->prepared == nullptr ? nullptr : TeldInstantiator_get_teld_spec(self->prepared);
+}
+
+namespace {
+
+TeldComponent_ptr prc_component(ParamRefinementChecker_ptr self, node_ptr name) {
+  if (self->prepared == nullptr) return nullptr;
+  return TeldSpec_get_component(TeldInstantiator_get_teld_spec(self->prepared), teld_param_normal(self->env, name));
+}
+
+void prc_walk(ParamRefinementChecker_ptr self, TeldComponent_ptr comp, std::set<node_ptr>& checked) {
+  node_ptr name = TeldComponent_get_name(comp);
+  if (!checked.insert(name).second) return;
+  ParamRefinementChecker_check_component_single(self, name);
+  TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(self->prepared);
+  std::vector<TeldComponent_ptr> subs;
+  for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_sub_list(comp))) {
+    TeldComponent_ptr type = TeldSpec_get_component(spec, teld_param_normal(self->env, cdr(sub)));
+    if (type != nullptr) subs.push_back(type);
+  }
+  for (TeldComponent_ptr type : subs) prc_walk(self, type, checked);
+}
+
+}  // namespace
+
+void ParamRefinementChecker_check_component_tree(ParamRefinementChecker_ptr self, node_ptr component_name) {
+  TeldComponent_ptr comp = prc_component(self, component_name);
+  std::set<node_ptr> checked;
+  if (comp != nullptr) prc_walk(self, comp, checked);
+}
+
+void ParamRefinementChecker_check_specification(ParamRefinementChecker_ptr self) {
+  if (self->prepared == nullptr) return;
+  TeldComponent_ptr system = TeldSpec_get_system(TeldInstantiator_get_teld_spec(self->prepared));
+  std::set<node_ptr> checked;
+  if (system != nullptr) prc_walk(self, system, checked);
+}
+
+void ParamRefinementChecker_check_contract(ParamRefinementChecker_ptr self, node_ptr contract_id,
+                                           node_ptr component_name) {
+  TeldComponent_ptr comp = prc_component(self, component_name);
+  TeldContract_ptr c =
+      comp == nullptr ? nullptr : TeldComponent_get_contract(comp, teld_param_normal(self->env, contract_id));
+  if (c != nullptr) prc_check_contract(self, comp, c, TeldContract_get_id(c), false);
+}
+
+void ParamRefinementChecker_check_param_contract(ParamRefinementChecker_ptr self, node_ptr contract_id,
+                                                 node_ptr component_name) {
+  TeldComponent_ptr comp = prc_component(self, component_name);
+  ParamTeldContract_ptr c =
+      comp == nullptr ? nullptr : TeldComponent_get_param_contract(comp, teld_param_normal(self->env, contract_id));
+  if (c != nullptr) prc_check_contract(self, comp, c, ParamTeldContract_get_id(c), true);
 }

@@ -33,6 +33,16 @@ void ParamRefinementChecker_set_result(ParamRefinementChecker_ptr self, ParamChe
 void ParamRefinementChecker_prepare(ParamRefinementChecker_ptr self);
 // The refinements of the named component type only.
 void ParamRefinementChecker_check_component_single(ParamRefinementChecker_ptr self, node_ptr component_name);
+// Those of the named type and of every type below it, each type once.
+void ParamRefinementChecker_check_component_tree(ParamRefinementChecker_ptr self, node_ptr component_name);
+// The whole tree from the system component.
+void ParamRefinementChecker_check_specification(ParamRefinementChecker_ptr self);
+// One contract of the named type, ordinary or parametric; nothing when it
+// is not refined.
+void ParamRefinementChecker_check_contract(ParamRefinementChecker_ptr self, node_ptr contract_id,
+                                           node_ptr component_name);
+void ParamRefinementChecker_check_param_contract(ParamRefinementChecker_ptr self, node_ptr contract_id,
+                                                 node_ptr component_name);
 
 // The prepared copy (none before the preparation).
 TeldSpec_ptr ParamRefinementChecker_get_prepared_spec(ParamRefinementChecker_ptr self);
