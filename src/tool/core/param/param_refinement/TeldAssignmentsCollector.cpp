@@ -95,10 +95,31 @@ struct CollectorFixed {
   }
 };
 
+// Hands f the assignments of every subcomponent of defined, in its
+// instance's context; false at the first that has none.
+template <typename F>
+bool collector_each_sub(TeldAssignmentsCollector_ptr self, TeldComponent_ptr defined, bool one_level, F f) {
+  MarvoEnv_ptr env = self->env;
+  TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(self->instantiator);
+  CollectorFixed fixed{TeldInstantiator_get_params_value_from_connections(self->instantiator, defined)};
+  for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_sub_list(defined))) {
+    node_ptr instance = teld_param_normal(env, car(sub));
+    TeldComponent_ptr type = TeldSpec_get_component(spec, teld_param_normal(env, cdr(sub)));
+    if (type == nullptr) continue;
+    std::optional<Set_t> got =
+        collector_sub(self, type, static_cast<node_ptr>(find_assoc(fixed.table, instance)), !one_level);
+    if (!got.has_value()) return false;
+    TeldParamHeldSet sub_set(*got);
+    Set_t named = TeldUtils_contextualize_set(env, sub_set.set, instance);
+    f(named);
+    if (named != sub_set.set) Set_ReleaseSet(named);
+  }
+  return true;
+}
+
 std::optional<Set_t> collector_rec(TeldAssignmentsCollector_ptr self, TeldComponent_ptr comp, node_ptr partial,
                                    bool one_level) {
   MarvoEnv_ptr env = self->env;
-  TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(self->instantiator);
   std::optional<Set_t> own = collector_own(self, comp, partial);
   if (!own.has_value()) return std::nullopt;
   TeldParamHeldSet own_set(*own);
@@ -106,50 +127,26 @@ std::optional<Set_t> collector_rec(TeldAssignmentsCollector_ptr self, TeldCompon
   if (Set_IsEmpty(own_set.set)) {
     TeldComponent_ptr defined =
         partial != Nil ? TeldParamCompDefiner_define_component(self->instantiator, comp, partial) : comp;
-    CollectorFixed fixed{TeldInstantiator_get_params_value_from_connections(self->instantiator, defined)};
-    for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_sub_list(defined))) {
-      node_ptr instance = teld_param_normal(env, car(sub));
-      TeldComponent_ptr type = TeldSpec_get_component(spec, teld_param_normal(env, cdr(sub)));
-      if (type == nullptr) continue;
-      std::optional<Set_t> got =
-          collector_sub(self, type, static_cast<node_ptr>(find_assoc(fixed.table, instance)), !one_level);
-      if (!got.has_value()) return std::nullopt;
-      TeldParamHeldSet sub_set(*got);
-      Set_t named = TeldUtils_contextualize_set(env, sub_set.set, instance);
-      result.set = Set_Union(result.set, named);
-      if (named != sub_set.set) Set_ReleaseSet(named);
-    }
+    const bool ok =
+        collector_each_sub(self, defined, one_level, [&](Set_t named) { result.set = Set_Union(result.set, named); });
+    if (!ok) return std::nullopt;
     return result.release();
   }
   bool kept = false;
   for (Set_Iterator_t it = Set_GetFirstIter(own_set.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto* m = static_cast<node_ptr>(Set_GetMember(own_set.set, it));
     TeldComponent_ptr defined = TeldParamCompDefiner_define_component(self->instantiator, comp, m);
-    CollectorFixed fixed{TeldInstantiator_get_params_value_from_connections(self->instantiator, defined)};
     TeldParamHeldSet combined(Set_MakeSingleton(m));
-    bool abandoned = false;
-    for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_sub_list(defined))) {
-      node_ptr instance = teld_param_normal(env, car(sub));
-      TeldComponent_ptr type = TeldSpec_get_component(spec, teld_param_normal(env, cdr(sub)));
-      if (type == nullptr) continue;
-      std::optional<Set_t> got =
-          collector_sub(self, type, static_cast<node_ptr>(find_assoc(fixed.table, instance)), !one_level);
-      if (!got.has_value()) {
-        // Its subcomponents cannot be satisfied: m is not admissible.
-        abandoned = true;
-        break;
-      }
-      TeldParamHeldSet sub_set(*got);
-      Set_t named = TeldUtils_contextualize_set(env, sub_set.set, instance);
+    const bool ok = collector_each_sub(self, defined, one_level, [&](Set_t named) {
       bool product = false;
       Set_t next = TeldParamUtil_unify_assignment_sets(env, combined.set, named, &product);
       if (product) {
         Set_ReleaseSet(combined.set);
         combined.set = next;
       }
-      if (named != sub_set.set) Set_ReleaseSet(named);
-    }
-    if (abandoned) continue;
+    });
+    // Its subcomponents cannot be satisfied: m is not admissible.
+    if (!ok) continue;
     kept = true;
     result.set = Set_Union(result.set, combined.set);
   }
