@@ -1,12 +1,15 @@
 // The assignments of parameters that satisfy a constraint, enumerated over
-// the SMT encoding, against brute force over the parameters' ranges.
+// the SMT encoding, against brute force over the parameters' ranges and
+// the models z3 finds.
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/param/param_inst_fixture.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "smt/solver_process.h"
 #include "checker/core/trace/Trace.h"
 #include "checker/core/utils/NodeList.h"
 #include "tool/core/param/param_refinement/TeldAssignmentsGetter.h"
@@ -96,8 +99,18 @@ TEST_F(AssignmentsGetterTest, SeededConstraintsGiveExactlyTheirSolutions) {
     std::mt19937 rng(seed);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const char* const ops[] = {" < ", " <= ", " = ", " != ", " >= ", " > "};
-    const std::string text = std::to_string(pick(1, 3)) + " * N" + (pick(0, 1) ? " + " : " - ") + "M" +
-                             ops[pick(0, 5)] + std::to_string(pick(0, 9)) + (pick(0, 1) ? " & p" : " | N = M");
+    const char* const smt_ops[] = {"<", "<=", "=", "distinct", ">=", ">"};
+    const int coef = pick(1, 3);
+    const bool plus = pick(0, 1) != 0;
+    const int op = pick(0, 5);
+    const int c = pick(0, 9);
+    const bool with_p = pick(0, 1) != 0;
+    const std::string text = std::to_string(coef) + " * N" + (plus ? " + " : " - ") + "M" + ops[op] +
+                             std::to_string(c) + (with_p ? " & p" : " | N = M");
+    // The same constraint for z3.
+    const std::string lhs = std::string("(") + (plus ? "+" : "-") + " (* " + std::to_string(coef) + " N) M)";
+    const std::string atom = std::string("(") + smt_ops[op] + " " + lhs + " " + std::to_string(c) + ")";
+    const std::string smt = with_p ? "(and " + atom + " p)" : "(or " + atom + " (= N M))";
     SCOPED_TRACE(text);
     std::set<std::string> expected;
     node_ptr f = w->formula(text);
@@ -115,6 +128,27 @@ TEST_F(AssignmentsGetterTest, SeededConstraintsGiveExactlyTheirSolutions) {
         }
       }
     }
+    // z3's models of the constraint over the ranges, one query per
+    // valuation.
+    std::string script = "(declare-const N Int)\n(declare-const M Int)\n(declare-const p Bool)\n(assert " + smt +
+                         ")\n(assert (and (<= 0 N 6) (<= 0 M 3)))\n";
+    std::vector<std::string> valuations;
+    for (int n = 0; n <= 6; ++n) {
+      for (int m = 0; m <= 3; ++m) {
+        for (int p = 0; p <= 1; ++p) {
+          script += "(push)\n(assert (and (= N " + std::to_string(n) + ") (= M " + std::to_string(m) + ") " +
+                    (p ? "p" : "(not p)") + "))\n(check-sat)\n(pop)\n";
+          valuations.push_back("M=" + std::to_string(m) + ",N=" + std::to_string(n) + ",p=" + (p ? "TRUE" : "FALSE"));
+        }
+      }
+    }
+    const std::vector<std::string> answers = smt_test::split_lines(smt_test::run_solver_text("z3", script));
+    ASSERT_EQ(answers.size(), valuations.size()) << script;
+    std::set<std::string> z3_models;
+    for (size_t k = 0; k < answers.size(); ++k) {
+      if (answers[k] == "sat") z3_models.insert(valuations[k]);
+    }
+    EXPECT_EQ(z3_models, expected) << script;
     if (expected.empty()) expected.insert("unsat");
     EXPECT_EQ(get(text, {"N", "M", "p"}), expected);
   }
