@@ -26,6 +26,7 @@
 #include "tool/core/param/param_inst_fixture.h"
 #include "tool/core/param/param_refinement/TeldParamRefinement.h"
 #include "tool/core/param/param_refinement/TeldParamRefinementChecker.h"
+#include "tool/core/param/param_refinement/TeldParamRefinementResult.h"
 #include "tool/core/translate/TeldRefinement.h"
 #include "tool/core/utils/TeldNames.h"
 #include "tool/core/utils/TeldNode.h"
@@ -349,6 +350,25 @@ TEST_F(ParamPpoTest, LevelTwoTellsTheStepsAndTheObligations) {
   }
   // Below level 3 no step names.
   EXPECT_EQ(text.find("input value"), std::string::npos);
+}
+
+// The result made at creation goes when another replaces it before anyone
+// took it (the sanitizer build reports a leak otherwise); a taken one stays
+// the caller's.
+TEST_F(ParamPpoTest, TheCheckerReleasesOnlyTheResultNobodyTook) {
+  load(ppo_spec("assume : i; guarantee : o", "  CONNECTION x[i].i := a for 0 <= i < n;\n", "a"));
+  ParamCheckRefinementResult_ptr other = ParamCheckRefinementResult_create(inst);
+  ParamRefinementChecker_ptr checker =
+      ParamRefinementChecker_create(inst, TeldAssignmentsCollector_create(inst, w->env));
+  ParamRefinementChecker_set_result(checker, other);
+  EXPECT_EQ(ParamRefinementChecker_get_result(checker), other);
+  ParamRefinementChecker_destroy(checker);
+  ParamCheckRefinementResult_destroy(other);
+  checker = ParamRefinementChecker_create(inst, TeldAssignmentsCollector_create(inst, w->env));
+  ParamCheckRefinementResult_ptr taken = ParamRefinementChecker_get_result(checker);
+  ParamRefinementChecker_set_result(checker, nullptr);
+  ParamRefinementChecker_destroy(checker);
+  ParamCheckRefinementResult_destroy(taken);
 }
 
 std::string ParamPpoTest::check_every_value(const std::string& text) {

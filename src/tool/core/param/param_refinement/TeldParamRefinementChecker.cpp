@@ -28,15 +28,16 @@
 
 struct ParamRefinementChecker_TAG {
   MarvoEnv_ptr env;
-  TeldInstantiator_ptr instantiator;        // the caller's specification; not owned
-  TeldAssignmentsCollector_ptr collector;   // owned until the preparation ends
-  ParamCheckRefinementResult_ptr result;    // filled by the checks; the caller's
-  TeldInstantiator_ptr prepared = nullptr;  // over the prepared copy; owned
-  std::map<node_ptr, hash_ptr> ranges;      // type name -> parameter -> CONS(least, greatest); owned
-  std::map<node_ptr, Set_t> candidates;     // type name -> candidate assignments; owned
-  TeldEngine algorithm = TeldEngine::Auto;  // the engine of the obligation checks
-  int alg_bound = -1;                       // the bounded engines' path length (<= 0: theirs)
-  int assign_bound = 1;                     // the most assignments enumerated per type
+  TeldInstantiator_ptr instantiator;              // the caller's specification; not owned
+  TeldAssignmentsCollector_ptr collector;         // owned until the preparation ends
+  ParamCheckRefinementResult_ptr result;          // filled by the checks; the caller's
+  ParamCheckRefinementResult_ptr made = nullptr;  // the one made at creation while nobody else holds it
+  TeldInstantiator_ptr prepared = nullptr;        // over the prepared copy; owned
+  std::map<node_ptr, hash_ptr> ranges;            // type name -> parameter -> CONS(least, greatest); owned
+  std::map<node_ptr, Set_t> candidates;           // type name -> candidate assignments; owned
+  TeldEngine algorithm = TeldEngine::Auto;        // the engine of the obligation checks
+  int alg_bound = -1;                             // the bounded engines' path length (<= 0: theirs)
+  int assign_bound = 1;                           // the most assignments enumerated per type
 };
 
 ParamRefinementChecker_ptr ParamRefinementChecker_create(TeldInstantiator_ptr instantiator,
@@ -46,6 +47,7 @@ ParamRefinementChecker_ptr ParamRefinementChecker_create(TeldInstantiator_ptr in
   self->instantiator = instantiator;
   self->collector = collector;
   self->result = ParamCheckRefinementResult_create(instantiator);
+  self->made = self->result;
   TeldAssignmentsGetter_set_bound(TeldAssignmentsCollector_get_getter(collector), self->assign_bound);
   return self;
 }
@@ -56,6 +58,7 @@ void ParamRefinementChecker_destroy(ParamRefinementChecker_ptr self) {
   for (auto& [name, table] : self->ranges) free_assoc(table);
   for (auto& [name, set] : self->candidates) Set_ReleaseSet(set);
   if (self->prepared != nullptr) TeldInstantiator_destroy(self->prepared);
+  if (self->made != nullptr) ParamCheckRefinementResult_destroy(self->made);
   delete self;
 }
 
@@ -70,9 +73,14 @@ void ParamRefinementChecker_set_assign_bound(ParamRefinementChecker_ptr self, in
   }
 }
 ParamCheckRefinementResult_ptr ParamRefinementChecker_get_result(ParamRefinementChecker_ptr self) {
+  // Handed out: the caller's from now on.
+  if (self->result == self->made) self->made = nullptr;
   return self->result;
 }
 void ParamRefinementChecker_set_result(ParamRefinementChecker_ptr self, ParamCheckRefinementResult_ptr result) {
+  // The one made at creation that nobody took would be lost.
+  if (self->made != nullptr && self->made != result) ParamCheckRefinementResult_destroy(self->made);
+  self->made = nullptr;
   self->result = result;
 }
 

@@ -13,9 +13,10 @@
 
 typedef struct ParamRefinementChecker_TAG* ParamRefinementChecker_ptr;
 
-// The collector becomes the checker's. A fresh result is made, which the
-// checker never destroys (set_result replaces it; the caller releases
-// the one it replaces).
+// The collector becomes the checker's. A fresh result is made; once
+// get_result has handed it out it is the caller's. set_result replaces it
+// (releasing the one made at creation if nobody took it); a result given
+// with set_result stays the caller's.
 ParamRefinementChecker_ptr ParamRefinementChecker_create(TeldInstantiator_ptr instantiator,
                                                          TeldAssignmentsCollector_ptr collector);
 void ParamRefinementChecker_destroy(ParamRefinementChecker_ptr self);
