@@ -23,6 +23,7 @@
 #include "tool/core/model/ParamTeldContract.h"
 #include "tool/core/parser/TeldParser.h"
 #include "tool/core/utils/ParamNodes.h"
+#include "tool/core/checks/TeldSat.h"
 #include "tool/core/param/param_inst_fixture.h"
 #include "tool/core/param/param_refinement/TeldParamRefinement.h"
 #include "tool/core/param/param_refinement/TeldParamRefinementChecker.h"
@@ -369,6 +370,45 @@ TEST_F(ParamPpoTest, TheCheckerReleasesOnlyTheResultNobodyTook) {
   ParamRefinementChecker_set_result(checker, nullptr);
   ParamRefinementChecker_destroy(checker);
   ParamCheckRefinementResult_destroy(taken);
+}
+
+void ppo_count_check(MarvoEnv_ptr, ReqanProxy_ptr, Set_t, Prop_ptr, CrrVerdict, void* arg) {
+  ++*static_cast<int*>(arg);
+}
+
+// Obligations that simplify to FALSE hold without any engine call; the
+// others are decided by the engine, one call per step of narrowing.
+TEST_F(ParamPpoTest, ConstantObligationsNeedNoEngine) {
+  struct Case {
+    const char* leaf;
+    const char* top_assumption;
+    bool engine;
+  } cases[] = {
+      {"assume : TRUE; guarantee : TRUE", "TRUE", false},
+      {"assume : i; guarantee : o", "a", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.leaf);
+    std::string text = ppo_spec(c.leaf, "  CONNECTION x[i].i := a for 0 <= i < n;\n", c.top_assumption);
+    // The top guarantees nothing either in the first case.
+    if (!c.engine) text.replace(text.find("guarantee : b"), 13, "guarantee : TRUE");
+    load(text);
+    int calls = 0;
+    TeldSatCheckHook hook{ppo_count_check, &calls};
+    TeldSat_set_check_hook(w->env, &hook);
+    EXPECT_EQ(checked_regions(), "- - -");
+    TeldSat_set_check_hook(w->env, nullptr);
+    if (c.engine) {
+      EXPECT_GT(calls, 0);
+    } else {
+      EXPECT_EQ(calls, 0);
+    }
+    TearDown();
+    inst = nullptr;
+    spec = nullptr;
+    ranges = nullptr;
+    SetUp();
+  }
 }
 
 std::string ParamPpoTest::check_every_value(const std::string& text) {
