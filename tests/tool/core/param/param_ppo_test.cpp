@@ -372,6 +372,32 @@ TEST_F(ParamPpoTest, TheCheckerReleasesOnlyTheResultNobodyTook) {
   ParamCheckRefinementResult_destroy(taken);
 }
 
+// A port whose range is written over parameters keeps its value in it.
+TEST_F(ParamPpoTest, PortsOverParametricRangesStayInThem) {
+  load(
+      "COMPONENT blk system\n"
+      "INTERFACE\n"
+      "  PARAMETER n : 1..3;\n"
+      "  INPUT PORT v : 0..n;\n"
+      "  OUTPUT PORT b : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : b | v = 2;\n"
+      "REFINEMENT\n"
+      "  SUB x : leaf;\n"
+      "  CONNECTION b := x.o;\n"
+      "  CONNECTION x.i := v;\n"
+      "  CONTRACT c REFINEDBY x.c;\n"
+      "COMPONENT leaf\n"
+      "INTERFACE\n"
+      "  INPUT PORT i : 0..3;\n"
+      "  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : o;\n");
+  const auto [imp, env] = parametric_obligations();
+  // The range of v joins the obligation.
+  const std::string shown = w->show(imp);
+  EXPECT_NE(shown.find("v >= 0"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("v <= n"), std::string::npos) << shown;
+}
+
 void ppo_count_check(MarvoEnv_ptr, ReqanProxy_ptr, Set_t, Prop_ptr, CrrVerdict, void* arg) {
   ++*static_cast<int*>(arg);
 }
