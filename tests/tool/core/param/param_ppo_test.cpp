@@ -251,6 +251,8 @@ class ParamPpoTest : public ParamInstTest {
       ParamRefinementChecker_destroy(checker);
       ParamCheckRefinementResult_destroy(result);
     })) << w->errors();
+    // Every counterexample stood for a candidate.
+    EXPECT_EQ(w->errors().find("matches no candidate"), std::string::npos);
     return out;
   }
 
