@@ -245,7 +245,7 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
       for (Set_Iterator_t it = Set_GetFirstIter(covered.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
         found.push_back(static_cast<node_ptr>(Set_GetMember(covered.set, it)));
       }
-      if (found.empty()) {
+      if (found.empty() && !Set_IsEmpty(candidates.set)) {
         // The counterexample stands for no candidate left: nothing would
         // change on a new check, so every value left counts as invalid.
         Teld_warning_or_error_message(env, true,
