@@ -331,19 +331,7 @@ TEST_F(ParamPpoTest, AContractOverTheArrayFailsWhereOneOfItsInstancesFails) {
 
 TEST_F(ParamPpoTest, LevelTwoTellsTheStepsAndTheObligations) {
   load(ppo_spec("assume : i; guarantee : o", "  CONNECTION x[i].i := a for 0 <= i < n;\n", "a"));
-  std::FILE* log = std::tmpfile();
-  ASSERT_NE(log, nullptr);
-  void* held = MarvoEnv_remove_value(w->env, TELD_LOGGER_KEY);
-  MarvoEnv_set_value(w->env, TELD_LOGGER_KEY, Logger_create(log));
-  set_verbose_level(w->opts, 2);
-  parametric_obligations();
-  set_verbose_level(w->opts, 0);
-  std::fflush(log);
-  std::rewind(log);
-  std::string text;
-  for (int c = std::fgetc(log); c != EOF; c = std::fgetc(log)) text += static_cast<char>(c);
-  Logger_destroy(static_cast<Logger_ptr>(MarvoEnv_remove_value(w->env, TELD_LOGGER_KEY)));
-  MarvoEnv_set_value(w->env, TELD_LOGGER_KEY, held);
+  const std::string text = logged_at(2, [&] { parametric_obligations(); });
   for (const char* line :
        {"Start building implementation proof obligation for contract 'c'\n", "Implementation proof obligation is '",
         "Start building environment proof obligation for refinement '", "Environment proof obligation is '",

@@ -253,18 +253,30 @@ node_ptr ppo_single_part(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr q, 
 
 // The guarantee part of a refinement member: of a parametric body over
 // every instance its bounds give, holding where its guard holds.
+// A parametric refinement body: its element, guard (none: null) and bounds.
+struct PpoBody {
+  node_ptr element = Nil;
+  node_ptr guard = Nil;
+  std::vector<node_ptr> bounds;
+};
+
+PpoBody ppo_body(node_ptr member) {
+  PpoBody body;
+  ParamNodes_split_refinedby_body(member, &body.element, &body.guard);
+  body.bounds = ParamNodes_get_refinedby_body_bounds(cdr(member));
+  return body;
+}
+
 node_ptr ppo_guarantee_part(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr member) {
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   if (!ppo_is(member, TELD_REFINEDBY_BODY)) return ppo_single_part(spec, comp, member, false);
-  node_ptr element = Nil;
-  node_ptr guard = Nil;
-  ParamNodes_split_refinedby_body(member, &element, &guard);
-  node_ptr r = ppo_single_part(spec, comp, element, false);
+  const PpoBody body = ppo_body(member);
+  node_ptr r = ppo_single_part(spec, comp, body.element, false);
   if (r == Nil) return Nil;
-  if (guard != Nil) r = ExprMgr_implies(exprs, guard, r);
-  const std::vector<node_ptr> bounds = ParamNodes_get_refinedby_body_bounds(cdr(member));
+  if (body.guard != Nil) r = ExprMgr_implies(exprs, body.guard, r);
+  const std::vector<node_ptr>& bounds = body.bounds;
   for (auto it = bounds.rbegin(); it != bounds.rend(); ++it) {
     if (!ppo_is_constant(exprs, r)) r = NodeMgr_find_node(nodes, TELD_BIG_AND, r, *it);
   }
@@ -279,11 +291,10 @@ node_ptr ppo_env_part(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr r0) {
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   if (!ppo_is(r0, TELD_REFINEDBY_BODY)) return ppo_single_part(spec, comp, r0, true);
-  node_ptr element = Nil;
-  node_ptr guard = Nil;
-  ParamNodes_split_refinedby_body(r0, &element, &guard);
-  guard = ppo_true_if_none(exprs, guard);
-  const std::vector<node_ptr> bounds = ParamNodes_get_refinedby_body_bounds(cdr(r0));
+  const PpoBody body = ppo_body(r0);
+  node_ptr element = body.element;
+  node_ptr guard = ppo_true_if_none(exprs, body.guard);
+  const std::vector<node_ptr>& bounds = body.bounds;
   node_ptr w = ppo_single_part(spec, comp, element, true);
   if (w == Nil) return Nil;
   if (bounds.size() != 1) {
