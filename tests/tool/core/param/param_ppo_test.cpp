@@ -110,11 +110,12 @@ class ParamPpoTest : public ParamInstTest {
 
   // The ordinary obligations of the instance for n = value: the
   // implementation one and the disjunction of the environment ones.
-  std::pair<node_ptr, node_ptr> instance_obligations(const std::string& text, int value) {
+  std::pair<node_ptr, node_ptr> instance_obligations(const std::string& text, int value,
+                                                     const std::string& parameter = "n") {
     TeldSpec_ptr ispec = w->compile(text, true);
     EXPECT_NE(ispec, nullptr) << w->errors();
     if (ispec == nullptr) return {Nil, Nil};
-    const std::string assignment = "n = " + std::to_string(value);
+    const std::string assignment = parameter + " = " + std::to_string(value);
     int status = -1;
     EXPECT_TRUE(w->guarded([&] { status = TeldParser_ReadParamAssignmentsFromString(w->env, assignment.c_str()); }));
     Olist_ptr list = Olist_create();
@@ -360,6 +361,59 @@ TEST_F(ParamPpoTest, TheCheckerReleasesOnlyTheResultNobodyTook) {
   ParamRefinementChecker_set_result(checker, nullptr);
   ParamRefinementChecker_destroy(checker);
   ParamCheckRefinementResult_destroy(taken);
+}
+
+// A parameter of a subcomponent decides the verdict: each of its values
+// is in the valid region exactly when the instance's obligation holds.
+TEST_F(ParamPpoTest, ASubcomponentsParameterSplitsTheRegions) {
+  const std::string text =
+      "COMPONENT blk system\n"
+      "INTERFACE\n"
+      "  OUTPUT PORT b : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : b;\n"
+      "REFINEMENT\n"
+      "  SUB x : leaf;\n"
+      "  CONNECTION b := x.o;\n"
+      "  CONTRACT c REFINEDBY x.c;\n"
+      "COMPONENT leaf\n"
+      "INTERFACE\n"
+      "  PARAMETER K : 1..3;\n"
+      "  OUTPUT PORT y : array (K) of boolean;\n"
+      "  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : K > 1 -> o;\n";
+  load(text);
+  w->set_option(TELD_OPT_DISCRETE_TIME, true);
+  ParamCheckRefinementResult_ptr result = nullptr;
+  ParamRefinementChecker_ptr checker = nullptr;
+  ASSERT_TRUE(w->guarded([&] {
+    checker = ParamRefinementChecker_create(inst, TeldAssignmentsCollector_create(inst, w->env));
+    ParamRefinementChecker_set_algorithm(checker, TeldEngine::Bdd);
+    ParamRefinementChecker_set_assign_bound(checker, 256);
+    ParamRefinementChecker_prepare(checker);
+    ParamRefinementChecker_check_specification(checker);
+    result = ParamRefinementChecker_get_result(checker);
+  })) << w->errors();
+  EXPECT_EQ(w->errors().find("matches no candidate"), std::string::npos);
+  ParamCrrSingleResult_ptr imp =
+      ParamCheckRefinementResult_get_single_result(result, w->atom("blk"), w->atom("c"), Nil);
+  ASSERT_NE(imp, nullptr);
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(w->env);
+  std::string regions;
+  std::string instances;
+  for (int k = 1; k <= 3; ++k) {
+    node_ptr valid = TeldNode_substitute(w->nodes, clean(ParamCrrSingleResult_get_valid_param_region(imp)),
+                                         w->normal(w->op(DOT, w->atom("x"), w->atom("K"))), w->num(k));
+    valid = ExprMgr_simplify(exprs, TeldComponent_get_symb_table(comp("blk")), valid);
+    regions += ExprMgr_is_true(exprs, valid) ? "-" : (ExprMgr_is_false(exprs, valid) ? "i" : "?");
+    const auto [iimp, ienv] = instance_obligations(text, k, "x.K");
+    bool fails = false;
+    EXPECT_TRUE(equivalent(iimp, iimp, "instance", &fails));
+    instances += fails ? "i" : "-";
+  }
+  EXPECT_EQ(instances, "i--");
+  EXPECT_EQ(regions, instances) << w->show(ParamCrrSingleResult_get_valid_param_region(imp));
+  ParamRefinementChecker_destroy(checker);
+  ParamCheckRefinementResult_destroy(result);
 }
 
 // A port whose range is written over parameters keeps its value in it.

@@ -21,12 +21,32 @@ std::string gpr_text(MarvoEnv_ptr env, node_ptr n) {
   return out;
 }
 
-// Whether the trace's symbol names the parameter: the same name, or the
-// name under the problem's instance context.
+std::vector<std::string> gpr_parts(const std::string& name) {
+  std::vector<std::string> parts(1);
+  for (char ch : name) {
+    if (ch == '.') {
+      parts.emplace_back();
+    } else {
+      parts.back() += ch;
+    }
+  }
+  return parts;
+}
+
+// Whether the trace's symbol names the parameter: the same path at its
+// end, below the problem's context, where the problem's hierarchy names a
+// subcomponent instance x as _x.
 bool gpr_names(const std::string& symbol, const std::string& parameter) {
-  return symbol == parameter || (symbol.size() > parameter.size() &&
-                                 symbol.compare(symbol.size() - parameter.size(), parameter.size(), parameter) == 0 &&
-                                 symbol[symbol.size() - parameter.size() - 1] == '.');
+  const std::vector<std::string> s = gpr_parts(symbol);
+  const std::vector<std::string> p = gpr_parts(parameter);
+  if (p.size() > s.size()) return false;
+  const size_t offset = s.size() - p.size();
+  for (size_t k = 0; k < p.size(); ++k) {
+    const std::string& t = s[offset + k];
+    const bool last = k + 1 == p.size();
+    if (t != p[k] && (last || t != "_" + p[k])) return false;
+  }
+  return true;
 }
 
 }  // namespace

@@ -246,15 +246,19 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
         found.push_back(static_cast<node_ptr>(Set_GetMember(covered.set, it)));
       }
       if (found.empty() && !Set_IsEmpty(candidates.set)) {
-        // The counterexample stands for no candidate left: nothing would
-        // change on a new check, so every value left counts as invalid.
+        // The counterexample stands for no candidate left (its values lie
+        // outside the candidates the bound let in): a new check would
+        // answer the same, and calling the rest invalid could call valid
+        // values invalid. They stay undecided.
         Teld_warning_or_error_message(env, true,
                                       "Warning: a counterexample of '%N' matches no candidate assignment: the "
-                                      "remaining assignments are counted invalid.\n",
+                                      "remaining assignments are left unchecked.\n",
                                       contract_id);
-        candidates.set = Set_Difference(candidates.set, candidates.set);
+        valid = ExprMgr_false(exprs);
+        verdict = 3;
+        break;
       }
-      node_ptr region = found.empty() ? ExprMgr_true(exprs) : prc_region(env, comp, found);
+      node_ptr region = prc_region(env, comp, found);
       invalid = ExprMgr_or(exprs, invalid, region);
       obligation = ExprMgr_and(exprs, obligation, ExprMgr_not(exprs, region));
       for (node_ptr a : found) candidates.set = Set_RemoveMember(candidates.set, a);
