@@ -125,20 +125,7 @@ TEST_F(ParamBoundsTest, SmallCasesDefinesAndLogging) {
   EXPECT_EQ(bound(w->formula("N - N"), true), w->num(0));
 
   // At verbosity 3 the logger tells the combinations tried.
-  std::FILE* log = std::tmpfile();
-  ASSERT_NE(log, nullptr);
-  void* held = MarvoEnv_remove_value(w->env, TELD_LOGGER_KEY);
-  MarvoEnv_set_value(w->env, TELD_LOGGER_KEY, Logger_create(log));
-  set_verbose_level(w->opts, 3);
-  EXPECT_EQ(bound(w->formula("3 + 4"), true), w->num(7));
-  set_verbose_level(w->opts, 0);
-  std::fflush(log);
-  std::rewind(log);
-  std::string text;
-  for (int c = std::fgetc(log); c != EOF; c = std::fgetc(log)) text += static_cast<char>(c);
-  // The logger's stream closes the file.
-  Logger_destroy(static_cast<Logger_ptr>(MarvoEnv_remove_value(w->env, TELD_LOGGER_KEY)));
-  MarvoEnv_set_value(w->env, TELD_LOGGER_KEY, held);
+  const std::string text = logged_at(3, [&] { EXPECT_EQ(bound(w->formula("3 + 4"), true), w->num(7)); });
   EXPECT_NE(text.find("Found 1 combinations\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Found numerical upper  bound for '3 + 4': 7\n"), std::string::npos) << text;
 }

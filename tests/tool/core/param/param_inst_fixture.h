@@ -4,14 +4,19 @@
 #ifndef TELD_TESTS_TOOL_CORE_PARAM_PARAM_INST_FIXTURE_H
 #define TELD_TESTS_TOOL_CORE_PARAM_PARAM_INST_FIXTURE_H
 
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/Logger.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/param/TeldArchParamHandler.h"
 #include "tool/core/param/TeldInstantiator.h"
 #include "tool/core/param/TeldParamFileHandler.h"
+#include "tool/core/utils/TeldNames.h"
 #include "tool/core/teld_spec_fixture.h"
 
 inline assoc_retval param_inst_release_set(void*, void* value, void*) {
@@ -57,6 +62,27 @@ class ParamInstTest : public ::testing::Test {
   // The architecture parameters of a component type, by name.
   std::set<std::string> params(const char* name) {
     return printed(TeldArchParamHandler_get_component_arch_parameters(inst, comp(name)));
+  }
+
+  // What the tool's logger writes at verbosity level while body runs.
+  template <typename Body>
+  std::string logged_at(int level, Body body) {
+    std::FILE* log = std::tmpfile();
+    EXPECT_NE(log, nullptr);
+    if (log == nullptr) return "";
+    void* held = MarvoEnv_remove_value(w->env, TELD_LOGGER_KEY);
+    MarvoEnv_set_value(w->env, TELD_LOGGER_KEY, Logger_create(log));
+    set_verbose_level(w->opts, level);
+    body();
+    set_verbose_level(w->opts, 0);
+    std::fflush(log);
+    std::rewind(log);
+    std::string text;
+    for (int c = std::fgetc(log); c != EOF; c = std::fgetc(log)) text += static_cast<char>(c);
+    // The logger's stream closes the file.
+    Logger_destroy(static_cast<Logger_ptr>(MarvoEnv_remove_value(w->env, TELD_LOGGER_KEY)));
+    MarvoEnv_set_value(w->env, TELD_LOGGER_KEY, held);
+    return text;
   }
 
   // The printed members of a set.

@@ -1,13 +1,15 @@
 // Parametric proof obligations of contract refinements, with the
-// parameters left symbolic: for now the parameter assumption under which
-// a component's refinements are checked and the parametric connections
-// put into a formula.
+// parameters left symbolic: the parameter assumption under which a
+// component's refinements are checked, the implementation and environment
+// obligations, and the parametric connections put into a formula.
 #ifndef TELD_TOOL_CORE_PARAM_PARAM_REFINEMENT_TELDPARAMREFINEMENT_H
 #define TELD_TOOL_CORE_PARAM_PARAM_REFINEMENT_TELDPARAMREFINEMENT_H
 
 #include "checker/core/node/node.h"
 #include "tool/core/model/TeldComponent.h"
+#include "checker/core/utils/assoc.h"
 #include "tool/core/model/TeldSpec.h"
+#include "tool/core/param/TeldInstantiator.h"
 
 // The component's joined parameter assumptions, and those of every
 // subcomponent type put in the instance's context: for a guarded
@@ -27,5 +29,21 @@ node_ptr TeldParamRefinement_contextualize(TeldComponent_ptr sub, node_ptr f, no
 // of the array it runs over says nothing and is left out); a port no
 // connection drives stays.
 node_ptr TeldParamRefinement_apply_param_connections(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f);
+
+// The implementation obligation of contract, satisfiable exactly for the
+// runs and parameter values under which the refining guarantees do not
+// give the contract's guarantee. contract is a TeldContract_ptr, or a
+// ParamTeldContract_ptr when parametric is set. ranges: parameter name ->
+// CONS(NUMBER least, NUMBER greatest) of comp's candidates.
+node_ptr TeldParamRefinement_build_imp_ppo(TeldInstantiator_ptr inst, TeldComponent_ptr comp, void* contract,
+                                           hash_ptr ranges, bool parametric);
+// The environment obligation of element, a member of contract's
+// refinement: satisfiable exactly when, under the contract's assumption
+// and the other refining guarantees, the assumption of some existing
+// instance of element fails.
+node_ptr TeldParamRefinement_build_env_ppo(TeldInstantiator_ptr inst, TeldComponent_ptr comp, void* contract,
+                                           node_ptr element, hash_ptr ranges, bool parametric);
+// The members of contract's refinement (none: null).
+Set_t TeldParamRefinement_get_refinement(TeldComponent_ptr comp, void* contract, bool parametric);
 
 #endif

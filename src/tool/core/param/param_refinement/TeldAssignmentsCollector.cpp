@@ -1,0 +1,274 @@
+// The parameter assignments of a component and its subcomponents that
+// satisfy their parameter assumptions.
+#include "tool/core/param/param_refinement/TeldAssignmentsCollector.h"
+
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/assoc.h"
+#include "kit/Owned.h"
+#include "tool/core/param/TeldArchParamHandler.h"
+#include "tool/core/param/TeldParamCompDefiner.h"
+#include "tool/core/param/TeldParamUtilAssign.h"
+#include "tool/core/param/TeldParam_private.h"
+#include "tool/core/utils/TeldDomain.h"
+#include "tool/core/utils/TeldNode.h"
+
+namespace {
+
+// What one (component, fixed values) gave: no admissible assignment, or a
+// set (possibly empty). Kept as a tag beside the set, never as a marker in
+// its place.
+struct CollectorOutcome {
+  bool failed = false;
+  Set_t set = nullptr;  // owned by the cache; null when failed
+};
+
+}  // namespace
+
+struct TeldAssignmentsCollector_TAG {
+  TeldAssignmentsGetter_ptr getter;   // enumerates one level's assignments; owned
+  TeldInstantiator_ptr instantiator;  // its specification, parameters and definer cache; not owned
+  MarvoEnv_ptr env;
+  // (component type name, fixed partial assignment) -> outcome: a type
+  // met twice with the same values is enumerated once.
+  std::map<std::pair<node_ptr, node_ptr>, CollectorOutcome> cache;
+};
+
+namespace {
+
+// The own assignments of comp with partial's values put in: nullopt when
+// its assumptions are unsatisfiable; else a new set.
+std::optional<Set_t> collector_own(TeldAssignmentsCollector_ptr self, TeldComponent_ptr comp, node_ptr partial) {
+  MarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  node_ptr f = teld_param_normal(env, TeldComponent_get_joined_parameter_assumptions(comp));
+  TeldParamHeldSet names(Set_Copy(TeldArchParamHandler_get_component_arch_parameters(self->instantiator, comp)));
+  for (node_ptr l = partial; l != Nil; l = cdr(l)) {
+    node_ptr name = teld_param_normal(env, TeldNode_remove_nil_context_from_expr(env, car(car(l))));
+    f = TeldNode_substitute(nodes, f, name, cdr(car(l)));
+    names.set = Set_RemoveMember(names.set, name);
+  }
+  TeldAssignmentsGetter_ptr g = self->getter;
+  TeldAssignmentsGetter_set_layer_from_component(g, comp, names.set);
+  TeldAssignmentsGetter_evaluate_expr(g, f);
+  const bool error = TeldAssignmentsGetter_is_expression_error(g);
+  const bool unsat = TeldAssignmentsGetter_is_expression_unsat(g);
+  Set_t found = TeldAssignmentsGetter_get_assignments(g);
+  TeldAssignmentsGetter_clear_assignments(g);
+  TeldAssignmentsGetter_clear_symb_layer(g);
+  // The getter has reported what went wrong.
+  if (error) Teld_warning_or_error_message(env, false, "%s", "");
+  if (unsat) {
+    if (found != nullptr) Set_ReleaseSet(found);
+    return std::nullopt;
+  }
+  return found != nullptr ? found : Set_MakeEmpty();
+}
+
+std::optional<Set_t> collector_rec(TeldAssignmentsCollector_ptr self, TeldComponent_ptr comp, node_ptr partial,
+                                   bool one_level);
+
+// The assignments of the subcomponent type sub under the values its
+// parent's connections fix (none: null): a new set, or nullopt.
+std::optional<Set_t> collector_sub(TeldAssignmentsCollector_ptr self, TeldComponent_ptr sub, node_ptr fixed,
+                                   bool recursive) {
+  const auto key = std::make_pair(TeldComponent_get_name(sub), fixed);
+  auto it = self->cache.find(key);
+  if (it == self->cache.end()) {
+    std::optional<Set_t> got = recursive ? collector_rec(self, sub, fixed, true) : collector_own(self, sub, fixed);
+    it = self->cache.emplace(key, CollectorOutcome{!got.has_value(), got.value_or(nullptr)}).first;
+  }
+  if (it->second.failed) return std::nullopt;
+  return Set_Copy(it->second.set);
+}
+
+// The sub-instances' values that comp's connections fix, released on
+// every way out.
+struct CollectorFixed {
+  hash_ptr table;
+  ~CollectorFixed() {
+    if (table != nullptr) free_assoc(table);
+  }
+};
+
+// Hands f the assignments of every subcomponent of defined, in its
+// instance's context; false at the first that has none.
+template <typename F>
+bool collector_each_sub(TeldAssignmentsCollector_ptr self, TeldComponent_ptr defined, bool one_level, F f) {
+  MarvoEnv_ptr env = self->env;
+  TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(self->instantiator);
+  CollectorFixed fixed{TeldInstantiator_get_params_value_from_connections(self->instantiator, defined)};
+  for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_sub_list(defined))) {
+    node_ptr instance = teld_param_normal(env, car(sub));
+    TeldComponent_ptr type = TeldSpec_get_component(spec, teld_param_normal(env, cdr(sub)));
+    if (type == nullptr) continue;
+    std::optional<Set_t> got =
+        collector_sub(self, type, static_cast<node_ptr>(find_assoc(fixed.table, instance)), !one_level);
+    if (!got.has_value()) return false;
+    TeldParamHeldSet sub_set(*got);
+    Set_t named = TeldUtils_contextualize_set(env, sub_set.set, instance);
+    f(named);
+    if (named != sub_set.set) Set_ReleaseSet(named);
+  }
+  return true;
+}
+
+std::optional<Set_t> collector_rec(TeldAssignmentsCollector_ptr self, TeldComponent_ptr comp, node_ptr partial,
+                                   bool one_level) {
+  MarvoEnv_ptr env = self->env;
+  std::optional<Set_t> own = collector_own(self, comp, partial);
+  if (!own.has_value()) return std::nullopt;
+  TeldParamHeldSet own_set(*own);
+  TeldParamHeldSet result;
+  if (Set_IsEmpty(own_set.set)) {
+    TeldComponent_ptr defined =
+        partial != Nil ? TeldParamCompDefiner_define_component(self->instantiator, comp, partial) : comp;
+    const bool ok =
+        collector_each_sub(self, defined, one_level, [&](Set_t named) { result.set = Set_Union(result.set, named); });
+    if (!ok) return std::nullopt;
+    return result.release();
+  }
+  bool kept = false;
+  for (Set_Iterator_t it = Set_GetFirstIter(own_set.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto* m = static_cast<node_ptr>(Set_GetMember(own_set.set, it));
+    TeldComponent_ptr defined = TeldParamCompDefiner_define_component(self->instantiator, comp, m);
+    TeldParamHeldSet combined(Set_MakeSingleton(m));
+    const bool ok = collector_each_sub(self, defined, one_level, [&](Set_t named) {
+      bool product = false;
+      Set_t next = TeldParamUtil_unify_assignment_sets(env, combined.set, named, &product);
+      if (product) {
+        Set_ReleaseSet(combined.set);
+        combined.set = next;
+      }
+    });
+    // Its subcomponents cannot be satisfied: m is not admissible.
+    if (!ok) continue;
+    kept = true;
+    result.set = Set_Union(result.set, combined.set);
+  }
+  if (!kept) return std::nullopt;
+  return result.release();
+}
+
+bool collector_out(std::optional<Set_t> got, Set_t* out) {
+  *out = got.value_or(nullptr);
+  return !got.has_value();
+}
+
+}  // namespace
+
+TeldAssignmentsCollector_ptr TeldAssignmentsCollector_create(TeldInstantiator_ptr instantiator, MarvoEnv_ptr env) {
+  auto* self = new TeldAssignmentsCollector_TAG();
+  self->getter = TeldAssignmentsGetter_create(env);
+  self->instantiator = instantiator;
+  self->env = env;
+  return self;
+}
+
+void TeldAssignmentsCollector_destroy(TeldAssignmentsCollector_ptr self) {
+  if (self == nullptr) return;
+  for (auto& [key, outcome] : self->cache) {
+    if (outcome.set != nullptr) Set_ReleaseSet(outcome.set);
+  }
+  TeldAssignmentsGetter_destroy(self->getter);
+  delete self;
+}
+
+TeldInstantiator_ptr TeldAssignmentsCollector_get_instantiator(TeldAssignmentsCollector_ptr self) {
+  return self->instantiator;
+}
+void TeldAssignmentsCollector_set_instantiator(TeldAssignmentsCollector_ptr self, TeldInstantiator_ptr instantiator) {
+  self->instantiator = instantiator;
+}
+TeldAssignmentsGetter_ptr TeldAssignmentsCollector_get_getter(TeldAssignmentsCollector_ptr self) {
+  return self->getter;
+}
+
+bool TeldAssignmentsCollector_collect(TeldAssignmentsCollector_ptr self, TeldComponent_ptr component, node_ptr partial,
+                                      Set_t* out) {
+  return collector_out(collector_rec(self, component, partial, false), out);
+}
+
+bool TeldAssignmentsCollector_collect_for_check_refinement(TeldAssignmentsCollector_ptr self,
+                                                           TeldComponent_ptr component, node_ptr partial, Set_t* out) {
+  return collector_out(collector_rec(self, component, partial, true), out);
+}
+
+namespace {
+
+assoc_retval collector_entry_to_list(char* key, char* value, char* arg) {
+  auto* acc = static_cast<std::vector<std::pair<node_ptr, node_ptr>>*>(static_cast<void*>(arg));
+  acc->emplace_back(reinterpret_cast<node_ptr>(key), reinterpret_cast<node_ptr>(value));
+  return ASSOC_CONTINUE;
+}
+
+}  // namespace
+
+int TeldInstantiator_instantiate_all_configs(TeldInstantiator_ptr inst, const char* prefix,
+                                             TeldInstantiatorConfigFn callback, void* arg, int bound) {
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(inst);
+  TeldComponent_ptr system = TeldSpec_get_system(spec);
+  if (system == nullptr) return 0;
+  // The text's values of the system's own parameters.
+  std::vector<std::pair<node_ptr, node_ptr>> text;
+  assoc_foreach(TeldParamFileHandler_get_param_assoc(TeldInstantiator_get_param_file_handler(inst)),
+                reinterpret_cast<assoc_foreach_fn>(collector_entry_to_list), &text);
+  node_ptr partial = Nil;
+  Set_t params = TeldArchParamHandler_get_component_arch_parameters(inst, system);
+  for (const auto& [name, value] : text) {
+    if (Set_IsMember(params, teld_param_normal(env, name))) {
+      partial = NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, EQDEF, name, value), partial);
+    }
+  }
+  // The bound holds before anything is enumerated or built.
+  TeldAssignmentsCollector_ptr collector = TeldAssignmentsCollector_create(inst, env);
+  Set_t admissible = nullptr;
+  bool failed = true;
+  {
+    teld::Owned<TeldAssignmentsCollector_destroy> owner(collector);
+    TeldAssignmentsGetter_set_bound(TeldAssignmentsCollector_get_getter(collector), bound);
+    failed = TeldAssignmentsCollector_collect(collector, system, partial, &admissible);
+  }
+  if (failed) {
+    Teld_warning_or_error_message(
+        env, false,
+        "Error: cannot find any assignment that satisfy the parameter assumptions for the specification.\n");
+  }
+  TeldParamHeldSet held(admissible);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  StreamMgr_print_output(streams, "Starting instantiation of the specifications\n");
+  int count = 0;
+  for (Set_Iterator_t it = Set_GetFirstIter(held.set); !Set_IsEndIter(it) && count < bound; it = Set_GetNextIter(it)) {
+    // The configuration's values, then the text's (a later entry wins).
+    std::vector<node_ptr> entries;
+    for (node_ptr l = static_cast<node_ptr>(Set_GetMember(held.set, it)); l != Nil; l = cdr(l)) {
+      node_ptr name = teld_param_normal(env, TeldNode_remove_nil_context_from_expr(env, car(car(l))));
+      entries.push_back(NodeMgr_find_node(nodes, EQDEF, name, cdr(car(l))));
+    }
+    for (const auto& [name, value] : text) entries.push_back(NodeMgr_find_node(nodes, EQDEF, name, value));
+    node_ptr list = Nil;
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+      list = NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, TELD_PARAM_ASSIGNMENT, *e, Nil), list);
+    }
+    TeldParamFileHandler_ptr handler = TeldParamFileHandler_create_from_cons(env, list);
+    TeldSpec_ptr copy = TeldSpec_copy(spec);
+    TeldInstantiator_ptr one = nullptr;
+    try {
+      one = Teld_Instantiate(copy, handler);
+    } catch (...) {
+      TeldSpec_destroy(copy);
+      throw;
+    }
+    teld::Owned<TeldInstantiator_destroy> owner(one);
+    callback(one, prefix, count, arg);
+    ++count;
+  }
+  StreamMgr_print_output(streams, "%d specifications were instantiated.\n", count);
+  return count;
+}

@@ -1,0 +1,385 @@
+// The parametric refinement checker: preparation of a copy of the
+// specification, and region narrowing per obligation.
+#include "tool/core/param/param_refinement/TeldParamRefinementChecker.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "tool/core/checks/TeldSat.h"
+#include "tool/core/compile/TeldAsyncVars.h"
+#include "tool/core/model/ParamTeldContract.h"
+#include "tool/core/param/TeldParamExprResolver.h"
+#include "tool/core/param/TeldParamUtil.h"
+#include "tool/core/param/TeldParamUtilAssign.h"
+#include "tool/core/param/TeldParam_private.h"
+#include "tool/core/param/param_refinement/TeldGetParamRegion.h"
+#include "tool/core/param/param_refinement/TeldParamBounds.h"
+#include "tool/core/param/param_refinement/TeldParamRefinement.h"
+#include "tool/core/param/param_refinement/TeldParamRefinementResult.h"
+#include "tool/core/translate/TeldRefinement.h"
+#include "tool/core/utils/ParamNodes.h"
+#include "tool/core/utils/TeldDomain.h"
+#include "tool/core/utils/TeldNode.h"
+
+struct ParamRefinementChecker_TAG {
+  MarvoEnv_ptr env;
+  TeldInstantiator_ptr instantiator;              // the caller's specification; not owned
+  TeldAssignmentsCollector_ptr collector;         // owned until the preparation ends
+  ParamCheckRefinementResult_ptr result;          // filled by the checks; the caller's
+  ParamCheckRefinementResult_ptr made = nullptr;  // the one made at creation while nobody else holds it
+  TeldInstantiator_ptr prepared = nullptr;        // over the prepared copy; owned
+  std::map<node_ptr, hash_ptr> ranges;            // type name -> parameter -> CONS(least, greatest); owned
+  std::map<node_ptr, Set_t> candidates;           // type name -> candidate assignments; owned
+  TeldEngine algorithm = TeldEngine::Auto;        // the engine of the obligation checks
+  int alg_bound = -1;                             // the bounded engines' path length (<= 0: theirs)
+  int assign_bound = 1;                           // the most assignments enumerated per type
+};
+
+ParamRefinementChecker_ptr ParamRefinementChecker_create(TeldInstantiator_ptr instantiator,
+                                                         TeldAssignmentsCollector_ptr collector) {
+  auto* self = new ParamRefinementChecker_TAG();
+  self->env = TeldInstantiator_get_environment(instantiator);
+  self->instantiator = instantiator;
+  self->collector = collector;
+  self->result = ParamCheckRefinementResult_create(instantiator);
+  self->made = self->result;
+  TeldAssignmentsGetter_set_bound(TeldAssignmentsCollector_get_getter(collector), self->assign_bound);
+  return self;
+}
+
+void ParamRefinementChecker_destroy(ParamRefinementChecker_ptr self) {
+  if (self == nullptr) return;
+  TeldAssignmentsCollector_destroy(self->collector);
+  for (auto& [name, table] : self->ranges) free_assoc(table);
+  for (auto& [name, set] : self->candidates) Set_ReleaseSet(set);
+  if (self->prepared != nullptr) TeldInstantiator_destroy(self->prepared);
+  if (self->made != nullptr) ParamCheckRefinementResult_destroy(self->made);
+  delete self;
+}
+
+void ParamRefinementChecker_set_algorithm(ParamRefinementChecker_ptr self, TeldEngine engine) {
+  self->algorithm = engine;
+}
+void ParamRefinementChecker_set_alg_bound(ParamRefinementChecker_ptr self, int bound) { self->alg_bound = bound; }
+void ParamRefinementChecker_set_assign_bound(ParamRefinementChecker_ptr self, int bound) {
+  self->assign_bound = bound;
+  if (self->collector != nullptr) {
+    TeldAssignmentsGetter_set_bound(TeldAssignmentsCollector_get_getter(self->collector), bound);
+  }
+}
+ParamCheckRefinementResult_ptr ParamRefinementChecker_get_result(ParamRefinementChecker_ptr self) {
+  // Handed out: the caller's from now on.
+  if (self->result == self->made) self->made = nullptr;
+  return self->result;
+}
+void ParamRefinementChecker_set_result(ParamRefinementChecker_ptr self, ParamCheckRefinementResult_ptr result) {
+  // The one made at creation that nobody took would be lost.
+  if (self->made != nullptr && self->made != result) ParamCheckRefinementResult_destroy(self->made);
+  self->made = nullptr;
+  self->result = result;
+}
+
+namespace {
+
+bool prc_is(node_ptr n, int kind) { return n != Nil && node_get_type(n) == kind; }
+
+// A type with bounds over parameters at its widest: array sizes and range
+// ends replaced by their greatest (least, for a lower end) values.
+node_ptr prc_widest_type(TeldComponent_ptr comp, hash_ptr ranges, node_ptr type) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  if (type == Nil) return type;
+  if (prc_is(type, TWODOTS)) {
+    auto end = [&](node_ptr e, bool upper) {
+      return prc_is(e, NUMBER)
+                 ? e
+                 : TeldParamRefinement_resolve_bounds_with_assoc(comp, ranges, teld_param_normal(env, e), upper);
+    };
+    return NodeMgr_find_node(nodes, TWODOTS, end(car(type), false), end(cdr(type), true));
+  }
+  if (prc_is(type, ARRAY_TYPE)) {
+    return NodeMgr_find_node(nodes, ARRAY_TYPE, prc_widest_type(comp, ranges, car(type)),
+                             prc_widest_type(comp, ranges, cdr(type)));
+  }
+  return type;
+}
+
+void prc_prepare_component(ParamRefinementChecker_ptr self, TeldComponent_ptr comp) {
+  MarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(self->prepared);
+  node_ptr name = TeldComponent_get_name(comp);
+  Set_t set = nullptr;
+  if (TeldAssignmentsCollector_collect_for_check_refinement(self->collector, comp, Nil, &set)) {
+    Teld_warning_or_error_message(
+        env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
+        name);
+  }
+  self->candidates[name] = set;
+  if (Set_IsEmpty(set))
+    Teld_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", name);
+  // The least and greatest number every parameter takes.
+  hash_ptr ranges = new_assoc();
+  self->ranges[name] = ranges;
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    for (node_ptr l = static_cast<node_ptr>(Set_GetMember(set, it)); l != Nil; l = cdr(l)) {
+      node_ptr value = cdr(car(l));
+      if (!prc_is(value, NUMBER)) continue;
+      node_ptr p = teld_param_normal(env, TeldNode_remove_nil_context_from_expr(env, car(car(l))));
+      auto* pair = static_cast<node_ptr>(find_assoc(ranges, p));
+      const int v = node_get_int(value);
+      if (pair != Nil) {
+        const int lo = std::min(v, node_get_int(car(pair)));
+        const int hi = std::max(v, node_get_int(cdr(pair)));
+        value = NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(lo), Nil),
+                                  NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(hi), Nil));
+      } else {
+        value = NodeMgr_find_node(nodes, CONS, value, value);
+      }
+      insert_assoc(ranges, p, value);
+    }
+  }
+  // Parametric ports at their widest.
+  for (node_ptr guarded : Olist_range<node_ptr>(TeldComponent_get_param_ports(comp))) {
+    node_ptr decl = ParamNodes_check_param_port_instance(guarded);
+    if (decl == Nil || prc_is(decl, VAR)) continue;
+    node_ptr type = TeldComponent_get_port_type(comp, decl);
+    node_ptr widest = prc_widest_type(comp, ranges, type);
+    node_ptr rebuilt =
+        prc_is(decl, TELD_IO_PORT)
+            ? NodeMgr_find_node(nodes, TELD_IO_PORT, car(decl),
+                                NodeMgr_find_node(nodes, node_get_type(cdr(decl)), car(cdr(decl)), widest))
+            : NodeMgr_find_node(nodes, node_get_type(decl), car(decl), widest);
+    TeldComponent_declare_interface_var(comp, rebuilt);
+  }
+  // Parametric subcomponents: every element an array may have.
+  for (node_ptr entry : Olist_range<node_ptr>(TeldComponent_get_param_sub_list(comp))) {
+    node_ptr resolved = TeldParamExprResolver_resolve_param_sub(self->prepared, comp, entry);
+    node_ptr decl = car(resolved);
+    if (prc_is(decl, TELD_SUB_ARRAY)) {
+      node_ptr range = cdr(decl) != Nil ? car(cdr(decl)) : Nil;
+      node_ptr size = prc_is(range, TWODOTS) ? cdr(range) : Nil;
+      if (size == Nil) continue;
+      node_ptr n = prc_is(size, NUMBER) ? size
+                                        : TeldParamRefinement_resolve_bounds_with_assoc(
+                                              comp, ranges, teld_param_normal(env, size), true);
+      TeldComponent_define_array_var(comp, car(car(decl)), cdr(car(decl)), node_get_int(n));
+    } else {
+      TeldComponent_declare_sub(comp, decl);
+    }
+  }
+  // The subcomponent types, each once.
+  std::vector<TeldComponent_ptr> subs;
+  for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_sub_list(comp))) {
+    TeldComponent_ptr type = TeldSpec_get_component(spec, teld_param_normal(env, cdr(sub)));
+    if (type != nullptr) subs.push_back(type);
+  }
+  for (TeldComponent_ptr type : subs) {
+    if (self->ranges.count(TeldComponent_get_name(type)) == 0) prc_prepare_component(self, type);
+  }
+  TeldSpec_declare_component_refinement_vars(spec, comp, true);
+}
+
+// The disjunction over assignments of the conjunction of their pairs.
+node_ptr prc_region(MarvoEnv_ptr env, TeldComponent_ptr comp, const std::vector<node_ptr>& found) {
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+  node_ptr region = ExprMgr_false(exprs);
+  for (node_ptr assignment : found) {
+    node_ptr conj = ExprMgr_true(exprs);
+    for (node_ptr l = assignment; l != Nil; l = cdr(l)) {
+      node_ptr p = teld_param_normal(env, TeldNode_remove_nil_context_from_expr(env, car(car(l))));
+      conj = ExprMgr_and(exprs, conj, ExprMgr_equal(exprs, p, cdr(car(l)), st));
+    }
+    region = ExprMgr_or(exprs, region, conj);
+  }
+  return region;
+}
+
+void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr comp, node_ptr obligation,
+                          node_ptr contract_id, node_ptr subcontract_id, int proof_type) {
+  MarvoEnv_ptr env = self->env;
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(self->prepared);
+  node_ptr name = TeldComponent_get_name(comp);
+  node_ptr valid = TeldParamRefinement_get_refinement_param_assumption(spec, comp);
+  node_ptr invalid = ExprMgr_false(exprs);
+  TeldParamHeldSet candidates(Set_Copy(self->candidates[name]));
+  int verdict = 4;
+  bool bound = false;
+  if (ExprMgr_is_true(exprs, obligation)) {
+    valid = ExprMgr_false(exprs);
+    invalid = ExprMgr_true(exprs);
+    verdict = 5;
+  } else if (ExprMgr_is_false(exprs, obligation)) {
+    verdict = 1;
+  } else {
+    int mark = 3;
+    const TeldEngineRow& row = TeldEngine_row(env, self->algorithm);
+    for (;;) {
+      const CrrVerdict answer = TeldSat_check_satisfiability(
+          spec, comp, obligation, row, 0, TELD_SAT_REFINEMENT_PROBLEM, self->alg_bound > 0 ? self->alg_bound : 0);
+      if (answer == CRR_VERDICT_OK || answer == CRR_VERDICT_BOUND_OK) {
+        valid = ExprMgr_and(exprs, valid, ExprMgr_not(exprs, invalid));
+        verdict = ExprMgr_is_false(exprs, invalid) ? (answer == CRR_VERDICT_OK ? 1 : 2) : mark;
+        bound = answer == CRR_VERDICT_BOUND_OK;
+        break;
+      }
+      if (answer != CRR_VERDICT_NOT_OK) {
+        // Unknown (or no answer): asking again would answer the same. The
+        // values not excluded yet are neither valid nor invalid.
+        valid = ExprMgr_false(exprs);
+        verdict = 3;
+        break;
+      }
+      TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
+      Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
+      TeldParamHeldSet covered;
+      TeldGetParamRegion_find_region(spec, comp, candidates.set, trace, obligation, &covered.set);
+      std::vector<node_ptr> found;
+      for (Set_Iterator_t it = Set_GetFirstIter(covered.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        found.push_back(static_cast<node_ptr>(Set_GetMember(covered.set, it)));
+      }
+      if (found.empty() && !Set_IsEmpty(candidates.set)) {
+        // The counterexample stands for no candidate left (its values lie
+        // outside the candidates the bound let in): a new check would
+        // answer the same, and calling the rest invalid could call valid
+        // values invalid. They stay undecided.
+        Teld_warning_or_error_message(env, true,
+                                      "Warning: a counterexample of '%N' matches no candidate assignment: the "
+                                      "remaining assignments are left unchecked.\n",
+                                      contract_id);
+        valid = ExprMgr_false(exprs);
+        verdict = 3;
+        break;
+      }
+      node_ptr region = prc_region(env, comp, found);
+      invalid = ExprMgr_or(exprs, invalid, region);
+      obligation = ExprMgr_and(exprs, obligation, ExprMgr_not(exprs, region));
+      for (node_ptr a : found) candidates.set = Set_RemoveMember(candidates.set, a);
+      if (Set_IsEmpty(candidates.set)) {
+        valid = ExprMgr_false(exprs);
+        invalid = ExprMgr_true(exprs);
+        verdict = 5;
+        bound = false;
+        break;
+      }
+      mark = 5;
+    }
+  }
+  ParamCheckRefinementResult_add_value(self->result, name, contract_id, subcontract_id, valid, invalid, proof_type,
+                                       verdict, bound);
+}
+
+void prc_check_contract(ParamRefinementChecker_ptr self, TeldComponent_ptr comp, void* contract, node_ptr id,
+                        bool parametric) {
+  MarvoEnv_ptr env = self->env;
+  hash_ptr ranges = self->ranges[TeldComponent_get_name(comp)];
+  Set_t set = TeldParamRefinement_get_refinement(comp, contract, parametric);
+  if (set == nullptr) return;
+  node_ptr imp = TeldParamRefinement_build_imp_ppo(self->prepared, comp, contract, ranges, parametric);
+  prc_check_obligation(self, comp, imp, id, Nil, TELD_PO_IMPLEMENTATION);
+  std::vector<node_ptr> elements;
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    elements.push_back(static_cast<node_ptr>(Set_GetMember(set, it)));
+  }
+  for (node_ptr element : elements) {
+    node_ptr env_ppo = TeldParamRefinement_build_env_ppo(self->prepared, comp, contract, element, ranges, parametric);
+    node_ptr sub = element;
+    if (prc_is(element, TELD_REFINEDBY_BODY)) {
+      node_ptr guard = Nil;
+      ParamNodes_split_refinedby_body(element, &sub, &guard);
+    }
+    prc_check_obligation(self, comp, env_ppo, id, teld_param_normal(env, sub), TELD_PO_ENVIRONMENT);
+  }
+}
+
+}  // namespace
+
+void ParamRefinementChecker_prepare(ParamRefinementChecker_ptr self) {
+  // The stored specification stays as it was: a second check prepares
+  // afresh.
+  TeldSpec_ptr copy = TeldSpec_copy(TeldInstantiator_get_teld_spec(self->instantiator));
+  self->prepared = TeldInstantiator_create(
+      copy, TeldParamFileHandler_copy(TeldInstantiator_get_param_file_handler(self->instantiator)));
+  TeldInstantiator_preprocess_arch_parameters(self->prepared);
+  TeldAssignmentsCollector_set_instantiator(self->collector, self->prepared);
+  TeldComponent_ptr system = TeldSpec_get_system(copy);
+  if (system != nullptr) prc_prepare_component(self, system);
+  TeldAsync_teld_declare_stutter_vars(copy);
+  TeldAssignmentsCollector_destroy(self->collector);
+  self->collector = nullptr;
+  Olist_destroy(TeldParamUtil_rename_all_indexes(copy));
+}
+
+void ParamRefinementChecker_check_component_single(ParamRefinementChecker_ptr self, node_ptr component_name) {
+  TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(self->prepared);
+  TeldComponent_ptr comp = TeldSpec_get_component(spec, teld_param_normal(self->env, component_name));
+  if (comp == nullptr) return;
+  for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
+    prc_check_contract(self, comp, c, TeldContract_get_id(c), false);
+  }
+  for (ParamTeldContract_ptr c : Olist_range<ParamTeldContract_ptr>(TeldComponent_get_param_contracts(comp))) {
+    prc_check_contract(self, comp, c, ParamTeldContract_get_id(c), true);
+  }
+}
+
+TeldSpec_ptr ParamRefinementChecker_get_prepared_spec(ParamRefinementChecker_ptr self) {
+  return self->prepared == nullptr ? nullptr : TeldInstantiator_get_teld_spec(self->prepared);
+}
+
+namespace {
+
+TeldComponent_ptr prc_component(ParamRefinementChecker_ptr self, node_ptr name) {
+  if (self->prepared == nullptr) return nullptr;
+  return TeldSpec_get_component(TeldInstantiator_get_teld_spec(self->prepared), teld_param_normal(self->env, name));
+}
+
+void prc_walk(ParamRefinementChecker_ptr self, TeldComponent_ptr comp, std::set<node_ptr>& checked) {
+  node_ptr name = TeldComponent_get_name(comp);
+  if (!checked.insert(name).second) return;
+  ParamRefinementChecker_check_component_single(self, name);
+  TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(self->prepared);
+  std::vector<TeldComponent_ptr> subs;
+  for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_sub_list(comp))) {
+    TeldComponent_ptr type = TeldSpec_get_component(spec, teld_param_normal(self->env, cdr(sub)));
+    if (type != nullptr) subs.push_back(type);
+  }
+  for (TeldComponent_ptr type : subs) prc_walk(self, type, checked);
+}
+
+}  // namespace
+
+void ParamRefinementChecker_check_component_tree(ParamRefinementChecker_ptr self, node_ptr component_name) {
+  TeldComponent_ptr comp = prc_component(self, component_name);
+  std::set<node_ptr> checked;
+  if (comp != nullptr) prc_walk(self, comp, checked);
+}
+
+void ParamRefinementChecker_check_specification(ParamRefinementChecker_ptr self) {
+  if (self->prepared == nullptr) return;
+  TeldComponent_ptr system = TeldSpec_get_system(TeldInstantiator_get_teld_spec(self->prepared));
+  std::set<node_ptr> checked;
+  if (system != nullptr) prc_walk(self, system, checked);
+}
+
+void ParamRefinementChecker_check_contract(ParamRefinementChecker_ptr self, node_ptr contract_id,
+                                           node_ptr component_name) {
+  TeldComponent_ptr comp = prc_component(self, component_name);
+  TeldContract_ptr c =
+      comp == nullptr ? nullptr : TeldComponent_get_contract(comp, teld_param_normal(self->env, contract_id));
+  if (c != nullptr) prc_check_contract(self, comp, c, TeldContract_get_id(c), false);
+}
+
+void ParamRefinementChecker_check_param_contract(ParamRefinementChecker_ptr self, node_ptr contract_id,
+                                                 node_ptr component_name) {
+  TeldComponent_ptr comp = prc_component(self, component_name);
+  ParamTeldContract_ptr c =
+      comp == nullptr ? nullptr : TeldComponent_get_param_contract(comp, teld_param_normal(self->env, contract_id));
+  if (c != nullptr) prc_check_contract(self, comp, c, ParamTeldContract_get_id(c), true);
+}
