@@ -212,13 +212,16 @@ TEST_F(SaCutSetTest, AnalysesInARowAndWithoutCounterexamples) {
   EXPECT_EQ(sets_of(combined()), expected);
 }
 
-TEST_F(SaCutSetTest, AnAnalysisStoppedByAnErrorLeavesNoParameterLayer) {
+// The region searches over SMT (BMC, IC3, and the layered search with
+// k-liveness) leave no parameter layer and the encoder in place.
+TEST_F(SaCutSetTest, AnAnalysisOnEveryRegionEngineLeavesNoParameterLayer) {
   ASSERT_TRUE(load_event(permanent_failures("F (fa & fb)")));
   void* encoder = MarvoEnv_get_value(env, ENV_BDD_ENCODER);
   for (int engine : {int{REQAN_PROXY_ALG_SMT_BMC}, int{REQAN_PROXY_ALG_SMT_IC3}, 8}) {
-    EXPECT_FALSE(
-        ErrorMgr_protect(errmgr, [&] { ComputeFaultsDeps_DPARAM(env, event, 0, failure_name, proxy(true), engine); }));
-    EXPECT_NE(err_text().find("Error: the parameter-region search is not available yet\n"), std::string::npos);
+    SCOPED_TRACE(engine);
+    EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] {
+      ComputeFaultsDeps_DPARAM(env, event, 0, failure_name, proxy(true), engine);
+    })) << err_text();
     expect_no_parameter_layer();
     EXPECT_EQ(MarvoEnv_get_value(env, ENV_BDD_ENCODER), encoder);
   }
