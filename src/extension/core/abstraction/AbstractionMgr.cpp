@@ -38,16 +38,16 @@
 #include "extension/core/zoltrix/zoltrixPkg.h"
 
 struct AbstractionMgr_TAG {
-  uint32_t input_mask;       // 1 from the concrete BDD machine, 2 from the scalar one
-  uint32_t output_mask;      // bit 1 BDD, bit 2 scalar, bit 4 boolean abstract machine
-  MarvoEnv_ptr concrete;     // the concrete environment (not owned)
-  uint32_t layer_counter;    // model layers created so far, numbering their names
-  SymbLayer_ptr layer;       // where new variables are declared; null while made
-  MarvoEnv_ptr abstract;     // the abstract environment (owned)
-  BiMap_ptr preds;           // concrete predicate -> abstract boolean variable
-  BiMap_ptr mirrors;         // concrete variable or bit -> abstract counterpart
-  hash_ptr cache;            // concrete expression -> abstract expression; null until used
-  bool made;                 // whether the abstract machines exist
+  uint32_t input_mask;     // 1 from the concrete BDD machine, 2 from the scalar one
+  uint32_t output_mask;    // bit 1 BDD, bit 2 scalar, bit 4 boolean abstract machine
+  MarvoEnv_ptr concrete;   // the concrete environment (not owned)
+  uint32_t layer_counter;  // model layers created so far, numbering their names
+  SymbLayer_ptr layer;     // where new variables are declared; null while made
+  MarvoEnv_ptr abstract;   // the abstract environment (owned)
+  BiMap_ptr preds;         // concrete predicate -> abstract boolean variable
+  BiMap_ptr mirrors;       // concrete variable or bit -> abstract counterpart
+  hash_ptr cache;          // concrete expression -> abstract expression; null until used
+  bool made;               // whether the abstract machines exist
 };
 
 namespace {
@@ -258,7 +258,9 @@ void AbstractionMgr_destroy(AbstractionMgr_ptr self) {
 }
 
 int AbstractionMgr_get_input_mask(AbstractionMgr_ptr self) { return static_cast<int>(self->input_mask); }
-void AbstractionMgr_set_input_mask(AbstractionMgr_ptr self, int mask) { self->input_mask = static_cast<uint32_t>(mask); }
+void AbstractionMgr_set_input_mask(AbstractionMgr_ptr self, int mask) {
+  self->input_mask = static_cast<uint32_t>(mask);
+}
 int AbstractionMgr_get_output_mask(AbstractionMgr_ptr self) { return static_cast<int>(self->output_mask); }
 void AbstractionMgr_set_output_mask(AbstractionMgr_ptr self, int mask) {
   self->output_mask = static_cast<uint32_t>(mask);
@@ -359,11 +361,10 @@ int AbstractionMgr_make_from_fsm(AbstractionMgr_ptr self, SexpFsm_ptr sexp, BddF
   // From here on the layer belongs to the encodings: a failing engine
   // still leaves a made abstraction (without machines) to unmake.
   self->made = true;
-  BddFsm_ptr fsm = self->input_mask == 1
-                       ? Abstraction_overapprox_bddfsm_from_bddfsm(self->concrete, a, self->preds,
-                                                                   BiMap_domain(self->mirrors), bdd, opts)
-                       : Abstraction_overapprox_bddfsm_from_sexpfsm(self->concrete, a, self->preds,
-                                                                    BiMap_domain(self->mirrors), sexp, opts);
+  BddFsm_ptr fsm = self->input_mask == 1 ? Abstraction_overapprox_bddfsm_from_bddfsm(
+                                               self->concrete, a, self->preds, BiMap_domain(self->mirrors), bdd, opts)
+                                         : Abstraction_overapprox_bddfsm_from_sexpfsm(
+                                               self->concrete, a, self->preds, BiMap_domain(self->mirrors), sexp, opts);
   install_outputs(self, fsm);
   return 0;
 }

@@ -130,8 +130,8 @@ node_ptr Abstraction_overapprox_expr_from_expr(MarvoEnv_ptr concrete, MarvoEnv_p
     case ABSTRACTION_ENGINE_HYBRID:
       not_available(concrete, engine_name(opts.engine));
     default:
-      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(concrete),
-                      "The abstraction engine %u does not abstract expressions\n", opts.engine);
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(concrete), "The abstraction engine %u does not abstract expressions\n",
+                      opts.engine);
   }
 }
 
@@ -286,8 +286,7 @@ void abstraction_add_bool_layers_of_class_to_class(SymbTable_ptr st, const char*
       const_cast<char*>(target));
 }
 
-void abstraction_remove_bool_layers_of_class_from_class(SymbTable_ptr st, const char* class_name,
-                                                        const char* target) {
+void abstraction_remove_bool_layers_of_class_from_class(SymbTable_ptr st, const char* class_name, const char* target) {
   for_each_layer(
       st, class_name,
       [](SymbTable_ptr t, const char* name, void* c) {
@@ -327,8 +326,8 @@ BddFsm_ptr abstraction_bddfsm_from_bdd(MarvoEnv_ptr env, bdd_handle init, bdd_ha
 NodeList_ptr abstraction_get_vars_of_bddenc(BddEnc_ptr enc) {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   NodeList_ptr names = NodeList_create();
-  for (bdd_handle cube : {BddEnc_get_input_vars_cube(enc), BddEnc_get_state_vars_cube(enc),
-                          BddEnc_get_frozen_vars_cube(enc)}) {
+  for (bdd_handle cube :
+       {BddEnc_get_input_vars_cube(enc), BddEnc_get_state_vars_cube(enc), BddEnc_get_frozen_vars_cube(enc)}) {
     for (bdd_handle at = cube; bdd_isnot_true(dd, at) && bdd_isnot_false(dd, at); at = bdd_then(dd, at)) {
       NodeList_append(names, BddEnc_get_var_name_from_index(enc, bdd_index(dd, at)));
     }
@@ -341,9 +340,9 @@ NodeList_ptr abstraction_get_vars_of_bddenc(BddEnc_ptr enc) {
 
 node_ptr abstraction_make_fresh_symbol(SymbTable_ptr st, const char* name) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
-  node_ptr atom = NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
-                                    reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), name)),
-                                    Nil);
+  node_ptr atom =
+      NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
+                        reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), name)), Nil);
   ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, atom, Nil);
   return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), ResolveSymbol_get_resolved_name(rs));
 }

@@ -15,7 +15,9 @@ constexpr const char* kModel =
     "MODULE main\nVAR x : 0..3; b : boolean; c : boolean;\nIVAR i : boolean;\nDEFINE d := x = 1;\n"
     "INIT x = 0 & !b\nTRANS next(x) = (x + 1) mod 4 & next(b) = i\n";
 
-SymbTable_ptr abs_table(AbstractionMgr_ptr m) { return MarvoEnv_get_symb_table(AbstractionMgr_get_abstract_environment(m)); }
+SymbTable_ptr abs_table(AbstractionMgr_ptr m) {
+  return MarvoEnv_get_symb_table(AbstractionMgr_get_abstract_environment(m));
+}
 
 TEST_F(AbstractionTest, NewManagerHasDefaultsAndFirstLayer) {
   model(kModel);
@@ -211,8 +213,10 @@ TEST_F(AbstractionTest, CopyHasThePredicatesUnderNewNames) {
   mgrs.push_back(copy);
   NodeList_ptr preds = abstractionmgr_get_predicates(copy);
   ASSERT_EQ(NodeList_get_length(preds), 2);
-  EXPECT_EQ(NodeList_get_elem_at(preds, NodeList_get_first_iter(preds)), AbstractionMgr_get_predicate(m, AbstractionMgr_get_abstract_variable(m, p)));
-  EXPECT_NE(text_of(AbstractionMgr_get_abstract_variable(copy, p)), text_of(AbstractionMgr_get_abstract_variable(m, p)));
+  EXPECT_EQ(NodeList_get_elem_at(preds, NodeList_get_first_iter(preds)),
+            AbstractionMgr_get_predicate(m, AbstractionMgr_get_abstract_variable(m, p)));
+  EXPECT_NE(text_of(AbstractionMgr_get_abstract_variable(copy, p)),
+            text_of(AbstractionMgr_get_abstract_variable(m, p)));
   EXPECT_TRUE(AbstractionMgr_has_mirror(copy, name("b")));
   EXPECT_EQ(AbstractionMgr_get_output_mask(copy), 7);
 }

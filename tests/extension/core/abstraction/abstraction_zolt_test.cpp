@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "abstraction_fixture.h"
+#include "smt/solver_process.h"
+#include "teld_test_exact.h"
+#include "teld_test_logged.h"
+#include "checker/core/opt/opt.h"
 #include "teld_test_seeds.h"
 
 namespace {
@@ -49,8 +53,7 @@ class Generator {
         return {std::to_string(c), [c](const Point&) { return c; }};
       }
       default:
-        return {"(" + x + " + " + y + ")",
-                [next](const Point& p) { return next ? p.nx + p.ny : p.x + p.y; }};
+        return {"(" + x + " + " + y + ")", [next](const Point& p) { return next ? p.nx + p.ny : p.x + p.y; }};
     }
   }
   Gen atom(bool with_next, bool with_input) {
@@ -96,8 +99,8 @@ struct Problem {
   std::vector<Gen> preds;
   bool mirror_b, mirror_i;
   std::string model() const {
-    return "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nIVAR i : boolean;\nINIT " + init.text +
-           "\nINVAR " + invar.text + "\nTRANS " + trans.text + "\n";
+    return "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nIVAR i : boolean;\nINIT " + init.text + "\nINVAR " +
+           invar.text + "\nTRANS " + trans.text + "\n";
   }
 };
 
@@ -152,6 +155,7 @@ class AbstractionZoltTest : public AbstractionTest {
     bdd_handle img_init = bdd_false(dd);
     bdd_handle img_trans = bdd_false(dd);
     int violations = 0;
+    ++checked_runs;
     for (int x = 0; x < 4; ++x)
       for (int y = 0; y < 4; ++y)
         for (int b = 0; b < 2; ++b) {
@@ -161,7 +165,10 @@ class AbstractionZoltTest : public AbstractionTest {
             for (int i = 0; i < 2; ++i) {
               q.i = i != 0;
               bdd_handle c = image(m, pb, avars, q, false);
-              if (bdd_is_false(dd, bdd_and(dd, c, ainit))) ++violations;
+              bdd_handle both = bdd_and(dd, c, ainit);
+              if (bdd_is_false(dd, both)) ++violations;
+              bdd_free(dd, both);
+              ++checked_inits;
               bdd_or_accumulate(dd, &img_init, c);
               bdd_free(dd, c);
             }
@@ -177,6 +184,7 @@ class AbstractionZoltTest : public AbstractionTest {
                   bdd_handle both = bdd_and(dd, c, atrans);
                   if (bdd_is_false(dd, both)) ++violations;
                   bdd_free(dd, both);
+                  ++checked_trans;
                   bdd_or_accumulate(dd, &img_trans, c);
                   bdd_free(dd, c);
                 }
@@ -190,12 +198,13 @@ class AbstractionZoltTest : public AbstractionTest {
     bdd_free(dd, img_trans);
     return violations;
   }
-  std::vector<node_ptr> pred_nodes;  // the predicates as added, in order
+  std::vector<node_ptr> pred_nodes;                             // the predicates as added, in order
+  long checked_runs = 0, checked_inits = 0, checked_trans = 0;  // what the checks saw
 };
 
 TEST_F(AbstractionZoltTest, GeneratedModelsAreOverApproximatedExactlyByAllSmt) {
   int exact_count = 0, runs = 0;
-  for (unsigned seed : teld_test_seeds<unsigned>("TELD_ABSTRACTION_SEEDS", {1, 2, 3, 4, 5, 6, 7, 8})) {
+  for (unsigned seed : teld_test_seeds<unsigned>("TELD_ABSTRACTION_SEEDS", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})) {
     restart();
     const Problem pb = generate(seed);
     model(pb.model());
@@ -224,7 +233,10 @@ TEST_F(AbstractionZoltTest, GeneratedModelsAreOverApproximatedExactlyByAllSmt) {
     AbstractionMgr_unmake(m);
     EXPECT_EQ(SymbTable_get_layer(st, ABSTRACTION_ZOLT_LAYER), nullptr);
   }
-  std::printf("exact abstractions: %d of %d\n", exact_count, runs);
+  std::printf(
+      "all-SMT abstractions equal to the concrete image: %d of %d; %ld machines, %ld initial states and "
+      "%ld transitions checked\n",
+      exact_count, runs, checked_runs, checked_inits, checked_trans);
 }
 
 TEST_F(AbstractionZoltTest, NoPredicatesAndNoMirrorsGiveOneState) {
@@ -298,6 +310,118 @@ TEST_F(AbstractionZoltTest, AbstractExpressions) {
   }
   bdd_free(dd, want);
   EXPECT_EQ(SymbTable_get_layer(st, ABSTRACTION_ZOLT_LAYER), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AbstractionZoltTest, InputMirrorIsRelatedInItsCurrentStateOnly) {
+  model("MODULE main\nVAR b : boolean;\nIVAR i : boolean;\nINIT !b\nTRANS next(b) = i\n");
+  for (int method : {QE_ZOLT_ALLSMT, QE_ZOLT_FM}) {
+    AbstractionMgr_ptr m = manager();
+    AbstractionMgr_add_mirror(m, name("b"));
+    AbstractionMgr_add_mirror(m, name("i"));
+    AbstractionMgr_set_output_mask(m, 1);
+    set_verbose_level(opts, 1);
+    const std::string log = teld_logged(env, [&] { ASSERT_TRUE(make(m, with_method(method))); });
+    set_verbose_level(opts, 0);
+    if (method == QE_ZOLT_FM) {
+      EXPECT_TRUE(has(log, "Computing abstract INIT\nComputation of abstract INIT done\nComputing abstract TRANS\n"))
+          << log;
+      EXPECT_TRUE(has(log, "Computation of abstract TRANS done\n")) << log;
+    }
+    node_ptr ab = AbstractionMgr_get_abstract_variable(m, name("b"));
+    node_ptr ai = AbstractionMgr_get_abstract_variable(m, name("i"));
+    EXPECT_TRUE(SymbTable_is_symbol_input_var(MarvoEnv_get_symb_table(abs_env(m)), ai));
+    DDMgr_ptr dd = abs_dd(m);
+    // next(b) <-> i, over the current input.
+    bdd_handle on = cube(m, {{ab, true, true}, {ai, true, false}});
+    bdd_handle off = cube(m, {{ab, false, true}, {ai, false, false}});
+    bdd_or_accumulate(dd, &on, off);
+    bdd_handle t = BddFsm_get_monolithic_trans_bdd(abs_fsm(m));
+    EXPECT_EQ(t, on) << method;
+    bdd_handle init = BddFsm_get_init(abs_fsm(m));
+    bdd_handle not_b = literal(m, ab, false, false);
+    EXPECT_EQ(init, not_b) << method;
+    for (bdd_handle h : {on, off, t, init, not_b}) bdd_free(dd, h);
+  }
+}
+
+TEST_F(AbstractionZoltTest, BitMirrorsFollowTheirScalar) {
+  model("MODULE main\nVAR x : 0..3;\nINIT x = 1\nTRANS next(x) = (x + 1) mod 4\n");
+  NodeList_ptr bits = BoolEnc_get_var_bits(bool_enc, name("x"));
+  std::vector<node_ptr> xs;
+  for (ListIter it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    xs.push_back(static_cast<node_ptr>(NodeList_get_elem_at(bits, it)));
+  }
+  NodeList_destroy(bits);
+  for (int method : {QE_ZOLT_ALLSMT, QE_ZOLT_FM}) {
+    AbstractionMgr_ptr m = manager();
+    for (node_ptr bit : xs) AbstractionMgr_add_mirror(m, bit);
+    AbstractionMgr_set_output_mask(m, 1);
+    ASSERT_TRUE(make(m, with_method(method)));
+    // The abstract machine is the concrete one over x's bits: x = 1 at the
+    // start, then counting modulo 4.
+    MarvoEnv_ptr a = abs_env(m);
+    BddEnc_ptr aenc = MarvoEnv_get_bdd_enc(a);
+    node_ptr ax = car(AbstractionMgr_get_abstract_variable(m, xs[0]));
+    ExprMgr_ptr aem = MarvoEnv_get_expr_mgr(a);
+    DDMgr_ptr dd = abs_dd(m);
+    bdd_handle want_init =
+        BddEnc_expr_to_bdd(aenc, ExprMgr_equal(aem, ax, ExprMgr_number(aem, 1), MarvoEnv_get_symb_table(a)), Nil);
+    bdd_handle init = BddFsm_get_init(abs_fsm(m));
+    EXPECT_EQ(init, want_init) << method;
+    for (bdd_handle h : {init, want_init}) bdd_free(dd, h);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The abstract expression of a generated expression, by both methods, is
+// exactly the projection of the expression on the predicates: z3 and
+// cvc5 decide "A <-> exists x y b. range & e & (a_k <-> p_k)" valid.
+TEST_F(AbstractionZoltTest, AbstractExpressionsAreTheProjectionBySolvers) {
+  int checked = 0;
+  for (unsigned seed : teld_test_seeds<unsigned>("TELD_ABSTRACTION_SEEDS", {21, 22, 23, 24, 25, 26})) {
+    restart();
+    model("MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\n");
+    Generator g(seed);
+    std::vector<Gen> preds;
+    for (int k = 0; k < 1 + g.pick(3); ++k) preds.push_back(g.formula(1, false, false));
+    const Gen e = g.formula(2, false, false);
+    AbstractionMgr_ptr m = manager();
+    std::vector<node_ptr> nodes_of;
+    for (const Gen& p : preds) nodes_of.push_back(expr(p.text.c_str()));
+    for (node_ptr p : nodes_of) AbstractionMgr_add_predicate(m, p);
+    std::string decls = "(set-logic ALL)\n(declare-const x Int)\n(declare-const y Int)\n(declare-const b Bool)\n";
+    std::string ties = "(and (<= 0 x 3) (<= 0 y 3) " + exact_test::smt(expr(e.text.c_str()));
+    for (node_ptr p : nodes_of) {
+      const std::string a = exact_test::smt(AbstractionMgr_get_abstract_variable(m, p));
+      if (decls.find(" " + a + " ") == std::string::npos) decls += "(declare-const " + a + " Bool)\n";
+      ties += " (= " + a + " " + exact_test::smt(p) + ")";
+    }
+    ties += ")";
+    for (int method : {QE_ZOLT_ALLSMT, QE_ZOLT_FM}) {
+      node_ptr got = Nil;
+      ASSERT_EQ(report_of([&] {
+                  got = AbstractionMgr_get_abstract_expression(m, expr(e.text.c_str()), with_method(method));
+                }),
+                "");
+      const std::string script = decls + "(assert (not (= " + exact_test::smt(got) +
+                                 " (exists ((x Int) (y Int) (b Bool)) " + ties + "))))\n(check-sat)\n";
+      for (const char* solver : {"z3 -smt2", "cvc5 --lang smt2"}) {
+        const std::string answer = smt_test::run_solver_text(solver, script);
+        EXPECT_EQ(answer.substr(0, answer.find('\n')), "unsat")
+            << solver << " seed " << seed << " method " << method << "\n"
+            << script;
+      }
+      ++checked;
+    }
+  }
+  std::printf("abstract expressions checked by z3 and cvc5: %d\n", checked);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "extension/core/qe/utils/qeUtils.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "extension/core/zoltrix/models/zoltrixModels.h"
+#include "kit/Assert.h"
 
 namespace {
 
@@ -59,6 +60,8 @@ void init(AbsZoltCtx* c, MarvoEnv_ptr concrete, MarvoEnv_ptr abstract, BiMap_ptr
   NodeList_ptr domain = BiMap_domain(preds);
   for (ListIter it = NodeList_get_first_iter(domain); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto pred = static_cast<node_ptr>(NodeList_get_elem_at(domain, it));
+    // The map is the manager's: every predicate has its declared variable.
+    TELD_ASSERT(BiMap_get(preds, pred) != nullptr);
     node_ptr copy = E2E_port_node(abstract, concrete, static_cast<node_ptr>(BiMap_get(preds, pred)));
     if (!SymbLayer_can_declare_var(layer, copy)) {
       ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(concrete), copy,
@@ -73,6 +76,7 @@ void init(AbsZoltCtx* c, MarvoEnv_ptr concrete, MarvoEnv_ptr abstract, BiMap_ptr
   ExprMgr_ptr em = exprs_of(*c);
   for (ListIter it = NodeList_get_first_iter(mirrors); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto m = static_cast<node_ptr>(NodeList_get_elem_at(mirrors, it));
+    TELD_ASSERT(m != Nil);
     c->current = Set_AddMember(c->current, m);
     c->two_state = Set_AddMember(c->two_state, m);
     // An input has no successor value in a transition: only its current one.
@@ -103,7 +107,8 @@ class Teardown {
       BaseEnc_ptr encs[] = {c_->enc != nullptr ? BASE_ENC(c_->enc) : nullptr, BASE_ENC(MarvoEnv_get_bdd_enc(env)),
                             BASE_ENC(MarvoEnv_get_bool_enc(env))};
       for (BaseEnc_ptr e : encs) {
-        if (e != nullptr && BaseEnc_layer_occurs(e, ABSTRACTION_ZOLT_LAYER)) BaseEnc_remove_layer(e, ABSTRACTION_ZOLT_LAYER);
+        if (e != nullptr && BaseEnc_layer_occurs(e, ABSTRACTION_ZOLT_LAYER))
+          BaseEnc_remove_layer(e, ABSTRACTION_ZOLT_LAYER);
       }
       SymbTable_remove_layer(st, layer);
     }
@@ -117,9 +122,7 @@ class Teardown {
   AbsZoltCtx* c_;
 };
 
-node_ptr equivalence(const AbsZoltCtx& c, node_ptr pred, node_ptr copy) {
-  return ExprMgr_iff(exprs_of(c), pred, copy);
-}
+node_ptr equivalence(const AbsZoltCtx& c, node_ptr pred, node_ptr copy) { return ExprMgr_iff(exprs_of(c), pred, copy); }
 
 void assert_predicates(AbsZoltCtx* c) {
   for (const auto& [copy, pred] : c->copies) ZoltEnc_assert_expr(c->enc, equivalence(*c, pred, copy));
@@ -161,7 +164,8 @@ Set_t add_elim_leaf(const AbsZoltCtx& c, Set_t set, node_ptr var, bool next) {
   SymbTable_ptr st = table_of(c);
   ExprMgr_ptr em = exprs_of(c);
   SymbType_ptr type = SymbTable_is_symbol_var(st, var) ? SymbTable_get_var_type(st, var) : nullptr;
-  const bool finite = type != nullptr && !SymbType_is_boolean(type) && (SymbType_is_enum(type) || SymbType_is_word(type));
+  const bool finite =
+      type != nullptr && !SymbType_is_boolean(type) && (SymbType_is_enum(type) || SymbType_is_word(type));
   if (!finite) return Set_AddMember(set, next ? ExprMgr_next(em, var, st) : var);
   NodeList_ptr bits = BoolEnc_get_var_bits(MarvoEnv_get_bool_enc(c.concrete), var);
   for (ListIter it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it)) {
@@ -206,8 +210,7 @@ node_ptr next_to_leaves(MarvoEnv_ptr env, node_ptr e) {
   if (e == Nil) return Nil;
   const int kind = node_get_type(e);
   if (kind == NEXT) return abstraction_make_next(env, car(e));
-  if (kind == ATOM || kind == DOT || kind == ARRAY || kind == BIT || kind == NUMBER || kind == TRUE ||
-      kind == FALSE) {
+  if (kind == ATOM || kind == DOT || kind == ARRAY || kind == BIT || kind == NUMBER || kind == TRUE || kind == FALSE) {
     return e;
   }
   node_ptr l = next_to_leaves(env, car(e));
@@ -299,8 +302,8 @@ BddFsm_ptr fsm_by_elimination(AbsZoltCtx* c, SexpFsm_ptr fsm, QeZoltOpts opts) {
 }  // namespace
 
 BddFsm_ptr Abstraction_Zolt_overapprox_bddfsm_from_sexpfsm(QeZoltOpts opts, MarvoEnv_ptr concrete,
-                                                           MarvoEnv_ptr abstract, BiMap_ptr preds,
-                                                           NodeList_ptr mirrors, SexpFsm_ptr fsm) {
+                                                           MarvoEnv_ptr abstract, BiMap_ptr preds, NodeList_ptr mirrors,
+                                                           SexpFsm_ptr fsm) {
   if (opts.engine != QE_ZOLT_FM && opts.engine != QE_ZOLT_LW && opts.engine != QE_ZOLT_ALLSMT) {
     ErrorMgr_rpterr(MarvoEnv_get_error_mgr(concrete), "Unknown SMT abstraction method %d\n", opts.engine);
   }
@@ -310,8 +313,8 @@ BddFsm_ptr Abstraction_Zolt_overapprox_bddfsm_from_sexpfsm(QeZoltOpts opts, Marv
   return opts.engine == QE_ZOLT_ALLSMT ? fsm_by_allsmt(&c, fsm) : fsm_by_elimination(&c, fsm, opts);
 }
 
-node_ptr Abstraction_Zolt_expr_from_expr(QeZoltOpts opts, MarvoEnv_ptr concrete, MarvoEnv_ptr abstract,
-                                         BiMap_ptr preds, NodeList_ptr mirrors, node_ptr expr) {
+node_ptr Abstraction_Zolt_expr_from_expr(QeZoltOpts opts, MarvoEnv_ptr concrete, MarvoEnv_ptr abstract, BiMap_ptr preds,
+                                         NodeList_ptr mirrors, node_ptr expr) {
   if (opts.engine != QE_ZOLT_FM && opts.engine != QE_ZOLT_LW && opts.engine != QE_ZOLT_ALLSMT) {
     ErrorMgr_rpterr(MarvoEnv_get_error_mgr(concrete), "Unknown SMT abstraction method %d\n", opts.engine);
   }

@@ -13,10 +13,10 @@
 #define ABSTRACTION_ZOLT_MTIMER_TRANS_CUBES "abstraction_zolt_mtimer_trans_cubes"
 
 BddFsm_ptr Abstraction_Zolt_overapprox_bddfsm_from_sexpfsm(QeZoltOpts opts, MarvoEnv_ptr concrete,
-                                                           MarvoEnv_ptr abstract, BiMap_ptr preds,
-                                                           NodeList_ptr mirrors, SexpFsm_ptr fsm);
-node_ptr Abstraction_Zolt_expr_from_expr(QeZoltOpts opts, MarvoEnv_ptr concrete, MarvoEnv_ptr abstract,
-                                         BiMap_ptr preds, NodeList_ptr mirrors, node_ptr expr);
+                                                           MarvoEnv_ptr abstract, BiMap_ptr preds, NodeList_ptr mirrors,
+                                                           SexpFsm_ptr fsm);
+node_ptr Abstraction_Zolt_expr_from_expr(QeZoltOpts opts, MarvoEnv_ptr concrete, MarvoEnv_ptr abstract, BiMap_ptr preds,
+                                         NodeList_ptr mirrors, node_ptr expr);
 QeZoltOpts Abstraction_Zolt_get_default();
 QeZoltOpts Abstraction_Zolt_get_opts(OptsHandler_ptr opts);
 
