@@ -192,6 +192,17 @@ TEST_F(AbstractionTest, RefusesWhatCannotBeDeclared) {
     EXPECT_FALSE(MarvoEnv_has_value(abs_env(n), ENV_BDD_FSM));
     EXPECT_EQ(SymbTable_get_layer(st, ABSTRACTION_ZOLT_LAYER), nullptr);
   }
+  // A failure inside the engine, after its layer is declared: the layer
+  // still goes.
+  {
+    AbstractionMgr_ptr n = manager();
+    AbstractionMgr_add_predicate(n, NodeMgr_find_node(nodes, PLUS, name("x"), number(1)));
+    for (int method : {QE_ZOLT_ALLSMT, QE_ZOLT_FM}) {
+      EXPECT_NE(report_of([&] { AbstractionMgr_make_from_fsm(n, sexp, nullptr, with_method(method)); }), "");
+      EXPECT_EQ(SymbTable_get_layer(st, ABSTRACTION_ZOLT_LAYER), nullptr);
+      AbstractionMgr_unmake(n);
+    }
+  }
   // Unmaking what is not made, and adding while made.
   EXPECT_NE(report_of([&] { AbstractionMgr_unmake(m); }), "");
   ASSERT_TRUE(make(m, with_method(QE_ZOLT_ALLSMT)));

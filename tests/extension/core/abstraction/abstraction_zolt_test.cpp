@@ -5,6 +5,7 @@
 // and elimination gives the same diagrams. Also the degenerate cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -422,6 +423,30 @@ TEST_F(AbstractionZoltTest, AbstractExpressionsAreTheProjectionBySolvers) {
     }
   }
   std::printf("abstract expressions checked by z3 and cvc5: %d\n", checked);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AbstractionZoltTest, EachMachineReplacesTheCubeSnapshots) {
+  model("MODULE main\nVAR x : 0..3;\nINIT x = 1\nTRANS next(x) = (x + 1) mod 4\n");
+  AbstractionMgr_ptr m = manager();
+  AbstractionMgr_add_predicate(m, expr("x < 2"));
+  AbstractionMgr_set_output_mask(m, 1);
+  auto printed = [&] { return teld_written_text([&](std::FILE* f) { Abstraction_Zolt_print_benchmark(env, f); }); };
+  ASSERT_TRUE(make(m, with_method(QE_ZOLT_ALLSMT)));
+  const std::string first = printed();
+  AbstractionMgr_unmake(m);
+  ASSERT_TRUE(make(m, with_method(QE_ZOLT_ALLSMT)));
+  const std::string second = printed();
+  EXPECT_TRUE(has(second, "MTIMER abstraction_zolt_mtimer_init_cubes.1 # tot")) << second;
+  EXPECT_TRUE(has(second, "MTIMER abstraction_zolt_mtimer_trans_cubes.1 # tot")) << second;
+  EXPECT_FALSE(has(second, "cubes.2 ")) << second;
+  EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), std::count(second.begin(), second.end(), '\n'))
+      << first << "\n---\n"
+      << second;
+  EXPECT_FALSE(teld_written_text([&](std::FILE* f) { Abstraction_print_benchmark(env, f); }).empty());
 }
 
 }  // namespace

@@ -218,6 +218,20 @@ node_ptr next_to_leaves(MarvoEnv_ptr env, node_ptr e) {
   return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), kind, l, r);
 }
 
+// The cube timer's time and laps become the snapshot's only entry: each
+// machine's computation replaces the last one's. Without the packages'
+// timers (an engine called before their start-up) nothing is recorded.
+void record_cubes(MarvoEnv_ptr env, const char* snapshot) {
+  if (!MarvoEnv_has_value(env, QE_ZOLT_MTIMER_CUBES) || !MarvoEnv_has_value(env, snapshot)) return;
+  Qe_utils_quit_mtimer_snapshot(env, snapshot);
+  Qe_utils_init_mtimer_snapshot(env, snapshot);
+  Qe_utils_take_mtimer_snapshot(env, QE_ZOLT_MTIMER_CUBES, snapshot);
+}
+
+void reset_cubes(MarvoEnv_ptr env) {
+  if (MarvoEnv_has_value(env, QE_ZOLT_MTIMER_CUBES)) Qe_utils_reset_mtimer(env, QE_ZOLT_MTIMER_CUBES);
+}
+
 // Releases the two abstract BDDs however the machine's building ends.
 struct BddPair {
   DDMgr_ptr dd;
@@ -243,7 +257,7 @@ BddFsm_ptr fsm_by_allsmt(AbsZoltCtx* c, SexpFsm_ptr fsm) {
   assert_predicates(c);
   node_ptr invar = SexpFsm_get_invar(fsm);
   if (invar != Nil) ZoltEnc_assert_expr(c->enc, invar);
-  Qe_utils_reset_mtimer(env, QE_ZOLT_MTIMER_CUBES);
+  reset_cubes(env);
   {
     ZoltEnc_push_backtrack_point(c->enc);
     node_ptr init = SexpFsm_get_init(fsm);
@@ -252,8 +266,8 @@ BddFsm_ptr fsm_by_allsmt(AbsZoltCtx* c, SexpFsm_ptr fsm) {
     ZoltEnc_pop_backtrack_point(c->enc);
     bdds.init = abstract_bdd(*c, projection);
   }
-  Qe_utils_take_mtimer_snapshot(env, QE_ZOLT_MTIMER_CUBES, ABSTRACTION_ZOLT_MTIMER_INIT_CUBES);
-  Qe_utils_reset_mtimer(env, QE_ZOLT_MTIMER_CUBES);
+  record_cubes(env, ABSTRACTION_ZOLT_MTIMER_INIT_CUBES);
+  reset_cubes(env);
   {
     ZoltEnc_push_backtrack_point(c->enc);
     assert_post_predicates(c);
@@ -266,7 +280,7 @@ BddFsm_ptr fsm_by_allsmt(AbsZoltCtx* c, SexpFsm_ptr fsm) {
     ZoltEnc_pop_backtrack_point(c->enc);
     bdds.trans = abstract_bdd(*c, projection);
   }
-  Qe_utils_take_mtimer_snapshot(env, QE_ZOLT_MTIMER_CUBES, ABSTRACTION_ZOLT_MTIMER_TRANS_CUBES);
+  record_cubes(env, ABSTRACTION_ZOLT_MTIMER_TRANS_CUBES);
   return build_fsm(*c, &bdds);
 }
 
@@ -323,6 +337,7 @@ node_ptr Abstraction_Zolt_expr_from_expr(QeZoltOpts opts, MarvoEnv_ptr concrete,
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(concrete);
   SymbTable_ptr st = MarvoEnv_get_symb_table(concrete);
   if (opts.engine == QE_ZOLT_ALLSMT) {
+    if (expr == Nil) expr = ExprMgr_true(em);
     int* interval = ExprMgr_get_time_interval(em, st, expr);
     const int earliest = interval[0];
     const int latest = interval[1];
