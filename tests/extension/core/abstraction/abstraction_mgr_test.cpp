@@ -54,6 +54,14 @@ TEST_F(AbstractionTest, MakeUnmakeMakeNumbersTheLayers) {
   SymbTable_ptr ast = abs_table(m);
   for (const char* layer : {"model00", "model01", "model02"}) EXPECT_NE(SymbTable_get_layer(ast, layer), nullptr);
   EXPECT_EQ(NodeList_get_length(abstractionmgr_get_predicates(m)), 2);
+  // Making from the environment's machines: none installed is refused.
+  EXPECT_NE(report_of([&] { AbstractionMgr_make(m, with_method(QE_ZOLT_ALLSMT)); }), "");
+  EXPECT_FALSE(AbstractionMgr_has_been_made(m));
+  MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
+  EXPECT_EQ(report_of([&] { AbstractionMgr_make(m, with_method(QE_ZOLT_ALLSMT)); }), "");
+  MarvoEnv_remove_value(env, ENV_SEXP_FSM);
+  EXPECT_TRUE(AbstractionMgr_has_been_made(m));
+  EXPECT_TRUE(MarvoEnv_has_value(abs_env(m), ENV_BDD_FSM));
 }
 
 TEST_F(AbstractionTest, OutputMaskSelectsTheInstalledMachines) {
