@@ -372,6 +372,13 @@ TEST_F(AbstractionTest, PackageStartUpLogsAndRegisters) {
   EXPECT_EQ(teld_logged(env, [&] { AbsBmc_quit(env); }), "Quitting the AbsBmc package... \n");
   set_verbose_level(opts, 0);
   EXPECT_EQ(teld_logged(env, [&] { AbsBmc_init(env); }), "");
+  // Without the package there is no configuration to print or change.
+  Abstraction_quit(env);
+  AbsConfigOpts req;
+  AbsConfigOpts_invalidate(&req);
+  EXPECT_NE(report_of([&] { Abstraction_configure(env, &req); }), "");
+  EXPECT_NE(report_of([&] { Abstraction_print_config(env); }), "");
+  Abstraction_init(env);
 }
 
 TEST_F(AbstractionTest, HelpersOnSymbolsAndExpressions) {
