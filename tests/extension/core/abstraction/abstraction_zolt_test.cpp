@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "abstraction_fixture.h"
+#include "extension/core/abstraction/utils/E2E.h"
 #include "smt/solver_process.h"
 #include "teld_test_exact.h"
 #include "teld_test_logged.h"
@@ -132,12 +133,14 @@ class AbstractionZoltTest : public AbstractionTest {
       lits.push_back({avars[k], pb.preds[k].eval(q), false});
       if (with_next) lits.push_back({avars[k], pb.preds[k].eval(succ), true});
     }
+    // A predicate "b" is the node of b itself, and the manager answers for
+    // the predicate first: the mirrors are named by their copies.
     if (pb.mirror_b) {
-      node_ptr ab = AbstractionMgr_get_abstract_variable(m, name("b"));
+      node_ptr ab = E2E_port_node(env, abs_env(m), name("b"));
       lits.push_back({ab, q.b, false});
       if (with_next) lits.push_back({ab, q.nb, true});
     }
-    if (pb.mirror_i) lits.push_back({AbstractionMgr_get_abstract_variable(m, name("i")), q.i, false});
+    if (pb.mirror_i) lits.push_back({E2E_port_node(env, abs_env(m), name("i")), q.i, false});
     return cube(m, lits);
   }
 
@@ -205,7 +208,8 @@ class AbstractionZoltTest : public AbstractionTest {
 
 TEST_F(AbstractionZoltTest, GeneratedModelsAreOverApproximatedExactlyByAllSmt) {
   int exact_count = 0, runs = 0;
-  for (unsigned seed : teld_test_seeds<unsigned>("TELD_ABSTRACTION_SEEDS", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})) {
+  for (unsigned seed :
+       teld_test_seeds<unsigned>("TELD_ABSTRACTION_SEEDS", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 116})) {
     restart();
     const Problem pb = generate(seed);
     model(pb.model());
