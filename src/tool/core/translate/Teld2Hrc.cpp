@@ -7,7 +7,6 @@
 #include <cstdarg>
 #include <map>
 #include <optional>
-#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,7 +39,6 @@
 #include "checker/core/utils/object_private.h"
 #include "checker/core/utils/ustring.h"
 #include "hybrid/core/compile/BrelanCompile.h"
-#include "hybrid/core/hrc/BrelanHrcFlattener.h"
 #include "hybrid/core/hrc/BrelanHrcNode.h"
 #include "hybrid/core/hrc/HrcDumperPexa.h"
 #include "hybrid/core/hreltl/Hreltl.h"
@@ -926,36 +924,9 @@ HrcNode_ptr teld2hrc_duz2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp, const ch
 // environment's table, on every way out: the module keeps its own
 // declarations, and the next file (or the next command) declares the same
 // names again.
-class HybridLayersHeld {
- public:
-  explicit HybridLayersHeld(MarvoEnv_ptr env) : st_(MarvoEnv_get_symb_table(env)) {
-    for (Layer& l : layers_) {
-      l.had = SymbTable_has_layer(st_, l.name);
-      if (l.had) l.before = brelan_hrc_layer_symbols(SymbTable_get_layer(st_, l.name));
-    }
-  }
-  ~HybridLayersHeld() {
-    for (Layer& l : layers_) {
-      if (!SymbTable_has_layer(st_, l.name)) continue;
-      SymbLayer_ptr layer = SymbTable_get_layer(st_, l.name);
-      if (l.had) {
-        brelan_hrc_restore_layer(layer, l.before);
-      } else {
-        SymbTable_remove_layer(st_, layer);
-      }
-    }
-  }
-  HybridLayersHeld(const HybridLayersHeld&) = delete;
-  HybridLayersHeld& operator=(const HybridLayersHeld&) = delete;
-
- private:
-  struct Layer {
-    const char* name;
-    bool had = false;
-    std::unordered_set<node_ptr> before;
-  };
-  SymbTable_ptr st_;
-  Layer layers_[2] = {{"model", false, {}}, {"brelan_reserved_symbols_layer", false, {}}};
+struct HybridDeclarationsTakenBack {
+  BrelanDeclarationsHeld held;
+  ~HybridDeclarationsTakenBack() { held.restore(); }
 };
 
 HrcNode_ptr teld2hrc_pexa2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp, const char* file) {
@@ -975,7 +946,7 @@ HrcNode_ptr teld2hrc_pexa2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp, const c
     } dropped{env};
     ImplementationReadScope scope(env, file);
     if (BrelanParseFile(env, status.get(), file) != 0) ErrorMgr_marvo_exit(errors, 1);
-    HybridLayersHeld layers(env);
+    HybridDeclarationsTakenBack declarations{BrelanDeclarationsHeld(env)};
     // An implementation is a hybrid model: flows and continuous variables
     // are its own to declare.
     teld::Owned<BrelanCompiler_destroy> compiler(
