@@ -27,9 +27,7 @@ node_ptr one(ExprMgr_ptr mgr) { return ExprMgr_number(mgr, 1); }
 node_ptr zero(ExprMgr_ptr mgr) { return ExprMgr_number(mgr, 0); }
 node_ptr frac_one(ExprMgr_ptr mgr) { return brelan_utils_num_frac(mgr, "1", "1"); }
 
-bool is_zero_number(node_ptr e) {
-  return e != Nil && node_get_type(e) == NUMBER && NODE_TO_INT(car(e)) == 0;
-}
+bool is_zero_number(node_ptr e) { return e != Nil && node_get_type(e) == NUMBER && NODE_TO_INT(car(e)) == 0; }
 
 bool is_leaf(node_ptr e) {
   switch (node_get_type(e)) {
@@ -62,9 +60,7 @@ bool is_number(node_ptr e) {
   }
 }
 
-bool is_comparison(int kind) {
-  return kind == EQUAL || kind == LT || kind == GT || kind == LE || kind == GE;
-}
+bool is_comparison(int kind) { return kind == EQUAL || kind == LT || kind == GT || kind == LE || kind == GE; }
 
 bool is_continuous_var(SymbTable_ptr st, node_ptr v) {
   return SymbTable_is_symbol_var(st, v) && SymbType_is_continuous(SymbTable_get_var_type(st, v));
@@ -165,8 +161,8 @@ Fraction distribute(ExprMgr_ptr mgr, SymbTable_ptr st, node_ptr e) {
 }
 
 [[noreturn]] void unexpected_kind(MarvoEnv_ptr env, node_ptr p, const char* where) {
-  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d:%s: Unexpected node type found %d.", __FILE__,
-                          __LINE__, where, node_get_type(p));
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d:%s: Unexpected node type found %d.", __FILE__, __LINE__,
+                          where, node_get_type(p));
 }
 
 // The kind one conjunct of a flow or explicit flow adds.
@@ -228,8 +224,8 @@ int der_scan(SymbTable_ptr st, node_ptr e, bool denominator) {
 }
 
 bool depends_on_continuous(SymbTable_ptr st, node_ptr term, bool next_only) {
-  Set_t deps = Formula_GetDependenciesByType(
-      st, term, Nil, next_only ? DEPENDENCY_FILTER_NEXT : DEPENDENCY_FILTER_ALL_VARS, false);
+  Set_t deps = Formula_GetDependenciesByType(st, term, Nil,
+                                             next_only ? DEPENDENCY_FILTER_NEXT : DEPENDENCY_FILTER_ALL_VARS, false);
   const bool found = brelan_utils_set_has_vars_of_type(st, deps, SymbType_is_continuous);
   Set_ReleaseSet(deps);
   return found;

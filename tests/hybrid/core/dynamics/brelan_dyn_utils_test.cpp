@@ -5,35 +5,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <random>
 #include <set>
 #include <string>
 
-#include "checker/core/cinit/MarvoEnvAccess.h"
-#include "checker/core/node/MasterPrinter.h"
-#include "hybrid/core/compile/compile_fixture.h"
-#include "teld_test_exact.h"
+#include "dyn_fixture.h"
 
 namespace {
 
 using exact_test::eval;
-using Values = std::map<std::string, mpq_class>;
 
-class BrelanDynUtilsTest : public BrelanCompileTest {
+class BrelanDynUtilsTest : public BrelanDynTest {
  protected:
   void SetUp() override {
-    BrelanCompileTest::SetUp();
-    mgr = MarvoEnv_get_expr_mgr(env);
-    x = var("x", continuous());
-    y = var("y", continuous());
-    r = var("r", real());
-    t = var("t", real());
+    BrelanDynTest::SetUp();
     SymbLayer_declare_frozen_var(layer, name("k"), integer());
     k = name("k");
-  }
-  node_ptr frac(const char* text) {
-    return NodeMgr_find_node(nodes, NUMBER_FRAC, (node_ptr)UStringMgr_find_string(strings, text), Nil);
   }
   // The kinds guessed, or {-1} when the guess stopped with a report.
   std::set<int> guess(node_ptr e, bool is_explicit, bool* accurate) {
@@ -47,25 +34,8 @@ class BrelanDynUtilsTest : public BrelanCompileTest {
     });
     return ok ? kinds : std::set<int>{-1};
   }
-  std::string print(node_ptr e) {
-    char* text = sprint_node(MarvoEnv_get_wff_printer(env), e);
-    std::string out = text;
-    std::free(text);
-    return out;
-  }
-  static mpq_class random_rational(std::mt19937& rng) {
-    mpq_class q(std::uniform_int_distribution<int>(-30, 30)(rng), std::uniform_int_distribution<int>(1, 7)(rng));
-    q.canonicalize();
-    return q;
-  }
-  node_ptr rational(const mpq_class& q) {
-    const std::string text = "f'" + mpz_class(abs(q.get_num())).get_str() + "/" + q.get_den().get_str();
-    node_ptr f = frac(text.c_str());
-    return q < 0 ? op(UMINUS, f) : f;
-  }
 
-  ExprMgr_ptr mgr = nullptr;
-  node_ptr x = Nil, y = Nil, r = Nil, t = Nil, k = Nil;
+  node_ptr k = Nil;
 };
 
 TEST_F(BrelanDynUtilsTest, GuessedKindsFollowTheClassification) {
@@ -105,8 +75,8 @@ TEST_F(BrelanDynUtilsTest, GuessedKindsFollowTheClassification) {
 }
 
 TEST_F(BrelanDynUtilsTest, ConstantsSplitOffOneVariableFactor) {
-  Pair_ptr split = brelan_dyn_utils_split_constants(
-      mgr, st, op(PLUS, op(TIMES, num(3), x), op(TIMES, num(2), x)), brelan_dyn_utils_term_is_cont_var);
+  Pair_ptr split = brelan_dyn_utils_split_constants(mgr, st, op(PLUS, op(TIMES, num(3), x), op(TIMES, num(2), x)),
+                                                    brelan_dyn_utils_term_is_cont_var);
   ASSERT_NE(split, nullptr);
   EXPECT_EQ(Pair_get_first(split), x);
   EXPECT_EQ(eval(static_cast<node_ptr>(Pair_get_second(split)), {}), 5);
@@ -167,8 +137,7 @@ TEST_F(BrelanDynUtilsTest, OdesAndSolutionsIsolateTheirOneTerm) {
   }
 
   // next(x) - 3 x = t gives next(x) = 3 x + t.
-  Pair_ptr sol =
-      brelan_dyn_utils_build_sol(mgr, st, op(EQUAL, op(MINUS, op(NEXT, x), op(TIMES, num(3), x)), t));
+  Pair_ptr sol = brelan_dyn_utils_build_sol(mgr, st, op(EQUAL, op(MINUS, op(NEXT, x), op(TIMES, num(3), x)), t));
   ASSERT_NE(sol, nullptr);
   EXPECT_EQ(Pair_get_first(sol), op(NEXT, x));
   EXPECT_EQ(eval(static_cast<node_ptr>(Pair_get_second(sol)), {{"x", 2}, {"t", 5}}), 11);
