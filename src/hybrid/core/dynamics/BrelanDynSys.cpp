@@ -409,8 +409,7 @@ node_ptr BrelanDynSys_get_rate(BrelanDynSys_ptr self, node_ptr var, bool upper) 
   node_ptr rate = find_entry(self->odes, var);
   node_ptr der = NodeMgr_find_node(MarvoEnv_get_node_mgr(env_of(self)), BRELAN_DERIVATIVE, var, Nil);
   for (node_ptr rel : Olist_range<node_ptr>(Olist_first(self->relations))) {
-    Set_t deps = Formula_GetDependenciesByType(st, rel, Nil, DEPENDENCY_FILTER_CURRENT | DEPENDENCY_FILTER_NEXT,
-                                               false);
+    Set_t deps = Formula_GetDependenciesByType(st, rel, Nil, DEPENDENCY_FILTER_CURRENT | DEPENDENCY_FILTER_NEXT, false);
     const bool mentions = Set_IsMember(deps, var);
     Set_ReleaseSet(deps);
     if (!mentions) continue;

@@ -35,6 +35,7 @@ class BrelanDynTest : public BrelanCompileTest {
     z = var("z", continuous());
     r = var("r", real());
     t = var("t", real());
+    for (const char* b : {"c", "d", "e"}) var(b, boolean());
     Enc_init_bool_encoding(env);
     Enc_init_bdd_encoding(env, nullptr);
     zenc = ZoltEnc_create(BDD_ENC(MarvoEnv_get_value(env, ENV_BDD_ENCODER)), true);
