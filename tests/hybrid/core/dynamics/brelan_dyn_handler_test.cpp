@@ -115,10 +115,9 @@ TEST_F(BrelanDynHandlerTest, ConditionalRatesAreModesOfTheirOwn) {
 TEST_F(BrelanDynHandlerTest, TwoOdesInOneCombinationStopTheEnumerationAndTakeTheFlagsBack) {
   const std::string layers_before = layer_names();
   const int vars_before = SymbTable_get_vars_num(st);
-  BrelanDynHandler_ptr h = handler(op(AND, op(IMPLIES, name("c"), op(EQUAL, der(x), y)),
-                                      op(IMPLIES, name("d"), op(EQUAL, der(x), num(0)))));
-  EXPECT_EQ(kinds(BrelanDynHandler_get_dynamics(h)),
-            (std::set<int>{BRELAN_DYN_CONSTANT_RATE, BRELAN_DYN_LINEAR_ODE}));
+  BrelanDynHandler_ptr h =
+      handler(op(AND, op(IMPLIES, name("c"), op(EQUAL, der(x), y)), op(IMPLIES, name("d"), op(EQUAL, der(x), num(0)))));
+  EXPECT_EQ(kinds(BrelanDynHandler_get_dynamics(h)), (std::set<int>{BRELAN_DYN_CONSTANT_RATE, BRELAN_DYN_LINEAR_ODE}));
   EXPECT_FALSE(BrelanDynHandler_is_dynamic_accurate(h));
   EXPECT_FALSE(BrelanDynHandler_is_dynamic_lha(h));
   EXPECT_FALSE(guarded([&] { BrelanDynHandler_build_flow_expr(h); }));

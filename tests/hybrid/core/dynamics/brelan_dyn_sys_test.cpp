@@ -12,6 +12,7 @@
 
 #include "dyn_fixture.h"
 #include "hybrid/core/utils/brelan_poly.h"
+#include "smt/solver_process.h"
 
 namespace {
 
@@ -207,6 +208,49 @@ TEST_F(BrelanDynSysTest, RatesComeFromTheOdeOrTheNonStrictRelations) {
   BrelanDynSys_ptr o = system({x});
   BrelanDynSys_add_dynamic(o, ode(x, num(2)), false);
   EXPECT_EQ(eval(BrelanDynSys_get_rate(o, x, true), {}), 2);
+}
+
+// Random bounds on der(x) (as der(x) or -der(x) against a rational, some
+// strict): every rate found is a bound z3 cannot exceed under the mode's
+// constraints, and a direction without a non-strict bound has none.
+TEST_F(BrelanDynSysTest, RatesAreBoundsZ3CannotExceed) {
+  std::mt19937 rng(13);
+  std::string script = "(set-logic QF_LRA)\n(declare-const dx Real)\n";
+  int expected_unsat = 0;
+  for (int round = 0; round < 40; ++round) {
+    BrelanDynSys_ptr s = system({x});
+    std::string constraints;
+    bool upper_bounded = false;
+    bool lower_bounded = false;
+    const int count = std::uniform_int_distribution<int>(1, 4)(rng);
+    for (int i = 0; i < count; ++i) {
+      const mpq_class c = random_rational(rng);
+      const bool negated = std::uniform_int_distribution<int>(0, 1)(rng) == 1;
+      const int kinds[] = {LE, GE, LT, GT};
+      const int kind = kinds[std::uniform_int_distribution<int>(0, 3)(rng)];
+      node_ptr d = negated ? op(UMINUS, der(x)) : der(x);
+      BrelanDynSys_add_dynamic(s, op(kind, d, rational(c)), false);
+      const char* rel = kind == LE ? "<=" : kind == GE ? ">=" : kind == LT ? "<" : ">";
+      constraints += std::string("(assert (") + rel + " " + (negated ? "(- dx)" : "dx") + " " +
+                     exact_test::smt_rational(c) + "))\n";
+      // -der(x) <= c bounds der(x) from below, and so on.
+      if ((kind == LE && !negated) || (kind == GE && negated)) upper_bounded = true;
+      if ((kind == GE && !negated) || (kind == LE && negated)) lower_bounded = true;
+    }
+    for (bool upper : {true, false}) {
+      node_ptr rate = BrelanDynSys_get_rate(s, x, upper);
+      EXPECT_EQ(rate != Nil, upper ? upper_bounded : lower_bounded) << round;
+      if (rate == Nil) continue;
+      script += "(push 1)\n" + constraints + "(assert (" + (upper ? ">" : "<") + " dx " + exact_test::smt(rate) +
+                "))\n(check-sat)\n(pop 1)\n";
+      ++expected_unsat;
+    }
+  }
+  const std::vector<std::string> answers = smt_test::split_lines(smt_test::run_solver_text("z3", script));
+  ASSERT_EQ(static_cast<int>(answers.size()), expected_unsat) << script;
+  int agreements = 0;
+  for (const std::string& a : answers) agreements += a == "unsat" ? 1 : 0;
+  EXPECT_EQ(agreements, expected_unsat);
 }
 
 TEST_F(BrelanDynSysTest, ASecondOdeForOneVariableIsAnErrorNamingIt) {
