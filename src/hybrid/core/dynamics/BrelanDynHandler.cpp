@@ -73,20 +73,23 @@ struct SysHeld {
 };
 
 BrelanDynSys_ptr new_sys(BrelanDynHandler_ptr self) {
-  BrelanDynSys_ptr sys = BrelanDynSys_create(env_of(self), self->encoder, self->invariant, self->continuous_vars,
-                                             self->independent_var);
+  BrelanDynSys_ptr sys =
+      BrelanDynSys_create(env_of(self), self->encoder, self->invariant, self->continuous_vars, self->independent_var);
   BrelanDynSys_set_process(sys, self->process);
   return sys;
 }
 
-void add_conjuncts(BrelanDynSys_ptr sys, node_ptr expr, bool is_explicit) {
+// The leaves of the conjunction tree of expr, left first.
+std::vector<node_ptr> conjuncts_of(node_ptr expr) {
+  std::vector<node_ptr> out;
   BrelanExprIter_ptr it = BrelanExprIter_create(expr);
-  struct IterHeld {
-    BrelanExprIter_ptr it;
-    ~IterHeld() { BrelanExprIter_destroy(it); }
-  } held{it};
-  for (; !BrelanExprIter_is_empty(it); BrelanExprIter_next(it)) {
-    node_ptr c = BrelanExprIter_get_expr(it);
+  for (; !BrelanExprIter_is_empty(it); BrelanExprIter_next(it)) out.push_back(BrelanExprIter_get_expr(it));
+  BrelanExprIter_destroy(it);
+  return out;
+}
+
+void add_conjuncts(BrelanDynSys_ptr sys, node_ptr expr, bool is_explicit) {
+  for (node_ptr c : conjuncts_of(expr)) {
     if (node_get_type(c) != TRUE) BrelanDynSys_add_dynamic(sys, c, is_explicit);
   }
 }
@@ -103,11 +106,7 @@ void free_modes(BrelanDynHandler_ptr self) {
 
 // The modes of a linear hybrid automaton from one expression.
 void lha_modes(BrelanDynHandler_ptr self, node_ptr expr, bool is_explicit) {
-  std::vector<node_ptr> conjuncts;
-  BrelanExprIter_ptr it = BrelanExprIter_create(expr);
-  for (; !BrelanExprIter_is_empty(it); BrelanExprIter_next(it)) conjuncts.push_back(BrelanExprIter_get_expr(it));
-  BrelanExprIter_destroy(it);
-  for (node_ptr c : conjuncts) {
+  for (node_ptr c : conjuncts_of(expr)) {
     const int kind = node_get_type(c);
     if (kind == TRUE) continue;
     if (kind == OR) disjunction_refused(self);
@@ -134,11 +133,7 @@ struct Guarded {
 
 void factorise(BrelanDynHandler_ptr self, node_ptr expr, bool is_explicit, std::vector<Guarded>* table) {
   ExprMgr_ptr mgr = exprs_of(self);
-  std::vector<node_ptr> conjuncts;
-  BrelanExprIter_ptr it = BrelanExprIter_create(expr);
-  for (; !BrelanExprIter_is_empty(it); BrelanExprIter_next(it)) conjuncts.push_back(BrelanExprIter_get_expr(it));
-  BrelanExprIter_destroy(it);
-  for (node_ptr c : conjuncts) {
+  for (node_ptr c : conjuncts_of(expr)) {
     const int kind = node_get_type(c);
     if (kind == OR) disjunction_refused(self);
     node_ptr condition = kind == IMPLIES ? car(c) : ExprMgr_true(mgr);
@@ -268,8 +263,8 @@ void guess(BrelanDynHandler_ptr self) {
     self->dynamics = Set_AddMember(self->dynamics, kind_element(BRELAN_DYN_CONSTANT_RATE));
   } else {
     for (bool is_explicit : {false, true}) {
-      Set_t kinds = brelan_dyn_utils_guess_expr_dynamics(
-          env, mgr, st, is_explicit ? self->explicit_flow : self->flow, is_explicit, &self->accurate);
+      Set_t kinds = brelan_dyn_utils_guess_expr_dynamics(env, mgr, st, is_explicit ? self->explicit_flow : self->flow,
+                                                         is_explicit, &self->accurate);
       self->dynamics = Set_Union(self->dynamics, kinds);
       Set_ReleaseSet(kinds);
     }

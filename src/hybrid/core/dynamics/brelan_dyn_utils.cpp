@@ -29,23 +29,6 @@ node_ptr frac_one(ExprMgr_ptr mgr) { return brelan_utils_num_frac(mgr, "1", "1")
 
 bool is_zero_number(node_ptr e) { return e != Nil && node_get_type(e) == NUMBER && NODE_TO_INT(car(e)) == 0; }
 
-bool is_leaf(node_ptr e) {
-  switch (node_get_type(e)) {
-    case NUMBER:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_UNSIGNED_WORD:
-    case ATOM:
-    case DOT:
-    case ARRAY:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool is_number(node_ptr e) {
   switch (node_get_type(e)) {
     case NUMBER:
@@ -58,6 +41,12 @@ bool is_number(node_ptr e) {
     default:
       return false;
   }
+}
+
+// Numbers and names: what the scans keep whole.
+bool is_leaf(node_ptr e) {
+  const int kind = node_get_type(e);
+  return is_number(e) || kind == ATOM || kind == DOT || kind == ARRAY;
 }
 
 bool is_comparison(int kind) { return kind == EQUAL || kind == LT || kind == GT || kind == LE || kind == GE; }
