@@ -74,6 +74,63 @@ TEST_F(BrelanDynUtilsTest, GuessedKindsFollowTheClassification) {
   EXPECT_NE(errors().find("Unexpected node type found"), std::string::npos);
 }
 
+// Generated flow equalities der(x) = sum of terms, and orderings of the
+// same, against the classification: which plain variables occur and
+// whether a product of two variables makes the flow non-linear.
+TEST_F(BrelanDynUtilsTest, GeneratedFlowsGetTheKindOfTheirVariables) {
+  std::mt19937 rng(17);
+  int agreements = 0;
+  const int rounds = 60;
+  for (int round = 0; round < rounds; ++round) {
+    bool continuous_var = false, real_var = false, other_var = false, product = false;
+    node_ptr rhs = rational(random_rational(rng));
+    const int terms = std::uniform_int_distribution<int>(0, 3)(rng);
+    for (int i = 0; i < terms; ++i) {
+      node_ptr term = Nil;
+      switch (std::uniform_int_distribution<int>(0, 4)(rng)) {
+        case 0:
+          term = y;
+          continuous_var = true;
+          break;
+        case 1:
+          term = r;
+          real_var = true;
+          break;
+        case 2:
+          term = k;
+          other_var = true;
+          break;
+        case 3:
+          term = op(TIMES, y, r);
+          continuous_var = real_var = product = true;
+          break;
+        default:
+          term = rational(random_rational(rng));
+      }
+      rhs = op(PLUS, rhs, op(TIMES, rational(random_rational(rng)), term));
+    }
+    const bool ordering = std::uniform_int_distribution<int>(0, 3)(rng) == 0;
+    node_ptr flow = op(ordering ? LE : EQUAL, der(x), rhs);
+    const bool plain = continuous_var || real_var || other_var;
+    int kind = BRELAN_DYN_CONSTANT_RATE;
+    bool accurate = true;
+    if (product || (ordering && plain)) {
+      kind = BRELAN_DYN_NON_LINEAR;
+    } else if (plain && !continuous_var) {
+      kind = BRELAN_DYN_LINEAR_SYMBOLIC;
+    } else if (plain) {
+      accurate = false;
+      kind = real_var ? BRELAN_DYN_LINEAR_SYMBOLIC : BRELAN_DYN_LINEAR_ODE;
+    }
+    bool guessed_accurate = true;
+    const std::set<int> guessed = guess(flow, false, &guessed_accurate);
+    EXPECT_EQ(guessed, std::set<int>{kind}) << print(flow);
+    EXPECT_EQ(guessed_accurate, accurate) << print(flow);
+    if (guessed == std::set<int>{kind} && guessed_accurate == accurate) ++agreements;
+  }
+  EXPECT_EQ(agreements, rounds);
+}
+
 TEST_F(BrelanDynUtilsTest, ConstantsSplitOffOneVariableFactor) {
   Pair_ptr split = brelan_dyn_utils_split_constants(mgr, st, op(PLUS, op(TIMES, num(3), x), op(TIMES, num(2), x)),
                                                     brelan_dyn_utils_term_is_cont_var);
