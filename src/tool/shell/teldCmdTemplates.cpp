@@ -85,11 +85,11 @@ const char* tpl_extension(MarvoEnv_ptr env) {
   return TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID ? ".pexa" : ".duz";
 }
 
-// Only discrete-time models are written yet; refused before any file is
+// Timed models are not written yet; refused before any file is
 // made.
 void tpl_require_writer(MarvoEnv_ptr env) {
-  if (TeldTimeDomain_get_time_domain(env) != TELD_TIME_DISCRETE) {
-    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "writing a hybrid or timed implementation");
+  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
+    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "writing a timed implementation");
   }
 }
 

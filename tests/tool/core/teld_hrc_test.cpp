@@ -17,6 +17,11 @@
 #include "teld_test_capture.h"
 #include "teld_test_tmpdir.h"
 #include "tool/core/translate/Teld2Hrc.h"
+#include "hybrid/core/brelan.h"
+#include "hybrid/core/compile/BrelanCompile.h"
+#include "hybrid/core/hrc/BrelanHrcNode.h"
+#include "kit/Owned.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
 #include "tool/core/translate/TeldAsync.h"
 #include "tool/core/translate/TeldAsyncDUZ.h"
 #include "tool/core/translate/TeldRefinement.h"
@@ -511,15 +516,6 @@ TEST_F(TeldHrcTest, ProblemsThatCannotBeBuiltFailWithTheirMessage) {
     EXPECT_EQ(t2h_build(w, spec, "ghost", kT2hInterface, false).rfind("<error>", 0), 0u);
     TeldSpec_destroy(spec);
   });
-  in_tool([&](TeldWorld& w) {
-    w.set_option("teld_discrete_time", false);
-    TeldSpec_ptr spec = w.compile(kHrcPipeline);
-    ASSERT_NE(spec, nullptr) << w.errors();
-    w.errors();
-    EXPECT_NE(t2h_build(w, spec, nullptr, kT2hRefinement, false).find("Error: hybrid time is not available yet\n"),
-              std::string::npos);
-    TeldSpec_destroy(spec);
-  });
 }
 
 TEST_F(TeldHrcTest, TheCompositesOwnMachineJoinsItsModule) {
@@ -673,6 +669,88 @@ TEST_F(TeldHrcTest, AnImplementationThatDoesNotFitStopsTheHierarchyAndPutsTheInp
     EXPECT_EQ(t2h_implementation(w, spec, nullptr, {{"stage", broken}}).rfind("<error>", 0), 0u);
     EXPECT_STREQ(get_input_file(w.opts), "before.duz");
     TeldSpec_destroy(spec);
+  });
+}
+
+// The hybrid layer of a tool environment for the body; the HRELTL
+// package the world started stays up.
+template <typename Body>
+void t2h_in_hybrid(TeldWorld& w, Body body) {
+  w.set_option("teld_discrete_time", false);
+  Brelan_init(w.env);
+  body();
+  Brelan_quit(w.env);
+  Hreltl_Init(w.env);
+}
+
+// Reads and compiles a Pexa model in the environment, with a status of its
+// own; 0 when it compiles, the report in *report.
+int t2h_compile_pexa(TeldWorld& w, const std::string& file, std::string* report) {
+  teld::Owned<BrelanCompileStruct_destroy> status(BrelanCompileStruct_create());
+  int rc = BrelanParseFile(w.env, status.get(), file.c_str());
+  if (rc == 0) rc = BrelanCompileModel(w.env, status.get(), false);
+  *report = w.errors();
+  return rc;
+}
+
+TEST_F(TeldHrcTest, UnderHybridTimeTheHierarchyIsHybridAndItsLeavesArePexaModels) {
+  TeldTempDir tmp("teld_impl_hrc");
+  ASSERT_TRUE(tmp.made());
+  const std::string dir = tmp.str();
+  // A leaf with a clock of its own: flows are the implementation's to have.
+  const std::string stage = t2h_write_file(dir, "stage.pexa",
+                                           "MODULE stage\nVAR i : boolean; r : boolean; c : continuous;\n"
+                                           "EVENT tick;\nINVAR c <= 1\nFLOW der(c) = 1\n"
+                                           "ASSIGN init(r) := FALSE; next(r) := i;\nDEFINE o := r;\n"
+                                           "MODULE main\nVAR stage : stage;\n");
+  const std::string unfit =
+      t2h_write_file(dir, "unfit.pexa", "MODULE stage\nVAR o : boolean;\nMODULE main\nVAR stage : stage;\n");
+  const std::string broken = t2h_write_file(dir, "broken.pexa", "MODULE main\nVAR o : ;\n");
+  in_tool([&](TeldWorld& w) {
+    t2h_in_hybrid(w, [&] {
+      TeldSpec_ptr spec = w.compile(kHrcPipeline);
+      ASSERT_NE(spec, nullptr) << w.errors();
+      w.errors();
+      // The problems are built, their properties hybrid LTL ones.
+      const std::string problem = t2h_build(w, spec, nullptr, kT2hRefinement, true);
+      EXPECT_EQ(problem.rfind("<error>", 0), std::string::npos) << problem;
+      Teld2Hrc_ptr t = Teld2Hrc_create(spec, w.atom("stage"));
+      Teld2Hrc_set_process_norm_guarantee(t);
+      HrcNode_ptr leaf = nullptr;
+      ASSERT_TRUE(w.guarded([&] { leaf = Teld2Hrc_do(t); })) << w.errors();
+      Oiter props = BrelanHrcNode_get_hreltl_properties_iter(BRELAN_HRC_NODE(leaf));
+      ASSERT_FALSE(Oiter_is_end(props));
+      EXPECT_EQ(node_get_type(static_cast<node_ptr>(Oiter_element(props))), BRELAN_HRELTLSPEC);
+      EXPECT_TRUE(Oiter_is_end(HrcNode_get_ltl_properties_iter(leaf)));
+      HrcNode_destroy_recur(leaf);
+      Teld2Hrc_destroy(t);
+
+      // The leaf's file joins the architecture as a module: its inputs are
+      // formal parameters, its events are left to the processes.
+      const std::string model = t2h_implementation(w, spec, nullptr, {{"stage", stage}});
+      EXPECT_NE(model.find("MODULE stage(i)\n"), std::string::npos) << model;
+      EXPECT_NE(model.find("next(r) := i;\n"), std::string::npos) << model;
+      EXPECT_NE(model.find("FLOW der (c)  = 1"), std::string::npos) << model;
+      EXPECT_EQ(model.find("EVENT"), std::string::npos) << model;
+      // What the reading declared is taken back: the same again gives the
+      // same, and the written model compiles on its own.
+      EXPECT_FALSE(SymbTable_has_layer(MarvoEnv_get_symb_table(w.env), "model"));
+      EXPECT_EQ(t2h_implementation(w, spec, nullptr, {{"stage", stage}}), model);
+      const std::string written = t2h_write_file(dir, "written.pexa", model.c_str());
+      std::string report;
+      EXPECT_EQ(t2h_compile_pexa(w, written, &report), 0) << report;
+
+      // A file that does not fit, or does not parse, stops the build and
+      // puts the input file back.
+      set_input_file(w.opts, "before.pexa");
+      const std::string text = t2h_implementation(w, spec, nullptr, {{"stage", unfit}});
+      EXPECT_NE(text.find("Error: the port i of component stage is not declared in the\n"), std::string::npos) << text;
+      const std::string unparsed = t2h_implementation(w, spec, nullptr, {{"stage", broken}});
+      EXPECT_NE(unparsed.find("file " + broken + ": line 2"), std::string::npos) << unparsed;
+      EXPECT_STREQ(get_input_file(w.opts), "before.pexa");
+      EXPECT_FALSE(MarvoEnv_has_value(w.env, ENV_BRELAN_PARSE_TREE));
+      TeldSpec_destroy(spec);
+    });
   });
 }
 

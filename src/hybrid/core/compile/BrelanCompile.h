@@ -8,7 +8,11 @@
 #ifndef TELD_HYBRID_CORE_COMPILE_BRELANCOMPILE_H
 #define TELD_HYBRID_CORE_COMPILE_BRELANCOMPILE_H
 
+#include <unordered_set>
+#include <vector>
+
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/node.h"
 #include "hybrid/core/hrc/BrelanHrcNode.h"
 #include "hybrid/core/network/BrelanNetwork.h"
@@ -54,6 +58,25 @@ void BrelanCompiler_fill_prop_db(BrelanCompiler_ptr self);
 // 0 when the file was read (its tree under "BRELAN_PARSE_TREE"), 1
 // otherwise (also when a model was read before: nothing is printed then).
 int BrelanParseFile(MarvoEnv_ptr env, BrelanCompileStruct_ptr status, const char* file);
+// What a compilation declares in the environment's table (the model layer
+// and the layer of the reserved symbols), as it is when made; restore
+// takes back what came since: a layer that was there gets its symbols
+// back, a new one goes.
+class BrelanDeclarationsHeld {
+ public:
+  explicit BrelanDeclarationsHeld(MarvoEnv_ptr env);
+  void restore();
+
+ private:
+  struct Layer {
+    const char* name;
+    bool had;
+    std::unordered_set<node_ptr> before;
+  };
+  SymbTable_ptr st_;
+  std::vector<Layer> layers_;
+};
+
 // 0 when the read model was compiled (the network under
 // "env_brelan_model"), 1 otherwise. A failed compilation takes back what
 // it built (declarations, network, properties) and nothing else.

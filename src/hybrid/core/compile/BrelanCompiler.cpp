@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "bdd/util.h"
@@ -803,6 +804,26 @@ int BrelanParseFile(MarvoEnv_ptr env, BrelanCompileStruct_ptr status, const char
   return 0;
 }
 
+BrelanDeclarationsHeld::BrelanDeclarationsHeld(MarvoEnv_ptr env) : st_(MarvoEnv_get_symb_table(env)) {
+  for (const char* name : {kModelLayer, kReservedLayer}) {
+    Layer l{name, SymbTable_has_layer(st_, name), {}};
+    if (l.had) l.before = brelan_hrc_layer_symbols(SymbTable_get_layer(st_, name));
+    layers_.push_back(std::move(l));
+  }
+}
+
+void BrelanDeclarationsHeld::restore() {
+  for (const Layer& l : layers_) {
+    if (!SymbTable_has_layer(st_, l.name)) continue;
+    SymbLayer_ptr layer = SymbTable_get_layer(st_, l.name);
+    if (l.had) {
+      brelan_hrc_restore_layer(layer, l.before);
+    } else {
+      SymbTable_remove_layer(st_, layer);
+    }
+  }
+}
+
 int BrelanCompileModel(MarvoEnv_ptr env, BrelanCompileStruct_ptr status, bool discrete) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   if ((status->status & BRELAN_STATUS_READ) == 0) {
@@ -813,17 +834,10 @@ int BrelanCompileModel(MarvoEnv_ptr env, BrelanCompileStruct_ptr status, bool di
     StreamMgr_print_error(streams, "The network of processes has already been built.\n");
     return 1;
   }
-  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   // What the compilation builds, to take back on failure: the two layers
   // (or what they gain) and the network. Everything else of the
   // environment (a loaded specification among it) stays.
-  const bool had_model = SymbTable_has_layer(st, kModelLayer);
-  const bool had_reserved = SymbTable_has_layer(st, kReservedLayer);
-  std::unordered_set<node_ptr> model_before;
-  std::unordered_set<node_ptr> reserved_before;
-  if (had_model) model_before = brelan_hrc_layer_symbols(SymbTable_get_layer(st, kModelLayer));
-  if (had_reserved) reserved_before = brelan_hrc_layer_symbols(SymbTable_get_layer(st, kReservedLayer));
-
+  BrelanDeclarationsHeld declarations(env);
   BrelanCompiler_ptr compiler =
       BrelanCompiler_create(env, discrete, static_cast<node_ptr>(MarvoEnv_get_value(env, ENV_BRELAN_PARSE_TREE)));
   const bool ok = ErrorMgr_protect(errors_of(env), [&] {
@@ -837,17 +851,7 @@ int BrelanCompileModel(MarvoEnv_ptr env, BrelanCompileStruct_ptr status, bool di
     BrelanNetworkAsync_ptr net = BrelanCompiler_get_network(compiler);
     if (net != nullptr) BrelanNetworkAsync_destroy(net);
     BrelanCompiler_destroy(compiler);
-    auto undo = [&](const char* name, bool had, const std::unordered_set<node_ptr>& before) {
-      if (!SymbTable_has_layer(st, name)) return;
-      SymbLayer_ptr layer = SymbTable_get_layer(st, name);
-      if (had) {
-        brelan_hrc_restore_layer(layer, before);
-      } else {
-        SymbTable_remove_layer(st, layer);
-      }
-    };
-    undo(kModelLayer, had_model, model_before);
-    undo(kReservedLayer, had_reserved, reserved_before);
+    declarations.restore();
     return 1;
   }
   MarvoEnv_set_value(env, ENV_BRELAN_MODEL, BrelanCompiler_get_network(compiler));

@@ -47,6 +47,7 @@
 #include "extension/core/zoltrix/enc/ZoltEvaluator.h"
 #include "extension/core/zoltrix/exec/SMTTraceExecutor.h"
 #include "extension/core/zoltrix/zoltrixPkg.h"
+#include "hybrid/core/compile/BrelanCompile.h"
 #include "tool/core/model/TeldCompSymbIter.h"
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/model/TeldContract.h"
@@ -113,9 +114,8 @@ int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char*
   (void)engine;
   // The messages of reading the implementation quote its model text.
   const TeldModelTextScope model_text(env);
-  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
-    ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "the implementation check in hybrid time");
-  }
+  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID)
+    return TeldImplementation_compile_flatten_pexa_model(env, file);
   // A timed model is read and untimed by the timed layer.
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
     ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "the implementation check in timed time");
@@ -126,6 +126,14 @@ int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char*
 int TeldImplementation_compile_flatten_duz_model(MarvoEnv_ptr env, const char* file) {
   if (Parser_read_model(env, file) != 0) return 1;
   return CompileFlatten_flatten_duz(env, true);
+}
+
+int TeldImplementation_compile_flatten_pexa_model(MarvoEnv_ptr env, const char* file) {
+  BrelanCompileStruct_ptr status = BrelanCompile_get_status(env);
+  // As with a model-language file, the messages of the model name it.
+  set_input_file(ti_opts(env), file);
+  if (BrelanParseFile(env, status, file) != 0) return 1;
+  return BrelanCompileModel(env, status, false);
 }
 
 int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, TeldEngine engine) {

@@ -22,6 +22,8 @@ typedef struct SexpFsm_TAG* SexpFsm_ptr;
 // Reads the implementation file into env and flattens it; 0 on success.
 int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char* file, TeldEngine engine);
 int TeldImplementation_compile_flatten_duz_model(MarvoEnv_ptr env, const char* file);
+// A hybrid model: parsed and compiled into the hybrid network.
+int TeldImplementation_compile_flatten_pexa_model(MarvoEnv_ptr env, const char* file);
 // Builds what the engine (as the user asked it) needs; 0 on success. An
 // engine not built yet fails the running command.
 int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, TeldEngine engine);

@@ -38,6 +38,9 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/object_private.h"
 #include "checker/core/utils/ustring.h"
+#include "hybrid/core/compile/BrelanCompile.h"
+#include "hybrid/core/hrc/BrelanHrcNode.h"
+#include "hybrid/core/hrc/HrcDumperPexa.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "tool/core/translate/TeldAsyncDUZ.h"
 #include "tool/core/translate/TeldImplCompatibility.h"
@@ -180,38 +183,58 @@ void teld2hrc_check_prerequisites(Teld2Hrc_ptr self) {
       ErrorMgr_marvo_exit(errors, 1);
     }
   }
-  // Hybrid modules need the hybrid-automata layer.
-  if (hybrid) ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "hybrid time");
 }
 
 // ---- Interface module ---------------------------------------------------------------
 
-node_ptr t2h_property(MarvoEnv_ptr env, node_ptr formula, node_ptr name) {
-  return t2h_find(env, LTLSPEC, TeldNode_remove_nil_context_from_expr(env, formula), name);
+bool t2h_hybrid(MarvoEnv_ptr env) { return TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID; }
+
+// A module node of the time domain: hybrid hierarchies are made of hybrid
+// nodes only, which the Pexa writer and the hybrid compiler rely on.
+HrcNode_ptr t2h_new_node(MarvoEnv_ptr env) {
+  return t2h_hybrid(env) ? HRC_NODE(BrelanHrcNode_create(env)) : HrcNode_create(env);
 }
 
-bool t2h_has_ltl_property(HrcNode_ptr node, node_ptr property) {
-  for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_ltl_properties_iter(node))) {
+// A property (formula, name): LTL, or hybrid LTL under hybrid time.
+node_ptr t2h_property(MarvoEnv_ptr env, node_ptr formula, node_ptr name) {
+  return t2h_find(env, t2h_hybrid(env) ? BRELAN_HRELTLSPEC : LTLSPEC,
+                  TeldNode_remove_nil_context_from_expr(env, formula), name);
+}
+
+Oiter t2h_properties_iter(MarvoEnv_ptr env, HrcNode_ptr node) {
+  return t2h_hybrid(env) ? BrelanHrcNode_get_hreltl_properties_iter(BRELAN_HRC_NODE(node))
+                         : HrcNode_get_ltl_properties_iter(node);
+}
+
+bool t2h_has_property(MarvoEnv_ptr env, HrcNode_ptr node, node_ptr property) {
+  for (node_ptr e : Olist_range<node_ptr>(t2h_properties_iter(env, node))) {
     if (e == property) return true;
   }
   return false;
 }
 
+void t2h_add_property(MarvoEnv_ptr env, HrcNode_ptr node, node_ptr property) {
+  if (t2h_hybrid(env)) {
+    BrelanHrcNode_add_hreltl_property_expr(BRELAN_HRC_NODE(node), property);
+  } else {
+    HrcNode_add_ltl_property_expr(node, property);
+  }
+}
+
 void t2h_process_ltlspec(MarvoEnv_ptr env, HrcNode_ptr node, node_ptr assertion) {
-  node_ptr property = t2h_property(env, cdr(car(assertion)), car(car(assertion)));
-  HrcNode_add_ltl_property_expr(node, property);
+  t2h_add_property(env, node, t2h_property(env, cdr(car(assertion)), car(car(assertion))));
 }
 
 // A named contract property (formula, name) as a property of the module.
 void t2h_add_named(MarvoEnv_ptr env, HrcNode_ptr node, node_ptr named) {
   node_ptr property = t2h_property(env, car(named), cdr(named));
-  if (!t2h_has_ltl_property(node, property)) HrcNode_add_ltl_property_expr(node, property);
+  if (!t2h_has_property(env, node, property)) t2h_add_property(env, node, property);
 }
 
 HrcNode_ptr teld2hrc_component2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
   MarvoEnv_ptr env = t2h_env(self);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
-  teld::Owned<HrcNode_destroy_recur> m(HrcNode_create(env));
+  teld::Owned<HrcNode_destroy_recur> m(t2h_new_node(env));
   HrcNode_set_name(m.get(), t2h_clean(env, TeldComponent_get_name(comp)));
 
   TeldCompSymbIter_ptr it = TeldCompSymbIter_create(
@@ -315,7 +338,7 @@ HrcNode_ptr teld2hrc_embed_into_empty_env(Teld2Hrc_ptr self, HrcNode_ptr module,
   if (OptsHandler_get_bool_option_value(MarvoEnv_get_opts_handler(env), TELD_OPT_OLD_DUZ_FORMAT)) {
     HrcNode_set_name(module, t2h_atom(env, "main"));
   } else {
-    top = HrcNode_create(env);
+    top = t2h_new_node(env);
     HrcNode_set_name(top, t2h_atom(env, "main"));
     HrcNode_set_instance_name(module, HrcNode_get_name(module));
     HrcNode_link_nodes(top, module);
@@ -825,6 +848,9 @@ HrcNode_ptr teld2hrc_extract_from_environment(Teld2Hrc_ptr self, TeldComponent_p
   HrcNode_ptr module = children.front();
   HrcNode_unlink_nodes(main, module);
   HrcNode_destroy_recur(main);
+  // The leaf becomes a module inside the architecture, not a process of
+  // the network: its events are not declared there.
+  if (t2h_hybrid(env)) BrelanHrcNode_set_event_var(BRELAN_HRC_NODE(module), Nil);
   return module;
 }
 
@@ -871,7 +897,7 @@ HrcNode_ptr teld2hrc_duz2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp, const ch
     done = ErrorMgr_protect(errors, [&] {
       if (Parser_ReadDUZFromFile(env, file) != 0) ErrorMgr_marvo_exit(errors, 1);
       CompileFlatten_init_flattener(env);
-      main.reset(HrcNode_create(env));
+      main.reset(t2h_new_node(env));
       SymbTable_ptr st = TeldSymbTable_create(env);
       self->tableau_tables.push_back(st);
       SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
@@ -894,6 +920,55 @@ HrcNode_ptr teld2hrc_duz2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp, const ch
   return module;
 }
 
+// Takes back what compiling an implementation declared in the
+// environment's table, on every way out: the module keeps its own
+// declarations, and the next file (or the next command) declares the same
+// names again.
+struct HybridDeclarationsTakenBack {
+  BrelanDeclarationsHeld held;
+  ~HybridDeclarationsTakenBack() { held.restore(); }
+};
+
+HrcNode_ptr teld2hrc_pexa2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp, const char* file) {
+  MarvoEnv_ptr env = t2h_env(self);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
+  // A status of its own: every implementation file is read afresh,
+  // whatever the environment has read before.
+  teld::Owned<BrelanCompileStruct_destroy> status(BrelanCompileStruct_create());
+  HrcNode_ptr module = nullptr;
+  bool done = false;
+  {
+    struct TreeDropped {
+      MarvoEnv_ptr env;
+      ~TreeDropped() {
+        if (MarvoEnv_has_value(env, ENV_BRELAN_PARSE_TREE)) MarvoEnv_remove_value(env, ENV_BRELAN_PARSE_TREE);
+      }
+    } dropped{env};
+    ImplementationReadScope scope(env, file);
+    if (BrelanParseFile(env, status.get(), file) != 0) ErrorMgr_marvo_exit(errors, 1);
+    HybridDeclarationsTakenBack declarations{BrelanDeclarationsHeld(env)};
+    // An implementation is a hybrid model: flows and continuous variables
+    // are its own to declare.
+    teld::Owned<BrelanCompiler_destroy> compiler(
+        BrelanCompiler_create(env, false, static_cast<node_ptr>(MarvoEnv_get_value(env, ENV_BRELAN_PARSE_TREE))));
+    done = ErrorMgr_protect(errors, [&] {
+      BrelanCompiler_construct_hierarchy(compiler.get());
+      BrelanCompiler_populate_symbol_table(compiler.get());
+      if (!BrelanCompiler_type_check(compiler.get())) ErrorMgr_error_type_system_violation(errors);
+      teld::Owned<HrcNode_destroy_recur> main(
+          HrcNode_recursive_copy(HRC_NODE(BrelanCompiler_get_hrc_node(compiler.get()))));
+      TeldComponent_check_implementation_compatibility(comp, main.get());
+      module = teld2hrc_extract_from_environment(self, comp, main.release());
+      t2h_convert_inputs_into_formal_params(self, comp, module);
+    });
+  }
+  if (!done) {
+    if (module != nullptr) HrcNode_destroy_recur(module);
+    ErrorMgr_marvo_exit(errors, 1);
+  }
+  return module;
+}
+
 // The module of a leaf: read from its implementation file when the table
 // names one (each file once), else its interface module.
 HrcNode_ptr t2h_leaf_module(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
@@ -904,9 +979,7 @@ HrcNode_ptr t2h_leaf_module(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
   if (entry == nullptr) return teld2hrc_component2hrc(self, comp);
   const char* file = UStringMgr_get_string_text(static_cast<string_ptr>(entry));
   t2h_debug(env, "Trying to get component %s", t2h_print(env, TeldComponent_get_name(comp)).c_str());
-  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
-    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "reading a hybrid implementation");
-  }
+  if (t2h_hybrid(env)) return teld2hrc_pexa2hrc(self, comp, file);
   return teld2hrc_duz2hrc(self, comp, file);
 }
 
@@ -1155,9 +1228,15 @@ int Teld2Hrc_dump(Teld2Hrc_ptr self, std::FILE* file) {
       Hrc_DumpModel(top, dumper);
       break;
     }
-    case TELD_TIME_HYBRID:
+    case TELD_TIME_HYBRID: {
+      HrcDumper_ptr dumper = HRC_DUMPER(HrcDumperPexa_create(env, file));
+      teld::Owned<HrcDumper_destroy> dumper_held(dumper);
+      HrcDumper_enable_indentation(dumper, true);
+      BrelanHrc_DumpModel(BRELAN_HRC_NODE(top), dumper);
+      break;
+    }
     case TELD_TIME_TIMED:
-      ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "writing a hybrid or timed implementation");
+      ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "writing a timed implementation");
       break;
     default:
       error_unreachable_code();
