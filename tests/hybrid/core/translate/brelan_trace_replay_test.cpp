@@ -57,8 +57,9 @@ class TraceReplayTest : public McTest {
 };
 
 TEST_F(TraceReplayTest, MappedThereAndBackReplaysInTheBddExecutor) {
-  ASSERT_TRUE(load("MODULE main\nVAR x : 0..3; b : boolean;\nIVAR i : boolean;\n"
-                   "ASSIGN init(x) := 0; next(x) := i ? (x + 1) mod 4 : x; init(b) := FALSE; next(b) := !b;\n"))
+  ASSERT_TRUE(
+      load("MODULE main\nVAR x : 0..3; b : boolean;\nIVAR i : boolean;\n"
+           "ASSIGN init(x) := 0; next(x) := i ? (x + 1) mod 4 : x; init(b) := FALSE; next(b) := !b;\n"))
       << problems;
   TracePkg_register_bdd_trace_executors(traces(), fsm, enc);
   CompleteTraceExecutor_ptr bdd = TraceMgr_get_complete_trace_executor(traces(), "bdd");

@@ -15,6 +15,7 @@
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/opt/opt.h"
 #include "checker/core/shell/cmd/cmd.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/wff/ExprMgr.h"
@@ -200,6 +201,43 @@ TEST_F(TranslateUtilsTest, CounterexampleCarriedBackToTheSource) {
   EXPECT_EQ(Prop_get_trace(src_prop), 0);
   Prop_destroy(src_prop);
   Prop_destroy(dst_prop);
+  BrelanTranslateMap_destroy(map);
+}
+
+TEST_F(TranslateUtilsTest, OnlyDeltaDefinesAreEvaluatedUnlessDefinesAreShown) {
+  node_ptr x = name(src, "p", "x");
+  SymbLayer_declare_state_var(layer, x, SymbTablePkg_integer_type(src));
+  node_ptr one = find(src, NUMBER, NODE_FROM_INT(1));
+  SymbLayer_declare_define(layer, name(src, "p", "delta"), Nil, find(src, PLUS, x, one));
+  SymbLayer_declare_define(layer, name(src, "p", "w"), Nil, find(src, MINUS, x, one));
+  BrelanTranslateMap_ptr map = BrelanTranslateMap_create();
+  Set_t none = Set_MakeEmpty();
+  brelan_translate_utils_copy_symbols(src, dst, map, none);
+  Set_ReleaseSet(none);
+  NodeList_ptr language = NodeList_create();
+  for (const char* v : {"x", "delta", "w"}) NodeList_append(language, name(dst, "p", v));
+  for (const bool shown : {false, true}) {
+    OptsHandler_ptr opts = MarvoEnv_get_opts_handler(src);
+    if (shown) {
+      set_show_defines_in_traces(opts);
+    } else {
+      unset_show_defines_in_traces(opts);
+    }
+    Trace_ptr ce = Trace_create(MarvoEnv_get_symb_table(dst), "ce", TRACE_TYPE_CNTEXAMPLE, language, false);
+    TraceIter step = Trace_first_iter(ce);
+    if (TraceIter_is_end(step)) step = Trace_append_step(ce);
+    Trace_step_put_value(ce, step, name(dst, "p", "x"), find(dst, NUMBER, NODE_FROM_INT(5)));
+    Trace_ptr back = brelan_trace_utils_map(dst, src, ce, map, false);
+    TraceIter b = Trace_first_iter(back);
+    ASSERT_FALSE(TraceIter_is_end(b));
+    EXPECT_EQ(Trace_step_get_value(back, b, x), find(src, NUMBER, NODE_FROM_INT(5)));
+    ASSERT_TRUE(Trace_symbol_is_assigned(back, b, name(src, "p", "delta")));
+    EXPECT_EQ(show(src, Trace_step_get_value(back, b, name(src, "p", "delta"))), "6");
+    EXPECT_EQ(Trace_symbol_is_assigned(back, b, name(src, "p", "w")), shown);
+    Trace_destroy(back);
+    Trace_destroy(ce);
+  }
+  NodeList_destroy(language);
   BrelanTranslateMap_destroy(map);
 }
 
