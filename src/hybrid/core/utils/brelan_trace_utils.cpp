@@ -300,7 +300,6 @@ int brelan_trace_utils_construct_global_trace_over(MarvoEnv_ptr env, NodeList_pt
     }
   }
   for (ProcessRun& r : runs) Set_ReleaseSet(r.local);
-  if (Trace_is_registered(global)) return Trace_get_id(global);
   return TraceMgr_register_trace(traces, global);
 }
 

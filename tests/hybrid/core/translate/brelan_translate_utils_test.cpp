@@ -64,6 +64,14 @@ class TranslateUtilsTest : public ::testing::Test {
   node_ptr name(MarvoEnv_ptr env, const char* p, const char* v) {
     return find(env, DOT, find(env, DOT, Nil, atom(env, p)), atom(env, v));
   }
+  // Every source symbol copied into the destination; the map of the copy.
+  BrelanTranslateMap_ptr copy_all_symbols() {
+    BrelanTranslateMap_ptr map = BrelanTranslateMap_create();
+    Set_t none = Set_MakeEmpty();
+    brelan_translate_utils_copy_symbols(src, dst, map, none);
+    Set_ReleaseSet(none);
+    return map;
+  }
   std::string show(MarvoEnv_ptr env, node_ptr n) {
     char* text = sprint_node(MarvoEnv_get_wff_printer(env), n);
     std::string result = text != nullptr ? text : "";
@@ -92,10 +100,7 @@ TEST_F(TranslateUtilsTest, NamedProcessInvariantMovesIntoInitAndMoves) {
   SymbLayer_declare_input_var(layer, name(src, "p", "EVENT"), SymbType_create(src, TAG_ENUM, values));
   FlatHierarchy_ptr fh = FlatHierarchy_create(MarvoEnv_get_symb_table(src));
   FlatHierarchy_set_invar(fh, find(src, GT, x, find(src, NUMBER, NODE_FROM_INT(0))));
-  BrelanTranslateMap_ptr map = BrelanTranslateMap_create();
-  Set_t none = Set_MakeEmpty();
-  brelan_translate_utils_copy_symbols(src, dst, map, none);
-  Set_ReleaseSet(none);
+  BrelanTranslateMap_ptr map = copy_all_symbols();
   EXPECT_TRUE(SymbTable_is_symbol_var(MarvoEnv_get_symb_table(dst), name(dst, "p", "x")));
   Set_t vars = Set_MakeSingleton(x);
   FlatHierarchy_ptr copy = brelan_translate_utils_copy_hierarchy(src, dst, fh, find(src, DOT, Nil, atom(src, "p")),
@@ -148,10 +153,7 @@ TEST_F(TranslateUtilsTest, CounterexampleCarriedBackToTheSource) {
   node_ptr t = name(src, "p", "time");
   SymbLayer_declare_state_var(layer, x, SymbTablePkg_integer_type(src));
   SymbLayer_declare_state_var(layer, t, SymbTablePkg_real_type(src));
-  BrelanTranslateMap_ptr map = BrelanTranslateMap_create();
-  Set_t none = Set_MakeEmpty();
-  brelan_translate_utils_copy_symbols(src, dst, map, none);
-  Set_ReleaseSet(none);
+  BrelanTranslateMap_ptr map = copy_all_symbols();
   ASSERT_TRUE(SymbTable_is_symbol_var(st, x));
 
   // A counterexample of the translated model over p.x and p.time.
@@ -210,10 +212,7 @@ TEST_F(TranslateUtilsTest, OnlyDeltaDefinesAreEvaluatedUnlessDefinesAreShown) {
   node_ptr one = find(src, NUMBER, NODE_FROM_INT(1));
   SymbLayer_declare_define(layer, name(src, "p", "delta"), Nil, find(src, PLUS, x, one));
   SymbLayer_declare_define(layer, name(src, "p", "w"), Nil, find(src, MINUS, x, one));
-  BrelanTranslateMap_ptr map = BrelanTranslateMap_create();
-  Set_t none = Set_MakeEmpty();
-  brelan_translate_utils_copy_symbols(src, dst, map, none);
-  Set_ReleaseSet(none);
+  BrelanTranslateMap_ptr map = copy_all_symbols();
   NodeList_ptr language = NodeList_create();
   for (const char* v : {"x", "delta", "w"}) NodeList_append(language, name(dst, "p", v));
   for (const bool shown : {false, true}) {
@@ -292,10 +291,7 @@ TEST_F(TranslateUtilsTest, UnregisteredTracePrintsWithTheDefaultPlugin) {
 TEST_F(TranslateUtilsTest, CopiedAssignmentsAreRegisteredFirstOneKept) {
   node_ptr x = name(src, "p", "x");
   SymbLayer_declare_state_var(layer, x, SymbTablePkg_integer_type(src));
-  BrelanTranslateMap_ptr map = BrelanTranslateMap_create();
-  Set_t none = Set_MakeEmpty();
-  brelan_translate_utils_copy_symbols(src, dst, map, none);
-  Set_ReleaseSet(none);
+  BrelanTranslateMap_ptr map = copy_all_symbols();
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(src);
   node_ptr next_x = find(src, NEXT, x);
   node_ptr first = find(src, EQDEF, next_x, find(src, NUMBER, NODE_FROM_INT(1)));
@@ -322,10 +318,7 @@ TEST_F(TranslateUtilsTest, TransExprRenamesMappedSymbolsAndPortsTheRest) {
   node_ptr w = name(src, "q", "w");
   SymbLayer_declare_state_var(layer, x, SymbTablePkg_integer_type(src));
   SymbLayer_declare_state_var(layer, w, SymbTablePkg_boolean_type(src));
-  BrelanTranslateMap_ptr map = BrelanTranslateMap_create();
-  Set_t none = Set_MakeEmpty();
-  brelan_translate_utils_copy_symbols(src, dst, map, none);
-  Set_ReleaseSet(none);
+  BrelanTranslateMap_ptr map = copy_all_symbols();
   // p.x is renamed p.z in the destination; q.w keeps its name.
   BrelanTranslateMap_add_symb_bijection(map, x, name(dst, "p", "z"));
   node_ptr expr = find(src, AND, find(src, GT, x, find(src, NUMBER, NODE_FROM_INT(0))), find(src, NOT, w));
@@ -343,10 +336,7 @@ TEST_F(TranslateUtilsTest, RigidValuesTravelWhereTheirFunctionIsDeclared) {
   SymbType_ptr arg = SymbTablePkg_integer_type(src);
   SymbLayer_declare_function(layer, f, Nil,
                              SymbType_create_nfunction(src, NFunction_create_uninterpreted(1, &arg, arg)));
-  BrelanTranslateMap_ptr map = BrelanTranslateMap_create();
-  Set_t none = Set_MakeEmpty();
-  brelan_translate_utils_copy_symbols(src, dst, map, none);
-  Set_ReleaseSet(none);
+  BrelanTranslateMap_ptr map = copy_all_symbols();
   // g is known to the destination only.
   SymbLayer_ptr dst_layer = SymbTable_get_layer(MarvoEnv_get_symb_table(dst), "model");
   ASSERT_NE(dst_layer, nullptr);
