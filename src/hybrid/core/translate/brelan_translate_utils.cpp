@@ -193,6 +193,18 @@ void brelan_translate_utils_copy_sync(MarvoEnv_ptr src, MarvoEnv_ptr dst, Brelan
 void brelan_translate_utils_calc_var_cons(FlatHierarchy_ptr hierarchy) {
   FlatHierarchy_clear_var_expr_associations(hierarchy);
   FlatHierarchy_calculate_vars_constraints(hierarchy);
+  // The copied assignments are known to the hierarchy only as a list; the
+  // encoders read them through the variable table. A left side already
+  // assigned keeps its first assignment.
+  node_ptr list = FlatHierarchy_get_assign(hierarchy);
+  if (list == Nil || car(list) == Nil) return;
+  BrelanExprIter_ptr it = BrelanExprIter_create(cdr(car(list)));
+  for (; !BrelanExprIter_is_empty(it); BrelanExprIter_next(it)) {
+    node_ptr a = BrelanExprIter_get_expr(it);
+    if (a == Nil || node_get_type(a) != EQDEF) continue;
+    if (FlatHierarchy_lookup_assign(hierarchy, car(a)) == Nil) FlatHierarchy_insert_assign(hierarchy, car(a), cdr(a));
+  }
+  BrelanExprIter_destroy(it);
 }
 
 void brelan_translate_utils_copy_justice(MarvoEnv_ptr src, MarvoEnv_ptr dst, FlatHierarchy_ptr source,

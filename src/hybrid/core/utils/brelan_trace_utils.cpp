@@ -32,6 +32,33 @@ node_ptr moved(MarvoEnv_ptr from, MarvoEnv_ptr to, node_ptr value) {
   return from == to ? value : E2E_port_node(from, to, value);
 }
 
+// The rigid-function values of source, moved into to_env, whose function
+// destination's table declares. They come back as equalities, which the
+// expression manager may have simplified to the application or its
+// negation when the function is boolean.
+void copy_rigid_values(MarvoEnv_ptr from, MarvoEnv_ptr to, Trace_ptr source, Trace_ptr destination) {
+  SymbTable_ptr table = Trace_get_symb_table(destination);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(to);
+  NodeList_ptr values = Trace_rigidfunctions_get_values(source);
+  for (ListIter li = NodeList_get_first_iter(values); !ListIter_is_end(li); li = ListIter_get_next(li)) {
+    node_ptr eq = moved(from, to, static_cast<node_ptr>(NodeList_get_elem_at(values, li)));
+    node_ptr application = eq;
+    node_ptr value = NodeMgr_find_node(nodes, TRUE, Nil, Nil);
+    if (node_get_type(eq) == EQUAL) {
+      application = car(eq);
+      value = cdr(eq);
+    } else if (node_get_type(eq) == NOT) {
+      application = car(eq);
+      value = NodeMgr_find_node(nodes, FALSE, Nil, Nil);
+    }
+    if (application == Nil || node_get_type(application) != NFUNCTION) continue;
+    if (SymbTable_is_symbol_declared(table, car(application))) {
+      Trace_rigidfunctions_put_value(destination, application, value);
+    }
+  }
+  NodeList_destroy(values);
+}
+
 }  // namespace
 
 bool brelan_trace_utils_filter_der(SymbTable_ptr table, node_ptr symbol) {
@@ -86,6 +113,7 @@ Trace_ptr brelan_trace_utils_map(MarvoEnv_ptr from_env, MarvoEnv_ptr to_env, Tra
       Trace_step_put_value(result, to_step, s, moved(from_env, to_env, Trace_step_get_value(trace, step, g)));
     }
   }
+  copy_rigid_values(from_env, to_env, trace, result);
   return result;
 }
 
@@ -132,6 +160,7 @@ void brelan_trace_utils_copy_trace(MarvoEnv_ptr env, Trace_ptr source, Trace_ptr
     *source_iter = TraceIter_get_next(*source_iter);
     *destination_iter = TraceIter_get_next(*destination_iter);
   }
+  copy_rigid_values(env, env, source, destination);
 }
 
 std::vector<std::string> brelan_trace_utils_register_missing_layers(TraceMgr_ptr traces,
@@ -173,6 +202,114 @@ std::vector<std::string> committed_layers(ZoltEnc_ptr enc) {
 }
 
 }  // namespace
+
+namespace {
+
+// A named process while its trace is merged into the network's.
+struct ProcessRun {
+  BrelanNetworkProcess_ptr process;  // the process of the network
+  Trace_ptr trace;                   // its own trace; null when it has none
+  TraceIter at;                      // its next step not yet merged
+  Set_t local;                       // the events it takes alone
+  node_ptr event_var;                // its event variable
+  bool moved;                        // it has moved in the current global step
+  bool exhausted() const { return trace == nullptr || TraceIter_is_end(at); }
+};
+
+}  // namespace
+
+int brelan_trace_utils_construct_global_trace_over(MarvoEnv_ptr env, NodeList_ptr language,
+                                                   BrelanNetworkAsync_ptr network, hash_ptr trace_numbers) {
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
+  std::vector<ProcessRun> runs;
+  for (BrelanNetworkIter it = BrelanNetworkIter_get_first(BRELAN_NETWORK(network), BRELAN_NETWORK_ITER_NAMED);
+       !BrelanNetworkIter_is_end(it); it = BrelanNetworkIter_get_next(it)) {
+    BrelanNetworkProcess_ptr p = BrelanNetworkIter_get_proc(it);
+    const int number = NODE_TO_INT(find_assoc(trace_numbers, BrelanNetworkProcess_get_name(p)));
+    Trace_ptr trace =
+        number >= 1 && number <= TraceMgr_get_size(traces) ? TraceMgr_get_trace_at_index(traces, number - 1) : nullptr;
+    runs.push_back(ProcessRun{p, trace, trace != nullptr ? Trace_first_iter(trace) : TraceIter{},
+                              BrelanNetworkAsync_get_local_alphabet(network, p),
+                              BrelanNetworkAsync_get_proc_event_var(network, p), false});
+  }
+  Trace_ptr global = Trace_create(MarvoEnv_get_symb_table(env), "SCENARIO FEASIBILITY Counterexample",
+                                  TRACE_TYPE_CNTEXAMPLE, language, false);
+  NodeList_ptr symbols = Trace_get_symbols(global);
+  TraceIter step = Trace_first_iter(global);
+  for (ProcessRun& r : runs) {
+    if (r.trace == nullptr) continue;
+    copy_rigid_values(env, env, r.trace, global);
+    if (r.exhausted()) continue;
+    brelan_trace_utils_copy_trace_single_step(env, env, r.trace, global, &r.at, &step, symbols);
+    r.at = TraceIter_get_next(r.at);
+  }
+  if (TraceIter_is_end(step)) step = Trace_append_step(global);
+
+  node_ptr stutter = brelan_utils_get_stutter_event_value(env);
+  auto run_of = [&runs](BrelanNetworkProcess_ptr p) -> ProcessRun* {
+    for (ProcessRun& r : runs) {
+      if (r.process == p) return &r;
+    }
+    return nullptr;
+  };
+  for (;;) {
+    // The moves of the next global step are decided first: a step in
+    // which nobody could move would repeat for ever (traces that do not
+    // fit the network's synchronisations), so the merge ends there.
+    for (ProcessRun& r : runs) r.moved = false;
+    std::vector<ProcessRun*> movers;
+    for (ProcessRun& r : runs) {
+      if (r.moved || r.exhausted()) continue;
+      node_ptr e =
+          Trace_symbol_in_language(r.trace, r.event_var) && Trace_symbol_is_assigned(r.trace, r.at, r.event_var)
+              ? Trace_step_get_value(r.trace, r.at, r.event_var)
+              : Nil;
+      std::vector<ProcessRun*> party{&r};
+      if (e == Nil || !Set_IsMember(r.local, e)) {
+        node_ptr name = BrelanNetworkProcess_get_name(r.process);
+        Set_t neighbours = BrelanNetworkAsync_get_neighbor_processes(network, name);
+        bool all = true;
+        for (Set_Iterator_t it = Set_GetFirstIter(neighbours); all && !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+          ProcessRun* q = run_of(static_cast<BrelanNetworkProcess_ptr>(Set_GetMember(neighbours, it)));
+          if (q == nullptr) continue;
+          node_ptr s = e != Nil ? BrelanNetworkAsync_lookup_shared_event(network, name, e,
+                                                                         BrelanNetworkProcess_get_name(q->process))
+                                : Nil;
+          if (s == Nil) continue;
+          all = !q->moved && !q->exhausted() && Trace_symbol_in_language(q->trace, q->event_var) &&
+                Trace_symbol_is_assigned(q->trace, q->at, q->event_var) &&
+                Trace_step_get_value(q->trace, q->at, q->event_var) == s;
+          party.push_back(q);
+        }
+        Set_ReleaseSet(neighbours);
+        if (!all) continue;
+      }
+      for (ProcessRun* m : party) {
+        m->moved = true;
+        movers.push_back(m);
+      }
+    }
+    if (movers.empty()) break;
+    step = Trace_append_step(global);
+    for (ProcessRun& r : runs) {
+      if (!r.moved) Trace_step_put_value(global, step, r.event_var, stutter);
+    }
+    for (ProcessRun* m : movers) {
+      brelan_trace_utils_copy_trace_single_step(env, env, m->trace, global, &m->at, &step, symbols);
+      m->at = TraceIter_get_next(m->at);
+    }
+  }
+  for (ProcessRun& r : runs) Set_ReleaseSet(r.local);
+  return TraceMgr_register_trace(traces, global);
+}
+
+int brelan_trace_utils_construct_global_trace(ZoltEnc_ptr enc, BrelanNetworkAsync_ptr network, hash_ptr trace_numbers) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
+  NodeList_ptr language = layer_vars(MarvoEnv_get_symb_table(env), committed_layers(enc));
+  const int index = brelan_trace_utils_construct_global_trace_over(env, language, network, trace_numbers);
+  NodeList_destroy(language);
+  return index;
+}
 
 void brelan_trace_utils_print_trace_from_layers(ZoltEnc_ptr enc, int bound, const std::vector<std::string>& names) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);

@@ -15,6 +15,7 @@
 #include "checker/core/trace/TraceOpt.h"
 #include "checker/core/utils/NodeList.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "hybrid/core/network/BrelanNetwork.h"
 #include "hybrid/core/translate/BrelanTranslate.h"
 
 // A new unregistered trace over to_env's state, input and frozen
@@ -61,6 +62,16 @@ Trace_ptr brelan_trace_utils_extract_trace(MarvoEnv_ptr env, ZoltEnc_ptr enc, Sy
 // The plugin of that index (the default one when negative) on trace;
 // options from the environment when none are given.
 int brelan_trace_utils_print_unregistered_trace(MarvoEnv_ptr env, Trace_ptr trace, TraceOpt_ptr options, int plugin);
+// One trace of the network merged from the traces of its named processes
+// (trace_numbers: process name to the number, index plus one, of its
+// trace in the trace manager of enc's environment), over the state,
+// frozen and input variables of enc's committed layers: at each step the
+// processes that can move do (a local event alone, a shared one with all
+// its partners), the others stutter. Registered; its index.
+int brelan_trace_utils_construct_global_trace(ZoltEnc_ptr enc, BrelanNetworkAsync_ptr network, hash_ptr trace_numbers);
+// The same over the given language, in env.
+int brelan_trace_utils_construct_global_trace_over(MarvoEnv_ptr env, NodeList_ptr language,
+                                                   BrelanNetworkAsync_ptr network, hash_ptr trace_numbers);
 // False for a define whose body holds der, true for any other symbol.
 bool brelan_trace_utils_filter_der(SymbTable_ptr table, node_ptr symbol);
 
