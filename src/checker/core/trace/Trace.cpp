@@ -824,3 +824,17 @@ const char* TraceType_to_string(MarvoEnv_ptr env, TraceType type) {
   ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d:%s: unexpected trace type. (%d)", __FILE__, __LINE__,
                           __func__, static_cast<int>(type));
 }
+
+bool Trace_rigidfunction_split_value(NodeMgr_ptr nodes, node_ptr eq, node_ptr* application, node_ptr* value) {
+  if (eq == Nil) return false;
+  *application = eq;
+  *value = NodeMgr_find_node(nodes, TRUE, Nil, Nil);
+  if (node_get_type(eq) == EQUAL) {
+    *application = car(eq);
+    *value = cdr(eq);
+  } else if (node_get_type(eq) == NOT) {
+    *application = car(eq);
+    *value = NodeMgr_find_node(nodes, FALSE, Nil, Nil);
+  }
+  return *application != Nil && node_get_type(*application) == NFUNCTION;
+}

@@ -108,6 +108,10 @@ bool Trace_symbol_is_assigned(Trace_ptr self, TraceIter step, node_ptr symbol);
 bool Trace_rigidfunctions_put_value(Trace_ptr self, node_ptr application, node_ptr value);
 // A new list (the caller's) of the equalities application = value.
 NodeList_ptr Trace_rigidfunctions_get_values(Trace_ptr self);
+// One of those equalities split back into its application and value: the
+// expression manager may have simplified a boolean one to the application
+// (value TRUE) or its negation (value FALSE). False for anything else.
+bool Trace_rigidfunction_split_value(NodeMgr_ptr nodes, node_ptr eq, node_ptr* application, node_ptr* value);
 
 // ---- Iteration -----------------------------------------------------------------
 

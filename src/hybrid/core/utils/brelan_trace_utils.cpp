@@ -42,16 +42,8 @@ void copy_rigid_values(MarvoEnv_ptr from, MarvoEnv_ptr to, Trace_ptr source, Tra
   NodeList_ptr values = Trace_rigidfunctions_get_values(source);
   for (ListIter li = NodeList_get_first_iter(values); !ListIter_is_end(li); li = ListIter_get_next(li)) {
     node_ptr eq = moved(from, to, static_cast<node_ptr>(NodeList_get_elem_at(values, li)));
-    node_ptr application = eq;
-    node_ptr value = NodeMgr_find_node(nodes, TRUE, Nil, Nil);
-    if (node_get_type(eq) == EQUAL) {
-      application = car(eq);
-      value = cdr(eq);
-    } else if (node_get_type(eq) == NOT) {
-      application = car(eq);
-      value = NodeMgr_find_node(nodes, FALSE, Nil, Nil);
-    }
-    if (application == Nil || node_get_type(application) != NFUNCTION) continue;
+    node_ptr application = Nil, value = Nil;
+    if (!Trace_rigidfunction_split_value(nodes, eq, &application, &value)) continue;
     if (SymbTable_is_symbol_declared(table, car(application))) {
       Trace_rigidfunctions_put_value(destination, application, value);
     }

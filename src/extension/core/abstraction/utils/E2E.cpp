@@ -343,16 +343,8 @@ Trace_ptr E2E_port_trace(MarvoEnv_ptr src, MarvoEnv_ptr dst, SymbTable_ptr dst_t
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(dst);
   NODE_LIST_FOREACH(rigid, it) {
     node_ptr eq = E2E_port_node(src, dst, static_cast<node_ptr>(NodeList_get_elem_at(rigid, it)));
-    node_ptr app = eq;
-    node_ptr value = NodeMgr_find_node(nodes, TRUE, Nil, Nil);
-    if (node_get_type(eq) == EQUAL) {
-      app = car(eq);
-      value = cdr(eq);
-    } else if (node_get_type(eq) == NOT) {
-      app = car(eq);
-      value = NodeMgr_find_node(nodes, FALSE, Nil, Nil);
-    }
-    if (app != Nil && SymbTable_is_symbol_declared(dst_table, car(app))) {
+    node_ptr app = Nil, value = Nil;
+    if (Trace_rigidfunction_split_value(nodes, eq, &app, &value) && SymbTable_is_symbol_declared(dst_table, car(app))) {
       Trace_rigidfunctions_put_value(result, app, value);
     }
   }
