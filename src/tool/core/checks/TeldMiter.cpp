@@ -1,7 +1,9 @@
 // The concrete miter: every leaf wrapped in a container holding a copy that
 // may fail and one that may not, composite components given a reference
 // copy of their ports and connections, and a top component that feeds both
-// copies the same inputs and tells for each output whether they agree.
+// copies the same inputs and tells for each output whether they agree. The
+// modular abstraction: each leaf implementation composed with a failing
+// copy and projected onto agreement predicates by quantifier elimination.
 #include "tool/core/checks/TeldMiter.h"
 
 #include <fcntl.h>
@@ -505,7 +507,10 @@ node_ptr miter_in_copy(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr context, nod
     case ATOM:
     case DOT:
     case ARRAY:
-      if (SymbTable_is_symbol_declared(st, e)) return miter_concat(env, context, e);
+      // Enumeration constants are declared too, and belong to no copy.
+      if (SymbTable_is_symbol_declared(st, e) && !SymbTable_is_symbol_constant(st, e)) {
+        return miter_concat(env, context, e);
+      }
       if (node_get_type(e) != ARRAY) return e;
       break;
     case NUMBER:
