@@ -22,7 +22,9 @@
 
 #include "bdd/util.h"
 #include "checker/core/compile/compile.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/dd/dd.h"
 #include "checker/core/compile/compileModel.h"
 #include "checker/core/enc/bdd/BddEnc.h"
@@ -827,6 +829,75 @@ void miter_abs_leaf(Miter& m, TeldComponent_ptr leaf, const std::string& impl_di
   m.current = m.lists[leaf_name];
 }
 
+// Declares the variable sym of the layer again as a boolean, of the same
+// kind.
+void miter_redeclare_boolean(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr sym) {
+  SymbLayer_ptr layer = SymbTable_variable_get_layer(st, sym);
+  if (layer == nullptr || SymbTable_is_symbol_variable_array(st, sym)) return;
+  const bool input = SymbTable_is_symbol_input_var(st, sym);
+  const bool frozen = SymbTable_is_symbol_frozen_var(st, sym);
+  SymbLayer_remove_var(layer, sym);
+  SymbType_ptr boolean = SymbTablePkg_boolean_type(env);
+  if (input) {
+    SymbLayer_declare_input_var(layer, sym, boolean);
+  } else if (frozen) {
+    SymbLayer_declare_frozen_var(layer, sym, boolean);
+  } else {
+    SymbLayer_declare_state_var(layer, sym, boolean);
+  }
+}
+
+// Forgets a symbol of the component: its layer entry and its direction.
+void miter_forget_symbol(TeldComponent_ptr comp, node_ptr sym) {
+  SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+  SymbLayer_ptr layer = SymbTable_symbol_get_layer(st, sym);
+  if (layer != nullptr) SymbLayer_remove_symbol(layer, sym);
+  remove_assoc(TeldComponent_get_port_direction_hash(comp), sym);
+}
+
+// In the abstract miter ports carry agreements: the component's own ports
+// and the ports of its sub-components become booleans, and what says
+// whether a copy may fail or how it behaves nominally goes.
+void miter_boolean_ports(MarvoEnv_ptr env, TeldComponent_ptr comp) {
+  SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+  for (node_ptr p : miter_own_ports(comp)) miter_redeclare_boolean(env, st, p);
+  for (node_ptr p : miter_interface_symbols(comp, TELD_ITER_PARAMETERS)) {
+    const std::string name = TeldNode_sprint(env, p);
+    if (name.find("nominal_behavior") != std::string::npos || name.find("can_fail") != std::string::npos) {
+      miter_forget_symbol(comp, p);
+    }
+  }
+  std::vector<node_ptr> sub_ports;
+  TeldCompSymbIter_ptr it =
+      TeldCompSymbIter_create(comp, TELD_ITER_SUB_COMPONENTS, TELD_ITER_INPUTS | TELD_ITER_OUTPUTS);
+  for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) sub_ports.push_back(TeldCompSymbIter_element(it));
+  TeldCompSymbIter_destroy(it);
+  for (node_ptr p : sub_ports) miter_redeclare_boolean(env, st, p);
+}
+
+// The abstract system has no inputs of its own: what they fed reads TRUE,
+// the agreement of two copies fed the same input.
+void miter_drop_system_inputs(MarvoEnv_ptr env, TeldComponent_ptr system) {
+  std::vector<node_ptr> inputs;
+  std::set<std::string> names;
+  for (node_ptr p : miter_own_ports(system)) {
+    if (TeldComponent_get_var_direction(system, p) != TELD_DIRECTION_INPUT) continue;
+    inputs.push_back(p);
+    names.insert(TeldNode_sprint(env, p));
+  }
+  std::vector<node_ptr> fed;
+  Olist_ptr list = TeldComponent_get_connection_list(system);
+  for (node_ptr c : Olist_range<node_ptr>(list)) {
+    node_ptr source = cdr(c);
+    if (source != Nil && miter_is_symbol_local(source) && names.count(TeldNode_sprint(env, source)) != 0) {
+      fed.push_back(car(c));
+    }
+  }
+  node_ptr true_node = NodeMgr_find_node(miter_nodes(env), TRUE, Nil, Nil);
+  for (node_ptr target : fed) TeldComponent_update_connection(system, target, true_node);
+  for (node_ptr p : inputs) miter_forget_symbol(system, p);
+}
+
 // The abstract transformation of the component instantiated as instance:
 // every leaf type with an implementation gets its abstract module once;
 // the variables are collected as for the concrete miter.
@@ -841,8 +912,10 @@ void miter_abs_component(Miter& m, TeldComponent_ptr comp, node_ptr instance, bo
   m.visited[name] = instance;
   if (TeldComponent_is_leaf(comp)) {
     miter_abs_leaf(m, comp, impl_dir);
+    miter_boolean_ports(env, comp);
     return;
   }
+  miter_boolean_ports(env, comp);
   std::vector<std::pair<node_ptr, node_ptr>> subs;
   Olist_ptr sub_list = TeldComponent_get_sub_list(comp);
   for (node_ptr sub : Olist_range<node_ptr>(sub_list)) subs.emplace_back(car(sub), cdr(sub));
@@ -955,6 +1028,7 @@ int TeldMiter_generate_miter(TeldSpec_ptr spec, const char* directory, TeldOutpu
   node_ptr system_name = TeldComponent_get_name(system);
   if (abstract) {
     miter_abs_component(m, system, miter_suffixed(env, system_name, "_inst"), true, miter_impl_directory(map));
+    miter_drop_system_inputs(env, system);
     miter_write_fault_library(m, std::string(dir).append("faults_def_abs.xml"));
     std::string order;
     for (const std::string& v : m.current) order.append(v).append("\n");
