@@ -457,13 +457,14 @@ std::string miter_write_map_file(Miter& m, const char* map_file, const char* suf
 // A flat model as the miter writes it: declarations and section conjuncts
 // printed, in symbol-table order.
 struct MiterFlatModel {
-  std::vector<std::pair<std::string, std::string>> state;    // name, type
-  std::vector<std::pair<std::string, std::string>> input;    // name, type
-  std::vector<std::pair<std::string, std::string>> frozen;   // name, type
-  std::vector<std::pair<std::string, std::string>> params;   // name, actual parameter
-  std::vector<std::pair<std::string, std::string>> defines;  // name, body
-  std::vector<std::string> preds;                            // the agreement predicates, inputs first
-  std::vector<std::string> mirrors;                          // the history variables of the failing copy
+  std::vector<std::pair<std::string, std::string>> state;      // name, type
+  std::vector<std::pair<std::string, std::string>> input;      // name, type
+  std::vector<std::pair<std::string, std::string>> frozen;     // name, type
+  std::vector<std::pair<std::string, std::string>> functions;  // name, type
+  std::vector<std::pair<std::string, std::string>> params;     // name, actual parameter
+  std::vector<std::pair<std::string, std::string>> defines;    // name, body
+  std::vector<std::string> preds;                              // the agreement predicates, inputs first
+  std::vector<std::string> mirrors;                            // the history variables of the failing copy
   // The conjuncts of the sections, printed; true marks an assignment.
   std::vector<std::pair<bool, std::string>> init, invar, trans;
 };
@@ -502,6 +503,12 @@ node_ptr miter_concat(MarvoEnv_ptr env, node_ptr context, node_ptr name) {
   }
 }
 
+// The nominal behaviour: a function both copies of a composition share.
+bool miter_is_shared(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr name) {
+  return SymbTable_is_symbol_function(st, name) &&
+         TeldNode_sprint(env, name).find("nominal_behavior") != std::string::npos;
+}
+
 // e with every symbol of st read in the given copy; constants stay.
 node_ptr miter_in_copy(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr context, node_ptr e) {
   if (e == Nil) return Nil;
@@ -509,8 +516,9 @@ node_ptr miter_in_copy(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr context, nod
     case ATOM:
     case DOT:
     case ARRAY:
-      // Enumeration constants are declared too, and belong to no copy.
-      if (SymbTable_is_symbol_declared(st, e) && !SymbTable_is_symbol_constant(st, e)) {
+      // Enumeration constants are declared too, and belong to no copy;
+      // the nominal behaviour is one function both copies share.
+      if (SymbTable_is_symbol_declared(st, e) && !SymbTable_is_symbol_constant(st, e) && !miter_is_shared(env, st, e)) {
         return miter_concat(env, context, e);
       }
       if (node_get_type(e) != ARRAY) return e;
@@ -589,6 +597,7 @@ std::string miter_declarations(const MiterFlatModel& fm, bool without_inputs) {
   section("\nVAR\n", fm.state, " : ");
   section("\nIVAR\n", fm.input, " : ");
   section("\nFROZENVAR\n", fm.frozen, " : ");
+  section("\nFUN\n", fm.functions, " : ");
   section("\nDEFINE\n", fm.params, " := ");
   section("\nDEFINE\n", fm.defines, " := ");
   return text;
@@ -670,12 +679,20 @@ MiterFlatModel miter_compose(MarvoEnv_ptr env, SexpFsm_ptr fsm, const std::vecto
     } else if (SymbTable_is_symbol_parameter(st, s)) {
       node_ptr actual =
           Compile_FlattenSexp(st, SymbTable_get_actual_parameter(st, s), SymbTable_get_actual_parameter_context(st, s));
+      // A function passed on is called by its own name in the flattened
+      // model: no define can stand for it.
+      if (SymbTable_is_symbol_function(st, actual)) continue;
       for (node_ptr c : contexts) {
         fm.params.emplace_back(TeldNode_sprint(env, miter_concat(env, c, s)),
                                TeldNode_sprint(env, miter_in_copy(env, st, c, actual)));
       }
     } else if (SymbTable_is_symbol_function(st, s)) {
-      ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the abstraction of implementations with functions");
+      const std::string type = miter_type_text(env, SymbTable_get_function_type(st, s));
+      if (miter_is_shared(env, st, s)) {
+        fm.functions.emplace_back(name, type);
+      } else {
+        for (node_ptr c : contexts) fm.functions.emplace_back(TeldNode_sprint(env, miter_concat(env, c, s)), type);
+      }
     }
   }
   // The agreement predicates constrain every state of the composition.
