@@ -157,6 +157,24 @@ void miter_add_sub(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr instance, 
   TeldComponent_declare_sub(comp, NodeMgr_new_node(miter_nodes(env), TELD_SUB, instance, type));
 }
 
+// Numbers and the truth constants: leaves no copy renames.
+bool miter_is_constant_leaf(node_ptr e) {
+  switch (node_get_type(e)) {
+    case NUMBER:
+    case TRUE:
+    case FALSE:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case BIT:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The expression read on the reference copy: x becomes x_REF, a.b becomes
 // a.b_REF; constants and operators stay.
 node_ptr miter_extended(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr e) {
@@ -169,16 +187,8 @@ node_ptr miter_extended(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr e) {
     }
     case DOT:
       return miter_dot(env, car(e), miter_suffixed(env, cdr(e), "_REF"));
-    case NUMBER:
-    case TRUE:
-    case FALSE:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-      return e;
     default:
+      if (miter_is_constant_leaf(e)) return e;
       return NodeMgr_new_node(miter_nodes(env), node_get_type(e), miter_extended(env, comp, car(e)),
                               miter_extended(env, comp, cdr(e)));
   }
@@ -204,30 +214,41 @@ class MiterImplEnv {
   void* held_ = nullptr;
 };
 
-// The variables of an implementation file: each variable of main below an
-// instance, named by what follows its first ".", in symbol-table order.
-std::vector<std::string> miter_varlist(MarvoEnv_ptr env, const char* file, const std::string& context) {
-  std::vector<std::string> vars;
+// Runs body on the flattened model of file (and its scalar FSM when asked
+// for, else null), read in an environment of its own so that the command's
+// model is left alone; a report fails the command.
+template <typename Body>
+void miter_with_model(MarvoEnv_ptr env, const char* file, bool scalar, Body body) {
   bool done = false;
   {
     MiterImplEnv impl(env);
     MarvoEnv_ptr second = impl.get();
     done = ErrorMgr_protect(MarvoEnv_get_error_mgr(second), [&] {
-      if (TeldImplementation_compile_flatten_duz_model(second, file) != 0) {
+      if (TeldImplementation_compile_flatten_duz_model(second, file) != 0 ||
+          (scalar && Compile_create_flat_model(second) != 0)) {
         ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);
       }
-      auto st = MarvoEnv_get_symb_table(second);
-      SymbTableIter iter;
-      for (SymbTable_gen_iter(st, &iter, STT_VAR); !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
-        const std::string name = TeldNode_sprint(second, SymbTable_iter_get_symbol(st, &iter));
-        const std::size_t dot = name.find('.');
-        if (dot == std::string::npos) continue;
-        std::string var = name.substr(dot + 1);
-        vars.push_back(context.empty() ? var : std::string(context).append(".").append(var));
-      }
+      body(second, scalar ? TeldImplementation_get_sexp_fsm(second) : nullptr);
     });
   }
   if (!done) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+}
+
+// The variables of an implementation file: each variable of main below an
+// instance, named by what follows its first ".", in symbol-table order.
+std::vector<std::string> miter_varlist(MarvoEnv_ptr env, const char* file, const std::string& context) {
+  std::vector<std::string> vars;
+  miter_with_model(env, file, false, [&](MarvoEnv_ptr second, SexpFsm_ptr) {
+    auto st = MarvoEnv_get_symb_table(second);
+    SymbTableIter iter;
+    for (SymbTable_gen_iter(st, &iter, STT_VAR); !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
+      const std::string name = TeldNode_sprint(second, SymbTable_iter_get_symbol(st, &iter));
+      const std::size_t dot = name.find('.');
+      if (dot == std::string::npos) continue;
+      std::string var = name.substr(dot + 1);
+      vars.push_back(context.empty() ? var : std::string(context).append(".").append(var));
+    }
+  });
   return vars;
 }
 
@@ -523,17 +544,8 @@ node_ptr miter_in_copy(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr context, nod
       }
       if (node_get_type(e) != ARRAY) return e;
       break;
-    case NUMBER:
-    case TRUE:
-    case FALSE:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case BIT:
-      return e;
     default:
+      if (miter_is_constant_leaf(e)) return e;
       break;
   }
   return NodeMgr_find_node(miter_nodes(env), node_get_type(e), miter_in_copy(env, st, context, car(e)),
@@ -545,25 +557,6 @@ std::string miter_type_text(MarvoEnv_ptr env, SymbType_ptr type) {
   std::string out = text;
   MMfree(text);
   return out;
-}
-
-// Runs body on the flat model of file, read in an environment of its own
-// (the command's model is left alone); a report fails the command.
-template <typename Body>
-void miter_with_model(MarvoEnv_ptr env, const std::string& file, Body body) {
-  bool done = false;
-  {
-    MiterImplEnv impl(env);
-    MarvoEnv_ptr second = impl.get();
-    done = ErrorMgr_protect(MarvoEnv_get_error_mgr(second), [&] {
-      if (TeldImplementation_compile_flatten_duz_model(second, file.c_str()) != 0 ||
-          Compile_create_flat_model(second) != 0) {
-        ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);
-      }
-      body(second, TeldImplementation_get_sexp_fsm(second));
-    });
-  }
-  if (!done) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
 std::string miter_section_text(const char* title, const std::vector<std::pair<bool, std::string>>& conjuncts) {
@@ -823,13 +816,13 @@ void miter_abs_leaf(Miter& m, TeldComponent_ptr leaf, const std::string& impl_di
   } else {
     StreamMgr_nprint_output(streams, printer, "NEW --> Generation of abstract module \"%N\" <--\n", leaf_name);
     MiterFlatModel composed;
-    miter_with_model(env, source, [&](MarvoEnv_ptr second, SexpFsm_ptr fsm) {
+    miter_with_model(env, source, true, [&](MarvoEnv_ptr second, SexpFsm_ptr fsm) {
       composed = miter_compose(second, fsm, inputs, outputs);
     });
     miter_write_new(env, stage, miter_stage_text(composed));
     MiterFlatModel abstracted;
     bool done = false;
-    miter_with_model(env, stage, [&](MarvoEnv_ptr second, SexpFsm_ptr fsm) {
+    miter_with_model(env, stage.c_str(), true, [&](MarvoEnv_ptr second, SexpFsm_ptr fsm) {
       done = miter_abstract(second, fsm, composed, abstracted);
     });
     if (!done) {
