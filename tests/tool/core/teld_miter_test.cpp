@@ -1,16 +1,19 @@
 // Concrete miters: the miter of a correct architecture read back, its
 // implementation hierarchy built from the generated files, and every
 // "agree" output proved invariant by the BDD LTL checker; the files the
-// construction writes and refuses to write.
+// construction writes and refuses to write. Abstract miters: each abstract
+// module reaches exactly the predicate valuations its composition reaches.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "checker/core/compile/compileInstantiate.h"
 #include "checker/core/mc/ltlCheck.h"
@@ -251,4 +254,154 @@ TEST_F(TeldMiterTest, GeneratedImplementationsAreNeverWrittenOverAnythingAndNeed
     }
   }
 }
+
+// Leaves without a transition constraint, each with one way to fail, and
+// the ports of their contract component.
+struct AbstractLeaf {
+  const char* what;
+  const char* module;  // the leaf's module; main is added around it
+  std::vector<std::string> inputs;
+  std::vector<std::string> outputs;
+  int reachable;  // predicate valuations reached, counted by hand
+};
+
+std::string abstract_leaf_model(const AbstractLeaf& leaf) {
+  std::string formals;
+  for (const std::string& x : leaf.inputs) formals.append(x).append(", ");
+  std::string text = std::string(leaf.module) + "MODULE main\nVAR\n";
+  for (const std::string& x : leaf.inputs) text.append("  ").append(x).append(" : boolean;\n");
+  text.append("FROZENVAR\n  can_fail : boolean;\nVAR\n  __CIL__ : __CIL__(").append(formals).append("can_fail);\n");
+  text.append("DEFINE\n");
+  for (const std::string& y : leaf.outputs) text.append("  ").append(y).append(" := __CIL__.").append(y).append(";\n");
+  return text;
+}
+
+std::string abstract_leaf_spec(const AbstractLeaf& leaf) {
+  std::string text = "@requires discrete-time\nCOMPONENT plant system\nINTERFACE\n";
+  std::string leaf_ports;
+  std::string connections;
+  for (const std::string& x : leaf.inputs) {
+    text.append("  INPUT PORT i_").append(x).append(" : boolean;\n");
+    leaf_ports.append("  INPUT PORT ").append(x).append(" : boolean;\n");
+    connections.append("  CONNECTION a.").append(x).append(" := i_").append(x).append(";\n");
+  }
+  for (const std::string& y : leaf.outputs) {
+    text.append("  OUTPUT PORT o_").append(y).append(" : boolean;\n");
+    leaf_ports.append("  OUTPUT PORT ").append(y).append(" : boolean;\n");
+    connections.append("  CONNECTION o_").append(y).append(" := a.").append(y).append(";\n");
+  }
+  text.append("REFINEMENT\n  SUB a : Leaf;\n").append(connections);
+  text.append("COMPONENT Leaf\nINTERFACE\n").append(leaf_ports).append("  PARAMETER can_fail : boolean;\n");
+  return text;
+}
+
+// With no transition constraint every state that satisfies the invariant
+// follows any other, so the abstraction must keep exactly the predicate
+// and history valuations the composition of the two copies reaches. Both
+// files are read back side by side in one model and each valuation is
+// asked of the BDD reachability of each part.
+const AbstractLeaf kAbstractLeaves[] = {
+    {"an inverting fault, failing only later",
+     "MODULE __CIL__(x, can_fail)\nVAR\n  hist_f : boolean;\nINIT !hist_f;\nINVAR !can_fail -> !hist_f;\n"
+     "DEFINE\n  y := hist_f ? !x : x;\n",
+     {"x"},
+     {"y"},
+     4},
+    {"a stuck output beside a sound one",
+     "MODULE __CIL__(a, b, can_fail)\nVAR\n  hist_s : boolean;\nINVAR !can_fail -> !hist_s;\n"
+     "DEFINE\n  y := hist_s ? FALSE : a & b;\n  z := a | b;\n",
+     {"a", "b"},
+     {"y", "z"},
+     18},
+    {"an internal mode the output hides",
+     "MODULE __CIL__(x, can_fail)\nVAR\n  m : {ok, slow, bad};\n  hist_m : boolean;\n"
+     "INVAR (m = bad) <-> hist_m;\nINVAR !can_fail -> m != bad;\n"
+     "DEFINE\n  y := m = bad ? TRUE : x;\n",
+     {"x"},
+     {"y"},
+     6},
+};
+
+class TeldMiterAbstractTest : public TeldMiterTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TeldMiterAbstractTest, AbstractModulesReachExactlyThePredicateValuationsOfTheirComposition) {
+  {
+    const AbstractLeaf& leaf = kAbstractLeaves[GetParam()];
+    SCOPED_TRACE(leaf.what);
+    const std::string d = dir;
+    std::filesystem::create_directories(d + "/tmp_modules");
+    std::filesystem::create_directories(d + "/cache_modules");
+    miter_put(d + "/Leaf.duz", abstract_leaf_model(leaf));
+    miter_put(d + "/map.txt", "Leaf " + d + "/Leaf.duz\n");
+    std::string errors;
+    in_tool([&](TeldWorld& w) {
+      TeldSpec_ptr spec = w.compile(abstract_leaf_spec(leaf));
+      ASSERT_NE(spec, nullptr);
+      w.errors();
+      const bool ok = w.guarded(
+          [&] { TeldMiter_generate_miter(spec, (d + "/").c_str(), nullptr, true, nullptr, (d + "/map.txt").c_str()); });
+      TeldSpec_destroy(spec);
+      errors = ok ? std::string() : "<failed>" + w.errors();
+    });
+    ASSERT_EQ(errors, "");
+    const std::string stage = miter_slurp(d + "/cache_modules/stage_Leaf.duz");
+    const std::string abstract = miter_slurp(d + "/tmp_modules/Leaf_abs.duz");
+    EXPECT_EQ(miter_slurp(d + "/map_abs.txt"), "Leaf " + d + "/tmp_modules/Leaf_abs.duz\n");
+    // The abstract module keeps only the predicates and the history.
+    EXPECT_EQ(abstract.find("ref."), std::string::npos) << abstract;
+    // The kept variables as the stage file lists them.
+    std::vector<std::string> kept;
+    std::istringstream lines(stage);
+    for (std::string line; std::getline(lines, line);) {
+      for (const char* head : {"PRED ", "MIRROR "}) {
+        if (line.rfind(head, 0) == 0)
+          kept.push_back(line.substr(std::strlen(head), line.size() - std::strlen(head) - 1));
+      }
+    }
+    ASSERT_EQ(kept.size(), leaf.inputs.size() + leaf.outputs.size() + 1) << stage;
+    auto in_abstract = [](const std::string& v) {
+      if (v.rfind("pred_in_", 0) == 0) return "a." + v.substr(8);
+      if (v.rfind("pred_out_", 0) == 0) return "a." + v.substr(9);
+      std::string name = v;
+      name.replace(name.find("__CIL__"), 7, "Leaf");
+      return "a.Leaf_inst." + name;
+    };
+    auto renamed = [](std::string text, const char* module) {
+      text.replace(text.find("MODULE main"), 11, std::string("MODULE ") + module);
+      return text;
+    };
+    ASSERT_TRUE(load(renamed(stage, "Comp") + renamed(abstract, "Abs") + "MODULE main\nVAR\n  c : Comp;\n  a : Abs;\n"))
+        << problems;
+    bdd_handle init = BddFsm_get_init(fsm);
+    auto reached = [&](const std::vector<std::string>& names, unsigned valuation) {
+      node_ptr conj = T();
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        node_ptr v = qualified(names[i]);
+        conj = op(AND, conj, (valuation >> i & 1) != 0 ? v : op(NOT, v));
+      }
+      bdd_handle s = eval(op(EF, conj));
+      bdd_handle both = bdd_and(dd, s, init);
+      const bool some = !bdd_is_false(dd, both);
+      bdd_free(dd, both);
+      bdd_free(dd, s);
+      return some;
+    };
+    std::vector<std::string> composed_names;
+    std::vector<std::string> abstract_names;
+    for (const std::string& v : kept) {
+      composed_names.push_back("c." + v);
+      abstract_names.push_back(in_abstract(v));
+    }
+    int count = 0;
+    for (unsigned valuation = 0; valuation < (1u << kept.size()); ++valuation) {
+      const bool composed = reached(composed_names, valuation);
+      EXPECT_EQ(reached(abstract_names, valuation), composed) << "valuation " << valuation;
+      count += composed ? 1 : 0;
+    }
+    EXPECT_EQ(count, leaf.reachable);
+    bdd_free(dd, init);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaves, TeldMiterAbstractTest, ::testing::Range(0, 3));
 }  // namespace

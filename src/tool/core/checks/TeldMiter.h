@@ -17,9 +17,12 @@
 // leaf's implementation, the fault library in directory ("." for the
 // current one) and the new mapping file beside the mapping file named by
 // map_file; the miter's specification goes to out_file when it is not
-// null. Only the concrete miter is built: abstract asks for the modular
-// abstraction, which needs quantifier elimination and gives the
-// not-available error. Returns 0; errors fail the running command.
+// null. With abstract, each leaf implementation is instead composed with a
+// failing copy of itself and abstracted onto the predicates telling whether
+// the copies agree on each port (and onto the history variables); the
+// compositions and abstract modules go below "cache_modules/" of the
+// implementation directory, and a variable ordering beside the fault
+// library. Returns 0; errors fail the running command.
 int TeldMiter_generate_miter(TeldSpec_ptr spec, const char* directory, TeldOutputMgr_ptr output, bool abstract,
                              std::FILE* out_file, const char* map_file);
 
