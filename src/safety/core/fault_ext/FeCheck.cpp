@@ -58,12 +58,23 @@ std::string xml_escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\'': out += "&apos;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -226,10 +237,14 @@ int FeCheck_print_result_wrapper(MarvoEnv_ptr, FeCheckResult_ptr result, FeCheck
 
 const char* FeCheckResultPrinterType_to_string(FeCheckResultPrinterType type) {
   switch (type) {
-    case FE_CHECK_PRINTER_NONE: return nullptr;
-    case FE_CHECK_PRINTER_TEXT: return "text";
-    case FE_CHECK_PRINTER_XML: return "xml";
-    default: invalid_printer_type();
+    case FE_CHECK_PRINTER_NONE:
+      return nullptr;
+    case FE_CHECK_PRINTER_TEXT:
+      return "text";
+    case FE_CHECK_PRINTER_XML:
+      return "xml";
+    default:
+      invalid_printer_type();
   }
 }
 

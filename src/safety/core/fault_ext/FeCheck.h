@@ -78,7 +78,6 @@ FeCheckResult_ptr FeCheck_syntactic_check(MarvoEnv_ptr env, FeLibDoc_ptr doc, Fe
 
 // Compares the library read into maps with the nominal hierarchy under
 // root. Adds to result (a new one when NULL) and returns it.
-FeCheckResult_ptr FeCheck_semantic_check(MarvoEnv_ptr env, HrcNode_ptr root, FeMaps_ptr maps,
-                                         FeCheckResult_ptr result);
+FeCheckResult_ptr FeCheck_semantic_check(MarvoEnv_ptr env, HrcNode_ptr root, FeMaps_ptr maps, FeCheckResult_ptr result);
 
 #endif

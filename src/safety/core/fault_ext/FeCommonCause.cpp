@@ -158,8 +158,8 @@ bool Fe_construct_master_cc_hrc(MarvoEnv_ptr env, HrcNode_ptr root, FeMaps_ptr m
     }
   }
 
-  MasterBuilder b{env, maps, per_module, MarvoEnv_get_node_mgr(env), MarvoEnv_get_expr_mgr(env),
-                  HrcNode_get_symbol_table(root)};
+  MasterBuilder b{
+      env, maps, per_module, MarvoEnv_get_node_mgr(env), MarvoEnv_get_expr_mgr(env), HrcNode_get_symbol_table(root)};
   std::set<std::string> taken;
   collect_module_names(env, root, taken);
 
@@ -200,10 +200,9 @@ bool Fe_construct_master_cc_hrc(MarvoEnv_ptr env, HrcNode_ptr root, FeMaps_ptr m
     node_ptr below = ExprMgr_lt(b.exprs, counter, h);
     HrcNode_add_state_variable(sub, b.pair(counter, NodeMgr_find_node(b.nodes, TWODOTS, b.number(0), h)));
     HrcNode_add_init_expr(sub, ExprMgr_equal(b.exprs, counter, b.number(0), b.st));
-    HrcNode_add_trans_expr(
-        sub, ExprMgr_implies(b.exprs, b.conj(cc_var, below),
-                             ExprMgr_equal(b.exprs, b.next(counter), ExprMgr_plus(b.exprs, counter, b.number(1)),
-                                           b.st)));
+    HrcNode_add_trans_expr(sub, ExprMgr_implies(b.exprs, b.conj(cc_var, below),
+                                                ExprMgr_equal(b.exprs, b.next(counter),
+                                                              ExprMgr_plus(b.exprs, counter, b.number(1)), b.st)));
     HrcNode_add_trans_expr(sub, ExprMgr_implies(b.exprs, b.conj(cc_var, ExprMgr_not(b.exprs, below)),
                                                 ExprMgr_equal(b.exprs, b.next(counter), counter, b.st)));
     HrcNode_add_trans_expr(sub, ExprMgr_implies(b.exprs, ExprMgr_not(b.exprs, cc_var),
@@ -214,10 +213,10 @@ bool Fe_construct_master_cc_hrc(MarvoEnv_ptr env, HrcNode_ptr root, FeMaps_ptr m
     std::map<string_ptr, int> records_of;
     for (const CCmodule& m : cc->modules) ++records_of[m.name];
     std::map<string_ptr, int> seen_of;
-    std::vector<node_ptr> params;                            // the sub-module's parameters in order
-    std::set<node_ptr> known;                                // the same, for lookups
+    std::vector<node_ptr> params;  // the sub-module's parameters in order
+    std::set<node_ptr> known;      // the same, for lookups
     std::vector<std::vector<std::pair<ParamEntry, ParamEntry>>> remembered(cc->modules.size());
-    std::map<const CCmode*, node_ptr> variable_of;           // the forcing variable of each mode record
+    std::map<const CCmode*, node_ptr> variable_of;  // the forcing variable of each mode record
     for (std::size_t r = 0; r < cc->modules.size(); ++r) {
       const CCmodule& m = cc->modules[r];
       const std::string M = text_of(m.name);
@@ -249,9 +248,9 @@ bool Fe_construct_master_cc_hrc(MarvoEnv_ptr env, HrcNode_ptr root, FeMaps_ptr m
         HrcNode_add_trans_expr(sub, ExprMgr_implies(b.exprs, v, b.next(v)));
         HrcNode_add_invar_expr(sub, ExprMgr_implies(b.exprs, ExprMgr_not(b.exprs, cc_var), ExprMgr_not(b.exprs, v)));
         HrcNode_add_invar_expr(
-            sub, ExprMgr_implies(b.exprs,
-                                 b.conj(cc_var, ExprMgr_not(b.exprs, ExprMgr_lt(b.exprs, counter, b.number(mode.high)))),
-                                 v));
+            sub,
+            ExprMgr_implies(
+                b.exprs, b.conj(cc_var, ExprMgr_not(b.exprs, ExprMgr_lt(b.exprs, counter, b.number(mode.high)))), v));
       }
       // At most one mode of a slice is forced per step.
       for (string_ptr s : slices) {
@@ -259,7 +258,8 @@ bool Fe_construct_master_cc_hrc(MarvoEnv_ptr env, HrcNode_ptr root, FeMaps_ptr m
         if (vars.size() < 2) continue;
         node_ptr sum = Nil;
         for (node_ptr v : vars) {
-          node_ptr rises = ExprMgr_ite(b.exprs, b.conj(ExprMgr_not(b.exprs, v), b.next(v)), b.number(1), b.number(0), b.st);
+          node_ptr rises =
+              ExprMgr_ite(b.exprs, b.conj(ExprMgr_not(b.exprs, v), b.next(v)), b.number(1), b.number(0), b.st);
           sum = sum == Nil ? rises : ExprMgr_plus(b.exprs, sum, rises);
         }
         HrcNode_add_trans_expr(sub, ExprMgr_lt(b.exprs, sum, b.number(2)));
@@ -311,9 +311,9 @@ bool Fe_construct_master_cc_hrc(MarvoEnv_ptr env, HrcNode_ptr root, FeMaps_ptr m
             HrcNode_add_actual_parameter(master.get(), b.pair(pred, Nil));
             // An instance that can enter the mode enters it when the cause
             // forces it.
-            HrcNode_add_trans_expr(master.get(),
-                                   ExprMgr_implies(b.exprs, b.conj(caK, b.next(b.atom(c + printed(env, mp.name)))),
-                                                   b.next(mpK)));
+            HrcNode_add_trans_expr(
+                master.get(),
+                ExprMgr_implies(b.exprs, b.conj(caK, b.next(b.atom(c + printed(env, mp.name)))), b.next(mpK)));
           }
         }
         HrcNode_add_define(master.get(), b.pair(b.atom(c + printed(env, ca.name)), any_can));

@@ -14,11 +14,11 @@
 
 // One mode of a cause in one selected instance.
 struct FeCcInstance {
-  node_ptr instance;    // the extended instance's path
+  node_ptr instance;  // the extended instance's path
   const CCmodule* module;
   const CCmode* mode;
-  node_ptr variable;    // the path of the cause's variable forcing this mode
-  node_ptr predicate;   // instance.slice.mode_is_mode, as printed and read back
+  node_ptr variable;   // the path of the cause's variable forcing this mode
+  node_ptr predicate;  // instance.slice.mode_is_mode, as printed and read back
 };
 
 // What the component map holds for one cause.

@@ -268,7 +268,9 @@ Olist_ptr Fe_construct_fault_mode_preds(MarvoEnv_ptr env, HrcNode_ptr root, FeMa
         break;
       }
     }
-    node_ptr own = sym_intern(env, ("_" + printed(env, id)).c_str());
+    // One atom: with the dots of the path kept it would read back as a
+    // dotted name once the model is dumped.
+    node_ptr own = sym_intern(env, ("_" + FeUtils_dots_to_hashes(printed(env, id))).c_str());
     HrcNode_add_define(root,
                        Fe_node_hrc_pair(MarvoEnv_get_node_mgr(env), own,
                                         ExprMgr_and(exprs, FMPredicate_get_pred(pred), ExprMgr_not(exprs, forced))));

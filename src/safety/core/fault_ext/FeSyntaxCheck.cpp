@@ -123,8 +123,8 @@ void fe_check_add_parsing_errors(MarvoEnv_ptr env, FeCheckResult_ptr result, FeL
 
 typedef int (*StringReader)(MarvoEnv_ptr, const char*, node_ptr*);
 
-void parse_texts(MarvoEnv_ptr env, FeLibDoc_ptr doc, FeCheckResult_ptr result, const char* path,
-                 const char* attribute, StringReader reader, const char* message) {
+void parse_texts(MarvoEnv_ptr env, FeLibDoc_ptr doc, FeCheckResult_ptr result, const char* path, const char* attribute,
+                 StringReader reader, const char* message) {
   for (FeLibElem_ptr elem : query(doc, nullptr, path)) {
     FeLibText text(attribute != nullptr ? FeLibDoc_get_attr_value(doc, elem, attribute)
                                         : FeLibDoc_get_elem_text(doc, elem));
@@ -159,8 +159,9 @@ FeCheckResult_ptr FeCheck_syntactic_check(MarvoEnv_ptr env, FeLibDoc_ptr doc, Fe
 
   check_unique(result, doc, nullptr, "/fault_extension/extensions/nominal_component_extensions", "module",
                "Redeclation of nominal component extension '%s'");
-  check_unique(result, doc, nullptr, "/fault_extension/extensions/nominal_component_extensions/fault_models/fault_model",
-               "name", "Redeclation of Fault Model '%s'");
+  check_unique(result, doc, nullptr,
+               "/fault_extension/extensions/nominal_component_extensions/fault_models/fault_model", "name",
+               "Redeclation of Fault Model '%s'");
   check_unique(result, doc, nullptr, "/fault_extension/common_causes/cause", "name",
                "Redeclation of Common Cause '%s'");
   for (FeLibElem_ptr fm :
@@ -185,10 +186,8 @@ FeCheckResult_ptr FeCheck_syntactic_check(MarvoEnv_ptr env, FeLibDoc_ptr doc, Fe
   parse_raw_sections(env, doc, result);
   parse_texts(env, doc, result, "//trigger", nullptr, Parser_ReadIdentifierExprFromString,
               "Trigger section contents error: %s");
-  parse_texts(env, doc, result, "//guard", nullptr, Parser_ReadSimpExprFromString,
-              "Guard section contents error: %s");
-  parse_texts(env, doc, result, "//input", "value", Parser_ReadSimpExprFromString,
-              "Input section contents error: %s");
+  parse_texts(env, doc, result, "//guard", nullptr, Parser_ReadSimpExprFromString, "Guard section contents error: %s");
+  parse_texts(env, doc, result, "//input", "value", Parser_ReadSimpExprFromString, "Input section contents error: %s");
   parse_texts(env, doc, result, "//output", "type", Parser_ReadTypeFromString,
               "Output_Type section contents error: %s");
   return result;

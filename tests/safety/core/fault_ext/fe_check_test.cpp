@@ -58,8 +58,7 @@ class FeCheckTest : public FeTest {
   // The result as printed, with the corpus directory taken out of the
   // file names.
   std::string printed(FeCheckResultPrinterType type, bool all = true) {
-    FeCheckResultPrinter_ptr printer =
-        FeCheck_create_result_printer(type, StreamMgr_get_output_ostream(streams), all);
+    FeCheckResultPrinter_ptr printer = FeCheck_create_result_printer(type, StreamMgr_get_output_ostream(streams), all);
     FeCheck_print_result(result, printer);
     FeCheck_destroy_result_printer(printer);
     return replace_all(output(), check_path(""), "");
@@ -76,8 +75,8 @@ class FeCheckTest : public FeTest {
   FeCheckResult_ptr result = nullptr;
 };
 
-const char* const kCorpus[] = {"clean",  "models_redeclared", "modes_redeclared", "events",
-                               "texts",  "dtd",               "lineno",           "lineno_text"};
+const char* const kCorpus[] = {"clean",  "models_redeclared", "modes_redeclared", "events", "texts", "dtd",
+                               "lineno", "lineno_text"};
 
 // Every library of the corpus gives its stored issues, as text and as XML;
 // with TELD_UPDATE_GOLDEN set the stored files are rewritten.
