@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "checker/core/utils/fatal.h"
+#include "safety/core/fault_ext/FeUtils.h"
 
 namespace {
 
@@ -52,34 +53,6 @@ void locate(FeCheckResult_ptr result, FeLibElem_ptr elem, std::string& file, std
   }
 }
 
-// The markup characters of a text as entities, so that messages quoting
-// library texts and file names keep the result well-formed.
-std::string xml_escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 const char* kResultTag = "fe_check_result";
 const char* kResultNamespace = "urn:teld:fault-extension:check-result";
 
@@ -110,8 +83,8 @@ void print_result_xml(FeCheckResult_ptr, OStream_ptr stream, int flags) {
 void print_issue_xml(const FeCheckIssue& issue, OStream_ptr stream, int flags) {
   const char* tag = (issue.kind & 1) != 0 ? "error" : "warning";
   if ((flags & OPEN) != 0) {
-    OStream_printf(stream, "<%s file='%s' lineno='%d'>\n%s\n", tag, xml_escaped(issue.file).c_str(), issue.line,
-                   xml_escaped(issue.message).c_str());
+    OStream_printf(stream, "<%s file='%s' lineno='%d'>\n%s\n", tag, FeUtils_xml_escaped(issue.file).c_str(), issue.line,
+                   FeUtils_xml_escaped(issue.message).c_str());
   }
   if ((flags & CLOSE) != 0) OStream_printf(stream, "</%s>\n", tag);
 }

@@ -6,11 +6,13 @@
 #define TELD_SAFETY_CORE_FAULT_EXT_FECHECK_H
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/hrc/HrcNode.h"
+#include "checker/core/node/node.h"
 #include "checker/core/utils/OStream.h"
 #include "safety/core/fault_ext/FeLibDoc.h"
 #include "safety/core/fault_ext/FeMaps.h"
@@ -75,6 +77,9 @@ FeCheckResultPrinterType FeCheckResultPrinterType_from_string(const char* text);
 // embedded model-language text. Adds to result (a new one when NULL) and
 // returns it.
 FeCheckResult_ptr FeCheck_syntactic_check(MarvoEnv_ptr env, FeLibDoc_ptr doc, FeCheckResult_ptr result);
+
+// The identifiers (ATOM, DOT, ARRAY, BIT) of an expression.
+std::set<node_ptr> fe_check_get_formula_symbols(node_ptr expression);
 
 // Compares the library read into maps with the nominal hierarchy under
 // root. Adds to result (a new one when NULL) and returns it.

@@ -297,7 +297,10 @@ bool Fe_construct_master_cc_hrc(MarvoEnv_ptr env, HrcNode_ptr root, FeMaps_ptr m
           any_in = ExprMgr_or(b.exprs, any_in, mpK);
           node_ptr slice = b.atom(text_of(ca.mode->slice));
           node_ptr pred = b.dot(b.dot(p, slice), mp.fm_id);
+          // The predicate as the fault-mode predicates are looked up; a
+          // name that does not read back as an identifier keeps its node.
           node_ptr key = FeUtils_string_to_id_node(env, printed(env, pred).c_str());
+          if (key == Nil) key = pred;
           Olist_append(component->instances,
                        new FeCcInstance{p, &m, ca.mode, b.dot(sub_path, variable_of[ca.mode]), key});
           auto* causes = static_cast<Set_t>(find_assoc(cc_modes, key));

@@ -56,6 +56,32 @@ std::string FeUtils_dots_to_hashes(std::string text) {
   return text;
 }
 
+std::string FeUtils_xml_escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
 node_ptr FeUtils_string_to_id_node(MarvoEnv_ptr env, const char* text) {
   return parse_with(env, text, Parser_ReadIdentifierExprFromString);
 }
