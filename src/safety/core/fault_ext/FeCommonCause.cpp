@@ -27,13 +27,7 @@ namespace {
 
 const char* text_of(string_ptr s) { return UStringMgr_get_string_text(s); }
 
-std::string printed(MarvoEnv_ptr env, node_ptr n) {
-  if (n == Nil) return "";
-  char* text = sprint_node(MarvoEnv_get_wff_printer(env), n);
-  std::string s = text != nullptr ? text : "";
-  std::free(text);
-  return s;
-}
+std::string printed(MarvoEnv_ptr env, node_ptr n) { return FeUtils_printed(env, n); }
 
 // The module types of the hierarchy, to pick module names not yet taken.
 void collect_module_names(MarvoEnv_ptr env, HrcNode_ptr node, std::set<std::string>& names) {

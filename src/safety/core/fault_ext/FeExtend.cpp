@@ -22,13 +22,7 @@
 
 namespace {
 
-std::string printed(MarvoEnv_ptr env, node_ptr n) {
-  if (n == Nil) return "";
-  char* text = sprint_node(MarvoEnv_get_wff_printer(env), n);
-  std::string s = text != nullptr ? text : "";
-  std::free(text);
-  return s;
-}
+std::string printed(MarvoEnv_ptr env, node_ptr n) { return FeUtils_printed(env, n); }
 
 const char* text_of(string_ptr s) { return UStringMgr_get_string_text(s); }
 

@@ -18,13 +18,7 @@
 
 namespace {
 
-std::string printed(MarvoEnv_ptr env, node_ptr n) {
-  if (n == Nil) return "";
-  char* text = sprint_node(MarvoEnv_get_wff_printer(env), n);
-  std::string s = text != nullptr ? text : "";
-  std::free(text);
-  return s;
-}
+std::string printed(MarvoEnv_ptr env, node_ptr n) { return FeUtils_printed(env, n); }
 
 // A printed expression or a library text as an attribute value.
 std::string attribute(MarvoEnv_ptr env, node_ptr n) { return FeUtils_xml_escaped(printed(env, n)); }
@@ -84,9 +78,8 @@ int Fe_dump_extended_module(MarvoEnv_ptr env, FeMaps_ptr maps, hash_ptr cc_compo
                             NodeAnonymizerBase_ptr anonymizer) {
   int status = 0;
   if (std::FILE* file = std::fopen(model_path, "w")) {
-    HrcDumper_ptr dumper = anonymizer != nullptr
-                               ? HRC_DUMPER(TavoxHrcDumperAnonymizer_create(env, file, anonymizer))
-                               : HRC_DUMPER(TavoxHrcDumperDuz_create(env, file));
+    HrcDumper_ptr dumper = anonymizer != nullptr ? HRC_DUMPER(TavoxHrcDumperAnonymizer_create(env, file, anonymizer))
+                                                 : HRC_DUMPER(TavoxHrcDumperDuz_create(env, file));
     Hrc_DumpModel(root, dumper);
     HrcDumper_destroy(dumper);
   } else {
@@ -133,9 +126,8 @@ int Fe_dump_all_fault_mode_predicates(MarvoEnv_ptr env, FeMaps_ptr maps, hash_pt
     std::fputs(head.c_str(), file);
     for (Oiter r = Olist_first(component->instances); !Oiter_is_end(r); r = Oiter_next(r)) {
       auto* inst = static_cast<FeCcInstance*>(Oiter_element(r));
-      std::fprintf(file, "    <cc_mode name=\"%s\" low=\"%d\" high=\"%d\"/>\n",
-                   attribute(env, inst->predicate).c_str(), static_cast<int>(inst->mode->low),
-                   static_cast<int>(inst->mode->high));
+      std::fprintf(file, "    <cc_mode name=\"%s\" low=\"%d\" high=\"%d\"/>\n", attribute(env, inst->predicate).c_str(),
+                   static_cast<int>(inst->mode->low), static_cast<int>(inst->mode->high));
     }
     std::fputs("  </cc>\n", file);
   }

@@ -30,14 +30,7 @@ namespace {
 const char* text_of(string_ptr s) { return s != nullptr ? UStringMgr_get_string_text(s) : ""; }
 
 std::vector<FeLibElem_ptr> query(FeLibDoc_ptr doc, FeLibElem_ptr elem, const char* path) {
-  std::vector<FeLibElem_ptr> out;
-  FeLibElemsSet_ptr set = FeLibDoc_query_elements(doc, elem, path);
-  if (set == nullptr) return out;
-  if (!FeLibElemsSet_is_empty(set)) {
-    for (int i = 0; i < FeLibElemsSet_get_len(set); ++i) out.push_back(FeLibElemsSet_get_ith_element(set, i));
-  }
-  FeLibElemsSet_destroy(set);
-  return out;
+  return FeLibDoc_query_list(doc, elem, path);
 }
 
 bool equals_ignoring_case(const std::string& a, const char* b) {
@@ -83,13 +76,7 @@ class Checker {
   std::string attr(FeLibElem_ptr elem, const char* name) {
     return FeLibText(FeLibDoc_get_attr_value(doc, elem, name)).str();
   }
-  std::string printed(node_ptr n) {
-    if (n == Nil) return "";
-    char* text = sprint_node(MarvoEnv_get_wff_printer(env), n);
-    std::string s = text != nullptr ? text : "";
-    std::free(text);
-    return s;
-  }
+  std::string printed(node_ptr n) { return FeUtils_printed(env, n); }
   node_ptr id(const std::string& text) {
     node_ptr n = Nil;
     ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { n = FeUtils_string_to_id_node(env, text.c_str()); });
@@ -211,8 +198,9 @@ void Checker::check_outputs(HrcNode_ptr n, FMinfo* fm, std::map<std::string, FMi
     const std::string s = text_of(out->binds);
     auto earlier = bound.find(s);
     if (earlier != bound.end()) {
-      fe_check_create_issue(result, 3, fm->elem, "Affected symbol '%s' has already been used in Fault Model '%s' at line '%d'",
-                            s.c_str(), text_of(fm->name), line_of(earlier->second->elem));
+      fe_check_create_issue(result, 3, fm->elem,
+                            "Affected symbol '%s' has already been used in Fault Model '%s' at line '%d'", s.c_str(),
+                            text_of(fm->name), line_of(earlier->second->elem));
     }
     bound[s] = fm;
     node_ptr name = id(s);
@@ -414,7 +402,8 @@ void Checker::check_module(NCinfo* nc) {
         }
       }
       for (FeLibElem_ptr ev : query(doc, set.fm.elem, "./local_dynamics_model/events/event")) {
-        if (!equals_ignoring_case(attr(ev, "connected"), "yes")) triggers.insert(sym_intern(env, attr(ev, "name").c_str()));
+        if (!equals_ignoring_case(attr(ev, "connected"), "yes"))
+          triggers.insert(sym_intern(env, attr(ev, "name").c_str()));
       }
       for (FeLibElem_ptr t : query(doc, set.fm.elem, "./local_dynamics_model/transitions/transition")) {
         check_guards_and_triggers(t, n, triggers);
@@ -470,8 +459,8 @@ void Checker::check_causes() {
           teld::Owned<Olist_destroy> slice(FeUtils_get_slice_instances(env, fm, all.get()));
           teld::Owned<Olist_destroy> selected(Fe_cc_get_module_instances(env, &k, slice.get()));
           if (Olist_is_empty(selected.get())) {
-            fe_check_create_issue(result, 17, k.elem, "In Common Cause '%s' module '%s' has empty instances (wrong wildcards?)",
-                                  C, K);
+            fe_check_create_issue(result, 17, k.elem,
+                                  "In Common Cause '%s' module '%s' has empty instances (wrong wildcards?)", C, K);
             break;
           }
         }

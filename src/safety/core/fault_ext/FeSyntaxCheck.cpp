@@ -22,14 +22,7 @@
 namespace {
 
 std::vector<FeLibElem_ptr> query(FeLibDoc_ptr doc, FeLibElem_ptr elem, const char* path) {
-  std::vector<FeLibElem_ptr> out;
-  FeLibElemsSet_ptr set = FeLibDoc_query_elements(doc, elem, path);
-  if (set == nullptr) return out;
-  if (!FeLibElemsSet_is_empty(set)) {
-    for (int i = 0; i < FeLibElemsSet_get_len(set); ++i) out.push_back(FeLibElemsSet_get_ith_element(set, i));
-  }
-  FeLibElemsSet_destroy(set);
-  return out;
+  return FeLibDoc_query_list(doc, elem, path);
 }
 
 struct DtdContext {

@@ -46,11 +46,10 @@ std::string fault_model(const std::string& name, const std::string& modes, const
          "</fault_model>";
 }
 
-std::string library(const std::string& sensor_models, const std::string& causes = "",
-                    const std::string& other = "") {
-  return "<fault_extension><extensions><nominal_component_extensions module=\"Sensor\"><fault_models>" +
-         sensor_models + "</fault_models></nominal_component_extensions>" + other + "</extensions><common_causes>" +
-         causes + "</common_causes></fault_extension>";
+std::string library(const std::string& sensor_models, const std::string& causes = "", const std::string& other = "") {
+  return "<fault_extension><extensions><nominal_component_extensions module=\"Sensor\"><fault_models>" + sensor_models +
+         "</fault_models></nominal_component_extensions>" + other + "</extensions><common_causes>" + causes +
+         "</common_causes></fault_extension>";
 }
 
 std::string output(const std::string& binds, const std::string& type) {
@@ -72,8 +71,8 @@ std::string cc_module(const std::string& module, const std::string& modes, const
 }
 
 std::string cc_mode(const std::string& slice, const std::string& m, int low, int high) {
-  return "<cc_mode slice=\"" + slice + "\" mode=\"" + m + "\"><cc_range low=\"" + std::to_string(low) +
-         "\" high=\"" + std::to_string(high) + "\"/></cc_mode>";
+  return "<cc_mode slice=\"" + slice + "\" mode=\"" + m + "\"><cc_range low=\"" + std::to_string(low) + "\" high=\"" +
+         std::to_string(high) + "\"/></cc_mode>";
 }
 
 class FeSemanticTest : public McTest {
@@ -149,8 +148,9 @@ TEST_F(FeSemanticTest, LibrariesGiveTheirIssues) {
        {"In Fault Mode 'a' invalid probability value '1.5'", "In Fault Mode 'b' invalid probability value '-0.1'",
         "In Fault Mode 'c' invalid probability value '0.5x'", "In Fault Mode 'd' invalid probability value '1e999'"}},
       {"a module without instances",
-       library(ok, "", "<nominal_component_extensions module=\"Lone\"><fault_models>" + ok +
-                           "</fault_models></nominal_component_extensions>"),
+       library(ok, "",
+               "<nominal_component_extensions module=\"Lone\"><fault_models>" + ok +
+                   "</fault_models></nominal_component_extensions>"),
        {"Nominal Component 'Lone' does not exists in the Nominal Model"}},
       {"a fault model named as a module",
        library(fault_model("Sensor", ok_mode)),
@@ -159,8 +159,9 @@ TEST_F(FeSemanticTest, LibrariesGiveTheirIssues) {
        library(fault_model("F", ok_mode, "", "<instances><pat>nothing*</pat></instances>")),
        {"Slice 'F' has empty instances (wrong wildcards?)"}},
       {"compatible bindings",
-       library(fault_model("F", mode("m", "0.1", output("o", "0..3") + output("e", "{a, b}") + output("st", "boolean") +
-                                                   output("d", "")))),
+       library(fault_model(
+           "F",
+           mode("m", "0.1", output("o", "0..3") + output("e", "{a, b}") + output("st", "boolean") + output("d", "")))),
        {}},
       {"incompatible bindings",
        library(fault_model("F", mode("m", "0.1", output("o", "0..7"))) +
@@ -175,11 +176,11 @@ TEST_F(FeSemanticTest, LibrariesGiveTheirIssues) {
        {"Affected symbol 'w' does not exists or is not declared as DEFINE or state VAR in the Nominal Model",
         "Affected symbol 'nothing' does not exists or is not declared as DEFINE or state VAR in the Nominal Model"}},
       {"an output bound twice",
-       library(fault_model("F", mode("m", "0.1", output("o", ""))) + fault_model("G", mode("m", "0.1", output("o", "")))),
+       library(fault_model("F", mode("m", "0.1", output("o", ""))) +
+               fault_model("G", mode("m", "0.1", output("o", "")))),
        {"Affected symbol 'o' has already been used in Fault Model 'G' at line '1'"}},
       {"global transitions",
-       library(fault_model("F", mode("m1") + mode("m2"),
-                           global_transition("m1.fault", "m2.nominal") + "") +
+       library(fault_model("F", mode("m1") + mode("m2"), global_transition("m1.fault", "m2.nominal") + "") +
                fault_model("G", mode("m1"), global_transition("m1.broken", "m3.fault")) +
                fault_model("H", mode("m1"), global_transition("nodot", "m1.fault"))),
        {"Invalid transition identificator 'm1.broken'", "Unable to find transition identificator 'm3.fault'",
@@ -236,15 +237,14 @@ TEST_F(FeSemanticTest, LoaderStatuses) {
   FE_quit(env);
   EXPECT_EQ(Fe_get_loaded_maps(env), nullptr);
   EXPECT_EQ(Fe_load_doc(env, true, write("bad.xml", "<fault_extension>").c_str(), &result), 1);
-  EXPECT_EQ(Fe_load_doc(env, true, write("dup.xml", library(fault_model("F", mode("m")) + fault_model("F", mode("m"))))
-                                      .c_str(),
+  EXPECT_EQ(Fe_load_doc(env, true,
+                        write("dup.xml", library(fault_model("F", mode("m")) + fault_model("F", mode("m")))).c_str(),
                         &result),
             2);
   EXPECT_EQ(Fe_get_loaded_maps(env), nullptr);
   FeCheck_destroy_result(result);
   result = nullptr;
-  EXPECT_EQ(Fe_load_doc(env, true, write("prob.xml", library(fault_model("F", mode("m", "1.5")))).c_str(), &result),
-            2);
+  EXPECT_EQ(Fe_load_doc(env, true, write("prob.xml", library(fault_model("F", mode("m", "1.5")))).c_str(), &result), 2);
   EXPECT_EQ(Fe_get_loaded_maps(env), nullptr);
   FeCheck_destroy_result(result);
   result = nullptr;
