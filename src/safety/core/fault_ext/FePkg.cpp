@@ -24,6 +24,9 @@ std::string printed(MarvoEnv_ptr env, node_ptr n) { return FeUtils_printed(env, 
 std::string attribute(MarvoEnv_ptr env, node_ptr n) { return FeUtils_xml_escaped(printed(env, n)); }
 std::string attribute(const char* text) { return FeUtils_xml_escaped(text != nullptr ? text : ""); }
 
+int write_task_file(MarvoEnv_ptr env, FeMaps_ptr maps, hash_ptr cc_components, Olist_ptr preds, const char* path,
+                    NodeAnonymizerBase_ptr anonymizer);
+
 }  // namespace
 
 void FE_init(MarvoEnv_ptr) {}
@@ -88,13 +91,23 @@ int Fe_dump_extended_module(MarvoEnv_ptr env, FeMaps_ptr maps, hash_ptr cc_compo
   }
   if (preds_path != nullptr) {
     if (anonymizer != nullptr) FeUtils_anonymize_fault_mode_preds(preds, anonymizer);
-    if (Fe_dump_all_fault_mode_predicates(env, maps, cc_components, preds, preds_path) != 0) status = 1;
+    // The causes' names go through the anonymiser as well, so that the
+    // task file names nothing of the model.
+    if (write_task_file(env, maps, cc_components, preds, preds_path, anonymizer) != 0) status = 1;
   }
   return status;
 }
 
 int Fe_dump_all_fault_mode_predicates(MarvoEnv_ptr env, FeMaps_ptr maps, hash_ptr cc_components, Olist_ptr preds,
                                       const char* path) {
+  return write_task_file(env, maps, cc_components, preds, path, nullptr);
+}
+
+namespace {
+
+int write_task_file(MarvoEnv_ptr env, FeMaps_ptr maps, hash_ptr cc_components, Olist_ptr preds, const char* path,
+                    NodeAnonymizerBase_ptr anonymizer) {
+  auto shown = [&](node_ptr n) { return anonymizer != nullptr ? NodeAnonymizerBase_map_expr(anonymizer, n) : n; };
   std::FILE* file = std::fopen(path, "w");
   if (file == nullptr) {
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Unable to create file %s\n", path);
@@ -121,13 +134,14 @@ int Fe_dump_all_fault_mode_predicates(MarvoEnv_ptr env, FeMaps_ptr maps, hash_pt
     auto* component = cc_components != nullptr ? static_cast<FeCcComponent*>(find_assoc(cc_components, name)) : nullptr;
     if (cc == nullptr || component == nullptr) continue;
     const std::string head = "  <cc name=\"" + attribute(UStringMgr_get_string_text(name)) + "\" fm=\"" +
-                             attribute(env, component->cc) + "\" probability=\"" + attribute(cc->prob.c_str()) +
+                             attribute(env, shown(component->cc)) + "\" probability=\"" + attribute(cc->prob.c_str()) +
                              "\">\n";
     std::fputs(head.c_str(), file);
     for (Oiter r = Olist_first(component->instances); !Oiter_is_end(r); r = Oiter_next(r)) {
       auto* inst = static_cast<FeCcInstance*>(Oiter_element(r));
-      std::fprintf(file, "    <cc_mode name=\"%s\" low=\"%d\" high=\"%d\"/>\n", attribute(env, inst->predicate).c_str(),
-                   static_cast<int>(inst->mode->low), static_cast<int>(inst->mode->high));
+      std::fprintf(file, "    <cc_mode name=\"%s\" low=\"%d\" high=\"%d\"/>\n",
+                   attribute(env, shown(inst->predicate)).c_str(), static_cast<int>(inst->mode->low),
+                   static_cast<int>(inst->mode->high));
     }
     std::fputs("  </cc>\n", file);
   }
@@ -139,3 +153,5 @@ int Fe_dump_all_fault_mode_predicates(MarvoEnv_ptr env, FeMaps_ptr maps, hash_pt
   }
   return 0;
 }
+
+}  // namespace

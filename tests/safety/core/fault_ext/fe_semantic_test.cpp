@@ -87,6 +87,9 @@ class FeSemanticTest : public McTest {
     if (result != nullptr) FeCheck_destroy_result(result);
     FeMaps_destroy(maps);
     if (nominal != nullptr) HrcNode_destroy_recur(nominal);
+    result = nullptr;
+    maps = nullptr;
+    nominal = nullptr;
     std::filesystem::remove_all(dir);
     McTest::TearDown();
   }
@@ -314,6 +317,27 @@ TEST_F(FeSemanticTest, DumpsReadBack) {
   EXPECT_EQ(Fe_dump_all_fault_mode_predicates(env, maps, components, all, nowhere.c_str()), 1);
   EXPECT_NE(err_text().find("Unable to create file " + nowhere), std::string::npos);
 
+  // The same through the anonymising dumper: predicates and model agree
+  // on the new names.
+  NodeAnonymizerBase_ptr anonymizer = NodeAnonymizerAtom_create(env, nullptr, 1024);
+  const std::string anon_model = dir + "/anonymous.duz";
+  const std::string anon_task = dir + "/anonymous.xml";
+  EXPECT_EQ(
+      Fe_dump_extended_module(env, maps, components, extended, anon_model.c_str(), all, anon_task.c_str(), anonymizer),
+      0);
+  const std::string anon_text = teld_read_file(anon_model);
+  const std::string anon_task_text = teld_read_file(anon_task);
+  EXPECT_EQ(anon_text.find("Sensor"), std::string::npos);
+  for (const char* plain : {"mode_is_", "fmx", "masterCC"}) {
+    EXPECT_EQ(anon_task_text.find(plain), std::string::npos) << plain << "\n" << anon_task_text;
+  }
+  vt = VESTREL_task_create(env);
+  EXPECT_EQ(VESTREL_task_load_text(vt, anon_task_text.data(), anon_task_text.size()), 0) << err_text();
+  EXPECT_EQ(vt->fault_modes.size(), expected.size());
+  std::vector<std::string> anon_names;
+  for (VestrelFaultMode* fm : vt->fault_modes) anon_names.emplace_back(UStringMgr_get_string_text(fm->name));
+  VESTREL_task_free(vt);
+
   for (Olist_ptr l : {preds, all}) {
     for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) {
       FMPredicate_destroy(static_cast<FMPredicate_ptr>(Oiter_element(it)));
@@ -327,6 +351,16 @@ TEST_F(FeSemanticTest, DumpsReadBack) {
   clear_assoc_and_free_entries(modes, fe_utils_clear_hash_set);
   free_assoc(modes);
   HrcNode_destroy_recur(extended);
+  NodeAnonymizerBase_destroy(anonymizer);
+
+  // The anonymous model builds on its own, and names every predicate.
+  TearDown();
+  SetUp();
+  EXPECT_TRUE(load(anon_text)) << problems;
+  for (const std::string& name : anon_names) {
+    const std::string top = name.substr(0, name.find('.'));
+    EXPECT_NE(anon_text.find(top), std::string::npos) << name;
+  }
 }
 
 TEST_F(FeSemanticTest, TaskFileOfPlainPredicates) {
