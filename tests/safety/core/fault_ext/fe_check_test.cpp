@@ -152,7 +152,19 @@ TEST_F(FeCheckTest, ConnectedEventsNeedABinding) {
 }
 
 TEST_F(FeCheckTest, RawSectionErrorsCountLinesFromTheSection) {
-  ASSERT_TRUE(check_file("texts.xml"));
+  // Temporary files go to a directory of this test's own.
+  const std::string raw_dir = testing::TempDir() + "/fe_check_raw_" + std::to_string(::getpid());
+  std::filesystem::create_directories(raw_dir);
+  const char* old = std::getenv("TEMPDIR");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("TEMPDIR", raw_dir.c_str(), 1);
+  const bool parsed = check_file("texts.xml");
+  if (old != nullptr) {
+    setenv("TEMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TEMPDIR");
+  }
+  ASSERT_TRUE(parsed);
   std::vector<std::string> raw;
   for (const FeCheckIssue& i : result->issues) {
     if (i.message.rfind("Raw section", 0) == 0) raw.push_back(i.message);
@@ -160,11 +172,9 @@ TEST_F(FeCheckTest, RawSectionErrorsCountLinesFromTheSection) {
   ASSERT_EQ(raw.size(), 2u);
   EXPECT_NE(raw[0].find("in line 1"), std::string::npos) << raw[0];
   EXPECT_NE(raw[1].find("in line 3"), std::string::npos) << raw[1];
-  // The check leaves nothing of its own in the temporary directory.
-  const char* tmp = std::getenv("TEMPDIR");
-  for (const auto& entry : std::filesystem::directory_iterator(tmp != nullptr ? tmp : "/tmp")) {
-    EXPECT_EQ(entry.path().filename().string().rfind("fe_raw_", 0), std::string::npos);
-  }
+  // The check leaves nothing behind.
+  EXPECT_TRUE(std::filesystem::is_empty(raw_dir));
+  std::filesystem::remove_all(raw_dir);
 }
 
 TEST_F(FeCheckTest, LinenoWithoutSourceTextIsAnUnknownFile) {

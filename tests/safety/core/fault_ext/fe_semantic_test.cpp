@@ -169,11 +169,15 @@ TEST_F(FeSemanticTest, LibrariesGiveTheirIssues) {
       {"incompatible bindings",
        library(fault_model("F", mode("m", "0.1", output("o", "0..7"))) +
                fault_model("G", mode("m", "0.1", output("e", "{a, z}"))) +
-               fault_model("H", mode("m", "0.1", output("st", "0..2000000000")))),
+               fault_model("H", mode("m", "0.1", output("st", "0..2000000000"))) +
+               fault_model("I", mode("m", "0.1", output("d", "0..2000000000")))),
        {"Incompatible binding between nominal model symbol 'o' with type '0 .. 5' and AS with type '0 .. 7'",
         "Incompatible binding between nominal model symbol 'e' with type '{c, b, a}' and AS with type '{z, a}'",
         "Incompatible binding between nominal model symbol 'st' with type 'boolean' and AS with type "
+        "'0 .. 2000000000'",
+        "Incompatible binding between nominal model symbol 'd' with type 'o > 2' and AS with type "
         "'0 .. 2000000000'"}},
+      {"a single value of the nominal range", library(fault_model("F", mode("m", "0.1", output("o", "1..1")))), {}},
       {"outputs that cannot be overridden",
        library(fault_model("F", mode("m", "0.1", output("w", "") + output("nothing", "")))),
        {"Affected symbol 'w' does not exists or is not declared as DEFINE or state VAR in the Nominal Model",
