@@ -303,7 +303,12 @@ bool Fe_construct_master_cc_hrc(MarvoEnv_ptr env, HrcNode_ptr root, FeMaps_ptr m
           if (master_params.insert(caK).second) {
             master_params.insert(mpK);
             HrcNode_add_formal_parameter(master.get(), b.pair(caK, Nil));
-            HrcNode_add_actual_parameter(master.get(), b.pair(b.dot(b.dot(p, slice), ca.fm_id), Nil));
+            // A mode that no local transition enters has no "cando_"
+            // DEFINE in the fault module: no instance can be made to enter it.
+            HrcNode_ptr fault_module = HrcNode_find_hrc_node_by_instance_name(node, slice);
+            const bool defined = fault_module != nullptr && HrcNode_find_define(fault_module, ca.fm_id) != Nil;
+            HrcNode_add_actual_parameter(
+                master.get(), b.pair(defined ? b.dot(b.dot(p, slice), ca.fm_id) : ExprMgr_false(b.exprs), Nil));
             HrcNode_add_formal_parameter(master.get(), b.pair(mpK, Nil));
             HrcNode_add_actual_parameter(master.get(), b.pair(pred, Nil));
             // An instance that can enter the mode enters it when the cause

@@ -498,6 +498,20 @@ TEST_F(FeGenerateTest, MasterModuleForcesModesWithinTheirBounds) {
   for (int i = 0; i < 8; ++i) EXPECT_TRUE(holds(p[i])) << i;
 }
 
+// A mode that no local transition enters cannot be forced: the master
+// reads FALSE for it and the model still builds.
+TEST_F(FeGenerateTest, MasterModuleOnAModeWithoutEntry) {
+  std::string lib = sensor_library(stuck_mode("m", "TRUE", "TRUE"));
+  lib.insert(lib.rfind("</fault_extension>"),
+             std::string("<common_causes><cause name=\"c\">") + kCauseOnS + "</cause></common_causes>");
+  ASSERT_TRUE(extend(kThreeSensors, lib)) << problems;
+  ASSERT_TRUE(Fe_construct_master_cc_hrc(env, extended, maps, per_module, cc_components, cc_modes));
+  const std::string text = dump(extended);
+  EXPECT_EQ(text.find("s1.fm.cando_m#FAULT"), std::string::npos) << text;
+  EXPECT_NE(text.find("FALSE, s1.fm.mode_is_m"), std::string::npos) << text;
+  EXPECT_TRUE(load(text)) << problems;
+}
+
 TEST_F(FeGenerateTest, MasterModuleRefusesMissingSlicesAndModes) {
   for (const char* mode : {"<cc_mode slice=\"nofm\" mode=\"m\"><cc_range low=\"0\" high=\"1\"/></cc_mode>",
                            "<cc_mode slice=\"fm\" mode=\"gone\"><cc_range low=\"0\" high=\"1\"/></cc_mode>"}) {
