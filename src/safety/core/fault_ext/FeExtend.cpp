@@ -13,19 +13,16 @@
 #include "checker/core/node/kinds.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/set/set.h"
+#include "checker/core/wff/ExprMgr.h"
 #include "kit/Owned.h"
+#include "safety/core/fault_ext/FeCommonCause.h"
 #include "safety/core/fault_ext/FeGenerate.h"
 #include "safety/core/fault_ext/FeUtils.h"
 
 namespace {
 
-std::string printed(MarvoEnv_ptr env, node_ptr n) {
-  if (n == Nil) return "";
-  char* text = sprint_node(MarvoEnv_get_wff_printer(env), n);
-  std::string s = text != nullptr ? text : "";
-  std::free(text);
-  return s;
-}
+std::string printed(MarvoEnv_ptr env, node_ptr n) { return FeUtils_printed(env, n); }
 
 const char* text_of(string_ptr s) { return UStringMgr_get_string_text(s); }
 
@@ -235,16 +232,48 @@ HrcNode_ptr Fe_extend_all_nominal_hrcs(MarvoEnv_ptr env, HrcNode_ptr root, FeMap
   return copy.release();
 }
 
-Olist_ptr Fe_construct_fault_mode_preds(MarvoEnv_ptr env, HrcNode_ptr, FeMaps_ptr, Olist_ptr preds,
+Olist_ptr Fe_construct_fault_mode_preds(MarvoEnv_ptr env, HrcNode_ptr root, FeMaps_ptr, Olist_ptr preds,
                                         hash_ptr cc_components, hash_ptr cc_modes) {
-  auto empty = [](hash_ptr map) { return map == nullptr || st_count(map) == 0; };
-  if (!empty(cc_components) || !empty(cc_modes)) {
-    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: common causes are not available yet\n");
-    return nullptr;
-  }
-  Olist_ptr copies = Olist_create();
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  Olist_ptr result = Olist_create();
+  std::vector<std::pair<string_ptr, FeCcComponent*>> involved;
   for (Oiter it = Olist_first(preds); !Oiter_is_end(it); it = Oiter_next(it)) {
-    Olist_append(copies, FMPredicate_copy(static_cast<FMPredicate_ptr>(Oiter_element(it))));
+    auto* pred = static_cast<FMPredicate_ptr>(Oiter_element(it));
+    node_ptr id = FeUtils_string_to_id_node(env, printed(env, FMPredicate_get_pred(pred)).c_str());
+    auto* causes = cc_modes != nullptr && id != Nil ? static_cast<Set_t>(find_assoc(cc_modes, id)) : nullptr;
+    if (causes == nullptr) {
+      Olist_append(result, FMPredicate_copy(pred));
+      continue;
+    }
+    // The mode counts as a fault of its own only when no cause forces it.
+    node_ptr forced = ExprMgr_false(exprs);
+    Set_Iterator_t si;
+    SET_FOREACH(causes, si) {
+      auto* c = static_cast<string_ptr>(Set_GetMember(causes, si));
+      auto* component = static_cast<FeCcComponent*>(find_assoc(cc_components, c));
+      if (component == nullptr) continue;
+      bool known = false;
+      for (auto& [name, comp] : involved) known = known || name == c;
+      if (!known) involved.emplace_back(c, component);
+      for (Oiter r = Olist_first(component->instances); !Oiter_is_end(r); r = Oiter_next(r)) {
+        auto* inst = static_cast<FeCcInstance*>(Oiter_element(r));
+        if (inst->predicate != id) continue;
+        forced = ExprMgr_or(exprs, ExprMgr_and(exprs, component->cc, inst->variable), forced);
+        break;
+      }
+    }
+    // One atom: with the dots of the path kept it would read back as a
+    // dotted name once the model is dumped.
+    node_ptr own = sym_intern(env, ("_" + FeUtils_dots_to_hashes(printed(env, id))).c_str());
+    HrcNode_add_define(root,
+                       Fe_node_hrc_pair(MarvoEnv_get_node_mgr(env), own,
+                                        ExprMgr_and(exprs, FMPredicate_get_pred(pred), ExprMgr_not(exprs, forced))));
+    FMPredicate_ptr copy = FMPredicate_copy(pred);
+    FMPredicate_set_pred(copy, own);
+    Olist_append(result, copy);
   }
-  return copies;
+  for (auto& [name, component] : involved) {
+    Olist_append(result, FMPredicate_create(component->cc, component->info->prob.c_str(), component->cc, nullptr));
+  }
+  return result;
 }

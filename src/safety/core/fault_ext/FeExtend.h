@@ -32,8 +32,11 @@ Olist_ptr Fe_extend_nominal_hrc(MarvoEnv_ptr env, HrcNode_ptr node, UStringMgr_p
 // The fault model's instance name, Nil when its name is empty.
 node_ptr Fe_get_FM_instance_name(MarvoEnv_ptr env, FMinfo* fm, FeLibDoc_ptr doc);
 
-// The predicates with common causes taken into account: with a cause
-// map and a mode map both empty (the only use so far), copies of them.
+// The predicates with common causes taken into account (the maps as
+// Fe_construct_master_cc_hrc fills them): a mode that causes force is
+// replaced by a DEFINE "_" and its path in root, true when the mode is
+// active without being forced, and every cause involved adds a predicate
+// on its `cc` variable. With both maps empty, copies of preds.
 Olist_ptr Fe_construct_fault_mode_preds(MarvoEnv_ptr env, HrcNode_ptr root, FeMaps_ptr maps, Olist_ptr preds,
                                         hash_ptr cc_components, hash_ptr cc_modes);
 

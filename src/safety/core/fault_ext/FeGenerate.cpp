@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -480,13 +481,14 @@ node_ptr Fe_get_fm_fault_cando_predicate(const FaultModeInfo* mode, MarvoEnv_ptr
   return sym_intern(env, ("cando_" + std::string(UStringMgr_get_string_text(mode->name)) + "#FAULT").c_str());
 }
 
-int fe_hrc_add_raw_code(MarvoEnv_ptr env, HrcNode_ptr node, const char* text, const char* where) {
+bool fe_read_model_text(MarvoEnv_ptr env, const char* first_line, const char* text,
+                        const std::function<void(int status, node_ptr parsed)>& use) {
   // The text goes to a private file of ours (made exclusively, removed on
   // every path), read without the preprocessors, which would act on its
   // directives (#include of any file).
   UtilsTempFile file(nullptr, "fe_raw_XXXXXX");
-  if (!file.ok()) throw FeError(std::string("Fault extension error: cannot write the raw code at ") + where);
-  std::fputs("MODULE Fe_RawCode\n", file.file());
+  if (!file.ok()) return false;
+  std::fputs(first_line, file.file());
   std::fputs(text, file.file());
   std::fputs("\n", file.file());
   file.flush();
@@ -494,26 +496,37 @@ int fe_hrc_add_raw_code(MarvoEnv_ptr env, HrcNode_ptr node, const char* text, co
   OptionGuard no_preprocessors(MarvoEnv_get_opts_handler(env), OPT_PP_LIST, "");
   int status = 1;
   ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { status = Parser_ReadDUZFromFile(env, file.name()); });
-  node_ptr parsed = Parser_get_parsed_tree();
-  if (status != 0 || parsed == Nil) {
-    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-    StreamMgr_print_error(streams, "In the raw code at %s:\n", where);
-    for (node_ptr e = Parser_get_syntax_errors_list(env); e != Nil; e = cdr(e)) {
-      Parser_print_syntax_error(car(e), StreamMgr_get_error_stream(streams));
+  use(status, Parser_get_parsed_tree());
+  return true;
+}
+
+int fe_hrc_add_raw_code(MarvoEnv_ptr env, HrcNode_ptr node, const char* text, const char* where) {
+  int result = 0;
+  auto add = [&](int status, node_ptr parsed) {
+    if (status != 0 || parsed == Nil) {
+      StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+      StreamMgr_print_error(streams, "In the raw code at %s:\n", where);
+      for (node_ptr e = Parser_get_syntax_errors_list(env); e != Nil; e = cdr(e)) {
+        Parser_print_syntax_error(car(e), StreamMgr_get_error_stream(streams));
+      }
+      result = 1;
+      return;
     }
-    return 1;
+    // A model text is a list of modules: the raw code is the body of one.
+    if (cdr(parsed) != Nil) {
+      throw FeError(std::string("Fault library error: the raw code at ") + where + " declares a module of its own");
+    }
+    hash_ptr modules = new_assoc();
+    bool filled = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+      Compile_fill_hrc_from_mod_body(env, MarvoEnv_get_node_mgr(env), cdr(car(parsed)), node, modules);
+    });
+    free_assoc(modules);
+    if (!filled) {
+      throw FeError(std::string("Fault library error: the raw code at ") + where + " cannot be added to its module");
+    }
+  };
+  if (!fe_read_model_text(env, "MODULE Fe_RawCode\n", text, add)) {
+    throw FeError(std::string("Fault extension error: cannot write the raw code at ") + where);
   }
-  // A model text is a list of modules: the raw code is the body of one.
-  if (cdr(parsed) != Nil) {
-    throw FeError(std::string("Fault library error: the raw code at ") + where + " declares a module of its own");
-  }
-  hash_ptr modules = new_assoc();
-  bool filled = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    Compile_fill_hrc_from_mod_body(env, MarvoEnv_get_node_mgr(env), cdr(car(parsed)), node, modules);
-  });
-  free_assoc(modules);
-  if (!filled) {
-    throw FeError(std::string("Fault library error: the raw code at ") + where + " cannot be added to its module");
-  }
-  return 0;
+  return result;
 }

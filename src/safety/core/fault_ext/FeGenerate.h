@@ -5,6 +5,7 @@
 #ifndef TELD_SAFETY_CORE_FAULT_EXT_FEGENERATE_H
 #define TELD_SAFETY_CORE_FAULT_EXT_FEGENERATE_H
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -35,5 +36,12 @@ node_ptr Fe_get_fm_fault_cando_predicate(const FaultModeInfo* mode, MarvoEnv_ptr
 // text is read without the configured preprocessors; a text declaring a
 // further module, or an instance of one, throws FeError.
 int fe_hrc_add_raw_code(MarvoEnv_ptr env, HrcNode_ptr node, const char* text, const char* where);
+
+// Reads first_line followed by text as a model file, without the
+// configured preprocessors, and hands the parser's status and tree to use
+// (the syntax errors stay recorded meanwhile); the parser's last tree is
+// put back afterwards. False when no temporary file can be made.
+bool fe_read_model_text(MarvoEnv_ptr env, const char* first_line, const char* text,
+                        const std::function<void(int status, node_ptr parsed)>& use);
 
 #endif

@@ -134,3 +134,14 @@ char* FeLibDoc_get_attr_value(FeLibDoc_ptr, FeLibElem_ptr elem, const char* name
   append_text(attr->children, text);
   return reinterpret_cast<char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(text.c_str())));
 }
+
+std::vector<FeLibElem_ptr> FeLibDoc_query_list(FeLibDoc_ptr doc, FeLibElem_ptr elem, const char* path) {
+  std::vector<FeLibElem_ptr> out;
+  FeLibElemsSet_ptr set = FeLibDoc_query_elements(doc, elem, path);
+  if (set == nullptr) return out;
+  if (!FeLibElemsSet_is_empty(set)) {
+    for (int i = 0; i < FeLibElemsSet_get_len(set); ++i) out.push_back(FeLibElemsSet_get_ith_element(set, i));
+  }
+  FeLibElemsSet_destroy(set);
+  return out;
+}

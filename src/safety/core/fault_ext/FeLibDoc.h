@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 typedef xmlDoc* FeLibDoc_ptr;
 typedef xmlNode* FeLibElem_ptr;
@@ -32,6 +33,10 @@ void FeLibDoc_destroy(FeLibDoc_ptr doc);
 FeLibElemsSet_ptr FeLibDoc_query_elements(FeLibDoc_ptr doc, FeLibElem_ptr elem, const char* path);
 // The first element of the query, NULL when it matches nothing.
 FeLibElem_ptr FeLibDoc_query_element(FeLibDoc_ptr doc, FeLibElem_ptr elem, const char* path);
+
+// The elements of the query in document order (none when it cannot be
+// evaluated).
+std::vector<FeLibElem_ptr> FeLibDoc_query_list(FeLibDoc_ptr doc, FeLibElem_ptr elem, const char* path);
 
 // The element at index i; NULL when i is outside the set.
 FeLibElem_ptr FeLibElemsSet_get_ith_element(FeLibElemsSet_ptr set, int i);

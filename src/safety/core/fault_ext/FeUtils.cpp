@@ -40,20 +40,49 @@ node_ptr parse_with(MarvoEnv_ptr env, const char* text, Reader reader) {
   return parsed_expression(env, status, tree);
 }
 
-std::string printed(MarvoEnv_ptr env, node_ptr n) {
+std::string printed(MarvoEnv_ptr env, node_ptr n) { return FeUtils_printed(env, n); }
+
+}  // namespace
+
+std::string FeUtils_printed(MarvoEnv_ptr env, node_ptr n) {
+  if (n == Nil) return "";
   char* text = sprint_node(MarvoEnv_get_wff_printer(env), n);
   std::string s = text != nullptr ? text : "";
   std::free(text);
   return s;
 }
 
-}  // namespace
-
 std::string FeUtils_dots_to_hashes(std::string text) {
   for (char& c : text) {
     if (c == '.') c = '#';
   }
   return text;
+}
+
+std::string FeUtils_xml_escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
 }
 
 node_ptr FeUtils_string_to_id_node(MarvoEnv_ptr env, const char* text) {

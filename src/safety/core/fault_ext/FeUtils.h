@@ -28,6 +28,13 @@ node_ptr FeUtils_string_to_next_expr(MarvoEnv_ptr env, const char* text);
 // names.
 std::string FeUtils_dots_to_hashes(std::string text);
 
+// The node printed with the environment's wff printer ("" for Nil).
+std::string FeUtils_printed(MarvoEnv_ptr env, node_ptr n);
+
+// The text with the five markup characters as entities, for attribute
+// values and contents of the XML written from library texts.
+std::string FeUtils_xml_escaped(const std::string& text);
+
 // a, separator and b printed and joined: a dotted identifier when the
 // separator is ".", one atom otherwise.
 node_ptr FeUtils_concat_id_nodes(MarvoEnv_ptr env, node_ptr a, node_ptr b, const char* separator);

@@ -8,18 +8,10 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "extension/core/zoltrix/zoltrixPkg.h"
 #include "safety/core/diag/diag.h"
+#include "safety/core/fault_ext/FePkg.h"
 #include "safety/core/sa/saOpt.h"
 #include "safety/core/sa/vestrel/vestrel.h"
 #include "safety/core/synth/synth.h"
-
-namespace {
-
-// The package of fault extension keeps no state yet: its start-up and
-// shutdown are empty places in the order.
-void FE_init(MarvoEnv_ptr) {}
-void FE_quit(MarvoEnv_ptr) {}
-
-}  // namespace
 
 void KESP_init(MarvoEnv_ptr env) {
   Sa_Init(env);

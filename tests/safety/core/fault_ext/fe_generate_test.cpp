@@ -2,6 +2,7 @@
 // extended hierarchy dumped against golden text and read back, the
 // behaviour of the extended model checked with the BDD engine, and the
 // libraries and models that the extension refuses.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,10 +15,12 @@
 #include "checker/core/mc/mc_fixture.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "extension/core/compile/TavoxHrcDumperDuz.h"
+#include "safety/core/fault_ext/FeCommonCause.h"
 #include "safety/core/fault_ext/FeExtend.h"
 #include "safety/core/fault_ext/FeGenerate.h"
 #include "safety/core/fault_ext/FeLibDoc.h"
 #include "safety/core/fault_ext/FeMaps.h"
+#include "safety/core/fault_ext/FeUtils.h"
 #include "teld_test_files.h"
 
 namespace {
@@ -68,12 +71,24 @@ class FeGenerateTest : public McTest {
   void SetUp() override {
     McTest::SetUp();
     strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+    per_module = new_assoc();
+    cc_components = new_assoc();
+    cc_modes = new_assoc();
   }
   void TearDown() override {
     if (extended != nullptr) HrcNode_destroy_recur(extended);
     if (nominal != nullptr) HrcNode_destroy_recur(nominal);
     for (FMPredicate_ptr p : preds) FMPredicate_destroy(p);
+    clear_assoc_and_free_entries(per_module, fe_utils_clear_hash_olist);
+    free_assoc(per_module);
+    clear_assoc_and_free_entries(cc_components, fe_utils_clear_hash_cc_comp_info);
+    free_assoc(cc_components);
+    clear_assoc_and_free_entries(cc_modes, fe_utils_clear_hash_set);
+    free_assoc(cc_modes);
     FeMaps_destroy(maps);
+    extended = nominal = nullptr;
+    maps = nullptr;
+    preds.clear();
     McTest::TearDown();
   }
 
@@ -99,7 +114,7 @@ class FeGenerateTest : public McTest {
       return false;
     }
     Olist_ptr list = Olist_create();
-    extended = Fe_extend_all_nominal_hrcs(env, nominal, maps, nullptr, list);
+    extended = Fe_extend_all_nominal_hrcs(env, nominal, maps, per_module, list);
     for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
       preds.push_back(static_cast<FMPredicate_ptr>(Oiter_element(it)));
     }
@@ -142,6 +157,9 @@ class FeGenerateTest : public McTest {
   HrcNode_ptr nominal = nullptr;
   HrcNode_ptr extended = nullptr;
   std::vector<FMPredicate_ptr> preds;
+  hash_ptr per_module = nullptr;
+  hash_ptr cc_components = nullptr;
+  hash_ptr cc_modes = nullptr;
 };
 
 TEST_F(FeGenerateTest, StuckOutputModuleMatchesGolden) {
@@ -366,6 +384,147 @@ TEST_F(FeGenerateTest, TransitionPrioritiesFollowTheLibraryOrder) {
   std::vector<node_ptr> p = ctl_props();
   ASSERT_EQ(p.size(), 4u);
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(holds_initially(p[i])) << i;
+}
+
+// A library of fault model fm on Sensor (mode m entered on its event) and
+// one cause c over the sensors the pattern selects.
+std::string caused_library(const std::string& cc_modules) {
+  std::string lib = sensor_library(stuck_mode("m", "next(flt) = TRUE", "TRUE", kOnEvent));
+  const std::string causes =
+      "<common_causes><cause name=\"c\" probability=\"0.2\">" + cc_modules + "</cause></common_causes>";
+  lib.insert(lib.rfind("</fault_extension>"), causes);
+  return lib;
+}
+
+const char* kThreeSensors =
+    "MODULE Sensor(i)\n"
+    "VAR o : boolean;\n"
+    "ASSIGN init(o) := FALSE; next(o) := i;\n"
+    "MODULE main\n"
+    "IVAR i : boolean;\n"
+    "VAR s1 : Sensor(i); s2 : Sensor(i); n : Sensor(i);\n";
+
+const char* kCauseOnS =
+    "<cc_module name=\"Sensor\"><instances><pat>s*</pat></instances>"
+    "<cc_mode slice=\"fm\" mode=\"m\"><cc_range low=\"0\" high=\"3\"/></cc_mode></cc_module>";
+
+TEST_F(FeGenerateTest, MasterModuleNamesAndMaps) {
+  ASSERT_TRUE(extend(kThreeSensors, caused_library(kCauseOnS))) << problems;
+  ASSERT_TRUE(Fe_construct_master_cc_hrc(env, extended, maps, per_module, cc_components, cc_modes));
+  const std::string text = dump(extended);
+  for (const char* part :
+       {"counter : 0 .. 3;", "fm#Sensor#fm__m : boolean;", "cc : boolean;",
+        "MODULE CC#c(Sensor_cando_m#FAULT, Sensor_mode_is_m)", "_c : CC#c(cSensor_cando_m#FAULT, cSensor_mode_is_m);",
+        "s1.fm.cando_m#FAULT, s1.fm.mode_is_m", "s2.fm.cando_m#FAULT, s2.fm.mode_is_m"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  }
+  // The master's parameters carry the instance numbers of the selected s1
+  // and s2 among the three extended sensors; n is not selected.
+  EXPECT_EQ(text.find("n.fm.cando_m#FAULT"), std::string::npos);
+  int numbered = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::string k = std::to_string(i);
+    const bool ca = text.find("Sensor_cando_m#FAULT_" + k) != std::string::npos;
+    EXPECT_EQ(ca, text.find("Sensor_mode_is_m_" + k) != std::string::npos) << k;
+    numbered += ca ? 1 : 0;
+  }
+  EXPECT_EQ(numbered, 2);
+  auto* component = static_cast<FeCcComponent*>(find_assoc(cc_components, UStringMgr_find_string(strings, "c")));
+  ASSERT_NE(component, nullptr);
+  char* cc = sprint_node(printer, component->cc);
+  EXPECT_STREQ(cc, "_masterCC._c.cc");
+  std::free(cc);
+  EXPECT_EQ(Olist_get_size(component->instances), 2);
+  EXPECT_EQ(st_count(cc_modes), 2);
+
+  // The forced modes of s1 and s2 are no faults of their own; the cause is.
+  Olist_ptr list = Olist_create();
+  for (FMPredicate_ptr p : preds) Olist_append(list, p);
+  Olist_ptr with_causes = Fe_construct_fault_mode_preds(env, extended, maps, list, cc_components, cc_modes);
+  Olist_destroy(list);
+  ASSERT_NE(with_causes, nullptr);
+  std::vector<std::string> texts;
+  for (Oiter it = Olist_first(with_causes); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto* p = static_cast<FMPredicate_ptr>(Oiter_element(it));
+    char* t = sprint_node(printer, FMPredicate_get_pred(p));
+    texts.emplace_back(t);
+    std::free(t);
+    FMPredicate_destroy(p);
+  }
+  Olist_destroy(with_causes);
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"_masterCC._c.cc", "_s1#fm#mode_is_m", "_s2#fm#mode_is_m", "n.fm.mode_is_m"}));
+  EXPECT_TRUE(load(dump(extended))) << problems;
+}
+
+// With the BDD engine: the cause forces nothing before it occurs, forces
+// the mode when its counter reaches the bound, and then every selected
+// instance that could enter the mode (an input decides) is in it at the
+// next step. Monitors of main remember, for
+// each sensor, whether it could enter the mode while it was forced.
+TEST_F(FeGenerateTest, MasterModuleForcesModesWithinTheirBounds) {
+  ASSERT_TRUE(extend(kThreeSensors, caused_library(kCauseOnS))) << problems;
+  ASSERT_TRUE(Fe_construct_master_cc_hrc(env, extended, maps, per_module, cc_components, cc_modes));
+  const std::string v = "_masterCC._c.fm#Sensor#fm__m";
+  const std::string cc = "_masterCC._c.cc";
+  const std::string counter = "_masterCC._c.counter";
+  std::string specs = "VAR was1 : boolean; was2 : boolean; wasn : boolean;\nASSIGN\n";
+  for (auto [var, inst] : {std::pair{"was1", "s1"}, std::pair{"was2", "s2"}, std::pair{"wasn", "n"}}) {
+    specs +=
+        std::string("init(") + var + ") := FALSE; next(" + var + ") := " + v + " & " + inst + ".fm.cando_m#FAULT;\n";
+  }
+  specs += "CTLSPEC AG (" + v + " -> " + cc + ")\n" +                          //
+           "CTLSPEC AG ((" + cc + " & " + counter + " = 3) -> " + v + ")\n" +  //
+           "CTLSPEC AG (was1 -> s1.fm.mode_is_m)\n" +                          //
+           "CTLSPEC AG (was2 -> s2.fm.mode_is_m)\n" +                          //
+           "CTLSPEC AG (!" + cc + " -> " + counter + " = 0)\n" +               //
+           "CTLSPEC EF (" + v + " & s1.fm.mode_is_m & s2.fm.mode_is_m)\n" +    //
+           "CTLSPEC EF (" + v + " & " + counter + " < 3)\n" +                  //
+           "CTLSPEC EF (was1 & was2)\n";
+  ASSERT_TRUE(load_extended(specs)) << problems;
+  std::vector<node_ptr> p = ctl_props();
+  ASSERT_EQ(p.size(), 8u);
+  // The initial states that satisfy the INVARs of the cause.
+  auto holds = [&](node_ptr formula) {
+    bdd_handle set = eval(formula);
+    bdd_handle init = BddFsm_get_init(fsm);
+    bdd_handle legal = BddFsm_get_state_constraints(fsm);
+    bdd_handle start = bdd_and(dd, init, legal);
+    const bool ok = bdd_entailed(dd, start, set);
+    for (bdd_handle h : {set, init, legal, start}) bdd_free(dd, h);
+    return ok;
+  };
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(holds(p[i])) << i;
+}
+
+// A mode that no local transition enters cannot be forced: the master
+// reads FALSE for it and the model still builds.
+TEST_F(FeGenerateTest, MasterModuleOnAModeWithoutEntry) {
+  std::string lib = sensor_library(stuck_mode("m", "TRUE", "TRUE"));
+  lib.insert(lib.rfind("</fault_extension>"),
+             std::string("<common_causes><cause name=\"c\">") + kCauseOnS + "</cause></common_causes>");
+  ASSERT_TRUE(extend(kThreeSensors, lib)) << problems;
+  ASSERT_TRUE(Fe_construct_master_cc_hrc(env, extended, maps, per_module, cc_components, cc_modes));
+  const std::string text = dump(extended);
+  EXPECT_EQ(text.find("s1.fm.cando_m#FAULT"), std::string::npos) << text;
+  EXPECT_NE(text.find("FALSE, s1.fm.mode_is_m"), std::string::npos) << text;
+  EXPECT_TRUE(load(text)) << problems;
+}
+
+TEST_F(FeGenerateTest, MasterModuleRefusesMissingSlicesAndModes) {
+  for (const char* mode : {"<cc_mode slice=\"nofm\" mode=\"m\"><cc_range low=\"0\" high=\"1\"/></cc_mode>",
+                           "<cc_mode slice=\"fm\" mode=\"gone\"><cc_range low=\"0\" high=\"1\"/></cc_mode>"}) {
+    SCOPED_TRACE(mode);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(
+        extend(kThreeSensors, caused_library(std::string("<cc_module name=\"Sensor\">") + mode + "</cc_module>")))
+        << problems;
+    EXPECT_FALSE(Fe_construct_master_cc_hrc(env, extended, maps, per_module, cc_components, cc_modes));
+    EXPECT_NE(err_text().find("common cause \"c\""), std::string::npos);
+    EXPECT_EQ(st_count(cc_components), 0);
+  }
 }
 
 }  // namespace
