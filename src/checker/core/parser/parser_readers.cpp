@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/parser/reader_guards.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/compile/cmp_struct.h"
@@ -277,6 +278,10 @@ int Parser_ReadCmdFromString(MarvoEnv_ptr env, int argc, const char** argv, cons
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "%s\n", buf.data());
   }
   InputFileGuard input_file(env, "<command-line>");
+  // A command's text starts at its own line 1; the model's line comes back
+  // after it.
+  ParserSharedLineGuard line;
+  marvo_yylineno = 1;
   start_parse(env, 1);
   marvo_yylex_destroy();
   struct BufferGuard {
