@@ -2,7 +2,6 @@
 // state, point the scanner at the input (a file, a preprocessor's output
 // or a string), run the grammar and hand back the tree.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,18 +83,6 @@ class InputFileGuard {
   std::optional<std::string> saved_;
 };
 
-// The file opened for the scanners; null when it cannot be, a directory
-// included (it opens, but the scanner's first read would stop the process).
-std::FILE* open_for_reading(const char* filename) {
-  std::FILE* in = std::fopen(filename, "r");
-  struct stat st;
-  if (in != nullptr && fstat(fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(in);
-    return nullptr;
-  }
-  return in;
-}
-
 // Closes the input opened by Parser_OpenInput at the end of the scope.
 struct InputCloser {
   ~InputCloser() { Parser_CloseInput(); }
@@ -162,7 +149,7 @@ void Parser_OpenInput(MarvoEnv_ptr env, const char* filename) {
   // Buffers the scanner made for itself (a restart after a string) go.
   marvo_yylex_destroy();
   if (filename != nullptr) {
-    in = open_for_reading(filename);
+    in = Parser_open_for_reading(filename);
     if (in == nullptr) ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "cannot open input file %s", filename);
     marvo_yylineno = 1;
   } else {
@@ -365,7 +352,7 @@ int Parser_read_psl_from_file(MarvoEnv_ptr env, const char* filename, node_ptr* 
   psl_parsed_tree = Nil;
   psl_property_name = Nil;
   Parser_clear_pending_input();
-  std::FILE* in = open_for_reading(filename);
+  std::FILE* in = Parser_open_for_reading(filename);
   if (in == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s", filename);
   psl_yylex_destroy();
   struct FileGuard {

@@ -1,10 +1,13 @@
 // What a reader of one of the tree's languages swaps in for the time of a
-// read and gives back however the read ends: the model front end's line,
+// read and gives back however the read ends, and how it opens its file: the model front end's line,
 // which stamps unlined nodes and heads every report, and the option
 // "input_file", which names the input in the reports.
 #ifndef TELD_CHECKER_CORE_PARSER_READER_GUARDS_H
 #define TELD_CHECKER_CORE_PARSER_READER_GUARDS_H
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -48,5 +51,18 @@ class ParserInputFileGuard {
   OptsHandler_ptr opts_;
   std::optional<std::string> saved_;
 };
+
+// The file a reader's scanner reads, or null when it cannot be opened; a
+// directory is refused too (it opens, but reads as nothing, and a
+// scanner's first read of it would stop the process).
+inline std::FILE* Parser_open_for_reading(const char* name) {
+  std::FILE* in = std::fopen(name, "r");
+  struct stat st;
+  if (in != nullptr && fstat(fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(in);
+    return nullptr;
+  }
+  return in;
+}
 
 #endif

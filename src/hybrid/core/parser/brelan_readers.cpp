@@ -2,7 +2,6 @@
 // the scanner at its input (a file, standard input, the output of a
 // preprocessor chain or a string), runs the grammar in a protected region
 // and releases the input on every path before a failure is passed on.
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
@@ -75,18 +74,6 @@ bool run_parse(MarvoEnv_ptr env, int* result) {
   });
 }
 
-// The file opened for the scanner; a directory is refused (it opens, but
-// reads as nothing).
-std::FILE* open_model(const char* name) {
-  std::FILE* in = std::fopen(name, "r");
-  struct stat st;
-  if (in != nullptr && fstat(fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(in);
-    return nullptr;
-  }
-  return in;
-}
-
 }  // namespace
 
 void BrelanParser_init(MarvoEnv_ptr) {}
@@ -112,7 +99,7 @@ int BrelanParser_ReadPexaFromFile(MarvoEnv_ptr env, const char* file, node_ptr* 
     } else {
       std::FILE* in = stdin;
       if (file != nullptr) {
-        in = open_model(file);
+        in = Parser_open_for_reading(file);
         if (in == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s", file);
       }
       input = std::make_unique<BrelanStreamInput>(in, in != stdin);

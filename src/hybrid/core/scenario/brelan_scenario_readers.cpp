@@ -4,7 +4,6 @@
 // and releases the input on every path before a failure is passed on. The
 // error reporters and the check of what an expression may hold where it
 // stands are here too.
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
@@ -90,18 +89,6 @@ bool run_parse(MarvoEnv_ptr env, int* result) {
     ParserStackScope stack;
     *result = brelan_scenario_yyparse();
   });
-}
-
-// The file opened for the scanner; a directory is refused (it opens, but
-// reads as nothing).
-std::FILE* open_scenario(const char* name) {
-  std::FILE* in = std::fopen(name, "r");
-  struct stat st;
-  if (in != nullptr && fstat(fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(in);
-    return nullptr;
-  }
-  return in;
 }
 
 // What an expression may hold: next only in next expressions, and never
@@ -222,7 +209,7 @@ int BrelanScenarioParser_ReadScenarioFromFile(MarvoEnv_ptr env, const char* path
     } else {
       std::FILE* in = stdin;
       if (path != nullptr) {
-        in = open_scenario(path);
+        in = Parser_open_for_reading(path);
         if (in == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s", path);
       }
       input = std::make_unique<ScenarioStreamInput>(in, in != stdin);

@@ -1,7 +1,6 @@
 // Readers of QCT text: each sets the scanner's state, points it at the
 // input (a file, standard input, a preprocessor chain's output or a
 // string), runs the grammar and releases the input on every path.
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
@@ -148,13 +147,7 @@ int read_from_file(MarvoEnv_ptr env, const char* file, int start_token, std::str
     } else {
       std::FILE* in = stdin;
       if (c_name != nullptr) {
-        in = std::fopen(c_name, "r");
-        // A directory opens but reads as nothing.
-        struct stat st;
-        if (in != nullptr && fstat(fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
-          std::fclose(in);
-          in = nullptr;
-        }
+        in = Parser_open_for_reading(c_name);
         if (in == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s", c_name);
       }
       if (keep != nullptr) {
