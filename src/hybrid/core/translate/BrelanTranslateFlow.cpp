@@ -40,14 +40,14 @@ struct BrelanTranslateLHAFlow_TAG {
 
 struct BrelanRelAbs_TAG {
   BrelanTranslateFlowBase_TAG parent;
-  int l;                    // logarithms are bounded on the intervals from e^-l ...
-  int m;                    // ... up to e^m
-  int n;                    // full turns the phase abstraction tells apart
-  bool numerically_sound;   // handed to the eigen-system computation
-  ZoltEnc_ptr encodings;    // encodings of the destination table, owned
-  SymbLayer_ptr layer;      // the destination layer that receives the defines
-  hash_ptr define_cache;    // expression -> name of the define standing for it
-  const char* debug_file;   // where the abstraction is dumped, or null
+  int l;                   // logarithms are bounded on the intervals from e^-l ...
+  int m;                   // ... up to e^m
+  int n;                   // full turns the phase abstraction tells apart
+  bool numerically_sound;  // handed to the eigen-system computation
+  ZoltEnc_ptr encodings;   // encodings of the destination table, owned
+  SymbLayer_ptr layer;     // the destination layer that receives the defines
+  hash_ptr define_cache;   // expression -> name of the define standing for it
+  const char* debug_file;  // where the abstraction is dumped, or null
 };
 
 namespace {
@@ -125,12 +125,30 @@ node_ptr flow_replace_derivatives(BrelanTranslateFlowBase_ptr self, node_ptr e) 
     case BIT:
       return flow_port(self, e);
     default:
-      return flow_mk(self, node_get_type(e), flow_replace_derivatives(self, car(e)), flow_replace_derivatives(self, cdr(e)));
+      return flow_mk(self, node_get_type(e), flow_replace_derivatives(self, car(e)),
+                     flow_replace_derivatives(self, cdr(e)));
   }
 }
 
 bool flow_is_relation(int kind) {
   return kind == EQUAL || kind == NOTEQUAL || kind == LT || kind == GT || kind == LE || kind == GE;
+}
+
+// One side of a flow relation integrated over the step: its derivative
+// addends change by next(x) - x while the others, constant along the
+// flow, grow by delta times themselves. Both sides scale alike, so the
+// relation between them is the flow's relation over the rates, multiplied
+// by the duration.
+node_ptr flow_integrate(BrelanTranslateFlowBase_ptr self, node_ptr e) {
+  const int kind = node_get_type(e);
+  if (kind == PLUS || kind == MINUS) {
+    return flow_mk(self, kind, flow_integrate(self, car(e)), flow_integrate(self, cdr(e)));
+  }
+  if (kind == UMINUS) return flow_mk(self, UMINUS, flow_integrate(self, car(e)), Nil);
+  if (brelan_dyn_utils_term_is_der(MarvoEnv_get_expr_mgr(self->src_env), MarvoEnv_get_symb_table(self->src_env), e)) {
+    return flow_replace_derivatives(self, e);
+  }
+  return flow_mk(self, TIMES, self->delta, flow_port(self, e));
 }
 
 node_ptr lha_expr(BrelanTranslateFlowBase_ptr self, node_ptr e) {
@@ -152,15 +170,7 @@ node_ptr lha_expr(BrelanTranslateFlowBase_ptr self, node_ptr e) {
       break;
   }
   if (flow_is_relation(kind)) {
-    // The relation reads D rel R with D the derivative addends: D changes
-    // by D' over the step while R, constant along the flow, integrates to
-    // delta * R.
-    Pair_ptr parts = brelan_dyn_utils_separate(MarvoEnv_get_expr_mgr(self->src_env),
-                                               MarvoEnv_get_symb_table(self->src_env), e, brelan_dyn_utils_term_is_der);
-    node_ptr d = NODE_PTR(Pair_get_first(parts));
-    node_ptr r = NODE_PTR(Pair_get_second(parts));
-    Pair_destroy(parts);
-    return flow_mk(self, kind, flow_replace_derivatives(self, d), flow_mk(self, TIMES, self->delta, flow_port(self, r)));
+    return flow_mk(self, kind, flow_integrate(self, car(e)), flow_integrate(self, cdr(e)));
   }
   return flow_mk(self, kind, lha_expr(self, car(e)), lha_expr(self, cdr(e)));
 }
@@ -175,12 +185,14 @@ node_ptr lha_sys(BrelanTranslateFlowBase_ptr self, BrelanDynSys_ptr sys) {
   node_ptr res = ExprMgr_true(exprs);
   for (BrelanDynSysODEIter it = BrelanDynSysODEIter_get_first(sys); !BrelanDynSysODEIter_is_end(it);
        BrelanDynSysODEIter_get_next(&it)) {
-    res = flow_and(self, res, self->discretize_ode(self, BrelanDynSysODEIter_get_var(it), BrelanDynSysODEIter_get_ode(it)));
+    res = flow_and(self, res,
+                   self->discretize_ode(self, BrelanDynSysODEIter_get_var(it), BrelanDynSysODEIter_get_ode(it)));
   }
   for (BrelanDynSysSolIter it = BrelanDynSysSolIter_get_first(sys); !BrelanDynSysSolIter_is_end(it);
        BrelanDynSysSolIter_get_next(&it)) {
     node_ptr x = flow_port(self, BrelanDynSysSolIter_get_var(it));
-    res = flow_and(self, res, flow_mk(self, EQUAL, flow_mk(self, NEXT, x, Nil), flow_port(self, BrelanDynSysSolIter_get_sol(it))));
+    res = flow_and(self, res,
+                   flow_mk(self, EQUAL, flow_mk(self, NEXT, x, Nil), flow_port(self, BrelanDynSysSolIter_get_sol(it))));
   }
   for (Oiter it = BrelanDynSysRelIter_get_first(sys); !BrelanDynSysRelIter_is_end(it);
        it = BrelanDynSysRelIter_get_next(it)) {
@@ -222,7 +234,8 @@ node_ptr rel_abs_sys(BrelanTranslateFlowBase_ptr base, BrelanDynSys_ptr sys) {
   int dim = size;
   for (int i = 0; i < size; ++i) {
     bool zero = true;
-    for (int j = 0; j < size && zero; ++j) zero = brelan_utils_compare_node_num_zero(self->encodings, ported[i][j]) == 0;
+    for (int j = 0; j < size && zero; ++j)
+      zero = brelan_utils_compare_node_num_zero(self->encodings, ported[i][j]) == 0;
     if (zero) {
       dim = i;
       break;
@@ -238,7 +251,8 @@ node_ptr rel_abs_sys(BrelanTranslateFlowBase_ptr base, BrelanDynSys_ptr sys) {
     decltype(release)& f;
     ~Guard() { f(); }
   } guard{release};
-  BrelanEigenSystem_ptr eigen = BrelanEigenSystem_create(base->dst_env, self->encodings, ported, dim, self->numerically_sound);
+  BrelanEigenSystem_ptr eigen =
+      BrelanEigenSystem_create(base->dst_env, self->encodings, ported, dim, self->numerically_sound);
   BrelanEigenpair_ptr it = BrelanEigenSystem_get_first(eigen);
   const bool none = BrelanEigenpair_is_end(it);
   BrelanEigenpair_destroy(it);
@@ -250,16 +264,16 @@ node_ptr rel_abs_sys(BrelanTranslateFlowBase_ptr base, BrelanDynSys_ptr sys) {
   node_ptr res = ExprMgr_true(MarvoEnv_get_expr_mgr(base->dst_env));
   for (int i = dim; i < size; ++i) {
     node_ptr xi = flow_port(base, x[i]);
-    res = flow_and(base, res, flow_mk(base, EQUAL, flow_mk(base, MINUS, flow_mk(base, NEXT, xi, Nil), xi),
-                             flow_mk(base, TIMES, flow_port(base, b[i]), base->delta)));
+    res = flow_and(base, res,
+                   flow_mk(base, EQUAL, flow_mk(base, MINUS, flow_mk(base, NEXT, xi, Nil), xi),
+                           flow_mk(base, TIMES, flow_port(base, b[i]), base->delta)));
   }
   return flow_and(base, res, brelan_translate_flow_zero_flow(base, sys));
 }
 
 }  // namespace
 
-BrelanTranslateFlowBase_ptr BrelanTranslateFlowBase_create(MarvoEnv_ptr src_env, MarvoEnv_ptr dst_env,
-                                                           node_ptr delta) {
+BrelanTranslateFlowBase_ptr BrelanTranslateFlowBase_create(MarvoEnv_ptr src_env, MarvoEnv_ptr dst_env, node_ptr delta) {
   BrelanTranslateFlowBase_ptr self = new BrelanTranslateFlowBase_TAG();
   flow_base_init(self, src_env, dst_env, delta);
   return self;
@@ -286,7 +300,9 @@ node_ptr brelan_translate_flow_zero_flow(BrelanTranslateFlowBase_ptr self, Brela
   Set_Iterator_t iter;
   SET_FOREACH(vars, iter) {
     node_ptr x = flow_port(self, NODE_PTR(Set_GetMember(vars, iter)));
-    still = flow_and(self, still, flow_mk(self, EQUAL, flow_mk(self, MINUS, flow_mk(self, NEXT, x, Nil), x), flow_mk(self, NUMBER, NODE_FROM_INT(0), Nil)));
+    still = flow_and(self, still,
+                     flow_mk(self, EQUAL, flow_mk(self, MINUS, flow_mk(self, NEXT, x, Nil), x),
+                             flow_mk(self, NUMBER, NODE_FROM_INT(0), Nil)));
   }
   return flow_mk(self, IMPLIES, flow_mk(self, EQUAL, self->delta, flow_mk(self, NUMBER, NODE_FROM_INT(0), Nil)), still);
 }

@@ -22,8 +22,7 @@ typedef struct BrelanRelAbs_TAG* BrelanRelAbs_ptr;
 // The base translator: its expression and ODE operations are abstract (an
 // internal error), its system operation discretises the system's invariant
 // expression. delta is the destination node of the process's delta.
-BrelanTranslateFlowBase_ptr BrelanTranslateFlowBase_create(MarvoEnv_ptr src_env, MarvoEnv_ptr dst_env,
-                                                           node_ptr delta);
+BrelanTranslateFlowBase_ptr BrelanTranslateFlowBase_create(MarvoEnv_ptr src_env, MarvoEnv_ptr dst_env, node_ptr delta);
 void BrelanTranslateFlowBase_destroy(BrelanTranslateFlowBase_ptr self);
 // The discrete form of a flow expression of the source environment, built
 // in the destination.
