@@ -78,8 +78,7 @@ TEST_F(BrelanTranslateFlowTest, ConstantRatesBecomeDifferencesScaledByDelta) {
   EXPECT_NE(between.find("next(x) - x <= delta * 3"), std::string::npos) << between;
 
   // The ODE form goes through the same relation.
-  EXPECT_EQ(print(BrelanTranslateFlowBase_discretize_ode(base, y, num(5))),
-            "next(y) - y = delta * 5");
+  EXPECT_EQ(print(BrelanTranslateFlowBase_discretize_ode(base, y, num(5))), "next(y) - y = delta * 5");
   BrelanTranslateLHAFlow_destroy(flow);
 
   // With delta 0 the rate step leaves x where it was, with delta 1 it moves it by 2.
@@ -102,7 +101,8 @@ TEST_F(BrelanTranslateFlowTest, GeneratedModesAgreeWithTheHybridSemantics) {
   std::mt19937 rng(2520);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   std::string script = "(set-logic ALL)\n";
-  for (const char* v : {"x", "y", "x_next", "y_next", "delta"}) script += std::string("(declare-const ") + v + " Real)\n";
+  for (const char* v : {"x", "y", "x_next", "y_next", "delta"})
+    script += std::string("(declare-const ") + v + " Real)\n";
   int queries = 0;
   for (int round = 0; round < 40; ++round) {
     const bool two = pick(0, 1) == 1;
@@ -140,9 +140,9 @@ TEST_F(BrelanTranslateFlowTest, GeneratedModesAgreeWithTheHybridSemantics) {
       d.canonicalize();
       const std::string dt = exact_test::smt_rational(d);
       // The only rates that move the state there in time d.
-      const std::string semantics = d == 0 ? still
-                                           : "(let ((rx (/ (- x_next x) " + dt + ")) (ry (/ (- y_next y) " + dt +
-                                                 "))) (and " + flow + "))";
+      const std::string semantics =
+          d == 0 ? still
+                 : "(let ((rx (/ (- x_next x) " + dt + ")) (ry (/ (- y_next y) " + dt + "))) (and " + flow + "))";
       script += "(push 1)\n(assert (= delta " + dt + "))\n(assert (not (= " + disc + " " + semantics + ")))\n";
       script += "(check-sat)\n(pop 1)\n";
       ++queries;
