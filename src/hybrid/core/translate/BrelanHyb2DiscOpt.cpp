@@ -7,16 +7,16 @@
 
 struct BrelanHyb2DiscOpt_TAG {
   BrelanTranslateOpt_TAG parent;
-  int untime_mode;          // 1 global time, 2 local times, else neither construction
-  bool avoid_cons_timed;    // timed and untimed steps alternate
-  bool add_time_var;        // clocks are declared
-  bool merge_time_vars;     // one clock and one delta shared by all processes
-  bool invar_add_lemmas;    // carried along; the translation does not read it
-  bool use_rel_abs;         // linear systems with constants are abstracted
-  int rel_abs_l;            // lowest exponent of the logarithm bounds
-  int rel_abs_m;            // highest exponent of the logarithm bounds
-  int rel_abs_n;            // full turns of the phase abstraction
-  bool rel_abs_num_sound;   // handed to the eigen-system computation
+  int untime_mode;         // 1 global time, 2 local times, else neither construction
+  bool avoid_cons_timed;   // timed and untimed steps alternate
+  bool add_time_var;       // clocks are declared
+  bool merge_time_vars;    // one clock and one delta shared by all processes
+  bool invar_add_lemmas;   // carried along; the translation does not read it
+  bool use_rel_abs;        // linear systems with constants are abstracted
+  int rel_abs_l;           // lowest exponent of the logarithm bounds
+  int rel_abs_m;           // highest exponent of the logarithm bounds
+  int rel_abs_n;           // full turns of the phase abstraction
+  bool rel_abs_num_sound;  // handed to the eigen-system computation
 };
 
 namespace {

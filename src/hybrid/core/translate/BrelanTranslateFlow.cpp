@@ -17,7 +17,10 @@
 #include "extension/core/abstraction/utils/E2E.h"
 #include "hybrid/core/dynamics/brelan_dyn_utils.h"
 #include "hybrid/core/utils/BrelanEigenSystem.h"
+#include "hybrid/core/utils/brelan_expr.h"
+#include "hybrid/core/utils/brelan_poly.h"
 #include "hybrid/core/utils/brelan_utils.h"
+#include <map>
 #include "kit/Assert.h"
 
 typedef node_ptr (*BrelanFlowExprFun)(BrelanTranslateFlowBase_ptr self, node_ptr expr);
@@ -36,6 +39,11 @@ struct BrelanTranslateFlowBase_TAG {
 
 struct BrelanTranslateLHAFlow_TAG {
   BrelanTranslateFlowBase_TAG parent;
+};
+
+struct BrelanTranslatePolyFlow_TAG {
+  BrelanTranslateFlowBase_TAG parent;
+  int parameter;  // handed to the polynomial invariant encoding
 };
 
 struct BrelanRelAbs_TAG {
@@ -201,6 +209,87 @@ node_ptr lha_sys(BrelanTranslateFlowBase_ptr self, BrelanDynSys_ptr sys) {
   return flow_and(self, res, brelan_translate_flow_zero_flow(self, sys));
 }
 
+// ---- Polynomial solutions -------------------------------------------------------------
+
+// An invariant body over the state at the end of an elapse of length t
+// (the independent variable), holding at every instant of [0, t].
+node_ptr poly_body(BrelanTranslateFlowBase_ptr self, BrelanDynSys_ptr sys, node_ptr e,
+                   std::map<node_ptr, node_ptr>& memo) {
+  if (e == Nil) return Nil;
+  auto hit = memo.find(e);
+  if (hit != memo.end()) return hit->second;
+  const int kind = node_get_type(e);
+  node_ptr res;
+  if (flow_is_relation(kind)) {
+    node_ptr along = flow_port(self, BrelanDynSys_replace_var_with_sol(sys, e));
+    node_ptr diff = flow_mk(self, MINUS, car(along), cdr(along));
+    node_ptr p = brelan_poly_normalize(self->dst_env, diff, flow_port(self, BrelanDynSys_get_ind_var(sys)));
+    const bool lemmas = BRELAN_TRANSLATE_POLY_FLOW(self)->parameter != 0;
+    res = brelan_poly_be_to_expr(self->dst_env, brelan_poly_invariant_linear_encoding(self->dst_env, p, kind, lemmas));
+  } else {
+    switch (kind) {
+      case ATOM:
+      case DOT:
+      case ARRAY:
+      case NUMBER:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+      case TRUE:
+      case FALSE:
+      case BIT:
+        res = flow_port(self, e);
+        break;
+      default:
+        res = flow_mk(self, kind, poly_body(self, sys, car(e), memo), poly_body(self, sys, cdr(e), memo));
+    }
+  }
+  memo.emplace(e, res);
+  return res;
+}
+
+// Each record is released as the type it was made with.
+void lha_finalize(Object_ptr object, void*) {
+  object_deinit(object);
+  delete BRELAN_TRANSLATE_LHA_FLOW(object);
+}
+
+void poly_finalize(Object_ptr object, void*) {
+  object_deinit(object);
+  delete BRELAN_TRANSLATE_POLY_FLOW(object);
+}
+
+node_ptr poly_sys(BrelanTranslateFlowBase_ptr self, BrelanDynSys_ptr sys) {
+  BrelanDynSys_solve_odes(sys, true);
+  node_ptr res = ExprMgr_true(MarvoEnv_get_expr_mgr(self->dst_env));
+  for (BrelanDynSysSolIter it = BrelanDynSysSolIter_get_first(sys); !BrelanDynSysSolIter_is_end(it);
+       BrelanDynSysSolIter_get_next(&it)) {
+    node_ptr x = flow_port(self, BrelanDynSysSolIter_get_var(it));
+    res = flow_and(self, res,
+                   flow_mk(self, EQUAL, flow_mk(self, NEXT, x, Nil), flow_port(self, BrelanDynSysSolIter_get_sol(it))));
+  }
+  std::map<node_ptr, node_ptr> memo;
+  node_ptr along = ExprMgr_true(MarvoEnv_get_expr_mgr(self->dst_env));
+  BrelanExprIter_ptr iter = BrelanExprIter_create(BrelanDynSys_get_invariant(sys));
+  for (; !BrelanExprIter_is_empty(iter); BrelanExprIter_next(iter)) {
+    node_ptr elem = BrelanExprIter_get_expr(iter);
+    node_ptr guard = ExprMgr_true(MarvoEnv_get_expr_mgr(self->dst_env));
+    node_ptr body = elem;
+    if (node_get_type(elem) == IMPLIES) {
+      guard = flow_port(self, car(elem));
+      body = cdr(elem);
+    } else if (node_get_type(elem) == OR) {
+      BrelanExprIter_destroy(iter);
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(self->src_env),
+                      "A disjunction in the invariant cannot be kept along a polynomial flow\n");
+    }
+    along = flow_and(self, along, flow_mk(self, IMPLIES, guard, poly_body(self, sys, body, memo)));
+  }
+  BrelanExprIter_destroy(iter);
+  res = flow_and(self, res, along);
+  return flow_and(self, res, brelan_translate_flow_zero_flow(self, sys));
+}
+
 // ---- Relational abstraction ------------------------------------------------------------
 
 void rel_abs_finalize(Object_ptr object, void*) {
@@ -313,11 +402,25 @@ BrelanTranslateLHAFlow_ptr BrelanTranslateLHAFlow_create(MarvoEnv_ptr src_env, M
   flow_base_init(base, src_env, dst_env, delta);
   base->discretize_expr = lha_expr;
   base->discretize_ode = lha_ode;
+  OBJECT(self)->finalize = lha_finalize;
   base->discretize_sys = lha_sys;
   return self;
 }
 
 void BrelanTranslateLHAFlow_destroy(BrelanTranslateLHAFlow_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+
+BrelanTranslatePolyFlow_ptr BrelanTranslatePolyFlow_create(MarvoEnv_ptr src_env, MarvoEnv_ptr dst_env, node_ptr delta,
+                                                           int parameter) {
+  BrelanTranslatePolyFlow_ptr self = new BrelanTranslatePolyFlow_TAG();
+  BrelanTranslateFlowBase_ptr base = BRELAN_TRANSLATE_FLOW_BASE(self);
+  flow_base_init(base, src_env, dst_env, delta);
+  OBJECT(self)->finalize = poly_finalize;
+  base->discretize_sys = poly_sys;
+  self->parameter = parameter;
+  return self;
+}
+
+void BrelanTranslatePolyFlow_destroy(BrelanTranslatePolyFlow_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 BrelanRelAbs_ptr BrelanRelAbs_create(MarvoEnv_ptr src_env, MarvoEnv_ptr dst_env, SymbLayer_ptr layer, node_ptr delta,
                                      int l, int m, int n, bool numerically_sound) {

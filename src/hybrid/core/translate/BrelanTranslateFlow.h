@@ -1,7 +1,7 @@
 // Flow translators: from the dynamics of one mode of a hybrid process to a
 // discrete relation between the continuous variables before (x) and after
 // (next(x)) a timed step of duration delta. The linear hybrid automaton
-// translator is exact, the relational abstraction over-approximates linear
+// and polynomial translators are exact, the relational abstraction over-approximates linear
 // systems with constants from the eigen system of their matrix.
 #ifndef TELD_HYBRID_CORE_TRANSLATE_BRELANTRANSLATEFLOW_H
 #define TELD_HYBRID_CORE_TRANSLATE_BRELANTRANSLATEFLOW_H
@@ -13,10 +13,12 @@
 
 typedef struct BrelanTranslateFlowBase_TAG* BrelanTranslateFlowBase_ptr;
 typedef struct BrelanTranslateLHAFlow_TAG* BrelanTranslateLHAFlow_ptr;
+typedef struct BrelanTranslatePolyFlow_TAG* BrelanTranslatePolyFlow_ptr;
 typedef struct BrelanRelAbs_TAG* BrelanRelAbs_ptr;
 
 #define BRELAN_TRANSLATE_FLOW_BASE(x) (reinterpret_cast<BrelanTranslateFlowBase_ptr>(x))
 #define BRELAN_TRANSLATE_LHA_FLOW(x) (reinterpret_cast<BrelanTranslateLHAFlow_ptr>(x))
+#define BRELAN_TRANSLATE_POLY_FLOW(x) (reinterpret_cast<BrelanTranslatePolyFlow_ptr>(x))
 #define BRELAN_REL_ABS(x) (reinterpret_cast<BrelanRelAbs_ptr>(x))
 
 // The base translator: its expression and ODE operations are abstract (an
@@ -41,6 +43,15 @@ node_ptr brelan_translate_flow_zero_flow(BrelanTranslateFlowBase_ptr self, Brela
 // next(x) - x and the other side of a relation is scaled by delta.
 BrelanTranslateLHAFlow_ptr BrelanTranslateLHAFlow_create(MarvoEnv_ptr src_env, MarvoEnv_ptr dst_env, node_ptr delta);
 void BrelanTranslateLHAFlow_destroy(BrelanTranslateLHAFlow_ptr self);
+
+// Systems whose ODEs have solutions polynomial in the independent variable
+// (the process's delta): the states are related exactly by the solutions and
+// every invariant relation is encoded to hold along the whole step.
+// parameter is handed to the polynomial invariant encoding (non-zero: with
+// its monotonicity lemmas).
+BrelanTranslatePolyFlow_ptr BrelanTranslatePolyFlow_create(MarvoEnv_ptr src_env, MarvoEnv_ptr dst_env, node_ptr delta,
+                                                           int parameter);
+void BrelanTranslatePolyFlow_destroy(BrelanTranslatePolyFlow_ptr self);
 
 // The relational abstraction of x' = A x + b, with the defines it
 // introduces declared in layer; l, m and n set the precision of the

@@ -157,7 +157,45 @@ TEST_F(BrelanTranslateFlowTest, GeneratedModesAgreeWithTheHybridSemantics) {
   }
 }
 
-TEST_F(BrelanTranslateFlowTest, TheBaseAndTheRelationalAbstractionRefuse) {
+// der(x) = y, der(y) = 2 in the independent variable delta, with the
+// invariant x <= 10: the states are related by x + y delta + delta^2 and
+// y + 2 delta, and z3 (non-linear real arithmetic) decides that no step the
+// discretisation allows leaves the invariant at an instant of [0, delta].
+TEST_F(BrelanTranslateFlowTest, PolynomialSolutionsKeepTheInvariantAlongTheStep) {
+  Set_t set = Set_MakeEmpty();
+  set = Set_AddMember(set, x);
+  set = Set_AddMember(set, y);
+  node_ptr invariant = op(LE, x, num(10));
+  BrelanDynSys_ptr s = BrelanDynSys_create(env, zenc, invariant, set, delta);
+  Set_ReleaseSet(set);
+  made.push_back(s);
+  BrelanDynSys_add_dynamic(s, op(EQUAL, der(x), y), false);
+  BrelanDynSys_add_dynamic(s, op(EQUAL, der(y), num(2)), false);
+  BrelanTranslatePolyFlow_ptr flow = BrelanTranslatePolyFlow_create(env, env, delta, 0);
+  node_ptr disc = BrelanTranslateFlowBase_discretize_sys(BRELAN_TRANSLATE_FLOW_BASE(flow), s);
+  BrelanTranslatePolyFlow_destroy(flow);
+  const std::string text = smt(disc);
+  std::string script = "(set-logic ALL)\n";
+  for (const char* v : {"x", "y", "x_next", "y_next", "delta", "s"})
+    script += std::string("(declare-const ") + v + " Real)\n";
+  // The solutions.
+  script += "(push 1)\n(assert " + text + ")\n(assert (>= delta 0))\n";
+  script += "(assert (not (and (= x_next (+ x (* y delta) (* delta delta))) (= y_next (+ y (* 2 delta))))))\n";
+  script += "(check-sat)\n(pop 1)\n";
+  // The invariant at every instant s of the step.
+  script += "(push 1)\n(assert " + text + ")\n(assert (>= delta 0))\n(assert (<= 0 s delta))\n";
+  script += "(assert (> (+ x (* y s) (* s s)) 10))\n(check-sat)\n(pop 1)\n";
+  // A step that stays inside is allowed: from x = 0, y = 1 for delta = 2
+  // (x rises to 6).
+  script += "(push 1)\n(assert " + text + ")\n(assert (= delta 2))\n(assert (= x 0))\n(assert (= y 1))\n";
+  script += "(check-sat)\n(pop 1)\n";
+  EXPECT_EQ(smt_test::split_lines(smt_test::run_solver_text("z3", script)),
+            (std::vector<std::string>{"unsat", "unsat", "sat"}))
+      << script;
+  EXPECT_NE(print(disc).find("(delta = 0 -> (next(x) - x = 0 & next(y) - y = 0))"), std::string::npos) << print(disc);
+}
+
+TEST_F(BrelanTranslateFlowTest, TheBaseThePolynomialDisjunctionAndTheRelationalAbstractionRefuse) {
   BrelanDynSys_ptr s = system({x});
   BrelanDynSys_add_dynamic(s, op(EQUAL, der(x), op(UMINUS, x)), false);
   BrelanTranslateFlowBase_ptr base = BrelanTranslateFlowBase_create(env, env, delta);
@@ -165,6 +203,18 @@ TEST_F(BrelanTranslateFlowTest, TheBaseAndTheRelationalAbstractionRefuse) {
   EXPECT_FALSE(guarded([&] { BrelanTranslateFlowBase_discretize_sys(base, s); }));
   EXPECT_NE(errors().find("BrelanTranslateFlowBase: Pure virtual method not implemented"), std::string::npos);
   BrelanTranslateFlowBase_destroy(base);
+
+  // A disjunction of the invariant cannot be kept along a polynomial flow.
+  Set_t set = Set_MakeEmpty();
+  set = Set_AddMember(set, x);
+  BrelanDynSys_ptr either = BrelanDynSys_create(env, zenc, op(OR, op(LE, x, num(1)), op(GE, x, num(5))), set, delta);
+  Set_ReleaseSet(set);
+  made.push_back(either);
+  BrelanDynSys_add_dynamic(either, op(EQUAL, der(x), num(1)), false);
+  BrelanTranslatePolyFlow_ptr poly = BrelanTranslatePolyFlow_create(env, env, delta, 0);
+  EXPECT_FALSE(guarded([&] { BrelanTranslateFlowBase_discretize_sys(BRELAN_TRANSLATE_FLOW_BASE(poly), either); }));
+  EXPECT_NE(errors().find("A disjunction in the invariant cannot be kept along a polynomial flow"), std::string::npos);
+  BrelanTranslatePolyFlow_destroy(poly);
 
   BrelanRelAbs_ptr abs = BrelanRelAbs_create(env, env, layer, delta, 0, 0, 0, true);
   EXPECT_FALSE(guarded([&] { BrelanTranslateFlowBase_discretize_sys(BRELAN_TRANSLATE_FLOW_BASE(abs), s); }));
