@@ -111,16 +111,9 @@ void flow_base_init(BrelanTranslateFlowBase_ptr self, MarvoEnv_ptr src_env, Marv
   self->discretize_sys = flow_base_sys;
 }
 
-// ---- Linear hybrid automata ------------------------------------------------------------
-
-// e with every der(x) replaced by next(x) - x, the rest ported.
-node_ptr flow_replace_derivatives(BrelanTranslateFlowBase_ptr self, node_ptr e) {
-  if (e == Nil) return Nil;
-  if (node_get_type(e) == BRELAN_DERIVATIVE) {
-    node_ptr x = flow_port(self, car(e));
-    return flow_mk(self, MINUS, flow_mk(self, NEXT, x, Nil), x);
-  }
-  switch (node_get_type(e)) {
+// Names, constants and numbers: ported as they are.
+bool flow_is_leaf(int kind) {
+  switch (kind) {
     case ATOM:
     case DOT:
     case ARRAY:
@@ -131,11 +124,24 @@ node_ptr flow_replace_derivatives(BrelanTranslateFlowBase_ptr self, node_ptr e) 
     case TRUE:
     case FALSE:
     case BIT:
-      return flow_port(self, e);
+      return true;
     default:
-      return flow_mk(self, node_get_type(e), flow_replace_derivatives(self, car(e)),
-                     flow_replace_derivatives(self, cdr(e)));
+      return false;
   }
+}
+
+// ---- Linear hybrid automata ------------------------------------------------------------
+
+// e with every der(x) replaced by next(x) - x, the rest ported.
+node_ptr flow_replace_derivatives(BrelanTranslateFlowBase_ptr self, node_ptr e) {
+  if (e == Nil) return Nil;
+  if (node_get_type(e) == BRELAN_DERIVATIVE) {
+    node_ptr x = flow_port(self, car(e));
+    return flow_mk(self, MINUS, flow_mk(self, NEXT, x, Nil), x);
+  }
+  if (flow_is_leaf(node_get_type(e))) return flow_port(self, e);
+  return flow_mk(self, node_get_type(e), flow_replace_derivatives(self, car(e)),
+                 flow_replace_derivatives(self, cdr(e)));
 }
 
 bool flow_is_relation(int kind) {
@@ -162,21 +168,7 @@ node_ptr flow_integrate(BrelanTranslateFlowBase_ptr self, node_ptr e) {
 node_ptr lha_expr(BrelanTranslateFlowBase_ptr self, node_ptr e) {
   if (e == Nil) return Nil;
   const int kind = node_get_type(e);
-  switch (kind) {
-    case ATOM:
-    case DOT:
-    case ARRAY:
-    case NUMBER:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case TRUE:
-    case FALSE:
-    case BIT:
-      return flow_port(self, e);
-    default:
-      break;
-  }
+  if (flow_is_leaf(kind)) return flow_port(self, e);
   if (flow_is_relation(kind)) {
     return flow_mk(self, kind, flow_integrate(self, car(e)), flow_integrate(self, cdr(e)));
   }
@@ -226,23 +218,10 @@ node_ptr poly_body(BrelanTranslateFlowBase_ptr self, BrelanDynSys_ptr sys, node_
     node_ptr p = brelan_poly_normalize(self->dst_env, diff, flow_port(self, BrelanDynSys_get_ind_var(sys)));
     const bool lemmas = BRELAN_TRANSLATE_POLY_FLOW(self)->parameter != 0;
     res = brelan_poly_be_to_expr(self->dst_env, brelan_poly_invariant_linear_encoding(self->dst_env, p, kind, lemmas));
+  } else if (flow_is_leaf(kind)) {
+    res = flow_port(self, e);
   } else {
-    switch (kind) {
-      case ATOM:
-      case DOT:
-      case ARRAY:
-      case NUMBER:
-      case NUMBER_FRAC:
-      case NUMBER_REAL:
-      case NUMBER_EXP:
-      case TRUE:
-      case FALSE:
-      case BIT:
-        res = flow_port(self, e);
-        break;
-      default:
-        res = flow_mk(self, kind, poly_body(self, sys, car(e), memo), poly_body(self, sys, cdr(e), memo));
-    }
+    res = flow_mk(self, kind, poly_body(self, sys, car(e), memo), poly_body(self, sys, cdr(e), memo));
   }
   memo.emplace(e, res);
   return res;
