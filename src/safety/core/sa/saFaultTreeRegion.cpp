@@ -84,8 +84,7 @@ node_ptr to_and_or_not(MarvoEnv_ptr env, node_ptr e, Memo& memo) {
   switch (node_get_type(e)) {
     case AND:
     case OR:
-      out = NodeMgr_find_node(nm, node_get_type(e), to_and_or_not(env, car(e), memo),
-                              to_and_or_not(env, cdr(e), memo));
+      out = NodeMgr_find_node(nm, node_get_type(e), to_and_or_not(env, car(e), memo), to_and_or_not(env, cdr(e), memo));
       break;
     case NOT:
       out = neg(to_and_or_not(env, car(e), memo));

@@ -47,8 +47,8 @@ class SaFaultTreeRegionTest : public SaModelTest {
   }
   node_ptr atom(const char* name) { return Compile_FlattenSexp(st, find_atom_node(name), Nil); }
   node_ptr find_atom_node(const char* name) {
-    return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(
-                                                                   MarvoEnv_get_string_mgr(env), name)),
+    return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
+                             reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), name)),
                              Nil);
   }
 
@@ -105,8 +105,8 @@ class SaFaultTreeRegionTest : public SaModelTest {
 
 TEST_F(SaFaultTreeRegionTest, RegionsAgreeWithTheBddCheckOfEveryFailureSet) {
   const std::vector<const char*> events = {
-      "F (fa & fb)", "F (fa | fb)", "F (x = 2 & (fa | (fb & fc)))", "F (y = 1 & fa)", "F (x = 2)", "F fb",
-      "G F (fa & !fc)",
+      "F (fa & fb)", "F (fa | fb)",    "F (x = 2 & (fa | (fb & fc)))", "F (y = 1 & fa)", "F (x = 2)",
+      "F fb",        "G F (fa & !fc)",
   };
   for (const char* text : events) {
     ASSERT_TRUE(load_model(std::string("LTLSPEC ") + text)) << problems;
