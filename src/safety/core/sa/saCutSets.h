@@ -61,6 +61,13 @@ Olist_ptr get_failure_variables(MarvoEnv_ptr env, node_ptr formula, Olist_ptr li
 // Literals wrapped in F (strip false) or unwrapped (strip true).
 node_ptr convert_cutsets(MarvoEnv_ptr env, node_ptr formula, bool strip);
 
+// The cut sets by bounded model checking over the environment's SMT
+// encoding, up to bound: each counterexample gives the failures true at
+// its end, excluded at all times from then on. With rebuild each check
+// runs on the environment's scalar machine. A negative bound checks
+// nothing and gives null.
+node_ptr ComputeFaultsDeps_DBMC(MarvoEnv_ptr env, node_ptr tle, int bound, SaNamePredicate pred, bool rebuild);
+
 // ---- Parameter synthesis ------------------------------------------------------------
 
 // The cut sets as the complement of the region of fault-disabling

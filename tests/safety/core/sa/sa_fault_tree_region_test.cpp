@@ -28,6 +28,9 @@ std::string region_model(const std::string& spec) {
          spec + "\n";
 }
 
+// The failures of the model.
+bool failure_or_nothing(MarvoEnv_ptr, const char* name) { return name[0] == 'f'; }
+
 class SaFaultTreeRegionTest : public SaModelTest {
  protected:
   void TearDown() override {
@@ -171,6 +174,61 @@ TEST_F(SaFaultTreeRegionTest, RewritingNormalisesEveryConnective) {
     bdd_free(dd, equal);
   }
   free_assoc(map);
+  Olist_destroy(vars);
+}
+
+}  // namespace
+
+namespace {
+
+// The cut sets of the SMT bounded search: each failure set has a cut set
+// below it exactly when the BDD check finds the event possible with it.
+TEST_F(SaFaultTreeRegionTest, SmtBoundedCutSetsAgreeWithTheBddCheck) {
+  const std::vector<const char*> events = {
+      "F (fa & fb)", "F (fa | fb)", "F (x = 2 & (fa | (fb & fc)))", "F (y = 1 & fa)", "F (x = 2)",
+  };
+  for (const char* text : events) {
+    ASSERT_TRUE(load_model(std::string("LTLSPEC ") + text)) << problems;
+    node_ptr event = ltl_props().at(0);
+    node_ptr cutsets = Nil;
+    guarded([&] { cutsets = ComputeFaultsDeps_DBMC(env, event, 6, failure_or_nothing, false); });
+    ASSERT_NE(cutsets, Nil) << text;
+    // The literals TRUE = v read as v.
+    expect_agrees(event, cutsets, Prop_Ltl, text);
+    Olist_destroy(vars);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(SaFaultTreeRegionTest, SmtBoundedSearchEdgeCases) {
+  ASSERT_TRUE(load_model("LTLSPEC F (y = 1 & fa)")) << problems;
+  node_ptr event = ltl_props().at(0);
+  node_ptr none = Nil;
+  guarded([&] { none = ComputeFaultsDeps_DBMC(env, event, 4, failure_or_nothing, false); });
+  ASSERT_NE(none, Nil);
+  EXPECT_EQ(node_get_type(none), FALSE);
+  // No bound, no claim.
+  node_ptr unchecked = ExprMgr_true(MarvoEnv_get_expr_mgr(env));
+  guarded([&] { unchecked = ComputeFaultsDeps_DBMC(env, event, -1, failure_or_nothing, false); });
+  EXPECT_EQ(unchecked, Nil);
+  EXPECT_NE(err_text().find("negative bound"), std::string::npos);
+  // One line per cut set at verbose level 1, each counterexample its own
+  // even without counterexamples asked for.
+  unset_counter_examples(opts);
+  set_verbose_level(opts, 1);
+  node_ptr two = atom("fa");
+  node_ptr either = NodeMgr_find_node(MarvoEnv_get_node_mgr(env), OP_FUTURE,
+                                      NodeMgr_find_node(MarvoEnv_get_node_mgr(env), OR, two, atom("fb")), Nil);
+  out_text();
+  node_ptr both = Nil;
+  guarded([&] { both = ComputeFaultsDeps_DBMC(env, either, 4, failure_or_nothing, false); });
+  const std::string text = out_text() + err_text();
+  std::size_t lines = 0;
+  for (std::size_t at = text.find("Cut Set: "); at != std::string::npos; at = text.find("Cut Set: ", at + 1)) ++lines;
+  EXPECT_GE(lines, 2u) << text << text_of(both);
+  EXPECT_FALSE(opt_counter_examples(opts));
+  set_verbose_level(opts, 0);
   Olist_destroy(vars);
 }
 
