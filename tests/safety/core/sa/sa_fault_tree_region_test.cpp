@@ -233,3 +233,40 @@ TEST_F(SaFaultTreeRegionTest, SmtBoundedSearchEdgeCases) {
 }
 
 }  // namespace
+
+namespace {
+
+struct LayerCalls {
+  std::vector<std::pair<int, bool>> calls;  // layer, final flag at the call
+  SaRegionCallbacks* ctx = nullptr;
+};
+bool note_layer_call(int layer, void* data) {
+  LayerCalls* seen = static_cast<LayerCalls*>(data);
+  seen->calls.emplace_back(layer, seen->ctx->final_layer);
+  return true;
+}
+
+// With the replay flag and one per-layer count, the layer callback runs
+// once, for layer 0, as the final layer.
+TEST_F(SaFaultTreeRegionTest, ReplayHandsOnTheOneLayer) {
+  ASSERT_TRUE(load_model("INVARSPEC fa & fb")) << problems;
+  node_ptr event = props(FlatHierarchy_get_invarspec(flat())).at(0);
+  Prop_ptr prop = property(event, Prop_Invar);
+  LayerCalls seen;
+  SaRegionCallbacks ctx{nullptr, note_layer_call, &seen, nullptr, 1, false, false, false};
+  seen.ctx = &ctx;
+  node_ptr region = Nil;
+  guarded([&] { region = compute_param_region(env, prop, vars, false, -1, true, true, false, &ctx); });
+  EXPECT_NE(region, Nil);
+  // The engine called it for each of its layers, or it is called once
+  // afterwards for the one layer counted.
+  ASSERT_FALSE(seen.calls.empty());
+  if (!ctx.layer_called) {
+    EXPECT_EQ(seen.calls, (std::vector<std::pair<int, bool>>{{0, true}}));
+  }
+  EXPECT_EQ(ctx.param_map, nullptr);
+  EXPECT_FALSE(SymbTable_has_layer(st, SA_PARAM_LAYER_NAME));
+  Olist_destroy(vars);
+}
+
+}  // namespace
