@@ -54,7 +54,8 @@ node_ptr ComputeFaultsDeps_DBMC(MarvoEnv_ptr env, node_ptr tle, int bound, SaNam
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
   const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), nullptr);
-  if (opt_verbose_level_gt(opts, 0)) StreamMgr_nprint_output(streams, printer, "%s: %N\n", "ComputeFaultsDeps_DBMC", tle);
+  if (opt_verbose_level_gt(opts, 0))
+    StreamMgr_nprint_output(streams, printer, "%s: %N\n", "ComputeFaultsDeps_DBMC", tle);
   // A search with no bound proves nothing: no cut set is claimed.
   if (bound < 0) {
     StreamMgr_print_error(streams, "Warning: negative bound %d: the cut sets are not checked\n", bound);
@@ -76,8 +77,8 @@ node_ptr ComputeFaultsDeps_DBMC(MarvoEnv_ptr env, node_ptr tle, int bound, SaNam
       // A machine of the model's variables with no constraint of its own.
       FlatHierarchy_ptr model = MarvoEnv_get_flat_hierarchy(env);
       teld::Owned<FlatHierarchy_destroy> empty(FlatHierarchy_create(FlatHierarchy_get_symb_table(model)));
-      teld::Owned<SexpFsm_destroy> sexp(FsmBuilder_create_scalar_sexp_fsm(MarvoEnv_get_fsm_builder(env), empty.get(),
-                                                                          FlatHierarchy_get_vars(model)));
+      teld::Owned<SexpFsm_destroy> sexp(
+          FsmBuilder_create_scalar_sexp_fsm(MarvoEnv_get_fsm_builder(env), empty.get(), FlatHierarchy_get_vars(model)));
       Prop_set_scalar_sexp_fsm(prop.get(), sexp.get());
     }
     ZoltBmc_GenSolveLtl(env, enc, prop.get(), bound, loop, true, true, 0, nullptr, 0);

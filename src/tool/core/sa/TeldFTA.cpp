@@ -417,7 +417,8 @@ void fta_leaf(Analysis& a, TeldComponent_ptr comp, node_ptr path, const char* du
   if (made.fh == nullptr) {
     fta_leaf_fails(env, "Error: the fault library %s does not extend the model of %s\n", fault_library, duz);
   }
-  if (Olist_is_empty(made.hvars)) return;
+  // No fault mode, or no contract to fail: nothing to say about the leaf.
+  if (Olist_is_empty(made.hvars) || TeldComponent_get_contract_list(comp) == nullptr) return;
   SymbTable_ptr st = FlatHierarchy_get_symb_table(made.fh);
   made.installed = TeldFailuresUtil_init_encoders(env, made.fh);
   SexpFsm_ptr machine = MarvoEnv_get_sexp_fsm(env);
