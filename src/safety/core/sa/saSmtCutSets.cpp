@@ -18,6 +18,7 @@
 #include "extension/core/zoltrix/bmc/zoltBmc.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "kit/Assert.h"
+#include "smt/api/zoltrix.h"
 #include "kit/Owned.h"
 #include "safety/core/sa/saCutSets.h"
 
@@ -42,6 +43,28 @@ struct CounterExamplesOn {
   }
   CounterExamplesOn(const CounterExamplesOn&) = delete;
   CounterExamplesOn& operator=(const CounterExamplesOn&) = delete;
+};
+
+// Every failure variable at every step of the encoder, preferred for
+// branching.
+void prefer_failures(MarvoEnv_ptr env, ZoltEnc_ptr enc, Olist_ptr vars) {
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  for (int t = 0; t <= ZoltEnc_get_max_time(enc); ++t) {
+    for (Oiter it = Olist_first(vars); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr v = static_cast<node_ptr>(Oiter_element(it));
+      if (opt_verbose_level_gt(opts, 0)) {
+        StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
+                                "Adding preferred variable %N at k=%d\n", v, t);
+      }
+      zolt_add_preferred_for_branching(ZoltEnc_get_environment(enc), ZoltEnc_term_from_timed_var(enc, v, t), 0);
+    }
+  }
+}
+
+// The preferred variables cleared from the solver however the check ends.
+struct PreferredCleared {
+  ZoltEnc_ptr enc;
+  ~PreferredCleared() { zolt_clear_preferred_for_branching(ZoltEnc_get_environment(enc)); }
 };
 
 }  // namespace
@@ -81,7 +104,12 @@ node_ptr ComputeFaultsDeps_DBMC(MarvoEnv_ptr env, node_ptr tle, int bound, SaNam
           FsmBuilder_create_scalar_sexp_fsm(MarvoEnv_get_fsm_builder(env), empty.get(), FlatHierarchy_get_vars(model)));
       Prop_set_scalar_sexp_fsm(prop.get(), sexp.get());
     }
-    ZoltBmc_GenSolveLtl(env, enc, prop.get(), bound, loop, true, true, 0, nullptr, 0);
+    // The solver branches on the failures first, false first: the paths
+    // it finds enable few faults, so the cut sets come small. The
+    // preference leaves the solver with the check.
+    PreferredCleared cleared{enc};
+    ZoltBmc_GenSolveLtl_steered(env, enc, prop.get(), bound, loop, true, true, 0, nullptr, 0,
+                                [&](ZoltEnc_ptr e, int) { prefer_failures(env, e, vars.get()); });
     if (Prop_get_status(prop.get()) != Prop_False) {
       smt_progress(env, "]\n");
       if (node_get_type(found) == TRUE || node_get_type(found) == FALSE) return found;

@@ -227,6 +227,7 @@ TEST_F(SaFaultTreeRegionTest, SmtBoundedSearchEdgeCases) {
   std::size_t lines = 0;
   for (std::size_t at = text.find("Cut Set: "); at != std::string::npos; at = text.find("Cut Set: ", at + 1)) ++lines;
   EXPECT_GE(lines, 2u) << text << text_of(both);
+  EXPECT_NE(text.find("Adding preferred variable fa at k=0\n"), std::string::npos) << text;
   EXPECT_FALSE(opt_counter_examples(opts));
   set_verbose_level(opts, 0);
   Olist_destroy(vars);
