@@ -21,6 +21,7 @@
 #include "checker/core/trace/Trace.h"
 #include "checker/core/utils/Olist.h"
 #include "checker/core/utils/assoc.h"
+#include "extension/core/psynth/param.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
 #include "safety/core/sa/saFailureVars.h"
 
@@ -60,6 +61,13 @@ Olist_ptr get_failure_variables(MarvoEnv_ptr env, node_ptr formula, Olist_ptr li
 // Literals wrapped in F (strip false) or unwrapped (strip true).
 node_ptr convert_cutsets(MarvoEnv_ptr env, node_ptr formula, bool strip);
 
+// The cut sets by bounded model checking over the environment's SMT
+// encoding, up to bound: each counterexample gives the failures true at
+// its end, excluded at all times from then on. With rebuild each check
+// runs on the environment's scalar machine. A negative bound checks
+// nothing and gives null.
+node_ptr ComputeFaultsDeps_DBMC(MarvoEnv_ptr env, node_ptr tle, int bound, SaNamePredicate pred, bool rebuild);
+
 // ---- Parameter synthesis ------------------------------------------------------------
 
 // The cut sets as the complement of the region of fault-disabling
@@ -81,5 +89,38 @@ Prop_ptr create_tle_property(MarvoEnv_ptr env, Prop_ptr prop, bool globally, boo
                              Olist_ptr params);
 // The region over the model's variables; TRUE and FALSE swap.
 node_ptr param_region_to_hvar(MarvoEnv_ptr env, node_ptr region, hash_ptr map);
+
+// ---- Fault trees as regions ---------------------------------------------------------
+
+// What a layered fault-tree computation hands the region search: its
+// callbacks, and what they read while it runs.
+struct SaRegionCallbacks {
+  ParamRegionCallback region_cb;  // each cube of the region found, or none
+  ParamLayerCallback layer_cb;    // each layer finished, or none
+  void* user_data;                // handed to both callbacks
+  hash_ptr param_map;             // parameter -> its failure literal while the search runs
+  int layer_count;                // entries of the per-layer counts
+  bool final_layer;               // set while the last layer is handed on
+  bool intermediate_tree;         // whether trees of the layers before the last are wanted
+  bool layer_called;              // the engine called the layer callback itself
+};
+
+// The combinations of failure variables under which prop (on the
+// environment's machines and encodings) can be violated: the complement of
+// the region of fault-disabling parameters in "_sa_param_layer_" under
+// which it holds, found by the SMT searches with MONONEG (k-liveness for
+// LTL, IC3 for an invariant). Null when the search gave no region. The
+// layer is gone from every encoding and the table afterwards.
+node_ptr ComputeFaultTreeAsRegion(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, bool layering, bool happened,
+                                  int atmost);
+// The same with the SAT searches when smt is false; with replay the LTL
+// engine runs whatever the property, and the layer callback of ctx is
+// called for every layer when the engine called it for none.
+node_ptr compute_param_region(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, bool happened, int atmost, bool smt,
+                              bool replay, bool layering, SaRegionCallbacks* ctx);
+// A region over the parameters of map (any Boolean connective) rewritten
+// over the failure variables: its negation with each disabled fault read
+// as not enabled.
+node_ptr translate_param_to_hvar_region(MarvoEnv_ptr env, node_ptr region, hash_ptr map);
 
 #endif

@@ -11,7 +11,12 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
+#include "checker/core/compile/compileHrc.h"
 #include "checker/core/compile/compileUtil.h"
+#include "checker/core/fsm/SexpFsm.h"
+#include "checker/core/hrc/HrcNode.h"
+#include "checker/core/parser/parser.h"
+#include "checker/core/prob/prop/Prop.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/kinds.h"
@@ -346,6 +351,99 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
   CheckRefinementDumper_print_footer(a.dumper);
 }
 
+// An error of the leaf's analysis: the message, and the command fails
+// with status 1.
+[[noreturn]] void fta_leaf_fails(MarvoEnv_ptr env, const char* fmt, const char* first, const char* second) {
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), fmt, first, second);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+}
+
+// The fault tree of a leaf implemented by a model: the model extended
+// with the fault modes of the library, and for each contract the fault
+// modes under which its guarantee can fail, as a region over their history
+// variables read back as the fault-mode predicates.
+void fta_leaf(Analysis& a, TeldComponent_ptr comp, node_ptr path, const char* duz, const char* fault_library) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(a.spec);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  StreamMgr_nprint_output(streams, printer, "Checking implementation \"%N\":\n", TeldComponent_get_name(comp));
+
+  // What the analysis makes, gone on every way out: the installed model
+  // (its hierarchy and table with it), or the hierarchy not yet installed.
+  struct Made {
+    OptsHandler_ptr opts;
+    std::string input;
+    HrcNode_ptr nominal = nullptr;
+    Olist_ptr hvars = Olist_create();
+    hash_ptr hvar_to_pred = new_assoc();
+    FlatHierarchy_ptr fh = nullptr;
+    ReqanProxy_ptr installed = nullptr;
+    std::vector<Prop_ptr> props = {};
+    ~Made() {
+      for (Prop_ptr p : props) Prop_destroy(p);
+      if (installed != nullptr) {
+        TeldFailuresUtil_deinit_encoders(installed);
+      } else if (fh != nullptr) {
+        SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+        FlatHierarchy_destroy(fh);
+        TeldSymbTable_destroy(st);
+      }
+      if (nominal != nullptr) HrcNode_destroy_recur(nominal);
+      Olist_destroy(hvars);
+      free_assoc(hvar_to_pred);
+      if (input.empty()) {
+        reset_input_file(opts);
+      } else {
+        set_input_file(opts, input.c_str());
+      }
+    }
+  } made{opts, get_input_file(opts) != nullptr ? get_input_file(opts) : ""};
+  {
+    // The reader's messages name the model file.
+    set_input_file(opts, duz);
+    const int status = Parser_read_model(env, duz);
+    if (made.input.empty()) {
+      reset_input_file(opts);
+    } else {
+      set_input_file(opts, made.input.c_str());
+    }
+    if (status != 0) fta_leaf_fails(env, "Error: unable to read duz file %s\n", duz, nullptr);
+  }
+  made.nominal =
+      Compile_hrc_from_parse_tree(env, MarvoEnv_get_node_mgr(env), sym_intern(env, "main"), Parser_get_parsed_tree());
+  made.fh = TeldFailuresUtil_extend_model(env, made.nominal, fault_library, made.hvars, made.hvar_to_pred);
+  if (made.fh == nullptr) {
+    fta_leaf_fails(env, "Error: the fault library %s does not extend the model of %s\n", fault_library, duz);
+  }
+  // No fault mode, or no contract to fail: nothing to say about the leaf.
+  if (Olist_is_empty(made.hvars) || TeldComponent_get_contract_list(comp) == nullptr) return;
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(made.fh);
+  made.installed = TeldFailuresUtil_init_encoders(env, made.fh);
+  SexpFsm_ptr machine = MarvoEnv_get_sexp_fsm(env);
+
+  std::vector<std::pair<node_ptr, node_ptr>> found;
+  for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
+    node_ptr guarantee = Compile_FlattenSexp(st, TeldContract_get_guarantee(c), Nil);
+    made.props.push_back(Prop_create_partial(env, ExprMgr_not(em, guarantee), Prop_Ltl));
+    Prop_set_scalar_sexp_fsm(made.props.back(), machine);
+    node_ptr region = ComputeFaultTreeAsRegion(env, made.props.back(), made.hvars, false, false, -1);
+    if (region == Nil) {
+      fta_leaf_fails(env, "Error: the parameter-region search found no fault tree of %s%s\n", duz, "");
+    }
+    found.emplace_back(fta_out_event(env, TeldContract_get_id(c)),
+                       TeldFailuresUtil_convert_hvar_to_fm(env, region, made.hvar_to_pred));
+  }
+  for (const auto& [event, region] : found) {
+    node_ptr key = fta_name(env, TeldFailuresUtil_expr_add_prefix(env, event, path, false));
+    node_ptr stored = fta_name(env, TeldFailuresUtil_expr_add_prefix(env, region, path, true));
+    fta_store(a.results, key, comp, stored);
+    if (opt_verbose_level_ge(opts, 1)) StreamMgr_nprint_output(streams, printer, "Result: %N := %N\n", key, stored);
+  }
+  StreamMgr_print_output(streams, "\n");
+}
+
 void fta_component(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr only, node_ptr path, node_ptr parent_path,
                    hash_ptr impl_map, const char* fault_library) {
   MarvoEnv_ptr env = TeldSpec_get_environment(a.spec);
@@ -362,9 +460,10 @@ void fta_component(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr only, n
     }
     if (!TeldComponent_has_contract_refinement(comp) && impl_map != nullptr && fault_library != nullptr &&
         find_assoc(impl_map, name) != Nil) {
-      StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
-                              "Checking implementation \"%N\":\n", name);
-      ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the fault tree of an extended leaf model");
+      fta_leaf(a, comp, path,
+               static_cast<const char*>(
+                   UStringMgr_get_string_text(reinterpret_cast<string_ptr>(find_assoc(impl_map, name)))),
+               fault_library);
     }
   }
   Olist_ptr subs = TeldComponent_get_sub_list(comp);

@@ -26,6 +26,13 @@
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "checker/core/hrc/HrcFlattener.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "safety/core/fault_ext/FMPredicate.h"
+#include "safety/core/fault_ext/FeExtend.h"
+#include "safety/core/fault_ext/FeLibDoc.h"
+#include "safety/core/fault_ext/FeMaps.h"
+#include "tool/core/utils/TeldSymbTable.h"
 #include "safety/core/sa/ft/ft.h"
 #include "safety/core/sa/saCutSets.h"
 #include "safety/core/sa/ft/ftProb.h"
@@ -461,4 +468,84 @@ node_ptr TeldFailuresUtil_construct_dnf(MarvoEnv_ptr env, bdd_handle bdd) { retu
 
 bdd_handle TeldFailuresUtil_compute_minimal_cutsets(MarvoEnv_ptr env, node_ptr expr) {
   return compute_minimal_cutsets(env, expr, TeldFailuresUtil_is_failure_port);
+}
+
+// ---- Extended leaf models ------------------------------------------------------------
+
+namespace {
+
+// The fault-mode predicate records of a list, and the list, gone with it.
+struct PredList {
+  Olist_ptr list = Olist_create();
+  ~PredList() {
+    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+      FMPredicate_destroy(static_cast<FMPredicate_ptr>(Oiter_element(it)));
+    }
+    Olist_destroy(list);
+  }
+  PredList() = default;
+  PredList(const PredList&) = delete;
+  PredList& operator=(const PredList&) = delete;
+};
+
+}  // namespace
+
+FlatHierarchy_ptr TeldFailuresUtil_extend_model(MarvoEnv_ptr env, HrcNode_ptr root, const char* fault_library,
+                                                Olist_ptr hvars, hash_ptr hvar_to_pred) {
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  FeLibDoc_ptr doc = FeLibDoc_create(fault_library);
+  if (doc == nullptr) return nullptr;
+  struct Maps {
+    FeMaps_ptr maps;
+    ~Maps() {
+      if (maps != nullptr) FeMaps_destroy(maps);
+    }
+  } maps{FeMaps_create(doc, MarvoEnv_get_string_mgr(env), streams, MarvoEnv_get_opts_handler(env))};
+  if (maps.maps == nullptr) return nullptr;
+  PredList found;
+  HrcNode_ptr extended = Fe_extend_all_nominal_hrcs(env, root, maps.maps, nullptr, found.list);
+  if (extended == nullptr) return nullptr;
+  struct Tree {
+    HrcNode_ptr root;
+    ~Tree() { HrcNode_destroy_recur(root); }
+  } tree{extended};
+  PredList preds;
+  Olist_destroy(preds.list);
+  preds.list = Fe_construct_fault_mode_preds(env, extended, maps.maps, found.list, nullptr, nullptr);
+
+  SymbTable_ptr st = TeldSymbTable_create(env);
+  FlatHierarchy_ptr fh = nullptr;
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { fh = HrcToFlatHierarchy(env, extended, st, nullptr); })) {
+    TeldSymbTable_destroy(st);
+    return nullptr;
+  }
+  // One history variable per predicate, remembering from its first state
+  // on that the fault mode was entered: the cut sets speak of these.
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  node_ptr trans = FlatHierarchy_get_trans(fh) != Nil ? FlatHierarchy_get_trans(fh) : ExprMgr_true(em);
+  for (Oiter it = Olist_first(preds.list); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr pred = FMPredicate_get_pred(static_cast<FMPredicate_ptr>(Oiter_element(it)));
+    node_ptr hvar = TeldFailuresUtil_get_new_hvar(env, st, pred);
+    FlatHierarchy_add_var(fh, hvar);
+    insert_assoc(hvar_to_pred, hvar, pred);
+    Olist_append(hvars, hvar);
+    trans = ExprMgr_and(em, trans, TeldFailuresUtil_construct_hvar(env, pred, hvar));
+  }
+  FlatHierarchy_set_trans(fh, trans);
+  return fh;
+}
+
+ReqanProxy_ptr TeldFailuresUtil_init_encoders(MarvoEnv_ptr env, FlatHierarchy_ptr extended) {
+  // The proxy saves what the environment holds, installs the model with a
+  // decision-diagram manager of its own and commits every layer.
+  ReqanProxy_ptr proxy = ReqanProxy_create(env, extended, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, false, false);
+  ReqanProxy_set_up(proxy, REQAN_PROXY_SMT, nullptr);
+  return proxy;
+}
+
+void TeldFailuresUtil_deinit_encoders(ReqanProxy_ptr installed) {
+  if (installed == nullptr) return;
+  SymbTable_ptr st = ReqanProxy_get_symb_table(installed);
+  ReqanProxy_destroy(installed);
+  TeldSymbTable_destroy(st);
 }

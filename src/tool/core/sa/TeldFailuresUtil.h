@@ -11,8 +11,12 @@
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/dd/dd.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/hrc/HrcNode.h"
 #include "checker/core/node/node.h"
+#include "checker/core/utils/Olist.h"
 #include "checker/core/utils/assoc.h"
+#include "hybrid/core/reqan/ReqanProxy.h"
 
 // Whether the printed name is a failure event: its last identifier (array
 // indexes aside) ends in "-FAILURE_O" or "-FAILURE_I", or is "FAILURE_O" or
@@ -67,6 +71,23 @@ node_ptr TeldFailuresUtil_get_new_hvar(MarvoEnv_ptr env, SymbTable_ptr st, node_
 node_ptr TeldFailuresUtil_construct_hvar(MarvoEnv_ptr env, node_ptr predicate, node_ptr hvar);
 // expr with every name that hvar_to_pred maps replaced by its predicate.
 node_ptr TeldFailuresUtil_convert_hvar_to_fm(MarvoEnv_ptr env, node_ptr expr, hash_ptr hvar_to_pred);
+
+// The nominal tree under root extended with the fault modes of the fault
+// library file, flattened into a fresh contract table (layer "model"),
+// with one history variable per fault-mode predicate: appended to hvars,
+// mapped to its predicate in hvar_to_pred and made to remember it by the
+// hierarchy's TRANS. The caller owns the hierarchy and its table
+// (TeldFailuresUtil_deinit_encoders releases both). Null when the library
+// cannot be read or does not fit (the reader's message on the error stream).
+FlatHierarchy_ptr TeldFailuresUtil_extend_model(MarvoEnv_ptr env, HrcNode_ptr root, const char* fault_library,
+                                                Olist_ptr hvars, hash_ptr hvar_to_pred);
+// Installs the extended model in the environment for the region searches:
+// its table, machines, a fresh decision-diagram manager and the boolean,
+// BDD and SMT encodings with every layer committed. What the environment
+// held goes back with TeldFailuresUtil_deinit_encoders, which also
+// releases the hierarchy and its table.
+ReqanProxy_ptr TeldFailuresUtil_init_encoders(MarvoEnv_ptr env, FlatHierarchy_ptr extended);
+void TeldFailuresUtil_deinit_encoders(ReqanProxy_ptr installed);
 
 // The names of expr that are failure events, left to right, once per
 // occurrence.

@@ -14,7 +14,11 @@
 #include "checker/core/node/kinds.h"
 #include "checker/core/utils/assoc.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "checker/core/compile/compileHrc.h"
+#include "checker/core/hrc/HrcNode.h"
+#include "checker/core/parser/parser.h"
 #include "tool/core/sa/TeldFailuresUtil.h"
+#include "tool/core/utils/TeldSymbTable.h"
 
 namespace {
 
@@ -165,6 +169,88 @@ TEST_F(TeldFaultModesTest, HistoryVariablesRememberTheirPredicate) {
   node_ptr region = ExprMgr_and(MarvoEnv_get_expr_mgr(env), h1, ExprMgr_not(MarvoEnv_get_expr_mgr(env), var("sub")));
   EXPECT_EQ(text_of(TeldFailuresUtil_convert_hvar_to_fm(env, region, map)), "(brake_fm & !sub)");
   free_assoc(map);
+}
+
+}  // namespace
+
+namespace {
+
+// A stage that copies its input one step late, in main as instance s.
+const char* kLeafModel =
+    "MODULE Stage(i)\nVAR o : boolean;\nASSIGN init(o) := FALSE; next(o) := i;\n"
+    "MODULE main\nIVAR i : boolean;\nVAR s : Stage(i);\nDEFINE o := s.o;\n";
+
+// One fault mode of module Stage: o stuck at FALSE, for good once entered.
+std::string stuck_library(const char* module) {
+  return std::string("<fault_extension><extensions><nominal_component_extensions module=\"") + module +
+         "\"><fault_models><fault_model name=\"fm\"><instances><pat>s</pat></instances><fault_modes>"
+         "<fault_mode name=\"stuck\" probability=\"0.01\"><effects_model name=\"E\"><values>"
+         "<output binds=\"o\" type=\"\" reads=\"nom\" writes=\"flt\"/></values><effect>"
+         "<entering>next(flt) = FALSE</entering><during>next(flt) = FALSE</during></effect></effects_model>"
+         "<local_dynamics_model name=\"L\"><transitions><transition from=\"nominal\" to=\"fault\"/></transitions>"
+         "</local_dynamics_model></fault_mode></fault_modes></fault_model></fault_models>"
+         "</nominal_component_extensions></extensions></fault_extension>\n";
+}
+
+class TeldExtendModelTest : public McTest {
+ protected:
+  void TearDown() override {
+    if (nominal != nullptr) HrcNode_destroy_recur(nominal);
+    if (hvars != nullptr) Olist_destroy(hvars);
+    if (map != nullptr) free_assoc(map);
+    McTest::TearDown();
+  }
+  // The extended hierarchy of the leaf model with the library text (null
+  // when the extension refused).
+  FlatHierarchy_ptr extend(const std::string& library, bool write = true) {
+    EXPECT_EQ(read_model(kLeafModel), 0) << err_text();
+    guarded([&] {
+      nominal = Compile_hrc_from_parse_tree(env, MarvoEnv_get_node_mgr(env), sym_intern(env, "main"),
+                                            Parser_get_parsed_tree());
+    });
+    const std::string path = write ? write_file("lib.xml", library) : dir + "/missing.xml";
+    hvars = Olist_create();
+    map = new_assoc();
+    FlatHierarchy_ptr fh = nullptr;
+    guarded([&] { fh = TeldFailuresUtil_extend_model(env, nominal, path.c_str(), hvars, map); });
+    return fh;
+  }
+  HrcNode_ptr nominal = nullptr;
+  Olist_ptr hvars = nullptr;
+  hash_ptr map = nullptr;
+};
+
+TEST_F(TeldExtendModelTest, OneHistoryVariablePerFaultModeAndTheModelPutBack) {
+  FlatHierarchy_ptr fh = extend(stuck_library("Stage"));
+  ASSERT_NE(fh, nullptr) << err_text();
+  ASSERT_EQ(Olist_get_size(hvars), 1);
+  node_ptr hvar = static_cast<node_ptr>(Oiter_element(Olist_first(hvars)));
+  EXPECT_EQ(text_of(static_cast<node_ptr>(find_assoc(map, hvar))), "s.fm.mode_is_stuck");
+  SymbTable_ptr extended = FlatHierarchy_get_symb_table(fh);
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(extended, hvar));
+  EXPECT_NE(text_of(FlatHierarchy_get_trans(fh)).find(text_of(hvar)), std::string::npos);
+  // Installed for the searches, then the environment's own model again.
+  void* before = MarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  ReqanProxy_ptr installed = nullptr;
+  guarded([&] { installed = TeldFailuresUtil_init_encoders(env, fh); });
+  EXPECT_EQ(MarvoEnv_get_value(env, ENV_SYMB_TABLE), extended);
+  EXPECT_TRUE(MarvoEnv_has_value(env, ENV_ZOLT_ENCODER));
+  TeldFailuresUtil_deinit_encoders(installed);
+  EXPECT_EQ(MarvoEnv_get_value(env, ENV_SYMB_TABLE), before);
+}
+
+TEST_F(TeldExtendModelTest, LibrariesThatDoNotExtend) {
+  // A library of another module: no fault mode, no history variable.
+  FlatHierarchy_ptr fh = extend(stuck_library("Other"));
+  if (fh != nullptr) {
+    EXPECT_TRUE(Olist_is_empty(hvars));
+    SymbTable_ptr table = FlatHierarchy_get_symb_table(fh);
+    FlatHierarchy_destroy(fh);
+    TeldSymbTable_destroy(table);
+  }
+  TearDown();
+  SetUp();
+  EXPECT_EQ(extend("", false), nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #ifndef TELD_EXTENSION_CORE_ZOLTRIX_BMC_ZOLTBMC_H
 #define TELD_EXTENSION_CORE_ZOLTRIX_BMC_ZOLTBMC_H
 
+#include <functional>
+
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/trace/Trace.h"
@@ -84,6 +86,12 @@ int Zoltrix_bmc_check_ltl_props(MarvoEnv_ptr env, lsList props, int k, int loop,
 // operators, else 0.
 int ZoltBmc_GenSolveLtl(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int k, int loop, bool all_bounds, bool solve,
                         int lemma_span, const char* dump_template, int dump_format);
+// The same with before_solve called with the encoder and the bound after
+// each problem is generated and before it is solved (to steer the solver,
+// say); an empty function does nothing.
+int ZoltBmc_GenSolveLtl_steered(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int k, int loop, bool all_bounds,
+                                bool solve, int lemma_span, const char* dump_template, int dump_format,
+                                const std::function<void(ZoltEnc_ptr, int)>& before_solve);
 // A witness of the SERE property (a path of the model matching it) of
 // length 0 .. k: 0, or 1 for a SERE that cannot be encoded or an error.
 int Zoltrix_bmc_check_sere(MarvoEnv_ptr env, Prop_ptr prop, int k, int lemma_span, bool no_solve, int dump_format,

@@ -81,6 +81,13 @@ int each_property(lsList props, Check&& check) {
 
 int ZoltBmc_GenSolveLtl(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int k, int loop, bool all_bounds, bool solve,
                         int lemma_span, const char* dump_template, int dump_format) {
+  return ZoltBmc_GenSolveLtl_steered(env, enc, prop, k, loop, all_bounds, solve, lemma_span, dump_template, dump_format,
+                                     {});
+}
+
+int ZoltBmc_GenSolveLtl_steered(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int k, int loop, bool all_bounds,
+                                bool solve, int lemma_span, const char* dump_template, int dump_format,
+                                const std::function<void(ZoltEnc_ptr, int)>& before_solve) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   const Services sv(env);
   if (ltl_is_refused(sv, prop)) return 1;
@@ -115,6 +122,7 @@ int ZoltBmc_GenSolveLtl(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int k,
     node_ptr problem = Zolt_Bmc_Gen_LtlProblem(fsm, enc, f, b, l);
     dump(env, enc, problem, dump_template, dump_format, b, l, Prop_get_index(prop), loop_text.c_str());
     if (!solve) continue;
+    if (before_solve) before_solve(enc, b);
     Backtrack bt(enc);
     bt.push();
     ZoltEnc_assert_expr(enc, problem);
