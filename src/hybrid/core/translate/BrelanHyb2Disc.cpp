@@ -49,7 +49,8 @@ void hyb2disc_translate(BrelanTranslateBase_ptr self) {
 
 void hyb2disc_print_prop(BrelanTranslateBase_ptr self, Prop_ptr prop) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(self->src_env);
-  Prop_print(prop, StreamMgr_get_error_ostream(streams), get_prop_print_method(MarvoEnv_get_opts_handler(self->src_env)));
+  Prop_print(prop, StreamMgr_get_error_ostream(streams),
+             get_prop_print_method(MarvoEnv_get_opts_handler(self->src_env)));
 }
 
 Prop_ptr hyb2disc_trans_prop(BrelanTranslateBase_ptr self, Prop_ptr prop) {
@@ -67,7 +68,8 @@ Prop_ptr hyb2disc_trans_prop(BrelanTranslateBase_ptr self, Prop_ptr prop) {
     ErrorMgr_rpterr(errors, "Unhandled property type\n");
   }
   if (type != Prop_Ltl && type != Prop_Invar) {
-    StreamMgr_print_error(streams, "\nThe following property is not currently supported by the discretization process: \n");
+    StreamMgr_print_error(streams,
+                          "\nThe following property is not currently supported by the discretization process: \n");
     hyb2disc_print_prop(self, prop);
     StreamMgr_print_error(streams,
                           "\nRecall that the tool currently handles INVARPSEC  and LTLSPEC properties (the latter "
@@ -79,10 +81,10 @@ Prop_ptr hyb2disc_trans_prop(BrelanTranslateBase_ptr self, Prop_ptr prop) {
     // Under local times a state of the discrete network is a state of the
     // hybrid one only where all clocks agree.
     NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->dst_env);
-    node_ptr sync_state =
-        NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(
-                                           MarvoEnv_get_string_mgr(self->dst_env), "_sync_state_")),
-                          Nil);
+    node_ptr sync_state = NodeMgr_find_node(
+        nodes, ATOM,
+        reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(self->dst_env), "_sync_state_")),
+        Nil);
     node_ptr formula = E2E_port_node(self->src_env, self->dst_env, Prop_get_expr(prop));
     translated = Prop_create_partial(self->dst_env, NodeMgr_find_node(nodes, IMPLIES, sync_state, formula), Prop_Invar);
     node_ptr name = Prop_get_name(prop);

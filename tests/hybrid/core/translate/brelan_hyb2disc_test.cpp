@@ -51,8 +51,9 @@ TEST_F(BrelanHyb2DiscTest, PropertiesFollowTheTimeSemantics) {
       {1, Prop_Invar, "x <= 3"},
       {1, Prop_Ltl, "x <= 3"},
       {2, Prop_Invar, "(_sync_state_ -> x <= 3)"},
-      {2, Prop_Ltl, "\nLTL properties are not supported when using the local-time semantic.\n"
-                    "The property that cannot be translated is:\n"},
+      {2, Prop_Ltl,
+       "\nLTL properties are not supported when using the local-time semantic.\n"
+       "The property that cannot be translated is:\n"},
       {1, Prop_Ctl, "\nThe following property is not currently supported by the discretization process: \n"},
   };
   for (const Case& c : cases) {
