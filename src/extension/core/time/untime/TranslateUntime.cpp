@@ -103,11 +103,6 @@ node_ptr untimed_trans(TranslateBase_ptr self, node_ptr property, SymbLayer_ptr 
       tavox_translate_untime_property(TRANSLATE_UNTIME(self), reinterpret_cast<Prop_ptr>(property), layer));
 }
 
-Trace_ptr untimed_trace(TranslateBase_ptr self, Trace_ptr) {
-  ErrorMgr_rpterr(MarvoEnv_get_error_mgr(src_of(TRANSLATE_UNTIME(self))),
-                  "The translation of untimed traces back to timed traces is not available\n");
-}
-
 // Runs body in the discretised environment's protected region; a report
 // there becomes a report of the source environment with text.
 template <typename Body>
@@ -434,7 +429,7 @@ void tavox_translate_untime_init(TranslateUntime_ptr self, MarvoEnv_ptr env, Fla
   TranslateBase_ptr base = TRANSLATE_BASE(self);
   base->translate = tavox_translate_untime_model;
   base->trans_property = untimed_trans;
-  base->trans_trace = untimed_trace;
+  base->trans_trace = tavox_translate_untime_trace;
   self->disc_env = MarvoEnv_create();
   self->clock_type = nullptr;
   self->time_var = self->delta_var = self->is_timed_var = self->iota_var = Nil;
