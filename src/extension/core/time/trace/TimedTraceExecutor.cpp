@@ -14,18 +14,15 @@ namespace {
 // one run and gives it its own back on every way out.
 struct Lend {
   Lend(BaseTraceExecutor_ptr outer, BaseTraceExecutor_ptr inner)
-      : inner(inner),
-        verbosity(BaseTraceExecutor_get_verbosity(inner)),
-        out(BaseTraceExecutor_get_output_stream(inner)),
-        err(BaseTraceExecutor_get_error_stream(inner)) {
+      : inner(inner), verbosity(inner->verbosity), out(inner->out), err(inner->err) {
     BaseTraceExecutor_set_verbosity(inner, BaseTraceExecutor_get_verbosity(outer));
     BaseTraceExecutor_set_output_stream(inner, BaseTraceExecutor_get_output_stream(outer));
     BaseTraceExecutor_set_error_stream(inner, BaseTraceExecutor_get_error_stream(outer));
   }
   ~Lend() {
-    BaseTraceExecutor_set_verbosity(inner, verbosity);
-    BaseTraceExecutor_set_output_stream(inner, out);
-    BaseTraceExecutor_set_error_stream(inner, err);
+    inner->verbosity = verbosity;
+    inner->out = out;
+    inner->err = err;
   }
   Lend(const Lend&) = delete;
   Lend& operator=(const Lend&) = delete;
@@ -64,8 +61,7 @@ bool timed_complete_execute(CompleteTraceExecutor_ptr base, Trace_ptr trace, int
   return CompleteTraceExecutor_execute(inner, discrete.trace, n_steps);
 }
 
-Trace_ptr timed_partial_execute(PartialTraceExecutor_ptr base, Trace_ptr trace, NodeList_ptr language,
-                                int* n_steps) {
+Trace_ptr timed_partial_execute(PartialTraceExecutor_ptr base, Trace_ptr trace, NodeList_ptr language, int* n_steps) {
   auto self = reinterpret_cast<TimedPartialTraceExecutor_ptr>(base);
   const char* name = self->restart ? "smt_r" : "smt";
   TraceHold discrete(TranslateUntime_discretize_trace(TRANSLATE_UNTIME(self->translation), trace, language));
@@ -74,8 +70,7 @@ Trace_ptr timed_partial_execute(PartialTraceExecutor_ptr base, Trace_ptr trace, 
   TraceHold completed(nullptr);
   {
     Lend lend(BASE_TRACE_EXECUTOR(self), BASE_TRACE_EXECUTOR(inner));
-    completed.trace =
-        PartialTraceExecutor_execute(inner, discrete.trace, Trace_get_symbols(discrete.trace), n_steps);
+    completed.trace = PartialTraceExecutor_execute(inner, discrete.trace, Trace_get_symbols(discrete.trace), n_steps);
   }
   if (completed.trace == nullptr) return nullptr;
   return TranslateBase_trans_trace(self->translation, completed.trace);
@@ -110,9 +105,7 @@ TimedCompleteTraceExecutor_ptr TimedCompleteTraceExecutor_create(TranslateBase_p
   return self;
 }
 
-void TimedCompleteTraceExecutor_destroy(TimedCompleteTraceExecutor_ptr self) {
-  Object_destroy(OBJECT(self), nullptr);
-}
+void TimedCompleteTraceExecutor_destroy(TimedCompleteTraceExecutor_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 void timed_partial_trace_executor_init(TimedPartialTraceExecutor_ptr self, TranslateBase_ptr translation,
                                        bool restart) {

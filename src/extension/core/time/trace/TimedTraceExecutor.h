@@ -27,8 +27,7 @@ void timed_complete_trace_executor_deinit(TimedCompleteTraceExecutor_ptr self);
 void TimedCompleteTraceExecutor_destroy(TimedCompleteTraceExecutor_ptr self);
 
 TimedPartialTraceExecutor_ptr TimedPartialTraceExecutor_create(TranslateBase_ptr translation, bool restart);
-void timed_partial_trace_executor_init(TimedPartialTraceExecutor_ptr self, TranslateBase_ptr translation,
-                                       bool restart);
+void timed_partial_trace_executor_init(TimedPartialTraceExecutor_ptr self, TranslateBase_ptr translation, bool restart);
 void timed_partial_trace_executor_deinit(TimedPartialTraceExecutor_ptr self);
 void TimedPartialTraceExecutor_destroy(TimedPartialTraceExecutor_ptr self);
 

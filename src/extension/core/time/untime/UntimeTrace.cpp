@@ -24,10 +24,10 @@ MarvoEnv_ptr src_env(TranslateUntime_ptr self) { return EnvObject_get_environmen
 
 // The sections of a step that hold inputs: the input variables and the
 // defines over inputs.
-constexpr unsigned kInputSections =
-    TRACE_SECTION_MASK(SECT_INPUT_VARS) | TRACE_SECTION_MASK(SECT_INPUT_DEFINES) |
-    TRACE_SECTION_MASK(SECT_STATE_INPUT_DEFINES) | TRACE_SECTION_MASK(SECT_INPUT_NEXT_DEFINES) |
-    TRACE_SECTION_MASK(SECT_STATE_INPUT_NEXT_DEFINES);
+constexpr unsigned kInputSections = TRACE_SECTION_MASK(SECT_INPUT_VARS) | TRACE_SECTION_MASK(SECT_INPUT_DEFINES) |
+                                    TRACE_SECTION_MASK(SECT_STATE_INPUT_DEFINES) |
+                                    TRACE_SECTION_MASK(SECT_INPUT_NEXT_DEFINES) |
+                                    TRACE_SECTION_MASK(SECT_STATE_INPUT_NEXT_DEFINES);
 constexpr unsigned kStateDefineSections = TRACE_SECTION_MASK(SECT_STATE_DEFINES) |
                                           TRACE_SECTION_MASK(SECT_NEXT_DEFINES) |
                                           TRACE_SECTION_MASK(SECT_STATE_NEXT_DEFINES);
@@ -60,8 +60,7 @@ void put(Trace_ptr trace, TraceIter step, node_ptr symbol, node_ptr value) {
 
 // Evaluates the step's missing defines, reporting nothing when the trace's
 // evaluator cannot: the values that are there are enough to be copied.
-void evaluate_defines(Trace_ptr trace, TraceIter step) {
-  MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(Trace_get_symb_table(trace)));
+void evaluate_defines(MarvoEnv_ptr env, Trace_ptr trace, TraceIter step) {
   ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { trace_step_evaluate_defines(trace, step); });
 }
 
@@ -97,8 +96,7 @@ node_ptr time_value_to_disc(TranslateUntime_ptr self, node_ptr value) {
     if (n == Nil) return Nil;
     return node_get_type(n) == TIME ? self->time_var : E2E_port_node(src, disc, n);
   };
-  return NodeMgr_find_node(MarvoEnv_get_node_mgr(disc), node_get_type(value), operand(car(value)),
-                           operand(cdr(value)));
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(disc), node_get_type(value), operand(car(value)), operand(cdr(value)));
 }
 
 // Values for the inputs of the discretised trace that a timed step leaves
@@ -109,7 +107,8 @@ std::vector<std::pair<node_ptr, node_ptr>> arbitrary_inputs(TranslateUntime_ptr 
   NodeList_ptr inputs = Trace_get_i_vars(trace);
   if (inputs == nullptr || NodeList_get_length(inputs) == 0) return values;
   ZoltEnc_ptr enc = Zolt_get_zolt_encoding(disc);
-  Trace_ptr pick = Trace_create(MarvoEnv_get_symb_table(disc), "Random assignment", TRACE_TYPE_UNSPECIFIED, inputs, true);
+  Trace_ptr pick =
+      Trace_create(MarvoEnv_get_symb_table(disc), "Random assignment", TRACE_TYPE_UNSPECIFIED, inputs, true);
   struct Drop {
     Trace_ptr t;
     ~Drop() { Trace_destroy(t); }
@@ -118,8 +117,8 @@ std::vector<std::pair<node_ptr, node_ptr>> arbitrary_inputs(TranslateUntime_ptr 
   zolt_result answer = ZOLT_UNKNOWN;
   if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(disc), [&] { answer = ZoltEnc_solve(enc); }) || answer != ZOLT_SAT) {
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(src_env(self)), "Unable to pick an assignment\n");
-    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(src_env(self)), "%s:%d:%s: reached invalid code", __FILE__,
-                            __LINE__, __func__);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(src_env(self)), "%s:%d:%s: reached invalid code", __FILE__, __LINE__,
+                            __func__);
   }
   Zolt_fill_trace_from_zolt_model(enc, 1, pick);
   ZoltEnc_reset_assertions(enc);
@@ -150,8 +149,8 @@ Trace_ptr tavox_translate_untime_build_infinite_trace(TranslateUntime_ptr self, 
   if (!TraceIter_is_end(target) && !NodeList_belongs_to(diverging, self->time_var)) {
     NodeList_append(diverging, self->time_var);
   }
-  Trace_ptr result = InfiniteTrace_create(st, Trace_get_desc(trace), Trace_get_type(trace), language, diverging, true,
-                                          false);
+  Trace_ptr result =
+      InfiniteTrace_create(st, Trace_get_desc(trace), Trace_get_type(trace), language, diverging, true, false);
   NodeList_destroy(language);
   copy_rigid_functions(self->disc_env, self->disc_env, trace, result);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->disc_env);
@@ -161,7 +160,7 @@ Trace_ptr tavox_translate_untime_build_infinite_trace(TranslateUntime_ptr self, 
     in_loop = in_loop || s == target;
     TraceIter step = s == Trace_first_iter(trace) ? Trace_first_iter(result) : Trace_append_step(result);
     if (s == target) into = step;
-    evaluate_defines(trace, s);
+    evaluate_defines(self->disc_env, trace, s);
     const node_ptr delta = Trace_step_get_value(trace, s, self->delta_var);
     TraceStepIter it;
     node_ptr symbol;
@@ -215,7 +214,7 @@ Trace_ptr tavox_translate_untime_trace(TranslateBase_ptr base, Trace_ptr infinit
   bool timed_into = false;
   for (TraceIter s = Trace_first_iter(infinite); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
     TraceIter step = s == Trace_first_iter(infinite) ? Trace_first_iter(timed) : Trace_append_step(timed);
-    evaluate_defines(infinite, s);
+    evaluate_defines(disc, infinite, s);
     if (Trace_step_is_loopback(infinite, s)) {
       target = s;
       timed_target = step;
@@ -291,7 +290,7 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, Trace_ptr t
   TraceIter target = TRACE_END_ITER;
   for (TraceIter s = Trace_first_iter(timed); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
     TraceIter step = s == Trace_first_iter(timed) ? Trace_first_iter(result) : Trace_append_step(result);
-    evaluate_defines(timed, s);
+    evaluate_defines(src, timed, s);
     if (Trace_step_is_loopback(timed, s)) target = step;
     put(result, step, self->iota_var, E2E_port_node(src, disc, TimedTrace_get_iota(timed, s)));
     put(result, step, self->time_var, time_value_to_disc(self, TimedTrace_get_time(timed, s)));
@@ -310,7 +309,7 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, Trace_ptr t
     while (Trace_step_iter_fetch(&sit, &symbol, &value)) {
       put(result, step, E2E_port_node(src, disc, symbol), E2E_port_node(src, disc, value));
     }
-    evaluate_defines(result, step);
+    evaluate_defines(disc, result, step);
     previous_delta = TimedTrace_get_delta(timed, s);
   }
   if (target != TRACE_END_ITER) Trace_step_force_loopback(result, target);
