@@ -2,11 +2,15 @@
 // turned into infinite traces whose loop lets the diverging variables grow,
 // infinite traces turned into timed traces of the source model, and timed
 // traces turned back into traces of the discretised environment.
+#include <string>
 #include <vector>
+
+#include "bdd/util.h"
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/trace/Trace_private.h"
@@ -134,6 +138,16 @@ std::vector<std::pair<node_ptr, node_ptr>> arbitrary_inputs(TranslateUntime_ptr 
   return values;
 }
 
+// Reports a diverging symbol that a trace cannot carry, in the source
+// environment.
+[[noreturn]] void diverging_not_expressible(TranslateUntime_ptr self, MarvoEnv_ptr owner, node_ptr symbol,
+                                            const char* why) {
+  char* text = sprint_node(MarvoEnv_get_wff_printer(owner), symbol);
+  const std::string name = text != nullptr ? text : "";
+  MMfree(text);
+  ErrorMgr_rpterr(MarvoEnv_get_error_mgr(src_env(self)), "The diverging variable %s %s\n", name.c_str(), why);
+}
+
 }  // namespace
 
 Trace_ptr tavox_translate_untime_build_infinite_trace(TranslateUntime_ptr self, Trace_ptr trace,
@@ -146,6 +160,17 @@ Trace_ptr tavox_translate_untime_build_infinite_trace(TranslateUntime_ptr self, 
     if (!NodeList_belongs_to(language, d)) NodeList_append(language, d);
   }
   const TraceIter target = loop_target(trace);
+  // Growth along the loop is written with the elapse of each loop step: a
+  // loop step without one cannot express it.
+  for (TraceIter s = target; !TraceIter_is_end(s) && NodeList_get_length(diverging) > 0; s = TraceIter_get_next(s)) {
+    if (Trace_step_get_value(trace, s, self->delta_var) == Nil) {
+      NodeList_destroy(language);
+      diverging_not_expressible(
+          self, self->disc_env,
+          static_cast<node_ptr>(NodeList_get_elem_at(diverging, NodeList_get_first_iter(diverging))),
+          "cannot grow along a loop step without an elapse");
+    }
+  }
   if (!TraceIter_is_end(target) && !NodeList_belongs_to(diverging, self->time_var)) {
     NodeList_append(diverging, self->time_var);
   }
@@ -197,8 +222,17 @@ Trace_ptr tavox_translate_untime_trace(TranslateBase_ptr base, Trace_ptr infinit
     }
     return r;
   };
+  NodeList_ptr diverging = InfiniteTrace_get_diverging_symbs(infinite);
+  ListIter dit;
+  NODE_LIST_FOREACH(diverging, dit) {
+    node_ptr s = static_cast<node_ptr>(NodeList_get_elem_at(diverging, dit));
+    if (!translate_untime_is_untiming_symbol(self, s) &&
+        !SymbTable_is_symbol_declared(sst, E2E_port_node(disc, src, s))) {
+      diverging_not_expressible(self, disc, s, "is not a symbol of the timed model");
+    }
+  }
   NodeList_ptr language = chosen(Trace_get_symbols(infinite));
-  NodeList_ptr div = chosen(InfiniteTrace_get_diverging_symbs(infinite));
+  NodeList_ptr div = chosen(diverging);
   Trace_ptr timed = TimedTrace_create(sst, Trace_get_desc(infinite), Trace_get_type(infinite), language, div, true,
                                       infinite->allow_bits);
   NodeList_destroy(language);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/parser/parser_kinds.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/trace/exec/BaseTraceExecutor.h"
@@ -86,7 +87,7 @@ class UntimeTraceTest : public TimedModelTest {
       Trace_step_put_value(t, s, dname("l"), dnum(steps[k].l));
       if (k > 0) {
         Trace_step_put_value(t, s, dname("i"), dbool(steps[k].i));
-        Trace_step_put_value(t, s, dname("__delta"), dnum(steps[k].delta));
+        if (static_cast<int>(k) != skip_delta_at) Trace_step_put_value(t, s, dname("__delta"), dnum(steps[k].delta));
       }
       if (static_cast<int>(k) == loop) target = s;
     }
@@ -95,9 +96,8 @@ class UntimeTraceTest : public TimedModelTest {
     return t;
   }
   Trace_ptr lasso() {
-    return counterexample({{0, 0, 0, false, 0}, {0, 0, 1, true, 0}, {1, 1, 1, false, 1}, {3, 3, 1, false, 2},
-                           {6, 6, 1, false, 3}},
-                          2);
+    return counterexample(
+        {{0, 0, 0, false, 0}, {0, 0, 1, true, 0}, {1, 1, 1, false, 1}, {3, 3, 1, false, 2}, {6, 6, 1, false, 3}}, 2);
   }
   // The verdict of a complete executor, its step count in *steps.
   bool replay(CompleteTraceExecutor_ptr exec, Trace_ptr t, int* steps) {
@@ -113,6 +113,7 @@ class UntimeTraceTest : public TimedModelTest {
   TranslateUntime_ptr translation = nullptr;
   std::vector<Trace_ptr> traces;
   std::string last_out;
+  int skip_delta_at = -1;  // a step counterexample leaves without elapse (-1: none)
 };
 
 TEST_F(UntimeTraceTest, TheLoopLetsClocksAndTimeGrowByTheElapse) {
@@ -247,8 +248,8 @@ TEST_F(UntimeTraceTest, APartialTimedTraceIsCompletedAsATimedTrace) {
     Trace_ptr done = nullptr;
     int steps = -1;
     EXPECT_EQ(report_of([&] {
-                done = PartialTraceExecutor_execute(PARTIAL_TRACE_EXECUTOR(exec), timed, Trace_get_symbols(timed),
-                                                    &steps);
+                done =
+                    PartialTraceExecutor_execute(PARTIAL_TRACE_EXECUTOR(exec), timed, Trace_get_symbols(timed), &steps);
               }),
               "");
     const std::string text = out_text() + err_text();
@@ -266,6 +267,45 @@ TEST_F(UntimeTraceTest, APartialTimedTraceIsCompletedAsATimedTrace) {
     TimedCompleteTraceExecutor_destroy(complete);
     TimedPartialTraceExecutor_destroy(exec);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UntimeTraceTest, ADivergingVariableThatCannotBeExpressedIsReported) {
+  untime(kModel);
+  // A loop step without an elapse cannot let x grow.
+  skip_delta_at = 3;
+  Trace_ptr plain = lasso();
+  NodeList_ptr diverging = NodeList_create();
+  NodeList_append(diverging, dname("x"));
+  Trace_ptr inf = nullptr;
+  const std::string report =
+      report_of([&] { inf = tavox_translate_untime_build_infinite_trace(translation, plain, diverging); });
+  NodeList_destroy(diverging);
+  EXPECT_EQ(inf, nullptr);
+  EXPECT_NE(report.find("The diverging variable x cannot grow"), std::string::npos) << report;
+
+  // A diverging symbol of the untimed model only has no place in the timed
+  // trace.
+  SymbTable_ptr dst = MarvoEnv_get_symb_table(disc());
+  SymbLayer_ptr extra = SymbTable_create_layer(dst, "extra", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(extra, dname("m"), SymbTablePkg_integer_type(disc()));
+  NodeList_ptr symbols = NodeList_create();
+  NodeList_append(symbols, dname("m"));
+  NodeList_ptr div = NodeList_create();
+  NodeList_append(div, dname("m"));
+  Trace_ptr only = keep(InfiniteTrace_create(dst, "t", TRACE_TYPE_CNTEXAMPLE, symbols, div, true, false));
+  NodeList_destroy(symbols);
+  NodeList_destroy(div);
+  Trace_ptr timed = nullptr;
+  const std::string second = report_of([&] { timed = TranslateBase_trans_trace(TRANSLATE_BASE(translation), only); });
+  EXPECT_EQ(timed, nullptr);
+  EXPECT_NE(second.find("The diverging variable m is not a symbol of the timed model"), std::string::npos) << second;
+  Trace_destroy(only);
+  traces.pop_back();
+  SymbTable_remove_layer(dst, extra);
 }
 
 }  // namespace
