@@ -37,6 +37,7 @@
 #include "extension/core/time/infinite_trace/exec/InfiniteTraceExecutor.h"
 #include "extension/core/time/timePkg.h"
 #include "extension/core/time/untime/ClockAnalyses.h"
+#include "extension/core/time/untime/DivergingVars.h"
 #include "extension/core/time/untime/TranslateUntime_private.h"
 #include "extension/core/walkers/TavoxNode.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
@@ -218,6 +219,19 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr src_fh, F
   FlatHierarchy_set_init(dst_fh, init);
   FlatHierarchy_set_trans(dst_fh, trans);
   if (invar != Nil) FlatHierarchy_set_invar(dst_fh, invar);
+  // What the constraints say about next values and bounds prunes the
+  // clocks that may diverge and gives the others their conditions.
+  in_disc_env(self, "Cannot analyse the diverging variables of the untimed model\n", [&] {
+    DivergingVarsWalker walker;
+    diverging_vars_walker_init(&walker, dst);
+    struct Deinit {
+      DivergingVarsWalker* w;
+      ~Deinit() { diverging_vars_walker_deinit(w); }
+    } deinit{&walker};
+    collect_diverging_vars(&walker, self->diverging, trans);
+    collect_diverging_vars(&walker, self->diverging, invar);
+  });
+  log_diverging_vars_map(dst, self->diverging, 4);
   FlatHierarchy_set_mirror(dst_fh, untime(FlatHierarchy_get_mirrors(src_fh)));
   FlatHierarchy_set_pred(dst_fh, untime(FlatHierarchy_get_preds(src_fh)));
   FlatHierarchy_set_compassion(dst_fh, untime(FlatHierarchy_get_compassion(src_fh)));
@@ -469,6 +483,7 @@ node_ptr tavox_translate_untime_get_is_timed_var(TranslateUntime_ptr self) { ret
 node_ptr tavox_translate_untime_get_iota_var(TranslateUntime_ptr self) { return self->iota_var; }
 MarvoEnv_ptr translate_untime_get_disc_env(TranslateUntime_ptr self) { return self->disc_env; }
 node_ptr translate_untime_get_time_threshold(TranslateUntime_ptr self) { return self->time_threshold; }
+hash_ptr translate_untime_get_diverging(TranslateUntime_ptr self) { return self->diverging; }
 bool translate_untime_is_untiming_symbol(TranslateUntime_ptr self, node_ptr symbol) {
   return Set_IsMember(self->untiming_symbols, symbol);
 }

@@ -13,6 +13,7 @@
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/node/node.h"
 #include "checker/core/trace/Trace.h"
+#include "checker/core/utils/assoc.h"
 #include "checker/core/utils/NodeList.h"
 #include "extension/core/time/walker/TranslateBase.h"
 
@@ -50,6 +51,9 @@ MarvoEnv_ptr translate_untime_get_disc_env(TranslateUntime_ptr self);
 // The conjunction of time > c collected from the model's own constraints;
 // null when there is none.
 node_ptr translate_untime_get_time_threshold(TranslateUntime_ptr self);
+// The diverging-variable map of the last model translation (variable ->
+// node list of its conditions); owned by the translation, null before.
+hash_ptr translate_untime_get_diverging(TranslateUntime_ptr self);
 // Whether the translation itself declared the symbol (of the discretised
 // environment).
 bool translate_untime_is_untiming_symbol(TranslateUntime_ptr self, node_ptr symbol);

@@ -309,3 +309,40 @@ TEST_F(UntimeTraceTest, ADivergingVariableThatCannotBeExpressedIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// The conditions of a variable of the diverging map ("<gone>" when it
+// left the map), each printed and in order.
+class DivergingMapTest : public UntimeTraceTest {
+ protected:
+  std::string conditions(const char* var) {
+    hash_ptr map = translate_untime_get_diverging(translation);
+    node_ptr list = static_cast<node_ptr>(find_assoc(map, dname(var)));
+    if (list == Nil) return "<gone>";
+    NodeList_ptr l = reinterpret_cast<NodeList_ptr>(list);
+    std::string r;
+    ListIter it;
+    NODE_LIST_FOREACH(l, it) {
+      r += (r.empty() ? "" : "; ") + text_in(disc(), static_cast<node_ptr>(NodeList_get_elem_at(l, it)));
+    }
+    return r;
+  }
+};
+
+TEST_F(DivergingMapTest, ClocksKeepTheElapseAndGetTheBoundsTheyPass) {
+  untime(
+      "@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; y : clock; z : clock; w : clock; l : 0..1;\n"
+      "INIT l = 0 & x = 0 & y = 0 & z = 0 & w = 0\n"
+      "TRANS next(l) = 1 - l & next(x) = x & (x < 10 -> next(y) = y) & (10 < y -> next(z) = z)\n"
+      "TRANS next(y) = (l = 1 ? 0 : y)\nTRANS next(w) = w - 1\n");
+  EXPECT_EQ(conditions("x"), "__delta >= 0; x >= 10") << "x < 10";
+  const std::string y = conditions("y");
+  EXPECT_NE(y.find("__delta >= 0"), std::string::npos) << y;
+  EXPECT_NE(y.find("y > 10"), std::string::npos) << "10 < y: " << y;
+  EXPECT_NE(y.find("y > 0"), std::string::npos) << "a reset to 0 in a case: " << y;
+  EXPECT_NE(conditions("time").find("__delta >= 0"), std::string::npos) << conditions("time");
+  EXPECT_EQ(conditions("w"), "<gone>") << "a clock that decreases does not diverge";
+}
+
+}  // namespace
