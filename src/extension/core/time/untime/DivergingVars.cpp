@@ -18,9 +18,7 @@ namespace {
 
 MarvoEnv_ptr walker_env(DivergingVarsWalker* self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
 
-NodeList_ptr conditions_of(hash_ptr map, node_ptr x) {
-  return reinterpret_cast<NodeList_ptr>(find_assoc(map, x));
-}
+NodeList_ptr conditions_of(hash_ptr map, node_ptr x) { return reinterpret_cast<NodeList_ptr>(find_assoc(map, x)); }
 
 bool in_map(hash_ptr map, node_ptr x) { return x != Nil && find_assoc(map, x) != Nil; }
 
@@ -284,7 +282,8 @@ void log_diverging_vars_map(MarvoEnv_ptr env, hash_ptr map, int level) {
     Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "\t%N :", entry.first);
     ListIter it;
     NODE_LIST_FOREACH(entry.second, it) {
-      Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "%N, ", static_cast<node_ptr>(NodeList_get_elem_at(entry.second, it)));
+      Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "%N, ",
+                  static_cast<node_ptr>(NodeList_get_elem_at(entry.second, it)));
     }
     Logger_log(logger, "\n");
   }
