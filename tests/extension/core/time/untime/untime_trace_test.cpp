@@ -10,6 +10,7 @@
 #include "checker/core/parser/parser_kinds.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/trace/exec/BaseTraceExecutor.h"
+#include "extension/core/time/simulate/TimedTraceSimulate.h"
 #include "extension/core/time/trace/TimedTrace.h"
 #include "extension/core/time/trace/TimedTraceExecutor.h"
 #include "extension/core/time/untime/TranslateUntime.h"
@@ -343,6 +344,83 @@ TEST_F(DivergingMapTest, ClocksKeepTheElapseAndGetTheBoundsTheyPass) {
   EXPECT_NE(y.find("y > 0"), std::string::npos) << "a reset to 0 in a case: " << y;
   EXPECT_NE(conditions("time").find("__delta >= 0"), std::string::npos) << conditions("time");
   EXPECT_EQ(conditions("w"), "<gone>") << "a clock that decreases does not diverge";
+}
+
+}  // namespace
+
+namespace {
+
+// The simulator over the untimed model of kCounter: n counts the discrete
+// steps up to 2.
+const char* kCounter =
+    "@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; n : 0..2;\n"
+    "INIT n = 0 & x = 0\nTRANS next(n) = n + 1 & next(x) = x\n";
+
+class TimedSimulateTest : public UntimeTraceTest {
+ protected:
+  void TearDown() override {
+    if (sim != nullptr) TimedTraceSimulate_destroy(sim);
+    sim = nullptr;
+    UntimeTraceTest::TearDown();
+  }
+  void start() {
+    untime(kCounter);
+    sim = TimedTraceSimulate_create(
+        env, MarvoEnv_get_sexp_fsm(disc()), tavox_translate_untime_get_time_var(translation),
+        tavox_translate_untime_get_iota_var(translation), tavox_translate_untime_get_delta_var(translation));
+    ASSERT_EQ(report_of([&] { TimedTraceSimulate_init_trace_from_constr(sim, Nil, 0, false); }), "");
+    ASSERT_NE(TimedTraceSimulate_get_timed_trace(sim), nullptr);
+    keep(TimedTraceSimulate_get_timed_trace(sim));
+  }
+  // The message of one simulation (lengths count transitions).
+  std::string simulate(node_ptr constraint, int steps, bool look_ahead) {
+    err_text();
+    std::string report =
+        report_of([&] { TimedTraceSimulate_simulate(sim, constraint, false, steps, look_ahead, 0, false); });
+    traces.back() = TimedTraceSimulate_get_timed_trace(sim);
+    return report.empty() ? err_text() : "report: " + report;
+  }
+  int length() { return Trace_get_length(TimedTraceSimulate_get_timed_trace(sim)); }
+  bool replays() {
+    TimedCompleteTraceExecutor_ptr exec = TimedCompleteTraceExecutor_create(TRANSLATE_BASE(translation));
+    int n = -1;
+    const bool ok = replay(COMPLETE_TRACE_EXECUTOR(exec), TimedTraceSimulate_get_timed_trace(sim), &n);
+    TimedCompleteTraceExecutor_destroy(exec);
+    return ok;
+  }
+  TimedTraceSimulate_ptr sim = nullptr;
+};
+
+TEST_F(TimedSimulateTest, SimulationRunsReplayAsCompleteTimedTraces) {
+  start();
+  EXPECT_EQ(length(), 0);
+  EXPECT_EQ(time_text(TimedTrace_get_time(TimedTraceSimulate_get_timed_trace(sim),
+                                          Trace_first_iter(TimedTraceSimulate_get_timed_trace(sim)))),
+            "0");
+  EXPECT_EQ(simulate(Nil, 0, false), "Simulation is SAT (can be extended)\n");
+  EXPECT_EQ(length(), 0);
+  EXPECT_EQ(simulate(Nil, 2, false), "Simulation is SAT (can be extended)\n");
+  EXPECT_EQ(length(), 2);
+  EXPECT_TRUE(replays()) << last_out;
+  EXPECT_EQ(simulate(Nil, 3, true), "Simulation is SAT (can be extended)\n");
+  EXPECT_EQ(length(), 5);
+  EXPECT_TRUE(replays()) << last_out;
+}
+
+TEST_F(TimedSimulateTest, ADeadlockIsReportedAtItsStep) {
+  start();
+  // Only discrete steps: n reaches 2 after two of them.
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  node_ptr discrete = NodeMgr_find_node(nodes, NOTEQUAL, NodeMgr_find_node(nodes, NEXT, sname("n"), Nil), sname("n"));
+  EXPECT_EQ(simulate(discrete, 5, true), "Simulation is UNSAT (deadlock found at step 3)\n");
+  EXPECT_EQ(length(), 2) << "the two steps that had a model";
+  EXPECT_TRUE(replays()) << last_out;
+  // One step asked for and none possible is a deadlock, not an extension.
+  EXPECT_EQ(simulate(discrete, 1, false), "Simulation is UNSAT (deadlock found at step 1)\n");
+  EXPECT_EQ(simulate(discrete, 4, false), "Simulation is UNSAT (deadlock found at step 1)\n");
+  EXPECT_EQ(length(), 2);
+  EXPECT_EQ(simulate(discrete, 1, true), "Simulation is UNSAT (deadlock found at step 1)\n");
+  EXPECT_EQ(length(), 2);
 }
 
 }  // namespace
