@@ -23,11 +23,11 @@
 
 struct TimedTraceSimulate_TAG {
   EnvObject_TAG parent;
-  SexpFsm_ptr fsm;      // the untimed model's scalar machine: INIT, INVAR, TRANS, symbol table
-  Trace_ptr trace;      // the working timed trace; null until picked or set; the caller's
-  node_ptr time_var;    // the untiming's time variable (untimed model)
-  node_ptr iota_var;    // its iota variable
-  node_ptr delta_var;   // its elapse input
+  SexpFsm_ptr fsm;     // the untimed model's scalar machine: INIT, INVAR, TRANS, symbol table
+  Trace_ptr trace;     // the working timed trace; null until picked or set; the caller's
+  node_ptr time_var;   // the untiming's time variable (untimed model)
+  node_ptr iota_var;   // its iota variable
+  node_ptr delta_var;  // its elapse input
 };
 
 namespace {
@@ -59,7 +59,8 @@ node_ptr fetch_step(TimedTraceSimulate_ptr self, Trace_ptr trace, TraceIter step
   TraceStepIter it;
   node_ptr symbol;
   node_ptr value;
-  Trace_step_iter(&it, trace, step, inputs ? SECTS_FROZEN_STATE | TRACE_SECTION_MASK(SECT_INPUT_VARS) : SECTS_FROZEN_STATE);
+  Trace_step_iter(&it, trace, step,
+                  inputs ? SECTS_FROZEN_STATE | TRACE_SECTION_MASK(SECT_INPUT_VARS) : SECTS_FROZEN_STATE);
   while (Trace_step_iter_fetch(&it, &symbol, &value)) {
     r = ExprMgr_and_nil(em, r, ExprMgr_equal(em, E2E_port_node(src, dst, symbol), E2E_port_node(src, dst, value), st));
   }
@@ -86,14 +87,13 @@ node_ptr step_relation(TimedTraceSimulate_ptr self, node_ptr constraint, bool ne
   node_ptr invar = SexpFsm_get_invar(self->fsm);
   node_ptr p = ExprMgr_and(em, self->iota_var, invar != Nil ? invar : ExprMgr_true(em));
   node_ptr trans = SexpFsm_get_trans(self->fsm);
-  return ExprMgr_and(em, c,
-                     ExprMgr_and(em, ExprMgr_and(em, p, trans != Nil ? trans : ExprMgr_true(em)),
-                                 ExprMgr_next(em, p, st)));
+  return ExprMgr_and(
+      em, c, ExprMgr_and(em, ExprMgr_and(em, p, trans != Nil ? trans : ExprMgr_true(em)), ExprMgr_next(em, p, st)));
 }
 
 // The timed trace of times 0 to k of the solver's model over language.
-Trace_ptr trace_from_model(TimedTraceSimulate_ptr self, NodeList_ptr language, NodeList_ptr diverging,
-                           TraceType type, const char* desc, int k) {
+Trace_ptr trace_from_model(TimedTraceSimulate_ptr self, NodeList_ptr language, NodeList_ptr diverging, TraceType type,
+                           const char* desc, int k) {
   MarvoEnv_ptr src = src_env(self);
   MarvoEnv_ptr dst = dst_env(self);
   SymbTable_ptr sst = MarvoEnv_get_symb_table(src);
@@ -164,8 +164,8 @@ int step_by_step(TimedTraceSimulate_ptr self, node_ptr relation, int steps, bool
   ZoltEnc_assert_expr(enc, ZoltEnc_expr_to_timed_expr(enc, relation, 0));
   ZoltEnc_push_backtrack_point(enc);
   auto assert_last = [&] {
-    ZoltEnc_assert_expr(enc, ZoltEnc_expr_to_timed_expr(enc, fetch_step(self, self->trace,
-                                                                        Trace_last_iter(self->trace), false), 0));
+    ZoltEnc_assert_expr(
+        enc, ZoltEnc_expr_to_timed_expr(enc, fetch_step(self, self->trace, Trace_last_iter(self->trace), false), 0));
   };
   assert_last();
   if (steps <= 0) return 0;
@@ -187,8 +187,8 @@ int look_ahead(TimedTraceSimulate_ptr self, node_ptr relation, int steps, bool* 
   ZoltEnc_ptr enc = encoder(self);
   ZoltEnc_reset_assertions(enc);
   ZoltEnc_push_backtrack_point(enc);
-  ZoltEnc_assert_expr(enc,
-                      ZoltEnc_expr_to_timed_expr(enc, fetch_step(self, self->trace, Trace_last_iter(self->trace), false), 0));
+  ZoltEnc_assert_expr(
+      enc, ZoltEnc_expr_to_timed_expr(enc, fetch_step(self, self->trace, Trace_last_iter(self->trace), false), 0));
   if (steps <= 0) return 0;
   int reached = 0;
   for (int i = 0; i < steps; ++i) {
@@ -208,8 +208,9 @@ int look_ahead(TimedTraceSimulate_ptr self, node_ptr relation, int steps, bool* 
   // read from the point before it.
   ZoltEnc_pop_backtrack_point(enc);
   solve(self);
-  Trace_ptr path = trace_from_model(self, Trace_get_symbols(self->trace), InfiniteTrace_get_diverging_symbs(self->trace),
-                                    TRACE_TYPE_UNSPECIFIED, "", reached);
+  Trace_ptr path =
+      trace_from_model(self, Trace_get_symbols(self->trace), InfiniteTrace_get_diverging_symbs(self->trace),
+                       TRACE_TYPE_UNSPECIFIED, "", reached);
   ZoltEnc_reset_assertions(enc);
   append(self, path);
   return reached == steps ? steps : reached + 1;
@@ -249,8 +250,9 @@ void TimedTraceSimulate_init_trace_from_constr(TimedTraceSimulate_ptr self, node
   node_ptr c = constraint != Nil ? E2E_port_node(src_env(self), dst, constraint) : ExprMgr_true(em);
   node_ptr invar = SexpFsm_get_invar(self->fsm);
   node_ptr init = SexpFsm_get_init(self->fsm);
-  node_ptr f = ExprMgr_and(em, init != Nil ? init : ExprMgr_true(em),
-                           ExprMgr_and(em, ExprMgr_and(em, invar != Nil ? invar : ExprMgr_true(em), self->iota_var), c));
+  node_ptr f =
+      ExprMgr_and(em, init != Nil ? init : ExprMgr_true(em),
+                  ExprMgr_and(em, ExprMgr_and(em, invar != Nil ? invar : ExprMgr_true(em), self->iota_var), c));
   ZoltEnc_reset_assertions(enc);
   ZoltEnc_assert_expr(enc, ZoltBmc_untimed_expr_to_time(em, f, 0));
   if (!solve(self)) {
@@ -280,8 +282,8 @@ void TimedTraceSimulate_simulate(TimedTraceSimulate_ptr self, node_ptr constrain
   // A stop is a deadlock even where its step number equals the number of
   // steps asked for (a single step that has no model).
   bool stopped = false;
-  const int reached = look_ahead_flag ? look_ahead(self, relation, steps, &stopped)
-                                      : step_by_step(self, relation, steps, &stopped);
+  const int reached =
+      look_ahead_flag ? look_ahead(self, relation, steps, &stopped) : step_by_step(self, relation, steps, &stopped);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(src_env(self));
   if (reached == steps && !stopped) {
     StreamMgr_print_error(streams, "Simulation is SAT (can be extended)\n");

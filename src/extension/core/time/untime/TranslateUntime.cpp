@@ -35,6 +35,7 @@
 #include "extension/core/psynth/param.h"
 #include "extension/core/time/infinite_trace/InfiniteTrace.h"
 #include "extension/core/time/infinite_trace/exec/InfiniteTraceExecutor.h"
+#include "extension/core/time/simulate/TimedTraceSimulate.h"
 #include "extension/core/time/timePkg.h"
 #include "extension/core/time/untime/ClockAnalyses.h"
 #include "extension/core/time/untime/DivergingVars.h"
@@ -453,9 +454,12 @@ void tavox_translate_untime_init(TranslateUntime_ptr self, MarvoEnv_ptr env, Fla
   self->disc_cmps = nullptr;
   self->saved_parse_tree = Nil;
   self->parse_tree_saved = false;
+  self->simulator = nullptr;
 }
 
 void tavox_translate_untime_deinit(TranslateUntime_ptr self) {
+  if (self->simulator != nullptr) TimedTraceSimulate_destroy(self->simulator);
+  self->simulator = nullptr;
   stop_disc_packages(self);
   if (self->parse_tree_saved) Parser_set_parsed_tree(self->saved_parse_tree);
   free_diverging(self);
@@ -484,6 +488,14 @@ node_ptr tavox_translate_untime_get_iota_var(TranslateUntime_ptr self) { return 
 MarvoEnv_ptr translate_untime_get_disc_env(TranslateUntime_ptr self) { return self->disc_env; }
 node_ptr translate_untime_get_time_threshold(TranslateUntime_ptr self) { return self->time_threshold; }
 hash_ptr translate_untime_get_diverging(TranslateUntime_ptr self) { return self->diverging; }
+
+TimedTraceSimulate_ptr TranslateUntime_get_trace_simulator(TranslateUntime_ptr self) {
+  if (self->simulator == nullptr && self->disc_cmps != nullptr) {
+    self->simulator = TimedTraceSimulate_create(src_of(self), MarvoEnv_get_sexp_fsm(self->disc_env), self->time_var,
+                                                self->iota_var, self->delta_var);
+  }
+  return self->simulator;
+}
 bool translate_untime_is_untiming_symbol(TranslateUntime_ptr self, node_ptr symbol) {
   return Set_IsMember(self->untiming_symbols, symbol);
 }

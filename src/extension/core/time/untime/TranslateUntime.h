@@ -54,6 +54,10 @@ node_ptr translate_untime_get_time_threshold(TranslateUntime_ptr self);
 // The diverging-variable map of the last model translation (variable ->
 // node list of its conditions); owned by the translation, null before.
 hash_ptr translate_untime_get_diverging(TranslateUntime_ptr self);
+// The simulator of the timed model over this untimed model, made on the
+// first request and destroyed with the translation; null before a
+// translation.
+struct TimedTraceSimulate_TAG* TranslateUntime_get_trace_simulator(TranslateUntime_ptr self);
 // Whether the translation itself declared the symbol (of the discretised
 // environment).
 bool translate_untime_is_untiming_symbol(TranslateUntime_ptr self, node_ptr symbol);

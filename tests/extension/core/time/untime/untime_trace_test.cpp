@@ -358,16 +358,10 @@ const char* kCounter =
 
 class TimedSimulateTest : public UntimeTraceTest {
  protected:
-  void TearDown() override {
-    if (sim != nullptr) TimedTraceSimulate_destroy(sim);
-    sim = nullptr;
-    UntimeTraceTest::TearDown();
-  }
   void start() {
     untime(kCounter);
-    sim = TimedTraceSimulate_create(
-        env, MarvoEnv_get_sexp_fsm(disc()), tavox_translate_untime_get_time_var(translation),
-        tavox_translate_untime_get_iota_var(translation), tavox_translate_untime_get_delta_var(translation));
+    sim = TranslateUntime_get_trace_simulator(translation);
+    ASSERT_EQ(sim, TranslateUntime_get_trace_simulator(translation)) << "one simulator per translation";
     ASSERT_EQ(report_of([&] { TimedTraceSimulate_init_trace_from_constr(sim, Nil, 0, false); }), "");
     ASSERT_NE(TimedTraceSimulate_get_timed_trace(sim), nullptr);
     keep(TimedTraceSimulate_get_timed_trace(sim));
@@ -388,7 +382,7 @@ class TimedSimulateTest : public UntimeTraceTest {
     TimedCompleteTraceExecutor_destroy(exec);
     return ok;
   }
-  TimedTraceSimulate_ptr sim = nullptr;
+  TimedTraceSimulate_ptr sim = nullptr;  // the translation's
 };
 
 TEST_F(TimedSimulateTest, SimulationRunsReplayAsCompleteTimedTraces) {
