@@ -35,8 +35,10 @@
 #include "extension/core/psynth/param.h"
 #include "extension/core/time/infinite_trace/InfiniteTrace.h"
 #include "extension/core/time/infinite_trace/exec/InfiniteTraceExecutor.h"
+#include "extension/core/time/simulate/TimedTraceSimulate.h"
 #include "extension/core/time/timePkg.h"
 #include "extension/core/time/untime/ClockAnalyses.h"
+#include "extension/core/time/untime/DivergingVars.h"
 #include "extension/core/time/untime/TranslateUntime_private.h"
 #include "extension/core/walkers/TavoxNode.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
@@ -101,11 +103,6 @@ void translate_untime_finalize(Object_ptr object, void*) {
 node_ptr untimed_trans(TranslateBase_ptr self, node_ptr property, SymbLayer_ptr layer) {
   return reinterpret_cast<node_ptr>(
       tavox_translate_untime_property(TRANSLATE_UNTIME(self), reinterpret_cast<Prop_ptr>(property), layer));
-}
-
-Trace_ptr untimed_trace(TranslateBase_ptr self, Trace_ptr) {
-  ErrorMgr_rpterr(MarvoEnv_get_error_mgr(src_of(TRANSLATE_UNTIME(self))),
-                  "The translation of untimed traces back to timed traces is not available\n");
 }
 
 // Runs body in the discretised environment's protected region; a report
@@ -223,6 +220,19 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr src_fh, F
   FlatHierarchy_set_init(dst_fh, init);
   FlatHierarchy_set_trans(dst_fh, trans);
   if (invar != Nil) FlatHierarchy_set_invar(dst_fh, invar);
+  // What the constraints say about next values and bounds prunes the
+  // clocks that may diverge and gives the others their conditions.
+  in_disc_env(self, "Cannot analyse the diverging variables of the untimed model\n", [&] {
+    DivergingVarsWalker walker;
+    diverging_vars_walker_init(&walker, dst);
+    struct Deinit {
+      DivergingVarsWalker* w;
+      ~Deinit() { diverging_vars_walker_deinit(w); }
+    } deinit{&walker};
+    collect_diverging_vars(&walker, self->diverging, trans);
+    collect_diverging_vars(&walker, self->diverging, invar);
+  });
+  log_diverging_vars_map(dst, self->diverging, 4);
   FlatHierarchy_set_mirror(dst_fh, untime(FlatHierarchy_get_mirrors(src_fh)));
   FlatHierarchy_set_pred(dst_fh, untime(FlatHierarchy_get_preds(src_fh)));
   FlatHierarchy_set_compassion(dst_fh, untime(FlatHierarchy_get_compassion(src_fh)));
@@ -434,7 +444,7 @@ void tavox_translate_untime_init(TranslateUntime_ptr self, MarvoEnv_ptr env, Fla
   TranslateBase_ptr base = TRANSLATE_BASE(self);
   base->translate = tavox_translate_untime_model;
   base->trans_property = untimed_trans;
-  base->trans_trace = untimed_trace;
+  base->trans_trace = tavox_translate_untime_trace;
   self->disc_env = MarvoEnv_create();
   self->clock_type = nullptr;
   self->time_var = self->delta_var = self->is_timed_var = self->iota_var = Nil;
@@ -444,9 +454,12 @@ void tavox_translate_untime_init(TranslateUntime_ptr self, MarvoEnv_ptr env, Fla
   self->disc_cmps = nullptr;
   self->saved_parse_tree = Nil;
   self->parse_tree_saved = false;
+  self->simulator = nullptr;
 }
 
 void tavox_translate_untime_deinit(TranslateUntime_ptr self) {
+  if (self->simulator != nullptr) TimedTraceSimulate_destroy(self->simulator);
+  self->simulator = nullptr;
   stop_disc_packages(self);
   if (self->parse_tree_saved) Parser_set_parsed_tree(self->saved_parse_tree);
   free_diverging(self);
@@ -474,6 +487,15 @@ node_ptr tavox_translate_untime_get_is_timed_var(TranslateUntime_ptr self) { ret
 node_ptr tavox_translate_untime_get_iota_var(TranslateUntime_ptr self) { return self->iota_var; }
 MarvoEnv_ptr translate_untime_get_disc_env(TranslateUntime_ptr self) { return self->disc_env; }
 node_ptr translate_untime_get_time_threshold(TranslateUntime_ptr self) { return self->time_threshold; }
+hash_ptr translate_untime_get_diverging(TranslateUntime_ptr self) { return self->diverging; }
+
+TimedTraceSimulate_ptr TranslateUntime_get_trace_simulator(TranslateUntime_ptr self) {
+  if (self->simulator == nullptr && self->disc_cmps != nullptr) {
+    self->simulator = TimedTraceSimulate_create(src_of(self), MarvoEnv_get_sexp_fsm(self->disc_env), self->time_var,
+                                                self->iota_var, self->delta_var);
+  }
+  return self->simulator;
+}
 bool translate_untime_is_untiming_symbol(TranslateUntime_ptr self, node_ptr symbol) {
   return Set_IsMember(self->untiming_symbols, symbol);
 }

@@ -12,6 +12,9 @@
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/node/node.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/utils/assoc.h"
+#include "checker/core/utils/NodeList.h"
 #include "extension/core/time/walker/TranslateBase.h"
 
 typedef struct TranslateUntime_TAG* TranslateUntime_ptr;
@@ -48,6 +51,13 @@ MarvoEnv_ptr translate_untime_get_disc_env(TranslateUntime_ptr self);
 // The conjunction of time > c collected from the model's own constraints;
 // null when there is none.
 node_ptr translate_untime_get_time_threshold(TranslateUntime_ptr self);
+// The diverging-variable map of the last model translation (variable ->
+// node list of its conditions); owned by the translation, null before.
+hash_ptr translate_untime_get_diverging(TranslateUntime_ptr self);
+// The simulator of the timed model over this untimed model, made on the
+// first request and destroyed with the translation; null before a
+// translation.
+struct TimedTraceSimulate_TAG* TranslateUntime_get_trace_simulator(TranslateUntime_ptr self);
 // Whether the translation itself declared the symbol (of the discretised
 // environment).
 bool translate_untime_is_untiming_symbol(TranslateUntime_ptr self, node_ptr symbol);
@@ -78,5 +88,21 @@ Prop_ptr tavox_translate_untime_property(TranslateUntime_ptr self, Prop_ptr prop
 // discretised environment. A node of another shape is a fatal report.
 node_ptr TranslateUntime_trans_kltlproblem(TranslateUntime_ptr self, node_ptr problem, SymbLayer_ptr layer);
 node_ptr TranslateUntime_trans_psynth(TranslateUntime_ptr self, node_ptr problem, SymbLayer_ptr layer);
+
+// A lasso-shaped trace of the untimed model as an infinite trace (over
+// the trace's table, with every define in its language): along the loop
+// each variable of diverging grows by `__delta`. diverging gets `time`
+// when the trace has a loop.
+Trace_ptr tavox_translate_untime_build_infinite_trace(TranslateUntime_ptr self, Trace_ptr trace,
+                                                      NodeList_ptr diverging);
+// The trans_trace slot: an infinite trace of the untimed model as a new
+// timed trace of the source model (time, delta and iota per step; the
+// untiming's own symbols left out; no inputs after a time elapse).
+Trace_ptr tavox_translate_untime_trace(TranslateBase_ptr self, Trace_ptr infinite);
+// A timed trace of the source model as a new infinite trace of the
+// discretised environment over `time`, `__iota`, `__delta` and symbols
+// (null: the trace's own); the inputs a time elapse leaves open get values
+// the solver accepts.
+Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, Trace_ptr timed, NodeList_ptr symbols);
 
 #endif

@@ -14,18 +14,19 @@ struct cmp_struct;
 
 struct TranslateUntime_TAG {
   TranslateBase_TAG parent;
-  MarvoEnv_ptr disc_env;         // the discretised environment; owned
-  SymbType_ptr clock_type;       // the clock replacement type, shared in disc_env
-  node_ptr time_var;             // `time` of the untimed model; null until translated
-  node_ptr delta_var;            // `__delta`
-  node_ptr is_timed_var;         // `__is_timed_trans`
-  node_ptr iota_var;             // `__iota`
-  hash_ptr diverging;            // variable -> node list of its divergence conditions; owned
-  node_ptr time_threshold;       // conjunction of time > c of the model's constraints; null for none
-  Set_t untiming_symbols;        // the symbols the translation declared
-  struct cmp_struct* disc_cmps;  // disc_env's compile status; null while its packages are down
-  node_ptr saved_parse_tree;     // the parser's tree when the model translation started
-  bool parse_tree_saved;         // whether saved_parse_tree holds it
+  MarvoEnv_ptr disc_env;                     // the discretised environment; owned
+  SymbType_ptr clock_type;                   // the clock replacement type, shared in disc_env
+  node_ptr time_var;                         // `time` of the untimed model; null until translated
+  node_ptr delta_var;                        // `__delta`
+  node_ptr is_timed_var;                     // `__is_timed_trans`
+  node_ptr iota_var;                         // `__iota`
+  hash_ptr diverging;                        // variable -> node list of its divergence conditions; owned
+  node_ptr time_threshold;                   // conjunction of time > c of the model's constraints; null for none
+  Set_t untiming_symbols;                    // the symbols the translation declared
+  struct cmp_struct* disc_cmps;              // disc_env's compile status; null while its packages are down
+  node_ptr saved_parse_tree;                 // the parser's tree when the model translation started
+  bool parse_tree_saved;                     // whether saved_parse_tree holds it
+  struct TimedTraceSimulate_TAG* simulator;  // made on first request; owned; null before
 };
 
 void tavox_translate_untime_init(TranslateUntime_ptr self, MarvoEnv_ptr env, FlatHierarchy_ptr source_model);

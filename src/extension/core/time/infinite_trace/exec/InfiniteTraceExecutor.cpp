@@ -20,6 +20,7 @@
 #include "extension/core/time/infinite_trace/InfiniteTrace.h"
 #include "extension/core/zoltrix/bmc/zoltBmcModel.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
+#include "extension/core/zoltrix/enc/ZoltEnc_private.h"
 #include "extension/core/zoltrix/models/zoltrixModels.h"
 #include "kit/Owned.h"
 
@@ -119,6 +120,7 @@ struct LoopIndexLayer {
   SymbTable_ptr st;
   ZoltEnc_ptr enc;
   BoolEnc_ptr bool_enc = nullptr;
+  BddEnc_ptr bdd_enc = nullptr;  // the environment's, where evaluation copies the boolean layers
   SymbLayer_ptr layer = nullptr;
   node_ptr k = Nil;
   LoopIndexLayer(MarvoEnv_ptr env, SymbTable_ptr table, ZoltEnc_ptr e) : st(table), enc(e) {
@@ -131,10 +133,18 @@ struct LoopIndexLayer {
       BaseEnc_commit_layer(BASE_ENC(bool_enc), INFINITE_TRACE_LOOP_IDX_LAYER);
     }
     BaseEnc_commit_layer(BASE_ENC(enc), INFINITE_TRACE_LOOP_IDX_LAYER);
+    if (MarvoEnv_has_value(env, ENV_BDD_ENCODER)) bdd_enc = MarvoEnv_get_bdd_enc(env);
   }
   ~LoopIndexLayer() {
-    BaseEnc_remove_layer(BASE_ENC(enc), INFINITE_TRACE_LOOP_IDX_LAYER);
-    if (bool_enc != nullptr) BaseEnc_remove_layer(BASE_ENC(bool_enc), INFINITE_TRACE_LOOP_IDX_LAYER);
+    // Evaluating the completion copies the boolean encoding's layers into
+    // the BDD encodings; a layer left in any of them outlives its table
+    // entry.
+    for (BaseEnc_ptr e :
+         {BASE_ENC(enc), BASE_ENC(bdd_enc), BASE_ENC(enc->bdd_enc), BASE_ENC(bool_enc), BASE_ENC(enc->bool_enc)}) {
+      if (e != nullptr && BaseEnc_layer_occurs(e, INFINITE_TRACE_LOOP_IDX_LAYER)) {
+        BaseEnc_remove_layer(e, INFINITE_TRACE_LOOP_IDX_LAYER);
+      }
+    }
     SymbTable_remove_layer(st, layer);
   }
 };

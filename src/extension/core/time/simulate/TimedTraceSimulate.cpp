@@ -1,0 +1,293 @@
+// The timed trace simulator: steps of the untimed model chosen by the SMT
+// solver, read back as steps of a timed trace (time, delta and iota).
+#include "extension/core/time/simulate/TimedTraceSimulate.h"
+
+#include <vector>
+
+#include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/EnvObject_private.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "extension/core/abstraction/utils/E2E.h"
+#include "extension/core/time/trace/TimedTrace.h"
+#include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "extension/core/zoltrix/models/zoltrixModels.h"
+#include "extension/core/zoltrix/simulate/zoltSimulate.h"
+
+struct TimedTraceSimulate_TAG {
+  EnvObject_TAG parent;
+  SexpFsm_ptr fsm;     // the untimed model's scalar machine: INIT, INVAR, TRANS, symbol table
+  Trace_ptr trace;     // the working timed trace; null until picked or set; the caller's
+  node_ptr time_var;   // the untiming's time variable (untimed model)
+  node_ptr iota_var;   // its iota variable
+  node_ptr delta_var;  // its elapse input
+};
+
+namespace {
+
+MarvoEnv_ptr src_env(TimedTraceSimulate_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
+SymbTable_ptr dst_table(TimedTraceSimulate_ptr self) { return SexpFsm_get_symb_table(self->fsm); }
+MarvoEnv_ptr dst_env(TimedTraceSimulate_ptr self) { return SymbTable_get_environment(dst_table(self)); }
+ZoltEnc_ptr encoder(TimedTraceSimulate_ptr self) { return Zolt_get_zolt_encoding(dst_env(self)); }
+
+// The solver's answer; anything but a model or none stops the operation
+// with the solver's message instead of ending the process.
+bool solve(TimedTraceSimulate_ptr self) {
+  zolt_result answer = ZOLT_UNKNOWN;
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(dst_env(self));
+  if (!ErrorMgr_protect(errmgr, [&] { answer = ZoltEnc_solve(encoder(self)); }) || answer == ZOLT_UNKNOWN) {
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(src_env(self)), "The SMT solver gave no answer for the simulation\n");
+  }
+  return answer == ZOLT_SAT;
+}
+
+// Frozen and state variables of the step (and the elapse when inputs is
+// set) as a conjunction over the untimed model.
+node_ptr fetch_step(TimedTraceSimulate_ptr self, Trace_ptr trace, TraceIter step, bool inputs) {
+  MarvoEnv_ptr src = src_env(self);
+  MarvoEnv_ptr dst = dst_env(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(dst);
+  SymbTable_ptr st = dst_table(self);
+  node_ptr r = Nil;
+  TraceStepIter it;
+  node_ptr symbol;
+  node_ptr value;
+  Trace_step_iter(&it, trace, step,
+                  inputs ? SECTS_FROZEN_STATE | TRACE_SECTION_MASK(SECT_INPUT_VARS) : SECTS_FROZEN_STATE);
+  while (Trace_step_iter_fetch(&it, &symbol, &value)) {
+    r = ExprMgr_and_nil(em, r, ExprMgr_equal(em, E2E_port_node(src, dst, symbol), E2E_port_node(src, dst, value), st));
+  }
+  auto with = [&](node_ptr var, node_ptr v) {
+    if (v != Nil) r = ExprMgr_and_nil(em, r, ExprMgr_equal(em, var, E2E_port_node(src, dst, v), st));
+  };
+  with(self->time_var, TimedTrace_get_time(trace, step));
+  with(self->iota_var, TimedTrace_get_iota(trace, step));
+  if (inputs) with(self->delta_var, TimedTrace_get_delta(trace, step));
+  return r == Nil ? ExprMgr_true(em) : r;
+}
+
+// The step relation: the constraint and a transition between states that
+// satisfy iota and INVAR.
+node_ptr step_relation(TimedTraceSimulate_ptr self, node_ptr constraint, bool next_state) {
+  MarvoEnv_ptr dst = dst_env(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(dst);
+  SymbTable_ptr st = dst_table(self);
+  node_ptr c = ExprMgr_true(em);
+  if (constraint != Nil) {
+    c = Compile_FlattenSexpExpandDefine(st, E2E_port_node(src_env(self), dst, constraint), Nil);
+    if (next_state) c = zolt_simulate_shift_state_to_next(encoder(self), c);
+  }
+  node_ptr invar = SexpFsm_get_invar(self->fsm);
+  node_ptr p = ExprMgr_and(em, self->iota_var, invar != Nil ? invar : ExprMgr_true(em));
+  node_ptr trans = SexpFsm_get_trans(self->fsm);
+  return ExprMgr_and(
+      em, c, ExprMgr_and(em, ExprMgr_and(em, p, trans != Nil ? trans : ExprMgr_true(em)), ExprMgr_next(em, p, st)));
+}
+
+// The timed trace of times 0 to k of the solver's model over language.
+Trace_ptr trace_from_model(TimedTraceSimulate_ptr self, NodeList_ptr language, NodeList_ptr diverging, TraceType type,
+                           const char* desc, int k) {
+  MarvoEnv_ptr src = src_env(self);
+  MarvoEnv_ptr dst = dst_env(self);
+  SymbTable_ptr sst = MarvoEnv_get_symb_table(src);
+  ZoltEnc_ptr enc = encoder(self);
+  if (ZoltEnc_get_max_time(enc) < k) ZoltEnc_allocates_vars_upto_time(enc, k);
+  NodeList_ptr dst_language = NodeList_create();
+  for (node_ptr v : {self->time_var, self->iota_var, self->delta_var}) NodeList_append(dst_language, v);
+  ListIter it;
+  NODE_LIST_FOREACH(language, it) {
+    node_ptr s = static_cast<node_ptr>(NodeList_get_elem_at(language, it));
+    if (!SymbTable_is_symbol_var(sst, s)) continue;
+    node_ptr ported = E2E_port_node(src, dst, s);
+    if (SymbTable_is_symbol_var(dst_table(self), ported) && !NodeList_belongs_to(dst_language, ported)) {
+      NodeList_append(dst_language, ported);
+    }
+  }
+  Trace_ptr plain = Zolt_create_trace_from_zolt_model(enc, dst_language, TRACE_TYPE_UNSPECIFIED, "", k);
+  NodeList_destroy(dst_language);
+  Trace_ptr timed = TimedTrace_create(sst, desc, type, language, diverging, true, false);
+  Trace_freeze(timed);
+  TraceIter step = Trace_first_iter(timed);
+  for (TraceIter s = Trace_first_iter(plain); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    if (s != Trace_first_iter(plain)) step = Trace_append_step(timed);
+    TraceStepIter sit;
+    node_ptr symbol;
+    node_ptr value;
+    Trace_step_iter(&sit, plain, s, SECTS_FROZEN_STATE | TRACE_SECTION_MASK(SECT_INPUT_VARS));
+    while (Trace_step_iter_fetch(&sit, &symbol, &value)) {
+      if (symbol == self->time_var) {
+        TimedTrace_set_time(timed, step, E2E_port_node(dst, src, value));
+      } else if (symbol == self->iota_var) {
+        TimedTrace_set_iota(timed, step, E2E_port_node(dst, src, value));
+      } else if (symbol != self->delta_var) {
+        node_ptr ported = E2E_port_node(dst, src, symbol);
+        if (Trace_symbol_in_language(timed, ported)) {
+          Trace_step_put_value(timed, step, ported, E2E_port_node(dst, src, value));
+        }
+      }
+    }
+    TraceIter next = TraceIter_get_next(s);
+    if (!TraceIter_is_end(next)) {
+      node_ptr d = Trace_step_get_value(plain, next, self->delta_var);
+      if (d != Nil) TimedTrace_set_delta(timed, step, E2E_port_node(dst, src, d));
+    }
+  }
+  Trace_destroy(plain);
+  return timed;
+}
+
+// The working trace extended by the first step of next (consumed).
+void append(TimedTraceSimulate_ptr self, Trace_ptr next) {
+  TraceIter last = Trace_last_iter(self->trace);
+  TraceIter first = Trace_first_iter(next);
+  TimedTrace_set_delta(self->trace, last, TimedTrace_get_delta(next, first));
+  TimedTrace_set_iota(self->trace, last, TimedTrace_get_iota(next, first));
+  self->trace = TimedTrace_concat(self->trace, &next);
+}
+
+bool refuse_interactive(TimedTraceSimulate_ptr self, int mode) {
+  if (mode != 2) return false;
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(src_env(self)), "The interactive timed simulation is not available\n");
+  return true;
+}
+
+int step_by_step(TimedTraceSimulate_ptr self, node_ptr relation, int steps, bool* stopped) {
+  ZoltEnc_ptr enc = encoder(self);
+  ZoltEnc_reset_assertions(enc);
+  ZoltEnc_assert_expr(enc, ZoltEnc_expr_to_timed_expr(enc, relation, 0));
+  ZoltEnc_push_backtrack_point(enc);
+  auto assert_last = [&] {
+    ZoltEnc_assert_expr(
+        enc, ZoltEnc_expr_to_timed_expr(enc, fetch_step(self, self->trace, Trace_last_iter(self->trace), false), 0));
+  };
+  assert_last();
+  if (steps <= 0) return 0;
+  for (int j = 0;; ++j) {
+    if (!solve(self)) {
+      *stopped = true;
+      return j + 1;
+    }
+    append(self, trace_from_model(self, Trace_get_symbols(self->trace), InfiniteTrace_get_diverging_symbs(self->trace),
+                                  TRACE_TYPE_UNSPECIFIED, "", 1));
+    ZoltEnc_pop_backtrack_point(enc);
+    ZoltEnc_push_backtrack_point(enc);
+    assert_last();
+    if (j + 1 == steps) return j + 1;
+  }
+}
+
+int look_ahead(TimedTraceSimulate_ptr self, node_ptr relation, int steps, bool* stopped) {
+  ZoltEnc_ptr enc = encoder(self);
+  ZoltEnc_reset_assertions(enc);
+  ZoltEnc_push_backtrack_point(enc);
+  ZoltEnc_assert_expr(
+      enc, ZoltEnc_expr_to_timed_expr(enc, fetch_step(self, self->trace, Trace_last_iter(self->trace), false), 0));
+  if (steps <= 0) return 0;
+  int reached = 0;
+  for (int i = 0; i < steps; ++i) {
+    ZoltEnc_assert_expr(enc, ZoltEnc_expr_to_timed_expr(enc, relation, i));
+    if (!solve(self)) {
+      *stopped = true;
+      break;
+    }
+    ZoltEnc_push_backtrack_point(enc);
+    if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(src_env(self)), 0)) {
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(src_env(self)), "-- Simulated step %d of %d\n", i + 1, steps);
+    }
+    reached = i + 1;
+  }
+  if (reached == 0) return 1;
+  // The last assertion had no model: the path of the steps that had one is
+  // read from the point before it.
+  ZoltEnc_pop_backtrack_point(enc);
+  solve(self);
+  Trace_ptr path =
+      trace_from_model(self, Trace_get_symbols(self->trace), InfiniteTrace_get_diverging_symbs(self->trace),
+                       TRACE_TYPE_UNSPECIFIED, "", reached);
+  ZoltEnc_reset_assertions(enc);
+  append(self, path);
+  return reached == steps ? steps : reached + 1;
+}
+
+void simulate_finalize(Object_ptr object, void*) {
+  env_object_deinit(ENV_OBJECT(object));
+  MMfree(object);
+}
+
+}  // namespace
+
+TimedTraceSimulate_ptr TimedTraceSimulate_create(MarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr time_var,
+                                                 node_ptr iota_var, node_ptr delta_var) {
+  auto self = static_cast<TimedTraceSimulate_ptr>(MMalloc(sizeof(TimedTraceSimulate_TAG)));
+  env_object_init(ENV_OBJECT(self), env);
+  OBJECT(self)->finalize = simulate_finalize;
+  self->fsm = fsm;
+  self->trace = nullptr;
+  self->time_var = time_var;
+  self->iota_var = iota_var;
+  self->delta_var = delta_var;
+  return self;
+}
+
+void TimedTraceSimulate_destroy(TimedTraceSimulate_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+
+void TimedTraceSimulate_set_working_trace(TimedTraceSimulate_ptr self, Trace_ptr trace) { self->trace = trace; }
+
+Trace_ptr TimedTraceSimulate_get_timed_trace(TimedTraceSimulate_ptr self) { return self->trace; }
+
+void TimedTraceSimulate_init_trace_from_constr(TimedTraceSimulate_ptr self, node_ptr constraint, int mode, bool) {
+  if (refuse_interactive(self, mode)) return;
+  MarvoEnv_ptr dst = dst_env(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(dst);
+  ZoltEnc_ptr enc = encoder(self);
+  node_ptr c = constraint != Nil ? E2E_port_node(src_env(self), dst, constraint) : ExprMgr_true(em);
+  node_ptr invar = SexpFsm_get_invar(self->fsm);
+  node_ptr init = SexpFsm_get_init(self->fsm);
+  node_ptr f =
+      ExprMgr_and(em, init != Nil ? init : ExprMgr_true(em),
+                  ExprMgr_and(em, ExprMgr_and(em, invar != Nil ? invar : ExprMgr_true(em), self->iota_var), c));
+  ZoltEnc_reset_assertions(enc);
+  ZoltEnc_assert_expr(enc, ZoltBmc_untimed_expr_to_time(em, f, 0));
+  if (!solve(self)) {
+    self->trace = nullptr;
+    return;
+  }
+  SymbTable_ptr sst = MarvoEnv_get_symb_table(src_env(self));
+  NodeList_ptr language = NodeList_create();
+  SymbLayer_ptr model = SymbTable_get_layer(sst, "model");
+  for (unsigned mask : {static_cast<unsigned>(STT_VAR), static_cast<unsigned>(STT_DEFINE)}) {
+    if (model == nullptr) break;
+    SymbLayerIter li;
+    for (SymbLayer_gen_iter(model, &li, mask); !SymbLayer_iter_is_end(model, &li); SymbLayer_iter_next(model, &li)) {
+      NodeList_append(language, SymbLayer_iter_get_symbol(model, &li));
+    }
+  }
+  NodeList_ptr diverging = NodeList_create();
+  self->trace = trace_from_model(self, language, diverging, TRACE_TYPE_SIMULATION, "Timed Simulation", 0);
+  NodeList_destroy(language);
+  NodeList_destroy(diverging);
+}
+
+void TimedTraceSimulate_simulate(TimedTraceSimulate_ptr self, node_ptr constraint, bool next_state, int steps,
+                                 bool look_ahead_flag, int mode, bool) {
+  if (refuse_interactive(self, mode) || self->trace == nullptr) return;
+  node_ptr relation = step_relation(self, constraint, next_state);
+  // A stop is a deadlock even where its step number equals the number of
+  // steps asked for (a single step that has no model).
+  bool stopped = false;
+  const int reached =
+      look_ahead_flag ? look_ahead(self, relation, steps, &stopped) : step_by_step(self, relation, steps, &stopped);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(src_env(self));
+  if (reached == steps && !stopped) {
+    StreamMgr_print_error(streams, "Simulation is SAT (can be extended)\n");
+  } else {
+    StreamMgr_print_error(streams, "Simulation is UNSAT (deadlock found at step %d)\n", reached);
+  }
+}

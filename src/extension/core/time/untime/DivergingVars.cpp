@@ -1,0 +1,290 @@
+// Collection of the diverging variables of the untimed model from its
+// constraints: next assignments that only add non-negative amounts keep a
+// variable diverging (under the conditions the amounts need); comparisons
+// with constants add the conditions under which the variable has passed
+// every bound the model tests.
+#include "extension/core/time/untime/DivergingVars.h"
+
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "extension/core/time/untime/ClockAnalyses.h"
+#include "kit/Assert.h"
+
+namespace {
+
+MarvoEnv_ptr walker_env(DivergingVarsWalker* self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
+
+NodeList_ptr conditions_of(hash_ptr map, node_ptr x) { return reinterpret_cast<NodeList_ptr>(find_assoc(map, x)); }
+
+bool in_map(hash_ptr map, node_ptr x) { return x != Nil && find_assoc(map, x) != Nil; }
+
+void remove_var(hash_ptr map, node_ptr x) {
+  NodeList_ptr list = conditions_of(map, x);
+  if (list == nullptr) return;
+  NodeList_destroy(list);
+  remove_assoc(map, x);
+}
+
+void add_condition(hash_ptr map, node_ptr x, node_ptr condition) {
+  NodeList_ptr list = conditions_of(map, x);
+  if (list != nullptr && !NodeList_belongs_to(list, condition)) NodeList_append(list, condition);
+}
+
+bool is_leaf(node_ptr e) {
+  switch (node_get_type(e)) {
+    case NUMBER:
+    case NUMBER_REAL:
+    case NUMBER_FRAC:
+    case NUMBER_EXP:
+    case TRUE:
+    case FALSE:
+    case ATOM:
+    case DOT:
+    case ARRAY:
+    case BIT:
+    case FAILURE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_var(DivergingVarsWalker* self, node_ptr e) {
+  return e != Nil && (node_get_type(e) == DOT || node_get_type(e) == ARRAY) &&
+         SymbTable_is_symbol_var(MarvoEnv_get_symb_table(walker_env(self)), e);
+}
+
+// Whether e reads a variable of the map (itself or under next).
+bool depends_on_map(DivergingVarsWalker* self, hash_ptr map, node_ptr e) {
+  if (e == Nil) return false;
+  if (is_var(self, e)) return in_map(map, e);
+  if (is_leaf(e)) return false;
+  return depends_on_map(self, map, car(e)) || depends_on_map(self, map, cdr(e));
+}
+
+// Whether e reads any variable.
+bool has_vars(DivergingVarsWalker* self, node_ptr e) {
+  if (e == Nil) return false;
+  if (is_var(self, e)) return true;
+  if (is_leaf(e)) return false;
+  return has_vars(self, car(e)) || has_vars(self, cdr(e));
+}
+
+// x of next(x), or null.
+node_ptr next_of(node_ptr e) { return e != Nil && node_get_type(e) == NEXT ? car(e) : Nil; }
+
+// An increment i of x must read no diverging variable and be non-negative.
+void check_increment(DivergingVarsWalker* self, hash_ptr map, node_ptr x, node_ptr i) {
+  if (i == Nil) return;
+  MarvoEnv_ptr env = walker_env(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
+  if (depends_on_map(self, map, i)) {
+    remove_var(map, x);
+    return;
+  }
+  if (!has_vars(self, i)) i = ExprMgr_simplify(em, st, i);
+  node_ptr condition = ExprMgr_ge(em, i, ExprMgr_number(em, 0), st);
+  if (ExprMgr_is_false(em, condition)) {
+    remove_var(map, x);
+  } else if (!ExprMgr_is_true(em, condition)) {
+    add_condition(map, x, condition);
+  }
+}
+
+// The increment a sum or a difference v adds to x.
+node_ptr increment_of(node_ptr x, node_ptr v) { return car(v) == x ? cdr(v) : car(v); }
+
+void next_assignment(DivergingVarsWalker* self, hash_ptr map, node_ptr x, node_ptr e) {
+  MarvoEnv_ptr env = walker_env(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  if (node_get_type(e) == CASE || node_get_type(e) == IFTHENELSE) {
+    for (node_ptr branch = e; branch != Nil && (node_get_type(branch) == CASE || node_get_type(branch) == IFTHENELSE);
+         branch = cdr(branch)) {
+      node_ptr c = car(car(branch));
+      node_ptr v = cdr(car(branch));
+      if (node_get_type(v) == PLUS || node_get_type(v) == MINUS) {
+        check_increment(self, map, x, increment_of(x, v));
+      } else if (node_get_type(v) == NUMBER) {
+        // A reset: x grows again only once it has passed the value.
+        add_condition(map, x, ExprMgr_gt(em, x, v));
+        check_increment(self, map, x, v);
+      } else if (v != x) {
+        check_increment(self, map, x, v);
+      }
+      if (in_map(map, x)) {
+        DivergingVarsWalker fresh;
+        diverging_vars_walker_init(&fresh, env);
+        collect_diverging_vars(&fresh, map, c);
+        diverging_vars_walker_deinit(&fresh);
+      }
+    }
+    return;
+  }
+  if (node_get_type(e) == PLUS) {
+    check_increment(self, map, x, increment_of(x, e));
+  } else if (e != x) {
+    check_increment(self, map, x, e);
+  }
+}
+
+bool is_comparison(int kind) {
+  return kind == EQUAL || kind == NOTEQUAL || kind == LT || kind == GT || kind == LE || kind == GE;
+}
+
+int normalised(int kind) {
+  if (kind == LT || kind == GT) return GT;
+  if (kind == LE || kind == GE) return GE;
+  return kind;
+}
+
+// A comparison with a map variable on one side: its condition, or the
+// removal of x when the other side reads the map. Returns whether the
+// comparison was handled.
+bool comparison(DivergingVarsWalker* self, hash_ptr map, node_ptr node) {
+  MarvoEnv_ptr env = walker_env(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
+  const int kind = node_get_type(node);
+  node_ptr x = Nil;
+  node_ptr other = Nil;
+  int as = kind;
+  auto side = [&](node_ptr s) -> node_ptr {
+    if (s == Nil) return Nil;
+    if (in_map(map, s)) return s;
+    if (in_map(map, next_of(s))) return next_of(s);
+    return Nil;
+  };
+  auto negated = [&](node_ptr s) -> node_ptr {
+    return s != Nil && node_get_type(s) == UMINUS && in_map(map, car(s)) ? car(s) : Nil;
+  };
+  if ((x = side(car(node))) != Nil) {
+    other = cdr(node);
+  } else if ((x = negated(car(node))) != Nil) {
+    other = ExprMgr_unary_minus(em, cdr(node));
+    as = normalised(kind);
+  } else if ((x = side(cdr(node))) != Nil) {
+    other = car(node);
+    as = normalised(kind);
+  } else if ((x = negated(cdr(node))) != Nil) {
+    other = car(node);
+  } else {
+    return false;
+  }
+  if (depends_on_map(self, map, other)) {
+    remove_var(map, x);
+    return false;
+  }
+  if (!has_vars(self, other)) other = ExprMgr_simplify(em, st, other);
+  node_ptr condition = as == LT || as == GE ? ExprMgr_ge(em, x, other, st) : ExprMgr_gt(em, x, other);
+  add_condition(map, x, condition);
+  return true;
+}
+
+}  // namespace
+
+void diverging_vars_walker_init(DivergingVarsWalker* self, MarvoEnv_ptr env) {
+  base_node_walker_init(BASE_NODE_WALKER(self), env, "diverging vars walker");
+  BASE_NODE_WALKER(self)->get_children_code = get_children_code;
+  BASE_NODE_WALKER(self)->visit = visit_collect_diverging_vars;
+  self->map = nullptr;
+  self->handled = NodeList_create();
+}
+
+void diverging_vars_walker_deinit(DivergingVarsWalker* self) {
+  NodeList_destroy(self->handled);
+  self->handled = nullptr;
+  base_node_walker_deinit(BASE_NODE_WALKER(self));
+}
+
+void check_next_assignment_polarity(DivergingVarsWalker* self, hash_ptr map, node_ptr e, bool positive) {
+  if (e == Nil || is_leaf(e)) return;
+  const int kind = node_get_type(e);
+  if (kind == EQUAL && !positive) {
+    node_ptr x = next_of(car(e)) != Nil ? next_of(car(e)) : next_of(cdr(e));
+    if (in_map(map, x)) remove_var(map, x);
+  }
+  switch (kind) {
+    case IMPLIES:
+      check_next_assignment_polarity(self, map, car(e), false);
+      check_next_assignment_polarity(self, map, cdr(e), true);
+      break;
+    case IFF:
+    case XOR:
+    case XNOR:
+      check_next_assignment_polarity(self, map, car(e), false);
+      check_next_assignment_polarity(self, map, cdr(e), false);
+      break;
+    case NOT:
+      check_next_assignment_polarity(self, map, car(e), false);
+      break;
+    default:
+      check_next_assignment_polarity(self, map, car(e), true);
+      check_next_assignment_polarity(self, map, cdr(e), true);
+  }
+}
+
+void collect_diverging_vars(DivergingVarsWalker* self, hash_ptr map, node_ptr expression) {
+  if (expression == Nil) return;
+  self->map = map;
+  check_next_assignment_polarity(self, map, expression, true);
+  BaseNodeWalker_walk(BASE_NODE_WALKER(self), expression);
+  self->map = nullptr;
+}
+
+int visit_collect_diverging_vars(BaseNodeWalker_ptr walker, node_ptr node, int phase) {
+  auto self = reinterpret_cast<DivergingVarsWalker*>(walker);
+  hash_ptr map = self->map;
+  TELD_ASSERT(map != nullptr);
+  if (phase == BASE_NODE_WALKER_POST_VISIT) {
+    // A variable read anywhere else may stop growing.
+    if (node_get_type(node) == DOT && in_map(map, node)) remove_var(map, node);
+    NodeList_append(self->handled, node);
+    return BASE_NODE_WALKER_CONTINUE;
+  }
+  if (NodeList_belongs_to(self->handled, node)) return BASE_NODE_WALKER_SKIP;
+  if (node_get_type(node) == EQUAL) {
+    node_ptr x = Nil;
+    node_ptr e = Nil;
+    if (in_map(map, next_of(car(node)))) {
+      x = next_of(car(node));
+      e = cdr(node);
+    } else if (in_map(map, next_of(cdr(node)))) {
+      x = next_of(cdr(node));
+      e = car(node);
+    }
+    if (x != Nil) {
+      next_assignment(self, map, x, e);
+      NodeList_append(self->handled, node);
+      return BASE_NODE_WALKER_SKIP;
+    }
+  }
+  if (is_comparison(node_get_type(node)) && comparison(self, map, node)) {
+    NodeList_append(self->handled, node);
+    return BASE_NODE_WALKER_SKIP;
+  }
+  return BASE_NODE_WALKER_CONTINUE;
+}
+
+void log_diverging_vars_map(MarvoEnv_ptr env, hash_ptr map, int level) {
+  if (!opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), level)) return;
+  Logger_ptr logger = MarvoEnv_get_logger(env);
+  Logger_log(logger, "diverging symbols map:\n");
+  if (map == nullptr) {
+    Logger_log(logger, "\tNULL");
+    return;
+  }
+  for (const auto& entry : assoc_entries<node_ptr, NodeList_ptr>(map)) {
+    Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "\t%N :", entry.first);
+    ListIter it;
+    NODE_LIST_FOREACH(entry.second, it) {
+      Logger_nlog(logger, MarvoEnv_get_wff_printer(env), "%N, ",
+                  static_cast<node_ptr>(NodeList_get_elem_at(entry.second, it)));
+    }
+    Logger_log(logger, "\n");
+  }
+}
