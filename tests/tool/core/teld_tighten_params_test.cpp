@@ -1,6 +1,7 @@
 // Parameter guards of the tightening and of the unsatisfiable cores: the
 // removal on the shapes the guards build, and every guarding rewrite
 // against a brute-force evaluation of small generated formulas.
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -8,6 +9,9 @@
 #include <vector>
 
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/symb_table.h"
+#include "checker/core/opt/opt.h"
 #include "tool/core/checks/TeldTightenParams.h"
 #include "tool/core/teld_spec_fixture.h"
 
@@ -201,7 +205,8 @@ class GuardBruteForce : public TightenParamsTest {
     node_ptr y = w->atom("y");
     for (int atoms = 0; atoms < 8 * 3 * 3; ++atoms) {
       for (unsigned bits = 0; bits < (1u << ps.size()); ++bits) {
-        Valuation v{{a, atoms & 1}, {b, (atoms >> 1) & 1}, {c, (atoms >> 2) & 1}, {x, (atoms / 8) % 3}, {y, (atoms / 24) % 3}};
+        Valuation v{
+            {a, atoms & 1}, {b, (atoms >> 1) & 1}, {c, (atoms >> 2) & 1}, {x, (atoms / 8) % 3}, {y, (atoms / 24) % 3}};
         std::vector<node_ptr> kept;
         for (size_t i = 0; i < ps.size(); ++i) {
           v[ps[i]] = (bits >> i) & 1;
@@ -248,6 +253,103 @@ TEST_F(GuardBruteForce, RemovalMeansFalseGuardsOnConjunctions) {
     });
   }
   EXPECT_GT(checked, 24);
+}
+
+}  // namespace
+
+namespace {
+
+// Regions of guarded conjunctions of literals over two state variables,
+// against the valuations under which the conjunction is unsatisfiable.
+class ParamRegionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w = std::make_unique<TeldWorld>();
+    st = SymbTable_create(w->env);
+    SymbTable_create_layer_class(st, "Model Class");
+    SymbTable_set_default_layers_class_name(st, "Model Class");
+    SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+    SymbTable_layer_add_to_class(st, "model", "Model Class");
+    for (const char* v : {"a", "b"}) SymbLayer_declare_state_var(layer, w->top(v), SymbTablePkg_boolean_type(w->env));
+    params = Olist_create();
+  }
+  void TearDown() override {
+    Olist_destroy(params);
+    SymbTable_destroy(st);
+    w.reset();
+  }
+  std::unique_ptr<TeldWorld> w;
+  SymbTable_ptr st = nullptr;
+  Olist_ptr params = nullptr;
+};
+
+int eval(node_ptr f, const std::map<node_ptr, int>& v) {
+  switch (node_get_type(f)) {
+    case TRUE:
+      return 1;
+    case FALSE:
+      return 0;
+    case NOT:
+      return !eval(car(f), v);
+    case AND:
+      return eval(car(f), v) && eval(cdr(f), v);
+    case OR:
+      return eval(car(f), v) || eval(cdr(f), v);
+    case IMPLIES:
+      return !eval(car(f), v) || eval(cdr(f), v);
+    default:
+      return v.at(f);
+  }
+}
+
+TEST_F(ParamRegionTest, RegionIsWhereTheGuardedConjunctionIsUnsatisfiable) {
+  std::mt19937 rng(1279);
+  node_ptr lits[] = {w->top("a"), w->op(NOT, w->top("a")), w->top("b"), w->op(NOT, w->top("b"))};
+  const int vars_before = SymbTable_get_vars_num(st);
+  const bool reorder_before = opt_dynamic_reorder(w->opts);
+  for (int round = 0; round < 6; ++round) {
+    Olist_clean(params);
+    std::vector<node_ptr> guarded;
+    node_ptr conj = w->op(TRUE, Nil);
+    for (int i = 0; i < 3; ++i) {
+      node_ptr lit = lits[rng() % 4];
+      node_ptr g = get_parameterized_formula(w->env, st, w->op(OP_GLOBAL, lit), params);
+      conj = w->op(AND, conj, g);
+    }
+    SymbTable_ptr with_params = TeldParamUtil_declare_params(w->env, st, params);
+    node_ptr region = Nil;
+    ASSERT_TRUE(w->guarded([&] {
+      region = TeldParamUtil_compute_param_region(w->env, w->op(NOT, conj), params, with_params);
+    })) << w->errors();
+    SymbTable_destroy(with_params);
+    std::vector<node_ptr> ps;
+    for (node_ptr p : Olist_range<node_ptr>(params)) ps.push_back(p);
+    for (unsigned bits = 0; bits < (1u << ps.size()); ++bits) {
+      std::map<node_ptr, int> v;
+      for (size_t i = 0; i < ps.size(); ++i) v[ps[i]] = (bits >> i) & 1;
+      // G lit at every step with no constraints: unsatisfiable exactly
+      // when the kept literals clash in one state.
+      bool sat = false;
+      for (int s = 0; s < 4 && !sat; ++s) {
+        std::map<node_ptr, int> full = v;
+        full[w->top("a")] = s & 1;
+        full[w->top("b")] = s >> 1;
+        std::function<int(node_ptr)> at = [&](node_ptr f) -> int {
+          if (node_get_type(f) == OP_GLOBAL) return at(car(f));
+          if (node_get_type(f) == AND) return at(car(f)) && at(cdr(f));
+          if (node_get_type(f) == IMPLIES) return !at(car(f)) || at(cdr(f));
+          if (node_get_type(f) == NOT) return !at(car(f));
+          return eval(f, full);
+        };
+        sat = at(conj);
+      }
+      std::map<node_ptr, int> named;
+      for (auto& [k, val] : v) named[k] = val;
+      ASSERT_EQ(eval(region, named), sat ? 0 : 1) << w->show(region) << " at " << bits;
+    }
+  }
+  EXPECT_EQ(SymbTable_get_vars_num(st), vars_before);
+  EXPECT_EQ(opt_dynamic_reorder(w->opts), reorder_before);
 }
 
 }  // namespace

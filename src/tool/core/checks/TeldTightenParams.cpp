@@ -3,7 +3,20 @@
 // removal of the guards once the parameters that stay true are chosen.
 #include "tool/core/checks/TeldTightenParams.h"
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileUtil.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/symb_table/symb_table.h"
+#include "checker/core/opt/OptScope.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/set/set.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/NodeList.h"
+#include "checker/core/wff/wff.h"
+#include "hybrid/core/reqan/ReqanProxy.h"
+#include "kit/Owned.h"
 #include "checker/core/node/kinds.h"
 
 namespace {
@@ -123,8 +136,7 @@ struct Guarder {
         node_ptr p = fresh();
         node_ptr q = fresh();
         node_ptr strict = op(kind == LE ? LT : GT, car(f), cdr(f));
-        return op(AND, op(AND, imp(neg(p), strict), imp(neg(q), op(EQUAL, car(f), cdr(f)))),
-                  imp(op(AND, p, q), f));
+        return op(AND, op(AND, imp(neg(p), strict), imp(neg(q), op(EQUAL, car(f), cdr(f)))), imp(op(AND, p, q), f));
       }
       default:
         return imp(neg(fresh()), f);
@@ -194,7 +206,9 @@ bool in_list(MarvoEnv_ptr env, Olist_ptr list, node_ptr name) {
   return false;
 }
 
-bool is_param(MarvoEnv_ptr env, Olist_ptr all, node_ptr n) { return n != Nil && Node_is_symbol(n) && in_list(env, all, n); }
+bool is_param(MarvoEnv_ptr env, Olist_ptr all, node_ptr n) {
+  return n != Nil && Node_is_symbol(n) && in_list(env, all, n);
+}
 
 struct Remover {
   MarvoEnv_ptr env;
@@ -322,4 +336,51 @@ node_ptr remove_prefix_comp_vars(MarvoEnv_ptr env, node_ptr formula, node_ptr in
   if (node_is_leaf(formula) || Node_is_symbol(formula)) return formula;
   return NodeMgr_find_node(nodes_of(env), kind, remove_prefix_comp_vars(env, car(formula), instance),
                            remove_prefix_comp_vars(env, cdr(formula), instance));
+}
+
+SymbTable_ptr TeldParamUtil_declare_params(MarvoEnv_ptr env, SymbTable_ptr st, Olist_ptr params) {
+  SymbTable_ptr copy = SymbTable_copy(st, nullptr);
+  SymbLayer_ptr layer = SymbTable_create_layer(copy, "_tighten_param_layer_", SYMB_LAYER_POS_BOTTOM);
+  SymbTable_layer_add_to_class(copy, "_tighten_param_layer_", "Model Class");
+  for (node_ptr p : Olist_range<node_ptr>(params)) {
+    SymbLayer_declare_frozen_var(layer, p, SymbTablePkg_boolean_type(env));
+  }
+  return copy;
+}
+
+node_ptr TeldParamUtil_compute_param_region(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st) {
+  // The search asks for dynamic reordering; the caller's choice comes back.
+  DynamicReorderScope reorder(MarvoEnv_get_opts_handler(env));
+  set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
+  // The proxy's hierarchy is over a copy of the table: the encodings commit
+  // its layers, the caller's table is never touched.
+  teld::Owned<SymbTable_destroy> copy(SymbTable_copy(st, nullptr));
+  FlatHierarchy_ptr fh = FlatHierarchy_create(copy.get());
+  const char* cls = SymbTable_get_default_layers_class_name(copy.get());
+  const std::vector<std::string>* layers = cls != nullptr ? SymbTable_get_class_layer_names(copy.get(), cls) : nullptr;
+  if (layers != nullptr) {
+    teld::Owned<NodeList_destroy> vars(SymbTable_get_layers_sf_i_vars(copy.get(), *layers));
+    for (ListIter it = NodeList_get_first_iter(vars.get()); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      FlatHierarchy_add_var(fh, static_cast<node_ptr>(NodeList_get_elem_at(vars.get(), it)));
+    }
+  }
+  teld::Owned<ReqanProxy_destroy> proxy(
+      ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, true, false));
+  node_ptr region = Nil;
+  {
+    ReqanProxySetUp set_up(proxy.get(), REQAN_PROXY_SMT);
+    node_ptr flat = Compile_FlattenSexp(copy.get(), formula, Nil);
+    teld::Owned<Prop_destroy> prop(Prop_create_partial(env, flat, Prop_Ltl));
+    struct Held {
+      Set_t set;
+      ~Held() { Set_ReleaseSet(set); }
+    } requirements{Set_MakeSingleton(prop.get())}, parameters{Set_MakeEmpty()};
+    for (node_ptr p : Olist_range<node_ptr>(params)) parameters.set = Set_AddMember(parameters.set, p);
+    region =
+        ReqanProxy_get_param_region(proxy.get(), requirements.set, parameters.set, REQAN_PROXY_ALG_SMT_IC3, nullptr);
+  }
+  if (region == Nil) {
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "%s", "the parameter-region search found no region");
+  }
+  return Wff2Nnf(env, region);
 }

@@ -46,4 +46,16 @@ bool nodes_are_equal_rec(MarvoEnv_ptr env, node_ptr a, node_ptr b);
 // context gone); atoms, bit selections and array accesses stay.
 node_ptr remove_prefix_comp_vars(MarvoEnv_ptr env, node_ptr formula, node_ptr instance);
 
+// A copy of st with every parameter declared as a frozen boolean in the
+// layer "_tighten_param_layer_" of "Model Class"; st stays as it was.
+SymbTable_ptr TeldParamUtil_declare_params(MarvoEnv_ptr env, SymbTable_ptr st, Olist_ptr params);
+
+// The region of parameter values under which formula holds on every path
+// of the machine without constraints over the variables of st (the layers
+// of its default class), in negation normal form. The search is the
+// layered SMT one with k-liveness, in an environment of its own that is
+// taken down on every way out: the caller's tables, encodings, diagrams
+// and options stay as they were.
+node_ptr TeldParamUtil_compute_param_region(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st);
+
 #endif
