@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -302,11 +303,12 @@ int eval(node_ptr f, const std::map<node_ptr, int>& v) {
   }
 }
 
-TEST_F(ParamRegionTest, RegionIsWhereTheGuardedConjunctionIsUnsatisfiable) {
+TEST_F(ParamRegionTest, RegionAndMinimalSetsOfGuardedConjunctions) {
   std::mt19937 rng(1279);
   node_ptr lits[] = {w->top("a"), w->op(NOT, w->top("a")), w->top("b"), w->op(NOT, w->top("b"))};
   const int vars_before = SymbTable_get_vars_num(st);
   const bool reorder_before = opt_dynamic_reorder(w->opts);
+  int with_cores = 0;
   for (int round = 0; round < 6; ++round) {
     Olist_clean(params);
     std::vector<node_ptr> guarded;
@@ -324,6 +326,7 @@ TEST_F(ParamRegionTest, RegionIsWhereTheGuardedConjunctionIsUnsatisfiable) {
     SymbTable_destroy(with_params);
     std::vector<node_ptr> ps;
     for (node_ptr p : Olist_range<node_ptr>(params)) ps.push_back(p);
+    std::vector<bool> unsat;
     for (unsigned bits = 0; bits < (1u << ps.size()); ++bits) {
       std::map<node_ptr, int> v;
       for (size_t i = 0; i < ps.size(); ++i) v[ps[i]] = (bits >> i) & 1;
@@ -343,11 +346,44 @@ TEST_F(ParamRegionTest, RegionIsWhereTheGuardedConjunctionIsUnsatisfiable) {
         };
         sat = at(conj);
       }
-      std::map<node_ptr, int> named;
-      for (auto& [k, val] : v) named[k] = val;
-      ASSERT_EQ(eval(region, named), sat ? 0 : 1) << w->show(region) << " at " << bits;
+      ASSERT_EQ(eval(region, v), sat ? 0 : 1) << w->show(region) << " at " << bits;
+      unsat.push_back(!sat);
     }
+    // The minimal sets are the prime implicants of the region: the
+    // inclusion-minimal sets of guards whose pieces alone clash.
+    std::set<unsigned> expected;
+    for (unsigned bits = 0; bits < unsat.size(); ++bits) {
+      bool minimal = unsat[bits];
+      for (unsigned sub = (bits - 1) & bits; minimal && sub != bits; sub = (sub - 1) & bits) {
+        if (unsat[sub]) minimal = false;
+        if (sub == 0) break;
+      }
+      if (minimal) expected.insert(bits);
+    }
+    SymbTable_ptr again = TeldParamUtil_declare_params(w->env, st, params);
+    Set_t sets = nullptr;
+    ASSERT_TRUE(w->guarded([&] { sets = TeldParamUtil_generate_minimal_params_set(w->env, region, again); }))
+        << w->errors();
+    SymbTable_destroy(again);
+    std::set<unsigned> got;
+    for (Set_Iterator_t it = Set_GetFirstIter(sets); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      node_ptr prime = static_cast<node_ptr>(Set_GetMember(sets, it));
+      Olist_ptr names = Olist_create();
+      TeldParamUtil_min_params_formula_to_list(w->env, prime, &names);
+      unsigned bits = 0;
+      for (node_ptr n : Olist_range<node_ptr>(names)) {
+        for (size_t i = 0; i < ps.size(); ++i) {
+          if (ps[i] == n) bits |= 1u << i;
+        }
+      }
+      Olist_destroy(names);
+      got.insert(bits);
+    }
+    Set_ReleaseSet(sets);
+    EXPECT_EQ(got, expected) << w->show(region);
+    if (!expected.empty()) ++with_cores;
   }
+  EXPECT_GT(with_cores, 1);
   EXPECT_EQ(SymbTable_get_vars_num(st), vars_before);
   EXPECT_EQ(opt_dynamic_reorder(w->opts), reorder_before);
 }

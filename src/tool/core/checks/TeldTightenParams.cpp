@@ -16,7 +16,9 @@
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/wff/wff.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
+#include "checker/core/enc/bdd/BddEnc.h"
 #include "kit/Owned.h"
+#include "safety/core/sa/utils/saPrimes.h"
 #include "checker/core/node/kinds.h"
 
 namespace {
@@ -348,39 +350,86 @@ SymbTable_ptr TeldParamUtil_declare_params(MarvoEnv_ptr env, SymbTable_ptr st, O
   return copy;
 }
 
+namespace {
+
+// A machine without constraints over the variables of a copy of a table,
+// in a proxy environment of its own: the encodings commit the copy's
+// layers and the proxy's diagrams die with it, so that nothing of the
+// caller's table, encodings or diagrams is touched.
+struct TableMachine {
+  teld::Owned<SymbTable_destroy> copy;    // the table the machine is over
+  teld::Owned<ReqanProxy_destroy> proxy;  // the environment the work runs in
+
+  TableMachine(MarvoEnv_ptr env, SymbTable_ptr st) : copy(SymbTable_copy(st, nullptr)) {
+    FlatHierarchy_ptr fh = FlatHierarchy_create(copy.get());
+    const char* cls = SymbTable_get_default_layers_class_name(copy.get());
+    const std::vector<std::string>* layers =
+        cls != nullptr ? SymbTable_get_class_layer_names(copy.get(), cls) : nullptr;
+    if (layers != nullptr) {
+      teld::Owned<NodeList_destroy> vars(SymbTable_get_layers_sf_i_vars(copy.get(), *layers));
+      for (ListIter it = NodeList_get_first_iter(vars.get()); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+        FlatHierarchy_add_var(fh, static_cast<node_ptr>(NodeList_get_elem_at(vars.get(), it)));
+      }
+    }
+    proxy.reset(ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, true, false));
+  }
+};
+
+struct SetHeld {
+  Set_t set;
+  ~SetHeld() { Set_ReleaseSet(set); }
+};
+
+}  // namespace
+
 node_ptr TeldParamUtil_compute_param_region(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st) {
   // The search asks for dynamic reordering; the caller's choice comes back.
   DynamicReorderScope reorder(MarvoEnv_get_opts_handler(env));
   set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
-  // The proxy's hierarchy is over a copy of the table: the encodings commit
-  // its layers, the caller's table is never touched.
-  teld::Owned<SymbTable_destroy> copy(SymbTable_copy(st, nullptr));
-  FlatHierarchy_ptr fh = FlatHierarchy_create(copy.get());
-  const char* cls = SymbTable_get_default_layers_class_name(copy.get());
-  const std::vector<std::string>* layers = cls != nullptr ? SymbTable_get_class_layer_names(copy.get(), cls) : nullptr;
-  if (layers != nullptr) {
-    teld::Owned<NodeList_destroy> vars(SymbTable_get_layers_sf_i_vars(copy.get(), *layers));
-    for (ListIter it = NodeList_get_first_iter(vars.get()); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-      FlatHierarchy_add_var(fh, static_cast<node_ptr>(NodeList_get_elem_at(vars.get(), it)));
-    }
-  }
-  teld::Owned<ReqanProxy_destroy> proxy(
-      ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, true, false));
+  TableMachine machine(env, st);
   node_ptr region = Nil;
   {
-    ReqanProxySetUp set_up(proxy.get(), REQAN_PROXY_SMT);
-    node_ptr flat = Compile_FlattenSexp(copy.get(), formula, Nil);
+    ReqanProxySetUp set_up(machine.proxy.get(), REQAN_PROXY_SMT);
+    node_ptr flat = Compile_FlattenSexp(machine.copy.get(), formula, Nil);
     teld::Owned<Prop_destroy> prop(Prop_create_partial(env, flat, Prop_Ltl));
-    struct Held {
-      Set_t set;
-      ~Held() { Set_ReleaseSet(set); }
-    } requirements{Set_MakeSingleton(prop.get())}, parameters{Set_MakeEmpty()};
+    SetHeld requirements{Set_MakeSingleton(prop.get())};
+    SetHeld parameters{Set_MakeEmpty()};
     for (node_ptr p : Olist_range<node_ptr>(params)) parameters.set = Set_AddMember(parameters.set, p);
-    region =
-        ReqanProxy_get_param_region(proxy.get(), requirements.set, parameters.set, REQAN_PROXY_ALG_SMT_IC3, nullptr);
+    region = ReqanProxy_get_param_region(machine.proxy.get(), requirements.set, parameters.set, REQAN_PROXY_ALG_SMT_IC3,
+                                         nullptr);
   }
   if (region == Nil) {
     ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "%s", "the parameter-region search found no region");
   }
   return Wff2Nnf(env, region);
+}
+
+Set_t TeldParamUtil_generate_minimal_params_set(MarvoEnv_ptr env, node_ptr region, SymbTable_ptr st) {
+  Set_t result = Set_MakeEmpty();
+  if (region == Nil) return result;
+  TableMachine machine(env, st);
+  ReqanProxySetUp set_up(machine.proxy.get(), REQAN_PROXY_BDD);
+  BddEnc_ptr enc = MarvoEnv_get_bdd_enc(env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  // The conjunctions are made before the proxy and its diagrams go.
+  struct Primes {
+    DDMgr_ptr dd;
+    add_handle add;
+    Set_t set = nullptr;
+    ~Primes() {
+      if (set != nullptr) {
+        for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+          add_free(dd, static_cast<add_handle>(Set_GetMember(set, it)));
+        }
+        Set_ReleaseSet(set);
+      }
+      add_free(dd, add);
+    }
+  } primes{dd, BddEnc_expr_to_add(enc, region, Nil)};
+  primes.set = compute_primes(enc, primes.add);
+  for (Set_Iterator_t it = Set_GetFirstIter(primes.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    result = Set_AddMember(result,
+                           Sa_prime_to_conjunction(env, enc, static_cast<add_handle>(Set_GetMember(primes.set, it))));
+  }
+  return result;
 }

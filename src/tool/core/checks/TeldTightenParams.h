@@ -7,6 +7,7 @@
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/node.h"
+#include "checker/core/set/set.h"
 #include "checker/core/utils/Olist.h"
 
 // No weakening or strengthening point gets a parameter once the list holds
@@ -57,5 +58,10 @@ SymbTable_ptr TeldParamUtil_declare_params(MarvoEnv_ptr env, SymbTable_ptr st, O
 // taken down on every way out: the caller's tables, encodings, diagrams
 // and options stay as they were.
 node_ptr TeldParamUtil_compute_param_region(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st);
+
+// The prime implicants of region (a formula over parameters declared in
+// st), each as the conjunction of its literals; a new set, empty for no
+// region. Diagrams are made and freed in an environment of their own.
+Set_t TeldParamUtil_generate_minimal_params_set(MarvoEnv_ptr env, node_ptr region, SymbTable_ptr st);
 
 #endif
