@@ -145,30 +145,19 @@ struct Guarder {
     }
   }
 
-  static bool plain_guarded(int kind) {
-    switch (kind) {
-      case TRUE:
-      case FALSE:
-      case UNTIL:
-      case OP_GLOBAL:
-      case OP_FUTURE:
-      case EQUAL:
-      case NOTEQUAL:
-      case LT:
-      case GT:
-      case LE:
-      case GE:
-        return true;
-      default:
-        return false;
-    }
+  // The pieces the cores guard as a whole: constants, the temporal
+  // operators that are no connective, and the comparisons.
+  static bool plain_guarded(node_ptr f) {
+    const int kind = node_get_type(f);
+    return kind == TRUE || kind == FALSE || kind == UNTIL || kind == OP_GLOBAL || kind == OP_FUTURE ||
+           Node_is_relation(f);
   }
 
   node_ptr guard(node_ptr f) {
     if (f == Nil) return f;
     const int kind = node_get_type(f);
     if (kind == IMPLIES || kind == IFF) return guard(unfold(f));
-    if (plain_guarded(kind)) return imp(fresh(), f);
+    if (plain_guarded(f)) return imp(fresh(), f);
     if (kind == AND || kind == OR) {
       node_ptr p = fresh();
       node_ptr q = fresh();
@@ -186,7 +175,7 @@ struct Guarder {
     if (f == Nil) return f;
     const int kind = node_get_type(f);
     if (kind == IMPLIES || kind == IFF) return guard_neg(unfold(f));
-    if (plain_guarded(kind)) return imp(neg(fresh()), f);
+    if (plain_guarded(f)) return imp(neg(fresh()), f);
     if (kind == AND || kind == OR) {
       node_ptr p = fresh();
       node_ptr q = fresh();
