@@ -43,25 +43,6 @@ struct SetHeld {
   ~SetHeld() { Set_ReleaseSet(set); }
 };
 
-// A prime cube as the conjunction of its literals, in the order of its
-// support: the decoding of the ADD would be a nest of case expressions,
-// which is no cut set.
-node_ptr prime_to_conjunction(MarvoEnv_ptr env, BddEnc_ptr enc, add_handle prime) {
-  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
-  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
-  BddHeld cube(dd, add_to_bdd(dd, prime));
-  BddHeld support(dd, bdd_support(dd, cube.get()));
-  node_ptr conjunction = ExprMgr_true(exprs);
-  for (bdd_handle c = support.get(); !bdd_isleaf(c); c = bdd_then(dd, c)) {
-    node_ptr var = BddEnc_get_var_name_from_index(enc, bdd_index(dd, c));
-    BddHeld positive(dd, bdd_new_var_with_index(dd, bdd_index(dd, c)));
-    node_ptr literal = bdd_entailed(dd, cube.get(), positive.get()) ? var : NodeMgr_find_node(nodes, NOT, var, Nil);
-    conjunction = ExprMgr_and(exprs, conjunction, literal);
-  }
-  return conjunction;
-}
-
 }  // namespace
 
 SymbLayer_ptr create_param_list(MarvoEnv_ptr env, SymbTable_ptr st, Olist_ptr vars, bool happened, Olist_ptr* params,
@@ -182,7 +163,7 @@ node_ptr ComputeFaultsDeps_DPARAM(MarvoEnv_ptr env, node_ptr tle, int, SaNamePre
   } held{dd, primes};
   for (Set_Iterator_t it = Set_GetFirstIter(primes); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     add_handle prime = static_cast<add_handle>(Set_GetMember(primes, it));
-    result = ExprMgr_or(exprs, result, prime_to_conjunction(env, enc, prime));
+    result = ExprMgr_or(exprs, result, Sa_prime_to_conjunction(env, enc, prime));
   }
   return result;
 }

@@ -27,6 +27,7 @@
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "tool/core/checks/TeldTightenParams.h"
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/translate/TeldAsync.h"
 #include "tool/core/TeldPkg.h"
@@ -301,8 +302,104 @@ void teld_check_validation_prop_translate(TeldSpec_ptr spec, TeldComponent_ptr c
   if (checked != Nil) *assertion = Prop_create_partial(env, Compile_FlattenSexp(st, checked, context), Prop_Ltl);
 }
 
+// Whether the verdict is one an unsatisfiable set of formulas explains: a
+// consistency or a possibility found NOT OK, an entailment found OK.
+bool cvp_calls_for_cores(TeldSpec_ptr spec, TeldValidationProp_ptr property) {
+  TeldProp_ptr entry = cvp_entry(spec, property);
+  if (entry == nullptr) return false;
+  const TeldPropStatus status = TeldProp_get_status(entry);
+  return TeldValidationProp_get_validation_type(property) == VALIDATION_ENTAILMENT ? status == TELD_PROP_STATUS_OK
+                                                                                   : status == TELD_PROP_STATUS_NOT_OK;
+}
+
+// One guarded formula of a core: the id it is listed under, and the
+// formula with its pieces guarded.
+struct CoreMember {
+  node_ptr id;
+  node_ptr guarded;
+};
+
+// The cores of one region: one per minimal parameter set that leaves
+// something, numbered from 1, with the pieces of each formula it keeps.
+void print_unsat_cores(MarvoEnv_ptr env, TeldValidationProp_ptr property, node_ptr goal,
+                       const std::vector<CoreMember>& members, node_ptr region, Olist_ptr params, SymbTable_ptr st,
+                       CheckValidationPropDumper_ptr report) {
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
+  const ValidationType kind = TeldValidationProp_get_validation_type(property);
+  struct SetHeld {
+    Set_t set;
+    ~SetHeld() { Set_ReleaseSet(set); }
+  } sets{TeldParamUtil_generate_minimal_params_set(env, region, st)};
+  int n = 1;
+  for (Set_Iterator_t it = Set_GetFirstIter(sets.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    teld::Owned<Olist_destroy> kept(Olist_create());
+    Olist_ptr list = kept.get();
+    TeldParamUtil_min_params_formula_to_list(env, static_cast<node_ptr>(Set_GetMember(sets.set, it)), &list);
+    node_ptr core = TeldParamUtil_remove_parameters(env, goal, kept.get(), params, st);
+    if (core == Nil) continue;
+    node_ptr conjunction = node_get_type(core) == NOT ? car(core) : core;
+    StreamMgr_nprint_output(streams, printer, "\nUnsat core %d: %N\n\n", n, conjunction);
+    CheckValidationPropDumper_start_print_unsat_core(report, n, conjunction);
+    ++n;
+    for (size_t i = 0; i < members.size(); ++i) {
+      node_ptr remaining = TeldParamUtil_remove_parameters(env, members[i].guarded, kept.get(), params, st);
+      if (remaining == Nil) continue;
+      const bool assertion = i + 1 == members.size() && kind != VALIDATION_CONSISTENCY;
+      if (!assertion) {
+        StreamMgr_nprint_output(streams, printer, "Subformula of '%N': %N\n", members[i].id, remaining);
+      } else if (kind == VALIDATION_POSSIBILITY) {
+        StreamMgr_nprint_output(streams, printer, "Subformula of '%N' (Possibility): %N\n", members[i].id, remaining);
+      } else {
+        StreamMgr_nprint_output(streams, printer, "Subformula of '%N' (Assertion): %N\n", members[i].id, remaining);
+      }
+      CheckValidationPropDumper_print_sub_formula(report, members[i].id, remaining);
+    }
+    CheckValidationPropDumper_end_print_unsat_core(report);
+  }
+}
+
+// The unsatisfiable cores of a property of comp checked in comp's own
+// context, its formulas flattened over st: every piece of every formula
+// guarded by a fresh parameter, the region where the guarded conjunction
+// stays unsatisfiable, and its minimal parameter sets.
+void TeldComputeUnsatCore_on_validation_prop(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldValidationProp_ptr property,
+                                             SymbTable_ptr st, CheckValidationPropDumper_ptr report) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  const node_ptr context = Teld2Hrc_component_context(spec, comp);
+  teld::Owned<Olist_destroy> params(Olist_create());
+  std::vector<CoreMember> members;
+  node_ptr conjunction = ExprMgr_true(exprs);
+  auto add = [&](node_ptr id, node_ptr formula) {
+    node_ptr guarded = get_parameterized_formula(env, st, Compile_FlattenSexp(st, formula, context), params.get());
+    members.push_back({id, guarded});
+    conjunction = ExprMgr_and(exprs, conjunction, guarded);
+  };
+  {
+    teld::Owned<Olist_destroy> resolved(TeldValidationProp_get_props_resolved(env, property));
+    Oiter id = Olist_first(TeldValidationProp_get_props(property));
+    for (node_ptr f : Olist_range<node_ptr>(resolved.get())) {
+      add(Oiter_is_end(id) ? f : static_cast<node_ptr>(Oiter_element(id)), f);
+      if (!Oiter_is_end(id)) id = Oiter_next(id);
+    }
+  }
+  const ValidationType kind = TeldValidationProp_get_validation_type(property);
+  if (kind != VALIDATION_CONSISTENCY) {
+    node_ptr checked = TeldValidationProp_get_assertion_resolved(env, property);
+    if (checked != Nil && TeldComponent_is_async(comp)) checked = TeldAsync_apply_stuttering(spec, comp, checked);
+    add(TeldValidationProp_get_assertion(property),
+        kind == VALIDATION_ENTAILMENT ? ExprMgr_not(exprs, checked) : checked);
+  }
+  node_ptr goal = ExprMgr_not(exprs, conjunction);
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "\nComputing unsat cores: \n\n");
+  teld::Owned<SymbTable_destroy> table(TeldParamUtil_declare_params(env, st, params.get()));
+  node_ptr region = TeldParamUtil_compute_param_region(env, goal, params.get(), table.get());
+  print_unsat_cores(env, property, goal, members, region, params.get(), table.get(), report);
+}
+
 int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, const TeldEngineRow& engine,
-                                  TeldValidationProp_ptr property, SummaryScope* scope,
+                                  TeldValidationProp_ptr property, bool unsat_cores, SummaryScope* scope,
                                   CheckValidationPropDumper_ptr report) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   OldDuzFormatScope old_duz(env);
@@ -338,6 +435,9 @@ int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, con
   {
     ShowVerdict show(scope);
     CheckValidationPropDumper_print_result(report, code, name, property);
+  }
+  if (unsat_cores && cvp_calls_for_cores(spec, property)) {
+    TeldComputeUnsatCore_on_validation_prop(spec, comp, property, parts.st, report);
   }
   return code;
 }
@@ -472,12 +572,12 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
 }
 
 int cvp_check_one(TeldSpec_ptr spec, HrcNode_ptr arch, TeldComponent_ptr comp, const TeldEngineRow& engine,
-                  TeldValidationProp_ptr property, bool whole_arch, bool summary, SummaryScope* scope,
+                  TeldValidationProp_ptr property, bool whole_arch, bool unsat_cores, bool summary, SummaryScope* scope,
                   CheckValidationPropDumper_ptr report) {
   if (whole_arch && arch == nullptr) error_unreachable_code();
   const int code = whole_arch
                        ? check_validation_arch_context(spec, arch, comp, engine, property, summary, scope, report)
-                       : check_validation_comp_context(spec, comp, engine, property, scope, report);
+                       : check_validation_comp_context(spec, comp, engine, property, unsat_cores, scope, report);
   CheckValidationPropDumper_end_result(report);
   return code;
 }
@@ -554,7 +654,6 @@ int TeldCheckValidationProp_stored_code(TeldSpec_ptr spec, TeldValidationProp_pt
 int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, const TeldEngineRow& engine,
                                                        bool whole_arch, bool unsat_cores, bool summary,
                                                        CheckValidationPropDumper_ptr report) {
-  (void)unsat_cores;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   SummaryScope scope(env, summary);
   for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
@@ -579,7 +678,7 @@ int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNod
         cvp_print_stored(spec, property, &scope, report);
         continue;
       }
-      cvp_check_one(spec, arch, comp, engine, property, whole_arch, summary, &scope, report);
+      cvp_check_one(spec, arch, comp, engine, property, whole_arch, unsat_cores, summary, &scope, report);
     }
   }
   StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "\nAll validation properties have been checked. \n");
@@ -589,7 +688,6 @@ int Teld_CheckValidationProp_check_all_validation_prop(TeldSpec_ptr spec, HrcNod
 int Teld_CheckValidationProp_check_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch, const TeldEngineRow& engine,
                                                    TeldValidationProp_ptr property, bool whole_arch, bool unsat_cores,
                                                    bool summary, CheckValidationPropDumper_ptr report) {
-  (void)unsat_cores;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   SummaryScope scope(env, summary);
   if (cvp_checked_before(spec, property)) {
@@ -598,24 +696,22 @@ int Teld_CheckValidationProp_check_validation_prop(TeldSpec_ptr spec, HrcNode_pt
   }
   TeldComponent_ptr comp = TeldSpec_get_component(spec, TeldValidationProp_get_comp_id(property));
   CurrentComponent current(env, TeldValidationProp_get_comp_id(property));
-  return cvp_check_one(spec, arch, comp, engine, property, whole_arch, summary, &scope, report);
+  return cvp_check_one(spec, arch, comp, engine, property, whole_arch, unsat_cores, summary, &scope, report);
 }
 
 int Teld_CheckValidationProp_check_input_validation_prop(TeldSpec_ptr spec, HrcNode_ptr arch,
                                                          const TeldEngineRow& engine, TeldValidationProp_ptr property,
                                                          TeldComponent_ptr component, bool whole_arch, bool unsat_cores,
                                                          bool summary, CheckValidationPropDumper_ptr report) {
-  (void)unsat_cores;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   SummaryScope scope(env, summary);
   CurrentComponent current(env, TeldComponent_get_name(component));
-  return cvp_check_one(spec, arch, component, engine, property, whole_arch, summary, &scope, report);
+  return cvp_check_one(spec, arch, component, engine, property, whole_arch, unsat_cores, summary, &scope, report);
 }
 
 int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcNode_ptr arch,
                                                          const TeldEngineRow& engine, bool whole_arch, bool unsat_cores,
                                                          bool summary, CheckValidationPropDumper_ptr report) {
-  (void)unsat_cores;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   auto strings = MarvoEnv_get_string_mgr(env);
@@ -652,7 +748,8 @@ int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcN
     node_ptr ids_atom =
         NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, ids.c_str())), Nil);
     TeldSpec_add_validation_property(spec, property, ids_atom, comp, TELD_PROP_CONSISTENCY);
-    if (cvp_check_one(spec, arch, comp, engine, property, whole_arch, summary, &scope, report) != 0) all_zero = false;
+    if (cvp_check_one(spec, arch, comp, engine, property, whole_arch, unsat_cores, summary, &scope, report) != 0)
+      all_zero = false;
   }
   if (all_zero) {
     ShowVerdict show(&scope);

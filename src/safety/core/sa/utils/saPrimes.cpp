@@ -9,6 +9,7 @@
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/WordNumber.h"
@@ -426,4 +427,20 @@ struct PositivePrimes {
 add_handle compute_add_positive_primes(BddEnc_ptr enc, node_ptr vars, add_handle f) {
   PositivePrimes p{enc, BddEnc_get_dd_manager(enc), vars, {}};
   return p.of(f);
+}
+
+node_ptr Sa_prime_to_conjunction(MarvoEnv_ptr env, BddEnc_ptr enc, add_handle prime) {
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  BddHeld cube(dd, add_to_bdd(dd, prime));
+  BddHeld support(dd, bdd_support(dd, cube.get()));
+  node_ptr conjunction = ExprMgr_true(exprs);
+  for (bdd_handle c = support.get(); !bdd_isleaf(c); c = bdd_then(dd, c)) {
+    node_ptr var = BddEnc_get_var_name_from_index(enc, bdd_index(dd, c));
+    BddHeld positive(dd, bdd_new_var_with_index(dd, bdd_index(dd, c)));
+    node_ptr literal = bdd_entailed(dd, cube.get(), positive.get()) ? var : NodeMgr_find_node(nodes, NOT, var, Nil);
+    conjunction = ExprMgr_and(exprs, conjunction, literal);
+  }
+  return conjunction;
 }

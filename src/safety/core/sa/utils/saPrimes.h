@@ -26,6 +26,9 @@
 // The prime cubes bdd_compute_primes gives for the ADD's function (a cover
 // of it by prime implicants), as referenced ADDs in its order.
 Set_t compute_primes(BddEnc_ptr enc, add_handle f);
+// A prime cube as the conjunction of its literals, in the order of the
+// variables' indices (TRUE for the empty cube).
+node_ptr Sa_prime_to_conjunction(MarvoEnv_ptr env, BddEnc_ptr enc, add_handle prime);
 // The implicant expressions over vars (a cons list) of the primes that meet
 // the ADD mask, each expanded with generate_tree under the BDD mask. Every
 // ADD of primes is released; the set itself stays the caller's.

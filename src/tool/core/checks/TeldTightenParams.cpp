@@ -1,0 +1,424 @@
+// Parameter guards of the contract tightening and of the unsatisfiable
+// cores: weakening, strengthening and plain guarding of formulas, and the
+// removal of the guards once the parameters that stay true are chosen.
+#include "tool/core/checks/TeldTightenParams.h"
+
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/compileUtil.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/symb_table/symb_table.h"
+#include "checker/core/opt/OptScope.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/set/set.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/NodeList.h"
+#include "checker/core/wff/wff.h"
+#include "hybrid/core/reqan/ReqanProxy.h"
+#include "checker/core/enc/bdd/BddEnc.h"
+#include "kit/Owned.h"
+#include "safety/core/sa/utils/saPrimes.h"
+#include "checker/core/node/kinds.h"
+
+namespace {
+
+// What the rewrites of one formula share: the node manager (every node is
+// found, never simplified, so the removal meets the shapes built here), the
+// table the parameters are fresh in, and the parameter list they join.
+struct Guarder {
+  NodeMgr_ptr nodes;  // the environment's node manager
+  SymbTable_ptr st;   // the table parameter names are fresh in
+  Olist_ptr params;   // the parameters made so far, in creation order
+  bool capped;        // whether the parameter cap applies
+
+  node_ptr op(int kind, node_ptr l, node_ptr r = Nil) const { return NodeMgr_find_node(nodes, kind, l, r); }
+  node_ptr imp(node_ptr l, node_ptr r) const { return op(IMPLIES, l, r); }
+  node_ptr neg(node_ptr n) const { return op(NOT, n); }
+  // Whether a weakening or strengthening point may still get parameters.
+  bool room() const { return !capped || Olist_get_size(params) <= TELD_TIGHTEN_PARAM_CAP; }
+  node_ptr fresh() const { return TeldParamUtil_create_parameter(st, params); }
+
+  // a -> b and a <-> b in the connectives the rules below guard.
+  node_ptr unfold(node_ptr f) const {
+    if (node_get_type(f) == IMPLIES) return op(OR, neg(car(f)), cdr(f));
+    return op(AND, op(IMPLIES, car(f), cdr(f)), op(IMPLIES, cdr(f), car(f)));
+  }
+
+  node_ptr weaken(node_ptr f) {
+    if (f == Nil) return f;
+    const int kind = node_get_type(f);
+    switch (kind) {
+      case IMPLIES:
+      case IFF:
+        return weaken(unfold(f));
+      case OR:
+        return op(OR, weaken(car(f)), weaken(cdr(f)));
+      case NOT:
+        return neg(strengthen(car(f)));
+      case UNTIL:
+        return op(UNTIL, weaken(car(f)), weaken(cdr(f)));
+      default:
+        break;
+    }
+    if (node_is_leaf(f)) return f;
+    if (!room()) return f;
+    switch (kind) {
+      case AND: {
+        node_ptr p = fresh();
+        node_ptr q = fresh();
+        return op(AND, imp(p, weaken(car(f))), imp(q, weaken(cdr(f))));
+      }
+      case RELEASES: {
+        node_ptr p = fresh();
+        node_ptr q = fresh();
+        node_ptr a = weaken(car(f));
+        node_ptr b = weaken(cdr(f));
+        return op(AND, imp(p, op(AND, a, b)), imp(q, op(RELEASES, a, b)));
+      }
+      case OP_GLOBAL:
+      case OP_FUTURE: {
+        node_ptr p = fresh();
+        return imp(p, op(kind, weaken(car(f))));
+      }
+      case LT:
+      case GT: {
+        node_ptr p = fresh();
+        node_ptr q = fresh();
+        return op(AND, imp(q, op(kind == LT ? LE : GE, car(f), cdr(f))), imp(p, f));
+      }
+      default:
+        return imp(fresh(), f);
+    }
+  }
+
+  node_ptr strengthen(node_ptr f) {
+    if (f == Nil) return f;
+    const int kind = node_get_type(f);
+    switch (kind) {
+      case IMPLIES:
+      case IFF:
+        return strengthen(unfold(f));
+      case AND:
+        return op(AND, strengthen(car(f)), strengthen(cdr(f)));
+      case NOT:
+        return neg(weaken(car(f)));
+      case RELEASES:
+        return op(RELEASES, strengthen(car(f)), strengthen(cdr(f)));
+      case OP_GLOBAL:
+        // G a is strengthened as the not-eventually-not it means, so that
+        // its guard lands where F puts one.
+        return strengthen(neg(op(OP_FUTURE, neg(car(f)))));
+      default:
+        break;
+    }
+    if (node_is_leaf(f)) return f;
+    if (!room()) return f;
+    switch (kind) {
+      case OR: {
+        node_ptr p = fresh();
+        node_ptr q = fresh();
+        node_ptr a = strengthen(car(f));
+        node_ptr b = strengthen(cdr(f));
+        return op(AND, op(AND, imp(neg(p), a), imp(neg(q), b)), imp(op(AND, p, q), op(OR, a, b)));
+      }
+      case UNTIL: {
+        node_ptr p = fresh();
+        node_ptr a = strengthen(car(f));
+        node_ptr b = strengthen(cdr(f));
+        return op(AND, imp(neg(p), b), imp(p, op(UNTIL, a, b)));
+      }
+      case OP_FUTURE: {
+        node_ptr p = fresh();
+        node_ptr a = strengthen(car(f));
+        return op(AND, imp(neg(p), a), imp(p, op(OP_FUTURE, a)));
+      }
+      case LE:
+      case GE: {
+        node_ptr p = fresh();
+        node_ptr q = fresh();
+        node_ptr strict = op(kind == LE ? LT : GT, car(f), cdr(f));
+        return op(AND, op(AND, imp(neg(p), strict), imp(neg(q), op(EQUAL, car(f), cdr(f)))), imp(op(AND, p, q), f));
+      }
+      default:
+        return imp(neg(fresh()), f);
+    }
+  }
+
+  // The pieces the cores guard as a whole: constants, the temporal
+  // operators that are no connective, and the comparisons.
+  static bool plain_guarded(node_ptr f) {
+    const int kind = node_get_type(f);
+    return kind == TRUE || kind == FALSE || kind == UNTIL || kind == OP_GLOBAL || kind == OP_FUTURE ||
+           Node_is_relation(f);
+  }
+
+  node_ptr guard(node_ptr f) {
+    if (f == Nil) return f;
+    const int kind = node_get_type(f);
+    if (kind == IMPLIES || kind == IFF) return guard(unfold(f));
+    if (plain_guarded(f)) return imp(fresh(), f);
+    if (kind == AND || kind == OR) {
+      node_ptr p = fresh();
+      node_ptr q = fresh();
+      return op(kind, imp(p, guard(car(f))), imp(q, guard(cdr(f))));
+    }
+    if (kind == NOT) {
+      node_ptr p = fresh();
+      return imp(p, neg(guard_neg(car(f))));
+    }
+    if (node_is_leaf(f)) return f;
+    return imp(fresh(), f);
+  }
+
+  node_ptr guard_neg(node_ptr f) {
+    if (f == Nil) return f;
+    const int kind = node_get_type(f);
+    if (kind == IMPLIES || kind == IFF) return guard_neg(unfold(f));
+    if (plain_guarded(f)) return imp(neg(fresh()), f);
+    if (kind == AND || kind == OR) {
+      node_ptr p = fresh();
+      node_ptr q = fresh();
+      node_ptr a = guard_neg(car(f));
+      node_ptr b = guard_neg(cdr(f));
+      return op(AND, op(AND, imp(neg(p), a), imp(neg(q), b)), imp(op(AND, p, q), op(kind, a, b)));
+    }
+    if (kind == NOT) return neg(guard(car(f)));
+    if (node_is_leaf(f) || Node_is_symbol(f)) return f;
+    return imp(neg(fresh()), f);
+  }
+};
+
+bool in_list(MarvoEnv_ptr env, Olist_ptr list, node_ptr name) {
+  if (list == nullptr) return false;
+  for (node_ptr p : Olist_range<node_ptr>(list)) {
+    if (sym_names_are_equal(env, p, name)) return true;
+  }
+  return false;
+}
+
+bool is_param(MarvoEnv_ptr env, Olist_ptr all, node_ptr n) {
+  return n != Nil && Node_is_symbol(n) && in_list(env, all, n);
+}
+
+struct Remover {
+  MarvoEnv_ptr env;
+  NodeMgr_ptr nodes;
+  Olist_ptr kept;  // the parameters that stay true
+  Olist_ptr all;   // every parameter
+
+  node_ptr run(node_ptr f) {
+    if (f == Nil) return Nil;
+    if (node_is_leaf(f) || Node_is_symbol(f)) return f;
+    const int kind = node_get_type(f);
+    switch (kind) {
+      // Their operands are never guarded by the rewrites: kept whole.
+      case CASE:
+      case IFTHENELSE:
+      case OP_NEXT:
+      case OP_PREC:
+      case OP_HISTORICAL:
+      case OP_ONCE:
+      case UMINUS:
+      case NEXT:
+      case COUNT:
+        return f;
+      case IMPLIES: {
+        node_ptr g = car(f);
+        if (is_param(env, all, g)) return in_list(env, kept, g) ? run(cdr(f)) : Nil;
+        if (g != Nil && node_get_type(g) == AND && is_param(env, all, car(g)) && is_param(env, all, cdr(g))) {
+          return in_list(env, kept, car(g)) && in_list(env, kept, cdr(g)) ? run(cdr(f)) : Nil;
+        }
+        if (g != Nil && node_get_type(g) == NOT && is_param(env, all, car(g))) {
+          return in_list(env, kept, car(g)) ? Nil : run(cdr(f));
+        }
+        return both_or_nothing(f);
+      }
+      case SINCE:
+      case UNTIL:
+        return both_or_nothing(f);
+      case NOT:
+      case OP_GLOBAL:
+      case OP_FUTURE: {
+        node_ptr a = run(car(f));
+        return a == Nil ? Nil : NodeMgr_find_node(nodes, kind, a, Nil);
+      }
+      default: {
+        node_ptr a = run(car(f));
+        if (cdr(f) == Nil) return a;
+        node_ptr b = run(cdr(f));
+        if (a != Nil && b != Nil) return NodeMgr_find_node(nodes, kind, a, b);
+        return a != Nil ? a : b;
+      }
+    }
+  }
+
+  node_ptr both_or_nothing(node_ptr f) {
+    node_ptr a = run(car(f));
+    node_ptr b = run(cdr(f));
+    return a != Nil && b != Nil ? NodeMgr_find_node(nodes, node_get_type(f), a, b) : Nil;
+  }
+};
+
+void collect_symbols(node_ptr f, Olist_ptr list) {
+  if (f == Nil) return;
+  if (Node_is_symbol(f)) {
+    Olist_append(list, f);
+    return;
+  }
+  if (node_is_leaf(f)) return;
+  collect_symbols(car(f), list);
+  collect_symbols(cdr(f), list);
+}
+
+NodeMgr_ptr nodes_of(MarvoEnv_ptr env) { return static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR)); }
+
+}  // namespace
+
+node_ptr TeldParamUtil_create_parameter(SymbTable_ptr st, Olist_ptr params) {
+  node_ptr name = SymbTable_get_fresh_symbol_name(st, "__param_");
+  Olist_append(params, name);
+  return name;
+}
+
+node_ptr fweaken(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr params) {
+  Guarder g{nodes_of(env), st, params, true};
+  return g.weaken(formula);
+}
+
+node_ptr fstrengthen(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr params) {
+  Guarder g{nodes_of(env), st, params, true};
+  return g.strengthen(formula);
+}
+
+node_ptr get_parameterized_formula(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr params) {
+  Guarder g{nodes_of(env), st, params, false};
+  return g.guard(formula);
+}
+
+node_ptr get_neg_parameterized_formula(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr params) {
+  Guarder g{nodes_of(env), st, params, false};
+  return g.guard_neg(formula);
+}
+
+void TeldParamUtil_min_params_formula_to_list(MarvoEnv_ptr, node_ptr formula, Olist_ptr* list) {
+  collect_symbols(formula, *list);
+}
+
+node_ptr TeldParamUtil_remove_parameters(MarvoEnv_ptr env, node_ptr formula, Olist_ptr kept, Olist_ptr all,
+                                         SymbTable_ptr) {
+  Remover r{env, nodes_of(env), kept, all};
+  return r.run(formula);
+}
+
+bool nodes_are_equal_rec(MarvoEnv_ptr env, node_ptr a, node_ptr b) {
+  if (a == b) return true;
+  if (a == Nil || b == Nil) return false;
+  if (Node_is_symbol(a) && Node_is_symbol(b)) return sym_names_are_equal(env, a, b);
+  if (node_is_leaf(a) || node_is_leaf(b) || Node_is_symbol(a) || Node_is_symbol(b)) return false;
+  return node_get_type(a) == node_get_type(b) && nodes_are_equal_rec(env, car(a), car(b)) &&
+         nodes_are_equal_rec(env, cdr(a), cdr(b));
+}
+
+node_ptr remove_prefix_comp_vars(MarvoEnv_ptr env, node_ptr formula, node_ptr instance) {
+  if (formula == Nil) return Nil;
+  const int kind = node_get_type(formula);
+  if (kind == DOT) return cdr(formula);
+  if (node_is_leaf(formula) || Node_is_symbol(formula)) return formula;
+  return NodeMgr_find_node(nodes_of(env), kind, remove_prefix_comp_vars(env, car(formula), instance),
+                           remove_prefix_comp_vars(env, cdr(formula), instance));
+}
+
+SymbTable_ptr TeldParamUtil_declare_params(MarvoEnv_ptr env, SymbTable_ptr st, Olist_ptr params) {
+  SymbTable_ptr copy = SymbTable_copy(st, nullptr);
+  SymbLayer_ptr layer = SymbTable_create_layer(copy, "_tighten_param_layer_", SYMB_LAYER_POS_BOTTOM);
+  SymbTable_layer_add_to_class(copy, "_tighten_param_layer_", "Model Class");
+  for (node_ptr p : Olist_range<node_ptr>(params)) {
+    SymbLayer_declare_frozen_var(layer, p, SymbTablePkg_boolean_type(env));
+  }
+  return copy;
+}
+
+namespace {
+
+// A machine without constraints over the variables of a copy of a table,
+// in a proxy environment of its own: the encodings commit the copy's
+// layers and the proxy's diagrams die with it, so that nothing of the
+// caller's table, encodings or diagrams is touched.
+struct TableMachine {
+  teld::Owned<SymbTable_destroy> copy;    // the table the machine is over
+  teld::Owned<ReqanProxy_destroy> proxy;  // the environment the work runs in
+
+  TableMachine(MarvoEnv_ptr env, SymbTable_ptr st) : copy(SymbTable_copy(st, nullptr)) {
+    FlatHierarchy_ptr fh = FlatHierarchy_create(copy.get());
+    const char* cls = SymbTable_get_default_layers_class_name(copy.get());
+    const std::vector<std::string>* layers =
+        cls != nullptr ? SymbTable_get_class_layer_names(copy.get(), cls) : nullptr;
+    if (layers != nullptr) {
+      teld::Owned<NodeList_destroy> vars(SymbTable_get_layers_sf_i_vars(copy.get(), *layers));
+      for (ListIter it = NodeList_get_first_iter(vars.get()); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+        FlatHierarchy_add_var(fh, static_cast<node_ptr>(NodeList_get_elem_at(vars.get(), it)));
+      }
+    }
+    proxy.reset(ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, true, false));
+  }
+};
+
+struct SetHeld {
+  Set_t set;
+  ~SetHeld() { Set_ReleaseSet(set); }
+};
+
+}  // namespace
+
+node_ptr TeldParamUtil_compute_param_region(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st) {
+  // The search asks for dynamic reordering; the caller's choice comes back.
+  DynamicReorderScope reorder(MarvoEnv_get_opts_handler(env));
+  set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
+  TableMachine machine(env, st);
+  node_ptr region = Nil;
+  {
+    ReqanProxySetUp set_up(machine.proxy.get(), REQAN_PROXY_SMT);
+    node_ptr flat = Compile_FlattenSexp(machine.copy.get(), formula, Nil);
+    teld::Owned<Prop_destroy> prop(Prop_create_partial(env, flat, Prop_Ltl));
+    SetHeld requirements{Set_MakeSingleton(prop.get())};
+    SetHeld parameters{Set_MakeEmpty()};
+    for (node_ptr p : Olist_range<node_ptr>(params)) parameters.set = Set_AddMember(parameters.set, p);
+    region = ReqanProxy_get_param_region(machine.proxy.get(), requirements.set, parameters.set, REQAN_PROXY_ALG_SMT_IC3,
+                                         nullptr);
+  }
+  if (region == Nil) {
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "%s", "the parameter-region search found no region");
+  }
+  return Wff2Nnf(env, region);
+}
+
+Set_t TeldParamUtil_generate_minimal_params_set(MarvoEnv_ptr env, node_ptr region, SymbTable_ptr st) {
+  Set_t result = Set_MakeEmpty();
+  if (region == Nil) return result;
+  TableMachine machine(env, st);
+  ReqanProxySetUp set_up(machine.proxy.get(), REQAN_PROXY_BDD);
+  BddEnc_ptr enc = MarvoEnv_get_bdd_enc(env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  // The conjunctions are made before the proxy and its diagrams go.
+  struct Primes {
+    DDMgr_ptr dd;
+    add_handle add;
+    Set_t set = nullptr;
+    ~Primes() {
+      if (set != nullptr) {
+        for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+          add_free(dd, static_cast<add_handle>(Set_GetMember(set, it)));
+        }
+        Set_ReleaseSet(set);
+      }
+      add_free(dd, add);
+    }
+  } primes{dd, BddEnc_expr_to_add(enc, region, Nil)};
+  primes.set = compute_primes(enc, primes.add);
+  for (Set_Iterator_t it = Set_GetFirstIter(primes.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    result = Set_AddMember(result,
+                           Sa_prime_to_conjunction(env, enc, static_cast<add_handle>(Set_GetMember(primes.set, it))));
+  }
+  return result;
+}
