@@ -77,6 +77,8 @@ const CommandEntry kTeldCommands[] = {
      "instantiates a parametric architecture with the values of an assignment text"},
     {"teld_get_required_arch_params", teld_cmd_teld_get_required_arch_params,
      "lists the architecture parameters that still need a value"},
+    {"teld_instantiate_automatically_arch", teld_cmd_teld_instantiate_automatically_arch,
+     "instantiates a parametric architecture once per admissible parameter assignment"},
     {"teld_compute_fault_tree", Teld_Cmd_teld_compute_fault_tree, "derives fault trees from the contract refinements"},
 };
 

@@ -1,9 +1,10 @@
-// The commands of parametric architectures: teld_instantiate_parametric_arch
-// and teld_get_required_arch_params.
+// The commands of parametric architectures: teld_instantiate_parametric_arch,
+// teld_instantiate_automatically_arch and teld_get_required_arch_params.
 #include "tool/shell/teldCmdParam.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterNormalizer.h"
@@ -11,10 +12,14 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "kit/Owned.h"
+#include "tool/core/TeldCmdState.h"
 #include "tool/core/TeldPkg.h"
+#include "tool/core/compile/TeldCompile.h"
+#include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/param/TeldGetRequiredArchParams.h"
 #include "tool/core/param/TeldInstantiator.h"
+#include "tool/core/param/param_refinement/TeldAssignmentsCollector.h"
 #include "tool/core/parser/TeldParser.h"
 #include "tool/core/utils/TeldDomain.h"
 #include "tool/core/utils/TeldOutputs.h"
@@ -90,6 +95,19 @@ struct ParamCmdOutput {
   }
 };
 
+// A new file of one instantiated configuration: an existing file is kept
+// and refused, as is an input of the command.
+std::FILE* param_cmd_open_new(MarvoEnv_ptr env, const std::string& name) {
+  teld::OutputOpen why;
+  std::FILE* file = TeldOutputs_open(env, name.c_str(), teld::OutputMode::kNew, &why);
+  if (file == nullptr) Teld_warning_or_error_message(env, false, "Error: could not write in file %s\n", name.c_str());
+  return file;
+}
+
+void param_cmd_print_config(TeldInstantiator_ptr instantiator, const char* base, int index, void*) {
+  teld_cmd_print_instantiation_func(instantiator, base, index);
+}
+
 }  // namespace
 
 TeldParamFileHandler_ptr teld_cmd_parse_param_assignment_file(TeldCmdOpts_ptr opts) {
@@ -139,6 +157,78 @@ int teld_cmd_teld_get_required_arch_params(MarvoEnv_ptr env, int argc, const cha
     held.reset();
     StreamMgr_print_output(streams, "Required architectural parameters were written to file '%s'\n",
                            to_stdout ? "stdout" : out_name);
+    reset.done = true;
+    return 0;
+  });
+}
+
+void teld_cmd_print_instantiation_func(TeldInstantiator_ptr instantiator, const char* base, int index) {
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(instantiator);
+  const std::string stem = std::string(base) + "_" + std::to_string(index);
+  {
+    ParamCmdOutput qct{env, param_cmd_open_new(env, stem + ".qct")};
+    TeldSpec_print(TeldInstantiator_get_teld_spec(instantiator), qct.file);
+  }
+  ParamCmdOutput csv{env, param_cmd_open_new(env, stem + ".csv")};
+  TeldParamFileHandler_print_assignments(TeldInstantiator_get_param_file_handler(instantiator), csv.file);
+}
+
+TeldInstantiator_ptr teld_cmd_automatic_instantiation(TeldCmdOpts_ptr opts) {
+  MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
+  OptsHandler_ptr options = TeldCmdOpts_get_handler(opts);
+  int bound = OptsHandler_get_int_option_value(options, "b");
+  if (bound < 0) {
+    Teld_warning_or_error_message(env, false, "Error: The bound specified with -b must not be negative\n");
+  }
+  if (bound == 0) bound = OptsHandler_get_int_option_default_value(options, "b");
+  teld_cmd_parse_qct_model(opts);
+  teld::Owned<TeldSpec_destroy> spec(TeldCompile_compile_partial(TeldSpec_create(env), teld_parsed));
+  if (spec.get() == nullptr) ErrorMgr_marvo_exit(errors, 1);
+  // The assignments are read after the specification: both readers leave
+  // their tree in the same place.
+  TeldParamFileHandler_ptr handler = nullptr;
+  if (TeldCmdOpts_is_option_given(opts, 'I')) {
+    handler = teld_cmd_parse_param_assignment_file(opts);
+  } else if (TeldCmdOpts_is_option_given(opts, 'p')) {
+    handler = teld_cmd_parse_param_assignment_from_string(opts);
+  } else {
+    handler = TeldParamFileHandler_create(env, Olist_create());
+  }
+  if (handler == nullptr) ErrorMgr_marvo_exit(errors, 1);
+  {
+    teld::Owned<TeldParamFileHandler_destroy> held(handler);
+    TeldSyntacticCheck_param_file_instantiation(spec.get(), handler);
+    TeldSyntacticCheck_param_connection_direction(spec.get());
+    held.release();
+  }
+  // The instantiator owns the specification and the handler until the
+  // specification is stored.
+  teld::Owned<TeldInstantiator_destroy> instantiator(TeldInstantiator_create(spec.release(), handler));
+  const bool done = ErrorMgr_protect(errors, [&] {
+    TeldInstantiator_preprocess_arch_parameters(instantiator.get());
+    TeldInstantiator_instantiate_all_configs(instantiator.get(), "instantiated", param_cmd_print_config, nullptr,
+                                             bound);
+  });
+  if (!done) {
+    instantiator.reset();
+    Teld_warning_or_error_message(env, false, "Error: Automatic instantiation failed!\n");
+  }
+  TeldSpec_ptr built = TeldInstantiator_get_teld_spec(instantiator.get());
+  TeldSpec_normalize(built);
+  TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
+  TeldCmdState_set_teld(state, built);
+  TeldCmdState_set_is_teld_built(state, true);
+  return instantiator.release();
+}
+
+int teld_cmd_teld_instantiate_automatically_arch(MarvoEnv_ptr env, int argc, const char** argv) {
+  return TeldCmd_run(env, kTeldCmdInstantiateAutomaticallyArch, argc, argv, [&](TeldCmdOpts_ptr opts) {
+    ParamCmdReset reset{env};
+    TeldCmdOpts_precondition_instantiation(opts);
+    TeldInstantiator_ptr instantiator = teld_cmd_automatic_instantiation(opts);
+    StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "Specifications were successfully instantiated.\n");
+    param_cmd_release(instantiator);
     reset.done = true;
     return 0;
   });
