@@ -356,6 +356,11 @@ constexpr TeldCmdOptRow kInstantiateAutomaticallyArchRows[] = {
     kOptBound,
 };
 
+constexpr TeldCmdOptRow kCheckParamRefinementRows[] = {
+    kOptC,      kOptHelp,      kOptInput, kOptK,        kOptEngine, kOptFormat,
+    kOptOutput, kOptComponent, kOptO,     kOptTimePort, kOptBound,  flag('s', kSummaryUsage),
+};
+
 constexpr TeldCmdOptRow kGetRequiredArchParamsRows[] = {kOptHelp, kOptInput, kOptOutput, kOptX};
 
 constexpr TeldCmdOptRow kComputeFaultTreeRows[] = {
@@ -411,6 +416,9 @@ const TeldCmdTable kTeldCmdInstantiateParametricArch =
     table("(-I <file> | -p <string>) -i <file> -o <file>", kInstantiateParametricArchRows, 1);
 const TeldCmdTable kTeldCmdInstantiateAutomaticallyArch =
     table("(-I <file> | -p <string>) -i <file> [-b <int>]", kInstantiateAutomaticallyArchRows, 1);
+const TeldCmdTable kTeldCmdCheckParamRefinement =
+    table("[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] [-f <string>] [-o <file>] [-s] [-b <int>]",
+          kCheckParamRefinementRows, 1);
 const TeldCmdTable kTeldCmdGetRequiredArchParams = table("-i <file> -o <file> [-X]", kGetRequiredArchParamsRows, 1);
 const TeldCmdTable kTeldCmdComputeFaultTree =
     table("[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string>] [-m <file>] [-x <file>] [-f <format>] [-o <file>]",
@@ -444,6 +452,7 @@ const TeldCmdTable* TeldCmdTable_find(const char* command) {
       {"teld_instantiate_parametric_arch", &kTeldCmdInstantiateParametricArch},
       {"teld_get_required_arch_params", &kTeldCmdGetRequiredArchParams},
       {"teld_instantiate_automatically_arch", &kTeldCmdInstantiateAutomaticallyArch},
+      {"teld_check_param_refinement", &kTeldCmdCheckParamRefinement},
       {"teld_compute_fault_tree", &kTeldCmdComputeFaultTree},
   };
   for (const auto& entry : kByName) {

@@ -79,6 +79,8 @@ const CommandEntry kTeldCommands[] = {
      "lists the architecture parameters that still need a value"},
     {"teld_instantiate_automatically_arch", teld_cmd_teld_instantiate_automatically_arch,
      "instantiates a parametric architecture once per admissible parameter assignment"},
+    {"teld_check_param_refinement", teld_cmd_teld_check_param_refinement,
+     "checks the contract refinements of a parametric specification for all its parameter values"},
     {"teld_compute_fault_tree", Teld_Cmd_teld_compute_fault_tree, "derives fault trees from the contract refinements"},
 };
 

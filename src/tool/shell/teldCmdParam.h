@@ -25,6 +25,7 @@ TeldInstantiator_ptr teld_cmd_automatic_instantiation(TeldCmdOpts_ptr opts);
 void teld_cmd_print_instantiation_func(TeldInstantiator_ptr instantiator, const char* base, int index);
 
 int teld_cmd_teld_instantiate_automatically_arch(MarvoEnv_ptr env, int argc, const char** argv);
+int teld_cmd_teld_check_param_refinement(MarvoEnv_ptr env, int argc, const char** argv);
 int teld_cmd_teld_get_required_arch_params(MarvoEnv_ptr env, int argc, const char** argv);
 
 #endif

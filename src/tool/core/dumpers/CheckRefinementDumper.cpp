@@ -1,5 +1,6 @@
 // The refinement report.
 #include "tool/core/dumpers/CheckRefinementDumper.h"
+#include "tool/core/dumpers/CheckRefinementDumper_private.h"
 
 #include <string>
 
@@ -16,16 +17,6 @@
 #include "tool/core/dumpers/TraceTeld.h"
 #include "tool/core/results/TeldVerdict.h"
 #include "tool/core/utils/TeldNode.h"
-
-typedef void (*CheckRefinementDumperPrintValueFun)(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
-                                                   TeldContract_ptr contract, TeldContract_ptr subcontract,
-                                                   int proof_type);
-
-struct CheckRefinementDumper_TAG {
-  TeldCheckDumper_TAG parent;
-  CheckRefinementResult_ptr result;
-  CheckRefinementDumperPrintValueFun print_value;
-};
 
 namespace {
 
@@ -130,20 +121,27 @@ void check_refinement_dumper_print_value(CheckRefinementDumper_ptr self, TeldCom
 
 }  // namespace
 
-CheckRefinementDumper_ptr CheckRefinementDumper_create(MarvoEnv_ptr env, TeldOutputMgr_ptr output,
-                                                       CheckRefinementResult_ptr result) {
-  auto self = static_cast<CheckRefinementDumper_ptr>(MMalloc(sizeof(CheckRefinementDumper_TAG)));
+void check_refinement_dumper_init(CheckRefinementDumper_ptr self, MarvoEnv_ptr env, TeldOutputMgr_ptr output,
+                                  CheckRefinementResult_ptr result) {
   TeldCheckDumper_ptr base = refinement_base(self);
   teld_check_dumper_init(base, env, output, check_refinement_dumper_restore_default_trace_plugin);
   base->end_action = check_refinement_dumper_text_print_on_end;
   base->set_default_trace_plugin = check_refinement_dumper_set_default_trace_plugin;
   self->result = result;
   self->print_value = check_refinement_dumper_print_value;
+}
+
+void check_refinement_dumper_deinit(CheckRefinementDumper_ptr self) { teld_check_dumper_deinit(refinement_base(self)); }
+
+CheckRefinementDumper_ptr CheckRefinementDumper_create(MarvoEnv_ptr env, TeldOutputMgr_ptr output,
+                                                       CheckRefinementResult_ptr result) {
+  auto self = static_cast<CheckRefinementDumper_ptr>(MMalloc(sizeof(CheckRefinementDumper_TAG)));
+  check_refinement_dumper_init(self, env, output, result);
   return self;
 }
 
 void CheckRefinementDumper_destroy(CheckRefinementDumper_ptr self) {
-  teld_check_dumper_deinit(refinement_base(self));
+  check_refinement_dumper_deinit(self);
   MMfree(self);
 }
 
