@@ -64,8 +64,7 @@ void check_param_refinement_dumper_print_value(CheckRefinementDumper_ptr refinem
   if (format == TELD_OUTPUT_XML || format == TELD_OUTPUT_XML_NO_TEXT) {
     TeldOutputMgr_xml_start_element(output, "Value");
     TeldOutputMgr_xml_write_attribute(output, "Summary", summary);
-    const bool bound_reached =
-        CrrSingleResult_get_value(ParamCrrSingleResult_get_base(single)) == CRR_VERDICT_BOUND_OK;
+    const bool bound_reached = CrrSingleResult_get_value(ParamCrrSingleResult_get_base(single)) == CRR_VERDICT_BOUND_OK;
     TeldOutputMgr_xml_write_attribute(output, bound_reached ? "BoundValid" : "Valid", valid_region.c_str());
     TeldOutputMgr_xml_write_attribute(output, "Invalid", invalid_region.c_str());
     TeldOutputMgr_xml_end_element(output);
@@ -79,8 +78,7 @@ void check_param_refinement_dumper_print_value(CheckRefinementDumper_ptr refinem
     } else {
       StreamMgr_print_output(streams, "[NOT OK]\n");
       StreamMgr_print_output(streams, "\t[%s with the following assumption '%s']\n", "OK", valid_region.c_str());
-      StreamMgr_print_output(streams, "\t[%s with the following assumption '%s']\n", "NOT OK",
-                             invalid_region.c_str());
+      StreamMgr_print_output(streams, "\t[%s with the following assumption '%s']\n", "NOT OK", invalid_region.c_str());
     }
     return;
   }
@@ -116,6 +114,8 @@ CheckRefinementDumper_ptr CheckParamRefinementDumper_get_self_as_refinement_dump
   return &self->parent;
 }
 
-void CheckParamRefinementDumper_begin(CheckParamRefinementDumper_ptr self) { CheckRefinementDumper_begin(&self->parent); }
+void CheckParamRefinementDumper_begin(CheckParamRefinementDumper_ptr self) {
+  CheckRefinementDumper_begin(&self->parent);
+}
 
 void CheckParamRefinementDumper_end(CheckParamRefinementDumper_ptr self) { CheckRefinementDumper_end(&self->parent); }

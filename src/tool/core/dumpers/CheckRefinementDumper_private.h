@@ -10,8 +10,8 @@ typedef void (*CheckRefinementDumperPrintValueFun)(CheckRefinementDumper_ptr sel
                                                    int proof_type);
 
 struct CheckRefinementDumper_TAG {
-  TeldCheckDumper_TAG parent;                     // the base report
-  CheckRefinementResult_ptr result;               // the verdicts printed; not owned
+  TeldCheckDumper_TAG parent;                      // the base report
+  CheckRefinementResult_ptr result;                // the verdicts printed; not owned
   CheckRefinementDumperPrintValueFun print_value;  // prints one obligation's verdict
 };
 

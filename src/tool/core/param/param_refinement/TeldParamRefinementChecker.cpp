@@ -12,6 +12,7 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/checks/TeldSat.h"
 #include "tool/core/compile/TeldAsyncVars.h"
+#include "tool/core/model/ParamTeldConnection.h"
 #include "tool/core/model/ParamTeldContract.h"
 #include "tool/core/param/TeldParamExprResolver.h"
 #include "tool/core/param/TeldParamUtil.h"
@@ -109,6 +110,24 @@ node_ptr prc_widest_type(TeldComponent_ptr comp, hash_ptr ranges, node_ptr type)
   return type;
 }
 
+// Whether n holds a name anywhere below it.
+bool prc_has_name(node_ptr n) {
+  if (n == Nil) return false;
+  const int kind = node_get_type(n);
+  if (kind == ATOM) return true;
+  if (kind == NUMBER) return false;
+  return prc_has_name(car(n)) || prc_has_name(cdr(n));
+}
+
+// Whether n holds an array element whose index holds a name.
+bool prc_has_named_index(node_ptr n) {
+  if (n == Nil) return false;
+  const int kind = node_get_type(n);
+  if (kind == ATOM || kind == NUMBER) return false;
+  if (kind == ARRAY && prc_has_name(cdr(n))) return true;
+  return prc_has_named_index(car(n)) || prc_has_named_index(cdr(n));
+}
+
 void prc_prepare_component(ParamRefinementChecker_ptr self, TeldComponent_ptr comp) {
   MarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
@@ -156,6 +175,18 @@ void prc_prepare_component(ParamRefinementChecker_ptr self, TeldComponent_ptr co
                                 NodeMgr_find_node(nodes, node_get_type(cdr(decl)), car(cdr(decl)), widest))
             : NodeMgr_find_node(nodes, node_get_type(decl), car(decl), widest);
     TeldComponent_declare_interface_var(comp, rebuilt);
+  }
+  // A connection through an array element indexed by a name (an index
+  // variable or a parameter) has no plain reading: it becomes a
+  // parametric connection under TRUE, read once the names have values.
+  std::vector<node_ptr> named_index;
+  for (node_ptr c : Olist_range<node_ptr>(TeldComponent_get_connection_list(comp))) {
+    if (prc_has_named_index(car(c)) || prc_has_named_index(cdr(c))) named_index.push_back(c);
+  }
+  for (node_ptr c : named_index) {
+    TeldComponent_remove_connection(comp, c);
+    TeldComponent_add_param_connection(
+        comp, ParamTeldConnection_create(env, car(c), cdr(c), ExprMgr_true(MarvoEnv_get_expr_mgr(env)), nullptr));
   }
   // Parametric subcomponents: every element an array may have.
   for (node_ptr entry : Olist_range<node_ptr>(TeldComponent_get_param_sub_list(comp))) {
