@@ -172,21 +172,23 @@ void CheckRefinementDumper_print_component(CheckRefinementDumper_ptr self, TeldC
   }
 }
 
-void CheckRefinementDumper_print_refinedby(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
-                                           TeldContract_ptr contract, Set_t set) {
+namespace {
+
+// The refinement line of the contract named id: its members, when refined;
+// in XML the Contract element the footer closes.
+void refinement_dumper_print_refinedby(CheckRefinementDumper_ptr self, node_ptr id, bool refined, Set_t set) {
   TeldCheckDumper_ptr base = refinement_base(self);
   MarvoEnv_ptr env = base->env;
-  const bool refined = TeldComponent_is_contract_refined(component, contract);
   if (TeldOutputMgr_is_xml(base->output) && refined) {
-    const std::string id = TeldNode_sprint(env, TeldContract_get_id(contract));
+    const std::string name = TeldNode_sprint(env, id);
     TeldOutputMgr_xml_start_element(base->output, "Contract");
-    TeldOutputMgr_xml_write_attribute(base->output, "name", id.c_str());
+    TeldOutputMgr_xml_write_attribute(base->output, "name", name.c_str());
   }
   if (!TeldOutputMgr_is_text(base->output)) return;
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   if (refined) {
-    StreamMgr_nprint_output(streams, printer, "Checking \"CONTRACT %N REFINEDBY ", TeldContract_get_id(contract));
+    StreamMgr_nprint_output(streams, printer, "Checking \"CONTRACT %N REFINEDBY ", id);
     StreamMgr_inc_indent_size(streams);
     bool first = true;
     Set_Iterator_t it;
@@ -198,9 +200,21 @@ void CheckRefinementDumper_print_refinedby(CheckRefinementDumper_ptr self, TeldC
     StreamMgr_print_output(streams, ";\"\n");
     StreamMgr_flush_streams(streams);
   } else if (opt_verbose_level_gt(OptsHandler_get_instance(env), 1)) {
-    StreamMgr_nprint_output(streams, printer, "The contract \"%N\" is not refined\n", TeldContract_get_id(contract));
+    StreamMgr_nprint_output(streams, printer, "The contract \"%N\" is not refined\n", id);
     StreamMgr_inc_indent_size(streams);
   }
+}
+
+}  // namespace
+
+void CheckRefinementDumper_print_refinedby(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
+                                           TeldContract_ptr contract, Set_t set) {
+  refinement_dumper_print_refinedby(self, TeldContract_get_id(contract),
+                                    TeldComponent_is_contract_refined(component, contract), set);
+}
+
+void CheckRefinementDumper_print_param_refinedby(CheckRefinementDumper_ptr self, node_ptr contract_id, Set_t set) {
+  refinement_dumper_print_refinedby(self, contract_id, true, set);
 }
 
 void CheckRefinementDumper_print_proof_type(CheckRefinementDumper_ptr self, TeldContract_ptr contract, int proof_type) {

@@ -482,10 +482,11 @@ void prc_dump_component(ParamRefinementChecker_ptr self, CheckRefinementDumper_p
     if (!prc_has_result(self, comp, ParamTeldContract_get_id(c))) continue;
     Set_t set = TeldParamRefinement_get_refinement(comp, c, true);
     if (set == nullptr) continue;
-    // The family's header has no plain contract to stand in the report's
-    // nesting: its lines follow the component's.
     PrcNamedContract named(env, ParamTeldContract_get_id(c));
+    CheckRefinementDumper_print_param_refinedby(dumper, ParamTeldContract_get_id(c), set);
     prc_dump_obligations(self, dumper, comp, named.contract, set);
+    CheckRefinementDumper_print_footer(dumper);
+    some_refined = true;
   }
   if (some_refined) CheckRefinementDumper_print_footer(dumper);
   std::vector<TeldComponent_ptr> subs;
