@@ -23,6 +23,7 @@
 #include "tool/core/param/TeldGetRequiredArchParams.h"
 #include "tool/core/param/TeldInstantiator.h"
 #include "tool/core/param/param_refinement/TeldAssignmentsCollector.h"
+#include "tool/core/param/param_refinement/TeldParamRefinement.h"
 #include "tool/core/param/param_refinement/TeldParamRefinementChecker.h"
 #include "tool/core/param/param_refinement/TeldParamRefinementResult.h"
 #include "tool/core/parser/TeldParser.h"
@@ -351,6 +352,15 @@ int teld_cmd_teld_check_param_refinement(MarvoEnv_ptr env, int argc, const char*
           ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
         }
       }
+      if (contract != nullptr && !TeldComponent_is_contract_refined(component, contract)) {
+        Teld_warning_or_error_message(env, false, "Error: the specified contract '%s' is not refined \n",
+                                      contract_text);
+      }
+      // A family is refined under its header (or, once instantiated, its name).
+      if (param_contract != nullptr && TeldParamRefinement_get_refinement(component, param_contract, true) == nullptr) {
+        Teld_warning_or_error_message(env, false, "Error: the specified parametrized contract '%s' is not refined \n",
+                                      contract_text);
+      }
       const TeldEngineChoice engine = TeldCmdOpts_decide_engine(opts, spec);
       if (teld_cmd_parse_and_set_time_port(env, spec, o) != 0) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 
@@ -384,17 +394,9 @@ int teld_cmd_teld_check_param_refinement(MarvoEnv_ptr env, int argc, const char*
           CheckRefinementResult_begin_summary(base);
           ParamRefinementChecker_check_component_single(parts.checker, comp_name);
         } else if (contract != nullptr) {
-          if (!TeldComponent_is_contract_refined(component, contract)) {
-            Teld_warning_or_error_message(env, false, "Error: the specified contract '%s' is not refined \n",
-                                          contract_text);
-          }
           CheckRefinementResult_begin_summary(base);
           ParamRefinementChecker_check_contract(parts.checker, TeldContract_get_id(contract), comp_name);
         } else if (param_contract != nullptr) {
-          if (!TeldComponent_is_param_contract_refined(component, ParamTeldContract_get_id(param_contract))) {
-            Teld_warning_or_error_message(
-                env, false, "Error: the specified parametrized contract '%s' is not refined \n", contract_text);
-          }
           CheckRefinementResult_begin_summary(base);
           ParamRefinementChecker_check_param_contract(parts.checker, ParamTeldContract_get_id(param_contract),
                                                       comp_name);
