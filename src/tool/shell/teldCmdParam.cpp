@@ -111,6 +111,18 @@ std::FILE* param_cmd_open_new(MarvoEnv_ptr env, const std::string& name) {
   return file;
 }
 
+// The -b bound on the assignments: 0 is the default, a negative one is
+// refused.
+int param_cmd_assignment_bound(TeldCmdOpts_ptr opts) {
+  OptsHandler_ptr options = TeldCmdOpts_get_handler(opts);
+  const int bound = OptsHandler_get_int_option_value(options, "b");
+  if (bound < 0) {
+    Teld_warning_or_error_message(TeldCmdOpts_get_env(opts), false,
+                                  "Error: The bound specified with -b must not be negative\n");
+  }
+  return bound == 0 ? OptsHandler_get_int_option_default_value(options, "b") : bound;
+}
+
 void param_cmd_print_config(TeldInstantiator_ptr instantiator, const char* base, int index, void*) {
   teld_cmd_print_instantiation_func(instantiator, base, index);
 }
@@ -183,12 +195,7 @@ void teld_cmd_print_instantiation_func(TeldInstantiator_ptr instantiator, const 
 TeldInstantiator_ptr teld_cmd_automatic_instantiation(TeldCmdOpts_ptr opts) {
   MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
-  OptsHandler_ptr options = TeldCmdOpts_get_handler(opts);
-  int bound = OptsHandler_get_int_option_value(options, "b");
-  if (bound < 0) {
-    Teld_warning_or_error_message(env, false, "Error: The bound specified with -b must not be negative\n");
-  }
-  if (bound == 0) bound = OptsHandler_get_int_option_default_value(options, "b");
+  const int bound = param_cmd_assignment_bound(opts);
   teld_cmd_parse_qct_model(opts);
   teld::Owned<TeldSpec_destroy> spec(TeldCompile_compile_partial(TeldSpec_create(env), teld_parsed));
   if (spec.get() == nullptr) ErrorMgr_marvo_exit(errors, 1);
@@ -319,11 +326,7 @@ int teld_cmd_teld_check_param_refinement(MarvoEnv_ptr env, int argc, const char*
       const char* contract_text = OptsHandler_get_string_option_value(o, "C");
       const bool local = OptsHandler_get_bool_option_value(o, "O");
       const int alg_bound = OptsHandler_get_int_option_value(o, "k");
-      int assign_bound = OptsHandler_get_int_option_value(o, "b");
-      if (assign_bound < 0) {
-        Teld_warning_or_error_message(env, false, "Error: The bound specified with -b must not be negative\n");
-      }
-      if (assign_bound == 0) assign_bound = OptsHandler_get_int_option_default_value(o, "b");
+      const int assign_bound = param_cmd_assignment_bound(opts);
 
       TeldSpec_ptr spec = param_cmd_check_spec(opts);
       StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
