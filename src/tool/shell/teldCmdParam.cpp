@@ -230,9 +230,7 @@ TeldInstantiator_ptr teld_cmd_automatic_instantiation(TeldCmdOpts_ptr opts) {
   }
   TeldSpec_ptr built = TeldInstantiator_get_teld_spec(instantiator.get());
   TeldSpec_normalize(built);
-  TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
-  TeldCmdState_set_teld(state, built);
-  TeldCmdState_set_is_teld_built(state, true);
+  teld_cmd_store_instantiated(env, built);
   return instantiator.release();
 }
 
