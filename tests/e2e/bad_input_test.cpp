@@ -442,6 +442,8 @@ Mutant make_mutant(long seed, const std::vector<ShippedCase>& cases, const fs::p
                                              "_teld_validate_xml",
                                              "teld_instantiate_parametric_arch",
                                              "teld_get_required_arch_params",
+                                             "teld_instantiate_automatically_arch",
+                                             "teld_check_param_refinement",
                                              "teld_compute_fault_tree"};
       std::string line = commands[pick(std::size(commands))];
       const size_t options = pick(5);

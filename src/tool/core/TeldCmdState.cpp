@@ -60,6 +60,11 @@ void TeldCmdState_set_teld(TeldCmdState_ptr self, TeldSpec_ptr spec) {
   self->full_teld = nullptr;
   self->teld = spec;
 }
+TeldSpec_ptr TeldCmdState_exchange_teld(TeldCmdState_ptr self, TeldSpec_ptr spec) {
+  TeldSpec_ptr old = self->teld;
+  TeldCmdState_set_teld(self, spec);
+  return old;
+}
 void TeldCmdState_set_folded_teld(TeldCmdState_ptr self, TeldSpec_ptr spec, std::function<TeldSpec_ptr()> full) {
   self->teld = spec;
   self->full_teld = std::move(full);

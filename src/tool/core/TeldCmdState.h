@@ -44,6 +44,10 @@ void TeldCmdState_destroy(TeldCmdState_ptr self);
 TeldSpec_ptr TeldCmdState_get_teld(TeldCmdState_ptr self);
 // The previous specification is not released.
 void TeldCmdState_set_teld(TeldCmdState_ptr self, TeldSpec_ptr spec);
+// Stores spec as set_teld does and hands back the specification stored
+// before, as it was stored (a folded one is not compiled in full), for the
+// caller to release.
+TeldSpec_ptr TeldCmdState_exchange_teld(TeldCmdState_ptr self, TeldSpec_ptr spec);
 // Keeps a specification compiled with its large arrays folded (by a syntax
 // check) together with the compilation of the full one: the first
 // TeldCmdState_get_teld runs that compilation and hands out its result

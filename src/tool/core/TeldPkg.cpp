@@ -1,6 +1,8 @@
 // The contract package's pair, the tool's options with their triggers and
 // command-line flags, and the command state's life in the environment.
 #include "tool/core/TeldPkg.h"
+
+#include "tool/core/results/ParamCheckRefinementResult.h"
 #include "tool/core/results/TeldProp.h"
 
 #include <cstdint>
@@ -129,7 +131,20 @@ void TeldPkg_state_env_init(MarvoEnv_ptr env) {
 void TeldPkg_state_env_quit(MarvoEnv_ptr env) {
   TeldOutputs_quit(env);
   if (!MarvoEnv_has_value(env, TELD_CMD_STATE_KEY)) return;
-  TeldCmdState_destroy(static_cast<TeldCmdState_ptr>(MarvoEnv_remove_value(env, TELD_CMD_STATE_KEY)));
+  auto* state = static_cast<TeldCmdState_ptr>(MarvoEnv_remove_value(env, TELD_CMD_STATE_KEY));
+  // The state holds the parametric result the package owns; it goes before
+  // the specification it names.
+  CheckRefinementResult_ptr param = TeldCmdState_get_param_refinement(state);
+  if (param != nullptr) {
+    TeldCmdState_set_param_refinement(state, nullptr);
+    ParamCheckRefinementResult_ptr of = ParamCheckRefinementResult_of(param);
+    if (of != nullptr) {
+      ParamCheckRefinementResult_destroy(of);
+    } else {
+      CheckRefinementResult_destroy(param);
+    }
+  }
+  TeldCmdState_destroy(state);
 }
 
 void TeldPkg_state_env_reset(MarvoEnv_ptr env) {

@@ -127,6 +127,8 @@ extern const TeldCmdTable kTeldCmdGenerateMiter;
 extern const TeldCmdTable kTeldCmdValidateAsync;
 extern const TeldCmdTable kTeldCmdInstantiateParametricArch;
 extern const TeldCmdTable kTeldCmdGetRequiredArchParams;
+extern const TeldCmdTable kTeldCmdInstantiateAutomaticallyArch;
+extern const TeldCmdTable kTeldCmdCheckParamRefinement;
 extern const TeldCmdTable kTeldCmdComputeFaultTree;
 const TeldCmdTable* TeldCmdTable_find(const char* command);
 // The common meaning of a letter (null for a letter without one).

@@ -348,6 +348,19 @@ constexpr TeldCmdOptRow kInstantiateParametricArchRows[] = {
     kOptOutput,
 };
 
+constexpr TeldCmdOptRow kInstantiateAutomaticallyArchRows[] = {
+    kOptHelp,
+    kOptInput,
+    with_usage(kOptI, " -I <file>\tRead the parameter assignments from the file\n"),
+    with_usage(kOptString, " -p <string>\tRead the parameter assignments from the string\n"),
+    kOptBound,
+};
+
+constexpr TeldCmdOptRow kCheckParamRefinementRows[] = {
+    kOptC,      kOptHelp,      kOptInput, kOptK,        kOptEngine, kOptFormat,
+    kOptOutput, kOptComponent, kOptO,     kOptTimePort, kOptBound,  flag('s', kSummaryUsage),
+};
+
 constexpr TeldCmdOptRow kGetRequiredArchParamsRows[] = {kOptHelp, kOptInput, kOptOutput, kOptX};
 
 constexpr TeldCmdOptRow kComputeFaultTreeRows[] = {
@@ -401,6 +414,11 @@ const TeldCmdTable kTeldCmdGenerateMiter =
 const TeldCmdTable kTeldCmdValidateAsync = table("[-h] [-i <file>]", kHelpInputRows, 1);
 const TeldCmdTable kTeldCmdInstantiateParametricArch =
     table("(-I <file> | -p <string>) -i <file> -o <file>", kInstantiateParametricArchRows, 1);
+const TeldCmdTable kTeldCmdInstantiateAutomaticallyArch =
+    table("(-I <file> | -p <string>) -i <file> [-b <int>]", kInstantiateAutomaticallyArchRows, 1);
+const TeldCmdTable kTeldCmdCheckParamRefinement =
+    table("[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] [-f <string>] [-o <file>] [-s] [-b <int>]",
+          kCheckParamRefinementRows, 1);
 const TeldCmdTable kTeldCmdGetRequiredArchParams = table("-i <file> -o <file> [-X]", kGetRequiredArchParamsRows, 1);
 const TeldCmdTable kTeldCmdComputeFaultTree =
     table("[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string>] [-m <file>] [-x <file>] [-f <format>] [-o <file>]",
@@ -433,6 +451,8 @@ const TeldCmdTable* TeldCmdTable_find(const char* command) {
       {"_teld_validate_async", &kTeldCmdValidateAsync},
       {"teld_instantiate_parametric_arch", &kTeldCmdInstantiateParametricArch},
       {"teld_get_required_arch_params", &kTeldCmdGetRequiredArchParams},
+      {"teld_instantiate_automatically_arch", &kTeldCmdInstantiateAutomaticallyArch},
+      {"teld_check_param_refinement", &kTeldCmdCheckParamRefinement},
       {"teld_compute_fault_tree", &kTeldCmdComputeFaultTree},
   };
   for (const auto& entry : kByName) {

@@ -18,6 +18,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "tool/core/results/CheckRefinementResult.h"
 #include "tool/core/TeldCmdState.h"
+#include "tool/core/results/ParamCheckRefinementResult.h"
 #include "tool/core/compile/TeldCompile.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/dumpers/TeldSpecPrint.h"
@@ -77,6 +78,10 @@ const CommandEntry kTeldCommands[] = {
      "instantiates a parametric architecture with the values of an assignment text"},
     {"teld_get_required_arch_params", teld_cmd_teld_get_required_arch_params,
      "lists the architecture parameters that still need a value"},
+    {"teld_instantiate_automatically_arch", teld_cmd_teld_instantiate_automatically_arch,
+     "instantiates a parametric architecture once per admissible parameter assignment"},
+    {"teld_check_param_refinement", teld_cmd_teld_check_param_refinement,
+     "checks the contract refinements of a parametric specification for all its parameter values"},
     {"teld_compute_fault_tree", Teld_Cmd_teld_compute_fault_tree, "derives fault trees from the contract refinements"},
 };
 
@@ -331,11 +336,31 @@ TeldInstantiator_ptr teld_cmd_instantiate_teld(TeldCmdOpts_ptr opts) {
       }
     }
   }
-  TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
-  TeldCmdState_set_teld(state, spec.release());
-  TeldCmdState_set_is_teld_built(state, true);
+  teld_cmd_store_instantiated(env, spec.release());
   detach.kept = true;
   return instantiator;
+}
+
+void teld_cmd_store_instantiated(MarvoEnv_ptr env, TeldSpec_ptr spec) {
+  TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
+  TeldSpec_ptr old = TeldCmdState_exchange_teld(state, spec);
+  TeldCmdState_set_is_teld_built(state, true);
+  if (old == nullptr || old == spec) return;
+  // The results of the specification replaced go with it.
+  if (CheckRefinementResult_ptr result = TeldCmdState_get_refinement(state); result != nullptr) {
+    TeldCmdState_set_refinement(state, nullptr);
+    CheckRefinementResult_destroy(result);
+  }
+  if (CheckRefinementResult_ptr param = TeldCmdState_get_param_refinement(state); param != nullptr) {
+    TeldCmdState_set_param_refinement(state, nullptr);
+    ParamCheckRefinementResult_ptr of = ParamCheckRefinementResult_of(param);
+    if (of != nullptr) {
+      ParamCheckRefinementResult_destroy(of);
+    } else {
+      CheckRefinementResult_destroy(param);
+    }
+  }
+  TeldSpec_destroy(old);
 }
 
 int teld_cmd_go_teld(MarvoEnv_ptr env, int argc, const char** argv) {

@@ -48,6 +48,9 @@ TeldSpec_ptr teld_cmd_build_teld(TeldCmdOpts_ptr opts);
 // warns about the ones no parameter takes); the others instantiate without
 // values. Nothing is stored when it fails.
 TeldInstantiator_ptr teld_cmd_instantiate_teld(TeldCmdOpts_ptr opts);
+// Stores spec in the command state as built; a different specification
+// stored before is released with the results that name it.
+void teld_cmd_store_instantiated(MarvoEnv_ptr env, TeldSpec_ptr spec);
 // Destroys a command's refinement checker together with the dumper and the
 // result a tree check made and nobody took: a check that stopped half-way
 // leaves them with the checker. `kept` and `kept_result` (either may be

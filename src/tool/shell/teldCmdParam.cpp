@@ -1,24 +1,36 @@
-// The commands of parametric architectures: teld_instantiate_parametric_arch
-// and teld_get_required_arch_params.
+// The commands of parametric architectures: teld_instantiate_parametric_arch,
+// teld_instantiate_automatically_arch and teld_get_required_arch_params.
 #include "tool/shell/teldCmdParam.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/ustring.h"
 #include "kit/Owned.h"
+#include "tool/core/TeldCmdState.h"
 #include "tool/core/TeldPkg.h"
+#include "tool/core/compile/TeldCompile.h"
+#include "tool/core/compile/TeldSyntacticCheck.h"
+#include "tool/core/dumpers/CheckParamRefinementDumper.h"
+#include "tool/core/dumpers/TeldOutputMgr.h"
 #include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/param/TeldGetRequiredArchParams.h"
 #include "tool/core/param/TeldInstantiator.h"
+#include "tool/core/param/param_refinement/TeldAssignmentsCollector.h"
+#include "tool/core/param/param_refinement/TeldParamRefinement.h"
+#include "tool/core/param/param_refinement/TeldParamRefinementChecker.h"
+#include "tool/core/param/param_refinement/TeldParamRefinementResult.h"
 #include "tool/core/parser/TeldParser.h"
 #include "tool/core/utils/TeldDomain.h"
 #include "tool/core/utils/TeldOutputs.h"
 #include "tool/shell/teldCmd.h"
+#include "tool/shell/teldCmdImpl.h"
 
 namespace {
 
@@ -90,6 +102,31 @@ struct ParamCmdOutput {
   }
 };
 
+// A new file of one instantiated configuration: an existing file is kept
+// and refused, as is an input of the command.
+std::FILE* param_cmd_open_new(MarvoEnv_ptr env, const std::string& name) {
+  teld::OutputOpen why;
+  std::FILE* file = TeldOutputs_open(env, name.c_str(), teld::OutputMode::kNew, &why);
+  if (file == nullptr) Teld_warning_or_error_message(env, false, "Error: could not write in file %s\n", name.c_str());
+  return file;
+}
+
+// The -b bound on the assignments: 0 is the default, a negative one is
+// refused.
+int param_cmd_assignment_bound(TeldCmdOpts_ptr opts) {
+  OptsHandler_ptr options = TeldCmdOpts_get_handler(opts);
+  const int bound = OptsHandler_get_int_option_value(options, "b");
+  if (bound < 0) {
+    Teld_warning_or_error_message(TeldCmdOpts_get_env(opts), false,
+                                  "Error: The bound specified with -b must not be negative\n");
+  }
+  return bound == 0 ? OptsHandler_get_int_option_default_value(options, "b") : bound;
+}
+
+void param_cmd_print_config(TeldInstantiator_ptr instantiator, const char* base, int index, void*) {
+  teld_cmd_print_instantiation_func(instantiator, base, index);
+}
+
 }  // namespace
 
 TeldParamFileHandler_ptr teld_cmd_parse_param_assignment_file(TeldCmdOpts_ptr opts) {
@@ -142,4 +179,249 @@ int teld_cmd_teld_get_required_arch_params(MarvoEnv_ptr env, int argc, const cha
     reset.done = true;
     return 0;
   });
+}
+
+void teld_cmd_print_instantiation_func(TeldInstantiator_ptr instantiator, const char* base, int index) {
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(instantiator);
+  const std::string stem = std::string(base) + "_" + std::to_string(index);
+  {
+    ParamCmdOutput qct{env, param_cmd_open_new(env, stem + ".qct")};
+    TeldSpec_print(TeldInstantiator_get_teld_spec(instantiator), qct.file);
+  }
+  ParamCmdOutput csv{env, param_cmd_open_new(env, stem + ".csv")};
+  TeldParamFileHandler_print_assignments(TeldInstantiator_get_param_file_handler(instantiator), csv.file);
+}
+
+TeldInstantiator_ptr teld_cmd_automatic_instantiation(TeldCmdOpts_ptr opts) {
+  MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
+  const int bound = param_cmd_assignment_bound(opts);
+  teld_cmd_parse_qct_model(opts);
+  teld::Owned<TeldSpec_destroy> spec(TeldCompile_compile_partial(TeldSpec_create(env), teld_parsed));
+  if (spec.get() == nullptr) ErrorMgr_marvo_exit(errors, 1);
+  // The assignments are read after the specification: both readers leave
+  // their tree in the same place.
+  TeldParamFileHandler_ptr handler = nullptr;
+  if (TeldCmdOpts_is_option_given(opts, 'I')) {
+    handler = teld_cmd_parse_param_assignment_file(opts);
+  } else if (TeldCmdOpts_is_option_given(opts, 'p')) {
+    handler = teld_cmd_parse_param_assignment_from_string(opts);
+  } else {
+    handler = TeldParamFileHandler_create(env, Olist_create());
+  }
+  if (handler == nullptr) ErrorMgr_marvo_exit(errors, 1);
+  {
+    teld::Owned<TeldParamFileHandler_destroy> held(handler);
+    TeldSyntacticCheck_param_file_instantiation(spec.get(), handler);
+    TeldSyntacticCheck_param_connection_direction(spec.get());
+    held.release();
+  }
+  // The instantiator owns the specification and the handler until the
+  // specification is stored.
+  teld::Owned<TeldInstantiator_destroy> instantiator(TeldInstantiator_create(spec.release(), handler));
+  const bool done = ErrorMgr_protect(errors, [&] {
+    TeldInstantiator_preprocess_arch_parameters(instantiator.get());
+    TeldInstantiator_instantiate_all_configs(instantiator.get(), "instantiated", param_cmd_print_config, nullptr,
+                                             bound);
+  });
+  if (!done) {
+    instantiator.reset();
+    Teld_warning_or_error_message(env, false, "Error: Automatic instantiation failed!\n");
+  }
+  TeldSpec_ptr built = TeldInstantiator_get_teld_spec(instantiator.get());
+  TeldSpec_normalize(built);
+  teld_cmd_store_instantiated(env, built);
+  return instantiator.release();
+}
+
+int teld_cmd_teld_instantiate_automatically_arch(MarvoEnv_ptr env, int argc, const char** argv) {
+  return TeldCmd_run(env, kTeldCmdInstantiateAutomaticallyArch, argc, argv, [&](TeldCmdOpts_ptr opts) {
+    ParamCmdReset reset{env};
+    TeldCmdOpts_precondition_instantiation(opts);
+    TeldInstantiator_ptr instantiator = teld_cmd_automatic_instantiation(opts);
+    StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "Specifications were successfully instantiated.\n");
+    param_cmd_release(instantiator);
+    reset.done = true;
+    return 0;
+  });
+}
+
+namespace {
+
+// A name given on the command line as the atom the specification uses.
+node_ptr param_cmd_name(MarvoEnv_ptr env, const char* text) {
+  node_ptr atom =
+      NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
+                        reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), text)), Nil);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), atom);
+}
+
+// What the parametric check makes, released on every way out: the output
+// manager is ended before the report writer goes and destroyed after it;
+// the specification stays in the command state.
+struct ParamCheckParts {
+  MarvoEnv_ptr env;
+  bool* output_failed;
+  TeldOutputMgr_ptr output = nullptr;
+  CheckParamRefinementDumper_ptr dumper = nullptr;
+  TeldInstantiator_ptr instantiator = nullptr;
+  ParamRefinementChecker_ptr checker = nullptr;
+  ParamCheckRefinementResult_ptr own_result = nullptr;  // made here and not stored
+  ~ParamCheckParts() {
+    if (output != nullptr) *output_failed = !TeldOutputMgr_end(output);
+    if (dumper != nullptr) CheckParamRefinementDumper_destroy(dumper);
+    if (checker != nullptr) ParamRefinementChecker_destroy(checker);
+    if (own_result != nullptr) ParamCheckRefinementResult_destroy(own_result);
+    if (instantiator != nullptr) param_cmd_release(instantiator);
+    if (output != nullptr) TeldOutputMgr_destroy(output);
+    StreamMgr_reset_indent_size(MarvoEnv_get_stream_mgr(env));
+  }
+};
+
+// The specification of the check: the stored one, or the file's compiled
+// partially and stored as not built.
+TeldSpec_ptr param_cmd_check_spec(TeldCmdOpts_ptr opts) {
+  MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
+  TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
+  if (TeldCmdState_get_teld(state) != nullptr && TeldCmdState_is_teld_built(state)) {
+    TeldCmdOpts_precondition_qct(opts);
+    return TeldCmdState_get_teld(state);
+  }
+  const char* file = TeldCmdOpts_is_option_given(opts, 'i') ? param_cmd_string(opts, "i") : nullptr;
+  if (TeldCmdState_get_teld(state) != nullptr) {
+    // The specification an earlier check read, unless another file is named.
+    if (file == nullptr || TeldCmdState_is_qct_model_file(state, file)) return TeldCmdState_get_teld(state);
+    const char* read = TeldCmdState_get_qct_model(state);
+    Teld_warning_or_error_message(env, false,
+                                  "Error: %s is not the qct model already read (%s): issue reset to read a new model\n",
+                                  file, read != nullptr ? read : "standard input");
+  }
+  teld_cmd_parse_qct_model(opts);
+  TeldSpec_ptr spec = TeldCompile_compile_partial(TeldSpec_create(env), teld_parsed);
+  if (spec == nullptr) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+  TeldSpec_normalize(spec);
+  TeldCmdState_set_teld(state, spec);
+  TeldCmdState_set_is_teld_built(state, false);
+  if (file != nullptr) TeldCmdState_set_qct_model(state, file);
+  return spec;
+}
+
+}  // namespace
+
+int teld_cmd_teld_check_param_refinement(MarvoEnv_ptr env, int argc, const char** argv) {
+  bool output_failed = false;
+  int status = 0;
+  {
+    ParamCheckParts parts{env, &output_failed};
+    status = TeldCmd_run(env, kTeldCmdCheckParamRefinement, argc, argv, [&](TeldCmdOpts_ptr opts) {
+      TeldCmdOpts_precondition_output_fileformat(opts);
+      TeldCmdOpts_precondition_bound(opts);
+      TeldCmdOpts_precondition_fileformat(opts);
+      OptsHandler_ptr o = TeldCmdOpts_get_handler(opts);
+      const int format = OptsHandler_get_enum_option_value(o, "f");
+      const char* out_file = OptsHandler_get_string_option_value(o, "o");
+      const char* comp_text = OptsHandler_get_string_option_value(o, "c");
+      const char* contract_text = OptsHandler_get_string_option_value(o, "C");
+      const bool local = OptsHandler_get_bool_option_value(o, "O");
+      const int alg_bound = OptsHandler_get_int_option_value(o, "k");
+      const int assign_bound = param_cmd_assignment_bound(opts);
+
+      TeldSpec_ptr spec = param_cmd_check_spec(opts);
+      StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+      TeldComponent_ptr component = TeldSpec_get_system_component(spec);
+      if (comp_text != nullptr) {
+        component = TeldSpec_get_component(spec, param_cmd_name(env, comp_text));
+        if (component == nullptr) {
+          StreamMgr_print_error(
+              streams, "Error: the specified component %s does not belong to the teld specification.\n", comp_text);
+          ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+        }
+      }
+      if (component == nullptr) {
+        Teld_warning_or_error_message(env, false, "Error: the input model does not contain any contract refinement\n");
+      }
+      node_ptr comp_name = TeldComponent_get_name(component);
+      TeldContract_ptr contract = nullptr;
+      ParamTeldContract_ptr param_contract = nullptr;
+      if (contract_text != nullptr) {
+        node_ptr id = param_cmd_name(env, contract_text);
+        contract = TeldComponent_get_contract(component, id);
+        if (contract == nullptr) param_contract = TeldComponent_get_param_contract(component, id);
+        if (contract == nullptr && param_contract == nullptr) {
+          StreamMgr_print_error(streams, "Error: the specified contract %s does not belong to component '%s'\n",
+                                contract_text, comp_text != nullptr ? comp_text : "system");
+          ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+        }
+      }
+      if (contract != nullptr && !TeldComponent_is_contract_refined(component, contract)) {
+        Teld_warning_or_error_message(env, false, "Error: the specified contract '%s' is not refined \n",
+                                      contract_text);
+      }
+      // A family is refined under its header (or, once instantiated, its name).
+      if (param_contract != nullptr && TeldParamRefinement_get_refinement(component, param_contract, true) == nullptr) {
+        Teld_warning_or_error_message(env, false, "Error: the specified parametrized contract '%s' is not refined \n",
+                                      contract_text);
+      }
+      const TeldEngineChoice engine = TeldCmdOpts_decide_engine(opts, spec);
+      if (teld_cmd_parse_and_set_time_port(env, spec, o) != 0) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+
+      parts.instantiator = TeldInstantiator_create(spec, TeldParamFileHandler_create(env, Olist_create()));
+      TeldAssignmentsCollector_ptr collector = TeldAssignmentsCollector_create(parts.instantiator, env);
+      parts.checker = ParamRefinementChecker_create(parts.instantiator, collector);
+      ParamRefinementChecker_set_algorithm(parts.checker, engine.row->engine);
+      ParamRefinementChecker_set_alg_bound(parts.checker, alg_bound);
+      ParamRefinementChecker_set_assign_bound(parts.checker, assign_bound);
+      TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
+      ParamCheckRefinementResult_ptr stored = ParamCheckRefinementResult_of(TeldCmdState_get_param_refinement(state));
+      const bool reprint = contract == nullptr && param_contract == nullptr && !local && stored != nullptr &&
+                           TeldCmdState_is_param_refinement_checked(state);
+      ParamCheckRefinementResult_ptr result = nullptr;
+      if (reprint) {
+        result = stored;
+      } else {
+        result = parts.own_result = ParamCheckRefinementResult_create(parts.instantiator);
+      }
+      ParamRefinementChecker_set_result(parts.checker, result);
+      parts.output = TeldOutputMgr_create(env, format);
+      TeldOutputMgr_set_output_filename(parts.output, out_file != nullptr ? out_file : "-");
+      parts.dumper = CheckParamRefinementDumper_create(env, parts.output, result);
+      CheckRefinementDumper_ptr report = CheckParamRefinementDumper_get_self_as_refinement_dumper(parts.dumper);
+      TeldOutputMgr_begin(parts.output);
+      if (!reprint) {
+        TeldInstantiator_preprocess_arch_parameters(parts.instantiator);
+        ParamRefinementChecker_prepare(parts.checker);
+        CheckRefinementResult_ptr base = ParamCheckRefinementResult_get_base(result);
+        if (local) {
+          CheckRefinementResult_begin_summary(base);
+          ParamRefinementChecker_check_component_single(parts.checker, comp_name);
+        } else if (contract != nullptr) {
+          CheckRefinementResult_begin_summary(base);
+          ParamRefinementChecker_check_contract(parts.checker, TeldContract_get_id(contract), comp_name);
+        } else if (param_contract != nullptr) {
+          CheckRefinementResult_begin_summary(base);
+          ParamRefinementChecker_check_param_contract(parts.checker, ParamTeldContract_get_id(param_contract),
+                                                      comp_name);
+        } else {
+          if (!TeldSpec_any_component_has_contract_refinement(spec)) {
+            Teld_warning_or_error_message(env, false,
+                                          "Error: the input model does not contain any contract refinement\n");
+          }
+          CheckRefinementResult_begin_summary(base);
+          ParamRefinementChecker_check_component_tree(parts.checker, comp_name);
+        }
+      }
+      CheckParamRefinementDumper_begin(parts.dumper);
+      ParamRefinementChecker_dump_result(parts.checker, report);
+      CheckParamRefinementDumper_end(parts.dumper);
+      if (!reprint) {
+        // The result outlives the instantiator it was made over.
+        ParamCheckRefinementResult_set_instantiator(result, nullptr);
+        if (stored != nullptr) ParamCheckRefinementResult_destroy(stored);
+        TeldCmdState_set_param_refinement(state, ParamCheckRefinementResult_get_base(result));
+        parts.own_result = nullptr;
+      }
+      return 0;
+    });
+  }
+  return output_failed ? 1 : status;
 }

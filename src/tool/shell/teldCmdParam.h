@@ -5,6 +5,7 @@
 #define TELD_TOOL_SHELL_TELDCMDPARAM_H
 
 #include "checker/core/cinit/MarvoEnv.h"
+#include "tool/core/param/TeldInstantiator.h"
 #include "tool/core/param/TeldParamFileHandler.h"
 #include "tool/shell/TeldCmdOpts.h"
 
@@ -14,6 +15,17 @@ TeldParamFileHandler_ptr teld_cmd_parse_param_assignment_file(TeldCmdOpts_ptr op
 TeldParamFileHandler_ptr teld_cmd_parse_param_assignment_from_string(TeldCmdOpts_ptr opts);
 
 int teld_cmd_teld_instantiate_parametric_arch(MarvoEnv_ptr env, int argc, const char** argv);
+// Reads the specification and the -I or -p assignments, and writes the
+// files "instantiated_N.qct" and "instantiated_N.csv" of every admissible
+// assignment (at most -b of them; 0 is the default bound). The partially
+// compiled specification is stored as built; the instantiator is returned.
+TeldInstantiator_ptr teld_cmd_automatic_instantiation(TeldCmdOpts_ptr opts);
+// Writes base_index.qct and base_index.csv of the instantiator's current
+// specification and assignments; existing files are refused.
+void teld_cmd_print_instantiation_func(TeldInstantiator_ptr instantiator, const char* base, int index);
+
+int teld_cmd_teld_instantiate_automatically_arch(MarvoEnv_ptr env, int argc, const char** argv);
+int teld_cmd_teld_check_param_refinement(MarvoEnv_ptr env, int argc, const char** argv);
 int teld_cmd_teld_get_required_arch_params(MarvoEnv_ptr env, int argc, const char** argv);
 
 #endif

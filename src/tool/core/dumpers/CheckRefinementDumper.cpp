@@ -1,5 +1,6 @@
 // The refinement report.
 #include "tool/core/dumpers/CheckRefinementDumper.h"
+#include "tool/core/dumpers/CheckRefinementDumper_private.h"
 
 #include <string>
 
@@ -16,16 +17,6 @@
 #include "tool/core/dumpers/TraceTeld.h"
 #include "tool/core/results/TeldVerdict.h"
 #include "tool/core/utils/TeldNode.h"
-
-typedef void (*CheckRefinementDumperPrintValueFun)(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
-                                                   TeldContract_ptr contract, TeldContract_ptr subcontract,
-                                                   int proof_type);
-
-struct CheckRefinementDumper_TAG {
-  TeldCheckDumper_TAG parent;
-  CheckRefinementResult_ptr result;
-  CheckRefinementDumperPrintValueFun print_value;
-};
 
 namespace {
 
@@ -130,20 +121,27 @@ void check_refinement_dumper_print_value(CheckRefinementDumper_ptr self, TeldCom
 
 }  // namespace
 
-CheckRefinementDumper_ptr CheckRefinementDumper_create(MarvoEnv_ptr env, TeldOutputMgr_ptr output,
-                                                       CheckRefinementResult_ptr result) {
-  auto self = static_cast<CheckRefinementDumper_ptr>(MMalloc(sizeof(CheckRefinementDumper_TAG)));
+void check_refinement_dumper_init(CheckRefinementDumper_ptr self, MarvoEnv_ptr env, TeldOutputMgr_ptr output,
+                                  CheckRefinementResult_ptr result) {
   TeldCheckDumper_ptr base = refinement_base(self);
   teld_check_dumper_init(base, env, output, check_refinement_dumper_restore_default_trace_plugin);
   base->end_action = check_refinement_dumper_text_print_on_end;
   base->set_default_trace_plugin = check_refinement_dumper_set_default_trace_plugin;
   self->result = result;
   self->print_value = check_refinement_dumper_print_value;
+}
+
+void check_refinement_dumper_deinit(CheckRefinementDumper_ptr self) { teld_check_dumper_deinit(refinement_base(self)); }
+
+CheckRefinementDumper_ptr CheckRefinementDumper_create(MarvoEnv_ptr env, TeldOutputMgr_ptr output,
+                                                       CheckRefinementResult_ptr result) {
+  auto self = static_cast<CheckRefinementDumper_ptr>(MMalloc(sizeof(CheckRefinementDumper_TAG)));
+  check_refinement_dumper_init(self, env, output, result);
   return self;
 }
 
 void CheckRefinementDumper_destroy(CheckRefinementDumper_ptr self) {
-  teld_check_dumper_deinit(refinement_base(self));
+  check_refinement_dumper_deinit(self);
   MMfree(self);
 }
 
@@ -174,21 +172,23 @@ void CheckRefinementDumper_print_component(CheckRefinementDumper_ptr self, TeldC
   }
 }
 
-void CheckRefinementDumper_print_refinedby(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
-                                           TeldContract_ptr contract, Set_t set) {
+namespace {
+
+// The refinement line of the contract named id: its members, when refined;
+// in XML the Contract element the footer closes.
+void refinement_dumper_print_refinedby(CheckRefinementDumper_ptr self, node_ptr id, bool refined, Set_t set) {
   TeldCheckDumper_ptr base = refinement_base(self);
   MarvoEnv_ptr env = base->env;
-  const bool refined = TeldComponent_is_contract_refined(component, contract);
   if (TeldOutputMgr_is_xml(base->output) && refined) {
-    const std::string id = TeldNode_sprint(env, TeldContract_get_id(contract));
+    const std::string name = TeldNode_sprint(env, id);
     TeldOutputMgr_xml_start_element(base->output, "Contract");
-    TeldOutputMgr_xml_write_attribute(base->output, "name", id.c_str());
+    TeldOutputMgr_xml_write_attribute(base->output, "name", name.c_str());
   }
   if (!TeldOutputMgr_is_text(base->output)) return;
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   if (refined) {
-    StreamMgr_nprint_output(streams, printer, "Checking \"CONTRACT %N REFINEDBY ", TeldContract_get_id(contract));
+    StreamMgr_nprint_output(streams, printer, "Checking \"CONTRACT %N REFINEDBY ", id);
     StreamMgr_inc_indent_size(streams);
     bool first = true;
     Set_Iterator_t it;
@@ -200,9 +200,21 @@ void CheckRefinementDumper_print_refinedby(CheckRefinementDumper_ptr self, TeldC
     StreamMgr_print_output(streams, ";\"\n");
     StreamMgr_flush_streams(streams);
   } else if (opt_verbose_level_gt(OptsHandler_get_instance(env), 1)) {
-    StreamMgr_nprint_output(streams, printer, "The contract \"%N\" is not refined\n", TeldContract_get_id(contract));
+    StreamMgr_nprint_output(streams, printer, "The contract \"%N\" is not refined\n", id);
     StreamMgr_inc_indent_size(streams);
   }
+}
+
+}  // namespace
+
+void CheckRefinementDumper_print_refinedby(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
+                                           TeldContract_ptr contract, Set_t set) {
+  refinement_dumper_print_refinedby(self, TeldContract_get_id(contract),
+                                    TeldComponent_is_contract_refined(component, contract), set);
+}
+
+void CheckRefinementDumper_print_param_refinedby(CheckRefinementDumper_ptr self, node_ptr contract_id, Set_t set) {
+  refinement_dumper_print_refinedby(self, contract_id, true, set);
 }
 
 void CheckRefinementDumper_print_proof_type(CheckRefinementDumper_ptr self, TeldContract_ptr contract, int proof_type) {

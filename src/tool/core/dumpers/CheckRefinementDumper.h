@@ -32,6 +32,8 @@ void CheckRefinementDumper_print_component(CheckRefinementDumper_ptr self, TeldC
 // set: the members listed as the refinement of contract.
 void CheckRefinementDumper_print_refinedby(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
                                            TeldContract_ptr contract, Set_t set);
+// The same for a refined parametric contract named contract_id.
+void CheckRefinementDumper_print_param_refinedby(CheckRefinementDumper_ptr self, node_ptr contract_id, Set_t set);
 // proof_type: 1 the implementation of contract, 2 the environment of a
 // subcontract (contract is then the subcontract).
 void CheckRefinementDumper_print_proof_type(CheckRefinementDumper_ptr self, TeldContract_ptr contract, int proof_type);

@@ -243,11 +243,18 @@ int TeldInstantiator_instantiate_all_configs(TeldInstantiator_ptr inst, const ch
   TeldParamHeldSet held(admissible);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_output(streams, "Starting instantiation of the specifications\n");
+  // When the text fixes every parameter there is nothing left to choose:
+  // one configuration, with the text's values only.
+  std::vector<node_ptr> configs;
+  for (Set_Iterator_t it = Set_GetFirstIter(held.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    configs.push_back(static_cast<node_ptr>(Set_GetMember(held.set, it)));
+  }
+  if (configs.empty()) configs.push_back(Nil);
   int count = 0;
-  for (Set_Iterator_t it = Set_GetFirstIter(held.set); !Set_IsEndIter(it) && count < bound; it = Set_GetNextIter(it)) {
+  for (auto config = configs.begin(); config != configs.end() && count < bound; ++config) {
     // The configuration's values, then the text's (a later entry wins).
     std::vector<node_ptr> entries;
-    for (node_ptr l = static_cast<node_ptr>(Set_GetMember(held.set, it)); l != Nil; l = cdr(l)) {
+    for (node_ptr l = *config; l != Nil; l = cdr(l)) {
       node_ptr name = teld_param_normal(env, TeldNode_remove_nil_context_from_expr(env, car(car(l))));
       entries.push_back(NodeMgr_find_node(nodes, EQDEF, name, cdr(car(l))));
     }

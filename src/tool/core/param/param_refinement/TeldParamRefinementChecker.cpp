@@ -12,6 +12,7 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/checks/TeldSat.h"
 #include "tool/core/compile/TeldAsyncVars.h"
+#include "tool/core/model/ParamTeldConnection.h"
 #include "tool/core/model/ParamTeldContract.h"
 #include "tool/core/param/TeldParamExprResolver.h"
 #include "tool/core/param/TeldParamUtil.h"
@@ -109,6 +110,24 @@ node_ptr prc_widest_type(TeldComponent_ptr comp, hash_ptr ranges, node_ptr type)
   return type;
 }
 
+// Whether n holds a name anywhere below it.
+bool prc_has_name(node_ptr n) {
+  if (n == Nil) return false;
+  const int kind = node_get_type(n);
+  if (kind == ATOM) return true;
+  if (kind == NUMBER) return false;
+  return prc_has_name(car(n)) || prc_has_name(cdr(n));
+}
+
+// Whether n holds an array element whose index holds a name.
+bool prc_has_named_index(node_ptr n) {
+  if (n == Nil) return false;
+  const int kind = node_get_type(n);
+  if (kind == ATOM || kind == NUMBER) return false;
+  if (kind == ARRAY && prc_has_name(cdr(n))) return true;
+  return prc_has_named_index(car(n)) || prc_has_named_index(cdr(n));
+}
+
 void prc_prepare_component(ParamRefinementChecker_ptr self, TeldComponent_ptr comp) {
   MarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
@@ -156,6 +175,18 @@ void prc_prepare_component(ParamRefinementChecker_ptr self, TeldComponent_ptr co
                                 NodeMgr_find_node(nodes, node_get_type(cdr(decl)), car(cdr(decl)), widest))
             : NodeMgr_find_node(nodes, node_get_type(decl), car(decl), widest);
     TeldComponent_declare_interface_var(comp, rebuilt);
+  }
+  // A connection through an array element indexed by a name (an index
+  // variable or a parameter) has no plain reading: it becomes a
+  // parametric connection under TRUE, read once the names have values.
+  std::vector<node_ptr> named_index;
+  for (node_ptr c : Olist_range<node_ptr>(TeldComponent_get_connection_list(comp))) {
+    if (prc_has_named_index(car(c)) || prc_has_named_index(cdr(c))) named_index.push_back(c);
+  }
+  for (node_ptr c : named_index) {
+    TeldComponent_remove_connection(comp, c);
+    TeldComponent_add_param_connection(
+        comp, ParamTeldConnection_create(env, car(c), cdr(c), ExprMgr_true(MarvoEnv_get_expr_mgr(env)), nullptr));
   }
   // Parametric subcomponents: every element an array may have.
   for (node_ptr entry : Olist_range<node_ptr>(TeldComponent_get_param_sub_list(comp))) {
@@ -274,6 +305,13 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
   }
   ParamCheckRefinementResult_add_value(self->result, name, contract_id, subcontract_id, valid, invalid, proof_type,
                                        verdict, bound);
+  // The report's summary is the worst verdict filed.
+  ParamCrrSingleResult_ptr filed = ParamCheckRefinementResult_get_single_result(
+      self->result, name, contract_id, proof_type == TELD_PO_IMPLEMENTATION ? Nil : subcontract_id);
+  if (filed != nullptr) {
+    CheckRefinementResult_set_res_summary(ParamCheckRefinementResult_get_base(self->result),
+                                          CrrSingleResult_get_value(ParamCrrSingleResult_get_base(filed)));
+  }
 }
 
 void prc_check_contract(ParamRefinementChecker_ptr self, TeldComponent_ptr comp, void* contract, node_ptr id,
@@ -382,4 +420,89 @@ void ParamRefinementChecker_check_param_contract(ParamRefinementChecker_ptr self
   ParamTeldContract_ptr c =
       comp == nullptr ? nullptr : TeldComponent_get_param_contract(comp, teld_param_normal(self->env, contract_id));
   if (c != nullptr) prc_check_contract(self, comp, c, ParamTeldContract_get_id(c), true);
+}
+
+namespace {
+
+// A plain contract named id, for the report's lines of one obligation.
+struct PrcNamedContract {
+  TeldContract_ptr contract;
+  PrcNamedContract(MarvoEnv_ptr env, node_ptr id) : contract(TeldContract_create(env)) {
+    TeldContract_set_id(contract, id);
+  }
+  ~PrcNamedContract() { TeldContract_destroy(contract); }
+  PrcNamedContract(const PrcNamedContract&) = delete;
+  PrcNamedContract& operator=(const PrcNamedContract&) = delete;
+};
+
+// The implementation line, then one environment line per member, of the
+// contract given as named (the members as the checker filed them).
+void prc_dump_obligations(ParamRefinementChecker_ptr self, CheckRefinementDumper_ptr dumper, TeldComponent_ptr comp,
+                          TeldContract_ptr named, Set_t set) {
+  MarvoEnv_ptr env = self->env;
+  CheckRefinementDumper_print_proof_type(dumper, named, TELD_PO_IMPLEMENTATION);
+  CheckRefinementDumper_print_value(dumper, comp, named, nullptr, TELD_PO_IMPLEMENTATION);
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr sub = static_cast<node_ptr>(Set_GetMember(set, it));
+    if (prc_is(sub, TELD_REFINEDBY_BODY)) {
+      node_ptr guard = Nil;
+      ParamNodes_split_refinedby_body(static_cast<node_ptr>(Set_GetMember(set, it)), &sub, &guard);
+    }
+    PrcNamedContract member(env, teld_param_normal(env, sub));
+    if (ParamCheckRefinementResult_get_single_result(self->result, TeldComponent_get_name(comp),
+                                                     TeldContract_get_id(named),
+                                                     TeldContract_get_id(member.contract)) == nullptr) {
+      continue;
+    }
+    CheckRefinementDumper_print_proof_type(dumper, member.contract, TELD_PO_ENVIRONMENT);
+    CheckRefinementDumper_print_value(dumper, comp, named, member.contract, TELD_PO_ENVIRONMENT);
+  }
+}
+
+bool prc_has_result(ParamRefinementChecker_ptr self, TeldComponent_ptr comp, node_ptr id) {
+  return ParamCheckRefinementResult_get_single_result(self->result, TeldComponent_get_name(comp), id, Nil) != nullptr;
+}
+
+void prc_dump_component(ParamRefinementChecker_ptr self, CheckRefinementDumper_ptr dumper, TeldSpec_ptr spec,
+                        TeldComponent_ptr comp, std::set<node_ptr>& visited) {
+  MarvoEnv_ptr env = self->env;
+  if (!visited.insert(TeldComponent_get_name(comp)).second) return;
+  CheckRefinementDumper_print_component(dumper, comp);
+  bool some_refined = false;
+  for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
+    if (!TeldComponent_is_contract_refined(comp, c)) continue;
+    some_refined = true;
+    if (!prc_has_result(self, comp, TeldContract_get_id(c))) continue;
+    Set_t set = TeldParamRefinement_get_refinement(comp, c, false);
+    CheckRefinementDumper_print_refinedby(dumper, comp, c, set);
+    prc_dump_obligations(self, dumper, comp, c, set);
+    CheckRefinementDumper_print_footer(dumper);
+  }
+  for (ParamTeldContract_ptr c : Olist_range<ParamTeldContract_ptr>(TeldComponent_get_param_contracts(comp))) {
+    if (!prc_has_result(self, comp, ParamTeldContract_get_id(c))) continue;
+    Set_t set = TeldParamRefinement_get_refinement(comp, c, true);
+    if (set == nullptr) continue;
+    PrcNamedContract named(env, ParamTeldContract_get_id(c));
+    CheckRefinementDumper_print_param_refinedby(dumper, ParamTeldContract_get_id(c), set);
+    prc_dump_obligations(self, dumper, comp, named.contract, set);
+    CheckRefinementDumper_print_footer(dumper);
+    some_refined = true;
+  }
+  if (some_refined) CheckRefinementDumper_print_footer(dumper);
+  std::vector<TeldComponent_ptr> subs;
+  for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_sub_list(comp))) {
+    TeldComponent_ptr type = TeldSpec_get_component(spec, teld_param_normal(env, cdr(sub)));
+    if (type != nullptr) subs.push_back(type);
+  }
+  for (TeldComponent_ptr type : subs) prc_dump_component(self, dumper, spec, type, visited);
+}
+
+}  // namespace
+
+void ParamRefinementChecker_dump_result(ParamRefinementChecker_ptr self, CheckRefinementDumper_ptr dumper) {
+  TeldSpec_ptr spec = self->prepared != nullptr ? TeldInstantiator_get_teld_spec(self->prepared)
+                                                : TeldInstantiator_get_teld_spec(self->instantiator);
+  TeldComponent_ptr system = spec != nullptr ? TeldSpec_get_system(spec) : nullptr;
+  std::set<node_ptr> visited;
+  if (system != nullptr) prc_dump_component(self, dumper, spec, system, visited);
 }

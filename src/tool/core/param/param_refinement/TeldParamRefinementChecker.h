@@ -7,6 +7,7 @@
 #define TELD_TOOL_CORE_PARAM_PARAM_REFINEMENT_TELDPARAMREFINEMENTCHECKER_H
 
 #include "tool/core/checks/TeldEngine.h"
+#include "tool/core/dumpers/CheckRefinementDumper.h"
 #include "tool/core/param/TeldInstantiator.h"
 #include "tool/core/param/param_refinement/TeldAssignmentsCollector.h"
 #include "tool/core/results/ParamCheckRefinementResult.h"
@@ -44,6 +45,13 @@ void ParamRefinementChecker_check_contract(ParamRefinementChecker_ptr self, node
                                            node_ptr component_name);
 void ParamRefinementChecker_check_param_contract(ParamRefinementChecker_ptr self, node_ptr contract_id,
                                                  node_ptr component_name);
+
+// Prints the verdicts the result holds through dumper, component type by
+// component type from the system down (each type once), in the order of
+// the checks; obligations without a verdict are left out. The
+// specification walked is the prepared copy, or the instantiator's before
+// any preparation (the result of an earlier check printed again).
+void ParamRefinementChecker_dump_result(ParamRefinementChecker_ptr self, CheckRefinementDumper_ptr dumper);
 
 // The prepared copy (none before the preparation).
 TeldSpec_ptr ParamRefinementChecker_get_prepared_spec(ParamRefinementChecker_ptr self);

@@ -1,0 +1,121 @@
+// The parametric refinement report.
+#include "tool/core/dumpers/CheckParamRefinementDumper.h"
+
+#include <string>
+
+#include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/fatal.h"
+#include "tool/core/dumpers/CheckRefinementDumper_private.h"
+#include "tool/core/dumpers/TraceTeld.h"
+#include "tool/core/utils/TeldNode.h"
+
+struct CheckParamRefinementDumper_TAG {
+  CheckRefinementDumper_TAG parent;       // the refinement report
+  ParamCheckRefinementResult_ptr result;  // the regions printed; not owned
+};
+
+namespace {
+
+CheckParamRefinementDumper_ptr param_dumper_of(TeldCheckDumper_ptr base) {
+  return reinterpret_cast<CheckParamRefinementDumper_ptr>(base);
+}
+
+// A region printed for the report (an absent one as FALSE: nothing).
+std::string param_dumper_region(MarvoEnv_ptr env, node_ptr region) {
+  return region == Nil ? std::string("FALSE") : TeldNode_sprint(env, region);
+}
+
+// Counterexamples of a parametric check stand for sets of values, not for
+// one instance: none is printed.
+void check_param_refinement_dumper_set_default_trace_plugin(TeldCheckDumper_ptr base) {
+  teld_check_dumper_remember_default_plugin(base);
+  const int empty = TraceTeld_get_plugin_index(base->env, "etraceemptyindex");
+  if (empty >= 0) TraceMgr_set_default_plugin(MarvoEnv_get_trace_mgr(base->env), empty);
+}
+
+void check_param_refinement_dumper_restore_default_trace_plugin(TeldCheckDumper_ptr base) {
+  teld_check_dumper_restore_remembered_plugin(base);
+}
+
+void check_param_refinement_dumper_print_value(CheckRefinementDumper_ptr refinement, TeldComponent_ptr component,
+                                               TeldContract_ptr contract, TeldContract_ptr subcontract, int) {
+  TeldCheckDumper_ptr base = TELD_CHECK_DUMPER(refinement);
+  CheckParamRefinementDumper_ptr self = param_dumper_of(base);
+  MarvoEnv_ptr env = base->env;
+  ParamCrrSingleResult_ptr single = ParamCheckRefinementResult_get_single_result(
+      self->result, TeldComponent_get_name(component), TeldContract_get_id(contract),
+      subcontract != nullptr ? TeldContract_get_id(subcontract) : Nil);
+  if (single == nullptr) {
+    ErrorMgr_internal_error(
+        MarvoEnv_get_error_mgr(env), "no verdict is stored for the contract \"%s\"",
+        TeldNode_sprint(env, TeldContract_get_id(subcontract != nullptr ? subcontract : contract)).c_str());
+  }
+  const bool valid = ParamCrrSingleResult_is_valid(single, env);
+  const bool bound_ok = !valid && ParamCrrSingleResult_is_bound_ok(single, env);
+  const char* summary = valid ? "OK" : (bound_ok ? "BOUND OK" : "NOT OK");
+  const std::string valid_region = param_dumper_region(env, ParamCrrSingleResult_get_valid_param_region(single));
+  const std::string invalid_region = param_dumper_region(env, ParamCrrSingleResult_get_invalid_param_region(single));
+  TeldOutputMgr_ptr output = base->output;
+  const int format = TeldOutputMgr_get_format(output);
+  if (format == TELD_OUTPUT_XML || format == TELD_OUTPUT_XML_NO_TEXT) {
+    TeldOutputMgr_xml_start_element(output, "Value");
+    TeldOutputMgr_xml_write_attribute(output, "Summary", summary);
+    const bool bound_reached = CrrSingleResult_get_value(ParamCrrSingleResult_get_base(single)) == CRR_VERDICT_BOUND_OK;
+    TeldOutputMgr_xml_write_attribute(output, bound_reached ? "BoundValid" : "Valid", valid_region.c_str());
+    TeldOutputMgr_xml_write_attribute(output, "Invalid", invalid_region.c_str());
+    TeldOutputMgr_xml_end_element(output);
+    // The check result the proof type opened.
+    TeldOutputMgr_xml_end_element(output);
+  }
+  if (format == TELD_OUTPUT_TEXT || format == TELD_OUTPUT_XML) {
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+    if (valid || bound_ok) {
+      StreamMgr_print_output(streams, "[%s]\n", summary);
+    } else {
+      StreamMgr_print_output(streams, "[NOT OK]\n");
+      StreamMgr_print_output(streams, "\t[%s with the following assumption '%s']\n", "OK", valid_region.c_str());
+      StreamMgr_print_output(streams, "\t[%s with the following assumption '%s']\n", "NOT OK", invalid_region.c_str());
+    }
+    return;
+  }
+  if (format != TELD_OUTPUT_XML_NO_TEXT) error_unreachable_code();
+}
+
+}  // namespace
+
+CheckParamRefinementDumper_ptr CheckParamRefinementDumper_create(MarvoEnv_ptr env, TeldOutputMgr_ptr output,
+                                                                 ParamCheckRefinementResult_ptr result) {
+  auto* self = static_cast<CheckParamRefinementDumper_ptr>(MMalloc(sizeof(CheckParamRefinementDumper_TAG)));
+  CheckRefinementDumper_ptr refinement = &self->parent;
+  check_refinement_dumper_init(refinement, env, output, ParamCheckRefinementResult_get_base(result));
+  refinement->parent.set_default_trace_plugin = check_param_refinement_dumper_set_default_trace_plugin;
+  refinement->parent.restore_default_trace_plugin = check_param_refinement_dumper_restore_default_trace_plugin;
+  refinement->print_value = check_param_refinement_dumper_print_value;
+  self->result = result;
+  return self;
+}
+
+void CheckParamRefinementDumper_destroy(CheckParamRefinementDumper_ptr self) {
+  if (self == nullptr) return;
+  check_refinement_dumper_deinit(&self->parent);
+  MMfree(self);
+}
+
+ParamCheckRefinementResult_ptr CheckParamRefinementDumper_get_result(CheckParamRefinementDumper_ptr self) {
+  return self->result;
+}
+
+CheckRefinementDumper_ptr CheckParamRefinementDumper_get_self_as_refinement_dumper(
+    CheckParamRefinementDumper_ptr self) {
+  return &self->parent;
+}
+
+void CheckParamRefinementDumper_begin(CheckParamRefinementDumper_ptr self) {
+  CheckRefinementDumper_begin(&self->parent);
+}
+
+void CheckParamRefinementDumper_end(CheckParamRefinementDumper_ptr self) { CheckRefinementDumper_end(&self->parent); }
