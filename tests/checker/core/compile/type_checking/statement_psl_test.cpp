@@ -30,7 +30,9 @@ TEST_F(StatementPslTest, StatementsAcceptBooleanOperands) {
   // An ill-typed define body is reported by its own rule only.
   define("bad", "b & x4");
   EXPECT_FALSE(TypeChecker_is_specification_wellformed(tc, op(DEFINE, top("bad"))));
-  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : illegal operand types of \"&\" : boolean and unsigned word[4]\n");
+  // The body is read as a command text: its node stands on the text's line 1.
+  EXPECT_EQ(errors(),
+            "\nTYPE ERROR file stdin: line 1 : illegal operand types of \"&\" : boolean and unsigned word[4]\n");
 }
 
 TEST_F(StatementPslTest, AnEnumerationInvarIsOldStyle) {

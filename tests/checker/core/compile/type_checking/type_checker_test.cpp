@@ -80,7 +80,7 @@ TEST_F(TypeCheckerTest, AKindNoCheckerCoversIsReportedWithAWarningWhenVerbose) {
   // The grammar's mathematical functions have no checker (and no
   // normaliser) in the core: the parse tree itself is typed.
   EXPECT_EQ(type_of(expr("sin(1)")), "error");
-  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : type checking of sin is not supported\n");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : type checking of sin is not supported\n");
 }
 
 TEST_F(TypeCheckerTest, DuplicateEnumValuesByOptions) {
