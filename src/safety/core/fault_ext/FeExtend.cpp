@@ -264,7 +264,11 @@ Olist_ptr Fe_construct_fault_mode_preds(MarvoEnv_ptr env, HrcNode_ptr root, FeMa
     }
     // One atom: with the dots of the path kept it would read back as a
     // dotted name once the model is dumped.
-    node_ptr own = sym_intern(env, ("_" + FeUtils_dots_to_hashes(printed(env, id))).c_str());
+    // Built by appending: GCC 12 warns wrongly about a literal plus a
+    // temporary string.
+    std::string own_name("_");
+    own_name += FeUtils_dots_to_hashes(printed(env, id));
+    node_ptr own = sym_intern(env, own_name.c_str());
     HrcNode_add_define(root,
                        Fe_node_hrc_pair(MarvoEnv_get_node_mgr(env), own,
                                         ExprMgr_and(exprs, FMPredicate_get_pred(pred), ExprMgr_not(exprs, forced))));
