@@ -59,6 +59,9 @@ struct StructuralContext_TAG {
   int memo_hits = 0;                              // hits of that memo
   std::unordered_set<node_ptr> simplified;        // what the low-level simplifier has finished
   MarvoEnv_ptr env = nullptr;                     // the environment of the encoding
+  // The normaliser of the leaves next_to_leaves meets, made on first use over
+  // the encoding's table (owned).
+  MasterCompilePredicateNormaliser_ptr normaliser = nullptr;
 };
 
 struct StructuralElimEnv_TAG {
@@ -191,6 +194,7 @@ void StructuralContext_destroy(StructuralContext_ptr self) {
   for (auto& kv : self->memo) Structural_expr_free(dd, kv.second);
   Logger_vlog(MarvoEnv_get_logger(self->env), MarvoEnv_get_opts_handler(self->env), 1,
               "StructuralAbstraction: memoize hits = %d\n", self->memo_hits);
+  if (self->normaliser != nullptr) MasterCompilePredicateNormaliser_destroy(self->normaliser);
   ZoltEnc_destroy(self->zenc);
   NodeList_destroy(self->split_vars);
   NodeList_destroy(self->split_values);
@@ -284,9 +288,9 @@ node_ptr StructuralContext_next_to_leaves(StructuralContext_ptr self, node_ptr e
     case DOT:
     case BIT: {
       SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(self->enc));
-      MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(st);
-      node_ptr n = MasterCompilePredicateNormaliser_normalise_expr(pn, e, true);
-      MasterCompilePredicateNormaliser_destroy(pn);
+      // One normaliser for the whole run, not one per leaf.
+      if (self->normaliser == nullptr) self->normaliser = MasterCompilePredicateNormaliser_create(st);
+      node_ptr n = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, e, true);
       if (in_next && StructuralContext_is_var(self, n)) return ExprMgr_next(MarvoEnv_get_expr_mgr(self->env), n, st);
       return n;
     }
