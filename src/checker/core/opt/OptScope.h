@@ -6,7 +6,27 @@
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 
-// Dynamic reordering on while a check builds its diagrams.
+// A boolean option held for the scope, set to value when one is given; the
+// value it had comes back at the end.
+class BoolOptionScope {
+ public:
+  BoolOptionScope(OptsHandler_ptr opts, const char* name)
+      : opts_(opts), name_(name), held_(OptsHandler_get_bool_option_value(opts, name)) {}
+  BoolOptionScope(OptsHandler_ptr opts, const char* name, bool value) : BoolOptionScope(opts, name) {
+    OptsHandler_set_bool_option_value(opts_, name_, value);
+  }
+  ~BoolOptionScope() { OptsHandler_set_bool_option_value(opts_, name_, held_); }
+  BoolOptionScope(const BoolOptionScope&) = delete;
+  BoolOptionScope& operator=(const BoolOptionScope&) = delete;
+
+ private:
+  OptsHandler_ptr opts_;
+  const char* name_;
+  bool held_;
+};
+
+// Dynamic reordering on while a check builds its diagrams (given back only
+// when it was off, so that the reordering trigger does not run again).
 class DynamicReorderScope {
  public:
   explicit DynamicReorderScope(OptsHandler_ptr opts) : opts_(opts), was_enabled_(opt_dynamic_reorder(opts)) {

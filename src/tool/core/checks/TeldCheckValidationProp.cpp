@@ -111,23 +111,6 @@ class CurrentComponent {
   MarvoEnv_ptr env_;
 };
 
-// A check may switch the old model layout while it builds its problem;
-// the user's value comes back after it.
-class OldDuzFormatScope {
- public:
-  explicit OldDuzFormatScope(MarvoEnv_ptr env)
-      : env_(env), held_(OptsHandler_get_bool_option_value(MarvoEnv_get_opts_handler(env), TELD_OPT_OLD_DUZ_FORMAT)) {}
-  ~OldDuzFormatScope() {
-    OptsHandler_set_bool_option_value(MarvoEnv_get_opts_handler(env_), TELD_OPT_OLD_DUZ_FORMAT, held_);
-  }
-  OldDuzFormatScope(const OldDuzFormatScope&) = delete;
-  OldDuzFormatScope& operator=(const OldDuzFormatScope&) = delete;
-
- private:
-  MarvoEnv_ptr env_;
-  bool held_;
-};
-
 // A problem without initial constraints is no cause for the engines'
 // warning about an empty set of initial states; the tag comes back after.
 class EmptyInitTagScope {
@@ -402,7 +385,9 @@ int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, con
                                   TeldValidationProp_ptr property, bool unsat_cores, SummaryScope* scope,
                                   CheckValidationPropDumper_ptr report) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  OldDuzFormatScope old_duz(env);
+  // A check may switch the old model layout while it builds its problem;
+  // the user's value comes back after it.
+  BoolOptionScope old_duz(MarvoEnv_get_opts_handler(env), TELD_OPT_OLD_DUZ_FORMAT);
   EmptyInitTagScope empty_init(env);
   DynamicReorderScope reorder(MarvoEnv_get_opts_handler(env));
   struct Parts {

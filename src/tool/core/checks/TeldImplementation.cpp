@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/opt/OptScope.h"
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/bmc/bmcDump.h"
 #include "checker/core/bmc/bmcPkg.h"
@@ -70,23 +71,6 @@ node_ptr ti_atom(MarvoEnv_ptr env, const char* text) {
   return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
                            reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
 }
-
-// Puts a boolean option back on every way out.
-class BoolOptionHeld {
- public:
-  BoolOptionHeld(OptsHandler_ptr opts, const char* name, bool value) : opts_(opts), name_(name) {
-    held_ = OptsHandler_get_bool_option_value(opts, name);
-    OptsHandler_set_bool_option_value(opts, name, value);
-  }
-  ~BoolOptionHeld() { OptsHandler_set_bool_option_value(opts_, name_, held_); }
-  BoolOptionHeld(const BoolOptionHeld&) = delete;
-  BoolOptionHeld& operator=(const BoolOptionHeld&) = delete;
-
- private:
-  OptsHandler_ptr opts_;
-  const char* name_;
-  bool held_ = false;
-};
 
 // Detaches the output stream while an engine runs, whatever way it ends.
 class OutputDetached {
@@ -190,7 +174,7 @@ bool ti_check_unsupported_warnings(TeldSpec_ptr spec, TeldComponent_ptr comp, Te
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   bool passed = false;
   {
-    BoolOptionHeld held(ti_opts(env), TELD_OPT_MAKE_WARNINGS_ERRORS, true);
+    BoolOptionScope held(ti_opts(env), TELD_OPT_MAKE_WARNINGS_ERRORS, true);
     passed = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
       TeldSyntacticCheck_check_local_var_decls(spec, comp, TeldContract_get_norm_guarantee(contract));
     });

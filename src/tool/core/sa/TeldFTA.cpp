@@ -116,20 +116,6 @@ struct CurrentComponent {
   CurrentComponent& operator=(const CurrentComponent&) = delete;
 };
 
-// A boolean option set for the work inside and given back on every way out.
-struct BoolOptionScope {
-  OptsHandler_ptr opts;
-  const char* name;
-  bool was;
-  BoolOptionScope(OptsHandler_ptr o, const char* n, bool value)
-      : opts(o), name(n), was(OptsHandler_get_bool_option_value(o, n)) {
-    OptsHandler_set_bool_option_value(opts, name, value);
-  }
-  ~BoolOptionScope() { OptsHandler_set_bool_option_value(opts, name, was); }
-  BoolOptionScope(const BoolOptionScope&) = delete;
-  BoolOptionScope& operator=(const BoolOptionScope&) = delete;
-};
-
 // One refining member of a contract: its instance, the subcontract's
 // formulas in the parent's context and its two failure events.
 struct LocalContract {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/opt/OptScope.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
@@ -149,22 +150,6 @@ TeldComponent_ptr t2h_chosen(Teld2Hrc_ptr self) {
 
 // ---- Prerequisites --------------------------------------------------------------
 
-// Puts the option back on every path.
-class OptionHeld {
- public:
-  OptionHeld(OptsHandler_ptr opts, const char* name) : opts_(opts), name_(name) {
-    held_ = OptsHandler_get_bool_option_value(opts, name);
-  }
-  ~OptionHeld() { OptsHandler_set_bool_option_value(opts_, name_, held_); }
-  OptionHeld(const OptionHeld&) = delete;
-  OptionHeld& operator=(const OptionHeld&) = delete;
-
- private:
-  OptsHandler_ptr opts_;
-  const char* name_;
-  bool held_ = false;
-};
-
 void teld2hrc_check_prerequisites(Teld2Hrc_ptr self) {
   MarvoEnv_ptr env = t2h_env(self);
   TeldComponent_ptr chosen = t2h_chosen(self);
@@ -173,7 +158,7 @@ void teld2hrc_check_prerequisites(Teld2Hrc_ptr self) {
     ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
     bool passed = false;
     {
-      OptionHeld held(MarvoEnv_get_opts_handler(env), TELD_OPT_MAKE_WARNINGS_ERRORS);
+      BoolOptionScope held(MarvoEnv_get_opts_handler(env), TELD_OPT_MAKE_WARNINGS_ERRORS);
       OptsHandler_set_bool_option_value(MarvoEnv_get_opts_handler(env), TELD_OPT_MAKE_WARNINGS_ERRORS, true);
       passed = ErrorMgr_protect(errors, [&] { TeldSyntacticCheck_connection_direction(self->spec); });
     }
@@ -1195,7 +1180,7 @@ HrcNode_ptr Teld2Hrc_get_hrc_node(Teld2Hrc_ptr self) {
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   bool passed = false;
   {
-    OptionHeld held(MarvoEnv_get_opts_handler(env), TELD_OPT_MAKE_WARNINGS_ERRORS);
+    BoolOptionScope held(MarvoEnv_get_opts_handler(env), TELD_OPT_MAKE_WARNINGS_ERRORS);
     OptsHandler_set_bool_option_value(MarvoEnv_get_opts_handler(env), TELD_OPT_MAKE_WARNINGS_ERRORS, true);
     passed = ErrorMgr_protect(errors, [&] {
       TeldSyntacticCheck_connection_direction(self->spec);
