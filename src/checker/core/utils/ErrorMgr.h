@@ -184,6 +184,25 @@ void ErrorMgr_enable_tag(ErrorMgr_ptr self, const char* tag);
 void ErrorMgr_disable_tag(ErrorMgr_ptr self, const char* tag);
 bool ErrorMgr_is_tag_enabled(ErrorMgr_ptr self, const char* tag);
 
+// A warning tag off for the scope; it comes back at the end when it was on.
+class ErrorTagOffScope {
+ public:
+  ErrorTagOffScope(ErrorMgr_ptr errors, const char* tag)
+      : errors_(errors), tag_(tag), was_enabled_(ErrorMgr_is_tag_enabled(errors, tag)) {
+    ErrorMgr_disable_tag(errors_, tag_);
+  }
+  ~ErrorTagOffScope() {
+    if (was_enabled_) ErrorMgr_enable_tag(errors_, tag_);
+  }
+  ErrorTagOffScope(const ErrorTagOffScope&) = delete;
+  ErrorTagOffScope& operator=(const ErrorTagOffScope&) = delete;
+
+ private:
+  ErrorMgr_ptr errors_;
+  const char* tag_;
+  bool was_enabled_;
+};
+
 // ---- Failure nodes -------------------------------------------------------------
 node_ptr ErrorMgr_failure_make(ErrorMgr_ptr self, const char* msg, FailureKind kind, int line);
 // "Unknown" / FAILURE_UNSPECIFIED for anything that is not a well-formed

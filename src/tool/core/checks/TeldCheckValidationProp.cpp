@@ -111,25 +111,6 @@ class CurrentComponent {
   MarvoEnv_ptr env_;
 };
 
-// A problem without initial constraints is no cause for the engines'
-// warning about an empty set of initial states; the tag comes back after.
-class EmptyInitTagScope {
- public:
-  explicit EmptyInitTagScope(MarvoEnv_ptr env) : errors_(MarvoEnv_get_error_mgr(env)) {
-    enabled_ = ErrorMgr_is_tag_enabled(errors_, "fsm_init_empty");
-    ErrorMgr_disable_tag(errors_, "fsm_init_empty");
-  }
-  ~EmptyInitTagScope() {
-    if (enabled_) ErrorMgr_enable_tag(errors_, "fsm_init_empty");
-  }
-  EmptyInitTagScope(const EmptyInitTagScope&) = delete;
-  EmptyInitTagScope& operator=(const EmptyInitTagScope&) = delete;
-
- private:
-  ErrorMgr_ptr errors_;
-  bool enabled_ = false;
-};
-
 TeldProp_ptr cvp_entry(TeldSpec_ptr spec, TeldValidationProp_ptr property) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
@@ -388,7 +369,9 @@ int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, con
   // A check may switch the old model layout while it builds its problem;
   // the user's value comes back after it.
   BoolOptionScope old_duz(MarvoEnv_get_opts_handler(env), TELD_OPT_OLD_DUZ_FORMAT);
-  EmptyInitTagScope empty_init(env);
+  // A problem without initial constraints is no cause for the engines'
+  // warning about an empty set of initial states.
+  ErrorTagOffScope empty_init(MarvoEnv_get_error_mgr(env), "fsm_init_empty");
   DynamicReorderScope reorder(MarvoEnv_get_opts_handler(env));
   struct Parts {
     SymbTable_ptr st = nullptr;
@@ -476,7 +459,9 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   auto strings = MarvoEnv_get_string_mgr(env);
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
-  EmptyInitTagScope empty_init(env);
+  // A problem without initial constraints is no cause for the engines'
+  // warning about an empty set of initial states.
+  ErrorTagOffScope empty_init(MarvoEnv_get_error_mgr(env), "fsm_init_empty");
   DynamicReorderScope reorder(MarvoEnv_get_opts_handler(env));
   if (!summary) {
     const int explainer = TraceTeld_get_plugin_index(env, "env_trace_explainer");

@@ -34,17 +34,15 @@ namespace {
 struct SatScope {
   MarvoEnv_ptr env;
   std::FILE* held_stream = nullptr;
-  bool tag_was_enabled = false;
+  ErrorTagOffScope init_empty;
   DynamicReorderScope reorder;
-  explicit SatScope(MarvoEnv_ptr e) : env(e), reorder(MarvoEnv_get_opts_handler(e)) {
+  explicit SatScope(MarvoEnv_ptr e)
+      : env(e), init_empty(MarvoEnv_get_error_mgr(e), "fsm_init_empty"), reorder(MarvoEnv_get_opts_handler(e)) {
     held_stream = StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env));
-    tag_was_enabled = ErrorMgr_is_tag_enabled(MarvoEnv_get_error_mgr(env), "fsm_init_empty");
-    ErrorMgr_disable_tag(MarvoEnv_get_error_mgr(env), "fsm_init_empty");
   }
   ~SatScope() {
     StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env));
     if (held_stream != nullptr) StreamMgr_set_output_stream(MarvoEnv_get_stream_mgr(env), held_stream);
-    if (tag_was_enabled) ErrorMgr_enable_tag(MarvoEnv_get_error_mgr(env), "fsm_init_empty");
   }
   SatScope(const SatScope&) = delete;
   SatScope& operator=(const SatScope&) = delete;

@@ -507,18 +507,7 @@ node_ptr TeldSpec_fault_tree_analysis(TeldSpec_ptr spec, TeldComponent_ptr compo
   // The last check of the BDD loop, once every cut set is blocked, may
   // build a tableau without initial states: that is its answer, not a
   // fault of the model.
-  struct InitEmptyTagOff {
-    ErrorMgr_ptr errors;
-    bool was;
-    explicit InitEmptyTagOff(ErrorMgr_ptr e) : errors(e), was(ErrorMgr_is_tag_enabled(e, "fsm_init_empty")) {
-      ErrorMgr_disable_tag(errors, "fsm_init_empty");
-    }
-    ~InitEmptyTagOff() {
-      if (was) ErrorMgr_enable_tag(errors, "fsm_init_empty");
-    }
-    InitEmptyTagOff(const InitEmptyTagOff&) = delete;
-    InitEmptyTagOff& operator=(const InitEmptyTagOff&) = delete;
-  } tag_off(MarvoEnv_get_error_mgr(env));
+  ErrorTagOffScope tag_off(MarvoEnv_get_error_mgr(env), "fsm_init_empty");
   TeldSpec_declare_refinement_vars(spec, true);
   const bool smt = TeldSpec_does_language_require_zoltrix(spec);
 
