@@ -265,12 +265,12 @@ namespace {
 // What one example-trace search of show_failure_states works on.
 struct CutSetSearch {
   MarvoEnv_ptr env;
-  Prop_ptr lender;   // the property whose machines the new ones get
-  node_ptr tle;      // the top-level event
-  node_ptr vars;     // the failure variables
-  int bound;         // BMC bound of modes 2, 3, 5 and 6
-  int loopback;      // BMC loopback of the same modes
-  int first_trace;   // 0-based index of the first kept trace searched
+  Prop_ptr lender;  // the property whose machines the new ones get
+  node_ptr tle;     // the top-level event
+  node_ptr vars;    // the failure variables
+  int bound;        // BMC bound of modes 2, 3, 5 and 6
+  int loopback;     // BMC loopback of the same modes
+  int first_trace;  // 0-based index of the first kept trace searched
   const char* prefix;
 };
 
@@ -410,10 +410,9 @@ int cut_set_trace(const CutSetSearch& s, int mode, bdd_handle state, int i) {
     // The kept trace is shown as it is, with the explainer.
     TraceOpt_ptr opts = TraceOpt_create_from_env(env);
     teld::Owned<TraceOpt_destroy> release(opts);
-    const std::intptr_t key =
-        MarvoEnv_has_value(env, "env_trace_explainer")
-            ? reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, "env_trace_explainer"))
-            : 0;
+    const std::intptr_t key = MarvoEnv_has_value(env, "env_trace_explainer")
+                                  ? reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, "env_trace_explainer"))
+                                  : 0;
     TraceOpt_set_from_here(opts, 0);
     TraceOpt_set_to_here(opts, -1);
     TraceMgr_execute_plugin(traces, opts, static_cast<int>(key) - 1, shown - 1);
@@ -447,8 +446,7 @@ int show_failure_states(MarvoEnv_ptr env, Prop_ptr prop, node_ptr tle, bdd_handl
   }
   const int count = static_cast<int>(minterms);
   if (vars != Nil && count > SA_MINTERMS_MAX) {
-    OStream_printf(out, "Error: %d failure states are more than the %d that can be listed\n\n", count,
-                   SA_MINTERMS_MAX);
+    OStream_printf(out, "Error: %d failure states are more than the %d that can be listed\n\n", count, SA_MINTERMS_MAX);
     return 1;
   }
   std::vector<bdd_handle> cut_sets(static_cast<std::size_t>(count) + 1, nullptr);

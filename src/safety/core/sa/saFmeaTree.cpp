@@ -35,8 +35,8 @@ struct ConfigGates {
       return;
     }
     const std::string name = "fault_cfg_" + std::to_string(++counter);
-    gates = ft_list_cons(size >= 2 ? ft_make_and(env, name.c_str(), "", events) : ft_make_ng(env, name.c_str(), "", events),
-                         gates);
+    gates = ft_list_cons(
+        size >= 2 ? ft_make_and(env, name.c_str(), "", events) : ft_make_ng(env, name.c_str(), "", events), gates);
   }
 
   FaultTree_ptr top(node_ptr tle) {
@@ -80,8 +80,8 @@ void PrimesSet2FaultTree(VestrelTask_ptr task, BddEnc_ptr enc, Set_t primes, nod
       const std::string negation = node_get_type(value) == FALSE ? "NOT " : "";
       const std::string name = negation + "E" + std::to_string(VESTREL_get_number_from_history(task, history));
       const std::string desc = negation + text_of(VESTREL_get_name_from_history(task, history));
-      events = ft_list_cons(ft_make_leaf(env, name.c_str(), desc.c_str(), var_text.c_str(), value_text.c_str()),
-                            events);
+      events =
+          ft_list_cons(ft_make_leaf(env, name.c_str(), desc.c_str(), var_text.c_str(), value_text.c_str()), events);
     }
     config.add(events);
   }
@@ -122,7 +122,8 @@ void ArrayOfStates2FaultTree(VestrelTask_ptr task, BddEnc_ptr enc, bdd_handle* s
         node = ft_make_ng(env, gate.c_str(), desc.c_str(), ft_list_cons(leaf, ft_list_init()));
       } else {
         node = ft_make_leaf(env, event.c_str(), text_of(fm).c_str(), var_text.c_str(), value_text.c_str());
-        if (VESTREL_is_fault_latent(task, history)) ft_set_latent_prob(node, VESTREL_get_latent_probability(task, history));
+        if (VESTREL_is_fault_latent(task, history))
+          ft_set_latent_prob(node, VESTREL_get_latent_probability(task, history));
       }
       events = ft_list_cons(node, events);
     }

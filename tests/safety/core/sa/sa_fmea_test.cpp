@@ -383,9 +383,7 @@ class SaFmeaStatesTest : public SaModelTest {
     if (MarvoEnv_has_value(env, ENV_ZOLT_ENCODER)) Zolt_quit_encodings(env);
     SaModelTest::TearDown();
   }
-  node_ptr flat_var(const char* name) {
-    return Compile_FlattenSexp(st, atom_named(name), Nil);
-  }
+  node_ptr flat_var(const char* name) { return Compile_FlattenSexp(st, atom_named(name), Nil); }
   // The cut sets {f1, f2} and {f3} and, with extra, {f1} (not one).
   bdd_handle cut_sets(bool extra) {
     node_ptr f1 = flat_var("f1"), f2 = flat_var("f2"), f3 = flat_var("f3");
@@ -400,10 +398,10 @@ class SaFmeaStatesTest : public SaModelTest {
   int show(bdd_handle states, int mode, const std::string& prefix, int first_trace = 0, lsList* lists = nullptr) {
     int status = -1;
     guarded([&] {
-      status = show_failure_states(env, lender, event, states, bits.data(), static_cast<int>(bits.size()), fvars,
-                                   "\n***************  MINIMAL CUT SETS  *************\n", nullptr, mode, 10,
-                                   Bmc_Utils_GetAllLoopbacks(), first_trace, lists != nullptr, lists, prefix.c_str(),
-                                   hist);
+      status =
+          show_failure_states(env, lender, event, states, bits.data(), static_cast<int>(bits.size()), fvars,
+                              "\n***************  MINIMAL CUT SETS  *************\n", nullptr, mode, 10,
+                              Bmc_Utils_GetAllLoopbacks(), first_trace, lists != nullptr, lists, prefix.c_str(), hist);
     });
     return status;
   }
@@ -464,8 +462,7 @@ class SaFmeaStatesTest : public SaModelTest {
 TEST_F(SaFmeaStatesTest, ListsExactlyTheCutSetsWithReplayableTraces) {
   // The minimal cut sets of the event's failure condition, as the cut-set
   // analysis gives them.
-  node_ptr condition =
-      ExprMgr_or(exprs, ExprMgr_and(exprs, flat_var("f1"), flat_var("f2")), flat_var("f3"));
+  node_ptr condition = ExprMgr_or(exprs, ExprMgr_and(exprs, flat_var("f1"), flat_var("f2")), flat_var("f3"));
   bdd_handle states = nullptr;
   ASSERT_TRUE(guarded([&] { states = compute_minimal_cutsets(env, condition, is_failure_var); }));
   bdd_handle by_hand = cut_sets(false);

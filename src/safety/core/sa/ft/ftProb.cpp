@@ -168,25 +168,9 @@ double sa_prob_mgr_add_to_probability(SaProbMgr* mgr, FaultTree_ptr node, bool s
   add_handle root = mgr->add_of.at(node);
   symbolic = symbolic && mgr->exprs != nullptr;
   auto done = [&](add_handle a) { return mgr->value_of.count(a) != 0 && (!symbolic || mgr->sym_of.count(a) != 0); };
-  // Every ADD node is valued once; the else child is pushed first, so that
-  // the then child is valued first.
-  mgr->work.clear();
-  mgr->work.push_back(root);
-  while (!mgr->work.empty()) {
-    add_handle a = mgr->work.back();
-    if (done(a)) {
-      mgr->work.pop_back();
-      continue;
-    }
+  // Every ADD node is valued once, by Shannon expansion on its variable.
+  sa_add_post_order(dd, root, mgr->work, done, [&](add_handle a, add_handle t, add_handle e) {
     TELD_ASSERT(!add_isleaf(a));
-    add_handle t = add_then(dd, a);
-    add_handle e = add_else(dd, a);
-    if (!done(t) || !done(e)) {
-      if (!done(e)) mgr->work.push_back(e);
-      if (!done(t)) mgr->work.push_back(t);
-      continue;
-    }
-    mgr->work.pop_back();
     const std::size_t entry = static_cast<std::size_t>(add_index(dd, a)) - 2;
     if (mgr->value_of.count(a) == 0) {
       const mpq_class p(mgr->events[entry]);
@@ -200,7 +184,7 @@ double sa_prob_mgr_add_to_probability(SaProbMgr* mgr, FaultTree_ptr node, bool s
       node_ptr else_part = ExprMgr_times(x, ExprMgr_minus(x, ExprMgr_number(x, 1), f), mgr->sym_of.at(e));
       mgr->sym_of[a] = ExprMgr_plus(x, then_part, else_part);
     }
-  }
+  });
   const double p = value_at(mgr, root).get_d();
   ft_set_prob(node, p);
   if (formula != nullptr) *formula = symbolic ? mgr->sym_of.at(root) : Nil;

@@ -26,6 +26,32 @@
 #include "safety/core/sa/ft/ft.h"
 #include "safety/core/sa/vestrel/vestrel.h"
 
+// Visits the nodes of root's ADD in post-order, each once: done(a) says a
+// node is valued already (the leaves must be), value(a, t, e) values one
+// whose then and else children are. The else child is pushed first, so the
+// then child is valued first. work is the caller's stack, left empty.
+template <typename Done, typename Value>
+void sa_add_post_order(DDMgr_ptr dd, add_handle root, std::vector<add_handle>& work, Done&& done, Value&& value) {
+  work.clear();
+  work.push_back(root);
+  while (!work.empty()) {
+    add_handle a = work.back();
+    if (done(a)) {
+      work.pop_back();
+      continue;
+    }
+    add_handle t = add_then(dd, a);
+    add_handle e = add_else(dd, a);
+    if (!done(t) || !done(e)) {
+      if (!done(e)) work.push_back(e);
+      if (!done(t)) work.push_back(t);
+      continue;
+    }
+    work.pop_back();
+    value(a, t, e);
+  }
+}
+
 // Writes the tree: without probabilities the tables (unless xml_path is
 // given) and the XML (to xml_path, or prefix + "ft.xml"); with them, first
 // computes and prints the probability, and with symbolic also writes the
