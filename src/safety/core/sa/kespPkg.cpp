@@ -38,7 +38,10 @@ void KESP_reset(MarvoEnv_ptr env) {
 
 bool Sa_Init(MarvoEnv_ptr env) { return Sa_init_opt(env); }
 
-void Sa_End(MarvoEnv_ptr env) { VESTREL_reset_task_file(env); }
+void Sa_End(MarvoEnv_ptr env) {
+  VESTREL_monitors_quit(env);
+  VESTREL_reset_task_file(env);
+}
 
 int CheckRuntimeOptions(MarvoEnv_ptr env) {
   (void)MarvoEnv_get_stream_mgr(env);
@@ -70,17 +73,8 @@ int CheckModelBuilt(MarvoEnv_ptr env, int engine, bool forced, bool with_history
     StreamMgr_print_error(streams, "Error: the VESTREL task file could not be read\n");
     return 1;
   }
-  // The future and guess monitors add variables to the model's machines,
-  // which is not built; the history variables the task names are entered
-  // (a fault mode that needs one made is refused there).
-  if (with_future) {
-    StreamMgr_print_error(streams, "Error: the future monitor of the VESTREL task is not available\n");
-    return 1;
-  }
   if (with_history && !VESTREL_history_vars_added(env, engine)) VESTREL_add_history_vars(env, engine);
-  if (with_guess) {
-    StreamMgr_print_error(streams, "Error: the guess monitor of the VESTREL task is not available\n");
-    return 1;
-  }
+  if (with_future && !VESTREL_future_vars_added(env, engine)) VESTREL_add_future_vars(env, engine);
+  if (with_guess && !VESTREL_guess_vars_added(env, engine)) VESTREL_add_guess_vars(env, engine);
   return 0;
 }

@@ -232,7 +232,8 @@ void print_cutset(MarvoEnv_ptr env, OStream_ptr out, const SaCutSet& cutset, int
   if (vars != nullptr) {
     for (Oiter it = Olist_first(vars); !Oiter_is_end(it); it = Oiter_next(it)) {
       node_ptr v = static_cast<node_ptr>(Oiter_element(it));
-      if (std::find(members.begin(), members.end(), v) == members.end()) text += " & " + sa_printed(env, v) + " = FALSE";
+      if (std::find(members.begin(), members.end(), v) == members.end())
+        text += " & " + sa_printed(env, v) + " = FALSE";
     }
   }
   text += ")";
@@ -266,8 +267,8 @@ void print_cutset(MarvoEnv_ptr env, OStream_ptr out, const SaCutSet& cutset, int
     }
   });
   if (!ran) {
-    StreamMgr_print_error(streams, smt ? "\nZOLT property verification failure!\n"
-                                       : "\nBMC property verification failure!\n");
+    StreamMgr_print_error(streams,
+                          smt ? "\nZOLT property verification failure!\n" : "\nBMC property verification failure!\n");
   }
   if (TraceMgr_get_size(traces) > before) {
     sa_fmea_write_trace_file(env, prefix, n, TraceMgr_get_size(traces));
@@ -362,8 +363,8 @@ std::vector<SaCutSet> split_region(MarvoEnv_ptr env, node_ptr region) {
 
 bool ComputeFaultTreeParam(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, bool gen_tree, bool order, bool trace,
                            bool with_prob, bool top_only, bool symbolic, int atmost, std::FILE* file,
-                           const char* prefix, bool smt, bool layering, bool incremental, bool bmc,
-                           bool intermediate, FaultTree_ptr* out_tree) {
+                           const char* prefix, bool smt, bool layering, bool incremental, bool bmc, bool intermediate,
+                           FaultTree_ptr* out_tree) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   VestrelTask_ptr task = VESTREL_get_task_info(env);
@@ -383,8 +384,7 @@ bool ComputeFaultTreeParam(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, bool
     work.copy = Prop_copy(prop);
   }
   node_ptr tle = Prop_get_expr_core(work.get());
-  teld::Owned<Olist_destroy> own_vars(vars == nullptr ? ComputeVariableListEnv(env, is_failure_var, nullptr)
-                                                      : nullptr);
+  teld::Owned<Olist_destroy> own_vars(vars == nullptr ? ComputeVariableListEnv(env, is_failure_var, nullptr) : nullptr);
   Olist_ptr fvars = vars != nullptr ? vars : own_vars.get();
   if (Olist_get_size(fvars) == 0) StreamMgr_print_error(streams, "\nWarning: no failure variables in current model\n");
 

@@ -31,24 +31,24 @@
 struct SaLayeredFtContext {
   MarvoEnv_ptr env;
   VestrelTask_ptr task;
-  Olist_ptr vars;      // the failure variables
+  Olist_ptr vars;             // the failure variables
   SaRegionCallbacks* search;  // the search's record: its parameter map, parameter -> failure literal
-  std::int32_t printed;  // cut sets printed so far
-  Prop_ptr prop;         // its machines serve the example traces
-  node_ptr tle;          // the flattened top-level event
-  bool trace;            // an example trace per cut set
-  bool gen_tree;         // the final fault tree
-  bool intermediate;     // a fault tree after each layer
-  bool order;            // the trees ordered
-  bool with_prob;        // probabilities
-  bool top_only;         // the probability of the top event only
-  bool symbolic;         // the probability as a formula too
-  bool smt;              // example traces by SMT bounded model checking
-  std::string prefix;    // of every file written
+  std::int32_t printed;       // cut sets printed so far
+  Prop_ptr prop;              // its machines serve the example traces
+  node_ptr tle;               // the flattened top-level event
+  bool trace;                 // an example trace per cut set
+  bool gen_tree;              // the final fault tree
+  bool intermediate;          // a fault tree after each layer
+  bool order;                 // the trees ordered
+  bool with_prob;             // probabilities
+  bool top_only;              // the probability of the top event only
+  bool symbolic;              // the probability as a formula too
+  bool smt;                   // example traces by SMT bounded model checking
+  std::string prefix;         // of every file written
   OStream_ptr out;
-  SaOrderHistogram hist;            // cut sets by size
-  std::vector<SaCutSet> cutsets;    // in the order found
-  std::int32_t since_report;        // cut sets since the last probability report
+  SaOrderHistogram hist;             // cut sets by size
+  std::vector<SaCutSet> cutsets;     // in the order found
+  std::int32_t since_report;         // cut sets since the last probability report
   std::vector<std::int32_t> layers;  // cut sets found per cardinality
   bool layer_called;
   std::int32_t bmc_depth;  // of the search, or -1
@@ -68,8 +68,8 @@ void print_cutset(MarvoEnv_ptr env, OStream_ptr out, const SaCutSet& cutset, int
 // could be computed.
 bool ComputeFaultTreeParam(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, bool gen_tree, bool order, bool trace,
                            bool with_prob, bool top_only, bool symbolic, int atmost, std::FILE* file,
-                           const char* prefix, bool smt, bool layering, bool incremental, bool bmc,
-                           bool intermediate, FaultTree_ptr* out_tree);
+                           const char* prefix, bool smt, bool layering, bool incremental, bool bmc, bool intermediate,
+                           FaultTree_ptr* out_tree);
 // The prime implicants of the same region over the failure variables,
 // printed; with tree, their fault tree written under tree_prefix. The
 // printer's status.

@@ -300,19 +300,20 @@ TEST_F(SaLayeredTest, ConstantEventsAndPrimeImplicants) {
   FaultTree_ptr tree = nullptr;
   out_text();
   guarded([&] {
-    ComputeFaultTreeParam(env, prop, vars, true, false, false, false, false, false, -1, nullptr, "", true, false,
-                          false, false, false, &tree);
+    ComputeFaultTreeParam(env, prop, vars, true, false, false, false, false, false, -1, nullptr, "", true, false, false,
+                          false, false, &tree);
   });
   EXPECT_TRUE(shows(out_text(), "\n    [no cut set found]\n"));
   ASSERT_NE(tree, nullptr);
   trees.push_back(tree);
   EXPECT_TRUE(ft_is_false_leaf(ft_list_get(ft_get_children(tree), 0)));
 
-  prop = property(NodeMgr_find_node(MarvoEnv_get_node_mgr(env), OP_FUTURE, ExprMgr_true(MarvoEnv_get_expr_mgr(env)), Nil),
-                  Prop_Ltl);
+  prop =
+      property(NodeMgr_find_node(MarvoEnv_get_node_mgr(env), OP_FUTURE, ExprMgr_true(MarvoEnv_get_expr_mgr(env)), Nil),
+               Prop_Ltl);
   guarded([&] {
-    ComputeFaultTreeParam(env, prop, vars, false, false, false, false, false, false, -1, nullptr, "", true, true,
-                          false, false, false, nullptr);
+    ComputeFaultTreeParam(env, prop, vars, false, false, false, false, false, false, -1, nullptr, "", true, true, false,
+                          false, false, nullptr);
   });
   EXPECT_TRUE(shows(out_text(), "1) -------------------------\n    [cut set with no variables]\n"));
 

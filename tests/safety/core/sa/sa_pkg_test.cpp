@@ -116,11 +116,6 @@ TEST_F(SaTest, CheckModelBuiltNeedsTheModelAndTheTaskFile) {
   set_sa_vestrel_task_file(opts, write_file("task.xml", kTaskText).c_str());
   EXPECT_EQ(CheckModelBuilt(env, 7, false, false, false, false), 0);
   ASSERT_NE(VESTREL_get_task_info(env), nullptr);
-  // The future monitor is not built: asking for it is refused before any
-  // history variable is looked at.
-  EXPECT_EQ(CheckModelBuilt(env, 7, false, true, true, false), 1);
-  EXPECT_EQ(errors(), "Error: the future monitor of the VESTREL task is not available\n");
-  EXPECT_TRUE(VESTREL_get_task_info(env)->history_map.empty());
 }
 
 // An implementation check starts and stops a second environment with its

@@ -34,12 +34,6 @@ TEST_F(SaModelTest, HistoryMapHoldsTheHistoryVariablesTheTaskNames) {
   EXPECT_EQ(VESTREL_get_name_from_history(task(), name("h2")), name("h2"));
   EXPECT_EQ(VESTREL_get_probability_from_history(task(), name("h2")), 0.2);
   EXPECT_EQ(VESTREL_get_number_from_history(task(), name("h2")), 2);
-
-  // The future and guess monitors are refused, with what is missing named.
-  EXPECT_EQ(CheckModelBuilt(env, 7, false, false, true, false), 1);
-  EXPECT_EQ(err_text(), "Error: the future monitor of the VESTREL task is not available\n");
-  EXPECT_EQ(CheckModelBuilt(env, 7, false, false, false, true), 1);
-  EXPECT_EQ(err_text(), "Error: the guess monitor of the VESTREL task is not available\n");
 }
 
 // Every fault mode the history map cannot take is reported, then the call
@@ -62,8 +56,6 @@ TEST_F(SaModelTest, HistoryVariablesTheModelDoesNotHaveAreRefused) {
   const std::string messages = err_text();
   for (const char* expected : {
            "\nError: fault variable \"f1\" must have a FALSE default value\n",
-           "\nError: fault mode \"f1\" names no history variable, and the history monitor that would make one is "
-           "not available\n",
            "\nError: Fault variable not found: \"nofault\"\n",
            "Error: Fault variable is not boolean: x\n",
            "History variable not found: nohist\n",

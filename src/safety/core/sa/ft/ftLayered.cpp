@@ -33,8 +33,8 @@ node_ptr strip_not(node_ptr literal) {
 
 int fault_number(const SaCutOrder* order, node_ptr literal) {
   const std::string text = printed(order->env, strip_not(literal));
-  return VESTREL_get_number_from_history(
-      order->task, UStringMgr_find_string(MarvoEnv_get_string_mgr(order->env), text.c_str()));
+  return VESTREL_get_number_from_history(order->task,
+                                         UStringMgr_find_string(MarvoEnv_get_string_mgr(order->env), text.c_str()));
 }
 
 }  // namespace
@@ -139,8 +139,7 @@ const mpq_class& prob_mgr_get_probability(SaLayeredProbMgr* mgr, add_handle root
       const std::size_t entry = static_cast<std::size_t>(add_index(dd, a)) - 2;
       TELD_ASSERT(entry < mgr->probs.size());
       const mpq_class& p = mgr->probs[entry];
-      mgr->values.push_back(p * mgr->values[mgr->value_of.at(t) - 1] +
-                            (1 - p) * mgr->values[mgr->value_of.at(e) - 1]);
+      mgr->values.push_back(p * mgr->values[mgr->value_of.at(t) - 1] + (1 - p) * mgr->values[mgr->value_of.at(e) - 1]);
       mgr->value_of[a] = static_cast<int>(mgr->values.size());
     });
   }
@@ -219,7 +218,8 @@ FaultTree_ptr cutsets_to_fault_tree(MarvoEnv_ptr env, VestrelTask_ptr task, cons
         node = ft_make_ng(env, gate.c_str(), desc.c_str(), ft_list_cons(leaf, ft_list_init()));
       } else {
         node = ft_make_leaf(env, event.c_str(), fm_text, text.c_str(), "TRUE");
-        if (VESTREL_is_fault_latent(task, history)) ft_set_latent_prob(node, VESTREL_get_latent_probability(task, history));
+        if (VESTREL_is_fault_latent(task, history))
+          ft_set_latent_prob(node, VESTREL_get_latent_probability(task, history));
       }
       if (mgr != nullptr) {
         const double p = prob_mgr_variable_probability(mgr, var);

@@ -27,18 +27,18 @@
 // The probability manager of one layered computation.
 struct SaLayeredProbMgr {
   MarvoEnv_ptr env;
-  DDMgr_ptr dd;                                  // private: the model's encodings stay as they are
-  std::unordered_map<add_handle, int> value_of;  // ADD node -> 1-based index into values
-  std::vector<mpq_class> values;                 // 0 and 1 first, then each valued node's probability
-  std::vector<mpq_class> probs;                  // probability of ADD variable i at entry i - 2
-  std::vector<add_handle> work;                  // the stack of the post-order walks
-  std::unordered_map<node_ptr, int> index_of;    // variable expression -> ADD variable index (2, 3, ...)
-  add_handle cutsets;                            // union of the cut sets found so far
-  add_handle latent_cutsets;                     // union of their variants made of latent parameters only
-  add_handle spare;                              // a third accumulator, FALSE
-  std::vector<node_ptr> vars;                    // failure variables, then latent parameters
-  std::vector<node_ptr> at_least;                // at_least[k - 1]: at least k of vars hold
-  std::vector<node_ptr> latent_params;           // the latent parameters, in vars order
+  DDMgr_ptr dd;                                       // private: the model's encodings stay as they are
+  std::unordered_map<add_handle, int> value_of;       // ADD node -> 1-based index into values
+  std::vector<mpq_class> values;                      // 0 and 1 first, then each valued node's probability
+  std::vector<mpq_class> probs;                       // probability of ADD variable i at entry i - 2
+  std::vector<add_handle> work;                       // the stack of the post-order walks
+  std::unordered_map<node_ptr, int> index_of;         // variable expression -> ADD variable index (2, 3, ...)
+  add_handle cutsets;                                 // union of the cut sets found so far
+  add_handle latent_cutsets;                          // union of their variants made of latent parameters only
+  add_handle spare;                                   // a third accumulator, FALSE
+  std::vector<node_ptr> vars;                         // failure variables, then latent parameters
+  std::vector<node_ptr> at_least;                     // at_least[k - 1]: at least k of vars hold
+  std::vector<node_ptr> latent_params;                // the latent parameters, in vars order
   std::unordered_map<node_ptr, node_ptr> latent_of;   // failure variable -> its latent parameter
   std::unordered_map<node_ptr, node_ptr> failure_of;  // latent parameter -> its failure variable
   std::unordered_map<node_ptr, add_handle> add_of;    // memo of sa_prob_mgr_node_to_add, referenced

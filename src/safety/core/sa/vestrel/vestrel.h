@@ -120,14 +120,24 @@ void VESTREL_deinit_ft_latent_info(VestrelTask_ptr task);
 // The walk of the init; new_vars receives the variables made.
 void VESTREL_ft_set_latent_leaves_recur(FaultTree_ptr tree, VestrelTask_ptr task, std::vector<node_ptr>* new_vars);
 
-// The history map: each fault mode of the environment's task whose first
-// history entry names a boolean state variable of the model is entered
-// under that name. A fault mode without a history entry needs a history
-// variable made by the history monitor, which is not built: it is refused
-// with a message naming it. Every problem is reported, then the whole call
-// is a fatal report of the error manager. The model (symbol table) and the
-// task must be there.
+// The monitors, for engine 0 (BDD), 1 (SAT BMC) or 2 (SMT), each composed
+// once into the environment's machines and kept per environment. History:
+// each fault mode whose first history entry names a boolean state variable
+// of the model is entered under that name; for one without, a variable
+// that rises with the fault and stays up is made. Every problem is
+// reported, then the whole call is a fatal report of the error manager.
+// Future: per fault mode a variable that can only fall, and falls where
+// the fault holds. Guess: per observable a frozen boolean.
 void VESTREL_add_history_vars(MarvoEnv_ptr env, int engine);
+void VESTREL_add_future_vars(MarvoEnv_ptr env, int engine);
+void VESTREL_add_guess_vars(MarvoEnv_ptr env, int engine);
+bool VESTREL_future_vars_added(MarvoEnv_ptr env, int engine);
+bool VESTREL_guess_vars_added(MarvoEnv_ptr env, int engine);
+// The next name "_hist_var_N_<fault mode>_<suffix>" the table does not
+// declare (dots made "_").
+node_ptr generate_fresh_history_name(SymbTable_ptr st, const char* fm_name, const char* suffix);
+// Forgets every monitor of the environment: progress, counters, machines.
+void VESTREL_monitors_quit(MarvoEnv_ptr env);
 bool VESTREL_history_vars_added(MarvoEnv_ptr env, int engine);
 
 // Queries. Names are unique strings of the environment's manager; a name

@@ -1,6 +1,4 @@
-// The latent variables that stand for the latent events of a fault tree,
-// and the history map of a task filled from the history variables its
-// fault modes name.
+// The latent variables that stand for the latent events of a fault tree.
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -105,88 +103,4 @@ void VESTREL_deinit_ft_latent_info(VestrelTask_ptr task) {
   info.expr_map.clear();
   info.var_map.clear();
   info.active = false;
-}
-
-// ---- The history map -------------------------------------------------------------
-
-namespace {
-
-// The declared name of an identifier text, or null after a message when
-// the text does not parse as one.
-node_ptr parse_identifier(MarvoEnv_ptr env, const char* text) {
-  node_ptr tree = Nil;
-  bool parsed = false;
-  ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
-                   [&] { parsed = Parser_ReadIdentifierExprFromString(env, text, &tree) == 0; });
-  if (!parsed || tree == Nil || car(tree) == Nil) return Nil;
-  return CompileFlatten_concat_contexts(env, Nil, car(tree));
-}
-
-}  // namespace
-
-void VESTREL_add_history_vars(MarvoEnv_ptr env, int) {
-  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  VestrelTask_ptr task = VESTREL_get_task_info(env);
-  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
-  if (task == nullptr || task->history_entered) return;
-  bool failed = false;
-  auto fail = [&](const char* format, const char* what) {
-    StreamMgr_print_error(streams, format, what);
-    failed = true;
-  };
-  for (VestrelFaultMode* fm : task->fault_modes) {
-    const char* fm_name = UStringMgr_get_string_text(fm->name);
-    if (fm->nominal_value != "FALSE") {
-      fail("\nError: fault variable \"%s\" must have a FALSE default value\n", fm_name);
-      continue;
-    }
-    if (fm->history.empty()) {
-      // Making a history variable is the history monitor's work: a module
-      // flattened into a layer of its own and composed with the model's
-      // machines.
-      fail(
-          "\nError: fault mode \"%s\" names no history variable, and the history monitor that would make one is "
-          "not available\n",
-          fm_name);
-      continue;
-    }
-    const char* history_text = UStringMgr_get_string_text(fm->history.front().name);
-    // A fault mode the task names by its history variable alone stands for
-    // that variable.
-    if (fm->name != fm->history.front().name) {
-      node_ptr fault = parse_identifier(env, fm_name);
-      if (fault == Nil) {
-        fail("\nError: Parsing of fault variable failed: \"%s\"\n", fm_name);
-        continue;
-      }
-      if (!SymbTable_is_symbol_declared(st, fault)) {
-        fail("\nError: Fault variable not found: \"%s\"\n", fm_name);
-        continue;
-      }
-      if (!SymbTable_is_symbol_bool_var(st, fault)) {
-        fail("Error: Fault variable is not boolean: %s\n", fm_name);
-        continue;
-      }
-    }
-    node_ptr history = parse_identifier(env, history_text);
-    if (history == Nil || !SymbTable_is_symbol_declared(st, history)) {
-      fail("History variable not found: %s\n", history_text);
-      continue;
-    }
-    if (!SymbTable_is_symbol_state_var(st, history) || !SymbTable_is_symbol_bool_var(st, history)) {
-      fail("History variable not a state boolean var: %s\n", history_text);
-      continue;
-    }
-    task->history_map[fm->history.front().name] = fm->name;
-  }
-  if (failed) {
-    StreamMgr_print_error(streams, "%s: an error occured, aborting the processing\n", "VESTREL_add_history_vars");
-    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
-  }
-  task->history_entered = true;
-}
-
-bool VESTREL_history_vars_added(MarvoEnv_ptr env, int) {
-  VestrelTask_ptr task = VESTREL_get_task_info(env);
-  return task != nullptr && task->history_entered;
 }
