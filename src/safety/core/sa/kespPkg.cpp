@@ -9,6 +9,7 @@
 #include "extension/core/zoltrix/zoltrixPkg.h"
 #include "safety/core/diag/diag.h"
 #include "safety/core/fault_ext/FePkg.h"
+#include "safety/core/sa/fmea/fmeaOrder.h"
 #include "safety/core/sa/saOpt.h"
 #include "safety/core/sa/vestrel/vestrel.h"
 #include "safety/core/synth/synth.h"
@@ -39,6 +40,7 @@ void KESP_reset(MarvoEnv_ptr env) {
 bool Sa_Init(MarvoEnv_ptr env) { return Sa_init_opt(env); }
 
 void Sa_End(MarvoEnv_ptr env) {
+  OrderPackage_release(env);
   VESTREL_monitors_quit(env);
   VESTREL_reset_task_file(env);
 }

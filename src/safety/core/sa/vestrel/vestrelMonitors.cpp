@@ -79,7 +79,8 @@ struct VestrelMonitors {
 };
 
 VestrelMonitors* monitors_of(MarvoEnv_ptr env, bool create) {
-  if (MarvoEnv_has_value(env, kMonitorsKey)) return static_cast<VestrelMonitors*>(MarvoEnv_get_value(env, kMonitorsKey));
+  if (MarvoEnv_has_value(env, kMonitorsKey))
+    return static_cast<VestrelMonitors*>(MarvoEnv_get_value(env, kMonitorsKey));
   if (!create) return nullptr;
   auto* m = new VestrelMonitors();
   MarvoEnv_set_value(env, kMonitorsKey, m);
@@ -170,7 +171,8 @@ void run_monitor(MarvoEnv_ptr env, MonitorKind kind, int engine, const Decls& de
     insert_module_hash(env, module_name, NodeMgr_find_node(nodes, LAMBDA, Nil, body));
     teld::Owned<FlatHierarchy_destroy> fh(
         Compile_FlattenHierarchy(env, st, set.layer, module_name, Nil, Nil, false, true, nullptr));
-    set.sexp = FsmBuilder_create_scalar_sexp_fsm(MarvoEnv_get_fsm_builder(env), fh.get(), FlatHierarchy_get_vars(fh.get()));
+    set.sexp =
+        FsmBuilder_create_scalar_sexp_fsm(MarvoEnv_get_fsm_builder(env), fh.get(), FlatHierarchy_get_vars(fh.get()));
     set.hierarchy = true;
   }
   if (!set.committed_bdd) {
@@ -188,16 +190,18 @@ void run_monitor(MarvoEnv_ptr env, MonitorKind kind, int engine, const Decls& de
   }
   if (engine == 0 && !set.bdd_merged) {
     BddFsm_ptr old = MarvoEnv_get_bdd_fsm(env);
-    const TransType type = old != nullptr ? GenericTrans_get_type(GENERIC_TRANS(BddFsm_get_trans(old)))
-                                          : static_cast<TransType>(get_partition_method(MarvoEnv_get_opts_handler(env)));
+    const TransType type = old != nullptr
+                               ? GenericTrans_get_type(GENERIC_TRANS(BddFsm_get_trans(old)))
+                               : static_cast<TransType>(get_partition_method(MarvoEnv_get_opts_handler(env)));
     BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(MarvoEnv_get_fsm_builder(env), bdd_enc, set.sexp, type);
     if (old != nullptr) BddFsm_apply_synchronous_product(fsm, old);
     MarvoEnv_set_or_replace_value(env, ENV_BDD_FSM, fsm);
     if (old != nullptr) BddFsm_destroy(old);
     set.bdd_merged = true;
   }
-  BaseEnc_ptr be_enc =
-      MarvoEnv_has_value(env, ENV_BE_ENCODER) ? static_cast<BaseEnc_ptr>(MarvoEnv_get_value(env, ENV_BE_ENCODER)) : nullptr;
+  BaseEnc_ptr be_enc = MarvoEnv_has_value(env, ENV_BE_ENCODER)
+                           ? static_cast<BaseEnc_ptr>(MarvoEnv_get_value(env, ENV_BE_ENCODER))
+                           : nullptr;
   if (engine == 1 && !set.bmc_merged) {
     if (!set.committed_bmc) {
       commit(be_enc, names.layer);
@@ -209,7 +213,8 @@ void run_monitor(MarvoEnv_ptr env, MonitorKind kind, int engine, const Decls& de
     if (MarvoEnv_has_value(env, ENV_BOOL_FSM)) {
       BoolSexpFsm_destroy(static_cast<BoolSexpFsm_ptr>(MarvoEnv_remove_value(env, ENV_BOOL_FSM)));
     }
-    if (MarvoEnv_has_value(env, ENV_BE_FSM)) BeFsm_destroy(static_cast<BeFsm_ptr>(MarvoEnv_remove_value(env, ENV_BE_FSM)));
+    if (MarvoEnv_has_value(env, ENV_BE_FSM))
+      BeFsm_destroy(static_cast<BeFsm_ptr>(MarvoEnv_remove_value(env, ENV_BE_FSM)));
     BoolSexpFsm_ptr bfsm = BoolSexpFsm_create_from_scalar_fsm(MarvoEnv_get_sexp_fsm(env), bdd_enc, set.det_layer);
     MarvoEnv_set_value(env, ENV_BOOL_FSM, bfsm);
     if (be_enc != nullptr) MarvoEnv_set_value(env, ENV_BE_FSM, BeFsm_create_from_sexp_fsm(BE_ENC(be_enc), bfsm));
@@ -384,8 +389,14 @@ void VESTREL_add_future_vars(MarvoEnv_ptr env, int engine) {
       }
       const std::string fm_plain = plain(fm_name);
       auto future_text = [&](const char* head, int n) {
-        return std::string(head).append("_").append(std::to_string(n)).append("_").append(fm_plain).append("_").append(
-            true_text).append("_Future_FM");
+        return std::string(head)
+            .append("_")
+            .append(std::to_string(n))
+            .append("_")
+            .append(fm_plain)
+            .append("_")
+            .append(true_text)
+            .append("_Future_FM");
       };
       node_ptr s = fresh_name(env, st, &m->future_counter, [&](int n) { return future_text("_hist_var", n); });
       string_ptr s_name = UStringMgr_find_string(strings, sa_printed(env, s).c_str());
