@@ -4,6 +4,7 @@
 // flags), one discrete process per hybrid one whose step is a jump of
 // duration 0 or a timed step along the discretised flows, and the
 // synchronisations that keep the timed steps of all processes together.
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -126,13 +128,13 @@ struct Run {
 // A section the discretisation cannot carry is the model's, so it is the
 // user's error: reported with the process it is in.
 [[noreturn]] void refuse_section(Run& run, node_ptr name, const char* what) {
-  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(run.src);
-  if (name == Nil) {
-    StreamMgr_print_error(streams, "In the main process: ");
-  } else {
-    StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(run.src), "In process %N: ", name);
+  std::string where = "In the main process: ";
+  if (name != Nil) {
+    char* text = sprint_node(MarvoEnv_get_wff_printer(run.src), name);
+    where = std::string("In process ") + text + ": ";
+    std::free(text);
   }
-  ErrorMgr_rpterr(MarvoEnv_get_error_mgr(run.src), "%s", what);
+  ErrorMgr_rpterr(MarvoEnv_get_error_mgr(run.src), "%s%s", where.c_str(), what);
 }
 
 void check_sections(Run& run, node_ptr name, BrelanSymbolicHA_ptr ha) {
@@ -178,15 +180,16 @@ void check_dynamics(Run& run, node_ptr name, BrelanNetworkProcHybrid_ptr proc) {
     ~Release() { Set_ReleaseSet(set); }
   } release{cont};
   node_ptr invariant = Compile_FlattenSexpExpandDefine(st, BrelanSymbolicHA_get_invar_expr(ha), Nil);
-  BrelanDynHandler_ptr handler =
-      BrelanDynHandler_create(run.src, BrelanHyb2Disc_get_menc(run.self), BrelanSymbolicHA_get_flow_expr(ha),
-                              BrelanSymbolicHA_get_explicit_flow_expr(ha), invariant, cont,
-                              brelan_utils_get_delta_var(run.src, name));
+  BrelanDynHandler_ptr handler = BrelanDynHandler_create(
+      run.src, BrelanHyb2Disc_get_menc(run.self), BrelanSymbolicHA_get_flow_expr(ha),
+      BrelanSymbolicHA_get_explicit_flow_expr(ha), invariant, cont, brelan_utils_get_delta_var(run.src, name));
   run.handlers.emplace(name, handler);
   BrelanDynHandler_set_process(handler, name);
+  // Every query guesses the kinds anew and replaces the handler's set.
+  const bool lha = BrelanDynHandler_is_dynamic_lha(handler);
   Set_t kinds = BrelanDynHandler_get_dynamics(handler);
   BrelanSymbolicHA_set_dynamics(ha, kinds);
-  if (BrelanDynHandler_is_dynamic_lha(handler)) return;
+  if (lha) return;
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(run.src);
   if (has_kind(kinds, BRELAN_DYN_TRANSCENDENTAL_SOLUTION) || has_kind(kinds, BRELAN_DYN_NON_LINEAR)) {
     ErrorMgr_rpterr(errors,
@@ -238,8 +241,7 @@ void declare_layers(Run& run) {
     SymbLayer_ptr target =
         brelan_utils_get_or_create_layer(to, name.c_str(), SymbLayer_get_insert_policy(layer), layer_class);
     SymbLayerIter it;
-    for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it);
-         SymbLayer_iter_next(layer, &it)) {
+    for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
       node_ptr v = SymbLayer_iter_get_symbol(layer, &it);
       if (!is_continuous_var(from, v)) continue;
       node_ptr ported = run.port(v);
@@ -517,8 +519,8 @@ FlatHierarchy_ptr hybrid_process(Run& run, BrelanNetworkProcHybrid_ptr proc, nod
   FlatHierarchy_set_invar(fh, section(run, run.port(BrelanSymbolicHA_get_invar_expr(ha))));
   node_ptr next_assigns = copy_assigns(run, ha, fh, false);
   // A jump takes no time.
-  node_ptr jump = run.conj(run.conj(run.port(BrelanSymbolicHA_get_trans_expr(ha)), next_assigns),
-                           run.eq(delta, run.zero()));
+  node_ptr jump =
+      run.conj(run.conj(run.port(BrelanSymbolicHA_get_trans_expr(ha)), next_assigns), run.eq(delta, run.zero()));
   // A timed step follows the flows for delta, never backwards, and only
   // where no urgent condition holds unless it takes no time.
   node_ptr timed = discretize_flows(run, src_name, delta);
@@ -530,8 +532,8 @@ FlatHierarchy_ptr hybrid_process(Run& run, BrelanNetworkProcHybrid_ptr proc, nod
   node_ptr alternate = ExprMgr_true(run.em());
   if (run.avoid() && run.mode() == 2) {
     node_ptr flag = run.in_context(name, run.atom(kEventIsTimed));
-    alternate = run.conj(ExprMgr_iff(run.em(), flag, e),
-                         ExprMgr_iff(run.em(), run.next(flag), ExprMgr_not(run.em(), flag)));
+    alternate =
+        run.conj(ExprMgr_iff(run.em(), flag, e), ExprMgr_iff(run.em(), run.next(flag), ExprMgr_not(run.em(), flag)));
   }
   node_ptr trans = run.conj(alternate, run.conj(run.implies(ExprMgr_not(run.em(), e), jump), run.implies(e, timed)));
   FlatHierarchy_set_trans(fh, section(run, trans));
@@ -608,10 +610,10 @@ void chain_timed_events(Run& run) {
   for (std::size_t i = 1; i < names.size(); ++i) {
     node_ptr v = names[i];
     node_ptr w = names[i - 1];
-    node_ptr condition = run.merge() ? Nil
-                                     : NodeMgr_cons(MarvoEnv_get_node_mgr(run.dst),
-                                                    brelan_utils_get_delta_var(run.dst, v),
-                                                    brelan_utils_get_delta_var(run.dst, w));
+    node_ptr condition = run.merge()
+                             ? Nil
+                             : NodeMgr_cons(MarvoEnv_get_node_mgr(run.dst), brelan_utils_get_delta_var(run.dst, v),
+                                            brelan_utils_get_delta_var(run.dst, w));
     BrelanNetworkAsync_add_sync(run.result, brelan_expr_sync(run.dst, v, w, timed, timed, condition), false);
   }
 }
