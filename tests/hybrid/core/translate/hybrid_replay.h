@@ -19,6 +19,7 @@
 
 #include <gmpxx.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <random>
@@ -87,11 +88,12 @@ inline Atom bound(const std::string& v, bool upper, int c) {
   return a;
 }
 
-// 1 to 3 processes, 1 or 2 variables each, integer rates and bounds; the
-// initial state (location 0, values 0 to 2) inside every invariant.
-inline Network generate(std::mt19937& rng) {
+// min_procs to max_procs processes (1 to 3), 1 or 2 variables each,
+// integer rates and bounds; the initial state (location 0, values 0 to 2)
+// inside every invariant.
+inline Network generate(std::mt19937& rng, int min_procs = 1, int max_procs = 3) {
   Network net;
-  const int procs = pick(rng, 1, 3);
+  const int procs = pick(rng, min_procs, max_procs);
   for (int p = 0; p < procs; ++p) {
     Proc pr;
     pr.name = "p" + std::to_string(p);
@@ -333,8 +335,8 @@ inline std::string smt_reference(const Network& net, int k) {
     for (const auto& [v, c] : p.init) init.push_back("(= " + ref_var(p, v, 0) + " " + smt_int(c) + ")");
     s += "(assert " + smt_and(init) + ")\n";
     for (int i = 0; i <= k; ++i) {
-      s += "(assert (and (<= 0 " + ref_loc(p, i) + ") (< " + ref_loc(p, i) + " " +
-           std::to_string(p.locations.size()) + ")))\n";
+      s += "(assert (and (<= 0 " + ref_loc(p, i) + ") (< " + ref_loc(p, i) + " " + std::to_string(p.locations.size()) +
+           ")))\n";
       for (std::size_t l = 0; l < p.locations.size(); ++l) {
         s += "(assert (=> (= " + ref_loc(p, i) + " " + std::to_string(l) + ") " +
              invariant(p, static_cast<int>(l), [&](const std::string& v) { return ref_var(p, v, i); }) + "))\n";
@@ -405,7 +407,8 @@ inline std::string smt_reference(const Network& net, int k) {
           if (e.event != *event) continue;
           std::vector<std::string> edge{"(= " + ref_loc(p, i) + " " + std::to_string(e.from) + ")",
                                         "(= " + ref_loc(p, i + 1) + " " + std::to_string(e.to) + ")"};
-          for (const Atom& g : e.guard) edge.push_back(smt_atom(g, [&](const std::string& v) { return ref_var(p, v, i); }));
+          for (const Atom& g : e.guard)
+            edge.push_back(smt_atom(g, [&](const std::string& v) { return ref_var(p, v, i); }));
           for (const std::string& v : p.vars) {
             auto r = e.reset.find(v);
             edge.push_back("(= " + ref_var(p, v, i + 1) + " " +
@@ -429,7 +432,7 @@ inline std::string smt_reference(const Network& net, int k) {
 // ---- Replay ------------------------------------------------------------------------------
 
 struct State {
-  std::vector<int> loc;                              // per process
+  std::vector<int> loc;                             // per process
   std::vector<std::map<std::string, mpq_class>> x;  // per process, variable -> value
 };
 
@@ -521,7 +524,10 @@ inline bool replay(const Network& net, const Run& run, std::string* why) {
       if (!step.label[p].empty()) movers.push_back({static_cast<int>(p), step.label[p]});
     }
     bool allowed = false;
-    for (const auto& move : jump_moves(net)) allowed = allowed || move == movers;
+    for (auto move : jump_moves(net)) {
+      std::sort(move.begin(), move.end());
+      allowed = allowed || move == movers;
+    }
     if (!allowed) return fail(at + "the processes that jump are not one move of the network");
     for (std::size_t p = 0; p < n; ++p) {
       const Proc& pr = net.procs[p];
