@@ -50,9 +50,9 @@ struct Run {
   BrelanHyb2DiscOpt_ptr opt;
   // The source network.
   BrelanNetworkHybridAsync_ptr network;
-  // The continuous variables of the source (not ported): left out of the
-  // plain copy of the table.
-  Set_t continuous = Set_MakeEmpty();
+  // The source symbols declared on their own (the continuous and event
+  // variables, not ported): left out of the plain copy of the table.
+  Set_t declared = Set_MakeEmpty();
   // The dynamics of every named process, checked before anything of the
   // destination is built (owned).
   std::map<node_ptr, BrelanDynHandler_ptr> handlers;
@@ -66,7 +66,7 @@ struct Run {
         opt(BRELAN_HYB2DISC_OPT(BRELAN_TRANSLATE_BASE(t)->options)),
         network(static_cast<BrelanNetworkHybridAsync_ptr>(BRELAN_TRANSLATE_BASE(t)->src_model)) {}
   ~Run() {
-    Set_ReleaseSet(continuous);
+    Set_ReleaseSet(declared);
     for (auto& h : handlers) BrelanDynHandler_destroy(h.second);
     if (result != nullptr) BrelanNetworkDiscAsync_destroy(result);
     self->process_new_vars.clear();
@@ -246,7 +246,7 @@ void declare_layers(Run& run) {
       if (!is_continuous_var(from, v)) continue;
       node_ptr ported = run.port(v);
       declare_like(target, from, v, ported, SymbTablePkg_real_type(run.dst));
-      run.continuous = Set_AddMember(run.continuous, v);
+      run.declared = Set_AddMember(run.declared, v);
       BrelanTranslateMap_add_symb_bijection(run.self->parent.map, v, ported);
     }
   }
@@ -262,7 +262,7 @@ void declare_events(Run& run) {
     ~Release() { Set_ReleaseSet(set); }
   } release{events};
   brelan_translate_utils_declare_events(run.src, run.dst, map, events, run.timed_value());
-  run.continuous = Set_Union(run.continuous, events);
+  run.declared = Set_Union(run.declared, events);
 }
 
 // Everything else of the source, less the continuous variables, the
@@ -271,7 +271,7 @@ void declare_events(Run& run) {
 void copy_rest(Run& run) {
   SymbTable_ptr from = run.src_st();
   UStringMgr_ptr strings = MarvoEnv_get_string_mgr(run.src);
-  Set_t left_out = Set_Copy(run.continuous);
+  Set_t left_out = Set_Copy(run.declared);
   Set_t layers = Set_MakeSingleton(UStringMgr_find_string(strings, "brelan_reserved_symbols_layer"));
   struct Release {
     Set_t* a;
@@ -493,11 +493,11 @@ node_ptr discrete_frame(Run& run, BrelanNetworkProcess_ptr proc) {
   Set_t vars = BrelanNetworkProcess_get_proc_vars(proc);
   Set_Iterator_t it;
   SET_FOREACH(vars, it) {
-    node_ptr v = run.port(static_cast<node_ptr>(Set_GetMember(vars, it)));
+    auto source = static_cast<node_ptr>(Set_GetMember(vars, it));
+    node_ptr v = run.port(source);
+    // The continuous variables (real in the destination) follow the flows.
+    if (is_continuous_var(run.src_st(), source)) continue;
     if (!SymbTable_is_symbol_declared(st, v) || !brelan_utils_var_needs_fc(st, v)) continue;
-    SymbType_ptr type = brelan_utils_get_innermost_type(st, v);
-    if (type != nullptr && SymbType_is_continuous(type)) continue;
-    if (is_continuous_var(run.src_st(), static_cast<node_ptr>(Set_GetMember(vars, it)))) continue;
     frame = run.conj(frame, brelan_utils_create_fc(v, Nil, false, st));
   }
   return frame;

@@ -50,62 +50,27 @@ class Unrolling {
   }
   std::string text_of(long c) const { return texts_.count(c) ? texts_.at(c) : std::to_string(c); }
 
+  // Names at step i (under next at i + 1), constants by their codes.
   std::string term(node_ptr e, int i) {
-    auto bin = [&](const char* op) { return std::string("(") + op + " " + term(car(e), i) + " " + term(cdr(e), i) + ")"; };
-    switch (node_get_type(e)) {
-      case NUMBER:
-      case NUMBER_FRAC:
-      case NUMBER_REAL:
-        return exact_test::smt_rational(exact_test::eval(e, {}));
-      case TRUE:
-        return "true";
-      case FALSE:
-        return "false";
-      case ATOM:
-      case DOT:
-        if (SymbTable_is_symbol_constant(st_, e)) return std::to_string(code(exact_test::name_text(e)));
-        if (!SymbTable_is_symbol_var(st_, e)) throw std::runtime_error("not a variable: " + exact_test::name_text(e));
-        return name(e, i);
-      case NEXT:
-        return term(car(e), i + 1);
-      case AND:
-        return bin("and");
-      case OR:
-        return bin("or");
-      case IMPLIES:
-        return bin("=>");
-      case IFF:
-      case EQUAL:
-        return bin("=");
-      case NOTEQUAL:
-        return "(not " + bin("=") + ")";
-      case NOT:
-        return "(not " + term(car(e), i) + ")";
-      case LT:
-        return bin("<");
-      case GT:
-        return bin(">");
-      case LE:
-        return bin("<=");
-      case GE:
-        return bin(">=");
-      case PLUS:
-        return bin("+");
-      case MINUS:
-        return bin("-");
-      case TIMES:
-        return bin("*");
-      case DIVIDE:
-        return bin("/");
-      case UMINUS:
-        return "(- " + term(car(e), i) + ")";
-      case CASE:
-      case IFTHENELSE:
-        if (node_get_type(cdr(e)) == FAILURE) return term(cdr(car(e)), i);
-        return "(ite " + term(car(car(e)), i) + " " + term(cdr(car(e)), i) + " " + term(cdr(e), i) + ")";
-      default:
-        throw std::runtime_error("no SMT-LIB text for kind " + std::to_string(node_get_type(e)));
-    }
+    return exact_test::smt_with(e, [&](node_ptr n, std::string* text) {
+      switch (node_get_type(n)) {
+        case ATOM:
+        case DOT:
+          if (SymbTable_is_symbol_constant(st_, n)) {
+            *text = std::to_string(code(exact_test::name_text(n)));
+          } else if (SymbTable_is_symbol_var(st_, n)) {
+            *text = name(n, i);
+          } else {
+            throw std::runtime_error("not a variable: " + exact_test::name_text(n));
+          }
+          return true;
+        case NEXT:
+          *text = term(car(n), i + 1);
+          return true;
+        default:
+          return false;
+      }
+    });
   }
   std::string expr(node_ptr e, int i) {
     if (e == Nil) return "true";
@@ -157,8 +122,8 @@ class Unrolling {
     auto pname = [](BrelanNetworkProcDisc_ptr p) { return BrelanNetworkProcess_get_name(BRELAN_NETWORK_PROCESS(p)); };
     node_ptr event_symbol = BrelanNetworkAsync_get_event_symbol(net_);
     auto does = [&](node_ptr p, node_ptr w, int i) {
-      return "(and (not " + stutter(p, i) + ") (= " + name(brelan_utils_get_event_var_from_symbol(dst_, p, event_symbol), i) +
-             " " + term(w, i) + "))";
+      return "(and (not " + stutter(p, i) +
+             ") (= " + name(brelan_utils_get_event_var_from_symbol(dst_, p, event_symbol), i) + " " + term(w, i) + "))";
     };
     std::vector<BrelanNetworkProcDisc_ptr> all = named;
     if (main != nullptr) all.push_back(main);
@@ -254,7 +219,8 @@ Sexp parse_sexp(const std::string& text, std::size_t& at) {
     at = end + 1;
     return e;
   }
-  while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at])) && text[at] != '(' && text[at] != ')') {
+  while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at])) && text[at] != '(' &&
+         text[at] != ')') {
     e.atom += text[at++];
   }
   return e;
@@ -316,8 +282,10 @@ class Hyb2DiscAgreeTest : public Hyb2DiscTest {
     auto dst_name = [&](const std::string& p, const std::string& v) {
       NodeMgr_ptr dn = MarvoEnv_get_node_mgr(d);
       UStringMgr_ptr ds = MarvoEnv_get_string_mgr(d);
-      node_ptr pn = NodeMgr_find_node(dn, DOT, Nil, NodeMgr_find_node(dn, ATOM, (node_ptr)UStringMgr_find_string(ds, p.c_str()), Nil));
-      return NodeMgr_find_node(dn, DOT, pn, NodeMgr_find_node(dn, ATOM, (node_ptr)UStringMgr_find_string(ds, v.c_str()), Nil));
+      node_ptr pn = NodeMgr_find_node(
+          dn, DOT, Nil, NodeMgr_find_node(dn, ATOM, (node_ptr)UStringMgr_find_string(ds, p.c_str()), Nil));
+      return NodeMgr_find_node(dn, DOT, pn,
+                               NodeMgr_find_node(dn, ATOM, (node_ptr)UStringMgr_find_string(ds, v.c_str()), Nil));
     };
     std::vector<node_ptr> state_vars, event_vars;
     for (const hr::Proc& p : net.procs) {
