@@ -87,19 +87,9 @@ bool n2m_is_dst_abstract(BrelanTranslateBase_ptr) { return false; }
 // The expression with assignments read as equalities and init(x) as x.
 node_ptr n2m_remove_assignments(NodeMgr_ptr nodes, ExprMgr_ptr em, node_ptr e) {
   if (e == Nil) return Nil;
+  // Constants and atoms hold no node below them to rebuild.
+  if (node_is_leaf(e) || node_get_type(e) == ATOM || node_get_type(e) == BIT) return e;
   switch (node_get_type(e)) {
-    case FAILURE:
-    case TRUE:
-    case FALSE:
-    case ATOM:
-    case NUMBER:
-    case BIT:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-      return e;
     case EQDEF:
       return ExprMgr_equal(em, n2m_remove_assignments(nodes, em, car(e)), n2m_remove_assignments(nodes, em, cdr(e)),
                            nullptr);

@@ -4,6 +4,8 @@
 // stored steps; and the SMT model of the monolithic machine.
 #include "hybrid/core/translate/BrelanTranslatePkg.h"
 
+#include <initializer_list>
+
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileInstantiate.h"
 #include "checker/core/compile/compileModel.h"
@@ -275,29 +277,35 @@ void BrelanTranslate_trans_prop_db(BrelanTranslateBase_ptr translation, PropDbAc
   }
 }
 
-BrelanTranslateComp_ptr BrelanTranslate_get_src2mono(MarvoEnv_ptr env) {
-  const bool hybrid = BrelanGetModelType(env) == BRELAN_MODEL_HYBRID;
-  if (hybrid && !BrelanTranslate_has_hyb2disc(env)) return nullptr;
-  if (!BrelanTranslate_has_async2sync(env) || !BrelanTranslate_has_net2mono(env)) return nullptr;
-  Olist_ptr steps = Olist_create();
-  if (hybrid) Olist_append(steps, BrelanTranslate_get_hyb2disc(env));
-  Olist_append(steps, BrelanTranslate_get_async2sync(env));
-  Olist_append(steps, BrelanTranslate_get_net2mono(env));
-  BrelanTranslateComp_ptr comp = BrelanTranslateComp_create(steps);
-  Olist_destroy(steps);
+namespace {
+
+// A composite over the hybrid-to-discrete step (for a hybrid model) and
+// the given steps, in chain order.
+BrelanTranslateComp_ptr composite(MarvoEnv_ptr env, std::initializer_list<void*> steps) {
+  Olist_ptr list = Olist_create();
+  if (BrelanGetModelType(env) == BRELAN_MODEL_HYBRID) Olist_append(list, BrelanTranslate_get_hyb2disc(env));
+  for (void* step : steps) Olist_append(list, step);
+  BrelanTranslateComp_ptr comp = BrelanTranslateComp_create(list);
+  Olist_destroy(list);
   return comp;
 }
 
+bool hybrid_without_discretisation(MarvoEnv_ptr env) {
+  return BrelanGetModelType(env) == BRELAN_MODEL_HYBRID && !BrelanTranslate_has_hyb2disc(env);
+}
+
+}  // namespace
+
+BrelanTranslateComp_ptr BrelanTranslate_get_src2mono(MarvoEnv_ptr env) {
+  if (hybrid_without_discretisation(env)) return nullptr;
+  if (!BrelanTranslate_has_async2sync(env) || !BrelanTranslate_has_net2mono(env)) return nullptr;
+  return composite(env, {BrelanTranslate_get_async2sync(env), BrelanTranslate_get_net2mono(env)});
+}
+
 BrelanTranslateComp_ptr BrelanTranslate_get_src2stutter(MarvoEnv_ptr env) {
-  const bool hybrid = BrelanGetModelType(env) == BRELAN_MODEL_HYBRID;
-  if (hybrid && !BrelanTranslate_has_hyb2disc(env)) return nullptr;
+  if (hybrid_without_discretisation(env)) return nullptr;
   if (!BrelanTranslate_has_async2stutter(env) && BrelanTranslate_async2stutter(env) != 0) return nullptr;
-  Olist_ptr steps = Olist_create();
-  if (hybrid) Olist_append(steps, BrelanTranslate_get_hyb2disc(env));
-  Olist_append(steps, BrelanTranslate_get_async2stutter(env));
-  BrelanTranslateComp_ptr comp = BrelanTranslateComp_create(steps);
-  Olist_destroy(steps);
-  return comp;
+  return composite(env, {BrelanTranslate_get_async2stutter(env)});
 }
 
 int BrelanTranslate_go_zolt(MarvoEnv_ptr env, cmp_struct_ptr record, SexpFsm_ptr fsm) {

@@ -142,6 +142,32 @@ TEST_F(TranslatePkgTest, StepsOfADiscreteModelAndTheirComposites) {
   EXPECT_FALSE(BrelanTranslate_has_async2stutter(env));
 }
 
+TEST_F(TranslatePkgTest, TheChainOfAHybridModel) {
+  ASSERT_EQ(compile(kHybrid, false), 0) << errors();
+  ASSERT_EQ(BrelanTranslate_discretize(env, 1, false, true, true, false, false, 0, 0, 0, true), 0) << errors();
+  EXPECT_TRUE(BrelanTranslate_has_hyb2disc(env));
+  EXPECT_EQ(BrelanTranslate_discretize(env, 1, false, true, true, false, false, 0, 0, 0, true), 1);
+  EXPECT_TRUE(has(errors(), "The (asynchronous) network of discrete processes has already been built!\n"));
+  EXPECT_EQ(BrelanTranslate_get_src2mono(env), nullptr);
+  ASSERT_EQ(BrelanTranslate_async2sync(env, false, true), 0) << errors();
+  ASSERT_EQ(BrelanTranslate_net2mono(env, false), 0) << errors();
+  BrelanTranslateComp_ptr comp = BrelanTranslate_get_src2mono(env);
+  ASSERT_NE(comp, nullptr);
+  Oiter first = BrelanTranslateComp_get_trans_list_iter(comp);
+  EXPECT_EQ(Oiter_element(first), BrelanTranslate_get_hyb2disc(env));
+  // The property went through the three steps, as did the variable.
+  BrelanTranslateBase_ptr base = BRELAN_TRANSLATE_BASE(comp);
+  MarvoEnv_ptr dst = BrelanTranslateBase_get_dst_env(base);
+  EXPECT_EQ(BrelanTranslateMap_get_dst_symbol(BrelanTranslateBase_get_map(base), name(env, "p", "x")),
+            name(dst, "p", "x"));
+  EXPECT_EQ(ProblemDbAccessor_count_problems(PROBLEM_DB_ACCESSOR(MarvoEnv_get_prop_db(dst))), 1);
+  BrelanTranslateComp_destroy(comp);
+  // The stutter composite starts from the discretised network.
+  BrelanTranslateComp_ptr stutter = BrelanTranslate_get_src2stutter(env);
+  ASSERT_NE(stutter, nullptr) << errors();
+  BrelanTranslateComp_destroy(stutter);
+}
+
 TEST_F(TranslatePkgTest, MissingStepsAreReported) {
   EXPECT_EQ(BrelanTranslate_async2sync(env, false, true), 1);
   EXPECT_TRUE(has(errors(), "The network of (async) discrete processes must be built before!\n"));
