@@ -632,23 +632,30 @@ void brelan_hyb2disc_translate(BrelanTranslateBase_ptr base) {
                     "Discretise without the relational abstraction.\n");
   }
   TELD_ASSERT(base->dst_model == nullptr);  // translating twice is not supported
-  run.progress("starting translation\n");
-  // Whatever the discretisation refuses is refused before the destination
-  // holds anything.
-  for (BrelanNetworkIter it = BrelanNetworkIter_get_first(BRELAN_NETWORK(run.network), BRELAN_NETWORK_ITER_ALL);
-       !BrelanNetworkIter_is_end(it); it = BrelanNetworkIter_get_next(it)) {
-    BrelanNetworkProcHybrid_ptr proc = BrelanNetworkHybridAsyncIter_get_proc(it);
-    node_ptr name = BrelanNetworkProcess_get_name(BRELAN_NETWORK_PROCESS(proc));
-    check_sections(run, name, BrelanNetworkProcHybrid_get_symbolic_ha(proc));
-    if (name != Nil) check_dynamics(run, name, proc);
-  }
-  populate(run);
-  run.result = BrelanNetworkDiscAsync_create(run.dst, run.port(BrelanNetworkAsync_get_event_symbol(run.network)));
-  run.progress("Translate processes\n");
-  translate_processes(run);
-  brelan_translate_utils_copy_sync(run.src, run.dst, run.network, run.result, run.mode() == 2);
-  if (run.mode() == 1) chain_timed_events(run);
-  BrelanNetworkAsync_update_matrix(run.result);
+  // What fails in the destination (a declaration, a port) is reported by
+  // the destination's error manager, which has no region of its own: the
+  // failure is carried to the caller's region in the source.
+  ErrorMgr_ptr dst_errors = MarvoEnv_get_error_mgr(run.dst);
+  const bool built = ErrorMgr_protect(dst_errors, [&] {
+    run.progress("starting translation\n");
+    // Whatever the discretisation refuses is refused before the
+    // destination holds anything.
+    for (BrelanNetworkIter it = BrelanNetworkIter_get_first(BRELAN_NETWORK(run.network), BRELAN_NETWORK_ITER_ALL);
+         !BrelanNetworkIter_is_end(it); it = BrelanNetworkIter_get_next(it)) {
+      BrelanNetworkProcHybrid_ptr proc = BrelanNetworkHybridAsyncIter_get_proc(it);
+      node_ptr name = BrelanNetworkProcess_get_name(BRELAN_NETWORK_PROCESS(proc));
+      check_sections(run, name, BrelanNetworkProcHybrid_get_symbolic_ha(proc));
+      if (name != Nil) check_dynamics(run, name, proc);
+    }
+    populate(run);
+    run.result = BrelanNetworkDiscAsync_create(run.dst, run.port(BrelanNetworkAsync_get_event_symbol(run.network)));
+    run.progress("Translate processes\n");
+    translate_processes(run);
+    brelan_translate_utils_copy_sync(run.src, run.dst, run.network, run.result, run.mode() == 2);
+    if (run.mode() == 1) chain_timed_events(run);
+    BrelanNetworkAsync_update_matrix(run.result);
+  });
+  if (!built) ErrorMgr_rpterr(errors, "The discretisation failed in its destination environment.\n");
   base->dst_model = run.result;
   run.result = nullptr;
 }

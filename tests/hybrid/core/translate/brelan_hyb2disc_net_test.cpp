@@ -11,6 +11,7 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "hybrid/core/translate/hyb2disc_fixture.h"
 #include "hybrid/core/utils/brelan_expr.h"
+#include "hybrid/core/utils/brelan_utils.h"
 
 namespace {
 
@@ -263,6 +264,17 @@ TEST_F(Hyb2DiscTest, RefusedSectionsAndDynamicsNameTheProcess) {
     Hyb2DiscTest::TearDown();
     Hyb2DiscTest::SetUp();
   }
+}
+
+// A declaration that fails in the destination (here the delta symbol is
+// made the name of a process variable) is reported in the caller's region
+// instead of ending the program.
+TEST_F(Hyb2DiscTest, DestinationFailureReachesTheCaller) {
+  std::string report;
+  ASSERT_TRUE(compile(one_process("FLOW der(x) = 1;", "  x : continuous;\n  y : real;\n"), &report)) << report;
+  brelan_utils_set_delta_symbol(env, "y");
+  EXPECT_FALSE(discretize(options(1, false, false), &report));
+  EXPECT_TRUE(has(report, "The discretisation failed in its destination environment.")) << report;
 }
 
 // An LTL property under local times stops the translation of the
