@@ -220,8 +220,19 @@ void declare_like(SymbLayer_ptr layer, SymbTable_ptr from, node_ptr src_var, nod
   }
 }
 
-// The layers of the source, each with its continuous variables as real
-// ones; the rest of the source comes with the plain copy below.
+// A new type: t with its continuous components real; null when t has
+// none (arrays hold one type of element).
+SymbType_ptr with_real_components(MarvoEnv_ptr dst, SymbType_ptr t) {
+  if (SymbType_is_continuous(t)) return SymbTablePkg_real_type(dst);
+  if (!SymbType_is_array(t)) return nullptr;
+  SymbType_ptr element = with_real_components(dst, SymbType_get_array_subtype(t));
+  if (element == nullptr) return nullptr;
+  return SymbType_create_array(element, SymbType_get_array_lower_bound(t), SymbType_get_array_upper_bound(t));
+}
+
+// The layers of the source, each with its continuous variables (and the
+// arrays of them) as real ones; the rest of the source comes with the
+// plain copy below.
 void declare_layers(Run& run) {
   SymbTable_ptr from = run.src_st();
   SymbTable_ptr to = run.st();
@@ -248,6 +259,16 @@ void declare_layers(Run& run) {
       declare_like(target, from, v, ported, SymbTablePkg_real_type(run.dst));
       run.declared = Set_AddMember(run.declared, v);
       BrelanTranslateMap_add_symb_bijection(run.self->parent.map, v, ported);
+    }
+    for (SymbLayer_gen_iter(layer, &it, STT_VARIABLE_ARRAY); !SymbLayer_iter_is_end(layer, &it);
+         SymbLayer_iter_next(layer, &it)) {
+      node_ptr a = SymbLayer_iter_get_symbol(layer, &it);
+      SymbType_ptr type = with_real_components(run.dst, SymbTable_get_variable_array_type(from, a));
+      if (type == nullptr) continue;
+      node_ptr ported = run.port(a);
+      SymbLayer_declare_variable_array(target, ported, type);
+      run.declared = Set_AddMember(run.declared, a);
+      BrelanTranslateMap_add_symb_bijection(run.self->parent.map, a, ported);
     }
   }
 }

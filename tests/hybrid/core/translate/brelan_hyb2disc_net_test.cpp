@@ -209,6 +209,29 @@ TEST_F(Hyb2DiscTest, TimeSemanticsDeclareTheirVariables) {
   }
 }
 
+// An array of continuous variables becomes an array of reals whose
+// elements follow their flows.
+TEST_F(Hyb2DiscTest, ContinuousArraysBecomeRealArrays) {
+  std::string report;
+  ASSERT_TRUE(
+      compile(one_process("FLOW der(a[0]) = 1 & der(a[1]) = 2;", "  a : array 0..1 of continuous;\n"), &report))
+      << report;
+  ASSERT_TRUE(discretize(options(), &report)) << report;
+  SymbTable_ptr st = MarvoEnv_get_symb_table(dst());
+  NodeMgr_ptr dn = MarvoEnv_get_node_mgr(dst());
+  node_ptr a = NodeMgr_find_node(dn, DOT, NodeMgr_find_node(dn, DOT, Nil, dst_atom("p")), dst_atom("a"));
+  ASSERT_TRUE(SymbTable_is_symbol_variable_array(st, a));
+  SymbType_ptr type = SymbTable_get_variable_array_type(st, a);
+  EXPECT_TRUE(SymbType_is_real(SymbType_get_array_subtype(type)));
+  node_ptr a1 = NodeMgr_find_node(dn, ARRAY, a, NodeMgr_find_node(dn, NUMBER, NODE_FROM_INT(1), Nil));
+  EXPECT_TRUE(SymbType_is_real(SymbTable_get_var_type(st, a1)));
+  Values at = {{"p.a[0]", qv(0)}, {"next(p.a[0])", qv(3)},  {"p.a[1]", qv(0)},
+               {"next(p.a[1])", qv(6)}, {"p.EVENT", sv("timed")}, {"delta", qv(3)}};
+  EXPECT_TRUE(trans_holds("p", at));
+  at["next(p.a[1])"] = qv(3);
+  EXPECT_FALSE(trans_holds("p", at));
+}
+
 // The refusals: a user error naming the process, reported before the
 // destination holds anything, and no environment left once the failed
 // translation is destroyed.
