@@ -354,8 +354,9 @@ void declare_clocks(Run& run, const std::vector<node_ptr>& names) {
       agree = run.conj(agree, run.eq(brelan_utils_get_time_var(run.dst, names[i]),
                                      brelan_utils_get_time_var(run.dst, names[i - 1])));
     }
-    run.progress("declaring define", run.atom(kSyncState));
-    SymbLayer_declare_define(layer, run.atom(kSyncState), Nil, agree);
+    node_ptr sync_state = run.in_context(Nil, run.atom(kSyncState));
+    run.progress("declaring define", sync_state);
+    SymbLayer_declare_define(layer, sync_state, Nil, agree);
   }
 }
 
@@ -396,7 +397,7 @@ void declare_event_is_timed(Run& run, const std::vector<node_ptr>& names) {
   SymbType_ptr boolean = SymbTablePkg_boolean_type(run.dst);
   if (run.mode() == 1) {
     run.progress("declaring global evt_is_timed var");
-    SymbLayer_declare_state_var(layer, run.atom(kEventIsTimed), boolean);
+    SymbLayer_declare_state_var(layer, run.in_context(Nil, run.atom(kEventIsTimed)), boolean);
     return;
   }
   for (node_ptr p : names) {
@@ -572,7 +573,7 @@ FlatHierarchy_ptr main_process(Run& run, BrelanNetworkProcHybrid_ptr proc, const
   const bool has_events = !Set_IsEmpty(events);
   Set_ReleaseSet(events);
   if (run.avoid() && run.mode() == 1 && has_events && !names.empty()) {
-    node_ptr flag = run.atom(kEventIsTimed);
+    node_ptr flag = run.in_context(Nil, run.atom(kEventIsTimed));
     node_ptr first = run.is_timed(names.front());
     trans = run.conj(trans, run.conj(ExprMgr_iff(run.em(), flag, first),
                                      ExprMgr_iff(run.em(), run.next(flag), ExprMgr_not(run.em(), flag))));
