@@ -117,7 +117,7 @@ struct Run {
   }
   void progress(const char* what, node_ptr n) const {
     if (opt_verbose_level_ge(MarvoEnv_get_opts_handler(src), 2)) {
-      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(dst), MarvoEnv_get_wff_printer(dst), "%s: %s %N\n",
+      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(src), MarvoEnv_get_wff_printer(dst), "%s: %s %N\n",
                              "BrelanHyb2Disc", what, n);
     }
   }

@@ -46,6 +46,18 @@ TEST_F(Hyb2DiscTest, ConstantRateAndRateIntervalBecomeStepsOfDelta) {
   BrelanHyb2Disc_destroy(translation);
   translation = nullptr;
 
+  // At verbosity 2 the steps are told on the error stream.
+  Hyb2DiscTest::TearDown();
+  Hyb2DiscTest::SetUp();
+  ASSERT_TRUE(compile(one_process("FLOW der(x) = 2;"), &report)) << report;
+  set_verbose_level(opts, 2);
+  ASSERT_TRUE(discretize(options(), &report)) << report;
+  set_verbose_level(opts, 0);
+  EXPECT_TRUE(has(report, "BrelanHyb2Disc: starting translation\n")) << report;
+  EXPECT_TRUE(has(report, "BrelanHyb2Disc: translate process p\n")) << report;
+  BrelanHyb2Disc_destroy(translation);
+  translation = nullptr;
+
   // 1 <= der(x) <= 3 as two relations: delta * 1 <= next(x) - x <= delta * 3.
   Hyb2DiscTest::TearDown();
   Hyb2DiscTest::SetUp();
