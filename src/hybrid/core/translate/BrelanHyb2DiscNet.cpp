@@ -44,10 +44,10 @@ const char* const kEventIsTimed = "event_is_timed";
 // What one run of translate works with; everything it holds that is not
 // the destination's is released by its destructor, on every way out.
 struct Run {
-  BrelanHyb2Disc_ptr self;
-  MarvoEnv_ptr src;
-  MarvoEnv_ptr dst;
-  BrelanHyb2DiscOpt_ptr opt;
+  BrelanHyb2Disc_ptr self;    // the translation being built
+  MarvoEnv_ptr src;           // the environment of the hybrid network
+  MarvoEnv_ptr dst;           // the translation's fresh environment
+  BrelanHyb2DiscOpt_ptr opt;  // the translation's copy of the options
   // The source network.
   BrelanNetworkHybridAsync_ptr network;
   // The source symbols declared on their own (the continuous and event
@@ -621,6 +621,8 @@ void translate_processes(Run& run) {
     brelan_translate_utils_calc_var_cons(fh);
     BrelanNetworkProcDisc_create_fsm(disc, fh, FlatHierarchy_get_vars(fh));
   }
+  // Every variable declared for a process went to that process.
+  TELD_ASSERT(run.self->process_new_vars.empty());
 }
 
 // With global time every timed step is taken by all processes at once and
