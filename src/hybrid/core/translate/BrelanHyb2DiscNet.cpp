@@ -44,10 +44,10 @@ const char* const kEventIsTimed = "event_is_timed";
 // What one run of translate works with; everything it holds that is not
 // the destination's is released by its destructor, on every way out.
 struct Run {
-  BrelanHyb2Disc_ptr self;
-  MarvoEnv_ptr src;
-  MarvoEnv_ptr dst;
-  BrelanHyb2DiscOpt_ptr opt;
+  BrelanHyb2Disc_ptr self;    // the translation being built
+  MarvoEnv_ptr src;           // the environment of the hybrid network
+  MarvoEnv_ptr dst;           // the translation's fresh environment
+  BrelanHyb2DiscOpt_ptr opt;  // the translation's copy of the options
   // The source network.
   BrelanNetworkHybridAsync_ptr network;
   // The source symbols declared on their own (the continuous and event
@@ -117,7 +117,7 @@ struct Run {
   }
   void progress(const char* what, node_ptr n) const {
     if (opt_verbose_level_ge(MarvoEnv_get_opts_handler(src), 2)) {
-      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(dst), MarvoEnv_get_wff_printer(dst), "%s: %s %N\n",
+      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(src), MarvoEnv_get_wff_printer(dst), "%s: %s %N\n",
                              "BrelanHyb2Disc", what, n);
     }
   }
@@ -220,8 +220,19 @@ void declare_like(SymbLayer_ptr layer, SymbTable_ptr from, node_ptr src_var, nod
   }
 }
 
-// The layers of the source, each with its continuous variables as real
-// ones; the rest of the source comes with the plain copy below.
+// A new type: t with its continuous components real; null when t has
+// none (arrays hold one type of element).
+SymbType_ptr with_real_components(MarvoEnv_ptr dst, SymbType_ptr t) {
+  if (SymbType_is_continuous(t)) return SymbTablePkg_real_type(dst);
+  if (!SymbType_is_array(t)) return nullptr;
+  SymbType_ptr element = with_real_components(dst, SymbType_get_array_subtype(t));
+  if (element == nullptr) return nullptr;
+  return SymbType_create_array(element, SymbType_get_array_lower_bound(t), SymbType_get_array_upper_bound(t));
+}
+
+// The layers of the source, each with its continuous variables (and the
+// arrays of them) as real ones; the rest of the source comes with the
+// plain copy below.
 void declare_layers(Run& run) {
   SymbTable_ptr from = run.src_st();
   SymbTable_ptr to = run.st();
@@ -248,6 +259,16 @@ void declare_layers(Run& run) {
       declare_like(target, from, v, ported, SymbTablePkg_real_type(run.dst));
       run.declared = Set_AddMember(run.declared, v);
       BrelanTranslateMap_add_symb_bijection(run.self->parent.map, v, ported);
+    }
+    for (SymbLayer_gen_iter(layer, &it, STT_VARIABLE_ARRAY); !SymbLayer_iter_is_end(layer, &it);
+         SymbLayer_iter_next(layer, &it)) {
+      node_ptr a = SymbLayer_iter_get_symbol(layer, &it);
+      SymbType_ptr type = with_real_components(run.dst, SymbTable_get_variable_array_type(from, a));
+      if (type == nullptr) continue;
+      node_ptr ported = run.port(a);
+      SymbLayer_declare_variable_array(target, ported, type);
+      run.declared = Set_AddMember(run.declared, a);
+      BrelanTranslateMap_add_symb_bijection(run.self->parent.map, a, ported);
     }
   }
 }
@@ -333,8 +354,9 @@ void declare_clocks(Run& run, const std::vector<node_ptr>& names) {
       agree = run.conj(agree, run.eq(brelan_utils_get_time_var(run.dst, names[i]),
                                      brelan_utils_get_time_var(run.dst, names[i - 1])));
     }
-    run.progress("declaring define", run.atom(kSyncState));
-    SymbLayer_declare_define(layer, run.atom(kSyncState), Nil, agree);
+    node_ptr sync_state = run.in_context(Nil, run.atom(kSyncState));
+    run.progress("declaring define", sync_state);
+    SymbLayer_declare_define(layer, sync_state, Nil, agree);
   }
 }
 
@@ -375,7 +397,7 @@ void declare_event_is_timed(Run& run, const std::vector<node_ptr>& names) {
   SymbType_ptr boolean = SymbTablePkg_boolean_type(run.dst);
   if (run.mode() == 1) {
     run.progress("declaring global evt_is_timed var");
-    SymbLayer_declare_state_var(layer, run.atom(kEventIsTimed), boolean);
+    SymbLayer_declare_state_var(layer, run.in_context(Nil, run.atom(kEventIsTimed)), boolean);
     return;
   }
   for (node_ptr p : names) {
@@ -551,7 +573,7 @@ FlatHierarchy_ptr main_process(Run& run, BrelanNetworkProcHybrid_ptr proc, const
   const bool has_events = !Set_IsEmpty(events);
   Set_ReleaseSet(events);
   if (run.avoid() && run.mode() == 1 && has_events && !names.empty()) {
-    node_ptr flag = run.atom(kEventIsTimed);
+    node_ptr flag = run.in_context(Nil, run.atom(kEventIsTimed));
     node_ptr first = run.is_timed(names.front());
     trans = run.conj(trans, run.conj(ExprMgr_iff(run.em(), flag, first),
                                      ExprMgr_iff(run.em(), run.next(flag), ExprMgr_not(run.em(), flag))));
@@ -599,6 +621,8 @@ void translate_processes(Run& run) {
     brelan_translate_utils_calc_var_cons(fh);
     BrelanNetworkProcDisc_create_fsm(disc, fh, FlatHierarchy_get_vars(fh));
   }
+  // Every variable declared for a process went to that process.
+  TELD_ASSERT(run.self->process_new_vars.empty());
 }
 
 // With global time every timed step is taken by all processes at once and
@@ -632,23 +656,30 @@ void brelan_hyb2disc_translate(BrelanTranslateBase_ptr base) {
                     "Discretise without the relational abstraction.\n");
   }
   TELD_ASSERT(base->dst_model == nullptr);  // translating twice is not supported
-  run.progress("starting translation\n");
-  // Whatever the discretisation refuses is refused before the destination
-  // holds anything.
-  for (BrelanNetworkIter it = BrelanNetworkIter_get_first(BRELAN_NETWORK(run.network), BRELAN_NETWORK_ITER_ALL);
-       !BrelanNetworkIter_is_end(it); it = BrelanNetworkIter_get_next(it)) {
-    BrelanNetworkProcHybrid_ptr proc = BrelanNetworkHybridAsyncIter_get_proc(it);
-    node_ptr name = BrelanNetworkProcess_get_name(BRELAN_NETWORK_PROCESS(proc));
-    check_sections(run, name, BrelanNetworkProcHybrid_get_symbolic_ha(proc));
-    if (name != Nil) check_dynamics(run, name, proc);
-  }
-  populate(run);
-  run.result = BrelanNetworkDiscAsync_create(run.dst, run.port(BrelanNetworkAsync_get_event_symbol(run.network)));
-  run.progress("Translate processes\n");
-  translate_processes(run);
-  brelan_translate_utils_copy_sync(run.src, run.dst, run.network, run.result, run.mode() == 2);
-  if (run.mode() == 1) chain_timed_events(run);
-  BrelanNetworkAsync_update_matrix(run.result);
+  // What fails in the destination (a declaration, a port) is reported by
+  // the destination's error manager, which has no region of its own: the
+  // failure is carried to the caller's region in the source.
+  ErrorMgr_ptr dst_errors = MarvoEnv_get_error_mgr(run.dst);
+  const bool built = ErrorMgr_protect(dst_errors, [&] {
+    run.progress("starting translation\n");
+    // Whatever the discretisation refuses is refused before the
+    // destination holds anything.
+    for (BrelanNetworkIter it = BrelanNetworkIter_get_first(BRELAN_NETWORK(run.network), BRELAN_NETWORK_ITER_ALL);
+         !BrelanNetworkIter_is_end(it); it = BrelanNetworkIter_get_next(it)) {
+      BrelanNetworkProcHybrid_ptr proc = BrelanNetworkHybridAsyncIter_get_proc(it);
+      node_ptr name = BrelanNetworkProcess_get_name(BRELAN_NETWORK_PROCESS(proc));
+      check_sections(run, name, BrelanNetworkProcHybrid_get_symbolic_ha(proc));
+      if (name != Nil) check_dynamics(run, name, proc);
+    }
+    populate(run);
+    run.result = BrelanNetworkDiscAsync_create(run.dst, run.port(BrelanNetworkAsync_get_event_symbol(run.network)));
+    run.progress("Translate processes\n");
+    translate_processes(run);
+    brelan_translate_utils_copy_sync(run.src, run.dst, run.network, run.result, run.mode() == 2);
+    if (run.mode() == 1) chain_timed_events(run);
+    BrelanNetworkAsync_update_matrix(run.result);
+  });
+  if (!built) ErrorMgr_rpterr(errors, "The discretisation failed in its destination environment.\n");
   base->dst_model = run.result;
   run.result = nullptr;
 }

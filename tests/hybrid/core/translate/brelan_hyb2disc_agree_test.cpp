@@ -179,6 +179,12 @@ class Unrolling {
         body += "(assert (=> " + others + ") " + stutter(pname(p), i) + "))\n";
       }
     }
+    // The duration of each step, as the first process's delta says it.
+    for (int i = 0; i < k_ && !named.empty(); ++i) {
+      s += "(declare-const " + name("step.delta", i) + " Real)\n";
+      body += "(assert (= " + name("step.delta", i) + " " +
+              expr(brelan_utils_get_delta_var(dst_, pname(named.front())), i) + "))\n";
+    }
     s += body + "(assert " + target + ")\n(check-sat)\n(get-value (";
     for (const std::string& v : values) s += v + " ";
     return s + "))\n";
@@ -265,11 +271,13 @@ class Hyb2DiscAgreeTest : public Hyb2DiscTest {
   // One generated network: the answers agree, and a counterexample of the
   // discretised network replays. Returns whether all four answers were
   // decided (sat or unsat) and agree; *sat whether the target is reached.
-  bool check(const hr::Network& net, int k, bool* sat) {
+  bool check(const hr::Network& net, int k, bool time_var, bool merge, bool* sat) {
     const std::string model = hr::to_pexa(net);
     std::string report;
     EXPECT_TRUE(compile(model, &report)) << report << model;
-    if (!testing::Test::HasFailure() && !discretize(options(), &report)) ADD_FAILURE() << report << model;
+    if (!testing::Test::HasFailure() && !discretize(options(1, time_var, merge), &report)) {
+      ADD_FAILURE() << report << model;
+    }
     if (testing::Test::HasFailure()) return false;
     Unrolling unroll(dst(), result(), k);
     const hr::Proc& tp = net.procs[net.target_proc];
@@ -300,7 +308,7 @@ class Hyb2DiscAgreeTest : public Hyb2DiscTest {
         values.push_back(unroll.name(event_vars[p], i));
         values.push_back(Unrolling::name(net.procs[p].name + ".stutters", i));
       }
-      values.push_back(Unrolling::name("delta", i));
+      values.push_back(Unrolling::name("step.delta", i));
     }
     std::string disc;
     try {
@@ -323,7 +331,7 @@ class Hyb2DiscAgreeTest : public Hyb2DiscTest {
     }
     EXPECT_TRUE(z3_ref == cvc5_ref && z3_ref == z3_disc && z3_disc == cvc5_disc)
         << "z3 " << z3_ref << ", cvc5 " << cvc5_ref << " on the hybrid semantics; z3 " << z3_disc << ", cvc5 "
-        << cvc5_disc << " on the discretised network\n"
+        << cvc5_disc << " on the discretised network (time var " << time_var << ", merge " << merge << ")\n"
         << model;
     *sat = z3_disc == "sat";
     if (*sat) replay_counterexample(net, k, unroll, model_of(z3_disc_text), state_vars, event_vars, model);
@@ -366,7 +374,7 @@ class Hyb2DiscAgreeTest : public Hyb2DiscTest {
         run.states.push_back(s);
         if (i == k) break;
         hr::Step step;
-        step.delta = value(Unrolling::name("delta", i));
+        step.delta = value(Unrolling::name("step.delta", i));
         for (std::size_t p = 0; p < net.procs.size(); ++p) {
           ASSERT_NE(BrelanTranslateMap_get_src_symbol(map, event_vars[p]), nullptr);
           const bool stays = value(Unrolling::name(net.procs[p].name + ".stutters", i)) != 0;
@@ -393,9 +401,12 @@ class Hyb2DiscAgreeTest : public Hyb2DiscTest {
       for (int n = 0; n < count && !testing::Test::HasFailure(); ++n) {
         const hr::Network net = hr::generate(rng, min, max);
         const int k = hr::pick(rng, 2, 4);
+        // Clocks or not, one delta or one per process.
+        const bool time_var = hr::pick(rng, 0, 1) == 1;
+        const bool merge = hr::pick(rng, 0, 1) == 1;
         bool sat = false;
         ++cases;
-        if (check(net, k, &sat)) {
+        if (check(net, k, time_var, merge, &sat)) {
           ++agreements;
           reached += sat;
         }

@@ -6,11 +6,13 @@
 
 #include <random>
 
+#include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "hybrid/core/translate/hyb2disc_fixture.h"
 #include "hybrid/core/utils/brelan_expr.h"
+#include "hybrid/core/utils/brelan_utils.h"
 
 namespace {
 
@@ -41,6 +43,18 @@ TEST_F(Hyb2DiscTest, ConstantRateAndRateIntervalBecomeStepsOfDelta) {
   // delta = 0: next(x) = x and nothing else.
   EXPECT_FALSE(trans_holds("p", timed_step(5, 6, 0)));
   EXPECT_FALSE(trans_holds("p", timed_step(5, 5 - 1, -mpq_class(1, 2))));  // never backwards in time
+  BrelanHyb2Disc_destroy(translation);
+  translation = nullptr;
+
+  // At verbosity 2 the steps are told on the error stream.
+  Hyb2DiscTest::TearDown();
+  Hyb2DiscTest::SetUp();
+  ASSERT_TRUE(compile(one_process("FLOW der(x) = 2;"), &report)) << report;
+  set_verbose_level(opts, 2);
+  ASSERT_TRUE(discretize(options(), &report)) << report;
+  set_verbose_level(opts, 0);
+  EXPECT_TRUE(has(report, "BrelanHyb2Disc: starting translation\n")) << report;
+  EXPECT_TRUE(has(report, "BrelanHyb2Disc: translate process p\n")) << report;
   BrelanHyb2Disc_destroy(translation);
   translation = nullptr;
 
@@ -174,7 +188,7 @@ TEST_F(Hyb2DiscTest, TimeSemanticsDeclareTheirVariables) {
       if (SymbTable_is_symbol_define(st, n)) return 'd';
       return '-';
     };
-    node_ptr sync_state = NodeMgr_find_node(dn, ATOM, (node_ptr)UStringMgr_find_string(ds, "_sync_state_"), Nil);
+    node_ptr sync_state = name(nullptr, "_sync_state_");
     const std::string kinds = {kind(name(nullptr, "time")), kind(name("p", "time")), kind(name(nullptr, "delta")),
                                kind(name("p", "delta")), kind(sync_state)};
     EXPECT_EQ(kinds, c.kinds) << c.mode << c.time_var << c.merge;
@@ -206,6 +220,92 @@ TEST_F(Hyb2DiscTest, TimeSemanticsDeclareTheirVariables) {
     Hyb2DiscTest::TearDown();
     Hyb2DiscTest::SetUp();
   }
+}
+
+// Timed and untimed steps alternate: one global flag under global time
+// (kept by the main process), one per process under local times.
+TEST_F(Hyb2DiscTest, AvoidingConsecutiveTimedStepsAlternates) {
+  std::string report;
+  ASSERT_TRUE(compile(one_process("FLOW der(x) = 1;"), &report)) << report;
+  ASSERT_TRUE(discretize(options(1, false, true, true), &report)) << report;
+  SymbTable_ptr st = MarvoEnv_get_symb_table(dst());
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(
+      st, NodeMgr_find_node(MarvoEnv_get_node_mgr(dst()), DOT, Nil, dst_atom("event_is_timed"))));
+  EXPECT_TRUE(has(trans_of(""), "event_is_timed")) << trans_of("");
+  EXPECT_FALSE(has(trans_of("p"), "event_is_timed")) << trans_of("p");
+  BrelanHyb2Disc_destroy(translation);
+  translation = nullptr;
+  Hyb2DiscTest::TearDown();
+  Hyb2DiscTest::SetUp();
+
+  ASSERT_TRUE(compile(one_process("FLOW der(x) = 1;"), &report)) << report;
+  ASSERT_TRUE(discretize(options(2, false, false, true), &report)) << report;
+  // Local times have clocks: the delta is the clock's move.
+  Values at = {
+      {"p.x", qv(1)}, {"next(p.x)", qv(2)}, {"p.EVENT", sv("timed")}, {"p.time", qv(0)}, {"next(p.time)", qv(1)}};
+  auto with = [&](bool now, bool next) {
+    Values v = at;
+    v["p.event_is_timed"] = bv(now);
+    v["next(p.event_is_timed)"] = bv(next);
+    return v;
+  };
+  EXPECT_TRUE(trans_holds("p", with(true, false)));
+  EXPECT_FALSE(trans_holds("p", with(false, true)));  // the flag says the step is timed
+  EXPECT_FALSE(trans_holds("p", with(true, true)));   // and flips
+}
+
+// Next assignments of a hybrid process become part of its jumps; those of
+// the main process stay assignments.
+TEST_F(Hyb2DiscTest, NextAssignmentsOfProcessesJoinTheirJumps) {
+  std::string report;
+  ASSERT_TRUE(compile(one_process("FLOW der(x) = 1;", "  x : continuous;\n  m : boolean;\n") + "VAR\n  c : boolean;\n",
+                      &report))
+      << report;
+  node_ptr pm = op(DOT, op(DOT, Nil, atom("p")), atom("m"));
+  node_ptr c = op(DOT, Nil, atom("c"));
+  for (BrelanNetworkIter it = BrelanNetworkIter_get_first(BRELAN_NETWORK(source()), BRELAN_NETWORK_ITER_ALL);
+       !BrelanNetworkIter_is_end(it); it = BrelanNetworkIter_get_next(it)) {
+    BrelanNetworkProcess_ptr proc = BrelanNetworkIter_get_proc(it);
+    BrelanSymbolicHA_ptr ha = BrelanNetworkProcHybrid_get_symbolic_ha(BRELAN_NETWORK_PROC_HYBRID(proc));
+    if (BrelanNetworkProcess_get_name(proc) == Nil) {
+      BrelanSymbolicHA_add_next_assign(ha, c, op(NOT, c));
+    } else {
+      BrelanSymbolicHA_add_next_assign(ha, pm, op(NOT, pm));
+    }
+  }
+  ASSERT_TRUE(discretize(options(), &report)) << report;
+  auto assigns = [&](const std::string& name) {
+    return print_dst(FlatHierarchy_get_assign(SexpFsm_get_hierarchy(BrelanNetworkProcDisc_get_fsm(process(name)))));
+  };
+  EXPECT_FALSE(has(assigns("p"), "next(")) << assigns("p");
+  EXPECT_TRUE(has(assigns(""), "next(c) := !c")) << assigns("");
+  Values jump = {{"p.x", qv(1)},           {"next(p.x)", qv(1)},  {"p.m", bv(true)},
+                 {"next(p.m)", bv(false)}, {"p.EVENT", sv("go")}, {"delta", qv(0)}};
+  EXPECT_TRUE(trans_holds("p", jump));
+  jump["next(p.m)"] = bv(true);
+  EXPECT_FALSE(trans_holds("p", jump));
+}
+
+// An array of continuous variables becomes an array of reals whose
+// elements follow their flows.
+TEST_F(Hyb2DiscTest, ContinuousArraysBecomeRealArrays) {
+  std::string report;
+  ASSERT_TRUE(compile(one_process("FLOW der(a[0]) = 1 & der(a[1]) = 2;", "  a : array 0..1 of continuous;\n"), &report))
+      << report;
+  ASSERT_TRUE(discretize(options(), &report)) << report;
+  SymbTable_ptr st = MarvoEnv_get_symb_table(dst());
+  NodeMgr_ptr dn = MarvoEnv_get_node_mgr(dst());
+  node_ptr a = NodeMgr_find_node(dn, DOT, NodeMgr_find_node(dn, DOT, Nil, dst_atom("p")), dst_atom("a"));
+  ASSERT_TRUE(SymbTable_is_symbol_variable_array(st, a));
+  SymbType_ptr type = SymbTable_get_variable_array_type(st, a);
+  EXPECT_TRUE(SymbType_is_real(SymbType_get_array_subtype(type)));
+  node_ptr a1 = NodeMgr_find_node(dn, ARRAY, a, NodeMgr_find_node(dn, NUMBER, NODE_FROM_INT(1), Nil));
+  EXPECT_TRUE(SymbType_is_real(SymbTable_get_var_type(st, a1)));
+  Values at = {{"p.a[0]", qv(0)},       {"next(p.a[0])", qv(3)},  {"p.a[1]", qv(0)},
+               {"next(p.a[1])", qv(6)}, {"p.EVENT", sv("timed")}, {"delta", qv(3)}};
+  EXPECT_TRUE(trans_holds("p", at));
+  at["next(p.a[1])"] = qv(3);
+  EXPECT_FALSE(trans_holds("p", at));
 }
 
 // The refusals: a user error naming the process, reported before the
@@ -265,6 +365,17 @@ TEST_F(Hyb2DiscTest, RefusedSectionsAndDynamicsNameTheProcess) {
   }
 }
 
+// A declaration that fails in the destination (here the delta symbol is
+// made the name of a process variable) is reported in the caller's region
+// instead of ending the program.
+TEST_F(Hyb2DiscTest, DestinationFailureReachesTheCaller) {
+  std::string report;
+  ASSERT_TRUE(compile(one_process("FLOW der(x) = 1;", "  x : continuous;\n  y : real;\n"), &report)) << report;
+  brelan_utils_set_delta_symbol(env, "y");
+  EXPECT_FALSE(discretize(options(1, false, false), &report));
+  EXPECT_TRUE(has(report, "The discretisation failed in its destination environment.")) << report;
+}
+
 // An LTL property under local times stops the translation of the
 // properties; the translation then goes with its environment, and the
 // process-wide build state is the caller's again.
@@ -273,6 +384,12 @@ TEST_F(Hyb2DiscTest, UnsupportedPropertyLeavesNoEnvironment) {
   ASSERT_TRUE(compile(one_process("FLOW der(x) = 1;") + "LTLSPEC G p.x >= 0\n", &report)) << report;
   const cmp_struct_ptr before = cmps;
   ASSERT_TRUE(discretize(options(2, false, false), &report)) << report;
+  // An invariant holds where the clocks agree: the define is the
+  // destination's.
+  Prop_ptr invar = Prop_create_partial(env, op(GE, op(DOT, op(DOT, Nil, atom("p")), atom("x")), num(0)), Prop_Invar);
+  Prop_ptr translated = BrelanTranslateBase_trans_prop(base(), invar);
+  EXPECT_EQ(print_dst(Prop_get_expr(translated)), "(_sync_state_ -> p.x >= 0)");
+  EXPECT_TRUE(brelan_utils_type_check(MarvoEnv_get_symb_table(dst()), Prop_get_expr(translated), Nil, INVARSPEC));
   Prop_ptr ltl = Prop_create_partial(env, op(GE, op(DOT, op(DOT, Nil, atom("p")), atom("x")), num(0)), Prop_Ltl);
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { BrelanTranslateBase_trans_prop(base(), ltl); }));
   report = errors();
@@ -284,6 +401,7 @@ TEST_F(Hyb2DiscTest, UnsupportedPropertyLeavesNoEnvironment) {
   translation = nullptr;
   EXPECT_EQ(cmps, before);
   Prop_destroy(ltl);
+  Prop_destroy(invar);
 }
 
 }  // namespace

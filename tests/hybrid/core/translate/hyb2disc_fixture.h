@@ -73,8 +73,11 @@ inline Value eval(node_ptr e, const Values& at, bool next = false) {
     case FALSE:
       return bv(false);
     case ATOM:
-    case DOT: {
-      const std::string n = exact_test::name_text(e);
+    case DOT:
+    case ARRAY: {
+      const std::string n = node_get_type(e) == ARRAY
+                                ? exact_test::name_text(car(e)) + "[" + std::to_string(node_get_int(cdr(e))) + "]"
+                                : exact_test::name_text(e);
       auto it = at.find(next ? "next(" + n + ")" : n);
       if (it != at.end()) return it->second;
       if (node_get_type(e) == ATOM) return sv(n);
@@ -198,6 +201,10 @@ class Hyb2DiscTest : public WholeEnvTest {
           NodeMgr_find_node(dn, ATOM, (node_ptr)UStringMgr_find_string(MarvoEnv_get_string_mgr(d), name.c_str()), Nil));
     }
     return BRELAN_NETWORK_PROC_DISC(BrelanNetwork_find_process_by_name(BRELAN_NETWORK(result()), n));
+  }
+  node_ptr dst_atom(const char* text) {
+    return NodeMgr_find_node(MarvoEnv_get_node_mgr(dst()), ATOM,
+                             (node_ptr)UStringMgr_find_string(MarvoEnv_get_string_mgr(dst()), text), Nil);
   }
   std::string print_dst(node_ptr e) {
     if (e == Nil) return "";
