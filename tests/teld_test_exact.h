@@ -95,8 +95,14 @@ inline std::string smt_rational(const mpq_class& q) {
   return den == 1 ? n : "(/ " + n + " " + den.get_str() + ")";
 }
 
-// SMT-LIB 2 text of an arithmetic term or a formula over comparisons.
-inline std::string smt(node_ptr e) {
+// SMT-LIB 2 text of an arithmetic term or a formula over comparisons;
+// leaf(e, &text) may take a node first (names, next, ...) by answering
+// true.
+template <typename Leaf>
+std::string smt_with(node_ptr e, Leaf leaf) {
+  std::string taken;
+  if (leaf(e, &taken)) return taken;
+  auto smt = [&](node_ptr n) { return smt_with(n, leaf); };
   auto bin = [&](const char* op) { return std::string("(") + op + " " + smt(car(e)) + " " + smt(cdr(e)) + ")"; };
   switch (node_get_type(e)) {
     case NUMBER:
@@ -136,7 +142,8 @@ inline std::string smt(node_ptr e) {
       return "(xor " + smt(car(e)) + " " + smt(cdr(e)) + ")";
     case XNOR:
       return "(not (xor " + smt(car(e)) + " " + smt(cdr(e)) + "))";
-    case CASE: {
+    case CASE:
+    case IFTHENELSE: {
       // A case ending in a failure is read with its last value.
       if (cdr(e) == Nil || node_get_type(cdr(e)) == FAILURE) return smt(cdr(car(e)));
       return "(ite " + smt(car(car(e))) + " " + smt(cdr(car(e))) + " " + smt(cdr(e)) + ")";
@@ -156,6 +163,10 @@ inline std::string smt(node_ptr e) {
     default:
       throw std::runtime_error("no SMT-LIB text for kind " + std::to_string(node_get_type(e)));
   }
+}
+
+inline std::string smt(node_ptr e) {
+  return smt_with(e, [](node_ptr, std::string*) { return false; });
 }
 
 }  // namespace exact_test

@@ -16,6 +16,7 @@
 #include "hybrid/core/parser/BrelanParser.h"
 #include "hybrid/core/prop/BrelanProp.h"
 #include "hybrid/core/scenario/BrelanScenarioCompile.h"
+#include "hybrid/core/translate/BrelanTranslatePkg.h"
 #include "hybrid/core/utils/brelan_cmd_utils.h"
 #include "hybrid/core/utils/brelan_utils.h"
 
@@ -76,6 +77,7 @@ void Brelan_init(MarvoEnv_ptr env) {
   // A second init (without a quit between) keeps what the first made.
   if (!MarvoEnv_has_value(env, BRELAN_ENV_PROP_DB)) BrelanProp_init(env);
   BrelanCompile_init(env);
+  BrelanTranslate_init(env);
   BrelanBmc_init(env);
   MasterNodeWalker_ptr flatteners = master_at(env, ENV_FLATTENER);
   if (flatteners == nullptr || MasterNodeWalker_get_walker(flatteners, HRELTL_FLATTENER_NAME) == nullptr) {
@@ -94,6 +96,7 @@ void Brelan_quit(MarvoEnv_ptr env) {
   BrelanScenario_quit(env);
   Hreltl_Quit(env);
   BrelanBmc_quit(env);
+  BrelanTranslate_quit(env);
   BrelanCompile_quit(env);
   BrelanProp_quit(env);
   BrelanHrc_quit();

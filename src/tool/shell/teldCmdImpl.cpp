@@ -162,8 +162,10 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
         } back{leaf_opts, held_env};
         corrected = TeldCmdOpts_decide_engine(leaf_opts, leaf_spec, false).asked;
       }
-      HrcNode_ptr main = MarvoEnv_get_hrc_hierarchy(second);
-      TeldComponent_check_implementation_compatibility(comp, main);
+      {
+        const TeldImplMainNode main(second);
+        TeldComponent_check_implementation_compatibility(comp, main.get());
+      }
 
       TeldContract_ptr only = nullptr;
       if (contract_name != nullptr) {

@@ -1,6 +1,7 @@
 // The hybrid-to-discrete translation: its record, the translation of the
 // properties under the two time semantics, and the refusals of what the
-// discretisation cannot build.
+// discretisation cannot build (the network itself is translated in
+// BrelanHyb2DiscNet.cpp).
 #include "hybrid/core/translate/BrelanHyb2Disc.h"
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -11,14 +12,9 @@
 #include "checker/core/utils/object_private.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/abstraction/utils/E2E.h"
-#include "hybrid/core/translate/BrelanTranslate_private.h"
+#include "hybrid/core/translate/BrelanHyb2Disc_private.h"
 #include "hybrid/core/utils/brelan_env_utils.h"
 #include "hybrid/core/utils/brelan_utils.h"
-
-struct BrelanHyb2Disc_TAG {
-  BrelanTranslateBase_TAG parent;
-  ZoltEnc_ptr menc;  // encodings of the source symbol table, owned
-};
 
 namespace {
 
@@ -33,18 +29,6 @@ void hyb2disc_finalize(Object_ptr object, void*) {
 
 bool hyb2disc_is_dst_abstract(BrelanTranslateBase_ptr self) {
   return BrelanHyb2DiscOpt_is_use_rel_abs(hyb2disc_opt(self));
-}
-
-void hyb2disc_translate(BrelanTranslateBase_ptr self) {
-  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(self->src_env);
-  // Every relational abstraction ends in the eigen-system solver, which is
-  // not linked: refused here, before anything of the destination is built.
-  if (BrelanHyb2DiscOpt_is_use_rel_abs(hyb2disc_opt(self))) {
-    ErrorMgr_rpterr(errors,
-                    "The relational abstraction needs an eigen-system solver, which is not available.\n"
-                    "Discretise without the relational abstraction.\n");
-  }
-  ErrorMgr_rpterr(errors, "The discretisation of hybrid networks is not available yet.\n");
 }
 
 void hyb2disc_print_prop(BrelanTranslateBase_ptr self, Prop_ptr prop) {
@@ -104,7 +88,7 @@ BrelanHyb2Disc_ptr BrelanHyb2Disc_create(MarvoEnv_ptr src_env, BrelanNetworkHybr
   BrelanTranslateBase_ptr base = BRELAN_TRANSLATE_BASE(self);
   brelan_translate_base_init(base, src_env, network, BRELAN_TRANSLATE_OPT(options), true);
   OBJECT(self)->finalize = hyb2disc_finalize;
-  base->translate = hyb2disc_translate;
+  base->translate = brelan_hyb2disc_translate;
   base->trans_prop = hyb2disc_trans_prop;
   base->is_dst_abstract = hyb2disc_is_dst_abstract;
   self->menc = brelan_utils_create_all_enc(MarvoEnv_get_symb_table(src_env), false, false, false, nullptr);

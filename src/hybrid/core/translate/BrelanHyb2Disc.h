@@ -13,7 +13,13 @@
 typedef struct BrelanHyb2Disc_TAG* BrelanHyb2Disc_ptr;
 #define BRELAN_HYB2DISC(x) (reinterpret_cast<BrelanHyb2Disc_ptr>(x))
 
-// The options are copied; the network is borrowed.
+// The options are copied; the network is borrowed. Translating builds the
+// destination network of discrete processes (one per hybrid process, the
+// main one included) and its symbol bijections; what the discretisation
+// cannot carry (justice, compassion, predicates, mirrors, flows or urgency
+// in main, non-linear dynamics, the relational abstraction) is an error
+// report of the source's error manager, made before the destination holds
+// anything.
 BrelanHyb2Disc_ptr BrelanHyb2Disc_create(MarvoEnv_ptr src_env, BrelanNetworkHybridAsync_ptr network,
                                          BrelanHyb2DiscOpt_ptr options);
 void BrelanHyb2Disc_destroy(BrelanHyb2Disc_ptr self);

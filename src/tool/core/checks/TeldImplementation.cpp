@@ -49,6 +49,7 @@
 #include "extension/core/zoltrix/exec/SMTTraceExecutor.h"
 #include "extension/core/zoltrix/zoltrixPkg.h"
 #include "hybrid/core/compile/BrelanCompile.h"
+#include "hybrid/core/translate/BrelanTranslatePkg.h"
 #include "tool/core/model/TeldCompSymbIter.h"
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/model/TeldContract.h"
@@ -121,11 +122,42 @@ int TeldImplementation_compile_flatten_pexa_model(MarvoEnv_ptr env, const char* 
 }
 
 int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, TeldEngine engine) {
-  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
-    ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "the implementation check in hybrid time");
-  }
+  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID)
+    return TeldImplementation_build_pexa_model(env, file, engine);
   const TeldModelTextScope model_text(env);
   return TeldImplementation_build_duz_model(env, file, engine);
+}
+
+int TeldImplementation_build_pexa_model(MarvoEnv_ptr env, const char* file, TeldEngine engine) {
+  (void)file;
+  // Global time, one clock shared by all processes; the K-Zeno engine
+  // (and the automatic choice, which settles on it in hybrid time) reads
+  // the clock.
+  const bool kzeno = engine == TeldEngine::Kzeno || engine == TeldEngine::Auto;
+  int status = BrelanTranslate_discretize(env, 1, false, kzeno, true, false, false, 0, 0, 0, true);
+  if (status != 0) return status;
+  status = BrelanTranslate_async2sync(env, false, true);
+  if (status != 0) return status;
+  return BrelanTranslate_net2mono(env, false);
+}
+
+TeldImplMainNode::TeldImplMainNode(MarvoEnv_ptr env) {
+  if (TeldTimeDomain_get_time_domain(env) != TELD_TIME_HYBRID) {
+    main_ = MarvoEnv_get_hrc_hierarchy(env);
+    return;
+  }
+  compiler_ = BrelanCompiler_create(env, false, static_cast<node_ptr>(MarvoEnv_get_value(env, ENV_BRELAN_PARSE_TREE)));
+  // A report while the hierarchy is built leaves the constructor: the
+  // compiler goes with it.
+  teld::Owned<BrelanCompiler_destroy> held(compiler_);
+  BrelanCompiler_construct_hierarchy(compiler_);
+  main_ = HRC_NODE(BrelanCompiler_get_hrc_node(compiler_));
+  HrcNode_set_symbol_table(main_, MarvoEnv_get_symb_table(env));
+  held.release();
+}
+
+TeldImplMainNode::~TeldImplMainNode() {
+  if (compiler_ != nullptr) BrelanCompiler_destroy(compiler_);
 }
 
 int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, TeldEngine engine) {
@@ -194,6 +226,11 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
                                        CheckImplementationDumper_ptr report, const TeldEngineRow& engine, int bound,
                                        int loop_bound) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  // The hybrid engines check hybrid-LTL properties through the chain of
+  // translations; without them no engine runs on the discretised model.
+  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
+    ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "the implementation check in hybrid time");
+  }
   // A model with theories goes to SMT IC3 when its constraints fit the
   // engine, to incremental SMT SBMC otherwise (and with the bmc
   // algorithm).
@@ -287,10 +324,10 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
 void TeldImplementation_check(TeldSpec_ptr spec, TeldComponent_ptr comp, CheckImplementationDumper_ptr report,
                               const TeldEngineRow& engine, int bound, int loop_bound) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  HrcNode_ptr main = MarvoEnv_get_hrc_hierarchy(env);
   CheckImplementationDumper_begin(report, TeldComponent_get_name(comp));
   const bool done = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    TeldComponent_check_implementation_compatibility(comp, main);
+    const TeldImplMainNode main(env);
+    TeldComponent_check_implementation_compatibility(comp, main.get());
     Olist_ptr contracts = TeldComponent_get_contract_list(comp);
     for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(contracts)) {
       TeldImplementation_check_contract(spec, comp, element, report, engine, bound, loop_bound);

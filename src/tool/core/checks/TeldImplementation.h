@@ -18,6 +18,7 @@
 #include "tool/core/translate/TeldImplCompatibility.h"
 
 typedef struct SexpFsm_TAG* SexpFsm_ptr;
+typedef struct BrelanCompiler_TAG* BrelanCompiler_ptr;
 
 // Reads the implementation file into env and flattens it; 0 on success.
 int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char* file, TeldEngine engine);
@@ -28,7 +29,28 @@ int TeldImplementation_compile_flatten_pexa_model(MarvoEnv_ptr env, const char* 
 // engine not built yet fails the running command.
 int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, TeldEngine engine);
 int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, TeldEngine engine);
+// A compiled hybrid model discretised (with a clock for K-Zeno and the
+// automatic choice), made synchronous and monolithic; the status of the
+// first step that fails, else 0.
+int TeldImplementation_build_pexa_model(MarvoEnv_ptr env, const char* file, TeldEngine engine);
 SexpFsm_ptr TeldImplementation_get_sexp_fsm(MarvoEnv_ptr env);
+
+// The main module the compatibility check reads: env's module hierarchy,
+// or in hybrid time the root of a hybrid compiler over the parse tree
+// (held, and released with the holder on every way out).
+class TeldImplMainNode {
+ public:
+  explicit TeldImplMainNode(MarvoEnv_ptr env);
+  ~TeldImplMainNode();
+  TeldImplMainNode(const TeldImplMainNode&) = delete;
+  TeldImplMainNode& operator=(const TeldImplMainNode&) = delete;
+  HrcNode_ptr get() const { return main_; }
+
+ private:
+  BrelanCompiler_ptr compiler_ = nullptr;  // the hybrid compiler of main_, or null
+
+  HrcNode_ptr main_ = nullptr;  // not owned without a compiler
+};
 
 // Checks the contract's normalised guarantee on env's implementation with
 // the engine of algorithm and reports it; a contract whose guarantee names

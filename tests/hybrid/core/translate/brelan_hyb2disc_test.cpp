@@ -91,12 +91,6 @@ TEST_F(BrelanHyb2DiscTest, RelationalAbstractionIsRefusedBeforeTranslating) {
   EXPECT_NE(text.find("The relational abstraction needs an eigen-system solver"), std::string::npos) << text;
   EXPECT_EQ(text.find("LAPACK"), std::string::npos) << text;
   BrelanHyb2Disc_destroy(t);
-
-  // Not built yet: the network translation refuses instead of answering.
-  BrelanHyb2Disc_ptr plain = translation(1);
-  EXPECT_FALSE(guarded([&] { BrelanTranslateBase_translate(BRELAN_TRANSLATE_BASE(plain)); }));
-  EXPECT_NE(errors().find("The discretisation of hybrid networks is not available yet."), std::string::npos);
-  BrelanHyb2Disc_destroy(plain);
 }
 
 }  // namespace
