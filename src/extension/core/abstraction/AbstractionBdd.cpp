@@ -22,15 +22,15 @@ namespace {
 
 // The resources of one call, released on every path.
 struct BddCall {
-  MarvoEnv_ptr concrete = nullptr;                 // where the images are taken
-  MarvoEnv_ptr abstract = nullptr;                 // where they are copied
-  DDMgr_ptr dd = nullptr;                          // the concrete decision diagrams
-  NodeList_ptr vars = nullptr;                     // the concrete encoding's variables before the layer
-  std::optional<AbstractionTempLayer> layer;       // the predicate variables' copies
-  ClusterList_ptr ties = nullptr;                  // clusters of the current-state equivalences
-  ClusterList_ptr next_ties = nullptr;             // clusters of their next-state copies
-  bdd_handle cube = nullptr;                       // every kind of copy of the quantified variables
-  ClusterOptions_ptr options = nullptr;            // of the concrete registry
+  MarvoEnv_ptr concrete = nullptr;            // where the images are taken
+  MarvoEnv_ptr abstract = nullptr;            // where they are copied
+  DDMgr_ptr dd = nullptr;                     // the concrete decision diagrams
+  NodeList_ptr vars = nullptr;                // the concrete encoding's variables before the layer
+  std::optional<AbstractionTempLayer> layer;  // the predicate variables' copies
+  ClusterList_ptr ties = nullptr;             // clusters of the current-state equivalences
+  ClusterList_ptr next_ties = nullptr;        // clusters of their next-state copies
+  bdd_handle cube = nullptr;                  // every kind of copy of the quantified variables
+  ClusterOptions_ptr options = nullptr;       // of the concrete registry
   ~BddCall() {
     if (options != nullptr) ClusterOptions_destroy(options);
     if (cube != nullptr) bdd_free(dd, cube);

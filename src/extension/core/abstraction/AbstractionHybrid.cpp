@@ -19,6 +19,7 @@
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/pne/PredicateNormaliser.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/dd/VarsHandler.h"
 #include "checker/core/enc/bdd/BddEncPrint.h"
@@ -64,24 +65,6 @@ ExprMgr_ptr cem(const AbsHybridCtx& c) { return MarvoEnv_get_expr_mgr(c.concrete
 ExprMgr_ptr aem(const AbsHybridCtx& c) { return MarvoEnv_get_expr_mgr(c.abstract); }
 ErrorMgr_ptr errors(const AbsHybridCtx& c) { return MarvoEnv_get_error_mgr(c.concrete); }
 
-bool is_constant_kind(int kind) {
-  switch (kind) {
-    case TRUE:
-    case FALSE:
-    case NUMBER:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case UWCONST:
-    case SWCONST:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Flattened with its defines expanded, normalised, and with case
 // expressions pushed out of its atoms.
 node_ptr normal_form(const AbsHybridCtx& c, node_ptr e) {
@@ -122,7 +105,7 @@ node_ptr mirror_term(AbsHybridCtx& c, node_ptr t) {
     default:
       break;
   }
-  if (is_constant_kind(kind)) return E2E_port_node(c.concrete, c.abstract, t);
+  if (abstraction_is_constant_kind(kind) || kind == FAILURE) return E2E_port_node(c.concrete, c.abstract, t);
   return NodeMgr_find_node(MarvoEnv_get_node_mgr(c.abstract), kind, mirror_term(c, car(t)), mirror_term(c, cdr(t)));
 }
 
@@ -191,7 +174,14 @@ node_ptr backjumping_var_to_constraint(node_ptr v, void* data) {
   if (node_get_type(v) != NEXT && BiMap_codomain_contains(c.atoms, v)) {
     return static_cast<node_ptr>(BiMap_inverse_get(c.atoms, v));
   }
-  return E2E_port_node(c.abstract, c.concrete, v);
+  node_ptr copy = E2E_port_node(c.abstract, c.concrete, v);
+  // The theory environment has no term for one bit of a word.
+  node_ptr bit = node_get_type(copy) == NEXT ? car(copy) : copy;
+  if (node_get_type(bit) == BIT && SymbTable_is_symbol_var(cst(c), car(bit)) &&
+      SymbType_is_word(SymbTable_get_var_type(cst(c), car(bit)))) {
+    ErrorMgr_rpterr_node(errors(c), bit, "The hybrid abstraction with backjumping cannot take a bit of a word: ");
+  }
+  return copy;
 }
 
 node_ptr backjumping_bool_to_predicate(node_ptr v, void* data) {
@@ -249,8 +239,7 @@ bdd_handle qe_bddarray(AbsHybridCtx& c, BddArray_ptr array, bool dagostino) {
 // the whole formula, refined into concrete terms, is asserted there.
 node_ptr assert_refinement(AbsHybridCtx& c, const TheoryEncoder& t, node_ptr formula) {
   BaseEnc_commit_layer(BASE_ENC(t.tenc), ABSTRACTION_HYBRID_ABSTRACT_LAYERS);
-  node_ptr refined =
-      Qe_Hybrid_refinement(formula, aem(c), ast(c), cem(c), cst(c), backjumping_bool_to_predicate, &c);
+  node_ptr refined = Qe_Hybrid_refinement(formula, aem(c), ast(c), cem(c), cst(c), backjumping_bool_to_predicate, &c);
   if (zolt_tcc_assert_formula(t.tcc(), term_of(c, t, refined)) < 0) {
     ErrorMgr_rpterr(errors(c), "The hybrid abstraction cannot assert its formula\n");
   }
@@ -260,8 +249,8 @@ node_ptr assert_refinement(AbsHybridCtx& c, const TheoryEncoder& t, node_ptr for
 bdd_handle qe_monolithic_backjumping(AbsHybridCtx& c, bdd_handle bdd, node_ptr formula, bool dagostino) {
   TheoryEncoder t(c, 1);
   assert_refinement(c, t, formula);
-  return Qe_Hybrid_BddThAbstract_backjumping(bdd, MarvoEnv_get_bdd_enc(c.abstract), t.tenc, is_important,
-                                             boolean_atom, backjumping_var_to_constraint, dagostino, &c);
+  return Qe_Hybrid_BddThAbstract_backjumping(bdd, MarvoEnv_get_bdd_enc(c.abstract), t.tenc, is_important, boolean_atom,
+                                             backjumping_var_to_constraint, dagostino, &c);
 }
 
 bdd_handle qe_bddarray_backjumping(AbsHybridCtx& c, BddArray_ptr array, node_ptr formula, bool dagostino) {
@@ -269,8 +258,8 @@ bdd_handle qe_bddarray_backjumping(AbsHybridCtx& c, BddArray_ptr array, node_ptr
   node_ptr refined = assert_refinement(c, t, formula);
   Set_t kept = Set_MakeEmpty();
   for (ListIter it = NodeList_get_first_iter(c.important); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    kept = Set_AddMember(kept, E2E_port_node(c.abstract, c.concrete,
-                                             static_cast<node_ptr>(NodeList_get_elem_at(c.important, it))));
+    kept = Set_AddMember(
+        kept, E2E_port_node(c.abstract, c.concrete, static_cast<node_ptr>(NodeList_get_elem_at(c.important, it))));
   }
   struct Release {
     Set_t s;
@@ -383,7 +372,8 @@ void read_input_order(AbsHybridCtx& c) {
     if (row.size() < 3 || start == 2 || start == row.size()) {
       order_error(c, shown, line, "a line is a code, a blank and an expression");
     }
-    if (row.size() - start > static_cast<std::size_t>(kOrderLineMax)) order_error(c, shown, line, "the line is too long");
+    if (row.size() - start > static_cast<std::size_t>(kOrderLineMax))
+      order_error(c, shown, line, "the line is too long");
     NodeList_append(order, order_variable(c, shown, line, row.substr(0, 2), row.substr(start)));
   }
   BddEnc_ptr aenc = MarvoEnv_get_bdd_enc(c.abstract);
@@ -503,8 +493,8 @@ BddFsm_ptr Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOpts opts, 
   if (init == Nil) init = ExprMgr_true(ce);
   node_ptr a_init = abstract_formula(c, normal_form(c, init));
   node_ptr invar = normal_form(c, SexpFsm_get_invar(fsm));
-  node_ptr trans = ExprMgr_and_nil(ce, ExprMgr_and_nil(ce, SexpFsm_get_trans(fsm), SexpFsm_get_invar(fsm)),
-                                   SexpFsm_get_input(fsm));
+  node_ptr trans =
+      ExprMgr_and_nil(ce, ExprMgr_and_nil(ce, SexpFsm_get_trans(fsm), SexpFsm_get_invar(fsm)), SexpFsm_get_input(fsm));
   if (invar != Nil) trans = ExprMgr_and_nil(ce, trans, abstraction_make_next(concrete, invar));
   node_ptr a_trans = abstract_formula(c, normal_form(c, trans));
 
@@ -556,9 +546,8 @@ BddFsm_ptr Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOpts opts, 
       copies.commit(BASE_ENC(MarvoEnv_get_bool_enc(concrete)));
       copies.commit(BASE_ENC(MarvoEnv_get_bdd_enc(concrete)));
       for (int i : {kTrans, kInit}) {
-        result.bdd[i] = opts.partitioning
-                            ? qe_bddarray_backjumping(c, built.array[i], formulas[i], opts.dagostino)
-                            : qe_monolithic_backjumping(c, built.bdd[i], formulas[i], opts.dagostino);
+        result.bdd[i] = opts.partitioning ? qe_bddarray_backjumping(c, built.array[i], formulas[i], opts.dagostino)
+                                          : qe_monolithic_backjumping(c, built.bdd[i], formulas[i], opts.dagostino);
       }
     } else {
       for (int i : {kTrans, kInit}) {

@@ -46,26 +46,10 @@ SymbTable_ptr ast(const AbsStructuralCtx& c) { return MarvoEnv_get_symb_table(c.
 ExprMgr_ptr aem(const AbsStructuralCtx& c) { return MarvoEnv_get_expr_mgr(c.abstract); }
 NodeMgr_ptr anodes(const AbsStructuralCtx& c) { return MarvoEnv_get_node_mgr(c.abstract); }
 
+// A failure's fields are no nodes: it is a leaf as well.
 bool is_leaf_kind(int kind) {
-  switch (kind) {
-    case ARRAY:
-    case TRUE:
-    case FALSE:
-    case ATOM:
-    case NUMBER:
-    case DOT:
-    case BIT:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case UWCONST:
-    case SWCONST:
-      return true;
-    default:
-      return false;
-  }
+  return kind == ARRAY || kind == ATOM || kind == DOT || kind == BIT || kind == FAILURE ||
+         abstraction_is_constant_kind(kind);
 }
 
 // Assignments as formulas: x := e is x = e, or x in e for a set e.
@@ -166,8 +150,7 @@ node_ptr booleanize(AbsStructuralCtx& c, node_ptr e) {
                    : e;
       break;
     case CASE: {
-      node_ptr branch =
-          NodeMgr_find_node(anodes(c), COLON, booleanize(c, car(car(e))), booleanize(c, cdr(car(e))));
+      node_ptr branch = NodeMgr_find_node(anodes(c), COLON, booleanize(c, car(car(e))), booleanize(c, cdr(car(e))));
       node_ptr rest = node_get_type(cdr(e)) == FAILURE ? cdr(e) : booleanize(c, cdr(e));
       result = NodeMgr_find_node(anodes(c), CASE, branch, rest);
       break;
@@ -246,8 +229,8 @@ node_ptr section(const AbsStructuralCtx& c, node_ptr e) {
 }  // namespace
 
 BddFsm_ptr Abstraction_Structural_overapprox_bddfsm_from_sexpfsm(MarvoEnv_ptr concrete, MarvoEnv_ptr abstract,
-                                                                 BiMap_ptr preds, NodeList_ptr mirrors,
-                                                                 SexpFsm_ptr fsm, QeStructuralOpts opts) {
+                                                                 BiMap_ptr preds, NodeList_ptr mirrors, SexpFsm_ptr fsm,
+                                                                 QeStructuralOpts opts) {
   StructuralCall call;
   AbsStructuralCtx& c = call.c;
   c.concrete = concrete;

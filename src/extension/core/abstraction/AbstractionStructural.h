@@ -14,8 +14,8 @@
 // Every failure is a report; the tables, classes and encodings of both
 // environments are as before the call on every path.
 BddFsm_ptr Abstraction_Structural_overapprox_bddfsm_from_sexpfsm(MarvoEnv_ptr concrete, MarvoEnv_ptr abstract,
-                                                                 BiMap_ptr preds, NodeList_ptr mirrors,
-                                                                 SexpFsm_ptr fsm, QeStructuralOpts opts);
+                                                                 BiMap_ptr preds, NodeList_ptr mirrors, SexpFsm_ptr fsm,
+                                                                 QeStructuralOpts opts);
 void abstraction_structural_init_opts(OptsHandler_ptr opts);
 void abstraction_structural_quit_opts(OptsHandler_ptr opts);
 

@@ -45,6 +45,9 @@ class AbstractionTempLayer {
   std::vector<BaseEnc_ptr> committed_;
 };
 
+// TRUE, FALSE, numbers and word and real constants.
+bool abstraction_is_constant_kind(int kind);
+
 // Declares a symbol of the source table in the destination layer (nothing
 // when the destination has it already). A name the source does not declare
 // has nothing to copy: it is refused with a report naming it.

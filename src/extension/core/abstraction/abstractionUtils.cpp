@@ -32,23 +32,7 @@
 
 namespace {
 
-bool is_constant_leaf(int kind) {
-  switch (kind) {
-    case TRUE:
-    case FALSE:
-    case NUMBER:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case UWCONST:
-    case SWCONST:
-      return true;
-    default:
-      return false;
-  }
-}
+bool is_constant_leaf(int kind) { return abstraction_is_constant_kind(kind); }
 
 bool is_name_leaf(int kind) { return kind == ARRAY || kind == ATOM || kind == DOT || kind == BIT; }
 
@@ -437,6 +421,24 @@ void AbstractionTempLayer::commit(BaseEnc_ptr enc) {
 }
 
 const char* AbstractionTempLayer::name() const { return SymbLayer_get_name(layer_); }
+
+bool abstraction_is_constant_kind(int kind) {
+  switch (kind) {
+    case TRUE:
+    case FALSE:
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case UWCONST:
+    case SWCONST:
+      return true;
+    default:
+      return false;
+  }
+}
 
 void abstraction_declare_copy(SymbTable_ptr src_table, node_ptr symbol, SymbTable_ptr dst_table, SymbLayer_ptr layer) {
   if (!SymbTable_is_symbol_declared(src_table, symbol)) {

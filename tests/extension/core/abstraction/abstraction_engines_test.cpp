@@ -140,17 +140,8 @@ TEST_F(AbstractionEnginesTest, GeneratedModelsGiveTheSmtEnumerationsMachine) {
   int agreed = 0, total = 0;
   for (unsigned seed :
        teld_test_seeds<unsigned>("TELD_ABSTRACTION_SEEDS", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 116})) {
-    restart();
     const Problem pb = generate(seed);
-    model(pb.model());
-    bdd_machine();
-    AbstractionMgr_ptr m = manager();
-    pred_nodes.clear();
-    for (const Gen& p : pb.preds) pred_nodes.push_back(expr(p.text.c_str()));
-    for (node_ptr p : pred_nodes) AbstractionMgr_add_predicate(m, p);
-    if (pb.mirror_b) AbstractionMgr_add_mirror(m, name("b"));
-    if (pb.mirror_i) AbstractionMgr_add_mirror(m, name("i"));
-    AbstractionMgr_set_output_mask(m, 1);
+    AbstractionMgr_ptr m = problem_manager(pb, true);
     // The second calls that show the references released, on a few seeds.
     agreed += run_cases(m, engine_cases(true), &pb, "seed " + std::to_string(seed) + "\n" + pb.model(), &total,
                         seed % 4 == 1);
@@ -192,9 +183,9 @@ struct WalkSight {
   SymbTable_ptr concrete = nullptr;
   SymbTable_ptr abstract = nullptr;
   int calls = 0;
-  bool abstract_layers = false;          // the backjumping layer was there
-  std::vector<bool> atoms;               // whether a_0, a_1, ... were declared input variables
-  bool fail = false;                     // the hook gives no answer
+  bool abstract_layers = false;  // the backjumping layer was there
+  std::vector<bool> atoms;       // whether a_0, a_1, ... were declared input variables
+  bool fail = false;             // the hook gives no answer
 } g_sight;
 
 int watching_check(zolt_tcc_env tcc, int unused, zolt_term* culprit) {
@@ -254,10 +245,12 @@ constexpr const char* kReals =
 TEST_F(AbstractionHybridTest, TheoryAtomsBecomeAtomVariablesInOrderOfFirstOccurrence) {
   model(kReals);
   AbstractionMgr_ptr m = manager();
-  // r < 3 stands in both predicates: one atom variable.
-  AbstractionMgr_add_predicate(m, expr("r < 3"));
-  AbstractionMgr_add_predicate(m, expr("r < 3 & r < s"));
+  // r < 3 stands in both predicates: one atom variable. The mirror comes
+  // first, so that it takes the first levels.
   AbstractionMgr_add_mirror(m, name("b"));
+  node_ptr r_small = expr("r < 3");
+  AbstractionMgr_add_predicate(m, r_small);
+  AbstractionMgr_add_predicate(m, expr("r < 3 & r < s"));
   AbstractionMgr_set_output_mask(m, 1);
   TeldTempDir dir("abstraction_hybrid");
   const std::string order = dir.file("order.txt");
@@ -290,9 +283,9 @@ TEST_F(AbstractionHybridTest, TheoryAtomsBecomeAtomVariablesInOrderOfFirstOccurr
   EXPECT_TRUE(only_precision(m, trans.get()));
   AbstractionMgr_unmake(m);
   expect_no_leftovers(m, "reals");
-  EXPECT_FALSE(SymbTable_is_symbol_declared(MarvoEnv_get_symb_table(abs_env(m)),
-                                            abstraction_make_fresh_indexed_symbol(MarvoEnv_get_symb_table(abs_env(m)),
-                                                                                  "a_", 0)));
+  EXPECT_FALSE(SymbTable_is_symbol_declared(
+      MarvoEnv_get_symb_table(abs_env(m)),
+      abstraction_make_fresh_indexed_symbol(MarvoEnv_get_symb_table(abs_env(m)), "a_", 0)));
   // The written order read back imposes itself and changes no result.
   user_option(ABSTRACTION_HYBRID_INPUT_ORDER, order);
   ASSERT_TRUE(make(m, hybrid_opts(true, false, false, false))) << text;
@@ -303,6 +296,18 @@ TEST_F(AbstractionHybridTest, TheoryAtomsBecomeAtomVariablesInOrderOfFirstOccurr
   EXPECT_EQ(trans2.get(), trans.get());
   AbstractionMgr_unmake(m);
   expect_no_leftovers(m, "reals, ordered");
+  // A file that names the predicate first puts it before the mirror b,
+  // which stood first.
+  std::ofstream(dir.file("mine.txt")) << "AA r < 3\nBA 3 <= next(r)\nMM b\n";
+  user_option(ABSTRACTION_HYBRID_INPUT_ORDER, dir.file("mine.txt"));
+  ASSERT_TRUE(make(m, hybrid_opts(false, false, false, false)));
+  drop_option(ABSTRACTION_HYBRID_INPUT_ORDER);
+  BddEnc_ptr aenc = MarvoEnv_get_bdd_enc(abs_env(m));
+  auto level = [&](node_ptr v) { return dd_get_level_at_index(dd, BddEnc_get_var_index_from_name(aenc, v)); };
+  EXPECT_LT(level(AbstractionMgr_get_abstract_variable(m, r_small)), level(E2E_port_node(env, abs_env(m), name("b"))));
+  BddHeld init3(dd, BddFsm_get_init(abs_fsm(m)));
+  EXPECT_EQ(init3.get(), init.get());
+  AbstractionMgr_unmake(m);
 }
 
 TEST_F(AbstractionHybridTest, FiniteVariableOfAPredicateIsCopiedAndQuantified) {
@@ -325,11 +330,10 @@ TEST_F(AbstractionHybridTest, FiniteVariableOfAPredicateIsCopiedAndQuantified) {
   EXPECT_TRUE(only_precision(m, trans.get()));
   node_ptr p = AbstractionMgr_get_abstract_variable(m, pred);
   BddHeld want(abs_dd(m), literal(m, p, true, false));
-  EXPECT_EQ(init.get(), want.get()) << text_of(E2E_port_node(abs_env(m), env,
-                                                            BddEnc_bdd_to_expr(MarvoEnv_get_bdd_enc(abs_env(m)),
-                                                                               init.get())));
-  EXPECT_FALSE(SymbTable_is_symbol_declared(MarvoEnv_get_symb_table(abs_env(m)), E2E_port_node(env, abs_env(m),
-                                                                                                name("x"))));
+  EXPECT_EQ(init.get(), want.get()) << text_of(
+      E2E_port_node(abs_env(m), env, BddEnc_bdd_to_expr(MarvoEnv_get_bdd_enc(abs_env(m)), init.get())));
+  EXPECT_FALSE(
+      SymbTable_is_symbol_declared(MarvoEnv_get_symb_table(abs_env(m)), E2E_port_node(env, abs_env(m), name("x"))));
   AbstractionMgr_unmake(m);
   expect_no_leftovers(m, "finite");
 }
@@ -417,8 +421,8 @@ TEST_F(AbstractionHybridTest, NoAbstractionOfExpressions) {
   EXPECT_EQ(Abstraction_Hybrid_bdd_from_expr(Abstraction_Hybrid_get_default(), env, abs_env(m), nullptr, nullptr,
                                              expr("r < 3")),
             nullptr);
-  const std::string r =
-      report_of([&] { AbstractionMgr_get_abstract_expression(m, expr("r < 3"), hybrid_opts(false, false, false, false)); });
+  const std::string r = report_of(
+      [&] { AbstractionMgr_get_abstract_expression(m, expr("r < 3"), hybrid_opts(false, false, false, false)); });
   EXPECT_NE(r.find("does not abstract expressions"), std::string::npos) << r;
 }
 
@@ -427,8 +431,9 @@ using AbstractionStructuralBddTest = AbstractionHybridTest;
 // Overlapping cases of a disjunctive transition: the second is abstracted
 // where the first gave nothing, and the union is the whole image.
 TEST_F(AbstractionStructuralBddTest, DisjunctiveTransitionIsTheUnionOfItsCases) {
-  model("MODULE main\nVAR x : 0..3; b : boolean;\nINIT x = 0\n"
-        "TRANS (x < 2 & next(x) = x + 1) | (x > 0 & next(x) = 0) | (next(x) = x & next(b) = !b)\n");
+  model(
+      "MODULE main\nVAR x : 0..3; b : boolean;\nINIT x = 0\n"
+      "TRANS (x < 2 & next(x) = x + 1) | (x > 0 & next(x) = 0) | (next(x) = x & next(b) = !b)\n");
   bdd_machine();
   AbstractionMgr_ptr m = manager();
   AbstractionMgr_add_predicate(m, expr("x = 0"));
@@ -448,8 +453,9 @@ TEST_F(AbstractionStructuralBddTest, DisjunctiveTransitionIsTheUnionOfItsCases) 
 // the predicate follows them exactly. An atom over a scalar without
 // mirrored bits stays whole.
 TEST_F(AbstractionStructuralBddTest, AtomsOverMirroredBitsAreBitBlasted) {
-  model("MODULE main\nVAR x : unsigned word[2]; y : 0..3;\nINIT x = 0ud2_1 & y = 0\n"
-        "TRANS next(x) = x + 0ud2_1 & next(y) = y\n");
+  model(
+      "MODULE main\nVAR x : unsigned word[2]; y : 0..3;\nINIT x = 0ud2_1 & y = 0\n"
+      "TRANS next(x) = x + 0ud2_1 & next(y) = y\n");
   bdd_machine();
   NodeList_ptr bits = BoolEnc_get_var_bits(bool_enc, name("x"));
   AbstractionMgr_ptr m = manager();
@@ -462,47 +468,81 @@ TEST_F(AbstractionStructuralBddTest, AtomsOverMirroredBitsAreBitBlasted) {
   AbstractionMgr_add_predicate(m, is3);
   AbstractionMgr_add_predicate(m, small);
   AbstractionMgr_set_output_mask(m, 1);
-  ASSERT_TRUE(make(m, engine_opts(ABSTRACTION_ENGINE_STRUCTURAL)));
-  MarvoEnv_ptr a = abs_env(m);
-  DDMgr_ptr dd = abs_dd(m);
-  node_ptr p = AbstractionMgr_get_abstract_variable(m, is3);
-  node_ptr q = AbstractionMgr_get_abstract_variable(m, small);
-  node_ptr ax = E2E_port_node(env, a, name("x"));
-  ExprMgr_ptr aem = MarvoEnv_get_expr_mgr(a);
-  SymbTable_ptr ast = MarvoEnv_get_symb_table(a);
-  BddEnc_ptr aenc = MarvoEnv_get_bdd_enc(a);
-  // Initially x = 1 (so not 3) and y < 2.
-  BddHeld want(dd, BddEnc_expr_to_bdd(aenc,
-                                      ExprMgr_and(aem, ExprMgr_equal(aem, ax, E2E_port_node(env, a, expr("0ud2_1")), ast),
-                                                  ExprMgr_and(aem, ExprMgr_not(aem, p), q)),
-                                      Nil));
-  BddHeld init(dd, BddFsm_get_init(abs_fsm(m)));
-  EXPECT_EQ(init.get(), want.get());
-  // The predicate variable is x = 3 in every abstract state of the
-  // transitions.
-  BddHeld trans(dd, BddFsm_get_monolithic_trans_bdd(abs_fsm(m)));
-  BddHeld tie(dd, BddEnc_expr_to_bdd(aenc, ExprMgr_iff(aem, p, ExprMgr_equal(aem, ax, E2E_port_node(env, a,
-                                                                                                 expr("0ud2_3")),
-                                                                             ast)),
-                                     Nil));
-  BddHeld outside(dd, bdd_and(dd, trans.get(), BddHeld(dd, bdd_not(dd, tie.get())).get()));
-  EXPECT_TRUE(bdd_is_false(dd, outside.get()));
-  AbstractionMgr_unmake(m);
-  expect_no_leftovers(m, "bits");
+  {
+    ASSERT_TRUE(make(m, engine_opts(ABSTRACTION_ENGINE_STRUCTURAL)));
+    MarvoEnv_ptr a = abs_env(m);
+    DDMgr_ptr dd = abs_dd(m);
+    node_ptr p = AbstractionMgr_get_abstract_variable(m, is3);
+    node_ptr q = AbstractionMgr_get_abstract_variable(m, small);
+    node_ptr ax = E2E_port_node(env, a, name("x"));
+    ExprMgr_ptr aem = MarvoEnv_get_expr_mgr(a);
+    SymbTable_ptr ast = MarvoEnv_get_symb_table(a);
+    BddEnc_ptr aenc = MarvoEnv_get_bdd_enc(a);
+    // Initially x = 1 (so not 3) and y < 2.
+    BddHeld want(dd,
+                 BddEnc_expr_to_bdd(aenc,
+                                    ExprMgr_and(aem, ExprMgr_equal(aem, ax, E2E_port_node(env, a, expr("0ud2_1")), ast),
+                                                ExprMgr_and(aem, ExprMgr_not(aem, p), q)),
+                                    Nil));
+    BddHeld init(dd, BddFsm_get_init(abs_fsm(m)));
+    EXPECT_EQ(init.get(), want.get());
+    // The predicate variable is x = 3 in every abstract state of the
+    // transitions.
+    BddHeld trans(dd, BddFsm_get_monolithic_trans_bdd(abs_fsm(m)));
+    BddHeld tie(
+        dd, BddEnc_expr_to_bdd(
+                aenc, ExprMgr_iff(aem, p, ExprMgr_equal(aem, ax, E2E_port_node(env, a, expr("0ud2_3")), ast)), Nil));
+    BddHeld outside(dd, bdd_and(dd, trans.get(), BddHeld(dd, bdd_not(dd, tie.get())).get()));
+    EXPECT_TRUE(bdd_is_false(dd, outside.get()));
+    AbstractionMgr_unmake(m);
+    expect_no_leftovers(m, "bits");
+  }
   int total = 0;
-  const int agreed = run_cases(m,
-                               {{"structural", engine_opts(ABSTRACTION_ENGINE_STRUCTURAL)},
-                                {"bdd", engine_opts(ABSTRACTION_ENGINE_BDD)},
-                                {"hybrid", hybrid_opts(false, false, false, false)}},
-                               nullptr, "bits", &total);
+  int agreed = run_cases(m,
+                         {{"structural", engine_opts(ABSTRACTION_ENGINE_STRUCTURAL)},
+                          {"bdd", engine_opts(ABSTRACTION_ENGINE_BDD)},
+                          {"hybrid", hybrid_opts(false, false, false, false)}},
+                         nullptr, "bits", &total);
+  // A mirrored scalar in the first branch of a case: bit-blasted as well,
+  // or the bits would be left free there.
+  restart();
+  model(
+      "MODULE main\nVAR x : 0..3; y : 0..3;\nINIT x = 1 & y = 0\n"
+      "TRANS next(x) = (x + 1) mod 4 & next(y) = case x = 3 : 1; TRUE : y; esac\n");
+  bdd_machine();
+  m = manager();
+  NodeList_ptr xbits = BoolEnc_get_var_bits(bool_enc, name("x"));
+  AbstractionMgr_add_mirror(m, static_cast<node_ptr>(NodeList_get_elem_at(xbits, NodeList_get_first_iter(xbits))));
+  NodeList_destroy(xbits);
+  AbstractionMgr_add_predicate(m, expr("y = 1"));
+  AbstractionMgr_set_output_mask(m, 1);
+  agreed += run_cases(m,
+                      {{"bdd", engine_opts(ABSTRACTION_ENGINE_BDD)},
+                       {"structural", engine_opts(ABSTRACTION_ENGINE_STRUCTURAL)},
+                       {"zolt", engine_opts(ABSTRACTION_ENGINE_ZOLT)},
+                       {"hybrid", hybrid_opts(true, false, false, false)}},
+                      nullptr, "case over bits", &total);
   EXPECT_EQ(agreed, total);
+  // Backjumping has no theory term for a bit of a word: refused.
+  restart();
+  model("MODULE main\nVAR x : unsigned word[2];\nINIT x = 0ud2_1\nTRANS next(x) = x + 0ud2_1\n");
+  m = manager();
+  xbits = BoolEnc_get_var_bits(bool_enc, name("x"));
+  AbstractionMgr_add_mirror(m, static_cast<node_ptr>(NodeList_get_elem_at(xbits, NodeList_get_first_iter(xbits))));
+  NodeList_destroy(xbits);
+  const std::string r =
+      report_of([&] { AbstractionMgr_make_from_fsm(m, sexp, nullptr, hybrid_opts(true, false, false, true)); });
+  EXPECT_NE(r.find("cannot take a bit of a word"), std::string::npos) << r;
+  EXPECT_FALSE(AbstractionMgr_has_been_made(m));
+  expect_no_leftovers(m, "backjumping over bits");
 }
 
 // Without predicates the BDD engine gives the image of the concrete machine
 // on the mirrors; a mirrored input stays in both images.
 TEST_F(AbstractionStructuralBddTest, BddEngineImagesOnTheMirrors) {
-  model("MODULE main\nVAR b : boolean; c : boolean;\nIVAR i : boolean;\nINIT b & !c\n"
-        "TRANS next(b) = !b & next(c) = (c | i)\n");
+  model(
+      "MODULE main\nVAR b : boolean; c : boolean;\nIVAR i : boolean;\nINIT b & !c\n"
+      "TRANS next(b) = !b & next(c) = (c | i)\n");
   bdd_machine();
   AbstractionMgr_ptr m = manager();
   AbstractionMgr_add_mirror(m, name("b"));

@@ -200,6 +200,22 @@ class AbstractionGenTest : public AbstractionTest {
     bdd_free(dd, img_trans);
     return violations;
   }
+  // The model of a generated problem (and its BDD machine when asked) and
+  // a manager with its predicates and mirrors, the abstract BDD machine
+  // its only output.
+  AbstractionMgr_ptr problem_manager(const Problem& pb, bool with_bdd) {
+    restart();
+    model(pb.model());
+    if (with_bdd) bdd_machine();
+    AbstractionMgr_ptr m = manager();
+    pred_nodes.clear();
+    for (const Gen& p : pb.preds) pred_nodes.push_back(expr(p.text.c_str()));
+    for (node_ptr p : pred_nodes) AbstractionMgr_add_predicate(m, p);
+    if (pb.mirror_b) AbstractionMgr_add_mirror(m, name("b"));
+    if (pb.mirror_i) AbstractionMgr_add_mirror(m, name("i"));
+    AbstractionMgr_set_output_mask(m, 1);
+    return m;
+  }
   std::vector<node_ptr> pred_nodes;                             // the predicates as added, in order
   long checked_runs = 0, checked_inits = 0, checked_trans = 0;  // what the checks saw
 };

@@ -29,16 +29,8 @@ TEST_F(AbstractionZoltTest, GeneratedModelsAreOverApproximatedExactlyByAllSmt) {
   int exact_count = 0, runs = 0;
   for (unsigned seed :
        teld_test_seeds<unsigned>("TELD_ABSTRACTION_SEEDS", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 116})) {
-    restart();
     const Problem pb = generate(seed);
-    model(pb.model());
-    AbstractionMgr_ptr m = manager();
-    pred_nodes.clear();
-    for (const Gen& p : pb.preds) pred_nodes.push_back(expr(p.text.c_str()));
-    for (node_ptr p : pred_nodes) AbstractionMgr_add_predicate(m, p);
-    if (pb.mirror_b) AbstractionMgr_add_mirror(m, name("b"));
-    if (pb.mirror_i) AbstractionMgr_add_mirror(m, name("i"));
-    AbstractionMgr_set_output_mask(m, 1);
+    AbstractionMgr_ptr m = problem_manager(pb, false);
     bool exact = false;
     bdd_handle ai = nullptr, at = nullptr;
     EXPECT_EQ(check(pb, m, QE_ZOLT_ALLSMT, &exact, &ai, &at), 0) << "seed " << seed << "\n" << pb.model();
