@@ -626,3 +626,29 @@ TEST_F(AbstractionStructuralBddTest, UndeclaredSymbolIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// However a call of each engine ends (the structural elimination's SMT
+// encoder has no term for a bit of a word in a case), nothing of it stays.
+TEST_F(AbstractionStructuralBddTest, NothingStaysWhateverTheEnd) {
+  model(
+      "MODULE main\nVAR x : unsigned word[2]; y : 0..3;\nINIT x = 0ud2_1 & y = 0\n"
+      "TRANS next(x) = x + 0ud2_1 & next(y) = case x = 0ud2_3 : 1; TRUE : y; esac\n");
+  bdd_machine();
+  AbstractionMgr_ptr m = manager();
+  NodeList_ptr bits = BoolEnc_get_var_bits(bool_enc, name("x"));
+  AbstractionMgr_add_mirror(m, static_cast<node_ptr>(NodeList_get_elem_at(bits, NodeList_get_first_iter(bits))));
+  NodeList_destroy(bits);
+  AbstractionMgr_add_predicate(m, expr("y = 1"));
+  AbstractionMgr_set_output_mask(m, 1);
+  for (const EngineCase& k : engine_cases(true)) {
+    AbstractionMgr_set_input_mask(m, k.opts.engine == ABSTRACTION_ENGINE_BDD ? 1 : 2);
+    const bool made = report_of([&] { AbstractionMgr_make_from_fsm(m, sexp, bdd, k.opts); }).empty();
+    EXPECT_EQ(AbstractionMgr_has_been_made(m), made) << k.name;
+    if (made) AbstractionMgr_unmake(m);
+    expect_no_leftovers(m, k.name);
+  }
+}
+
+}  // namespace
