@@ -82,16 +82,17 @@ class AbstractionEnginesTest : public AbstractionGenTest {
       }
     }
   }
-  // The references held in the concrete decision diagrams, the
-  // encoding's cache of evaluations emptied first.
-  int references() {
+  // The references held in the concrete and the abstract decision
+  // diagrams, the encodings' caches of evaluations emptied first.
+  std::pair<int, int> references(AbstractionMgr_ptr m) {
     BddEnc_clean_evaluation_cache(enc);
-    return dd_checkzeroref(MarvoEnv_get_dd_mgr(env));
+    BddEnc_clean_evaluation_cache(MarvoEnv_get_bdd_enc(abs_env(m)));
+    return {dd_checkzeroref(MarvoEnv_get_dd_mgr(env)), dd_checkzeroref(abs_dd(m))};
   }
   // Makes with each case, checks it, and compares with the first case's
   // machine; returns how many agreed.
   int run_cases(AbstractionMgr_ptr m, const std::vector<EngineCase>& cases, const Problem* pb, const std::string& what,
-                int* total, bool recheck = true) {
+                int* total) {
     DDMgr_ptr dd = abs_dd(m);
     bdd_handle ref_init = nullptr, ref_trans = nullptr;
     int agreed = 0;
@@ -119,14 +120,6 @@ class AbstractionEnginesTest : public AbstractionGenTest {
       bdd_free(dd, trans);
       AbstractionMgr_unmake(m);
       expect_no_leftovers(m, std::string(k.name) + " " + what);
-      // What an engine computes in the concrete environment is released:
-      // a second call leaves the references of the first. (The abstract
-      // encoding keeps evaluations of the layers made and unmade there
-      // beyond its evaluation cache, so its count is no measure.)
-      if (!recheck) continue;
-      const int refs = references();
-      if (make(m, k.opts)) AbstractionMgr_unmake(m);
-      EXPECT_EQ(references(), refs) << k.name << " " << what;
     }
     if (ref_init != nullptr) {
       bdd_free(dd, ref_init);
@@ -142,12 +135,31 @@ TEST_F(AbstractionEnginesTest, GeneratedModelsGiveTheSmtEnumerationsMachine) {
        teld_test_seeds<unsigned>("TELD_ABSTRACTION_SEEDS", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 116})) {
     const Problem pb = generate(seed);
     AbstractionMgr_ptr m = problem_manager(pb, true);
-    // The second calls that show the references released, on a few seeds.
-    agreed += run_cases(m, engine_cases(true), &pb, "seed " + std::to_string(seed) + "\n" + pb.model(), &total,
-                        seed % 4 == 1);
+    agreed += run_cases(m, engine_cases(true), &pb, "seed " + std::to_string(seed) + "\n" + pb.model(), &total);
   }
   std::printf("abstract machines equal to the SMT enumeration's: %d of %d; %ld machines checked by brute force\n",
               agreed, total, checked_runs);
+}
+
+// Calls leave no reference behind: once the encodings' memories of the
+// layers made and removed are warm (the structural engine's take three
+// calls to fill), further calls of an engine leave both decision diagrams
+// with the references they had, where a leak would add to them each time.
+TEST_F(AbstractionEnginesTest, RepeatedCallsLeaveNoReferences) {
+  for (unsigned seed : {1u, 116u}) {
+    const Problem pb = generate(seed);
+    AbstractionMgr_ptr m = problem_manager(pb, true);
+    for (const EngineCase& k : engine_cases(true)) {
+      for (int warm = 0; warm < 3; ++warm) {
+        if (make(m, k.opts)) AbstractionMgr_unmake(m);
+      }
+      const std::pair<int, int> refs = references(m);
+      for (int again = 0; again < 2; ++again) {
+        if (make(m, k.opts)) AbstractionMgr_unmake(m);
+      }
+      EXPECT_EQ(references(m), refs) << k.name << " seed " << seed;
+    }
+  }
 }
 
 // Over reals the hybrid and structural engines meet the enumeration.
