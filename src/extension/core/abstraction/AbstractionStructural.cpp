@@ -53,7 +53,7 @@ bool is_leaf_kind(int kind) {
 }
 
 // Assignments as formulas: x := e is x = e, or x in e for a set e.
-node_ptr expr_to_wff(NodeMgr_ptr nodes, TypeChecker_ptr tc, hash_ptr memo, node_ptr e) {
+node_ptr _expr_to_wff(NodeMgr_ptr nodes, TypeChecker_ptr tc, hash_ptr memo, node_ptr e) {
   if (e == Nil) return Nil;
   const int kind = node_get_type(e);
   if (kind == ATOM || kind == DOT || kind == BIT || is_leaf_kind(kind)) return e;
@@ -61,10 +61,10 @@ node_ptr expr_to_wff(NodeMgr_ptr nodes, TypeChecker_ptr tc, hash_ptr memo, node_
   if (hit != Nil) return hit;
   node_ptr result = Nil;
   if (kind == SMALLINIT) {
-    result = expr_to_wff(nodes, tc, memo, car(e));
+    result = _expr_to_wff(nodes, tc, memo, car(e));
   } else {
-    node_ptr r = expr_to_wff(nodes, tc, memo, cdr(e));
-    node_ptr l = expr_to_wff(nodes, tc, memo, car(e));
+    node_ptr r = _expr_to_wff(nodes, tc, memo, cdr(e));
+    node_ptr l = _expr_to_wff(nodes, tc, memo, car(e));
     int out = kind;
     if (kind == EQDEF) {
       SymbType_ptr type = TypeChecker_get_expression_type(tc, cdr(e), Nil);
@@ -123,7 +123,7 @@ bool left_is_boolean(const AbsStructuralCtx& c, node_ptr e) {
 
 // The formula with its atoms over mirrored scalars written over their bits,
 // so that the projection can keep the mirrored bits and drop the others.
-node_ptr booleanize(AbsStructuralCtx& c, node_ptr e) {
+node_ptr booleanize_formula_scalar_mirrors(AbsStructuralCtx& c, node_ptr e) {
   if (e == Nil) return Nil;
   const int kind = node_get_type(e);
   if (is_leaf_kind(kind)) return e;
@@ -135,7 +135,8 @@ node_ptr booleanize(AbsStructuralCtx& c, node_ptr e) {
     case EQUAL:
     case NOTEQUAL:
       if (left_is_boolean(c, e)) {
-        result = NodeMgr_find_node(anodes(c), kind, booleanize(c, car(e)), booleanize(c, cdr(e)));
+        result = NodeMgr_find_node(anodes(c), kind, booleanize_formula_scalar_mirrors(c, car(e)),
+                                   booleanize_formula_scalar_mirrors(c, cdr(e)));
         break;
       }
       [[fallthrough]];
@@ -150,13 +151,15 @@ node_ptr booleanize(AbsStructuralCtx& c, node_ptr e) {
                    : e;
       break;
     case CASE: {
-      node_ptr branch = NodeMgr_find_node(anodes(c), COLON, booleanize(c, car(car(e))), booleanize(c, cdr(car(e))));
-      node_ptr rest = node_get_type(cdr(e)) == FAILURE ? cdr(e) : booleanize(c, cdr(e));
+      node_ptr branch = NodeMgr_find_node(anodes(c), COLON, booleanize_formula_scalar_mirrors(c, car(car(e))),
+                                          booleanize_formula_scalar_mirrors(c, cdr(car(e))));
+      node_ptr rest = node_get_type(cdr(e)) == FAILURE ? cdr(e) : booleanize_formula_scalar_mirrors(c, cdr(e));
       result = NodeMgr_find_node(anodes(c), CASE, branch, rest);
       break;
     }
     default:
-      result = NodeMgr_find_node(anodes(c), kind, booleanize(c, car(e)), cdr(e) != Nil ? booleanize(c, cdr(e)) : Nil);
+      result = NodeMgr_find_node(anodes(c), kind, booleanize_formula_scalar_mirrors(c, car(e)),
+                                 cdr(e) != Nil ? booleanize_formula_scalar_mirrors(c, cdr(e)) : Nil);
       break;
   }
   insert_assoc(c.booleanized, e, result);
@@ -219,7 +222,7 @@ node_ptr section(const AbsStructuralCtx& c, node_ptr e) {
     hash_ptr h;
     ~Free() { free_assoc(h); }
   } free_memo{memo};
-  node_ptr wff = expr_to_wff(MarvoEnv_get_node_mgr(cenv), SymbTable_get_type_checker(st), memo, e);
+  node_ptr wff = _expr_to_wff(MarvoEnv_get_node_mgr(cenv), SymbTable_get_type_checker(st), memo, e);
   node_ptr flat = Compile_FlattenSexpExpandDefine(st, wff, Nil);
   node_ptr normal = MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(cenv), flat);
   node_ptr simple = ExprMgr_simplify(MarvoEnv_get_expr_mgr(cenv), st, normal);
@@ -288,9 +291,11 @@ BddFsm_ptr Abstraction_Structural_overapprox_bddfsm_from_sexpfsm(MarvoEnv_ptr co
   node_ptr invar = section(c, SexpFsm_get_invar(fsm));
   node_ptr trans = section(c, SexpFsm_get_trans(fsm));
   node_ptr constraint = ExprMgr_and(em, c.constraint, invar);
-  BddHeld a_init(add, abstract_formula(c, opts, booleanize(c, init), booleanize(c, constraint)));
+  BddHeld a_init(add, abstract_formula(c, opts, booleanize_formula_scalar_mirrors(c, init),
+                                       booleanize_formula_scalar_mirrors(c, constraint)));
   node_ptr both = ExprMgr_and(em, constraint, abstraction_make_next(abstract, constraint));
-  BddHeld a_trans(add, abstract_formula(c, opts, booleanize(c, trans), booleanize(c, both)));
+  BddHeld a_trans(add, abstract_formula(c, opts, booleanize_formula_scalar_mirrors(c, trans),
+                                        booleanize_formula_scalar_mirrors(c, both)));
   return abstraction_bddfsm_from_bdd(abstract, a_init.get(), a_trans.get(), JusticeList_create(add),
                                      CompassionList_create(add));
 }
