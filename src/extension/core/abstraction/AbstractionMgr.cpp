@@ -358,14 +358,26 @@ int AbstractionMgr_make_from_fsm(AbstractionMgr_ptr self, SexpFsm_ptr sexp, BddF
   BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(a, ENV_ZOLT_ENCODER)), name);
   TraceMgr_register_layer(MarvoEnv_get_trace_mgr(a), name);
   self->layer = nullptr;
-  // From here on the layer belongs to the encodings: a failing engine
-  // still leaves a made abstraction (without machines) to unmake.
+  // From here on the layer belongs to the encodings. A failing engine
+  // leaves the abstraction unmade, with a new layer for further variables,
+  // as unmaking does.
   self->made = true;
+  struct UnmadeOnFailure {
+    AbstractionMgr_ptr self;
+    bool done = false;
+    ~UnmadeOnFailure() {
+      if (done) return;
+      remove_outputs(self);
+      new_model_layer(self);
+      self->made = false;
+    }
+  } guard{self};
   BddFsm_ptr fsm = self->input_mask == 1 ? Abstraction_overapprox_bddfsm_from_bddfsm(
                                                self->concrete, a, self->preds, BiMap_domain(self->mirrors), bdd, opts)
                                          : Abstraction_overapprox_bddfsm_from_sexpfsm(
                                                self->concrete, a, self->preds, BiMap_domain(self->mirrors), sexp, opts);
   install_outputs(self, fsm);
+  guard.done = true;
   return 0;
 }
 

@@ -36,9 +36,9 @@ node_ptr AbstractionMgr_get_abstract_variable(AbstractionMgr_ptr self, node_ptr 
 NodeList_ptr abstractionmgr_get_predicates(AbstractionMgr_ptr self);
 NodeList_ptr abstractionmgr_get_mirrors(AbstractionMgr_ptr self);
 
-// 0. An input mask other than 1 or 2 is refused with a report. Once the
-// current layer is committed the abstraction is made: a refused engine
-// leaves it made without machines, to be unmade.
+// 0. An input mask other than 1 or 2 is refused with a report. An engine
+// that fails or refuses leaves the abstraction unmade (its variables
+// stay; new ones go to a new layer), ready to be made again.
 int AbstractionMgr_make(AbstractionMgr_ptr self, AbstractionOpts opts);
 int AbstractionMgr_make_from_fsm(AbstractionMgr_ptr self, SexpFsm_ptr sexp, BddFsm_ptr bdd, AbstractionOpts opts);
 // 0; only after making.

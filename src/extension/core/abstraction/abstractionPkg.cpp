@@ -9,7 +9,9 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/fatal.h"
+#include "extension/core/abstraction/AbstractionHybrid.h"
 #include "extension/core/abstraction/AbstractionMgr.h"
+#include "extension/core/abstraction/AbstractionStructural.h"
 #include "extension/core/abstraction/zolt/AbstractionZolt.h"
 #include "extension/core/qe/utils/qeUtils.h"
 
@@ -21,6 +23,8 @@ void abstraction_init_opts(OptsHandler_ptr opts) {
   OptsHandler_register_enum_option(opts, ABSTRACTION_ENGINE, "zolt", engines, 4, true);
   OptsHandler_register_bool_option(opts, ABSTRACTION_USE_EXPR_AS_PRED_NAME, false, true);
   abstraction_zolt_init_opts(opts);
+  abstraction_hybrid_init_opts(opts);
+  abstraction_structural_init_opts(opts);
 }
 
 void abstraction_quit_opts(OptsHandler_ptr opts) {
@@ -28,6 +32,8 @@ void abstraction_quit_opts(OptsHandler_ptr opts) {
     if (OptsHandler_is_option_registered(opts, name)) OptsHandler_unregister_option(opts, name);
   }
   abstraction_zolt_quit_opts(opts);
+  abstraction_hybrid_quit_opts(opts);
+  abstraction_structural_quit_opts(opts);
 }
 
 void Abstraction_init(MarvoEnv_ptr env) {
@@ -37,12 +43,14 @@ void Abstraction_init(MarvoEnv_ptr env) {
   abstraction_init_opts(opts);
   Qe_utils_init_timer(env, ABSTRACTION_TIMER_MAKE);
   abstraction_zolt_init_benchmark(env);
+  abstraction_hybrid_init_benchmark(env);
 }
 
 void Abstraction_quit(MarvoEnv_ptr env) {
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   Logger_vlog(MarvoEnv_get_logger(env), opts, 1, "Quitting the Abstraction package...\n");
   abstraction_quit_opts(opts);
+  abstraction_hybrid_quit_benchmark(env);
   abstraction_zolt_quit_benchmark(env);
   Qe_utils_quit_timer(env, ABSTRACTION_TIMER_MAKE);
   if (MarvoEnv_has_value(env, ABSTRACTION_MGR)) {

@@ -22,62 +22,17 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/abstraction/AbstractionMgr.h"
 #include "extension/core/abstraction/abstraction.h"
+#include "extension/core/abstraction/AbstractionHybrid.h"
+#include "extension/core/abstraction/AbstractionStructural.h"
+#include "extension/core/abstraction/abstractionInt.h"
+#include "checker/core/fsm/FsmBuilder.h"
+#include "extension/core/abstraction/utils/E2E.h"
 #include "extension/core/abstraction/zolt/AbstractionZolt.h"
 #include "extension/core/qe/utils/qeUtils.h"
 
 namespace {
 
-// Stops the package's timer however the request ends.
-class MakeTimer {
- public:
-  explicit MakeTimer(MarvoEnv_ptr env) : env_(env) {
-    if (MarvoEnv_has_value(env_, ABSTRACTION_TIMER_MAKE)) Qe_utils_start_timer(env_, ABSTRACTION_TIMER_MAKE);
-  }
-  ~MakeTimer() {
-    if (MarvoEnv_has_value(env_, ABSTRACTION_TIMER_MAKE)) Qe_utils_stop_timer(env_, ABSTRACTION_TIMER_MAKE);
-  }
-  MakeTimer(const MakeTimer&) = delete;
-  MakeTimer& operator=(const MakeTimer&) = delete;
-
- private:
-  MarvoEnv_ptr env_;
-};
-
-// The engines this build does not hold yet refuse instead of answering.
-[[noreturn]] void not_available(MarvoEnv_ptr env, const char* what) {
-  ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "The %s abstraction engine is not available\n", what);
-}
-
-const char* engine_name(uint32_t engine) {
-  switch (engine) {
-    case ABSTRACTION_ENGINE_BDD:
-      return "BDD";
-    case ABSTRACTION_ENGINE_HYBRID:
-      return "hybrid";
-    case ABSTRACTION_ENGINE_STRUCTURAL:
-      return "structural";
-    default:
-      return "requested";
-  }
-}
-
-bool is_constant_leaf(int kind) {
-  switch (kind) {
-    case TRUE:
-    case FALSE:
-    case NUMBER:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case UWCONST:
-    case SWCONST:
-      return true;
-    default:
-      return false;
-  }
-}
+bool is_constant_leaf(int kind) { return abstraction_is_constant_kind(kind); }
 
 bool is_name_leaf(int kind) { return kind == ARRAY || kind == ATOM || kind == DOT || kind == BIT; }
 
@@ -98,40 +53,58 @@ void for_each_layer(SymbTable_ptr st, const char* class_name, void (*fn)(SymbTab
 
 BddFsm_ptr Abstraction_overapprox_bddfsm_from_sexpfsm(MarvoEnv_ptr concrete, MarvoEnv_ptr abstract, BiMap_ptr preds,
                                                       NodeList_ptr mirrors, SexpFsm_ptr fsm, AbstractionOpts opts) {
-  MakeTimer timer(concrete);
+  AbstractionTimerScope timer(concrete, ABSTRACTION_TIMER_MAKE);
   switch (opts.engine) {
     case ABSTRACTION_ENGINE_ZOLT:
       return Abstraction_Zolt_overapprox_bddfsm_from_sexpfsm(opts.zolt, concrete, abstract, preds, mirrors, fsm);
     case ABSTRACTION_ENGINE_HYBRID:
+      return Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(opts.hybrid, concrete, abstract, preds, mirrors, fsm);
     case ABSTRACTION_ENGINE_STRUCTURAL:
-      not_available(concrete, engine_name(opts.engine));
+      return Abstraction_Structural_overapprox_bddfsm_from_sexpfsm(concrete, abstract, preds, mirrors, fsm,
+                                                                   opts.structural);
     default:
       ErrorMgr_rpterr(MarvoEnv_get_error_mgr(concrete),
                       "The abstraction engine %u does not abstract a scalar machine\n", opts.engine);
   }
 }
 
-BddFsm_ptr Abstraction_overapprox_bddfsm_from_bddfsm(MarvoEnv_ptr concrete, MarvoEnv_ptr, BiMap_ptr, NodeList_ptr,
-                                                     BddFsm_ptr, AbstractionOpts opts) {
-  MakeTimer timer(concrete);
+BddFsm_ptr Abstraction_overapprox_bddfsm_from_bddfsm(MarvoEnv_ptr concrete, MarvoEnv_ptr abstract, BiMap_ptr preds,
+                                                     NodeList_ptr mirrors, BddFsm_ptr fsm, AbstractionOpts opts) {
+  AbstractionTimerScope timer(concrete, ABSTRACTION_TIMER_MAKE);
   if (opts.engine != ABSTRACTION_ENGINE_BDD) {
     ErrorMgr_rpterr(MarvoEnv_get_error_mgr(concrete), "The abstraction engine %u does not abstract a BDD machine\n",
                     opts.engine);
   }
-  not_available(concrete, engine_name(opts.engine));
+  return Abstraction_Bdd_bddfsm_from_bddfsm(opts.bdd, concrete, abstract, preds, mirrors, fsm);
 }
 
 node_ptr Abstraction_overapprox_expr_from_expr(MarvoEnv_ptr concrete, MarvoEnv_ptr abstract, BiMap_ptr preds,
                                                NodeList_ptr mirrors, node_ptr expr, AbstractionOpts opts) {
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(concrete);
   switch (opts.engine) {
     case ABSTRACTION_ENGINE_ZOLT:
       return Abstraction_Zolt_expr_from_expr(opts.zolt, concrete, abstract, preds, mirrors, expr);
-    case ABSTRACTION_ENGINE_BDD:
-    case ABSTRACTION_ENGINE_HYBRID:
-      not_available(concrete, engine_name(opts.engine));
+    case ABSTRACTION_ENGINE_BDD: {
+      BddEnc_ptr enc = MarvoEnv_get_bdd_enc(concrete);
+      ClusterList_ptr clusters = FsmBuilder_clusterize_expr(MarvoEnv_get_fsm_builder(concrete), enc, expr);
+      struct Drop {
+        ClusterList_ptr l;
+        ~Drop() { ClusterList_destroy(l); }
+      } drop{clusters};
+      BddHeld b(MarvoEnv_get_dd_mgr(abstract),
+                Abstraction_Bdd_bdd_from_clusterlist(opts.bdd, concrete, abstract, preds, mirrors, clusters));
+      return BddEnc_bdd_to_expr(MarvoEnv_get_bdd_enc(abstract), b.get());
+    }
+    case ABSTRACTION_ENGINE_HYBRID: {
+      // The engine has no abstraction of single expressions: refused, so
+      // that no caller reads the missing answer as one.
+      BddHeld b(MarvoEnv_get_dd_mgr(abstract),
+                Abstraction_Hybrid_bdd_from_expr(opts.hybrid, concrete, abstract, preds, mirrors, expr));
+      if (b.get() == nullptr) ErrorMgr_rpterr(errors, "The hybrid abstraction engine does not abstract expressions\n");
+      return BddEnc_bdd_to_expr(MarvoEnv_get_bdd_enc(abstract), b.get());
+    }
     default:
-      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(concrete), "The abstraction engine %u does not abstract expressions\n",
-                      opts.engine);
+      ErrorMgr_rpterr(errors, "The abstraction engine %u does not abstract expressions\n", opts.engine);
   }
 }
 
@@ -421,4 +394,56 @@ Set_t abstraction_get_vars_of_expr(MarvoEnv_ptr env, node_ptr expr) {
   Set_t out = Set_MakeEmpty();
   vars_of(env, MarvoEnv_get_symb_table(env), expr, &out);
   return out;
+}
+
+// ---- What the engines share ---------------------------------------------------------
+
+AbstractionTimerScope::AbstractionTimerScope(MarvoEnv_ptr env, const char* name)
+    : env_(env), name_(name), running_(MarvoEnv_has_value(env, name)) {
+  if (running_) Qe_utils_start_timer(env_, name_);
+}
+
+AbstractionTimerScope::~AbstractionTimerScope() {
+  if (running_) Qe_utils_stop_timer(env_, name_);
+}
+
+AbstractionTempLayer::AbstractionTempLayer(SymbTable_ptr st, const char* name, LayerInsertPolicy policy)
+    : st_(st), layer_(SymbTable_create_layer(st, name, policy)) {}
+
+AbstractionTempLayer::~AbstractionTempLayer() {
+  for (auto it = committed_.rbegin(); it != committed_.rend(); ++it) BaseEnc_remove_layer(*it, name());
+  SymbTable_remove_layer(st_, layer_);
+}
+
+void AbstractionTempLayer::commit(BaseEnc_ptr enc) {
+  BaseEnc_commit_layer(enc, name());
+  committed_.push_back(enc);
+}
+
+const char* AbstractionTempLayer::name() const { return SymbLayer_get_name(layer_); }
+
+bool abstraction_is_constant_kind(int kind) {
+  switch (kind) {
+    case TRUE:
+    case FALSE:
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case UWCONST:
+    case SWCONST:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void abstraction_declare_copy(SymbTable_ptr src_table, node_ptr symbol, SymbTable_ptr dst_table, SymbLayer_ptr layer) {
+  if (!SymbTable_is_symbol_declared(src_table, symbol)) {
+    ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(SymbTable_get_environment(src_table)), symbol,
+                         "The abstraction cannot copy an undeclared symbol: ");
+  }
+  E2E_declare_from_symbol(src_table, symbol, dst_table, layer);
 }

@@ -9,6 +9,7 @@
 
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/dd/dd.h"
+#include "checker/core/fsm/FsmBuilder.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "extension/core/abstraction/AbstractionMgr.h"
 #include "extension/core/abstraction/abstraction.h"
@@ -26,6 +27,8 @@ class AbstractionTest : public ZoltEncTest {
   void TearDown() override {
     for (AbstractionMgr_ptr m : mgrs) AbstractionMgr_destroy(m);
     mgrs.clear();
+    if (bdd != nullptr) BddFsm_destroy(bdd);
+    bdd = nullptr;
     if (sexp != nullptr) SexpFsm_destroy(sexp);
     sexp = nullptr;
     Tavox_Quit(env);
@@ -41,6 +44,11 @@ class AbstractionTest : public ZoltEncTest {
     sexp = SexpFsm_create(flat(), vars);
     Set_ReleaseSet(vars);
   }
+  // The concrete BDD machine of the model, which the BDD engine starts from.
+  void bdd_machine() {
+    auto builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
+    bdd = FsmBuilder_create_bdd_fsm(builder, enc, sexp, TRANS_TYPE_MONOLITHIC);
+  }
   AbstractionMgr_ptr manager() {
     mgrs.push_back(AbstractionMgr_create(env));
     return mgrs.back();
@@ -53,7 +61,10 @@ class AbstractionTest : public ZoltEncTest {
     return ok ? "" : (text.empty() ? "<report>" : text);
   }
   bool make(AbstractionMgr_ptr m, AbstractionOpts o) {
-    const std::string r = report_of([&] { AbstractionMgr_make_from_fsm(m, sexp, nullptr, o); });
+    // The BDD engine starts from the BDD machine, the others from the
+    // scalar one.
+    AbstractionMgr_set_input_mask(m, o.engine == ABSTRACTION_ENGINE_BDD ? 1 : 2);
+    const std::string r = report_of([&] { AbstractionMgr_make_from_fsm(m, sexp, bdd, o); });
     EXPECT_EQ(r, "");
     return r.empty();
   }
@@ -94,6 +105,7 @@ class AbstractionTest : public ZoltEncTest {
 
   std::vector<AbstractionMgr_ptr> mgrs;
   SexpFsm_ptr sexp = nullptr;
+  BddFsm_ptr bdd = nullptr;
 };
 
 #endif

@@ -191,8 +191,8 @@ TEST_F(AbstractionTest, RefusesWhatCannotBeDeclared) {
   EXPECT_NE(report_of([&] { AbstractionMgr_make_from_fsm(m, sexp, nullptr, with_method(2)); }), "");
   EXPECT_FALSE(AbstractionMgr_has_been_made(m));
   AbstractionMgr_set_input_mask(m, 2);
-  // Engines that are not available refuse instead of answering.
-  for (uint32_t engine : {1u, 2u, 3u, 9u}) {
+  // An engine that does not abstract a scalar machine refuses.
+  for (uint32_t engine : {1u, 9u}) {
     AbstractionOpts o = Abstraction_get_default();
     o.engine = engine;
     AbstractionMgr_ptr n = manager();
@@ -208,7 +208,9 @@ TEST_F(AbstractionTest, RefusesWhatCannotBeDeclared) {
     for (int method : {QE_ZOLT_ALLSMT, QE_ZOLT_FM}) {
       EXPECT_NE(report_of([&] { AbstractionMgr_make_from_fsm(n, sexp, nullptr, with_method(method)); }), "");
       EXPECT_EQ(SymbTable_get_layer(st, ABSTRACTION_ZOLT_LAYER), nullptr);
-      AbstractionMgr_unmake(n);
+      // The failed make leaves the manager unmade, with a new layer.
+      EXPECT_FALSE(AbstractionMgr_has_been_made(n));
+      EXPECT_NE(abstractionmgr_get_current_layer_name(n), nullptr);
     }
   }
   // Unmaking what is not made, and adding while made.

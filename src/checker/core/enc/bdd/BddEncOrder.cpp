@@ -44,18 +44,18 @@ struct OrdGroupsDeleter {
   void operator()(OrdGroups_TAG* g) const { OrdGroups_destroy(g); }
 };
 
+}  // namespace
+
 // Opens the ordering file for writing without following a symbolic link at
 // that name: the default name lies in the working directory, where a link
 // could send the order over any file the user may write.
-std::FILE* open_order_file(const char* name) {
+std::FILE* BddEnc_open_order_file(const char* name) {
   const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   std::FILE* file = fdopen(fd, "w");
   if (file == nullptr) close(fd);
   return file;
 }
-
-}  // namespace
 
 void BddEnc_force_order(BddEnc_ptr self, OrdGroups_ptr groups) {
   SymbTable_ptr st = bdd_enc_symb_table(self);
@@ -183,7 +183,7 @@ int BddEnc_write_var_ordering(BddEnc_ptr self, const char* output_order_file_nam
   const bool to_file = output_order_file_name != nullptr && output_order_file_name[0] != '\0';
   std::FILE* out;
   if (to_file) {
-    out = open_order_file(output_order_file_name);
+    out = BddEnc_open_order_file(output_order_file_name);
     if (out == nullptr) {
       NodeList_destroy(vars);
       ErrorMgr_rpterr(bdd_enc_errmgr(self), "output_order: unable to open file %s", output_order_file_name);

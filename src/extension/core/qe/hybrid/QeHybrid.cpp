@@ -435,6 +435,9 @@ node_ptr normal_input_term(AbsContext& c, node_ptr e, bool in_next) {
       return normal_input_term(c, car(e), true);
     case SMALLINIT:
       return normal_input_term(c, car(e), false);
+    case BIT:
+      // A bit is a variable of its own; its position is no node.
+      return in_next ? NodeMgr_find_node(c.dst_nodes, NEXT, e, Nil) : e;
     default:
       break;
   }
