@@ -137,8 +137,13 @@ TEST_F(Hyb2DiscTest, PolynomialFlowsHoldExactlyAtRandomRationalDeltas) {
     Values at = {{"p.x", qv(x)},        {"next(p.x)", qv(nx)},    {"p.y", qv(y)},
                  {"next(p.y)", qv(ny)}, {"p.EVENT", sv("timed")}, {"delta", qv(d)}};
     const bool accepted = trans_holds("p", at);
-    if (accepted) EXPECT_TRUE(inside) << x << " " << y << " " << d;
-    if (y >= 0 && inside) EXPECT_TRUE(accepted) << x << " " << y << " " << d;  // monotone: exact
+    if (accepted) {
+      EXPECT_TRUE(inside) << x << " " << y << " " << d;
+    }
+    // Monotone: exact.
+    if (y >= 0 && inside) {
+      EXPECT_TRUE(accepted) << x << " " << y << " " << d;
+    }
     exact += accepted;
     refused += !accepted;
     at["next(p.x)"] = qv(nx + mpq_class(1, 11));
@@ -214,7 +219,9 @@ TEST_F(Hyb2DiscTest, TimeSemanticsDeclareTheirVariables) {
       // The global clock stays on untimed steps.
       EXPECT_TRUE(has(trans_of(""), "next(time) = time")) << trans_of("");
     }
-    if (c.time_var || c.mode == 2) EXPECT_TRUE(has(init_of("p"), "p.time = 0")) << init_of("p");
+    if (c.time_var || c.mode == 2) {
+      EXPECT_TRUE(has(init_of("p"), "p.time = 0")) << init_of("p");
+    }
     BrelanHyb2Disc_destroy(translation);
     translation = nullptr;
     Hyb2DiscTest::TearDown();
