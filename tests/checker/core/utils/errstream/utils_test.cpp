@@ -201,7 +201,7 @@ TEST_F(UtilsFiles, ExistenceSamenessSearchAndCopy) {
   EXPECT_FALSE(Utils_file_exists_in_directory("a.tx", dir.c_str()));
   std::string paths = "/nonexistent:" + dir + ";/tmp";
   EXPECT_TRUE(Utils_file_exists_in_paths("a.txt", paths.c_str(), ":;"));
-  EXPECT_FALSE(Utils_file_exists_in_paths("b.txt", paths.c_str(), ":;"));
+  EXPECT_FALSE(Utils_file_exists_in_paths("teld_utils_test_absent.txt", paths.c_str(), ":;"));
 
   std::FILE* src = std::tmpfile();
   std::string big(5000, 'q');
