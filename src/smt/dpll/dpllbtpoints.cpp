@@ -303,6 +303,9 @@ void DpllSolver::remove_clauses_containing(int x) {
   // mention x. Database reduction reorders the learnt clauses, which are
   // therefore scanned whole.
   std::size_t from = 0;
+  // A pop removes every clause made since its push: their watches go in
+  // one sweep.
+  DetachBatch batch(this);
   if (a > 0 && !preprocessor) {
     for (std::size_t i = clauses.size(); i-- > 0;) {
       if (clauses[i]->id() < a) {
@@ -324,8 +327,12 @@ uint64_t DpllSolver::remove_clauses(const hsh::HashSet<Clause*>& set) {
   }
   // A clause of the set may be the reason of a literal above level 0.
   cancel_until(0);
-  const uint64_t removed = compact_clauses(
-      clauses, 0, [this, &set](Clause* c) { return set.count(c) && !locked(c) && remove_clause(c, true); });
+  uint64_t removed = 0;
+  {
+    DetachBatch batch(this);
+    removed = compact_clauses(clauses, 0,
+                              [this, &set](Clause* c) { return set.count(c) && !locked(c) && remove_clause(c, true); });
+  }
   if (removed == 0) {
     return 0;
   }
@@ -362,6 +369,7 @@ uint64_t DpllSolver::remove_clauses(const hsh::HashSet<Clause*>& set) {
 uint64_t DpllSolver::remove_learnt_clauses() {
   // A learnt clause that is the reason of an assignment still on the
   // trail (at the point levels) stays: conflict analysis reads it.
+  DetachBatch batch(this);
   return compact_clauses(learnts, 0, [this](Clause* c) { return !locked(c) && remove_clause(c, true); });
 }
 

@@ -866,13 +866,8 @@ uint64_t DpllSolver::reduce_db() {
   }
   const std::size_t unconditional = static_cast<std::size_t>(static_cast<double>(before) * reduce_fraction);
   std::size_t j = 0;
-  // The watches of the removed clauses go in one sweep at the end, even
-  // when a theory throws on a retraction.
-  struct Sweep {
-    DpllSolver* s;
-    ~Sweep() { s->sweep_detached(); }
-  } sweep{this};
-  detach_later = true;
+  // The watches of the removed clauses go in one sweep at the end.
+  DetachBatch batch(this);
   for (std::size_t i = 0; i < before; ++i) {
     Clause* c = learnts[i];
     const bool keep_lbd = c->lbd() == 1 || c->lbd() == 2;
@@ -949,13 +944,8 @@ bool DpllSolver::simplify() {
 void DpllSolver::remove_satisfied(std::vector<Clause*>& list, int guard) {
   const int32_t g = guard >= 0 ? trail_pos[guard] : -1;
   // As when the database is reduced, the watches of the removed clauses
-  // go in one sweep: removing them one by one costs a scan of two watch
-  // lists per clause.
-  struct Sweep {
-    DpllSolver* s;
-    ~Sweep() { s->sweep_detached(); }
-  } sweep{this};
-  detach_later = true;
+  // go in one sweep.
+  DetachBatch batch(this);
   std::size_t j = 0;
   for (Clause* c : list) {
     const uint32_t n = c->size();

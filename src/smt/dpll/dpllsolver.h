@@ -158,6 +158,19 @@ class DpllSolver {
   // Removes the watches of the clauses detached since detach_later was
   // set, one pass per watch list, and clears the flag.
   void sweep_detached();
+  // Sets detach_later for its scope and sweeps at its end, on every path
+  // (a theory may throw on a retraction): removing many clauses one by one
+  // would rescan the same long watch lists for each.
+  class DetachBatch {
+   public:
+    explicit DetachBatch(DpllSolver* s) : s_(s) { s_->detach_later = true; }
+    ~DetachBatch() { s_->sweep_detached(); }
+    DetachBatch(const DetachBatch&) = delete;
+    DetachBatch& operator=(const DetachBatch&) = delete;
+
+   private:
+    DpllSolver* s_;
+  };
   bool locked(const Clause* c) const;
   bool remove_clause(Clause* c, bool retract);
 

@@ -136,6 +136,7 @@ void BM_QfLia(benchmark::State& st) {
   const int family = static_cast<int>(st.range(0));
   const int n = static_cast<int>(st.range(1));
   bool sat = false;
+  zolt::DpllSolver::Stats stats;
   const double t0 = theory_bench::thread_cpu_seconds();
   for (auto _ : st) {
     LiaProblem p;
@@ -143,7 +144,7 @@ void BM_QfLia(benchmark::State& st) {
     zolt::Configuration cfg;
     cfg.theory.la.laz_cuts_from_proofs_mode = static_cast<int>(st.range(2));
     cfg.theory.la.laz_internal_branch_and_bound = st.range(3) != 0;
-    sat = theory_bench::solve_clauses(p.m, p.clauses, cfg);
+    sat = theory_bench::solve_clauses(p.m, p.clauses, cfg, &stats);
     benchmark::DoNotOptimize(sat);
   }
   const double ours = (theory_bench::thread_cpu_seconds() - t0) / static_cast<double>(st.iterations());
@@ -153,6 +154,50 @@ void BM_QfLia(benchmark::State& st) {
     return;
   }
   st.counters["clauses"] = static_cast<double>(p.clauses.size());
+  st.counters["conflicts"] = static_cast<double>(stats.conflicts);
+  st.counters["decisions"] = static_cast<double>(stats.decisions);
+  st.counters["tprops"] = static_cast<double>(stats.theory_propagations);
+}
+
+// random(n) over `count` seeds (102 + n + 1000 k for k below count, the
+// first the instance of BM_QfLia), summed: one instance of the family is
+// heavy-tailed in its search path, a sweep says more. z3 solves each too,
+// and must agree on every answer.
+void BM_QfLiaSeeds(benchmark::State& st) {
+  const int n = static_cast<int>(st.range(0));
+  const int count = static_cast<int>(st.range(1));
+  double ours = 0;
+  double z3 = 0;
+  double conflicts = 0;
+  for (auto _ : st) {
+    ours = 0;
+    z3 = 0;
+    conflicts = 0;
+    for (int k = 0; k < count; ++k) {
+      LiaProblem p;
+      random_lia(p, n, 102u + static_cast<unsigned>(n + 1000 * k));
+      zolt::Configuration cfg;
+      cfg.theory.la.laz_internal_branch_and_bound = st.range(2) != 0;
+      zolt::DpllSolver::Stats stats;
+      const double t0 = theory_bench::thread_cpu_seconds();
+      const bool sat = theory_bench::solve_clauses(p.m, p.clauses, cfg, &stats);
+      ours += theory_bench::thread_cpu_seconds() - t0;
+      conflicts += static_cast<double>(stats.conflicts);
+      std::string answer;
+      z3 += theory_bench::z3_seconds(theory_bench::clauses_smtlib(p.m, p.clauses, "QF_LIA"), &answer) -
+            theory_bench::z3_startup();
+      if (answer.empty() || (answer.rfind("sat", 0) == 0) != sat) {
+        st.SkipWithError(std::string("z3 answered ").append(answer).c_str());
+        return;
+      }
+    }
+  }
+  st.counters["ours_ms"] = ours * 1e3;
+  st.counters["z3_ms"] = z3 * 1e3;
+  st.counters["conflicts"] = conflicts;
+  if (z3 > 0) {
+    st.counters["ratio"] = ours / z3;
+  }
 }
 
 }  // namespace
@@ -174,6 +219,17 @@ BENCHMARK(BM_QfLia)
     ->Args({2, 8, 3, 0})
     ->Args({2, 12, 3, 0})
     ->Args({2, 16, 3, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// (size, seeds, internal branch and bound).
+BENCHMARK(BM_QfLiaSeeds)
+    ->Args({10, 12, 1})
+    ->Args({10, 12, 0})
+    ->Args({12, 12, 1})
+    ->Args({12, 12, 0})
+    ->Args({14, 8, 1})
+    ->Args({14, 8, 0})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bdd/bdxAdd.h"
 #include "bdd/util.h"
 #include "checker/core/dd/dd_private.h"
 #include "checker/core/dd/operators.h"
@@ -536,6 +537,79 @@ AddArray_ptr AddArray_word_signed_greater_equal(DDMgr_ptr dd, AddArray_ptr a, Ad
 
 AddArray_ptr AddArray_word_equal(DDMgr_ptr dd, AddArray_ptr a, AddArray_ptr b) {
   return AddArray_from_add(equal(dd, view_of(a), view_of(b)));
+}
+
+namespace {
+
+// What the leaves of an ADD are: whether all are NUMBERs, their least and
+// greatest value, and how many there are.
+struct LeafSpan {
+  bool numbers = true;
+  std::int64_t low = 0;
+  std::int64_t high = 0;
+  std::size_t count = 0;
+};
+
+void span_leaf(void* user, BdxValue value) {
+  auto span = static_cast<LeafSpan*>(user);
+  auto leaf = reinterpret_cast<node_ptr>(value);
+  if (leaf == Nil || node_get_type(leaf) != NUMBER) {
+    span->numbers = false;
+    return;
+  }
+  const std::int64_t v = node_get_int(leaf);
+  span->low = span->count == 0 ? v : std::min(span->low, v);
+  span->high = span->count == 0 ? v : std::max(span->high, v);
+  span->count++;
+}
+
+LeafSpan span_of(DDMgr_ptr dd, add_handle a) {
+  LeafSpan span;
+  Bdx_addWalkLeaves(DDMgr_get_dd_manager(dd), span_leaf, a, &span);
+  return span;
+}
+
+// Bits 0 .. width-1 of the code leaf - low of every leaf of a.
+Word integer_code(DDMgr_ptr dd, add_handle a, int low, int width) {
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env_of(dd));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env_of(dd));
+  Word w(dd);
+  for (int j = 0; j < width; j++) {
+    DdHeld at(dd, add_leaf(dd, NodeMgr_find_node(nodes, CONS, ExprMgr_number(exprs, low), ExprMgr_number(exprs, j))));
+    w.push(add_apply(dd, node_integer_bit, a, at.get()));
+  }
+  return w;
+}
+
+}  // namespace
+
+add_handle AddArray_integer_compare(DDMgr_ptr dd, DdLeafOp op, add_handle a, add_handle b) {
+  const bool equality = op == node_equal || op == node_not_equal || op == node_setin;
+  const bool order = op == node_lt || op == node_gt || op == node_le || op == node_ge;
+  // Below this many pairs of leaves the pointwise apply is as cheap.
+  constexpr std::size_t kMinPairs = 64;
+  if ((!equality && !order) || add_isleaf(a) || add_isleaf(b)) return add_apply(dd, op, a, b);
+  const LeafSpan x = span_of(dd, a);
+  if (!x.numbers || x.count < 2) return add_apply(dd, op, a, b);
+  const LeafSpan y = span_of(dd, b);
+  if (!y.numbers || y.count < 2 || x.count * y.count < kMinPairs) return add_apply(dd, op, a, b);
+  // Equal offsets keep the order: v - low is non-negative and below 2^32
+  // for every leaf of either side.
+  const std::int64_t low = std::min(x.low, y.low);
+  const std::uint64_t span = static_cast<std::uint64_t>(std::max(x.high, y.high) - low);
+  int width = 1;
+  while (width < 32 && (span >> width) != 0) width++;
+  Word p = integer_code(dd, a, static_cast<int>(low), width);
+  Word q = integer_code(dd, b, static_cast<int>(low), width);
+  if (op == node_equal || op == node_setin) return equal(dd, p.view(), q.view());
+  if (op == node_not_equal) {
+    DdHeld same(dd, equal(dd, p.view(), q.view()));
+    return add_not(dd, same.get());
+  }
+  if (op == node_lt) return unsigned_less(dd, p.view(), q.view(), false);
+  if (op == node_le) return unsigned_less(dd, p.view(), q.view(), true);
+  if (op == node_gt) return unsigned_less(dd, q.view(), p.view(), false);
+  return unsigned_less(dd, q.view(), p.view(), true);
 }
 
 AddArray_ptr AddArray_word_not_equal(DDMgr_ptr dd, AddArray_ptr a, AddArray_ptr b) {

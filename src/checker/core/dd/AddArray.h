@@ -63,6 +63,15 @@ AddArray_ptr AddArray_word_signed_less_equal(DDMgr_ptr dd, AddArray_ptr a, AddAr
 AddArray_ptr AddArray_word_signed_greater(DDMgr_ptr dd, AddArray_ptr a, AddArray_ptr b);
 AddArray_ptr AddArray_word_signed_greater_equal(DDMgr_ptr dd, AddArray_ptr a, AddArray_ptr b);
 AddArray_ptr AddArray_word_equal(DDMgr_ptr dd, AddArray_ptr a, AddArray_ptr b);
+
+// The ADD add_apply(dd, op, a, b) gives for a comparison op (node_equal,
+// node_not_equal, node_setin, node_lt, node_gt, node_le, node_ge), the
+// caller owning it. When both sides hold many integer leaves it is built as
+// the word comparison of the leaves' offset binary codes: the pointwise
+// apply meets every pair of a sub-diagram of a with one of b, quadratic in
+// the two ranges (x' = x + 1 over 8,192 values: 6 s), where the bit
+// circuits stay linear.
+add_handle AddArray_integer_compare(DDMgr_ptr dd, DdLeafOp op, add_handle a, add_handle b);
 AddArray_ptr AddArray_word_not_equal(DDMgr_ptr dd, AddArray_ptr a, AddArray_ptr b);
 
 AddArray_ptr AddArray_word_left_shift(DDMgr_ptr dd, AddArray_ptr a, AddArray_ptr amount);

@@ -213,12 +213,20 @@ node_ptr node_setin(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
   return ExprMgr_true(MarvoEnv_get_expr_mgr(env));
 }
 
+node_ptr node_integer_bit(node_ptr a, node_ptr at, MarvoEnv_ptr env) {
+  if (is_failure(a)) return a;
+  if (!is_number(a)) bad_one(env, "integer bit", a);
+  const std::uint32_t code = ubits(a) - ubits(car(at));
+  const bool set = ((code >> node_get_int(cdr(at))) & 1u) != 0;
+  return set ? ExprMgr_true(MarvoEnv_get_expr_mgr(env)) : ExprMgr_false(MarvoEnv_get_expr_mgr(env));
+}
+
 bool node_leaf_op_reads_settings(node_ptr (*op)(node_ptr, node_ptr, MarvoEnv_ptr)) {
   if (op == node_divide || op == node_mod) return true;
-  static const decltype(op) kPlain[] = {node_and,     node_or,        node_not,         node_iff,  node_xor,
-                                        node_implies, node_equal,     node_not_equal,   node_lt,   node_gt,
-                                        node_le,      node_ge,        node_unary_minus, node_plus, node_minus,
-                                        node_times,   node_bit_range, node_union,       node_setin};
+  static const decltype(op) kPlain[] = {node_and,     node_or,        node_not,         node_iff,   node_xor,
+                                        node_implies, node_equal,     node_not_equal,   node_lt,    node_gt,
+                                        node_le,      node_ge,        node_unary_minus, node_plus,  node_minus,
+                                        node_times,   node_bit_range, node_union,       node_setin, node_integer_bit};
   for (auto plain : kPlain) {
     if (plain == op) return false;
   }

@@ -41,6 +41,10 @@ node_ptr node_mod(node_ptr n1, node_ptr n2, MarvoEnv_ptr env);
 node_ptr node_bit_range(node_ptr n1, node_ptr n2, MarvoEnv_ptr env);
 node_ptr node_union(node_ptr n1, node_ptr n2, MarvoEnv_ptr env);
 node_ptr node_setin(node_ptr n1, node_ptr n2, MarvoEnv_ptr env);
+// TRUE when bit `bit` of n - low (32 bits, unsigned) is set, for the
+// CONS(NUMBER low, NUMBER bit) at: the offset binary code of an integer
+// leaf, one bit at a time.
+node_ptr node_integer_bit(node_ptr n, node_ptr at, MarvoEnv_ptr env);
 
 // Whether a leaf operator reads settings besides its operands (the division
 // option, the line stamped on the failures it makes).

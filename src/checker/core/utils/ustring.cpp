@@ -1,5 +1,8 @@
+// The unique-string manager: a chained hash table of texts that grows with
+// them, its records taken from chunks of a thousand.
 #include "checker/core/utils/ustring.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,19 +12,34 @@
 
 namespace {
 
-constexpr int kBuckets = 511;
+// Buckets to start with; the table doubles whenever the strings outnumber
+// its buckets, so that a lookup walks a chain of a few records however many
+// names a model interns (a model read from a large circuit has millions).
+constexpr std::size_t kFirstBuckets = 512;
 constexpr std::size_t kChunkBytes = 16368;
 constexpr std::size_t kChunkHeader = 16;
 constexpr std::size_t kRecordsPerChunk = (kChunkBytes - kChunkHeader) / sizeof(string_TAG);
 static_assert(sizeof(string_TAG) == 16, "a unique-string record is two words");
 static_assert(kRecordsPerChunk == 1022, "a chunk holds 1022 records");
 
-unsigned bucket_of(const char* text) {
-  std::uint32_t h = 0;
+// FNV-1a: names that differ in their last digits land far apart.
+std::uint64_t hash_of(const char* text) {
+  std::uint64_t h = 14695981039346656037ull;
   for (const char* p = text; *p != '\0'; ++p) {
-    h = 2 * h + static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(*p)));
+    h ^= static_cast<unsigned char>(*p);
+    h *= 1099511628211ull;
   }
-  return h % kBuckets;
+  return h;
+}
+
+string_ptr* new_buckets(std::size_t n) {
+  auto buckets = static_cast<string_ptr*>(MMalloc(sizeof(string_ptr) * n));
+  if (buckets == nullptr) {
+    std::printf("UStringMgr: Out of Memory in allocating the string hash.\n");
+    error_unreachable_code();
+  }
+  for (std::size_t i = 0; i < n; ++i) buckets[i] = nullptr;
+  return buckets;
 }
 
 }  // namespace
@@ -32,6 +50,7 @@ struct UStringMgr_TAG {
   void* chunks;  // newest chunk; its first word links to the previous one
   string_ptr free_list;
   string_ptr* buckets;
+  std::size_t bucket_count;  // a power of two
 };
 
 UStringMgr_ptr UStringMgr_create() {
@@ -40,17 +59,13 @@ UStringMgr_ptr UStringMgr_create() {
   self->memory_in_use = 0;
   self->chunks = nullptr;
   self->free_list = nullptr;
-  self->buckets = static_cast<string_ptr*>(MMalloc(sizeof(string_ptr) * kBuckets));
-  if (self->buckets == nullptr) {
-    std::printf("UStringMgr: Out of Memory in allocating the string hash.\n");
-    error_unreachable_code();
-  }
-  for (int i = 0; i < kBuckets; ++i) self->buckets[i] = nullptr;
+  self->buckets = new_buckets(kFirstBuckets);
+  self->bucket_count = kFirstBuckets;
   return self;
 }
 
 void UStringMgr_destroy(UStringMgr_ptr self) {
-  for (int i = 0; i < kBuckets; ++i) {
+  for (std::size_t i = 0; i < self->bucket_count; ++i) {
     for (string_ptr s = self->buckets[i]; s != nullptr; s = s->link) std::free(s->text);
   }
   std::free(self->buckets);
@@ -86,10 +101,33 @@ string_ptr new_record(UStringMgr_ptr self) {
 }
 }  // namespace
 
+namespace {
+// Every record moves to its bucket in a table twice the size.
+void grow(UStringMgr_ptr self) {
+  const std::size_t n = self->bucket_count * 2;
+  string_ptr* buckets = new_buckets(n);
+  for (std::size_t i = 0; i < self->bucket_count; ++i) {
+    for (string_ptr s = self->buckets[i], next = nullptr; s != nullptr; s = next) {
+      next = s->link;
+      const std::size_t b = hash_of(s->text) & (n - 1);
+      s->link = buckets[b];
+      buckets[b] = s;
+    }
+  }
+  std::free(self->buckets);
+  self->buckets = buckets;
+  self->bucket_count = n;
+}
+}  // namespace
+
 string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char* text) {
-  unsigned b = bucket_of(text);
+  std::size_t b = hash_of(text) & (self->bucket_count - 1);
   for (string_ptr s = self->buckets[b]; s != nullptr; s = s->link) {
     if (std::strcmp(s->text, text) == 0) return s;
+  }
+  if (static_cast<std::size_t>(self->string_count) >= self->bucket_count) {
+    grow(self);
+    b = hash_of(text) & (self->bucket_count - 1);
   }
   string_ptr s = new_record(self);
   self->string_count++;

@@ -1,12 +1,16 @@
 // Word arithmetic over ADD arrays, checked against C++ two's-complement
 // arithmetic on every pair of 4-bit and 5-bit operands: over constant
 // words, and over words of variables evaluated under every assignment;
-// shifts and rotations by integer and word amounts with their failures.
+// shifts and rotations by integer and word amounts with their failures;
+// comparisons of integer ADDs by their bits against the pointwise apply.
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
 #include "checker/core/dd/AddArray.h"
+#include "checker/core/dd/operators.h"
 #include "dd_fixture.h"
 #include "word_reference.h"
 
@@ -341,6 +345,79 @@ TEST_F(AddArrayTest, SelectionConcatenationIteAndAccess) {
   add_free(dd, all);
   AddArray_ptr dup = keep(AddArray_duplicate(a));
   EXPECT_EQ(AddArray_get_n(dup, 5), AddArray_get_n(a, 5));
+}
+
+// One reference, given back at the end of the scope.
+struct Held {
+  DDMgr_ptr dd;
+  add_handle a;
+  ~Held() { add_free(dd, a); }
+  add_handle get() const { return a; }
+};
+
+// An ADD over the variables in vars (most significant first) whose
+// assignment number i leads to the leaf value(i).
+add_handle integer_table(DDMgr_ptr dd, const std::vector<int>& vars, const std::function<node_ptr(int)>& value) {
+  std::function<add_handle(std::size_t, int)> build = [&](std::size_t k, int base) -> add_handle {
+    if (k == vars.size()) return add_leaf(dd, value(base));
+    add_handle x = add_new_var_with_index(dd, vars[k]);
+    add_handle hi = build(k + 1, base * 2 + 1);
+    add_handle lo = build(k + 1, base * 2);
+    add_handle r = add_ifthenelse(dd, x, hi, lo);
+    for (add_handle h : {x, hi, lo}) add_free(dd, h);
+    return r;
+  };
+  return build(0, 0);
+}
+
+TEST_F(AddArrayTest, IntegerComparisonsByBitsAreThePointwiseApply) {
+  // Value tables over 6 variables each: the ranges of a counter and its
+  // successor, signed ranges, the extremes of 32 bits (a 32-bit code),
+  // repeats, a range with gaps; b sits on interleaved, shared or later
+  // variables. The diagram is canonical, so the same function is the
+  // same node.
+  const int kMin = std::numeric_limits<int>::min();
+  const int kMax = std::numeric_limits<int>::max();
+  const std::vector<std::function<int(int)>> tables = {
+      [](int i) { return i; },
+      [](int i) { return i + 1; },
+      [](int i) { return i - 32; },
+      [&](int i) { return i % 3 == 0   ? kMin
+                          : i % 3 == 1 ? kMax
+                                       : i - 7; },
+      [](int i) { return (i * 37) % 11; },
+      [](int i) { return i * 5 - 100; },
+  };
+  const std::vector<std::vector<int>> placements_a = {{0, 2, 4, 6, 8, 10}, {0, 2, 4, 6, 8, 10}, {0, 1, 2, 3, 4, 5}};
+  const std::vector<std::vector<int>> placements_b = {{1, 3, 5, 7, 9, 11}, {10, 8, 6, 4, 2, 0}, {6, 7, 8, 9, 10, 11}};
+  const DdLeafOp ops[] = {node_equal, node_not_equal, node_setin, node_lt, node_gt, node_le, node_ge};
+  for (std::size_t p = 0; p < placements_a.size(); p++) {
+    for (std::size_t i = 0; i < tables.size(); i++) {
+      for (std::size_t j = 0; j < tables.size(); j++) {
+        Held a{dd, integer_table(dd, placements_a[p], [&](int n) { return num(tables[i](n)); })};
+        Held b{dd, integer_table(dd, placements_b[p], [&](int n) { return num(tables[j](n)); })};
+        for (std::size_t k = 0; k < std::size(ops); k++) {
+          Held pointwise{dd, add_apply(dd, ops[k], a.get(), b.get())};
+          Held by_bits{dd, AddArray_integer_compare(dd, ops[k], a.get(), b.get())};
+          EXPECT_EQ(by_bits.get(), pointwise.get())
+              << "op " << k << ", tables " << i << ", " << j << ", placement " << p;
+        }
+      }
+    }
+  }
+  // Leaves other than integers take the pointwise apply: a symbol, and a
+  // division failure that the result must carry.
+  node_ptr fail = ErrorMgr_failure_make(errmgr, "Division by zero", FAILURE_DIV_BY_ZERO, 0);
+  for (node_ptr odd : {T(), fail}) {
+    Held a{dd, integer_table(dd, placements_a[0], [&](int n) { return n == 5 ? odd : num(n); })};
+    Held b{dd, integer_table(dd, placements_b[0], [&](int n) { return num(n); })};
+    for (DdLeafOp op : {node_equal, node_setin}) {
+      Held pointwise{dd, add_apply(dd, op, a.get(), b.get())};
+      Held by_bits{dd, AddArray_integer_compare(dd, op, a.get(), b.get())};
+      EXPECT_EQ(by_bits.get(), pointwise.get());
+    }
+  }
+  EXPECT_EQ(errors(), "");
 }
 
 TEST_F(AddArrayTest, EqualityStopsAtTheFirstFalsePair) {

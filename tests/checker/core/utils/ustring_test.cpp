@@ -24,7 +24,7 @@ TEST(UStringMgr, EqualTextsGiveTheSameRecord) {
   EXPECT_NE(UStringMgr_get_string_text(s1), a.c_str());  // the manager's own copy
   EXPECT_STREQ(UStringMgr_get_string_text(s1), "counter");
   EXPECT_NE(UStringMgr_find_string(mgr, "Counter"), s1);
-  // "ac" and "ba" share a bucket (2*97+99 == 2*98+97) and stay apart.
+  // Anagrams (a bucket's neighbours under many hashes) stay apart.
   string_ptr ac = UStringMgr_find_string(mgr, "ac");
   string_ptr ba = UStringMgr_find_string(mgr, "ba");
   EXPECT_NE(ac, ba);
@@ -53,6 +53,24 @@ TEST(UStringMgr, RecordsComeFromChunksOf1022) {
     ASSERT_EQ(UStringMgr_find_string(mgr, numbered("s", i).c_str()), all[i]);
   }
   EXPECT_EQ(UStringMgr_get_string_count(mgr), 1023);
+  UStringMgr_destroy(mgr);
+}
+
+TEST(UStringMgr, EveryRecordOutlivesTheGrowthOfTheTable) {
+  // Names as a circuit's reader interns them, over several doublings of
+  // the table: each is found again as the same record, none is merged.
+  UStringMgr_ptr mgr = UStringMgr_create();
+  std::vector<string_ptr> all;
+  const int n = 40000;
+  for (int i = 0; i < n; ++i) {
+    all.push_back(UStringMgr_find_string(mgr, numbered(i % 2 ? "l" : "i", i / 2).c_str()));
+  }
+  EXPECT_EQ(UStringMgr_get_string_count(mgr), n);
+  for (int i = n; i-- > 0;) {
+    ASSERT_EQ(UStringMgr_find_string(mgr, numbered(i % 2 ? "l" : "i", i / 2).c_str()), all[i]) << i;
+    ASSERT_EQ(UStringMgr_get_string_text(all[i]), numbered(i % 2 ? "l" : "i", i / 2));
+  }
+  EXPECT_EQ(UStringMgr_get_string_count(mgr), n);
   UStringMgr_destroy(mgr);
 }
 

@@ -181,7 +181,7 @@ AddArray_ptr binary_node_op(BddEnc_ptr self, node_ptr expr, node_ptr context, Dd
   const int m = AddArray_get_size(right.get());
   for (int i = 0; i < n; ++i) {
     add_handle r = AddArray_get_n(right.get(), m == n ? i : 0);
-    replace_n(self, left.get(), i, add_apply(self->dd, op, AddArray_get_n(left.get(), i), r));
+    replace_n(self, left.get(), i, AddArray_integer_compare(self->dd, op, AddArray_get_n(left.get(), i), r));
   }
   return left.release();
 }
@@ -288,8 +288,8 @@ AddArray_ptr eval_assignment(BddEnc_ptr self, node_ptr expr, node_ptr context) {
   const int n = AddArray_get_size(left.get());
   const int m = AddArray_get_size(right.get());
   for (int i = n - 1; i >= 0; --i) {
-    Add in = hold_add(self, add_apply(self->dd, node_setin, AddArray_get_n(left.get(), i),
-                                      AddArray_get_n(right.get(), m == n ? i : 0)));
+    Add in = hold_add(self, AddArray_integer_compare(self->dd, node_setin, AddArray_get_n(left.get(), i),
+                                                     AddArray_get_n(right.get(), m == n ? i : 0)));
     add_handle r = result.release();
     result.reset(add_and(self->dd, r, in.get()));
     add_free(self->dd, r);
