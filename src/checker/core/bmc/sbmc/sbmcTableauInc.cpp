@@ -54,40 +54,6 @@ class InfoMemo {
   std::array<Slot, 32> slots_{};
 };
 
-bool tabinc_is_binary(int kind) {
-  switch (kind) {
-    case IMPLIES:
-    case IFF:
-    case OR:
-    case XOR:
-    case XNOR:
-    case AND:
-    case SINCE:
-    case UNTIL:
-    case TRIGGERED:
-    case RELEASES:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool tabinc_is_unary(int kind) {
-  switch (kind) {
-    case NOT:
-    case OP_NEXT:
-    case OP_GLOBAL:
-    case OP_FUTURE:
-    case OP_PREC:
-    case OP_NOTPRECNOT:
-    case OP_HISTORICAL:
-    case OP_ONCE:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Grows arr with null entries until index i exists.
 void tabinc_grow(array_t* arr, int i) {
   while (array_n(arr) <= i) array_insert(void*, arr, array_n(arr), static_cast<void*>(nullptr));
@@ -112,6 +78,40 @@ unsigned tabinc_min(unsigned a, unsigned b) { return a < b ? a : b; }
 }  // namespace
 
 // ---- Shared by the unrolling ------------------------------------------------------------
+
+bool sbmc_inc_is_binary_kind(int kind) {
+  switch (kind) {
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case XOR:
+    case XNOR:
+    case AND:
+    case SINCE:
+    case UNTIL:
+    case TRIGGERED:
+    case RELEASES:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool sbmc_inc_is_unary_kind(int kind) {
+  switch (kind) {
+    case NOT:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool sbmc_inc_is_var_kind(int kind) { return kind == ATOM || kind == DOT || kind == BIT || kind == ARRAY; }
 
@@ -167,7 +167,7 @@ void sbmc_inc_walk(MarvoEnv_ptr env, node_ptr formula, const char* file, const s
       continue;
     }
     const int kind = node_get_type(n);
-    if (tabinc_is_binary(kind)) {
+    if (sbmc_inc_is_binary_kind(kind)) {
       const bool left_done = car(n) != Nil && visited.contains(car(n));
       const bool right_done = cdr(n) != Nil && visited.contains(cdr(n));
       // The left operand goes first, so the right one on top is treated
@@ -177,7 +177,7 @@ void sbmc_inc_walk(MarvoEnv_ptr env, node_ptr formula, const char* file, const s
         if (!right_done) stack.push_back(cdr(n));
         continue;
       }
-    } else if (tabinc_is_unary(kind)) {
+    } else if (sbmc_inc_is_unary_kind(kind)) {
       if (car(n) == Nil || !visited.contains(car(n))) {
         stack.push_back(car(n));
         continue;

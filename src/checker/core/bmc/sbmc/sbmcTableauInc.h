@@ -49,8 +49,11 @@ be_ptr sbmc_build_InLoop_i(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* 
 lsList sbmc_SimplePaths(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* InLoop_array, int k);
 void sbmc_state_vars_print(SbmcStateVars state_vars, std::FILE* out);
 
-// ---- Shared by the unrolling ------------------------------------------------------------
+// ---- Shared by the unrolling, the SMT one's included ------------------------------------
 
+// The connectives with two operands (car and cdr) and with one (car).
+bool sbmc_inc_is_binary_kind(int kind);
+bool sbmc_inc_is_unary_kind(int kind);
 // The bottom-up walk over the subformulas with an explicit stack: a node
 // is treated once, after its operands (the right one first); leaves and
 // unknown kinds have no operands. A null node is an internal error
