@@ -3,6 +3,8 @@
 // walk and checked accessors shared with the unrolling.
 #include "checker/core/bmc/sbmc/sbmcTableauInc.h"
 
+#include "checker/core/bmc/sbmc/sbmcLtlInfo.h"
+
 #include <array>
 #include <cstdarg>
 #include <cstdint>
@@ -269,98 +271,25 @@ SbmcNodeInfoMap sbmc_bmc_inc_setup_layer(MarvoEnv_ptr env, BeFsm_ptr be_fsm, Bdd
 
 SbmcNodeInfoMap sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_ptr formula, lsList pd0_vars,
                                    lsList pdx_vars, lsList aux_vars, int vars_for_all_nodes, int use_past_depth) {
-  if (tabinc_verbose(env, 4)) {
-    Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env),
-                "Computing the past depth information and allocating variables for %N\n", formula);
-  }
-  SbmcNodeInfoMap map = sbmc_node_info_assoc_create();
-  struct FreeOnError {
-    SbmcNodeInfoMap* map;
-    ~FreeOnError() {
-      if (map != nullptr) sbmc_node_info_assoc_free(map);
+  struct Side {
+    MarvoEnv_ptr env;
+    SymbLayer_ptr layer;
+    lsList pd0, pdx, aux;
+    const char* file = kTabIncFile;
+    bool is_leaf(node_ptr n) const {
+      const int kind = node_get_type(n);
+      return sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE;
     }
-  } free_on_error{&map};
-  unsigned counter = 0;
-  auto pd = [&](node_ptr n) { return sbmc_node_info_get_past_depth(sbmc_inc_info(env, map, n, kTabIncFile)); };
-  auto allocate = [&](node_ptr n, SbmcNodeInfo info) {
-    sbmc_allocate_trans_vars(env, info, layer, pd0_vars, pdx_vars, &counter);
-    sbmc_print_varmap(env, n, info);
-  };
-  auto aux = [&](node_ptr operand, bool eventually) {
-    SbmcNodeInfo info = sbmc_inc_info(env, map, operand, kTabIncFile);
-    if ((eventually ? sbmc_node_info_get_aux_F_node(info) : sbmc_node_info_get_aux_G_node(info)) != Nil) return;
-    node_ptr var = sbmc_1_fresh_state_var(env, layer, &counter);
-    lsNewBegin(aux_vars, var, nullptr);
-    if (eventually) {
-      sbmc_node_info_set_aux_F_node(info, var);
-      sbmc_print_Fvarmap(env, var, operand);
-    } else {
-      sbmc_node_info_set_aux_G_node(info, var);
-      sbmc_print_Gvarmap(env, var, operand);
+    void allocate(SbmcNodeInfo info, unsigned* counter) {
+      sbmc_allocate_trans_vars(env, info, layer, pd0, pdx, counter);
     }
-  };
-  sbmc_inc_walk(env, formula, kTabIncFile, [&](node_ptr n) {
-    const int kind = node_get_type(n);
-    uint32_t depth = 0;
-    bool vars = vars_for_all_nodes != 0;
-    const bool past = use_past_depth != 0;
-    if (sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE) {
-      depth = 0;
-    } else if (kind == IMPLIES || kind == IFF || kind == OR || kind == XOR || kind == XNOR || kind == AND) {
-      depth = past ? std::max(pd(car(n)), pd(cdr(n))) : 0;
-    } else if (kind == NOT) {
-      depth = past ? pd(car(n)) : 0;
-    } else if (kind == SINCE || kind == TRIGGERED) {
-      depth = past ? std::max(pd(car(n)), pd(cdr(n))) + 1 : 0;
-      vars = true;
-    } else if (kind == UNTIL || kind == RELEASES) {
-      depth = past ? std::max(pd(car(n)), pd(cdr(n))) : 0;
-      vars = true;
-    } else if (kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE) {
-      depth = past ? pd(car(n)) : 0;
-      vars = true;
-    } else if (kind == OP_PREC || kind == OP_NOTPRECNOT || kind == OP_HISTORICAL || kind == OP_ONCE) {
-      depth = past ? pd(car(n)) + 1 : 0;
-      vars = true;
-    } else {
-      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Something not yet implemented\n", kTabIncFile,
-                              __LINE__);
+    node_ptr fresh_aux(unsigned* counter) {
+      node_ptr var = sbmc_1_fresh_state_var(env, layer, counter);
+      lsNewBegin(aux, var, nullptr);
+      return var;
     }
-    SbmcNodeInfo info = sbmc_alloc_node_info();
-    sbmc_node_info_set_past_depth(info, depth);
-    sbmc_node_info_assoc_insert(map, n, info);
-    if (vars) allocate(n, info);
-    switch (kind) {
-      case UNTIL:
-        aux(cdr(n), true);
-        break;
-      case RELEASES:
-        aux(cdr(n), false);
-        break;
-      case OP_GLOBAL:
-        aux(car(n), false);
-        break;
-      case OP_FUTURE:
-        aux(car(n), true);
-        break;
-      case OP_NEXT:
-      case OP_PREC:
-      case OP_NOTPRECNOT: {
-        // The operand is read at another state than the node: it needs
-        // variables of its own to be read there.
-        SbmcNodeInfo operand = sbmc_inc_info(env, map, car(n), kTabIncFile);
-        if (sbmc_node_info_get_trans_vars(operand) == nullptr) allocate(car(n), operand);
-        break;
-      }
-      default:
-        break;
-    }
-    if (tabinc_verbose(env, 6)) {
-      Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), " The past depth of %N is %u\n", n, depth);
-    }
-  });
-  free_on_error.map = nullptr;
-  return map;
+  } side{env, layer, pd0_vars, pdx_vars, aux_vars};
+  return sbmc_ltl_info(env, side, formula, vars_for_all_nodes != 0, use_past_depth != 0);
 }
 
 // ---- State vectors --------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // unrolling shares with them.
 #include "extension/core/zoltrix/bmc/sbmc/sbmcTableauInc.h"
 
+#include "checker/core/bmc/sbmc/sbmcLtlInfo.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -112,98 +114,27 @@ node_ptr zolt_sbmc_inc_inloop(MarvoEnv_ptr env, array_t* InLoop, int i, const ch
 
 hash_ptr zolt_sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_ptr formula, NodeList_ptr pd0,
                                  NodeList_ptr pdx, NodeList_ptr aux, bool all_trans_vars, bool use_past_depth) {
-  zolt_sbmc_inc_log(env, 4, "Computing the past depth information and allocating variables for %N\n", formula);
-  hash_ptr map = new_assoc();
-  // The map and its records go if a report cuts the pass short.
-  struct FreeOnError {
-    hash_ptr map;
-    ~FreeOnError() {
-      if (map == nullptr) return;
-      clear_assoc_and_free_entries(map, sbmc_node_info_free_func);
-      free_assoc(map);
+  struct Side {
+    MarvoEnv_ptr env;
+    SymbLayer_ptr layer;
+    NodeList_ptr pd0, pdx, aux;
+    const char* file = kTableauFile;
+    // Atoms of the SMT encoding include comparisons and MOD 2.
+    bool is_leaf(node_ptr n) const {
+      const int kind = node_get_type(n);
+      return zolt_sbmc_inc_is_atom_kind(kind) || kind == TRUE || kind == FALSE ||
+             zolt_sbmc_inc_is_boolean_mod(env, n, kTableauFile, "zolt_sbmc_init_LTL_info");
     }
-  } free_on_error{map};
-  unsigned counter = 0;
-  auto pd = [&](node_ptr n) {
-    return use_past_depth ? sbmc_node_info_get_past_depth(zolt_sbmc_inc_info(env, map, n, kTableauFile)) : 0U;
-  };
-  auto allocate = [&](node_ptr n, SbmcNodeInfo info) {
-    zolt_sbmc_allocate_trans_vars(env, info, layer, pd0, pdx, &counter);
-    zolt_sbmc_print_varmap(env, n, info);
-  };
-  // One auxiliary variable per operand, however many operators share it.
-  auto auxiliary = [&](node_ptr operand, bool eventually) {
-    SbmcNodeInfo info = zolt_sbmc_inc_info(env, map, operand, kTableauFile);
-    if ((eventually ? sbmc_node_info_get_aux_F_node(info) : sbmc_node_info_get_aux_G_node(info)) != Nil) {
-      return;
+    void allocate(SbmcNodeInfo info, unsigned* counter) {
+      zolt_sbmc_allocate_trans_vars(env, info, layer, pd0, pdx, counter);
     }
-    node_ptr var = zolt_sbmc_1_fresh_state_var(env, layer, &counter);
-    NodeList_prepend(aux, var);
-    if (eventually) {
-      sbmc_node_info_set_aux_F_node(info, var);
-      zolt_sbmc_print_Fvarmap(env, var, operand);
-    } else {
-      sbmc_node_info_set_aux_G_node(info, var);
-      zolt_sbmc_print_Gvarmap(env, var, operand);
+    node_ptr fresh_aux(unsigned* counter) {
+      node_ptr var = zolt_sbmc_1_fresh_state_var(env, layer, counter);
+      NodeList_prepend(aux, var);
+      return var;
     }
-  };
-  sbmc_inc_walk(env, formula, kTableauFile, [&](node_ptr n) {
-    const int kind = node_get_type(n);
-    unsigned depth = 0;
-    bool vars = all_trans_vars;
-    if (zolt_sbmc_inc_is_atom_kind(kind) || kind == TRUE || kind == FALSE ||
-        zolt_sbmc_inc_is_boolean_mod(env, n, kTableauFile, "zolt_sbmc_init_LTL_info")) {
-      depth = 0;
-    } else if (sbmc_inc_is_binary_kind(kind) && kind != SINCE && kind != TRIGGERED) {
-      // The connectives (IMPLIES and its kin too), U and V.
-      depth = std::max(pd(car(n)), pd(cdr(n)));
-      vars = vars || kind == UNTIL || kind == RELEASES;
-    } else if (kind == SINCE || kind == TRIGGERED) {
-      depth = std::max(pd(car(n)), pd(cdr(n))) + (use_past_depth ? 1 : 0);
-      vars = true;
-    } else if (kind == NOT || kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE) {
-      depth = pd(car(n));
-      vars = vars || kind != NOT;
-    } else if (kind == OP_PREC || kind == OP_NOTPRECNOT || kind == OP_HISTORICAL || kind == OP_ONCE) {
-      depth = pd(car(n)) + (use_past_depth ? 1 : 0);
-      vars = true;
-    } else {
-      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Something not yet implemented\n", kTableauFile,
-                              __LINE__);
-    }
-    SbmcNodeInfo info = sbmc_alloc_node_info();
-    sbmc_node_info_set_past_depth(info, depth);
-    insert_assoc(map, n, info);
-    if (vars) allocate(n, info);
-    switch (kind) {
-      case UNTIL:
-        auxiliary(cdr(n), true);
-        break;
-      case RELEASES:
-        auxiliary(cdr(n), false);
-        break;
-      case OP_GLOBAL:
-        auxiliary(car(n), false);
-        break;
-      case OP_FUTURE:
-        auxiliary(car(n), true);
-        break;
-      case OP_NEXT:
-      case OP_PREC:
-      case OP_NOTPRECNOT: {
-        // The operand is read at another step than the node: it needs
-        // variables of its own to be read there.
-        SbmcNodeInfo operand = zolt_sbmc_inc_info(env, map, car(n), kTableauFile);
-        if (sbmc_node_info_get_trans_vars(operand) == nullptr) allocate(car(n), operand);
-        break;
-      }
-      default:
-        break;
-    }
-    zolt_sbmc_inc_log(env, 6, " The past depth of %N is %u\n", n, depth);
-  });
-  free_on_error.map = nullptr;
-  return map;
+  } side{env, layer, pd0, pdx, aux};
+  return sbmc_ltl_info(env, side, formula, all_trans_vars, use_past_depth);
 }
 
 // ---- State vectors --------------------------------------------------------------------------

@@ -289,25 +289,6 @@ void zolt_sbmc_state_vars_print(zolt_sbmc_state_vars vars, std::FILE* out) {
   list("", path);
 }
 
-void zolt_sbmc_print_varmap(MarvoEnv_ptr env, node_ptr formula, SbmcNodeInfo info) {
-  array_t* vars = sbmc_node_info_get_trans_vars(info);
-  if (!utils_verbose(env, 2) || vars == nullptr) return;
-  for (unsigned d = 0; d <= sbmc_node_info_get_past_depth(info); ++d) {
-    Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), "[[%N]]^%u = %N;\n", formula, d,
-                array_fetch(node_ptr, vars, static_cast<int>(d)));
-  }
-}
-
-void zolt_sbmc_print_Fvarmap(MarvoEnv_ptr env, node_ptr var, node_ptr formula) {
-  if (!utils_verbose(env, 2)) return;
-  Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), "<<F %N>> = %N;\n", formula, var);
-}
-
-void zolt_sbmc_print_Gvarmap(MarvoEnv_ptr env, node_ptr var, node_ptr formula) {
-  if (!utils_verbose(env, 2)) return;
-  Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), "<<G %N>> = %N;\n", formula, var);
-}
-
 // ---- Counterexamples ----------------------------------------------------------------------------
 
 Trace_ptr Zolt_Sbmc_Utils_fill_cntexample(ZoltEnc_ptr enc, node_ptr l_var, int k, Trace_ptr trace) {
