@@ -197,23 +197,6 @@ SbmcNodeInfo sbmc_inc_info(MarvoEnv_ptr env, SbmcNodeInfoMap map, node_ptr n, co
   return info;
 }
 
-be_ptr sbmc_inc_tb(MarvoEnv_ptr env, SbmcNodeInfo info, int state_index, unsigned depth, const char* file) {
-  array_t* bes = sbmc_node_info_get_trans_bes(info);
-  array_t* at = nullptr;
-  if (bes != nullptr && state_index >= 0 && state_index < array_n(bes)) at = array_fetch(array_t*, bes, state_index);
-  be_ptr r = nullptr;
-  if (at != nullptr && depth < static_cast<unsigned>(array_n(at))) r = array_fetch(be_ptr, at, static_cast<int>(depth));
-  if (r == nullptr) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", file, __LINE__);
-  return r;
-}
-
-be_ptr sbmc_inc_inloop(MarvoEnv_ptr env, array_t* InLoop_array, int i, const char* file) {
-  be_ptr r = nullptr;
-  if (InLoop_array != nullptr && i >= 0 && i < array_n(InLoop_array)) r = array_fetch(be_ptr, InLoop_array, i);
-  if (r == nullptr) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", file, __LINE__);
-  return r;
-}
-
 void sbmc_inc_log_be(BeEnc_ptr be_enc, int level, be_ptr be, const char* fmt, ...) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(be_enc);
   if (!tabinc_verbose(env, level)) return;

@@ -86,30 +86,6 @@ bool zolt_sbmc_inc_is_boolean_mod(MarvoEnv_ptr env, node_ptr n, const char* file
   return true;
 }
 
-SbmcNodeInfo zolt_sbmc_inc_info(MarvoEnv_ptr env, hash_ptr info_map, node_ptr n, const char* file) {
-  auto info = n != Nil ? static_cast<SbmcNodeInfo>(find_assoc(info_map, n)) : nullptr;
-  if (info == nullptr) tableau_should_not_happen(env, file, __LINE__);
-  return info;
-}
-
-node_ptr zolt_sbmc_inc_tb(MarvoEnv_ptr env, SbmcNodeInfo info, int t, unsigned d, const char* file) {
-  array_t* vector = sbmc_node_info_get_trans_bes(info);
-  array_t* entry = nullptr;
-  if (vector != nullptr && t >= 0 && t < array_n(vector)) entry = array_fetch(array_t*, vector, t);
-  node_ptr e = Nil;
-  if (entry != nullptr && d < static_cast<unsigned>(array_n(entry)))
-    e = array_fetch(node_ptr, entry, static_cast<int>(d));
-  if (e == Nil) tableau_should_not_happen(env, file, __LINE__);
-  return e;
-}
-
-node_ptr zolt_sbmc_inc_inloop(MarvoEnv_ptr env, array_t* InLoop, int i, const char* file) {
-  node_ptr e = Nil;
-  if (InLoop != nullptr && i >= 0 && i < array_n(InLoop)) e = array_fetch(node_ptr, InLoop, i);
-  if (e == Nil) tableau_should_not_happen(env, file, __LINE__);
-  return e;
-}
-
 // ---- LTL information ------------------------------------------------------------------------
 
 hash_ptr zolt_sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_ptr formula, NodeList_ptr pd0,

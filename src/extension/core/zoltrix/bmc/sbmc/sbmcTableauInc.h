@@ -54,13 +54,18 @@ NodeList_ptr zolt_sbmc_SimplePaths(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars, a
 
 // The subformulas are walked by the SAT unrolling's own walk
 // (sbmc_inc_walk): the same order gives the same variable numbering.
-// The record of n; none is an internal error against file.
-SbmcNodeInfo zolt_sbmc_inc_info(MarvoEnv_ptr env, hash_ptr info_map, node_ptr n, const char* file);
-// [[n]](t, d), read only where the state vector was built: any other entry
-// is an internal error against file.
-node_ptr zolt_sbmc_inc_tb(MarvoEnv_ptr env, SbmcNodeInfo info, int t, unsigned d, const char* file);
-// InLoop(i), checked the same way.
-node_ptr zolt_sbmc_inc_inloop(MarvoEnv_ptr env, array_t* InLoop, int i, const char* file);
+// The record of n, [[n]](t, d) and InLoop(i), read as the SAT unrolling
+// reads its own (sbmc_inc_info, sbmc_inc_vector_entry): a missing one is an
+// internal error against file.
+inline SbmcNodeInfo zolt_sbmc_inc_info(MarvoEnv_ptr env, hash_ptr info_map, node_ptr n, const char* file) {
+  return sbmc_inc_info(env, info_map, n, file);
+}
+inline node_ptr zolt_sbmc_inc_tb(MarvoEnv_ptr env, SbmcNodeInfo info, int t, unsigned d, const char* file) {
+  return sbmc_inc_vector_entry<node_ptr>(env, info, t, d, file);
+}
+inline node_ptr zolt_sbmc_inc_inloop(MarvoEnv_ptr env, array_t* InLoop, int i, const char* file) {
+  return sbmc_inc_array_entry<node_ptr>(env, InLoop, i, file);
+}
 // The atoms the encoding translates as a whole (MOD by 2 aside).
 bool zolt_sbmc_inc_is_atom_kind(int kind);
 // Kinds a formula in negation normal form does not have.
