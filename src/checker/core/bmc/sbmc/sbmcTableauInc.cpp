@@ -3,7 +3,7 @@
 // walk and checked accessors shared with the unrolling.
 #include "checker/core/bmc/sbmc/sbmcTableauInc.h"
 
-#include "checker/core/bmc/sbmc/sbmcLtlInfo.h"
+#include "checker/core/bmc/sbmc/sbmcTableauCore.h"
 
 #include <array>
 #include <cstdarg>

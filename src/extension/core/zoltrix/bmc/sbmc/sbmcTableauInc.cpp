@@ -3,7 +3,7 @@
 // unrolling shares with them.
 #include "extension/core/zoltrix/bmc/sbmc/sbmcTableauInc.h"
 
-#include "checker/core/bmc/sbmc/sbmcLtlInfo.h"
+#include "checker/core/bmc/sbmc/sbmcTableauCore.h"
 
 #include <algorithm>
 #include <string>

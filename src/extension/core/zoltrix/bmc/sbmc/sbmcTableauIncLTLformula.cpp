@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "checker/core/bmc/sbmc/sbmcTableauCore.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/BaseEnc.h"
@@ -57,6 +58,13 @@ struct Unroll {
   template <typename... Args>
   void log(int level, const char* fmt, Args... args) const {
     zolt_sbmc_inc_log(env, level, fmt, args...);
+  }
+  // The message, then c, at verbose level 6 (sbmcTableauCore.h).
+  void log_node(const char* fmt, node_ptr n) const { log(6, fmt, n); }
+  template <typename... Args>
+  void log_constraint(node_ptr c, const char* fmt, Args... args) const {
+    log(6, fmt, args...);
+    log(6, "%N\n", c);
   }
   // Constraints are prepended as they are made; their order carries no
   // meaning.
@@ -626,42 +634,8 @@ NodeList_ptr zolt_sbmc_formula_dependent(ZoltEnc_ptr enc, node_ptr formula, int 
   Unroll u(enc, info_map, k);
   u.log(2, "Creating the formula specific k-dependent constraints for k=%d\n", k);
   std::fflush(Logger_get_stream(MarvoEnv_get_logger(u.env)));
-  const int E = zolt_sbmc_E_state();
-  const int L = zolt_sbmc_L_state();
-  const int t = u.t;
-  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
-    u.check_kind(n, "zolt_sbmc_formula_dependent", "%s:%d: Something not implemented");
-    const unsigned pd = u.pd(n);
-    if (u.has_vars(n)) {
-      // E is step k, and the successor of step k is L one pass further.
-      u.log(6, " f: %N\n", n);
-      for (unsigned d = 0; d <= pd; ++d) {
-        node_ptr c = u.iff(u.tb(n, E, d), u.tb(n, t, d));
-        u.log(6, "  ([[f]]_E^%d <=> [[f]]_%u^%d): %N\n", static_cast<int>(d), static_cast<unsigned>(k),
-              static_cast<int>(d), c);
-        u.append(c);
-      }
-      u.log(6, " f: %N\n", n);
-      for (unsigned d = 0; d <= pd; ++d) {
-        const unsigned next = u.dnext(n, d);
-        node_ptr c = u.iff(u.tb(n, t + 1, d), u.tb(n, L, next));
-        u.log(6, "  ([[f]]_%d^%d <=> [[f]]_L^%d): %N\n", k + 1, static_cast<int>(d), static_cast<int>(next), c);
-        u.append(c);
-      }
-    }
-    SbmcNodeInfo record = u.info(n);
-    // What the eventualities have seen of the loop at E is what they have
-    // seen at step k.
-    if (sbmc_node_info_get_aux_F_node(record) != Nil) {
-      node_ptr c = u.iff(u.aux_F(n, E), u.aux_F(n, t));
-      u.log(6, "  <<Ff>>_E <=> <<Ff>>_%d: %N\n", k, c);
-      u.append(c);
-    }
-    if (sbmc_node_info_get_aux_G_node(record) != Nil) {
-      node_ptr c = u.iff(u.aux_G(n, E), u.aux_G(n, t));
-      u.log(6, "  <<Gf>>_E <=> <<Gf>>_%d: %N\n", k, c);
-      u.append(c);
-    }
-  });
+  auto check = [&](node_ptr n) { u.check_kind(n, "zolt_sbmc_formula_dependent", "%s:%d: Something not implemented"); };
+  sbmc_formula_dependent_constraints(u, kUnrollFile, formula, k, u.t, zolt_sbmc_E_state(), zolt_sbmc_L_state(), check,
+                                     [&](node_ptr c) { u.append(c); });
   return u.release();
 }

@@ -1,17 +1,9 @@
-#ifndef TELD_CHECKER_CORE_BMC_SBMC_SBMCLTLINFO_H
-#define TELD_CHECKER_CORE_BMC_SBMC_SBMCLTLINFO_H
+#ifndef TELD_CHECKER_CORE_BMC_SBMC_SBMCTABLEAUCORE_H
+#define TELD_CHECKER_CORE_BMC_SBMC_SBMCTABLEAUCORE_H
 
-// The past depths and translation variables of the subformulas of an
-// incremental SBMC problem, written once for the SAT unrolling (BEs) and the
-// SMT one (timed expressions) over the side S that says what differs:
-//   const char* file      where internal errors are reported;
-//   bool is_leaf(node_ptr n)
-//                         an atom or a constant of the encoding;
-//   void allocate(SbmcNodeInfo info, unsigned* counter)
-//                         the translation variables of a record, listed in
-//                         the state vectors' pd0 and pdx lists;
-//   node_ptr fresh_aux(unsigned* counter)
-//                         a fresh auxiliary variable, listed.
+// The parts of the incremental SBMC tableau written once for the SAT
+// unrolling (BEs) and the SMT one (timed expressions): the LTL information
+// of the subformulas, and the formula-specific k-dependent constraints.
 
 #include <algorithm>
 
@@ -25,6 +17,16 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 
+// The past depths and translation variables of the subformulas, over the
+// side S that says what differs:
+//   const char* file      where internal errors are reported;
+//   bool is_leaf(node_ptr n)
+//                         an atom or a constant of the encoding;
+//   void allocate(SbmcNodeInfo info, unsigned* counter)
+//                         the translation variables of a record, listed in
+//                         the state vectors' pd0 and pdx lists;
+//   node_ptr fresh_aux(unsigned* counter)
+//                         a fresh auxiliary variable, listed.
 template <class S>
 SbmcNodeInfoMap sbmc_ltl_info(MarvoEnv_ptr env, S& side, node_ptr formula, bool vars_for_all_nodes,
                               bool use_past_depth) {
@@ -121,6 +123,49 @@ SbmcNodeInfoMap sbmc_ltl_info(MarvoEnv_ptr env, S& side, node_ptr formula, bool 
   });
   free_on_error.map = nullptr;
   return map;
+}
+
+// The formula-specific k-dependent constraints of bound k (t its time
+// index, E and L the two extra states): E is state k, the successor of k is
+// L one pass further, and the eventualities have seen at E what they have
+// seen at k. U is the unrolling's reader, encoder and log: pd, has_vars,
+// info, tb, aux_F, aux_G, iff, log_node and log_constraint (the message,
+// then the constraint, at verbose level 6); check refuses the kinds no pass
+// translates, put adds a constraint to the list.
+template <class U, class Check, class Put>
+void sbmc_formula_dependent_constraints(U& u, const char* file, node_ptr formula, int k, int t, int E, int L,
+                                        Check check, Put put) {
+  sbmc_inc_walk(u.env, formula, file, [&](node_ptr n) {
+    check(n);
+    const unsigned pd = u.pd(n);
+    if (u.has_vars(n)) {
+      u.log_node(" f: %N\n", n);
+      for (unsigned d = 0; d <= pd; ++d) {
+        auto c = u.iff(u.tb(n, E, d), u.tb(n, t, d));
+        u.log_constraint(c, "  ([[f]]_E^%d <=> [[f]]_%u^%d): ", static_cast<int>(d), static_cast<unsigned>(k),
+                         static_cast<int>(d));
+        put(c);
+      }
+      u.log_node(" f: %N\n", n);
+      for (unsigned d = 0; d <= pd; ++d) {
+        const unsigned next = std::min(d + 1, pd);
+        auto c = u.iff(u.tb(n, t + 1, d), u.tb(n, L, next));
+        u.log_constraint(c, "  ([[f]]_%d^%d <=> [[f]]_L^%d): ", k + 1, static_cast<int>(d), static_cast<int>(next));
+        put(c);
+      }
+    }
+    const SbmcNodeInfo info = u.info(n);
+    if (sbmc_node_info_get_aux_F_node(info) != Nil) {
+      auto c = u.iff(u.aux_F(n, E), u.aux_F(n, t));
+      u.log_constraint(c, "  <<Ff>>_E <=> <<Ff>>_%d: ", k);
+      put(c);
+    }
+    if (sbmc_node_info_get_aux_G_node(info) != Nil) {
+      auto c = u.iff(u.aux_G(n, E), u.aux_G(n, t));
+      u.log_constraint(c, "  <<Gf>>_E <=> <<Gf>>_%d: ", k);
+      put(c);
+    }
+  });
 }
 
 #endif
