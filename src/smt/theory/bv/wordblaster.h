@@ -160,13 +160,16 @@ class WordBlaster : public WordClausifierInterface {
     return W{(mode & 1) ? k.t() : k.f(), (mode & 2) ? k.t() : k.f()};
   }
 
+  // The terms' manager, the solver's; not owned.
   TermManager* tm_;
   // The solver's bit-vector options (may be null); not owned.
   Configuration::Theory::Bv* config_;
-  // Owned unless set_logger handed one in.
+  // The log, owned (owns_logger_) unless set_logger handed one in.
   Logger* logger_;
   bool owns_logger_ = true;
+  // What starts every line of the log: the form's name.
   const char* log_prefix_;
+  // Polled once per hook and inside the quadratic circuits; may be null.
   const TerminationTest* termination_test_ = nullptr;
   // Each term's word, from the pool.
   hsh::HashMap<const Term_*, W*> cache_;
@@ -174,7 +177,10 @@ class WordBlaster : public WordClausifierInterface {
   std::vector<const Term_*> trail_;
   // The hook of each operator tag, null where the term is a leaf.
   std::vector<Hook> hooks_;
+  // Where every word lives: cached, in a circuit's hands, or free.
   ObjectPool<W> pool_{1024, 1.0f, 0};
+  // The FP/BV combination whose bits floats and rounding modes share; may
+  // be null; not owned.
   FpBvCombination* fp_combination_ = nullptr;
   // Floats and rounding modes given fresh bits without a combination, for
   // the floating-point solver to pick up.
