@@ -10,6 +10,47 @@
 #include <string>
 #include <vector>
 
+// Every traced call once, as X(name, parameters): the interface below and
+// each recorder's header declare theirs from this list, so that a call added
+// here reaches them all. The optimisation calls come from the optimising
+// instance only; the weight of a soft formula may be null; trace_ignore(true)
+// suspends the recording of the calls that follow, false resumes it.
+#define ZOLT_API_TRACER_CALLS(X)                                                                              \
+  X(trace_type_declaration, (const Type* type))                                                               \
+  X(trace_symbol_declaration, (const Symbol* symbol))                                                         \
+  X(trace_push_backtrack_point, ())                                                                           \
+  X(trace_pop_backtrack_point, ())                                                                            \
+  X(trace_assert_formula, (const Term_* term))                                                                \
+  X(trace_check, ())                                                                                          \
+  X(trace_check_allsat, (const std::vector<const Term_*>& terms))                                             \
+  X(trace_check_with_assumptions, (const std::vector<Lit>& lits))                                             \
+  X(trace_reset_assertions, ())                                                                               \
+  X(trace_new_interpolation_group, ())                                                                        \
+  X(trace_set_interpolation_group, (int group))                                                               \
+  X(trace_get_interpolant, (const std::vector<int>& groups))                                                  \
+  X(trace_get_unsat_core, ())                                                                                 \
+  X(trace_get_unsat_assumptions, ())                                                                          \
+  X(trace_get_model, ())                                                                                      \
+  X(trace_get_model_value, (const Term_* term))                                                               \
+  X(trace_make_minimize, (opt::OptSearch * search, const Term_* term, const std::string& id, bool is_signed)) \
+  X(trace_make_maximize, (opt::OptSearch * search, const Term_* term, const std::string& id, bool is_signed)) \
+  X(trace_make_minmax,                                                                                        \
+    (opt::OptSearch * search, const std::vector<const Term_*>& terms, const std::string& id, bool is_signed)) \
+  X(trace_make_maxmin,                                                                                        \
+    (opt::OptSearch * search, const std::vector<const Term_*>& terms, const std::string& id, bool is_signed)) \
+  X(trace_assert_optsearch, (opt::OptSearch * search))                                                        \
+  X(trace_destroy_optsearch, (opt::OptSearch * search))                                                       \
+  X(trace_assert_soft_formula, (const Term_* term, const Term_* weight, const std::string& id))               \
+  X(trace_load_objective_model, (int index))                                                                  \
+  X(trace_load_objective_model, (opt::OptSearch * search))                                                    \
+  X(trace_get_objectives, ())                                                                                 \
+  X(trace_ignore, (bool flag))
+
+#define ZOLT_API_TRACER_PURE(name, params) virtual void name params = 0;
+#define ZOLT_API_TRACER_OVERRIDE(name, params) void name params override;
+// In a recorder's class: an override of every traced call.
+#define ZOLT_API_TRACER_OVERRIDES ZOLT_API_TRACER_CALLS(ZOLT_API_TRACER_OVERRIDE)
+
 namespace zolt {
 
 class Configuration;
@@ -33,40 +74,7 @@ class ApiTracer {
   ApiTracer(const ApiTracer&) = delete;
   ApiTracer& operator=(const ApiTracer&) = delete;
 
-  virtual void trace_type_declaration(const Type* type) = 0;
-  virtual void trace_symbol_declaration(const Symbol* symbol) = 0;
-  virtual void trace_push_backtrack_point() = 0;
-  virtual void trace_pop_backtrack_point() = 0;
-  virtual void trace_assert_formula(const Term_* term) = 0;
-  virtual void trace_check() = 0;
-  virtual void trace_check_allsat(const std::vector<const Term_*>& terms) = 0;
-  virtual void trace_check_with_assumptions(const std::vector<Lit>& lits) = 0;
-  virtual void trace_reset_assertions() = 0;
-  virtual void trace_new_interpolation_group() = 0;
-  virtual void trace_set_interpolation_group(int group) = 0;
-  virtual void trace_get_interpolant(const std::vector<int>& groups) = 0;
-  virtual void trace_get_unsat_core() = 0;
-  virtual void trace_get_unsat_assumptions() = 0;
-  virtual void trace_get_model() = 0;
-  virtual void trace_get_model_value(const Term_* term) = 0;
-  // The calls of the optimising instance; the plain instance makes none.
-  virtual void trace_make_minimize(opt::OptSearch* search, const Term_* term, const std::string& id,
-                                   bool is_signed) = 0;
-  virtual void trace_make_maximize(opt::OptSearch* search, const Term_* term, const std::string& id,
-                                   bool is_signed) = 0;
-  virtual void trace_make_minmax(opt::OptSearch* search, const std::vector<const Term_*>& terms, const std::string& id,
-                                 bool is_signed) = 0;
-  virtual void trace_make_maxmin(opt::OptSearch* search, const std::vector<const Term_*>& terms, const std::string& id,
-                                 bool is_signed) = 0;
-  virtual void trace_assert_optsearch(opt::OptSearch* search) = 0;
-  virtual void trace_destroy_optsearch(opt::OptSearch* search) = 0;
-  // weight may be null.
-  virtual void trace_assert_soft_formula(const Term_* term, const Term_* weight, const std::string& id) = 0;
-  virtual void trace_load_objective_model(int index) = 0;
-  virtual void trace_load_objective_model(opt::OptSearch* search) = 0;
-  virtual void trace_get_objectives() = 0;
-  // True suspends the recording of the calls that follow, false resumes it.
-  virtual void trace_ignore(bool flag) = 0;
+  ZOLT_API_TRACER_CALLS(ZOLT_API_TRACER_PURE)
 
  protected:
   const Configuration* config;

@@ -26,35 +26,7 @@ class SmtLib2ApiTracer : public ApiTracer {
                    bool dump_settings);
   ~SmtLib2ApiTracer() override;
 
-  void trace_type_declaration(const Type* type) override;
-  void trace_symbol_declaration(const Symbol* symbol) override;
-  void trace_push_backtrack_point() override;
-  void trace_pop_backtrack_point() override;
-  void trace_assert_formula(const Term_* term) override;
-  void trace_check() override;
-  void trace_check_allsat(const std::vector<const Term_*>& terms) override;
-  void trace_check_with_assumptions(const std::vector<Lit>& lits) override;
-  void trace_reset_assertions() override;
-  void trace_new_interpolation_group() override;
-  void trace_set_interpolation_group(int group) override;
-  void trace_get_interpolant(const std::vector<int>& groups) override;
-  void trace_get_unsat_core() override;
-  void trace_get_unsat_assumptions() override;
-  void trace_get_model() override;
-  void trace_get_model_value(const Term_* term) override;
-  void trace_make_minimize(opt::OptSearch* search, const Term_* term, const std::string& id, bool is_signed) override;
-  void trace_make_maximize(opt::OptSearch* search, const Term_* term, const std::string& id, bool is_signed) override;
-  void trace_make_minmax(opt::OptSearch* search, const std::vector<const Term_*>& terms, const std::string& id,
-                         bool is_signed) override;
-  void trace_make_maxmin(opt::OptSearch* search, const std::vector<const Term_*>& terms, const std::string& id,
-                         bool is_signed) override;
-  void trace_assert_optsearch(opt::OptSearch* search) override;
-  void trace_destroy_optsearch(opt::OptSearch* search) override;
-  void trace_assert_soft_formula(const Term_* term, const Term_* weight, const std::string& id) override;
-  void trace_load_objective_model(int index) override;
-  void trace_load_objective_model(opt::OptSearch* search) override;
-  void trace_get_objectives() override;
-  void trace_ignore(bool flag) override;
+  ZOLT_API_TRACER_OVERRIDES
 
   // The settings block: one set-option per configuration key, the tracing
   // keys left out.

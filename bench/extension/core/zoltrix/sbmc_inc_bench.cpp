@@ -147,7 +147,7 @@ node_ptr bound_problem(SbmcModel& m, ZoltEnc_ptr z, int k) {
   add(at(last_var, zolt_sbmc_real_k(k)));
   add_list(zolt_sbmc_dependent(z, f, k, vars.get(), inloop.get(), le, map));
   // The layer stays until the term is made: the caller shuts it down.
-  clear_assoc_and_free_entries(map, zolt_sbmc_node_info_free_func);
+  clear_assoc_and_free_entries(map, sbmc_node_info_free_func);
   free_assoc(map);
   return all;
 }

@@ -27,7 +27,7 @@ AigList* AigWordClausifier::word_ult(const AigList* a, const AigList* b) {
   for (std::size_t i = 0; i < a->size(); ++i) {
     w = aig_manager_.aig_ite(aig_manager_.aig_iff((*a)[i], (*b)[i]), w, (*b)[i]);
   }
-  return new_AigList({w});
+  return copy({w});
 }
 
 AigList* AigWordClausifier::word_ule(const AigList* a, const AigList* b) {
@@ -42,40 +42,26 @@ AigList* AigWordClausifier::word_ule(const AigList* a, const AigList* b) {
   for (std::size_t i = 0; i < a->size(); ++i) {
     w = aig_manager_.aig_ite(aig_manager_.aig_iff((*a)[i], (*b)[i]), w, (*b)[i]);
   }
-  return new_AigList({w});
+  return copy({w});
 }
 
 void AigWordClausifier::word_ult(const Term_* term) {
   if (logging(3)) {
     log(3) << "word ult " << outterm(tm_, term) << endlog;
   }
-  add_to_cache(term, word_ult(&arg_list(term, 0), &arg_list(term, 1)));
+  add_to_cache(term, word_ult(&arg(term, 0), &arg(term, 1)));
 }
 
 void AigWordClausifier::word_ule(const Term_* term) {
   if (logging(3)) {
     log(3) << "word_ule B.." << outterm(tm_, term) << endlog;
   }
-  add_to_cache(term, word_ule(&arg_list(term, 0), &arg_list(term, 1)));
-}
-
-void AigWordClausifier::word_slt(const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word_slt " << outterm(tm_, term) << endlog;
-  }
-  word_signed_compare(term, true);
-}
-
-void AigWordClausifier::word_sle(const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word_sle " << outterm(tm_, term) << endlog;
-  }
-  word_signed_compare(term, false);
+  add_to_cache(term, word_ule(&arg(term, 0), &arg(term, 1)));
 }
 
 void AigWordClausifier::word_signed_compare(const Term_* term, bool strict) {
-  const AigList& a = arg_list(term, 0);
-  const AigList& b = arg_list(term, 1);
+  const AigList& a = arg(term, 0);
+  const AigList& b = arg(term, 1);
   if (logging(4) && strict) {
     log(4) << list_str(a) << " <s " << list_str(b) << endlog;
   }

@@ -15,17 +15,11 @@
 
 namespace zolt::bv {
 
+template class WordBlaster<AigWordClausifier, AigManager::Aig, AigGates>;
+
 namespace {
 
 using Aig = AigManager::Aig;
-
-// Operators whose meaning lies in the bits of their arguments: without a
-// hook, a free word in their place would be cut off from the arguments and
-// could make an unsatisfiable problem look satisfiable.
-bool needs_hook(SymbolTag::tag tag) {
-  return (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT) || tag == SymbolTag::FP_TO_SBV ||
-         tag == SymbolTag::FP_TO_UBV || tag == SymbolTag::FP_AS_IEEEBV || tag == SymbolTag::INT_TO_BV;
-}
 
 // Where a conversion writes: clause literals of nodes are their labels,
 // fresh ones come from the clause sink, and labels given while a backtrack
@@ -68,76 +62,18 @@ class AigClauseSink {
 }  // namespace
 
 AigWordClausifier::AigWordClausifier(TermManager* tm, Configuration::Theory::Bv* config, bool ite_hook)
-    : bv_config_(config),
-      use_cut_cnf_(config != nullptr && config->bit_blast_mode == 2),
-      tm_(tm),
-      logger_(new Logger()) {
-  register_hook(SymbolTag::TRUE, &AigWordClausifier::bool_true);
-  register_hook(SymbolTag::FALSE, &AigWordClausifier::bool_false);
-  register_hook(SymbolTag::AND, &AigWordClausifier::bool_and);
-  register_hook(SymbolTag::OR, &AigWordClausifier::bool_or);
-  register_hook(SymbolTag::NOT, &AigWordClausifier::bool_not);
-  register_hook(SymbolTag::IFF, &AigWordClausifier::bool_iff);
+    : WordBlaster(tm, config, "BV:AIG Word clausifier - "),
+      use_cut_cnf_(config != nullptr && config->bit_blast_mode == 2) {
   register_hook(SymbolTag::EQ, &AigWordClausifier::word_equal);
   register_hook(SymbolTag::BV_COMP, &AigWordClausifier::word_equal);
   if (ite_hook) {
     register_hook(SymbolTag::ITE, &AigWordClausifier::word_ite);
   }
-  register_hook(SymbolTag::BV_CONCAT, &AigWordClausifier::shared_hook<&circuits::word_concat<AigGates>>);
-  register_hook(SymbolTag::BV_EXTRACT, &AigWordClausifier::shared_hook<&circuits::word_sel<AigGates>>);
-  register_hook(SymbolTag::BV_NOT, &AigWordClausifier::shared_hook<&circuits::word_not<AigGates>>);
-  register_hook(SymbolTag::BV_AND, &AigWordClausifier::shared_hook<&circuits::word_and<AigGates>>);
-  register_hook(SymbolTag::BV_OR, &AigWordClausifier::shared_hook<&circuits::word_or<AigGates>>);
-  register_hook(SymbolTag::BV_XOR, &AigWordClausifier::shared_hook<&circuits::word_xor<AigGates>>);
-  register_hook(SymbolTag::BV_LSHL, &AigWordClausifier::shared_hook<&circuits::word_lsl<AigGates>>);
-  register_hook(SymbolTag::BV_LSHR, &AigWordClausifier::shared_hook<&circuits::word_lsr<AigGates>>);
-  register_hook(SymbolTag::BV_ASHR, &AigWordClausifier::shared_hook<&circuits::word_asr<AigGates>>);
-  register_hook(SymbolTag::BV_ROL, &AigWordClausifier::shared_hook<&circuits::word_rol<AigGates>>);
-  register_hook(SymbolTag::BV_ROR, &AigWordClausifier::shared_hook<&circuits::word_ror<AigGates>>);
-  register_hook(SymbolTag::BV_ZEXT, &AigWordClausifier::shared_hook<&circuits::word_zext<AigGates>>);
-  register_hook(SymbolTag::BV_SEXT, &AigWordClausifier::shared_hook<&circuits::word_sext<AigGates>>);
   register_hook(SymbolTag::BV_ULT, &AigWordClausifier::word_ult);
-  register_hook(SymbolTag::BV_SLT, &AigWordClausifier::word_slt);
   register_hook(SymbolTag::BV_ULE, &AigWordClausifier::word_ule);
-  register_hook(SymbolTag::BV_SLE, &AigWordClausifier::word_sle);
-  register_hook(SymbolTag::BV_NEG, &AigWordClausifier::shared_hook<&circuits::word_neg<AigGates>>);
-  register_hook(SymbolTag::BV_ADD, &AigWordClausifier::shared_hook<&circuits::word_add<AigGates>>);
-  register_hook(SymbolTag::BV_SUB, &AigWordClausifier::shared_hook<&circuits::word_sub<AigGates>>);
-  register_hook(SymbolTag::BV_MUL, &AigWordClausifier::shared_hook<&circuits::word_mul<AigGates>>);
-  register_hook(SymbolTag::BV_UDIV, &AigWordClausifier::shared_hook<&circuits::word_udiv<AigGates>>);
-  register_hook(SymbolTag::BV_SDIV, &AigWordClausifier::shared_hook<&circuits::word_sdiv<AigGates>>);
-  register_hook(SymbolTag::BV_UREM, &AigWordClausifier::shared_hook<&circuits::word_urem<AigGates>>);
-  register_hook(SymbolTag::BV_SREM, &AigWordClausifier::shared_hook<&circuits::word_srem<AigGates>>);
-  register_hook(SymbolTag::FP_TO_SBV, &AigWordClausifier::fp_to_sbv);
-  register_hook(SymbolTag::FP_TO_UBV, &AigWordClausifier::fp_to_ubv);
-  register_hook(SymbolTag::FP_AS_IEEEBV, &AigWordClausifier::fp_as_ieeebv);
 }
 
-AigWordClausifier::~AigWordClausifier() {
-  for (auto& entry : aig_cache_) {
-    give_back(entry.second);
-  }
-  if (owns_logger_) {
-    delete logger_;
-  }
-}
-
-void AigWordClausifier::set_logger(Logger* logger) {
-  if (owns_logger_) {
-    delete logger_;
-  }
-  logger_ = logger;
-  owns_logger_ = false;
-}
-
-void AigWordClausifier::register_hook(SymbolTag::tag tag, Hook hook) {
-  if (static_cast<std::size_t>(tag) >= hooks_.size()) {
-    hooks_.resize(static_cast<std::size_t>(tag) + 1, nullptr);
-  }
-  hooks_[tag] = hook;
-}
-
-Logger& AigWordClausifier::log(int level) { return (*logger_)("BV") << loglevel(level) << "BV:AIG Word clausifier - "; }
+void AigWordClausifier::fail(const Term_* term) { throw Exception("not supported! " + term->to_shallow_str()); }
 
 std::string AigWordClausifier::list_str(const AigList& list) {
   std::string out = "[";
@@ -150,58 +86,7 @@ std::string AigWordClausifier::list_str(const AigList& list) {
   return out + " ]";
 }
 
-// ==== Cache, lists and labels ====
-
-const AigWordClausifier::AigList* AigWordClausifier::lookup(const Term_* term) const {
-  auto it = aig_cache_.find(term);
-  return it == aig_cache_.end() ? nullptr : it->second;
-}
-
-const AigWordClausifier::AigList& AigWordClausifier::arg_list(const Term_* term, std::size_t i) const {
-  const AigList* l = lookup(term->get_child(i));
-  TELD_ASSERT(l != nullptr);
-  return *l;
-}
-
-void AigWordClausifier::add_to_cache(const Term_* term, AigList* list) {
-  auto it = aig_cache_.find(term);
-  if (it != aig_cache_.end()) {
-    // The replaced list would otherwise be lost to the pool.
-    if (it->second != list) {
-      give_back(it->second);
-    }
-    it->second = list;
-  } else {
-    aig_cache_.insert(std::make_pair(term, list));
-  }
-  cache_trail_.push_back(term);
-}
-
-AigWordClausifier::AigList* AigWordClausifier::take_list(std::size_t n) {
-  AigList* slot = aig_list_pool_.alloc();
-  try {
-    return new (slot) AigList(n, 0);
-  } catch (...) {
-    aig_list_pool_.release(slot);
-    throw;
-  }
-}
-
-AigWordClausifier::AigList* AigWordClausifier::new_AigList(const std::vector<unsigned long>& bits) {
-  AigList* l = take_list(bits.size());
-  try {
-    *l = bits;
-  } catch (...) {
-    give_back(l);
-    throw;
-  }
-  return l;
-}
-
-void AigWordClausifier::give_back(AigList* list) {
-  list->~AigList();
-  aig_list_pool_.release(list);
-}
+// ==== Labels ====
 
 BvLit AigWordClausifier::label_of(Aig node) const {
   auto it = labels_.find(AigManager::positive(node));
@@ -248,21 +133,21 @@ void AigWordClausifier::retract_upto(const Term_* term) {
   // Without its entry on the trail the loop below would empty the whole
   // cache.
   if (term) {
-    std::size_t pos = cache_trail_.size();
-    while (pos > 0 && cache_trail_[pos - 1] != term) {
+    std::size_t pos = trail_.size();
+    while (pos > 0 && trail_[pos - 1] != term) {
       --pos;
     }
     if (pos == 0) {
       throw error("retract_upto: the term is not on the trail: " + term->to_shallow_str());
     }
   }
-  while (!cache_trail_.empty()) {
-    const Term_* x = cache_trail_.back();
-    cache_trail_.pop_back();
-    auto it = aig_cache_.find(x);
-    if (it != aig_cache_.end()) {
+  while (!trail_.empty()) {
+    const Term_* x = trail_.back();
+    trail_.pop_back();
+    auto it = cache_.find(x);
+    if (it != cache_.end()) {
       give_back(it->second);
-      aig_cache_.erase(x);
+      cache_.erase(x);
     }
     if (term && x == term) {
       break;
@@ -280,184 +165,12 @@ void AigWordClausifier::pop_backtrack_point() {
   label_trail_.pop_back();
 }
 
-bool AigWordClausifier::get_new_fp_terms(std::vector<const Term_*>& out) {
-  if (new_fp_terms_.empty()) {
-    return false;
-  }
-  out.swap(new_fp_terms_);
-  new_fp_terms_.clear();
-  return true;
-}
-
 // ==== Blasting into the graph ====
-
-bool AigWordClausifier::is_terminal(const Term_* term) const {
-  const Symbol* s = term->get_symbol();
-  if (s->get_arity() == 0) {
-    return true;
-  }
-  switch (tm_->get_tag(s)) {
-    case SymbolTag::ITE:
-    case SymbolTag::ARRAY_READ:
-    case SymbolTag::ARRAY_WRITE:
-      return true;
-    case SymbolTag::UNKNOWN:
-      return tm_->is_uninterpreted_function(s);
-    default:
-      return false;
-  }
-}
-
-const AigWordClausifier::AigList* AigWordClausifier::bit_blast_term(const Term_* root) {
-  // A cached root keeps its single place on the trail: a second entry would
-  // let retract_upto(root) forget it while terms built on it stay cached.
-  if (const AigList* l = lookup(root)) {
-    return l;
-  }
-  std::vector<const Term_*> stack;
-  stack.push_back(root);
-  // The root's entry goes ahead of everything cached for it, so that
-  // retract_upto(root) forgets all of it.
-  cache_trail_.push_back(root);
-  const std::size_t mark = cache_trail_.size();
-  while (!stack.empty()) {
-    const Term_* t = stack.back();
-    const bool cached = is_cached(t);
-    if (logging(4)) {
-      log(4) << "considering " << outterm(tm_, t) << " s:" << (cached ? 1 : 0) << endlog;
-    }
-    if (cached) {
-      stack.pop_back();
-      continue;
-    }
-    const SymbolTag::tag tag = tm_->get_tag(t->get_symbol());
-    bool pushed = false;
-    if (static_cast<std::size_t>(tag) < hooks_.size() && hooks_[tag] && t->get_arity() > 0) {
-      for (const Term_* a : *t) {
-        if (!is_cached(a)) {
-          stack.push_back(a);
-          pushed = true;
-        }
-      }
-    }
-    if (!pushed) {
-      stack.pop_back();
-      call_hook(t, tag);
-    }
-  }
-  if (cache_trail_.size() > mark) {
-    cache_trail_.pop_back();
-  }
-  return lookup(root);
-}
 
 void AigWordClausifier::notify_interface_term(const Term_* term, ClauseSink*) {
   if (!is_cached(term)) {
     bit_blast_term(term);
   }
-}
-
-void AigWordClausifier::call_hook(const Term_* term, SymbolTag::tag tag) {
-  if (termination_test_) {
-    (*termination_test_)();
-  }
-  if (logging(3)) {
-    log(3) << "calling a hook for " << outterm(tm_, term) << endlog;
-  }
-  if (static_cast<std::size_t>(tag) < hooks_.size() && hooks_[tag]) {
-    (this->*hooks_[tag])(term);
-    return;
-  }
-  if (logging(1)) {
-    log(1) << "no hook for " << outterm(tm_, term) << endlog;
-  }
-  const Symbol* s = term->get_symbol();
-  const Type* type = s->get_output_type();
-  if (tm_->is_number(s)) {
-    // Only bit-vector and floating-point numerals have a bit pattern; an
-    // integer or rational one cut down to bits would compare wrongly.
-    if (tm_->is_bv_type(type) || tm_->is_fp_type(type)) {
-      word_constant(term);
-      return;
-    }
-  } else if (!needs_hook(tag) && generic_variable(term)) {
-    return;
-  }
-  if (logging(1)) {
-    log(1) << "Trying to bitblast the unsuported term " << outterm(tm_, term) << " type:" << type->to_str()
-           << " symbol:" << s->get_name() << " number:" << (tm_->is_number(s) ? 1 : 0)
-           << " function:" << (tm_->is_function_type(type) ? 1 : 0) << " bv:" << (tm_->is_bv_type(type) ? 1 : 0)
-           << " bool:" << (type == tm_->get_bool_type() ? 1 : 0) << endlog;
-  }
-  fail(term);
-}
-
-void AigWordClausifier::fail(const Term_* term) { throw Exception("not supported! " + term->to_shallow_str()); }
-
-unsigned long AigWordClausifier::width_of(const Term_* term) const {
-  unsigned long w = 0;
-  tm_->is_bv_type(term->get_symbol()->get_output_type(), &w);
-  return w;
-}
-
-bool AigWordClausifier::generic_variable(const Term_* term) {
-  if (logging(3)) {
-    log(3) << "generic variable " << outterm(tm_, term) << endlog;
-  }
-  const Type* type = term->get_symbol()->get_output_type();
-  if (tm_->is_bv_type(type)) {
-    word_variable(term);
-    return true;
-  }
-  if (type == tm_->get_bool_type()) {
-    AigList* l = take_list(1);
-    (*l)[0] = fresh_input();
-    add_to_cache(term, l);
-    return true;
-  }
-  if (tm_->is_fp_type(type)) {
-    fp_variable(term);
-    return true;
-  }
-  if (type == tm_->get_fprounding_type()) {
-    fp_rounding_variable(term);
-    return true;
-  }
-  return false;
-}
-
-void AigWordClausifier::word_variable(const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word_variable " << outterm(tm_, term) << endlog;
-  }
-  AigList* l = take_list(width_of(term));
-  for (unsigned long& b : *l) {
-    b = fresh_input();
-  }
-  add_to_cache(term, l);
-}
-
-void AigWordClausifier::word_constant(const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word_constant " << outterm(tm_, term) << endlog;
-  }
-  QNumber v;
-  tm_->is_number(term->get_symbol(), &v);
-  const Type* type = term->get_symbol()->get_output_type();
-  unsigned long width = 1;
-  std::size_t e = 0, m = 0;
-  if (!tm_->is_bv_type(type, &width)) {
-    width = tm_->is_fp_type(type, &e, &m) ? e + m + 1 : 1;
-  }
-  const mpz_class bits = v.to_mpq().get_num();
-  AigList* l = take_list(width);
-  for (unsigned long i = 0; i < width; ++i) {
-    (*l)[i] = mpz_tstbit(bits.get_mpz_t(), i) ? aig_manager_.aig_true() : aig_manager_.aig_false();
-  }
-  if (logging(3)) {
-    log(3) << "Constant " << outterm(tm_, term) << ": " << list_str(*l) << endlog;
-  }
-  add_to_cache(term, l);
 }
 
 // ==== Conversions into clauses ====
@@ -545,12 +258,9 @@ bool AigWordClausifier::bit_blast_theory_eq(BvLit lit, const Term_* a, const Ter
 }
 
 bool AigWordClausifier::make_bits(const Term_* term, std::vector<BvLit>& out, ClauseSink* sink) {
-  const AigList* x = lookup(term);
-  if (!x) {
-    throw error("make_bits: the term has no bits: " + term->to_shallow_str());
-  }
+  const AigList* x = &bits_of(term);
   const std::size_t n = x->size();
-  AigList* y = take_list(n);
+  AigList* y = take(n);
   for (unsigned long& b : *y) {
     b = fresh_input();
   }
@@ -631,12 +341,7 @@ bool AigWordClausifier::evaluate_bits(const Term_* term, const std::function<boo
 void AigWordClausifier::set_bits(const Term_* term, ClauseSink* sink, const std::vector<BvLit>& bits) {
   const AigList* l = lookup(term);
   if (!l) {
-    const Type* type = term->get_symbol()->get_output_type();
-    unsigned long width = 0;
-    if ((tm_->is_bv_type(type, &width) && bits.size() != width) || (type == tm_->get_bool_type() && bits.size() != 1)) {
-      throw error("set_bits: " + std::to_string(bits.size()) + " bits for a term of " +
-                  std::to_string(type == tm_->get_bool_type() ? 1ul : width) + ": " + term->to_shallow_str());
-    }
+    check_new_bits(term, bits.size());
     if (needs_hook(tm_->get_tag(term->get_symbol())) || !generic_variable(term)) {
       fail(term);
     }
@@ -646,10 +351,7 @@ void AigWordClausifier::set_bits(const Term_* term, ClauseSink* sink, const std:
     }
     return;
   }
-  if (bits.size() != l->size()) {
-    throw error("set_bits: " + std::to_string(bits.size()) + " bits for a word of " + std::to_string(l->size()) + ": " +
-                term->to_shallow_str());
-  }
+  check_bits(term, bits.size(), l->size());
   std::vector<BvLit> cur;
   if (!get_bits(term, cur)) {
     // A term with a hook: its bits are circuits, converted and tied one by
@@ -672,28 +374,7 @@ void AigWordClausifier::set_bits(const Term_* term, ClauseSink* sink, const std:
   }
 }
 
-// ==== Boolean connectives and equalities ====
-
-void AigWordClausifier::bool_true(const Term_* term) { add_to_cache(term, new_AigList({aig_manager_.aig_true()})); }
-
-void AigWordClausifier::bool_false(const Term_* term) { add_to_cache(term, new_AigList({aig_manager_.aig_false()})); }
-
-void AigWordClausifier::bool_and(const Term_* term) {
-  const Aig r = aig_manager_.aig_and(arg_list(term, 0)[0], arg_list(term, 1)[0]);
-  add_to_cache(term, new_AigList({r}));
-}
-
-void AigWordClausifier::bool_or(const Term_* term) {
-  add_to_cache(term, new_AigList({aig_or(arg_list(term, 0)[0], arg_list(term, 1)[0])}));
-}
-
-void AigWordClausifier::bool_not(const Term_* term) {
-  add_to_cache(term, new_AigList({aig_not(arg_list(term, 0)[0])}));
-}
-
-void AigWordClausifier::bool_iff(const Term_* term) {
-  add_to_cache(term, new_AigList({aig_manager_.aig_iff(arg_list(term, 0)[0], arg_list(term, 1)[0])}));
-}
+// ==== Equalities and if-then-else ====
 
 AigWordClausifier::AigList* AigWordClausifier::word_equal(const AigList* a, const AigList* b) {
   if (a->size() != b->size()) {
@@ -703,27 +384,27 @@ AigWordClausifier::AigList* AigWordClausifier::word_equal(const AigList* a, cons
   for (std::size_t i = 0; i < a->size(); ++i) {
     c = aig_manager_.aig_and(c, aig_manager_.aig_iff((*a)[i], (*b)[i]));
   }
-  return new_AigList({c});
+  return copy({c});
 }
 
 void AigWordClausifier::word_equal(const Term_* term) {
   if (logging(3)) {
     log(3) << "word equal B.." << outterm(tm_, term) << endlog;
   }
-  add_to_cache(term, word_equal(&arg_list(term, 0), &arg_list(term, 1)));
+  add_to_cache(term, word_equal(&arg(term, 0), &arg(term, 1)));
 }
 
 void AigWordClausifier::word_ite(const Term_* term) {
   if (logging(3)) {
     log(3) << "word ite " << outterm(tm_, term) << endlog;
   }
-  const Aig c = arg_list(term, 0)[0];
-  const AigList& t = arg_list(term, 1);
-  const AigList& e = arg_list(term, 2);
+  const Aig c = arg(term, 0)[0];
+  const AigList& t = arg(term, 1);
+  const AigList& e = arg(term, 2);
   if (t.size() != e.size()) {
     throw error("word_ite: branches of " + std::to_string(t.size()) + " and " + std::to_string(e.size()) + " bits");
   }
-  AigList* r = take_list(t.size());
+  AigList* r = take(t.size());
   for (std::size_t i = 0; i < t.size(); ++i) {
     (*r)[i] = aig_manager_.aig_ite(c, t[i], e[i]);
   }

@@ -12,6 +12,7 @@
 // folding give the cases SMT-LIB leaves open.
 
 #include "smt/terms/termmanager.h"
+#include "smt/terms/termstream.h"
 #include "smt/theory/bv/bvlit.h"
 #include "smt/theory/fp/fpbvcombination.h"
 
@@ -135,6 +136,43 @@ std::vector<typename Kit::L> fp_to_bv_circuit(Kit& k, const std::vector<typename
     out[i] = k.land(k.ite(sign, nr[i], r[i]), k.lnot(raw_ones));
   }
   return out;
+}
+
+// ==== Term hooks over a blaster's kit (wordkits.h) ====
+
+// The rounded conversion of the term's float to a width-bit integer.
+template <class K>
+typename K::W* fp_to_bv_word(K& k, const Term_* term, unsigned long width) {
+  std::size_t e = 0, m = 0;
+  k.tm()->is_fp_type(term->get_child(1)->get_symbol()->get_output_type(), &e, &m);
+  return k.copy(fp_to_bv_circuit(k, k.arg(term, 1), k.arg(term, 0), e, m, width));
+}
+
+template <class K>
+void fp_to_sbv(K& k, const Term_* term) {
+  if (k.logging(3)) {
+    k.log(3) << "fp_to_sbv " << outterm(k.tm(), term) << endlog;
+  }
+  k.cache(term, fp_to_bv_word(k, term, k.width(term)));
+}
+
+template <class K>
+void fp_to_ubv(K& k, const Term_* term) {
+  if (k.logging(3)) {
+    k.log(3) << "fp_to_ubv " << outterm(k.tm(), term) << endlog;
+  }
+  // One bit more keeps every value of the width: only the top one goes.
+  typename K::W* w = fp_to_bv_word(k, term, k.width(term) + 1);
+  w->pop_back();
+  k.cache(term, w);
+}
+
+template <class K>
+void fp_as_ieeebv(K& k, const Term_* term) {
+  if (k.logging(3)) {
+    k.log(3) << "fp_as_ieeebv " << outterm(k.tm(), term) << endlog;
+  }
+  k.cache(term, k.copy(k.arg(term, 0)));
 }
 
 }  // namespace zolt::bv

@@ -89,57 +89,30 @@ Word* WordClausifier::word_ule(ClauseSink* sink, const Word* a, const Word* b, B
   return new_BvLitList({w});
 }
 
-void WordClausifier::word_ult(ClauseSink* sink, const Term_* term) {
+void WordClausifier::word_ult(const Term_* term) {
   if (logging(3)) {
     log(3) << "word ult " << outterm(tm_, term) << endlog;
   }
-  BvLit p = l_undef;
-  if (!sink->get_proxy(term, &p)) {
-    p = l_undef;
-  }
-  Word* r = word_ult(sink, &arg_word(term, 0), &arg_word(term, 1), p);
-  if (p != l_undef && (*r)[0] != p) {
-    clause(sink, -(*r)[0], p);
-    clause(sink, -p, (*r)[0]);
-    (*r)[0] = p;
-  }
+  const BvLit p = proxy_of(term);
+  Word* r = word_ult(sink_, &arg(term, 0), &arg(term, 1), p);
+  (*r)[0] = tie_proxy((*r)[0], p);
   add_to_cache(term, r);
 }
 
-void WordClausifier::word_ule(ClauseSink* sink, const Term_* term) {
+void WordClausifier::word_ule(const Term_* term) {
   if (logging(3)) {
     log(3) << "word_ule B.." << outterm(tm_, term) << endlog;
   }
-  BvLit p = l_undef;
-  if (!sink->get_proxy(term, &p)) {
-    p = l_undef;
-  }
-  Word* r = word_ule(sink, &arg_word(term, 0), &arg_word(term, 1), p);
-  if (p != l_undef && (*r)[0] != p) {
-    clause(sink, -(*r)[0], p);
-    clause(sink, -p, (*r)[0]);
-    (*r)[0] = p;
-  }
+  const BvLit p = proxy_of(term);
+  Word* r = word_ule(sink_, &arg(term, 0), &arg(term, 1), p);
+  (*r)[0] = tie_proxy((*r)[0], p);
   add_to_cache(term, r);
 }
 
-void WordClausifier::word_slt(ClauseSink* sink, const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word_slt " << outterm(tm_, term) << endlog;
-  }
-  word_signed_compare(sink, term, true);
-}
-
-void WordClausifier::word_sle(ClauseSink* sink, const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word_sle " << outterm(tm_, term) << endlog;
-  }
-  word_signed_compare(sink, term, false);
-}
-
-void WordClausifier::word_signed_compare(ClauseSink* sink, const Term_* term, bool strict) {
-  const Word& a = arg_word(term, 0);
-  const Word& b = arg_word(term, 1);
+void WordClausifier::word_signed_compare(const Term_* term, bool strict) {
+  ClauseSink* sink = sink_;
+  const Word& a = arg(term, 0);
+  const Word& b = arg(term, 1);
   if (logging(4) && strict) {
     log(4) << a << " <s " << b << endlog;
   }
@@ -148,20 +121,14 @@ void WordClausifier::word_signed_compare(ClauseSink* sink, const Term_* term, bo
   // Words of equal sign compare as unsigned words, sign bits included.
   Word* r = strict ? word_ult(sink, &a, &b, l_undef) : word_ule(sink, &a, &b, l_undef);
   const BvLit u = (*r)[0];
-  BvLit p = l_undef;
-  const bool has_proxy = sink->get_proxy(term, &p);
+  const BvLit p = proxy_of(term);
   if (sa.is_constant() && sb.is_constant() && u.is_constant()) {
     // Constant words compare to a constant, as the other comparisons do.
-    const BvLit c = sa != sb ? sa : u;
-    if (has_proxy) {
-      clause(sink, -c, p);
-      clause(sink, -p, c);
-    }
-    (*r)[0] = has_proxy ? p : c;
+    (*r)[0] = tie_proxy(sa != sb ? sa : u, p);
     add_to_cache(term, r);
     return;
   }
-  const BvLit g = has_proxy ? p : sink->new_atom();
+  const BvLit g = p != l_undef ? p : sink->new_atom();
   clause(sink, -sa, -sb, -u, g);
   clause(sink, -sa, -sb, u, -g);
   clause(sink, sa, sb, -u, g);

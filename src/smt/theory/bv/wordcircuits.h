@@ -8,12 +8,12 @@
 // adder and the equality keep a cell of their own in each form.
 //
 // A kit gives: the literal type L and word type W (a vector of L); the
-// gates t, f, fresh, lnot, land, lor, lxor, ite; the cells full_adder and
-// ule (the literal of a <=u b); the pool words take(n) (n unknown
-// literals), copy(w) and give_back; arg, cache and width of a term; the
-// width checks same_width and shift_width; tm, config, poll, logging, log
-// and show (a streamable word); kTrace, whether the form logs the inner
-// stages of its circuits.
+// gates t, f, fresh, inv (a negation that never logs), lnot, land, lor,
+// lxor, ite; the cells full_adder and ule (the literal of a <=u b); the
+// pool words take(n) (n unknown literals), copy(w) and give_back; arg,
+// cache and width of a term; the width checks same_width and shift_width;
+// tm, config, poll, logging, log and show (a streamable word); kTrace,
+// whether the form logs the inner stages of its circuits.
 
 #include "kit/Assert.h"
 #include "smt/terms/termmanager.h"
@@ -292,6 +292,51 @@ void div_complete_semantics(K& k, const typename K::W& b, typename K::W& res) {
 }
 
 // ==== Term hooks: each caches the word of the term from its arguments' ====
+
+template <class K>
+void bool_true(K& k, const Term_* term) {
+  if (k.logging(3)) {
+    k.log(3) << "bool true " << outterm(k.tm(), term) << endlog;
+  }
+  k.cache(term, k.copy({k.t()}));
+}
+
+template <class K>
+void bool_false(K& k, const Term_* term) {
+  if (k.logging(3)) {
+    k.log(3) << "bool false " << outterm(k.tm(), term) << endlog;
+  }
+  k.cache(term, k.copy({k.f()}));
+}
+
+template <class K>
+void bool_and(K& k, const Term_* term) {
+  if (k.logging(3)) {
+    k.log(3) << "bool and  " << outterm(k.tm(), term) << endlog;
+  }
+  k.cache(term, k.copy({k.land(k.arg(term, 0)[0], k.arg(term, 1)[0])}));
+}
+
+template <class K>
+void bool_or(K& k, const Term_* term) {
+  if (k.logging(3)) {
+    k.log(3) << "bool or " << outterm(k.tm(), term) << endlog;
+  }
+  k.cache(term, k.copy({k.lor(k.arg(term, 0)[0], k.arg(term, 1)[0])}));
+}
+
+template <class K>
+void bool_not(K& k, const Term_* term) {
+  if (k.logging(3)) {
+    k.log(3) << "bool not " << outterm(k.tm(), term) << endlog;
+  }
+  k.cache(term, k.copy({k.inv(k.arg(term, 0)[0])}));
+}
+
+template <class K>
+void bool_iff(K& k, const Term_* term) {
+  k.cache(term, k.copy({k.inv(k.lxor(k.arg(term, 0)[0], k.arg(term, 1)[0]))}));
+}
 
 template <class K>
 void word_not(K& k, const Term_* term) {

@@ -6,12 +6,7 @@
 // arguments' words are written at once through a clause sink, operation by
 // operation, with constants folded away by the bit gates.
 
-#include "smt/api/configuration.h"
-#include "smt/terms/symboltag.h"
-#include "smt/terms/termmanager.h"
-#include "smt/terms/utils/hashtable.h"
-#include "smt/terms/utils/memory.h"
-#include "smt/theory/bv/wordclausifierinterface.h"
+#include "smt/theory/bv/wordblaster.h"
 
 #include <vector>
 
@@ -19,43 +14,28 @@ namespace zolt::bv {
 
 struct CnfGates;
 
-class WordClausifier : public WordClausifierInterface {
+class WordClausifier : public WordBlaster<WordClausifier, BvLit, CnfGates> {
  public:
   using Word = std::vector<BvLit>;
-  using Hook = void (WordClausifier::*)(ClauseSink* sink, const Term_* term);
+  // Each term is blasted once: a second word would orphan the clauses of
+  // the first.
+  static constexpr bool kRecache = false;
 
   // The configuration may be null.
   WordClausifier(TermManager* tm, Configuration::Theory::Bv* config);
-  ~WordClausifier() override;
-  WordClausifier(const WordClausifier&) = delete;
-  WordClausifier& operator=(const WordClausifier&) = delete;
 
-  void set_logger(Logger* logger) override;
-  void set_termination_test(const TerminationTest* test) override { termination_test_ = test; }
-  bool is_cached(const Term_* term) const override { return cache_.count(term) != 0; }
   bool get_bits(const Term_* term, std::vector<BvLit>& out) const override;
   BvLit bit_blast(const Term_* term, ClauseSink* sink) override;
   void set_bits(const Term_* term, ClauseSink* sink, const std::vector<BvLit>& bits) override;
   void retract_upto(const Term_* term) override;
   bool bit_blast_theory_eq(BvLit lit, const Term_* a, const Term_* b, ClauseSink* sink) override;
   void notify_interface_term(const Term_* term, ClauseSink* sink) override;
-  bool is_terminal(const Term_* term) const override;
   void push_backtrack_point() override { trail_.push_back(nullptr); }
   void pop_backtrack_point() override { retract_upto(nullptr); }
-  void set_fp_combination(FpBvCombination* combination) override { fp_combination_ = combination; }
-  bool get_new_fp_terms(std::vector<const Term_*>& out) override;
   bool make_bits(const Term_* term, std::vector<BvLit>& out, ClauseSink* sink) override;
 
-  // Stores the hook of an operator tag, replacing any earlier one.
-  void register_hook(SymbolTag::tag tag, Hook hook);
-
-  // The cache of words.
-  const Word* lookup(const Term_* term) const;
-  void add_to_cache(const Term_* term, Word* word);
-  Word* new_BvLitList(const std::vector<BvLit>& bits);
-  // A pool word of n unknown literals, and giving one back.
-  Word* take_word(std::size_t n);
-  void give_back(Word* word);
+  Word* new_BvLitList(const std::vector<BvLit>& bits) { return copy(bits); }
+  Word* take_word(std::size_t n) { return take(n); }
 
   // Bit gates: constants and equal or complementary inputs fold without a
   // fresh literal or a clause.
@@ -89,79 +69,42 @@ class WordClausifier : public WordClausifierInterface {
   // zero is left unspecified; nothing happens otherwise.
   void word_div_complete_semantics(ClauseSink* sink, const Word* b, Word* res);
 
+ protected:
+  friend class WordBlaster<WordClausifier, BvLit, CnfGates>;
+  friend struct CnfGates;
+
+  // The kit over the sink of the running bit_blast.
+  CnfGates kit();
+  [[noreturn]] void fail(const Term_* term);
   // Floating-point leaves: the bits of the FP/BV combination when one is
   // set, else fresh literals (a float is listed in the new floating-point
   // terms). A rounding-mode constant gets its two constant bits.
-  void fp_variable(ClauseSink* sink, const Term_* term);
-  void fp_rounding_variable(ClauseSink* sink, const Term_* term);
-  static Word fp_rounding(IEEEFloat::rounding_mode mode);
-  // The rounded conversion of the term's float to a width-bit integer.
-  Word* fp_to_bv(ClauseSink* sink, const Term_* term, unsigned long width);
-  void fp_to_sbv(ClauseSink* sink, const Term_* term);
-  void fp_to_ubv(ClauseSink* sink, const Term_* term);
-  void fp_as_ieeebv(ClauseSink* sink, const Term_* term);
+  void fp_variable(const Term_* term);
+  void fp_rounding_variable(const Term_* term);
 
- protected:
-  // The circuits written once for both bit-blasters reach the clausifier
-  // through its gate kit (wordkits.h).
-  friend struct CnfGates;
-  // A hook of those circuits, run over this clausifier's kit.
-  template <void (*F)(CnfGates&, const Term_*)>
-  void shared_hook(ClauseSink* sink, const Term_* term);
-
-  Logger& log(int level);
-  bool logging(int level) const { return logger_->get_verbosity() >= level; }
-  // The cached word of an argument the traversal has already blasted.
-  const Word& arg_word(const Term_* term, std::size_t i) const;
   void clause(ClauseSink* sink, BvLit a, BvLit b);
   void clause(ClauseSink* sink, BvLit a, BvLit b, BvLit c);
   void clause(ClauseSink* sink, BvLit a, BvLit b, BvLit c, BvLit d);
-  unsigned long width_of(const Term_* term) const;
+  // The atom's literal: r, or the proxy p (not l_undef) tied to r.
+  BvLit tie_proxy(BvLit r, BvLit p);
 
-  // Dispatch and leaves.
-  void call_hook(ClauseSink* sink, const Term_* term, SymbolTag::tag tag);
-  [[noreturn]] void fail(ClauseSink* sink, const Term_* term);
-  void word_constant(ClauseSink* sink, const Term_* term);
-  void word_variable(ClauseSink* sink, const Term_* term);
-  void bool_variable(ClauseSink* sink, const Term_* term);
-  bool generic_variable(ClauseSink* sink, const Term_* term);
+  // Hooks of the equalities and comparisons, which take the atom's proxy
+  // literal from the sink as their last cell's literal.
+  void word_equal(const Term_* term);
+  void word_equal_noproxy(const Term_* term);
+  void word_equal(const Term_* term, bool use_proxy);
+  void word_ult(const Term_* term);
+  void word_ule(const Term_* term);
+  void word_signed_compare(const Term_* term, bool strict);
+  // The proxy of the term's atom in the running sink, l_undef without one.
+  BvLit proxy_of(const Term_* term) const;
 
-  // Hooks: each caches the word of the term from its arguments' words.
-  void bool_true(ClauseSink* sink, const Term_* term);
-  void bool_false(ClauseSink* sink, const Term_* term);
-  void bool_and(ClauseSink* sink, const Term_* term);
-  void bool_or(ClauseSink* sink, const Term_* term);
-  void bool_not(ClauseSink* sink, const Term_* term);
-  void bool_iff(ClauseSink* sink, const Term_* term);
-  void word_equal(ClauseSink* sink, const Term_* term);
-  void word_equal_noproxy(ClauseSink* sink, const Term_* term);
-  void word_equal(ClauseSink* sink, const Term_* term, bool use_proxy);
-  void word_ult(ClauseSink* sink, const Term_* term);
-  void word_ule(ClauseSink* sink, const Term_* term);
-  void word_slt(ClauseSink* sink, const Term_* term);
-  void word_sle(ClauseSink* sink, const Term_* term);
-  void word_signed_compare(ClauseSink* sink, const Term_* term, bool strict);
-  // Polls the termination test inside circuits whose size grows with the
-  // square of the width.
-  void poll() const {
-    if (termination_test_) {
-      (*termination_test_)();
-    }
-  }
-
-  TermManager* tm_;
-  Configuration::Theory::Bv* config_;
-  Logger* logger_;
-  bool owns_logger_ = true;
-  const TerminationTest* termination_test_ = nullptr;
-  hsh::HashMap<const Term_*, Word*> cache_;
-  // Cached terms in the order of caching; null marks a backtrack point.
-  std::vector<const Term_*> trail_;
-  std::vector<Hook> hooks_;
-  ObjectPool<Word> pool_{1024, 1.0f, 0};
-  FpBvCombination* fp_combination_ = nullptr;
-  std::vector<const Term_*> new_fp_terms_;
+  // The sink the hooks write to while bit_blast runs; not owned.
+  ClauseSink* sink_ = nullptr;
 };
+
+// Instantiated once, in the .cpp that has the kit.
+extern template class WordBlaster<WordClausifier, BvLit, CnfGates>;
 
 }  // namespace zolt::bv
 

@@ -2,9 +2,10 @@
 #define ZOLT_BV_WORDKITS_H
 
 // The gate kits of the two bit-blasters for the circuits written once
-// (wordcircuits.h, fpwordcircuit.h): CnfGates writes clauses through a sink
-// with the word clausifier's folding gates; AigGates makes nodes of the AIG
-// word clausifier's graph, which folds and shares them itself.
+// (wordcircuits.h, fpwordcircuit.h, wordblaster.h): CnfGates writes clauses
+// through a sink with the word clausifier's folding gates; AigGates makes
+// nodes of the AIG word clausifier's graph, which folds and shares them
+// itself.
 
 #include "smt/theory/bv/aigwordclausifier.h"
 #include "smt/theory/bv/wordcircuits.h"
@@ -15,64 +16,74 @@
 
 namespace zolt::bv {
 
-struct CnfGates {
+// What both kits take from their blaster C alike: pool words, the words of
+// terms, the logger, and the word circuits the floating-point conversion
+// asks for by name.
+template <class Self, class C>
+struct KitBase {
+  using W = typename C::W;
+  C* c;
+
+  explicit KitBase(C* blaster) : c(blaster) {}
+  Self& self() { return static_cast<Self&>(*this); }
+
+  W* take(std::size_t n) { return c->take(n); }
+  W* copy(const W& w) { return c->copy(w); }
+  void give_back(W* w) { c->give_back(w); }
+  const W& arg(const Term_* term, std::size_t i) const { return c->arg(term, i); }
+  void cache(const Term_* term, W* w) { c->add_to_cache(term, w); }
+  unsigned long width(const Term_* term) const { return c->width_of(term); }
+  TermManager* tm() const { return c->tm_; }
+  const Configuration::Theory::Bv* config() const { return c->config_; }
+  void poll() const { c->poll(); }
+  bool logging(int level) const { return c->logging(level); }
+  Logger& log(int level) { return c->log(level); }
+
+  W take(W* w) {
+    W r = *w;
+    c->give_back(w);
+    return r;
+  }
+  W add(const W& a, const W& b) { return take(circuits::add(self(), a, b)); }
+  W neg(const W& a) { return take(circuits::negate(self(), a)); }
+  W shl(const W& a, const W& s) { return take(circuits::shift_left(self(), a, s)); }
+  W lshr(const W& a, const W& s) { return take(circuits::shift_right(self(), a, s, false)); }
+};
+
+struct CnfGates : KitBase<CnfGates, WordClausifier> {
   using L = BvLit;
-  using W = WordClausifier::Word;
   static constexpr bool kTrace = true;
-  WordClausifier* wc;
   ClauseSink* sink;
 
+  CnfGates(WordClausifier* wc, ClauseSink* s) : KitBase(wc), sink(s) {}
   L t() const { return l_true; }
   L f() const { return l_false; }
   L fresh() { return sink->new_atom(); }
-  L lnot(L a) { return wc->bit_not(a); }
-  L land(L a, L b) { return wc->bit_and(sink, a, b); }
-  L lor(L a, L b) { return wc->bit_or(sink, a, b); }
-  L lxor(L a, L b) { return wc->bit_xor(sink, a, b); }
-  L ite(L c, L a, L b) { return wc->bit_ite(sink, c, a, b); }
-  void full_adder(L& sum, L& carry, L x, L y, L cin) { wc->full_adder(sink, sum, carry, x, y, cin); }
-  L ule(const W& a, const W& b) { return take(wc->word_ule(sink, &a, &b, l_undef))[0]; }
-  L eq(const W& a, const W& b) { return wc->word_equal(sink, &a, &b, l_undef); }
-
-  W* take(std::size_t n) { return wc->take_word(n); }
-  W* copy(const W& w) { return wc->new_BvLitList(w); }
-  void give_back(W* w) { wc->give_back(w); }
-  const W& arg(const Term_* term, std::size_t i) const { return wc->arg_word(term, i); }
-  void cache(const Term_* term, W* w) { wc->add_to_cache(term, w); }
-  unsigned long width(const Term_* term) const { return wc->width_of(term); }
+  L inv(L a) const { return -a; }
+  L lnot(L a) { return c->bit_not(a); }
+  L land(L a, L b) { return c->bit_and(sink, a, b); }
+  L lor(L a, L b) { return c->bit_or(sink, a, b); }
+  L lxor(L a, L b) { return c->bit_xor(sink, a, b); }
+  L ite(L s, L a, L b) { return c->bit_ite(sink, s, a, b); }
+  void full_adder(L& sum, L& carry, L x, L y, L cin) { c->full_adder(sink, sum, carry, x, y, cin); }
+  L ule(const W& a, const W& b) { return take(c->word_ule(sink, &a, &b, l_undef))[0]; }
+  L ult(const W& a, const W& b) { return take(c->word_ult(sink, &a, &b, l_undef))[0]; }
+  L eq(const W& a, const W& b) { return c->word_equal(sink, &a, &b, l_undef); }
   void same_width(const char*, const W& a, const W& b) const { TELD_ASSERT(a.size() == b.size()); }
   void shift_width(const char*, const W& x, const W& s) const { TELD_ASSERT(s.size() >= x.size()); }
-
-  TermManager* tm() const { return wc->tm_; }
-  const Configuration::Theory::Bv* config() const { return wc->config_; }
-  void poll() const { wc->poll(); }
-  bool logging(int level) const { return wc->logging(level); }
-  Logger& log(int level) { return wc->log(level); }
   const W& show(const W& w) const { return w; }
-
-  // What the floating-point conversion asks for besides the gates.
-  std::vector<L> take(W* w) {
-    std::vector<L> r = *w;
-    wc->give_back(w);
-    return r;
-  }
-  std::vector<L> add(const W& a, const W& b) { return take(circuits::add(*this, a, b)); }
-  std::vector<L> neg(const W& a) { return take(circuits::negate(*this, a)); }
-  std::vector<L> shl(const W& a, const W& s) { return take(circuits::shift_left(*this, a, s)); }
-  std::vector<L> lshr(const W& a, const W& s) { return take(circuits::shift_right(*this, a, s, false)); }
-  L ult(const W& a, const W& b) { return take(wc->word_ult(sink, &a, &b, l_undef))[0]; }
 };
 
-struct AigGates {
+struct AigGates : KitBase<AigGates, AigWordClausifier> {
   using L = AigManager::Aig;
-  using W = AigWordClausifier::AigList;
   static constexpr bool kTrace = false;
-  AigWordClausifier* c;
 
+  explicit AigGates(AigWordClausifier* aig) : KitBase(aig) {}
   AigManager& g() const { return c->aig_manager_; }
   L t() const { return g().aig_true(); }
   L f() const { return g().aig_false(); }
   L fresh() { return c->fresh_input(); }
+  L inv(L a) const { return AigManager::aig_not(a); }
   L lnot(L a) const { return AigManager::aig_not(a); }
   L land(L a, L b) { return g().aig_and(a, b); }
   L lor(L a, L b) { return c->aig_or(a, b); }
@@ -80,14 +91,8 @@ struct AigGates {
   L ite(L s, L a, L b) { return g().aig_ite(s, a, b); }
   void full_adder(L& sum, L& carry, L x, L y, L cin) { c->full_adder(sum, carry, x, y, cin); }
   L ule(const W& a, const W& b) { return take(c->word_ule(&a, &b))[0]; }
+  L ult(const W& a, const W& b) { return take(c->word_ult(&a, &b))[0]; }
   L eq(const W& a, const W& b) { return take(c->word_equal(&a, &b))[0]; }
-
-  W* take(std::size_t n) { return c->take_list(n); }
-  W* copy(const W& w) { return c->new_AigList(w); }
-  void give_back(W* w) { c->give_back(w); }
-  const W& arg(const Term_* term, std::size_t i) const { return c->arg_list(term, i); }
-  void cache(const Term_* term, W* w) { c->add_to_cache(term, w); }
-  unsigned long width(const Term_* term) const { return c->width_of(term); }
   // A circuit reading its second operand at the first one's positions would
   // read past its end, or ignore bits, for operands of different widths.
   void same_width(const char* what, const W& a, const W& b) const {
@@ -97,38 +102,12 @@ struct AigGates {
     }
   }
   void shift_width(const char* what, const W& x, const W& s) const { same_width(what, x, s); }
-
-  TermManager* tm() const { return c->tm_; }
-  const Configuration::Theory::Bv* config() const { return c->bv_config_; }
-  void poll() const { c->poll(); }
-  bool logging(int level) const { return c->logging(level); }
-  Logger& log(int level) { return c->log(level); }
   std::string show(const W& w) const { return AigWordClausifier::list_str(w); }
-
-  // What the floating-point conversion asks for besides the gates.
-  std::vector<L> take(W* l) {
-    std::vector<L> r = *l;
-    c->give_back(l);
-    return r;
-  }
-  std::vector<L> add(const W& a, const W& b) { return take(circuits::add(*this, a, b)); }
-  std::vector<L> neg(const W& a) { return take(circuits::negate(*this, a)); }
-  std::vector<L> shl(const W& a, const W& s) { return take(circuits::shift_left(*this, a, s)); }
-  std::vector<L> lshr(const W& a, const W& s) { return take(circuits::shift_right(*this, a, s, false)); }
-  L ult(const W& a, const W& b) { return take(c->word_ult(&a, &b))[0]; }
 };
 
-template <void (*F)(CnfGates&, const Term_*)>
-void WordClausifier::shared_hook(ClauseSink* sink, const Term_* term) {
-  CnfGates k{this, sink};
-  F(k, term);
-}
+inline CnfGates WordClausifier::kit() { return CnfGates(this, sink_); }
 
-template <void (*F)(AigGates&, const Term_*)>
-void AigWordClausifier::shared_hook(const Term_* term) {
-  AigGates k{this};
-  F(k, term);
-}
+inline AigGates AigWordClausifier::kit() { return AigGates(this); }
 
 }  // namespace zolt::bv
 

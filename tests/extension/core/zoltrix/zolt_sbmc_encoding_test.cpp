@@ -123,8 +123,8 @@ TEST_F(ZoltSbmcEncodingTest, PastDepthsAndTranslationVariables) {
     SCOPED_TRACE(c.what);
     encode(c.f, c.past_depth);
     ASSERT_NE(info(c.f), nullptr);
-    EXPECT_EQ(zolt_sbmc_node_info_get_past_depth(info(c.f)), c.depth);
-    array_t* tvs = zolt_sbmc_node_info_get_trans_vars(info(c.f));
+    EXPECT_EQ(sbmc_node_info_get_past_depth(info(c.f)), c.depth);
+    array_t* tvs = sbmc_node_info_get_trans_vars(info(c.f));
     EXPECT_EQ(tvs == nullptr ? -1 : array_n(tvs), c.root_vars);
     EXPECT_EQ(NodeList_get_length(zolt_sbmc_state_vars_get_translation_vars_pd0(vars)), c.pd0);
     EXPECT_EQ(NodeList_get_length(zolt_sbmc_state_vars_get_translation_vars_pdx(vars)), c.pdx);
@@ -134,19 +134,19 @@ TEST_F(ZoltSbmcEncodingTest, PastDepthsAndTranslationVariables) {
   // p has both auxiliary variables; q of p U q its <<F q>>, numbered
   // after the U node (the right operand comes first).
   encode(node(AND, node(OP_FUTURE, p()), node(OP_GLOBAL, p())), true);
-  EXPECT_NE(zolt_sbmc_node_info_get_aux_F_node(info(p())), Nil);
-  EXPECT_NE(zolt_sbmc_node_info_get_aux_G_node(info(p())), Nil);
-  EXPECT_EQ(zolt_sbmc_node_info_get_trans_vars(info(p())), nullptr);
+  EXPECT_NE(sbmc_node_info_get_aux_F_node(info(p())), Nil);
+  EXPECT_NE(sbmc_node_info_get_aux_G_node(info(p())), Nil);
+  EXPECT_EQ(sbmc_node_info_get_trans_vars(info(p())), nullptr);
   node_ptr pu = node(UNTIL, p(), q());
   encode(pu, true);
   const std::string id = std::to_string(zolt_sbmc_get_unique_id(env));
   EXPECT_EQ(text_of(tv(pu, 0)), id + "_#LTL_t0");
-  EXPECT_EQ(text_of(zolt_sbmc_node_info_get_aux_F_node(info(q()))), id + "_#LTL_t1");
-  EXPECT_EQ(zolt_sbmc_node_info_get_aux_F_node(info(p())), Nil);
+  EXPECT_EQ(text_of(sbmc_node_info_get_aux_F_node(info(q()))), id + "_#LTL_t1");
+  EXPECT_EQ(sbmc_node_info_get_aux_F_node(info(p())), Nil);
   // Every node with all_trans_vars.
   node_ptr both = node(AND, p(), node(NOT, q()));
   encode(both, true, true);
-  for (node_ptr n : {both, p(), q(), node(NOT, q())}) EXPECT_NE(zolt_sbmc_node_info_get_trans_vars(info(n)), nullptr);
+  for (node_ptr n : {both, p(), q(), node(NOT, q())}) EXPECT_NE(sbmc_node_info_get_trans_vars(info(n)), nullptr);
 }
 
 TEST_F(ZoltSbmcEncodingTest, KindsThePassesRefuse) {
@@ -210,11 +210,11 @@ TEST_F(ZoltSbmcEncodingTest, StateVectors) {
     EXPECT_EQ(tb(node(OR, F(), guarded_in), t, 0), disj(F(), tb(guarded_in, t, 0)));
   }
   // A second pass at one time reuses the entry and writes the same values.
-  array_t* entry = array_fetch(array_t*, zolt_sbmc_node_info_get_trans_bes(info(yp)), 3);
+  array_t* entry = array_fetch(array_t*, sbmc_node_info_get_trans_bes(info(yp)), 3);
   ASSERT_TRUE(guarded([&] {
     zolt_sbmc_init_state_vector(zenc, f, map, 3, zolt_sbmc_state_vars_get_LastState_var(vars), loop_exists);
   }));
-  EXPECT_EQ(array_fetch(array_t*, zolt_sbmc_node_info_get_trans_bes(info(yp)), 3), entry);
+  EXPECT_EQ(array_fetch(array_t*, sbmc_node_info_get_trans_bes(info(yp)), 3), entry);
   EXPECT_EQ(tb(yp, 3, 1), at(tv(yp, 1), 3));
   // Without a LastState variable inputs are read as they are.
   ASSERT_TRUE(guarded([&] { zolt_sbmc_init_state_vector(zenc, f, map, 6, Nil, loop_exists); }));

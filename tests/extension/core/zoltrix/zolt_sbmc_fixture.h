@@ -68,7 +68,7 @@ class ZoltSbmcTest : public ZoltBmcTest {
   }
   void drop() {
     if (map != nullptr) {
-      clear_assoc_and_free_entries(map, zolt_sbmc_node_info_free_func);
+      clear_assoc_and_free_entries(map, sbmc_node_info_free_func);
       free_assoc(map);
     }
     map = nullptr;
@@ -87,16 +87,16 @@ class ZoltSbmcTest : public ZoltBmcTest {
     vars = nullptr;
   }
 
-  zolt_sbmc_node_info info(node_ptr f) { return static_cast<zolt_sbmc_node_info>(find_assoc(map, f)); }
+  SbmcNodeInfo info(node_ptr f) { return static_cast<SbmcNodeInfo>(find_assoc(map, f)); }
   // The translation variable of f at depth d, untimed.
-  node_ptr tv(node_ptr f, int d) { return array_fetch(node_ptr, zolt_sbmc_node_info_get_trans_vars(info(f)), d); }
+  node_ptr tv(node_ptr f, int d) { return array_fetch(node_ptr, sbmc_node_info_get_trans_vars(info(f)), d); }
   // [[f]](t, d) as the state vector holds it.
   node_ptr tb(node_ptr f, int t, int d) {
-    return array_fetch(node_ptr, array_fetch(array_t*, zolt_sbmc_node_info_get_trans_bes(info(f)), t), d);
+    return array_fetch(node_ptr, array_fetch(array_t*, sbmc_node_info_get_trans_bes(info(f)), t), d);
   }
   node_ptr step(node_ptr f, int i, int d) { return tb(f, zolt_sbmc_real_k(i), d); }
-  node_ptr aux_F(node_ptr f, int t) { return at(zolt_sbmc_node_info_get_aux_F_node(info(f)), t); }
-  node_ptr aux_G(node_ptr f, int t) { return at(zolt_sbmc_node_info_get_aux_G_node(info(f)), t); }
+  node_ptr aux_F(node_ptr f, int t) { return at(sbmc_node_info_get_aux_F_node(info(f)), t); }
+  node_ptr aux_G(node_ptr f, int t) { return at(sbmc_node_info_get_aux_G_node(info(f)), t); }
   node_ptr l(int i) { return at(zolt_sbmc_state_vars_get_l_var(vars), zolt_sbmc_real_k(i)); }
   node_ptr last(int i) { return at(zolt_sbmc_state_vars_get_LastState_var(vars), zolt_sbmc_real_k(i)); }
   node_ptr in_loop(int i) { return array_fetch(node_ptr, inloop, i); }

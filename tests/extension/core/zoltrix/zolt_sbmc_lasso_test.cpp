@@ -442,10 +442,10 @@ class ZoltSbmcLassoTest : public ZoltSbmcTest {
       return r;
     };
 
-    for (const auto& [n, record] : assoc_entries<node_ptr, zolt_sbmc_node_info>(map)) {
-      const unsigned pd = zolt_sbmc_node_info_get_past_depth(record);
+    for (const auto& [n, record] : assoc_entries<node_ptr, SbmcNodeInfo>(map)) {
+      const unsigned pd = sbmc_node_info_get_past_depth(record);
       EXPECT_EQ(pd, depth_of(n)) << text_of(n);
-      array_t* tvs = zolt_sbmc_node_info_get_trans_vars(record);
+      array_t* tvs = sbmc_node_info_get_trans_vars(record);
       for (unsigned d = 0; tvs != nullptr && d <= pd; ++d) {
         node_ptr var = array_fetch(node_ptr, tvs, static_cast<int>(d));
         for (int i = 0; i <= k + 1; ++i) as.bits[{var, zolt_sbmc_real_k(i)}] = value(n, i, d);
@@ -455,8 +455,7 @@ class ZoltSbmcLassoTest : public ZoltSbmcTest {
       // <<F n>> and <<G n>> up to step i: n at its last depth at some, or
       // every, step of the loop so far.
       for (int which = 0; which < 2; ++which) {
-        node_ptr aux =
-            which == 0 ? zolt_sbmc_node_info_get_aux_F_node(record) : zolt_sbmc_node_info_get_aux_G_node(record);
+        node_ptr aux = which == 0 ? sbmc_node_info_get_aux_F_node(record) : sbmc_node_info_get_aux_G_node(record);
         if (aux == Nil) continue;
         bool seen = which == 1;
         for (int i = 0; i <= k + 1; ++i) {

@@ -119,26 +119,26 @@ class ZoltSbmcTwinTest : public ExecTest, public testing::WithParamInterface<int
     to_twin[zolt_sbmc_state_vars_get_l_var(vars)] = sbmc_state_vars_get_l_var(twin_vars);
     to_twin[zolt_sbmc_state_vars_get_LoopExists_var(vars)] = sbmc_state_vars_get_LoopExists_var(twin_vars);
     to_twin[zolt_sbmc_state_vars_get_LastState_var(vars)] = sbmc_state_vars_get_LastState_var(twin_vars);
-    for (const auto& [n, mine] : assoc_entries<node_ptr, zolt_sbmc_node_info>(map)) {
+    for (const auto& [n, mine] : assoc_entries<node_ptr, SbmcNodeInfo>(map)) {
       SbmcNodeInfo theirs = sbmc_node_info_assoc_find(twin_map, n);
       ASSERT_NE(theirs, nullptr) << text_of(n);
-      ASSERT_EQ(zolt_sbmc_node_info_get_past_depth(mine), sbmc_node_info_get_past_depth(theirs)) << text_of(n);
-      array_t* a = zolt_sbmc_node_info_get_trans_vars(mine);
+      ASSERT_EQ(sbmc_node_info_get_past_depth(mine), sbmc_node_info_get_past_depth(theirs)) << text_of(n);
+      array_t* a = sbmc_node_info_get_trans_vars(mine);
       array_t* b = sbmc_node_info_get_trans_vars(theirs);
       ASSERT_EQ(a == nullptr, b == nullptr) << text_of(n);
       for (int d = 0; a != nullptr && d < array_n(a); ++d)
         to_twin[array_fetch(node_ptr, a, d)] = array_fetch(node_ptr, b, d);
-      ASSERT_EQ(zolt_sbmc_node_info_get_aux_F_node(mine) == Nil, sbmc_node_info_get_aux_F_node(theirs) == Nil);
-      ASSERT_EQ(zolt_sbmc_node_info_get_aux_G_node(mine) == Nil, sbmc_node_info_get_aux_G_node(theirs) == Nil);
-      if (zolt_sbmc_node_info_get_aux_F_node(mine) != Nil) {
-        to_twin[zolt_sbmc_node_info_get_aux_F_node(mine)] = sbmc_node_info_get_aux_F_node(theirs);
+      ASSERT_EQ(sbmc_node_info_get_aux_F_node(mine) == Nil, sbmc_node_info_get_aux_F_node(theirs) == Nil);
+      ASSERT_EQ(sbmc_node_info_get_aux_G_node(mine) == Nil, sbmc_node_info_get_aux_G_node(theirs) == Nil);
+      if (sbmc_node_info_get_aux_F_node(mine) != Nil) {
+        to_twin[sbmc_node_info_get_aux_F_node(mine)] = sbmc_node_info_get_aux_F_node(theirs);
       }
-      if (zolt_sbmc_node_info_get_aux_G_node(mine) != Nil) {
-        to_twin[zolt_sbmc_node_info_get_aux_G_node(mine)] = sbmc_node_info_get_aux_G_node(theirs);
+      if (sbmc_node_info_get_aux_G_node(mine) != Nil) {
+        to_twin[sbmc_node_info_get_aux_G_node(mine)] = sbmc_node_info_get_aux_G_node(theirs);
       }
     }
     ASSERT_EQ(static_cast<int>(assoc_entries<node_ptr, SbmcNodeInfo>(twin_map).size()),
-              static_cast<int>(assoc_entries<node_ptr, zolt_sbmc_node_info>(map).size()));
+              static_cast<int>(assoc_entries<node_ptr, SbmcNodeInfo>(map).size()));
     loop_exists = ExprMgr_attime(em, zolt_sbmc_state_vars_get_LoopExists_var(vars), 0, nullptr);
     twin_loop_exists = BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_LoopExists_var(twin_vars), 0);
     inloop = array_alloc(node_ptr, 1);
@@ -146,7 +146,7 @@ class ZoltSbmcTwinTest : public ExecTest, public testing::WithParamInterface<int
   }
   void drop() {
     if (map != nullptr) {
-      clear_assoc_and_free_entries(map, zolt_sbmc_node_info_free_func);
+      clear_assoc_and_free_entries(map, sbmc_node_info_free_func);
       free_assoc(map);
     }
     map = nullptr;
@@ -247,10 +247,10 @@ class ZoltSbmcTwinTest : public ExecTest, public testing::WithParamInterface<int
       for (int t = 0; t <= zolt_sbmc_real_k(k + 1); ++t) {
         zolt_sbmc_init_state_vector(zenc, formula, map, t, last_var, loop_exists);
         sbmc_init_state_vector(be_enc, formula, twin_map, t, twin_last, twin_loop_exists);
-        for (const auto& [n, mine] : assoc_entries<node_ptr, zolt_sbmc_node_info>(map)) {
+        for (const auto& [n, mine] : assoc_entries<node_ptr, SbmcNodeInfo>(map)) {
           SbmcNodeInfo theirs = sbmc_node_info_assoc_find(twin_map, n);
-          for (unsigned d = 0; d <= zolt_sbmc_node_info_get_past_depth(mine); ++d) {
-            node_ptr a = array_fetch(node_ptr, array_fetch(array_t*, zolt_sbmc_node_info_get_trans_bes(mine), t),
+          for (unsigned d = 0; d <= sbmc_node_info_get_past_depth(mine); ++d) {
+            node_ptr a = array_fetch(node_ptr, array_fetch(array_t*, sbmc_node_info_get_trans_bes(mine), t),
                                      static_cast<int>(d));
             be_ptr b = array_fetch(be_ptr, array_fetch(array_t*, sbmc_node_info_get_trans_bes(theirs), t),
                                    static_cast<int>(d));

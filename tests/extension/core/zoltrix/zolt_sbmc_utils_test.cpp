@@ -50,7 +50,7 @@ TEST_F(ZoltSbmcUtilsTest, EachEnvironmentNamesItsFirstCheckZero) {
   EXPECT_EQ(text_of(simple_path), "0_#LTL_ass_SimplePath");
   EXPECT_EQ(text_of(zolt_sbmc_state_vars_get_LastState_var(vars)), "0_#LTL_LastState");
   EXPECT_EQ(text_of(tv(f, 0)), "0_#LTL_t0");
-  EXPECT_EQ(text_of(zolt_sbmc_node_info_get_aux_G_node(info(p()))), "0_#LTL_t1");
+  EXPECT_EQ(text_of(sbmc_node_info_get_aux_G_node(info(p()))), "0_#LTL_t1");
   encode(f, true);
   EXPECT_EQ(text_of(zolt_sbmc_state_vars_get_l_var(vars)), "1_#LTL_l");
   EXPECT_EQ(text_of(tv(f, 0)), "1_#LTL_t0");
@@ -93,42 +93,42 @@ TEST_F(ZoltSbmcUtilsTest, FreshNamesOfAnyLengthAndRedefinitions) {
 
   // Depth 2: variable 0 to the front of pd0, 1 and 2 each to the front of
   // pdx.
-  zolt_sbmc_node_info record = zolt_sbmc_alloc_node_info();
-  zolt_sbmc_node_info_set_past_depth(record, 2);
+  SbmcNodeInfo record = sbmc_alloc_node_info();
+  sbmc_node_info_set_past_depth(record, 2);
   NodeList_ptr pd0 = NodeList_create();
   NodeList_ptr pdx = NodeList_create();
   NodeList_append(pd0, p());
   counter = 0;
   ASSERT_TRUE(guarded([&] { zolt_sbmc_allocate_trans_vars(env, record, own, pd0, pdx, &counter); }));
-  array_t* trans = zolt_sbmc_node_info_get_trans_vars(record);
+  array_t* trans = sbmc_node_info_get_trans_vars(record);
   ASSERT_EQ(array_n(trans), 3);
   EXPECT_EQ(names(items(pd0)), "0_#LTL_t0,b");
   EXPECT_EQ(names(items(pdx)), "0_#LTL_t2,0_#LTL_t1");
   NodeList_destroy(pd0);
   NodeList_destroy(pdx);
-  zolt_sbmc_node_info_free(record);
+  sbmc_node_info_free(record);
 }
 
 TEST_F(ZoltSbmcUtilsTest, RecordsStartEmptyAndFreeWhatTheyHold) {
   model(kSbmcUtilsModel);
-  zolt_sbmc_node_info record = zolt_sbmc_alloc_node_info();
-  EXPECT_EQ(zolt_sbmc_node_info_get_past_depth(record), 0U);
-  EXPECT_EQ(zolt_sbmc_node_info_get_trans_vars(record), nullptr);
-  ASSERT_EQ(array_n(zolt_sbmc_node_info_get_trans_bes(record)), 1);
-  EXPECT_EQ(array_fetch(array_t*, zolt_sbmc_node_info_get_trans_bes(record), 0), nullptr);
-  EXPECT_EQ(zolt_sbmc_node_info_get_aux_F_node(record), Nil);
-  EXPECT_EQ(zolt_sbmc_node_info_get_aux_G_node(record), Nil);
-  EXPECT_EQ(zolt_sbmc_node_info_get_aux_F_trans(record), nullptr);
-  EXPECT_EQ(zolt_sbmc_node_info_get_aux_G_trans(record), nullptr);
+  SbmcNodeInfo record = sbmc_alloc_node_info();
+  EXPECT_EQ(sbmc_node_info_get_past_depth(record), 0U);
+  EXPECT_EQ(sbmc_node_info_get_trans_vars(record), nullptr);
+  ASSERT_EQ(array_n(sbmc_node_info_get_trans_bes(record)), 1);
+  EXPECT_EQ(array_fetch(array_t*, sbmc_node_info_get_trans_bes(record), 0), nullptr);
+  EXPECT_EQ(sbmc_node_info_get_aux_F_node(record), Nil);
+  EXPECT_EQ(sbmc_node_info_get_aux_G_node(record), Nil);
+  EXPECT_EQ(sbmc_node_info_get_aux_F_trans(record), nullptr);
+  EXPECT_EQ(sbmc_node_info_get_aux_G_trans(record), nullptr);
   // Whatever the record holds goes with it when the map is cleared (the
   // sanitizer sees a leak).
-  array_insert(array_t*, zolt_sbmc_node_info_get_trans_bes(record), 0, array_alloc(node_ptr, 2));
-  zolt_sbmc_node_info_set_aux_G_trans(record, array_alloc(node_ptr, 1));
-  zolt_sbmc_node_info_set_past_trans_vars(record, array_alloc(node_ptr, 1));
+  array_insert(array_t*, sbmc_node_info_get_trans_bes(record), 0, array_alloc(node_ptr, 2));
+  sbmc_node_info_set_aux_G_trans(record, array_alloc(node_ptr, 1));
+  sbmc_node_info_set_past_trans_vars(record, array_alloc(node_ptr, 1));
   hash_ptr records = new_assoc();
   insert_assoc(records, p(), record);
   insert_assoc(records, name("x"), nullptr);
-  clear_assoc_and_free_entries(records, zolt_sbmc_node_info_free_func);
+  clear_assoc_and_free_entries(records, sbmc_node_info_free_func);
   EXPECT_EQ(find_assoc(records, p()), nullptr);
   free_assoc(records);
 

@@ -59,6 +59,10 @@ int sbmc_set_is_in(SbmcSet set, node_ptr node);
 void sbmc_set_destroy(SbmcSet set);
 
 // ---- SbmcNodeInfo ---------------------------------------------------------------------
+// The record of one subformula, shared by the SAT and the SMT incremental
+// SBMC: its state vectors (trans_bes, aux_F_trans, aux_G_trans) hold what
+// the unrolling's encoder makes, BEs here and timed expressions in the SMT
+// one; the record never releases them.
 typedef struct SbmcNodeInfo_TAG* SbmcNodeInfo;
 
 // Past depth 0, no translation variables, a trans_bes array of one empty

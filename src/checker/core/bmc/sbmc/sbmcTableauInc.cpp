@@ -3,6 +3,8 @@
 // walk and checked accessors shared with the unrolling.
 #include "checker/core/bmc/sbmc/sbmcTableauInc.h"
 
+#include "checker/core/bmc/sbmc/sbmcTableauCore.h"
+
 #include <array>
 #include <cstdarg>
 #include <cstdint>
@@ -54,40 +56,6 @@ class InfoMemo {
   std::array<Slot, 32> slots_{};
 };
 
-bool tabinc_is_binary(int kind) {
-  switch (kind) {
-    case IMPLIES:
-    case IFF:
-    case OR:
-    case XOR:
-    case XNOR:
-    case AND:
-    case SINCE:
-    case UNTIL:
-    case TRIGGERED:
-    case RELEASES:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool tabinc_is_unary(int kind) {
-  switch (kind) {
-    case NOT:
-    case OP_NEXT:
-    case OP_GLOBAL:
-    case OP_FUTURE:
-    case OP_PREC:
-    case OP_NOTPRECNOT:
-    case OP_HISTORICAL:
-    case OP_ONCE:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Grows arr with null entries until index i exists.
 void tabinc_grow(array_t* arr, int i) {
   while (array_n(arr) <= i) array_insert(void*, arr, array_n(arr), static_cast<void*>(nullptr));
@@ -112,6 +80,40 @@ unsigned tabinc_min(unsigned a, unsigned b) { return a < b ? a : b; }
 }  // namespace
 
 // ---- Shared by the unrolling ------------------------------------------------------------
+
+bool sbmc_inc_is_binary_kind(int kind) {
+  switch (kind) {
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case XOR:
+    case XNOR:
+    case AND:
+    case SINCE:
+    case UNTIL:
+    case TRIGGERED:
+    case RELEASES:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool sbmc_inc_is_unary_kind(int kind) {
+  switch (kind) {
+    case NOT:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool sbmc_inc_is_var_kind(int kind) { return kind == ATOM || kind == DOT || kind == BIT || kind == ARRAY; }
 
@@ -167,7 +169,7 @@ void sbmc_inc_walk(MarvoEnv_ptr env, node_ptr formula, const char* file, const s
       continue;
     }
     const int kind = node_get_type(n);
-    if (tabinc_is_binary(kind)) {
+    if (sbmc_inc_is_binary_kind(kind)) {
       const bool left_done = car(n) != Nil && visited.contains(car(n));
       const bool right_done = cdr(n) != Nil && visited.contains(cdr(n));
       // The left operand goes first, so the right one on top is treated
@@ -177,7 +179,7 @@ void sbmc_inc_walk(MarvoEnv_ptr env, node_ptr formula, const char* file, const s
         if (!right_done) stack.push_back(cdr(n));
         continue;
       }
-    } else if (tabinc_is_unary(kind)) {
+    } else if (sbmc_inc_is_unary_kind(kind)) {
       if (car(n) == Nil || !visited.contains(car(n))) {
         stack.push_back(car(n));
         continue;
@@ -193,23 +195,6 @@ SbmcNodeInfo sbmc_inc_info(MarvoEnv_ptr env, SbmcNodeInfoMap map, node_ptr n, co
   SbmcNodeInfo info = n != Nil ? sbmc_node_info_assoc_find(map, n) : nullptr;
   if (info == nullptr) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", file, __LINE__);
   return info;
-}
-
-be_ptr sbmc_inc_tb(MarvoEnv_ptr env, SbmcNodeInfo info, int state_index, unsigned depth, const char* file) {
-  array_t* bes = sbmc_node_info_get_trans_bes(info);
-  array_t* at = nullptr;
-  if (bes != nullptr && state_index >= 0 && state_index < array_n(bes)) at = array_fetch(array_t*, bes, state_index);
-  be_ptr r = nullptr;
-  if (at != nullptr && depth < static_cast<unsigned>(array_n(at))) r = array_fetch(be_ptr, at, static_cast<int>(depth));
-  if (r == nullptr) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", file, __LINE__);
-  return r;
-}
-
-be_ptr sbmc_inc_inloop(MarvoEnv_ptr env, array_t* InLoop_array, int i, const char* file) {
-  be_ptr r = nullptr;
-  if (InLoop_array != nullptr && i >= 0 && i < array_n(InLoop_array)) r = array_fetch(be_ptr, InLoop_array, i);
-  if (r == nullptr) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", file, __LINE__);
-  return r;
 }
 
 void sbmc_inc_log_be(BeEnc_ptr be_enc, int level, be_ptr be, const char* fmt, ...) {
@@ -269,98 +254,25 @@ SbmcNodeInfoMap sbmc_bmc_inc_setup_layer(MarvoEnv_ptr env, BeFsm_ptr be_fsm, Bdd
 
 SbmcNodeInfoMap sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_ptr formula, lsList pd0_vars,
                                    lsList pdx_vars, lsList aux_vars, int vars_for_all_nodes, int use_past_depth) {
-  if (tabinc_verbose(env, 4)) {
-    Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env),
-                "Computing the past depth information and allocating variables for %N\n", formula);
-  }
-  SbmcNodeInfoMap map = sbmc_node_info_assoc_create();
-  struct FreeOnError {
-    SbmcNodeInfoMap* map;
-    ~FreeOnError() {
-      if (map != nullptr) sbmc_node_info_assoc_free(map);
+  struct Side {
+    MarvoEnv_ptr env;
+    SymbLayer_ptr layer;
+    lsList pd0, pdx, aux;
+    const char* file = kTabIncFile;
+    bool is_leaf(node_ptr n) const {
+      const int kind = node_get_type(n);
+      return sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE;
     }
-  } free_on_error{&map};
-  unsigned counter = 0;
-  auto pd = [&](node_ptr n) { return sbmc_node_info_get_past_depth(sbmc_inc_info(env, map, n, kTabIncFile)); };
-  auto allocate = [&](node_ptr n, SbmcNodeInfo info) {
-    sbmc_allocate_trans_vars(env, info, layer, pd0_vars, pdx_vars, &counter);
-    sbmc_print_varmap(env, n, info);
-  };
-  auto aux = [&](node_ptr operand, bool eventually) {
-    SbmcNodeInfo info = sbmc_inc_info(env, map, operand, kTabIncFile);
-    if ((eventually ? sbmc_node_info_get_aux_F_node(info) : sbmc_node_info_get_aux_G_node(info)) != Nil) return;
-    node_ptr var = sbmc_1_fresh_state_var(env, layer, &counter);
-    lsNewBegin(aux_vars, var, nullptr);
-    if (eventually) {
-      sbmc_node_info_set_aux_F_node(info, var);
-      sbmc_print_Fvarmap(env, var, operand);
-    } else {
-      sbmc_node_info_set_aux_G_node(info, var);
-      sbmc_print_Gvarmap(env, var, operand);
+    void allocate(SbmcNodeInfo info, unsigned* counter) {
+      sbmc_allocate_trans_vars(env, info, layer, pd0, pdx, counter);
     }
-  };
-  sbmc_inc_walk(env, formula, kTabIncFile, [&](node_ptr n) {
-    const int kind = node_get_type(n);
-    uint32_t depth = 0;
-    bool vars = vars_for_all_nodes != 0;
-    const bool past = use_past_depth != 0;
-    if (sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE) {
-      depth = 0;
-    } else if (kind == IMPLIES || kind == IFF || kind == OR || kind == XOR || kind == XNOR || kind == AND) {
-      depth = past ? std::max(pd(car(n)), pd(cdr(n))) : 0;
-    } else if (kind == NOT) {
-      depth = past ? pd(car(n)) : 0;
-    } else if (kind == SINCE || kind == TRIGGERED) {
-      depth = past ? std::max(pd(car(n)), pd(cdr(n))) + 1 : 0;
-      vars = true;
-    } else if (kind == UNTIL || kind == RELEASES) {
-      depth = past ? std::max(pd(car(n)), pd(cdr(n))) : 0;
-      vars = true;
-    } else if (kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE) {
-      depth = past ? pd(car(n)) : 0;
-      vars = true;
-    } else if (kind == OP_PREC || kind == OP_NOTPRECNOT || kind == OP_HISTORICAL || kind == OP_ONCE) {
-      depth = past ? pd(car(n)) + 1 : 0;
-      vars = true;
-    } else {
-      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Something not yet implemented\n", kTabIncFile,
-                              __LINE__);
+    node_ptr fresh_aux(unsigned* counter) {
+      node_ptr var = sbmc_1_fresh_state_var(env, layer, counter);
+      lsNewBegin(aux, var, nullptr);
+      return var;
     }
-    SbmcNodeInfo info = sbmc_alloc_node_info();
-    sbmc_node_info_set_past_depth(info, depth);
-    sbmc_node_info_assoc_insert(map, n, info);
-    if (vars) allocate(n, info);
-    switch (kind) {
-      case UNTIL:
-        aux(cdr(n), true);
-        break;
-      case RELEASES:
-        aux(cdr(n), false);
-        break;
-      case OP_GLOBAL:
-        aux(car(n), false);
-        break;
-      case OP_FUTURE:
-        aux(car(n), true);
-        break;
-      case OP_NEXT:
-      case OP_PREC:
-      case OP_NOTPRECNOT: {
-        // The operand is read at another state than the node: it needs
-        // variables of its own to be read there.
-        SbmcNodeInfo operand = sbmc_inc_info(env, map, car(n), kTabIncFile);
-        if (sbmc_node_info_get_trans_vars(operand) == nullptr) allocate(car(n), operand);
-        break;
-      }
-      default:
-        break;
-    }
-    if (tabinc_verbose(env, 6)) {
-      Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), " The past depth of %N is %u\n", n, depth);
-    }
-  });
-  free_on_error.map = nullptr;
-  return map;
+  } side{env, layer, pd0_vars, pdx_vars, aux_vars};
+  return sbmc_ltl_info(env, side, formula, vars_for_all_nodes != 0, use_past_depth != 0);
 }
 
 // ---- State vectors --------------------------------------------------------------------------

@@ -7,17 +7,20 @@
 #ifndef TELD_CHECKER_CORE_BMC_SBMC_SBMCTABLEAUINC_H
 #define TELD_CHECKER_CORE_BMC_SBMC_SBMCTABLEAUINC_H
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 
 #include "checker/core/be/be.h"
 #include "checker/core/bmc/sbmc/sbmcStructs.h"
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/enc/be/BeEnc.h"
 #include "checker/core/fsm/be/BeFsm.h"
 #include "checker/core/node/node.h"
+#include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/array.h"
 #include "checker/core/utils/list.h"
 
@@ -49,8 +52,11 @@ be_ptr sbmc_build_InLoop_i(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* 
 lsList sbmc_SimplePaths(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* InLoop_array, int k);
 void sbmc_state_vars_print(SbmcStateVars state_vars, std::FILE* out);
 
-// ---- Shared by the unrolling ------------------------------------------------------------
+// ---- Shared by the unrolling, the SMT one's included ------------------------------------
 
+// The connectives with two operands (car and cdr) and with one (car).
+bool sbmc_inc_is_binary_kind(int kind);
+bool sbmc_inc_is_unary_kind(int kind);
 // The bottom-up walk over the subformulas with an explicit stack: a node
 // is treated once, after its operands (the right one first); leaves and
 // unknown kinds have no operands. A null node is an internal error
@@ -58,11 +64,35 @@ void sbmc_state_vars_print(SbmcStateVars state_vars, std::FILE* out);
 void sbmc_inc_walk(MarvoEnv_ptr env, node_ptr formula, const char* file, const std::function<void(node_ptr)>& treat);
 // The record of n; a missing one is an internal error against file.
 SbmcNodeInfo sbmc_inc_info(MarvoEnv_ptr env, SbmcNodeInfoMap map, node_ptr n, const char* file);
-// [[n]] at state index and depth: read only inside the built vectors, an
-// index, depth or entry that is not there is an internal error.
-be_ptr sbmc_inc_tb(MarvoEnv_ptr env, SbmcNodeInfo info, int state_index, unsigned depth, const char* file);
-// Entry i of the InLoop array, checked the same way.
-be_ptr sbmc_inc_inloop(MarvoEnv_ptr env, array_t* InLoop_array, int i, const char* file);
+// Entry depth of the state vector at state_index (the trans_bes of a
+// record), and entry i of an InLoop array, of what the unrolling's encoder
+// put there: BEs here, timed expressions in the SMT unrolling. Read only
+// inside the built vectors: an index, depth or entry that is not there is
+// an internal error against file.
+template <class E>
+E sbmc_inc_array_entry(MarvoEnv_ptr env, array_t* entries, int i, const char* file) {
+  E r = nullptr;
+  if (entries != nullptr && i >= 0 && i < array_n(entries)) r = array_fetch(E, entries, i);
+  if (r == nullptr) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", file, __LINE__);
+  return r;
+}
+template <class E>
+E sbmc_inc_vector_entry(MarvoEnv_ptr env, SbmcNodeInfo info, int state_index, unsigned depth, const char* file) {
+  array_t* vectors = sbmc_node_info_get_trans_bes(info);
+  array_t* at = nullptr;
+  if (vectors != nullptr && state_index >= 0 && state_index < array_n(vectors)) {
+    at = array_fetch(array_t*, vectors, state_index);
+  }
+  return sbmc_inc_array_entry<E>(env, at, depth <= static_cast<unsigned>(INT32_MAX) ? static_cast<int>(depth) : -1,
+                                 file);
+}
+// [[n]] at state index and depth, and entry i of the InLoop array.
+inline be_ptr sbmc_inc_tb(MarvoEnv_ptr env, SbmcNodeInfo info, int state_index, unsigned depth, const char* file) {
+  return sbmc_inc_vector_entry<be_ptr>(env, info, state_index, depth, file);
+}
+inline be_ptr sbmc_inc_inloop(MarvoEnv_ptr env, array_t* InLoop_array, int i, const char* file) {
+  return sbmc_inc_array_entry<be_ptr>(env, InLoop_array, i, file);
+}
 bool sbmc_inc_is_var_kind(int kind);
 // Logs at verbose level >= level: the message, the dump of be on the error
 // stream and a new line.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "checker/core/bmc/sbmc/sbmcBmc.h"
+#include "checker/core/bmc/sbmc/sbmcTableauCore.h"
 #include "checker/core/bmc/sbmc/sbmcTableauInc.h"
 #include "checker/core/bmc/sbmc/sbmcUtils.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -72,6 +73,11 @@ struct Unroll {
     } else {
       sbmc_inc_log_be(enc, 6, c, fmt, args...);
     }
+  }
+  // The message, then c, at verbose level 6 (sbmcTableauCore.h).
+  template <typename... Args>
+  void log_constraint(be_ptr c, const char* fmt, Args... args) const {
+    log_be(c, fmt, args...);
   }
   Logger_ptr logger() const { return MarvoEnv_get_logger(env); }
   MasterPrinter_ptr printer() const { return MarvoEnv_get_wff_printer(env); }
@@ -666,8 +672,7 @@ lsList sbmc_formula_dependent(BeEnc_ptr be_enc, node_ptr formula, int k, SbmcNod
     Logger_log(u.logger(), "Creating the formula specific k-dependent constraints for k=%d\n", k);
     StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(u.env));
   }
-  const int t = sbmc_real_k(k);
-  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
+  auto check = [&](node_ptr n) {
     const int kind = node_get_type(n);
     if (unroll_is_non_nnf(kind)) u.not_nnf();
     const bool known = sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE || kind == NOT || kind == AND ||
@@ -675,36 +680,9 @@ lsList sbmc_formula_dependent(BeEnc_ptr be_enc, node_ptr formula, int k, SbmcNod
                        kind == RELEASES || kind == SINCE || kind == TRIGGERED || kind == OP_PREC ||
                        kind == OP_NOTPRECNOT || kind == OP_HISTORICAL || kind == OP_ONCE;
     if (!known) u.unknown(n, "%s:%d: Something not implemented");
-    const unsigned pd = u.pd(n);
-    be_ptr c = nullptr;
-    if (u.has_vars(n)) {
-      // E is state k, and the successor of k is L one pass further.
-      u.log_node(" f: %N\n", n);
-      for (unsigned d = 0; d <= pd; ++d) {
-        c = u.iff(u.tb(n, kE, d), u.tb(n, t, d));
-        u.log_be(c, "  ([[f]]_E^%d <=> [[f]]_%u^%d): ", static_cast<int>(d), static_cast<unsigned>(k),
-                 static_cast<int>(d));
-        u.front(c);
-      }
-      u.log_node(" f: %N\n", n);
-      for (unsigned d = 0; d <= pd; ++d) {
-        const unsigned next = d + 1 < pd ? d + 1 : pd;
-        c = u.iff(u.tb(n, t + 1, d), u.tb(n, kL, next));
-        u.log_be(c, "  ([[f]]_%d^%d <=> [[f]]_L^%d): ", k + 1, static_cast<int>(d), static_cast<int>(next));
-        u.front(c);
-      }
-    }
-    const SbmcNodeInfo info = u.info(n);
-    if (sbmc_node_info_get_aux_F_node(info) != Nil) {
-      c = u.iff(u.aux_F(n, kE), u.aux_F(n, t));
-      u.log_be(c, "  <<Ff>>_E <=> <<Ff>>_%d: ", k);
-      u.front(c);
-    }
-    if (sbmc_node_info_get_aux_G_node(info) != Nil) {
-      c = u.iff(u.aux_G(n, kE), u.aux_G(n, t));
-      u.log_be(c, "  <<Gf>>_E <=> <<Gf>>_%d: ", k);
-      u.front(c);
-    }
-  });
+  };
+  // The constraints go to the front of the list, as every list here.
+  sbmc_formula_dependent_constraints(u, kUnrollFile, formula, k, sbmc_real_k(k), kE, kL, check,
+                                     [&](be_ptr c) { u.front(c); });
   return u.release();
 }

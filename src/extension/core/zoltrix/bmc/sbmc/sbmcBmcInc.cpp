@@ -433,7 +433,7 @@ hash_ptr Zolt_Sbmc_inc_setup_layer(SexpFsm_ptr fsm, ZoltEnc_ptr enc, const char*
 
 void Zolt_Sbmc_inc_shutdown_layer(SexpFsm_ptr fsm, ZoltEnc_ptr enc, const char* layer_name, hash_ptr* info_map) {
   if (*info_map != nullptr) {
-    clear_assoc_and_free_entries(*info_map, zolt_sbmc_node_info_free_func);
+    clear_assoc_and_free_entries(*info_map, sbmc_node_info_free_func);
     free_assoc(*info_map);
     *info_map = nullptr;
   }

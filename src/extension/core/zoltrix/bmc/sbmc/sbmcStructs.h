@@ -7,6 +7,7 @@
 #ifndef TELD_EXTENSION_CORE_ZOLTRIX_BMC_SBMC_SBMCSTRUCTS_H
 #define TELD_EXTENSION_CORE_ZOLTRIX_BMC_SBMC_SBMCSTRUCTS_H
 
+#include "checker/core/bmc/sbmc/sbmcStructs.h"
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/node.h"
 #include "checker/core/utils/NodeList.h"
@@ -49,37 +50,9 @@ void zolt_sbmc_state_vars_set_formula_input_vars(zolt_sbmc_state_vars self, Node
 void zolt_sbmc_state_vars_set_simple_path_system_vars(zolt_sbmc_state_vars self, NodeList_ptr list);
 
 // ---- The node-info record -----------------------------------------------------------------
-// One per subformula, in the LTL-information map (a hash_ptr from the
-// hash-consed subformula to its record). Nodes are never released with it.
-typedef struct zolt_sbmc_node_info_TAG* zolt_sbmc_node_info;
-
-// Past depth 0, no translation variables, a state vector of one absent
-// entry, no auxiliary variables.
-zolt_sbmc_node_info zolt_sbmc_alloc_node_info();
-// Releases the arrays the record holds (every present state-vector entry
-// too) and the record.
-void zolt_sbmc_node_info_free(zolt_sbmc_node_info info);
-// The callback that clears the LTL-information map: frees a present record
-// and deletes the entry.
-assoc_retval zolt_sbmc_node_info_free_func(void* key, void* record, void* extra);
-
-unsigned zolt_sbmc_node_info_get_past_depth(zolt_sbmc_node_info info);
-// Entry d: the untimed translation variable of depth d; null without.
-array_t* zolt_sbmc_node_info_get_trans_vars(zolt_sbmc_node_info info);
-// Indexed by time index (0 L, 1 E, step i at i + 2); an entry is null or
-// an array of past depth + 1 expressions, one per depth.
-array_t* zolt_sbmc_node_info_get_trans_bes(zolt_sbmc_node_info info);
-node_ptr zolt_sbmc_node_info_get_aux_F_node(zolt_sbmc_node_info info);
-array_t* zolt_sbmc_node_info_get_aux_F_trans(zolt_sbmc_node_info info);
-node_ptr zolt_sbmc_node_info_get_aux_G_node(zolt_sbmc_node_info info);
-array_t* zolt_sbmc_node_info_get_aux_G_trans(zolt_sbmc_node_info info);
-
-void zolt_sbmc_node_info_set_past_depth(zolt_sbmc_node_info info, unsigned depth);
-void zolt_sbmc_node_info_set_past_trans_vars(zolt_sbmc_node_info info, array_t* vars);
-void zolt_sbmc_node_info_set_trans_bes(zolt_sbmc_node_info info, array_t* bes);
-void zolt_sbmc_node_info_set_aux_F_node(zolt_sbmc_node_info info, node_ptr var);
-void zolt_sbmc_node_info_set_aux_F_trans(zolt_sbmc_node_info info, array_t* trans);
-void zolt_sbmc_node_info_set_aux_G_node(zolt_sbmc_node_info info, node_ptr var);
-void zolt_sbmc_node_info_set_aux_G_trans(zolt_sbmc_node_info info, array_t* trans);
+// The bounded model checker's own (SbmcNodeInfo), one per subformula in the
+// LTL-information map (a hash_ptr from the hash-consed subformula to its
+// record); here its state vectors hold timed expressions where the SAT
+// checker's hold BEs.
 
 #endif

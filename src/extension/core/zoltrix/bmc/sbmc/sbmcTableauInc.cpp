@@ -3,9 +3,10 @@
 // unrolling shares with them.
 #include "extension/core/zoltrix/bmc/sbmc/sbmcTableauInc.h"
 
+#include "checker/core/bmc/sbmc/sbmcTableauCore.h"
+
 #include <algorithm>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "bdd/util.h"
@@ -25,40 +26,6 @@
 namespace {
 
 const char* const kTableauFile = "core/zoltrix/bmc/sbmc/sbmcTableauInc";
-
-bool tableau_is_binary(int kind) {
-  switch (kind) {
-    case IMPLIES:
-    case IFF:
-    case OR:
-    case XOR:
-    case XNOR:
-    case AND:
-    case SINCE:
-    case TRIGGERED:
-    case UNTIL:
-    case RELEASES:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool tableau_is_unary(int kind) {
-  switch (kind) {
-    case NOT:
-    case OP_NEXT:
-    case OP_GLOBAL:
-    case OP_FUTURE:
-    case OP_PREC:
-    case OP_NOTPRECNOT:
-    case OP_HISTORICAL:
-    case OP_ONCE:
-      return true;
-    default:
-      return false;
-  }
-}
 
 [[noreturn]] void tableau_should_not_happen(MarvoEnv_ptr env, const char* file, int line) {
   ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", file, line);
@@ -119,156 +86,31 @@ bool zolt_sbmc_inc_is_boolean_mod(MarvoEnv_ptr env, node_ptr n, const char* file
   return true;
 }
 
-void zolt_sbmc_inc_walk(MarvoEnv_ptr env, node_ptr formula, const char* file,
-                        const std::function<void(node_ptr)>& treat) {
-  std::unordered_set<node_ptr> done;
-  std::vector<node_ptr> stack{formula};
-  while (!stack.empty()) {
-    node_ptr n = stack.back();
-    if (n == Nil) tableau_should_not_happen(env, file, __LINE__);
-    if (done.count(n) != 0) {
-      stack.pop_back();
-      continue;
-    }
-    const int kind = node_get_type(n);
-    const bool binary = tableau_is_binary(kind);
-    if (binary || tableau_is_unary(kind)) {
-      const bool left_done = car(n) != Nil && done.count(car(n)) != 0;
-      const bool right_done = !binary || (cdr(n) != Nil && done.count(cdr(n)) != 0);
-      // The left operand goes on first, so the right one, on top, is
-      // completed first: the numbering of the variables follows from it.
-      if (!left_done || !right_done) {
-        if (!left_done) stack.push_back(car(n));
-        if (!right_done) stack.push_back(cdr(n));
-        continue;
-      }
-    }
-    treat(n);
-    done.insert(n);
-    stack.pop_back();
-  }
-}
-
-zolt_sbmc_node_info zolt_sbmc_inc_info(MarvoEnv_ptr env, hash_ptr info_map, node_ptr n, const char* file) {
-  auto info = n != Nil ? static_cast<zolt_sbmc_node_info>(find_assoc(info_map, n)) : nullptr;
-  if (info == nullptr) tableau_should_not_happen(env, file, __LINE__);
-  return info;
-}
-
-node_ptr zolt_sbmc_inc_tb(MarvoEnv_ptr env, zolt_sbmc_node_info info, int t, unsigned d, const char* file) {
-  array_t* vector = zolt_sbmc_node_info_get_trans_bes(info);
-  array_t* entry = nullptr;
-  if (vector != nullptr && t >= 0 && t < array_n(vector)) entry = array_fetch(array_t*, vector, t);
-  node_ptr e = Nil;
-  if (entry != nullptr && d < static_cast<unsigned>(array_n(entry)))
-    e = array_fetch(node_ptr, entry, static_cast<int>(d));
-  if (e == Nil) tableau_should_not_happen(env, file, __LINE__);
-  return e;
-}
-
-node_ptr zolt_sbmc_inc_inloop(MarvoEnv_ptr env, array_t* InLoop, int i, const char* file) {
-  node_ptr e = Nil;
-  if (InLoop != nullptr && i >= 0 && i < array_n(InLoop)) e = array_fetch(node_ptr, InLoop, i);
-  if (e == Nil) tableau_should_not_happen(env, file, __LINE__);
-  return e;
-}
-
 // ---- LTL information ------------------------------------------------------------------------
 
 hash_ptr zolt_sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_ptr formula, NodeList_ptr pd0,
                                  NodeList_ptr pdx, NodeList_ptr aux, bool all_trans_vars, bool use_past_depth) {
-  zolt_sbmc_inc_log(env, 4, "Computing the past depth information and allocating variables for %N\n", formula);
-  hash_ptr map = new_assoc();
-  // The map and its records go if a report cuts the pass short.
-  struct FreeOnError {
-    hash_ptr map;
-    ~FreeOnError() {
-      if (map == nullptr) return;
-      clear_assoc_and_free_entries(map, zolt_sbmc_node_info_free_func);
-      free_assoc(map);
+  struct Side {
+    MarvoEnv_ptr env;
+    SymbLayer_ptr layer;
+    NodeList_ptr pd0, pdx, aux;
+    const char* file = kTableauFile;
+    // Atoms of the SMT encoding include comparisons and MOD 2.
+    bool is_leaf(node_ptr n) const {
+      const int kind = node_get_type(n);
+      return zolt_sbmc_inc_is_atom_kind(kind) || kind == TRUE || kind == FALSE ||
+             zolt_sbmc_inc_is_boolean_mod(env, n, kTableauFile, "zolt_sbmc_init_LTL_info");
     }
-  } free_on_error{map};
-  unsigned counter = 0;
-  auto pd = [&](node_ptr n) {
-    return use_past_depth ? zolt_sbmc_node_info_get_past_depth(zolt_sbmc_inc_info(env, map, n, kTableauFile)) : 0U;
-  };
-  auto allocate = [&](node_ptr n, zolt_sbmc_node_info info) {
-    zolt_sbmc_allocate_trans_vars(env, info, layer, pd0, pdx, &counter);
-    zolt_sbmc_print_varmap(env, n, info);
-  };
-  // One auxiliary variable per operand, however many operators share it.
-  auto auxiliary = [&](node_ptr operand, bool eventually) {
-    zolt_sbmc_node_info info = zolt_sbmc_inc_info(env, map, operand, kTableauFile);
-    if ((eventually ? zolt_sbmc_node_info_get_aux_F_node(info) : zolt_sbmc_node_info_get_aux_G_node(info)) != Nil) {
-      return;
+    void allocate(SbmcNodeInfo info, unsigned* counter) {
+      zolt_sbmc_allocate_trans_vars(env, info, layer, pd0, pdx, counter);
     }
-    node_ptr var = zolt_sbmc_1_fresh_state_var(env, layer, &counter);
-    NodeList_prepend(aux, var);
-    if (eventually) {
-      zolt_sbmc_node_info_set_aux_F_node(info, var);
-      zolt_sbmc_print_Fvarmap(env, var, operand);
-    } else {
-      zolt_sbmc_node_info_set_aux_G_node(info, var);
-      zolt_sbmc_print_Gvarmap(env, var, operand);
+    node_ptr fresh_aux(unsigned* counter) {
+      node_ptr var = zolt_sbmc_1_fresh_state_var(env, layer, counter);
+      NodeList_prepend(aux, var);
+      return var;
     }
-  };
-  zolt_sbmc_inc_walk(env, formula, kTableauFile, [&](node_ptr n) {
-    const int kind = node_get_type(n);
-    unsigned depth = 0;
-    bool vars = all_trans_vars;
-    if (zolt_sbmc_inc_is_atom_kind(kind) || kind == TRUE || kind == FALSE ||
-        zolt_sbmc_inc_is_boolean_mod(env, n, kTableauFile, "zolt_sbmc_init_LTL_info")) {
-      depth = 0;
-    } else if (tableau_is_binary(kind) && kind != SINCE && kind != TRIGGERED) {
-      // The connectives (IMPLIES and its kin too), U and V.
-      depth = std::max(pd(car(n)), pd(cdr(n)));
-      vars = vars || kind == UNTIL || kind == RELEASES;
-    } else if (kind == SINCE || kind == TRIGGERED) {
-      depth = std::max(pd(car(n)), pd(cdr(n))) + (use_past_depth ? 1 : 0);
-      vars = true;
-    } else if (kind == NOT || kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE) {
-      depth = pd(car(n));
-      vars = vars || kind != NOT;
-    } else if (kind == OP_PREC || kind == OP_NOTPRECNOT || kind == OP_HISTORICAL || kind == OP_ONCE) {
-      depth = pd(car(n)) + (use_past_depth ? 1 : 0);
-      vars = true;
-    } else {
-      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Something not yet implemented\n", kTableauFile,
-                              __LINE__);
-    }
-    zolt_sbmc_node_info info = zolt_sbmc_alloc_node_info();
-    zolt_sbmc_node_info_set_past_depth(info, depth);
-    insert_assoc(map, n, info);
-    if (vars) allocate(n, info);
-    switch (kind) {
-      case UNTIL:
-        auxiliary(cdr(n), true);
-        break;
-      case RELEASES:
-        auxiliary(cdr(n), false);
-        break;
-      case OP_GLOBAL:
-        auxiliary(car(n), false);
-        break;
-      case OP_FUTURE:
-        auxiliary(car(n), true);
-        break;
-      case OP_NEXT:
-      case OP_PREC:
-      case OP_NOTPRECNOT: {
-        // The operand is read at another step than the node: it needs
-        // variables of its own to be read there.
-        zolt_sbmc_node_info operand = zolt_sbmc_inc_info(env, map, car(n), kTableauFile);
-        if (zolt_sbmc_node_info_get_trans_vars(operand) == nullptr) allocate(car(n), operand);
-        break;
-      }
-      default:
-        break;
-    }
-    zolt_sbmc_inc_log(env, 6, " The past depth of %N is %u\n", n, depth);
-  });
-  free_on_error.map = nullptr;
-  return map;
+  } side{env, layer, pd0, pdx, aux};
+  return sbmc_ltl_info(env, side, formula, all_trans_vars, use_past_depth);
 }
 
 // ---- State vectors --------------------------------------------------------------------------
@@ -289,11 +131,11 @@ void zolt_sbmc_init_state_vector(ZoltEnc_ptr enc, node_ptr formula, hash_ptr inf
   // it reads as false, and so does its negation.
   node_ptr guard = LastState_var != Nil ? ExprMgr_or(em, ExprMgr_not(em, tableau_at(enc, LastState_var, t)), LoopExists)
                                         : ExprMgr_true(em);
-  zolt_sbmc_inc_walk(env, formula, kTableauFile, [&](node_ptr n) {
-    zolt_sbmc_node_info info = zolt_sbmc_inc_info(env, info_map, n, kTableauFile);
-    array_t* vector = zolt_sbmc_node_info_get_trans_bes(info);
+  sbmc_inc_walk(env, formula, kTableauFile, [&](node_ptr n) {
+    SbmcNodeInfo info = zolt_sbmc_inc_info(env, info_map, n, kTableauFile);
+    array_t* vector = sbmc_node_info_get_trans_bes(info);
     tableau_grow(vector, t);
-    const unsigned pd = zolt_sbmc_node_info_get_past_depth(info);
+    const unsigned pd = sbmc_node_info_get_past_depth(info);
     array_t* entry = array_fetch(array_t*, vector, t);
     if (entry == nullptr) {
       entry = array_alloc(node_ptr, static_cast<int>(pd) + 1);
@@ -302,17 +144,17 @@ void zolt_sbmc_init_state_vector(ZoltEnc_ptr enc, node_ptr formula, hash_ptr inf
     }
     auto put = [&](unsigned d, node_ptr e) { array_insert(node_ptr, entry, static_cast<int>(d), e); };
     auto tb = [&](node_ptr g, unsigned d) {
-      zolt_sbmc_node_info gi = zolt_sbmc_inc_info(env, info_map, g, kTableauFile);
-      return zolt_sbmc_inc_tb(env, gi, t, std::min(d, zolt_sbmc_node_info_get_past_depth(gi)), kTableauFile);
+      SbmcNodeInfo gi = zolt_sbmc_inc_info(env, info_map, g, kTableauFile);
+      return zolt_sbmc_inc_tb(env, gi, t, std::min(d, sbmc_node_info_get_past_depth(gi)), kTableauFile);
     };
     auto dmin = [&](node_ptr g, unsigned d) {
-      return std::min(d, zolt_sbmc_node_info_get_past_depth(zolt_sbmc_inc_info(env, info_map, g, kTableauFile)));
+      return std::min(d, sbmc_node_info_get_past_depth(zolt_sbmc_inc_info(env, info_map, g, kTableauFile)));
     };
     const int kind = node_get_type(n);
     zolt_sbmc_inc_log(env, 6, " %N\n", n);
     const bool atom = zolt_sbmc_inc_is_atom_kind(kind) ||
                       zolt_sbmc_inc_is_boolean_mod(env, n, kTableauFile, "zolt_sbmc_init_state_vector");
-    array_t* vars = zolt_sbmc_node_info_get_trans_vars(info);
+    array_t* vars = sbmc_node_info_get_trans_vars(info);
     if (vars != nullptr) {
       // Atoms and constants have depth 0: one variable either way.
       const unsigned last = atom || kind == TRUE || kind == FALSE ? 0 : pd;
@@ -366,7 +208,7 @@ void zolt_sbmc_init_state_vector(ZoltEnc_ptr enc, node_ptr formula, hash_ptr inf
       }
     } else if (zolt_sbmc_inc_is_non_nnf_kind(kind)) {
       ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Formula not in NNF\n", kTableauFile, __LINE__);
-    } else if (tableau_is_binary(kind) || tableau_is_unary(kind)) {
+    } else if (sbmc_inc_is_binary_kind(kind) || sbmc_inc_is_unary_kind(kind)) {
       // A temporal operator always has translation variables.
       tableau_should_not_happen(env, kTableauFile, __LINE__);
     } else {

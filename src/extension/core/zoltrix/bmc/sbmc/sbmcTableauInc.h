@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "checker/core/bmc/sbmc/sbmcTableauInc.h"
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -29,7 +30,7 @@
 // with all_trans_vars, else for the temporal operators and the operands of
 // X, Y and Z) and the auxiliary variables of the operands of F and G and
 // the right operands of U and V, declared in layer and put at the front of
-// the three lists. The map is the caller's (zolt_sbmc_node_info_free_func
+// the three lists. The map is the caller's (sbmc_node_info_free_func
 // clears it).
 hash_ptr zolt_sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_ptr formula, NodeList_ptr pd0,
                                  NodeList_ptr pdx, NodeList_ptr aux, bool all_trans_vars, bool use_past_depth);
@@ -51,19 +52,20 @@ NodeList_ptr zolt_sbmc_SimplePaths(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars, a
 
 // ---- Shared with the unrolling ------------------------------------------------------------
 
-// The bottom-up walk with an explicit stack: a node is treated once, after
-// its operands, the right subtree completed first; atoms, constants and
-// kinds the encoding does not know have no operands here (treat reports
-// the latter). A null node is an internal error against file.
-void zolt_sbmc_inc_walk(MarvoEnv_ptr env, node_ptr formula, const char* file,
-                        const std::function<void(node_ptr)>& treat);
-// The record of n; none is an internal error against file.
-zolt_sbmc_node_info zolt_sbmc_inc_info(MarvoEnv_ptr env, hash_ptr info_map, node_ptr n, const char* file);
-// [[n]](t, d), read only where the state vector was built: any other entry
-// is an internal error against file.
-node_ptr zolt_sbmc_inc_tb(MarvoEnv_ptr env, zolt_sbmc_node_info info, int t, unsigned d, const char* file);
-// InLoop(i), checked the same way.
-node_ptr zolt_sbmc_inc_inloop(MarvoEnv_ptr env, array_t* InLoop, int i, const char* file);
+// The subformulas are walked by the SAT unrolling's own walk
+// (sbmc_inc_walk): the same order gives the same variable numbering.
+// The record of n, [[n]](t, d) and InLoop(i), read as the SAT unrolling
+// reads its own (sbmc_inc_info, sbmc_inc_vector_entry): a missing one is an
+// internal error against file.
+inline SbmcNodeInfo zolt_sbmc_inc_info(MarvoEnv_ptr env, hash_ptr info_map, node_ptr n, const char* file) {
+  return sbmc_inc_info(env, info_map, n, file);
+}
+inline node_ptr zolt_sbmc_inc_tb(MarvoEnv_ptr env, SbmcNodeInfo info, int t, unsigned d, const char* file) {
+  return sbmc_inc_vector_entry<node_ptr>(env, info, t, d, file);
+}
+inline node_ptr zolt_sbmc_inc_inloop(MarvoEnv_ptr env, array_t* InLoop, int i, const char* file) {
+  return sbmc_inc_array_entry<node_ptr>(env, InLoop, i, file);
+}
 // The atoms the encoding translates as a whole (MOD by 2 aside).
 bool zolt_sbmc_inc_is_atom_kind(int kind);
 // Kinds a formula in negation normal form does not have.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "checker/core/bmc/sbmc/sbmcTableauCore.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/BaseEnc.h"
@@ -58,16 +59,23 @@ struct Unroll {
   void log(int level, const char* fmt, Args... args) const {
     zolt_sbmc_inc_log(env, level, fmt, args...);
   }
+  // The message, then c, at verbose level 6 (sbmcTableauCore.h).
+  void log_node(const char* fmt, node_ptr n) const { log(6, fmt, n); }
+  template <typename... Args>
+  void log_constraint(node_ptr c, const char* fmt, Args... args) const {
+    log(6, fmt, args...);
+    log(6, "%N\n", c);
+  }
   // Constraints are prepended as they are made; their order carries no
   // meaning.
   void add(node_ptr c) { NodeList_prepend(out.get(), c); }
   void append(node_ptr c) { NodeList_append(out.get(), c); }
   NodeList_ptr release() { return out.release(); }
 
-  zolt_sbmc_node_info info(node_ptr n) const { return zolt_sbmc_inc_info(env, map, n, kUnrollFile); }
-  unsigned pd(node_ptr n) const { return zolt_sbmc_node_info_get_past_depth(info(n)); }
+  SbmcNodeInfo info(node_ptr n) const { return zolt_sbmc_inc_info(env, map, n, kUnrollFile); }
+  unsigned pd(node_ptr n) const { return sbmc_node_info_get_past_depth(info(n)); }
   unsigned dmin(node_ptr n, unsigned d) const { return std::min(d, pd(n)); }
-  bool has_vars(node_ptr n) const { return zolt_sbmc_node_info_get_trans_vars(info(n)) != nullptr; }
+  bool has_vars(node_ptr n) const { return sbmc_node_info_get_trans_vars(info(n)) != nullptr; }
   // [[n]](time, d) and [[n]](time, dmin(n, d)).
   node_ptr tb(node_ptr n, int time, unsigned d) const { return zolt_sbmc_inc_tb(env, info(n), time, d, kUnrollFile); }
   node_ptr tbm(node_ptr n, int time, unsigned d) const { return tb(n, time, dmin(n, d)); }
@@ -75,8 +83,8 @@ struct Unroll {
   // dnext(n, d): one pass further, or the last one.
   unsigned dnext(node_ptr n, unsigned d) const { return std::min(d + 1, pd(n)); }
   // <<F n>>(time) and <<G n>>(time); n must have the variable.
-  node_ptr aux_F(node_ptr n, int time) const { return aux(zolt_sbmc_node_info_get_aux_F_node(info(n)), time); }
-  node_ptr aux_G(node_ptr n, int time) const { return aux(zolt_sbmc_node_info_get_aux_G_node(info(n)), time); }
+  node_ptr aux_F(node_ptr n, int time) const { return aux(sbmc_node_info_get_aux_F_node(info(n)), time); }
+  node_ptr aux_G(node_ptr n, int time) const { return aux(sbmc_node_info_get_aux_G_node(info(n)), time); }
   node_ptr aux(node_ptr var, int time) const {
     if (var == Nil) should_not_happen(__LINE__);
     return at(var, time);
@@ -165,11 +173,11 @@ struct Unroll {
   // For every node: its auxiliary variables at step i and the binding of
   // the L state to step i when the loop starts there.
   void auxiliaries_and_binding(node_ptr n, node_ptr InLoop_i, node_ptr l_i, bool strengthen) {
-    zolt_sbmc_node_info record = info(n);
+    SbmcNodeInfo record = info(n);
     const unsigned p = pd(n);
     const int e = zolt_sbmc_E_state();
     const int pe = static_cast<int>(p);
-    if (node_ptr var = zolt_sbmc_node_info_get_aux_F_node(record); var != Nil) {
+    if (node_ptr var = sbmc_node_info_get_aux_F_node(record); var != Nil) {
       log(6, " Doing <<F f>> translation for %N\n", n);
       node_ptr c = Nil;
       // <<F f>>(i): f has held, at the last depth, at a step of the loop
@@ -184,7 +192,7 @@ struct Unroll {
       add(c);
       if (strengthen) add(implies(at(var, t), at(var, e)));
     }
-    if (node_ptr var = zolt_sbmc_node_info_get_aux_G_node(record); var != Nil) {
+    if (node_ptr var = sbmc_node_info_get_aux_G_node(record); var != Nil) {
       log(6, " Doing <<G f>> translation for %N\n", n);
       node_ptr c = Nil;
       // <<G f>>(i): f has held, at the last depth, at every step of the
@@ -243,7 +251,7 @@ NodeList_ptr zolt_sbmc_unroll_invariant_f(ZoltEnc_ptr enc, node_ptr formula, int
   const int e = zolt_sbmc_E_state();
   // An input has no value at the last step of a path without loop.
   node_ptr guard = u.disj(u.neg(LastState_i), LoopExists);
-  zolt_sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
+  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
     const bool atom = u.check_kind(n, "zolt_sbmc_unroll_invariant_f");
     const int kind = node_get_type(n);
     if (!unroll_is_past(kind)) u.log(6, " Translating formula %N at timestep %u\n", n, i);
@@ -282,9 +290,8 @@ NodeList_ptr zolt_sbmc_unroll_invariant_f(ZoltEnc_ptr enc, node_ptr formula, int
     }
     if (strengthen && (kind == OP_GLOBAL || kind == OP_FUTURE)) {
       const bool globally = kind == OP_GLOBAL;
-      zolt_sbmc_node_info operand = u.info(a);
-      node_ptr aux_var =
-          globally ? zolt_sbmc_node_info_get_aux_G_node(operand) : zolt_sbmc_node_info_get_aux_F_node(operand);
+      SbmcNodeInfo operand = u.info(a);
+      node_ptr aux_var = globally ? sbmc_node_info_get_aux_G_node(operand) : sbmc_node_info_get_aux_F_node(operand);
       if (aux_var == Nil) u.should_not_happen(__LINE__);
       node_ptr c = Nil;
       // G f at the last depth has seen the whole loop, and so has <<G f>>;
@@ -334,7 +341,7 @@ NodeList_ptr zolt_sbmc_unroll_invariant_p(ZoltEnc_ptr enc, node_ptr formula, int
   std::fflush(Logger_get_stream(MarvoEnv_get_logger(u.env)));
   const int t = u.t;
   const int e = zolt_sbmc_E_state();
-  zolt_sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
+  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
     u.check_kind(n, "zolt_sbmc_unroll_invariant_p");
     const int kind = node_get_type(n);
     if (!unroll_is_past(kind)) return;
@@ -429,7 +436,7 @@ NodeList_ptr zolt_sbmc_unroll_invariant_propositional(ZoltEnc_ptr enc, node_ptr 
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(u.env), "Unrolling k-invariant propositional stuff at time %u\n",
                           static_cast<unsigned>(i));
   }
-  zolt_sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
+  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
     const bool atom = u.check_kind(n, "zolt_sbmc_unroll_invariant_propositional");
     const int kind = node_get_type(n);
     if (!unroll_is_past(kind) && !unroll_is_future(kind)) u.log(6, " Translating formula %N at timestep %u\n", n, i);
@@ -448,7 +455,7 @@ NodeList_ptr zolt_sbmc_unroll_base(ZoltEnc_ptr enc, node_ptr formula, hash_ptr i
   std::fflush(Logger_get_stream(MarvoEnv_get_logger(u.env)));
   const int E = zolt_sbmc_E_state();
   const int L = zolt_sbmc_L_state();
-  zolt_sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
+  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
     // MOD by 2 is an atom here as in every other pass.
     const bool atom = u.check_kind(n, "zolt_sbmc_unroll_base");
     const int kind = node_get_type(n);
@@ -627,42 +634,8 @@ NodeList_ptr zolt_sbmc_formula_dependent(ZoltEnc_ptr enc, node_ptr formula, int 
   Unroll u(enc, info_map, k);
   u.log(2, "Creating the formula specific k-dependent constraints for k=%d\n", k);
   std::fflush(Logger_get_stream(MarvoEnv_get_logger(u.env)));
-  const int E = zolt_sbmc_E_state();
-  const int L = zolt_sbmc_L_state();
-  const int t = u.t;
-  zolt_sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
-    u.check_kind(n, "zolt_sbmc_formula_dependent", "%s:%d: Something not implemented");
-    const unsigned pd = u.pd(n);
-    if (u.has_vars(n)) {
-      // E is step k, and the successor of step k is L one pass further.
-      u.log(6, " f: %N\n", n);
-      for (unsigned d = 0; d <= pd; ++d) {
-        node_ptr c = u.iff(u.tb(n, E, d), u.tb(n, t, d));
-        u.log(6, "  ([[f]]_E^%d <=> [[f]]_%u^%d): %N\n", static_cast<int>(d), static_cast<unsigned>(k),
-              static_cast<int>(d), c);
-        u.append(c);
-      }
-      u.log(6, " f: %N\n", n);
-      for (unsigned d = 0; d <= pd; ++d) {
-        const unsigned next = u.dnext(n, d);
-        node_ptr c = u.iff(u.tb(n, t + 1, d), u.tb(n, L, next));
-        u.log(6, "  ([[f]]_%d^%d <=> [[f]]_L^%d): %N\n", k + 1, static_cast<int>(d), static_cast<int>(next), c);
-        u.append(c);
-      }
-    }
-    zolt_sbmc_node_info record = u.info(n);
-    // What the eventualities have seen of the loop at E is what they have
-    // seen at step k.
-    if (zolt_sbmc_node_info_get_aux_F_node(record) != Nil) {
-      node_ptr c = u.iff(u.aux_F(n, E), u.aux_F(n, t));
-      u.log(6, "  <<Ff>>_E <=> <<Ff>>_%d: %N\n", k, c);
-      u.append(c);
-    }
-    if (zolt_sbmc_node_info_get_aux_G_node(record) != Nil) {
-      node_ptr c = u.iff(u.aux_G(n, E), u.aux_G(n, t));
-      u.log(6, "  <<Gf>>_E <=> <<Gf>>_%d: %N\n", k, c);
-      u.append(c);
-    }
-  });
+  auto check = [&](node_ptr n) { u.check_kind(n, "zolt_sbmc_formula_dependent", "%s:%d: Something not implemented"); };
+  sbmc_formula_dependent_constraints(u, kUnrollFile, formula, k, u.t, zolt_sbmc_E_state(), zolt_sbmc_L_state(), check,
+                                     [&](node_ptr c) { u.append(c); });
   return u.release();
 }

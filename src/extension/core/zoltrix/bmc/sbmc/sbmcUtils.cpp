@@ -127,11 +127,11 @@ array_t* zolt_sbmc_n_fresh_state_vars(MarvoEnv_ptr env, SymbLayer_ptr layer, int
   return vars;
 }
 
-void zolt_sbmc_allocate_trans_vars(MarvoEnv_ptr env, zolt_sbmc_node_info info, SymbLayer_ptr layer, NodeList_ptr pd0,
+void zolt_sbmc_allocate_trans_vars(MarvoEnv_ptr env, SbmcNodeInfo info, SymbLayer_ptr layer, NodeList_ptr pd0,
                                    NodeList_ptr pdx, unsigned* counter) {
-  const int depth = static_cast<int>(zolt_sbmc_node_info_get_past_depth(info));
+  const int depth = static_cast<int>(sbmc_node_info_get_past_depth(info));
   array_t* vars = zolt_sbmc_n_fresh_state_vars(env, layer, depth + 1, counter);
-  zolt_sbmc_node_info_set_past_trans_vars(info, vars);
+  sbmc_node_info_set_past_trans_vars(info, vars);
   NodeList_prepend(pd0, array_fetch(node_ptr, vars, 0));
   for (int d = 1; d <= depth; ++d) NodeList_prepend(pdx, array_fetch(node_ptr, vars, d));
 }
@@ -287,25 +287,6 @@ void zolt_sbmc_state_vars_print(zolt_sbmc_state_vars vars, std::FILE* out) {
   list("Input variables in formula are: ", zolt_sbmc_state_vars_get_formula_input_vars(vars));
   std::fprintf(out, "The %d system variables in the simple path constraint are: ", NodeList_get_length(path));
   list("", path);
-}
-
-void zolt_sbmc_print_varmap(MarvoEnv_ptr env, node_ptr formula, zolt_sbmc_node_info info) {
-  array_t* vars = zolt_sbmc_node_info_get_trans_vars(info);
-  if (!utils_verbose(env, 2) || vars == nullptr) return;
-  for (unsigned d = 0; d <= zolt_sbmc_node_info_get_past_depth(info); ++d) {
-    Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), "[[%N]]^%u = %N;\n", formula, d,
-                array_fetch(node_ptr, vars, static_cast<int>(d)));
-  }
-}
-
-void zolt_sbmc_print_Fvarmap(MarvoEnv_ptr env, node_ptr var, node_ptr formula) {
-  if (!utils_verbose(env, 2)) return;
-  Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), "<<F %N>> = %N;\n", formula, var);
-}
-
-void zolt_sbmc_print_Gvarmap(MarvoEnv_ptr env, node_ptr var, node_ptr formula) {
-  if (!utils_verbose(env, 2)) return;
-  Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), "<<G %N>> = %N;\n", formula, var);
 }
 
 // ---- Counterexamples ----------------------------------------------------------------------------

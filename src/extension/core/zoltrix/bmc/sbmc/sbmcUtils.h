@@ -58,7 +58,7 @@ array_t* zolt_sbmc_n_fresh_state_vars(MarvoEnv_ptr env, SymbLayer_ptr layer, int
 // Past depth + 1 fresh variables become the record's translation variables;
 // variable 0 goes to the front of pd0, variables 1 .. past depth each to
 // the front of pdx, in that order.
-void zolt_sbmc_allocate_trans_vars(MarvoEnv_ptr env, zolt_sbmc_node_info info, SymbLayer_ptr layer, NodeList_ptr pd0,
+void zolt_sbmc_allocate_trans_vars(MarvoEnv_ptr env, SbmcNodeInfo info, SymbLayer_ptr layer, NodeList_ptr pd0,
                                    NodeList_ptr pdx, unsigned* counter);
 
 // ---- The loop variable -------------------------------------------------------------------------
@@ -90,11 +90,6 @@ void zolt_sbmc_print_node(MarvoEnv_ptr env, std::FILE* out, const char* prefix, 
 void zolt_sbmc_print_node_list(MarvoEnv_ptr env, std::FILE* out, NodeList_ptr list);
 // The ten lines of the record's fields.
 void zolt_sbmc_state_vars_print(zolt_sbmc_state_vars vars, std::FILE* out);
-// Logged at verbosity 2 and more: the translation variables of formula,
-// and its auxiliary F and G variables.
-void zolt_sbmc_print_varmap(MarvoEnv_ptr env, node_ptr formula, zolt_sbmc_node_info info);
-void zolt_sbmc_print_Fvarmap(MarvoEnv_ptr env, node_ptr var, node_ptr formula);
-void zolt_sbmc_print_Gvarmap(MarvoEnv_ptr env, node_ptr var, node_ptr formula);
 
 // ---- Counterexamples ----------------------------------------------------------------------------
 // Fills steps 0 .. k of the (empty) trace from the solver's current model:

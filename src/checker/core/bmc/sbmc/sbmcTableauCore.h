@@ -1,0 +1,171 @@
+#ifndef TELD_CHECKER_CORE_BMC_SBMC_SBMCTABLEAUCORE_H
+#define TELD_CHECKER_CORE_BMC_SBMC_SBMCTABLEAUCORE_H
+
+// The parts of the incremental SBMC tableau written once for the SAT
+// unrolling (BEs) and the SMT one (timed expressions): the LTL information
+// of the subformulas, and the formula-specific k-dependent constraints.
+
+#include <algorithm>
+
+#include "checker/core/bmc/sbmc/sbmcStructs.h"
+#include "checker/core/bmc/sbmc/sbmcTableauInc.h"
+#include "checker/core/bmc/sbmc/sbmcUtils.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+
+// The past depths and translation variables of the subformulas, over the
+// side S that says what differs:
+//   const char* file      where internal errors are reported;
+//   bool is_leaf(node_ptr n)
+//                         an atom or a constant of the encoding;
+//   void allocate(SbmcNodeInfo info, unsigned* counter)
+//                         the translation variables of a record, listed in
+//                         the state vectors' pd0 and pdx lists;
+//   node_ptr fresh_aux(unsigned* counter)
+//                         a fresh auxiliary variable, listed.
+template <class S>
+SbmcNodeInfoMap sbmc_ltl_info(MarvoEnv_ptr env, S& side, node_ptr formula, bool vars_for_all_nodes,
+                              bool use_past_depth) {
+  auto log = [&](int level, const char* fmt, auto... args) {
+    if (opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), level)) {
+      Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), fmt, args...);
+    }
+  };
+  log(4, "Computing the past depth information and allocating variables for %N\n", formula);
+  SbmcNodeInfoMap map = sbmc_node_info_assoc_create();
+  // The map and its records go if a report cuts the pass short.
+  struct FreeOnError {
+    SbmcNodeInfoMap* map;
+    ~FreeOnError() {
+      if (map != nullptr) sbmc_node_info_assoc_free(map);
+    }
+  } free_on_error{&map};
+  unsigned counter = 0;
+  // Without past depths every node has depth 0 and no record is read.
+  auto pd = [&](node_ptr n) {
+    return use_past_depth ? sbmc_node_info_get_past_depth(sbmc_inc_info(env, map, n, side.file)) : 0U;
+  };
+  const unsigned past_step = use_past_depth ? 1 : 0;
+  auto allocate = [&](node_ptr n, SbmcNodeInfo info) {
+    side.allocate(info, &counter);
+    sbmc_print_varmap(env, n, info);
+  };
+  // One auxiliary variable per operand, however many operators share it.
+  auto auxiliary = [&](node_ptr operand, bool eventually) {
+    SbmcNodeInfo info = sbmc_inc_info(env, map, operand, side.file);
+    if ((eventually ? sbmc_node_info_get_aux_F_node(info) : sbmc_node_info_get_aux_G_node(info)) != Nil) return;
+    node_ptr var = side.fresh_aux(&counter);
+    if (eventually) {
+      sbmc_node_info_set_aux_F_node(info, var);
+      sbmc_print_Fvarmap(env, var, operand);
+    } else {
+      sbmc_node_info_set_aux_G_node(info, var);
+      sbmc_print_Gvarmap(env, var, operand);
+    }
+  };
+  sbmc_inc_walk(env, formula, side.file, [&](node_ptr n) {
+    const int kind = node_get_type(n);
+    unsigned depth = 0;
+    bool vars = vars_for_all_nodes;
+    if (side.is_leaf(n)) {
+      depth = 0;
+    } else if (sbmc_inc_is_binary_kind(kind) && kind != SINCE && kind != TRIGGERED) {
+      // The connectives (IMPLIES and its kin too), U and V.
+      depth = std::max(pd(car(n)), pd(cdr(n)));
+      vars = vars || kind == UNTIL || kind == RELEASES;
+    } else if (kind == SINCE || kind == TRIGGERED) {
+      depth = std::max(pd(car(n)), pd(cdr(n))) + past_step;
+      vars = true;
+    } else if (kind == NOT || kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE) {
+      depth = pd(car(n));
+      vars = vars || kind != NOT;
+    } else if (kind == OP_PREC || kind == OP_NOTPRECNOT || kind == OP_HISTORICAL || kind == OP_ONCE) {
+      depth = pd(car(n)) + past_step;
+      vars = true;
+    } else {
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Something not yet implemented\n", side.file,
+                              __LINE__);
+    }
+    SbmcNodeInfo info = sbmc_alloc_node_info();
+    sbmc_node_info_set_past_depth(info, depth);
+    sbmc_node_info_assoc_insert(map, n, info);
+    if (vars) allocate(n, info);
+    switch (kind) {
+      case UNTIL:
+        auxiliary(cdr(n), true);
+        break;
+      case RELEASES:
+        auxiliary(cdr(n), false);
+        break;
+      case OP_GLOBAL:
+        auxiliary(car(n), false);
+        break;
+      case OP_FUTURE:
+        auxiliary(car(n), true);
+        break;
+      case OP_NEXT:
+      case OP_PREC:
+      case OP_NOTPRECNOT: {
+        // The operand is read at another state than the node: it needs
+        // variables of its own to be read there.
+        SbmcNodeInfo operand = sbmc_inc_info(env, map, car(n), side.file);
+        if (sbmc_node_info_get_trans_vars(operand) == nullptr) allocate(car(n), operand);
+        break;
+      }
+      default:
+        break;
+    }
+    log(6, " The past depth of %N is %u\n", n, depth);
+  });
+  free_on_error.map = nullptr;
+  return map;
+}
+
+// The formula-specific k-dependent constraints of bound k (t its time
+// index, E and L the two extra states): E is state k, the successor of k is
+// L one pass further, and the eventualities have seen at E what they have
+// seen at k. U is the unrolling's reader, encoder and log: pd, has_vars,
+// info, tb, aux_F, aux_G, iff, log_node and log_constraint (the message,
+// then the constraint, at verbose level 6); check refuses the kinds no pass
+// translates, put adds a constraint to the list.
+template <class U, class Check, class Put>
+void sbmc_formula_dependent_constraints(U& u, const char* file, node_ptr formula, int k, int t, int E, int L,
+                                        Check check, Put put) {
+  sbmc_inc_walk(u.env, formula, file, [&](node_ptr n) {
+    check(n);
+    const unsigned pd = u.pd(n);
+    if (u.has_vars(n)) {
+      u.log_node(" f: %N\n", n);
+      for (unsigned d = 0; d <= pd; ++d) {
+        auto c = u.iff(u.tb(n, E, d), u.tb(n, t, d));
+        u.log_constraint(c, "  ([[f]]_E^%d <=> [[f]]_%u^%d): ", static_cast<int>(d), static_cast<unsigned>(k),
+                         static_cast<int>(d));
+        put(c);
+      }
+      u.log_node(" f: %N\n", n);
+      for (unsigned d = 0; d <= pd; ++d) {
+        const unsigned next = std::min(d + 1, pd);
+        auto c = u.iff(u.tb(n, t + 1, d), u.tb(n, L, next));
+        u.log_constraint(c, "  ([[f]]_%d^%d <=> [[f]]_L^%d): ", k + 1, static_cast<int>(d), static_cast<int>(next));
+        put(c);
+      }
+    }
+    const SbmcNodeInfo info = u.info(n);
+    if (sbmc_node_info_get_aux_F_node(info) != Nil) {
+      auto c = u.iff(u.aux_F(n, E), u.aux_F(n, t));
+      u.log_constraint(c, "  <<Ff>>_E <=> <<Ff>>_%d: ", k);
+      put(c);
+    }
+    if (sbmc_node_info_get_aux_G_node(info) != Nil) {
+      auto c = u.iff(u.aux_G(n, E), u.aux_G(n, t));
+      u.log_constraint(c, "  <<Gf>>_E <=> <<Gf>>_%d: ", k);
+      put(c);
+    }
+  });
+}
+
+#endif

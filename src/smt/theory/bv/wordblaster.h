@@ -1,0 +1,481 @@
+#ifndef ZOLT_BV_WORDBLASTER_H
+#define ZOLT_BV_WORDBLASTER_H
+
+// What the two bit-blasters share around their gates, written once over the
+// blaster D, its literal L and its gate kit K (wordkits.h): the cache of
+// words with its trail, the word pool, the hook table and the traversal, the
+// leaves, and the hooks whose circuits are written once (wordcircuits.h,
+// fpwordcircuit.h). D gives kit(), fail, fp_variable, fp_rounding_variable
+// and kRecache (whether caching a cached term replaces its word).
+
+#include "kit/Assert.h"
+#include "smt/api/configuration.h"
+#include "smt/terms/symboltag.h"
+#include "smt/terms/termmanager.h"
+#include "smt/terms/termstream.h"
+#include "smt/terms/utils/hashtable.h"
+#include "smt/terms/utils/memory.h"
+#include "smt/theory/bv/fpwordcircuit.h"
+#include "smt/theory/bv/wordcircuits.h"
+#include "smt/theory/bv/wordclausifierinterface.h"
+#include "smt/theory/fp/fpbvcombination.h"
+
+#include <new>
+#include <string>
+#include <vector>
+
+namespace zolt::bv {
+
+// Operators whose meaning lies in the bits of their arguments: without a
+// hook, a free word in their place would be cut off from the arguments and
+// could make an unsatisfiable problem look satisfiable.
+inline bool needs_hook(SymbolTag::tag tag) {
+  return (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT) || tag == SymbolTag::FP_TO_SBV ||
+         tag == SymbolTag::FP_TO_UBV || tag == SymbolTag::FP_AS_IEEEBV || tag == SymbolTag::INT_TO_BV;
+}
+
+template <class Self, class C>
+struct KitBase;
+
+template <class D, class L, class K>
+class WordBlaster : public WordClausifierInterface {
+ public:
+  using W = std::vector<L>;
+  using Hook = void (D::*)(const Term_* term);
+
+  WordBlaster(const WordBlaster&) = delete;
+  WordBlaster& operator=(const WordBlaster&) = delete;
+
+  void set_logger(Logger* logger) override {
+    if (owns_logger_) {
+      delete logger_;
+    }
+    logger_ = logger;
+    owns_logger_ = false;
+  }
+  void set_termination_test(const TerminationTest* test) override { termination_test_ = test; }
+  bool is_cached(const Term_* term) const override { return cache_.count(term) != 0; }
+  bool is_terminal(const Term_* term) const override;
+  void set_fp_combination(FpBvCombination* combination) override { fp_combination_ = combination; }
+  bool get_new_fp_terms(std::vector<const Term_*>& out) override;
+
+  // Stores the hook of an operator tag, replacing any earlier one.
+  void register_hook(SymbolTag::tag tag, Hook hook) {
+    if (static_cast<std::size_t>(tag) >= hooks_.size()) {
+      hooks_.resize(static_cast<std::size_t>(tag) + 1, nullptr);
+    }
+    hooks_[tag] = hook;
+  }
+  // Runs the hook of the tag, or a leaf builder for a term without one.
+  void call_hook(const Term_* term, SymbolTag::tag tag);
+
+  // The cache of words; a cached word belongs to the cache.
+  const W* lookup(const Term_* term) const {
+    auto it = cache_.find(term);
+    return it == cache_.end() ? nullptr : it->second;
+  }
+  void add_to_cache(const Term_* term, W* word);
+  // A pool word of n unknown literals, a pool copy of bits, and giving one
+  // back.
+  W* take(std::size_t n);
+  W* copy(const std::vector<L>& bits);
+  void give_back(W* word) {
+    word->~W();
+    pool_.release(word);
+  }
+  // The terms in the order they entered the cache (with null backtrack
+  // marks where the blaster keeps them there).
+  const std::vector<const Term_*>& cache_trail() const { return trail_; }
+
+ protected:
+  template <class, class>
+  friend struct KitBase;
+
+  WordBlaster(TermManager* tm, Configuration::Theory::Bv* config, const char* log_prefix);
+  ~WordBlaster() override {
+    for (auto& entry : cache_) {
+      give_back(entry.second);
+    }
+    if (owns_logger_) {
+      delete logger_;
+    }
+  }
+
+  D& self() { return static_cast<D&>(*this); }
+  // A hook of the circuits written once, run over the blaster's kit.
+  template <void (*F)(K&, const Term_*)>
+  void shared_hook(const Term_* term) {
+    K k = self().kit();
+    F(k, term);
+  }
+  // The word of a term, blasting it and what below it is not cached.
+  const W* blast_term(const Term_* root);
+  // The cached word of an argument the traversal has already blasted.
+  const W& arg(const Term_* term, std::size_t i) const {
+    const W* w = lookup(term->get_child(i));
+    TELD_ASSERT(w != nullptr);
+    return *w;
+  }
+  unsigned long width_of(const Term_* term) const {
+    unsigned long w = 0;
+    tm_->is_bv_type(term->get_symbol()->get_output_type(), &w);
+    return w;
+  }
+  Logger& log(int level) { return (*logger_)("BV") << loglevel(level) << log_prefix_; }
+  bool logging(int level) const { return logger_->get_verbosity() >= level; }
+  // Polls the termination test inside circuits whose size grows with the
+  // square of the width.
+  void poll() const {
+    if (termination_test_) {
+      (*termination_test_)();
+    }
+  }
+
+  // The errors of set_bits and make_bits: bits of the wrong width for an
+  // uncached term (they would send the hooks reading past its end) or for a
+  // cached word, and a term without bits.
+  void check_new_bits(const Term_* term, std::size_t n) const;
+  void check_bits(const Term_* term, std::size_t n, std::size_t have) const;
+  const W& bits_of(const Term_* term) const;
+
+  // Leaves: fresh words for variables, constant words for numerals.
+  bool generic_variable(const Term_* term);
+  void word_variable(const Term_* term);
+  void word_constant(const Term_* term);
+  // The signed comparisons, through the form's word_signed_compare.
+  void word_slt(const Term_* term) {
+    if (logging(3)) {
+      log(3) << "word_slt " << outterm(tm_, term) << endlog;
+    }
+    self().word_signed_compare(term, true);
+  }
+  void word_sle(const Term_* term) {
+    if (logging(3)) {
+      log(3) << "word_sle " << outterm(tm_, term) << endlog;
+    }
+    self().word_signed_compare(term, false);
+  }
+  W fp_rounding(IEEEFloat::rounding_mode mode) {
+    K k = self().kit();
+    return W{(mode & 1) ? k.t() : k.f(), (mode & 2) ? k.t() : k.f()};
+  }
+
+  // The terms' manager, the solver's; not owned.
+  TermManager* tm_;
+  // The solver's bit-vector options (may be null); not owned.
+  Configuration::Theory::Bv* config_;
+  // The log, owned (owns_logger_) unless set_logger handed one in.
+  Logger* logger_;
+  bool owns_logger_ = true;
+  // What starts every line of the log: the form's name.
+  const char* log_prefix_;
+  // Polled once per hook and inside the quadratic circuits; may be null.
+  const TerminationTest* termination_test_ = nullptr;
+  // Each term's word, from the pool.
+  hsh::HashMap<const Term_*, W*> cache_;
+  // Cached terms in the order of caching.
+  std::vector<const Term_*> trail_;
+  // The hook of each operator tag, null where the term is a leaf.
+  std::vector<Hook> hooks_;
+  // Where every word lives: cached, in a circuit's hands, or free.
+  ObjectPool<W> pool_{1024, 1.0f, 0};
+  // The FP/BV combination whose bits floats and rounding modes share; may
+  // be null; not owned.
+  FpBvCombination* fp_combination_ = nullptr;
+  // Floats and rounding modes given fresh bits without a combination, for
+  // the floating-point solver to pick up.
+  std::vector<const Term_*> new_fp_terms_;
+};
+
+template <class D, class L, class K>
+WordBlaster<D, L, K>::WordBlaster(TermManager* tm, Configuration::Theory::Bv* config, const char* log_prefix)
+    : tm_(tm), config_(config), logger_(new Logger()), log_prefix_(log_prefix) {
+  // Equalities and unsigned comparisons are each form's own cells,
+  // registered by it.
+  const std::pair<SymbolTag::tag, Hook> shared[] = {
+      {SymbolTag::TRUE, &WordBlaster::shared_hook<&circuits::bool_true<K>>},
+      {SymbolTag::FALSE, &WordBlaster::shared_hook<&circuits::bool_false<K>>},
+      {SymbolTag::AND, &WordBlaster::shared_hook<&circuits::bool_and<K>>},
+      {SymbolTag::OR, &WordBlaster::shared_hook<&circuits::bool_or<K>>},
+      {SymbolTag::NOT, &WordBlaster::shared_hook<&circuits::bool_not<K>>},
+      {SymbolTag::IFF, &WordBlaster::shared_hook<&circuits::bool_iff<K>>},
+      {SymbolTag::BV_CONCAT, &WordBlaster::shared_hook<&circuits::word_concat<K>>},
+      {SymbolTag::BV_EXTRACT, &WordBlaster::shared_hook<&circuits::word_sel<K>>},
+      {SymbolTag::BV_NOT, &WordBlaster::shared_hook<&circuits::word_not<K>>},
+      {SymbolTag::BV_AND, &WordBlaster::shared_hook<&circuits::word_and<K>>},
+      {SymbolTag::BV_OR, &WordBlaster::shared_hook<&circuits::word_or<K>>},
+      {SymbolTag::BV_XOR, &WordBlaster::shared_hook<&circuits::word_xor<K>>},
+      {SymbolTag::BV_LSHL, &WordBlaster::shared_hook<&circuits::word_lsl<K>>},
+      {SymbolTag::BV_LSHR, &WordBlaster::shared_hook<&circuits::word_lsr<K>>},
+      {SymbolTag::BV_ASHR, &WordBlaster::shared_hook<&circuits::word_asr<K>>},
+      {SymbolTag::BV_ROL, &WordBlaster::shared_hook<&circuits::word_rol<K>>},
+      {SymbolTag::BV_ROR, &WordBlaster::shared_hook<&circuits::word_ror<K>>},
+      {SymbolTag::BV_ZEXT, &WordBlaster::shared_hook<&circuits::word_zext<K>>},
+      {SymbolTag::BV_SEXT, &WordBlaster::shared_hook<&circuits::word_sext<K>>},
+      {SymbolTag::BV_NEG, &WordBlaster::shared_hook<&circuits::word_neg<K>>},
+      {SymbolTag::BV_ADD, &WordBlaster::shared_hook<&circuits::word_add<K>>},
+      {SymbolTag::BV_SUB, &WordBlaster::shared_hook<&circuits::word_sub<K>>},
+      {SymbolTag::BV_MUL, &WordBlaster::shared_hook<&circuits::word_mul<K>>},
+      {SymbolTag::BV_UDIV, &WordBlaster::shared_hook<&circuits::word_udiv<K>>},
+      {SymbolTag::BV_SDIV, &WordBlaster::shared_hook<&circuits::word_sdiv<K>>},
+      {SymbolTag::BV_UREM, &WordBlaster::shared_hook<&circuits::word_urem<K>>},
+      {SymbolTag::BV_SREM, &WordBlaster::shared_hook<&circuits::word_srem<K>>},
+      {SymbolTag::FP_TO_SBV, &WordBlaster::shared_hook<&fp_to_sbv<K>>},
+      {SymbolTag::FP_TO_UBV, &WordBlaster::shared_hook<&fp_to_ubv<K>>},
+      {SymbolTag::FP_AS_IEEEBV, &WordBlaster::shared_hook<&fp_as_ieeebv<K>>},
+  };
+  for (const auto& [tag, hook] : shared) {
+    register_hook(tag, hook);
+  }
+  register_hook(SymbolTag::BV_SLT, &WordBlaster::word_slt);
+  register_hook(SymbolTag::BV_SLE, &WordBlaster::word_sle);
+}
+
+template <class D, class L, class K>
+bool WordBlaster<D, L, K>::is_terminal(const Term_* term) const {
+  const Symbol* s = term->get_symbol();
+  if (s->get_arity() == 0) {
+    return true;
+  }
+  switch (tm_->get_tag(s)) {
+    case SymbolTag::ITE:
+    case SymbolTag::ARRAY_READ:
+    case SymbolTag::ARRAY_WRITE:
+      return true;
+    case SymbolTag::UNKNOWN:
+      return tm_->is_uninterpreted_function(s);
+    default:
+      return false;
+  }
+}
+
+template <class D, class L, class K>
+bool WordBlaster<D, L, K>::get_new_fp_terms(std::vector<const Term_*>& out) {
+  if (new_fp_terms_.empty()) {
+    return false;
+  }
+  out.swap(new_fp_terms_);
+  new_fp_terms_.clear();
+  return true;
+}
+
+// ==== Cache and words ====
+
+template <class D, class L, class K>
+void WordBlaster<D, L, K>::add_to_cache(const Term_* term, W* word) {
+  TELD_ASSERT(D::kRecache || !is_cached(term));
+  auto it = cache_.find(term);
+  if (it != cache_.end()) {
+    // The replaced word would otherwise be lost to the pool.
+    if (it->second != word) {
+      give_back(it->second);
+    }
+    it->second = word;
+  } else {
+    cache_.insert(std::make_pair(term, word));
+  }
+  trail_.push_back(term);
+}
+
+template <class D, class L, class K>
+typename WordBlaster<D, L, K>::W* WordBlaster<D, L, K>::take(std::size_t n) {
+  W* slot = pool_.alloc();
+  try {
+    return new (slot) W(n, L{});
+  } catch (...) {
+    pool_.release(slot);
+    throw;
+  }
+}
+
+template <class D, class L, class K>
+typename WordBlaster<D, L, K>::W* WordBlaster<D, L, K>::copy(const std::vector<L>& bits) {
+  W* w = take(0);
+  try {
+    *w = bits;
+  } catch (...) {
+    give_back(w);
+    throw;
+  }
+  return w;
+}
+
+template <class D, class L, class K>
+void WordBlaster<D, L, K>::check_new_bits(const Term_* term, std::size_t n) const {
+  const Type* type = term->get_symbol()->get_output_type();
+  unsigned long width = 0;
+  if ((tm_->is_bv_type(type, &width) && n != width) || (type == tm_->get_bool_type() && n != 1)) {
+    throw error("set_bits: " + std::to_string(n) + " bits for a term of " +
+                std::to_string(type == tm_->get_bool_type() ? 1ul : width) + ": " + term->to_shallow_str());
+  }
+}
+
+template <class D, class L, class K>
+void WordBlaster<D, L, K>::check_bits(const Term_* term, std::size_t n, std::size_t have) const {
+  if (n != have) {
+    throw error("set_bits: " + std::to_string(n) + " bits for a word of " + std::to_string(have) + ": " +
+                term->to_shallow_str());
+  }
+}
+
+template <class D, class L, class K>
+const typename WordBlaster<D, L, K>::W& WordBlaster<D, L, K>::bits_of(const Term_* term) const {
+  const W* w = lookup(term);
+  if (!w) {
+    throw error("make_bits: the term has no bits: " + term->to_shallow_str());
+  }
+  return *w;
+}
+
+// ==== Traversal and dispatch ====
+
+template <class D, class L, class K>
+const typename WordBlaster<D, L, K>::W* WordBlaster<D, L, K>::blast_term(const Term_* root) {
+  // A cached root keeps its single place on the trail: a second entry above
+  // a later backtrack point would let popping it forget a word that older
+  // words were built from.
+  if (const W* w = lookup(root)) {
+    return w;
+  }
+  std::vector<const Term_*> stack;
+  stack.push_back(root);
+  // The root's entry goes ahead of everything cached for it, so that
+  // retract_upto(root) forgets all of it.
+  trail_.push_back(root);
+  const std::size_t mark = trail_.size();
+  while (!stack.empty()) {
+    const Term_* t = stack.back();
+    const bool cached = is_cached(t);
+    if (logging(4)) {
+      log(4) << "considering " << outterm(tm_, t) << " s:" << (cached ? 1 : 0) << endlog;
+    }
+    if (cached) {
+      stack.pop_back();
+      continue;
+    }
+    const SymbolTag::tag tag = tm_->get_tag(t->get_symbol());
+    bool pushed = false;
+    if (static_cast<std::size_t>(tag) < hooks_.size() && hooks_[tag] && t->get_arity() > 0) {
+      for (const Term_* a : *t) {
+        if (!is_cached(a)) {
+          stack.push_back(a);
+          pushed = true;
+        }
+      }
+    }
+    if (!pushed) {
+      stack.pop_back();
+      call_hook(t, tag);
+    }
+  }
+  if (trail_.size() > mark) {
+    trail_.pop_back();
+  }
+  return lookup(root);
+}
+
+template <class D, class L, class K>
+void WordBlaster<D, L, K>::call_hook(const Term_* term, SymbolTag::tag tag) {
+  poll();
+  if (logging(3)) {
+    log(3) << "calling a hook for " << outterm(tm_, term) << endlog;
+  }
+  if (static_cast<std::size_t>(tag) < hooks_.size() && hooks_[tag]) {
+    (self().*hooks_[tag])(term);
+    return;
+  }
+  if (logging(1)) {
+    log(1) << "no hook for " << outterm(tm_, term) << endlog;
+  }
+  const Symbol* s = term->get_symbol();
+  const Type* type = s->get_output_type();
+  if (tm_->is_number(s)) {
+    // Only bit-vector and floating-point numerals have a bit pattern; an
+    // integer or rational one cut down to bits would compare wrongly.
+    if (tm_->is_bv_type(type) || tm_->is_fp_type(type)) {
+      word_constant(term);
+      return;
+    }
+  } else if (!needs_hook(tag) && generic_variable(term)) {
+    return;
+  }
+  if (logging(1)) {
+    log(1) << "Trying to bitblast the unsuported term " << outterm(tm_, term) << " type:" << type->to_str()
+           << " symbol:" << s->get_name() << " number:" << (tm_->is_number(s) ? 1 : 0)
+           << " function:" << (tm_->is_function_type(type) ? 1 : 0) << " bv:" << (tm_->is_bv_type(type) ? 1 : 0)
+           << " bool:" << (type == tm_->get_bool_type() ? 1 : 0) << endlog;
+  }
+  self().fail(term);
+}
+
+// ==== Leaves ====
+
+template <class D, class L, class K>
+bool WordBlaster<D, L, K>::generic_variable(const Term_* term) {
+  if (logging(3)) {
+    log(3) << "generic variable " << outterm(tm_, term) << endlog;
+  }
+  const Type* type = term->get_symbol()->get_output_type();
+  if (tm_->is_bv_type(type)) {
+    word_variable(term);
+  } else if (type == tm_->get_bool_type()) {
+    if (logging(3)) {
+      log(3) << "bool variable " << outterm(tm_, term) << endlog;
+    }
+    K k = self().kit();
+    W* w = copy({k.fresh()});
+    if (logging(4)) {
+      log(4) << "Variable " << outterm(tm_, term) << ": " << k.show(*w) << endlog;
+    }
+    add_to_cache(term, w);
+  } else if (tm_->is_fp_type(type)) {
+    self().fp_variable(term);
+  } else if (type == tm_->get_fprounding_type()) {
+    self().fp_rounding_variable(term);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+template <class D, class L, class K>
+void WordBlaster<D, L, K>::word_variable(const Term_* term) {
+  if (logging(3)) {
+    log(3) << "word_variable " << outterm(tm_, term) << endlog;
+  }
+  K k = self().kit();
+  W* w = take(width_of(term));
+  for (L& b : *w) {
+    b = k.fresh();
+  }
+  add_to_cache(term, w);
+}
+
+template <class D, class L, class K>
+void WordBlaster<D, L, K>::word_constant(const Term_* term) {
+  if (logging(3)) {
+    log(3) << "word_constant " << outterm(tm_, term) << endlog;
+  }
+  QNumber v;
+  tm_->is_number(term->get_symbol(), &v);
+  const Type* type = term->get_symbol()->get_output_type();
+  unsigned long width = 1;
+  std::size_t e = 0, m = 0;
+  if (!tm_->is_bv_type(type, &width)) {
+    width = tm_->is_fp_type(type, &e, &m) ? e + m + 1 : 1;
+  }
+  const mpz_class bits = v.to_mpq().get_num();
+  K k = self().kit();
+  W* w = take(width);
+  for (unsigned long i = 0; i < width; ++i) {
+    (*w)[i] = mpz_tstbit(bits.get_mpz_t(), i) ? k.t() : k.f();
+  }
+  if (logging(3)) {
+    log(3) << "Constant " << outterm(tm_, term) << ": " << k.show(*w) << endlog;
+  }
+  add_to_cache(term, w);
+}
+
+}  // namespace zolt::bv
+
+#endif
