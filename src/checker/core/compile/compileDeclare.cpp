@@ -1,5 +1,6 @@
 // Types of declarations and the declaration of variables, functions,
 // constants and array DEFINEs, arrays element by element.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -65,6 +66,12 @@ long long array_leaves(SymbType_ptr type) {
   const long long count =
       static_cast<long long>(SymbType_get_array_upper_bound(type)) - SymbType_get_array_lower_bound(type) + 1;
   return count * array_leaves(SymbType_get_array_subtype(type));
+}
+
+// The bits of one word element of an array type (1 for other elements).
+long long array_leaf_width(SymbType_ptr type) {
+  while (SymbType_is_array(type)) type = SymbType_get_array_subtype(type);
+  return SymbType_is_word(type) ? std::max(1, SymbType_get_word_width(type)) : 1;
 }
 
 node_ptr number(MarvoEnv_ptr env, int value) {
@@ -217,6 +224,12 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       if (leaves > kMaxArrayElements) {
         SymbType_destroy(array);
         refuse_size(env, "the array", name, leaves, "elements", kMaxArrayElements, "");
+      }
+      // Words of every element are booleans too: the product counts.
+      const long long bits = leaves * array_leaf_width(array);
+      if (bits > kMaxArrayElements) {
+        SymbType_destroy(array);
+        refuse_size(env, "the array", name, bits, "bits in its words", kMaxArrayElements, "");
       }
       return array;
     }
