@@ -1,5 +1,8 @@
+// Unique strings: one record per text, found through a growing hash of
+// chains.
 #include "checker/core/utils/ustring.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,19 +12,22 @@
 
 namespace {
 
-constexpr int kBuckets = 511;
+// The bucket array starts at kBuckets and doubles once the strings
+// outnumber the buckets: a fixed array made a million names quadratic.
+constexpr std::size_t kBuckets = 512;
 constexpr std::size_t kChunkBytes = 16368;
 constexpr std::size_t kChunkHeader = 16;
 constexpr std::size_t kRecordsPerChunk = (kChunkBytes - kChunkHeader) / sizeof(string_TAG);
 static_assert(sizeof(string_TAG) == 16, "a unique-string record is two words");
 static_assert(kRecordsPerChunk == 1022, "a chunk holds 1022 records");
 
-unsigned bucket_of(const char* text) {
-  std::uint32_t h = 0;
+// FNV-1a over the bytes, reduced to a power-of-two bucket count.
+std::size_t bucket_of(const char* text, std::size_t buckets) {
+  std::uint64_t h = UINT64_C(1469598103934665603);
   for (const char* p = text; *p != '\0'; ++p) {
-    h = 2 * h + static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(*p)));
+    h = (h ^ static_cast<unsigned char>(*p)) * UINT64_C(1099511628211);
   }
-  return h % kBuckets;
+  return static_cast<std::size_t>(h ^ (h >> 32)) & (buckets - 1);
 }
 
 }  // namespace
@@ -32,6 +38,7 @@ struct UStringMgr_TAG {
   void* chunks;  // newest chunk; its first word links to the previous one
   string_ptr free_list;
   string_ptr* buckets;
+  std::size_t bucket_count;  // a power of two
 };
 
 UStringMgr_ptr UStringMgr_create() {
@@ -40,17 +47,18 @@ UStringMgr_ptr UStringMgr_create() {
   self->memory_in_use = 0;
   self->chunks = nullptr;
   self->free_list = nullptr;
+  self->bucket_count = kBuckets;
   self->buckets = static_cast<string_ptr*>(MMalloc(sizeof(string_ptr) * kBuckets));
   if (self->buckets == nullptr) {
     std::printf("UStringMgr: Out of Memory in allocating the string hash.\n");
     error_unreachable_code();
   }
-  for (int i = 0; i < kBuckets; ++i) self->buckets[i] = nullptr;
+  for (std::size_t i = 0; i < kBuckets; ++i) self->buckets[i] = nullptr;
   return self;
 }
 
 void UStringMgr_destroy(UStringMgr_ptr self) {
-  for (int i = 0; i < kBuckets; ++i) {
+  for (std::size_t i = 0; i < self->bucket_count; ++i) {
     for (string_ptr s = self->buckets[i]; s != nullptr; s = s->link) std::free(s->text);
   }
   std::free(self->buckets);
@@ -64,6 +72,28 @@ void UStringMgr_destroy(UStringMgr_ptr self) {
 }
 
 namespace {
+// Twice the buckets, every string moved to its new chain.
+void grow(UStringMgr_ptr self) {
+  const std::size_t count = self->bucket_count * 2;
+  auto buckets = static_cast<string_ptr*>(MMalloc(sizeof(string_ptr) * count));
+  if (buckets == nullptr) {
+    std::printf("UStringMgr: Out of Memory in allocating the string hash.\n");
+    error_unreachable_code();
+  }
+  for (std::size_t i = 0; i < count; ++i) buckets[i] = nullptr;
+  for (std::size_t i = 0; i < self->bucket_count; ++i) {
+    for (string_ptr s = self->buckets[i], next; s != nullptr; s = next) {
+      next = s->link;
+      const std::size_t b = bucket_of(s->text, count);
+      s->link = buckets[b];
+      buckets[b] = s;
+    }
+  }
+  std::free(self->buckets);
+  self->buckets = buckets;
+  self->bucket_count = count;
+}
+
 string_ptr new_record(UStringMgr_ptr self) {
   if (self->free_list == nullptr) {
     void* chunk = MMalloc(kChunkBytes);
@@ -87,9 +117,13 @@ string_ptr new_record(UStringMgr_ptr self) {
 }  // namespace
 
 string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char* text) {
-  unsigned b = bucket_of(text);
+  std::size_t b = bucket_of(text, self->bucket_count);
   for (string_ptr s = self->buckets[b]; s != nullptr; s = s->link) {
     if (std::strcmp(s->text, text) == 0) return s;
+  }
+  if (static_cast<std::size_t>(self->string_count) >= self->bucket_count) {
+    grow(self);
+    b = bucket_of(text, self->bucket_count);
   }
   string_ptr s = new_record(self);
   self->string_count++;
