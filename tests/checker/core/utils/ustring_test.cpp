@@ -24,7 +24,7 @@ TEST(UStringMgr, EqualTextsGiveTheSameRecord) {
   EXPECT_NE(UStringMgr_get_string_text(s1), a.c_str());  // the manager's own copy
   EXPECT_STREQ(UStringMgr_get_string_text(s1), "counter");
   EXPECT_NE(UStringMgr_find_string(mgr, "Counter"), s1);
-  // "ac" and "ba" share a bucket (2*97+99 == 2*98+97) and stay apart.
+  // Texts of one letter sum ("ac", "ba") stay apart.
   string_ptr ac = UStringMgr_find_string(mgr, "ac");
   string_ptr ba = UStringMgr_find_string(mgr, "ba");
   EXPECT_NE(ac, ba);
