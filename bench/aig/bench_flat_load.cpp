@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
   unset_batch(MarvoEnv_get_opts_handler(env));
   Aig_init(env);
   int status = -1;
-  const bool ran = ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
-                                    [&] { status = Aig_read_aig(env, f, argv[1], false, false); });
+  const bool ran =
+      ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { status = Aig_read_aig(env, f, argv[1], false, false); });
   std::fclose(f);
   int props = 0;
   if (ran && status == 0) {
