@@ -212,6 +212,16 @@ TEST_F(TeldComponentTest, SymbolicIndexesMatchAnyElementOfAnInstanceArray) {
     EXPECT_EQ(TeldComponent_get_sub_type_name(top, w.atom("b")), w.atom("Right"));
     EXPECT_EQ(w.show(static_cast<node_ptr>(Oiter_element(Olist_last(TeldComponent_get_sub_list(top))))),
               w.show(w.op(TELD_SUB, w.atom("b"), w.atom("Right"))));
+    // Several at once, in one pass over the instances.
+    Olist_ptr updates = Olist_create();
+    Olist_append(updates, w.op(CONS, element(w.num(1)), w.atom("Left")));
+    Olist_append(updates, w.op(CONS, element(w.num(0)), w.atom("Right")));
+    TeldComponent_update_sub_instance_comptypes(top, updates);
+    Olist_destroy(updates);
+    EXPECT_EQ(TeldComponent_get_sub_type_name(top, element(w.num(0))), w.atom("Right"));
+    EXPECT_EQ(TeldComponent_get_sub_type_name(top, element(w.num(1))), w.atom("Left"));
+    EXPECT_EQ(w.show(static_cast<node_ptr>(Oiter_element(Olist_first(TeldComponent_get_sub_list(top))))),
+              w.show(w.op(TELD_SUB, element(w.num(0)), w.atom("Right"))));
     TeldComponent_remove_sub(top, w.atom("b"));
     EXPECT_EQ(TeldComponent_get_sub_type_name(top, w.atom("b")), Nil);
     EXPECT_EQ(Olist_get_size(TeldComponent_get_sub_list(top)), 2);

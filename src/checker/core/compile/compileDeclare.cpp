@@ -1,5 +1,6 @@
 // Types of declarations and the declaration of variables, functions,
 // constants and array DEFINEs, arrays element by element.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -65,6 +66,12 @@ long long array_leaves(SymbType_ptr type) {
   const long long count =
       static_cast<long long>(SymbType_get_array_upper_bound(type)) - SymbType_get_array_lower_bound(type) + 1;
   return count * array_leaves(SymbType_get_array_subtype(type));
+}
+
+// The bits of one word element of an array type (1 for other elements).
+long long array_leaf_width(SymbType_ptr type) {
+  while (SymbType_is_array(type)) type = SymbType_get_array_subtype(type);
+  return SymbType_is_word(type) ? std::max(1, SymbType_get_word_width(type)) : 1;
 }
 
 node_ptr number(MarvoEnv_ptr env, int value) {
@@ -165,9 +172,15 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
         refuse_size(env, "the range of", name, values, "values", kMaxRangeValues,
                     ":\nan unbounded integer type, or a word type, with the SMT engines takes such values");
       }
-      node_ptr range = CompileFlatten_expand_range(env, l, u);
-      flatten_declare_constants_within_list(st, layer, range);
-      return SymbType_create(env, TAG_ENUM, range);
+      // A range keeps its bounds. A small one declares its values as
+      // constants, as a listed enumeration does; a larger one makes them
+      // only where a consumer enumerates them (an unused port of a million
+      // values costs nothing).
+      SymbType_ptr range = SymbType_create_range(env, l, u);
+      if (!SymbType_is_large_range(range)) {
+        flatten_declare_constants_within_list(st, layer, SymbType_get_enum_type_values(range));
+      }
+      return range;
     }
     case UNSIGNED_WORD:
     case SIGNED_WORD: {
@@ -211,6 +224,12 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       if (leaves > kMaxArrayElements) {
         SymbType_destroy(array);
         refuse_size(env, "the array", name, leaves, "elements", kMaxArrayElements, "");
+      }
+      // Words of every element are booleans too: the product counts.
+      const long long bits = leaves * array_leaf_width(array);
+      if (bits > kMaxArrayElements) {
+        SymbType_destroy(array);
+        refuse_size(env, "the array", name, bits, "bits in its words", kMaxArrayElements, "");
       }
       return array;
     }
@@ -308,9 +327,8 @@ bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
     case TAG_INTARRAY:
       break;
     case TAG_ENUM: {
-      node_ptr values = SymbType_get_enum_type_values(type);
-      if (values != Nil && cdr(values) == Nil && !option_set(env, opt_keep_single_value_vars)) {
-        SymbLayer_declare_define(layer, full, context, car(values));
+      if (SymbType_is_single_value_enum(type) && !option_set(env, opt_keep_single_value_vars)) {
+        SymbLayer_declare_define(layer, full, context, car(SymbType_get_enum_type_values(type)));
         StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                                "WARNING: single-value variable '%N' has been stored as a constant\n", full);
         SymbType_destroy(type);
@@ -374,8 +392,7 @@ bool Compile_DeclareVariableFolded(SymbTable_ptr st, SymbLayer_ptr layer, node_p
   constexpr long long kFoldElements = 1LL << 12;
   SymbType_ptr leaf = type;
   while (leaf != nullptr && SymbType_is_array(leaf)) leaf = SymbType_get_array_subtype(leaf);
-  const bool single_value = leaf != nullptr && SymbType_is_enum(leaf) && SymbType_get_enum_type_values(leaf) != Nil &&
-                            cdr(SymbType_get_enum_type_values(leaf)) == Nil;
+  const bool single_value = leaf != nullptr && SymbType_is_single_value_enum(leaf);
   if (type == nullptr || !SymbType_is_array(type) || array_leaves(type) < kFoldElements || single_value) {
     return Compile_DeclareVariable(st, layer, name, type, context, kind);
   }

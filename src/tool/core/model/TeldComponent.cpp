@@ -5,6 +5,7 @@
 #include "tool/core/model/TeldComponent.h"
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -756,6 +757,20 @@ void TeldComponent_update_sub_instance_comptype(TeldComponent_ptr self, node_ptr
       insert_assoc(self->sub_types, key, comp_normal(self, type));
       return;
     }
+  }
+}
+
+void TeldComponent_update_sub_instance_comptypes(TeldComponent_ptr self, Olist_ptr updates) {
+  std::unordered_map<node_ptr, node_ptr> types;
+  for (node_ptr u : Olist_range<node_ptr>(updates)) types[comp_normal(self, car(u))] = cdr(u);
+  for (Oiter it = Olist_first(self->subs); !Oiter_is_end(it) && !types.empty(); it = Oiter_next(it)) {
+    node_ptr instance = car(static_cast<node_ptr>(Oiter_element(it)));
+    node_ptr key = comp_normal(self, instance);
+    auto found = types.find(key);
+    if (found == types.end()) continue;
+    Oiter_set_element(it, NodeMgr_find_node(comp_nodes(self), TELD_SUB, instance, found->second));
+    insert_assoc(self->sub_types, key, comp_normal(self, found->second));
+    types.erase(found);  // the first instance of a name only, as one update at a time
   }
 }
 

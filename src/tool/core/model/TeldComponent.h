@@ -325,6 +325,9 @@ node_ptr TeldComponent_get_port_type(TeldComponent_ptr self, node_ptr decl);
 void TeldComponent_declare_sub(TeldComponent_ptr self, node_ptr sub);
 void TeldComponent_remove_sub(TeldComponent_ptr self, node_ptr instance);
 void TeldComponent_update_sub_instance_comptype(TeldComponent_ptr self, node_ptr instance, node_ptr type);
+// The same for every CONS(instance, type) of updates, in one pass over the
+// instances (an array of 10^5 instances is updated in linear time).
+void TeldComponent_update_sub_instance_comptypes(TeldComponent_ptr self, Olist_ptr updates);
 // The type name of an instance; a symbolic index matches any element of an
 // instance array.
 node_ptr TeldComponent_get_sub_type_name(TeldComponent_ptr self, node_ptr instance);

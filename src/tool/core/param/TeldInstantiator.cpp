@@ -233,6 +233,9 @@ TeldComponent_ptr inst_instantiate_component(TeldInstantiator_ptr self, TeldComp
   for (node_ptr element : Olist_range<node_ptr>(TeldComponent_get_sub_list(concrete))) {
     subs.push_back(element);
   }
+  // The types made are set in one pass at the end: one search of the
+  // instance list per instance is quadratic in a SUB array.
+  std::unique_ptr<Olist_TAG, void (*)(Olist_ptr)> updates(Olist_create(), Olist_destroy);
   for (node_ptr sub : subs) {
     node_ptr instance = inst_normal(self, car(sub));
     node_ptr t = inst_normal(self, cdr(sub));
@@ -245,8 +248,12 @@ TeldComponent_ptr inst_instantiate_component(TeldInstantiator_ptr self, TeldComp
       InstContextScope scope(self->handler, instance);
       made = inst_instantiate_sub(self, t, list, depth);
     }
-    if (made != nullptr) TeldComponent_update_sub_instance_comptype(concrete, car(sub), TeldComponent_get_name(made));
+    if (made != nullptr) {
+      Olist_append(updates.get(),
+                   NodeMgr_find_node(MarvoEnv_get_node_mgr(self->env), CONS, car(sub), TeldComponent_get_name(made)));
+    }
   }
+  TeldComponent_update_sub_instance_comptypes(concrete, updates.get());
   return concrete;
 }
 

@@ -220,7 +220,21 @@ node_ptr resolver_only_arch_params(TeldInstantiator_ptr inst, TeldComponent_ptr 
   return e;
 }
 
-node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr formula, bool* expanded);
+// The nodes the expansions within one formula have made so far: each
+// expansion adds its copies times the operators of its body, so that
+// iterative formulas nested in each other are limited by the product of
+// their counts, not by each count alone.
+struct ExpansionBudget {
+  long long nodes = 0;
+  // The line of the first formula expanded: copies made by substitution
+  // carry no line of their own.
+  int line = 0;
+};
+
+node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr formula, bool* expanded,
+                            ExpansionBudget& budget);
+node_ptr resolver_iterative_nodes(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr formula,
+                                  ExpansionBudget& budget);
 
 }  // namespace
 
@@ -398,30 +412,55 @@ node_ptr TeldParamExprResolver_resolve_it_bound_node(TeldInstantiator_ptr inst, 
 
 node_ptr TeldParamExprResolver_resolve_iterative_nodes(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
                                                        node_ptr formula) {
-  if (formula == Nil || node_is_leaf(formula) || resolver_is_symbol(formula)) return formula;
-  node_ptr f = formula;
-  if (TeldNode_is_iterative_formula(f)) {
-    bool expanded = false;
-    f = resolver_iterative(inst, comp, f, &expanded);
-    // The instances may hold iterative formulas of their own: a single
-    // instance, itself iterative, stands where f stood and is expanded in
-    // its turn (it is smaller than f).
-    if (expanded) return TeldParamExprResolver_resolve_iterative_nodes(inst, comp, f);
-    if (f == Nil || node_is_leaf(f) || resolver_is_symbol(f)) return f;
-  }
-  node_ptr l = TeldParamExprResolver_resolve_iterative_nodes(inst, comp, car(f));
-  node_ptr r = TeldParamExprResolver_resolve_iterative_nodes(inst, comp, cdr(f));
-  if (l == car(f) && r == cdr(f)) return f;
-  return NodeMgr_find_node(MarvoEnv_get_node_mgr(TeldInstantiator_get_environment(inst)), node_get_type(f), l, r);
+  ExpansionBudget budget;
+  return resolver_iterative_nodes(inst, comp, formula, budget);
 }
 
 node_ptr TeldParamExprResolver_resolve_iterative_node(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
                                                       node_ptr formula) {
   bool expanded = false;
-  return resolver_iterative(inst, comp, formula, &expanded);
+  ExpansionBudget budget;
+  return resolver_iterative(inst, comp, formula, &expanded, budget);
 }
 
 namespace {
+
+node_ptr resolver_iterative_nodes(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr formula,
+                                  ExpansionBudget& budget) {
+  if (formula == Nil || node_is_leaf(formula) || resolver_is_symbol(formula)) return formula;
+  node_ptr f = formula;
+  if (TeldNode_is_iterative_formula(f)) {
+    bool expanded = false;
+    f = resolver_iterative(inst, comp, f, &expanded, budget);
+    // The instances may hold iterative formulas of their own: a single
+    // instance, itself iterative, stands where f stood and is expanded in
+    // its turn (it is smaller than f).
+    if (expanded) return resolver_iterative_nodes(inst, comp, f, budget);
+    if (f == Nil || node_is_leaf(f) || resolver_is_symbol(f)) return f;
+  }
+  node_ptr l = resolver_iterative_nodes(inst, comp, car(f), budget);
+  node_ptr r = resolver_iterative_nodes(inst, comp, cdr(f), budget);
+  if (l == car(f) && r == cdr(f)) return f;
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(TeldInstantiator_get_environment(inst)), node_get_type(f), l, r);
+}
+
+// The nodes a copy of body makes, as a tree (at least 1), counted up to
+// cap: its operators and the names it reads (ack[i] is one); an iterative
+// formula inside counts once, its copies are charged when it is expanded.
+long long resolver_body_operators(node_ptr body, long long cap) {
+  long long count = 0;
+  std::vector<node_ptr> todo{body};
+  while (!todo.empty() && count <= cap) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || node_is_leaf(n)) continue;
+    ++count;
+    if (resolver_is_symbol(n) || TeldNode_is_iterative_formula(n)) continue;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return std::max(count, 1LL);
+}
 
 // The most copies of the body an iterative formula (big_and, big_or,
 // count) is expanded into.
@@ -429,7 +468,8 @@ constexpr long long kMaxRepetitions = 1LL << 20;
 
 // One iterative formula with its bounds evaluated; expanded over its range
 // (and *expanded set) when both bounds are numbers.
-node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr formula, bool* expanded) {
+node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr formula, bool* expanded,
+                            ExpansionBudget& budget) {
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
@@ -488,6 +528,17 @@ node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, n
                                   TeldNode_get_iterative_node_type_name(formula), node_get_lineno(formula), count,
                                   kMaxRepetitions);
   }
+  // Nested in other expansions, the copies multiply: the nodes made so far
+  // within the formula count against the same limit.
+  const long long made = std::max(count, 0LL) * resolver_body_operators(car(f), kMaxRepetitions);
+  if (budget.line == 0) budget.line = node_get_lineno(formula);
+  if (made > kMaxRepetitions - budget.nodes) {
+    Teld_warning_or_error_message(env, false,
+                                  "Error: %s formula at line %d and the formulas it stands in expand to more than "
+                                  "the %lld nodes allowed.\n",
+                                  TeldNode_get_iterative_node_type_name(formula), budget.line, kMaxRepetitions);
+  }
+  budget.nodes += made;
   *expanded = true;
   return resolver_expand_range(env, kind, car(f), cdr(car(cdr(f))), node_get_int(lo), node_get_int(hi));
 }

@@ -2,6 +2,8 @@
 // into hierarchy nodes.
 #include "tool/core/utils/TeldSymbTable.h"
 
+#include <unordered_set>
+
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
@@ -142,6 +144,13 @@ void TeldSymbTable_add_symbols_to_hrc(SymbTable_ptr self, const char* layer_name
   MarvoEnv_ptr env = SymbTable_get_environment(self);
   NodeMgr_ptr nodes = node_env_node_mgr(env);
   SymbLayer_ptr layer = SymbTable_get_layer(self, layer_name);
+  // The hierarchy lists the values of every range among its constants; a
+  // large range declared none in the table: they are asked of its type
+  // here, each constant listed once.
+  std::unordered_set<node_ptr> constants;
+  auto add_constant = [&](node_ptr atom) {
+    if (constants.insert(atom).second) HrcNode_add_constants(node, NodeMgr_cons(nodes, atom, Nil));
+  };
   SymbLayerIter iter;
   for (SymbLayer_gen_iter(layer, &iter, STT_ALL); !SymbLayer_iter_is_end(layer, &iter);
        SymbLayer_iter_next(layer, &iter)) {
@@ -149,6 +158,11 @@ void TeldSymbTable_add_symbols_to_hrc(SymbTable_ptr self, const char* layer_name
     node_ptr atom = Teld_get_atom_from_symbol(sym);
     // Numbers, constants of ranges, have no atom: they are their own name.
     if (atom == Nil) atom = sym;
+    if (SymbTable_is_symbol_var(self, sym) && SymbType_is_large_range(SymbTable_get_var_type(self, sym))) {
+      for (node_ptr l = SymbType_get_enum_type_values(SymbTable_get_var_type(self, sym)); l != Nil; l = cdr(l)) {
+        add_constant(car(l));
+      }
+    }
     if (SymbTable_is_symbol_state_var(self, sym)) {
       HrcNode_add_state_variable(node,
                                  NodeMgr_cons(nodes, atom, SymbType_to_node(SymbTable_get_var_type(self, sym), nodes)));
@@ -163,7 +177,7 @@ void TeldSymbTable_add_symbols_to_hrc(SymbTable_ptr self, const char* layer_name
           node,
           NodeMgr_cons(nodes, atom, TeldNode_remove_nil_context_from_expr(env, SymbTable_get_define_body(self, sym))));
     } else if (SymbTable_is_symbol_constant(self, sym)) {
-      HrcNode_add_constants(node, NodeMgr_cons(nodes, atom, Nil));
+      add_constant(atom);
     } else {
       error_unreachable_code();
     }

@@ -134,6 +134,38 @@ TEST_F(SymbTypeTest, EnumerationSortsSizesAndEquality) {
   EXPECT_FALSE(SymbType_equals(enumeration({num(1)}), integer()));
 }
 
+// A range holds its bounds; its values appear only when asked for, and then
+// as the listed enumeration of the same values would hold them.
+TEST_F(SymbTypeTest, RangesKeepTheirBoundsUntilEnumerated) {
+  SymbType_ptr wide = own(SymbType_create_range(env, 0, (1 << 20) - 1));
+  SymbType_ptr copy = own(SymbType_copy(wide));
+  EXPECT_TRUE(SymbType_is_range(copy));
+  EXPECT_TRUE(SymbType_is_large_range(copy));
+  EXPECT_TRUE(SymbType_is_pure_int_enum(wide));
+  EXPECT_EQ(SymbType_calculate_type_size(wide), 20);
+  EXPECT_FALSE(SymbType_is_single_value_enum(wide));
+  EXPECT_TRUE(SymbType_equals(wide, copy));
+  EXPECT_FALSE(SymbType_equals(wide, own(SymbType_create_range(env, 1, (1 << 20) - 1))));
+  EXPECT_EQ(SymbType_get_range_lower_bound(copy), 0);
+  EXPECT_EQ(SymbType_get_range_upper_bound(copy), (1 << 20) - 1);
+
+  SymbType_ptr one = own(SymbType_create_range(env, 7, 7));
+  EXPECT_TRUE(SymbType_is_single_value_enum(one));
+  EXPECT_EQ(SymbType_calculate_type_size(one), 1);
+
+  SymbType_ptr small = own(SymbType_create_range(env, -1, 2));
+  node_ptr values = SymbType_get_enum_type_values(small);
+  EXPECT_EQ(values, SymbType_get_enum_type_values(small));  // made once
+  std::vector<int> seen;
+  for (node_ptr l = values; l != Nil; l = cdr(l)) seen.push_back(node_get_int(car(l)));
+  EXPECT_EQ(seen, (std::vector<int>{-1, 0, 1, 2}));
+  EXPECT_TRUE(SymbType_equals(small, enumeration({num(2), num(1), num(0), num(-1)})));
+  EXPECT_FALSE(SymbType_equals(small, enumeration({num(0), num(1), num(2)})));
+  EXPECT_FALSE(SymbType_is_large_range(small));
+  EXPECT_FALSE(SymbType_is_range(enumeration({num(0), num(1)})));
+  EXPECT_EQ(text(small), "{-1, 0, 1, 2}");
+}
+
 TEST_F(SymbTypeTest, WordQueriesEqualityAndValues) {
   EXPECT_FALSE(SymbType_is_word_1(sw(1)));
   EXPECT_TRUE(SymbType_is_word_1(uw(1)));

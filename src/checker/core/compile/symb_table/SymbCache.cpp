@@ -81,8 +81,14 @@ struct SymbCache_TAG {
   MarvoEnv_ptr env;
   SymbTable_ptr table;
   std::unordered_map<node_ptr, Record*> symbols;
-  Record* free_list = nullptr;
+  Record* free_list = nullptr;  // records given back
   std::vector<Record*> blocks;
+  // The records of the newest block not handed out yet, in order: a block
+  // is written only as far as it is used, so a table of a few symbols (one
+  // per component of a large specification) keeps its block's untouched
+  // pages out of memory.
+  Record* unused = nullptr;
+  int unused_count = 0;
   node_ptr* order = nullptr;  // declaration order, null holes for removed names
   unsigned capacity = 0;
   unsigned index = 0;  // slots used, holes included
@@ -128,16 +134,20 @@ Record* find(SymbCache_ptr self, node_ptr name) {
 }
 
 Record* take_record(SymbCache_ptr self) {
-  if (self->free_list == nullptr) {
-    Record* block = static_cast<Record*>(MMalloc(sizeof(Record) * RECORDS_PER_BLOCK));
-    std::memset(static_cast<void*>(block), 0, sizeof(Record) * RECORDS_PER_BLOCK);
-    for (int i = 0; i < RECORDS_PER_BLOCK - 1; ++i) block[i].next_free = &block[i + 1];
-    self->free_list = block;
-    self->blocks.push_back(block);
+  if (self->free_list != nullptr) {
+    Record* r = self->free_list;
+    self->free_list = r->next_free;
+    r->next_free = nullptr;
+    return r;
   }
-  Record* r = self->free_list;
-  self->free_list = r->next_free;
-  r->next_free = nullptr;
+  if (self->unused_count == 0) {
+    self->unused = static_cast<Record*>(MMalloc(sizeof(Record) * RECORDS_PER_BLOCK));
+    self->unused_count = RECORDS_PER_BLOCK;
+    self->blocks.push_back(self->unused);
+  }
+  Record* r = self->unused++;
+  --self->unused_count;
+  std::memset(static_cast<void*>(r), 0, sizeof(Record));
   return r;
 }
 

@@ -866,12 +866,13 @@ namespace {
 
 // Declares one symbol of the source in the copy's layer. Enumeration values
 // go in as constants first, so that the variable's type names declared
-// constants in the copy as it did in the source.
+// constants in the copy as it did in the source. A large range declared
+// none: its values are not made here.
 void copy_symbol(SymbTable_ptr source, SymbTable_ptr copy, SymbLayer_ptr target, node_ptr sym) {
   MarvoEnv_ptr env = source->env;
   if (SymbTable_is_symbol_var(source, sym)) {
     SymbType_ptr type = SymbTable_get_var_type(source, sym);
-    if (SymbType_is_enum(type)) {
+    if (SymbType_is_enum(type) && !SymbType_is_large_range(type)) {
       NodeMgr_ptr nodes = node_env_node_mgr(env);
       for (node_ptr l = SymbType_get_enum_type_values(type); l != Nil; l = cdr(l)) {
         node_ptr value = car(l);

@@ -14,6 +14,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/WordNumber.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/Assert.h"
 
 struct SymbType_TAG {
   EnvObject_TAG parent;
@@ -56,13 +57,20 @@ node_ptr make_enum_body(MarvoEnv_ptr env, node_ptr values) {
   return NodeMgr_new_node(MarvoEnv_get_node_mgr(env), sort, values, Nil);
 }
 
+// The bounds of a range enumeration: a fresh CONS(lower, upper) of plain
+// integers in the body's right child; Nil for an enumeration of listed
+// values.
+node_ptr range_bounds(const SymbType_ptr self) { return cdr(self->body); }
+
 void symb_type_finalize(Object_ptr object, void*) {
   SymbType_ptr self = SYMB_TYPE(object);
   if (self->memory_shared) return;
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
   switch (self->tag) {
     case TAG_ENUM:
+      if (range_bounds(self) != Nil) NodeMgr_free_node(MarvoEnv_get_node_mgr(env), range_bounds(self));
       setcar(self->body, Nil);
+      setcdr(self->body, Nil);
       NodeMgr_free_node(MarvoEnv_get_node_mgr(env), self->body);
       break;
     case TAG_FUNCTION:
@@ -88,6 +96,18 @@ SymbType_ptr symb_type_new(MarvoEnv_ptr env, SymbTypeTagCode tag, node_ptr body,
   self->tag = tag;
   self->memory_shared = shared;
   self->body = tag == TAG_ENUM ? make_enum_body(env, body) : body;
+  return self;
+}
+
+// A range lower..upper keeps its bounds only: the list of its values is
+// made on the first SymbType_get_enum_type_values, so that a declaration
+// of a million values costs nothing until a consumer enumerates them.
+SymbType_ptr range_new(MarvoEnv_ptr env, int lower, int upper, bool shared) {
+  TELD_ASSERT(lower <= upper);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  SymbType_ptr self = symb_type_new(env, TAG_ENUM, Nil, shared);
+  setcdr(self->body, NodeMgr_new_node(nodes, CONS, NODE_FROM_INT(lower), NODE_FROM_INT(upper)));
+  node_set_type(self->body, ENUM_SORT_INTEGER);
   return self;
 }
 
@@ -205,6 +225,10 @@ SymbType_ptr SymbType_create_array(SymbType_ptr element, int lower, int upper) {
   return array_new(element, lower, upper, false);
 }
 
+SymbType_ptr SymbType_create_range(MarvoEnv_ptr env, int lower, int upper) {
+  return range_new(env, lower, upper, false);
+}
+
 SymbType_ptr SymbType_create_nfunction(MarvoEnv_ptr env, NFunction_ptr signature) {
   return symb_type_new(env, TAG_FUNCTION, reinterpret_cast<node_ptr>(signature), false);
 }
@@ -244,6 +268,9 @@ SymbType_ptr SymbType_copy(const SymbType_ptr self) {
     case TAG_FUNCTION:
       return SymbType_create_nfunction(env, NFunction_copy(SymbType_get_nfunction_type(self)));
     case TAG_ENUM:
+      if (SymbType_is_range(self)) {
+        return SymbType_create_range(env, SymbType_get_range_lower_bound(self), SymbType_get_range_upper_bound(self));
+      }
       return SymbType_create(env, TAG_ENUM, SymbType_get_enum_type_values(self));
     default:
       return SymbType_create(env, self->tag, self->body);
@@ -295,7 +322,14 @@ bool SymbType_is_int_symbolic_enum(const SymbType_ptr self) {
   return self->tag == TAG_ENUM && enum_sort(self) == ENUM_SORT_INTEGER_AND_SYMBOLIC;
 }
 bool SymbType_is_single_value_enum(const SymbType_ptr self) {
+  if (SymbType_is_range(self)) return SymbType_get_range_lower_bound(self) == SymbType_get_range_upper_bound(self);
   return self->tag == TAG_ENUM && llength(car(self->body)) == 1;
+}
+bool SymbType_is_range(const SymbType_ptr self) { return self->tag == TAG_ENUM && range_bounds(self) != Nil; }
+bool SymbType_is_large_range(const SymbType_ptr self) {
+  return SymbType_is_range(self) &&
+         static_cast<long long>(SymbType_get_range_upper_bound(self)) - SymbType_get_range_lower_bound(self) + 1 >=
+             (1LL << 12);
 }
 bool SymbType_is_memory_shared(const SymbType_ptr self) { return self->memory_shared; }
 
@@ -303,7 +337,21 @@ bool SymbType_is_memory_shared(const SymbType_ptr self) { return self->memory_sh
 
 int SymbType_get_word_width(const SymbType_ptr self) { return node_get_int(self->body); }
 int SymbType_get_word_line_number(const SymbType_ptr self) { return node_get_lineno(self->body); }
-node_ptr SymbType_get_enum_type_values(const SymbType_ptr self) { return car(self->body); }
+node_ptr SymbType_get_enum_type_values(const SymbType_ptr self) {
+  if (car(self->body) == Nil && range_bounds(self) != Nil) {
+    // The values of a range, made once: hash-consed like every other
+    // value list, from the top so that the list runs upwards.
+    NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(self));
+    node_ptr list = Nil;
+    for (int64_t i = SymbType_get_range_upper_bound(self); i >= SymbType_get_range_lower_bound(self); --i) {
+      list = NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)i), Nil), list);
+    }
+    setcar(self->body, list);
+  }
+  return car(self->body);
+}
+int SymbType_get_range_lower_bound(const SymbType_ptr self) { return NODE_TO_INT(car(range_bounds(self))); }
+int SymbType_get_range_upper_bound(const SymbType_ptr self) { return NODE_TO_INT(cdr(range_bounds(self))); }
 NFunction_ptr SymbType_get_nfunction_type(const SymbType_ptr self) {
   return reinterpret_cast<NFunction_ptr>(self->body);
 }
@@ -321,6 +369,10 @@ bool SymbType_equals(const SymbType_ptr a, const SymbType_ptr b) {
   if (a->tag != b->tag) return false;
   switch (a->tag) {
     case TAG_ENUM: {
+      if (SymbType_is_range(a) && SymbType_is_range(b)) {
+        return SymbType_get_range_lower_bound(a) == SymbType_get_range_lower_bound(b) &&
+               SymbType_get_range_upper_bound(a) == SymbType_get_range_upper_bound(b);
+      }
       // Same value sets, whatever the order: a set of one side's values, so
       // that a range of tens of thousands of values is not compared
       // pairwise.
@@ -426,7 +478,9 @@ int SymbType_calculate_type_size(const SymbType_ptr self) {
     case TAG_BOOLEAN:
       return 1;
     case TAG_ENUM: {
-      const int n = llength(SymbType_get_enum_type_values(self));
+      const int n = SymbType_is_range(self)
+                        ? SymbType_get_range_upper_bound(self) - SymbType_get_range_lower_bound(self) + 1
+                        : llength(SymbType_get_enum_type_values(self));
       if (n <= 1) return n;  // an enumeration without values has nothing to encode
       int bits = 0;
       for (unsigned v = (unsigned)(n - 1); v != 0; v >>= 1) ++bits;

@@ -59,6 +59,11 @@ SymbType_ptr SymbType_create(MarvoEnv_ptr env, SymbTypeTagCode tag, node_ptr bod
 // A new private array lower..upper of element, which the array owns (a
 // shared element stays alive). The environment is the element's.
 SymbType_ptr SymbType_create_array(SymbType_ptr element, int lower, int upper);
+// A new private integer enumeration of the values lower..upper (lower <=
+// upper). It holds the bounds only; its value list is made on the first
+// SymbType_get_enum_type_values, so that consumers that need the bounds
+// alone (SymbType_is_range and the range accessors) never enumerate.
+SymbType_ptr SymbType_create_range(MarvoEnv_ptr env, int lower, int upper);
 // A new private function type owning signature.
 SymbType_ptr SymbType_create_nfunction(MarvoEnv_ptr env, NFunction_ptr signature);
 // The same with the memory-shared flag set: only the symbol-table package
@@ -98,13 +103,22 @@ bool SymbType_is_pure_int_enum(const SymbType_ptr self);
 bool SymbType_is_pure_symbolic_enum(const SymbType_ptr self);
 bool SymbType_is_int_symbolic_enum(const SymbType_ptr self);
 bool SymbType_is_single_value_enum(const SymbType_ptr self);
+// An enumeration made by SymbType_create_range.
+bool SymbType_is_range(const SymbType_ptr self);
+// A range of at least 4096 values: its declaration declares none of them as
+// constants (a smaller one declares them all, as a listed enumeration).
+bool SymbType_is_large_range(const SymbType_ptr self);
 bool SymbType_is_memory_shared(const SymbType_ptr self);
 
 // ---- Accessors (the caller passes a type of the right tag; results are
 // borrowed) ---------------------------------------------------------------------------
 int SymbType_get_word_width(const SymbType_ptr self);
 int SymbType_get_word_line_number(const SymbType_ptr self);
+// The values of an enumeration; those of a range are made here on the first
+// call (every value a hash-consed NUMBER, lower first) and kept by the type.
 node_ptr SymbType_get_enum_type_values(const SymbType_ptr self);
+int SymbType_get_range_lower_bound(const SymbType_ptr self);
+int SymbType_get_range_upper_bound(const SymbType_ptr self);
 NFunction_ptr SymbType_get_nfunction_type(const SymbType_ptr self);
 SymbType_ptr SymbType_get_array_subtype(const SymbType_ptr self);
 int SymbType_get_array_lower_bound(const SymbType_ptr self);

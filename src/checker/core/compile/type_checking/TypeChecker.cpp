@@ -348,6 +348,7 @@ bool TypeChecker_is_type_wellformed(TypeChecker_ptr self, SymbType_ptr type, nod
     case TAG_INTARRAY:
       return true;
     case TAG_ENUM: {
+      if (SymbType_is_range(type)) return true;  // distinct values by construction
       node_ptr values = SymbType_get_enum_type_values(type);
       NodeList_ptr list = NodeList_create_from_list(values);
       bool ok = true;
