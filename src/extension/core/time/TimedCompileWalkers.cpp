@@ -30,9 +30,7 @@ struct TimedLine {
   ~TimedLine() { marvo_yylineno = saved; }
 };
 
-bool is_timed_unary(int kind) {
-  return kind == TIME_UNTIL || kind == TIME_SINCE || kind == X_TILDE || kind == Y_TILDE;
-}
+bool is_timed_unary(int kind) { return kind == TIME_UNTIL || kind == TIME_SINCE || kind == X_TILDE || kind == Y_TILDE; }
 
 // ---------------------------------------------------------------- flattener
 

@@ -7,7 +7,6 @@
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
-#include "checker/core/compile/symb_table/SymbCache.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/compile/type_checking/checkers/CheckerBase_private.h"
 #include "checker/core/compile/type_checking/type_in_expr_walkers/TypeInExprBase_private.h"
@@ -80,8 +79,8 @@ struct TimedRule {
     SymbType_ptr l = type(car(e), ctx), r = type(cdr(e), ctx);
     if (SymbType_is_error(l) || SymbType_is_error(r)) return memo(err());
     if (SymbType_equals(l, r) && (SymbType_is_word(l) || SymbType_is_integer(l))) return memo(l);
-    if (domain == kDiscrete && ((SymbType_is_integer(l) && SymbType_is_clock(r)) ||
-                                (SymbType_is_clock(l) && SymbType_is_integer(r)))) {
+    if (domain == kDiscrete &&
+        ((SymbType_is_integer(l) && SymbType_is_clock(r)) || (SymbType_is_clock(l) && SymbType_is_integer(r)))) {
       return memo(SymbTablePkg_integer_type(env));
     }
     return memo(refuse(SymbType_is_back_comp(l) && SymbType_is_back_comp(r), l));
@@ -96,8 +95,10 @@ struct TimedRule {
   // variable and no function call in it.
   bool is_constant(node_ptr bound) const {
     if (bound == Nil || node_get_type(bound) == PLUS_INFINITY) return true;
-    Set_t deps = Formula_GetDependenciesByType(TypeChecker_get_symb_table(tc), bound, Nil,
-                                               STT_STATE_VAR | STT_INPUT_VAR | STT_FUNCTION, false);
+    Set_t deps = Formula_GetDependenciesByType(
+        TypeChecker_get_symb_table(tc), bound, Nil,
+        DEPENDENCY_FILTER_CURRENT | DEPENDENCY_FILTER_NEXT | DEPENDENCY_FILTER_INPUT | DEPENDENCY_FILTER_FUNCTION,
+        false);
     const bool empty = Set_IsEmpty(deps);
     Set_ReleaseSet(deps);
     return empty;
@@ -281,8 +282,8 @@ SymbType_ptr timed_checker_expr_check_expr(CheckerBase_ptr self, node_ptr e, nod
   TimedRule rule{self, tc, env, e, ctx, type_checker_memo_key(tc, e, ctx), Timed_time_domain(env)};
   const int kind = node_get_type(e);
   const bool timed_interval = is_interval_operator(kind) && rule.domain != kUntimed;
-  if (kind != CLOCK && kind != TIME && kind != TIME_UNTIL && kind != TIME_SINCE && kind != X_TILDE &&
-      kind != Y_TILDE && kind != MOD && !timed_interval) {
+  if (kind != CLOCK && kind != TIME && kind != TIME_UNTIL && kind != TIME_SINCE && kind != X_TILDE && kind != Y_TILDE &&
+      kind != MOD && !timed_interval) {
     return tavox_checker_expr_check_expr(self, e, ctx);
   }
   SymbType_ptr known = tc_lookup_expr_type(tc, rule.key);
@@ -323,8 +324,8 @@ bool timed_checker_expr_viol_handler(CheckerBase_ptr self, TypeViolationKind vio
     return true;
   }
   const int kind = node_get_type(e);
-  const bool timed_kind = kind == CLOCK || kind == TIME || kind == TIME_UNTIL || kind == TIME_SINCE ||
-                          kind == X_TILDE || kind == Y_TILDE;
+  const bool timed_kind =
+      kind == CLOCK || kind == TIME || kind == TIME_UNTIL || kind == TIME_SINCE || kind == X_TILDE || kind == Y_TILDE;
   if (!timed_kind || !is_operand_violation(violation)) return tavox_checker_expr_viol_handler(self, violation, expr);
   bool print = false;
   const bool error = operand_report_head(self, violation, e, &print);
@@ -334,7 +335,8 @@ bool timed_checker_expr_viol_handler(CheckerBase_ptr self, TypeViolationKind vio
     StreamMgr_nprint_error(streams, MarvoEnv_get_sexp_printer(env), "%N\n", e);
     return error;
   }
-  StreamMgr_print_error(streams, kind == TIME_UNTIL || kind == TIME_SINCE ? "operand type of \"" : "operand types of \"");
+  StreamMgr_print_error(streams,
+                        kind == TIME_UNTIL || kind == TIME_SINCE ? "operand type of \"" : "operand types of \"");
   std::fflush(file);
   timed_checker_expr_print_operator(self, file, e);
   StreamMgr_print_error(streams, "\" : ");

@@ -153,7 +153,9 @@ void timed_hrc_dumper_duz_init(TimedHrcDumperDuz_ptr self, MarvoEnv_ptr env, std
   base->dump_annotations = timed_duz_dump_annotations;
 }
 
-void timed_hrc_dumper_duz_deinit(TimedHrcDumperDuz_ptr self) { tavox_hrc_dumper_duz_deinit(TAVOX_HRC_DUMPER_DUZ(self)); }
+void timed_hrc_dumper_duz_deinit(TimedHrcDumperDuz_ptr self) {
+  tavox_hrc_dumper_duz_deinit(TAVOX_HRC_DUMPER_DUZ(self));
+}
 
 TimedHrcDumperDuz_ptr TimedHrcDumperDuz_create(MarvoEnv_ptr env, std::FILE* file) {
   auto* self = static_cast<TimedHrcDumperDuz_ptr>(MMalloc(sizeof(TimedHrcDumperDuz_TAG)));
@@ -171,7 +173,9 @@ void timed_hrc_dumper_xml_init(TimedHrcDumperXml_ptr self, MarvoEnv_ptr env, std
   base->dump_var_type = timed_duz_dump_var_type;
 }
 
-void timed_hrc_dumper_xml_deinit(TimedHrcDumperXml_ptr self) { tavox_hrc_dumper_xml_deinit(TAVOX_HRC_DUMPER_XML(self)); }
+void timed_hrc_dumper_xml_deinit(TimedHrcDumperXml_ptr self) {
+  tavox_hrc_dumper_xml_deinit(TAVOX_HRC_DUMPER_XML(self));
+}
 
 TimedHrcDumperXml_ptr TimedHrcDumperXml_create(MarvoEnv_ptr env, std::FILE* file) {
   auto* self = static_cast<TimedHrcDumperXml_ptr>(MMalloc(sizeof(TimedHrcDumperXml_TAG)));

@@ -1,0 +1,192 @@
+// The timed walkers the time package installs: the types of the timed
+// operators and their reports, intervals, URGENT, the printers, the
+// dependencies of timed operators, and the hierarchy dumpers written and
+// read back.
+#include <string>
+
+#include "../untime/untime_fixture.h"
+#include "checker/core/compile/dependency/FormulaDependency.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/compile/type_checking/TypeChecker.h"
+#include "checker/core/hrc/HrcNode.h"
+#include "checker/core/hrc/hrc.h"
+#include "checker/core/set/set.h"
+#include "extension/core/time/TimedCompile.h"
+#include "extension/core/time/timePkg.h"
+#include "teld_test_capture.h"
+
+namespace {
+
+const char* kDiscrete =
+    "@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; p : boolean; n : 0..5;\n"
+    "INIT x = 0\nURGENT p;\n";
+
+class TimedWalkersTest : public TimedModelTest {
+ protected:
+  bool load_model(const char* text) {
+    int status = -1;
+    const bool ok = guarded([&] { status = flatten(text); }) && status == 0;
+    if (!ok) std::fprintf(stderr, "not loaded: %s\n", err_text().c_str());
+    return ok;
+  }
+  // Reads an untimed model: timed constructs are off.
+  bool load_untimed(const char* text) {
+    OptsHandler_set_bool_option_value(opts, "timed_enabled", false);
+    return load_model(text);
+  }
+  TypeChecker_ptr checker() { return SymbTable_get_type_checker(st); }
+  // The type of e; the error stream keeps what the checker reported.
+  SymbType_ptr type_of(node_ptr e) {
+    SymbType_ptr t = nullptr;
+    EXPECT_TRUE(guarded([&] { t = TypeChecker_get_expression_type(checker(), e, Nil); }));
+    return t;
+  }
+  node_ptr var(const char* name) { return qualified(name); }
+  node_ptr inf() { return op(PLUS_INFINITY, Nil); }
+  node_ptr interval(node_ptr low, node_ptr high) { return op(TWODOTS, low, high); }
+  std::string sexp_of(node_ptr n) {
+    char* s = sprint_node(MarvoEnv_get_sexp_printer(env), n);
+    std::string text = s != nullptr ? s : "";
+    MMfree(s);
+    return text;
+  }
+  std::string dump_model(HrcDumperFormat format) {
+    auto* root = static_cast<HrcNode_ptr>(MarvoEnv_get_value(env, ENV_HRC_HIERARCHY));
+    TeldCapture dumped;
+    HrcDumper_ptr dumper = Hrc_create_dumper_from_type(env, dumped.give(), format);
+    EXPECT_TRUE(guarded([&] { Hrc_DumpModel(root, dumper); }));
+    std::string text = dumped.text();
+    HrcDumper_destroy(dumper);
+    return text;
+  }
+};
+
+TEST_F(TimedWalkersTest, TimedOperatorsTakeBooleanOperands) {
+  ASSERT_TRUE(load_model(kDiscrete));
+  EXPECT_TRUE(SymbType_is_clock(type_of(op(TIME, Nil))));
+  EXPECT_TRUE(SymbType_is_clock(type_of(op(TIME_UNTIL, var("p")))));
+  EXPECT_TRUE(SymbType_is_boolean(type_of(op(X_TILDE, var("p")))));
+  err_text();
+  EXPECT_TRUE(SymbType_is_error(type_of(op(TIME_UNTIL, var("n")))));
+  const std::string report = err_text();
+  EXPECT_NE(report.find("illegal operand type of \"time_until\" : "), std::string::npos) << report;
+  EXPECT_TRUE(SymbType_is_error(type_of(op(Y_TILDE, var("n")))));
+  EXPECT_NE(err_text().find("illegal operand types of \"Y~\" : "), std::string::npos);
+}
+
+TEST_F(TimedWalkersTest, ATimedOperatorInAnUntimedModelIsRefused) {
+  ASSERT_TRUE(load_untimed("MODULE main\nVAR p : boolean;\n"));
+  ASSERT_EQ(Timed_time_domain(env), 1);
+  err_text();
+  EXPECT_TRUE(SymbType_is_error(type_of(op(TIME_SINCE, var("p")))));
+  const std::string report = err_text();
+  EXPECT_NE(report.find("illegal expression in untimed model: 'time_since(p)'\n"), std::string::npos) << report;
+}
+
+TEST_F(TimedWalkersTest, IntervalsAreConstantsOfTheTimeDomain) {
+  ASSERT_TRUE(load_model(kDiscrete));
+  node_ptr p = var("p");
+  struct Case {
+    const char* what;
+    node_ptr expr;
+    bool good;
+  } cases[] = {
+      {"G [2, +oo) p", op(OP_GLOBAL, p, interval(num(2), inf())), true},
+      {"F [0, 3] p", op(OP_FUTURE, p, interval(num(0), num(3))), true},
+      {"G [0.5, 3] p", op(OP_GLOBAL, p, interval(expr("0.5"), num(3))), false},
+      {"G [0, n] p", op(OP_GLOBAL, p, interval(num(0), var("n"))), false},
+      {"G [0, 3] n", op(OP_GLOBAL, var("n"), interval(num(0), num(3))), false},
+  };
+  for (const Case& c : cases) {
+    SymbType_ptr t = type_of(c.expr);
+    EXPECT_EQ(!SymbType_is_error(t), c.good) << c.what;
+  }
+}
+
+TEST_F(TimedWalkersTest, ModOfAClockIsAnIntegerInDiscreteTimeOnly) {
+  ASSERT_TRUE(load_model(kDiscrete));
+  EXPECT_TRUE(SymbType_is_integer(type_of(op(MOD, var("x"), num(5)))));
+  restart();
+  ASSERT_TRUE(load_model("@TIME_DOMAIN continuous\nMODULE main\nVAR x : clock;\n"));
+  EXPECT_TRUE(SymbType_is_error(type_of(op(MOD, var("x"), num(5)))));
+}
+
+TEST_F(TimedWalkersTest, UrgentTakesABoolean) {
+  ASSERT_TRUE(load_model(kDiscrete));
+  EXPECT_FALSE(SymbType_is_error(type_of(op(URGENT, var("p")))));
+  err_text();
+  EXPECT_TRUE(SymbType_is_error(type_of(op(URGENT, var("n")))));
+  EXPECT_NE(err_text().find("illegal type of URGENT expression : "), std::string::npos);
+  // A model whose URGENT is an integer is refused at flattening.
+  restart();
+  EXPECT_FALSE(load_model("@TIME_DOMAIN discrete\nMODULE main\nVAR n : 0..5;\nURGENT n;\n"));
+}
+
+TEST_F(TimedWalkersTest, TimedKindsPrintInBothForms) {
+  ASSERT_TRUE(load_model(kDiscrete));
+  node_ptr p = var("p");
+  EXPECT_EQ(text_of(op(TIME, Nil)), "time");
+  EXPECT_EQ(text_of(op(TIME_UNTIL, p)), "time_until(p)");
+  EXPECT_EQ(text_of(op(LT, op(TIME_SINCE, p), num(3))), "time_since(p) < 3");
+  EXPECT_EQ(text_of(op(OP_GLOBAL, p, interval(num(3), num(-1)))), " G [3,+oo) p");
+  EXPECT_EQ(text_of(op(X_TILDE, p)), " X~ p");
+  // Under a temporal operator the timed next is enclosed.
+  EXPECT_EQ(text_of(op(OP_GLOBAL, op(X_TILDE, p), Nil)), " G ( X~ p)");
+  EXPECT_NE(sexp_of(op(TIME_UNTIL, p)).find("(TIME_UNTIL( "), std::string::npos);
+  EXPECT_NE(sexp_of(op(TIME, Nil)).find("(TIME)"), std::string::npos);
+  // In an untimed model the bound -1 is the extension layer's number.
+  restart();
+  ASSERT_TRUE(load_untimed("MODULE main\nVAR p : boolean;\n"));
+  EXPECT_EQ(text_of(op(OP_GLOBAL, var("p"), interval(num(3), num(-1)))).find("+oo"), std::string::npos);
+}
+
+TEST_F(TimedWalkersTest, TimedOperatorsDependOnTheirOperands) {
+  ASSERT_TRUE(load_model(kDiscrete));
+  Set_t deps = nullptr;
+  ASSERT_TRUE(guarded([&] { deps = Formula_GetDependencies(st, op(TIME, Nil), Nil); }));
+  EXPECT_TRUE(Set_IsEmpty(deps));
+  Set_ReleaseSet(deps);
+  ASSERT_TRUE(guarded([&] { deps = Formula_GetDependencies(st, op(TIME_UNTIL, op(AND, var("p"), var("x"))), Nil); }));
+  EXPECT_EQ(Set_GiveCardinality(deps), 2);
+  EXPECT_TRUE(Set_IsMember(deps, var("p")));
+  Set_ReleaseSet(deps);
+}
+
+TEST_F(TimedWalkersTest, DumpersWriteTheTimedModelBack) {
+  ASSERT_TRUE(load_model(kDiscrete));
+  const std::string duz = dump_model(HRC_DUMP_FORMAT_DUZ);
+  EXPECT_NE(duz.find("\n@TIME_DOMAIN discrete\n"), std::string::npos) << duz;
+  EXPECT_NE(duz.find("x : clock;"), std::string::npos) << duz;
+  EXPECT_NE(duz.find("URGENT p;"), std::string::npos) << duz;
+  const std::string xml = dump_model(HRC_DUMP_FORMAT_XML);
+  EXPECT_NE(xml.find(" time_domain=\"discrete\">"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<Urgent lineno="), std::string::npos) << xml;
+  // Read back and written again: the same text.
+  restart();
+  ASSERT_TRUE(load_model(duz.c_str()));
+  EXPECT_EQ(dump_model(HRC_DUMP_FORMAT_DUZ), duz);
+  // An untimed model: no annotation, no attribute.
+  restart();
+  ASSERT_TRUE(load_untimed("MODULE main\nVAR p : boolean;\n"));
+  EXPECT_EQ(dump_model(HRC_DUMP_FORMAT_DUZ).find("@TIME_DOMAIN"), std::string::npos);
+  EXPECT_EQ(dump_model(HRC_DUMP_FORMAT_XML).find("time_domain"), std::string::npos);
+}
+
+TEST_F(TimedWalkersTest, SetUpWithoutTimeInstallsNothing) {
+  ASSERT_TRUE(load_untimed("MODULE main\nVAR p : boolean;\n"));
+  EXPECT_EQ(TimePkg_setup_time(env), 1);
+  EXPECT_FALSE(MarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME));
+  restart();
+  ASSERT_TRUE(load_model(kDiscrete));
+  ASSERT_EQ(TimePkg_setup_time(env), 0);
+  EXPECT_TRUE(MarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME));
+  TraceMgr_ptr mgr = traces();
+  EXPECT_STREQ(TraceMgr_get_complete_trace_executor_desc(mgr, "timed"), "Timed SMT complete trace execution");
+  EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(mgr, "timed_r"),
+               "Timed SMT partial trace execution (restart)");
+  // A second set-up replaces the first; the executors follow it.
+  ASSERT_EQ(TimePkg_setup_time(env), 0);
+  EXPECT_NE(TraceMgr_get_partial_trace_executor(mgr, "timed"), nullptr);
+}
+
+}  // namespace
