@@ -3,6 +3,7 @@
 // dependencies of timed operators, and the hierarchy dumpers written and
 // read back.
 #include <string>
+#include <vector>
 
 #include "../untime/untime_fixture.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
@@ -13,6 +14,8 @@
 #include "checker/core/set/set.h"
 #include "extension/core/time/TimedCompile.h"
 #include "extension/core/time/timePkg.h"
+#include "checker/core/trace/exec/BaseTraceExecutor.h"
+#include "kit/Owned.h"
 #include "teld_test_capture.h"
 
 namespace {
@@ -182,11 +185,93 @@ TEST_F(TimedWalkersTest, SetUpWithoutTimeInstallsNothing) {
   EXPECT_TRUE(MarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME));
   TraceMgr_ptr mgr = traces();
   EXPECT_STREQ(TraceMgr_get_complete_trace_executor_desc(mgr, "timed"), "Timed SMT complete trace execution");
-  EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(mgr, "timed_r"),
-               "Timed SMT partial trace execution (restart)");
+  EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(mgr, "timed_r"), "Timed SMT partial trace execution (restart)");
   // A second set-up replaces the first; the executors follow it.
   ASSERT_EQ(TimePkg_setup_time(env), 0);
   EXPECT_NE(TraceMgr_get_partial_trace_executor(mgr, "timed"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Timed properties checked on the installed untiming by each engine, the
+// engines agreeing, and every counterexample a timed trace the "timed"
+// executor replays.
+class TimedChecksTest : public TimedWalkersTest {
+ protected:
+  void TearDown() override {
+    for (Prop_ptr p : made) Prop_destroy(p);
+    made.clear();
+    TimedWalkersTest::TearDown();
+  }
+  Prop_ptr prop(const char* text, PropType type) {
+    made.push_back(Prop_create_partial(env, expr(text), type));
+    return made.back();
+  }
+  // The statuses after one check of the properties, in order.
+  std::vector<Prop_Status> check(const std::vector<Prop_ptr>& props, bool ltl, bool bmc) {
+    teld::Owned<NodeList_destroy> list(NodeList_create());
+    for (Prop_ptr p : props) {
+      Prop_set_status(p, Prop_Unchecked);
+      Prop_set_trace(p, 0);
+      NodeList_append(list.get(), p);
+    }
+    int rc = -1;
+    EXPECT_TRUE(guarded([&] {
+      rc = ltl ? TimePkg_check_ltl_properties(env, list.get(), 10, bmc)
+               : TimePkg_check_invar_properties(env, list.get(), 10, true, bmc);
+    }));
+    EXPECT_EQ(rc, 0) << err_text();
+    std::vector<Prop_Status> statuses;
+    for (Prop_ptr p : props) statuses.push_back(Prop_get_status(p));
+    return statuses;
+  }
+  // The property's counterexample is a timed trace that the timed
+  // executor accepts with all its steps.
+  void expect_replayed(Prop_ptr p) {
+    ASSERT_GT(Prop_get_trace(p), 0);
+    Trace_ptr trace = TraceMgr_get_trace_at_index(traces(), Prop_get_trace(p) - 1);
+    ASSERT_NE(trace, nullptr);
+    CompleteTraceExecutor_ptr exec = TraceMgr_get_complete_trace_executor(traces(), "timed");
+    ASSERT_NE(exec, nullptr);
+    int steps = -1;
+    bool ok = false;
+    EXPECT_TRUE(guarded([&] { ok = CompleteTraceExecutor_execute(exec, trace, &steps); }));
+    EXPECT_TRUE(ok) << err_text();
+    // Every state of the trace is replayed (the length counts transitions).
+    EXPECT_EQ(steps, Trace_get_length(trace) + 1);
+  }
+  std::vector<Prop_ptr> made;
+};
+
+const char* kGuarded =
+    "@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; b : boolean;\n"
+    "INIT x = 0 & !b\nINVAR b -> x <= 3\nTRANS next(b) != b -> next(x) = 0\n";
+
+TEST_F(TimedChecksTest, InvariantsAgreeBetweenIc3AndBmc) {
+  ASSERT_TRUE(load_model(kGuarded));
+  ASSERT_EQ(TimePkg_setup_time(env), 0);
+  std::vector<Prop_ptr> props = {prop("b -> x <= 3", Prop_Invar), prop("x <= 5", Prop_Invar)};
+  const std::vector<Prop_Status> ic3 = check(props, false, false);
+  EXPECT_EQ(ic3, (std::vector<Prop_Status>{Prop_True, Prop_False}));
+  expect_replayed(props[1]);
+  // BMC finds the same violation; what holds stays undecided by it.
+  const std::vector<Prop_Status> bmc = check(props, false, true);
+  EXPECT_EQ(bmc[1], Prop_False);
+  EXPECT_NE(bmc[0], Prop_False);
+  expect_replayed(props[1]);
+}
+
+TEST_F(TimedChecksTest, LtlPropertiesGoToKZeno) {
+  ASSERT_TRUE(load_model(kGuarded));
+  ASSERT_EQ(TimePkg_setup_time(env), 0);
+  node_ptr b = var("b");
+  made.push_back(Prop_create_partial(env, op(OP_GLOBAL, op(IMPLIES, b, op(LE, var("x"), num(3)))), Prop_Ltl));
+  made.push_back(Prop_create_partial(env, op(OP_FUTURE, b), Prop_Ltl));
+  const std::vector<Prop_Status> statuses = check({made[0], made[1]}, true, false);
+  EXPECT_EQ(statuses, (std::vector<Prop_Status>{Prop_True, Prop_False}));
+  expect_replayed(made[1]);
 }
 
 }  // namespace
