@@ -26,6 +26,7 @@
 #include "extension/core/kervil/kervil.h"
 #include "extension/core/reqan/reqan.h"
 #include "extension/core/time/timePkg.h"
+#include "extension/core/time/trace/TimedTrace.h"
 #include "extension/core/time/trace/TimedTraceExecutor.h"
 #include "extension/core/time/untime/DivergingVars.h"
 #include "extension/core/time/untime/TranslateUntime.h"
@@ -221,7 +222,10 @@ int register_timed_counterexample(TranslateUntime_ptr translation, Prop_ptr unti
   teld::Owned<Trace_destroy> infinite_guard(infinite);
   Trace_ptr timed = TranslateBase_trans_trace(TRANSLATE_BASE(translation), infinite);
   if (timed == nullptr) return 0;
-  return TraceMgr_register_trace(MarvoEnv_get_trace_mgr(src), timed) + 1;
+  // The trace outlives the model it was checked on (a requirements check
+  // destroys its table): the registered one has its own copy of the table.
+  teld::Owned<Trace_destroy> volatile_trace(timed);
+  return TraceMgr_register_trace(MarvoEnv_get_trace_mgr(src), TimedTrace_copy(timed, TRACE_END_ITER, false)) + 1;
 }
 
 int check_same_fsm(TranslateUntime_ptr translation, bool ltl, const std::vector<Prop_ptr>& properties, int bound,
@@ -236,7 +240,8 @@ int check_same_fsm(TranslateUntime_ptr translation, bool ltl, const std::vector<
       Ic3ZoltIc3Opts fits;
       Ic3_zoltic3_opts_init_invar(&fits, scope.disc());
       fits.mode = 0;
-      if (!abstraction && !bmc && fsm != nullptr && !Ic3_smt_check_theory_fsm_constraints(scope.disc(), fsm, &fits, false)) {
+      if (!abstraction && !bmc && fsm != nullptr &&
+          !Ic3_smt_check_theory_fsm_constraints(scope.disc(), fsm, &fits, false)) {
         StreamMgr_print_error(MarvoEnv_get_stream_mgr(src), "Try with abstraction enabled `-a 1`\n");
       }
       return rc;
@@ -294,7 +299,8 @@ int time_pkg_check_properties(MarvoEnv_ptr env, bool ltl, NodeList_ptr propertie
       break;
     }
     TimedTraceExecutor_register(TRANSLATE_BASE(own));
-    bool ran = ErrorMgr_protect(errmgr, [&] { result = check_same_fsm(own, ltl, groups[order[i]], bound, abstraction, bmc); });
+    bool ran =
+        ErrorMgr_protect(errmgr, [&] { result = check_same_fsm(own, ltl, groups[order[i]], bound, abstraction, bmc); });
     // The executors over this translation go with it.
     TimedTraceExecutor_unregister(TRANSLATE_BASE(own));
     TranslateUntime_destroy(own);
@@ -344,12 +350,10 @@ Prop_ptr TimedReqan_check_consistency(MarvoEnv_ptr env, Set_t requirements, bool
 
 Prop_ptr TimedReqan_check_assertion(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool empty_fsm,
                                     bool abstraction, bool bmc, int bound) {
-  return timed_reqan_check(env, Reqan_get_assertion(env, requirements, assertion), empty_fsm, abstraction, bmc,
-                           bound);
+  return timed_reqan_check(env, Reqan_get_assertion(env, requirements, assertion), empty_fsm, abstraction, bmc, bound);
 }
 
 Prop_ptr TimedReqan_check_possibility(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, bool empty_fsm,
                                       bool abstraction, bool bmc, int bound) {
-  return timed_reqan_check(env, Reqan_get_possibility(env, requirements, scenario), empty_fsm, abstraction, bmc,
-                           bound);
+  return timed_reqan_check(env, Reqan_get_possibility(env, requirements, scenario), empty_fsm, abstraction, bmc, bound);
 }

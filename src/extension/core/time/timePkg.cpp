@@ -52,6 +52,8 @@ void TimePkg_quit(MarvoEnv_ptr env) {
   MarvoEnv_remove_value(env, ENV_TIME_DOMAIN_TYPE);
 }
 
+void TimePkg_drop_time(MarvoEnv_ptr env) { time_pkg_drop_translation(env); }
+
 int TimePkg_setup_time(MarvoEnv_ptr env) {
   if (!MarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) return 1;
   auto* model = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));

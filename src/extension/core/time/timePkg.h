@@ -28,6 +28,9 @@ void TimePkg_quit(MarvoEnv_ptr env);
 // could not be untimed (nothing is installed then; an untimed model is
 // one).
 int TimePkg_setup_time(MarvoEnv_ptr env);
+// Takes the installed translation out with its executors (nothing when
+// none is installed).
+void TimePkg_drop_time(MarvoEnv_ptr env);
 
 // The invariant (LTL) properties of the list (a NodeList of Prop_ptr)
 // checked on the installed untiming: IC3 with bound frames and implicit
