@@ -51,7 +51,8 @@ void TimedTypeInExprWalkerPkg_init(MarvoEnv_ptr env);
 void TimedTypeInExprWalkerPkg_quit();
 // Both, in the type checker of the environment's symbol table.
 void TimedTypeCheckingPkg_init(MarvoEnv_ptr env);
-void TimedTypeCheckingPkg_quit();
+// Takes the timed walkers out of that type checker again.
+void TimedTypeCheckingPkg_quit(MarvoEnv_ptr env);
 
 // ---- flattening, dependencies, predicates
 
@@ -63,7 +64,7 @@ NodeWalker_ptr TimedPredicateExtractor_create(MarvoEnv_ptr env, const char* name
 void TimedFlatteningPkg_init(MarvoEnv_ptr env);
 void TimedFlatteningPkg_quit(MarvoEnv_ptr env);
 void TimedDependencyPkg_init(MarvoEnv_ptr env);
-void TimedDependencyPkg_quit();
+void TimedDependencyPkg_quit(MarvoEnv_ptr env);
 void TimedPredicateNormaliserPkg_init(MarvoEnv_ptr env);
 void TimedPredicateNormaliserPkg_quit(MarvoEnv_ptr env);
 void TimedPredicateExtractorPkg_init(MarvoEnv_ptr env);

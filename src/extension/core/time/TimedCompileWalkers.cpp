@@ -218,7 +218,14 @@ void TimedDependencyPkg_init(MarvoEnv_ptr env) {
                 NODE_WALKER(TimedDependencyCore_create(env, TIMED_DEPENDENCY_NAME)));
 }
 
-void TimedDependencyPkg_quit() {}
+void TimedDependencyPkg_quit(MarvoEnv_ptr env) {
+  // Gone with the package: a restart of the extension layer registers its
+  // own finder without a clash.
+  MasterNodeWalker_ptr master = timed_master(env, ENV_DEPENDENCY);
+  if (master == nullptr) return;
+  NodeWalker_ptr walker = MasterNodeWalker_unregister_walker(master, TIMED_DEPENDENCY_NAME);
+  if (walker != nullptr) NodeWalker_destroy(walker);
+}
 
 void TimedPredicateNormaliserPkg_init(MarvoEnv_ptr env) {
   timed_log_above_4(env, "Instantiating the Timed Predicate Normaliser instance within the given environment...\n");

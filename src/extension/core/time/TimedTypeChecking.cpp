@@ -421,7 +421,20 @@ void TimedTypeCheckingPkg_init(MarvoEnv_ptr env) {
   TimedTypeInExprWalkerPkg_init(env);
 }
 
-void TimedTypeCheckingPkg_quit() { TimedTypeInExprWalkerPkg_quit(); }
+void TimedTypeCheckingPkg_quit(MarvoEnv_ptr env) {
+  TimedTypeInExprWalkerPkg_quit();
+  // The environment's type checker gives the timed walkers back, so that a
+  // restart of the extension layer registers its own without a clash.
+  TypeChecker_ptr tc = timed_env_type_checker(env);
+  if (tc == nullptr) return;
+  for (const char* name : {TIMED_CHECKER_EXPR_NAME, TIMED_CHECKER_STATEMENT_NAME}) {
+    NodeWalker_ptr walker = MasterNodeWalker_unregister_walker(MASTER_NODE_WALKER(tc), name);
+    if (walker != nullptr) NodeWalker_destroy(walker);
+  }
+  NodeWalker_ptr finder =
+      MasterNodeWalker_unregister_walker(type_checker_get_type_in_expr_walkers(tc), TIMED_TYPE_IN_EXPR_NAME);
+  if (finder != nullptr) NodeWalker_destroy(finder);
+}
 
 // ---------------------------------------------------------------- symbol table
 

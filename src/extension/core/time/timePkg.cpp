@@ -41,13 +41,13 @@ void TimePkg_init(MarvoEnv_ptr env) {
 
 void TimePkg_quit(MarvoEnv_ptr env) {
   TimedTracePkg_quit(env);
-  TimedPrinterPkg_quit();
+  TimedPrinterPkg_quit(env);
   TimedPredicateExtractorPkg_quit(env);
   TimedPredicateNormaliserPkg_quit(env);
   TimedHrcPkg_quit(env);
   TimedFlatteningPkg_quit(env);
-  TimedDependencyPkg_quit();
-  TimedTypeCheckingPkg_quit();
+  TimedDependencyPkg_quit(env);
+  TimedTypeCheckingPkg_quit(env);
   time_pkg_drop_translation(env);
   MarvoEnv_remove_value(env, ENV_TIME_DOMAIN_TYPE);
 }

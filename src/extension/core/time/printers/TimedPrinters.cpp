@@ -154,4 +154,11 @@ void TimedPrinterPkg_init(MarvoEnv_ptr env) {
                         TimedPrinterSexp_create(env, TIMED_PRINTER_SEXP_NAME));
 }
 
-void TimedPrinterPkg_quit() {}
+void TimedPrinterPkg_quit(MarvoEnv_ptr env) {
+  // The extension layer's printers come back, so that its own quit and a
+  // restart find the masters as they left them.
+  timed_replace_printer(env, ENV_WFF_PRINTER, TIMED_PRINTER_WFF_NAME,
+                        TavoxPrinterWff_create(env, TAVOX_PRINTER_WFF_NAME));
+  timed_replace_printer(env, ENV_SEXP_PRINTER, TIMED_PRINTER_SEXP_NAME,
+                        TavoxPrinterSexp_create(env, TAVOX_PRINTER_SEXP_NAME));
+}

@@ -20,6 +20,7 @@ int timed_printer_sexp_print_node(PrinterBase_ptr self, node_ptr node, int prior
 // Replaces "Tavox Printer Wff" and "Tavox Printer Sexp" by the timed
 // printers in the environment's formula and s-expression masters.
 void TimedPrinterPkg_init(MarvoEnv_ptr env);
-void TimedPrinterPkg_quit();
+// Takes the timed printers out again.
+void TimedPrinterPkg_quit(MarvoEnv_ptr env);
 
 #endif

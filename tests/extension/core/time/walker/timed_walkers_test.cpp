@@ -275,3 +275,19 @@ TEST_F(TimedChecksTest, LtlPropertiesGoToKZeno) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TimedWalkersTest, ARestartOfTheExtensionLayerKeepsOneTimedWalkerOfEachRole) {
+  ASSERT_TRUE(load_model(kDiscrete));
+  ASSERT_EQ(TimePkg_setup_time(env), 0);
+  // The quit takes the translation and the timed walkers out; the start
+  // puts them back without a clash with the extension layer's.
+  ASSERT_TRUE(guarded([&] { Tavox_Reset(env); }));
+  EXPECT_FALSE(MarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME));
+  EXPECT_EQ(TraceMgr_get_complete_trace_executor(traces(), "timed"), nullptr);
+  EXPECT_EQ(text_of(op(TIME_UNTIL, var("p"))), "time_until(p)");
+  EXPECT_TRUE(SymbType_is_clock(type_of(op(TIME, Nil))));
+}
+
+}  // namespace
