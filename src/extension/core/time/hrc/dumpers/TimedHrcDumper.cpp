@@ -128,6 +128,22 @@ void timed_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, const 
 
 void timed_xml_dump_comment(HrcDumper_ptr self, const char* text) { tavox_hrc_dumper_xml_dump_comment(self, text); }
 
+// Types in XML are their model-language text, as the model-language
+// dumper writes them, escaped as the extension layer's XML dumper does
+// (an enumeration's quoted names may hold any character).
+void timed_xml_dump_var_type(HrcDumper_ptr self, node_ptr type) {
+  if (type != Nil && node_get_type(type) == CLOCK) {
+    hrc_dumper_write(self, "clock");
+    return;
+  }
+  if (type != Nil && node_get_type(type) == NONCONTINUOUS) {
+    timed_xml_dump_var_type(self, car(type));
+    hrc_dumper_write(self, " noncontinuous");
+    return;
+  }
+  tavox_hrc_dumper_xml_dump_var_type(self, type);
+}
+
 void timed_xml_finalize(Object_ptr object, void*) {
   timed_hrc_dumper_xml_deinit(reinterpret_cast<TimedHrcDumperXml_ptr>(object));
   MMfree(object);
@@ -169,8 +185,7 @@ void timed_hrc_dumper_xml_init(TimedHrcDumperXml_ptr self, MarvoEnv_ptr env, std
   OBJECT(self)->finalize = timed_xml_finalize;
   base->dump_snippet = timed_xml_dump_snippet;
   base->dump_comment = timed_xml_dump_comment;
-  // Types in XML are their model-language text.
-  base->dump_var_type = timed_duz_dump_var_type;
+  base->dump_var_type = timed_xml_dump_var_type;
 }
 
 void timed_hrc_dumper_xml_deinit(TimedHrcDumperXml_ptr self) {
