@@ -142,19 +142,11 @@ void timed_predicate_extractor_finalize(Object_ptr object, void*) {
   MMfree(object);
 }
 
-MasterNodeWalker_ptr timed_master(MarvoEnv_ptr env, const char* key) {
-  return MarvoEnv_has_value(env, key) ? MASTER_NODE_WALKER(MarvoEnv_get_value(env, key)) : nullptr;
-}
-
+// Puts walker in place of the one named old_name in the master under key.
 void timed_install(MarvoEnv_ptr env, const char* key, const char* old_name, NodeWalker_ptr walker) {
-  MasterNodeWalker_ptr master = timed_master(env, key);
-  if (master == nullptr) {
-    NodeWalker_destroy(walker);
-    return;
-  }
-  NodeWalker_ptr old = MasterNodeWalker_unregister_walker(master, old_name);
-  if (old != nullptr) NodeWalker_destroy(old);
-  if (!MasterNodeWalker_register_walker(master, walker)) NodeWalker_destroy(walker);
+  MasterNodeWalker_ptr master = MasterNodeWalker_of_env(env, key);
+  MasterNodeWalker_uninstall(master, old_name);
+  MasterNodeWalker_install(master, walker);
 }
 
 void timed_log_above_4(MarvoEnv_ptr env, const char* text) {
@@ -207,10 +199,7 @@ void TimedFlatteningPkg_init(MarvoEnv_ptr env) {
 }
 
 void TimedFlatteningPkg_quit(MarvoEnv_ptr env) {
-  MasterNodeWalker_ptr master = timed_master(env, ENV_FLATTENER);
-  if (master == nullptr) return;
-  NodeWalker_ptr walker = MasterNodeWalker_unregister_walker(master, TIMED_FLATTENER_NAME);
-  if (walker != nullptr) NodeWalker_destroy(walker);
+  MasterNodeWalker_uninstall(MasterNodeWalker_of_env(env, ENV_FLATTENER), TIMED_FLATTENER_NAME);
 }
 
 void TimedDependencyPkg_init(MarvoEnv_ptr env) {
@@ -221,10 +210,7 @@ void TimedDependencyPkg_init(MarvoEnv_ptr env) {
 void TimedDependencyPkg_quit(MarvoEnv_ptr env) {
   // Gone with the package: a restart of the extension layer registers its
   // own finder without a clash.
-  MasterNodeWalker_ptr master = timed_master(env, ENV_DEPENDENCY);
-  if (master == nullptr) return;
-  NodeWalker_ptr walker = MasterNodeWalker_unregister_walker(master, TIMED_DEPENDENCY_NAME);
-  if (walker != nullptr) NodeWalker_destroy(walker);
+  MasterNodeWalker_uninstall(MasterNodeWalker_of_env(env, ENV_DEPENDENCY), TIMED_DEPENDENCY_NAME);
 }
 
 void TimedPredicateNormaliserPkg_init(MarvoEnv_ptr env) {

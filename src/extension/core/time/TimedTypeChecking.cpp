@@ -228,13 +228,10 @@ node_ptr timed_type_in_expr_find(TypeInExprBase_ptr base, node_ptr e, node_ptr c
   if (kind != CLOCK && kind != TIME && kind != TIME_UNTIL && kind != TIME_SINCE) {
     return tavox_type_in_expr_find_type_in_expr(base, e, context, wanted);
   }
-  TypeInExprCore_TAG* self = reinterpret_cast<TypeInExprCore_TAG*>(base);
   TypeChecker_ptr tc = base->checker;
   node_ptr key = type_checker_memo_key(tc, e, context);
-  if (self->memo_type != nullptr && !SymbType_equals(self->memo_type, wanted)) clear_assoc(self->memo);
-  self->memo_type = wanted;
-  node_ptr known = static_cast<node_ptr>(find_assoc(self->memo, key));
-  if (known != Nil) return type_in_expr_core_is_marker(base, known) ? Nil : known;
+  node_ptr known = Nil;
+  if (type_in_expr_core_memo_lookup(base, key, wanted, &known)) return known;
   node_ptr found = Nil;
   if (SymbType_equals(wanted, type_checker_check_expression(tc, e, context))) {
     found = e;
@@ -244,7 +241,7 @@ node_ptr timed_type_in_expr_find(TypeInExprBase_ptr base, node_ptr e, node_ptr c
                 ? base->find(base, operand, context, wanted)
                 : TypeChecker_find_type_in_expr(tc, operand, context, wanted);
   }
-  insert_assoc(self->memo, key, found != Nil ? found : self->not_found);
+  type_in_expr_core_memo_store(base, key, found);
   return found;
 }
 
@@ -256,9 +253,8 @@ void timed_type_in_expr_finalize(Object_ptr object, void*) {
 Object_ptr timed_type_in_expr_copy(const Object_ptr object) { return type_in_expr_core_copy(object); }
 
 void timed_replace(MasterNodeWalker_ptr master, const char* old_name, NodeWalker_ptr walker) {
-  NodeWalker_ptr old = MasterNodeWalker_unregister_walker(master, old_name);
-  if (old != nullptr) NodeWalker_destroy(old);
-  if (!MasterNodeWalker_register_walker(master, walker)) NodeWalker_destroy(walker);
+  MasterNodeWalker_uninstall(master, old_name);
+  MasterNodeWalker_install(master, walker);
 }
 
 TypeChecker_ptr timed_env_type_checker(MarvoEnv_ptr env) {
@@ -427,13 +423,9 @@ void TimedTypeCheckingPkg_quit(MarvoEnv_ptr env) {
   // restart of the extension layer registers its own without a clash.
   TypeChecker_ptr tc = timed_env_type_checker(env);
   if (tc == nullptr) return;
-  for (const char* name : {TIMED_CHECKER_EXPR_NAME, TIMED_CHECKER_STATEMENT_NAME}) {
-    NodeWalker_ptr walker = MasterNodeWalker_unregister_walker(MASTER_NODE_WALKER(tc), name);
-    if (walker != nullptr) NodeWalker_destroy(walker);
-  }
-  NodeWalker_ptr finder =
-      MasterNodeWalker_unregister_walker(type_checker_get_type_in_expr_walkers(tc), TIMED_TYPE_IN_EXPR_NAME);
-  if (finder != nullptr) NodeWalker_destroy(finder);
+  MasterNodeWalker_uninstall(MASTER_NODE_WALKER(tc), TIMED_CHECKER_EXPR_NAME);
+  MasterNodeWalker_uninstall(MASTER_NODE_WALKER(tc), TIMED_CHECKER_STATEMENT_NAME);
+  MasterNodeWalker_uninstall(type_checker_get_type_in_expr_walkers(tc), TIMED_TYPE_IN_EXPR_NAME);
 }
 
 // ---------------------------------------------------------------- symbol table

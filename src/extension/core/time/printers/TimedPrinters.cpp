@@ -135,14 +135,9 @@ void TimedPrinterSexp_destroy(PrinterBase_ptr self) { NodeWalker_destroy(NODE_WA
 namespace {
 
 void timed_replace_printer(MarvoEnv_ptr env, const char* key, const char* old_name, PrinterBase_ptr printer) {
-  if (!MarvoEnv_has_value(env, key)) {
-    NodeWalker_destroy(NODE_WALKER(printer));
-    return;
-  }
-  MasterNodeWalker_ptr master = MASTER_NODE_WALKER(MarvoEnv_get_value(env, key));
-  NodeWalker_ptr old = MasterNodeWalker_unregister_walker(master, old_name);
-  if (old != nullptr) NodeWalker_destroy(old);
-  if (!MasterNodeWalker_register_walker(master, NODE_WALKER(printer))) NodeWalker_destroy(NODE_WALKER(printer));
+  MasterNodeWalker_ptr master = MasterNodeWalker_of_env(env, key);
+  MasterNodeWalker_uninstall(master, old_name);
+  MasterNodeWalker_install(master, NODE_WALKER(printer));
 }
 
 }  // namespace
