@@ -6,6 +6,8 @@
 #ifndef TELD_EXTENSION_CORE_TIME_TIMEPKG_H
 #define TELD_EXTENSION_CORE_TIME_TIMEPKG_H
 
+#include <cstdio>
+
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/NodeList.h"
@@ -50,6 +52,29 @@ Prop_ptr TimedReqan_check_assertion(MarvoEnv_ptr env, Set_t requirements, Prop_p
                                     bool abstraction, bool bmc, int bound);
 Prop_ptr TimedReqan_check_possibility(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, bool empty_fsm,
                                       bool abstraction, bool bmc, int bound);
+
+// ---- Back ends of the package's commands (no command is registered).
+typedef struct TraceMgr_TAG* TraceMgr_ptr;
+// Reads, flattens and builds the model as far as not done yet, then sets
+// the untiming up; the first non-zero result of a step.
+int TimePkg_go(MarvoEnv_ptr env);
+// Read, flattened and built, variables not encoded, untiming installed.
+bool TimePkg_is_ready(MarvoEnv_ptr env);
+// The untimed model as one module "MODULE main", with the untimed
+// properties of the model's property database when asked; 0, or 1 when
+// an error ended the writing.
+int TimePkg_write_untimed_model(MarvoEnv_ptr env, std::FILE* file, bool with_properties);
+// Starts a timed simulation: from the trace prefix up to label, or from
+// an initial state satisfying constraint (a simple expression; mode 2
+// interactive); the new trace is registered and made current, printed
+// when print is set. 0, or 1 on a failure.
+int TimePkg_pick_state(MarvoEnv_ptr env, TraceMgr_ptr traces, const char* label, const char* constraint, int mode,
+                       bool all_values, bool print);
+bool TimePkg_can_simulate(MarvoEnv_ptr env);
+// Extends the simulation by steps under constraint (a simple expression
+// for the next state when simple, else a next-state expression).
+int TimePkg_simulate(MarvoEnv_ptr env, const char* constraint, int mode, int steps, bool look_ahead, bool simple,
+                     bool all_values, bool print);
 
 void WffAtExprRewriterPkg_init(MarvoEnv_ptr env);
 void WffAtExprRewriterPkg_quit(MarvoEnv_ptr env);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../untime/untime_fixture.h"
+#include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
@@ -288,6 +289,42 @@ TEST_F(TimedWalkersTest, ARestartOfTheExtensionLayerKeepsOneTimedWalkerOfEachRol
   EXPECT_EQ(TraceMgr_get_complete_trace_executor(traces(), "timed"), nullptr);
   EXPECT_EQ(text_of(op(TIME_UNTIL, var("p"))), "time_until(p)");
   EXPECT_TRUE(SymbType_is_clock(type_of(op(TIME, Nil))));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimedChecksTest, CommandBackEndsSetUpWriteAndSimulate) {
+  ASSERT_TRUE(load_model(kGuarded));
+  // The fixture read and flattened the model from its text.
+  cmp_struct_set_read_model(cmps);
+  cmp_struct_set_flatten_hrc(cmps);
+  EXPECT_FALSE(TimePkg_is_ready(env));
+  int go = -1;
+  ASSERT_TRUE(guarded([&] { go = TimePkg_go(env); }));
+  ASSERT_EQ(go, 0) << err_text();
+  EXPECT_TRUE(TimePkg_is_ready(env));
+  // The untimed model as one module.
+  TeldCapture written;
+  ASSERT_EQ(TimePkg_write_untimed_model(env, written.give(), true), 0) << err_text();
+  const std::string text = written.text();
+  EXPECT_NE(text.find("MODULE main"), std::string::npos) << text;
+  EXPECT_NE(text.find("__delta"), std::string::npos) << text;
+  EXPECT_NE(text.find("time"), std::string::npos) << text;
+  // A simulation from a constraint, then two steps.
+  EXPECT_FALSE(TimePkg_can_simulate(env));
+  EXPECT_EQ(TimePkg_pick_state(env, traces(), nullptr, "b", 0, false, false), 1);
+  EXPECT_NE(err_text().find("No trace: constraint and initial state are inconsistent\n"), std::string::npos);
+  ASSERT_EQ(TimePkg_pick_state(env, traces(), nullptr, "!b", 0, false, false), 0) << err_text();
+  EXPECT_TRUE(TimePkg_can_simulate(env));
+  ASSERT_EQ(TimePkg_simulate(env, nullptr, 0, 2, false, true, false, false), 0);
+  EXPECT_NE(err_text().find("Simulation is SAT (can be extended)\n"), std::string::npos);
+  Trace_ptr t = TraceMgr_get_trace_at_index(traces(), TraceMgr_get_current_trace_number(traces()));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(Trace_get_length(t), 2);
+  EXPECT_EQ(TimePkg_simulate(env, "b &", 0, 1, false, true, false, false), 1);
+  EXPECT_NE(err_text().find("Parsing error: expected a simple expression.\n"), std::string::npos);
 }
 
 }  // namespace
