@@ -18,6 +18,7 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/trace/Trace.h"
 #include "checker/core/trace/TraceMgr.h"
+#include "checker/core/trace/exec/BaseTraceExecutor.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -26,6 +27,7 @@
 #include "extension/core/kervil/kervil.h"
 #include "extension/core/reqan/reqan.h"
 #include "extension/core/time/timePkg.h"
+#include "extension/core/time/infinite_trace/InfiniteTrace.h"
 #include "extension/core/time/trace/TimedTrace.h"
 #include "extension/core/time/trace/TimedTraceExecutor.h"
 #include "extension/core/time/untime/DivergingVars.h"
@@ -208,6 +210,25 @@ int run_engine(TranslateUntime_ptr translation, const MonitorScope& scope, bool 
   return rc;
 }
 
+// The plain trace as an infinite one without diverging symbols, the form
+// the untimed model's executors read.
+Trace_ptr as_infinite(Trace_ptr plain) {
+  teld::Owned<NodeList_destroy> none(NodeList_create());
+  Trace_ptr result = InfiniteTrace_create(Trace_get_symb_table(plain), Trace_get_desc(plain), Trace_get_type(plain),
+                                          Trace_get_symbols(plain), none.get(), true, false);
+  TraceIter to = Trace_first_iter(result);
+  for (TraceIter s = Trace_first_iter(plain); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    if (s != Trace_first_iter(plain)) to = Trace_append_step(result);
+    TraceStepIter it;
+    node_ptr symbol;
+    node_ptr value;
+    Trace_step_iter(&it, plain, s, (1u << SECT_END) - 2u);
+    while (Trace_step_iter_fetch(&it, &symbol, &value)) Trace_step_put_value(result, to, symbol, value);
+    if (Trace_step_is_loopback(plain, s)) Trace_step_force_loopback(result, to);
+  }
+  return result;
+}
+
 // The counterexample of the untimed property as a timed trace of the
 // source model, registered there; its id, or 0 when none could be made.
 int register_timed_counterexample(TranslateUntime_ptr translation, Prop_ptr untimed, NodeList_ptr diverging) {
@@ -217,6 +238,19 @@ int register_timed_counterexample(TranslateUntime_ptr translation, Prop_ptr unti
   if (number <= 0) return 0;
   Trace_ptr plain = TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(disc), number - 1);
   if (plain == nullptr) return 0;
+  // An engine may leave out what its property does not read (the elapse,
+  // the time): the untimed model's own executor completes the trace over
+  // all of its variables first.
+  teld::Owned<Trace_destroy> completed(nullptr);
+  NodeList_ptr all = SexpFsm_get_symbols_list(MarvoEnv_get_sexp_fsm(disc));
+  if (!Trace_covers_language(plain, all)) {
+    PartialTraceExecutor_ptr exec = TraceMgr_get_partial_trace_executor(MarvoEnv_get_trace_mgr(disc), "smt");
+    int steps = 0;
+    teld::Owned<Trace_destroy> partial(as_infinite(plain));
+    if (exec != nullptr) completed.reset(PartialTraceExecutor_execute(exec, partial.get(), all, &steps));
+    if (completed.get() == nullptr) return 0;
+    plain = completed.get();
+  }
   Trace_ptr infinite = tavox_translate_untime_build_infinite_trace(translation, plain, diverging);
   if (infinite == nullptr) return 0;
   teld::Owned<Trace_destroy> infinite_guard(infinite);
@@ -312,6 +346,8 @@ int time_pkg_check_properties(MarvoEnv_ptr env, bool ltl, NodeList_ptr propertie
 }
 
 Prop_ptr timed_reqan_check(MarvoEnv_ptr env, Prop_ptr built, bool empty_fsm, bool abstraction, bool bmc, int bound) {
+  // The property is the caller's only once the check has run.
+  teld::Owned<Prop_destroy> holder(built);
   if (empty_fsm) reqan_prop_set_empty_fsm_zolt(built, env, nullptr);
   teld::Owned<NodeList_destroy> list(NodeList_create());
   NodeList_append(list.get(), built);
@@ -330,7 +366,7 @@ Prop_ptr timed_reqan_check(MarvoEnv_ptr env, Prop_ptr built, bool empty_fsm, boo
       ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Invalid property type");
   }
   if (Prop_get_status(built) == Prop_False) Ic3_print_verification_result(env, built);
-  return built;
+  return holder.release();
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ node_ptr compile_constraint(MarvoEnv_ptr env, const char* text, bool simple) {
   node_ptr parsed = Nil;
   node_ptr result = Nil;
   const bool ok = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    const int rc = simple ? Parser_ReadSimpExprFromString(env, text, &parsed)
-                          : Parser_ReadNextExprFromString(env, text, &parsed);
+    const int rc =
+        simple ? Parser_ReadSimpExprFromString(env, text, &parsed) : Parser_ReadNextExprFromString(env, text, &parsed);
     if (rc != 0 || parsed == Nil) return;
     result = Compile_FlattenSexp(MarvoEnv_get_symb_table(env), car(parsed), Nil);
   });
@@ -93,8 +93,8 @@ int TimePkg_go(MarvoEnv_ptr env) {
 }
 
 bool TimePkg_is_ready(MarvoEnv_ptr env) {
-  return cmp_struct_get_read_model(cmps) && cmp_struct_get_flatten_hrc(cmps) &&
-         cmp_struct_get_build_flat_model(cmps) && !cmp_struct_get_encode_variables(cmps) && installed(env) != nullptr;
+  return cmp_struct_get_read_model(cmps) && cmp_struct_get_flatten_hrc(cmps) && cmp_struct_get_build_flat_model(cmps) &&
+         !cmp_struct_get_encode_variables(cmps) && installed(env) != nullptr;
 }
 
 int TimePkg_write_untimed_model(MarvoEnv_ptr env, std::FILE* file, bool with_properties) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +27,7 @@
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "extension/core/zoltrix/models/zoltrixModels.h"
 #include "extension/core/zoltrix/simulate/zoltSimulate.h"
+#include "kit/Owned.h"
 
 struct TimedTraceSimulate_TAG {
   EnvObject_TAG parent;
@@ -193,10 +193,7 @@ int read_choice(TimedTraceSimulate_ptr self, int highest, const std::string& ret
   return 0;
 }
 
-struct TraceDeleter {
-  void operator()(Trace_ptr t) const { Trace_destroy(t); }
-};
-using OwnedTrace = std::unique_ptr<Trace_TAG, TraceDeleter>;
+using OwnedTrace = teld::Owned<Trace_destroy>;
 
 // The backtrack point of the choice, popped on every way out.
 struct BacktrackPoint {

@@ -313,8 +313,13 @@ TEST_F(TimedRoundTripTest, CounterexamplesOfGeneratedModelsReplayAndEnginesAgree
     Prop_ptr ic3 = check(false, 40);
     EXPECT_EQ(Prop_get_status(ic3) == Prop_False, reachable) << model_text(m, true);
     Prop_ptr bmc = check(true, 10);
-    if (Prop_get_status(bmc) == Prop_False) EXPECT_TRUE(brute_reach(m, 10)) << model_text(m, true);
-    if (brute_reach(m, 9)) EXPECT_EQ(Prop_get_status(bmc), Prop_False) << model_text(m, true);
+    // At the bound's edge either answer is right.
+    if (Prop_get_status(bmc) == Prop_False) {
+      EXPECT_TRUE(brute_reach(m, 10)) << model_text(m, true);
+    }
+    if (brute_reach(m, 9)) {
+      EXPECT_EQ(Prop_get_status(bmc), Prop_False) << model_text(m, true);
+    }
     for (Prop_ptr p : {ic3, bmc}) {
       if (Prop_get_status(p) != Prop_False) continue;
       ASSERT_GT(Prop_get_trace(p), 0);

@@ -328,3 +328,27 @@ TEST_F(TimedChecksTest, CommandBackEndsSetUpWriteAndSimulate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TimedChecksTest, TimedRequirementsChecksAnswerOrRefuseCtl) {
+  ASSERT_TRUE(load_model(kGuarded));
+  ASSERT_EQ(TimePkg_setup_time(env), 0);
+  // Consistent: the invariant requirement holds on some run.
+  Set_t invariants = Set_MakeSingleton(prop("b -> x <= 3", Prop_Invar));
+  Prop_ptr result = nullptr;
+  ASSERT_TRUE(guarded([&] { result = TimedReqan_check_consistency(env, invariants, false, true, false, 10); }));
+  ASSERT_NE(result, nullptr);
+  made.push_back(result);
+  EXPECT_EQ(Prop_get_status(result), Prop_False) << "a run where the requirements hold";
+  Set_ReleaseSet(invariants);
+  // A CTL requirement is the user's mistake, reported as such.
+  Set_t ctl = Set_MakeSingleton(prop("b", Prop_Ctl));
+  err_text();
+  EXPECT_FALSE(ErrorMgr_protect(
+      errmgr, [&] { made.push_back(TimedReqan_check_consistency(env, ctl, false, true, false, 10)); }));
+  EXPECT_NE(err_text().find("Ctl property not supported in timed verification"), std::string::npos);
+  Set_ReleaseSet(ctl);
+}
+
+}  // namespace
