@@ -27,6 +27,57 @@ void time_pkg_drop_translation(MarvoEnv_ptr env) {
 
 }  // namespace
 
+const char* const timed_commands[] = {"time_setup",
+                                      "go_time",
+                                      "write_untimed_model",
+                                      "timed_check_invar",
+                                      "timed_check_ltlspec",
+                                      "timed_pick_state",
+                                      "timed_simulate",
+                                      "timed_check_consistency",
+                                      "timed_check_assertion",
+                                      "timed_check_possibility",
+                                      nullptr};
+
+const char* const timed_whitelist_commands[] = {"set",
+                                                "unset",
+                                                "reset",
+                                                "alias",
+                                                "unalias",
+                                                "history",
+                                                "help",
+                                                "usage",
+                                                "print_usage",
+                                                "time",
+                                                "echo",
+                                                "source",
+                                                "quit",
+                                                "read_model",
+                                                "read_trace",
+                                                "flatten_hierarchy",
+                                                "encode_variables",
+                                                "build_flat_model",
+                                                "time_setup",
+                                                "go_time",
+                                                "add_property",
+                                                "show_property",
+                                                "write_untimed_model",
+                                                "timed_check_invar",
+                                                "timed_check_ltlspec",
+                                                "timed_check_consistency",
+                                                "timed_check_assertion",
+                                                "timed_check_possibility",
+                                                "show_traces",
+                                                "show_plugins",
+                                                "show_vars",
+                                                "write_flat_model",
+                                                "hrc_dump_model",
+                                                "timed_pick_state",
+                                                "timed_simulate",
+                                                "execute_traces",
+                                                "execute_partial_traces",
+                                                nullptr};
+
 void TimePkg_init(MarvoEnv_ptr env) {
   MarvoEnv_set_or_replace_value(env, ENV_TIME_DOMAIN_TYPE, NODE_FROM_INT(1));
   TimedFlatteningPkg_init(env);

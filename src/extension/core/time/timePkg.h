@@ -19,6 +19,12 @@ typedef struct Prop_TAG* Prop_ptr;
 // The installed untiming translation of the environment's model.
 #define ENV_TRANSLATE_UNTIME "env_translate_untime"
 
+// The names of the package's commands and of the commands allowed on a
+// timed model, each list ending with a null entry (no command is
+// registered under them).
+extern const char* const timed_commands[];
+extern const char* const timed_whitelist_commands[];
+
 // Sets the time domain to untimed and puts the timed walkers, printers,
 // dumpers and trace plugins in place; the quit takes them out, destroys the
 // installed translation and drops the time domain.
