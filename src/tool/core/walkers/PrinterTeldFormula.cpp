@@ -10,6 +10,7 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter_private.h"
 #include "checker/core/node/NodeWalker_private.h"
+#include "extension/core/time/printers/TimedPrinters.h"
 #include "extension/core/walkers/TavoxNode.h"
 #include "tool/core/walkers/TeldWalkers.h"
 
@@ -28,11 +29,7 @@ constexpr int kTeldTemporal = 8;
 
 PrinterTeldFormula_ptr formula_printer(PrinterBase_ptr self) { return reinterpret_cast<PrinterTeldFormula_ptr>(self); }
 
-struct FormulaOut {
-  PrinterBase_ptr self;
-  int s(const char* text) const { return printer_base_print_string(self, text); }
-  int n(node_ptr node, int priority) const { return printer_base_throw_print_node(self, node, priority); }
-};
+using FormulaOut = PrinterOut;
 
 const char* bounded_name(int kind) {
   switch (kind) {
@@ -77,7 +74,8 @@ int printer_teld_formula_print_node(PrinterBase_ptr self, node_ptr n, int priori
         break;
     }
   }
-  return tavox_printer_wff_print_node(self, n, priority);
+  // The timed kinds and the rest of the extended language.
+  return timed_printer_wff_print_node(self, n, priority);
 }
 
 void printer_teld_formula_finalize(Object_ptr object, void* arg) {

@@ -15,11 +15,7 @@ constexpr size_t kTimedCount = PLUS_INFINITY - NODE_CORE_KIND_FIRST + 1;
 // The priority of the temporal prefix operators.
 constexpr int kTemporal = 8;
 
-struct TimedOut {
-  PrinterBase_ptr self;
-  int s(const char* text) const { return printer_base_print_string(self, text); }
-  int n(node_ptr node, int priority) const { return printer_base_throw_print_node(self, node, priority); }
-};
+using TimedOut = PrinterOut;
 
 const char* open_interval_head(int kind) {
   switch (kind) {
