@@ -169,6 +169,11 @@ TEST_F(TimedWalkersTest, DumpersWriteTheTimedModelBack) {
   restart();
   ASSERT_TRUE(load_model(duz.c_str()));
   EXPECT_EQ(dump_model(HRC_DUMP_FORMAT_DUZ), duz);
+  // The non-continuous variant of a type, in both formats.
+  restart();
+  ASSERT_TRUE(load_model("@TIME_DOMAIN continuous\nMODULE main\nVAR x : clock; r : real noncontinuous;\n"));
+  EXPECT_NE(dump_model(HRC_DUMP_FORMAT_DUZ).find("r : real noncontinuous;"), std::string::npos);
+  EXPECT_NE(dump_model(HRC_DUMP_FORMAT_XML).find("<type>real noncontinuous</type>"), std::string::npos);
   // An untimed model: no annotation, no attribute.
   restart();
   ASSERT_TRUE(load_untimed("MODULE main\nVAR p : boolean;\n"));
