@@ -12,6 +12,7 @@
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/hrc/HrcNode.h"
 #include "checker/core/hrc/hrc.h"
+#include "checker/core/opt/opt.h"
 #include "checker/core/set/set.h"
 #include "extension/core/time/TimedCompile.h"
 #include "extension/core/time/timePkg.h"
@@ -76,6 +77,18 @@ TEST_F(TimedWalkersTest, TimedOperatorsTakeBooleanOperands) {
   EXPECT_NE(report.find("illegal operand type of \"time_until\" : "), std::string::npos) << report;
   EXPECT_TRUE(SymbType_is_error(type_of(op(Y_TILDE, var("n")))));
   EXPECT_NE(err_text().find("illegal operand types of \"Y~\" : "), std::string::npos);
+}
+
+TEST_F(TimedWalkersTest, BackwardCompatibilityWithoutWarningsLetsOldStyleOperandsPass) {
+  ASSERT_TRUE(load_model(kDiscrete));
+  set_backward_comp(opts);
+  unset_type_checking_warning_on(opts);
+  err_text();
+  // An integer operand is of the old style: accepted silently.
+  EXPECT_TRUE(SymbType_is_clock(type_of(op(TIME_UNTIL, var("n")))));
+  EXPECT_EQ(err_text(), "");
+  unset_backward_comp(opts);
+  set_type_checking_warning_on(opts);
 }
 
 TEST_F(TimedWalkersTest, ATimedOperatorInAnUntimedModelIsRefused) {
@@ -346,6 +359,14 @@ TEST_F(TimedChecksTest, TimedRequirementsChecksAnswerOrRefuseCtl) {
   ASSERT_NE(result, nullptr);
   made.push_back(result);
   EXPECT_EQ(Prop_get_status(result), Prop_False) << "a run where the requirements hold";
+  // With an empty machine the property is checked on the untiming of a
+  // model of its own, and the model's untiming stands again after it.
+  ASSERT_TRUE(guarded([&] { result = TimedReqan_check_consistency(env, invariants, true, true, false, 10); }));
+  ASSERT_NE(result, nullptr);
+  made.push_back(result);
+  EXPECT_EQ(Prop_get_status(result), Prop_False);
+  EXPECT_TRUE(MarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME));
+  EXPECT_NE(TraceMgr_get_complete_trace_executor(traces(), "timed"), nullptr);
   Set_ReleaseSet(invariants);
   // A CTL requirement is the user's mistake, reported as such.
   Set_t ctl = Set_MakeSingleton(prop("b", Prop_Ctl));
