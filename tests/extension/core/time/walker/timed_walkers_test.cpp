@@ -8,6 +8,7 @@
 #include "../untime/untime_fixture.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
+#include "checker/core/compile/pne/PredicateExtractor.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/hrc/HrcNode.h"
@@ -375,6 +376,27 @@ TEST_F(TimedChecksTest, TimedRequirementsChecksAnswerOrRefuseCtl) {
       errmgr, [&] { made.push_back(TimedReqan_check_consistency(env, ctl, false, true, false, 10)); }));
   EXPECT_NE(err_text().find("Ctl property not supported in timed verification"), std::string::npos);
   Set_ReleaseSet(ctl);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimedWalkersTest, TimeIsItsOwnPredicateAndTheAnswerIsKept) {
+  ASSERT_TRUE(load_model(kDiscrete));
+  MasterCompilePredicateExtractor_ptr extractor = MasterCompilePredicateExtractor_create(st, true);
+  const int line = marvo_yylineno;
+  Set_t first = nullptr;
+  Set_t again = nullptr;
+  ASSERT_TRUE(guarded([&] {
+    first = MasterCompilePredicateExtractor_compute_preds(extractor, op(TIME, Nil));
+    again = MasterCompilePredicateExtractor_compute_preds(extractor, op(TIME, Nil));
+  }));
+  EXPECT_EQ(first, again) << "a repeated query gives the same set";
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Set_GiveCardinality(first), 1);
+  EXPECT_EQ(marvo_yylineno, line);
+  MasterCompilePredicateExtractor_destroy(extractor);
 }
 
 }  // namespace
