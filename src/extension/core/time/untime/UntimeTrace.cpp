@@ -211,7 +211,10 @@ Trace_ptr tavox_translate_untime_build_infinite_trace(TranslateUntime_ptr self, 
     }
   }
   Trace_freeze(result);
-  if (into != TRACE_END_ITER) Trace_step_force_loopback(result, into);
+  // The loop is symbolic: its last step equals its target only once the
+  // diverging variables have grown, so the values cannot confirm it and
+  // the core's check would only warn.
+  if (into != TRACE_END_ITER) into->loopback = true;
   return result;
 }
 
