@@ -56,6 +56,10 @@ struct PrinterOut {
   int n(node_ptr node, int priority) const { return printer_base_throw_print_node(self, node, priority); }
 };
 
+// The head of a bounded unary temporal operator, " G [", " F [", " H [" or
+// " O [" for G, F, H and O; null for any other kind.
+const char* printer_bounded_temporal_head(int kind);
+
 void printer_wff_core_init(PrinterBase_ptr self, MarvoEnv_ptr env, const char* name, int low, size_t num);
 int printer_wff_core_print_node(PrinterBase_ptr self, node_ptr node, int priority);
 int printer_iwff_core_print_node(PrinterBase_ptr self, node_ptr node, int priority);

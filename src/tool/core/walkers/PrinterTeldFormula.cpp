@@ -31,26 +31,13 @@ PrinterTeldFormula_ptr formula_printer(PrinterBase_ptr self) { return reinterpre
 
 using FormulaOut = PrinterOut;
 
-const char* bounded_name(int kind) {
-  switch (kind) {
-    case OP_GLOBAL:
-      return " G [";
-    case OP_FUTURE:
-      return " F [";
-    case OP_HISTORICAL:
-      return " H [";
-    default:
-      return " O [";
-  }
-}
-
 // QCT closes every bound with "]"; parentheses as the model language's
 // printer sets them, which the contract grammar's priorities share.
 int print_bounded(const FormulaOut& o, node_ptr n, int priority) {
   const bool paren = priority >= kTeldTemporal;
   node_ptr bounds = cdr(n);
-  return (!paren || o.s("(")) && o.s(bounded_name(node_get_type(n))) && o.n(car(bounds), 0) && o.s(",") &&
-         o.n(cdr(bounds), 0) && o.s("] ") && o.n(car(n), kTeldTemporal) && (!paren || o.s(")"));
+  return (!paren || o.s("(")) && o.s(printer_bounded_temporal_head(node_get_type(n))) && o.n(car(bounds), 0) &&
+         o.s(",") && o.n(cdr(bounds), 0) && o.s("] ") && o.n(car(n), kTeldTemporal) && (!paren || o.s(")"));
 }
 
 int printer_teld_formula_print_node(PrinterBase_ptr self, node_ptr n, int priority) {

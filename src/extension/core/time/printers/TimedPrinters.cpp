@@ -17,21 +17,6 @@ constexpr int kTemporal = 8;
 
 using TimedOut = PrinterOut;
 
-const char* open_interval_head(int kind) {
-  switch (kind) {
-    case OP_GLOBAL:
-      return " G [";
-    case OP_FUTURE:
-      return " F [";
-    case OP_HISTORICAL:
-      return " H [";
-    case OP_ONCE:
-      return " O [";
-    default:
-      return nullptr;
-  }
-}
-
 // An interval whose upper bound is the number -1: the form timed models
 // give an interval open to +oo.
 bool has_minus_one_bound(node_ptr n) {
@@ -68,7 +53,7 @@ int timed_printer_wff_print_node(PrinterBase_ptr self, node_ptr n, int priority)
     default:
       break;
   }
-  const char* head = open_interval_head(kind);
+  const char* head = printer_bounded_temporal_head(kind);
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   if (head != nullptr && Timed_time_domain(env) != 1 && has_minus_one_bound(n)) {
     const bool paren = priority >= kTemporal;
