@@ -85,13 +85,9 @@ const char* tpl_extension(MarvoEnv_ptr env) {
   return TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID ? ".pexa" : ".duz";
 }
 
-// Timed models are not written yet; refused before any file is
-// made.
-void tpl_require_writer(MarvoEnv_ptr env) {
-  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
-    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "writing a timed implementation");
-  }
-}
+// Every time domain has its writer now; kept as the one place a domain
+// without one would be refused before any file is made.
+void tpl_require_writer(MarvoEnv_ptr) {}
 
 // Reads a mapping file; a file that cannot be opened is the error of fmt.
 // With inputs the implementation files must be there to be read.

@@ -47,6 +47,19 @@ int printer_base_print_node(PrinterBase_ptr self, node_ptr node, int priority);
 int printer_base_throw_print_node(PrinterBase_ptr self, node_ptr node, int priority);
 int printer_base_print_string(PrinterBase_ptr self, const char* text);
 
+// The two steps of a derived printer's output: a string, and a node through
+// the printer (or its master) at a priority; each false once printing
+// failed.
+struct PrinterOut {
+  PrinterBase_ptr self;
+  int s(const char* text) const { return printer_base_print_string(self, text); }
+  int n(node_ptr node, int priority) const { return printer_base_throw_print_node(self, node, priority); }
+};
+
+// The head of a bounded unary temporal operator, " G [", " F [", " H [" or
+// " O [" for G, F, H and O; null for any other kind.
+const char* printer_bounded_temporal_head(int kind);
+
 void printer_wff_core_init(PrinterBase_ptr self, MarvoEnv_ptr env, const char* name, int low, size_t num);
 int printer_wff_core_print_node(PrinterBase_ptr self, node_ptr node, int priority);
 int printer_iwff_core_print_node(PrinterBase_ptr self, node_ptr node, int priority);

@@ -111,6 +111,21 @@ node_ptr high_of(node_ptr range) { return cdr(range); }
 
 // ---------------------------------------------------------------- infix
 
+const char* printer_bounded_temporal_head(int kind) {
+  switch (kind) {
+    case OP_GLOBAL:
+      return " G [";
+    case OP_FUTURE:
+      return " F [";
+    case OP_HISTORICAL:
+      return " H [";
+    case OP_ONCE:
+      return " O [";
+    default:
+      return nullptr;
+  }
+}
+
 static void printer_wff_core_finalize(Object_ptr object, void* arg) { printer_base_finalize(object, arg); }
 
 PrinterBase_ptr PrinterWffCore_create(MarvoEnv_ptr env, const char* name) {

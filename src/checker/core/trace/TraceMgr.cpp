@@ -197,6 +197,25 @@ CompleteTraceExecutor_ptr TraceMgr_get_complete_trace_executor(TraceMgr_ptr self
 PartialTraceExecutor_ptr TraceMgr_get_partial_trace_executor(TraceMgr_ptr self, const char* name) {
   return PARTIAL_TRACE_EXECUTOR(named_executor(self->partial_executors, name));
 }
+namespace {
+
+bool unregister_executor(ExecutorMap* map, const char* name) {
+  auto found = map->find(name);
+  if (found == map->end()) return false;
+  BaseTraceExecutor_destroy(found->second.second.executor);
+  map->erase(found);
+  return true;
+}
+
+}  // namespace
+
+bool TraceMgr_unregister_complete_trace_executor(TraceMgr_ptr self, const char* name) {
+  return unregister_executor(self->complete_executors, name);
+}
+bool TraceMgr_unregister_partial_trace_executor(TraceMgr_ptr self, const char* name) {
+  return unregister_executor(self->partial_executors, name);
+}
+
 const char* TraceMgr_get_complete_trace_executor_desc(TraceMgr_ptr self, const char* name) {
   return executor_desc(self->complete_executors, name);
 }

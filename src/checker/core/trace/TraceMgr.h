@@ -47,6 +47,9 @@ void TraceMgr_register_complete_trace_executor(TraceMgr_ptr self, const char* na
 void TraceMgr_register_partial_trace_executor(TraceMgr_ptr self, const char* name, const char* desc,
                                               PartialTraceExecutor_ptr executor);
 // New arrays (the caller frees them) of the names (string_ptr), sorted.
+// Destroys the executor of that name; false when there is none.
+bool TraceMgr_unregister_complete_trace_executor(TraceMgr_ptr self, const char* name);
+bool TraceMgr_unregister_partial_trace_executor(TraceMgr_ptr self, const char* name);
 array_t* TraceMgr_get_complete_trace_executor_ids(TraceMgr_ptr self);
 array_t* TraceMgr_get_partial_trace_executor_ids(TraceMgr_ptr self);
 CompleteTraceExecutor_ptr TraceMgr_get_default_complete_trace_executor(TraceMgr_ptr self);

@@ -280,13 +280,10 @@ node_ptr tavox_type_in_expr_find_type_in_expr(TypeInExprBase_ptr base, node_ptr 
   if (kind != NFUNCTION && kind != FLOOR && !is_at_operator(kind) && kind != PLUS_INFINITY) {
     return type_in_expr_core_find(base, e, context, wanted);
   }
-  TypeInExprCore_TAG* self = reinterpret_cast<TypeInExprCore_TAG*>(base);
   TypeChecker_ptr tc = base->checker;
   node_ptr key = type_checker_memo_key(tc, e, context);
-  if (self->memo_type != nullptr && !SymbType_equals(self->memo_type, wanted)) clear_assoc(self->memo);
-  self->memo_type = wanted;
-  node_ptr known = static_cast<node_ptr>(find_assoc(self->memo, key));
-  if (known != Nil) return type_in_expr_core_is_marker(base, known) ? Nil : known;
+  node_ptr known = Nil;
+  if (type_in_expr_core_memo_lookup(base, key, wanted, &known)) return known;
   node_ptr found = Nil;
   if (SymbType_equals(wanted, type_checker_check_expression(tc, e, context))) {
     found = e;
@@ -300,7 +297,7 @@ node_ptr tavox_type_in_expr_find_type_in_expr(TypeInExprBase_ptr base, node_ptr 
     found = tavox_type_in_expr_search(base, car(e), context, wanted);
     if (found == Nil) found = tavox_type_in_expr_search(base, cdr(e), context, wanted);
   }
-  insert_assoc(self->memo, key, found != Nil ? found : self->not_found);
+  type_in_expr_core_memo_store(base, key, found);
   return found;
 }
 

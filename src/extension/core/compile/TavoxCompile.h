@@ -63,6 +63,18 @@ NodeWalker_ptr TavoxPredicateExtractor_create(MarvoEnv_ptr env, const char* name
 SymbType_ptr tavox_checker_expr_check_expr(CheckerBase_ptr self, node_ptr expr, node_ptr context);
 bool tavox_checker_expr_viol_handler(CheckerBase_ptr self, TypeViolationKind violation, node_ptr expr);
 void tavox_checker_expr_print_operator(CheckerBase_ptr self, std::FILE* file, node_ptr expr);
+Set_t tavox_dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr e, node_ptr ctx,
+                                             unsigned int filter, bool preserve, int time, hash_ptr cache);
+node_ptr tavox_flattener_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr cache, node_ptr e, node_ptr ctx,
+                                 MasterCompileFlattener_def_mode mode);
+node_ptr tavox_predicate_normaliser_normalise_expr(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport_ptr s,
+                                                   node_ptr e, node_ptr ctx, bool expand);
+node_ptr tavox_predicate_normaliser_normalise_specification(PredicateNormaliserBase_ptr self,
+                                                            PredicateNormaliserSupport_ptr s, node_ptr spec);
+void tavox_predicate_normaliser_get_predicates_only(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport_ptr s,
+                                                    Set_t* set_ptr, node_ptr e);
+Set_t tavox_predicate_extractor_compute_preds(PredicateExtractorBase_ptr self, PredicateExtractorSupport_ptr s,
+                                              node_ptr e, node_ptr ctx);
 node_ptr tavox_type_in_expr_find_type_in_expr(TypeInExprBase_ptr self, node_ptr expr, node_ptr context,
                                               SymbType_ptr type);
 

@@ -31,6 +31,8 @@ struct TavoxLine {
 
 // ---------------------------------------------------------------- dependencies
 
+}  // namespace
+
 Set_t tavox_dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr e, node_ptr ctx,
                                              unsigned int filter, bool preserve, int time, hash_ptr cache) {
   if (e == Nil || filter == 0) return Set_MakeEmpty();
@@ -65,12 +67,16 @@ Set_t tavox_dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_
   return result;
 }
 
+namespace {
+
 void tavox_dependency_finalize(Object_ptr object, void*) {
   dependency_core_deinit(reinterpret_cast<DependencyCore_ptr>(object));
   MMfree(object);
 }
 
 // ---------------------------------------------------------------- flattener
+
+}  // namespace
 
 node_ptr tavox_flattener_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr cache, node_ptr e, node_ptr ctx,
                                  MasterCompileFlattener_def_mode mode) {
@@ -92,12 +98,16 @@ node_ptr tavox_flattener_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_
   }
 }
 
+namespace {
+
 void tavox_flattener_finalize(Object_ptr object, void*) {
   flattener_core_deinit(FLATTENER_BASE(object));
   MMfree(object);
 }
 
 // ---------------------------------------------------------------- predicate normaliser
+
+}  // namespace
 
 node_ptr tavox_predicate_normaliser_normalise_expr(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport_ptr s,
                                                    node_ptr e, node_ptr ctx, bool expand) {
@@ -150,6 +160,8 @@ void tavox_predicate_normaliser_get_predicates_only(PredicateNormaliserBase_ptr 
   insert_assoc(s->marks, e, reinterpret_cast<void*>(1));
 }
 
+namespace {
+
 void tavox_predicate_normaliser_finalize(Object_ptr object, void*) {
   predicate_normaliser_base_deinit(reinterpret_cast<PredicateNormaliserBase_ptr>(object));
   MMfree(object);
@@ -160,6 +172,8 @@ void tavox_predicate_normaliser_finalize(Object_ptr object, void*) {
 bool tavox_is_special(Set_t s) {
   return s == EXTRACT_TRUE || s == EXTRACT_FALSE || s == EXTRACT_ANY || s == EXTRACT_GAVE_UP;
 }
+
+}  // namespace
 
 Set_t tavox_predicate_extractor_compute_preds(PredicateExtractorBase_ptr self, PredicateExtractorSupport_ptr s,
                                               node_ptr e, node_ptr ctx) {
@@ -195,6 +209,8 @@ Set_t tavox_predicate_extractor_compute_preds(PredicateExtractorBase_ptr self, P
   insert_assoc(s->expr2preds, key, result);
   return result;
 }
+
+namespace {
 
 void tavox_predicate_extractor_finalize(Object_ptr object, void*) {
   predicate_extractor_base_deinit(reinterpret_cast<PredicateExtractorBase_ptr>(object));

@@ -18,11 +18,7 @@ constexpr size_t kTavoxCount = PLUS_INFINITY - NODE_CORE_KIND_FIRST + 1;
 // it needs parentheses.
 constexpr int kTemporal = 8;
 
-struct TavoxOut {
-  PrinterBase_ptr self;
-  int s(const char* text) const { return printer_base_print_string(self, text); }
-  int n(node_ptr node, int priority) const { return printer_base_throw_print_node(self, node, priority); }
-};
+using TavoxOut = PrinterOut;
 
 const char* temporal_name(int kind, bool bounded) {
   switch (kind) {

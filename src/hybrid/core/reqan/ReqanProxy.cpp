@@ -34,6 +34,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "extension/core/reqan/reqan.h"
+#include "extension/core/time/timePkg.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "extension/core/zoltrix/enc/ZoltEvaluator.h"
 #include "extension/core/zoltrix/zoltrixPkg.h"
@@ -329,6 +330,35 @@ const ProxyEngine* proxy_engine(int alg) {
   return nullptr;
 }
 
+// A timed model is checked on its untiming, installed over the proxy's
+// model for the span of the question: IC3 and K-Zeno (with implicit
+// abstraction) for the complete engines, SMT BMC up to the problem's bound
+// for the bounded ones.
+Prop_ptr proxy_run_timed(ReqanProxy_ptr self, int alg, ProxyQuestion question, Set_t requirements, Prop_ptr other) {
+  MarvoEnv_ptr env = proxy_env(self);
+  if ((self->flags & REQAN_PROXY_MODEL) == 0) proxy_install_model(self);
+  struct Untiming {
+    MarvoEnv_ptr env;
+    ~Untiming() { TimePkg_drop_time(env); }
+  } untiming{env};
+  if (TimePkg_setup_time(env) != 0) {
+    ErrorMgr_error_msg(MarvoEnv_get_error_mgr(env), "Error: the timed model could not be untimed\n");
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+  }
+  const bool bmc = alg == REQAN_PROXY_ALG_SMT_BMC || alg == REQAN_PROXY_ALG_SMT_SBMC || alg == REQAN_PROXY_ALG_SAT_BMC;
+  const bool empty = self->problem.empty_fsm;
+  const int bound = self->problem.bound;
+  switch (question) {
+    case PROXY_CONSISTENCY:
+      return TimedReqan_check_consistency(env, requirements, empty, !bmc, bmc, bound);
+    case PROXY_POSSIBILITY:
+      return TimedReqan_check_possibility(env, requirements, other, empty, !bmc, bmc, bound);
+    case PROXY_ASSERTION:
+      return TimedReqan_check_assertion(env, requirements, other, empty, !bmc, bmc, bound);
+  }
+  error_unreachable_code();
+}
+
 Prop_ptr proxy_check(ReqanProxy_ptr self, ProxyQuestion question, Set_t requirements, Prop_ptr other, int algorithm,
                      const KervilZenoOpts* kzeno = nullptr) {
   MarvoEnv_ptr env = proxy_env(self);
@@ -344,6 +374,8 @@ Prop_ptr proxy_check(ReqanProxy_ptr self, ProxyQuestion question, Set_t requirem
     const std::string name = std::string("the ").append(engine->name).append(" engine");
     ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), name.c_str());
   }
+  if (self->type == REQAN_PROXY_TIMED)
+    return proxy_result(proxy_run_timed(self, engine->alg, question, requirements, other));
   if (engine->alg == REQAN_PROXY_ALG_KZENO && kzeno != nullptr) {
     return proxy_result(proxy_run_kzeno(env, question, requirements, other, self->problem.empty_fsm, *kzeno));
   }
@@ -374,7 +406,6 @@ ReqanProxy_ptr ReqanProxy_create(MarvoEnv_ptr env, void* model, int type, int la
                                  bool safety_as_invar) {
   if (type < REQAN_PROXY_DISCRETE || type > REQAN_PROXY_TIMED) error_unreachable_code();
   if (type == REQAN_PROXY_HYBRID) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "hybrid time");
-  if (type == REQAN_PROXY_TIMED) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "timed time");
   auto self = new ReqanProxy_TAG{};
   env_object_init(ENV_OBJECT(self), env);
   OBJECT(self)->finalize = reqan_proxy_finalize;

@@ -79,8 +79,9 @@ bool ReqanProxyAlg_is_built(int alg);
 
 // model is the flat hierarchy of a discrete model, which the proxy takes
 // over (reset destroys it; its symbol table stays the caller's). A type
-// outside 2..4 is an invalid-code stop; hybrid and timed models are not
-// built yet (ErrorMgr_not_available: "hybrid time", "timed time").
+// outside 2..4 is an invalid-code stop; hybrid models are not built yet
+// (ErrorMgr_not_available: "hybrid time"). A timed model (type 4) is
+// checked on its untiming, set up for each check and taken down after it.
 ReqanProxy_ptr ReqanProxy_create(MarvoEnv_ptr env, void* model, int type, int language, bool empty_fsm,
                                  bool safety_as_invar);
 // A proxy still set up is reset first.

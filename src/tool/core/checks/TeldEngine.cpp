@@ -148,12 +148,13 @@ TeldEngineChoice TeldEngine_decide(MarvoEnv_ptr env, TeldSpec_ptr spec, SexpFsm_
   ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "unknown algorithm %d", static_cast<int>(engine));
 }
 
-const TeldEngineRow& TeldEngine_require(MarvoEnv_ptr env, const TeldEngineRow& row) {
+const TeldEngineRow& TeldEngine_require(MarvoEnv_ptr env, const TeldEngineRow& row, bool timed_model) {
   // The hybrid and timed analyses rewrite the requirements over their own
   // models; they come with those models.
   const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(env);
   if (domain == TELD_TIME_HYBRID) ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "hybrid time");
-  if (domain == TELD_TIME_TIMED) ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "timed time");
+  if (domain == TELD_TIME_TIMED && !timed_model)
+    ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "timed time");
   if (row.engine == TeldEngine::Auto) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "unsettled algorithm");
   if (!is_built(row)) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), row.missing);
   return row;

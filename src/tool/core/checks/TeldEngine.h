@@ -92,9 +92,10 @@ struct TeldEngineChoice {
 TeldEngineChoice TeldEngine_decide(MarvoEnv_ptr env, TeldSpec_ptr spec, SexpFsm_ptr fsm,
                                    const TeldEngineRequest& request);
 
-// The row about to run: hybrid and timed time and an engine not built yet
-// fail the running command (ErrorMgr_time_model_not_available,
-// ErrorMgr_not_available); auto is an internal error.
-const TeldEngineRow& TeldEngine_require(MarvoEnv_ptr env, const TeldEngineRow& row);
+// The row about to run: hybrid time, timed time (unless the check runs on
+// a timed model, timed_model) and an engine not built yet fail the running
+// command (ErrorMgr_time_model_not_available, ErrorMgr_not_available);
+// auto is an internal error.
+const TeldEngineRow& TeldEngine_require(MarvoEnv_ptr env, const TeldEngineRow& row, bool timed_model = false);
 
 #endif

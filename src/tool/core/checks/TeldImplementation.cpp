@@ -42,6 +42,7 @@
 #include "checker/core/trace/TraceMgr.h"
 #include "extension/core/ic3/Ic3Smt.h"
 #include "extension/core/kervil/kervil.h"
+#include "extension/core/time/timePkg.h"
 #include "extension/core/zoltrix/TavoxTheory.h"
 #include "extension/core/zoltrix/bmc/sbmc/sbmcBmcInc.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
@@ -101,10 +102,8 @@ int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char*
   const TeldModelTextScope model_text(env);
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID)
     return TeldImplementation_compile_flatten_pexa_model(env, file);
-  // A timed model is read and untimed by the timed layer.
-  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
-    ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "the implementation check in timed time");
-  }
+  // A timed model is read as any model file; it is untimed once its flat
+  // model is built.
   return TeldImplementation_compile_flatten_duz_model(env, file);
 }
 
@@ -162,12 +161,15 @@ TeldImplMainNode::~TeldImplMainNode() {
 
 int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, TeldEngine engine) {
   (void)file;
-  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
-    ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "the implementation check in timed time");
-  }
   if (Compile_encode_variables(env, nullptr, false) != 0) return 1;
   int status = Compile_create_flat_model(env);
   if (status != 0) return status;
+  // A timed model's contracts are checked on its untiming.
+  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
+    if (TimePkg_setup_time(env) == 0) return 0;
+    Teld_warning_or_error_message(env, true, "Error: the timed implementation could not be untimed\n");
+    return 1;
+  }
   const int theory = Tavox_compile_check_theory_fsm_language(env, TeldImplementation_get_sexp_fsm(env), 17);
   // K-Zeno and IC3 run on the SMT encodings whatever the model's types.
   if (theory == 0 && engine != TeldEngine::Ic3 && engine != TeldEngine::Kzeno) {
@@ -238,7 +240,9 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   const bool finite = Tavox_compile_check_theory_fsm_language(env, model, 17) == 0;
   const TeldEngine algorithm =
       engine.engine == TeldEngine::Auto ? TeldEngine_decide(env, spec, model, {}).row->engine : engine.engine;
-  if (!finite && algorithm != TeldEngine::Bmc && algorithm != TeldEngine::Ic3 && algorithm != TeldEngine::Kzeno) {
+  const bool timed = TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED;
+  if (!timed && !finite && algorithm != TeldEngine::Bmc && algorithm != TeldEngine::Ic3 &&
+      algorithm != TeldEngine::Kzeno) {
     ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the SMT-based implementation check");
   }
   if (!ti_check_unsupported_warnings(spec, comp, contract)) return;
@@ -257,7 +261,15 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   if (cdr(named) != Nil) Prop_set_name(prop, cdr(named));
   if (report != nullptr) CheckImplementationDumper_print_checking(report, contract, comp);
 
-  {
+  if (timed) {
+    // K-Zeno on the untiming, or its bounded search with bmc.
+    OutputDetached detached(MarvoEnv_get_stream_mgr(env));
+    teld::Owned<NodeList_destroy> list(NodeList_create());
+    NodeList_append(list.get(), prop);
+    if (TimePkg_check_ltl_properties(env, list.get(), bound, algorithm == TeldEngine::Bmc) != 0) {
+      Teld_warning_or_error_message(env, false, "\nError: something went wrong during the timed check\n");
+    }
+  } else {
     OutputDetached detached(MarvoEnv_get_stream_mgr(env));
     switch (algorithm) {
       case TeldEngine::Bdd:

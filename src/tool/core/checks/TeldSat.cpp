@@ -135,8 +135,10 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   if (kind != TELD_SAT_REFINEMENT_PROBLEM && kind != TELD_SAT_SYSTEM_PROBLEM && kind != TELD_SAT_INTERFACE_PROBLEM) {
     ErrorMgr_internal_error(errors, "unknown problem kind %d", static_cast<int>(kind));
   }
-  // Refused before anything is built for an engine that is not there.
-  TeldEngine_require(env, engine);
+  // Refused before anything is built for an engine that is not there. A
+  // problem over timed time is checked on its untiming.
+  const bool timed = TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED;
+  TeldEngine_require(env, engine, timed);
   // The sub-components of an asynchronous component do not stutter for ever.
   if (kind == TELD_SAT_REFINEMENT_PROBLEM && flag != 1) formula = TeldAsync_add_gf_not_stutter(component, formula);
   SatScope scope(env);
@@ -163,7 +165,8 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   } ps{FlatHierarchy_get_symb_table(fh), fh};
   ps.requirement = Prop_create_partial(env, flat, Prop_Ltl);
   ps.requirements = Set_MakeSingleton(ps.requirement);
-  ps.proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, false, flag == 1);
+  ps.proxy = ReqanProxy_create(env, fh, timed ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT,
+                               false, flag == 1);
   if (bound > 0) ReqanProxy_set_bound(ps.proxy, bound);
   CrrVerdict verdict = CRR_VERDICT_NONE;
   // The time port of the specification, named in the problem's model.

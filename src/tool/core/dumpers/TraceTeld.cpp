@@ -16,6 +16,7 @@
 #include "checker/core/trace/Trace_private.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "extension/core/time/trace/TimedTrace.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "tool/core/model/TeldEvent.h"
 #include "tool/core/dumpers/TraceTeldXml.h"
@@ -154,8 +155,11 @@ int trace_teld_action(TracePlugin_ptr self) {
   for (bool first = true; step != stop && step != TRACE_END_ITER; step = TraceIter_get_next(step), ++k) {
     trace_step_evaluate_defines(trace, step);
     if (!first) trace_teld_print_transition_section(call, step, k);
+    const bool later = !first;
     first = false;
     if (Trace_step_is_loopback(trace, step)) OStream_printf(out, "-- Loop starts here\n");
+    // A timed trace tells a time elapse from a discrete transition.
+    if (later) TimedTrace_print_transition(self, k);
     trace_teld_print_state_section(call, step, k);
   }
   return 0;

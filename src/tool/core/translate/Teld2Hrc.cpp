@@ -27,6 +27,7 @@
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/fatal.h"
 #include "extension/core/compile/TavoxHrcDumperDuz.h"
+#include "extension/core/time/hrc/dumpers/TimedHrcDumper.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/node/MasterNormalizer.h"
@@ -1220,9 +1221,14 @@ int Teld2Hrc_dump(Teld2Hrc_ptr self, std::FILE* file) {
       BrelanHrc_DumpModel(BRELAN_HRC_NODE(top), dumper);
       break;
     }
-    case TELD_TIME_TIMED:
-      ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "writing a timed implementation");
+    case TELD_TIME_TIMED: {
+      // With the time-domain annotation, the clocks and the URGENT sections.
+      HrcDumper_ptr dumper = HRC_DUMPER(TimedHrcDumperDuz_create(env, file));
+      teld::Owned<HrcDumper_destroy> dumper_held(dumper);
+      HrcDumper_enable_indentation(dumper, true);
+      Hrc_DumpModel(top, dumper);
       break;
+    }
     default:
       error_unreachable_code();
   }

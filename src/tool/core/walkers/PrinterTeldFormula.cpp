@@ -10,6 +10,7 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter_private.h"
 #include "checker/core/node/NodeWalker_private.h"
+#include "extension/core/time/printers/TimedPrinters.h"
 #include "extension/core/walkers/TavoxNode.h"
 #include "tool/core/walkers/TeldWalkers.h"
 
@@ -28,32 +29,15 @@ constexpr int kTeldTemporal = 8;
 
 PrinterTeldFormula_ptr formula_printer(PrinterBase_ptr self) { return reinterpret_cast<PrinterTeldFormula_ptr>(self); }
 
-struct FormulaOut {
-  PrinterBase_ptr self;
-  int s(const char* text) const { return printer_base_print_string(self, text); }
-  int n(node_ptr node, int priority) const { return printer_base_throw_print_node(self, node, priority); }
-};
-
-const char* bounded_name(int kind) {
-  switch (kind) {
-    case OP_GLOBAL:
-      return " G [";
-    case OP_FUTURE:
-      return " F [";
-    case OP_HISTORICAL:
-      return " H [";
-    default:
-      return " O [";
-  }
-}
+using FormulaOut = PrinterOut;
 
 // QCT closes every bound with "]"; parentheses as the model language's
 // printer sets them, which the contract grammar's priorities share.
 int print_bounded(const FormulaOut& o, node_ptr n, int priority) {
   const bool paren = priority >= kTeldTemporal;
   node_ptr bounds = cdr(n);
-  return (!paren || o.s("(")) && o.s(bounded_name(node_get_type(n))) && o.n(car(bounds), 0) && o.s(",") &&
-         o.n(cdr(bounds), 0) && o.s("] ") && o.n(car(n), kTeldTemporal) && (!paren || o.s(")"));
+  return (!paren || o.s("(")) && o.s(printer_bounded_temporal_head(node_get_type(n))) && o.n(car(bounds), 0) &&
+         o.s(",") && o.n(cdr(bounds), 0) && o.s("] ") && o.n(car(n), kTeldTemporal) && (!paren || o.s(")"));
 }
 
 int printer_teld_formula_print_node(PrinterBase_ptr self, node_ptr n, int priority) {
@@ -77,7 +61,8 @@ int printer_teld_formula_print_node(PrinterBase_ptr self, node_ptr n, int priori
         break;
     }
   }
-  return tavox_printer_wff_print_node(self, n, priority);
+  // The timed kinds and the rest of the extended language.
+  return timed_printer_wff_print_node(self, n, priority);
 }
 
 void printer_teld_formula_finalize(Object_ptr object, void* arg) {

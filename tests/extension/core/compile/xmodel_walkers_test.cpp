@@ -8,6 +8,7 @@
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/node/NodeWalker.h"
 #include "checker/core/set/set.h"
+#include "extension/core/time/timePkg.h"
 #include "extension/core/walkers/TavoxNode.h"
 #include "extension/core/zoltrix/TavoxTheory.h"
 #include "xmodel_fixture.h"
@@ -208,11 +209,15 @@ TEST(XModelPrinters, TheNodePackageQuitLeavesNoExtendedPrinter) {
   auto* sexp = static_cast<MasterNodeWalker_ptr>(MarvoEnv_get_value(w.env, ENV_SEXP_PRINTER));
   EXPECT_NE(MasterNodeWalker_get_walker(iwff, TAVOX_PRINTER_IWFF_NAME), nullptr);
   EXPECT_EQ(MasterNodeWalker_get_walker(iwff, "Core IWff Printer"), nullptr);
+  // The time package, started after it, holds the printers in its place:
+  // it goes first, as the extension layer's quit takes them.
+  TimePkg_quit(w.env);
   TavoxNodePkg_quit(w.env);
   EXPECT_EQ(MasterNodeWalker_get_walker(iwff, TAVOX_PRINTER_IWFF_NAME), nullptr);
   EXPECT_EQ(MasterNodeWalker_get_walker(sexp, TAVOX_PRINTER_SEXP_NAME), nullptr);
   // Started again, the package finds no core printer and no overlap.
   TavoxNodePkg_init(w.env);
+  TimePkg_init(w.env);
   EXPECT_NE(MasterNodeWalker_get_walker(iwff, TAVOX_PRINTER_IWFF_NAME), nullptr);
   EXPECT_EQ(w.errors(), "");
 }

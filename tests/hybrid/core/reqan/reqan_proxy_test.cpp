@@ -176,14 +176,16 @@ TEST_F(ReqanProxyTest, TheSmtRequestBuildsTheGlobalEncoderAndResetRemovesIt) {
   EXPECT_EQ(TraceMgr_get_evaluator(mgr), nullptr);
 }
 
-TEST_F(ReqanProxyTest, HybridAndTimedModelsAreNotAvailableYet) {
-  for (const auto& [type, message] :
-       std::vector<std::pair<int, const char*>>{{REQAN_PROXY_HYBRID, "Error: hybrid time is not available yet\n"},
-                                                {REQAN_PROXY_TIMED, "Error: timed time is not available yet\n"}}) {
-    EXPECT_FALSE(
-        ErrorMgr_protect(errmgr, [&, &type = type] { ReqanProxy_create(env, nullptr, type, 2, false, false); }));
-    EXPECT_EQ(err_text(), message);
-  }
+TEST_F(ReqanProxyTest, HybridModelsAreNotAvailableYetTimedOnesAre) {
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { ReqanProxy_create(env, nullptr, REQAN_PROXY_HYBRID, 2, false, false); }));
+  EXPECT_EQ(err_text(), "Error: hybrid time is not available yet\n");
+  // A timed proxy is made; its checks untime the model.
+  ReqanProxy_ptr timed = nullptr;
+  EXPECT_TRUE(
+      ErrorMgr_protect(errmgr, [&] { timed = ReqanProxy_create(env, nullptr, REQAN_PROXY_TIMED, 2, false, false); }));
+  ASSERT_NE(timed, nullptr);
+  EXPECT_EQ(ReqanProxy_get_type(timed), REQAN_PROXY_TIMED);
+  ReqanProxy_destroy(timed);
 }
 
 // Algorithms 7 and 3 (BMC over SAT and SMT) and 8 and 5 (k-liveness over

@@ -12,6 +12,7 @@
 #include "bdd/util.h"
 #include "../parser/qct_fixture.h"
 #include "checker/core/node/NodeWalker.h"
+#include "extension/core/time/printers/TimedPrinters.h"
 #include "extension/core/walkers/TavoxNode.h"
 #include "extension/core/zoltrix/tavox.h"
 #include "hybrid/core/hreltl/Hreltl.h"
@@ -279,14 +280,17 @@ TEST_F(TeldRoundTripTest, SharedConstructsPrintInQctTextAndReadBack) {
 TEST_F(TeldWalkersTest, FormulaPrinterGivesTheRangeBack) {
   auto* master = MASTER_NODE_WALKER(wff);
   EXPECT_NE(MasterNodeWalker_get_walker(master, TELD_FORMULA_PRINTER_NAME), nullptr);
-  EXPECT_EQ(MasterNodeWalker_get_walker(master, TAVOX_PRINTER_WFF_NAME), nullptr);
+  // The timed printer stands where the extension's was.
+  EXPECT_EQ(MasterNodeWalker_get_walker(master, TIMED_PRINTER_WFF_NAME), nullptr);
   TeldWalkers_unregister(env);
   EXPECT_EQ(MasterNodeWalker_get_walker(master, TELD_FORMULA_PRINTER_NAME), nullptr);
-  EXPECT_NE(MasterNodeWalker_get_walker(master, TAVOX_PRINTER_WFF_NAME), nullptr);
+  EXPECT_NE(MasterNodeWalker_get_walker(master, TIMED_PRINTER_WFF_NAME), nullptr);
   node_ptr f = parse_formula("a at next b");
   EXPECT_EQ(print(f), "(a @F~ b)");
   TeldWalkers_register(env);
   EXPECT_EQ(print(f), "(a at next b)");
+  // The timed kinds print through the timed printer behind it.
+  EXPECT_EQ(print(NodeMgr_find_node(MarvoEnv_get_node_mgr(env), TIME, Nil, Nil)), "time");
   EXPECT_EQ(err_text(), "");
 }
 

@@ -34,6 +34,10 @@ enum TypeViolationKind {
   TYPE_VIOL_NOT_CONSTANT = 15,
   TYPE_VIOL_BAD_RANGE = 16,
   TYPE_VIOL_CLOCK_USE = 17,
+  // The timed layer's: a timed expression in an untimed model, and
+  // time_until or time_since where they cannot stand.
+  TYPE_VIOL_UNTIMED_EXPRESSION = 19,
+  TYPE_VIOL_TIME_UNTIL_USE = 20,
 };
 
 // A checker without checkers, registered on the table's redeclare trigger.

@@ -2,6 +2,11 @@
 // solver, read back as steps of a timed trace (time, delta and iota).
 #include "extension/core/time/simulate/TimedTraceSimulate.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bdd/util.h"
@@ -9,7 +14,9 @@
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/EnvObject_private.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -20,6 +27,7 @@
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "extension/core/zoltrix/models/zoltrixModels.h"
 #include "extension/core/zoltrix/simulate/zoltSimulate.h"
+#include "kit/Owned.h"
 
 struct TimedTraceSimulate_TAG {
   EnvObject_TAG parent;
@@ -140,6 +148,8 @@ Trace_ptr trace_from_model(TimedTraceSimulate_ptr self, NodeList_ptr language, N
     }
   }
   Trace_destroy(plain);
+  // The defines of the language get their values in every step.
+  Trace_Eval_evaluate_defines(timed);
   return timed;
 }
 
@@ -152,13 +162,137 @@ void append(TimedTraceSimulate_ptr self, Trace_ptr next) {
   self->trace = TimedTrace_concat(self->trace, &next);
 }
 
-bool refuse_interactive(TimedTraceSimulate_ptr self, int mode) {
-  if (mode != 2) return false;
-  StreamMgr_print_error(MarvoEnv_get_stream_mgr(src_env(self)), "The interactive timed simulation is not available\n");
-  return true;
+constexpr int kInteractive = 2;
+
+// One answer line of the user (without its newline); false at the end of
+// the input.
+bool read_answer(TimedTraceSimulate_ptr self, std::string* line) {
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(src_env(self));
+  std::FILE* in = StreamMgr_get_input_stream(streams);
+  if (in == nullptr) in = stdin;
+  std::fflush(StreamMgr_get_output_stream(streams));
+  line->clear();
+  for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
+    if (c == '\n') return true;
+    line->push_back(static_cast<char>(c));
+  }
+  return !line->empty();
 }
 
-int step_by_step(TimedTraceSimulate_ptr self, node_ptr relation, int steps, bool* stopped) {
+// A number from 0 to highest read from the user, asking again with retry
+// after any other answer; 0 at the end of the input.
+int read_choice(TimedTraceSimulate_ptr self, int highest, const std::string& retry) {
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(src_env(self));
+  std::string line;
+  while (read_answer(self, &line)) {
+    char* end = nullptr;
+    const long v = line.size() <= 7 ? std::strtol(line.c_str(), &end, 10) : -1;
+    if (end != nullptr && end != line.c_str() && *end == '\0' && v >= 0 && v <= highest) return static_cast<int>(v);
+    StreamMgr_print_output(streams, "%s", retry.c_str());
+  }
+  return 0;
+}
+
+using OwnedTrace = teld::Owned<Trace_destroy>;
+
+// The backtrack point of the choice, popped on every way out.
+struct BacktrackPoint {
+  ZoltEnc_ptr enc;
+  explicit BacktrackPoint(ZoltEnc_ptr e) : enc(e) { ZoltEnc_push_backtrack_point(enc); }
+  ~BacktrackPoint() { ZoltEnc_pop_backtrack_point(enc); }
+  BacktrackPoint(const BacktrackPoint&) = delete;
+  BacktrackPoint& operator=(const BacktrackPoint&) = delete;
+};
+
+// Prints the assignments of the step in the sections; with shown, only
+// the values that differ from those printed before.
+void print_assignments(TimedTraceSimulate_ptr self, Trace_ptr trace, TraceIter step, unsigned sections,
+                       std::unordered_map<node_ptr, node_ptr>* shown) {
+  MarvoEnv_ptr src = src_env(self);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(src);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(src);
+  TraceStepIter it;
+  node_ptr symbol;
+  node_ptr value;
+  Trace_step_iter(&it, trace, step, sections);
+  while (Trace_step_iter_fetch(&it, &symbol, &value)) {
+    if (shown != nullptr) {
+      auto found = shown->find(symbol);
+      if (found != shown->end() && found->second == value) continue;
+      (*shown)[symbol] = value;
+    }
+    StreamMgr_nprint_output(streams, printer, "   %N = %N\n", symbol, value);
+  }
+}
+
+// The user's choice among the states the solver offers (the last step of
+// two-step candidates, or the first of one-step ones); the candidates not
+// chosen are destroyed.
+Trace_ptr choose_state(TimedTraceSimulate_ptr self, NodeList_ptr language, NodeList_ptr diverging, bool from_last,
+                       bool all_values) {
+  MarvoEnv_ptr src = src_env(self);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(src);
+  ZoltEnc_ptr enc = encoder(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(dst_env(self));
+  const int k = from_last ? 1 : 0;
+  const int most = std::max(1, opt_shown_states_level(MarvoEnv_get_opts_handler(src)));
+  std::vector<OwnedTrace> candidates;
+  candidates.emplace_back(trace_from_model(self, language, diverging, TRACE_TYPE_SIMULATION, "Timed Simulation", k));
+  {
+    BacktrackPoint point(enc);
+    while (static_cast<int>(candidates.size()) < most) {
+      Trace_ptr newest = candidates.back().get();
+      TraceIter step = from_last ? Trace_last_iter(newest) : Trace_first_iter(newest);
+      node_ptr other = ExprMgr_not(em, fetch_step(self, newest, step, false));
+      ZoltEnc_assert_expr(enc, ZoltEnc_expr_to_timed_expr(enc, other, k));
+      if (!solve(self)) break;
+      candidates.emplace_back(
+          trace_from_model(self, language, diverging, TRACE_TYPE_SIMULATION, "Timed Simulation", k));
+    }
+  }
+  StreamMgr_print_output(streams, "\n***************  AVAILABLE STATES  *************\n");
+  std::unordered_map<node_ptr, node_ptr> shown;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    Trace_ptr t = candidates[i].get();
+    TraceIter step = from_last ? Trace_last_iter(t) : Trace_first_iter(t);
+    StreamMgr_print_output(streams, "\n================= State =================\n");
+    StreamMgr_print_output(streams, "%d) -------------------------\n", static_cast<int>(i));
+    StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(src), "   time = %N\n", TimedTrace_get_time(t, step));
+    print_assignments(self, t, step, SECTS_FROZEN_STATE, all_values ? nullptr : &shown);
+    if (i != 0 && from_last && Trace_get_length(t) > 0) {
+      StreamMgr_print_output(streams, "\nThis state is reachable through:\n");
+      print_assignments(self, t, step, TRACE_SECTION_MASK(SECT_INPUT_VARS), nullptr);
+    }
+    StreamMgr_print_output(streams, "\n");
+  }
+  const int highest = static_cast<int>(candidates.size()) - 1;
+  int choice = 0;
+  if (highest == 0) {
+    StreamMgr_print_output(streams, "\nThere's only one available state. Press Return to Proceed.");
+    std::string line;
+    read_answer(self, &line);
+  } else {
+    StreamMgr_print_output(streams, "\nChoose a state from the above (0-%d): ", highest);
+    char retry[64];
+    std::snprintf(retry, sizeof retry, "Choose a state from the above (0-%d): ", highest);
+    choice = read_choice(self, highest, retry);
+  }
+  StreamMgr_print_output(streams, "\nChosen state is: %d\n", choice);
+  return candidates[choice].release();
+}
+
+// The kind of the next transition as the user chooses it: true for a time
+// elapse; a discrete transition at the end of the input.
+bool choose_time_elapse(TimedTraceSimulate_ptr self) {
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(src_env(self));
+  StreamMgr_print_output(streams,
+                         "\nChoose the kind of transition to perform: (0-1)\n\t0: discrete\n\t1: time elapse\n\t");
+  const bool elapse = read_choice(self, 1, "Choose either 0 (discrete) or 1 (time elapse): ") == 1;
+  StreamMgr_print_output(streams, "\nChosen transition type is: %s\n", elapse ? "time elapse" : "discrete");
+  return elapse;
+}
+
+int step_by_step(TimedTraceSimulate_ptr self, node_ptr relation, int steps, int mode, bool all_values, bool* stopped) {
   ZoltEnc_ptr enc = encoder(self);
   ZoltEnc_reset_assertions(enc);
   ZoltEnc_assert_expr(enc, ZoltEnc_expr_to_timed_expr(enc, relation, 0));
@@ -169,13 +303,30 @@ int step_by_step(TimedTraceSimulate_ptr self, node_ptr relation, int steps, bool
   };
   assert_last();
   if (steps <= 0) return 0;
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(dst_env(self));
+  SymbTable_ptr st = dst_table(self);
   for (int j = 0;; ++j) {
-    if (!solve(self)) {
+    NodeList_ptr language = Trace_get_symbols(self->trace);
+    NodeList_ptr diverging = InfiniteTrace_get_diverging_symbs(self->trace);
+    Trace_ptr next = nullptr;
+    if (mode == kInteractive) {
+      // The kind of transition is the user's: time moves on a time elapse
+      // and stands still on a discrete step.
+      node_ptr now =
+          E2E_port_node(src_env(self), dst_env(self), TimedTrace_get_time(self->trace, Trace_last_iter(self->trace)));
+      node_ptr later = ExprMgr_next(em, self->time_var, st);
+      node_ptr kind =
+          choose_time_elapse(self) ? ExprMgr_notequal(em, later, now, st) : ExprMgr_equal(em, later, now, st);
+      ZoltEnc_assert_expr(enc, ZoltEnc_expr_to_timed_expr(enc, kind, 0));
+      if (solve(self)) next = choose_state(self, language, diverging, true, all_values);
+    } else if (solve(self)) {
+      next = trace_from_model(self, language, diverging, TRACE_TYPE_UNSPECIFIED, "", 1);
+    }
+    if (next == nullptr) {
       *stopped = true;
       return j + 1;
     }
-    append(self, trace_from_model(self, Trace_get_symbols(self->trace), InfiniteTrace_get_diverging_symbs(self->trace),
-                                  TRACE_TYPE_UNSPECIFIED, "", 1));
+    append(self, next);
     ZoltEnc_pop_backtrack_point(enc);
     ZoltEnc_push_backtrack_point(enc);
     assert_last();
@@ -242,8 +393,8 @@ void TimedTraceSimulate_set_working_trace(TimedTraceSimulate_ptr self, Trace_ptr
 
 Trace_ptr TimedTraceSimulate_get_timed_trace(TimedTraceSimulate_ptr self) { return self->trace; }
 
-void TimedTraceSimulate_init_trace_from_constr(TimedTraceSimulate_ptr self, node_ptr constraint, int mode, bool) {
-  if (refuse_interactive(self, mode)) return;
+void TimedTraceSimulate_init_trace_from_constr(TimedTraceSimulate_ptr self, node_ptr constraint, int mode,
+                                               bool all_values) {
   MarvoEnv_ptr dst = dst_env(self);
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(dst);
   ZoltEnc_ptr enc = encoder(self);
@@ -270,20 +421,22 @@ void TimedTraceSimulate_init_trace_from_constr(TimedTraceSimulate_ptr self, node
     }
   }
   NodeList_ptr diverging = NodeList_create();
-  self->trace = trace_from_model(self, language, diverging, TRACE_TYPE_SIMULATION, "Timed Simulation", 0);
+  self->trace = mode == kInteractive
+                    ? choose_state(self, language, diverging, false, all_values)
+                    : trace_from_model(self, language, diverging, TRACE_TYPE_SIMULATION, "Timed Simulation", 0);
   NodeList_destroy(language);
   NodeList_destroy(diverging);
 }
 
 void TimedTraceSimulate_simulate(TimedTraceSimulate_ptr self, node_ptr constraint, bool next_state, int steps,
-                                 bool look_ahead_flag, int mode, bool) {
-  if (refuse_interactive(self, mode) || self->trace == nullptr) return;
+                                 bool look_ahead_flag, int mode, bool all_values) {
+  if (self->trace == nullptr) return;
   node_ptr relation = step_relation(self, constraint, next_state);
   // A stop is a deadlock even where its step number equals the number of
   // steps asked for (a single step that has no model).
   bool stopped = false;
-  const int reached =
-      look_ahead_flag ? look_ahead(self, relation, steps, &stopped) : step_by_step(self, relation, steps, &stopped);
+  const int reached = look_ahead_flag ? look_ahead(self, relation, steps, &stopped)
+                                      : step_by_step(self, relation, steps, mode, all_values, &stopped);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(src_env(self));
   if (reached == steps && !stopped) {
     StreamMgr_print_error(streams, "Simulation is SAT (can be extended)\n");

@@ -21,14 +21,17 @@ Trace_ptr TimedTraceSimulate_get_timed_trace(TimedTraceSimulate_ptr self);
 
 // A new working trace of one step from INIT, INVAR, iota and the
 // constraint (of the timed model); null as working trace when there is
-// none. Only the solver's choice is built: mode 2 (interactive) is
-// refused with a message and leaves the working trace unchanged.
+// none. Mode 2 lets the user choose the state among those the solver
+// offers (up to the option of shown states), on the environment's input;
+// the end of the input chooses the first.
 void TimedTraceSimulate_init_trace_from_constr(TimedTraceSimulate_ptr self, node_ptr constraint, int mode,
                                                bool all_values);
 // Extends the working trace by up to steps transitions that satisfy the
 // constraint (a state expression for the next state when next_state is
 // set), one at a time or all at once (look_ahead), and reports whether it
-// can be extended. Mode 2 (interactive) is refused with a message.
+// can be extended. In mode 2 the user chooses, step by step, a discrete
+// transition or a time elapse and then the state reached (the end of the
+// input: a discrete transition to the first state).
 void TimedTraceSimulate_simulate(TimedTraceSimulate_ptr self, node_ptr constraint, bool next_state, int steps,
                                  bool look_ahead, int mode, bool all_values);
 

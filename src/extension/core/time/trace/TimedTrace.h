@@ -66,6 +66,10 @@ TraceXmlLoader_ptr TimedTraceXmlLoader_create(const char* path, bool halt_on_und
 void TimedTraceXmlLoader_destroy(TraceXmlLoader_ptr self);
 
 // ---- The package ----------------------------------------------------------------
+// What the timed explainer prints of the transition into the step (a
+// number from 2) of the plugin's trace, for plugins of other tools; nothing
+// for a trace that is not timed.
+void TimedTrace_print_transition(TracePlugin_ptr plugin, int step);
 void TimedTracePkg_init(MarvoEnv_ptr env);
 void TimedTracePkg_quit(MarvoEnv_ptr env);
 // Null when the file cannot be read or the model is not timed (reported on

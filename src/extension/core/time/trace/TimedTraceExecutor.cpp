@@ -138,3 +138,22 @@ void TimedTraceExecutor_register(TranslateBase_ptr translation) {
   TraceMgr_register_partial_trace_executor(traces, "timed_r", "Timed SMT partial trace execution (restart)",
                                            PARTIAL_TRACE_EXECUTOR(TimedPartialTraceExecutor_create(translation, true)));
 }
+
+void TimedTraceExecutor_unregister(TranslateBase_ptr translation) {
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(EnvObject_get_environment(ENV_OBJECT(translation)));
+  if (traces == nullptr) return;
+  // Only executors of this file over this translation: the finalize slot
+  // tells their type.
+  CompleteTraceExecutor_ptr complete = TraceMgr_get_complete_trace_executor(traces, "timed");
+  if (complete != nullptr && OBJECT(complete)->finalize == timed_complete_finalize &&
+      reinterpret_cast<TimedCompleteTraceExecutor_ptr>(complete)->translation == translation) {
+    TraceMgr_unregister_complete_trace_executor(traces, "timed");
+  }
+  for (const char* name : {"timed", "timed_r"}) {
+    PartialTraceExecutor_ptr partial = TraceMgr_get_partial_trace_executor(traces, name);
+    if (partial != nullptr && OBJECT(partial)->finalize == timed_partial_finalize &&
+        reinterpret_cast<TimedPartialTraceExecutor_ptr>(partial)->translation == translation) {
+      TraceMgr_unregister_partial_trace_executor(traces, name);
+    }
+  }
+}

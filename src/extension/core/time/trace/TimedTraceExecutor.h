@@ -35,5 +35,8 @@ void TimedPartialTraceExecutor_destroy(TimedPartialTraceExecutor_ptr self);
 // manager of the translation's environment, in place of those of these
 // names.
 void TimedTraceExecutor_register(TranslateBase_ptr translation);
+// Takes out the executors of these names that run over the translation
+// (before it is destroyed).
+void TimedTraceExecutor_unregister(TranslateBase_ptr translation);
 
 #endif

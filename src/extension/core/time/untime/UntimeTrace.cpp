@@ -150,6 +150,16 @@ std::vector<std::pair<node_ptr, node_ptr>> arbitrary_inputs(TranslateUntime_ptr 
 
 }  // namespace
 
+namespace {
+
+// The elapse of the step; none when the trace does not speak of it (a
+// counterexample over the property's cone only).
+node_ptr elapse_of(Trace_ptr trace, TraceIter step, node_ptr delta_var) {
+  return Trace_symbol_in_language(trace, delta_var) ? Trace_step_get_value(trace, step, delta_var) : Nil;
+}
+
+}  // namespace
+
 Trace_ptr tavox_translate_untime_build_infinite_trace(TranslateUntime_ptr self, Trace_ptr trace,
                                                       NodeList_ptr diverging) {
   SymbTable_ptr st = Trace_get_symb_table(trace);
@@ -163,7 +173,7 @@ Trace_ptr tavox_translate_untime_build_infinite_trace(TranslateUntime_ptr self, 
   // Growth along the loop is written with the elapse of each loop step: a
   // loop step without one cannot express it.
   for (TraceIter s = target; !TraceIter_is_end(s) && NodeList_get_length(diverging) > 0; s = TraceIter_get_next(s)) {
-    if (Trace_step_get_value(trace, s, self->delta_var) == Nil) {
+    if (elapse_of(trace, s, self->delta_var) == Nil) {
       NodeList_destroy(language);
       diverging_not_expressible(
           self, self->disc_env,
@@ -186,7 +196,7 @@ Trace_ptr tavox_translate_untime_build_infinite_trace(TranslateUntime_ptr self, 
     TraceIter step = s == Trace_first_iter(trace) ? Trace_first_iter(result) : Trace_append_step(result);
     if (s == target) into = step;
     evaluate_defines(self->disc_env, trace, s);
-    const node_ptr delta = Trace_step_get_value(trace, s, self->delta_var);
+    const node_ptr delta = elapse_of(trace, s, self->delta_var);
     TraceStepIter it;
     node_ptr symbol;
     node_ptr value;
@@ -201,7 +211,10 @@ Trace_ptr tavox_translate_untime_build_infinite_trace(TranslateUntime_ptr self, 
     }
   }
   Trace_freeze(result);
-  if (into != TRACE_END_ITER) Trace_step_force_loopback(result, into);
+  // The loop is symbolic: its last step equals its target only once the
+  // diverging variables have grown, so the values cannot confirm it and
+  // the core's check would only warn.
+  if (into != TRACE_END_ITER) into->loopback = true;
   return result;
 }
 

@@ -13,7 +13,12 @@
 #include <vector>
 
 #include "checker/core/compile/compileUtil.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/trace/exec/BaseTraceExecutor.h"
+#include "extension/core/time/timePkg.h"
+#include "extension/core/time/trace/TimedTrace.h"
 #include "extension/core/time/untime/TranslateUntime.h"
+#include "kit/Owned.h"
 #include "untime_fixture.h"
 #include "smt/solver_process.h"
 #include "teld_test_exact.h"
@@ -256,6 +261,96 @@ TEST_F(UntimeAgreementTest, ContinuousTimeReachabilityAgreesWithTheTimedEncoding
   EXPECT_GT(reached, 0);
   EXPECT_LT(reached, 10);
   RecordProperty("agreements", agreed);
+}
+
+}  // namespace
+
+namespace {
+
+// The timed checks of the time package on the generated models: IC3 and
+// SMT BMC agree with the brute force, and every counterexample is a timed
+// trace that the timed executors replay with all its steps, while the
+// trace with its first location changed is refused.
+class TimedRoundTripTest : public TimedModelTest {
+ protected:
+  void TearDown() override {
+    for (Prop_ptr p : made) Prop_destroy(p);
+    made.clear();
+    TimedModelTest::TearDown();
+  }
+  // The status of "l != 2" after one check (IC3, or BMC up to bound).
+  Prop_ptr check(bool bmc, int bound) {
+    made.push_back(Prop_create_partial(env, expr("l != 2"), Prop_Invar));
+    teld::Owned<NodeList_destroy> list(NodeList_create());
+    NodeList_append(list.get(), made.back());
+    int rc = -1;
+    EXPECT_TRUE(guarded([&] { rc = TimePkg_check_invar_properties(env, list.get(), bound, true, bmc); }));
+    EXPECT_EQ(rc, 0) << err_text();
+    return made.back();
+  }
+  // Replays the property's trace with the named executor; the steps
+  // replayed, -1 when refused.
+  int replay(Trace_ptr trace, const char* executor) {
+    CompleteTraceExecutor_ptr exec = TraceMgr_get_complete_trace_executor(traces(), executor);
+    EXPECT_NE(exec, nullptr);
+    int steps = -1;
+    bool ok = false;
+    EXPECT_TRUE(guarded([&] { ok = CompleteTraceExecutor_execute(exec, trace, &steps); }));
+    return ok ? steps : -1;
+  }
+  std::vector<Prop_ptr> made;
+};
+
+TEST_F(TimedRoundTripTest, CounterexamplesOfGeneratedModelsReplayAndEnginesAgree) {
+  std::mt19937 rng(264);
+  int round_trips = 0, violated = 0;
+  for (int i = 0; i < 12; ++i) {
+    const Model m = generate(rng, 1);
+    int status = -1;
+    ASSERT_TRUE(guarded([&] { status = flatten(model_text(m, true)); }) && status == 0) << model_text(m, true);
+    ASSERT_EQ(TimePkg_setup_time(env), 0) << err_text();
+    const bool reachable = brute_reach(m, 20);
+    Prop_ptr ic3 = check(false, 40);
+    EXPECT_EQ(Prop_get_status(ic3) == Prop_False, reachable) << model_text(m, true);
+    Prop_ptr bmc = check(true, 10);
+    // At the bound's edge either answer is right.
+    if (Prop_get_status(bmc) == Prop_False) {
+      EXPECT_TRUE(brute_reach(m, 10)) << model_text(m, true);
+    }
+    if (brute_reach(m, 9)) {
+      EXPECT_EQ(Prop_get_status(bmc), Prop_False) << model_text(m, true);
+    }
+    for (Prop_ptr p : {ic3, bmc}) {
+      if (Prop_get_status(p) != Prop_False) continue;
+      ASSERT_GT(Prop_get_trace(p), 0);
+      Trace_ptr trace = TraceMgr_get_trace_at_index(traces(), Prop_get_trace(p) - 1);
+      EXPECT_EQ(replay(trace, "timed"), Trace_get_length(trace) + 1) << model_text(m, true);
+      // Discretised, the trace is one the untimed model's own executor
+      // accepts with as many steps.
+      auto* translation = static_cast<TranslateUntime_ptr>(MarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME));
+      Trace_ptr disc = nullptr;
+      ASSERT_TRUE(guarded([&] { disc = TranslateUntime_discretize_trace(translation, trace, nullptr); }));
+      ASSERT_NE(disc, nullptr);
+      teld::Owned<Trace_destroy> disc_held(disc);
+      CompleteTraceExecutor_ptr smt = TraceMgr_get_complete_trace_executor(
+          MarvoEnv_get_trace_mgr(translate_untime_get_disc_env(translation)), "smt");
+      ASSERT_NE(smt, nullptr);
+      int smt_steps = -1;
+      bool smt_ok = false;
+      EXPECT_TRUE(guarded([&] { smt_ok = CompleteTraceExecutor_execute(smt, disc, &smt_steps); }));
+      EXPECT_TRUE(smt_ok);
+      EXPECT_EQ(smt_steps, Trace_get_length(trace) + 1);
+      teld::Owned<Trace_destroy> mutated(TimedTrace_copy(trace, TRACE_END_ITER, false));
+      Trace_step_put_value(mutated.get(), Trace_first_iter(mutated.get()), qualified("l"), num(1));
+      EXPECT_EQ(replay(mutated.get(), "timed"), -1) << "an initial location other than 0";
+      ++round_trips;
+    }
+    violated += reachable ? 1 : 0;
+    restart();
+  }
+  EXPECT_GT(violated, 0);
+  EXPECT_LT(violated, 12);
+  RecordProperty("round_trips", round_trips);
 }
 
 }  // namespace

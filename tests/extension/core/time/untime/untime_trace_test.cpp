@@ -418,3 +418,78 @@ TEST_F(TimedSimulateTest, ADeadlockIsReportedAtItsStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// The interactive simulation reads its answers from the environment's
+// input: a file of the given text for the span of one call.
+class InteractiveSimulateTest : public TimedSimulateTest {
+ protected:
+  template <typename Body>
+  std::string answering(const std::string& answers, Body&& body) {
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+    std::FILE* in = std::tmpfile();
+    std::fputs(answers.c_str(), in);
+    std::rewind(in);
+    std::FILE* held = StreamMgr_get_input_stream(streams);
+    StreamMgr_set_input_stream(streams, in);
+    out_text();
+    const std::string report = report_of(body);
+    StreamMgr_set_input_stream(streams, held);
+    std::fclose(in);
+    EXPECT_EQ(report, "");
+    return out_text();
+  }
+  node_ptr last_time() {
+    Trace_ptr t = TimedTraceSimulate_get_timed_trace(sim);
+    return TimedTrace_get_time(t, Trace_last_iter(t));
+  }
+};
+
+TEST_F(InteractiveSimulateTest, TheUserChoosesTheTransitionAndTheState) {
+  start();
+  // Wrong answers ask again; 1 is a time elapse: time moves on.
+  const node_ptr before = last_time();
+  std::string shown =
+      answering("2\nx\n\n1\n0\n", [&] { TimedTraceSimulate_simulate(sim, Nil, false, 1, false, 2, false); });
+  traces.back() = TimedTraceSimulate_get_timed_trace(sim);
+  size_t asked = 0;
+  for (size_t at = shown.find("Choose either 0 (discrete) or 1 (time elapse): "); at != std::string::npos;
+       at = shown.find("Choose either 0 (discrete) or 1 (time elapse): ", at + 1)) {
+    ++asked;
+  }
+  EXPECT_EQ(asked, 3u) << shown;
+  EXPECT_NE(shown.find("Chosen transition type is: time elapse\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("AVAILABLE STATES"), std::string::npos) << shown;
+  EXPECT_EQ(length(), 1);
+  EXPECT_NE(last_time(), before) << "a time elapse moves time";
+  EXPECT_TRUE(replays()) << last_out;
+  // At the end of the input: a discrete transition to the first state,
+  // asked once each.
+  shown = answering("", [&] { TimedTraceSimulate_simulate(sim, Nil, false, 1, false, 2, false); });
+  traces.back() = TimedTraceSimulate_get_timed_trace(sim);
+  EXPECT_NE(shown.find("Chosen transition type is: discrete\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Chosen state is: 0\n"), std::string::npos) << shown;
+  EXPECT_EQ(length(), 2);
+  EXPECT_TRUE(replays()) << last_out;
+}
+
+TEST_F(InteractiveSimulateTest, AnInteractiveStartOffersTheInitialStates) {
+  untime("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; n : 0..2;\nDEFINE d := n + 1;\nINIT x = 0\n");
+  sim = TranslateUntime_get_trace_simulator(translation);
+  OptsHandler_set_int_option_value(opts, "shown_states", 3);
+  const std::string shown = answering("1\n", [&] { TimedTraceSimulate_init_trace_from_constr(sim, Nil, 2, false); });
+  ASSERT_NE(TimedTraceSimulate_get_timed_trace(sim), nullptr);
+  keep(TimedTraceSimulate_get_timed_trace(sim));
+  EXPECT_NE(shown.find("Choose a state from the above (0-2): "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Chosen state is: 1\n"), std::string::npos) << shown;
+  // The define has its value in the step.
+  Trace_ptr t = TimedTraceSimulate_get_timed_trace(sim);
+  node_ptr n = Trace_step_get_value(t, Trace_first_iter(t), sname("n"));
+  node_ptr d = Trace_step_get_value(t, Trace_first_iter(t), sname("d"));
+  ASSERT_NE(n, Nil);
+  ASSERT_NE(d, Nil);
+  EXPECT_EQ(node_get_int(d), node_get_int(n) + 1);
+}
+
+}  // namespace

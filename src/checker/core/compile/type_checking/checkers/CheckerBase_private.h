@@ -56,6 +56,10 @@ void checker_core_print_operator(CheckerBase_ptr self, std::FILE* file, node_ptr
 
 void checker_statement_init(CheckerBase_ptr self, MarvoEnv_ptr env, const char* name, int first_kind, size_t count);
 void checker_statement_deinit(CheckerBase_ptr self);
+// The statement checker's operations, for checkers that extend it.
+SymbType_ptr checker_statement_check_expr(CheckerBase_ptr self, node_ptr s, node_ptr context);
+bool checker_statement_viol_handler(CheckerBase_ptr self, TypeViolationKind kind, node_ptr s);
+void checker_statement_print_operator(CheckerBase_ptr self, std::FILE* file, node_ptr s);
 
 void checker_psl_init(CheckerBase_ptr self, MarvoEnv_ptr env);
 void checker_psl_deinit(CheckerBase_ptr self);

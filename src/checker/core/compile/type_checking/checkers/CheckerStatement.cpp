@@ -43,6 +43,8 @@ Object_ptr checker_statement_copy(const Object_ptr object) {
   return OBJECT(copy);
 }
 
+}  // namespace
+
 SymbType_ptr checker_statement_check_expr(CheckerBase_ptr self, node_ptr s, node_ptr context) {
   TypeChecker_ptr tc = checker_base_type_checker(self);
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
@@ -258,8 +260,6 @@ void checker_statement_print_operator(CheckerBase_ptr, std::FILE* file, node_ptr
   }
   std::fputs(text, file);
 }
-
-}  // namespace
 
 CheckerBase_ptr CheckerStatement_create(MarvoEnv_ptr env) {
   CheckerBase_ptr self = (CheckerBase_ptr)MMalloc(sizeof(CheckerStatement_TAG));

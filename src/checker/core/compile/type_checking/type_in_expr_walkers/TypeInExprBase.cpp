@@ -102,16 +102,11 @@ SymbType_ptr identifier_type(TypeInExprBase_ptr self, node_ptr e, node_ptr conte
 }  // namespace
 
 node_ptr type_in_expr_core_find(TypeInExprBase_ptr base, node_ptr e, node_ptr context, SymbType_ptr wanted) {
-  TypeInExprCore_ptr self = TYPE_IN_EXPR_CORE(base);
   TypeChecker_ptr tc = base->checker;
   if (e == Nil) return Nil;
   node_ptr key = type_checker_memo_key(tc, e, context);
-  if (self->memo_type != nullptr && !SymbType_equals(self->memo_type, wanted)) {
-    clear_assoc(self->memo);
-  }
-  self->memo_type = wanted;
-  node_ptr known = static_cast<node_ptr>(find_assoc(self->memo, key));
-  if (known != Nil) return type_in_expr_core_is_marker(base, known) ? Nil : known;
+  node_ptr known = Nil;
+  if (type_in_expr_core_memo_lookup(base, key, wanted, &known)) return known;
 
   auto matches = [&](node_ptr n) { return SymbType_equals(wanted, type_checker_check_expression(tc, n, context)); };
   node_ptr found = Nil;
@@ -224,8 +219,23 @@ node_ptr type_in_expr_core_find(TypeInExprBase_ptr base, node_ptr e, node_ptr co
   }
   // Leaves and operators are visited once per wanted type: negative
   // answers are remembered through the marker.
-  insert_assoc(self->memo, key, found != Nil ? found : self->not_found);
+  type_in_expr_core_memo_store(base, key, found);
   return found;
+}
+
+bool type_in_expr_core_memo_lookup(TypeInExprBase_ptr base, node_ptr key, SymbType_ptr wanted, node_ptr* found) {
+  TypeInExprCore_ptr self = TYPE_IN_EXPR_CORE(base);
+  if (self->memo_type != nullptr && !SymbType_equals(self->memo_type, wanted)) clear_assoc(self->memo);
+  self->memo_type = wanted;
+  node_ptr known = static_cast<node_ptr>(find_assoc(self->memo, key));
+  if (known == Nil) return false;
+  *found = type_in_expr_core_is_marker(base, known) ? Nil : known;
+  return true;
+}
+
+void type_in_expr_core_memo_store(TypeInExprBase_ptr base, node_ptr key, node_ptr found) {
+  TypeInExprCore_ptr self = TYPE_IN_EXPR_CORE(base);
+  insert_assoc(self->memo, key, found != Nil ? found : self->not_found);
 }
 
 namespace {}  // namespace

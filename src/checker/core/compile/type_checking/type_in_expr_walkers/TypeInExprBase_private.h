@@ -35,6 +35,12 @@ void type_in_expr_core_init(TypeInExprBase_ptr self, TypeChecker_ptr checker, co
                             size_t count, bool handles_null);
 void type_in_expr_core_deinit(TypeInExprBase_ptr self);
 bool type_in_expr_core_is_marker(TypeInExprBase_ptr self, node_ptr node);
+// The memo of the searches for wanted: emptied first when it answered
+// another type; true when it knows key, *found then the answer (null for
+// nothing found).
+bool type_in_expr_core_memo_lookup(TypeInExprBase_ptr self, node_ptr key, SymbType_ptr wanted, node_ptr* found);
+// Records the answer for key (null: nothing found, kept as the marker).
+void type_in_expr_core_memo_store(TypeInExprBase_ptr self, node_ptr key, node_ptr found);
 
 // The core walker's operations, for walkers that extend it.
 node_ptr type_in_expr_core_find(TypeInExprBase_ptr self, node_ptr expression, node_ptr context, SymbType_ptr type);

@@ -184,6 +184,8 @@ void timed_compact_print_transition(TracePlugin_ptr self, int i) {
 
 }  // namespace
 
+void TimedTrace_print_transition(TracePlugin_ptr plugin, int step) { timed_explainer_print_transition(plugin, step); }
+
 TracePlugin_ptr TimedTraceExplainer_create(bool changes_only) {
   auto self = static_cast<TracePlugin_ptr>(MMalloc(sizeof(TraceExplainer_TAG)));
   infinite_trace_explainer_init(self, changes_only);

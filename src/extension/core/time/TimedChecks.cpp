@@ -1,0 +1,395 @@
+// Checks of timed properties and requirements on the untiming of their
+// model: each property is untimed into a monitor layer of the untimed
+// model, checked there by IC3, SMT BMC or K-Zeno, and its counterexample
+// comes back as a timed trace of the timed model.
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/fsm/SexpFsm.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/trace/exec/BaseTraceExecutor.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "extension/core/ic3/Ic3Smt.h"
+#include "extension/core/kervil/kervil.h"
+#include "extension/core/reqan/reqan.h"
+#include "extension/core/time/timePkg.h"
+#include "extension/core/time/infinite_trace/InfiniteTrace.h"
+#include "extension/core/time/trace/TimedTrace.h"
+#include "extension/core/time/trace/TimedTraceExecutor.h"
+#include "extension/core/time/untime/DivergingVars.h"
+#include "extension/core/time/untime/TranslateUntime.h"
+#include "extension/core/zoltrix/bmc/zoltBmc.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "extension/core/zoltrix/zoltrixPkg.h"
+#include "kit/Owned.h"
+
+namespace {
+
+constexpr const char* kMonitorLayer = "Untime_monitors";
+constexpr const char* kArtifactsClass = "Artifacts Class";
+
+// A diverging-variable map: variable -> NodeList of conditions, both owned
+// here.
+class DivergingMap {
+ public:
+  explicit DivergingMap(hash_ptr source) : map_(new_assoc()) {
+    if (source == nullptr) return;
+    assoc_foreach(
+        source,
+        [](void* key, void* value, void* arg) -> assoc_retval {
+          auto* self = static_cast<DivergingMap*>(arg);
+          NodeList_ptr copy = value != nullptr ? NodeList_copy(static_cast<NodeList_ptr>(value)) : NodeList_create();
+          insert_assoc(self->map_, key, copy);
+          return ASSOC_CONTINUE;
+        },
+        this);
+  }
+  ~DivergingMap() {
+    assoc_foreach(
+        map_,
+        [](void*, void* value, void*) -> assoc_retval {
+          if (value != nullptr) NodeList_destroy(static_cast<NodeList_ptr>(value));
+          return ASSOC_CONTINUE;
+        },
+        nullptr);
+    free_assoc(map_);
+  }
+  DivergingMap(const DivergingMap&) = delete;
+  DivergingMap& operator=(const DivergingMap&) = delete;
+  hash_ptr get() const { return map_; }
+  void add_empty(node_ptr var) {
+    if (find_assoc(map_, var) == nullptr) insert_assoc(map_, var, NodeList_create());
+  }
+  // A variable without a condition diverges unconditionally.
+  void fill_empty(node_ptr truth) {
+    assoc_foreach(
+        map_,
+        [](void*, void* value, void* arg) -> assoc_retval {
+          auto* list = static_cast<NodeList_ptr>(value);
+          if (list != nullptr && NodeList_get_length(list) == 0) NodeList_append(list, arg);
+          return ASSOC_CONTINUE;
+        },
+        truth);
+  }
+
+ private:
+  hash_ptr map_;
+};
+
+// The encodings of the discretised environment a monitor layer is
+// committed to, in commit order (the first two may be missing).
+std::vector<BaseEnc_ptr> monitor_encodings(MarvoEnv_ptr disc) {
+  std::vector<BaseEnc_ptr> encs;
+  if (MarvoEnv_has_value(disc, ENV_BOOL_ENCODER)) encs.push_back(BASE_ENC(MarvoEnv_get_value(disc, ENV_BOOL_ENCODER)));
+  if (MarvoEnv_has_value(disc, ENV_BDD_ENCODER)) encs.push_back(BASE_ENC(MarvoEnv_get_value(disc, ENV_BDD_ENCODER)));
+  encs.push_back(BASE_ENC(Zolt_get_zolt_encoding(disc)));
+  return encs;
+}
+
+// The monitor layer of one property and the untimed property declared in
+// it; everything goes again, in the reverse order, whatever ends the check.
+class MonitorScope {
+ public:
+  MonitorScope(TranslateUntime_ptr translation, Prop_ptr property) : disc_(translate_untime_get_disc_env(translation)) {
+    st_ = MarvoEnv_get_symb_table(disc_);
+    layer_ = SymbTable_create_layer(st_, kMonitorLayer, SYMB_LAYER_POS_BOTTOM);
+    SymbTable_layer_add_to_class(st_, kMonitorLayer, kArtifactsClass);
+    untimed_ = tavox_translate_untime_property(translation, property, layer_);
+    for (BaseEnc_ptr enc : monitor_encodings(disc_)) {
+      BaseEnc_commit_layer(enc, kMonitorLayer);
+      committed_.push_back(enc);
+    }
+  }
+  ~MonitorScope() {
+    if (untimed_ != nullptr) Prop_destroy(untimed_);
+    for (auto it = committed_.rbegin(); it != committed_.rend(); ++it) {
+      if (BaseEnc_layer_occurs(*it, kMonitorLayer)) BaseEnc_remove_layer(*it, kMonitorLayer);
+    }
+    SymbTable_remove_layer(st_, layer_);
+  }
+  MonitorScope(const MonitorScope&) = delete;
+  MonitorScope& operator=(const MonitorScope&) = delete;
+  Prop_ptr untimed() const { return untimed_; }
+  SymbLayer_ptr layer() const { return layer_; }
+  MarvoEnv_ptr disc() const { return disc_; }
+  SymbTable_ptr symb_table() const { return st_; }
+
+ private:
+  MarvoEnv_ptr disc_;
+  SymbTable_ptr st_;
+  SymbLayer_ptr layer_ = nullptr;
+  Prop_ptr untimed_ = nullptr;
+  std::vector<BaseEnc_ptr> committed_;
+};
+
+// The bool option the SMT BMC reads to keep its counterexample unprinted,
+// registered for the span of one check.
+class BmcQuietOption {
+ public:
+  explicit BmcQuietOption(MarvoEnv_ptr env) : opts_(MarvoEnv_get_opts_handler(env)) {
+    registered_ = OptsHandler_register_bool_option(opts_, ZOLT_BMC_SHOW_TRACE_OPTION, false, false);
+  }
+  ~BmcQuietOption() {
+    if (registered_) OptsHandler_unregister_option(opts_, ZOLT_BMC_SHOW_TRACE_OPTION);
+  }
+  BmcQuietOption(const BmcQuietOption&) = delete;
+  BmcQuietOption& operator=(const BmcQuietOption&) = delete;
+
+ private:
+  OptsHandler_ptr opts_;
+  bool registered_ = false;
+};
+
+int verbosity(MarvoEnv_ptr env) { return get_verbose_level(MarvoEnv_get_opts_handler(env)); }
+
+// Runs the engine of one untimed property; diverging gets the variables
+// that grow along a counterexample's loop (LTL).
+int run_engine(TranslateUntime_ptr translation, const MonitorScope& scope, bool ltl, int bound, bool abstraction,
+               bool bmc, NodeList_ptr diverging) {
+  MarvoEnv_ptr disc = scope.disc();
+  Prop_ptr untimed = scope.untimed();
+  if (!ltl && bmc) {
+    BmcQuietOption quiet(disc);
+    return Zoltrix_bmc_check_invar(disc, untimed, bound, 1, ZOLT_BMC_INVAR_FALSIFICATION, true, false, false, 0,
+                                   nullptr);
+  }
+  if (!ltl) {
+    Ic3ZoltIc3Opts options;
+    Ic3_zoltic3_opts_init_invar(&options, disc);
+    options.max_frames = bound;
+    // Mode 1 is IC3 with implicit abstraction.
+    options.mode = abstraction ? 1 : 0;
+    return Ic3_smt_check_invar_property(disc, untimed, &options, nullptr, nullptr);
+  }
+  KervilZenoOpts options;
+  KervilZenoOpts_init(&options);
+  options.compute_cex = true;
+  options.bmc_max_k = bound;
+  options.use_bmc = bmc;
+  options.param.time_var = tavox_translate_untime_get_time_var(translation);
+  options.param.bmc_lockstep = true;
+  options.param.k_zeno_max_k = bound;
+  DivergingMap map(translate_untime_get_diverging(translation));
+  // The monitors of infinite precision may grow along a loop as well.
+  SymbLayerIter iter;
+  SymbLayer_gen_iter(scope.layer(), &iter, STT_VAR);
+  for (; !SymbLayer_iter_is_end(scope.layer(), &iter); SymbLayer_iter_next(scope.layer(), &iter)) {
+    node_ptr var = SymbLayer_iter_get_symbol(scope.layer(), &iter);
+    if (SymbType_is_infinite_precision(SymbTable_get_var_type(scope.symb_table(), var))) map.add_empty(var);
+  }
+  DivergingVarsWalker walker;
+  diverging_vars_walker_init(&walker, disc);
+  collect_diverging_vars(&walker, map.get(), Prop_get_expr_core(untimed));
+  diverging_vars_walker_deinit(&walker);
+  map.fill_empty(ExprMgr_true(MarvoEnv_get_expr_mgr(disc)));
+  log_diverging_vars_map(disc, map.get(), 4);
+  const int rc = kervil_check_ltl_property_kzeno_diverging_vars(disc, untimed, nullptr, map.get(), diverging, options);
+  if (verbosity(disc) > 4) {
+    Logger_ptr logger = MarvoEnv_get_logger(disc);
+    Logger_log(logger, "trace diverging variables:\n");
+    ListIter it;
+    NODE_LIST_FOREACH(diverging, it) {
+      Logger_nlog(logger, MarvoEnv_get_wff_printer(disc), "\t%N\n",
+                  static_cast<node_ptr>(NodeList_get_elem_at(diverging, it)));
+    }
+  }
+  return rc;
+}
+
+// The plain trace as an infinite one without diverging symbols, the form
+// the untimed model's executors read.
+Trace_ptr as_infinite(Trace_ptr plain) {
+  teld::Owned<NodeList_destroy> none(NodeList_create());
+  Trace_ptr result = InfiniteTrace_create(Trace_get_symb_table(plain), Trace_get_desc(plain), Trace_get_type(plain),
+                                          Trace_get_symbols(plain), none.get(), true, false);
+  TraceIter to = Trace_first_iter(result);
+  for (TraceIter s = Trace_first_iter(plain); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    if (s != Trace_first_iter(plain)) to = Trace_append_step(result);
+    TraceStepIter it;
+    node_ptr symbol;
+    node_ptr value;
+    Trace_step_iter(&it, plain, s, (1u << SECT_END) - 2u);
+    while (Trace_step_iter_fetch(&it, &symbol, &value)) Trace_step_put_value(result, to, symbol, value);
+    if (Trace_step_is_loopback(plain, s)) Trace_step_force_loopback(result, to);
+  }
+  return result;
+}
+
+// The counterexample of the untimed property as a timed trace of the
+// source model, registered there; its id, or 0 when none could be made.
+int register_timed_counterexample(TranslateUntime_ptr translation, Prop_ptr untimed, NodeList_ptr diverging) {
+  MarvoEnv_ptr src = EnvObject_get_environment(ENV_OBJECT(translation));
+  MarvoEnv_ptr disc = translate_untime_get_disc_env(translation);
+  const int number = Prop_get_trace(untimed);
+  if (number <= 0) return 0;
+  Trace_ptr plain = TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(disc), number - 1);
+  if (plain == nullptr) return 0;
+  // An engine may leave out what its property does not read (the elapse,
+  // the time): the untimed model's own executor completes the trace over
+  // all of its variables first.
+  teld::Owned<Trace_destroy> completed(nullptr);
+  NodeList_ptr all = SexpFsm_get_symbols_list(MarvoEnv_get_sexp_fsm(disc));
+  if (!Trace_covers_language(plain, all)) {
+    PartialTraceExecutor_ptr exec = TraceMgr_get_partial_trace_executor(MarvoEnv_get_trace_mgr(disc), "smt");
+    int steps = 0;
+    teld::Owned<Trace_destroy> partial(as_infinite(plain));
+    if (exec != nullptr) completed.reset(PartialTraceExecutor_execute(exec, partial.get(), all, &steps));
+    if (completed.get() == nullptr) return 0;
+    plain = completed.get();
+  }
+  Trace_ptr infinite = tavox_translate_untime_build_infinite_trace(translation, plain, diverging);
+  if (infinite == nullptr) return 0;
+  teld::Owned<Trace_destroy> infinite_guard(infinite);
+  Trace_ptr timed = TranslateBase_trans_trace(TRANSLATE_BASE(translation), infinite);
+  if (timed == nullptr) return 0;
+  // The trace outlives the model it was checked on (a requirements check
+  // destroys its table): the registered one has its own copy of the table.
+  teld::Owned<Trace_destroy> volatile_trace(timed);
+  return TraceMgr_register_trace(MarvoEnv_get_trace_mgr(src), TimedTrace_copy(timed, TRACE_END_ITER, false)) + 1;
+}
+
+int check_same_fsm(TranslateUntime_ptr translation, bool ltl, const std::vector<Prop_ptr>& properties, int bound,
+                   bool abstraction, bool bmc) {
+  MarvoEnv_ptr src = EnvObject_get_environment(ENV_OBJECT(translation));
+  for (Prop_ptr property : properties) {
+    MonitorScope scope(translation, property);
+    teld::Owned<NodeList_destroy> diverging(NodeList_create());
+    const int rc = run_engine(translation, scope, ltl, bound, abstraction, bmc, diverging.get());
+    if (rc != 0) {
+      SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(scope.disc(), scope.untimed());
+      Ic3ZoltIc3Opts fits;
+      Ic3_zoltic3_opts_init_invar(&fits, scope.disc());
+      fits.mode = 0;
+      if (!abstraction && !bmc && fsm != nullptr &&
+          !Ic3_smt_check_theory_fsm_constraints(scope.disc(), fsm, &fits, false)) {
+        StreamMgr_print_error(MarvoEnv_get_stream_mgr(src), "Try with abstraction enabled `-a 1`\n");
+      }
+      return rc;
+    }
+    Prop_set_status(property, Prop_get_status(scope.untimed()));
+    Prop_set_number(property, Prop_get_number(scope.untimed()));
+    if (Prop_get_status(property) == Prop_False) {
+      const int id = register_timed_counterexample(translation, scope.untimed(), diverging.get());
+      if (id > 0) Prop_set_trace(property, id);
+    }
+  }
+  return 0;
+}
+
+TranslateUntime_ptr installed_translation(MarvoEnv_ptr env) {
+  if (!MarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME)) return nullptr;
+  return static_cast<TranslateUntime_ptr>(MarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME));
+}
+
+int time_pkg_check_properties(MarvoEnv_ptr env, bool ltl, NodeList_ptr properties, int bound, bool abstraction,
+                              bool bmc) {
+  TranslateUntime_ptr translation = installed_translation(env);
+  if (translation == nullptr) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "The timed model is not set up\n");
+    return 1;
+  }
+  // Properties with a machine of their own are checked on its untiming,
+  // grouped by its hierarchy, after those of the environment's model.
+  std::vector<Prop_ptr> same;
+  std::vector<FlatHierarchy_ptr> order;
+  std::unordered_map<FlatHierarchy_ptr, std::vector<Prop_ptr>> groups;
+  int count = 0;
+  ListIter it;
+  NODE_LIST_FOREACH(properties, it) {
+    auto* property = static_cast<Prop_ptr>(NodeList_get_elem_at(properties, it));
+    ++count;
+    SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(property);
+    if (fsm == nullptr) {
+      same.push_back(property);
+      continue;
+    }
+    FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(fsm);
+    if (groups.find(fh) == groups.end()) order.push_back(fh);
+    groups[fh].push_back(property);
+  }
+  int result = same.empty() ? 0 : check_same_fsm(translation, ltl, same, bound, abstraction, bmc);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
+  for (size_t i = 0; result == 0 && i < order.size(); ++i) {
+    TranslateUntime_ptr own = TranslateUntime_create(env, order[i]);
+    void* untimed = nullptr;
+    if (!ErrorMgr_protect(errmgr, [&] { untimed = TranslateBase_get_dst_model(TRANSLATE_BASE(own)); }) ||
+        untimed == nullptr) {
+      TranslateUntime_destroy(own);
+      result = 1;
+      break;
+    }
+    TimedTraceExecutor_register(TRANSLATE_BASE(own));
+    bool ran =
+        ErrorMgr_protect(errmgr, [&] { result = check_same_fsm(own, ltl, groups[order[i]], bound, abstraction, bmc); });
+    // The executors over this translation go with it.
+    TimedTraceExecutor_unregister(TRANSLATE_BASE(own));
+    TranslateUntime_destroy(own);
+    if (!ran) result = 1;
+  }
+  // The installed translation's executors stand again.
+  if (static_cast<int>(same.size()) < count && TimePkg_setup_time(env) != 0 && result == 0) result = 1;
+  return result;
+}
+
+Prop_ptr timed_reqan_check(MarvoEnv_ptr env, Prop_ptr built, bool empty_fsm, bool abstraction, bool bmc, int bound) {
+  // The property is the caller's only once the check has run.
+  teld::Owned<Prop_destroy> holder(built);
+  if (empty_fsm) reqan_prop_set_empty_fsm_zolt(built, env, nullptr);
+  teld::Owned<NodeList_destroy> list(NodeList_create());
+  NodeList_append(list.get(), built);
+  switch (Prop_get_type(built)) {
+    case Prop_Ltl:
+      TimePkg_check_ltl_properties(env, list.get(), bound, bmc);
+      break;
+    case Prop_Invar:
+      TimePkg_check_invar_properties(env, list.get(), bound, abstraction, bmc);
+      break;
+    case Prop_Ctl:
+      // The requirements of the user's specification decide the kind.
+      ErrorMgr_error_msg(MarvoEnv_get_error_mgr(env), "Error: Ctl property not supported in timed verification\n");
+      ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+    default:
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Invalid property type");
+  }
+  if (Prop_get_status(built) == Prop_False) Ic3_print_verification_result(env, built);
+  return holder.release();
+}
+
+}  // namespace
+
+int TimePkg_check_invar_properties(MarvoEnv_ptr env, NodeList_ptr properties, int bound, bool abstraction, bool bmc) {
+  return time_pkg_check_properties(env, false, properties, bound, abstraction, bmc);
+}
+
+int TimePkg_check_ltl_properties(MarvoEnv_ptr env, NodeList_ptr properties, int bound, bool bmc) {
+  return time_pkg_check_properties(env, true, properties, bound, true, bmc);
+}
+
+Prop_ptr TimedReqan_check_consistency(MarvoEnv_ptr env, Set_t requirements, bool empty_fsm, bool abstraction, bool bmc,
+                                      int bound) {
+  return timed_reqan_check(env, Reqan_get_conjunction(env, requirements), empty_fsm, abstraction, bmc, bound);
+}
+
+Prop_ptr TimedReqan_check_assertion(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool empty_fsm,
+                                    bool abstraction, bool bmc, int bound) {
+  return timed_reqan_check(env, Reqan_get_assertion(env, requirements, assertion), empty_fsm, abstraction, bmc, bound);
+}
+
+Prop_ptr TimedReqan_check_possibility(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, bool empty_fsm,
+                                      bool abstraction, bool bmc, int bound) {
+  return timed_reqan_check(env, Reqan_get_possibility(env, requirements, scenario), empty_fsm, abstraction, bmc, bound);
+}
