@@ -281,6 +281,12 @@ void BrelanNetwork_destroy(BrelanNetwork_ptr self) { Object_destroy(OBJECT(self)
 void BrelanNetwork_add_process(BrelanNetwork_ptr self, BrelanNetworkProcess_ptr process) {
   self->add_process(self, process);
 }
+void BrelanNetwork_remove_process(BrelanNetwork_ptr self, BrelanNetworkProcess_ptr process) {
+  if (!Olist_remove(self->processes, process)) return;
+  auto found = self->by_name->find(key_of(env_of(self), process->name));
+  if (found != self->by_name->end() && found->second == process) self->by_name->erase(found);
+  BrelanNetworkProcess_destroy(process);
+}
 BrelanNetworkProcess_ptr BrelanNetwork_find_process_by_name(BrelanNetwork_ptr self, node_ptr name) {
   return self->find_process_by_name(self, name);
 }
@@ -404,6 +410,10 @@ void BrelanNetworkAsync_add_sync(BrelanNetworkAsync_ptr self, node_ptr constrain
   Olist_append(self->syncs, constraint);
   self->matrix_up_to_date = false;
   if (update_now) BrelanNetworkAsync_update_matrix(self);
+}
+
+void BrelanNetworkAsync_remove_sync(BrelanNetworkAsync_ptr self, node_ptr constraint) {
+  if (Olist_remove(self->syncs, constraint)) self->matrix_up_to_date = false;
 }
 
 void BrelanNetworkAsync_update_matrix(BrelanNetworkAsync_ptr self) {

@@ -42,6 +42,9 @@ void BrelanNetwork_destroy(BrelanNetwork_ptr self);
 // lookups (both stay in the list).
 void BrelanNetwork_add_process(BrelanNetwork_ptr self, BrelanNetworkProcess_ptr process);
 // The process of that (normalised) name, the main process for none.
+// Takes the process out of the network and destroys it (nothing for one
+// the network does not hold).
+void BrelanNetwork_remove_process(BrelanNetwork_ptr self, BrelanNetworkProcess_ptr process);
 BrelanNetworkProcess_ptr BrelanNetwork_find_process_by_name(BrelanNetwork_ptr self, node_ptr name);
 // Whether some process's behaviour reads variables of others (hybrid and
 // discrete asynchronous networks only; an internal error otherwise).
@@ -111,6 +114,9 @@ BrelanNetworkMatrix_ptr BrelanNetworkAsync_get_matrix(BrelanNetworkAsync_ptr sel
 // Appends a SYNC or WEAK node; the matrix follows at once with update_now,
 // otherwise at the next BrelanNetworkAsync_update_matrix.
 void BrelanNetworkAsync_add_sync(BrelanNetworkAsync_ptr self, node_ptr constraint, bool update_now);
+// The first occurrence of the constraint is taken out; the matrix is then
+// out of date.
+void BrelanNetworkAsync_remove_sync(BrelanNetworkAsync_ptr self, node_ptr constraint);
 void BrelanNetworkAsync_update_matrix(BrelanNetworkAsync_ptr self);
 node_ptr BrelanNetworkAsync_get_proc_event_var(BrelanNetworkAsync_ptr self, BrelanNetworkProcess_ptr process);
 node_ptr BrelanNetworkAsync_get_proc_event_var_by_name(BrelanNetworkAsync_ptr self, node_ptr name);

@@ -24,6 +24,7 @@
 #include "checker/core/node/node.h"
 #include "checker/core/utils/EnvObject.h"
 #include "checker/core/utils/Olist.h"
+#include "hybrid/core/network/BrelanNetwork.h"
 #include "hybrid/core/scenario/BrelanScenario.h"
 
 // Sets the flag "env_brelan_is_scen_init" of env when it holds none; quit
@@ -62,10 +63,16 @@ struct BrelanScenarioNetworkView {
 // process must have a sequence in the chart.
 BrelanScenarioMSCHelper_ptr BrelanScenarioMSCHelper_create_from_view(const BrelanScenarioNetworkView& view,
                                                                      BrelanMSC_ptr msc);
+// The ordered run of msc over an asynchronous network: its named
+// processes in the network's order, their neighbours and shared events.
+BrelanScenarioMSCHelper_ptr BrelanScenarioMSCHelper_create(BrelanNetworkDiscAsync_ptr network, BrelanMSC_ptr msc);
 void BrelanScenarioMSCHelper_destroy(BrelanScenarioMSCHelper_ptr self);
 // Every tuple once, in creation order; the list is the helper's.
 Olist_ptr BrelanScenarioMSCHelper_get_ordered_list(BrelanScenarioMSCHelper_ptr self);
 int BrelanScenarioMSCHelper_get_group_count(BrelanScenarioMSCHelper_ptr self);
+// A list iterator at the first group; each element is a group (opaque),
+// the list the helper's.
+Oiter BrelanScenarioMSCHelper_get_po_groups_iter(BrelanScenarioMSCHelper_ptr self);
 
 // One event occurrence of the run: the sequence and the index of the event
 // (the sequence's length for the end marker of the final group).

@@ -30,6 +30,7 @@ struct BrelanScenarioMSCHelper_TAG {
   std::vector<ScenarioGroup> po_groups;                            // the groups in order, the final one last
   std::vector<std::unique_ptr<BrelanScenarioMSTuple_TAG>> tuples;  // every tuple once, in creation order
   Olist_ptr ordered_list;                                          // the same tuples as a list, for the callers
+  Olist_ptr group_list = nullptr;                                  // the groups as a list, made when asked
 };
 
 struct BrelanScenarioMSCIter_TAG {
@@ -212,6 +213,7 @@ BrelanScenarioMSCHelper_ptr BrelanScenarioMSCHelper_create_from_view(const Brela
 void BrelanScenarioMSCHelper_destroy(BrelanScenarioMSCHelper_ptr self) {
   if (self == nullptr) return;
   Olist_destroy(self->ordered_list);
+  if (self->group_list != nullptr) Olist_destroy(self->group_list);
   delete self;
 }
 
@@ -219,6 +221,35 @@ Olist_ptr BrelanScenarioMSCHelper_get_ordered_list(BrelanScenarioMSCHelper_ptr s
 
 int BrelanScenarioMSCHelper_get_group_count(BrelanScenarioMSCHelper_ptr self) {
   return static_cast<int>(self->po_groups.size());
+}
+
+Oiter BrelanScenarioMSCHelper_get_po_groups_iter(BrelanScenarioMSCHelper_ptr self) {
+  if (self->group_list == nullptr) {
+    self->group_list = Olist_create();
+    for (ScenarioGroup& g : self->po_groups) Olist_append(self->group_list, &g);
+  }
+  return Olist_first(self->group_list);
+}
+
+BrelanScenarioMSCHelper_ptr BrelanScenarioMSCHelper_create(BrelanNetworkDiscAsync_ptr network, BrelanMSC_ptr msc) {
+  BrelanNetworkAsync_ptr net = BRELAN_NETWORK_ASYNC(network);
+  BrelanScenarioNetworkView view;
+  for (BrelanNetworkIter it = BrelanNetworkIter_get_first(BRELAN_NETWORK(net), BRELAN_NETWORK_ITER_NAMED);
+       !BrelanNetworkIter_is_end(it); it = BrelanNetworkIter_get_next(it)) {
+    view.processes.push_back(BrelanNetworkProcess_get_name(BrelanNetworkIter_get_proc(it)));
+  }
+  view.neighbours = [net](node_ptr process) {
+    std::vector<node_ptr> out;
+    Set_t names = BrelanNetworkAsync_get_neighbor_processes_name(net, process);
+    Set_Iterator_t i;
+    SET_FOREACH(names, i) out.push_back(static_cast<node_ptr>(Set_GetMember(names, i)));
+    Set_ReleaseSet(names);
+    return out;
+  };
+  view.shared_event = [net](node_ptr process, node_ptr event, node_ptr other) {
+    return BrelanNetworkAsync_lookup_shared_event(net, process, event, other);
+  };
+  return BrelanScenarioMSCHelper_create_from_view(view, msc);
 }
 
 BrelanMessageSequence_ptr BrelanScenarioMSTuple_get_ms(BrelanScenarioMSTuple_ptr self) { return self->ms; }

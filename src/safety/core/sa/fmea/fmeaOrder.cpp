@@ -79,7 +79,8 @@ void OrderPackage_Quit(MarvoEnv_ptr env) {
 
 void OrderPackage_release(MarvoEnv_ptr env) {
   OrderPackage_Quit(env);
-  if (MarvoEnv_has_value(env, kCountersKey)) delete static_cast<OrderCounters*>(MarvoEnv_remove_value(env, kCountersKey));
+  if (MarvoEnv_has_value(env, kCountersKey))
+    delete static_cast<OrderCounters*>(MarvoEnv_remove_value(env, kCountersKey));
 }
 
 const std::vector<ConsVarEntry>* OrderPackage_cons_vars(MarvoEnv_ptr env) {
@@ -161,7 +162,9 @@ node_ptr OrderPackage_make_monitor(MarvoEnv_ptr env, lsList cut) {
   fmea_lsFinish(gen);
   const int count = static_cast<int>(failures.size());
   std::vector<node_ptr> sections;  // source order
-  auto section = [&](int kind, node_ptr item_node) { sections.push_back(n(kind, NodeMgr_cons(nodes, item_node, Nil))); };
+  auto section = [&](int kind, node_ptr item_node) {
+    sections.push_back(n(kind, NodeMgr_cons(nodes, item_node, Nil)));
+  };
   // The consistency variables: any values in 1..n, every total preorder.
   std::vector<node_ptr> cvars;
   for (const auto& [name, value] : failures) {
@@ -187,8 +190,8 @@ node_ptr OrderPackage_make_monitor(MarvoEnv_ptr env, lsList cut) {
       OrderVarEntry e;
       e.order_aux = generate_fresh_order_variable_name(st, a_name.c_str(), a_value.c_str(), b_name.c_str(),
                                                        b_value.c_str(), &c->order_aux, "order_aux");
-      e.order = generate_fresh_order_variable_name(st, a_name.c_str(), a_value.c_str(), b_name.c_str(),
-                                                   b_value.c_str(), &c->order, "order");
+      e.order = generate_fresh_order_variable_name(st, a_name.c_str(), a_value.c_str(), b_name.c_str(), b_value.c_str(),
+                                                   &c->order, "order");
       e.comparison = generate_fresh_order_variable_name(st, a_name.c_str(), a_value.c_str(), b_name.c_str(),
                                                         b_value.c_str(), &c->comparison, "comparison_aux");
       e.first_name = a_name;
@@ -204,10 +207,9 @@ node_ptr OrderPackage_make_monitor(MarvoEnv_ptr env, lsList cut) {
       // The record is taken once, at the first step either failure holds.
       node_ptr waiting = n(EQUAL, a, indiff);
       node_ptr fi_t = n(EQUAL, fi, t), fi_f = n(EQUAL, fi, f), fj_t = n(EQUAL, fj, t), fj_f = n(EQUAL, fj, f);
-      node_ptr next_a =
-          ite(n(AND, waiting, n(AND, fi_t, fj_f)), before,
-              ite(n(AND, waiting, n(AND, fi_f, fj_t)), after,
-                  ite(n(AND, waiting, n(AND, fi_t, fj_t)), simult, ite(waiting, indiff, a))));
+      node_ptr next_a = ite(n(AND, waiting, n(AND, fi_t, fj_f)), before,
+                            ite(n(AND, waiting, n(AND, fi_f, fj_t)), after,
+                                ite(n(AND, waiting, n(AND, fi_t, fj_t)), simult, ite(waiting, indiff, a))));
       section(ASSIGN, n(EQDEF, n(SMALLINIT, a), indiff));
       section(ASSIGN, n(EQDEF, n(NEXT, a), next_a));
       section(ASSIGN, n(EQDEF, e.order, ite(waiting, simult, a)));

@@ -73,10 +73,12 @@ struct ComparisonScope {
     if (layer != nullptr) {
       BddEnc_ptr enc = MarvoEnv_get_bdd_enc(env);
       BaseEnc_ptr bool_enc = BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc)));
-      if (BaseEnc_layer_occurs(BASE_ENC(enc), SA_COMPARISON_LAYER)) BaseEnc_remove_layer(BASE_ENC(enc), SA_COMPARISON_LAYER);
+      if (BaseEnc_layer_occurs(BASE_ENC(enc), SA_COMPARISON_LAYER))
+        BaseEnc_remove_layer(BASE_ENC(enc), SA_COMPARISON_LAYER);
       if (BaseEnc_layer_occurs(bool_enc, SA_COMPARISON_LAYER)) BaseEnc_remove_layer(bool_enc, SA_COMPARISON_LAYER);
       TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
-      if (TraceMgr_is_layer_registered(traces, SA_COMPARISON_LAYER)) TraceMgr_unregister_layer(traces, SA_COMPARISON_LAYER);
+      if (TraceMgr_is_layer_registered(traces, SA_COMPARISON_LAYER))
+        TraceMgr_unregister_layer(traces, SA_COMPARISON_LAYER);
       SymbTable_remove_layer(st, layer);
     }
     OrderPackage_Quit(env);
@@ -141,7 +143,8 @@ int analyse(MarvoEnv_ptr env, BddFsm_ptr fsm, node_ptr tle, lsList cut, FaultTre
   {
     teld::Owned<FlatHierarchy_destroy> fh(
         Compile_FlattenHierarchy(env, st, scope.layer, module, Nil, Nil, false, true, nullptr));
-    scope.sexp = FsmBuilder_create_scalar_sexp_fsm(MarvoEnv_get_fsm_builder(env), fh.get(), FlatHierarchy_get_vars(fh.get()));
+    scope.sexp =
+        FsmBuilder_create_scalar_sexp_fsm(MarvoEnv_get_fsm_builder(env), fh.get(), FlatHierarchy_get_vars(fh.get()));
   }
   BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), SA_COMPARISON_LAYER);
   BaseEnc_commit_layer(BASE_ENC(enc), SA_COMPARISON_LAYER);
@@ -271,7 +274,8 @@ void print_ordering_graph(MarvoEnv_ptr env, std::FILE* file, Set_t implicants) {
       if (value == "after") {
         OStream_printf(out, "    %s = %s  **%s**  %s = %s\n", b.c_str(), y.c_str(), "before", a.c_str(), x.c_str());
       } else {
-        OStream_printf(out, "    %s = %s  **%s**  %s = %s\n", a.c_str(), x.c_str(), value.c_str(), b.c_str(), y.c_str());
+        OStream_printf(out, "    %s = %s  **%s**  %s = %s\n", a.c_str(), x.c_str(), value.c_str(), b.c_str(),
+                       y.c_str());
       }
     }
   }

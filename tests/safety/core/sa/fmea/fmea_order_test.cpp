@@ -177,7 +177,8 @@ TEST_F(FmeaOrderTest, DynamicSubtreesAndTheOrderingGraph) {
   const std::string graph = out_text();
   EXPECT_TRUE(shows_text(graph, "\n************  ORDERING ANALYSIS OUTPUT  **********\n")) << graph;
   EXPECT_TRUE(shows_text(graph, "\n1) -------------------------\n    g = TRUE  **before**  f = TRUE\n")) << graph;
-  EXPECT_TRUE(shows_text(graph, "\n2) -------------------------\n\n    [No constraint on possible orderings]\n")) << graph;
+  EXPECT_TRUE(shows_text(graph, "\n2) -------------------------\n\n    [No constraint on possible orderings]\n"))
+      << graph;
   for (Set_t s : {before, after, simult, none, both}) Set_ReleaseSet(s);
   OrderPackage_Quit(env);
 }
@@ -217,7 +218,8 @@ TEST_F(FmeaOrderTest, AnalysesGiveTheOrdersOfTheRuns) {
     int cfg = 0, gates = 0;
     int status = -1;
     out_text();
-    ASSERT_TRUE(guarded([&] { status = compute_orderings(env, fsm, qualified("tle"), cuts, 1, tree, out, &cfg, &gates); }));
+    ASSERT_TRUE(
+        guarded([&] { status = compute_orderings(env, fsm, qualified("tle"), cuts, 1, tree, out, &cfg, &gates); }));
     EXPECT_EQ(status, 0);
     const std::string listing = out_text();
     ASSERT_NE(out[0], nullptr) << listing;
@@ -237,7 +239,8 @@ TEST_F(FmeaOrderTest, AnErrorLeavesNoComparisonLayer) {
   lsList cuts[1] = {cut({"f", "nowhere"})};
   FaultTree_ptr out[1] = {};
   int cfg = 0, gates = 0;
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { compute_orderings(env, fsm, qualified("tle"), cuts, 1, tree, out, &cfg, &gates); }));
+  EXPECT_FALSE(ErrorMgr_protect(
+      errmgr, [&] { compute_orderings(env, fsm, qualified("tle"), cuts, 1, tree, out, &cfg, &gates); }));
   err_text();
   out_text();
   EXPECT_FALSE(SymbTable_has_layer(st, SA_COMPARISON_LAYER));
