@@ -401,8 +401,8 @@ Olist_ptr BrelanLtlBounds_compute_weak_bound(BrelanLtlBounds_ptr self) {
   SymbTable_ptr st = MarvoEnv_get_symb_table(self->env);
   std::vector<node_ptr> found;
   BrelanNetwork_ptr net = BRELAN_NETWORK(BrelanHyb2Disc_get_src_net(self->hyb2disc));
-  for (BrelanNetworkIter it = BrelanNetworkIter_get_first(net, BRELAN_NETWORK_ITER_NAMED); !BrelanNetworkIter_is_end(it);
-       it = BrelanNetworkIter_get_next(it)) {
+  for (BrelanNetworkIter it = BrelanNetworkIter_get_first(net, BRELAN_NETWORK_ITER_NAMED);
+       !BrelanNetworkIter_is_end(it); it = BrelanNetworkIter_get_next(it)) {
     BrelanSymbolicHA_ptr ha = BrelanNetworkProcHybrid_get_symbolic_ha(BrelanNetworkHybridAsyncIter_get_proc(it));
     collect_constants(st, BrelanSymbolicHA_get_invar_expr(ha), &found);
     collect_constants(st, BrelanSymbolicHA_get_trans_expr(ha), &found);
@@ -428,8 +428,8 @@ Olist_ptr BrelanLtlBounds_compute_bound_model(BrelanLtlBounds_ptr self) {
   ZoltEnc_ptr enc = BrelanHyb2Disc_get_menc(self->hyb2disc);
   std::vector<node_ptr> found;
   BrelanNetwork_ptr net = BRELAN_NETWORK(BrelanHyb2Disc_get_src_net(self->hyb2disc));
-  for (BrelanNetworkIter it = BrelanNetworkIter_get_first(net, BRELAN_NETWORK_ITER_NAMED); !BrelanNetworkIter_is_end(it);
-       it = BrelanNetworkIter_get_next(it)) {
+  for (BrelanNetworkIter it = BrelanNetworkIter_get_first(net, BRELAN_NETWORK_ITER_NAMED);
+       !BrelanNetworkIter_is_end(it); it = BrelanNetworkIter_get_next(it)) {
     BrelanNetworkProcHybrid_ptr proc = BrelanNetworkHybridAsyncIter_get_proc(it);
     Set_t cont = BrelanNetworkProcHybrid_get_cont_vars(proc);
     // The handler is destroyed and the set released on every way out,

@@ -38,12 +38,12 @@
 #include "hybrid/core/utils/brelan_utils.h"
 
 struct BrelanKZeno_TAG {
-  EnvObject_TAG parent;     // in the environment of the encoder
-  ZoltEnc_ptr encoder;      // the destination's SMT encoder (borrowed)
-  node_ptr time_var;        // the global clock
-  SymbLayer_ptr layer;      // "kzeno_layer", holding the factor
-  node_ptr factor;          // the real state variable the K-Zeno bound is read from
-  Olist_ptr candidates;     // the possible values of the factor (own list)
+  EnvObject_TAG parent;  // in the environment of the encoder
+  ZoltEnc_ptr encoder;   // the destination's SMT encoder (borrowed)
+  node_ptr time_var;     // the global clock
+  SymbLayer_ptr layer;   // "kzeno_layer", holding the factor
+  node_ptr factor;       // the real state variable the K-Zeno bound is read from
+  Olist_ptr candidates;  // the possible values of the factor (own list)
 };
 
 namespace {
@@ -121,9 +121,9 @@ int base_call_mc(BrelanMcWrapper_ptr self, Prop_ptr prop) {
   if (!self->initialized) {
     // The engine would answer for options it cannot handle: refused, with
     // the reason the wrapper was left uninitialised.
-    StreamMgr_print_error(MarvoEnv_get_stream_mgr(src), "%s",
-                          self->refusal != nullptr ? self->refusal->c_str()
-                                                   : "The model-checking wrapper is not initialized.\n");
+    StreamMgr_print_error(
+        MarvoEnv_get_stream_mgr(src), "%s",
+        self->refusal != nullptr ? self->refusal->c_str() : "The model-checking wrapper is not initialized.\n");
     return 1;
   }
   Prop_ptr translated = BrelanTranslateBase_trans_prop(self->translation, prop);
@@ -266,8 +266,12 @@ int ltl_bmc_call_mc_dst(BrelanMcWrapper_ptr wrapper, Prop_ptr prop, void* model,
 // ---- BDD ----------------------------------------------------------------------------------------
 
 int ltl_bdd_call_mc_dst(BrelanMcWrapper_ptr wrapper, Prop_ptr prop, void* model, int* bound) {
+  MarvoEnv_ptr dst = dst_env_of(wrapper);
   Prop_set_scalar_sexp_fsm(prop, SEXP_FSM(model));
-  Ltl_CheckLtlSpec(dst_env_of(wrapper), prop);
+  // With its BDD machine given, the checker does not swap the scalar
+  // machine just set for the environment's while it holds parts of it.
+  if (MarvoEnv_has_value(dst, ENV_BDD_FSM)) Prop_set_bdd_fsm(prop, MarvoEnv_get_bdd_fsm(dst));
+  Ltl_CheckLtlSpec(dst, prop);
   *bound = 0;
   return 0;
 }
@@ -304,9 +308,7 @@ void brelan_mc_wrapper_refuse(BrelanMcWrapper_ptr self, const char* message) {
 
 int BrelanMcWrapper_call_mc(BrelanMcWrapper_ptr self, Prop_ptr prop) { return self->call_mc(self, prop); }
 
-int BrelanMcWrapper_call_mc_list(BrelanMcWrapper_ptr self, Olist_ptr props) {
-  return self->call_mc_list(self, props);
-}
+int BrelanMcWrapper_call_mc_list(BrelanMcWrapper_ptr self, Olist_ptr props) { return self->call_mc_list(self, props); }
 
 bool BrelanMcWrapper_is_initialized(BrelanMcWrapper_ptr self) { return self->initialized; }
 
@@ -402,7 +404,8 @@ int BrelanKZeno_verify(BrelanKZeno_ptr self, Prop_ptr prop, bool counterexample,
   opts.klive_use_bmc = klive_use_bmc;
   KZenoSetup setup{self->time_var, self->factor, BrelanKZeno_get_bound_constraint(self), klive_max_k};
   if (verbosity >= 6) {
-    brelan_utils_print_sexpfsm(Prop_get_scalar_sexp_fsm(prop), StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)));
+    brelan_utils_print_sexpfsm(Prop_get_scalar_sexp_fsm(prop),
+                               StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)));
   }
   return Ic3_smt_check_ltl_property(env, prop, &opts, kzeno_setup, &setup);
 }
@@ -490,7 +493,7 @@ void brelan_kzeno_wrap_init(BrelanKZenoWrap_ptr self, BrelanTranslateBase_ptr wr
     Olist_append(ported, c);
   }
   Olist_destroy(candidates);
-  self->checker = BrelanKZeno_create(Zolt_get_zolt_encoding(dst), brelan_utils_get_time_symbol(dst), ported);
+  self->checker = BrelanKZeno_create(Zolt_get_zolt_encoding(dst), brelan_utils_get_time_var(dst, Nil), ported);
   Olist_destroy(ported);
 }
 
@@ -498,17 +501,17 @@ BrelanKZenoWrap_ptr BrelanKZenoWrap_create(BrelanTranslateComp_ptr translation, 
                                            bool counterexample, bool klive_use_bmc, int max_frames, int klive_max_k,
                                            int verbosity, int engine) {
   auto* self = new BrelanKZenoWrap_TAG();
-  brelan_kzeno_wrap_init(self, BRELAN_TRANSLATE_BASE(translation), translation, model_kind, bound_kind,
-                         counterexample, klive_use_bmc, max_frames, klive_max_k, verbosity, engine);
+  brelan_kzeno_wrap_init(self, BRELAN_TRANSLATE_BASE(translation), translation, model_kind, bound_kind, counterexample,
+                         klive_use_bmc, max_frames, klive_max_k, verbosity, engine);
   return self;
 }
 
 int BrelanKZenoWrap_write_vmt(BrelanKZenoWrap_ptr self, Prop_ptr prop, OStream_ptr stream) {
   BrelanMcWrapper_ptr base = BRELAN_MC_WRAPPER(self);
   if (!base->initialized) {
-    StreamMgr_print_error(MarvoEnv_get_stream_mgr(src_env_of(base)), "%s",
-                          base->refusal != nullptr ? base->refusal->c_str()
-                                                   : "The model-checking wrapper is not initialized.\n");
+    StreamMgr_print_error(
+        MarvoEnv_get_stream_mgr(src_env_of(base)), "%s",
+        base->refusal != nullptr ? base->refusal->c_str() : "The model-checking wrapper is not initialized.\n");
     return 1;
   }
   Prop_ptr translated = BrelanTranslateBase_trans_prop(base->translation, prop);
@@ -521,8 +524,8 @@ void BrelanKZenoWrap_destroy(BrelanKZenoWrap_ptr self) { BrelanMcWrapper_destroy
 
 // ---- SMT BMC wrapper ---------------------------------------------------------------------------
 
-void brelan_ltl_bmc_wrap_init(BrelanLtlBmcWrap_ptr self, BrelanTranslateBase_ptr wrapped,
-                              BrelanTranslateComp_ptr chain, int model_kind, int bound, int algorithm) {
+void brelan_ltl_bmc_wrap_init(BrelanLtlBmcWrap_ptr self, BrelanTranslateBase_ptr wrapped, BrelanTranslateComp_ptr chain,
+                              int model_kind, int bound, int algorithm) {
   BrelanMcWrapper_ptr base = BRELAN_MC_WRAPPER(self);
   brelan_mc_wrap_mono_init(reinterpret_cast<BrelanMcWrapMono_ptr>(self), wrapped, model_kind);
   OBJECT(self)->finalize = ltl_bmc_finalize;

@@ -104,8 +104,9 @@ TEST_F(LtlBoundsTest, PrintedListAndItsRefusalWithoutADiscretisation) {
 }
 
 TEST_F(LtlBoundsTest, VerboseLevelTwoNamesEachPredicate) {
-  discretise("MODULE P(EVENT)\nVAR\n  x : continuous;\n  y : continuous;\nEVENT go;\nINVAR x <= 10 & y <= 4\n"
-             "FLOW der(x) = 2 & der(y) = 0;\n\nMODULE main\nVAR\n  p : process P(EVENT);\n");
+  discretise(
+      "MODULE P(EVENT)\nVAR\n  x : continuous;\n  y : continuous;\nEVENT go;\nINVAR x <= 10 & y <= 4\n"
+      "FLOW der(x) = 2 & der(y) = 0;\n\nMODULE main\nVAR\n  p : process P(EVENT);\n");
   set_verbose_level(MarvoEnv_get_opts_handler(env), 2);
   TeldStreamCapture out(TeldStreamCapture::output_of(MarvoEnv_get_stream_mgr(env)));
   EXPECT_EQ(model_bounds(), (Texts{"(10 - p.x) / 2"}));
@@ -117,8 +118,9 @@ TEST_F(LtlBoundsTest, VerboseLevelTwoNamesEachPredicate) {
 // A rate over a parameter divided: the model's fault, reported as an
 // error of the run, not an internal one.
 TEST_F(LtlBoundsTest, NonConstantDivisionInARateIsAnErrorReport) {
-  discretise("MODULE P(EVENT)\nVAR\n  x : continuous;\nFROZENVAR\n  k : 1..4;\nEVENT go;\nINVAR x <= 10\n"
-             "FLOW der(x) = k / 2;\n\nMODULE main\nVAR\n  p : process P(EVENT);\n");
+  discretise(
+      "MODULE P(EVENT)\nVAR\n  x : continuous;\nFROZENVAR\n  k : 1..4;\nEVENT go;\nINVAR x <= 10\n"
+      "FLOW der(x) = k / 2;\n\nMODULE main\nVAR\n  p : process P(EVENT);\n");
   errors();
   const bool ran = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { model_bounds(); });
   EXPECT_FALSE(ran);

@@ -5,7 +5,12 @@
 // the machine the BMC wrapper leaves as it was.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -14,8 +19,13 @@
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/prob/prop/PropDb.h"
 #include "checker/core/utils/OStream.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "hybrid/core/utils/brelan_utils.h"
 #include "hybrid/core/prop/BrelanProp.h"
 #include "hybrid/core/translate/BrelanMcWrapper.h"
+#include "ic3/front/zoltic3.h"
+#include "smt/solver_process.h"
 #include "translate_chain_fixture.h"
 
 namespace {
@@ -40,7 +50,9 @@ class McWrapperTest : public TranslateChainTest {
     if (comp != nullptr) BrelanTranslateComp_destroy(comp);
     comp = nullptr;
     ASSERT_EQ(compile(text, discrete), 0) << errors();
-    if (!discrete) {
+    // A hybrid model without continuous variables compiles into a
+    // discrete network already.
+    if (!discrete && (status_bits() & BRELAN_STATUS_DISC_ASYNC_NETWORK) == 0) {
       ASSERT_EQ(BrelanTranslate_discretize(env, o.untime_mode, false, o.add_time_var, o.merge_time_vars, false,
                                            o.use_rel_abs, 0, 0, 0, true),
                 0)
@@ -89,18 +101,30 @@ TEST_F(McWrapperTest, RefusalsLeaveTheWrapperUninitialisedAndCallMcSaysWhy) {
     bool kzeno;
     const char* message;
   } cases[] = {
-      {"K-Zeno under local times", {2, true, false, false, false}, true,
+      {"K-Zeno under local times",
+       {2, true, false, false, false},
+       true,
        "KZeno check cannot be applied when using local-time semantic.\n"},
-      {"K-Zeno without a clock", {1, false, true, false, false}, true,
+      {"K-Zeno without a clock",
+       {1, false, true, false, false},
+       true,
        "KZeno check cannot be applied without a time variable!\n(do NOT use the option \"-n\" in "
        "brelan_untime_network).\n"},
-      {"K-Zeno without merged clocks", {1, true, false, false, false}, true,
+      {"K-Zeno without merged clocks",
+       {1, true, false, false, false},
+       true,
        "KZeno check cannot be applied without merging the time variables.\n"},
-      {"K-Zeno under step semantics", {1, true, true, false, true}, true,
+      {"K-Zeno under step semantics",
+       {1, true, true, false, true},
+       true,
        "KZeno check cannot be applied when using step semantic.\n"},
-      {"BMC with a clock", {1, true, true, false, false}, false,
+      {"BMC with a clock",
+       {1, true, true, false, false},
+       false,
        "This algorithm only works without the additional time variable!\n"},
-      {"BMC under local times", {2, false, false, false, false}, false,
+      {"BMC under local times",
+       {2, false, false, false, false},
+       false,
        "This algorithm only works with global-time semantic!\n"},
   };
   for (const Case& c : cases) {
@@ -121,9 +145,10 @@ TEST_F(McWrapperTest, RefusalsLeaveTheWrapperUninitialisedAndCallMcSaysWhy) {
   // A discrete model is no input of K-Zeno.
   restart();
   comp = nullptr;
-  chain("MODULE P(EVENT)\nVAR\n  b : boolean;\nEVENT go;\nTRANS EVENT = go -> next(b) = !b\n\n"
-        "MODULE main\nVAR\n  p : process P(EVENT);\nLTLSPEC G (p.b | !p.b)\n",
-        true);
+  chain(
+      "MODULE P(EVENT)\nVAR\n  b : boolean;\nEVENT go;\nTRANS EVENT = go -> next(b) = !b\n\n"
+      "MODULE main\nVAR\n  p : process P(EVENT);\nLTLSPEC G (p.b | !p.b)\n",
+      true);
   errors();
   WrapperPtr w = owned(BrelanKZenoWrap_create(comp, 0, 0, true, true, 0, 10, 0, 1));
   EXPECT_FALSE(BrelanMcWrapper_is_initialized(w.get()));
@@ -162,6 +187,164 @@ TEST_F(McWrapperTest, BmcFindsTheReachableThresholdAndLeavesTheMachineAsItWas) {
     EXPECT_EQ(SexpFsm_get_trans(fsm), trans);
     EXPECT_EQ(SexpFsm_get_justice(fsm), justice);
   }
+}
+
+// The IC3 verdict of a VMT text read into a fresh handle, with the
+// K-Zeno wrapper's engine settings: 1 holds, 0 violated, -1 no answer.
+int vmt_verdict(const std::string& path) {
+  zolt_config cfg = zolt_create_default_config("QF_LRA");
+  zolt_env zenv = zolt_create_env(cfg);
+  zolt_ic3 h = zolt_create_ic3(zenv);
+  int verdict = -1;
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f != nullptr && zolt_ic3_from_vmtlib_file(h, f) == 0) {
+    int live = -1;
+    for (int i = 0; i < zolt_ic3_num_properties(h); ++i) {
+      if (zolt_ic3_get_property_kind(h, i) == 2) live = i;
+    }
+    zolt_ic3_setopt(h, "live.klive_max_k", "10");
+    zolt_ic3_setopt(h, "live.klive_use_bmc", "true");
+    if (live >= 0 && zolt_ic3_init(h, 1) == 0) {
+      const int r = zolt_ic3_prove(h, live);
+      verdict = r == ZOLT_IC3_HOLDS ? 1 : r == ZOLT_IC3_VIOLATED ? 0 : -1;
+    }
+  }
+  if (f != nullptr) std::fclose(f);
+  zolt_destroy_ic3(h);
+  zolt_destroy_env(zenv);
+  zolt_destroy_config(cfg);
+  return verdict;
+}
+
+std::string valued(std::string text) {
+  for (const char* key : {":init )", ":trans )", ":kzeno-time-var )"}) {
+    const std::string k(key);
+    const std::string with = k.substr(0, k.size() - 2) + " true)";
+    for (std::size_t at = text.find(k); at != std::string::npos; at = text.find(k, at))
+      text.replace(at, k.size(), with);
+  }
+  return text;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(McWrapperTest, KZenoVerdictsAndTheirVmtRoundTrip) {
+  chain(kClock, false);
+  WrapperPtr w = owned(BrelanKZenoWrap_create(comp, 1, 2, true, true, 0, 10, 0, 1));
+  ASSERT_TRUE(BrelanMcWrapper_is_initialized(w.get())) << errors();
+  int agreements = 0;
+  for (int i = 0; i < 2; ++i) {
+    char name[] = "/tmp/brelan_kzeno_vmt_XXXXXX";
+    close(mkstemp(name));
+    OStream_ptr stream = OStream_create_file(name, false);
+    ASSERT_EQ(BrelanKZenoWrap_write_vmt(reinterpret_cast<BrelanKZenoWrap_ptr>(w.get()), prop(i), stream), 0)
+        << errors();
+    OStream_destroy(stream);
+    const std::string vmt = slurp(name);
+    EXPECT_TRUE(has(vmt, "kzeno-time-var")) << vmt;
+    EXPECT_TRUE(has(vmt, "kzeno-bound")) << vmt;
+    // z3 reads the text as SMT-LIB once the annotations the writer leaves
+    // without a value (":init", ":trans", ":kzeno-time-var") get "true",
+    // which z3 wants and the reader takes alike.
+    const std::string z3 = smt_test::run_solver_text("z3", valued(vmt) + "\n(check-sat)\n");
+    EXPECT_FALSE(has(z3, "error")) << z3;
+    const int read_back = vmt_verdict(name);
+    std::remove(name);
+
+    TeldStreamCapture out(TeldStreamCapture::output_of(MarvoEnv_get_stream_mgr(env)));
+    EXPECT_EQ(BrelanMcWrapper_call_mc(w.get(), prop(i)), 0) << errors();
+    const std::string said = out.take();
+    EXPECT_EQ(Prop_get_status(prop(i)), i == 0 ? Prop_True : Prop_False) << said;
+    EXPECT_EQ(read_back, i == 0 ? 1 : 0);
+    agreements += read_back == (Prop_get_status(prop(i)) == Prop_True ? 1 : 0);
+  }
+  std::printf("K-Zeno VMT round trip: %d of 2 verdicts agree\n", agreements);
+}
+
+TEST_F(McWrapperTest, KZenoFactorConstraint) {
+  chain(kClock, false);
+  MarvoEnv_ptr d = dst();
+  ZoltEnc_ptr enc = Zolt_get_zolt_encoding(d);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(d);
+  struct Case {
+    std::vector<int> candidates;
+    const char* expected;  // the factor's value
+  } cases[] = {{{}, "1"}, {{1}, "1"}, {{2, 5}, "5"}, {{5, 2, 3}, "5"}};
+  for (const Case& c : cases) {
+    Olist_ptr list = Olist_create();
+    for (int v : c.candidates) Olist_append(list, ExprMgr_number(em, v));
+    BrelanKZeno_ptr checker = BrelanKZeno_create(enc, brelan_utils_get_time_var(d, Nil), list);
+    Olist_destroy(list);
+    const std::string factor = text(d, BrelanKZeno_get_factor(checker));
+    EXPECT_EQ(text(d, BrelanKZeno_get_bound_constraint(checker)), factor + " = " + c.expected);
+    BrelanKZeno_destroy(checker);
+  }
+}
+
+// A model without continuous variables read in discrete time and checked
+// by BDDs, against its hybrid reading checked by SMT BMC (the discretised
+// chain always has a real delta, which BDDs cannot encode): a violated
+// invariant is found by both, a holding one by neither.
+TEST_F(McWrapperTest, BddOnTheDiscreteReadingAgreesWithBmcOnTheHybridOne) {
+  const char* const models[] = {
+      "MODULE P(EVENT)\nVAR\n  b : boolean;\n  n : 0..3;\nEVENT go, stay;\nINIT !b & n = 0\n"
+      "TRANS EVENT = go -> (next(b) = !b & next(n) = (n + 1) mod 4)\nTRANS EVENT = stay -> (next(b) = b & next(n) = "
+      "n)\n\n"
+      "MODULE main\nVAR\n  p : process P(EVENT);\n"
+      "LTLSPEC G (p.n < 4)\nLTLSPEC G (p.n = 3 -> p.b)\nLTLSPEC G !(p.n = 2 & p.b)\nLTLSPEC G !(p.n = 3)\n",
+      "MODULE P(EVENT)\nVAR\n  x : boolean;\nEVENT a, s;\nINIT !x\nTRANS EVENT = a -> next(x) = !x\n"
+      "TRANS EVENT = s -> next(x) = x\n\n"
+      "MODULE Q(EVENT)\nVAR\n  y : boolean;\nEVENT b, s;\nINIT !y\nTRANS EVENT = b -> next(y) = !y\n"
+      "TRANS EVENT = s -> next(y) = y\n\n"
+      "MODULE main\nVAR\n  p : process P(EVENT);\n  q : process Q(EVENT);\nSYNC p, q EVENTS s, s;\n"
+      "LTLSPEC G !(p.x & q.y)\nLTLSPEC G (p.x | !q.y)\nLTLSPEC G (p.x | !p.x)\n",
+  };
+  int compared = 0;
+  for (const char* model : models) {
+    std::vector<Prop_Status> bdd, bmc;
+    restart();
+    comp = nullptr;
+    chain(model, true);
+    ASSERT_NE(comp, nullptr);
+    {
+      WrapperPtr w = owned(BrelanLtlBddWrap_create(base(), 0));
+      ASSERT_TRUE(BrelanMcWrapper_is_initialized(w.get())) << errors();
+      // Without its BDD machine the engine fails: the property is left
+      // as it was.
+      EXPECT_EQ(BrelanMcWrapper_call_mc(w.get(), prop(0)), 1);
+      EXPECT_EQ(Prop_get_status(prop(0)), Prop_Unchecked);
+      {
+        CompileStatus status(
+            BrelanTranslateBase_get_dst_cmps(BRELAN_TRANSLATE_BASE(BrelanTranslate_get_net2mono(env))));
+        ASSERT_EQ(Compile_build_model(dst(), -1), 0) << errors();
+      }
+      const int count = ProblemDbAccessor_count_problems(PROBLEM_DB_ACCESSOR(BrelanProp_get_db_accessor(env)));
+      for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(BrelanMcWrapper_call_mc(w.get(), prop(i)), 0) << errors();
+        bdd.push_back(Prop_get_status(prop(i)));
+      }
+    }
+    restart();
+    comp = nullptr;
+    chain(model, false, {1, false, false, false, false});
+    ASSERT_NE(comp, nullptr);
+    WrapperPtr w = owned(BrelanLtlBmcWrap_create(comp, 1, 8, BRELAN_LTL_BMC_SMT));
+    ASSERT_TRUE(BrelanMcWrapper_is_initialized(w.get())) << errors();
+    for (std::size_t i = 0; i < bdd.size(); ++i) {
+      EXPECT_EQ(BrelanMcWrapper_call_mc(w.get(), prop(static_cast<int>(i))), 0) << errors();
+      bmc.push_back(Prop_get_status(prop(static_cast<int>(i))));
+    }
+    for (std::size_t i = 0; i < bdd.size(); ++i) {
+      EXPECT_TRUE(bdd[i] == Prop_True || bdd[i] == Prop_False) << model << i;
+      EXPECT_EQ(bdd[i] == Prop_False, bmc[i] == Prop_False) << model << i;
+      EXPECT_NE(bmc[i], Prop_True);
+      ++compared;
+    }
+  }
+  std::printf("BDD (discrete reading) against BMC (hybrid reading): %d verdicts compared\n", compared);
 }
 
 }  // namespace
