@@ -24,7 +24,12 @@
 #include "hybrid/core/utils/brelan_utils.h"
 #include "hybrid/core/prop/BrelanProp.h"
 #include "hybrid/core/translate/BrelanMcWrapper.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "hybrid/core/translate/hybrid_replay.h"
 #include "ic3/front/zoltic3.h"
+#include <algorithm>
+#include <random>
 #include "smt/solver_process.h"
 #include "translate_chain_fixture.h"
 
@@ -345,6 +350,130 @@ TEST_F(McWrapperTest, BddOnTheDiscreteReadingAgreesWithBmcOnTheHybridOne) {
     }
   }
   std::printf("BDD (discrete reading) against BMC (hybrid reading): %d verdicts compared\n", compared);
+}
+
+namespace hr = hybrid_replay;
+
+// Generated linear hybrid networks with the property that the target is
+// never reached: K-Zeno's proof means BMC (runs where time progresses)
+// finds no counterexample up to its bound, BMC's counterexample means no
+// proof; every counterexample, mapped back to the hybrid model, replays
+// in the hybrid semantics up to its first target state.
+class McAgreeTest : public McWrapperTest {
+ protected:
+  std::string model_of(const hr::Network& net) {
+    const hr::Proc& p = net.procs[static_cast<std::size_t>(net.target_proc)];
+    const std::string atom = hr::pexa_atom(net.target, [&](const std::string& v) { return p.name + "." + v; });
+    return hr::to_pexa(net) + "LTLSPEC G !(" + p.name + ".loc = " + std::to_string(net.target_loc) + " & " + atom +
+           ")\n";
+  }
+  // An exact number of a trace ("2", "2.5", "-1.25", "f'3/2").
+  static mpq_class rational(std::string t) {
+    if (t.rfind("f'", 0) == 0) t = t.substr(2);
+    const bool negative = !t.empty() && t[0] == '-';
+    if (negative) t = t.substr(1);
+    mpq_class q;
+    const std::size_t dot = t.find('.');
+    if (dot != std::string::npos) {
+      const std::string fraction = t.substr(dot + 1);
+      q.set_str(t.substr(0, dot) + fraction + "/1" + std::string(fraction.size(), '0'), 10);
+    } else {
+      q.set_str(t, 10);
+    }
+    q.canonicalize();
+    return negative ? mpq_class(-q) : q;
+  }
+  // The run of the trace of the source property (one process), cut after
+  // its first target state. The trace holds no delta: a timed step gets
+  // the least duration its changes allow.
+  bool replay(const hr::Network& net, Prop_ptr prop, std::string* why) {
+    if (Prop_get_trace(prop) <= 0) {
+      *why = "no trace";
+      return false;
+    }
+    Trace_ptr trace = TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(env), Prop_get_trace(prop) - 1);
+    const hr::Proc& p = net.procs[0];
+    hr::Run run;
+    bool first = true;
+    for (TraceIter it = Trace_first_iter(trace); !TraceIter_is_end(it); it = TraceIter_get_next(it)) {
+      hr::State s;
+      s.loc.push_back(static_cast<int>(
+          rational(text(env, Trace_step_get_value(trace, it, name(env, p.name.c_str(), "loc")))).get_num().get_si()));
+      s.x.emplace_back();
+      for (const std::string& v : p.vars) {
+        s.x[0][v] = rational(text(env, Trace_step_get_value(trace, it, name(env, p.name.c_str(), v.c_str()))));
+      }
+      if (!first) {
+        hr::Step step;
+        node_ptr event = Trace_step_get_value(trace, it, name(env, p.name.c_str(), "EVENT"));
+        const std::string label = event == Nil ? "" : text(env, event);
+        step.label.push_back(label);
+        step.delta = 0;
+        if (label == "timed") {
+          // The least d >= 0 with low * d <= change <= high * d.
+          const hr::Location& loc = p.locations[static_cast<std::size_t>(run.states.back().loc[0])];
+          for (const auto& [v, r] : loc.rate) {
+            const mpq_class change = s.x[0][v] - run.states.back().x[0].at(v);
+            if (change > 0 && r.second > 0) step.delta = std::max(step.delta, mpq_class(change / r.second));
+            if (change < 0 && r.first < 0) step.delta = std::max(step.delta, mpq_class(change / r.first));
+          }
+        }
+        run.steps.push_back(step);
+      }
+      first = false;
+      run.states.push_back(s);
+      if (s.loc[0] == net.target_loc && hr::holds(net.target, s.x[0])) return hr::replay(net, run, why);
+    }
+    *why = "the trace reaches no target";
+    return false;
+  }
+};
+
+TEST_F(McAgreeTest, KZenoAndBmcOnGeneratedNetworks) {
+  std::mt19937 rng(254);
+  int cases = 0, proved = 0, refuted = 0, replayed = 0, agree = 0;
+  for (int n = 0; n < 4; ++n) {
+    const hr::Network net = hr::generate(rng, 1, 1);
+    const std::string model = model_of(net);
+    restart();
+    comp = nullptr;
+    chain(model, false);
+    ASSERT_NE(comp, nullptr) << model;
+    Prop_Status kzeno;
+    {
+      WrapperPtr w = owned(BrelanKZenoWrap_create(comp, 1, 2, true, true, 40, 10, 0, 1));
+      ASSERT_TRUE(BrelanMcWrapper_is_initialized(w.get())) << errors();
+      ASSERT_EQ(BrelanMcWrapper_call_mc(w.get(), prop(0)), 0) << errors();
+      kzeno = Prop_get_status(prop(0));
+      if (kzeno == Prop_False) {
+        std::string why;
+        EXPECT_TRUE(replay(net, prop(0), &why)) << why << "\n" << model;
+        ++replayed;
+      }
+    }
+    restart();
+    comp = nullptr;
+    chain(model, false, {1, false, false, false, false});
+    ASSERT_NE(comp, nullptr) << model;
+    WrapperPtr w = owned(BrelanLtlBmcWrap_create(comp, 1, 6, BRELAN_LTL_BMC_SMT));
+    ASSERT_TRUE(BrelanMcWrapper_is_initialized(w.get())) << errors();
+    ASSERT_EQ(BrelanMcWrapper_call_mc(w.get(), prop(0)), 0) << errors();
+    const Prop_Status bmc = Prop_get_status(prop(0));
+    ++cases;
+    proved += kzeno == Prop_True;
+    refuted += bmc == Prop_False;
+    EXPECT_FALSE(kzeno == Prop_True && bmc == Prop_False) << model;
+    agree += kzeno == Prop_True ? bmc != Prop_False : kzeno == Prop_False ? bmc != Prop_True : true;
+    if (bmc == Prop_False) {
+      std::string why;
+      EXPECT_TRUE(replay(net, prop(0), &why)) << why << "\n" << model;
+      ++replayed;
+    }
+  }
+  std::printf(
+      "K-Zeno against BMC: %d of %d networks agree (%d proved, %d refuted by BMC), %d counterexamples "
+      "replayed\n",
+      agree, cases, proved, refuted, replayed);
 }
 
 }  // namespace
