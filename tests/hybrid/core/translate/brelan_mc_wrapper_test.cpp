@@ -14,7 +14,10 @@
 #include <memory>
 #include <string>
 
+#include "checker/core/compile/compileInstantiate.h"
 #include "checker/core/compile/compileModel.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/parser/parser.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/prob/prop/PropDb.h"
@@ -24,6 +27,7 @@
 #include "hybrid/core/utils/brelan_utils.h"
 #include "hybrid/core/prop/BrelanProp.h"
 #include "hybrid/core/translate/BrelanMcWrapper.h"
+#include "hybrid/core/translate/BrelanTranslate_private.h"
 #include "checker/core/trace/Trace.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "hybrid/core/translate/hybrid_replay.h"
@@ -192,6 +196,45 @@ TEST_F(McWrapperTest, BmcFindsTheReachableThresholdAndLeavesTheMachineAsItWas) {
     EXPECT_EQ(SexpFsm_get_trans(fsm), trans);
     EXPECT_EQ(SexpFsm_get_justice(fsm), justice);
   }
+}
+
+// A chain whose destination over-approximates the source (as a relational
+// abstraction does): a counterexample there is only a candidate, the
+// property stays unchecked and is printed unknown with it.
+TEST_F(McWrapperTest, AFalseVerdictOfAnAbstractionStaysACandidate) {
+  chain(kClock, false, {1, false, false, false, false});
+  base()->is_dst_abstract = [](BrelanTranslateBase_ptr) { return true; };
+  WrapperPtr w = owned(BrelanLtlBmcWrap_create(comp, 1, 6, BRELAN_LTL_BMC_SMT));
+  ASSERT_TRUE(BrelanMcWrapper_is_initialized(w.get())) << errors();
+  TeldStreamCapture out(TeldStreamCapture::output_of(MarvoEnv_get_stream_mgr(env)));
+  EXPECT_EQ(BrelanMcWrapper_call_mc(w.get(), prop(1)), 0) << errors();
+  EXPECT_EQ(Prop_get_status(prop(1)), Prop_Unchecked);
+  EXPECT_GT(Prop_get_trace(prop(1)), 0);
+  const std::string said = out.take();
+  EXPECT_TRUE(has(said, "is unknown, but a CANDIDATE counter-example")) << said;
+  EXPECT_FALSE(has(said, "is false")) << said;
+}
+
+// What the K-Zeno wrapper swaps in and adds comes back out: the parse
+// tree while it starts the destination's flattener, the flattener it
+// started, the factor's layer; at verbosity 2 it names the candidates.
+TEST_F(McWrapperTest, KZenoWrapperRestoresWhatItSwapsAndRemovesWhatItAdds) {
+  chain(kClock, false);
+  MarvoEnv_ptr d = dst();
+  SymbTable_ptr st = MarvoEnv_get_symb_table(d);
+  MarvoEnv_set_flag(d, ENV_FLATTENER_INITIALIZED, false);
+  node_ptr tree = Parser_get_parsed_tree();
+  TeldStreamCapture out(TeldStreamCapture::output_of(MarvoEnv_get_stream_mgr(env)));
+  {
+    WrapperPtr w = owned(BrelanKZenoWrap_create(comp, 1, 1, true, true, 0, 10, 2, 1));
+    ASSERT_TRUE(BrelanMcWrapper_is_initialized(w.get())) << errors();
+    EXPECT_EQ(Parser_get_parsed_tree(), tree);
+    EXPECT_TRUE(MarvoEnv_get_flag(d, ENV_FLATTENER_INITIALIZED));
+    EXPECT_NE(SymbTable_get_layer(st, "kzeno_layer"), nullptr);
+  }
+  EXPECT_EQ(out.take(), "Possible value for factor = 4\nPossible value for factor = 1\n");
+  EXPECT_FALSE(MarvoEnv_get_flag(d, ENV_FLATTENER_INITIALIZED));
+  EXPECT_EQ(SymbTable_get_layer(st, "kzeno_layer"), nullptr);
 }
 
 // The IC3 verdict of a VMT text read into a fresh handle, with the
