@@ -16,9 +16,11 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/Pair.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "extension/core/kervil/kervil.h"
 #include "hybrid/core/BrelanSymbolicHA.h"
 #include "hybrid/core/dynamics/BrelanDynHandler.h"
 #include "hybrid/core/dynamics/brelan_dyn_utils.h"
@@ -39,35 +41,6 @@ bool is_number(node_ptr e) {
 }
 
 bool is_name(node_ptr e) { return node_get_type(e) == ATOM || node_get_type(e) == DOT; }
-
-// The constants of an expression: numbers, and names of parameters.
-void collect_constants(SymbTable_ptr st, node_ptr e, std::vector<node_ptr>* found) {
-  if (e == Nil) return;
-  switch (node_get_type(e)) {
-    case NUMBER:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-      found->push_back(e);
-      return;
-    case ATOM:
-    case DOT:
-    case ARRAY:
-      if (SymbTable_is_symbol_frozen_var(st, e)) found->push_back(e);
-      return;
-    case TRUE:
-    case FALSE:
-    case FAILURE:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_UNSIGNED_WORD:
-    case UWCONST:
-    case SWCONST:
-      return;
-    default:
-      collect_constants(st, car(e), found);
-      collect_constants(st, cdr(e), found);
-  }
-}
 
 void append_once(std::vector<node_ptr>* list, node_ptr e) {
   for (node_ptr x : *list) {
@@ -399,16 +372,19 @@ void BrelanLtlBounds_destroy(BrelanLtlBounds_ptr self) { delete self; }
 
 Olist_ptr BrelanLtlBounds_compute_weak_bound(BrelanLtlBounds_ptr self) {
   SymbTable_ptr st = MarvoEnv_get_symb_table(self->env);
-  std::vector<node_ptr> found;
+  // Numbers and parameters, each once, in the order met.
+  NodeList_ptr found = NodeList_create();
   BrelanNetwork_ptr net = BRELAN_NETWORK(BrelanHyb2Disc_get_src_net(self->hyb2disc));
   for (BrelanNetworkIter it = BrelanNetworkIter_get_first(net, BRELAN_NETWORK_ITER_NAMED);
        !BrelanNetworkIter_is_end(it); it = BrelanNetworkIter_get_next(it)) {
     BrelanSymbolicHA_ptr ha = BrelanNetworkProcHybrid_get_symbolic_ha(BrelanNetworkHybridAsyncIter_get_proc(it));
-    collect_constants(st, BrelanSymbolicHA_get_invar_expr(ha), &found);
-    collect_constants(st, BrelanSymbolicHA_get_trans_expr(ha), &found);
+    kervil_bounds_get_consts(st, BrelanSymbolicHA_get_invar_expr(ha), found, false);
+    kervil_bounds_get_consts(st, BrelanSymbolicHA_get_trans_expr(ha), found, false);
   }
   std::vector<node_ptr> unique;
-  for (node_ptr c : found) append_once(&unique, c);
+  ListIter li;
+  NODE_LIST_FOREACH(found, li) { unique.push_back(static_cast<node_ptr>(NodeList_get_elem_at(found, li))); }
+  NodeList_destroy(found);
   std::vector<node_ptr> result;
   node_ptr largest = Nil;
   for (node_ptr c : unique) {

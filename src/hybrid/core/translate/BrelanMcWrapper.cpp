@@ -26,6 +26,7 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/abstraction/utils/E2E.h"
 #include "extension/core/ic3/Ic3Smt.h"
+#include "extension/core/kervil/kervil.h"
 #include "extension/core/zoltrix/bmc/sbmc/sbmcBmcInc.h"
 #include "extension/core/zoltrix/bmc/zoltBmc.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
@@ -181,25 +182,12 @@ struct KZenoSetup {
 
 int kzeno_setup(zolt_ic3* engine, ZoltEnc_ptr enc, int prop_idx, void* data) {
   auto* setup = static_cast<KZenoSetup*>(data);
-  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
-  const Ic3SmtEngine* ops = Ic3_smt_get_engine(env);
-  zolt_ic3 h = *engine;
-  zolt_env zenv = ZoltEnc_get_environment(enc);
-  zolt_term time0 = ZoltEnc_term_from_timed_var(enc, setup->time_var, 0);
-  if (!ZOLT_ERROR_TERM(time0) && zolt_ic3_set_kzeno_time_var(h, time0) == 0) {
-    int rc = zolt_ic3_set_kzeno_bound(h, prop_idx, ZoltEnc_term_from_timed_var(enc, setup->factor, 0));
-    if (rc != 0) return rc;
-    // The factor keeps its value: fixed initially and on both sides of
-    // every step.
-    zolt_term b0 = ZoltEnc_expr_to_term(enc, ZoltBmc_untimed_expr_to_time(em, setup->bound, 0));
-    zolt_term b1 = ZoltEnc_expr_to_term(enc, ZoltBmc_untimed_expr_to_time(em, setup->bound, 1));
-    rc = ops->set_init(h, zolt_make_and(zenv, zolt_ic3_get_init(h), b0));
-    if (rc != 0) return rc;
-    rc = ops->set_trans(h, zolt_make_and(zenv, zolt_make_and(zenv, zolt_ic3_get_trans(h), b0), b1));
-    if (rc != 0) return rc;
+  const int rc = kervil_kzeno_constrain_engine(*engine, enc, prop_idx, setup->time_var, setup->factor, setup->bound);
+  if (rc != 0) return rc;
+  if (setup->klive_max_k >= 0) {
+    Ic3_smt_get_engine(ENV_OBJ_GET_ENV(enc))
+        ->setopt(*engine, "live.klive_max_k", std::to_string(setup->klive_max_k).c_str());
   }
-  if (setup->klive_max_k >= 0) ops->setopt(h, "live.klive_max_k", std::to_string(setup->klive_max_k).c_str());
   return 0;
 }
 
