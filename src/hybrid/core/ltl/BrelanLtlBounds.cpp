@@ -441,10 +441,12 @@ Olist_ptr BrelanLtlBounds_compute_bound_model(BrelanLtlBounds_ptr self) {
 }
 
 Olist_ptr BrelanLtlBounds_compute_bound(BrelanLtlBounds_ptr self, int mode) {
+  // The model's bounds first: a report while they are read leaves no
+  // list behind.
+  Olist_ptr model = mode >= 2 ? BrelanLtlBounds_compute_bound_model(self) : nullptr;
   Olist_ptr result = mode >= 1 ? BrelanLtlBounds_compute_weak_bound(self) : Olist_create();
   Olist_append(result, ExprMgr_number(MarvoEnv_get_expr_mgr(self->env), 1));
-  if (mode >= 2) {
-    Olist_ptr model = BrelanLtlBounds_compute_bound_model(self);
+  if (model != nullptr) {
     Oiter it;
     OLIST_FOREACH(model, it) { Olist_append(result, Oiter_element(it)); }
     Olist_destroy(model);

@@ -237,6 +237,26 @@ TEST_F(McWrapperTest, KZenoWrapperRestoresWhatItSwapsAndRemovesWhatItAdds) {
   EXPECT_EQ(SymbTable_get_layer(st, "kzeno_layer"), nullptr);
 }
 
+// A rate the bounds cannot read is the user's model's fault: reported as
+// such, and the K-Zeno wrapper stays without an engine.
+TEST_F(McWrapperTest, KZenoWrapperOverARateWithANonConstantDivision) {
+  chain(
+      "MODULE P(EVENT)\nVAR\n  x : continuous;\nFROZENVAR\n  k : 1..4;\nEVENT go;\nINIT x = 0\nINVAR x <= 10\n"
+      "FLOW der(x) = k / 2;\n\nMODULE main\nVAR\n  p : process P(EVENT);\nLTLSPEC G (p.x <= 10)\n",
+      false);
+  errors();
+  WrapperPtr w = owned(BrelanKZenoWrap_create(comp, 1, 2, true, true, 0, 10, 0, 1));
+  EXPECT_FALSE(BrelanMcWrapper_is_initialized(w.get()));
+  const std::string said = errors();
+  EXPECT_TRUE(has(said, "Found non-constant division while extracting bounds.\n")) << said;
+  EXPECT_EQ(BrelanMcWrapper_call_mc(w.get(), prop(0)), 1);
+  EXPECT_TRUE(has(errors(), "Found non-constant division while extracting bounds.\n"));
+  EXPECT_EQ(Prop_get_status(prop(0)), Prop_Unchecked);
+  // Bound kind 1 reads no rate.
+  WrapperPtr weak = owned(BrelanKZenoWrap_create(comp, 1, 1, true, true, 0, 10, 0, 1));
+  EXPECT_TRUE(BrelanMcWrapper_is_initialized(weak.get())) << errors();
+}
+
 // The IC3 verdict of a VMT text read into a fresh handle, with the
 // K-Zeno wrapper's engine settings: 1 holds, 0 violated, -1 no answer.
 int vmt_verdict(const std::string& path) {
