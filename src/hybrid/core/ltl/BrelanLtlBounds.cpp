@@ -62,6 +62,33 @@ bool has_next(node_ptr e) {
   return has_next(car(e)) || has_next(cdr(e));
 }
 
+// Calls visit(term, negative) on every addend of e from left to right, the
+// signs of sums, differences and unary minus carried down.
+template <typename Visit>
+void for_each_addend(node_ptr e, Visit visit) {
+  std::vector<std::pair<node_ptr, bool>> stack{{e, false}};
+  while (!stack.empty()) {
+    auto [t, negative] = stack.back();
+    stack.pop_back();
+    if (t == Nil) continue;
+    switch (node_get_type(t)) {
+      case PLUS:
+        stack.push_back({cdr(t), negative});
+        stack.push_back({car(t), negative});
+        break;
+      case MINUS:
+        stack.push_back({cdr(t), !negative});
+        stack.push_back({car(t), negative});
+        break;
+      case UMINUS:
+        stack.push_back({car(t), !negative});
+        break;
+      default:
+        visit(t, negative);
+    }
+  }
+}
+
 // The walk over the predicates of one mode of one automaton.
 class ModeBounds {
  public:
@@ -204,25 +231,10 @@ class ModeBounds {
     // Every continuous addend moved at the rate that brings it soonest to
     // the threshold from its side.
     node_ptr m = Nil;
-    std::vector<std::pair<node_ptr, bool>> stack{{c, false}};
-    while (!stack.empty()) {
-      auto [t, negative] = stack.back();
-      stack.pop_back();
-      if (t == Nil) continue;
+    for_each_addend(c, [&](node_ptr t, bool negative) {
       node_ptr v = Nil;
       bool effective_negative = negative;
       switch (node_get_type(t)) {
-        case PLUS:
-          stack.push_back({car(t), negative});
-          stack.push_back({cdr(t), negative});
-          continue;
-        case MINUS:
-          stack.push_back({car(t), negative});
-          stack.push_back({cdr(t), !negative});
-          continue;
-        case UMINUS:
-          stack.push_back({car(t), !negative});
-          continue;
         case ATOM:
         case DOT:
           v = t;
@@ -249,22 +261,22 @@ class ModeBounds {
             }
           }
           // A parameter times a continuous variable has no sign here.
-          if (!usable || v == Nil) continue;
+          if (!usable || v == Nil) return;
           if (coefficient != Nil) {
-            if (!is_number(coefficient)) continue;
+            if (!is_number(coefficient)) return;
             if (brelan_utils_compare_node_num_zero(enc_, coefficient) < 0) effective_negative = !effective_negative;
           }
           break;
         }
         default:
-          continue;
+          return;
       }
       const bool upper = effective_negative ? !greater : greater;
       node_ptr r = BrelanDynSys_get_rate(sys_, v, upper);
-      if (r == Nil || (node_get_type(r) == NUMBER && node_get_int(r) == 0)) continue;
+      if (r == Nil || (node_get_type(r) == NUMBER && node_get_int(r) == 0)) return;
       node_ptr moved = ExprMgr_plus(em_, v, ExprMgr_times(em_, r, d));
       m = m == Nil ? moved : ExprMgr_plus(em_, m, moved);
-    }
+    });
     MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env_);
     StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env_);
     if (m == Nil) {
@@ -274,22 +286,8 @@ class ModeBounds {
     // M as K + G * d.
     node_ptr k = Nil;
     node_ptr g = Nil;
-    std::vector<std::pair<node_ptr, bool>> addends{{m, false}};
-    while (!addends.empty()) {
-      auto [t, negative] = addends.back();
-      addends.pop_back();
+    for_each_addend(m, [&](node_ptr t, bool negative) {
       switch (node_get_type(t)) {
-        case PLUS:
-          addends.push_back({cdr(t), negative});
-          addends.push_back({car(t), negative});
-          continue;
-        case MINUS:
-          addends.push_back({cdr(t), !negative});
-          addends.push_back({car(t), negative});
-          continue;
-        case UMINUS:
-          addends.push_back({car(t), !negative});
-          continue;
         case ATOM:
         case DOT:
           if (t == d) {
@@ -297,7 +295,7 @@ class ModeBounds {
           } else {
             k = add(k, t, negative);
           }
-          continue;
+          return;
         case TIMES: {
           node_ptr coefficient = Nil;
           bool sign = negative;
@@ -331,12 +329,12 @@ class ModeBounds {
             }
           }
           g = add(g, coefficient == Nil ? ExprMgr_number(em_, 1) : coefficient, sign);
-          continue;
+          return;
         }
         default:
-          continue;
+          return;
       }
-    }
+    });
     if (g == Nil) return;
     // The rates come as quotients of exact numbers: a constant coefficient
     // is folded by the solver into the number it stands for.
