@@ -283,27 +283,32 @@ node_ptr kervil_check_zeno_get_max_bounds(MarvoEnv_ptr env, ZoltEnc_ptr encoder,
 
 // ---- Engine callbacks ----
 
-int kervil_kzeno_init_callback(zolt_ic3* engine, ZoltEnc_ptr encoder, int prop_index, void* data) {
-  auto* param = static_cast<KervilZenoCallbackParam*>(data);
+int kervil_kzeno_constrain_engine(zolt_ic3 h, ZoltEnc_ptr encoder, int prop_index, node_ptr time_var, node_ptr factor,
+                                  node_ptr bound) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(encoder);
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   const Ic3SmtEngine* ops = Ic3_smt_get_engine(env);
-  zolt_ic3 h = *engine;
   zolt_env zenv = ZoltEnc_get_environment(encoder);
-  zolt_term time0 = param->time_var != Nil ? ZoltEnc_term_from_timed_var(encoder, param->time_var, 0) : zolt_error_term;
-  if (!ZOLT_ERROR_TERM(time0) && zolt_ic3_set_kzeno_time_var(h, time0) == 0) {
-    zolt_term factor = ZoltEnc_term_from_timed_var(encoder, param->k_zeno_factor_var, 0);
-    int rc = zolt_ic3_set_kzeno_bound(h, prop_index, factor);
-    if (rc != 0) return rc;
-    // The factor is constant and equal to the bound constant in every
-    // state: the constraint holds initially and on both sides of a step.
-    zolt_term b0 = ZoltEnc_expr_to_term(encoder, ZoltBmc_untimed_expr_to_time(em, param->kzeno_bound, 0));
-    zolt_term b1 = ZoltEnc_expr_to_term(encoder, ZoltBmc_untimed_expr_to_time(em, param->kzeno_bound, 1));
-    rc = ops->set_init(h, zolt_make_and(zenv, zolt_ic3_get_init(h), b0));
-    if (rc != 0) return rc;
-    rc = ops->set_trans(h, zolt_make_and(zenv, zolt_make_and(zenv, zolt_ic3_get_trans(h), b0), b1));
-    if (rc != 0) return rc;
-  }
+  zolt_term time0 = time_var != Nil ? ZoltEnc_term_from_timed_var(encoder, time_var, 0) : zolt_error_term;
+  if (ZOLT_ERROR_TERM(time0) || zolt_ic3_set_kzeno_time_var(h, time0) != 0) return 0;
+  int rc = zolt_ic3_set_kzeno_bound(h, prop_index, ZoltEnc_term_from_timed_var(encoder, factor, 0));
+  if (rc != 0) return rc;
+  // The factor is constant and equal to the bound constant in every
+  // state: the constraint holds initially and on both sides of a step.
+  zolt_term b0 = ZoltEnc_expr_to_term(encoder, ZoltBmc_untimed_expr_to_time(em, bound, 0));
+  zolt_term b1 = ZoltEnc_expr_to_term(encoder, ZoltBmc_untimed_expr_to_time(em, bound, 1));
+  rc = ops->set_init(h, zolt_make_and(zenv, zolt_ic3_get_init(h), b0));
+  if (rc != 0) return rc;
+  return ops->set_trans(h, zolt_make_and(zenv, zolt_make_and(zenv, zolt_ic3_get_trans(h), b0), b1));
+}
+
+int kervil_kzeno_init_callback(zolt_ic3* engine, ZoltEnc_ptr encoder, int prop_index, void* data) {
+  auto* param = static_cast<KervilZenoCallbackParam*>(data);
+  const Ic3SmtEngine* ops = Ic3_smt_get_engine(ENV_OBJ_GET_ENV(encoder));
+  zolt_ic3 h = *engine;
+  const int rc = kervil_kzeno_constrain_engine(h, encoder, prop_index, param->time_var, param->k_zeno_factor_var,
+                                               param->kzeno_bound);
+  if (rc != 0) return rc;
   ops->setopt(h, "live.klive_use_bmc", param->bmc_lockstep ? "true" : "false");
   if (param->k_zeno_max_k >= 0) ops->setopt(h, "live.klive_max_k", std::to_string(param->k_zeno_max_k).c_str());
   if (param->bmc_max_k > 0) ops->setopt(h, "bmc.max_k", std::to_string(param->bmc_max_k).c_str());

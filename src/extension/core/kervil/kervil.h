@@ -102,6 +102,13 @@ struct KervilDivergingData {
   KervilZenoCallbackParam* param;
   hash_ptr diverging;
 };
+// The K-Zeno time variable of the engine (time_var at 0) and, when the
+// engine takes it, the property's K-Zeno bound (factor at 0) with bound
+// (an untimed constraint on factor) added to init and to both sides of
+// trans. 0, or the status of the first engine call that failed; a time
+// variable the engine refuses adds nothing.
+int kervil_kzeno_constrain_engine(zolt_ic3 engine, ZoltEnc_ptr encoder, int prop_index, node_ptr time_var,
+                                  node_ptr factor, node_ptr bound);
 int kervil_kzeno_init_callback(zolt_ic3* engine, ZoltEnc_ptr encoder, int prop_index, void* param);
 int kervil_kzeno_diverging_vars_init_callback(zolt_ic3* engine, ZoltEnc_ptr encoder, int prop_index, void* data);
 
