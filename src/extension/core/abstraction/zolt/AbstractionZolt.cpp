@@ -144,8 +144,11 @@ node_ptr normalized(const AbsZoltCtx& c, node_ptr e) {
   return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(c.concrete), e);
 }
 
+// Assignments come as init(x) := e: the solver knows only the variable.
 node_ptr flat(const AbsZoltCtx& c, node_ptr e) {
-  return e == Nil ? Nil : normalized(c, Compile_FlattenSexpExpandDefine(table_of(c), e, Nil));
+  if (e == Nil) return Nil;
+  e = abstraction_remove_smallinit(c.concrete, e);
+  return normalized(c, Compile_FlattenSexpExpandDefine(table_of(c), e, Nil));
 }
 
 // The conjunction of the equivalences, or of their next-state copies.
