@@ -119,7 +119,8 @@ int Abstraction_compute_precision(MarvoEnv_ptr env, bool all, int predicate_inde
       node_ptr expr = Nil;
       split_pred(entry, &name, &expr);
       if (name != Nil) {
-        if (node_get_type(name) == CONTEXT) name = NodeMgr_find_node(MarvoEnv_get_node_mgr(env), DOT, car(name), cdr(name));
+        if (node_get_type(name) == CONTEXT)
+          name = NodeMgr_find_node(MarvoEnv_get_node_mgr(env), DOT, car(name), cdr(name));
         name = MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), name);
         ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, name, Nil);
         if (!ResolveSymbol_is_undefined(rs)) {
@@ -231,7 +232,12 @@ int write_precision_to_file(MarvoEnv_ptr env, const char* path) {
 int read_precision_from_file(MarvoEnv_ptr env, const char* path) {
   AbstractionMgr_ptr mgr = manager_of(env);
   node_ptr tree = Nil;
-  if (path == nullptr || Parser_ReadCmdFromFile(env, path, &tree) != 0) return 1;
+  // A file the parser cannot open or read is one that does not parse:
+  // its report stays on the error stream and nothing is added.
+  int status = 1;
+  const bool read = path != nullptr && ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
+                                                        [&] { status = Parser_ReadCmdFromFile(env, path, &tree); });
+  if (!read || status != 0) return 1;
   if (tree == Nil || node_get_type(tree) != PREDS_LIST) return 2;
   Normaliser pn(MarvoEnv_get_symb_table(env));
   // The parser gathers the section's entries last first.

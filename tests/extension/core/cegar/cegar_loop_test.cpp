@@ -16,15 +16,15 @@ const char* const kSwap =
     "INVARSPEC x != 2\n";
 
 // x counts up from 0: x = 3 is reached after three steps.
-const char* const kCount =
-    "MODULE main\nVAR x : integer;\nASSIGN init(x) := 0; next(x) := x + 1;\nINVARSPEC x != 3\n";
+const char* const kCount = "MODULE main\nVAR x : integer;\nASSIGN init(x) := 0; next(x) := x + 1;\nINVARSPEC x != 3\n";
 
 class CegarLoopTest : public CegarTest {};
 
 TEST_F(CegarLoopTest, AProofOnTheFirstAbstractionNeedsNoRefinement) {
-  load("MODULE main\nVAR x : integer; y : integer;\n"
-       "ASSIGN init(x) := 0; init(y) := 0; next(x) := x + 1; next(y) := y + 1;\nINVARSPEC x = y\n",
-       false);
+  load(
+      "MODULE main\nVAR x : integer; y : integer;\n"
+      "ASSIGN init(x) := 0; init(y) := 0; next(x) := x + 1; next(y) := y + 1;\nINVARSPEC x = y\n",
+      false);
   const int traces_before = TraceMgr_get_size(traces());
   Run r = cegar(0, 10, CEGAR_REFINEMENT_ITP);
   ASSERT_TRUE(r.finished) << r.err;
@@ -95,9 +95,10 @@ TEST_F(CegarLoopTest, AGenuineCounterexampleIsTheConcreteOne) {
 }
 
 TEST_F(CegarLoopTest, InterpolationRefusesAModelWithAnArray) {
-  load("MODULE main\nVAR a : array integer of integer; x : integer;\n"
-       "INIT x = 0\nTRANS next(x) = a[x]\nINVARSPEC x != 2\n",
-       false);
+  load(
+      "MODULE main\nVAR a : array integer of integer; x : integer;\n"
+      "INIT x = 0\nTRANS next(x) = a[x]\nINVARSPEC x != 2\n",
+      false);
   Run r = cegar(0, 5, CEGAR_REFINEMENT_ITP);
   ASSERT_TRUE(r.finished) << r.err;
   EXPECT_EQ(r.result, 1);
@@ -122,9 +123,10 @@ TEST_F(CegarLoopTest, AnUnmetJusticeConstraintIsTheRefinement) {
   // x = 1 either; the abstract lasso is feasible, its loop is not fair.
   for (unsigned method : {CEGAR_REFINEMENT_ITP, CEGAR_REFINEMENT_WP, CEGAR_REFINEMENT_UC}) {
     SCOPED_TRACE(method);
-    load("MODULE main\nVAR x : integer;\nASSIGN init(x) := 0; next(x) := x;\nJUSTICE x = 5\n"
-         "LTLSPEC F (x = 1)\n",
-         false);
+    load(
+        "MODULE main\nVAR x : integer;\nASSIGN init(x) := 0; next(x) := x;\nJUSTICE x = 5\n"
+        "LTLSPEC F (x = 1)\n",
+        false);
     Run r = cegar(0, 3, method);
     ASSERT_TRUE(r.finished) << r.err;
     EXPECT_NE(r.status, Prop_False);
