@@ -36,21 +36,90 @@ namespace {
 // outside the table.
 int kind_arity(int kind) {
   switch (kind) {
-    case FAILURE: case ARRAY: case FALSE: case TRUE: case ATOM: case NUMBER: case DOT: case BIT:
-    case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
-    case UWCONST: case SWCONST:
+    case FAILURE:
+    case ARRAY:
+    case FALSE:
+    case TRUE:
+    case ATOM:
+    case NUMBER:
+    case DOT:
+    case BIT:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case UWCONST:
+    case SWCONST:
       return 0;
-    case EBU: case ABU: case NOT: case EX: case AX: case EF: case AF: case EG: case AG: case EBF: case EBG:
-    case ABF: case ABG: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT:
-    case OP_HISTORICAL: case OP_ONCE: case UMINUS: case NEXT: case SMALLINIT: case CAST_BOOL: case CAST_WORD1:
-    case CAST_SIGNED: case CAST_UNSIGNED: case WSIZEOF: case CAST_TOINT:
+    case EBU:
+    case ABU:
+    case NOT:
+    case EX:
+    case AX:
+    case EF:
+    case AF:
+    case EG:
+    case AG:
+    case EBF:
+    case EBG:
+    case ABF:
+    case ABG:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
+    case UMINUS:
+    case NEXT:
+    case SMALLINIT:
+    case CAST_BOOL:
+    case CAST_WORD1:
+    case CAST_SIGNED:
+    case CAST_UNSIGNED:
+    case WSIZEOF:
+    case CAST_TOINT:
       return 1;
-    case ATTIME: case EU: case AU: case EQDEF: case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND:
-    case SINCE: case UNTIL: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case UNION: case SETIN:
-    case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: case LSHIFT: case RSHIFT: case LROTATE: case RROTATE:
-    case CONCATENATION: case EXTEND: case WAREAD: case WAWRITE: case WRESIZE:
+    case ATTIME:
+    case EU:
+    case AU:
+    case EQDEF:
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case XOR:
+    case XNOR:
+    case AND:
+    case SINCE:
+    case UNTIL:
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+    case UNION:
+    case SETIN:
+    case MOD:
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+    case LSHIFT:
+    case RSHIFT:
+    case LROTATE:
+    case RROTATE:
+    case CONCATENATION:
+    case EXTEND:
+    case WAREAD:
+    case WAWRITE:
+    case WRESIZE:
       return 2;
-    case CASE: case IFTHENELSE: case BIT_SELECTION:
+    case CASE:
+    case IFTHENELSE:
+    case BIT_SELECTION:
       return 3;
     case CONS:
       return -1;

@@ -192,9 +192,11 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, unsigned max_iterations, 
     NodeList_ptr list = Refzolt_refinement(refiner);
     Refzolt_unmake(refiner);
     if (list == nullptr) break;
-    const bool added = add_refinement(&ctx, list);
-    NodeList_destroy(list);
-    if (!added) break;
+    struct Owned {
+      NodeList_ptr list;
+      ~Owned() { NodeList_destroy(list); }
+    } owned{list};
+    if (!add_refinement(&ctx, list)) break;
   }
 
   if (Prop_get_status(prop) == Prop_False && opt_counter_examples(MarvoEnv_get_opts_handler(c))) {

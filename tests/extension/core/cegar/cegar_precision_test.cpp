@@ -99,8 +99,7 @@ TEST_F(CegarPrecisionTest, DeclarationErrors) {
 }
 
 TEST_F(CegarPrecisionTest, FilesKeepThePrecision) {
-  load("MODULE main\nVAR x : integer; b : boolean; y : integer;\nPRED x < 3;\nPRED x + y = 4;\nMIRROR b;\n",
-       false);
+  load("MODULE main\nVAR x : integer; b : boolean; y : integer;\nPRED x < 3;\nPRED x + y = 4;\nMIRROR b;\n", false);
   ASSERT_EQ(compute(true, -1, -1), 0) << err_text();
   const std::vector<std::string> preds = predicates();
   const std::string path = file("saved.prec");

@@ -213,7 +213,8 @@ node_ptr next_to_leaves(MarvoEnv_ptr env, node_ptr e) {
   if (e == Nil) return Nil;
   const int kind = node_get_type(e);
   if (kind == NEXT) return abstraction_make_next(env, car(e));
-  if (kind == ATOM || kind == DOT || kind == ARRAY || kind == BIT || kind == NUMBER || kind == TRUE || kind == FALSE) {
+  if (kind == ATOM || kind == DOT || kind == ARRAY || kind == BIT || kind == NUMBER || kind == TRUE || kind == FALSE ||
+      kind == FAILURE) {
     return e;
   }
   node_ptr l = next_to_leaves(env, car(e));

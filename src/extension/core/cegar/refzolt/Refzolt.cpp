@@ -62,9 +62,9 @@ struct Refzolt_TAG {
 
 namespace {
 
-const char* const kItpOptions[] = {"model_generation",    "true", "interpolation",     "true",
+const char* const kItpOptions[] = {"model_generation",      "true",  "interpolation",   "true",
                                    "theory.eq_propagation", "false", "theory.bv.eager", "false",
-                                   "theory.euf.dyn_ack",  "0",    nullptr,             nullptr};
+                                   "theory.euf.dyn_ack",    "0",     nullptr,           nullptr};
 const char* const kWpOptions[] = {"model_generation", "true", nullptr, nullptr};
 const char* const kUcOptions[] = {"model_generation", "true", "unsat_core_generation", "1", nullptr, nullptr};
 
@@ -98,9 +98,9 @@ void make_a2c_step(Refzolt_ptr self, TraceIter step, int time) {
   SymbTable_ptr cst = concrete_table(self);
   ExprMgr_ptr em = concrete_em(self);
   TraceStepIter iter;
-  Trace_step_iter(&iter, self->trace, step,
-                  TRACE_SECTION_MASK(SECT_FROZEN_VARS) | TRACE_SECTION_MASK(SECT_STATE_VARS) |
-                      TRACE_SECTION_MASK(SECT_INPUT_VARS));
+  Trace_step_iter(
+      &iter, self->trace, step,
+      TRACE_SECTION_MASK(SECT_FROZEN_VARS) | TRACE_SECTION_MASK(SECT_STATE_VARS) | TRACE_SECTION_MASK(SECT_INPUT_VARS));
   node_ptr var = Nil;
   node_ptr value = Nil;
   while (Trace_step_iter_fetch(&iter, &var, &value)) {
@@ -176,6 +176,19 @@ int check_fairness(Refzolt_ptr self) {
   return r == ZOLT_SAT ? 1 : 0;
 }
 
+// Destroys a list on every way out unless it is handed on.
+struct ListGuard {
+  NodeList_ptr list;
+  ~ListGuard() {
+    if (list != nullptr) NodeList_destroy(list);
+  }
+  NodeList_ptr release() {
+    NodeList_ptr out = list;
+    list = nullptr;
+    return out;
+  }
+};
+
 // ---- Weakest preconditions ---------------------------------------------------------
 
 node_ptr weakest_precondition(Refzolt_ptr self, node_ptr e);
@@ -245,7 +258,15 @@ void refine_wp(Refzolt_ptr self, NodeList_ptr result) {
   if (self->wp_pass == 0) {
     node_ptr p = Compile_FlattenSexpExpandDefine(st, Prop_get_expr(self->prop), Nil);
     p = MasterCompilePredicateNormaliser_normalise_expr(self->pn, p, true);
-    cegar_extract_predicates(st, ZoltEnc_normalize_expr(self->enc, p), self->wp_list);
+    // The property may be temporal: only its predicates go through the
+    // solver.
+    NodeList_ptr preds = NodeList_create();
+    ListGuard guard{preds};
+    cegar_extract_predicates(st, p, preds);
+    for (ListIter it = NodeList_get_first_iter(preds); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      auto e = static_cast<node_ptr>(NodeList_get_elem_at(preds, it));
+      NodeList_append(self->wp_list, ZoltEnc_normalize_expr(self->enc, e));
+    }
   }
   for (; self->wp_pass <= static_cast<unsigned>(self->length); ++self->wp_pass) {
     ListIter it = NodeList_get_first_iter(self->wp_list);
@@ -267,6 +288,7 @@ void refine_wp(Refzolt_ptr self, NodeList_ptr result) {
 void add_single_step_predicates(Refzolt_ptr self, node_ptr timed, NodeList_ptr result, bool normalise) {
   SymbTable_ptr st = concrete_table(self);
   NodeList_ptr scratch = NodeList_create();
+  ListGuard guard{scratch};
   cegar_extract_predicates(st, timed, scratch);
   for (ListIter it = NodeList_get_first_iter(scratch); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto e = static_cast<node_ptr>(NodeList_get_elem_at(scratch, it));
@@ -278,7 +300,6 @@ void add_single_step_predicates(Refzolt_ptr self, node_ptr timed, NodeList_ptr r
     if (normalise) u = MasterCompilePredicateNormaliser_normalise_expr(self->pn, u, true);
     NodeList_append(result, u);
   }
-  NodeList_destroy(scratch);
 }
 
 }  // namespace
@@ -403,6 +424,7 @@ bool Refzolt_undecided(Refzolt_ptr self) { return self->undecided; }
 NodeList_ptr Refzolt_refinement(Refzolt_ptr self) {
   TELD_ASSERT(self->enc != nullptr && self->path_result >= 0);
   NodeList_ptr result = NodeList_create();
+  ListGuard guard{result};
   zolt_env env = solver(self);
   if (self->path_result != 0) {
     // The path exists; its loop cannot meet the fairness constraints the
@@ -428,7 +450,7 @@ NodeList_ptr Refzolt_refinement(Refzolt_ptr self) {
       NodeList_append(result, constraint);
     }
     if (blamed != nullptr) zolt_free(blamed);
-    return result;
+    return guard.release();
   }
   switch (self->method) {
     case 0: {
@@ -436,7 +458,6 @@ NodeList_ptr Refzolt_refinement(Refzolt_ptr self) {
         zolt_term itp = zolt_get_interpolant(env, self->groups->data(), n);
         if (ZOLT_ERROR_TERM(itp)) {
           report_solver(self, "The SMT solver could not give an interpolant");
-          NodeList_destroy(result);
           return nullptr;
         }
         add_single_step_predicates(self, ZoltEnc_term_to_timed_expr(self->enc, itp), result, false);
@@ -451,19 +472,21 @@ NodeList_ptr Refzolt_refinement(Refzolt_ptr self) {
       zolt_term* core = zolt_get_unsat_core(env, &n);
       if (core == nullptr) {
         report_solver(self, "The SMT solver could not give an unsatisfiable core");
-        NodeList_destroy(result);
         return nullptr;
       }
+      struct Core {
+        zolt_term* terms;
+        ~Core() { zolt_free(terms); }
+      } owned{core};
       for (size_t k = 0; k < n; ++k) {
         add_single_step_predicates(self, ZoltEnc_term_to_timed_expr(self->enc, core[k]), result, true);
       }
-      zolt_free(core);
       break;
     }
     default:
       refuse_method(self->concrete, "Refzolt_refinement", self->method);
   }
-  return result;
+  return guard.release();
 }
 
 void Refzolt_unmake(Refzolt_ptr self) {
