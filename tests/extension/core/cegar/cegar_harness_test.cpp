@@ -150,10 +150,13 @@ struct Unbounded {
     static const char* const kNextB[] = {"!b", "i", "b & i", "b | i"};
     static const char* const kProp[] = {"x != ", "x + y < ", "b | y != ", "x - y != "};
     return "MODULE main\nVAR x : integer; y : integer; b : boolean;\nIVAR i : boolean;\n"
-           "ASSIGN\n  init(x) := " + std::to_string(x0) + ";\n  init(y) := " + std::to_string(y0) +
-           ";\n  init(b) := " + (b0 ? "TRUE" : "FALSE") + ";\n  next(x) := case i : x + " + std::to_string(dx) +
-           "; TRUE : y; esac;\n  next(y) := case b : y - " + std::to_string(dy) + "; TRUE : x + 1; esac;\n"
-           "  next(b) := " + kNextB[next_b] + ";\nINVARSPEC " + kProp[prop_kind] + std::to_string(c) + "\n";
+           "ASSIGN\n  init(x) := " +
+           std::to_string(x0) + ";\n  init(y) := " + std::to_string(y0) + ";\n  init(b) := " + (b0 ? "TRUE" : "FALSE") +
+           ";\n  next(x) := case i : x + " + std::to_string(dx) + "; TRUE : y; esac;\n  next(y) := case b : y - " +
+           std::to_string(dy) +
+           "; TRUE : x + 1; esac;\n"
+           "  next(b) := " +
+           kNextB[next_b] + ";\nINVARSPEC " + kProp[prop_kind] + std::to_string(c) + "\n";
   }
   bool initial(const S& s) const { return s.x == x0 && s.y == y0 && s.b == b0; }
   bool step(const S& s, const S& t) const {
@@ -197,7 +200,7 @@ Unbounded make_unbounded(unsigned seed) {
 TEST_P(CegarHarnessTest, UnboundedModelsAgreeWithSmtBoundedModelChecking) {
   constexpr int kBound = 6;
   Tally tally[3];
-  for (int k = 0; k < 6; ++k) {
+  for (int k = 0; k < 3; ++k) {
     const unsigned seed = static_cast<unsigned>(GetParam() * 1000 + 500 + k);
     const Unbounded u = make_unbounded(seed);
     const std::string text = u.text();
@@ -252,6 +255,6 @@ TEST_P(CegarHarnessTest, UnboundedModelsAgreeWithSmtBoundedModelChecking) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Batches, CegarHarnessTest,
-                         ::testing::ValuesIn(teld_test_seeds<int>("TELD_CEGAR_SEEDS", {1, 2, 3, 4})));
+                         ::testing::ValuesIn(teld_test_seeds<int>("TELD_CEGAR_SEEDS", {1, 2, 3, 4, 5, 6, 7, 8})));
 
 }  // namespace

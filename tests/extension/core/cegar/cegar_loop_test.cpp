@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cegar_fixture.h"
+#include "extension/core/abstraction/utils/E2E.h"
 
 namespace {
 
@@ -18,7 +19,46 @@ const char* const kSwap =
 // x counts up from 0: x = 3 is reached after three steps.
 const char* const kCount = "MODULE main\nVAR x : integer;\nASSIGN init(x) := 0; next(x) := x + 1;\nINVARSPEC x != 3\n";
 
-class CegarLoopTest : public CegarTest {};
+class CegarLoopTest : public CegarTest {
+ protected:
+  // Whether the abstract machine has a path through the states of the
+  // trace (over the trace's variables; the others are free).
+  static bool is_abstract_path(AbstractionMgr_ptr m, Trace_ptr t) {
+    MarvoEnv_ptr a = abs_env(m);
+    BddEnc_ptr enc = MarvoEnv_get_bdd_enc(a);
+    DDMgr_ptr dd = abs_dd(m);
+    BddFsm_ptr fsm = abs_fsm(m);
+    bdd_handle states = nullptr;
+    for (TraceIter step = Trace_first_iter(t); !TraceIter_is_end(step); step = TraceIter_get_next(step)) {
+      bdd_handle cube = bdd_true(dd);
+      TraceStepIter it;
+      Trace_step_iter(&it, t, step, TRACE_SECTION_MASK(SECT_STATE_VARS));
+      node_ptr var = Nil;
+      node_ptr value = Nil;
+      while (Trace_step_iter_fetch(&it, &var, &value)) {
+        node_ptr lit = node_get_type(value) == TRUE ? var : ExprMgr_not(MarvoEnv_get_expr_mgr(a), var);
+        bdd_handle b = BddEnc_expr_to_bdd(enc, lit, Nil);
+        bdd_and_accumulate(dd, &cube, b);
+        bdd_free(dd, b);
+      }
+      bdd_handle next = states == nullptr ? BddFsm_get_init(fsm) : BddFsm_get_forward_image(fsm, states);
+      if (states != nullptr) bdd_free(dd, states);
+      bdd_and_accumulate(dd, &next, cube);
+      bdd_free(dd, cube);
+      states = next;
+    }
+    const bool path = states != nullptr && !bdd_is_false(dd, states);
+    if (states != nullptr) bdd_free(dd, states);
+    return path;
+  }
+  CegarCtx context() {
+    CegarCtx c{};
+    c.mgr = mgr();
+    c.concrete = env;
+    c.abstract = abs_env(mgr());
+    return c;
+  }
+};
 
 TEST_F(CegarLoopTest, AProofOnTheFirstAbstractionNeedsNoRefinement) {
   load(
@@ -71,6 +111,55 @@ TEST_F(CegarLoopTest, CoresStopWithoutAVerdictWhereTheyLearnNothing) {
     EXPECT_GT(predicates().size(), 1u);
     restart();
   }
+}
+
+TEST_F(CegarLoopTest, NoEarlierCounterexampleIsAPathOfTheRefinedAbstraction) {
+  for (unsigned method : {CEGAR_REFINEMENT_ITP, CEGAR_REFINEMENT_WP}) {
+    SCOPED_TRACE(method);
+    load(kSwap, false);
+    ASSERT_EQ(cegar(0, 20, method).status, Prop_True);
+    TraceMgr_ptr abstract_traces = MarvoEnv_get_trace_mgr(abs_env(mgr()));
+    ASSERT_GT(TraceMgr_get_size(abstract_traces), 0);
+    ASSERT_TRUE(make(mgr(), Cegar_get_default().abstraction));
+    for (int i = 0; i < TraceMgr_get_size(abstract_traces); ++i) {
+      EXPECT_FALSE(is_abstract_path(mgr(), TraceMgr_get_trace_at_index(abstract_traces, i))) << i;
+    }
+    AbstractionMgr_unmake(mgr());
+    restart();
+  }
+}
+
+TEST_F(CegarLoopTest, PropertiesBecomeMirrorsAndPredicateVariables) {
+  load("MODULE main\nVAR x : integer; b : boolean; c : boolean;\n", false);
+  CegarCtx ctx = context();
+  ctx.pn = MasterCompilePredicateNormaliser_create(st);
+  MarvoEnv_ptr a = ctx.abstract;
+  node_ptr b = name("b");
+  EXPECT_EQ(abstract_property(&ctx, b), E2E_port_node(env, a, b));
+  EXPECT_TRUE(AbstractionMgr_has_mirror(mgr(), b));
+  node_ptr gt = expr("x > 5");
+  node_ptr p = abstract_property(&ctx, gt);
+  ASSERT_EQ(predicates().size(), 1u);
+  EXPECT_EQ(p, AbstractionMgr_get_abstract_variable(mgr(),
+                                                    MasterCompilePredicateNormaliser_normalise_expr(ctx.pn, gt, true)));
+  node_ptr both = abstract_property(&ctx, expr("b & x > 5"));
+  ASSERT_EQ(node_get_type(both), AND);
+  EXPECT_EQ(car(both), E2E_port_node(env, a, b));
+  EXPECT_EQ(cdr(both), p);
+  EXPECT_EQ(predicates().size(), 1u);
+  err_text();
+  EXPECT_EQ(abstract_property(&ctx, expr("case c : x > 5; esac")), p);
+  const std::string warned = err_text();
+  EXPECT_NE(warned.find("CASE has no explicit default condition\n"), std::string::npos) << warned;
+  EXPECT_EQ(warned.find("CASE has no explicit default condition\n"), warned.rfind("CASE has no explicit default"));
+  MasterCompilePredicateNormaliser_destroy(ctx.pn);
+
+  NodeList_ptr found = NodeList_create();
+  cegar_extract_predicates(st, expr("x < 3 & b"), found);
+  ASSERT_EQ(NodeList_get_length(found), 2);
+  EXPECT_EQ(text_of(static_cast<node_ptr>(NodeList_get_elem_at(found, NodeList_get_first_iter(found)))), "x < 3");
+  EXPECT_EQ(static_cast<node_ptr>(NodeList_get_elem_at(found, NodeList_get_last_iter(found))), b);
+  NodeList_destroy(found);
 }
 
 TEST_F(CegarLoopTest, AGenuineCounterexampleIsTheConcreteOne) {
