@@ -205,6 +205,22 @@ TEST_F(CegarLoopTest, CallerMistakesAreReports) {
   Run no_prop = cegar(4, 5, CEGAR_REFINEMENT_ITP);
   EXPECT_FALSE(no_prop.finished);
   EXPECT_EQ(Prop_get_status(prop(0)), Prop_Unchecked);
+  restart();
+  // A quantity is refused (the database puts COMPUTE before LTL).
+  load(
+      "MODULE main\nVAR x : integer;\nASSIGN init(x) := 0; next(x) := 1 - x;\n"
+      "COMPUTE MIN [ x = 0, x = 1 ]\nLTLSPEC (x = 0) V (x = 1)\n",
+      false);
+  Run quantity = cegar(0, 5, CEGAR_REFINEMENT_ITP);
+  EXPECT_FALSE(quantity.finished);
+  EXPECT_NE(quantity.err.find("CEGAR checks CTL, LTL and invariant properties only"), std::string::npos)
+      << quantity.err;
+  // Releases reach the loop as the operators they stand for: x = 1 fails
+  // at once.
+  Run releases = cegar(1, 5, CEGAR_REFINEMENT_ITP);
+  EXPECT_TRUE(releases.finished) << releases.err;
+  EXPECT_EQ(releases.status, Prop_False);
+  EXPECT_FALSE(AbstractionMgr_has_been_made(mgr()));
 }
 
 TEST_F(CegarLoopTest, AnUnmetJusticeConstraintIsTheRefinement) {
@@ -220,6 +236,37 @@ TEST_F(CegarLoopTest, AnUnmetJusticeConstraintIsTheRefinement) {
     ASSERT_TRUE(r.finished) << r.err;
     EXPECT_NE(r.status, Prop_False);
     EXPECT_TRUE(contains(predicates(), "x = 5")) << testing::PrintToString(predicates());
+    restart();
+  }
+}
+
+TEST_F(CegarLoopTest, AReportOfTheAbstractionLeavesNothingMade) {
+  // The elimination of the SMT abstraction refuses words while the
+  // solver's bit-vector theory is off: the report reaches the caller.
+  load(
+      "MODULE main\nVAR w : unsigned word[4]; v : unsigned word[4];\n"
+      "ASSIGN init(w) := 0ud4_0; init(v) := 0ud4_1; next(w) := v; next(v) := w;\nINVARSPEC w != 0ud4_2\n",
+      false);
+  for (unsigned method : {CEGAR_REFINEMENT_ITP, CEGAR_REFINEMENT_WP}) {
+    Run r = cegar(0, 5, method);
+    EXPECT_FALSE(r.finished);
+    EXPECT_NE(r.err.find("The quantifier elimination failed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, Prop_Unchecked);
+    EXPECT_FALSE(AbstractionMgr_has_been_made(mgr()));
+  }
+}
+
+TEST_F(CegarLoopTest, AnAbstractLassoNeedsAConcreteLoop) {
+  // x counts up, so x = 5 comes on the only path; the abstract lasso that
+  // stays away from it has a feasible prefix, but no loop in the model
+  // closes it.
+  for (unsigned method : {CEGAR_REFINEMENT_ITP, CEGAR_REFINEMENT_WP, CEGAR_REFINEMENT_UC}) {
+    SCOPED_TRACE(method);
+    load("MODULE main\nVAR x : integer;\nASSIGN init(x) := 0; next(x) := x + 1;\nLTLSPEC F (x = 5)\n", false);
+    Run r = cegar(0, 4, method);
+    ASSERT_TRUE(r.finished) << r.err;
+    EXPECT_NE(r.status, Prop_False);
+    EXPECT_EQ(TraceMgr_get_size(traces()), 0);
     restart();
   }
 }
