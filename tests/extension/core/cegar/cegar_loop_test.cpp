@@ -6,6 +6,7 @@
 
 #include "cegar_fixture.h"
 #include "extension/core/abstraction/utils/E2E.h"
+#include "extension/core/cegar/refzolt/Refzolt.h"
 
 namespace {
 
@@ -226,12 +227,32 @@ TEST_F(CegarLoopTest, CallerMistakesAreReports) {
 TEST_F(CegarLoopTest, AnUnmetJusticeConstraintIsTheRefinement) {
   // x stays 0: no path meets the justice x = 5, so no fair path reaches
   // x = 1 either; the abstract lasso is feasible, its loop is not fair.
+  const char* const model =
+      "MODULE main\nVAR x : integer;\nASSIGN init(x) := 0; next(x) := x;\nJUSTICE x = 5\nLTLSPEC F (x = 1)\n";
   for (unsigned method : {CEGAR_REFINEMENT_ITP, CEGAR_REFINEMENT_WP, CEGAR_REFINEMENT_UC}) {
     SCOPED_TRACE(method);
-    load(
-        "MODULE main\nVAR x : integer;\nASSIGN init(x) := 0; next(x) := x;\nJUSTICE x = 5\n"
-        "LTLSPEC F (x = 1)\n",
-        false);
+    load(model, false);
+    // One iteration leaves the abstract counterexample behind; the refiner
+    // then answers for it alone.
+    ASSERT_EQ(cegar(0, 1, method).status, Prop_Unchecked);
+    ASSERT_EQ(TraceMgr_get_size(MarvoEnv_get_trace_mgr(abs_env(mgr()))), 1);
+    RefzoltCfg cfg{static_cast<int>(method)};
+    Refzolt_ptr z = Refzolt_create(&cfg, mgr(), 0);
+    bool genuine = true;
+    NodeList_ptr list = nullptr;
+    EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] {
+      Refzolt_make(z, 0);
+      genuine = Refzolt_genuine(z);
+      list = Refzolt_refinement(z);
+    })) << err_text();
+    Refzolt_unmake(z);
+    Refzolt_destroy(z);
+    EXPECT_FALSE(genuine);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(NodeList_get_length(list), 1);
+    EXPECT_EQ(text_of(static_cast<node_ptr>(NodeList_get_elem_at(list, NodeList_get_first_iter(list)))), "x = 5");
+    NodeList_destroy(list);
+    // The whole loop adds it and never calls the property false.
     Run r = cegar(0, 3, method);
     ASSERT_TRUE(r.finished) << r.err;
     EXPECT_NE(r.status, Prop_False);

@@ -437,15 +437,12 @@ NodeList_ptr Refzolt_refinement(Refzolt_ptr self) {
       ZoltEnc_timed_var_from_term(self->enc, blamed[k], &var, &time);
       auto constraint = static_cast<node_ptr>(var != Nil ? BiMap_get(self->selectors, var) : nullptr);
       if (constraint == Nil) continue;
-      if (BiMap_size(self->selectors) > 0 && node_get_type(constraint) == CONS &&
-          list_of(SexpFsm_get_compassion(concrete_fsm(self))).size() > 0) {
-        bool is_pair = false;
-        for (node_ptr p : list_of(SexpFsm_get_compassion(concrete_fsm(self)))) is_pair = is_pair || p == constraint;
-        if (is_pair) {
-          NodeList_append(result, car(constraint));
-          NodeList_append(result, cdr(constraint));
-          continue;
-        }
+      // A compassion constraint is the pair (p, q); a justice one is an
+      // expression, never a list.
+      if (node_get_type(constraint) == CONS) {
+        NodeList_append(result, car(constraint));
+        NodeList_append(result, cdr(constraint));
+        continue;
       }
       NodeList_append(result, constraint);
     }
