@@ -87,7 +87,19 @@ void add_mirror_bits(MarvoEnv_ptr env, AbstractionMgr_ptr mgr, node_ptr var) {
 
 node_ptr mirror_var(MarvoEnv_ptr env, node_ptr entry) {
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
-  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), Compile_FlattenSexp(st, car(entry), Nil));
+  MasterNormalizer_ptr normalizer = MarvoEnv_get_normalizer(env);
+  node_ptr name = car(entry);
+  // The writer prints a mirrored bit as the variable's name, a dot and the
+  // bit's position: read back, it names that bit again.
+  if (name != Nil && node_get_type(name) == DOT && cdr(name) != Nil && node_get_type(cdr(name)) == NUMBER) {
+    node_ptr base = MasterNormalizer_normalize_node(normalizer, Compile_FlattenSexp(st, car(name), Nil));
+    BoolEnc_ptr bools = MarvoEnv_get_bool_enc(env);
+    if (SymbTable_is_symbol_var(st, base) && !SymbTable_is_symbol_bool_var(st, base)) {
+      node_ptr bit = BoolEnc_make_var_bit(bools, base, node_get_int(cdr(name)));
+      if (BoolEnc_is_var_bit(bools, bit)) return bit;
+    }
+  }
+  return MasterNormalizer_normalize_node(normalizer, Compile_FlattenSexp(st, name, Nil));
 }
 
 std::string printed(MasterPrinter_ptr printer, node_ptr node) {
@@ -251,7 +263,12 @@ int read_precision_from_file(MarvoEnv_ptr env, const char* path) {
       node_ptr pred = predicate_form(env, pn.get(), expr);
       if (!AbstractionMgr_has_predicate(mgr, pred)) AbstractionMgr_add_predicate(mgr, pred);
     } else {
-      add_mirror_bits(env, mgr, mirror_var(env, entry));
+      node_ptr var = mirror_var(env, entry);
+      if (node_get_type(var) == BIT) {
+        if (!AbstractionMgr_has_mirror(mgr, var)) AbstractionMgr_add_mirror(mgr, var);
+      } else {
+        add_mirror_bits(env, mgr, var);
+      }
     }
   }
   return 0;

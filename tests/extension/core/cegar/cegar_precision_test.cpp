@@ -117,6 +117,21 @@ TEST_F(CegarPrecisionTest, FilesKeepThePrecision) {
   EXPECT_EQ(mirrors(), std::vector<std::string>{"b"});
 }
 
+TEST_F(CegarPrecisionTest, MirroredBitsReadBackAsBits) {
+  load("MODULE main\nVAR w : unsigned word[2]; b : boolean;\nMIRROR w;\nMIRROR b;\n", false);
+  ASSERT_EQ(compute(true, -1, -1), 0) << err_text();
+  const std::vector<std::string> saved = mirrors();
+  ASSERT_EQ(saved.size(), 3u);
+  const std::string path = file("bits.prec");
+  ASSERT_EQ(write_precision_to_file(env, path.c_str()), 0);
+  restart();
+  load("MODULE main\nVAR w : unsigned word[2]; b : boolean;\n", false);
+  int r = -1;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { r = read_precision_from_file(env, path.c_str()); })) << err_text();
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(mirrors(), saved);
+}
+
 TEST_F(CegarPrecisionTest, AFileThatDoesNotParseChangesNothing) {
   load("MODULE main\nVAR x : integer; b : boolean;\n", false);
   EXPECT_EQ(read_precision_from_file(env, file("bad.prec", "PREDICATES\nPRED x < ;\nMIRROR b;\n").c_str()), 1);
