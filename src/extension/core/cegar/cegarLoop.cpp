@@ -6,6 +6,7 @@
 #include "checker/core/compile/compile.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/kinds.h"
+#include "checker/core/opt/OptScope.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/prob/prop/PropDb.h"
 #include "checker/core/trace/TraceMgr.h"
@@ -42,23 +43,6 @@ struct LoopScope {
     Prop_set_bool_sexp_fsm(p, nullptr);
     Prop_set_bdd_fsm(p, nullptr);
   }
-};
-
-// Restores a boolean option of an environment on every way out.
-class CounterExamplesOn {
- public:
-  explicit CounterExamplesOn(OptsHandler_ptr opts) : opts_(opts), held_(opt_counter_examples(opts)) {
-    set_counter_examples(opts_);
-  }
-  ~CounterExamplesOn() {
-    if (!held_) unset_counter_examples(opts_);
-  }
-  CounterExamplesOn(const CounterExamplesOn&) = delete;
-  CounterExamplesOn& operator=(const CounterExamplesOn&) = delete;
-
- private:
-  OptsHandler_ptr opts_;
-  bool held_;
 };
 
 // Installs the abstract property as the abstract hierarchy's only one of
@@ -161,7 +145,7 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, unsigned max_iterations, 
     Prop_set_bool_sexp_fsm(aprop, MarvoEnv_get_bool_fsm(a));
     Prop_set_bdd_fsm(aprop, MarvoEnv_get_bdd_fsm(a));
     {
-      CounterExamplesOn traces(MarvoEnv_get_opts_handler(a));
+      BoolOptionScope traces(MarvoEnv_get_opts_handler(a), OPT_COUNTER_EXAMPLES, true);
       Prop_verify(aprop);
     }
     const Prop_Status verdict = Prop_get_status(aprop);

@@ -82,15 +82,16 @@ class CegarTest : public AbstractionTest {
     return Prop_get_status(p);
   }
 
-  // The printed predicates of the manager, in order.
-  std::vector<std::string> predicates() {
+  // The printed predicates and mirrors of the manager, in order.
+  std::vector<std::string> printed_list(NodeList_ptr l) {
     std::vector<std::string> out;
-    NodeList_ptr l = abstractionmgr_get_predicates(mgr());
     for (ListIter it = NodeList_get_first_iter(l); !ListIter_is_end(it); it = ListIter_get_next(it)) {
       out.push_back(text_of(static_cast<node_ptr>(NodeList_get_elem_at(l, it))));
     }
     return out;
   }
+  std::vector<std::string> predicates() { return printed_list(abstractionmgr_get_predicates(mgr())); }
+  std::vector<std::string> mirrors() { return printed_list(abstractionmgr_get_mirrors(mgr())); }
   static bool contains(const std::vector<std::string>& v, const std::string& s) {
     for (const std::string& e : v) {
       if (e == s) return true;

@@ -22,14 +22,6 @@ class CegarPrecisionTest : public CegarTest {
         << err_text();
     return r;
   }
-  std::vector<std::string> mirrors() {
-    std::vector<std::string> out;
-    NodeList_ptr l = abstractionmgr_get_mirrors(mgr());
-    for (ListIter it = NodeList_get_first_iter(l); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-      out.push_back(text_of(static_cast<node_ptr>(NodeList_get_elem_at(l, it))));
-    }
-    return out;
-  }
   std::string printed() {
     out_text();
     Abstraction_print_precision(env);
