@@ -77,8 +77,6 @@ void abstraction_init_opts(OptsHandler_ptr opts);
 void abstraction_quit_opts(OptsHandler_ptr opts);
 void AbsBmc_init(MarvoEnv_ptr env);
 void AbsBmc_quit(MarvoEnv_ptr env);
-void Cegar_init(MarvoEnv_ptr env);
-void Cegar_quit(MarvoEnv_ptr env);
 
 // ---- Options -----------------------------------------------------------------
 AbstractionOpts Abstraction_get_default();

@@ -65,9 +65,6 @@ void AbsBmc_quit(MarvoEnv_ptr env) {
   Logger_vlog(MarvoEnv_get_logger(env), OptsHandler_get_instance(env), 1, "Quitting the AbsBmc package... \n");
 }
 
-void Cegar_init(MarvoEnv_ptr) {}
-void Cegar_quit(MarvoEnv_ptr) {}
-
 // ---- Options ---------------------------------------------------------------------
 
 AbstractionBddOpts Abstraction_Bdd_get_default() { return AbstractionBddOpts{}; }

@@ -358,7 +358,8 @@ node_ptr abstraction_remove_smallinit(MarvoEnv_ptr env, node_ptr expr) {
   if (expr == Nil) return Nil;
   const int kind = node_get_type(expr);
   if (kind == SMALLINIT) return car(expr);
-  if (is_name_leaf(kind) || is_constant_leaf(kind)) return expr;
+  // A failure node carries its message, not children.
+  if (is_name_leaf(kind) || is_constant_leaf(kind) || kind == FAILURE) return expr;
   return rebuild(env, expr, abstraction_remove_smallinit);
 }
 

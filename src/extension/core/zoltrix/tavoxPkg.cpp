@@ -10,6 +10,7 @@
 #include "extension/core/abstraction/abstraction.h"
 #include "extension/core/aig/aig.h"
 #include "extension/core/bapsl/bapsl.h"
+#include "extension/core/cegar/cegar.h"
 #include "extension/core/compile/TavoxCompile.h"
 #include "extension/core/compile/TavoxHrcDumperDuz.h"
 #include "extension/core/cores/cores.h"

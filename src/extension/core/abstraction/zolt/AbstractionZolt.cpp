@@ -144,8 +144,11 @@ node_ptr normalized(const AbsZoltCtx& c, node_ptr e) {
   return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(c.concrete), e);
 }
 
+// Assignments come as init(x) := e: the solver knows only the variable.
 node_ptr flat(const AbsZoltCtx& c, node_ptr e) {
-  return e == Nil ? Nil : normalized(c, Compile_FlattenSexpExpandDefine(table_of(c), e, Nil));
+  if (e == Nil) return Nil;
+  e = abstraction_remove_smallinit(c.concrete, e);
+  return normalized(c, Compile_FlattenSexpExpandDefine(table_of(c), e, Nil));
 }
 
 // The conjunction of the equivalences, or of their next-state copies.
@@ -210,7 +213,8 @@ node_ptr next_to_leaves(MarvoEnv_ptr env, node_ptr e) {
   if (e == Nil) return Nil;
   const int kind = node_get_type(e);
   if (kind == NEXT) return abstraction_make_next(env, car(e));
-  if (kind == ATOM || kind == DOT || kind == ARRAY || kind == BIT || kind == NUMBER || kind == TRUE || kind == FALSE) {
+  if (kind == ATOM || kind == DOT || kind == ARRAY || kind == BIT || kind == NUMBER || kind == TRUE || kind == FALSE ||
+      kind == FAILURE) {
     return e;
   }
   node_ptr l = next_to_leaves(env, car(e));
