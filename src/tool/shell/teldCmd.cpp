@@ -32,6 +32,7 @@
 #include "tool/shell/teldCmdPeriph.h"
 #include "tool/shell/teldCmdParam.h"
 #include "tool/shell/teldCmdFaultTree.h"
+#include "tool/shell/teldCmdTighten.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -83,6 +84,10 @@ const CommandEntry kTeldCommands[] = {
     {"teld_check_param_refinement", teld_cmd_teld_check_param_refinement,
      "checks the contract refinements of a parametric specification for all its parameter values"},
     {"teld_compute_fault_tree", Teld_Cmd_teld_compute_fault_tree, "derives fault trees from the contract refinements"},
+    {"teld_tighten_contract_refinement", teld_cmd_teld_tighten_contract_refinement,
+     "tightens a contract refinement as far as it still holds"},
+    {"_teld_generate_tighten_script", teld_cmd_teld_generate_tighten_script,
+     "writes command scripts that tighten every contract refinement and check the results"},
 };
 
 // The receptiveness package's commands, registered by the package itself.

@@ -256,6 +256,32 @@ TEST_F(GuardBruteForce, RemovalMeansFalseGuardsOnConjunctions) {
   EXPECT_GT(checked, 24);
 }
 
+// A parameter set to true keeps its piece as it was; a false one weakens
+// (fweaken) or strengthens (fstrengthen) it. On formulas of every
+// connective: the rewrites say what the formula says with every parameter
+// true, and under every other valuation a weakening is implied by the
+// formula and a strengthening implies it.
+TEST_F(GuardBruteForce, TrueParametersKeepAndFalseOnesTighten) {
+  std::mt19937 rng(1130);
+  int checked = 0;
+  for (int round = 0; round < 120; ++round) {
+    Olist_clean(params);
+    node_ptr f = gen(rng, 3);
+    const bool weaken = round % 2 == 0;
+    node_ptr g = weaken ? fweaken(w->env, st, f, params) : fstrengthen(w->env, st, f, params);
+    if (Olist_get_size(params) > 7) continue;
+    ++checked;
+    for_all([&](const Valuation& v, const std::vector<node_ptr>&, bool all_true) {
+      const int fv = value(f, v);
+      const int gv = value(g, v);
+      if (all_true) ASSERT_EQ(gv, fv) << (weaken ? "W " : "S ") << show(f) << " as " << show(g);
+      if (weaken) ASSERT_TRUE(!fv || gv) << show(f) << " weakened to " << show(g);
+      if (!weaken) ASSERT_TRUE(!gv || fv) << show(f) << " strengthened to " << show(g);
+    });
+  }
+  EXPECT_GT(checked, 40);
+}
+
 }  // namespace
 
 namespace {

@@ -17,6 +17,7 @@
 #include "checker/core/wff/wff.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
 #include "checker/core/enc/bdd/BddEnc.h"
+#include "kit/Assert.h"
 #include "kit/Owned.h"
 #include "safety/core/sa/utils/saPrimes.h"
 #include "checker/core/node/kinds.h"
@@ -27,17 +28,30 @@ namespace {
 // found, never simplified, so the removal meets the shapes built here), the
 // table the parameters are fresh in, and the parameter list they join.
 struct Guarder {
-  NodeMgr_ptr nodes;  // the environment's node manager
-  SymbTable_ptr st;   // the table parameter names are fresh in
-  Olist_ptr params;   // the parameters made so far, in creation order
-  bool capped;        // whether the parameter cap applies
+  NodeMgr_ptr nodes;           // the environment's node manager
+  SymbTable_ptr st;            // the table parameter names are fresh in
+  Olist_ptr params;            // the parameters made so far, in creation order
+  bool capped;                 // whether the parameter cap applies
+  Olist_ptr replay = nullptr;  // when set, the parameters to use again, in the order they were made
+  Oiter next{};                // the next parameter of replay
 
   node_ptr op(int kind, node_ptr l, node_ptr r = Nil) const { return NodeMgr_find_node(nodes, kind, l, r); }
   node_ptr imp(node_ptr l, node_ptr r) const { return op(IMPLIES, l, r); }
   node_ptr neg(node_ptr n) const { return op(NOT, n); }
   // Whether a weakening or strengthening point may still get parameters.
-  bool room() const { return !capped || Olist_get_size(params) <= TELD_TIGHTEN_PARAM_CAP; }
-  node_ptr fresh() const { return TeldParamUtil_create_parameter(st, params); }
+  // A replay guards exactly where the first rewrite of the same shape did,
+  // so that it runs out of parameters where that one stopped making them.
+  bool room() const {
+    if (replay != nullptr) return !Oiter_is_end(next);
+    return !capped || Olist_get_size(params) <= TELD_TIGHTEN_PARAM_CAP;
+  }
+  node_ptr fresh() {
+    if (replay == nullptr) return TeldParamUtil_create_parameter(st, params);
+    TELD_ASSERT(!Oiter_is_end(next));
+    node_ptr p = static_cast<node_ptr>(Oiter_element(next));
+    next = Oiter_next(next);
+    return p;
+  }
 
   // a -> b and a <-> b in the connectives the rules below guard.
   node_ptr unfold(node_ptr f) const {
@@ -140,8 +154,12 @@ struct Guarder {
         node_ptr strict = op(kind == LE ? LT : GT, car(f), cdr(f));
         return op(AND, op(AND, imp(neg(p), strict), imp(neg(q), op(EQUAL, car(f), cdr(f)))), imp(op(AND, p, q), f));
       }
-      default:
-        return imp(neg(fresh()), f);
+      default: {
+        // A true guard keeps f, a false one makes it FALSE, the strongest;
+        // (!p -> f) alone would make a true guard weaken f to TRUE.
+        node_ptr p = fresh();
+        return op(AND, imp(p, f), imp(neg(p), op(FALSE, Nil)));
+      }
     }
   }
 
@@ -288,6 +306,16 @@ node_ptr fweaken(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr
 
 node_ptr fstrengthen(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr params) {
   Guarder g{nodes_of(env), st, params, true};
+  return g.strengthen(formula);
+}
+
+node_ptr fweaken_again(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr params, Olist_ptr replay) {
+  Guarder g{nodes_of(env), st, params, true, replay, Olist_first(replay)};
+  return g.weaken(formula);
+}
+
+node_ptr fstrengthen_again(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr params, Olist_ptr replay) {
+  Guarder g{nodes_of(env), st, params, true, replay, Olist_first(replay)};
   return g.strengthen(formula);
 }
 

@@ -22,6 +22,11 @@ node_ptr TeldParamUtil_create_parameter(SymbTable_ptr st, Olist_ptr params);
 // (fweaken) or strengthens (fstrengthen) the piece it guards.
 node_ptr fweaken(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr params);
 node_ptr fstrengthen(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr params);
+// The same rewrites of a formula of the shape that made replay (the
+// parameters one of the rewrites above appended, in order): each point
+// gets the parameter its twin got, and no parameter is made.
+node_ptr fweaken_again(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr params, Olist_ptr replay);
+node_ptr fstrengthen_again(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr params, Olist_ptr replay);
 
 // Every piece of formula guarded by a parameter whose falsity drops the
 // piece (get_parameterized_formula), and its dual for formulas met under a
