@@ -98,7 +98,8 @@ int teld_cmd_teld_tighten_contract_refinement(MarvoEnv_ptr env, int argc, const 
         }
       } else {
         component = TeldSpec_get_system_component(spec);
-        if (component != nullptr) contract = TeldComponent_get_contract(component, tighten_cmd_name(env, contract_text));
+        if (component != nullptr)
+          contract = TeldComponent_get_contract(component, tighten_cmd_name(env, contract_text));
         if (contract == nullptr) {
           StreamMgr_print_error(streams, "Error: the specified contract '%s' does not belong to the system component\n",
                                 contract_text);

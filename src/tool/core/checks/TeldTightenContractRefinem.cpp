@@ -38,12 +38,12 @@ namespace {
 
 // One refining member of the tightened refinement, in the parent's context.
 struct LocalContract {
-  node_ptr member;             // inst.D as the refinement names it
-  node_ptr instance;           // inst
-  node_ptr name;               // D
-  TeldComponent_ptr type;      // the type of inst
-  node_ptr tightened;          // the guarded guarantee (top-down) or assumption (bottom-up)
-  TeldContract_ptr contract;   // (inst.D, A, A -> G) with the guarded part in it; owned
+  node_ptr member;            // inst.D as the refinement names it
+  node_ptr instance;          // inst
+  node_ptr name;              // D
+  TeldComponent_ptr type;     // the type of inst
+  node_ptr tightened;         // the guarded guarantee (top-down) or assumption (bottom-up)
+  TeldContract_ptr contract;  // (inst.D, A, A -> G) with the guarded part in it; owned
 };
 
 using LocalContracts = std::vector<LocalContract>;
@@ -431,7 +431,7 @@ int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_
     ++solution;
     // The specification of this solution, written when asked for.
     teld::Owned<TeldSpec_destroy> written(output != nullptr && output->spec_base != nullptr ? TeldSpec_copy(spec)
-                                                                                             : nullptr);
+                                                                                            : nullptr);
     TightenContractRefinemDumper_start_tighten_contracts(dumper);
     node_ptr parent = tc_kept(env, parent_guarded, kept.get(), params.get());
     TightenContractRefinemDumper_print_tighten_contract(dumper, TeldContract_get_id(contract), nullptr, parent, false,
@@ -499,8 +499,8 @@ struct ScriptWriter {
     const std::string base = file + approach + c + "_at_" + k;
     std::FILE* out = std::fopen(path.c_str(), "w");
     if (out == nullptr) {
-      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: unable to write the script '%s': %s\n",
-                            path.c_str(), std::strerror(errno));
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: unable to write the script '%s': %s\n", path.c_str(),
+                            std::strerror(errno));
       return 1;
     }
     std::string text = "set teld_discrete_time\nset on_failure_script_quits 1\nreset\n";
@@ -519,8 +519,8 @@ struct ScriptWriter {
           shares = shares || tc_set_has_member(env, mine, static_cast<node_ptr>(Set_GetMember(theirs, it)));
         }
         if (!shares) continue;
-        text += "reset\nteld_check_refinement -C " + q(name_of(TeldContract_get_id(other))) + " -c " + q(k) +
-                " -i " + q(base + "_T1.qct") + " -a ic3 \n";
+        text += "reset\nteld_check_refinement -C " + q(name_of(TeldContract_get_id(other))) + " -c " + q(k) + " -i " +
+                q(base + "_T1.qct") + " -a ic3 \n";
       }
     }
     text += "teld_check_validation_prop \nquit\n";

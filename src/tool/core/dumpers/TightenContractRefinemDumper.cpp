@@ -66,9 +66,8 @@ void TightenContractRefinemDumper_begin(TightenContractRefinemDumper_ptr self) {
   TeldOutputMgr_xml_write_attribute(self->output, "timestamp", "");
 }
 
-void TightenContractRefinemDumper_print_input_contract(TightenContractRefinemDumper_ptr self,
-                                                       TeldContract_ptr contract, TeldComponent_ptr component,
-                                                       const char* label) {
+void TightenContractRefinemDumper_print_input_contract(TightenContractRefinemDumper_ptr self, TeldContract_ptr contract,
+                                                       TeldComponent_ptr component, const char* label) {
   if (!td_xml(self)) return;
   td_open(self, "TightenContractRef");
   td_attribute(self, "contract", TeldContract_get_id(contract));
@@ -100,16 +99,18 @@ void TightenContractRefinemDumper_print_tighten_contract(TightenContractRefinemD
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   if (!is_sub) {
     StreamMgr_nprint_error(streams, printer,
-                           is_assumption ? "\n-Tighten Result N '%d' for Weakening Assumption of Parent Contract '%N'\n"
-                                         : "\n-Tighten Result N '%d' for Strengthening Guarantee of Parent Contract '%N'\n",
+                           is_assumption
+                               ? "\n-Tighten Result N '%d' for Weakening Assumption of Parent Contract '%N'\n"
+                               : "\n-Tighten Result N '%d' for Strengthening Guarantee of Parent Contract '%N'\n",
                            self->solution, contract);
     ++self->solution;
   } else {
     node_ptr type = component != nullptr ? TeldComponent_get_name(component) : Nil;
-    StreamMgr_nprint_error(streams, printer,
-                           is_assumption ? "\nTighten Result for Strengthening Assumption of Subcontract '%N' in Subcomponent '%N'\n"
-                                         : "\nTighten Result for Weakening Guarantee of Subcontract '%N' in Subcomponent '%N'\n",
-                           contract, type);
+    StreamMgr_nprint_error(
+        streams, printer,
+        is_assumption ? "\nTighten Result for Strengthening Assumption of Subcontract '%N' in Subcomponent '%N'\n"
+                      : "\nTighten Result for Weakening Guarantee of Subcontract '%N' in Subcomponent '%N'\n",
+        contract, type);
   }
   StreamMgr_nprint_error(streams, printer, "%N\n", formula);
 }

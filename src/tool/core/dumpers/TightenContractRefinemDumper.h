@@ -20,9 +20,8 @@ void TightenContractRefinemDumper_destroy(TightenContractRefinemDumper_ptr self)
 void TightenContractRefinemDumper_begin(TightenContractRefinemDumper_ptr self);
 // In XML: opens "TightenContractRef" of the contract of component, label
 // naming the approach ("Top-down", "Bottom-up").
-void TightenContractRefinemDumper_print_input_contract(TightenContractRefinemDumper_ptr self,
-                                                       TeldContract_ptr contract, TeldComponent_ptr component,
-                                                       const char* label);
+void TightenContractRefinemDumper_print_input_contract(TightenContractRefinemDumper_ptr self, TeldContract_ptr contract,
+                                                       TeldComponent_ptr component, const char* label);
 void TightenContractRefinemDumper_start_tighten_contracts(TightenContractRefinemDumper_ptr self);
 // One tightened formula: of the parent contract (is_sub false, component
 // null) or of a subcontract of the subcomponent type component; it is the

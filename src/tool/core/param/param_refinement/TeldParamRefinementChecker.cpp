@@ -271,7 +271,17 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
       TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
       Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
       TeldParamHeldSet covered;
-      TeldGetParamRegion_find_region(spec, comp, candidates.set, trace, obligation, &covered.set);
+      if (TeldGetParamRegion_find_region(spec, comp, candidates.set, trace, obligation, &covered.set) != 0) {
+        // The counterexample could not be read against the candidates:
+        // none is taken as covered, and the rest stay undecided.
+        Teld_warning_or_error_message(env, true,
+                                      "Warning: the counterexample of '%N' could not be checked against the candidate "
+                                      "assignments: the remaining assignments are left unchecked.\n",
+                                      contract_id);
+        valid = ExprMgr_false(exprs);
+        verdict = 3;
+        break;
+      }
       std::vector<node_ptr> found;
       for (Set_Iterator_t it = Set_GetFirstIter(covered.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
         found.push_back(static_cast<node_ptr>(Set_GetMember(covered.set, it)));
