@@ -371,6 +371,8 @@ int teld_cmd_teld_check_param_refinement(MarvoEnv_ptr env, int argc, const char*
       ParamRefinementChecker_set_algorithm(parts.checker, engine.row->engine);
       ParamRefinementChecker_set_alg_bound(parts.checker, alg_bound);
       ParamRefinementChecker_set_assign_bound(parts.checker, assign_bound);
+      ParamRefinementChecker_set_manager(parts.checker, nullptr);
+      if (OptsHandler_get_bool_option_value(o, "s")) ParamRefinementChecker_set_summarize(parts.checker);
       TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
       ParamCheckRefinementResult_ptr stored = ParamCheckRefinementResult_of(TeldCmdState_get_param_refinement(state));
       const bool reprint = contract == nullptr && param_contract == nullptr && !local && stored != nullptr &&
@@ -386,6 +388,7 @@ int teld_cmd_teld_check_param_refinement(MarvoEnv_ptr env, int argc, const char*
       TeldOutputMgr_set_output_filename(parts.output, out_file != nullptr ? out_file : "-");
       parts.dumper = CheckParamRefinementDumper_create(env, parts.output, result);
       CheckRefinementDumper_ptr report = CheckParamRefinementDumper_get_self_as_refinement_dumper(parts.dumper);
+      ParamRefinementChecker_set_dumper(parts.checker, report);
       TeldOutputMgr_begin(parts.output);
       if (!reprint) {
         TeldInstantiator_preprocess_arch_parameters(parts.instantiator);
