@@ -10,6 +10,8 @@
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/utils/ustring.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/prob/ProblemDb.h"
 #include "checker/core/shell/cmd/cmd.h"
@@ -273,6 +275,13 @@ void teld_cmd_destroy_refinement_checker(MarvoEnv_ptr env, RefinementChecker_ptr
     CheckRefinementResult_destroy(result);
   }
   RefinementChecker_destroy(checker);
+}
+
+node_ptr teld_cmd_name(MarvoEnv_ptr env, const char* text) {
+  node_ptr atom =
+      NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
+                        reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), text)), Nil);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), atom);
 }
 
 TeldSpec_ptr teld_cmd_build_teld(TeldCmdOpts_ptr opts) {

@@ -23,14 +23,6 @@
 
 namespace {
 
-// A name given on the command line as the atom the specification uses.
-node_ptr tighten_cmd_name(MarvoEnv_ptr env, const char* text) {
-  node_ptr atom =
-      NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
-                        reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), text)), Nil);
-  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), atom);
-}
-
 [[noreturn]] void tighten_cmd_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1); }
 
 }  // namespace
@@ -83,14 +75,14 @@ int teld_cmd_teld_tighten_contract_refinement(MarvoEnv_ptr env, int argc, const 
       TeldComponent_ptr component = nullptr;
       TeldContract_ptr contract = nullptr;
       if (comp_text != nullptr) {
-        node_ptr name = tighten_cmd_name(env, comp_text);
+        node_ptr name = teld_cmd_name(env, comp_text);
         component = TeldSpec_get_component(spec, name);
         if (component == nullptr) {
           StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env),
                                  "\nThe component name '%N' does not exist in the input spec. \n", name);
           tighten_cmd_fail(env);
         }
-        contract = TeldComponent_get_contract(component, tighten_cmd_name(env, contract_text));
+        contract = TeldComponent_get_contract(component, teld_cmd_name(env, contract_text));
         if (contract == nullptr) {
           StreamMgr_print_error(streams, "Error: the specified contract '%s' does not belong to component '%s'\n",
                                 contract_text, comp_text);
@@ -98,8 +90,7 @@ int teld_cmd_teld_tighten_contract_refinement(MarvoEnv_ptr env, int argc, const 
         }
       } else {
         component = TeldSpec_get_system_component(spec);
-        if (component != nullptr)
-          contract = TeldComponent_get_contract(component, tighten_cmd_name(env, contract_text));
+        if (component != nullptr) contract = TeldComponent_get_contract(component, teld_cmd_name(env, contract_text));
         if (contract == nullptr) {
           StreamMgr_print_error(streams, "Error: the specified contract '%s' does not belong to the system component\n",
                                 contract_text);

@@ -59,17 +59,6 @@ node_ptr tc_normal(MarvoEnv_ptr env, node_ptr n) {
   return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
 }
 
-void tc_split_member(MarvoEnv_ptr env, node_ptr member, node_ptr* path, node_ptr* name) {
-  node_ptr m = tc_normal(env, TeldNode_remove_nil_context_from_expr(env, member));
-  if (node_get_type(m) == DOT) {
-    *path = car(m);
-    *name = cdr(m);
-  } else {
-    *path = Nil;
-    *name = m;
-  }
-}
-
 // The guards of one subcontract: one set per type and contract, whatever
 // the number of instances. The instances share the parameters, so that
 // every solution gives the type a single tightened contract, the one the
@@ -88,7 +77,7 @@ LocalContract tc_local_contract(TeldSpec_ptr spec, TeldComponent_ptr comp, node_
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   node_ptr path;
   node_ptr name;
-  tc_split_member(env, member, &path, &name);
+  TeldRefinement_split_member(env, member, &path, &name);
   TeldComponent_ptr sub = path == Nil ? nullptr : TeldSpec_get_subsubcomponent_by_symbol(spec, comp, path);
   if (sub == nullptr) ErrorMgr_rpterr_node(errors, path, "Error: sub component not defined: ");
   TeldContract_ptr sc = TeldComponent_get_contract(sub, name);
