@@ -369,26 +369,38 @@ SymbTable_ptr TeldParamUtil_declare_params(MarvoEnv_ptr env, SymbTable_ptr st, O
 
 namespace {
 
-// A machine without constraints over the variables of a copy of a table,
-// in a proxy environment of its own: the encodings commit the copy's
-// layers and the proxy's diagrams die with it, so that nothing of the
-// caller's table, encodings or diagrams is touched.
+// A machine over the variables of a copy of a table, in a proxy
+// environment of its own: without constraints, or with those of model
+// (a flat hierarchy over the table less the parameters, which join it as
+// free frozen variables). The encodings commit the copy's layers and the
+// proxy's diagrams die with it, so that nothing of the caller's table,
+// encodings or diagrams is touched.
 struct TableMachine {
   teld::Owned<SymbTable_destroy> copy;    // the table the machine is over
   teld::Owned<ReqanProxy_destroy> proxy;  // the environment the work runs in
 
-  TableMachine(MarvoEnv_ptr env, SymbTable_ptr st) : copy(SymbTable_copy(st, nullptr)) {
-    FlatHierarchy_ptr fh = FlatHierarchy_create(copy.get());
-    const char* cls = SymbTable_get_default_layers_class_name(copy.get());
-    const std::vector<std::string>* layers =
-        cls != nullptr ? SymbTable_get_class_layer_names(copy.get(), cls) : nullptr;
-    if (layers != nullptr) {
-      teld::Owned<NodeList_destroy> vars(SymbTable_get_layers_sf_i_vars(copy.get(), *layers));
-      for (ListIter it = NodeList_get_first_iter(vars.get()); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-        FlatHierarchy_add_var(fh, static_cast<node_ptr>(NodeList_get_elem_at(vars.get(), it)));
+  TableMachine(MarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr model = nullptr, Olist_ptr params = nullptr)
+      : copy(SymbTable_copy(st, nullptr)) {
+    FlatHierarchy_ptr fh = nullptr;
+    if (model != nullptr) {
+      fh = FlatHierarchy_copy(model);
+      FlatHierarchy_set_symb_table(fh, copy.get());
+      if (params != nullptr) {
+        for (node_ptr p : Olist_range<node_ptr>(params)) FlatHierarchy_add_var(fh, p);
+      }
+    } else {
+      fh = FlatHierarchy_create(copy.get());
+      const char* cls = SymbTable_get_default_layers_class_name(copy.get());
+      const std::vector<std::string>* layers =
+          cls != nullptr ? SymbTable_get_class_layer_names(copy.get(), cls) : nullptr;
+      if (layers != nullptr) {
+        teld::Owned<NodeList_destroy> vars(SymbTable_get_layers_sf_i_vars(copy.get(), *layers));
+        for (ListIter it = NodeList_get_first_iter(vars.get()); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+          FlatHierarchy_add_var(fh, static_cast<node_ptr>(NodeList_get_elem_at(vars.get(), it)));
+        }
       }
     }
-    proxy.reset(ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, true, false));
+    proxy.reset(ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, model == nullptr, false));
   }
 };
 
@@ -399,11 +411,9 @@ struct SetHeld {
 
 }  // namespace
 
-node_ptr TeldParamUtil_compute_param_region(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st) {
-  // The search asks for dynamic reordering; the caller's choice comes back.
-  DynamicReorderScope reorder(MarvoEnv_get_opts_handler(env));
-  set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
-  TableMachine machine(env, st);
+namespace {
+
+node_ptr region_on(MarvoEnv_ptr env, TableMachine& machine, node_ptr formula, Olist_ptr params) {
   node_ptr region = Nil;
   {
     ReqanProxySetUp set_up(machine.proxy.get(), REQAN_PROXY_SMT);
@@ -419,6 +429,24 @@ node_ptr TeldParamUtil_compute_param_region(MarvoEnv_ptr env, node_ptr formula, 
     ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "%s", "the parameter-region search found no region");
   }
   return Wff2Nnf(env, region);
+}
+
+}  // namespace
+
+node_ptr TeldParamUtil_compute_param_region(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st) {
+  // The search asks for dynamic reordering; the caller's choice comes back.
+  DynamicReorderScope reorder(MarvoEnv_get_opts_handler(env));
+  set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
+  TableMachine machine(env, st);
+  return region_on(env, machine, formula, params);
+}
+
+node_ptr TeldParamUtil_compute_param_region_over(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st,
+                                                 FlatHierarchy_ptr model) {
+  DynamicReorderScope reorder(MarvoEnv_get_opts_handler(env));
+  set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
+  TableMachine machine(env, st, model, params);
+  return region_on(env, machine, formula, params);
 }
 
 Set_t TeldParamUtil_generate_minimal_params_set(MarvoEnv_ptr env, node_ptr region, SymbTable_ptr st) {

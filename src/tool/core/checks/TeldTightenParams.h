@@ -5,6 +5,7 @@
 #ifndef TELD_TOOL_CORE_CHECKS_TELDTIGHTENPARAMS_H
 #define TELD_TOOL_CORE_CHECKS_TELDTIGHTENPARAMS_H
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
@@ -63,6 +64,10 @@ SymbTable_ptr TeldParamUtil_declare_params(MarvoEnv_ptr env, SymbTable_ptr st, O
 // taken down on every way out: the caller's tables, encodings, diagrams
 // and options stay as they were.
 node_ptr TeldParamUtil_compute_param_region(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st);
+// The same on every path of model, a flat hierarchy over st less the
+// parameters (st as TeldParamUtil_declare_params made it); model is copied.
+node_ptr TeldParamUtil_compute_param_region_over(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st,
+                                                 FlatHierarchy_ptr model);
 
 // The prime implicants of region (a formula over parameters declared in
 // st), each as the conjunction of its literals; a new set, empty for no
