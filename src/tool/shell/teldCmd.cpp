@@ -23,6 +23,8 @@
 #include "tool/core/results/ParamCheckRefinementResult.h"
 #include "tool/core/compile/TeldCompile.h"
 #include "tool/core/TeldPkg.h"
+#include "tool/core/utils/TeldNames.h"
+#include "tool/core/utils/TeldDomain.h"
 #include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/model/TeldUtils.h"
@@ -275,6 +277,17 @@ void teld_cmd_destroy_refinement_checker(MarvoEnv_ptr env, RefinementChecker_ptr
     CheckRefinementResult_destroy(result);
   }
   RefinementChecker_destroy(checker);
+}
+
+void teld_cmd_require_discrete_time(MarvoEnv_ptr env) {
+  OptsHandler_ptr options = MarvoEnv_get_opts_handler(env);
+  if (!OptsHandler_get_bool_option_value(options, TELD_OPT_DISCRETE_TIME) &&
+      !OptsHandler_get_bool_option_value(options, TELD_OPT_TIMED)) {
+    Teld_time_domain_refused(env, "ERROR: continuous time is not supported yet.\n");
+  }
+  if (OptsHandler_get_bool_option_value(options, TELD_OPT_TIMED)) {
+    Teld_time_domain_refused(env, "ERROR: timed time is not supported yet.\n");
+  }
 }
 
 node_ptr teld_cmd_name(MarvoEnv_ptr env, const char* text) {

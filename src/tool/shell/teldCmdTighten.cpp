@@ -50,14 +50,7 @@ int teld_cmd_teld_tighten_contract_refinement(MarvoEnv_ptr env, int argc, const 
       OptsHandler_ptr o = TeldCmdOpts_get_handler(opts);
       StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
       TeldSpec_ptr spec = teld_cmd_build_teld(opts);
-      OptsHandler_ptr options = MarvoEnv_get_opts_handler(env);
-      if (!OptsHandler_get_bool_option_value(options, TELD_OPT_DISCRETE_TIME) &&
-          !OptsHandler_get_bool_option_value(options, TELD_OPT_TIMED)) {
-        Teld_time_domain_refused(env, "ERROR: continuous time is not supported yet.\n");
-      }
-      if (OptsHandler_get_bool_option_value(options, TELD_OPT_TIMED)) {
-        Teld_time_domain_refused(env, "ERROR: timed time is not supported yet.\n");
-      }
+      teld_cmd_require_discrete_time(env);
       const char* approach_text = OptsHandler_get_string_option_value(o, "g");
       int approach = TELD_TIGHTEN_TOP_DOWN;
       if (approach_text != nullptr && std::string_view(approach_text) == "s") {
