@@ -13,6 +13,7 @@
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/opt/opt.h"
+#include "tool/core/checks/TeldTightenContractRefinem.h"
 #include "tool/core/checks/TeldTightenParams.h"
 #include "tool/core/teld_spec_fixture.h"
 
@@ -412,6 +413,33 @@ TEST_F(ParamRegionTest, RegionAndMinimalSetsOfGuardedConjunctions) {
   EXPECT_GT(with_cores, 1);
   EXPECT_EQ(SymbTable_get_vars_num(st), vars_before);
   EXPECT_EQ(opt_dynamic_reorder(w->opts), reorder_before);
+}
+
+}  // namespace
+
+namespace {
+
+// The words of a generated script: plain names as they are, anything the
+// shell would split, expand or read as a command quoted, and what cannot
+// be quoted refused.
+TEST(TightenScriptWords, QuotedSoThatNoNameAddsACommand) {
+  const struct {
+    const char* word;
+    const char* line;
+  } cases[] = {
+      {"sys.qct", "sys.qct"},
+      {"dir/a_b-1.qct", "dir/a_b-1.qct"},
+      {"a b;c.qct", "'a b;c.qct'"},
+      {"$HOME", "'$HOME'"},
+      {"x#y", "'x#y'"},
+      {"-o", "'-o'"},
+      {"", "''"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(TeldTightenContractRefinem_can_quote(c.word)) << c.word;
+    EXPECT_EQ(TeldTightenContractRefinem_quote_word(c.word), c.line) << c.word;
+  }
+  EXPECT_FALSE(TeldTightenContractRefinem_can_quote("it's"));
 }
 
 }  // namespace

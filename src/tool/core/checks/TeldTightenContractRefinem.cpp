@@ -484,6 +484,11 @@ struct ScriptWriter {
     const std::string c = name_of(TeldContract_get_id(contract));
     const std::string k = name_of(TeldComponent_get_name(comp));
     const std::string approach = top_down ? "_top_down_" : "_bottom_up_";
+    if (!TeldTightenContractRefinem_can_quote(c) || !TeldTightenContractRefinem_can_quote(k)) {
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: the name '%s' cannot be written into a script\n",
+                            (TeldTightenContractRefinem_can_quote(c) ? k : c).c_str());
+      return 1;
+    }
     const std::string path = "test_" + file + approach + c + "_at_" + k + ".cmd";
     const std::string base = file + approach + c + "_at_" + k;
     std::FILE* out = std::fopen(path.c_str(), "w");
