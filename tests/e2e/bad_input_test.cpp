@@ -438,6 +438,7 @@ Mutant make_mutant(long seed, const std::vector<ShippedCase>& cases, const fs::p
                                              "_teld_split_contracts",
                                              "_teld_generate_miter",
                                              "_teld_generate_tighten_script",
+                                             "teld_tighten_contract_refinement",
                                              "_teld_print_info",
                                              "_teld_validate_xml",
                                              "teld_instantiate_parametric_arch",

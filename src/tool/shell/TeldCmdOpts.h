@@ -130,6 +130,8 @@ extern const TeldCmdTable kTeldCmdGetRequiredArchParams;
 extern const TeldCmdTable kTeldCmdInstantiateAutomaticallyArch;
 extern const TeldCmdTable kTeldCmdCheckParamRefinement;
 extern const TeldCmdTable kTeldCmdComputeFaultTree;
+extern const TeldCmdTable kTeldCmdTightenContractRefinement;
+extern const TeldCmdTable kTeldCmdGenerateTightenScript;
 const TeldCmdTable* TeldCmdTable_find(const char* command);
 // The common meaning of a letter (null for a letter without one).
 const TeldCmdOptRow* TeldCmdOptRow_common(char letter);

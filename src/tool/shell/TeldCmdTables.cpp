@@ -363,6 +363,27 @@ constexpr TeldCmdOptRow kCheckParamRefinementRows[] = {
 
 constexpr TeldCmdOptRow kGetRequiredArchParamsRows[] = {kOptHelp, kOptInput, kOptOutput, kOptX};
 
+constexpr TeldCmdOptRow kTightenContractRefinementRows[] = {
+    with_usage(kOptC, " -C <string>\tThe contract whose refinement is tightened\n"),
+    kOptHelp,
+    with_usage(kOptComponent, " -c <string>\tThe component of the contract [default=the system component]\n"),
+    TeldCmdOptRow{.letter = 'g',
+                  .kind = TELD_CMD_OPT_TEXT,
+                  .usage = " -g <string>\tThe tightening approach: w top-down, s bottom-up [default=w]\n"},
+    kOptInput,
+    kOptFormat,
+    with_usage(kOptOutput,
+               " -o <file>\tSet the output file; the tightened specifications go to <file>N.qct "
+               "[default=stdout]\n"),
+    flag('s', " -s\t\tAlso keep the other contracts that share a refining subcontract correct\n"),
+};
+
+constexpr TeldCmdOptRow kGenerateTightenScriptRows[] = {
+    kOptHelp,
+    with_usage(kOptInput, " -i <file>\tThe specification the scripts read\n"),
+    flag('s', " -s\t\tThe scripts tighten with -s\n"),
+};
+
 constexpr TeldCmdOptRow kComputeFaultTreeRows[] = {
     kOptC, kOptHelp, kOptInput, kOptK, kOptEngine, kOptMap, kOptFaults, kOptFormat, kOptOutput,
 };
@@ -424,6 +445,12 @@ const TeldCmdTable kTeldCmdComputeFaultTree =
     table("[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string>] [-m <file>] [-x <file>] [-f <format>] [-o <file>]",
           kComputeFaultTreeRows, 1);
 
+const TeldCmdTable kTeldCmdTightenContractRefinement =
+    table("-C <string> [-h] [-c <string>] [-g <string>] [-i <file>] [-f <string>] [-o <file>] [-s]",
+          kTightenContractRefinementRows, TELD_CMD_USAGE_RESULT, kProblemDuring);
+const TeldCmdTable kTeldCmdGenerateTightenScript =
+    table("[-h] [-i <file>]", kGenerateTightenScriptRows, TELD_CMD_USAGE_RESULT);
+
 const TeldCmdTable* TeldCmdTable_find(const char* command) {
   static const struct {
     std::string_view name;
@@ -454,6 +481,8 @@ const TeldCmdTable* TeldCmdTable_find(const char* command) {
       {"teld_instantiate_automatically_arch", &kTeldCmdInstantiateAutomaticallyArch},
       {"teld_check_param_refinement", &kTeldCmdCheckParamRefinement},
       {"teld_compute_fault_tree", &kTeldCmdComputeFaultTree},
+      {"teld_tighten_contract_refinement", &kTeldCmdTightenContractRefinement},
+      {"_teld_generate_tighten_script", &kTeldCmdGenerateTightenScript},
   };
   for (const auto& entry : kByName) {
     if (entry.name == command) return entry.table;

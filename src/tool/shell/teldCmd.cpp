@@ -10,6 +10,8 @@
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/utils/ustring.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/prob/ProblemDb.h"
 #include "checker/core/shell/cmd/cmd.h"
@@ -21,6 +23,8 @@
 #include "tool/core/results/ParamCheckRefinementResult.h"
 #include "tool/core/compile/TeldCompile.h"
 #include "tool/core/TeldPkg.h"
+#include "tool/core/utils/TeldNames.h"
+#include "tool/core/utils/TeldDomain.h"
 #include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/model/TeldUtils.h"
@@ -32,6 +36,7 @@
 #include "tool/shell/teldCmdPeriph.h"
 #include "tool/shell/teldCmdParam.h"
 #include "tool/shell/teldCmdFaultTree.h"
+#include "tool/shell/teldCmdTighten.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -83,6 +88,10 @@ const CommandEntry kTeldCommands[] = {
     {"teld_check_param_refinement", teld_cmd_teld_check_param_refinement,
      "checks the contract refinements of a parametric specification for all its parameter values"},
     {"teld_compute_fault_tree", Teld_Cmd_teld_compute_fault_tree, "derives fault trees from the contract refinements"},
+    {"teld_tighten_contract_refinement", teld_cmd_teld_tighten_contract_refinement,
+     "tightens a contract refinement as far as it still holds"},
+    {"_teld_generate_tighten_script", teld_cmd_teld_generate_tighten_script,
+     "writes command scripts that tighten every contract refinement and check the results"},
 };
 
 // The receptiveness package's commands, registered by the package itself.
@@ -268,6 +277,24 @@ void teld_cmd_destroy_refinement_checker(MarvoEnv_ptr env, RefinementChecker_ptr
     CheckRefinementResult_destroy(result);
   }
   RefinementChecker_destroy(checker);
+}
+
+void teld_cmd_require_discrete_time(MarvoEnv_ptr env) {
+  OptsHandler_ptr options = MarvoEnv_get_opts_handler(env);
+  if (!OptsHandler_get_bool_option_value(options, TELD_OPT_DISCRETE_TIME) &&
+      !OptsHandler_get_bool_option_value(options, TELD_OPT_TIMED)) {
+    Teld_time_domain_refused(env, "ERROR: continuous time is not supported yet.\n");
+  }
+  if (OptsHandler_get_bool_option_value(options, TELD_OPT_TIMED)) {
+    Teld_time_domain_refused(env, "ERROR: timed time is not supported yet.\n");
+  }
+}
+
+node_ptr teld_cmd_name(MarvoEnv_ptr env, const char* text) {
+  node_ptr atom =
+      NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
+                        reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), text)), Nil);
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), atom);
 }
 
 TeldSpec_ptr teld_cmd_build_teld(TeldCmdOpts_ptr opts) {

@@ -38,6 +38,12 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv);
 // an assertion for teld_check_syntax, else the -i file (standard input
 // without one); records the file read in the command state.
 void teld_cmd_parse_qct_model(TeldCmdOpts_ptr opts);
+// Fails the command unless time is discrete: "ERROR: continuous time is
+// not supported yet.\n" or "ERROR: timed time is not supported yet.\n".
+void teld_cmd_require_discrete_time(MarvoEnv_ptr env);
+// A name given on the command line as the (normalised) atom the
+// specification uses.
+node_ptr teld_cmd_name(MarvoEnv_ptr env, const char* text);
 // The command state's built specification, or one read, compiled,
 // normalised and stored in the state now.
 TeldSpec_ptr teld_cmd_build_teld(TeldCmdOpts_ptr opts);

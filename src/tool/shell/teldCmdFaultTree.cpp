@@ -60,14 +60,7 @@ int Teld_Cmd_teld_compute_fault_tree(MarvoEnv_ptr env, int argc, const char** ar
       StreamMgr_print_error(streams, "ERROR: mapfile or xml file not provided.\n");
       ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
     }
-    OptsHandler_ptr options = MarvoEnv_get_opts_handler(env);
-    if (!OptsHandler_get_bool_option_value(options, TELD_OPT_DISCRETE_TIME) &&
-        !OptsHandler_get_bool_option_value(options, TELD_OPT_TIMED)) {
-      Teld_time_domain_refused(env, "ERROR: continuous time is not supported yet.\n");
-    }
-    if (OptsHandler_get_bool_option_value(options, TELD_OPT_TIMED)) {
-      Teld_time_domain_refused(env, "ERROR: timed time is not supported yet.\n");
-    }
+    teld_cmd_require_discrete_time(env);
     TeldSpec_ptr spec = teld_cmd_build_teld(opts);
     // kzeno runs the BDD road here and needs no time port; it is refused
     // like bdd where the specification needs the SMT solver.

@@ -248,14 +248,6 @@ int teld_cmd_teld_instantiate_automatically_arch(MarvoEnv_ptr env, int argc, con
 
 namespace {
 
-// A name given on the command line as the atom the specification uses.
-node_ptr param_cmd_name(MarvoEnv_ptr env, const char* text) {
-  node_ptr atom =
-      NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
-                        reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), text)), Nil);
-  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), atom);
-}
-
 // What the parametric check makes, released on every way out: the output
 // manager is ended before the report writer goes and destroyed after it;
 // the specification stays in the command state.
@@ -330,7 +322,7 @@ int teld_cmd_teld_check_param_refinement(MarvoEnv_ptr env, int argc, const char*
       StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
       TeldComponent_ptr component = TeldSpec_get_system_component(spec);
       if (comp_text != nullptr) {
-        component = TeldSpec_get_component(spec, param_cmd_name(env, comp_text));
+        component = TeldSpec_get_component(spec, teld_cmd_name(env, comp_text));
         if (component == nullptr) {
           StreamMgr_print_error(
               streams, "Error: the specified component %s does not belong to the teld specification.\n", comp_text);
@@ -344,7 +336,7 @@ int teld_cmd_teld_check_param_refinement(MarvoEnv_ptr env, int argc, const char*
       TeldContract_ptr contract = nullptr;
       ParamTeldContract_ptr param_contract = nullptr;
       if (contract_text != nullptr) {
-        node_ptr id = param_cmd_name(env, contract_text);
+        node_ptr id = teld_cmd_name(env, contract_text);
         contract = TeldComponent_get_contract(component, id);
         if (contract == nullptr) param_contract = TeldComponent_get_param_contract(component, id);
         if (contract == nullptr && param_contract == nullptr) {
@@ -371,6 +363,8 @@ int teld_cmd_teld_check_param_refinement(MarvoEnv_ptr env, int argc, const char*
       ParamRefinementChecker_set_algorithm(parts.checker, engine.row->engine);
       ParamRefinementChecker_set_alg_bound(parts.checker, alg_bound);
       ParamRefinementChecker_set_assign_bound(parts.checker, assign_bound);
+      ParamRefinementChecker_set_manager(parts.checker, nullptr);
+      if (OptsHandler_get_bool_option_value(o, "s")) ParamRefinementChecker_set_summarize(parts.checker);
       TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
       ParamCheckRefinementResult_ptr stored = ParamCheckRefinementResult_of(TeldCmdState_get_param_refinement(state));
       const bool reprint = contract == nullptr && param_contract == nullptr && !local && stored != nullptr &&
@@ -386,6 +380,7 @@ int teld_cmd_teld_check_param_refinement(MarvoEnv_ptr env, int argc, const char*
       TeldOutputMgr_set_output_filename(parts.output, out_file != nullptr ? out_file : "-");
       parts.dumper = CheckParamRefinementDumper_create(env, parts.output, result);
       CheckRefinementDumper_ptr report = CheckParamRefinementDumper_get_self_as_refinement_dumper(parts.dumper);
+      ParamRefinementChecker_set_dumper(parts.checker, report);
       TeldOutputMgr_begin(parts.output);
       if (!reprint) {
         TeldInstantiator_preprocess_arch_parameters(parts.instantiator);

@@ -318,11 +318,6 @@ int Teld_Cmd_teld_check_validation_prop(MarvoEnv_ptr env, int argc, const char**
       o.comp = OptsHandler_get_string_option_value(h, "c");
       o.ids = OptsHandler_get_string_option_value(h, "r");
       o.assertion = OptsHandler_get_string_option_value(h, "p");
-      // The cores are computed in a component's own context only.
-      if (o.unsat_cores && o.whole_arch) {
-        ErrorMgr_not_available(MarvoEnv_get_error_mgr(env),
-                               "the unsatisfiable cores of validation properties over the architecture (-u -w)");
-      }
       const char* out_file = OptsHandler_get_string_option_value(h, "o");
       parts.output = TeldOutputMgr_create(env, OptsHandler_get_enum_option_value(h, "f"));
       TeldOutputMgr_set_output_filename(parts.output, out_file != nullptr ? out_file : "-");

@@ -13,6 +13,7 @@
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/opt/opt.h"
+#include "tool/core/checks/TeldTightenContractRefinem.h"
 #include "tool/core/checks/TeldTightenParams.h"
 #include "tool/core/teld_spec_fixture.h"
 
@@ -256,6 +257,32 @@ TEST_F(GuardBruteForce, RemovalMeansFalseGuardsOnConjunctions) {
   EXPECT_GT(checked, 24);
 }
 
+// A parameter set to true keeps its piece as it was; a false one weakens
+// (fweaken) or strengthens (fstrengthen) it. On formulas of every
+// connective: the rewrites say what the formula says with every parameter
+// true, and under every other valuation a weakening is implied by the
+// formula and a strengthening implies it.
+TEST_F(GuardBruteForce, TrueParametersKeepAndFalseOnesTighten) {
+  std::mt19937 rng(1130);
+  int checked = 0;
+  for (int round = 0; round < 120; ++round) {
+    Olist_clean(params);
+    node_ptr f = gen(rng, 3);
+    const bool weaken = round % 2 == 0;
+    node_ptr g = weaken ? fweaken(w->env, st, f, params) : fstrengthen(w->env, st, f, params);
+    if (Olist_get_size(params) > 7) continue;
+    ++checked;
+    for_all([&](const Valuation& v, const std::vector<node_ptr>&, bool all_true) {
+      const int fv = value(f, v);
+      const int gv = value(g, v);
+      if (all_true) ASSERT_EQ(gv, fv) << (weaken ? "W " : "S ") << show(f) << " as " << show(g);
+      if (weaken) ASSERT_TRUE(!fv || gv) << show(f) << " weakened to " << show(g);
+      if (!weaken) ASSERT_TRUE(!gv || fv) << show(f) << " strengthened to " << show(g);
+    });
+  }
+  EXPECT_GT(checked, 40);
+}
+
 }  // namespace
 
 namespace {
@@ -386,6 +413,33 @@ TEST_F(ParamRegionTest, RegionAndMinimalSetsOfGuardedConjunctions) {
   EXPECT_GT(with_cores, 1);
   EXPECT_EQ(SymbTable_get_vars_num(st), vars_before);
   EXPECT_EQ(opt_dynamic_reorder(w->opts), reorder_before);
+}
+
+}  // namespace
+
+namespace {
+
+// The words of a generated script: plain names as they are, anything the
+// shell would split, expand or read as a command quoted, and what cannot
+// be quoted refused.
+TEST(TightenScriptWords, QuotedSoThatNoNameAddsACommand) {
+  const struct {
+    const char* word;
+    const char* line;
+  } cases[] = {
+      {"sys.qct", "sys.qct"},
+      {"dir/a_b-1.qct", "dir/a_b-1.qct"},
+      {"a b;c.qct", "'a b;c.qct'"},
+      {"$HOME", "'$HOME'"},
+      {"x#y", "'x#y'"},
+      {"-o", "'-o'"},
+      {"", "''"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(TeldTightenContractRefinem_can_quote(c.word)) << c.word;
+    EXPECT_EQ(TeldTightenContractRefinem_quote_word(c.word), c.line) << c.word;
+  }
+  EXPECT_FALSE(TeldTightenContractRefinem_can_quote("it's"));
 }
 
 }  // namespace

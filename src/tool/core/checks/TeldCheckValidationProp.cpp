@@ -438,6 +438,39 @@ Olist_ptr cvp_ids_in_system(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldValid
   return out;
 }
 
+// The unsatisfiable cores of a property in one context of the whole
+// architecture: its formulas, flattened over st, guarded as in a
+// component's context, and the region taken on every path of the
+// architecture's machine fh.
+void cvp_arch_unsat_cores(MarvoEnv_ptr env, TeldValidationProp_ptr property, const std::vector<node_ptr>& ids,
+                          TeldValidationArchEntry* entry, SymbTable_ptr st, FlatHierarchy_ptr fh,
+                          CheckValidationPropDumper_ptr report) {
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  teld::Owned<Olist_destroy> params(Olist_create());
+  std::vector<CoreMember> members;
+  node_ptr conjunction = ExprMgr_true(exprs);
+  auto add = [&](node_ptr id, node_ptr formula) {
+    node_ptr guarded = get_parameterized_formula(env, st, formula, params.get());
+    members.push_back({id, guarded});
+    conjunction = ExprMgr_and(exprs, conjunction, guarded);
+  };
+  size_t i = 0;
+  for (Set_Iterator_t it = Set_GetFirstIter(entry->props); !Set_IsEndIter(it); it = Set_GetNextIter(it), ++i) {
+    node_ptr f = Prop_get_expr_core(static_cast<Prop_ptr>(Set_GetMember(entry->props, it)));
+    add(i < ids.size() ? ids[i] : f, f);
+  }
+  const ValidationType kind = TeldValidationProp_get_validation_type(property);
+  if (kind != VALIDATION_CONSISTENCY && entry->assertion != nullptr) {
+    node_ptr checked = Prop_get_expr_core(entry->assertion);
+    add(TeldValidationProp_get_assertion(property),
+        kind == VALIDATION_ENTAILMENT ? ExprMgr_not(exprs, checked) : checked);
+  }
+  node_ptr goal = ExprMgr_not(exprs, conjunction);
+  teld::Owned<SymbTable_destroy> table(TeldParamUtil_declare_params(env, st, params.get()));
+  node_ptr region = TeldParamUtil_compute_param_region_over(env, goal, params.get(), table.get(), fh);
+  print_unsat_cores(env, property, goal, members, region, params.get(), table.get(), report);
+}
+
 // The context d of a context below the system's instance: the system's
 // module instance name taken away.
 node_ptr cvp_relative_context(TeldSpec_ptr spec, node_ptr context) {
@@ -453,8 +486,8 @@ node_ptr cvp_relative_context(TeldSpec_ptr spec, node_ptr context) {
 // The property checked once per instance of its component in the whole
 // architecture, each as a property of the system component.
 int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldComponent_ptr comp,
-                                  const TeldEngineRow& engine, TeldValidationProp_ptr property, bool summary,
-                                  SummaryScope* scope, CheckValidationPropDumper_ptr report) {
+                                  const TeldEngineRow& engine, TeldValidationProp_ptr property, bool unsat_cores,
+                                  bool summary, SummaryScope* scope, CheckValidationPropDumper_ptr report) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   auto strings = MarvoEnv_get_string_mgr(env);
@@ -493,6 +526,7 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
   parts.fh = HrcFlattener_get_flat_hierarchy(parts.flattener);
   parts.entries = TeldValidationProp_get_formulas_arch_ctx(env, property, parts.st);
   int code = -1;
+  bool cores_begun = false;  // whether the heading of the cores is out
   for (TeldValidationArchEntry* entry : Olist_range<TeldValidationArchEntry*>(parts.entries)) {
     node_ptr id = TeldValidationProp_get_prop_id(property);
     std::string printed;
@@ -535,8 +569,18 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
     code = cvp_perform_verification(spec, system, parts.proxy, entry->props, entry->assertion, checked, engine, true);
     ReqanProxy_destroy(parts.proxy);
     parts.proxy = nullptr;
-    ShowVerdict show(scope);
-    CheckValidationPropDumper_print_result(report, code, name, checked);
+    {
+      ShowVerdict show(scope);
+      CheckValidationPropDumper_print_result(report, code, name, checked);
+    }
+    if (unsat_cores && cvp_calls_for_cores(spec, checked)) {
+      if (!cores_begun) StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "\nComputing unsat cores: \n\n");
+      cores_begun = true;
+      StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), printer, "\nUnsat cores for context '%N':\n\n",
+                              entry->context);
+      cvp_arch_unsat_cores(env, checked, id_nodes, entry, parts.st, parts.fh, report);
+    }
+    CheckValidationPropDumper_end_unsat_cores(report);
   }
   return code;
 }
@@ -545,9 +589,9 @@ int cvp_check_one(TeldSpec_ptr spec, HrcNode_ptr arch, TeldComponent_ptr comp, c
                   TeldValidationProp_ptr property, bool whole_arch, bool unsat_cores, bool summary, SummaryScope* scope,
                   CheckValidationPropDumper_ptr report) {
   if (whole_arch && arch == nullptr) error_unreachable_code();
-  const int code = whole_arch
-                       ? check_validation_arch_context(spec, arch, comp, engine, property, summary, scope, report)
-                       : check_validation_comp_context(spec, comp, engine, property, unsat_cores, scope, report);
+  const int code = whole_arch ? check_validation_arch_context(spec, arch, comp, engine, property, unsat_cores, summary,
+                                                              scope, report)
+                              : check_validation_comp_context(spec, comp, engine, property, unsat_cores, scope, report);
   CheckValidationPropDumper_end_result(report);
   return code;
 }

@@ -17,6 +17,7 @@
 #include "checker/core/wff/wff.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
 #include "checker/core/enc/bdd/BddEnc.h"
+#include "kit/Assert.h"
 #include "kit/Owned.h"
 #include "safety/core/sa/utils/saPrimes.h"
 #include "checker/core/node/kinds.h"
@@ -27,17 +28,30 @@ namespace {
 // found, never simplified, so the removal meets the shapes built here), the
 // table the parameters are fresh in, and the parameter list they join.
 struct Guarder {
-  NodeMgr_ptr nodes;  // the environment's node manager
-  SymbTable_ptr st;   // the table parameter names are fresh in
-  Olist_ptr params;   // the parameters made so far, in creation order
-  bool capped;        // whether the parameter cap applies
+  NodeMgr_ptr nodes;           // the environment's node manager
+  SymbTable_ptr st;            // the table parameter names are fresh in
+  Olist_ptr params;            // the parameters made so far, in creation order
+  bool capped;                 // whether the parameter cap applies
+  Olist_ptr replay = nullptr;  // when set, the parameters to use again, in the order they were made
+  Oiter next{};                // the next parameter of replay
 
   node_ptr op(int kind, node_ptr l, node_ptr r = Nil) const { return NodeMgr_find_node(nodes, kind, l, r); }
   node_ptr imp(node_ptr l, node_ptr r) const { return op(IMPLIES, l, r); }
   node_ptr neg(node_ptr n) const { return op(NOT, n); }
   // Whether a weakening or strengthening point may still get parameters.
-  bool room() const { return !capped || Olist_get_size(params) <= TELD_TIGHTEN_PARAM_CAP; }
-  node_ptr fresh() const { return TeldParamUtil_create_parameter(st, params); }
+  // A replay guards exactly where the first rewrite of the same shape did,
+  // so that it runs out of parameters where that one stopped making them.
+  bool room() const {
+    if (replay != nullptr) return !Oiter_is_end(next);
+    return !capped || Olist_get_size(params) <= TELD_TIGHTEN_PARAM_CAP;
+  }
+  node_ptr fresh() {
+    if (replay == nullptr) return TeldParamUtil_create_parameter(st, params);
+    TELD_ASSERT(!Oiter_is_end(next));
+    node_ptr p = static_cast<node_ptr>(Oiter_element(next));
+    next = Oiter_next(next);
+    return p;
+  }
 
   // a -> b and a <-> b in the connectives the rules below guard.
   node_ptr unfold(node_ptr f) const {
@@ -140,8 +154,12 @@ struct Guarder {
         node_ptr strict = op(kind == LE ? LT : GT, car(f), cdr(f));
         return op(AND, op(AND, imp(neg(p), strict), imp(neg(q), op(EQUAL, car(f), cdr(f)))), imp(op(AND, p, q), f));
       }
-      default:
-        return imp(neg(fresh()), f);
+      default: {
+        // A true guard keeps f, a false one makes it FALSE, the strongest;
+        // (!p -> f) alone would make a true guard weaken f to TRUE.
+        node_ptr p = fresh();
+        return op(AND, imp(p, f), imp(neg(p), op(FALSE, Nil)));
+      }
     }
   }
 
@@ -291,6 +309,16 @@ node_ptr fstrengthen(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist
   return g.strengthen(formula);
 }
 
+node_ptr fweaken_again(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr params, Olist_ptr replay) {
+  Guarder g{nodes_of(env), st, params, true, replay, Olist_first(replay)};
+  return g.weaken(formula);
+}
+
+node_ptr fstrengthen_again(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr params, Olist_ptr replay) {
+  Guarder g{nodes_of(env), st, params, true, replay, Olist_first(replay)};
+  return g.strengthen(formula);
+}
+
 node_ptr get_parameterized_formula(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr params) {
   Guarder g{nodes_of(env), st, params, false};
   return g.guard(formula);
@@ -341,26 +369,38 @@ SymbTable_ptr TeldParamUtil_declare_params(MarvoEnv_ptr env, SymbTable_ptr st, O
 
 namespace {
 
-// A machine without constraints over the variables of a copy of a table,
-// in a proxy environment of its own: the encodings commit the copy's
-// layers and the proxy's diagrams die with it, so that nothing of the
-// caller's table, encodings or diagrams is touched.
+// A machine over the variables of a copy of a table, in a proxy
+// environment of its own: without constraints, or with those of model
+// (a flat hierarchy over the table less the parameters, which join it as
+// free frozen variables). The encodings commit the copy's layers and the
+// proxy's diagrams die with it, so that nothing of the caller's table,
+// encodings or diagrams is touched.
 struct TableMachine {
   teld::Owned<SymbTable_destroy> copy;    // the table the machine is over
   teld::Owned<ReqanProxy_destroy> proxy;  // the environment the work runs in
 
-  TableMachine(MarvoEnv_ptr env, SymbTable_ptr st) : copy(SymbTable_copy(st, nullptr)) {
-    FlatHierarchy_ptr fh = FlatHierarchy_create(copy.get());
-    const char* cls = SymbTable_get_default_layers_class_name(copy.get());
-    const std::vector<std::string>* layers =
-        cls != nullptr ? SymbTable_get_class_layer_names(copy.get(), cls) : nullptr;
-    if (layers != nullptr) {
-      teld::Owned<NodeList_destroy> vars(SymbTable_get_layers_sf_i_vars(copy.get(), *layers));
-      for (ListIter it = NodeList_get_first_iter(vars.get()); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-        FlatHierarchy_add_var(fh, static_cast<node_ptr>(NodeList_get_elem_at(vars.get(), it)));
+  TableMachine(MarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr model = nullptr, Olist_ptr params = nullptr)
+      : copy(SymbTable_copy(st, nullptr)) {
+    FlatHierarchy_ptr fh = nullptr;
+    if (model != nullptr) {
+      fh = FlatHierarchy_copy(model);
+      FlatHierarchy_set_symb_table(fh, copy.get());
+      if (params != nullptr) {
+        for (node_ptr p : Olist_range<node_ptr>(params)) FlatHierarchy_add_var(fh, p);
+      }
+    } else {
+      fh = FlatHierarchy_create(copy.get());
+      const char* cls = SymbTable_get_default_layers_class_name(copy.get());
+      const std::vector<std::string>* layers =
+          cls != nullptr ? SymbTable_get_class_layer_names(copy.get(), cls) : nullptr;
+      if (layers != nullptr) {
+        teld::Owned<NodeList_destroy> vars(SymbTable_get_layers_sf_i_vars(copy.get(), *layers));
+        for (ListIter it = NodeList_get_first_iter(vars.get()); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+          FlatHierarchy_add_var(fh, static_cast<node_ptr>(NodeList_get_elem_at(vars.get(), it)));
+        }
       }
     }
-    proxy.reset(ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, true, false));
+    proxy.reset(ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, model == nullptr, false));
   }
 };
 
@@ -371,11 +411,9 @@ struct SetHeld {
 
 }  // namespace
 
-node_ptr TeldParamUtil_compute_param_region(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st) {
-  // The search asks for dynamic reordering; the caller's choice comes back.
-  DynamicReorderScope reorder(MarvoEnv_get_opts_handler(env));
-  set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
-  TableMachine machine(env, st);
+namespace {
+
+node_ptr region_on(MarvoEnv_ptr env, TableMachine& machine, node_ptr formula, Olist_ptr params) {
   node_ptr region = Nil;
   {
     ReqanProxySetUp set_up(machine.proxy.get(), REQAN_PROXY_SMT);
@@ -391,6 +429,24 @@ node_ptr TeldParamUtil_compute_param_region(MarvoEnv_ptr env, node_ptr formula, 
     ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "%s", "the parameter-region search found no region");
   }
   return Wff2Nnf(env, region);
+}
+
+}  // namespace
+
+node_ptr TeldParamUtil_compute_param_region(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st) {
+  // The search asks for dynamic reordering; the caller's choice comes back.
+  DynamicReorderScope reorder(MarvoEnv_get_opts_handler(env));
+  set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
+  TableMachine machine(env, st);
+  return region_on(env, machine, formula, params);
+}
+
+node_ptr TeldParamUtil_compute_param_region_over(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st,
+                                                 FlatHierarchy_ptr model) {
+  DynamicReorderScope reorder(MarvoEnv_get_opts_handler(env));
+  set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
+  TableMachine machine(env, st, model, params);
+  return region_on(env, machine, formula, params);
 }
 
 Set_t TeldParamUtil_generate_minimal_params_set(MarvoEnv_ptr env, node_ptr region, SymbTable_ptr st) {

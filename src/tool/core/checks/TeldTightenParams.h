@@ -5,6 +5,7 @@
 #ifndef TELD_TOOL_CORE_CHECKS_TELDTIGHTENPARAMS_H
 #define TELD_TOOL_CORE_CHECKS_TELDTIGHTENPARAMS_H
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
@@ -22,6 +23,11 @@ node_ptr TeldParamUtil_create_parameter(SymbTable_ptr st, Olist_ptr params);
 // (fweaken) or strengthens (fstrengthen) the piece it guards.
 node_ptr fweaken(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr params);
 node_ptr fstrengthen(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr params);
+// The same rewrites of a formula of the shape that made replay (the
+// parameters one of the rewrites above appended, in order): each point
+// gets the parameter its twin got, and no parameter is made.
+node_ptr fweaken_again(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr params, Olist_ptr replay);
+node_ptr fstrengthen_again(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr params, Olist_ptr replay);
 
 // Every piece of formula guarded by a parameter whose falsity drops the
 // piece (get_parameterized_formula), and its dual for formulas met under a
@@ -58,6 +64,10 @@ SymbTable_ptr TeldParamUtil_declare_params(MarvoEnv_ptr env, SymbTable_ptr st, O
 // taken down on every way out: the caller's tables, encodings, diagrams
 // and options stay as they were.
 node_ptr TeldParamUtil_compute_param_region(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st);
+// The same on every path of model, a flat hierarchy over st less the
+// parameters (st as TeldParamUtil_declare_params made it); model is copied.
+node_ptr TeldParamUtil_compute_param_region_over(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st,
+                                                 FlatHierarchy_ptr model);
 
 // The prime implicants of region (a formula over parameters declared in
 // st), each as the conjunction of its literals; a new set, empty for no

@@ -233,6 +233,13 @@ void CheckValidationPropDumper_print_result(CheckValidationPropDumper_ptr self, 
   }
 }
 
+void CheckValidationPropDumper_end_unsat_cores(CheckValidationPropDumper_ptr self) {
+  TeldCheckDumper_ptr base = vpd_base(self);
+  if (!TeldOutputMgr_is_xml(base->output) || !self->unsat_cores_open) return;
+  TeldOutputMgr_xml_end_element(base->output);
+  self->unsat_cores_open = false;
+}
+
 void CheckValidationPropDumper_end_result(CheckValidationPropDumper_ptr self) {
   TeldCheckDumper_ptr base = vpd_base(self);
   if (!TeldOutputMgr_is_xml(base->output)) return;

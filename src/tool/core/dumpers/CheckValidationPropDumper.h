@@ -31,6 +31,9 @@ void CheckValidationPropDumper_print_property(CheckValidationPropDumper_ptr self
                                               TeldValidationProp_ptr property);
 void CheckValidationPropDumper_print_result(CheckValidationPropDumper_ptr self, int code, node_ptr name,
                                             TeldValidationProp_ptr property);
+// Closes the cores of the last result printed, if open; a context of the
+// whole architecture ends its cores before the next context begins.
+void CheckValidationPropDumper_end_unsat_cores(CheckValidationPropDumper_ptr self);
 void CheckValidationPropDumper_end_result(CheckValidationPropDumper_ptr self);
 void CheckValidationPropDumper_start_print_unsat_core(CheckValidationPropDumper_ptr self, int number, node_ptr formula);
 void CheckValidationPropDumper_end_print_unsat_core(CheckValidationPropDumper_ptr self);

@@ -545,6 +545,13 @@ int TeldSpec_print_model_tl_contracts_guarantee_conjucts_splitted(TeldSpec_ptr s
     }
   }
 
+  const int rc = TeldSpec_write_file(copy, path);
+  TeldSpec_destroy(copy);
+  return rc;
+}
+
+int TeldSpec_write_file(TeldSpec_ptr spec, const char* path) {
+  auto* errors = MarvoEnv_get_stream_mgr(TeldSpec_get_environment(spec));
   // A new file beside the target, renamed over it once complete: a
   // symlink or a half-written file never takes the place of the text.
   std::string tmp = std::string(path).append(".XXXXXX");
@@ -555,12 +562,10 @@ int TeldSpec_print_model_tl_contracts_guarantee_conjucts_splitted(TeldSpec_ptr s
       close(fd);
       unlink(tmp.c_str());
     }
-    TeldSpec_destroy(copy);
     StreamMgr_print_error(errors, "Unable to write the file \"%s\": %s\n", path, std::strerror(errno));
     return 1;
   }
-  TeldSpec_print(copy, file);
-  TeldSpec_destroy(copy);
+  TeldSpec_print(spec, file);
   bool failed = std::ferror(file) != 0;
   failed = std::fclose(file) != 0 || failed;
   if (failed || std::rename(tmp.c_str(), path) != 0) {

@@ -19,4 +19,7 @@ void TeldSpec_print_info(TeldSpec_ptr spec);
 // beside path that then replaces it. 0 on success; otherwise the error is
 // reported and 1 returned.
 int TeldSpec_print_model_tl_contracts_guarantee_conjucts_splitted(TeldSpec_ptr spec, const char* path);
+// spec as QCT text in path, through a new file beside it that then
+// replaces it. 0 on success; otherwise the error is reported and 1 returned.
+int TeldSpec_write_file(TeldSpec_ptr spec, const char* path);
 #endif

@@ -46,18 +46,6 @@ node_ptr po_normal(MarvoEnv_ptr env, node_ptr n) {
   return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
 }
 
-// A member is path.contract: split it into the two halves.
-void po_split_member(MarvoEnv_ptr env, node_ptr member, node_ptr* path, node_ptr* name) {
-  node_ptr m = po_normal(env, TeldNode_remove_nil_context_from_expr(env, member));
-  if (node_get_type(m) == DOT) {
-    *path = car(m);
-    *name = cdr(m);
-  } else {
-    *path = Nil;
-    *name = m;
-  }
-}
-
 bool po_path_is_long(node_ptr path) { return path != Nil && node_get_type(path) == DOT && car(path) != Nil; }
 
 void po_contextualize(TeldSpec_ptr spec, TeldComponent_ptr comp, Set_t set, Olist_ptr out) {
@@ -69,7 +57,7 @@ void po_contextualize(TeldSpec_ptr spec, TeldComponent_ptr comp, Set_t set, Olis
     auto member = static_cast<node_ptr>(Set_GetMember(set, iter));
     node_ptr path;
     node_ptr name;
-    po_split_member(env, member, &path, &name);
+    TeldRefinement_split_member(env, member, &path, &name);
     TeldComponent_ptr sub = path == Nil ? nullptr : TeldSpec_get_subsubcomponent_by_symbol(spec, comp, path);
     TeldContract_ptr sc = sub == nullptr ? nullptr : TeldComponent_get_contract(sub, name);
     if (sub == nullptr) {
@@ -132,7 +120,7 @@ void po_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, Set_t set, node_ptr pr
     auto member = static_cast<node_ptr>(Set_GetMember(set, iter));
     node_ptr path;
     node_ptr name;
-    po_split_member(env, member, &path, &name);
+    TeldRefinement_split_member(env, member, &path, &name);
     TeldComponent_ptr sub = path == Nil ? nullptr : TeldSpec_get_subsubcomponent_by_symbol(spec, comp, path);
     if (sub == nullptr) ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), path, "Error: sub component not defined: ");
     TeldContract_ptr sc = TeldComponent_get_contract(sub, name);
@@ -165,6 +153,18 @@ node_ptr po_close(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f, node_pt
 }
 
 }  // namespace
+
+// A member is path.contract: split it into the two halves.
+void TeldRefinement_split_member(MarvoEnv_ptr env, node_ptr member, node_ptr* path, node_ptr* name) {
+  node_ptr m = po_normal(env, TeldNode_remove_nil_context_from_expr(env, member));
+  if (node_get_type(m) == DOT) {
+    *path = car(m);
+    *name = cdr(m);
+  } else {
+    *path = Nil;
+    *name = m;
+  }
+}
 
 Olist_ptr TeldRefinement_get_subcontracts_contextualized(TeldSpec_ptr spec, TeldComponent_ptr component,
                                                          TeldContract_ptr contract) {
@@ -235,7 +235,7 @@ hash_ptr TeldRefinement_get_contract_refinement_grouped_by_comp_type(TeldSpec_pt
   SET_FOREACH(set, iter) {
     node_ptr path;
     node_ptr name;
-    po_split_member(env, static_cast<node_ptr>(Set_GetMember(set, iter)), &path, &name);
+    TeldRefinement_split_member(env, static_cast<node_ptr>(Set_GetMember(set, iter)), &path, &name);
     TeldComponent_ptr sub = path == Nil ? nullptr : TeldSpec_get_subsubcomponent_by_symbol(spec, component, path);
     if (sub == nullptr) ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), path, "Error: sub component not defined: ");
     node_ptr type = TeldComponent_get_name(sub);

@@ -514,3 +514,67 @@ std::string ParamPpoTest::check_every_value(const std::string& text) {
 }
 
 }  // namespace
+
+namespace {
+
+// A type under two parents is walked and checked once per walk: the
+// engine calls of a walk of the whole tree are those of the two types
+// checked alone, and a second walk by a new checker checks it again.
+TEST_F(ParamPpoTest, ATypeUnderTwoParentsIsCheckedOncePerWalk) {
+  load(
+      "COMPONENT top system\n"
+      "INTERFACE\n"
+      "  INPUT PORT a : boolean;\n"
+      "  OUTPUT PORT b : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : G (a -> b);\n"
+      "REFINEMENT\n"
+      "  SUB l : mid;\n"
+      "  SUB r : mid;\n"
+      "  CONNECTION l.i := a;\n"
+      "  CONNECTION r.i := l.o;\n"
+      "  CONNECTION b := r.o;\n"
+      "  CONTRACT c REFINEDBY l.c, r.c;\n"
+      "COMPONENT mid\n"
+      "INTERFACE\n"
+      "  INPUT PORT i : boolean;\n"
+      "  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : G (i -> o);\n"
+      "REFINEMENT\n"
+      "  SUB x : leaf;\n"
+      "  CONNECTION x.i := i;\n"
+      "  CONNECTION o := x.o;\n"
+      "  CONTRACT c REFINEDBY x.c;\n"
+      "COMPONENT leaf\n"
+      "INTERFACE\n"
+      "  INPUT PORT i : boolean;\n"
+      "  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : G (i -> o);\n");
+  w->set_option(TELD_OPT_DISCRETE_TIME, true);
+  auto calls_of = [&](const std::vector<const char*>& singles) {
+    int calls = 0;
+    TeldSatCheckHook hook{ppo_count_check, &calls};
+    TeldSat_set_check_hook(w->env, &hook);
+    EXPECT_TRUE(w->guarded([&] {
+      ParamRefinementChecker_ptr checker =
+          ParamRefinementChecker_create(inst, TeldAssignmentsCollector_create(inst, w->env));
+      ParamRefinementChecker_set_algorithm(checker, TeldEngine::Bdd);
+      ParamRefinementChecker_set_assign_bound(checker, 256);
+      ParamRefinementChecker_prepare(checker);
+      if (singles.empty()) {
+        ParamRefinementChecker_check_specification(checker);
+      } else {
+        for (const char* name : singles) ParamRefinementChecker_check_component_single(checker, w->atom(name));
+      }
+      ParamCheckRefinementResult_destroy(ParamRefinementChecker_get_result(checker));
+      ParamRefinementChecker_destroy(checker);
+    })) << w->errors();
+    TeldSat_set_check_hook(w->env, nullptr);
+    return calls;
+  };
+  const int alone = calls_of({"top", "mid"});
+  EXPECT_GT(alone, 0);
+  EXPECT_EQ(calls_of({}), alone);
+  EXPECT_EQ(calls_of({}), alone);
+}
+
+}  // namespace

@@ -6,9 +6,15 @@
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/kinds.h"
 #include "bdd/util.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "kit/Owned.h"
+#include "tool/core/checks/TeldDiagProperty.h"
 #include "tool/core/param/TeldParam_private.h"
 #include "tool/core/utils/TeldNode.h"
 
@@ -49,13 +55,29 @@ bool gpr_names(const std::string& symbol, const std::string& parameter) {
   return true;
 }
 
-}  // namespace
+// Whether the obligation reads the past, event clocks or derivatives,
+// which the check of a formula on a trace does not evaluate.
+bool gpr_needs_matching(node_ptr f) {
+  if (f == Nil || node_is_leaf(f) || Node_is_symbol(f)) return false;
+  switch (node_get_type(f)) {
+    case SINCE:
+    case TRIGGERED:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
+    case HRELTL_TIME_UNTIL:
+    case HRELTL_TIME_SINCE:
+    case HRELTL_DER:
+      return true;
+    default:
+      return gpr_needs_matching(car(f)) || gpr_needs_matching(cdr(f));
+  }
+}
 
 // The first candidate whose every pair the trace's first step meets (the
 // parameters are frozen).
-int TeldGetParamRegion_find_region(TeldSpec_ptr, TeldComponent_ptr component, Set_t candidates, Trace_ptr trace,
-                                   node_ptr, Set_t* region) {
-  MarvoEnv_ptr env = TeldComponent_get_environment(component);
+void gpr_match(MarvoEnv_ptr env, Set_t candidates, Trace_ptr trace, Set_t* region) {
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   std::vector<std::pair<std::string, node_ptr>> frozen;
   TraceStepIter iter;
@@ -80,8 +102,61 @@ int TeldGetParamRegion_find_region(TeldSpec_ptr, TeldComponent_ptr component, Se
     }
     if (all) {
       *region = Set_AddMember(*region, candidate);
-      break;
+      return;
     }
   }
+}
+
+// The obligation with the candidate's values in place of its parameters.
+node_ptr gpr_instance(MarvoEnv_ptr env, TeldComponent_ptr component, node_ptr obligation, node_ptr candidate) {
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  MasterNormalizer_ptr normalizer = MarvoEnv_get_normalizer(env);
+  node_ptr f = obligation;
+  for (node_ptr l = candidate; l != Nil; l = cdr(l)) {
+    node_ptr name = MasterNormalizer_normalize_node(normalizer, car(car(l)));
+    // A parameter of the component itself is named without its context.
+    if (node_get_type(name) == DOT && car(name) == Nil) name = cdr(name);
+    f = TeldNode_substitute(nodes, f, name, cdr(car(l)));
+  }
+  return ExprMgr_simplify(MarvoEnv_get_expr_mgr(env), TeldComponent_get_symb_table(component), f);
+}
+
+}  // namespace
+
+int TeldGetParamRegion_find_region(TeldSpec_ptr spec, TeldComponent_ptr component, Set_t candidates, Trace_ptr trace,
+                                   node_ptr obligation, Set_t* region) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(component);
+  const int loopback = Trace_has_loopback(trace) ? Trace_get_first_loopback_from(trace, nullptr) : -1;
+  if (spec == nullptr || obligation == Nil || loopback < 0 || gpr_needs_matching(obligation)) {
+    gpr_match(env, candidates, trace, region);
+    return 0;
+  }
+  // The checking form: every candidate whose instance of the obligation
+  // the trace satisfies is violated by the same counterexample.
+  MasterNormalizer_ptr normalizer = MarvoEnv_get_normalizer(env);
+  node_ptr normal = MasterNormalizer_normalize_node(normalizer, obligation);
+  const bool use_smt = TeldSpec_does_language_require_zoltrix(spec);
+  std::vector<node_ptr> covered;
+  bool failed = false;
+  const bool finished = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+    for (Set_Iterator_t it = Set_GetFirstIter(candidates); !Set_IsEndIter(it) && !failed; it = Set_GetNextIter(it)) {
+      auto* candidate = static_cast<node_ptr>(Set_GetMember(candidates, it));
+      node_ptr f = gpr_instance(env, component, normal, TeldNode_remove_nil_context_from_expr(env, candidate));
+      teld::Owned<Prop_destroy> prop(Prop_create_partial(env, f, Prop_Ltl));
+      switch (teld_diag_prop_check_formula_on_trace(spec, component, prop.get(), trace, loopback, use_smt)) {
+        case 0:
+          covered.push_back(candidate);
+          break;
+        case 1:
+          break;
+        default:
+          // No verdict is no cover: the caller reports the obligation.
+          failed = true;
+          break;
+      }
+    }
+  });
+  if (!finished || failed) return 1;
+  for (node_ptr c : covered) *region = Set_AddMember(*region, c);
   return 0;
 }

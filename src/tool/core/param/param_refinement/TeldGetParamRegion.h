@@ -8,12 +8,15 @@
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/model/TeldSpec.h"
 
-// Adds to *region the first candidate (a CONS list of EQDEF(parameter,
-// value)) whose every pair the trace's first step meets, a parameter
-// named there in the problem's context (its name's tail); none when no
-// candidate matches. Returns 0. The obligation is not consulted: a
-// candidate covered by the trace without taking its values is found by
-// the counterexample of a later check.
+// Adds to *region the candidates (CONS lists of EQDEF(parameter, value))
+// the counterexample trace stands for. For a lasso trace of an obligation
+// over the future only: every candidate whose instance of the obligation
+// holds on the trace (checked on the component's refinement problem).
+// Otherwise, the first candidate whose every pair the trace's first step
+// meets (the parameters are frozen), a parameter named there in the
+// problem's context (its name's tail); none when no candidate matches.
+// Returns 0; 1 when a check on the trace gave no verdict or failed, with
+// nothing added.
 int TeldGetParamRegion_find_region(TeldSpec_ptr spec, TeldComponent_ptr component, Set_t candidates, Trace_ptr trace,
                                    node_ptr obligation, Set_t* region);
 

@@ -39,6 +39,9 @@ struct ParamRefinementChecker_TAG {
   TeldEngine algorithm = TeldEngine::Auto;        // the engine of the obligation checks
   int alg_bound = -1;                             // the bounded engines' path length (<= 0: theirs)
   int assign_bound = 1;                           // the most assignments enumerated per type
+  CheckRefinementDumper_ptr dumper = nullptr;     // the caller's report writer; not owned, not consulted
+  TeldOutputMgr_ptr manager = nullptr;            // the caller's output manager; not owned, not consulted
+  bool summarize = false;                         // the caller's summary mode; not consulted
 };
 
 ParamRefinementChecker_ptr ParamRefinementChecker_create(TeldInstantiator_ptr instantiator,
@@ -73,6 +76,21 @@ void ParamRefinementChecker_set_assign_bound(ParamRefinementChecker_ptr self, in
     TeldAssignmentsGetter_set_bound(TeldAssignmentsCollector_get_getter(self->collector), bound);
   }
 }
+TeldEngine ParamRefinementChecker_get_algorithm(ParamRefinementChecker_ptr self) { return self->algorithm; }
+int ParamRefinementChecker_get_alg_bound(ParamRefinementChecker_ptr self) { return self->alg_bound; }
+int ParamRefinementChecker_get_assign_bound(ParamRefinementChecker_ptr self) { return self->assign_bound; }
+CheckRefinementDumper_ptr ParamRefinementChecker_get_dumper(ParamRefinementChecker_ptr self) { return self->dumper; }
+void ParamRefinementChecker_set_dumper(ParamRefinementChecker_ptr self, CheckRefinementDumper_ptr dumper) {
+  self->dumper = dumper;
+}
+TeldOutputMgr_ptr ParamRefinementChecker_get_manager(ParamRefinementChecker_ptr self) { return self->manager; }
+void ParamRefinementChecker_set_manager(ParamRefinementChecker_ptr self, TeldOutputMgr_ptr manager) {
+  self->manager = manager;
+}
+bool ParamRefinementChecker_get_summarize(ParamRefinementChecker_ptr self) { return self->summarize; }
+void ParamRefinementChecker_set_summarize(ParamRefinementChecker_ptr self) { self->summarize = true; }
+void ParamRefinementChecker_unset_summarize(ParamRefinementChecker_ptr self) { self->summarize = false; }
+
 ParamCheckRefinementResult_ptr ParamRefinementChecker_get_result(ParamRefinementChecker_ptr self) {
   // Handed out: the caller's from now on.
   if (self->result == self->made) self->made = nullptr;
@@ -271,7 +289,17 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
       TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
       Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
       TeldParamHeldSet covered;
-      TeldGetParamRegion_find_region(spec, comp, candidates.set, trace, obligation, &covered.set);
+      if (TeldGetParamRegion_find_region(spec, comp, candidates.set, trace, obligation, &covered.set) != 0) {
+        // The counterexample could not be read against the candidates:
+        // none is taken as covered, and the rest stay undecided.
+        Teld_warning_or_error_message(env, true,
+                                      "Warning: the counterexample of '%N' could not be checked against the candidate "
+                                      "assignments: the remaining assignments are left unchecked.\n",
+                                      contract_id);
+        valid = ExprMgr_false(exprs);
+        verdict = 3;
+        break;
+      }
       std::vector<node_ptr> found;
       for (Set_Iterator_t it = Set_GetFirstIter(covered.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
         found.push_back(static_cast<node_ptr>(Set_GetMember(covered.set, it)));

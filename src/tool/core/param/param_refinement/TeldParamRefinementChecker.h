@@ -8,6 +8,7 @@
 
 #include "tool/core/checks/TeldEngine.h"
 #include "tool/core/dumpers/CheckRefinementDumper.h"
+#include "tool/core/dumpers/TeldOutputMgr.h"
 #include "tool/core/param/TeldInstantiator.h"
 #include "tool/core/param/param_refinement/TeldAssignmentsCollector.h"
 #include "tool/core/results/ParamCheckRefinementResult.h"
@@ -25,6 +26,19 @@ void ParamRefinementChecker_destroy(ParamRefinementChecker_ptr self);
 void ParamRefinementChecker_set_algorithm(ParamRefinementChecker_ptr self, TeldEngine engine);
 void ParamRefinementChecker_set_alg_bound(ParamRefinementChecker_ptr self, int bound);
 void ParamRefinementChecker_set_assign_bound(ParamRefinementChecker_ptr self, int bound);
+TeldEngine ParamRefinementChecker_get_algorithm(ParamRefinementChecker_ptr self);
+int ParamRefinementChecker_get_alg_bound(ParamRefinementChecker_ptr self);
+int ParamRefinementChecker_get_assign_bound(ParamRefinementChecker_ptr self);
+// The report writer, the output manager and the summary mode of the
+// caller, kept for it: the checks write through the dumper given to
+// dump_result and never read these.
+CheckRefinementDumper_ptr ParamRefinementChecker_get_dumper(ParamRefinementChecker_ptr self);
+void ParamRefinementChecker_set_dumper(ParamRefinementChecker_ptr self, CheckRefinementDumper_ptr dumper);
+TeldOutputMgr_ptr ParamRefinementChecker_get_manager(ParamRefinementChecker_ptr self);
+void ParamRefinementChecker_set_manager(ParamRefinementChecker_ptr self, TeldOutputMgr_ptr manager);
+bool ParamRefinementChecker_get_summarize(ParamRefinementChecker_ptr self);
+void ParamRefinementChecker_set_summarize(ParamRefinementChecker_ptr self);
+void ParamRefinementChecker_unset_summarize(ParamRefinementChecker_ptr self);
 ParamCheckRefinementResult_ptr ParamRefinementChecker_get_result(ParamRefinementChecker_ptr self);
 void ParamRefinementChecker_set_result(ParamRefinementChecker_ptr self, ParamCheckRefinementResult_ptr result);
 

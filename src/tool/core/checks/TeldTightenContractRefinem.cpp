@@ -1,0 +1,559 @@
+// Contract tightening: the refinement's formulas guarded at their weakening
+// or strengthening points by fresh parameters, the region of parameter
+// values under which every refinement step still holds, and one tightened
+// version of the contracts per minimal set of parameters kept; and the
+// command scripts that run the tightening and re-check its results.
+#include "tool/core/checks/TeldTightenContractRefinem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/compileUtil.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/set/set.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/NotAvailable.h"
+#include "checker/core/utils/Olist.h"
+#include "checker/core/utils/StreamMgr.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "kit/Owned.h"
+#include "tool/core/checks/TeldTightenParams.h"
+#include "tool/core/dumpers/TeldSpecPrint.h"
+#include "tool/core/translate/Teld2Hrc.h"
+#include "tool/core/translate/TeldRefinement.h"
+#include "tool/core/utils/TeldNode.h"
+#include "tool/core/utils/TeldSymbTable.h"
+
+namespace {
+
+// One refining member of the tightened refinement, in the parent's context.
+struct LocalContract {
+  node_ptr member;            // inst.D as the refinement names it
+  node_ptr instance;          // inst
+  node_ptr name;              // D
+  TeldComponent_ptr type;     // the type of inst
+  node_ptr tightened;         // the guarded guarantee (top-down) or assumption (bottom-up)
+  TeldContract_ptr contract;  // (inst.D, A, A -> G) with the guarded part in it; owned
+};
+
+using LocalContracts = std::vector<LocalContract>;
+
+struct LocalsHeld {
+  LocalContracts list;
+  ~LocalsHeld() {
+    for (LocalContract& l : list) TeldContract_destroy(l.contract);
+  }
+};
+
+node_ptr tc_normal(MarvoEnv_ptr env, node_ptr n) {
+  return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
+}
+
+// The guards of one subcontract: one set per type and contract, whatever
+// the number of instances. The instances share the parameters, so that
+// every solution gives the type a single tightened contract, the one the
+// written specification holds.
+struct GuardedSub {
+  TeldComponent_ptr type;
+  node_ptr name;
+  teld::Owned<Olist_destroy> params;  // the parameters of its guards, in the order they were made
+};
+
+// The local contract of one member, its guarantee weakened (top-down) or
+// its assumption strengthened (bottom-up) when params is given.
+LocalContract tc_local_contract(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr member, int approach,
+                                SymbTable_ptr st, Olist_ptr params, std::vector<std::unique_ptr<GuardedSub>>* subs) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
+  node_ptr path;
+  node_ptr name;
+  TeldRefinement_split_member(env, member, &path, &name);
+  TeldComponent_ptr sub = path == Nil ? nullptr : TeldSpec_get_subsubcomponent_by_symbol(spec, comp, path);
+  if (sub == nullptr) ErrorMgr_rpterr_node(errors, path, "Error: sub component not defined: ");
+  TeldContract_ptr sc = TeldComponent_get_contract(sub, name);
+  if (sc == nullptr) ErrorMgr_rpterr_node(errors, member, "Error: sub contract not defined: ");
+  SymbTable_ptr comp_st = TeldComponent_get_symb_table(comp);
+  node_ptr assumption = TeldComponent_prefix_comp_vars(TeldContract_get_assumption(sc), comp, path, comp_st);
+  node_ptr guarantee = TeldComponent_prefix_comp_vars(TeldContract_get_guarantee(sc), comp, path, comp_st);
+  node_ptr tightened = Nil;
+  if (params != nullptr) {
+    const bool top_down = approach == TELD_TIGHTEN_TOP_DOWN;
+    node_ptr& part = top_down ? guarantee : assumption;
+    GuardedSub* twin = nullptr;
+    for (const auto& g : *subs) {
+      if (g->type == sub && g->name == name) twin = g.get();
+    }
+    if (twin != nullptr) {
+      part = top_down ? fweaken_again(env, st, part, params, twin->params.get())
+                      : fstrengthen_again(env, st, part, params, twin->params.get());
+    } else {
+      const int before = Olist_get_size(params);
+      part = top_down ? fweaken(env, st, part, params) : fstrengthen(env, st, part, params);
+      auto made = std::make_unique<GuardedSub>(GuardedSub{sub, name, teld::Owned<Olist_destroy>(Olist_create())});
+      int i = 0;
+      for (node_ptr p : Olist_range<node_ptr>(params)) {
+        if (i++ >= before) Olist_append(made->params.get(), p);
+      }
+      subs->push_back(std::move(made));
+    }
+    tightened = part;
+  }
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  TeldContract_ptr local = TeldContract_create(env);
+  TeldContract_set_id(local, member);
+  TeldContract_set_assumption(local, assumption);
+  TeldContract_set_guarantee(local, ExprMgr_implies(exprs, assumption, guarantee));
+  return LocalContract{member, path, name, sub, tightened, local};
+}
+
+Olist_ptr tc_contract_list(const LocalContracts& locals) {
+  Olist_ptr list = Olist_create();
+  for (const LocalContract& l : locals) Olist_append(list, l.contract);
+  return list;
+}
+
+// The implementation obligation of parent over locals and one
+// environment obligation per local contract that is not constant.
+void tc_add_obligations(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr parent,
+                        const LocalContracts& locals, std::vector<node_ptr>* obligations) {
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(TeldSpec_get_environment(spec));
+  teld::Owned<Olist_destroy> list(tc_contract_list(locals));
+  obligations->push_back(TeldRefinement_build_PO_implementation(spec, comp, parent, Nil, list.get()));
+  for (const LocalContract& l : locals) {
+    node_ptr po = TeldRefinement_build_PO_environment(spec, comp, parent, l.contract, Nil, list.get());
+    if (ExprMgr_is_true(exprs, po) || ExprMgr_is_false(exprs, po)) continue;
+    obligations->push_back(po);
+  }
+}
+
+bool tc_same_member(MarvoEnv_ptr env, node_ptr a, node_ptr b) {
+  return tc_normal(env, TeldNode_remove_nil_context_from_expr(env, a)) ==
+         tc_normal(env, TeldNode_remove_nil_context_from_expr(env, b));
+}
+
+bool tc_set_has_member(MarvoEnv_ptr env, Set_t set, node_ptr member) {
+  Set_Iterator_t it;
+  SET_FOREACH(set, it) {
+    if (tc_same_member(env, static_cast<node_ptr>(Set_GetMember(set, it)), member)) return true;
+  }
+  return false;
+}
+
+// With -s: the obligations of every other contract of comp that shares a
+// refining member with contract, each over its own local contracts, where
+// a member the tightened refinement has too reuses that guarded contract.
+// Members are compared whole (instance and contract), never by the
+// contract name alone: two instances of one type are different members.
+void tc_add_shared_obligations(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
+                               const LocalContracts& locals, std::vector<node_ptr>* obligations,
+                               std::vector<TeldContract_ptr>* shared) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  Olist_ptr contracts = TeldComponent_get_contract_list(comp);
+  if (Olist_get_size(contracts) <= 1) return;
+  Set_t mine = TeldComponent_get_contract_refinement(comp, contract);
+  for (TeldContract_ptr other : Olist_range<TeldContract_ptr>(contracts)) {
+    if (other == contract || !TeldComponent_is_contract_refined(comp, other)) continue;
+    Set_t theirs = TeldComponent_get_contract_refinement(comp, other);
+    bool shares = false;
+    Set_Iterator_t it;
+    SET_FOREACH(theirs, it) {
+      if (tc_set_has_member(env, mine, static_cast<node_ptr>(Set_GetMember(theirs, it)))) shares = true;
+    }
+    if (!shares) continue;
+    shared->push_back(other);
+    LocalsHeld own;
+    LocalContracts mixed;
+    SET_FOREACH(theirs, it) {
+      node_ptr m = static_cast<node_ptr>(Set_GetMember(theirs, it));
+      const LocalContract* reused = nullptr;
+      for (const LocalContract& l : locals) {
+        if (tc_same_member(env, l.member, m)) reused = &l;
+      }
+      if (reused != nullptr) {
+        mixed.push_back(*reused);
+      } else {
+        own.list.push_back(tc_local_contract(spec, comp, m, TELD_TIGHTEN_TOP_DOWN, nullptr, nullptr, nullptr));
+        mixed.push_back(own.list.back());
+      }
+    }
+    tc_add_obligations(spec, comp, other, mixed, obligations);
+  }
+}
+
+// Replaces the forms the parameters took in a rewrite by the parameters.
+node_ptr tc_restore_params(NodeMgr_ptr nodes, node_ptr f, const std::vector<std::pair<node_ptr, node_ptr>>& map) {
+  if (f == Nil || map.empty()) return f;
+  for (const auto& [moved, param] : map) {
+    if (f == moved) return param;
+  }
+  if (node_is_leaf(f) || Node_is_symbol(f)) return f;
+  return NodeMgr_find_node(nodes, node_get_type(f), tc_restore_params(nodes, car(f), map),
+                           tc_restore_params(nodes, cdr(f), map));
+}
+
+// The parameters a minimal set makes true: the positive literals of its
+// conjunction (a negated one stays false).
+void tc_positive_literals(MarvoEnv_ptr env, node_ptr f, Olist_ptr out) {
+  if (f == Nil) return;
+  if (Node_is_symbol(f)) {
+    Olist_append(out, f);
+    return;
+  }
+  if (node_get_type(f) == AND) {
+    tc_positive_literals(env, car(f), out);
+    tc_positive_literals(env, cdr(f), out);
+  }
+}
+
+bool tc_same_names(MarvoEnv_ptr env, Olist_ptr a, Olist_ptr b) {
+  if (Olist_get_size(a) != Olist_get_size(b)) return false;
+  for (node_ptr p : Olist_range<node_ptr>(a)) {
+    bool found = false;
+    for (node_ptr q : Olist_range<node_ptr>(b)) found = found || sym_names_are_equal(env, p, q);
+    if (!found) return false;
+  }
+  return true;
+}
+
+bool tc_in(MarvoEnv_ptr env, Olist_ptr list, node_ptr n) {
+  for (node_ptr p : Olist_range<node_ptr>(list)) {
+    if (sym_names_are_equal(env, p, n)) return true;
+  }
+  return false;
+}
+
+// A guarded formula under one valuation of its parameters (the kept ones
+// true, every other false), with the constants folded away: exactly the
+// formula the region vouches for at that valuation. The removal of guards
+// by their shapes reads a dropped piece as neutral for its parent, which
+// under a negation or a disjunction is not what the guard means; the
+// tightened contracts are the ones the region was computed for.
+struct Valuation {
+  MarvoEnv_ptr env;
+  ExprMgr_ptr exprs;
+  NodeMgr_ptr nodes;
+  Olist_ptr kept;
+  Olist_ptr all;
+
+  bool is_true(node_ptr f) const { return ExprMgr_is_true(exprs, f); }
+  bool is_false(node_ptr f) const { return ExprMgr_is_false(exprs, f); }
+  bool constant(node_ptr f) const { return is_true(f) || is_false(f); }
+
+  node_ptr run(node_ptr f) const {
+    if (f == Nil) return Nil;
+    if (Node_is_symbol(f) && tc_in(env, all, f)) {
+      return tc_in(env, kept, f) ? ExprMgr_true(exprs) : ExprMgr_false(exprs);
+    }
+    if (node_is_leaf(f) || Node_is_symbol(f)) return f;
+    const int kind = node_get_type(f);
+    node_ptr a = run(car(f));
+    node_ptr b = run(cdr(f));
+    switch (kind) {
+      case AND:
+        return ExprMgr_and(exprs, a, b);
+      case OR:
+        return ExprMgr_or(exprs, a, b);
+      case NOT:
+        return ExprMgr_not(exprs, a);
+      case IMPLIES:
+        return ExprMgr_implies(exprs, a, b);
+      case IFF:
+        return ExprMgr_iff(exprs, a, b);
+      case OP_GLOBAL:
+      case OP_FUTURE:
+      case OP_NEXT:
+        // Of a constant, the same at every step.
+        return constant(a) ? a : NodeMgr_find_node(nodes, kind, a, Nil);
+      case UNTIL:
+        if (constant(b)) return b;
+        if (is_false(a)) return b;
+        if (is_true(a)) return NodeMgr_find_node(nodes, OP_FUTURE, b, Nil);
+        return NodeMgr_find_node(nodes, kind, a, b);
+      case RELEASES:
+        if (constant(b)) return b;
+        if (is_true(a)) return b;
+        if (is_false(a)) return NodeMgr_find_node(nodes, OP_GLOBAL, b, Nil);
+        return NodeMgr_find_node(nodes, kind, a, b);
+      default:
+        return NodeMgr_find_node(nodes, kind, a, b);
+    }
+  }
+};
+
+node_ptr tc_kept(MarvoEnv_ptr env, node_ptr guarded, Olist_ptr kept, Olist_ptr params) {
+  Valuation v{env, MarvoEnv_get_expr_mgr(env), MarvoEnv_get_node_mgr(env), kept, params};
+  return v.run(guarded);
+}
+
+}  // namespace
+
+int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_ptr contract,
+                                                TeldComponent_ptr component, int approach, bool same_level,
+                                                TightenContractRefinemDumper_ptr dumper,
+                                                const TeldTightenOutput* output) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  if (approach != TELD_TIGHTEN_TOP_DOWN && approach != TELD_TIGHTEN_BOTTOM_UP) {
+    ErrorMgr_internal_error(errors, "reached invalid code");
+  }
+  // The rewrite with stuttering of asynchronous compositions puts guards
+  // into the formulas that the tightened results would have to lose again.
+  if (TeldComponent_is_async(component)) {
+    ErrorMgr_not_available(errors, "the tightening of contract refinements in asynchronous components");
+  }
+  const bool top_down = approach == TELD_TIGHTEN_TOP_DOWN;
+  const char* label = top_down ? "Top-down" : "Bottom-up";
+  StreamMgr_reset_indent_size(streams);
+
+  // The refinement problem's table: its names are the ones the obligations
+  // are flattened over, and the parameters are fresh in it.
+  struct Problem {
+    FlatHierarchy_ptr fh = nullptr;
+    SymbTable_ptr st = nullptr;
+    ~Problem() {
+      if (fh != nullptr) FlatHierarchy_destroy(fh);
+      if (st != nullptr) TeldSymbTable_destroy(st);
+    }
+  } problem;
+  problem.fh = Teld2Hrc_flatten_problem(spec, component, Teld2Hrc_build_refinement_problem_hrc);
+  problem.st = FlatHierarchy_get_symb_table(problem.fh);
+
+  teld::Owned<Olist_destroy> params(Olist_create());
+  LocalsHeld locals;
+  std::vector<std::unique_ptr<GuardedSub>> guarded_subs;
+  Set_t members = TeldComponent_get_contract_refinement(component, contract);
+  Set_Iterator_t it;
+  SET_FOREACH(members, it) {
+    locals.list.push_back(tc_local_contract(spec, component, static_cast<node_ptr>(Set_GetMember(members, it)),
+                                            approach, problem.st, params.get(), &guarded_subs));
+  }
+  teld::Owned<TeldContract_destroy> tightened(TeldContract_copy(contract));
+  node_ptr parent_guarded = Nil;
+  if (top_down) {
+    parent_guarded = fweaken(env, problem.st, TeldContract_get_assumption(contract), params.get());
+    TeldContract_set_assumption(tightened.get(), parent_guarded);
+  } else {
+    parent_guarded = fstrengthen(env, problem.st, TeldContract_get_guarantee(contract), params.get());
+    TeldContract_set_guarantee(tightened.get(), parent_guarded);
+  }
+  if (Olist_is_empty(params.get())) {
+    StreamMgr_nprint_output(streams, printer,
+                            "\nThere is nothing to tighten for the contract refinement of '%N' defined in '%N'\n",
+                            TeldContract_get_id(contract), TeldComponent_get_name(component));
+    // The specification is as tight as it gets: the scripts check it as it is.
+    if (output != nullptr && output->spec_base != nullptr) {
+      const std::string path = std::string(output->spec_base) + "1.qct";
+      if (TeldSpec_write_file(spec, path.c_str()) != 0) ErrorMgr_marvo_exit(errors, 1);
+    }
+    return 0;
+  }
+  StreamMgr_nprint_output(streams, printer, "\n%s tightening contract refinement of '%N' defined in component '%N'\n\n",
+                          label, TeldContract_get_id(contract), TeldComponent_get_name(component));
+
+  std::vector<node_ptr> obligations;
+  std::vector<TeldContract_ptr> shared;
+  tc_add_obligations(spec, component, tightened.get(), locals.list, &obligations);
+  if (same_level) tc_add_shared_obligations(spec, component, contract, locals.list, &obligations, &shared);
+
+  // Every step holds when each obligation is unsatisfiable: the region is
+  // where the conjunction of their negations is valid. Validity of a
+  // conjunction is that of each conjunct, so the obligations may share
+  // their variables; the parameters are what ties them together.
+  node_ptr goal = ExprMgr_true(exprs);
+  for (node_ptr po : obligations) goal = ExprMgr_and(exprs, goal, ExprMgr_not(exprs, po));
+  teld::Owned<SymbTable_destroy> table(TeldParamUtil_declare_params(env, problem.st, params.get()));
+  const node_ptr context = Teld2Hrc_component_context(spec, component);
+  node_ptr flat = Compile_FlattenSexp(table.get(), goal, context);
+  {
+    // The parameters are no names of the component: their flattened forms
+    // go back to the names the region is over.
+    std::vector<std::pair<node_ptr, node_ptr>> map;
+    for (node_ptr p : Olist_range<node_ptr>(params.get())) {
+      node_ptr f = Compile_FlattenSexp(table.get(), p, context);
+      if (f != p) map.emplace_back(f, p);
+    }
+    flat = tc_restore_params(MarvoEnv_get_node_mgr(env), flat, map);
+  }
+  node_ptr region = TeldParamUtil_compute_param_region(env, flat, params.get(), table.get());
+
+  StreamMgr_reset_indent_size(streams);
+  TightenContractRefinemDumper_print_input_contract(dumper, tightened.get(), component, label);
+
+  // The parameters kept true, one list per solution: a valid region needs
+  // none of them (every tightening holds); an empty one (the refinement
+  // fails even as it stands) gives no solution.
+  std::vector<std::unique_ptr<Olist_TAG, decltype(&Olist_destroy)>> chosen;
+  if (ExprMgr_is_true(exprs, region)) {
+    chosen.emplace_back(Olist_create(), &Olist_destroy);
+  } else if (!ExprMgr_is_false(exprs, region)) {
+    struct SetHeld {
+      Set_t set;
+      ~SetHeld() { Set_ReleaseSet(set); }
+    } sets{TeldParamUtil_generate_minimal_params_set(env, region, table.get())};
+    for (Set_Iterator_t s = Set_GetFirstIter(sets.set); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
+      Olist_ptr list = Olist_create();
+      tc_positive_literals(env, static_cast<node_ptr>(Set_GetMember(sets.set, s)), list);
+      chosen.emplace_back(list, &Olist_destroy);
+    }
+  }
+
+  std::vector<Olist_ptr> handled;
+  int solution = 0;
+  for (auto& kept : chosen) {
+    bool seen = false;
+    for (Olist_ptr h : handled) seen = seen || tc_same_names(env, h, kept.get());
+    if (seen) continue;
+    handled.push_back(kept.get());
+    ++solution;
+    // The specification of this solution, written when asked for.
+    teld::Owned<TeldSpec_destroy> written(output != nullptr && output->spec_base != nullptr ? TeldSpec_copy(spec)
+                                                                                            : nullptr);
+    TightenContractRefinemDumper_start_tighten_contracts(dumper);
+    node_ptr parent = tc_kept(env, parent_guarded, kept.get(), params.get());
+    TightenContractRefinemDumper_print_tighten_contract(dumper, TeldContract_get_id(contract), nullptr, parent, false,
+                                                        top_down);
+    if (written) {
+      TeldComponent_ptr c = TeldSpec_get_component(written.get(), TeldComponent_get_name(component));
+      TeldContract_ptr k = c != nullptr ? TeldComponent_get_contract(c, TeldContract_get_id(contract)) : nullptr;
+      if (k != nullptr && top_down) TeldContract_set_assumption(k, parent);
+      if (k != nullptr && !top_down) TeldContract_set_guarantee(k, parent);
+    }
+    std::vector<std::pair<TeldComponent_ptr, node_ptr>> printed;
+    for (const LocalContract& l : locals.list) {
+      bool done = false;
+      for (const auto& [type, name] : printed) done = done || (type == l.type && name == l.name);
+      if (done) continue;
+      printed.emplace_back(l.type, l.name);
+      node_ptr own = remove_prefix_comp_vars(env, tc_kept(env, l.tightened, kept.get(), params.get()), l.instance);
+      TightenContractRefinemDumper_print_tighten_contract(dumper, l.name, l.type, own, true, !top_down);
+      if (written) {
+        TeldComponent_ptr t = TeldSpec_get_component(written.get(), TeldComponent_get_name(l.type));
+        TeldContract_ptr k = t != nullptr ? TeldComponent_get_contract(t, l.name) : nullptr;
+        if (k != nullptr && top_down) TeldContract_set_guarantee(k, own);
+        if (k != nullptr && !top_down) TeldContract_set_assumption(k, own);
+      }
+    }
+    TightenContractRefinemDumper_end_tighten_contracts(dumper);
+    if (written) {
+      const std::string path = std::string(output->spec_base) + std::to_string(solution) + ".qct";
+      if (TeldSpec_write_file(written.get(), path.c_str()) != 0) ErrorMgr_marvo_exit(errors, 1);
+    }
+  }
+  return 0;
+}
+
+bool TeldTightenContractRefinem_can_quote(const std::string& word) { return word.find('\'') == std::string::npos; }
+
+std::string TeldTightenContractRefinem_quote_word(const std::string& word) {
+  bool plain = !word.empty();
+  for (char c : word) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                    c == '.' || c == '-' || c == '/';
+    plain = plain && ok;
+  }
+  if (plain && word[0] != '-') return word;
+  return "'" + word + "'";
+}
+
+namespace {
+
+struct ScriptWriter {
+  TeldSpec_ptr spec;
+  MarvoEnv_ptr env;
+  std::string file;  // the specification the scripts read, as given
+  bool same_level;
+
+  std::string name_of(node_ptr n) const { return TeldNode_sprint(env, n); }
+  static std::string q(const std::string& w) { return TeldTightenContractRefinem_quote_word(w); }
+
+  // One script; 0 when written.
+  int write(TeldComponent_ptr comp, TeldContract_ptr contract, bool top_down) {
+    const std::string c = name_of(TeldContract_get_id(contract));
+    const std::string k = name_of(TeldComponent_get_name(comp));
+    const std::string approach = top_down ? "_top_down_" : "_bottom_up_";
+    if (!TeldTightenContractRefinem_can_quote(c) || !TeldTightenContractRefinem_can_quote(k)) {
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: the name '%s' cannot be written into a script\n",
+                            (TeldTightenContractRefinem_can_quote(c) ? k : c).c_str());
+      return 1;
+    }
+    const std::string path = "test_" + file + approach + c + "_at_" + k + ".cmd";
+    const std::string base = file + approach + c + "_at_" + k;
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (out == nullptr) {
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: unable to write the script '%s': %s\n", path.c_str(),
+                            std::strerror(errno));
+      return 1;
+    }
+    std::string text = "set teld_discrete_time\nset on_failure_script_quits 1\nreset\n";
+    text += "teld_check_refinement -C " + q(c) + " -c " + q(k) + " -i " + q(file) + " -a ic3 \n";
+    text += "teld_tighten_contract_refinement -C " + q(c) + " -c " + q(k) + (top_down ? "" : " -g s") + " -f xml -o " +
+            q(base + "_T") + (same_level ? " -s\n" : " \n");
+    text += "reset\nteld_check_refinement -C " + q(c) + " -c " + q(k) + " -i " + q(base + "_T1.qct") + " -a ic3 \n";
+    if (same_level) {
+      Set_t mine = TeldComponent_get_contract_refinement(comp, contract);
+      for (TeldContract_ptr other : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
+        if (other == contract || !TeldComponent_is_contract_refined(comp, other)) continue;
+        Set_t theirs = TeldComponent_get_contract_refinement(comp, other);
+        bool shares = false;
+        Set_Iterator_t it;
+        SET_FOREACH(theirs, it) {
+          shares = shares || tc_set_has_member(env, mine, static_cast<node_ptr>(Set_GetMember(theirs, it)));
+        }
+        if (!shares) continue;
+        text += "reset\nteld_check_refinement -C " + q(name_of(TeldContract_get_id(other))) + " -c " + q(k) + " -i " +
+                q(base + "_T1.qct") + " -a ic3 \n";
+      }
+    }
+    text += "teld_check_validation_prop \nquit\n";
+    const bool written = std::fputs(text.c_str(), out) >= 0;
+    if (std::fclose(out) != 0 || !written) {
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: unable to write the script '%s'\n", path.c_str());
+      return 1;
+    }
+    StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "\nA script called '%s' was generated successfully\n",
+                           path.c_str());
+    return 0;
+  }
+
+  int component(TeldComponent_ptr comp) {
+    bool refined = false;
+    for (TeldContract_ptr contract : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
+      if (!TeldComponent_is_contract_refined(comp, contract)) continue;
+      refined = true;
+      if (write(comp, contract, true) != 0 || write(comp, contract, false) != 0) return 1;
+    }
+    if (!refined) return 0;
+    for (node_ptr element : Olist_range<node_ptr>(TeldComponent_get_sub_list(comp))) {
+      TeldComponent_ptr type = TeldSpec_get_component(spec, cdr(element));
+      if (type != nullptr && component(type) != 0) return 1;
+    }
+    return 0;
+  }
+};
+
+}  // namespace
+
+int TeldTightenContractRefinem_generate_script(TeldSpec_ptr spec, const char* file_name, bool same_level) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  if (!TeldTightenContractRefinem_can_quote(file_name)) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: the name '%s' cannot be written into a script\n",
+                          file_name);
+    return 1;
+  }
+  ScriptWriter writer{spec, env, file_name, same_level};
+  TeldComponent_ptr system = TeldSpec_get_system_component(spec);
+  return system == nullptr ? 0 : writer.component(system);
+}
