@@ -27,16 +27,16 @@
 #include "kit/Owned.h"
 
 struct HreltlDiscretizer_TAG {
-  Hreltl_ptr source;               // the specification discretised (not owned)
-  HrcNode_ptr destination;         // the node under construction; null outside a run
-  std::vector<node_ptr> frame;     // (name . type) of the state variables without continuous part, last met first
-  node_ptr delta_time;             // the input variable holding the duration of the current step
-  node_ptr step_define;            // "delta_time=0", named at creation
-  node_ptr evolution_define;       // "delta_time>0", named at creation
-  node_ptr time_point;             // the state variable telling whether the state is a time point
-  std::vector<node_ptr> plain;     // relations without next values or derivatives, last met first
-  std::vector<node_ptr> nexts;     // relations over next values or inputs, last met first
-  std::vector<node_ptr> flows;     // relations over derivatives, converted, last met first
+  Hreltl_ptr source;            // the specification discretised (not owned)
+  HrcNode_ptr destination;      // the node under construction; null outside a run
+  std::vector<node_ptr> frame;  // (name . type) of the state variables without continuous part, last met first
+  node_ptr delta_time;          // the input variable holding the duration of the current step
+  node_ptr step_define;         // "delta_time=0", named at creation
+  node_ptr evolution_define;    // "delta_time>0", named at creation
+  node_ptr time_point;          // the state variable telling whether the state is a time point
+  std::vector<node_ptr> plain;  // relations without next values or derivatives, last met first
+  std::vector<node_ptr> nexts;  // relations over next values or inputs, last met first
+  std::vector<node_ptr> flows;  // relations over derivatives, converted, last met first
   std::unordered_map<node_ptr, node_ptr> formula_memo;  // source formula -> translation
   std::unordered_map<node_ptr, node_ptr> term_memo;     // source term -> translation
 };
@@ -46,18 +46,16 @@ namespace {
 MarvoEnv_ptr env_of(HreltlDiscretizer_ptr self) { return ENV_OBJ_GET_ENV(self->source); }
 
 node_ptr atom_of(MarvoEnv_ptr env, const std::string& text) {
-  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
-                           reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), text.c_str())),
-                           Nil);
+  return NodeMgr_find_node(
+      MarvoEnv_get_node_mgr(env), ATOM,
+      reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), text.c_str())), Nil);
 }
 
 bool is_relation(int kind) {
   return kind == EQUAL || kind == NOTEQUAL || kind == LT || kind == GT || kind == LE || kind == GE;
 }
 
-bool is_number(int kind) {
-  return kind == NUMBER || kind == NUMBER_FRAC || kind == NUMBER_REAL || kind == NUMBER_EXP;
-}
+bool is_number(int kind) { return kind == NUMBER || kind == NUMBER_FRAC || kind == NUMBER_REAL || kind == NUMBER_EXP; }
 
 bool is_derivative(int kind) { return kind == HRELTL_DER || kind == BRELAN_DERIVATIVE; }
 
@@ -264,11 +262,10 @@ class Run {
     node_ptr ge = name(GE);
     node_ptr tp = self_->time_point;
     node_ptr evol = self_->evolution_define;
-    HrcNode_add_trans_expr(dest,
-                           op(IMPLIES, op(AND, op(NOT, tp), evol), op(IMPLIES, eq, op(NEXT, eq))));
+    HrcNode_add_trans_expr(dest, op(IMPLIES, op(AND, op(NOT, tp), evol), op(IMPLIES, eq, op(NEXT, eq))));
     HrcNode_add_trans_expr(dest, op(IMPLIES, op(AND, tp, evol), op(IMPLIES, op(NEXT, eq), eq)));
-    HrcNode_add_trans_expr(
-        dest, op(IMPLIES, evol, op(AND, op(IMPLIES, lt, op(NEXT, le)), op(IMPLIES, gt, op(NEXT, ge)))));
+    HrcNode_add_trans_expr(dest,
+                           op(IMPLIES, evol, op(AND, op(IMPLIES, lt, op(NEXT, le)), op(IMPLIES, gt, op(NEXT, ge)))));
   }
 
   node_ptr step_and(node_ptr f) { return op(AND, self_->step_define, f); }
@@ -276,6 +273,12 @@ class Run {
   bool is_boolean_input(node_ptr v) {
     node_ptr found = HrcNode_find_var(self_->destination, v, IVAR);
     return found != Nil && cdr(found) != Nil && node_get_type(cdr(found)) == BOOLEAN;
+  }
+
+  // The left child first, so that the relations are met in reading order.
+  node_ptr both(int kind, node_ptr f) {
+    node_ptr l = formula(car(f));
+    return op(kind, l, formula(cdr(f)));
   }
 
   node_ptr formula(node_ptr f) {
@@ -305,7 +308,7 @@ class Run {
       case 7007:  // the two binary HRELTL kinds the contract language builds
       case 7008:
       case BRELAN_HRELTLSPEC:
-        return op(kind, formula(car(f)), formula(cdr(f)));
+        return both(kind, f);
       case NOT:
       case OP_GLOBAL:
       case OP_FUTURE:
@@ -346,7 +349,8 @@ class Run {
 
   node_ptr relation(node_ptr p) {
     log_node("Input predicate\n%N\n", p);
-    node_ptr translated = op(node_get_type(p), term(car(p)), term(cdr(p)));
+    node_ptr left = term(car(p));
+    node_ptr translated = op(node_get_type(p), left, term(cdr(p)));
     const bool next = hreltl_is_next_present(self_->source, p);
     if (has_derivative(p)) {
       flow_source_ = p;
@@ -381,9 +385,11 @@ class Run {
       case PLUS:
       case MINUS:
       case TIMES:
-      case DIVIDE:
-        result = op(node_get_type(t), term(car(t)), term(cdr(t)));
+      case DIVIDE: {
+        node_ptr left = term(car(t));
+        result = op(node_get_type(t), left, term(cdr(t)));
         break;
+      }
       case NEXT:
         result = op(NEXT, term(car(t)));
         break;
@@ -418,7 +424,8 @@ class Run {
     // A leaf of any other kind holds no children to rebuild from: it cannot
     // be placed in a flow.
     if (node_is_leaf(e)) return Nil;
-    return op(kind, flow_child(car(e)), flow_child(cdr(e)));
+    node_ptr left = flow_child(car(e));
+    return op(kind, left, flow_child(cdr(e)));
   }
   node_ptr flow_child(node_ptr c) {
     node_ptr converted = flow_of(c);

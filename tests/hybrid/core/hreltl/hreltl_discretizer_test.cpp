@@ -122,7 +122,7 @@ TEST_F(HreltlDiscretizerTest, TheShapeOfADiscretisedModel) {
 
   // X waits for a discrete step, and so do the events.
   EXPECT_EQ(properties(), (std::vector<std::string>{"((\"delta_time=0\" &  X b) & (\"delta_time=0\" & e))",
-                                                     " G " + name, " G \"i < 3\""}));
+                                                    " G " + name, " G \"i < 3\""}));
 }
 
 TEST_F(HreltlDiscretizerTest, ArraysAreFramedElementByElement) {
@@ -138,10 +138,10 @@ TEST_F(HreltlDiscretizerTest, AContinuousRelationMetTwiceDefinesItsSixNamesOnce)
   read("VAR x : continuous;\nCONSTRAINT G x < 1\nCONSTRAINT F (x < 1 | x >= 1)\n");
   ASSERT_NE(discretize(HRELTL_FRAGMENT_HRELTL), nullptr);
   const std::vector<std::string> defines = pairs(HrcNode_get_defines_iter(result));
-  EXPECT_EQ(defines, (std::vector<std::string>{"\"x = 1\" := x = 1", "\"x < 1\" := x < 1", "\"x != 1\" := x != 1",
-                                               "\"x >= 1\" := x >= 1", "\"x <= 1\" := x <= 1", "\"x > 1\" := x > 1",
-                                               "\"delta_time=0\" := delta_time = 0",
-                                               "\"delta_time>0\" := delta_time > 0"}));
+  EXPECT_EQ(defines,
+            (std::vector<std::string>{"\"x = 1\" := x = 1", "\"x < 1\" := x < 1", "\"x != 1\" := x != 1",
+                                      "\"x >= 1\" := x >= 1", "\"x <= 1\" := x <= 1", "\"x > 1\" := x > 1",
+                                      "\"delta_time=0\" := delta_time = 0", "\"delta_time>0\" := delta_time > 0"}));
   const std::vector<std::string> trans = texts(HrcNode_get_trans_exprs_iter(result));
   EXPECT_TRUE(mentions(trans, "((!time_point & \"delta_time>0\") -> (\"x = 1\" -> next(\"x = 1\")))"))
       << testing::PrintToString(trans);
