@@ -208,7 +208,8 @@ class Run {
       if (HreltlNodeSymbType_contains_continuous(nodes_, cdr(v))) {
         HrcNode_add_state_variable(dest, cons(car(v), HreltlNodeSymbType_continuous2real(nodes_, cdr(v))));
       } else {
-        HrcNode_add_state_variable(dest, v);
+        // The node owns its declaration cells: each gets one of its own.
+        HrcNode_add_state_variable(dest, cons(car(v), cdr(v)));
         self_->frame.insert(self_->frame.begin(), v);
       }
     }
@@ -217,7 +218,8 @@ class Run {
       HrcNode_add_input_variable(dest, cons(car(v), HreltlNodeSymbType_continuous2real(nodes_, cdr(v))));
     }
     for (Oiter it = HrcNode_get_frozen_variables_iter(src); !Oiter_is_end(it); it = Oiter_next(it)) {
-      HrcNode_add_frozen_variable(dest, static_cast<node_ptr>(Oiter_element(it)));
+      node_ptr v = static_cast<node_ptr>(Oiter_element(it));
+      HrcNode_add_frozen_variable(dest, cons(car(v), cdr(v)));
     }
   }
 

@@ -24,11 +24,11 @@
 #include "extension/core/zoltrix/models/zoltrixModels.h"
 
 struct ZoltLtlSat_translator_TAG {
-  ZoltEnc_ptr encoder;  // the SMT encoder whose layers the variables are committed to
-  std::unordered_map<node_ptr, node_ptr> pred_to_var;       // replaced relation (shared) -> its variable
-  std::vector<std::pair<node_ptr, node_ptr>> var_to_pred;   // variable -> relation, in the order met
-  SymbLayer_ptr layer;  // where the variables are declared (the caller's)
-  int model_bound;      // the models one cluster may have before the constraint is refused
+  ZoltEnc_ptr encoder;                                 // the SMT encoder whose layers the variables are committed to
+  std::unordered_map<node_ptr, node_ptr> pred_to_var;  // replaced relation (shared) -> its variable
+  std::vector<std::pair<node_ptr, node_ptr>> var_to_pred;  // variable -> relation, in the order met
+  SymbLayer_ptr layer;                                     // where the variables are declared (the caller's)
+  int model_bound;  // the models one cluster may have before the constraint is refused
 };
 
 namespace {
@@ -132,8 +132,8 @@ node_ptr enumerate(MarvoEnv_ptr env, ZoltEnc_ptr enc, const std::vector<node_ptr
       ErrorMgr_rpterr(errors, "the SMT solver gave no answer while enumerating the combinations of the predicates\n");
     }
     if (count >= bound) {
-      ErrorMgr_rpterr(errors, "the predicates take more than %d combinations of values: no all-SMT constraint is made\n",
-                      bound);
+      ErrorMgr_rpterr(
+          errors, "the predicates take more than %d combinations of values: no all-SMT constraint is made\n", bound);
     }
     node_ptr cube = ExprMgr_true(em);
     for (auto it = vars.rbegin(); it != vars.rend(); ++it) {

@@ -73,8 +73,7 @@ struct AllSmtCase {
 TEST_F(HreltlLtlSatTest, EveryAllSmtConstraintIsTheSetOfConsistentCombinations) {
   const std::vector<AllSmtCase> cases = {
       {"disjoint bounds", {{"x < 1", "(< x 1)"}, {"x > 2", "(> x 2)"}}},
-      {"two clusters",
-       {{"x < 1", "(< x 1)"}, {"x > 2", "(> x 2)"}, {"r = 2", "(= r 2.0)"}, {"r > 1", "(> r 1.0)"}}},
+      {"two clusters", {{"x < 1", "(< x 1)"}, {"x > 2", "(> x 2)"}, {"r = 2", "(= r 2.0)"}, {"r > 1", "(> r 1.0)"}}},
       {"a chain", {{"x < z", "(< x z)"}, {"z < 0", "(< z 0)"}, {"x > 0", "(> x 0)"}}},
       {"integers between bounds", {{"x > 0", "(> x 0)"}, {"x < 2", "(< x 2)"}, {"x != 1", "(distinct x 1)"}}},
       {"no variable", {{"1 < 2", "(< 1 2)"}}},
@@ -93,7 +92,8 @@ TEST_F(HreltlLtlSatTest, EveryAllSmtConstraintIsTheSetOfConsistentCombinations) 
       vars.push_back(v);
     }
     node_ptr g = Nil;
-    ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { g = ZoltLtlSat_translator_get_allsat_expression(env, translator, Nil); }))
+    ASSERT_TRUE(
+        ErrorMgr_protect(errmgr, [&] { g = ZoltLtlSat_translator_get_allsat_expression(env, translator, Nil); }))
         << c.what << ": " << err_text();
     const int n = static_cast<int>(c.preds.size());
     for (int bits = 0; bits < (1 << n); ++bits) {
@@ -102,8 +102,8 @@ TEST_F(HreltlLtlSatTest, EveryAllSmtConstraintIsTheSetOfConsistentCombinations) 
       for (int i = 0; i < n; ++i) {
         const bool on = (bits >> i & 1) != 0;
         values[vars[i]] = on;
-        script += std::string("(assert ") + (on ? c.preds[i].second : "(not " + std::string(c.preds[i].second) + ")") +
-                  ")\n";
+        script +=
+            std::string("(assert ") + (on ? c.preds[i].second : "(not " + std::string(c.preds[i].second) + ")") + ")\n";
       }
       script += "(check-sat)\n";
       const std::string answer = smt_test::run_solver_text("z3", script);
@@ -121,9 +121,9 @@ TEST_F(HreltlLtlSatTest, OneVariablePerRelationAndBooleanRelationsStay) {
   node_ptr f = node(AND, node(OP_GLOBAL, lt),
                     node(AND, node(OP_FUTURE, node(AND, lt, expr("b = TRUE"))), node(OP_NEXT, expr("r >= x"))));
   node_ptr abstracted = Nil;
-  ASSERT_TRUE(
-      ErrorMgr_protect(errmgr, [&] { abstracted = ZoltLtlSat_translator_smt_to_bool(env, translator, f, nullptr); }))
-      << err_text();
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+    abstracted = ZoltLtlSat_translator_smt_to_bool(env, translator, f, nullptr);
+  })) << err_text();
   const auto& vars = ZoltLtlSat_translator_get_var_pred(translator);
   ASSERT_EQ(vars.size(), 2u);
   EXPECT_EQ(text_of(vars[0].first), "\"__x < 1__\"");
@@ -139,7 +139,8 @@ TEST_F(HreltlLtlSatTest, AClusterBeyondTheBoundIsRefusedWhole) {
   ASSERT_TRUE(ErrorMgr_protect(
       errmgr, [&] { v = ZoltLtlSat_translator_smt_to_bool(env, translator, expr("x < z & x < 1"), nullptr); }));
   node_ptr g = Nil;
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { g = ZoltLtlSat_translator_get_allsat_expression(env, translator, Nil); }));
+  EXPECT_FALSE(
+      ErrorMgr_protect(errmgr, [&] { g = ZoltLtlSat_translator_get_allsat_expression(env, translator, Nil); }));
   EXPECT_EQ(g, Nil);
   EXPECT_NE(err_text().find("the predicates take more than 3 combinations of values: no all-SMT constraint is made"),
             std::string::npos);
@@ -152,12 +153,12 @@ TEST_F(HreltlLtlSatTest, AClusterBeyondTheBoundIsRefusedWhole) {
 
 TEST_F(HreltlLtlSatTest, AnExtraConstraintNarrowsTheCombinations) {
   node_ptr v = Nil;
-  ASSERT_TRUE(
-      ErrorMgr_protect(errmgr, [&] { v = ZoltLtlSat_translator_smt_to_bool(env, translator, expr("x < 1"), nullptr); }));
-  node_ptr g = Nil;
   ASSERT_TRUE(ErrorMgr_protect(
-      errmgr, [&] { g = ZoltLtlSat_translator_get_allsat_expression(env, translator, expr("x = 5")); }))
-      << err_text();
+      errmgr, [&] { v = ZoltLtlSat_translator_smt_to_bool(env, translator, expr("x < 1"), nullptr); }));
+  node_ptr g = Nil;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+    g = ZoltLtlSat_translator_get_allsat_expression(env, translator, expr("x = 5"));
+  })) << err_text();
   EXPECT_FALSE(eval(g, {{v, true}}));
   EXPECT_TRUE(eval(g, {{v, false}}));
 }

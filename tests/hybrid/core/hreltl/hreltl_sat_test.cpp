@@ -1,0 +1,257 @@
+// HRELTL satisfiability: trivial and simplified answers, IC3 and bounded
+// answers compared with a BDD LTL check of the same formulas (the tool run
+// on a model of the same variables), the witness and its message, the
+// status reset and the caller's specification and environment left as
+// they were, also when the check fails; and the linearisation of products.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/bmc/bmc.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/cmp_struct.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/enc/enc.h"
+#include "checker/core/fsm/FsmBuilder.h"
+#include "checker/core/fsm/SexpFsm.h"
+#include "checker/core/fsm/bdd/BddFsm.h"
+#include "checker/core/mc/ltlCheck.h"
+#include "checker/core/parser/parser.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "extension/core/zoltrix/tavox.h"
+#include "hybrid/core/hreltl/HreltlSat.h"
+#include "hybrid/core/hreltl/hreltl_fixture.h"
+
+namespace {
+
+class HreltlSatTest : public HreltlTest {
+ protected:
+  void SetUp() override {
+    HreltlTest::SetUp();
+    Hreltl_Quit(env);
+    Tavox_Init(env);
+    Hreltl_Init(env);
+    out.emplace(TeldStreamCapture::output_of(streams));
+    set_bmc_pb_length(opts, 6);
+  }
+  void TearDown() override {
+    for (Hreltl_ptr s : specs) Hreltl_destroy(s);
+    out.reset();
+    Hreltl_Quit(env);
+    Tavox_Quit(env);
+    Hreltl_Init(env);
+    HreltlTest::TearDown();
+  }
+
+  Hreltl_ptr read(const std::string& text, int fragment) {
+    Hreltl_ptr spec = nullptr;
+    EXPECT_EQ(Hreltl_parser_read_from_string(env, text.c_str()), 0) << text << errors();
+    EXPECT_TRUE(guarded([&] { spec = Hreltl_compile(env, Hreltl_parser_get_parsed()); })) << errors();
+    if (spec == nullptr) spec = Hreltl_create(env);
+    Hreltl_replace_fragment(spec, fragment);
+    specs.push_back(spec);
+    return spec;
+  }
+  // The status a check leaves, 0 when a report ended it.
+  int check(Hreltl_ptr spec, int algorithm, bool force = false, bool single_bound = false) {
+    bool ok = guarded([&] { hreltl_check_satisfiability(env, spec, single_bound, true, algorithm, nullptr, force); });
+    return ok ? Hreltl_get_status(spec) : 0;
+  }
+
+  // The core's BDD LTL check, in an environment of its own, on a model of
+  // the variables: whether some path satisfies the conjunction of the
+  // formulas (-1: no verdict).
+  int bdd_satisfiable(const std::string& vars, const std::vector<std::string>& formulas) {
+    char model[] = "/tmp/teld_hreltl_model_XXXXXX";
+    const int fd = mkstemp(model);
+    if (fd < 0) return -1;
+    close(fd);
+    std::ofstream(model) << "MODULE main\nVAR " << vars << "\n";
+    std::string conj = "TRUE";
+    for (const std::string& f : formulas) conj = "(" + conj + ") & (" + f + ")";
+    // The compile-status record is one per process: the oracle's own goes
+    // with it, and the test's comes back.
+    cmp_struct_ptr saved = cmps;
+    MarvoEnv_ptr oracle = MarvoEnv_create();
+    CInit_init(oracle);
+    int verdict = -1;
+    ErrorMgr_ptr oracle_errors = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(oracle, ENV_ERROR_MANAGER));
+    const bool ran = ErrorMgr_protect(oracle_errors, [&] {
+      if (Parser_ReadDUZFromFile(oracle, model) != 0 || CompileFlatten_flatten_duz(oracle, true) != 0) return;
+      Enc_init_bool_encoding(oracle);
+      Enc_init_bdd_encoding(oracle, nullptr);
+      BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(oracle, ENV_BOOL_ENCODER)), "model");
+      BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(oracle, ENV_BDD_ENCODER)), "model");
+      auto builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(oracle, ENV_FSM_BUILDER));
+      auto fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(oracle, ENV_FLAT_HIERARCHY));
+      SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
+      MarvoEnv_set_value(oracle, ENV_SEXP_FSM, sexp);
+      MarvoEnv_set_value(oracle, ENV_BDD_FSM,
+                         FsmBuilder_create_bdd_fsm(builder, BDD_ENC(MarvoEnv_get_value(oracle, ENV_BDD_ENCODER)), sexp,
+                                                   TRANS_TYPE_MONOLITHIC));
+      auto ost = static_cast<SymbTable_ptr>(MarvoEnv_get_value(oracle, ENV_SYMB_TABLE));
+      Prop_ptr parsed = Prop_create_from_string(oracle, ("!(" + conj + ")").c_str(), Prop_Ltl);
+      Prop_ptr prop = Prop_create_partial(oracle, Compile_FlattenSexp(ost, Prop_get_expr(parsed), Nil), Prop_Ltl);
+      Prop_destroy(parsed);
+      Ltl_CheckLtlSpec(oracle, prop);
+      // True: no path satisfies the conjunction.
+      if (Prop_get_status(prop) == Prop_True) verdict = 0;
+      if (Prop_get_status(prop) == Prop_False) verdict = 1;
+      Prop_destroy(prop);
+    });
+    EXPECT_TRUE(ran);
+    CInit_end(oracle);
+    MarvoEnv_destroy(oracle);
+    cmps = saved;
+    unlink(model);
+    return verdict;
+  }
+
+  std::vector<Hreltl_ptr> specs;
+  std::optional<TeldStreamCapture> out;
+};
+
+TEST_F(HreltlSatTest, TrivialConjunctionsAreAnsweredWithoutAModel) {
+  Hreltl_ptr none = read("VAR b : boolean;\n", HRELTL_FRAGMENT_LTL);
+  EXPECT_EQ(check(none, HRELTL_SAT_BMC), HRELTL_STATUS_TRIVIALLY_TRUE);
+  Hreltl_ptr truth = read("VAR b : boolean;\nCONSTRAINT TRUE\nCONSTRAINT TRUE & TRUE\n", HRELTL_FRAGMENT_LTL);
+  EXPECT_EQ(check(truth, HRELTL_SAT_BMC), HRELTL_STATUS_TRIVIALLY_TRUE);
+  Hreltl_ptr falsity = read("VAR b : boolean;\nCONSTRAINT b & FALSE\n", HRELTL_FRAGMENT_LTL);
+  EXPECT_EQ(check(falsity, HRELTL_SAT_BMC), HRELTL_STATUS_UNSAT);
+  // Forced, the true conjunction is searched, and has a path.
+  EXPECT_EQ(check(truth, HRELTL_SAT_BMC, true), HRELTL_STATUS_SAT) << errors();
+}
+
+TEST_F(HreltlSatTest, AlwaysPositiveAndEventuallyNegativeIsUnsatisfiable) {
+  for (int fragment : {HRELTL_FRAGMENT_LTL_SMT, HRELTL_FRAGMENT_HRELTL}) {
+    Hreltl_ptr spec = read("VAR x : integer;\nCONSTRAINT G x > 0\nCONSTRAINT F x < 0\n", fragment);
+    // Bounded search finds no path and cannot say more.
+    EXPECT_EQ(check(spec, HRELTL_SAT_BMC), HRELTL_STATUS_UNKNOWN) << fragment << errors();
+
+    EXPECT_EQ(check(spec, HRELTL_SAT_IC3), HRELTL_STATUS_UNSAT) << fragment << errors();
+  }
+}
+
+TEST_F(HreltlSatTest, DiscreteProblemsAgreeWithTheBddLtlCheck) {
+  struct Case {
+    std::vector<std::string> formulas;
+  };
+  const std::vector<Case> cases = {
+      {{"G b", "F !b"}},
+      {{"G (b -> X !b)", "G F b"}},
+      {{"b U c", "G !c"}},
+      {{"G F b", "F G !b"}},
+      {{"G (b <-> X c)", "G (c <-> X !b)", "F b"}},
+      {{"F (b & c)", "G (b -> !c)"}},
+      {{"X X b", "G (b -> X b)", "F G !b"}},
+      {{"!b & X b", "G (c -> b)", "F c"}},
+  };
+  int agreed = 0;
+  int bounded = 0;
+  for (const Case& c : cases) {
+    std::string text = "VAR b : boolean; c : boolean;\n";
+    for (const std::string& f : c.formulas) text += "CONSTRAINT " + f + "\n";
+    const int expected = bdd_satisfiable("b : boolean; c : boolean;", c.formulas);
+    ASSERT_GE(expected, 0);
+    Hreltl_ptr spec = read(text, HRELTL_FRAGMENT_LTL);
+    const int ic3 = check(spec, HRELTL_SAT_IC3);
+    EXPECT_EQ(ic3, expected == 1 ? HRELTL_STATUS_SAT : HRELTL_STATUS_UNSAT) << text << errors();
+    agreed += ic3 == (expected == 1 ? HRELTL_STATUS_SAT : HRELTL_STATUS_UNSAT) ? 1 : 0;
+    // The bounded search finds the satisfiable ones and no path for the
+    // others.
+    const int bmc = check(spec, HRELTL_SAT_BMC);
+    EXPECT_EQ(bmc, expected == 1 ? HRELTL_STATUS_SAT : HRELTL_STATUS_UNKNOWN) << text << errors();
+    bounded += bmc == (expected == 1 ? HRELTL_STATUS_SAT : HRELTL_STATUS_UNKNOWN) ? 1 : 0;
+  }
+  RecordProperty("ic3_agreeing_with_bdd", agreed);
+  RecordProperty("bmc_agreeing_with_bdd", bounded);
+}
+
+TEST_F(HreltlSatTest, TheBoundedSearchNamesTheLengthOfItsWitness) {
+  Hreltl_ptr spec = read("VAR x : integer;\nCONSTRAINT x = 0 & G (next(x) = 1 - x)\nCONSTRAINT F x = 1\n",
+                         HRELTL_FRAGMENT_LTL_SMT);
+  set_verbose_level(opts, 1);
+  const int traces = TraceMgr_get_size(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)));
+  EXPECT_EQ(check(spec, HRELTL_SAT_BMC), HRELTL_STATUS_SAT) << errors();
+  set_verbose_level(opts, 0);
+  const std::string text = out->take();
+  EXPECT_NE(text.find("-- the model has a fair path of length "), std::string::npos) << text;
+  EXPECT_NE(text.find(" (over 6)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("-- as demonstrated by the following execution sequence\n"), std::string::npos) << text;
+  EXPECT_EQ(TraceMgr_get_size(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR))), traces + 1);
+}
+
+TEST_F(HreltlSatTest, AFailedCheckLeavesTheErrorStatusAndTheEnvironmentAsItWas) {
+  Hreltl_ptr spec = read("VAR x : continuous;\nCONSTRAINT G x > 0\n", HRELTL_FRAGMENT_HRELTL);
+  // A derivative no flow can hold fails the discretisation.
+  node_ptr bad = op(EQUAL, op(GT, op(HRELTL_DER, atom("x")), num(0)), op(TRUE, Nil));
+  Hreltl_add_hreltl_property_expr(spec, op(BRELAN_HRELTLSPEC, bad, Nil));
+  const int props_before = 2;
+  const int vars_before = HrcNode_get_state_vars_num(HRC_NODE(spec));
+  void* bool_enc = MarvoEnv_has_value(env, ENV_BOOL_ENCODER) ? MarvoEnv_get_value(env, ENV_BOOL_ENCODER) : nullptr;
+  Hreltl_set_status(spec, HRELTL_STATUS_SAT);
+  EXPECT_EQ(check(spec, HRELTL_SAT_BMC), 0);
+  EXPECT_NE(errors().find("not allowed in predicate on derivative"), std::string::npos);
+  EXPECT_EQ(Hreltl_get_status(spec), HRELTL_STATUS_ERROR);
+  int props = 0;
+  for (Oiter it = Hreltl_get_hreltl_properties_iter(spec); !Oiter_is_end(it); it = Oiter_next(it)) ++props;
+  EXPECT_EQ(props, props_before);
+  EXPECT_EQ(HrcNode_get_state_vars_num(HRC_NODE(spec)), vars_before);
+  EXPECT_EQ(MarvoEnv_has_value(env, ENV_BOOL_ENCODER) ? MarvoEnv_get_value(env, ENV_BOOL_ENCODER) : nullptr, bool_enc);
+  EXPECT_FALSE(MarvoEnv_has_value(env, ENV_HRELTL_DURING_CHECK_SAT));
+  EXPECT_FALSE(MarvoEnv_has_value(env, ENV_ZOLT_ENCODER) && MarvoEnv_get_value(env, ENV_ZOLT_ENCODER) != nullptr);
+
+  // The same environment checks again afterwards.
+  Hreltl_ptr good = read("VAR x : continuous;\nCONSTRAINT G der(x) = 1\nCONSTRAINT F x > 2\n", HRELTL_FRAGMENT_HRELTL);
+  EXPECT_EQ(check(good, HRELTL_SAT_BMC), HRELTL_STATUS_SAT) << errors();
+}
+
+TEST_F(HreltlSatTest, TheCallersSpecificationIsNotRewritten) {
+  Hreltl_ptr spec = read("VAR p : boolean;\nCONSTRAINT time_until(p) < 3\n", HRELTL_FRAGMENT_TIME_UNTIL);
+  EXPECT_EQ(check(spec, HRELTL_SAT_BMC), HRELTL_STATUS_SAT) << errors();
+  EXPECT_EQ(HrcNode_get_state_vars_num(HRC_NODE(spec)), 1) << "no clock variable added";
+  Oiter var = HrcNode_get_state_variables_iter(HRC_NODE(spec));
+  EXPECT_EQ(show(car(static_cast<node_ptr>(Oiter_element(var)))), "p");
+  int props = 0;
+  for (Oiter it = Hreltl_get_hreltl_properties_iter(spec); !Oiter_is_end(it); it = Oiter_next(it)) ++props;
+  EXPECT_EQ(props, 1) << "no clock axiom added";
+}
+
+TEST_F(HreltlSatTest, ProductsWithTheTimeStepAreSplitAtTheirConstants) {
+  node_ptr x = atom("x");
+  node_ptr dt = atom("delta_time");
+  node_ptr a = atom("a");
+  node_ptr rel = op(GE, op(TIMES, x, dt), num(3));
+  node_ptr trans = op(AND, rel, op(AND, op(LT, x, num(2)), op(EQUAL, x, num(4))));
+  node_ptr result = nullptr;
+  ASSERT_TRUE(guarded([&] { result = hreltl_remove_quadratic_constraints(env, trans, trans); })) << errors();
+  auto pair = [](int t) {
+    const std::string n = std::to_string(t);
+    return "((x < " + n + " -> 3 < " + n + " * delta_time) & (x = " + n + " -> 3 <= " + n + " * delta_time))";
+  };
+  // One pair of implications per constant, the constant met last first.
+  EXPECT_EQ(show(result), "((" + pair(4) + " & " + pair(2) + ") & (x < 2 & x = 4))");
+  // A negated number is a constant: the product is linear.
+  node_ptr linear = op(EQUAL, op(TIMES, op(UMINUS, num(2)), dt), a);
+  EXPECT_EQ(hreltl_remove_quadratic_constraints(env, linear, linear), linear);
+  // With no constant the relation gives way to TRUE; on the right it is
+  // read the same way.
+  node_ptr right = op(LE, a, op(TIMES, x, dt));
+  EXPECT_EQ(show(hreltl_remove_quadratic_constraints(env, right, right)), "TRUE");
+  std::vector<node_ptr> constants;
+  std::unordered_set<node_ptr> seen;
+  hreltl_compute_split_constants(x, op(AND, op(LT, num(5), x), op(AND, op(GT, x, op(UMINUS, num(1))), op(LT, x, num(5)))),
+                                 &constants, &seen);
+  ASSERT_EQ(constants.size(), 2u);
+  EXPECT_EQ(show(constants[0]), "5");
+  EXPECT_EQ(show(constants[1]), "-1");
+}
+
+}  // namespace
