@@ -140,8 +140,8 @@ class SatRun {
       HrcFlattener_allow_symb_table_update(flattener.get());
       HrcFlattener_flatten_hierarchy(flattener.get());
       teld::Owned<FlatHierarchy_destroy> fh(HrcFlattener_get_flat_hierarchy(flattener.get()));
-      model_ = FsmBuilder_create_scalar_sexp_fsm(MarvoEnv_get_fsm_builder(env_), fh.get(),
-                                                  FlatHierarchy_get_vars(fh.get()));
+      model_ =
+          FsmBuilder_create_scalar_sexp_fsm(MarvoEnv_get_fsm_builder(env_), fh.get(), FlatHierarchy_get_vars(fh.get()));
     }
     HrcNode_set_symbol_table(discretized_, st_);
 
@@ -225,8 +225,8 @@ class SatRun {
 
   void run_ic3() {
     commit_all_layers();
-    saved_fh_ = MarvoEnv_has_value(env_, ENV_FLAT_HIERARCHY) ? MarvoEnv_remove_value(env_, ENV_FLAT_HIERARCHY)
-                                                              : nullptr;
+    saved_fh_ =
+        MarvoEnv_has_value(env_, ENV_FLAT_HIERARCHY) ? MarvoEnv_remove_value(env_, ENV_FLAT_HIERARCHY) : nullptr;
     saved_sexp_ = MarvoEnv_has_value(env_, ENV_SEXP_FSM) ? MarvoEnv_remove_value(env_, ENV_SEXP_FSM) : nullptr;
     swapped_entries_ = true;
     MarvoEnv_set_value(env_, ENV_FLAT_HIERARCHY, FlatHierarchy_copy(SexpFsm_get_hierarchy(model_)));
@@ -256,7 +256,8 @@ class SatRun {
 
   void run_search(int algorithm, bool single_bound, NodeList_ptr preferred) {
     ZoltEnc_ptr enc = Zolt_get_zolt_encoding(env_);
-    ZoltPropRewriterGuard rewriter(ZoltPropRewriter_create(env_, prop_, WFF_REWRITE_METHOD_DELAYED, false, enc, nullptr));
+    ZoltPropRewriterGuard rewriter(
+        ZoltPropRewriter_create(env_, prop_, WFF_REWRITE_METHOD_DELAYED, false, enc, nullptr));
     Prop_ptr rewritten = Prop_Rewriter_rewrite(PROP_REWRITER(rewriter.get()));
     SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(rewritten);
     if (fsm == nullptr) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env_), "the property to check has no FSM");
@@ -336,8 +337,8 @@ class SatRun {
     if (!TraceMgr_is_layer_registered(tm, "model")) TraceMgr_register_layer(tm, "model");
     // The machine keeps its list.
     NodeList_ptr symbols = SexpFsm_get_symbols_list(q);
-    Trace_ptr trace = Zolt_create_trace_from_zolt_model(enc, symbols, TRACE_TYPE_CNTEXAMPLE,
-                                                        "ZOLT BMC Counterexample", std::min(k, ZoltEnc_get_max_time(enc)));
+    Trace_ptr trace = Zolt_create_trace_from_zolt_model(enc, symbols, TRACE_TYPE_CNTEXAMPLE, "ZOLT BMC Counterexample",
+                                                        std::min(k, ZoltEnc_get_max_time(enc)));
     if (trace == nullptr) {
       ErrorMgr_error_msg(MarvoEnv_get_error_mgr(env_), "Error: the SMT solver gave no model for the fair path\n");
       ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env_), 1);
@@ -399,21 +400,21 @@ class SatRun {
   SymbTable_ptr st_;
   bool quiet_ = false;
   int status_ = HRELTL_STATUS_ERROR;
-  Hreltl_ptr copy_ = nullptr;                     // the working copy of the specification
-  bool stored_copy_ = false;                      // the copy is under ENV_HRELTL_DURING_CHECK_SAT
-  HreltlDiscretizer_ptr discretizer_ = nullptr;   // over the copy
-  SymbLayer_ptr layer_ = nullptr;                 // the HRELTL layer of the environment's table
-  HrcNode_ptr discretized_ = nullptr;             // the discretised copy
-  SexpFsm_ptr model_ = nullptr;                   // the scalar machine of the discretised copy
-  Prop_ptr prop_ = nullptr;                       // the conjunction of its LTL properties
-  bool started_flattener_ = false;                // the flattener was started here
-  bool built_bool_ = false;                       // the encodings built here
+  Hreltl_ptr copy_ = nullptr;                    // the working copy of the specification
+  bool stored_copy_ = false;                     // the copy is under ENV_HRELTL_DURING_CHECK_SAT
+  HreltlDiscretizer_ptr discretizer_ = nullptr;  // over the copy
+  SymbLayer_ptr layer_ = nullptr;                // the HRELTL layer of the environment's table
+  HrcNode_ptr discretized_ = nullptr;            // the discretised copy
+  SexpFsm_ptr model_ = nullptr;                  // the scalar machine of the discretised copy
+  Prop_ptr prop_ = nullptr;                      // the conjunction of its LTL properties
+  bool started_flattener_ = false;               // the flattener was started here
+  bool built_bool_ = false;                      // the encodings built here
   bool built_bdd_ = false;
   bool built_zolt_ = false;
-  bool registered_evaluator_ = false;             // the SMT evaluator was registered here
+  bool registered_evaluator_ = false;                           // the SMT evaluator was registered here
   std::vector<std::pair<BaseEnc_ptr, std::string>> committed_;  // layers committed here, in order
-  bool swapped_entries_ = false;                  // IC3 put its hierarchy and machine in the environment
-  void* saved_fh_ = nullptr;                      // what they replaced
+  bool swapped_entries_ = false;                                // IC3 put its hierarchy and machine in the environment
+  void* saved_fh_ = nullptr;                                    // what they replaced
   void* saved_sexp_ = nullptr;
 };
 
@@ -509,8 +510,8 @@ bool is_relation(int kind) {
 
 bool is_split_constant(node_ptr n) {
   if (is_number(n)) return true;
-  return n != Nil && node_get_type(n) == UMINUS && (is_number(car(n)) || (node_get_type(car(n)) == UMINUS &&
-                                                                          is_constant(car(car(n)))));
+  return n != Nil && node_get_type(n) == UMINUS &&
+         (is_number(car(n)) || (node_get_type(car(n)) == UMINUS && is_constant(car(car(n)))));
 }
 
 }  // namespace

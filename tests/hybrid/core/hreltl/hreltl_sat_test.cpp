@@ -23,6 +23,14 @@
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/parser/parser.h"
 #include "checker/core/prob/prop/Prop.h"
+#include "checker/core/hrc/HrcFlattener.h"
+#include "checker/core/hrc/hrc.h"
+#include "checker/core/trace/exec/BaseTraceExecutor.h"
+#include "extension/core/compile/TavoxHrcDumperDuz.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "extension/core/zoltrix/exec/SMTTraceExecutor.h"
+#include "hybrid/core/hreltl/HreltlDiscretizer.h"
+#include "kit/Owned.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "extension/core/zoltrix/tavox.h"
@@ -114,6 +122,24 @@ class HreltlSatTest : public HreltlTest {
     return verdict;
   }
 
+  // The machine of spec discretised again, as the check does, over the
+  // environment's table (the caller's).
+  SexpFsm_ptr discretized_machine(Hreltl_ptr spec) {
+    SymbTable_ptr st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+    teld::Owned<Hreltl_destroy> copy(Hreltl_copy(spec));
+    HrcNode_set_symbol_table(HRC_NODE(copy.get()), st);
+    hreltl_rewrite_event_clock_operators(copy.get(), true);
+    HreltlDiscretizerGuard d(HreltlDiscretizer_create(copy.get()));
+    teld::Owned<HrcNode_destroy> node(HreltlDiscretizer_discretize(d.get()));
+    SymbLayer_ptr layer = SymbTable_get_layer(st, HRELTL_LAYER_PROBLEM);
+    teld::Owned<HrcFlattener_destroy> flattener(HrcFlattener_create(env, node.get(), st, layer));
+    HrcFlattener_allow_symb_table_update(flattener.get());
+    HrcFlattener_flatten_hierarchy(flattener.get());
+    teld::Owned<FlatHierarchy_destroy> fh(HrcFlattener_get_flat_hierarchy(flattener.get()));
+    return FsmBuilder_create_scalar_sexp_fsm(static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER)),
+                                             fh.get(), FlatHierarchy_get_vars(fh.get()));
+  }
+
   std::vector<Hreltl_ptr> specs;
   std::optional<TeldStreamCapture> out;
 };
@@ -174,9 +200,97 @@ TEST_F(HreltlSatTest, DiscreteProblemsAgreeWithTheBddLtlCheck) {
   RecordProperty("bmc_agreeing_with_bdd", bounded);
 }
 
+TEST_F(HreltlSatTest, HybridWitnessesReplayOnTheDiscretisedModel) {
+  // Encodings made beforehand stay the environment's: the check commits
+  // its layer to them and takes it out again, and the replay uses them.
+  Enc_init_bool_encoding(env);
+  Enc_init_bdd_encoding(env, nullptr);
+  Zolt_init_zolt_encoding(env);
+  const char* const cases[] = {
+      "VAR x : continuous;\nCONSTRAINT G der(x) = 1\nCONSTRAINT F x > 2\n",
+      "VAR x : continuous; b : boolean;\nCONSTRAINT x = 0 & G der(x) = 2\nCONSTRAINT F (x > 3 & b)\n",
+      "VAR x : continuous;\nIVAR e : boolean;\nCONSTRAINT G (e -> x = 0) & F e\nCONSTRAINT G der(x) <= 1 & F x >= 2\n",
+      "VAR x : continuous; y : continuous;\nCONSTRAINT G (der(x) = 1 & der(y) = -1)\nCONSTRAINT x = y & F x > y + 1\n",
+  };
+  TraceMgr_ptr tm = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+  ZoltEnc_ptr zenc = Zolt_get_zolt_encoding(env);
+  int replayed = 0;
+  for (const char* text : cases) {
+    Hreltl_ptr spec = read(text, HRELTL_FRAGMENT_HRELTL);
+    ASSERT_EQ(check(spec, HRELTL_SAT_BMC), HRELTL_STATUS_SAT) << text << errors();
+    EXPECT_FALSE(BaseEnc_layer_occurs(BASE_ENC(zenc), HRELTL_LAYER_PROBLEM));
+    Trace_ptr trace = TraceMgr_get_trace_at_index(tm, TraceMgr_get_size(tm) - 1);
+    SexpFsm_ptr machine = nullptr;
+    ASSERT_TRUE(guarded([&] { machine = discretized_machine(spec); })) << errors();
+    teld::Owned<SexpFsm_destroy> held(machine);
+    hreltl_commit_layer_named(env, HRELTL_LAYER_PROBLEM);
+    SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(machine, zenc);
+    int steps = 0;
+    bool ok = false;
+    EXPECT_TRUE(guarded([&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), trace, &steps); }))
+        << errors();
+    EXPECT_TRUE(ok) << text << errors();
+    replayed += ok ? 1 : 0;
+    SMTCompleteTraceExecutor_destroy(exec);
+    hreltl_remove_layer(env, SymbTable_get_layer(static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE)),
+                                                 HRELTL_LAYER_PROBLEM));
+  }
+  RecordProperty("witnesses_replayed", replayed);
+}
+
+TEST_F(HreltlSatTest, DiscretisedModelsAreWrittenAndReadBack) {
+  Hreltl_ptr spec = read(
+      "VAR x : continuous; i : integer; b : boolean;\nIVAR e : boolean;\n"
+      "CONSTRAINT G (der(x) <= 2 & (e -> next(i) = i + 1))\nCONSTRAINT F (x > 1 & i < 3 & b)\n",
+      HRELTL_FRAGMENT_HRELTL);
+  SymbTable_ptr st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  HrcNode_set_symbol_table(HRC_NODE(spec), st);
+  char path[] = "/tmp/teld_hreltl_dump_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_TRUE(guarded([&] {
+    HreltlDiscretizerGuard d(HreltlDiscretizer_create(spec));
+    teld::Owned<HrcNode_destroy> node(HreltlDiscretizer_discretize(d.get()));
+    HrcNode_set_name(node.get(), atom("main"));
+    std::FILE* file = std::fopen(path, "w");
+    teld::Owned<HrcDumper_destroy> dumper(HRC_DUMPER(TavoxHrcDumperDuz_create(env, file)));
+    Hrc_DumpModel(node.get(), dumper.get());
+    dumper.reset();  // closes the file
+  })) << errors();
+  std::string text;
+  {
+    std::ifstream in(path);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Read back and flattened, type checks included, in a fresh environment
+  // of the extension.
+  cmp_struct_ptr saved = cmps;
+  MarvoEnv_ptr other = MarvoEnv_create();
+  CInit_init(other);
+  Tavox_Init(other);
+  int status = -1;
+  const bool ran = ErrorMgr_protect(static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(other, ENV_ERROR_MANAGER)), [&] {
+    if (Parser_ReadDUZFromFile(other, path) == 0) status = CompileFlatten_flatten_duz(other, true);
+  });
+  int delta_is_input = 0;
+  if (ran && status == 0) {
+    auto ost = static_cast<SymbTable_ptr>(MarvoEnv_get_value(other, ENV_SYMB_TABLE));
+    delta_is_input = SymbTable_is_symbol_input_var(ost, SymbTable_get_symbol_from_str(ost, "delta_time")) ? 1 : 0;
+  }
+  Tavox_Quit(other);
+  CInit_end(other);
+  MarvoEnv_destroy(other);
+  cmps = saved;
+  unlink(path);
+  EXPECT_TRUE(ran && status == 0) << text;
+  EXPECT_EQ(delta_is_input, 1) << text;
+  EXPECT_NE(text.find("JUSTICE"), std::string::npos) << text;
+}
+
 TEST_F(HreltlSatTest, TheBoundedSearchNamesTheLengthOfItsWitness) {
-  Hreltl_ptr spec = read("VAR x : integer;\nCONSTRAINT x = 0 & G (next(x) = 1 - x)\nCONSTRAINT F x = 1\n",
-                         HRELTL_FRAGMENT_LTL_SMT);
+  Hreltl_ptr spec =
+      read("VAR x : integer;\nCONSTRAINT x = 0 & G (next(x) = 1 - x)\nCONSTRAINT F x = 1\n", HRELTL_FRAGMENT_LTL_SMT);
   set_verbose_level(opts, 1);
   const int traces = TraceMgr_get_size(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)));
   EXPECT_EQ(check(spec, HRELTL_SAT_BMC), HRELTL_STATUS_SAT) << errors();
@@ -186,6 +300,25 @@ TEST_F(HreltlSatTest, TheBoundedSearchNamesTheLengthOfItsWitness) {
   EXPECT_NE(text.find(" (over 6)\n"), std::string::npos) << text;
   EXPECT_NE(text.find("-- as demonstrated by the following execution sequence\n"), std::string::npos) << text;
   EXPECT_EQ(TraceMgr_get_size(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR))), traces + 1);
+}
+
+TEST_F(HreltlSatTest, ASingleBoundSearchesThatLengthOnly) {
+  Hreltl_ptr spec = read("VAR b : boolean;\nCONSTRAINT G F b & G F !b\n", HRELTL_FRAGMENT_LTL);
+  set_bmc_pb_length(opts, 5);
+  set_verbose_level(opts, 1);
+  EXPECT_EQ(check(spec, HRELTL_SAT_BMC, false, true), HRELTL_STATUS_SAT) << errors();
+  set_verbose_level(opts, 0);
+  const std::string text = out->take();
+  EXPECT_NE(text.find("-- Considering path of length = 5 (over 5)\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("-- Considering path of length = 1 "), std::string::npos) << text;
+  EXPECT_NE(text.find("-- the model has a fair path of length 5 (over 5)\n"), std::string::npos) << text;
+}
+
+TEST_F(HreltlSatTest, TheFairSearchAnswersBothWays) {
+  Hreltl_ptr sat = read("VAR b : boolean;\nCONSTRAINT G F b & G F !b\n", HRELTL_FRAGMENT_LTL);
+  EXPECT_EQ(check(sat, HRELTL_SAT_FAIR_BMC), HRELTL_STATUS_SAT) << errors();
+  Hreltl_ptr unsat = read("VAR x : integer;\nCONSTRAINT G x > 0\nCONSTRAINT F x < 0\n", HRELTL_FRAGMENT_LTL_SMT);
+  EXPECT_EQ(check(unsat, HRELTL_SAT_FAIR_BMC), HRELTL_STATUS_UNSAT) << errors();
 }
 
 TEST_F(HreltlSatTest, AFailedCheckLeavesTheErrorStatusAndTheEnvironmentAsItWas) {
@@ -247,8 +380,8 @@ TEST_F(HreltlSatTest, ProductsWithTheTimeStepAreSplitAtTheirConstants) {
   EXPECT_EQ(show(hreltl_remove_quadratic_constraints(env, right, right)), "TRUE");
   std::vector<node_ptr> constants;
   std::unordered_set<node_ptr> seen;
-  hreltl_compute_split_constants(x, op(AND, op(LT, num(5), x), op(AND, op(GT, x, op(UMINUS, num(1))), op(LT, x, num(5)))),
-                                 &constants, &seen);
+  hreltl_compute_split_constants(
+      x, op(AND, op(LT, num(5), x), op(AND, op(GT, x, op(UMINUS, num(1))), op(LT, x, num(5)))), &constants, &seen);
   ASSERT_EQ(constants.size(), 2u);
   EXPECT_EQ(show(constants[0]), "5");
   EXPECT_EQ(show(constants[1]), "-1");
