@@ -314,6 +314,21 @@ TEST_F(HreltlSatTest, ASingleBoundSearchesThatLengthOnly) {
   EXPECT_NE(text.find("-- the model has a fair path of length 5 (over 5)\n"), std::string::npos) << text;
 }
 
+TEST_F(HreltlSatTest, AtHighVerbosityTheSpecificationsAreWrittenOnTheErrorStream) {
+  Hreltl_ptr spec = read("VAR x : continuous; i : integer; r : real;\nCONSTRAINT G der(x) = 1 & F (x > r & i = 2)\n",
+                         HRELTL_FRAGMENT_HRELTL);
+  set_verbose_level(opts, 4);
+  const int status = check(spec, HRELTL_SAT_BMC);
+  set_verbose_level(opts, 0);
+  const std::string text = errors();
+  EXPECT_EQ(status, HRELTL_STATUS_SAT) << text;
+  EXPECT_NE(text.find("x : continuous"), std::string::npos) << text;
+  EXPECT_NE(text.find("i : integer"), std::string::npos) << text;
+  // The discretised model follows, in the model language.
+  EXPECT_NE(text.find("JUSTICE \"delta_time>0\";"), std::string::npos) << text;
+  out->take();
+}
+
 TEST_F(HreltlSatTest, TheFairSearchAnswersBothWays) {
   Hreltl_ptr sat = read("VAR b : boolean;\nCONSTRAINT G F b & G F !b\n", HRELTL_FRAGMENT_LTL);
   EXPECT_EQ(check(sat, HRELTL_SAT_FAIR_BMC), HRELTL_STATUS_SAT) << errors();

@@ -247,6 +247,19 @@ void hrc_dumper_hreltl_dump_var_type(HrcDumper_ptr self, node_ptr type) {
     text(self, "event");
     return;
   }
+  // The infinite types the model-language dumper below has no words for.
+  if (type != Nil && node_get_type(type) == INT) {
+    text(self, "integer");
+    return;
+  }
+  if (type != Nil && node_get_type(type) == REAL) {
+    text(self, "real");
+    return;
+  }
+  if (type != Nil && node_get_type(type) == CONTINUOUS) {
+    text(self, "continuous");
+    return;
+  }
   reinterpret_cast<HrcDumperHreltl_ptr>(self)->duz_var_type(self, type);
 }
 
