@@ -8,7 +8,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -452,15 +451,7 @@ class Run {
 }  // namespace
 
 node_ptr HreltlDiscretizer_predicate_name(MarvoEnv_ptr env, node_ptr relation) {
-  char* printed = sprint_node(MarvoEnv_get_wff_printer(env), relation);
-  std::string text = "\"";
-  for (const char* c = printed != nullptr ? printed : ""; *c != '\0'; ++c) {
-    if (*c == '"') continue;
-    text.push_back(*c == '\n' ? ' ' : *c);
-  }
-  MMfree(printed);
-  text.push_back('"');
-  return atom_of(env, text);
+  return atom_of(env, "\"" + hreltl_name_text(env, relation) + "\"");
 }
 
 HreltlDiscretizer_ptr HreltlDiscretizer_create(Hreltl_ptr spec) {

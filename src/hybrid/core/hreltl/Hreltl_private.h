@@ -2,6 +2,8 @@
 #ifndef TELD_HYBRID_CORE_HRELTL_HRELTL_PRIVATE_H
 #define TELD_HYBRID_CORE_HRELTL_HRELTL_PRIVATE_H
 
+#include <string>
+
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/hrc/HrcNode_private.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -12,6 +14,13 @@ struct Hreltl_TAG {
   Olist_ptr properties;  // BRELAN_HRELTLSPEC nodes (shared)
   int fragment;
 };
+
+// The variables of expr (names, bits and, when asked, array elements)
+// added to set.
+Set_t hreltl_collect_vars_rec(node_ptr expr, Set_t set, bool array_elements);
+// expr printed on one line without double quotes: the text of the names
+// made after expressions.
+std::string hreltl_name_text(MarvoEnv_ptr env, node_ptr expr);
 
 inline ErrorMgr_ptr hreltl_errmgr(MarvoEnv_ptr env) { return MarvoEnv_get_error_mgr(env); }
 

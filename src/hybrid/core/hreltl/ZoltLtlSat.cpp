@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -22,6 +21,7 @@
 #include "kit/Assert.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/zoltrix/models/zoltrixModels.h"
+#include "hybrid/core/hreltl/Hreltl_private.h"
 
 struct ZoltLtlSat_translator_TAG {
   ZoltEnc_ptr encoder;                                 // the SMT encoder whose layers the variables are committed to
@@ -166,14 +166,7 @@ void ZoltLtlSat_translator_set_model_bound(ZoltLtlSat_translator_ptr self, int b
 node_ptr ZoltLtlSat_translator_get_var(MarvoEnv_ptr env, ZoltLtlSat_translator_ptr self, node_ptr predicate) {
   auto found = self->pred_to_var.find(predicate);
   if (found != self->pred_to_var.end()) return found->second;
-  char* printed = sprint_node(MarvoEnv_get_wff_printer(env), predicate);
-  std::string text = "\"__";
-  for (const char* c = printed != nullptr ? printed : ""; *c != '\0'; ++c) {
-    if (*c == '"') continue;
-    text.push_back(*c == '\n' ? ' ' : *c);
-  }
-  MMfree(printed);
-  text += "__\"";
+  const std::string text = "\"__" + hreltl_name_text(env, predicate) + "__\"";
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   node_ptr var = SymbTable_get_symbol_from_str(st, text.c_str());
   if (SymbTable_is_symbol_declared(st, var)) var = SymbTable_get_fresh_symbol_name(st, text.c_str());
@@ -272,28 +265,7 @@ node_ptr ZoltLtlSat_translator_get_pred(ZoltLtlSat_translator_ptr self, node_ptr
 
 SymbLayer_ptr ZoltLtlSat_translator_get_layer(ZoltLtlSat_translator_ptr self) { return self->layer; }
 
-Set_t ltlsat_get_pred_vars_rec(node_ptr expr, Set_t set) {
-  if (expr == Nil) return set;
-  switch (node_get_type(expr)) {
-    case ARRAY:
-    case ATOM:
-    case DOT:
-    case BIT:
-      return Set_AddMember(set, expr);
-    case FAILURE:
-    case TRUE:
-    case FALSE:
-    case NUMBER:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-      return set;
-    default:
-      if (node_is_leaf(expr)) return set;
-      set = ltlsat_get_pred_vars_rec(car(expr), set);
-      return ltlsat_get_pred_vars_rec(cdr(expr), set);
-  }
-}
+Set_t ltlsat_get_pred_vars_rec(node_ptr expr, Set_t set) { return hreltl_collect_vars_rec(expr, set, true); }
 
 node_ptr ZoltLtlSat_get_ltl_no_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, node_ptr formula, SymbLayer_ptr layer) {
   ZoltLtlSatTranslatorGuard translator(ZoltLtlSat_translator_create(encoder, layer));

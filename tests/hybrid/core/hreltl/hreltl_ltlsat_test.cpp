@@ -163,4 +163,18 @@ TEST_F(HreltlLtlSatTest, AnExtraConstraintNarrowsTheCombinations) {
   EXPECT_TRUE(eval(g, {{v, false}}));
 }
 
+TEST_F(HreltlLtlSatTest, TheOneCallEntryConjoinsTheConstraintAndDropsItsLayer) {
+  SymbLayer_ptr own = SymbTable_create_layer(st, "one_call", SYMB_LAYER_POS_BOTTOM);
+  node_ptr f = node(OP_GLOBAL, node(AND, expr("x < 1"), expr("x > 2")));
+  node_ptr result = Nil;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { result = ZoltLtlSat_get_ltl_no_smt(env, zenc, f, own); })) << err_text();
+  EXPECT_EQ(
+      text_of(result),
+      "( G (\"__x < 1__\" & \"__x > 2__\") & (((\"__x < 1__\" & !\"__x > 2__\") | (!\"__x < 1__\" & \"__x > 2__\")) "
+      "| (!\"__x < 1__\" & !\"__x > 2__\")))")
+      << text_of(result);
+  EXPECT_EQ(SymbTable_get_layer(st, "one_call"), nullptr);
+  EXPECT_FALSE(BaseEnc_layer_occurs(BASE_ENC(zenc), "one_call"));
+}
+
 }  // namespace

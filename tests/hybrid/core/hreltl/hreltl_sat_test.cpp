@@ -361,6 +361,33 @@ TEST_F(HreltlSatTest, AFailedCheckLeavesTheErrorStatusAndTheEnvironmentAsItWas) 
   EXPECT_EQ(check(good, HRELTL_SAT_BMC), HRELTL_STATUS_SAT) << errors();
 }
 
+TEST_F(HreltlSatTest, AFailureAfterTheCommitsTakesTheLayerOutOfTheEncodings) {
+  Enc_init_bool_encoding(env);
+  Enc_init_bdd_encoding(env, nullptr);
+  Zolt_init_zolt_encoding(env);
+  Hreltl_ptr spec = read("VAR b : boolean;\nCONSTRAINT G F b\n", HRELTL_FRAGMENT_LTL);
+  // A preferred variable nobody declared fails the search, after every
+  // layer went to the encodings.
+  NodeList_ptr preferred = NodeList_create();
+  NodeList_append(preferred, atom("nosuch"));
+  Hreltl_set_status(spec, HRELTL_STATUS_SAT);
+  EXPECT_FALSE(guarded([&] { hreltl_check_satisfiability(env, spec, false, true, HRELTL_SAT_BMC, preferred, false); }));
+  errors();
+  EXPECT_EQ(Hreltl_get_status(spec), HRELTL_STATUS_ERROR);
+  for (const char* key : {ENV_BOOL_ENCODER, ENV_BDD_ENCODER, ENV_ZOLT_ENCODER}) {
+    EXPECT_FALSE(BaseEnc_layer_occurs(BASE_ENC(MarvoEnv_get_value(env, key)), HRELTL_LAYER_PROBLEM)) << key;
+  }
+  EXPECT_FALSE(MarvoEnv_has_value(env, ENV_HRELTL_DURING_CHECK_SAT));
+  // A declared one is decided first and the check goes through.
+  NodeList_destroy(preferred);
+  preferred = NodeList_create();
+  NodeList_append(preferred, atom("b"));
+  EXPECT_TRUE(guarded([&] { hreltl_check_satisfiability(env, spec, false, true, HRELTL_SAT_BMC, preferred, false); }))
+      << errors();
+  EXPECT_EQ(Hreltl_get_status(spec), HRELTL_STATUS_SAT);
+  NodeList_destroy(preferred);
+}
+
 TEST_F(HreltlSatTest, TheCallersSpecificationIsNotRewritten) {
   Hreltl_ptr spec = read("VAR p : boolean;\nCONSTRAINT time_until(p) < 3\n", HRELTL_FRAGMENT_TIME_UNTIL);
   EXPECT_EQ(check(spec, HRELTL_SAT_BMC), HRELTL_STATUS_SAT) << errors();
