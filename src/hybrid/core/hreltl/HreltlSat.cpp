@@ -239,7 +239,7 @@ class SatRun {
       ~Release() { Set_ReleaseSet(set); }
     } release{requirements};
     teld::Owned<Prop_destroy> result(
-        Reqan_check_consistency_ic3_smt(env_, Zolt_get_zolt_encoding(env_), requirements, false, false, &options));
+        Reqan_check_consistency_ic3_smt(env_, nullptr, requirements, false, false, &options));
     // True: the negation of the conjunction holds on every path.
     switch (Prop_get_status(result.get())) {
       case Prop_True:
