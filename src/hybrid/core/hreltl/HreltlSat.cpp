@@ -52,6 +52,7 @@
 #include "hybrid/core/hreltl/HreltlDiscretizer.h"
 #include "hybrid/core/hreltl/Hreltl_private.h"
 #include "hybrid/core/hreltl/walkers/HreltlWalkers.h"
+#include "kit/Assert.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -287,6 +288,7 @@ class SatRun {
   int bmc_loop(SexpFsm_ptr q, ZoltEnc_ptr enc, int bound, bool single_bound, NodeList_ptr preferred) {
     const int first = single_bound ? bound : 1;
     for (int k = first; k >= 1 && k <= bound; ++k) {
+      TELD_ASSERT(!single_bound || k == bound);
       node_ptr problem = Nil;
       ZoltBmc_Gen_FP(q, enc, k, &problem);
       if (ExprMgr_is_true(MarvoEnv_get_expr_mgr(env_), problem)) {
@@ -396,10 +398,10 @@ class SatRun {
     if (started_flattener_) CompileFlatten_quit_flattener(env_);
   }
 
-  MarvoEnv_ptr env_;
-  SymbTable_ptr st_;
-  bool quiet_ = false;
-  int status_ = HRELTL_STATUS_ERROR;
+  MarvoEnv_ptr env_;                             // the caller's environment
+  SymbTable_ptr st_;                             // its symbol table, where the check declares
+  bool quiet_ = false;                           // headings only above verbosity 0
+  int status_ = HRELTL_STATUS_ERROR;             // the answer once a search ends
   Hreltl_ptr copy_ = nullptr;                    // the working copy of the specification
   bool stored_copy_ = false;                     // the copy is under ENV_HRELTL_DURING_CHECK_SAT
   HreltlDiscretizer_ptr discretizer_ = nullptr;  // over the copy

@@ -357,6 +357,11 @@ TEST_F(HreltlSatTest, TheBoundedSearchNamesTheLengthOfItsWitness) {
   EXPECT_NE(text.find(" (over 6)\n"), std::string::npos) << text;
   EXPECT_NE(text.find("-- as demonstrated by the following execution sequence\n"), std::string::npos) << text;
   EXPECT_EQ(TraceMgr_get_size(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR))), traces + 1);
+  // The witness outlives the check's encodings: it prints again.
+  ASSERT_TRUE(guarded([&] { Hreltl_Sat_print_trace(env, -1, true); })) << errors();
+  const std::string again = out->take();
+  EXPECT_NE(again.find("x = 1"), std::string::npos) << again;
+  EXPECT_EQ(again.find("-- as demonstrated"), std::string::npos) << again;
 }
 
 TEST_F(HreltlSatTest, ASingleBoundSearchesThatLengthOnly) {
