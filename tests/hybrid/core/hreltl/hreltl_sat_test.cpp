@@ -203,16 +203,22 @@ TEST_F(HreltlSatTest, DiscreteProblemsAgreeWithTheBddLtlCheck) {
 
 // Small formulas over b, c and a counter n : 0..2, drawn from a fixed
 // seed: the IC3 answers of the discrete problems equal the BDD answers.
-TEST_F(HreltlSatTest, GeneratedDiscreteProblemsAgreeWithTheBddLtlCheck) {
-  unsigned seed = 12345;
+// Without X and next() the formulas do not see the evolutions the
+// discretisation puts between discrete steps (the discrete variables keep
+// their values there), so the discretised problem answers the same.
+class HreltlSatGeneratedTest : public HreltlSatTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HreltlSatGeneratedTest, DiscreteProblemsAgreeWithTheBddLtlCheck) {
+  const bool discretised = GetParam();
+  unsigned seed = discretised ? 777 : 12345;
   auto next = [&](unsigned n) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) % n;
   };
   std::function<std::string(int)> formula = [&](int depth) -> std::string {
     static const char* const atoms[] = {"b", "c", "n = 0", "n < 2", "next(n) = n"};
-    if (depth == 0 || next(4) == 0) return atoms[next(5)];
-    switch (next(7)) {
+    if (depth == 0 || next(4) == 0) return atoms[next(discretised ? 4 : 5)];
+    switch (next(discretised ? 6 : 7)) {
       case 0:
         return "!(" + formula(depth - 1) + ")";
       case 1:
@@ -220,18 +226,18 @@ TEST_F(HreltlSatTest, GeneratedDiscreteProblemsAgreeWithTheBddLtlCheck) {
       case 2:
         return "(" + formula(depth - 1) + " | " + formula(depth - 1) + ")";
       case 3:
-        return "X (" + formula(depth - 1) + ")";
-      case 4:
         return "G (" + formula(depth - 1) + ")";
-      case 5:
+      case 4:
         return "F (" + formula(depth - 1) + ")";
-      default:
+      case 5:
         return "(" + formula(depth - 1) + " U " + formula(depth - 1) + ")";
+      default:
+        return "X (" + formula(depth - 1) + ")";
     }
   };
   int agreed = 0;
   int problems = 0;
-  for (int i = 0; i < 24; ++i) {
+  for (int i = 0; i < (discretised ? 12 : 24); ++i) {
     // Invariants and eventualities together: a good share has no path.
     const std::vector<std::string> formulas = {"G (" + formula(2) + ")", "G (" + formula(2) + ")",
                                                "F (" + formula(2) + ")", formula(3)};
@@ -239,23 +245,22 @@ TEST_F(HreltlSatTest, GeneratedDiscreteProblemsAgreeWithTheBddLtlCheck) {
     ASSERT_GE(expected, 0);
     std::string text = "VAR b : boolean; c : boolean; n : 0..2;\n";
     for (const std::string& f : formulas) text += "CONSTRAINT " + f + "\n";
-    Hreltl_ptr spec = read(text, HRELTL_FRAGMENT_LTL);
+    Hreltl_ptr spec = read(text, discretised ? HRELTL_FRAGMENT_HRELTL : HRELTL_FRAGMENT_LTL);
     const int status = check(spec, HRELTL_SAT_IC3);
-    if (status == HRELTL_STATUS_TRIVIALLY_TRUE || status == HRELTL_STATUS_UNSAT) {
-      // Answered by simplification: true has a path, false has none.
-      EXPECT_EQ(status == HRELTL_STATUS_TRIVIALLY_TRUE, expected == 1) << text;
-    } else {
-      EXPECT_EQ(status, expected == 1 ? HRELTL_STATUS_SAT : HRELTL_STATUS_UNSAT) << text << errors();
-    }
-    const bool same = status == HRELTL_STATUS_TRIVIALLY_TRUE
-                          ? expected == 1
-                          : status == (expected == 1 ? HRELTL_STATUS_SAT : HRELTL_STATUS_UNSAT);
-    agreed += same ? 1 : 0;
+    // Simplification may answer first: true has a path, false has none.
+    const int want = status == HRELTL_STATUS_TRIVIALLY_TRUE ? status
+                     : expected == 1                        ? HRELTL_STATUS_SAT
+                                                            : HRELTL_STATUS_UNSAT;
+    EXPECT_EQ(status, want) << text << errors();
+    EXPECT_TRUE(status != HRELTL_STATUS_TRIVIALLY_TRUE || expected == 1) << text;
+    agreed += status == want && (status != HRELTL_STATUS_TRIVIALLY_TRUE || expected == 1) ? 1 : 0;
     ++problems;
   }
   RecordProperty("generated_problems", problems);
   RecordProperty("generated_agreeing_with_bdd", agreed);
 }
+
+INSTANTIATE_TEST_SUITE_P(PlainAndDiscretised, HreltlSatGeneratedTest, testing::Bool());
 
 TEST_F(HreltlSatTest, HybridWitnessesReplayOnTheDiscretisedModel) {
   // Encodings made beforehand stay the environment's: the check commits
