@@ -125,6 +125,19 @@ TEST_F(HreltlDiscretizerTest, TheShapeOfADiscretisedModel) {
                                                     " G " + name, " G \"i < 3\""}));
 }
 
+TEST_F(HreltlDiscretizerTest, RelationsOverNextValuesAreSampledAtDiscreteSteps) {
+  read("VAR x : continuous; i : integer;\nIVAR u : integer;\nCONSTRAINT G (next(i) = i + 1)\nCONSTRAINT F u > x\n");
+  ASSERT_NE(discretize(HRELTL_FRAGMENT_HRELTL), nullptr);
+  const std::vector<std::string> state = names(HrcNode_get_state_variables_iter(result));
+  EXPECT_TRUE(mentions(state, "\"next(i) = i + 1\"")) << testing::PrintToString(state);
+  EXPECT_TRUE(mentions(state, "\"u > x\"")) << testing::PrintToString(state);
+  const std::vector<std::string> trans = texts(HrcNode_get_trans_exprs_iter(result));
+  EXPECT_TRUE(mentions(trans, "(\"next(i) = i + 1\" <-> next(i) = i + 1)")) << testing::PrintToString(trans);
+  EXPECT_TRUE(mentions(trans, "(\"u > x\" <-> u > x)")) << testing::PrintToString(trans);
+  EXPECT_EQ(properties(), (std::vector<std::string>{" F (\"delta_time=0\" & \"u > x\")",
+                                                    " G (\"delta_time=0\" & \"next(i) = i + 1\")"}));
+}
+
 TEST_F(HreltlDiscretizerTest, ArraysAreFramedElementByElement) {
   read("VAR x : continuous; a : array 1..3 of boolean;\nCONSTRAINT G x > 0\n");
   ASSERT_NE(discretize(HRELTL_FRAGMENT_HRELTL), nullptr);
