@@ -67,12 +67,6 @@ void print_out(MarvoEnv_ptr env, const std::string& text) {
   StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "%s", text.c_str());
 }
 
-std::string format(const char* fmt, int a, int b) {
-  char buffer[160];
-  std::snprintf(buffer, sizeof buffer, fmt, a, b);
-  return buffer;
-}
-
 std::FILE* error_stream(MarvoEnv_ptr env) { return StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)); }
 
 // The encodings a layer goes to, in commit order, as the environment holds
@@ -296,7 +290,9 @@ class SatRun {
         ZoltEnc_reset_assertions(enc);
         return HRELTL_STATUS_UNKNOWN;
       }
-      if (verbosity(env_) > 0) print_out(env_, format("-- Considering path of length = %d (over %d)\n", k, bound));
+      if (verbosity(env_) > 0)
+        StreamMgr_print_output(MarvoEnv_get_stream_mgr(env_), "-- Considering path of length = %d (over %d)\n", k,
+                               bound);
       ZoltEnc_reset_assertions(enc);
       ZoltEnc_assert_expr(enc, problem);
       if (preferred != nullptr) prefer(enc, preferred, k);
@@ -311,7 +307,9 @@ class SatRun {
         ErrorMgr_error_msg(MarvoEnv_get_error_mgr(env_), "Error: the SMT solver gave no answer at length %d\n", k);
         ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env_), 1);
       }
-      if (verbosity(env_) > 0) print_out(env_, format("-- the model has no fair path up to %d (over %d)\n", k, bound));
+      if (verbosity(env_) > 0)
+        StreamMgr_print_output(MarvoEnv_get_stream_mgr(env_), "-- the model has no fair path up to %d (over %d)\n", k,
+                               bound);
     }
     ZoltEnc_reset_assertions(enc);
     return HRELTL_STATUS_UNKNOWN;
@@ -346,7 +344,9 @@ class SatRun {
       ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env_), 1);
     }
     TraceMgr_register_trace(tm, trace);
-    if (loud()) print_out(env_, format("-- the model has a fair path of length %d (over %d)\n", k, bound));
+    if (loud())
+      StreamMgr_print_output(MarvoEnv_get_stream_mgr(env_), "-- the model has a fair path of length %d (over %d)\n", k,
+                             bound);
     Hreltl_Sat_print_trace(env_, -1, !loud());
   }
 
