@@ -35,6 +35,7 @@
 #include "checker/core/trace/BaseEvaluator.h"
 #include "checker/core/trace/Trace.h"
 #include "checker/core/trace/TraceMgr.h"
+#include "checker/core/trace/exec/BaseTraceExecutor.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -48,6 +49,7 @@
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "extension/core/zoltrix/enc/ZoltEvaluator.h"
 #include "extension/core/zoltrix/enc/ZoltPropRewriter.h"
+#include "extension/core/zoltrix/exec/SMTTraceExecutor.h"
 #include "extension/core/zoltrix/models/zoltrixModels.h"
 #include "hybrid/core/hreltl/HreltlDiscretizer.h"
 #include "hybrid/core/hreltl/Hreltl_private.h"
@@ -261,7 +263,14 @@ class SatRun {
     FlatHierarchy_ptr pfh = SexpFsm_get_hierarchy(product.get());
     node_ptr trans = FlatHierarchy_get_trans(pfh);
     node_ptr expanded = Compile_FlattenSexpExpandDefine(st_, trans, Nil);
-    FlatHierarchy_set_trans(pfh, hreltl_remove_quadratic_constraints(env_, trans, expanded));
+    node_ptr linear = hreltl_remove_quadratic_constraints(env_, trans, expanded);
+    // The case splits only bound the products: a path of the linear
+    // product need not be one of the model, so its witnesses are replayed
+    // on the exact product before they count.
+    const bool changed = linear != MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env_), trans);
+    teld::Owned<SexpFsm_destroy> exact(changed ? SexpFsm_copy(product.get()) : nullptr);
+    exact_ = exact.get();
+    FlatHierarchy_set_trans(pfh, linear);
     log_at(env_, 3, "\nThe hreltl specification has been compiled into a system.\n");
     commit_all_layers();
     const int bound = get_bmc_pb_length(MarvoEnv_get_opts_handler(env_));
@@ -271,6 +280,8 @@ class SatRun {
     } else {
       status_ = bmc_loop(product.get(), enc, bound, single_bound, preferred);
     }
+    exact_ = nullptr;
+    exact.reset();
     product.reset();
     Prop_Rewriter_update_original_property(PROP_REWRITER(rewriter.get()));
   }
@@ -298,9 +309,9 @@ class SatRun {
       if (preferred != nullptr) prefer(enc, preferred, k);
       const zolt_result r = ZoltEnc_solve(enc);
       if (r == ZOLT_SAT) {
-        witness(q, enc, k, bound);
+        const bool real = witness(q, enc, k, bound);
         ZoltEnc_reset_assertions(enc);
-        return HRELTL_STATUS_SAT;
+        return real ? HRELTL_STATUS_SAT : HRELTL_STATUS_UNKNOWN;
       }
       if (r != ZOLT_UNSAT) {
         ZoltEnc_reset_assertions(enc);
@@ -332,7 +343,9 @@ class SatRun {
     }
   }
 
-  void witness(SexpFsm_ptr q, ZoltEnc_ptr enc, int k, int bound) {
+  // Registers and prints the fair path the solver found; false, with
+  // nothing registered, when it is a path of the linear product only.
+  bool witness(SexpFsm_ptr q, ZoltEnc_ptr enc, int k, int bound) {
     TraceMgr_ptr tm = MarvoEnv_get_trace_mgr(env_);
     if (!TraceMgr_is_layer_registered(tm, "model")) TraceMgr_register_layer(tm, "model");
     // The machine keeps its list.
@@ -343,11 +356,29 @@ class SatRun {
       ErrorMgr_error_msg(MarvoEnv_get_error_mgr(env_), "Error: the SMT solver gave no model for the fair path\n");
       ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env_), 1);
     }
+    if (exact_ != nullptr && !replays(trace, enc)) {
+      Trace_destroy(trace);
+      if (verbosity(env_) > 0) {
+        StreamMgr_print_output(MarvoEnv_get_stream_mgr(env_),
+                               "-- the fair path of length %d is a path of the linearised model only\n", k);
+      }
+      return false;
+    }
     TraceMgr_register_trace(tm, trace);
     if (loud())
       StreamMgr_print_output(MarvoEnv_get_stream_mgr(env_), "-- the model has a fair path of length %d (over %d)\n", k,
                              bound);
     Hreltl_Sat_print_trace(env_, -1, !loud());
+    return true;
+  }
+
+  // Whether trace is a run of the exact product (the solver's assertions
+  // are the executor's afterwards).
+  bool replays(Trace_ptr trace, ZoltEnc_ptr enc) {
+    teld::Owned<SMTCompleteTraceExecutor_destroy> exec(SMTCompleteTraceExecutor_create(exact_, enc));
+    BaseTraceExecutor_set_verbosity(BASE_TRACE_EXECUTOR(exec.get()), 0);
+    int steps = 0;
+    return CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec.get()), trace, &steps);
   }
 
   void tear_down() {
@@ -418,6 +449,7 @@ class SatRun {
   bool swapped_entries_ = false;                                // IC3 put its hierarchy and machine in the environment
   void* saved_fh_ = nullptr;                                    // what they replaced
   void* saved_sexp_ = nullptr;
+  SexpFsm_ptr exact_ = nullptr;  // the product before linearisation, when that changed it
 };
 
 bool is_number(node_ptr n) {

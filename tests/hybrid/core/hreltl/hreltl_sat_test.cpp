@@ -350,6 +350,52 @@ TEST_F(HreltlSatTest, DiscretisedModelsAreWrittenAndReadBack) {
   EXPECT_NE(text.find("JUSTICE"), std::string::npos) << text;
 }
 
+// A flow whose rate is a variable is a product with the time step: the
+// search runs on its case split, and counts a fair path only when it is a
+// run of the model as well.
+TEST_F(HreltlSatTest, WitnessesOfLinearisedFlowsAreRunsOfTheModel) {
+  Enc_init_bool_encoding(env);
+  Enc_init_bdd_encoding(env, nullptr);
+  Zolt_init_zolt_encoding(env);
+  TraceMgr_ptr tm = static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR));
+  struct Case {
+    const char* rate;  // what bounds the rate y
+    bool exact;        // the split constants pin y down
+  };
+  for (const Case& c : {Case{"G y = 1", true}, Case{"G (y > 1 & y < 2)", false}, Case{"G (y = 1 | y = 2)", true}}) {
+    const std::string text = std::string("VAR x : continuous; y : real;\nCONSTRAINT ") + c.rate +
+                             "\nCONSTRAINT G der(x) = y\nCONSTRAINT x = 0 & F x > 3\n";
+    Hreltl_ptr spec = read(text, HRELTL_FRAGMENT_HRELTL);
+    const int traces = TraceMgr_get_size(tm);
+    const int status = check(spec, HRELTL_SAT_BMC);
+    if (c.exact) {
+      EXPECT_EQ(status, HRELTL_STATUS_SAT) << text << errors();
+    }
+    if (status != HRELTL_STATUS_SAT) {
+      // No answer, and no witness left behind.
+      EXPECT_EQ(status, HRELTL_STATUS_UNKNOWN) << text << errors();
+      EXPECT_EQ(TraceMgr_get_size(tm), traces);
+      continue;
+    }
+    Trace_ptr trace = TraceMgr_get_trace_at_index(tm, TraceMgr_get_size(tm) - 1);
+    SexpFsm_ptr machine = nullptr;
+    ASSERT_TRUE(guarded([&] { machine = discretized_machine(spec); })) << errors();
+    teld::Owned<SexpFsm_destroy> held(machine);
+    hreltl_commit_layer_named(env, HRELTL_LAYER_PROBLEM);
+    teld::Owned<SMTCompleteTraceExecutor_destroy> exec(
+        SMTCompleteTraceExecutor_create(machine, Zolt_get_zolt_encoding(env)));
+    int steps = 0;
+    bool ok = false;
+    EXPECT_TRUE(guarded([&] {
+      ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec.get()), trace, &steps);
+    })) << errors();
+    EXPECT_TRUE(ok) << text;
+    hreltl_remove_layer(env, SymbTable_get_layer(static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE)),
+                                                 HRELTL_LAYER_PROBLEM));
+  }
+  out->take();
+}
+
 TEST_F(HreltlSatTest, TheBoundedSearchNamesTheLengthOfItsWitness) {
   Hreltl_ptr spec =
       read("VAR x : integer;\nCONSTRAINT x = 0 & G (next(x) = 1 - x)\nCONSTRAINT F x = 1\n", HRELTL_FRAGMENT_LTL_SMT);
