@@ -277,6 +277,14 @@ class SatRun {
     if (algorithm == HRELTL_SAT_FAIR_BMC) {
       const int r = ZoltFair_GenSolve(env_, product.get(), enc, 1, bound, 0, 0, 1);
       status_ = r == 1 ? HRELTL_STATUS_SAT : r == 0 ? HRELTL_STATUS_UNSAT : HRELTL_STATUS_ERROR;
+      // The linear product holds every run of the model, and maybe more:
+      // its lack of fair paths stands, a fair path of it proves nothing.
+      if (r == 1 && exact_ != nullptr) {
+        if (verbosity(env_) > 0) {
+          StreamMgr_print_output(MarvoEnv_get_stream_mgr(env_), "-- the linearised model has a fair path\n");
+        }
+        status_ = HRELTL_STATUS_UNKNOWN;
+      }
     } else {
       status_ = bmc_loop(product.get(), enc, bound, single_bound, preferred);
     }

@@ -366,6 +366,9 @@ TEST_F(HreltlSatTest, WitnessesOfLinearisedFlowsAreRunsOfTheModel) {
     const std::string text = std::string("VAR x : continuous; y : real;\nCONSTRAINT ") + c.rate +
                              "\nCONSTRAINT G der(x) = y\nCONSTRAINT x = 0 & F x > 3\n";
     Hreltl_ptr spec = read(text, HRELTL_FRAGMENT_HRELTL);
+    // FAIR gives no witness to replay: a fair path of the linear product
+    // is no answer.
+    EXPECT_EQ(check(spec, HRELTL_SAT_FAIR_BMC), HRELTL_STATUS_UNKNOWN) << text << errors();
     const int traces = TraceMgr_get_size(tm);
     const int status = check(spec, HRELTL_SAT_BMC);
     if (c.exact) {
