@@ -50,12 +50,6 @@ node_ptr atom_of(MarvoEnv_ptr env, const std::string& text) {
       reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), text.c_str())), Nil);
 }
 
-bool is_relation(int kind) {
-  return kind == EQUAL || kind == NOTEQUAL || kind == LT || kind == GT || kind == LE || kind == GE;
-}
-
-bool is_number(int kind) { return kind == NUMBER || kind == NUMBER_FRAC || kind == NUMBER_REAL || kind == NUMBER_EXP; }
-
 bool is_derivative(int kind) { return kind == HRELTL_DER || kind == BRELAN_DERIVATIVE; }
 
 // Whether a derivative occurs where relations and arithmetic reach.
@@ -73,7 +67,7 @@ bool has_derivative(node_ptr e) {
     case DIVIDE:
       return has_derivative(car(e)) || has_derivative(cdr(e));
     default:
-      return is_relation(kind) && (has_derivative(car(e)) || has_derivative(cdr(e)));
+      return hreltl_is_relation_kind(kind) && (has_derivative(car(e)) || has_derivative(cdr(e)));
   }
 }
 
@@ -377,7 +371,8 @@ class Run {
     switch (node_get_type(t)) {
       case COLON: {
         node_ptr cond = term(car(t));
-        if (cond != Nil && is_relation(node_get_type(cond))) self_->plain.insert(self_->plain.begin(), cond);
+        if (cond != Nil && hreltl_is_relation_kind(node_get_type(cond)))
+          self_->plain.insert(self_->plain.begin(), cond);
         result = op(COLON, cond, term(cdr(t)));
         break;
       }
@@ -420,7 +415,7 @@ class Run {
       default:
         break;
     }
-    if (is_number(kind)) return op(TIMES, e, self_->delta_time);
+    if (hreltl_is_number_kind(kind)) return op(TIMES, e, self_->delta_time);
     if (is_derivative(kind)) return op(MINUS, op(NEXT, car(e)), car(e));
     // A leaf of any other kind holds no children to rebuild from: it cannot
     // be placed in a flow.

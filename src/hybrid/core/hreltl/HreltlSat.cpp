@@ -460,11 +460,7 @@ class SatRun {
   SexpFsm_ptr exact_ = nullptr;  // the product before linearisation, when that changed it
 };
 
-bool is_number(node_ptr n) {
-  if (n == Nil) return false;
-  const int kind = node_get_type(n);
-  return kind == NUMBER || kind == NUMBER_FRAC || kind == NUMBER_REAL || kind == NUMBER_EXP;
-}
+bool is_number(node_ptr n) { return n != Nil && hreltl_is_number_kind(node_get_type(n)); }
 
 bool is_constant(node_ptr n) {
   if (is_number(n)) return true;
@@ -545,10 +541,6 @@ struct Linearizer {
     return op(kind, left, linearize(cdr(n)));
   }
 };
-
-bool is_relation(int kind) {
-  return kind == EQUAL || kind == NOTEQUAL || kind == LT || kind == GT || kind == LE || kind == GE;
-}
 
 bool is_split_constant(node_ptr n) {
   if (is_number(n)) return true;
@@ -638,7 +630,7 @@ void hreltl_compute_split_constants(node_ptr target, node_ptr expr, std::vector<
   // conjunctions and lists grow to the right.
   while (expr != Nil && !node_is_leaf(expr) && node_get_type(expr) != ATOM && node_get_type(expr) != BIT) {
     const int kind = node_get_type(expr);
-    if (is_relation(kind)) {
+    if (hreltl_is_relation_kind(kind)) {
       node_ptr other = car(expr) == target ? cdr(expr) : cdr(expr) == target ? car(expr) : Nil;
       if (other != Nil && is_split_constant(other) && seen->insert(other).second) constants->push_back(other);
     }

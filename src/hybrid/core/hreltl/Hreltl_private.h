@@ -22,6 +22,15 @@ Set_t hreltl_collect_vars_rec(node_ptr expr, Set_t set, bool array_elements);
 // made after expressions.
 std::string hreltl_name_text(MarvoEnv_ptr env, node_ptr expr);
 
+// The six relations (=, !=, <, >, <=, >=).
+inline bool hreltl_is_relation_kind(int kind) {
+  return kind == EQUAL || kind == NOTEQUAL || kind == LT || kind == GT || kind == LE || kind == GE;
+}
+// Integer, fraction, real and exponent numbers.
+inline bool hreltl_is_number_kind(int kind) {
+  return kind == NUMBER || kind == NUMBER_FRAC || kind == NUMBER_REAL || kind == NUMBER_EXP;
+}
+
 inline ErrorMgr_ptr hreltl_errmgr(MarvoEnv_ptr env) { return MarvoEnv_get_error_mgr(env); }
 
 #endif

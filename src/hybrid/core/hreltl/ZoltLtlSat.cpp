@@ -54,10 +54,6 @@ void remove(ZoltEnc_ptr enc, SymbLayer_ptr layer) {
   }
 }
 
-bool is_relation(int kind) {
-  return kind == EQUAL || kind == NOTEQUAL || kind == LT || kind == GT || kind == LE || kind == GE;
-}
-
 struct Abstraction {
   MarvoEnv_ptr env;
   ZoltLtlSat_translator_ptr self;
@@ -96,7 +92,7 @@ struct Abstraction {
       case NEXT:
         return NodeMgr_find_node(nodes, kind, replace(car(f)), Nil);
       default:
-        if (!is_relation(kind)) return f;
+        if (!hreltl_is_relation_kind(kind)) return f;
         if (!boolean(car(f)) || !boolean(cdr(f))) return ZoltLtlSat_translator_get_var(env, self, f);
         return both(kind, f);
     }
