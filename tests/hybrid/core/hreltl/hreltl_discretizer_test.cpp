@@ -138,6 +138,22 @@ TEST_F(HreltlDiscretizerTest, RelationsOverNextValuesAreSampledAtDiscreteSteps) 
                                                     " G (\"delta_time=0\" & \"next(i) = i + 1\")"}));
 }
 
+TEST_F(HreltlDiscretizerTest, TheTwoVariablesCanBeRenamedAndTheDefinesKeepTheirNames) {
+  read("VAR x : continuous;\nCONSTRAINT G der(x) = 1\n");
+  Hreltl_replace_fragment(spec, HRELTL_FRAGMENT_HRELTL);
+  HreltlDiscretizerGuard d(HreltlDiscretizer_create(spec));
+  HreltlDiscretizer_set_delta_time(d.get(), atom("dt"));
+  HreltlDiscretizer_set_time_point(d.get(), atom("tp"));
+  ASSERT_TRUE(guarded([&] { result = HreltlDiscretizer_discretize(d.get()); })) << errors();
+  EXPECT_EQ(names(HrcNode_get_input_variables_iter(result)), (std::vector<std::string>{"dt"}));
+  EXPECT_TRUE(mentions(names(HrcNode_get_state_variables_iter(result)), "tp"));
+  const std::vector<std::string> defines = pairs(HrcNode_get_defines_iter(result));
+  EXPECT_TRUE(mentions(defines, "\"delta_time=0\" := dt = 0")) << testing::PrintToString(defines);
+  EXPECT_TRUE(mentions(defines, "\"delta_time>0\" := dt > 0"));
+  EXPECT_TRUE(mentions(texts(HrcNode_get_trans_exprs_iter(result)), "next(x) - x = 1 * dt"));
+  EXPECT_EQ(texts(HrcNode_get_init_exprs_iter(result)), (std::vector<std::string>{"tp"}));
+}
+
 TEST_F(HreltlDiscretizerTest, ArraysAreFramedElementByElement) {
   read("VAR x : continuous; a : array 1..3 of boolean;\nCONSTRAINT G x > 0\n");
   ASSERT_NE(discretize(HRELTL_FRAGMENT_HRELTL), nullptr);
