@@ -504,6 +504,14 @@ TEST_F(HreltlSatTest, AFailureAfterTheCommitsTakesTheLayerOutOfTheEncodings) {
   NodeList_destroy(preferred);
 }
 
+TEST_F(HreltlSatTest, IcThreeFindsHybridWitnesses) {
+  // Flowing at rate 1 from 0, x reaches 2 once time has passed.
+  Hreltl_ptr sat =
+      read("VAR x : continuous;\nCONSTRAINT x = 0 & G der(x) = 1\nCONSTRAINT F x > 2\n", HRELTL_FRAGMENT_HRELTL);
+  EXPECT_EQ(check(sat, HRELTL_SAT_IC3), HRELTL_STATUS_SAT) << errors();
+  out->take();
+}
+
 TEST_F(HreltlSatTest, TheCallersSpecificationIsNotRewritten) {
   Hreltl_ptr spec = read("VAR p : boolean;\nCONSTRAINT time_until(p) < 3\n", HRELTL_FRAGMENT_TIME_UNTIL);
   EXPECT_EQ(check(spec, HRELTL_SAT_BMC), HRELTL_STATUS_SAT) << errors();
