@@ -123,6 +123,13 @@ class Run {
       node_ptr p = static_cast<node_ptr>(Oiter_element(it));
       Olist_append(props.get(), NodeMgr_find_node(nodes_, LTLSPEC, formula(car(p)), cdr(p)));
     }
+    // An invariant holds at every point and on every interval of time,
+    // which are the states of the discretised model: it goes on as G of
+    // it, translated as the properties are.
+    for (Oiter it = HrcNode_get_invar_exprs_iter(HRC_NODE(self_->source)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr inv = static_cast<node_ptr>(Oiter_element(it));
+      Olist_append(props.get(), NodeMgr_find_node(nodes_, LTLSPEC, formula(op(OP_GLOBAL, inv, Nil)), Nil));
+    }
     HrcNode_replace_ltl_properties(dest, props.release());
     HrcNode_add_state_variable(dest, cons(self_->time_point, Node_find_boolean_type(nodes_)));
 
