@@ -554,3 +554,24 @@ TEST_F(HreltlSatTest, ProductsWithTheTimeStepAreSplitAtTheirConstants) {
 }
 
 }  // namespace
+
+namespace {
+
+// An invariant of the specification holds in every state of each
+// fragment's model: through the discretisation too, also over a
+// continuous variable.
+TEST_F(HreltlSatTest, InvariantsOfTheSpecificationBindEveryState) {
+  for (int fragment : {HRELTL_FRAGMENT_LTL, HRELTL_FRAGMENT_HRELTL}) {
+    Hreltl_ptr spec = read("VAR b : boolean; c : boolean;\nCONSTRAINT F (b & c)\n", fragment);
+    EXPECT_EQ(check(spec, HRELTL_SAT_BMC), HRELTL_STATUS_SAT) << fragment << errors();
+    HrcNode_add_invar_expr(HRC_NODE(spec), op(NOT, op(AND, atom("b"), atom("c"))));
+    EXPECT_EQ(check(spec, HRELTL_SAT_BMC), HRELTL_STATUS_UNKNOWN) << fragment << errors();
+    EXPECT_EQ(check(spec, HRELTL_SAT_IC3), HRELTL_STATUS_UNSAT) << fragment << errors();
+  }
+  Hreltl_ptr timed = read("VAR x : continuous;\nCONSTRAINT F x > 3\n", HRELTL_FRAGMENT_HRELTL);
+  EXPECT_EQ(check(timed, HRELTL_SAT_IC3), HRELTL_STATUS_SAT) << errors();
+  HrcNode_add_invar_expr(HRC_NODE(timed), op(LE, atom("x"), num(2)));
+  EXPECT_EQ(check(timed, HRELTL_SAT_IC3), HRELTL_STATUS_UNSAT) << errors();
+}
+
+}  // namespace
