@@ -15,9 +15,7 @@
 struct SaCounterExamplesOn {
   OptsHandler_ptr opts;  // the environment's options
   bool was;              // the option before the search
-  explicit SaCounterExamplesOn(OptsHandler_ptr o) : opts(o), was(opt_counter_examples(o)) {
-    set_counter_examples(o);
-  }
+  explicit SaCounterExamplesOn(OptsHandler_ptr o) : opts(o), was(opt_counter_examples(o)) { set_counter_examples(o); }
   ~SaCounterExamplesOn() {
     if (!was) unset_counter_examples(opts);
   }

@@ -161,9 +161,9 @@ class SaHybridCutSetTest : public SaModelTest {
 };
 
 TEST_F(SaHybridCutSetTest, DiscreteProblemsGiveTheCutSetsOfTheBddRoad) {
-  expect_bdd_cutsets(kProblem, HRELTL_FRAGMENT_LTL,
-                     {"F (fa & fb)", "F (fa | fb)", "F (x = 2 & (fa | (fb & fc)))", "F (y = 1 & fa)", "F (x = 2)",
-                      "F (fa & !fb)"});
+  expect_bdd_cutsets(
+      kProblem, HRELTL_FRAGMENT_LTL,
+      {"F (fa & fb)", "F (fa | fb)", "F (x = 2 & (fa | (fb & fc)))", "F (y = 1 & fa)", "F (x = 2)", "F (fa & !fb)"});
 }
 
 // Discretised, the steps of time keep the discrete variables: without X
