@@ -1,6 +1,7 @@
 // Fault trees as regions of fault-disabling parameters over the SMT
 // searches, each result checked failure set by failure set against a BDD
 // LTL check, and the rewriting of regions over the failure variables.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "kit/Owned.h"
 #include "safety/core/sa/saCutSets.h"
 #include "safety/core/sa/sa_model_fixture.h"
 
@@ -138,6 +140,20 @@ TEST_F(SaFaultTreeRegionTest, InvariantsGoToIc3) {
   ASSERT_TRUE(load_model("INVARSPEC fa & fb")) << problems;
   node_ptr event = props(FlatHierarchy_get_invarspec(flat())).at(0);
   expect_agrees(event, region_of(event, Prop_Invar), Prop_Invar, "invariant fa & fb");
+  // The constraints of the parameters stay state formulas for an
+  // invariant, and hold at all times for an LTL property.
+  Olist_ptr params = Olist_create();
+  for (const char* d : {"da", "db", "dc"}) Olist_append(params, find_atom_node(d));
+  std::function<bool(node_ptr)> has_globally = [&](node_ptr n) {
+    if (n == Nil || node_is_leaf(n) || node_get_type(n) == ATOM || node_get_type(n) == DOT) return false;
+    return node_get_type(n) == OP_GLOBAL || has_globally(car(n)) || has_globally(cdr(n));
+  };
+  for (PropType type : {Prop_Invar, Prop_Ltl}) {
+    teld::Owned<Prop_destroy> tle(create_tle_property(env, property(event, type), true, false, vars, params));
+    EXPECT_EQ(Prop_get_type(tle.get()), type);
+    EXPECT_EQ(has_globally(Prop_get_expr(tle.get())), type == Prop_Ltl) << text_of(Prop_get_expr(tle.get()));
+  }
+  Olist_destroy(params);
   Olist_destroy(vars);
 }
 
