@@ -14,7 +14,9 @@
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "kit/Owned.h"
 #include "safety/core/sa/saCutSets.h"
+#include "safety/core/sa/sa_cutset_names.h"
 #include "safety/core/sa/sa_model_fixture.h"
+#include "smt/solver_process.h"
 
 namespace {
 
@@ -211,6 +213,86 @@ TEST_F(SaFaultTreeRegionTest, SmtBoundedCutSetsAgreeWithTheBddCheck) {
     ASSERT_NE(cutsets, Nil) << text;
     // The literals TRUE = v read as v.
     expect_agrees(event, cutsets, Prop_Ltl, text);
+    Olist_destroy(vars);
+    TearDown();
+    SetUp();
+  }
+}
+
+// The model unrolled for z3 over states 0 to K; $ in a state formula
+// stands for the step.
+std::string unrolled_model(int k) {
+  std::string s;
+  auto at = [](const char* v, int i) { return std::string(v) + std::to_string(i); };
+  for (int i = 0; i <= k; ++i) {
+    for (const char* v : {"fa", "fb", "fc"}) s += "(declare-const " + at(v, i) + " Bool)\n";
+    s += "(declare-const " + at("x", i) + " Int)\n(declare-const " + at("y", i) + " Int)\n";
+  }
+  s += "(assert (and (not fa0) (not fb0) (not fc0) (= x0 0) (= y0 0)))\n";
+  for (int i = 0; i < k; ++i) {
+    const std::string n = std::to_string(i + 1);
+    const std::string c = std::to_string(i);
+    for (const char* v : {"fa", "fb", "fc"}) s += "(assert (=> " + at(v, i) + " " + at(v, i + 1) + "))\n";
+    s += "(assert (= x" + n + " (ite (< x" + c + " 2) (+ x" + c + " 1) x" + c + ")))\n";
+    s += "(assert (= y" + n + " y" + c + "))\n";
+  }
+  return s;
+}
+std::string at_step(const std::string& formula, int i) {
+  std::string s;
+  for (char ch : formula) s += ch == '$' ? std::to_string(i) : std::string(1, ch);
+  return s;
+}
+
+// z3 on the unrolled model: each cut set of the SMT bounded search
+// reaches the event with its failures alone, and with every cut set
+// excluded at every step the event cannot be reached within the bound.
+TEST_F(SaFaultTreeRegionTest, SmtBoundedCutSetsAreConfirmedByZ3) {
+  constexpr int kBound = 6;
+  struct Case {
+    const char* ltl;
+    const char* state;  // the event's state formula for z3
+  };
+  const std::vector<Case> cases = {
+      {"F (fa & fb)", "(and fa$ fb$)"},
+      {"F (fa | fb)", "(or fa$ fb$)"},
+      {"F (x = 2 & (fa | (fb & fc)))", "(and (= x$ 2) (or fa$ (and fb$ fc$)))"},
+      {"F (y = 1 & fa)", "(and (= y$ 1) fa$)"},
+      {"F (x = 2)", "(= x$ 2)"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(load_model(std::string("LTLSPEC ") + c.ltl)) << problems;
+    node_ptr cutsets = Nil;
+    guarded([&] { cutsets = ComputeFaultsDeps_DBMC(env, ltl_props().at(0), kBound, failure_or_nothing, false); });
+    ASSERT_NE(cutsets, Nil) << c.ltl;
+    SaCutSets sets;
+    sa_collect_cutsets(
+        cutsets, [this](node_ptr n) { return text_of(n); }, &sets);
+    std::string reach = "(assert (or";
+    for (int i = 0; i <= kBound; ++i) reach += " " + at_step(c.state, i);
+    reach += "))\n";
+    std::string script = unrolled_model(kBound);
+    for (const std::set<std::string>& set : sets) {
+      script += "(push)\n" + reach;
+      for (const char* v : {"fa", "fb", "fc"}) {
+        if (set.count(v) != 0) continue;
+        for (int i = 0; i <= kBound; ++i) script += "(assert (not " + std::string(v) + std::to_string(i) + "))\n";
+      }
+      script += "(check-sat)\n(pop)\n";
+    }
+    script += "(push)\n" + reach;
+    for (const std::set<std::string>& set : sets) {
+      for (int i = 0; i <= kBound; ++i) {
+        std::string all = "(and true";
+        for (const std::string& v : set) all += " " + v + std::to_string(i);
+        script += "(assert (not " + all + ")))\n";
+      }
+    }
+    script += "(check-sat)\n(pop)\n";
+    const std::vector<std::string> answers = smt_test::split_lines(smt_test::run_solver_text("z3", script));
+    std::vector<std::string> expected(sets.size(), "sat");
+    expected.push_back("unsat");
+    EXPECT_EQ(answers, expected) << c.ltl << ": " << sa_show_cutsets(sets) << "\n" << script;
     Olist_destroy(vars);
     TearDown();
     SetUp();

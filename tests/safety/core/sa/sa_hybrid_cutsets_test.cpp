@@ -17,6 +17,7 @@
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "safety/core/sa/saCutSets.h"
 #include "safety/core/sa/saHybridCutSets.h"
+#include "safety/core/sa/sa_cutset_names.h"
 #include "safety/core/sa/sa_model_fixture.h"
 
 namespace {
@@ -45,7 +46,7 @@ const char* const kTimedProblem =
 
 bool failure_name(MarvoEnv_ptr, const char* name) { return name[0] == 'f'; }
 
-using CutSets = std::set<std::set<std::string>>;
+using CutSets = SaCutSets;
 
 class SaHybridCutSetTest : public SaModelTest {
  protected:
@@ -63,38 +64,9 @@ class SaHybridCutSetTest : public SaModelTest {
     SaModelTest::TearDown();
   }
 
-  // The sets of a cut-set formula by the names of their variables.
-  void collect(node_ptr f, CutSets* out) {
-    if (node_get_type(f) == FALSE) return;
-    if (node_get_type(f) == OR) {
-      collect(car(f), out);
-      collect(cdr(f), out);
-      return;
-    }
-    std::set<std::string> set;
-    std::vector<node_ptr> work{f};
-    while (!work.empty()) {
-      node_ptr n = work.back();
-      work.pop_back();
-      if (node_get_type(n) == AND) {
-        work.push_back(car(n));
-        work.push_back(cdr(n));
-      } else if (node_get_type(n) == EQUAL) {
-        set.insert(text_of(cdr(n)));
-      } else if (node_get_type(n) != TRUE) {
-        set.insert(text_of(n));
-      }
-    }
-    out->insert(set);
-  }
-  std::string show(const CutSets& sets) {
-    std::string s = "{";
-    for (const auto& set : sets) {
-      s += " {";
-      for (const std::string& v : set) s += " " + v;
-      s += " }";
-    }
-    return s + " }";
+  void collect(node_ptr f, SaCutSets* out) {
+    sa_collect_cutsets(
+        f, [this](node_ptr n) { return text_of(n); }, out);
   }
 
   // The BDD road on the model with the event as its LTL property.
@@ -127,7 +99,7 @@ class SaHybridCutSetTest : public SaModelTest {
       ASSERT_NE(r, Nil) << event << err_text();
       CutSets got;
       collect(r, &got);
-      EXPECT_EQ(got, expected) << event << ": " << show(got) << " against " << show(expected);
+      EXPECT_EQ(got, expected) << event << ": " << sa_show_cutsets(got) << " against " << sa_show_cutsets(expected);
       // A path with no failure ends the loop at once.
       if (expected == CutSets{{}}) {
         EXPECT_EQ(node_get_type(r), TRUE) << event;
@@ -210,7 +182,7 @@ TEST_F(SaHybridCutSetTest, WitnessesWithoutCounterexamplesAskedFor) {
   ASSERT_NE(r, Nil) << err_text();
   CutSets got;
   collect(r, &got);
-  EXPECT_EQ(got, (CutSets{{"fb", "fc"}})) << show(got);
+  EXPECT_EQ(got, (CutSets{{"fb", "fc"}})) << sa_show_cutsets(got);
   EXPECT_FALSE(opt_counter_examples(opts));
   // The check's encodings went with it.
   EXPECT_EQ(Zolt_get_zolt_encoding(env), nullptr);
