@@ -265,9 +265,7 @@ TEST_F(SaFaultTreeRegionTest, SmtBoundedCutSetsAreConfirmedByZ3) {
     node_ptr cutsets = Nil;
     guarded([&] { cutsets = ComputeFaultsDeps_DBMC(env, ltl_props().at(0), kBound, failure_or_nothing, false); });
     ASSERT_NE(cutsets, Nil) << c.ltl;
-    SaCutSets sets;
-    sa_collect_cutsets(
-        cutsets, [this](node_ptr n) { return text_of(n); }, &sets);
+    const SaCutSets sets = sa_cutsets_of(cutsets, [this](node_ptr n) { return text_of(n); });
     std::string reach = "(assert (or";
     for (int i = 0; i <= kBound; ++i) reach += " " + at_step(c.state, i);
     reach += "))\n";

@@ -65,8 +65,7 @@ class SaHybridCutSetTest : public SaModelTest {
   }
 
   void collect(node_ptr f, SaCutSets* out) {
-    sa_collect_cutsets(
-        f, [this](node_ptr n) { return text_of(n); }, out);
+    *out = sa_cutsets_of(f, [this](node_ptr n) { return text_of(n); });
   }
 
   // The BDD road on the model with the event as its LTL property.
