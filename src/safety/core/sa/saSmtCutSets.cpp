@@ -21,6 +21,7 @@
 #include "smt/api/zoltrix.h"
 #include "kit/Owned.h"
 #include "safety/core/sa/saCutSets.h"
+#include "safety/core/sa/saSmtGuards.h"
 
 namespace {
 
@@ -30,20 +31,6 @@ void smt_progress(MarvoEnv_ptr env, const char* mark) {
   StreamMgr_print_output(streams, "%s", mark);
   StreamMgr_flush_streams(streams);
 }
-
-// Counterexamples are built for the loop whatever the option says: each
-// cut set is read from this check's own trace. The option goes back on
-// every way out.
-struct CounterExamplesOn {
-  OptsHandler_ptr opts;
-  bool was;
-  explicit CounterExamplesOn(OptsHandler_ptr o) : opts(o), was(opt_counter_examples(o)) { set_counter_examples(o); }
-  ~CounterExamplesOn() {
-    if (!was) unset_counter_examples(opts);
-  }
-  CounterExamplesOn(const CounterExamplesOn&) = delete;
-  CounterExamplesOn& operator=(const CounterExamplesOn&) = delete;
-};
 
 // Every failure variable at every step of the encoder, preferred for
 // branching.
@@ -60,12 +47,6 @@ void prefer_failures(MarvoEnv_ptr env, ZoltEnc_ptr enc, Olist_ptr vars) {
     }
   }
 }
-
-// The preferred variables cleared from the solver however the check ends.
-struct PreferredCleared {
-  ZoltEnc_ptr enc;
-  ~PreferredCleared() { zolt_clear_preferred_for_branching(ZoltEnc_get_environment(enc)); }
-};
 
 }  // namespace
 
@@ -86,7 +67,7 @@ node_ptr ComputeFaultsDeps_DBMC(MarvoEnv_ptr env, node_ptr tle, int bound, SaNam
   }
   teld::Owned<Olist_destroy> vars(get_failure_variables(env, tle, nullptr, pred));
   TraceMgr_register_evaluator(traces, BaseEvaluator_create());
-  CounterExamplesOn traces_on(opts);
+  SaCounterExamplesOn traces_on(opts);
   ZoltEnc_ptr enc = Zolt_get_zolt_encoding(env);
   node_ptr excluded = ExprMgr_true(exprs);
   node_ptr found = ExprMgr_false(exprs);
@@ -107,7 +88,7 @@ node_ptr ComputeFaultsDeps_DBMC(MarvoEnv_ptr env, node_ptr tle, int bound, SaNam
     // The solver branches on the failures first, false first: the paths
     // it finds enable few faults, so the cut sets come small. The
     // preference leaves the solver with the check.
-    PreferredCleared cleared{enc};
+    SaPreferredCleared cleared{env};
     ZoltBmc_GenSolveLtl_steered(env, enc, prop.get(), bound, loop, true, true, 0, nullptr, 0,
                                 [&](ZoltEnc_ptr e, int) { prefer_failures(env, e, vars.get()); });
     if (Prop_get_status(prop.get()) != Prop_False) {

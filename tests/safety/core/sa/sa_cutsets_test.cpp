@@ -16,6 +16,7 @@
 #include "checker/core/mc/model_harness.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
 #include "safety/core/sa/saCutSets.h"
+#include "safety/core/sa/sa_cutset_names.h"
 #include "safety/core/sa/sa_bool_fixture.h"
 #include "safety/core/sa/sa_model_fixture.h"
 
@@ -23,24 +24,6 @@ namespace {
 
 // Failure variables: the names that start with f or p.
 bool failure_name(MarvoEnv_ptr, const char* name) { return name[0] == 'f' || name[0] == 'p'; }
-
-// The operands of a nest of one binary kind (f itself when it is of
-// another kind).
-std::vector<node_ptr> operands_of(node_ptr f, int kind) {
-  std::vector<node_ptr> out;
-  std::vector<node_ptr> work{f};
-  while (!work.empty()) {
-    node_ptr n = work.back();
-    work.pop_back();
-    if (node_get_type(n) == kind) {
-      work.push_back(car(n));
-      work.push_back(cdr(n));
-    } else {
-      out.push_back(n);
-    }
-  }
-  return out;
-}
 
 using CutSet = std::set<std::string>;
 using CutSets = std::set<CutSet>;
@@ -83,29 +66,7 @@ class SaCutSetTest : public SaModelTest {
   // The sets of a cut-set formula: a disjunction of conjunctions of
   // variables (TRUE = v counts as v).
   CutSets sets_of(node_ptr f) {
-    CutSets out;
-    if (node_get_type(f) == FALSE) return out;
-    const std::vector<node_ptr> disjuncts = operands_of(f, OR);
-    for (node_ptr d : disjuncts) {
-      CutSet set;
-      for (node_ptr n : operands_of(d, AND)) {
-        switch (node_get_type(n)) {
-          case TRUE:
-            break;
-          case EQUAL:
-            EXPECT_EQ(node_get_type(car(n)), TRUE) << text_of(n);
-            set.insert(text_of(cdr(n)));
-            break;
-          case DOT:
-            set.insert(text_of(n));
-            break;
-          default:
-            ADD_FAILURE() << "not a cut-set literal: " << text_of(n) << " in " << text_of(f);
-        }
-      }
-      out.insert(set);
-    }
-    return out;
+    return sa_cutsets_of(f, [this](node_ptr n) { return text_of(n); });
   }
 
   // The three roads; each leaves the table as it found it.
@@ -362,9 +323,9 @@ TEST_F(SaMinimalCutSetTest, MinimisesRandomMonotoneFormulasAsBruteForceDoes) {
     }));
     // Each disjunct a conjunction of distinct variables, one per set.
     std::multiset<unsigned> got;
-    for (node_ptr d : operands_of(dnf, OR)) {
+    for (node_ptr d : sa_operands_of(dnf, OR)) {
       unsigned s = 0;
-      for (node_ptr l : operands_of(d, AND))
+      for (node_ptr l : sa_operands_of(d, AND))
         for (int i = 0; i < kVars; ++i)
           if (l == var(i)) s |= 1u << i;
       got.insert(s);

@@ -1,6 +1,7 @@
 // Fault trees as regions of fault-disabling parameters over the SMT
 // searches, each result checked failure set by failure set against a BDD
 // LTL check, and the rewriting of regions over the failure variables.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,11 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "kit/Owned.h"
 #include "safety/core/sa/saCutSets.h"
+#include "safety/core/sa/sa_cutset_names.h"
 #include "safety/core/sa/sa_model_fixture.h"
+#include "smt/solver_process.h"
 
 namespace {
 
@@ -138,6 +142,20 @@ TEST_F(SaFaultTreeRegionTest, InvariantsGoToIc3) {
   ASSERT_TRUE(load_model("INVARSPEC fa & fb")) << problems;
   node_ptr event = props(FlatHierarchy_get_invarspec(flat())).at(0);
   expect_agrees(event, region_of(event, Prop_Invar), Prop_Invar, "invariant fa & fb");
+  // The constraints of the parameters stay state formulas for an
+  // invariant, and hold at all times for an LTL property.
+  Olist_ptr params = Olist_create();
+  for (const char* d : {"da", "db", "dc"}) Olist_append(params, find_atom_node(d));
+  std::function<bool(node_ptr)> has_globally = [&](node_ptr n) {
+    if (n == Nil || node_is_leaf(n) || node_get_type(n) == ATOM || node_get_type(n) == DOT) return false;
+    return node_get_type(n) == OP_GLOBAL || has_globally(car(n)) || has_globally(cdr(n));
+  };
+  for (PropType type : {Prop_Invar, Prop_Ltl}) {
+    teld::Owned<Prop_destroy> tle(create_tle_property(env, property(event, type), true, false, vars, params));
+    EXPECT_EQ(Prop_get_type(tle.get()), type);
+    EXPECT_EQ(has_globally(Prop_get_expr(tle.get())), type == Prop_Ltl) << text_of(Prop_get_expr(tle.get()));
+  }
+  Olist_destroy(params);
   Olist_destroy(vars);
 }
 
@@ -195,6 +213,84 @@ TEST_F(SaFaultTreeRegionTest, SmtBoundedCutSetsAgreeWithTheBddCheck) {
     ASSERT_NE(cutsets, Nil) << text;
     // The literals TRUE = v read as v.
     expect_agrees(event, cutsets, Prop_Ltl, text);
+    Olist_destroy(vars);
+    TearDown();
+    SetUp();
+  }
+}
+
+// The model unrolled for z3 over states 0 to K; $ in a state formula
+// stands for the step.
+std::string unrolled_model(int k) {
+  std::string s;
+  auto at = [](const char* v, int i) { return std::string(v) + std::to_string(i); };
+  for (int i = 0; i <= k; ++i) {
+    for (const char* v : {"fa", "fb", "fc"}) s += "(declare-const " + at(v, i) + " Bool)\n";
+    s += "(declare-const " + at("x", i) + " Int)\n(declare-const " + at("y", i) + " Int)\n";
+  }
+  s += "(assert (and (not fa0) (not fb0) (not fc0) (= x0 0) (= y0 0)))\n";
+  for (int i = 0; i < k; ++i) {
+    const std::string n = std::to_string(i + 1);
+    const std::string c = std::to_string(i);
+    for (const char* v : {"fa", "fb", "fc"}) s += "(assert (=> " + at(v, i) + " " + at(v, i + 1) + "))\n";
+    s += "(assert (= x" + n + " (ite (< x" + c + " 2) (+ x" + c + " 1) x" + c + ")))\n";
+    s += "(assert (= y" + n + " y" + c + "))\n";
+  }
+  return s;
+}
+std::string at_step(const std::string& formula, int i) {
+  std::string s;
+  for (char ch : formula) s += ch == '$' ? std::to_string(i) : std::string(1, ch);
+  return s;
+}
+
+// z3 on the unrolled model: each cut set of the SMT bounded search
+// reaches the event with its failures alone, and with every cut set
+// excluded at every step the event cannot be reached within the bound.
+TEST_F(SaFaultTreeRegionTest, SmtBoundedCutSetsAreConfirmedByZ3) {
+  constexpr int kBound = 6;
+  struct Case {
+    const char* ltl;
+    const char* state;  // the event's state formula for z3
+  };
+  const std::vector<Case> cases = {
+      {"F (fa & fb)", "(and fa$ fb$)"},
+      {"F (fa | fb)", "(or fa$ fb$)"},
+      {"F (x = 2 & (fa | (fb & fc)))", "(and (= x$ 2) (or fa$ (and fb$ fc$)))"},
+      {"F (y = 1 & fa)", "(and (= y$ 1) fa$)"},
+      {"F (x = 2)", "(= x$ 2)"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(load_model(std::string("LTLSPEC ") + c.ltl)) << problems;
+    node_ptr cutsets = Nil;
+    guarded([&] { cutsets = ComputeFaultsDeps_DBMC(env, ltl_props().at(0), kBound, failure_or_nothing, false); });
+    ASSERT_NE(cutsets, Nil) << c.ltl;
+    const SaCutSets sets = sa_cutsets_of(cutsets, [this](node_ptr n) { return text_of(n); });
+    std::string reach = "(assert (or";
+    for (int i = 0; i <= kBound; ++i) reach += " " + at_step(c.state, i);
+    reach += "))\n";
+    std::string script = unrolled_model(kBound);
+    for (const std::set<std::string>& set : sets) {
+      script += "(push)\n" + reach;
+      for (const char* v : {"fa", "fb", "fc"}) {
+        if (set.count(v) != 0) continue;
+        for (int i = 0; i <= kBound; ++i) script += "(assert (not " + std::string(v) + std::to_string(i) + "))\n";
+      }
+      script += "(check-sat)\n(pop)\n";
+    }
+    script += "(push)\n" + reach;
+    for (const std::set<std::string>& set : sets) {
+      for (int i = 0; i <= kBound; ++i) {
+        std::string all = "(and true";
+        for (const std::string& v : set) all += " " + v + std::to_string(i);
+        script += "(assert (not " + all + ")))\n";
+      }
+    }
+    script += "(check-sat)\n(pop)\n";
+    const std::vector<std::string> answers = smt_test::split_lines(smt_test::run_solver_text("z3", script));
+    std::vector<std::string> expected(sets.size(), "sat");
+    expected.push_back("unsat");
+    EXPECT_EQ(answers, expected) << c.ltl << ": " << sa_show_cutsets(sets) << "\n" << script;
     Olist_destroy(vars);
     TearDown();
     SetUp();
