@@ -275,9 +275,14 @@ TEST_F(GuardBruteForce, TrueParametersKeepAndFalseOnesTighten) {
     for_all([&](const Valuation& v, const std::vector<node_ptr>&, bool all_true) {
       const int fv = value(f, v);
       const int gv = value(g, v);
-      if (all_true) ASSERT_EQ(gv, fv) << (weaken ? "W " : "S ") << show(f) << " as " << show(g);
-      if (weaken) ASSERT_TRUE(!fv || gv) << show(f) << " weakened to " << show(g);
-      if (!weaken) ASSERT_TRUE(!gv || fv) << show(f) << " strengthened to " << show(g);
+      if (all_true) {
+        ASSERT_EQ(gv, fv) << (weaken ? "W " : "S ") << show(f) << " as " << show(g);
+      }
+      if (weaken) {
+        ASSERT_TRUE(!fv || gv) << show(f) << " weakened to " << show(g);
+      } else {
+        ASSERT_TRUE(!gv || fv) << show(f) << " strengthened to " << show(g);
+      }
     });
   }
   EXPECT_GT(checked, 40);
