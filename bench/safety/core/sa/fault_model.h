@@ -117,7 +117,6 @@ struct FaultModel {
     MarvoEnv_destroy(env);
     std::fclose(sink);
   }
-
 };
 
 }  // namespace

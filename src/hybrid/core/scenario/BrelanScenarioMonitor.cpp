@@ -166,10 +166,10 @@ node_ptr local_monitors(Builder& b, BrelanMSC_ptr msc, node_ptr event_symbol) {
     for (int i = 0; i < len; ++i) {
       node_ptr at = b.eq(s, b.num(i));
       invar = b.conj(invar, b.implies(at, BrelanMessageSequence_get_invariant_i(k, i)));
-      node_ptr step = b.conj(b.conj(at, b.conj(b.eq(BrelanMessageSequence_get_event_i(k, i), v),
-                                              BrelanMessageSequence_get_event_condition_i(k, i))),
-                             b.conj(BrelanMessageSequence_get_event_next_condition_i(k, i),
-                                    b.eq(b.n(NEXT, s), b.num(i + 1))));
+      node_ptr step =
+          b.conj(b.conj(at, b.conj(b.eq(BrelanMessageSequence_get_event_i(k, i), v),
+                                   BrelanMessageSequence_get_event_condition_i(k, i))),
+                 b.conj(BrelanMessageSequence_get_event_next_condition_i(k, i), b.eq(b.n(NEXT, s), b.num(i + 1))));
       trans = ExprMgr_or(b.exprs, trans, step);
     }
     invar = b.conj(invar, b.implies(b.eq(s, b.num(len)), BrelanMessageSequence_get_invariant_i(k, len)));
@@ -259,16 +259,15 @@ node_ptr global_monitor(Builder& b, BrelanMSC_ptr msc, node_ptr event_symbol) {
 }  // namespace
 
 Prop_ptr brelan_scenario_monitor_compile_recorded(MarvoEnv_ptr env, BrelanNetworkDiscAsync_ptr network,
-                                                   BrelanExtendedMSC_ptr emsc, node_ptr sync_state, bool global,
-                                                   BrelanScenarioMonitors* added) {
+                                                  BrelanExtendedMSC_ptr emsc, node_ptr sync_state, bool global,
+                                                  BrelanScenarioMonitors* added) {
   BrelanMSC_ptr msc = BrelanExtendedMSC_get_msc_i(emsc, 0);
   check_sequences(env, network, msc);
   Builder b{env, network, added};
   node_ptr event_symbol = BrelanNetworkAsync_get_event_symbol(BRELAN_NETWORK_ASYNC(network));
   node_ptr accept = global ? global_monitor(b, msc, event_symbol) : local_monitors(b, msc, event_symbol);
   BrelanNetworkAsync_update_matrix(BRELAN_NETWORK_ASYNC(network));
-  Prop_ptr prop =
-      Prop_create_partial(env, b.implies(sync_state, ExprMgr_not(b.exprs, accept)), Prop_Invar);
+  Prop_ptr prop = Prop_create_partial(env, b.implies(sync_state, ExprMgr_not(b.exprs, accept)), Prop_Invar);
   Prop_set_name(prop, BrelanExtendedMSC_get_name(emsc));
   return prop;
 }
@@ -349,9 +348,9 @@ int BrelanScenario_check_feasibility_monitor(MarvoEnv_ptr env, bool global, bool
     Prop_ptr sync_prop = BrelanTranslateBase_trans_prop(BRELAN_TRANSLATE_BASE(a2s), monitor_prop);
     MarvoEnv_ptr sync_env = BrelanTranslateBase_get_dst_env(BRELAN_TRANSLATE_BASE(a2s));
     n2m_opt = BrelanNet2MonoOpt_create(false);
-    n2m = BrelanNet2Mono_create(sync_env,
-                                static_cast<BrelanNetwork_ptr>(BrelanTranslateBase_get_dst_model(BRELAN_TRANSLATE_BASE(a2s))),
-                                n2m_opt, nullptr);
+    n2m = BrelanNet2Mono_create(
+        sync_env, static_cast<BrelanNetwork_ptr>(BrelanTranslateBase_get_dst_model(BRELAN_TRANSLATE_BASE(a2s))),
+        n2m_opt, nullptr);
     BrelanTranslateBase_translate(BRELAN_TRANSLATE_BASE(n2m));
     Prop_ptr mono_prop = BrelanTranslateBase_trans_prop(BRELAN_TRANSLATE_BASE(n2m), sync_prop);
     MarvoEnv_ptr mono = BrelanTranslateBase_get_dst_env(BRELAN_TRANSLATE_BASE(n2m));

@@ -31,8 +31,8 @@ Prop_ptr brelan_scenario_monitor_compile(MarvoEnv_ptr env, BrelanNetworkDiscAsyn
                                          BrelanExtendedMSC_ptr emsc, node_ptr sync_state, bool global);
 // The same, recording what was added in *added.
 Prop_ptr brelan_scenario_monitor_compile_recorded(MarvoEnv_ptr env, BrelanNetworkDiscAsync_ptr network,
-                                                   BrelanExtendedMSC_ptr emsc, node_ptr sync_state, bool global,
-                                                   BrelanScenarioMonitors* added);
+                                                  BrelanExtendedMSC_ptr emsc, node_ptr sync_state, bool global,
+                                                  BrelanScenarioMonitors* added);
 // Takes what was recorded out of the network and the layer again.
 void brelan_scenario_monitor_remove(MarvoEnv_ptr env, BrelanNetworkDiscAsync_ptr network,
                                     BrelanScenarioMonitors* added);

@@ -101,8 +101,7 @@ TEST_F(ScenarioMonitorTest, GlobalMonitorOfOneSynchronisation) {
   Prop_ptr prop = monitors(ms("p", {"s"}) + ms("q", {"s"}) + kChart, true, &added);
   ASSERT_NE(prop, nullptr);
   EXPECT_EQ(BrelanNetwork_get_proc_count(BRELAN_NETWORK(network())), before + 1);
-  EXPECT_EQ(printed(disc(), Prop_get_expr(prop)),
-            "(!_sync_state_ | !(brelan_scenario_monitor.monitor_state = 1))");
+  EXPECT_EQ(printed(disc(), Prop_get_expr(prop)), "(!_sync_state_ | !(brelan_scenario_monitor.monitor_state = 1))");
   SymbTable_ptr st = MarvoEnv_get_symb_table(disc());
   node_ptr state = name(disc(), "brelan_scenario_monitor", "monitor_state");
   ASSERT_TRUE(SymbTable_is_symbol_state_var(st, state));
@@ -202,8 +201,7 @@ TEST_F(ScenarioMonitorTest, OnlyLocalTimeAndOnlyADiscretisedModel) {
   restart();
   ASSERT_TRUE(translated(1)) << errors();
   EXPECT_EQ(check(true, ms("p", {"s"}) + ms("q", {"s"}) + kChart), 1);
-  EXPECT_NE(errors().find("The monitor construction works only when using local time semantic!\n"),
-            std::string::npos);
+  EXPECT_NE(errors().find("The monitor construction works only when using local time semantic!\n"), std::string::npos);
 }
 
 }  // namespace
