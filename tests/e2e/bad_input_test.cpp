@@ -390,7 +390,9 @@ Mutant make_mutant(long seed, const std::vector<ShippedCase>& cases, const fs::p
       // A file of another case, of another kind most of the time, in its
       // place: a model where a contract is expected, a mapping for a model.
       const ShippedCase& other = cases[pick(cases.size())];
-      if (other.inputs.empty()) continue;
+      // A case made large on purpose makes any check of it slow: it gives
+      // no file to others.
+      if (other.inputs.empty() || other.name.find("large") != std::string::npos) continue;
       const std::string f = m.c->inputs[pick(m.c->inputs.size())];
       const std::string g = other.inputs[pick(other.inputs.size())];
       if (!fs::is_regular_file(dir / f)) continue;
