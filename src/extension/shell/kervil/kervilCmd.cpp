@@ -216,9 +216,8 @@ int check_ltlspec(MarvoEnv_ptr env, int argc, const char** argv) {
   std::vector<Prop_ptr> props;
   if (formula != nullptr) {
     int added = -1;
-    ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-      added = PropDbAccessor_prop_parse_and_add(db, fsm_table(env), formula, Prop_Ltl, Nil);
-    });
+    ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
+                     [&] { added = PropDbAccessor_prop_parse_and_add(db, fsm_table(env), formula, Prop_Ltl, Nil); });
     // A formula the database refuses is no reason to check every other
     // property instead.
     if (added < 0) {
@@ -244,7 +243,8 @@ int check_ltlspec(MarvoEnv_ptr env, int argc, const char** argv) {
   o.zeno.compute_cex = true;
   for (Prop_ptr p : props) {
     int rc = 1;
-    ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { rc = kervil_check_ltl_property_kzeno(env, p, nullptr, o.zeno); });
+    ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
+                     [&] { rc = kervil_check_ltl_property_kzeno(env, p, nullptr, o.zeno); });
     if (rc != 0) return rc;
   }
   const int method = get_prop_print_method(OptsHandler_get_instance(env));
@@ -300,9 +300,7 @@ int is_state_zeno(MarvoEnv_ptr env, int argc, const char** argv) {
                    [&] { r = kervil_check_zeno_state(env, MarvoEnv_get_sexp_fsm(env), flat, o.zeno); });
   if (r == nullptr) return 1;
   teld::Owned<KervilZenoStateResult_destroy> result(r);
-  auto witness = [&] {
-    print_false_with_trace(env, r->trace);
-  };
+  auto witness = [&] { print_false_with_trace(env, r->trace); };
   switch (r->verdict) {
     case KERVIL_ZENO_UNREACHABLE:
       StreamMgr_print_output(streams(env), "The state is unreachable\n");
@@ -366,9 +364,9 @@ int check_pattern(MarvoEnv_ptr env, int argc, const char** argv, Pattern which) 
     *slot = read_expr(env, g.optarg);
     if (*slot == Nil) return usage_pattern(env, argv[0]);
   }
-  const char* missing = p == Nil             ? "You must provide a value for the p (-p option).\n"
-                        : two && q == Nil    ? "You must provide a value for the q (-q option).\n"
-                        : bound == Nil       ? "You must provide the time bound (-T option).\n"
+  const char* missing = p == Nil                 ? "You must provide a value for the p (-p option).\n"
+                        : two && q == Nil        ? "You must provide a value for the q (-q option).\n"
+                        : bound == Nil           ? "You must provide the time bound (-T option).\n"
                         : o.time_text == nullptr ? kNoTimeVar
                                                  : nullptr;
   if (missing != nullptr) {
@@ -470,8 +468,7 @@ int check_clock_divergence(MarvoEnv_ptr env, int argc, const char** argv) {
   if (clock == Nil || (bound != Nil && flat_bound == Nil)) return usage_clock(env, argv[0]);
   KervilClockDivergenceResult* r = nullptr;
   ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    r = kervil_check_clock_divergence(env, MarvoEnv_get_sexp_fsm(env), clock, flat_bound, synthesise, max_k,
-                                      verbosity);
+    r = kervil_check_clock_divergence(env, MarvoEnv_get_sexp_fsm(env), clock, flat_bound, synthesise, max_k, verbosity);
   });
   if (r == nullptr) return 1;
   teld::Owned<KervilClockDivergenceResult_destroy> result(r);
