@@ -8,6 +8,7 @@
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
+#include "checker/core/node/kinds.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser.h"
@@ -99,6 +100,28 @@ node_ptr read_expr(MarvoEnv_ptr env, const char* text) {
     return Nil;
   }
   return car(tree);
+}
+
+// The bound of -b: a number of the model language, possibly negated;
+// null after its message. An expression such as "1 = 2 & x" is no bound.
+node_ptr read_bound(MarvoEnv_ptr env, const char* text) {
+  node_ptr tree = Nil;
+  const bool parsed = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+    if (Parser_ReadSimpExprFromString(env, text, &tree) != 0) tree = Nil;
+  });
+  node_ptr bound = parsed && tree != Nil ? car(tree) : Nil;
+  if (bound != Nil && node_get_type(bound) == CONTEXT) bound = cdr(bound);
+  node_ptr number = bound != Nil && node_get_type(bound) == UMINUS ? car(bound) : bound;
+  switch (number != Nil ? node_get_type(number) : 0) {
+    case NUMBER:
+    case NUMBER_REAL:
+    case NUMBER_FRAC:
+    case NUMBER_EXP:
+      return bound;
+    default:
+      StreamMgr_print_error(streams(env), "Error parsing the expression %s\n", text);
+      return Nil;
+  }
 }
 
 SymbTable_ptr fsm_table(MarvoEnv_ptr env) { return SexpFsm_get_symb_table(MarvoEnv_get_sexp_fsm(env)); }
@@ -239,8 +262,10 @@ int check_ltlspec(MarvoEnv_ptr env, int argc, const char** argv) {
       props.push_back(reinterpret_cast<Prop_ptr>(NodeList_get_elem_at(all.get(), it)));
     }
   }
-  // Counterexamples are printed with the verdict.
+  // Counterexamples are printed with the verdict, and without the bounded
+  // search beside K-liveness no violation would ever be found.
   o.zeno.compute_cex = true;
+  o.zeno.param.bmc_lockstep = true;
   for (Prop_ptr p : props) {
     int rc = 1;
     ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
@@ -424,7 +449,7 @@ int check_clock_divergence(MarvoEnv_ptr env, int argc, const char** argv) {
       case 'b':
         // The bound is read on its own: text spliced into a larger
         // expression could change what is read.
-        bound = read_expr(env, g.optarg);
+        bound = read_bound(env, g.optarg);
         if (bound == Nil) return usage_clock(env, argv[0]);
         break;
       case 's':
