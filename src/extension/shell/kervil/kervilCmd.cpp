@@ -88,28 +88,27 @@ bool read_int(MarvoEnv_ptr env, char option, const char* text, int* value) {
   return true;
 }
 
-// A simple expression of the model language, null after its message; a
-// report of the parser or the type checker is a parse failure too.
-node_ptr read_expr(MarvoEnv_ptr env, const char* text) {
+// A simple expression of the model language, null when the parser
+// refuses it (a report of the parser is a refusal too).
+node_ptr parse_simple(MarvoEnv_ptr env, const char* text) {
   node_ptr tree = Nil;
   const bool parsed = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     if (Parser_ReadSimpExprFromString(env, text, &tree) != 0) tree = Nil;
   });
-  if (!parsed || tree == Nil || car(tree) == Nil) {
-    StreamMgr_print_error(streams(env), "Error parsing the expression %s\n", text);
-    return Nil;
-  }
-  return car(tree);
+  return parsed && tree != Nil ? car(tree) : Nil;
+}
+
+// The same, null after its message.
+node_ptr read_expr(MarvoEnv_ptr env, const char* text) {
+  node_ptr e = parse_simple(env, text);
+  if (e == Nil) StreamMgr_print_error(streams(env), "Error parsing the expression %s\n", text);
+  return e;
 }
 
 // The bound of -b: a number of the model language, possibly negated;
 // null after its message. An expression such as "1 = 2 & x" is no bound.
 node_ptr read_bound(MarvoEnv_ptr env, const char* text) {
-  node_ptr tree = Nil;
-  const bool parsed = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    if (Parser_ReadSimpExprFromString(env, text, &tree) != 0) tree = Nil;
-  });
-  node_ptr bound = parsed && tree != Nil ? car(tree) : Nil;
+  node_ptr bound = parse_simple(env, text);
   if (bound != Nil && node_get_type(bound) == CONTEXT) bound = cdr(bound);
   node_ptr number = bound != Nil && node_get_type(bound) == UMINUS ? car(bound) : bound;
   switch (number != Nil ? node_get_type(number) : 0) {
