@@ -2,7 +2,6 @@
 // checks, the bound constant (the largest number of the model and the
 // property) held by a factor variable, the engine set-up callbacks, the
 // checks of one LTL property and the Zeno-state classification.
-#include <array>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -20,52 +19,27 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/kervil/kervil.h"
+#include "extension/core/kervil/kervilLayer.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
 #include "kit/Owned.h"
 
 namespace {
 
-const char* const kLayerName = "_kzeno_layer_";
 const char* const kArtifactsClass = "Artifacts Class";
+const char* const kLayerName = "_kzeno_layer_";
 
-// The factor variable's layer, committed to the boolean, BDD and SMT
-// encodings of the environment's SMT encoder while it lives: a report
-// half-way through a check still takes it out of all of them and of the
-// table.
+// The factor variable's layer: a report half-way through a check still
+// takes it out of the encodings and the table.
 class FactorLayer {
  public:
-  FactorLayer(MarvoEnv_ptr env, ZoltEnc_ptr enc) : enc_(enc) {
-    st_ = BaseEnc_get_symb_table(BASE_ENC(enc));
-    layer_ = SymbTable_create_layer(st_, kLayerName, SYMB_LAYER_POS_BOTTOM);
-    if (!SymbTable_layer_class_exists(st_, kArtifactsClass)) SymbTable_create_layer_class(st_, kArtifactsClass);
-    SymbTable_layer_add_to_class(st_, kLayerName, kArtifactsClass);
-    factor_ = SymbTable_get_fresh_symbol_name(st_, "factor");
-    SymbLayer_declare_state_var(layer_, factor_, SymbType_create(env, TAG_REAL, Nil));
-    for (BaseEnc_ptr e : encodings()) {
-      BaseEnc_commit_layer(e, kLayerName);
-    }
+  FactorLayer(MarvoEnv_ptr env, ZoltEnc_ptr enc) : layer_(env, enc, kLayerName) {
+    factor_ = layer_.declare_real("factor");
+    layer_.commit();
   }
-  ~FactorLayer() {
-    // The SMT encoding first: it is the client of the other two.
-    BaseEnc_ptr all[3] = {BASE_ENC(enc_), BASE_ENC(ZoltEnc_get_bdd_enc(enc_)),
-                          BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc_)))};
-    for (BaseEnc_ptr e : all) {
-      if (e != nullptr && BaseEnc_layer_occurs(e, kLayerName)) BaseEnc_remove_layer(e, kLayerName);
-    }
-    SymbTable_remove_layer(st_, layer_);
-  }
-  FactorLayer(const FactorLayer&) = delete;
-  FactorLayer& operator=(const FactorLayer&) = delete;
   node_ptr factor() const { return factor_; }
 
  private:
-  std::array<BaseEnc_ptr, 3> encodings() const {
-    return {BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc_))), BASE_ENC(ZoltEnc_get_bdd_enc(enc_)),
-            BASE_ENC(enc_)};
-  }
-  ZoltEnc_ptr enc_;
-  SymbTable_ptr st_ = nullptr;
-  SymbLayer_ptr layer_ = nullptr;
+  KervilArtifactLayer layer_;
   node_ptr factor_ = Nil;
 };
 
@@ -414,4 +388,36 @@ KervilZenoStateResult* kervil_check_zeno_state(MarvoEnv_ptr env, SexpFsm_ptr fsm
       result->bound = ExprMgr_times(em, ExprMgr_number(em, k.param.k_zeno_max_k), constant);
   }
   return result.release();
+}
+
+// ---- Artifact layers ----
+
+KervilArtifactLayer::KervilArtifactLayer(MarvoEnv_ptr env, ZoltEnc_ptr enc, const char* name)
+    : env_(env), enc_(enc), name_(name) {
+  st_ = BaseEnc_get_symb_table(BASE_ENC(enc));
+  layer_ = SymbTable_create_layer(st_, name, SYMB_LAYER_POS_BOTTOM);
+  if (!SymbTable_layer_class_exists(st_, kArtifactsClass)) SymbTable_create_layer_class(st_, kArtifactsClass);
+  SymbTable_layer_add_to_class(st_, name, kArtifactsClass);
+}
+
+KervilArtifactLayer::~KervilArtifactLayer() {
+  // The SMT encoding first: it is the client of the other two.
+  BaseEnc_ptr all[3] = {BASE_ENC(enc_), BASE_ENC(ZoltEnc_get_bdd_enc(enc_)),
+                        BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc_)))};
+  for (BaseEnc_ptr e : all) {
+    if (e != nullptr && BaseEnc_layer_occurs(e, name_)) BaseEnc_remove_layer(e, name_);
+  }
+  SymbTable_remove_layer(st_, layer_);
+}
+
+node_ptr KervilArtifactLayer::declare_real(const char* prefix) {
+  node_ptr var = SymbTable_get_fresh_symbol_name(st_, prefix);
+  SymbLayer_declare_state_var(layer_, var, SymbType_create(env_, TAG_REAL, Nil));
+  return var;
+}
+
+void KervilArtifactLayer::commit() {
+  BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc_))), name_);
+  BaseEnc_commit_layer(BASE_ENC(ZoltEnc_get_bdd_enc(enc_)), name_);
+  BaseEnc_commit_layer(BASE_ENC(enc_), name_);
 }

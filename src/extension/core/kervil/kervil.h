@@ -56,6 +56,24 @@ struct KervilZenoStateResult {
 };
 void KervilZenoStateResult_destroy(KervilZenoStateResult* self);
 
+// Made by the pattern checks, freed by their caller with
+// KervilPatternResult_destroy.
+struct KervilPatternResult {
+  int status;  // the property's status after the check: 1 unchecked, 2 true, 3 false
+  int trace;   // index in the trace manager of the counterexample, -1 for none
+};
+void KervilPatternResult_destroy(KervilPatternResult* self);
+
+// Made by kervil_check_clock_divergence, freed by its caller with
+// KervilClockDivergenceResult_destroy.
+struct KervilClockDivergenceResult {
+  bool completed;  // the engine gave a verdict
+  bool bounded;    // the clock stays within the bound on every reachable state
+  node_ptr bound;  // the bound, null unless bounded
+  int trace;       // index in the trace manager of a state beyond it, -1 for none
+};
+void KervilClockDivergenceResult_destroy(KervilClockDivergenceResult* self);
+
 // ---- Package ----
 void Kervil_init(MarvoEnv_ptr env);
 void Kervil_quit(MarvoEnv_ptr env);
@@ -88,6 +106,27 @@ int kervil_check_ltl_property_kzeno_diverging_vars(MarvoEnv_ptr env, Prop_ptr pr
 // unreachable, reached only by Zeno runs, or by a non-Zeno one; null on a
 // malformed state, a bad time variable or a failed engine call.
 KervilZenoStateResult* kervil_check_zeno_state(MarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr state, KervilZenoOpts opts);
+
+// ---- Timed patterns ----
+// Each pattern over flattened state formulas with time bound T, checked
+// by K-Zeno on the model and a fresh pattern clock (opts.param.time_var is
+// the time variable); null when the K-Zeno check failed.
+KervilPatternResult* kervilPatterns_check_existence(MarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr p, node_ptr bound,
+                                                    KervilZenoOpts opts);
+KervilPatternResult* kervilPatterns_check_universality(MarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr p, node_ptr bound,
+                                                       KervilZenoOpts opts);
+// The universality of !p.
+KervilPatternResult* kervilPatterns_check_absence(MarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr p, node_ptr bound,
+                                                  KervilZenoOpts opts);
+KervilPatternResult* kervilPatterns_check_precedence(MarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr p, node_ptr q,
+                                                     node_ptr bound, KervilZenoOpts opts);
+KervilPatternResult* kervilPatterns_check_response_global(MarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr p, node_ptr q,
+                                                          node_ptr bound, KervilZenoOpts opts);
+// Whether clock <= bound on every reachable state, Zeno runs included (a
+// plain SMT IC3 invariant check of at most max_k frames); with synthesise
+// the answer is not completed. Null when the engine failed.
+KervilClockDivergenceResult* kervil_check_clock_divergence(MarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr clock,
+                                                           node_ptr bound, bool synthesise, int max_k, int verbosity);
 
 // ---- Pieces ----
 // The constants of expr added to the ordered set (no duplicates): numbers,

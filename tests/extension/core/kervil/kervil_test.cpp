@@ -378,3 +378,161 @@ testing::AssertionResult kervil_replays_divergent(KervilTest* test, SexpFsm_ptr 
 }
 
 }  // namespace
+
+// ---- Timed patterns and clock divergence ----
+
+namespace {
+
+struct PatternCase {
+  const char* name;
+  const char* p;
+  const char* q;  // null for the one-formula patterns
+  int status;     // hand-derived, on the time-divergent runs of kTimed
+};
+
+KervilPatternResult* run_pattern(MarvoEnv_ptr env, SexpFsm_ptr fsm, const std::string& name, node_ptr p, node_ptr q,
+                                 node_ptr bound, const KervilZenoOpts& o) {
+  if (name == "existence") return kervilPatterns_check_existence(env, fsm, p, bound, o);
+  if (name == "universality") return kervilPatterns_check_universality(env, fsm, p, bound, o);
+  if (name == "absence") return kervilPatterns_check_absence(env, fsm, p, bound, o);
+  if (name == "precedence") return kervilPatterns_check_precedence(env, fsm, p, q, bound, o);
+  return kervilPatterns_check_response_global(env, fsm, p, q, bound, o);
+}
+
+TEST_F(KervilTest, TimedPatternsAgainstHandDerivedVerdictsWithDivergentCounterexamples) {
+  load(kTimed);
+  // m can be set from time 3 on, but then time stands still: only Zeno
+  // runs ever see m. s is free; the pattern clock follows t.
+  const PatternCase cases[] = {
+      {"universality", "t <= 5", nullptr, 2},  // the clock is t, so t > 5 is beyond the bound
+      {"universality", "!m", nullptr, 2},      // m only on Zeno runs
+      {"universality", "s", nullptr, 3},      {"absence", "m", nullptr, 2},
+      {"absence", "s", nullptr, 3},           {"existence", "t >= 0", nullptr, 2},  // at once
+      {"existence", "s", nullptr, 3},                                               // s may never come
+      {"existence", "t > 5", nullptr, 3},                                           // time may jump past the bound
+      {"response_global", "s", "t >= 0", 2},  {"response_global", "s", "m", 3},  // no divergent run ever answers with m
+      {"precedence", "s", "t >= 0", 2},       {"precedence", "s", "m", 3},
+  };
+  const std::string before = layers();
+  for (const PatternCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.p + (c.q != nullptr ? std::string(" ") + c.q : ""));
+    KervilPatternResult* r = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+      r = run_pattern(env, fsm, c.name, expr(c.p), c.q != nullptr ? expr(c.q) : Nil, ExprMgr_number(em, 5), options());
+    })) << err_text();
+    ASSERT_NE(r, nullptr) << err_text();
+    EXPECT_EQ(r->status, c.status);
+    if (c.status == 2) {
+      EXPECT_EQ(r->trace, -1);
+    }
+    if (c.status == 3) {
+      EXPECT_GE(r->trace, 0);
+      Trace_ptr t = TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(env), r->trace);
+      EXPECT_TRUE(kervil_replays_divergent(this, fsm, zenc, t, errmgr));
+    }
+    KervilPatternResult_destroy(r);
+    EXPECT_EQ(layers(), before);
+    EXPECT_FALSE(SymbTable_has_layer(st, "_layer_kervil_patterns"));
+  }
+}
+
+TEST_F(KervilTest, AbsenceIsUniversalityOfTheNegation) {
+  load(kTimed);
+  for (const char* p : {"m", "s", "!s | m"}) {
+    for (int bound : {0, 5}) {
+      SCOPED_TRACE(std::string(p) + " within " + std::to_string(bound));
+      KervilPatternResult* a = nullptr;
+      KervilPatternResult* u = nullptr;
+      ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+        a = kervilPatterns_check_absence(env, fsm, expr(p), ExprMgr_number(em, bound), options());
+        u = kervilPatterns_check_universality(env, fsm, ExprMgr_not(em, expr(p)), ExprMgr_number(em, bound), options());
+      })) << err_text();
+      ASSERT_NE(a, nullptr);
+      ASSERT_NE(u, nullptr);
+      EXPECT_EQ(a->status, u->status);
+      EXPECT_EQ(a->trace < 0, u->trace < 0);
+      KervilPatternResult_destroy(a);
+      KervilPatternResult_destroy(u);
+    }
+  }
+}
+
+TEST_F(KervilTest, ThePatternFormulaAtVerbosityTwoAndTheLayerGoneOnAFailedCheck) {
+  load(kTimed);
+  KervilZenoOpts o = options();
+  o.verbosity = 2;
+  KervilPatternResult* r = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+    r = kervilPatterns_check_universality(env, fsm, expr("t <= 5"), ExprMgr_number(em, 5), o);
+  })) << err_text();
+  ASSERT_NE(r, nullptr);
+  KervilPatternResult_destroy(r);
+  const std::string out = out_text();
+  EXPECT_EQ(out.rfind("LTL for the pattern: ", 0), 0U) << out;
+  EXPECT_NE(out.find("kervil_pattern_clock_"), std::string::npos) << out;
+
+  // A time variable K-Zeno refuses: no result, and nothing left behind.
+  const std::string before = layers();
+  o = options();
+  o.param.time_var = qualified("s");
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+    r = kervilPatterns_check_response_global(env, fsm, expr("s"), expr("m"), ExprMgr_number(em, 5), o);
+  })) << err_text();
+  EXPECT_EQ(r, nullptr);
+  EXPECT_EQ(layers(), before);
+  EXPECT_FALSE(SymbTable_has_layer(st, "_layer_kervil_patterns"));
+}
+
+TEST_F(KervilTest, ClockDivergenceIsAPlainInvariantCheck) {
+  auto divergence = [&](const char* bound, bool synthesise = false) {
+    KervilClockDivergenceResult* r = nullptr;
+    EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] {
+      r = kervil_check_clock_divergence(env, fsm, qualified("x"), bound != nullptr ? expr(bound) : Nil, synthesise, 20,
+                                        0);
+    })) << err_text();
+    return r;
+  };
+  // Reset below 5: bounded by 5, not by 3.
+  load("MODULE main\nVAR x : real;\nINIT x = 0\nTRANS next(x) = (x < 4 ? x + 1 : 0)\n");
+  KervilClockDivergenceResult* r = divergence("5");
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->completed);
+  EXPECT_TRUE(r->bounded);
+  EXPECT_EQ(text(r->bound), "5");
+  EXPECT_EQ(r->trace, -1);
+  KervilClockDivergenceResult_destroy(r);
+  r = divergence("3");
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->completed);
+  EXPECT_FALSE(r->bounded);
+  ASSERT_GE(r->trace, 0);
+  Trace_ptr t = TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(env), r->trace);
+  EXPECT_EQ(zolt_harness_smt_replay(fsm, zenc, t, errmgr), Trace_get_length(t));
+  KervilClockDivergenceResult_destroy(r);
+  // Synthesis answers unknown and runs nothing.
+  r = divergence(nullptr, true);
+  ASSERT_NE(r, nullptr);
+  EXPECT_FALSE(r->completed);
+  EXPECT_EQ(out_text(), "Synthesis is not implemented yet.\n");
+  KervilClockDivergenceResult_destroy(r);
+}
+
+TEST_F(KervilTest, AClockGrowingForEverIsUnboundedEvenOnZenoRuns) {
+  // The clock grows on every step, while time may stand still: the
+  // verdict counts Zeno runs too.
+  load("MODULE main\nVAR x : real; t : real;\nINIT x = 0 & t = 0\nTRANS next(x) = x + 1 & next(t) = t\n");
+  KervilClockDivergenceResult* r = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+    r = kervil_check_clock_divergence(env, fsm, qualified("x"), ExprMgr_number(em, 5), false, 20, 0);
+  })) << err_text();
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->completed);
+  EXPECT_FALSE(r->bounded);
+  ASSERT_GE(r->trace, 0);
+  Trace_ptr t = TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(env), r->trace);
+  EXPECT_EQ(Trace_get_length(t), 6);  // x reaches 6 after six steps
+  EXPECT_EQ(zolt_harness_smt_replay(fsm, zenc, t, errmgr), Trace_get_length(t));
+  KervilClockDivergenceResult_destroy(r);
+}
+
+}  // namespace
