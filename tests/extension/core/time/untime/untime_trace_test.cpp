@@ -401,6 +401,40 @@ TEST_F(TimedSimulateTest, SimulationRunsReplayAsCompleteTimedTraces) {
   EXPECT_TRUE(replays()) << last_out;
 }
 
+TEST_F(TimedSimulateTest, DefinesThatReadTimeGetTheirValuesInEveryStep) {
+  untime(
+      "@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; n : 0..2;\n"
+      "DEFINE now := time; late := now > 0; gap := time - x; moved := next(time) != time;\n"
+      "INIT n = 0 & x = 0\nTRANS next(n) = n\n");
+  sim = TranslateUntime_get_trace_simulator(translation);
+  ASSERT_EQ(report_of([&] { TimedTraceSimulate_init_trace_from_constr(sim, Nil, 0, false); }), "");
+  ASSERT_NE(TimedTraceSimulate_get_timed_trace(sim), nullptr);
+  keep(TimedTraceSimulate_get_timed_trace(sim));
+  EXPECT_EQ(simulate(Nil, 3, true), "Simulation is SAT (can be extended)\n");
+  Trace_ptr t = TimedTraceSimulate_get_timed_trace(sim);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  int steps = 0;
+  for (TraceIter s = Trace_first_iter(t); !TraceIter_is_end(s); s = TraceIter_get_next(s), ++steps) {
+    node_ptr time = TimedTrace_get_time(t, s);
+    ASSERT_NE(time, Nil);
+    const int now = node_get_int(time);
+    EXPECT_EQ(Trace_step_get_value(t, s, sname("now")), time) << "step " << steps;
+    node_ptr late = Trace_step_get_value(t, s, sname("late"));
+    EXPECT_EQ(late, now > 0 ? ExprMgr_true(em) : ExprMgr_false(em)) << "step " << steps;
+    node_ptr x = Trace_step_get_value(t, s, sname("x"));
+    node_ptr gap = Trace_step_get_value(t, s, sname("gap"));
+    ASSERT_NE(x, Nil);
+    ASSERT_NE(gap, Nil) << "step " << steps;
+    EXPECT_EQ(node_get_int(gap), now - node_get_int(x)) << "step " << steps;
+    // A define over the transition lands in the step it enters.
+    if (s != Trace_first_iter(t)) {
+      node_ptr moved = Trace_step_get_value(t, s, sname("moved"));
+      ASSERT_NE(moved, Nil) << "step " << steps;
+    }
+  }
+  EXPECT_EQ(steps, 4);
+}
+
 TEST_F(TimedSimulateTest, ADeadlockIsReportedAtItsStep) {
   start();
   // Only discrete steps: n reaches 2 after two of them.
