@@ -201,12 +201,11 @@ int TimePkg_simulate(MarvoEnv_ptr env, const char* constraint, int mode, int ste
       StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Parsing error: expected a simple expression.\n");
       return 1;
     }
-    // A constraint the untiming refuses (a comparison of times) is
-    // refused here; the simulator takes the model's own expression.
-    if (TranslateUntime_trans_expression(translation, c, nullptr,
-                                         StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env))) == Nil) {
-      return 1;
-    }
+    // The simulator steps the untimed model: the constraint goes there
+    // (a comparison of times is refused on the way).
+    c = TranslateUntime_trans_expression(translation, c, nullptr,
+                                         StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)));
+    if (c == Nil) return 1;
   }
   TimedTraceSimulate_ptr simulator = TranslateUntime_get_trace_simulator(translation);
   TimedTraceSimulate_simulate(simulator, c, simple, steps, look_ahead, mode, all_values);

@@ -90,7 +90,7 @@ node_ptr step_relation(TimedTraceSimulate_ptr self, node_ptr constraint, bool ne
   SymbTable_ptr st = dst_table(self);
   node_ptr c = ExprMgr_true(em);
   if (constraint != Nil) {
-    c = Compile_FlattenSexpExpandDefine(st, E2E_port_node(src_env(self), dst, constraint), Nil);
+    c = Compile_FlattenSexpExpandDefine(st, constraint, Nil);
     if (next_state) c = zolt_simulate_shift_state_to_next(encoder(self), c);
   }
   node_ptr invar = SexpFsm_get_invar(self->fsm);

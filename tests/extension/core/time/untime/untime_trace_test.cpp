@@ -366,11 +366,14 @@ class TimedSimulateTest : public UntimeTraceTest {
     ASSERT_NE(TimedTraceSimulate_get_timed_trace(sim), nullptr);
     keep(TimedTraceSimulate_get_timed_trace(sim));
   }
-  // The message of one simulation (lengths count transitions).
+  // The message of one simulation (lengths count transitions); the
+  // constraint, of the timed model, is untimed as the simulator takes it.
   std::string simulate(node_ptr constraint, int steps, bool look_ahead) {
     err_text();
+    node_ptr untimed = constraint == Nil ? Nil : TranslateUntime_trans_expression(translation, constraint, nullptr, nullptr);
+    if (constraint != Nil && untimed == Nil) return "refused";
     std::string report =
-        report_of([&] { TimedTraceSimulate_simulate(sim, constraint, false, steps, look_ahead, 0, false); });
+        report_of([&] { TimedTraceSimulate_simulate(sim, untimed, false, steps, look_ahead, 0, false); });
     traces.back() = TimedTraceSimulate_get_timed_trace(sim);
     return report.empty() ? err_text() : "report: " + report;
   }

@@ -344,6 +344,20 @@ TEST_F(TimedChecksTest, CommandBackEndsSetUpWriteAndSimulate) {
   EXPECT_EQ(Trace_get_length(t), 2);
   EXPECT_EQ(TimePkg_simulate(env, "b &", 0, 1, false, true, false, false), 1);
   EXPECT_NE(err_text().find("Parsing error: expected a simple expression.\n"), std::string::npos);
+  // The constraint is untimed for the simulator: a transition constraint
+  // holds along the steps it makes, a comparison of times is refused.
+  ASSERT_EQ(TimePkg_simulate(env, "next(b) != b", 0, 2, false, false, false, false), 0) << err_text();
+  EXPECT_NE(err_text().find("Simulation is SAT (can be extended)\n"), std::string::npos);
+  t = TraceMgr_get_trace_at_index(traces(), TraceMgr_get_current_trace_number(traces()));
+  ASSERT_EQ(Trace_get_length(t), 4);
+  TraceIter s = Trace_first_iter(t);
+  for (int i = 0; i < 2; ++i) s = TraceIter_get_next(s);
+  for (TraceIter n = TraceIter_get_next(s); !TraceIter_is_end(n); s = n, n = TraceIter_get_next(n)) {
+    EXPECT_NE(Trace_step_get_value(t, s, var("b")), Trace_step_get_value(t, n, var("b")));
+  }
+  EXPECT_EQ(TimePkg_simulate(env, "time >= 1", 0, 1, false, true, false, false), 1);
+  EXPECT_NE(err_text().find("Constraint cannot contain `time` comparisons\n"), std::string::npos);
+  EXPECT_EQ(Trace_get_length(t), 4);
 }
 
 }  // namespace
