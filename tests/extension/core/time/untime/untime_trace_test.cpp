@@ -370,7 +370,8 @@ class TimedSimulateTest : public UntimeTraceTest {
   // constraint, of the timed model, is untimed as the simulator takes it.
   std::string simulate(node_ptr constraint, int steps, bool look_ahead) {
     err_text();
-    node_ptr untimed = constraint == Nil ? Nil : TranslateUntime_trans_expression(translation, constraint, nullptr, nullptr);
+    node_ptr untimed =
+        constraint == Nil ? Nil : TranslateUntime_trans_expression(translation, constraint, nullptr, nullptr);
     if (constraint != Nil && untimed == Nil) return "refused";
     std::string report =
         report_of([&] { TimedTraceSimulate_simulate(sim, untimed, false, steps, look_ahead, 0, false); });
