@@ -135,6 +135,12 @@ node_ptr base_evaluator_make_failure(MarvoEnv_ptr env, const char* format, node_
 node_ptr base_evaluator_eval_recur(BaseEvaluator_ptr self, node_ptr e, bool n) {
   if (e == Nil) return Nil;
   const int kind = node_get_type(e);
+  if (kind == TIME && self->values != nullptr) {
+    // A timed trace's context gives `time` (and next of it) a value.
+    NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(eval_env(self));
+    node_ptr value = static_cast<node_ptr>(find_assoc(self->values, n ? NodeMgr_find_node(nodes, NEXT, e, Nil) : e));
+    if (value != Nil) return value;
+  }
   if (kind == FAILURE || node_is_leaf(e) || SymbTable_is_symbol_constant(self->st, e)) return e;
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(eval_env(self));
   node_ptr key = n ? NodeMgr_find_node(nodes, NEXT, e, Nil) : e;

@@ -73,6 +73,19 @@ constexpr SpecList kSpecLists[] = {
     {Prop_Compute, COMPUTE, FlatHierarchy_get_compute, FlatHierarchy_set_compute},
 };
 
+// The KLTL and parameter-synthesis problems of a model, each with the
+// untiming of one problem.
+struct ProblemList {
+  node_ptr (*get)(FlatHierarchy_ptr);
+  void (*set)(FlatHierarchy_ptr, node_ptr);
+  node_ptr (*trans)(TranslateUntime_ptr, node_ptr, SymbLayer_ptr);
+};
+
+constexpr ProblemList kProblemLists[] = {
+    {FlatHierarchy_get_kltl_problems, FlatHierarchy_set_kltl_problems, TranslateUntime_trans_kltlproblem},
+    {FlatHierarchy_get_psynth_problems, FlatHierarchy_set_psynth_problems, TranslateUntime_trans_psynth},
+};
+
 }  // namespace
 
 int TimePkg_go(MarvoEnv_ptr env) {
@@ -109,6 +122,9 @@ int TimePkg_write_untimed_model(MarvoEnv_ptr env, std::FILE* file, bool with_pro
   // whatever happens.
   std::vector<std::pair<const SpecList*, node_ptr>> held;
   std::vector<node_ptr> cells;
+  std::vector<std::pair<const ProblemList*, node_ptr>> held_problems;
+  node_ptr patterns = Nil;
+  bool replaced_patterns = false;
   const bool ok = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     copy = FlatHierarchy_copy(static_cast<FlatHierarchy_ptr>(TranslateBase_get_dst_model(TRANSLATE_BASE(translation))));
     st = FlatHierarchy_get_symb_table(copy);
@@ -138,6 +154,33 @@ int TimePkg_write_untimed_model(MarvoEnv_ptr env, std::FILE* file, bool with_pro
         }
         list.set(copy, fresh);
       }
+      // The problems of the timed model follow the copy's own, in their
+      // order; its patterns give way to the untimed ones.
+      auto src = static_cast<FlatHierarchy_ptr>(TranslateBase_get_src_model(TRANSLATE_BASE(translation)));
+      for (const ProblemList& list : kProblemLists) {
+        node_ptr original = list.get(copy);
+        held_problems.emplace_back(&list, original);
+        std::vector<node_ptr> elements;
+        for (node_ptr l = original; l != Nil; l = cdr(l)) elements.push_back(car(l));
+        for (node_ptr l = list.get(src); l != Nil; l = cdr(l))
+          elements.push_back(list.trans(translation, car(l), layer));
+        node_ptr fresh = Nil;
+        for (auto e = elements.rbegin(); e != elements.rend(); ++e) {
+          fresh = NodeMgr_new_node(dnodes, CONS, *e, fresh);
+          cells.push_back(fresh);
+        }
+        list.set(copy, fresh);
+      }
+      patterns = FlatHierarchy_get_property_patterns(copy);
+      node_ptr source_patterns = FlatHierarchy_get_property_patterns(src);
+      node_ptr untimed = source_patterns == Nil ? Nil
+                                                : TranslateUntime_trans_prop_pattern(
+                                                      translation, source_patterns, layer,
+                                                      StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)));
+      if (untimed != Nil) {
+        replaced_patterns = true;
+        FlatHierarchy_set_property_patterns(copy, untimed);
+      }
     }
     const char* cls = SymbTable_get_default_layers_class_name(st);
     const std::vector<std::string>* names = cls != nullptr ? SymbTable_get_class_layer_names(st, cls) : nullptr;
@@ -149,6 +192,8 @@ int TimePkg_write_untimed_model(MarvoEnv_ptr env, std::FILE* file, bool with_pro
     Compile_WriteFlattenModel(disc, file, st, layers.data(), "MODULE main", copy, false);
   });
   for (const auto& [list, original] : held) list->set(copy, original);
+  for (const auto& [list, original] : held_problems) list->set(copy, original);
+  if (replaced_patterns) FlatHierarchy_set_property_patterns(copy, patterns);
   for (node_ptr cell : cells) NodeMgr_free_node(dnodes, cell);
   if (layer != nullptr) SymbTable_remove_layer(st, layer);
   if (copy != nullptr) FlatHierarchy_destroy(copy);
@@ -201,12 +246,11 @@ int TimePkg_simulate(MarvoEnv_ptr env, const char* constraint, int mode, int ste
       StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Parsing error: expected a simple expression.\n");
       return 1;
     }
-    // A constraint the untiming refuses (a comparison of times) is
-    // refused here; the simulator takes the model's own expression.
-    if (TranslateUntime_trans_expression(translation, c, nullptr,
-                                         StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env))) == Nil) {
-      return 1;
-    }
+    // The simulator steps the untimed model: the constraint goes there
+    // (a comparison of times is refused on the way).
+    c = TranslateUntime_trans_expression(translation, c, nullptr,
+                                         StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)));
+    if (c == Nil) return 1;
   }
   TimedTraceSimulate_ptr simulator = TranslateUntime_get_trace_simulator(translation);
   TimedTraceSimulate_simulate(simulator, c, simple, steps, look_ahead, mode, all_values);

@@ -16,6 +16,7 @@
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/trace/BaseEvaluator.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/EnvObject_private.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -89,7 +90,7 @@ node_ptr step_relation(TimedTraceSimulate_ptr self, node_ptr constraint, bool ne
   SymbTable_ptr st = dst_table(self);
   node_ptr c = ExprMgr_true(em);
   if (constraint != Nil) {
-    c = Compile_FlattenSexpExpandDefine(st, E2E_port_node(src_env(self), dst, constraint), Nil);
+    c = Compile_FlattenSexpExpandDefine(st, constraint, Nil);
     if (next_state) c = zolt_simulate_shift_state_to_next(encoder(self), c);
   }
   node_ptr invar = SexpFsm_get_invar(self->fsm);
@@ -97,6 +98,90 @@ node_ptr step_relation(TimedTraceSimulate_ptr self, node_ptr constraint, bool ne
   node_ptr trans = SexpFsm_get_trans(self->fsm);
   return ExprMgr_and(
       em, c, ExprMgr_and(em, ExprMgr_and(em, p, trans != Nil ? trans : ExprMgr_true(em)), ExprMgr_next(em, p, st)));
+}
+
+// The values a define may read at step s of the timed trace (n the step
+// after it, or the end): frozen and state values, next of them and the
+// inputs from n, the rigid functions, and `time` (next(time) from n).
+void define_context(Trace_ptr timed, TraceIter s, TraceIter n, hash_ptr values) {
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(EnvObject_get_environment(ENV_OBJECT(timed)));
+  auto put = [&](node_ptr symbol, node_ptr value, bool as_next) {
+    if (value != Nil) insert_assoc(values, as_next ? NodeMgr_find_node(nodes, NEXT, symbol, Nil) : symbol, value);
+  };
+  auto put_section = [&](TraceIter step, int section, bool as_next) {
+    TraceStepIter it;
+    node_ptr symbol;
+    node_ptr value;
+    Trace_step_iter(&it, timed, step, TRACE_SECTION_MASK(section));
+    while (Trace_step_iter_fetch(&it, &symbol, &value)) put(symbol, value, as_next);
+  };
+  node_ptr time = NodeMgr_find_node(nodes, TIME, Nil, Nil);
+  put_section(s, SECT_FROZEN_VARS, false);
+  put_section(s, SECT_FROZEN_VARS, true);
+  put_section(s, SECT_STATE_VARS, false);
+  put(time, TimedTrace_get_time(timed, s), false);
+  if (!TraceIter_is_end(n)) {
+    put_section(n, SECT_STATE_VARS, true);
+    put_section(n, SECT_INPUT_VARS, false);
+    put(time, TimedTrace_get_time(timed, n), true);
+  }
+  teld::Owned<NodeList_destroy> rigid(Trace_rigidfunctions_get_values(timed));
+  ListIter li;
+  NODE_LIST_FOREACH(rigid.get(), li) {
+    node_ptr application = Nil;
+    node_ptr value = Nil;
+    if (Trace_rigidfunction_split_value(nodes, static_cast<node_ptr>(NodeList_get_elem_at(rigid.get(), li)),
+                                        &application, &value)) {
+      put(application, value, false);
+    }
+  }
+}
+
+// The defines of the timed trace, `time` included: state defines into
+// their step, the others into the step after it. The trace manager's
+// evaluator knows no time, so the context gives it the step's.
+void evaluate_defines(Trace_ptr timed) {
+  MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(timed));
+  SymbTable_ptr st = Trace_get_symb_table(timed);
+  std::vector<node_ptr> state_defines;
+  std::vector<node_ptr> other_defines;
+  auto collect = [&](unsigned mask, std::vector<node_ptr>* into) {
+    TraceSymbolsIter it;
+    node_ptr d;
+    Trace_symbols_iter(&it, timed, mask);
+    while (Trace_symbols_iter_fetch(&it, &d)) {
+      // Constants share the section of state defines but have no body.
+      if (SymbTable_is_symbol_define(st, d)) into->push_back(d);
+    }
+  };
+  collect(TRACE_SECTION_MASK(SECT_STATE_DEFINES), &state_defines);
+  collect(SECTS_TRANSITION, &other_defines);
+  if (state_defines.empty() && other_defines.empty()) return;
+  BaseEvaluator_ptr evaluator =
+      MarvoEnv_has_value(env, ENV_TRACE_MGR) ? TraceMgr_get_evaluator(MarvoEnv_get_trace_mgr(env)) : nullptr;
+  teld::Owned<BaseEvaluator_destroy> own;
+  if (evaluator == nullptr) {
+    own.reset(BaseEvaluator_create());
+    evaluator = own.get();
+  }
+  auto fill = [&](TraceIter into, const std::vector<node_ptr>& defines) {
+    for (node_ptr define : defines) {
+      if (Trace_step_get_value(timed, into, define) != Nil) continue;
+      node_ptr v = BaseEvaluator_evaluate(evaluator, SymbTable_get_define_flatten_body(st, define));
+      if (v != Nil && node_get_type(v) != FAILURE) Trace_step_put_value(timed, into, define, v);
+    }
+  };
+  for (TraceIter s = Trace_first_iter(timed); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    TraceIter n = TraceIter_get_next(s);
+    hash_ptr values = new_assoc();
+    define_context(timed, s, n, values);
+    BaseEvaluator_set_context(evaluator, st, values);
+    fill(s, state_defines);
+    if (!TraceIter_is_end(n)) fill(n, other_defines);
+    // The evaluator must not keep a context about to be freed.
+    BaseEvaluator_set_context(evaluator, st, nullptr);
+    free_assoc(values);
+  }
 }
 
 // The timed trace of times 0 to k of the solver's model over language.
@@ -148,8 +233,7 @@ Trace_ptr trace_from_model(TimedTraceSimulate_ptr self, NodeList_ptr language, N
     }
   }
   Trace_destroy(plain);
-  // The defines of the language get their values in every step.
-  Trace_Eval_evaluate_defines(timed);
+  evaluate_defines(timed);
   return timed;
 }
 

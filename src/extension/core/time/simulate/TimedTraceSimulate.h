@@ -27,11 +27,10 @@ Trace_ptr TimedTraceSimulate_get_timed_trace(TimedTraceSimulate_ptr self);
 void TimedTraceSimulate_init_trace_from_constr(TimedTraceSimulate_ptr self, node_ptr constraint, int mode,
                                                bool all_values);
 // Extends the working trace by up to steps transitions that satisfy the
-// constraint (a state expression for the next state when next_state is
-// set), one at a time or all at once (look_ahead), and reports whether it
-// can be extended. In mode 2 the user chooses, step by step, a discrete
-// transition or a time elapse and then the state reached (the end of the
-// input: a discrete transition to the first state).
+// constraint (an expression of the untimed model, as the untiming gives
+// it; a state expression for the next state when next_state is set), one at a time or all at once (look_ahead), and
+// reports whether it can be extended. In mode 2 the user chooses, step by step, a discrete transition or a time elapse
+// and then the state reached (the end of the input: a discrete transition to the first state).
 void TimedTraceSimulate_simulate(TimedTraceSimulate_ptr self, node_ptr constraint, bool next_state, int steps,
                                  bool look_ahead, int mode, bool all_values);
 

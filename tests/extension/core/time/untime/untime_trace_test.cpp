@@ -366,11 +366,15 @@ class TimedSimulateTest : public UntimeTraceTest {
     ASSERT_NE(TimedTraceSimulate_get_timed_trace(sim), nullptr);
     keep(TimedTraceSimulate_get_timed_trace(sim));
   }
-  // The message of one simulation (lengths count transitions).
+  // The message of one simulation (lengths count transitions); the
+  // constraint, of the timed model, is untimed as the simulator takes it.
   std::string simulate(node_ptr constraint, int steps, bool look_ahead) {
     err_text();
+    node_ptr untimed =
+        constraint == Nil ? Nil : TranslateUntime_trans_expression(translation, constraint, nullptr, nullptr);
+    if (constraint != Nil && untimed == Nil) return "refused";
     std::string report =
-        report_of([&] { TimedTraceSimulate_simulate(sim, constraint, false, steps, look_ahead, 0, false); });
+        report_of([&] { TimedTraceSimulate_simulate(sim, untimed, false, steps, look_ahead, 0, false); });
     traces.back() = TimedTraceSimulate_get_timed_trace(sim);
     return report.empty() ? err_text() : "report: " + report;
   }
@@ -399,6 +403,40 @@ TEST_F(TimedSimulateTest, SimulationRunsReplayAsCompleteTimedTraces) {
   EXPECT_EQ(simulate(Nil, 3, true), "Simulation is SAT (can be extended)\n");
   EXPECT_EQ(length(), 5);
   EXPECT_TRUE(replays()) << last_out;
+}
+
+TEST_F(TimedSimulateTest, DefinesThatReadTimeGetTheirValuesInEveryStep) {
+  untime(
+      "@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; n : 0..2;\n"
+      "DEFINE now := time; late := now > 0; gap := time - x; moved := next(time) != time;\n"
+      "INIT n = 0 & x = 0\nTRANS next(n) = n\n");
+  sim = TranslateUntime_get_trace_simulator(translation);
+  ASSERT_EQ(report_of([&] { TimedTraceSimulate_init_trace_from_constr(sim, Nil, 0, false); }), "");
+  ASSERT_NE(TimedTraceSimulate_get_timed_trace(sim), nullptr);
+  keep(TimedTraceSimulate_get_timed_trace(sim));
+  EXPECT_EQ(simulate(Nil, 3, true), "Simulation is SAT (can be extended)\n");
+  Trace_ptr t = TimedTraceSimulate_get_timed_trace(sim);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  int steps = 0;
+  for (TraceIter s = Trace_first_iter(t); !TraceIter_is_end(s); s = TraceIter_get_next(s), ++steps) {
+    node_ptr time = TimedTrace_get_time(t, s);
+    ASSERT_NE(time, Nil);
+    const int now = node_get_int(time);
+    EXPECT_EQ(Trace_step_get_value(t, s, sname("now")), time) << "step " << steps;
+    node_ptr late = Trace_step_get_value(t, s, sname("late"));
+    EXPECT_EQ(late, now > 0 ? ExprMgr_true(em) : ExprMgr_false(em)) << "step " << steps;
+    node_ptr x = Trace_step_get_value(t, s, sname("x"));
+    node_ptr gap = Trace_step_get_value(t, s, sname("gap"));
+    ASSERT_NE(x, Nil);
+    ASSERT_NE(gap, Nil) << "step " << steps;
+    EXPECT_EQ(node_get_int(gap), now - node_get_int(x)) << "step " << steps;
+    // A define over the transition lands in the step it enters.
+    if (s != Trace_first_iter(t)) {
+      node_ptr moved = Trace_step_get_value(t, s, sname("moved"));
+      ASSERT_NE(moved, Nil) << "step " << steps;
+    }
+  }
+  EXPECT_EQ(steps, 4);
 }
 
 TEST_F(TimedSimulateTest, ADeadlockIsReportedAtItsStep) {

@@ -344,11 +344,59 @@ TEST_F(TimedChecksTest, CommandBackEndsSetUpWriteAndSimulate) {
   EXPECT_EQ(Trace_get_length(t), 2);
   EXPECT_EQ(TimePkg_simulate(env, "b &", 0, 1, false, true, false, false), 1);
   EXPECT_NE(err_text().find("Parsing error: expected a simple expression.\n"), std::string::npos);
+  // The constraint is untimed for the simulator: a transition constraint
+  // holds along the steps it makes, a comparison of times is refused.
+  ASSERT_EQ(TimePkg_simulate(env, "next(b) != b", 0, 2, false, false, false, false), 0) << err_text();
+  EXPECT_NE(err_text().find("Simulation is SAT (can be extended)\n"), std::string::npos);
+  t = TraceMgr_get_trace_at_index(traces(), TraceMgr_get_current_trace_number(traces()));
+  ASSERT_EQ(Trace_get_length(t), 4);
+  TraceIter s = Trace_first_iter(t);
+  for (int i = 0; i < 2; ++i) s = TraceIter_get_next(s);
+  for (TraceIter n = TraceIter_get_next(s); !TraceIter_is_end(n); s = n, n = TraceIter_get_next(n)) {
+    EXPECT_NE(Trace_step_get_value(t, s, var("b")), Trace_step_get_value(t, n, var("b")));
+  }
+  EXPECT_EQ(TimePkg_simulate(env, "time >= 1", 0, 1, false, true, false, false), 1);
+  EXPECT_NE(err_text().find("Constraint cannot contain `time` comparisons\n"), std::string::npos);
+  EXPECT_EQ(Trace_get_length(t), 4);
 }
 
 }  // namespace
 
 namespace {
+
+TEST_F(TimedChecksTest, TheUntimedModelCarriesTheProblemsAndPatterns) {
+  ASSERT_TRUE(
+      load_model("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; b : boolean; r : boolean;\n"
+                 "INIT x = 0 & !b\nINVAR b -> x <= 3\nTRANS next(b) != b -> next(x) = 0\n"
+                 "PARSYNTH synth := { r | G (r -> X~ b) };\n"
+                 "KLTLPROBLEM know := { RECALL 1; AGENT a := r; SPEC G (K[a] r -> X~ b); };\n"
+                 "DEFINE_PROPERTY later := ALWAYS_OCCURS_AFTER(b, r, DELAY_EVENT(r, 2), 3);\n"));
+  ASSERT_EQ(TimePkg_setup_time(env), 0) << err_text();
+  TeldCapture written;
+  ASSERT_EQ(TimePkg_write_untimed_model(env, written.give(), true), 0) << err_text();
+  const std::string text = written.text();
+  // Each problem once, with the timed next untimed over iota.
+  for (const char* head : {"PARSYNTH ", "KLTLPROBLEM ", "DEFINE_PROPERTY "}) {
+    const size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos) << head << text;
+    EXPECT_EQ(text.find(head, at + 1), std::string::npos) << head << text;
+  }
+  const std::string problems = text.substr(text.find("PARSYNTH "));
+  EXPECT_EQ(problems.find("X~"), std::string::npos) << problems;
+  EXPECT_NE(problems.find("__iota"), std::string::npos) << problems;
+  // Without properties the untimed model has none of them, and a second
+  // writing finds the model as it was.
+  TeldCapture plain;
+  ASSERT_EQ(TimePkg_write_untimed_model(env, plain.give(), false), 0) << err_text();
+  EXPECT_EQ(plain.text().find("KLTLPROBLEM "), std::string::npos) << plain.text();
+  TeldCapture again;
+  ASSERT_EQ(TimePkg_write_untimed_model(env, again.give(), true), 0) << err_text();
+  // (The dumper numbers the names it introduces afresh.)
+  const std::string twice = again.text();
+  ASSERT_NE(twice.find("PARSYNTH "), std::string::npos) << twice;
+  const size_t length = problems.find("-- Symbols");
+  EXPECT_EQ(twice.substr(twice.find("PARSYNTH "), length), problems.substr(0, length));
+}
 
 TEST_F(TimedChecksTest, TimedRequirementsChecksAnswerOrRefuseCtl) {
   ASSERT_TRUE(load_model(kGuarded));
