@@ -300,18 +300,37 @@ bool hreltl_is_next_present(Hreltl_ptr self, node_ptr expr) {
   }
 }
 
-Set_t hreltl_collect_possible_vars_from_expr_rec(node_ptr expr, Set_t set) {
+Set_t hreltl_collect_vars_rec(node_ptr expr, Set_t set, bool array_elements) {
   if (expr == Nil) return set;
   switch (node_get_type(expr)) {
+    case ARRAY:
+      if (array_elements) return Set_AddMember(set, expr);
+      break;
     case ATOM:
     case DOT:
     case BIT:
       return Set_AddMember(set, expr);
     default:
-      if (node_is_leaf(expr)) return set;
-      set = hreltl_collect_possible_vars_from_expr_rec(car(expr), set);
-      return hreltl_collect_possible_vars_from_expr_rec(cdr(expr), set);
+      break;
   }
+  if (node_is_leaf(expr)) return set;
+  set = hreltl_collect_vars_rec(car(expr), set, array_elements);
+  return hreltl_collect_vars_rec(cdr(expr), set, array_elements);
+}
+
+Set_t hreltl_collect_possible_vars_from_expr_rec(node_ptr expr, Set_t set) {
+  return hreltl_collect_vars_rec(expr, set, false);
+}
+
+std::string hreltl_name_text(MarvoEnv_ptr env, node_ptr expr) {
+  char* printed = sprint_node(MarvoEnv_get_wff_printer(env), expr);
+  std::string text;
+  for (const char* c = printed != nullptr ? printed : ""; *c != '\0'; ++c) {
+    if (*c == '"') continue;
+    text.push_back(*c == '\n' ? ' ' : *c);
+  }
+  MMfree(printed);
+  return text;
 }
 
 node_ptr hreltl_boolean_name_from_event_name(MarvoEnv_ptr env, node_ptr event) {

@@ -3,6 +3,7 @@
 // without a MODULE line, its HRELTL properties as CONSTRAINT lines; and
 // the walk over a specification that feeds it.
 #include <cstdio>
+#include <utility>
 
 #include "bdd/util.h"
 #include "checker/core/hrc/HrcNode_private.h"
@@ -243,9 +244,14 @@ void hrc_dumper_hreltl_dump_comment(HrcDumper_ptr self, const char* comment) {
 }
 
 void hrc_dumper_hreltl_dump_var_type(HrcDumper_ptr self, node_ptr type) {
-  if (type != Nil && node_get_type(type) == HRELTL_EVENT_TYPE) {
-    text(self, "event");
-    return;
+  // The types the model-language dumper below has no words for.
+  static const std::pair<int, const char*> kWords[] = {
+      {HRELTL_EVENT_TYPE, "event"}, {INT, "integer"}, {REAL, "real"}, {CONTINUOUS, "continuous"}};
+  for (const auto& [kind, word] : kWords) {
+    if (type != Nil && node_get_type(type) == kind) {
+      text(self, word);
+      return;
+    }
   }
   reinterpret_cast<HrcDumperHreltl_ptr>(self)->duz_var_type(self, type);
 }
