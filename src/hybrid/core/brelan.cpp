@@ -13,6 +13,7 @@
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "hybrid/core/hreltl/walkers/HreltlWalkers.h"
 #include "hybrid/core/hrc/BrelanHrcNode.h"
+#include "hybrid/core/ltl/BrelanLtlBounds.h"
 #include "hybrid/core/parser/BrelanParser.h"
 #include "hybrid/core/prop/BrelanProp.h"
 #include "hybrid/core/scenario/BrelanScenarioCompile.h"
@@ -79,11 +80,13 @@ void Brelan_init(MarvoEnv_ptr env) {
   BrelanCompile_init(env);
   BrelanTranslate_init(env);
   BrelanBmc_init(env);
+  BrelanLtl_init(env);
   MasterNodeWalker_ptr flatteners = master_at(env, ENV_FLATTENER);
   if (flatteners == nullptr || MasterNodeWalker_get_walker(flatteners, HRELTL_FLATTENER_NAME) == nullptr) {
     Hreltl_Init(env);
   }
   BrelanScenario_init(env);
+  BrelanCmd_init(env);
   Mv_init(env);
   Brelan_init_opt(env);
 }
@@ -93,8 +96,10 @@ void Brelan_quit(MarvoEnv_ptr env) {
   if (opt_verbose_level_gt(opts, 0)) Logger_log(MarvoEnv_get_logger(env), "Quitting the Brelan package... \n");
   uninstall_walkers(env);
   Mv_quit(env);
+  BrelanCmd_quit(env);
   BrelanScenario_quit(env);
   Hreltl_Quit(env);
+  BrelanLtl_quit(env);
   BrelanBmc_quit(env);
   BrelanTranslate_quit(env);
   BrelanCompile_quit(env);
