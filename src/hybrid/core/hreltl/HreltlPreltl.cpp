@@ -21,7 +21,9 @@
 
 namespace {
 
-node_ptr find(NodeMgr_ptr nodes, int kind, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nodes, kind, l, r); }
+node_ptr find(NodeMgr_ptr nodes, int kind, node_ptr l, node_ptr r = Nil) {
+  return NodeMgr_find_node(nodes, kind, l, r);
+}
 
 node_ptr step_symbol(MarvoEnv_ptr env) {
   return find(MarvoEnv_get_node_mgr(env), ATOM,
@@ -45,7 +47,8 @@ node_ptr rewrite(HrcNode_ptr problem, node_ptr e, bool in_predicate, node_ptr st
       return find(nodes, AND, find(nodes, OP_NEXT, rewrite(problem, car(e), in_predicate, step)), step);
     case OP_PREC:
       // Built plainly: the step before the past operand is what is read.
-      return NodeMgr_new_node(nodes, OP_PREC, NodeMgr_new_node(nodes, AND, step, rewrite(problem, car(e), in_predicate, step)), Nil);
+      return NodeMgr_new_node(nodes, OP_PREC,
+                              NodeMgr_new_node(nodes, AND, step, rewrite(problem, car(e), in_predicate, step)), Nil);
     case NEXT:
       return in_predicate ? e : find(nodes, AND, e, step);
     case HRELTL_STEP:
