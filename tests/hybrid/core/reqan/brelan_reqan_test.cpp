@@ -1,0 +1,119 @@
+// The hybrid requirements analysis on the clock model translated in the
+// environment: consistency, possibility and assertion answered by K-Zeno,
+// the requirement sets left as they were, the result printers, and the
+// BDD engine refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/set/set.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "hybrid/core/prop/BrelanProp.h"
+#include "hybrid/core/reqan/BrelanReqan.h"
+#include "hybrid/core/translate/translate_chain_fixture.h"
+
+namespace {
+
+const char* const kClock =
+    "MODULE P(EVENT)\nVAR\n  x : continuous;\nEVENT reset;\nINIT x = 0\nINVAR x <= 4\nFLOW der(x) = 1;\n"
+    "TRANS EVENT = reset -> (x >= 4 & next(x) = 0)\n\n"
+    "MODULE main\nVAR\n  p : process P(EVENT);\n";
+
+class BrelanReqanTest : public TranslateChainTest {
+ protected:
+  void SetUp() override {
+    TranslateChainTest::SetUp();
+    ASSERT_EQ(compile(kClock, false), 0) << errors();
+    ASSERT_EQ(BrelanTranslate_discretize(env, 1, false, true, true, false, false, 0, 0, 0, true), 0) << errors();
+    ASSERT_EQ(BrelanTranslate_async2sync(env, false, true), 0) << errors();
+    ASSERT_EQ(BrelanTranslate_net2mono(env, false), 0) << errors();
+    reqan = BrelanReqan_create(env, nullptr, 3);
+  }
+  void TearDown() override {
+    for (Prop_ptr p : owned_) BrelanProp_destroy(BRELAN_PROP(p));
+    owned_.clear();
+    if (reqan != nullptr) BrelanReqan_destroy(reqan);
+    TranslateChainTest::TearDown();
+  }
+  Prop_ptr hybrid(const char* text) {
+    BrelanProp_ptr p = BrelanProp_create_from_string(env, text, Prop_HybridLtl);
+    EXPECT_NE(p, nullptr) << errors();
+    owned_.push_back(PROP(p));
+    return PROP(p);
+  }
+  Set_t set_of(std::vector<Prop_ptr> props) {
+    Set_t s = Set_MakeEmpty();
+    for (Prop_ptr p : props) s = Set_AddMember(s, p);
+    return s;
+  }
+  Prop_ptr kept(Prop_ptr p) {
+    owned_.push_back(p);
+    return p;
+  }
+  BrelanReqan_ptr reqan = nullptr;
+
+ private:
+  std::vector<Prop_ptr> owned_;
+};
+
+TEST_F(BrelanReqanTest, KZenoAnswersTheThreeQuestions) {
+  TeldStreamCapture out(TeldStreamCapture::output_of(MarvoEnv_get_stream_mgr(env)));
+  Prop_ptr bounded = hybrid("G (p.x <= 4)");
+  Prop_ptr low = hybrid("G (p.x < 3)");
+  struct Case {
+    const char* what;
+    std::vector<Prop_ptr> requirements;
+    int question;  // 0 consistency, 1 possibility, 2 assertion
+    Prop_ptr other;
+    Prop_Status status;
+    const char* said;
+  } cases[] = {
+      {"x stays within 4", {bounded}, 0, nullptr, Prop_False, "Brelan ReqAn: given requisites are consistent\n"},
+      {"x stays under 3 while time diverges", {low}, 0, nullptr, Prop_True,
+       "Brelan ReqAn: given requisites are NOT consistent\n"},
+      {"x reaches 4", {bounded}, 1, hybrid("F (p.x >= 4)"), Prop_False, "Brelan ReqAn: possibility exists"},
+      {"x beyond 4", {}, 1, hybrid("F (p.x > 4)"), Prop_True, "Brelan ReqAn: possibility does not exist\n"},
+      {"the clock's bound", {}, 2, bounded, Prop_True, "Brelan ReqAn: assertion holds\n"},
+      {"the bound does not give 3", {bounded}, 2, low, Prop_False, "Brelan ReqAn: assertion does not hold"},
+  };
+  for (const Case& c : cases) {
+    Set_t reqs = set_of(c.requirements);
+    const int size = Set_GiveCardinality(reqs);
+    Prop_ptr r = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+      switch (c.question) {
+        case 0:
+          r = BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_KZENO, nullptr);
+          break;
+        case 1:
+          r = BrelanReqan_check_possibility(reqan, reqs, c.other, BRELAN_REQAN_DEFAULT, nullptr);
+          break;
+        default:
+          r = BrelanReqan_check_assertion(reqan, reqs, c.other, BRELAN_REQAN_KZENO, nullptr);
+      }
+    })) << c.what << errors();
+    kept(r);
+    EXPECT_EQ(Set_GiveCardinality(reqs), size) << c.what;
+    EXPECT_EQ(Prop_get_status(r), c.status) << c.what;
+    out.take();
+    const int rc = c.question == 0   ? BrelanReqan_show_consistency_result(reqan, r)
+                   : c.question == 1 ? BrelanReqan_show_possibility_result(reqan, r)
+                                     : BrelanReqan_show_assertion_result(reqan, r);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out.take().rfind(c.said, 0), 0u) << c.what;
+    Set_ReleaseSet(reqs);
+  }
+  errors();
+}
+
+TEST_F(BrelanReqanTest, TheBddEngineIsRefusedInHybridTime) {
+  Set_t reqs = set_of({hybrid("G (p.x <= 4)")});
+  EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
+                                [&] { kept(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_BDD, nullptr)); }));
+  EXPECT_NE(errors().find("the BDD engine in hybrid time"), std::string::npos);
+  Set_ReleaseSet(reqs);
+}
+
+}  // namespace
