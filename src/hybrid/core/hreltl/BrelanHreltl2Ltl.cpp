@@ -75,12 +75,12 @@ void drop_env_fsm(BrelanTranslateBase_ptr base) {
 
 // What the two variants do differently while translating one property.
 struct Variant {
-  bool flatten_negation;     // the property is flattened in the source table first
-  bool variable_arrays;      // variable arrays are declared in the problem
-  Set_t excluded;            // source symbols left out of the problem (the clocks), or null
-  node_ptr time_point;       // the discretiser's time point in T (Nil: its default)
-  node_ptr delta;            // the discretiser's delta in T (Nil: its default)
-  bool progress_by_fragment; // decide the fragment and rewrite D after it
+  bool flatten_negation;      // the property is flattened in the source table first
+  bool variable_arrays;       // variable arrays are declared in the problem
+  Set_t excluded;             // source symbols left out of the problem (the clocks), or null
+  node_ptr time_point;        // the discretiser's time point in T (Nil: its default)
+  node_ptr delta;             // the discretiser's delta in T (Nil: its default)
+  bool progress_by_fragment;  // decide the fragment and rewrite D after it
 };
 
 node_ptr type_node(MarvoEnv_ptr src, MarvoEnv_ptr tmp, SymbType_ptr type) {
@@ -128,8 +128,8 @@ Hreltl_ptr build_problem(BrelanTranslateBase_ptr self, MarvoEnv_ptr tmp, BrelanT
             HrcNode_add_frozen_variable(hn, NodeMgr_cons(tnodes, t, type));
           }
         } else if (SymbTable_is_symbol_function(st, sym)) {
-          HrcNode_add_frozen_function(hn,
-                                      NodeMgr_cons(tnodes, t, type_node(src, tmp, SymbTable_get_function_type(st, sym))));
+          HrcNode_add_frozen_function(
+              hn, NodeMgr_cons(tnodes, t, type_node(src, tmp, SymbTable_get_function_type(st, sym))));
         } else if (SymbTable_is_symbol_define(st, sym)) {
           node_ptr body = SymbTable_get_define_flatten_body(st, sym);
           HrcNode_add_define(hn, NodeMgr_cons(tnodes, t, E2E_port_node(src, tmp, body)));
@@ -245,7 +245,8 @@ Set_t network_time_vars(MarvoEnv_ptr env, BrelanNetwork_ptr network) {
   Set_t out = Set_MakeEmpty();
   for (BrelanNetworkIter it = BrelanNetworkIter_get_first(network, BRELAN_NETWORK_ITER_ALL);
        !BrelanNetworkIter_is_end(it); it = BrelanNetworkIter_get_next(it)) {
-    out = Set_AddMember(out, brelan_utils_get_time_var(env, BrelanNetworkProcess_get_name(BrelanNetworkIter_get_proc(it))));
+    out = Set_AddMember(out,
+                        brelan_utils_get_time_var(env, BrelanNetworkProcess_get_name(BrelanNetworkIter_get_proc(it))));
   }
   return out;
 }
@@ -272,8 +273,8 @@ void add_time_point_automaton(BrelanHreltl2Ltl_ptr self, node_ptr tp) {
   node_ptr e = E2E_port_node(src, dst, timed);
   node_ptr not_e = ExprMgr_not(dem, e);
   node_ptr next_tp = ExprMgr_next(dem, tp, nullptr);
-  node_ptr trans = ExprMgr_and(dem, ExprMgr_iff(dem, not_e, ExprMgr_and(dem, tp, next_tp)),
-                               ExprMgr_implies(dem, not_e, next_tp));
+  node_ptr trans =
+      ExprMgr_and(dem, ExprMgr_iff(dem, not_e, ExprMgr_and(dem, tp, next_tp)), ExprMgr_implies(dem, not_e, next_tp));
   SymbTable_ptr dst_st = MarvoEnv_get_symb_table(dst);
   teld::Owned<FlatHierarchy_destroy> fh(FlatHierarchy_create_from_members(dst_st, tp, Nil, trans, Nil, Nil, Nil));
   Set_t vars = Set_MakeSingleton(tp);
@@ -374,9 +375,9 @@ BrelanHreltl2Ltl_ptr BrelanHreltl2Ltl_create(BrelanTranslateComp_ptr trans_comp)
   brelan_translate_utils_copy_symbols(from, base->dst_env, m1.get(), none);
   Set_ReleaseSet(none);
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(base->dst_env);
-  base->dst_model = brelan_translate_utils_copy_fsm(
-      from, base->dst_env, static_cast<SexpFsm_ptr>(BrelanTranslateBase_get_dst_model(comp)), Nil, nullptr, Nil,
-      ExprMgr_true(em));
+  base->dst_model = brelan_translate_utils_copy_fsm(from, base->dst_env,
+                                                    static_cast<SexpFsm_ptr>(BrelanTranslateBase_get_dst_model(comp)),
+                                                    Nil, nullptr, Nil, ExprMgr_true(em));
 
   BrelanTranslateMap_ptr chain = BrelanTranslateBase_get_map(comp);
   BrelanTranslateCompMap_update(reinterpret_cast<BrelanTranslateCompMap_ptr>(chain));

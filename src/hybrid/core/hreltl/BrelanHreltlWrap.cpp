@@ -70,8 +70,8 @@ int hw_check_translated(BrelanHreltlWrap_ptr self, Prop_ptr prop) {
   CommittedProblemLayer committed(dst);
   EngineGuard engine(nullptr);
   if (self->algorithm == BRELAN_HRELTL_WRAP_KZENO) {
-    engine.reset(BRELAN_MC_WRAPPER(BrelanKZenoWrap_create_from_hreltl(h2l.get(), base->model_kind, o.factor, true,
-                                                                      true, o.bound, o.second_bound, 0, 1)));
+    engine.reset(BRELAN_MC_WRAPPER(BrelanKZenoWrap_create_from_hreltl(h2l.get(), base->model_kind, o.factor, true, true,
+                                                                      o.bound, o.second_bound, 0, 1)));
   } else {
     const int mode = self->algorithm == BRELAN_HRELTL_WRAP_BMC ? BRELAN_LTL_BMC_SMT : BRELAN_LTL_BMC_SBMC_ZIGZAG;
     engine.reset(BRELAN_MC_WRAPPER(BrelanLtlBmcWrap_create_from_hreltl(h2l.get(), base->model_kind, o.bound, mode)));
@@ -123,9 +123,9 @@ BrelanHreltlWrap_ptr BrelanHreltlWrap_create(BrelanTranslateBase_ptr translation
 
 void BrelanHreltlWrap_destroy(BrelanHreltlWrap_ptr self) { BrelanMcWrapper_destroy(BRELAN_MC_WRAPPER(self)); }
 
-BrelanKZenoWrap_ptr BrelanKZenoWrap_create_from_hreltl(BrelanHreltl2Ltl_ptr translation, int model_kind,
-                                                       int bound_kind, bool counterexample, bool klive_use_bmc,
-                                                       int max_frames, int klive_max_k, int verbosity, int engine) {
+BrelanKZenoWrap_ptr BrelanKZenoWrap_create_from_hreltl(BrelanHreltl2Ltl_ptr translation, int model_kind, int bound_kind,
+                                                       bool counterexample, bool klive_use_bmc, int max_frames,
+                                                       int klive_max_k, int verbosity, int engine) {
   auto* self = new BrelanKZenoWrap_TAG();
   brelan_kzeno_wrap_init(self, BRELAN_TRANSLATE_BASE(translation), BrelanHreltl2Ltl_get_trans_comp(translation),
                          model_kind, bound_kind, counterexample, klive_use_bmc, max_frames, klive_max_k, verbosity,

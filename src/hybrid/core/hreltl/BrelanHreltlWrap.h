@@ -37,9 +37,9 @@ void BrelanHreltlWrap_destroy(BrelanHreltlWrap_ptr self);
 
 // The engine wrappers over a property translation, reaching the chain
 // through it.
-BrelanKZenoWrap_ptr BrelanKZenoWrap_create_from_hreltl(BrelanHreltl2Ltl_ptr translation, int model_kind,
-                                                       int bound_kind, bool counterexample, bool klive_use_bmc,
-                                                       int max_frames, int klive_max_k, int verbosity, int engine);
+BrelanKZenoWrap_ptr BrelanKZenoWrap_create_from_hreltl(BrelanHreltl2Ltl_ptr translation, int model_kind, int bound_kind,
+                                                       bool counterexample, bool klive_use_bmc, int max_frames,
+                                                       int klive_max_k, int verbosity, int engine);
 BrelanLtlBmcWrap_ptr BrelanLtlBmcWrap_create_from_hreltl(BrelanHreltl2Ltl_ptr translation, int model_kind, int bound,
                                                          int algorithm);
 BrelanLtlBddWrap_ptr BrelanLtlBddWrap_create_from_hreltl(BrelanTranslateBase_ptr translation, int model_kind);

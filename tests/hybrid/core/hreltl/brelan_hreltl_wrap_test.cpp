@@ -89,8 +89,8 @@ class HreltlWrapTest : public TranslateChainTest {
     int steps = 0;
     for (step = TraceIter_get_next(step); !TraceIter_is_end(step); step = TraceIter_get_next(step), ++steps) {
       if (Trace_symbol_is_assigned(t, step, event)) last_event = show(env, Trace_step_get_value(t, step, event));
-      const double next = Trace_symbol_is_assigned(t, step, x) ? number(show(env, Trace_step_get_value(t, step, x)))
-                                                               : now;
+      const double next =
+          Trace_symbol_is_assigned(t, step, x) ? number(show(env, Trace_step_get_value(t, step, x))) : now;
       if (last_event == "reset") {
         EXPECT_GE(now, 4.0) << "step " << steps;
         EXPECT_EQ(next, 0.0) << "step " << steps;
@@ -134,8 +134,9 @@ TEST_F(HreltlWrapTest, OneTranslationOneProperty) {
   EXPECT_TRUE(has(show(dst, SexpFsm_get_init(SEXP_FSM(BrelanTranslateBase_get_dst_model(base)))), "time_point"));
 
   EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { BrelanTranslateBase_trans_prop(base, q); }));
-  EXPECT_TRUE(has(errors(), "A single instance of BrelanHreltl2Ltl cannot be used to translate more than one hreltl "
-                            "property!"));
+  EXPECT_TRUE(has(errors(),
+                  "A single instance of BrelanHreltl2Ltl cannot be used to translate more than one hreltl "
+                  "property!"));
 }
 
 // The hybrid property and its LTL twin get the same verdict from BMC;
