@@ -29,13 +29,13 @@
 
 struct BrelanReqan_TAG {
   EnvObject_TAG parent;
-  BrelanHrcNode_ptr model;                 // the hybrid model (read only), or null
-  BrelanTranslateBase_ptr translation;     // the chain checked on, built on the first check, or null
-  int language;                            // the fragment the analysis was created with
-  bool owns_steps;                         // translation is a composite whose steps are the analysis's
-  bool owns_composite;                     // translation is a composite the analysis made over stored steps
+  BrelanHrcNode_ptr model;                      // the hybrid model (read only), or null
+  BrelanTranslateBase_ptr translation;          // the chain checked on, built on the first check, or null
+  int language;                                 // the fragment the analysis was created with
+  bool owns_steps;                              // translation is a composite whose steps are the analysis's
+  bool owns_composite;                          // translation is a composite the analysis made over stored steps
   std::vector<BrelanTranslateBase_ptr>* steps;  // the owned steps, in chain order
-  BrelanNetworkAsync_ptr network;          // the compiled network the first step reads (owned), or null
+  BrelanNetworkAsync_ptr network;               // the compiled network the first step reads (owned), or null
 };
 
 namespace {
@@ -114,15 +114,14 @@ void build_chain(BrelanReqan_ptr self, int engine) {
   const bool clock = engine == BRELAN_REQAN_DEFAULT || engine == BRELAN_REQAN_KZENO;
   teld::Owned<BrelanHyb2DiscOpt_destroy> h2d_opt(
       BrelanHyb2DiscOpt_create(1, false, clock, true, false, false, 0, 0, 0, true));
-  auto* h2d = BRELAN_TRANSLATE_BASE(BrelanHyb2Disc_create(
-      env, reinterpret_cast<BrelanNetworkHybridAsync_ptr>(self->network), h2d_opt.get()));
+  auto* h2d = BRELAN_TRANSLATE_BASE(
+      BrelanHyb2Disc_create(env, reinterpret_cast<BrelanNetworkHybridAsync_ptr>(self->network), h2d_opt.get()));
   self->steps->push_back(h2d);
   BrelanTranslateBase_translate(h2d);
   teld::Owned<BrelanAsync2SyncOpt_destroy> a2s_opt(BrelanAsync2SyncOpt_create(false, true));
-  auto* a2s = BRELAN_TRANSLATE_BASE(
-      BrelanAsync2Sync_create(BrelanTranslateBase_get_dst_env(h2d),
-                              static_cast<BrelanNetworkDiscAsync_ptr>(BrelanTranslateBase_get_dst_model(h2d)),
-                              a2s_opt.get()));
+  auto* a2s = BRELAN_TRANSLATE_BASE(BrelanAsync2Sync_create(
+      BrelanTranslateBase_get_dst_env(h2d),
+      static_cast<BrelanNetworkDiscAsync_ptr>(BrelanTranslateBase_get_dst_model(h2d)), a2s_opt.get()));
   self->steps->push_back(a2s);
   BrelanTranslateBase_translate(a2s);
   teld::Owned<BrelanNet2MonoOpt_destroy> n2m_opt(BrelanNet2MonoOpt_create(false));
@@ -235,16 +234,14 @@ Prop_ptr BrelanReqan_check_consistency(BrelanReqan_ptr self, Set_t requirements,
   return run(self, ExprMgr_not(MarvoEnv_get_expr_mgr(env), c), kind_of(first), engine);
 }
 
-Prop_ptr BrelanReqan_check_possibility(BrelanReqan_ptr self, Set_t requirements, Prop_ptr scenario, int engine,
-                                       void*) {
+Prop_ptr BrelanReqan_check_possibility(BrelanReqan_ptr self, Set_t requirements, Prop_ptr scenario, int engine, void*) {
   MarvoEnv_ptr env = env_of(self);
   std::vector<node_ptr> parts = flattened(env, requirements, nullptr);
   parts.push_back(Compile_FlattenSexp(MarvoEnv_get_symb_table(env), Prop_get_expr(scenario), Nil));
   return run(self, ExprMgr_not(MarvoEnv_get_expr_mgr(env), conjunction(env, parts)), kind_of(scenario), engine);
 }
 
-Prop_ptr BrelanReqan_check_assertion(BrelanReqan_ptr self, Set_t requirements, Prop_ptr assertion, int engine,
-                                     void*) {
+Prop_ptr BrelanReqan_check_assertion(BrelanReqan_ptr self, Set_t requirements, Prop_ptr assertion, int engine, void*) {
   MarvoEnv_ptr env = env_of(self);
   node_ptr c = conjunction(env, flattened(env, requirements, nullptr));
   node_ptr a = Compile_FlattenSexp(MarvoEnv_get_symb_table(env), Prop_get_expr(assertion), Nil);
@@ -263,6 +260,6 @@ int BrelanReqan_show_possibility_result(BrelanReqan_ptr self, Prop_ptr prop) {
 }
 
 int BrelanReqan_show_assertion_result(BrelanReqan_ptr self, Prop_ptr prop) {
-  return show(self, prop, __func__, "Brelan ReqAn: cannot say if assertion holds\n",
-              "Brelan ReqAn: assertion holds\n", "Brelan ReqAn: assertion does not hold", "ctx");
+  return show(self, prop, __func__, "Brelan ReqAn: cannot say if assertion holds\n", "Brelan ReqAn: assertion holds\n",
+              "Brelan ReqAn: assertion does not hold", "ctx");
 }

@@ -3,6 +3,10 @@
 // the requirement sets left as they were, the result printers, and the
 // BDD engine refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "hybrid/core/prop/BrelanProp.h"
 #include "hybrid/core/reqan/BrelanReqan.h"
+#include "hybrid/core/reqan/ReqanProxy.h"
 #include "hybrid/core/translate/translate_chain_fixture.h"
 
 namespace {
@@ -71,7 +76,11 @@ TEST_F(BrelanReqanTest, KZenoAnswersTheThreeQuestions) {
     const char* said;
   } cases[] = {
       {"x stays within 4", {bounded}, 0, nullptr, Prop_False, "Brelan ReqAn: given requisites are consistent\n"},
-      {"x stays under 3 while time diverges", {low}, 0, nullptr, Prop_True,
+      {"x stays under 3 while time diverges",
+       {low},
+       0,
+       nullptr,
+       Prop_True,
        "Brelan ReqAn: given requisites are NOT consistent\n"},
       {"x reaches 4", {bounded}, 1, hybrid("F (p.x >= 4)"), Prop_False, "Brelan ReqAn: possibility exists"},
       {"x beyond 4", {}, 1, hybrid("F (p.x > 4)"), Prop_True, "Brelan ReqAn: possibility does not exist\n"},
@@ -82,18 +91,21 @@ TEST_F(BrelanReqanTest, KZenoAnswersTheThreeQuestions) {
     Set_t reqs = set_of(c.requirements);
     const int size = Set_GiveCardinality(reqs);
     Prop_ptr r = nullptr;
-    ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-      switch (c.question) {
-        case 0:
-          r = BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_KZENO, nullptr);
-          break;
-        case 1:
-          r = BrelanReqan_check_possibility(reqan, reqs, c.other, BRELAN_REQAN_DEFAULT, nullptr);
-          break;
-        default:
-          r = BrelanReqan_check_assertion(reqan, reqs, c.other, BRELAN_REQAN_KZENO, nullptr);
-      }
-    })) << c.what << errors();
+    ASSERT_TRUE(
+        ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
+                         [&] {
+                           switch (c.question) {
+                             case 0:
+                               r = BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_KZENO, nullptr);
+                               break;
+                             case 1:
+                               r = BrelanReqan_check_possibility(reqan, reqs, c.other, BRELAN_REQAN_DEFAULT, nullptr);
+                               break;
+                             default:
+                               r = BrelanReqan_check_assertion(reqan, reqs, c.other, BRELAN_REQAN_KZENO, nullptr);
+                           }
+                         }))
+        << c.what << errors();
     kept(r);
     EXPECT_EQ(Set_GiveCardinality(reqs), size) << c.what;
     EXPECT_EQ(Prop_get_status(r), c.status) << c.what;
@@ -114,6 +126,57 @@ TEST_F(BrelanReqanTest, TheBddEngineIsRefusedInHybridTime) {
                                 [&] { kept(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_BDD, nullptr)); }));
   EXPECT_NE(errors().find("the BDD engine in hybrid time"), std::string::npos);
   Set_ReleaseSet(reqs);
+}
+
+// The proxy of a hybrid model hands its checks to the analysis, with the
+// algorithm codes mapped (6 K-Zeno, 9 BDD).
+TEST_F(BrelanReqanTest, TheHybridProxyDispatchesToTheAnalysis) {
+  ReqanProxy_ptr proxy = ReqanProxy_create(env, nullptr, REQAN_PROXY_HYBRID, REQAN_PROXY_LANG_HRELTL, false, false);
+  Set_t reqs = set_of({hybrid("G (p.x <= 4)")});
+  Prop_ptr r = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+    r = ReqanProxy_check_consistency(proxy, reqs, REQAN_PROXY_ALG_KZENO, nullptr);
+  })) << errors();
+  kept(r);
+  EXPECT_EQ(Prop_get_status(r), Prop_False) << "consistent";
+  // The chain is kept for later checks; BDD cannot check on it: no answer.
+  ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+    r = kept(ReqanProxy_check_consistency(proxy, reqs, REQAN_PROXY_ALG_BDD, nullptr));
+  }));
+  EXPECT_EQ(Prop_get_status(r), Prop_Unchecked);
+  EXPECT_NE(errors().find("BDD checking of hybrid LTL properties is not available yet."), std::string::npos);
+  errors();
+  Set_ReleaseSet(reqs);
+  ReqanProxy_destroy(proxy);
+}
+
+// The dump of a hybrid proxy appends to "teld.log" in the current
+// directory, never through a symbolic link planted there.
+TEST_F(BrelanReqanTest, TheHybridDumpDoesNotFollowALinkedLog) {
+  char dir[] = "/tmp/brelan_reqan_log_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string target = std::string(dir) + "/target";
+  std::FILE* t = std::fopen(target.c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  std::fclose(t);
+  const std::string link = std::string(dir) + "/teld.log";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  ReqanProxy_ptr proxy = ReqanProxy_create(env, nullptr, REQAN_PROXY_HYBRID, REQAN_PROXY_LANG_HRELTL, false, false);
+  std::FILE* dump = std::tmpfile();
+  ReqanProxy_print(proxy, dump);
+  std::fclose(dump);
+  ReqanProxy_destroy(proxy);
+  EXPECT_EQ(chdir(here), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0) << "nothing written through the link";
+  std::remove(link.c_str());
+  std::remove(target.c_str());
+  rmdir(dir);
+  errors();
 }
 
 }  // namespace

@@ -176,10 +176,9 @@ TEST_F(ReqanProxyTest, TheSmtRequestBuildsTheGlobalEncoderAndResetRemovesIt) {
   EXPECT_EQ(TraceMgr_get_evaluator(mgr), nullptr);
 }
 
-TEST_F(ReqanProxyTest, HybridAndTimedModelsAreNotAvailableYet) {
+TEST_F(ReqanProxyTest, TimedModelsAreNotAvailableYet) {
   for (const auto& [type, message] :
-       std::vector<std::pair<int, const char*>>{{REQAN_PROXY_HYBRID, "Error: hybrid time is not available yet\n"},
-                                                {REQAN_PROXY_TIMED, "Error: timed time is not available yet\n"}}) {
+       std::vector<std::pair<int, const char*>>{{REQAN_PROXY_TIMED, "Error: timed time is not available yet\n"}}) {
     EXPECT_FALSE(
         ErrorMgr_protect(errmgr, [&, &type = type] { ReqanProxy_create(env, nullptr, type, 2, false, false); }));
     EXPECT_EQ(err_text(), message);
