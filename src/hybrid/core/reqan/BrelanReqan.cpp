@@ -163,7 +163,6 @@ Prop_ptr run(BrelanReqan_ptr self, node_ptr formula, PropType kind, int engine) 
   MarvoEnv_ptr env = env_of(self);
   const int algorithm = wrapper_algorithm(engine);
   teld::Owned<BrelanProp_destroy> prop(BrelanProp_create_partial(env, formula, kind));
-  ensure_translation(self, engine);
   BrelanHreltlWrapAlgOpts o;
   BrelanHreltlWrapAlgOpts_init(&o);
   o.bound = get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
@@ -229,6 +228,8 @@ void BrelanReqan_destroy(BrelanReqan_ptr self) { Object_destroy(OBJECT(self), nu
 
 Prop_ptr BrelanReqan_check_consistency(BrelanReqan_ptr self, Set_t requirements, int engine, void*) {
   MarvoEnv_ptr env = env_of(self);
+  // The translation declares the model's symbols: it comes first.
+  ensure_translation(self, engine);
   Prop_ptr first = nullptr;
   node_ptr c = conjunction(env, flattened(env, requirements, &first));
   return run(self, ExprMgr_not(MarvoEnv_get_expr_mgr(env), c), kind_of(first), engine);
@@ -236,6 +237,8 @@ Prop_ptr BrelanReqan_check_consistency(BrelanReqan_ptr self, Set_t requirements,
 
 Prop_ptr BrelanReqan_check_possibility(BrelanReqan_ptr self, Set_t requirements, Prop_ptr scenario, int engine, void*) {
   MarvoEnv_ptr env = env_of(self);
+  // The translation declares the model's symbols: it comes first.
+  ensure_translation(self, engine);
   std::vector<node_ptr> parts = flattened(env, requirements, nullptr);
   parts.push_back(Compile_FlattenSexp(MarvoEnv_get_symb_table(env), Prop_get_expr(scenario), Nil));
   return run(self, ExprMgr_not(MarvoEnv_get_expr_mgr(env), conjunction(env, parts)), kind_of(scenario), engine);
@@ -243,6 +246,8 @@ Prop_ptr BrelanReqan_check_possibility(BrelanReqan_ptr self, Set_t requirements,
 
 Prop_ptr BrelanReqan_check_assertion(BrelanReqan_ptr self, Set_t requirements, Prop_ptr assertion, int engine, void*) {
   MarvoEnv_ptr env = env_of(self);
+  // The translation declares the model's symbols: it comes first.
+  ensure_translation(self, engine);
   node_ptr c = conjunction(env, flattened(env, requirements, nullptr));
   node_ptr a = Compile_FlattenSexp(MarvoEnv_get_symb_table(env), Prop_get_expr(assertion), Nil);
   return run(self, ExprMgr_implies(MarvoEnv_get_expr_mgr(env), c, a), kind_of(assertion), engine);

@@ -14,9 +14,11 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "hybrid/core/compile/BrelanCompile.h"
 #include "hybrid/core/prop/BrelanProp.h"
 #include "hybrid/core/reqan/BrelanReqan.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
+#include "kit/Owned.h"
 #include "hybrid/core/translate/translate_chain_fixture.h"
 
 namespace {
@@ -176,6 +178,76 @@ TEST_F(BrelanReqanTest, TheHybridDumpDoesNotFollowALinkedLog) {
   std::remove(link.c_str());
   std::remove(target.c_str());
   rmdir(dir);
+  errors();
+}
+
+}  // namespace
+
+namespace {
+
+// An analysis over a model node translates the model itself, once: the
+// first check decides the chain (with the global clock for K-Zeno), later
+// ones reuse it.
+class BrelanReqanModelTest : public TranslateChainTest {
+ protected:
+  void TearDown() override {
+    for (Prop_ptr p : owned_) BrelanProp_destroy(BRELAN_PROP(p));
+    owned_.clear();
+    if (reqan != nullptr) BrelanReqan_destroy(reqan);
+    if (node != nullptr) BrelanHrcNode_destroy_recur(node);
+    TranslateChainTest::TearDown();
+  }
+  // The hierarchy of the text, read but not compiled.
+  void read(const char* text) {
+    char name[] = "/tmp/brelan_reqan_model_XXXXXX";
+    close(mkstemp(name));
+    {
+      std::FILE* f = std::fopen(name, "w");
+      std::fputs(text, f);
+      std::fclose(f);
+    }
+    ASSERT_EQ(BrelanParseFile(env, BrelanCompile_get_status(env), name), 0) << errors();
+    std::remove(name);
+    auto* tree = static_cast<node_ptr>(MarvoEnv_get_value(env, ENV_BRELAN_PARSE_TREE));
+    teld::Owned<BrelanCompiler_destroy> compiler(BrelanCompiler_create(env, false, tree));
+    BrelanCompiler_construct_hierarchy(compiler.get());
+    node = BRELAN_HRC_NODE(HrcNode_recursive_copy(HRC_NODE(BrelanCompiler_get_hrc_node(compiler.get()))));
+  }
+  Prop_ptr keep(Prop_ptr p) {
+    owned_.push_back(p);
+    return p;
+  }
+  BrelanHrcNode_ptr node = nullptr;
+  BrelanReqan_ptr reqan = nullptr;
+
+ private:
+  std::vector<Prop_ptr> owned_;
+};
+
+TEST_F(BrelanReqanModelTest, TheModelIsTranslatedOnceOnTheFirstCheck) {
+  read(kClock);
+  reqan = BrelanReqan_create(env, node, 3);
+  TeldStreamCapture out(TeldStreamCapture::output_of(MarvoEnv_get_stream_mgr(env)));
+  for (int engine : {BRELAN_REQAN_KZENO, BRELAN_REQAN_DEFAULT, BRELAN_REQAN_SMT_BMC}) {
+    Prop_ptr r = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+      BrelanProp_ptr req = BrelanProp_create_partial(
+          env,
+          NodeMgr_find_node(
+              MarvoEnv_get_node_mgr(env), OP_GLOBAL,
+              NodeMgr_find_node(MarvoEnv_get_node_mgr(env), LE, name(env, "p", "x"),
+                                NodeMgr_find_node(MarvoEnv_get_node_mgr(env), NUMBER, NODE_FROM_INT(4), Nil)),
+              Nil),
+          Prop_HybridLtl);
+      keep(PROP(req));
+      Set_t reqs = Set_MakeSingleton(req);
+      r = keep(BrelanReqan_check_consistency(reqan, reqs, engine, nullptr));
+      Set_ReleaseSet(reqs);
+    })) << errors();
+    // Consistent: K-Zeno finds the witness, by either code. The chain
+    // has the global clock, which SMT BMC refuses: no answer from it.
+    EXPECT_EQ(Prop_get_status(r), engine == BRELAN_REQAN_SMT_BMC ? Prop_Unchecked : Prop_False) << engine;
+  }
   errors();
 }
 
