@@ -19,6 +19,7 @@
 #include "checker/core/hrc/HrcFlattener.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/abstraction/utils/E2E.h"
@@ -348,6 +349,54 @@ void h2l_finalize(Object_ptr object, void*) {
   delete self;
 }
 
+// ---- BrelanHreltlNoContinuous2Ltl ---------------------------------------------------------
+
+Prop_ptr nc_trans_prop(BrelanTranslateBase_ptr base, Prop_ptr prop) {
+  Prop_ptr known = BrelanTranslateMap_get_dst_prop(base->map, prop);
+  if (known != nullptr) return known;
+  TempEnv tmp(base->src_env);
+  MapGuard s(BrelanTranslateMap_create());
+  node_ptr negation = negated_expr(base, prop, false);
+  Variant v{false, false, nullptr, Nil, Nil, true};
+  teld::Owned<Hreltl_destroy> h(build_problem(base, tmp.env, s.get(), negation, v));
+  populate(tmp.env, HRC_NODE(h.get()));
+  const int fragment = hreltl_decide_fragment(h.get());
+  if (fragment == HRELTL_FRAGMENT_LTL_SMT) {
+    // The SMT atoms would need their boolean abstraction first.
+    ErrorMgr_not_available(MarvoEnv_get_error_mgr(base->src_env),
+                           "checking hybrid properties over integer or real variables by BDD");
+  }
+  HrcGuard d(nullptr);
+  {
+    HreltlDiscretizerGuard discretizer(HreltlDiscretizer_create(h.get()));
+    d.reset(HreltlDiscretizer_discretize(discretizer.get()));
+  }
+  hreltl_preltl_add_progress_constraint(d.get());
+  populate(tmp.env, d.get());
+  MapGuard g(map_to_destination(base, tmp.env, s.get()));
+  node_ptr w = ltl_part(base, tmp.env, g.get(), d.get());
+  // The destination is the problem of the last property translated: the
+  // machine of an earlier one goes (and leaves the environment first).
+  SexpFsm_ptr fsm = destination_fsm(base, tmp.env, d.get());
+  if (base->dst_model != nullptr) {
+    drop_env_fsm(base);
+    SexpFsm_destroy(static_cast<SexpFsm_ptr>(base->dst_model));
+  }
+  base->dst_model = fsm;
+  HrcNode_set_symbol_table(d.get(), nullptr);
+  HrcNode_set_symbol_table(HRC_NODE(h.get()), nullptr);
+  return record_result(base, prop, w);
+}
+
+bool nc_is_dst_abstract(BrelanTranslateBase_ptr) { return false; }
+
+void nc_finalize(Object_ptr object, void*) {
+  BrelanHreltlNoContinuous2Ltl_ptr self = BRELAN_HRELTL_NO_CONTINUOUS2LTL(object);
+  drop_env_fsm(BRELAN_TRANSLATE_BASE(self));
+  brelan_translate_base_deinit(BRELAN_TRANSLATE_BASE(self));
+  delete self;
+}
+
 }  // namespace
 
 BrelanHreltl2Ltl_ptr BrelanHreltl2Ltl_create(BrelanTranslateComp_ptr trans_comp) {
@@ -395,3 +444,35 @@ BrelanHreltl2Ltl_ptr BrelanHreltl2Ltl_create(BrelanTranslateComp_ptr trans_comp)
 void BrelanHreltl2Ltl_destroy(BrelanHreltl2Ltl_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 BrelanTranslateComp_ptr BrelanHreltl2Ltl_get_trans_comp(BrelanHreltl2Ltl_ptr self) { return self->trans_comp; }
+
+BrelanHreltlNoContinuous2Ltl_ptr BrelanHreltlNoContinuous2Ltl_create(MarvoEnv_ptr env, BrelanHrcNode_ptr hierarchy) {
+  auto* self = new BrelanHreltlNoContinuous2Ltl_TAG();
+  BrelanTranslateBase_ptr base = BRELAN_TRANSLATE_BASE(self);
+  brelan_translate_base_init(base, env, hierarchy, nullptr, true);
+  OBJECT(self)->finalize = nc_finalize;
+  base->trans_prop = nc_trans_prop;
+  base->is_dst_abstract = nc_is_dst_abstract;
+  // From here a report leaves through the object's own destruction.
+  teld::Owned<BrelanHreltlNoContinuous2Ltl_destroy> guard(self);
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
+  SymbTable_set_default_layers_class_name(st, MODEL_CLASS);
+  SymbLayer_ptr layer = SymbTable_get_layer(st, "model");
+  if (layer == nullptr) {
+    layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+    if (!SymbTable_layer_class_exists(st, MODEL_CLASS)) SymbTable_create_layer_class(st, MODEL_CLASS);
+    SymbTable_layer_add_to_class(st, "model", MODEL_CLASS);
+  }
+  {
+    teld::Owned<BrelanHrcFlattener_destroy> flattener(BrelanHrcFlattener_create(env, false, hierarchy, st, layer));
+    BrelanHrcFlattener_populate_symbol_table(flattener.get());
+  }
+  SymbTable_set_default_layers_class_name(MarvoEnv_get_symb_table(base->dst_env), MODEL_CLASS);
+  Set_t none = Set_MakeEmpty();
+  brelan_translate_utils_copy_symbols(env, base->dst_env, base->map, none);
+  Set_ReleaseSet(none);
+  return guard.release();
+}
+
+void BrelanHreltlNoContinuous2Ltl_destroy(BrelanHreltlNoContinuous2Ltl_ptr self) {
+  Object_destroy(OBJECT(self), nullptr);
+}

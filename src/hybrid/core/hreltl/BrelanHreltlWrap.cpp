@@ -6,7 +6,12 @@
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/compileInstantiate.h"
+#include "checker/core/fsm/FsmBuilder.h"
 #include "checker/core/fsm/SexpFsm.h"
+#include "checker/core/fsm/bdd/BddFsm.h"
+#include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
@@ -44,14 +49,41 @@ class CommittedProblemLayer {
 
 using EngineGuard = teld::Owned<BrelanMcWrapper_destroy>;
 
+// BDD: the wrapper's translation is the property's own translation to
+// LTL (without continuous variables), whose destination has its SMT model
+// and encodings.
+int hw_check_bdd(BrelanHreltlWrap_ptr self, Prop_ptr prop) {
+  BrelanMcWrapper_ptr base = BRELAN_MC_WRAPPER(self);
+  BrelanTranslateBase_ptr t = base->translation;
+  Prop_ptr translated = BrelanTranslateBase_trans_prop(t, prop);
+  if (translated == nullptr) return 1;
+  MarvoEnv_ptr dst = BrelanTranslateBase_get_dst_env(t);
+  CommittedProblemLayer committed(dst);
+  auto* model = static_cast<SexpFsm_ptr>(BrelanTranslateBase_get_dst_model(t));
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(dst);
+  BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(MarvoEnv_get_fsm_builder(dst), MarvoEnv_get_bdd_enc(dst), model,
+                                             static_cast<TransType>(get_partition_method(opts)));
+  // The machine and an empty hierarchy stay in the destination, which
+  // frees them with itself.
+  if (MarvoEnv_has_value(dst, ENV_BDD_FSM))
+    BddFsm_destroy(static_cast<BddFsm_ptr>(MarvoEnv_remove_value(dst, ENV_BDD_FSM)));
+  MarvoEnv_set_value(dst, ENV_BDD_FSM, bdd);
+  if (!MarvoEnv_has_value(dst, ENV_FLAT_HIERARCHY)) {
+    MarvoEnv_set_value(dst, ENV_FLAT_HIERARCHY, FlatHierarchy_create(MarvoEnv_get_symb_table(dst)));
+  }
+  Prop_set_scalar_sexp_fsm(translated, model);
+  Prop_set_bdd_fsm(translated, bdd);
+  if (!MarvoEnv_has_flag(dst, ENV_FLATTENER_INITIALIZED) || !MarvoEnv_get_flag(dst, ENV_FLATTENER_INITIALIZED)) {
+    CompileFlatten_init_flattener(dst);
+  }
+  EngineGuard engine(BRELAN_MC_WRAPPER(BrelanLtlBddWrap_create_from_hreltl(t, base->model_kind)));
+  return BrelanMcWrapper_call_mc(engine.get(), prop);
+}
+
 int hw_check_translated(BrelanHreltlWrap_ptr self, Prop_ptr prop) {
   BrelanMcWrapper_ptr base = BRELAN_MC_WRAPPER(self);
   const BrelanHreltlWrapAlgOpts& o = *self->options;
-  if (self->algorithm == BRELAN_HRELTL_WRAP_BDD) {
-    StreamMgr_print_error(MarvoEnv_get_stream_mgr(ENV_OBJ_GET_ENV(self)),
-                          "BDD checking of hybrid LTL properties is not available yet.\n");
-    return 1;
-  }
+  if (self->algorithm == BRELAN_HRELTL_WRAP_BDD) return hw_check_bdd(self, prop);
   if (self->algorithm != BRELAN_HRELTL_WRAP_KZENO && self->algorithm != BRELAN_HRELTL_WRAP_BMC &&
       self->algorithm != BRELAN_HRELTL_WRAP_BMC_ZIGZAG) {
     error_unreachable_code();

@@ -17,6 +17,7 @@
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "hybrid/core/compile/BrelanCompile.h"
+#include "hybrid/core/hreltl/BrelanHreltl2Ltl.h"
 #include "hybrid/core/hreltl/BrelanHreltlWrap.h"
 #include "hybrid/core/network/BrelanNetwork.h"
 #include "hybrid/core/prop/BrelanProp.h"
@@ -34,6 +35,8 @@ struct BrelanReqan_TAG {
   int language;                                 // the fragment the analysis was created with
   bool owns_steps;                              // translation is a composite whose steps are the analysis's
   bool owns_composite;                          // translation is a composite the analysis made over stored steps
+  bool for_bdd;                                 // translation is the BDD one (no continuous variables), owned
+  bool bdd_encoded;                             // its destination has its SMT model
   std::vector<BrelanTranslateBase_ptr>* steps;  // the owned steps, in chain order
   BrelanNetworkAsync_ptr network;               // the compiled network the first step reads (owned), or null
 };
@@ -44,7 +47,9 @@ MarvoEnv_ptr env_of(BrelanReqan_ptr self) { return EnvObject_get_environment(ENV
 
 void reqan_finalize(Object_ptr object, void*) {
   auto* self = reinterpret_cast<BrelanReqan_ptr>(object);
-  if (self->translation != nullptr && (self->owns_steps || self->owns_composite)) {
+  if (self->translation != nullptr && self->for_bdd) {
+    BrelanHreltlNoContinuous2Ltl_destroy(BRELAN_HRELTL_NO_CONTINUOUS2LTL(self->translation));
+  } else if (self->translation != nullptr && (self->owns_steps || self->owns_composite)) {
     BrelanTranslateComp_destroy(reinterpret_cast<BrelanTranslateComp_ptr>(self->translation));
   }
   // The last step first: each reads the destination of the one before.
@@ -145,7 +150,10 @@ void ensure_translation(BrelanReqan_ptr self, int engine) {
   if (self->translation != nullptr) return;
   MarvoEnv_ptr env = env_of(self);
   if (engine == BRELAN_REQAN_BDD) {
-    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the BDD engine in hybrid time");
+    if (self->model == nullptr) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the BDD engine without a model");
+    self->translation = BRELAN_TRANSLATE_BASE(BrelanHreltlNoContinuous2Ltl_create(env, self->model));
+    self->for_bdd = true;
+    return;
   }
   if (self->model == nullptr) {
     BrelanTranslateComp_ptr stored = BrelanTranslate_get_src2mono(env);
@@ -163,6 +171,23 @@ Prop_ptr run(BrelanReqan_ptr self, node_ptr formula, PropType kind, int engine) 
   MarvoEnv_ptr env = env_of(self);
   const int algorithm = wrapper_algorithm(engine);
   teld::Owned<BrelanProp_destroy> prop(BrelanProp_create_partial(env, formula, kind));
+  // The first check fixed the translation; an engine that cannot run on
+  // it leaves the answer unknown.
+  if (self->for_bdd != (engine == BRELAN_REQAN_BDD)) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                          "The hybrid model was translated for %s: the %s engine cannot check on it.\n",
+                          self->for_bdd ? "the BDD engine" : "the SMT engines", self->for_bdd ? "SMT" : "BDD");
+    return PROP(prop.release());
+  }
+  if (self->for_bdd && !self->bdd_encoded) {
+    BrelanTranslateBase_ptr t = self->translation;
+    BrelanTranslateBase_trans_prop(t, PROP(prop.get()));
+    if (BrelanTranslate_go_zolt(BrelanTranslateBase_get_dst_env(t), BrelanTranslateBase_get_dst_cmps(t),
+                                static_cast<SexpFsm_ptr>(BrelanTranslateBase_get_dst_model(t))) != 0) {
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "The variables of the hybrid model cannot be encoded.\n");
+    }
+    self->bdd_encoded = true;
+  }
   BrelanHreltlWrapAlgOpts o;
   BrelanHreltlWrapAlgOpts_init(&o);
   o.bound = get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
@@ -219,6 +244,8 @@ BrelanReqan_ptr BrelanReqan_create(MarvoEnv_ptr env, BrelanHrcNode_ptr model, in
   self->language = language;
   self->owns_steps = false;
   self->owns_composite = false;
+  self->for_bdd = false;
+  self->bdd_encoded = false;
   self->steps = nullptr;
   self->network = nullptr;
   return self;

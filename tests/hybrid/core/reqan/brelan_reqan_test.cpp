@@ -122,14 +122,6 @@ TEST_F(BrelanReqanTest, KZenoAnswersTheThreeQuestions) {
   errors();
 }
 
-TEST_F(BrelanReqanTest, TheBddEngineIsRefusedInHybridTime) {
-  Set_t reqs = set_of({hybrid("G (p.x <= 4)")});
-  EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
-                                [&] { kept(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_BDD, nullptr)); }));
-  EXPECT_NE(errors().find("the BDD engine in hybrid time"), std::string::npos);
-  Set_ReleaseSet(reqs);
-}
-
 // The proxy of a hybrid model hands its checks to the analysis, with the
 // algorithm codes mapped (6 K-Zeno, 9 BDD).
 TEST_F(BrelanReqanTest, TheHybridProxyDispatchesToTheAnalysis) {
@@ -146,7 +138,7 @@ TEST_F(BrelanReqanTest, TheHybridProxyDispatchesToTheAnalysis) {
     r = kept(ReqanProxy_check_consistency(proxy, reqs, REQAN_PROXY_ALG_BDD, nullptr));
   }));
   EXPECT_EQ(Prop_get_status(r), Prop_Unchecked);
-  EXPECT_NE(errors().find("BDD checking of hybrid LTL properties is not available yet."), std::string::npos);
+  EXPECT_NE(errors().find("the BDD engine cannot check on it"), std::string::npos);
   errors();
   Set_ReleaseSet(reqs);
   ReqanProxy_destroy(proxy);
@@ -249,6 +241,57 @@ TEST_F(BrelanReqanModelTest, TheModelIsTranslatedOnceOnTheFirstCheck) {
     EXPECT_EQ(Prop_get_status(r), engine == BRELAN_REQAN_SMT_BMC ? Prop_Unchecked : Prop_False) << engine;
   }
   errors();
+}
+
+}  // namespace
+
+namespace {
+
+// Without continuous variables the BDD engine checks the requirements on
+// their own discretised problem; its verdicts are those of plain LTL over
+// the boolean b.
+const char* const kSwitch =
+    "MODULE P(EVENT)\nVAR\n  b : boolean;\nEVENT flip;\nINIT !b\nTRANS EVENT = flip -> next(b) = !b\n\n"
+    "MODULE main\nVAR\n  p : process P(EVENT);\n";
+
+TEST_F(BrelanReqanModelTest, BddChecksTheRequirementsWithoutContinuousVariables) {
+  read(kSwitch);
+  reqan = BrelanReqan_create(env, node, 3);
+  TeldStreamCapture out(TeldStreamCapture::output_of(MarvoEnv_get_stream_mgr(env)));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  node_ptr b = name(env, "p", "b");
+  auto hybrid = [&](node_ptr f) { return keep(PROP(BrelanProp_create_partial(env, f, Prop_HybridLtl))); };
+  auto op = [&](int kind, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nodes, kind, l, r); };
+  struct Case {
+    const char* what;
+    std::vector<node_ptr> requirements;
+    Prop_Status status;  // of consistency
+  } cases[] = {
+      {"G !b", {op(OP_GLOBAL, op(NOT, b))}, Prop_False},
+      {"G b and F !b", {op(OP_GLOBAL, b), op(OP_FUTURE, op(NOT, b))}, Prop_True},
+      {"F b and F !b", {op(OP_FUTURE, b), op(OP_FUTURE, op(NOT, b))}, Prop_False},
+  };
+  for (const Case& c : cases) {
+    Prop_ptr r = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
+                                 [&] {
+                                   Set_t reqs = Set_MakeEmpty();
+                                   for (node_ptr f : c.requirements) reqs = Set_AddMember(reqs, hybrid(f));
+                                   r = keep(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_BDD, nullptr));
+                                   Set_ReleaseSet(reqs);
+                                 }))
+        << c.what << errors();
+    EXPECT_EQ(Prop_get_status(r), c.status) << c.what << out.take();
+  }
+  // The translation is the BDD one from now on: SMT BMC cannot check on it.
+  Prop_ptr r = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+    Set_t reqs = Set_MakeSingleton(hybrid(op(OP_GLOBAL, b)));
+    r = keep(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_SMT_BMC, nullptr));
+    Set_ReleaseSet(reqs);
+  }));
+  EXPECT_EQ(Prop_get_status(r), Prop_Unchecked);
+  EXPECT_NE(errors().find("the SMT engine cannot check on it"), std::string::npos);
 }
 
 }  // namespace
