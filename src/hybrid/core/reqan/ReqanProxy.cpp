@@ -381,12 +381,14 @@ void proxy_log_hybrid_model(ReqanProxy_ptr self) {
   std::FILE* log = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
   if (log == nullptr && fd >= 0) ::close(fd);
   std::FILE* out = log != nullptr ? log : StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env));
-  if (self->problem.model != nullptr) {
-    teld::Owned<HrcDumper_destroy> dumper(HRC_DUMPER(HrcDumperPexa_create(env, out)));
-    BrelanHrc_DumpModel(static_cast<BrelanHrcNode_ptr>(self->problem.model), dumper.get());
+  if (self->problem.model == nullptr) {
+    if (log != nullptr) std::fclose(log);
+    return;
   }
+  // The dumper closes a file of its own (the log), never the error stream.
+  teld::Owned<HrcDumper_destroy> dumper(HRC_DUMPER(HrcDumperPexa_create(env, out)));
+  BrelanHrc_DumpModel(static_cast<BrelanHrcNode_ptr>(self->problem.model), dumper.get());
   std::fflush(out);
-  if (log != nullptr) std::fclose(log);
 }
 
 Prop_ptr proxy_check(ReqanProxy_ptr self, ProxyQuestion question, Set_t requirements, Prop_ptr other, int algorithm,

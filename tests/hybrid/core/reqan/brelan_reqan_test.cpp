@@ -295,3 +295,42 @@ TEST_F(BrelanReqanModelTest, BddChecksTheRequirementsWithoutContinuousVariables)
 }
 
 }  // namespace
+
+namespace {
+
+// A hybrid proxy's dump appends its model in the Pexa language to the
+// log of the current directory.
+TEST_F(BrelanReqanModelTest, TheHybridDumpAppendsTheModelToTheLog) {
+  read(kClock);
+  char dir[] = "/tmp/brelan_reqan_dump_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  {
+    std::FILE* before = std::fopen("teld.log", "w");
+    std::fputs("earlier\n", before);
+    std::fclose(before);
+  }
+  ReqanProxy_ptr proxy = ReqanProxy_create(env, node, REQAN_PROXY_HYBRID, REQAN_PROXY_LANG_HRELTL, false, false);
+  std::FILE* dump = std::tmpfile();
+  ReqanProxy_print(proxy, dump);
+  std::fclose(dump);
+  ReqanProxy_destroy(proxy);
+  std::string log;
+  {
+    std::FILE* f = std::fopen("teld.log", "r");
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) log.append(buf, n);
+    std::fclose(f);
+  }
+  std::remove("teld.log");
+  EXPECT_EQ(chdir(here), 0);
+  rmdir(dir);
+  EXPECT_EQ(log.rfind("earlier\n", 0), 0u) << log;
+  EXPECT_NE(log.find("MODULE"), std::string::npos) << log;
+  EXPECT_NE(log.find("MODULE main"), std::string::npos) << log;
+  errors();
+}
+
+}  // namespace
