@@ -9,6 +9,8 @@
 #include <string>
 
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/prob/prop/PropDb.h"
@@ -132,6 +134,17 @@ TEST_F(HreltlWrapTest, OneTranslationOneProperty) {
   EXPECT_TRUE(SymbLayer_is_symbol_in_layer(layer, SymbTable_get_symbol_from_str(st, "time_point")) ||
               SymbLayer_is_symbol_in_layer(layer, atom(dst, "time_point")));
   EXPECT_TRUE(has(show(dst, SexpFsm_get_init(SEXP_FSM(BrelanTranslateBase_get_dst_model(base)))), "time_point"));
+
+  // The translated property is well typed in the destination, and its
+  // text reads back as the same formula.
+  SymbType_ptr type = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), Prop_get_expr(r), Nil);
+  ASSERT_NE(type, nullptr) << errors();
+  EXPECT_TRUE(SymbType_is_boolean(type));
+  const std::string printed = show(dst, Prop_get_expr(r));
+  BrelanProp_ptr reread = BrelanProp_create_from_string(dst, printed.c_str(), Prop_Ltl);
+  ASSERT_NE(reread, nullptr) << printed << errors();
+  EXPECT_EQ(show(dst, Prop_get_expr(PROP(reread))), printed);
+  BrelanProp_destroy(reread);
 
   EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { BrelanTranslateBase_trans_prop(base, q); }));
   EXPECT_TRUE(has(errors(),
