@@ -37,6 +37,7 @@ struct BrelanReqan_TAG {
   bool owns_composite;                          // translation is a composite the analysis made over stored steps
   bool for_bdd;                                 // translation is the BDD one (no continuous variables), owned
   bool bdd_encoded;                             // its destination has its SMT model
+  bool broken;                                  // a translation of the model failed half-way
   std::vector<BrelanTranslateBase_ptr>* steps;  // the owned steps, in chain order
   BrelanNetworkAsync_ptr network;               // the compiled network the first step reads (owned), or null
 };
@@ -45,6 +46,18 @@ namespace {
 
 MarvoEnv_ptr env_of(BrelanReqan_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
 
+// The owned steps, the last first (each reads the destination of the one
+// before), and the network the first reads.
+void drop_steps(BrelanReqan_ptr self) {
+  if (self->steps != nullptr) {
+    for (auto it = self->steps->rbegin(); it != self->steps->rend(); ++it) BrelanTranslateBase_destroy(*it);
+    delete self->steps;
+    self->steps = nullptr;
+  }
+  if (self->network != nullptr) BrelanNetwork_destroy(BRELAN_NETWORK(self->network));
+  self->network = nullptr;
+}
+
 void reqan_finalize(Object_ptr object, void*) {
   auto* self = reinterpret_cast<BrelanReqan_ptr>(object);
   if (self->translation != nullptr && self->for_bdd) {
@@ -52,12 +65,7 @@ void reqan_finalize(Object_ptr object, void*) {
   } else if (self->translation != nullptr && (self->owns_steps || self->owns_composite)) {
     BrelanTranslateComp_destroy(reinterpret_cast<BrelanTranslateComp_ptr>(self->translation));
   }
-  // The last step first: each reads the destination of the one before.
-  if (self->steps != nullptr) {
-    for (auto it = self->steps->rbegin(); it != self->steps->rend(); ++it) BrelanTranslateBase_destroy(*it);
-    delete self->steps;
-  }
-  if (self->network != nullptr) BrelanNetwork_destroy(BRELAN_NETWORK(self->network));
+  drop_steps(self);
   env_object_deinit(ENV_OBJECT(self));
   delete self;
 }
@@ -105,6 +113,8 @@ int wrapper_algorithm(int engine) {
 void build_chain(BrelanReqan_ptr self, int engine) {
   MarvoEnv_ptr env = env_of(self);
   ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
+  // What a failed earlier attempt left goes first.
+  drop_steps(self);
   {
     BrelanCompiler_ptr compiler = BrelanCompiler_create_from_hierarchy(
         env, false, BRELAN_HRC_NODE(HrcNode_recursive_copy(HRC_NODE(self->model))));
@@ -149,6 +159,15 @@ void build_chain(BrelanReqan_ptr self, int engine) {
 void ensure_translation(BrelanReqan_ptr self, int engine) {
   if (self->translation != nullptr) return;
   MarvoEnv_ptr env = env_of(self);
+  // A failed attempt left the model's symbols declared: it cannot be redone.
+  if (self->broken) {
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "The hybrid model could not be translated: nothing to check on.\n");
+  }
+  self->broken = true;
+  struct Done {
+    BrelanReqan_ptr self;
+    ~Done() { self->broken = self->translation == nullptr; }
+  } done{self};
   if (engine == BRELAN_REQAN_BDD) {
     if (self->model == nullptr) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the BDD engine without a model");
     self->translation = BRELAN_TRANSLATE_BASE(BrelanHreltlNoContinuous2Ltl_create(env, self->model));
@@ -246,6 +265,7 @@ BrelanReqan_ptr BrelanReqan_create(MarvoEnv_ptr env, BrelanHrcNode_ptr model, in
   self->owns_composite = false;
   self->for_bdd = false;
   self->bdd_encoded = false;
+  self->broken = false;
   self->steps = nullptr;
   self->network = nullptr;
   return self;

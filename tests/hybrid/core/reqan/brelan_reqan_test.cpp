@@ -334,3 +334,28 @@ TEST_F(BrelanReqanModelTest, TheHybridDumpAppendsTheModelToTheLog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A model that does not type-check is a fatal report; a later check says
+// there is nothing to check on (its symbols stay declared) rather than
+// declaring them again.
+TEST_F(BrelanReqanModelTest, ATypeErrorIsReportedOnEachCheck) {
+  read(
+      "MODULE P(EVENT)\nVAR\n  x : continuous;\nEVENT reset;\nINIT x = TRUE\nFLOW der(x) = 1;\n\n"
+      "MODULE main\nVAR\n  p : process P(EVENT);\n");
+  reqan = BrelanReqan_create(env, node, 3);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+      Set_t reqs = Set_MakeEmpty();
+      keep(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_KZENO, nullptr));
+    }));
+    const std::string said = errors();
+    EXPECT_NE(said.find(i == 0 ? "Type System Violation detected"
+                               : "The hybrid model could not be translated: nothing to check on."),
+              std::string::npos)
+        << i << said;
+  }
+}
+
+}  // namespace
