@@ -94,6 +94,8 @@ Hreltl_ptr hreltl_rewrite_event_clock_operators(Hreltl_ptr self, bool add_clock_
 bool hreltl_utils_contains_event_clock(node_ptr expr);
 bool Hreltl_is_temporal_op(node_ptr node);
 bool hreltl_is_next_present(Hreltl_ptr self, node_ptr expr);
+// The same over any node of the hierarchy (its input variables).
+bool hreltl_node_is_next_present(HrcNode_ptr self, node_ptr expr);
 Set_t hreltl_collect_possible_vars_from_expr_rec(node_ptr expr, Set_t set);
 node_ptr hreltl_boolean_name_from_event_name(MarvoEnv_ptr env, node_ptr event);
 

@@ -272,13 +272,13 @@ bool Hreltl_is_temporal_op(node_ptr node) {
   return Node_is_temporal_op(node);
 }
 
-bool hreltl_is_next_present(Hreltl_ptr self, node_ptr expr) {
+bool hreltl_node_is_next_present(HrcNode_ptr self, node_ptr expr) {
   if (expr == Nil) return false;
   switch (node_get_type(expr)) {
     case ATOM:
     case DOT:
     case ARRAY:
-      return HrcNode_find_var(HRC_NODE(self), expr, IVAR) != Nil;
+      return HrcNode_find_var(self, expr, IVAR) != Nil;
     case NEXT:
       return true;
     case CASE:
@@ -294,10 +294,14 @@ bool hreltl_is_next_present(Hreltl_ptr self, node_ptr expr) {
     case MINUS:
     case TIMES:
     case DIVIDE:
-      return hreltl_is_next_present(self, car(expr)) || hreltl_is_next_present(self, cdr(expr));
+      return hreltl_node_is_next_present(self, car(expr)) || hreltl_node_is_next_present(self, cdr(expr));
     default:
       return false;
   }
+}
+
+bool hreltl_is_next_present(Hreltl_ptr self, node_ptr expr) {
+  return hreltl_node_is_next_present(HRC_NODE(self), expr);
 }
 
 Set_t hreltl_collect_vars_rec(node_ptr expr, Set_t set, bool array_elements) {

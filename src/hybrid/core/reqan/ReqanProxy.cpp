@@ -2,6 +2,9 @@
 // the environment, the dispatch of its checks to the engines, and its dump.
 #include "hybrid/core/reqan/ReqanProxy.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,16 +36,19 @@
 #include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
+#include "extension/core/compile/TavoxSymbTable.h"
 #include "extension/core/reqan/reqan.h"
 #include "extension/core/time/timePkg.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "extension/core/zoltrix/enc/ZoltEvaluator.h"
 #include "extension/core/zoltrix/zoltrixPkg.h"
+#include "hybrid/core/hrc/HrcDumperPexa.h"
+#include "kit/Owned.h"
 
 struct ReqanProxy_TAG {
   EnvObject_TAG parent;
-  void* hybrid_analysis;  // the hybrid analysis of a hybrid model; none here
-  ReqanProblem problem;   // what the engines are handed
+  BrelanReqan_ptr hybrid_analysis;  // the analysis of a hybrid model (owned), or null
+  ReqanProblem problem;             // what the engines are handed
   int type;
   unsigned flags;
   SymbTable_ptr saved_symb_table;
@@ -54,6 +60,10 @@ struct ReqanProxy_TAG {
   std::vector<std::pair<const char*, void*>> saved;
   bool flattener_started;  // the flattener was off and set-up started it
   bool sbmc_started;
+  // A hybrid model installed: the table of its symbols (owned) in place of
+  // the environment's, and whether the flattener was on before.
+  SymbTable_ptr hybrid_table;
+  bool hybrid_flattener_was_on;
 };
 
 namespace {
@@ -359,9 +369,62 @@ Prop_ptr proxy_run_timed(ReqanProxy_ptr self, int alg, ProxyQuestion question, S
   error_unreachable_code();
 }
 
+// The engine code of the hybrid analysis for a proxy algorithm.
+int hybrid_engine(int algorithm) {
+  switch (algorithm) {
+    case REQAN_PROXY_ALG_DEFAULT:
+      return BRELAN_REQAN_DEFAULT;
+    case REQAN_PROXY_ALG_SMT_BMC:
+      return BRELAN_REQAN_SMT_BMC;
+    case REQAN_PROXY_ALG_SMT_SBMC:
+      return BRELAN_REQAN_SMT_SBMC;
+    case REQAN_PROXY_ALG_KZENO:
+      return BRELAN_REQAN_KZENO;
+    case REQAN_PROXY_ALG_BDD:
+      return BRELAN_REQAN_BDD;
+    default:
+      error_unreachable_code();
+  }
+}
+
+Prop_ptr proxy_check_hybrid(ReqanProxy_ptr self, ProxyQuestion question, Set_t requirements, Prop_ptr other,
+                            int algorithm) {
+  const int engine = hybrid_engine(algorithm);
+  switch (question) {
+    case PROXY_CONSISTENCY:
+      return BrelanReqan_check_consistency(self->hybrid_analysis, requirements, engine, nullptr);
+    case PROXY_POSSIBILITY:
+      return BrelanReqan_check_possibility(self->hybrid_analysis, requirements, other, engine, nullptr);
+    case PROXY_ASSERTION:
+      return BrelanReqan_check_assertion(self->hybrid_analysis, requirements, other, engine, nullptr);
+  }
+  error_unreachable_code();
+}
+
+// The hybrid model in the Pexa language, appended to "teld.log" of the
+// current directory. The log is opened without following a symbolic link
+// (a link planted there cannot redirect the write); when it cannot be
+// opened the model goes to the error stream, so that it is not lost.
+void proxy_log_hybrid_model(ReqanProxy_ptr self) {
+  MarvoEnv_ptr env = proxy_env(self);
+  const int fd = ::open("teld.log", O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  std::FILE* log = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
+  if (log == nullptr && fd >= 0) ::close(fd);
+  std::FILE* out = log != nullptr ? log : StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env));
+  if (self->problem.model == nullptr) {
+    if (log != nullptr) std::fclose(log);
+    return;
+  }
+  // The dumper closes a file of its own (the log), never the error stream.
+  teld::Owned<HrcDumper_destroy> dumper(HRC_DUMPER(HrcDumperPexa_create(env, out)));
+  BrelanHrc_DumpModel(static_cast<BrelanHrcNode_ptr>(self->problem.model), dumper.get());
+  std::fflush(out);
+}
+
 Prop_ptr proxy_check(ReqanProxy_ptr self, ProxyQuestion question, Set_t requirements, Prop_ptr other, int algorithm,
                      const KervilZenoOpts* kzeno = nullptr) {
   MarvoEnv_ptr env = proxy_env(self);
+  if (self->type == REQAN_PROXY_HYBRID) return proxy_check_hybrid(self, question, requirements, other, algorithm);
   // The default engine is the IC3 one: its row runs it.
   const ProxyEngine* engine = proxy_engine(algorithm);
   if (engine == nullptr) {
@@ -405,12 +468,23 @@ bool ReqanProxyAlg_is_built(int alg) {
 ReqanProxy_ptr ReqanProxy_create(MarvoEnv_ptr env, void* model, int type, int language, bool empty_fsm,
                                  bool safety_as_invar) {
   if (type < REQAN_PROXY_DISCRETE || type > REQAN_PROXY_TIMED) error_unreachable_code();
-  if (type == REQAN_PROXY_HYBRID) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "hybrid time");
   auto self = new ReqanProxy_TAG{};
   env_object_init(ENV_OBJECT(self), env);
   OBJECT(self)->finalize = reqan_proxy_finalize;
   self->hybrid_analysis = nullptr;
+  self->hybrid_table = nullptr;
+  self->hybrid_flattener_was_on = false;
   self->problem.model = model;
+  if (type == REQAN_PROXY_HYBRID) {
+    if (model != nullptr && empty_fsm) {
+      // The analysis sees the requirements alone.
+      HrcNode_ptr node = HRC_NODE(model);
+      HrcNode_replace_init_exprs(node, Olist_create());
+      HrcNode_replace_trans_exprs(node, Olist_create());
+      HrcNode_replace_invar_exprs(node, Olist_create());
+    }
+    self->hybrid_analysis = BrelanReqan_create(env, static_cast<BrelanHrcNode_ptr>(model), language);
+  }
   self->type = type;
   self->flags = REQAN_PROXY_CREATED;
   self->saved_symb_table = nullptr;
@@ -433,6 +507,25 @@ void ReqanProxy_set_bound(ReqanProxy_ptr self, int bound) {
 }
 
 void ReqanProxy_destroy(ReqanProxy_ptr self) {
+  if (self->type == REQAN_PROXY_HYBRID) {
+    MarvoEnv_ptr env = proxy_env(self);
+    BrelanReqan_destroy(self->hybrid_analysis);
+    self->hybrid_analysis = nullptr;
+    if ((self->flags & REQAN_PROXY_MODEL) != 0) {
+      if (MarvoEnv_get_value(env, ENV_SYMB_TABLE) == self->hybrid_table) MarvoEnv_remove_value(env, ENV_SYMB_TABLE);
+      SymbTable_destroy(self->hybrid_table);
+      if (!self->hybrid_flattener_was_on && MarvoEnv_has_flag(env, ENV_FLATTENER_INITIALIZED) &&
+          MarvoEnv_get_flag(env, ENV_FLATTENER_INITIALIZED)) {
+        CompileFlatten_quit_flattener(env);
+      }
+      if (self->saved_symb_table != nullptr) MarvoEnv_set_value(env, ENV_SYMB_TABLE, self->saved_symb_table);
+      // No diagram of the analysis outlives it.
+      Dd_quit(env);
+      Dd_init(env);
+    }
+    Object_destroy(OBJECT(self), nullptr);
+    return;
+  }
   ReqanProxy_reset(self);
   // A hierarchy never installed is still the proxy's.
   if ((self->flags & REQAN_PROXY_MODEL) == 0 && self->problem.model != nullptr) {
@@ -445,6 +538,19 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int request, void*) {
   MarvoEnv_ptr env = proxy_env(self);
   if (request != REQAN_PROXY_SMT && request != REQAN_PROXY_BE && request != REQAN_PROXY_BDD) {
     error_unreachable_code();
+  }
+  if (self->type == REQAN_PROXY_HYBRID) {
+    // The hybrid analysis builds its own encodings: set-up gives it a
+    // table of its own for the model's symbols, once.
+    if ((self->flags & REQAN_PROXY_MODEL) == 0) {
+      self->hybrid_flattener_was_on =
+          MarvoEnv_has_flag(env, ENV_FLATTENER_INITIALIZED) && MarvoEnv_get_flag(env, ENV_FLATTENER_INITIALIZED);
+      self->saved_symb_table = static_cast<SymbTable_ptr>(MarvoEnv_remove_value(env, ENV_SYMB_TABLE));
+      self->hybrid_table = TavoxSymbTable_create(env);
+      MarvoEnv_set_value(env, ENV_SYMB_TABLE, self->hybrid_table);
+      self->flags |= REQAN_PROXY_MODEL;
+    }
+    return 0;
   }
   if ((self->flags & REQAN_PROXY_MODEL) == 0) proxy_install_model(self);
   if ((self->flags & static_cast<unsigned>(request)) != 0) return 0;
@@ -501,6 +607,8 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int request, void*) {
 }
 
 int ReqanProxy_reset(ReqanProxy_ptr self) {
+  // A hybrid model is restored by destroy.
+  if (self->type == REQAN_PROXY_HYBRID) return 0;
   if (!self->saved.empty()) proxy_uninstall(self);
   return 0;
 }
@@ -540,6 +648,9 @@ node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Se
 }
 
 SymbTable_ptr ReqanProxy_get_symb_table(ReqanProxy_ptr self) {
+  if (self->type == REQAN_PROXY_HYBRID) {
+    return self->problem.model != nullptr ? HrcNode_get_symbol_table(HRC_NODE(self->problem.model)) : nullptr;
+  }
   return self->problem.model != nullptr ? FlatHierarchy_get_symb_table(proxy_hierarchy(self)) : nullptr;
 }
 void* ReqanProxy_get_language(ReqanProxy_ptr self) { return self->problem.model; }
@@ -555,7 +666,12 @@ void ReqanProxy_print(ReqanProxy_ptr self, std::FILE* file) {
   std::fprintf(file, "Language fragment: %s\n", proxy_language_name(self->language));
   std::fprintf(file, "Empty FSM        : %s\n", self->problem.empty_fsm ? "true" : "false");
   std::fprintf(file, "Begin printing FSM:\n\n");
-  FlatHierarchy_ptr fh = proxy_hierarchy(self);
+  FlatHierarchy_ptr fh = self->type == REQAN_PROXY_HYBRID ? nullptr : proxy_hierarchy(self);
+  if (self->type == REQAN_PROXY_HYBRID) {
+    std::fflush(file);
+    proxy_log_hybrid_model(self);
+    std::fseek(file, 0, SEEK_END);
+  }
   if (fh != nullptr) {
     SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
     const char* cls = SymbTable_get_default_layers_class_name(st);

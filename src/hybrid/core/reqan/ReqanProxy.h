@@ -13,6 +13,7 @@
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"
+#include "hybrid/core/reqan/BrelanReqan.h"
 #include "checker/core/utils/EnvObject.h"
 
 typedef struct ReqanProxy_TAG* ReqanProxy_ptr;
@@ -25,7 +26,7 @@ struct KervilZenoOpts;
 // how its machine is read, and the bounds of the bounded engines. The proxy
 // builds and owns it; the engines read it rather than the options.
 struct ReqanProblem {
-  void* model;           // the flat hierarchy of a discrete model
+  void* model;           // the flat hierarchy of a discrete model, the node of a hybrid one
   bool empty_fsm;        // the model's machine is left out
   bool safety_as_invar;  // consistency checks safety requirements as invariants (IC3)
   int bound;             // the path length of bounded model checking
@@ -79,9 +80,13 @@ bool ReqanProxyAlg_is_built(int alg);
 
 // model is the flat hierarchy of a discrete model, which the proxy takes
 // over (reset destroys it; its symbol table stays the caller's). A type
-// outside 2..4 is an invalid-code stop; hybrid models are not built yet
-// (ErrorMgr_not_available: "hybrid time"). A timed model (type 4) is
-// checked on its untiming, set up for each check and taken down after it.
+// outside 2..4 is an invalid-code stop. A timed model (type 4) is checked
+// on its untiming, set up for each check and taken down after it. A hybrid
+// model is a BrelanHrcNode, only read (with empty_fsm its INIT, TRANS and
+// INVAR are emptied first); its checks go to the hybrid analysis, with the
+// algorithms 2, 3, 4, 6 and 9 (any other is an invalid-code stop), and
+// destroy restores what its set-up replaced. At verbosity 2 the dump
+// appends a hybrid model to "teld.log" (never through a symbolic link).
 ReqanProxy_ptr ReqanProxy_create(MarvoEnv_ptr env, void* model, int type, int language, bool empty_fsm,
                                  bool safety_as_invar);
 // A proxy still set up is reset first.

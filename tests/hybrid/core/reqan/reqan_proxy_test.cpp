@@ -176,9 +176,7 @@ TEST_F(ReqanProxyTest, TheSmtRequestBuildsTheGlobalEncoderAndResetRemovesIt) {
   EXPECT_EQ(TraceMgr_get_evaluator(mgr), nullptr);
 }
 
-TEST_F(ReqanProxyTest, HybridModelsAreNotAvailableYetTimedOnesAre) {
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { ReqanProxy_create(env, nullptr, REQAN_PROXY_HYBRID, 2, false, false); }));
-  EXPECT_EQ(err_text(), "Error: hybrid time is not available yet\n");
+TEST_F(ReqanProxyTest, TimedProxiesAreMade) {
   // A timed proxy is made; its checks untime the model.
   ReqanProxy_ptr timed = nullptr;
   EXPECT_TRUE(

@@ -1,0 +1,44 @@
+// BrelanReqan: the requirements analysis of a hybrid model. The model is
+// translated once, on the first check, into a discrete one, on which the
+// hybrid-LTL wrapper answers consistency, possibility and assertion
+// questions.
+#ifndef TELD_HYBRID_CORE_REQAN_BRELANREQAN_H
+#define TELD_HYBRID_CORE_REQAN_BRELANREQAN_H
+
+#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/set/set.h"
+#include "hybrid/core/hrc/BrelanHrcNode.h"
+
+typedef struct BrelanReqan_TAG* BrelanReqan_ptr;
+
+// Engines.
+enum {
+  BRELAN_REQAN_DEFAULT = 2,
+  BRELAN_REQAN_KZENO = 3,
+  BRELAN_REQAN_SMT_BMC = 4,
+  BRELAN_REQAN_SMT_SBMC = 5,
+  BRELAN_REQAN_BDD = 6,
+};
+
+// model (read only; null: the chain stored in the environment).
+BrelanReqan_ptr BrelanReqan_create(MarvoEnv_ptr env, BrelanHrcNode_ptr model, int language);
+void BrelanReqan_destroy(BrelanReqan_ptr self);
+
+// Each builds the question's property (the caller's), checks it and
+// returns it; its status is the answer: for consistency, true when the
+// requirements are inconsistent; for possibility, true when the scenario is
+// impossible; for assertion, true when the assertion holds. requirements
+// is a Set of Prop, left as it was.
+Prop_ptr BrelanReqan_check_consistency(BrelanReqan_ptr self, Set_t requirements, int engine, void* unused);
+Prop_ptr BrelanReqan_check_possibility(BrelanReqan_ptr self, Set_t requirements, Prop_ptr scenario, int engine,
+                                       void* unused);
+Prop_ptr BrelanReqan_check_assertion(BrelanReqan_ptr self, Set_t requirements, Prop_ptr assertion, int engine,
+                                     void* unused);
+
+// The verdict in words; 0, or 1 after reporting an error status.
+int BrelanReqan_show_consistency_result(BrelanReqan_ptr self, Prop_ptr prop);
+int BrelanReqan_show_possibility_result(BrelanReqan_ptr self, Prop_ptr prop);
+int BrelanReqan_show_assertion_result(BrelanReqan_ptr self, Prop_ptr prop);
+
+#endif

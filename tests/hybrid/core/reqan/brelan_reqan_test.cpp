@@ -1,0 +1,361 @@
+// The hybrid requirements analysis on the clock model translated in the
+// environment: consistency, possibility and assertion answered by K-Zeno,
+// the requirement sets left as they were, the result printers, and the
+// BDD engine refused.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <string>
+#include <vector>
+
+#include "checker/core/prob/prop/Prop.h"
+#include "checker/core/set/set.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "hybrid/core/compile/BrelanCompile.h"
+#include "hybrid/core/prop/BrelanProp.h"
+#include "hybrid/core/reqan/BrelanReqan.h"
+#include "hybrid/core/reqan/ReqanProxy.h"
+#include "kit/Owned.h"
+#include "hybrid/core/translate/translate_chain_fixture.h"
+
+namespace {
+
+const char* const kClock =
+    "MODULE P(EVENT)\nVAR\n  x : continuous;\nEVENT reset;\nINIT x = 0\nINVAR x <= 4\nFLOW der(x) = 1;\n"
+    "TRANS EVENT = reset -> (x >= 4 & next(x) = 0)\n\n"
+    "MODULE main\nVAR\n  p : process P(EVENT);\n";
+
+class BrelanReqanTest : public TranslateChainTest {
+ protected:
+  void SetUp() override {
+    TranslateChainTest::SetUp();
+    ASSERT_EQ(compile(kClock, false), 0) << errors();
+    ASSERT_EQ(BrelanTranslate_discretize(env, 1, false, true, true, false, false, 0, 0, 0, true), 0) << errors();
+    ASSERT_EQ(BrelanTranslate_async2sync(env, false, true), 0) << errors();
+    ASSERT_EQ(BrelanTranslate_net2mono(env, false), 0) << errors();
+    reqan = BrelanReqan_create(env, nullptr, 3);
+  }
+  void TearDown() override {
+    for (Prop_ptr p : owned_) BrelanProp_destroy(BRELAN_PROP(p));
+    owned_.clear();
+    if (reqan != nullptr) BrelanReqan_destroy(reqan);
+    TranslateChainTest::TearDown();
+  }
+  Prop_ptr hybrid(const char* text) {
+    BrelanProp_ptr p = BrelanProp_create_from_string(env, text, Prop_HybridLtl);
+    EXPECT_NE(p, nullptr) << errors();
+    owned_.push_back(PROP(p));
+    return PROP(p);
+  }
+  Set_t set_of(std::vector<Prop_ptr> props) {
+    Set_t s = Set_MakeEmpty();
+    for (Prop_ptr p : props) s = Set_AddMember(s, p);
+    return s;
+  }
+  Prop_ptr kept(Prop_ptr p) {
+    owned_.push_back(p);
+    return p;
+  }
+  BrelanReqan_ptr reqan = nullptr;
+
+ private:
+  std::vector<Prop_ptr> owned_;
+};
+
+TEST_F(BrelanReqanTest, KZenoAnswersTheThreeQuestions) {
+  TeldStreamCapture out(TeldStreamCapture::output_of(MarvoEnv_get_stream_mgr(env)));
+  Prop_ptr bounded = hybrid("G (p.x <= 4)");
+  Prop_ptr low = hybrid("G (p.x < 3)");
+  struct Case {
+    const char* what;
+    std::vector<Prop_ptr> requirements;
+    int question;  // 0 consistency, 1 possibility, 2 assertion
+    Prop_ptr other;
+    Prop_Status status;
+    const char* said;
+  } cases[] = {
+      {"x stays within 4", {bounded}, 0, nullptr, Prop_False, "Brelan ReqAn: given requisites are consistent\n"},
+      {"x stays under 3 while time diverges",
+       {low},
+       0,
+       nullptr,
+       Prop_True,
+       "Brelan ReqAn: given requisites are NOT consistent\n"},
+      {"x reaches 4", {bounded}, 1, hybrid("F (p.x >= 4)"), Prop_False, "Brelan ReqAn: possibility exists"},
+      {"x beyond 4", {}, 1, hybrid("F (p.x > 4)"), Prop_True, "Brelan ReqAn: possibility does not exist\n"},
+      {"the clock's bound", {}, 2, bounded, Prop_True, "Brelan ReqAn: assertion holds\n"},
+      {"the bound does not give 3", {bounded}, 2, low, Prop_False, "Brelan ReqAn: assertion does not hold"},
+  };
+  for (const Case& c : cases) {
+    Set_t reqs = set_of(c.requirements);
+    const int size = Set_GiveCardinality(reqs);
+    Prop_ptr r = nullptr;
+    ASSERT_TRUE(
+        ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
+                         [&] {
+                           switch (c.question) {
+                             case 0:
+                               r = BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_KZENO, nullptr);
+                               break;
+                             case 1:
+                               r = BrelanReqan_check_possibility(reqan, reqs, c.other, BRELAN_REQAN_DEFAULT, nullptr);
+                               break;
+                             default:
+                               r = BrelanReqan_check_assertion(reqan, reqs, c.other, BRELAN_REQAN_KZENO, nullptr);
+                           }
+                         }))
+        << c.what << errors();
+    kept(r);
+    EXPECT_EQ(Set_GiveCardinality(reqs), size) << c.what;
+    EXPECT_EQ(Prop_get_status(r), c.status) << c.what;
+    out.take();
+    const int rc = c.question == 0   ? BrelanReqan_show_consistency_result(reqan, r)
+                   : c.question == 1 ? BrelanReqan_show_possibility_result(reqan, r)
+                                     : BrelanReqan_show_assertion_result(reqan, r);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out.take().rfind(c.said, 0), 0u) << c.what;
+    Set_ReleaseSet(reqs);
+  }
+  errors();
+}
+
+// The proxy of a hybrid model hands its checks to the analysis, with the
+// algorithm codes mapped (6 K-Zeno, 9 BDD).
+TEST_F(BrelanReqanTest, TheHybridProxyDispatchesToTheAnalysis) {
+  ReqanProxy_ptr proxy = ReqanProxy_create(env, nullptr, REQAN_PROXY_HYBRID, REQAN_PROXY_LANG_HRELTL, false, false);
+  Set_t reqs = set_of({hybrid("G (p.x <= 4)")});
+  Prop_ptr r = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+    r = ReqanProxy_check_consistency(proxy, reqs, REQAN_PROXY_ALG_KZENO, nullptr);
+  })) << errors();
+  kept(r);
+  EXPECT_EQ(Prop_get_status(r), Prop_False) << "consistent";
+  // The chain is kept for later checks; BDD cannot check on it: no answer.
+  ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+    r = kept(ReqanProxy_check_consistency(proxy, reqs, REQAN_PROXY_ALG_BDD, nullptr));
+  }));
+  EXPECT_EQ(Prop_get_status(r), Prop_Unchecked);
+  EXPECT_NE(errors().find("the BDD engine cannot check on it"), std::string::npos);
+  errors();
+  Set_ReleaseSet(reqs);
+  ReqanProxy_destroy(proxy);
+}
+
+// The dump of a hybrid proxy appends to "teld.log" in the current
+// directory, never through a symbolic link planted there.
+TEST_F(BrelanReqanTest, TheHybridDumpDoesNotFollowALinkedLog) {
+  char dir[] = "/tmp/brelan_reqan_log_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string target = std::string(dir) + "/target";
+  std::FILE* t = std::fopen(target.c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  std::fclose(t);
+  const std::string link = std::string(dir) + "/teld.log";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  ReqanProxy_ptr proxy = ReqanProxy_create(env, nullptr, REQAN_PROXY_HYBRID, REQAN_PROXY_LANG_HRELTL, false, false);
+  std::FILE* dump = std::tmpfile();
+  ReqanProxy_print(proxy, dump);
+  std::fclose(dump);
+  ReqanProxy_destroy(proxy);
+  EXPECT_EQ(chdir(here), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0) << "nothing written through the link";
+  std::remove(link.c_str());
+  std::remove(target.c_str());
+  rmdir(dir);
+  errors();
+}
+
+}  // namespace
+
+namespace {
+
+// An analysis over a model node translates the model itself, once: the
+// first check decides the chain (with the global clock for K-Zeno), later
+// ones reuse it.
+class BrelanReqanModelTest : public TranslateChainTest {
+ protected:
+  void TearDown() override {
+    for (Prop_ptr p : owned_) BrelanProp_destroy(BRELAN_PROP(p));
+    owned_.clear();
+    if (reqan != nullptr) BrelanReqan_destroy(reqan);
+    if (node != nullptr) BrelanHrcNode_destroy_recur(node);
+    TranslateChainTest::TearDown();
+  }
+  // The hierarchy of the text, read but not compiled.
+  void read(const char* text) {
+    char name[] = "/tmp/brelan_reqan_model_XXXXXX";
+    close(mkstemp(name));
+    {
+      std::FILE* f = std::fopen(name, "w");
+      std::fputs(text, f);
+      std::fclose(f);
+    }
+    ASSERT_EQ(BrelanParseFile(env, BrelanCompile_get_status(env), name), 0) << errors();
+    std::remove(name);
+    auto* tree = static_cast<node_ptr>(MarvoEnv_get_value(env, ENV_BRELAN_PARSE_TREE));
+    teld::Owned<BrelanCompiler_destroy> compiler(BrelanCompiler_create(env, false, tree));
+    BrelanCompiler_construct_hierarchy(compiler.get());
+    node = BRELAN_HRC_NODE(HrcNode_recursive_copy(HRC_NODE(BrelanCompiler_get_hrc_node(compiler.get()))));
+  }
+  Prop_ptr keep(Prop_ptr p) {
+    owned_.push_back(p);
+    return p;
+  }
+  BrelanHrcNode_ptr node = nullptr;
+  BrelanReqan_ptr reqan = nullptr;
+
+ private:
+  std::vector<Prop_ptr> owned_;
+};
+
+TEST_F(BrelanReqanModelTest, TheModelIsTranslatedOnceOnTheFirstCheck) {
+  read(kClock);
+  reqan = BrelanReqan_create(env, node, 3);
+  TeldStreamCapture out(TeldStreamCapture::output_of(MarvoEnv_get_stream_mgr(env)));
+  for (int engine : {BRELAN_REQAN_KZENO, BRELAN_REQAN_DEFAULT, BRELAN_REQAN_SMT_BMC}) {
+    Prop_ptr r = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+      BrelanProp_ptr req = BrelanProp_create_partial(
+          env,
+          NodeMgr_find_node(
+              MarvoEnv_get_node_mgr(env), OP_GLOBAL,
+              NodeMgr_find_node(MarvoEnv_get_node_mgr(env), LE, name(env, "p", "x"),
+                                NodeMgr_find_node(MarvoEnv_get_node_mgr(env), NUMBER, NODE_FROM_INT(4), Nil)),
+              Nil),
+          Prop_HybridLtl);
+      keep(PROP(req));
+      Set_t reqs = Set_MakeSingleton(req);
+      r = keep(BrelanReqan_check_consistency(reqan, reqs, engine, nullptr));
+      Set_ReleaseSet(reqs);
+    })) << errors();
+    // Consistent: K-Zeno finds the witness, by either code. The chain
+    // has the global clock, which SMT BMC refuses: no answer from it.
+    EXPECT_EQ(Prop_get_status(r), engine == BRELAN_REQAN_SMT_BMC ? Prop_Unchecked : Prop_False) << engine;
+  }
+  errors();
+}
+
+}  // namespace
+
+namespace {
+
+// Without continuous variables the BDD engine checks the requirements on
+// their own discretised problem; its verdicts are those of plain LTL over
+// the boolean b.
+const char* const kSwitch =
+    "MODULE P(EVENT)\nVAR\n  b : boolean;\nEVENT flip;\nINIT !b\nTRANS EVENT = flip -> next(b) = !b\n\n"
+    "MODULE main\nVAR\n  p : process P(EVENT);\n";
+
+TEST_F(BrelanReqanModelTest, BddChecksTheRequirementsWithoutContinuousVariables) {
+  read(kSwitch);
+  reqan = BrelanReqan_create(env, node, 3);
+  TeldStreamCapture out(TeldStreamCapture::output_of(MarvoEnv_get_stream_mgr(env)));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  node_ptr b = name(env, "p", "b");
+  auto hybrid = [&](node_ptr f) { return keep(PROP(BrelanProp_create_partial(env, f, Prop_HybridLtl))); };
+  auto op = [&](int kind, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nodes, kind, l, r); };
+  struct Case {
+    const char* what;
+    std::vector<node_ptr> requirements;
+    Prop_Status status;  // of consistency
+  } cases[] = {
+      {"G !b", {op(OP_GLOBAL, op(NOT, b))}, Prop_False},
+      {"G b and F !b", {op(OP_GLOBAL, b), op(OP_FUTURE, op(NOT, b))}, Prop_True},
+      {"F b and F !b", {op(OP_FUTURE, b), op(OP_FUTURE, op(NOT, b))}, Prop_False},
+  };
+  for (const Case& c : cases) {
+    Prop_ptr r = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
+                                 [&] {
+                                   Set_t reqs = Set_MakeEmpty();
+                                   for (node_ptr f : c.requirements) reqs = Set_AddMember(reqs, hybrid(f));
+                                   r = keep(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_BDD, nullptr));
+                                   Set_ReleaseSet(reqs);
+                                 }))
+        << c.what << errors();
+    EXPECT_EQ(Prop_get_status(r), c.status) << c.what << out.take();
+  }
+  // The translation is the BDD one from now on: SMT BMC cannot check on it.
+  Prop_ptr r = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+    Set_t reqs = Set_MakeSingleton(hybrid(op(OP_GLOBAL, b)));
+    r = keep(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_SMT_BMC, nullptr));
+    Set_ReleaseSet(reqs);
+  }));
+  EXPECT_EQ(Prop_get_status(r), Prop_Unchecked);
+  EXPECT_NE(errors().find("the SMT engine cannot check on it"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A hybrid proxy's dump appends its model in the Pexa language to the
+// log of the current directory.
+TEST_F(BrelanReqanModelTest, TheHybridDumpAppendsTheModelToTheLog) {
+  read(kClock);
+  char dir[] = "/tmp/brelan_reqan_dump_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  {
+    std::FILE* before = std::fopen("teld.log", "w");
+    std::fputs("earlier\n", before);
+    std::fclose(before);
+  }
+  ReqanProxy_ptr proxy = ReqanProxy_create(env, node, REQAN_PROXY_HYBRID, REQAN_PROXY_LANG_HRELTL, false, false);
+  std::FILE* dump = std::tmpfile();
+  ReqanProxy_print(proxy, dump);
+  std::fclose(dump);
+  ReqanProxy_destroy(proxy);
+  std::string log;
+  {
+    std::FILE* f = std::fopen("teld.log", "r");
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) log.append(buf, n);
+    std::fclose(f);
+  }
+  std::remove("teld.log");
+  EXPECT_EQ(chdir(here), 0);
+  rmdir(dir);
+  EXPECT_EQ(log.rfind("earlier\n", 0), 0u) << log;
+  EXPECT_NE(log.find("MODULE"), std::string::npos) << log;
+  EXPECT_NE(log.find("MODULE main"), std::string::npos) << log;
+  errors();
+}
+
+}  // namespace
+
+namespace {
+
+// A model that does not type-check is a fatal report; a later check says
+// there is nothing to check on (its symbols stay declared) rather than
+// declaring them again.
+TEST_F(BrelanReqanModelTest, ATypeErrorIsReportedOnEachCheck) {
+  read(
+      "MODULE P(EVENT)\nVAR\n  x : continuous;\nEVENT reset;\nINIT x = TRUE\nFLOW der(x) = 1;\n\n"
+      "MODULE main\nVAR\n  p : process P(EVENT);\n");
+  reqan = BrelanReqan_create(env, node, 3);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+      Set_t reqs = Set_MakeEmpty();
+      keep(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_KZENO, nullptr));
+    }));
+    const std::string said = errors();
+    EXPECT_NE(said.find(i == 0 ? "Type System Violation detected"
+                               : "The hybrid model could not be translated: nothing to check on."),
+              std::string::npos)
+        << i << said;
+  }
+}
+
+}  // namespace
