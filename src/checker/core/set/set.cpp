@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -59,13 +58,53 @@ void free_set(Set_t set) {
   }
 }
 
+// The sets a walk of parts has met: open addressing on the set's address,
+// as the walk asks once per part met (tens of millions for a large cone).
+class SeenSets {
+ public:
+  // True when `set` was not met before.
+  bool insert(Set_t set) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    if (!place(slots_, set)) return false;
+    ++count_;
+    return true;
+  }
+
+ private:
+  static std::size_t slot_of(Set_t set, std::size_t mask) {
+    auto key = reinterpret_cast<std::uintptr_t>(set);
+    key ^= key >> 17;
+    key *= UINT64_C(0x9E3779B97F4A7C15);
+    return static_cast<std::size_t>(key >> 20) & mask;
+  }
+  static bool place(std::vector<Set_t>& slots, Set_t set) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = slot_of(set, mask);; i = (i + 1) & mask) {
+      if (slots[i] == set) return false;
+      if (slots[i] == nullptr) {
+        slots[i] = set;
+        return true;
+      }
+    }
+  }
+  void grow() {
+    std::vector<Set_t> bigger(slots_.empty() ? 64 : 2 * slots_.size(), nullptr);
+    for (Set_t s : slots_) {
+      if (s != nullptr) place(bigger, s);
+    }
+    slots_.swap(bigger);
+  }
+  std::vector<Set_t> slots_;  // a power of two of slots, at most half full
+  std::size_t count_ = 0;     // the sets held
+};
+
 // The member list of a set, made from its parts on first use: a walk of the
 // parts in order that visits each shared part once, as every member of a part
 // met again is in the list already.
 NodeList_ptr members(Set_t set) {
   if (set == nullptr || set->parts == nullptr) return set == nullptr ? nullptr : set->list;
   NodeList_ptr list = NodeList_create();
-  std::unordered_set<Set_t> seen;
+  SeenSets seen;
   std::vector<std::pair<Set_t, std::size_t>> stack{{set, 0}};
   while (!stack.empty()) {
     auto& [s, next] = stack.back();
@@ -74,7 +113,7 @@ NodeList_ptr members(Set_t set) {
       continue;
     }
     Set_t part = (*s->parts)[next++];
-    if (!seen.insert(part).second) continue;
+    if (!seen.insert(part)) continue;
     if (part->parts != nullptr) {
       stack.emplace_back(part, 0);
     } else if (part->list != nullptr) {
