@@ -1,9 +1,13 @@
 // The ordered node sets: members in a NodeList (insertion order, counted
 // membership), shared by a share count once frozen, copied on first change.
+// A union that would copy a frozen set is kept as the list of its parts
+// until a member is asked for.
 #include "checker/core/set/set.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -12,6 +16,10 @@
 struct Set_TAG {
   NodeList_ptr list;     // members in insertion order; null until the first one
   std::intptr_t shares;  // 0 when not frozen, else the number of holders
+  // Non-null for a union not yet made into a list: the members are those of
+  // the parts in order, each once. Every part is frozen and non-empty, this
+  // set holds one share of each, and `list` stays null until `members`.
+  std::vector<Set_t>* parts;
 };
 
 namespace {
@@ -24,17 +32,109 @@ Set_t new_set(NodeList_ptr list) {
   Set_t set = static_cast<Set_t>(MMalloc(sizeof(Set_TAG)));
   set->list = list;
   set->shares = 0;
+  set->parts = nullptr;
   return set;
 }
 
+// Parts chain as deep as the unions that made them (a definition per gate
+// of a circuit), hence the work lists here and in `members`.
 void free_set(Set_t set) {
-  if (set->list != nullptr) NodeList_destroy(set->list);
-  std::free(set);
+  std::vector<Set_t> work{set};
+  while (!work.empty()) {
+    Set_t s = work.back();
+    work.pop_back();
+    if (s->list != nullptr) NodeList_destroy(s->list);
+    if (s->parts != nullptr) {
+      for (Set_t part : *s->parts) {
+        if (part->shares > 1) {
+          --part->shares;
+        } else {
+          work.push_back(part);
+        }
+      }
+      delete s->parts;
+    }
+    std::free(s);
+  }
 }
+
+// The sets a walk of parts has met: open addressing on the set's address,
+// as the walk asks once per part met (tens of millions for a large cone).
+class SeenSets {
+ public:
+  // True when `set` was not met before.
+  bool insert(Set_t set) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    if (!place(slots_, set)) return false;
+    ++count_;
+    return true;
+  }
+
+ private:
+  static std::size_t slot_of(Set_t set, std::size_t mask) {
+    auto key = reinterpret_cast<std::uintptr_t>(set);
+    key ^= key >> 17;
+    key *= UINT64_C(0x9E3779B97F4A7C15);
+    return static_cast<std::size_t>(key >> 20) & mask;
+  }
+  static bool place(std::vector<Set_t>& slots, Set_t set) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = slot_of(set, mask);; i = (i + 1) & mask) {
+      if (slots[i] == set) return false;
+      if (slots[i] == nullptr) {
+        slots[i] = set;
+        return true;
+      }
+    }
+  }
+  void grow() {
+    std::vector<Set_t> bigger(slots_.empty() ? 64 : 2 * slots_.size(), nullptr);
+    for (Set_t s : slots_) {
+      if (s != nullptr) place(bigger, s);
+    }
+    slots_.swap(bigger);
+  }
+  std::vector<Set_t> slots_;  // a power of two of slots, at most half full
+  std::size_t count_ = 0;     // the sets held
+};
+
+// The member list of a set, made from its parts on first use: a walk of the
+// parts in order that visits each shared part once, as every member of a part
+// met again is in the list already.
+NodeList_ptr members(Set_t set) {
+  if (set == nullptr || set->parts == nullptr) return set == nullptr ? nullptr : set->list;
+  NodeList_ptr list = NodeList_create();
+  SeenSets seen;
+  std::vector<std::pair<Set_t, std::size_t>> stack{{set, 0}};
+  while (!stack.empty()) {
+    auto& [s, next] = stack.back();
+    if (next == s->parts->size()) {
+      stack.pop_back();
+      continue;
+    }
+    Set_t part = (*s->parts)[next++];
+    if (!seen.insert(part)) continue;
+    if (part->parts != nullptr) {
+      stack.emplace_back(part, 0);
+    } else if (part->list != nullptr) {
+      NodeList_concat_unique(list, part->list);
+    }
+  }
+  std::vector<Set_t>* parts = set->parts;
+  set->parts = nullptr;
+  set->list = list;
+  for (Set_t part : *parts) Set_ReleaseSet(part);
+  delete parts;
+  return list;
+}
+
+// A share of a non-empty set for the parts of a union.
+Set_t part_of(Set_t set) { return Set_Copy(Set_Freeze(set)); }
 
 // The set a change may work on: a frozen set hands the caller's share over
 // to a fresh copy.
 Set_t writable(Set_t set) {
+  members(set);
   if (set->shares == 0) return set;
   --set->shares;
   return new_set(set->list != nullptr ? NodeList_copy(set->list) : NodeList_create());
@@ -102,7 +202,8 @@ Set_t Set_Copy(Set_t set) {
     ++set->shares;
     return set;
   }
-  return new_set(set->list != nullptr ? NodeList_copy(set->list) : nullptr);
+  NodeList_ptr list = members(set);
+  return new_set(list != nullptr ? NodeList_copy(list) : nullptr);
 }
 
 void Set_ReleaseSet(Set_t set) {
@@ -149,7 +250,19 @@ Set_t Set_RemoveMember(Set_t set, Set_Element_t value) {
 
 Set_t Set_Union(Set_t set, Set_t other) {
   if (Set_IsEmpty(set)) return Set_Copy(other);
-  if (Set_IsEmpty(other) || Set_Contains(set, other)) return set;
+  if (Set_IsEmpty(other) || set == other) return set;
+  if (set->shares != 0 || set->parts != nullptr || other->parts != nullptr) {
+    // Copying a frozen set (or making a pending union into a list) would cost
+    // its size at every level of a chain of unions: the union stays pending.
+    if (set->shares == 0 && set->parts != nullptr) {
+      set->parts->push_back(part_of(other));
+      return set;
+    }
+    Set_t result = new_set(nullptr);
+    result->parts = new std::vector<Set_t>{Set_Freeze(set), part_of(other)};
+    return result;
+  }
+  if (Set_Contains(set, other)) return set;
   set = writable(set);
   if (set->list == nullptr) set->list = NodeList_create();
   // Counted walk: `other` may be the very list being extended.
@@ -164,7 +277,7 @@ Set_t Set_Difference(Set_t set, Set_t other) {
     return nullptr;
   }
   set = writable(set);
-  NodeList_remove_elems(set->list, other->list, nullptr, nullptr);
+  NodeList_remove_elems(set->list, members(other), nullptr, nullptr);
   return normalized(set);
 }
 
@@ -181,16 +294,19 @@ Set_t Set_Intersection(Set_t set, Set_t other) {
   return normalized(set);
 }
 
-bool Set_IsEmpty(Set_t set) { return Set_GiveCardinality(set) == 0; }
+// A pending union has non-empty parts.
+bool Set_IsEmpty(Set_t set) { return set == nullptr || (set->parts == nullptr && Set_GiveCardinality(set) == 0); }
 
 bool Set_IsFrozen(Set_t set) { return set != nullptr && set->shares != 0; }
 
 int Set_GiveCardinality(Set_t set) {
-  return set != nullptr && set->list != nullptr ? NodeList_get_length(set->list) : 0;
+  NodeList_ptr list = members(set);
+  return list != nullptr ? NodeList_get_length(list) : 0;
 }
 
 bool Set_IsMember(Set_t set, Set_Element_t value) {
-  return set != nullptr && set->list != nullptr && NodeList_belongs_to(set->list, value);
+  NodeList_ptr list = members(set);
+  return list != nullptr && NodeList_belongs_to(list, value);
 }
 
 bool Set_Contains(Set_t set, Set_t other) {
@@ -220,15 +336,16 @@ bool Set_Intersects(Set_t set, Set_t other) {
 }
 
 Set_Iterator_t Set_GetFirstIter(Set_t set) {
-  if (set == nullptr || set->list == nullptr) return ListIter_get_end();
-  return NodeList_get_first_iter(set->list);
+  NodeList_ptr list = members(set);
+  if (list == nullptr) return ListIter_get_end();
+  return NodeList_get_first_iter(list);
 }
 
 Set_Iterator_t Set_GetNextIter(Set_Iterator_t iter) { return ListIter_get_next(iter); }
 
 bool Set_IsEndIter(Set_Iterator_t iter) { return ListIter_is_end(iter); }
 
-Set_Element_t Set_GetMember(Set_t set, Set_Iterator_t iter) { return NodeList_get_elem_at(set->list, iter); }
+Set_Element_t Set_GetMember(Set_t set, Set_Iterator_t iter) { return NodeList_get_elem_at(members(set), iter); }
 
 Set_t Set_GetRest(Set_t set, Set_Iterator_t iter) {
   Set_t rest = Set_MakeEmpty();
@@ -240,6 +357,7 @@ Set_t Set_GetRest(Set_t set, Set_Iterator_t iter) {
 
 NodeList_ptr Set_Set2List(Set_t set) {
   if (set == nullptr) return empty_list;
+  members(set);
   if (set->list == nullptr) set->list = NodeList_create();
   return set->list;
 }

@@ -174,6 +174,73 @@ TEST_F(SetTest, OperationsKeepTheFirstArgumentsOrder) {
   Set_ReleaseSet(ba);
 }
 
+// Unions of frozen sets, as a dependency cache makes them for the gates of
+// a circuit: each gate's set is the union of two earlier ones (a share of
+// each), left pending until asked; members, order and shares must be those
+// of the eager union, whether the members are asked at once, late or never.
+TEST_F(SetTest, PendingUnionsOfSharedSetsFollowTheModel) {
+  std::mt19937 rng(977);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<Set_t> gates;
+    std::vector<Model> models;
+    for (std::intptr_t v = 1; v <= 6; ++v) {
+      gates.push_back(Set_Freeze(Set_MakeSingleton(el(v))));
+      models.push_back({v});
+    }
+    for (int g = 0; g < 60; ++g) {
+      const std::size_t a = rng() % gates.size(), b = rng() % gates.size();
+      Set_t u = Set_Union(Set_Copy(gates[a]), gates[b]);
+      Model m = models[a];
+      for (auto y : models[b])
+        if (!has(m, y)) m.push_back(y);
+      if (rng() % 3 == 0) {
+        // a third part on a set still pending and not shared
+        const std::size_t c = rng() % gates.size();
+        u = Set_Union(u, gates[c]);
+        for (auto y : models[c])
+          if (!has(m, y)) m.push_back(y);
+      }
+      if (rng() % 5 == 0) ASSERT_EQ(members(u), m);
+      gates.push_back(Set_Freeze(u));
+      models.push_back(m);
+    }
+    for (std::size_t i = gates.size(); i-- > 0;) {
+      if (i % 2 == 0) {
+        EXPECT_EQ(members(gates[i]), models[i]);
+        EXPECT_EQ(Set_GiveCardinality(gates[i]), static_cast<int>(models[i].size()));
+      }
+      // a change of a pending frozen set leaves the shared one as it was
+      Set_t changed = Set_AddMember(Set_Copy(gates[i]), el(99));
+      Model want = models[i];
+      want.push_back(99);
+      EXPECT_EQ(members(changed), want);
+      Set_ReleaseSet(changed);
+    }
+    for (Set_t s : gates) Set_ReleaseSet(s);
+  }
+
+  // A chain as long as a large circuit's: made, asked and released without
+  // a recursion as deep as the chain.
+  Set_t chain = Set_Freeze(Set_MakeSingleton(el(1)));
+  for (std::intptr_t i = 2; i <= 200000; ++i) {
+    Set_t one = Set_MakeSingleton(el(i % 1000 + 1));
+    chain = Set_Freeze(Set_Union(chain, one));
+    Set_ReleaseSet(one);
+  }
+  Set_t copy = Set_Copy(chain);
+  EXPECT_FALSE(Set_IsEmpty(chain));
+  EXPECT_EQ(Set_GiveCardinality(chain), 1000);
+  Set_ReleaseSet(chain);
+  Set_ReleaseSet(copy);
+  Set_t unasked = Set_Freeze(Set_MakeSingleton(el(1)));
+  for (std::intptr_t i = 2; i <= 200000; ++i) {
+    Set_t one = Set_MakeSingleton(el(i));
+    unasked = Set_Freeze(Set_Union(unasked, one));
+    Set_ReleaseSet(one);
+  }
+  Set_ReleaseSet(unasked);
+}
+
 TEST_F(SetTest, MakeFromUnionExpandsRanges) {
   auto range = [&](int lo, int hi) { return op(TWODOTS, num(lo), num(hi)); };
   Set_t s = Set_MakeFromUnion(nodes, op(UNION, range(1, 3), num(7)));
