@@ -200,7 +200,9 @@ TEST_F(SetTest, PendingUnionsOfSharedSetsFollowTheModel) {
         for (auto y : models[c])
           if (!has(m, y)) m.push_back(y);
       }
-      if (rng() % 5 == 0) ASSERT_EQ(members(u), m);
+      if (rng() % 5 == 0) {
+        ASSERT_EQ(members(u), m);
+      }
       gates.push_back(Set_Freeze(u));
       models.push_back(m);
     }
