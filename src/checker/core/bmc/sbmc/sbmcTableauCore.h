@@ -6,6 +6,7 @@
 // of the subformulas, and the formula-specific k-dependent constraints.
 
 #include <algorithm>
+#include <string>
 
 #include "checker/core/bmc/sbmc/sbmcStructs.h"
 #include "checker/core/bmc/sbmc/sbmcTableauInc.h"
@@ -166,6 +167,68 @@ void sbmc_formula_dependent_constraints(U& u, const char* file, node_ptr formula
       put(c);
     }
   });
+}
+
+// Grows arr with null entries until index i exists.
+inline void sbmc_inc_grow(array_t* arr, int i) {
+  while (array_n(arr) <= i) array_insert(void*, arr, array_n(arr), static_cast<void*>(nullptr));
+}
+
+// Entry i of the InLoop array and, for i > 0, the constraint
+// InLoop_{i-1} => !l_i (null for i = 0). Entry i - 1 must be built; an
+// entry built before is kept. E is the encoding: env, file, Expr, none
+// (the null expression), falsity, not_, or_, implies, l_at(i) (the loop
+// variable at model state i) and log(expression, head).
+template <class E>
+typename E::Expr sbmc_inloop_step(E& e, array_t* InLoop, int i) {
+  using Expr = typename E::Expr;
+  if (i < 0 || InLoop == nullptr) {
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(e.env), "%s:%d: Should not happen", e.file, __LINE__);
+  }
+  sbmc_inc_grow(InLoop, i);
+  if (i == 0) {
+    if (array_fetch(Expr, InLoop, 0) == e.none) {
+      array_insert(Expr, InLoop, 0, e.falsity());
+      e.log(e.falsity(), "Constructed InLoop_0 := FALSE");
+    }
+    return e.none;
+  }
+  Expr before = sbmc_inc_array_entry<Expr>(e.env, InLoop, i - 1, e.file);
+  Expr l_i = e.l_at(i);
+  Expr c = e.implies(before, e.not_(l_i));
+  e.log(c, "Created the constraint (InLoop_" + std::to_string(i - 1) + " => !l_" + std::to_string(i) + ")");
+  if (array_fetch(Expr, InLoop, i) == e.none) {
+    Expr in_loop = e.or_(before, l_i);
+    array_insert(Expr, InLoop, i, in_loop);
+    e.log(in_loop, "Constructed InLoop_" + std::to_string(i) + " := InLoop_" + std::to_string(i - 1) + " | l_" +
+                       std::to_string(i));
+  }
+  return c;
+}
+
+// The simple-path constraints SimplePath_{j,k} for j < k, handed to put in
+// the order of j: states j and k differ in the system variables, in being
+// in the loop or in the depth-0 translation variables, or, both in the
+// loop, in the deeper copies or the eventualities seen. E as for InLoop,
+// with and_, iff, differ(list, j, k) (the negated equality of the list's
+// variables at model states j and k) and log_path(constraint, j, k); the
+// lists are the state vectors' system, pd0, pdx and aux lists.
+template <class E, class List, class Put>
+void sbmc_simple_paths(E& e, array_t* InLoop, int k, List system, List pd0, List pdx, List aux, Put put) {
+  using Expr = typename E::Expr;
+  for (int j = 0; j < k; ++j) {
+    Expr in_j = sbmc_inc_array_entry<Expr>(e.env, InLoop, j, e.file);
+    Expr in_k = sbmc_inc_array_entry<Expr>(e.env, InLoop, k, e.file);
+    Expr c = e.differ(system, j, k);
+    c = e.or_(c, e.not_(e.iff(in_j, in_k)));
+    c = e.or_(c, e.differ(pd0, j, k));
+    // Inside the loop two states may also differ in the deeper copies and
+    // in the eventualities seen so far.
+    Expr deeper = e.or_(e.differ(pdx, j, k), e.differ(aux, j, k));
+    c = e.or_(c, e.and_(e.and_(in_j, in_k), deeper));
+    put(c);
+    e.log_path(c, j, k);
+  }
 }
 
 #endif

@@ -56,11 +56,6 @@ class InfoMemo {
   std::array<Slot, 32> slots_{};
 };
 
-// Grows arr with null entries until index i exists.
-void tabinc_grow(array_t* arr, int i) {
-  while (array_n(arr) <= i) array_insert(void*, arr, array_n(arr), static_cast<void*>(nullptr));
-}
-
 // The record's translation variable of depth d.
 node_ptr tabinc_trans_var(MarvoEnv_ptr env, SbmcNodeInfo info, int d) {
   array_t* vars = sbmc_node_info_get_trans_vars(info);
@@ -307,7 +302,7 @@ void sbmc_init_state_vector(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap 
   sbmc_inc_walk(env, formula, kTabIncFile, [&](node_ptr n) {
     SbmcNodeInfo info = info_of(n);
     array_t* bes = sbmc_node_info_get_trans_bes(info);
-    tabinc_grow(bes, j);
+    sbmc_inc_grow(bes, j);
     const unsigned pd = sbmc_node_info_get_past_depth(info);
     array_t* entry = array_fetch(array_t*, bes, j);
     if (entry == nullptr) {
@@ -381,14 +376,31 @@ void sbmc_init_state_vector(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap 
 
 // ---- InLoop and simple paths ----------------------------------------------------------------
 
-be_ptr sbmc_build_InLoop_i(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* InLoop_array, int i) {
-  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(be_enc);
-  Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
-  if (i < 0) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", kTabIncFile, __LINE__);
-  tabinc_grow(InLoop_array, i);
-  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  auto log = [&](be_ptr v, const std::string& head) {
+namespace {
+
+// The BE side of the InLoop and simple-path constraints. Heads are logged
+// on the error stream at verbosity 2, the BE dumped after them at 6.
+struct BeLoopSide {
+  using Expr = be_ptr;
+  MarvoEnv_ptr env;
+  BeEnc_ptr be_enc;
+  Be_Manager_ptr be;
+  SbmcStateVars state_vars;
+  const char* file = kTabIncFile;
+  const be_ptr none = nullptr;
+  be_ptr falsity() const { return Be_Falsity(be); }
+  be_ptr not_(be_ptr a) const { return Be_Not(be, a); }
+  be_ptr or_(be_ptr a, be_ptr b) const { return Be_Or(be, a, b); }
+  be_ptr and_(be_ptr a, be_ptr b) const { return Be_And(be, a, b); }
+  be_ptr iff(be_ptr a, be_ptr b) const { return Be_Iff(be, a, b); }
+  be_ptr implies(be_ptr a, be_ptr b) const { return Be_Implies(be, a, b); }
+  be_ptr l_at(int i) const {
+    return BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_l_var(state_vars), sbmc_real_k(i));
+  }
+  be_ptr differ(lsList vars, int j, int k) const { return Be_Not(be, tabinc_equal(be_enc, vars, j, k)); }
+  void log(be_ptr v, const std::string& head) const {
     if (!tabinc_verbose(env, 2)) return;
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
     StreamMgr_print_error(streams, "%s", head.c_str());
     if (tabinc_verbose(env, 6)) {
       StreamMgr_print_error(streams, ": ");
@@ -396,36 +408,30 @@ be_ptr sbmc_build_InLoop_i(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* 
       Be_DumpSexpr(be, v, StreamMgr_get_error_stream(streams));
     }
     StreamMgr_print_error(streams, "\n");
-  };
-  if (i == 0) {
-    if (array_fetch(be_ptr, InLoop_array, 0) != nullptr) return nullptr;
-    array_insert(be_ptr, InLoop_array, 0, Be_Falsity(be));
-    log(Be_Falsity(be), "Constructed InLoop_0 := FALSE");
-    return nullptr;
   }
-  be_ptr before = sbmc_inc_inloop(env, InLoop_array, i - 1, kTabIncFile);
-  be_ptr l_i = BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_l_var(state_vars), sbmc_real_k(i));
-  be_ptr c = Be_Implies(be, before, Be_Not(be, l_i));
-  log(c, std::string("Created the constraint (InLoop_")
-             .append(std::to_string(i - 1))
-             .append(" => !l_")
-             .append(std::to_string(i))
-             .append(")"));
-  if (array_fetch(be_ptr, InLoop_array, i) != nullptr) return c;
-  be_ptr in_loop = Be_Or(be, before, l_i);
-  array_insert(be_ptr, InLoop_array, i, in_loop);
-  log(in_loop, std::string("Constructed InLoop_")
-                   .append(std::to_string(i))
-                   .append(" := InLoop_")
-                   .append(std::to_string(i - 1))
-                   .append(" | l_")
-                   .append(std::to_string(i)));
-  return c;
+  void log_path(be_ptr c, int j, int k) const {
+    if (!tabinc_verbose(env, 2)) return;
+    Logger_log(MarvoEnv_get_logger(env), "Created SimplePath_{%d,%d}", j, k);
+    if (tabinc_verbose(env, 6))
+      sbmc_inc_log_be(be_enc, 6, c, ": ");
+    else
+      Logger_log(MarvoEnv_get_logger(env), "\n");
+  }
+};
+
+BeLoopSide be_loop_side(BeEnc_ptr be_enc, SbmcStateVars state_vars) {
+  return BeLoopSide{ENV_OBJ_GET_ENV(be_enc), be_enc, BeEnc_get_be_manager(be_enc), state_vars};
+}
+
+}  // namespace
+
+be_ptr sbmc_build_InLoop_i(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* InLoop_array, int i) {
+  BeLoopSide side = be_loop_side(be_enc, state_vars);
+  return sbmc_inloop_step(side, InLoop_array, i);
 }
 
 lsList sbmc_SimplePaths(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* InLoop_array, int k) {
-  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(be_enc);
-  Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
+  BeLoopSide side = be_loop_side(be_enc, state_vars);
   lsList result = lsCreate();
   struct FreeOnError {
     lsList list;
@@ -433,27 +439,11 @@ lsList sbmc_SimplePaths(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* InL
       if (list != nullptr) lsDestroy(list, nullptr);
     }
   } free_on_error{result};
-  for (int i = 0; i < k; ++i) {
-    be_ptr in_i = sbmc_inc_inloop(env, InLoop_array, i, kTabIncFile);
-    be_ptr in_k = sbmc_inc_inloop(env, InLoop_array, k, kTabIncFile);
-    be_ptr c = Be_Not(be, tabinc_equal(be_enc, sbmc_state_vars_get_simple_path_system_vars(state_vars), i, k));
-    c = Be_Or(be, c, Be_Not(be, Be_Iff(be, in_i, in_k)));
-    c = Be_Or(be, c, Be_Not(be, tabinc_equal(be_enc, sbmc_state_vars_get_translation_vars_pd0(state_vars), i, k)));
-    // Inside the loop two states may also differ in the deeper copies and
-    // in the eventualities seen so far.
-    be_ptr deeper =
-        Be_Or(be, Be_Not(be, tabinc_equal(be_enc, sbmc_state_vars_get_translation_vars_pdx(state_vars), i, k)),
-              Be_Not(be, tabinc_equal(be_enc, sbmc_state_vars_get_translation_vars_aux(state_vars), i, k)));
-    c = Be_Or(be, c, Be_And(be, Be_And(be, in_i, in_k), deeper));
-    lsNewEnd(result, c, nullptr);
-    if (tabinc_verbose(env, 2)) {
-      Logger_log(MarvoEnv_get_logger(env), "Created SimplePath_{%d,%d}", i, k);
-      if (tabinc_verbose(env, 6))
-        sbmc_inc_log_be(be_enc, 6, c, ": ");
-      else
-        Logger_log(MarvoEnv_get_logger(env), "\n");
-    }
-  }
+  sbmc_simple_paths(side, InLoop_array, k, sbmc_state_vars_get_simple_path_system_vars(state_vars),
+                    sbmc_state_vars_get_translation_vars_pd0(state_vars),
+                    sbmc_state_vars_get_translation_vars_pdx(state_vars),
+                    sbmc_state_vars_get_translation_vars_aux(state_vars),
+                    [&](be_ptr c) { lsNewEnd(result, c, nullptr); });
   free_on_error.list = nullptr;
   return result;
 }

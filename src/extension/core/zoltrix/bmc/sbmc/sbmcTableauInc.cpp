@@ -31,11 +31,6 @@ const char* const kTableauFile = "core/zoltrix/bmc/sbmc/sbmcTableauInc";
   ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", file, line);
 }
 
-// Grows arr with absent entries until index i exists.
-void tableau_grow(array_t* arr, int i) {
-  while (array_n(arr) <= i) array_insert(void*, arr, array_n(arr), static_cast<void*>(nullptr));
-}
-
 // The text of a time index in messages, "L", "E" or the step.
 std::string tableau_time_text(int t) {
   char* text = zolt_sbmc_real_k_string(static_cast<unsigned>(t));
@@ -134,7 +129,7 @@ void zolt_sbmc_init_state_vector(ZoltEnc_ptr enc, node_ptr formula, hash_ptr inf
   sbmc_inc_walk(env, formula, kTableauFile, [&](node_ptr n) {
     SbmcNodeInfo info = zolt_sbmc_inc_info(env, info_map, n, kTableauFile);
     array_t* vector = sbmc_node_info_get_trans_bes(info);
-    tableau_grow(vector, t);
+    sbmc_inc_grow(vector, t);
     const unsigned pd = sbmc_node_info_get_past_depth(info);
     array_t* entry = array_fetch(array_t*, vector, t);
     if (entry == nullptr) {
@@ -236,59 +231,59 @@ node_ptr zolt_sbmc_equal_vectors_formula(ZoltEnc_ptr enc, NodeList_ptr vars, int
   return result;
 }
 
-node_ptr zolt_sbmc_build_InLoop_i(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars, array_t* InLoop, int i) {
-  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
-  if (i < 0 || InLoop == nullptr) tableau_should_not_happen(env, kTableauFile, __LINE__);
-  tableau_grow(InLoop, i);
-  // The head of a log line at verbosity 2, the expression at 6.
-  auto log = [&](node_ptr e, const std::string& head) {
+namespace {
+
+// The SMT side of the InLoop and simple-path constraints: every line goes
+// through the logger, the head at verbosity 2 and the expression at 6.
+struct TermLoopSide {
+  using Expr = node_ptr;
+  MarvoEnv_ptr env;
+  ZoltEnc_ptr enc;
+  ExprMgr_ptr em;
+  zolt_sbmc_state_vars vars;
+  const char* file = kTableauFile;
+  const node_ptr none = Nil;
+  node_ptr falsity() const { return ExprMgr_false(em); }
+  node_ptr not_(node_ptr a) const { return ExprMgr_not(em, a); }
+  node_ptr or_(node_ptr a, node_ptr b) const { return ExprMgr_or(em, a, b); }
+  node_ptr and_(node_ptr a, node_ptr b) const { return ExprMgr_and(em, a, b); }
+  node_ptr iff(node_ptr a, node_ptr b) const { return ExprMgr_iff(em, a, b); }
+  node_ptr implies(node_ptr a, node_ptr b) const { return ExprMgr_implies(em, a, b); }
+  node_ptr l_at(int i) const { return tableau_at(enc, zolt_sbmc_state_vars_get_l_var(vars), zolt_sbmc_real_k(i)); }
+  node_ptr differ(NodeList_ptr list, int j, int k) const {
+    return ExprMgr_not(em, zolt_sbmc_equal_vectors_formula(enc, list, zolt_sbmc_real_k(j), zolt_sbmc_real_k(k)));
+  }
+  void log(node_ptr e, const std::string& head) const {
     zolt_sbmc_inc_log(env, 2, "%s", head.c_str());
     zolt_sbmc_inc_log(env, 6, ": %N", e);
     zolt_sbmc_inc_log(env, 2, "\n");
-  };
-  if (i == 0) {
-    if (array_fetch(node_ptr, InLoop, 0) == Nil) {
-      array_insert(node_ptr, InLoop, 0, ExprMgr_false(em));
-      log(ExprMgr_false(em), "Constructed InLoop_0 := FALSE");
-    }
-    return Nil;
   }
-  node_ptr before = zolt_sbmc_inc_inloop(env, InLoop, i - 1, kTableauFile);
-  node_ptr l_i = tableau_at(enc, zolt_sbmc_state_vars_get_l_var(vars), zolt_sbmc_real_k(i));
-  node_ptr c = ExprMgr_implies(em, before, ExprMgr_not(em, l_i));
-  log(c, "Created the constraint (InLoop_" + std::to_string(i - 1) + " => !l_" + std::to_string(i) + ")");
-  if (array_fetch(node_ptr, InLoop, i) == Nil) {
-    node_ptr in_loop = ExprMgr_or(em, before, l_i);
-    array_insert(node_ptr, InLoop, i, in_loop);
-    log(in_loop, "Constructed InLoop_" + std::to_string(i) + " := InLoop_" + std::to_string(i - 1) + " | l_" +
-                     std::to_string(i));
-  }
-  return c;
-}
-
-NodeList_ptr zolt_sbmc_SimplePaths(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars, array_t* InLoop, int k) {
-  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
-  teld::Owned<NodeList_destroy> result(NodeList_create());
-  auto differ = [&](NodeList_ptr list, int j) {
-    return ExprMgr_not(em, zolt_sbmc_equal_vectors_formula(enc, list, zolt_sbmc_real_k(j), zolt_sbmc_real_k(k)));
-  };
-  for (int j = 0; j < k; ++j) {
-    node_ptr in_j = zolt_sbmc_inc_inloop(env, InLoop, j, kTableauFile);
-    node_ptr in_k = zolt_sbmc_inc_inloop(env, InLoop, k, kTableauFile);
-    node_ptr c = differ(zolt_sbmc_state_vars_get_simple_path_system_vars(vars), j);
-    c = ExprMgr_or(em, c, ExprMgr_not(em, ExprMgr_iff(em, in_j, in_k)));
-    c = ExprMgr_or(em, c, differ(zolt_sbmc_state_vars_get_translation_vars_pd0(vars), j));
-    // Inside the loop two steps may also differ in the deeper copies and in
-    // what the eventualities have seen.
-    node_ptr deeper = ExprMgr_or(em, differ(zolt_sbmc_state_vars_get_translation_vars_pdx(vars), j),
-                                 differ(zolt_sbmc_state_vars_get_translation_vars_aux(vars), j));
-    c = ExprMgr_or(em, c, ExprMgr_and(em, ExprMgr_and(em, in_j, in_k), deeper));
-    NodeList_append(result.get(), c);
+  void log_path(node_ptr c, int j, int k) const {
     zolt_sbmc_inc_log(env, 2, "Created SimplePath_{%d,%d}", j, k);
     zolt_sbmc_inc_log(env, 6, ": %N", c);
     zolt_sbmc_inc_log(env, 2, "\n");
   }
+};
+
+TermLoopSide term_loop_side(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
+  return TermLoopSide{env, enc, MarvoEnv_get_expr_mgr(env), vars};
+}
+
+}  // namespace
+
+node_ptr zolt_sbmc_build_InLoop_i(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars, array_t* InLoop, int i) {
+  TermLoopSide side = term_loop_side(enc, vars);
+  return sbmc_inloop_step(side, InLoop, i);
+}
+
+NodeList_ptr zolt_sbmc_SimplePaths(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars, array_t* InLoop, int k) {
+  TermLoopSide side = term_loop_side(enc, vars);
+  teld::Owned<NodeList_destroy> result(NodeList_create());
+  sbmc_simple_paths(side, InLoop, k, zolt_sbmc_state_vars_get_simple_path_system_vars(vars),
+                    zolt_sbmc_state_vars_get_translation_vars_pd0(vars),
+                    zolt_sbmc_state_vars_get_translation_vars_pdx(vars),
+                    zolt_sbmc_state_vars_get_translation_vars_aux(vars),
+                    [&](node_ptr c) { NodeList_append(result.get(), c); });
   return result.release();
 }
