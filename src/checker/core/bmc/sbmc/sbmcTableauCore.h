@@ -169,6 +169,109 @@ void sbmc_formula_dependent_constraints(U& u, const char* file, node_ptr formula
   });
 }
 
+// The past part of the k-invariant unrolling at model state i (t its
+// index, E the end state): S, T, Y, Z, H and O defined from the state
+// before, which at a loop start l_i is E one pass lower. U as for the
+// k-dependent constraints, with tbm (tb at the operand's depth or its
+// last), conj, disj, implies, ite, truth, falsity and log_step(format,
+// node, i); check refuses the kinds no pass translates, put adds a
+// constraint. strengthen adds the monotonicity of H and O over the depths
+// inside the loop.
+template <class U, class Check, class Put>
+void sbmc_unroll_past_constraints(U& u, const char* file, node_ptr formula, int i, int t, int E, typename U::Expr l_i,
+                                  typename U::Expr InLoop_i, bool strengthen, Check check, Put put) {
+  using Expr = typename U::Expr;
+  const unsigned ui = static_cast<unsigned>(i);
+  sbmc_inc_walk(u.env, formula, file, [&](node_ptr n) {
+    check(n);
+    const int kind = node_get_type(n);
+    if (kind != SINCE && kind != TRIGGERED && kind != OP_PREC && kind != OP_NOTPRECNOT && kind != OP_HISTORICAL &&
+        kind != OP_ONCE) {
+      return;
+    }
+    u.log_step(" Translating formula %N at timestep %u\n", n, ui);
+    const unsigned pd = u.pd(n);
+    node_ptr a = car(n);
+    node_ptr b = cdr(n);
+    // One state back from state i at depth d: at the loop start the state
+    // before is E of the pass one depth lower, or of the same depth once
+    // the depths are exhausted (before_last).
+    auto before = [&](unsigned d) {
+      return d == 0 ? u.tb(n, t - 1, 0) : u.ite(l_i, u.tb(n, E, d - 1), u.tb(n, t - 1, d));
+    };
+    auto before_last = [&](unsigned d) { return u.ite(l_i, u.tb(n, E, d), u.tb(n, t - 1, d)); };
+    auto step = [&](unsigned d, Expr back) {
+      switch (kind) {
+        case SINCE:
+          return u.disj(u.tbm(b, t, d), u.conj(u.tbm(a, t, d), back));
+        case TRIGGERED:
+          return u.conj(u.tbm(b, t, d), u.disj(u.tbm(a, t, d), back));
+        case OP_HISTORICAL:
+          return u.conj(u.tbm(a, t, d), back);
+        default:
+          return u.disj(u.tbm(a, t, d), back);
+      }
+    };
+    for (unsigned d = 0; d <= pd; ++d) {
+      Expr value{};
+      Expr extra{};
+      if (i == 0) {
+        switch (kind) {
+          case OP_PREC:
+            value = u.falsity();
+            break;
+          case OP_NOTPRECNOT:
+            value = u.truth();
+            break;
+          case SINCE:
+          case TRIGGERED:
+            value = u.tb(b, t, 0);
+            break;
+          default:
+            value = u.tb(a, t, 0);
+            break;
+        }
+      } else if (kind == OP_PREC || kind == OP_NOTPRECNOT) {
+        value = d == 0 ? u.tb(a, t - 1, 0) : u.ite(l_i, u.tb(a, E, d - 1), u.tbm(a, t - 1, d));
+        if (d == pd) extra = u.ite(l_i, u.tbm(a, E, pd), u.tbm(a, t - 1, pd));
+      } else {
+        value = step(d, before(d));
+        if (d == pd) extra = step(pd, before_last(pd));
+      }
+      Expr c = u.iff(u.tb(n, t, d), value);
+      u.log_constraint(c, "  Adding constraint at depth %u: ", d);
+      put(c);
+      if (extra != Expr{}) {
+        c = u.iff(u.tb(n, t, d), extra);
+        u.log_constraint(c, "  Adding constraint at depth %u: ", d);
+        put(c);
+      }
+    }
+    if (!strengthen || (kind != OP_HISTORICAL && kind != OP_ONCE)) return;
+    // Inside the loop every deeper pass has seen more of the past: H only
+    // loses and O only gains truth with the depth, and E has seen the
+    // most.
+    for (unsigned m = 0; m < pd; ++m) {
+      const int mm = static_cast<int>(m);
+      Expr c1{};
+      Expr c2{};
+      if (kind == OP_HISTORICAL) {
+        c1 = u.implies(InLoop_i, u.implies(u.tb(n, t, m + 1), u.tb(n, t, m)));
+        u.log_constraint(c1, "  InLoop_%u => ([[Hf]]_%d^%d => [[Hf]]_%d^%d): ", ui, i, mm + 1, i, mm);
+        c2 = u.implies(InLoop_i, u.implies(u.tb(n, E, m), u.tb(n, t, m)));
+        u.log_constraint(c2, "  InLoop_%u => ([[Hf]]_E^%d => [[Hf]]_%d^%d): ", ui, mm, i, mm);
+      } else {
+        c1 = u.implies(InLoop_i, u.implies(u.tb(n, t, m), u.tb(n, t, m + 1)));
+        u.log_constraint(c1, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_%d^%d): ", ui, i, mm, i, mm + 1);
+        c2 = u.implies(InLoop_i, u.implies(u.tb(n, t, m), u.tb(n, E, m)));
+        u.log_constraint(c2, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_E^%d): ", ui, i, mm, mm);
+      }
+      put(c1);
+      put(c2);
+    }
+  });
+}
+
 // Grows arr with null entries until index i exists.
 inline void sbmc_inc_grow(array_t* arr, int i) {
   while (array_n(arr) <= i) array_insert(void*, arr, array_n(arr), static_cast<void*>(nullptr));

@@ -439,11 +439,10 @@ lsList sbmc_SimplePaths(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* InL
       if (list != nullptr) lsDestroy(list, nullptr);
     }
   } free_on_error{result};
-  sbmc_simple_paths(side, InLoop_array, k, sbmc_state_vars_get_simple_path_system_vars(state_vars),
-                    sbmc_state_vars_get_translation_vars_pd0(state_vars),
-                    sbmc_state_vars_get_translation_vars_pdx(state_vars),
-                    sbmc_state_vars_get_translation_vars_aux(state_vars),
-                    [&](be_ptr c) { lsNewEnd(result, c, nullptr); });
+  sbmc_simple_paths(
+      side, InLoop_array, k, sbmc_state_vars_get_simple_path_system_vars(state_vars),
+      sbmc_state_vars_get_translation_vars_pd0(state_vars), sbmc_state_vars_get_translation_vars_pdx(state_vars),
+      sbmc_state_vars_get_translation_vars_aux(state_vars), [&](be_ptr c) { lsNewEnd(result, c, nullptr); });
   free_on_error.list = nullptr;
   return result;
 }

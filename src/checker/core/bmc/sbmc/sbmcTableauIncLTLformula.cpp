@@ -26,6 +26,7 @@ const char* const kUnrollFile = "core/bmc/sbmc/sbmcTableauIncLTLformula";
 
 // What every constraint builder of one call reads.
 struct Unroll {
+  using Expr = be_ptr;
   BeEnc_ptr enc;
   MarvoEnv_ptr env;
   Be_Manager_ptr be;
@@ -84,6 +85,9 @@ struct Unroll {
   void log_node(const char* fmt, node_ptr n) const {
     if (verbose(6)) Logger_nlog(logger(), printer(), fmt, n);
   }
+  void log_step(const char* fmt, node_ptr n, unsigned i) const {
+    if (verbose(6)) Logger_nlog(logger(), printer(), fmt, n, i);
+  }
 
   // The map is only read while the constraints are built.
   SbmcNodeInfo info(node_ptr n) const {
@@ -117,6 +121,9 @@ struct Unroll {
   be_ptr conj(be_ptr a, be_ptr b) const { return Be_And(be, a, b); }
   be_ptr disj(be_ptr a, be_ptr b) const { return Be_Or(be, a, b); }
   be_ptr neg(be_ptr a) const { return Be_Not(be, a); }
+  be_ptr ite(be_ptr c, be_ptr a, be_ptr b) const { return Be_Ite(be, c, a, b); }
+  be_ptr truth() const { return Be_Truth(be); }
+  be_ptr falsity() const { return Be_Falsity(be); }
 
   void front(be_ptr c) const { lsNewBegin(out, c, nullptr); }
   void back(be_ptr c) const { lsNewEnd(out, c, nullptr); }
@@ -520,117 +527,22 @@ lsList sbmc_unroll_invariant_f(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
 lsList sbmc_unroll_invariant_p(BeEnc_ptr be_enc, node_ptr formula, unsigned i, SbmcNodeInfoMap map, be_ptr InLoop_i,
                                be_ptr l_i, int full_constraints) {
   Unroll u(be_enc, map);
-  const bool full = full_constraints != 0;
   if (u.verbose(2)) {
     Logger_log(u.logger(), "Unrolling k-invariant past stuff at time %u\n", i);
     StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(u.env));
   }
-  const int t = sbmc_real_k(static_cast<int>(i));
-  const int t_prev = t - 1;
-  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
+  // Past nodes are always known: only the others are checked.
+  auto check = [&](node_ptr n) {
     const int kind = node_get_type(n);
-    const bool past = kind == SINCE || kind == TRIGGERED || kind == OP_PREC || kind == OP_NOTPRECNOT ||
-                      kind == OP_HISTORICAL || kind == OP_ONCE;
-    if (!past) {
-      const bool known = sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE || kind == NOT || kind == AND ||
-                         kind == OR || kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE || kind == UNTIL ||
-                         kind == RELEASES;
-      if (unroll_is_non_nnf(kind)) u.not_nnf();
-      if (!known) u.unknown(n, "%s:%d: Something not yet implemented\n");
-      return;
-    }
-    if (u.verbose(6)) Logger_nlog(u.logger(), u.printer(), " Translating formula %N at timestep %u\n", n, i);
-    const unsigned pd = u.pd(n);
-    node_ptr f = car(n);
-    node_ptr g = cdr(n);
-    auto a = [&](unsigned d) { return u.tbm(f, t, d); };
-    auto b = [&](unsigned d) { return u.tbm(g, t, d); };
-    // The value of the node one step back: at a loop start the previous
-    // state of this pass is the E state of the pass before.
-    auto back = [&](unsigned e_depth, unsigned d) {
-      return Be_Ite(u.be, l_i, u.tb(n, kE, e_depth), u.tb(n, t_prev, d));
-    };
-    auto step = [&](be_ptr now, be_ptr before) -> be_ptr {
-      switch (kind) {
-        case OP_HISTORICAL:
-          return u.conj(now, before);
-        case OP_ONCE:
-          return u.disj(now, before);
-        default:
-          return nullptr;
-      }
-    };
-    auto since = [&](unsigned d, be_ptr before) -> be_ptr {
-      return kind == SINCE ? u.disj(b(d), u.conj(a(d), before)) : u.conj(b(d), u.disj(a(d), before));
-    };
-    for (unsigned d = 0; d <= pd; ++d) {
-      be_ptr value = nullptr;
-      be_ptr extra = nullptr;
-      if (i == 0) {
-        switch (kind) {
-          case OP_PREC:
-            value = Be_Falsity(u.be);
-            break;
-          case OP_NOTPRECNOT:
-            value = Be_Truth(u.be);
-            break;
-          case OP_HISTORICAL:
-          case OP_ONCE:
-            value = u.tb(f, t, 0);
-            break;
-          default:
-            value = u.tb(g, t, 0);
-            break;
-        }
-      } else if (kind == OP_PREC || kind == OP_NOTPRECNOT) {
-        const unsigned pf = u.pd(f);
-        value = d == 0 ? u.tb(f, t_prev, 0) : Be_Ite(u.be, l_i, u.tb(f, kE, d - 1), u.tbm(f, t_prev, d));
-        if (d == pd) {
-          const unsigned m = pd < pf ? pd : pf;
-          extra = Be_Ite(u.be, l_i, u.tb(f, kE, m), u.tb(f, t_prev, m));
-        }
-      } else {
-        be_ptr before = d == 0 ? u.tb(n, t_prev, 0) : back(d - 1, d);
-        value = (kind == SINCE || kind == TRIGGERED) ? since(d, before) : step(a(d), before);
-        if (d == pd) {
-          be_ptr before_pd = back(pd, pd);
-          extra = (kind == SINCE || kind == TRIGGERED) ? since(pd, before_pd) : step(a(pd), before_pd);
-        }
-      }
-      be_ptr c = u.iff(u.tb(n, t, d), value);
-      u.log_be(c, "  Adding constraint at depth %u: ", d);
-      u.front(c);
-      if (extra != nullptr) {
-        c = u.iff(u.tb(n, t, d), extra);
-        u.log_be(c, "  Adding constraint at depth %u: ", d);
-        u.front(c);
-      }
-    }
-    if (!full || (kind != OP_HISTORICAL && kind != OP_ONCE)) return;
-    // Inside the loop each further pass has seen more of the past: H can
-    // only fall and O only rise with the depth.
-    for (unsigned d = 0; d < pd; ++d) {
-      const int dd = static_cast<int>(d);
-      be_ptr c1 = nullptr;
-      be_ptr c2 = nullptr;
-      if (kind == OP_HISTORICAL) {
-        c1 = u.implies(InLoop_i, u.implies(u.tb(n, t, d + 1), u.tb(n, t, d)));
-        u.log_be(c1, "  InLoop_%u => ([[Hf]]_%d^%d => [[Hf]]_%d^%d): ", i, static_cast<int>(i), dd + 1,
-                 static_cast<int>(i), dd);
-        u.front(c1);
-        c2 = u.implies(InLoop_i, u.implies(u.tb(n, kE, d), u.tb(n, t, d)));
-        u.log_be(c2, "  InLoop_%u => ([[Hf]]_E^%d => [[Hf]]_%d^%d): ", i, dd, static_cast<int>(i), dd);
-      } else {
-        c1 = u.implies(InLoop_i, u.implies(u.tb(n, t, d), u.tb(n, t, d + 1)));
-        u.log_be(c1, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_%d^%d): ", i, static_cast<int>(i), dd, static_cast<int>(i),
-                 dd + 1);
-        u.front(c1);
-        c2 = u.implies(InLoop_i, u.implies(u.tb(n, t, d), u.tb(n, kE, d)));
-        u.log_be(c2, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_E^%d): ", i, static_cast<int>(i), dd, dd);
-      }
-      u.front(c2);
-    }
-  });
+    const bool known = sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE || kind == NOT || kind == AND ||
+                       kind == OR || kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE || kind == UNTIL ||
+                       kind == RELEASES || kind == SINCE || kind == TRIGGERED || kind == OP_PREC ||
+                       kind == OP_NOTPRECNOT || kind == OP_HISTORICAL || kind == OP_ONCE;
+    if (unroll_is_non_nnf(kind)) u.not_nnf();
+    if (!known) u.unknown(n, "%s:%d: Something not yet implemented\n");
+  };
+  sbmc_unroll_past_constraints(u, kUnrollFile, formula, static_cast<int>(i), sbmc_real_k(static_cast<int>(i)), kE, l_i,
+                               InLoop_i, full_constraints != 0, check, [&](be_ptr c) { u.front(c); });
   return u.release();
 }
 

@@ -280,10 +280,9 @@ node_ptr zolt_sbmc_build_InLoop_i(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars, ar
 NodeList_ptr zolt_sbmc_SimplePaths(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars, array_t* InLoop, int k) {
   TermLoopSide side = term_loop_side(enc, vars);
   teld::Owned<NodeList_destroy> result(NodeList_create());
-  sbmc_simple_paths(side, InLoop, k, zolt_sbmc_state_vars_get_simple_path_system_vars(vars),
-                    zolt_sbmc_state_vars_get_translation_vars_pd0(vars),
-                    zolt_sbmc_state_vars_get_translation_vars_pdx(vars),
-                    zolt_sbmc_state_vars_get_translation_vars_aux(vars),
-                    [&](node_ptr c) { NodeList_append(result.get(), c); });
+  sbmc_simple_paths(
+      side, InLoop, k, zolt_sbmc_state_vars_get_simple_path_system_vars(vars),
+      zolt_sbmc_state_vars_get_translation_vars_pd0(vars), zolt_sbmc_state_vars_get_translation_vars_pdx(vars),
+      zolt_sbmc_state_vars_get_translation_vars_aux(vars), [&](node_ptr c) { NodeList_append(result.get(), c); });
   return result.release();
 }

@@ -37,6 +37,7 @@ bool unroll_is_future(int kind) {
 // What every constraint of one pass at step i reads, and the list it
 // builds.
 struct Unroll {
+  using Expr = node_ptr;
   ZoltEnc_ptr enc;
   MarvoEnv_ptr env;
   ExprMgr_ptr em;
@@ -61,6 +62,7 @@ struct Unroll {
   }
   // The message, then c, at verbose level 6 (sbmcTableauCore.h).
   void log_node(const char* fmt, node_ptr n) const { log(6, fmt, n); }
+  void log_step(const char* fmt, node_ptr n, unsigned step) const { log(6, fmt, n, step); }
   template <typename... Args>
   void log_constraint(node_ptr c, const char* fmt, Args... args) const {
     log(6, fmt, args...);
@@ -102,6 +104,8 @@ struct Unroll {
   node_ptr disj(node_ptr a, node_ptr b) const { return ExprMgr_or(em, a, b); }
   node_ptr neg(node_ptr a) const { return ExprMgr_not(em, a); }
   node_ptr ite(node_ptr c, node_ptr a, node_ptr b) const { return ExprMgr_ite(em, c, a, b, st); }
+  node_ptr truth() const { return ExprMgr_true(em); }
+  node_ptr falsity() const { return ExprMgr_false(em); }
 
   // Refuses what no pass translates: connectives outside negation normal
   // form, MOD by anything but 2 and unknown kinds (reported with unknown,
@@ -339,93 +343,9 @@ NodeList_ptr zolt_sbmc_unroll_invariant_p(ZoltEnc_ptr enc, node_ptr formula, int
   Unroll u(enc, info_map, i);
   u.log(2, "Unrolling k-invariant past stuff at time %u\n", i);
   std::fflush(Logger_get_stream(MarvoEnv_get_logger(u.env)));
-  const int t = u.t;
-  const int e = zolt_sbmc_E_state();
-  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
-    u.check_kind(n, "zolt_sbmc_unroll_invariant_p");
-    const int kind = node_get_type(n);
-    if (!unroll_is_past(kind)) return;
-    u.log(6, " Translating formula %N at timestep %u\n", n, i);
-    const unsigned pd = u.pd(n);
-    node_ptr a = car(n);
-    node_ptr b = cdr(n);
-    // One step back from step i at depth d: at the loop start the step
-    // before is the E state of the pass one depth lower (B), or of the
-    // same depth once the depths are exhausted (C).
-    auto before = [&](unsigned d) {
-      return d == 0 ? u.tb(n, t - 1, 0) : u.ite(l_i, u.tb(n, e, d - 1), u.tb(n, t - 1, d));
-    };
-    auto before_last = [&](unsigned d) { return u.ite(l_i, u.tb(n, e, d), u.tb(n, t - 1, d)); };
-    auto step = [&](unsigned d, node_ptr back) {
-      switch (kind) {
-        case SINCE:
-          return u.disj(u.tbm(b, t, d), u.conj(u.tbm(a, t, d), back));
-        case TRIGGERED:
-          return u.conj(u.tbm(b, t, d), u.disj(u.tbm(a, t, d), back));
-        case OP_HISTORICAL:
-          return u.conj(u.tbm(a, t, d), back);
-        default:
-          return u.disj(u.tbm(a, t, d), back);
-      }
-    };
-    for (unsigned d = 0; d <= pd; ++d) {
-      node_ptr value = Nil;
-      node_ptr extra = Nil;
-      if (i == 0) {
-        switch (kind) {
-          case OP_PREC:
-            value = ExprMgr_false(u.em);
-            break;
-          case OP_NOTPRECNOT:
-            value = ExprMgr_true(u.em);
-            break;
-          case SINCE:
-          case TRIGGERED:
-            value = u.tb(b, t, 0);
-            break;
-          default:
-            value = u.tb(a, t, 0);
-            break;
-        }
-      } else if (kind == OP_PREC || kind == OP_NOTPRECNOT) {
-        value = d == 0 ? u.tb(a, t - 1, 0) : u.ite(l_i, u.tb(a, e, d - 1), u.tbm(a, t - 1, d));
-        if (d == pd) extra = u.ite(l_i, u.tbm(a, e, pd), u.tbm(a, t - 1, pd));
-      } else {
-        value = step(d, before(d));
-        if (d == pd) extra = step(pd, before_last(pd));
-      }
-      node_ptr c = u.iff(u.tb(n, t, d), value);
-      u.log(6, "  Adding constraint at depth %u: %N\n", d, c);
-      u.add(c);
-      if (extra != Nil) {
-        c = u.iff(u.tb(n, t, d), extra);
-        u.log(6, "  Adding constraint at depth %u: %N\n", d, c);
-        u.add(c);
-      }
-    }
-    if (!strengthen || (kind != OP_HISTORICAL && kind != OP_ONCE)) return;
-    // Inside the loop every deeper pass has seen more of the past: H only
-    // loses and O only gains truth with the depth, and the E state has
-    // seen the most.
-    for (unsigned m = 0; m < pd; ++m) {
-      const int mm = static_cast<int>(m);
-      node_ptr c1 = Nil;
-      node_ptr c2 = Nil;
-      if (kind == OP_HISTORICAL) {
-        c1 = u.implies(InLoop_i, u.implies(u.tb(n, t, m + 1), u.tb(n, t, m)));
-        u.log(6, "  InLoop_%u => ([[Hf]]_%d^%d => [[Hf]]_%d^%d): %N\n", i, i, mm + 1, i, mm, c1);
-        c2 = u.implies(InLoop_i, u.implies(u.tb(n, e, m), u.tb(n, t, m)));
-        u.log(6, "  InLoop_%u => ([[Hf]]_E^%d => [[Hf]]_%d^%d): %N\n", i, mm, i, mm, c2);
-      } else {
-        c1 = u.implies(InLoop_i, u.implies(u.tb(n, t, m), u.tb(n, t, m + 1)));
-        u.log(6, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_%d^%d): %N\n", i, i, mm, i, mm + 1, c1);
-        c2 = u.implies(InLoop_i, u.implies(u.tb(n, t, m), u.tb(n, e, m)));
-        u.log(6, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_E^%d): %N\n", i, i, mm, mm, c2);
-      }
-      u.add(c1);
-      u.add(c2);
-    }
-  });
+  sbmc_unroll_past_constraints(
+      u, kUnrollFile, formula, i, u.t, zolt_sbmc_E_state(), l_i, InLoop_i, strengthen,
+      [&](node_ptr n) { u.check_kind(n, "zolt_sbmc_unroll_invariant_p"); }, [&](node_ptr c) { u.add(c); });
   return u.release();
 }
 
