@@ -272,6 +272,207 @@ void sbmc_unroll_past_constraints(U& u, const char* file, node_ptr formula, int 
   });
 }
 
+// The future part of the k-invariant unrolling at model state i (t its
+// index, E the end state and L the loop state): the propositional
+// connectives, X, U, R, G and F through state t + 1, the auxiliary
+// eventualities <<F f>> and <<G f>> and the binding of L to state i when
+// the loop starts there. Without future the temporal operators are left
+// out (the propositional variant). guard, when not null, is what an input
+// also needs (no value at the last state of a path without a loop). U as
+// for the past part, with at(n, t) (an atom at time t), is_input, aux_F
+// and aux_G, not_nnf and unknown; check returns whether a node is an atom
+// of the encoding and may refuse it first; the hooks log_input (an input
+// atom's constraint), log_aux (the heads of the auxiliary translations)
+// and log_aux_link (their link to E) keep each front's log.
+template <class U, class Check, class Put>
+void sbmc_unroll_future_constraints(U& u, const char* file, node_ptr formula, int i, int t, int E, int L,
+                                    typename U::Expr InLoop_i, typename U::Expr l_i, typename U::Expr guard,
+                                    bool future, bool strengthen, Check check, Put put) {
+  using Expr = typename U::Expr;
+  const unsigned ui = static_cast<unsigned>(i);
+  sbmc_inc_walk(u.env, formula, file, [&](node_ptr n) {
+    const bool atom = check(n);
+    const int kind = node_get_type(n);
+    const bool is_past = kind == SINCE || kind == TRIGGERED || kind == OP_PREC || kind == OP_NOTPRECNOT ||
+                         kind == OP_HISTORICAL || kind == OP_ONCE;
+    const bool is_future =
+        kind == OP_NEXT || kind == UNTIL || kind == RELEASES || kind == OP_GLOBAL || kind == OP_FUTURE;
+    if (!is_past && (future || !is_future)) u.log_step(" Translating formula %N at timestep %u\n", n, ui);
+    const unsigned pd = u.pd(n);
+    const bool vars = u.has_vars(n);
+    node_ptr a = car(n);
+    node_ptr b = cdr(n);
+    const bool guarded = guard != Expr{};
+    Expr c{};
+    if (atom) {
+      if (vars) {
+        if (guarded && u.is_input(n)) {
+          c = u.iff(u.tb(n, t, 0), u.conj(u.at(n, t), guard));
+          u.log_input(c);
+        } else {
+          c = u.iff(u.tb(n, t, 0), u.at(n, t));
+          u.log_constraint(c, "  [[p]]_%d^0 <=> p_%d: ", i, i);
+        }
+        put(c);
+      }
+    } else if (kind == TRUE || kind == FALSE) {
+      if (vars) {
+        c = u.iff(u.tb(n, t, 0), kind == TRUE ? u.truth() : u.falsity());
+        if (kind == TRUE)
+          u.log_constraint(c, "  [[TRUE]]_%d^0 <=> TRUE: ", i);
+        else
+          u.log_constraint(c, "  [[FALSE]]_%d^0 <=> FALSE: ", i);
+        put(c);
+      }
+    } else if (kind == OR || kind == AND) {
+      for (unsigned d = 0; vars && d <= pd; ++d) {
+        const int dd = static_cast<int>(d);
+        const int da = static_cast<int>(std::min(d, u.pd(a)));
+        const int db = static_cast<int>(std::min(d, u.pd(b)));
+        if (kind == OR) {
+          c = u.iff(u.tb(n, t, d), u.disj(u.tbm(a, t, d), u.tbm(b, t, d)));
+          u.log_constraint(c, "  [[f | g]]_%d^%d <=> [[f]]_%d^%d | [[g]]_%d^%d: ", i, dd, i, da, i, db);
+        } else {
+          c = u.iff(u.tb(n, t, d), u.conj(u.tbm(a, t, d), u.tbm(b, t, d)));
+          u.log_constraint(c, "  [[f & g]]_%d^%d <=> [[f]]_%d^%d & [[g]]_%d^%d: ", i, dd, i, da, i, db);
+        }
+        put(c);
+      }
+    } else if (kind == NOT) {
+      for (unsigned d = 0; vars && d <= pd; ++d) {
+        const int dd = static_cast<int>(d);
+        if (guarded && u.is_input(a)) {
+          c = u.iff(u.tb(n, t, d), u.conj(u.neg(u.tb(a, t, d)), guard));
+          u.log_constraint(c, "  [!f]]_%d^%d <=> ![[f]]_%d^%d & (!LastState_%d | LoopExists): ", i, dd, i, dd, i);
+        } else {
+          c = u.iff(u.tb(n, t, d), u.neg(u.tb(a, t, d)));
+          u.log_constraint(c, "  [!f]]_%d^%d <=> ![[f]]_%d^%d: ", i, dd, i, dd);
+        }
+        put(c);
+      }
+    } else if (is_future) {
+      for (unsigned d = 0; future && d <= pd; ++d) {
+        const int dd = static_cast<int>(d);
+        const int da = static_cast<int>(std::min(d, u.pd(a)));
+        switch (kind) {
+          case OP_NEXT:
+            c = u.iff(u.tb(n, t, d), u.tb(a, t + 1, d));
+            u.log_constraint(c, "  [Xf]]_%d^%d <=> [[f]]_%d^%d: ", i, dd, i + 1, dd);
+            break;
+          case UNTIL:
+            c = u.iff(u.tb(n, t, d), u.disj(u.tbm(b, t, d), u.conj(u.tbm(a, t, d), u.tb(n, t + 1, d))));
+            u.log_constraint(c, " [[f U g]]_%u^%d <=> [[g]]_%u^%d | ([[f]]_%u^%d & [[f U g]]_%u^%d): ", ui, dd, ui,
+                             static_cast<int>(std::min(d, u.pd(b))), ui, da, ui + 1, dd);
+            break;
+          case RELEASES:
+            c = u.iff(u.tb(n, t, d), u.conj(u.tbm(b, t, d), u.disj(u.tbm(a, t, d), u.tb(n, t + 1, d))));
+            u.log_constraint(c, " [[f R g]]_%u^%d <=> [[g]]_%u^%d & ([[f]]_%u^%d | [[f R g]]_%u^%d): ", ui, dd, ui,
+                             static_cast<int>(std::min(d, u.pd(b))), ui, da, ui + 1, dd);
+            break;
+          case OP_GLOBAL:
+            c = u.iff(u.tb(n, t, d), u.conj(u.tbm(a, t, d), u.tb(n, t + 1, d)));
+            u.log_constraint(c, "  [[Gf]]_%u^%d <=> [[f]]_%u^%d & [[Gf]]_%u^%d: ", ui, dd, ui, dd, ui + 1, dd);
+            break;
+          default:
+            c = u.iff(u.tb(n, t, d), u.disj(u.tbm(a, t, d), u.tb(n, t + 1, d)));
+            u.log_constraint(c, " [[F f]]_%d^%d <=> [[f]]_%d^%d | [[F f]]_%d^%d: ", i, dd, i, dd, i + 1, dd);
+            break;
+        }
+        put(c);
+      }
+      if (future && strengthen && (kind == OP_GLOBAL || kind == OP_FUTURE)) {
+        const bool globally = kind == OP_GLOBAL;
+        // G f at the last depth has seen the whole loop, and so has
+        // <<G f>>; F f at the last depth holds once <<F f>> does.
+        if (globally) {
+          c = u.implies(u.tb(n, t, pd), u.aux_G(a, t));
+          u.log_constraint(c, "  [[Gf]]_%u^%u => <<Gf>>_%u: ", ui, pd, ui);
+        } else {
+          c = u.implies(u.aux_F(a, t), u.tb(n, t, pd));
+          u.log_constraint(c, "  <<Ff>>_%u => [[Ff]]_%u^%u: ", ui, ui, pd);
+        }
+        put(c);
+        // Inside the loop a deeper copy sees the same states ahead or
+        // fewer (G only gains, F only loses truth with the depth) ...
+        for (unsigned m = 0; m < pd; ++m) {
+          const int mm = static_cast<int>(m);
+          if (globally) {
+            c = u.implies(InLoop_i, u.implies(u.tb(n, t, m), u.tb(n, t, m + 1)));
+            u.log_constraint(c, "  InLoop_%u => ([[Gf]]_%u^%d => [[Gf]]_%u^%d): ", ui, ui, mm, ui, mm + 1);
+          } else {
+            c = u.implies(InLoop_i, u.implies(u.tb(n, t, m + 1), u.tb(n, t, m)));
+            u.log_constraint(c, "  InLoop_%u => ([[Ff]]_%u^%d => [[Ff]]_%u^%d): ", ui, ui, mm + 1, ui, mm);
+          }
+          put(c);
+        }
+        // ... and E, the last state, lies ahead of every state.
+        for (unsigned m = 0; m < pd; ++m) {
+          if (globally) {
+            c = u.implies(u.tb(n, t, m), u.tb(n, E, m));
+            u.log_constraint(c, "  [[Gf]]_%u^%u => [[Gf]]_E^%u: ", ui, m, m);
+          } else {
+            c = u.implies(u.tb(n, E, m), u.tb(n, t, m));
+            u.log_constraint(c, "  [[Ff]]_E^%u => [[Ff]]_%u^%u: ", m, ui, m);
+          }
+          put(c);
+        }
+      }
+    } else if (is_past) {
+      // The past part defines them.
+    } else if (kind == IMPLIES || kind == IFF || kind == XOR || kind == XNOR) {
+      u.not_nnf();
+    } else {
+      u.unknown(n, "%s:%d: Something not yet implemented\n");
+    }
+
+    const SbmcNodeInfo info = u.info(n);
+    const int pe = static_cast<int>(pd);
+    if (sbmc_node_info_get_aux_F_node(info) != Nil) {
+      u.log_aux(" Doing <<F f>> translation for %N\n", n);
+      // <<F n>>_i: n held at the last depth in some loop state up to i.
+      if (i == 0) {
+        c = u.iff(u.aux_F(n, t), u.falsity());
+        u.log_constraint(c, "  <<F f>>_0 <=> FALSE: ");
+      } else {
+        c = u.iff(u.aux_F(n, t), u.disj(u.aux_F(n, t - 1), u.conj(InLoop_i, u.tb(n, t, pd))));
+        u.log_constraint(c, "  <<F f>>_%u <=> <<F f>>_%u | (InLoop_%u & [[f]]_%u^%d): ", ui, ui - 1, ui, ui, pe);
+      }
+      put(c);
+      if (strengthen) {
+        c = u.implies(u.aux_F(n, t), u.aux_F(n, E));
+        u.log_aux_link(c);
+        put(c);
+      }
+    }
+    if (sbmc_node_info_get_aux_G_node(info) != Nil) {
+      u.log_aux(" Doing <<G f>> translation for %N\n", n);
+      // <<G n>>_i: n held at the last depth in every loop state up to i.
+      if (i == 0) {
+        c = u.iff(u.aux_G(n, t), u.truth());
+        u.log_constraint(c, "  <<G f>>_0 <=> TRUE: ");
+      } else {
+        c = u.iff(u.aux_G(n, t), u.conj(u.aux_G(n, t - 1), u.disj(u.neg(InLoop_i), u.tb(n, t, pd))));
+        u.log_constraint(c, "  <<G f>>_%u <=> <<G f>>_%u & (!InLoop_%u | [[f]]_%u^%d): ", ui, ui - 1, ui, ui, pe);
+      }
+      put(c);
+      if (strengthen) {
+        c = u.implies(u.aux_G(n, E), u.aux_G(n, t));
+        u.log_aux_link(c);
+        put(c);
+      }
+    }
+    if (vars) {
+      u.log_node(" Doing binding to L for %N\n", n);
+      for (unsigned d = 0; d <= pd; ++d) {
+        c = u.implies(l_i, u.iff(u.tb(n, L, d), u.tb(n, t, d)));
+        u.log_constraint(c, "  l_%u => ([[f]]_L_%d <=> [[f]]_%u^%d): ", ui, static_cast<int>(d), ui,
+                         static_cast<int>(d));
+        put(c);
+      }
+    }
+  });
+}
+
 // Grows arr with null entries until index i exists.
 inline void sbmc_inc_grow(array_t* arr, int i) {
   while (array_n(arr) <= i) array_insert(void*, arr, array_n(arr), static_cast<void*>(nullptr));

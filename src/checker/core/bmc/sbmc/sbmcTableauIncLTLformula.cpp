@@ -123,6 +123,14 @@ struct Unroll {
   be_ptr neg(be_ptr a) const { return Be_Not(be, a); }
   be_ptr ite(be_ptr c, be_ptr a, be_ptr b) const { return Be_Ite(be, c, a, b); }
   be_ptr truth() const { return Be_Truth(be); }
+  be_ptr at(node_ptr n, int t) const { return BeEnc_name_to_timed(enc, n, t); }
+  // An input's constraint is dumped without a head; the auxiliary
+  // translations are announced on the error stream.
+  void log_input(be_ptr c) const { log_be(c, "%s", ""); }
+  void log_aux(const char* fmt, node_ptr n) const {
+    if (verbose(6)) StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), printer(), fmt, n);
+  }
+  void log_aux_link(be_ptr c) const { log_be(c, "%s", ""); }
   be_ptr falsity() const { return Be_Falsity(be); }
 
   void front(be_ptr c) const { lsNewBegin(out, c, nullptr); }
@@ -331,196 +339,17 @@ lsList sbmc_unroll_invariant(BeEnc_ptr be_enc, node_ptr formula, int prev, int k
 lsList sbmc_unroll_invariant_f(BeEnc_ptr be_enc, node_ptr formula, unsigned i, SbmcNodeInfoMap map, be_ptr InLoop_i,
                                be_ptr l_i, be_ptr LastState_i, be_ptr LoopExists, int full_constraints) {
   Unroll u(be_enc, map);
-  const bool full = full_constraints != 0;
   if (u.verbose(2)) {
     Logger_log(u.logger(), "Unrolling k-invariant future stuff at time %u\n", i);
     StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(u.env));
   }
-  const int t = sbmc_real_k(static_cast<int>(i));
-  const int t_next = t + 1;
-  const int t_prev = t - 1;
-  const int ii = static_cast<int>(i);
-  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
-    const int kind = node_get_type(n);
-    const unsigned pd = u.pd(n);
-    const bool vars = u.has_vars(n);
-    node_ptr f = car(n);
-    node_ptr g = cdr(n);
-    const bool past = kind == SINCE || kind == TRIGGERED || kind == OP_PREC || kind == OP_NOTPRECNOT ||
-                      kind == OP_HISTORICAL || kind == OP_ONCE;
-    if (!past && u.verbose(6)) {
-      Logger_nlog(u.logger(), u.printer(), " Translating formula %N at timestep %u\n", n, i);
-    }
-    be_ptr c = nullptr;
-    be_ptr input_guard = u.disj(u.neg(LastState_i), LoopExists);
-    if (sbmc_inc_is_var_kind(kind)) {
-      if (vars) {
-        if (u.is_input(n)) {
-          c = u.iff(u.tb(n, t, 0), u.conj(BeEnc_name_to_timed(be_enc, n, t), input_guard));
-          u.log_be(c, "%s", "");
-        } else {
-          c = u.iff(u.tb(n, t, 0), BeEnc_name_to_timed(be_enc, n, t));
-          u.log_be(c, "  [[p]]_%d^0 <=> p_%d: ", ii, ii);
-        }
-        u.front(c);
-      }
-    } else if (kind == TRUE || kind == FALSE) {
-      if (vars) {
-        c = u.iff(u.tb(n, t, 0), kind == TRUE ? Be_Truth(u.be) : Be_Falsity(u.be));
-        if (kind == TRUE)
-          u.log_be(c, "  [[TRUE]]_%d^0 <=> TRUE: ", ii);
-        else
-          u.log_be(c, "  [[FALSE]]_%d^0 <=> FALSE: ", ii);
-        u.front(c);
-      }
-    } else if (kind == OR || kind == AND) {
-      for (unsigned d = 0; vars && d <= pd; ++d) {
-        const int df = static_cast<int>(d < u.pd(f) ? d : u.pd(f));
-        const int dg = static_cast<int>(d < u.pd(g) ? d : u.pd(g));
-        const int dd = static_cast<int>(d);
-        if (kind == OR) {
-          c = u.iff(u.tb(n, t, d), u.disj(u.tbm(f, t, d), u.tbm(g, t, d)));
-          u.log_be(c, "  [[f | g]]_%d^%d <=> [[f]]_%d^%d | [[g]]_%d^%d: ", ii, dd, ii, df, ii, dg);
-        } else {
-          c = u.iff(u.tb(n, t, d), u.conj(u.tbm(f, t, d), u.tbm(g, t, d)));
-          u.log_be(c, "  [[f & g]]_%d^%d <=> [[f]]_%d^%d & [[g]]_%d^%d: ", ii, dd, ii, df, ii, dg);
-        }
-        u.front(c);
-      }
-    } else if (kind == NOT) {
-      for (unsigned d = 0; vars && d <= pd; ++d) {
-        const int dd = static_cast<int>(d);
-        if (u.is_input(f)) {
-          c = u.iff(u.tb(n, t, d), u.conj(u.neg(u.tb(f, t, d)), input_guard));
-          u.log_be(c, "  [!f]]_%d^%d <=> ![[f]]_%d^%d & (!LastState_%d | LoopExists): ", ii, dd, ii, dd, ii);
-        } else {
-          c = u.iff(u.tb(n, t, d), u.neg(u.tb(f, t, d)));
-          u.log_be(c, "  [!f]]_%d^%d <=> ![[f]]_%d^%d: ", ii, dd, ii, dd);
-        }
-        u.front(c);
-      }
-    } else if (kind == UNTIL || kind == RELEASES) {
-      for (unsigned d = 0; d <= pd; ++d) {
-        const int dd = static_cast<int>(d);
-        const int df = static_cast<int>(d < u.pd(f) ? d : u.pd(f));
-        const int dg = static_cast<int>(d < u.pd(g) ? d : u.pd(g));
-        if (kind == UNTIL) {
-          c = u.iff(u.tb(n, t, d), u.disj(u.tbm(g, t, d), u.conj(u.tbm(f, t, d), u.tb(n, t_next, d))));
-          u.log_be(c, " [[f U g]]_%u^%d <=> [[g]]_%u^%d | ([[f]]_%u^%d & [[f U g]]_%u^%d): ", i, dd, i, dg, i, df,
-                   i + 1, dd);
-        } else {
-          c = u.iff(u.tb(n, t, d), u.conj(u.tbm(g, t, d), u.disj(u.tbm(f, t, d), u.tb(n, t_next, d))));
-          u.log_be(c, " [[f R g]]_%u^%d <=> [[g]]_%u^%d & ([[f]]_%u^%d | [[f R g]]_%u^%d): ", i, dd, i, dg, i, df,
-                   i + 1, dd);
-        }
-        u.front(c);
-      }
-    } else if (kind == OP_NEXT) {
-      for (unsigned d = 0; d <= pd; ++d) {
-        c = u.iff(u.tb(n, t, d), u.tb(f, t_next, d));
-        u.log_be(c, "  [Xf]]_%d^%d <=> [[f]]_%d^%d: ", ii, static_cast<int>(d), ii + 1, static_cast<int>(d));
-        u.front(c);
-      }
-    } else if (kind == OP_GLOBAL || kind == OP_FUTURE) {
-      const bool globally = kind == OP_GLOBAL;
-      for (unsigned d = 0; d <= pd; ++d) {
-        const int dd = static_cast<int>(d);
-        if (globally) {
-          c = u.iff(u.tb(n, t, d), u.conj(u.tbm(f, t, d), u.tb(n, t_next, d)));
-          u.log_be(c, "  [[Gf]]_%u^%d <=> [[f]]_%u^%d & [[Gf]]_%u^%d: ", i, dd, i, dd, i + 1, dd);
-        } else {
-          c = u.iff(u.tb(n, t, d), u.disj(u.tbm(f, t, d), u.tb(n, t_next, d)));
-          u.log_be(c, " [[F f]]_%d^%d <=> [[f]]_%d^%d | [[F f]]_%d^%d: ", ii, dd, ii, dd, ii + 1, dd);
-        }
-        u.front(c);
-      }
-      if (full) {
-        if (globally) {
-          c = u.implies(u.tb(n, t, pd), u.aux_G(f, t));
-          u.log_be(c, "  [[Gf]]_%u^%u => <<Gf>>_%u: ", i, pd, i);
-        } else {
-          c = u.implies(u.aux_F(f, t), u.tb(n, t, pd));
-          u.log_be(c, "  <<Ff>>_%u => [[Ff]]_%u^%u: ", i, i, pd);
-        }
-        u.front(c);
-        for (unsigned d = 0; d < pd; ++d) {
-          const int dd = static_cast<int>(d);
-          if (globally) {
-            c = u.implies(InLoop_i, u.implies(u.tb(n, t, d), u.tb(n, t, d + 1)));
-            u.log_be(c, "  InLoop_%u => ([[Gf]]_%u^%d => [[Gf]]_%u^%d): ", i, i, dd, i, dd + 1);
-          } else {
-            c = u.implies(InLoop_i, u.implies(u.tb(n, t, d + 1), u.tb(n, t, d)));
-            u.log_be(c, "  InLoop_%u => ([[Ff]]_%u^%d => [[Ff]]_%u^%d): ", i, i, dd + 1, i, dd);
-          }
-          u.front(c);
-        }
-        for (unsigned d = 0; d < pd; ++d) {
-          if (globally) {
-            c = u.implies(u.tb(n, t, d), u.tb(n, kE, d));
-            u.log_be(c, "  [[Gf]]_%u^%u => [[Gf]]_E^%u: ", i, d, d);
-          } else {
-            c = u.implies(u.tb(n, kE, d), u.tb(n, t, d));
-            u.log_be(c, "  [[Ff]]_E^%u => [[Ff]]_%u^%u: ", d, i, d);
-          }
-          u.front(c);
-        }
-      }
-    } else if (past) {
-      // The past unrolling defines them.
-    } else if (unroll_is_non_nnf(kind)) {
-      u.not_nnf();
-    } else {
-      u.unknown(n, "%s:%d: Something not yet implemented\n");
-    }
-
-    const SbmcNodeInfo info = u.info(n);
-    if (sbmc_node_info_get_aux_F_node(info) != Nil) {
-      if (u.verbose(6)) {
-        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(u.env), u.printer(), " Doing <<F f>> translation for %N\n", n);
-      }
-      // <<F n>>_i: n held at the last depth in some loop state up to i.
-      if (i == 0) {
-        c = u.iff(u.aux_F(n, t), Be_Falsity(u.be));
-        u.log_be(c, "  <<F f>>_0 <=> FALSE: ");
-      } else {
-        c = u.iff(u.aux_F(n, t), u.disj(u.aux_F(n, t_prev), u.conj(InLoop_i, u.tb(n, t, pd))));
-        u.log_be(c, "  <<F f>>_%u <=> <<F f>>_%u | (InLoop_%u & [[f]]_%u^%d): ", i, i - 1, i, i, static_cast<int>(pd));
-      }
-      u.front(c);
-      if (full) {
-        c = u.implies(u.aux_F(n, t), u.aux_F(n, kE));
-        u.log_be(c, "%s", "");
-        u.front(c);
-      }
-    }
-    if (sbmc_node_info_get_aux_G_node(info) != Nil) {
-      if (u.verbose(6)) {
-        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(u.env), u.printer(), " Doing <<G f>> translation for %N\n", n);
-      }
-      // <<G n>>_i: n held at the last depth in every loop state up to i.
-      if (i == 0) {
-        c = u.iff(u.aux_G(n, t), Be_Truth(u.be));
-        u.log_be(c, "  <<G f>>_0 <=> TRUE: ");
-      } else {
-        c = u.iff(u.aux_G(n, t), u.conj(u.aux_G(n, t_prev), u.disj(u.neg(InLoop_i), u.tb(n, t, pd))));
-        u.log_be(c, "  <<G f>>_%u <=> <<G f>>_%u & (!InLoop_%u | [[f]]_%u^%d): ", i, i - 1, i, i, static_cast<int>(pd));
-      }
-      u.front(c);
-      if (full) {
-        c = u.implies(u.aux_G(n, kE), u.aux_G(n, t));
-        u.log_be(c, "%s", "");
-        u.front(c);
-      }
-    }
-    if (vars) {
-      u.log_node(" Doing binding to L for %N\n", n);
-      for (unsigned d = 0; d <= pd; ++d) {
-        c = u.implies(l_i, u.iff(u.tb(n, kL, d), u.tb(n, t, d)));
-        u.log_be(c, "  l_%u => ([[f]]_L_%d <=> [[f]]_%u^%d): ", i, static_cast<int>(d), i, static_cast<int>(d));
-        u.front(c);
-      }
-    }
-  });
+  // An input has no value at the last state of a path without loop.
+  be_ptr input_guard = u.disj(u.neg(LastState_i), LoopExists);
+  // Kinds nothing translates are refused as the walk meets them.
+  auto check = [](node_ptr n) { return sbmc_inc_is_var_kind(node_get_type(n)); };
+  sbmc_unroll_future_constraints(u, kUnrollFile, formula, static_cast<int>(i), sbmc_real_k(static_cast<int>(i)), kE, kL,
+                                 InLoop_i, l_i, input_guard, true, full_constraints != 0, check,
+                                 [&](be_ptr c) { u.front(c); });
   return u.release();
 }
 

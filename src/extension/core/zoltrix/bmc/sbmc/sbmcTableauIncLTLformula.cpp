@@ -106,6 +106,14 @@ struct Unroll {
   node_ptr ite(node_ptr c, node_ptr a, node_ptr b) const { return ExprMgr_ite(em, c, a, b, st); }
   node_ptr truth() const { return ExprMgr_true(em); }
   node_ptr falsity() const { return ExprMgr_false(em); }
+  // An input's constraint and the link of an auxiliary variable to E are
+  // not logged; the auxiliary translations are announced on the logger.
+  void log_input(node_ptr) const {}
+  void log_aux(const char* fmt, node_ptr n) const { log(6, fmt, n); }
+  void log_aux_link(node_ptr) const {}
+  // check_kind refuses these before any pass reaches them.
+  [[noreturn]] void not_nnf() const { should_not_happen(__LINE__); }
+  [[noreturn]] void unknown(node_ptr, const char*) const { should_not_happen(__LINE__); }
 
   // Refuses what no pass translates: connectives outside negation normal
   // form, MOD by anything but 2 and unknown kinds (reported with unknown,
@@ -124,101 +132,6 @@ struct Unroll {
       ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), unknown, kUnrollFile, __LINE__);
     }
     return false;
-  }
-
-  // The propositional constraints of n at step i (guard: what an input
-  // atom also needs, or null for none).
-  void propositional(node_ptr n, bool atom, node_ptr guard) {
-    if (!has_vars(n)) return;
-    const int kind = node_get_type(n);
-    const unsigned p = pd(n);
-    node_ptr c = Nil;
-    if (atom) {
-      if (guard != Nil && is_input(n)) {
-        c = iff(tb(n, t, 0), conj(at(n, t), guard));
-      } else {
-        c = iff(tb(n, t, 0), at(n, t));
-        log(6, "  [[p]]_%d^0 <=> p_%d: %N\n", i, i, c);
-      }
-      add(c);
-    } else if (kind == TRUE || kind == FALSE) {
-      c = iff(tb(n, t, 0), kind == TRUE ? ExprMgr_true(em) : ExprMgr_false(em));
-      log(6, kind == TRUE ? "  [[TRUE]]_%d^0 <=> TRUE: %N\n" : "  [[FALSE]]_%d^0 <=> FALSE: %N\n", i, c);
-      add(c);
-    } else if (kind == NOT) {
-      for (unsigned d = 0; d <= p; ++d) {
-        const int dd = static_cast<int>(d);
-        if (guard != Nil && is_input(car(n))) {
-          c = iff(tb(n, t, d), conj(neg(tb(car(n), t, d)), guard));
-          log(6, "  [!f]]_%d^%d <=> ![[f]]_%d^%d & (!LastState_%d | LoopExists): %N\n", i, dd, i, dd, i, c);
-        } else {
-          c = iff(tb(n, t, d), neg(tb(car(n), t, d)));
-          log(6, "  [!f]]_%d^%d <=> ![[f]]_%d^%d: %N\n", i, dd, i, dd, c);
-        }
-        add(c);
-      }
-    } else if (kind == OR || kind == AND) {
-      for (unsigned d = 0; d <= p; ++d) {
-        const int dd = static_cast<int>(d);
-        const int da = static_cast<int>(dmin(car(n), d));
-        const int db = static_cast<int>(dmin(cdr(n), d));
-        if (kind == OR) {
-          c = iff(tb(n, t, d), disj(tbm(car(n), t, d), tbm(cdr(n), t, d)));
-          log(6, "  [[f | g]]_%d^%d <=> [[f]]_%d^%d | [[g]]_%d^%d: %N\n", i, dd, i, da, i, db, c);
-        } else {
-          c = iff(tb(n, t, d), conj(tbm(car(n), t, d), tbm(cdr(n), t, d)));
-          log(6, "  [[f & g]]_%d^%d <=> [[f]]_%d^%d & [[g]]_%d^%d: %N\n", i, dd, i, da, i, db, c);
-        }
-        add(c);
-      }
-    }
-  }
-
-  // For every node: its auxiliary variables at step i and the binding of
-  // the L state to step i when the loop starts there.
-  void auxiliaries_and_binding(node_ptr n, node_ptr InLoop_i, node_ptr l_i, bool strengthen) {
-    SbmcNodeInfo record = info(n);
-    const unsigned p = pd(n);
-    const int e = zolt_sbmc_E_state();
-    const int pe = static_cast<int>(p);
-    if (node_ptr var = sbmc_node_info_get_aux_F_node(record); var != Nil) {
-      log(6, " Doing <<F f>> translation for %N\n", n);
-      node_ptr c = Nil;
-      // <<F f>>(i): f has held, at the last depth, at a step of the loop
-      // up to i.
-      if (i == 0) {
-        c = iff(at(var, t), ExprMgr_false(em));
-        log(6, "  <<F f>>_0 <=> FALSE: %N\n", c);
-      } else {
-        c = iff(at(var, t), disj(at(var, t - 1), conj(InLoop_i, tb(n, t, p))));
-        log(6, "  <<F f>>_%u <=> <<F f>>_%u | (InLoop_%u & [[f]]_%u^%d): %N\n", i, i - 1, i, i, pe, c);
-      }
-      add(c);
-      if (strengthen) add(implies(at(var, t), at(var, e)));
-    }
-    if (node_ptr var = sbmc_node_info_get_aux_G_node(record); var != Nil) {
-      log(6, " Doing <<G f>> translation for %N\n", n);
-      node_ptr c = Nil;
-      // <<G f>>(i): f has held, at the last depth, at every step of the
-      // loop up to i.
-      if (i == 0) {
-        c = iff(at(var, t), ExprMgr_true(em));
-        log(6, "  <<G f>>_0 <=> TRUE: %N\n", c);
-      } else {
-        c = iff(at(var, t), conj(at(var, t - 1), disj(neg(InLoop_i), tb(n, t, p))));
-        log(6, "  <<G f>>_%u <=> <<G f>>_%u & (!InLoop_%u | [[f]]_%u^%d): %N\n", i, i - 1, i, i, pe, c);
-      }
-      add(c);
-      if (strengthen) add(implies(at(var, e), at(var, t)));
-    }
-    if (has_vars(n)) {
-      log(6, " Doing binding to L for %N\n", n);
-      for (unsigned d = 0; d <= p; ++d) {
-        node_ptr c = implies(l_i, iff(tb(n, zolt_sbmc_L_state(), d), tb(n, t, d)));
-        log(6, "  l_%u => ([[f]]_L_%d <=> [[f]]_%u^%d): %N\n", i, static_cast<int>(d), i, static_cast<int>(d), c);
-        add(c);
-      }
-    }
   }
 };
 
@@ -251,90 +164,11 @@ NodeList_ptr zolt_sbmc_unroll_invariant_f(ZoltEnc_ptr enc, node_ptr formula, int
                                           bool strengthen) {
   Unroll u(enc, info_map, i);
   u.log(2, "Unrolling k-invariant future stuff at time %u\n", i);
-  const int t = u.t;
-  const int e = zolt_sbmc_E_state();
   // An input has no value at the last step of a path without loop.
   node_ptr guard = u.disj(u.neg(LastState_i), LoopExists);
-  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
-    const bool atom = u.check_kind(n, "zolt_sbmc_unroll_invariant_f");
-    const int kind = node_get_type(n);
-    if (!unroll_is_past(kind)) u.log(6, " Translating formula %N at timestep %u\n", n, i);
-    const unsigned pd = u.pd(n);
-    node_ptr a = car(n);
-    node_ptr b = cdr(n);
-    u.propositional(n, atom, guard);
-    for (unsigned d = 0; unroll_is_future(kind) && d <= pd; ++d) {
-      const int dd = static_cast<int>(d);
-      node_ptr c = Nil;
-      switch (kind) {
-        case OP_NEXT:
-          c = u.iff(u.tb(n, t, d), u.tb(a, t + 1, d));
-          u.log(6, "  [Xf]]_%d^%d <=> [[f]]_%d^%d: %N\n", i, dd, i + 1, dd, c);
-          break;
-        case UNTIL:
-          c = u.iff(u.tb(n, t, d), u.disj(u.tbm(b, t, d), u.conj(u.tbm(a, t, d), u.tb(n, t + 1, d))));
-          u.log(6, " [[f U g]]_%u^%d <=> [[g]]_%u^%d | ([[f]]_%u^%d & [[f U g]]_%u^%d): %N\n", i, dd, i,
-                static_cast<int>(u.dmin(b, d)), i, static_cast<int>(u.dmin(a, d)), i + 1, dd, c);
-          break;
-        case RELEASES:
-          c = u.iff(u.tb(n, t, d), u.conj(u.tbm(b, t, d), u.disj(u.tbm(a, t, d), u.tb(n, t + 1, d))));
-          u.log(6, " [[f R g]]_%u^%d <=> [[g]]_%u^%d & ([[f]]_%u^%d | [[f R g]]_%u^%d): %N\n", i, dd, i,
-                static_cast<int>(u.dmin(b, d)), i, static_cast<int>(u.dmin(a, d)), i + 1, dd, c);
-          break;
-        case OP_GLOBAL:
-          c = u.iff(u.tb(n, t, d), u.conj(u.tb(a, t, d), u.tb(n, t + 1, d)));
-          u.log(6, "  [[Gf]]_%u^%d <=> [[f]]_%u^%d & [[Gf]]_%u^%d: %N\n", i, dd, i, dd, i + 1, dd, c);
-          break;
-        default:
-          c = u.iff(u.tb(n, t, d), u.disj(u.tb(a, t, d), u.tb(n, t + 1, d)));
-          u.log(6, " [[F f]]_%d^%d <=> [[f]]_%d^%d | [[F f]]_%d^%d: %N\n", i, dd, i, dd, i + 1, dd, c);
-          break;
-      }
-      u.add(c);
-    }
-    if (strengthen && (kind == OP_GLOBAL || kind == OP_FUTURE)) {
-      const bool globally = kind == OP_GLOBAL;
-      SbmcNodeInfo operand = u.info(a);
-      node_ptr aux_var = globally ? sbmc_node_info_get_aux_G_node(operand) : sbmc_node_info_get_aux_F_node(operand);
-      if (aux_var == Nil) u.should_not_happen(__LINE__);
-      node_ptr c = Nil;
-      // G f at the last depth has seen the whole loop, and so has <<G f>>;
-      // F f at the last depth holds once <<F f>> does.
-      if (globally) {
-        c = u.implies(u.tb(n, t, pd), u.at(aux_var, t));
-        u.log(6, "  [[Gf]]_%u^%u => <<Gf>>_%u: %N\n", i, pd, i, c);
-      } else {
-        c = u.implies(u.at(aux_var, t), u.tb(n, t, pd));
-        u.log(6, "  <<Ff>>_%u => [[Ff]]_%u^%u: %N\n", i, i, pd, c);
-      }
-      u.add(c);
-      // Inside the loop a deeper copy sees the same steps ahead or fewer
-      // (G only gains, F only loses truth with the depth) ...
-      for (unsigned m = 0; m < pd; ++m) {
-        const int mm = static_cast<int>(m);
-        if (globally) {
-          c = u.implies(InLoop_i, u.implies(u.tb(n, t, m), u.tb(n, t, m + 1)));
-          u.log(6, "  InLoop_%u => ([[Gf]]_%u^%d => [[Gf]]_%u^%d): %N\n", i, i, mm, i, mm + 1, c);
-        } else {
-          c = u.implies(InLoop_i, u.implies(u.tb(n, t, m + 1), u.tb(n, t, m)));
-          u.log(6, "  InLoop_%u => ([[Ff]]_%u^%d => [[Ff]]_%u^%d): %N\n", i, i, mm + 1, i, mm, c);
-        }
-        u.add(c);
-      }
-      // ... and the E state, the last step, lies ahead of every step.
-      for (unsigned m = 0; m < pd; ++m) {
-        if (globally) {
-          c = u.implies(u.tb(n, t, m), u.tb(n, e, m));
-          u.log(6, "  [[Gf]]_%u^%u => [[Gf]]_E^%u: %N\n", i, m, m, c);
-        } else {
-          c = u.implies(u.tb(n, e, m), u.tb(n, t, m));
-          u.log(6, "  [[Ff]]_E^%u => [[Ff]]_%u^%u: %N\n", m, i, m, c);
-        }
-        u.add(c);
-      }
-    }
-    u.auxiliaries_and_binding(n, InLoop_i, l_i, strengthen);
-  });
+  sbmc_unroll_future_constraints(
+      u, kUnrollFile, formula, i, u.t, zolt_sbmc_E_state(), zolt_sbmc_L_state(), InLoop_i, l_i, guard, true, strengthen,
+      [&](node_ptr n) { return u.check_kind(n, "zolt_sbmc_unroll_invariant_f"); }, [&](node_ptr c) { u.add(c); });
   return u.release();
 }
 
@@ -356,13 +190,10 @@ NodeList_ptr zolt_sbmc_unroll_invariant_propositional(ZoltEnc_ptr enc, node_ptr 
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(u.env), "Unrolling k-invariant propositional stuff at time %u\n",
                           static_cast<unsigned>(i));
   }
-  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
-    const bool atom = u.check_kind(n, "zolt_sbmc_unroll_invariant_propositional");
-    const int kind = node_get_type(n);
-    if (!unroll_is_past(kind) && !unroll_is_future(kind)) u.log(6, " Translating formula %N at timestep %u\n", n, i);
-    u.propositional(n, atom, Nil);
-    u.auxiliaries_and_binding(n, InLoop_i, l_i, strengthen);
-  });
+  sbmc_unroll_future_constraints(
+      u, kUnrollFile, formula, i, u.t, zolt_sbmc_E_state(), zolt_sbmc_L_state(), InLoop_i, l_i, Nil, false, strengthen,
+      [&](node_ptr n) { return u.check_kind(n, "zolt_sbmc_unroll_invariant_propositional"); },
+      [&](node_ptr c) { u.add(c); });
   return u.release();
 }
 
