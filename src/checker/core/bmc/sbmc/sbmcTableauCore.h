@@ -473,6 +473,174 @@ void sbmc_unroll_future_constraints(U& u, const char* file, node_ptr formula, in
   });
 }
 
+// The base constraints at E and L: E's vector follows the formula with L
+// as its successor one pass further, on a loop U and F need their
+// eventuality in it and R and G give way to theirs, and without a loop L
+// is all false. Only the loop conditions are kept unless strengthen. U as
+// for the future part; log_bare logs a head without the constraint where
+// a front does so, and U::kFalseLHeadEachDepth says whether the " f:"
+// line of the L constraints is logged at every depth or once.
+template <class U, class Check, class Put>
+void sbmc_unroll_base_constraints(U& u, const char* file, node_ptr formula, int E, int L, typename U::Expr LoopExists,
+                                  bool strengthen, Check check, Put put) {
+  using Expr = typename U::Expr;
+  sbmc_inc_walk(u.env, formula, file, [&](node_ptr n) {
+    const bool atom = check(n);
+    const int kind = node_get_type(n);
+    const unsigned pd = u.pd(n);
+    const int pe = static_cast<int>(pd);
+    const bool vars = u.has_vars(n);
+    node_ptr a = car(n);
+    node_ptr b = cdr(n);
+    if (kind == UNTIL || kind == RELEASES || kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE) {
+      u.log_node(" %N\n", n);
+    }
+    auto dnext = [&](unsigned d) { return std::min(d + 1, pd); };
+    Expr c{};
+    if (atom) {
+      // An input has no value of its own at E: its atom is read at the
+      // last state, through the state vector.
+      if (vars && strengthen && !u.is_input(n)) {
+        c = u.iff(u.tb(n, E, 0), u.at(n, E));
+        u.log_constraint(c, "  [[p]]_E^0 <=> p_E: ");
+        put(c);
+      }
+    } else if (kind == TRUE || kind == FALSE) {
+      if (vars && strengthen) {
+        c = u.iff(u.tb(n, E, 0), kind == TRUE ? u.truth() : u.falsity());
+        u.log_constraint(c, kind == TRUE ? "  [[TRUE]]_E^0 <=> TRUE: " : "  [[FALSE]]_E^0 <=> FALSE: ");
+        put(c);
+      }
+    } else if (kind == OR || kind == AND) {
+      for (unsigned d = 0; vars && strengthen && d <= pd; ++d) {
+        const int dd = static_cast<int>(d);
+        const int da = static_cast<int>(std::min(d, u.pd(a)));
+        const int db = static_cast<int>(std::min(d, u.pd(b)));
+        if (kind == OR) {
+          c = u.iff(u.tb(n, E, d), u.disj(u.tbm(a, E, d), u.tbm(b, E, d)));
+          u.log_bare(c, "  [[f | g]]_E^%d <=> [[f]]_E^%d | [[g]]_E^%d: ", dd, da, db);
+        } else {
+          c = u.iff(u.tb(n, E, d), u.conj(u.tbm(a, E, d), u.tbm(b, E, d)));
+          u.log_bare(c, "  [[f & g]]_E^%d <=> [[f]]_E^%d & [[g]]_E^%d: ", dd, da, db);
+        }
+        put(c);
+      }
+    } else if (kind == NOT) {
+      for (unsigned d = 0; vars && strengthen && !u.is_input(a) && d <= pd; ++d) {
+        const int dd = static_cast<int>(d);
+        c = u.iff(u.tb(n, E, d), u.neg(u.tb(a, E, d)));
+        u.log_bare(c, "  [!f]]_E^%d <=> ![[f]]_E^%d: ", dd, dd);
+        put(c);
+      }
+    } else if (kind == UNTIL || kind == RELEASES) {
+      const bool until = kind == UNTIL;
+      // On a loop, f U g at the last pass needs g somewhere in the loop,
+      // and g all along the loop gives f R g.
+      if (until) {
+        c = u.implies(LoopExists, u.implies(u.tb(n, E, pd), u.aux_F(b, E)));
+        u.log_constraint(c, "  LoopExists => ([[fUg]]_E^%u => <<Fg>>_E): ", pd);
+      } else {
+        c = u.implies(LoopExists, u.implies(u.aux_G(b, E), u.tb(n, E, pd)));
+        u.log_constraint(c, "  LoopExists => ([[fRg]]_E^%u <= <<Gg>>_E): ", pd);
+      }
+      put(c);
+      for (unsigned d = 0; strengthen && d <= pd; ++d) {
+        Expr later = u.tb(n, L, dnext(d));
+        const unsigned da = std::min(d, u.pd(a));
+        const unsigned db = std::min(d, u.pd(b));
+        if (until) {
+          c = u.iff(u.tb(n, E, d), u.disj(u.tbm(b, E, d), u.conj(u.tbm(a, E, d), later)));
+          u.log_constraint(c, "  [[fUg]]_E^%u <=> [[g]]_E^%u | ([[f]]_E^%u & [[fUg]]_L^min(%u,%u)): ", d, db, da, d + 1,
+                           pd);
+        } else {
+          c = u.iff(u.tb(n, E, d), u.conj(u.tbm(b, E, d), u.disj(u.tbm(a, E, d), later)));
+          u.log_constraint(c, "  [[fRg]]_E^%u <=> [[g]]_E^%u & ([[f]]_E^%u | [[fRg]]_L^min(%u,%u)): ", d, db, da, d + 1,
+                           pd);
+        }
+        put(c);
+      }
+    } else if (kind == OP_NEXT) {
+      // The successor of E is L, one pass further.
+      for (unsigned d = 0; strengthen && d <= pd; ++d) {
+        c = u.iff(u.tb(n, E, d), u.tb(a, L, dnext(d)));
+        u.log_constraint(c, " [[Xf]]_E^%u <=> [[f]]_L^min(%u+1,%u): ", d, d, pd);
+        put(c);
+      }
+    } else if (kind == OP_GLOBAL || kind == OP_FUTURE) {
+      const bool globally = kind == OP_GLOBAL;
+      if (globally) {
+        c = u.implies(LoopExists, u.implies(u.aux_G(a, E), u.tb(n, E, pd)));
+        u.log_constraint(c, "  LoopExists => ([[Gf]]_E^%d <= <<Gf>>_E^%d): ", pe, pe);
+      } else {
+        c = u.implies(LoopExists, u.implies(u.tb(n, E, pd), u.aux_F(a, E)));
+        u.log_constraint(c, "  LoopExists => ([[Ff]]_E^%d => <<Ff>>_E): ", pe);
+      }
+      put(c);
+      if (strengthen) {
+        for (unsigned d = 0; d <= pd; ++d) {
+          const int dd = static_cast<int>(d);
+          Expr later = u.tb(n, L, dnext(d));
+          if (globally) {
+            c = u.iff(u.tb(n, E, d), u.conj(u.tbm(a, E, d), later));
+            u.log_constraint(c, "  [[Gf]]_E^%u <=> [[f]]_E^%u & [[Gf]]_L^min(%u+1,%u))", d, d, d, pd);
+          } else {
+            c = u.iff(u.tb(n, E, d), u.disj(u.tbm(a, E, d), later));
+            u.log_constraint(c, "  [[Ff]]_E^%d <=> [[f]]_E^%d | [[Ff]]_L^min(%d,%d): ", dd, dd, dd + 1, pe);
+          }
+          put(c);
+        }
+        // A deeper pass of the loop sees the same states ahead or fewer:
+        // G only gains and F only loses truth with the depth.
+        for (unsigned m = 0; m < pd; ++m) {
+          if (globally) {
+            c = u.implies(u.tb(n, E, m), u.tb(n, E, m + 1));
+            u.log_constraint(c, " [[Gf]]_E^%u => [[Gf]]_E^%u: ", m, m + 1);
+          } else {
+            c = u.implies(u.tb(n, E, m + 1), u.tb(n, E, m));
+            u.log_constraint(c, " [[Ff]]_E^%u => [[Ff]]_E^%u: ", m + 1, m);
+          }
+          put(c);
+        }
+        if (globally) {
+          c = u.implies(u.tb(n, E, pd), u.aux_G(a, E));
+          u.log_constraint(c, "  [[Gf]]_E^%d => <<Gf>>_E): ", pe);
+        } else {
+          c = u.implies(u.aux_F(a, E), u.tb(n, E, pd));
+          u.log_constraint(c, "   <<Ff>>_E => [[Ff]]_E^%d: ", pe);
+        }
+        put(c);
+      }
+    } else if (kind == OP_HISTORICAL || kind == OP_ONCE) {
+      // At E every deeper pass has seen more of the past.
+      for (unsigned m = 0; strengthen && m < pd; ++m) {
+        if (kind == OP_HISTORICAL) {
+          c = u.implies(u.tb(n, E, m + 1), u.tb(n, E, m));
+          u.log_constraint(c, " [[Hf]]_E^%u => [[Hf]]_E^%u: ", m + 1, m);
+        } else {
+          c = u.implies(u.tb(n, E, m), u.tb(n, E, m + 1));
+          u.log_constraint(c, " [[Of]]_E^%u => [[Of]]_E^%u: ", m, m + 1);
+        }
+        put(c);
+      }
+    } else if (kind == SINCE || kind == TRIGGERED || kind == OP_PREC || kind == OP_NOTPRECNOT) {
+      // Defined state by state by the past unrolling.
+    } else if (kind == IMPLIES || kind == IFF || kind == XOR || kind == XNOR) {
+      u.not_nnf();
+    } else {
+      u.unknown(n, "%s:%d: Something not yet implemented\n");
+    }
+    if (!vars) return;
+    // Without a loop the L state is all false.
+    if (!U::kFalseLHeadEachDepth) u.log_node(" f: %N\n", n);
+    for (unsigned d = 0; d <= pd; ++d) {
+      c = u.implies(u.neg(LoopExists), u.neg(u.tb(n, L, d)));
+      if (U::kFalseLHeadEachDepth) u.log_node(" f: %N\n", n);
+      u.log_constraint(c, "  !LoopExists => ([[f]]_L^%d <=> FALSE): ", static_cast<int>(d));
+      put(c);
+    }
+  });
+}
+
 // Grows arr with null entries until index i exists.
 inline void sbmc_inc_grow(array_t* arr, int i) {
   while (array_n(arr) <= i) array_insert(void*, arr, array_n(arr), static_cast<void*>(nullptr));

@@ -131,6 +131,13 @@ struct Unroll {
     if (verbose(6)) StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), printer(), fmt, n);
   }
   void log_aux_link(be_ptr c) const { log_be(c, "%s", ""); }
+  // Every base constraint is dumped after its head; the " f:" line of the
+  // L constraints comes once per node.
+  template <typename... Args>
+  void log_bare(be_ptr c, const char* fmt, Args... args) const {
+    log_be(c, fmt, args...);
+  }
+  static constexpr bool kFalseLHeadEachDepth = false;
   be_ptr falsity() const { return Be_Falsity(be); }
 
   void front(be_ptr c) const { lsNewBegin(out, c, nullptr); }
@@ -157,153 +164,11 @@ const int kE = 1;  // the end state's index
 lsList sbmc_unroll_base(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap map, be_ptr LoopExists,
                         int full_constraints) {
   Unroll u(be_enc, map);
-  const bool full = full_constraints != 0;
   if (u.verbose(2)) Logger_log(u.logger(), "Creating the base constraints\n");
-  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
-    const int kind = node_get_type(n);
-    const unsigned pd = u.pd(n);
-    const bool vars = u.has_vars(n);
-    if (kind == UNTIL || kind == RELEASES || kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE) {
-      u.log_node(" %N\n", n);
-    }
-    node_ptr f = car(n);
-    node_ptr g = cdr(n);
-    be_ptr c = nullptr;
-    if (sbmc_inc_is_var_kind(kind)) {
-      if (vars && full && !u.is_input(n)) {
-        c = u.iff(u.tb(n, kE, 0), BeEnc_name_to_timed(be_enc, n, kE));
-        u.log_be(c, "  [[p]]_E^0 <=> p_E: ");
-        u.front(c);
-      }
-    } else if (kind == TRUE || kind == FALSE) {
-      if (vars && full) {
-        c = u.iff(u.tb(n, kE, 0), kind == TRUE ? Be_Truth(u.be) : Be_Falsity(u.be));
-        u.log_be(c, kind == TRUE ? "  [[TRUE]]_E^0 <=> TRUE: " : "  [[FALSE]]_E^0 <=> FALSE: ");
-        u.front(c);
-      }
-    } else if (kind == OR || kind == AND) {
-      for (unsigned d = 0; vars && full && d <= pd; ++d) {
-        be_ptr a = u.tbm(f, kE, d);
-        be_ptr b = u.tbm(g, kE, d);
-        const int df = static_cast<int>(d < u.pd(f) ? d : u.pd(f));
-        const int dg = static_cast<int>(d < u.pd(g) ? d : u.pd(g));
-        if (kind == OR) {
-          c = u.iff(u.tb(n, kE, d), u.disj(a, b));
-          u.log_be(c, "  [[f | g]]_E^%d <=> [[f]]_E^%d | [[g]]_E^%d: ", static_cast<int>(d), df, dg);
-        } else {
-          c = u.iff(u.tb(n, kE, d), u.conj(a, b));
-          u.log_be(c, "  [[f & g]]_E^%d <=> [[f]]_E^%d & [[g]]_E^%d: ", static_cast<int>(d), df, dg);
-        }
-        u.front(c);
-      }
-    } else if (kind == NOT) {
-      for (unsigned d = 0; vars && full && !u.is_input(f) && d <= pd; ++d) {
-        c = u.iff(u.tb(n, kE, d), u.neg(u.tb(f, kE, d)));
-        u.log_be(c, "  [!f]]_E^%d <=> ![[f]]_E^%d: ", static_cast<int>(d), static_cast<int>(d));
-        u.front(c);
-      }
-    } else if (kind == UNTIL || kind == RELEASES) {
-      const bool until = kind == UNTIL;
-      if (until) {
-        c = u.implies(LoopExists, u.implies(u.tb(n, kE, pd), u.aux_F(g, kE)));
-        u.log_be(c, "  LoopExists => ([[fUg]]_E^%u => <<Fg>>_E): ", pd);
-      } else {
-        c = u.implies(LoopExists, u.implies(u.aux_G(g, kE), u.tb(n, kE, pd)));
-        u.log_be(c, "  LoopExists => ([[fRg]]_E^%u <= <<Gg>>_E): ", pd);
-      }
-      u.front(c);
-      for (unsigned d = 0; full && d <= pd; ++d) {
-        const unsigned next = d + 1 < pd ? d + 1 : pd;
-        be_ptr later = u.tb(n, kL, next);
-        const unsigned df = d < u.pd(f) ? d : u.pd(f);
-        const unsigned dg = d < u.pd(g) ? d : u.pd(g);
-        if (until) {
-          c = u.iff(u.tb(n, kE, d), u.disj(u.tbm(g, kE, d), u.conj(u.tbm(f, kE, d), later)));
-          u.log_be(c, "  [[fUg]]_E^%u <=> [[g]]_E^%u | ([[f]]_E^%u & [[fUg]]_L^min(%u,%u)): ", d, dg, df, d + 1, pd);
-        } else {
-          c = u.iff(u.tb(n, kE, d), u.conj(u.tbm(g, kE, d), u.disj(u.tbm(f, kE, d), later)));
-          u.log_be(c, "  [[fRg]]_E^%u <=> [[g]]_E^%u & ([[f]]_E^%u | [[fRg]]_L^min(%u,%u)): ", d, dg, df, d + 1, pd);
-        }
-        u.front(c);
-      }
-    } else if (kind == OP_NEXT) {
-      for (unsigned d = 0; full && d <= pd; ++d) {
-        c = u.iff(u.tb(n, kE, d), u.tb(f, kL, d + 1 < pd ? d + 1 : pd));
-        u.log_be(c, " [[Xf]]_E^%u <=> [[f]]_L^min(%u+1,%u): ", d, d, pd);
-        u.front(c);
-      }
-    } else if (kind == OP_GLOBAL || kind == OP_FUTURE) {
-      const bool globally = kind == OP_GLOBAL;
-      if (globally) {
-        c = u.implies(LoopExists, u.implies(u.aux_G(f, kE), u.tb(n, kE, pd)));
-        u.log_be(c, "  LoopExists => ([[Gf]]_E^%d <= <<Gf>>_E^%d): ", static_cast<int>(pd), static_cast<int>(pd));
-      } else {
-        c = u.implies(LoopExists, u.implies(u.tb(n, kE, pd), u.aux_F(f, kE)));
-        u.log_be(c, "  LoopExists => ([[Ff]]_E^%d => <<Ff>>_E): ", static_cast<int>(pd));
-      }
-      u.front(c);
-      if (full) {
-        for (unsigned d = 0; d <= pd; ++d) {
-          be_ptr later = u.tb(n, kL, d + 1 < pd ? d + 1 : pd);
-          if (globally) {
-            c = u.iff(u.tb(n, kE, d), u.conj(u.tbm(f, kE, d), later));
-            u.log_be(c, "  [[Gf]]_E^%u <=> [[f]]_E^%u & [[Gf]]_L^min(%u+1,%u))", d, d, d, pd);
-          } else {
-            c = u.iff(u.tb(n, kE, d), u.disj(u.tbm(f, kE, d), later));
-            u.log_be(c, "  [[Ff]]_E^%d <=> [[f]]_E^%d | [[Ff]]_L^min(%d,%d): ", static_cast<int>(d),
-                     static_cast<int>(d), static_cast<int>(d + 1), static_cast<int>(pd));
-          }
-          u.front(c);
-        }
-        // The deeper copies of the loop only ever see fewer (G) or more (F)
-        // of the states ahead.
-        for (unsigned d = 0; d < pd; ++d) {
-          if (globally) {
-            c = u.implies(u.tb(n, kE, d), u.tb(n, kE, d + 1));
-            u.log_be(c, " [[Gf]]_E^%u => [[Gf]]_E^%u: ", d, d + 1);
-          } else {
-            c = u.implies(u.tb(n, kE, d + 1), u.tb(n, kE, d));
-            u.log_be(c, " [[Ff]]_E^%u => [[Ff]]_E^%u: ", d + 1, d);
-          }
-          u.front(c);
-        }
-        if (globally) {
-          c = u.implies(u.tb(n, kE, pd), u.aux_G(f, kE));
-          u.log_be(c, "  [[Gf]]_E^%d => <<Gf>>_E): ", static_cast<int>(pd));
-        } else {
-          c = u.implies(u.aux_F(f, kE), u.tb(n, kE, pd));
-          u.log_be(c, "   <<Ff>>_E => [[Ff]]_E^%d: ", static_cast<int>(pd));
-        }
-        u.front(c);
-      }
-    } else if (kind == OP_HISTORICAL || kind == OP_ONCE) {
-      for (unsigned d = 0; full && d < pd; ++d) {
-        if (kind == OP_HISTORICAL) {
-          c = u.implies(u.tb(n, kE, d + 1), u.tb(n, kE, d));
-          u.log_be(c, " [[Hf]]_E^%u => [[Hf]]_E^%u: ", d + 1, d);
-        } else {
-          c = u.implies(u.tb(n, kE, d), u.tb(n, kE, d + 1));
-          u.log_be(c, " [[Of]]_E^%u => [[Of]]_E^%u: ", d, d + 1);
-        }
-        u.front(c);
-      }
-    } else if (kind == SINCE || kind == TRIGGERED || kind == OP_PREC || kind == OP_NOTPRECNOT) {
-      // Defined state by state by the past unrolling.
-    } else if (unroll_is_non_nnf(kind)) {
-      u.not_nnf();
-    } else {
-      u.unknown(n, "%s:%d: Something not yet implemented\n");
-    }
-    if (vars) {
-      // Without a loop the L state is all false.
-      u.log_node(" f: %N\n", n);
-      for (unsigned d = 0; d <= pd; ++d) {
-        c = u.implies(u.neg(LoopExists), u.neg(u.tb(n, kL, d)));
-        u.log_be(c, "  !LoopExists => ([[f]]_L^%d <=> FALSE): ", static_cast<int>(d));
-        u.front(c);
-      }
-    }
-  });
+  // Kinds nothing translates are refused as the walk meets them.
+  auto check = [](node_ptr n) { return sbmc_inc_is_var_kind(node_get_type(n)); };
+  sbmc_unroll_base_constraints(u, kUnrollFile, formula, kE, kL, LoopExists, full_constraints != 0, check,
+                               [&](be_ptr c) { u.front(c); });
   return u.release();
 }
 

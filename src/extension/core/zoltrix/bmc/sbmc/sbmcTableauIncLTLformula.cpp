@@ -111,6 +111,14 @@ struct Unroll {
   void log_input(node_ptr) const {}
   void log_aux(const char* fmt, node_ptr n) const { log(6, fmt, n); }
   void log_aux_link(node_ptr) const {}
+  // The propositional base constraints log their head alone; the " f:"
+  // line of the L constraints comes at every depth.
+  template <typename... Args>
+  void log_bare(node_ptr, const char* fmt, Args... args) const {
+    log(6, fmt, args...);
+    log(6, "\n");
+  }
+  static constexpr bool kFalseLHeadEachDepth = true;
   // check_kind refuses these before any pass reaches them.
   [[noreturn]] void not_nnf() const { should_not_happen(__LINE__); }
   [[noreturn]] void unknown(node_ptr, const char*) const { should_not_happen(__LINE__); }
@@ -204,153 +212,10 @@ NodeList_ptr zolt_sbmc_unroll_base(ZoltEnc_ptr enc, node_ptr formula, hash_ptr i
   Unroll u(enc, info_map, 0);
   u.log(2, "Creating the base constraints\n");
   std::fflush(Logger_get_stream(MarvoEnv_get_logger(u.env)));
-  const int E = zolt_sbmc_E_state();
-  const int L = zolt_sbmc_L_state();
-  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
-    // MOD by 2 is an atom here as in every other pass.
-    const bool atom = u.check_kind(n, "zolt_sbmc_unroll_base");
-    const int kind = node_get_type(n);
-    const unsigned pd = u.pd(n);
-    const int pe = static_cast<int>(pd);
-    const bool vars = u.has_vars(n);
-    node_ptr a = car(n);
-    node_ptr b = cdr(n);
-    if (unroll_is_future(kind)) u.log(6, " %N\n", n);
-    node_ptr c = Nil;
-    if (atom) {
-      // An input has no value of its own at E: its atom is read at the
-      // last step, through the state vector.
-      if (strengthen && vars && !u.is_input(n)) {
-        c = u.iff(u.tb(n, E, 0), u.at(n, E));
-        u.log(6, "  [[p]]_E^0 <=> p_E: %N\n", c);
-        u.add(c);
-      }
-    } else if (kind == TRUE || kind == FALSE) {
-      if (strengthen && vars) {
-        c = u.iff(u.tb(n, E, 0), kind == TRUE ? ExprMgr_true(u.em) : ExprMgr_false(u.em));
-        u.log(6, kind == TRUE ? "  [[TRUE]]_E^0 <=> TRUE: %N\n" : "  [[FALSE]]_E^0 <=> FALSE: %N\n", c);
-        u.add(c);
-      }
-    } else if (kind == NOT) {
-      for (unsigned d = 0; strengthen && vars && !u.is_input(a) && d <= pd; ++d) {
-        const int dd = static_cast<int>(d);
-        u.add(u.iff(u.tb(n, E, d), u.neg(u.tb(a, E, d))));
-        u.log(6, "  [!f]]_E^%d <=> ![[f]]_E^%d: \n", dd, dd);
-      }
-    } else if (kind == OR || kind == AND) {
-      for (unsigned d = 0; strengthen && vars && d <= pd; ++d) {
-        const int dd = static_cast<int>(d);
-        const int da = static_cast<int>(u.dmin(a, d));
-        const int db = static_cast<int>(u.dmin(b, d));
-        if (kind == OR) {
-          u.add(u.iff(u.tb(n, E, d), u.disj(u.tbm(a, E, d), u.tbm(b, E, d))));
-          u.log(6, "  [[f | g]]_E^%d <=> [[f]]_E^%d | [[g]]_E^%d: \n", dd, da, db);
-        } else {
-          u.add(u.iff(u.tb(n, E, d), u.conj(u.tbm(a, E, d), u.tbm(b, E, d))));
-          u.log(6, "  [[f & g]]_E^%d <=> [[f]]_E^%d & [[g]]_E^%d: \n", dd, da, db);
-        }
-      }
-    } else if (kind == OP_NEXT) {
-      // The successor of E is L, one pass further.
-      for (unsigned d = 0; strengthen && d <= pd; ++d) {
-        c = u.iff(u.tb(n, E, d), u.tb(a, L, u.dnext(n, d)));
-        u.log(6, " [[Xf]]_E^%u <=> [[f]]_L^min(%u+1,%u): %N\n", d, d, pd, c);
-        u.add(c);
-      }
-    } else if (kind == UNTIL || kind == RELEASES) {
-      const bool until = kind == UNTIL;
-      // On a loop, f U g at the last pass needs g somewhere in the loop,
-      // and g all along the loop gives f R g.
-      if (until) {
-        c = u.implies(LoopExists, u.implies(u.tb(n, E, pd), u.aux_F(b, E)));
-        u.log(6, "  LoopExists => ([[fUg]]_E^%u => <<Fg>>_E): %N\n", pd, c);
-      } else {
-        c = u.implies(LoopExists, u.implies(u.aux_G(b, E), u.tb(n, E, pd)));
-        u.log(6, "  LoopExists => ([[fRg]]_E^%u <= <<Gg>>_E): %N\n", pd, c);
-      }
-      u.add(c);
-      for (unsigned d = 0; strengthen && d <= pd; ++d) {
-        node_ptr later = u.tb(n, L, u.dnext(n, d));
-        const unsigned da = u.dmin(a, d);
-        const unsigned db = u.dmin(b, d);
-        if (until) {
-          c = u.iff(u.tb(n, E, d), u.disj(u.tbm(b, E, d), u.conj(u.tbm(a, E, d), later)));
-          u.log(6, "  [[fUg]]_E^%u <=> [[g]]_E^%u | ([[f]]_E^%u & [[fUg]]_L^min(%u,%u)): %N\n", d, db, da, d + 1, pd,
-                c);
-        } else {
-          c = u.iff(u.tb(n, E, d), u.conj(u.tbm(b, E, d), u.disj(u.tbm(a, E, d), later)));
-          u.log(6, "  [[fRg]]_E^%u <=> [[g]]_E^%u & ([[f]]_E^%u | [[fRg]]_L^min(%u,%u)): %N\n", d, db, da, d + 1, pd,
-                c);
-        }
-        u.add(c);
-      }
-    } else if (kind == OP_GLOBAL || kind == OP_FUTURE) {
-      const bool globally = kind == OP_GLOBAL;
-      if (globally) {
-        c = u.implies(LoopExists, u.implies(u.aux_G(a, E), u.tb(n, E, pd)));
-        u.log(6, "  LoopExists => ([[Gf]]_E^%d <= <<Gf>>_E^%d): %N\n", pe, pe, c);
-      } else {
-        c = u.implies(LoopExists, u.implies(u.tb(n, E, pd), u.aux_F(a, E)));
-        u.log(6, "  LoopExists => ([[Ff]]_E^%d => <<Ff>>_E): %N\n", pe, c);
-      }
-      u.add(c);
-      if (strengthen) {
-        for (unsigned d = 0; d <= pd; ++d) {
-          const int dd = static_cast<int>(d);
-          node_ptr later = u.tb(n, L, u.dnext(n, d));
-          if (globally) {
-            c = u.iff(u.tb(n, E, d), u.conj(u.tbm(a, E, d), later));
-            u.log(6, "  [[Gf]]_E^%u <=> [[f]]_E^%u & [[Gf]]_L^min(%u+1,%u))%N\n", d, d, d, pd, c);
-          } else {
-            c = u.iff(u.tb(n, E, d), u.disj(u.tbm(a, E, d), later));
-            u.log(6, "  [[Ff]]_E^%d <=> [[f]]_E^%d | [[Ff]]_L^min(%d,%d): %N\n", dd, dd, dd + 1, pe, c);
-          }
-          u.add(c);
-        }
-        // A deeper pass of the loop sees the same steps ahead or fewer: G
-        // only gains and F only loses truth with the depth.
-        for (unsigned m = 0; m < pd; ++m) {
-          if (globally) {
-            c = u.implies(u.tb(n, E, m), u.tb(n, E, m + 1));
-            u.log(6, " [[Gf]]_E^%u => [[Gf]]_E^%u: %N\n", m, m + 1, c);
-          } else {
-            c = u.implies(u.tb(n, E, m + 1), u.tb(n, E, m));
-            u.log(6, " [[Ff]]_E^%u => [[Ff]]_E^%u: %N\n", m + 1, m, c);
-          }
-          u.add(c);
-        }
-        if (globally) {
-          c = u.implies(u.tb(n, E, pd), u.aux_G(a, E));
-          u.log(6, "  [[Gf]]_E^%d => <<Gf>>_E): %N\n", pe, c);
-        } else {
-          c = u.implies(u.aux_F(a, E), u.tb(n, E, pd));
-          u.log(6, "   <<Ff>>_E => [[Ff]]_E^%d: %N\n", pe, c);
-        }
-        u.add(c);
-      }
-    } else if (kind == OP_HISTORICAL || kind == OP_ONCE) {
-      // At E every deeper pass has seen more of the past.
-      for (unsigned m = 0; strengthen && m < pd; ++m) {
-        if (kind == OP_HISTORICAL) {
-          c = u.implies(u.tb(n, E, m + 1), u.tb(n, E, m));
-          u.log(6, " [[Hf]]_E^%u => [[Hf]]_E^%u: %N\n", m + 1, m, c);
-        } else {
-          c = u.implies(u.tb(n, E, m), u.tb(n, E, m + 1));
-          u.log(6, " [[Of]]_E^%u => [[Of]]_E^%u: %N\n", m, m + 1, c);
-        }
-        u.add(c);
-      }
-    }
-    // S, T, Y and Z are defined step by step by the past unrolling.
-    if (!vars) return;
-    // Without a loop the L copy is all false.
-    for (unsigned d = 0; d <= pd; ++d) {
-      c = u.implies(u.neg(LoopExists), u.neg(u.tb(n, L, d)));
-      u.log(6, " f: %N\n", n);
-      u.log(6, "  !LoopExists => ([[f]]_L^%d <=> FALSE): %N\n", static_cast<int>(d), c);
-      u.add(c);
-    }
-  });
+  // MOD by 2 is an atom here as in every other pass.
+  sbmc_unroll_base_constraints(
+      u, kUnrollFile, formula, zolt_sbmc_E_state(), zolt_sbmc_L_state(), LoopExists, strengthen,
+      [&](node_ptr n) { return u.check_kind(n, "zolt_sbmc_unroll_base"); }, [&](node_ptr c) { u.add(c); });
   return u.release();
 }
 
