@@ -18,6 +18,11 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 
+// Grows arr with null entries until index i exists.
+inline void sbmc_inc_grow(array_t* arr, int i) {
+  while (array_n(arr) <= i) array_insert(void*, arr, array_n(arr), static_cast<void*>(nullptr));
+}
+
 // The past depths and translation variables of the subformulas, over the
 // side S that says what differs:
 //   const char* file      where internal errors are reported;
@@ -641,9 +646,90 @@ void sbmc_unroll_base_constraints(U& u, const char* file, node_ptr formula, int 
   });
 }
 
-// Grows arr with null entries until index i exists.
-inline void sbmc_inc_grow(array_t* arr, int i) {
-  while (array_n(arr) <= i) array_insert(void*, arr, array_n(arr), static_cast<void*>(nullptr));
+// The state vector of model state index j: for every node and depth its
+// translation variable at j where it has one, else its value from its
+// operands' vectors (an input, or the negation of one, is false at the
+// last state of a path without loop). V is the encoding: env, file, Expr,
+// info, is_atom, is_input, at(n, j), trans_var(info, d), truth, falsity,
+// not_, or_, and_, guard (an input's value made false there), and the
+// hooks log_node, log_entry (a head, then the value), log_guarded_not,
+// temporal (a temporal node without variables) and unknown.
+template <class V>
+void sbmc_state_vector(V& v, node_ptr formula, int j, const char* s) {
+  using Expr = typename V::Expr;
+  sbmc_inc_walk(v.env, formula, v.file, [&](node_ptr n) {
+    SbmcNodeInfo info = v.info(n);
+    array_t* vector = sbmc_node_info_get_trans_bes(info);
+    sbmc_inc_grow(vector, j);
+    const unsigned pd = sbmc_node_info_get_past_depth(info);
+    array_t* entry = array_fetch(array_t*, vector, j);
+    if (entry == nullptr) {
+      entry = array_alloc(Expr, static_cast<int>(pd) + 1);
+      for (unsigned d = 0; d <= pd; ++d) array_insert(Expr, entry, static_cast<int>(d), Expr{});
+      array_insert(array_t*, vector, j, entry);
+    }
+    v.log_node(" %N\n", n);
+    auto put = [&](unsigned d, Expr e) { array_insert(Expr, entry, static_cast<int>(d), e); };
+    const int kind = node_get_type(n);
+    const bool atom = v.is_atom(n);
+    if (sbmc_node_info_get_trans_vars(info) != nullptr) {
+      for (unsigned d = 0; d <= pd; ++d) {
+        Expr e = v.at(v.trans_var(info, d), j);
+        put(d, e);
+        v.log_entry(e, "  at depth %u: ", d);
+      }
+      return;
+    }
+    auto depth_of = [&](node_ptr g, unsigned d) { return std::min(d, sbmc_node_info_get_past_depth(v.info(g))); };
+    auto tb = [&](node_ptr g, unsigned d) {
+      SbmcNodeInfo gi = v.info(g);
+      return sbmc_inc_vector_entry<Expr>(v.env, gi, j, std::min(d, sbmc_node_info_get_past_depth(gi)), v.file);
+    };
+    for (unsigned d = 0; d <= pd; ++d) {
+      const int dd = static_cast<int>(d);
+      Expr e{};
+      if (atom) {
+        e = v.at(n, j);
+        if (v.is_input(n)) {
+          e = v.guard(e);
+          v.log_entry(e, "  [[p]]_%s^0 := p_%s & (!LastState_%s | LoopExists): ", s, s, s);
+        } else {
+          v.log_entry(e, "  [[p]]_%s^0 := p_%s: ", s, s);
+        }
+      } else if (kind == TRUE) {
+        e = v.truth();
+        v.log_entry(e, "  [[TRUE]]_%s^0 := TRUE: ", s);
+      } else if (kind == FALSE) {
+        e = v.falsity();
+        v.log_entry(e, "  [[FALSE]]_%s^0 := FALSE: ", s);
+      } else if (kind == OR || kind == AND) {
+        const int da = static_cast<int>(depth_of(car(n), d));
+        const int db = static_cast<int>(depth_of(cdr(n), d));
+        if (kind == OR) {
+          e = v.or_(tb(car(n), d), tb(cdr(n), d));
+          v.log_entry(e, "  [[f | g]]_%s^%d := [[f]]_%s^%d | [[g]]_%s^%d: ", s, dd, s, da, s, db);
+        } else {
+          e = v.and_(tb(car(n), d), tb(cdr(n), d));
+          v.log_entry(e, "  [[f & g]]_%s^%d := [[f]]_%s^%d & [[g]]_%s^%d: ", s, dd, s, da, s, db);
+        }
+      } else if (kind == NOT) {
+        e = v.not_(tb(car(n), d));
+        if (v.is_input(car(n))) {
+          e = v.guard(e);
+          v.log_guarded_not(e, "  [!f]]_%s^%d := ![[f]]_%s^%d & (!LastState_%s | LoopExists): ", s, dd, s, dd, s);
+        } else {
+          v.log_entry(e, "  [!f]]_%s^%d := ![[f]]_%s^%d: ", s, dd, s, dd);
+        }
+      } else if (kind == IMPLIES || kind == IFF || kind == XOR || kind == XNOR) {
+        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(v.env), "%s:%d: Formula not in NNF\n", v.file, __LINE__);
+      } else if (sbmc_inc_is_binary_kind(kind) || sbmc_inc_is_unary_kind(kind)) {
+        v.temporal(n);
+      } else {
+        v.unknown(n);
+      }
+      put(d, e);
+    }
+  });
 }
 
 // Entry i of the InLoop array and, for i > 0, the constraint

@@ -70,8 +70,6 @@ be_ptr tabinc_equal(BeEnc_ptr be_enc, lsList vars, int i, int j) {
   return sbmc_equal_vectors_formula(be_enc, vars, sbmc_real_k(i), sbmc_real_k(j));
 }
 
-unsigned tabinc_min(unsigned a, unsigned b) { return a < b ? a : b; }
-
 }  // namespace
 
 // ---- Shared by the unrolling ------------------------------------------------------------
@@ -272,11 +270,59 @@ SbmcNodeInfoMap sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_p
 
 // ---- State vectors --------------------------------------------------------------------------
 
+namespace {
+
+// The BE side of a state vector: values are BEs, logs dump them on the
+// error stream.
+struct BeVectorSide {
+  using Expr = be_ptr;
+  MarvoEnv_ptr env;
+  BeEnc_ptr be_enc;
+  Be_Manager_ptr be;
+  SymbTable_ptr st;
+  node_ptr LastState_var;
+  be_ptr LoopExists;
+  int j;
+  bool log6;
+  InfoMemo info;
+  const char* file = kTabIncFile;
+  bool is_atom(node_ptr n) const { return sbmc_inc_is_var_kind(node_get_type(n)); }
+  bool is_input(node_ptr n) const {
+    return LastState_var != Nil && sbmc_inc_is_var_kind(node_get_type(n)) && SymbTable_is_symbol_input_var(st, n);
+  }
+  be_ptr at(node_ptr n, int t) const { return BeEnc_name_to_timed(be_enc, n, t); }
+  node_ptr trans_var(SbmcNodeInfo i, unsigned d) const { return tabinc_trans_var(env, i, static_cast<int>(d)); }
+  be_ptr truth() const { return Be_Truth(be); }
+  be_ptr falsity() const { return Be_Falsity(be); }
+  be_ptr not_(be_ptr a) const { return Be_Not(be, a); }
+  be_ptr or_(be_ptr a, be_ptr b) const { return Be_Or(be, a, b); }
+  be_ptr and_(be_ptr a, be_ptr b) const { return Be_And(be, a, b); }
+  be_ptr guard(be_ptr v) const {
+    return Be_And(be, v, Be_Or(be, Be_Not(be, BeEnc_name_to_timed(be_enc, LastState_var, j)), LoopExists));
+  }
+  void log_node(const char* fmt, node_ptr n) const {
+    if (log6) Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), fmt, n);
+  }
+  template <typename... Args>
+  void log_entry(be_ptr v, const char* fmt, Args... args) const {
+    if (log6) sbmc_inc_log_be(be_enc, 6, v, fmt, args...);
+  }
+  template <typename... Args>
+  void log_guarded_not(be_ptr v, const char* fmt, Args... args) const {
+    log_entry(v, fmt, args...);
+  }
+  [[noreturn]] void temporal(node_ptr n) const { unknown(n); }
+  [[noreturn]] void unknown(node_ptr n) const {
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "%N", n);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Something not implemented", kTabIncFile, __LINE__);
+  }
+};
+
+}  // namespace
+
 void sbmc_init_state_vector(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap map, int state_index,
                             node_ptr LastState_var, be_ptr LoopExists) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(be_enc);
-  Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
   const int j = state_index;
   char* text = sbmc_real_k_string(j);
   const std::string at(text);
@@ -286,92 +332,18 @@ void sbmc_init_state_vector(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap 
     StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(env));
   }
   if (j < 0) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", kTabIncFile, __LINE__);
-  const char* s = at.c_str();
-  auto is_input = [&](node_ptr n) {
-    return LastState_var != Nil && sbmc_inc_is_var_kind(node_get_type(n)) && SymbTable_is_symbol_input_var(st, n);
-  };
-  // False at the last state of a path without loop: an input has no value
-  // there.
-  auto guard_input = [&](be_ptr v) {
-    return Be_And(be, v, Be_Or(be, Be_Not(be, BeEnc_name_to_timed(be_enc, LastState_var, j)), LoopExists));
-  };
   // Asked for at every node and depth of every new state: the verbosity
   // and the records are read once per vector.
-  const bool log6 = tabinc_verbose(env, 6);
-  InfoMemo info_of(env, map);
-  sbmc_inc_walk(env, formula, kTabIncFile, [&](node_ptr n) {
-    SbmcNodeInfo info = info_of(n);
-    array_t* bes = sbmc_node_info_get_trans_bes(info);
-    sbmc_inc_grow(bes, j);
-    const unsigned pd = sbmc_node_info_get_past_depth(info);
-    array_t* entry = array_fetch(array_t*, bes, j);
-    if (entry == nullptr) {
-      entry = array_alloc(be_ptr, static_cast<int>(pd) + 1);
-      for (unsigned d = 0; d <= pd; ++d) array_insert(be_ptr, entry, static_cast<int>(d), static_cast<be_ptr>(nullptr));
-      array_insert(array_t*, bes, j, entry);
-    }
-    if (log6) Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), " %N\n", n);
-    auto put = [&](unsigned d, be_ptr v) { array_insert(be_ptr, entry, static_cast<int>(d), v); };
-    const int kind = node_get_type(n);
-    if (sbmc_node_info_get_trans_vars(info) != nullptr) {
-      for (unsigned d = 0; d <= pd; ++d) {
-        be_ptr v = BeEnc_name_to_timed(be_enc, tabinc_trans_var(env, info, static_cast<int>(d)), j);
-        put(d, v);
-        if (log6) sbmc_inc_log_be(be_enc, 6, v, "  at depth %u: ", d);
-      }
-      return;
-    }
-    auto tb = [&](node_ptr f, unsigned d) {
-      SbmcNodeInfo fi = info_of(f);
-      return sbmc_inc_tb(env, fi, j, tabinc_min(d, sbmc_node_info_get_past_depth(fi)), kTabIncFile);
-    };
-    for (unsigned d = 0; d <= pd; ++d) {
-      be_ptr v = nullptr;
-      if (sbmc_inc_is_var_kind(kind)) {
-        v = BeEnc_name_to_timed(be_enc, n, j);
-        if (is_input(n)) {
-          v = guard_input(v);
-          if (log6) sbmc_inc_log_be(be_enc, 6, v, "  [[p]]_%s^0 := p_%s & (!LastState_%s | LoopExists): ", s, s, s);
-        } else {
-          if (log6) sbmc_inc_log_be(be_enc, 6, v, "  [[p]]_%s^0 := p_%s: ", s, s);
-        }
-      } else if (kind == TRUE) {
-        v = Be_Truth(be);
-        if (log6) sbmc_inc_log_be(be_enc, 6, v, "  [[TRUE]]_%s^0 := TRUE: ", s);
-      } else if (kind == FALSE) {
-        v = Be_Falsity(be);
-        if (log6) sbmc_inc_log_be(be_enc, 6, v, "  [[FALSE]]_%s^0 := FALSE: ", s);
-      } else if (kind == OR || kind == AND) {
-        const unsigned df = tabinc_min(d, sbmc_node_info_get_past_depth(info_of(car(n))));
-        const unsigned dg = tabinc_min(d, sbmc_node_info_get_past_depth(info_of(cdr(n))));
-        if (kind == OR) {
-          v = Be_Or(be, tb(car(n), d), tb(cdr(n), d));
-          if (log6)
-            sbmc_inc_log_be(be_enc, 6, v, "  [[f | g]]_%s^%d := [[f]]_%s^%d | [[g]]_%s^%d: ", s, d, s, df, s, dg);
-        } else {
-          v = Be_And(be, tb(car(n), d), tb(cdr(n), d));
-          if (log6)
-            sbmc_inc_log_be(be_enc, 6, v, "  [[f & g]]_%s^%d := [[f]]_%s^%d & [[g]]_%s^%d: ", s, d, s, df, s, dg);
-        }
-      } else if (kind == NOT) {
-        v = Be_Not(be, tb(car(n), d));
-        if (is_input(car(n))) {
-          v = guard_input(v);
-          if (log6)
-            sbmc_inc_log_be(be_enc, 6, v, "  [!f]]_%s^%d := ![[f]]_%s^%d & (!LastState_%s | LoopExists): ", s, d, s, d,
-                            s);
-        } else {
-          if (log6) sbmc_inc_log_be(be_enc, 6, v, "  [!f]]_%s^%d := ![[f]]_%s^%d: ", s, d, s, d);
-        }
-      } else if (kind == IMPLIES || kind == IFF || kind == XOR || kind == XNOR) {
-        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Formula not in NNF\n", kTabIncFile, __LINE__);
-      } else {
-        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "%N", n);
-        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Something not implemented", kTabIncFile, __LINE__);
-      }
-      put(d, v);
-    }
-  });
+  BeVectorSide side{env,
+                    be_enc,
+                    BeEnc_get_be_manager(be_enc),
+                    BaseEnc_get_symb_table(BASE_ENC(be_enc)),
+                    LastState_var,
+                    LoopExists,
+                    j,
+                    tabinc_verbose(env, 6),
+                    InfoMemo(env, map)};
+  sbmc_state_vector(side, formula, j, at.c_str());
 }
 
 // ---- InLoop and simple paths ----------------------------------------------------------------
