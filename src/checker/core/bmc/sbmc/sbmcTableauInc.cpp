@@ -56,11 +56,6 @@ class InfoMemo {
   std::array<Slot, 32> slots_{};
 };
 
-// Grows arr with null entries until index i exists.
-void tabinc_grow(array_t* arr, int i) {
-  while (array_n(arr) <= i) array_insert(void*, arr, array_n(arr), static_cast<void*>(nullptr));
-}
-
 // The record's translation variable of depth d.
 node_ptr tabinc_trans_var(MarvoEnv_ptr env, SbmcNodeInfo info, int d) {
   array_t* vars = sbmc_node_info_get_trans_vars(info);
@@ -74,8 +69,6 @@ node_ptr tabinc_trans_var(MarvoEnv_ptr env, SbmcNodeInfo info, int d) {
 be_ptr tabinc_equal(BeEnc_ptr be_enc, lsList vars, int i, int j) {
   return sbmc_equal_vectors_formula(be_enc, vars, sbmc_real_k(i), sbmc_real_k(j));
 }
-
-unsigned tabinc_min(unsigned a, unsigned b) { return a < b ? a : b; }
 
 }  // namespace
 
@@ -277,11 +270,59 @@ SbmcNodeInfoMap sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_p
 
 // ---- State vectors --------------------------------------------------------------------------
 
+namespace {
+
+// The BE side of a state vector: values are BEs, logs dump them on the
+// error stream.
+struct BeVectorSide {
+  using Expr = be_ptr;
+  MarvoEnv_ptr env;
+  BeEnc_ptr be_enc;
+  Be_Manager_ptr be;
+  SymbTable_ptr st;
+  node_ptr LastState_var;
+  be_ptr LoopExists;
+  int j;
+  bool log6;
+  InfoMemo info;
+  const char* file = kTabIncFile;
+  bool is_atom(node_ptr n) const { return sbmc_inc_is_var_kind(node_get_type(n)); }
+  bool is_input(node_ptr n) const {
+    return LastState_var != Nil && sbmc_inc_is_var_kind(node_get_type(n)) && SymbTable_is_symbol_input_var(st, n);
+  }
+  be_ptr at(node_ptr n, int t) const { return BeEnc_name_to_timed(be_enc, n, t); }
+  node_ptr trans_var(SbmcNodeInfo i, unsigned d) const { return tabinc_trans_var(env, i, static_cast<int>(d)); }
+  be_ptr truth() const { return Be_Truth(be); }
+  be_ptr falsity() const { return Be_Falsity(be); }
+  be_ptr not_(be_ptr a) const { return Be_Not(be, a); }
+  be_ptr or_(be_ptr a, be_ptr b) const { return Be_Or(be, a, b); }
+  be_ptr and_(be_ptr a, be_ptr b) const { return Be_And(be, a, b); }
+  be_ptr guard(be_ptr v) const {
+    return Be_And(be, v, Be_Or(be, Be_Not(be, BeEnc_name_to_timed(be_enc, LastState_var, j)), LoopExists));
+  }
+  void log_node(const char* fmt, node_ptr n) const {
+    if (log6) Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), fmt, n);
+  }
+  template <typename... Args>
+  void log_entry(be_ptr v, const char* fmt, Args... args) const {
+    if (log6) sbmc_inc_log_be(be_enc, 6, v, fmt, args...);
+  }
+  template <typename... Args>
+  void log_guarded_not(be_ptr v, const char* fmt, Args... args) const {
+    log_entry(v, fmt, args...);
+  }
+  [[noreturn]] void temporal(node_ptr n) const { unknown(n); }
+  [[noreturn]] void unknown(node_ptr n) const {
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "%N", n);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Something not implemented", kTabIncFile, __LINE__);
+  }
+};
+
+}  // namespace
+
 void sbmc_init_state_vector(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap map, int state_index,
                             node_ptr LastState_var, be_ptr LoopExists) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(be_enc);
-  Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
   const int j = state_index;
   char* text = sbmc_real_k_string(j);
   const std::string at(text);
@@ -291,104 +332,47 @@ void sbmc_init_state_vector(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap 
     StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(env));
   }
   if (j < 0) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", kTabIncFile, __LINE__);
-  const char* s = at.c_str();
-  auto is_input = [&](node_ptr n) {
-    return LastState_var != Nil && sbmc_inc_is_var_kind(node_get_type(n)) && SymbTable_is_symbol_input_var(st, n);
-  };
-  // False at the last state of a path without loop: an input has no value
-  // there.
-  auto guard_input = [&](be_ptr v) {
-    return Be_And(be, v, Be_Or(be, Be_Not(be, BeEnc_name_to_timed(be_enc, LastState_var, j)), LoopExists));
-  };
   // Asked for at every node and depth of every new state: the verbosity
   // and the records are read once per vector.
-  const bool log6 = tabinc_verbose(env, 6);
-  InfoMemo info_of(env, map);
-  sbmc_inc_walk(env, formula, kTabIncFile, [&](node_ptr n) {
-    SbmcNodeInfo info = info_of(n);
-    array_t* bes = sbmc_node_info_get_trans_bes(info);
-    tabinc_grow(bes, j);
-    const unsigned pd = sbmc_node_info_get_past_depth(info);
-    array_t* entry = array_fetch(array_t*, bes, j);
-    if (entry == nullptr) {
-      entry = array_alloc(be_ptr, static_cast<int>(pd) + 1);
-      for (unsigned d = 0; d <= pd; ++d) array_insert(be_ptr, entry, static_cast<int>(d), static_cast<be_ptr>(nullptr));
-      array_insert(array_t*, bes, j, entry);
-    }
-    if (log6) Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), " %N\n", n);
-    auto put = [&](unsigned d, be_ptr v) { array_insert(be_ptr, entry, static_cast<int>(d), v); };
-    const int kind = node_get_type(n);
-    if (sbmc_node_info_get_trans_vars(info) != nullptr) {
-      for (unsigned d = 0; d <= pd; ++d) {
-        be_ptr v = BeEnc_name_to_timed(be_enc, tabinc_trans_var(env, info, static_cast<int>(d)), j);
-        put(d, v);
-        if (log6) sbmc_inc_log_be(be_enc, 6, v, "  at depth %u: ", d);
-      }
-      return;
-    }
-    auto tb = [&](node_ptr f, unsigned d) {
-      SbmcNodeInfo fi = info_of(f);
-      return sbmc_inc_tb(env, fi, j, tabinc_min(d, sbmc_node_info_get_past_depth(fi)), kTabIncFile);
-    };
-    for (unsigned d = 0; d <= pd; ++d) {
-      be_ptr v = nullptr;
-      if (sbmc_inc_is_var_kind(kind)) {
-        v = BeEnc_name_to_timed(be_enc, n, j);
-        if (is_input(n)) {
-          v = guard_input(v);
-          if (log6) sbmc_inc_log_be(be_enc, 6, v, "  [[p]]_%s^0 := p_%s & (!LastState_%s | LoopExists): ", s, s, s);
-        } else {
-          if (log6) sbmc_inc_log_be(be_enc, 6, v, "  [[p]]_%s^0 := p_%s: ", s, s);
-        }
-      } else if (kind == TRUE) {
-        v = Be_Truth(be);
-        if (log6) sbmc_inc_log_be(be_enc, 6, v, "  [[TRUE]]_%s^0 := TRUE: ", s);
-      } else if (kind == FALSE) {
-        v = Be_Falsity(be);
-        if (log6) sbmc_inc_log_be(be_enc, 6, v, "  [[FALSE]]_%s^0 := FALSE: ", s);
-      } else if (kind == OR || kind == AND) {
-        const unsigned df = tabinc_min(d, sbmc_node_info_get_past_depth(info_of(car(n))));
-        const unsigned dg = tabinc_min(d, sbmc_node_info_get_past_depth(info_of(cdr(n))));
-        if (kind == OR) {
-          v = Be_Or(be, tb(car(n), d), tb(cdr(n), d));
-          if (log6)
-            sbmc_inc_log_be(be_enc, 6, v, "  [[f | g]]_%s^%d := [[f]]_%s^%d | [[g]]_%s^%d: ", s, d, s, df, s, dg);
-        } else {
-          v = Be_And(be, tb(car(n), d), tb(cdr(n), d));
-          if (log6)
-            sbmc_inc_log_be(be_enc, 6, v, "  [[f & g]]_%s^%d := [[f]]_%s^%d & [[g]]_%s^%d: ", s, d, s, df, s, dg);
-        }
-      } else if (kind == NOT) {
-        v = Be_Not(be, tb(car(n), d));
-        if (is_input(car(n))) {
-          v = guard_input(v);
-          if (log6)
-            sbmc_inc_log_be(be_enc, 6, v, "  [!f]]_%s^%d := ![[f]]_%s^%d & (!LastState_%s | LoopExists): ", s, d, s, d,
-                            s);
-        } else {
-          if (log6) sbmc_inc_log_be(be_enc, 6, v, "  [!f]]_%s^%d := ![[f]]_%s^%d: ", s, d, s, d);
-        }
-      } else if (kind == IMPLIES || kind == IFF || kind == XOR || kind == XNOR) {
-        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Formula not in NNF\n", kTabIncFile, __LINE__);
-      } else {
-        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "%N", n);
-        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Something not implemented", kTabIncFile, __LINE__);
-      }
-      put(d, v);
-    }
-  });
+  BeVectorSide side{env,
+                    be_enc,
+                    BeEnc_get_be_manager(be_enc),
+                    BaseEnc_get_symb_table(BASE_ENC(be_enc)),
+                    LastState_var,
+                    LoopExists,
+                    j,
+                    tabinc_verbose(env, 6),
+                    InfoMemo(env, map)};
+  sbmc_state_vector(side, formula, j, at.c_str());
 }
 
 // ---- InLoop and simple paths ----------------------------------------------------------------
 
-be_ptr sbmc_build_InLoop_i(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* InLoop_array, int i) {
-  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(be_enc);
-  Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
-  if (i < 0) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", kTabIncFile, __LINE__);
-  tabinc_grow(InLoop_array, i);
-  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  auto log = [&](be_ptr v, const std::string& head) {
+namespace {
+
+// The BE side of the InLoop and simple-path constraints. Heads are logged
+// on the error stream at verbosity 2, the BE dumped after them at 6.
+struct BeLoopSide {
+  using Expr = be_ptr;
+  MarvoEnv_ptr env;
+  BeEnc_ptr be_enc;
+  Be_Manager_ptr be;
+  SbmcStateVars state_vars;
+  const char* file = kTabIncFile;
+  const be_ptr none = nullptr;
+  be_ptr falsity() const { return Be_Falsity(be); }
+  be_ptr not_(be_ptr a) const { return Be_Not(be, a); }
+  be_ptr or_(be_ptr a, be_ptr b) const { return Be_Or(be, a, b); }
+  be_ptr and_(be_ptr a, be_ptr b) const { return Be_And(be, a, b); }
+  be_ptr iff(be_ptr a, be_ptr b) const { return Be_Iff(be, a, b); }
+  be_ptr implies(be_ptr a, be_ptr b) const { return Be_Implies(be, a, b); }
+  be_ptr l_at(int i) const {
+    return BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_l_var(state_vars), sbmc_real_k(i));
+  }
+  be_ptr differ(lsList vars, int j, int k) const { return Be_Not(be, tabinc_equal(be_enc, vars, j, k)); }
+  void log(be_ptr v, const std::string& head) const {
     if (!tabinc_verbose(env, 2)) return;
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
     StreamMgr_print_error(streams, "%s", head.c_str());
     if (tabinc_verbose(env, 6)) {
       StreamMgr_print_error(streams, ": ");
@@ -396,36 +380,30 @@ be_ptr sbmc_build_InLoop_i(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* 
       Be_DumpSexpr(be, v, StreamMgr_get_error_stream(streams));
     }
     StreamMgr_print_error(streams, "\n");
-  };
-  if (i == 0) {
-    if (array_fetch(be_ptr, InLoop_array, 0) != nullptr) return nullptr;
-    array_insert(be_ptr, InLoop_array, 0, Be_Falsity(be));
-    log(Be_Falsity(be), "Constructed InLoop_0 := FALSE");
-    return nullptr;
   }
-  be_ptr before = sbmc_inc_inloop(env, InLoop_array, i - 1, kTabIncFile);
-  be_ptr l_i = BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_l_var(state_vars), sbmc_real_k(i));
-  be_ptr c = Be_Implies(be, before, Be_Not(be, l_i));
-  log(c, std::string("Created the constraint (InLoop_")
-             .append(std::to_string(i - 1))
-             .append(" => !l_")
-             .append(std::to_string(i))
-             .append(")"));
-  if (array_fetch(be_ptr, InLoop_array, i) != nullptr) return c;
-  be_ptr in_loop = Be_Or(be, before, l_i);
-  array_insert(be_ptr, InLoop_array, i, in_loop);
-  log(in_loop, std::string("Constructed InLoop_")
-                   .append(std::to_string(i))
-                   .append(" := InLoop_")
-                   .append(std::to_string(i - 1))
-                   .append(" | l_")
-                   .append(std::to_string(i)));
-  return c;
+  void log_path(be_ptr c, int j, int k) const {
+    if (!tabinc_verbose(env, 2)) return;
+    Logger_log(MarvoEnv_get_logger(env), "Created SimplePath_{%d,%d}", j, k);
+    if (tabinc_verbose(env, 6))
+      sbmc_inc_log_be(be_enc, 6, c, ": ");
+    else
+      Logger_log(MarvoEnv_get_logger(env), "\n");
+  }
+};
+
+BeLoopSide be_loop_side(BeEnc_ptr be_enc, SbmcStateVars state_vars) {
+  return BeLoopSide{ENV_OBJ_GET_ENV(be_enc), be_enc, BeEnc_get_be_manager(be_enc), state_vars};
+}
+
+}  // namespace
+
+be_ptr sbmc_build_InLoop_i(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* InLoop_array, int i) {
+  BeLoopSide side = be_loop_side(be_enc, state_vars);
+  return sbmc_inloop_step(side, InLoop_array, i);
 }
 
 lsList sbmc_SimplePaths(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* InLoop_array, int k) {
-  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(be_enc);
-  Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
+  BeLoopSide side = be_loop_side(be_enc, state_vars);
   lsList result = lsCreate();
   struct FreeOnError {
     lsList list;
@@ -433,27 +411,10 @@ lsList sbmc_SimplePaths(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* InL
       if (list != nullptr) lsDestroy(list, nullptr);
     }
   } free_on_error{result};
-  for (int i = 0; i < k; ++i) {
-    be_ptr in_i = sbmc_inc_inloop(env, InLoop_array, i, kTabIncFile);
-    be_ptr in_k = sbmc_inc_inloop(env, InLoop_array, k, kTabIncFile);
-    be_ptr c = Be_Not(be, tabinc_equal(be_enc, sbmc_state_vars_get_simple_path_system_vars(state_vars), i, k));
-    c = Be_Or(be, c, Be_Not(be, Be_Iff(be, in_i, in_k)));
-    c = Be_Or(be, c, Be_Not(be, tabinc_equal(be_enc, sbmc_state_vars_get_translation_vars_pd0(state_vars), i, k)));
-    // Inside the loop two states may also differ in the deeper copies and
-    // in the eventualities seen so far.
-    be_ptr deeper =
-        Be_Or(be, Be_Not(be, tabinc_equal(be_enc, sbmc_state_vars_get_translation_vars_pdx(state_vars), i, k)),
-              Be_Not(be, tabinc_equal(be_enc, sbmc_state_vars_get_translation_vars_aux(state_vars), i, k)));
-    c = Be_Or(be, c, Be_And(be, Be_And(be, in_i, in_k), deeper));
-    lsNewEnd(result, c, nullptr);
-    if (tabinc_verbose(env, 2)) {
-      Logger_log(MarvoEnv_get_logger(env), "Created SimplePath_{%d,%d}", i, k);
-      if (tabinc_verbose(env, 6))
-        sbmc_inc_log_be(be_enc, 6, c, ": ");
-      else
-        Logger_log(MarvoEnv_get_logger(env), "\n");
-    }
-  }
+  sbmc_simple_paths(
+      side, InLoop_array, k, sbmc_state_vars_get_simple_path_system_vars(state_vars),
+      sbmc_state_vars_get_translation_vars_pd0(state_vars), sbmc_state_vars_get_translation_vars_pdx(state_vars),
+      sbmc_state_vars_get_translation_vars_aux(state_vars), [&](be_ptr c) { lsNewEnd(result, c, nullptr); });
   free_on_error.list = nullptr;
   return result;
 }

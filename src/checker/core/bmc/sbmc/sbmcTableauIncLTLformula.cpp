@@ -26,6 +26,7 @@ const char* const kUnrollFile = "core/bmc/sbmc/sbmcTableauIncLTLformula";
 
 // What every constraint builder of one call reads.
 struct Unroll {
+  using Expr = be_ptr;
   BeEnc_ptr enc;
   MarvoEnv_ptr env;
   Be_Manager_ptr be;
@@ -84,6 +85,9 @@ struct Unroll {
   void log_node(const char* fmt, node_ptr n) const {
     if (verbose(6)) Logger_nlog(logger(), printer(), fmt, n);
   }
+  void log_step(const char* fmt, node_ptr n, unsigned i) const {
+    if (verbose(6)) Logger_nlog(logger(), printer(), fmt, n, i);
+  }
 
   // The map is only read while the constraints are built.
   SbmcNodeInfo info(node_ptr n) const {
@@ -117,6 +121,24 @@ struct Unroll {
   be_ptr conj(be_ptr a, be_ptr b) const { return Be_And(be, a, b); }
   be_ptr disj(be_ptr a, be_ptr b) const { return Be_Or(be, a, b); }
   be_ptr neg(be_ptr a) const { return Be_Not(be, a); }
+  be_ptr ite(be_ptr c, be_ptr a, be_ptr b) const { return Be_Ite(be, c, a, b); }
+  be_ptr truth() const { return Be_Truth(be); }
+  be_ptr at(node_ptr n, int t) const { return BeEnc_name_to_timed(enc, n, t); }
+  // An input's constraint is dumped without a head; the auxiliary
+  // translations are announced on the error stream.
+  void log_input(be_ptr c) const { log_be(c, "%s", ""); }
+  void log_aux(const char* fmt, node_ptr n) const {
+    if (verbose(6)) StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), printer(), fmt, n);
+  }
+  void log_aux_link(be_ptr c) const { log_be(c, "%s", ""); }
+  // Every base constraint is dumped after its head; the " f:" line of the
+  // L constraints comes once per node.
+  template <typename... Args>
+  void log_bare(be_ptr c, const char* fmt, Args... args) const {
+    log_be(c, fmt, args...);
+  }
+  static constexpr bool kFalseLHeadEachDepth = false;
+  be_ptr falsity() const { return Be_Falsity(be); }
 
   void front(be_ptr c) const { lsNewBegin(out, c, nullptr); }
   void back(be_ptr c) const { lsNewEnd(out, c, nullptr); }
@@ -142,153 +164,11 @@ const int kE = 1;  // the end state's index
 lsList sbmc_unroll_base(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap map, be_ptr LoopExists,
                         int full_constraints) {
   Unroll u(be_enc, map);
-  const bool full = full_constraints != 0;
   if (u.verbose(2)) Logger_log(u.logger(), "Creating the base constraints\n");
-  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
-    const int kind = node_get_type(n);
-    const unsigned pd = u.pd(n);
-    const bool vars = u.has_vars(n);
-    if (kind == UNTIL || kind == RELEASES || kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE) {
-      u.log_node(" %N\n", n);
-    }
-    node_ptr f = car(n);
-    node_ptr g = cdr(n);
-    be_ptr c = nullptr;
-    if (sbmc_inc_is_var_kind(kind)) {
-      if (vars && full && !u.is_input(n)) {
-        c = u.iff(u.tb(n, kE, 0), BeEnc_name_to_timed(be_enc, n, kE));
-        u.log_be(c, "  [[p]]_E^0 <=> p_E: ");
-        u.front(c);
-      }
-    } else if (kind == TRUE || kind == FALSE) {
-      if (vars && full) {
-        c = u.iff(u.tb(n, kE, 0), kind == TRUE ? Be_Truth(u.be) : Be_Falsity(u.be));
-        u.log_be(c, kind == TRUE ? "  [[TRUE]]_E^0 <=> TRUE: " : "  [[FALSE]]_E^0 <=> FALSE: ");
-        u.front(c);
-      }
-    } else if (kind == OR || kind == AND) {
-      for (unsigned d = 0; vars && full && d <= pd; ++d) {
-        be_ptr a = u.tbm(f, kE, d);
-        be_ptr b = u.tbm(g, kE, d);
-        const int df = static_cast<int>(d < u.pd(f) ? d : u.pd(f));
-        const int dg = static_cast<int>(d < u.pd(g) ? d : u.pd(g));
-        if (kind == OR) {
-          c = u.iff(u.tb(n, kE, d), u.disj(a, b));
-          u.log_be(c, "  [[f | g]]_E^%d <=> [[f]]_E^%d | [[g]]_E^%d: ", static_cast<int>(d), df, dg);
-        } else {
-          c = u.iff(u.tb(n, kE, d), u.conj(a, b));
-          u.log_be(c, "  [[f & g]]_E^%d <=> [[f]]_E^%d & [[g]]_E^%d: ", static_cast<int>(d), df, dg);
-        }
-        u.front(c);
-      }
-    } else if (kind == NOT) {
-      for (unsigned d = 0; vars && full && !u.is_input(f) && d <= pd; ++d) {
-        c = u.iff(u.tb(n, kE, d), u.neg(u.tb(f, kE, d)));
-        u.log_be(c, "  [!f]]_E^%d <=> ![[f]]_E^%d: ", static_cast<int>(d), static_cast<int>(d));
-        u.front(c);
-      }
-    } else if (kind == UNTIL || kind == RELEASES) {
-      const bool until = kind == UNTIL;
-      if (until) {
-        c = u.implies(LoopExists, u.implies(u.tb(n, kE, pd), u.aux_F(g, kE)));
-        u.log_be(c, "  LoopExists => ([[fUg]]_E^%u => <<Fg>>_E): ", pd);
-      } else {
-        c = u.implies(LoopExists, u.implies(u.aux_G(g, kE), u.tb(n, kE, pd)));
-        u.log_be(c, "  LoopExists => ([[fRg]]_E^%u <= <<Gg>>_E): ", pd);
-      }
-      u.front(c);
-      for (unsigned d = 0; full && d <= pd; ++d) {
-        const unsigned next = d + 1 < pd ? d + 1 : pd;
-        be_ptr later = u.tb(n, kL, next);
-        const unsigned df = d < u.pd(f) ? d : u.pd(f);
-        const unsigned dg = d < u.pd(g) ? d : u.pd(g);
-        if (until) {
-          c = u.iff(u.tb(n, kE, d), u.disj(u.tbm(g, kE, d), u.conj(u.tbm(f, kE, d), later)));
-          u.log_be(c, "  [[fUg]]_E^%u <=> [[g]]_E^%u | ([[f]]_E^%u & [[fUg]]_L^min(%u,%u)): ", d, dg, df, d + 1, pd);
-        } else {
-          c = u.iff(u.tb(n, kE, d), u.conj(u.tbm(g, kE, d), u.disj(u.tbm(f, kE, d), later)));
-          u.log_be(c, "  [[fRg]]_E^%u <=> [[g]]_E^%u & ([[f]]_E^%u | [[fRg]]_L^min(%u,%u)): ", d, dg, df, d + 1, pd);
-        }
-        u.front(c);
-      }
-    } else if (kind == OP_NEXT) {
-      for (unsigned d = 0; full && d <= pd; ++d) {
-        c = u.iff(u.tb(n, kE, d), u.tb(f, kL, d + 1 < pd ? d + 1 : pd));
-        u.log_be(c, " [[Xf]]_E^%u <=> [[f]]_L^min(%u+1,%u): ", d, d, pd);
-        u.front(c);
-      }
-    } else if (kind == OP_GLOBAL || kind == OP_FUTURE) {
-      const bool globally = kind == OP_GLOBAL;
-      if (globally) {
-        c = u.implies(LoopExists, u.implies(u.aux_G(f, kE), u.tb(n, kE, pd)));
-        u.log_be(c, "  LoopExists => ([[Gf]]_E^%d <= <<Gf>>_E^%d): ", static_cast<int>(pd), static_cast<int>(pd));
-      } else {
-        c = u.implies(LoopExists, u.implies(u.tb(n, kE, pd), u.aux_F(f, kE)));
-        u.log_be(c, "  LoopExists => ([[Ff]]_E^%d => <<Ff>>_E): ", static_cast<int>(pd));
-      }
-      u.front(c);
-      if (full) {
-        for (unsigned d = 0; d <= pd; ++d) {
-          be_ptr later = u.tb(n, kL, d + 1 < pd ? d + 1 : pd);
-          if (globally) {
-            c = u.iff(u.tb(n, kE, d), u.conj(u.tbm(f, kE, d), later));
-            u.log_be(c, "  [[Gf]]_E^%u <=> [[f]]_E^%u & [[Gf]]_L^min(%u+1,%u))", d, d, d, pd);
-          } else {
-            c = u.iff(u.tb(n, kE, d), u.disj(u.tbm(f, kE, d), later));
-            u.log_be(c, "  [[Ff]]_E^%d <=> [[f]]_E^%d | [[Ff]]_L^min(%d,%d): ", static_cast<int>(d),
-                     static_cast<int>(d), static_cast<int>(d + 1), static_cast<int>(pd));
-          }
-          u.front(c);
-        }
-        // The deeper copies of the loop only ever see fewer (G) or more (F)
-        // of the states ahead.
-        for (unsigned d = 0; d < pd; ++d) {
-          if (globally) {
-            c = u.implies(u.tb(n, kE, d), u.tb(n, kE, d + 1));
-            u.log_be(c, " [[Gf]]_E^%u => [[Gf]]_E^%u: ", d, d + 1);
-          } else {
-            c = u.implies(u.tb(n, kE, d + 1), u.tb(n, kE, d));
-            u.log_be(c, " [[Ff]]_E^%u => [[Ff]]_E^%u: ", d + 1, d);
-          }
-          u.front(c);
-        }
-        if (globally) {
-          c = u.implies(u.tb(n, kE, pd), u.aux_G(f, kE));
-          u.log_be(c, "  [[Gf]]_E^%d => <<Gf>>_E): ", static_cast<int>(pd));
-        } else {
-          c = u.implies(u.aux_F(f, kE), u.tb(n, kE, pd));
-          u.log_be(c, "   <<Ff>>_E => [[Ff]]_E^%d: ", static_cast<int>(pd));
-        }
-        u.front(c);
-      }
-    } else if (kind == OP_HISTORICAL || kind == OP_ONCE) {
-      for (unsigned d = 0; full && d < pd; ++d) {
-        if (kind == OP_HISTORICAL) {
-          c = u.implies(u.tb(n, kE, d + 1), u.tb(n, kE, d));
-          u.log_be(c, " [[Hf]]_E^%u => [[Hf]]_E^%u: ", d + 1, d);
-        } else {
-          c = u.implies(u.tb(n, kE, d), u.tb(n, kE, d + 1));
-          u.log_be(c, " [[Of]]_E^%u => [[Of]]_E^%u: ", d, d + 1);
-        }
-        u.front(c);
-      }
-    } else if (kind == SINCE || kind == TRIGGERED || kind == OP_PREC || kind == OP_NOTPRECNOT) {
-      // Defined state by state by the past unrolling.
-    } else if (unroll_is_non_nnf(kind)) {
-      u.not_nnf();
-    } else {
-      u.unknown(n, "%s:%d: Something not yet implemented\n");
-    }
-    if (vars) {
-      // Without a loop the L state is all false.
-      u.log_node(" f: %N\n", n);
-      for (unsigned d = 0; d <= pd; ++d) {
-        c = u.implies(u.neg(LoopExists), u.neg(u.tb(n, kL, d)));
-        u.log_be(c, "  !LoopExists => ([[f]]_L^%d <=> FALSE): ", static_cast<int>(d));
-        u.front(c);
-      }
-    }
-  });
+  // Kinds nothing translates are refused as the walk meets them.
+  auto check = [](node_ptr n) { return sbmc_inc_is_var_kind(node_get_type(n)); };
+  sbmc_unroll_base_constraints(u, kUnrollFile, formula, kE, kL, LoopExists, full_constraints != 0, check,
+                               [&](be_ptr c) { u.front(c); });
   return u.release();
 }
 
@@ -324,313 +204,39 @@ lsList sbmc_unroll_invariant(BeEnc_ptr be_enc, node_ptr formula, int prev, int k
 lsList sbmc_unroll_invariant_f(BeEnc_ptr be_enc, node_ptr formula, unsigned i, SbmcNodeInfoMap map, be_ptr InLoop_i,
                                be_ptr l_i, be_ptr LastState_i, be_ptr LoopExists, int full_constraints) {
   Unroll u(be_enc, map);
-  const bool full = full_constraints != 0;
   if (u.verbose(2)) {
     Logger_log(u.logger(), "Unrolling k-invariant future stuff at time %u\n", i);
     StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(u.env));
   }
-  const int t = sbmc_real_k(static_cast<int>(i));
-  const int t_next = t + 1;
-  const int t_prev = t - 1;
-  const int ii = static_cast<int>(i);
-  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
-    const int kind = node_get_type(n);
-    const unsigned pd = u.pd(n);
-    const bool vars = u.has_vars(n);
-    node_ptr f = car(n);
-    node_ptr g = cdr(n);
-    const bool past = kind == SINCE || kind == TRIGGERED || kind == OP_PREC || kind == OP_NOTPRECNOT ||
-                      kind == OP_HISTORICAL || kind == OP_ONCE;
-    if (!past && u.verbose(6)) {
-      Logger_nlog(u.logger(), u.printer(), " Translating formula %N at timestep %u\n", n, i);
-    }
-    be_ptr c = nullptr;
-    be_ptr input_guard = u.disj(u.neg(LastState_i), LoopExists);
-    if (sbmc_inc_is_var_kind(kind)) {
-      if (vars) {
-        if (u.is_input(n)) {
-          c = u.iff(u.tb(n, t, 0), u.conj(BeEnc_name_to_timed(be_enc, n, t), input_guard));
-          u.log_be(c, "%s", "");
-        } else {
-          c = u.iff(u.tb(n, t, 0), BeEnc_name_to_timed(be_enc, n, t));
-          u.log_be(c, "  [[p]]_%d^0 <=> p_%d: ", ii, ii);
-        }
-        u.front(c);
-      }
-    } else if (kind == TRUE || kind == FALSE) {
-      if (vars) {
-        c = u.iff(u.tb(n, t, 0), kind == TRUE ? Be_Truth(u.be) : Be_Falsity(u.be));
-        if (kind == TRUE)
-          u.log_be(c, "  [[TRUE]]_%d^0 <=> TRUE: ", ii);
-        else
-          u.log_be(c, "  [[FALSE]]_%d^0 <=> FALSE: ", ii);
-        u.front(c);
-      }
-    } else if (kind == OR || kind == AND) {
-      for (unsigned d = 0; vars && d <= pd; ++d) {
-        const int df = static_cast<int>(d < u.pd(f) ? d : u.pd(f));
-        const int dg = static_cast<int>(d < u.pd(g) ? d : u.pd(g));
-        const int dd = static_cast<int>(d);
-        if (kind == OR) {
-          c = u.iff(u.tb(n, t, d), u.disj(u.tbm(f, t, d), u.tbm(g, t, d)));
-          u.log_be(c, "  [[f | g]]_%d^%d <=> [[f]]_%d^%d | [[g]]_%d^%d: ", ii, dd, ii, df, ii, dg);
-        } else {
-          c = u.iff(u.tb(n, t, d), u.conj(u.tbm(f, t, d), u.tbm(g, t, d)));
-          u.log_be(c, "  [[f & g]]_%d^%d <=> [[f]]_%d^%d & [[g]]_%d^%d: ", ii, dd, ii, df, ii, dg);
-        }
-        u.front(c);
-      }
-    } else if (kind == NOT) {
-      for (unsigned d = 0; vars && d <= pd; ++d) {
-        const int dd = static_cast<int>(d);
-        if (u.is_input(f)) {
-          c = u.iff(u.tb(n, t, d), u.conj(u.neg(u.tb(f, t, d)), input_guard));
-          u.log_be(c, "  [!f]]_%d^%d <=> ![[f]]_%d^%d & (!LastState_%d | LoopExists): ", ii, dd, ii, dd, ii);
-        } else {
-          c = u.iff(u.tb(n, t, d), u.neg(u.tb(f, t, d)));
-          u.log_be(c, "  [!f]]_%d^%d <=> ![[f]]_%d^%d: ", ii, dd, ii, dd);
-        }
-        u.front(c);
-      }
-    } else if (kind == UNTIL || kind == RELEASES) {
-      for (unsigned d = 0; d <= pd; ++d) {
-        const int dd = static_cast<int>(d);
-        const int df = static_cast<int>(d < u.pd(f) ? d : u.pd(f));
-        const int dg = static_cast<int>(d < u.pd(g) ? d : u.pd(g));
-        if (kind == UNTIL) {
-          c = u.iff(u.tb(n, t, d), u.disj(u.tbm(g, t, d), u.conj(u.tbm(f, t, d), u.tb(n, t_next, d))));
-          u.log_be(c, " [[f U g]]_%u^%d <=> [[g]]_%u^%d | ([[f]]_%u^%d & [[f U g]]_%u^%d): ", i, dd, i, dg, i, df,
-                   i + 1, dd);
-        } else {
-          c = u.iff(u.tb(n, t, d), u.conj(u.tbm(g, t, d), u.disj(u.tbm(f, t, d), u.tb(n, t_next, d))));
-          u.log_be(c, " [[f R g]]_%u^%d <=> [[g]]_%u^%d & ([[f]]_%u^%d | [[f R g]]_%u^%d): ", i, dd, i, dg, i, df,
-                   i + 1, dd);
-        }
-        u.front(c);
-      }
-    } else if (kind == OP_NEXT) {
-      for (unsigned d = 0; d <= pd; ++d) {
-        c = u.iff(u.tb(n, t, d), u.tb(f, t_next, d));
-        u.log_be(c, "  [Xf]]_%d^%d <=> [[f]]_%d^%d: ", ii, static_cast<int>(d), ii + 1, static_cast<int>(d));
-        u.front(c);
-      }
-    } else if (kind == OP_GLOBAL || kind == OP_FUTURE) {
-      const bool globally = kind == OP_GLOBAL;
-      for (unsigned d = 0; d <= pd; ++d) {
-        const int dd = static_cast<int>(d);
-        if (globally) {
-          c = u.iff(u.tb(n, t, d), u.conj(u.tbm(f, t, d), u.tb(n, t_next, d)));
-          u.log_be(c, "  [[Gf]]_%u^%d <=> [[f]]_%u^%d & [[Gf]]_%u^%d: ", i, dd, i, dd, i + 1, dd);
-        } else {
-          c = u.iff(u.tb(n, t, d), u.disj(u.tbm(f, t, d), u.tb(n, t_next, d)));
-          u.log_be(c, " [[F f]]_%d^%d <=> [[f]]_%d^%d | [[F f]]_%d^%d: ", ii, dd, ii, dd, ii + 1, dd);
-        }
-        u.front(c);
-      }
-      if (full) {
-        if (globally) {
-          c = u.implies(u.tb(n, t, pd), u.aux_G(f, t));
-          u.log_be(c, "  [[Gf]]_%u^%u => <<Gf>>_%u: ", i, pd, i);
-        } else {
-          c = u.implies(u.aux_F(f, t), u.tb(n, t, pd));
-          u.log_be(c, "  <<Ff>>_%u => [[Ff]]_%u^%u: ", i, i, pd);
-        }
-        u.front(c);
-        for (unsigned d = 0; d < pd; ++d) {
-          const int dd = static_cast<int>(d);
-          if (globally) {
-            c = u.implies(InLoop_i, u.implies(u.tb(n, t, d), u.tb(n, t, d + 1)));
-            u.log_be(c, "  InLoop_%u => ([[Gf]]_%u^%d => [[Gf]]_%u^%d): ", i, i, dd, i, dd + 1);
-          } else {
-            c = u.implies(InLoop_i, u.implies(u.tb(n, t, d + 1), u.tb(n, t, d)));
-            u.log_be(c, "  InLoop_%u => ([[Ff]]_%u^%d => [[Ff]]_%u^%d): ", i, i, dd + 1, i, dd);
-          }
-          u.front(c);
-        }
-        for (unsigned d = 0; d < pd; ++d) {
-          if (globally) {
-            c = u.implies(u.tb(n, t, d), u.tb(n, kE, d));
-            u.log_be(c, "  [[Gf]]_%u^%u => [[Gf]]_E^%u: ", i, d, d);
-          } else {
-            c = u.implies(u.tb(n, kE, d), u.tb(n, t, d));
-            u.log_be(c, "  [[Ff]]_E^%u => [[Ff]]_%u^%u: ", d, i, d);
-          }
-          u.front(c);
-        }
-      }
-    } else if (past) {
-      // The past unrolling defines them.
-    } else if (unroll_is_non_nnf(kind)) {
-      u.not_nnf();
-    } else {
-      u.unknown(n, "%s:%d: Something not yet implemented\n");
-    }
-
-    const SbmcNodeInfo info = u.info(n);
-    if (sbmc_node_info_get_aux_F_node(info) != Nil) {
-      if (u.verbose(6)) {
-        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(u.env), u.printer(), " Doing <<F f>> translation for %N\n", n);
-      }
-      // <<F n>>_i: n held at the last depth in some loop state up to i.
-      if (i == 0) {
-        c = u.iff(u.aux_F(n, t), Be_Falsity(u.be));
-        u.log_be(c, "  <<F f>>_0 <=> FALSE: ");
-      } else {
-        c = u.iff(u.aux_F(n, t), u.disj(u.aux_F(n, t_prev), u.conj(InLoop_i, u.tb(n, t, pd))));
-        u.log_be(c, "  <<F f>>_%u <=> <<F f>>_%u | (InLoop_%u & [[f]]_%u^%d): ", i, i - 1, i, i, static_cast<int>(pd));
-      }
-      u.front(c);
-      if (full) {
-        c = u.implies(u.aux_F(n, t), u.aux_F(n, kE));
-        u.log_be(c, "%s", "");
-        u.front(c);
-      }
-    }
-    if (sbmc_node_info_get_aux_G_node(info) != Nil) {
-      if (u.verbose(6)) {
-        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(u.env), u.printer(), " Doing <<G f>> translation for %N\n", n);
-      }
-      // <<G n>>_i: n held at the last depth in every loop state up to i.
-      if (i == 0) {
-        c = u.iff(u.aux_G(n, t), Be_Truth(u.be));
-        u.log_be(c, "  <<G f>>_0 <=> TRUE: ");
-      } else {
-        c = u.iff(u.aux_G(n, t), u.conj(u.aux_G(n, t_prev), u.disj(u.neg(InLoop_i), u.tb(n, t, pd))));
-        u.log_be(c, "  <<G f>>_%u <=> <<G f>>_%u & (!InLoop_%u | [[f]]_%u^%d): ", i, i - 1, i, i, static_cast<int>(pd));
-      }
-      u.front(c);
-      if (full) {
-        c = u.implies(u.aux_G(n, kE), u.aux_G(n, t));
-        u.log_be(c, "%s", "");
-        u.front(c);
-      }
-    }
-    if (vars) {
-      u.log_node(" Doing binding to L for %N\n", n);
-      for (unsigned d = 0; d <= pd; ++d) {
-        c = u.implies(l_i, u.iff(u.tb(n, kL, d), u.tb(n, t, d)));
-        u.log_be(c, "  l_%u => ([[f]]_L_%d <=> [[f]]_%u^%d): ", i, static_cast<int>(d), i, static_cast<int>(d));
-        u.front(c);
-      }
-    }
-  });
+  // An input has no value at the last state of a path without loop.
+  be_ptr input_guard = u.disj(u.neg(LastState_i), LoopExists);
+  // Kinds nothing translates are refused as the walk meets them.
+  auto check = [](node_ptr n) { return sbmc_inc_is_var_kind(node_get_type(n)); };
+  sbmc_unroll_future_constraints(u, kUnrollFile, formula, static_cast<int>(i), sbmc_real_k(static_cast<int>(i)), kE, kL,
+                                 InLoop_i, l_i, input_guard, true, full_constraints != 0, check,
+                                 [&](be_ptr c) { u.front(c); });
   return u.release();
 }
 
 lsList sbmc_unroll_invariant_p(BeEnc_ptr be_enc, node_ptr formula, unsigned i, SbmcNodeInfoMap map, be_ptr InLoop_i,
                                be_ptr l_i, int full_constraints) {
   Unroll u(be_enc, map);
-  const bool full = full_constraints != 0;
   if (u.verbose(2)) {
     Logger_log(u.logger(), "Unrolling k-invariant past stuff at time %u\n", i);
     StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(u.env));
   }
-  const int t = sbmc_real_k(static_cast<int>(i));
-  const int t_prev = t - 1;
-  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
+  // Past nodes are always known: only the others are checked.
+  auto check = [&](node_ptr n) {
     const int kind = node_get_type(n);
-    const bool past = kind == SINCE || kind == TRIGGERED || kind == OP_PREC || kind == OP_NOTPRECNOT ||
-                      kind == OP_HISTORICAL || kind == OP_ONCE;
-    if (!past) {
-      const bool known = sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE || kind == NOT || kind == AND ||
-                         kind == OR || kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE || kind == UNTIL ||
-                         kind == RELEASES;
-      if (unroll_is_non_nnf(kind)) u.not_nnf();
-      if (!known) u.unknown(n, "%s:%d: Something not yet implemented\n");
-      return;
-    }
-    if (u.verbose(6)) Logger_nlog(u.logger(), u.printer(), " Translating formula %N at timestep %u\n", n, i);
-    const unsigned pd = u.pd(n);
-    node_ptr f = car(n);
-    node_ptr g = cdr(n);
-    auto a = [&](unsigned d) { return u.tbm(f, t, d); };
-    auto b = [&](unsigned d) { return u.tbm(g, t, d); };
-    // The value of the node one step back: at a loop start the previous
-    // state of this pass is the E state of the pass before.
-    auto back = [&](unsigned e_depth, unsigned d) {
-      return Be_Ite(u.be, l_i, u.tb(n, kE, e_depth), u.tb(n, t_prev, d));
-    };
-    auto step = [&](be_ptr now, be_ptr before) -> be_ptr {
-      switch (kind) {
-        case OP_HISTORICAL:
-          return u.conj(now, before);
-        case OP_ONCE:
-          return u.disj(now, before);
-        default:
-          return nullptr;
-      }
-    };
-    auto since = [&](unsigned d, be_ptr before) -> be_ptr {
-      return kind == SINCE ? u.disj(b(d), u.conj(a(d), before)) : u.conj(b(d), u.disj(a(d), before));
-    };
-    for (unsigned d = 0; d <= pd; ++d) {
-      be_ptr value = nullptr;
-      be_ptr extra = nullptr;
-      if (i == 0) {
-        switch (kind) {
-          case OP_PREC:
-            value = Be_Falsity(u.be);
-            break;
-          case OP_NOTPRECNOT:
-            value = Be_Truth(u.be);
-            break;
-          case OP_HISTORICAL:
-          case OP_ONCE:
-            value = u.tb(f, t, 0);
-            break;
-          default:
-            value = u.tb(g, t, 0);
-            break;
-        }
-      } else if (kind == OP_PREC || kind == OP_NOTPRECNOT) {
-        const unsigned pf = u.pd(f);
-        value = d == 0 ? u.tb(f, t_prev, 0) : Be_Ite(u.be, l_i, u.tb(f, kE, d - 1), u.tbm(f, t_prev, d));
-        if (d == pd) {
-          const unsigned m = pd < pf ? pd : pf;
-          extra = Be_Ite(u.be, l_i, u.tb(f, kE, m), u.tb(f, t_prev, m));
-        }
-      } else {
-        be_ptr before = d == 0 ? u.tb(n, t_prev, 0) : back(d - 1, d);
-        value = (kind == SINCE || kind == TRIGGERED) ? since(d, before) : step(a(d), before);
-        if (d == pd) {
-          be_ptr before_pd = back(pd, pd);
-          extra = (kind == SINCE || kind == TRIGGERED) ? since(pd, before_pd) : step(a(pd), before_pd);
-        }
-      }
-      be_ptr c = u.iff(u.tb(n, t, d), value);
-      u.log_be(c, "  Adding constraint at depth %u: ", d);
-      u.front(c);
-      if (extra != nullptr) {
-        c = u.iff(u.tb(n, t, d), extra);
-        u.log_be(c, "  Adding constraint at depth %u: ", d);
-        u.front(c);
-      }
-    }
-    if (!full || (kind != OP_HISTORICAL && kind != OP_ONCE)) return;
-    // Inside the loop each further pass has seen more of the past: H can
-    // only fall and O only rise with the depth.
-    for (unsigned d = 0; d < pd; ++d) {
-      const int dd = static_cast<int>(d);
-      be_ptr c1 = nullptr;
-      be_ptr c2 = nullptr;
-      if (kind == OP_HISTORICAL) {
-        c1 = u.implies(InLoop_i, u.implies(u.tb(n, t, d + 1), u.tb(n, t, d)));
-        u.log_be(c1, "  InLoop_%u => ([[Hf]]_%d^%d => [[Hf]]_%d^%d): ", i, static_cast<int>(i), dd + 1,
-                 static_cast<int>(i), dd);
-        u.front(c1);
-        c2 = u.implies(InLoop_i, u.implies(u.tb(n, kE, d), u.tb(n, t, d)));
-        u.log_be(c2, "  InLoop_%u => ([[Hf]]_E^%d => [[Hf]]_%d^%d): ", i, dd, static_cast<int>(i), dd);
-      } else {
-        c1 = u.implies(InLoop_i, u.implies(u.tb(n, t, d), u.tb(n, t, d + 1)));
-        u.log_be(c1, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_%d^%d): ", i, static_cast<int>(i), dd, static_cast<int>(i),
-                 dd + 1);
-        u.front(c1);
-        c2 = u.implies(InLoop_i, u.implies(u.tb(n, t, d), u.tb(n, kE, d)));
-        u.log_be(c2, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_E^%d): ", i, static_cast<int>(i), dd, dd);
-      }
-      u.front(c2);
-    }
-  });
+    const bool known = sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE || kind == NOT || kind == AND ||
+                       kind == OR || kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE || kind == UNTIL ||
+                       kind == RELEASES || kind == SINCE || kind == TRIGGERED || kind == OP_PREC ||
+                       kind == OP_NOTPRECNOT || kind == OP_HISTORICAL || kind == OP_ONCE;
+    if (unroll_is_non_nnf(kind)) u.not_nnf();
+    if (!known) u.unknown(n, "%s:%d: Something not yet implemented\n");
+  };
+  sbmc_unroll_past_constraints(u, kUnrollFile, formula, static_cast<int>(i), sbmc_real_k(static_cast<int>(i)), kE, l_i,
+                               InLoop_i, full_constraints != 0, check, [&](be_ptr c) { u.front(c); });
   return u.release();
 }
 

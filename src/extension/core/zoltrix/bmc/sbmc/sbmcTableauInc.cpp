@@ -31,11 +31,6 @@ const char* const kTableauFile = "core/zoltrix/bmc/sbmc/sbmcTableauInc";
   ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", file, line);
 }
 
-// Grows arr with absent entries until index i exists.
-void tableau_grow(array_t* arr, int i) {
-  while (array_n(arr) <= i) array_insert(void*, arr, array_n(arr), static_cast<void*>(nullptr));
-}
-
 // The text of a time index in messages, "L", "E" or the step.
 std::string tableau_time_text(int t) {
   char* text = zolt_sbmc_real_k_string(static_cast<unsigned>(t));
@@ -115,108 +110,79 @@ hash_ptr zolt_sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_ptr
 
 // ---- State vectors --------------------------------------------------------------------------
 
+namespace {
+
+// The SMT side of a state vector: values are timed expressions, printed
+// by the logger.
+struct TermVectorSide {
+  using Expr = node_ptr;
+  MarvoEnv_ptr env;
+  ZoltEnc_ptr enc;
+  ExprMgr_ptr em;
+  SymbTable_ptr st;
+  hash_ptr map;
+  node_ptr LastState_var;
+  // An input has no value at the last step of a path without loop:
+  // there it reads as false, and so does its negation.
+  node_ptr input_guard;
+  const char* file = kTableauFile;
+  SbmcNodeInfo info(node_ptr n) const { return zolt_sbmc_inc_info(env, map, n, kTableauFile); }
+  bool is_atom(node_ptr n) const {
+    return zolt_sbmc_inc_is_atom_kind(node_get_type(n)) ||
+           zolt_sbmc_inc_is_boolean_mod(env, n, kTableauFile, "zolt_sbmc_init_state_vector");
+  }
+  bool is_input(node_ptr n) const {
+    return LastState_var != Nil && zolt_sbmc_inc_is_atom_kind(node_get_type(n)) && SymbTable_is_symbol_input_var(st, n);
+  }
+  node_ptr at(node_ptr n, int time) const { return tableau_at(enc, n, time); }
+  node_ptr trans_var(SbmcNodeInfo i, unsigned d) const {
+    array_t* vars = sbmc_node_info_get_trans_vars(i);
+    if (static_cast<int>(d) >= array_n(vars)) tableau_should_not_happen(env, kTableauFile, __LINE__);
+    return array_fetch(node_ptr, vars, static_cast<int>(d));
+  }
+  node_ptr truth() const { return ExprMgr_true(em); }
+  node_ptr falsity() const { return ExprMgr_false(em); }
+  node_ptr not_(node_ptr a) const { return ExprMgr_not(em, a); }
+  node_ptr or_(node_ptr a, node_ptr b) const { return ExprMgr_or(em, a, b); }
+  node_ptr and_(node_ptr a, node_ptr b) const { return ExprMgr_and(em, a, b); }
+  node_ptr guard(node_ptr e) const { return ExprMgr_and(em, e, input_guard); }
+  void log_node(const char* fmt, node_ptr n) const { zolt_sbmc_inc_log(env, 6, fmt, n); }
+  template <typename... Args>
+  void log_entry(node_ptr e, const char* fmt, Args... args) const {
+    zolt_sbmc_inc_log(env, 6, fmt, args...);
+    zolt_sbmc_inc_log(env, 6, "%N\n", e);
+  }
+  // The guarded negation of an input is not logged.
+  template <typename... Args>
+  void log_guarded_not(node_ptr, const char*, Args...) const {}
+  // A temporal operator always has translation variables.
+  [[noreturn]] void temporal(node_ptr) const { tableau_should_not_happen(env, kTableauFile, __LINE__); }
+  [[noreturn]] void unknown(node_ptr n) const {
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "%N", n);
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d:%s Something not implemented", kTableauFile, __LINE__,
+                            "zolt_sbmc_init_state_vector");
+  }
+};
+
+}  // namespace
+
 void zolt_sbmc_init_state_vector(ZoltEnc_ptr enc, node_ptr formula, hash_ptr info_map, int t, node_ptr LastState_var,
                                  node_ptr LoopExists) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   if (t < 0) tableau_should_not_happen(env, kTableauFile, __LINE__);
   const std::string time = tableau_time_text(t);
-  const char* s = time.c_str();
-  zolt_sbmc_inc_log(env, 2, "Initializing state vector at time %s\n", s);
-  auto is_input = [&](node_ptr n) {
-    return LastState_var != Nil && zolt_sbmc_inc_is_atom_kind(node_get_type(n)) && SymbTable_is_symbol_input_var(st, n);
-  };
-  // An input has no value at the last step of a path without loop: there
-  // it reads as false, and so does its negation.
-  node_ptr guard = LastState_var != Nil ? ExprMgr_or(em, ExprMgr_not(em, tableau_at(enc, LastState_var, t)), LoopExists)
-                                        : ExprMgr_true(em);
-  sbmc_inc_walk(env, formula, kTableauFile, [&](node_ptr n) {
-    SbmcNodeInfo info = zolt_sbmc_inc_info(env, info_map, n, kTableauFile);
-    array_t* vector = sbmc_node_info_get_trans_bes(info);
-    tableau_grow(vector, t);
-    const unsigned pd = sbmc_node_info_get_past_depth(info);
-    array_t* entry = array_fetch(array_t*, vector, t);
-    if (entry == nullptr) {
-      entry = array_alloc(node_ptr, static_cast<int>(pd) + 1);
-      for (unsigned d = 0; d <= pd; ++d) array_insert(node_ptr, entry, static_cast<int>(d), Nil);
-      array_insert(array_t*, vector, t, entry);
-    }
-    auto put = [&](unsigned d, node_ptr e) { array_insert(node_ptr, entry, static_cast<int>(d), e); };
-    auto tb = [&](node_ptr g, unsigned d) {
-      SbmcNodeInfo gi = zolt_sbmc_inc_info(env, info_map, g, kTableauFile);
-      return zolt_sbmc_inc_tb(env, gi, t, std::min(d, sbmc_node_info_get_past_depth(gi)), kTableauFile);
-    };
-    auto dmin = [&](node_ptr g, unsigned d) {
-      return std::min(d, sbmc_node_info_get_past_depth(zolt_sbmc_inc_info(env, info_map, g, kTableauFile)));
-    };
-    const int kind = node_get_type(n);
-    zolt_sbmc_inc_log(env, 6, " %N\n", n);
-    const bool atom = zolt_sbmc_inc_is_atom_kind(kind) ||
-                      zolt_sbmc_inc_is_boolean_mod(env, n, kTableauFile, "zolt_sbmc_init_state_vector");
-    array_t* vars = sbmc_node_info_get_trans_vars(info);
-    if (vars != nullptr) {
-      // Atoms and constants have depth 0: one variable either way.
-      const unsigned last = atom || kind == TRUE || kind == FALSE ? 0 : pd;
-      for (unsigned d = 0; d <= last; ++d) {
-        if (static_cast<int>(d) >= array_n(vars)) tableau_should_not_happen(env, kTableauFile, __LINE__);
-        node_ptr e = tableau_at(enc, array_fetch(node_ptr, vars, static_cast<int>(d)), t);
-        put(d, e);
-        zolt_sbmc_inc_log(env, 6, "  at depth %u: %N\n", d, e);
-      }
-      return;
-    }
-    if (kind == TRUE || kind == FALSE) {
-      node_ptr e = kind == TRUE ? ExprMgr_true(em) : ExprMgr_false(em);
-      put(0, e);
-      zolt_sbmc_inc_log(env, 6, kind == TRUE ? "  [[TRUE]]_%s^0 := TRUE: %N\n" : "  [[FALSE]]_%s^0 := FALSE: %N\n", s,
-                        e);
-    } else if (atom) {
-      node_ptr e = tableau_at(enc, n, t);
-      if (is_input(n)) {
-        e = ExprMgr_and(em, e, guard);
-        zolt_sbmc_inc_log(env, 6, "  [[p]]_%s^0 := p_%s & (!LastState_%s | LoopExists): %N\n", s, s, s, e);
-      } else {
-        zolt_sbmc_inc_log(env, 6, "  [[p]]_%s^0 := p_%s: %N\n", s, s, e);
-      }
-      put(0, e);
-    } else if (kind == NOT) {
-      for (unsigned d = 0; d <= pd; ++d) {
-        node_ptr e = ExprMgr_not(em, tb(car(n), d));
-        if (is_input(car(n))) {
-          e = ExprMgr_and(em, e, guard);
-        } else {
-          zolt_sbmc_inc_log(env, 6, "  [!f]]_%s^%d := ![[f]]_%s^%d: %N\n", s, static_cast<int>(d), s,
-                            static_cast<int>(d), e);
-        }
-        put(d, e);
-      }
-    } else if (kind == OR || kind == AND) {
-      for (unsigned d = 0; d <= pd; ++d) {
-        const int dd = static_cast<int>(d);
-        const int da = static_cast<int>(dmin(car(n), d));
-        const int db = static_cast<int>(dmin(cdr(n), d));
-        node_ptr e = Nil;
-        if (kind == OR) {
-          e = ExprMgr_or(em, tb(car(n), d), tb(cdr(n), d));
-          zolt_sbmc_inc_log(env, 6, "  [[f | g]]_%s^%d := [[f]]_%s^%d | [[g]]_%s^%d: %N\n", s, dd, s, da, s, db, e);
-        } else {
-          e = ExprMgr_and(em, tb(car(n), d), tb(cdr(n), d));
-          zolt_sbmc_inc_log(env, 6, "  [[f & g]]_%s^%d := [[f]]_%s^%d & [[g]]_%s^%d: %N\n", s, dd, s, da, s, db, e);
-        }
-        put(d, e);
-      }
-    } else if (zolt_sbmc_inc_is_non_nnf_kind(kind)) {
-      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Formula not in NNF\n", kTableauFile, __LINE__);
-    } else if (sbmc_inc_is_binary_kind(kind) || sbmc_inc_is_unary_kind(kind)) {
-      // A temporal operator always has translation variables.
-      tableau_should_not_happen(env, kTableauFile, __LINE__);
-    } else {
-      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "%N", n);
-      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d:%s Something not implemented", kTableauFile, __LINE__,
-                              "zolt_sbmc_init_state_vector");
-    }
-  });
+  zolt_sbmc_inc_log(env, 2, "Initializing state vector at time %s\n", time.c_str());
+  TermVectorSide side{env,
+                      enc,
+                      em,
+                      BaseEnc_get_symb_table(BASE_ENC(enc)),
+                      info_map,
+                      LastState_var,
+                      LastState_var != Nil
+                          ? ExprMgr_or(em, ExprMgr_not(em, tableau_at(enc, LastState_var, t)), LoopExists)
+                          : ExprMgr_true(em)};
+  sbmc_state_vector(side, formula, t, time.c_str());
 }
 
 // ---- Equal vectors, InLoop and simple paths ---------------------------------------------------
@@ -236,59 +202,58 @@ node_ptr zolt_sbmc_equal_vectors_formula(ZoltEnc_ptr enc, NodeList_ptr vars, int
   return result;
 }
 
-node_ptr zolt_sbmc_build_InLoop_i(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars, array_t* InLoop, int i) {
-  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
-  if (i < 0 || InLoop == nullptr) tableau_should_not_happen(env, kTableauFile, __LINE__);
-  tableau_grow(InLoop, i);
-  // The head of a log line at verbosity 2, the expression at 6.
-  auto log = [&](node_ptr e, const std::string& head) {
+namespace {
+
+// The SMT side of the InLoop and simple-path constraints: every line goes
+// through the logger, the head at verbosity 2 and the expression at 6.
+struct TermLoopSide {
+  using Expr = node_ptr;
+  MarvoEnv_ptr env;
+  ZoltEnc_ptr enc;
+  ExprMgr_ptr em;
+  zolt_sbmc_state_vars vars;
+  const char* file = kTableauFile;
+  const node_ptr none = Nil;
+  node_ptr falsity() const { return ExprMgr_false(em); }
+  node_ptr not_(node_ptr a) const { return ExprMgr_not(em, a); }
+  node_ptr or_(node_ptr a, node_ptr b) const { return ExprMgr_or(em, a, b); }
+  node_ptr and_(node_ptr a, node_ptr b) const { return ExprMgr_and(em, a, b); }
+  node_ptr iff(node_ptr a, node_ptr b) const { return ExprMgr_iff(em, a, b); }
+  node_ptr implies(node_ptr a, node_ptr b) const { return ExprMgr_implies(em, a, b); }
+  node_ptr l_at(int i) const { return tableau_at(enc, zolt_sbmc_state_vars_get_l_var(vars), zolt_sbmc_real_k(i)); }
+  node_ptr differ(NodeList_ptr list, int j, int k) const {
+    return ExprMgr_not(em, zolt_sbmc_equal_vectors_formula(enc, list, zolt_sbmc_real_k(j), zolt_sbmc_real_k(k)));
+  }
+  void log(node_ptr e, const std::string& head) const {
     zolt_sbmc_inc_log(env, 2, "%s", head.c_str());
     zolt_sbmc_inc_log(env, 6, ": %N", e);
     zolt_sbmc_inc_log(env, 2, "\n");
-  };
-  if (i == 0) {
-    if (array_fetch(node_ptr, InLoop, 0) == Nil) {
-      array_insert(node_ptr, InLoop, 0, ExprMgr_false(em));
-      log(ExprMgr_false(em), "Constructed InLoop_0 := FALSE");
-    }
-    return Nil;
   }
-  node_ptr before = zolt_sbmc_inc_inloop(env, InLoop, i - 1, kTableauFile);
-  node_ptr l_i = tableau_at(enc, zolt_sbmc_state_vars_get_l_var(vars), zolt_sbmc_real_k(i));
-  node_ptr c = ExprMgr_implies(em, before, ExprMgr_not(em, l_i));
-  log(c, "Created the constraint (InLoop_" + std::to_string(i - 1) + " => !l_" + std::to_string(i) + ")");
-  if (array_fetch(node_ptr, InLoop, i) == Nil) {
-    node_ptr in_loop = ExprMgr_or(em, before, l_i);
-    array_insert(node_ptr, InLoop, i, in_loop);
-    log(in_loop, "Constructed InLoop_" + std::to_string(i) + " := InLoop_" + std::to_string(i - 1) + " | l_" +
-                     std::to_string(i));
-  }
-  return c;
-}
-
-NodeList_ptr zolt_sbmc_SimplePaths(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars, array_t* InLoop, int k) {
-  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
-  teld::Owned<NodeList_destroy> result(NodeList_create());
-  auto differ = [&](NodeList_ptr list, int j) {
-    return ExprMgr_not(em, zolt_sbmc_equal_vectors_formula(enc, list, zolt_sbmc_real_k(j), zolt_sbmc_real_k(k)));
-  };
-  for (int j = 0; j < k; ++j) {
-    node_ptr in_j = zolt_sbmc_inc_inloop(env, InLoop, j, kTableauFile);
-    node_ptr in_k = zolt_sbmc_inc_inloop(env, InLoop, k, kTableauFile);
-    node_ptr c = differ(zolt_sbmc_state_vars_get_simple_path_system_vars(vars), j);
-    c = ExprMgr_or(em, c, ExprMgr_not(em, ExprMgr_iff(em, in_j, in_k)));
-    c = ExprMgr_or(em, c, differ(zolt_sbmc_state_vars_get_translation_vars_pd0(vars), j));
-    // Inside the loop two steps may also differ in the deeper copies and in
-    // what the eventualities have seen.
-    node_ptr deeper = ExprMgr_or(em, differ(zolt_sbmc_state_vars_get_translation_vars_pdx(vars), j),
-                                 differ(zolt_sbmc_state_vars_get_translation_vars_aux(vars), j));
-    c = ExprMgr_or(em, c, ExprMgr_and(em, ExprMgr_and(em, in_j, in_k), deeper));
-    NodeList_append(result.get(), c);
+  void log_path(node_ptr c, int j, int k) const {
     zolt_sbmc_inc_log(env, 2, "Created SimplePath_{%d,%d}", j, k);
     zolt_sbmc_inc_log(env, 6, ": %N", c);
     zolt_sbmc_inc_log(env, 2, "\n");
   }
+};
+
+TermLoopSide term_loop_side(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
+  return TermLoopSide{env, enc, MarvoEnv_get_expr_mgr(env), vars};
+}
+
+}  // namespace
+
+node_ptr zolt_sbmc_build_InLoop_i(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars, array_t* InLoop, int i) {
+  TermLoopSide side = term_loop_side(enc, vars);
+  return sbmc_inloop_step(side, InLoop, i);
+}
+
+NodeList_ptr zolt_sbmc_SimplePaths(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars, array_t* InLoop, int k) {
+  TermLoopSide side = term_loop_side(enc, vars);
+  teld::Owned<NodeList_destroy> result(NodeList_create());
+  sbmc_simple_paths(
+      side, InLoop, k, zolt_sbmc_state_vars_get_simple_path_system_vars(vars),
+      zolt_sbmc_state_vars_get_translation_vars_pd0(vars), zolt_sbmc_state_vars_get_translation_vars_pdx(vars),
+      zolt_sbmc_state_vars_get_translation_vars_aux(vars), [&](node_ptr c) { NodeList_append(result.get(), c); });
   return result.release();
 }

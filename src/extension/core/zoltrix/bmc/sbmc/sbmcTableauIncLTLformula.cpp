@@ -37,6 +37,7 @@ bool unroll_is_future(int kind) {
 // What every constraint of one pass at step i reads, and the list it
 // builds.
 struct Unroll {
+  using Expr = node_ptr;
   ZoltEnc_ptr enc;
   MarvoEnv_ptr env;
   ExprMgr_ptr em;
@@ -61,6 +62,7 @@ struct Unroll {
   }
   // The message, then c, at verbose level 6 (sbmcTableauCore.h).
   void log_node(const char* fmt, node_ptr n) const { log(6, fmt, n); }
+  void log_step(const char* fmt, node_ptr n, unsigned step) const { log(6, fmt, n, step); }
   template <typename... Args>
   void log_constraint(node_ptr c, const char* fmt, Args... args) const {
     log(6, fmt, args...);
@@ -102,6 +104,24 @@ struct Unroll {
   node_ptr disj(node_ptr a, node_ptr b) const { return ExprMgr_or(em, a, b); }
   node_ptr neg(node_ptr a) const { return ExprMgr_not(em, a); }
   node_ptr ite(node_ptr c, node_ptr a, node_ptr b) const { return ExprMgr_ite(em, c, a, b, st); }
+  node_ptr truth() const { return ExprMgr_true(em); }
+  node_ptr falsity() const { return ExprMgr_false(em); }
+  // An input's constraint and the link of an auxiliary variable to E are
+  // not logged; the auxiliary translations are announced on the logger.
+  void log_input(node_ptr) const {}
+  void log_aux(const char* fmt, node_ptr n) const { log(6, fmt, n); }
+  void log_aux_link(node_ptr) const {}
+  // The propositional base constraints log their head alone; the " f:"
+  // line of the L constraints comes at every depth.
+  template <typename... Args>
+  void log_bare(node_ptr, const char* fmt, Args... args) const {
+    log(6, fmt, args...);
+    log(6, "\n");
+  }
+  static constexpr bool kFalseLHeadEachDepth = true;
+  // check_kind refuses these before any pass reaches them.
+  [[noreturn]] void not_nnf() const { should_not_happen(__LINE__); }
+  [[noreturn]] void unknown(node_ptr, const char*) const { should_not_happen(__LINE__); }
 
   // Refuses what no pass translates: connectives outside negation normal
   // form, MOD by anything but 2 and unknown kinds (reported with unknown,
@@ -120,101 +140,6 @@ struct Unroll {
       ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), unknown, kUnrollFile, __LINE__);
     }
     return false;
-  }
-
-  // The propositional constraints of n at step i (guard: what an input
-  // atom also needs, or null for none).
-  void propositional(node_ptr n, bool atom, node_ptr guard) {
-    if (!has_vars(n)) return;
-    const int kind = node_get_type(n);
-    const unsigned p = pd(n);
-    node_ptr c = Nil;
-    if (atom) {
-      if (guard != Nil && is_input(n)) {
-        c = iff(tb(n, t, 0), conj(at(n, t), guard));
-      } else {
-        c = iff(tb(n, t, 0), at(n, t));
-        log(6, "  [[p]]_%d^0 <=> p_%d: %N\n", i, i, c);
-      }
-      add(c);
-    } else if (kind == TRUE || kind == FALSE) {
-      c = iff(tb(n, t, 0), kind == TRUE ? ExprMgr_true(em) : ExprMgr_false(em));
-      log(6, kind == TRUE ? "  [[TRUE]]_%d^0 <=> TRUE: %N\n" : "  [[FALSE]]_%d^0 <=> FALSE: %N\n", i, c);
-      add(c);
-    } else if (kind == NOT) {
-      for (unsigned d = 0; d <= p; ++d) {
-        const int dd = static_cast<int>(d);
-        if (guard != Nil && is_input(car(n))) {
-          c = iff(tb(n, t, d), conj(neg(tb(car(n), t, d)), guard));
-          log(6, "  [!f]]_%d^%d <=> ![[f]]_%d^%d & (!LastState_%d | LoopExists): %N\n", i, dd, i, dd, i, c);
-        } else {
-          c = iff(tb(n, t, d), neg(tb(car(n), t, d)));
-          log(6, "  [!f]]_%d^%d <=> ![[f]]_%d^%d: %N\n", i, dd, i, dd, c);
-        }
-        add(c);
-      }
-    } else if (kind == OR || kind == AND) {
-      for (unsigned d = 0; d <= p; ++d) {
-        const int dd = static_cast<int>(d);
-        const int da = static_cast<int>(dmin(car(n), d));
-        const int db = static_cast<int>(dmin(cdr(n), d));
-        if (kind == OR) {
-          c = iff(tb(n, t, d), disj(tbm(car(n), t, d), tbm(cdr(n), t, d)));
-          log(6, "  [[f | g]]_%d^%d <=> [[f]]_%d^%d | [[g]]_%d^%d: %N\n", i, dd, i, da, i, db, c);
-        } else {
-          c = iff(tb(n, t, d), conj(tbm(car(n), t, d), tbm(cdr(n), t, d)));
-          log(6, "  [[f & g]]_%d^%d <=> [[f]]_%d^%d & [[g]]_%d^%d: %N\n", i, dd, i, da, i, db, c);
-        }
-        add(c);
-      }
-    }
-  }
-
-  // For every node: its auxiliary variables at step i and the binding of
-  // the L state to step i when the loop starts there.
-  void auxiliaries_and_binding(node_ptr n, node_ptr InLoop_i, node_ptr l_i, bool strengthen) {
-    SbmcNodeInfo record = info(n);
-    const unsigned p = pd(n);
-    const int e = zolt_sbmc_E_state();
-    const int pe = static_cast<int>(p);
-    if (node_ptr var = sbmc_node_info_get_aux_F_node(record); var != Nil) {
-      log(6, " Doing <<F f>> translation for %N\n", n);
-      node_ptr c = Nil;
-      // <<F f>>(i): f has held, at the last depth, at a step of the loop
-      // up to i.
-      if (i == 0) {
-        c = iff(at(var, t), ExprMgr_false(em));
-        log(6, "  <<F f>>_0 <=> FALSE: %N\n", c);
-      } else {
-        c = iff(at(var, t), disj(at(var, t - 1), conj(InLoop_i, tb(n, t, p))));
-        log(6, "  <<F f>>_%u <=> <<F f>>_%u | (InLoop_%u & [[f]]_%u^%d): %N\n", i, i - 1, i, i, pe, c);
-      }
-      add(c);
-      if (strengthen) add(implies(at(var, t), at(var, e)));
-    }
-    if (node_ptr var = sbmc_node_info_get_aux_G_node(record); var != Nil) {
-      log(6, " Doing <<G f>> translation for %N\n", n);
-      node_ptr c = Nil;
-      // <<G f>>(i): f has held, at the last depth, at every step of the
-      // loop up to i.
-      if (i == 0) {
-        c = iff(at(var, t), ExprMgr_true(em));
-        log(6, "  <<G f>>_0 <=> TRUE: %N\n", c);
-      } else {
-        c = iff(at(var, t), conj(at(var, t - 1), disj(neg(InLoop_i), tb(n, t, p))));
-        log(6, "  <<G f>>_%u <=> <<G f>>_%u & (!InLoop_%u | [[f]]_%u^%d): %N\n", i, i - 1, i, i, pe, c);
-      }
-      add(c);
-      if (strengthen) add(implies(at(var, e), at(var, t)));
-    }
-    if (has_vars(n)) {
-      log(6, " Doing binding to L for %N\n", n);
-      for (unsigned d = 0; d <= p; ++d) {
-        node_ptr c = implies(l_i, iff(tb(n, zolt_sbmc_L_state(), d), tb(n, t, d)));
-        log(6, "  l_%u => ([[f]]_L_%d <=> [[f]]_%u^%d): %N\n", i, static_cast<int>(d), i, static_cast<int>(d), c);
-        add(c);
-      }
-    }
   }
 };
 
@@ -247,90 +172,11 @@ NodeList_ptr zolt_sbmc_unroll_invariant_f(ZoltEnc_ptr enc, node_ptr formula, int
                                           bool strengthen) {
   Unroll u(enc, info_map, i);
   u.log(2, "Unrolling k-invariant future stuff at time %u\n", i);
-  const int t = u.t;
-  const int e = zolt_sbmc_E_state();
   // An input has no value at the last step of a path without loop.
   node_ptr guard = u.disj(u.neg(LastState_i), LoopExists);
-  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
-    const bool atom = u.check_kind(n, "zolt_sbmc_unroll_invariant_f");
-    const int kind = node_get_type(n);
-    if (!unroll_is_past(kind)) u.log(6, " Translating formula %N at timestep %u\n", n, i);
-    const unsigned pd = u.pd(n);
-    node_ptr a = car(n);
-    node_ptr b = cdr(n);
-    u.propositional(n, atom, guard);
-    for (unsigned d = 0; unroll_is_future(kind) && d <= pd; ++d) {
-      const int dd = static_cast<int>(d);
-      node_ptr c = Nil;
-      switch (kind) {
-        case OP_NEXT:
-          c = u.iff(u.tb(n, t, d), u.tb(a, t + 1, d));
-          u.log(6, "  [Xf]]_%d^%d <=> [[f]]_%d^%d: %N\n", i, dd, i + 1, dd, c);
-          break;
-        case UNTIL:
-          c = u.iff(u.tb(n, t, d), u.disj(u.tbm(b, t, d), u.conj(u.tbm(a, t, d), u.tb(n, t + 1, d))));
-          u.log(6, " [[f U g]]_%u^%d <=> [[g]]_%u^%d | ([[f]]_%u^%d & [[f U g]]_%u^%d): %N\n", i, dd, i,
-                static_cast<int>(u.dmin(b, d)), i, static_cast<int>(u.dmin(a, d)), i + 1, dd, c);
-          break;
-        case RELEASES:
-          c = u.iff(u.tb(n, t, d), u.conj(u.tbm(b, t, d), u.disj(u.tbm(a, t, d), u.tb(n, t + 1, d))));
-          u.log(6, " [[f R g]]_%u^%d <=> [[g]]_%u^%d & ([[f]]_%u^%d | [[f R g]]_%u^%d): %N\n", i, dd, i,
-                static_cast<int>(u.dmin(b, d)), i, static_cast<int>(u.dmin(a, d)), i + 1, dd, c);
-          break;
-        case OP_GLOBAL:
-          c = u.iff(u.tb(n, t, d), u.conj(u.tb(a, t, d), u.tb(n, t + 1, d)));
-          u.log(6, "  [[Gf]]_%u^%d <=> [[f]]_%u^%d & [[Gf]]_%u^%d: %N\n", i, dd, i, dd, i + 1, dd, c);
-          break;
-        default:
-          c = u.iff(u.tb(n, t, d), u.disj(u.tb(a, t, d), u.tb(n, t + 1, d)));
-          u.log(6, " [[F f]]_%d^%d <=> [[f]]_%d^%d | [[F f]]_%d^%d: %N\n", i, dd, i, dd, i + 1, dd, c);
-          break;
-      }
-      u.add(c);
-    }
-    if (strengthen && (kind == OP_GLOBAL || kind == OP_FUTURE)) {
-      const bool globally = kind == OP_GLOBAL;
-      SbmcNodeInfo operand = u.info(a);
-      node_ptr aux_var = globally ? sbmc_node_info_get_aux_G_node(operand) : sbmc_node_info_get_aux_F_node(operand);
-      if (aux_var == Nil) u.should_not_happen(__LINE__);
-      node_ptr c = Nil;
-      // G f at the last depth has seen the whole loop, and so has <<G f>>;
-      // F f at the last depth holds once <<F f>> does.
-      if (globally) {
-        c = u.implies(u.tb(n, t, pd), u.at(aux_var, t));
-        u.log(6, "  [[Gf]]_%u^%u => <<Gf>>_%u: %N\n", i, pd, i, c);
-      } else {
-        c = u.implies(u.at(aux_var, t), u.tb(n, t, pd));
-        u.log(6, "  <<Ff>>_%u => [[Ff]]_%u^%u: %N\n", i, i, pd, c);
-      }
-      u.add(c);
-      // Inside the loop a deeper copy sees the same steps ahead or fewer
-      // (G only gains, F only loses truth with the depth) ...
-      for (unsigned m = 0; m < pd; ++m) {
-        const int mm = static_cast<int>(m);
-        if (globally) {
-          c = u.implies(InLoop_i, u.implies(u.tb(n, t, m), u.tb(n, t, m + 1)));
-          u.log(6, "  InLoop_%u => ([[Gf]]_%u^%d => [[Gf]]_%u^%d): %N\n", i, i, mm, i, mm + 1, c);
-        } else {
-          c = u.implies(InLoop_i, u.implies(u.tb(n, t, m + 1), u.tb(n, t, m)));
-          u.log(6, "  InLoop_%u => ([[Ff]]_%u^%d => [[Ff]]_%u^%d): %N\n", i, i, mm + 1, i, mm, c);
-        }
-        u.add(c);
-      }
-      // ... and the E state, the last step, lies ahead of every step.
-      for (unsigned m = 0; m < pd; ++m) {
-        if (globally) {
-          c = u.implies(u.tb(n, t, m), u.tb(n, e, m));
-          u.log(6, "  [[Gf]]_%u^%u => [[Gf]]_E^%u: %N\n", i, m, m, c);
-        } else {
-          c = u.implies(u.tb(n, e, m), u.tb(n, t, m));
-          u.log(6, "  [[Ff]]_E^%u => [[Ff]]_%u^%u: %N\n", m, i, m, c);
-        }
-        u.add(c);
-      }
-    }
-    u.auxiliaries_and_binding(n, InLoop_i, l_i, strengthen);
-  });
+  sbmc_unroll_future_constraints(
+      u, kUnrollFile, formula, i, u.t, zolt_sbmc_E_state(), zolt_sbmc_L_state(), InLoop_i, l_i, guard, true, strengthen,
+      [&](node_ptr n) { return u.check_kind(n, "zolt_sbmc_unroll_invariant_f"); }, [&](node_ptr c) { u.add(c); });
   return u.release();
 }
 
@@ -339,93 +185,9 @@ NodeList_ptr zolt_sbmc_unroll_invariant_p(ZoltEnc_ptr enc, node_ptr formula, int
   Unroll u(enc, info_map, i);
   u.log(2, "Unrolling k-invariant past stuff at time %u\n", i);
   std::fflush(Logger_get_stream(MarvoEnv_get_logger(u.env)));
-  const int t = u.t;
-  const int e = zolt_sbmc_E_state();
-  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
-    u.check_kind(n, "zolt_sbmc_unroll_invariant_p");
-    const int kind = node_get_type(n);
-    if (!unroll_is_past(kind)) return;
-    u.log(6, " Translating formula %N at timestep %u\n", n, i);
-    const unsigned pd = u.pd(n);
-    node_ptr a = car(n);
-    node_ptr b = cdr(n);
-    // One step back from step i at depth d: at the loop start the step
-    // before is the E state of the pass one depth lower (B), or of the
-    // same depth once the depths are exhausted (C).
-    auto before = [&](unsigned d) {
-      return d == 0 ? u.tb(n, t - 1, 0) : u.ite(l_i, u.tb(n, e, d - 1), u.tb(n, t - 1, d));
-    };
-    auto before_last = [&](unsigned d) { return u.ite(l_i, u.tb(n, e, d), u.tb(n, t - 1, d)); };
-    auto step = [&](unsigned d, node_ptr back) {
-      switch (kind) {
-        case SINCE:
-          return u.disj(u.tbm(b, t, d), u.conj(u.tbm(a, t, d), back));
-        case TRIGGERED:
-          return u.conj(u.tbm(b, t, d), u.disj(u.tbm(a, t, d), back));
-        case OP_HISTORICAL:
-          return u.conj(u.tbm(a, t, d), back);
-        default:
-          return u.disj(u.tbm(a, t, d), back);
-      }
-    };
-    for (unsigned d = 0; d <= pd; ++d) {
-      node_ptr value = Nil;
-      node_ptr extra = Nil;
-      if (i == 0) {
-        switch (kind) {
-          case OP_PREC:
-            value = ExprMgr_false(u.em);
-            break;
-          case OP_NOTPRECNOT:
-            value = ExprMgr_true(u.em);
-            break;
-          case SINCE:
-          case TRIGGERED:
-            value = u.tb(b, t, 0);
-            break;
-          default:
-            value = u.tb(a, t, 0);
-            break;
-        }
-      } else if (kind == OP_PREC || kind == OP_NOTPRECNOT) {
-        value = d == 0 ? u.tb(a, t - 1, 0) : u.ite(l_i, u.tb(a, e, d - 1), u.tbm(a, t - 1, d));
-        if (d == pd) extra = u.ite(l_i, u.tbm(a, e, pd), u.tbm(a, t - 1, pd));
-      } else {
-        value = step(d, before(d));
-        if (d == pd) extra = step(pd, before_last(pd));
-      }
-      node_ptr c = u.iff(u.tb(n, t, d), value);
-      u.log(6, "  Adding constraint at depth %u: %N\n", d, c);
-      u.add(c);
-      if (extra != Nil) {
-        c = u.iff(u.tb(n, t, d), extra);
-        u.log(6, "  Adding constraint at depth %u: %N\n", d, c);
-        u.add(c);
-      }
-    }
-    if (!strengthen || (kind != OP_HISTORICAL && kind != OP_ONCE)) return;
-    // Inside the loop every deeper pass has seen more of the past: H only
-    // loses and O only gains truth with the depth, and the E state has
-    // seen the most.
-    for (unsigned m = 0; m < pd; ++m) {
-      const int mm = static_cast<int>(m);
-      node_ptr c1 = Nil;
-      node_ptr c2 = Nil;
-      if (kind == OP_HISTORICAL) {
-        c1 = u.implies(InLoop_i, u.implies(u.tb(n, t, m + 1), u.tb(n, t, m)));
-        u.log(6, "  InLoop_%u => ([[Hf]]_%d^%d => [[Hf]]_%d^%d): %N\n", i, i, mm + 1, i, mm, c1);
-        c2 = u.implies(InLoop_i, u.implies(u.tb(n, e, m), u.tb(n, t, m)));
-        u.log(6, "  InLoop_%u => ([[Hf]]_E^%d => [[Hf]]_%d^%d): %N\n", i, mm, i, mm, c2);
-      } else {
-        c1 = u.implies(InLoop_i, u.implies(u.tb(n, t, m), u.tb(n, t, m + 1)));
-        u.log(6, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_%d^%d): %N\n", i, i, mm, i, mm + 1, c1);
-        c2 = u.implies(InLoop_i, u.implies(u.tb(n, t, m), u.tb(n, e, m)));
-        u.log(6, "  InLoop_%u => ([[Of]]_%d^%d => [[Of]]_E^%d): %N\n", i, i, mm, mm, c2);
-      }
-      u.add(c1);
-      u.add(c2);
-    }
-  });
+  sbmc_unroll_past_constraints(
+      u, kUnrollFile, formula, i, u.t, zolt_sbmc_E_state(), l_i, InLoop_i, strengthen,
+      [&](node_ptr n) { u.check_kind(n, "zolt_sbmc_unroll_invariant_p"); }, [&](node_ptr c) { u.add(c); });
   return u.release();
 }
 
@@ -436,13 +198,10 @@ NodeList_ptr zolt_sbmc_unroll_invariant_propositional(ZoltEnc_ptr enc, node_ptr 
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(u.env), "Unrolling k-invariant propositional stuff at time %u\n",
                           static_cast<unsigned>(i));
   }
-  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
-    const bool atom = u.check_kind(n, "zolt_sbmc_unroll_invariant_propositional");
-    const int kind = node_get_type(n);
-    if (!unroll_is_past(kind) && !unroll_is_future(kind)) u.log(6, " Translating formula %N at timestep %u\n", n, i);
-    u.propositional(n, atom, Nil);
-    u.auxiliaries_and_binding(n, InLoop_i, l_i, strengthen);
-  });
+  sbmc_unroll_future_constraints(
+      u, kUnrollFile, formula, i, u.t, zolt_sbmc_E_state(), zolt_sbmc_L_state(), InLoop_i, l_i, Nil, false, strengthen,
+      [&](node_ptr n) { return u.check_kind(n, "zolt_sbmc_unroll_invariant_propositional"); },
+      [&](node_ptr c) { u.add(c); });
   return u.release();
 }
 
@@ -453,153 +212,10 @@ NodeList_ptr zolt_sbmc_unroll_base(ZoltEnc_ptr enc, node_ptr formula, hash_ptr i
   Unroll u(enc, info_map, 0);
   u.log(2, "Creating the base constraints\n");
   std::fflush(Logger_get_stream(MarvoEnv_get_logger(u.env)));
-  const int E = zolt_sbmc_E_state();
-  const int L = zolt_sbmc_L_state();
-  sbmc_inc_walk(u.env, formula, kUnrollFile, [&](node_ptr n) {
-    // MOD by 2 is an atom here as in every other pass.
-    const bool atom = u.check_kind(n, "zolt_sbmc_unroll_base");
-    const int kind = node_get_type(n);
-    const unsigned pd = u.pd(n);
-    const int pe = static_cast<int>(pd);
-    const bool vars = u.has_vars(n);
-    node_ptr a = car(n);
-    node_ptr b = cdr(n);
-    if (unroll_is_future(kind)) u.log(6, " %N\n", n);
-    node_ptr c = Nil;
-    if (atom) {
-      // An input has no value of its own at E: its atom is read at the
-      // last step, through the state vector.
-      if (strengthen && vars && !u.is_input(n)) {
-        c = u.iff(u.tb(n, E, 0), u.at(n, E));
-        u.log(6, "  [[p]]_E^0 <=> p_E: %N\n", c);
-        u.add(c);
-      }
-    } else if (kind == TRUE || kind == FALSE) {
-      if (strengthen && vars) {
-        c = u.iff(u.tb(n, E, 0), kind == TRUE ? ExprMgr_true(u.em) : ExprMgr_false(u.em));
-        u.log(6, kind == TRUE ? "  [[TRUE]]_E^0 <=> TRUE: %N\n" : "  [[FALSE]]_E^0 <=> FALSE: %N\n", c);
-        u.add(c);
-      }
-    } else if (kind == NOT) {
-      for (unsigned d = 0; strengthen && vars && !u.is_input(a) && d <= pd; ++d) {
-        const int dd = static_cast<int>(d);
-        u.add(u.iff(u.tb(n, E, d), u.neg(u.tb(a, E, d))));
-        u.log(6, "  [!f]]_E^%d <=> ![[f]]_E^%d: \n", dd, dd);
-      }
-    } else if (kind == OR || kind == AND) {
-      for (unsigned d = 0; strengthen && vars && d <= pd; ++d) {
-        const int dd = static_cast<int>(d);
-        const int da = static_cast<int>(u.dmin(a, d));
-        const int db = static_cast<int>(u.dmin(b, d));
-        if (kind == OR) {
-          u.add(u.iff(u.tb(n, E, d), u.disj(u.tbm(a, E, d), u.tbm(b, E, d))));
-          u.log(6, "  [[f | g]]_E^%d <=> [[f]]_E^%d | [[g]]_E^%d: \n", dd, da, db);
-        } else {
-          u.add(u.iff(u.tb(n, E, d), u.conj(u.tbm(a, E, d), u.tbm(b, E, d))));
-          u.log(6, "  [[f & g]]_E^%d <=> [[f]]_E^%d & [[g]]_E^%d: \n", dd, da, db);
-        }
-      }
-    } else if (kind == OP_NEXT) {
-      // The successor of E is L, one pass further.
-      for (unsigned d = 0; strengthen && d <= pd; ++d) {
-        c = u.iff(u.tb(n, E, d), u.tb(a, L, u.dnext(n, d)));
-        u.log(6, " [[Xf]]_E^%u <=> [[f]]_L^min(%u+1,%u): %N\n", d, d, pd, c);
-        u.add(c);
-      }
-    } else if (kind == UNTIL || kind == RELEASES) {
-      const bool until = kind == UNTIL;
-      // On a loop, f U g at the last pass needs g somewhere in the loop,
-      // and g all along the loop gives f R g.
-      if (until) {
-        c = u.implies(LoopExists, u.implies(u.tb(n, E, pd), u.aux_F(b, E)));
-        u.log(6, "  LoopExists => ([[fUg]]_E^%u => <<Fg>>_E): %N\n", pd, c);
-      } else {
-        c = u.implies(LoopExists, u.implies(u.aux_G(b, E), u.tb(n, E, pd)));
-        u.log(6, "  LoopExists => ([[fRg]]_E^%u <= <<Gg>>_E): %N\n", pd, c);
-      }
-      u.add(c);
-      for (unsigned d = 0; strengthen && d <= pd; ++d) {
-        node_ptr later = u.tb(n, L, u.dnext(n, d));
-        const unsigned da = u.dmin(a, d);
-        const unsigned db = u.dmin(b, d);
-        if (until) {
-          c = u.iff(u.tb(n, E, d), u.disj(u.tbm(b, E, d), u.conj(u.tbm(a, E, d), later)));
-          u.log(6, "  [[fUg]]_E^%u <=> [[g]]_E^%u | ([[f]]_E^%u & [[fUg]]_L^min(%u,%u)): %N\n", d, db, da, d + 1, pd,
-                c);
-        } else {
-          c = u.iff(u.tb(n, E, d), u.conj(u.tbm(b, E, d), u.disj(u.tbm(a, E, d), later)));
-          u.log(6, "  [[fRg]]_E^%u <=> [[g]]_E^%u & ([[f]]_E^%u | [[fRg]]_L^min(%u,%u)): %N\n", d, db, da, d + 1, pd,
-                c);
-        }
-        u.add(c);
-      }
-    } else if (kind == OP_GLOBAL || kind == OP_FUTURE) {
-      const bool globally = kind == OP_GLOBAL;
-      if (globally) {
-        c = u.implies(LoopExists, u.implies(u.aux_G(a, E), u.tb(n, E, pd)));
-        u.log(6, "  LoopExists => ([[Gf]]_E^%d <= <<Gf>>_E^%d): %N\n", pe, pe, c);
-      } else {
-        c = u.implies(LoopExists, u.implies(u.tb(n, E, pd), u.aux_F(a, E)));
-        u.log(6, "  LoopExists => ([[Ff]]_E^%d => <<Ff>>_E): %N\n", pe, c);
-      }
-      u.add(c);
-      if (strengthen) {
-        for (unsigned d = 0; d <= pd; ++d) {
-          const int dd = static_cast<int>(d);
-          node_ptr later = u.tb(n, L, u.dnext(n, d));
-          if (globally) {
-            c = u.iff(u.tb(n, E, d), u.conj(u.tbm(a, E, d), later));
-            u.log(6, "  [[Gf]]_E^%u <=> [[f]]_E^%u & [[Gf]]_L^min(%u+1,%u))%N\n", d, d, d, pd, c);
-          } else {
-            c = u.iff(u.tb(n, E, d), u.disj(u.tbm(a, E, d), later));
-            u.log(6, "  [[Ff]]_E^%d <=> [[f]]_E^%d | [[Ff]]_L^min(%d,%d): %N\n", dd, dd, dd + 1, pe, c);
-          }
-          u.add(c);
-        }
-        // A deeper pass of the loop sees the same steps ahead or fewer: G
-        // only gains and F only loses truth with the depth.
-        for (unsigned m = 0; m < pd; ++m) {
-          if (globally) {
-            c = u.implies(u.tb(n, E, m), u.tb(n, E, m + 1));
-            u.log(6, " [[Gf]]_E^%u => [[Gf]]_E^%u: %N\n", m, m + 1, c);
-          } else {
-            c = u.implies(u.tb(n, E, m + 1), u.tb(n, E, m));
-            u.log(6, " [[Ff]]_E^%u => [[Ff]]_E^%u: %N\n", m + 1, m, c);
-          }
-          u.add(c);
-        }
-        if (globally) {
-          c = u.implies(u.tb(n, E, pd), u.aux_G(a, E));
-          u.log(6, "  [[Gf]]_E^%d => <<Gf>>_E): %N\n", pe, c);
-        } else {
-          c = u.implies(u.aux_F(a, E), u.tb(n, E, pd));
-          u.log(6, "   <<Ff>>_E => [[Ff]]_E^%d: %N\n", pe, c);
-        }
-        u.add(c);
-      }
-    } else if (kind == OP_HISTORICAL || kind == OP_ONCE) {
-      // At E every deeper pass has seen more of the past.
-      for (unsigned m = 0; strengthen && m < pd; ++m) {
-        if (kind == OP_HISTORICAL) {
-          c = u.implies(u.tb(n, E, m + 1), u.tb(n, E, m));
-          u.log(6, " [[Hf]]_E^%u => [[Hf]]_E^%u: %N\n", m + 1, m, c);
-        } else {
-          c = u.implies(u.tb(n, E, m), u.tb(n, E, m + 1));
-          u.log(6, " [[Of]]_E^%u => [[Of]]_E^%u: %N\n", m, m + 1, c);
-        }
-        u.add(c);
-      }
-    }
-    // S, T, Y and Z are defined step by step by the past unrolling.
-    if (!vars) return;
-    // Without a loop the L copy is all false.
-    for (unsigned d = 0; d <= pd; ++d) {
-      c = u.implies(u.neg(LoopExists), u.neg(u.tb(n, L, d)));
-      u.log(6, " f: %N\n", n);
-      u.log(6, "  !LoopExists => ([[f]]_L^%d <=> FALSE): %N\n", static_cast<int>(d), c);
-      u.add(c);
-    }
-  });
+  // MOD by 2 is an atom here as in every other pass.
+  sbmc_unroll_base_constraints(
+      u, kUnrollFile, formula, zolt_sbmc_E_state(), zolt_sbmc_L_state(), LoopExists, strengthen,
+      [&](node_ptr n) { return u.check_kind(n, "zolt_sbmc_unroll_base"); }, [&](node_ptr c) { u.add(c); });
   return u.release();
 }
 
