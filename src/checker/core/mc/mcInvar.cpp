@@ -615,6 +615,10 @@ int Mc_CheckInvar_With_Strategy_And_Symbols(MarvoEnv_ptr env, Prop_ptr prop, int
 void Mc_CheckInvar_With_Strategy(MarvoEnv_ptr env, Prop_ptr prop, int strategy, Trace_ptr* trace_out, bool silent) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   if (opt_cone_of_influence(opts)) Prop_apply_coi_for_scalar(env, prop);
+  // The BDD machine first: fetching it for a property that has none puts
+  // the environment's machines in it, destroying the scalar machine whose
+  // symbols the trace would read.
+  Prop_compute_ground_bdd_fsm(env, prop);
   SexpFsm_ptr sexp = Prop_get_scalar_sexp_fsm(prop);
   if (sexp == nullptr) sexp = MarvoEnv_get_sexp_fsm(env);
   Mc_CheckInvar_With_Strategy_And_Symbols(env, prop, strategy, trace_out, silent,

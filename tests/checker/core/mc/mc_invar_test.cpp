@@ -43,6 +43,22 @@ TEST_P(McInvarTest, AnInitialConditionOverAnInputStillGivesACounterexample) {
   Trace_destroy(trace);
 }
 
+// A property holding only a scalar machine gets the environment's BDD
+// machine, which replaces that scalar machine before the trace is built.
+TEST_F(McTest, AnInvariantWithOnlyAScalarMachineGetsItsCounterexample) {
+  ASSERT_TRUE(load(kMirror)) << problems;
+  set_counter_examples(opts);
+  Prop_ptr p = property(props(FlatHierarchy_get_invarspec(flat()))[0], Prop_Invar);
+  Prop_set_scalar_sexp_fsm(p, sexp);
+  Trace_ptr trace = nullptr;
+  ASSERT_TRUE(guarded([&] { Mc_CheckInvar_With_Strategy(env, p, MC_INVAR_FORWARD, &trace, true); }));
+  EXPECT_EQ(Prop_get_status(p), Prop_False);
+  ASSERT_NE(trace, nullptr);
+  EXPECT_EQ(Trace_get_length(trace), 2);
+  EXPECT_NE(Trace_step_get_value(trace, Trace_last_iter(trace), qualified("c")), Nil);
+  Trace_destroy(trace);
+}
+
 INSTANTIATE_TEST_SUITE_P(Strategies, McInvarTest,
                          ::testing::Values(MC_INVAR_FORWARD, MC_INVAR_BACKWARD, MC_INVAR_FORWARD_BACKWARD));
 
