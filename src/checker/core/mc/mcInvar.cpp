@@ -85,6 +85,15 @@ be_ptr bdd_as_be(BddEnc_ptr bdd_enc, BeEnc_ptr be_enc, bdd_handle b) {
   return Bmc_Conv_Bexp2Be(be_enc, Compile_detexpr2bexpr(bdd_enc, BddEnc_bdd_to_expr(bdd_enc, b)));
 }
 
+// The states of a set that may also constrain inputs: an initial
+// condition or a state constraint of an abstract model can mention an
+// input variable, and a state picked from such a set would not exist.
+bdd_handle states_of(BddEnc_ptr enc, bdd_handle set) {
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  Held inputs(dd, BddEnc_get_input_vars_cube(enc));
+  return bdd_forsome(dd, set, inputs.get());
+}
+
 }  // namespace
 
 // ---- Options record --------------------------------------------------------------
@@ -152,6 +161,7 @@ Trace_ptr compute_and_complete_path(BddFsm_ptr fsm, bdd_handle a, bdd_handle b, 
     if (bdd_entailed(dd, cur, backward[j])) continue;
     Held image(dd, BddFsm_get_forward_image(fsm, cur));
     bdd_and_accumulate(dd, image.ptr(), backward[j]);
+    image.reset(states_of(enc, image.get()));
     if (bdd_is_false(dd, image.get())) ErrorMgr_internal_error(errors, "Intersection == emptyset");
     bdd_handle next = BddEnc_pick_one_state(enc, image.get());
     Held inputs(dd, BddFsm_states_to_states_get_inputs(fsm, cur, next));
@@ -169,6 +179,7 @@ Trace_ptr compute_and_complete_path(BddFsm_ptr fsm, bdd_handle a, bdd_handle b, 
     if (bdd_entailed(dd, cur, forward[j])) continue;
     Held image(dd, BddFsm_get_backward_image(fsm, cur));
     bdd_and_accumulate(dd, image.ptr(), forward[j]);
+    image.reset(states_of(enc, image.get()));
     if (bdd_is_false(dd, image.get())) ErrorMgr_internal_error(errors, "Intersection == emptyset");
     bdd_handle prev = BddEnc_pick_one_state(enc, image.get());
     Held inputs(dd, BddFsm_states_to_states_get_inputs(fsm, prev, cur));
@@ -327,6 +338,9 @@ int check_invariant_forward_backward_with_break(MarvoEnv_ptr env, BddFsm_ptr fsm
   Held invar(dd, BddFsm_get_state_constraints(k_fsm));
   Held init(dd, BddFsm_get_init(k_fsm));
   bdd_and_accumulate(dd, init.ptr(), invar.get());
+  // The searches run on states: every layer, and so every state a
+  // counterexample picks from it, is free of inputs.
+  init.reset(states_of(s.enc, init.get()));
 
   bdd_handle* cached = nullptr;
   int n_cached = 0;
@@ -362,6 +376,7 @@ int check_invariant_forward_backward_with_break(MarvoEnv_ptr env, BddFsm_ptr fsm
   Held good(dd, eval_ctl_spec(k_fsm, s.enc, Prop_get_expr_core(rewritten), Nil));
   Held bad(dd, bdd_not(dd, good.get()));
   bdd_and_accumulate(dd, bad.ptr(), invar.get());
+  bad.reset(states_of(s.enc, bad.get()));
   s.bwd_layers.push(bad.get());
   Held bwd(dd, bdd_dup(bad.get()));
   Held fb(dd, bdd_dup(bad.get()));
@@ -600,6 +615,10 @@ int Mc_CheckInvar_With_Strategy_And_Symbols(MarvoEnv_ptr env, Prop_ptr prop, int
 void Mc_CheckInvar_With_Strategy(MarvoEnv_ptr env, Prop_ptr prop, int strategy, Trace_ptr* trace_out, bool silent) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   if (opt_cone_of_influence(opts)) Prop_apply_coi_for_scalar(env, prop);
+  // The BDD machine first: fetching it for a property that has none puts
+  // the environment's machines in it, destroying the scalar machine whose
+  // symbols the trace would read.
+  Prop_compute_ground_bdd_fsm(env, prop);
   SexpFsm_ptr sexp = Prop_get_scalar_sexp_fsm(prop);
   if (sexp == nullptr) sexp = MarvoEnv_get_sexp_fsm(env);
   Mc_CheckInvar_With_Strategy_And_Symbols(env, prop, strategy, trace_out, silent,

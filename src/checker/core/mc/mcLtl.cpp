@@ -460,7 +460,10 @@ namespace {
 
 // The check and its printing; the structure and the options saved for
 // forward Emerson-Lei are put back whichever way it ends.
-void run_check(MarvoEnv_ptr env, Ltl_StructCheckLtlSpec_ptr (*make)(void*), void* arg, NodeList_ptr symbols) {
+// The trace symbols come from the scalar machine the structure ends up
+// reading: fetching the BDD machine of a property that has none puts the
+// environment's machines in it, destroying the scalar machine it held.
+void run_check(MarvoEnv_ptr env, Ltl_StructCheckLtlSpec_ptr (*make)(void*), void* arg) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   FlatHierarchy_ptr main_fh = MarvoEnv_get_flat_hierarchy(env);
   const bool no_compassion = main_fh == nullptr || FlatHierarchy_get_compassion(main_fh) == Nil;
@@ -482,7 +485,7 @@ void run_check(MarvoEnv_ptr env, Ltl_StructCheckLtlSpec_ptr (*make)(void*), void
   Ltl_StructCheckLtlSpec_print_result(check);
   DDMgr_ptr dd = check->dd;
   if (bdd_isnot_false(dd, check->s0) && opt_counter_examples(opts)) {
-    Ltl_StructCheckLtlSpec_explain(check, symbols);
+    Ltl_StructCheckLtlSpec_explain(check, SexpFsm_get_symbols_list(check->model_sexp));
   }
 }
 
@@ -500,15 +503,13 @@ void Ltl_CheckLtlSpec(MarvoEnv_ptr env, Prop_ptr prop) {
     MarvoEnv_ptr env;
     Prop_ptr prop;
   } args{env, prop};
-  SexpFsm_ptr sexp = Prop_compute_ground_sexp_fsm(env, prop);
-  NodeList_ptr symbols = sexp != nullptr ? SexpFsm_get_symbols_list(sexp) : nullptr;
   run_check(
       env,
       [](void* a) {
         PropArgs* p = static_cast<PropArgs*>(a);
         return Ltl_StructCheckLtlSpec_create(p->env, p->prop);
       },
-      &args, symbols);
+      &args);
 }
 
 void Ltl_check_ltl_spec_on(MarvoEnv_ptr env, BddFsm_ptr fsm, SexpFsm_ptr sexp, McSpec* spec) {
@@ -519,5 +520,5 @@ void Ltl_check_ltl_spec_on(MarvoEnv_ptr env, BddFsm_ptr fsm, SexpFsm_ptr sexp, M
         OnArgs* p = static_cast<OnArgs*>(a);
         return Ltl_StructCheckLtlSpec_create_on(p->env, p->fsm, p->sexp, p->spec);
       },
-      &args, SexpFsm_get_symbols_list(sexp));
+      &args);
 }

@@ -298,4 +298,22 @@ TEST_F(McLtlTest, LongTableauNamesStayDistinct) {
   }
 }
 
+// A property given only its scalar machine gets the BDD machine from the
+// environment, which also replaces that scalar machine: the check reads
+// the trace symbols from the machine the property holds afterwards.
+TEST_F(McLtlTest, APropertyWithOnlyAScalarMachineGetsItsCounterexample) {
+  ASSERT_TRUE(load(kToggle)) << problems;
+  Prop_ptr p = property(ltl_props()[2], Prop_Ltl);
+  Prop_set_scalar_sexp_fsm(p, sexp);
+  ASSERT_EQ(Prop_get_bdd_fsm(p), nullptr);
+  ASSERT_TRUE(guarded([&] { Ltl_CheckLtlSpec(env, p); }));
+  const std::string text = out_text();
+  EXPECT_TRUE(has(text, "-- specification F ( G !b) is false\n")) << text;
+  EXPECT_EQ(Prop_get_status(p), Prop_False);
+  ASSERT_GT(Prop_get_trace(p), 0);
+  Trace_ptr t = TraceMgr_get_trace_at_index(traces(), Prop_get_trace(p) - 1);
+  EXPECT_TRUE(Trace_has_loopback(t));
+  EXPECT_NE(Trace_step_get_value(t, Trace_first_iter(t), qualified("b")), Nil);
+}
+
 }  // namespace
