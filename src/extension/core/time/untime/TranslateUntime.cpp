@@ -5,6 +5,7 @@
 #include "extension/core/time/untime/TranslateUntime.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bdd/util.h"
@@ -301,6 +302,65 @@ void populate_table(TranslateUntime_ptr self, std::vector<node_ptr>* clocks, Set
   });
 }
 
+// The copied defines that read `time` read the untimed model's time
+// variable: the core, which evaluates them in traces, knows no TIME node.
+void bind_time_in_defines(TranslateUntime_ptr self) {
+  MarvoEnv_ptr dst = self->disc_env;
+  SymbTable_ptr dst_st = MarvoEnv_get_symb_table(dst);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(dst);
+  std::unordered_map<node_ptr, node_ptr> memo;
+  // Post-order with an explicit stack: define bodies may be deep.
+  auto bind = [&](node_ptr body) {
+    std::vector<std::pair<node_ptr, bool>> stack{{body, false}};
+    while (!stack.empty()) {
+      auto [n, expanded] = stack.back();
+      stack.pop_back();
+      if (n == Nil || memo.count(n) != 0) continue;
+      const int kind = node_get_type(n);
+      if (kind == TIME) {
+        memo[n] = self->time_var;
+        continue;
+      }
+      if (kind == ATOM || kind == BIT || kind == DOT || kind == FAILURE ||
+          node_is_leaf(n)) {
+        memo[n] = n;
+        continue;
+      }
+      if (!expanded) {
+        stack.push_back({n, true});
+        stack.push_back({car(n), false});
+        stack.push_back({cdr(n), false});
+        continue;
+      }
+      node_ptr a = car(n) != Nil ? memo.at(car(n)) : Nil;
+      node_ptr b = cdr(n) != Nil ? memo.at(cdr(n)) : Nil;
+      memo[n] = a == car(n) && b == cdr(n) ? n : NodeMgr_find_node(nodes, kind, a, b);
+    }
+    return memo.at(body);
+  };
+  NodeList_ptr layers = SymbTable_get_layers(dst_st);
+  ListIter it;
+  NODE_LIST_FOREACH(layers, it) {
+    SymbLayer_ptr layer = static_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, it));
+    std::vector<node_ptr> defines;
+    SymbLayerIter li;
+    for (SymbLayer_gen_iter(layer, &li, STT_DEFINE); !SymbLayer_iter_is_end(layer, &li); SymbLayer_iter_next(layer, &li)) {
+      defines.push_back(SymbLayer_iter_get_symbol(layer, &li));
+    }
+    for (node_ptr d : defines) {
+      node_ptr body = SymbTable_get_define_body(dst_st, d);
+      if (body == Nil) continue;
+      node_ptr bound = bind(body);
+      if (bound == body) continue;
+      node_ptr context = SymbTable_get_define_context(dst_st, d);
+      in_disc_env(self, "Cannot copy the symbols of the timed model\n", [&] {
+        SymbLayer_remove_define(layer, d);
+        SymbLayer_declare_define(layer, d, context, bound);
+      });
+    }
+  }
+}
+
 // Declares `time`, `__delta`, `__is_timed_trans` and `__iota`.
 void declare_untimed_names(TranslateUntime_ptr self, std::vector<node_ptr>* clocks) {
   MarvoEnv_ptr src = src_of(self);
@@ -417,6 +477,7 @@ void tavox_translate_untime_model(TranslateBase_ptr base) {
   } release{&non_continuous};
   populate_table(self, &clocks, &non_continuous);
   declare_untimed_names(self, &clocks);
+  bind_time_in_defines(self);
   SymbTable_ptr dst_st = MarvoEnv_get_symb_table(dst);
   FlatHierarchy_ptr dst_fh = FlatHierarchy_create(dst_st);
   MarvoEnv_set_or_replace_value(dst, ENV_FLAT_HIERARCHY, dst_fh);

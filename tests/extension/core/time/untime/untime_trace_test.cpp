@@ -437,6 +437,9 @@ TEST_F(TimedSimulateTest, DefinesThatReadTimeGetTheirValuesInEveryStep) {
     }
   }
   EXPECT_EQ(steps, 4);
+  // The untimed model reads `time` in its defines as its time variable: the
+  // trace replays.
+  EXPECT_TRUE(replays()) << last_out;
 }
 
 TEST_F(TimedSimulateTest, ADeadlockIsReportedAtItsStep) {
