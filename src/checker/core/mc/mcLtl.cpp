@@ -460,10 +460,8 @@ namespace {
 
 // The check and its printing; the structure and the options saved for
 // forward Emerson-Lei are put back whichever way it ends.
-// The trace symbols come from the scalar machine the structure ends up
-// reading: fetching the BDD machine of a property that has none puts the
-// environment's machines in it, destroying the scalar machine it held.
-void run_check(MarvoEnv_ptr env, Ltl_StructCheckLtlSpec_ptr (*make)(void*), void* arg) {
+// symbols are the trace's, in a list of the caller's.
+void run_check(MarvoEnv_ptr env, Ltl_StructCheckLtlSpec_ptr (*make)(void*), void* arg, NodeList_ptr symbols) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   FlatHierarchy_ptr main_fh = MarvoEnv_get_flat_hierarchy(env);
   const bool no_compassion = main_fh == nullptr || FlatHierarchy_get_compassion(main_fh) == Nil;
@@ -485,7 +483,7 @@ void run_check(MarvoEnv_ptr env, Ltl_StructCheckLtlSpec_ptr (*make)(void*), void
   Ltl_StructCheckLtlSpec_print_result(check);
   DDMgr_ptr dd = check->dd;
   if (bdd_isnot_false(dd, check->s0) && opt_counter_examples(opts)) {
-    Ltl_StructCheckLtlSpec_explain(check, SexpFsm_get_symbols_list(check->model_sexp));
+    Ltl_StructCheckLtlSpec_explain(check, symbols);
   }
 }
 
@@ -503,13 +501,18 @@ void Ltl_CheckLtlSpec(MarvoEnv_ptr env, Prop_ptr prop) {
     MarvoEnv_ptr env;
     Prop_ptr prop;
   } args{env, prop};
+  // The trace symbols are the property's scalar machine's, copied: fetching
+  // the BDD machine of a property that has none puts the environment's
+  // machines in it and destroys the scalar machine it held.
+  SexpFsm_ptr sexp = Prop_compute_ground_sexp_fsm(env, prop);
+  teld::Owned<NodeList_destroy> symbols(sexp != nullptr ? NodeList_copy(SexpFsm_get_symbols_list(sexp)) : nullptr);
   run_check(
       env,
       [](void* a) {
         PropArgs* p = static_cast<PropArgs*>(a);
         return Ltl_StructCheckLtlSpec_create(p->env, p->prop);
       },
-      &args);
+      &args, symbols.get());
 }
 
 void Ltl_check_ltl_spec_on(MarvoEnv_ptr env, BddFsm_ptr fsm, SexpFsm_ptr sexp, McSpec* spec) {
@@ -520,5 +523,5 @@ void Ltl_check_ltl_spec_on(MarvoEnv_ptr env, BddFsm_ptr fsm, SexpFsm_ptr sexp, M
         OnArgs* p = static_cast<OnArgs*>(a);
         return Ltl_StructCheckLtlSpec_create_on(p->env, p->fsm, p->sexp, p->spec);
       },
-      &args);
+      &args, SexpFsm_get_symbols_list(sexp));
 }

@@ -143,13 +143,21 @@ int check_fairness(Refzolt_ptr self) {
   const int l = loopback_of(self->trace);
   // A counterexample without a loop cannot be a fair lasso: no path.
   if (l < 0) return 0;
+  // Asked again on the same counterexample, the selectors are there: the
+  // answer is the one already found.
+  if (self->fair_layer != nullptr) return self->fair_result;
   self->fair_layer = SymbTable_create_layer(st, REFZOLT_FAIRNESS_LAYER, SYMB_LAYER_POS_BOTTOM);
   std::vector<node_ptr> constraints = justice;
   constraints.insert(constraints.end(), compassion.begin(), compassion.end());
   std::vector<node_ptr> vars;
   for (node_ptr constraint : constraints) {
-    node_ptr s = abstraction_make_fresh_indexed_symbol(st, REFZOLT_SELECTOR_PREFIX,
-                                                       static_cast<int>(BiMap_size(self->selectors)));
+    // The first index the table does not declare: names of the model may
+    // take the prefix too.
+    int index = static_cast<int>(BiMap_size(self->selectors));
+    node_ptr s = abstraction_make_fresh_indexed_symbol(st, REFZOLT_SELECTOR_PREFIX, index);
+    while (SymbTable_is_symbol_declared(st, s)) {
+      s = abstraction_make_fresh_indexed_symbol(st, REFZOLT_SELECTOR_PREFIX, ++index);
+    }
     SymbLayer_declare_state_var(self->fair_layer, s, SymbTablePkg_boolean_type(c));
     BiMap_put(self->selectors, s, constraint);
     vars.push_back(s);

@@ -321,8 +321,7 @@ void bind_time_in_defines(TranslateUntime_ptr self) {
         memo[n] = self->time_var;
         continue;
       }
-      if (kind == ATOM || kind == BIT || kind == DOT || kind == FAILURE ||
-          node_is_leaf(n)) {
+      if (kind == ATOM || kind == BIT || kind == DOT || kind == FAILURE || node_is_leaf(n)) {
         memo[n] = n;
         continue;
       }
@@ -344,7 +343,8 @@ void bind_time_in_defines(TranslateUntime_ptr self) {
     SymbLayer_ptr layer = static_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, it));
     std::vector<node_ptr> defines;
     SymbLayerIter li;
-    for (SymbLayer_gen_iter(layer, &li, STT_DEFINE); !SymbLayer_iter_is_end(layer, &li); SymbLayer_iter_next(layer, &li)) {
+    for (SymbLayer_gen_iter(layer, &li, STT_DEFINE); !SymbLayer_iter_is_end(layer, &li);
+         SymbLayer_iter_next(layer, &li)) {
       defines.push_back(SymbLayer_iter_get_symbol(layer, &li));
     }
     for (node_ptr d : defines) {
