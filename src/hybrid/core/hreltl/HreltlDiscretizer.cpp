@@ -453,7 +453,11 @@ class Run {
 }  // namespace
 
 node_ptr HreltlDiscretizer_predicate_name(MarvoEnv_ptr env, node_ptr relation) {
-  return atom_of(env, "\"" + hreltl_name_text(env, relation) + "\"");
+  // Built by appending: GCC 12 misreports "literal" + string as an
+  // overlapping copy.
+  std::string quoted("\"");
+  quoted.append(hreltl_name_text(env, relation)).append("\"");
+  return atom_of(env, quoted);
 }
 
 HreltlDiscretizer_ptr HreltlDiscretizer_create(Hreltl_ptr spec) {
