@@ -3,7 +3,13 @@
 // and their bookkeeping (once per engine, per monitor, per environment).
 #include <string>
 
+#include "checker/core/bmc/bmcBmc.h"
+#include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/compile/compile.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/enc.h"
+#include "checker/core/fsm/BoolSexpFsm.h"
+#include "checker/core/fsm/be/BeFsm.h"
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -122,6 +128,42 @@ TEST_F(VestrelMonitorTest, GuessesPerObservableAndInputFaults) {
   EXPECT_FALSE(holds(G(neg(h))));
   EXPECT_TRUE(VESTREL_guess_vars_added(env, SA_ENGINE_BDD));
   EXPECT_FALSE(VESTREL_guess_vars_added(env, SA_ENGINE_BMC));
+}
+
+// The SAT road: the monitor composed for engine 1 gets the BE encoding and
+// machines, and SAT BMC finds no run against the history variable's laws.
+TEST_F(VestrelMonitorTest, SatBmcFindsNoRunAgainstTheHistoryLaws) {
+  ASSERT_EQ(read_task("<vestrel><fmlist><fm name=\"f1\" nominal_value=\"FALSE\"/></fmlist></vestrel>"), 0);
+  Enc_init_be_encoding(env);
+  BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER)), "model");
+  ASSERT_TRUE(guarded([&] {
+    ASSERT_EQ(CheckModelBuilt(env, 7, false, false, false, false), 0) << err_text();
+    VESTREL_add_history_vars(env, SA_ENGINE_BMC);
+  }));
+  adopt_machines();
+  ASSERT_TRUE(MarvoEnv_has_value(env, ENV_BE_FSM));
+  EXPECT_TRUE(VESTREL_history_vars_added(env, SA_ENGINE_BMC));
+  node_ptr h = name("_hist_var_1_f1_TRUE");
+  node_ptr f1 = name("f1");
+  for (node_ptr law : {G(imp(f1, h)), G(imp(h, X(h)))}) {
+    Prop_ptr p = Prop_create_partial(env, law, Prop_Ltl);
+    props_made.push_back(p);
+    Prop_set_environment_fsms(env, p);
+    ASSERT_TRUE(guarded([&] { Bmc_GenSolveLtl(env, p, 6, Bmc_Utils_GetAllLoopbacks(), true, true, 0, ""); }));
+    EXPECT_NE(Prop_get_status(p), Prop_False) << text_of(law);
+  }
+  // Not vacuous: a run where h rises is found.
+  Prop_ptr never = Prop_create_partial(env, G(neg(h)), Prop_Ltl);
+  props_made.push_back(never);
+  Prop_set_environment_fsms(env, never);
+  ASSERT_TRUE(guarded([&] { Bmc_GenSolveLtl(env, never, 6, Bmc_Utils_GetAllLoopbacks(), true, true, 0, ""); }));
+  EXPECT_EQ(Prop_get_status(never), Prop_False);
+  out_text();
+  // The machines the monitor made for the SAT road go before the encodings.
+  for (Prop_ptr p : props_made) Prop_destroy(p);
+  props_made.clear();
+  BeFsm_destroy(static_cast<BeFsm_ptr>(MarvoEnv_remove_value(env, ENV_BE_FSM)));
+  BoolSexpFsm_destroy(static_cast<BoolSexpFsm_ptr>(MarvoEnv_remove_value(env, ENV_BOOL_FSM)));
 }
 
 TEST_F(VestrelMonitorTest, ErrorsAndTheEndOfTheLayer) {
