@@ -37,6 +37,7 @@
 #include "hybrid/core/reqan/ReqanProxy.h"
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/checks/TeldSat.h"
+#include "tool/core/utils/TeldDomain.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/TraceTeld.h"
 #include "tool/core/ltl2duz/TeldLtl2Duz.h"
@@ -259,6 +260,10 @@ class QuietTraces {
 Trace_ptr launch_consistency_check(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr formula, bool problem) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   CrrVerdict verdict = CRR_VERDICT_NONE;
+  // The witness is read as a trace of the discrete problem; hybrid time
+  // keeps its refusal.
+  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID)
+    TeldEngine_require(env, *TeldEngine_decide(env, spec, nullptr, {}).row);
   {
     QuietTraces quiet(env);
     verdict = TeldSat_check_satisfiability(spec, comp, formula, *TeldEngine_decide(env, spec, nullptr, {}).row, 0,

@@ -42,6 +42,20 @@ bool is_built(const TeldEngineRow& row) {
   return row.run != nullptr && (row.proxy == REQAN_PROXY_ALG_NONE || ReqanProxyAlg_is_built(row.proxy));
 }
 
+// Whether the hybrid analysis of the proxy runs the row's engine.
+bool is_hybrid_engine(const TeldEngineRow& row) {
+  switch (row.proxy) {
+    case REQAN_PROXY_ALG_DEFAULT:
+    case REQAN_PROXY_ALG_SMT_BMC:
+    case REQAN_PROXY_ALG_SMT_SBMC:
+    case REQAN_PROXY_ALG_KZENO:
+    case REQAN_PROXY_ALG_BDD:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // One row per engine and model; the first row that fits is taken. In
 // hybrid time the word "ic3" selects the K-Zeno engine.
 constexpr TeldEngineRow kTeldEngines[] = {
@@ -148,12 +162,14 @@ TeldEngineChoice TeldEngine_decide(MarvoEnv_ptr env, TeldSpec_ptr spec, SexpFsm_
   ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "unknown algorithm %d", static_cast<int>(engine));
 }
 
-const TeldEngineRow& TeldEngine_require(MarvoEnv_ptr env, const TeldEngineRow& row, bool timed_model) {
+const TeldEngineRow& TeldEngine_require(MarvoEnv_ptr env, const TeldEngineRow& row, bool domain_model) {
   // The hybrid and timed analyses rewrite the requirements over their own
-  // models; they come with those models.
+  // models; they come with those models. The hybrid analysis runs the SMT
+  // engines, K-Zeno and BDD only.
   const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(env);
-  if (domain == TELD_TIME_HYBRID) ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "hybrid time");
-  if (domain == TELD_TIME_TIMED && !timed_model)
+  if (domain == TELD_TIME_HYBRID && (!domain_model || !is_hybrid_engine(row)))
+    ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "hybrid time");
+  if (domain == TELD_TIME_TIMED && !domain_model)
     ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "timed time");
   if (row.engine == TeldEngine::Auto) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "unsettled algorithm");
   if (!is_built(row)) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), row.missing);

@@ -92,10 +92,11 @@ struct TeldEngineChoice {
 TeldEngineChoice TeldEngine_decide(MarvoEnv_ptr env, TeldSpec_ptr spec, SexpFsm_ptr fsm,
                                    const TeldEngineRequest& request);
 
-// The row about to run: hybrid time, timed time (unless the check runs on
-// a timed model, timed_model) and an engine not built yet fail the running
+// The row about to run: hybrid and timed time (unless the check runs on a
+// model of the time domain, domain_model; in hybrid time, with an engine
+// of the hybrid analysis) and an engine not built yet fail the running
 // command (ErrorMgr_time_model_not_available, ErrorMgr_not_available);
 // auto is an internal error.
-const TeldEngineRow& TeldEngine_require(MarvoEnv_ptr env, const TeldEngineRow& row, bool timed_model = false);
+const TeldEngineRow& TeldEngine_require(MarvoEnv_ptr env, const TeldEngineRow& row, bool domain_model = false);
 
 #endif

@@ -50,6 +50,9 @@
 #include "extension/core/zoltrix/exec/SMTTraceExecutor.h"
 #include "extension/core/zoltrix/zoltrixPkg.h"
 #include "hybrid/core/compile/BrelanCompile.h"
+#include "hybrid/core/prop/BrelanProp.h"
+#include "hybrid/core/reqan/BrelanReqan.h"
+#include "tool/core/checks/TeldReqan.h"
 #include "hybrid/core/translate/BrelanTranslatePkg.h"
 #include "tool/core/model/TeldCompSymbIter.h"
 #include "tool/core/model/TeldComponent.h"
@@ -222,16 +225,65 @@ bool ti_check_unsupported_warnings(TeldSpec_ptr spec, TeldComponent_ptr comp, Te
   return passed;
 }
 
+// The engine of the hybrid analysis for the command's one: K-Zeno by
+// default (the clock of the discretised model is built for it), SMT
+// bounded model checking for bmc; the others have no run on a model read
+// from a file.
+int ti_hybrid_engine(MarvoEnv_ptr env, TeldEngine engine) {
+  switch (engine) {
+    case TeldEngine::Auto:
+    case TeldEngine::Kzeno:
+      return BRELAN_REQAN_KZENO;
+    case TeldEngine::Bmc:
+      return BRELAN_REQAN_SMT_BMC;
+    default:
+      ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "the implementation check in hybrid time");
+  }
+}
+
+// The guarantee as an assertion of the hybrid analysis on the chain of
+// translations the implementation was discretised with: it holds when the
+// analysis proves it, fails with the analysis's witness.
+void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
+                              CheckImplementationDumper_ptr report, const TeldEngineRow& engine) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  const int analysis_engine = ti_hybrid_engine(env, engine.engine);
+  if (!ti_check_unsupported_warnings(spec, comp, contract)) return;
+  node_ptr named = TeldContract_get_named_norm_guarantee(contract);
+  // The model file declares the component's ports in its module
+  // instance, not in main: the guarantee is read there.
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  node_ptr instance =
+      TeldNode_remove_nil_context_from_expr(env, TeldImplementation_get_module_instance_name(spec, comp));
+  node_ptr formula = NodeMgr_find_node(nodes, CONTEXT, NodeMgr_find_node(nodes, DOT, Nil, instance),
+                                       TeldNode_remove_nil_context_from_expr(env, car(named)));
+  teld::Owned<BrelanProp_destroy> assertion(BrelanProp_create_partial(env, formula, Prop_HybridLtl));
+  if (report != nullptr) CheckImplementationDumper_print_checking(report, contract, comp);
+  teld::Owned<BrelanReqan_destroy> analysis(BrelanReqan_create(env, nullptr, TeldReqan_get_language_fragment(spec)));
+  teld::Owned<Set_ReleaseSet> none(Set_MakeEmpty());
+  Prop_ptr result = nullptr;
+  {
+    OutputDetached detached(MarvoEnv_get_stream_mgr(env));
+    result = BrelanReqan_check_assertion(analysis.get(), none.get(), PROP(assertion.get()), analysis_engine, nullptr);
+  }
+  teld::Owned<BrelanProp_destroy> held(BRELAN_PROP(result));
+  if (cdr(named) != Nil) Prop_set_name(result, cdr(named));
+  if (report != nullptr) CheckImplementationDumper_print_counterexample(report, result);
+  if (opt_counter_examples(ti_opts(env)) && Prop_get_status(result) == Prop_False && Prop_get_trace(result) > 0) {
+    TeldSpec_add_rel_trace_comp(spec, Prop_get_trace(result) - 1, comp, TELD_TRACE_CHECK_IMPLEMENTATION);
+  }
+  if (report != nullptr) CheckImplementationDumper_print_prop_status(report, result);
+}
+
 }  // namespace
 
 void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
                                        CheckImplementationDumper_ptr report, const TeldEngineRow& engine, int bound,
                                        int loop_bound) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  // The hybrid engines check hybrid-LTL properties through the chain of
-  // translations; without them no engine runs on the discretised model.
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
-    ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "the implementation check in hybrid time");
+    ti_check_contract_hybrid(spec, comp, contract, report, engine);
+    return;
   }
   // A model with theories goes to SMT IC3 when its constraints fit the
   // engine, to incremental SMT SBMC otherwise (and with the bmc

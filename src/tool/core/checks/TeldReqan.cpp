@@ -34,7 +34,7 @@ Prop_ptr teld_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
   (void)component;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   auto opts = MarvoEnv_get_opts_handler(env);
-  TeldEngine_require(env, engine, ReqanProxy_get_type(proxy) == REQAN_PROXY_TIMED);
+  TeldEngine_require(env, engine, ReqanProxy_get_type(proxy) != REQAN_PROXY_DISCRETE);
   if (engine.proxy != REQAN_PROXY_ALG_NONE) ReqanProxy_set_up(proxy, ReqanProxyAlg_get_request(engine.proxy), nullptr);
   if (opt_verbose_level_ge(opts, 2)) {
     auto logger = TeldEnv_get_logger(env);

@@ -14,7 +14,10 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/hrc/HrcNode.h"
 #include "extension/core/kervil/kervil.h"
+#include "hybrid/core/hrc/BrelanHrcNode.h"
+#include "hybrid/core/prop/BrelanProp.h"
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/translate/TeldAsync.h"
 #include "tool/core/TeldPkg.h"
@@ -84,6 +87,59 @@ FlatHierarchy_ptr sat_build_flat_problem(TeldSpec_ptr spec, TeldComponent_ptr co
   return fh;
 }
 
+// The hybrid row of an engine: bounded model checking of a hybrid model
+// runs over SMT on its discretised steps, whatever the specification's
+// finite types say.
+const TeldEngineRow& sat_hybrid_row(MarvoEnv_ptr env, const TeldEngineRow& engine) {
+  if (engine.proxy != REQAN_PROXY_ALG_SAT_BMC) return engine;
+  for (const TeldEngineRow& row : TeldEngine_rows()) {
+    if (row.engine == TeldEngine::Bmc && row.model == TELD_ENGINE_SMT_MODEL) return row;
+  }
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "no SMT row for bounded model checking");
+}
+
+// The problem of a component in hybrid time: the hierarchy the kind's
+// builder makes (hybrid nodes only) is the proxy's model, and the formula
+// is read in the component's module instance of it.
+CrrVerdict sat_check_hybrid(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
+                            const TeldEngineRow& asked, int flag, TeldSatProblemKind kind) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  const TeldEngineRow& engine = sat_hybrid_row(env, asked);
+  TeldEngine_require(env, engine, true);
+  Teld2HrcProblemBuilder build = Teld2Hrc_build_refinement_problem_hrc;
+  if (kind == TELD_SAT_INTERFACE_PROBLEM) build = Teld2Hrc_build_interface_problem_hrc;
+  if (kind == TELD_SAT_SYSTEM_PROBLEM) build = Teld2Hrc_get_hrc_node;
+  SatScope scope(env);
+  // The copied modules name the translator's table: it goes last, after
+  // the proxy that reads the hierarchy and the hierarchy itself.
+  struct HybridScope {
+    Teld2Hrc_ptr translator = nullptr;
+    HrcNode_ptr root = nullptr;
+    ReqanProxy_ptr proxy = nullptr;
+    Prop_ptr requirement = nullptr;
+    Set_t requirements = nullptr;
+    ~HybridScope() {
+      if (proxy != nullptr) ReqanProxy_destroy(proxy);
+      if (requirement != nullptr) Prop_destroy(requirement);
+      if (requirements != nullptr) Set_ReleaseSet(requirements);
+      if (root != nullptr) HrcNode_destroy_recur(root);
+      if (translator != nullptr) Teld2Hrc_destroy(translator);
+    }
+  } hs;
+  hs.translator = Teld2Hrc_create(spec, TeldComponent_get_name(component));
+  hs.root = build(hs.translator);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  node_ptr read = NodeMgr_find_node(nodes, CONTEXT, Teld2Hrc_component_context(spec, component), formula);
+  hs.requirement = Prop_create_partial(env, read, Prop_HybridLtl);
+  hs.requirements = Set_MakeSingleton(hs.requirement);
+  hs.proxy =
+      ReqanProxy_create(env, hs.root, REQAN_PROXY_HYBRID, TeldReqan_get_language_fragment(spec), false, flag == 1);
+  CrrVerdict verdict = CRR_VERDICT_NONE;
+  const int rc = teld_sat_check(spec, component, hs.proxy, hs.requirements, engine, &verdict, Nil);
+  if (rc != 0) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+  return verdict;
+}
+
 }  // namespace
 
 int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_ptr proxy, Set_t properties,
@@ -138,9 +194,11 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   // Refused before anything is built for an engine that is not there. A
   // problem over timed time is checked on its untiming.
   const bool timed = TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED;
-  TeldEngine_require(env, engine, timed);
+  const bool hybrid = TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID;
+  if (!hybrid) TeldEngine_require(env, engine, timed);
   // The sub-components of an asynchronous component do not stutter for ever.
   if (kind == TELD_SAT_REFINEMENT_PROBLEM && flag != 1) formula = TeldAsync_add_gf_not_stutter(component, formula);
+  if (hybrid) return sat_check_hybrid(spec, component, formula, engine, flag, kind);
   SatScope scope(env);
   node_ptr flat = Nil;
   FlatHierarchy_ptr fh = sat_build_flat_problem(spec, component, formula, kind, &flat);

@@ -270,6 +270,9 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
   } else {
     int mark = 3;
     const TeldEngineRow& row = TeldEngine_row(env, self->algorithm);
+    // The parameter values are read off the witnesses of the discrete
+    // problem; hybrid time keeps its refusal.
+    if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) TeldEngine_require(env, row);
     for (;;) {
       const CrrVerdict answer = TeldSat_check_satisfiability(
           spec, comp, obligation, row, 0, TELD_SAT_REFINEMENT_PROBLEM, self->alg_bound > 0 ? self->alg_bound : 0);
