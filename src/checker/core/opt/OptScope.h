@@ -25,6 +25,24 @@ class BoolOptionScope {
   bool held_;
 };
 
+// An integer option set to value for the scope; the value it had comes
+// back at the end. A value the option refuses leaves it as it was.
+class IntOptionScope {
+ public:
+  IntOptionScope(OptsHandler_ptr opts, const char* name, int value)
+      : opts_(opts), name_(name), held_(OptsHandler_get_int_option_value(opts, name)) {
+    OptsHandler_set_int_option_value(opts_, name_, value);
+  }
+  ~IntOptionScope() { OptsHandler_set_int_option_value(opts_, name_, held_); }
+  IntOptionScope(const IntOptionScope&) = delete;
+  IntOptionScope& operator=(const IntOptionScope&) = delete;
+
+ private:
+  OptsHandler_ptr opts_;
+  const char* name_;
+  int held_;
+};
+
 // Dynamic reordering on while a check builds its diagrams (given back only
 // when it was off, so that the reordering trigger does not run again).
 class DynamicReorderScope {
