@@ -6,24 +6,26 @@
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 
-// A boolean option held for the scope, set to value when one is given; the
-// value it had comes back at the end.
-class BoolOptionScope {
+// An option of type T held for the scope, set to value when one is given;
+// the value it had comes back at the end (a value the option refuses
+// leaves it as it was).
+template <typename T, T (*Get)(OptsHandler_ptr, const char*), bool (*Set)(OptsHandler_ptr, const char*, T)>
+class OptionScope {
  public:
-  BoolOptionScope(OptsHandler_ptr opts, const char* name)
-      : opts_(opts), name_(name), held_(OptsHandler_get_bool_option_value(opts, name)) {}
-  BoolOptionScope(OptsHandler_ptr opts, const char* name, bool value) : BoolOptionScope(opts, name) {
-    OptsHandler_set_bool_option_value(opts_, name_, value);
-  }
-  ~BoolOptionScope() { OptsHandler_set_bool_option_value(opts_, name_, held_); }
-  BoolOptionScope(const BoolOptionScope&) = delete;
-  BoolOptionScope& operator=(const BoolOptionScope&) = delete;
+  OptionScope(OptsHandler_ptr opts, const char* name) : opts_(opts), name_(name), held_(Get(opts, name)) {}
+  OptionScope(OptsHandler_ptr opts, const char* name, T value) : OptionScope(opts, name) { Set(opts_, name_, value); }
+  ~OptionScope() { Set(opts_, name_, held_); }
+  OptionScope(const OptionScope&) = delete;
+  OptionScope& operator=(const OptionScope&) = delete;
 
  private:
   OptsHandler_ptr opts_;
   const char* name_;
-  bool held_;
+  T held_;
 };
+
+using BoolOptionScope = OptionScope<bool, OptsHandler_get_bool_option_value, OptsHandler_set_bool_option_value>;
+using IntOptionScope = OptionScope<int, OptsHandler_get_int_option_value, OptsHandler_set_int_option_value>;
 
 // Dynamic reordering on while a check builds its diagrams (given back only
 // when it was off, so that the reordering trigger does not run again).

@@ -245,9 +245,12 @@ int ti_hybrid_engine(MarvoEnv_ptr env, TeldEngine engine) {
 // translations the implementation was discretised with: it holds when the
 // analysis proves it, fails with the analysis's witness.
 void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
-                              CheckImplementationDumper_ptr report, const TeldEngineRow& engine) {
+                              CheckImplementationDumper_ptr report, const TeldEngineRow& engine, int bound) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   const int analysis_engine = ti_hybrid_engine(env, engine.engine);
+  // The analysis bounds its searches by the option: the command's bound
+  // holds for this check.
+  const IntOptionScope length(ti_opts(env), "bmc_length", bound > 0 ? bound : get_bmc_pb_length(ti_opts(env)));
   if (!ti_check_unsupported_warnings(spec, comp, contract)) return;
   node_ptr named = TeldContract_get_named_norm_guarantee(contract);
   // The model file declares the component's ports in its module
@@ -282,7 +285,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
                                        int loop_bound) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
-    ti_check_contract_hybrid(spec, comp, contract, report, engine);
+    ti_check_contract_hybrid(spec, comp, contract, report, engine, bound);
     return;
   }
   // A model with theories goes to SMT IC3 when its constraints fit the

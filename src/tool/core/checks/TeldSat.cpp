@@ -102,10 +102,14 @@ const TeldEngineRow& sat_hybrid_row(MarvoEnv_ptr env, const TeldEngineRow& engin
 // builder makes (hybrid nodes only) is the proxy's model, and the formula
 // is read in the component's module instance of it.
 CrrVerdict sat_check_hybrid(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
-                            const TeldEngineRow& asked, int flag, TeldSatProblemKind kind) {
+                            const TeldEngineRow& asked, int flag, TeldSatProblemKind kind, int bound) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   const TeldEngineRow& engine = sat_hybrid_row(env, asked);
   TeldEngine_require(env, engine, true);
+  // The hybrid analysis bounds its searches by the option: the command's
+  // bound holds for this check.
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+  const IntOptionScope length(opts, "bmc_length", bound > 0 ? bound : get_bmc_pb_length(opts));
   Teld2HrcProblemBuilder build = Teld2Hrc_build_refinement_problem_hrc;
   if (kind == TELD_SAT_INTERFACE_PROBLEM) build = Teld2Hrc_build_interface_problem_hrc;
   if (kind == TELD_SAT_SYSTEM_PROBLEM) build = Teld2Hrc_get_hrc_node;
@@ -198,7 +202,7 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   if (!hybrid) TeldEngine_require(env, engine, timed);
   // The sub-components of an asynchronous component do not stutter for ever.
   if (kind == TELD_SAT_REFINEMENT_PROBLEM && flag != 1) formula = TeldAsync_add_gf_not_stutter(component, formula);
-  if (hybrid) return sat_check_hybrid(spec, component, formula, engine, flag, kind);
+  if (hybrid) return sat_check_hybrid(spec, component, formula, engine, flag, kind, bound);
   SatScope scope(env);
   node_ptr flat = Nil;
   FlatHierarchy_ptr fh = sat_build_flat_problem(spec, component, formula, kind, &flat);
