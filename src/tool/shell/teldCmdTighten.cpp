@@ -61,7 +61,7 @@ int teld_cmd_teld_tighten_contract_refinement(MarvoEnv_ptr env, int argc, const 
       }
       const char* contract_text = OptsHandler_get_string_option_value(o, "C");
       if (contract_text == nullptr) {
-        StreamMgr_print_error(streams, "Error: no contract was specified\n");
+        StreamMgr_print_error(streams, "Error: no contract was given (-C)\n");
         tighten_cmd_fail(env);
       }
       const char* comp_text = OptsHandler_get_string_option_value(o, "c");
