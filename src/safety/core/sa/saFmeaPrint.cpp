@@ -39,6 +39,17 @@ SaFmeaStream::~SaFmeaStream() {
   if (owned_) OStream_destroy_safe(stream_);
 }
 
+int sa_fmea_bmc_bound(MarvoEnv_ptr env) { return get_bmc_pb_length(MarvoEnv_get_opts_handler(env)); }
+
+void sa_fmea_bmc_search(MarvoEnv_ptr env, Prop_ptr prop, bool smt, int bound, int loop) {
+  if (smt) {
+    teld::Owned<ZoltEnc_destroy> enc(zolt_bmc_new_encoder(MarvoEnv_get_bdd_enc(env)));
+    ZoltBmc_GenSolveLtl(env, enc.get(), prop, bound, loop, true, true, 0, nullptr, 0);
+  } else {
+    Bmc_GenSolveLtl(env, prop, bound, loop, true, true, 0, "");
+  }
+}
+
 void sa_fmea_write_trace_file(MarvoEnv_ptr env, const char* prefix, int index, int trace) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   std::string name;
@@ -88,15 +99,6 @@ void append_literal(lsList list, const std::string& name, const std::string& val
   std::strncpy(literal.name, name.c_str(), sizeof literal.name - 1);
   std::strncpy(literal.value, value.c_str(), sizeof literal.value - 1);
   fmea_lsNewEnd(list, &literal, static_cast<int>(sizeof literal), nullptr);
-}
-
-// Example-trace searches are bounded by the configured BMC length: a run
-// longer than that is reported as not found.
-int bmc_bound(MarvoEnv_ptr env) { return get_bmc_pb_length(MarvoEnv_get_opts_handler(env)); }
-
-void smt_search(MarvoEnv_ptr env, BddEnc_ptr enc, Prop_ptr prop, int bound, int loop) {
-  teld::Owned<ZoltEnc_destroy> smt(zolt_bmc_new_encoder(enc));
-  ZoltBmc_GenSolveLtl(env, smt.get(), prop, bound, loop, true, true, 0, nullptr, 0);
 }
 
 }  // namespace
@@ -175,10 +177,8 @@ int print_prime_implicants(MarvoEnv_ptr env, node_ptr spec, Set_t set, node_ptr 
         Prop_ptr prop = PropDbAccessor_get_prop_at_index(db, index);
         if (mode == 1) {
           PropDbAccessor_verify_prop_at_index(db, index);
-        } else if (mode == 2) {
-          Bmc_GenSolveLtl(env, prop, bmc_bound(env), Bmc_Utils_GetAllLoopbacks(), true, true, 0, "");
         } else {
-          smt_search(env, enc, prop, bmc_bound(env), Bmc_Utils_GetAllLoopbacks());
+          sa_fmea_bmc_search(env, prop, mode == 3, sa_fmea_bmc_bound(env), Bmc_Utils_GetAllLoopbacks());
         }
       });
       if (!ran) StreamMgr_print_error(streams, "\nProperty verification failure (prop no. %d)!\n", index);
@@ -311,13 +311,13 @@ void verify_bdd(const CutSetSearch& s, int index) {
 void verify_sat(const CutSetSearch& s, int index) {
   Prop_ptr prop = PropDbAccessor_get_prop_at_index(MarvoEnv_get_prop_db(s.env), index);
   guarded_check(s.env, "\nBMC property verification failure!\n", index,
-                [&] { Bmc_GenSolveLtl(s.env, prop, s.bound, s.loopback, true, true, 0, ""); });
+                [&] { sa_fmea_bmc_search(s.env, prop, false, s.bound, s.loopback); });
 }
 
 void verify_smt(const CutSetSearch& s, int index) {
   Prop_ptr prop = PropDbAccessor_get_prop_at_index(MarvoEnv_get_prop_db(s.env), index);
   guarded_check(s.env, "\nZOLT property verification failure!\n", index,
-                [&] { smt_search(s.env, MarvoEnv_get_bdd_enc(s.env), prop, s.bound, s.loopback); });
+                [&] { sa_fmea_bmc_search(s.env, prop, true, s.bound, s.loopback); });
 }
 
 // The example trace of cut set i (state): a kept trace that already

@@ -255,16 +255,8 @@ void print_cutset(MarvoEnv_ptr env, OStream_ptr out, const SaCutSet& cutset, int
   OStream_printf(out, "\nPrinting example trace for minimal cut set\n\n");
   TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
   const int before = TraceMgr_get_size(traces);
-  // The search is bounded by the configured BMC length: a run longer than
-  // that is reported as not found rather than searched for ever.
-  const int bound = get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
   const bool ran = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    if (smt) {
-      teld::Owned<ZoltEnc_destroy> zolt(zolt_bmc_new_encoder(enc));
-      ZoltBmc_GenSolveLtl(env, zolt.get(), check, bound, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr, 0);
-    } else {
-      Bmc_GenSolveLtl(env, check, bound, Bmc_Utils_GetAllLoopbacks(), true, true, 0, "");
-    }
+    sa_fmea_bmc_search(env, check, smt, sa_fmea_bmc_bound(env), Bmc_Utils_GetAllLoopbacks());
   });
   if (!ran) {
     StreamMgr_print_error(streams,
