@@ -58,7 +58,8 @@ McSpec spec_of(node_ptr formula, const char* kind) {
 }
 
 // kind 0: AG through the AG-only verifier, 1: AG through the CTL verifier,
-// 2: G F through the LTL checker, 3: the same under dynamic reordering.
+// 2: G F through the LTL checker, 3: the same under dynamic reordering,
+// 4: AG through the AG-only verifier under dynamic reordering.
 void run(benchmark::State& state, int kind) {
   const int n = static_cast<int>(state.range(0));
   int peak = 0;
@@ -66,14 +67,15 @@ void run(benchmark::State& state, int kind) {
   for (auto _ : state) {
     state.PauseTiming();
     auto m = std::make_unique<Mutex>(n);
-    McSpec s = spec_of(kind >= 2 ? m->ltl : m->ctl, kind >= 2 ? "LTL" : "CTL");
-    if (kind == 3) {
+    const bool ltl = kind == 2 || kind == 3;
+    McSpec s = spec_of(ltl ? m->ltl : m->ctl, ltl ? "LTL" : "CTL");
+    if (kind >= 3) {
       dd_autodyn_enable(BddEnc_get_dd_manager(m->enc), get_reorder_method(OptsHandler_get_instance(m->env)));
     }
     state.ResumeTiming();
-    if (kind == 0) Mc_check_ag_only_spec_on(m->env, m->fsm, SexpFsm_get_symbols_list(m->sexp), &s);
+    if (kind == 0 || kind == 4) Mc_check_ag_only_spec_on(m->env, m->fsm, SexpFsm_get_symbols_list(m->sexp), &s);
     if (kind == 1) Mc_check_ctl_spec_on(m->env, m->fsm, SexpFsm_get_symbols_list(m->sexp), &s);
-    if (kind >= 2) Ltl_check_ltl_spec_on(m->env, m->fsm, m->sexp, &s);
+    if (ltl) Ltl_check_ltl_spec_on(m->env, m->fsm, m->sexp, &s);
     state.PauseTiming();
     peak = m->peak();
     status = s.status;
@@ -132,6 +134,8 @@ void BM_AgOnly(benchmark::State& state) { run(state, 0); }
 void BM_AgCtl(benchmark::State& state) { run(state, 1); }
 void BM_GFLtl(benchmark::State& state) { run(state, 2); }
 void BM_GFLtlReorder(benchmark::State& state) { run(state, 3); }
+void BM_AgOnlyReorder(benchmark::State& state) { run(state, 4); }
+BENCHMARK(BM_AgOnlyReorder)->DenseRange(4, 12, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GFLtlReorder)->DenseRange(4, 12, 2)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_AgOnly)->DenseRange(4, 12, 2)->Unit(benchmark::kMillisecond);
