@@ -2,6 +2,7 @@
 // word operations (bitwise maps, ripple-carry adder, shift-and-add
 // multiplier, restoring division, comparisons, selection, extension)
 // built bit by bit through the expression manager.
+#include <cstring>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -9,6 +10,7 @@
 #include "checker/core/node/kinds.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/fatal.h"
+#include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
 
 namespace {
@@ -208,6 +210,73 @@ void operands(node_ptr a, node_ptr b, MarvoEnv_ptr env, Bits* x, Bits* y) {
   if (x->size() != y->size()) error_unreachable_code();
 }
 
+// A total order on hash-consed bit expressions that does not depend on
+// addresses: two distinct found nodes differ somewhere along one path, so
+// the walk follows the first child that differs and never backtracks. An
+// order of kinds it does not know (diagrams, other leaves) is 0: the
+// operands then stay as given.
+int bit_order(node_ptr a, node_ptr b) {
+  while (a != b) {
+    if (a == Nil || b == Nil) return a == Nil ? -1 : 1;
+    const int ka = node_get_type(a);
+    const int kb = node_get_type(b);
+    if (ka != kb) return ka < kb ? -1 : 1;
+    switch (ka) {
+      case ATOM: {
+        const int c = std::strcmp(UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(a))),
+                                  UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(b))));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+      }
+      case NUMBER:
+        return node_get_int(a) < node_get_int(b) ? -1 : (node_get_int(a) > node_get_int(b) ? 1 : 0);
+      case BIT:
+        if (car(a) == car(b)) return NODE_TO_INT(cdr(a)) < NODE_TO_INT(cdr(b)) ? -1 : 1;
+        a = car(a);
+        b = car(b);
+        break;
+      case AND:
+      case OR:
+      case NOT:
+      case IFF:
+      case XOR:
+      case XNOR:
+      case IMPLIES:
+      case IFTHENELSE:
+      case CASE:
+      case COLON:
+      case CONS:
+      case DOT:
+      case ARRAY:
+      case NEXT:
+      case CONTEXT:
+        if (car(a) != car(b)) {
+          a = car(a);
+          b = car(b);
+        } else {
+          a = cdr(a);
+          b = cdr(b);
+        }
+        break;
+      default:
+        return 0;
+    }
+  }
+  return 0;
+}
+
+// The operands of a commutative circuit in one order, most significant bit
+// first: a + b and b + a (a * b and b * a) then build the same nodes, and a
+// check of their equality is settled by hash-consing rather than by a
+// solver proving two multipliers equal.
+void commutative_operands(node_ptr a, node_ptr b, MarvoEnv_ptr env, Bits* x, Bits* y) {
+  operands(a, b, env, x, y);
+  for (std::size_t i = x->size(); i-- > 0;) {
+    const int c = bit_order((*x)[i], (*y)[i]);
+    if (c > 0) std::swap(*x, *y);
+    if (c != 0) return;
+  }
+}
+
 }  // namespace
 
 node_ptr node_word_create(node_ptr bit, int n, MarvoEnv_ptr env) {
@@ -353,7 +422,10 @@ node_ptr node_word_adder(node_ptr a, node_ptr b, node_ptr carry_in, node_ptr* ca
 }
 
 node_ptr node_word_plus(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
-  return node_word_adder(a, b, mk_false(env), nullptr, env);
+  Bits x, y;
+  commutative_operands(a, b, env, &x, &y);
+  node_ptr carry;
+  return word_with_width_of(add_bits(env, x, y, mk_false(env), &carry), a, env);
 }
 
 node_ptr node_word_minus(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
@@ -369,7 +441,7 @@ node_ptr node_word_uminus(node_ptr a, MarvoEnv_ptr env) {
 
 node_ptr node_word_times(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
   Bits x, y;
-  operands(a, b, env, &x, &y);
+  commutative_operands(a, b, env, &x, &y);
   const std::size_t w = x.size();
   Bits r(w);
   for (std::size_t i = 0; i < w; i++) r[i] = mk_and(env, x[0], y[i]);

@@ -190,6 +190,21 @@ TEST_F(WordBuildersTest, BinaryOperationsOnSymbolicBitsUnderEveryAssignment) {
   }
 }
 
+// Sums and products are built over one operand order, so a + b and b + a
+// (a * b and b * a) are the same nodes: a solver never has to prove two
+// multipliers equal, and the circuits stay correct in either order (the
+// test above evaluates them under every assignment).
+TEST_F(WordBuildersTest, CommutativeCircuitsAreOneNodeWhateverTheOperandOrder) {
+  node_ptr a = symbolic("a", 5, 0);
+  node_ptr b = symbolic("b", 5, 5);
+  node_ptr c = constant(6, 5);
+  const std::pair<node_ptr, node_ptr> pairs[] = {{a, b}, {a, c}, {c, b}, {a, a}};
+  for (auto [x, y] : pairs) {
+    EXPECT_EQ(node_word_times(x, y, env), node_word_times(y, x, env));
+    EXPECT_EQ(node_word_plus(x, y, env), node_word_plus(y, x, env));
+  }
+}
+
 class WordBuildersConstantsTest : public WordBuildersTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(WordBuildersConstantsTest, BinaryOperationsOnConstantsOfEveryPair) {
