@@ -14,15 +14,18 @@
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/enc/enc.h"
 #include "checker/core/fsm/FsmBuilder.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/hrc/HrcFlattener.h"
+#include "checker/core/opt/opt.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/abstraction/utils/E2E.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "hybrid/core/hreltl/HreltlDiscretizer.h"
 #include "hybrid/core/hreltl/HreltlPreltl.h"
 #include "hybrid/core/hreltl/HreltlSat.h"
@@ -351,6 +354,59 @@ void h2l_finalize(Object_ptr object, void*) {
 
 // ---- BrelanHreltlNoContinuous2Ltl ---------------------------------------------------------
 
+// Whether e ties two instants together where the boolean abstraction of
+// the integer and real relations cannot follow: X, Y and next() (the
+// abstraction keeps no value from one instant to the next, and this
+// reading has no discrete steps to place them on), or a relation between
+// a frozen integer or real variable and a changing one (each instant
+// could pick another value for the frozen one).
+bool ties_instants(SymbTable_ptr st, node_ptr e) {
+  if (e == Nil || node_is_leaf(e)) return false;
+  const int kind = node_get_type(e);
+  if (kind == OP_NEXT || kind == OP_PREC || kind == OP_NOTPRECNOT || kind == NEXT) return true;
+  if (kind == ATOM || kind == DOT || kind == ARRAY || kind == BIT) return false;
+  if (kind == EQUAL || kind == NOTEQUAL || kind == LT || kind == GT || kind == LE || kind == GE) {
+    Set_t vars = hreltl_collect_possible_vars_from_expr_rec(e, Set_MakeEmpty());
+    bool frozen_number = false;
+    bool changing = false;
+    for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      node_ptr v = static_cast<node_ptr>(Set_GetMember(vars, it));
+      if (!SymbTable_is_symbol_var(st, v)) continue;
+      if (!SymbTable_is_symbol_frozen_var(st, v)) {
+        changing = true;
+      } else if (!SymbType_is_boolean(SymbTable_get_var_type(st, v))) {
+        frozen_number = true;
+      }
+    }
+    Set_ReleaseSet(vars);
+    if (frozen_number && changing) return true;
+  }
+  return ties_instants(st, car(e)) || ties_instants(st, cdr(e));
+}
+
+// The relations over integer or real terms become boolean variables that
+// may take, at each instant, any combination their relations can take
+// together: exact only when no formula of D ties two instants, so any
+// other problem is refused rather than answered on an over-approximation.
+void require_instantwise(MarvoEnv_ptr src, MarvoEnv_ptr tmp, HrcNode_ptr d) {
+  SymbTable_ptr st = MarvoEnv_get_symb_table(tmp);
+  auto tied = [&](Oiter it, bool wrapped) {
+    for (; !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr e = static_cast<node_ptr>(Oiter_element(it));
+      if (wrapped) e = car(e);
+      if (ties_instants(st, Compile_FlattenSexpExpandDefine(st, e, Nil))) return true;
+    }
+    return false;
+  };
+  if (tied(HrcNode_get_ltl_properties_iter(d), true) || tied(HrcNode_get_trans_exprs_iter(d), false) ||
+      tied(HrcNode_get_init_exprs_iter(d), false) || tied(HrcNode_get_invar_exprs_iter(d), false) ||
+      tied(HrcNode_get_justice_exprs_iter(d), false)) {
+    ErrorMgr_not_available(MarvoEnv_get_error_mgr(src),
+                           "checking by BDD hybrid properties over integer or real variables that relate two "
+                           "instants (X, Y, next() or a frozen variable)");
+  }
+}
+
 Prop_ptr nc_trans_prop(BrelanTranslateBase_ptr base, Prop_ptr prop) {
   Prop_ptr known = BrelanTranslateMap_get_dst_prop(base->map, prop);
   if (known != nullptr) return known;
@@ -361,17 +417,26 @@ Prop_ptr nc_trans_prop(BrelanTranslateBase_ptr base, Prop_ptr prop) {
   teld::Owned<Hreltl_destroy> h(build_problem(base, tmp.env, s.get(), negation, v));
   populate(tmp.env, HRC_NODE(h.get()));
   const int fragment = hreltl_decide_fragment(h.get());
-  if (fragment == HRELTL_FRAGMENT_LTL_SMT) {
-    // The SMT atoms would need their boolean abstraction first.
-    ErrorMgr_not_available(MarvoEnv_get_error_mgr(base->src_env),
-                           "checking hybrid properties over integer or real variables by BDD");
-  }
   HrcGuard d(nullptr);
   {
     HreltlDiscretizerGuard discretizer(HreltlDiscretizer_create(h.get()));
     d.reset(HreltlDiscretizer_discretize(discretizer.get()));
   }
-  hreltl_preltl_add_progress_constraint(d.get());
+  if (fragment == HRELTL_FRAGMENT_LTL_SMT) {
+    require_instantwise(base->src_env, tmp.env, d.get());
+    // The relations over integer or real terms become boolean variables;
+    // finding which of their combinations are consistent needs the SMT
+    // encoding of T's variables.
+    OptsHandler_ptr opts = MarvoEnv_get_opts_handler(tmp.env);
+    Enc_init_bool_encoding(tmp.env);
+    // T has no flat hierarchy to order the variables by.
+    set_bdd_static_order_heuristics(opts, BDD_STATIC_ORDER_HEURISTICS_NONE);
+    Enc_init_bdd_encoding(tmp.env, get_input_order_file(opts));
+    Zolt_init_zolt_encoding(tmp.env);
+    d.reset(Hreltl_Sat_translate_ltl_smt_to_bool_ltl(d.release()));
+  } else {
+    hreltl_preltl_add_progress_constraint(d.get());
+  }
   populate(tmp.env, d.get());
   MapGuard g(map_to_destination(base, tmp.env, s.get()));
   node_ptr w = ltl_part(base, tmp.env, g.get(), d.get());

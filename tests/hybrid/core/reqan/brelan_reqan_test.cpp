@@ -14,7 +14,15 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/compile/symb_table/SymbLayer.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "bdd/util.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "hybrid/core/compile/BrelanCompile.h"
+#include "hybrid/core/hreltl/BrelanHreltl2Ltl.h"
+#include "hybrid/core/hreltl/Hreltl.h"
 #include "hybrid/core/prop/BrelanProp.h"
 #include "hybrid/core/reqan/BrelanReqan.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
@@ -356,6 +364,147 @@ TEST_F(BrelanReqanModelTest, ATypeErrorIsReportedOnEachCheck) {
               std::string::npos)
         << i << said;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Requirements over integer variables that change freely at the model's
+// events, checked by BDD through the boolean abstraction of their
+// relations and by K-Zeno on the discretised hybrid model: both give each
+// set the consistency status of the table (true: inconsistent, false:
+// consistent).
+const char* const kCounters =
+    "MODULE P(EVENT)\nVAR\n  x : integer;\n  y : integer;\n  b : boolean;\nEVENT go;\n"
+    "\n"
+    "MODULE main\nVAR\n  p : process P(EVENT);\n";
+
+struct IntegerCase {
+  std::vector<const char*> requirements;
+  Prop_Status status;  // of consistency
+};
+
+const IntegerCase kIntegerCases[] = {
+    {{"G (p.x > 0)", "F (p.x < 0)"}, Prop_True},
+    {{"G F (p.x < 1)", "G F (p.x > 2)"}, Prop_False},
+    {{"F (p.x < 1 & p.x > 2)"}, Prop_True},
+    {{"G (p.x = p.y)", "F (p.x > p.y)"}, Prop_True},
+    {{"G (p.x > 3 -> p.y < 0)", "F (p.x > 5 & p.y > 1)"}, Prop_True},
+    {{"G (p.x + p.y > 10)", "F (p.x < 2 & p.y < 2)"}, Prop_True},
+    {{"F G (p.x > p.y)", "G F (p.y > p.x + 1)"}, Prop_True},
+    {{"G (p.x > 0 | p.y > 0)", "G F (p.x < 0)"}, Prop_False},
+    {{"G (p.b -> p.x > 0)", "F (p.b & p.x < 0)"}, Prop_True},
+    {{"G (p.b -> p.x > 0)", "G F p.b", "G F (p.x < 0)"}, Prop_False},
+};
+
+class BrelanReqanIntegerTest : public BrelanReqanModelTest {
+ protected:
+  // The status of each case's consistency by engine, in table order.
+  void check_all(int engine) {
+    read(kCounters);
+    reqan = BrelanReqan_create(env, node, 3);
+    TeldStreamCapture out(TeldStreamCapture::output_of(MarvoEnv_get_stream_mgr(env)));
+    int i = 0;
+    for (const IntegerCase& c : kIntegerCases) {
+      Prop_ptr r = nullptr;
+      ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
+                                   [&] {
+                                     Set_t reqs = Set_MakeEmpty();
+                                     for (const char* text : c.requirements) {
+                                       BrelanProp_ptr p = BrelanProp_create_from_string(env, text, Prop_HybridLtl);
+                                       ASSERT_NE(p, nullptr) << text;
+                                       reqs = Set_AddMember(reqs, keep(PROP(p)));
+                                     }
+                                     r = keep(BrelanReqan_check_consistency(reqan, reqs, engine, nullptr));
+                                     Set_ReleaseSet(reqs);
+                                   }))
+          << i << errors();
+      EXPECT_EQ(Prop_get_status(r), c.status) << "case " << i << " engine " << engine << out.take();
+      ++i;
+    }
+    const std::string said = errors();
+    EXPECT_EQ(said.find("initial states set"), std::string::npos) << said;
+  }
+};
+
+TEST_F(BrelanReqanIntegerTest, BddAnswersAsTheTable) { check_all(BRELAN_REQAN_BDD); }
+
+TEST_F(BrelanReqanIntegerTest, KZenoAnswersAsTheTable) { check_all(BRELAN_REQAN_KZENO); }
+
+}  // namespace
+
+namespace {
+
+// The destination of an integer property holds boolean variables only:
+// each relation is a variable of the kind of what it reads (an input when
+// it reads an input, frozen when it reads only frozen variables), and the
+// working layers are gone. A property that ties two instants is refused,
+// and leaves no layer behind either.
+const char* const kKinds =
+    "MODULE P(EVENT)\nVAR\n  x : integer;\nIVAR\n  i : integer;\nFROZENVAR\n  f : integer;\nEVENT go;\n\n"
+    "MODULE main\nVAR\n  p : process P(EVENT);\n";
+
+TEST_F(BrelanReqanModelTest, IntegerRelationsBecomeBooleanVariablesOfTheirKind) {
+  read(kKinds);
+  teld::Owned<BrelanHreltlNoContinuous2Ltl_destroy> t(BrelanHreltlNoContinuous2Ltl_create(env, node));
+  BrelanTranslateBase_ptr base = BRELAN_TRANSLATE_BASE(t.get());
+  auto hybrid = [&](const char* text) {
+    BrelanProp_ptr p = BrelanProp_create_from_string(env, text, Prop_HybridLtl);
+    EXPECT_NE(p, nullptr) << text;
+    return keep(PROP(p));
+  };
+  MarvoEnv_ptr dst = BrelanTranslateBase_get_dst_env(base);
+  SymbTable_ptr dst_st = MarvoEnv_get_symb_table(dst);
+  auto no_work_layers = [&](const char* when) {
+    for (const char* name : {"__HRELTL_SMT_TRANSLATE__", "___HRELTL__VARS__LAYER___"}) {
+      EXPECT_EQ(SymbTable_get_layer(dst_st, name), nullptr) << name << " " << when;
+      EXPECT_EQ(SymbTable_get_layer(MarvoEnv_get_symb_table(env), name), nullptr) << name << " " << when;
+    }
+  };
+  for (const char* tied : {"G (p.x < 1) & X (p.x > 2)", "G (next(p.x) = p.x)", "F (p.x > p.f)"}) {
+    EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+      BrelanTranslateBase_trans_prop(base, hybrid(tied));
+    })) << tied;
+    EXPECT_NE(errors().find("relate two instants"), std::string::npos) << tied;
+    no_work_layers(tied);
+  }
+  ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+    BrelanTranslateBase_trans_prop(base, hybrid("G (p.x < 1 | p.f > 2) & F (p.i = 3) & G F (p.x > p.i) & F (1 > 2)"));
+  })) << errors();
+  no_work_layers("after a translation");
+  SymbLayer_ptr layer = SymbTable_get_layer(dst_st, HRELTL_LAYER_PROBLEM);
+  ASSERT_NE(layer, nullptr);
+  auto text_of = [&](node_ptr n) {
+    char* printed = sprint_node(MarvoEnv_get_wff_printer(env), n);
+    std::string out = printed;
+    MMfree(printed);
+    return out;
+  };
+  std::vector<std::pair<std::string, char>> kinds;
+  SymbLayerIter it;
+  for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
+    node_ptr v = SymbLayer_iter_get_symbol(layer, &it);
+    EXPECT_TRUE(SymbType_is_boolean(SymbTable_get_var_type(dst_st, v))) << text_of(v);
+    const char kind = SymbTable_is_symbol_input_var(dst_st, v)    ? 'i'
+                      : SymbTable_is_symbol_frozen_var(dst_st, v) ? 'f'
+                                                                  : 's';
+    kinds.emplace_back(text_of(v), kind);
+  }
+  auto kind_of_relation = [&](const char* text) {
+    for (const auto& [name, kind] : kinds) {
+      if (name.find(text) != std::string::npos) return kind;
+    }
+    return '-';
+  };
+  EXPECT_EQ(kind_of_relation("p.x < 1"), 's');
+  EXPECT_EQ(kind_of_relation("p.f > 2"), 'f');
+  EXPECT_EQ(kind_of_relation("p.i = 3"), 'i');
+  EXPECT_EQ(kind_of_relation("p.x > p.i"), 'i');
+  // A relation between constants reads no variable: frozen.
+  EXPECT_EQ(kind_of_relation("1 > 2"), 'f');
+  EXPECT_EQ(kinds.size(), 5u);
+  errors();
 }
 
 }  // namespace
