@@ -205,7 +205,10 @@ SexpFsm_ptr destination_fsm(BrelanTranslateBase_ptr self, MarvoEnv_ptr tmp, HrcN
   teld::Owned<SexpFsm_destroy> fsm(
       FsmBuilder_create_scalar_sexp_fsm(MarvoEnv_get_fsm_builder(tmp), fh.get(), FlatHierarchy_get_vars(fh.get())));
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(self->dst_env);
-  return brelan_translate_utils_copy_fsm(tmp, self->dst_env, fsm.get(), Nil, nullptr, Nil, ExprMgr_true(em));
+  // Every variable of D is one of the machine's, so that its traces show
+  // it, also where only the LTL part reads it.
+  return brelan_translate_utils_copy_fsm(tmp, self->dst_env, fsm.get(), Nil, SexpFsm_get_vars(fsm.get()), Nil,
+                                         ExprMgr_true(em));
 }
 
 // W: TRUE and, in order, the LTL properties of D, over the destination.

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cstdint>
+#include <random>
 
 #include <string>
 #include <vector>
@@ -21,7 +24,12 @@
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "hybrid/core/compile/BrelanCompile.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/trace/TraceMgr.h"
 #include "hybrid/core/hreltl/BrelanHreltl2Ltl.h"
+#include "hybrid/core/hreltl/BrelanHreltlWrap.h"
+#include "hybrid/core/translate/BrelanMcWrapper.h"
+#include "hybrid/core/translate/BrelanTranslatePkg.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "hybrid/core/prop/BrelanProp.h"
 #include "hybrid/core/reqan/BrelanReqan.h"
@@ -504,6 +512,242 @@ TEST_F(BrelanReqanModelTest, IntegerRelationsBecomeBooleanVariablesOfTheirKind) 
   // A relation between constants reads no variable: frozen.
   EXPECT_EQ(kind_of_relation("1 > 2"), 'f');
   EXPECT_EQ(kinds.size(), 5u);
+  errors();
+}
+
+}  // namespace
+
+namespace {
+
+// Generated requirement sets of G, F, G F and F G over one or two
+// relations of the integers x, y and the boolean b, checked by BDD and
+// compared with the answer over the valuations that a box of integer
+// values realises: the set is consistent exactly when some valuation
+// keeps every G and F G part, the F parts can each be met under the G
+// parts, and the G F parts each under the G and F G parts together.
+// Every witness is replayed: each of its states gets integer values that
+// make its relation variables true as they are, and the requirements
+// hold on the resulting lasso.
+struct Atom {
+  const char* text;
+  bool (*holds)(int x, int y, bool b);
+};
+
+const Atom kAtoms[] = {
+    {"p.x < 2", [](int x, int, bool) { return x < 2; }},
+    {"p.x > 5", [](int x, int, bool) { return x > 5; }},
+    {"p.x = p.y", [](int x, int y, bool) { return x == y; }},
+    {"p.x > p.y", [](int x, int y, bool) { return x > y; }},
+    {"p.x + p.y > 9", [](int x, int y, bool) { return x + y > 9; }},
+    {"p.b", [](int, int, bool b) { return b; }},
+};
+constexpr int kAtomCount = sizeof kAtoms / sizeof kAtoms[0];
+
+// A valuation: bit i tells whether atom i holds.
+using Valuation = unsigned;
+
+// An atom, its negation, or a conjunction or disjunction of two.
+struct Phi {
+  int shape;  // 0 atom, 1 not atom, 2 and, 3 or
+  int a, b;
+  bool holds(Valuation v) const {
+    const bool l = (v >> a) & 1U;
+    const bool r = (v >> b) & 1U;
+    switch (shape) {
+      case 0:
+        return l;
+      case 1:
+        return !l;
+      case 2:
+        return l && r;
+      default:
+        return l || r;
+    }
+  }
+  std::string text() const {
+    const std::string l = std::string("(") + kAtoms[a].text + ")";
+    const std::string r = std::string("(") + kAtoms[b].text + ")";
+    switch (shape) {
+      case 0:
+        return l;
+      case 1:
+        return "!" + l;
+      case 2:
+        return "(" + l + " & " + r + ")";
+      default:
+        return "(" + l + " | " + r + ")";
+    }
+  }
+};
+
+enum Template { kG, kF, kGF, kFG };
+
+struct Requirement {
+  Template kind;
+  Phi phi;
+  std::string text() const {
+    static const char* const prefix[] = {"G ", "F ", "G F ", "F G "};
+    return prefix[kind] + phi.text();
+  }
+};
+
+std::vector<Valuation> realisable() {
+  std::vector<Valuation> out;
+  for (int x = -3; x <= 15; ++x) {
+    for (int y = -3; y <= 15; ++y) {
+      for (bool b : {false, true}) {
+        Valuation v = 0;
+        for (int i = 0; i < kAtomCount; ++i) v |= kAtoms[i].holds(x, y, b) ? 1U << i : 0U;
+        if (std::find(out.begin(), out.end(), v) == out.end()) out.push_back(v);
+      }
+    }
+  }
+  return out;
+}
+
+bool consistent(const std::vector<Requirement>& reqs, const std::vector<Valuation>& vals) {
+  auto keeps = [&](Valuation v, std::initializer_list<Template> kinds) {
+    for (const Requirement& r : reqs) {
+      for (Template k : kinds) {
+        if (r.kind == k && !r.phi.holds(v)) return false;
+      }
+    }
+    return true;
+  };
+  bool loop = false;
+  for (Valuation v : vals) loop = loop || keeps(v, {kG, kFG});
+  if (!loop) return false;
+  for (const Requirement& r : reqs) {
+    if (r.kind != kF && r.kind != kGF) continue;
+    bool met = false;
+    for (Valuation v : vals) {
+      met = met || (r.phi.holds(v) && (r.kind == kF ? keeps(v, {kG}) : keeps(v, {kG, kFG})));
+    }
+    if (!met) return false;
+  }
+  return true;
+}
+
+// The requirements on a lasso of valuations whose loop starts at loop.
+bool hold_on(const std::vector<Requirement>& reqs, const std::vector<Valuation>& lasso, std::size_t loop) {
+  for (const Requirement& r : reqs) {
+    bool all = true, some = false, all_loop = true, some_loop = false;
+    for (std::size_t i = 0; i < lasso.size(); ++i) {
+      const bool h = r.phi.holds(lasso[i]);
+      all = all && h;
+      some = some || h;
+      if (i >= loop) {
+        all_loop = all_loop && h;
+        some_loop = some_loop || h;
+      }
+    }
+    const bool ok = r.kind == kG ? all : r.kind == kF ? some : r.kind == kGF ? some_loop : all_loop;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+TEST_F(BrelanReqanModelTest, GeneratedIntegerRequirementsAgreeWithTheValuationsAndTheirWitnessesReplay) {
+  read(kCounters);
+  teld::Owned<BrelanHreltlNoContinuous2Ltl_destroy> t(BrelanHreltlNoContinuous2Ltl_create(env, node));
+  BrelanTranslateBase_ptr base = BRELAN_TRANSLATE_BASE(t.get());
+  MarvoEnv_ptr dst = BrelanTranslateBase_get_dst_env(base);
+  TeldStreamCapture out(TeldStreamCapture::output_of(MarvoEnv_get_stream_mgr(env)));
+  const std::vector<Valuation> vals = realisable();
+  std::mt19937 rng(2568);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto text_of = [&](node_ptr n) {
+    char* printed = sprint_node(MarvoEnv_get_wff_printer(dst), n);
+    std::string s = printed;
+    MMfree(printed);
+    return s;
+  };
+  int consistent_sets = 0;
+  for (int k = 0; k < 30; ++k) {
+    std::vector<Requirement> reqs;
+    const int n = 2 + pick(2);
+    for (int j = 0; j < n; ++j) {
+      Requirement r{};
+      r.kind = static_cast<Template>(pick(4));
+      r.phi.shape = pick(4);
+      r.phi.a = pick(kAtomCount);
+      r.phi.b = pick(kAtomCount);
+      reqs.push_back(r);
+    }
+    std::string what;
+    for (const Requirement& r : reqs) what += r.text() + "; ";
+    const bool expected = consistent(reqs, vals);
+    consistent_sets += expected ? 1 : 0;
+    Prop_ptr prop = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(
+        MarvoEnv_get_error_mgr(env),
+        [&] {
+          node_ptr c = nullptr;
+          for (const Requirement& r : reqs) {
+            BrelanProp_ptr p = BrelanProp_create_from_string(env, r.text().c_str(), Prop_HybridLtl);
+            ASSERT_NE(p, nullptr) << r.text();
+            keep(PROP(p));
+            node_ptr e = Prop_get_expr(PROP(p));
+            c = c == nullptr ? e : NodeMgr_find_node(MarvoEnv_get_node_mgr(env), AND, c, e);
+          }
+          prop = keep(PROP(BrelanProp_create_partial(env, NodeMgr_find_node(MarvoEnv_get_node_mgr(env), NOT, c, Nil),
+                                                     Prop_HybridLtl)));
+          if (k == 0) {
+            BrelanTranslateBase_trans_prop(base, prop);
+            ASSERT_EQ(BrelanTranslate_go_zolt(dst, BrelanTranslateBase_get_dst_cmps(base),
+                                              static_cast<SexpFsm_ptr>(BrelanTranslateBase_get_dst_model(base))),
+                      0);
+          }
+          teld::Owned<BrelanHreltlWrap_destroy> wrap(BrelanHreltlWrap_create(base, 1, BRELAN_HRELTL_WRAP_BDD, nullptr));
+          BrelanMcWrapper_call_mc(BRELAN_MC_WRAPPER(wrap.get()), prop);
+        }))
+        << what << errors();
+    ASSERT_EQ(Prop_get_status(prop), expected ? Prop_False : Prop_True) << what << out.take();
+    if (!expected) continue;
+
+    // The witness over the relation variables, in the destination.
+    TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(dst);
+    ASSERT_GT(TraceMgr_get_size(traces), 0) << what;
+    Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
+    std::vector<Valuation> lasso;
+    std::size_t loop = SIZE_MAX;
+    for (TraceIter step = Trace_first_iter(trace); !TraceIter_is_end(step); step = TraceIter_get_next(step)) {
+      if (loop == SIZE_MAX && Trace_step_is_loopback(trace, step)) loop = lasso.size();
+      // The integer values that give every relation variable its value.
+      std::vector<std::pair<int, bool>> wanted;
+      TraceStepIter it;
+      node_ptr sym;
+      node_ptr value;
+      Trace_step_iter(&it, trace, step, SECTS_FROZEN_STATE | TRACE_SECTION_MASK(SECT_INPUT_VARS));
+      while (Trace_step_iter_fetch(&it, &sym, &value)) {
+        const std::string name = text_of(sym);
+        const bool truth = node_get_type(value) == TRUE;
+        int found = -1;
+        for (int i = 0; i < kAtomCount; ++i) {
+          if (name == "p.b" ? i == 5 : name.find(std::string("__") + kAtoms[i].text + "__") != std::string::npos) {
+            found = i;
+          }
+        }
+        if (found >= 0) wanted.emplace_back(found, truth);
+      }
+      bool realised = false;
+      for (Valuation v : vals) {
+        bool fits = true;
+        for (const auto& [i, truth] : wanted) fits = fits && (((v >> i) & 1U) != 0) == truth;
+        if (fits) {
+          lasso.push_back(v);
+          realised = true;
+          break;
+        }
+      }
+      ASSERT_TRUE(realised) << what << " step " << lasso.size();
+    }
+    ASSERT_NE(loop, SIZE_MAX) << what;
+    EXPECT_TRUE(hold_on(reqs, lasso, loop)) << what;
+  }
+  // Both answers are well represented.
+  EXPECT_GT(consistent_sets, 7);
+  EXPECT_LT(consistent_sets, 23);
   errors();
 }
 
