@@ -290,6 +290,22 @@ void add_time_point_automaton(BrelanHreltl2Ltl_ptr self, node_ptr tp) {
   SexpFsm_apply_synchronous_product(static_cast<SexpFsm_ptr>(base->dst_model), fsm.get());
 }
 
+// T and the destination have error managers of their own: a report there
+// ends the translation at a region of that manager and goes on (it has
+// been printed) to the source's, whose caller catches it; T is taken down
+// on the way.
+template <typename Body>
+Prop_ptr carried(BrelanTranslateBase_ptr base, MarvoEnv_ptr tmp, Body&& body) {
+  Prop_ptr r = nullptr;
+  bool done = false;
+  ErrorMgr_protect(MarvoEnv_get_error_mgr(base->dst_env),
+                   [&] { done = ErrorMgr_protect(MarvoEnv_get_error_mgr(tmp), [&] { r = body(); }); });
+  if (!done) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(base->src_env), 1);
+  return r;
+}
+
+Prop_ptr h2l_translate(BrelanHreltl2Ltl_ptr self, Prop_ptr prop, MarvoEnv_ptr tmp);
+
 Prop_ptr h2l_trans_prop(BrelanTranslateBase_ptr base, Prop_ptr prop) {
   Prop_ptr known = BrelanTranslateMap_get_dst_prop(base->map, prop);
   if (known != nullptr) return known;
@@ -300,6 +316,11 @@ Prop_ptr h2l_trans_prop(BrelanTranslateBase_ptr base, Prop_ptr prop) {
         "A single instance of BrelanHreltl2Ltl cannot be used to translate more than one hreltl property!");
   }
   TempEnv tmp(base->src_env);
+  return carried(base, tmp.env, [&] { return h2l_translate(self, prop, tmp.env); });
+}
+
+Prop_ptr h2l_translate(BrelanHreltl2Ltl_ptr self, Prop_ptr prop, MarvoEnv_ptr tmp) {
+  BrelanTranslateBase_ptr base = BRELAN_TRANSLATE_BASE(self);
   MapGuard s(BrelanTranslateMap_create());
   node_ptr negation = negated_expr(base, prop, true);
 
@@ -309,15 +330,15 @@ Prop_ptr h2l_trans_prop(BrelanTranslateBase_ptr base, Prop_ptr prop) {
     ~SetGuard() { Set_ReleaseSet(set); }
   } clocks{network_time_vars(base->src_env, network)};
   Variant v{true, true, clocks.set, Nil, Nil, false};
-  teld::Owned<Hreltl_destroy> h(build_problem(base, tmp.env, s.get(), negation, v));
+  teld::Owned<Hreltl_destroy> h(build_problem(base, tmp, s.get(), negation, v));
 
-  SymbTable_ptr tst = MarvoEnv_get_symb_table(tmp.env);
+  SymbTable_ptr tst = MarvoEnv_get_symb_table(tmp);
   HrcNode_set_symbol_table(HRC_NODE(h.get()), tst);
-  populate(tmp.env, HRC_NODE(h.get()));
-  node_ptr delta = brelan_utils_get_delta_var(tmp.env, Nil);
+  populate(tmp, HRC_NODE(h.get()));
+  node_ptr delta = brelan_utils_get_delta_var(tmp, Nil);
   node_ptr time_point = NodeMgr_find_node(
-      MarvoEnv_get_node_mgr(tmp.env), ATOM,
-      reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(tmp.env), "time_point")), Nil);
+      MarvoEnv_get_node_mgr(tmp), ATOM,
+      reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(tmp), "time_point")), Nil);
   hreltl_rewrite_event_clock_operators(h.get(), true);
   HrcGuard d(nullptr);
   {
@@ -326,12 +347,12 @@ Prop_ptr h2l_trans_prop(BrelanTranslateBase_ptr base, Prop_ptr prop) {
     HreltlDiscretizer_set_delta_time(discretizer.get(), delta);
     d.reset(HreltlDiscretizer_discretize(discretizer.get()));
   }
-  populate(tmp.env, d.get());
+  populate(tmp, d.get());
 
-  MapGuard g(map_to_destination(base, tmp.env, s.get()));
-  node_ptr w = ltl_part(base, tmp.env, g.get(), d.get());
+  MapGuard g(map_to_destination(base, tmp, s.get()));
+  node_ptr w = ltl_part(base, tmp, g.get(), d.get());
   {
-    teld::Owned<SexpFsm_destroy> copy(destination_fsm(base, tmp.env, d.get()));
+    teld::Owned<SexpFsm_destroy> copy(destination_fsm(base, tmp, d.get()));
     SexpFsm_apply_synchronous_product(static_cast<SexpFsm_ptr>(base->dst_model), copy.get());
   }
   node_ptr tp = BrelanTranslateMap_get_dst_symbol(g.get(), Compile_FlattenSexp(tst, time_point, Nil));
@@ -410,15 +431,21 @@ void require_instantwise(MarvoEnv_ptr src, MarvoEnv_ptr tmp, HrcNode_ptr d) {
   }
 }
 
+Prop_ptr nc_translate(BrelanTranslateBase_ptr base, Prop_ptr prop, MarvoEnv_ptr tmp);
+
 Prop_ptr nc_trans_prop(BrelanTranslateBase_ptr base, Prop_ptr prop) {
   Prop_ptr known = BrelanTranslateMap_get_dst_prop(base->map, prop);
   if (known != nullptr) return known;
   TempEnv tmp(base->src_env);
+  return carried(base, tmp.env, [&] { return nc_translate(base, prop, tmp.env); });
+}
+
+Prop_ptr nc_translate(BrelanTranslateBase_ptr base, Prop_ptr prop, MarvoEnv_ptr tmp) {
   MapGuard s(BrelanTranslateMap_create());
   node_ptr negation = negated_expr(base, prop, false);
   Variant v{false, false, nullptr, Nil, Nil, true};
-  teld::Owned<Hreltl_destroy> h(build_problem(base, tmp.env, s.get(), negation, v));
-  populate(tmp.env, HRC_NODE(h.get()));
+  teld::Owned<Hreltl_destroy> h(build_problem(base, tmp, s.get(), negation, v));
+  populate(tmp, HRC_NODE(h.get()));
   const int fragment = hreltl_decide_fragment(h.get());
   HrcGuard d(nullptr);
   {
@@ -426,26 +453,26 @@ Prop_ptr nc_trans_prop(BrelanTranslateBase_ptr base, Prop_ptr prop) {
     d.reset(HreltlDiscretizer_discretize(discretizer.get()));
   }
   if (fragment == HRELTL_FRAGMENT_LTL_SMT) {
-    require_instantwise(base->src_env, tmp.env, d.get());
+    require_instantwise(base->src_env, tmp, d.get());
     // The relations over integer or real terms become boolean variables;
     // finding which of their combinations are consistent needs the SMT
     // encoding of T's variables.
-    OptsHandler_ptr opts = MarvoEnv_get_opts_handler(tmp.env);
-    Enc_init_bool_encoding(tmp.env);
+    OptsHandler_ptr opts = MarvoEnv_get_opts_handler(tmp);
+    Enc_init_bool_encoding(tmp);
     // T has no flat hierarchy to order the variables by.
     set_bdd_static_order_heuristics(opts, BDD_STATIC_ORDER_HEURISTICS_NONE);
-    Enc_init_bdd_encoding(tmp.env, get_input_order_file(opts));
-    Zolt_init_zolt_encoding(tmp.env);
+    Enc_init_bdd_encoding(tmp, get_input_order_file(opts));
+    Zolt_init_zolt_encoding(tmp);
     d.reset(Hreltl_Sat_translate_ltl_smt_to_bool_ltl(d.release()));
   } else {
     hreltl_preltl_add_progress_constraint(d.get());
   }
-  populate(tmp.env, d.get());
-  MapGuard g(map_to_destination(base, tmp.env, s.get()));
-  node_ptr w = ltl_part(base, tmp.env, g.get(), d.get());
+  populate(tmp, d.get());
+  MapGuard g(map_to_destination(base, tmp, s.get()));
+  node_ptr w = ltl_part(base, tmp, g.get(), d.get());
   // The destination is the problem of the last property translated: the
   // machine of an earlier one goes (and leaves the environment first).
-  SexpFsm_ptr fsm = destination_fsm(base, tmp.env, d.get());
+  SexpFsm_ptr fsm = destination_fsm(base, tmp, d.get());
   if (base->dst_model != nullptr) {
     drop_env_fsm(base);
     SexpFsm_destroy(static_cast<SexpFsm_ptr>(base->dst_model));

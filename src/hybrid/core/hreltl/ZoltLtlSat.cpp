@@ -93,6 +93,11 @@ struct Abstraction {
         return NodeMgr_find_node(nodes, kind, replace(car(f)), Nil);
       default:
         if (!hreltl_is_relation_kind(kind)) return f;
+        // An ill-typed relation would reach the SMT encoder, which cannot
+        // take it.
+        if (!TypeChecker_is_expression_wellformed(checker, f, Nil)) {
+          ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "The relation is not well typed: it has no boolean variable.\n");
+        }
         if (!boolean(car(f)) || !boolean(cdr(f))) return ZoltLtlSat_translator_get_var(env, self, f);
         return both(kind, f);
     }

@@ -477,6 +477,11 @@ TEST_F(BrelanReqanModelTest, IntegerRelationsBecomeBooleanVariablesOfTheirKind) 
     EXPECT_NE(errors().find("relate two instants"), std::string::npos) << tied;
     no_work_layers(tied);
   }
+  // A relation that does not type-check stops the translation once its
+  // layers are made.
+  EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
+                                [&] { BrelanTranslateBase_trans_prop(base, hybrid("G (p.x + TRUE > 1)")); }));
+  no_work_layers("after a failed translation");
   ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     BrelanTranslateBase_trans_prop(base, hybrid("G (p.x < 1 | p.f > 2) & F (p.i = 3) & G F (p.x > p.i) & F (1 > 2)"));
   })) << errors();
