@@ -151,10 +151,7 @@ void populate(MarvoEnv_ptr tmp, HrcNode_ptr node) {
   SymbTable_ptr tst = MarvoEnv_get_symb_table(tmp);
   SymbLayer_ptr layer = SymbTable_get_layer(tst, HRELTL_LAYER_PROBLEM);
   if (layer == nullptr) layer = SymbTable_create_layer(tst, HRELTL_LAYER_PROBLEM, SYMB_LAYER_POS_DEFAULT);
-  HrcNode_set_symbol_table(node, tst);
-  teld::Owned<HrcFlattener_destroy> flattener(HrcFlattener_create(tmp, node, tst, layer));
-  HrcFlattener_allow_symb_table_update(flattener.get());
-  HrcFlattener_populate_symbol_table(flattener.get());
+  hreltl_populate_layer(tmp, node, layer);
 }
 
 // G: T's symbols to the destination; the model's through S and the own

@@ -8,7 +8,6 @@
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
-#include "checker/core/hrc/HrcFlattener.h"
 #include "checker/core/set/set.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
@@ -63,21 +62,6 @@ class WorkLayers {
   std::vector<SymbLayer_ptr> made_;
 };
 
-void populate(MarvoEnv_ptr env, HrcNode_ptr node, SymbLayer_ptr layer) {
-  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
-  HrcNode_set_symbol_table(node, st);
-  teld::Owned<HrcFlattener_destroy> flattener(HrcFlattener_create(env, node, st, layer));
-  HrcFlattener_allow_symb_table_update(flattener.get());
-  HrcFlattener_populate_symbol_table(flattener.get());
-}
-
-bool meets(Set_t a, Set_t b) {
-  for (Set_Iterator_t it = Set_GetFirstIter(b); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    if (Set_IsMember(a, Set_GetMember(b, it))) return true;
-  }
-  return false;
-}
-
 bool within(Set_t a, Set_t b) {
   for (Set_Iterator_t it = Set_GetFirstIter(a); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     if (!Set_IsMember(b, Set_GetMember(a, it))) return false;
@@ -106,7 +90,7 @@ HrcNode_ptr Hreltl_Sat_translate_ltl_smt_to_bool_ltl(HrcNode_ptr problem) {
     SymbTable_remove_layer(st, old);
   }
   SymbLayer_ptr vars = work.make(VARS_LAYER);
-  populate(env, problem, vars);
+  hreltl_populate_layer(env, problem, vars);
   hreltl_commit_layer(env, model);
   hreltl_commit_layer(env, vars);
 
@@ -157,7 +141,7 @@ HrcNode_ptr Hreltl_Sat_translate_ltl_smt_to_bool_ltl(HrcNode_ptr problem) {
       if (Set_IsMember(all.set, v)) read.set = Set_AddMember(read.set, v);
     }
     node_ptr decl = NodeMgr_cons(nodes, var, boolean);
-    if (meets(inputs.set, read.set)) {
+    if (hreltl_sets_meet(inputs.set, read.set)) {
       HrcNode_add_input_variable(r.get(), decl);
     } else if (within(read.set, frozen.set)) {
       HrcNode_add_frozen_variable(r.get(), decl);
@@ -171,6 +155,6 @@ HrcNode_ptr Hreltl_Sat_translate_ltl_smt_to_bool_ltl(HrcNode_ptr problem) {
       r.get(), NodeMgr_find_node(nodes, LTLSPEC, NodeMgr_find_node(nodes, OP_GLOBAL, consistent, Nil), Nil));
 
   work.drop();
-  populate(env, r.get(), SymbTable_create_layer(st, HRELTL_LAYER_PROBLEM, SYMB_LAYER_POS_DEFAULT));
+  hreltl_populate_layer(env, r.get(), SymbTable_create_layer(st, HRELTL_LAYER_PROBLEM, SYMB_LAYER_POS_DEFAULT));
   return r.release();
 }

@@ -111,13 +111,6 @@ struct Cluster {
   std::vector<node_ptr> preds;
 };
 
-bool meets(Set_t a, Set_t b) {
-  for (Set_Iterator_t it = Set_GetFirstIter(b); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    if (Set_IsMember(a, Set_GetMember(b, it))) return true;
-  }
-  return false;
-}
-
 // The disjunction of the assignments of vars that the asserted formulas
 // allow, one blocked after the other. More than bound assignments, or a
 // solver that gives no answer, is a fatal report: a part of the models
@@ -221,7 +214,7 @@ node_ptr ZoltLtlSat_translator_get_allsat_expression(MarvoEnv_ptr env, ZoltLtlSa
     Cluster merged{vars, {}};
     std::vector<Cluster> rest;
     for (Cluster& c : clusters) {
-      if (meets(c.vars, merged.vars)) {
+      if (hreltl_sets_meet(c.vars, merged.vars)) {
         merged.vars = Set_Union(merged.vars, c.vars);
         Set_ReleaseSet(c.vars);
         merged.preds.insert(merged.preds.end(), c.preds.begin(), c.preds.end());

@@ -1,15 +1,17 @@
 // Start-up and shutdown of the HRELTL package (its walkers registered with
-// the environment's masters) and the commits of HRELTL layers to the
-// encodings.
+// the environment's masters), the commits of HRELTL layers to the
+// encodings, and the declaration of a hierarchy's symbols in a layer.
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/BaseEnc.h"
+#include "checker/core/hrc/HrcFlattener.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/Logger.h"
 #include "hybrid/core/hreltl/Hreltl_private.h"
 #include "hybrid/core/hreltl/walkers/HreltlWalkers.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -85,4 +87,12 @@ void hreltl_remove_layer(MarvoEnv_ptr env, SymbLayer_ptr layer) {
   remove_from(env, ENV_ZOLT_ENCODER, name);
   remove_from(env, ENV_BDD_ENCODER, name);
   remove_from(env, ENV_BOOL_ENCODER, name);
+}
+
+void hreltl_populate_layer(MarvoEnv_ptr env, HrcNode_ptr node, SymbLayer_ptr layer) {
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
+  HrcNode_set_symbol_table(node, st);
+  teld::Owned<HrcFlattener_destroy> flattener(HrcFlattener_create(env, node, st, layer));
+  HrcFlattener_allow_symb_table_update(flattener.get());
+  HrcFlattener_populate_symbol_table(flattener.get());
 }
