@@ -4,8 +4,11 @@
 // part of the discretised negation becomes the property to check.
 #include "hybrid/core/hreltl/BrelanHreltl2Ltl.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -20,12 +23,15 @@
 #include "checker/core/hrc/HrcFlattener.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/set/set.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/abstraction/utils/E2E.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "extension/core/zoltrix/models/zoltrixModels.h"
 #include "hybrid/core/hreltl/HreltlDiscretizer.h"
 #include "hybrid/core/hreltl/HreltlPreltl.h"
 #include "hybrid/core/hreltl/HreltlSat.h"
@@ -48,6 +54,9 @@ struct BrelanHreltl2Ltl_TAG {
 
 struct BrelanHreltlNoContinuous2Ltl_TAG {
   BrelanTranslateBase_TAG parent;  // source: a hybrid hierarchy; destination: the property problem
+  // The relation variables of the destination with their relations over
+  // the destination's integer and real variables, once each.
+  std::vector<std::pair<node_ptr, node_ptr>> relations;
 };
 
 namespace {
@@ -460,7 +469,15 @@ Prop_ptr nc_translate(BrelanTranslateBase_ptr base, Prop_ptr prop, MarvoEnv_ptr 
     set_bdd_static_order_heuristics(opts, BDD_STATIC_ORDER_HEURISTICS_NONE);
     Enc_init_bdd_encoding(tmp, get_input_order_file(opts));
     Zolt_init_zolt_encoding(tmp);
-    d.reset(Hreltl_Sat_translate_ltl_smt_to_bool_ltl(d.release()));
+    std::vector<std::pair<node_ptr, node_ptr>> predicates;
+    d.reset(Hreltl_Sat_translate_ltl_smt_to_bool_ltl(d.release(), &predicates));
+    auto& kept = BRELAN_HRELTL_NO_CONTINUOUS2LTL(base)->relations;
+    for (const auto& [var, pred] : predicates) {
+      node_ptr v = E2E_port_node(tmp, base->dst_env, var);
+      if (std::none_of(kept.begin(), kept.end(), [v](const auto& k) { return k.first == v; })) {
+        kept.emplace_back(v, E2E_port_node(tmp, base->dst_env, pred));
+      }
+    }
   } else {
     hreltl_preltl_add_progress_constraint(d.get());
   }
@@ -567,4 +584,71 @@ BrelanHreltlNoContinuous2Ltl_ptr BrelanHreltlNoContinuous2Ltl_create(MarvoEnv_pt
 
 void BrelanHreltlNoContinuous2Ltl_destroy(BrelanHreltlNoContinuous2Ltl_ptr self) {
   Object_destroy(OBJECT(self), nullptr);
+}
+
+void BrelanHreltlNoContinuous2Ltl_fill_witness(BrelanTranslateBase_ptr translation, Prop_ptr prop) {
+  if (OBJECT(translation)->finalize != nc_finalize) return;
+  const auto& relations = BRELAN_HRELTL_NO_CONTINUOUS2LTL(translation)->relations;
+  if (relations.empty() || Prop_get_status(prop) != Prop_False || Prop_get_trace(prop) <= 0) return;
+  Prop_ptr translated = BrelanTranslateMap_get_dst_prop(translation->map, prop);
+  if (translated == nullptr || Prop_get_trace(translated) <= 0) return;
+  MarvoEnv_ptr src = translation->src_env;
+  MarvoEnv_ptr dst = translation->dst_env;
+  Trace_ptr witness = TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(src), Prop_get_trace(prop) - 1);
+  Trace_ptr abstract = TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(dst), Prop_get_trace(translated) - 1);
+  if (witness == nullptr || abstract == nullptr || Trace_get_length(witness) != Trace_get_length(abstract)) return;
+
+  // The numbers the relations read that the witness shows, with their
+  // names in the source.
+  SymbTable_ptr dst_st = MarvoEnv_get_symb_table(dst);
+  std::vector<std::pair<node_ptr, node_ptr>> numbers;
+  for (const auto& [var, relation] : relations) {
+    Set_t read = hreltl_collect_possible_vars_from_expr_rec(relation, Set_MakeEmpty());
+    for (Set_Iterator_t it = Set_GetFirstIter(read); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      node_ptr v = static_cast<node_ptr>(Set_GetMember(read, it));
+      if (!SymbTable_is_symbol_var(dst_st, v) || SymbType_is_boolean(SymbTable_get_var_type(dst_st, v))) continue;
+      node_ptr twin = E2E_port_node(dst, src, v);
+      if (!Trace_symbol_in_language(witness, twin)) continue;
+      if (std::none_of(numbers.begin(), numbers.end(), [v](const auto& n) { return n.first == v; })) {
+        numbers.emplace_back(v, twin);
+      }
+    }
+    Set_ReleaseSet(read);
+  }
+  if (numbers.empty()) return;
+
+  // A witness without them is still one: a failure here leaves it so.
+  ErrorMgr_protect(MarvoEnv_get_error_mgr(dst), [&] {
+    ExprMgr_ptr em = MarvoEnv_get_expr_mgr(dst);
+    teld::Owned<ZoltEnc_destroy> enc(zolt_bmc_new_encoder(MarvoEnv_get_bdd_enc(dst)));
+    // States with the same truth values get the same numbers, so that the
+    // loop of the witness closes on equal states.
+    std::map<node_ptr, std::vector<node_ptr>> solved;
+    TraceIter a = Trace_first_iter(abstract);
+    for (TraceIter w = Trace_first_iter(witness); !TraceIter_is_end(w) && !TraceIter_is_end(a);
+         w = TraceIter_get_next(w), a = TraceIter_get_next(a)) {
+      node_ptr valuation = ExprMgr_true(em);
+      for (const auto& [var, relation] : relations) {
+        if (!Trace_symbol_in_language(abstract, var)) continue;
+        node_ptr value = Trace_step_get_value(abstract, a, var);
+        if (value == Nil) continue;
+        valuation = ExprMgr_and(em, valuation, ExprMgr_is_true(em, value) ? relation : ExprMgr_not(em, relation));
+      }
+      auto found = solved.find(valuation);
+      if (found == solved.end()) {
+        std::vector<node_ptr> values;
+        ZoltEnc_reset_assertions(enc.get());
+        ZoltEnc_assert_expr(enc.get(), valuation);
+        if (ZoltEnc_solve(enc.get()) == ZOLT_SAT) {
+          for (const auto& n : numbers) values.push_back(Zolt_get_timed_var_value(enc.get(), n.first, 0));
+        }
+        found = solved.emplace(valuation, std::move(values)).first;
+      }
+      for (std::size_t i = 0; i < found->second.size(); ++i) {
+        if (found->second[i] != Nil) {
+          Trace_step_put_value(witness, w, numbers[i].second, E2E_port_node(dst, src, found->second[i]));
+        }
+      }
+    }
+  });
 }

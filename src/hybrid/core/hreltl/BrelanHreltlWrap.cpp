@@ -81,7 +81,11 @@ int hw_check_bdd(BrelanHreltlWrap_ptr self, Prop_ptr prop) {
     CompileFlatten_init_flattener(dst);
   }
   EngineGuard engine(BRELAN_MC_WRAPPER(BrelanLtlBddWrap_create_from_hreltl(t, base->model_kind)));
-  return BrelanMcWrapper_call_mc(engine.get(), prop);
+  const int result = BrelanMcWrapper_call_mc(engine.get(), prop);
+  // The witness is over the relation variables: the integer and real
+  // variables get values that make them hold.
+  if (result == 0) BrelanHreltlNoContinuous2Ltl_fill_witness(t, prop);
+  return result;
 }
 
 int hw_check_translated(BrelanHreltlWrap_ptr self, Prop_ptr prop) {

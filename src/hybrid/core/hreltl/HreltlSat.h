@@ -7,6 +7,7 @@
 #define TELD_HYBRID_CORE_HRELTL_HRELTLSAT_H
 
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "checker/core/fsm/SexpFsm.h"
@@ -38,8 +39,10 @@ SexpFsm_ptr Hreltl_Sat_build_product_sexp_fsm(HrcNode_ptr spec_node, SexpFsm_ptr
 // it reads an input, frozen when it reads only frozen variables, a state
 // variable otherwise; an LTL property keeps the predicate variables, at
 // every instant, to the combinations their relations can take together.
-// The result's symbols are declared in the problem layer.
-HrcNode_ptr Hreltl_Sat_translate_ltl_smt_to_bool_ltl(HrcNode_ptr problem);
+// The result's symbols are declared in the problem layer. When predicates
+// is not null it receives each predicate variable with its relation.
+HrcNode_ptr Hreltl_Sat_translate_ltl_smt_to_bool_ltl(HrcNode_ptr problem,
+                                                     std::vector<std::pair<node_ptr, node_ptr>>* predicates = nullptr);
 
 // Unless quiet, the heading; then the default plugin on trace trace_index
 // (-1: the last registered one).

@@ -2,6 +2,7 @@
 // relations over non-boolean terms become predicate variables declared
 // with the kind of the variables they read, and an LTL property keeps
 // those variables to the combinations the relations can take together.
+#include <utility>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -71,7 +72,8 @@ bool within(Set_t a, Set_t b) {
 
 }  // namespace
 
-HrcNode_ptr Hreltl_Sat_translate_ltl_smt_to_bool_ltl(HrcNode_ptr problem) {
+HrcNode_ptr Hreltl_Sat_translate_ltl_smt_to_bool_ltl(HrcNode_ptr problem,
+                                                     std::vector<std::pair<node_ptr, node_ptr>>* predicates) {
   HrcGuard p(problem);
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(problem);
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
@@ -154,6 +156,7 @@ HrcNode_ptr Hreltl_Sat_translate_ltl_smt_to_bool_ltl(HrcNode_ptr problem) {
   HrcNode_add_ltl_property_expr(
       r.get(), NodeMgr_find_node(nodes, LTLSPEC, NodeMgr_find_node(nodes, OP_GLOBAL, consistent, Nil), Nil));
 
+  if (predicates != nullptr) *predicates = ZoltLtlSat_translator_get_var_pred(translator.get());
   work.drop();
   hreltl_populate_layer(env, r.get(), SymbTable_create_layer(st, HRELTL_LAYER_PROBLEM, SYMB_LAYER_POS_DEFAULT));
   return r.release();

@@ -530,9 +530,8 @@ namespace {
 // values realises: the set is consistent exactly when some valuation
 // keeps every G and F G part, the F parts can each be met under the G
 // parts, and the G F parts each under the G and F G parts together.
-// Every witness is replayed: each of its states gets integer values that
-// make its relation variables true as they are, and the requirements
-// hold on the resulting lasso.
+// Every witness is replayed: the requirements hold on the lasso of the
+// integer values it shows.
 struct Atom {
   const char* text;
   bool (*holds)(int x, int y, bool b);
@@ -710,42 +709,38 @@ TEST_F(BrelanReqanModelTest, GeneratedIntegerRequirementsAgreeWithTheValuationsA
     ASSERT_EQ(Prop_get_status(prop), expected ? Prop_False : Prop_True) << what << out.take();
     if (!expected) continue;
 
-    // The witness over the relation variables, in the destination.
-    TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(dst);
-    ASSERT_GT(TraceMgr_get_size(traces), 0) << what;
-    Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
+    // The witness, in the source, with the numbers the BDD check gave
+    // its integer variables.
+    ASSERT_GT(Prop_get_trace(prop), 0) << what;
+    Trace_ptr trace = TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(env), Prop_get_trace(prop) - 1);
+    auto value_of = [&](TraceIter step, node_ptr sym, bool* known) {
+      node_ptr v = Trace_step_get_value(trace, step, sym);
+      *known = v != Nil;
+      if (v == Nil) return 0;
+      if (node_get_type(v) == TRUE || node_get_type(v) == FALSE) return node_get_type(v) == TRUE ? 1 : 0;
+      if (node_get_type(v) == UMINUS) return -NODE_TO_INT(car(car(v)));
+      EXPECT_EQ(node_get_type(v), NUMBER) << text_of(v);
+      return NODE_TO_INT(car(v));
+    };
+    node_ptr px = name(env, "p", "x");
+    node_ptr py = name(env, "p", "y");
+    node_ptr pb = name(env, "p", "b");
     std::vector<Valuation> lasso;
     std::size_t loop = SIZE_MAX;
+    int numbered = 0;
     for (TraceIter step = Trace_first_iter(trace); !TraceIter_is_end(step); step = TraceIter_get_next(step)) {
       if (loop == SIZE_MAX && Trace_step_is_loopback(trace, step)) loop = lasso.size();
-      // The integer values that give every relation variable its value.
-      std::vector<std::pair<int, bool>> wanted;
-      TraceStepIter it;
-      node_ptr sym;
-      node_ptr value;
-      Trace_step_iter(&it, trace, step, SECTS_FROZEN_STATE | TRACE_SECTION_MASK(SECT_INPUT_VARS));
-      while (Trace_step_iter_fetch(&it, &sym, &value)) {
-        const std::string name = text_of(sym);
-        const bool truth = node_get_type(value) == TRUE;
-        int found = -1;
-        for (int i = 0; i < kAtomCount; ++i) {
-          if (name == "p.b" ? i == 5 : name.find(std::string("__") + kAtoms[i].text + "__") != std::string::npos) {
-            found = i;
-          }
-        }
-        if (found >= 0) wanted.emplace_back(found, truth);
-      }
-      bool realised = false;
-      for (Valuation v : vals) {
-        bool fits = true;
-        for (const auto& [i, truth] : wanted) fits = fits && (((v >> i) & 1U) != 0) == truth;
-        if (fits) {
-          lasso.push_back(v);
-          realised = true;
-          break;
-        }
-      }
-      ASSERT_TRUE(realised) << what << " step " << lasso.size();
+      bool kx = false, ky = false, kb = false;
+      const int x = value_of(step, px, &kx);
+      const int y = value_of(step, py, &ky);
+      const bool b = value_of(step, pb, &kb) != 0;
+      numbered += kx || ky ? 1 : 0;
+      Valuation v = 0;
+      for (int i = 0; i < kAtomCount; ++i) v |= kAtoms[i].holds(x, y, b) ? 1U << i : 0U;
+      lasso.push_back(v);
+    }
+    if (what.find("p.x") != std::string::npos || what.find("p.y") != std::string::npos) {
+      EXPECT_GT(numbered, 0) << what;
     }
     ASSERT_NE(loop, SIZE_MAX) << what;
     EXPECT_TRUE(hold_on(reqs, lasso, loop)) << what;
