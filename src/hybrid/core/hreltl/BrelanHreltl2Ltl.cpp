@@ -586,27 +586,60 @@ void BrelanHreltlNoContinuous2Ltl_destroy(BrelanHreltlNoContinuous2Ltl_ptr self)
   Object_destroy(OBJECT(self), nullptr);
 }
 
+namespace {
+// Gives the numbers of the witness values under which the relations hold
+// as the abstract witness (over relation variables, the same length) says.
+void fill_numbers(BrelanTranslateBase_ptr translation, const std::vector<std::pair<node_ptr, node_ptr>>& relations,
+                  Trace_ptr witness, Trace_ptr abstract);
+}  // namespace
+
 void BrelanHreltlNoContinuous2Ltl_fill_witness(BrelanTranslateBase_ptr translation, Prop_ptr prop) {
   if (OBJECT(translation)->finalize != nc_finalize) return;
   const auto& relations = BRELAN_HRELTL_NO_CONTINUOUS2LTL(translation)->relations;
-  if (relations.empty() || Prop_get_status(prop) != Prop_False || Prop_get_trace(prop) <= 0) return;
+  if (Prop_get_status(prop) != Prop_False || Prop_get_trace(prop) <= 0) return;
   Prop_ptr translated = BrelanTranslateMap_get_dst_prop(translation->map, prop);
   if (translated == nullptr || Prop_get_trace(translated) <= 0) return;
+  Trace_ptr witness =
+      TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(translation->src_env), Prop_get_trace(prop) - 1);
+  Trace_ptr abstract =
+      TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(translation->dst_env), Prop_get_trace(translated) - 1);
+  if (witness == nullptr || abstract == nullptr || Trace_get_length(witness) != Trace_get_length(abstract)) return;
+  fill_numbers(translation, relations, witness, abstract);
+  // The loop is the engine's: a state that only shows the same values as
+  // the last one need not start a loop along which the property holds.
+  if (Trace_is_frozen(witness)) return;
+  Trace_freeze(witness);
+  TraceIter a = Trace_first_iter(abstract);
+  for (TraceIter w = Trace_first_iter(witness); !TraceIter_is_end(w) && !TraceIter_is_end(a);
+       w = TraceIter_get_next(w), a = TraceIter_get_next(a)) {
+    if (Trace_step_is_loopback(abstract, a)) Trace_step_force_loopback(witness, w);
+  }
+}
+
+namespace {
+
+void fill_numbers(BrelanTranslateBase_ptr translation, const std::vector<std::pair<node_ptr, node_ptr>>& relations,
+                  Trace_ptr witness, Trace_ptr abstract) {
   MarvoEnv_ptr src = translation->src_env;
   MarvoEnv_ptr dst = translation->dst_env;
-  Trace_ptr witness = TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(src), Prop_get_trace(prop) - 1);
-  Trace_ptr abstract = TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(dst), Prop_get_trace(translated) - 1);
-  if (witness == nullptr || abstract == nullptr || Trace_get_length(witness) != Trace_get_length(abstract)) return;
 
   // The numbers the relations read that the witness shows, with their
-  // names in the source.
+  // names in the source; and the booleans they read, whose values the
+  // numbers must agree with.
   SymbTable_ptr dst_st = MarvoEnv_get_symb_table(dst);
   std::vector<std::pair<node_ptr, node_ptr>> numbers;
+  std::vector<node_ptr> booleans;
   for (const auto& [var, relation] : relations) {
     Set_t read = hreltl_collect_possible_vars_from_expr_rec(relation, Set_MakeEmpty());
     for (Set_Iterator_t it = Set_GetFirstIter(read); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
       node_ptr v = static_cast<node_ptr>(Set_GetMember(read, it));
-      if (!SymbTable_is_symbol_var(dst_st, v) || SymbType_is_boolean(SymbTable_get_var_type(dst_st, v))) continue;
+      if (!SymbTable_is_symbol_var(dst_st, v)) continue;
+      if (SymbType_is_boolean(SymbTable_get_var_type(dst_st, v))) {
+        if (Trace_symbol_in_language(abstract, v) && std::find(booleans.begin(), booleans.end(), v) == booleans.end()) {
+          booleans.push_back(v);
+        }
+        continue;
+      }
       node_ptr twin = E2E_port_node(dst, src, v);
       if (!Trace_symbol_in_language(witness, twin)) continue;
       if (std::none_of(numbers.begin(), numbers.end(), [v](const auto& n) { return n.first == v; })) {
@@ -634,6 +667,10 @@ void BrelanHreltlNoContinuous2Ltl_fill_witness(BrelanTranslateBase_ptr translati
         if (value == Nil) continue;
         valuation = ExprMgr_and(em, valuation, ExprMgr_is_true(em, value) ? relation : ExprMgr_not(em, relation));
       }
+      for (node_ptr b : booleans) {
+        node_ptr value = Trace_step_get_value(abstract, a, b);
+        if (value != Nil) valuation = ExprMgr_and(em, valuation, ExprMgr_is_true(em, value) ? b : ExprMgr_not(em, b));
+      }
       auto found = solved.find(valuation);
       if (found == solved.end()) {
         std::vector<node_ptr> values;
@@ -652,3 +689,5 @@ void BrelanHreltlNoContinuous2Ltl_fill_witness(BrelanTranslateBase_ptr translati
     }
   });
 }
+
+}  // namespace

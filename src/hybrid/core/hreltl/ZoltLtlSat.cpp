@@ -229,6 +229,7 @@ node_ptr ZoltLtlSat_translator_get_allsat_expression(MarvoEnv_ptr env, ZoltLtlSa
   lonely.insert(lonely.end(), clusters.begin(), clusters.end());
   clusters.clear();
 
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   node_ptr result = ExprMgr_true(em);
   for (const Cluster& c : lonely) {
     node_ptr conj = ExprMgr_true(em);
@@ -237,6 +238,13 @@ node_ptr ZoltLtlSat_translator_get_allsat_expression(MarvoEnv_ptr env, ZoltLtlSa
       node_ptr v = self->pred_to_var.at(p);
       conj = ExprMgr_and(em, conj, ExprMgr_iff(em, v, p));
       vars.push_back(v);
+    }
+    // A boolean variable a relation reads stays beside the relation's
+    // variable in the formula: the combinations keep the two tied (x =
+    // (b ? 1 : 2) and x = 2 cannot hold together with b).
+    for (Set_Iterator_t it = Set_GetFirstIter(c.vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      node_ptr v = static_cast<node_ptr>(Set_GetMember(c.vars, it));
+      if (SymbTable_is_symbol_var(st, v) && SymbType_is_boolean(SymbTable_get_var_type(st, v))) vars.push_back(v);
     }
     ZoltEnc_reset_assertions(enc.get());
     if (constraint != Nil) ZoltEnc_assert_expr(enc.get(), constraint);

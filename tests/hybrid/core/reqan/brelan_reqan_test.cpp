@@ -404,6 +404,7 @@ const IntegerCase kIntegerCases[] = {
     {{"G (p.x > 0 | p.y > 0)", "G F (p.x < 0)"}, Prop_False},
     {{"G (p.b -> p.x > 0)", "F (p.b & p.x < 0)"}, Prop_True},
     {{"G (p.b -> p.x > 0)", "G F p.b", "G F (p.x < 0)"}, Prop_False},
+    {{"G p.b", "G (p.x = (p.b ? 1 : 2))", "F (p.x = 2)"}, Prop_True},
 };
 
 class BrelanReqanIntegerTest : public BrelanReqanModelTest {
@@ -544,6 +545,7 @@ const Atom kAtoms[] = {
     {"p.x > p.y", [](int x, int y, bool) { return x > y; }},
     {"p.x + p.y > 9", [](int x, int y, bool) { return x + y > 9; }},
     {"p.b", [](int, int, bool b) { return b; }},
+    {"(p.b ? p.x : p.y) > 3", [](int x, int y, bool b) { return (b ? x : y) > 3; }},
 };
 constexpr int kAtomCount = sizeof kAtoms / sizeof kAtoms[0];
 
@@ -669,7 +671,7 @@ TEST_F(BrelanReqanModelTest, GeneratedIntegerRequirementsAgreeWithTheValuationsA
   int consistent_sets = 0;
   for (int k = 0; k < 30; ++k) {
     std::vector<Requirement> reqs;
-    const int n = 2 + pick(2);
+    const int n = 3 + pick(2);
     for (int j = 0; j < n; ++j) {
       Requirement r{};
       r.kind = static_cast<Template>(pick(4));
@@ -747,7 +749,7 @@ TEST_F(BrelanReqanModelTest, GeneratedIntegerRequirementsAgreeWithTheValuationsA
   }
   // Both answers are well represented.
   EXPECT_GT(consistent_sets, 7);
-  EXPECT_LT(consistent_sets, 23);
+  EXPECT_LT(consistent_sets, 23) << "of 30";
   errors();
 }
 
