@@ -2,6 +2,7 @@
 // relations over non-boolean terms become predicate variables declared
 // with the kind of the variables they read, and an LTL property keeps
 // those variables to the combinations the relations can take together.
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,7 @@ class WorkLayers {
     made_.push_back(layer);
     return layer;
   }
+  bool made(SymbLayer_ptr layer) const { return std::find(made_.begin(), made_.end(), layer) != made_.end(); }
   // Ends the work: every layer made here leaves now.
   void drop() {
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
@@ -93,7 +95,8 @@ HrcNode_ptr Hreltl_Sat_translate_ltl_smt_to_bool_ltl(HrcNode_ptr problem,
   }
   SymbLayer_ptr vars = work.make(VARS_LAYER);
   hreltl_populate_layer(env, problem, vars);
-  hreltl_commit_layer(env, model);
+  // A "model" layer of the caller's stays as the caller has it.
+  if (work.made(model)) hreltl_commit_layer(env, model);
   hreltl_commit_layer(env, vars);
 
   ZoltLtlSatTranslatorGuard translator(ZoltLtlSat_translator_create(enc, translate));

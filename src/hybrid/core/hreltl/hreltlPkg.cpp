@@ -33,8 +33,12 @@ void commit_to(MarvoEnv_ptr env, const char* key, const char* layer) {
   if (MarvoEnv_has_value(env, key)) BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, key)), layer);
 }
 
+// A layer the encoding does not hold is left alone: a tear-down may come
+// before the commit.
 void remove_from(MarvoEnv_ptr env, const char* key, const char* layer) {
-  if (MarvoEnv_has_value(env, key)) BaseEnc_remove_layer(BASE_ENC(MarvoEnv_get_value(env, key)), layer);
+  if (!MarvoEnv_has_value(env, key)) return;
+  BaseEnc_ptr enc = BASE_ENC(MarvoEnv_get_value(env, key));
+  if (BaseEnc_layer_occurs(enc, layer)) BaseEnc_remove_layer(enc, layer);
 }
 
 }  // namespace
