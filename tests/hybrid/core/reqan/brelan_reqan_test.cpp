@@ -1,7 +1,9 @@
 // The hybrid requirements analysis on the clock model translated in the
 // environment: consistency, possibility and assertion answered by K-Zeno,
 // the requirement sets left as they were, the result printers, and the
-// BDD engine refused.
+// BDD engine refused on that chain; on models without continuous
+// variables, BDD over booleans and over integer and real relations,
+// against K-Zeno, the valuations of generated sets and their witnesses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -378,13 +380,13 @@ TEST_F(BrelanReqanModelTest, ATypeErrorIsReportedOnEachCheck) {
 
 namespace {
 
-// Requirements over integer variables that change freely at the model's
-// events, checked by BDD through the boolean abstraction of their
+// Requirements over integer and real variables that change freely at
+// the model's events, checked by BDD through the boolean abstraction of their
 // relations and by K-Zeno on the discretised hybrid model: both give each
 // set the consistency status of the table (true: inconsistent, false:
 // consistent).
 const char* const kCounters =
-    "MODULE P(EVENT)\nVAR\n  x : integer;\n  y : integer;\n  b : boolean;\nEVENT go;\n"
+    "MODULE P(EVENT)\nVAR\n  x : integer;\n  y : integer;\n  r : real;\n  b : boolean;\nEVENT go;\n"
     "\n"
     "MODULE main\nVAR\n  p : process P(EVENT);\n";
 
@@ -405,6 +407,9 @@ const IntegerCase kIntegerCases[] = {
     {{"G (p.b -> p.x > 0)", "F (p.b & p.x < 0)"}, Prop_True},
     {{"G (p.b -> p.x > 0)", "G F p.b", "G F (p.x < 0)"}, Prop_False},
     {{"G p.b", "G (p.x = (p.b ? 1 : 2))", "F (p.x = 2)"}, Prop_True},
+    // Between two integers one apart there is no integer, but a real.
+    {{"G (p.y > p.x)", "G (p.y < p.x + 1)"}, Prop_True},
+    {{"G (p.r > p.x)", "G (p.r < p.x + 1)"}, Prop_False},
 };
 
 class BrelanReqanIntegerTest : public BrelanReqanModelTest {
