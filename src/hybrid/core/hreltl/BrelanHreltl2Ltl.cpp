@@ -4,8 +4,11 @@
 // part of the discretised negation becomes the property to check.
 #include "hybrid/core/hreltl/BrelanHreltl2Ltl.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -14,15 +17,21 @@
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/enc/enc.h"
 #include "checker/core/fsm/FsmBuilder.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/hrc/HrcFlattener.h"
+#include "checker/core/opt/opt.h"
 #include "checker/core/set/set.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/abstraction/utils/E2E.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "extension/core/zoltrix/models/zoltrixModels.h"
 #include "hybrid/core/hreltl/HreltlDiscretizer.h"
 #include "hybrid/core/hreltl/HreltlPreltl.h"
 #include "hybrid/core/hreltl/HreltlSat.h"
@@ -45,6 +54,9 @@ struct BrelanHreltl2Ltl_TAG {
 
 struct BrelanHreltlNoContinuous2Ltl_TAG {
   BrelanTranslateBase_TAG parent;  // source: a hybrid hierarchy; destination: the property problem
+  // The relation variables of the destination with their relations over
+  // the destination's integer and real variables, once each.
+  std::vector<std::pair<node_ptr, node_ptr>> relations;
 };
 
 namespace {
@@ -148,10 +160,7 @@ void populate(MarvoEnv_ptr tmp, HrcNode_ptr node) {
   SymbTable_ptr tst = MarvoEnv_get_symb_table(tmp);
   SymbLayer_ptr layer = SymbTable_get_layer(tst, HRELTL_LAYER_PROBLEM);
   if (layer == nullptr) layer = SymbTable_create_layer(tst, HRELTL_LAYER_PROBLEM, SYMB_LAYER_POS_DEFAULT);
-  HrcNode_set_symbol_table(node, tst);
-  teld::Owned<HrcFlattener_destroy> flattener(HrcFlattener_create(tmp, node, tst, layer));
-  HrcFlattener_allow_symb_table_update(flattener.get());
-  HrcFlattener_populate_symbol_table(flattener.get());
+  hreltl_populate_layer(tmp, node, layer);
 }
 
 // G: T's symbols to the destination; the model's through S and the own
@@ -202,7 +211,10 @@ SexpFsm_ptr destination_fsm(BrelanTranslateBase_ptr self, MarvoEnv_ptr tmp, HrcN
   teld::Owned<SexpFsm_destroy> fsm(
       FsmBuilder_create_scalar_sexp_fsm(MarvoEnv_get_fsm_builder(tmp), fh.get(), FlatHierarchy_get_vars(fh.get())));
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(self->dst_env);
-  return brelan_translate_utils_copy_fsm(tmp, self->dst_env, fsm.get(), Nil, nullptr, Nil, ExprMgr_true(em));
+  // Every variable of D is one of the machine's, so that its traces show
+  // it, also where only the LTL part reads it.
+  return brelan_translate_utils_copy_fsm(tmp, self->dst_env, fsm.get(), Nil, SexpFsm_get_vars(fsm.get()), Nil,
+                                         ExprMgr_true(em));
 }
 
 // W: TRUE and, in order, the LTL properties of D, over the destination.
@@ -284,6 +296,22 @@ void add_time_point_automaton(BrelanHreltl2Ltl_ptr self, node_ptr tp) {
   SexpFsm_apply_synchronous_product(static_cast<SexpFsm_ptr>(base->dst_model), fsm.get());
 }
 
+// T and the destination have error managers of their own: a report there
+// ends the translation at a region of that manager and goes on (it has
+// been printed) to the source's, whose caller catches it; T is taken down
+// on the way.
+template <typename Body>
+Prop_ptr carried(BrelanTranslateBase_ptr base, MarvoEnv_ptr tmp, Body&& body) {
+  Prop_ptr r = nullptr;
+  bool done = false;
+  ErrorMgr_protect(MarvoEnv_get_error_mgr(base->dst_env),
+                   [&] { done = ErrorMgr_protect(MarvoEnv_get_error_mgr(tmp), [&] { r = body(); }); });
+  if (!done) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(base->src_env), 1);
+  return r;
+}
+
+Prop_ptr h2l_translate(BrelanHreltl2Ltl_ptr self, Prop_ptr prop, MarvoEnv_ptr tmp);
+
 Prop_ptr h2l_trans_prop(BrelanTranslateBase_ptr base, Prop_ptr prop) {
   Prop_ptr known = BrelanTranslateMap_get_dst_prop(base->map, prop);
   if (known != nullptr) return known;
@@ -294,6 +322,11 @@ Prop_ptr h2l_trans_prop(BrelanTranslateBase_ptr base, Prop_ptr prop) {
         "A single instance of BrelanHreltl2Ltl cannot be used to translate more than one hreltl property!");
   }
   TempEnv tmp(base->src_env);
+  return carried(base, tmp.env, [&] { return h2l_translate(self, prop, tmp.env); });
+}
+
+Prop_ptr h2l_translate(BrelanHreltl2Ltl_ptr self, Prop_ptr prop, MarvoEnv_ptr tmp) {
+  BrelanTranslateBase_ptr base = BRELAN_TRANSLATE_BASE(self);
   MapGuard s(BrelanTranslateMap_create());
   node_ptr negation = negated_expr(base, prop, true);
 
@@ -303,15 +336,15 @@ Prop_ptr h2l_trans_prop(BrelanTranslateBase_ptr base, Prop_ptr prop) {
     ~SetGuard() { Set_ReleaseSet(set); }
   } clocks{network_time_vars(base->src_env, network)};
   Variant v{true, true, clocks.set, Nil, Nil, false};
-  teld::Owned<Hreltl_destroy> h(build_problem(base, tmp.env, s.get(), negation, v));
+  teld::Owned<Hreltl_destroy> h(build_problem(base, tmp, s.get(), negation, v));
 
-  SymbTable_ptr tst = MarvoEnv_get_symb_table(tmp.env);
+  SymbTable_ptr tst = MarvoEnv_get_symb_table(tmp);
   HrcNode_set_symbol_table(HRC_NODE(h.get()), tst);
-  populate(tmp.env, HRC_NODE(h.get()));
-  node_ptr delta = brelan_utils_get_delta_var(tmp.env, Nil);
+  populate(tmp, HRC_NODE(h.get()));
+  node_ptr delta = brelan_utils_get_delta_var(tmp, Nil);
   node_ptr time_point = NodeMgr_find_node(
-      MarvoEnv_get_node_mgr(tmp.env), ATOM,
-      reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(tmp.env), "time_point")), Nil);
+      MarvoEnv_get_node_mgr(tmp), ATOM,
+      reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(tmp), "time_point")), Nil);
   hreltl_rewrite_event_clock_operators(h.get(), true);
   HrcGuard d(nullptr);
   {
@@ -320,12 +353,12 @@ Prop_ptr h2l_trans_prop(BrelanTranslateBase_ptr base, Prop_ptr prop) {
     HreltlDiscretizer_set_delta_time(discretizer.get(), delta);
     d.reset(HreltlDiscretizer_discretize(discretizer.get()));
   }
-  populate(tmp.env, d.get());
+  populate(tmp, d.get());
 
-  MapGuard g(map_to_destination(base, tmp.env, s.get()));
-  node_ptr w = ltl_part(base, tmp.env, g.get(), d.get());
+  MapGuard g(map_to_destination(base, tmp, s.get()));
+  node_ptr w = ltl_part(base, tmp, g.get(), d.get());
   {
-    teld::Owned<SexpFsm_destroy> copy(destination_fsm(base, tmp.env, d.get()));
+    teld::Owned<SexpFsm_destroy> copy(destination_fsm(base, tmp, d.get()));
     SexpFsm_apply_synchronous_product(static_cast<SexpFsm_ptr>(base->dst_model), copy.get());
   }
   node_ptr tp = BrelanTranslateMap_get_dst_symbol(g.get(), Compile_FlattenSexp(tst, time_point, Nil));
@@ -351,33 +384,109 @@ void h2l_finalize(Object_ptr object, void*) {
 
 // ---- BrelanHreltlNoContinuous2Ltl ---------------------------------------------------------
 
+// Whether e ties two instants together where the boolean abstraction of
+// the integer and real relations cannot follow: X, Y and next() (the
+// abstraction keeps no value from one instant to the next, and this
+// reading has no discrete steps to place them on), or a relation between
+// a frozen integer or real variable and a changing one (each instant
+// could pick another value for the frozen one).
+bool ties_instants(SymbTable_ptr st, node_ptr e) {
+  if (e == Nil || node_is_leaf(e)) return false;
+  const int kind = node_get_type(e);
+  if (kind == OP_NEXT || kind == OP_PREC || kind == OP_NOTPRECNOT || kind == NEXT) return true;
+  if (kind == ATOM || kind == DOT || kind == ARRAY || kind == BIT) return false;
+  if (kind == EQUAL || kind == NOTEQUAL || kind == LT || kind == GT || kind == LE || kind == GE) {
+    Set_t vars = hreltl_collect_possible_vars_from_expr_rec(e, Set_MakeEmpty());
+    bool frozen_number = false;
+    bool changing = false;
+    for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      node_ptr v = static_cast<node_ptr>(Set_GetMember(vars, it));
+      if (!SymbTable_is_symbol_var(st, v)) continue;
+      if (!SymbTable_is_symbol_frozen_var(st, v)) {
+        changing = true;
+      } else if (!SymbType_is_boolean(SymbTable_get_var_type(st, v))) {
+        frozen_number = true;
+      }
+    }
+    Set_ReleaseSet(vars);
+    if (frozen_number && changing) return true;
+  }
+  return ties_instants(st, car(e)) || ties_instants(st, cdr(e));
+}
+
+// The relations over integer or real terms become boolean variables that
+// may take, at each instant, any combination their relations can take
+// together: exact only when no formula of D ties two instants, so any
+// other problem is refused rather than answered on an over-approximation.
+void require_instantwise(MarvoEnv_ptr src, MarvoEnv_ptr tmp, HrcNode_ptr d) {
+  SymbTable_ptr st = MarvoEnv_get_symb_table(tmp);
+  auto tied = [&](Oiter it, bool wrapped) {
+    for (; !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr e = static_cast<node_ptr>(Oiter_element(it));
+      if (wrapped) e = car(e);
+      if (ties_instants(st, Compile_FlattenSexpExpandDefine(st, e, Nil))) return true;
+    }
+    return false;
+  };
+  if (tied(HrcNode_get_ltl_properties_iter(d), true) || tied(HrcNode_get_trans_exprs_iter(d), false) ||
+      tied(HrcNode_get_init_exprs_iter(d), false) || tied(HrcNode_get_invar_exprs_iter(d), false) ||
+      tied(HrcNode_get_justice_exprs_iter(d), false)) {
+    ErrorMgr_not_available(MarvoEnv_get_error_mgr(src),
+                           "checking by BDD hybrid properties over integer or real variables that relate two "
+                           "instants (X, Y, next() or a frozen variable)");
+  }
+}
+
+Prop_ptr nc_translate(BrelanTranslateBase_ptr base, Prop_ptr prop, MarvoEnv_ptr tmp);
+
 Prop_ptr nc_trans_prop(BrelanTranslateBase_ptr base, Prop_ptr prop) {
   Prop_ptr known = BrelanTranslateMap_get_dst_prop(base->map, prop);
   if (known != nullptr) return known;
   TempEnv tmp(base->src_env);
+  return carried(base, tmp.env, [&] { return nc_translate(base, prop, tmp.env); });
+}
+
+Prop_ptr nc_translate(BrelanTranslateBase_ptr base, Prop_ptr prop, MarvoEnv_ptr tmp) {
   MapGuard s(BrelanTranslateMap_create());
   node_ptr negation = negated_expr(base, prop, false);
   Variant v{false, false, nullptr, Nil, Nil, true};
-  teld::Owned<Hreltl_destroy> h(build_problem(base, tmp.env, s.get(), negation, v));
-  populate(tmp.env, HRC_NODE(h.get()));
+  teld::Owned<Hreltl_destroy> h(build_problem(base, tmp, s.get(), negation, v));
+  populate(tmp, HRC_NODE(h.get()));
   const int fragment = hreltl_decide_fragment(h.get());
-  if (fragment == HRELTL_FRAGMENT_LTL_SMT) {
-    // The SMT atoms would need their boolean abstraction first.
-    ErrorMgr_not_available(MarvoEnv_get_error_mgr(base->src_env),
-                           "checking hybrid properties over integer or real variables by BDD");
-  }
   HrcGuard d(nullptr);
   {
     HreltlDiscretizerGuard discretizer(HreltlDiscretizer_create(h.get()));
     d.reset(HreltlDiscretizer_discretize(discretizer.get()));
   }
-  hreltl_preltl_add_progress_constraint(d.get());
-  populate(tmp.env, d.get());
-  MapGuard g(map_to_destination(base, tmp.env, s.get()));
-  node_ptr w = ltl_part(base, tmp.env, g.get(), d.get());
+  if (fragment == HRELTL_FRAGMENT_LTL_SMT) {
+    require_instantwise(base->src_env, tmp, d.get());
+    // The relations over integer or real terms become boolean variables;
+    // finding which of their combinations are consistent needs the SMT
+    // encoding of T's variables.
+    OptsHandler_ptr opts = MarvoEnv_get_opts_handler(tmp);
+    Enc_init_bool_encoding(tmp);
+    // T has no flat hierarchy to order the variables by.
+    set_bdd_static_order_heuristics(opts, BDD_STATIC_ORDER_HEURISTICS_NONE);
+    Enc_init_bdd_encoding(tmp, get_input_order_file(opts));
+    Zolt_init_zolt_encoding(tmp);
+    std::vector<std::pair<node_ptr, node_ptr>> predicates;
+    d.reset(Hreltl_Sat_translate_ltl_smt_to_bool_ltl(d.release(), &predicates));
+    auto& kept = BRELAN_HRELTL_NO_CONTINUOUS2LTL(base)->relations;
+    for (const auto& [var, pred] : predicates) {
+      node_ptr v = E2E_port_node(tmp, base->dst_env, var);
+      if (std::none_of(kept.begin(), kept.end(), [v](const auto& k) { return k.first == v; })) {
+        kept.emplace_back(v, E2E_port_node(tmp, base->dst_env, pred));
+      }
+    }
+  } else {
+    hreltl_preltl_add_progress_constraint(d.get());
+  }
+  populate(tmp, d.get());
+  MapGuard g(map_to_destination(base, tmp, s.get()));
+  node_ptr w = ltl_part(base, tmp, g.get(), d.get());
   // The destination is the problem of the last property translated: the
   // machine of an earlier one goes (and leaves the environment first).
-  SexpFsm_ptr fsm = destination_fsm(base, tmp.env, d.get());
+  SexpFsm_ptr fsm = destination_fsm(base, tmp, d.get());
   if (base->dst_model != nullptr) {
     drop_env_fsm(base);
     SexpFsm_destroy(static_cast<SexpFsm_ptr>(base->dst_model));
@@ -476,3 +585,109 @@ BrelanHreltlNoContinuous2Ltl_ptr BrelanHreltlNoContinuous2Ltl_create(MarvoEnv_pt
 void BrelanHreltlNoContinuous2Ltl_destroy(BrelanHreltlNoContinuous2Ltl_ptr self) {
   Object_destroy(OBJECT(self), nullptr);
 }
+
+namespace {
+// Gives the numbers of the witness values under which the relations hold
+// as the abstract witness (over relation variables, the same length) says.
+void fill_numbers(BrelanTranslateBase_ptr translation, const std::vector<std::pair<node_ptr, node_ptr>>& relations,
+                  Trace_ptr witness, Trace_ptr abstract);
+}  // namespace
+
+void BrelanHreltlNoContinuous2Ltl_fill_witness(BrelanTranslateBase_ptr translation, Prop_ptr prop) {
+  if (OBJECT(translation)->finalize != nc_finalize) return;
+  const auto& relations = BRELAN_HRELTL_NO_CONTINUOUS2LTL(translation)->relations;
+  if (Prop_get_status(prop) != Prop_False || Prop_get_trace(prop) <= 0) return;
+  Prop_ptr translated = BrelanTranslateMap_get_dst_prop(translation->map, prop);
+  if (translated == nullptr || Prop_get_trace(translated) <= 0) return;
+  Trace_ptr witness =
+      TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(translation->src_env), Prop_get_trace(prop) - 1);
+  Trace_ptr abstract =
+      TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(translation->dst_env), Prop_get_trace(translated) - 1);
+  if (witness == nullptr || abstract == nullptr || Trace_get_length(witness) != Trace_get_length(abstract)) return;
+  fill_numbers(translation, relations, witness, abstract);
+  // The loop is the engine's: a state that only shows the same values as
+  // the last one need not start a loop along which the property holds.
+  if (Trace_is_frozen(witness)) return;
+  Trace_freeze(witness);
+  TraceIter a = Trace_first_iter(abstract);
+  for (TraceIter w = Trace_first_iter(witness); !TraceIter_is_end(w) && !TraceIter_is_end(a);
+       w = TraceIter_get_next(w), a = TraceIter_get_next(a)) {
+    if (Trace_step_is_loopback(abstract, a)) Trace_step_force_loopback(witness, w);
+  }
+}
+
+namespace {
+
+void fill_numbers(BrelanTranslateBase_ptr translation, const std::vector<std::pair<node_ptr, node_ptr>>& relations,
+                  Trace_ptr witness, Trace_ptr abstract) {
+  MarvoEnv_ptr src = translation->src_env;
+  MarvoEnv_ptr dst = translation->dst_env;
+
+  // The numbers the relations read that the witness shows, with their
+  // names in the source; and the booleans they read, whose values the
+  // numbers must agree with.
+  SymbTable_ptr dst_st = MarvoEnv_get_symb_table(dst);
+  std::vector<std::pair<node_ptr, node_ptr>> numbers;
+  std::vector<node_ptr> booleans;
+  for (const auto& [var, relation] : relations) {
+    Set_t read = hreltl_collect_possible_vars_from_expr_rec(relation, Set_MakeEmpty());
+    for (Set_Iterator_t it = Set_GetFirstIter(read); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      node_ptr v = static_cast<node_ptr>(Set_GetMember(read, it));
+      if (!SymbTable_is_symbol_var(dst_st, v)) continue;
+      if (SymbType_is_boolean(SymbTable_get_var_type(dst_st, v))) {
+        if (Trace_symbol_in_language(abstract, v) && std::find(booleans.begin(), booleans.end(), v) == booleans.end()) {
+          booleans.push_back(v);
+        }
+        continue;
+      }
+      node_ptr twin = E2E_port_node(dst, src, v);
+      if (!Trace_symbol_in_language(witness, twin)) continue;
+      if (std::none_of(numbers.begin(), numbers.end(), [v](const auto& n) { return n.first == v; })) {
+        numbers.emplace_back(v, twin);
+      }
+    }
+    Set_ReleaseSet(read);
+  }
+  if (numbers.empty()) return;
+
+  // A witness without them is still one: a failure here leaves it so.
+  ErrorMgr_protect(MarvoEnv_get_error_mgr(dst), [&] {
+    ExprMgr_ptr em = MarvoEnv_get_expr_mgr(dst);
+    teld::Owned<ZoltEnc_destroy> enc(zolt_bmc_new_encoder(MarvoEnv_get_bdd_enc(dst)));
+    // States with the same truth values get the same numbers, so that the
+    // loop of the witness closes on equal states.
+    std::map<node_ptr, std::vector<node_ptr>> solved;
+    TraceIter a = Trace_first_iter(abstract);
+    for (TraceIter w = Trace_first_iter(witness); !TraceIter_is_end(w) && !TraceIter_is_end(a);
+         w = TraceIter_get_next(w), a = TraceIter_get_next(a)) {
+      node_ptr valuation = ExprMgr_true(em);
+      for (const auto& [var, relation] : relations) {
+        if (!Trace_symbol_in_language(abstract, var)) continue;
+        node_ptr value = Trace_step_get_value(abstract, a, var);
+        if (value == Nil) continue;
+        valuation = ExprMgr_and(em, valuation, ExprMgr_is_true(em, value) ? relation : ExprMgr_not(em, relation));
+      }
+      for (node_ptr b : booleans) {
+        node_ptr value = Trace_step_get_value(abstract, a, b);
+        if (value != Nil) valuation = ExprMgr_and(em, valuation, ExprMgr_is_true(em, value) ? b : ExprMgr_not(em, b));
+      }
+      auto found = solved.find(valuation);
+      if (found == solved.end()) {
+        std::vector<node_ptr> values;
+        ZoltEnc_reset_assertions(enc.get());
+        ZoltEnc_assert_expr(enc.get(), valuation);
+        if (ZoltEnc_solve(enc.get()) == ZOLT_SAT) {
+          for (const auto& n : numbers) values.push_back(Zolt_get_timed_var_value(enc.get(), n.first, 0));
+        }
+        found = solved.emplace(valuation, std::move(values)).first;
+      }
+      for (std::size_t i = 0; i < found->second.size(); ++i) {
+        if (found->second[i] != Nil) {
+          Trace_step_put_value(witness, w, numbers[i].second, E2E_port_node(dst, src, found->second[i]));
+        }
+      }
+    }
+  });
+}
+
+}  // namespace

@@ -28,5 +28,11 @@ BrelanTranslateComp_ptr BrelanHreltl2Ltl_get_trans_comp(BrelanHreltl2Ltl_ptr sel
 // variables.
 BrelanHreltlNoContinuous2Ltl_ptr BrelanHreltlNoContinuous2Ltl_create(MarvoEnv_ptr env, BrelanHrcNode_ptr hierarchy);
 void BrelanHreltlNoContinuous2Ltl_destroy(BrelanHreltlNoContinuous2Ltl_ptr self);
+// When translation is one of these and prop (of the source) is false with
+// a witness: gives the witness's integer and real variables, state by
+// state, values under which the relations hold as the relation variables
+// of the destination's witness tell, and the destination's loop. Any
+// other translation or property is left alone.
+void BrelanHreltlNoContinuous2Ltl_fill_witness(BrelanTranslateBase_ptr translation, Prop_ptr prop);
 
 #endif

@@ -59,6 +59,10 @@ int hw_check_bdd(BrelanHreltlWrap_ptr self, Prop_ptr prop) {
   if (translated == nullptr) return 1;
   MarvoEnv_ptr dst = BrelanTranslateBase_get_dst_env(t);
   CommittedProblemLayer committed(dst);
+  // The tableau of a negation that no behaviour can start (FALSE once
+  // simplified) has no initial state: that proves the property, and the
+  // warning about an empty initial set would only mislead.
+  ErrorTagOffScope empty_init(MarvoEnv_get_error_mgr(dst), "fsm_init_empty");
   auto* model = static_cast<SexpFsm_ptr>(BrelanTranslateBase_get_dst_model(t));
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(dst);
   BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(MarvoEnv_get_fsm_builder(dst), MarvoEnv_get_bdd_enc(dst), model,
@@ -77,7 +81,11 @@ int hw_check_bdd(BrelanHreltlWrap_ptr self, Prop_ptr prop) {
     CompileFlatten_init_flattener(dst);
   }
   EngineGuard engine(BRELAN_MC_WRAPPER(BrelanLtlBddWrap_create_from_hreltl(t, base->model_kind)));
-  return BrelanMcWrapper_call_mc(engine.get(), prop);
+  const int result = BrelanMcWrapper_call_mc(engine.get(), prop);
+  // The witness is over the relation variables: the integer and real
+  // variables get values that make them hold.
+  if (result == 0) BrelanHreltlNoContinuous2Ltl_fill_witness(t, prop);
+  return result;
 }
 
 int hw_check_translated(BrelanHreltlWrap_ptr self, Prop_ptr prop) {

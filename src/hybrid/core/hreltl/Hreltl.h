@@ -119,7 +119,8 @@ bool Hreltl_is_sat(const Hreltl_ptr self);
 
 // ---- Encodings -------------------------------------------------------------------
 // Commits a layer to the boolean, BDD and SMT encodings present, in that
-// order; removal goes the other way.
+// order; removal goes the other way (and skips an encoding that does not
+// hold the layer).
 void hreltl_commit_layer(MarvoEnv_ptr env, SymbLayer_ptr layer);
 void hreltl_commit_layer_named(MarvoEnv_ptr env, const char* name);
 void hreltl_remove_layer(MarvoEnv_ptr env, SymbLayer_ptr layer);

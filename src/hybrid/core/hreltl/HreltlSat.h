@@ -7,6 +7,7 @@
 #define TELD_HYBRID_CORE_HRELTL_HRELTLSAT_H
 
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "checker/core/fsm/SexpFsm.h"
@@ -30,6 +31,18 @@ int hreltl_check_satisfiability(MarvoEnv_ptr env, Hreltl_ptr spec, bool single_b
 // hierarchy of spec_node's symbol table, in synchronous product with fsm.
 SexpFsm_ptr Hreltl_Sat_build_product_sexp_fsm(HrcNode_ptr spec_node, SexpFsm_ptr fsm, SymbLayer_ptr layer,
                                               node_ptr ltl);
+
+// A new problem over boolean variables only, made from problem (a
+// discretised problem over integer or real variables whose environment
+// has its boolean, BDD and SMT encodings), which is destroyed. Every
+// relation over non-boolean terms is a predicate variable: an input when
+// it reads an input, frozen when it reads only frozen variables, a state
+// variable otherwise; an LTL property keeps the predicate variables, at
+// every instant, to the combinations their relations can take together.
+// The result's symbols are declared in the problem layer. When predicates
+// is not null it receives each predicate variable with its relation.
+HrcNode_ptr Hreltl_Sat_translate_ltl_smt_to_bool_ltl(HrcNode_ptr problem,
+                                                     std::vector<std::pair<node_ptr, node_ptr>>* predicates = nullptr);
 
 // Unless quiet, the heading; then the default plugin on trace trace_index
 // (-1: the last registered one).

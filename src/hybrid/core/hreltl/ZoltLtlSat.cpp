@@ -93,6 +93,11 @@ struct Abstraction {
         return NodeMgr_find_node(nodes, kind, replace(car(f)), Nil);
       default:
         if (!hreltl_is_relation_kind(kind)) return f;
+        // An ill-typed relation would reach the SMT encoder, which cannot
+        // take it.
+        if (!TypeChecker_is_expression_wellformed(checker, f, Nil)) {
+          ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "The relation is not well typed: it has no boolean variable.\n");
+        }
         if (!boolean(car(f)) || !boolean(cdr(f))) return ZoltLtlSat_translator_get_var(env, self, f);
         return both(kind, f);
     }
@@ -105,13 +110,6 @@ struct Cluster {
   Set_t vars;
   std::vector<node_ptr> preds;
 };
-
-bool meets(Set_t a, Set_t b) {
-  for (Set_Iterator_t it = Set_GetFirstIter(b); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    if (Set_IsMember(a, Set_GetMember(b, it))) return true;
-  }
-  return false;
-}
 
 // The disjunction of the assignments of vars that the asserted formulas
 // allow, one blocked after the other. More than bound assignments, or a
@@ -216,7 +214,7 @@ node_ptr ZoltLtlSat_translator_get_allsat_expression(MarvoEnv_ptr env, ZoltLtlSa
     Cluster merged{vars, {}};
     std::vector<Cluster> rest;
     for (Cluster& c : clusters) {
-      if (meets(c.vars, merged.vars)) {
+      if (hreltl_sets_meet(c.vars, merged.vars)) {
         merged.vars = Set_Union(merged.vars, c.vars);
         Set_ReleaseSet(c.vars);
         merged.preds.insert(merged.preds.end(), c.preds.begin(), c.preds.end());
@@ -231,6 +229,7 @@ node_ptr ZoltLtlSat_translator_get_allsat_expression(MarvoEnv_ptr env, ZoltLtlSa
   lonely.insert(lonely.end(), clusters.begin(), clusters.end());
   clusters.clear();
 
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   node_ptr result = ExprMgr_true(em);
   for (const Cluster& c : lonely) {
     node_ptr conj = ExprMgr_true(em);
@@ -239,6 +238,13 @@ node_ptr ZoltLtlSat_translator_get_allsat_expression(MarvoEnv_ptr env, ZoltLtlSa
       node_ptr v = self->pred_to_var.at(p);
       conj = ExprMgr_and(em, conj, ExprMgr_iff(em, v, p));
       vars.push_back(v);
+    }
+    // A boolean variable a relation reads stays beside the relation's
+    // variable in the formula: the combinations keep the two tied (x =
+    // (b ? 1 : 2) and x = 2 cannot hold together with b).
+    for (Set_Iterator_t it = Set_GetFirstIter(c.vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      node_ptr v = static_cast<node_ptr>(Set_GetMember(c.vars, it));
+      if (SymbTable_is_symbol_var(st, v) && SymbType_is_boolean(SymbTable_get_var_type(st, v))) vars.push_back(v);
     }
     ZoltEnc_reset_assertions(enc.get());
     if (constraint != Nil) ZoltEnc_assert_expr(enc.get(), constraint);

@@ -34,7 +34,8 @@ node_ptr ZoltLtlSat_translator_get_var(MarvoEnv_ptr env, ZoltLtlSat_translator_p
 node_ptr ZoltLtlSat_translator_smt_to_bool(MarvoEnv_ptr env, ZoltLtlSat_translator_ptr self, node_ptr formula,
                                            HrcNode_ptr node);
 // The combinations of the variables that their predicates can take
-// together (under constraint when it is not null). A cluster of predicates
+// together (under constraint when it is not null), with the boolean
+// variables the predicates read beside them. A cluster of predicates
 // with more models than the bound is a fatal report: no part of the
 // models stands for all of them.
 node_ptr ZoltLtlSat_translator_get_allsat_expression(MarvoEnv_ptr env, ZoltLtlSat_translator_ptr self,

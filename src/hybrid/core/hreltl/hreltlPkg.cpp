@@ -1,15 +1,17 @@
 // Start-up and shutdown of the HRELTL package (its walkers registered with
-// the environment's masters) and the commits of HRELTL layers to the
-// encodings.
+// the environment's masters), the commits of HRELTL layers to the
+// encodings, and the declaration of a hierarchy's symbols in a layer.
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/BaseEnc.h"
+#include "checker/core/hrc/HrcFlattener.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/Logger.h"
 #include "hybrid/core/hreltl/Hreltl_private.h"
 #include "hybrid/core/hreltl/walkers/HreltlWalkers.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -31,8 +33,12 @@ void commit_to(MarvoEnv_ptr env, const char* key, const char* layer) {
   if (MarvoEnv_has_value(env, key)) BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, key)), layer);
 }
 
+// A layer the encoding does not hold is left alone: a tear-down may come
+// before the commit.
 void remove_from(MarvoEnv_ptr env, const char* key, const char* layer) {
-  if (MarvoEnv_has_value(env, key)) BaseEnc_remove_layer(BASE_ENC(MarvoEnv_get_value(env, key)), layer);
+  if (!MarvoEnv_has_value(env, key)) return;
+  BaseEnc_ptr enc = BASE_ENC(MarvoEnv_get_value(env, key));
+  if (BaseEnc_layer_occurs(enc, layer)) BaseEnc_remove_layer(enc, layer);
 }
 
 }  // namespace
@@ -85,4 +91,12 @@ void hreltl_remove_layer(MarvoEnv_ptr env, SymbLayer_ptr layer) {
   remove_from(env, ENV_ZOLT_ENCODER, name);
   remove_from(env, ENV_BDD_ENCODER, name);
   remove_from(env, ENV_BOOL_ENCODER, name);
+}
+
+void hreltl_populate_layer(MarvoEnv_ptr env, HrcNode_ptr node, SymbLayer_ptr layer) {
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
+  HrcNode_set_symbol_table(node, st);
+  teld::Owned<HrcFlattener_destroy> flattener(HrcFlattener_create(env, node, st, layer));
+  HrcFlattener_allow_symb_table_update(flattener.get());
+  HrcFlattener_populate_symbol_table(flattener.get());
 }

@@ -152,6 +152,36 @@ TEST_F(HreltlWrapTest, OneTranslationOneProperty) {
                   "property!"));
 }
 
+// A property whose negation keeps nothing but TRUE (FALSE, here) leaves
+// TRUE as the LTL part: the destination property is NOT TRUE, which every
+// run of the model refutes, and BMC's refutation replays on the clock.
+TEST_F(HreltlWrapTest, APropertyWhoseNegationIsTrueBecomesNotTrue) {
+  chain(kClock);
+  Prop_ptr f = hybrid("FALSE");
+  {
+    teld::Owned<BrelanHreltl2Ltl_destroy> t(BrelanHreltl2Ltl_create(comp));
+    BrelanTranslateBase_ptr base = BRELAN_TRANSLATE_BASE(t.get());
+    Prop_ptr r = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { r = BrelanTranslateBase_trans_prop(base, f); }))
+        << errors();
+    node_ptr e = Prop_get_expr(r);
+    EXPECT_TRUE(node_get_type(e) == FALSE || (node_get_type(e) == NOT && node_get_type(car(e)) == TRUE))
+        << show(BrelanTranslateBase_get_dst_env(base), e);
+  }
+  BrelanHreltlWrapAlgOpts o;
+  BrelanHreltlWrapAlgOpts_init(&o);
+  o.bound = 4;
+  TeldStreamCapture out(TeldStreamCapture::output_of(MarvoEnv_get_stream_mgr(env)));
+  std::unique_ptr<BrelanMcWrapper_TAG, decltype(&BrelanMcWrapper_destroy)> w(
+      BRELAN_MC_WRAPPER(BrelanHreltlWrap_create(BRELAN_TRANSLATE_BASE(comp), 1, BRELAN_HRELTL_WRAP_BMC, &o)),
+      &BrelanMcWrapper_destroy);
+  EXPECT_EQ(BrelanMcWrapper_call_mc(w.get(), f), 0) << errors();
+  EXPECT_EQ(Prop_get_status(f), Prop_False);
+  ASSERT_GT(Prop_get_trace(f), 0);
+  replay_clock(Prop_get_trace(f) - 1);
+  errors();
+}
+
 // The hybrid property and its LTL twin get the same verdict from BMC;
 // each check builds and drops its own translation.
 TEST_F(HreltlWrapTest, BmcVerdictsAgreeWithTheChainsLtl) {

@@ -178,3 +178,33 @@ TEST_F(HreltlLtlSatTest, TheOneCallEntryConjoinsTheConstraintAndDropsItsLayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A boolean that a relation reads stays tied to the relation's variable:
+// with b, x = (b ? 1 : 2) and x = 2 never hold together; without b they
+// hold or fail together.
+TEST_F(HreltlLtlSatTest, TheBooleansARelationReadsStayInItsCombinations) {
+  node_ptr tied = Nil;
+  node_ptr two = Nil;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+    tied = ZoltLtlSat_translator_smt_to_bool(env, translator, expr("x = (b ? 1 : 2)"), nullptr);
+    two = ZoltLtlSat_translator_smt_to_bool(env, translator, expr("x = 2"), nullptr);
+  })) << err_text();
+  node_ptr g = Nil;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { g = ZoltLtlSat_translator_get_allsat_expression(env, translator, Nil); }))
+      << err_text();
+  node_ptr b = expr("b");
+  for (bool vb : {false, true}) {
+    for (bool vt : {false, true}) {
+      for (bool v2 : {false, true}) {
+        // Without b the first relation is x = 2 itself; with b it is
+        // x = 1, which rules out x = 2.
+        const bool possible = vb ? !(vt && v2) : vt == v2;
+        EXPECT_EQ(eval(g, {{b, vb}, {tied, vt}, {two, v2}}), possible) << vb << vt << v2 << " " << text_of(g);
+      }
+    }
+  }
+}
+
+}  // namespace
