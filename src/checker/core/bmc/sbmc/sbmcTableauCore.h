@@ -1,9 +1,11 @@
 #ifndef TELD_CHECKER_CORE_BMC_SBMC_SBMCTABLEAUCORE_H
 #define TELD_CHECKER_CORE_BMC_SBMC_SBMCTABLEAUCORE_H
 
-// The parts of the incremental SBMC tableau written once for the SAT
-// unrolling (BEs) and the SMT one (timed expressions): the LTL information
-// of the subformulas, and the formula-specific k-dependent constraints.
+// The incremental SBMC tableau written once for the SAT unrolling (BEs)
+// and the SMT one (timed expressions): the LTL information of the
+// subformulas, the state vectors, InLoop and the simple paths, the base,
+// k-invariant and k-dependent constraints, and what the drivers add for
+// good at each bound.
 
 #include <algorithm>
 #include <string>
@@ -11,12 +13,14 @@
 #include "checker/core/bmc/sbmc/sbmcStructs.h"
 #include "checker/core/bmc/sbmc/sbmcTableauInc.h"
 #include "checker/core/bmc/sbmc/sbmcUtils.h"
+#include "checker/core/bmc/sbmc/sbmcUtilsCore.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
+#include "kit/Assert.h"
 
 // Grows arr with null entries until index i exists.
 inline void sbmc_inc_grow(array_t* arr, int i) {
@@ -130,6 +134,28 @@ SbmcNodeInfoMap sbmc_ltl_info(MarvoEnv_ptr env, S& side, node_ptr formula, bool 
   free_on_error.map = nullptr;
   return map;
 }
+
+// The side of sbmc_ltl_info that declares the variables in layer under
+// the check's keys and lists them in pd0, pdx and aux (newest first);
+// leaf says which nodes are atoms or constants of the encoding.
+template <class List, class Leaf>
+struct SbmcLayerSide {
+  MarvoEnv_ptr env;
+  const SbmcEnvKeys& keys;
+  SymbLayer_ptr layer;
+  List pd0, pdx, aux;
+  const char* file;
+  Leaf leaf;
+  bool is_leaf(node_ptr n) const { return leaf(n); }
+  void allocate(SbmcNodeInfo info, unsigned* counter) {
+    sbmc_core_allocate_trans_vars(env, keys, info, layer, pd0, pdx, counter);
+  }
+  node_ptr fresh_aux(unsigned* counter) {
+    node_ptr var = sbmc_core_fresh_state_var(env, keys, layer, counter);
+    SbmcList<List>::prepend(aux, var);
+    return var;
+  }
+};
 
 // The formula-specific k-dependent constraints of bound k (t its time
 // index, E and L the two extra states): E is state k, the successor of k is
@@ -786,6 +812,98 @@ void sbmc_simple_paths(E& e, array_t* InLoop, int k, List system, List pd0, List
     c = e.or_(c, e.and_(e.and_(in_j, in_k), deeper));
     put(c);
     e.log_path(c, j, k);
+  }
+}
+
+// The constraints that close the path at bound k ahead of the formula's
+// own: no loop starts after k (l_{k+1} <=> FALSE), E is a copy of state k
+// on the simple-path system variables, and a loop exists exactly when k
+// lies in one. D is the encoding: iff, falsity, l_at(i) (the loop
+// selector at model state i), copy_of_E(i) (s_E = s_i; the operands in
+// that order, as the terms are compared), inloop(i) (entry
+// i of the InLoop array) and log(constraint, head); put takes them in
+// this order.
+template <class D, class Put>
+void sbmc_forced_dependent_constraints(D& d, int k, typename D::Expr LoopExists, Put put) {
+  auto c = d.iff(d.l_at(k + 1), d.falsity());
+  d.log(c, "Forced (l_" + std::to_string(k + 1) + " <=> FALSE)");
+  put(c);
+  c = d.copy_of_E(k);
+  d.log(c, "Forced (s_E = s_" + std::to_string(k) + ")");
+  put(c);
+  c = d.iff(LoopExists, d.inloop(k));
+  d.log(c, "Forced (LoopExists <=> InLoop_" + std::to_string(k) + ")");
+  put(c);
+}
+
+// The k-invariant constraints of the model states prev + 1 .. k (from 0
+// when prev is negative), for each its future part, then its past part.
+// D is the unrolling: inloop(i), l_at(i), last_at(i) (LastState at i),
+// future(i, InLoop_i, l_i, LastState_i) and past(i, InLoop_i, l_i) (new
+// lists), and join(list) (appends and frees a list).
+template <class D>
+void sbmc_unroll_invariant_steps(D& d, int prev, int k) {
+  for (int i = std::max(prev, -1) + 1; i <= k; ++i) {
+    // InLoop_i, l_i and LastState_i are made once and shared by every
+    // constraint of the step.
+    auto in_loop = d.inloop(i);
+    auto l_i = d.l_at(i);
+    auto last = d.last_at(i);
+    d.join(d.future(i, in_loop, l_i, last));
+    d.join(d.past(i, in_loop, l_i));
+  }
+}
+
+// What bound k adds for good to the incremental problem whose last bound
+// was prev (below -2 before the first, as the drivers start): the state
+// vectors through state k + 1 (the future constraints of state k read
+// it), the transitions into state k, the loop selector of each new state
+// (never at 0; a loop into state i makes state i - 1 a copy of the last
+// one), LastState false before k, the InLoop chain, l_i => LoopExists,
+// the k-invariant constraints and, at the first bound, the formula at
+// state 0. D is the driver: Expr, iff, implies, falsity, loop_exists,
+// l_at(i), last_at(i), equals_E(i) (s_i = s_E), state_vector(i) (the vector of model
+// state i), transition(i) (forces and logs T(i, i + 1)), inloop(i) (the
+// constraint of InLoop_i, null at 0), invariant(prev, k) (forces the
+// k-invariant constraints), formula_at_0(), force(c) and log(c, head).
+template <class D>
+void sbmc_extend_bound(D& d, int prev, int k, bool first) {
+  using Expr = typename D::Expr;
+  // The bounds grow one at a time from 0: each loop below then adds one
+  // state, and the constraints come state by state in the same order
+  // whichever loop an encoding would rather nest.
+  TELD_ASSERT(first ? prev < 0 && k == 0 : prev >= 0 && k == prev + 1);
+  const int start = std::max(prev, -1) + 1;
+  for (int i = std::max(prev, -2) + 2; i <= k + 1; ++i) d.state_vector(i);
+  for (int i = std::max(prev, 0); i <= k - 1; ++i) d.transition(i);
+  for (int i = start; i <= k; ++i) {
+    if (i == 0) {
+      Expr c = d.iff(d.l_at(0), d.falsity());
+      d.force(c);
+      d.log(c, "Created (l_0 <=> false): ");
+    } else {
+      Expr c = d.implies(d.l_at(i), d.equals_E(i - 1));
+      d.force(c);
+      d.log(c, "Created (l_" + std::to_string(i) + " => (s_" + std::to_string(i - 1) + " = s_E)): ");
+    }
+  }
+  for (int i = std::max(prev, 0); i <= k - 1; ++i) {
+    Expr c = d.iff(d.last_at(i), d.falsity());
+    d.force(c);
+    d.log(c, "Created (LastState_" + std::to_string(i) + " <=> false): ");
+  }
+  for (int i = start; i <= k; ++i) {
+    Expr in = d.inloop(i);
+    if (in != Expr{}) d.force(in);
+    Expr c = d.implies(d.l_at(i), d.loop_exists);
+    d.force(c);
+    d.log(c, "Created (l_" + std::to_string(i) + " => LoopExists): ");
+  }
+  d.invariant(prev, k);
+  if (first) {
+    Expr f0 = d.formula_at_0();
+    d.force(f0);
+    d.log(f0, "Forced [[f]]_0^0 to true: ");
   }
 }
 

@@ -218,53 +218,35 @@ SbmcNodeInfoMap sbmc_bmc_inc_setup_layer(MarvoEnv_ptr env, BeFsm_ptr be_fsm, Bdd
                                          node_ptr* simple_path_var) {
   BeEnc_ptr be_enc = BeFsm_get_be_encoding(be_fsm);
   BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc));
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
-  SymbLayer_ptr layer = SymbTable_create_layer(st, SBMC_INC_LAYER_NAME, SYMB_LAYER_POS_BOTTOM);
-  SymbTable_layer_add_to_class(st, SBMC_INC_LAYER_NAME, SBMC_INC_ARTIFACTS_CLASS);
-  sbmc_state_vars_set_l_var(state_vars, sbmc_add_new_state_variable(env, layer, "#LTL_l"));
-  sbmc_state_vars_set_LoopExists_var(state_vars, sbmc_add_new_state_variable(env, layer, "#LTL_LoopExists"));
-  node_ptr sp = sbmc_add_new_state_variable(env, layer, "#LTL_ass_SimplePath");
-  if (simple_path_var != nullptr) *simple_path_var = sp;
-  sbmc_state_vars_set_LastState_var(state_vars, sbmc_add_new_state_variable(env, layer, "#LTL_LastState"));
-  SbmcNodeInfoMap map = sbmc_init_LTL_info(env, layer, formula, sbmc_state_vars_get_translation_vars_pd0(state_vars),
-                                           sbmc_state_vars_get_translation_vars_pdx(state_vars),
-                                           sbmc_state_vars_get_translation_vars_aux(state_vars), 0, use_past_depth);
+  SbmcNodeInfoMap map = nullptr;
   // The map goes if a commit fails: the caller has nothing to free it by.
   struct FreeOnError {
     SbmcNodeInfoMap* map;
     ~FreeOnError() {
-      if (map != nullptr) sbmc_node_info_assoc_free(map);
+      if (*map != nullptr) sbmc_node_info_assoc_free(map);
     }
   } free_on_error{&map};
-  BaseEnc_commit_layer(BASE_ENC(bool_enc), SBMC_INC_LAYER_NAME);
-  BaseEnc_commit_layer(BASE_ENC(be_enc), SBMC_INC_LAYER_NAME);
-  BaseEnc_commit_layer(BASE_ENC(bdd_enc), SBMC_INC_LAYER_NAME);
-  free_on_error.map = nullptr;
-  return map;
+  auto ltl_info = [&](SymbLayer_ptr layer) {
+    return sbmc_init_LTL_info(env, layer, formula, state_vars->translation_vars_pd0, state_vars->translation_vars_pdx,
+                              state_vars->translation_vars_aux, 0, use_past_depth);
+  };
+  sbmc_core_setup_check_layer(*state_vars, kSbmcKeys, BaseEnc_get_symb_table(BASE_ENC(be_enc)), SBMC_INC_LAYER_NAME,
+                              SBMC_INC_ARTIFACTS_CLASS, ltl_info, simple_path_var, &map,
+                              {BASE_ENC(bool_enc), BASE_ENC(be_enc), BASE_ENC(bdd_enc)});
+  SbmcNodeInfoMap done = map;
+  map = nullptr;
+  return done;
 }
 
 // ---- LTL information ------------------------------------------------------------------------
 
 SbmcNodeInfoMap sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_ptr formula, lsList pd0_vars,
                                    lsList pdx_vars, lsList aux_vars, int vars_for_all_nodes, int use_past_depth) {
-  struct Side {
-    MarvoEnv_ptr env;
-    SymbLayer_ptr layer;
-    lsList pd0, pdx, aux;
-    const char* file = kTabIncFile;
-    bool is_leaf(node_ptr n) const {
-      const int kind = node_get_type(n);
-      return sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE;
-    }
-    void allocate(SbmcNodeInfo info, unsigned* counter) {
-      sbmc_allocate_trans_vars(env, info, layer, pd0, pdx, counter);
-    }
-    node_ptr fresh_aux(unsigned* counter) {
-      node_ptr var = sbmc_1_fresh_state_var(env, layer, counter);
-      lsNewBegin(aux, var, nullptr);
-      return var;
-    }
-  } side{env, layer, pd0_vars, pdx_vars, aux_vars};
+  auto leaf = [](node_ptr n) {
+    const int kind = node_get_type(n);
+    return sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE;
+  };
+  SbmcLayerSide<lsList, decltype(leaf)> side{env, kSbmcKeys, layer, pd0_vars, pdx_vars, aux_vars, kTabIncFile, leaf};
   return sbmc_ltl_info(env, side, formula, vars_for_all_nodes != 0, use_past_depth != 0);
 }
 
@@ -421,28 +403,4 @@ lsList sbmc_SimplePaths(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* InL
 
 // ---- Printing -------------------------------------------------------------------------------
 
-void sbmc_state_vars_print(SbmcStateVars state_vars, std::FILE* out) {
-  MarvoEnv_ptr env = sbmc_state_vars_get_env(state_vars);
-  auto list = [&](const char* head, lsList l) {
-    std::fputs(head, out);
-    sbmc_print_node_list(env, out, l);
-    std::fputs("\n", out);
-  };
-  auto var = [&](const char* head, node_ptr v) { sbmc_print_node(env, out, head, v, "\n"); };
-  std::fprintf(out, "The %d state variables in transition relation are: ",
-               lsLength(sbmc_state_vars_get_trans_state_vars(state_vars)));
-  sbmc_print_node_list(env, out, sbmc_state_vars_get_trans_state_vars(state_vars));
-  std::fputs("\n", out);
-  var("The l variable is: ", sbmc_state_vars_get_l_var(state_vars));
-  var("The LoopExists variable is: ", sbmc_state_vars_get_LoopExists_var(state_vars));
-  var("The LastState variable is: ", sbmc_state_vars_get_LastState_var(state_vars));
-  list("Translation state variables at depth 0 are: ", sbmc_state_vars_get_translation_vars_pd0(state_vars));
-  list("Translation state variables at depth d>0 are: ", sbmc_state_vars_get_translation_vars_pdx(state_vars));
-  list("Translation state variables for aux translation are: ", sbmc_state_vars_get_translation_vars_aux(state_vars));
-  list("State variables in formula are: ", sbmc_state_vars_get_formula_state_vars(state_vars));
-  list("Input variables in formula are: ", sbmc_state_vars_get_formula_input_vars(state_vars));
-  std::fprintf(out, "The %d system variables in the simple path constraint are: ",
-               lsLength(sbmc_state_vars_get_simple_path_system_vars(state_vars)));
-  sbmc_print_node_list(env, out, sbmc_state_vars_get_simple_path_system_vars(state_vars));
-  std::fputs("\n", out);
-}
+void sbmc_state_vars_print(SbmcStateVars state_vars, std::FILE* out) { sbmc_core_state_vars_print(*state_vars, out); }

@@ -176,28 +176,39 @@ lsList sbmc_unroll_base(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap map,
 
 lsList sbmc_unroll_invariant(BeEnc_ptr be_enc, node_ptr formula, int prev, int k, SbmcStateVars state_vars,
                              array_t* InLoop_array, SbmcNodeInfoMap map, be_ptr LoopExists, int full_constraints) {
-  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(be_enc);
-  lsList result = lsCreate();
-  struct FreeOnError {
-    lsList list;
-    ~FreeOnError() {
-      if (list != nullptr) lsDestroy(list, nullptr);
+  struct Steps {
+    BeEnc_ptr enc;
+    MarvoEnv_ptr env;
+    node_ptr formula;
+    SbmcStateVars vars;
+    array_t* InLoop;
+    SbmcNodeInfoMap map;
+    be_ptr LoopExists;
+    int full;
+    lsList result = lsCreate();
+    // The list goes if a pass reports.
+    ~Steps() {
+      if (result != nullptr) lsDestroy(result, nullptr);
     }
-  } free_on_error{result};
-  for (int i = prev < 0 ? 0 : prev + 1; i <= k; ++i) {
-    be_ptr in_loop = sbmc_inc_inloop(env, InLoop_array, i, kUnrollFile);
-    be_ptr l_i = BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_l_var(state_vars), sbmc_real_k(i));
-    be_ptr last = BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_LastState_var(state_vars), sbmc_real_k(i));
-    for (int part = 0; part < 2; ++part) {
-      lsList l = part == 0 ? sbmc_unroll_invariant_f(be_enc, formula, static_cast<unsigned>(i), map, in_loop, l_i, last,
-                                                     LoopExists, full_constraints)
-                           : sbmc_unroll_invariant_p(be_enc, formula, static_cast<unsigned>(i), map, in_loop, l_i,
-                                                     full_constraints);
+    be_ptr inloop(int i) const { return sbmc_inc_inloop(env, InLoop, i, kUnrollFile); }
+    be_ptr l_at(int i) const { return BeEnc_name_to_timed(enc, sbmc_state_vars_get_l_var(vars), sbmc_real_k(i)); }
+    be_ptr last_at(int i) const {
+      return BeEnc_name_to_timed(enc, sbmc_state_vars_get_LastState_var(vars), sbmc_real_k(i));
+    }
+    lsList future(int i, be_ptr in_loop, be_ptr l_i, be_ptr last) const {
+      return sbmc_unroll_invariant_f(enc, formula, static_cast<unsigned>(i), map, in_loop, l_i, last, LoopExists, full);
+    }
+    lsList past(int i, be_ptr in_loop, be_ptr l_i) const {
+      return sbmc_unroll_invariant_p(enc, formula, static_cast<unsigned>(i), map, in_loop, l_i, full);
+    }
+    void join(lsList l) const {
       lsJoin(result, l, nullptr);
       lsDestroy(l, nullptr);
     }
-  }
-  free_on_error.list = nullptr;
+  } steps{be_enc, ENV_OBJ_GET_ENV(be_enc), formula, state_vars, InLoop_array, map, LoopExists, full_constraints};
+  sbmc_unroll_invariant_steps(steps, prev, k);
+  lsList result = steps.result;
+  steps.result = nullptr;
   return result;
 }
 
@@ -245,27 +256,29 @@ lsList sbmc_unroll_invariant_p(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
 lsList sbmc_dependent(BeEnc_ptr be_enc, node_ptr formula, int k, SbmcStateVars state_vars, array_t* InLoop_array,
                       be_ptr LoopExists, SbmcNodeInfoMap map) {
   Unroll u(be_enc, map);
-  auto log = [&](be_ptr c, const std::string& head) {
-    if (!u.verbose(2)) return;
-    Logger_log(u.logger(), "%s", head.c_str());
-    if (u.verbose(6))
-      u.log_be(c, ": ");
-    else
-      Logger_log(u.logger(), "\n");
-  };
-  // The path ends at k: no loop starts after it, E is state k, and a loop
-  // exists exactly when k lies in it.
-  be_ptr c =
-      u.iff(BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_l_var(state_vars), sbmc_real_k(k + 1)), Be_Falsity(u.be));
-  log(c, std::string("Forced (l_").append(std::to_string(k + 1)).append(" <=> FALSE)"));
-  u.back(c);
-  c = sbmc_equal_vectors_formula(be_enc, sbmc_state_vars_get_simple_path_system_vars(state_vars), sbmc_E_state(),
-                                 sbmc_real_k(k));
-  log(c, std::string("Forced (s_E = s_").append(std::to_string(k)).append(")"));
-  u.back(c);
-  c = u.iff(LoopExists, sbmc_inc_inloop(u.env, InLoop_array, k, kUnrollFile));
-  log(c, std::string("Forced (LoopExists <=> InLoop_").append(std::to_string(k)).append(")"));
-  u.back(c);
+  struct Forced {
+    using Expr = be_ptr;
+    Unroll& u;
+    SbmcStateVars vars;
+    array_t* InLoop;
+    be_ptr iff(be_ptr a, be_ptr b) const { return u.iff(a, b); }
+    be_ptr falsity() const { return u.falsity(); }
+    be_ptr l_at(int i) const { return BeEnc_name_to_timed(u.enc, sbmc_state_vars_get_l_var(vars), sbmc_real_k(i)); }
+    be_ptr copy_of_E(int i) const {
+      return sbmc_equal_vectors_formula(u.enc, sbmc_state_vars_get_simple_path_system_vars(vars), sbmc_E_state(),
+                                        sbmc_real_k(i));
+    }
+    be_ptr inloop(int i) const { return sbmc_inc_inloop(u.env, InLoop, i, kUnrollFile); }
+    void log(be_ptr c, const std::string& head) const {
+      if (!u.verbose(2)) return;
+      Logger_log(u.logger(), "%s", head.c_str());
+      if (u.verbose(6))
+        u.log_be(c, ": ");
+      else
+        Logger_log(u.logger(), "\n");
+    }
+  } forced{u, state_vars, InLoop_array};
+  sbmc_forced_dependent_constraints(forced, k, LoopExists, [&](be_ptr c) { u.back(c); });
   lsList rest = sbmc_formula_dependent(be_enc, formula, k, map);
   lsJoin(u.out, rest, nullptr);
   lsDestroy(rest, nullptr);

@@ -85,26 +85,13 @@ bool zolt_sbmc_inc_is_boolean_mod(MarvoEnv_ptr env, node_ptr n, const char* file
 
 hash_ptr zolt_sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_ptr formula, NodeList_ptr pd0,
                                  NodeList_ptr pdx, NodeList_ptr aux, bool all_trans_vars, bool use_past_depth) {
-  struct Side {
-    MarvoEnv_ptr env;
-    SymbLayer_ptr layer;
-    NodeList_ptr pd0, pdx, aux;
-    const char* file = kTableauFile;
-    // Atoms of the SMT encoding include comparisons and MOD 2.
-    bool is_leaf(node_ptr n) const {
-      const int kind = node_get_type(n);
-      return zolt_sbmc_inc_is_atom_kind(kind) || kind == TRUE || kind == FALSE ||
-             zolt_sbmc_inc_is_boolean_mod(env, n, kTableauFile, "zolt_sbmc_init_LTL_info");
-    }
-    void allocate(SbmcNodeInfo info, unsigned* counter) {
-      zolt_sbmc_allocate_trans_vars(env, info, layer, pd0, pdx, counter);
-    }
-    node_ptr fresh_aux(unsigned* counter) {
-      node_ptr var = zolt_sbmc_1_fresh_state_var(env, layer, counter);
-      NodeList_prepend(aux, var);
-      return var;
-    }
-  } side{env, layer, pd0, pdx, aux};
+  // Atoms of the SMT encoding include comparisons and MOD 2.
+  auto leaf = [env](node_ptr n) {
+    const int kind = node_get_type(n);
+    return zolt_sbmc_inc_is_atom_kind(kind) || kind == TRUE || kind == FALSE ||
+           zolt_sbmc_inc_is_boolean_mod(env, n, kTableauFile, "zolt_sbmc_init_LTL_info");
+  };
+  SbmcLayerSide<NodeList_ptr, decltype(leaf)> side{env, kZoltSbmcKeys, layer, pd0, pdx, aux, kTableauFile, leaf};
   return sbmc_ltl_info(env, side, formula, all_trans_vars, use_past_depth);
 }
 

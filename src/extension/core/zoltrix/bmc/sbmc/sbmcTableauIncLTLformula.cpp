@@ -147,24 +147,39 @@ struct Unroll {
 
 NodeList_ptr zolt_sbmc_unroll_invariant(ZoltEnc_ptr enc, node_ptr formula, int prev, int k, zolt_sbmc_state_vars vars,
                                         array_t* InLoop, hash_ptr info_map, node_ptr LoopExists, bool strengthen) {
+  struct Steps {
+    ZoltEnc_ptr enc;
+    MarvoEnv_ptr env;
+    ExprMgr_ptr em;
+    node_ptr formula;
+    zolt_sbmc_state_vars vars;
+    array_t* InLoop;
+    hash_ptr map;
+    node_ptr LoopExists;
+    bool strengthen;
+    teld::Owned<NodeList_destroy> result{NodeList_create()};
+    node_ptr inloop(int i) const { return zolt_sbmc_inc_inloop(env, InLoop, i, kUnrollFile); }
+    node_ptr l_at(int i) const {
+      return ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_l_var(vars), zolt_sbmc_real_k(i));
+    }
+    node_ptr last_at(int i) const {
+      return ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_LastState_var(vars), zolt_sbmc_real_k(i));
+    }
+    NodeList_ptr future(int i, node_ptr in_loop, node_ptr l_i, node_ptr last) const {
+      return zolt_sbmc_unroll_invariant_f(enc, formula, i, map, in_loop, l_i, last, LoopExists, strengthen);
+    }
+    NodeList_ptr past(int i, node_ptr in_loop, node_ptr l_i) const {
+      return zolt_sbmc_unroll_invariant_p(enc, formula, i, map, l_i, in_loop, strengthen);
+    }
+    void join(NodeList_ptr l) const {
+      teld::Owned<NodeList_destroy> owned(l);
+      NodeList_concat(result.get(), l);
+    }
+  };
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
-  teld::Owned<NodeList_destroy> result(NodeList_create());
-  for (int i = std::max(prev, -1) + 1; i <= k; ++i) {
-    // InLoop(i), l(i) and LastState(i) are made once and shared by every
-    // constraint of the step.
-    node_ptr in_loop = zolt_sbmc_inc_inloop(env, InLoop, i, kUnrollFile);
-    node_ptr l_i = ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_l_var(vars), zolt_sbmc_real_k(i));
-    node_ptr last_i =
-        ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_LastState_var(vars), zolt_sbmc_real_k(i));
-    teld::Owned<NodeList_destroy> future(
-        zolt_sbmc_unroll_invariant_f(enc, formula, i, info_map, in_loop, l_i, last_i, LoopExists, strengthen));
-    NodeList_concat(result.get(), future.get());
-    teld::Owned<NodeList_destroy> past(
-        zolt_sbmc_unroll_invariant_p(enc, formula, i, info_map, l_i, in_loop, strengthen));
-    NodeList_concat(result.get(), past.get());
-  }
-  return result.release();
+  Steps steps{enc, env, MarvoEnv_get_expr_mgr(env), formula, vars, InLoop, info_map, LoopExists, strengthen};
+  sbmc_unroll_invariant_steps(steps, prev, k);
+  return steps.result.release();
 }
 
 NodeList_ptr zolt_sbmc_unroll_invariant_f(ZoltEnc_ptr enc, node_ptr formula, int i, hash_ptr info_map,
@@ -224,23 +239,26 @@ NodeList_ptr zolt_sbmc_unroll_base(ZoltEnc_ptr enc, node_ptr formula, hash_ptr i
 NodeList_ptr zolt_sbmc_dependent(ZoltEnc_ptr enc, node_ptr formula, int k, zolt_sbmc_state_vars vars, array_t* InLoop,
                                  node_ptr LoopExists, hash_ptr info_map) {
   Unroll u(enc, info_map, k);
-  auto log = [&](node_ptr c, const std::string& head) {
-    u.log(2, "%s", head.c_str());
-    u.log(6, ": %N", c);
-    u.log(2, "\n");
-  };
-  // The path ends at k: no loop starts after it, E is a copy of step k,
-  // and a loop exists exactly when one started at a step up to k.
-  node_ptr c = u.iff(u.at(zolt_sbmc_state_vars_get_l_var(vars), zolt_sbmc_real_k(k + 1)), ExprMgr_false(u.em));
-  log(c, "Forced (l_" + std::to_string(k + 1) + " <=> FALSE)");
-  u.append(c);
-  c = zolt_sbmc_equal_vectors_formula(enc, zolt_sbmc_state_vars_get_simple_path_system_vars(vars), zolt_sbmc_E_state(),
-                                      zolt_sbmc_real_k(k));
-  log(c, "Forced (s_E = s_" + std::to_string(k) + ")");
-  u.append(c);
-  c = u.iff(LoopExists, zolt_sbmc_inc_inloop(u.env, InLoop, k, kUnrollFile));
-  log(c, "Forced (LoopExists <=> InLoop_" + std::to_string(k) + ")");
-  u.append(c);
+  struct Forced {
+    using Expr = node_ptr;
+    Unroll& u;
+    zolt_sbmc_state_vars vars;
+    array_t* InLoop;
+    node_ptr iff(node_ptr a, node_ptr b) const { return u.iff(a, b); }
+    node_ptr falsity() const { return u.falsity(); }
+    node_ptr l_at(int i) const { return u.at(zolt_sbmc_state_vars_get_l_var(vars), zolt_sbmc_real_k(i)); }
+    node_ptr copy_of_E(int i) const {
+      return zolt_sbmc_equal_vectors_formula(u.enc, zolt_sbmc_state_vars_get_simple_path_system_vars(vars),
+                                             zolt_sbmc_E_state(), zolt_sbmc_real_k(i));
+    }
+    node_ptr inloop(int i) const { return zolt_sbmc_inc_inloop(u.env, InLoop, i, kUnrollFile); }
+    void log(node_ptr c, const std::string& head) const {
+      u.log(2, "%s", head.c_str());
+      u.log(6, ": %N", c);
+      u.log(2, "\n");
+    }
+  } forced{u, vars, InLoop};
+  sbmc_forced_dependent_constraints(forced, k, LoopExists, [&](node_ptr c) { u.append(c); });
   teld::Owned<NodeList_destroy> rest(zolt_sbmc_formula_dependent(enc, formula, k, info_map));
   NodeList_concat(u.out.get(), rest.get());
   return u.release();
