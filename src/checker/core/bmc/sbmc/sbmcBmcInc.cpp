@@ -83,12 +83,10 @@ struct IncCheck {
 // The SAT side of what each bound adds for good (sbmcTableauCore.h): BEs
 // gathered by force, the transitions logged as each check variant logs
 // them.
-struct SatExtend {
-  using Expr = be_ptr;
+struct SatExtend : SbmcBeOps {
   MarvoEnv_ptr env;
   BeFsm_ptr be_fsm;
   BeEnc_ptr be_enc;
-  Be_Manager_ptr be;
   IncCheck& held;
   node_ptr formula;
   node_ptr l_var;
@@ -99,9 +97,6 @@ struct SatExtend {
   std::function<void(lsList)> force_list;  // forces and frees a list
 
   bool verbose(int level) const { return opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), level); }
-  be_ptr iff(be_ptr a, be_ptr b) const { return Be_Iff(be, a, b); }
-  be_ptr implies(be_ptr a, be_ptr b) const { return Be_Implies(be, a, b); }
-  be_ptr falsity() const { return Be_Falsity(be); }
   be_ptr l_at(int i) const { return BeEnc_name_to_timed(be_enc, l_var, sbmc_real_k(i)); }
   be_ptr last_at(int i) const { return BeEnc_name_to_timed(be_enc, last_var, sbmc_real_k(i)); }
   be_ptr equals_E(int i) const {
@@ -366,7 +361,7 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
     if (opt_verbose_level_ge(opts, 1)) {
       Logger_log(logger, "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
     }
-    SatExtend extend{env, be_fsm, be_enc, be, held, formula, l_var, last_var, loop_exists, assume, force, force_list};
+    SatExtend extend{{be}, env, be_fsm, be_enc, held, formula, l_var, last_var, loop_exists, assume, force, force_list};
     sbmc_extend_bound(extend, prev, k, !checked_one);
 
     if (check_completeness != 0) {

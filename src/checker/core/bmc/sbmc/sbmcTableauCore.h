@@ -20,7 +20,38 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
+#include "checker/core/wff/ExprMgr.h"
 #include "kit/Assert.h"
+
+// The two encoders the tableau is written over, with the same
+// connectives: the BEs of the SAT unrolling and the timed expressions of
+// the SMT one. Every side of the tableau below derives from one.
+struct SbmcBeOps {
+  using Expr = be_ptr;
+  Be_Manager_ptr be;
+  be_ptr iff(be_ptr a, be_ptr b) const { return Be_Iff(be, a, b); }
+  be_ptr implies(be_ptr a, be_ptr b) const { return Be_Implies(be, a, b); }
+  be_ptr conj(be_ptr a, be_ptr b) const { return Be_And(be, a, b); }
+  be_ptr disj(be_ptr a, be_ptr b) const { return Be_Or(be, a, b); }
+  be_ptr neg(be_ptr a) const { return Be_Not(be, a); }
+  be_ptr ite(be_ptr c, be_ptr a, be_ptr b) const { return Be_Ite(be, c, a, b); }
+  be_ptr truth() const { return Be_Truth(be); }
+  be_ptr falsity() const { return Be_Falsity(be); }
+};
+
+struct SbmcTermOps {
+  using Expr = node_ptr;
+  ExprMgr_ptr em;
+  SymbTable_ptr st;  // what ite reads the operands' types in
+  node_ptr iff(node_ptr a, node_ptr b) const { return ExprMgr_iff(em, a, b); }
+  node_ptr implies(node_ptr a, node_ptr b) const { return ExprMgr_implies(em, a, b); }
+  node_ptr conj(node_ptr a, node_ptr b) const { return ExprMgr_and(em, a, b); }
+  node_ptr disj(node_ptr a, node_ptr b) const { return ExprMgr_or(em, a, b); }
+  node_ptr neg(node_ptr a) const { return ExprMgr_not(em, a); }
+  node_ptr ite(node_ptr c, node_ptr a, node_ptr b) const { return ExprMgr_ite(em, c, a, b, st); }
+  node_ptr truth() const { return ExprMgr_true(em); }
+  node_ptr falsity() const { return ExprMgr_false(em); }
+};
 
 // Grows arr with null entries until index i exists.
 inline void sbmc_inc_grow(array_t* arr, int i) {
@@ -677,7 +708,7 @@ void sbmc_unroll_base_constraints(U& u, const char* file, node_ptr formula, int 
 // operands' vectors (an input, or the negation of one, is false at the
 // last state of a path without loop). V is the encoding: env, file, Expr,
 // info, is_atom, is_input, at(n, j), trans_var(info, d), truth, falsity,
-// not_, or_, and_, guard (an input's value made false there), and the
+// neg, disj, conj, guard (an input's value made false there), and the
 // hooks log_node, log_entry (a head, then the value), log_guarded_not,
 // temporal (a temporal node without variables) and unknown.
 template <class V>
@@ -732,14 +763,14 @@ void sbmc_state_vector(V& v, node_ptr formula, int j, const char* s) {
         const int da = static_cast<int>(depth_of(car(n), d));
         const int db = static_cast<int>(depth_of(cdr(n), d));
         if (kind == OR) {
-          e = v.or_(tb(car(n), d), tb(cdr(n), d));
+          e = v.disj(tb(car(n), d), tb(cdr(n), d));
           v.log_entry(e, "  [[f | g]]_%s^%d := [[f]]_%s^%d | [[g]]_%s^%d: ", s, dd, s, da, s, db);
         } else {
-          e = v.and_(tb(car(n), d), tb(cdr(n), d));
+          e = v.conj(tb(car(n), d), tb(cdr(n), d));
           v.log_entry(e, "  [[f & g]]_%s^%d := [[f]]_%s^%d & [[g]]_%s^%d: ", s, dd, s, da, s, db);
         }
       } else if (kind == NOT) {
-        e = v.not_(tb(car(n), d));
+        e = v.neg(tb(car(n), d));
         if (v.is_input(car(n))) {
           e = v.guard(e);
           v.log_guarded_not(e, "  [!f]]_%s^%d := ![[f]]_%s^%d & (!LastState_%s | LoopExists): ", s, dd, s, dd, s);
@@ -761,7 +792,7 @@ void sbmc_state_vector(V& v, node_ptr formula, int j, const char* s) {
 // Entry i of the InLoop array and, for i > 0, the constraint
 // InLoop_{i-1} => !l_i (null for i = 0). Entry i - 1 must be built; an
 // entry built before is kept. E is the encoding: env, file, Expr, none
-// (the null expression), falsity, not_, or_, implies, l_at(i) (the loop
+// (the null expression), falsity, neg, disj, implies, l_at(i) (the loop
 // variable at model state i) and log(expression, head).
 template <class E>
 typename E::Expr sbmc_inloop_step(E& e, array_t* InLoop, int i) {
@@ -779,10 +810,10 @@ typename E::Expr sbmc_inloop_step(E& e, array_t* InLoop, int i) {
   }
   Expr before = sbmc_inc_array_entry<Expr>(e.env, InLoop, i - 1, e.file);
   Expr l_i = e.l_at(i);
-  Expr c = e.implies(before, e.not_(l_i));
+  Expr c = e.implies(before, e.neg(l_i));
   e.log(c, "Created the constraint (InLoop_" + std::to_string(i - 1) + " => !l_" + std::to_string(i) + ")");
   if (array_fetch(Expr, InLoop, i) == e.none) {
-    Expr in_loop = e.or_(before, l_i);
+    Expr in_loop = e.disj(before, l_i);
     array_insert(Expr, InLoop, i, in_loop);
     e.log(in_loop, "Constructed InLoop_" + std::to_string(i) + " := InLoop_" + std::to_string(i - 1) + " | l_" +
                        std::to_string(i));
@@ -794,7 +825,7 @@ typename E::Expr sbmc_inloop_step(E& e, array_t* InLoop, int i) {
 // the order of j: states j and k differ in the system variables, in being
 // in the loop or in the depth-0 translation variables, or, both in the
 // loop, in the deeper copies or the eventualities seen. E as for InLoop,
-// with and_, iff, differ(list, j, k) (the negated equality of the list's
+// with conj, iff, differ(list, j, k) (the negated equality of the list's
 // variables at model states j and k) and log_path(constraint, j, k); the
 // lists are the state vectors' system, pd0, pdx and aux lists.
 template <class E, class List, class Put>
@@ -804,12 +835,12 @@ void sbmc_simple_paths(E& e, array_t* InLoop, int k, List system, List pd0, List
     Expr in_j = sbmc_inc_array_entry<Expr>(e.env, InLoop, j, e.file);
     Expr in_k = sbmc_inc_array_entry<Expr>(e.env, InLoop, k, e.file);
     Expr c = e.differ(system, j, k);
-    c = e.or_(c, e.not_(e.iff(in_j, in_k)));
-    c = e.or_(c, e.differ(pd0, j, k));
+    c = e.disj(c, e.neg(e.iff(in_j, in_k)));
+    c = e.disj(c, e.differ(pd0, j, k));
     // Inside the loop two states may also differ in the deeper copies and
     // in the eventualities seen so far.
-    Expr deeper = e.or_(e.differ(pdx, j, k), e.differ(aux, j, k));
-    c = e.or_(c, e.and_(e.and_(in_j, in_k), deeper));
+    Expr deeper = e.disj(e.differ(pdx, j, k), e.differ(aux, j, k));
+    c = e.disj(c, e.conj(e.conj(in_j, in_k), deeper));
     put(c);
     e.log_path(c, j, k);
   }

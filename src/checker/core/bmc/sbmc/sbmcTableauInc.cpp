@@ -256,11 +256,9 @@ namespace {
 
 // The BE side of a state vector: values are BEs, logs dump them on the
 // error stream.
-struct BeVectorSide {
-  using Expr = be_ptr;
+struct BeVectorSide : SbmcBeOps {
   MarvoEnv_ptr env;
   BeEnc_ptr be_enc;
-  Be_Manager_ptr be;
   SymbTable_ptr st;
   node_ptr LastState_var;
   be_ptr LoopExists;
@@ -274,14 +272,7 @@ struct BeVectorSide {
   }
   be_ptr at(node_ptr n, int t) const { return BeEnc_name_to_timed(be_enc, n, t); }
   node_ptr trans_var(SbmcNodeInfo i, unsigned d) const { return tabinc_trans_var(env, i, static_cast<int>(d)); }
-  be_ptr truth() const { return Be_Truth(be); }
-  be_ptr falsity() const { return Be_Falsity(be); }
-  be_ptr not_(be_ptr a) const { return Be_Not(be, a); }
-  be_ptr or_(be_ptr a, be_ptr b) const { return Be_Or(be, a, b); }
-  be_ptr and_(be_ptr a, be_ptr b) const { return Be_And(be, a, b); }
-  be_ptr guard(be_ptr v) const {
-    return Be_And(be, v, Be_Or(be, Be_Not(be, BeEnc_name_to_timed(be_enc, LastState_var, j)), LoopExists));
-  }
+  be_ptr guard(be_ptr v) const { return conj(v, disj(neg(BeEnc_name_to_timed(be_enc, LastState_var, j)), LoopExists)); }
   void log_node(const char* fmt, node_ptr n) const {
     if (log6) Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), fmt, n);
   }
@@ -316,9 +307,9 @@ void sbmc_init_state_vector(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap 
   if (j < 0) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", kTabIncFile, __LINE__);
   // Asked for at every node and depth of every new state: the verbosity
   // and the records are read once per vector.
-  BeVectorSide side{env,
+  BeVectorSide side{{BeEnc_get_be_manager(be_enc)},
+                    env,
                     be_enc,
-                    BeEnc_get_be_manager(be_enc),
                     BaseEnc_get_symb_table(BASE_ENC(be_enc)),
                     LastState_var,
                     LoopExists,
@@ -334,24 +325,16 @@ namespace {
 
 // The BE side of the InLoop and simple-path constraints. Heads are logged
 // on the error stream at verbosity 2, the BE dumped after them at 6.
-struct BeLoopSide {
-  using Expr = be_ptr;
+struct BeLoopSide : SbmcBeOps {
   MarvoEnv_ptr env;
   BeEnc_ptr be_enc;
-  Be_Manager_ptr be;
   SbmcStateVars state_vars;
   const char* file = kTabIncFile;
   const be_ptr none = nullptr;
-  be_ptr falsity() const { return Be_Falsity(be); }
-  be_ptr not_(be_ptr a) const { return Be_Not(be, a); }
-  be_ptr or_(be_ptr a, be_ptr b) const { return Be_Or(be, a, b); }
-  be_ptr and_(be_ptr a, be_ptr b) const { return Be_And(be, a, b); }
-  be_ptr iff(be_ptr a, be_ptr b) const { return Be_Iff(be, a, b); }
-  be_ptr implies(be_ptr a, be_ptr b) const { return Be_Implies(be, a, b); }
   be_ptr l_at(int i) const {
     return BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_l_var(state_vars), sbmc_real_k(i));
   }
-  be_ptr differ(lsList vars, int j, int k) const { return Be_Not(be, tabinc_equal(be_enc, vars, j, k)); }
+  be_ptr differ(lsList vars, int j, int k) const { return neg(tabinc_equal(be_enc, vars, j, k)); }
   void log(be_ptr v, const std::string& head) const {
     if (!tabinc_verbose(env, 2)) return;
     StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
@@ -374,7 +357,7 @@ struct BeLoopSide {
 };
 
 BeLoopSide be_loop_side(BeEnc_ptr be_enc, SbmcStateVars state_vars) {
-  return BeLoopSide{ENV_OBJ_GET_ENV(be_enc), be_enc, BeEnc_get_be_manager(be_enc), state_vars};
+  return BeLoopSide{{BeEnc_get_be_manager(be_enc)}, ENV_OBJ_GET_ENV(be_enc), be_enc, state_vars};
 }
 
 }  // namespace

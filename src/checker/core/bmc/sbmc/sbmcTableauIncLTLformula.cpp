@@ -25,11 +25,9 @@ namespace {
 const char* const kUnrollFile = "core/bmc/sbmc/sbmcTableauIncLTLformula";
 
 // What every constraint builder of one call reads.
-struct Unroll {
-  using Expr = be_ptr;
+struct Unroll : SbmcBeOps {
   BeEnc_ptr enc;
   MarvoEnv_ptr env;
-  Be_Manager_ptr be;
   SymbTable_ptr st;
   SbmcNodeInfoMap map;
   lsList out;
@@ -44,9 +42,9 @@ struct Unroll {
   mutable std::array<Memo, 32> memo{};
 
   Unroll(BeEnc_ptr e, SbmcNodeInfoMap m)
-      : enc(e),
+      : SbmcBeOps{BeEnc_get_be_manager(e)},
+        enc(e),
         env(ENV_OBJ_GET_ENV(e)),
-        be(BeEnc_get_be_manager(e)),
         st(BaseEnc_get_symb_table(BASE_ENC(e))),
         map(m),
         out(lsCreate()),
@@ -116,13 +114,6 @@ struct Unroll {
     return sbmc_inc_is_var_kind(node_get_type(n)) && SymbTable_is_symbol_input_var(st, n);
   }
 
-  be_ptr iff(be_ptr a, be_ptr b) const { return Be_Iff(be, a, b); }
-  be_ptr implies(be_ptr a, be_ptr b) const { return Be_Implies(be, a, b); }
-  be_ptr conj(be_ptr a, be_ptr b) const { return Be_And(be, a, b); }
-  be_ptr disj(be_ptr a, be_ptr b) const { return Be_Or(be, a, b); }
-  be_ptr neg(be_ptr a) const { return Be_Not(be, a); }
-  be_ptr ite(be_ptr c, be_ptr a, be_ptr b) const { return Be_Ite(be, c, a, b); }
-  be_ptr truth() const { return Be_Truth(be); }
   be_ptr at(node_ptr n, int t) const { return BeEnc_name_to_timed(enc, n, t); }
   // An input's constraint is dumped without a head; the auxiliary
   // translations are announced on the error stream.
@@ -138,7 +129,6 @@ struct Unroll {
     log_be(c, fmt, args...);
   }
   static constexpr bool kFalseLHeadEachDepth = false;
-  be_ptr falsity() const { return Be_Falsity(be); }
 
   void front(be_ptr c) const { lsNewBegin(out, c, nullptr); }
   void back(be_ptr c) const { lsNewEnd(out, c, nullptr); }
@@ -150,9 +140,16 @@ struct Unroll {
     StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), printer(), "%N", n);
     ErrorMgr_internal_error(errors(), message, kUnrollFile, __LINE__);
   }
+  // Refuses connectives outside negation normal form, then kinds no pass
+  // translates (reported with message).
+  void check_kind(node_ptr n, const char* message) const {
+    const int kind = node_get_type(n);
+    if (kind == IMPLIES || kind == IFF || kind == XOR || kind == XNOR) not_nnf();
+    const bool known = sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE || sbmc_inc_is_binary_kind(kind) ||
+                       sbmc_inc_is_unary_kind(kind);
+    if (!known) unknown(n, message);
+  }
 };
-
-bool unroll_is_non_nnf(int kind) { return kind == IMPLIES || kind == IFF || kind == XOR || kind == XNOR; }
 
 const int kL = 0;  // the loop state's index
 const int kE = 1;  // the end state's index
@@ -236,16 +233,7 @@ lsList sbmc_unroll_invariant_p(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
     Logger_log(u.logger(), "Unrolling k-invariant past stuff at time %u\n", i);
     StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(u.env));
   }
-  // Past nodes are always known: only the others are checked.
-  auto check = [&](node_ptr n) {
-    const int kind = node_get_type(n);
-    const bool known = sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE || kind == NOT || kind == AND ||
-                       kind == OR || kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE || kind == UNTIL ||
-                       kind == RELEASES || kind == SINCE || kind == TRIGGERED || kind == OP_PREC ||
-                       kind == OP_NOTPRECNOT || kind == OP_HISTORICAL || kind == OP_ONCE;
-    if (unroll_is_non_nnf(kind)) u.not_nnf();
-    if (!known) u.unknown(n, "%s:%d: Something not yet implemented\n");
-  };
+  auto check = [&](node_ptr n) { u.check_kind(n, "%s:%d: Something not yet implemented\n"); };
   sbmc_unroll_past_constraints(u, kUnrollFile, formula, static_cast<int>(i), sbmc_real_k(static_cast<int>(i)), kE, l_i,
                                InLoop_i, full_constraints != 0, check, [&](be_ptr c) { u.front(c); });
   return u.release();
@@ -256,13 +244,10 @@ lsList sbmc_unroll_invariant_p(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
 lsList sbmc_dependent(BeEnc_ptr be_enc, node_ptr formula, int k, SbmcStateVars state_vars, array_t* InLoop_array,
                       be_ptr LoopExists, SbmcNodeInfoMap map) {
   Unroll u(be_enc, map);
-  struct Forced {
-    using Expr = be_ptr;
+  struct Forced : SbmcBeOps {
     Unroll& u;
     SbmcStateVars vars;
     array_t* InLoop;
-    be_ptr iff(be_ptr a, be_ptr b) const { return u.iff(a, b); }
-    be_ptr falsity() const { return u.falsity(); }
     be_ptr l_at(int i) const { return BeEnc_name_to_timed(u.enc, sbmc_state_vars_get_l_var(vars), sbmc_real_k(i)); }
     be_ptr copy_of_E(int i) const {
       return sbmc_equal_vectors_formula(u.enc, sbmc_state_vars_get_simple_path_system_vars(vars), sbmc_E_state(),
@@ -277,7 +262,7 @@ lsList sbmc_dependent(BeEnc_ptr be_enc, node_ptr formula, int k, SbmcStateVars s
       else
         Logger_log(u.logger(), "\n");
     }
-  } forced{u, state_vars, InLoop_array};
+  } forced{{u.be}, u, state_vars, InLoop_array};
   sbmc_forced_dependent_constraints(forced, k, LoopExists, [&](be_ptr c) { u.back(c); });
   lsList rest = sbmc_formula_dependent(be_enc, formula, k, map);
   lsJoin(u.out, rest, nullptr);
@@ -291,15 +276,7 @@ lsList sbmc_formula_dependent(BeEnc_ptr be_enc, node_ptr formula, int k, SbmcNod
     Logger_log(u.logger(), "Creating the formula specific k-dependent constraints for k=%d\n", k);
     StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(u.env));
   }
-  auto check = [&](node_ptr n) {
-    const int kind = node_get_type(n);
-    if (unroll_is_non_nnf(kind)) u.not_nnf();
-    const bool known = sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE || kind == NOT || kind == AND ||
-                       kind == OR || kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE || kind == UNTIL ||
-                       kind == RELEASES || kind == SINCE || kind == TRIGGERED || kind == OP_PREC ||
-                       kind == OP_NOTPRECNOT || kind == OP_HISTORICAL || kind == OP_ONCE;
-    if (!known) u.unknown(n, "%s:%d: Something not implemented");
-  };
+  auto check = [&](node_ptr n) { u.check_kind(n, "%s:%d: Something not implemented"); };
   // The constraints go to the front of the list, as every list here.
   sbmc_formula_dependent_constraints(u, kUnrollFile, formula, k, sbmc_real_k(k), kE, kL, check,
                                      [&](be_ptr c) { u.front(c); });

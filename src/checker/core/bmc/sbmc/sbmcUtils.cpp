@@ -11,6 +11,7 @@
 #include "bdd/util.h"
 #include "checker/core/bmc/bmcCheck.h"
 #include "checker/core/bmc/bmcTrace.h"
+#include "checker/core/bmc/sbmc/sbmcTableauInc.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileUtil.h"
@@ -32,7 +33,6 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/wff/wff.h"
-#include "kit/Owned.h"
 
 struct SbmcMS_TAG {
   BeEnc_ptr enc;
@@ -42,12 +42,6 @@ struct SbmcMS_TAG {
   SatGroup volatile_group;
   bool has_volatile;
 };
-
-namespace {
-
-bool sbmc_is_variable_kind(int kind) { return kind == DOT || kind == BIT || kind == ATOM || kind == ARRAY; }
-
-}  // namespace
 
 // ---- Unique ids and fresh names ---------------------------------------------------------
 
@@ -122,73 +116,25 @@ lsList sbmc_find_formula_vars(MarvoEnv_ptr env, node_ptr formula) {
     Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), "Finding vars occurring in %N\n", formula);
   }
   lsList result = lsCreate();
-  SbmcSet visited = sbmc_set_create();
-  teld::Owned<sbmc_set_destroy> release(visited);
-  // An operator stays on the work list until its operands are visited, so
-  // the walk needs no recursion.
-  std::vector<node_ptr> work{formula};
-  while (!work.empty()) {
-    node_ptr n = work.back();
-    if (n == Nil || sbmc_set_is_in(visited, n)) {
-      work.pop_back();
-      continue;
+  struct FreeOnError {
+    lsList list;
+    ~FreeOnError() {
+      if (list != nullptr) lsDestroy(list, nullptr);
     }
+  } free_on_error{result};
+  // The tableau's own walk: the variables come in the order its passes
+  // meet them.
+  sbmc_inc_walk(env, formula, "core/bmc/sbmc/sbmcUtils", [&](node_ptr n) {
     const int kind = node_get_type(n);
-    if (sbmc_is_variable_kind(kind)) {
+    if (sbmc_inc_is_var_kind(kind)) {
       lsNewBegin(result, n, nullptr);
-      sbmc_set_insert(visited, n);
-      work.pop_back();
-      continue;
+    } else if (kind != TRUE && kind != FALSE && !sbmc_inc_is_binary_kind(kind) && !sbmc_inc_is_unary_kind(kind)) {
+      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "%N", n);
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Something not implemented",
+                              "core/bmc/sbmc/sbmcUtils", __LINE__);
     }
-    switch (kind) {
-      case TRUE:
-      case FALSE:
-        sbmc_set_insert(visited, n);
-        work.pop_back();
-        break;
-      case IMPLIES:
-      case IFF:
-      case OR:
-      case XOR:
-      case XNOR:
-      case AND:
-      case SINCE:
-      case UNTIL:
-      case TRIGGERED:
-      case RELEASES: {
-        const bool left_done = sbmc_set_is_in(visited, car(n)) != 0;
-        const bool right_done = sbmc_set_is_in(visited, cdr(n)) != 0;
-        if (left_done && right_done) {
-          sbmc_set_insert(visited, n);
-          work.pop_back();
-        } else {
-          if (!left_done) work.push_back(car(n));
-          if (!right_done) work.push_back(cdr(n));
-        }
-        break;
-      }
-      case NOT:
-      case OP_NEXT:
-      case OP_GLOBAL:
-      case OP_FUTURE:
-      case OP_PREC:
-      case OP_NOTPRECNOT:
-      case OP_HISTORICAL:
-      case OP_ONCE:
-        if (sbmc_set_is_in(visited, car(n))) {
-          sbmc_set_insert(visited, n);
-          work.pop_back();
-        } else {
-          work.push_back(car(n));
-        }
-        break;
-      default:
-        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "%N", n);
-        lsDestroy(result, nullptr);
-        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Something not implemented",
-                                "core/bmc/sbmc/sbmcUtils", __LINE__);
-    }
-  }
+  });
+  free_on_error.list = nullptr;
   return result;
 }
 

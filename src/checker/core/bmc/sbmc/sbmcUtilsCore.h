@@ -244,8 +244,7 @@ void sbmc_core_find_relevant_vars(SbmcStateVarsOf<List>& vars, SymbTable_ptr st,
 
 // ---- Printers --------------------------------------------------------------------------------
 
-inline void sbmc_core_print_node(MarvoEnv_ptr env, std::FILE* out, const char* prefix, node_ptr n,
-                                 const char* suffix) {
+inline void sbmc_core_print_node(MarvoEnv_ptr env, std::FILE* out, const char* prefix, node_ptr n, const char* suffix) {
   if (prefix != nullptr) std::fputs(prefix, out);
   print_node(MarvoEnv_get_wff_printer(env), out, n);
   if (suffix != nullptr) std::fputs(suffix, out);
@@ -272,8 +271,8 @@ void sbmc_core_state_vars_print(const SbmcStateVarsOf<List>& vars, std::FILE* ou
     std::fputs("\n", out);
   };
   auto var = [&](const char* head, node_ptr v) { sbmc_core_print_node(env, out, head, v, "\n"); };
-  std::fprintf(out, "The %d state variables in transition relation are: ",
-               SbmcList<List>::length(vars.trans_state_vars));
+  std::fprintf(out,
+               "The %d state variables in transition relation are: ", SbmcList<List>::length(vars.trans_state_vars));
   list("", vars.trans_state_vars);
   var("The l variable is: ", vars.l_var);
   var("The LoopExists variable is: ", vars.LoopExists_var);

@@ -163,12 +163,10 @@ namespace {
 
 // The SMT side of what each bound adds for good (sbmcTableauCore.h):
 // every constraint asserted as it is made.
-struct TermExtend {
-  using Expr = node_ptr;
+struct TermExtend : SbmcTermOps {
   MarvoEnv_ptr env;
   ZoltEnc_ptr enc;
   SexpFsm_ptr fsm;
-  ExprMgr_ptr em;
   node_ptr formula;
   ZoltSbmcHeld& held;
   node_ptr l_var;
@@ -176,9 +174,6 @@ struct TermExtend {
   node_ptr loop_exists;
 
   bool verbose(int level) const { return opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), level); }
-  node_ptr iff(node_ptr a, node_ptr b) const { return ExprMgr_iff(em, a, b); }
-  node_ptr implies(node_ptr a, node_ptr b) const { return ExprMgr_implies(em, a, b); }
-  node_ptr falsity() const { return ExprMgr_false(em); }
   node_ptr l_at(int i) const { return ZoltBmc_untimed_expr_to_time(em, l_var, zolt_sbmc_real_k(i)); }
   node_ptr last_at(int i) const { return ZoltBmc_untimed_expr_to_time(em, last_var, zolt_sbmc_real_k(i)); }
   node_ptr equals_E(int i) const {
@@ -220,10 +215,10 @@ void ZoltSbmcIncUnrolling::extend(int k) {
   zolt_sbmc_state_vars vars = held_->vars;
   node_ptr loop_exists =
       ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_LoopExists_var(vars), zolt_sbmc_L_state());
-  TermExtend step{env_,
+  TermExtend step{{em, SexpFsm_get_symb_table(fsm_)},
+                  env_,
                   enc_,
                   fsm_,
-                  em,
                   formula_,
                   *held_,
                   zolt_sbmc_state_vars_get_l_var(vars),

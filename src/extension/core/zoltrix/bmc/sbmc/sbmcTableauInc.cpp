@@ -101,12 +101,9 @@ namespace {
 
 // The SMT side of a state vector: values are timed expressions, printed
 // by the logger.
-struct TermVectorSide {
-  using Expr = node_ptr;
+struct TermVectorSide : SbmcTermOps {
   MarvoEnv_ptr env;
   ZoltEnc_ptr enc;
-  ExprMgr_ptr em;
-  SymbTable_ptr st;
   hash_ptr map;
   node_ptr LastState_var;
   // An input has no value at the last step of a path without loop:
@@ -127,12 +124,7 @@ struct TermVectorSide {
     if (static_cast<int>(d) >= array_n(vars)) tableau_should_not_happen(env, kTableauFile, __LINE__);
     return array_fetch(node_ptr, vars, static_cast<int>(d));
   }
-  node_ptr truth() const { return ExprMgr_true(em); }
-  node_ptr falsity() const { return ExprMgr_false(em); }
-  node_ptr not_(node_ptr a) const { return ExprMgr_not(em, a); }
-  node_ptr or_(node_ptr a, node_ptr b) const { return ExprMgr_or(em, a, b); }
-  node_ptr and_(node_ptr a, node_ptr b) const { return ExprMgr_and(em, a, b); }
-  node_ptr guard(node_ptr e) const { return ExprMgr_and(em, e, input_guard); }
+  node_ptr guard(node_ptr e) const { return conj(e, input_guard); }
   void log_node(const char* fmt, node_ptr n) const { zolt_sbmc_inc_log(env, 6, fmt, n); }
   template <typename... Args>
   void log_entry(node_ptr e, const char* fmt, Args... args) const {
@@ -160,10 +152,9 @@ void zolt_sbmc_init_state_vector(ZoltEnc_ptr enc, node_ptr formula, hash_ptr inf
   if (t < 0) tableau_should_not_happen(env, kTableauFile, __LINE__);
   const std::string time = tableau_time_text(t);
   zolt_sbmc_inc_log(env, 2, "Initializing state vector at time %s\n", time.c_str());
-  TermVectorSide side{env,
+  TermVectorSide side{{em, BaseEnc_get_symb_table(BASE_ENC(enc))},
+                      env,
                       enc,
-                      em,
-                      BaseEnc_get_symb_table(BASE_ENC(enc)),
                       info_map,
                       LastState_var,
                       LastState_var != Nil
@@ -193,23 +184,15 @@ namespace {
 
 // The SMT side of the InLoop and simple-path constraints: every line goes
 // through the logger, the head at verbosity 2 and the expression at 6.
-struct TermLoopSide {
-  using Expr = node_ptr;
+struct TermLoopSide : SbmcTermOps {
   MarvoEnv_ptr env;
   ZoltEnc_ptr enc;
-  ExprMgr_ptr em;
   zolt_sbmc_state_vars vars;
   const char* file = kTableauFile;
   const node_ptr none = Nil;
-  node_ptr falsity() const { return ExprMgr_false(em); }
-  node_ptr not_(node_ptr a) const { return ExprMgr_not(em, a); }
-  node_ptr or_(node_ptr a, node_ptr b) const { return ExprMgr_or(em, a, b); }
-  node_ptr and_(node_ptr a, node_ptr b) const { return ExprMgr_and(em, a, b); }
-  node_ptr iff(node_ptr a, node_ptr b) const { return ExprMgr_iff(em, a, b); }
-  node_ptr implies(node_ptr a, node_ptr b) const { return ExprMgr_implies(em, a, b); }
   node_ptr l_at(int i) const { return tableau_at(enc, zolt_sbmc_state_vars_get_l_var(vars), zolt_sbmc_real_k(i)); }
   node_ptr differ(NodeList_ptr list, int j, int k) const {
-    return ExprMgr_not(em, zolt_sbmc_equal_vectors_formula(enc, list, zolt_sbmc_real_k(j), zolt_sbmc_real_k(k)));
+    return neg(zolt_sbmc_equal_vectors_formula(enc, list, zolt_sbmc_real_k(j), zolt_sbmc_real_k(k)));
   }
   void log(node_ptr e, const std::string& head) const {
     zolt_sbmc_inc_log(env, 2, "%s", head.c_str());
@@ -225,7 +208,7 @@ struct TermLoopSide {
 
 TermLoopSide term_loop_side(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-  return TermLoopSide{env, enc, MarvoEnv_get_expr_mgr(env), vars};
+  return TermLoopSide{{MarvoEnv_get_expr_mgr(env), BaseEnc_get_symb_table(BASE_ENC(enc))}, env, enc, vars};
 }
 
 }  // namespace

@@ -36,22 +36,18 @@ bool unroll_is_future(int kind) {
 
 // What every constraint of one pass at step i reads, and the list it
 // builds.
-struct Unroll {
-  using Expr = node_ptr;
+struct Unroll : SbmcTermOps {
   ZoltEnc_ptr enc;
   MarvoEnv_ptr env;
-  ExprMgr_ptr em;
-  SymbTable_ptr st;
   hash_ptr map;
   int i;  // the step
   int t;  // its time index
   teld::Owned<NodeList_destroy> out{NodeList_create()};
 
   Unroll(ZoltEnc_ptr e, hash_ptr m, int step)
-      : enc(e),
+      : SbmcTermOps{MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(e)), BaseEnc_get_symb_table(BASE_ENC(e))},
+        enc(e),
         env(ENV_OBJ_GET_ENV(e)),
-        em(MarvoEnv_get_expr_mgr(env)),
-        st(BaseEnc_get_symb_table(BASE_ENC(e))),
         map(m),
         i(step),
         t(zolt_sbmc_real_k(step)) {}
@@ -98,14 +94,6 @@ struct Unroll {
     return zolt_sbmc_inc_is_atom_kind(node_get_type(n)) && SymbTable_is_symbol_input_var(st, n);
   }
 
-  node_ptr iff(node_ptr a, node_ptr b) const { return ExprMgr_iff(em, a, b); }
-  node_ptr implies(node_ptr a, node_ptr b) const { return ExprMgr_implies(em, a, b); }
-  node_ptr conj(node_ptr a, node_ptr b) const { return ExprMgr_and(em, a, b); }
-  node_ptr disj(node_ptr a, node_ptr b) const { return ExprMgr_or(em, a, b); }
-  node_ptr neg(node_ptr a) const { return ExprMgr_not(em, a); }
-  node_ptr ite(node_ptr c, node_ptr a, node_ptr b) const { return ExprMgr_ite(em, c, a, b, st); }
-  node_ptr truth() const { return ExprMgr_true(em); }
-  node_ptr falsity() const { return ExprMgr_false(em); }
   // An input's constraint and the link of an auxiliary variable to E are
   // not logged; the auxiliary translations are announced on the logger.
   void log_input(node_ptr) const {}
@@ -239,13 +227,10 @@ NodeList_ptr zolt_sbmc_unroll_base(ZoltEnc_ptr enc, node_ptr formula, hash_ptr i
 NodeList_ptr zolt_sbmc_dependent(ZoltEnc_ptr enc, node_ptr formula, int k, zolt_sbmc_state_vars vars, array_t* InLoop,
                                  node_ptr LoopExists, hash_ptr info_map) {
   Unroll u(enc, info_map, k);
-  struct Forced {
-    using Expr = node_ptr;
+  struct Forced : SbmcTermOps {
     Unroll& u;
     zolt_sbmc_state_vars vars;
     array_t* InLoop;
-    node_ptr iff(node_ptr a, node_ptr b) const { return u.iff(a, b); }
-    node_ptr falsity() const { return u.falsity(); }
     node_ptr l_at(int i) const { return u.at(zolt_sbmc_state_vars_get_l_var(vars), zolt_sbmc_real_k(i)); }
     node_ptr copy_of_E(int i) const {
       return zolt_sbmc_equal_vectors_formula(u.enc, zolt_sbmc_state_vars_get_simple_path_system_vars(vars),
@@ -257,7 +242,7 @@ NodeList_ptr zolt_sbmc_dependent(ZoltEnc_ptr enc, node_ptr formula, int k, zolt_
       u.log(6, ": %N", c);
       u.log(2, "\n");
     }
-  } forced{u, vars, InLoop};
+  } forced{{u.em, u.st}, u, vars, InLoop};
   sbmc_forced_dependent_constraints(forced, k, LoopExists, [&](node_ptr c) { u.append(c); });
   teld::Owned<NodeList_destroy> rest(zolt_sbmc_formula_dependent(enc, formula, k, info_map));
   NodeList_concat(u.out.get(), rest.get());
