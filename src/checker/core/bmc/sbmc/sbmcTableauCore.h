@@ -8,6 +8,8 @@
 // good at each bound.
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "checker/core/bmc/sbmc/sbmcStructs.h"
@@ -51,6 +53,58 @@ struct SbmcTermOps {
   node_ptr ite(node_ptr c, node_ptr a, node_ptr b) const { return ExprMgr_ite(em, c, a, b, st); }
   node_ptr truth() const { return ExprMgr_true(em); }
   node_ptr falsity() const { return ExprMgr_false(em); }
+};
+
+// The records of a map that is only read meanwhile, the last ones found
+// kept by node: the passes ask for them at every node and depth. A
+// missing record is an internal error against file.
+class SbmcInfoMemo {
+ public:
+  SbmcInfoMemo(MarvoEnv_ptr env, SbmcNodeInfoMap map, const char* file) : env_(env), map_(map), file_(file) {}
+  SbmcNodeInfo operator()(node_ptr n) const {
+    Slot& slot = slots_[(reinterpret_cast<std::uintptr_t>(n) >> 4) % slots_.size()];
+    if (n != Nil && slot.node == n) return slot.info;
+    SbmcNodeInfo found = sbmc_inc_info(env_, map_, n, file_);
+    slot = {n, found};
+    return found;
+  }
+
+ private:
+  struct Slot {
+    node_ptr node = Nil;
+    SbmcNodeInfo info = nullptr;
+  };
+  MarvoEnv_ptr env_;
+  SbmcNodeInfoMap map_;
+  const char* file_;
+  mutable std::array<Slot, 32> slots_{};
+};
+
+// What the passes read of the LTL information, over the encoder Ops: the
+// records, past depths, vector entries [[n]] at a state index and depth
+// (tbm: at the depth or the node's last one) and the auxiliary variables
+// at a state index. Front, the side deriving from it, gives at(name, t),
+// a name at a state index.
+template <class Ops, class Front>
+struct SbmcInfoReader : Ops {
+  using Expr = typename Ops::Expr;
+  MarvoEnv_ptr env;
+  const char* file;
+  SbmcInfoMemo records;
+
+  SbmcInfoReader(Ops ops, MarvoEnv_ptr e, SbmcNodeInfoMap map, const char* f)
+      : Ops(ops), env(e), file(f), records(e, map, f) {}
+  SbmcNodeInfo info(node_ptr n) const { return records(n); }
+  unsigned pd(node_ptr n) const { return sbmc_node_info_get_past_depth(info(n)); }
+  bool has_vars(node_ptr n) const { return sbmc_node_info_get_trans_vars(info(n)) != nullptr; }
+  Expr tb(node_ptr n, int t, unsigned d) const { return sbmc_inc_vector_entry<Expr>(env, info(n), t, d, file); }
+  Expr tbm(node_ptr n, int t, unsigned d) const { return tb(n, t, std::min(d, pd(n))); }
+  Expr aux_F(node_ptr n, int t) const { return aux(sbmc_node_info_get_aux_F_node(info(n)), t); }
+  Expr aux_G(node_ptr n, int t) const { return aux(sbmc_node_info_get_aux_G_node(info(n)), t); }
+  Expr aux(node_ptr var, int t) const {
+    if (var == Nil) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", file, __LINE__);
+    return static_cast<const Front&>(*this).at(var, t);
+  }
 };
 
 // Grows arr with null entries until index i exists.

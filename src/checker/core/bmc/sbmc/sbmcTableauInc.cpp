@@ -33,29 +33,6 @@ const char* const kTabIncFile = "core/bmc/sbmc/sbmcTableauInc";
 
 bool tabinc_verbose(MarvoEnv_ptr env, int level) { return opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), level); }
 
-// The records of a map that is only read meanwhile, the last ones found
-// kept by node.
-class InfoMemo {
- public:
-  InfoMemo(MarvoEnv_ptr env, SbmcNodeInfoMap map) : env_(env), map_(map) {}
-  SbmcNodeInfo operator()(node_ptr n) {
-    Slot& slot = slots_[(reinterpret_cast<std::uintptr_t>(n) >> 4) % slots_.size()];
-    if (n != Nil && slot.node == n) return slot.info;
-    SbmcNodeInfo found = sbmc_inc_info(env_, map_, n, kTabIncFile);
-    slot = {n, found};
-    return found;
-  }
-
- private:
-  struct Slot {
-    node_ptr node = Nil;
-    SbmcNodeInfo info = nullptr;
-  };
-  MarvoEnv_ptr env_;
-  SbmcNodeInfoMap map_;
-  std::array<Slot, 32> slots_{};
-};
-
 // The record's translation variable of depth d.
 node_ptr tabinc_trans_var(MarvoEnv_ptr env, SbmcNodeInfo info, int d) {
   array_t* vars = sbmc_node_info_get_trans_vars(info);
@@ -264,7 +241,7 @@ struct BeVectorSide : SbmcBeOps {
   be_ptr LoopExists;
   int j;
   bool log6;
-  InfoMemo info;
+  SbmcInfoMemo info;
   const char* file = kTabIncFile;
   bool is_atom(node_ptr n) const { return sbmc_inc_is_var_kind(node_get_type(n)); }
   bool is_input(node_ptr n) const {
@@ -315,7 +292,7 @@ void sbmc_init_state_vector(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap 
                     LoopExists,
                     j,
                     tabinc_verbose(env, 6),
-                    InfoMemo(env, map)};
+                    SbmcInfoMemo(env, map, kTabIncFile)};
   sbmc_state_vector(side, formula, j, at.c_str());
 }
 

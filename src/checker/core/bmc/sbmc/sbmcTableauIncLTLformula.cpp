@@ -25,28 +25,18 @@ namespace {
 const char* const kUnrollFile = "core/bmc/sbmc/sbmcTableauIncLTLformula";
 
 // What every constraint builder of one call reads.
-struct Unroll : SbmcBeOps {
+struct Unroll : SbmcInfoReader<SbmcBeOps, Unroll> {
   BeEnc_ptr enc;
-  MarvoEnv_ptr env;
   SymbTable_ptr st;
-  SbmcNodeInfoMap map;
   lsList out;
-
-  // The verbosity and the records of the formula's nodes, read once per
-  // call: the constraint builders ask for them at every node and depth.
+  // The verbosity, read once per call: the constraint builders ask for it
+  // at every node and depth.
   int verbosity;
-  struct Memo {
-    node_ptr node = Nil;
-    SbmcNodeInfo info = nullptr;
-  };
-  mutable std::array<Memo, 32> memo{};
 
   Unroll(BeEnc_ptr e, SbmcNodeInfoMap m)
-      : SbmcBeOps{BeEnc_get_be_manager(e)},
+      : SbmcInfoReader({BeEnc_get_be_manager(e)}, ENV_OBJ_GET_ENV(e), m, kUnrollFile),
         enc(e),
-        env(ENV_OBJ_GET_ENV(e)),
         st(BaseEnc_get_symb_table(BASE_ENC(e))),
-        map(m),
         out(lsCreate()),
         verbosity(get_verbose_level(MarvoEnv_get_opts_handler(env))) {}
   // The list goes with the object unless it is handed over.
@@ -87,29 +77,6 @@ struct Unroll : SbmcBeOps {
     if (verbose(6)) Logger_nlog(logger(), printer(), fmt, n, i);
   }
 
-  // The map is only read while the constraints are built.
-  SbmcNodeInfo info(node_ptr n) const {
-    Memo& slot = memo[(reinterpret_cast<std::uintptr_t>(n) >> 4) % memo.size()];
-    if (n != Nil && slot.node == n) return slot.info;
-    SbmcNodeInfo found = sbmc_inc_info(env, map, n, kUnrollFile);
-    slot = {n, found};
-    return found;
-  }
-  unsigned pd(node_ptr n) const { return sbmc_node_info_get_past_depth(info(n)); }
-  bool has_vars(node_ptr n) const { return sbmc_node_info_get_trans_vars(info(n)) != nullptr; }
-  // [[n]] at state index t and depth d.
-  be_ptr tb(node_ptr n, int t, unsigned d) const { return sbmc_inc_tb(env, info(n), t, d, kUnrollFile); }
-  // [[n]] at state index t, at depth d or the node's last one.
-  be_ptr tbm(node_ptr n, int t, unsigned d) const {
-    const unsigned p = pd(n);
-    return tb(n, t, d < p ? d : p);
-  }
-  be_ptr aux_F(node_ptr n, int t) const { return aux(sbmc_node_info_get_aux_F_node(info(n)), t); }
-  be_ptr aux_G(node_ptr n, int t) const { return aux(sbmc_node_info_get_aux_G_node(info(n)), t); }
-  be_ptr aux(node_ptr var, int t) const {
-    if (var == Nil) ErrorMgr_internal_error(errors(), "%s:%d: Should not happen", kUnrollFile, __LINE__);
-    return BeEnc_name_to_timed(enc, var, t);
-  }
   bool is_input(node_ptr n) const {
     return sbmc_inc_is_var_kind(node_get_type(n)) && SymbTable_is_symbol_input_var(st, n);
   }

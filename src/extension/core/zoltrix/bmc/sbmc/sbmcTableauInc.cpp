@@ -104,13 +104,12 @@ namespace {
 struct TermVectorSide : SbmcTermOps {
   MarvoEnv_ptr env;
   ZoltEnc_ptr enc;
-  hash_ptr map;
+  SbmcInfoMemo info;
   node_ptr LastState_var;
   // An input has no value at the last step of a path without loop:
   // there it reads as false, and so does its negation.
   node_ptr input_guard;
   const char* file = kTableauFile;
-  SbmcNodeInfo info(node_ptr n) const { return zolt_sbmc_inc_info(env, map, n, kTableauFile); }
   bool is_atom(node_ptr n) const {
     return zolt_sbmc_inc_is_atom_kind(node_get_type(n)) ||
            zolt_sbmc_inc_is_boolean_mod(env, n, kTableauFile, "zolt_sbmc_init_state_vector");
@@ -155,7 +154,7 @@ void zolt_sbmc_init_state_vector(ZoltEnc_ptr enc, node_ptr formula, hash_ptr inf
   TermVectorSide side{{em, BaseEnc_get_symb_table(BASE_ENC(enc))},
                       env,
                       enc,
-                      info_map,
+                      SbmcInfoMemo(env, info_map, kTableauFile),
                       LastState_var,
                       LastState_var != Nil
                           ? ExprMgr_or(em, ExprMgr_not(em, tableau_at(enc, LastState_var, t)), LoopExists)

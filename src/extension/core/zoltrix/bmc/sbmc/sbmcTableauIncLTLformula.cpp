@@ -36,19 +36,16 @@ bool unroll_is_future(int kind) {
 
 // What every constraint of one pass at step i reads, and the list it
 // builds.
-struct Unroll : SbmcTermOps {
+struct Unroll : SbmcInfoReader<SbmcTermOps, Unroll> {
   ZoltEnc_ptr enc;
-  MarvoEnv_ptr env;
-  hash_ptr map;
   int i;  // the step
   int t;  // its time index
   teld::Owned<NodeList_destroy> out{NodeList_create()};
 
   Unroll(ZoltEnc_ptr e, hash_ptr m, int step)
-      : SbmcTermOps{MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(e)), BaseEnc_get_symb_table(BASE_ENC(e))},
+      : SbmcInfoReader({MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(e)), BaseEnc_get_symb_table(BASE_ENC(e))},
+                       ENV_OBJ_GET_ENV(e), m, kUnrollFile),
         enc(e),
-        env(ENV_OBJ_GET_ENV(e)),
-        map(m),
         i(step),
         t(zolt_sbmc_real_k(step)) {}
 
@@ -70,23 +67,7 @@ struct Unroll : SbmcTermOps {
   void append(node_ptr c) { NodeList_append(out.get(), c); }
   NodeList_ptr release() { return out.release(); }
 
-  SbmcNodeInfo info(node_ptr n) const { return zolt_sbmc_inc_info(env, map, n, kUnrollFile); }
-  unsigned pd(node_ptr n) const { return sbmc_node_info_get_past_depth(info(n)); }
-  unsigned dmin(node_ptr n, unsigned d) const { return std::min(d, pd(n)); }
-  bool has_vars(node_ptr n) const { return sbmc_node_info_get_trans_vars(info(n)) != nullptr; }
-  // [[n]](time, d) and [[n]](time, dmin(n, d)).
-  node_ptr tb(node_ptr n, int time, unsigned d) const { return zolt_sbmc_inc_tb(env, info(n), time, d, kUnrollFile); }
-  node_ptr tbm(node_ptr n, int time, unsigned d) const { return tb(n, time, dmin(n, d)); }
   node_ptr at(node_ptr e, int time) const { return ZoltBmc_untimed_expr_to_time(em, e, time); }
-  // dnext(n, d): one pass further, or the last one.
-  unsigned dnext(node_ptr n, unsigned d) const { return std::min(d + 1, pd(n)); }
-  // <<F n>>(time) and <<G n>>(time); n must have the variable.
-  node_ptr aux_F(node_ptr n, int time) const { return aux(sbmc_node_info_get_aux_F_node(info(n)), time); }
-  node_ptr aux_G(node_ptr n, int time) const { return aux(sbmc_node_info_get_aux_G_node(info(n)), time); }
-  node_ptr aux(node_ptr var, int time) const {
-    if (var == Nil) should_not_happen(__LINE__);
-    return at(var, time);
-  }
   [[noreturn]] void should_not_happen(int line) const {
     ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", kUnrollFile, line);
   }
