@@ -208,7 +208,7 @@ SbmcNodeInfoMap sbmc_bmc_inc_setup_layer(MarvoEnv_ptr env, BeFsm_ptr be_fsm, Bdd
                               state_vars->translation_vars_aux, 0, use_past_depth);
   };
   sbmc_core_setup_check_layer(*state_vars, kSbmcKeys, BaseEnc_get_symb_table(BASE_ENC(be_enc)), SBMC_INC_LAYER_NAME,
-                              SBMC_INC_ARTIFACTS_CLASS, ltl_info, simple_path_var, &map,
+                              SBMC_INC_ARTIFACTS_CLASS, true, ltl_info, simple_path_var, &map,
                               {BASE_ENC(bool_enc), BASE_ENC(be_enc), BASE_ENC(bdd_enc)});
   SbmcNodeInfoMap done = map;
   map = nullptr;

@@ -343,20 +343,24 @@ inline void sbmc_core_remove_loop_variable(MarvoEnv_ptr env, const SbmcEnvKeys& 
 // through simple_path_var) and "#LTL_LastState", then the LTL information
 // of the formula that ltl_info(layer) builds, stored through *map as soon
 // as it exists (the caller's clean-up frees it if a commit fails), and the
-// layer committed to the encodings in order.
+// layer committed to the encodings in order. The layer joins klass as it
+// is made with join_first, else once its variables are in (each check's
+// log keeps its order).
 template <class List, class LtlInfo>
 void sbmc_core_setup_check_layer(SbmcStateVarsOf<List>& vars, const SbmcEnvKeys& keys, SymbTable_ptr st,
-                                 const char* name, const char* klass, LtlInfo ltl_info, node_ptr* simple_path_var,
-                                 SbmcNodeInfoMap* map, std::initializer_list<BaseEnc_ptr> encodings) {
+                                 const char* name, const char* klass, bool join_first, LtlInfo ltl_info,
+                                 node_ptr* simple_path_var, SbmcNodeInfoMap* map,
+                                 std::initializer_list<BaseEnc_ptr> encodings) {
   MarvoEnv_ptr env = vars.env;
   SymbLayer_ptr layer = SymbTable_create_layer(st, name, SYMB_LAYER_POS_BOTTOM);
-  SymbTable_layer_add_to_class(st, name, klass);
+  if (join_first) SymbTable_layer_add_to_class(st, name, klass);
   vars.l_var = sbmc_core_new_state_variable(env, keys, layer, "#LTL_l");
   vars.LoopExists_var = sbmc_core_new_state_variable(env, keys, layer, "#LTL_LoopExists");
   node_ptr sp = sbmc_core_new_state_variable(env, keys, layer, "#LTL_ass_SimplePath");
   if (simple_path_var != nullptr) *simple_path_var = sp;
   vars.LastState_var = sbmc_core_new_state_variable(env, keys, layer, "#LTL_LastState");
   *map = ltl_info(layer);
+  if (!join_first) SymbTable_layer_add_to_class(st, name, klass);
   sbmc_core_commit_layer(name, encodings);
 }
 

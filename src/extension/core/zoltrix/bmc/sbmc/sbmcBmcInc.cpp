@@ -412,7 +412,7 @@ hash_ptr Zolt_Sbmc_inc_setup_layer(SexpFsm_ptr fsm, ZoltEnc_ptr enc, const char*
                                    virtual_unrolling);
   };
   sbmc_core_setup_check_layer(*state_vars, kZoltSbmcKeys, SexpFsm_get_symb_table(fsm), layer_name,
-                              ZOLT_SBMC_ARTIFACTS_CLASS, ltl_info, simple_path_var, info_map,
+                              ZOLT_SBMC_ARTIFACTS_CLASS, false, ltl_info, simple_path_var, info_map,
                               {BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), BASE_ENC(enc)});
   return *info_map;
 }
