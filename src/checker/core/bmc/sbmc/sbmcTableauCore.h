@@ -885,6 +885,9 @@ typename E::Expr sbmc_inloop_step(E& e, array_t* InLoop, int i) {
 template <class E, class List, class Put>
 void sbmc_simple_paths(E& e, array_t* InLoop, int k, List system, List pd0, List pdx, List aux, Put put) {
   using Expr = typename E::Expr;
+  // Every state up to k has its InLoop entry: the entries are read, not
+  // built, here.
+  TELD_ASSERT(k >= 0 && InLoop != nullptr && k < array_n(InLoop));
   for (int j = 0; j < k; ++j) {
     Expr in_j = sbmc_inc_array_entry<Expr>(e.env, InLoop, j, e.file);
     Expr in_k = sbmc_inc_array_entry<Expr>(e.env, InLoop, k, e.file);
@@ -910,6 +913,7 @@ void sbmc_simple_paths(E& e, array_t* InLoop, int k, List system, List pd0, List
 // this order.
 template <class D, class Put>
 void sbmc_forced_dependent_constraints(D& d, int k, typename D::Expr LoopExists, Put put) {
+  TELD_ASSERT(k >= 0);
   auto c = d.iff(d.l_at(k + 1), d.falsity());
   d.log(c, "Forced (l_" + std::to_string(k + 1) + " <=> FALSE)");
   put(c);

@@ -26,6 +26,7 @@
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/array.h"
 #include "checker/core/utils/list.h"
+#include "kit/Assert.h"
 
 // ---- Lists of names ---------------------------------------------------------------------
 
@@ -318,6 +319,8 @@ void sbmc_core_add_loop_variable(MarvoEnv_ptr env, const SbmcEnvKeys& keys, Symb
                                  const char* klass, const char* base, std::initializer_list<BaseEnc_ptr> encodings,
                                  Remove remove) {
   if (MarvoEnv_get_flag(env, keys.loop_var_added)) remove();
+  // Two layers of one name cannot be in the table at once.
+  TELD_ASSERT(!MarvoEnv_get_flag(env, keys.loop_var_added) && SymbTable_get_layer(st, name) == nullptr);
   SymbLayer_ptr layer = SymbTable_create_layer(st, name, SYMB_LAYER_POS_BOTTOM);
   // From here on the layer is in the table: a report on the way still
   // leaves the removal something to take away.
@@ -351,6 +354,9 @@ void sbmc_core_setup_check_layer(SbmcStateVarsOf<List>& vars, const SbmcEnvKeys&
                                  const char* name, const char* klass, bool join_first, LtlInfo ltl_info,
                                  node_ptr* simple_path_var, SbmcNodeInfoMap* map,
                                  std::initializer_list<BaseEnc_ptr> encodings) {
+  // A map held here would be lost with its records: a front shuts the
+  // previous layer down first.
+  TELD_ASSERT(*map == nullptr);
   MarvoEnv_ptr env = vars.env;
   SymbLayer_ptr layer = SymbTable_create_layer(st, name, SYMB_LAYER_POS_BOTTOM);
   if (join_first) SymbTable_layer_add_to_class(st, name, klass);
