@@ -133,6 +133,9 @@ struct SatExtend : SbmcBeOps {
   void invariant(int prev, int k) const {
     force_list(sbmc_unroll_invariant(be_enc, formula, prev, k, held.vars, held.inloop, held.map, loop_exists, 1));
   }
+  void dependent(int k) const {
+    force_list(sbmc_dependent(be_enc, formula, k, held.vars, held.inloop, loop_exists, held.map));
+  }
   be_ptr formula_at_0() const {
     return sbmc_inc_tb(env, sbmc_inc_info(env, held.map, formula, "core/bmc/sbmc/sbmcBmcInc"), sbmc_real_k(0), 0,
                        "core/bmc/sbmc/sbmcBmcInc");
@@ -297,7 +300,6 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
     if (!opt_verbose_level_ge(opts, level)) return;
     sbmc_inc_log_be(be_enc, level, c, "%s", head.c_str());
   };
-  auto last_at = [&](int i) { return BeEnc_name_to_timed(be_enc, last_var, sbmc_real_k(i)); };
 
   be_ptr init = Bmc_Model_GetInitI(be_fsm, sbmc_real_k(0));
   force(init);
@@ -438,10 +440,7 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
       sbmc_MS_goto_volatile_group(held.ms);
     }
     in_volatile = true;
-    be_ptr last = Be_Iff(be, last_at(k), Be_Truth(be));
-    force(last);
-    log_forced(6, last, std::string("Created (LastState_").append(std::to_string(k)).append(" <=> true): "));
-    force_list(sbmc_dependent(be_enc, formula, k, held.vars, held.inloop, loop_exists, held.map));
+    sbmc_close_path(extend, k);
     if (assume) {
       lsGen gen;
       lsGeneric data;

@@ -996,4 +996,17 @@ void sbmc_extend_bound(D& d, int prev, int k, bool first) {
   }
 }
 
+// The constraints that close the path at bound k, taken back before the
+// next bound: LastState_k, then the k-dependent constraints. D as for
+// sbmc_extend_bound, with truth and dependent(k) (forces the k-dependent
+// constraints).
+template <class D>
+void sbmc_close_path(D& d, int k) {
+  using Expr = typename D::Expr;
+  Expr c = d.iff(d.last_at(k), d.truth());
+  d.force(c);
+  d.log(c, "Created (LastState_" + std::to_string(k) + " <=> true): ");
+  d.dependent(k);
+}
+
 #endif

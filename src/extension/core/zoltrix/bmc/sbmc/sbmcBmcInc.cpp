@@ -198,6 +198,12 @@ struct TermExtend : SbmcTermOps {
     ListIter it;
     NODE_LIST_FOREACH(list.get(), it) force(static_cast<node_ptr>(NodeList_get_elem_at(list.get(), it)));
   }
+  void dependent(int k) const {
+    teld::Owned<NodeList_destroy> list(
+        zolt_sbmc_dependent(enc, formula, k, held.vars, held.inloop, loop_exists, held.map));
+    ListIter it;
+    NODE_LIST_FOREACH(list.get(), it) force(static_cast<node_ptr>(NodeList_get_elem_at(list.get(), it)));
+  }
   node_ptr formula_at_0() const {
     return zolt_sbmc_inc_tb(env, zolt_sbmc_inc_info(env, held.map, formula, kDriverFile), zolt_sbmc_real_k(0), 0,
                             kDriverFile);
@@ -208,22 +214,25 @@ struct TermExtend : SbmcTermOps {
   }
 };
 
+TermExtend term_extend(MarvoEnv_ptr env, ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr formula, ZoltSbmcHeld& held) {
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  zolt_sbmc_state_vars vars = held.vars;
+  return TermExtend{
+      {em, SexpFsm_get_symb_table(fsm)},
+      env,
+      enc,
+      fsm,
+      formula,
+      held,
+      zolt_sbmc_state_vars_get_l_var(vars),
+      zolt_sbmc_state_vars_get_LastState_var(vars),
+      ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_LoopExists_var(vars), zolt_sbmc_L_state())};
+}
+
 }  // namespace
 
 void ZoltSbmcIncUnrolling::extend(int k) {
-  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env_);
-  zolt_sbmc_state_vars vars = held_->vars;
-  node_ptr loop_exists =
-      ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_LoopExists_var(vars), zolt_sbmc_L_state());
-  TermExtend step{{em, SexpFsm_get_symb_table(fsm_)},
-                  env_,
-                  enc_,
-                  fsm_,
-                  formula_,
-                  *held_,
-                  zolt_sbmc_state_vars_get_l_var(vars),
-                  zolt_sbmc_state_vars_get_LastState_var(vars),
-                  loop_exists};
+  TermExtend step = term_extend(env_, enc_, fsm_, formula_, *held_);
   sbmc_extend_bound(step, prev_, k, first_);
   start_ = std::max(prev_, -1) + 1;
   prev_ = k;
@@ -240,27 +249,13 @@ void ZoltSbmcIncUnrolling::assert_simple_paths(int k) {
 }
 
 void ZoltSbmcIncUnrolling::open_bound(int k) {
-  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env_);
-  Logger_ptr logger = MarvoEnv_get_logger(env_);
-  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env_);
-  zolt_sbmc_state_vars vars = held_->vars;
-  if (opt_verbose_level_ge(opts, 2)) Logger_log(logger, "Adding k-dependent stuff\n");
+  if (opt_verbose_level_ge(MarvoEnv_get_opts_handler(env_), 2)) {
+    Logger_log(MarvoEnv_get_logger(env_), "Adding k-dependent stuff\n");
+  }
   ZoltEnc_push_backtrack_point(enc_);
   held_->backtrack = true;
-  node_ptr last = ExprMgr_iff(
-      em, ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_LastState_var(vars), zolt_sbmc_real_k(k)),
-      ExprMgr_true(em));
-  ZoltEnc_assert_expr(enc_, last);
-  if (opt_verbose_level_ge(opts, 6)) {
-    Logger_nlog(logger, MarvoEnv_get_wff_printer(env_), "Created (LastState_%d <=> true): %N\n", k, last);
-  }
-  node_ptr loop_exists =
-      ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_LoopExists_var(vars), zolt_sbmc_L_state());
-  teld::Owned<NodeList_destroy> list(
-      zolt_sbmc_dependent(enc_, formula_, k, vars, held_->inloop, loop_exists, held_->map));
-  ListIter it;
-  NODE_LIST_FOREACH(list.get(), it)
-  ZoltEnc_assert_expr(enc_, static_cast<node_ptr>(NodeList_get_elem_at(list.get(), it)));
+  TermExtend step = term_extend(env_, enc_, fsm_, formula_, *held_);
+  sbmc_close_path(step, k);
 }
 
 void ZoltSbmcIncUnrolling::close_bound() {
