@@ -38,6 +38,7 @@
 #define SBMC_LOOP_VAR_LAYER "SBMC LOOP var"
 #define SBMC_LOOP_VAR_BASE "#SBMC_LTL_l"
 
+// The keys above, as the shared services take them.
 inline constexpr SbmcEnvKeys kSbmcKeys{SBMC_UNIQUE_ID_KEY, SBMC_LOOP_VAR_KEY, SBMC_HAS_LOOP_VAR_FLAG,
                                        SBMC_LOOP_VAR_ADDED_FLAG};
 
