@@ -102,11 +102,7 @@ node_ptr sbmc_make_boolean_formula(BddEnc_ptr bdd_enc, Prop_ptr prop) {
     if (SexpFsm_get_compassion(SEXP_FSM(bfsm)) != Nil) {
       ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "Compassion not handled by SBMC: the property is not checked");
     }
-    node_ptr justice = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(SEXP_FSM(bfsm)));
-    for (node_ptr j = justice; j != Nil; j = cdr(j)) {
-      r = Wff_make_and(nodes, r, Wff_make_globally(nodes, Wff_make_eventually(nodes, car(j))));
-    }
-    free_list(nodes, justice);
+    r = sbmc_core_with_justice(env, SEXP_FSM(bfsm), r);
   }
   return Wff2Nnf(env, r);
 }

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "checker/core/bmc/bmcCheck.h"
 #include "checker/core/bmc/sbmc/sbmcStructs.h"
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -20,12 +21,14 @@
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/enc/BaseEnc.h"
+#include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/array.h"
 #include "checker/core/utils/list.h"
+#include "checker/core/wff/wff.h"
 #include "kit/Assert.h"
 
 // ---- Lists of names ---------------------------------------------------------------------
@@ -241,6 +244,20 @@ void sbmc_core_find_relevant_vars(SbmcStateVarsOf<List>& vars, SymbTable_ptr st,
   sbmc_list_append_unique(path_vars, vars.trans_state_vars);
   sbmc_list_append_unique(path_vars, state_vars);
   sbmc_list_append_unique(path_vars, input_vars);
+}
+
+// ---- The formula ---------------------------------------------------------------------------
+
+// f AND G F j for each propositional justice constraint j of fsm, in
+// order.
+inline node_ptr sbmc_core_with_justice(MarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr f) {
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  node_ptr justice = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(fsm));
+  for (node_ptr j = justice; j != Nil; j = cdr(j)) {
+    f = Wff_make_and(nodes, f, Wff_make_globally(nodes, Wff_make_eventually(nodes, car(j))));
+  }
+  free_list(nodes, justice);
+  return f;
 }
 
 // ---- Printers --------------------------------------------------------------------------------

@@ -122,11 +122,7 @@ node_ptr zolt_sbmc_make_boolean_formula(MarvoEnv_ptr env, Prop_ptr prop) {
     if (SexpFsm_get_compassion(fsm) != Nil) {
       ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Compassion not handled", kUtilsFile, __LINE__);
     }
-    node_ptr justice = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(fsm));
-    for (node_ptr j = justice; j != Nil; j = cdr(j)) {
-      f = Wff_make_and(nodes, f, Wff_make_globally(nodes, Wff_make_eventually(nodes, car(j))));
-    }
-    free_list(nodes, justice);
+    f = sbmc_core_with_justice(env, fsm, f);
   }
   return zolt_bmc_make_nnf(st, f);
 }
