@@ -5,6 +5,7 @@
 #include "checker/core/bmc/sbmc/sbmcBmcInc.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "checker/core/bmc/bmcModel.h"
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/bmc/sbmc/sbmcBmc.h"
+#include "checker/core/bmc/sbmc/sbmcTableauCore.h"
 #include "checker/core/bmc/sbmc/sbmcTableauInc.h"
 #include "checker/core/bmc/sbmc/sbmcTableauIncLTLformula.h"
 #include "checker/core/bmc/sbmc/sbmcUtils.h"
@@ -61,16 +63,8 @@ struct IncCheck {
     if (layer) {
       BeEnc_ptr be_enc = BeFsm_get_be_encoding(be_fsm);
       BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc));
-      SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
-      for (BaseEnc_ptr enc : {BASE_ENC(bdd_enc), BASE_ENC(be_enc), BASE_ENC(bool_enc)}) {
-        if (BaseEnc_layer_occurs(enc, SBMC_INC_LAYER_NAME)) BaseEnc_remove_layer(enc, SBMC_INC_LAYER_NAME);
-      }
-      if (SymbTable_layer_class_exists(st, SBMC_INC_ARTIFACTS_CLASS) &&
-          SymbTable_is_layer_in_class(st, SBMC_INC_LAYER_NAME, SBMC_INC_ARTIFACTS_CLASS)) {
-        SymbTable_layer_remove_from_class(st, SBMC_INC_LAYER_NAME, SBMC_INC_ARTIFACTS_CLASS);
-      }
-      SymbLayer_ptr l = SymbTable_get_layer(st, SBMC_INC_LAYER_NAME);
-      if (l != nullptr) SymbTable_remove_layer(st, l);
+      sbmc_core_remove_layer(BaseEnc_get_symb_table(BASE_ENC(be_enc)), SBMC_INC_LAYER_NAME, SBMC_INC_ARTIFACTS_CLASS,
+                             {BASE_ENC(bdd_enc), BASE_ENC(be_enc), BASE_ENC(bool_enc)});
       layer = false;
     }
     if (inloop != nullptr) array_free(inloop);
@@ -83,6 +77,71 @@ struct IncCheck {
     cnf_assumptions = nullptr;
     if (assumption_bes != nullptr) lsDestroy(assumption_bes, nullptr);
     assumption_bes = nullptr;
+  }
+};
+
+// The SAT side of what each bound adds for good (sbmcTableauCore.h): BEs
+// gathered by force, the transitions logged as each check variant logs
+// them.
+struct SatExtend : SbmcBeOps {
+  MarvoEnv_ptr env;
+  BeFsm_ptr be_fsm;
+  BeEnc_ptr be_enc;
+  IncCheck& held;
+  node_ptr formula;
+  node_ptr l_var;
+  node_ptr last_var;
+  be_ptr loop_exists;
+  bool assume;
+  std::function<void(be_ptr)> force;
+  std::function<void(lsList)> force_list;  // forces and frees a list
+
+  bool verbose(int level) const { return opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), level); }
+  be_ptr l_at(int i) const { return BeEnc_name_to_timed(be_enc, l_var, sbmc_real_k(i)); }
+  be_ptr last_at(int i) const { return BeEnc_name_to_timed(be_enc, last_var, sbmc_real_k(i)); }
+  be_ptr equals_E(int i) const {
+    return sbmc_equal_vectors_formula(be_enc, sbmc_state_vars_get_simple_path_system_vars(held.vars), sbmc_real_k(i),
+                                      sbmc_E_state());
+  }
+  void state_vector(int i) const {
+    sbmc_init_state_vector(be_enc, formula, held.map, sbmc_real_k(i), last_var, loop_exists);
+  }
+  void transition(int i) const {
+    be_ptr t = Bmc_Model_GetUnrolling(be_fsm, sbmc_real_k(i), sbmc_real_k(i + 1));
+    force(t);
+    if (!verbose(2)) return;
+    // The assumption variant logs these, the other prints them as errors.
+    Logger_ptr logger = MarvoEnv_get_logger(env);
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+    if (assume) {
+      Logger_log(logger, "Forced T(%d,%d)", i, i + 1);
+      if (verbose(8))
+        sbmc_inc_log_be(be_enc, 8, t, ": ");
+      else
+        Logger_log(logger, "\n");
+    } else {
+      StreamMgr_print_error(streams, "Forced T(%d,%d)", i, i + 1);
+      if (verbose(7)) {
+        StreamMgr_print_error(streams, ": ");
+        StreamMgr_flush_streams(streams);
+        Be_DumpSexpr(be, t, StreamMgr_get_error_stream(streams));
+      }
+      StreamMgr_print_error(streams, "\n");
+    }
+  }
+  be_ptr inloop(int i) const { return sbmc_build_InLoop_i(be_enc, held.vars, held.inloop, i); }
+  void invariant(int prev, int k) const {
+    force_list(sbmc_unroll_invariant(be_enc, formula, prev, k, held.vars, held.inloop, held.map, loop_exists, 1));
+  }
+  void dependent(int k) const {
+    force_list(sbmc_dependent(be_enc, formula, k, held.vars, held.inloop, loop_exists, held.map));
+  }
+  be_ptr formula_at_0() const {
+    return sbmc_inc_tb(env, sbmc_inc_info(env, held.map, formula, "core/bmc/sbmc/sbmcBmcInc"), sbmc_real_k(0), 0,
+                       "core/bmc/sbmc/sbmcBmcInc");
+  }
+  void log(be_ptr c, const std::string& head) const {
+    if (verbose(6)) sbmc_inc_log_be(be_enc, 6, c, "%s", head.c_str());
   }
 };
 
@@ -241,8 +300,6 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
     if (!opt_verbose_level_ge(opts, level)) return;
     sbmc_inc_log_be(be_enc, level, c, "%s", head.c_str());
   };
-  auto l_at = [&](int i) { return BeEnc_name_to_timed(be_enc, l_var, sbmc_real_k(i)); };
-  auto last_at = [&](int i) { return BeEnc_name_to_timed(be_enc, last_var, sbmc_real_k(i)); };
 
   be_ptr init = Bmc_Model_GetInitI(be_fsm, sbmc_real_k(0));
   force(init);
@@ -306,71 +363,8 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
     if (opt_verbose_level_ge(opts, 1)) {
       Logger_log(logger, "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
     }
-    // State vectors up to k + 1: the future constraints of state k read it.
-    for (int i = prev < -2 ? 0 : prev + 2; i <= k + 1; ++i) {
-      sbmc_init_state_vector(be_enc, formula, held.map, sbmc_real_k(i), last_var, loop_exists);
-    }
-    for (int i = prev > 0 ? prev : 0; i <= k - 1; ++i) {
-      be_ptr t = Bmc_Model_GetUnrolling(be_fsm, sbmc_real_k(i), sbmc_real_k(i + 1));
-      force(t);
-      if (!opt_verbose_level_ge(opts, 2)) continue;
-      // The assumption variant logs these, the other prints them as errors.
-      if (assume) {
-        Logger_log(logger, "Forced T(%d,%d)", i, i + 1);
-        if (opt_verbose_level_ge(opts, 8))
-          log_forced(8, t, ": ");
-        else
-          Logger_log(logger, "\n");
-      } else {
-        StreamMgr_print_error(streams, "Forced T(%d,%d)", i, i + 1);
-        if (opt_verbose_level_ge(opts, 7)) {
-          StreamMgr_print_error(streams, ": ");
-          StreamMgr_flush_streams(streams);
-          Be_DumpSexpr(be, t, StreamMgr_get_error_stream(streams));
-        }
-        StreamMgr_print_error(streams, "\n");
-      }
-    }
-    for (int i = start; i <= k; ++i) {
-      if (i == 0) {
-        be_ptr c = Be_Iff(be, l_at(0), Be_Falsity(be));
-        force(c);
-        log_forced(6, c, "Created (l_0 <=> false): ");
-      } else {
-        // A loop into state i makes state i - 1 a copy of the last state.
-        be_ptr c = Be_Implies(be, l_at(i),
-                              sbmc_equal_vectors_formula(be_enc, sbmc_state_vars_get_simple_path_system_vars(held.vars),
-                                                         sbmc_real_k(i - 1), sbmc_E_state()));
-        force(c);
-        log_forced(6, c,
-                   std::string("Created (l_")
-                       .append(std::to_string(i))
-                       .append(" => (s_")
-                       .append(std::to_string(i - 1))
-                       .append(" = s_E)): "));
-      }
-    }
-    for (int i = prev > 0 ? prev : 0; i <= k - 1; ++i) {
-      be_ptr c = Be_Iff(be, last_at(i), Be_Falsity(be));
-      force(c);
-      log_forced(6, c, std::string("Created (LastState_").append(std::to_string(i)).append(" <=> false): "));
-    }
-    for (int i = start; i <= k; ++i) {
-      be_ptr c = sbmc_build_InLoop_i(be_enc, held.vars, held.inloop, i);
-      if (c != nullptr) force(c);
-    }
-    for (int i = start; i <= k; ++i) {
-      be_ptr c = Be_Implies(be, l_at(i), loop_exists);
-      force(c);
-      log_forced(6, c, std::string("Created (l_").append(std::to_string(i)).append(" => LoopExists): "));
-    }
-    force_list(sbmc_unroll_invariant(be_enc, formula, prev, k, held.vars, held.inloop, held.map, loop_exists, 1));
-    if (!checked_one) {
-      be_ptr f0 = sbmc_inc_tb(env, sbmc_inc_info(env, held.map, formula, "core/bmc/sbmc/sbmcBmcInc"), sbmc_real_k(0), 0,
-                              "core/bmc/sbmc/sbmcBmcInc");
-      force(f0);
-      log_forced(6, f0, "Forced [[f]]_0^0 to true: ");
-    }
+    SatExtend extend{{be}, env, be_fsm, be_enc, held, formula, l_var, last_var, loop_exists, assume, force, force_list};
+    sbmc_extend_bound(extend, prev, k, !checked_one);
 
     if (check_completeness != 0) {
       be_ptr sp_at0 = BeEnc_name_to_timed(be_enc, sp_var, sbmc_L_state());
@@ -446,10 +440,7 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
       sbmc_MS_goto_volatile_group(held.ms);
     }
     in_volatile = true;
-    be_ptr last = Be_Iff(be, last_at(k), Be_Truth(be));
-    force(last);
-    log_forced(6, last, std::string("Created (LastState_").append(std::to_string(k)).append(" <=> true): "));
-    force_list(sbmc_dependent(be_enc, formula, k, held.vars, held.inloop, loop_exists, held.map));
+    sbmc_close_path(extend, k);
     if (assume) {
       lsGen gen;
       lsGeneric data;

@@ -4,20 +4,6 @@
 #include "bdd/util.h"
 #include "checker/core/bmc/sbmc/sbmcUtils.h"
 
-struct SbmcStateVars_TAG {
-  MarvoEnv_ptr env;
-  lsList trans_state_vars;
-  lsList translation_vars_pd0;
-  lsList translation_vars_pdx;
-  lsList translation_vars_aux;
-  node_ptr l_var;
-  node_ptr LoopExists_var;
-  node_ptr LastState_var;
-  lsList formula_state_vars;
-  lsList formula_input_vars;
-  lsList simple_path_system_vars;
-};
-
 struct SbmcNodeInfo_TAG {
   uint32_t past_depth;
   array_t* trans_vars;
@@ -31,30 +17,12 @@ struct SbmcNodeInfo_TAG {
 // ---- SbmcStateVars ------------------------------------------------------------------
 
 SbmcStateVars sbmc_state_vars_create(MarvoEnv_ptr env) {
-  auto self = static_cast<SbmcStateVars>(MMalloc(sizeof(SbmcStateVars_TAG)));
-  self->env = env;
-  self->trans_state_vars = lsCreate();
-  self->translation_vars_pd0 = lsCreate();
-  self->translation_vars_pdx = lsCreate();
-  self->translation_vars_aux = lsCreate();
-  self->l_var = Nil;
-  self->LoopExists_var = Nil;
-  self->LastState_var = Nil;
-  self->formula_state_vars = lsCreate();
-  self->formula_input_vars = lsCreate();
-  self->simple_path_system_vars = lsCreate();
+  auto self = new SbmcStateVars_TAG(env);
   sbmc_increment_unique_id(env);
   return self;
 }
 
-void sbmc_state_vars_destroy(SbmcStateVars self) {
-  for (lsList list :
-       {self->trans_state_vars, self->translation_vars_pd0, self->translation_vars_pdx, self->translation_vars_aux,
-        self->formula_state_vars, self->formula_input_vars, self->simple_path_system_vars}) {
-    if (list != nullptr) lsDestroy(list, nullptr);
-  }
-  MMfree(self);
-}
+void sbmc_state_vars_destroy(SbmcStateVars self) { delete self; }
 
 #define SBMC_STATE_VARS_FIELD(type, field)                                     \
   type sbmc_state_vars_get_##field(SbmcStateVars self) { return self->field; } \

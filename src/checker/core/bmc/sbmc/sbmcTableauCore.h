@@ -1,22 +1,111 @@
 #ifndef TELD_CHECKER_CORE_BMC_SBMC_SBMCTABLEAUCORE_H
 #define TELD_CHECKER_CORE_BMC_SBMC_SBMCTABLEAUCORE_H
 
-// The parts of the incremental SBMC tableau written once for the SAT
-// unrolling (BEs) and the SMT one (timed expressions): the LTL information
-// of the subformulas, and the formula-specific k-dependent constraints.
+// The incremental SBMC tableau written once for the SAT unrolling (BEs)
+// and the SMT one (timed expressions): the LTL information of the
+// subformulas, the state vectors, InLoop and the simple paths, the base,
+// k-invariant and k-dependent constraints, and what the drivers add for
+// good at each bound.
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "checker/core/bmc/sbmc/sbmcStructs.h"
 #include "checker/core/bmc/sbmc/sbmcTableauInc.h"
 #include "checker/core/bmc/sbmc/sbmcUtils.h"
+#include "checker/core/bmc/sbmc/sbmcUtilsCore.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "kit/Assert.h"
+
+// The two encoders the tableau is written over, with the same
+// connectives: the BEs of the SAT unrolling and the timed expressions of
+// the SMT one. Every side of the tableau below derives from one.
+struct SbmcBeOps {
+  using Expr = be_ptr;
+  Be_Manager_ptr be;
+  be_ptr iff(be_ptr a, be_ptr b) const { return Be_Iff(be, a, b); }
+  be_ptr implies(be_ptr a, be_ptr b) const { return Be_Implies(be, a, b); }
+  be_ptr conj(be_ptr a, be_ptr b) const { return Be_And(be, a, b); }
+  be_ptr disj(be_ptr a, be_ptr b) const { return Be_Or(be, a, b); }
+  be_ptr neg(be_ptr a) const { return Be_Not(be, a); }
+  be_ptr ite(be_ptr c, be_ptr a, be_ptr b) const { return Be_Ite(be, c, a, b); }
+  be_ptr truth() const { return Be_Truth(be); }
+  be_ptr falsity() const { return Be_Falsity(be); }
+};
+
+struct SbmcTermOps {
+  using Expr = node_ptr;
+  ExprMgr_ptr em;
+  SymbTable_ptr st;  // what ite reads the operands' types in
+  node_ptr iff(node_ptr a, node_ptr b) const { return ExprMgr_iff(em, a, b); }
+  node_ptr implies(node_ptr a, node_ptr b) const { return ExprMgr_implies(em, a, b); }
+  node_ptr conj(node_ptr a, node_ptr b) const { return ExprMgr_and(em, a, b); }
+  node_ptr disj(node_ptr a, node_ptr b) const { return ExprMgr_or(em, a, b); }
+  node_ptr neg(node_ptr a) const { return ExprMgr_not(em, a); }
+  node_ptr ite(node_ptr c, node_ptr a, node_ptr b) const { return ExprMgr_ite(em, c, a, b, st); }
+  node_ptr truth() const { return ExprMgr_true(em); }
+  node_ptr falsity() const { return ExprMgr_false(em); }
+};
+
+// The records of a map that is only read meanwhile, the last ones found
+// kept by node: the passes ask for them at every node and depth. A
+// missing record is an internal error against file.
+class SbmcInfoMemo {
+ public:
+  SbmcInfoMemo(MarvoEnv_ptr env, SbmcNodeInfoMap map, const char* file) : env_(env), map_(map), file_(file) {}
+  SbmcNodeInfo operator()(node_ptr n) const {
+    Slot& slot = slots_[(reinterpret_cast<std::uintptr_t>(n) >> 4) % slots_.size()];
+    if (n != Nil && slot.node == n) return slot.info;
+    SbmcNodeInfo found = sbmc_inc_info(env_, map_, n, file_);
+    slot = {n, found};
+    return found;
+  }
+
+ private:
+  struct Slot {
+    node_ptr node = Nil;
+    SbmcNodeInfo info = nullptr;
+  };
+  MarvoEnv_ptr env_;
+  SbmcNodeInfoMap map_;
+  const char* file_;
+  mutable std::array<Slot, 32> slots_{};
+};
+
+// What the passes read of the LTL information, over the encoder Ops: the
+// records, past depths, vector entries [[n]] at a state index and depth
+// (tbm: at the depth or the node's last one) and the auxiliary variables
+// at a state index. Front, the side deriving from it, gives at(name, t),
+// a name at a state index.
+template <class Ops, class Front>
+struct SbmcInfoReader : Ops {
+  using Expr = typename Ops::Expr;
+  MarvoEnv_ptr env;
+  const char* file;
+  SbmcInfoMemo records;
+
+  SbmcInfoReader(Ops ops, MarvoEnv_ptr e, SbmcNodeInfoMap map, const char* f)
+      : Ops(ops), env(e), file(f), records(e, map, f) {}
+  SbmcNodeInfo info(node_ptr n) const { return records(n); }
+  unsigned pd(node_ptr n) const { return sbmc_node_info_get_past_depth(info(n)); }
+  bool has_vars(node_ptr n) const { return sbmc_node_info_get_trans_vars(info(n)) != nullptr; }
+  Expr tb(node_ptr n, int t, unsigned d) const { return sbmc_inc_vector_entry<Expr>(env, info(n), t, d, file); }
+  Expr tbm(node_ptr n, int t, unsigned d) const { return tb(n, t, std::min(d, pd(n))); }
+  Expr aux_F(node_ptr n, int t) const { return aux(sbmc_node_info_get_aux_F_node(info(n)), t); }
+  Expr aux_G(node_ptr n, int t) const { return aux(sbmc_node_info_get_aux_G_node(info(n)), t); }
+  Expr aux(node_ptr var, int t) const {
+    if (var == Nil) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", file, __LINE__);
+    return static_cast<const Front&>(*this).at(var, t);
+  }
+};
 
 // Grows arr with null entries until index i exists.
 inline void sbmc_inc_grow(array_t* arr, int i) {
@@ -130,6 +219,28 @@ SbmcNodeInfoMap sbmc_ltl_info(MarvoEnv_ptr env, S& side, node_ptr formula, bool 
   free_on_error.map = nullptr;
   return map;
 }
+
+// The side of sbmc_ltl_info that declares the variables in layer under
+// the check's keys and lists them in pd0, pdx and aux (newest first);
+// leaf says which nodes are atoms or constants of the encoding.
+template <class List, class Leaf>
+struct SbmcLayerSide {
+  MarvoEnv_ptr env;
+  const SbmcEnvKeys& keys;
+  SymbLayer_ptr layer;
+  List pd0, pdx, aux;
+  const char* file;
+  Leaf leaf;
+  bool is_leaf(node_ptr n) const { return leaf(n); }
+  void allocate(SbmcNodeInfo info, unsigned* counter) {
+    sbmc_core_allocate_trans_vars(env, keys, info, layer, pd0, pdx, counter);
+  }
+  node_ptr fresh_aux(unsigned* counter) {
+    node_ptr var = sbmc_core_fresh_state_var(env, keys, layer, counter);
+    SbmcList<List>::prepend(aux, var);
+    return var;
+  }
+};
 
 // The formula-specific k-dependent constraints of bound k (t its time
 // index, E and L the two extra states): E is state k, the successor of k is
@@ -651,7 +762,7 @@ void sbmc_unroll_base_constraints(U& u, const char* file, node_ptr formula, int 
 // operands' vectors (an input, or the negation of one, is false at the
 // last state of a path without loop). V is the encoding: env, file, Expr,
 // info, is_atom, is_input, at(n, j), trans_var(info, d), truth, falsity,
-// not_, or_, and_, guard (an input's value made false there), and the
+// neg, disj, conj, guard (an input's value made false there), and the
 // hooks log_node, log_entry (a head, then the value), log_guarded_not,
 // temporal (a temporal node without variables) and unknown.
 template <class V>
@@ -706,14 +817,14 @@ void sbmc_state_vector(V& v, node_ptr formula, int j, const char* s) {
         const int da = static_cast<int>(depth_of(car(n), d));
         const int db = static_cast<int>(depth_of(cdr(n), d));
         if (kind == OR) {
-          e = v.or_(tb(car(n), d), tb(cdr(n), d));
+          e = v.disj(tb(car(n), d), tb(cdr(n), d));
           v.log_entry(e, "  [[f | g]]_%s^%d := [[f]]_%s^%d | [[g]]_%s^%d: ", s, dd, s, da, s, db);
         } else {
-          e = v.and_(tb(car(n), d), tb(cdr(n), d));
+          e = v.conj(tb(car(n), d), tb(cdr(n), d));
           v.log_entry(e, "  [[f & g]]_%s^%d := [[f]]_%s^%d & [[g]]_%s^%d: ", s, dd, s, da, s, db);
         }
       } else if (kind == NOT) {
-        e = v.not_(tb(car(n), d));
+        e = v.neg(tb(car(n), d));
         if (v.is_input(car(n))) {
           e = v.guard(e);
           v.log_guarded_not(e, "  [!f]]_%s^%d := ![[f]]_%s^%d & (!LastState_%s | LoopExists): ", s, dd, s, dd, s);
@@ -735,7 +846,7 @@ void sbmc_state_vector(V& v, node_ptr formula, int j, const char* s) {
 // Entry i of the InLoop array and, for i > 0, the constraint
 // InLoop_{i-1} => !l_i (null for i = 0). Entry i - 1 must be built; an
 // entry built before is kept. E is the encoding: env, file, Expr, none
-// (the null expression), falsity, not_, or_, implies, l_at(i) (the loop
+// (the null expression), falsity, neg, disj, implies, l_at(i) (the loop
 // variable at model state i) and log(expression, head).
 template <class E>
 typename E::Expr sbmc_inloop_step(E& e, array_t* InLoop, int i) {
@@ -753,10 +864,10 @@ typename E::Expr sbmc_inloop_step(E& e, array_t* InLoop, int i) {
   }
   Expr before = sbmc_inc_array_entry<Expr>(e.env, InLoop, i - 1, e.file);
   Expr l_i = e.l_at(i);
-  Expr c = e.implies(before, e.not_(l_i));
+  Expr c = e.implies(before, e.neg(l_i));
   e.log(c, "Created the constraint (InLoop_" + std::to_string(i - 1) + " => !l_" + std::to_string(i) + ")");
   if (array_fetch(Expr, InLoop, i) == e.none) {
-    Expr in_loop = e.or_(before, l_i);
+    Expr in_loop = e.disj(before, l_i);
     array_insert(Expr, InLoop, i, in_loop);
     e.log(in_loop, "Constructed InLoop_" + std::to_string(i) + " := InLoop_" + std::to_string(i - 1) + " | l_" +
                        std::to_string(i));
@@ -768,25 +879,134 @@ typename E::Expr sbmc_inloop_step(E& e, array_t* InLoop, int i) {
 // the order of j: states j and k differ in the system variables, in being
 // in the loop or in the depth-0 translation variables, or, both in the
 // loop, in the deeper copies or the eventualities seen. E as for InLoop,
-// with and_, iff, differ(list, j, k) (the negated equality of the list's
+// with conj, iff, differ(list, j, k) (the negated equality of the list's
 // variables at model states j and k) and log_path(constraint, j, k); the
 // lists are the state vectors' system, pd0, pdx and aux lists.
 template <class E, class List, class Put>
 void sbmc_simple_paths(E& e, array_t* InLoop, int k, List system, List pd0, List pdx, List aux, Put put) {
   using Expr = typename E::Expr;
+  // Every state up to k has its InLoop entry: the entries are read, not
+  // built, here.
+  TELD_ASSERT(k >= 0 && InLoop != nullptr && k < array_n(InLoop));
   for (int j = 0; j < k; ++j) {
     Expr in_j = sbmc_inc_array_entry<Expr>(e.env, InLoop, j, e.file);
     Expr in_k = sbmc_inc_array_entry<Expr>(e.env, InLoop, k, e.file);
     Expr c = e.differ(system, j, k);
-    c = e.or_(c, e.not_(e.iff(in_j, in_k)));
-    c = e.or_(c, e.differ(pd0, j, k));
+    c = e.disj(c, e.neg(e.iff(in_j, in_k)));
+    c = e.disj(c, e.differ(pd0, j, k));
     // Inside the loop two states may also differ in the deeper copies and
     // in the eventualities seen so far.
-    Expr deeper = e.or_(e.differ(pdx, j, k), e.differ(aux, j, k));
-    c = e.or_(c, e.and_(e.and_(in_j, in_k), deeper));
+    Expr deeper = e.disj(e.differ(pdx, j, k), e.differ(aux, j, k));
+    c = e.disj(c, e.conj(e.conj(in_j, in_k), deeper));
     put(c);
     e.log_path(c, j, k);
   }
+}
+
+// The constraints that close the path at bound k ahead of the formula's
+// own: no loop starts after k (l_{k+1} <=> FALSE), E is a copy of state k
+// on the simple-path system variables, and a loop exists exactly when k
+// lies in one. D is the encoding: iff, falsity, l_at(i) (the loop
+// selector at model state i), copy_of_E(i) (s_E = s_i; the operands in
+// that order, as the terms are compared), inloop(i) (entry
+// i of the InLoop array) and log(constraint, head); put takes them in
+// this order.
+template <class D, class Put>
+void sbmc_forced_dependent_constraints(D& d, int k, typename D::Expr LoopExists, Put put) {
+  TELD_ASSERT(k >= 0);
+  auto c = d.iff(d.l_at(k + 1), d.falsity());
+  d.log(c, "Forced (l_" + std::to_string(k + 1) + " <=> FALSE)");
+  put(c);
+  c = d.copy_of_E(k);
+  d.log(c, "Forced (s_E = s_" + std::to_string(k) + ")");
+  put(c);
+  c = d.iff(LoopExists, d.inloop(k));
+  d.log(c, "Forced (LoopExists <=> InLoop_" + std::to_string(k) + ")");
+  put(c);
+}
+
+// The k-invariant constraints of the model states prev + 1 .. k (from 0
+// when prev is negative), for each its future part, then its past part.
+// D is the unrolling: inloop(i), l_at(i), last_at(i) (LastState at i),
+// future(i, InLoop_i, l_i, LastState_i) and past(i, InLoop_i, l_i) (new
+// lists), and join(list) (appends and frees a list).
+template <class D>
+void sbmc_unroll_invariant_steps(D& d, int prev, int k) {
+  for (int i = std::max(prev, -1) + 1; i <= k; ++i) {
+    // InLoop_i, l_i and LastState_i are made once and shared by every
+    // constraint of the step.
+    auto in_loop = d.inloop(i);
+    auto l_i = d.l_at(i);
+    auto last = d.last_at(i);
+    d.join(d.future(i, in_loop, l_i, last));
+    d.join(d.past(i, in_loop, l_i));
+  }
+}
+
+// What bound k adds for good to the incremental problem whose last bound
+// was prev (below -2 before the first, as the drivers start): the state
+// vectors through state k + 1 (the future constraints of state k read
+// it), the transitions into state k, the loop selector of each new state
+// (never at 0; a loop into state i makes state i - 1 a copy of the last
+// one), LastState false before k, the InLoop chain, l_i => LoopExists,
+// the k-invariant constraints and, at the first bound, the formula at
+// state 0. D is the driver: Expr, iff, implies, falsity, loop_exists,
+// l_at(i), last_at(i), equals_E(i) (s_i = s_E), state_vector(i) (the vector of model
+// state i), transition(i) (forces and logs T(i, i + 1)), inloop(i) (the
+// constraint of InLoop_i, null at 0), invariant(prev, k) (forces the
+// k-invariant constraints), formula_at_0(), force(c) and log(c, head).
+template <class D>
+void sbmc_extend_bound(D& d, int prev, int k, bool first) {
+  using Expr = typename D::Expr;
+  // The bounds grow one at a time from 0: each loop below then adds one
+  // state, and the constraints come state by state in the same order
+  // whichever loop an encoding would rather nest.
+  TELD_ASSERT(first ? prev < 0 && k == 0 : prev >= 0 && k == prev + 1);
+  const int start = std::max(prev, -1) + 1;
+  for (int i = std::max(prev, -2) + 2; i <= k + 1; ++i) d.state_vector(i);
+  for (int i = std::max(prev, 0); i <= k - 1; ++i) d.transition(i);
+  for (int i = start; i <= k; ++i) {
+    if (i == 0) {
+      Expr c = d.iff(d.l_at(0), d.falsity());
+      d.force(c);
+      d.log(c, "Created (l_0 <=> false): ");
+    } else {
+      Expr c = d.implies(d.l_at(i), d.equals_E(i - 1));
+      d.force(c);
+      d.log(c, "Created (l_" + std::to_string(i) + " => (s_" + std::to_string(i - 1) + " = s_E)): ");
+    }
+  }
+  for (int i = std::max(prev, 0); i <= k - 1; ++i) {
+    Expr c = d.iff(d.last_at(i), d.falsity());
+    d.force(c);
+    d.log(c, "Created (LastState_" + std::to_string(i) + " <=> false): ");
+  }
+  for (int i = start; i <= k; ++i) {
+    Expr in = d.inloop(i);
+    if (in != Expr{}) d.force(in);
+    Expr c = d.implies(d.l_at(i), d.loop_exists);
+    d.force(c);
+    d.log(c, "Created (l_" + std::to_string(i) + " => LoopExists): ");
+  }
+  d.invariant(prev, k);
+  if (first) {
+    Expr f0 = d.formula_at_0();
+    d.force(f0);
+    d.log(f0, "Forced [[f]]_0^0 to true: ");
+  }
+}
+
+// The constraints that close the path at bound k, taken back before the
+// next bound: LastState_k, then the k-dependent constraints. D as for
+// sbmc_extend_bound, with truth and dependent(k) (forces the k-dependent
+// constraints).
+template <class D>
+void sbmc_close_path(D& d, int k) {
+  using Expr = typename D::Expr;
+  Expr c = d.iff(d.last_at(k), d.truth());
+  d.force(c);
+  d.log(c, "Created (LastState_" + std::to_string(k) + " <=> true): ");
+  d.dependent(k);
 }
 
 #endif

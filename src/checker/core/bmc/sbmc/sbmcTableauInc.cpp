@@ -33,29 +33,6 @@ const char* const kTabIncFile = "core/bmc/sbmc/sbmcTableauInc";
 
 bool tabinc_verbose(MarvoEnv_ptr env, int level) { return opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), level); }
 
-// The records of a map that is only read meanwhile, the last ones found
-// kept by node.
-class InfoMemo {
- public:
-  InfoMemo(MarvoEnv_ptr env, SbmcNodeInfoMap map) : env_(env), map_(map) {}
-  SbmcNodeInfo operator()(node_ptr n) {
-    Slot& slot = slots_[(reinterpret_cast<std::uintptr_t>(n) >> 4) % slots_.size()];
-    if (n != Nil && slot.node == n) return slot.info;
-    SbmcNodeInfo found = sbmc_inc_info(env_, map_, n, kTabIncFile);
-    slot = {n, found};
-    return found;
-  }
-
- private:
-  struct Slot {
-    node_ptr node = Nil;
-    SbmcNodeInfo info = nullptr;
-  };
-  MarvoEnv_ptr env_;
-  SbmcNodeInfoMap map_;
-  std::array<Slot, 32> slots_{};
-};
-
 // The record's translation variable of depth d.
 node_ptr tabinc_trans_var(MarvoEnv_ptr env, SbmcNodeInfo info, int d) {
   array_t* vars = sbmc_node_info_get_trans_vars(info);
@@ -218,53 +195,35 @@ SbmcNodeInfoMap sbmc_bmc_inc_setup_layer(MarvoEnv_ptr env, BeFsm_ptr be_fsm, Bdd
                                          node_ptr* simple_path_var) {
   BeEnc_ptr be_enc = BeFsm_get_be_encoding(be_fsm);
   BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc));
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
-  SymbLayer_ptr layer = SymbTable_create_layer(st, SBMC_INC_LAYER_NAME, SYMB_LAYER_POS_BOTTOM);
-  SymbTable_layer_add_to_class(st, SBMC_INC_LAYER_NAME, SBMC_INC_ARTIFACTS_CLASS);
-  sbmc_state_vars_set_l_var(state_vars, sbmc_add_new_state_variable(env, layer, "#LTL_l"));
-  sbmc_state_vars_set_LoopExists_var(state_vars, sbmc_add_new_state_variable(env, layer, "#LTL_LoopExists"));
-  node_ptr sp = sbmc_add_new_state_variable(env, layer, "#LTL_ass_SimplePath");
-  if (simple_path_var != nullptr) *simple_path_var = sp;
-  sbmc_state_vars_set_LastState_var(state_vars, sbmc_add_new_state_variable(env, layer, "#LTL_LastState"));
-  SbmcNodeInfoMap map = sbmc_init_LTL_info(env, layer, formula, sbmc_state_vars_get_translation_vars_pd0(state_vars),
-                                           sbmc_state_vars_get_translation_vars_pdx(state_vars),
-                                           sbmc_state_vars_get_translation_vars_aux(state_vars), 0, use_past_depth);
+  SbmcNodeInfoMap map = nullptr;
   // The map goes if a commit fails: the caller has nothing to free it by.
   struct FreeOnError {
     SbmcNodeInfoMap* map;
     ~FreeOnError() {
-      if (map != nullptr) sbmc_node_info_assoc_free(map);
+      if (*map != nullptr) sbmc_node_info_assoc_free(map);
     }
   } free_on_error{&map};
-  BaseEnc_commit_layer(BASE_ENC(bool_enc), SBMC_INC_LAYER_NAME);
-  BaseEnc_commit_layer(BASE_ENC(be_enc), SBMC_INC_LAYER_NAME);
-  BaseEnc_commit_layer(BASE_ENC(bdd_enc), SBMC_INC_LAYER_NAME);
-  free_on_error.map = nullptr;
-  return map;
+  auto ltl_info = [&](SymbLayer_ptr layer) {
+    return sbmc_init_LTL_info(env, layer, formula, state_vars->translation_vars_pd0, state_vars->translation_vars_pdx,
+                              state_vars->translation_vars_aux, 0, use_past_depth);
+  };
+  sbmc_core_setup_check_layer(*state_vars, kSbmcKeys, BaseEnc_get_symb_table(BASE_ENC(be_enc)), SBMC_INC_LAYER_NAME,
+                              SBMC_INC_ARTIFACTS_CLASS, true, ltl_info, simple_path_var, &map,
+                              {BASE_ENC(bool_enc), BASE_ENC(be_enc), BASE_ENC(bdd_enc)});
+  SbmcNodeInfoMap done = map;
+  map = nullptr;
+  return done;
 }
 
 // ---- LTL information ------------------------------------------------------------------------
 
 SbmcNodeInfoMap sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_ptr formula, lsList pd0_vars,
                                    lsList pdx_vars, lsList aux_vars, int vars_for_all_nodes, int use_past_depth) {
-  struct Side {
-    MarvoEnv_ptr env;
-    SymbLayer_ptr layer;
-    lsList pd0, pdx, aux;
-    const char* file = kTabIncFile;
-    bool is_leaf(node_ptr n) const {
-      const int kind = node_get_type(n);
-      return sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE;
-    }
-    void allocate(SbmcNodeInfo info, unsigned* counter) {
-      sbmc_allocate_trans_vars(env, info, layer, pd0, pdx, counter);
-    }
-    node_ptr fresh_aux(unsigned* counter) {
-      node_ptr var = sbmc_1_fresh_state_var(env, layer, counter);
-      lsNewBegin(aux, var, nullptr);
-      return var;
-    }
-  } side{env, layer, pd0_vars, pdx_vars, aux_vars};
+  auto leaf = [](node_ptr n) {
+    const int kind = node_get_type(n);
+    return sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE;
+  };
+  SbmcLayerSide<lsList, decltype(leaf)> side{env, kSbmcKeys, layer, pd0_vars, pdx_vars, aux_vars, kTabIncFile, leaf};
   return sbmc_ltl_info(env, side, formula, vars_for_all_nodes != 0, use_past_depth != 0);
 }
 
@@ -274,17 +233,15 @@ namespace {
 
 // The BE side of a state vector: values are BEs, logs dump them on the
 // error stream.
-struct BeVectorSide {
-  using Expr = be_ptr;
+struct BeVectorSide : SbmcBeOps {
   MarvoEnv_ptr env;
   BeEnc_ptr be_enc;
-  Be_Manager_ptr be;
   SymbTable_ptr st;
   node_ptr LastState_var;
   be_ptr LoopExists;
   int j;
   bool log6;
-  InfoMemo info;
+  SbmcInfoMemo info;
   const char* file = kTabIncFile;
   bool is_atom(node_ptr n) const { return sbmc_inc_is_var_kind(node_get_type(n)); }
   bool is_input(node_ptr n) const {
@@ -292,14 +249,7 @@ struct BeVectorSide {
   }
   be_ptr at(node_ptr n, int t) const { return BeEnc_name_to_timed(be_enc, n, t); }
   node_ptr trans_var(SbmcNodeInfo i, unsigned d) const { return tabinc_trans_var(env, i, static_cast<int>(d)); }
-  be_ptr truth() const { return Be_Truth(be); }
-  be_ptr falsity() const { return Be_Falsity(be); }
-  be_ptr not_(be_ptr a) const { return Be_Not(be, a); }
-  be_ptr or_(be_ptr a, be_ptr b) const { return Be_Or(be, a, b); }
-  be_ptr and_(be_ptr a, be_ptr b) const { return Be_And(be, a, b); }
-  be_ptr guard(be_ptr v) const {
-    return Be_And(be, v, Be_Or(be, Be_Not(be, BeEnc_name_to_timed(be_enc, LastState_var, j)), LoopExists));
-  }
+  be_ptr guard(be_ptr v) const { return conj(v, disj(neg(BeEnc_name_to_timed(be_enc, LastState_var, j)), LoopExists)); }
   void log_node(const char* fmt, node_ptr n) const {
     if (log6) Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), fmt, n);
   }
@@ -334,15 +284,15 @@ void sbmc_init_state_vector(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap 
   if (j < 0) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", kTabIncFile, __LINE__);
   // Asked for at every node and depth of every new state: the verbosity
   // and the records are read once per vector.
-  BeVectorSide side{env,
+  BeVectorSide side{{BeEnc_get_be_manager(be_enc)},
+                    env,
                     be_enc,
-                    BeEnc_get_be_manager(be_enc),
                     BaseEnc_get_symb_table(BASE_ENC(be_enc)),
                     LastState_var,
                     LoopExists,
                     j,
                     tabinc_verbose(env, 6),
-                    InfoMemo(env, map)};
+                    SbmcInfoMemo(env, map, kTabIncFile)};
   sbmc_state_vector(side, formula, j, at.c_str());
 }
 
@@ -352,24 +302,16 @@ namespace {
 
 // The BE side of the InLoop and simple-path constraints. Heads are logged
 // on the error stream at verbosity 2, the BE dumped after them at 6.
-struct BeLoopSide {
-  using Expr = be_ptr;
+struct BeLoopSide : SbmcBeOps {
   MarvoEnv_ptr env;
   BeEnc_ptr be_enc;
-  Be_Manager_ptr be;
   SbmcStateVars state_vars;
   const char* file = kTabIncFile;
   const be_ptr none = nullptr;
-  be_ptr falsity() const { return Be_Falsity(be); }
-  be_ptr not_(be_ptr a) const { return Be_Not(be, a); }
-  be_ptr or_(be_ptr a, be_ptr b) const { return Be_Or(be, a, b); }
-  be_ptr and_(be_ptr a, be_ptr b) const { return Be_And(be, a, b); }
-  be_ptr iff(be_ptr a, be_ptr b) const { return Be_Iff(be, a, b); }
-  be_ptr implies(be_ptr a, be_ptr b) const { return Be_Implies(be, a, b); }
   be_ptr l_at(int i) const {
     return BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_l_var(state_vars), sbmc_real_k(i));
   }
-  be_ptr differ(lsList vars, int j, int k) const { return Be_Not(be, tabinc_equal(be_enc, vars, j, k)); }
+  be_ptr differ(lsList vars, int j, int k) const { return neg(tabinc_equal(be_enc, vars, j, k)); }
   void log(be_ptr v, const std::string& head) const {
     if (!tabinc_verbose(env, 2)) return;
     StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
@@ -392,7 +334,7 @@ struct BeLoopSide {
 };
 
 BeLoopSide be_loop_side(BeEnc_ptr be_enc, SbmcStateVars state_vars) {
-  return BeLoopSide{ENV_OBJ_GET_ENV(be_enc), be_enc, BeEnc_get_be_manager(be_enc), state_vars};
+  return BeLoopSide{{BeEnc_get_be_manager(be_enc)}, ENV_OBJ_GET_ENV(be_enc), be_enc, state_vars};
 }
 
 }  // namespace
@@ -421,28 +363,4 @@ lsList sbmc_SimplePaths(BeEnc_ptr be_enc, SbmcStateVars state_vars, array_t* InL
 
 // ---- Printing -------------------------------------------------------------------------------
 
-void sbmc_state_vars_print(SbmcStateVars state_vars, std::FILE* out) {
-  MarvoEnv_ptr env = sbmc_state_vars_get_env(state_vars);
-  auto list = [&](const char* head, lsList l) {
-    std::fputs(head, out);
-    sbmc_print_node_list(env, out, l);
-    std::fputs("\n", out);
-  };
-  auto var = [&](const char* head, node_ptr v) { sbmc_print_node(env, out, head, v, "\n"); };
-  std::fprintf(out, "The %d state variables in transition relation are: ",
-               lsLength(sbmc_state_vars_get_trans_state_vars(state_vars)));
-  sbmc_print_node_list(env, out, sbmc_state_vars_get_trans_state_vars(state_vars));
-  std::fputs("\n", out);
-  var("The l variable is: ", sbmc_state_vars_get_l_var(state_vars));
-  var("The LoopExists variable is: ", sbmc_state_vars_get_LoopExists_var(state_vars));
-  var("The LastState variable is: ", sbmc_state_vars_get_LastState_var(state_vars));
-  list("Translation state variables at depth 0 are: ", sbmc_state_vars_get_translation_vars_pd0(state_vars));
-  list("Translation state variables at depth d>0 are: ", sbmc_state_vars_get_translation_vars_pdx(state_vars));
-  list("Translation state variables for aux translation are: ", sbmc_state_vars_get_translation_vars_aux(state_vars));
-  list("State variables in formula are: ", sbmc_state_vars_get_formula_state_vars(state_vars));
-  list("Input variables in formula are: ", sbmc_state_vars_get_formula_input_vars(state_vars));
-  std::fprintf(out, "The %d system variables in the simple path constraint are: ",
-               lsLength(sbmc_state_vars_get_simple_path_system_vars(state_vars)));
-  sbmc_print_node_list(env, out, sbmc_state_vars_get_simple_path_system_vars(state_vars));
-  std::fputs("\n", out);
-}
+void sbmc_state_vars_print(SbmcStateVars state_vars, std::FILE* out) { sbmc_core_state_vars_print(*state_vars, out); }

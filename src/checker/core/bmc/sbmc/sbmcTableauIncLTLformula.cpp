@@ -25,30 +25,18 @@ namespace {
 const char* const kUnrollFile = "core/bmc/sbmc/sbmcTableauIncLTLformula";
 
 // What every constraint builder of one call reads.
-struct Unroll {
-  using Expr = be_ptr;
+struct Unroll : SbmcInfoReader<SbmcBeOps, Unroll> {
   BeEnc_ptr enc;
-  MarvoEnv_ptr env;
-  Be_Manager_ptr be;
   SymbTable_ptr st;
-  SbmcNodeInfoMap map;
   lsList out;
-
-  // The verbosity and the records of the formula's nodes, read once per
-  // call: the constraint builders ask for them at every node and depth.
+  // The verbosity, read once per call: the constraint builders ask for it
+  // at every node and depth.
   int verbosity;
-  struct Memo {
-    node_ptr node = Nil;
-    SbmcNodeInfo info = nullptr;
-  };
-  mutable std::array<Memo, 32> memo{};
 
   Unroll(BeEnc_ptr e, SbmcNodeInfoMap m)
-      : enc(e),
-        env(ENV_OBJ_GET_ENV(e)),
-        be(BeEnc_get_be_manager(e)),
+      : SbmcInfoReader({BeEnc_get_be_manager(e)}, ENV_OBJ_GET_ENV(e), m, kUnrollFile),
+        enc(e),
         st(BaseEnc_get_symb_table(BASE_ENC(e))),
-        map(m),
         out(lsCreate()),
         verbosity(get_verbose_level(MarvoEnv_get_opts_handler(env))) {}
   // The list goes with the object unless it is handed over.
@@ -89,40 +77,10 @@ struct Unroll {
     if (verbose(6)) Logger_nlog(logger(), printer(), fmt, n, i);
   }
 
-  // The map is only read while the constraints are built.
-  SbmcNodeInfo info(node_ptr n) const {
-    Memo& slot = memo[(reinterpret_cast<std::uintptr_t>(n) >> 4) % memo.size()];
-    if (n != Nil && slot.node == n) return slot.info;
-    SbmcNodeInfo found = sbmc_inc_info(env, map, n, kUnrollFile);
-    slot = {n, found};
-    return found;
-  }
-  unsigned pd(node_ptr n) const { return sbmc_node_info_get_past_depth(info(n)); }
-  bool has_vars(node_ptr n) const { return sbmc_node_info_get_trans_vars(info(n)) != nullptr; }
-  // [[n]] at state index t and depth d.
-  be_ptr tb(node_ptr n, int t, unsigned d) const { return sbmc_inc_tb(env, info(n), t, d, kUnrollFile); }
-  // [[n]] at state index t, at depth d or the node's last one.
-  be_ptr tbm(node_ptr n, int t, unsigned d) const {
-    const unsigned p = pd(n);
-    return tb(n, t, d < p ? d : p);
-  }
-  be_ptr aux_F(node_ptr n, int t) const { return aux(sbmc_node_info_get_aux_F_node(info(n)), t); }
-  be_ptr aux_G(node_ptr n, int t) const { return aux(sbmc_node_info_get_aux_G_node(info(n)), t); }
-  be_ptr aux(node_ptr var, int t) const {
-    if (var == Nil) ErrorMgr_internal_error(errors(), "%s:%d: Should not happen", kUnrollFile, __LINE__);
-    return BeEnc_name_to_timed(enc, var, t);
-  }
   bool is_input(node_ptr n) const {
     return sbmc_inc_is_var_kind(node_get_type(n)) && SymbTable_is_symbol_input_var(st, n);
   }
 
-  be_ptr iff(be_ptr a, be_ptr b) const { return Be_Iff(be, a, b); }
-  be_ptr implies(be_ptr a, be_ptr b) const { return Be_Implies(be, a, b); }
-  be_ptr conj(be_ptr a, be_ptr b) const { return Be_And(be, a, b); }
-  be_ptr disj(be_ptr a, be_ptr b) const { return Be_Or(be, a, b); }
-  be_ptr neg(be_ptr a) const { return Be_Not(be, a); }
-  be_ptr ite(be_ptr c, be_ptr a, be_ptr b) const { return Be_Ite(be, c, a, b); }
-  be_ptr truth() const { return Be_Truth(be); }
   be_ptr at(node_ptr n, int t) const { return BeEnc_name_to_timed(enc, n, t); }
   // An input's constraint is dumped without a head; the auxiliary
   // translations are announced on the error stream.
@@ -138,7 +96,6 @@ struct Unroll {
     log_be(c, fmt, args...);
   }
   static constexpr bool kFalseLHeadEachDepth = false;
-  be_ptr falsity() const { return Be_Falsity(be); }
 
   void front(be_ptr c) const { lsNewBegin(out, c, nullptr); }
   void back(be_ptr c) const { lsNewEnd(out, c, nullptr); }
@@ -150,9 +107,16 @@ struct Unroll {
     StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), printer(), "%N", n);
     ErrorMgr_internal_error(errors(), message, kUnrollFile, __LINE__);
   }
+  // Refuses connectives outside negation normal form, then kinds no pass
+  // translates (reported with message).
+  void check_kind(node_ptr n, const char* message) const {
+    const int kind = node_get_type(n);
+    if (kind == IMPLIES || kind == IFF || kind == XOR || kind == XNOR) not_nnf();
+    const bool known = sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE || sbmc_inc_is_binary_kind(kind) ||
+                       sbmc_inc_is_unary_kind(kind);
+    if (!known) unknown(n, message);
+  }
 };
-
-bool unroll_is_non_nnf(int kind) { return kind == IMPLIES || kind == IFF || kind == XOR || kind == XNOR; }
 
 const int kL = 0;  // the loop state's index
 const int kE = 1;  // the end state's index
@@ -176,28 +140,39 @@ lsList sbmc_unroll_base(BeEnc_ptr be_enc, node_ptr formula, SbmcNodeInfoMap map,
 
 lsList sbmc_unroll_invariant(BeEnc_ptr be_enc, node_ptr formula, int prev, int k, SbmcStateVars state_vars,
                              array_t* InLoop_array, SbmcNodeInfoMap map, be_ptr LoopExists, int full_constraints) {
-  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(be_enc);
-  lsList result = lsCreate();
-  struct FreeOnError {
-    lsList list;
-    ~FreeOnError() {
-      if (list != nullptr) lsDestroy(list, nullptr);
+  struct Steps {
+    BeEnc_ptr enc;
+    MarvoEnv_ptr env;
+    node_ptr formula;
+    SbmcStateVars vars;
+    array_t* InLoop;
+    SbmcNodeInfoMap map;
+    be_ptr LoopExists;
+    int full;
+    lsList result = lsCreate();
+    // The list goes if a pass reports.
+    ~Steps() {
+      if (result != nullptr) lsDestroy(result, nullptr);
     }
-  } free_on_error{result};
-  for (int i = prev < 0 ? 0 : prev + 1; i <= k; ++i) {
-    be_ptr in_loop = sbmc_inc_inloop(env, InLoop_array, i, kUnrollFile);
-    be_ptr l_i = BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_l_var(state_vars), sbmc_real_k(i));
-    be_ptr last = BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_LastState_var(state_vars), sbmc_real_k(i));
-    for (int part = 0; part < 2; ++part) {
-      lsList l = part == 0 ? sbmc_unroll_invariant_f(be_enc, formula, static_cast<unsigned>(i), map, in_loop, l_i, last,
-                                                     LoopExists, full_constraints)
-                           : sbmc_unroll_invariant_p(be_enc, formula, static_cast<unsigned>(i), map, in_loop, l_i,
-                                                     full_constraints);
+    be_ptr inloop(int i) const { return sbmc_inc_inloop(env, InLoop, i, kUnrollFile); }
+    be_ptr l_at(int i) const { return BeEnc_name_to_timed(enc, sbmc_state_vars_get_l_var(vars), sbmc_real_k(i)); }
+    be_ptr last_at(int i) const {
+      return BeEnc_name_to_timed(enc, sbmc_state_vars_get_LastState_var(vars), sbmc_real_k(i));
+    }
+    lsList future(int i, be_ptr in_loop, be_ptr l_i, be_ptr last) const {
+      return sbmc_unroll_invariant_f(enc, formula, static_cast<unsigned>(i), map, in_loop, l_i, last, LoopExists, full);
+    }
+    lsList past(int i, be_ptr in_loop, be_ptr l_i) const {
+      return sbmc_unroll_invariant_p(enc, formula, static_cast<unsigned>(i), map, in_loop, l_i, full);
+    }
+    void join(lsList l) const {
       lsJoin(result, l, nullptr);
       lsDestroy(l, nullptr);
     }
-  }
-  free_on_error.list = nullptr;
+  } steps{be_enc, ENV_OBJ_GET_ENV(be_enc), formula, state_vars, InLoop_array, map, LoopExists, full_constraints};
+  sbmc_unroll_invariant_steps(steps, prev, k);
+  lsList result = steps.result;
+  steps.result = nullptr;
   return result;
 }
 
@@ -225,16 +200,7 @@ lsList sbmc_unroll_invariant_p(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
     Logger_log(u.logger(), "Unrolling k-invariant past stuff at time %u\n", i);
     StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(u.env));
   }
-  // Past nodes are always known: only the others are checked.
-  auto check = [&](node_ptr n) {
-    const int kind = node_get_type(n);
-    const bool known = sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE || kind == NOT || kind == AND ||
-                       kind == OR || kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE || kind == UNTIL ||
-                       kind == RELEASES || kind == SINCE || kind == TRIGGERED || kind == OP_PREC ||
-                       kind == OP_NOTPRECNOT || kind == OP_HISTORICAL || kind == OP_ONCE;
-    if (unroll_is_non_nnf(kind)) u.not_nnf();
-    if (!known) u.unknown(n, "%s:%d: Something not yet implemented\n");
-  };
+  auto check = [&](node_ptr n) { u.check_kind(n, "%s:%d: Something not yet implemented\n"); };
   sbmc_unroll_past_constraints(u, kUnrollFile, formula, static_cast<int>(i), sbmc_real_k(static_cast<int>(i)), kE, l_i,
                                InLoop_i, full_constraints != 0, check, [&](be_ptr c) { u.front(c); });
   return u.release();
@@ -245,27 +211,26 @@ lsList sbmc_unroll_invariant_p(BeEnc_ptr be_enc, node_ptr formula, unsigned i, S
 lsList sbmc_dependent(BeEnc_ptr be_enc, node_ptr formula, int k, SbmcStateVars state_vars, array_t* InLoop_array,
                       be_ptr LoopExists, SbmcNodeInfoMap map) {
   Unroll u(be_enc, map);
-  auto log = [&](be_ptr c, const std::string& head) {
-    if (!u.verbose(2)) return;
-    Logger_log(u.logger(), "%s", head.c_str());
-    if (u.verbose(6))
-      u.log_be(c, ": ");
-    else
-      Logger_log(u.logger(), "\n");
-  };
-  // The path ends at k: no loop starts after it, E is state k, and a loop
-  // exists exactly when k lies in it.
-  be_ptr c =
-      u.iff(BeEnc_name_to_timed(be_enc, sbmc_state_vars_get_l_var(state_vars), sbmc_real_k(k + 1)), Be_Falsity(u.be));
-  log(c, std::string("Forced (l_").append(std::to_string(k + 1)).append(" <=> FALSE)"));
-  u.back(c);
-  c = sbmc_equal_vectors_formula(be_enc, sbmc_state_vars_get_simple_path_system_vars(state_vars), sbmc_E_state(),
-                                 sbmc_real_k(k));
-  log(c, std::string("Forced (s_E = s_").append(std::to_string(k)).append(")"));
-  u.back(c);
-  c = u.iff(LoopExists, sbmc_inc_inloop(u.env, InLoop_array, k, kUnrollFile));
-  log(c, std::string("Forced (LoopExists <=> InLoop_").append(std::to_string(k)).append(")"));
-  u.back(c);
+  struct Forced : SbmcBeOps {
+    Unroll& u;
+    SbmcStateVars vars;
+    array_t* InLoop;
+    be_ptr l_at(int i) const { return BeEnc_name_to_timed(u.enc, sbmc_state_vars_get_l_var(vars), sbmc_real_k(i)); }
+    be_ptr copy_of_E(int i) const {
+      return sbmc_equal_vectors_formula(u.enc, sbmc_state_vars_get_simple_path_system_vars(vars), sbmc_E_state(),
+                                        sbmc_real_k(i));
+    }
+    be_ptr inloop(int i) const { return sbmc_inc_inloop(u.env, InLoop, i, kUnrollFile); }
+    void log(be_ptr c, const std::string& head) const {
+      if (!u.verbose(2)) return;
+      Logger_log(u.logger(), "%s", head.c_str());
+      if (u.verbose(6))
+        u.log_be(c, ": ");
+      else
+        Logger_log(u.logger(), "\n");
+    }
+  } forced{{u.be}, u, state_vars, InLoop_array};
+  sbmc_forced_dependent_constraints(forced, k, LoopExists, [&](be_ptr c) { u.back(c); });
   lsList rest = sbmc_formula_dependent(be_enc, formula, k, map);
   lsJoin(u.out, rest, nullptr);
   lsDestroy(rest, nullptr);
@@ -278,15 +243,7 @@ lsList sbmc_formula_dependent(BeEnc_ptr be_enc, node_ptr formula, int k, SbmcNod
     Logger_log(u.logger(), "Creating the formula specific k-dependent constraints for k=%d\n", k);
     StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(u.env));
   }
-  auto check = [&](node_ptr n) {
-    const int kind = node_get_type(n);
-    if (unroll_is_non_nnf(kind)) u.not_nnf();
-    const bool known = sbmc_inc_is_var_kind(kind) || kind == TRUE || kind == FALSE || kind == NOT || kind == AND ||
-                       kind == OR || kind == OP_NEXT || kind == OP_GLOBAL || kind == OP_FUTURE || kind == UNTIL ||
-                       kind == RELEASES || kind == SINCE || kind == TRIGGERED || kind == OP_PREC ||
-                       kind == OP_NOTPRECNOT || kind == OP_HISTORICAL || kind == OP_ONCE;
-    if (!known) u.unknown(n, "%s:%d: Something not implemented");
-  };
+  auto check = [&](node_ptr n) { u.check_kind(n, "%s:%d: Something not implemented"); };
   // The constraints go to the front of the list, as every list here.
   sbmc_formula_dependent_constraints(u, kUnrollFile, formula, k, sbmc_real_k(k), kE, kL, check,
                                      [&](be_ptr c) { u.front(c); });

@@ -11,6 +11,7 @@
 #include "bdd/util.h"
 #include "checker/core/bmc/bmcCheck.h"
 #include "checker/core/bmc/bmcTrace.h"
+#include "checker/core/bmc/sbmc/sbmcTableauInc.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileUtil.h"
@@ -32,7 +33,6 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/wff/wff.h"
-#include "kit/Owned.h"
 
 struct SbmcMS_TAG {
   BeEnc_ptr enc;
@@ -43,141 +43,48 @@ struct SbmcMS_TAG {
   bool has_volatile;
 };
 
-namespace {
-
-// Declares name as a boolean state variable of layer.
-node_ptr sbmc_declare_bool_state_var(MarvoEnv_ptr env, SymbLayer_ptr layer, const std::string& text) {
-  node_ptr name = NodeMgr_find_node(MarvoEnv_get_node_mgr(env), DOT, Nil, sym_intern(env, text.c_str()));
-  if (!SymbLayer_can_declare_var(layer, name)) ErrorMgr_error_redefining(MarvoEnv_get_error_mgr(env), name);
-  SymbLayer_declare_state_var(layer, name, SymbType_create(env, TAG_BOOLEAN, Nil));
-  return name;
-}
-
-bool sbmc_is_variable_kind(int kind) { return kind == DOT || kind == BIT || kind == ATOM || kind == ARRAY; }
-
-bool sbmc_list_has(lsList list, node_ptr x) {
-  lsGen gen;
-  lsGeneric data;
-  bool found = false;
-  lsForEachItem(list, gen, data) {
-    if (static_cast<node_ptr>(data) == x) found = true;
-  }
-  return found;
-}
-
-// Appends the items of from to to, each once.
-void sbmc_append_unique(lsList to, lsList from) {
-  lsGen gen;
-  lsGeneric data;
-  lsForEachItem(from, gen, data) {
-    if (!sbmc_list_has(to, static_cast<node_ptr>(data))) lsNewEnd(to, data, nullptr);
-  }
-}
-
-// A fresh empty list in place of a non-empty one.
-lsList sbmc_emptied(lsList list) {
-  if (list != nullptr && lsLength(list) == 0) return list;
-  if (list != nullptr) lsDestroy(list, nullptr);
-  return lsCreate();
-}
-
-}  // namespace
-
 // ---- Unique ids and fresh names ---------------------------------------------------------
 
-int sbmc_get_unique_id(MarvoEnv_ptr env) {
-  if (!MarvoEnv_has_value(env, SBMC_UNIQUE_ID_KEY)) {
-    MarvoEnv_set_value(env, SBMC_UNIQUE_ID_KEY, reinterpret_cast<void*>(static_cast<std::intptr_t>(1)));
-  }
-  return static_cast<int>(reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, SBMC_UNIQUE_ID_KEY))) - 2;
-}
-
-void sbmc_reset_unique_id(MarvoEnv_ptr env) {
-  MarvoEnv_set_or_replace_value(env, SBMC_UNIQUE_ID_KEY, reinterpret_cast<void*>(static_cast<std::intptr_t>(1)));
-}
-
-void sbmc_increment_unique_id(MarvoEnv_ptr env) {
-  std::intptr_t stored = 1;
-  if (MarvoEnv_has_value(env, SBMC_UNIQUE_ID_KEY)) {
-    stored = reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, SBMC_UNIQUE_ID_KEY));
-  }
-  MarvoEnv_set_or_replace_value(env, SBMC_UNIQUE_ID_KEY, reinterpret_cast<void*>(stored + 1));
-}
+int sbmc_get_unique_id(MarvoEnv_ptr env) { return sbmc_core_get_unique_id(env, kSbmcKeys); }
+void sbmc_reset_unique_id(MarvoEnv_ptr env) { sbmc_core_reset_unique_id(env, kSbmcKeys); }
+void sbmc_increment_unique_id(MarvoEnv_ptr env) { sbmc_core_increment_unique_id(env, kSbmcKeys); }
 
 node_ptr sbmc_add_new_state_variable(MarvoEnv_ptr env, SymbLayer_ptr layer, const char* base) {
-  return sbmc_declare_bool_state_var(
-      env, layer, std::to_string(sbmc_get_unique_id(env)).append("_").append(base != nullptr ? base : ""));
+  return sbmc_core_new_state_variable(env, kSbmcKeys, layer, base);
 }
 
 node_ptr sbmc_1_fresh_state_var(MarvoEnv_ptr env, SymbLayer_ptr layer, unsigned* counter) {
-  // The name is built without a fixed buffer: any counter value fits.
-  const std::string base = std::string("#LTL_t").append(std::to_string(*counter));
-  ++*counter;
-  return sbmc_add_new_state_variable(env, layer, base.c_str());
+  return sbmc_core_fresh_state_var(env, kSbmcKeys, layer, counter);
 }
 
 array_t* sbmc_n_fresh_state_vars(MarvoEnv_ptr env, SymbLayer_ptr layer, int n, unsigned* counter) {
-  array_t* vars = array_alloc(node_ptr, n > 0 ? n : 1);
-  for (int i = 0; i < n; ++i) array_insert(node_ptr, vars, i, sbmc_1_fresh_state_var(env, layer, counter));
-  return vars;
+  return sbmc_core_n_fresh_state_vars(env, kSbmcKeys, layer, n, counter);
 }
 
 void sbmc_allocate_trans_vars(MarvoEnv_ptr env, SbmcNodeInfo info, SymbLayer_ptr layer, lsList pd0_vars,
                               lsList pdx_vars, unsigned* counter) {
-  const int depth = static_cast<int>(sbmc_node_info_get_past_depth(info));
-  array_t* vars = sbmc_n_fresh_state_vars(env, layer, depth + 1, counter);
-  sbmc_node_info_set_past_trans_vars(info, vars);
-  lsNewBegin(pd0_vars, array_fetch(node_ptr, vars, 0), nullptr);
-  for (int d = 1; d <= depth; ++d) lsNewBegin(pdx_vars, array_fetch(node_ptr, vars, d), nullptr);
+  sbmc_core_allocate_trans_vars(env, kSbmcKeys, info, layer, pd0_vars, pdx_vars, counter);
 }
 
 // ---- The loop variable ------------------------------------------------------------------
 
-void sbmc_loop_var_name_set(MarvoEnv_ptr env, node_ptr name) {
-  if (name == Nil) {
-    if (MarvoEnv_has_value(env, SBMC_LOOP_VAR_KEY)) MarvoEnv_remove_value(env, SBMC_LOOP_VAR_KEY);
-    MarvoEnv_set_flag(env, SBMC_HAS_LOOP_VAR_FLAG, false);
-    return;
-  }
-  MarvoEnv_set_or_replace_value(env, SBMC_LOOP_VAR_KEY, name);
-  MarvoEnv_set_flag(env, SBMC_HAS_LOOP_VAR_FLAG, true);
-}
-
-node_ptr sbmc_loop_var_name_get(MarvoEnv_ptr env) {
-  if (!MarvoEnv_get_flag(env, SBMC_HAS_LOOP_VAR_FLAG)) return Nil;
-  return MarvoEnv_get_as<node_ptr>(env, SBMC_LOOP_VAR_KEY);
-}
+void sbmc_loop_var_name_set(MarvoEnv_ptr env, node_ptr name) { sbmc_core_loop_var_name_set(env, kSbmcKeys, name); }
+node_ptr sbmc_loop_var_name_get(MarvoEnv_ptr env) { return sbmc_core_loop_var_name_get(env, kSbmcKeys); }
 
 void sbmc_add_loop_variable(BddEnc_ptr bdd_enc, BeFsm_ptr fsm) {
-  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(bdd_enc);
   BeEnc_ptr be_enc = BeFsm_get_be_encoding(fsm);
   BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc));
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
-  if (MarvoEnv_get_flag(env, SBMC_LOOP_VAR_ADDED_FLAG)) sbmc_remove_loop_variable(bdd_enc, fsm);
-  SymbLayer_ptr layer = SymbTable_create_layer(st, SBMC_LOOP_VAR_LAYER, SYMB_LAYER_POS_BOTTOM);
-  sbmc_increment_unique_id(env);
-  sbmc_loop_var_name_set(env, sbmc_add_new_state_variable(env, layer, SBMC_LOOP_VAR_BASE));
-  // From here on the layer is in the table: a failing commit still leaves
-  // something for the removal to take away.
-  MarvoEnv_set_flag(env, SBMC_LOOP_VAR_ADDED_FLAG, true);
-  BaseEnc_commit_layer(BASE_ENC(bool_enc), SBMC_LOOP_VAR_LAYER);
-  BaseEnc_commit_layer(BASE_ENC(be_enc), SBMC_LOOP_VAR_LAYER);
-  BaseEnc_commit_layer(BASE_ENC(bdd_enc), SBMC_LOOP_VAR_LAYER);
+  sbmc_core_add_loop_variable(ENV_OBJ_GET_ENV(bdd_enc), kSbmcKeys, BaseEnc_get_symb_table(BASE_ENC(be_enc)),
+                              SBMC_LOOP_VAR_LAYER, nullptr, SBMC_LOOP_VAR_BASE,
+                              {BASE_ENC(bool_enc), BASE_ENC(be_enc), BASE_ENC(bdd_enc)},
+                              [&] { sbmc_remove_loop_variable(bdd_enc, fsm); });
 }
 
 void sbmc_remove_loop_variable(BddEnc_ptr bdd_enc, BeFsm_ptr fsm) {
-  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(bdd_enc);
-  if (!MarvoEnv_get_flag(env, SBMC_LOOP_VAR_ADDED_FLAG)) return;
   BeEnc_ptr be_enc = BeFsm_get_be_encoding(fsm);
   BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc));
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
-  for (BaseEnc_ptr enc : {BASE_ENC(bdd_enc), BASE_ENC(be_enc), BASE_ENC(bool_enc)}) {
-    if (BaseEnc_layer_occurs(enc, SBMC_LOOP_VAR_LAYER)) BaseEnc_remove_layer(enc, SBMC_LOOP_VAR_LAYER);
-  }
-  SymbLayer_ptr layer = SymbTable_get_layer(st, SBMC_LOOP_VAR_LAYER);
-  if (layer != nullptr) SymbTable_remove_layer(st, layer);
-  sbmc_loop_var_name_set(env, Nil);
-  MarvoEnv_set_flag(env, SBMC_LOOP_VAR_ADDED_FLAG, false);
+  sbmc_core_remove_loop_variable(ENV_OBJ_GET_ENV(bdd_enc), kSbmcKeys, BaseEnc_get_symb_table(BASE_ENC(be_enc)),
+                                 SBMC_LOOP_VAR_LAYER, {BASE_ENC(bdd_enc), BASE_ENC(be_enc), BASE_ENC(bool_enc)});
 }
 
 // ---- Formulas and their variables ---------------------------------------------------------
@@ -195,11 +102,7 @@ node_ptr sbmc_make_boolean_formula(BddEnc_ptr bdd_enc, Prop_ptr prop) {
     if (SexpFsm_get_compassion(SEXP_FSM(bfsm)) != Nil) {
       ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "Compassion not handled by SBMC: the property is not checked");
     }
-    node_ptr justice = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(SEXP_FSM(bfsm)));
-    for (node_ptr j = justice; j != Nil; j = cdr(j)) {
-      r = Wff_make_and(nodes, r, Wff_make_globally(nodes, Wff_make_eventually(nodes, car(j))));
-    }
-    free_list(nodes, justice);
+    r = sbmc_core_with_justice(env, SEXP_FSM(bfsm), r);
   }
   return Wff2Nnf(env, r);
 }
@@ -209,108 +112,39 @@ lsList sbmc_find_formula_vars(MarvoEnv_ptr env, node_ptr formula) {
     Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), "Finding vars occurring in %N\n", formula);
   }
   lsList result = lsCreate();
-  SbmcSet visited = sbmc_set_create();
-  teld::Owned<sbmc_set_destroy> release(visited);
-  // An operator stays on the work list until its operands are visited, so
-  // the walk needs no recursion.
-  std::vector<node_ptr> work{formula};
-  while (!work.empty()) {
-    node_ptr n = work.back();
-    if (n == Nil || sbmc_set_is_in(visited, n)) {
-      work.pop_back();
-      continue;
+  struct FreeOnError {
+    lsList list;
+    ~FreeOnError() {
+      if (list != nullptr) lsDestroy(list, nullptr);
     }
+  } free_on_error{result};
+  // The tableau's own walk: the variables come in the order its passes
+  // meet them.
+  sbmc_inc_walk(env, formula, "core/bmc/sbmc/sbmcUtils", [&](node_ptr n) {
     const int kind = node_get_type(n);
-    if (sbmc_is_variable_kind(kind)) {
+    if (sbmc_inc_is_var_kind(kind)) {
       lsNewBegin(result, n, nullptr);
-      sbmc_set_insert(visited, n);
-      work.pop_back();
-      continue;
+    } else if (kind != TRUE && kind != FALSE && !sbmc_inc_is_binary_kind(kind) && !sbmc_inc_is_unary_kind(kind)) {
+      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "%N", n);
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Something not implemented",
+                              "core/bmc/sbmc/sbmcUtils", __LINE__);
     }
-    switch (kind) {
-      case TRUE:
-      case FALSE:
-        sbmc_set_insert(visited, n);
-        work.pop_back();
-        break;
-      case IMPLIES:
-      case IFF:
-      case OR:
-      case XOR:
-      case XNOR:
-      case AND:
-      case SINCE:
-      case UNTIL:
-      case TRIGGERED:
-      case RELEASES: {
-        const bool left_done = sbmc_set_is_in(visited, car(n)) != 0;
-        const bool right_done = sbmc_set_is_in(visited, cdr(n)) != 0;
-        if (left_done && right_done) {
-          sbmc_set_insert(visited, n);
-          work.pop_back();
-        } else {
-          if (!left_done) work.push_back(car(n));
-          if (!right_done) work.push_back(cdr(n));
-        }
-        break;
-      }
-      case NOT:
-      case OP_NEXT:
-      case OP_GLOBAL:
-      case OP_FUTURE:
-      case OP_PREC:
-      case OP_NOTPRECNOT:
-      case OP_HISTORICAL:
-      case OP_ONCE:
-        if (sbmc_set_is_in(visited, car(n))) {
-          sbmc_set_insert(visited, n);
-          work.pop_back();
-        } else {
-          work.push_back(car(n));
-        }
-        break;
-      default:
-        StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "%N", n);
-        lsDestroy(result, nullptr);
-        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Something not implemented",
-                                "core/bmc/sbmc/sbmcUtils", __LINE__);
-    }
-  }
+  });
+  free_on_error.list = nullptr;
   return result;
 }
 
 void sbmc_find_relevant_vars(SbmcStateVars vars, BeFsm_ptr fsm, node_ptr formula) {
-  MarvoEnv_ptr env = sbmc_state_vars_get_env(vars);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(BeFsm_get_be_encoding(fsm)));
-  lsList state_vars = sbmc_emptied(sbmc_state_vars_get_formula_state_vars(vars));
-  lsList input_vars = sbmc_emptied(sbmc_state_vars_get_formula_input_vars(vars));
-  lsList path_vars = sbmc_emptied(sbmc_state_vars_get_simple_path_system_vars(vars));
-  sbmc_state_vars_set_formula_state_vars(vars, state_vars);
-  sbmc_state_vars_set_formula_input_vars(vars, input_vars);
-  sbmc_state_vars_set_simple_path_system_vars(vars, path_vars);
-  lsList found = sbmc_find_formula_vars(env, formula);
-  lsGen gen;
-  lsGeneric data;
-  bool unknown = false;
-  lsForEachItem(found, gen, data) {
-    auto v = static_cast<node_ptr>(data);
-    if (SymbTable_is_symbol_state_var(st, v)) {
-      lsNewEnd(state_vars, v, nullptr);
-    } else if (SymbTable_is_symbol_input_var(st, v)) {
-      lsNewEnd(input_vars, v, nullptr);
-    } else if (!SymbTable_is_symbol_frozen_var(st, v)) {
-      unknown = true;
-    }
-  }
-  lsDestroy(found, nullptr);
-  if (unknown) {
-    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env),
-                            "%s:%d: Unknown variable type (nor state nor input nor frozen)", "core/bmc/sbmc/sbmcUtils",
-                            __LINE__);
-  }
-  sbmc_append_unique(path_vars, sbmc_state_vars_get_trans_state_vars(vars));
-  sbmc_append_unique(path_vars, state_vars);
-  sbmc_append_unique(path_vars, input_vars);
+  auto each_var = [&](auto f) {
+    lsList found = sbmc_find_formula_vars(vars->env, formula);
+    struct Drop {
+      lsList l;
+      ~Drop() { lsDestroy(l, nullptr); }
+    } drop{found};
+    SbmcList<lsList>::for_each(found, f);
+  };
+  sbmc_core_find_relevant_vars(*vars, st, each_var, "core/bmc/sbmc/sbmcUtils");
 }
 
 // ---- State indices -----------------------------------------------------------------------
@@ -491,20 +325,11 @@ Trace_ptr Sbmc_Utils_generate_and_print_cntexample(BeEnc_ptr enc, TraceMgr_ptr m
 // ---- Debugging printers ------------------------------------------------------------------
 
 void sbmc_print_node(MarvoEnv_ptr env, std::FILE* out, const char* prefix, node_ptr n, const char* suffix) {
-  if (prefix != nullptr) std::fputs(prefix, out);
-  print_node(MarvoEnv_get_wff_printer(env), out, n);
-  if (suffix != nullptr) std::fputs(suffix, out);
+  sbmc_core_print_node(env, out, prefix, n, suffix);
 }
 
 void sbmc_print_node_list(MarvoEnv_ptr env, std::FILE* out, lsList nodes) {
-  lsGen gen;
-  lsGeneric data;
-  bool first = true;
-  lsForEachItem(nodes, gen, data) {
-    if (!first) std::fputs(",", out);
-    print_node(MarvoEnv_get_wff_printer(env), out, static_cast<node_ptr>(data));
-    first = false;
-  }
+  sbmc_core_print_node_list(env, out, nodes);
 }
 
 void sbmc_print_varmap(MarvoEnv_ptr env, node_ptr formula, SbmcNodeInfo info) {

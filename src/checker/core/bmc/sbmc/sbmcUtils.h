@@ -13,6 +13,7 @@
 
 #include "checker/core/be/be.h"
 #include "checker/core/bmc/sbmc/sbmcStructs.h"
+#include "checker/core/bmc/sbmc/sbmcUtilsCore.h"
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/enc/bdd/BddEnc.h"
@@ -36,6 +37,15 @@
 // The layer of the loop variable and the variable's base name.
 #define SBMC_LOOP_VAR_LAYER "SBMC LOOP var"
 #define SBMC_LOOP_VAR_BASE "#SBMC_LTL_l"
+
+// The keys above, as the shared services take them.
+inline constexpr SbmcEnvKeys kSbmcKeys{SBMC_UNIQUE_ID_KEY, SBMC_LOOP_VAR_KEY, SBMC_HAS_LOOP_VAR_FLAG,
+                                       SBMC_LOOP_VAR_ADDED_FLAG};
+
+// The record behind SbmcStateVars (sbmcStructs.h).
+struct SbmcStateVars_TAG : SbmcStateVarsOf<lsList> {
+  using SbmcStateVarsOf<lsList>::SbmcStateVarsOf;
+};
 
 // ---- Unique ids and fresh names ---------------------------------------------------------
 // The current id, -1 when none has been handed out.

@@ -22,6 +22,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "checker/core/bmc/sbmc/sbmcTableauCore.h"
 #include "extension/core/zoltrix/bmc/sbmc/sbmcTableauInc.h"
 #include "extension/core/zoltrix/bmc/sbmc/sbmcTableauIncLTLformula.h"
 #include "extension/core/zoltrix/bmc/sbmc/sbmcUtils.h"
@@ -158,83 +159,82 @@ ZoltSbmcIncUnrolling::~ZoltSbmcIncUnrolling() {
 
 node_ptr ZoltSbmcIncUnrolling::l_var() const { return zolt_sbmc_state_vars_get_l_var(held_->vars); }
 
-void ZoltSbmcIncUnrolling::extend(int k) {
-  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env_);
-  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env_);
-  Logger_ptr logger = MarvoEnv_get_logger(env_);
-  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env_);
-  ZoltEnc_ptr enc = enc_;
-  SexpFsm_ptr fsm = fsm_;
-  node_ptr f = formula_;
-  hash_ptr map = held_->map;
-  zolt_sbmc_state_vars vars = held_->vars;
-  array_t* inloop = held_->inloop;
-  node_ptr l_var = zolt_sbmc_state_vars_get_l_var(vars);
-  node_ptr last_var = zolt_sbmc_state_vars_get_LastState_var(vars);
-  node_ptr loop_exists =
-      ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_LoopExists_var(vars), zolt_sbmc_L_state());
-  const int prev = prev_;
-  auto verbose = [&](int level) { return opt_verbose_level_ge(opts, level); };
-  auto force = [&](node_ptr c) { ZoltEnc_assert_expr(enc, c); };
-  auto force_list = [&](NodeList_ptr list) {
-    teld::Owned<NodeList_destroy> owned(list);
-    ListIter it;
-    NODE_LIST_FOREACH(list, it) force(static_cast<node_ptr>(NodeList_get_elem_at(list, it)));
-  };
-  auto log_forced = [&](node_ptr c, const std::string& head) {
-    if (verbose(6)) Logger_nlog(logger, MarvoEnv_get_wff_printer(env_), "%s%N\n", head.c_str(), c);
-  };
-  auto at = [&](node_ptr var, int i) { return ZoltBmc_untimed_expr_to_time(em, var, zolt_sbmc_real_k(i)); };
+namespace {
 
-  // The state vectors reach step k + 1: the future constraints of step k
-  // read it. The first pass builds steps 0 and 1, every later one k + 1.
-  for (int i = std::max(prev, -2) + 2; i <= k + 1; ++i) {
-    zolt_sbmc_init_state_vector(enc, f, map, zolt_sbmc_real_k(i), last_var, loop_exists);
+// The SMT side of what each bound adds for good (sbmcTableauCore.h):
+// every constraint asserted as it is made.
+struct TermExtend : SbmcTermOps {
+  MarvoEnv_ptr env;
+  ZoltEnc_ptr enc;
+  SexpFsm_ptr fsm;
+  node_ptr formula;
+  ZoltSbmcHeld& held;
+  node_ptr l_var;
+  node_ptr last_var;
+  node_ptr loop_exists;
+
+  bool verbose(int level) const { return opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), level); }
+  node_ptr l_at(int i) const { return ZoltBmc_untimed_expr_to_time(em, l_var, zolt_sbmc_real_k(i)); }
+  node_ptr last_at(int i) const { return ZoltBmc_untimed_expr_to_time(em, last_var, zolt_sbmc_real_k(i)); }
+  node_ptr equals_E(int i) const {
+    return zolt_sbmc_equal_vectors_formula(enc, zolt_sbmc_state_vars_get_simple_path_system_vars(held.vars),
+                                           zolt_sbmc_real_k(i), zolt_sbmc_E_state());
   }
-  for (int j = std::max(prev, 0); j <= k - 1; ++j) {
-    node_ptr t = ZoltBmc_Model_GetUnrolling(enc, fsm, zolt_sbmc_real_k(j), zolt_sbmc_real_k(j + 1));
+  void state_vector(int i) const {
+    zolt_sbmc_init_state_vector(enc, formula, held.map, zolt_sbmc_real_k(i), last_var, loop_exists);
+  }
+  void transition(int i) const {
+    node_ptr t = ZoltBmc_Model_GetUnrolling(enc, fsm, zolt_sbmc_real_k(i), zolt_sbmc_real_k(i + 1));
     force(t);
-    if (verbose(2)) StreamMgr_print_error(streams, "Forced T(%d,%d)", j, j + 1);
-    if (verbose(7)) Logger_nlog(logger, MarvoEnv_get_wff_printer(env_), ": %N", t);
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+    if (verbose(2)) StreamMgr_print_error(streams, "Forced T(%d,%d)", i, i + 1);
+    if (verbose(7)) Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), ": %N", t);
     if (verbose(2)) StreamMgr_print_error(streams, "\n");
   }
-  const int start = std::max(prev, -1) + 1;
-  for (int i = start; i <= k; ++i) {
-    if (i == 0) {
-      node_ptr c = ExprMgr_iff(em, at(l_var, 0), ExprMgr_false(em));
-      force(c);
-      log_forced(c, "Created (l_0 <=> false): ");
-      continue;
-    }
-    // Choosing the loop at step i makes step i - 1 a copy of the last
-    // state.
-    node_ptr c =
-        ExprMgr_implies(em, at(l_var, i),
-                        zolt_sbmc_equal_vectors_formula(enc, zolt_sbmc_state_vars_get_simple_path_system_vars(vars),
-                                                        zolt_sbmc_real_k(i - 1), zolt_sbmc_E_state()));
-    force(c);
-    log_forced(c, "Created (l_" + std::to_string(i) + " => (s_" + std::to_string(i - 1) + " = s_E)): ");
+  node_ptr inloop(int i) const { return zolt_sbmc_build_InLoop_i(enc, held.vars, held.inloop, i); }
+  void invariant(int prev, int k) const {
+    teld::Owned<NodeList_destroy> list(
+        zolt_sbmc_unroll_invariant(enc, formula, prev, k, held.vars, held.inloop, held.map, loop_exists, true));
+    ListIter it;
+    NODE_LIST_FOREACH(list.get(), it) force(static_cast<node_ptr>(NodeList_get_elem_at(list.get(), it)));
   }
-  for (int j = std::max(prev, 0); j <= k - 1; ++j) {
-    node_ptr c = ExprMgr_iff(em, at(last_var, j), ExprMgr_false(em));
-    force(c);
-    log_forced(c, "Created (LastState_" + std::to_string(j) + " <=> false): ");
+  void dependent(int k) const {
+    teld::Owned<NodeList_destroy> list(
+        zolt_sbmc_dependent(enc, formula, k, held.vars, held.inloop, loop_exists, held.map));
+    ListIter it;
+    NODE_LIST_FOREACH(list.get(), it) force(static_cast<node_ptr>(NodeList_get_elem_at(list.get(), it)));
   }
-  for (int i = start; i <= k; ++i) {
-    node_ptr in = zolt_sbmc_build_InLoop_i(enc, vars, inloop, i);
-    if (in != Nil) force(in);
-    node_ptr c = ExprMgr_implies(em, at(l_var, i), loop_exists);
-    force(c);
-    log_forced(c, "Created (l_" + std::to_string(i) + " => LoopExists): ");
+  node_ptr formula_at_0() const {
+    return zolt_sbmc_inc_tb(env, zolt_sbmc_inc_info(env, held.map, formula, kDriverFile), zolt_sbmc_real_k(0), 0,
+                            kDriverFile);
   }
-  force_list(zolt_sbmc_unroll_invariant(enc, f, prev, k, vars, inloop, map, loop_exists, true));
-  if (first_) {
-    node_ptr f0 =
-        zolt_sbmc_inc_tb(env_, zolt_sbmc_inc_info(env_, map, f, kDriverFile), zolt_sbmc_real_k(0), 0, kDriverFile);
-    force(f0);
-    log_forced(f0, "Forced [[f]]_0^0 to true: ");
+  void force(node_ptr c) const { ZoltEnc_assert_expr(enc, c); }
+  void log(node_ptr c, const std::string& head) const {
+    if (verbose(6)) Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), "%s%N\n", head.c_str(), c);
   }
-  start_ = start;
+};
+
+TermExtend term_extend(MarvoEnv_ptr env, ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr formula, ZoltSbmcHeld& held) {
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  zolt_sbmc_state_vars vars = held.vars;
+  return TermExtend{
+      {em, SexpFsm_get_symb_table(fsm)},
+      env,
+      enc,
+      fsm,
+      formula,
+      held,
+      zolt_sbmc_state_vars_get_l_var(vars),
+      zolt_sbmc_state_vars_get_LastState_var(vars),
+      ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_LoopExists_var(vars), zolt_sbmc_L_state())};
+}
+
+}  // namespace
+
+void ZoltSbmcIncUnrolling::extend(int k) {
+  TermExtend step = term_extend(env_, enc_, fsm_, formula_, *held_);
+  sbmc_extend_bound(step, prev_, k, first_);
+  start_ = std::max(prev_, -1) + 1;
   prev_ = k;
   first_ = false;
 }
@@ -249,27 +249,13 @@ void ZoltSbmcIncUnrolling::assert_simple_paths(int k) {
 }
 
 void ZoltSbmcIncUnrolling::open_bound(int k) {
-  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env_);
-  Logger_ptr logger = MarvoEnv_get_logger(env_);
-  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env_);
-  zolt_sbmc_state_vars vars = held_->vars;
-  if (opt_verbose_level_ge(opts, 2)) Logger_log(logger, "Adding k-dependent stuff\n");
+  if (opt_verbose_level_ge(MarvoEnv_get_opts_handler(env_), 2)) {
+    Logger_log(MarvoEnv_get_logger(env_), "Adding k-dependent stuff\n");
+  }
   ZoltEnc_push_backtrack_point(enc_);
   held_->backtrack = true;
-  node_ptr last = ExprMgr_iff(
-      em, ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_LastState_var(vars), zolt_sbmc_real_k(k)),
-      ExprMgr_true(em));
-  ZoltEnc_assert_expr(enc_, last);
-  if (opt_verbose_level_ge(opts, 6)) {
-    Logger_nlog(logger, MarvoEnv_get_wff_printer(env_), "Created (LastState_%d <=> true): %N\n", k, last);
-  }
-  node_ptr loop_exists =
-      ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_LoopExists_var(vars), zolt_sbmc_L_state());
-  teld::Owned<NodeList_destroy> list(
-      zolt_sbmc_dependent(enc_, formula_, k, vars, held_->inloop, loop_exists, held_->map));
-  ListIter it;
-  NODE_LIST_FOREACH(list.get(), it)
-  ZoltEnc_assert_expr(enc_, static_cast<node_ptr>(NodeList_get_elem_at(list.get(), it)));
+  TermExtend step = term_extend(env_, enc_, fsm_, formula_, *held_);
+  sbmc_close_path(step, k);
 }
 
 void ZoltSbmcIncUnrolling::close_bound() {
@@ -415,40 +401,23 @@ hash_ptr Zolt_Sbmc_inc_setup_layer(SexpFsm_ptr fsm, ZoltEnc_ptr enc, const char*
                                    hash_ptr* info_map) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
   if (*info_map != nullptr) Zolt_Sbmc_inc_shutdown_layer(fsm, enc, layer_name, info_map);
-  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
-  SymbLayer_ptr layer = SymbTable_create_layer(st, layer_name, SYMB_LAYER_POS_BOTTOM);
-  zolt_sbmc_state_vars_set_l_var(state_vars, zolt_sbmc_add_new_state_variable(env, layer, "#LTL_l"));
-  zolt_sbmc_state_vars_set_LoopExists_var(state_vars, zolt_sbmc_add_new_state_variable(env, layer, "#LTL_LoopExists"));
-  *simple_path_var = zolt_sbmc_add_new_state_variable(env, layer, "#LTL_ass_SimplePath");
-  zolt_sbmc_state_vars_set_LastState_var(state_vars, zolt_sbmc_add_new_state_variable(env, layer, "#LTL_LastState"));
-  *info_map = zolt_sbmc_init_LTL_info(env, layer, formula, zolt_sbmc_state_vars_get_translation_vars_pd0(state_vars),
-                                      zolt_sbmc_state_vars_get_translation_vars_pdx(state_vars),
-                                      zolt_sbmc_state_vars_get_translation_vars_aux(state_vars), all_trans_vars,
-                                      virtual_unrolling);
-  SymbTable_layer_add_to_class(st, layer_name, ZOLT_SBMC_ARTIFACTS_CLASS);
-  BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), layer_name);
-  BaseEnc_commit_layer(BASE_ENC(enc), layer_name);
+  auto ltl_info = [&](SymbLayer_ptr layer) {
+    return zolt_sbmc_init_LTL_info(env, layer, formula, state_vars->translation_vars_pd0,
+                                   state_vars->translation_vars_pdx, state_vars->translation_vars_aux, all_trans_vars,
+                                   virtual_unrolling);
+  };
+  sbmc_core_setup_check_layer(*state_vars, kZoltSbmcKeys, SexpFsm_get_symb_table(fsm), layer_name,
+                              ZOLT_SBMC_ARTIFACTS_CLASS, false, ltl_info, simple_path_var, info_map,
+                              {BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), BASE_ENC(enc)});
   return *info_map;
 }
 
 void Zolt_Sbmc_inc_shutdown_layer(SexpFsm_ptr fsm, ZoltEnc_ptr enc, const char* layer_name, hash_ptr* info_map) {
-  if (*info_map != nullptr) {
-    clear_assoc_and_free_entries(*info_map, sbmc_node_info_free_func);
-    free_assoc(*info_map);
-    *info_map = nullptr;
-  }
+  if (*info_map != nullptr) sbmc_node_info_assoc_free(info_map);
   // The booleaniser commits the boolean encoding's layers to the BDD
   // encoding as it needs them: a layer left there would outlive its
   // symbols.
-  for (BaseEnc_ptr e : {BASE_ENC(enc), BASE_ENC(ZoltEnc_get_bdd_enc(enc)),
-                        BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc)))}) {
-    if (e != nullptr && BaseEnc_layer_occurs(e, layer_name)) BaseEnc_remove_layer(e, layer_name);
-  }
-  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
-  if (SymbTable_layer_class_exists(st, ZOLT_SBMC_ARTIFACTS_CLASS) &&
-      SymbTable_is_layer_in_class(st, layer_name, ZOLT_SBMC_ARTIFACTS_CLASS)) {
-    SymbTable_layer_remove_from_class(st, layer_name, ZOLT_SBMC_ARTIFACTS_CLASS);
-  }
-  SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
-  if (layer != nullptr) SymbTable_remove_layer(st, layer);
+  sbmc_core_remove_layer(
+      SexpFsm_get_symb_table(fsm), layer_name, ZOLT_SBMC_ARTIFACTS_CLASS,
+      {BASE_ENC(enc), BASE_ENC(ZoltEnc_get_bdd_enc(enc)), BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc)))});
 }

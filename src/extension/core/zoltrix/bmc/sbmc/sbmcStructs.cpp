@@ -4,39 +4,15 @@
 
 #include "extension/core/zoltrix/bmc/sbmc/sbmcUtils.h"
 
-struct zolt_sbmc_state_vars_TAG {
-  MarvoEnv_ptr env;
-  NodeList_ptr trans_state_vars;
-  NodeList_ptr translation_vars_pd0;
-  NodeList_ptr translation_vars_pdx;
-  NodeList_ptr translation_vars_aux;
-  node_ptr l_var;
-  node_ptr LoopExists_var;
-  node_ptr LastState_var;
-  NodeList_ptr formula_state_vars;
-  NodeList_ptr formula_input_vars;
-  NodeList_ptr simple_path_system_vars;
-};
-
 // ---- The state-variable record ----------------------------------------------------------
 
 zolt_sbmc_state_vars zolt_sbmc_state_vars_create(MarvoEnv_ptr env) {
-  auto self = new zolt_sbmc_state_vars_TAG{
-      env, NodeList_create(), NodeList_create(), NodeList_create(), NodeList_create(), Nil, Nil,
-      Nil, NodeList_create(), NodeList_create(), NodeList_create()};
+  auto self = new zolt_sbmc_state_vars_TAG(env);
   zolt_sbmc_increment_unique_id(env);
   return self;
 }
 
-void zolt_sbmc_state_vars_destroy(zolt_sbmc_state_vars self) {
-  if (self == nullptr) return;
-  for (NodeList_ptr list :
-       {self->trans_state_vars, self->translation_vars_pd0, self->translation_vars_pdx, self->translation_vars_aux,
-        self->formula_state_vars, self->formula_input_vars, self->simple_path_system_vars}) {
-    if (list != nullptr) NodeList_destroy(list);
-  }
-  delete self;
-}
+void zolt_sbmc_state_vars_destroy(zolt_sbmc_state_vars self) { delete self; }
 
 MarvoEnv_ptr zolt_sbmc_state_vars_get_env(zolt_sbmc_state_vars self) { return self->env; }
 

@@ -85,26 +85,13 @@ bool zolt_sbmc_inc_is_boolean_mod(MarvoEnv_ptr env, node_ptr n, const char* file
 
 hash_ptr zolt_sbmc_init_LTL_info(MarvoEnv_ptr env, SymbLayer_ptr layer, node_ptr formula, NodeList_ptr pd0,
                                  NodeList_ptr pdx, NodeList_ptr aux, bool all_trans_vars, bool use_past_depth) {
-  struct Side {
-    MarvoEnv_ptr env;
-    SymbLayer_ptr layer;
-    NodeList_ptr pd0, pdx, aux;
-    const char* file = kTableauFile;
-    // Atoms of the SMT encoding include comparisons and MOD 2.
-    bool is_leaf(node_ptr n) const {
-      const int kind = node_get_type(n);
-      return zolt_sbmc_inc_is_atom_kind(kind) || kind == TRUE || kind == FALSE ||
-             zolt_sbmc_inc_is_boolean_mod(env, n, kTableauFile, "zolt_sbmc_init_LTL_info");
-    }
-    void allocate(SbmcNodeInfo info, unsigned* counter) {
-      zolt_sbmc_allocate_trans_vars(env, info, layer, pd0, pdx, counter);
-    }
-    node_ptr fresh_aux(unsigned* counter) {
-      node_ptr var = zolt_sbmc_1_fresh_state_var(env, layer, counter);
-      NodeList_prepend(aux, var);
-      return var;
-    }
-  } side{env, layer, pd0, pdx, aux};
+  // Atoms of the SMT encoding include comparisons and MOD 2.
+  auto leaf = [env](node_ptr n) {
+    const int kind = node_get_type(n);
+    return zolt_sbmc_inc_is_atom_kind(kind) || kind == TRUE || kind == FALSE ||
+           zolt_sbmc_inc_is_boolean_mod(env, n, kTableauFile, "zolt_sbmc_init_LTL_info");
+  };
+  SbmcLayerSide<NodeList_ptr, decltype(leaf)> side{env, kZoltSbmcKeys, layer, pd0, pdx, aux, kTableauFile, leaf};
   return sbmc_ltl_info(env, side, formula, all_trans_vars, use_past_depth);
 }
 
@@ -114,19 +101,15 @@ namespace {
 
 // The SMT side of a state vector: values are timed expressions, printed
 // by the logger.
-struct TermVectorSide {
-  using Expr = node_ptr;
+struct TermVectorSide : SbmcTermOps {
   MarvoEnv_ptr env;
   ZoltEnc_ptr enc;
-  ExprMgr_ptr em;
-  SymbTable_ptr st;
-  hash_ptr map;
+  SbmcInfoMemo info;
   node_ptr LastState_var;
   // An input has no value at the last step of a path without loop:
   // there it reads as false, and so does its negation.
   node_ptr input_guard;
   const char* file = kTableauFile;
-  SbmcNodeInfo info(node_ptr n) const { return zolt_sbmc_inc_info(env, map, n, kTableauFile); }
   bool is_atom(node_ptr n) const {
     return zolt_sbmc_inc_is_atom_kind(node_get_type(n)) ||
            zolt_sbmc_inc_is_boolean_mod(env, n, kTableauFile, "zolt_sbmc_init_state_vector");
@@ -140,12 +123,7 @@ struct TermVectorSide {
     if (static_cast<int>(d) >= array_n(vars)) tableau_should_not_happen(env, kTableauFile, __LINE__);
     return array_fetch(node_ptr, vars, static_cast<int>(d));
   }
-  node_ptr truth() const { return ExprMgr_true(em); }
-  node_ptr falsity() const { return ExprMgr_false(em); }
-  node_ptr not_(node_ptr a) const { return ExprMgr_not(em, a); }
-  node_ptr or_(node_ptr a, node_ptr b) const { return ExprMgr_or(em, a, b); }
-  node_ptr and_(node_ptr a, node_ptr b) const { return ExprMgr_and(em, a, b); }
-  node_ptr guard(node_ptr e) const { return ExprMgr_and(em, e, input_guard); }
+  node_ptr guard(node_ptr e) const { return conj(e, input_guard); }
   void log_node(const char* fmt, node_ptr n) const { zolt_sbmc_inc_log(env, 6, fmt, n); }
   template <typename... Args>
   void log_entry(node_ptr e, const char* fmt, Args... args) const {
@@ -173,11 +151,10 @@ void zolt_sbmc_init_state_vector(ZoltEnc_ptr enc, node_ptr formula, hash_ptr inf
   if (t < 0) tableau_should_not_happen(env, kTableauFile, __LINE__);
   const std::string time = tableau_time_text(t);
   zolt_sbmc_inc_log(env, 2, "Initializing state vector at time %s\n", time.c_str());
-  TermVectorSide side{env,
+  TermVectorSide side{{em, BaseEnc_get_symb_table(BASE_ENC(enc))},
+                      env,
                       enc,
-                      em,
-                      BaseEnc_get_symb_table(BASE_ENC(enc)),
-                      info_map,
+                      SbmcInfoMemo(env, info_map, kTableauFile),
                       LastState_var,
                       LastState_var != Nil
                           ? ExprMgr_or(em, ExprMgr_not(em, tableau_at(enc, LastState_var, t)), LoopExists)
@@ -206,23 +183,15 @@ namespace {
 
 // The SMT side of the InLoop and simple-path constraints: every line goes
 // through the logger, the head at verbosity 2 and the expression at 6.
-struct TermLoopSide {
-  using Expr = node_ptr;
+struct TermLoopSide : SbmcTermOps {
   MarvoEnv_ptr env;
   ZoltEnc_ptr enc;
-  ExprMgr_ptr em;
   zolt_sbmc_state_vars vars;
   const char* file = kTableauFile;
   const node_ptr none = Nil;
-  node_ptr falsity() const { return ExprMgr_false(em); }
-  node_ptr not_(node_ptr a) const { return ExprMgr_not(em, a); }
-  node_ptr or_(node_ptr a, node_ptr b) const { return ExprMgr_or(em, a, b); }
-  node_ptr and_(node_ptr a, node_ptr b) const { return ExprMgr_and(em, a, b); }
-  node_ptr iff(node_ptr a, node_ptr b) const { return ExprMgr_iff(em, a, b); }
-  node_ptr implies(node_ptr a, node_ptr b) const { return ExprMgr_implies(em, a, b); }
   node_ptr l_at(int i) const { return tableau_at(enc, zolt_sbmc_state_vars_get_l_var(vars), zolt_sbmc_real_k(i)); }
   node_ptr differ(NodeList_ptr list, int j, int k) const {
-    return ExprMgr_not(em, zolt_sbmc_equal_vectors_formula(enc, list, zolt_sbmc_real_k(j), zolt_sbmc_real_k(k)));
+    return neg(zolt_sbmc_equal_vectors_formula(enc, list, zolt_sbmc_real_k(j), zolt_sbmc_real_k(k)));
   }
   void log(node_ptr e, const std::string& head) const {
     zolt_sbmc_inc_log(env, 2, "%s", head.c_str());
@@ -238,7 +207,7 @@ struct TermLoopSide {
 
 TermLoopSide term_loop_side(ZoltEnc_ptr enc, zolt_sbmc_state_vars vars) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-  return TermLoopSide{env, enc, MarvoEnv_get_expr_mgr(env), vars};
+  return TermLoopSide{{MarvoEnv_get_expr_mgr(env), BaseEnc_get_symb_table(BASE_ENC(enc))}, env, enc, vars};
 }
 
 }  // namespace

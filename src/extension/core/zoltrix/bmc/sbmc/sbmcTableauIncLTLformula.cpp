@@ -36,23 +36,16 @@ bool unroll_is_future(int kind) {
 
 // What every constraint of one pass at step i reads, and the list it
 // builds.
-struct Unroll {
-  using Expr = node_ptr;
+struct Unroll : SbmcInfoReader<SbmcTermOps, Unroll> {
   ZoltEnc_ptr enc;
-  MarvoEnv_ptr env;
-  ExprMgr_ptr em;
-  SymbTable_ptr st;
-  hash_ptr map;
   int i;  // the step
   int t;  // its time index
   teld::Owned<NodeList_destroy> out{NodeList_create()};
 
   Unroll(ZoltEnc_ptr e, hash_ptr m, int step)
-      : enc(e),
-        env(ENV_OBJ_GET_ENV(e)),
-        em(MarvoEnv_get_expr_mgr(env)),
-        st(BaseEnc_get_symb_table(BASE_ENC(e))),
-        map(m),
+      : SbmcInfoReader({MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(e)), BaseEnc_get_symb_table(BASE_ENC(e))},
+                       ENV_OBJ_GET_ENV(e), m, kUnrollFile),
+        enc(e),
         i(step),
         t(zolt_sbmc_real_k(step)) {}
 
@@ -74,23 +67,7 @@ struct Unroll {
   void append(node_ptr c) { NodeList_append(out.get(), c); }
   NodeList_ptr release() { return out.release(); }
 
-  SbmcNodeInfo info(node_ptr n) const { return zolt_sbmc_inc_info(env, map, n, kUnrollFile); }
-  unsigned pd(node_ptr n) const { return sbmc_node_info_get_past_depth(info(n)); }
-  unsigned dmin(node_ptr n, unsigned d) const { return std::min(d, pd(n)); }
-  bool has_vars(node_ptr n) const { return sbmc_node_info_get_trans_vars(info(n)) != nullptr; }
-  // [[n]](time, d) and [[n]](time, dmin(n, d)).
-  node_ptr tb(node_ptr n, int time, unsigned d) const { return zolt_sbmc_inc_tb(env, info(n), time, d, kUnrollFile); }
-  node_ptr tbm(node_ptr n, int time, unsigned d) const { return tb(n, time, dmin(n, d)); }
   node_ptr at(node_ptr e, int time) const { return ZoltBmc_untimed_expr_to_time(em, e, time); }
-  // dnext(n, d): one pass further, or the last one.
-  unsigned dnext(node_ptr n, unsigned d) const { return std::min(d + 1, pd(n)); }
-  // <<F n>>(time) and <<G n>>(time); n must have the variable.
-  node_ptr aux_F(node_ptr n, int time) const { return aux(sbmc_node_info_get_aux_F_node(info(n)), time); }
-  node_ptr aux_G(node_ptr n, int time) const { return aux(sbmc_node_info_get_aux_G_node(info(n)), time); }
-  node_ptr aux(node_ptr var, int time) const {
-    if (var == Nil) should_not_happen(__LINE__);
-    return at(var, time);
-  }
   [[noreturn]] void should_not_happen(int line) const {
     ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Should not happen", kUnrollFile, line);
   }
@@ -98,14 +75,6 @@ struct Unroll {
     return zolt_sbmc_inc_is_atom_kind(node_get_type(n)) && SymbTable_is_symbol_input_var(st, n);
   }
 
-  node_ptr iff(node_ptr a, node_ptr b) const { return ExprMgr_iff(em, a, b); }
-  node_ptr implies(node_ptr a, node_ptr b) const { return ExprMgr_implies(em, a, b); }
-  node_ptr conj(node_ptr a, node_ptr b) const { return ExprMgr_and(em, a, b); }
-  node_ptr disj(node_ptr a, node_ptr b) const { return ExprMgr_or(em, a, b); }
-  node_ptr neg(node_ptr a) const { return ExprMgr_not(em, a); }
-  node_ptr ite(node_ptr c, node_ptr a, node_ptr b) const { return ExprMgr_ite(em, c, a, b, st); }
-  node_ptr truth() const { return ExprMgr_true(em); }
-  node_ptr falsity() const { return ExprMgr_false(em); }
   // An input's constraint and the link of an auxiliary variable to E are
   // not logged; the auxiliary translations are announced on the logger.
   void log_input(node_ptr) const {}
@@ -147,24 +116,39 @@ struct Unroll {
 
 NodeList_ptr zolt_sbmc_unroll_invariant(ZoltEnc_ptr enc, node_ptr formula, int prev, int k, zolt_sbmc_state_vars vars,
                                         array_t* InLoop, hash_ptr info_map, node_ptr LoopExists, bool strengthen) {
+  struct Steps {
+    ZoltEnc_ptr enc;
+    MarvoEnv_ptr env;
+    ExprMgr_ptr em;
+    node_ptr formula;
+    zolt_sbmc_state_vars vars;
+    array_t* InLoop;
+    hash_ptr map;
+    node_ptr LoopExists;
+    bool strengthen;
+    teld::Owned<NodeList_destroy> result{NodeList_create()};
+    node_ptr inloop(int i) const { return zolt_sbmc_inc_inloop(env, InLoop, i, kUnrollFile); }
+    node_ptr l_at(int i) const {
+      return ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_l_var(vars), zolt_sbmc_real_k(i));
+    }
+    node_ptr last_at(int i) const {
+      return ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_LastState_var(vars), zolt_sbmc_real_k(i));
+    }
+    NodeList_ptr future(int i, node_ptr in_loop, node_ptr l_i, node_ptr last) const {
+      return zolt_sbmc_unroll_invariant_f(enc, formula, i, map, in_loop, l_i, last, LoopExists, strengthen);
+    }
+    NodeList_ptr past(int i, node_ptr in_loop, node_ptr l_i) const {
+      return zolt_sbmc_unroll_invariant_p(enc, formula, i, map, l_i, in_loop, strengthen);
+    }
+    void join(NodeList_ptr l) const {
+      teld::Owned<NodeList_destroy> owned(l);
+      NodeList_concat(result.get(), l);
+    }
+  };
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
-  teld::Owned<NodeList_destroy> result(NodeList_create());
-  for (int i = std::max(prev, -1) + 1; i <= k; ++i) {
-    // InLoop(i), l(i) and LastState(i) are made once and shared by every
-    // constraint of the step.
-    node_ptr in_loop = zolt_sbmc_inc_inloop(env, InLoop, i, kUnrollFile);
-    node_ptr l_i = ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_l_var(vars), zolt_sbmc_real_k(i));
-    node_ptr last_i =
-        ZoltBmc_untimed_expr_to_time(em, zolt_sbmc_state_vars_get_LastState_var(vars), zolt_sbmc_real_k(i));
-    teld::Owned<NodeList_destroy> future(
-        zolt_sbmc_unroll_invariant_f(enc, formula, i, info_map, in_loop, l_i, last_i, LoopExists, strengthen));
-    NodeList_concat(result.get(), future.get());
-    teld::Owned<NodeList_destroy> past(
-        zolt_sbmc_unroll_invariant_p(enc, formula, i, info_map, l_i, in_loop, strengthen));
-    NodeList_concat(result.get(), past.get());
-  }
-  return result.release();
+  Steps steps{enc, env, MarvoEnv_get_expr_mgr(env), formula, vars, InLoop, info_map, LoopExists, strengthen};
+  sbmc_unroll_invariant_steps(steps, prev, k);
+  return steps.result.release();
 }
 
 NodeList_ptr zolt_sbmc_unroll_invariant_f(ZoltEnc_ptr enc, node_ptr formula, int i, hash_ptr info_map,
@@ -224,23 +208,23 @@ NodeList_ptr zolt_sbmc_unroll_base(ZoltEnc_ptr enc, node_ptr formula, hash_ptr i
 NodeList_ptr zolt_sbmc_dependent(ZoltEnc_ptr enc, node_ptr formula, int k, zolt_sbmc_state_vars vars, array_t* InLoop,
                                  node_ptr LoopExists, hash_ptr info_map) {
   Unroll u(enc, info_map, k);
-  auto log = [&](node_ptr c, const std::string& head) {
-    u.log(2, "%s", head.c_str());
-    u.log(6, ": %N", c);
-    u.log(2, "\n");
-  };
-  // The path ends at k: no loop starts after it, E is a copy of step k,
-  // and a loop exists exactly when one started at a step up to k.
-  node_ptr c = u.iff(u.at(zolt_sbmc_state_vars_get_l_var(vars), zolt_sbmc_real_k(k + 1)), ExprMgr_false(u.em));
-  log(c, "Forced (l_" + std::to_string(k + 1) + " <=> FALSE)");
-  u.append(c);
-  c = zolt_sbmc_equal_vectors_formula(enc, zolt_sbmc_state_vars_get_simple_path_system_vars(vars), zolt_sbmc_E_state(),
-                                      zolt_sbmc_real_k(k));
-  log(c, "Forced (s_E = s_" + std::to_string(k) + ")");
-  u.append(c);
-  c = u.iff(LoopExists, zolt_sbmc_inc_inloop(u.env, InLoop, k, kUnrollFile));
-  log(c, "Forced (LoopExists <=> InLoop_" + std::to_string(k) + ")");
-  u.append(c);
+  struct Forced : SbmcTermOps {
+    Unroll& u;
+    zolt_sbmc_state_vars vars;
+    array_t* InLoop;
+    node_ptr l_at(int i) const { return u.at(zolt_sbmc_state_vars_get_l_var(vars), zolt_sbmc_real_k(i)); }
+    node_ptr copy_of_E(int i) const {
+      return zolt_sbmc_equal_vectors_formula(u.enc, zolt_sbmc_state_vars_get_simple_path_system_vars(vars),
+                                             zolt_sbmc_E_state(), zolt_sbmc_real_k(i));
+    }
+    node_ptr inloop(int i) const { return zolt_sbmc_inc_inloop(u.env, InLoop, i, kUnrollFile); }
+    void log(node_ptr c, const std::string& head) const {
+      u.log(2, "%s", head.c_str());
+      u.log(6, ": %N", c);
+      u.log(2, "\n");
+    }
+  } forced{{u.em, u.st}, u, vars, InLoop};
+  sbmc_forced_dependent_constraints(forced, k, LoopExists, [&](node_ptr c) { u.append(c); });
   teld::Owned<NodeList_destroy> rest(zolt_sbmc_formula_dependent(enc, formula, k, info_map));
   NodeList_concat(u.out.get(), rest.get());
   return u.release();

@@ -10,6 +10,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/bmc/bmcCheck.h"
+#include "checker/core/bmc/sbmc/sbmcUtils.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
@@ -35,30 +36,7 @@ namespace {
 
 const char* const kUtilsFile = "core/zoltrix/bmc/sbmc/sbmcUtils";
 
-// Environment keys of the per-environment state: the unique identifier
-// (stored as identifier + 2, so that no stored value is null), the loop
-// variable, and the flags "a loop variable is held" and "its layer is in".
-const char* const kUniqueIdKey = "ezoltsbmcuid";
-const char* const kLoopVarKey = "ezoltsbmclv";
-const char* const kHasLoopVarFlag = "ezoltsbmchlv";
-const char* const kLoopVarAddedFlag = "ezoltsbmclvadded";
-
 bool utils_verbose(MarvoEnv_ptr env, int level) { return opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), level); }
-
-// The list in place of a non-empty one: a new empty list.
-NodeList_ptr utils_emptied(NodeList_ptr list) {
-  if (list != nullptr && NodeList_is_empty(list)) return list;
-  if (list != nullptr) NodeList_destroy(list);
-  return NodeList_create();
-}
-
-void utils_append_unique(NodeList_ptr to, NodeList_ptr from) {
-  ListIter it;
-  NODE_LIST_FOREACH(from, it) {
-    void* v = NodeList_get_elem_at(from, it);
-    if (!NodeList_belongs_to(to, v)) NodeList_append(to, v);
-  }
-}
 
 // Finite scalar variables are read through the bits of the boolean
 // encoding, except words the solver holds as bit-vectors.
@@ -76,116 +54,59 @@ bool utils_has_model_value(ZoltEnc_ptr enc, node_ptr var, int t) {
 
 // ---- Time indices ---------------------------------------------------------------------------
 
-int zolt_sbmc_L_state() { return 0; }
-int zolt_sbmc_E_state() { return 1; }
-int zolt_sbmc_real_k(int i) { return i + 2; }
-int zolt_sbmc_model_k(int t) { return t - 2; }
-
-char* zolt_sbmc_real_k_string(unsigned t) {
-  if (t == static_cast<unsigned>(zolt_sbmc_L_state())) return util_strsav("L");
-  if (t == static_cast<unsigned>(zolt_sbmc_E_state())) return util_strsav("E");
-  return util_strsav(std::to_string(t - 2).c_str());
-}
+int zolt_sbmc_L_state() { return sbmc_L_state(); }
+int zolt_sbmc_E_state() { return sbmc_E_state(); }
+int zolt_sbmc_real_k(int i) { return sbmc_real_k(i); }
+int zolt_sbmc_model_k(int t) { return sbmc_model_k(t); }
+char* zolt_sbmc_real_k_string(unsigned t) { return sbmc_real_k_string(static_cast<int>(t)); }
 
 // ---- Unique identifiers -------------------------------------------------------------------
 
-int zolt_sbmc_get_unique_id(MarvoEnv_ptr env) {
-  if (!MarvoEnv_has_value(env, kUniqueIdKey)) return -1;
-  return static_cast<int>(reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, kUniqueIdKey)) - 2);
-}
-
-void zolt_sbmc_increment_unique_id(MarvoEnv_ptr env) {
-  const std::intptr_t next = zolt_sbmc_get_unique_id(env) + 1;
-  MarvoEnv_set_or_replace_value(env, kUniqueIdKey, reinterpret_cast<void*>(next + 2));
-}
-
-void zolt_sbmc_reset_unique_id(MarvoEnv_ptr env) {
-  if (MarvoEnv_has_value(env, kUniqueIdKey)) MarvoEnv_remove_value(env, kUniqueIdKey);
-}
+int zolt_sbmc_get_unique_id(MarvoEnv_ptr env) { return sbmc_core_get_unique_id(env, kZoltSbmcKeys); }
+void zolt_sbmc_increment_unique_id(MarvoEnv_ptr env) { sbmc_core_increment_unique_id(env, kZoltSbmcKeys); }
+void zolt_sbmc_reset_unique_id(MarvoEnv_ptr env) { sbmc_core_reset_unique_id(env, kZoltSbmcKeys); }
 
 // ---- Fresh variables --------------------------------------------------------------------------
 
 node_ptr zolt_sbmc_add_new_state_variable(MarvoEnv_ptr env, SymbLayer_ptr layer, const char* name) {
-  // The text is as long as it needs to be: a cut name could meet another
-  // check's variable.
-  const std::string text = std::to_string(zolt_sbmc_get_unique_id(env)) + "_" + (name != nullptr ? name : "");
-  node_ptr var = NodeMgr_find_node(MarvoEnv_get_node_mgr(env), DOT, Nil, sym_intern(env, text.c_str()));
-  if (!SymbLayer_can_declare_var(layer, var)) ErrorMgr_error_redefining(MarvoEnv_get_error_mgr(env), var);
-  SymbLayer_declare_state_var(layer, var, SymbType_create(env, TAG_BOOLEAN, Nil));
-  return var;
+  return sbmc_core_new_state_variable(env, kZoltSbmcKeys, layer, name);
 }
 
 node_ptr zolt_sbmc_1_fresh_state_var(MarvoEnv_ptr env, SymbLayer_ptr layer, unsigned* counter) {
-  const std::string name = "#LTL_t" + std::to_string(*counter);
-  ++*counter;
-  return zolt_sbmc_add_new_state_variable(env, layer, name.c_str());
+  return sbmc_core_fresh_state_var(env, kZoltSbmcKeys, layer, counter);
 }
 
 array_t* zolt_sbmc_n_fresh_state_vars(MarvoEnv_ptr env, SymbLayer_ptr layer, int n, unsigned* counter) {
-  array_t* vars = array_alloc(node_ptr, n > 0 ? n : 1);
-  for (int i = 0; i < n; ++i) array_insert(node_ptr, vars, i, zolt_sbmc_1_fresh_state_var(env, layer, counter));
-  return vars;
+  return sbmc_core_n_fresh_state_vars(env, kZoltSbmcKeys, layer, n, counter);
 }
 
 void zolt_sbmc_allocate_trans_vars(MarvoEnv_ptr env, SbmcNodeInfo info, SymbLayer_ptr layer, NodeList_ptr pd0,
                                    NodeList_ptr pdx, unsigned* counter) {
-  const int depth = static_cast<int>(sbmc_node_info_get_past_depth(info));
-  array_t* vars = zolt_sbmc_n_fresh_state_vars(env, layer, depth + 1, counter);
-  sbmc_node_info_set_past_trans_vars(info, vars);
-  NodeList_prepend(pd0, array_fetch(node_ptr, vars, 0));
-  for (int d = 1; d <= depth; ++d) NodeList_prepend(pdx, array_fetch(node_ptr, vars, d));
+  sbmc_core_allocate_trans_vars(env, kZoltSbmcKeys, info, layer, pd0, pdx, counter);
 }
 
 // ---- The loop variable -------------------------------------------------------------------------
 
 void zolt_sbmc_loop_var_name_set(MarvoEnv_ptr env, node_ptr var) {
-  if (var == Nil) {
-    if (MarvoEnv_has_value(env, kLoopVarKey)) MarvoEnv_remove_value(env, kLoopVarKey);
-    MarvoEnv_set_flag(env, kHasLoopVarFlag, false);
-    return;
-  }
-  MarvoEnv_set_or_replace_value(env, kLoopVarKey, var);
-  MarvoEnv_set_flag(env, kHasLoopVarFlag, true);
+  sbmc_core_loop_var_name_set(env, kZoltSbmcKeys, var);
 }
 
-node_ptr zolt_sbmc_loop_var_name_get(MarvoEnv_ptr env) {
-  if (!MarvoEnv_has_flag(env, kHasLoopVarFlag) || !MarvoEnv_get_flag(env, kHasLoopVarFlag)) return Nil;
-  return static_cast<node_ptr>(MarvoEnv_get_value(env, kLoopVarKey));
-}
+node_ptr zolt_sbmc_loop_var_name_get(MarvoEnv_ptr env) { return sbmc_core_loop_var_name_get(env, kZoltSbmcKeys); }
 
 void zolt_sbmc_add_loop_variable(SexpFsm_ptr fsm, ZoltEnc_ptr enc) {
-  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-  if (MarvoEnv_has_flag(env, kLoopVarAddedFlag) && MarvoEnv_get_flag(env, kLoopVarAddedFlag)) {
-    zolt_sbmc_remove_loop_variable(fsm, enc);
-  }
-  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
-  SymbLayer_ptr layer = SymbTable_create_layer(st, ZOLT_SBMC_LOOP_VAR_LAYER, SYMB_LAYER_POS_BOTTOM);
-  // From here on the layer exists: a report on the way still leaves the
-  // removal something to take away.
-  MarvoEnv_set_flag(env, kLoopVarAddedFlag, true);
-  zolt_sbmc_increment_unique_id(env);
-  zolt_sbmc_loop_var_name_set(env, zolt_sbmc_add_new_state_variable(env, layer, ZOLT_SBMC_LOOP_VAR_BASE));
-  SymbTable_layer_add_to_class(st, ZOLT_SBMC_LOOP_VAR_LAYER, ZOLT_SBMC_ARTIFACTS_CLASS);
-  BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), ZOLT_SBMC_LOOP_VAR_LAYER);
-  BaseEnc_commit_layer(BASE_ENC(enc), ZOLT_SBMC_LOOP_VAR_LAYER);
+  sbmc_core_add_loop_variable(ENV_OBJ_GET_ENV(enc), kZoltSbmcKeys, SexpFsm_get_symb_table(fsm),
+                              ZOLT_SBMC_LOOP_VAR_LAYER, ZOLT_SBMC_ARTIFACTS_CLASS, ZOLT_SBMC_LOOP_VAR_BASE,
+                              {BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), BASE_ENC(enc)},
+                              [&] { zolt_sbmc_remove_loop_variable(fsm, enc); });
 }
 
 void zolt_sbmc_remove_loop_variable(SexpFsm_ptr fsm, ZoltEnc_ptr enc) {
-  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
   // The booleaniser commits the boolean encoding's layers to the BDD
   // encoding as it needs them: a layer left there would outlive its
   // symbols.
-  BddEnc_ptr bdd_enc = ZoltEnc_get_bdd_enc(enc);
-  for (BaseEnc_ptr e : {BASE_ENC(enc), BASE_ENC(bdd_enc), BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc)))}) {
-    if (e != nullptr && BaseEnc_layer_occurs(e, ZOLT_SBMC_LOOP_VAR_LAYER)) {
-      BaseEnc_remove_layer(e, ZOLT_SBMC_LOOP_VAR_LAYER);
-    }
-  }
-  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
-  SymbLayer_ptr layer = SymbTable_get_layer(st, ZOLT_SBMC_LOOP_VAR_LAYER);
-  if (layer != nullptr) SymbTable_remove_layer(st, layer);
-  zolt_sbmc_loop_var_name_set(env, Nil);
-  MarvoEnv_set_flag(env, kLoopVarAddedFlag, false);
+  sbmc_core_remove_loop_variable(
+      ENV_OBJ_GET_ENV(enc), kZoltSbmcKeys, SexpFsm_get_symb_table(fsm), ZOLT_SBMC_LOOP_VAR_LAYER,
+      {BASE_ENC(enc), BASE_ENC(ZoltEnc_get_bdd_enc(enc)), BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc)))});
 }
 
 // ---- The formula and its variables ---------------------------------------------------------------
@@ -201,11 +122,7 @@ node_ptr zolt_sbmc_make_boolean_formula(MarvoEnv_ptr env, Prop_ptr prop) {
     if (SexpFsm_get_compassion(fsm) != Nil) {
       ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "%s:%d: Compassion not handled", kUtilsFile, __LINE__);
     }
-    node_ptr justice = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(fsm));
-    for (node_ptr j = justice; j != Nil; j = cdr(j)) {
-      f = Wff_make_and(nodes, f, Wff_make_globally(nodes, Wff_make_eventually(nodes, car(j))));
-    }
-    free_list(nodes, justice);
+    f = sbmc_core_with_justice(env, fsm, f);
   }
   return zolt_bmc_make_nnf(st, f);
 }
@@ -218,76 +135,31 @@ Set_t zolt_sbmc_find_formula_vars(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr f
 }
 
 void zolt_sbmc_find_relevant_vars(MarvoEnv_ptr env, zolt_sbmc_state_vars vars, SexpFsm_ptr fsm, node_ptr formula) {
-  NodeList_ptr state_vars = utils_emptied(zolt_sbmc_state_vars_get_formula_state_vars(vars));
-  NodeList_ptr input_vars = utils_emptied(zolt_sbmc_state_vars_get_formula_input_vars(vars));
-  NodeList_ptr path_vars = utils_emptied(zolt_sbmc_state_vars_get_simple_path_system_vars(vars));
-  zolt_sbmc_state_vars_set_formula_state_vars(vars, state_vars);
-  zolt_sbmc_state_vars_set_formula_input_vars(vars, input_vars);
-  zolt_sbmc_state_vars_set_simple_path_system_vars(vars, path_vars);
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
-  Set_t deps = zolt_sbmc_find_formula_vars(env, st, formula);
-  bool unknown = false;
-  for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    auto v = static_cast<node_ptr>(Set_GetMember(deps, it));
-    if (SymbTable_is_symbol_state_var(st, v)) {
-      NodeList_append(state_vars, v);
-    } else if (SymbTable_is_symbol_input_var(st, v)) {
-      NodeList_append(input_vars, v);
-    } else if (!SymbTable_is_symbol_frozen_var(st, v)) {
-      unknown = true;
+  auto each_var = [&](auto f) {
+    Set_t deps = zolt_sbmc_find_formula_vars(env, st, formula);
+    struct Release {
+      Set_t set;
+      ~Release() { Set_ReleaseSet(set); }
+    } release{deps};
+    for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      f(static_cast<node_ptr>(Set_GetMember(deps, it)));
     }
-  }
-  Set_ReleaseSet(deps);
-  if (unknown) {
-    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env),
-                            "%s:%d: Unknown variable type (nor state nor input nor frozen)", kUtilsFile, __LINE__);
-  }
-  utils_append_unique(path_vars, zolt_sbmc_state_vars_get_trans_state_vars(vars));
-  utils_append_unique(path_vars, state_vars);
-  utils_append_unique(path_vars, input_vars);
+  };
+  sbmc_core_find_relevant_vars(*vars, st, each_var, kUtilsFile);
 }
 
 // ---- Printers ------------------------------------------------------------------------------------
 
 void zolt_sbmc_print_node(MarvoEnv_ptr env, std::FILE* out, const char* prefix, node_ptr node, const char* suffix) {
-  if (prefix != nullptr) std::fputs(prefix, out);
-  print_node(MarvoEnv_get_wff_printer(env), out, node);
-  if (suffix != nullptr) std::fputs(suffix, out);
+  sbmc_core_print_node(env, out, prefix, node, suffix);
 }
 
 void zolt_sbmc_print_node_list(MarvoEnv_ptr env, std::FILE* out, NodeList_ptr list) {
-  ListIter it;
-  bool first = true;
-  NODE_LIST_FOREACH(list, it) {
-    if (!first) std::fputs(",", out);
-    print_node(MarvoEnv_get_wff_printer(env), out, static_cast<node_ptr>(NodeList_get_elem_at(list, it)));
-    first = false;
-  }
+  sbmc_core_print_node_list(env, out, list);
 }
 
-void zolt_sbmc_state_vars_print(zolt_sbmc_state_vars vars, std::FILE* out) {
-  MarvoEnv_ptr env = zolt_sbmc_state_vars_get_env(vars);
-  auto list = [&](const char* head, NodeList_ptr l) {
-    std::fputs(head, out);
-    zolt_sbmc_print_node_list(env, out, l);
-    std::fputs("\n", out);
-  };
-  auto var = [&](const char* head, node_ptr v) { zolt_sbmc_print_node(env, out, head, v, "\n"); };
-  NodeList_ptr trans = zolt_sbmc_state_vars_get_trans_state_vars(vars);
-  NodeList_ptr path = zolt_sbmc_state_vars_get_simple_path_system_vars(vars);
-  std::fprintf(out, "The %d state variables in transition relation are: ", NodeList_get_length(trans));
-  list("", trans);
-  var("The l variable is: ", zolt_sbmc_state_vars_get_l_var(vars));
-  var("The LoopExists variable is: ", zolt_sbmc_state_vars_get_LoopExists_var(vars));
-  var("The LastState variable is: ", zolt_sbmc_state_vars_get_LastState_var(vars));
-  list("Translation state variables at depth 0 are: ", zolt_sbmc_state_vars_get_translation_vars_pd0(vars));
-  list("Translation state variables at depth d>0 are: ", zolt_sbmc_state_vars_get_translation_vars_pdx(vars));
-  list("Translation state variables for aux translation are: ", zolt_sbmc_state_vars_get_translation_vars_aux(vars));
-  list("State variables in formula are: ", zolt_sbmc_state_vars_get_formula_state_vars(vars));
-  list("Input variables in formula are: ", zolt_sbmc_state_vars_get_formula_input_vars(vars));
-  std::fprintf(out, "The %d system variables in the simple path constraint are: ", NodeList_get_length(path));
-  list("", path);
-}
+void zolt_sbmc_state_vars_print(zolt_sbmc_state_vars vars, std::FILE* out) { sbmc_core_state_vars_print(*vars, out); }
 
 // ---- Counterexamples ----------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "checker/core/bmc/sbmc/sbmcUtilsCore.h"
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -27,6 +28,15 @@
 #define ZOLT_SBMC_ARTIFACTS_CLASS "Artifacts Class"
 #define ZOLT_SBMC_LOOP_VAR_LAYER "ZOLT SBMC LOOP var"
 #define ZOLT_SBMC_LOOP_VAR_BASE "#ZOLT_SBMC_LTL_l"
+
+// The environment keys of the SMT check's own ids and loop variable, apart
+// from the SAT check's.
+inline constexpr SbmcEnvKeys kZoltSbmcKeys{"ezoltsbmcuid", "ezoltsbmclv", "ezoltsbmchlv", "ezoltsbmclvadded"};
+
+// The record behind zolt_sbmc_state_vars (sbmcStructs.h).
+struct zolt_sbmc_state_vars_TAG : SbmcStateVarsOf<NodeList_ptr> {
+  using SbmcStateVarsOf<NodeList_ptr>::SbmcStateVarsOf;
+};
 
 // ---- Time indices ---------------------------------------------------------------------------
 int zolt_sbmc_L_state();
