@@ -113,6 +113,21 @@ int copy_spec(const char* fmt, char* spec, int* type, int* size) {
   return len;
 }
 
+// A '*' width or precision takes an int argument before the value: it is
+// written into the directive, which then holds none (a '*' left in it would
+// make the printer read a width nobody passed).
+std::string take_stars(const char* spec, va_list* args) {
+  std::string out;
+  for (const char* p = spec; *p != '\0'; ++p) {
+    if (*p == '*') {
+      out += std::to_string(va_arg(*args, int));
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
 // Walks fmt, handing literal text and formatted pieces to out(text, len).
 template <typename Out>
 void walk_format(MasterPrinter_ptr printer, const char* fmt, va_list* args, Out&& out, std::FILE* direct_file) {
@@ -141,15 +156,16 @@ void walk_format(MasterPrinter_ptr printer, const char* fmt, va_list* args, Out&
     char spec[UTILS_IO_MAX_SPEC_LEN + 1];
     int type, size;
     int len = copy_spec(p, spec, &type, &size);
+    const std::string directive = take_stars(spec, args);
     DirectiveArg a = fetch_arg(type, size, args);
     if (direct_file != nullptr) {
-      int n = fprint_arg(direct_file, spec, a);
+      int n = fprint_arg(direct_file, directive.c_str(), a);
       out(nullptr, n > 0 ? (std::size_t)n : 0);
     } else {
-      int n = snprint_arg(nullptr, 0, spec, a);
+      int n = snprint_arg(nullptr, 0, directive.c_str(), a);
       if (n < 0) error_buffer_writing();
       std::string piece((std::size_t)n + 1, '\0');
-      snprint_arg(piece.data(), piece.size(), spec, a);
+      snprint_arg(piece.data(), piece.size(), directive.c_str(), a);
       out(piece.data(), (std::size_t)n);
     }
     p += len;
@@ -274,6 +290,7 @@ int UtilsIO_node_snprintf(MasterPrinter_ptr printer, char* buf, std::size_t size
 }
 
 int UtilsIO_print_directive(std::FILE* file, const char* spec, int type, int size, va_list* args) {
+  const std::string directive = take_stars(spec, args);
   DirectiveArg a = fetch_arg(type, size, args);
-  return fprint_arg(file, spec, a);
+  return fprint_arg(file, directive.c_str(), a);
 }

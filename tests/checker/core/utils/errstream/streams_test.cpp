@@ -77,6 +77,25 @@ TEST(OStream, DirectivesFetchOneArgumentOfTheirOwnType) {
   OStream_destroy_safe(s);
 }
 
+// A '*' width or precision is an argument of its own, before the value,
+// in both modes and through the node-aware writers.
+TEST(OStream, StarWidthsAndPrecisionsTakeTheirArguments) {
+  const char* fmt = "[%*d|%-*d|%.*f|%*.*s]\n";
+  char expected[64];
+  std::snprintf(expected, sizeof expected, fmt, 5, 42, 4, 7, 2, 3.14159, 6, 2, "abc");
+  for (bool split : {true, false}) {
+    TeldCapture t;
+    OStream_ptr s = OStream_create(t.file());
+    OStream_set_split_newline(s, split);
+    OStream_printf(s, fmt, 5, 42, 4, 7, 2, 3.14159, 6, 2, "abc");
+    EXPECT_EQ(t.text(), expected) << (split ? "split" : "whole");
+    OStream_destroy_safe(s);
+  }
+  char buf[64];
+  UtilsIO_node_snprintf(nullptr, buf, sizeof buf, fmt, 5, 42, 4, 7, 2, 3.14159, 6, 2, "abc");
+  EXPECT_STREQ(buf, expected);
+}
+
 TEST(OStream, NodeDirectivePrintsThroughThePrinter) {
   FakeNodePrinter fake;
   TeldCapture t;
