@@ -12,9 +12,11 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/trace/Trace.h"
 #include "checker/core/trace/TraceMgr.h"
@@ -66,7 +68,8 @@ struct HwState {
 
 struct HwTrace {
   std::vector<HwState> states;
-  std::vector<int> loops;  // the states marked as loop starts
+  std::vector<int> loops;        // the states marked as loop starts
+  std::set<std::string> events;  // the event ports (inputs) of the problem
 };
 
 HwTrace hw_read_trace(TeldWorld& w, Trace_ptr t, const std::string& event_symbol) {
@@ -120,7 +123,7 @@ class HwLasso {
             const auto& before = t_.states[static_cast<std::size_t>(i - 1)].values;
             auto b = before.find(name);
             if ((value == "TRUE" || value == "FALSE") && name.find("EVENT") == std::string::npos &&
-                b != before.end() && b->second != value) {
+                t_.events.count(name) == 0 && b != before.end() && b->second != value) {
               *why = "step " + std::to_string(i) + ": the discrete port " + name + " changes along an elapse";
               return false;
             }
@@ -200,6 +203,19 @@ class HwLasso {
     auto v = values.find(name(symbol, context));
     return v == values.end() ? nullptr : &v->second;
   }
+  // An event at position i: the input of the step from i, which the trace
+  // shows with the state after it; it happens in discrete steps only.
+  bool event_at(const std::string& n, int i) {
+    const int j = i + 1 < n_ ? i + 1 : static_cast<int>(t_.states.size()) - 1;
+    if (j <= i && loop_ < 0) return false;
+    const auto& values = t_.states[static_cast<std::size_t>(j)].values;
+    auto v = values.find(n);
+    if (v == values.end()) {
+      ADD_FAILURE() << "no value for the event " << n << " at position " << i;
+      return false;
+    }
+    return discrete_after(i) && v->second == "TRUE";
+  }
 
   static bool is_relation(int kind) {
     return kind == EQUAL || kind == NOTEQUAL || kind == LT || kind == GT || kind == LE || kind == GE;
@@ -240,7 +256,9 @@ class HwLasso {
       case TIMES: {
         mpq_class a, b;
         if (!term(car(t), context, state, &a) || !term(cdr(t), context, state, &b)) return false;
-        *out = node_get_type(t) == PLUS ? mpq_class(a + b) : node_get_type(t) == MINUS ? mpq_class(a - b) : mpq_class(a * b);
+        *out = node_get_type(t) == PLUS    ? mpq_class(a + b)
+               : node_get_type(t) == MINUS ? mpq_class(a - b)
+                                           : mpq_class(a * b);
         return true;
       }
       case DOT:
@@ -304,6 +322,7 @@ class HwLasso {
         return false;
       case DOT:
       case ATOM: {
+        if (t_.events.count(name(f, context)) != 0) return event_at(name(f, context), i);
         const std::string* v = value(f, context, i);
         if (v == nullptr) {
           ADD_FAILURE() << "no value for " << name(f, context) << " at state " << i;
@@ -400,7 +419,14 @@ void hw_hook(MarvoEnv_ptr env, ReqanProxy_ptr, Set_t properties, Prop_ptr result
     for (const auto& [name, value] : probe.states.back().values) {
       if (name.size() >= 6 && name.compare(name.size() - 6, 6, ".EVENT") == 0) event = name;
     }
-    return hw_read_trace(*run->w, t, event);
+    HwTrace read = hw_read_trace(*run->w, t, event);
+    SymbTable_ptr st = MarvoEnv_get_symb_table(env);
+    SymbTableIter si;
+    for (SymbTable_gen_iter(st, &si, STT_INPUT_VAR); !SymbTable_iter_is_end(st, &si); SymbTable_iter_next(st, &si)) {
+      const std::string n = run->w->show(SymbTable_iter_get_symbol(st, &si));
+      if (n != event) read.events.insert(n);
+    }
+    return read;
   }();
   std::vector<int> loops = trace.loops;
   if (loops.empty()) loops.push_back(-1);
@@ -495,6 +521,16 @@ TEST_P(TeldHybridWitnessCaseTest, RefinementAndConsistencyWitnessesReplay) {
   EXPECT_GT(compare(hw_case_file(GetParam())), 0);
 }
 
+// Event ports: an event happens in discrete steps only.
+const char* const kHwEvents =
+    "COMPONENT System system\nINTERFACE\n  INPUT PORT tick : event;\n  OUTPUT PORT x : continuous;\n"
+    "  CONTRACT c\n    assume : TRUE;\n    guarantee : G (tick -> x >= 0);\nREFINEMENT\n  SUB a : Stage;\n"
+    "  CONNECTION a.t := tick;\n  CONNECTION x := a.o;\n  CONTRACT c REFINEDBY a.d;\n\n"
+    "COMPONENT Stage\nINTERFACE\n  INPUT PORT t : event;\n  OUTPUT PORT o : continuous;\n  CONTRACT d\n"
+    "    assume : TRUE;\n    guarantee : G (t -> X o >= 1);\n";
+
+TEST_F(TeldHybridWitnessTest, EventPortWitnessesReplay) { EXPECT_GT(compare(write("events.qct", kHwEvents)), 0); }
+
 INSTANTIATE_TEST_SUITE_P(Shipped, TeldHybridWitnessCaseTest,
                          ::testing::Values("bad.qct", "cont_bad.qct", "env_bad.qct", "cont.qct"));
 
@@ -569,8 +605,7 @@ TEST_P(TeldHybridWitnessRandomTest, RefinementAndConsistencyWitnessesReplay) {
   EXPECT_GT(compare(write("random.qct", text)), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, TeldHybridWitnessRandomTest,
-                         ::testing::ValuesIn(tool_harness_seeds({1, 2, 3, 4})));
+INSTANTIATE_TEST_SUITE_P(Seeds, TeldHybridWitnessRandomTest, ::testing::ValuesIn(tool_harness_seeds({1, 2, 3, 4})));
 
 // ---- Implementation checks of .pexa leaves ---------------------------------------------
 
@@ -592,8 +627,8 @@ struct HwLeaf {
   }
   std::string spec() const {
     const hr::Proc& p = net.procs[0];
-    std::string text = "COMPONENT Leaf system\nINTERFACE\n  OUTPUT PORT loc : 0.." +
-                       std::to_string(p.locations.size() - 1) + ";\n";
+    std::string text =
+        "COMPONENT Leaf system\nINTERFACE\n  OUTPUT PORT loc : 0.." + std::to_string(p.locations.size() - 1) + ";\n";
     for (const std::string& v : p.vars) text += "  OUTPUT PORT " + v + " : continuous;\n";
     const std::string atom = hr::pexa_atom(net.target, [](const std::string& v) { return v; });
     return text + "  CONTRACT safe\n    assume : TRUE;\n    guarantee : G !(loc = " + std::to_string(net.target_loc) +
@@ -738,7 +773,8 @@ TEST_F(TeldHybridLeafTest, BothEnginesRefuteAReachableTargetWithRunsOfTheLeaf) {
   leaf.net.target_loc = 1;
   leaf.net.target = hr::bound("x", false, 4);
   SCOPED_TRACE(leaf.spec() + leaf.model());
-  for (auto engine : {std::initializer_list<const char*>{"-a", "bmc", "-k", "6"}, std::initializer_list<const char*>{}}) {
+  for (auto engine :
+       {std::initializer_list<const char*>{"-a", "bmc", "-k", "6"}, std::initializer_list<const char*>{}}) {
     ASSERT_EQ(check_leaf(leaf, engine), "NOT OK");
     std::string why;
     EXPECT_TRUE(replay(leaf.net, &why)) << why;
