@@ -70,6 +70,9 @@ struct HwTrace {
   std::vector<HwState> states;
   std::vector<int> loops;        // the states marked as loop starts
   std::set<std::string> events;  // the event ports (inputs) of the problem
+  // Each elapse is one step from a point to a point (the discrete-step
+  // problems of the BDD engine), not two through an open interval.
+  bool single_elapses = false;
 };
 
 HwTrace hw_read_trace(TeldWorld& w, Trace_ptr t, const std::string& event_symbol) {
@@ -118,7 +121,7 @@ class HwLasso {
       if (i > 0) {
         const std::string& e = t_.states[static_cast<std::size_t>(i)].event;
         if (e == "timed") {
-          at_point = !at_point;
+          at_point = t_.single_elapses || !at_point;
           for (const auto& [name, value] : t_.states[static_cast<std::size_t>(i)].values) {
             const auto& before = t_.states[static_cast<std::size_t>(i - 1)].values;
             auto b = before.find(name);
@@ -431,6 +434,33 @@ void hw_hook(MarvoEnv_ptr env, ReqanProxy_ptr, Set_t properties, Prop_ptr result
   std::vector<int> loops = trace.loops;
   if (loops.empty()) loops.push_back(-1);
   std::string why = "no loop to replay";
+  if (event.empty()) {
+    // No step kinds (the BDD engine's discrete-step problem): a step that
+    // changes a value is discrete, one that changes none may be an elapse;
+    // some choice makes the trace a run on which the formula holds.
+    HwTrace kinds = trace;
+    kinds.single_elapses = true;
+    std::vector<std::size_t> still;
+    for (std::size_t i = 1; i < kinds.states.size(); ++i) {
+      kinds.states[i].event = "discrete";
+      if (kinds.states[i].values == kinds.states[i - 1].values && still.size() < 12) still.push_back(i);
+    }
+    for (unsigned mask = 0; mask < (1u << still.size()); ++mask) {
+      for (std::size_t b = 0; b < still.size(); ++b) {
+        kinds.states[still[b]].event = (mask >> b) & 1u ? "timed" : "discrete";
+      }
+      for (int loop : loops) {
+        HwLasso lasso(*run->w, kinds, loop);
+        std::string reason;
+        if (lasso.is_run(formula, context, &reason) && lasso.holds(formula, context)) {
+          ++run->replayed;
+          return;
+        }
+      }
+    }
+    run->failures.push_back("no choice of elapses makes a witness a run on which its formula holds");
+    return;
+  }
   for (int loop : loops) {
     HwLasso lasso(*run->w, trace, loop);
     std::string reason;
@@ -542,7 +572,7 @@ class HwGen {
   explicit HwGen(unsigned seed) : rng_(seed) {}
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
   std::string atom(const std::vector<std::string>& bools, const std::vector<std::string>& reals) {
-    if (pick(3) == 0) return bools[static_cast<std::size_t>(pick(static_cast<int>(bools.size())))];
+    if (reals.empty() || pick(3) == 0) return bools[static_cast<std::size_t>(pick(static_cast<int>(bools.size())))];
     static const char* const rels[] = {">=", "<=", ">", "<", "="};
     const std::string& v = reals[static_cast<std::size_t>(pick(static_cast<int>(reals.size())))];
     return teld_join({v, " ", rels[pick(5)], " ", std::to_string(pick(3) - 1)});
@@ -573,22 +603,28 @@ class HwGen {
     const std::string g = pick(2) == 0 ? "G (" + formula(b, r, 1) + ")" : formula(b, r, 2);
     return std::string("  CONTRACT ") + name + "\n    assume : " + a + ";\n    guarantee : " + g + ";\n";
   }
-  std::string spec() {
+  // Continuous ports u, y (System) and i, o (Stage), or boolean ones.
+  std::string spec(bool continuous = true) {
     const int subs = 1 + pick(2);
-    std::string text =
-        "COMPONENT System system\nINTERFACE\n  INPUT PORT b : boolean;\n  INPUT PORT u : continuous;\n"
-        "  OUTPUT PORT y : continuous;\n";
-    text += contract("c", {"b"}, {"u", "y"});
+    const char* type = continuous ? "continuous" : "boolean";
+    const std::vector<std::string> none;
+    auto reals = [&](std::vector<std::string> names) { return continuous ? names : none; };
+    auto bools = [&](std::vector<std::string> names, std::vector<std::string> more) {
+      if (!continuous) names.insert(names.end(), more.begin(), more.end());
+      return names;
+    };
+    std::string text = std::string("COMPONENT System system\nINTERFACE\n  INPUT PORT b : boolean;\n  INPUT PORT u : ") +
+                       type + ";\n  OUTPUT PORT y : " + type + ";\n";
+    text += contract("c", bools({"b"}, {"u", "y"}), reals({"u", "y"}));
     text += "REFINEMENT\n";
     for (int s = 0; s < subs; ++s) text += "  SUB s" + std::to_string(s) + " : Stage;\n";
     text += "  CONNECTION s0.i := u;\n  CONNECTION s0.e := b;\n";
     if (subs == 2) text += "  CONNECTION s1.i := s0.o;\n  CONNECTION s1.e := b;\n";
     text += "  CONNECTION y := s" + std::to_string(subs - 1) + ".o;\n";
     text += std::string("  CONTRACT c REFINEDBY s0.d") + (subs == 2 ? ", s1.d" : "") + ";\n\n";
-    text +=
-        "COMPONENT Stage\nINTERFACE\n  INPUT PORT e : boolean;\n  INPUT PORT i : continuous;\n"
-        "  OUTPUT PORT o : continuous;\n";
-    text += contract("d", {"e"}, {"i", "o"});
+    text += std::string("COMPONENT Stage\nINTERFACE\n  INPUT PORT e : boolean;\n  INPUT PORT i : ") + type +
+            ";\n  OUTPUT PORT o : " + type + ";\n";
+    text += contract("d", bools({"e"}, {"i", "o"}), reals({"i", "o"}));
     return text;
   }
 
@@ -606,6 +642,28 @@ TEST_P(TeldHybridWitnessRandomTest, RefinementAndConsistencyWitnessesReplay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, TeldHybridWitnessRandomTest, ::testing::ValuesIn(tool_harness_seeds({1, 2, 3, 4})));
+
+// Without continuous ports the BDD engine decides on the discrete-step
+// problem: its verdicts are bmc's, its witnesses runs with elapses.
+TEST_F(TeldHybridWitnessTest, BddWitnessesOfBooleanSpecificationsReplay) {
+  int replayed = 0;
+  std::vector<std::string> files{hw_case_file("bad.qct"), hw_case_file("env_bad.qct")};
+  for (unsigned seed : tool_harness_seeds({11, 12, 13})) {
+    files.push_back(write("boolean_" + std::to_string(seed) + ".qct", HwGen(seed).spec(false)));
+  }
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const HwRun bdd = check(Teld_Cmd_teld_check_refinement, file, {"-a", "bdd"});
+    const HwRun bmc = check(Teld_Cmd_teld_check_refinement, file, {"-a", "bmc", "-k", "10"});
+    ASSERT_EQ(bdd.verdicts.size(), bmc.verdicts.size());
+    for (std::size_t i = 0; i < bdd.verdicts.size(); ++i) {
+      EXPECT_EQ(bdd.verdicts[i] == CRR_VERDICT_NOT_OK, bmc.verdicts[i] == CRR_VERDICT_NOT_OK) << "obligation " << i;
+      EXPECT_NE(bmc.verdicts[i], CRR_VERDICT_OK) << "obligation " << i;
+    }
+    replayed += bdd.replayed;
+  }
+  EXPECT_GT(replayed, 0);
+}
 
 // ---- Implementation checks of .pexa leaves ---------------------------------------------
 
