@@ -145,6 +145,16 @@ class HwLasso {
         *why = "the loop closes on a state of the other kind";
         return false;
       }
+      // The inputs belong to the steps into the two states.
+      const auto& last = t_.states.back().values;
+      for (const auto& [name, value] : t_.states[static_cast<std::size_t>(loop_)].values) {
+        auto l = last.find(name);
+        if (t_.events.count(name) == 0 && name.find("EVENT") == std::string::npos &&
+            (l == last.end() || l->second != value)) {
+          *why = "the last state is not the loop start again: " + name;
+          return false;
+        }
+      }
       bool elapses = false;
       for (int i = loop_ + 1; i < static_cast<int>(t_.states.size()); ++i) {
         elapses = elapses || t_.states[static_cast<std::size_t>(i)].event == "timed";
@@ -549,6 +559,95 @@ class TeldHybridWitnessCaseTest : public TeldHybridWitnessTest, public ::testing
 
 TEST_P(TeldHybridWitnessCaseTest, RefinementAndConsistencyWitnessesReplay) {
   EXPECT_GT(compare(hw_case_file(GetParam())), 0);
+}
+
+// The replay itself rejects what is no run or no witness: hand-made
+// traces over a boolean b, a continuous x and an event e.
+TEST_F(TeldHybridWitnessTest, TheReplayRejectsWhatIsNoRunOrNoWitness) {
+  auto state = [](const char* event, const char* b, const char* x, const char* e) {
+    HwState s;
+    s.event = event;
+    s.values = {{"b", b}, {"x", x}, {"e", e}};
+    return s;
+  };
+  struct Case {
+    const char* what;
+    const char* formula;
+    std::vector<HwState> states;
+    int loop;
+    bool run, holds;
+  } cases[] = {
+      {"an elapse through an interval and back, looping",
+       "G (x >= 0) & F b",
+       {state("", "TRUE", "0", "FALSE"), state("timed", "TRUE", "1", "FALSE"), state("timed", "TRUE", "2", "FALSE"),
+        state("timed", "TRUE", "3", "FALSE"), state("timed", "TRUE", "2", "FALSE")},
+       2,
+       true,
+       true},
+      {"a boolean changing along an elapse",
+       "TRUE",
+       {state("", "TRUE", "0", "FALSE"), state("timed", "FALSE", "1", "FALSE"), state("timed", "FALSE", "1", "FALSE")},
+       0,
+       false,
+       false},
+      {"a discrete step out of an open interval",
+       "TRUE",
+       {state("", "TRUE", "0", "FALSE"), state("timed", "TRUE", "1", "FALSE"), state("discrete", "TRUE", "1", "FALSE")},
+       -1,
+       false,
+       false},
+      {"a relation changing its truth inside an interval",
+       "G (x >= 0)",
+       {state("", "TRUE", "-1", "FALSE"), state("timed", "TRUE", "1", "FALSE"), state("timed", "TRUE", "-1", "FALSE")},
+       0,
+       false,
+       false},
+      {"a last state that is not its loop start",
+       "TRUE",
+       {state("", "TRUE", "0", "FALSE"), state("timed", "TRUE", "1", "FALSE"), state("timed", "TRUE", "2", "FALSE")},
+       0,
+       false,
+       false},
+      {"a loop of discrete steps only",
+       "TRUE",
+       {state("", "TRUE", "0", "FALSE"), state("discrete", "FALSE", "0", "FALSE"),
+        state("discrete", "TRUE", "0", "FALSE")},
+       0,
+       false,
+       false},
+      {"X over an elapse",
+       "X b",
+       {state("", "FALSE", "0", "FALSE"), state("timed", "FALSE", "1", "FALSE"), state("timed", "FALSE", "0", "FALSE")},
+       0,
+       true,
+       false},
+      {"an event read at the step it leads out of",
+       "e & X !b",
+       {state("", "TRUE", "0", "FALSE"), state("discrete", "FALSE", "0", "TRUE"), state("timed", "FALSE", "1", "FALSE"),
+        state("timed", "FALSE", "0", "FALSE")},
+       1,
+       true,
+       true},
+      {"an event on an elapse does not happen",
+       "e",
+       {state("", "TRUE", "0", "FALSE"), state("timed", "TRUE", "1", "TRUE"), state("timed", "TRUE", "0", "TRUE")},
+       0,
+       true,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HwTrace t;
+    t.states = c.states;
+    t.events = {"e"};
+    node_ptr f = w.formula(c.formula);
+    HwLasso lasso(w, t, c.loop);
+    std::string why;
+    EXPECT_EQ(lasso.is_run(f, Nil, &why), c.run) << why;
+    if (c.run) {
+      EXPECT_EQ(lasso.holds(f, Nil), c.holds);
+    }
+  }
 }
 
 // Event ports: an event happens in discrete steps only.
