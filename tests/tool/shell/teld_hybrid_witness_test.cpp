@@ -712,18 +712,26 @@ class HwGen {
       if (!continuous) names.insert(names.end(), more.begin(), more.end());
       return names;
     };
+    // With continuous ports an event port each: k of System, v of Stage.
+    const std::string events = continuous ? "  INPUT PORT k : event;\n" : "";
     std::string text = std::string("COMPONENT System system\nINTERFACE\n  INPUT PORT b : boolean;\n  INPUT PORT u : ") +
-                       type + ";\n  OUTPUT PORT y : " + type + ";\n";
-    text += contract("c", bools({"b"}, {"u", "y"}), reals({"u", "y"}));
+                       type + ";\n  OUTPUT PORT y : " + type + ";\n" + events;
+    text += contract("c",
+                     bools(continuous ? std::vector<std::string>{"b", "k"} : std::vector<std::string>{"b"}, {"u", "y"}),
+                     reals({"u", "y"}));
     text += "REFINEMENT\n";
     for (int s = 0; s < subs; ++s) text += "  SUB s" + std::to_string(s) + " : Stage;\n";
     text += "  CONNECTION s0.i := u;\n  CONNECTION s0.e := b;\n";
+    if (continuous) text += "  CONNECTION s0.v := k;\n";
     if (subs == 2) text += "  CONNECTION s1.i := s0.o;\n  CONNECTION s1.e := b;\n";
+    if (subs == 2 && continuous) text += "  CONNECTION s1.v := k;\n";
     text += "  CONNECTION y := s" + std::to_string(subs - 1) + ".o;\n";
     text += std::string("  CONTRACT c REFINEDBY s0.d") + (subs == 2 ? ", s1.d" : "") + ";\n\n";
     text += std::string("COMPONENT Stage\nINTERFACE\n  INPUT PORT e : boolean;\n  INPUT PORT i : ") + type +
-            ";\n  OUTPUT PORT o : " + type + ";\n";
-    text += contract("d", bools({"e"}, {"i", "o"}), reals({"i", "o"}));
+            ";\n  OUTPUT PORT o : " + type + ";\n" + (continuous ? "  INPUT PORT v : event;\n" : "");
+    text += contract("d",
+                     bools(continuous ? std::vector<std::string>{"e", "v"} : std::vector<std::string>{"e"}, {"i", "o"}),
+                     reals({"i", "o"}));
     return text;
   }
 
@@ -740,7 +748,8 @@ TEST_P(TeldHybridWitnessRandomTest, RefinementAndConsistencyWitnessesReplay) {
   EXPECT_GT(compare(write("random.qct", text)), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, TeldHybridWitnessRandomTest, ::testing::ValuesIn(tool_harness_seeds({1, 2, 3, 4})));
+INSTANTIATE_TEST_SUITE_P(Seeds, TeldHybridWitnessRandomTest,
+                         ::testing::ValuesIn(tool_harness_seeds({1, 2, 3, 4, 5, 6, 7, 8})));
 
 // Without continuous ports the BDD engine decides on the discrete-step
 // problem: its verdicts are bmc's, its witnesses runs with elapses.
