@@ -34,27 +34,6 @@ namespace {
 
 namespace hr = hybrid_replay;
 
-// An exact number of a trace ("2", "2.5", "-1.25", "f'3/2", "-f'1/2").
-mpq_class hw_rational(std::string t) {
-  bool negative = !t.empty() && t[0] == '-';
-  if (negative) t = t.substr(1);
-  if (t.rfind("f'", 0) == 0) t = t.substr(2);
-  if (!t.empty() && t[0] == '-') {
-    negative = !negative;
-    t = t.substr(1);
-  }
-  mpq_class q;
-  const std::size_t dot = t.find('.');
-  if (dot != std::string::npos) {
-    const std::string fraction = t.substr(dot + 1);
-    q.set_str(t.substr(0, dot) + fraction + "/1" + std::string(fraction.size(), '0'), 10);
-  } else {
-    q.set_str(t, 10);
-  }
-  q.canonicalize();
-  return negative ? mpq_class(-q) : q;
-}
-
 bool hw_is_number(const std::string& t) {
   return !t.empty() && (std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '-' || t.rfind("f'", 0) == 0);
 }
@@ -258,7 +237,7 @@ class HwLasso {
         return true;
       case NUMBER_FRAC:
       case NUMBER_REAL:
-        *out = hw_rational(w_.show(t));
+        *out = hr::trace_rational(w_.show(t));
         return true;
       case UMINUS:
         if (!term(car(t), context, state, out)) return false;
@@ -278,7 +257,7 @@ class HwLasso {
       case ATOM: {
         const std::string* v = value(t, context, state);
         if (v == nullptr || !hw_is_number(*v)) return false;
-        *out = hw_rational(*v);
+        *out = hr::trace_rational(*v);
         return true;
       }
       default:
@@ -844,7 +823,7 @@ class TeldHybridLeafTest : public TeldHybridWitnessTest {
         *why = "no location in state " + std::to_string(i);
         return false;
       }
-      s.loc.push_back(static_cast<int>(hw_rational(loc->second).get_num().get_si()));
+      s.loc.push_back(static_cast<int>(hr::trace_rational(loc->second).get_num().get_si()));
       s.x.emplace_back();
       for (const std::string& v : p.vars) {
         auto value = values.find("Leaf." + v);
@@ -852,7 +831,7 @@ class TeldHybridLeafTest : public TeldHybridWitnessTest {
           *why = "no value of " + v + " in state " + std::to_string(i);
           return false;
         }
-        s.x[0][v] = hw_rational(value->second);
+        s.x[0][v] = hr::trace_rational(value->second);
       }
       if (i > 0) {
         hr::Step step;
@@ -860,11 +839,7 @@ class TeldHybridLeafTest : public TeldHybridWitnessTest {
         step.delta = 0;
         if (step.label[0] == "timed") {
           const hr::Location& here = p.locations[static_cast<std::size_t>(run.states.back().loc[0])];
-          for (const auto& [v, r] : here.rate) {
-            const mpq_class change = s.x[0][v] - run.states.back().x[0].at(v);
-            if (change > 0 && r.second > 0) step.delta = std::max(step.delta, mpq_class(change / r.second));
-            if (change < 0 && r.first < 0) step.delta = std::max(step.delta, mpq_class(change / r.first));
-          }
+          step.delta = hr::least_delta(here, run.states.back().x[0], s.x[0]);
         }
         run.steps.push_back(step);
       }
@@ -879,7 +854,10 @@ class TeldHybridLeafTest : public TeldHybridWitnessTest {
 // bmc and the default engine (K-Zeno on the chain with its clock) on
 // generated leaves: every counterexample replays in the hybrid semantics up
 // to the target, and no contract is proved by one engine and refuted by
-// the other.
+// the other. Plain reachability is no oracle here: a target reached only
+// where time stops (an urgent location without a way out) violates no
+// run along which time diverges, and one reached only on runs that never
+// come back to a state has no lasso for bmc.
 class TeldHybridLeafSeedTest : public TeldHybridLeafTest, public ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(TeldHybridLeafSeedTest, CounterexamplesOfGeneratedLeavesReplay) {
