@@ -21,10 +21,10 @@ std::string validation_spec() {
 
 // The library's IC3 engine with a prove that always fails: a check that
 // breaks down half-way.
-int failing_ic3_prove(zolt_ic3, int) { return -1; }
-Ic3SmtEngine failing_ic3_engine(MarvoEnv_ptr env) {
+int validation_failing_ic3_prove(zolt_ic3, int) { return -1; }
+Ic3SmtEngine validation_failing_ic3_engine(MarvoEnv_ptr env) {
   Ic3SmtEngine engine = *Ic3_smt_get_engine(env);
-  engine.prove = failing_ic3_prove;
+  engine.prove = validation_failing_ic3_prove;
   return engine;
 }
 
@@ -98,7 +98,7 @@ TEST_F(TeldValidationCmdTest, WhatACheckSwapsInComesBack) {
   w.set_option(TELD_OPT_OLD_DUZ_FORMAT, false);
   // A check that fails half-way (an engine that breaks down): the
   // component value, the plugin and the output stream are back.
-  const Ic3SmtEngine failing = failing_ic3_engine(w.env);
+  const Ic3SmtEngine failing = validation_failing_ic3_engine(w.env);
   Ic3_smt_set_engine(w.env, &failing);
   EXPECT_EQ(check({"teld_check_validation_prop", "-s", "-a", "ic3", "-P", "p4"}), 1);
   Ic3_smt_set_engine(w.env, nullptr);

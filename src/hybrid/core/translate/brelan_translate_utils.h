@@ -61,7 +61,8 @@ void brelan_translate_utils_copy_justice(MarvoEnv_ptr src, MarvoEnv_ptr dst, Fla
 FlatHierarchy_ptr brelan_translate_utils_copy_hierarchy(MarvoEnv_ptr src, MarvoEnv_ptr dst, FlatHierarchy_ptr hierarchy,
                                                         node_ptr name, Set_t process_vars, node_ptr event_symbol,
                                                         node_ptr extra_trans);
-// The scalar machine of the copy of fsm's hierarchy.
+// The scalar machine of the copy of fsm's hierarchy; without a process
+// name and variables, over fsm's variables.
 SexpFsm_ptr brelan_translate_utils_copy_fsm(MarvoEnv_ptr src, MarvoEnv_ptr dst, SexpFsm_ptr fsm, node_ptr name,
                                             Set_t process_vars, node_ptr event_symbol, node_ptr extra_trans);
 

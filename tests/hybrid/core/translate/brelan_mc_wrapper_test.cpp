@@ -430,22 +430,6 @@ class McAgreeTest : public McWrapperTest {
     return hr::to_pexa(net) + "LTLSPEC G !(" + p.name + ".loc = " + std::to_string(net.target_loc) + " & " + atom +
            ")\n";
   }
-  // An exact number of a trace ("2", "2.5", "-1.25", "f'3/2").
-  static mpq_class rational(std::string t) {
-    if (t.rfind("f'", 0) == 0) t = t.substr(2);
-    const bool negative = !t.empty() && t[0] == '-';
-    if (negative) t = t.substr(1);
-    mpq_class q;
-    const std::size_t dot = t.find('.');
-    if (dot != std::string::npos) {
-      const std::string fraction = t.substr(dot + 1);
-      q.set_str(t.substr(0, dot) + fraction + "/1" + std::string(fraction.size(), '0'), 10);
-    } else {
-      q.set_str(t, 10);
-    }
-    q.canonicalize();
-    return negative ? mpq_class(-q) : q;
-  }
   // The run of the trace of the source property (one process), cut after
   // its first target state. The trace holds no delta: a timed step gets
   // the least duration its changes allow.
@@ -461,10 +445,13 @@ class McAgreeTest : public McWrapperTest {
     for (TraceIter it = Trace_first_iter(trace); !TraceIter_is_end(it); it = TraceIter_get_next(it)) {
       hr::State s;
       s.loc.push_back(static_cast<int>(
-          rational(text(env, Trace_step_get_value(trace, it, name(env, p.name.c_str(), "loc")))).get_num().get_si()));
+          hr::trace_rational(text(env, Trace_step_get_value(trace, it, name(env, p.name.c_str(), "loc"))))
+              .get_num()
+              .get_si()));
       s.x.emplace_back();
       for (const std::string& v : p.vars) {
-        s.x[0][v] = rational(text(env, Trace_step_get_value(trace, it, name(env, p.name.c_str(), v.c_str()))));
+        s.x[0][v] =
+            hr::trace_rational(text(env, Trace_step_get_value(trace, it, name(env, p.name.c_str(), v.c_str()))));
       }
       if (!first) {
         hr::Step step;
@@ -473,13 +460,8 @@ class McAgreeTest : public McWrapperTest {
         step.label.push_back(label);
         step.delta = 0;
         if (label == "timed") {
-          // The least d >= 0 with low * d <= change <= high * d.
           const hr::Location& loc = p.locations[static_cast<std::size_t>(run.states.back().loc[0])];
-          for (const auto& [v, r] : loc.rate) {
-            const mpq_class change = s.x[0][v] - run.states.back().x[0].at(v);
-            if (change > 0 && r.second > 0) step.delta = std::max(step.delta, mpq_class(change / r.second));
-            if (change < 0 && r.first < 0) step.delta = std::max(step.delta, mpq_class(change / r.first));
-          }
+          step.delta = hr::least_delta(loc, run.states.back().x[0], s.x[0]);
         }
         run.steps.push_back(step);
       }

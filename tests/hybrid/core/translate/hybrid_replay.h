@@ -5,7 +5,8 @@
 // of their hybrid semantics for k steps written independently of the tool
 // (the invariant stated for every instant of each elapse by a quantifier),
 // and a replayer that checks a run, step by step in exact rational
-// arithmetic, against that semantics.
+// arithmetic, against that semantics (with the reading of a trace's
+// numbers and of the durations its elapses need).
 //
 // The semantics is global time with interleaving: a step is either a timed
 // step of duration delta >= 0 taken by all processes together (every
@@ -461,6 +462,42 @@ inline bool all_hold(const std::vector<Atom>& atoms, const std::map<std::string,
     if (!holds(a, x)) return false;
   }
   return true;
+}
+
+// An exact number as a trace prints it ("2", "2.5", "-1.25", "f'3/2",
+// "-f'1/2").
+inline mpq_class trace_rational(std::string t) {
+  bool negative = !t.empty() && t[0] == '-';
+  if (negative) t = t.substr(1);
+  if (t.rfind("f'", 0) == 0) t = t.substr(2);
+  if (!t.empty() && t[0] == '-') {
+    negative = !negative;
+    t = t.substr(1);
+  }
+  mpq_class q;
+  const std::size_t dot = t.find('.');
+  if (dot != std::string::npos) {
+    const std::string fraction = t.substr(dot + 1);
+    q.set_str(t.substr(0, dot) + fraction + "/1" + std::string(fraction.size(), '0'), 10);
+  } else {
+    q.set_str(t, 10);
+  }
+  q.canonicalize();
+  return negative ? mpq_class(-q) : q;
+}
+
+// The least duration d >= 0 of an elapse in the location that the changes
+// from a to b allow (low * d <= change <= high * d needs d >= change / high
+// for a rise, change / low for a fall): traces hold no durations.
+inline mpq_class least_delta(const Location& loc, const std::map<std::string, mpq_class>& a,
+                             const std::map<std::string, mpq_class>& b) {
+  mpq_class d = 0;
+  for (const auto& [v, r] : loc.rate) {
+    const mpq_class change = b.at(v) - a.at(v);
+    if (change > 0 && r.second > 0) d = std::max(d, mpq_class(change / r.second));
+    if (change < 0 && r.first < 0) d = std::max(d, mpq_class(change / r.first));
+  }
+  return d;
 }
 
 // Whether the run is one of the network's, ending in the target; *why
