@@ -41,6 +41,16 @@ class TeldSpecTest : public TeldTwoWorldsTest {
     }
     return out;
   }
+  // The names of spec's components in the order of its iterator.
+  static std::vector<std::string> iterated(TeldWorld& w, TeldSpec_ptr spec) {
+    std::vector<std::string> out;
+    TeldSpecIter_ptr it = TeldSpecIter_create(spec, 1);
+    for (; !TeldSpecIter_is_end(it); TeldSpecIter_next(it)) {
+      out.push_back(w.show(TeldComponent_get_name(TeldSpecIter_get_element(it))));
+    }
+    TeldSpecIter_destroy(it);
+    return out;
+  }
   // Puts the interface of comp's sub-component instance into comp's
   // sub-components layer under the instance's name.
   static void merge_instance(TeldWorld& w, TeldComponent_ptr comp, TeldComponent_ptr sub, const char* instance) {
@@ -63,13 +73,7 @@ TEST_F(TeldSpecTest, TheSystemAnswersToItsOwnNameAndToSystem) {
     EXPECT_EQ(TeldSpec_get_size(spec), 3);
     EXPECT_TRUE(TeldSpec_is_refined(spec));
     EXPECT_EQ(TeldSpec_get_component(spec, w.atom("nothing")), nullptr);
-    std::vector<std::string> visited;
-    TeldSpecIter_ptr it = TeldSpecIter_create(spec, 1);
-    for (; !TeldSpecIter_is_end(it); TeldSpecIter_next(it)) {
-      visited.push_back(w.show(TeldComponent_get_name(TeldSpecIter_get_element(it))));
-    }
-    TeldSpecIter_destroy(it);
-    EXPECT_EQ(visited, (std::vector<std::string>{"top", "Mid", "Leaf"}));
+    EXPECT_EQ(iterated(w, spec), (std::vector<std::string>{"top", "Mid", "Leaf"}));
     TeldSpec_destroy(spec);
 
     // Without a system, "system" is a plain name.
@@ -197,13 +201,7 @@ TEST_F(TeldSpecTest, RemovedComponentsLeaveTheListAndAddedOnesJoinItsEnd) {
     TeldSpec_ptr copy = TeldSpec_copy(spec);
     EXPECT_EQ(names(w, TeldSpec_get_component_list(spec)), (std::vector<std::string>{"top", "Mid"}));
     EXPECT_EQ(names(w, TeldSpec_get_component_list(copy)), (std::vector<std::string>{"top", "Mid"}));
-    std::vector<std::string> visited;
-    TeldSpecIter_ptr it = TeldSpecIter_create(copy, 1);
-    for (; !TeldSpecIter_is_end(it); TeldSpecIter_next(it)) {
-      visited.push_back(w.show(TeldComponent_get_name(TeldSpecIter_get_element(it))));
-    }
-    TeldSpecIter_destroy(it);
-    EXPECT_EQ(visited, (std::vector<std::string>{"top", "Mid"}));
+    EXPECT_EQ(iterated(w, copy), (std::vector<std::string>{"top", "Mid"}));
     // A component removed twice, or never added, changes nothing more.
     TeldSpec_remove_component(copy, leaf);
     TeldSpec_remove_component(copy, leaf);
