@@ -239,7 +239,8 @@ TeldComponent_ptr inst_instantiate_component(TeldInstantiator_ptr self, TeldComp
   node_ptr type_name = inst_normal(self, inst_type_name(concrete));
   auto* inner = static_cast<hash_ptr>(find_assoc(self->complete_cache, type_name));
   if (inner == nullptr) {
-    inner = new_assoc();
+    // Only looked up, and most types have one assignment: small at first.
+    inner = new_assoc_with_size(7);
     insert_assoc(self->complete_cache, type_name, inner);
   }
   // The first component made for an assignment stays its cached one (a
