@@ -34,6 +34,7 @@ bool keys_equal(const StHashTable* table, const void* a, const void* b) {
 // Finds the entry of key in its bin; *link is the pointer that refers to it
 // (after moving it to the front when the table reorders). Null when absent.
 StEntry* find_entry(StHashTable* table, const void* key, int bin) {
+  if (table->bins == nullptr) return nullptr;
   StEntry** link = &table->bins[bin];
   StEntry* e = *link;
   while (e != nullptr && !keys_equal(table, key, e->key)) {
@@ -75,8 +76,17 @@ bool rehash(StHashTable* table) {
   return true;
 }
 
+// The bins of a table that has never held an entry, made at its first
+// insertion: a program keeps many tables that stay empty (one set per
+// feature of each component), and their bins would be most of its memory.
+bool make_bins(StHashTable* table) {
+  table->bins = static_cast<StEntry**>(MMcalloc(static_cast<std::size_t>(table->numBins), sizeof(StEntry*)));
+  return table->bins != nullptr;
+}
+
 // Adds a new entry at the head of its bin, growing first when dense.
 StEntry* add_entry(StHashTable* table, void* key, void* record) {
+  if (table->bins == nullptr && !make_bins(table)) return nullptr;
   if (table->numEntries / table->numBins >= table->maxDensity) {
     if (!rehash(table)) return nullptr;
   }
@@ -105,12 +115,7 @@ StHashTable* st_init_table_with_params(st_compare_func compare, st_hash_func has
   table->growFactor = growFactor;
   table->reorderFlag = reorderFlag;
   table->numBins = size;
-  table->bins = static_cast<StEntry**>(MMalloc(sizeof(StEntry*) * static_cast<std::size_t>(size)));
-  if (table->bins == nullptr) {
-    MMfree(table);
-    return nullptr;
-  }
-  for (int i = 0; i < size; ++i) table->bins[i] = nullptr;
+  table->bins = nullptr;  // made by the first insertion
   return table;
 }
 
@@ -121,7 +126,7 @@ StHashTable* st_init_table(st_compare_func compare, st_hash_func hash) {
 
 void st_free_table(StHashTable* table) {
   if (table == nullptr) return;
-  for (int i = 0; i < table->numBins; ++i) {
+  for (int i = 0; table->bins != nullptr && i < table->numBins; ++i) {
     StEntry* e = table->bins[i];
     while (e != nullptr) {
       StEntry* next = e->next;
@@ -180,6 +185,7 @@ int st_find(StHashTable* table, const void* key, void*** slot) {
 }
 
 int st_delete(StHashTable* table, void** key, void** record) {
+  if (table->bins == nullptr) return 0;
   int b = bin_of(table, *key);
   StEntry** link = &table->bins[b];
   StEntry* e = *link;
@@ -207,12 +213,13 @@ StHashTable* st_copy(StHashTable* old) {
   auto* table = static_cast<StHashTable*>(MMalloc(sizeof(StHashTable)));
   if (table == nullptr) return nullptr;
   *table = *old;
-  table->bins = static_cast<StEntry**>(MMalloc(sizeof(StEntry*) * static_cast<std::size_t>(old->numBins)));
-  if (table->bins == nullptr) {
+  // An empty table's copy has the same bin count, its bins made when used.
+  table->bins = nullptr;
+  if (old->numEntries == 0) return table;
+  if (!make_bins(table)) {
     MMfree(table);
     return nullptr;
   }
-  for (int i = 0; i < old->numBins; ++i) table->bins[i] = nullptr;
   for (int i = 0; i < old->numBins; ++i) {
     for (StEntry* e = old->bins[i]; e != nullptr; e = e->next) {
       auto* copy = static_cast<StEntry*>(MMalloc(sizeof(StEntry)));
@@ -230,7 +237,7 @@ StHashTable* st_copy(StHashTable* old) {
 }
 
 int st_foreach(StHashTable* table, st_foreach_func func, void* arg) {
-  for (int i = 0; i < table->numBins; ++i) {
+  for (int i = 0; table->bins != nullptr && i < table->numBins; ++i) {
     StEntry** link = &table->bins[i];
     StEntry* e = *link;
     while (e != nullptr) {
@@ -266,6 +273,7 @@ namespace {
 StEntry* next_of(StGenerator* gen) {
   if (gen->nextEntry == nullptr) {
     StHashTable* table = gen->table;
+    if (table->bins == nullptr) return nullptr;
     while (gen->index < table->numBins && table->bins[gen->index] == nullptr) gen->index++;
     if (gen->index >= table->numBins) return nullptr;
     gen->nextEntry = table->bins[gen->index++];

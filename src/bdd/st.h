@@ -37,7 +37,7 @@ struct StHashTable {
   int maxDensity;
   int reorderFlag;
   double growFactor;
-  StEntry** bins;
+  StEntry** bins;  // numBins chains; null until the first insertion
 };
 
 struct StGenerator {

@@ -1,16 +1,18 @@
 #!/bin/sh
 # Costs that must stay linear in the size of one input: the syntax check of
-# a SUB array of n elements and of n/10 one-port components, and the
+# a SUB array of n elements, of n/10 one-port components and of n/10
+# one-port components each instantiated as a SUB of its own type, and the
 # loading of a 10n-gate AND chain as a flat AIG model (bench_aig_flat_load);
 # each case at its size and at 10 times it.
-# Prints CPU seconds (least of 3, start-up included), the peak memory of
+# Prints CPU seconds (least of 5, start-up included), the peak memory of
 # the 10n run, and the ratio 10n / n (about 10 when the cost is linear).
 #
-#   bench/tool/linear_inputs/run.sh [build-dir] [n]
+#   bench/tool/linear_inputs/run.sh [build-dir] [n [case...]]
 #
 # The build directory must hold bin/teld and bench/bench_aig_flat_load
 # (-DTELD_BENCHMARKS=ON); without one a Release tree is built under
-# build/bench-linear-inputs. n defaults to 10000.
+# build/bench-linear-inputs. n defaults to 10000; the cases (subs,
+# components, instances, aig) to all four.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -24,6 +26,8 @@ else
   cmake --build "$build" --target teld bench_aig_flat_load -j3 >/dev/null
 fi
 n=${1:-10000}
+[ $# -ge 1 ] && shift
+cases=${*:-subs components instances aig}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -54,29 +58,50 @@ if kind == 'subs':
             'COMPONENT Leaf', 'INTERFACE', '  INPUT PORT x : boolean;',
             '  CONTRACT k assume : TRUE; guarantee : TRUE;']
 else:
+    if kind == 'instances':
+        out += ['REFINEMENT'] + ['  SUB s%d : C%d;' % (i, i) for i in range(n)]
     for i in range(n):
         out += ['COMPONENT C%d' % i, 'INTERFACE', '  INPUT PORT x : boolean;']
 open(path, 'w').write('\n'.join(out) + '\n')
 PY
 }
 
+# timed IN OUT COMMAND...: runs the command with standard input IN and both
+# outputs to OUT; prints its CPU seconds (to the microsecond the kernel
+# counts: /usr/bin/time rounds to 0.01 s, a tenth of the 1x runs) and peak
+# kilobytes.
+timed() {
+  python3 - "$@" <<'PY'
+import os, sys
+stdin, out, argv = sys.argv[1], sys.argv[2], sys.argv[3:]
+pid = os.fork()
+if pid == 0:
+    os.dup2(os.open(stdin, os.O_RDONLY), 0)
+    fd = os.open(out, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    os.dup2(fd, 1)
+    os.dup2(fd, 2)
+    os.execv(argv[0], argv)
+_, _, usage = os.wait4(pid, 0)
+print('%.4f %d' % (usage.ru_utime + usage.ru_stime, usage.ru_maxrss))
+PY
+}
+
 # run KIND FILE: CPU seconds and peak kilobytes of one run, on one line.
 run() {
   if [ "$1" = aig ]; then
-    /usr/bin/time -o "$work/time" -f '%U %S %M' "$build/bench/bench_aig_flat_load" "$2" > "$work/out" 2>&1
+    timed /dev/null "$work/out" "$build/bench/bench_aig_flat_load" "$2"
     grep -q '^read ' "$work/out" || { echo "not loaded: $2" >&2; exit 1; }
   else
     printf 'teld_check_syntax -i %s\nquit\n' "$2" > "$work/cmd"
-    /usr/bin/time -o "$work/time" -f '%U %S %M' "$build/bin/teld" -quiet < "$work/cmd" > "$work/out" 2>/dev/null
+    timed "$work/cmd" "$work/out" "$build/bin/teld" -quiet
     grep -q 'syntactically correct' "$work/out" || { echo "not accepted: $2" >&2; exit 1; }
   fi
-  awk '{print $1 + $2, $3}' "$work/time"
 }
 
-# best KIND FILE: the least CPU seconds of 3 runs and the peak memory.
+# best KIND FILE: the least CPU seconds of 5 runs and the peak memory.
 best() {
   b=
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
     set -- "$1" "$2" $(run "$1" "$2")
     b=$(awk -v a="$3" -v c="${b:-$3}" 'BEGIN {print (a < c ? a : c)}')
     kb=$4
@@ -85,9 +110,9 @@ best() {
 }
 
 printf '%-10s %9s %8s %8s %9s %7s\n' case n 1x_s 10x_s 10x_MB ratio
-for kind in subs components aig; do
+for kind in $cases; do
   size=$n
-  [ $kind = components ] && size=$((n / 10))
+  case $kind in components | instances) size=$((n / 10)) ;; esac
   [ $kind = aig ] && size=$((10 * n))
   gen $kind $size "$work/one.in"
   gen $kind $((10 * size)) "$work/ten.in"

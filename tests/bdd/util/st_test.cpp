@@ -60,6 +60,44 @@ TEST(StTable, GrowthPointsOfTheDefaultTable) {
   st_free_table(t);
 }
 
+// A table that never held an entry has no bins: every operation must take
+// it as empty, and its copy (also one emptied again) keeps the bin count.
+TEST(StTable, TablesWithoutEntriesHaveTheirBinsMadeOnFirstInsertion) {
+  StHashTable* t = st_init_table_with_params(st_numcmp, st_numhash, 127, 5, 2.0, 0);
+  EXPECT_EQ(t->bins, nullptr);
+  void* key = word(5);
+  void* r = nullptr;
+  void** slot = nullptr;
+  EXPECT_EQ(st_lookup(t, word(5), &r), 0);
+  EXPECT_EQ(st_find(t, word(5), &slot), 0);
+  EXPECT_EQ(st_delete(t, &key, &r), 0);
+  EXPECT_TRUE(walk(t).empty());
+  EXPECT_EQ(st_foreach(
+                t, [](void*, void*, void*) { return ST_STOP; }, nullptr),
+            1);
+  StHashTable* copy = st_copy(t);
+  EXPECT_EQ(copy->bins, nullptr);
+  EXPECT_EQ(copy->numBins, 127);
+  EXPECT_EQ(st_find_or_add(copy, word(130), &slot), 0);
+  *slot = word(1);
+  EXPECT_EQ(st_insert(copy, word(3), word(2)), 0);
+  // Both in bin 3 of 127, the later one first, as in a table made with
+  // its bins.
+  const std::vector<std::pair<std::intptr_t, std::intptr_t>> expected{{3, 2}, {130, 1}};
+  EXPECT_EQ(walk(copy), expected);
+  key = word(3);
+  EXPECT_EQ(st_delete(copy, &key, &r), 1);
+  key = word(130);
+  EXPECT_EQ(st_delete(copy, &key, &r), 1);
+  StHashTable* emptied = st_copy(copy);
+  EXPECT_EQ(emptied->numBins, 127);
+  EXPECT_EQ(st_insert(emptied, word(7), word(7)), 0);
+  EXPECT_EQ(st_lookup(emptied, word(7), &r), 1);
+  st_free_table(emptied);
+  st_free_table(copy);
+  st_free_table(t);
+}
+
 TEST(StTable, SizeZeroHasOneBinAndOddGrowth) {
   StHashTable* t = st_init_table_with_params(st_numcmp, st_numhash, 0, 1, 2.0, 0);
   EXPECT_EQ(t->numBins, 1);

@@ -41,6 +41,16 @@ class TeldSpecTest : public TeldTwoWorldsTest {
     }
     return out;
   }
+  // The names of spec's components in the order of its iterator.
+  static std::vector<std::string> iterated(TeldWorld& w, TeldSpec_ptr spec) {
+    std::vector<std::string> out;
+    TeldSpecIter_ptr it = TeldSpecIter_create(spec, 1);
+    for (; !TeldSpecIter_is_end(it); TeldSpecIter_next(it)) {
+      out.push_back(w.show(TeldComponent_get_name(TeldSpecIter_get_element(it))));
+    }
+    TeldSpecIter_destroy(it);
+    return out;
+  }
   // Puts the interface of comp's sub-component instance into comp's
   // sub-components layer under the instance's name.
   static void merge_instance(TeldWorld& w, TeldComponent_ptr comp, TeldComponent_ptr sub, const char* instance) {
@@ -63,13 +73,7 @@ TEST_F(TeldSpecTest, TheSystemAnswersToItsOwnNameAndToSystem) {
     EXPECT_EQ(TeldSpec_get_size(spec), 3);
     EXPECT_TRUE(TeldSpec_is_refined(spec));
     EXPECT_EQ(TeldSpec_get_component(spec, w.atom("nothing")), nullptr);
-    std::vector<std::string> visited;
-    TeldSpecIter_ptr it = TeldSpecIter_create(spec, 1);
-    for (; !TeldSpecIter_is_end(it); TeldSpecIter_next(it)) {
-      visited.push_back(w.show(TeldComponent_get_name(TeldSpecIter_get_element(it))));
-    }
-    TeldSpecIter_destroy(it);
-    EXPECT_EQ(visited, (std::vector<std::string>{"top", "Mid", "Leaf"}));
+    EXPECT_EQ(iterated(w, spec), (std::vector<std::string>{"top", "Mid", "Leaf"}));
     TeldSpec_destroy(spec);
 
     // Without a system, "system" is a plain name.
@@ -173,6 +177,39 @@ TEST_F(TeldSpecTest, CopiesMatchTheirSourceAndKeepItsOrder) {
     EXPECT_EQ(TeldSpec_get_component(copy, w.atom("Leaf")), nullptr);
     TeldComponent_destroy(removed);
     TeldSpec_destroy(copy);
+  });
+}
+
+// Removals reach the list when it is next read: a component removed and
+// added again keeps its new entry only, and so does one added twice.
+TEST_F(TeldSpecTest, RemovedComponentsLeaveTheListAndAddedOnesJoinItsEnd) {
+  in_both([&](TeldWorld& w) {
+    TeldSpec_ptr spec = w.read(kTeldHierarchy);
+    ASSERT_NE(spec, nullptr);
+    TeldComponent_ptr top = TeldSpec_get_component(spec, w.atom("top"));
+    TeldComponent_ptr mid = TeldSpec_get_component(spec, w.atom("Mid"));
+    TeldComponent_ptr leaf = TeldSpec_get_component(spec, w.atom("Leaf"));
+    TeldSpec_remove_component(spec, mid);
+    TeldSpec_add_component(spec, mid);
+    TeldSpec_remove_component(spec, top);
+    EXPECT_EQ(names(w, TeldSpec_get_component_list(spec)), (std::vector<std::string>{"Leaf", "Mid"}));
+    TeldSpec_add_component(spec, top);
+    TeldSpec_add_component(spec, leaf);
+    TeldSpec_remove_component(spec, mid);
+    TeldSpec_add_component(spec, mid);
+    TeldSpec_remove_component(spec, leaf);
+    TeldSpec_ptr copy = TeldSpec_copy(spec);
+    EXPECT_EQ(names(w, TeldSpec_get_component_list(spec)), (std::vector<std::string>{"top", "Mid"}));
+    EXPECT_EQ(names(w, TeldSpec_get_component_list(copy)), (std::vector<std::string>{"top", "Mid"}));
+    EXPECT_EQ(iterated(w, copy), (std::vector<std::string>{"top", "Mid"}));
+    // A component removed twice, or never added, changes nothing more.
+    TeldSpec_remove_component(copy, leaf);
+    TeldSpec_remove_component(copy, leaf);
+    EXPECT_EQ(TeldSpec_get_size(copy), 2);
+    EXPECT_EQ(Olist_get_size(TeldSpec_get_component_list(copy)), 2);
+    TeldSpec_destroy(copy);
+    TeldComponent_destroy(leaf);
+    TeldSpec_destroy(spec);
   });
 }
 

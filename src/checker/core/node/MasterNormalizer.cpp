@@ -24,7 +24,7 @@ void MasterNormalizer_destroy(MasterNormalizer_ptr self) { Object_destroy(OBJECT
 
 void master_normalizer_init(MasterNormalizer_ptr self, MarvoEnv_ptr env) {
   master_node_walker_init(MASTER_NODE_WALKER(self), env);
-  self->cache = new std::unordered_map<node_ptr, node_ptr>();
+  self->cache = new NormalizerMemo();
   OBJECT(self)->finalize = master_normalizer_finalize;
   // Copying a master normaliser would need walker copies it cannot make.
   OBJECT(self)->copy = node_walker_copy;
@@ -36,27 +36,79 @@ void master_normalizer_deinit(MasterNormalizer_ptr self) {
   self->cache = nullptr;
 }
 
+// ---------------------------------------------------------------- memo
+
 namespace {
 
-// Buckets of the memo kept from one call to the next.
-constexpr std::size_t kKeptBuckets = 1024;
+// Slots of the memo at the start and kept from one call to the next.
+constexpr std::size_t kMemoSlots = 64;
+constexpr std::size_t kKeptSlots = 2048;
 
 }  // namespace
 
+NormalizerMemo::NormalizerMemo() : slots(kMemoSlots, Slot{Nil, Nil, 0}) {}
+
+std::size_t NormalizerMemo::home(node_ptr node) const {
+  // Fibonacci hashing of the record address: records lie 40 bytes apart.
+  const auto word = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node) >> 3);
+  return static_cast<std::size_t>((word * UINT64_C(0x9E3779B97F4A7C15)) >> 32) & (slots.size() - 1);
+}
+
+node_ptr NormalizerMemo::find(node_ptr node) const {
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t i = home(node);; i = (i + 1) & mask) {
+    const Slot& slot = slots[i];
+    if (slot.stamp != stamp) return Nil;
+    if (slot.key == node) return slot.value;
+  }
+}
+
+void NormalizerMemo::insert(node_ptr node, node_ptr value) {
+  // At most half full, so that a probe ends soon at a free slot.
+  if (2 * (used + 1) > slots.size()) grow();
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t i = home(node);; i = (i + 1) & mask) {
+    Slot& slot = slots[i];
+    if (slot.stamp != stamp) {
+      slot = Slot{node, value, stamp};
+      ++used;
+      return;
+    }
+    if (slot.key == node) {
+      slot.value = value;
+      return;
+    }
+  }
+}
+
+void NormalizerMemo::grow() {
+  std::vector<Slot> old(2 * slots.size(), Slot{Nil, Nil, 0});
+  old.swap(slots);
+  used = 0;
+  for (const Slot& slot : old) {
+    if (slot.stamp == stamp) insert(slot.key, slot.value);
+  }
+}
+
+void NormalizerMemo::forget() {
+  used = 0;
+  if (slots.size() > kKeptSlots) {
+    std::vector<Slot>(kMemoSlots, Slot{Nil, Nil, 0}).swap(slots);
+  } else if (++stamp == 0) {
+    // The stamps wrapped: the old ones must not pass for the new calls'.
+    for (Slot& slot : slots) slot.stamp = 0;
+    stamp = 1;
+  }
+}
+
+// ---------------------------------------------------------------- master
+
 node_ptr MasterNormalizer_normalize_node(MasterNormalizer_ptr self, node_ptr node) {
   // The memo lives for one top-level call, also when a report leaves it.
-  // Clearing zeroes every bucket: a table grown by one large expression is
-  // given up instead, or each later call on a small one would pay for it.
-  struct ClearCache {
-    MasterNormalizer_ptr m;
-    ~ClearCache() {
-      if (m->cache->bucket_count() > kKeptBuckets) {
-        std::unordered_map<node_ptr, node_ptr>().swap(*m->cache);
-      } else {
-        m->cache->clear();
-      }
-    }
-  } clear{self};
+  struct CallMemo {
+    NormalizerMemo* memo;
+    ~CallMemo() { memo->forget(); }
+  } call{self->cache};
   return master_normalizer_normalize_node(self, node);
 }
 
@@ -74,13 +126,10 @@ node_ptr master_normalizer_normalize_node(MasterNormalizer_ptr self, node_ptr no
   return Nil;
 }
 
-node_ptr MasterNormalizer_lookup_cache(MasterNormalizer_ptr self, node_ptr node) {
-  auto it = self->cache->find(node);
-  return it == self->cache->end() ? Nil : it->second;
-}
+node_ptr MasterNormalizer_lookup_cache(MasterNormalizer_ptr self, node_ptr node) { return self->cache->find(node); }
 
 void MasterNormalizer_insert_cache(MasterNormalizer_ptr self, node_ptr node, node_ptr result) {
-  (*self->cache)[node] = result;
+  self->cache->insert(node, result);
 }
 
 // ---------------------------------------------------------------- base

@@ -147,6 +147,10 @@ int ProblemDb_remove_problem(ProblemDb_ptr self, Problem_ptr problem) {
   return index;
 }
 
+void ProblemDb_remove_problem_at(ProblemDb_ptr self, int index) {
+  if (ProblemDb_is_index_valid(self, index) && self->slots[index] != nullptr) pdb_release(self, index);
+}
+
 int ProblemDb_remove_problems(ProblemDb_ptr self, int64_t mask) {
   int removed = 0;
   for (int i = 0; i < ProblemDb_get_size(self); ++i) {

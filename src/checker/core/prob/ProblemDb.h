@@ -40,6 +40,9 @@ int ProblemDb_find_problem(ProblemDb_ptr self, Problem_ptr problem);
 // Empties the problem's slot, forgets its tags, drops the owner reference
 // and destroys it; the index, or -1 when absent.
 int ProblemDb_remove_problem(ProblemDb_ptr self, Problem_ptr problem);
+// The same for the problem in the slot at index (none for an invalid index
+// or an emptied slot), without a search.
+void ProblemDb_remove_problem_at(ProblemDb_ptr self, int index);
 // Mask -1 removes every problem, any other mask the tagged problems that
 // share a bit with it; the number removed.
 int ProblemDb_remove_problems(ProblemDb_ptr self, int64_t mask);

@@ -84,7 +84,8 @@ NodeList_ptr NodeList_create() {
   list->first = nullptr;
   list->last = nullptr;
   list->length = 0;
-  list->counts = new_assoc();
+  // Only looked up, never walked: small at first, as most lists are.
+  list->counts = new_assoc_with_size(7);
   return list;
 }
 

@@ -101,7 +101,7 @@ void assoc_foreach(hash_ptr table, assoc_foreach_fn fn, void* arg) { st_foreach(
 
 node_ptr assoc_get_keys(hash_ptr table, NodeMgr_ptr nodemgr, bool ignore_nils) {
   node_ptr keys = Nil;
-  for (int i = 0; i < table->numBins; ++i) {
+  for (int i = 0; table->bins != nullptr && i < table->numBins; ++i) {
     for (StEntry* e = table->bins[i]; e != nullptr; e = e->next) {
       if (ignore_nils && e->record == nullptr) continue;
       keys = NodeMgr_cons(nodemgr, static_cast<node_ptr>(e->key), keys);

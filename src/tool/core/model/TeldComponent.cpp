@@ -776,6 +776,15 @@ void TeldComponent_update_sub_instance_comptypes(TeldComponent_ptr self, Olist_p
 
 node_ptr TeldComponent_get_sub_type_name(TeldComponent_ptr self, node_ptr instance) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
+  // A key of the table (a name or an array element, already in normal
+  // form) is its own normal form: the walks over the instances look each
+  // one up, a hundred thousand in a SUB array.
+  if (instance != Nil &&
+      (node_get_type(instance) == ATOM ||
+       (node_get_type(instance) == ARRAY && car(instance) != Nil && node_get_type(car(instance)) == ATOM &&
+        cdr(instance) != Nil && node_get_type(cdr(instance)) == NUMBER))) {
+    if (node_ptr type = comp_map_get(self->sub_types, instance); type != Nil) return type;
+  }
   node_ptr key = comp_normal(self, TeldNode_remove_nil_context_from_expr(env, instance));
   node_ptr type = comp_map_get(self->sub_types, key);
   if (type != Nil || key == Nil || node_get_type(key) != ARRAY) return type;
@@ -796,9 +805,20 @@ Set_t TeldComponent_get_sub_component_types(TeldComponent_ptr self) {
 
 void TeldComponent_define_array_var(TeldComponent_ptr self, node_ptr base, node_ptr type, int n) {
   NodeMgr_ptr nodes = comp_nodes(self);
+  // Over a base in normal form every element is in normal form, as the
+  // first one shows: the elements are declared without normalising each.
+  const bool normal = n > 0 && comp_normal(self, NodeMgr_find_node(nodes, ARRAY, base, comp_number(nodes, 0))) ==
+                                   NodeMgr_find_node(nodes, ARRAY, base, comp_number(nodes, 0));
+  node_ptr normal_type = normal ? comp_normal(self, type) : Nil;
   for (int i = 0; i < n; ++i) {
     node_ptr element = NodeMgr_find_node(nodes, ARRAY, base, comp_number(nodes, i));
-    TeldComponent_declare_sub(self, NodeMgr_find_node(nodes, TELD_SUB, element, type));
+    node_ptr sub = NodeMgr_find_node(nodes, TELD_SUB, element, type);
+    if (!normal) {
+      TeldComponent_declare_sub(self, sub);
+      continue;
+    }
+    Olist_append(self->subs, sub);
+    insert_assoc(self->sub_types, element, normal_type);
   }
 }
 

@@ -336,10 +336,13 @@ int refinement_compare_names(node_ptr a, node_ptr b) {
   }
 }
 
-// Calls fn on the entries of the sub-component table in the order of their
-// instance names.
-void refinement_foreach_instance(TeldComponent_ptr comp, assoc_foreach_fn fn, void* arg) {
-  std::vector<std::pair<void*, void*>> entries;
+using InstanceEntries = std::vector<std::pair<void*, void*>>;
+
+// The entries of the sub-component table in the order of their instance
+// names: sorted once for the walks over one component (a SUB array has a
+// hundred thousand of them).
+InstanceEntries refinement_sorted_instances(TeldComponent_ptr comp) {
+  InstanceEntries entries;
   assoc_foreach(
       comp->sub_types,
       [](void* key, void* value, void* out) -> assoc_retval {
@@ -350,23 +353,34 @@ void refinement_foreach_instance(TeldComponent_ptr comp, assoc_foreach_fn fn, vo
   std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) {
     return refinement_compare_names(static_cast<node_ptr>(x.first), static_cast<node_ptr>(y.first)) < 0;
   });
+  return entries;
+}
+
+// Calls fn on the entries in their order.
+void refinement_foreach_instance(const InstanceEntries& entries, assoc_foreach_fn fn, void* arg) {
   for (const auto& [key, value] : entries) {
     if (fn(key, value, arg) == ASSOC_STOP) return;
   }
 }
 
-int refinement_visit_subs(TeldSpec_ptr spec, TeldComponent_ptr comp, hash_ptr visited, bool check_declared) {
+int refinement_visit_subs(TeldSpec_ptr spec, TeldComponent_ptr comp, const InstanceEntries& entries, hash_ptr visited,
+                          bool check_declared) {
   RefinementVisit v{spec, comp, visited, check_declared, 0};
-  refinement_foreach_instance(comp, refinement_visit_instance, &v);
+  refinement_foreach_instance(entries, refinement_visit_instance, &v);
   return v.result;
 }
+
+int refinement_declare_vars(TeldSpec_ptr spec, TeldComponent_ptr comp, const InstanceEntries& entries,
+                            bool check_declared);
 
 // Each component type is declared once, after every type below it.
 int refinement_visit(TeldSpec_ptr spec, TeldComponent_ptr comp, hash_ptr visited, bool check_declared) {
   if (!TeldComponent_is_refined(comp) || find_assoc(visited, comp->name) != nullptr) return 0;
-  int result = refinement_visit_subs(spec, comp, visited, check_declared);
+  // The walk below does not change comp's table: one order serves both.
+  const InstanceEntries entries = refinement_sorted_instances(comp);
+  int result = refinement_visit_subs(spec, comp, entries, visited, check_declared);
   if (result != 0) return result;
-  result = TeldSpec_declare_component_refinement_vars(spec, comp, check_declared);
+  result = refinement_declare_vars(spec, comp, entries, check_declared);
   insert_assoc(visited, comp->name, comp);
   return result;
 }
@@ -420,9 +434,10 @@ int TeldSpec_declare_refinement_vars(TeldSpec_ptr spec, bool check_declared) {
   TeldComponent_ptr system = TeldSpec_get_system(spec);
   if (system == nullptr || !TeldComponent_is_refined(system)) return 0;
   hash_ptr visited = new_assoc();
-  int result = refinement_visit_subs(spec, system, visited, check_declared);
+  const InstanceEntries entries = refinement_sorted_instances(system);
+  int result = refinement_visit_subs(spec, system, entries, visited, check_declared);
   if (result == 0 && find_assoc(visited, system->name) == nullptr) {
-    result = TeldSpec_declare_component_refinement_vars(spec, system, check_declared);
+    result = refinement_declare_vars(spec, system, entries, check_declared);
     insert_assoc(visited, system->name, system);
   }
   free_assoc(visited);
@@ -430,6 +445,13 @@ int TeldSpec_declare_refinement_vars(TeldSpec_ptr spec, bool check_declared) {
 }
 
 int TeldSpec_declare_component_refinement_vars(TeldSpec_ptr spec, TeldComponent_ptr comp, bool check_declared) {
+  return refinement_declare_vars(spec, comp, refinement_sorted_instances(comp), check_declared);
+}
+
+namespace {
+
+int refinement_declare_vars(TeldSpec_ptr spec, TeldComponent_ptr comp, const InstanceEntries& entries,
+                            bool check_declared) {
   MarvoEnv_ptr env = refinement_env(comp);
   if (get_verbose_level(MarvoEnv_get_opts_handler(env)) >= 3) {
     Logger_ptr logger = refinement_logger(env);
@@ -450,10 +472,12 @@ int TeldSpec_declare_component_refinement_vars(TeldSpec_ptr spec, TeldComponent_
     }
   }
   InstanceMerge m{spec, comp, check_declared};
-  refinement_foreach_instance(comp, refinement_merge_instance, &m);
-  refinement_foreach_instance(comp, refinement_record_sub_operations, &m);
+  refinement_foreach_instance(entries, refinement_merge_instance, &m);
+  refinement_foreach_instance(entries, refinement_record_sub_operations, &m);
   return 0;
 }
+
+}  // namespace
 
 // ---- Operation connections ---------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // engine predicates, the queries across component types and the iterator.
 #include "tool/core/model/TeldSpec.h"
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "checker/core/prob/ProblemDb.h"
 #include "checker/core/utils/EnvObject_private.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/Assert.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
@@ -39,8 +41,15 @@ struct TeldSpecFlags {
 struct TeldSpec_TAG {
   EnvObject_TAG parent;
   TeldComponent_ptr system;
-  hash_ptr components;  // owns the components
-  Olist_ptr component_list;
+  hash_ptr components;       // owns the components
+  Olist_ptr component_list;  // read through spec_list
+  // Component -> its entries in the list, and how many of them (the first
+  // ones) belong to removals not yet made in the list: they go in one pass
+  // when the list is next read, since the instantiator replaces thousands
+  // of components one by one (a component may be added again, or a new
+  // one come at a removed one's address).
+  std::unordered_map<TeldComponent_ptr, int> listed;
+  std::unordered_map<TeldComponent_ptr, int> dropped;
   hash_ptr simple_symb_table;
   hash_ptr trace_map;
   TeldSpecFlags flags;
@@ -66,6 +75,24 @@ node_ptr spec_normal(TeldSpec_ptr self, node_ptr n) {
 
 NodeMgr_ptr spec_nodes(TeldSpec_ptr self) { return node_env_node_mgr(ENV_OBJ_GET_ENV(self)); }
 
+// The component list, without the entries of removed components.
+Olist_ptr spec_list(TeldSpec_ptr self) {
+  if (self->dropped.empty()) return self->component_list;
+  for (Oiter it = Olist_first(self->component_list); !Oiter_is_end(it);) {
+    auto* comp = TELD_COMPONENT_PTR(Oiter_element(it));
+    auto found = self->dropped.find(comp);
+    if (found == self->dropped.end()) {
+      it = Oiter_next(it);
+      continue;
+    }
+    it = Olist_delete(self->component_list, it, nullptr);
+    if (--found->second == 0) self->dropped.erase(found);
+    if (--self->listed[comp] == 0) self->listed.erase(comp);
+  }
+  TELD_ASSERT(self->dropped.empty());
+  return self->component_list;
+}
+
 assoc_retval spec_destroy_component(void*, void* value, void*) {
   TeldComponent_destroy(TELD_COMPONENT_PTR(value));
   return ASSOC_DELETE;
@@ -77,9 +104,12 @@ void spec_remove_own_properties(TeldSpec_ptr self) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(self);
   if (self->property_indexes.empty() || !MarvoEnv_has_value(env, TELD_PROP_DBA_KEY)) return;
   auto* dba = TeldEnv_get_prop_dba(env);
+  // The view's index is the database's (a search per property would be
+  // quadratic in a large specification).
   for (int index : self->property_indexes) {
-    Problem_ptr p = ProblemDbAccessor_get_problem_at_index(dba, index);
-    if (p != nullptr) ProblemDb_remove_problem(ProblemDbAccessor_get_db(dba), p);
+    if (ProblemDbAccessor_get_problem_at_index(dba, index) != nullptr) {
+      ProblemDb_remove_problem_at(ProblemDbAccessor_get_db(dba), index);
+    }
   }
   self->property_indexes.clear();
 }
@@ -212,10 +242,12 @@ TeldSpec_ptr TeldSpec_copy(TeldSpec_ptr self) {
   }
   // The map is copied in hash order; the list keeps the source's order.
   copy->component_list = Olist_create();
-  for (Oiter it = Olist_first(self->component_list); !Oiter_is_end(it); it = Oiter_next(it)) {
+  for (Oiter it = Olist_first(spec_list(self)); !Oiter_is_end(it); it = Oiter_next(it)) {
     node_ptr name = TeldComponent_get_name(TELD_COMPONENT_PTR(Oiter_element(it)));
     void* c = find_assoc(copy->components, name);
-    if (c != nullptr) Olist_append(copy->component_list, c);
+    if (c == nullptr) continue;
+    Olist_append(copy->component_list, c);
+    ++copy->listed[TELD_COMPONENT_PTR(c)];
   }
   copy->simple_symb_table = copy_assoc(self->simple_symb_table);
   copy->trace_map = copy_assoc(self->trace_map);
@@ -235,11 +267,14 @@ void TeldSpec_record_property_index(TeldSpec_ptr self, int index) { self->proper
 void TeldSpec_add_component(TeldSpec_ptr self, TeldComponent_ptr comp) {
   insert_assoc(self->components, TeldComponent_get_name(comp), comp);
   Olist_append(self->component_list, comp);
+  ++self->listed[comp];
 }
 
 void TeldSpec_remove_component(TeldSpec_ptr self, TeldComponent_ptr comp) {
   remove_assoc(self->components, TeldComponent_get_name(comp));
-  Olist_remove(self->component_list, comp);
+  // Every entry it has now goes, none added later.
+  auto found = self->listed.find(comp);
+  if (found != self->listed.end()) self->dropped[comp] = found->second;
 }
 
 TeldComponent_ptr TeldSpec_get_component(TeldSpec_ptr self, node_ptr name) {
@@ -259,7 +294,7 @@ bool TeldSpec_is_component_system(TeldSpec_ptr self, TeldComponent_ptr comp) {
 
 hash_ptr TeldSpec_get_component_assoc(TeldSpec_ptr self) { return self->components; }
 void TeldSpec_set_component_assoc(TeldSpec_ptr self, hash_ptr map) { self->components = map; }
-Olist_ptr TeldSpec_get_component_list(TeldSpec_ptr self) { return self->component_list; }
+Olist_ptr TeldSpec_get_component_list(TeldSpec_ptr self) { return spec_list(self); }
 
 int TeldSpec_get_size(TeldSpec_ptr self) {
   int n = 0;
@@ -276,7 +311,7 @@ int TeldSpec_get_size(TeldSpec_ptr self) {
 bool TeldSpec_is_refined(TeldSpec_ptr self) { return TeldSpec_get_size(self) != 1; }
 
 bool TeldSpec_any_component_has_contract_refinement(TeldSpec_ptr self) {
-  for (Oiter it = Olist_first(self->component_list); !Oiter_is_end(it); it = Oiter_next(it)) {
+  for (Oiter it = Olist_first(spec_list(self)); !Oiter_is_end(it); it = Oiter_next(it)) {
     hash_ptr refinements = TeldComponent_get_refinement_assoc(TELD_COMPONENT_PTR(Oiter_element(it)));
     bool any = false;
     assoc_foreach(
@@ -366,7 +401,7 @@ bool TeldSpec_does_language_require_zoltrix(TeldSpec_ptr self) {
 }
 
 bool TeldSpec_is_language_supported_by_ic3_smt(TeldSpec_ptr self) {
-  for (Oiter it = Olist_first(self->component_list); !Oiter_is_end(it); it = Oiter_next(it)) {
+  for (Oiter it = Olist_first(spec_list(self)); !Oiter_is_end(it); it = Oiter_next(it)) {
     if (!TeldComponent_is_language_supported_by_ic3_smt(TELD_COMPONENT_PTR(Oiter_element(it)))) return false;
   }
   return true;
@@ -546,7 +581,7 @@ Olist_ptr TeldSpec_get_all_component_instances(TeldSpec_ptr self, TeldComponent_
 
 TeldSpecIter_ptr TeldSpecIter_create(TeldSpec_ptr spec, int kind) {
   if (kind != 1) error_unreachable_code();
-  return new TeldSpecIter_TAG{spec, Olist_first(spec->component_list), kind};
+  return new TeldSpecIter_TAG{spec, Olist_first(spec_list(spec)), kind};
 }
 
 bool TeldSpecIter_is_end(TeldSpecIter_ptr self) { return Oiter_is_end(self->position); }

@@ -4,12 +4,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileUtil.h"
+#include "kit/Owned.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/model/ParamTeldConnection.h"
 #include "tool/core/param/TeldArchParamHandler.h"
@@ -26,7 +28,12 @@ struct TeldInstantiator_TAG {
   hash_ptr arch_params;
   hash_ptr partial_cache;
   hash_ptr complete_cache;
+  // Type name -> its pristine copy, for a type that may be instantiated
+  // again (parameters of its own or below).
   hash_ptr visited;
+  // Every type name met as a sub-instance type so far, visited or not: a
+  // type instantiated once keeps no pristine copy.
+  std::unordered_set<node_ptr> seen;
   hash_ptr counters;
   // Type name -> the concrete components made so far for a type without
   // architecture parameters of its own but with parametric types below,
@@ -98,7 +105,7 @@ node_ptr inst_text_values(TeldInstantiator_ptr self, TeldComponent_ptr type, nod
 }
 
 TeldComponent_ptr inst_instantiate_component(TeldInstantiator_ptr self, TeldComponent_ptr comp, node_ptr assignment,
-                                             int depth);
+                                             int depth, bool once);
 
 // The type as first written: its pristine copy once visited.
 TeldComponent_ptr inst_written_type(TeldInstantiator_ptr self, node_ptr t) {
@@ -148,7 +155,7 @@ TeldComponent_ptr inst_instantiate_variant(TeldInstantiator_ptr self, node_ptr t
   if (made.empty()) made.push_back(TeldSpec_get_component(self->spec, t));
   const long before = reinterpret_cast<long>(find_assoc(self->counters, t));
   insert_assoc(self->counters, t, reinterpret_cast<void*>(before + 1));
-  TeldComponent_ptr variant = inst_instantiate_component(self, pristine, list, depth - 1);
+  TeldComponent_ptr variant = inst_instantiate_component(self, pristine, list, depth - 1, false);
   for (TeldComponent_ptr other : made) {
     if (other == variant || !inst_same_subtypes(self, other, variant)) continue;
     // Nothing new below: the variant goes and its name is free again.
@@ -165,13 +172,19 @@ TeldComponent_ptr inst_instantiate_variant(TeldInstantiator_ptr self, node_ptr t
 TeldComponent_ptr inst_instantiate_sub(TeldInstantiator_ptr self, node_ptr t, node_ptr list, int depth) {
   TeldComponent_ptr type = TeldSpec_get_component(self->spec, t);
   if (type == nullptr) return nullptr;
-  auto* pristine = static_cast<TeldComponent_ptr>(find_assoc(self->visited, t));
-  if (pristine == nullptr) {
-    insert_assoc(self->visited, t, TeldComponent_copy(type));
-    return inst_instantiate_component(self, type, list, depth - 1);
-  }
   Set_t params = TeldArchParamHandler_get_component_arch_parameters(self, type);
-  if (params == nullptr || Set_IsEmpty(params)) {
+  const bool parametric = params != nullptr && !Set_IsEmpty(params);
+  if (self->seen.insert(t).second) {
+    // Only a type with parameters of its own or below is instantiated
+    // again, from its pristine copy; any other is defined once, and its
+    // walk for parameters below is done now, while it is as written.
+    const bool again = parametric || inst_reaches_params(self, t);
+    if (again) insert_assoc(self->visited, t, TeldComponent_copy(type));
+    return inst_instantiate_component(self, type, list, depth - 1, !again);
+  }
+  auto* pristine = static_cast<TeldComponent_ptr>(find_assoc(self->visited, t));
+  if (pristine == nullptr) return type;
+  if (!parametric) {
     if (depth == 1 || !inst_reaches_params(self, t)) return type;
     return inst_instantiate_variant(self, t, pristine, list, depth);
   }
@@ -182,16 +195,21 @@ TeldComponent_ptr inst_instantiate_sub(TeldInstantiator_ptr self, node_ptr t, no
   }
   const long count = reinterpret_cast<long>(find_assoc(self->counters, t)) + 1;
   insert_assoc(self->counters, t, reinterpret_cast<void*>(count));
-  return inst_instantiate_component(self, pristine, list, depth - 1);
+  return inst_instantiate_component(self, pristine, list, depth - 1, false);
 }
 
+// The concrete component of comp for assignment, in the specification.
+// once: comp's type is defined for no other instance, so the definer's
+// component becomes the concrete one (not a copy of a cached one).
 TeldComponent_ptr inst_instantiate_component(TeldInstantiator_ptr self, TeldComponent_ptr comp, node_ptr assignment,
-                                             int depth) {
+                                             int depth, bool once) {
   if (depth == 0) return comp;
   TeldSpec_ptr spec = self->spec;
-  TeldComponent_ptr defined = TeldParamCompDefiner_define_component(self, comp, assignment);
+  teld::Owned<TeldComponent_destroy> held(once ? TeldParamCompDefiner_define_new_component(self, comp, assignment)
+                                               : nullptr);
+  TeldComponent_ptr defined = once ? held.get() : TeldParamCompDefiner_define_component(self, comp, assignment);
   InstHeldTable from_connections(TeldInstantiator_get_params_value_from_connections(self, defined), free_assoc);
-  TeldComponent_ptr concrete = TeldComponent_copy(defined);
+  TeldComponent_ptr concrete = once ? held.release() : TeldComponent_copy(defined);
   node_ptr comp_name = inst_normal(self, TeldComponent_get_name(comp));
   const bool additional = find_assoc(self->counters, comp_name) != nullptr;
   if (additional) {
@@ -204,7 +222,7 @@ TeldComponent_ptr inst_instantiate_component(TeldInstantiator_ptr self, TeldComp
     const std::string prefix = std::string(base).append("_");
     MMfree(base);
     node_ptr name = sym_intern(self->env, (prefix + std::to_string(count)).c_str());
-    while (TeldSpec_get_component(spec, name) != nullptr || find_assoc(self->visited, inst_normal(self, name))) {
+    while (TeldSpec_get_component(spec, name) != nullptr || self->seen.count(inst_normal(self, name)) != 0) {
       name = sym_intern(self->env, (prefix + std::to_string(++count)).c_str());
     }
     insert_assoc(self->counters, counter_key, reinterpret_cast<void*>(count));
@@ -221,7 +239,8 @@ TeldComponent_ptr inst_instantiate_component(TeldInstantiator_ptr self, TeldComp
   node_ptr type_name = inst_normal(self, inst_type_name(concrete));
   auto* inner = static_cast<hash_ptr>(find_assoc(self->complete_cache, type_name));
   if (inner == nullptr) {
-    inner = new_assoc();
+    // Only looked up, and most types have one assignment: small at first.
+    inner = new_assoc_with_size(7);
     insert_assoc(self->complete_cache, type_name, inner);
   }
   // The first component made for an assignment stays its cached one (a
@@ -267,6 +286,7 @@ TeldInstantiator_ptr TeldInstantiator_create(TeldSpec_ptr spec, TeldParamFileHan
                                   new_assoc(),
                                   new_assoc(),
                                   new_assoc(),
+                                  {},
                                   new_assoc(),
                                   {},
                                   {}};
@@ -365,7 +385,7 @@ TeldComponent_ptr TeldInstantiator_instantiate_component_levels(TeldInstantiator
   } swap{self, self->spec};
   self->spec = spec;
   node_ptr assignment = inst_text_values(self, comp, Nil, Nil, false);
-  TeldComponent_ptr made = inst_instantiate_component(self, comp, assignment, depth);
+  TeldComponent_ptr made = inst_instantiate_component(self, comp, assignment, depth, true);
   TeldSyntacticCheck_check_param_declarations(spec);
   // Constant values given to a sub-instance's architecture parameters now
   // live in the concrete components: their connections go.

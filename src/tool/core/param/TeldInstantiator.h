@@ -30,7 +30,9 @@ hash_ptr TeldInstantiator_get_arch_param_assoc(TeldInstantiator_ptr self);
 hash_ptr TeldInstantiator_get_partial_comp_cache(TeldInstantiator_ptr self);
 // Type name -> (unique assignment -> concrete component).
 hash_ptr TeldInstantiator_get_complete_comp_cache(TeldInstantiator_ptr self);
-// Sub-instance type name -> pristine copy of the parametric component, owned.
+// Sub-instance type name -> pristine copy of the component, owned, for a
+// type with architecture parameters of its own or below (any other type is
+// instantiated once).
 hash_ptr TeldInstantiator_get_visited_types(TeldInstantiator_ptr self);
 // Sub-instance type name -> number of extra concrete components made.
 hash_ptr TeldInstantiator_get_instance_counters(TeldInstantiator_ptr self);

@@ -7,6 +7,7 @@
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/node_env.h"
+#include "kit/Owned.h"
 #include "tool/core/model/TeldContract_private.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/IterationBound.h"
@@ -556,6 +557,26 @@ Set_t get_refinedby_body_defined(TeldInstantiator_ptr inst, TeldComponent_ptr co
   return out.release();
 }
 
+namespace {
+
+// Decides in defined, a copy of a type, what assignment decides.
+void definer_define(TeldInstantiator_ptr inst, TeldComponent_ptr defined, node_ptr assignment) {
+  if (assignment != Nil) TeldComponent_add_arch_parameters_from_cons(defined, assignment);
+  const DefinerCtx c = definer_ctx(inst, defined);
+  definer_ports(c);
+  definer_subs(c);
+  definer_iteratives(c);
+  definer_connections(c);
+  definer_contracts(c);
+  definer_refinements(c);
+  definer_for_to_if(c);
+  definer_connection_indexes(c);
+  definer_assumptions(c);
+  definer_parameter_values(c);
+}
+
+}  // namespace
+
 TeldComponent_ptr TeldParamCompDefiner_define_component(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
                                                         node_ptr assignment) {
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
@@ -569,17 +590,13 @@ TeldComponent_ptr TeldParamCompDefiner_define_component(TeldInstantiator_ptr ins
   // Owned by the cache from the start, so that an error part way leaves
   // nothing behind.
   insert_assoc(cache, key, defined);
-  if (assignment != Nil) TeldComponent_add_arch_parameters_from_cons(defined, assignment);
-  const DefinerCtx c = definer_ctx(inst, defined);
-  definer_ports(c);
-  definer_subs(c);
-  definer_iteratives(c);
-  definer_connections(c);
-  definer_contracts(c);
-  definer_refinements(c);
-  definer_for_to_if(c);
-  definer_connection_indexes(c);
-  definer_assumptions(c);
-  definer_parameter_values(c);
+  definer_define(inst, defined, assignment);
   return defined;
+}
+
+TeldComponent_ptr TeldParamCompDefiner_define_new_component(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
+                                                            node_ptr assignment) {
+  teld::Owned<TeldComponent_destroy> defined(TeldComponent_copy(comp));
+  definer_define(inst, defined.get(), assignment);
+  return defined.release();
 }

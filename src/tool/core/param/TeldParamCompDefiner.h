@@ -13,6 +13,10 @@
 // the instantiator's partial-component cache.
 TeldComponent_ptr TeldParamCompDefiner_define_component(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
                                                         node_ptr assignment);
+// The same component outside the cache, the caller's: for a type that is
+// defined once, where a cached copy would only be copied again.
+TeldComponent_ptr TeldParamCompDefiner_define_new_component(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
+                                                            node_ptr assignment);
 // A new refinement set with the parametric bodies of set evaluated and
 // expanded.
 Set_t get_refinedby_body_defined(TeldInstantiator_ptr inst, TeldComponent_ptr comp, Set_t set);

@@ -1,6 +1,8 @@
 // Normalisation into found nodes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "checker/core/node/MasterNormalizer_private.h"
 #include "node_env_fixture.h"
 
@@ -44,6 +46,31 @@ TEST_F(NormalizerTest, SharedSubtreesAreNormalisedOnceAndTheMemoIsEmptiedAfterwa
   EXPECT_EQ(n, op(AND, por, op(NOT, por)));
   EXPECT_EQ(MasterNormalizer_lookup_cache(normalizer(), shared), Nil);
   EXPECT_EQ(MasterNormalizer_lookup_cache(normalizer(), tree), Nil);
+}
+
+// The memo table the calls share: a call sees only its own entries, also
+// after the table grew, and after the stamps wrapped around.
+TEST(NormalizerMemoTest, ACallSeesItsOwnEntriesOnly) {
+  auto key = [](int i) { return reinterpret_cast<node_ptr>(static_cast<std::uintptr_t>(40 * i + 8)); };
+  NormalizerMemo memo;
+  const std::size_t small = memo.slots.size();
+  for (int i = 0; i < 5000; ++i) memo.insert(key(i), key(i + 1));
+  memo.insert(key(7), key(70));
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(memo.find(key(i)), i == 7 ? key(70) : key(i + 1)) << i;
+  EXPECT_EQ(memo.find(key(5000)), Nil);
+  memo.forget();
+  EXPECT_EQ(memo.slots.size(), small);
+  EXPECT_EQ(memo.find(key(1)), Nil);
+  memo.insert(key(1), key(2));
+  memo.forget();
+  EXPECT_EQ(memo.find(key(1)), Nil);
+  memo.stamp = UINT32_MAX;
+  memo.insert(key(3), key(4));
+  EXPECT_EQ(memo.find(key(3)), key(4));
+  memo.forget();
+  EXPECT_EQ(memo.find(key(3)), Nil);
+  memo.insert(key(5), key(6));
+  EXPECT_EQ(memo.find(key(5)), key(6));
 }
 
 TEST_F(NormalizerTest, LeavesKeepTheirChildrenAsTheyAre) {

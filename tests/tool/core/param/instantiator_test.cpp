@@ -129,6 +129,11 @@ TEST_F(TeldInstantiatorTest, DefiningTwiceWithOneAssignmentGivesTheSameComponent
   TeldComponent_ptr pristine =
       static_cast<TeldComponent_ptr>(find_assoc(TeldInstantiator_get_visited_types(inst), w->atom("bank")));
   ASSERT_NE(pristine, nullptr);
+  // A type without parameters of its own or below is instantiated once
+  // and keeps no pristine copy.
+  EXPECT_EQ(find_assoc(TeldInstantiator_get_visited_types(inst), w->atom("cell")), nullptr);
+  ASSERT_NE(component("cell"), nullptr);
+  EXPECT_EQ(component("cell_1"), nullptr);
   node_ptr two = w->op(CONS, w->op(EQDEF, w->atom("n"), w->num(2)), Nil);
   TeldComponent_ptr first = nullptr;
   TeldComponent_ptr second = nullptr;

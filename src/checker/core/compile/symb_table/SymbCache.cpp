@@ -3,6 +3,7 @@
 // symbol triggers.
 #include "checker/core/compile/symb_table/SymbCache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -17,8 +18,11 @@
 
 namespace {
 
+// Record blocks double from the first to the last size: most tables (one
+// per component of a specification, and its copies) hold a few symbols.
+constexpr int FIRST_BLOCK_RECORDS = 4;
 constexpr int RECORDS_PER_BLOCK = 1024;
-constexpr unsigned INITIAL_CAPACITY = 128;
+constexpr unsigned INITIAL_CAPACITY = 8;
 
 struct Record {
   SymbTableType kind;
@@ -84,9 +88,7 @@ struct SymbCache_TAG {
   Record* free_list = nullptr;  // records given back
   std::vector<Record*> blocks;
   // The records of the newest block not handed out yet, in order: a block
-  // is written only as far as it is used, so a table of a few symbols (one
-  // per component of a large specification) keeps its block's untouched
-  // pages out of memory.
+  // is written only as far as it is used.
   Record* unused = nullptr;
   int unused_count = 0;
   node_ptr* order = nullptr;  // declaration order, null holes for removed names
@@ -141,8 +143,10 @@ Record* take_record(SymbCache_ptr self) {
     return r;
   }
   if (self->unused_count == 0) {
-    self->unused = static_cast<Record*>(MMalloc(sizeof(Record) * RECORDS_PER_BLOCK));
-    self->unused_count = RECORDS_PER_BLOCK;
+    const std::size_t doublings = std::min<std::size_t>(self->blocks.size(), 8);
+    const int records = std::min(FIRST_BLOCK_RECORDS << doublings, RECORDS_PER_BLOCK);
+    self->unused = static_cast<Record*>(MMalloc(sizeof(Record) * records));
+    self->unused_count = records;
     self->blocks.push_back(self->unused);
   }
   Record* r = self->unused++;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -33,7 +34,7 @@ struct SymbTable_TAG {
   MarvoEnv_ptr env;
   SymbCache_ptr cache;
   NodeList_ptr layers;
-  std::map<std::string, SymbLayer_ptr> layer_map;
+  std::map<std::string, SymbLayer_ptr, std::less<>> layer_map;  // looked up without a string made
   int layer_counter = 0;
   // classes in creation order, each with its layer names in insertion order
   std::vector<std::pair<std::string, std::vector<std::string>>> classes;

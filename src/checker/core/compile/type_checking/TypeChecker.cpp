@@ -38,6 +38,8 @@ void log_line(MarvoEnv_ptr env, const char* text) {
   Logger_log(MarvoEnv_get_logger(env), "%s", text);
 }
 
+constexpr int kMemoBins = 7;
+
 void type_checker_finalize(Object_ptr object, void*);
 Object_ptr type_checker_copy_object(const Object_ptr object);
 
@@ -45,11 +47,13 @@ void type_checker_init(TypeChecker_ptr self, SymbTable_ptr table) {
   master_node_walker_init(MASTER_NODE_WALKER(self), SymbTable_get_environment(table));
   self->memoizing_counter = 0;
   self->symbol_table = table;
-  self->expression2type = new_assoc();
+  // Memos, only looked up: small at first, since every component's symbol
+  // table has a checker of its own.
+  self->expression2type = new_assoc_with_size(kMemoBins);
   self->memoizing_clean = false;
   self->walkers_type_in_expr = MasterNodeWalker_create(SymbTable_get_environment(table));
   self->typing_defines = Nil;
-  self->typing_define_set = new_assoc();
+  self->typing_define_set = new_assoc_with_size(kMemoBins);
   OBJECT(self)->finalize = type_checker_finalize;
   OBJECT(self)->copy = type_checker_copy_object;
   SymbTable_add_trigger(table, type_checker_remove_symbol_trigger, ST_TRIGGER_SYMBOL_REDECLARE, self, false);
@@ -126,10 +130,10 @@ TypeChecker_ptr TypeChecker_copy(TypeChecker_ptr self, SymbTable_ptr table) {
   master_node_walker_copy_aux(MASTER_NODE_WALKER(self), MASTER_NODE_WALKER(copy));
   copy->memoizing_counter = self->memoizing_counter;
   copy->symbol_table = table;
-  copy->expression2type = new_assoc();
+  copy->expression2type = new_assoc_with_size(kMemoBins);
   copy->memoizing_clean = true;
   copy->typing_defines = Nil;
-  copy->typing_define_set = new_assoc();
+  copy->typing_define_set = new_assoc_with_size(kMemoBins);
   copy->walkers_type_in_expr = MASTER_NODE_WALKER(Object_copy(OBJECT(self->walkers_type_in_expr)));
   // The copied walkers serve the new checker, not the one they came from.
   for (NodeWalker_ptr w : master_node_walker_walkers(copy->walkers_type_in_expr)) {
