@@ -223,18 +223,45 @@ TEST(SimplexCheck, TwoPivotsRepairARow) {
       EXPECT_EQ(s.saved_beta_[1].to_str(), "<1,0>");
       EXPECT_TRUE(s.tableau_.is_basic(2));
     } else {
+      // x1 + x2 cannot reach 3 within the bounds: the row is the
+      // conflict before any pivot.
       EXPECT_FALSE(s.check(false));
+      EXPECT_EQ(s.pivot_count_, 0);
       std::vector<int> c = s.conflict_;
       std::sort(c.begin(), c.end());
       EXPECT_EQ(c, (std::vector<int>{11, 12, 13}));
-      // x3 left the basis on the way; the rollback puts it back on
-      // its bound, not at the committed 0 that breaks it.
-      EXPECT_FALSE(s.tableau_.is_basic(3));
-      EXPECT_EQ(s.saved_beta_[3].to_str(), "<0,0>");
-      EXPECT_EQ(s.cur_beta_[3].to_str(), "<3,0>");
-      EXPECT_NE(std::find(s.touched_.begin(), s.touched_.end(), 3), s.touched_.end());
+      EXPECT_TRUE(s.tableau_.is_basic(3));
     }
   }
+}
+
+// x3 = x1 + x2 + x5 >= 3 with x1, x2 <= 1 and x4 = x5 <= 0: x5 has no
+// upper bound of its own (its lower bound keeps it in the tableau), so
+// the row of x3 could still be repaired and pivots pass the violation
+// on until the row of x4 is the conflict.
+TEST(SimplexCheck, PivotsPassTheViolationOnUntilARowCannotReachItsBound) {
+  Solver s(false, 0);
+  s.tell_equation(100, sx_row(3, {{1, 1}, {2, 1}, {5, 1}}));
+  s.tell_equation(101, sx_row(4, {{5, 1}}));
+  s.tell_upper_bound(11, 1, sx_d(1));
+  s.tell_upper_bound(12, 2, sx_d(1));
+  s.tell_lower_bound(13, 3, sx_d(3));
+  s.tell_upper_bound(14, 4, sx_d(0));
+  s.tell_lower_bound(15, 5, sx_d(-10));
+  for (int c : {11, 12, 13, 14, 15}) {
+    ASSERT_TRUE(s.push_constraint(c));
+  }
+  EXPECT_FALSE(s.check(false));
+  EXPECT_EQ(s.pivot_count_, 3);
+  std::vector<int> c = s.conflict_;
+  std::sort(c.begin(), c.end());
+  EXPECT_EQ(c, (std::vector<int>{11, 12, 13, 14}));
+  // x3 left the basis on the way; the rollback puts it back on its
+  // bound, not at the committed 0 that breaks it.
+  EXPECT_FALSE(s.tableau_.is_basic(3));
+  EXPECT_EQ(s.saved_beta_[3].to_str(), "<0,0>");
+  EXPECT_EQ(s.cur_beta_[3].to_str(), "<3,0>");
+  EXPECT_NE(std::find(s.touched_.begin(), s.touched_.end(), 3), s.touched_.end());
 }
 
 // Throws on its n-th call.
