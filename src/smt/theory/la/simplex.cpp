@@ -563,6 +563,8 @@ bool Solver::do_check(Assignment& beta) {
   if (!initialized_) {
     initialize();
   }
+  // The variable that the last pivot made basic.
+  int entered = -1;
   for (std::size_t iteration = 1;; ++iteration) {
     if (termination_test_) {
       (*termination_test_)();
@@ -629,12 +631,14 @@ bool Solver::do_check(Assignment& beta) {
       return true;
     }
     // A pivot moves one variable of the row to its bound and makes the
-    // entering one basic, which may leave its own bounds in turn: a row
-    // whose variables all at their bounds still fall short took one pivot
-    // per variable to come to its conflict (a dense row, at every depth
-    // of an unrolling). The conflict is that row's already.
-    const int y =
-        !proofs_enabled_ && row_cannot_reach(x, below) ? -1 : get_nonbasic_for_pivoting(beta, x, below, iteration);
+    // entering one basic, which may leave its own bounds in turn and pass
+    // the violation on along the same row: a row whose variables all at
+    // their bounds still fall short took one pivot per variable to come
+    // to its conflict (a dense row, at every depth of an unrolling). When
+    // the violation was passed on, that row is the conflict already.
+    const int y = !proofs_enabled_ && x == entered && row_cannot_reach(x, below)
+                      ? -1
+                      : get_nonbasic_for_pivoting(beta, x, below, iteration);
     if (y < 1) {
       const DNumber value = beta[x];
       build_conflict_set(x, value, beta);
@@ -652,6 +656,7 @@ bool Solver::do_check(Assignment& beta) {
     const VariableBounds::BoundElement& b = var_bounds[x].top();
     const DNumber target = below ? b.lower : b.upper;
     pivot_and_update(x, y, target, beta);
+    entered = y;
     out_of_bounds_.erase(x);
     if (outside_bounds(y, beta)) {
       out_of_bounds_.insert(y);
