@@ -66,7 +66,37 @@ const Term_* UnsatCoreStore::add_formula(const Term_* f) {
   int v = -1;
   solver_->make_proxy(label, &v);
   labels_.push_back(dpll::mk_lit(v, true));
-  return mgr->make_or(mgr->make_not(label), f);
+  return guarded(mgr->make_not(label), f);
+}
+
+const Term_* UnsatCoreStore::guarded(const Term_* guard, const Term_* f) const {
+  TermManager* mgr = solver_->get_term_manager();
+  const Symbol* and_s = mgr->get_and_symbol();
+  if (f->get_symbol() != and_s) {
+    return mgr->make_or(guard, f);
+  }
+  // The guard spread over the conjuncts: each guarded conjunct that is a
+  // clause goes to the solver as one clause, where the guard over the
+  // whole conjunction made the conversion define a variable for it and
+  // for each of its conjuncts (three or four clauses each, and one clause
+  // as long as the conjunction).
+  std::vector<const Term_*> conjuncts;
+  std::vector<const Term_*> todo{f};
+  while (!todo.empty()) {
+    const Term_* t = todo.back();
+    todo.pop_back();
+    if (t->get_symbol() == and_s) {
+      todo.push_back(t->get_child(1));
+      todo.push_back(t->get_child(0));
+    } else {
+      conjuncts.push_back(t);
+    }
+  }
+  const Term_* out = mgr->get_true_term();
+  for (const Term_* c : conjuncts) {
+    out = mgr->make_and(out, mgr->make_or(guard, c));
+  }
+  return out;
 }
 
 void UnsatCoreStore::add_clause(dpll::Clause* c) {

@@ -86,6 +86,8 @@ class UnsatCoreStore {
   static void clause_to_dimacs(const dpll::Clause* c, const hsh::HashSet<int>& excluded, std::vector<int>& out);
 
  private:
+  // guard or f, as a conjunction of guarded conjuncts when f is one.
+  const Term_* guarded(const Term_* guard, const Term_* f) const;
   void compute();
   void compute_from_labels();
   void compute_from_proof();

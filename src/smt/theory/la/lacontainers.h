@@ -114,8 +114,9 @@ class VarSet {
     count = 0;
   }
   void reserve(std::size_t n) { entries.reserve(n); }
-  // this := this | o over the live entries of both, as a fresh list
-  // without tombstones.
+  // this := this | o over the live entries of both: a few entries into
+  // a long list go to their places, otherwise a fresh merged list without
+  // tombstones.
   void unite(const VarSet& o) {
     std::vector<VarFlag> merged;
     unite(o, merged);
@@ -123,6 +124,16 @@ class VarSet {
   // The same, merging through the caller's buffer, so that a set whose
   // own list is large enough allocates nothing.
   void unite(const VarSet& o, std::vector<VarFlag>& merged) {
+    // Pivots unite the few rows of the entering column into every column
+    // of the pivot row, long ones included: most entries are there
+    // already, and a copy of the whole list for each made every pivot
+    // cost the sum of those columns' lengths.
+    if (8 * o.count < count) {
+      for (int v : o) {
+        insert(v);
+      }
+      return;
+    }
     merged.clear();
     merged.reserve(count + o.count);
     auto a = begin();

@@ -168,6 +168,7 @@ void Solver::do_tell_bound(int id, int var, const DNumber& v, int kind) {
   c.bound = v;
   c.flags = static_cast<uint8_t>(kind) | RangeConstraint::FREE;
   var_constraints_[var].push_back(id);
+  var_constraint_records_[var].push_back(&c);
   if (tableau_.is_eliminated(var)) {
     std::vector<int> changed;
     tableau_.uneliminate(var, &changed);
@@ -180,9 +181,16 @@ void Solver::retract_bound(int id) {
   auto it = constraints_.find(id);
   const int x = it->second.var;
   std::vector<int>& list = var_constraints_[x];
-  list.pop_back();
+  // The retracted constraint is the last one told on x; both lists lose
+  // the same entry, so that no record outlives its constraint.
+  const auto pos = std::find(list.rbegin(), list.rend(), id);
+  const auto i = pos == list.rend() ? list.size() - 1 : static_cast<std::size_t>(list.rend() - pos) - 1;
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+  std::vector<RangeConstraint*>& records = var_constraint_records_[x];
+  records.erase(records.begin() + static_cast<std::ptrdiff_t>(i));
   if (list.empty()) {
     var_constraints_.remove(x);
+    var_constraint_records_.remove(x);
     if (!tableau_.is_basic(x)) {
       cur_beta_[x] = DNumber::zero();
       saved_beta_[x] = DNumber::zero();
@@ -555,6 +563,8 @@ bool Solver::do_check(Assignment& beta) {
   if (!initialized_) {
     initialize();
   }
+  // The variable that the last pivot made basic.
+  int entered = -1;
   for (std::size_t iteration = 1;; ++iteration) {
     if (termination_test_) {
       (*termination_test_)();
@@ -620,7 +630,15 @@ bool Solver::do_check(Assignment& beta) {
       in_conflict_ = false;
       return true;
     }
-    const int y = get_nonbasic_for_pivoting(beta, x, below, iteration);
+    // A pivot moves one variable of the row to its bound and makes the
+    // entering one basic, which may leave its own bounds in turn and pass
+    // the violation on along the same row: a row whose variables all at
+    // their bounds still fall short took one pivot per variable to come
+    // to its conflict (a dense row, at every depth of an unrolling). When
+    // the violation was passed on, that row is the conflict already.
+    const int y = !proofs_enabled_ && x == entered && row_cannot_reach(x, below)
+                      ? -1
+                      : get_nonbasic_for_pivoting(beta, x, below, iteration);
     if (y < 1) {
       const DNumber value = beta[x];
       build_conflict_set(x, value, beta);
@@ -638,6 +656,7 @@ bool Solver::do_check(Assignment& beta) {
     const VariableBounds::BoundElement& b = var_bounds[x].top();
     const DNumber target = below ? b.lower : b.upper;
     pivot_and_update(x, y, target, beta);
+    entered = y;
     out_of_bounds_.erase(x);
     if (outside_bounds(y, beta)) {
       out_of_bounds_.insert(y);
@@ -710,6 +729,27 @@ void Solver::set_greedy_threshold(long t) {
 
 std::size_t Solver::greedy_threshold() const {
   return greedy_threshold_ != 0 ? greedy_threshold_ : default_greedy_threshold_;
+}
+
+bool Solver::row_cannot_reach(int x, bool increase) {
+  const Equation& row = *tableau_.get_row(x);
+  const VariableBounds::BoundElement& xb = var_bounds[x].top();
+  DNumber reach = DNumber::zero();
+  for (const Equation::VarCoeff& e : row) {
+    if (e.var == x || e.coeff.is_zero()) {
+      continue;
+    }
+    if (e.var <= 0) {
+      return false;
+    }
+    const VariableBounds::BoundElement& b = var_bounds[e.var].top();
+    const DNumber& bound = increase == (e.coeff.sign() > 0) ? b.upper : b.lower;
+    if (bound.is_inf()) {
+      return false;
+    }
+    reach += bound * e.coeff;
+  }
+  return increase ? cmp(reach, xb.lower, true) < 0 : cmp(reach, xb.upper, true) > 0;
 }
 
 int Solver::get_nonbasic_for_pivoting(Assignment& beta, int x, bool increase, std::size_t iteration) {

@@ -142,6 +142,10 @@ class Solver {
   // upper half).
   LaHyp* get_or_create_hyp_proof(int c, bool as_lower);
 
+  // True when no values of the nonbasic variables of x's row within their
+  // bounds bring x up to its lower bound (increase) or down to its upper
+  // bound: the row with those bounds is then the conflict.
+  bool row_cannot_reach(int x, bool increase);
   // A nonbasic variable of x's row that can move x up (increase) or down
   // within its own bounds, or -1. Below the threshold the one with the
   // smallest column, from it on the smallest index.
@@ -248,6 +252,11 @@ class Solver {
   std::vector<std::pair<int, int>> constraint_stack_;
   std::vector<int> diseqs_;
   VarMap<std::vector<int>, true, true> var_constraints_;
+  // The records of var_constraints_, entry for entry: the implication
+  // scans visit every constraint of a variable at every bound pushed on
+  // it, so they read the records without a table lookup each (the table
+  // keeps its entries in place until they are erased).
+  VarMap<std::vector<RangeConstraint*>, true, true> var_constraint_records_;
   std::vector<std::pair<int, ImplInfo>> implications_;
   std::size_t implications_reported_ = 0;
   std::size_t num_implications_ = 0;

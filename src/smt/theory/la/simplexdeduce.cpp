@@ -37,18 +37,24 @@ void Solver::try_trivial_implications(int a, const RangeConstraint& c, bool lowe
   if (!list) {
     return;
   }
+  const std::vector<RangeConstraint*>& records = *var_constraint_records_.find(c.var);
   for (std::size_t i = 0; i < list->size(); ++i) {
     const int b = (*list)[i];
     if (b == a) {
       continue;
     }
-    RangeConstraint& t = constraints_[b];
+    RangeConstraint& t = *records[i];
     if (!(t.flags & RangeConstraint::FREE) || (t.flags & RangeConstraint::FROM_INTERFACE_EQ) ||
         (t.flags & RangeConstraint::IMPLIED)) {
       continue;
     }
     const int g = t.kind();
     if (proofs_enabled_ && (g == RangeConstraint::EQUAL || g == RangeConstraint::DISEQ)) {
+      continue;
+    }
+    // A bound of one side says nothing about the other side's bounds: the
+    // comparison is spared for those.
+    if (e != RangeConstraint::EQUAL && g != e && g != RangeConstraint::DISEQ) {
       continue;
     }
     const int d = cmp(w, t.bound);
@@ -174,9 +180,10 @@ bool Solver::try_range_implications(int b) {
   if (!list) {
     return true;
   }
+  const std::vector<RangeConstraint*>& records = *var_constraint_records_.find(b);
   for (std::size_t i = 0; i < list->size(); ++i) {
     const int c = (*list)[i];
-    RangeConstraint& r = constraints_[c];
+    RangeConstraint& r = *records[i];
     if (!(r.flags & RangeConstraint::FREE) || (r.flags & RangeConstraint::FROM_INTERFACE_EQ) ||
         (r.flags & RangeConstraint::IMPLIED)) {
       continue;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <vector>
 
 namespace zolt::la {
@@ -73,6 +75,51 @@ TEST(VarSet, CompactsBelowAQuarter) {
   s.erase(5);
   EXPECT_EQ(*s.begin(), 80);
   EXPECT_EQ(set_items(s), (std::vector<int>{80, 90}));
+}
+
+// Both ways of a union (a few entries placed one by one into a long list,
+// or a merge) against a reference set, with tombstones on both sides and
+// entries erased and re-inserted afterwards.
+TEST(VarSet, UniteMatchesReference) {
+  std::mt19937 rng(7);
+  std::vector<VarSet::VarFlag> scratch;
+  for (int round = 0; round < 200; ++round) {
+    VarSet a, b;
+    std::set<int> ra, rb;
+    const int na = static_cast<int>(rng() % 60), nb = static_cast<int>(rng() % (round % 2 ? 4 : 60));
+    for (int i = 0; i < na; ++i) {
+      const int v = static_cast<int>(rng() % 100);
+      a.insert(v);
+      ra.insert(v);
+    }
+    for (int i = 0; i < nb; ++i) {
+      const int v = static_cast<int>(rng() % 100);
+      b.insert(v);
+      rb.insert(v);
+    }
+    for (int i = 0; i < na / 4; ++i) {
+      const int v = static_cast<int>(rng() % 100);
+      EXPECT_EQ(a.erase(v), ra.erase(v) == 1);
+    }
+    if (!rb.empty() && rng() % 2) {
+      b.erase(*rb.begin());
+      rb.erase(rb.begin());
+    }
+    a.unite(b, scratch);
+    ra.insert(rb.begin(), rb.end());
+    ASSERT_EQ(set_items(a), std::vector<int>(ra.begin(), ra.end())) << "round " << round;
+    ASSERT_EQ(a.size(), ra.size());
+    for (int v = 0; v < 100; ++v) {
+      ASSERT_EQ(a.contains(v), ra.count(v) == 1) << v;
+    }
+    for (int i = 0; i < 10; ++i) {
+      const int v = static_cast<int>(rng() % 100);
+      EXPECT_EQ(a.erase(v), ra.erase(v) == 1);
+      const int w = static_cast<int>(rng() % 100);
+      EXPECT_EQ(a.insert(w).second, ra.insert(w).second);
+    }
+    ASSERT_EQ(set_items(a), std::vector<int>(ra.begin(), ra.end()));
+  }
 }
 
 TEST(VarSparseSet, SortedWithoutTombstones) {

@@ -224,6 +224,10 @@ TEST(SimplexCheck, TwoPivotsRepairARow) {
       EXPECT_TRUE(s.tableau_.is_basic(2));
     } else {
       EXPECT_FALSE(s.check(false));
+      // The first pivot passes the violation on to x1, whose row
+      // x3 - x2 cannot come down to 1 within the bounds: a second pivot
+      // would only pass it on to x2.
+      EXPECT_EQ(s.pivot_count_, 1);
       std::vector<int> c = s.conflict_;
       std::sort(c.begin(), c.end());
       EXPECT_EQ(c, (std::vector<int>{11, 12, 13}));
@@ -233,6 +237,124 @@ TEST(SimplexCheck, TwoPivotsRepairARow) {
       EXPECT_EQ(s.saved_beta_[3].to_str(), "<0,0>");
       EXPECT_EQ(s.cur_beta_[3].to_str(), "<3,0>");
       EXPECT_NE(std::find(s.touched_.begin(), s.touched_.end(), 3), s.touched_.end());
+    }
+  }
+}
+
+// x3 = x1 + x2 + x5 >= 3 with x1, x2 <= 1 and x4 = x5 <= 0: x5 has no
+// upper bound of its own (its lower bound keeps it in the tableau), so
+// each row that the violation is passed on to can still be repaired, and
+// the pivots go on until the row of x4 has no room left.
+TEST(SimplexCheck, APassedOnViolationWithRoomLeftGoesOnPivoting) {
+  Solver s(false, 0);
+  s.tell_equation(100, sx_row(3, {{1, 1}, {2, 1}, {5, 1}}));
+  s.tell_equation(101, sx_row(4, {{5, 1}}));
+  s.tell_upper_bound(11, 1, sx_d(1));
+  s.tell_upper_bound(12, 2, sx_d(1));
+  s.tell_lower_bound(13, 3, sx_d(3));
+  s.tell_upper_bound(14, 4, sx_d(0));
+  s.tell_lower_bound(15, 5, sx_d(-10));
+  for (int c : {11, 12, 13, 14, 15}) {
+    ASSERT_TRUE(s.push_constraint(c));
+  }
+  EXPECT_FALSE(s.check(false));
+  EXPECT_EQ(s.pivot_count_, 3);
+  std::vector<int> c = s.conflict_;
+  std::sort(c.begin(), c.end());
+  EXPECT_EQ(c, (std::vector<int>{11, 12, 13, 14}));
+  EXPECT_TRUE(s.tableau_.is_basic(5));
+}
+
+// A bounded unrolling as a model checker tells it: n counters from 0,
+// each step adding 0 or 1, and at every depth k the bound on their sum
+// pushed and popped again. n k + 1 is out of reach and n k is met; each
+// conflict is replayed alone in a fresh solver, each model checked
+// against every row and pushed bound.
+TEST(SimplexCheck, UnrolledCountersMeetTheirSumBoundExactly) {
+  constexpr int n = 3;
+  constexpr int depth = 8;
+  struct Told {
+    int var;
+    long value;
+    bool lower;
+  };
+  Solver s(false, 0);
+  std::vector<std::pair<int, Equation>> rows;
+  std::map<int, Told> told;
+  std::vector<int> pushed;
+  int next_var = 1;
+  int next_id = 1;
+  auto tell = [&](Solver& t, int id) {
+    const Told& b = told.at(id);
+    b.lower ? t.tell_lower_bound(id, b.var, sx_d(b.value)) : t.tell_upper_bound(id, b.var, sx_d(b.value));
+  };
+  auto bound = [&](int var, long value, bool lower) {
+    const int id = next_id++;
+    told[id] = Told{var, value, lower};
+    tell(s, id);
+    return id;
+  };
+  auto keep = [&](int id) {
+    ASSERT_TRUE(s.push_constraint(id));
+    pushed.push_back(id);
+  };
+  auto row = [&](int basic, std::vector<std::pair<int, long>> terms) {
+    rows.emplace_back(1000 + basic, sx_row(basic, std::move(terms)));
+    s.tell_equation(rows.back().first, rows.back().second);
+  };
+  std::vector<int> counter(n);
+  for (int& c : counter) {
+    c = next_var++;
+    keep(bound(c, 0, true));
+    keep(bound(c, 0, false));
+  }
+  for (int k = 0; k <= depth; ++k) {
+    const int sum = next_var++;
+    std::vector<std::pair<int, long>> terms;
+    for (int c : counter) {
+      terms.emplace_back(c, 1);
+    }
+    row(sum, terms);
+    for (long target : {n * k + 1L, static_cast<long>(n * k)}) {
+      const int id = bound(sum, target, true);
+      const bool sat = s.push_constraint(id) && s.check(false);
+      ASSERT_EQ(sat, target == n * k) << "depth " << k;
+      if (!sat) {
+        Solver alone(false, 0);
+        for (const auto& [rid, e] : rows) {
+          alone.tell_equation(rid, e);
+        }
+        bool consistent = true;
+        for (int c : s.conflict_) {
+          tell(alone, c);
+          consistent = alone.push_constraint(c) && consistent;
+        }
+        EXPECT_FALSE(consistent && alone.check(false)) << "depth " << k;
+      } else {
+        for (const auto& [rid, e] : rows) {
+          DNumber total;
+          for (const Equation::VarCoeff& x : e) {
+            total += s.cur_beta_[x.var] * x.coeff;
+          }
+          EXPECT_EQ(total.to_str(), "<0,0>") << "row " << rid << " at depth " << k;
+        }
+        pushed.push_back(id);
+        for (int p : pushed) {
+          const Told& b = told.at(p);
+          const int side = cmp(s.cur_beta_[b.var], sx_d(b.value));
+          EXPECT_TRUE(b.lower ? side >= 0 : side <= 0) << "bound " << p << " at depth " << k;
+        }
+        pushed.pop_back();
+      }
+      s.pop_constraint();
+    }
+    for (int& c : counter) {
+      const int next = next_var++;
+      const int step = next_var++;
+      row(step, {{next, 1}, {c, -1}});
+      keep(bound(step, 0, true));
+      keep(bound(step, 1, false));
+      c = next;
     }
   }
 }
