@@ -3,8 +3,8 @@
 // symbol triggers.
 #include "checker/core/compile/symb_table/SymbCache.h"
 
+#include <cstdint>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "bdd/util.h"
@@ -69,6 +69,68 @@ int kind_index(SymbTableType kind) {
   }
 }
 
+// The records by name: open addressing on the name's address, the record
+// beside its name in the slot, as every question on a symbol starts with
+// this look-up (several per gate of a circuit of a million). Names are
+// never taken out (a removed one keeps REMOVED), so a slot once used stays
+// used.
+class NameTable {
+ public:
+  struct Slot {
+    node_ptr name;
+    Record* record;
+  };
+  // The slot of `name`, or null.
+  Slot* find(node_ptr name) {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = slot_of(name, mask);; i = (i + 1) & mask) {
+      if (slots_[i].name == name) return &slots_[i];
+      if (slots_[i].record == nullptr) return nullptr;
+    }
+  }
+  // The record of `name`, a null one made when there is none.
+  Record*& operator[](node_ptr name) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    Slot& slot = place(slots_, name);
+    if (slot.record == nullptr) {
+      slot.name = name;
+      ++count_;
+    }
+    return slot.record;
+  }
+  template <typename Fn>
+  void for_each(Fn fn) {
+    for (Slot& slot : slots_) {
+      if (slot.record != nullptr) fn(slot.record);
+    }
+  }
+
+ private:
+  static std::size_t slot_of(node_ptr name, std::size_t mask) {
+    auto key = reinterpret_cast<std::uintptr_t>(name);
+    key ^= key >> 17;
+    key *= UINT64_C(0x9E3779B97F4A7C15);
+    return static_cast<std::size_t>(key >> 20) & mask;
+  }
+  // The slot of `name`, or the free slot where it goes.
+  static Slot& place(std::vector<Slot>& slots, node_ptr name) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = slot_of(name, mask);; i = (i + 1) & mask) {
+      if (slots[i].record == nullptr || slots[i].name == name) return slots[i];
+    }
+  }
+  void grow() {
+    std::vector<Slot> bigger(slots_.empty() ? 64 : 2 * slots_.size(), Slot{Nil, nullptr});
+    for (const Slot& slot : slots_) {
+      if (slot.record != nullptr) place(bigger, slot.name) = slot;
+    }
+    slots_.swap(bigger);
+  }
+  std::vector<Slot> slots_;  // a power of two of slots, at most half full
+  std::size_t count_ = 0;    // the slots in use
+};
+
 void check_action(SymbTableTriggerAction action) {
   if (action != ST_TRIGGER_SYMBOL_ADD && action != ST_TRIGGER_SYMBOL_REMOVE && action != ST_TRIGGER_SYMBOL_REDECLARE) {
     error_unreachable_code_msg("Invalid trigger action");
@@ -80,7 +142,7 @@ void check_action(SymbTableTriggerAction action) {
 struct SymbCache_TAG {
   MarvoEnv_ptr env;
   SymbTable_ptr table;
-  std::unordered_map<node_ptr, Record*> symbols;
+  NameTable symbols;
   Record* free_list = nullptr;  // records given back
   std::vector<Record*> blocks;
   // The records of the newest block not handed out yet, in order: a block
@@ -103,9 +165,9 @@ struct SymbCache_TAG {
 namespace {
 
 Record* lookup(SymbCache_ptr self, node_ptr name) {
-  auto it = self->symbols.find(name);
-  if (it == self->symbols.end() || it->second == REMOVED) return nullptr;
-  return it->second;
+  NameTable::Slot* slot = self->symbols.find(name);
+  if (slot == nullptr || slot->record == REMOVED) return nullptr;
+  return slot->record;
 }
 
 // The declared record of name or, for an element within the bounds of a
@@ -253,11 +315,9 @@ SymbCache_ptr SymbCache_create(SymbTable_ptr table, MarvoEnv_ptr env) {
 }
 
 void SymbCache_destroy(SymbCache_ptr self) {
-  for (auto& entry : self->symbols) {
-    if (entry.second != REMOVED && entry.second->type != nullptr) {
-      SymbType_destroy(entry.second->type);
-    }
-  }
+  self->symbols.for_each([](Record* r) {
+    if (r != REMOVED && r->type != nullptr) SymbType_destroy(r->type);
+  });
   for (Record* block : self->blocks) MMfree(block);
   MMfree(self->order);
   for (auto* list : self->triggers) {
@@ -393,7 +453,10 @@ bool SymbCache_is_symbol_state_frozen_var(SymbCache_ptr self, node_ptr n) {
 }
 bool SymbCache_is_symbol_input_var(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_INPUT_VAR); }
 bool SymbCache_is_symbol_var(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_VAR); }
-bool SymbCache_is_symbol_constant(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_CONSTANT); }
+// Asked of every name resolved: a table without constants answers at once.
+bool SymbCache_is_symbol_constant(SymbCache_ptr self, node_ptr n) {
+  return self->counters[0] != 0 && is_kind(self, n, STT_CONSTANT);
+}
 bool SymbCache_is_symbol_define(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_DEFINE); }
 bool SymbCache_is_symbol_array_define(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_ARRAY_DEFINE); }
 bool SymbCache_is_symbol_parameter(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_PARAMETER); }

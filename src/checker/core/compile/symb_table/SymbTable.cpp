@@ -303,6 +303,9 @@ bool SymbTable_is_symbol_input_var(SymbTable_ptr self, node_ptr n) {
   return SymbCache_is_symbol_input_var(self->cache, n);
 }
 bool SymbTable_is_symbol_var(SymbTable_ptr self, node_ptr n) { return SymbCache_is_symbol_var(self->cache, n); }
+SymbTableType SymbTable_get_symbol_kind(SymbTable_ptr self, node_ptr n) {
+  return SymbCache_get_symbol_type(self->cache, n);
+}
 bool SymbTable_is_symbol_declared(SymbTable_ptr self, node_ptr n) {
   return SymbCache_is_symbol_declared(self->cache, n);
 }
