@@ -79,6 +79,7 @@ class NameTable {
   struct Slot {
     node_ptr name;
     Record* record;
+    SymbTableType kind;  // the record's, for the questions on kinds alone
   };
   // The slot of `name`, or null.
   Slot* find(node_ptr name) {
@@ -89,15 +90,15 @@ class NameTable {
       if (slots_[i].record == nullptr) return nullptr;
     }
   }
-  // The record of `name`, a null one made when there is none.
-  Record*& operator[](node_ptr name) {
+  // The slot of `name`, with a null record when there was none.
+  Slot& operator[](node_ptr name) {
     if (2 * (count_ + 1) > slots_.size()) grow();
     Slot& slot = place(slots_, name);
     if (slot.record == nullptr) {
       slot.name = name;
       ++count_;
     }
-    return slot.record;
+    return slot;
   }
   template <typename Fn>
   void for_each(Fn fn) {
@@ -121,7 +122,7 @@ class NameTable {
     }
   }
   void grow() {
-    std::vector<Slot> bigger(slots_.empty() ? 64 : 2 * slots_.size(), Slot{Nil, nullptr});
+    std::vector<Slot> bigger(slots_.empty() ? 64 : 2 * slots_.size(), Slot{Nil, nullptr, STT_NONE});
     for (const Slot& slot : slots_) {
       if (slot.record != nullptr) place(bigger, slot.name) = slot;
     }
@@ -253,9 +254,10 @@ void declare(SymbCache_ptr self, node_ptr name, SymbTableType kind, SymbType_ptr
   r->context = context;
   r->body = body;
   r->refs = kind == STT_CONSTANT ? 1 : 0;
-  Record*& entry = self->symbols[name];
-  const bool redeclared = entry == REMOVED;
-  entry = r;
+  NameTable::Slot& entry = self->symbols[name];
+  const bool redeclared = entry.record == REMOVED;
+  entry.record = r;
+  entry.kind = kind;
   if (self->index == self->capacity) {
     self->capacity *= 2;
     self->order = static_cast<node_ptr*>(MMrealloc(self->order, sizeof(node_ptr) * self->capacity));
@@ -279,7 +281,7 @@ void shrink(SymbCache_ptr self) {
     node_ptr name = self->order[i];
     if (name == Nil) continue;
     order[n] = name;
-    self->symbols[name]->slot = n++;
+    self->symbols[name].record->slot = n++;
   }
   MMfree(self->order);
   self->order = order;
@@ -297,7 +299,7 @@ void remove_one(SymbCache_ptr self, node_ptr name) {
   self->counters[kind_index(kind)]--;
   if (has_type_class(kind)) count_type(self, r->type, -1);
   if (r->type != nullptr) SymbType_destroy(r->type);
-  self->symbols[name] = REMOVED;
+  self->symbols[name].record = REMOVED;
   self->order[r->slot] = Nil;
   self->holes++;
   give_back(self, r);
@@ -379,6 +381,7 @@ SymbTableType SymbCache_get_folded_element_kind(SymbCache_ptr self, node_ptr nam
 void SymbCache_redeclare_state_as_frozen_var(SymbCache_ptr self, node_ptr name) {
   Record* r = lookup(self, name);
   r->kind = STT_FROZEN_VAR;
+  self->symbols.find(name)->kind = STT_FROZEN_VAR;
   self->counters[kind_index(STT_FROZEN_VAR)]++;
   self->counters[kind_index(STT_STATE_VAR)]--;
 }
@@ -436,6 +439,9 @@ node_ptr SymbCache_get_flatten_actual_parameter(SymbCache_ptr self, node_ptr nam
 }
 
 SymbTableType SymbCache_get_symbol_type(SymbCache_ptr self, node_ptr name) {
+  // The slot answers for a declared name without a visit to its record.
+  const NameTable::Slot* slot = self->symbols.find(name);
+  if (slot != nullptr && slot->record != REMOVED) return slot->kind;
   const Record* r = find(self, name);
   return r == nullptr ? STT_NONE : r->kind;
 }
