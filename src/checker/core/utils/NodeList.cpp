@@ -6,7 +6,6 @@
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node.h"
 #include "checker/core/utils/Stack.h"
-#include "checker/core/utils/fatal.h"
 
 struct NodeList_TAG {
   ListIter_TAG* first;
@@ -85,10 +84,9 @@ NodeList_ptr NodeList_create() {
   list->first = nullptr;
   list->last = nullptr;
   list->length = 0;
-  // At most one element per bin on average: every append and membership
-  // test looks an element up, and a list may hold a model's variables.
-  list->counts = st_init_table_with_params(assoc_neq_fun, assoc_hash_fun, ASSOC_HASH_SIZE, 1, ASSOC_GROW_FACTOR, 0);
-  if (list->counts == nullptr) error_unreachable_code_msg("NodeList_create: Out of Memory");
+  // Every append and membership test looks an element up, and a list may
+  // hold a model's variables.
+  list->counts = new_assoc_sparse();
   return list;
 }
 

@@ -45,7 +45,7 @@ void type_checker_init(TypeChecker_ptr self, SymbTable_ptr table) {
   master_node_walker_init(MASTER_NODE_WALKER(self), SymbTable_get_environment(table));
   self->memoizing_counter = 0;
   self->symbol_table = table;
-  self->expression2type = new_assoc();
+  self->expression2type = new_assoc_sparse();  // asked for every node checked
   self->memoizing_clean = false;
   self->walkers_type_in_expr = MasterNodeWalker_create(SymbTable_get_environment(table));
   self->typing_defines = Nil;
@@ -126,7 +126,7 @@ TypeChecker_ptr TypeChecker_copy(TypeChecker_ptr self, SymbTable_ptr table) {
   master_node_walker_copy_aux(MASTER_NODE_WALKER(self), MASTER_NODE_WALKER(copy));
   copy->memoizing_counter = self->memoizing_counter;
   copy->symbol_table = table;
-  copy->expression2type = new_assoc();
+  copy->expression2type = new_assoc_sparse();
   copy->memoizing_clean = true;
   copy->typing_defines = Nil;
   copy->typing_define_set = new_assoc();
