@@ -1,5 +1,6 @@
 #include "bdd/st.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -84,13 +85,61 @@ bool make_bins(StHashTable* table) {
   return table->bins != nullptr;
 }
 
+constexpr int kFirstBlockEntries = 2;
+constexpr int kMostBlockEntries = 1024;
+
+// A block starts with the link to the block made before it.
+StEntry* block_entries(void* block) { return reinterpret_cast<StEntry*>(static_cast<char*>(block) + sizeof(StEntry)); }
+
+void init_entries(StHashTable* table) {
+  table->blocks = nullptr;
+  table->spare = nullptr;
+  table->room = 0;
+  table->block_entries = 0;
+}
+
+// An entry for the table, null when no block can be allocated.
+StEntry* take_entry(StHashTable* table) {
+  if (table->spare != nullptr) {
+    StEntry* e = table->spare;
+    table->spare = e->next;
+    return e;
+  }
+  if (table->room == 0) {
+    const int entries =
+        table->block_entries == 0 ? kFirstBlockEntries : std::min(2 * table->block_entries, kMostBlockEntries);
+    // One entry's room more, for the link.
+    void* block = MMalloc(sizeof(StEntry) * static_cast<std::size_t>(entries + 1));
+    if (block == nullptr) return nullptr;
+    *static_cast<void**>(block) = table->blocks;
+    table->blocks = block;
+    table->block_entries = entries;
+    table->room = entries;
+  }
+  return &block_entries(table->blocks)[table->block_entries - table->room--];
+}
+
+void give_entry(StHashTable* table, StEntry* e) {
+  e->next = table->spare;
+  table->spare = e;
+}
+
+void free_entries(StHashTable* table) {
+  for (void* block = table->blocks; block != nullptr;) {
+    void* next = *static_cast<void**>(block);
+    MMfree(block);
+    block = next;
+  }
+  init_entries(table);
+}
+
 // Adds a new entry at the head of its bin, growing first when dense.
 StEntry* add_entry(StHashTable* table, void* key, void* record) {
   if (table->bins == nullptr && !make_bins(table)) return nullptr;
   if (table->numEntries / table->numBins >= table->maxDensity) {
     if (!rehash(table)) return nullptr;
   }
-  auto* e = static_cast<StEntry*>(MMalloc(sizeof(StEntry)));
+  StEntry* e = take_entry(table);
   if (e == nullptr) return nullptr;
   int b = bin_of(table, key);
   e->key = key;
@@ -115,6 +164,7 @@ StHashTable* st_init_table_with_params(st_compare_func compare, st_hash_func has
   table->growFactor = growFactor;
   table->reorderFlag = reorderFlag;
   table->numBins = size;
+  init_entries(table);
   table->bins = nullptr;  // made by the first insertion
   return table;
 }
@@ -126,14 +176,7 @@ StHashTable* st_init_table(st_compare_func compare, st_hash_func hash) {
 
 void st_free_table(StHashTable* table) {
   if (table == nullptr) return;
-  for (int i = 0; table->bins != nullptr && i < table->numBins; ++i) {
-    StEntry* e = table->bins[i];
-    while (e != nullptr) {
-      StEntry* next = e->next;
-      MMfree(e);
-      e = next;
-    }
-  }
+  free_entries(table);
   MMfree(table->bins);
   MMfree(table);
 }
@@ -197,7 +240,7 @@ int st_delete(StHashTable* table, void** key, void** record) {
   *link = e->next;
   *key = e->key;
   if (record != nullptr) *record = e->record;
-  MMfree(e);
+  give_entry(table, e);
   table->numEntries--;
   return 1;
 }
@@ -213,6 +256,7 @@ StHashTable* st_copy(StHashTable* old) {
   auto* table = static_cast<StHashTable*>(MMalloc(sizeof(StHashTable)));
   if (table == nullptr) return nullptr;
   *table = *old;
+  init_entries(table);
   // An empty table's copy has the same bin count, its bins made when used.
   table->bins = nullptr;
   if (old->numEntries == 0) return table;
@@ -222,7 +266,7 @@ StHashTable* st_copy(StHashTable* old) {
   }
   for (int i = 0; i < old->numBins; ++i) {
     for (StEntry* e = old->bins[i]; e != nullptr; e = e->next) {
-      auto* copy = static_cast<StEntry*>(MMalloc(sizeof(StEntry)));
+      StEntry* copy = take_entry(table);
       if (copy == nullptr) {
         st_free_table(table);
         return nullptr;
@@ -246,7 +290,7 @@ int st_foreach(StHashTable* table, st_foreach_func func, void* arg) {
           return 0;
         case ST_DELETE:
           *link = e->next;
-          MMfree(e);
+          give_entry(table, e);
           table->numEntries--;
           e = *link;
           break;

@@ -38,6 +38,15 @@ struct StHashTable {
   int reorderFlag;
   double growFactor;
   StEntry** bins;  // numBins chains; null until the first insertion
+  // The entries are carved from blocks of the table's own (each twice the
+  // last, up to a bound), so that an entry costs no allocation of its own
+  // and the table goes in one pass over its blocks: `blocks` chains them,
+  // `spare` holds entries given back, `room` counts the entries of the
+  // newest block not handed out, `block_entries` its size.
+  void* blocks;
+  StEntry* spare;
+  int room;
+  int block_entries;
 };
 
 struct StGenerator {

@@ -28,7 +28,7 @@ struct FlatHierarchy_TAG {
   node_ptr pslspec = Nil, compute = Nil, preds = Nil, mirrors = Nil, patterns = Nil;
   node_ptr psynth = Nil, kltl = Nil;
   Set_t vars = Set_MakeEmpty();
-  hash_ptr var_table = new_assoc();
+  hash_ptr var_table = new_assoc_sparse();  // looked up per variable of every conjunct filed
   hash_ptr constants = new_assoc();
   hash_ptr property_names = new_assoc();
 };
@@ -188,7 +188,7 @@ assoc_retval copy_cell(void* key, void* value, void* arg) {
 FlatHierarchy_ptr FlatHierarchy_copy(FlatHierarchy_ptr self) {
   FlatHierarchy_ptr copy = new FlatHierarchy_TAG(*self);
   copy->vars = Set_Copy(self->vars);
-  copy->var_table = new_assoc();
+  copy->var_table = new_assoc_sparse();
   CopyCells c{self->nodes, copy->var_table};
   assoc_foreach(self->var_table, copy_cell, &c);
   copy->constants = copy_assoc(self->constants);

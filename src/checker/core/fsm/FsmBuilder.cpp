@@ -208,7 +208,7 @@ FlatHierarchy_ptr fsm_builder_hierarchy_without_sections(FlatHierarchy_ptr hiera
       NodeMgr_free_node(static_cast<NodeMgr_ptr>(arg), static_cast<node_ptr>(value));
       return ASSOC_CONTINUE;
     }
-  } saved{MarvoEnv_get_node_mgr(FlatHierarchy_get_environment(copy)), new_assoc(),
+  } saved{MarvoEnv_get_node_mgr(FlatHierarchy_get_environment(copy)), new_assoc_sparse(),
           copy_assoc(FlatHierarchy_get_constants_associations(copy))};
   assoc_foreach(FlatHierarchy_get_var_expr_associations(copy), Saved::copy_cell, &saved);
   FlatHierarchy_set_init(copy, Nil);

@@ -19,7 +19,13 @@ struct Set_TAG {
   // Non-null for a union not yet made into a list: the members are those of
   // the parts in order, each once. Every part is frozen and non-empty, this
   // set holds one share of each, and `list` stays null until `members`.
-  std::vector<Set_t>* parts;
+  // The parts of a union of two (most unions) are held in `two`, in the
+  // set's own record, so that a walk of parts reads one record per part.
+  Set_t* parts;
+  std::uint32_t num_parts;  // the parts in `parts`
+  std::uint32_t capacity;   // the room in `parts`
+  Set_t two[2];
+  bool met;  // true only while a walk of parts in `members` has met this set
 };
 
 namespace {
@@ -33,7 +39,39 @@ Set_t new_set(NodeList_ptr list) {
   set->list = list;
   set->shares = 0;
   set->parts = nullptr;
+  set->num_parts = 0;
+  set->capacity = 0;
+  set->met = false;
   return set;
+}
+
+// Makes `set` (not pending) the pending union of `a` and `b`.
+void start_parts(Set_t set, Set_t a, Set_t b) {
+  set->two[0] = a;
+  set->two[1] = b;
+  set->parts = set->two;
+  set->num_parts = 2;
+  set->capacity = 2;
+}
+
+void add_part(Set_t set, Set_t part) {
+  if (set->num_parts == set->capacity) {
+    const std::uint32_t capacity = 2 * set->capacity;
+    Set_t* bigger = static_cast<Set_t*>(MMalloc(capacity * sizeof(Set_t)));
+    for (std::uint32_t i = 0; i < set->num_parts; ++i) bigger[i] = set->parts[i];
+    if (set->parts != set->two) std::free(set->parts);
+    set->parts = bigger;
+    set->capacity = capacity;
+  }
+  set->parts[set->num_parts++] = part;
+}
+
+// Forgets the parts (their shares are the caller's to release).
+void drop_parts(Set_t set) {
+  if (set->parts != set->two) std::free(set->parts);
+  set->parts = nullptr;
+  set->num_parts = 0;
+  set->capacity = 0;
 }
 
 // Parts chain as deep as the unions that made them (a definition per gate
@@ -45,86 +83,58 @@ void free_set(Set_t set) {
     work.pop_back();
     if (s->list != nullptr) NodeList_destroy(s->list);
     if (s->parts != nullptr) {
-      for (Set_t part : *s->parts) {
+      for (std::uint32_t i = 0; i < s->num_parts; ++i) {
+        Set_t part = s->parts[i];
         if (part->shares > 1) {
           --part->shares;
         } else {
           work.push_back(part);
         }
       }
-      delete s->parts;
+      drop_parts(s);
     }
     std::free(s);
   }
 }
 
-// The sets a walk of parts has met: open addressing on the set's address,
-// as the walk asks once per part met (tens of millions for a large cone).
-class SeenSets {
- public:
-  // True when `set` was not met before.
-  bool insert(Set_t set) {
-    if (2 * (count_ + 1) > slots_.size()) grow();
-    if (!place(slots_, set)) return false;
-    ++count_;
-    return true;
-  }
-
- private:
-  static std::size_t slot_of(Set_t set, std::size_t mask) {
-    auto key = reinterpret_cast<std::uintptr_t>(set);
-    key ^= key >> 17;
-    key *= UINT64_C(0x9E3779B97F4A7C15);
-    return static_cast<std::size_t>(key >> 20) & mask;
-  }
-  static bool place(std::vector<Set_t>& slots, Set_t set) {
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = slot_of(set, mask);; i = (i + 1) & mask) {
-      if (slots[i] == set) return false;
-      if (slots[i] == nullptr) {
-        slots[i] = set;
-        return true;
-      }
-    }
-  }
-  void grow() {
-    std::vector<Set_t> bigger(slots_.empty() ? 64 : 2 * slots_.size(), nullptr);
-    for (Set_t s : slots_) {
-      if (s != nullptr) place(bigger, s);
-    }
-    slots_.swap(bigger);
-  }
-  std::vector<Set_t> slots_;  // a power of two of slots, at most half full
-  std::size_t count_ = 0;     // the sets held
-};
-
 // The member list of a set, made from its parts on first use: a walk of the
 // parts in order that visits each shared part once, as every member of a part
-// met again is in the list already.
+// met again is in the list already. A part met is marked in place (a walk
+// meets tens of millions of parts in a large cone, and a mark costs no
+// lookup); the marks go once the walk is done, so no other walk sees them.
 NodeList_ptr members(Set_t set) {
   if (set == nullptr || set->parts == nullptr) return set == nullptr ? nullptr : set->list;
   NodeList_ptr list = NodeList_create();
-  SeenSets seen;
-  std::vector<std::pair<Set_t, std::size_t>> stack{{set, 0}};
+  std::vector<Set_t> met;
+  struct Unmark {
+    std::vector<Set_t>& met;
+    ~Unmark() {
+      for (Set_t s : met) s->met = false;
+    }
+  } unmark{met};
+  std::vector<std::pair<Set_t, std::uint32_t>> stack{{set, 0}};
   while (!stack.empty()) {
     auto& [s, next] = stack.back();
-    if (next == s->parts->size()) {
+    if (next == s->num_parts) {
       stack.pop_back();
       continue;
     }
-    Set_t part = (*s->parts)[next++];
-    if (!seen.insert(part)) continue;
+    Set_t part = s->parts[next++];
+    if (part->met) continue;
+    part->met = true;
+    met.push_back(part);
     if (part->parts != nullptr) {
       stack.emplace_back(part, 0);
     } else if (part->list != nullptr) {
       NodeList_concat_unique(list, part->list);
     }
   }
-  std::vector<Set_t>* parts = set->parts;
-  set->parts = nullptr;
+  // Unmarked before the parts go: releasing them may free parts met.
+  for (Set_t s : met) s->met = false;
+  met.clear();
   set->list = list;
-  for (Set_t part : *parts) Set_ReleaseSet(part);
-  delete parts;
+  for (std::uint32_t i = 0; i < set->num_parts; ++i) Set_ReleaseSet(set->parts[i]);
+  drop_parts(set);
   return list;
 }
 
@@ -255,11 +265,11 @@ Set_t Set_Union(Set_t set, Set_t other) {
     // Copying a frozen set (or making a pending union into a list) would cost
     // its size at every level of a chain of unions: the union stays pending.
     if (set->shares == 0 && set->parts != nullptr) {
-      set->parts->push_back(part_of(other));
+      add_part(set, part_of(other));
       return set;
     }
     Set_t result = new_set(nullptr);
-    result->parts = new std::vector<Set_t>{Set_Freeze(set), part_of(other)};
+    start_parts(result, Set_Freeze(set), part_of(other));
     return result;
   }
   if (Set_Contains(set, other)) return set;

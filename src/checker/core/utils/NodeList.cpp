@@ -84,8 +84,10 @@ NodeList_ptr NodeList_create() {
   list->first = nullptr;
   list->last = nullptr;
   list->length = 0;
-  // Only looked up, never walked: small at first, as most lists are.
-  list->counts = new_assoc_with_size(7);
+  // Only looked up, never walked: small at first, as most lists are, and
+  // growing at one element per bin, since every append and membership test
+  // looks an element up and a list may hold a model's variables.
+  list->counts = new_assoc_sparse_with_size(7);
   return list;
 }
 

@@ -62,6 +62,21 @@ hash_ptr new_assoc_with_params(st_compare_func compare, st_hash_func hash) {
   return make_table(compare, hash, ASSOC_HASH_SIZE, "new_assoc_with_params");
 }
 
+hash_ptr new_assoc_sparse() { return new_assoc_sparse_with_params(assoc_neq_fun, assoc_hash_fun); }
+
+hash_ptr new_assoc_sparse_with_size(int initial_bins) {
+  hash_ptr table = st_init_table_with_params(assoc_neq_fun, assoc_hash_fun, initial_bins < 1 ? 1 : initial_bins, 1,
+                                             ASSOC_GROW_FACTOR, 0);
+  if (table == nullptr) fatal_unreachable_code_msg(__FILE__, __LINE__, "new_assoc_sparse_with_size", "Out of Memory");
+  return table;
+}
+
+hash_ptr new_assoc_sparse_with_params(st_compare_func compare, st_hash_func hash) {
+  hash_ptr table = st_init_table_with_params(compare, hash, ASSOC_HASH_SIZE, 1, ASSOC_GROW_FACTOR, 0);
+  if (table == nullptr) fatal_unreachable_code_msg(__FILE__, __LINE__, "new_assoc_sparse", "Out of Memory");
+  return table;
+}
+
 hash_ptr new_assoc_string_key() {
   return make_table(assoc_string_key_neq_fun, assoc_string_key_hash_fun, ASSOC_HASH_SIZE, "new_assoc_string_key");
 }

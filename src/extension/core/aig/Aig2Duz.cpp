@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -841,48 +842,62 @@ FlatHierarchy_ptr Aig2Duz_build_flat_hierarchy(Aig2Duz_ptr self) {
 
 std::string Aig2Duz_check_names(aiger* a) {
   const ElementNames names = element_names(a, false);
+  // What an element is, for the message; its text is made only for a clash,
+  // as a circuit has an element per gate.
+  enum Kind { kInput, kLatch, kGate, kFairness, kJustice, kBad, kOutput };
+  struct Owner {
+    Kind kind;
+    std::size_t index;
+    std::size_t literal;  // of a justice property
+  };
+  auto what = [](const Owner& o) {
+    static const char* const kinds[] = {
+        "input ", "latch ", "AND gate ", "fairness constraint ", "justice property ", "bad state ", "output "};
+    std::string text = kinds[o.kind] + std::to_string(o.index);
+    if (o.kind == kJustice) text = "literal " + std::to_string(o.literal) + " of " + text;
+    return text;
+  };
   // The name of each variable the circuit defines: a property named like
   // the variable of its literal only points at it.
   std::unordered_map<unsigned, const std::string*> var_name;
-  std::unordered_map<std::string, std::string> owner;
+  std::unordered_map<std::string_view, Owner> owner;
+  owner.reserve(names.inputs.size() + names.latches.size() + names.ands.size());
+  var_name.reserve(names.inputs.size() + names.latches.size() + names.ands.size());
   std::string clash;
-  auto take = [&](const std::string& name, const std::string& what) {
+  auto take = [&](const std::string& name, Owner o) {
     if (!clash.empty()) return;
-    auto [it, fresh] = owner.emplace(name, what);
-    if (!fresh) clash = "the name '" + name + "' is given to the " + it->second + " and to the " + what;
+    auto [it, fresh] = owner.emplace(name, o);
+    if (!fresh) clash = "the name '" + name + "' is given to the " + what(it->second) + " and to the " + what(o);
   };
   for (std::size_t i = 0; i < a->inputs.size(); ++i) {
     var_name[a->inputs[i].lit / 2] = &names.inputs[i];
-    take(names.inputs[i], "input " + std::to_string(i));
+    take(names.inputs[i], {kInput, i, 0});
   }
   for (std::size_t i = 0; i < a->latches.size(); ++i) {
     var_name[a->latches[i].lit / 2] = &names.latches[i];
-    take(names.latches[i], "latch " + std::to_string(i));
+    take(names.latches[i], {kLatch, i, 0});
   }
   for (std::size_t i = 0; i < a->ands.size(); ++i) {
     var_name[a->ands[i].lhs / 2] = &names.ands[i];
-    take(names.ands[i], "AND gate " + std::to_string(i));
+    take(names.ands[i], {kGate, i, 0});
   }
-  auto property = [&](const std::string& name, unsigned lit, const std::string& what) {
+  auto property = [&](const std::string& name, unsigned lit, Owner o) {
     if ((lit & 1) == 0 && lit >= 2) {
       auto it = var_name.find(lit / 2);
       if (it != var_name.end() && *it->second == name) return;
     }
-    take(name, what);
+    take(name, o);
   };
-  for (std::size_t i = 0; i < a->fairness.size(); ++i) {
-    property(names.fairness[i], a->fairness[i].lit, "fairness constraint " + std::to_string(i));
-  }
+  for (std::size_t i = 0; i < a->fairness.size(); ++i)
+    property(names.fairness[i], a->fairness[i].lit, {kFairness, i, 0});
   for (std::size_t i = 0; i < a->justice.size(); ++i) {
     for (std::size_t j = 0; j < a->justice[i].lits.size(); ++j) {
-      property(names.justice[i][j], a->justice[i].lits[j],
-               "literal " + std::to_string(j) + " of justice property " + std::to_string(i));
+      property(names.justice[i][j], a->justice[i].lits[j], {kJustice, i, j});
     }
   }
-  for (std::size_t i = 0; i < a->bad.size(); ++i)
-    property(names.bads[i], a->bad[i].lit, "bad state " + std::to_string(i));
+  for (std::size_t i = 0; i < a->bad.size(); ++i) property(names.bads[i], a->bad[i].lit, {kBad, i, 0});
   for (std::size_t i = 0; i < names.outputs.size(); ++i) {
-    property(names.outputs[i], a->outputs[i].lit, "output " + std::to_string(i));
+    property(names.outputs[i], a->outputs[i].lit, {kOutput, i, 0});
   }
   return clash;
 }

@@ -155,6 +155,8 @@ TEST_F(SymbLayersTest, KindsCountersAndTypeClasses) {
 
   // a state variable made frozen keeps its place
   SymbLayer_redeclare_state_as_frozen_var(l, s);
+  EXPECT_TRUE(SymbTable_is_symbol_frozen_var(st, s) && !SymbTable_is_symbol_state_var(st, s));
+  EXPECT_EQ(SymbTable_get_symbol_kind(st, s), STT_FROZEN_VAR);
   EXPECT_EQ(SymbLayer_get_bool_frozen_vars_num(l), 1);
   EXPECT_EQ(SymbLayer_get_bool_state_vars_num(l), 0);
   EXPECT_EQ(SymbTable_get_frozen_vars_num(st), 1);

@@ -221,6 +221,24 @@ TEST_F(SetTest, PendingUnionsOfSharedSetsFollowTheModel) {
     for (Set_t s : gates) Set_ReleaseSet(s);
   }
 
+  // A pending set not shared takes part after part, more than its record
+  // holds, one of them twice; every walk starts with no part met.
+  std::vector<Set_t> parts;
+  for (std::intptr_t v = 1; v <= 9; ++v) parts.push_back(Set_Freeze(make({v, v + 1})));
+  Model whole{1, 2, 3};
+  Set_t many = Set_Union(Set_Copy(parts[0]), parts[1]);
+  for (std::size_t i = 2; i < parts.size(); ++i) {
+    many = Set_Union(many, parts[i]);
+    whole.push_back(static_cast<std::intptr_t>(i) + 2);
+  }
+  many = Set_Union(many, parts[3]);
+  Set_t again = Set_Union(Set_Copy(parts[2]), parts[8]);
+  EXPECT_EQ(members(many), whole);
+  EXPECT_EQ(members(again), (Model{3, 4, 9, 10}));
+  Set_ReleaseSet(many);
+  Set_ReleaseSet(again);
+  for (Set_t s : parts) Set_ReleaseSet(s);
+
   // A chain as long as a large circuit's: made, asked and released without
   // a recursion as deep as the chain.
   Set_t chain = Set_Freeze(Set_MakeSingleton(el(1)));

@@ -105,6 +105,11 @@ node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_pt
   node_ptr cand = Nil;
   if (n != Nil && node_get_type(n) == ATOM) {
     cand = NodeMgr_find_node(nodes, DOT, context, n);
+  } else if (n != Nil && node_get_type(n) == DOT && car(n) == Nil && cdr(n) != Nil &&
+             NodeMgr_find_atom(nodes, cdr(n)) == cdr(n)) {
+    // A name of the top level is its own candidate in every context: n is
+    // the shared node of DOT over its shared atom.
+    cand = n;
   } else if (n != Nil) {
     const int saved = marvo_yylineno;
     marvo_yylineno = node_get_lineno(name);
@@ -117,21 +122,29 @@ node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_pt
   self->name = n;
   self->context = context;
 
+  // One lookup per name asked: the kind answers every question on it.
+  const SymbTableType kind = cand != Nil ? SymbTable_get_symbol_kind(st, cand) : STT_NONE;
+  bool last_constant = false, last_asked = false;
+  node_ptr last = cand;
   if (cand != Nil) {
-    self->is_var = SymbTable_is_symbol_var(st, cand);
-    self->is_define = SymbTable_is_symbol_define(st, cand);
-    self->is_array = SymbTable_is_symbol_variable_array(st, cand);
-    self->is_array_def = SymbTable_is_symbol_array_define(st, cand);
-    self->is_parameter = SymbTable_is_symbol_parameter(st, cand);
-    self->is_function = SymbTable_is_symbol_function(st, cand);
-    node_ptr last = cand;
+    self->is_var = (kind & STT_VAR) != 0;
+    self->is_define = (kind & STT_DEFINE) != 0;
+    self->is_array = (kind & STT_VARIABLE_ARRAY) != 0;
+    self->is_array_def = (kind & STT_ARRAY_DEFINE) != 0;
+    self->is_parameter = (kind & STT_PARAMETER) != 0;
+    self->is_function = (kind & STT_FUNCTION) != 0;
     while (last != Nil && node_get_type(last) == DOT) last = cdr(last);
     if (last != Nil && node_get_type(last) == ATOM) {
-      self->is_constant1 = SymbTable_is_symbol_constant(st, last);
+      last_constant = SymbTable_is_symbol_constant(st, last);
+      last_asked = true;
+      self->is_constant1 = last_constant;
     }
   }
-  if (n != cand && n != Nil && SymbTable_is_symbol_constant(st, n)) self->is_constant1 = true;
-  self->is_constant2 = cand != Nil && SymbTable_is_symbol_constant(st, cand);
+  if (n != cand && n != Nil) {
+    const bool n_constant = last_asked && n == last ? last_constant : SymbTable_is_symbol_constant(st, n);
+    if (n_constant) self->is_constant1 = true;
+  }
+  self->is_constant2 = cand != Nil && (kind & STT_CONSTANT) != 0;
   self->initialized = true;
   self->resolved_name = self->is_constant1 ? n : cand;
   return self->resolved_name;

@@ -4,8 +4,8 @@
 #include "checker/core/compile/symb_table/SymbCache.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "bdd/util.h"
@@ -73,6 +73,69 @@ int kind_index(SymbTableType kind) {
   }
 }
 
+// The records by name: open addressing on the name's address, the record
+// beside its name in the slot, as every question on a symbol starts with
+// this look-up (several per gate of a circuit of a million). Names are
+// never taken out (a removed one keeps REMOVED), so a slot once used stays
+// used.
+class NameTable {
+ public:
+  struct Slot {
+    node_ptr name;
+    Record* record;
+    SymbTableType kind;  // the record's, for the questions on kinds alone
+  };
+  // The slot of `name`, or null.
+  Slot* find(node_ptr name) {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = slot_of(name, mask);; i = (i + 1) & mask) {
+      if (slots_[i].name == name) return &slots_[i];
+      if (slots_[i].record == nullptr) return nullptr;
+    }
+  }
+  // The slot of `name`, with a null record when there was none.
+  Slot& operator[](node_ptr name) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    Slot& slot = place(slots_, name);
+    if (slot.record == nullptr) {
+      slot.name = name;
+      ++count_;
+    }
+    return slot;
+  }
+  template <typename Fn>
+  void for_each(Fn fn) {
+    for (Slot& slot : slots_) {
+      if (slot.record != nullptr) fn(slot.record);
+    }
+  }
+
+ private:
+  static std::size_t slot_of(node_ptr name, std::size_t mask) {
+    auto key = reinterpret_cast<std::uintptr_t>(name);
+    key ^= key >> 17;
+    key *= UINT64_C(0x9E3779B97F4A7C15);
+    return static_cast<std::size_t>(key >> 20) & mask;
+  }
+  // The slot of `name`, or the free slot where it goes.
+  static Slot& place(std::vector<Slot>& slots, node_ptr name) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = slot_of(name, mask);; i = (i + 1) & mask) {
+      if (slots[i].record == nullptr || slots[i].name == name) return slots[i];
+    }
+  }
+  void grow() {
+    std::vector<Slot> bigger(slots_.empty() ? 64 : 2 * slots_.size(), Slot{Nil, nullptr, STT_NONE});
+    for (const Slot& slot : slots_) {
+      if (slot.record != nullptr) place(bigger, slot.name) = slot;
+    }
+    slots_.swap(bigger);
+  }
+  std::vector<Slot> slots_;  // a power of two of slots, at most half full
+  std::size_t count_ = 0;    // the slots in use
+};
+
 void check_action(SymbTableTriggerAction action) {
   if (action != ST_TRIGGER_SYMBOL_ADD && action != ST_TRIGGER_SYMBOL_REMOVE && action != ST_TRIGGER_SYMBOL_REDECLARE) {
     error_unreachable_code_msg("Invalid trigger action");
@@ -84,7 +147,7 @@ void check_action(SymbTableTriggerAction action) {
 struct SymbCache_TAG {
   MarvoEnv_ptr env;
   SymbTable_ptr table;
-  std::unordered_map<node_ptr, Record*> symbols;
+  NameTable symbols;
   Record* free_list = nullptr;  // records given back
   std::vector<Record*> blocks;
   // The records of the newest block not handed out yet, in order: a block
@@ -105,9 +168,9 @@ struct SymbCache_TAG {
 namespace {
 
 Record* lookup(SymbCache_ptr self, node_ptr name) {
-  auto it = self->symbols.find(name);
-  if (it == self->symbols.end() || it->second == REMOVED) return nullptr;
-  return it->second;
+  NameTable::Slot* slot = self->symbols.find(name);
+  if (slot == nullptr || slot->record == REMOVED) return nullptr;
+  return slot->record;
 }
 
 // The declared record of name or, for an element within the bounds of a
@@ -195,9 +258,10 @@ void declare(SymbCache_ptr self, node_ptr name, SymbTableType kind, SymbType_ptr
   r->context = context;
   r->body = body;
   r->refs = kind == STT_CONSTANT ? 1 : 0;
-  Record*& entry = self->symbols[name];
-  const bool redeclared = entry == REMOVED;
-  entry = r;
+  NameTable::Slot& entry = self->symbols[name];
+  const bool redeclared = entry.record == REMOVED;
+  entry.record = r;
+  entry.kind = kind;
   if (self->index == self->capacity) {
     self->capacity *= 2;
     self->order = static_cast<node_ptr*>(MMrealloc(self->order, sizeof(node_ptr) * self->capacity));
@@ -221,7 +285,7 @@ void shrink(SymbCache_ptr self) {
     node_ptr name = self->order[i];
     if (name == Nil) continue;
     order[n] = name;
-    self->symbols[name]->slot = n++;
+    self->symbols[name].record->slot = n++;
   }
   MMfree(self->order);
   self->order = order;
@@ -239,7 +303,7 @@ void remove_one(SymbCache_ptr self, node_ptr name) {
   self->counters[kind_index(kind)]--;
   if (has_type_class(kind)) count_type(self, r->type, -1);
   if (r->type != nullptr) SymbType_destroy(r->type);
-  self->symbols[name] = REMOVED;
+  self->symbols[name].record = REMOVED;
   self->order[r->slot] = Nil;
   self->holes++;
   give_back(self, r);
@@ -257,11 +321,9 @@ SymbCache_ptr SymbCache_create(SymbTable_ptr table, MarvoEnv_ptr env) {
 }
 
 void SymbCache_destroy(SymbCache_ptr self) {
-  for (auto& entry : self->symbols) {
-    if (entry.second != REMOVED && entry.second->type != nullptr) {
-      SymbType_destroy(entry.second->type);
-    }
-  }
+  self->symbols.for_each([](Record* r) {
+    if (r != REMOVED && r->type != nullptr) SymbType_destroy(r->type);
+  });
   for (Record* block : self->blocks) MMfree(block);
   MMfree(self->order);
   for (auto* list : self->triggers) {
@@ -323,6 +385,7 @@ SymbTableType SymbCache_get_folded_element_kind(SymbCache_ptr self, node_ptr nam
 void SymbCache_redeclare_state_as_frozen_var(SymbCache_ptr self, node_ptr name) {
   Record* r = lookup(self, name);
   r->kind = STT_FROZEN_VAR;
+  self->symbols.find(name)->kind = STT_FROZEN_VAR;
   self->counters[kind_index(STT_FROZEN_VAR)]++;
   self->counters[kind_index(STT_STATE_VAR)]--;
 }
@@ -380,6 +443,9 @@ node_ptr SymbCache_get_flatten_actual_parameter(SymbCache_ptr self, node_ptr nam
 }
 
 SymbTableType SymbCache_get_symbol_type(SymbCache_ptr self, node_ptr name) {
+  // The slot answers for a declared name without a visit to its record.
+  const NameTable::Slot* slot = self->symbols.find(name);
+  if (slot != nullptr && slot->record != REMOVED) return slot->kind;
   const Record* r = find(self, name);
   return r == nullptr ? STT_NONE : r->kind;
 }
@@ -397,7 +463,10 @@ bool SymbCache_is_symbol_state_frozen_var(SymbCache_ptr self, node_ptr n) {
 }
 bool SymbCache_is_symbol_input_var(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_INPUT_VAR); }
 bool SymbCache_is_symbol_var(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_VAR); }
-bool SymbCache_is_symbol_constant(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_CONSTANT); }
+// Asked of every name resolved: a table without constants answers at once.
+bool SymbCache_is_symbol_constant(SymbCache_ptr self, node_ptr n) {
+  return self->counters[0] != 0 && is_kind(self, n, STT_CONSTANT);
+}
 bool SymbCache_is_symbol_define(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_DEFINE); }
 bool SymbCache_is_symbol_array_define(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_ARRAY_DEFINE); }
 bool SymbCache_is_symbol_parameter(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_PARAMETER); }

@@ -304,6 +304,9 @@ bool SymbTable_is_symbol_input_var(SymbTable_ptr self, node_ptr n) {
   return SymbCache_is_symbol_input_var(self->cache, n);
 }
 bool SymbTable_is_symbol_var(SymbTable_ptr self, node_ptr n) { return SymbCache_is_symbol_var(self->cache, n); }
+SymbTableType SymbTable_get_symbol_kind(SymbTable_ptr self, node_ptr n) {
+  return SymbCache_get_symbol_type(self->cache, n);
+}
 bool SymbTable_is_symbol_declared(SymbTable_ptr self, node_ptr n) {
   return SymbCache_is_symbol_declared(self->cache, n);
 }
@@ -541,7 +544,9 @@ hash_ptr SymbTable_get_handled_hash_ptr(SymbTable_ptr self, const char* key, st_
   auto it = self->handled.find(key);
   if (it != self->handled.end()) return it->second->table;
   HandledHash* entry = (HandledHash*)MMalloc(sizeof(HandledHash));
-  entry->table = compare != nullptr || hash != nullptr ? new_assoc_with_params(compare, hash) : new_assoc();
+  // Caches, asked once or more per node of every expression compiled.
+  entry->table =
+      compare != nullptr || hash != nullptr ? new_assoc_sparse_with_params(compare, hash) : new_assoc_sparse();
   entry->destroy = destroy;
   self->handled[key] = entry;
   if (add_action != nullptr) {

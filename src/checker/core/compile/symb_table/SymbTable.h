@@ -94,6 +94,8 @@ bool SymbTable_is_symbol_frozen_var(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_state_frozen_var(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_input_var(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_var(SymbTable_ptr self, node_ptr name);
+// The kind of the name (STT_NONE when it is not declared), in one lookup.
+SymbTableType SymbTable_get_symbol_kind(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_declared(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_define(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_function(SymbTable_ptr self, node_ptr name);

@@ -48,8 +48,9 @@ void type_checker_init(TypeChecker_ptr self, SymbTable_ptr table) {
   self->memoizing_counter = 0;
   self->symbol_table = table;
   // Memos, only looked up: small at first, since every component's symbol
-  // table has a checker of its own.
-  self->expression2type = new_assoc_with_size(kMemoBins);
+  // table has a checker of its own; the types grow at one per bin, as they
+  // are asked for every node checked.
+  self->expression2type = new_assoc_sparse_with_size(kMemoBins);
   self->memoizing_clean = false;
   self->walkers_type_in_expr = MasterNodeWalker_create(SymbTable_get_environment(table));
   self->typing_defines = Nil;
@@ -130,7 +131,7 @@ TypeChecker_ptr TypeChecker_copy(TypeChecker_ptr self, SymbTable_ptr table) {
   master_node_walker_copy_aux(MASTER_NODE_WALKER(self), MASTER_NODE_WALKER(copy));
   copy->memoizing_counter = self->memoizing_counter;
   copy->symbol_table = table;
-  copy->expression2type = new_assoc_with_size(kMemoBins);
+  copy->expression2type = new_assoc_sparse_with_size(kMemoBins);
   copy->memoizing_clean = true;
   copy->typing_defines = Nil;
   copy->typing_define_set = new_assoc_with_size(kMemoBins);
