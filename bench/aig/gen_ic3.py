@@ -96,8 +96,8 @@ def counter(n, enable=False):
     return c, bad
 
 
-def wrap(n):
-    # Counts while an input holds and goes back to 0 after 2^n - 3.
+def wrapping(n, top):
+    # Counts while an input holds and goes back to 0 after the value top.
     c = Circuit(1, n)
     bits = [c.var(2 + i) for i in range(n)]
 
@@ -107,31 +107,20 @@ def wrap(n):
             r = c.land(r, b if (v >> i) & 1 else b ^ 1)
         return r
 
-    reset = value_is(2 ** n - 3)
+    reset = value_is(top)
     carry = c.var(1)
     for b in bits:
         c.latches.append((c.land(c.lxor(b, carry), reset ^ 1), 0))
         carry = c.land(b, carry)
     return c, value_is(2 ** n - 1)
+
+
+def wrap(n):
+    return wrapping(n, 2 ** n - 3)
 
 
 def modulo(n):
-    # Counts while an input holds and goes back to 0 after 0b1010...10.
-    c = Circuit(1, n)
-    bits = [c.var(2 + i) for i in range(n)]
-
-    def value_is(v):
-        r = 1
-        for i, b in enumerate(bits):
-            r = c.land(r, b if (v >> i) & 1 else b ^ 1)
-        return r
-
-    reset = value_is(int("10" * (n // 2), 2))
-    carry = c.var(1)
-    for b in bits:
-        c.latches.append((c.land(c.lxor(b, carry), reset ^ 1), 0))
-        carry = c.land(b, carry)
-    return c, value_is(2 ** n - 1)
+    return wrapping(n, int("10" * (n // 2), 2))
 
 
 def ring(n):

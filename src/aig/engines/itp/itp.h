@@ -61,6 +61,11 @@ class ItpManager {
   // leaf without literals, which no proof-recording solver writes.
   Aig interpolant_base(unsigned long proof, const std::vector<int>& b, ItpUnroll* unroller);
   Aig interpolant(unsigned long proof, const std::vector<int>& b) { return interpolant_base(proof, b, nullptr); }
+  // The interpolants of `interpolant_base` for the B sides `b`, `b`
+  // without its last group, and so on down to one group, in that order
+  // (the cuts of an unrolling whose groups `b` lists from the last step
+  // backwards), from one walk over the proof.
+  std::vector<Aig> interpolant_sequence(unsigned long proof, const std::vector<int>& b, ItpUnroll* unroller);
 
   // The variables of the listed groups as the B side.
   void setup_groups_mask(const std::vector<int>& groups);

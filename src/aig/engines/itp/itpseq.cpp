@@ -130,13 +130,15 @@ bool ItpSeq::update_reachable(int k) {
   if (proof == 0) throw error("no proof generation available for solver " + opts.solver);
   std::vector<int> b_list(partitions.rbegin(), partitions.rend());
   b_list.pop_back();
+  // The k cuts of one refutation come from one walk over it.
   std::vector<Aig> itps;
-  while (!b_list.empty()) {
-    ++num_interpolants;
+  {
     TimeKeeper t(&itp_time);
-    itps.push_back(itp->interpolant_base(proof, b_list, unroller.get()));
-    b_list.pop_back();
-    if (on_interpolant) on_interpolant(k, int(itps.size()) - 1, itps.back());
+    itps = itp->interpolant_sequence(proof, b_list, unroller.get());
+  }
+  for (std::size_t m = 0; m < itps.size(); ++m) {
+    ++num_interpolants;
+    if (on_interpolant) on_interpolant(k, int(m), itps[m]);
   }
   AigManager& m = *model->aigmgr();
   for (std::size_t j = 0; j < reach.size(); ++j) reach[j] = m.aig_and(reach[j], itps[j]);
