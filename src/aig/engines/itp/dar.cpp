@@ -138,6 +138,16 @@ int ItpDar::prove() {
   }
   fwd.clear();
   bwd.clear();
+  fwd_witnesses.clear();
+  bwd_witnesses.clear();
+  // The elements speak of the latches (and the bad states of inputs) at
+  // steps 0 and 1.
+  fixpoint_vars.clear();
+  for (int step = 0; step <= 1; ++step) {
+    for (const AigList* vars : {&model->statevars(), &model->inputs()}) {
+      for (const Aig v : *vars) fixpoint_vars.push_back(unroller->unroll(v, step));
+    }
+  }
   trans_group = loc_itp->new_group();
   fwd_group = loc_itp->new_group();
   bwd_group = loc_itp->new_group();
@@ -329,15 +339,17 @@ bool ItpDar::fixpoint(bool forward) {
   TimeKeeper t(&fixpoint_time);
   ++num_fixpoint_checks;
   const std::vector<Aig>& s = forward ? fwd : bwd;
+  SequenceWitnesses& witnesses = forward ? fwd_witnesses : bwd_witnesses;
   if (s.size() == 1) return false;
   assumptions.assign(1, -main_lit(s[0]));
   for (std::size_t i = 1; i < s.size(); ++i) {
     assumptions.push_back(main_lit(s[i]));
     ++num_sat_checks;
-    bool sat;
-    {
+    bool sat = witnesses.holds(*unroller->aigmgr(), i, s);
+    if (!sat) {
       TimeKeeper ts(&solve_time);
       sat = main_solver->solve(assumptions);
+      if (sat) witnesses.record(i, *main_solver, *main_conv, fixpoint_vars);
     }
     if (!sat) return true;
     assumptions.back() = -assumptions.back();

@@ -116,6 +116,10 @@ class ItpDar : public Prover {
   const SearchBoundCallback* search_bound_cb = nullptr;
   std::vector<Aig> fwd;
   std::vector<Aig> bwd;
+  // The states that answered the fixpoint queries of each sequence last,
+  // over the variables of steps 0 and 1 (`fixpoint_vars`).
+  SequenceWitnesses fwd_witnesses, bwd_witnesses;
+  std::vector<Aig> fixpoint_vars;
   int trans_group = 0;
   int fwd_group = 0;
   int bwd_group = 0;

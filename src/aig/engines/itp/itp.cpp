@@ -362,6 +362,69 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
   return result;
 }
 
+namespace {
+
+// The value of f (1 true, 0 false, -1 unknown) in a state given by values
+// of variables, by ternary simulation of its cone.
+int ternary_value(const AigManager& m, Aig f, const std::unordered_map<Aig, bool>& state) {
+  const Aig top = AigManager::positive(m.aig_true());
+  std::unordered_map<Aig, int> value;
+  auto lit_value = [&value](Aig l) {
+    const int v = value.at(AigManager::positive(l));
+    return v < 0 || !AigManager::is_negated(l) ? v : 1 - v;
+  };
+  std::vector<Aig> stack{AigManager::positive(f)};
+  while (!stack.empty()) {
+    const Aig n = stack.back();
+    if (value.count(n) != 0) {
+      stack.pop_back();
+      continue;
+    }
+    const AigManager::Aig_* node = AigManager::get_node(n);
+    if (n == top) {
+      value.emplace(n, 1);
+    } else if (node->right == 0) {
+      const auto it = state.find(n);
+      value.emplace(n, it == state.end() ? -1 : int(it->second));
+    } else {
+      const Aig a = AigManager::positive(node->left), b = AigManager::positive(node->right);
+      if (value.count(a) == 0 || value.count(b) == 0) {
+        if (value.count(a) == 0) stack.push_back(a);
+        if (value.count(b) == 0) stack.push_back(b);
+        continue;
+      }
+      const int x = lit_value(node->left), y = lit_value(node->right);
+      value.emplace(n, x == 0 || y == 0 ? 0 : x == 1 && y == 1 ? 1 : -1);
+    }
+    stack.pop_back();
+  }
+  return lit_value(f);
+}
+
+}  // namespace
+
+bool SequenceWitnesses::holds(const AigManager& m, std::size_t i, const std::vector<Aig>& seq) const {
+  if (i >= states.size() || states[i].empty()) return false;
+  const std::unordered_map<Aig, bool>& w = states[i];
+  if (ternary_value(m, seq.at(i), w) != 1) return false;
+  if constexpr (teld::kInvariantChecks) {
+    for (std::size_t j = 0; j < i; ++j) TELD_ASSERT(ternary_value(m, seq[j], w) != 1);
+  }
+  return true;
+}
+
+void SequenceWitnesses::record(std::size_t i, SatSolver& s, const CnfConv& conv, const std::vector<Aig>& vars) {
+  if (states.size() <= i) states.resize(i + 1);
+  std::unordered_map<Aig, bool>& w = states[i];
+  w.clear();
+  for (const Aig v : vars) {
+    const SatLit l = conv.lookup(v);
+    if (l == satLit_Undef) continue;
+    const SatValue val = s.get_model_value(l);
+    if (val != SAT_UNDEF) w.emplace(v, val == SAT_TRUE);
+  }
+}
+
 ItpUnroll::ItpUnroll(Model* model) : model_(model), next_var(model->next_var()) {}
 
 Aig ItpUnroll::unroll(Aig lit, int k) {

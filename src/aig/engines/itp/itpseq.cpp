@@ -75,6 +75,7 @@ int ItpSeq::prove() {
   }
   partitions.assign(1, itp->new_group());
   reach.clear();
+  witnesses.clear();
   {
     TimeKeeper t(&clausify_time);
     itp->assert_lit(itp->clausify(unroller->unroll(init, 0), partitions[0]), partitions[0]);
@@ -156,10 +157,15 @@ bool ItpSeq::fixpoint() {
   for (std::size_t i = 1; i < reach.size(); ++i) {
     assumptions.push_back(main_lit(reach[i]));
     ++num_sat_checks;
-    bool sat;
-    {
+    // Most queries keep their answer from one depth to the next, and a
+    // satisfiable one assigns every variable of the elements: a state that
+    // answered it before and is still in R_{i+1} answers it without the
+    // solver.
+    bool sat = witnesses.holds(*model->aigmgr(), i, reach);
+    if (!sat) {
       TimeKeeper ts(&solve_time);
       sat = main_solver->solve(assumptions);
+      if (sat) witnesses.record(i, *main_solver, *main_conv, model->statevars());
     }
     if (!sat) {
       fixpoint_at = int(i);
