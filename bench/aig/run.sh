@@ -11,8 +11,9 @@
 #   of each, checked to agree, and the clauses and variables of one step in
 #   each conversion;
 # - engines: IC3 ("-a ic3", bench_aig_engine) and ABC's `pdr` on generated
-#   families (gen_ic3.py: counters failing at 2^n-1, token rings, shift
-#   registers), verdicts checked to agree, with the ratio per family and
+#   families (gen_ic3.py: counters failing at 2^n-1, counters wrapping
+#   before their top value, token rings, shift registers), verdicts
+#   checked to agree, with the ratio per family and
 #   beside it the time of checking IC3's invariant certificates; and
 #   BMC ("-a bmc") against ABC's `bmc3` on counters failing at 2^n-1
 #   (depths 63 to 255), in depths per second, with and without
