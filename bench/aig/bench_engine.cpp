@@ -3,8 +3,9 @@
 // violated, 2 unknown) and the CPU seconds of the run; with --simplify
 // instead the sequential simplification: latches before and after, and its
 // CPU seconds. With --stat NAME each line ends with that statistic of the
-// engine; with --check each proof's invariant certificate is checked and
-// the line ends with the CPU seconds of the check ("-" without a proof).
+// engine (--stat all: every statistic, on the error stream); with --check
+// each proof's invariant certificate is checked and the line ends with the
+// CPU seconds of the check ("-" without a proof).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
       std::string value = "-";
       for (const auto& [name, v] : p->get_stats()) {
         if (name == stat) value = v;
+        if (stat == "all") std::fprintf(stderr, "  %s %s\n", name.c_str(), v.c_str());
       }
       std::printf(" %s", value.c_str());
     }

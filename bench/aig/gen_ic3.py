@@ -3,11 +3,15 @@
 
     gen_ic3.py DIR [BMCDIR [LARGEDIR [RAREDIR [PARAMDIR [LAYERDIR]]]]]
 
-Three families, each file holding one bad state:
+The families, each file holding one bad state:
 - counterN: an N-bit counter from 0 counting every step, bad at 2^N - 1
   (violated at depth 2^N - 1);
 - wrapN: an N-bit counter counting while an input holds and going back to
   0 after 2^N - 3; bad is 2^N - 1 (holds);
+- modN: an N-bit counter counting while an input holds and going back to
+  0 after the value 1010...10 in binary; bad is 2^N - 1 (holds). Its
+  invariant, the counter at most that value, is no single cube but a
+  clause per zero bit of the value;
 - ringN: a ring of N latches passing one token on while an input says so;
   bad is two tokens at once (holds);
 - shiftN: two N-bit shift registers fed by the same input, both from 0;
@@ -92,8 +96,8 @@ def counter(n, enable=False):
     return c, bad
 
 
-def wrap(n):
-    # Counts while an input holds and goes back to 0 after 2^n - 3.
+def wrapping(n, top):
+    # Counts while an input holds and goes back to 0 after the value top.
     c = Circuit(1, n)
     bits = [c.var(2 + i) for i in range(n)]
 
@@ -103,12 +107,20 @@ def wrap(n):
             r = c.land(r, b if (v >> i) & 1 else b ^ 1)
         return r
 
-    reset = value_is(2 ** n - 3)
+    reset = value_is(top)
     carry = c.var(1)
     for b in bits:
         c.latches.append((c.land(c.lxor(b, carry), reset ^ 1), 0))
         carry = c.land(b, carry)
     return c, value_is(2 ** n - 1)
+
+
+def wrap(n):
+    return wrapping(n, 2 ** n - 3)
+
+
+def modulo(n):
+    return wrapping(n, int("10" * (n // 2), 2))
 
 
 def ring(n):
@@ -206,6 +218,9 @@ def main():
     for n in (8, 10, 12, 14):
         c, bad = wrap(n)
         c.write(os.path.join(out, f"wrap{n:02d}.aig"), bad)
+    for n in (8, 10, 12):
+        c, bad = modulo(n)
+        c.write(os.path.join(out, f"mod{n:02d}.aig"), bad)
     for n in (16, 24, 32, 48):
         c, bad = ring(n)
         c.write(os.path.join(out, f"ring{n:02d}.aig"), bad)

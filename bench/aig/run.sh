@@ -11,8 +11,9 @@
 #   of each, checked to agree, and the clauses and variables of one step in
 #   each conversion;
 # - engines: IC3 ("-a ic3", bench_aig_engine) and ABC's `pdr` on generated
-#   families (gen_ic3.py: counters failing at 2^n-1, token rings, shift
-#   registers), verdicts checked to agree, with the ratio per family and
+#   families (gen_ic3.py: counters failing at 2^n-1, counters wrapping
+#   before their top value, token rings, shift registers), verdicts
+#   checked to agree, with the ratio per family and
 #   beside it the time of checking IC3's invariant certificates; and
 #   BMC ("-a bmc") against ABC's `bmc3` on counters failing at 2^n-1
 #   (depths 63 to 255), in depths per second, with and without
@@ -195,8 +196,11 @@ def engine_section():
 
     print()
     print("ITP (-a itp) and interpolation sequences (-a itps) against ABC int, best CPU time per family")
+    print("(the mod family is IC3's only: interpolation, ABC's int included, is slow on it)")
     print("family     files  itp s    itps s   ABC s   ratio itp/ABC  ratio itps/ABC  verdicts")
     for fam, files in families.items():
+        if fam == "mod":
+            continue
         times = {"itp": [], "itps": [], "abc": []}
         verdicts = {}
         aborted = False
@@ -250,7 +254,9 @@ def dar_avy_section():
     families = {}
     for f in sorted(glob.glob(f"{work}/engines/*.aig")):
         name = f.rsplit("/", 1)[-1][:-4]
-        families.setdefault(name.rstrip("0123456789"), []).append(f)
+        # The mod family is IC3's only (see the ITP section).
+        if name.rstrip("0123456789") != "mod":
+            families.setdefault(name.rstrip("0123456789"), []).append(f)
     verdict = re.compile(r"(Property proved)|was asserted in frame|(UNDECIDED|Reached limit)")
     algs = ("dar", "avy", "ic3", "itp")
     limit = 20

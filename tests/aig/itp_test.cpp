@@ -115,6 +115,16 @@ Aig random_formula(AigManager& m, std::mt19937_64& rng, int lo, int hi, int gate
   return pool.back() ^ (rng() & 1);
 }
 
+// Asserts formula g in group g and refutes the four: the proof.
+unsigned long refute_groups(ItpManager& itp, SatSolver& solver, const Aig (&f)[4]) {
+  for (int g = 0; g < 4; ++g) {
+    EXPECT_EQ(itp.new_group(), g);
+    itp.assert_lit(itp.clausify(f[g], g), g);
+  }
+  EXPECT_FALSE(itp.solve({}));
+  return solver.get_unsat_proof();
+}
+
 TEST(ItpManagerTest, InterpolantsOfRandomPartitionsAreInterpolants) {
   // Groups 0 and 1 speak of variables 1 … 6, groups 2 and 3 of 4 … 9: the
   // interpolant between {0, 1} and {2, 3} may only read 4 … 6. Each group
@@ -130,12 +140,7 @@ TEST(ItpManagerTest, InterpolantsOfRandomPartitionsAreInterpolants) {
       if (satisfiable(m, m.aig_and(a_side, b_side))) continue;
       auto solver = proof_solver();
       ItpManager itp(&m, solver.get(), round % 2 == 0);
-      for (int g = 0; g < 4; ++g) {
-        ASSERT_EQ(itp.new_group(), g);
-        itp.assert_lit(itp.clausify(f[g], g), g);
-      }
-      ASSERT_FALSE(itp.solve({}));
-      const unsigned long proof = solver->get_unsat_proof();
+      const unsigned long proof = refute_groups(itp, *solver, f);
       ASSERT_NE(proof, 0u);
       for (const bool a_first : {true, false}) {
         const std::vector<int> b = a_first ? std::vector<int>{2, 3} : std::vector<int>{0, 1};
@@ -150,6 +155,38 @@ TEST(ItpManagerTest, InterpolantsOfRandomPartitionsAreInterpolants) {
   }
   EXPECT_GT(checked, 50);
   std::printf("%d interpolants of random partitions checked by SAT\n", checked);
+}
+
+TEST(ItpManagerTest, SequencesOfCutsAreTheCutsOneByOne) {
+  // A chain of four groups, group g over variables 3g+1 … 3g+6, so each
+  // shares three with the next: the interpolants of one walk for the B
+  // sides b, b less its last group, … are those computed one by one, in
+  // both directions of the chain.
+  int checked = 0;
+  for (uint64_t seed : aig_test::seeds()) {
+    std::mt19937_64 rng(seed);
+    for (int round = 0; round < 100; ++round) {
+      AigManager m;
+      Aig f[4], all = m.aig_true();
+      for (int g = 0; g < 4; ++g) {
+        f[g] = random_formula(m, rng, 3 * g + 1, 3 * g + 6, 8);
+        all = m.aig_and(all, f[g]);
+      }
+      if (satisfiable(m, all)) continue;
+      auto solver = proof_solver();
+      ItpManager itp(&m, solver.get(), round % 2 == 0);
+      const unsigned long proof = refute_groups(itp, *solver, f);
+      for (std::vector<int> b : {std::vector<int>{3, 2, 1}, std::vector<int>{0, 1, 2}}) {
+        const std::vector<Aig> seq = itp.interpolant_sequence(proof, b, nullptr);
+        ASSERT_EQ(seq.size(), b.size());
+        for (std::size_t t = 0; t < seq.size(); ++t, b.pop_back()) {
+          EXPECT_EQ(seq[t], itp.interpolant(proof, b)) << "cut " << t << ", seed " << seed;
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 50);
 }
 
 TEST(ItpManagerTest, SharedUnitClausesStayOnTheirSide) {

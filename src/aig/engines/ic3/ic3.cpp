@@ -771,7 +771,17 @@ bool IC3::try_blocking(const AigList& c, int k, AigList* out, int* out_k, bool w
     TimeKeeper tc(&clausify_time);
     for (const Aig n : next) next_lits.push_back(s.conv->clausify(n));
   }
-  assumps.insert(assumps.end(), next_lits.begin(), next_lits.end());
+  // The next-state literals go in from the outermost function (the latest
+  // AIG node) inwards: the failed-assumption set favours the assumptions
+  // made first, and an outer function (a counter's high bit, say) is the
+  // literal that makes a general cube, the inner ones being implied by it.
+  // In the cube's own order the core of a counter kept its low bits and
+  // the cubes stayed facts of bounded reachability.
+  std::vector<std::size_t> by_depth(c.size());
+  for (std::size_t i = 0; i < by_depth.size(); ++i) by_depth[i] = i;
+  std::stable_sort(by_depth.begin(), by_depth.end(),
+                   [&](std::size_t a, std::size_t b) { return cube_lt(next[b], next[a]); });
+  for (const std::size_t i : by_depth) assumps.push_back(next_lits[i]);
   if (opts.ic3_relind) {
     s.sat->push();
     add_cube_as_clause(s, c, satLit_Undef);
@@ -1443,12 +1453,14 @@ bool IC3::get_final_invariant(std::vector<std::vector<unsigned long>>* out) {
         for (const Aig l : fc.cube) clause.push_back(AigManager::aig_not(l));
         inv.push_back(clause);
       }
-    } else if (frames[i].size() == frame_inactive[i]) {
+    } else if (i < depth && frames[i].size() == frame_inactive[i]) {
       taking = true;
     }
   }
-  // Without an empty frame there is no fixpoint (an unknown answer): no
-  // invariant.
+  // Without an empty frame below the last there is no fixpoint (an unknown
+  // answer): no invariant. The last frame, just opened, may hold nothing
+  // yet; taken for the fixpoint it gave a few clauses that miss the
+  // property, and a sub-run stopped by the depth bound made them an answer.
   if (!taking) return false;
   out->insert(out->end(), inv.begin(), inv.end());
   if (opts.ic3_unroll == 0) return true;
@@ -1473,7 +1485,8 @@ bool IC3::get_final_invariant(std::vector<std::vector<unsigned long>>* out) {
   if (prop_kind() != Property::LIVE) {
     IC3 sub(sub_opts, model, prop_idx);
     sub.set_initial_clauses(inv);
-    sub.prove();
+    // Only a proof of the sub-run gives an invariant.
+    if (sub.prove() != 1) return false;
     return sub.get_final_invariant(out);
   }
   // For k-liveness the invariant is that of the counter literal, a safety
@@ -1485,7 +1498,7 @@ bool IC3::get_final_invariant(std::vector<std::vector<unsigned long>>* out) {
   } pop{model};
   IC3 sub(sub_opts, model, model->properties().size() - 1);
   sub.set_initial_clauses(inv);
-  sub.prove();
+  if (sub.prove() != 1) return false;
   return sub.get_final_invariant(out);
 }
 

@@ -276,11 +276,11 @@ int Avy::get_interpolants() {
     std::vector<int> b_list(partitions.rbegin(), partitions.rend() - long(i) - 1);
     const unsigned long proof = proof_solver->get_unsat_proof();
     if (proof == 0 && !b_list.empty()) throw error("no proof generation available for solver " + opts.solver);
-    while (!b_list.empty()) {
-      ++num_interpolants;
+    if (!b_list.empty()) {
       TimeKeeper t(&itp_time);
-      itps.push_back(itp->interpolant_base(proof, b_list, unroller.get()));
-      b_list.pop_back();
+      const std::vector<Aig> cuts = itp->interpolant_sequence(proof, b_list, unroller.get());
+      num_interpolants += int(cuts.size());
+      itps.insert(itps.end(), cuts.begin(), cuts.end());
     }
     return int(i);
   }

@@ -91,6 +91,15 @@ unsigned long ItpDar::refutation(SatSolver& s) {
   return p;
 }
 
+std::vector<Aig> ItpDar::interpolants(ItpManager& itp, unsigned long proof, const std::vector<int>& b, int step,
+                                      std::vector<Aig>& copies) {
+  num_interpolants += int(b.size());
+  TimeKeeper t(&itp_time);
+  const std::vector<Aig> cuts = itp.interpolant_sequence(proof, b, unroller.get());
+  for (std::size_t m = 0; m < cuts.size(); ++m) copies[m + 1] = unroller->unroll(cuts[m], step);
+  return cuts;
+}
+
 Aig ItpDar::interpolant(ItpManager& itp, unsigned long proof, const std::vector<int>& b, int step, Aig* copy) {
   ++num_interpolants;
   TimeKeeper t(&itp_time);
@@ -129,6 +138,16 @@ int ItpDar::prove() {
   }
   fwd.clear();
   bwd.clear();
+  fwd_witnesses.clear();
+  bwd_witnesses.clear();
+  // The elements speak of the latches (and the bad states of inputs) at
+  // steps 0 and 1.
+  fixpoint_vars.clear();
+  for (int step = 0; step <= 1; ++step) {
+    for (const AigList* vars : {&model->statevars(), &model->inputs()}) {
+      for (const Aig v : *vars) fixpoint_vars.push_back(unroller->unroll(v, step));
+    }
+  }
   trans_group = loc_itp->new_group();
   fwd_group = loc_itp->new_group();
   bwd_group = loc_itp->new_group();
@@ -287,20 +306,19 @@ bool ItpDar::glb_strengthen() {
     // Forward: the B side shrinks from the steps t ... i-1 and the target
     // as t grows; backward: the initial states and the steps before i - t.
     std::vector<Aig> v(std::size_t(i) + 1), w(std::size_t(i) + 1);
-    std::vector<int> b_list(glb_groups.rbegin(), glb_groups.rend() - 2);
+    // Each direction's i cuts come from one walk over the refutation.
+    const std::vector<Aig> fwd_cuts =
+        interpolants(*glb_itp, proof, std::vector<int>(glb_groups.rbegin(), glb_groups.rend() - 2), 0, v);
     for (int t = 1; t <= i; ++t) {
-      const Aig itp = interpolant(*glb_itp, proof, b_list, 0, &v[std::size_t(t)]);
-      if (on_global_interpolant) on_global_interpolant(i, t, target, itp, false);
-      b_list.pop_back();
+      if (on_global_interpolant) on_global_interpolant(i, t, target, fwd_cuts[std::size_t(t) - 1], false);
     }
     for (int t = 1; t <= std::min(i, n - 1); ++t)
       fwd[std::size_t(t)] = um.aig_and(fwd[std::size_t(t)], v[std::size_t(t)]);
     if (i == n) fwd.push_back(v[std::size_t(n)]);
-    b_list.assign(glb_groups.begin(), glb_groups.end() - 2);
+    const std::vector<Aig> bwd_cuts =
+        interpolants(*glb_itp, proof, std::vector<int>(glb_groups.begin(), glb_groups.end() - 2), 1, w);
     for (int t = 1; t <= i; ++t) {
-      const Aig itp = interpolant(*glb_itp, proof, b_list, 1, &w[std::size_t(t)]);
-      if (on_global_interpolant) on_global_interpolant(i, t, target, itp, true);
-      b_list.pop_back();
+      if (on_global_interpolant) on_global_interpolant(i, t, target, bwd_cuts[std::size_t(t) - 1], true);
     }
     for (int t = 1; t < i; ++t) {
       const std::size_t at = std::size_t(n - i + t);
@@ -321,15 +339,17 @@ bool ItpDar::fixpoint(bool forward) {
   TimeKeeper t(&fixpoint_time);
   ++num_fixpoint_checks;
   const std::vector<Aig>& s = forward ? fwd : bwd;
+  SequenceWitnesses& witnesses = forward ? fwd_witnesses : bwd_witnesses;
   if (s.size() == 1) return false;
   assumptions.assign(1, -main_lit(s[0]));
   for (std::size_t i = 1; i < s.size(); ++i) {
     assumptions.push_back(main_lit(s[i]));
     ++num_sat_checks;
-    bool sat;
-    {
+    bool sat = witnesses.holds(*unroller->aigmgr(), i, s);
+    if (!sat) {
       TimeKeeper ts(&solve_time);
       sat = main_solver->solve(assumptions);
+      if (sat) witnesses.record(i, *main_solver, *main_conv, fixpoint_vars);
     }
     if (!sat) return true;
     assumptions.back() = -assumptions.back();

@@ -90,6 +90,10 @@ class ItpDar : public Prover {
   // The interpolant with the groups `b` as the B side, over the model's
   // variables, and its copy at `step`.
   Aig interpolant(ItpManager& itp, unsigned long proof, const std::vector<int>& b, int step, Aig* copy);
+  // The interpolants of `ItpManager::interpolant_sequence` for `b`, each
+  // copied to `step` into copies[1], copies[2], ... in their order.
+  std::vector<Aig> interpolants(ItpManager& itp, unsigned long proof, const std::vector<int>& b, int step,
+                                std::vector<Aig>& copies);
   bool unsat(AigManager& m, Aig f);
 
   Options opts;
@@ -112,6 +116,10 @@ class ItpDar : public Prover {
   const SearchBoundCallback* search_bound_cb = nullptr;
   std::vector<Aig> fwd;
   std::vector<Aig> bwd;
+  // The states that answered the fixpoint queries of each sequence last,
+  // over the variables of steps 0 and 1 (`fixpoint_vars`).
+  SequenceWitnesses fwd_witnesses, bwd_witnesses;
+  std::vector<Aig> fixpoint_vars;
   int trans_group = 0;
   int fwd_group = 0;
   int bwd_group = 0;

@@ -255,6 +255,176 @@ Aig ItpManager::interpolant_base(unsigned long proof, const std::vector<int>& b,
   return *label.find(proof);
 }
 
+std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std::vector<int>& b, ItpUnroll* unroller) {
+  AigManager& out = unroller != nullptr ? *unroller->model()->aigmgr() : *aigmgr;
+  auto disj = [&out](Aig x, Aig y) {
+    return AigManager::aig_not(out.aig_and(AigManager::aig_not(x), AigManager::aig_not(y)));
+  };
+  // The B side of interpolant t is b[0 .. |b|-1-t]: a variable is a B
+  // variable of interpolants 0 .. last[v], last[v] being |b|-1 less the
+  // first position of a group of b that holds it (-1: held by none).
+  const int n = int(b.size());
+  std::vector<int> last(std::size_t(max_var_) + 1, -1);
+  for (int i = n - 1; i >= 0; --i) {
+    for (const SatLit v : *vars[b[std::size_t(i)]]) last[std::size_t(v)] = n - 1 - i;
+  }
+  auto last_of = [&last](SatLit l) {
+    const std::size_t v = std::size_t(std::abs(l));
+    return v < last.size() ? last[v] : -1;
+  };
+  // The proof is flattened once, in the post-order of `interpolant_base`,
+  // so that each interpolant builds its nodes in the same order: per node
+  // its leaf literals (AIG literal, or 0 for an unshared variable, and the
+  // last interpolant for which it is a B literal) or its antecedents with
+  // the pivot's last interpolant. Each interpolant is then one pass over
+  // it. (For a single cut the walk of `interpolant_base`, which stores
+  // nothing of the proof, is twice as fast.)
+  struct Step {
+    bool leaf;
+    std::size_t begin, end;
+  };
+  struct Item {
+    Aig lit;
+    int last;
+    std::size_t ante;
+  };
+  std::vector<Step> steps;
+  std::vector<Item> items;
+  LabelTable index;
+  std::vector<unsigned long> stack{proof};
+  SatLit pivot = satLit_Undef;
+  unsigned long ante = 0;
+  while (!stack.empty()) {
+    const unsigned long node = stack.back();
+    if (node == 0) throw Prover::error("internal error: a proof leaf without literals");
+    if (index.find(node) != nullptr) {
+      stack.pop_back();
+      continue;
+    }
+    const unsigned long size = solver->proof_size(node);
+    if (!solver->proof_is_res(node)) {
+      stack.pop_back();
+      if (size == 0) throw Prover::error("internal error: a proof leaf without literals");
+      const std::size_t begin = items.size();
+      for (unsigned long i = 0; i < size; ++i) {
+        const SatLit lit = solver->proof_lit(node, i);
+        items.push_back({getvar(lit, unroller), last_of(lit), 0});
+      }
+      index.set(node, steps.size());
+      steps.push_back({true, begin, items.size()});
+      continue;
+    }
+    bool pushed = false;
+    for (unsigned long i = 0; i < size; ++i) {
+      solver->proof_res(node, i, pivot, ante);
+      if (index.find(ante) == nullptr) {
+        stack.push_back(ante);
+        pushed = true;
+      }
+    }
+    if (pushed) continue;
+    stack.pop_back();
+    const std::size_t begin = items.size();
+    for (unsigned long i = 0; i < size; ++i) {
+      solver->proof_res(node, i, pivot, ante);
+      items.push_back({0, i == 0 ? -1 : last_of(pivot), std::size_t(*index.find(ante))});
+    }
+    index.set(node, steps.size());
+    steps.push_back({false, begin, items.size()});
+  }
+  std::vector<Aig> result;
+  std::vector<Aig> label(steps.size(), 0);
+  for (int t = 0; t < n; ++t) {
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+      const Step& st = steps[s];
+      if (st.leaf) {
+        Aig l = out.aig_false();
+        bool has_a = false;
+        for (std::size_t i = st.begin; i < st.end; ++i) {
+          if (t <= items[i].last) {
+            if (items[i].lit != 0) l = disj(l, items[i].lit);
+          } else {
+            has_a = true;
+          }
+        }
+        label[s] = has_a ? l : out.aig_true();
+        continue;
+      }
+      Aig l = label[items[st.begin].ante];
+      for (std::size_t i = st.begin + 1; i < st.end; ++i) {
+        const Aig r = label[items[i].ante];
+        l = t <= items[i].last ? out.aig_and(l, r) : disj(l, r);
+      }
+      label[s] = l;
+    }
+    result.push_back(label.back());
+  }
+  return result;
+}
+
+namespace {
+
+// The value of f (1 true, 0 false, -1 unknown) in a state given by values
+// of variables, by ternary simulation of its cone.
+int ternary_value(const AigManager& m, Aig f, const std::unordered_map<Aig, bool>& state) {
+  const Aig top = AigManager::positive(m.aig_true());
+  std::unordered_map<Aig, int> value;
+  auto lit_value = [&value](Aig l) {
+    const int v = value.at(AigManager::positive(l));
+    return v < 0 || !AigManager::is_negated(l) ? v : 1 - v;
+  };
+  std::vector<Aig> stack{AigManager::positive(f)};
+  while (!stack.empty()) {
+    const Aig n = stack.back();
+    if (value.count(n) != 0) {
+      stack.pop_back();
+      continue;
+    }
+    const AigManager::Aig_* node = AigManager::get_node(n);
+    if (n == top) {
+      value.emplace(n, 1);
+    } else if (node->right == 0) {
+      const auto it = state.find(n);
+      value.emplace(n, it == state.end() ? -1 : int(it->second));
+    } else {
+      const Aig a = AigManager::positive(node->left), b = AigManager::positive(node->right);
+      if (value.count(a) == 0 || value.count(b) == 0) {
+        if (value.count(a) == 0) stack.push_back(a);
+        if (value.count(b) == 0) stack.push_back(b);
+        continue;
+      }
+      const int x = lit_value(node->left), y = lit_value(node->right);
+      value.emplace(n, x == 0 || y == 0 ? 0 : x == 1 && y == 1 ? 1 : -1);
+    }
+    stack.pop_back();
+  }
+  return lit_value(f);
+}
+
+}  // namespace
+
+bool SequenceWitnesses::holds(const AigManager& m, std::size_t i, const std::vector<Aig>& seq) const {
+  if (i >= states.size() || states[i].empty()) return false;
+  const std::unordered_map<Aig, bool>& w = states[i];
+  if (ternary_value(m, seq.at(i), w) != 1) return false;
+  if constexpr (teld::kInvariantChecks) {
+    for (std::size_t j = 0; j < i; ++j) TELD_ASSERT(ternary_value(m, seq[j], w) != 1);
+  }
+  return true;
+}
+
+void SequenceWitnesses::record(std::size_t i, SatSolver& s, const CnfConv& conv, const std::vector<Aig>& vars) {
+  if (states.size() <= i) states.resize(i + 1);
+  std::unordered_map<Aig, bool>& w = states[i];
+  w.clear();
+  for (const Aig v : vars) {
+    const SatLit l = conv.lookup(v);
+    if (l == satLit_Undef) continue;
+    const SatValue val = s.get_model_value(l);
+    if (val != SAT_UNDEF) w.emplace(v, val == SAT_TRUE);
+  }
+}
+
 ItpUnroll::ItpUnroll(Model* model) : model_(model), next_var(model->next_var()) {}
 
 Aig ItpUnroll::unroll(Aig lit, int k) {

@@ -61,6 +61,11 @@ class ItpManager {
   // leaf without literals, which no proof-recording solver writes.
   Aig interpolant_base(unsigned long proof, const std::vector<int>& b, ItpUnroll* unroller);
   Aig interpolant(unsigned long proof, const std::vector<int>& b) { return interpolant_base(proof, b, nullptr); }
+  // The interpolants of `interpolant_base` for the B sides `b`, `b`
+  // without its last group, and so on down to one group, in that order
+  // (the cuts of an unrolling whose groups `b` lists from the last step
+  // backwards), from one walk over the proof.
+  std::vector<Aig> interpolant_sequence(unsigned long proof, const std::vector<int>& b, ItpUnroll* unroller);
 
   // The variables of the listed groups as the B side.
   void setup_groups_mask(const std::vector<int>& groups);
@@ -95,6 +100,30 @@ class ItpManager {
   std::vector<bool> groups_mask;
   std::vector<int> mask_groups;
   int max_var_ = 0;
+};
+
+// The states that answered the satisfiable queries of a fixpoint check
+// over a sequence of elements S_0, S_1, ...: query i asks for a state of
+// S_i outside S_0 ... S_{i-1}. The elements only shrink between checks
+// (they are strengthened by conjunction) and new ones come at the end, so
+// a state that answered query i stays outside S_0 ... S_{i-1} for good and
+// answers it again while it is still in S_i: most queries keep their
+// answer from one check to the next, and a satisfiable one costs the
+// solver an assignment of every variable of the elements.
+class SequenceWitnesses {
+ public:
+  void clear() { states.clear(); }
+  // Whether the state recorded for query i is in seq[i], by ternary
+  // simulation (a variable without a value is unknown: no answer).
+  bool holds(const AigManager& m, std::size_t i, const std::vector<AigManager::Aig>& seq) const;
+  // Records for query i the values that the solver's last model gives the
+  // variables `vars` (those the converter has a literal for).
+  void record(std::size_t i, SatSolver& s, const CnfConv& conv, const std::vector<AigManager::Aig>& vars);
+
+ private:
+  // Per query, the values of the variables of its last witness; empty
+  // when there is none.
+  std::vector<std::unordered_map<AigManager::Aig, bool>> states;
 };
 
 // Timed copies of a model's formulas in a manager of its own: a latch or

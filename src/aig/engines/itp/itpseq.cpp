@@ -75,6 +75,7 @@ int ItpSeq::prove() {
   }
   partitions.assign(1, itp->new_group());
   reach.clear();
+  witnesses.clear();
   {
     TimeKeeper t(&clausify_time);
     itp->assert_lit(itp->clausify(unroller->unroll(init, 0), partitions[0]), partitions[0]);
@@ -130,13 +131,15 @@ bool ItpSeq::update_reachable(int k) {
   if (proof == 0) throw error("no proof generation available for solver " + opts.solver);
   std::vector<int> b_list(partitions.rbegin(), partitions.rend());
   b_list.pop_back();
+  // The k cuts of one refutation come from one walk over it.
   std::vector<Aig> itps;
-  while (!b_list.empty()) {
-    ++num_interpolants;
+  {
     TimeKeeper t(&itp_time);
-    itps.push_back(itp->interpolant_base(proof, b_list, unroller.get()));
-    b_list.pop_back();
-    if (on_interpolant) on_interpolant(k, int(itps.size()) - 1, itps.back());
+    itps = itp->interpolant_sequence(proof, b_list, unroller.get());
+  }
+  for (std::size_t m = 0; m < itps.size(); ++m) {
+    ++num_interpolants;
+    if (on_interpolant) on_interpolant(k, int(m), itps[m]);
   }
   AigManager& m = *model->aigmgr();
   for (std::size_t j = 0; j < reach.size(); ++j) reach[j] = m.aig_and(reach[j], itps[j]);
@@ -154,10 +157,15 @@ bool ItpSeq::fixpoint() {
   for (std::size_t i = 1; i < reach.size(); ++i) {
     assumptions.push_back(main_lit(reach[i]));
     ++num_sat_checks;
-    bool sat;
-    {
+    // Most queries keep their answer from one depth to the next, and a
+    // satisfiable one assigns every variable of the elements: a state that
+    // answered it before and is still in R_{i+1} answers it without the
+    // solver.
+    bool sat = witnesses.holds(*model->aigmgr(), i, reach);
+    if (!sat) {
       TimeKeeper ts(&solve_time);
       sat = main_solver->solve(assumptions);
+      if (sat) witnesses.record(i, *main_solver, *main_conv, model->statevars());
     }
     if (!sat) {
       fixpoint_at = int(i);

@@ -74,6 +74,9 @@ class ItpSeq : public Prover {
   std::vector<SatLit> assumptions;
   const SearchBoundCallback* search_bound_cb = nullptr;
   std::vector<Aig> reach;
+  // The states that answered the fixpoint queries (R_{i+1} outside R_1 ...
+  // R_i) last.
+  SequenceWitnesses witnesses;
   std::vector<int> partitions;
   int fixpoint_at = -1;
   std::vector<std::vector<unsigned long>> cex;
