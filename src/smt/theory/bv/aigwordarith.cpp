@@ -16,62 +16,13 @@ using AigList = AigWordClausifier::AigList;
 // ==== Comparators ====
 
 AigList* AigWordClausifier::word_ult(const AigList* a, const AigList* b) {
-  if (logging(3)) {
-    log(3) << "wordt ult " << endlog;
-  }
-  if (logging(4)) {
-    log(4) << list_str(*a) << " < " << list_str(*b) << endlog;
-  }
-  TELD_ASSERT(a->size() == b->size());
-  Aig w = aig_manager_.aig_false();
-  for (std::size_t i = 0; i < a->size(); ++i) {
-    w = aig_manager_.aig_ite(aig_manager_.aig_iff((*a)[i], (*b)[i]), w, (*b)[i]);
-  }
-  return copy({w});
+  AigGates k{this};
+  return copy({circuits::less(k, *a, *b, true, k.none())});
 }
 
 AigList* AigWordClausifier::word_ule(const AigList* a, const AigList* b) {
-  if (logging(3)) {
-    log(3) << "word_ule " << endlog;
-  }
-  if (logging(4)) {
-    log(4) << list_str(*a) << " <=u " << list_str(*b) << endlog;
-  }
-  TELD_ASSERT(a->size() == b->size());
-  Aig w = aig_manager_.aig_true();
-  for (std::size_t i = 0; i < a->size(); ++i) {
-    w = aig_manager_.aig_ite(aig_manager_.aig_iff((*a)[i], (*b)[i]), w, (*b)[i]);
-  }
-  return copy({w});
-}
-
-void AigWordClausifier::word_ult(const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word ult " << outterm(tm_, term) << endlog;
-  }
-  add_to_cache(term, word_ult(&arg(term, 0), &arg(term, 1)));
-}
-
-void AigWordClausifier::word_ule(const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word_ule B.." << outterm(tm_, term) << endlog;
-  }
-  add_to_cache(term, word_ule(&arg(term, 0), &arg(term, 1)));
-}
-
-void AigWordClausifier::word_signed_compare(const Term_* term, bool strict) {
-  const AigList& a = arg(term, 0);
-  const AigList& b = arg(term, 1);
-  if (logging(4) && strict) {
-    log(4) << list_str(a) << " <s " << list_str(b) << endlog;
-  }
-  const Aig sa = a.back();
-  const Aig sb = b.back();
-  // Words of equal sign compare as unsigned words; otherwise the negative
-  // one is below.
-  AigList* r = strict ? word_ult(&a, &b) : word_ule(&a, &b);
-  (*r)[0] = aig_manager_.aig_ite(aig_manager_.aig_iff(sa, sb), (*r)[0], sa);
-  add_to_cache(term, r);
+  AigGates k{this};
+  return copy({circuits::less(k, *a, *b, false, k.none())});
 }
 
 // ==== Adders ====

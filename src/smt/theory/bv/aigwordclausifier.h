@@ -85,14 +85,10 @@ class AigWordClausifier : public WordBlaster<AigWordClausifier, AigManager::Aig,
 
   AigGates kit();
   [[noreturn]] void fail(const Term_* term);
-  // Floating-point leaves: fresh inputs, labelled with the FP/BV
+  // A floating-point leaf of n fresh inputs, labelled with the FP/BV
   // combination's bits when one is set (else listed in the new
-  // floating-point terms). A rounding-mode constant gets its two constant
-  // bits.
-  void fp_variable(const Term_* term);
-  void fp_rounding_variable(const Term_* term);
-  // Labels the inputs with the combination's bits, or lists the term.
-  void share_fp_bits(const Term_* term, const AigList& inputs);
+  // floating-point terms).
+  void fp_leaf(const Term_* term, std::size_t n, bool is_float);
 
   Aig aig_or(Aig a, Aig b) { return aig_manager_.aig_not(aig_manager_.aig_and(aig_not(a), aig_not(b))); }
   Aig aig_xor(Aig a, Aig b) { return aig_not(aig_manager_.aig_iff(a, b)); }
@@ -102,14 +98,9 @@ class AigWordClausifier : public WordBlaster<AigWordClausifier, AigManager::Aig,
   // pending, when not l_undef, becomes the label of a's node (negated for
   // a complemented a) if the conversion labels it.
   BvLit convert(Aig a, ClauseSink* sink, BvLit pending);
-  void tie(ClauseSink* sink, BvLit a, BvLit b);
   void store_label(Aig key, BvLit lit);
 
-  void word_equal(const Term_* term);
   void word_ite(const Term_* term);
-  void word_ult(const Term_* term);
-  void word_ule(const Term_* term);
-  void word_signed_compare(const Term_* term, bool strict);
 
   // The graph every list's literals live in.
   AigManager aig_manager_;

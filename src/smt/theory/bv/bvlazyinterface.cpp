@@ -44,9 +44,7 @@ LazyBVSolverInterface::LazyBVSolverInterface(Configuration::Theory::Bv* config, 
   atom_map_.set_logger(logger_);
   // The inner engine learns the literal of true once.
   const BvLit t = clausifier_->bit_blast(tm->get_true_term(), sink_.get());
-  sink_->buffer.clear();
-  sink_->buffer.push_back(t);
-  sink_->add_clause();
+  sink_->add(t);
 }
 
 LazyBVSolverInterface::~LazyBVSolverInterface() {
@@ -152,12 +150,8 @@ void LazyBVSolverInterface::do_tell_atom(const Term_* t) {
     // One variable per atom, so that a conflict over a variable names one
     // atom: a fresh variable equivalent to the encoding stands for this one.
     const BvLit a = sink_->new_atom();
-    sink_->buffer.clear();
-    sink_->push(-a, b);
-    sink_->add_clause();
-    sink_->buffer.clear();
-    sink_->push(a, -b);
-    sink_->add_clause();
+    sink_->add(-a, b);
+    sink_->add(a, -b);
     b = a;
   }
   atom_map_.add_atom(t, b);
@@ -174,9 +168,7 @@ void LazyBVSolverInterface::tell_unlabeled_atom(const Term_* t) {
     do_tell_atom(atom);
   }
   const BvLit b = atom_map_.get_lit(atom);
-  sink_->buffer.clear();
-  sink_->buffer.push_back(negated ? -b : b);
-  sink_->add_clause();
+  sink_->add(negated ? -b : b);
 }
 
 void LazyBVSolverInterface::retract_atom(const Term_* t) {

@@ -5,8 +5,8 @@
 // blaster D, its literal L and its gate kit K (wordkits.h): the cache of
 // words with its trail, the word pool, the hook table and the traversal, the
 // leaves, and the hooks whose circuits are written once (wordcircuits.h,
-// fpwordcircuit.h). D gives kit(), fail, fp_variable, fp_rounding_variable
-// and kRecache (whether caching a cached term replaces its word).
+// fpwordcircuit.h). D gives kit(), fail, fp_leaf and kRecache (whether
+// caching a cached term replaces its word).
 
 #include "kit/Assert.h"
 #include "smt/api/configuration.h"
@@ -140,20 +140,46 @@ class WordBlaster : public WordClausifierInterface {
 
   // Leaves: fresh words for variables, constant words for numerals.
   bool generic_variable(const Term_* term);
-  void word_variable(const Term_* term);
-  void word_constant(const Term_* term);
-  // The signed comparisons, through the form's word_signed_compare.
-  void word_slt(const Term_* term) {
+  void word_variable(const Term_* term) {
     if (logging(3)) {
-      log(3) << "word_slt " << outterm(tm_, term) << endlog;
+      log(3) << "word_variable " << outterm(tm_, term) << endlog;
     }
-    self().word_signed_compare(term, true);
+    add_to_cache(term, fresh_word(width_of(term)));
   }
-  void word_sle(const Term_* term) {
-    if (logging(3)) {
-      log(3) << "word_sle " << outterm(tm_, term) << endlog;
+  void word_constant(const Term_* term);
+  // A pool word of n fresh literals.
+  W* fresh_word(std::size_t n) {
+    K k = self().kit();
+    W* w = take(n);
+    for (L& b : *w) {
+      b = k.fresh();
     }
-    self().word_signed_compare(term, false);
+    return w;
+  }
+  // Floating-point leaves: a float's e + m + 1 bits and a rounding mode's
+  // two as the form's fp_leaf gives them (shared with the FP/BV
+  // combination when one is set); a rounding-mode constant gets its two
+  // constant bits.
+  void fp_variable(const Term_* term) {
+    if (logging(3)) {
+      log(3) << "fp_variable " << outterm(tm_, term) << endlog;
+    }
+    std::size_t e = 0, m = 0;
+    tm_->is_fp_type(term->get_symbol()->get_output_type(), &e, &m);
+    self().fp_leaf(term, e + m + 1, true);
+  }
+  void fp_rounding_variable(const Term_* term) {
+    if (logging(3)) {
+      log(3) << "fp_rounding_variable " << outterm(tm_, term) << endlog;
+    }
+    IEEEFloat::rounding_mode mode;
+    if (fp_constant_rounding(tm_, term->get_symbol(), &mode)) {
+      add_to_cache(term, copy(fp_rounding(mode)));
+      return;
+    }
+    // A rounding-mode variable is shared like a float: the floating-point
+    // theory reads the same two bits.
+    self().fp_leaf(term, 2, false);
   }
   W fp_rounding(IEEEFloat::rounding_mode mode) {
     K k = self().kit();
@@ -190,9 +216,15 @@ class WordBlaster : public WordClausifierInterface {
 template <class D, class L, class K>
 WordBlaster<D, L, K>::WordBlaster(TermManager* tm, Configuration::Theory::Bv* config, const char* log_prefix)
     : tm_(tm), config_(config), logger_(new Logger()), log_prefix_(log_prefix) {
-  // Equalities and unsigned comparisons are each form's own cells,
-  // registered by it.
+  // The clause form ties an equality atom's proxy to its circuit, but not a
+  // bit-vector comparison's (BV_COMP), whose word is not the atom.
   const std::pair<SymbolTag::tag, Hook> shared[] = {
+      {SymbolTag::EQ, &WordBlaster::shared_hook<&circuits::word_equal<K, true>>},
+      {SymbolTag::BV_COMP, &WordBlaster::shared_hook<&circuits::word_equal<K, false>>},
+      {SymbolTag::BV_ULT, &WordBlaster::shared_hook<&circuits::word_ult<K>>},
+      {SymbolTag::BV_ULE, &WordBlaster::shared_hook<&circuits::word_ule<K>>},
+      {SymbolTag::BV_SLT, &WordBlaster::shared_hook<&circuits::word_slt<K>>},
+      {SymbolTag::BV_SLE, &WordBlaster::shared_hook<&circuits::word_sle<K>>},
       {SymbolTag::TRUE, &WordBlaster::shared_hook<&circuits::bool_true<K>>},
       {SymbolTag::FALSE, &WordBlaster::shared_hook<&circuits::bool_false<K>>},
       {SymbolTag::AND, &WordBlaster::shared_hook<&circuits::bool_and<K>>},
@@ -227,8 +259,6 @@ WordBlaster<D, L, K>::WordBlaster(TermManager* tm, Configuration::Theory::Bv* co
   for (const auto& [tag, hook] : shared) {
     register_hook(tag, hook);
   }
-  register_hook(SymbolTag::BV_SLT, &WordBlaster::word_slt);
-  register_hook(SymbolTag::BV_SLE, &WordBlaster::word_sle);
 }
 
 template <class D, class L, class K>
@@ -429,26 +459,13 @@ bool WordBlaster<D, L, K>::generic_variable(const Term_* term) {
     }
     add_to_cache(term, w);
   } else if (tm_->is_fp_type(type)) {
-    self().fp_variable(term);
+    fp_variable(term);
   } else if (type == tm_->get_fprounding_type()) {
-    self().fp_rounding_variable(term);
+    fp_rounding_variable(term);
   } else {
     return false;
   }
   return true;
-}
-
-template <class D, class L, class K>
-void WordBlaster<D, L, K>::word_variable(const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word_variable " << outterm(tm_, term) << endlog;
-  }
-  K k = self().kit();
-  W* w = take(width_of(term));
-  for (L& b : *w) {
-    b = k.fresh();
-  }
-  add_to_cache(term, w);
 }
 
 template <class D, class L, class K>

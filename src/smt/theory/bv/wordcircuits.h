@@ -5,12 +5,13 @@
 // (wordkits.h): clauses through a sink, or AIG nodes. A circuit asks the
 // kit for every gate in the same order whatever the kit, so each form gets
 // the cells, clauses and nodes it always got; the comparators, the full
-// adder and the equality keep a cell of their own in each form.
+// adder and the equality are chains over a cell of each form's own.
 //
 // A kit gives: the literal type L and word type W (a vector of L); the
 // gates t, f, fresh, inv (a negation that never logs), lnot, land, lor,
-// lxor, ite; the cells full_adder and ule (the literal of a <=u b); the
-// pool words take(n) (n unknown literals), copy(w) and give_back; arg,
+// lxor, ite; none (no literal); the cells full_adder, less_cell,
+// equal_cell and signed_cell; proxy (an atom's literal, or none) and
+// tie_proxy; the pool words take(n) (n unknown literals), copy(w) and give_back; arg,
 // cache and width of a term; the width checks same_width and shift_width;
 // tm, config, poll, logging, log and show (a streamable word); kTrace,
 // whether the form logs the inner stages of its circuits.
@@ -89,6 +90,49 @@ void and_into(K& k, typename K::W& out, const typename K::W& a, const typename K
   if (k.logging(4)) {
     k.log(4) << k.show(a) << " & " << k.show(b) << " = " << k.show(out) << endlog;
   }
+}
+
+// ==== Comparators and equality: one chain from bit 0 up, each form's cell ====
+
+// The literal of a <u b (strict) or a <=u b: the running literal w stands
+// for the comparison over the positions below, and each position's cell
+// gives the next one. last, when not k.none(), is the literal the top cell
+// takes where it needs one of its own.
+template <class K>
+typename K::L less(K& k, const typename K::W& a, const typename K::W& b, bool strict, typename K::L last) {
+  using L = typename K::L;
+  if (k.logging(3)) {
+    k.log(3) << (strict ? "wordt ult " : "word_ule ") << endlog;
+  }
+  if (k.logging(4)) {
+    k.log(4) << k.show(a) << (strict ? " < " : " <=u ") << k.show(b) << endlog;
+  }
+  TELD_ASSERT(a.size() == b.size());
+  const std::size_t n = a.size();
+  L w = strict ? k.f() : k.t();
+  for (std::size_t i = 0; i < n; ++i) {
+    w = k.less_cell(i, a[i], b[i], w, strict, i + 1 == n ? last : k.none());
+  }
+  return w;
+}
+
+// The literal of a = b, the conjunction of the positions' equivalences;
+// last as for less.
+template <class K>
+typename K::L equal(K& k, const typename K::W& a, const typename K::W& b, typename K::L last) {
+  using L = typename K::L;
+  if constexpr (K::kTrace) {
+    if (k.logging(3)) {
+      k.log(3) << "word equal " << endlog;
+    }
+  }
+  k.same_width("word_equal", a, b);
+  const std::size_t n = a.size();
+  L r = k.t();
+  for (std::size_t i = 0; i < n; ++i) {
+    r = k.equal_cell(i, a[i], b[i], r, i + 1 == n ? last : k.none());
+  }
+  return r;
 }
 
 // ==== Barrel shifters by an amount word; the caller owns the result ====
@@ -336,6 +380,68 @@ void bool_not(K& k, const Term_* term) {
 template <class K>
 void bool_iff(K& k, const Term_* term) {
   k.cache(term, k.copy({k.inv(k.lxor(k.arg(term, 0)[0], k.arg(term, 1)[0]))}));
+}
+
+// The equality and comparison atoms: their literal is the atom's proxy where
+// the form has one, tied to the circuit's literal.
+template <class K, bool kProxy>
+void word_equal(K& k, const Term_* term) {
+  if (k.logging(3)) {
+    k.log(3) << "word equal B.." << outterm(k.tm(), term) << endlog;
+  }
+  const typename K::L p = kProxy ? k.proxy(term) : k.none();
+  k.cache(term, k.copy({k.tie_proxy(equal(k, k.arg(term, 0), k.arg(term, 1), p), p)}));
+}
+
+template <class K>
+void word_unsigned_compare(K& k, const Term_* term, bool strict) {
+  const typename K::L p = k.proxy(term);
+  k.cache(term, k.copy({k.tie_proxy(less(k, k.arg(term, 0), k.arg(term, 1), strict, p), p)}));
+}
+
+template <class K>
+void word_ult(K& k, const Term_* term) {
+  if (k.logging(3)) {
+    k.log(3) << "word ult " << outterm(k.tm(), term) << endlog;
+  }
+  word_unsigned_compare(k, term, true);
+}
+
+template <class K>
+void word_ule(K& k, const Term_* term) {
+  if (k.logging(3)) {
+    k.log(3) << "word_ule B.." << outterm(k.tm(), term) << endlog;
+  }
+  word_unsigned_compare(k, term, false);
+}
+
+// Words of equal sign compare as unsigned words, sign bits included;
+// otherwise the negative one is below.
+template <class K>
+void word_signed_compare(K& k, const Term_* term, bool strict) {
+  const typename K::W& a = k.arg(term, 0);
+  const typename K::W& b = k.arg(term, 1);
+  if (k.logging(4) && strict) {
+    k.log(4) << k.show(a) << " <s " << k.show(b) << endlog;
+  }
+  const typename K::L u = less(k, a, b, strict, k.none());
+  k.cache(term, k.copy({k.signed_cell(a.back(), b.back(), u, k.proxy(term))}));
+}
+
+template <class K>
+void word_slt(K& k, const Term_* term) {
+  if (k.logging(3)) {
+    k.log(3) << "word_slt " << outterm(k.tm(), term) << endlog;
+  }
+  word_signed_compare(k, term, true);
+}
+
+template <class K>
+void word_sle(K& k, const Term_* term) {
+  if (k.logging(3)) {
+    k.log(3) << "word_sle " << outterm(k.tm(), term) << endlog;
+  }
+  word_signed_compare(k, term, false);
 }
 
 template <class K>

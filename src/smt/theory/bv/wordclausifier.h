@@ -76,28 +76,10 @@ class WordClausifier : public WordBlaster<WordClausifier, BvLit, CnfGates> {
   // The kit over the sink of the running bit_blast.
   CnfGates kit();
   [[noreturn]] void fail(const Term_* term);
-  // Floating-point leaves: the bits of the FP/BV combination when one is
-  // set, else fresh literals (a float is listed in the new floating-point
-  // terms). A rounding-mode constant gets its two constant bits.
-  void fp_variable(const Term_* term);
-  void fp_rounding_variable(const Term_* term);
-
-  void clause(ClauseSink* sink, BvLit a, BvLit b);
-  void clause(ClauseSink* sink, BvLit a, BvLit b, BvLit c);
-  void clause(ClauseSink* sink, BvLit a, BvLit b, BvLit c, BvLit d);
-  // The atom's literal: r, or the proxy p (not l_undef) tied to r.
-  BvLit tie_proxy(BvLit r, BvLit p);
-
-  // Hooks of the equalities and comparisons, which take the atom's proxy
-  // literal from the sink as their last cell's literal.
-  void word_equal(const Term_* term);
-  void word_equal_noproxy(const Term_* term);
-  void word_equal(const Term_* term, bool use_proxy);
-  void word_ult(const Term_* term);
-  void word_ule(const Term_* term);
-  void word_signed_compare(const Term_* term, bool strict);
-  // The proxy of the term's atom in the running sink, l_undef without one.
-  BvLit proxy_of(const Term_* term) const;
+  // A floating-point leaf of n bits: the bits of the FP/BV combination when
+  // one is set, else fresh literals (a float is listed in the new
+  // floating-point terms).
+  void fp_leaf(const Term_* term, std::size_t n, bool is_float);
 
   // The sink the hooks write to while bit_blast runs; not owned.
   ClauseSink* sink_ = nullptr;
