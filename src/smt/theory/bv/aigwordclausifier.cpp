@@ -1,5 +1,5 @@
-// The AIG word clausifier: its floating-point leaves, the equality and
-// if-then-else into the graph, and the requests that turn cones into
+// The AIG word clausifier: its floating-point leaves, the conjunction,
+// equality and if-then-else of lists, and the requests that turn cones into
 // clauses through labels (Boolean roots, theory equalities, bits of terms).
 
 #include "smt/theory/bv/aigwordclausifier.h"
@@ -367,7 +367,12 @@ void AigWordClausifier::set_bits(const Term_* term, ClauseSink* sink, const std:
   }
 }
 
-// ==== Equality and if-then-else ====
+// ==== Conjunction, equality and if-then-else ====
+
+void AigWordClausifier::word_and(AigList& out, const AigList* a, const AigList* b) {
+  AigGates k{this};
+  circuits::and_into(k, out, *a, *b);
+}
 
 AigWordClausifier::AigList* AigWordClausifier::word_equal(const AigList* a, const AigList* b) {
   AigGates k{this};

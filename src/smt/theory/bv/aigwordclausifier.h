@@ -60,21 +60,14 @@ class AigWordClausifier : public WordBlaster<AigWordClausifier, AigManager::Aig,
 
   // List-level circuits; the caller owns the lists they return.
   void word_and(AigList& out, const AigList* a, const AigList* b);
-  AigList* word_sr(const AigList* a, const AigList* amount, bool arithmetic);
-  AigList* word_sl(const AigList* a, const AigList* amount);
   // [c], c the conjunction of the bitwise equivalences.
   AigList* word_equal(const AigList* a, const AigList* b);
 
-  // Comparators (one-literal lists), adders, negation and the dividers,
-  // as in the word clausifier with AIG cells; q and r are the caller's.
+  // Comparators (one-literal lists) and the full adder, as in the word
+  // clausifier with AIG cells.
   AigList* word_ult(const AigList* a, const AigList* b);
   AigList* word_ule(const AigList* a, const AigList* b);
   void full_adder(Aig& sum, Aig& carry, Aig x, Aig y, Aig cin);
-  AigList* word_add(const AigList* a, const AigList* b);
-  AigList* word_neg(const AigList* a);
-  void word_udiv_simple(const AigList* a, const AigList* b, AigList* q, AigList* r);
-  void word_sdiv_simple(const AigList* a, const AigList* b, AigList* q, AigList* r);
-  void word_div_complete_semantics(const AigList* b, AigList* res);
 
   // Most significant bit first, each bit as the number of its node.
   static std::string list_str(const AigList& list);

@@ -1,6 +1,6 @@
-// The word clausifier's arithmetic cells, its comparison chains and full
-// adder, and its front to the adders, multipliers and dividers both
-// bit-blasters share (wordcircuits.h).
+// The word clausifier's arithmetic cells: the comparison cells of the
+// chains both bit-blasters share (wordcircuits.h), its comparators over
+// them, the signed comparison and the full adder.
 
 #include "kit/Assert.h"
 #include "smt/terms/termstream.h"
@@ -153,33 +153,6 @@ void WordClausifier::full_adder(ClauseSink* sink, BvLit& sum, BvLit& carry, BvLi
   }
   sum = t % 2 ? l_true : l_false;
   carry = t >= 2 ? l_true : l_false;
-}
-
-// ==== Fronts to the circuits both bit-blasters share ====
-
-Word* WordClausifier::word_add(ClauseSink* sink, const Word* a, const Word* b) {
-  CnfGates k{this, sink};
-  return circuits::add(k, *a, *b);
-}
-
-Word* WordClausifier::word_neg(ClauseSink* sink, const Word* a) {
-  CnfGates k{this, sink};
-  return circuits::negate(k, *a);
-}
-
-void WordClausifier::word_udiv_simple(ClauseSink* sink, const Word* a, const Word* b, Word* q, Word* r) {
-  CnfGates k{this, sink};
-  circuits::udiv(k, *a, *b, *q, *r);
-}
-
-void WordClausifier::word_sdiv_simple(ClauseSink* sink, const Word* a, const Word* b, Word* q, Word* r) {
-  CnfGates k{this, sink};
-  circuits::sdiv(k, *a, *b, *q, *r);
-}
-
-void WordClausifier::word_div_complete_semantics(ClauseSink* sink, const Word* b, Word* res) {
-  CnfGates k{this, sink};
-  circuits::div_complete_semantics(k, *b, *res);
 }
 
 }  // namespace zolt::bv

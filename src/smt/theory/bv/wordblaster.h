@@ -2,7 +2,8 @@
 #define ZOLT_BV_WORDBLASTER_H
 
 // What the two bit-blasters share around their gates, written once over the
-// blaster D, its literal L and its gate kit K (wordkits.h): the cache of
+// blaster D, its literal L, its gate kit K (wordkits.h) and what its word
+// circuits take ahead of their words (Sink: the clause form's sink): the cache of
 // words with its trail, the word pool, the hook table and the traversal, the
 // leaves, and the hooks whose circuits are written once (wordcircuits.h,
 // fpwordcircuit.h). D gives kit(), fail, fp_leaf and kRecache (whether
@@ -37,7 +38,7 @@ inline bool needs_hook(SymbolTag::tag tag) {
 template <class Self, class C>
 struct KitBase;
 
-template <class D, class L, class K>
+template <class D, class L, class K, class... Sink>
 class WordBlaster : public WordClausifierInterface {
  public:
   using W = std::vector<L>;
@@ -86,6 +87,21 @@ class WordBlaster : public WordClausifierInterface {
   // The terms in the order they entered the cache (with null backtrack
   // marks where the blaster keeps them there).
   const std::vector<const Term_*>& cache_trail() const { return trail_; }
+
+  // Word circuits for the other circuits and the callers, over the form's
+  // kit (the clause form's writing to the sink it takes first). Barrel
+  // shifters by the amount word s, sums modulo 2^n, two's-complement
+  // negation: the caller owns the result. Restoring division into the
+  // caller's words q and r, of a's width. With a zero divisor b, the bits of
+  // res become free when division by zero is left unspecified; nothing
+  // happens otherwise.
+  W* word_sr(Sink... sink, const W* x, const W* s, bool arithmetic);
+  W* word_sl(Sink... sink, const W* x, const W* s);
+  W* word_add(Sink... sink, const W* a, const W* b);
+  W* word_neg(Sink... sink, const W* a);
+  void word_udiv_simple(Sink... sink, const W* a, const W* b, W* q, W* r);
+  void word_sdiv_simple(Sink... sink, const W* a, const W* b, W* q, W* r);
+  void word_div_complete_semantics(Sink... sink, const W* b, W* res);
 
  protected:
   template <class, class>
@@ -213,8 +229,8 @@ class WordBlaster : public WordClausifierInterface {
   std::vector<const Term_*> new_fp_terms_;
 };
 
-template <class D, class L, class K>
-WordBlaster<D, L, K>::WordBlaster(TermManager* tm, Configuration::Theory::Bv* config, const char* log_prefix)
+template <class D, class L, class K, class... S>
+WordBlaster<D, L, K, S...>::WordBlaster(TermManager* tm, Configuration::Theory::Bv* config, const char* log_prefix)
     : tm_(tm), config_(config), logger_(new Logger()), log_prefix_(log_prefix) {
   // The clause form ties an equality atom's proxy to its circuit, but not a
   // bit-vector comparison's (BV_COMP), whose word is not the atom.
@@ -261,8 +277,8 @@ WordBlaster<D, L, K>::WordBlaster(TermManager* tm, Configuration::Theory::Bv* co
   }
 }
 
-template <class D, class L, class K>
-bool WordBlaster<D, L, K>::is_terminal(const Term_* term) const {
+template <class D, class L, class K, class... S>
+bool WordBlaster<D, L, K, S...>::is_terminal(const Term_* term) const {
   const Symbol* s = term->get_symbol();
   if (s->get_arity() == 0) {
     return true;
@@ -279,8 +295,8 @@ bool WordBlaster<D, L, K>::is_terminal(const Term_* term) const {
   }
 }
 
-template <class D, class L, class K>
-bool WordBlaster<D, L, K>::get_new_fp_terms(std::vector<const Term_*>& out) {
+template <class D, class L, class K, class... S>
+bool WordBlaster<D, L, K, S...>::get_new_fp_terms(std::vector<const Term_*>& out) {
   if (new_fp_terms_.empty()) {
     return false;
   }
@@ -291,8 +307,8 @@ bool WordBlaster<D, L, K>::get_new_fp_terms(std::vector<const Term_*>& out) {
 
 // ==== Cache and words ====
 
-template <class D, class L, class K>
-void WordBlaster<D, L, K>::add_to_cache(const Term_* term, W* word) {
+template <class D, class L, class K, class... S>
+void WordBlaster<D, L, K, S...>::add_to_cache(const Term_* term, W* word) {
   TELD_ASSERT(D::kRecache || !is_cached(term));
   auto it = cache_.find(term);
   if (it != cache_.end()) {
@@ -307,8 +323,8 @@ void WordBlaster<D, L, K>::add_to_cache(const Term_* term, W* word) {
   trail_.push_back(term);
 }
 
-template <class D, class L, class K>
-typename WordBlaster<D, L, K>::W* WordBlaster<D, L, K>::take(std::size_t n) {
+template <class D, class L, class K, class... S>
+typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::take(std::size_t n) {
   W* slot = pool_.alloc();
   try {
     return new (slot) W(n, L{});
@@ -318,8 +334,8 @@ typename WordBlaster<D, L, K>::W* WordBlaster<D, L, K>::take(std::size_t n) {
   }
 }
 
-template <class D, class L, class K>
-typename WordBlaster<D, L, K>::W* WordBlaster<D, L, K>::copy(const std::vector<L>& bits) {
+template <class D, class L, class K, class... S>
+typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::copy(const std::vector<L>& bits) {
   W* w = take(0);
   try {
     *w = bits;
@@ -330,8 +346,8 @@ typename WordBlaster<D, L, K>::W* WordBlaster<D, L, K>::copy(const std::vector<L
   return w;
 }
 
-template <class D, class L, class K>
-void WordBlaster<D, L, K>::check_new_bits(const Term_* term, std::size_t n) const {
+template <class D, class L, class K, class... S>
+void WordBlaster<D, L, K, S...>::check_new_bits(const Term_* term, std::size_t n) const {
   const Type* type = term->get_symbol()->get_output_type();
   unsigned long width = 0;
   if ((tm_->is_bv_type(type, &width) && n != width) || (type == tm_->get_bool_type() && n != 1)) {
@@ -340,16 +356,16 @@ void WordBlaster<D, L, K>::check_new_bits(const Term_* term, std::size_t n) cons
   }
 }
 
-template <class D, class L, class K>
-void WordBlaster<D, L, K>::check_bits(const Term_* term, std::size_t n, std::size_t have) const {
+template <class D, class L, class K, class... S>
+void WordBlaster<D, L, K, S...>::check_bits(const Term_* term, std::size_t n, std::size_t have) const {
   if (n != have) {
     throw error("set_bits: " + std::to_string(n) + " bits for a word of " + std::to_string(have) + ": " +
                 term->to_shallow_str());
   }
 }
 
-template <class D, class L, class K>
-const typename WordBlaster<D, L, K>::W& WordBlaster<D, L, K>::bits_of(const Term_* term) const {
+template <class D, class L, class K, class... S>
+const typename WordBlaster<D, L, K, S...>::W& WordBlaster<D, L, K, S...>::bits_of(const Term_* term) const {
   const W* w = lookup(term);
   if (!w) {
     throw error("make_bits: the term has no bits: " + term->to_shallow_str());
@@ -357,10 +373,55 @@ const typename WordBlaster<D, L, K>::W& WordBlaster<D, L, K>::bits_of(const Term
   return *w;
 }
 
+// ==== Word circuits, over the kit ====
+
+template <class D, class L, class K, class... S>
+typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::word_sr(S... sink, const W* x, const W* s,
+                                                                            bool arithmetic) {
+  K k{&self(), sink...};
+  return circuits::shift_right(k, *x, *s, arithmetic);
+}
+
+template <class D, class L, class K, class... S>
+typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::word_sl(S... sink, const W* x, const W* s) {
+  K k{&self(), sink...};
+  return circuits::shift_left(k, *x, *s);
+}
+
+template <class D, class L, class K, class... S>
+typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::word_add(S... sink, const W* a, const W* b) {
+  K k{&self(), sink...};
+  return circuits::add(k, *a, *b);
+}
+
+template <class D, class L, class K, class... S>
+typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::word_neg(S... sink, const W* a) {
+  K k{&self(), sink...};
+  return circuits::negate(k, *a);
+}
+
+template <class D, class L, class K, class... S>
+void WordBlaster<D, L, K, S...>::word_udiv_simple(S... sink, const W* a, const W* b, W* q, W* r) {
+  K k{&self(), sink...};
+  circuits::udiv(k, *a, *b, *q, *r);
+}
+
+template <class D, class L, class K, class... S>
+void WordBlaster<D, L, K, S...>::word_sdiv_simple(S... sink, const W* a, const W* b, W* q, W* r) {
+  K k{&self(), sink...};
+  circuits::sdiv(k, *a, *b, *q, *r);
+}
+
+template <class D, class L, class K, class... S>
+void WordBlaster<D, L, K, S...>::word_div_complete_semantics(S... sink, const W* b, W* res) {
+  K k{&self(), sink...};
+  circuits::div_complete_semantics(k, *b, *res);
+}
+
 // ==== Traversal and dispatch ====
 
-template <class D, class L, class K>
-const typename WordBlaster<D, L, K>::W* WordBlaster<D, L, K>::blast_term(const Term_* root) {
+template <class D, class L, class K, class... S>
+const typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::blast_term(const Term_* root) {
   // A cached root keeps its single place on the trail: a second entry above
   // a later backtrack point would let popping it forget a word that older
   // words were built from.
@@ -404,8 +465,8 @@ const typename WordBlaster<D, L, K>::W* WordBlaster<D, L, K>::blast_term(const T
   return lookup(root);
 }
 
-template <class D, class L, class K>
-void WordBlaster<D, L, K>::call_hook(const Term_* term, SymbolTag::tag tag) {
+template <class D, class L, class K, class... S>
+void WordBlaster<D, L, K, S...>::call_hook(const Term_* term, SymbolTag::tag tag) {
   poll();
   if (logging(3)) {
     log(3) << "calling a hook for " << outterm(tm_, term) << endlog;
@@ -440,8 +501,8 @@ void WordBlaster<D, L, K>::call_hook(const Term_* term, SymbolTag::tag tag) {
 
 // ==== Leaves ====
 
-template <class D, class L, class K>
-bool WordBlaster<D, L, K>::generic_variable(const Term_* term) {
+template <class D, class L, class K, class... S>
+bool WordBlaster<D, L, K, S...>::generic_variable(const Term_* term) {
   if (logging(3)) {
     log(3) << "generic variable " << outterm(tm_, term) << endlog;
   }
@@ -468,8 +529,8 @@ bool WordBlaster<D, L, K>::generic_variable(const Term_* term) {
   return true;
 }
 
-template <class D, class L, class K>
-void WordBlaster<D, L, K>::word_constant(const Term_* term) {
+template <class D, class L, class K, class... S>
+void WordBlaster<D, L, K, S...>::word_constant(const Term_* term) {
   if (logging(3)) {
     log(3) << "word_constant " << outterm(tm_, term) << endlog;
   }

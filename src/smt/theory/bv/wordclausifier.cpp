@@ -9,7 +9,7 @@
 
 namespace zolt::bv {
 
-template class WordBlaster<WordClausifier, BvLit, CnfGates>;
+template class WordBlaster<WordClausifier, BvLit, CnfGates, ClauseSink*>;
 
 WordClausifier::WordClausifier(TermManager* tm, Configuration::Theory::Bv* config)
     : WordBlaster(tm, config, "BV:Word clausifier - ") {}

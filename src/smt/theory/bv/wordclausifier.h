@@ -14,7 +14,7 @@ namespace zolt::bv {
 
 struct CnfGates;
 
-class WordClausifier : public WordBlaster<WordClausifier, BvLit, CnfGates> {
+class WordClausifier : public WordBlaster<WordClausifier, BvLit, CnfGates, ClauseSink*> {
  public:
   using Word = std::vector<BvLit>;
   // Each term is blasted once: a second word would orphan the clauses of
@@ -49,28 +49,16 @@ class WordClausifier : public WordBlaster<WordClausifier, BvLit, CnfGates> {
   // with last when that is not l_undef and the last bit needs a literal.
   BvLit word_equal(ClauseSink* sink, const Word* a, const Word* b, BvLit last);
   void word_and(ClauseSink* sink, Word* out, const Word* a, const Word* b);
-  // Barrel shifters by the amount word s; the caller owns the result.
-  Word* word_sr(ClauseSink* sink, const Word* x, const Word* s, bool arithmetic);
-  Word* word_sl(ClauseSink* sink, const Word* x, const Word* s);
 
-  // Comparators and adders. The comparisons give a one-bit word; lit, when
+  // Comparators and the full adder. The comparisons give a one-bit word; lit, when
   // not l_undef, is used as the literal of the most significant position
   // if that position needs one.
   Word* word_ult(ClauseSink* sink, const Word* a, const Word* b, BvLit lit);
   Word* word_ule(ClauseSink* sink, const Word* a, const Word* b, BvLit lit);
   void full_adder(ClauseSink* sink, BvLit& sum, BvLit& carry, BvLit x, BvLit y, BvLit cin);
-  // Sums modulo 2^n and two's-complement negation.
-  Word* word_add(ClauseSink* sink, const Word* a, const Word* b);
-  Word* word_neg(ClauseSink* sink, const Word* a);
-  // Restoring division into the caller's words q and r, of a's width.
-  void word_udiv_simple(ClauseSink* sink, const Word* a, const Word* b, Word* q, Word* r);
-  void word_sdiv_simple(ClauseSink* sink, const Word* a, const Word* b, Word* q, Word* r);
-  // With a zero divisor b, the bits of res become free when division by
-  // zero is left unspecified; nothing happens otherwise.
-  void word_div_complete_semantics(ClauseSink* sink, const Word* b, Word* res);
 
  protected:
-  friend class WordBlaster<WordClausifier, BvLit, CnfGates>;
+  friend class WordBlaster<WordClausifier, BvLit, CnfGates, ClauseSink*>;
   friend struct CnfGates;
 
   // The kit over the sink of the running bit_blast.
@@ -86,7 +74,7 @@ class WordClausifier : public WordBlaster<WordClausifier, BvLit, CnfGates> {
 };
 
 // Instantiated once, in the .cpp that has the kit.
-extern template class WordBlaster<WordClausifier, BvLit, CnfGates>;
+extern template class WordBlaster<WordClausifier, BvLit, CnfGates, ClauseSink*>;
 
 }  // namespace zolt::bv
 

@@ -1,6 +1,6 @@
-// The bit gates of the word clausifier, the equality chain of two words,
-// and its front to the bitwise and shift circuits both bit-blasters share
-// (wordcircuits.h).
+// The bit gates of the word clausifier, the equality cell of the chain
+// both bit-blasters share (wordcircuits.h) with the proxy tie of the
+// atoms, and its fronts to the equality and conjunction of words.
 
 #include "kit/Assert.h"
 #include "smt/terms/termstream.h"
@@ -173,16 +173,6 @@ void WordClausifier::word_and(ClauseSink* sink, Word* out, const Word* a, const 
   TELD_ASSERT(out->size() == a->size());
   CnfGates k{this, sink};
   circuits::and_into(k, *out, *a, *b);
-}
-
-WordClausifier::Word* WordClausifier::word_sr(ClauseSink* sink, const Word* x, const Word* s, bool arithmetic) {
-  CnfGates k{this, sink};
-  return circuits::shift_right(k, *x, *s, arithmetic);
-}
-
-WordClausifier::Word* WordClausifier::word_sl(ClauseSink* sink, const Word* x, const Word* s) {
-  CnfGates k{this, sink};
-  return circuits::shift_left(k, *x, *s);
 }
 
 }  // namespace zolt::bv
