@@ -65,7 +65,7 @@ AigWordClausifier::AigWordClausifier(TermManager* tm, Configuration::Theory::Bv*
     : WordBlaster(tm, config, "BV:AIG Word clausifier - "),
       use_cut_cnf_(config != nullptr && config->bit_blast_mode == 2) {
   if (ite_hook) {
-    register_hook(SymbolTag::ITE, &AigWordClausifier::word_ite);
+    register_hook(SymbolTag::ITE, &AigWordClausifier::word_ite, "word ite ");
   }
 }
 
@@ -138,32 +138,6 @@ bool AigWordClausifier::get_bits(const Term_* term, std::vector<BvLit>& out) con
     }
   }
   return true;
-}
-
-void AigWordClausifier::retract_upto(const Term_* term) {
-  // Without its entry on the trail the loop below would empty the whole
-  // cache.
-  if (term) {
-    std::size_t pos = trail_.size();
-    while (pos > 0 && trail_[pos - 1] != term) {
-      --pos;
-    }
-    if (pos == 0) {
-      throw error("retract_upto: the term is not on the trail: " + term->to_shallow_str());
-    }
-  }
-  while (!trail_.empty()) {
-    const Term_* x = trail_.back();
-    trail_.pop_back();
-    auto it = cache_.find(x);
-    if (it != cache_.end()) {
-      give_back(it->second);
-      cache_.erase(x);
-    }
-    if (term && x == term) {
-      break;
-    }
-  }
 }
 
 void AigWordClausifier::pop_backtrack_point() {
@@ -380,9 +354,6 @@ AigWordClausifier::AigList* AigWordClausifier::word_equal(const AigList* a, cons
 }
 
 void AigWordClausifier::word_ite(const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word ite " << outterm(tm_, term) << endlog;
-  }
   const Aig c = arg(term, 0)[0];
   const AigList& t = arg(term, 1);
   const AigList& e = arg(term, 2);

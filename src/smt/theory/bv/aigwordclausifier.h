@@ -24,6 +24,9 @@ class AigWordClausifier : public WordBlaster<AigWordClausifier, AigManager::Aig,
   // A test may give a cached term a second list; the first goes back to
   // the pool.
   static constexpr bool kRecache = true;
+  // Backtrack points scope the labels; the cache trail has no marks, and
+  // retracting up to a null term forgets every word.
+  static constexpr bool kTrailMarks = false;
 
   // The configuration may be null (Tseitin conversion). With ite_hook,
   // if-then-else terms are blasted through their condition instead of
@@ -33,7 +36,6 @@ class AigWordClausifier : public WordBlaster<AigWordClausifier, AigManager::Aig,
   bool get_bits(const Term_* term, std::vector<BvLit>& out) const override;
   BvLit bit_blast(const Term_* term, ClauseSink* sink) override;
   void set_bits(const Term_* term, ClauseSink* sink, const std::vector<BvLit>& bits) override;
-  void retract_upto(const Term_* term) override;
   bool bit_blast_theory_eq(BvLit lit, const Term_* a, const Term_* b, ClauseSink* sink) override;
   void notify_interface_term(const Term_* term, ClauseSink* sink) override;
   void push_backtrack_point() override { label_trail_.emplace_back(); }

@@ -6,8 +6,9 @@
 // circuits take ahead of their words (Sink: the clause form's sink): the cache of
 // words with its trail, the word pool, the hook table and the traversal, the
 // leaves, and the hooks whose circuits are written once (wordcircuits.h,
-// fpwordcircuit.h). D gives kit(), fail, fp_leaf and kRecache (whether
-// caching a cached term replaces its word).
+// fpwordcircuit.h). D gives kit(), fail, fp_leaf, kRecache (whether
+// caching a cached term replaces its word) and kTrailMarks (whether its
+// backtrack points are null marks on the cache trail).
 
 #include "kit/Assert.h"
 #include "smt/api/configuration.h"
@@ -59,13 +60,17 @@ class WordBlaster : public WordClausifierInterface {
   bool is_terminal(const Term_* term) const override;
   void set_fp_combination(FpBvCombination* combination) override { fp_combination_ = combination; }
   bool get_new_fp_terms(std::vector<const Term_*>& out) override;
+  void retract_upto(const Term_* term) override;
 
-  // Stores the hook of an operator tag, replacing any earlier one.
-  void register_hook(SymbolTag::tag tag, Hook hook) {
+  // Stores the hook of an operator tag, replacing any earlier one, with the
+  // heading its calls log (none when null).
+  void register_hook(SymbolTag::tag tag, Hook hook, const char* heading = nullptr) {
     if (static_cast<std::size_t>(tag) >= hooks_.size()) {
       hooks_.resize(static_cast<std::size_t>(tag) + 1, nullptr);
+      headings_.resize(hooks_.size(), nullptr);
     }
     hooks_[tag] = hook;
+    headings_[tag] = heading;
   }
   // Runs the hook of the tag, or a leaf builder for a term without one.
   void call_hook(const Term_* term, SymbolTag::tag tag);
@@ -219,6 +224,8 @@ class WordBlaster : public WordClausifierInterface {
   std::vector<const Term_*> trail_;
   // The hook of each operator tag, null where the term is a leaf.
   std::vector<Hook> hooks_;
+  // The heading each hook's call logs, by tag; null for none.
+  std::vector<const char*> headings_;
   // Where every word lives: cached, in a circuit's hands, or free.
   ObjectPool<W> pool_{1024, 1.0f, 0};
   // The FP/BV combination whose bits floats and rounding modes share; may
@@ -234,46 +241,50 @@ WordBlaster<D, L, K, S...>::WordBlaster(TermManager* tm, Configuration::Theory::
     : tm_(tm), config_(config), logger_(new Logger()), log_prefix_(log_prefix) {
   // The clause form ties an equality atom's proxy to its circuit, but not a
   // bit-vector comparison's (BV_COMP), whose word is not the atom.
-  const std::pair<SymbolTag::tag, Hook> shared[] = {
-      {SymbolTag::EQ, &WordBlaster::shared_hook<&circuits::word_equal<K, true>>},
-      {SymbolTag::BV_COMP, &WordBlaster::shared_hook<&circuits::word_equal<K, false>>},
-      {SymbolTag::BV_ULT, &WordBlaster::shared_hook<&circuits::word_ult<K>>},
-      {SymbolTag::BV_ULE, &WordBlaster::shared_hook<&circuits::word_ule<K>>},
-      {SymbolTag::BV_SLT, &WordBlaster::shared_hook<&circuits::word_slt<K>>},
-      {SymbolTag::BV_SLE, &WordBlaster::shared_hook<&circuits::word_sle<K>>},
-      {SymbolTag::TRUE, &WordBlaster::shared_hook<&circuits::bool_true<K>>},
-      {SymbolTag::FALSE, &WordBlaster::shared_hook<&circuits::bool_false<K>>},
-      {SymbolTag::AND, &WordBlaster::shared_hook<&circuits::bool_and<K>>},
-      {SymbolTag::OR, &WordBlaster::shared_hook<&circuits::bool_or<K>>},
-      {SymbolTag::NOT, &WordBlaster::shared_hook<&circuits::bool_not<K>>},
-      {SymbolTag::IFF, &WordBlaster::shared_hook<&circuits::bool_iff<K>>},
-      {SymbolTag::BV_CONCAT, &WordBlaster::shared_hook<&circuits::word_concat<K>>},
-      {SymbolTag::BV_EXTRACT, &WordBlaster::shared_hook<&circuits::word_sel<K>>},
-      {SymbolTag::BV_NOT, &WordBlaster::shared_hook<&circuits::word_not<K>>},
-      {SymbolTag::BV_AND, &WordBlaster::shared_hook<&circuits::word_and<K>>},
-      {SymbolTag::BV_OR, &WordBlaster::shared_hook<&circuits::word_or<K>>},
-      {SymbolTag::BV_XOR, &WordBlaster::shared_hook<&circuits::word_xor<K>>},
-      {SymbolTag::BV_LSHL, &WordBlaster::shared_hook<&circuits::word_lsl<K>>},
-      {SymbolTag::BV_LSHR, &WordBlaster::shared_hook<&circuits::word_lsr<K>>},
-      {SymbolTag::BV_ASHR, &WordBlaster::shared_hook<&circuits::word_asr<K>>},
-      {SymbolTag::BV_ROL, &WordBlaster::shared_hook<&circuits::word_rol<K>>},
-      {SymbolTag::BV_ROR, &WordBlaster::shared_hook<&circuits::word_ror<K>>},
-      {SymbolTag::BV_ZEXT, &WordBlaster::shared_hook<&circuits::word_zext<K>>},
-      {SymbolTag::BV_SEXT, &WordBlaster::shared_hook<&circuits::word_sext<K>>},
-      {SymbolTag::BV_NEG, &WordBlaster::shared_hook<&circuits::word_neg<K>>},
-      {SymbolTag::BV_ADD, &WordBlaster::shared_hook<&circuits::word_add<K>>},
-      {SymbolTag::BV_SUB, &WordBlaster::shared_hook<&circuits::word_sub<K>>},
-      {SymbolTag::BV_MUL, &WordBlaster::shared_hook<&circuits::word_mul<K>>},
-      {SymbolTag::BV_UDIV, &WordBlaster::shared_hook<&circuits::word_udiv<K>>},
-      {SymbolTag::BV_SDIV, &WordBlaster::shared_hook<&circuits::word_sdiv<K>>},
-      {SymbolTag::BV_UREM, &WordBlaster::shared_hook<&circuits::word_urem<K>>},
-      {SymbolTag::BV_SREM, &WordBlaster::shared_hook<&circuits::word_srem<K>>},
-      {SymbolTag::FP_TO_SBV, &WordBlaster::shared_hook<&fp_to_sbv<K>>},
-      {SymbolTag::FP_TO_UBV, &WordBlaster::shared_hook<&fp_to_ubv<K>>},
-      {SymbolTag::FP_AS_IEEEBV, &WordBlaster::shared_hook<&fp_as_ieeebv<K>>},
+  const struct {
+    SymbolTag::tag tag;
+    const char* heading;
+    Hook hook;
+  } shared[] = {
+      {SymbolTag::EQ, "word equal B..", &WordBlaster::shared_hook<&circuits::word_equal<K, true>>},
+      {SymbolTag::BV_COMP, "word equal B..", &WordBlaster::shared_hook<&circuits::word_equal<K, false>>},
+      {SymbolTag::BV_ULT, "word ult ", &WordBlaster::shared_hook<&circuits::word_unsigned_compare<K, true>>},
+      {SymbolTag::BV_ULE, "word_ule B..", &WordBlaster::shared_hook<&circuits::word_unsigned_compare<K, false>>},
+      {SymbolTag::BV_SLT, "word_slt ", &WordBlaster::shared_hook<&circuits::word_signed_compare<K, true>>},
+      {SymbolTag::BV_SLE, "word_sle ", &WordBlaster::shared_hook<&circuits::word_signed_compare<K, false>>},
+      {SymbolTag::TRUE, "bool true ", &WordBlaster::shared_hook<&circuits::bool_true<K>>},
+      {SymbolTag::FALSE, "bool false ", &WordBlaster::shared_hook<&circuits::bool_false<K>>},
+      {SymbolTag::AND, "bool and  ", &WordBlaster::shared_hook<&circuits::bool_and<K>>},
+      {SymbolTag::OR, "bool or ", &WordBlaster::shared_hook<&circuits::bool_or<K>>},
+      {SymbolTag::NOT, "bool not ", &WordBlaster::shared_hook<&circuits::bool_not<K>>},
+      {SymbolTag::IFF, nullptr, &WordBlaster::shared_hook<&circuits::bool_iff<K>>},
+      {SymbolTag::BV_CONCAT, "word_concat ", &WordBlaster::shared_hook<&circuits::word_concat<K>>},
+      {SymbolTag::BV_EXTRACT, "word_sel ", &WordBlaster::shared_hook<&circuits::word_sel<K>>},
+      {SymbolTag::BV_NOT, "word_not ", &WordBlaster::shared_hook<&circuits::word_not<K>>},
+      {SymbolTag::BV_AND, "word_and B..", &WordBlaster::shared_hook<&circuits::word_and<K>>},
+      {SymbolTag::BV_OR, "word_or ", &WordBlaster::shared_hook<&circuits::word_or<K>>},
+      {SymbolTag::BV_XOR, "word_xor ", &WordBlaster::shared_hook<&circuits::word_xor<K>>},
+      {SymbolTag::BV_LSHL, "word_lsl", &WordBlaster::shared_hook<&circuits::word_lsl<K>>},
+      {SymbolTag::BV_LSHR, "word_lsr..", &WordBlaster::shared_hook<&circuits::word_shift_right<K, false>>},
+      {SymbolTag::BV_ASHR, "word_asr ", &WordBlaster::shared_hook<&circuits::word_shift_right<K, true>>},
+      {SymbolTag::BV_ROL, "word_rol..:", &WordBlaster::shared_hook<&circuits::word_rotate<K, true>>},
+      {SymbolTag::BV_ROR, "word_ror ", &WordBlaster::shared_hook<&circuits::word_rotate<K, false>>},
+      {SymbolTag::BV_ZEXT, "word_zext ", &WordBlaster::shared_hook<&circuits::word_zext<K>>},
+      {SymbolTag::BV_SEXT, "word_sext ", &WordBlaster::shared_hook<&circuits::word_sext<K>>},
+      {SymbolTag::BV_NEG, "word_neg B..", &WordBlaster::shared_hook<&circuits::word_neg<K>>},
+      {SymbolTag::BV_ADD, "word_add B..", &WordBlaster::shared_hook<&circuits::word_add<K>>},
+      {SymbolTag::BV_SUB, "word_sub ", &WordBlaster::shared_hook<&circuits::word_sub<K>>},
+      {SymbolTag::BV_MUL, "word_mul ", &WordBlaster::shared_hook<&circuits::word_mul<K>>},
+      {SymbolTag::BV_UDIV, "word_udiv ", &WordBlaster::shared_hook<&circuits::word_divide<K, false, true>>},
+      {SymbolTag::BV_SDIV, "word_sdiv B..", &WordBlaster::shared_hook<&circuits::word_divide<K, true, true>>},
+      {SymbolTag::BV_UREM, "word_urem ", &WordBlaster::shared_hook<&circuits::word_divide<K, false, false>>},
+      {SymbolTag::BV_SREM, "word_srem B..", &WordBlaster::shared_hook<&circuits::word_divide<K, true, false>>},
+      {SymbolTag::FP_TO_SBV, "fp_to_sbv ", &WordBlaster::shared_hook<&fp_to_sbv<K>>},
+      {SymbolTag::FP_TO_UBV, "fp_to_ubv ", &WordBlaster::shared_hook<&fp_to_ubv<K>>},
+      {SymbolTag::FP_AS_IEEEBV, "fp_as_ieeebv ", &WordBlaster::shared_hook<&fp_as_ieeebv<K>>},
   };
-  for (const auto& [tag, hook] : shared) {
-    register_hook(tag, hook);
+  for (const auto& [tag, heading, hook] : shared) {
+    register_hook(tag, hook, heading);
   }
 }
 
@@ -321,6 +332,29 @@ void WordBlaster<D, L, K, S...>::add_to_cache(const Term_* term, W* word) {
     cache_.insert(std::make_pair(term, word));
   }
   trail_.push_back(term);
+}
+
+template <class D, class L, class K, class... S>
+void WordBlaster<D, L, K, S...>::retract_upto(const Term_* term) {
+  // Without its entry on the trail the loop below would empty the whole
+  // cache, marks and all.
+  std::size_t pos = trail_.size();
+  while (pos > 0 && trail_[pos - 1] != term) {
+    --pos;
+  }
+  if (pos == 0 && (term || D::kTrailMarks)) {
+    throw error(term ? "retract_upto: the term is not on the trail: " + term->to_shallow_str()
+                     : std::string("pop_backtrack_point: no backtrack point to pop"));
+  }
+  while (!trail_.empty() && trail_.size() >= pos) {
+    const Term_* x = trail_.back();
+    trail_.pop_back();
+    auto it = x ? cache_.find(x) : cache_.end();
+    if (it != cache_.end()) {
+      give_back(it->second);
+      cache_.erase(x);
+    }
+  }
 }
 
 template <class D, class L, class K, class... S>
@@ -472,6 +506,9 @@ void WordBlaster<D, L, K, S...>::call_hook(const Term_* term, SymbolTag::tag tag
     log(3) << "calling a hook for " << outterm(tm_, term) << endlog;
   }
   if (static_cast<std::size_t>(tag) < hooks_.size() && hooks_[tag]) {
+    if (headings_[tag] && logging(3)) {
+      log(3) << headings_[tag] << outterm(tm_, term) << endlog;
+    }
     (self().*hooks_[tag])(term);
     return;
   }

@@ -339,41 +339,26 @@ void div_complete_semantics(K& k, const typename K::W& b, typename K::W& res) {
 
 template <class K>
 void bool_true(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "bool true " << outterm(k.tm(), term) << endlog;
-  }
   k.cache(term, k.copy({k.t()}));
 }
 
 template <class K>
 void bool_false(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "bool false " << outterm(k.tm(), term) << endlog;
-  }
   k.cache(term, k.copy({k.f()}));
 }
 
 template <class K>
 void bool_and(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "bool and  " << outterm(k.tm(), term) << endlog;
-  }
   k.cache(term, k.copy({k.land(k.arg(term, 0)[0], k.arg(term, 1)[0])}));
 }
 
 template <class K>
 void bool_or(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "bool or " << outterm(k.tm(), term) << endlog;
-  }
   k.cache(term, k.copy({k.lor(k.arg(term, 0)[0], k.arg(term, 1)[0])}));
 }
 
 template <class K>
 void bool_not(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "bool not " << outterm(k.tm(), term) << endlog;
-  }
   k.cache(term, k.copy({k.inv(k.arg(term, 0)[0])}));
 }
 
@@ -386,69 +371,31 @@ void bool_iff(K& k, const Term_* term) {
 // the form has one, tied to the circuit's literal.
 template <class K, bool kProxy>
 void word_equal(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word equal B.." << outterm(k.tm(), term) << endlog;
-  }
   const typename K::L p = kProxy ? k.proxy(term) : k.none();
   k.cache(term, k.copy({k.tie_proxy(equal(k, k.arg(term, 0), k.arg(term, 1), p), p)}));
 }
 
-template <class K>
-void word_unsigned_compare(K& k, const Term_* term, bool strict) {
+template <class K, bool kStrict>
+void word_unsigned_compare(K& k, const Term_* term) {
   const typename K::L p = k.proxy(term);
-  k.cache(term, k.copy({k.tie_proxy(less(k, k.arg(term, 0), k.arg(term, 1), strict, p), p)}));
-}
-
-template <class K>
-void word_ult(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word ult " << outterm(k.tm(), term) << endlog;
-  }
-  word_unsigned_compare(k, term, true);
-}
-
-template <class K>
-void word_ule(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_ule B.." << outterm(k.tm(), term) << endlog;
-  }
-  word_unsigned_compare(k, term, false);
+  k.cache(term, k.copy({k.tie_proxy(less(k, k.arg(term, 0), k.arg(term, 1), kStrict, p), p)}));
 }
 
 // Words of equal sign compare as unsigned words, sign bits included;
 // otherwise the negative one is below.
-template <class K>
-void word_signed_compare(K& k, const Term_* term, bool strict) {
+template <class K, bool kStrict>
+void word_signed_compare(K& k, const Term_* term) {
   const typename K::W& a = k.arg(term, 0);
   const typename K::W& b = k.arg(term, 1);
-  if (k.logging(4) && strict) {
+  if (k.logging(4) && kStrict) {
     k.log(4) << k.show(a) << " <s " << k.show(b) << endlog;
   }
-  const typename K::L u = less(k, a, b, strict, k.none());
+  const typename K::L u = less(k, a, b, kStrict, k.none());
   k.cache(term, k.copy({k.signed_cell(a.back(), b.back(), u, k.proxy(term))}));
 }
 
 template <class K>
-void word_slt(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_slt " << outterm(k.tm(), term) << endlog;
-  }
-  word_signed_compare(k, term, true);
-}
-
-template <class K>
-void word_sle(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_sle " << outterm(k.tm(), term) << endlog;
-  }
-  word_signed_compare(k, term, false);
-}
-
-template <class K>
 void word_not(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_not " << outterm(k.tm(), term) << endlog;
-  }
   const typename K::W& a = k.arg(term, 0);
   typename K::W* r = k.take(a.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -459,9 +406,6 @@ void word_not(K& k, const Term_* term) {
 
 template <class K>
 void word_and(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_and B.." << outterm(k.tm(), term) << endlog;
-  }
   const typename K::W& a = k.arg(term, 0);
   Held<K> r(k, k.take(a.size()));
   and_into(k, *r, a, k.arg(term, 1));
@@ -470,9 +414,6 @@ void word_and(K& k, const Term_* term) {
 
 template <class K>
 void word_or(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_or " << outterm(k.tm(), term) << endlog;
-  }
   const typename K::W& a = k.arg(term, 0);
   const typename K::W& b = k.arg(term, 1);
   k.same_width("word_or", a, b);
@@ -485,9 +426,6 @@ void word_or(K& k, const Term_* term) {
 
 template <class K>
 void word_xor(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_xor " << outterm(k.tm(), term) << endlog;
-  }
   const typename K::W& a = k.arg(term, 0);
   const typename K::W& b = k.arg(term, 1);
   k.same_width("word_xor", a, b);
@@ -499,8 +437,8 @@ void word_xor(K& k, const Term_* term) {
 }
 
 // A shift right by a numeral moves wires; by a term it is the shifter.
-template <class K>
-typename K::W* shift_right(K& k, const Term_* term, bool arithmetic) {
+template <class K, bool kArithmetic>
+void word_shift_right(K& k, const Term_* term) {
   using L = typename K::L;
   if constexpr (K::kTrace) {
     if (k.logging(3)) {
@@ -509,39 +447,21 @@ typename K::W* shift_right(K& k, const Term_* term, bool arithmetic) {
   }
   const typename K::W& x = k.arg(term, 0);
   const std::size_t n = x.size();
-  const L f = arithmetic ? x[n - 1] : k.f();
+  const L f = kArithmetic ? x[n - 1] : k.f();
   std::size_t s = 0;
   if (!constant_amount(k.tm(), term->get_child(1), n, &s)) {
-    return shift_right(k, x, k.arg(term, 1), arithmetic);
+    k.cache(term, shift_right(k, x, k.arg(term, 1), kArithmetic));
+    return;
   }
   typename K::W* r = k.take(n);
   for (std::size_t i = 0; i < n; ++i) {
     (*r)[i] = s < n && i < n - s ? x[s + i] : f;
   }
-  return r;
-}
-
-template <class K>
-void word_lsr(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_lsr.." << outterm(k.tm(), term) << endlog;
-  }
-  k.cache(term, shift_right(k, term, false));
-}
-
-template <class K>
-void word_asr(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_asr " << outterm(k.tm(), term) << endlog;
-  }
-  k.cache(term, shift_right(k, term, true));
+  k.cache(term, r);
 }
 
 template <class K>
 void word_lsl(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_lsl" << outterm(k.tm(), term) << endlog;
-  }
   const typename K::W& x = k.arg(term, 0);
   const std::size_t n = x.size();
   std::size_t s = 0;
@@ -559,10 +479,10 @@ void word_lsl(K& k, const Term_* term) {
 // A rotation amount of at least the width rotates by the amount modulo the
 // width, the meaning of the rotation operators; the term manager passes
 // such amounts through as they were written.
-template <class K>
-void word_rotate(K& k, const Term_* term, bool left) {
+template <class K, bool kLeft>
+void word_rotate(K& k, const Term_* term) {
   unsigned long amount = 0;
-  if (left) {
+  if (kLeft) {
     k.tm()->is_bv_rotate_left(term->get_symbol(), &amount);
   } else {
     k.tm()->is_bv_rotate_right(term->get_symbol(), &amount);
@@ -572,32 +492,13 @@ void word_rotate(K& k, const Term_* term, bool left) {
   const std::size_t shift = amount % n;
   typename K::W* r = k.take(n);
   for (std::size_t i = 0; i < n; ++i) {
-    (*r)[i] = left ? x[(i + n - shift) % n] : x[(i + shift) % n];
+    (*r)[i] = kLeft ? x[(i + n - shift) % n] : x[(i + shift) % n];
   }
   k.cache(term, r);
 }
 
 template <class K>
-void word_rol(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_rol..:" << outterm(k.tm(), term) << endlog;
-  }
-  word_rotate(k, term, true);
-}
-
-template <class K>
-void word_ror(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_ror " << outterm(k.tm(), term) << endlog;
-  }
-  word_rotate(k, term, false);
-}
-
-template <class K>
 void word_sel(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_sel " << outterm(k.tm(), term) << endlog;
-  }
   unsigned long msb = 0, lsb = 0;
   k.tm()->is_bv_extract(term->get_symbol(), &msb, &lsb);
   const typename K::W& x = k.arg(term, 0);
@@ -611,9 +512,6 @@ void word_sel(K& k, const Term_* term) {
 
 template <class K>
 void word_concat(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_concat " << outterm(k.tm(), term) << endlog;
-  }
   const typename K::W& a = k.arg(term, 0);
   const typename K::W& b = k.arg(term, 1);
   typename K::W* r = k.take(a.size() + b.size());
@@ -628,9 +526,6 @@ void word_concat(K& k, const Term_* term) {
 
 template <class K>
 void word_zext(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_zext " << outterm(k.tm(), term) << endlog;
-  }
   typename K::W* r = k.copy(k.arg(term, 0));
   r->resize(k.width(term), k.f());
   k.cache(term, r);
@@ -638,9 +533,6 @@ void word_zext(K& k, const Term_* term) {
 
 template <class K>
 void word_sext(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_sext " << outterm(k.tm(), term) << endlog;
-  }
   const typename K::W& x = k.arg(term, 0);
   typename K::W* r = k.copy(x);
   r->resize(k.width(term), x.back());
@@ -649,25 +541,16 @@ void word_sext(K& k, const Term_* term) {
 
 template <class K>
 void word_neg(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_neg B.." << outterm(k.tm(), term) << endlog;
-  }
   k.cache(term, negate(k, k.arg(term, 0)));
 }
 
 template <class K>
 void word_add(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_add B.." << outterm(k.tm(), term) << endlog;
-  }
   k.cache(term, add(k, k.arg(term, 0), k.arg(term, 1)));
 }
 
 template <class K>
 void word_sub(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_sub " << outterm(k.tm(), term) << endlog;
-  }
   Held<K> nb(k, negate(k, k.arg(term, 1)));
   k.cache(term, add(k, k.arg(term, 0), *nb));
 }
@@ -736,9 +619,6 @@ void word_mul_generic(K& k, const Term_* term) {
 
 template <class K>
 void word_mul(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_mul " << outterm(k.tm(), term) << endlog;
-  }
   if (k.tm()->is_number(term->get_child(0)->get_symbol())) {
     word_mul_by_constant(k, term);
   } else {
@@ -746,52 +626,21 @@ void word_mul(K& k, const Term_* term) {
   }
 }
 
-template <class K>
-void word_divide(K& k, const Term_* term, bool is_signed, bool keep_quotient) {
+// Division and remainder, signed or not: the quotient or the remainder.
+template <class K, bool kSigned, bool kQuotient>
+void word_divide(K& k, const Term_* term) {
   const typename K::W& a = k.arg(term, 0);
   const typename K::W& b = k.arg(term, 1);
   Held<K> q(k, k.take(a.size()));
   Held<K> r(k, k.take(a.size()));
-  if (is_signed) {
+  if (kSigned) {
     sdiv(k, a, b, *q, *r);
   } else {
     udiv(k, a, b, *q, *r);
   }
-  Held<K>& kept = keep_quotient ? q : r;
+  Held<K>& kept = kQuotient ? q : r;
   div_complete_semantics(k, b, *kept);
   k.cache(term, kept.release());
-}
-
-template <class K>
-void word_udiv(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_udiv " << outterm(k.tm(), term) << endlog;
-  }
-  word_divide(k, term, false, true);
-}
-
-template <class K>
-void word_sdiv(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_sdiv B.." << outterm(k.tm(), term) << endlog;
-  }
-  word_divide(k, term, true, true);
-}
-
-template <class K>
-void word_urem(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_urem " << outterm(k.tm(), term) << endlog;
-  }
-  word_divide(k, term, false, false);
-}
-
-template <class K>
-void word_srem(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_srem B.." << outterm(k.tm(), term) << endlog;
-  }
-  word_divide(k, term, true, false);
 }
 
 }  // namespace zolt::bv::circuits

@@ -62,30 +62,6 @@ void WordClausifier::set_bits(const Term_* term, ClauseSink* sink, const std::ve
   }
 }
 
-void WordClausifier::retract_upto(const Term_* term) {
-  // Without its entry on the trail the loop below would empty the whole
-  // cache, marks and all.
-  std::size_t pos = trail_.size();
-  while (pos > 0 && trail_[pos - 1] != term) {
-    --pos;
-  }
-  if (pos == 0) {
-    throw error(term ? "retract_upto: the term is not on the trail: " + term->to_shallow_str()
-                     : std::string("pop_backtrack_point: no backtrack point to pop"));
-  }
-  while (trail_.size() >= pos) {
-    const Term_* x = trail_.back();
-    trail_.pop_back();
-    if (x) {
-      auto it = cache_.find(x);
-      if (it != cache_.end()) {
-        give_back(it->second);
-        cache_.erase(x);
-      }
-    }
-  }
-}
-
 BvLit WordClausifier::bit_blast(const Term_* root, ClauseSink* sink) {
   // The hooks write to the sink of this call; a nested call (none today)
   // would find its caller's sink back afterwards.

@@ -20,6 +20,8 @@ class WordClausifier : public WordBlaster<WordClausifier, BvLit, CnfGates, Claus
   // Each term is blasted once: a second word would orphan the clauses of
   // the first.
   static constexpr bool kRecache = false;
+  // Backtrack points are null marks on the cache trail.
+  static constexpr bool kTrailMarks = true;
 
   // The configuration may be null.
   WordClausifier(TermManager* tm, Configuration::Theory::Bv* config);
@@ -27,7 +29,6 @@ class WordClausifier : public WordBlaster<WordClausifier, BvLit, CnfGates, Claus
   bool get_bits(const Term_* term, std::vector<BvLit>& out) const override;
   BvLit bit_blast(const Term_* term, ClauseSink* sink) override;
   void set_bits(const Term_* term, ClauseSink* sink, const std::vector<BvLit>& bits) override;
-  void retract_upto(const Term_* term) override;
   bool bit_blast_theory_eq(BvLit lit, const Term_* a, const Term_* b, ClauseSink* sink) override;
   void notify_interface_term(const Term_* term, ClauseSink* sink) override;
   void push_backtrack_point() override { trail_.push_back(nullptr); }
