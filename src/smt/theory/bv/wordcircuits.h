@@ -137,50 +137,35 @@ typename K::L equal(K& k, const typename K::W& a, const typename K::W& b, typena
 
 // ==== Barrel shifters by an amount word; the caller owns the result ====
 
+// Stage i moves the word by 2^i where amount bit i is set, filling with
+// fill; a left shift walks the positions downward, a right shift upward,
+// so that the bit a position takes still holds the previous stage's value.
 template <class K>
-typename K::W* shift_right(K& k, const typename K::W& x, const typename K::W& s, bool arithmetic) {
-  using L = typename K::L;
-  k.shift_width("word_sr", x, s);
+typename K::W* barrel_shift(K& k, const typename K::W& x, const typename K::W& s, bool left, typename K::L fill) {
+  k.shift_width(left ? "word_sl" : "word_sr", x, s);
   const std::size_t n = x.size();
   typename K::W* r = k.copy(x);
-  const L f = arithmetic ? x[n - 1] : k.f();
   bool saturated = false;
   for (std::size_t i = 0; i < n; ++i) {
-    const L c = s[i];
     saturated = saturating_stage(i, n, saturated);
-    if (saturated) {
-      for (std::size_t j = 0; j < n; ++j) {
-        (*r)[j] = k.ite(c, f, (*r)[j]);
-      }
-      continue;
-    }
-    // Going upward, r[j + k] still holds the previous stage's bit.
-    const std::size_t d = std::size_t(1) << i;
-    for (std::size_t j = 0; j < n; ++j) {
-      (*r)[j] = k.ite(c, j + d < n ? (*r)[j + d] : f, (*r)[j]);
+    const std::size_t d = saturated ? n : std::size_t(1) << i;
+    for (std::size_t t = 0; t < n; ++t) {
+      const std::size_t j = left ? n - 1 - t : t;
+      const bool inside = left ? j >= d : j + d < n;
+      (*r)[j] = k.ite(s[i], inside ? (*r)[left ? j - d : j + d] : fill, (*r)[j]);
     }
   }
   return r;
 }
 
 template <class K>
+typename K::W* shift_right(K& k, const typename K::W& x, const typename K::W& s, bool arithmetic) {
+  return barrel_shift(k, x, s, false, arithmetic ? x[x.size() - 1] : k.f());
+}
+
+template <class K>
 typename K::W* shift_left(K& k, const typename K::W& x, const typename K::W& s) {
-  using L = typename K::L;
-  k.shift_width("word_sl", x, s);
-  const std::size_t n = x.size();
-  typename K::W* r = k.copy(x);
-  const L f = k.f();
-  bool saturated = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    const L c = s[i];
-    saturated = saturating_stage(i, n, saturated);
-    const std::size_t d = saturated ? 0 : std::size_t(1) << i;
-    // Going downward, r[j - d] still holds the previous stage's bit.
-    for (std::size_t j = n; j-- > 0;) {
-      (*r)[j] = k.ite(c, !saturated && j >= d ? (*r)[j - d] : f, (*r)[j]);
-    }
-  }
-  return r;
+  return barrel_shift(k, x, s, true, k.f());
 }
 
 // ==== Adders ====
@@ -337,24 +322,16 @@ void div_complete_semantics(K& k, const typename K::W& b, typename K::W& res) {
 
 // ==== Term hooks: each caches the word of the term from its arguments' ====
 
-template <class K>
-void bool_true(K& k, const Term_* term) {
-  k.cache(term, k.copy({k.t()}));
+template <class K, bool kValue>
+void bool_constant(K& k, const Term_* term) {
+  k.cache(term, k.copy({kValue ? k.t() : k.f()}));
 }
 
-template <class K>
-void bool_false(K& k, const Term_* term) {
-  k.cache(term, k.copy({k.f()}));
-}
-
-template <class K>
-void bool_and(K& k, const Term_* term) {
-  k.cache(term, k.copy({k.land(k.arg(term, 0)[0], k.arg(term, 1)[0])}));
-}
-
-template <class K>
-void bool_or(K& k, const Term_* term) {
-  k.cache(term, k.copy({k.lor(k.arg(term, 0)[0], k.arg(term, 1)[0])}));
+template <class K, bool kOr>
+void bool_and_or(K& k, const Term_* term) {
+  const typename K::L a = k.arg(term, 0)[0];
+  const typename K::L b = k.arg(term, 1)[0];
+  k.cache(term, k.copy({kOr ? k.lor(a, b) : k.land(a, b)}));
 }
 
 template <class K>
@@ -412,66 +389,41 @@ void word_and(K& k, const Term_* term) {
   k.cache(term, r.release());
 }
 
-template <class K>
-void word_or(K& k, const Term_* term) {
+template <class K, bool kXor>
+void word_or_xor(K& k, const Term_* term) {
   const typename K::W& a = k.arg(term, 0);
   const typename K::W& b = k.arg(term, 1);
-  k.same_width("word_or", a, b);
+  k.same_width(kXor ? "word_xor" : "word_or", a, b);
   typename K::W* r = k.take(a.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
-    (*r)[i] = k.lor(a[i], b[i]);
+    (*r)[i] = kXor ? k.lxor(a[i], b[i]) : k.lor(a[i], b[i]);
   }
   k.cache(term, r);
 }
 
-template <class K>
-void word_xor(K& k, const Term_* term) {
-  const typename K::W& a = k.arg(term, 0);
-  const typename K::W& b = k.arg(term, 1);
-  k.same_width("word_xor", a, b);
-  typename K::W* r = k.take(a.size());
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    (*r)[i] = k.lxor(a[i], b[i]);
-  }
-  k.cache(term, r);
-}
-
-// A shift right by a numeral moves wires; by a term it is the shifter.
-template <class K, bool kArithmetic>
-void word_shift_right(K& k, const Term_* term) {
-  using L = typename K::L;
-  if constexpr (K::kTrace) {
+// A shift by a numeral moves wires; by a term it is the shifter.
+template <class K, bool kLeft, bool kArithmetic>
+void word_shift(K& k, const Term_* term) {
+  if constexpr (K::kTrace && !kLeft) {
     if (k.logging(3)) {
       k.log(3) << "word_sr " << outterm(k.tm(), term) << endlog;
     }
   }
   const typename K::W& x = k.arg(term, 0);
   const std::size_t n = x.size();
-  const L f = kArithmetic ? x[n - 1] : k.f();
+  const typename K::L f = kArithmetic ? x[n - 1] : k.f();
   std::size_t s = 0;
   if (!constant_amount(k.tm(), term->get_child(1), n, &s)) {
-    k.cache(term, shift_right(k, x, k.arg(term, 1), kArithmetic));
+    k.cache(term, barrel_shift(k, x, k.arg(term, 1), kLeft, f));
     return;
   }
   typename K::W* r = k.take(n);
   for (std::size_t i = 0; i < n; ++i) {
-    (*r)[i] = s < n && i < n - s ? x[s + i] : f;
-  }
-  k.cache(term, r);
-}
-
-template <class K>
-void word_lsl(K& k, const Term_* term) {
-  const typename K::W& x = k.arg(term, 0);
-  const std::size_t n = x.size();
-  std::size_t s = 0;
-  if (!constant_amount(k.tm(), term->get_child(1), n, &s)) {
-    k.cache(term, shift_left(k, x, k.arg(term, 1)));
-    return;
-  }
-  typename K::W* r = k.take(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    (*r)[i] = i >= s ? x[i - s] : k.f();
+    if (kLeft) {
+      (*r)[i] = i >= s ? x[i - s] : f;
+    } else {
+      (*r)[i] = s < n && i < n - s ? x[s + i] : f;
+    }
   }
   k.cache(term, r);
 }
