@@ -3,12 +3,14 @@
 
 // What the two bit-blasters share around their gates, written once over the
 // blaster D, its literal L, its gate kit K (wordkits.h) and what its word
-// circuits take ahead of their words (Sink: the clause form's sink): the cache of
-// words with its trail, the word pool, the hook table and the traversal, the
-// leaves, and the hooks whose circuits are written once (wordcircuits.h,
-// fpwordcircuit.h). D gives kit(), fail, fp_leaf, kRecache (whether
-// caching a cached term replaces its word) and kTrailMarks (whether its
-// backtrack points are null marks on the cache trail).
+// circuits take ahead of their words (Sink: the clause form's sink): the
+// cache of words with its trail and its retraction, the word pool, the hook
+// table with each hook's log heading and the traversal, the leaves, the
+// word-level circuit entries, and the hooks whose circuits are written once
+// (wordcircuits.h, fpwordcircuit.h). D gives kit(), fail, fp_leaf,
+// kRecache (whether caching a cached term replaces its word) and
+// kTrailMarks (whether its backtrack points are null marks on the cache
+// trail).
 
 #include "kit/Assert.h"
 #include "smt/api/configuration.h"

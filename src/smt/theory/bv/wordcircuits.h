@@ -4,17 +4,18 @@
 // The word circuits of both bit-blasters, written once over a gate kit K
 // (wordkits.h): clauses through a sink, or AIG nodes. A circuit asks the
 // kit for every gate in the same order whatever the kit, so each form gets
-// the cells, clauses and nodes it always got; the comparators, the full
-// adder and the equality are chains over a cell of each form's own.
+// the cells, clauses and nodes it always got; the comparators and the
+// equality are chains over a cell of each form's own, as the adder is a
+// ripple of each form's full adder.
 //
 // A kit gives: the literal type L and word type W (a vector of L); the
 // gates t, f, fresh, inv (a negation that never logs), lnot, land, lor,
 // lxor, ite; none (no literal); the cells full_adder, less_cell,
 // equal_cell and signed_cell; proxy (an atom's literal, or none) and
-// tie_proxy; the pool words take(n) (n unknown literals), copy(w) and give_back; arg,
-// cache and width of a term; the width checks same_width and shift_width;
-// tm, config, poll, logging, log and show (a streamable word); kTrace,
-// whether the form logs the inner stages of its circuits.
+// tie_proxy; the pool words take(n) (n unknown literals), copy(w) and
+// give_back; arg, cache and width of a term; the width checks same_width
+// and shift_width; tm, config, poll, logging, log and show (a streamable
+// word); kTrace, whether the form logs the inner stages of its circuits.
 
 #include "kit/Assert.h"
 #include "smt/terms/termmanager.h"
