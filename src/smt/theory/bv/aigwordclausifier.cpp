@@ -1,5 +1,5 @@
-// The AIG word clausifier: the traversal and hook dispatch into the graph,
-// its leaves and word circuits, and the requests that turn cones into
+// The AIG word clausifier: its floating-point leaves, the conjunction,
+// equality and if-then-else of lists, and the requests that turn cones into
 // clauses through labels (Boolean roots, theory equalities, bits of terms).
 
 #include "smt/theory/bv/aigwordclausifier.h"
@@ -64,16 +64,27 @@ class AigClauseSink {
 AigWordClausifier::AigWordClausifier(TermManager* tm, Configuration::Theory::Bv* config, bool ite_hook)
     : WordBlaster(tm, config, "BV:AIG Word clausifier - "),
       use_cut_cnf_(config != nullptr && config->bit_blast_mode == 2) {
-  register_hook(SymbolTag::EQ, &AigWordClausifier::word_equal);
-  register_hook(SymbolTag::BV_COMP, &AigWordClausifier::word_equal);
   if (ite_hook) {
-    register_hook(SymbolTag::ITE, &AigWordClausifier::word_ite);
+    register_hook(SymbolTag::ITE, &AigWordClausifier::word_ite, "word ite ");
   }
-  register_hook(SymbolTag::BV_ULT, &AigWordClausifier::word_ult);
-  register_hook(SymbolTag::BV_ULE, &AigWordClausifier::word_ule);
 }
 
 void AigWordClausifier::fail(const Term_* term) { throw Exception("not supported! " + term->to_shallow_str()); }
+
+void AigWordClausifier::fp_leaf(const Term_* term, std::size_t n, bool) {
+  AigList* l = fresh_word(n);
+  if (!fp_combination_) {
+    new_fp_terms_.push_back(term);
+  } else {
+    // The inputs stand for the combination's literals: every clause written
+    // later for them uses those.
+    const std::vector<BvLit> bits = fp_shared_bits(fp_combination_, term);
+    for (std::size_t i = 0; i < l->size() && i < bits.size(); ++i) {
+      store_label((*l)[i], bits[i]);
+    }
+  }
+  add_to_cache(term, l);
+}
 
 std::string AigWordClausifier::list_str(const AigList& list) {
   std::string out = "[";
@@ -129,32 +140,6 @@ bool AigWordClausifier::get_bits(const Term_* term, std::vector<BvLit>& out) con
   return true;
 }
 
-void AigWordClausifier::retract_upto(const Term_* term) {
-  // Without its entry on the trail the loop below would empty the whole
-  // cache.
-  if (term) {
-    std::size_t pos = trail_.size();
-    while (pos > 0 && trail_[pos - 1] != term) {
-      --pos;
-    }
-    if (pos == 0) {
-      throw error("retract_upto: the term is not on the trail: " + term->to_shallow_str());
-    }
-  }
-  while (!trail_.empty()) {
-    const Term_* x = trail_.back();
-    trail_.pop_back();
-    auto it = cache_.find(x);
-    if (it != cache_.end()) {
-      give_back(it->second);
-      cache_.erase(x);
-    }
-    if (term && x == term) {
-      break;
-    }
-  }
-}
-
 void AigWordClausifier::pop_backtrack_point() {
   if (label_trail_.empty()) {
     throw error("pop_backtrack_point: no backtrack point to pop");
@@ -189,15 +174,6 @@ BvLit AigWordClausifier::convert(Aig a, ClauseSink* sink, BvLit pending) {
   return s.result;
 }
 
-void AigWordClausifier::tie(ClauseSink* sink, BvLit a, BvLit b) {
-  sink->buffer.clear();
-  sink->push(-a, b);
-  sink->add_clause();
-  sink->buffer.clear();
-  sink->push(-b, a);
-  sink->add_clause();
-}
-
 BvLit AigWordClausifier::bit_blast(const Term_* term, ClauseSink* sink) {
   const Aig a = bit_blast(term);
   if (a == aig_manager_.aig_true()) {
@@ -225,7 +201,7 @@ BvLit AigWordClausifier::bit_blast(const Term_* term, ClauseSink* sink) {
   if (p == l_undef) {
     return result;
   }
-  tie(sink, result, p);
+  sink->tie(result, p);
   return p;
 }
 
@@ -236,21 +212,17 @@ bool AigWordClausifier::bit_blast_theory_eq(BvLit lit, const Term_* a, const Ter
     throw error("bit_blast_theory_eq: words of " + std::to_string(la.size()) + " and " + std::to_string(lb.size()) +
                 " bits: " + a->to_shallow_str() + ", " + b->to_shallow_str());
   }
-  Aig c = aig_manager_.aig_true();
-  for (std::size_t i = 0; i < la.size(); ++i) {
-    c = aig_manager_.aig_and(c, aig_manager_.aig_iff(la[i], lb[i]));
-  }
+  AigGates k{this};
+  const Aig c = circuits::equal(k, la, lb, k.none());
   if (c == aig_manager_.aig_false()) {
     return false;
   }
   if (c == aig_manager_.aig_true()) {
-    sink->buffer.clear();
-    sink->buffer.push_back(lit);
-    sink->add_clause();
+    sink->add(lit);
     return true;
   }
   if (labels_.count(AigManager::positive(c)) != 0) {
-    tie(sink, convert(c, sink, l_undef), lit);
+    sink->tie(convert(c, sink, l_undef), lit);
   } else {
     convert(c, sink, AigManager::is_negated(c) ? -lit : lit);
   }
@@ -260,18 +232,13 @@ bool AigWordClausifier::bit_blast_theory_eq(BvLit lit, const Term_* a, const Ter
 bool AigWordClausifier::make_bits(const Term_* term, std::vector<BvLit>& out, ClauseSink* sink) {
   const AigList* x = &bits_of(term);
   const std::size_t n = x->size();
-  AigList* y = take(n);
-  for (unsigned long& b : *y) {
-    b = fresh_input();
-  }
+  AigList* y = fresh_word(n);
   AigList* e = word_equal(y, x);
   const Aig c = (*e)[0];
   give_back(e);
   if (c != aig_manager_.aig_true()) {
     const BvLit r = convert(c, sink, l_undef);
-    sink->buffer.clear();
-    sink->buffer.push_back(r);
-    sink->add_clause();
+    sink->add(r);
   }
   out.assign(n, l_undef);
   bool complete = true;
@@ -361,7 +328,7 @@ void AigWordClausifier::set_bits(const Term_* term, ClauseSink* sink, const std:
       const BvLit r = a == aig_manager_.aig_true()    ? l_true
                       : a == aig_manager_.aig_false() ? l_false
                                                       : convert(a, sink, l_undef);
-      tie(sink, r, bits[i]);
+      sink->tie(r, bits[i]);
     }
     return;
   }
@@ -369,35 +336,24 @@ void AigWordClausifier::set_bits(const Term_* term, ClauseSink* sink, const std:
     if (cur[i] == l_undef) {
       store_label((*l)[i], bits[i]);
     } else {
-      tie(sink, cur[i], bits[i]);
+      sink->tie(cur[i], bits[i]);
     }
   }
 }
 
-// ==== Equalities and if-then-else ====
+// ==== Conjunction, equality and if-then-else ====
 
-AigWordClausifier::AigList* AigWordClausifier::word_equal(const AigList* a, const AigList* b) {
-  if (a->size() != b->size()) {
-    throw error("word_equal: operands of " + std::to_string(a->size()) + " and " + std::to_string(b->size()) + " bits");
-  }
-  Aig c = aig_manager_.aig_true();
-  for (std::size_t i = 0; i < a->size(); ++i) {
-    c = aig_manager_.aig_and(c, aig_manager_.aig_iff((*a)[i], (*b)[i]));
-  }
-  return copy({c});
+void AigWordClausifier::word_and(AigList& out, const AigList* a, const AigList* b) {
+  AigGates k{this};
+  circuits::and_into(k, out, *a, *b);
 }
 
-void AigWordClausifier::word_equal(const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word equal B.." << outterm(tm_, term) << endlog;
-  }
-  add_to_cache(term, word_equal(&arg(term, 0), &arg(term, 1)));
+AigWordClausifier::AigList* AigWordClausifier::word_equal(const AigList* a, const AigList* b) {
+  AigGates k{this};
+  return copy({circuits::equal(k, *a, *b, k.none())});
 }
 
 void AigWordClausifier::word_ite(const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word ite " << outterm(tm_, term) << endlog;
-  }
   const Aig c = arg(term, 0)[0];
   const AigList& t = arg(term, 1);
   const AigList& e = arg(term, 2);

@@ -24,6 +24,9 @@ class AigWordClausifier : public WordBlaster<AigWordClausifier, AigManager::Aig,
   // A test may give a cached term a second list; the first goes back to
   // the pool.
   static constexpr bool kRecache = true;
+  // Backtrack points scope the labels; the cache trail has no marks, and
+  // retracting up to a null term forgets every word.
+  static constexpr bool kTrailMarks = false;
 
   // The configuration may be null (Tseitin conversion). With ite_hook,
   // if-then-else terms are blasted through their condition instead of
@@ -33,7 +36,6 @@ class AigWordClausifier : public WordBlaster<AigWordClausifier, AigManager::Aig,
   bool get_bits(const Term_* term, std::vector<BvLit>& out) const override;
   BvLit bit_blast(const Term_* term, ClauseSink* sink) override;
   void set_bits(const Term_* term, ClauseSink* sink, const std::vector<BvLit>& bits) override;
-  void retract_upto(const Term_* term) override;
   bool bit_blast_theory_eq(BvLit lit, const Term_* a, const Term_* b, ClauseSink* sink) override;
   void notify_interface_term(const Term_* term, ClauseSink* sink) override;
   void push_backtrack_point() override { label_trail_.emplace_back(); }
@@ -60,21 +62,14 @@ class AigWordClausifier : public WordBlaster<AigWordClausifier, AigManager::Aig,
 
   // List-level circuits; the caller owns the lists they return.
   void word_and(AigList& out, const AigList* a, const AigList* b);
-  AigList* word_sr(const AigList* a, const AigList* amount, bool arithmetic);
-  AigList* word_sl(const AigList* a, const AigList* amount);
   // [c], c the conjunction of the bitwise equivalences.
   AigList* word_equal(const AigList* a, const AigList* b);
 
-  // Comparators (one-literal lists), adders, negation and the dividers,
-  // as in the word clausifier with AIG cells; q and r are the caller's.
+  // Comparators (one-literal lists) and the full adder, as in the word
+  // clausifier with AIG cells.
   AigList* word_ult(const AigList* a, const AigList* b);
   AigList* word_ule(const AigList* a, const AigList* b);
   void full_adder(Aig& sum, Aig& carry, Aig x, Aig y, Aig cin);
-  AigList* word_add(const AigList* a, const AigList* b);
-  AigList* word_neg(const AigList* a);
-  void word_udiv_simple(const AigList* a, const AigList* b, AigList* q, AigList* r);
-  void word_sdiv_simple(const AigList* a, const AigList* b, AigList* q, AigList* r);
-  void word_div_complete_semantics(const AigList* b, AigList* res);
 
   // Most significant bit first, each bit as the number of its node.
   static std::string list_str(const AigList& list);
@@ -85,14 +80,10 @@ class AigWordClausifier : public WordBlaster<AigWordClausifier, AigManager::Aig,
 
   AigGates kit();
   [[noreturn]] void fail(const Term_* term);
-  // Floating-point leaves: fresh inputs, labelled with the FP/BV
+  // A floating-point leaf of n fresh inputs, labelled with the FP/BV
   // combination's bits when one is set (else listed in the new
-  // floating-point terms). A rounding-mode constant gets its two constant
-  // bits.
-  void fp_variable(const Term_* term);
-  void fp_rounding_variable(const Term_* term);
-  // Labels the inputs with the combination's bits, or lists the term.
-  void share_fp_bits(const Term_* term, const AigList& inputs);
+  // floating-point terms).
+  void fp_leaf(const Term_* term, std::size_t n, bool is_float);
 
   Aig aig_or(Aig a, Aig b) { return aig_manager_.aig_not(aig_manager_.aig_and(aig_not(a), aig_not(b))); }
   Aig aig_xor(Aig a, Aig b) { return aig_not(aig_manager_.aig_iff(a, b)); }
@@ -102,14 +93,9 @@ class AigWordClausifier : public WordBlaster<AigWordClausifier, AigManager::Aig,
   // pending, when not l_undef, becomes the label of a's node (negated for
   // a complemented a) if the conversion labels it.
   BvLit convert(Aig a, ClauseSink* sink, BvLit pending);
-  void tie(ClauseSink* sink, BvLit a, BvLit b);
   void store_label(Aig key, BvLit lit);
 
-  void word_equal(const Term_* term);
   void word_ite(const Term_* term);
-  void word_ult(const Term_* term);
-  void word_ule(const Term_* term);
-  void word_signed_compare(const Term_* term, bool strict);
 
   // The graph every list's literals live in.
   AigManager aig_manager_;

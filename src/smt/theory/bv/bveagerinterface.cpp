@@ -121,15 +121,34 @@ void bias_bits(DpllSolver* engine, const std::vector<BvLit>& bits, const QNumber
   }
 }
 
+bool is_bv_term(const TermManager* tm, const Term_* t) { return tm->is_bv_type(t->get_symbol()->get_output_type()); }
+
+bool is_alien_to_bv(const TermManager* tm, const Term_* t, bool connectives) {
+  const SymbolTag::tag tag = tm->get_tag(t->get_symbol());
+  switch (tag) {
+    case SymbolTag::EQ:
+      return is_alien_to_bv(tm, t->get_child(0), connectives) || is_alien_to_bv(tm, t->get_child(1), connectives);
+    case SymbolTag::AND:
+    case SymbolTag::OR:
+    case SymbolTag::NOT:
+    case SymbolTag::IFF:
+      if (connectives) {
+        return false;
+      }
+      break;
+    default:
+      break;
+  }
+  if (needs_hook(tag)) {
+    return false;
+  }
+  const Symbol* s = t->get_symbol();
+  return !(is_bv_term(tm, t) && (tm->is_constant(s) || tm->is_term_ite(s) || tm->is_number(s)));
+}
+
 }  // namespace zolt::bv
 
 namespace zolt::bv::eager {
-
-namespace {
-
-bool is_bv_term(const TermManager* tm, const Term_* t) { return tm->is_bv_type(t->get_symbol()->get_output_type()); }
-
-}  // namespace
 
 EagerBVSolverInterface::EagerBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm, DpllSolver* engine)
     : TheorySolver(tm), bv_config_(config), engine_(engine), sink_(engine) {
@@ -406,18 +425,7 @@ int EagerBVSolverInterface::get_model_value_hint(const Term_* t) {
   return hint;
 }
 
-bool EagerBVSolverInterface::is_alien(const Term_* t) {
-  const SymbolTag::tag tag = mgr_->get_tag(t->get_symbol());
-  if (tag == SymbolTag::EQ) {
-    return is_alien(t->get_child(0)) || is_alien(t->get_child(1));
-  }
-  if ((tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT) || tag == SymbolTag::FP_TO_SBV ||
-      tag == SymbolTag::FP_TO_UBV || tag == SymbolTag::FP_AS_IEEEBV || tag == SymbolTag::INT_TO_BV) {
-    return false;
-  }
-  const Symbol* s = t->get_symbol();
-  return !(is_bv_term(mgr_, t) && (mgr_->is_constant(s) || mgr_->is_term_ite(s) || mgr_->is_number(s)));
-}
+bool EagerBVSolverInterface::is_alien(const Term_* t) { return is_alien_to_bv(mgr_, t, false); }
 
 void EagerBVSolverInterface::notify_interface_term(const Term_* t) {
   if (!is_bv_term(mgr_, t)) {

@@ -29,6 +29,12 @@ namespace zolt::bv {
 
 // An atom of the bit-vector theory: an equality of words or a comparison.
 bool is_bv_atom(const TermManager* tm, const Term_* t);
+bool is_bv_term(const TermManager* tm, const Term_* t);
+// Whether the bit-vector solvers leave t to another theory: all but their
+// equalities of such terms, the terms built from their arguments' bits,
+// the Boolean connectives where the solver takes them, and bit-vector
+// constants, if-then-else terms and numerals.
+bool is_alien_to_bv(const TermManager* tm, const Term_* t, bool connectives);
 // Raises before any bit is made when the atom holds a term that no
 // bit-blaster encodes (int2bv, a sort without bits) or a floating-point
 // term the bit-vector side cannot share (fp_shared: the FP/BV combination

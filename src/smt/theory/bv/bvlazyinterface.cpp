@@ -22,12 +22,6 @@
 
 namespace zolt::bv::lazy {
 
-namespace {
-
-bool is_bv_term(const TermManager* tm, const Term_* t) { return tm->is_bv_type(t->get_symbol()->get_output_type()); }
-
-}  // namespace
-
 LazyBVSolverInterface::LazyBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm)
     : TheorySolver(tm), bv_config_(config) {
   if (config->bit_blast_mode != 0) {
@@ -44,9 +38,7 @@ LazyBVSolverInterface::LazyBVSolverInterface(Configuration::Theory::Bv* config, 
   atom_map_.set_logger(logger_);
   // The inner engine learns the literal of true once.
   const BvLit t = clausifier_->bit_blast(tm->get_true_term(), sink_.get());
-  sink_->buffer.clear();
-  sink_->buffer.push_back(t);
-  sink_->add_clause();
+  sink_->add(t);
 }
 
 LazyBVSolverInterface::~LazyBVSolverInterface() {
@@ -152,12 +144,8 @@ void LazyBVSolverInterface::do_tell_atom(const Term_* t) {
     // One variable per atom, so that a conflict over a variable names one
     // atom: a fresh variable equivalent to the encoding stands for this one.
     const BvLit a = sink_->new_atom();
-    sink_->buffer.clear();
-    sink_->push(-a, b);
-    sink_->add_clause();
-    sink_->buffer.clear();
-    sink_->push(a, -b);
-    sink_->add_clause();
+    sink_->add(-a, b);
+    sink_->add(a, -b);
     b = a;
   }
   atom_map_.add_atom(t, b);
@@ -174,9 +162,7 @@ void LazyBVSolverInterface::tell_unlabeled_atom(const Term_* t) {
     do_tell_atom(atom);
   }
   const BvLit b = atom_map_.get_lit(atom);
-  sink_->buffer.clear();
-  sink_->buffer.push_back(negated ? -b : b);
-  sink_->add_clause();
+  sink_->add(negated ? -b : b);
 }
 
 void LazyBVSolverInterface::retract_atom(const Term_* t) {
@@ -460,26 +446,7 @@ lbool LazyBVSolverInterface::equal_in_model(const Term_* a, const Term_* b) {
   return va == vb ? l_True : l_False;
 }
 
-bool LazyBVSolverInterface::is_alien(const Term_* t) {
-  const SymbolTag::tag tag = mgr_->get_tag(t->get_symbol());
-  switch (tag) {
-    case SymbolTag::EQ:
-      return is_alien(t->get_child(0)) || is_alien(t->get_child(1));
-    case SymbolTag::AND:
-    case SymbolTag::OR:
-    case SymbolTag::NOT:
-    case SymbolTag::IFF:
-      return !handle_boolean_connectives_;
-    default:
-      break;
-  }
-  if ((tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT) || tag == SymbolTag::FP_TO_SBV ||
-      tag == SymbolTag::FP_TO_UBV || tag == SymbolTag::FP_AS_IEEEBV || tag == SymbolTag::INT_TO_BV) {
-    return false;
-  }
-  const Symbol* s = t->get_symbol();
-  return !(is_bv_term(mgr_, t) && (mgr_->is_constant(s) || mgr_->is_term_ite(s) || mgr_->is_number(s)));
-}
+bool LazyBVSolverInterface::is_alien(const Term_* t) { return is_alien_to_bv(mgr_, t, handle_boolean_connectives_); }
 
 void LazyBVSolverInterface::notify_interface_term(const Term_* t) {
   if (!is_bv_term(mgr_, t)) {

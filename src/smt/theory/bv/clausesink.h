@@ -31,17 +31,18 @@ class ClauseSink {
   // Delivers the buffered clause and empties the buffer.
   virtual void add_clause() = 0;
 
-  void push(BvLit a, BvLit b) {
-    buffer.push_back(a);
-    buffer.push_back(b);
+  // Writes the clause of the literals given: the buffer emptied, filled
+  // and delivered.
+  template <class... Lits>
+  void add(Lits... lits) {
+    buffer.clear();
+    (buffer.push_back(lits), ...);
+    add_clause();
   }
-  void push(BvLit a, BvLit b, BvLit c) {
-    push(a, b);
-    buffer.push_back(c);
-  }
-  void push(BvLit a, BvLit b, BvLit c, BvLit d) {
-    push(a, b);
-    push(c, d);
+  // Writes a <-> b: the clauses -a | b and -b | a.
+  void tie(BvLit a, BvLit b) {
+    add(-a, b);
+    add(-b, a);
   }
 
   // The clause under construction, open to the producers.

@@ -150,17 +150,11 @@ typename K::W* fp_to_bv_word(K& k, const Term_* term, unsigned long width) {
 
 template <class K>
 void fp_to_sbv(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "fp_to_sbv " << outterm(k.tm(), term) << endlog;
-  }
   k.cache(term, fp_to_bv_word(k, term, k.width(term)));
 }
 
 template <class K>
 void fp_to_ubv(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "fp_to_ubv " << outterm(k.tm(), term) << endlog;
-  }
   // One bit more keeps every value of the width: only the top one goes.
   typename K::W* w = fp_to_bv_word(k, term, k.width(term) + 1);
   w->pop_back();
@@ -169,9 +163,6 @@ void fp_to_ubv(K& k, const Term_* term) {
 
 template <class K>
 void fp_as_ieeebv(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "fp_as_ieeebv " << outterm(k.tm(), term) << endlog;
-  }
   k.cache(term, k.copy(k.arg(term, 0)));
 }
 

@@ -2,11 +2,15 @@
 #define ZOLT_BV_WORDBLASTER_H
 
 // What the two bit-blasters share around their gates, written once over the
-// blaster D, its literal L and its gate kit K (wordkits.h): the cache of
-// words with its trail, the word pool, the hook table and the traversal, the
-// leaves, and the hooks whose circuits are written once (wordcircuits.h,
-// fpwordcircuit.h). D gives kit(), fail, fp_variable, fp_rounding_variable
-// and kRecache (whether caching a cached term replaces its word).
+// blaster D, its literal L, its gate kit K (wordkits.h) and what its word
+// circuits take ahead of their words (Sink: the clause form's sink): the
+// cache of words with its trail and its retraction, the word pool, the hook
+// table with each hook's log heading and the traversal, the leaves, the
+// word-level circuit entries, and the hooks whose circuits are written once
+// (wordcircuits.h, fpwordcircuit.h). D gives kit(), fail, fp_leaf,
+// kRecache (whether caching a cached term replaces its word) and
+// kTrailMarks (whether its backtrack points are null marks on the cache
+// trail).
 
 #include "kit/Assert.h"
 #include "smt/api/configuration.h"
@@ -37,7 +41,7 @@ inline bool needs_hook(SymbolTag::tag tag) {
 template <class Self, class C>
 struct KitBase;
 
-template <class D, class L, class K>
+template <class D, class L, class K, class... Sink>
 class WordBlaster : public WordClausifierInterface {
  public:
   using W = std::vector<L>;
@@ -58,13 +62,17 @@ class WordBlaster : public WordClausifierInterface {
   bool is_terminal(const Term_* term) const override;
   void set_fp_combination(FpBvCombination* combination) override { fp_combination_ = combination; }
   bool get_new_fp_terms(std::vector<const Term_*>& out) override;
+  void retract_upto(const Term_* term) override;
 
-  // Stores the hook of an operator tag, replacing any earlier one.
-  void register_hook(SymbolTag::tag tag, Hook hook) {
+  // Stores the hook of an operator tag, replacing any earlier one, with the
+  // heading its calls log (none when null).
+  void register_hook(SymbolTag::tag tag, Hook hook, const char* heading = nullptr) {
     if (static_cast<std::size_t>(tag) >= hooks_.size()) {
       hooks_.resize(static_cast<std::size_t>(tag) + 1, nullptr);
+      headings_.resize(hooks_.size(), nullptr);
     }
     hooks_[tag] = hook;
+    headings_[tag] = heading;
   }
   // Runs the hook of the tag, or a leaf builder for a term without one.
   void call_hook(const Term_* term, SymbolTag::tag tag);
@@ -86,6 +94,21 @@ class WordBlaster : public WordClausifierInterface {
   // The terms in the order they entered the cache (with null backtrack
   // marks where the blaster keeps them there).
   const std::vector<const Term_*>& cache_trail() const { return trail_; }
+
+  // Word circuits for the other circuits and the callers, over the form's
+  // kit (the clause form's writing to the sink it takes first). Barrel
+  // shifters by the amount word s, sums modulo 2^n, two's-complement
+  // negation: the caller owns the result. Restoring division into the
+  // caller's words q and r, of a's width. With a zero divisor b, the bits of
+  // res become free when division by zero is left unspecified; nothing
+  // happens otherwise.
+  W* word_sr(Sink... sink, const W* x, const W* s, bool arithmetic);
+  W* word_sl(Sink... sink, const W* x, const W* s);
+  W* word_add(Sink... sink, const W* a, const W* b);
+  W* word_neg(Sink... sink, const W* a);
+  void word_udiv_simple(Sink... sink, const W* a, const W* b, W* q, W* r);
+  void word_sdiv_simple(Sink... sink, const W* a, const W* b, W* q, W* r);
+  void word_div_complete_semantics(Sink... sink, const W* b, W* res);
 
  protected:
   template <class, class>
@@ -140,20 +163,46 @@ class WordBlaster : public WordClausifierInterface {
 
   // Leaves: fresh words for variables, constant words for numerals.
   bool generic_variable(const Term_* term);
-  void word_variable(const Term_* term);
-  void word_constant(const Term_* term);
-  // The signed comparisons, through the form's word_signed_compare.
-  void word_slt(const Term_* term) {
+  void word_variable(const Term_* term) {
     if (logging(3)) {
-      log(3) << "word_slt " << outterm(tm_, term) << endlog;
+      log(3) << "word_variable " << outterm(tm_, term) << endlog;
     }
-    self().word_signed_compare(term, true);
+    add_to_cache(term, fresh_word(width_of(term)));
   }
-  void word_sle(const Term_* term) {
-    if (logging(3)) {
-      log(3) << "word_sle " << outterm(tm_, term) << endlog;
+  void word_constant(const Term_* term);
+  // A pool word of n fresh literals.
+  W* fresh_word(std::size_t n) {
+    K k = self().kit();
+    W* w = take(n);
+    for (L& b : *w) {
+      b = k.fresh();
     }
-    self().word_signed_compare(term, false);
+    return w;
+  }
+  // Floating-point leaves: a float's e + m + 1 bits and a rounding mode's
+  // two as the form's fp_leaf gives them (shared with the FP/BV
+  // combination when one is set); a rounding-mode constant gets its two
+  // constant bits.
+  void fp_variable(const Term_* term) {
+    if (logging(3)) {
+      log(3) << "fp_variable " << outterm(tm_, term) << endlog;
+    }
+    std::size_t e = 0, m = 0;
+    tm_->is_fp_type(term->get_symbol()->get_output_type(), &e, &m);
+    self().fp_leaf(term, e + m + 1, true);
+  }
+  void fp_rounding_variable(const Term_* term) {
+    if (logging(3)) {
+      log(3) << "fp_rounding_variable " << outterm(tm_, term) << endlog;
+    }
+    IEEEFloat::rounding_mode mode;
+    if (fp_constant_rounding(tm_, term->get_symbol(), &mode)) {
+      add_to_cache(term, copy(fp_rounding(mode)));
+      return;
+    }
+    // A rounding-mode variable is shared like a float: the floating-point
+    // theory reads the same two bits.
+    self().fp_leaf(term, 2, false);
   }
   W fp_rounding(IEEEFloat::rounding_mode mode) {
     K k = self().kit();
@@ -177,6 +226,8 @@ class WordBlaster : public WordClausifierInterface {
   std::vector<const Term_*> trail_;
   // The hook of each operator tag, null where the term is a leaf.
   std::vector<Hook> hooks_;
+  // The heading each hook's call logs, by tag; null for none.
+  std::vector<const char*> headings_;
   // Where every word lives: cached, in a circuit's hands, or free.
   ObjectPool<W> pool_{1024, 1.0f, 0};
   // The FP/BV combination whose bits floats and rounding modes share; may
@@ -187,52 +238,60 @@ class WordBlaster : public WordClausifierInterface {
   std::vector<const Term_*> new_fp_terms_;
 };
 
-template <class D, class L, class K>
-WordBlaster<D, L, K>::WordBlaster(TermManager* tm, Configuration::Theory::Bv* config, const char* log_prefix)
+template <class D, class L, class K, class... S>
+WordBlaster<D, L, K, S...>::WordBlaster(TermManager* tm, Configuration::Theory::Bv* config, const char* log_prefix)
     : tm_(tm), config_(config), logger_(new Logger()), log_prefix_(log_prefix) {
-  // Equalities and unsigned comparisons are each form's own cells,
-  // registered by it.
-  const std::pair<SymbolTag::tag, Hook> shared[] = {
-      {SymbolTag::TRUE, &WordBlaster::shared_hook<&circuits::bool_true<K>>},
-      {SymbolTag::FALSE, &WordBlaster::shared_hook<&circuits::bool_false<K>>},
-      {SymbolTag::AND, &WordBlaster::shared_hook<&circuits::bool_and<K>>},
-      {SymbolTag::OR, &WordBlaster::shared_hook<&circuits::bool_or<K>>},
-      {SymbolTag::NOT, &WordBlaster::shared_hook<&circuits::bool_not<K>>},
-      {SymbolTag::IFF, &WordBlaster::shared_hook<&circuits::bool_iff<K>>},
-      {SymbolTag::BV_CONCAT, &WordBlaster::shared_hook<&circuits::word_concat<K>>},
-      {SymbolTag::BV_EXTRACT, &WordBlaster::shared_hook<&circuits::word_sel<K>>},
-      {SymbolTag::BV_NOT, &WordBlaster::shared_hook<&circuits::word_not<K>>},
-      {SymbolTag::BV_AND, &WordBlaster::shared_hook<&circuits::word_and<K>>},
-      {SymbolTag::BV_OR, &WordBlaster::shared_hook<&circuits::word_or<K>>},
-      {SymbolTag::BV_XOR, &WordBlaster::shared_hook<&circuits::word_xor<K>>},
-      {SymbolTag::BV_LSHL, &WordBlaster::shared_hook<&circuits::word_lsl<K>>},
-      {SymbolTag::BV_LSHR, &WordBlaster::shared_hook<&circuits::word_lsr<K>>},
-      {SymbolTag::BV_ASHR, &WordBlaster::shared_hook<&circuits::word_asr<K>>},
-      {SymbolTag::BV_ROL, &WordBlaster::shared_hook<&circuits::word_rol<K>>},
-      {SymbolTag::BV_ROR, &WordBlaster::shared_hook<&circuits::word_ror<K>>},
-      {SymbolTag::BV_ZEXT, &WordBlaster::shared_hook<&circuits::word_zext<K>>},
-      {SymbolTag::BV_SEXT, &WordBlaster::shared_hook<&circuits::word_sext<K>>},
-      {SymbolTag::BV_NEG, &WordBlaster::shared_hook<&circuits::word_neg<K>>},
-      {SymbolTag::BV_ADD, &WordBlaster::shared_hook<&circuits::word_add<K>>},
-      {SymbolTag::BV_SUB, &WordBlaster::shared_hook<&circuits::word_sub<K>>},
-      {SymbolTag::BV_MUL, &WordBlaster::shared_hook<&circuits::word_mul<K>>},
-      {SymbolTag::BV_UDIV, &WordBlaster::shared_hook<&circuits::word_udiv<K>>},
-      {SymbolTag::BV_SDIV, &WordBlaster::shared_hook<&circuits::word_sdiv<K>>},
-      {SymbolTag::BV_UREM, &WordBlaster::shared_hook<&circuits::word_urem<K>>},
-      {SymbolTag::BV_SREM, &WordBlaster::shared_hook<&circuits::word_srem<K>>},
-      {SymbolTag::FP_TO_SBV, &WordBlaster::shared_hook<&fp_to_sbv<K>>},
-      {SymbolTag::FP_TO_UBV, &WordBlaster::shared_hook<&fp_to_ubv<K>>},
-      {SymbolTag::FP_AS_IEEEBV, &WordBlaster::shared_hook<&fp_as_ieeebv<K>>},
+  // The clause form ties an equality atom's proxy to its circuit, but not a
+  // bit-vector comparison's (BV_COMP), whose word is not the atom.
+  const struct {
+    SymbolTag::tag tag;
+    const char* heading;
+    Hook hook;
+  } shared[] = {
+      {SymbolTag::EQ, "word equal B..", &WordBlaster::shared_hook<&circuits::word_equal<K, true>>},
+      {SymbolTag::BV_COMP, "word equal B..", &WordBlaster::shared_hook<&circuits::word_equal<K, false>>},
+      {SymbolTag::BV_ULT, "word ult ", &WordBlaster::shared_hook<&circuits::word_unsigned_compare<K, true>>},
+      {SymbolTag::BV_ULE, "word_ule B..", &WordBlaster::shared_hook<&circuits::word_unsigned_compare<K, false>>},
+      {SymbolTag::BV_SLT, "word_slt ", &WordBlaster::shared_hook<&circuits::word_signed_compare<K, true>>},
+      {SymbolTag::BV_SLE, "word_sle ", &WordBlaster::shared_hook<&circuits::word_signed_compare<K, false>>},
+      {SymbolTag::TRUE, "bool true ", &WordBlaster::shared_hook<&circuits::bool_constant<K, true>>},
+      {SymbolTag::FALSE, "bool false ", &WordBlaster::shared_hook<&circuits::bool_constant<K, false>>},
+      {SymbolTag::AND, "bool and  ", &WordBlaster::shared_hook<&circuits::bool_and_or<K, false>>},
+      {SymbolTag::OR, "bool or ", &WordBlaster::shared_hook<&circuits::bool_and_or<K, true>>},
+      {SymbolTag::NOT, "bool not ", &WordBlaster::shared_hook<&circuits::bool_not<K>>},
+      {SymbolTag::IFF, nullptr, &WordBlaster::shared_hook<&circuits::bool_iff<K>>},
+      {SymbolTag::BV_CONCAT, "word_concat ", &WordBlaster::shared_hook<&circuits::word_concat<K>>},
+      {SymbolTag::BV_EXTRACT, "word_sel ", &WordBlaster::shared_hook<&circuits::word_sel<K>>},
+      {SymbolTag::BV_NOT, "word_not ", &WordBlaster::shared_hook<&circuits::word_not<K>>},
+      {SymbolTag::BV_AND, "word_and B..", &WordBlaster::shared_hook<&circuits::word_and<K>>},
+      {SymbolTag::BV_OR, "word_or ", &WordBlaster::shared_hook<&circuits::word_or_xor<K, false>>},
+      {SymbolTag::BV_XOR, "word_xor ", &WordBlaster::shared_hook<&circuits::word_or_xor<K, true>>},
+      {SymbolTag::BV_LSHL, "word_lsl", &WordBlaster::shared_hook<&circuits::word_shift<K, true, false>>},
+      {SymbolTag::BV_LSHR, "word_lsr..", &WordBlaster::shared_hook<&circuits::word_shift<K, false, false>>},
+      {SymbolTag::BV_ASHR, "word_asr ", &WordBlaster::shared_hook<&circuits::word_shift<K, false, true>>},
+      {SymbolTag::BV_ROL, "word_rol..:", &WordBlaster::shared_hook<&circuits::word_rotate<K, true>>},
+      {SymbolTag::BV_ROR, "word_ror ", &WordBlaster::shared_hook<&circuits::word_rotate<K, false>>},
+      {SymbolTag::BV_ZEXT, "word_zext ", &WordBlaster::shared_hook<&circuits::word_zext<K>>},
+      {SymbolTag::BV_SEXT, "word_sext ", &WordBlaster::shared_hook<&circuits::word_sext<K>>},
+      {SymbolTag::BV_NEG, "word_neg B..", &WordBlaster::shared_hook<&circuits::word_neg<K>>},
+      {SymbolTag::BV_ADD, "word_add B..", &WordBlaster::shared_hook<&circuits::word_add<K>>},
+      {SymbolTag::BV_SUB, "word_sub ", &WordBlaster::shared_hook<&circuits::word_sub<K>>},
+      {SymbolTag::BV_MUL, "word_mul ", &WordBlaster::shared_hook<&circuits::word_mul<K>>},
+      {SymbolTag::BV_UDIV, "word_udiv ", &WordBlaster::shared_hook<&circuits::word_divide<K, false, true>>},
+      {SymbolTag::BV_SDIV, "word_sdiv B..", &WordBlaster::shared_hook<&circuits::word_divide<K, true, true>>},
+      {SymbolTag::BV_UREM, "word_urem ", &WordBlaster::shared_hook<&circuits::word_divide<K, false, false>>},
+      {SymbolTag::BV_SREM, "word_srem B..", &WordBlaster::shared_hook<&circuits::word_divide<K, true, false>>},
+      {SymbolTag::FP_TO_SBV, "fp_to_sbv ", &WordBlaster::shared_hook<&fp_to_sbv<K>>},
+      {SymbolTag::FP_TO_UBV, "fp_to_ubv ", &WordBlaster::shared_hook<&fp_to_ubv<K>>},
+      {SymbolTag::FP_AS_IEEEBV, "fp_as_ieeebv ", &WordBlaster::shared_hook<&fp_as_ieeebv<K>>},
   };
-  for (const auto& [tag, hook] : shared) {
-    register_hook(tag, hook);
+  for (const auto& [tag, heading, hook] : shared) {
+    register_hook(tag, hook, heading);
   }
-  register_hook(SymbolTag::BV_SLT, &WordBlaster::word_slt);
-  register_hook(SymbolTag::BV_SLE, &WordBlaster::word_sle);
 }
 
-template <class D, class L, class K>
-bool WordBlaster<D, L, K>::is_terminal(const Term_* term) const {
+template <class D, class L, class K, class... S>
+bool WordBlaster<D, L, K, S...>::is_terminal(const Term_* term) const {
   const Symbol* s = term->get_symbol();
   if (s->get_arity() == 0) {
     return true;
@@ -249,8 +308,8 @@ bool WordBlaster<D, L, K>::is_terminal(const Term_* term) const {
   }
 }
 
-template <class D, class L, class K>
-bool WordBlaster<D, L, K>::get_new_fp_terms(std::vector<const Term_*>& out) {
+template <class D, class L, class K, class... S>
+bool WordBlaster<D, L, K, S...>::get_new_fp_terms(std::vector<const Term_*>& out) {
   if (new_fp_terms_.empty()) {
     return false;
   }
@@ -261,8 +320,8 @@ bool WordBlaster<D, L, K>::get_new_fp_terms(std::vector<const Term_*>& out) {
 
 // ==== Cache and words ====
 
-template <class D, class L, class K>
-void WordBlaster<D, L, K>::add_to_cache(const Term_* term, W* word) {
+template <class D, class L, class K, class... S>
+void WordBlaster<D, L, K, S...>::add_to_cache(const Term_* term, W* word) {
   TELD_ASSERT(D::kRecache || !is_cached(term));
   auto it = cache_.find(term);
   if (it != cache_.end()) {
@@ -277,8 +336,31 @@ void WordBlaster<D, L, K>::add_to_cache(const Term_* term, W* word) {
   trail_.push_back(term);
 }
 
-template <class D, class L, class K>
-typename WordBlaster<D, L, K>::W* WordBlaster<D, L, K>::take(std::size_t n) {
+template <class D, class L, class K, class... S>
+void WordBlaster<D, L, K, S...>::retract_upto(const Term_* term) {
+  // Without its entry on the trail the loop below would empty the whole
+  // cache, marks and all.
+  std::size_t pos = trail_.size();
+  while (pos > 0 && trail_[pos - 1] != term) {
+    --pos;
+  }
+  if (pos == 0 && (term || D::kTrailMarks)) {
+    throw error(term ? "retract_upto: the term is not on the trail: " + term->to_shallow_str()
+                     : std::string("pop_backtrack_point: no backtrack point to pop"));
+  }
+  while (!trail_.empty() && trail_.size() >= pos) {
+    const Term_* x = trail_.back();
+    trail_.pop_back();
+    auto it = x ? cache_.find(x) : cache_.end();
+    if (it != cache_.end()) {
+      give_back(it->second);
+      cache_.erase(x);
+    }
+  }
+}
+
+template <class D, class L, class K, class... S>
+typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::take(std::size_t n) {
   W* slot = pool_.alloc();
   try {
     return new (slot) W(n, L{});
@@ -288,8 +370,8 @@ typename WordBlaster<D, L, K>::W* WordBlaster<D, L, K>::take(std::size_t n) {
   }
 }
 
-template <class D, class L, class K>
-typename WordBlaster<D, L, K>::W* WordBlaster<D, L, K>::copy(const std::vector<L>& bits) {
+template <class D, class L, class K, class... S>
+typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::copy(const std::vector<L>& bits) {
   W* w = take(0);
   try {
     *w = bits;
@@ -300,8 +382,8 @@ typename WordBlaster<D, L, K>::W* WordBlaster<D, L, K>::copy(const std::vector<L
   return w;
 }
 
-template <class D, class L, class K>
-void WordBlaster<D, L, K>::check_new_bits(const Term_* term, std::size_t n) const {
+template <class D, class L, class K, class... S>
+void WordBlaster<D, L, K, S...>::check_new_bits(const Term_* term, std::size_t n) const {
   const Type* type = term->get_symbol()->get_output_type();
   unsigned long width = 0;
   if ((tm_->is_bv_type(type, &width) && n != width) || (type == tm_->get_bool_type() && n != 1)) {
@@ -310,16 +392,16 @@ void WordBlaster<D, L, K>::check_new_bits(const Term_* term, std::size_t n) cons
   }
 }
 
-template <class D, class L, class K>
-void WordBlaster<D, L, K>::check_bits(const Term_* term, std::size_t n, std::size_t have) const {
+template <class D, class L, class K, class... S>
+void WordBlaster<D, L, K, S...>::check_bits(const Term_* term, std::size_t n, std::size_t have) const {
   if (n != have) {
     throw error("set_bits: " + std::to_string(n) + " bits for a word of " + std::to_string(have) + ": " +
                 term->to_shallow_str());
   }
 }
 
-template <class D, class L, class K>
-const typename WordBlaster<D, L, K>::W& WordBlaster<D, L, K>::bits_of(const Term_* term) const {
+template <class D, class L, class K, class... S>
+const typename WordBlaster<D, L, K, S...>::W& WordBlaster<D, L, K, S...>::bits_of(const Term_* term) const {
   const W* w = lookup(term);
   if (!w) {
     throw error("make_bits: the term has no bits: " + term->to_shallow_str());
@@ -327,10 +409,55 @@ const typename WordBlaster<D, L, K>::W& WordBlaster<D, L, K>::bits_of(const Term
   return *w;
 }
 
+// ==== Word circuits, over the kit ====
+
+template <class D, class L, class K, class... S>
+typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::word_sr(S... sink, const W* x, const W* s,
+                                                                            bool arithmetic) {
+  K k{&self(), sink...};
+  return circuits::shift_right(k, *x, *s, arithmetic);
+}
+
+template <class D, class L, class K, class... S>
+typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::word_sl(S... sink, const W* x, const W* s) {
+  K k{&self(), sink...};
+  return circuits::shift_left(k, *x, *s);
+}
+
+template <class D, class L, class K, class... S>
+typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::word_add(S... sink, const W* a, const W* b) {
+  K k{&self(), sink...};
+  return circuits::add(k, *a, *b);
+}
+
+template <class D, class L, class K, class... S>
+typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::word_neg(S... sink, const W* a) {
+  K k{&self(), sink...};
+  return circuits::negate(k, *a);
+}
+
+template <class D, class L, class K, class... S>
+void WordBlaster<D, L, K, S...>::word_udiv_simple(S... sink, const W* a, const W* b, W* q, W* r) {
+  K k{&self(), sink...};
+  circuits::udiv(k, *a, *b, *q, *r);
+}
+
+template <class D, class L, class K, class... S>
+void WordBlaster<D, L, K, S...>::word_sdiv_simple(S... sink, const W* a, const W* b, W* q, W* r) {
+  K k{&self(), sink...};
+  circuits::sdiv(k, *a, *b, *q, *r);
+}
+
+template <class D, class L, class K, class... S>
+void WordBlaster<D, L, K, S...>::word_div_complete_semantics(S... sink, const W* b, W* res) {
+  K k{&self(), sink...};
+  circuits::div_complete_semantics(k, *b, *res);
+}
+
 // ==== Traversal and dispatch ====
 
-template <class D, class L, class K>
-const typename WordBlaster<D, L, K>::W* WordBlaster<D, L, K>::blast_term(const Term_* root) {
+template <class D, class L, class K, class... S>
+const typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::blast_term(const Term_* root) {
   // A cached root keeps its single place on the trail: a second entry above
   // a later backtrack point would let popping it forget a word that older
   // words were built from.
@@ -374,13 +501,16 @@ const typename WordBlaster<D, L, K>::W* WordBlaster<D, L, K>::blast_term(const T
   return lookup(root);
 }
 
-template <class D, class L, class K>
-void WordBlaster<D, L, K>::call_hook(const Term_* term, SymbolTag::tag tag) {
+template <class D, class L, class K, class... S>
+void WordBlaster<D, L, K, S...>::call_hook(const Term_* term, SymbolTag::tag tag) {
   poll();
   if (logging(3)) {
     log(3) << "calling a hook for " << outterm(tm_, term) << endlog;
   }
   if (static_cast<std::size_t>(tag) < hooks_.size() && hooks_[tag]) {
+    if (headings_[tag] && logging(3)) {
+      log(3) << headings_[tag] << outterm(tm_, term) << endlog;
+    }
     (self().*hooks_[tag])(term);
     return;
   }
@@ -410,8 +540,8 @@ void WordBlaster<D, L, K>::call_hook(const Term_* term, SymbolTag::tag tag) {
 
 // ==== Leaves ====
 
-template <class D, class L, class K>
-bool WordBlaster<D, L, K>::generic_variable(const Term_* term) {
+template <class D, class L, class K, class... S>
+bool WordBlaster<D, L, K, S...>::generic_variable(const Term_* term) {
   if (logging(3)) {
     log(3) << "generic variable " << outterm(tm_, term) << endlog;
   }
@@ -429,30 +559,17 @@ bool WordBlaster<D, L, K>::generic_variable(const Term_* term) {
     }
     add_to_cache(term, w);
   } else if (tm_->is_fp_type(type)) {
-    self().fp_variable(term);
+    fp_variable(term);
   } else if (type == tm_->get_fprounding_type()) {
-    self().fp_rounding_variable(term);
+    fp_rounding_variable(term);
   } else {
     return false;
   }
   return true;
 }
 
-template <class D, class L, class K>
-void WordBlaster<D, L, K>::word_variable(const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word_variable " << outterm(tm_, term) << endlog;
-  }
-  K k = self().kit();
-  W* w = take(width_of(term));
-  for (L& b : *w) {
-    b = k.fresh();
-  }
-  add_to_cache(term, w);
-}
-
-template <class D, class L, class K>
-void WordBlaster<D, L, K>::word_constant(const Term_* term) {
+template <class D, class L, class K, class... S>
+void WordBlaster<D, L, K, S...>::word_constant(const Term_* term) {
   if (logging(3)) {
     log(3) << "word_constant " << outterm(tm_, term) << endlog;
   }

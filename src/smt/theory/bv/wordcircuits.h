@@ -4,16 +4,18 @@
 // The word circuits of both bit-blasters, written once over a gate kit K
 // (wordkits.h): clauses through a sink, or AIG nodes. A circuit asks the
 // kit for every gate in the same order whatever the kit, so each form gets
-// the cells, clauses and nodes it always got; the comparators, the full
-// adder and the equality keep a cell of their own in each form.
+// the cells, clauses and nodes it always got; the comparators and the
+// equality are chains over a cell of each form's own, as the adder is a
+// ripple of each form's full adder.
 //
 // A kit gives: the literal type L and word type W (a vector of L); the
 // gates t, f, fresh, inv (a negation that never logs), lnot, land, lor,
-// lxor, ite; the cells full_adder and ule (the literal of a <=u b); the
-// pool words take(n) (n unknown literals), copy(w) and give_back; arg,
-// cache and width of a term; the width checks same_width and shift_width;
-// tm, config, poll, logging, log and show (a streamable word); kTrace,
-// whether the form logs the inner stages of its circuits.
+// lxor, ite; none (no literal); the cells full_adder, less_cell,
+// equal_cell and signed_cell; proxy (an atom's literal, or none) and
+// tie_proxy; the pool words take(n) (n unknown literals), copy(w) and
+// give_back; arg, cache and width of a term; the width checks same_width
+// and shift_width; tm, config, poll, logging, log and show (a streamable
+// word); kTrace, whether the form logs the inner stages of its circuits.
 
 #include "kit/Assert.h"
 #include "smt/terms/termmanager.h"
@@ -91,52 +93,80 @@ void and_into(K& k, typename K::W& out, const typename K::W& a, const typename K
   }
 }
 
+// ==== Comparators and equality: one chain from bit 0 up, each form's cell ====
+
+// The literal of a <u b (strict) or a <=u b: the running literal w stands
+// for the comparison over the positions below, and each position's cell
+// gives the next one. last, when not k.none(), is the literal the top cell
+// takes where it needs one of its own.
+template <class K>
+typename K::L less(K& k, const typename K::W& a, const typename K::W& b, bool strict, typename K::L last) {
+  using L = typename K::L;
+  if (k.logging(3)) {
+    k.log(3) << (strict ? "wordt ult " : "word_ule ") << endlog;
+  }
+  if (k.logging(4)) {
+    k.log(4) << k.show(a) << (strict ? " < " : " <=u ") << k.show(b) << endlog;
+  }
+  TELD_ASSERT(a.size() == b.size());
+  const std::size_t n = a.size();
+  L w = strict ? k.f() : k.t();
+  for (std::size_t i = 0; i < n; ++i) {
+    w = k.less_cell(i, a[i], b[i], w, strict, i + 1 == n ? last : k.none());
+  }
+  return w;
+}
+
+// The literal of a = b, the conjunction of the positions' equivalences;
+// last as for less.
+template <class K>
+typename K::L equal(K& k, const typename K::W& a, const typename K::W& b, typename K::L last) {
+  using L = typename K::L;
+  if constexpr (K::kTrace) {
+    if (k.logging(3)) {
+      k.log(3) << "word equal " << endlog;
+    }
+  }
+  k.same_width("word_equal", a, b);
+  const std::size_t n = a.size();
+  L r = k.t();
+  for (std::size_t i = 0; i < n; ++i) {
+    r = k.equal_cell(i, a[i], b[i], r, i + 1 == n ? last : k.none());
+  }
+  return r;
+}
+
 // ==== Barrel shifters by an amount word; the caller owns the result ====
 
+// Stage i moves the word by 2^i where amount bit i is set, filling with
+// fill; a left shift walks the positions downward, a right shift upward,
+// so that the bit a position takes still holds the previous stage's value.
 template <class K>
-typename K::W* shift_right(K& k, const typename K::W& x, const typename K::W& s, bool arithmetic) {
-  using L = typename K::L;
-  k.shift_width("word_sr", x, s);
+typename K::W* barrel_shift(K& k, const typename K::W& x, const typename K::W& s, bool left, typename K::L fill) {
+  k.shift_width(left ? "word_sl" : "word_sr", x, s);
   const std::size_t n = x.size();
   typename K::W* r = k.copy(x);
-  const L f = arithmetic ? x[n - 1] : k.f();
   bool saturated = false;
   for (std::size_t i = 0; i < n; ++i) {
-    const L c = s[i];
     saturated = saturating_stage(i, n, saturated);
-    if (saturated) {
-      for (std::size_t j = 0; j < n; ++j) {
-        (*r)[j] = k.ite(c, f, (*r)[j]);
-      }
-      continue;
-    }
-    // Going upward, r[j + k] still holds the previous stage's bit.
-    const std::size_t d = std::size_t(1) << i;
-    for (std::size_t j = 0; j < n; ++j) {
-      (*r)[j] = k.ite(c, j + d < n ? (*r)[j + d] : f, (*r)[j]);
+    const std::size_t d = saturated ? n : std::size_t(1) << i;
+    for (std::size_t t = 0; t < n; ++t) {
+      const std::size_t j = left ? n - 1 - t : t;
+      const bool inside = left ? j >= d : j + d < n;
+      (*r)[j] = k.ite(s[i], inside ? (*r)[left ? j - d : j + d] : fill, (*r)[j]);
     }
   }
   return r;
 }
 
 template <class K>
+typename K::W* shift_right(K& k, const typename K::W& x, const typename K::W& s, bool arithmetic) {
+  return barrel_shift(k, x, s, false, arithmetic ? x[x.size() - 1] : k.f());
+}
+
+template <class K>
 typename K::W* shift_left(K& k, const typename K::W& x, const typename K::W& s) {
-  using L = typename K::L;
-  k.shift_width("word_sl", x, s);
-  const std::size_t n = x.size();
-  typename K::W* r = k.copy(x);
-  const L f = k.f();
-  bool saturated = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    const L c = s[i];
-    saturated = saturating_stage(i, n, saturated);
-    const std::size_t d = saturated ? 0 : std::size_t(1) << i;
-    // Going downward, r[j - d] still holds the previous stage's bit.
-    for (std::size_t j = n; j-- > 0;) {
-      (*r)[j] = k.ite(c, !saturated && j >= d ? (*r)[j - d] : f, (*r)[j]);
-    }
-  }
-  return r;
+  return barrel_shift(k, x, s, true, k.f());
 }
 
 // ==== Adders ====
@@ -293,43 +323,20 @@ void div_complete_semantics(K& k, const typename K::W& b, typename K::W& res) {
 
 // ==== Term hooks: each caches the word of the term from its arguments' ====
 
-template <class K>
-void bool_true(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "bool true " << outterm(k.tm(), term) << endlog;
-  }
-  k.cache(term, k.copy({k.t()}));
+template <class K, bool kValue>
+void bool_constant(K& k, const Term_* term) {
+  k.cache(term, k.copy({kValue ? k.t() : k.f()}));
 }
 
-template <class K>
-void bool_false(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "bool false " << outterm(k.tm(), term) << endlog;
-  }
-  k.cache(term, k.copy({k.f()}));
-}
-
-template <class K>
-void bool_and(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "bool and  " << outterm(k.tm(), term) << endlog;
-  }
-  k.cache(term, k.copy({k.land(k.arg(term, 0)[0], k.arg(term, 1)[0])}));
-}
-
-template <class K>
-void bool_or(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "bool or " << outterm(k.tm(), term) << endlog;
-  }
-  k.cache(term, k.copy({k.lor(k.arg(term, 0)[0], k.arg(term, 1)[0])}));
+template <class K, bool kOr>
+void bool_and_or(K& k, const Term_* term) {
+  const typename K::L a = k.arg(term, 0)[0];
+  const typename K::L b = k.arg(term, 1)[0];
+  k.cache(term, k.copy({kOr ? k.lor(a, b) : k.land(a, b)}));
 }
 
 template <class K>
 void bool_not(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "bool not " << outterm(k.tm(), term) << endlog;
-  }
   k.cache(term, k.copy({k.inv(k.arg(term, 0)[0])}));
 }
 
@@ -338,11 +345,35 @@ void bool_iff(K& k, const Term_* term) {
   k.cache(term, k.copy({k.inv(k.lxor(k.arg(term, 0)[0], k.arg(term, 1)[0]))}));
 }
 
+// The equality and comparison atoms: their literal is the atom's proxy where
+// the form has one, tied to the circuit's literal.
+template <class K, bool kProxy>
+void word_equal(K& k, const Term_* term) {
+  const typename K::L p = kProxy ? k.proxy(term) : k.none();
+  k.cache(term, k.copy({k.tie_proxy(equal(k, k.arg(term, 0), k.arg(term, 1), p), p)}));
+}
+
+template <class K, bool kStrict>
+void word_unsigned_compare(K& k, const Term_* term) {
+  const typename K::L p = k.proxy(term);
+  k.cache(term, k.copy({k.tie_proxy(less(k, k.arg(term, 0), k.arg(term, 1), kStrict, p), p)}));
+}
+
+// Words of equal sign compare as unsigned words, sign bits included;
+// otherwise the negative one is below.
+template <class K, bool kStrict>
+void word_signed_compare(K& k, const Term_* term) {
+  const typename K::W& a = k.arg(term, 0);
+  const typename K::W& b = k.arg(term, 1);
+  if (k.logging(4) && kStrict) {
+    k.log(4) << k.show(a) << " <s " << k.show(b) << endlog;
+  }
+  const typename K::L u = less(k, a, b, kStrict, k.none());
+  k.cache(term, k.copy({k.signed_cell(a.back(), b.back(), u, k.proxy(term))}));
+}
+
 template <class K>
 void word_not(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_not " << outterm(k.tm(), term) << endlog;
-  }
   const typename K::W& a = k.arg(term, 0);
   typename K::W* r = k.take(a.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -353,99 +384,47 @@ void word_not(K& k, const Term_* term) {
 
 template <class K>
 void word_and(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_and B.." << outterm(k.tm(), term) << endlog;
-  }
   const typename K::W& a = k.arg(term, 0);
   Held<K> r(k, k.take(a.size()));
   and_into(k, *r, a, k.arg(term, 1));
   k.cache(term, r.release());
 }
 
-template <class K>
-void word_or(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_or " << outterm(k.tm(), term) << endlog;
-  }
+template <class K, bool kXor>
+void word_or_xor(K& k, const Term_* term) {
   const typename K::W& a = k.arg(term, 0);
   const typename K::W& b = k.arg(term, 1);
-  k.same_width("word_or", a, b);
+  k.same_width(kXor ? "word_xor" : "word_or", a, b);
   typename K::W* r = k.take(a.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
-    (*r)[i] = k.lor(a[i], b[i]);
+    (*r)[i] = kXor ? k.lxor(a[i], b[i]) : k.lor(a[i], b[i]);
   }
   k.cache(term, r);
 }
 
-template <class K>
-void word_xor(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_xor " << outterm(k.tm(), term) << endlog;
-  }
-  const typename K::W& a = k.arg(term, 0);
-  const typename K::W& b = k.arg(term, 1);
-  k.same_width("word_xor", a, b);
-  typename K::W* r = k.take(a.size());
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    (*r)[i] = k.lxor(a[i], b[i]);
-  }
-  k.cache(term, r);
-}
-
-// A shift right by a numeral moves wires; by a term it is the shifter.
-template <class K>
-typename K::W* shift_right(K& k, const Term_* term, bool arithmetic) {
-  using L = typename K::L;
-  if constexpr (K::kTrace) {
+// A shift by a numeral moves wires; by a term it is the shifter.
+template <class K, bool kLeft, bool kArithmetic>
+void word_shift(K& k, const Term_* term) {
+  if constexpr (K::kTrace && !kLeft) {
     if (k.logging(3)) {
       k.log(3) << "word_sr " << outterm(k.tm(), term) << endlog;
     }
   }
   const typename K::W& x = k.arg(term, 0);
   const std::size_t n = x.size();
-  const L f = arithmetic ? x[n - 1] : k.f();
+  const typename K::L f = kArithmetic ? x[n - 1] : k.f();
   std::size_t s = 0;
   if (!constant_amount(k.tm(), term->get_child(1), n, &s)) {
-    return shift_right(k, x, k.arg(term, 1), arithmetic);
-  }
-  typename K::W* r = k.take(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    (*r)[i] = s < n && i < n - s ? x[s + i] : f;
-  }
-  return r;
-}
-
-template <class K>
-void word_lsr(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_lsr.." << outterm(k.tm(), term) << endlog;
-  }
-  k.cache(term, shift_right(k, term, false));
-}
-
-template <class K>
-void word_asr(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_asr " << outterm(k.tm(), term) << endlog;
-  }
-  k.cache(term, shift_right(k, term, true));
-}
-
-template <class K>
-void word_lsl(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_lsl" << outterm(k.tm(), term) << endlog;
-  }
-  const typename K::W& x = k.arg(term, 0);
-  const std::size_t n = x.size();
-  std::size_t s = 0;
-  if (!constant_amount(k.tm(), term->get_child(1), n, &s)) {
-    k.cache(term, shift_left(k, x, k.arg(term, 1)));
+    k.cache(term, barrel_shift(k, x, k.arg(term, 1), kLeft, f));
     return;
   }
   typename K::W* r = k.take(n);
   for (std::size_t i = 0; i < n; ++i) {
-    (*r)[i] = i >= s ? x[i - s] : k.f();
+    if (kLeft) {
+      (*r)[i] = i >= s ? x[i - s] : f;
+    } else {
+      (*r)[i] = s < n && i < n - s ? x[s + i] : f;
+    }
   }
   k.cache(term, r);
 }
@@ -453,10 +432,10 @@ void word_lsl(K& k, const Term_* term) {
 // A rotation amount of at least the width rotates by the amount modulo the
 // width, the meaning of the rotation operators; the term manager passes
 // such amounts through as they were written.
-template <class K>
-void word_rotate(K& k, const Term_* term, bool left) {
+template <class K, bool kLeft>
+void word_rotate(K& k, const Term_* term) {
   unsigned long amount = 0;
-  if (left) {
+  if (kLeft) {
     k.tm()->is_bv_rotate_left(term->get_symbol(), &amount);
   } else {
     k.tm()->is_bv_rotate_right(term->get_symbol(), &amount);
@@ -466,32 +445,13 @@ void word_rotate(K& k, const Term_* term, bool left) {
   const std::size_t shift = amount % n;
   typename K::W* r = k.take(n);
   for (std::size_t i = 0; i < n; ++i) {
-    (*r)[i] = left ? x[(i + n - shift) % n] : x[(i + shift) % n];
+    (*r)[i] = kLeft ? x[(i + n - shift) % n] : x[(i + shift) % n];
   }
   k.cache(term, r);
 }
 
 template <class K>
-void word_rol(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_rol..:" << outterm(k.tm(), term) << endlog;
-  }
-  word_rotate(k, term, true);
-}
-
-template <class K>
-void word_ror(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_ror " << outterm(k.tm(), term) << endlog;
-  }
-  word_rotate(k, term, false);
-}
-
-template <class K>
 void word_sel(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_sel " << outterm(k.tm(), term) << endlog;
-  }
   unsigned long msb = 0, lsb = 0;
   k.tm()->is_bv_extract(term->get_symbol(), &msb, &lsb);
   const typename K::W& x = k.arg(term, 0);
@@ -505,9 +465,6 @@ void word_sel(K& k, const Term_* term) {
 
 template <class K>
 void word_concat(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_concat " << outterm(k.tm(), term) << endlog;
-  }
   const typename K::W& a = k.arg(term, 0);
   const typename K::W& b = k.arg(term, 1);
   typename K::W* r = k.take(a.size() + b.size());
@@ -522,9 +479,6 @@ void word_concat(K& k, const Term_* term) {
 
 template <class K>
 void word_zext(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_zext " << outterm(k.tm(), term) << endlog;
-  }
   typename K::W* r = k.copy(k.arg(term, 0));
   r->resize(k.width(term), k.f());
   k.cache(term, r);
@@ -532,9 +486,6 @@ void word_zext(K& k, const Term_* term) {
 
 template <class K>
 void word_sext(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_sext " << outterm(k.tm(), term) << endlog;
-  }
   const typename K::W& x = k.arg(term, 0);
   typename K::W* r = k.copy(x);
   r->resize(k.width(term), x.back());
@@ -543,25 +494,16 @@ void word_sext(K& k, const Term_* term) {
 
 template <class K>
 void word_neg(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_neg B.." << outterm(k.tm(), term) << endlog;
-  }
   k.cache(term, negate(k, k.arg(term, 0)));
 }
 
 template <class K>
 void word_add(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_add B.." << outterm(k.tm(), term) << endlog;
-  }
   k.cache(term, add(k, k.arg(term, 0), k.arg(term, 1)));
 }
 
 template <class K>
 void word_sub(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_sub " << outterm(k.tm(), term) << endlog;
-  }
   Held<K> nb(k, negate(k, k.arg(term, 1)));
   k.cache(term, add(k, k.arg(term, 0), *nb));
 }
@@ -630,9 +572,6 @@ void word_mul_generic(K& k, const Term_* term) {
 
 template <class K>
 void word_mul(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_mul " << outterm(k.tm(), term) << endlog;
-  }
   if (k.tm()->is_number(term->get_child(0)->get_symbol())) {
     word_mul_by_constant(k, term);
   } else {
@@ -640,52 +579,21 @@ void word_mul(K& k, const Term_* term) {
   }
 }
 
-template <class K>
-void word_divide(K& k, const Term_* term, bool is_signed, bool keep_quotient) {
+// Division and remainder, signed or not: the quotient or the remainder.
+template <class K, bool kSigned, bool kQuotient>
+void word_divide(K& k, const Term_* term) {
   const typename K::W& a = k.arg(term, 0);
   const typename K::W& b = k.arg(term, 1);
   Held<K> q(k, k.take(a.size()));
   Held<K> r(k, k.take(a.size()));
-  if (is_signed) {
+  if (kSigned) {
     sdiv(k, a, b, *q, *r);
   } else {
     udiv(k, a, b, *q, *r);
   }
-  Held<K>& kept = keep_quotient ? q : r;
+  Held<K>& kept = kQuotient ? q : r;
   div_complete_semantics(k, b, *kept);
   k.cache(term, kept.release());
-}
-
-template <class K>
-void word_udiv(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_udiv " << outterm(k.tm(), term) << endlog;
-  }
-  word_divide(k, term, false, true);
-}
-
-template <class K>
-void word_sdiv(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_sdiv B.." << outterm(k.tm(), term) << endlog;
-  }
-  word_divide(k, term, true, true);
-}
-
-template <class K>
-void word_urem(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_urem " << outterm(k.tm(), term) << endlog;
-  }
-  word_divide(k, term, false, false);
-}
-
-template <class K>
-void word_srem(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word_srem B.." << outterm(k.tm(), term) << endlog;
-  }
-  word_divide(k, term, true, false);
 }
 
 }  // namespace zolt::bv::circuits

@@ -1,6 +1,6 @@
 // The word clausifier's sink-bound traversal, its trail of backtrack
-// points, the bits of terms given and made, the equality atoms and the
-// theory equalities.
+// points, its floating-point leaves, the bits of terms given and made and
+// the theory equalities.
 
 #include "smt/theory/bv/wordclausifier.h"
 #include "smt/theory/bv/wordkits.h"
@@ -9,17 +9,23 @@
 
 namespace zolt::bv {
 
-template class WordBlaster<WordClausifier, BvLit, CnfGates>;
+template class WordBlaster<WordClausifier, BvLit, CnfGates, ClauseSink*>;
 
 WordClausifier::WordClausifier(TermManager* tm, Configuration::Theory::Bv* config)
-    : WordBlaster(tm, config, "BV:Word clausifier - ") {
-  register_hook(SymbolTag::EQ, &WordClausifier::word_equal);
-  register_hook(SymbolTag::BV_COMP, &WordClausifier::word_equal_noproxy);
-  register_hook(SymbolTag::BV_ULT, &WordClausifier::word_ult);
-  register_hook(SymbolTag::BV_ULE, &WordClausifier::word_ule);
-}
+    : WordBlaster(tm, config, "BV:Word clausifier - ") {}
 
 void WordClausifier::fail(const Term_* term) { throw error("not supported: " + term->to_shallow_str()); }
+
+void WordClausifier::fp_leaf(const Term_* term, std::size_t n, bool is_float) {
+  if (fp_combination_) {
+    add_to_cache(term, copy(fp_shared_bits(fp_combination_, term)));
+    return;
+  }
+  add_to_cache(term, fresh_word(n));
+  if (is_float) {
+    new_fp_terms_.push_back(term);
+  }
+}
 
 bool WordClausifier::get_bits(const Term_* term, std::vector<BvLit>& out) const {
   const Word* w = lookup(term);
@@ -36,8 +42,8 @@ bool WordClausifier::make_bits(const Term_* term, std::vector<BvLit>& out, Claus
   for (std::size_t i = 0; i < w.size(); ++i) {
     BvLit d = sink->new_atom();
     out[i] = d;
-    clause(sink, -d, w[i]);
-    clause(sink, d, -w[i]);
+    sink->add(-d, w[i]);
+    sink->add(d, -w[i]);
   }
   return true;
 }
@@ -51,32 +57,8 @@ void WordClausifier::set_bits(const Term_* term, ClauseSink* sink, const std::ve
   }
   check_bits(term, bits.size(), w->size());
   for (std::size_t i = 0; i < bits.size(); ++i) {
-    clause(sink, -(*w)[i], bits[i]);
-    clause(sink, (*w)[i], -bits[i]);
-  }
-}
-
-void WordClausifier::retract_upto(const Term_* term) {
-  // Without its entry on the trail the loop below would empty the whole
-  // cache, marks and all.
-  std::size_t pos = trail_.size();
-  while (pos > 0 && trail_[pos - 1] != term) {
-    --pos;
-  }
-  if (pos == 0) {
-    throw error(term ? "retract_upto: the term is not on the trail: " + term->to_shallow_str()
-                     : std::string("pop_backtrack_point: no backtrack point to pop"));
-  }
-  while (trail_.size() >= pos) {
-    const Term_* x = trail_.back();
-    trail_.pop_back();
-    if (x) {
-      auto it = cache_.find(x);
-      if (it != cache_.end()) {
-        give_back(it->second);
-        cache_.erase(x);
-      }
-    }
+    sink->add(-(*w)[i], bits[i]);
+    sink->add((*w)[i], -bits[i]);
   }
 }
 
@@ -98,36 +80,7 @@ void WordClausifier::notify_interface_term(const Term_* term, ClauseSink* sink) 
   }
 }
 
-// ==== Equalities ====
-
-BvLit WordClausifier::proxy_of(const Term_* term) const {
-  BvLit p = l_undef;
-  return sink_->get_proxy(term, &p) ? p : l_undef;
-}
-
-BvLit WordClausifier::tie_proxy(BvLit r, BvLit p) {
-  // The circuit may have folded to a constant or to an existing literal:
-  // the atom's own literal must still follow it.
-  if (p == l_undef || p == r) {
-    return r;
-  }
-  clause(sink_, -r, p);
-  clause(sink_, -p, r);
-  return p;
-}
-
-void WordClausifier::word_equal(const Term_* term) { word_equal(term, true); }
-
-void WordClausifier::word_equal_noproxy(const Term_* term) { word_equal(term, false); }
-
-void WordClausifier::word_equal(const Term_* term, bool use_proxy) {
-  if (logging(3)) {
-    log(3) << "word equal B.." << outterm(tm_, term) << endlog;
-  }
-  const BvLit p = use_proxy ? proxy_of(term) : l_undef;
-  const BvLit r = word_equal(sink_, &arg(term, 0), &arg(term, 1), p);
-  add_to_cache(term, copy({tie_proxy(r, p)}));
-}
+// ==== Theory equalities ====
 
 bool WordClausifier::bit_blast_theory_eq(BvLit lit, const Term_* a, const Term_* b, ClauseSink* sink) {
   if (!is_cached(a)) {
@@ -148,8 +101,8 @@ bool WordClausifier::bit_blast_theory_eq(BvLit lit, const Term_* a, const Term_*
     }
   }
   BvLit e = word_equal(sink, &wa, &wb, l_undef);
-  clause(sink, e, -lit);
-  clause(sink, -e, lit);
+  sink->add(e, -lit);
+  sink->add(-e, lit);
   return true;
 }
 

@@ -14,12 +14,14 @@ namespace zolt::bv {
 
 struct CnfGates;
 
-class WordClausifier : public WordBlaster<WordClausifier, BvLit, CnfGates> {
+class WordClausifier : public WordBlaster<WordClausifier, BvLit, CnfGates, ClauseSink*> {
  public:
   using Word = std::vector<BvLit>;
   // Each term is blasted once: a second word would orphan the clauses of
   // the first.
   static constexpr bool kRecache = false;
+  // Backtrack points are null marks on the cache trail.
+  static constexpr bool kTrailMarks = true;
 
   // The configuration may be null.
   WordClausifier(TermManager* tm, Configuration::Theory::Bv* config);
@@ -27,7 +29,6 @@ class WordClausifier : public WordBlaster<WordClausifier, BvLit, CnfGates> {
   bool get_bits(const Term_* term, std::vector<BvLit>& out) const override;
   BvLit bit_blast(const Term_* term, ClauseSink* sink) override;
   void set_bits(const Term_* term, ClauseSink* sink, const std::vector<BvLit>& bits) override;
-  void retract_upto(const Term_* term) override;
   bool bit_blast_theory_eq(BvLit lit, const Term_* a, const Term_* b, ClauseSink* sink) override;
   void notify_interface_term(const Term_* term, ClauseSink* sink) override;
   void push_backtrack_point() override { trail_.push_back(nullptr); }
@@ -49,62 +50,32 @@ class WordClausifier : public WordBlaster<WordClausifier, BvLit, CnfGates> {
   // with last when that is not l_undef and the last bit needs a literal.
   BvLit word_equal(ClauseSink* sink, const Word* a, const Word* b, BvLit last);
   void word_and(ClauseSink* sink, Word* out, const Word* a, const Word* b);
-  // Barrel shifters by the amount word s; the caller owns the result.
-  Word* word_sr(ClauseSink* sink, const Word* x, const Word* s, bool arithmetic);
-  Word* word_sl(ClauseSink* sink, const Word* x, const Word* s);
 
-  // Comparators and adders. The comparisons give a one-bit word; lit, when
+  // Comparators and the full adder. The comparisons give a one-bit word; lit, when
   // not l_undef, is used as the literal of the most significant position
   // if that position needs one.
   Word* word_ult(ClauseSink* sink, const Word* a, const Word* b, BvLit lit);
   Word* word_ule(ClauseSink* sink, const Word* a, const Word* b, BvLit lit);
   void full_adder(ClauseSink* sink, BvLit& sum, BvLit& carry, BvLit x, BvLit y, BvLit cin);
-  // Sums modulo 2^n and two's-complement negation.
-  Word* word_add(ClauseSink* sink, const Word* a, const Word* b);
-  Word* word_neg(ClauseSink* sink, const Word* a);
-  // Restoring division into the caller's words q and r, of a's width.
-  void word_udiv_simple(ClauseSink* sink, const Word* a, const Word* b, Word* q, Word* r);
-  void word_sdiv_simple(ClauseSink* sink, const Word* a, const Word* b, Word* q, Word* r);
-  // With a zero divisor b, the bits of res become free when division by
-  // zero is left unspecified; nothing happens otherwise.
-  void word_div_complete_semantics(ClauseSink* sink, const Word* b, Word* res);
 
  protected:
-  friend class WordBlaster<WordClausifier, BvLit, CnfGates>;
+  friend class WordBlaster<WordClausifier, BvLit, CnfGates, ClauseSink*>;
   friend struct CnfGates;
 
   // The kit over the sink of the running bit_blast.
   CnfGates kit();
   [[noreturn]] void fail(const Term_* term);
-  // Floating-point leaves: the bits of the FP/BV combination when one is
-  // set, else fresh literals (a float is listed in the new floating-point
-  // terms). A rounding-mode constant gets its two constant bits.
-  void fp_variable(const Term_* term);
-  void fp_rounding_variable(const Term_* term);
-
-  void clause(ClauseSink* sink, BvLit a, BvLit b);
-  void clause(ClauseSink* sink, BvLit a, BvLit b, BvLit c);
-  void clause(ClauseSink* sink, BvLit a, BvLit b, BvLit c, BvLit d);
-  // The atom's literal: r, or the proxy p (not l_undef) tied to r.
-  BvLit tie_proxy(BvLit r, BvLit p);
-
-  // Hooks of the equalities and comparisons, which take the atom's proxy
-  // literal from the sink as their last cell's literal.
-  void word_equal(const Term_* term);
-  void word_equal_noproxy(const Term_* term);
-  void word_equal(const Term_* term, bool use_proxy);
-  void word_ult(const Term_* term);
-  void word_ule(const Term_* term);
-  void word_signed_compare(const Term_* term, bool strict);
-  // The proxy of the term's atom in the running sink, l_undef without one.
-  BvLit proxy_of(const Term_* term) const;
+  // A floating-point leaf of n bits: the bits of the FP/BV combination when
+  // one is set, else fresh literals (a float is listed in the new
+  // floating-point terms).
+  void fp_leaf(const Term_* term, std::size_t n, bool is_float);
 
   // The sink the hooks write to while bit_blast runs; not owned.
   ClauseSink* sink_ = nullptr;
 };
 
 // Instantiated once, in the .cpp that has the kit.
-extern template class WordBlaster<WordClausifier, BvLit, CnfGates>;
+extern template class WordBlaster<WordClausifier, BvLit, CnfGates, ClauseSink*>;
 
 }  // namespace zolt::bv
 

@@ -1,6 +1,6 @@
-// The bit gates of the word clausifier, the equality chain of two words,
-// and its front to the bitwise and shift circuits both bit-blasters share
-// (wordcircuits.h).
+// The bit gates of the word clausifier, the equality cell of the chain
+// both bit-blasters share (wordcircuits.h) with the proxy tie of the
+// atoms, and its fronts to the equality and conjunction of words.
 
 #include "kit/Assert.h"
 #include "smt/terms/termstream.h"
@@ -8,24 +8,6 @@
 #include "smt/theory/bv/wordkits.h"
 
 namespace zolt::bv {
-
-void WordClausifier::clause(ClauseSink* sink, BvLit a, BvLit b) {
-  sink->buffer.clear();
-  sink->push(a, b);
-  sink->add_clause();
-}
-
-void WordClausifier::clause(ClauseSink* sink, BvLit a, BvLit b, BvLit c) {
-  sink->buffer.clear();
-  sink->push(a, b, c);
-  sink->add_clause();
-}
-
-void WordClausifier::clause(ClauseSink* sink, BvLit a, BvLit b, BvLit c, BvLit d) {
-  sink->buffer.clear();
-  sink->push(a, b, c, d);
-  sink->add_clause();
-}
 
 // ==== Gates ====
 
@@ -53,9 +35,9 @@ BvLit WordClausifier::bit_and(ClauseSink* sink, BvLit a, BvLit b) {
     return a;
   }
   BvLit x = sink->new_atom();
-  clause(sink, -a, -b, x);
-  clause(sink, a, -x);
-  clause(sink, b, -x);
+  sink->add(-a, -b, x);
+  sink->add(a, -x);
+  sink->add(b, -x);
   return x;
 }
 
@@ -76,9 +58,9 @@ BvLit WordClausifier::bit_or(ClauseSink* sink, BvLit a, BvLit b) {
     return l_true;
   }
   BvLit x = sink->new_atom();
-  clause(sink, -a, x);
-  clause(sink, -b, x);
-  clause(sink, a, b, -x);
+  sink->add(-a, x);
+  sink->add(-b, x);
+  sink->add(a, b, -x);
   return x;
 }
 
@@ -105,10 +87,10 @@ BvLit WordClausifier::bit_xor(ClauseSink* sink, BvLit a, BvLit b) {
     return l_true;
   }
   BvLit x = sink->new_atom();
-  clause(sink, -a, -b, -x);
-  clause(sink, a, b, -x);
-  clause(sink, -a, b, x);
-  clause(sink, a, -b, x);
+  sink->add(-a, -b, -x);
+  sink->add(a, b, -x);
+  sink->add(-a, b, x);
+  sink->add(a, -b, x);
   return x;
 }
 
@@ -129,74 +111,68 @@ BvLit WordClausifier::bit_ite(ClauseSink* sink, BvLit c, BvLit t, BvLit e) {
     return -c;
   }
   BvLit x = sink->new_atom();
-  clause(sink, -c, -t, x);
-  clause(sink, -c, t, -x);
-  clause(sink, c, -e, x);
-  clause(sink, c, e, -x);
+  sink->add(-c, -t, x);
+  sink->add(-c, t, -x);
+  sink->add(c, -e, x);
+  sink->add(c, e, -x);
   return x;
 }
 
 // ==== Word circuits ====
 
+BvLit CnfGates::equal_cell(std::size_t i, BvLit x, BvLit y, BvLit r, BvLit last) {
+  if (x == l_true) {
+    return land(y, r);
+  }
+  if (x == l_false) {
+    return land(-y, r);
+  }
+  if (y == l_true) {
+    return land(x, r);
+  }
+  if (y == l_false) {
+    return land(-x, r);
+  }
+  if (x == y) {
+    return r;
+  }
+  // Past a position that can never be equal, a literal here would only be
+  // forced false: the result stays l_false without it.
+  if (x.complements(y) || r == l_false) {
+    return l_false;
+  }
+  const BvLit d = last != l_undef ? last : fresh();
+  sink->add(-x, y, -d);
+  sink->add(x, -y, -d);
+  if (i > 0) {
+    // d stands for r together with x = y.
+    sink->add(r, -d);
+    sink->add(-x, -y, -r, d);
+    sink->add(x, y, -r, d);
+  } else {
+    sink->add(-x, -y, d);
+    sink->add(x, y, d);
+  }
+  return d;
+}
+
+BvLit CnfGates::tie_proxy(BvLit r, BvLit p) {
+  if (p == l_undef || p == r) {
+    return r;
+  }
+  sink->tie(r, p);
+  return p;
+}
+
 BvLit WordClausifier::word_equal(ClauseSink* sink, const Word* a, const Word* b, BvLit last) {
-  if (logging(3)) {
-    log(3) << "word equal " << endlog;
-  }
-  TELD_ASSERT(a->size() == b->size());
-  const std::size_t n = a->size();
-  BvLit r = l_true;
-  for (std::size_t i = 0; i < n; ++i) {
-    const BvLit x = (*a)[i];
-    const BvLit y = (*b)[i];
-    if (x == l_true) {
-      r = bit_and(sink, y, r);
-    } else if (x == l_false) {
-      r = bit_and(sink, -y, r);
-    } else if (y == l_true) {
-      r = bit_and(sink, x, r);
-    } else if (y == l_false) {
-      r = bit_and(sink, -x, r);
-    } else if (x == y) {
-      continue;
-    } else if (x.complements(y)) {
-      r = l_false;
-    } else if (r == l_false) {
-      // Past a position that can never be equal, a literal here would only
-      // be forced false: the result stays l_false without it.
-      continue;
-    } else {
-      const BvLit d = (i + 1 == n && last != l_undef) ? last : sink->new_atom();
-      clause(sink, -x, y, -d);
-      clause(sink, x, -y, -d);
-      if (i > 0) {
-        // d stands for r together with x = y.
-        clause(sink, r, -d);
-        clause(sink, -x, -y, -r, d);
-        clause(sink, x, y, -r, d);
-      } else {
-        clause(sink, -x, -y, d);
-        clause(sink, x, y, d);
-      }
-      r = d;
-    }
-  }
-  return r;
+  CnfGates k{this, sink};
+  return circuits::equal(k, *a, *b, last);
 }
 
 void WordClausifier::word_and(ClauseSink* sink, Word* out, const Word* a, const Word* b) {
   TELD_ASSERT(out->size() == a->size());
   CnfGates k{this, sink};
   circuits::and_into(k, *out, *a, *b);
-}
-
-WordClausifier::Word* WordClausifier::word_sr(ClauseSink* sink, const Word* x, const Word* s, bool arithmetic) {
-  CnfGates k{this, sink};
-  return circuits::shift_right(k, *x, *s, arithmetic);
-}
-
-WordClausifier::Word* WordClausifier::word_sl(ClauseSink* sink, const Word* x, const Word* s) {
-  CnfGates k{this, sink};
-  return circuits::shift_left(k, *x, *s);
 }
 
 }  // namespace zolt::bv

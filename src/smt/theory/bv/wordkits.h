@@ -47,6 +47,9 @@ struct KitBase {
   W add(const W& a, const W& b) { return take(circuits::add(self(), a, b)); }
   W neg(const W& a) { return take(circuits::negate(self(), a)); }
   W shl(const W& a, const W& s) { return take(circuits::shift_left(self(), a, s)); }
+  auto ule(const W& a, const W& b) { return circuits::less(self(), a, b, false, self().none()); }
+  auto ult(const W& a, const W& b) { return circuits::less(self(), a, b, true, self().none()); }
+  auto eq(const W& a, const W& b) { return circuits::equal(self(), a, b, self().none()); }
   W lshr(const W& a, const W& s) { return take(circuits::shift_right(self(), a, s, false)); }
 };
 
@@ -65,10 +68,22 @@ struct CnfGates : KitBase<CnfGates, WordClausifier> {
   L lor(L a, L b) { return c->bit_or(sink, a, b); }
   L lxor(L a, L b) { return c->bit_xor(sink, a, b); }
   L ite(L s, L a, L b) { return c->bit_ite(sink, s, a, b); }
+  L none() const { return l_undef; }
   void full_adder(L& sum, L& carry, L x, L y, L cin) { c->full_adder(sink, sum, carry, x, y, cin); }
-  L ule(const W& a, const W& b) { return take(c->word_ule(sink, &a, &b, l_undef))[0]; }
-  L ult(const W& a, const W& b) { return take(c->word_ult(sink, &a, &b, l_undef))[0]; }
-  L eq(const W& a, const W& b) { return c->word_equal(sink, &a, &b, l_undef); }
+  // The cells of the comparison and equality chains (wordarith.cpp,
+  // wordgates.cpp): constants fold through the gates, and a position of two
+  // unknown bits gets a literal (last where given) and its clauses.
+  L less_cell(std::size_t i, L x, L y, L w, bool strict, L last);
+  L equal_cell(std::size_t i, L x, L y, L r, L last);
+  L signed_cell(L sa, L sb, L u, L p);
+  L proxy(const Term_* term) const {
+    L p = l_undef;
+    return sink->get_proxy(term, &p) ? p : l_undef;
+  }
+  // The atom's literal: r, or the proxy p (not l_undef) tied to r. The
+  // circuit may have folded to a constant or to an existing literal: the
+  // atom's own literal must still follow it.
+  L tie_proxy(L r, L p);
   void same_width(const char*, const W& a, const W& b) const { TELD_ASSERT(a.size() == b.size()); }
   void shift_width(const char*, const W& x, const W& s) const { TELD_ASSERT(s.size() >= x.size()); }
   const W& show(const W& w) const { return w; }
@@ -89,10 +104,15 @@ struct AigGates : KitBase<AigGates, AigWordClausifier> {
   L lor(L a, L b) { return c->aig_or(a, b); }
   L lxor(L a, L b) { return c->aig_xor(a, b); }
   L ite(L s, L a, L b) { return g().aig_ite(s, a, b); }
+  L none() const { return 0; }
   void full_adder(L& sum, L& carry, L x, L y, L cin) { c->full_adder(sum, carry, x, y, cin); }
-  L ule(const W& a, const W& b) { return take(c->word_ule(&a, &b))[0]; }
-  L ult(const W& a, const W& b) { return take(c->word_ult(&a, &b))[0]; }
-  L eq(const W& a, const W& b) { return take(c->word_equal(&a, &b))[0]; }
+  // Fixed cells per position; the graph's simplification and hashing do
+  // the folding. The graph has no atom proxies: clauses come later.
+  L less_cell(std::size_t, L x, L y, L w, bool, L) { return ite(g().aig_iff(x, y), w, y); }
+  L equal_cell(std::size_t, L x, L y, L r, L) { return g().aig_and(r, g().aig_iff(x, y)); }
+  L signed_cell(L sa, L sb, L u, L) { return ite(g().aig_iff(sa, sb), u, sa); }
+  L proxy(const Term_*) const { return none(); }
+  L tie_proxy(L r, L) const { return r; }
   // A circuit reading its second operand at the first one's positions would
   // read past its end, or ignore bits, for operands of different widths.
   void same_width(const char* what, const W& a, const W& b) const {

@@ -38,9 +38,7 @@ FpBvEagerSolver::FpBvEagerSolver(Configuration::Theory::Fp* config, TermManager*
   // The private manager's Boolean terms are not the engine's atoms.
   sink_.enable_proxy(false);
   const BvLit t = clausifier_->bit_blast(bvmgr_.get_true_term(), &sink_);
-  sink_.buffer.clear();
-  sink_.buffer.push_back(t);
-  sink_.add_clause();
+  sink_.add(t);
 }
 
 FpBvEagerSolver::~FpBvEagerSolver() {
@@ -77,12 +75,8 @@ bool FpBvEagerSolver::proof_generation() const {
 }
 
 void FpBvEagerSolver::tie(BvLit a, BvLit b) {
-  sink_.buffer.clear();
-  sink_.push(a, -b);
-  sink_.add_clause();
-  sink_.buffer.clear();
-  sink_.push(-a, b);
-  sink_.add_clause();
+  sink_.add(a, -b);
+  sink_.add(-a, b);
 }
 
 void FpBvEagerSolver::assert_side_conditions() {
@@ -90,9 +84,7 @@ void FpBvEagerSolver::assert_side_conditions() {
   // already: it may sit there as a part of an atom, asserted by nothing.
   for (const Term_* c : side_) {
     const BvLit l = clausifier_->bit_blast(c, &sink_);
-    sink_.buffer.clear();
-    sink_.buffer.push_back(l);
-    sink_.add_clause();
+    sink_.add(l);
   }
   side_.clear();
 }
