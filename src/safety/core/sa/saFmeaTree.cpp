@@ -105,7 +105,7 @@ void ArrayOfStates2FaultTree(VestrelTask_ptr task, BddEnc_ptr enc, bdd_handle* s
       string_ptr history = unique(env, var_text);
       string_ptr fm = VESTREL_get_name_from_history(task, history);
       const int number = VESTREL_get_number_from_history(task, history);
-      const std::string event = "E" + std::to_string(number);
+      const std::string event = std::string("E").append(std::to_string(number));
       VestrelCommonCause* cc = VESTREL_get_ccinfo_from_fm(task, fm);
       FaultTree_ptr node = nullptr;
       if (cc != nullptr) {

@@ -54,7 +54,7 @@ std::vector<std::pair<std::string, std::string>> literals_of(lsList list) {
 FaultTree_ptr event_of(MarvoEnv_ptr env, VestrelTask_ptr task, const std::pair<std::string, std::string>& failure) {
   string_ptr history = UStringMgr_find_string(MarvoEnv_get_string_mgr(env), failure.first.c_str());
   string_ptr fm = VESTREL_get_name_from_history(task, history);
-  const std::string name = "E" + std::to_string(VESTREL_get_number_from_history(task, history));
+  const std::string name = std::string("E").append(std::to_string(VESTREL_get_number_from_history(task, history)));
   return ft_make_leaf(env, name.c_str(), fm != nullptr ? UStringMgr_get_string_text(fm) : "", failure.first.c_str(),
                       failure.second.c_str());
 }

@@ -201,7 +201,7 @@ FaultTree_ptr cutsets_to_fault_tree(MarvoEnv_ptr env, VestrelTask_ptr task, cons
       string_ptr history = UStringMgr_find_string(strings, text.c_str());
       string_ptr fm = VESTREL_get_name_from_history(task, history);
       const int n = VESTREL_get_number_from_history(task, history);
-      const std::string event = "E" + std::to_string(n);
+      const std::string event = std::string("E").append(std::to_string(n));
       const char* fm_text = fm != nullptr ? UStringMgr_get_string_text(fm) : "";
       VestrelCommonCause* cc = VESTREL_get_ccinfo_from_fm(task, fm);
       FaultTree_ptr node = nullptr;
