@@ -11,8 +11,9 @@ cd "$(dirname "$0")/.."
 # Subsystems: the directories whose every subfolder must have a layer, and
 # the tree whose includes are checked (the tool's commands sit beside its
 # core).
-subsystems=(tool/core ic3 aig checker/core)
-declare -A scan=([tool/core]=src/tool [ic3]=src/ic3 [aig]=src/aig [checker/core]=src/checker/core)
+subsystems=(tool/core ic3 aig checker/core safety/core)
+declare -A scan=([tool/core]=src/tool [ic3]=src/ic3 [aig]=src/aig [checker/core]=src/checker/core
+                [safety/core]=src/safety/core)
 
 # The contract tool. "tool/core" is the files at the top level of
 # src/tool/core (the package and the command state).
@@ -84,6 +85,17 @@ layers_checker_core=(
   "checker/core/utils"                  # lists, hashes, errors, streams
 )
 
+# The safety analyses. The fault-tree package (sa) starts its FMEA
+# commands, whose start-up include climbs (listed in the exceptions file).
+layers_safety_core=(
+  "safety/core/sa/fmea"                 # FMEA tables and the ordering analysis
+  "safety/core/sa safety/core/sa/ft safety/core/sa/vestrel"  # cut sets, fault trees and their probabilities, the monitors
+  "safety/core/sa/utils"                # primes, expressions, failure-variable helpers
+  "safety/core/synth"                   # synthesis of fault-tolerant controllers
+  "safety/core/diag"                    # diagnosability
+  "safety/core/fault_ext"               # fault extension of models
+)
+
 exceptions=scripts/check-layers.exceptions
 status=0
 for sub in "${subsystems[@]}"; do
@@ -137,5 +149,5 @@ for sub in "${subsystems[@]}"; do
       END { exit bad }' || status=1
 done
 
-[ $status -eq 0 ] && echo "check-layers: no include climbs a layer of src/tool, src/ic3, src/aig, src/checker/core"
+[ $status -eq 0 ] && echo "check-layers: no include climbs a layer of src/tool, src/ic3, src/aig, src/checker/core, src/safety/core"
 exit $status
