@@ -280,13 +280,13 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
   // it. (For a single cut the walk of `interpolant_base`, which stores
   // nothing of the proof, is twice as fast.)
   struct Step {
-    bool leaf;
-    std::size_t begin, end;
+    bool leaf;               // a clause of the input, not a resolution
+    std::size_t begin, end;  // its items, [begin, end) of `items`
   };
   struct Item {
-    Aig lit;
-    int last;
-    std::size_t ante;
+    Aig lit;           // a leaf's literal as an AIG (0: a variable of one side only); 0 for an antecedent
+    int last;          // the last interpolant whose B side holds the literal (or the pivot); -1 none
+    std::size_t ante;  // an antecedent's step, always an earlier one; 0 for a leaf literal
   };
   std::vector<Step> steps;
   std::vector<Item> items;
@@ -350,13 +350,18 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
         label[s] = has_a ? l : out.aig_true();
         continue;
       }
+      // Post-order: every antecedent was labelled before its resolvent.
+      TELD_ASSERT(items[st.begin].ante < s);
       Aig l = label[items[st.begin].ante];
       for (std::size_t i = st.begin + 1; i < st.end; ++i) {
+        TELD_ASSERT(items[i].ante < s);
         const Aig r = label[items[i].ante];
         l = t <= items[i].last ? out.aig_and(l, r) : disj(l, r);
       }
       label[s] = l;
     }
+    // The root is the last node the walk finished.
+    TELD_ASSERT(std::size_t(*index.find(proof)) == steps.size() - 1);
     result.push_back(label.back());
   }
   return result;
