@@ -10,8 +10,9 @@
 
 namespace {
 
-hash_ptr make_table(st_compare_func compare, st_hash_func hash, int bins, const char* who) {
-  hash_ptr table = st_init_table_with_params(compare, hash, bins, ASSOC_MAX_DENSITY, ASSOC_GROW_FACTOR, 0);
+hash_ptr make_table(st_compare_func compare, st_hash_func hash, int bins, const char* who,
+                    int density = ASSOC_MAX_DENSITY) {
+  hash_ptr table = st_init_table_with_params(compare, hash, bins, density, ASSOC_GROW_FACTOR, 0);
   if (table == nullptr) fatal_unreachable_code_msg(__FILE__, __LINE__, who, "%s: Out of Memory", who);
   return table;
 }
@@ -65,16 +66,12 @@ hash_ptr new_assoc_with_params(st_compare_func compare, st_hash_func hash) {
 hash_ptr new_assoc_sparse() { return new_assoc_sparse_with_params(assoc_neq_fun, assoc_hash_fun); }
 
 hash_ptr new_assoc_sparse_with_size(int initial_bins) {
-  hash_ptr table = st_init_table_with_params(assoc_neq_fun, assoc_hash_fun, initial_bins < 1 ? 1 : initial_bins, 1,
-                                             ASSOC_GROW_FACTOR, 0);
-  if (table == nullptr) fatal_unreachable_code_msg(__FILE__, __LINE__, "new_assoc_sparse_with_size", "Out of Memory");
-  return table;
+  return make_table(assoc_neq_fun, assoc_hash_fun, initial_bins < 1 ? 1 : initial_bins, "new_assoc_sparse_with_size",
+                    1);
 }
 
 hash_ptr new_assoc_sparse_with_params(st_compare_func compare, st_hash_func hash) {
-  hash_ptr table = st_init_table_with_params(compare, hash, ASSOC_HASH_SIZE, 1, ASSOC_GROW_FACTOR, 0);
-  if (table == nullptr) fatal_unreachable_code_msg(__FILE__, __LINE__, "new_assoc_sparse", "Out of Memory");
-  return table;
+  return make_table(compare, hash, ASSOC_HASH_SIZE, "new_assoc_sparse", 1);
 }
 
 hash_ptr new_assoc_string_key() {
