@@ -65,13 +65,6 @@ class WorkLayers {
   std::vector<SymbLayer_ptr> made_;
 };
 
-bool within(Set_t a, Set_t b) {
-  for (Set_Iterator_t it = Set_GetFirstIter(a); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    if (!Set_IsMember(b, Set_GetMember(a, it))) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 HrcNode_ptr Hreltl_Sat_translate_ltl_smt_to_bool_ltl(HrcNode_ptr problem,
@@ -146,9 +139,9 @@ HrcNode_ptr Hreltl_Sat_translate_ltl_smt_to_bool_ltl(HrcNode_ptr problem,
       if (Set_IsMember(all.set, v)) read.set = Set_AddMember(read.set, v);
     }
     node_ptr decl = NodeMgr_cons(nodes, var, boolean);
-    if (hreltl_sets_meet(inputs.set, read.set)) {
+    if (Set_Intersects(inputs.set, read.set)) {
       HrcNode_add_input_variable(r.get(), decl);
-    } else if (within(read.set, frozen.set)) {
+    } else if (Set_Contains(frozen.set, read.set)) {
       HrcNode_add_frozen_variable(r.get(), decl);
     } else {
       HrcNode_add_state_variable(r.get(), decl);

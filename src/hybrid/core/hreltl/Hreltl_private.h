@@ -35,14 +35,6 @@ inline bool hreltl_is_number_kind(int kind) {
 // already are skipped) and gives node that table.
 void hreltl_populate_layer(MarvoEnv_ptr env, HrcNode_ptr node, SymbLayer_ptr layer);
 
-// Whether the two sets have a member in common.
-inline bool hreltl_sets_meet(Set_t a, Set_t b) {
-  for (Set_Iterator_t it = Set_GetFirstIter(b); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    if (Set_IsMember(a, Set_GetMember(b, it))) return true;
-  }
-  return false;
-}
-
 inline ErrorMgr_ptr hreltl_errmgr(MarvoEnv_ptr env) { return MarvoEnv_get_error_mgr(env); }
 
 #endif

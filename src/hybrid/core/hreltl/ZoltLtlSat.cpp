@@ -214,7 +214,7 @@ node_ptr ZoltLtlSat_translator_get_allsat_expression(MarvoEnv_ptr env, ZoltLtlSa
     Cluster merged{vars, {}};
     std::vector<Cluster> rest;
     for (Cluster& c : clusters) {
-      if (hreltl_sets_meet(c.vars, merged.vars)) {
+      if (Set_Intersects(c.vars, merged.vars)) {
         merged.vars = Set_Union(merged.vars, c.vars);
         Set_ReleaseSet(c.vars);
         merged.preds.insert(merged.preds.end(), c.preds.begin(), c.preds.end());
