@@ -1,9 +1,10 @@
 // A benchmark's model in an environment of its own: the environment
 // started with its output and error streams going to /dev/null, the model
 // read from text and flattened, its layer committed to the boolean and BDD
-// encodings, and its scalar and BDD machines built (the BDD machine left
-// out for a model that needs a theory). Everything is released (and the
-// streams put back) when the holder goes.
+// encodings in the order the model-building commands take (so the BDD
+// variable order is theirs), and its scalar and BDD machines built (the
+// BDD machine left out for a model that needs a theory). Everything is
+// released (and the streams put back) when the holder goes.
 #ifndef TELD_BENCH_CHECKER_CORE_MODEL_ENV_BENCH_H
 #define TELD_BENCH_CHECKER_CORE_MODEL_ENV_BENCH_H
 
@@ -29,7 +30,7 @@ struct BenchModelEnv {
   SexpFsm_ptr sexp = nullptr;
   BddFsm_ptr fsm = nullptr;
 
-  BenchModelEnv(const std::string& text, TransType partition, bool bdd_fsm = true) {
+  BenchModelEnv(const std::string& text, TransType partition, bool bdd_fsm = true, bool order_heuristics = true) {
     env = MarvoEnv_create();
     CInit_init(env);
     auto streams = static_cast<StreamMgr_ptr>(MarvoEnv_get_value(env, ENV_STREAM_MANAGER));
@@ -45,10 +46,16 @@ struct BenchModelEnv {
     if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
     close(fd);
     if (Parser_ReadDUZFromFile(env, path_.c_str()) != 0 || CompileFlatten_flatten_duz(env, true) != 0) std::abort();
+    // Without the static order heuristics, as the hybrid translations and
+    // the requirements analysis encode their models.
+    if (!order_heuristics)
+      set_bdd_static_order_heuristics(OptsHandler_get_instance(env), BDD_STATIC_ORDER_HEURISTICS_NONE);
+    // The static order heuristics read the variables' bits from the boolean
+    // encoding: the model is committed there before the BDD encoding is made.
     Enc_init_bool_encoding(env);
+    BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER)), "model");
     Enc_init_bdd_encoding(env, nullptr);
     enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
-    BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(env, ENV_BOOL_ENCODER)), "model");
     BaseEnc_commit_layer(BASE_ENC(enc), "model");
     fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
     sexp = FsmBuilder_create_scalar_sexp_fsm(builder(), fh, FlatHierarchy_get_vars(fh));

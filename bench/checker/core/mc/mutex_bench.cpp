@@ -3,7 +3,8 @@
 // selects it, enters only on its turn, and passes the turn on when selected
 // outside the critical section; one justice constraint per process. The AG
 // property (no two processes critical) goes through the AG-only and the
-// CTL verifiers, G F s0 = critical (true under the justice constraints)
+// CTL verifiers (the AG-only one also with the static order heuristics off
+// and under dynamic reordering), G F s0 = critical (true under the justice constraints)
 // through the BDD LTL checker, with the default options and with dynamic
 // reordering switched on as the contract checks do (the manager's method,
 // enabled once the model is built). Beside it the same G F through teld's
@@ -40,7 +41,8 @@ struct Mutex : BenchModelEnv {
   node_ptr ctl = Nil;
   node_ptr ltl = Nil;
 
-  explicit Mutex(int n) : BenchModelEnv(mutex_model(n), TRANS_TYPE_THRESHOLD) {
+  explicit Mutex(int n, bool order_heuristics = true)
+      : BenchModelEnv(mutex_model(n), TRANS_TYPE_THRESHOLD, true, order_heuristics) {
     ctl = Compile_FlattenSexp(symb_table(), car(car(FlatHierarchy_get_spec(fh))), Nil);
     ltl = Compile_FlattenSexp(symb_table(), car(car(FlatHierarchy_get_ltlspec(fh))), Nil);
   }
@@ -59,21 +61,23 @@ McSpec spec_of(node_ptr formula, const char* kind) {
 
 // kind 0: AG through the AG-only verifier, 1: AG through the CTL verifier,
 // 2: G F through the LTL checker, 3: the same under dynamic reordering,
-// 4: AG through the AG-only verifier under dynamic reordering.
+// 4: AG through the AG-only verifier under dynamic reordering, 5: AG
+// through the AG-only verifier with the static order heuristics off.
 void run(benchmark::State& state, int kind) {
   const int n = static_cast<int>(state.range(0));
   int peak = 0;
   int status = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto m = std::make_unique<Mutex>(n);
+    auto m = std::make_unique<Mutex>(n, kind != 5);
     const bool ltl = kind == 2 || kind == 3;
     McSpec s = spec_of(ltl ? m->ltl : m->ctl, ltl ? "LTL" : "CTL");
-    if (kind >= 3) {
+    if (kind == 3 || kind == 4) {
       dd_autodyn_enable(BddEnc_get_dd_manager(m->enc), get_reorder_method(OptsHandler_get_instance(m->env)));
     }
     state.ResumeTiming();
-    if (kind == 0 || kind == 4) Mc_check_ag_only_spec_on(m->env, m->fsm, SexpFsm_get_symbols_list(m->sexp), &s);
+    if (kind == 0 || kind == 4 || kind == 5)
+      Mc_check_ag_only_spec_on(m->env, m->fsm, SexpFsm_get_symbols_list(m->sexp), &s);
     if (kind == 1) Mc_check_ctl_spec_on(m->env, m->fsm, SexpFsm_get_symbols_list(m->sexp), &s);
     if (ltl) Ltl_check_ltl_spec_on(m->env, m->fsm, m->sexp, &s);
     state.PauseTiming();
@@ -135,10 +139,12 @@ void BM_AgCtl(benchmark::State& state) { run(state, 1); }
 void BM_GFLtl(benchmark::State& state) { run(state, 2); }
 void BM_GFLtlReorder(benchmark::State& state) { run(state, 3); }
 void BM_AgOnlyReorder(benchmark::State& state) { run(state, 4); }
+void BM_AgOnlyNoHeuristics(benchmark::State& state) { run(state, 5); }
 BENCHMARK(BM_AgOnlyReorder)->DenseRange(4, 12, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GFLtlReorder)->DenseRange(4, 12, 2)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_AgOnly)->DenseRange(4, 12, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgOnlyNoHeuristics)->DenseRange(4, 12, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AgCtl)->DenseRange(4, 12, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GFLtl)->DenseRange(4, 12, 2)->Unit(benchmark::kMillisecond);
 

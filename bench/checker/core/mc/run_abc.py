@@ -3,13 +3,14 @@
 
     bench/checker/core/mc/run_abc.py bench_mc_mutex [--default-up-to N] [n ...]
 
-For each n, in one run: times bench_mc_mutex's AG-only check and its G F LTL
-check (CPU time per check, Google Benchmark) by BDDs under dynamic
-reordering, as the contract and implementation checks run them, and with
-the default options
-(up to n = N, default 10: the default order takes minutes beyond), and by
-teld's SAT-based LTL bounded model checking (plain and incremental, bounds
-0..20, no counterexample); writes the same model as AIGER twins
+For each n, in one run: times bench_mc_mutex's AG-only check (CPU time per
+check, Google Benchmark) by BDDs in the default order (the encoding the
+commands make), with the static order heuristics off and under dynamic
+reordering, its G F LTL check by BDDs with the default options (up to
+n = N, default 12) and under dynamic reordering, as the contract and
+implementation checks run them, and by teld's SAT-based LTL bounded model
+checking (plain and incremental, bounds 0..20, no counterexample); writes
+the same model as AIGER twins
 (mutex_aiger.py: the exclusion as a bad state, G F s0 = critical through the
 liveness-to-safety translation), proves both with abc's `pdr` (user CPU time
 of the whole run, reading included) and prints the times with the ratios of
@@ -51,14 +52,15 @@ def abc_ms(path):
 def main():
     args = sys.argv[1:]
     bench = args.pop(0)
-    default_up_to = 10
+    default_up_to = 12
     if args and args[0] == "--default-up-to":
         default_up_to = int(args[1])
         args = args[2:]
     sizes = [int(a) for a in args] or [4, 6, 8, 10, 12]
-    print("| n | AG-only ms | AG-only reordering ms | abc pdr ms | ratio | reordering ratio | G F default ms | G F reordering ms | BMC K=20 ms | inc. BMC K=20 ms "
+    print("| n | AG-only ms | AG-only, heuristics off ms | AG-only reordering ms | abc pdr ms | ratio | heuristics off ratio "
+          "| reordering ratio | G F default ms | G F reordering ms | BMC K=20 ms | inc. BMC K=20 ms "
           "| abc l2s+pdr ms | reordering / abc | reordering / BMC |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as work:
         for n in sizes:
             paths = {}
@@ -66,13 +68,15 @@ def main():
                 paths[kind] = os.path.join(work, f"{kind}{n}.aig")
                 mutex_aiger.write(*mutex_aiger.build(n, kind), paths[kind])
             ag, ag_abc = teld_ms(bench, f"BM_AgOnly/{n}"), abc_ms(paths["safety"])
+            ag_off = teld_ms(bench, f"BM_AgOnlyNoHeuristics/{n}")
             ag_reorder = teld_ms(bench, f"BM_AgOnlyReorder/{n}")
             default = f"{teld_ms(bench, f'BM_GFLtl/{n}'):.1f}" if n <= default_up_to else "-"
             reorder = teld_ms(bench, f"BM_GFLtlReorder/{n}")
             bmc = teld_ms(bench, f"BM_GFLtlBmc/{n}/20")
             inc = teld_ms(bench, f"BM_GFLtlBmcInc/{n}/20")
             live_abc = abc_ms(paths["live"])
-            print(f"| {n} | {ag:.1f} | {ag_reorder:.1f} | {ag_abc:.0f} | {ag / ag_abc:.2f} | {ag_reorder / ag_abc:.2f} | {default} | {reorder:.1f} | {bmc:.1f} | "
+            print(f"| {n} | {ag:.1f} | {ag_off:.1f} | {ag_reorder:.1f} | {ag_abc:.0f} | {ag / ag_abc:.2f} | {ag_off / ag_abc:.2f} "
+                  f"| {ag_reorder / ag_abc:.2f} | {default} | {reorder:.1f} | {bmc:.1f} | "
                   f"{inc:.1f} | {live_abc:.0f} | {reorder / live_abc:.2f} | {reorder / min(bmc, inc):.2f} |")
 
 

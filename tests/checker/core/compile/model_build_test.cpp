@@ -32,6 +32,35 @@ TEST_F(ModelBuildTest, EnumOnlyEncodingLeavesAModelOfBooleansAndWordsToTheBoolea
   }
 }
 
+// The static order heuristic reads the variables' bits from the boolean
+// encoding, so encoding the variables commits the model there first: each
+// scalar's bits then stand together, in declaration order. With the
+// heuristic off, the bits of all variables are interleaved by position,
+// an order some models pay for with sets many times larger.
+TEST_F(ModelBuildTest, EncodingTheVariablesKeepsEachScalarsBitsTogetherUnderTheStaticHeuristic) {
+  const char* model =
+      "MODULE main\nVAR x : 0..3; y : {r, g, b};\nIVAR i : 0..2;\n"
+      "ASSIGN next(x) := i = 0 & y = r ? x : 0; next(y) := x = 1 ? g : b;\n";
+  struct Case {
+    int heuristics;
+    const char* order;
+  } cases[] = {
+      {BDD_STATIC_ORDER_HEURISTICS_BASIC, "i.1 i.0 x.1 x.0 y.1 y.0 "},
+      {BDD_STATIC_ORDER_HEURISTICS_NONE, "i.1 x.1 y.1 i.0 x.0 y.0 "},
+  };
+  for (const Case& c : cases) {
+    restart_env();
+    set_bdd_static_order_heuristics(opts, c.heuristics);
+    ASSERT_TRUE(load(model));
+    NodeList_ptr order = BddEnc_get_var_ordering(bdd_enc(), DUMP_BITS);
+    std::string text;
+    ListIter it;
+    NODE_LIST_FOREACH(order, it) text += text_of(static_cast<node_ptr>(NodeList_get_elem_at(order, it))) + " ";
+    NodeList_destroy(order);
+    EXPECT_EQ(text, c.order) << c.heuristics;
+  }
+}
+
 TEST_F(ModelBuildTest, BuildingTheModelMakesTheScalarMachineFirstAndSetsThePartitionMethod) {
   ASSERT_EQ(flatten("MODULE main\nVAR x : 0..3;\nASSIGN init(x) := 0; next(x) := x < 2 ? x + 1 : x;\n"), 0);
   ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { Compile_encode_variables(env, nullptr, false); }));
