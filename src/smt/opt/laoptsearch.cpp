@@ -64,21 +64,12 @@ bool LaOptSearch::theory_solver_enabled() const {
 }
 
 bool LaOptSearch::search_should_continue() const {
-  if (!started) {
-    return false;
-  }
-  if (status == STATUS_UNKNOWN) {
+  if (OptSearch::search_should_continue()) {
     return true;
   }
-  if (status != STATUS_SAT_PARTIAL) {
-    return false;
-  }
-  if (sat_step_limit == 0 || stats.get_sat_search_steps() - sat_steps_at_limit < sat_step_limit) {
-    return true;
-  }
-  // Past the limit the search goes on until its last model attains the
-  // value it claims.
-  return !check_model_is_good_for(last_value);
+  // Past the limit of sat steps the search goes on until its last model
+  // attains the value it claims.
+  return started && status == STATUS_SAT_PARTIAL && !check_model_is_good_for(last_value);
 }
 
 OptSearch::search_step LaOptSearch::search_propose_next_step() {
