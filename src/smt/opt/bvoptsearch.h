@@ -65,6 +65,7 @@ class BvOptSearch : public IntervalOptSearch<BvOptSearch, QNumber> {
   uint64_t width = 0;
   QNumber lower_limit;
   QNumber upper_limit;
+  // 0, and the gain of a step from an infinite side.
   const QNumber zero{0L};
   const QNumber one{1L};
 

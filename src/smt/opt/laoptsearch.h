@@ -85,6 +85,7 @@ class LaOptSearch : public IntervalOptSearch<LaOptSearch, la::DNumber, LaSolutio
   la::DNumber uflira_optimum;
   // The objective as an arithmetic objective (owned by the base).
   const LaObjective* la_objective = nullptr;
+  // 0, and the gain of a step from an infinite side.
   const la::DNumber zero;
   const la::DNumber one;
 
