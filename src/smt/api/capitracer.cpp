@@ -654,28 +654,4 @@ void CApiTracer::trace_check_with_assumptions(const std::vector<Lit>& lits) {
   flush();
 }
 
-// The plain instance makes no objective calls and never suspends its trace.
-
-void CApiTracer::trace_make_minimize(opt::OptSearch*, const Term_*, const std::string&, bool) {}
-
-void CApiTracer::trace_make_maximize(opt::OptSearch*, const Term_*, const std::string&, bool) {}
-
-void CApiTracer::trace_make_minmax(opt::OptSearch*, const std::vector<const Term_*>&, const std::string&, bool) {}
-
-void CApiTracer::trace_make_maxmin(opt::OptSearch*, const std::vector<const Term_*>&, const std::string&, bool) {}
-
-void CApiTracer::trace_assert_optsearch(opt::OptSearch*) {}
-
-void CApiTracer::trace_destroy_optsearch(opt::OptSearch*) {}
-
-void CApiTracer::trace_assert_soft_formula(const Term_*, const Term_*, const std::string&) {}
-
-void CApiTracer::trace_load_objective_model(int) {}
-
-void CApiTracer::trace_load_objective_model(opt::OptSearch*) {}
-
-void CApiTracer::trace_get_objectives() {}
-
-void CApiTracer::trace_ignore(bool) {}
-
 }  // namespace zolt

@@ -26,7 +26,9 @@ class CApiTracer : public ApiTracer {
   // Writes the closing of main.
   ~CApiTracer() override;
 
-  ZOLT_API_TRACER_OVERRIDES
+  // The calls of the optimising instance are ignored, as the interface
+  // does.
+  ZOLT_API_TRACER_PLAIN_OVERRIDES
 
   // The include lines of the program and the statement that creates its
   // environment, newlines included: what a subclass changes of the frame.

@@ -6,7 +6,7 @@
 // one rounded to nearest-even, and compared as IEEE does (NaN compares
 // with nothing, -0 equals +0). A NaN bound stands for "not known yet".
 
-#include "smt/opt/optsearch.h"
+#include "smt/opt/intervaloptsearch.h"
 #include "smt/theory/fp/ieeefloat.h"
 
 #include <string>
@@ -14,39 +14,26 @@
 
 namespace zolt::opt {
 
-class FpOptSearch : public OptSearch {
+class FpOptSearch : public IntervalOptSearch<FpOptSearch, IEEEFloat> {
  public:
   // objective must be an FpObjective.
   FpOptSearch(Environment* env, const Objective* objective);
   ~FpOptSearch() override;
 
-  void reset() override;
   bool theory_solver_enabled() const override;
-  void search_start() override;
-  search_step search_propose_next_step() override;
-  void search_step_unsat_pivot() override;
-  void search_step_unsat() override;
-  void search_step_sat(bool rebuild) override;
-  bool is_bounded() const override;
+  // A NaN bound is not known yet: the side is not bounded.
   bool is_lower_bounded() const override;
   bool is_upper_bounded() const override;
   using OptSearch::candidate_optimum_store;
   void candidate_optimum_store(const Term_* value) override;
-  void candidate_optimum_discard() override;
-  bool value_is_unbounded(api_code code) const override;
-  bool value_is_minus_inf(api_code code) const override;
-  bool value_is_plus_inf(api_code code) const override;
-  bool value_is_strict(api_code code) const override;
-  int value_get_epsilon(api_code code) const override;
+  bool value_is_unbounded(api_code code) const override { return value(code).is_inf(); }
   const Term_* value_to_term(api_code code, const Term_* inf, const Term_* eps) const override;
-  std::string value_to_str(api_code code) override;
-  const Term_* make_equal(const Term_* v) const override;
+  // A NaN constant compares with nothing: these answer what the comparison
+  // means for it instead of an atom that never holds.
   const Term_* make_worse_than(const Term_* v) const override;
   const Term_* make_not_worse_than(const Term_* v) const override;
   const Term_* make_better_than(const Term_* v) const override;
   const Term_* make_not_better_than(const Term_* v) const override;
-  bool has_solution() const override;
-  bool has_reached_goal() const override;
   bool compute_pivot() override;
 
   // Hides the sort-independent objective of the base on purpose.
@@ -77,41 +64,45 @@ class FpOptSearch : public OptSearch {
   }
 
  protected:
-  bool abs_threshold_condition() const override;
-  const Term_* make_better_than_optvalue(bool previous) const override;
-  const Term_* make_better_than_pivot(bool previous) const override;
-  bool adaptive_heuristic_requires_linear_step() const override;
-
   void init();
-  bool minimizing() const;
-  const IEEEFloat& value(api_code code) const;
   IEEEFloat number(const QNumber& q) const;
   // Whether t is an FP constant whose pattern is a NaN of the format.
   bool is_nan_constant(const Term_* t) const;
 
-  IEEEFloat candidate;
-  IEEEFloat last_value;
-  std::vector<IEEEFloat> solutions;
-  IEEEFloat lower;
-  IEEEFloat upper;
+  // The weight of upper in the pivot: bisection_ratio when minimising, its
+  // complement when maximising.
   IEEEFloat ratio;
-  IEEEFloat pivot;
-  bool threshold_active = false;
-  IEEEFloat threshold;
-  IEEEFloat error;
-  IEEEFloat lin_gain;
-  IEEEFloat bin_gain;
-  IEEEFloat unsat_gain;
+  // The objective as a floating-point objective (owned by the base).
   const FpObjective* fp_objective = nullptr;
+  // The format, its two widths as plain numbers for the term manager's
+  // constructors, and its two infinities, copied from the objective.
   IEEEFloat::format format;
   uint64_t exponent_width = 0;
   uint64_t significand_width = 0;
   IEEEFloat lower_limit;
   IEEEFloat upper_limit;
+  // +0, 1 and the canonical NaN of the format.
   IEEEFloat zero;
   IEEEFloat one;
   IEEEFloat nan;
+
+ private:
+  friend IntervalOptSearch;
+  const IEEEFloat& unset() const { return nan; }
+  bool minus_infinite(const IEEEFloat& v) const { return lower_limit == v; }
+  bool plus_infinite(const IEEEFloat& v) const { return upper_limit == v; }
+  bool unordered(const IEEEFloat& v) const { return v.is_nan(); }
+  bool measurable(const IEEEFloat& v) const { return !v.is_inf() && !v.is_nan(); }
+  IEEEFloat minus(IEEEFloat a, const IEEEFloat& b) const { return a -= b; }
+  // A refuted pivot beyond an unknown or infinite bound gains 1.
+  void add_pivot_gain(const IEEEFloat& bound);
+  bool linear_rate_at_least_binary() const;
+  const Term_* make_lt(const Term_* a, const Term_* b) const { return make_fp_lt(a, b); }
+  const Term_* make_le(const Term_* a, const Term_* b) const { return make_fp_le(a, b); }
+  std::string number_to_str(const IEEEFloat& v) { return ieeefloat_to_str(v); }
 };
+
+extern template class IntervalOptSearch<FpOptSearch, IEEEFloat>;
 
 }  // namespace zolt::opt
 

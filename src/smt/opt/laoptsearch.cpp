@@ -1,5 +1,6 @@
-// The search of integer and real objectives over delta-rational bounds,
-// with its value queries and texts.
+// The search of integer and real objectives over delta-rational bounds:
+// its pivots, the theory's optimum, the models checked against their
+// values, its comparison formulas, value queries and texts.
 
 #include "smt/opt/laoptsearch.h"
 
@@ -29,45 +30,27 @@ QNumber power_of_ten(int digits) {
 
 }  // namespace
 
+template class IntervalOptSearch<LaOptSearch, DNumber, LaSolution>;
+
 LaOptSearch::LaOptSearch(Environment* env, const Objective* objective)
-    : OptSearch(env, objective), zero(QNumber(0), 0), one(QNumber(1), 0) {
-  try {
-    init();
-  } catch (...) {
-    // The caller keeps the objective of a search that was not built.
-    disown_objective();
-    throw;
-  }
+    : IntervalOptSearch(env, objective), zero(QNumber(0), 0), one(QNumber(1), 0) {
+  init_or_disown();
 }
 
 LaOptSearch::~LaOptSearch() = default;
 
 void LaOptSearch::init() {
-  const Configuration::Optimization::Dpll& opt = config->optimization.dpll;
-  ratio = opt.bisection_ratio;
-  threshold = DNumber(opt.abs_threshold, 0);
-  threshold_active = cmp(threshold, zero) > 0;
-  lin_gain = bin_gain = unsat_gain = zero;
-  reset_step_conflicts();
   la_objective = dynamic_cast<const LaObjective*>(objective);
   if (!la_objective) {
     throw Exception("arithmetic search: the objective is not arithmetic");
   }
-  lower = DNumber::minus_inf();
-  upper = DNumber::plus_inf();
-  last_value = pivot = candidate = uflira_optimum = worst();
-  if (maximizing()) {
-    ratio = QNumber(1) - ratio;
-  }
+  const Configuration::Optimization::Dpll& opt = config->optimization.dpll;
+  ratio = maximizing() ? QNumber(1) - opt.bisection_ratio : opt.bisection_ratio;
+  open_interval(DNumber::minus_inf(), DNumber::plus_inf(), DNumber(opt.abs_threshold, 0));
+  uflira_optimum = worst();
   inf_bound = power_of_ten(config->theory.la.inf_digits);
   eps_base = QNumber(1) / power_of_ten(config->theory.la.eps_digits);
-  solutions.clear();
   update_error();
-}
-
-void LaOptSearch::reset() {
-  OptSearch::reset();
-  init();
 }
 
 const DNumber& LaOptSearch::worst() const { return maximizing() ? DNumber::minus_inf() : DNumber::plus_inf(); }
@@ -81,29 +64,12 @@ bool LaOptSearch::theory_solver_enabled() const {
 }
 
 bool LaOptSearch::search_should_continue() const {
-  if (!started) {
-    return false;
-  }
-  if (status == STATUS_UNKNOWN) {
+  if (OptSearch::search_should_continue()) {
     return true;
   }
-  if (status != STATUS_SAT_PARTIAL) {
-    return false;
-  }
-  if (sat_step_limit == 0 || stats.get_sat_search_steps() - sat_steps_at_limit < sat_step_limit) {
-    return true;
-  }
-  // Past the limit the search goes on until its last model attains the
-  // value it claims.
-  return !check_model_is_good_for(last_value);
-}
-
-void LaOptSearch::search_start() {
-  do_search_start();
-  last_conflicts = engine_conflicts();
-  if (log_enabled) {
-    log_search_start();
-  }
+  // Past the limit of sat steps the search goes on until its last model
+  // attains the value it claims.
+  return started && status == STATUS_SAT_PARTIAL && !check_model_is_good_for(last_value);
 }
 
 OptSearch::search_step LaOptSearch::search_propose_next_step() {
@@ -162,13 +128,7 @@ bool LaOptSearch::compute_pivot() {
   return false;
 }
 
-bool LaOptSearch::adaptive_heuristic_requires_linear_step() const {
-  if (stats.get_sat_lin_search_steps() < 2) {
-    return true;
-  }
-  if (!stats.has_sat_binary_step()) {
-    return false;
-  }
+bool LaOptSearch::linear_rate_at_least_binary() const {
   const QNumber lin_rate = lin_gain.get_c() / QNumber(static_cast<long>(lin_conflicts));
   QNumber bin_rate = bin_gain.get_c() / QNumber(static_cast<long>(bin_conflicts));
   if (integer_objective()) {
@@ -254,20 +214,6 @@ bool LaOptSearch::check_model_is_good_for(const DNumber& v) const {
   return true;
 }
 
-void LaOptSearch::move_bound_to_last_value() {
-  if (minimizing()) {
-    upper = last_value;
-    if (log_enabled) {
-      log_update_upper_bound();
-    }
-  } else if (maximizing()) {
-    lower = last_value;
-    if (log_enabled) {
-      log_update_lower_bound();
-    }
-  }
-}
-
 void LaOptSearch::search_step_sat(bool rebuild) {
   DNumber improvement = one;
   if (search_was_sat() && !solutions.empty() && !solutions.back().good) {
@@ -279,7 +225,7 @@ void LaOptSearch::search_step_sat(bool rebuild) {
       store_model(rebuild);
       if (check_model_is_good_for(last_value)) {
         solutions.push_back({last_value, true});
-        move_bound_to_last_value();
+        move_far_bound();
         update_error();
         do_check_termination();
         step_lit_cache[1] = step_lit_cache[0];
@@ -288,30 +234,11 @@ void LaOptSearch::search_step_sat(bool rebuild) {
       return;
     }
   }
-  if (minimizing()) {
-    if (!(cmp(candidate, upper) < 0 && cmp(candidate, lower) >= 0)) {
-      candidate_optimum_discard();
-      return;
-    }
-    if (!upper.is_inf() && !candidate.is_inf()) {
-      improvement = upper - candidate;
-    }
-  } else {
-    if (!(cmp(candidate, upper) <= 0 && cmp(candidate, lower) > 0)) {
-      candidate_optimum_discard();
-      return;
-    }
-    if (!lower.is_inf() && !candidate.is_inf()) {
-      improvement = candidate - lower;
-    }
+  if (!accept(candidate, improvement)) {
+    return;
   }
-  do_search_step_sat();
-  const step_charge charged = charge_sat_step();
-  if (charged == CHARGED_LINEAR) {
-    lin_gain += improvement;
-  } else if (charged == CHARGED_BINARY) {
-    bin_gain += improvement;
-  }
+  count_sat_step(improvement);
+  // The model goes first: whether it attains the value is read from it.
   store_model(rebuild);
   last_value = candidate;
   const bool good = check_model_is_good_for(last_value);
@@ -321,54 +248,11 @@ void LaOptSearch::search_step_sat(bool rebuild) {
     log_search_step_sat();
   }
   if (good) {
-    move_bound_to_last_value();
+    move_far_bound();
     update_error();
     do_check_termination();
   }
 }
-
-void LaOptSearch::search_step_unsat() {
-  do_search_step_unsat();
-  if (minimizing()) {
-    lower = upper;
-  } else {
-    upper = lower;
-  }
-  update_error();
-  if (log_enabled) {
-    log_search_step_unsat();
-  }
-}
-
-void LaOptSearch::search_step_unsat_pivot() {
-  do_search_step_unsat_pivot();
-  charge_unsat_pivot();
-  if (minimizing()) {
-    if (!lower.is_inf()) {
-      unsat_gain += pivot - lower;
-    }
-    lower = pivot;
-    if (log_enabled) {
-      log_update_lower_bound();
-    }
-  } else {
-    if (!upper.is_inf()) {
-      unsat_gain += upper - pivot;
-    }
-    upper = pivot;
-    if (log_enabled) {
-      log_update_upper_bound();
-    }
-  }
-  update_error();
-  do_check_termination();
-}
-
-bool LaOptSearch::is_bounded() const { return is_lower_bounded() && is_upper_bounded(); }
-
-bool LaOptSearch::is_lower_bounded() const { return !lower.is_minus_inf(); }
-
-bool LaOptSearch::is_upper_bounded() const { return !upper.is_plus_inf(); }
 
 void LaOptSearch::candidate_optimum_store(const Term_* value) { candidate_optimum_store(value, SRC_MODEL); }
 
@@ -414,45 +298,6 @@ void LaOptSearch::candidate_optimum_store(const DNumber& value, ValueSource src)
 bool LaOptSearch::candidate_optimum_is_unbounded() { return candidate.is_inf(); }
 
 void LaOptSearch::uflira_optimum_store() { uflira_optimum = candidate; }
-
-void LaOptSearch::candidate_optimum_discard() {
-  OptSearch::candidate_optimum_discard();
-  candidate = worst();
-}
-
-const Term_* LaOptSearch::make_equal(const Term_* v) const { return mgr->make_equal(v, la_objective->cost_term); }
-
-const Term_* LaOptSearch::make_better_than(const Term_* v) const {
-  const Term_* cost = la_objective->cost_term;
-  if (minimizing()) {
-    return mgr->make_not(mgr->make_leq(v, cost));
-  }
-  return maximizing() ? mgr->make_not(mgr->make_leq(cost, v)) : nullptr;
-}
-
-const Term_* LaOptSearch::make_worse_than(const Term_* v) const {
-  const Term_* cost = la_objective->cost_term;
-  if (minimizing()) {
-    return mgr->make_not(mgr->make_leq(cost, v));
-  }
-  return maximizing() ? mgr->make_not(mgr->make_leq(v, cost)) : nullptr;
-}
-
-const Term_* LaOptSearch::make_not_worse_than(const Term_* v) const {
-  const Term_* cost = la_objective->cost_term;
-  if (minimizing()) {
-    return mgr->make_leq(cost, v);
-  }
-  return maximizing() ? mgr->make_leq(v, cost) : nullptr;
-}
-
-const Term_* LaOptSearch::make_not_better_than(const Term_* v) const {
-  const Term_* cost = la_objective->cost_term;
-  if (minimizing()) {
-    return mgr->make_leq(v, cost);
-  }
-  return maximizing() ? mgr->make_leq(cost, v) : nullptr;
-}
 
 const Term_* LaOptSearch::make_better_than(const DNumber& v) const {
   const Term_* cost = la_objective->cost_term;
@@ -502,19 +347,6 @@ const Term_* LaOptSearch::make_better_than_optvalue(bool previous) const {
   return mgr->get_true_term();
 }
 
-bool LaOptSearch::has_solution() const { return !solutions.empty(); }
-
-bool LaOptSearch::has_reached_goal() const {
-  if (has_solution() && cmp(upper, lower) <= 0) {
-    return true;
-  }
-  return abs_threshold_condition();
-}
-
-bool LaOptSearch::abs_threshold_condition() const {
-  return threshold_active && has_solution() && cmp(error, threshold) <= 0;
-}
-
 void LaOptSearch::update_error() {
   if (cmp(upper, lower) == 0) {
     error = zero;
@@ -527,30 +359,12 @@ void LaOptSearch::update_error() {
 
 std::string LaOptSearch::log_additional_info() { return std::string(); }
 
+// The order of the cost term: a < b as not (b <= a).
+const Term_* LaOptSearch::make_lt(const Term_* a, const Term_* b) const { return mgr->make_not(mgr->make_leq(b, a)); }
+
+const Term_* LaOptSearch::make_le(const Term_* a, const Term_* b) const { return mgr->make_leq(a, b); }
+
 // ---- values by code and their texts ----
-
-const DNumber& LaOptSearch::value(api_code code) const {
-  check_code(code);
-  switch (code) {
-    case API_OPTIMUM:
-      return last_value;
-    case API_LOWER:
-      return lower;
-    case API_UPPER:
-      return upper;
-    default:
-      return error;
-  }
-}
-
-bool LaOptSearch::value_is_unbounded(api_code code) const { return value(code).is_inf(); }
-
-bool LaOptSearch::value_is_minus_inf(api_code code) const {
-  const DNumber& v = value(code);
-  return code != API_ERROR && v.is_minus_inf();
-}
-
-bool LaOptSearch::value_is_plus_inf(api_code code) const { return value(code).is_plus_inf(); }
 
 bool LaOptSearch::value_is_strict(api_code code) const { return value_get_epsilon(code) != 0; }
 
@@ -613,8 +427,6 @@ const Term_* LaOptSearch::value_to_term(api_code code, const Term_* inf, const T
   const Term_* c = mgr->make_number(v.get_c());
   return mgr->make_plus(c, e < 0 ? mgr->make_times(eps, minus_one) : eps);
 }
-
-std::string LaOptSearch::value_to_str(api_code code) { return number_to_str(value(code)); }
 
 std::string LaOptSearch::number_to_str(const DNumber& v) {
   if (v.is_plus_inf()) {

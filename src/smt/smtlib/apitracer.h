@@ -11,45 +11,56 @@
 #include <vector>
 
 // Every traced call once, as X(name, parameters): the interface below and
-// each recorder's header declare theirs from this list, so that a call added
-// here reaches them all. The optimisation calls come from the optimising
-// instance only; the weight of a soft formula may be null; trace_ignore(true)
-// suspends the recording of the calls that follow, false resumes it.
-#define ZOLT_API_TRACER_CALLS(X)                                                                              \
-  X(trace_type_declaration, (const Type* type))                                                               \
-  X(trace_symbol_declaration, (const Symbol* symbol))                                                         \
-  X(trace_push_backtrack_point, ())                                                                           \
-  X(trace_pop_backtrack_point, ())                                                                            \
-  X(trace_assert_formula, (const Term_* term))                                                                \
-  X(trace_check, ())                                                                                          \
-  X(trace_check_allsat, (const std::vector<const Term_*>& terms))                                             \
-  X(trace_check_with_assumptions, (const std::vector<Lit>& lits))                                             \
-  X(trace_reset_assertions, ())                                                                               \
-  X(trace_new_interpolation_group, ())                                                                        \
-  X(trace_set_interpolation_group, (int group))                                                               \
-  X(trace_get_interpolant, (const std::vector<int>& groups))                                                  \
-  X(trace_get_unsat_core, ())                                                                                 \
-  X(trace_get_unsat_assumptions, ())                                                                          \
-  X(trace_get_model, ())                                                                                      \
-  X(trace_get_model_value, (const Term_* term))                                                               \
-  X(trace_make_minimize, (opt::OptSearch * search, const Term_* term, const std::string& id, bool is_signed)) \
-  X(trace_make_maximize, (opt::OptSearch * search, const Term_* term, const std::string& id, bool is_signed)) \
-  X(trace_make_minmax,                                                                                        \
-    (opt::OptSearch * search, const std::vector<const Term_*>& terms, const std::string& id, bool is_signed)) \
-  X(trace_make_maxmin,                                                                                        \
-    (opt::OptSearch * search, const std::vector<const Term_*>& terms, const std::string& id, bool is_signed)) \
-  X(trace_assert_optsearch, (opt::OptSearch * search))                                                        \
-  X(trace_destroy_optsearch, (opt::OptSearch * search))                                                       \
-  X(trace_assert_soft_formula, (const Term_* term, const Term_* weight, const std::string& id))               \
-  X(trace_load_objective_model, (int index))                                                                  \
-  X(trace_load_objective_model, (opt::OptSearch * search))                                                    \
-  X(trace_get_objectives, ())                                                                                 \
-  X(trace_ignore, (bool flag))
+// each recorder's header declare theirs from these lists, so that a call
+// added here reaches them all. First the calls of every solver instance.
+#define ZOLT_API_TRACER_PLAIN_CALLS(X)                            \
+  X(trace_type_declaration, (const Type* type))                   \
+  X(trace_symbol_declaration, (const Symbol* symbol))             \
+  X(trace_push_backtrack_point, ())                               \
+  X(trace_pop_backtrack_point, ())                                \
+  X(trace_assert_formula, (const Term_* term))                    \
+  X(trace_check, ())                                              \
+  X(trace_check_allsat, (const std::vector<const Term_*>& terms)) \
+  X(trace_check_with_assumptions, (const std::vector<Lit>& lits)) \
+  X(trace_reset_assertions, ())                                   \
+  X(trace_new_interpolation_group, ())                            \
+  X(trace_set_interpolation_group, (int group))                   \
+  X(trace_get_interpolant, (const std::vector<int>& groups))      \
+  X(trace_get_unsat_core, ())                                     \
+  X(trace_get_unsat_assumptions, ())                              \
+  X(trace_get_model, ())                                          \
+  X(trace_get_model_value, (const Term_* term))
+
+// Then the calls that come from the optimising instance only, which the
+// recorders of the plain instance ignore: an objective is made from the
+// search, its term or terms, its identifier and whether bit-vectors read
+// signed; a soft formula comes with its weight (which may be null) and
+// identifier; a model is loaded by objective index or search;
+// trace_ignore(true) suspends the recording of the calls that follow, false
+// resumes it.
+#define ZOLT_API_TRACER_OPT_CALLS(X)                                                                  \
+  X(trace_make_minimize, (opt::OptSearch*, const Term_*, const std::string&, bool))                   \
+  X(trace_make_maximize, (opt::OptSearch*, const Term_*, const std::string&, bool))                   \
+  X(trace_make_minmax, (opt::OptSearch*, const std::vector<const Term_*>&, const std::string&, bool)) \
+  X(trace_make_maxmin, (opt::OptSearch*, const std::vector<const Term_*>&, const std::string&, bool)) \
+  X(trace_assert_optsearch, (opt::OptSearch*))                                                        \
+  X(trace_destroy_optsearch, (opt::OptSearch*))                                                       \
+  X(trace_assert_soft_formula, (const Term_*, const Term_*, const std::string&))                      \
+  X(trace_load_objective_model, (int))                                                                \
+  X(trace_load_objective_model, (opt::OptSearch*))                                                    \
+  X(trace_get_objectives, ())                                                                         \
+  X(trace_ignore, (bool))
+
+#define ZOLT_API_TRACER_CALLS(X) ZOLT_API_TRACER_PLAIN_CALLS(X) ZOLT_API_TRACER_OPT_CALLS(X)
 
 #define ZOLT_API_TRACER_PURE(name, params) virtual void name params = 0;
+#define ZOLT_API_TRACER_IGNORED(name, params) \
+  virtual void name params {}
 #define ZOLT_API_TRACER_OVERRIDE(name, params) void name params override;
-// In a recorder's class: an override of every traced call.
+// In a recorder's class: an override of every traced call, or of the calls
+// of every instance only.
 #define ZOLT_API_TRACER_OVERRIDES ZOLT_API_TRACER_CALLS(ZOLT_API_TRACER_OVERRIDE)
+#define ZOLT_API_TRACER_PLAIN_OVERRIDES ZOLT_API_TRACER_PLAIN_CALLS(ZOLT_API_TRACER_OVERRIDE)
 
 namespace zolt {
 
@@ -74,7 +85,9 @@ class ApiTracer {
   ApiTracer(const ApiTracer&) = delete;
   ApiTracer& operator=(const ApiTracer&) = delete;
 
-  ZOLT_API_TRACER_CALLS(ZOLT_API_TRACER_PURE)
+  ZOLT_API_TRACER_PLAIN_CALLS(ZOLT_API_TRACER_PURE)
+  // Only the recorders of the optimising instance write these.
+  ZOLT_API_TRACER_OPT_CALLS(ZOLT_API_TRACER_IGNORED)
 
  protected:
   const Configuration* config;

@@ -581,28 +581,4 @@ void SmtLib2ApiTracer::trace_assert_formula(const Term_* term) {
   emit(cmd);
 }
 
-// The plain instance makes no objective calls and never suspends its trace.
-
-void SmtLib2ApiTracer::trace_make_minimize(opt::OptSearch*, const Term_*, const std::string&, bool) {}
-
-void SmtLib2ApiTracer::trace_make_maximize(opt::OptSearch*, const Term_*, const std::string&, bool) {}
-
-void SmtLib2ApiTracer::trace_make_minmax(opt::OptSearch*, const std::vector<const Term_*>&, const std::string&, bool) {}
-
-void SmtLib2ApiTracer::trace_make_maxmin(opt::OptSearch*, const std::vector<const Term_*>&, const std::string&, bool) {}
-
-void SmtLib2ApiTracer::trace_assert_optsearch(opt::OptSearch*) {}
-
-void SmtLib2ApiTracer::trace_destroy_optsearch(opt::OptSearch*) {}
-
-void SmtLib2ApiTracer::trace_assert_soft_formula(const Term_*, const Term_*, const std::string&) {}
-
-void SmtLib2ApiTracer::trace_load_objective_model(int) {}
-
-void SmtLib2ApiTracer::trace_load_objective_model(opt::OptSearch*) {}
-
-void SmtLib2ApiTracer::trace_get_objectives() {}
-
-void SmtLib2ApiTracer::trace_ignore(bool) {}
-
 }  // namespace zolt

@@ -26,7 +26,9 @@ class SmtLib2ApiTracer : public ApiTracer {
                    bool dump_settings);
   ~SmtLib2ApiTracer() override;
 
-  ZOLT_API_TRACER_OVERRIDES
+  // The calls of the optimising instance are ignored, as the interface
+  // does.
+  ZOLT_API_TRACER_PLAIN_OVERRIDES
 
   // The settings block: one set-option per configuration key, the tracing
   // keys left out.
