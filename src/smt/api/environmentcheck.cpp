@@ -230,7 +230,7 @@ void Environment::do_pop_backtrack_point() {
   }
   if (config.shallow_incrementality) {
     close_label();
-    encoder->reset();
+    encoder->pop_backtrack_point();
     return;
   }
   dpll->pop_backtrack_point();
@@ -238,7 +238,7 @@ void Environment::do_pop_backtrack_point() {
     unsat_level = -1;
     false_group = -1;
   }
-  encoder->reset();
+  encoder->pop_backtrack_point();
   rewrite_stack->pop_backtrack_point();
   cnf_generator->pop_backtrack_point();
   if (toplevel_propagator) {

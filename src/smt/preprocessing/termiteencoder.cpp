@@ -180,7 +180,12 @@ int TermIteEncoder::visit(const Term_* t, bool pre) {
 }
 
 int TermIteEncoder::visit_simpl_1(const Term_* t, bool pre) {
+  // A term simplified before, in this call or an earlier one, is not
+  // entered again: the cache outlives the instance's pops.
   if (pre) {
+    return basic_cache_.find(t) != basic_cache_.end() ? 1 : 2;
+  }
+  if (basic_cache_.find(t) != basic_cache_.end()) {
     return 2;
   }
   poll();
