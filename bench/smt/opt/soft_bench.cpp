@@ -9,7 +9,7 @@
 //   bench_smt_opt_soft OUTDIR [LIMIT_SECONDS [ENCODINGS]]
 //   ENCODINGS: the digits of the encodings to run (default "0123");
 //   with SOFT_STATS set in the environment, each run's solver statistics
-//   go to standard error
+//   go to standard error; SOFT_ONLY=N runs the sets of N soft formulas only
 //   prints "soft_formulas encoding clauses seconds optimum script" lines
 //   (optimum "timeout" when the check ran past the limit)
 
@@ -129,7 +129,11 @@ int main(int argc, char** argv) {
   }
   const double limit = argc > 2 ? std::atof(argv[2]) : 60.0;
   const std::string encodings = argc > 3 ? argv[3] : "0123";
+  const char* only = std::getenv("SOFT_ONLY");
   for (int n : {10, 30, 100, 300, 1000}) {
+    if (only && std::atoi(only) != n) {
+      continue;
+    }
     const Problem p = generate(n, static_cast<unsigned>(n));
     std::string path = argv[1];
     path += "/soft";

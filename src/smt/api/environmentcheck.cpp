@@ -91,13 +91,16 @@ int operator_theory(const TermManager* mgr, const Term_* t) {
 
 void Environment::refuse_unbuilt_theories(const Term_* term) const {
   const TermManager* mgr = term_manager;
+  if (theories_checked.count(term)) {
+    return;
+  }
   hsh::HashSet<const Term_*> seen;
   hsh::HashMap<const Type*, int> sorts;
   std::vector<const Term_*> todo{term};
   while (!todo.empty()) {
     const Term_* t = todo.back();
     todo.pop_back();
-    if (!seen.insert(t).second) {
+    if (theories_checked.count(t) || !seen.insert(t).second) {
       continue;
     }
     const Symbol* s = t->get_symbol();
@@ -137,6 +140,10 @@ void Environment::refuse_unbuilt_theories(const Term_* term) const {
     for (const Term_* c : *t) {
       todo.push_back(c);
     }
+  }
+  // The whole term passed: each term reached did.
+  for (const Term_* t : seen) {
+    theories_checked.insert(t);
   }
 }
 
@@ -347,7 +354,7 @@ void Environment::do_assert_formula(const Term_* term, bool encode) {
     }
   }
   if (unsat_core_store) {
-    term = unsat_core_store->add_formula(term);
+    term = unsat_core_store->add_formula(term, labels_last.count(term) != 0);
   }
   if (unsat_level >= 0) {
     return;
