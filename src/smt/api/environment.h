@@ -374,8 +374,8 @@ class Environment {
   // whose only trusted answer is unsatisfiable: there an abstracted term
   // can make no answer wrong.
   virtual void refuse_unbuilt_theories(const Term_* term) const;
-  // Terms refuse_unbuilt_theories passed with all their subterms since the
-  // theories were last set up: formulas asserted again are not walked anew.
+  // Formulas refuse_unbuilt_theories passed since the theories were last
+  // set up: a formula asserted again is not walked anew.
   mutable hsh::HashSet<const Term_*> theories_checked;
 
   Configuration config;

@@ -141,10 +141,7 @@ void Environment::refuse_unbuilt_theories(const Term_* term) const {
       todo.push_back(c);
     }
   }
-  // The whole term passed: each term reached did.
-  for (const Term_* t : seen) {
-    theories_checked.insert(t);
-  }
+  theories_checked.insert(term);
 }
 
 void Environment::assert_formula(const Term_* term) {
