@@ -6,7 +6,10 @@
 // problem as an SMT-LIB 2 script with assert-soft for z3 to time
 // (bench/smt/opt/run.sh).
 //
-//   bench_smt_opt_soft OUTDIR [LIMIT_SECONDS]
+//   bench_smt_opt_soft OUTDIR [LIMIT_SECONDS [ENCODINGS]]
+//   ENCODINGS: the digits of the encodings to run (default "0123");
+//   with SOFT_STATS set in the environment, each run's solver statistics
+//   go to standard error; SOFT_ONLY=N runs the sets of N soft formulas only
 //   prints "soft_formulas encoding clauses seconds optimum script" lines
 //   (optimum "timeout" when the check ran past the limit)
 
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,11 +124,16 @@ std::string text(const Clause& c) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_smt_opt_soft OUTDIR [LIMIT_SECONDS]\n");
+    std::fprintf(stderr, "usage: bench_smt_opt_soft OUTDIR [LIMIT_SECONDS [ENCODINGS]]\n");
     return 2;
   }
   const double limit = argc > 2 ? std::atof(argv[2]) : 60.0;
+  const std::string encodings = argc > 3 ? argv[3] : "0123";
+  const char* only = std::getenv("SOFT_ONLY");
   for (int n : {10, 30, 100, 300, 1000}) {
+    if (only && std::atoi(only) != n) {
+      continue;
+    }
     const Problem p = generate(n, static_cast<unsigned>(n));
     std::string path = argv[1];
     path += "/soft";
@@ -147,6 +156,9 @@ int main(int argc, char** argv) {
     // Encodings 0 to 2 through the chain of labels; 3 stands for MaxRes
     // over unsat cores (box mode, sorting networks for the definitions).
     for (int encoding : {0, 1, 2, 3}) {
+      if (encodings.find(static_cast<char>('0' + encoding)) == std::string::npos) {
+        continue;
+      }
       Configuration cfg;
       if (encoding == 3) {
         cfg.optimization.maxsat_engine = 1;
@@ -195,6 +207,9 @@ int main(int argc, char** argv) {
       env.set_termination_test(nullptr);
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       const uint32_t clauses = env.get_raw_stats().cnf_clauses;
+      if (std::getenv("SOFT_STATS")) {
+        env.print_stats(std::cerr, std::to_string(n) + " ");
+      }
       env.destroy_optsearch(s);
       std::printf("%d %d %u %.3f %s %s\n", n, encoding, clauses, seconds, optimum.c_str(), path.c_str());
       std::fflush(stdout);

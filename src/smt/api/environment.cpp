@@ -124,6 +124,7 @@ Environment::~Environment() {
 }
 
 void Environment::init() {
+  theories_checked.clear();
   interrupted = false;
   replay_pending = false;
   asserted_count = 0;
@@ -265,6 +266,8 @@ void Environment::do_reset() {
   assertion_stack.clear();
   group_stack.clear();
   label_stack.clear();
+  labels_last.clear();
+  theories_checked.clear();
 }
 
 // Declarations.

@@ -195,6 +195,11 @@ class Environment {
   void reset_assertions();
   void do_assert_stack();
   void do_assert_formula(const Term_* term, bool encode);
+  // With labelled unsat cores, the label of formula (asserted now or later)
+  // is assumed after every other label: for definitions of fresh symbols,
+  // which no core of the other formulas needs, so that a check whose core
+  // lies among those never propagates them.
+  void assume_label_last(const Term_* formula) { labels_last.insert(formula); }
   void add_preferred_for_branching(const Term_* term, lbool phase);
   void clear_preferred_for_branching();
   void set_termination_test(const TerminationTest* test);
@@ -369,6 +374,9 @@ class Environment {
   // whose only trusted answer is unsatisfiable: there an abstracted term
   // can make no answer wrong.
   virtual void refuse_unbuilt_theories(const Term_* term) const;
+  // Formulas refuse_unbuilt_theories passed since the theories were last
+  // set up: a formula asserted again is not walked anew.
+  mutable hsh::HashSet<const Term_*> theories_checked;
 
   Configuration config;
   std::unique_ptr<std::streambuf> log_buf;
@@ -396,6 +404,7 @@ class Environment {
   NNFGenerator* nnf_generator = nullptr;
   ModelStore* model_store = nullptr;
   UnsatCoreStore* unsat_core_store = nullptr;
+  hsh::HashSet<const Term_*> labels_last;  // formulas whose core labels are assumed last
   std::vector<const Term_*> assertion_stack;
   uint64_t asserted_count = 0;
   std::vector<int32_t> group_stack;

@@ -91,13 +91,16 @@ int operator_theory(const TermManager* mgr, const Term_* t) {
 
 void Environment::refuse_unbuilt_theories(const Term_* term) const {
   const TermManager* mgr = term_manager;
+  if (theories_checked.count(term)) {
+    return;
+  }
   hsh::HashSet<const Term_*> seen;
   hsh::HashMap<const Type*, int> sorts;
   std::vector<const Term_*> todo{term};
   while (!todo.empty()) {
     const Term_* t = todo.back();
     todo.pop_back();
-    if (!seen.insert(t).second) {
+    if (theories_checked.count(t) || !seen.insert(t).second) {
       continue;
     }
     const Symbol* s = t->get_symbol();
@@ -138,6 +141,7 @@ void Environment::refuse_unbuilt_theories(const Term_* term) const {
       todo.push_back(c);
     }
   }
+  theories_checked.insert(term);
 }
 
 void Environment::assert_formula(const Term_* term) {
@@ -230,7 +234,7 @@ void Environment::do_pop_backtrack_point() {
   }
   if (config.shallow_incrementality) {
     close_label();
-    encoder->reset();
+    encoder->pop_backtrack_point();
     return;
   }
   dpll->pop_backtrack_point();
@@ -238,7 +242,7 @@ void Environment::do_pop_backtrack_point() {
     unsat_level = -1;
     false_group = -1;
   }
-  encoder->reset();
+  encoder->pop_backtrack_point();
   rewrite_stack->pop_backtrack_point();
   cnf_generator->pop_backtrack_point();
   if (toplevel_propagator) {
@@ -347,7 +351,7 @@ void Environment::do_assert_formula(const Term_* term, bool encode) {
     }
   }
   if (unsat_core_store) {
-    term = unsat_core_store->add_formula(term);
+    term = unsat_core_store->add_formula(term, labels_last.count(term) != 0);
   }
   if (unsat_level >= 0) {
     return;

@@ -32,6 +32,15 @@ void DpllSolver::insert_var_order(int v) {
 }
 
 void DpllSolver::set_decision_var(int v, bool yes) {
+  // Most variables have no dependants (every literal of every clause
+  // added comes here): no walk for them.
+  if (decision_deps.empty() || decision_deps.find(v) == decision_deps.end()) {
+    decision[v] = yes ? 1 : 0;
+    if (yes) {
+      insert_var_order(v);
+    }
+    return;
+  }
   // The dependencies may form cycles: each variable is visited once.
   std::vector<int> work{v};
   hsh::HashSet<int> done;

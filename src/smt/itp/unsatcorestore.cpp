@@ -2,6 +2,7 @@
 
 #include "smt/itp/unsatcorestore.h"
 
+#include "kit/Assert.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/terms/termmanager.h"
@@ -49,7 +50,7 @@ void UnsatCoreStore::invalidate() {
   core_.clear();
 }
 
-const Term_* UnsatCoreStore::add_formula(const Term_* f) {
+const Term_* UnsatCoreStore::add_formula(const Term_* f, bool last) {
   formulas_.push_back(f);
   TermManager* mgr = solver_->get_term_manager();
   if (!core_valid_ && f == mgr->get_false_term()) {
@@ -66,6 +67,7 @@ const Term_* UnsatCoreStore::add_formula(const Term_* f) {
   int v = -1;
   solver_->make_proxy(label, &v);
   labels_.push_back(dpll::mk_lit(v, true));
+  labels_last_.push_back(last);
   return guarded(mgr->make_not(label), f);
 }
 
@@ -115,10 +117,16 @@ void UnsatCoreStore::add_clause(dpll::Clause* c) {
 }
 
 void UnsatCoreStore::get_assumptions(std::vector<dpll::Lit>& out) const {
-  for (dpll::Lit l : labels_) {
-    if (l != dpll::lit_Undef) {
-      // The label itself: its formula is then in force.
-      out.push_back(dpll::neg(l));
+  TELD_ASSERT(labels_last_.size() == labels_.size());
+  // The label itself: its formula is then in force.
+  for (std::size_t i = 0; i < labels_.size(); ++i) {
+    if (labels_[i] != dpll::lit_Undef && !labels_last_[i]) {
+      out.push_back(dpll::neg(labels_[i]));
+    }
+  }
+  for (std::size_t i = 0; i < labels_.size(); ++i) {
+    if (labels_[i] != dpll::lit_Undef && labels_last_[i]) {
+      out.push_back(dpll::neg(labels_[i]));
     }
   }
 }
@@ -127,6 +135,7 @@ void UnsatCoreStore::push_backtrack_point() {
   formulas_.push_back(nullptr);
   if (use_labels_) {
     labels_.push_back(dpll::lit_Undef);
+    labels_last_.push_back(false);
   }
 }
 
@@ -154,6 +163,7 @@ void UnsatCoreStore::pop_backtrack_point() {
     formulas_.pop_back();
     if (use_labels_) {
       labels_.pop_back();
+      labels_last_.pop_back();
     }
     if (!f) {
       break;

@@ -72,8 +72,9 @@ class UnsatCoreStore {
   UnsatCoreStore(const UnsatCoreStore&) = delete;
   UnsatCoreStore& operator=(const UnsatCoreStore&) = delete;
 
-  // The formula to assert in place of f.
-  const Term_* add_formula(const Term_* f);
+  // The formula to assert in place of f; the label of a formula added
+  // last is assumed after all the others.
+  const Term_* add_formula(const Term_* f, bool last = false);
   void add_clause(dpll::Clause* c);
   void get_assumptions(std::vector<dpll::Lit>& out) const;
   void push_backtrack_point();
@@ -99,6 +100,7 @@ class UnsatCoreStore {
   int trivial_index_ = -1;
   std::vector<const Term_*> formulas_;
   std::vector<dpll::Lit> labels_;
+  std::vector<char> labels_last_;  // per entry of labels_: assumed after the others
   hsh::HashMap<dpll::Clause*, const Term_*> clause_formula_;
   hsh::HashMap<const Term_*, hsh::HashSet<dpll::Clause*>> formula_clauses_;
   bool core_valid_ = false;

@@ -142,6 +142,11 @@ void PBManager::push() {
       quietly([&] { env->push_backtrack_point(); });
       pushed = true;
     }
+    // The definitions tie only the sum's own symbols to the soft
+    // formulas: with labelled cores they are assumed after the rest, so
+    // that a check whose core lies elsewhere (every unsat check of
+    // MaxRes) does not propagate the whole counting circuit.
+    env->assume_label_last(out);
     quietly([&] { env->assert_formula(out); });
   }
 }

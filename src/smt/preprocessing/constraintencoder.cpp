@@ -128,6 +128,10 @@ void ConstraintEncoder::reset() {
   delete ite_encoder_;
   ite_encoder_ = fresh.release();
   encoders_[SymbolTag::ITE] = ite_encoder_;
+  pop_backtrack_point();
+}
+
+void ConstraintEncoder::pop_backtrack_point() {
   replacements_.clear();
   encode_marks_.clear();
   added_.clear();

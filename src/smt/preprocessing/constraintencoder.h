@@ -93,6 +93,10 @@ class ConstraintEncoder {
   const Term_* encode(const Term_* formula, std::vector<const Term_*>* side);
 
   void reset();
+  // reset() for a pop of the instance's backtrack point: the
+  // if-then-else encoder keeps its simplifications, which are functions
+  // of the terms alone and so outlive the definitions the pop removes.
+  void pop_backtrack_point();
   void set_classifier(itp::AtomClassifier* c) { classifier_ = c; }
   void set_termination_test(const TerminationTest* t);
   const hsh::HashSet<const Term_*>& get_added_constants() const { return added_; }

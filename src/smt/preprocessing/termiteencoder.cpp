@@ -180,7 +180,12 @@ int TermIteEncoder::visit(const Term_* t, bool pre) {
 }
 
 int TermIteEncoder::visit_simpl_1(const Term_* t, bool pre) {
+  // A term simplified before, in this call or an earlier one, is not
+  // entered again: the cache outlives the instance's pops.
   if (pre) {
+    return basic_cache_.find(t) != basic_cache_.end() ? 1 : 2;
+  }
+  if (basic_cache_.find(t) != basic_cache_.end()) {
     return 2;
   }
   poll();
@@ -188,11 +193,16 @@ int TermIteEncoder::visit_simpl_1(const Term_* t, bool pre) {
   if (t->get_arity() > 0) {
     std::vector<const Term_*> args;
     args.reserve(t->get_arity());
+    bool changed = false;
     for (const Term_* c : *t) {
       auto it = basic_cache_.find(c);
       args.push_back(it == basic_cache_.end() ? nullptr : it->second);
+      changed |= args.back() != c;
     }
-    nt = mgr_->make_term(t->get_symbol(), args);
+    // Arguments that stay what they were leave the term as it was built.
+    if (changed) {
+      nt = mgr_->make_term(t->get_symbol(), args);
+    }
   }
   auto known = basic_cache_.find(nt);
   if (known != basic_cache_.end()) {

@@ -29,8 +29,10 @@ class TermBank {
       if (a->get_symbol() != b->get_symbol()) {
         return false;
       }
+      // Arguments are unique terms themselves: comparing them as pointers
+      // spares reading each argument of every term in the bucket.
       for (std::size_t i = 0, n = a->get_arity(); i < n; ++i) {
-        if (a->get_child(i)->get_id() != b->get_child(i)->get_id()) {
+        if (a->get_child(i) != b->get_child(i)) {
           return false;
         }
       }

@@ -57,6 +57,30 @@ TEST_F(CoreFixture, LabelsGuardTheFormulas) {
   EXPECT_EQ(name_of_label(store.add_formula(c)), ".{uclbl}2") << "the freed name comes back";
 }
 
+TEST_F(CoreFixture, LabelsAddedLastAreAssumedAfterTheOthersUntilPopped) {
+  UnsatCoreStore store(engine.get());
+  auto label_var = [&](const Term_* guarded) { return engine->proxy_for_term(guarded->get_child(0)->get_child(0)); };
+  const int a = label_var(store.add_formula(atom("a")));
+  const int d = label_var(store.add_formula(atom("d"), true));
+  store.push_backtrack_point();
+  const int b = label_var(store.add_formula(atom("b")));
+  const int e = label_var(store.add_formula(atom("e"), true));
+  auto order = [&] {
+    std::vector<dpll::Lit> assumptions;
+    store.get_assumptions(assumptions);
+    std::vector<int> vars;
+    for (dpll::Lit l : assumptions) {
+      vars.push_back(dpll::var(l));
+    }
+    return vars;
+  };
+  EXPECT_EQ(order(), (std::vector<int>{a, b, d, e}));
+  store.pop_backtrack_point();
+  EXPECT_EQ(order(), (std::vector<int>{a, d}));
+  const int c = label_var(store.add_formula(atom("c")));
+  EXPECT_EQ(order(), (std::vector<int>{a, c, d})) << "a later formula's label still comes first";
+}
+
 TEST_F(CoreFixture, TrivialCoreAcrossPops) {
   UnsatCoreStore store(engine.get());
   const Term_* F = m.get_false_term();

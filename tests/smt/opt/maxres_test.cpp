@@ -103,6 +103,33 @@ TEST_F(MaxResTest, OneCoreRelaxedThenTheOptimum) {
   EXPECT_EQ(env->get_model_value(b), m->get_true_term());
 }
 
+// A hard bound on the sum itself: the cores then run through the sum's
+// definitions (whose labels the engine assumes last), and the model
+// gives the sum its value.
+TEST_F(MaxResTest, ABoundOnTheSumIsMetThroughItsDefinitions) {
+  for (int encoding : {0, 1, 2}) {
+    SCOPED_TRACE(encoding);
+    searches.clear();
+    make([&](Configuration& c) { c.optimization.pb_sum_encoding = encoding; });
+    const Term_* a = boolean("a");
+    const Term_* b = boolean("b");
+    env->assert_formula(m->make_not(m->make_and(a, b)));
+    env->assert_soft_formula(a, num(3), "g");
+    env->assert_soft_formula(b, num(5), "g");
+    const Term_* g = env->get_pb_manager()->get_sum_term("g");
+    env->assert_formula(m->make_leq(num(4), g));
+    auto& s = search("g", true);
+    ASSERT_EQ(run(s.begin(), s.end()), 1);
+    EXPECT_EQ(optimum(s[0]), QNumber(5));
+    env->load_objective_model(s[0], false);
+    EXPECT_EQ(env->get_model_value(a), m->get_true_term());
+    EXPECT_EQ(env->get_model_value(b), m->get_false_term());
+    EXPECT_EQ(env->get_model_value(g), num(5));
+    env->destroy_optsearch(s[0]);
+  }
+  searches.clear();
+}
+
 TEST_F(MaxResTest, MaximisingNegatesAndNegativeWeightsShiftTheCost) {
   make();
   const Term_* a = boolean("a");

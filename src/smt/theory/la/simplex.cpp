@@ -4,6 +4,7 @@
 
 #include "smt/theory/la/simplex.h"
 
+#include "kit/Assert.h"
 #include "smt/terms/utils/exception.h"
 
 #include <algorithm>
@@ -169,11 +170,43 @@ void Solver::do_tell_bound(int id, int var, const DNumber& v, int kind) {
   c.flags = static_cast<uint8_t>(kind) | RangeConstraint::FREE;
   var_constraints_[var].push_back(id);
   var_constraint_records_[var].push_back(&c);
+  sort_in(id, c);
   if (tableau_.is_eliminated(var)) {
     std::vector<int> changed;
     tableau_.uneliminate(var, &changed);
     fix_after_uneliminate(*tableau_.get_row(var), changed);
   }
+}
+
+void Solver::sort_in(int id, RangeConstraint& c) {
+  SortedBounds& s = var_sorted_bounds_[c.var];
+  const int k = c.kind();
+  if (k != RangeConstraint::LOWER && k != RangeConstraint::UPPER) {
+    ++s.others;
+    return;
+  }
+  std::vector<SortedBound>& v = k == RangeConstraint::LOWER ? s.lower : s.upper;
+  const auto pos = std::upper_bound(v.begin(), v.end(), c.bound,
+                                    [](const DNumber& b, const SortedBound& e) { return cmp(b, e.record->bound) < 0; });
+  v.insert(pos, SortedBound{&c, id, told_count_++});
+}
+
+void Solver::sort_out(int id, const RangeConstraint& c) {
+  SortedBounds& s = var_sorted_bounds_[c.var];
+  const int k = c.kind();
+  if (k != RangeConstraint::LOWER && k != RangeConstraint::UPPER) {
+    TELD_ASSERT(s.others > 0);
+    --s.others;
+    return;
+  }
+  std::vector<SortedBound>& v = k == RangeConstraint::LOWER ? s.lower : s.upper;
+  for (std::size_t i = v.size(); i-- > 0;) {
+    if (v[i].id == id && v[i].record == &c) {
+      v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+  TELD_ASSERT(false);
 }
 
 void Solver::retract_bound(int id) {
@@ -188,9 +221,11 @@ void Solver::retract_bound(int id) {
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
   std::vector<RangeConstraint*>& records = var_constraint_records_[x];
   records.erase(records.begin() + static_cast<std::ptrdiff_t>(i));
+  sort_out(id, it->second);
   if (list.empty()) {
     var_constraints_.remove(x);
     var_constraint_records_.remove(x);
+    var_sorted_bounds_.remove(x);
     if (!tableau_.is_basic(x)) {
       cur_beta_[x] = DNumber::zero();
       saved_beta_[x] = DNumber::zero();

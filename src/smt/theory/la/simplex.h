@@ -257,6 +257,25 @@ class Solver {
   // it, so they read the records without a table lookup each (the table
   // keeps its entries in place until they are erased).
   VarMap<std::vector<RangeConstraint*>, true, true> var_constraint_records_;
+  // A variable's lower and upper constraints ordered by bound, so that the
+  // implication scan of a bound reads only the constraints it implies (a
+  // circuit's output has two atoms per input, and its bounds come loosest
+  // first: reading every constraint made the scans quadratic).
+  struct SortedBound {
+    RangeConstraint* record;
+    int id;
+    uint64_t told;  // when it was told: the order of var_constraints_
+  };
+  struct SortedBounds {
+    std::vector<SortedBound> lower;  // by bound, ascending
+    std::vector<SortedBound> upper;  // by bound, ascending
+    std::size_t others = 0;          // equalities and disequalities, which the scan reads in full
+  };
+  VarMap<SortedBounds, true, true> var_sorted_bounds_;
+  uint64_t told_count_ = 0;  // constraints told so far, each one's told stamp
+  std::vector<SortedBound> implied_scratch_;
+  void sort_in(int id, RangeConstraint& c);
+  void sort_out(int id, const RangeConstraint& c);
   std::vector<std::pair<int, ImplInfo>> implications_;
   std::size_t implications_reported_ = 0;
   std::size_t num_implications_ = 0;

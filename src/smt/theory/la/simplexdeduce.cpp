@@ -5,6 +5,7 @@
 
 #include "smt/theory/la/simplex.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace zolt::la {
@@ -35,6 +36,51 @@ void Solver::try_trivial_implications(int a, const RangeConstraint& c, bool lowe
   const DNumber& w = c.bound;
   const std::vector<int>* list = var_constraints_.find(c.var);
   if (!list) {
+    return;
+  }
+  const SortedBounds* sorted = var_sorted_bounds_.find(c.var);
+  if (e != RangeConstraint::EQUAL && sorted && sorted->others == 0) {
+    // Only constraints of the bound's own side can be implied: those
+    // past the bound in the side's order. They are reported in the order
+    // of var_constraints_, as the full scan below reports them.
+    implied_scratch_.clear();
+    auto take = [&](const SortedBound& s) {
+      const uint8_t f = s.record->flags;
+      if (s.id != a && (f & RangeConstraint::FREE) && !(f & RangeConstraint::FROM_INTERFACE_EQ) &&
+          !(f & RangeConstraint::IMPLIED)) {
+        implied_scratch_.push_back(s);
+      }
+    };
+    if (e == RangeConstraint::UPPER) {
+      // x <= w implies x <= b for every b >= w.
+      const std::vector<SortedBound>& v = sorted->upper;
+      auto it = std::lower_bound(v.begin(), v.end(), w,
+                                 [](const SortedBound& s, const DNumber& b) { return cmp(s.record->bound, b) < 0; });
+      for (; it != v.end(); ++it) {
+        take(*it);
+      }
+    } else {
+      // x >= w implies x >= b for every b <= w.
+      const std::vector<SortedBound>& v = sorted->lower;
+      auto end = std::upper_bound(v.begin(), v.end(), w,
+                                  [](const DNumber& b, const SortedBound& s) { return cmp(b, s.record->bound) < 0; });
+      for (auto it = v.begin(); it != end; ++it) {
+        take(*it);
+      }
+    }
+    std::sort(implied_scratch_.begin(), implied_scratch_.end(),
+              [](const SortedBound& x, const SortedBound& y) { return x.told < y.told; });
+    for (const SortedBound& s : implied_scratch_) {
+      const int b = s.id;
+      if (verbosity_ > 0) {
+        *trace_out_ << "LA - try_trivial_implications: " << a << " -> " << b << "\n";
+      }
+      push_implication(b, constraint_stack_.size())->push_back(a);
+      s.record->flags |= RangeConstraint::IMPLIED;
+      if (proofs_enabled_) {
+        implication_proofs_.emplace_back(b, new LaCombImp(b, 0, get_or_create_hyp_proof(a, lower_half)));
+      }
+    }
     return;
   }
   const std::vector<RangeConstraint*>& records = *var_constraint_records_.find(c.var);

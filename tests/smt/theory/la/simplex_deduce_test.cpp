@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <sstream>
 
 namespace zolt::la {
@@ -65,6 +67,75 @@ TEST(SimplexImplications, ABoundImpliesWeakerBoundsAndDisequalitiesUntilPopped) 
   ASSERT_TRUE(s.push_constraint(2));
   EXPECT_EQ(s.implications_.size(), 2u);
   EXPECT_EQ(sd_implied(s), (SdImpls{{1, {2}}, {4, {2}}}));
+}
+
+// A variable with many bounds of both sides (strict ones among them, told
+// in a scrambled order, one retracted), pushed in another scrambled
+// order: every push that tightens its side's bound implies exactly the
+// weaker free constraints of that side not implied yet, in the order
+// they were told (brute force over the told constraints).
+TEST(SimplexImplications, ManyBoundsOfOneVariableImplyTheWeakerOnesInToldOrder) {
+  Solver s(false, 0);
+  s.deduction_level_ = 2;
+  struct Told {
+    int id;
+    bool upper;
+    DNumber bound;
+  };
+  std::vector<Told> told;
+  for (int i = 0; i < 24; ++i) {
+    const long c = (i * 7) % 12;
+    const int k = i % 3 == 0 ? (i % 2 == 0 ? -1 : 1) : 0;
+    // Every lower bound below every upper one: no push conflicts.
+    told.push_back({i + 1, i % 2 == 0, sd_d(i % 2 == 0 ? c : c - 20, k)});
+    if (told.back().upper) {
+      s.tell_upper_bound(i + 1, 1, told.back().bound);
+    } else {
+      s.tell_lower_bound(i + 1, 1, told.back().bound);
+    }
+  }
+  // The last one told goes again.
+  s.retract_bound(24);
+  told.pop_back();
+  std::vector<int> uppers, lowers;
+  for (const Told& t : told) {
+    (t.upper ? uppers : lowers).push_back(t.id);
+  }
+  // Pushed in a scrambled order: some pushes tighten the bound in force
+  // and imply several constraints at once, others change nothing.
+  std::vector<int> pushes;
+  for (const std::vector<int>* side : {&uppers, &lowers}) {
+    for (std::size_t i = 0; i < side->size(); ++i) {
+      pushes.push_back((*side)[(i * 5 + 3) % side->size()]);
+    }
+  }
+  std::set<int> pushed, implied;
+  const DNumber* in_force[2] = {nullptr, nullptr};  // lower, upper
+  for (int p : pushes) {
+    const Told& q = told[static_cast<std::size_t>(p - 1)];
+    const std::size_t before = s.num_implications_;
+    const DNumber*& cur = in_force[q.upper ? 1 : 0];
+    const bool tighter = !cur || (q.upper ? cmp(q.bound, *cur) < 0 : cmp(q.bound, *cur) > 0);
+    ASSERT_TRUE(s.push_constraint(p));
+    pushed.insert(p);
+    SdImpls expected;
+    if (tighter) {
+      cur = &q.bound;
+      for (const Told& t : told) {
+        const int d = cmp(q.bound, t.bound);
+        if (t.id != p && t.upper == q.upper && !pushed.count(t.id) && !implied.count(t.id) &&
+            (q.upper ? d <= 0 : d >= 0)) {
+          expected.push_back({t.id, {p}});
+        }
+      }
+    }
+    for (const auto& e : expected) {
+      implied.insert(e.first);
+    }
+    SdImpls got = sd_implied(s);
+    got.erase(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(before));
+    EXPECT_EQ(got, expected) << "push of " << p;
+  }
 }
 
 TEST(SimplexImplications, WithProofsAnEqualityImpliesBoundsByItsMatchingHalf) {
