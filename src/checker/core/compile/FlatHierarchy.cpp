@@ -3,6 +3,7 @@
 #include "checker/core/compile/FlatHierarchy.h"
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "bdd/util.h"
@@ -18,6 +19,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "kit/Owned.h"
 
 struct FlatHierarchy_TAG {
   SymbTable_ptr st;
@@ -84,8 +86,47 @@ const char* section_name(int section) {
   }
 }
 
-void file_conjunct(FlatHierarchy_ptr self, node_ptr conjunct, int section) {
+// Adds expr to the constraint half of a variable table cell.
+void add_to_cell(FlatHierarchy_ptr self, node_ptr cell, node_ptr expr, int section) {
+  if (cdr(cell) == Nil) {
+    setcdr(cell, expr);
+  } else {
+    setcdr(cell, NodeMgr_find_node(self->nodes, section == URGENT ? OR : AND, cdr(cell), expr));
+  }
+}
+
+// One calculation of the per-variable constraints. The conjuncts of a
+// section read overlapping cones (every latch of a circuit reads a thousand
+// variables through thousands of shared definitions), so their dependency
+// sets are read through one member batch, and the cell of each variable in a
+// section is looked up once, not once per conjunct reading it.
+struct Filing {
+  explicit Filing(FlatHierarchy_ptr hierarchy) : self(hierarchy) {}
+  FlatHierarchy_ptr self;
+  teld::Owned<SetMemberBatch_destroy> batch{SetMemberBatch_create()};
+  std::unordered_map<node_ptr, node_ptr> cells[4];  // per section: variable -> cell of its key
+  node_ptr conjunct = Nil;
+  int section = 0;
+  int slot = 0;  // of `section` in `cells`
+};
+
+void file_under(Set_Element_t member, void* arg) {
+  Filing* f = static_cast<Filing*>(arg);
+  node_ptr v = static_cast<node_ptr>(member);
+  node_ptr& cell = f->cells[f->slot][v];
+  if (cell == Nil) {
+    node_ptr key = v;
+    if (f->section == TRANS) key = NodeMgr_find_node(f->self->nodes, NEXT, v, Nil);
+    if (f->section == INIT) key = NodeMgr_find_node(f->self->nodes, SMALLINIT, v, Nil);
+    cell = cell_of(f->self, key, true);
+  }
+  add_to_cell(f->self, cell, f->conjunct, f->section);
+}
+
+void file_conjunct(Filing& f, node_ptr conjunct, int section) {
+  FlatHierarchy_ptr self = f.self;
   Set_t deps = Formula_GetDependencies(self->st, conjunct, Nil);
+  teld::Owned<Set_ReleaseSet> release(deps);
   if (Set_IsEmpty(deps)) {
     ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env_of(self));
     const bool verbose = verbose_above(self, 1);
@@ -102,20 +143,18 @@ void file_conjunct(FlatHierarchy_ptr self, node_ptr conjunct, int section) {
       if (verbose) Logger_log(MarvoEnv_get_logger(env_of(self)), "\n");
       FlatHierarchy_add_constant_constraints(self, conjunct, section);
     }
-  } else {
-    Set_Iterator_t it;
-    SET_FOREACH(deps, it) {
-      node_ptr v = (node_ptr)Set_GetMember(deps, it);
-      node_ptr key = v;
-      if (section == TRANS) key = NodeMgr_find_node(self->nodes, NEXT, v, Nil);
-      if (section == INIT) key = NodeMgr_find_node(self->nodes, SMALLINIT, v, Nil);
-      FlatHierarchy_add_constraints_type(self, key, conjunct, section);
-    }
+    return;
   }
-  Set_ReleaseSet(deps);
+  // Each variable's cell grows by the conjunct; the order in which the
+  // cells are visited is immaterial.
+  f.conjunct = conjunct;
+  f.section = section;
+  f.slot = section == TRANS ? 0 : section == INIT ? 1 : section == INVAR ? 2 : 3;
+  SetMemberBatch_foreach(f.batch.get(), deps, file_under, &f);
 }
 
-void split_section(FlatHierarchy_ptr self, node_ptr expr, int section) {
+void split_section(Filing& f, node_ptr expr, int section) {
+  FlatHierarchy_ptr self = f.self;
   if (expr == Nil) return;
   const int connective = section == URGENT ? OR : AND;
   if (section != URGENT && section != TRANS && section != INIT && section != INVAR) {
@@ -127,11 +166,11 @@ void split_section(FlatHierarchy_ptr self, node_ptr expr, int section) {
     for (node_ptr child : {car(expr), cdr(expr)}) {
       if (child == Nil) continue;
       LineGuard line(child);
-      split_section(self, child, section);
+      split_section(f, child, section);
     }
     return;
   }
-  file_conjunct(self, expr, section);
+  file_conjunct(f, expr, section);
 }
 
 node_ptr* list_member(FlatHierarchy_ptr self, int i) {
@@ -324,12 +363,7 @@ void FlatHierarchy_add_constraints(FlatHierarchy_ptr self, node_ptr key, node_pt
 }
 
 void FlatHierarchy_add_constraints_type(FlatHierarchy_ptr self, node_ptr key, node_ptr expr, int section) {
-  node_ptr cell = cell_of(self, key, true);
-  if (cdr(cell) == Nil) {
-    setcdr(cell, expr);
-  } else {
-    setcdr(cell, NodeMgr_find_node(self->nodes, section == URGENT ? OR : AND, cdr(cell), expr));
-  }
+  add_to_cell(self, cell_of(self, key, true), expr, section);
 }
 
 static void ensure_constraints(FlatHierarchy_ptr self) {
@@ -383,10 +417,11 @@ void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
 
   const std::pair<node_ptr, int> sections[] = {
       {self->init, INIT}, {self->invar, INVAR}, {self->trans, TRANS}, {self->urgent, URGENT}};
+  Filing filing(self);
   for (const auto& s : sections) {
     if (s.first == Nil) continue;
     LineGuard line(s.first);
-    split_section(self, s.first, s.second);
+    split_section(filing, s.first, s.second);
   }
   self->constraints_valid = true;
   if (verbose_above(self, 1)) {

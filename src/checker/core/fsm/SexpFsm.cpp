@@ -4,6 +4,9 @@
 // accessors.
 #include "checker/core/fsm/SexpFsm_private.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/pne/PredicateNormaliser.h"
 #include "checker/core/compile/symb_table/SymbCache.h"
@@ -35,20 +38,51 @@ class SexpFsmSimplifier {
             return true;
           }
           if (node_get_type(n) == AND) return false;
-          memo_[n] = kind;
+          record(n, kind);
           *value = n;
           return true;
         },
-        [&](node_ptr n) { memo_[n] = kind; });
+        [&](node_ptr n) { record(n, kind); });
   }
 
  private:
+  // The memo is an open-addressing table of nodes (linear probing, at most
+  // half full): a large model records a million conjuncts and chain nodes,
+  // each looked up before it is recorded.
+  struct Slot {
+    node_ptr node;
+    int kind;
+  };
+  std::size_t slot_of(node_ptr n) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i =
+        static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(n) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (slots_[i].node != nullptr && slots_[i].node != n) i = (i + 1) & mask;
+    return i;
+  }
   bool seen(node_ptr n, int kind) const {
-    auto it = memo_.find(n);
-    return it != memo_.end() && it->second == kind;
+    const Slot& s = slots_[slot_of(n)];
+    return s.node == n && s.kind == kind;
+  }
+  void record(node_ptr n, int kind) {
+    Slot& s = slots_[slot_of(n)];
+    if (s.node == n) {
+      s.kind = kind;
+      return;
+    }
+    s = Slot{n, kind};
+    if (2 * ++used_ > slots_.size()) grow();
+  }
+  void grow() {
+    std::vector<Slot> old(2 * slots_.size(), Slot{nullptr, 0});
+    old.swap(slots_);
+    for (const Slot& s : old) {
+      if (s.node != nullptr) slots_[slot_of(s.node)] = s;
+    }
   }
   ExprMgr_ptr em_;
-  std::unordered_map<node_ptr, int> memo_;
+  std::vector<Slot> slots_ = std::vector<Slot>(1024, Slot{nullptr, 0});
+  std::size_t used_ = 0;  // the slots holding a node
 };
 
 node_ptr or_true(ExprMgr_ptr em, node_ptr e) { return e != Nil ? e : ExprMgr_true(em); }

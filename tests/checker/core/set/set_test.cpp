@@ -261,6 +261,83 @@ TEST_F(SetTest, PendingUnionsOfSharedSetsFollowTheModel) {
   Set_ReleaseSet(unasked);
 }
 
+// A member batch answers sets whose pending parts overlap with each member
+// once; the parts it has read stay valid when their owners let them go and
+// new sets take their place; a chain as long as a large circuit's is read
+// without a recursion as deep as it.
+TEST_F(SetTest, MemberBatchAnswersEachMemberOnce) {
+  auto batch_members = [](SetMemberBatch_ptr batch, Set_t s) {
+    Model out;
+    SetMemberBatch_foreach(
+        batch, s,
+        [](Set_Element_t e, void* arg) { static_cast<Model*>(arg)->push_back(reinterpret_cast<std::intptr_t>(e)); },
+        &out);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto sorted = [](Model m) {
+    std::sort(m.begin(), m.end());
+    return m;
+  };
+  std::mt19937 rng(5150);
+  SetMemberBatch_ptr batch = SetMemberBatch_create();
+  std::vector<Set_t> gates;
+  std::vector<Model> models;
+  for (std::intptr_t v = 1; v <= 80; ++v) {
+    gates.push_back(Set_Freeze(v % 7 == 0 ? make({v, v + 100}) : Set_MakeSingleton(el(v))));
+    models.push_back(v % 7 == 0 ? Model{v, v + 100} : Model{v});
+  }
+  for (int g = 0; g < 400; ++g) {
+    const std::size_t a = rng() % gates.size(), b = rng() % gates.size(), c = rng() % gates.size();
+    Set_t u = Set_Union(Set_Union(Set_Copy(gates[a]), gates[b]), gates[c]);
+    Model m = models[a];
+    for (const Model* other : {&models[b], &models[c]}) {
+      for (auto y : *other)
+        if (!has(m, y)) m.push_back(y);
+    }
+    // asked while still pending and not frozen, then frozen and kept
+    ASSERT_EQ(batch_members(batch, u), sorted(m));
+    gates.push_back(Set_Freeze(u));
+    models.push_back(m);
+    if (g % 50 == 49) {
+      // owners drop half the gates the batch has read; new sets come
+      const std::size_t n = gates.size();
+      for (std::size_t i = 0; i < n; i += 2) {
+        Set_ReleaseSet(gates[i]);
+        gates[i] = Set_Freeze(Set_Union(Set_Copy(gates[(i + 1) % n]), gates[(i + 3) % n]));
+        Model mm = models[(i + 1) % n];
+        for (auto y : models[(i + 3) % n])
+          if (!has(mm, y)) mm.push_back(y);
+        models[i] = mm;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < gates.size(); ++i) {
+    ASSERT_EQ(batch_members(batch, gates[i]), sorted(models[i])) << i;
+  }
+  EXPECT_EQ(batch_members(batch, Set_MakeEmpty()), Model{});
+  Set_t plain = make({5, 3, 4});
+  EXPECT_EQ(batch_members(batch, plain), (Model{3, 4, 5}));
+  Set_ReleaseSet(plain);
+  for (Set_t s : gates) Set_ReleaseSet(s);
+  SetMemberBatch_destroy(batch);
+
+  batch = SetMemberBatch_create();
+  Set_t chain = Set_Freeze(Set_MakeSingleton(el(1)));
+  for (std::intptr_t i = 2; i <= 200000; ++i) {
+    Set_t one = Set_MakeSingleton(el(i % 1000 + 1));
+    chain = Set_Freeze(Set_Union(chain, one));
+    Set_ReleaseSet(one);
+  }
+  Set_t last = Set_Freeze(Set_MakeSingleton(el(5000)));
+  Set_t top = Set_Union(Set_Copy(chain), last);
+  EXPECT_EQ(batch_members(batch, top).size(), 1001u);
+  Set_ReleaseSet(last);
+  Set_ReleaseSet(chain);
+  Set_ReleaseSet(top);
+  SetMemberBatch_destroy(batch);
+}
+
 TEST_F(SetTest, MakeFromUnionExpandsRanges) {
   auto range = [&](int lo, int hi) { return op(TWODOTS, num(lo), num(hi)); };
   Set_t s = Set_MakeFromUnion(nodes, op(UNION, range(1, 3), num(7)));
