@@ -31,6 +31,12 @@ struct FlatHierarchy_TAG {
   node_ptr psynth = Nil, kltl = Nil;
   Set_t vars = Set_MakeEmpty();
   hash_ptr var_table = new_assoc_sparse();  // looked up per variable of every conjunct filed
+  // Per cell of `var_table`: the conjuncts filed under it (AND sections)
+  // and not yet conjoined to its constraint half, oldest first; the half is
+  // never null while conjuncts wait. A calculation files each latch of a
+  // circuit under a thousand variables, and most of those conjunctions are
+  // never read: the machines read the conjuncts themselves.
+  std::unordered_map<node_ptr, std::vector<FlatHierarchyPendingConjunct>> pending;
   hash_ptr constants = new_assoc();
   hash_ptr property_names = new_assoc();
 };
@@ -59,6 +65,24 @@ node_ptr cell_of(FlatHierarchy_ptr self, node_ptr key, bool create) {
     insert_assoc(self->var_table, key, cell);
   }
   return cell;
+}
+
+// Conjoins the conjuncts waiting for cell to its constraint half, each node
+// made under the line it was filed under.
+void conjoin_pending(FlatHierarchy_ptr self, node_ptr cell) {
+  auto it = self->pending.find(cell);
+  if (it == self->pending.end()) return;
+  const int saved = marvo_yylineno;
+  for (const FlatHierarchyPendingConjunct& p : it->second) {
+    marvo_yylineno = p.line;
+    setcdr(cell, NodeMgr_find_node(self->nodes, AND, cdr(cell), p.conjunct));
+  }
+  marvo_yylineno = saved;
+  self->pending.erase(it);
+}
+
+void conjoin_all_pending(FlatHierarchy_ptr self) {
+  while (!self->pending.empty()) conjoin_pending(self, self->pending.begin()->first);
 }
 
 // The parser's line follows the part of a section being split, so that a
@@ -104,7 +128,11 @@ struct Filing {
   explicit Filing(FlatHierarchy_ptr hierarchy) : self(hierarchy) {}
   FlatHierarchy_ptr self;
   teld::Owned<SetMemberBatch_destroy> batch{SetMemberBatch_create()};
-  std::unordered_map<node_ptr, node_ptr> cells[4];  // per section: variable -> cell of its key
+  struct Cell {
+    node_ptr cell = Nil;
+    std::vector<FlatHierarchyPendingConjunct>* pending = nullptr;  // its entry in `pending`, once made
+  };
+  std::unordered_map<node_ptr, Cell> cells[4];  // per section: variable -> cell of its key
   node_ptr conjunct = Nil;
   int section = 0;
   int slot = 0;  // of `section` in `cells`
@@ -113,14 +141,20 @@ struct Filing {
 void file_under(Set_Element_t member, void* arg) {
   Filing* f = static_cast<Filing*>(arg);
   node_ptr v = static_cast<node_ptr>(member);
-  node_ptr& cell = f->cells[f->slot][v];
-  if (cell == Nil) {
+  Filing::Cell& c = f->cells[f->slot][v];
+  if (c.cell == Nil) {
     node_ptr key = v;
     if (f->section == TRANS) key = NodeMgr_find_node(f->self->nodes, NEXT, v, Nil);
     if (f->section == INIT) key = NodeMgr_find_node(f->self->nodes, SMALLINIT, v, Nil);
-    cell = cell_of(f->self, key, true);
+    c.cell = cell_of(f->self, key, true);
   }
-  add_to_cell(f->self, cell, f->conjunct, f->section);
+  if (f->section == URGENT || cdr(c.cell) == Nil) {
+    add_to_cell(f->self, c.cell, f->conjunct, f->section);
+    return;
+  }
+  // The conjunction waits until the constraints of the key are read.
+  if (c.pending == nullptr) c.pending = &f->self->pending[c.cell];
+  c.pending->push_back(FlatHierarchyPendingConjunct{f->conjunct, marvo_yylineno});
 }
 
 void file_conjunct(Filing& f, node_ptr conjunct, int section) {
@@ -213,13 +247,16 @@ FlatHierarchy_ptr FlatHierarchy_create_from_members_timed(SymbTable_ptr st, node
 
 namespace {
 struct CopyCells {
-  NodeMgr_ptr nodes;
-  hash_ptr target;
+  FlatHierarchy_ptr from;
+  FlatHierarchy_ptr to;
 };
 assoc_retval copy_cell(void* key, void* value, void* arg) {
   CopyCells* c = static_cast<CopyCells*>(arg);
   node_ptr cell = static_cast<node_ptr>(value);
-  insert_assoc(c->target, key, NodeMgr_cons(c->nodes, car(cell), cdr(cell)));
+  node_ptr copy = NodeMgr_cons(c->from->nodes, car(cell), cdr(cell));
+  insert_assoc(c->to->var_table, key, copy);
+  auto waiting = c->from->pending.find(cell);
+  if (waiting != c->from->pending.end()) c->to->pending.emplace(copy, waiting->second);
   return ASSOC_CONTINUE;
 }
 }  // namespace
@@ -228,7 +265,8 @@ FlatHierarchy_ptr FlatHierarchy_copy(FlatHierarchy_ptr self) {
   FlatHierarchy_ptr copy = new FlatHierarchy_TAG(*self);
   copy->vars = Set_Copy(self->vars);
   copy->var_table = new_assoc_sparse();
-  CopyCells c{self->nodes, copy->var_table};
+  copy->pending.clear();
+  CopyCells c{self, copy};
   assoc_foreach(self->var_table, copy_cell, &c);
   copy->constants = copy_assoc(self->constants);
   copy->property_names = copy_assoc(self->property_names);
@@ -324,13 +362,18 @@ bool FlatHierarchy_add_property_name(FlatHierarchy_ptr self, node_ptr name) {
 
 // ---- Variable and constant tables ---------------------------------------------------------
 
-hash_ptr FlatHierarchy_get_var_expr_associations(FlatHierarchy_ptr self) { return self->var_table; }
+hash_ptr FlatHierarchy_get_var_expr_associations(FlatHierarchy_ptr self) {
+  conjoin_all_pending(self);
+  return self->var_table;
+}
 void FlatHierarchy_set_var_expr_associations(FlatHierarchy_ptr self, hash_ptr table) {
   if (table == self->var_table) return;
+  self->pending.clear();
   free_var_table(self, self->var_table);
   self->var_table = table;
 }
 void FlatHierarchy_clear_var_expr_associations(FlatHierarchy_ptr self) {
+  self->pending.clear();
   assoc_foreach(self->var_table, free_cell, self->nodes);
 }
 
@@ -363,7 +406,9 @@ void FlatHierarchy_add_constraints(FlatHierarchy_ptr self, node_ptr key, node_pt
 }
 
 void FlatHierarchy_add_constraints_type(FlatHierarchy_ptr self, node_ptr key, node_ptr expr, int section) {
-  add_to_cell(self, cell_of(self, key, true), expr, section);
+  node_ptr cell = cell_of(self, key, true);
+  conjoin_pending(self, cell);
+  add_to_cell(self, cell, expr, section);
 }
 
 static void ensure_constraints(FlatHierarchy_ptr self) {
@@ -377,7 +422,22 @@ static void ensure_constraints(FlatHierarchy_ptr self) {
 node_ptr FlatHierarchy_lookup_constraints(FlatHierarchy_ptr self, node_ptr key) {
   ensure_constraints(self);
   node_ptr cell = cell_of(self, key, false);
-  return cell == Nil ? Nil : cdr(cell);
+  if (cell == Nil) return Nil;
+  conjoin_pending(self, cell);
+  return cdr(cell);
+}
+
+std::size_t FlatHierarchy_lookup_constraints_parts(FlatHierarchy_ptr self, node_ptr key, node_ptr* first,
+                                                   const FlatHierarchyPendingConjunct** rest) {
+  ensure_constraints(self);
+  node_ptr cell = cell_of(self, key, false);
+  *first = cell == Nil ? Nil : cdr(cell);
+  *rest = nullptr;
+  if (cell == Nil) return 0;
+  auto it = self->pending.find(cell);
+  if (it == self->pending.end()) return 0;
+  *rest = it->second.data();
+  return it->second.size();
 }
 
 void FlatHierarchy_add_constant_constraints(FlatHierarchy_ptr self, node_ptr expr, int section) {
@@ -412,6 +472,7 @@ void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
       return ASSOC_CONTINUE;
     }
   };
+  self->pending.clear();
   assoc_foreach(self->var_table, Clear::constraints, nullptr);
   clear_assoc(self->constants);
 
@@ -578,6 +639,7 @@ NodeList_ptr FlatHierarchy_get_ordered_vars(FlatHierarchy_ptr self, hash_ptr* ma
     for (node_ptr key : keys) {
       node_ptr cell = static_cast<node_ptr>(find_assoc(self->var_table, key));
       if (cell == Nil) continue;
+      conjoin_pending(self, cell);
       node_ptr target = node_get_type(key) == NEXT ? key : v;
       add_node(target);
       if (key == v) add_node(next_v);
