@@ -262,10 +262,19 @@ assoc_retval copy_cell(void* key, void* value, void* arg) {
 }  // namespace
 
 FlatHierarchy_ptr FlatHierarchy_copy(FlatHierarchy_ptr self) {
-  FlatHierarchy_ptr copy = new FlatHierarchy_TAG(*self);
+  FlatHierarchy_ptr copy = nullptr;
+  {
+    // The waiting conjuncts are copied cell by cell below, not as a whole.
+    struct Aside {
+      FlatHierarchy_ptr self;
+      std::unordered_map<node_ptr, std::vector<FlatHierarchyPendingConjunct>> pending;
+      ~Aside() { self->pending.swap(pending); }
+    } aside{self, {}};
+    aside.pending.swap(self->pending);
+    copy = new FlatHierarchy_TAG(*self);
+  }
   copy->vars = Set_Copy(self->vars);
   copy->var_table = new_assoc_sparse();
-  copy->pending.clear();
   CopyCells c{self, copy};
   assoc_foreach(self->var_table, copy_cell, &c);
   copy->constants = copy_assoc(self->constants);

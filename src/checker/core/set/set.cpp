@@ -422,12 +422,11 @@ struct SetMemberBatch_TAG {
   std::unordered_map<Set_t, Bits> bits;
   std::vector<std::uint64_t> words;
   std::vector<Set_t> held;  // one share of every part in `bits`
+  std::size_t max_words;    // the bound of `words`
+  bool full = false;        // true once `words` outgrew its bound: no more parts are read
 };
 
 namespace {
-
-// Past this many words (128 MB) the batch reads no more parts.
-constexpr std::size_t kBatchWords = std::size_t(1) << 24;
 
 std::uint32_t bit_of(SetMemberBatch_ptr batch, Set_Element_t e) {
   auto [it, fresh] = batch->bit_of.emplace(e, static_cast<std::uint32_t>(batch->elements.size()));
@@ -435,11 +434,15 @@ std::uint32_t bit_of(SetMemberBatch_ptr batch, Set_Element_t e) {
   return it->second;
 }
 
-// The bits of a frozen part, read with those of its own parts, depth first
-// without recursion (parts chain as deep as the unions that made them).
-SetMemberBatch_TAG::Bits part_bits(SetMemberBatch_ptr batch, Set_t part) {
+// The bits of a frozen part into *out, read with those of its own parts,
+// depth first without recursion (parts chain as deep as the unions that
+// made them); false when the batch grew too large on the way.
+bool part_bits(SetMemberBatch_ptr batch, Set_t part, SetMemberBatch_TAG::Bits* out) {
   auto found = batch->bits.find(part);
-  if (found != batch->bits.end()) return found->second;
+  if (found != batch->bits.end()) {
+    *out = found->second;
+    return true;
+  }
   std::vector<std::pair<Set_t, std::uint32_t>> stack{{part, 0}};
   while (!stack.empty()) {
     auto& [s, next] = stack.back();
@@ -448,11 +451,17 @@ SetMemberBatch_TAG::Bits part_bits(SetMemberBatch_ptr batch, Set_t part) {
       if (batch->bits.find(child) == batch->bits.end()) stack.emplace_back(child, 0);
       continue;
     }
+    if (batch->words.size() > batch->max_words) {
+      batch->full = true;
+      return false;
+    }
     SetMemberBatch_TAG::Bits b{batch->words.size(), 0};
     if (s->parts == nullptr) {
       std::vector<std::uint32_t> members;
       ListIter it;
-      NODE_LIST_FOREACH(s->list, it) members.push_back(bit_of(batch, NodeList_get_elem_at(s->list, it)));
+      if (s->list != nullptr) {
+        NODE_LIST_FOREACH(s->list, it) members.push_back(bit_of(batch, NodeList_get_elem_at(s->list, it)));
+      }
       for (std::uint32_t m : members) b.size = std::max<std::size_t>(b.size, m / 64 + 1);
       batch->words.resize(b.offset + b.size, 0);
       for (std::uint32_t m : members) batch->words[b.offset + m / 64] |= std::uint64_t(1) << (m % 64);
@@ -468,12 +477,17 @@ SetMemberBatch_TAG::Bits part_bits(SetMemberBatch_ptr batch, Set_t part) {
     batch->held.push_back(Set_Copy(s));
     stack.pop_back();
   }
-  return batch->bits.at(part);
+  *out = batch->bits.at(part);
+  return true;
 }
 
 }  // namespace
 
-SetMemberBatch_ptr SetMemberBatch_create() { return new SetMemberBatch_TAG(); }
+SetMemberBatch_ptr SetMemberBatch_create(std::size_t max_words) {
+  SetMemberBatch_ptr batch = new SetMemberBatch_TAG();
+  batch->max_words = max_words;
+  return batch;
+}
 
 void SetMemberBatch_destroy(SetMemberBatch_ptr batch) {
   for (Set_t s : batch->held) Set_ReleaseSet(s);
@@ -482,15 +496,16 @@ void SetMemberBatch_destroy(SetMemberBatch_ptr batch) {
 
 void SetMemberBatch_foreach(SetMemberBatch_ptr batch, Set_t set, Set_MemberFn fn, void* arg) {
   if (set == nullptr) return;
-  if (set->parts == nullptr || batch->words.size() > kBatchWords) {
+  auto one_by_one = [&] {
     Set_Iterator_t it;
     SET_FOREACH(set, it) fn(Set_GetMember(set, it), arg);
-    return;
-  }
+  };
+  if (set->parts == nullptr || batch->full) return one_by_one();
   // A set not frozen may still change: its own bits are not kept.
   std::vector<std::uint64_t> own;
   for (std::uint32_t i = 0; i < set->num_parts; ++i) {
-    const SetMemberBatch_TAG::Bits b = part_bits(batch, set->parts[i]);
+    SetMemberBatch_TAG::Bits b;
+    if (!part_bits(batch, set->parts[i], &b)) return one_by_one();
     if (own.size() < b.size) own.resize(b.size, 0);
     for (std::size_t w = 0; w < b.size; ++w) own[w] |= batch->words[b.offset + w];
   }

@@ -6,6 +6,7 @@
 #ifndef TELD_CHECKER_CORE_SET_SET_H
 #define TELD_CHECKER_CORE_SET_SET_H
 
+#include <cstddef>
 #include <cstdio>
 
 #include "checker/core/cinit/MarvoEnv.h"
@@ -81,7 +82,8 @@ void Set_PrintSet(MasterPrinter_ptr printer, FILE* file, Set_t set, Set_PrintFn 
 // own member lists when its record of the parts would grow too large.
 typedef struct SetMemberBatch_TAG* SetMemberBatch_ptr;
 typedef void (*Set_MemberFn)(Set_Element_t member, void* arg);
-SetMemberBatch_ptr SetMemberBatch_create();
+// At most about max_words words of bits (the default is 128 MB).
+SetMemberBatch_ptr SetMemberBatch_create(std::size_t max_words = std::size_t(1) << 24);
 void SetMemberBatch_destroy(SetMemberBatch_ptr batch);
 // Calls fn(member, arg) once for every member of set.
 void SetMemberBatch_foreach(SetMemberBatch_ptr batch, Set_t set, Set_MemberFn fn, void* arg);

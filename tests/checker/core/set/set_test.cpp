@@ -262,9 +262,10 @@ TEST_F(SetTest, PendingUnionsOfSharedSetsFollowTheModel) {
 }
 
 // A member batch answers sets whose pending parts overlap with each member
-// once; the parts it has read stay valid when their owners let them go and
-// new sets take their place; a chain as long as a large circuit's is read
-// without a recursion as deep as it.
+// once, also when its bound makes it fall back to the sets' lists; the parts
+// it has read stay valid when their owners let them go and new sets take
+// their place; a chain as long as a large circuit's is read without a
+// recursion as deep as it.
 TEST_F(SetTest, MemberBatchAnswersEachMemberOnce) {
   auto batch_members = [](SetMemberBatch_ptr batch, Set_t s) {
     Model out;
@@ -279,50 +280,53 @@ TEST_F(SetTest, MemberBatchAnswersEachMemberOnce) {
     std::sort(m.begin(), m.end());
     return m;
   };
-  std::mt19937 rng(5150);
-  SetMemberBatch_ptr batch = SetMemberBatch_create();
-  std::vector<Set_t> gates;
-  std::vector<Model> models;
-  for (std::intptr_t v = 1; v <= 80; ++v) {
-    gates.push_back(Set_Freeze(v % 7 == 0 ? make({v, v + 100}) : Set_MakeSingleton(el(v))));
-    models.push_back(v % 7 == 0 ? Model{v, v + 100} : Model{v});
-  }
-  for (int g = 0; g < 400; ++g) {
-    const std::size_t a = rng() % gates.size(), b = rng() % gates.size(), c = rng() % gates.size();
-    Set_t u = Set_Union(Set_Union(Set_Copy(gates[a]), gates[b]), gates[c]);
-    Model m = models[a];
-    for (const Model* other : {&models[b], &models[c]}) {
-      for (auto y : *other)
-        if (!has(m, y)) m.push_back(y);
+  // a batch bounded to a few words answers through the sets' own lists
+  for (const std::size_t bound : {std::size_t(1) << 24, std::size_t(8)}) {
+    std::mt19937 rng(5150);
+    SetMemberBatch_ptr batch = SetMemberBatch_create(bound);
+    std::vector<Set_t> gates;
+    std::vector<Model> models;
+    for (std::intptr_t v = 1; v <= 80; ++v) {
+      gates.push_back(Set_Freeze(v % 7 == 0 ? make({v, v + 100}) : Set_MakeSingleton(el(v))));
+      models.push_back(v % 7 == 0 ? Model{v, v + 100} : Model{v});
     }
-    // asked while still pending and not frozen, then frozen and kept
-    ASSERT_EQ(batch_members(batch, u), sorted(m));
-    gates.push_back(Set_Freeze(u));
-    models.push_back(m);
-    if (g % 50 == 49) {
-      // owners drop half the gates the batch has read; new sets come
-      const std::size_t n = gates.size();
-      for (std::size_t i = 0; i < n; i += 2) {
-        Set_ReleaseSet(gates[i]);
-        gates[i] = Set_Freeze(Set_Union(Set_Copy(gates[(i + 1) % n]), gates[(i + 3) % n]));
-        Model mm = models[(i + 1) % n];
-        for (auto y : models[(i + 3) % n])
-          if (!has(mm, y)) mm.push_back(y);
-        models[i] = mm;
+    for (int g = 0; g < 400; ++g) {
+      const std::size_t a = rng() % gates.size(), b = rng() % gates.size(), c = rng() % gates.size();
+      Set_t u = Set_Union(Set_Union(Set_Copy(gates[a]), gates[b]), gates[c]);
+      Model m = models[a];
+      for (const Model* other : {&models[b], &models[c]}) {
+        for (auto y : *other)
+          if (!has(m, y)) m.push_back(y);
+      }
+      // asked while still pending and not frozen, then frozen and kept
+      ASSERT_EQ(batch_members(batch, u), sorted(m));
+      gates.push_back(Set_Freeze(u));
+      models.push_back(m);
+      if (g % 50 == 49) {
+        // owners drop half the gates the batch has read; new sets come
+        const std::size_t n = gates.size();
+        for (std::size_t i = 0; i < n; i += 2) {
+          Set_ReleaseSet(gates[i]);
+          gates[i] = Set_Freeze(Set_Union(Set_Copy(gates[(i + 1) % n]), gates[(i + 3) % n]));
+          Model mm = models[(i + 1) % n];
+          for (auto y : models[(i + 3) % n])
+            if (!has(mm, y)) mm.push_back(y);
+          models[i] = mm;
+        }
       }
     }
+    for (std::size_t i = 0; i < gates.size(); ++i) {
+      ASSERT_EQ(batch_members(batch, gates[i]), sorted(models[i])) << i;
+    }
+    EXPECT_EQ(batch_members(batch, Set_MakeEmpty()), Model{});
+    Set_t plain = make({5, 3, 4});
+    EXPECT_EQ(batch_members(batch, plain), (Model{3, 4, 5}));
+    Set_ReleaseSet(plain);
+    for (Set_t s : gates) Set_ReleaseSet(s);
+    SetMemberBatch_destroy(batch);
   }
-  for (std::size_t i = 0; i < gates.size(); ++i) {
-    ASSERT_EQ(batch_members(batch, gates[i]), sorted(models[i])) << i;
-  }
-  EXPECT_EQ(batch_members(batch, Set_MakeEmpty()), Model{});
-  Set_t plain = make({5, 3, 4});
-  EXPECT_EQ(batch_members(batch, plain), (Model{3, 4, 5}));
-  Set_ReleaseSet(plain);
-  for (Set_t s : gates) Set_ReleaseSet(s);
-  SetMemberBatch_destroy(batch);
 
-  batch = SetMemberBatch_create();
+  SetMemberBatch_ptr batch = SetMemberBatch_create();
   Set_t chain = Set_Freeze(Set_MakeSingleton(el(1)));
   for (std::intptr_t i = 2; i <= 200000; ++i) {
     Set_t one = Set_MakeSingleton(el(i % 1000 + 1));
