@@ -132,16 +132,18 @@ struct Filing {
     node_ptr cell = Nil;
     std::vector<FlatHierarchyPendingConjunct>* pending = nullptr;  // its entry in `pending`, once made
   };
-  std::unordered_map<node_ptr, Cell> cells[4];  // per section: variable -> cell of its key
+  std::vector<Cell> cells[4];  // per section: the cell of each variable's key, by the variable's number in `batch`
   node_ptr conjunct = Nil;
   int section = 0;
   int slot = 0;  // of `section` in `cells`
 };
 
-void file_under(Set_Element_t member, void* arg) {
+void file_under(Set_Element_t member, std::size_t number, void* arg) {
   Filing* f = static_cast<Filing*>(arg);
   node_ptr v = static_cast<node_ptr>(member);
-  Filing::Cell& c = f->cells[f->slot][v];
+  std::vector<Filing::Cell>& cells = f->cells[f->slot];
+  if (cells.size() <= number) cells.resize(number + 1);
+  Filing::Cell& c = cells[number];
   if (c.cell == Nil) {
     node_ptr key = v;
     if (f->section == TRANS) key = NodeMgr_find_node(f->self->nodes, NEXT, v, Nil);

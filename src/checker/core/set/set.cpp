@@ -498,7 +498,10 @@ void SetMemberBatch_foreach(SetMemberBatch_ptr batch, Set_t set, Set_MemberFn fn
   if (set == nullptr) return;
   auto one_by_one = [&] {
     Set_Iterator_t it;
-    SET_FOREACH(set, it) fn(Set_GetMember(set, it), arg);
+    SET_FOREACH(set, it) {
+      Set_Element_t member = Set_GetMember(set, it);
+      fn(member, bit_of(batch, member), arg);
+    }
   };
   if (set->parts == nullptr || batch->full) return one_by_one();
   // A set not frozen may still change: its own bits are not kept.
@@ -511,7 +514,8 @@ void SetMemberBatch_foreach(SetMemberBatch_ptr batch, Set_t set, Set_MemberFn fn
   }
   for (std::size_t w = 0; w < own.size(); ++w) {
     for (std::uint64_t bits = own[w]; bits != 0; bits &= bits - 1) {
-      fn(batch->elements[w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))], arg);
+      const std::size_t number = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+      fn(batch->elements[number], number, arg);
     }
   }
 }

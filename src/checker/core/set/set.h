@@ -81,11 +81,13 @@ void Set_PrintSet(MasterPrinter_ptr printer, FILE* file, Set_t set, Set_PrintFn 
 // lives) and gives them back when destroyed; it falls back to the sets'
 // own member lists when its record of the parts would grow too large.
 typedef struct SetMemberBatch_TAG* SetMemberBatch_ptr;
-typedef void (*Set_MemberFn)(Set_Element_t member, void* arg);
+// A member and its number: the batch numbers the elements it meets from 0
+// on, so that callers may keep what they know of a member in an array.
+typedef void (*Set_MemberFn)(Set_Element_t member, std::size_t number, void* arg);
 // At most about max_words words of bits (the default is 128 MB).
 SetMemberBatch_ptr SetMemberBatch_create(std::size_t max_words = std::size_t(1) << 24);
 void SetMemberBatch_destroy(SetMemberBatch_ptr batch);
-// Calls fn(member, arg) once for every member of set.
+// Calls fn(member, number, arg) once for every member of set.
 void SetMemberBatch_foreach(SetMemberBatch_ptr batch, Set_t set, Set_MemberFn fn, void* arg);
 
 #define SET_FOREACH(set, iter) \

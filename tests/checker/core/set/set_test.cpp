@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -267,14 +268,28 @@ TEST_F(SetTest, PendingUnionsOfSharedSetsFollowTheModel) {
 // their place; a chain as long as a large circuit's is read without a
 // recursion as deep as it.
 TEST_F(SetTest, MemberBatchAnswersEachMemberOnce) {
-  auto batch_members = [](SetMemberBatch_ptr batch, Set_t s) {
-    Model out;
+  // Each element keeps the number it was first given, numbers from 0 on.
+  std::map<std::intptr_t, std::size_t> number_of;
+  struct Seen {
+    Model members;
+    std::map<std::intptr_t, std::size_t>* numbers;
+    bool consistent = true;
+  };
+  auto batch_members = [&](SetMemberBatch_ptr batch, Set_t s) {
+    Seen seen{{}, &number_of};
     SetMemberBatch_foreach(
         batch, s,
-        [](Set_Element_t e, void* arg) { static_cast<Model*>(arg)->push_back(reinterpret_cast<std::intptr_t>(e)); },
-        &out);
-    std::sort(out.begin(), out.end());
-    return out;
+        [](Set_Element_t e, std::size_t number, void* arg) {
+          Seen* seen = static_cast<Seen*>(arg);
+          const auto v = reinterpret_cast<std::intptr_t>(e);
+          seen->members.push_back(v);
+          auto [it, fresh] = seen->numbers->emplace(v, number);
+          seen->consistent = seen->consistent && it->second == number && number < 4000;
+        },
+        &seen);
+    EXPECT_TRUE(seen.consistent);
+    std::sort(seen.members.begin(), seen.members.end());
+    return seen.members;
   };
   auto sorted = [](Model m) {
     std::sort(m.begin(), m.end());
@@ -326,6 +341,7 @@ TEST_F(SetTest, MemberBatchAnswersEachMemberOnce) {
     SetMemberBatch_destroy(batch);
   }
 
+  number_of.clear();
   SetMemberBatch_ptr batch = SetMemberBatch_create();
   Set_t chain = Set_Freeze(Set_MakeSingleton(el(1)));
   for (std::intptr_t i = 2; i <= 200000; ++i) {
