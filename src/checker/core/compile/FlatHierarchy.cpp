@@ -3,6 +3,7 @@
 #include "checker/core/compile/FlatHierarchy.h"
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "bdd/util.h"
@@ -18,6 +19,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "kit/Owned.h"
 
 struct FlatHierarchy_TAG {
   SymbTable_ptr st;
@@ -29,6 +31,12 @@ struct FlatHierarchy_TAG {
   node_ptr psynth = Nil, kltl = Nil;
   Set_t vars = Set_MakeEmpty();
   hash_ptr var_table = new_assoc_sparse();  // looked up per variable of every conjunct filed
+  // Per cell of `var_table`: the conjuncts filed under it (AND sections)
+  // and not yet conjoined to its constraint half, oldest first; the half is
+  // never null while conjuncts wait. A calculation files each latch of a
+  // circuit under a thousand variables, and most of those conjunctions are
+  // never read: the machines read the conjuncts themselves.
+  std::unordered_map<node_ptr, std::vector<FlatHierarchyPendingConjunct>> pending;
   hash_ptr constants = new_assoc();
   hash_ptr property_names = new_assoc();
 };
@@ -59,6 +67,24 @@ node_ptr cell_of(FlatHierarchy_ptr self, node_ptr key, bool create) {
   return cell;
 }
 
+// Conjoins the conjuncts waiting for cell to its constraint half, each node
+// made under the line it was filed under.
+void conjoin_pending(FlatHierarchy_ptr self, node_ptr cell) {
+  auto it = self->pending.find(cell);
+  if (it == self->pending.end()) return;
+  const int saved = marvo_yylineno;
+  for (const FlatHierarchyPendingConjunct& p : it->second) {
+    marvo_yylineno = p.line;
+    setcdr(cell, NodeMgr_find_node(self->nodes, AND, cdr(cell), p.conjunct));
+  }
+  marvo_yylineno = saved;
+  self->pending.erase(it);
+}
+
+void conjoin_all_pending(FlatHierarchy_ptr self) {
+  while (!self->pending.empty()) conjoin_pending(self, self->pending.begin()->first);
+}
+
 // The parser's line follows the part of a section being split, so that a
 // report on a constant conjunct names its source line.
 struct LineGuard {
@@ -84,8 +110,59 @@ const char* section_name(int section) {
   }
 }
 
-void file_conjunct(FlatHierarchy_ptr self, node_ptr conjunct, int section) {
+// Adds expr to the constraint half of a variable table cell.
+void add_to_cell(FlatHierarchy_ptr self, node_ptr cell, node_ptr expr, int section) {
+  if (cdr(cell) == Nil) {
+    setcdr(cell, expr);
+  } else {
+    setcdr(cell, NodeMgr_find_node(self->nodes, section == URGENT ? OR : AND, cdr(cell), expr));
+  }
+}
+
+// One calculation of the per-variable constraints. The conjuncts of a
+// section read overlapping cones (every latch of a circuit reads a thousand
+// variables through thousands of shared definitions), so their dependency
+// sets are read through one member batch, and the cell of each variable in a
+// section is looked up once, not once per conjunct reading it.
+struct Filing {
+  explicit Filing(FlatHierarchy_ptr hierarchy) : self(hierarchy) {}
+  FlatHierarchy_ptr self;
+  teld::Owned<SetMemberBatch_destroy> batch{SetMemberBatch_create()};
+  struct Cell {
+    node_ptr cell = Nil;
+    std::vector<FlatHierarchyPendingConjunct>* pending = nullptr;  // its entry in `pending`, once made
+  };
+  std::vector<Cell> cells[4];  // per section: the cell of each variable's key, by the variable's number in `batch`
+  node_ptr conjunct = Nil;
+  int section = 0;
+  int slot = 0;  // of `section` in `cells`
+};
+
+void file_under(Set_Element_t member, std::size_t number, void* arg) {
+  Filing* f = static_cast<Filing*>(arg);
+  node_ptr v = static_cast<node_ptr>(member);
+  std::vector<Filing::Cell>& cells = f->cells[f->slot];
+  if (cells.size() <= number) cells.resize(number + 1);
+  Filing::Cell& c = cells[number];
+  if (c.cell == Nil) {
+    node_ptr key = v;
+    if (f->section == TRANS) key = NodeMgr_find_node(f->self->nodes, NEXT, v, Nil);
+    if (f->section == INIT) key = NodeMgr_find_node(f->self->nodes, SMALLINIT, v, Nil);
+    c.cell = cell_of(f->self, key, true);
+  }
+  if (f->section == URGENT || cdr(c.cell) == Nil) {
+    add_to_cell(f->self, c.cell, f->conjunct, f->section);
+    return;
+  }
+  // The conjunction waits until the constraints of the key are read.
+  if (c.pending == nullptr) c.pending = &f->self->pending[c.cell];
+  c.pending->push_back(FlatHierarchyPendingConjunct{f->conjunct, marvo_yylineno});
+}
+
+void file_conjunct(Filing& f, node_ptr conjunct, int section) {
+  FlatHierarchy_ptr self = f.self;
   Set_t deps = Formula_GetDependencies(self->st, conjunct, Nil);
+  teld::Owned<Set_ReleaseSet> release(deps);
   if (Set_IsEmpty(deps)) {
     ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env_of(self));
     const bool verbose = verbose_above(self, 1);
@@ -102,20 +179,18 @@ void file_conjunct(FlatHierarchy_ptr self, node_ptr conjunct, int section) {
       if (verbose) Logger_log(MarvoEnv_get_logger(env_of(self)), "\n");
       FlatHierarchy_add_constant_constraints(self, conjunct, section);
     }
-  } else {
-    Set_Iterator_t it;
-    SET_FOREACH(deps, it) {
-      node_ptr v = (node_ptr)Set_GetMember(deps, it);
-      node_ptr key = v;
-      if (section == TRANS) key = NodeMgr_find_node(self->nodes, NEXT, v, Nil);
-      if (section == INIT) key = NodeMgr_find_node(self->nodes, SMALLINIT, v, Nil);
-      FlatHierarchy_add_constraints_type(self, key, conjunct, section);
-    }
+    return;
   }
-  Set_ReleaseSet(deps);
+  // Each variable's cell grows by the conjunct; the order in which the
+  // cells are visited is immaterial.
+  f.conjunct = conjunct;
+  f.section = section;
+  f.slot = section == TRANS ? 0 : section == INIT ? 1 : section == INVAR ? 2 : 3;
+  SetMemberBatch_foreach(f.batch.get(), deps, file_under, &f);
 }
 
-void split_section(FlatHierarchy_ptr self, node_ptr expr, int section) {
+void split_section(Filing& f, node_ptr expr, int section) {
+  FlatHierarchy_ptr self = f.self;
   if (expr == Nil) return;
   const int connective = section == URGENT ? OR : AND;
   if (section != URGENT && section != TRANS && section != INIT && section != INVAR) {
@@ -127,11 +202,11 @@ void split_section(FlatHierarchy_ptr self, node_ptr expr, int section) {
     for (node_ptr child : {car(expr), cdr(expr)}) {
       if (child == Nil) continue;
       LineGuard line(child);
-      split_section(self, child, section);
+      split_section(f, child, section);
     }
     return;
   }
-  file_conjunct(self, expr, section);
+  file_conjunct(f, expr, section);
 }
 
 node_ptr* list_member(FlatHierarchy_ptr self, int i) {
@@ -174,22 +249,35 @@ FlatHierarchy_ptr FlatHierarchy_create_from_members_timed(SymbTable_ptr st, node
 
 namespace {
 struct CopyCells {
-  NodeMgr_ptr nodes;
-  hash_ptr target;
+  FlatHierarchy_ptr from;
+  FlatHierarchy_ptr to;
 };
 assoc_retval copy_cell(void* key, void* value, void* arg) {
   CopyCells* c = static_cast<CopyCells*>(arg);
   node_ptr cell = static_cast<node_ptr>(value);
-  insert_assoc(c->target, key, NodeMgr_cons(c->nodes, car(cell), cdr(cell)));
+  node_ptr copy = NodeMgr_cons(c->from->nodes, car(cell), cdr(cell));
+  insert_assoc(c->to->var_table, key, copy);
+  auto waiting = c->from->pending.find(cell);
+  if (waiting != c->from->pending.end()) c->to->pending.emplace(copy, waiting->second);
   return ASSOC_CONTINUE;
 }
 }  // namespace
 
 FlatHierarchy_ptr FlatHierarchy_copy(FlatHierarchy_ptr self) {
-  FlatHierarchy_ptr copy = new FlatHierarchy_TAG(*self);
+  FlatHierarchy_ptr copy = nullptr;
+  {
+    // The waiting conjuncts are copied cell by cell below, not as a whole.
+    struct Aside {
+      FlatHierarchy_ptr self;
+      std::unordered_map<node_ptr, std::vector<FlatHierarchyPendingConjunct>> pending;
+      ~Aside() { self->pending.swap(pending); }
+    } aside{self, {}};
+    aside.pending.swap(self->pending);
+    copy = new FlatHierarchy_TAG(*self);
+  }
   copy->vars = Set_Copy(self->vars);
   copy->var_table = new_assoc_sparse();
-  CopyCells c{self->nodes, copy->var_table};
+  CopyCells c{self, copy};
   assoc_foreach(self->var_table, copy_cell, &c);
   copy->constants = copy_assoc(self->constants);
   copy->property_names = copy_assoc(self->property_names);
@@ -285,13 +373,18 @@ bool FlatHierarchy_add_property_name(FlatHierarchy_ptr self, node_ptr name) {
 
 // ---- Variable and constant tables ---------------------------------------------------------
 
-hash_ptr FlatHierarchy_get_var_expr_associations(FlatHierarchy_ptr self) { return self->var_table; }
+hash_ptr FlatHierarchy_get_var_expr_associations(FlatHierarchy_ptr self) {
+  conjoin_all_pending(self);
+  return self->var_table;
+}
 void FlatHierarchy_set_var_expr_associations(FlatHierarchy_ptr self, hash_ptr table) {
   if (table == self->var_table) return;
+  self->pending.clear();
   free_var_table(self, self->var_table);
   self->var_table = table;
 }
 void FlatHierarchy_clear_var_expr_associations(FlatHierarchy_ptr self) {
+  self->pending.clear();
   assoc_foreach(self->var_table, free_cell, self->nodes);
 }
 
@@ -325,11 +418,8 @@ void FlatHierarchy_add_constraints(FlatHierarchy_ptr self, node_ptr key, node_pt
 
 void FlatHierarchy_add_constraints_type(FlatHierarchy_ptr self, node_ptr key, node_ptr expr, int section) {
   node_ptr cell = cell_of(self, key, true);
-  if (cdr(cell) == Nil) {
-    setcdr(cell, expr);
-  } else {
-    setcdr(cell, NodeMgr_find_node(self->nodes, section == URGENT ? OR : AND, cdr(cell), expr));
-  }
+  conjoin_pending(self, cell);
+  add_to_cell(self, cell, expr, section);
 }
 
 static void ensure_constraints(FlatHierarchy_ptr self) {
@@ -343,7 +433,22 @@ static void ensure_constraints(FlatHierarchy_ptr self) {
 node_ptr FlatHierarchy_lookup_constraints(FlatHierarchy_ptr self, node_ptr key) {
   ensure_constraints(self);
   node_ptr cell = cell_of(self, key, false);
-  return cell == Nil ? Nil : cdr(cell);
+  if (cell == Nil) return Nil;
+  conjoin_pending(self, cell);
+  return cdr(cell);
+}
+
+std::size_t FlatHierarchy_lookup_constraints_parts(FlatHierarchy_ptr self, node_ptr key, node_ptr* first,
+                                                   const FlatHierarchyPendingConjunct** rest) {
+  ensure_constraints(self);
+  node_ptr cell = cell_of(self, key, false);
+  *first = cell == Nil ? Nil : cdr(cell);
+  *rest = nullptr;
+  if (cell == Nil) return 0;
+  auto it = self->pending.find(cell);
+  if (it == self->pending.end()) return 0;
+  *rest = it->second.data();
+  return it->second.size();
 }
 
 void FlatHierarchy_add_constant_constraints(FlatHierarchy_ptr self, node_ptr expr, int section) {
@@ -378,15 +483,17 @@ void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
       return ASSOC_CONTINUE;
     }
   };
+  self->pending.clear();
   assoc_foreach(self->var_table, Clear::constraints, nullptr);
   clear_assoc(self->constants);
 
   const std::pair<node_ptr, int> sections[] = {
       {self->init, INIT}, {self->invar, INVAR}, {self->trans, TRANS}, {self->urgent, URGENT}};
+  Filing filing(self);
   for (const auto& s : sections) {
     if (s.first == Nil) continue;
     LineGuard line(s.first);
-    split_section(self, s.first, s.second);
+    split_section(filing, s.first, s.second);
   }
   self->constraints_valid = true;
   if (verbose_above(self, 1)) {
@@ -543,6 +650,7 @@ NodeList_ptr FlatHierarchy_get_ordered_vars(FlatHierarchy_ptr self, hash_ptr* ma
     for (node_ptr key : keys) {
       node_ptr cell = static_cast<node_ptr>(find_assoc(self->var_table, key));
       if (cell == Nil) continue;
+      conjoin_pending(self, cell);
       node_ptr target = node_get_type(key) == NEXT ? key : v;
       add_node(target);
       if (key == v) add_node(next_v);

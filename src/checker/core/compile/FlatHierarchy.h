@@ -8,6 +8,8 @@
 #ifndef TELD_CHECKER_CORE_COMPILE_FLATHIERARCHY_H
 #define TELD_CHECKER_CORE_COMPILE_FLATHIERARCHY_H
 
+#include <cstddef>
+
 #include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/NodeList.h"
@@ -105,6 +107,20 @@ void FlatHierarchy_add_constraints(FlatHierarchy_ptr self, node_ptr key, node_pt
 void FlatHierarchy_add_constraints_type(FlatHierarchy_ptr self, node_ptr key, node_ptr expr, int section);
 // The constraints of key, computed first when out of date.
 node_ptr FlatHierarchy_lookup_constraints(FlatHierarchy_ptr self, node_ptr key);
+// A conjunct filed under a key and not yet conjoined to its constraints,
+// with the parser's line it was filed under.
+struct FlatHierarchyPendingConjunct {
+  node_ptr conjunct;
+  int line;
+};
+// The constraints of key as FlatHierarchy_lookup_constraints gives them,
+// in parts: they are *first AND c1 AND ... AND cn (left-nested), c1..cn
+// the conjuncts of *rest (n of them, returned), which stay valid until the
+// hierarchy changes; *first is null only when the key has no constraints.
+// A caller that reads the conjuncts one by one is spared the n conjunction
+// nodes.
+std::size_t FlatHierarchy_lookup_constraints_parts(FlatHierarchy_ptr self, node_ptr key, node_ptr* first,
+                                                   const FlatHierarchyPendingConjunct** rest);
 void FlatHierarchy_add_constant_constraints(FlatHierarchy_ptr self, node_ptr expr, int section);
 node_ptr FlatHierarchy_lookup_constant_constraints(FlatHierarchy_ptr self, int section);
 // Splits INIT, INVAR, TRANS and URGENT into conjuncts and files each under

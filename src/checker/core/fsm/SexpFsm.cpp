@@ -4,6 +4,9 @@
 // accessors.
 #include "checker/core/fsm/SexpFsm_private.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/pne/PredicateNormaliser.h"
 #include "checker/core/compile/symb_table/SymbCache.h"
@@ -35,25 +38,102 @@ class SexpFsmSimplifier {
             return true;
           }
           if (node_get_type(n) == AND) return false;
-          memo_[n] = kind;
+          record(n, kind);
           *value = n;
           return true;
         },
-        [&](node_ptr n) { memo_[n] = kind; });
+        [&](node_ptr n) { record(n, kind); });
   }
+  // True once a node recorded with one kind has been recorded with another.
+  bool kind_changed() const { return kind_changed_; }
 
  private:
+  // The memo is an open-addressing table of nodes (linear probing, at most
+  // half full): a large model records a million conjuncts and chain nodes,
+  // each looked up before it is recorded.
+  struct Slot {
+    node_ptr node;
+    int kind;
+  };
+  std::size_t slot_of(node_ptr n) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i =
+        static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(n) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (slots_[i].node != nullptr && slots_[i].node != n) i = (i + 1) & mask;
+    return i;
+  }
   bool seen(node_ptr n, int kind) const {
-    auto it = memo_.find(n);
-    return it != memo_.end() && it->second == kind;
+    const Slot& s = slots_[slot_of(n)];
+    return s.node == n && s.kind == kind;
+  }
+  void record(node_ptr n, int kind) {
+    Slot& s = slots_[slot_of(n)];
+    if (s.node == n) {
+      // TRUE is its own value whatever its record says.
+      kind_changed_ = kind_changed_ || (s.kind != kind && node_get_type(n) != TRUE);
+      s.kind = kind;
+      return;
+    }
+    s = Slot{n, kind};
+    if (2 * ++used_ > slots_.size()) grow();
+  }
+  void grow() {
+    std::vector<Slot> old(2 * slots_.size(), Slot{nullptr, 0});
+    old.swap(slots_);
+    for (const Slot& s : old) {
+      if (s.node != nullptr) slots_[slot_of(s.node)] = s;
+    }
   }
   ExprMgr_ptr em_;
-  std::unordered_map<node_ptr, int> memo_;
+  std::vector<Slot> slots_ = std::vector<Slot>(1024, Slot{nullptr, 0});
+  std::size_t used_ = 0;  // the slots holding a node
+  bool kind_changed_ = false;
+};
+
+// A variable's part before duplicate removal: its constraints, then, when
+// it has one, the equality of its assignment. The constraints are read in
+// parts (FlatHierarchy_lookup_constraints_parts) when `in_parts`, so that
+// the conjunction nodes of a key with thousands of conjuncts are not made.
+// The removal of the parts one by one gives what the removal over their
+// conjunction gives as long as no node is recorded under two kinds: a
+// conjunction met again was recorded with all its conjuncts, which are
+// still recorded with its kind, so its parts give TRUE too. The caller
+// checks that condition and else builds the triples again from whole
+// conjunctions.
+struct PartSource {
+  node_ptr whole = Nil;  // the expression, when not read in parts
+  node_ptr first = Nil;
+  const FlatHierarchyPendingConjunct* rest = nullptr;
+  std::size_t num_rest = 0;  // 0 when not read in parts
+  node_ptr equality = Nil;
+
+  void read(ExprMgr_ptr em, FlatHierarchy_ptr fh, node_ptr key, bool in_parts) {
+    num_rest = in_parts ? FlatHierarchy_lookup_constraints_parts(fh, key, &first, &rest) : 0;
+    if (num_rest == 0) whole = ExprMgr_and_nil(em, ExprMgr_true(em), FlatHierarchy_lookup_constraints(fh, key));
+  }
+  // The equality's node is made at the caller's line in either case.
+  void add_equality(ExprMgr_ptr em, node_ptr eq) {
+    if (num_rest == 0) {
+      whole = ExprMgr_and_nil(em, whole, eq);
+    } else {
+      equality = eq;
+    }
+  }
+  node_ptr simplified(ExprMgr_ptr em, SexpFsmSimplifier& simplifier, int kind) const {
+    if (num_rest == 0) return simplifier.simplify(whole, kind);
+    node_ptr value = simplifier.simplify(first, kind);
+    for (std::size_t i = 0; i < num_rest; ++i)
+      value = ExprMgr_and(em, value, simplifier.simplify(rest[i].conjunct, kind));
+    if (equality != Nil) value = ExprMgr_and(em, value, simplifier.simplify(equality, kind));
+    return value;
+  }
 };
 
 node_ptr or_true(ExprMgr_ptr em, node_ptr e) { return e != Nil ? e : ExprMgr_true(em); }
 
-void sexp_fsm_build_triples(SexpFsm_ptr self, SexpFsmSimplifier& simplifier) {
+// Returns true when a constraint was read in parts.
+bool sexp_fsm_build_triples(SexpFsm_ptr self, SexpFsmSimplifier& simplifier, bool in_parts) {
+  bool parts_read = false;
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(sexp_fsm_env(self));
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(sexp_fsm_env(self));
   FlatHierarchy_ptr fh = self->hierarchy;
@@ -68,24 +148,26 @@ void sexp_fsm_build_triples(SexpFsm_ptr self, SexpFsmSimplifier& simplifier) {
 
     // The assignments' equalities carry the assignments' lines.
     FsmLineGuard line;
-    node_ptr init = ExprMgr_and_nil(em, ExprMgr_true(em), FlatHierarchy_lookup_constraints(fh, init_key));
+    PartSource init_src, invar_src, trans_src;
+    init_src.read(em, fh, init_key, in_parts);
     if (init_a != Nil) {
       marvo_yylineno = node_get_lineno(init_a);
-      init = ExprMgr_and_nil(em, init, NodeMgr_find_node(nodes, EQDEF, init_key, init_a));
+      init_src.add_equality(em, NodeMgr_find_node(nodes, EQDEF, init_key, init_a));
     }
-    node_ptr invar = ExprMgr_and_nil(em, ExprMgr_true(em), FlatHierarchy_lookup_constraints(fh, v));
+    invar_src.read(em, fh, v, in_parts);
     if (invar_a != Nil) {
       marvo_yylineno = node_get_lineno(invar_a);
-      invar = ExprMgr_and_nil(em, invar, NodeMgr_new_node(nodes, EQDEF, v, invar_a));
+      invar_src.add_equality(em, NodeMgr_new_node(nodes, EQDEF, v, invar_a));
     }
-    node_ptr trans = ExprMgr_and_nil(em, ExprMgr_true(em), FlatHierarchy_lookup_constraints(fh, next_key));
+    trans_src.read(em, fh, next_key, in_parts);
     if (next_a != Nil) {
       marvo_yylineno = node_get_lineno(next_a);
-      trans = ExprMgr_and_nil(em, trans, NodeMgr_new_node(nodes, EQDEF, next_key, next_a));
+      trans_src.add_equality(em, NodeMgr_new_node(nodes, EQDEF, next_key, next_a));
     }
-    init = simplifier.simplify(init, INIT);
-    invar = simplifier.simplify(invar, INVAR);
-    trans = simplifier.simplify(trans, TRANS);
+    parts_read = parts_read || init_src.num_rest + invar_src.num_rest + trans_src.num_rest > 0;
+    node_ptr init = init_src.simplified(em, simplifier, INIT);
+    node_ptr invar = invar_src.simplified(em, simplifier, INVAR);
+    node_ptr trans = trans_src.simplified(em, simplifier, TRANS);
     self->var_triples[v] = std::make_shared<const SexpFsmTriple>(SexpFsmTriple{init, invar, trans});
   }
 
@@ -96,6 +178,7 @@ void sexp_fsm_build_triples(SexpFsm_ptr self, SexpFsmSimplifier& simplifier) {
   c_init = simplifier.simplify(c_init, INIT);
   c_trans = simplifier.simplify(c_trans, TRANS);
   self->general = SexpFsmTriple{c_init, c_invar, c_trans};
+  return parts_read;
 }
 
 void sexp_fsm_inline_sections(SexpFsm_ptr self) {
@@ -182,12 +265,17 @@ void sexp_fsm_init(SexpFsm_ptr self, FlatHierarchy_ptr hierarchy, Set_t vars) {
 void sexp_fsm_construct(SexpFsm_ptr self) {
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(sexp_fsm_env(self));
   FlatHierarchy_ptr fh = self->hierarchy;
-  SexpFsmSimplifier simplifier(em);
-  sexp_fsm_build_triples(self, simplifier);
-
-  node_ptr init = simplifier.simplify(FlatHierarchy_get_init(fh), INIT);
-  node_ptr invar = simplifier.simplify(FlatHierarchy_get_invar(fh), INVAR);
-  node_ptr trans = simplifier.simplify(FlatHierarchy_get_trans(fh), TRANS);
+  node_ptr init = Nil, invar = Nil, trans = Nil;
+  // Read in parts first; built again from whole conjunctions when a node
+  // met both kinds, where the parts might keep a conjunct the whole drops.
+  for (const bool in_parts : {true, false}) {
+    SexpFsmSimplifier simplifier(em);
+    const bool parts_read = sexp_fsm_build_triples(self, simplifier, in_parts);
+    init = simplifier.simplify(FlatHierarchy_get_init(fh), INIT);
+    invar = simplifier.simplify(FlatHierarchy_get_invar(fh), INVAR);
+    trans = simplifier.simplify(FlatHierarchy_get_trans(fh), TRANS);
+    if (!parts_read || !simplifier.kind_changed()) break;
+  }
   init = ExprMgr_and_nil(em, init, self->general.init);
   invar = ExprMgr_and_nil(em, invar, self->general.invar);
   trans = ExprMgr_and_nil(em, trans, self->general.trans);

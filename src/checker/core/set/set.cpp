@@ -5,7 +5,9 @@
 #include "checker/core/set/set.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -402,4 +404,118 @@ void Set_PrintSet(MasterPrinter_ptr printer, FILE* file, Set_t set, Set_PrintFn 
     }
   }
   std::fputc('}', file);
+}
+
+// ---- Members of many sets -----------------------------------------------------------
+
+struct SetMemberBatch_TAG {
+  // The elements met, each by the number of its bit.
+  std::vector<Set_Element_t> elements;
+  std::unordered_map<Set_Element_t, std::uint32_t> bit_of;
+  // Where the bits of each part read are: `size` words of `words` from
+  // `offset`, bit i standing for elements[i] (a part read before later
+  // elements were met has fewer words; the missing ones are zero).
+  struct Bits {
+    std::size_t offset;
+    std::size_t size;
+  };
+  std::unordered_map<Set_t, Bits> bits;
+  std::vector<std::uint64_t> words;
+  std::vector<Set_t> held;  // one share of every part in `bits`
+  std::size_t max_words;    // the bound of `words`
+  bool full = false;        // true once `words` outgrew its bound: no more parts are read
+};
+
+namespace {
+
+std::uint32_t bit_of(SetMemberBatch_ptr batch, Set_Element_t e) {
+  auto [it, fresh] = batch->bit_of.emplace(e, static_cast<std::uint32_t>(batch->elements.size()));
+  if (fresh) batch->elements.push_back(e);
+  return it->second;
+}
+
+// The bits of a frozen part into *out, read with those of its own parts,
+// depth first without recursion (parts chain as deep as the unions that
+// made them); false when the batch grew too large on the way.
+bool part_bits(SetMemberBatch_ptr batch, Set_t part, SetMemberBatch_TAG::Bits* out) {
+  auto found = batch->bits.find(part);
+  if (found != batch->bits.end()) {
+    *out = found->second;
+    return true;
+  }
+  std::vector<std::pair<Set_t, std::uint32_t>> stack{{part, 0}};
+  while (!stack.empty()) {
+    auto& [s, next] = stack.back();
+    if (s->parts != nullptr && next < s->num_parts) {
+      Set_t child = s->parts[next++];
+      if (batch->bits.find(child) == batch->bits.end()) stack.emplace_back(child, 0);
+      continue;
+    }
+    if (batch->words.size() > batch->max_words) {
+      batch->full = true;
+      return false;
+    }
+    SetMemberBatch_TAG::Bits b{batch->words.size(), 0};
+    if (s->parts == nullptr) {
+      std::vector<std::uint32_t> members;
+      ListIter it;
+      if (s->list != nullptr) {
+        NODE_LIST_FOREACH(s->list, it) members.push_back(bit_of(batch, NodeList_get_elem_at(s->list, it)));
+      }
+      for (std::uint32_t m : members) b.size = std::max<std::size_t>(b.size, m / 64 + 1);
+      batch->words.resize(b.offset + b.size, 0);
+      for (std::uint32_t m : members) batch->words[b.offset + m / 64] |= std::uint64_t(1) << (m % 64);
+    } else {
+      for (std::uint32_t i = 0; i < s->num_parts; ++i) b.size = std::max(b.size, batch->bits.at(s->parts[i]).size);
+      batch->words.resize(b.offset + b.size, 0);
+      for (std::uint32_t i = 0; i < s->num_parts; ++i) {
+        const SetMemberBatch_TAG::Bits c = batch->bits.at(s->parts[i]);
+        for (std::size_t w = 0; w < c.size; ++w) batch->words[b.offset + w] |= batch->words[c.offset + w];
+      }
+    }
+    batch->bits.emplace(s, b);
+    batch->held.push_back(Set_Copy(s));
+    stack.pop_back();
+  }
+  *out = batch->bits.at(part);
+  return true;
+}
+
+}  // namespace
+
+SetMemberBatch_ptr SetMemberBatch_create(std::size_t max_words) {
+  SetMemberBatch_ptr batch = new SetMemberBatch_TAG();
+  batch->max_words = max_words;
+  return batch;
+}
+
+void SetMemberBatch_destroy(SetMemberBatch_ptr batch) {
+  for (Set_t s : batch->held) Set_ReleaseSet(s);
+  delete batch;
+}
+
+void SetMemberBatch_foreach(SetMemberBatch_ptr batch, Set_t set, Set_MemberFn fn, void* arg) {
+  if (set == nullptr) return;
+  auto one_by_one = [&] {
+    Set_Iterator_t it;
+    SET_FOREACH(set, it) {
+      Set_Element_t member = Set_GetMember(set, it);
+      fn(member, bit_of(batch, member), arg);
+    }
+  };
+  if (set->parts == nullptr || batch->full) return one_by_one();
+  // A set not frozen may still change: its own bits are not kept.
+  std::vector<std::uint64_t> own;
+  for (std::uint32_t i = 0; i < set->num_parts; ++i) {
+    SetMemberBatch_TAG::Bits b;
+    if (!part_bits(batch, set->parts[i], &b)) return one_by_one();
+    if (own.size() < b.size) own.resize(b.size, 0);
+    for (std::size_t w = 0; w < b.size; ++w) own[w] |= batch->words[b.offset + w];
+  }
+  for (std::size_t w = 0; w < own.size(); ++w) {
+    for (std::uint64_t bits = own[w]; bits != 0; bits &= bits - 1) {
+      const std::size_t number = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+      fn(batch->elements[number], number, arg);
+    }
+  }
 }

@@ -6,6 +6,7 @@
 #ifndef TELD_CHECKER_CORE_SET_SET_H
 #define TELD_CHECKER_CORE_SET_SET_H
 
+#include <cstddef>
 #include <cstdio>
 
 #include "checker/core/cinit/MarvoEnv.h"
@@ -71,6 +72,23 @@ node_ptr Set_Set2Union(Set_t set, NodeMgr_ptr nodemgr);
 // "{", the members separated by ", ", "}"; each member printed by fn when
 // given, else as a node through printer.
 void Set_PrintSet(MasterPrinter_ptr printer, FILE* file, Set_t set, Set_PrintFn fn, void* arg);
+
+// Members of many sets that share parts (the dependencies of the conjuncts
+// of a section, whose cones overlap), each set's members in no fixed
+// order: every shared part is read once for all the sets asked about
+// instead of once per set. The batch holds a share of every part it has
+// read (so that none is freed and its address reused while the batch
+// lives) and gives them back when destroyed; it falls back to the sets'
+// own member lists when its record of the parts would grow too large.
+typedef struct SetMemberBatch_TAG* SetMemberBatch_ptr;
+// A member and its number: the batch numbers the elements it meets from 0
+// on, so that callers may keep what they know of a member in an array.
+typedef void (*Set_MemberFn)(Set_Element_t member, std::size_t number, void* arg);
+// At most about max_words words of bits (the default is 128 MB).
+SetMemberBatch_ptr SetMemberBatch_create(std::size_t max_words = std::size_t(1) << 24);
+void SetMemberBatch_destroy(SetMemberBatch_ptr batch);
+// Calls fn(member, number, arg) once for every member of set.
+void SetMemberBatch_foreach(SetMemberBatch_ptr batch, Set_t set, Set_MemberFn fn, void* arg);
 
 #define SET_FOREACH(set, iter) \
   for ((iter) = Set_GetFirstIter(set); !Set_IsEndIter(iter); (iter) = Set_GetNextIter(iter))

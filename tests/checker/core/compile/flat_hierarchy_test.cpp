@@ -66,6 +66,57 @@ TEST_F(FlatHierarchyTest, ConjunctsAreFiledUnderTheirVariablesOnDemand) {
   EXPECT_EQ(FlatHierarchy_lookup_constant_constraints(fh, INVAR), F());
 }
 
+// The conjunction of a key's conjuncts is made when it is read (or the
+// table is handed out, or the key takes another constraint); until then the
+// parts give the conjuncts, and a copy carries them. Each conjunction node
+// carries the line of the conjunct it adds.
+TEST_F(FlatHierarchyTest, ConjunctionsOfAKeyAreMadeWhenRead) {
+  std::vector<node_ptr> c;
+  for (int i = 0; i < 4; ++i) {
+    marvo_yylineno = 10 + i;
+    c.push_back(NodeMgr_new_node(nodes, IFF, next(x), i % 2 == 0 ? y : op(NOT, z)));
+  }
+  marvo_yylineno = 1;
+  FlatHierarchy_set_trans(fh, op(AND, op(AND, c[0], c[1]), op(AND, c[2], c[3])));
+  auto chain = [&](std::size_t n) {
+    node_ptr e = c[0];
+    for (std::size_t i = 1; i < n; ++i) e = op(AND, e, c[i]);
+    return e;
+  };
+  node_ptr first = Nil;
+  const FlatHierarchyPendingConjunct* rest = nullptr;
+  ASSERT_EQ(FlatHierarchy_lookup_constraints_parts(fh, next(x), &first, &rest), 3u);
+  EXPECT_EQ(first, c[0]);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rest[i].conjunct, c[i + 1]);
+    EXPECT_EQ(rest[i].line, 11 + i);
+  }
+  ASSERT_EQ(FlatHierarchy_lookup_constraints_parts(fh, next(y), &first, &rest), 1u);
+  EXPECT_EQ(first, c[0]);
+  EXPECT_EQ(rest[0].conjunct, c[2]);
+  EXPECT_EQ(FlatHierarchy_lookup_constraints_parts(fh, x, &first, &rest), 0u);
+  EXPECT_EQ(first, Nil);
+
+  FlatHierarchy_ptr copy = FlatHierarchy_copy(fh);
+  node_ptr whole = FlatHierarchy_lookup_constraints(fh, next(x));
+  EXPECT_EQ(whole, chain(4));
+  EXPECT_EQ(node_get_lineno(whole), 13);
+  EXPECT_EQ(node_get_lineno(car(whole)), 12);
+  EXPECT_EQ(marvo_yylineno, 1) << "the parser's line is restored";
+  EXPECT_EQ(FlatHierarchy_lookup_constraints_parts(fh, next(x), &first, &rest), 0u);
+  EXPECT_EQ(first, whole);
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(copy, next(x)), whole);
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(copy, next(z)), op(AND, c[1], c[3]));
+
+  // another constraint goes after the waiting ones; the handed-out table
+  // holds whole conjunctions
+  FlatHierarchy_add_constraints(copy, next(z), x);
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(copy, next(z)), op(AND, op(AND, c[1], c[3]), x));
+  hash_ptr table = FlatHierarchy_get_var_expr_associations(fh);
+  EXPECT_EQ(cdr(static_cast<node_ptr>(find_assoc(table, next(z)))), op(AND, c[1], c[3]));
+  FlatHierarchy_destroy(copy);
+}
+
 TEST_F(FlatHierarchyTest, AssignmentsAndTheirChecks) {
   FlatHierarchy_insert_assign(fh, next(x), y);
   FlatHierarchy_insert_assign(fh, next(x), z);

@@ -1,6 +1,12 @@
 // The scalar machine: per-variable triples from assignments and recorded
 // constraints, conjuncts kept once per section, copies sharing their
 // triples, products, accessors and the self check.
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <map>
+#include <random>
+
 #include "checker/core/compile/pne/PredicateNormaliser.h"
 #include "checker/core/fsm/sexp_fsm_fixture.h"
 
@@ -222,6 +228,109 @@ TEST_F(SexpFsmConstructionTest, PredicateNormalisedCopyNormalisesSectionsOnly) {
 }
 
 // Sections of tens of thousands of conjuncts are walked without recursion.
+// The construction against the duplicate removal as it is defined, over
+// whole conjunctions (the per-variable constraints read as conjunction
+// nodes), on random hierarchies: sections with conjuncts filed under many
+// variables, met twice, or met in two sections (so that a node is recorded
+// under two kinds), the hierarchy calculated before the machine or not.
+TEST_F(SexpFsmConstructionTest, TriplesAndSectionsFollowTheWholeConjunctions) {
+  std::vector<node_ptr> vars;
+  for (const char* name : {"a", "b", "c", "d", "e"}) vars.push_back(state_var(name));
+  struct Reference {
+    ExprMgr_ptr em;
+    std::map<node_ptr, int> memo;
+    node_ptr simplify(node_ptr e, int kind) {
+      if (e == Nil) return ExprMgr_true(em);
+      auto it = memo.find(e);
+      if (it != memo.end() && it->second == kind) return ExprMgr_true(em);
+      node_ptr r = e;
+      if (node_get_type(e) == AND) {
+        node_ptr left = simplify(car(e), kind);
+        r = ExprMgr_and(em, left, simplify(cdr(e), kind));
+      }
+      memo[e] = kind;
+      return r;
+    }
+  };
+  // Equal up to the fresh equality nodes of assignments.
+  std::function<bool(node_ptr, node_ptr)> same = [&](node_ptr x, node_ptr y) {
+    if (x == y) return true;
+    if (x == Nil || y == Nil || node_get_type(x) != node_get_type(y)) return false;
+    if (node_get_type(x) != AND && node_get_type(x) != EQDEF) return false;
+    return same(car(x), car(y)) && same(cdr(x), cdr(y));
+  };
+  std::mt19937 rng(2026);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  for (int round = 0; round < 150; ++round) {
+    const bool shared = round % 2 == 0;
+    auto conjunct = [&](int section) {
+      node_ptr v = vars[pick(vars.size())], w = vars[pick(vars.size())];
+      const int shape = shared ? static_cast<int>(pick(4)) : section;
+      switch (shape) {
+        case 0:
+          return pick(2) == 0 ? v : neg(v);
+        case 1:
+          return disj(v, disj(w, vars[pick(vars.size())]));
+        case 2:
+          return op(IFF, pick(3) == 0 ? next(v) : v, w);
+        default:
+          return pick(8) == 0 ? F() : op(XOR, v, w);
+      }
+    };
+    auto section = [&](int kind) {
+      node_ptr e = conjunct(kind);
+      for (std::size_t k = pick(7); k > 0; --k) e = pick(2) == 0 ? conj(e, conjunct(kind)) : conj(conjunct(kind), e);
+      return e;
+    };
+    std::vector<node_ptr> order = vars;
+    std::shuffle(order.begin(), order.end(), rng);
+    FlatHierarchy_ptr fh = hierarchy(order);
+    FlatHierarchy_set_init(fh, section(0));
+    FlatHierarchy_set_invar(fh, section(1));
+    FlatHierarchy_set_trans(fh, section(2));
+    for (node_ptr v : vars) {
+      if (pick(3) == 0) FlatHierarchy_insert_assign(fh, init_of(v), pick(2) == 0 ? T() : F());
+      if (pick(4) == 0) FlatHierarchy_insert_assign(fh, next(v), vars[pick(vars.size())]);
+    }
+    if (pick(3) == 0) FlatHierarchy_calculate_vars_constraints(fh);
+    SexpFsm_ptr fsm = kept(SexpFsm_create(fh, set_of(order)));
+
+    Reference ref{em, {}};
+    std::vector<std::array<node_ptr, 3>> triples;
+    for (node_ptr v : order) {
+      node_ptr init = ExprMgr_and_nil(em, T(), FlatHierarchy_lookup_constraints(fh, init_of(v)));
+      node_ptr a = FlatHierarchy_lookup_assign(fh, init_of(v));
+      if (a != Nil) init = ExprMgr_and_nil(em, init, op(EQDEF, init_of(v), a));
+      node_ptr invar = ExprMgr_and_nil(em, T(), FlatHierarchy_lookup_constraints(fh, v));
+      node_ptr trans = ExprMgr_and_nil(em, T(), FlatHierarchy_lookup_constraints(fh, next(v)));
+      a = FlatHierarchy_lookup_assign(fh, next(v));
+      if (a != Nil) trans = ExprMgr_and_nil(em, trans, NodeMgr_new_node(nodes, EQDEF, next(v), a));
+      triples.push_back({ref.simplify(init, INIT), ref.simplify(invar, INVAR), ref.simplify(trans, TRANS)});
+    }
+    auto constant = [&](int kind) {
+      node_ptr c = FlatHierarchy_lookup_constant_constraints(fh, kind);
+      return c != Nil ? c : T();
+    };
+    node_ptr c_invar = ref.simplify(constant(INVAR), INVAR);
+    node_ptr c_init = ref.simplify(constant(INIT), INIT);
+    node_ptr c_trans = ref.simplify(constant(TRANS), TRANS);
+    node_ptr init = ExprMgr_and_nil(em, ref.simplify(FlatHierarchy_get_init(fh), INIT), c_init);
+    node_ptr invar = ExprMgr_and_nil(em, ref.simplify(FlatHierarchy_get_invar(fh), INVAR), c_invar);
+    node_ptr trans = ExprMgr_and_nil(em, ref.simplify(FlatHierarchy_get_trans(fh), TRANS), c_trans);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      EXPECT_EQ(SexpFsm_get_var_init(fsm, order[i]), triples[i][0]) << round << " " << show(order[i]);
+      EXPECT_EQ(SexpFsm_get_var_invar(fsm, order[i]), triples[i][1]) << round << " " << show(order[i]);
+      EXPECT_TRUE(same(SexpFsm_get_var_trans(fsm, order[i]), triples[i][2])) << round << " " << show(order[i]);
+      init = ExprMgr_and_nil(em, init, triples[i][0]);
+      invar = ExprMgr_and_nil(em, invar, triples[i][1]);
+      trans = ExprMgr_and_nil(em, trans, triples[i][2]);
+    }
+    EXPECT_EQ(SexpFsm_get_init(fsm), init) << round;
+    EXPECT_EQ(SexpFsm_get_invar(fsm), invar) << round;
+    EXPECT_TRUE(same(SexpFsm_get_trans(fsm), trans)) << round;
+  }
+}
+
 TEST_F(SexpFsmConstructionTest, LongConjunctionChains) {
   node_ptr x = state_var("x", enumeration(3));
   node_ptr y = state_var("y", enumeration(3));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -259,6 +260,102 @@ TEST_F(SetTest, PendingUnionsOfSharedSetsFollowTheModel) {
     Set_ReleaseSet(one);
   }
   Set_ReleaseSet(unasked);
+}
+
+// A member batch answers sets whose pending parts overlap with each member
+// once, also when its bound makes it fall back to the sets' lists; the parts
+// it has read stay valid when their owners let them go and new sets take
+// their place; a chain as long as a large circuit's is read without a
+// recursion as deep as it.
+TEST_F(SetTest, MemberBatchAnswersEachMemberOnce) {
+  // Each element keeps the number it was first given, numbers from 0 on.
+  std::map<std::intptr_t, std::size_t> number_of;
+  struct Seen {
+    Model members;
+    std::map<std::intptr_t, std::size_t>* numbers;
+    bool consistent = true;
+  };
+  auto batch_members = [&](SetMemberBatch_ptr batch, Set_t s) {
+    Seen seen{{}, &number_of};
+    SetMemberBatch_foreach(
+        batch, s,
+        [](Set_Element_t e, std::size_t number, void* arg) {
+          Seen* seen = static_cast<Seen*>(arg);
+          const auto v = reinterpret_cast<std::intptr_t>(e);
+          seen->members.push_back(v);
+          auto [it, fresh] = seen->numbers->emplace(v, number);
+          seen->consistent = seen->consistent && it->second == number && number < 4000;
+        },
+        &seen);
+    EXPECT_TRUE(seen.consistent);
+    std::sort(seen.members.begin(), seen.members.end());
+    return seen.members;
+  };
+  auto sorted = [](Model m) {
+    std::sort(m.begin(), m.end());
+    return m;
+  };
+  // a batch bounded to a few words answers through the sets' own lists
+  for (const std::size_t bound : {std::size_t(1) << 24, std::size_t(8)}) {
+    std::mt19937 rng(5150);
+    SetMemberBatch_ptr batch = SetMemberBatch_create(bound);
+    std::vector<Set_t> gates;
+    std::vector<Model> models;
+    for (std::intptr_t v = 1; v <= 80; ++v) {
+      gates.push_back(Set_Freeze(v % 7 == 0 ? make({v, v + 100}) : Set_MakeSingleton(el(v))));
+      models.push_back(v % 7 == 0 ? Model{v, v + 100} : Model{v});
+    }
+    for (int g = 0; g < 400; ++g) {
+      const std::size_t a = rng() % gates.size(), b = rng() % gates.size(), c = rng() % gates.size();
+      Set_t u = Set_Union(Set_Union(Set_Copy(gates[a]), gates[b]), gates[c]);
+      Model m = models[a];
+      for (const Model* other : {&models[b], &models[c]}) {
+        for (auto y : *other)
+          if (!has(m, y)) m.push_back(y);
+      }
+      // asked while still pending and not frozen, then frozen and kept
+      ASSERT_EQ(batch_members(batch, u), sorted(m));
+      gates.push_back(Set_Freeze(u));
+      models.push_back(m);
+      if (g % 50 == 49) {
+        // owners drop half the gates the batch has read; new sets come
+        const std::size_t n = gates.size();
+        for (std::size_t i = 0; i < n; i += 2) {
+          Set_ReleaseSet(gates[i]);
+          gates[i] = Set_Freeze(Set_Union(Set_Copy(gates[(i + 1) % n]), gates[(i + 3) % n]));
+          Model mm = models[(i + 1) % n];
+          for (auto y : models[(i + 3) % n])
+            if (!has(mm, y)) mm.push_back(y);
+          models[i] = mm;
+        }
+      }
+    }
+    for (std::size_t i = 0; i < gates.size(); ++i) {
+      ASSERT_EQ(batch_members(batch, gates[i]), sorted(models[i])) << i;
+    }
+    EXPECT_EQ(batch_members(batch, Set_MakeEmpty()), Model{});
+    Set_t plain = make({5, 3, 4});
+    EXPECT_EQ(batch_members(batch, plain), (Model{3, 4, 5}));
+    Set_ReleaseSet(plain);
+    for (Set_t s : gates) Set_ReleaseSet(s);
+    SetMemberBatch_destroy(batch);
+  }
+
+  number_of.clear();
+  SetMemberBatch_ptr batch = SetMemberBatch_create();
+  Set_t chain = Set_Freeze(Set_MakeSingleton(el(1)));
+  for (std::intptr_t i = 2; i <= 200000; ++i) {
+    Set_t one = Set_MakeSingleton(el(i % 1000 + 1));
+    chain = Set_Freeze(Set_Union(chain, one));
+    Set_ReleaseSet(one);
+  }
+  Set_t last = Set_Freeze(Set_MakeSingleton(el(5000)));
+  Set_t top = Set_Union(Set_Copy(chain), last);
+  EXPECT_EQ(batch_members(batch, top).size(), 1001u);
+  Set_ReleaseSet(last);
+  Set_ReleaseSet(chain);
+  Set_ReleaseSet(top);
+  SetMemberBatch_destroy(batch);
 }
 
 TEST_F(SetTest, MakeFromUnionExpandsRanges) {

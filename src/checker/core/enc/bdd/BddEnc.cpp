@@ -499,6 +499,20 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
     PendingCubes cubes;
     void join() {
       BddEncReorderingLock lock(self);
+      // A cube is a chain of its variables, and a product with a variable
+      // walks the chain down to the variable's level: multiplied from the
+      // deepest variable up, each new one goes on top in one step, where
+      // in the order of creation a layer of n variables took n^2 / 2.
+      std::vector<std::pair<int, std::size_t>> by_level;
+      by_level.reserve(cubes.size());
+      for (std::size_t i = 0; i < cubes.size(); ++i) {
+        by_level.emplace_back(-dd_get_level_at_index(self->dd, add_index(self->dd, cubes[i].second)), i);
+      }
+      std::sort(by_level.begin(), by_level.end());
+      PendingCubes sorted;
+      sorted.reserve(cubes.size());
+      for (const auto& [level, i] : by_level) sorted.push_back(cubes[i]);
+      cubes.swap(sorted);
       for (auto& [cube, var] : cubes) {
         add_and_accumulate(self->dd, cube, var);
         add_free(self->dd, var);
