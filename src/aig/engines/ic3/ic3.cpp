@@ -126,6 +126,8 @@ void IC3::check_initial_clauses() {
 
 void IC3::add_frame_clause(int k, FrameCube& fc) {
   frames[std::size_t(k)].push_back(fc);
+  if (frame_added_at.size() < frames.size()) frame_added_at.resize(frames.size(), 0);
+  frame_added_at[std::size_t(k)] = ++frame_adds;
   std::vector<SatLit> clause;
   auto add_to = [&](IC3Solver& s, SatLit label) {
     clause.assign(1, -label);

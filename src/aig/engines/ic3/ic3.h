@@ -172,6 +172,11 @@ class IC3 : public Prover {
   // How many cubes of each frame are subsumed and inactive, at most its
   // size; a frame is rebuilt once half of it is (when frame_gc).
   std::vector<unsigned long> frame_inactive;
+  // Cubes added to the frames so far, and for each frame the count when it
+  // last gained one: a frame formula F_k is unchanged since count c while
+  // no frame from k on has a later count.
+  uint64_t frame_adds = 0;
+  std::vector<uint64_t> frame_added_at;
   // The index of the last frame, frames.size() - 1.
   unsigned long depth = 0;
   // Whether frames drop their inactive cubes ("-ic3-frame-gc").

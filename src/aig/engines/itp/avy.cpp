@@ -24,9 +24,12 @@ AvyIC3::AvyIC3(const Options& o, Model* m, unsigned long index) : IC3(o, m, inde
 
 Aig AvyIC3::frame(unsigned long k) {
   if (k == 0) return model->init_relation();
+  // From the last frame down: F_k is then F_{k+1} and the cubes of frame k,
+  // and the frames of neighbouring levels share their nodes (and their
+  // clauses in the property solver's converter).
   AigManager& m = *model->aigmgr();
   Aig f = m.aig_true();
-  for (unsigned long l = k; l < frames.size(); ++l) {
+  for (unsigned long l = frames.size(); l-- > k;) {
     for (const FrameCube& fc : frames[l]) {
       if (!fc.active) continue;
       Aig c = m.aig_true();
@@ -41,18 +44,13 @@ void AvyIC3::reset_prop_solver(unsigned long i, const std::vector<Aig>& interpol
   AigManager& m = *model->aigmgr();
   const Aig p =
       AigManager::aig_not(m.aig_and(AigManager::aig_not(frame(i - 1)), AigManager::aig_not(interpolants.at(i - 1))));
-  {
-    // The property literal stands for P while the solver is loaded, so
-    // that the property the solver checks is P; it is the model's again on
-    // every way out.
-    struct Restore {
-      Model* model;
-      unsigned long index;
-      Aig lit;
-      ~Restore() { model->properties()[index].lit = lit; }
-    } restore{model, prop_idx, model->properties()[prop_idx].lit};
-    model->properties()[prop_idx].lit = p;
-    IC3Solver& s = solvers.back();
+  IC3Solver& s = solvers.back();
+  // One solver serves the levels of a call one after the other (IC3's new
+  // frame gives a fresh one): each level gets a label of its own for its
+  // frames and the old label is switched off for good, so that only the
+  // property's new nodes are converted. After many levels the solver is
+  // built afresh to drop what the old ones left.
+  if (s.sat.get() != prop_solver_of_levels || prop_levels >= kPropLevelsPerSolver) {
     s.init(model, factory, opts);
     send_statevars(s);
     send_inputvars(s);
@@ -61,11 +59,22 @@ void AvyIC3::reset_prop_solver(unsigned long i, const std::vector<Aig>& interpol
     // constraint needs, and blocking could end at a spurious path.
     prop_constraint_label = get_prop_constraint_label(s);
     send_constraint(s, 0, &unroll, prop_constraint_label);
-    prop_lit = get_prop(s, unroll, 0, true);
-    s.addlabel();
-    for (unsigned long f = i; f < frames.size(); ++f) send_frame(s, f, s.labels[0]);
-    s.conv->gc();
+    prop_solver_of_levels = s.sat.get();
+    prop_levels = 0;
+  } else {
+    s.sat->add_clause(std::vector<SatLit>{-s.labels[0]});
+    s.labels.clear();
   }
+  ++prop_levels;
+  // The literal of P as the property at the current step: P where the
+  // constraint holds.
+  {
+    TimeKeeper t(&clausify_time);
+    prop_lit = s.conv->clausify(AigManager::aig_not(m.aig_and(model->constraint(), AigManager::aig_not(p))));
+    s.sat->set_frozen(std::abs(prop_lit), true);
+  }
+  s.addlabel();
+  for (unsigned long f = i; f < frames.size(); ++f) send_frame(s, f, s.labels[0]);
   depth = i;
   if (!cubegen) coi.init(prop_aig());
 }
@@ -76,11 +85,20 @@ void AvyIC3::strengthen(unsigned long from, unsigned long to) {
   depth = to;
   for (unsigned long k = from; k < to; ++k) {
     std::vector<std::pair<AigList, int>> kept;
-    for (const FrameCube& fc : frames[k]) {
-      if (!fc.active) continue;
+    // A push that failed is the same query again while no frame from k on
+    // gained a cube: each level pushes from its own level to the last, so
+    // most of those queries would be asked again unchanged.
+    uint64_t changed = 0;
+    for (unsigned long l = k; l < frame_added_at.size(); ++l) changed = std::max(changed, frame_added_at[l]);
+    for (FrameCube& fc : frames[k]) {
+      if (!fc.active || (fc.push_failed_at != 0 && changed <= fc.push_failed_at)) continue;
       AigList g;
       int lvl = 0;
-      if (try_blocking(fc.cube, int(k) + 1, &g, &lvl, false, nullptr)) kept.emplace_back(std::move(g), lvl);
+      if (try_blocking(fc.cube, int(k) + 1, &g, &lvl, false, nullptr)) {
+        kept.emplace_back(std::move(g), lvl);
+      } else {
+        fc.push_failed_at = frame_adds;
+      }
     }
     if (!kept.empty() && verbosity > 1) {
       std::cout << "propagating " << kept.size() << "/" << frames[k].size() << " cubes from " << k << " to " << k + 1
@@ -104,6 +122,11 @@ void AvyIC3::mksafe(AvyFrames& avy_frames, unsigned long j, const std::vector<Ai
     }
   }
   AigList cube;
+  // The cubes of frame j that are inductive relative to F_j move up to
+  // frame j + 1 first: each is one query there, where finding its states
+  // again as bad states of level j + 1 and blocking them would take a
+  // search and a generalisation each.
+  if (j >= 1 && j + 1 < n) strengthen(j, j + 1);
   for (unsigned long i = j + 1; i < n; ++i) {
     reset_prop_solver(i, interpolants);
     while (true) {
@@ -238,14 +261,18 @@ void Avy::unroll_frames() {
       if (seen(c, k)) continue;
       sent[k].push_back(c);
       // A cube of frame k is blocked in F_1 ... F_k: its clause holds at
-      // each of those steps while the step is switched on.
-      for (std::size_t step = 1; step <= k; ++step) {
+      // each of those steps while the step is switched on. The steps up to
+      // the highest frame the cube was sent for already hold the very same
+      // clauses (cubes move up as they are pushed).
+      std::size_t& upto = sent_upto[c];
+      for (std::size_t step = upto + 1; step <= k; ++step) {
         clause.clear();
         for (const unsigned long l : c)
           clause.push_back(-itp->clausify(unroller->unroll(l, int(step)), partitions[step]));
         clause.push_back(-act[step]);
         itp->add_clause(clause, partitions[step]);
       }
+      upto = std::max(upto, k);
     }
   }
 }
@@ -259,33 +286,53 @@ int Avy::get_interpolants() {
   proof_solver->set_frozen(e, true);
   itp->set_group(e, last);
   itp->add_clause({-e, -d}, last);
-  assumptions.assign(1, e);
-  for (std::size_t i = n; i-- > 0;) {
-    assumptions.push_back(act[i]);
-    bool sat;
-    {
-      ++num_proof_queries;
-      TimeKeeper t(&solve_time);
-      sat = itp->solve(assumptions);
+  // The query of step i activates steps i ... N - 1, so each step added
+  // only constrains it: the refuted queries are those of the steps up to
+  // some j. That j is found by galloping down from the last step and then
+  // bisecting, in place of trying every step, and the refutation of j is
+  // the last one solved.
+  auto query = [&](std::size_t i) {
+    assumptions.assign(1, e);
+    for (std::size_t t = n; t-- > i;) assumptions.push_back(act[t]);
+    ++num_proof_queries;
+    TimeKeeper t(&solve_time);
+    return itp->solve(assumptions);
+  };
+  std::size_t sat_from = n, unsat_at = n, stride = 1;
+  for (std::size_t i = n - 1;; i = i > stride ? i - stride : 0, stride *= 2) {
+    if (!query(i)) {
+      unsat_at = i;
+      break;
     }
-    if (sat) continue;
-    if (verbosity != 0) std::cout << "[" << i << "] " << std::flush;
-    // The steps before i took no part in the refutation: their cuts are
-    // true.
-    itps.assign(i, model->aigmgr()->aig_true());
-    std::vector<int> b_list(partitions.rbegin(), partitions.rend() - long(i) - 1);
-    const unsigned long proof = proof_solver->get_unsat_proof();
-    if (proof == 0 && !b_list.empty()) throw error("no proof generation available for solver " + opts.solver);
-    if (!b_list.empty()) {
-      TimeKeeper t(&itp_time);
-      const std::vector<Aig> cuts = itp->interpolant_sequence(proof, b_list, unroller.get());
-      num_interpolants += int(cuts.size());
-      itps.insert(itps.end(), cuts.begin(), cuts.end());
-    }
-    return int(i);
+    sat_from = i;
+    if (i == 0) break;
   }
-  extract_cex();
-  return -1;
+  if (unsat_at == n) {
+    extract_cex();
+    return -1;
+  }
+  bool last_refuted = true;
+  while (sat_from - unsat_at > 1) {
+    const std::size_t mid = unsat_at + (sat_from - unsat_at) / 2;
+    last_refuted = !query(mid);
+    (last_refuted ? unsat_at : sat_from) = mid;
+  }
+  if (!last_refuted && query(unsat_at)) throw error("internal error: Avy's refuted query became satisfiable");
+  const std::size_t i = unsat_at;
+  if (verbosity != 0) std::cout << "[" << i << "] " << std::flush;
+  // The steps before i took no part in the refutation: their cuts are
+  // true.
+  itps.assign(i, model->aigmgr()->aig_true());
+  std::vector<int> b_list(partitions.rbegin(), partitions.rend() - long(i) - 1);
+  const unsigned long proof = proof_solver->get_unsat_proof();
+  if (proof == 0 && !b_list.empty()) throw error("no proof generation available for solver " + opts.solver);
+  if (!b_list.empty()) {
+    TimeKeeper t(&itp_time);
+    const std::vector<Aig> cuts = itp->interpolant_sequence(proof, b_list, unroller.get());
+    num_interpolants += int(cuts.size());
+    itps.insert(itps.end(), cuts.begin(), cuts.end());
+  }
+  return int(i);
 }
 
 void Avy::extract_cex() {

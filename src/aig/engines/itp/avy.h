@@ -9,6 +9,7 @@
 #define BRENLOX_AIG_AVY_H
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,14 @@ class AvyIC3 : public IC3 {
   const Options& options() const { return opts; }
   int verbosity_level() const { return verbosity; }
   unsigned long current_depth() const { return depth; }
+
+ private:
+  // Levels one property solver serves before it is built afresh.
+  static constexpr unsigned long kPropLevelsPerSolver = 64;
+  // The SAT solver that `reset_prop_solver` last loaded (a different one
+  // means IC3 replaced it), and the levels it has served.
+  const SatSolver* prop_solver_of_levels = nullptr;
+  unsigned long prop_levels = 0;
 };
 
 class Avy : public Prover {
@@ -126,6 +135,9 @@ class Avy : public Prover {
   std::vector<int> partitions;
   std::vector<SatLit> act;
   std::vector<AvyFrames::value_type> sent;
+  // For every cube sent, the highest step its clause is in the proof
+  // solver at (it is there at every step from 1 on).
+  std::map<std::vector<unsigned long>, std::size_t> sent_upto;
   const SearchBoundCallback* search_bound_cb = nullptr;
   std::vector<std::vector<unsigned long>> cex;
   int verbosity;
