@@ -128,17 +128,21 @@ void IC3::add_frame_clause(int k, FrameCube& fc) {
   frames[std::size_t(k)].push_back(fc);
   if (frame_added_at.size() < frames.size()) frame_added_at.resize(frames.size(), 0);
   frame_added_at[std::size_t(k)] = ++frame_adds;
-  std::vector<SatLit> clause;
-  auto add_to = [&](IC3Solver& s, SatLit label) {
-    clause.assign(1, -label);
-    for (const Aig l : fc.cube) clause.push_back(-s.conv->clausify(l));
-    s.sat->add_clause(clause);
-  };
   for (std::size_t i = 1; i + 1 < solvers.size(); ++i) {
-    if (solvers[i].first_frame <= unsigned(k)) add_to(solvers[i], solvers[i].labels[std::size_t(k)]);
+    if (solvers[i].first_frame <= unsigned(k)) add_guarded_cube(solvers[i], solvers[i].labels[std::size_t(k)], fc.cube);
   }
-  if (unsigned(k) == depth) add_to(solvers.back(), solvers.back().labels[0]);
+  add_prop_frame_clause(k, fc);
   for (const Aig l : fc.cube) activity[AigManager::positive(l)] += 1.0f;
+}
+
+void IC3::add_prop_frame_clause(int k, const FrameCube& fc) {
+  if (unsigned(k) == depth) add_guarded_cube(solvers.back(), solvers.back().labels[0], fc.cube);
+}
+
+void IC3::add_guarded_cube(IC3Solver& s, SatLit label, const AigList& cube) {
+  std::vector<SatLit> clause{-label};
+  for (const Aig l : cube) clause.push_back(-s.conv->clausify(l));
+  s.sat->add_clause(clause);
 }
 
 void IC3::add_blocked_cube(AigList& c, int k) {
@@ -219,13 +223,13 @@ void IC3::send_constraint(IC3Solver& s, int K, ModelUnroll* u, SatLit label) {
 }
 
 void IC3::send_init(IC3Solver& s, SatLit label) {
-  TimeKeeper t(&clausify_time);
+  TimeKeeper t(timer(&clausify_time));
   if (label != satLit_Undef) s.sat->set_frozen(std::abs(label), true);
   for (const Aig x : model->statevars()) add_guarded(*s.sat, label, s.conv->clausify(model->init_formula(x)));
 }
 
 void IC3::send_trans(IC3Solver& s, SatLit label) {
-  TimeKeeper t(&clausify_time);
+  TimeKeeper t(timer(&clausify_time));
   if (label != satLit_Undef) s.sat->set_frozen(std::abs(label), true);
   for (const Aig x : model->statevars()) s.sat->set_frozen(std::abs(s.conv->clausify(model->next_value(x))), true);
   if (prop_kind() == Property::LIVE) s.sat->set_frozen(std::abs(s.conv->clausify(prop_aig())), true);
@@ -254,7 +258,7 @@ void IC3::add_cube_as_clause(IC3Solver& s, const AigList& cube, SatLit lit) {
 }
 
 SatLit IC3::get_prop(IC3Solver& s, ModelUnroll& u, int K, bool prefix) {
-  TimeKeeper t(&clausify_time);
+  TimeKeeper t(timer(&clausify_time));
   Aig p = prop_aig();
   if (K > 0 && prefix && opts.ic3_relind) {
     for (int i = 0; i < K; ++i) {
@@ -327,7 +331,7 @@ void IC3::new_frame() {
     load_frame_solver(s);
     if (opts.sat_preproc) {
       send_trans(s, satLit_Undef);
-      TimeKeeper t(&preprocess_time);
+      TimeKeeper t(timer(&preprocess_time));
       s.sat->preprocess();
     }
     s.conv->gc();
@@ -356,7 +360,7 @@ void IC3::new_frame() {
 }
 
 void IC3::reset_trans_solver(IC3Solver& s, unsigned long j) {
-  TimeKeeper t(&reset_time);
+  TimeKeeper t(timer(&reset_time));
   ++num_reset;
   if (verbosity > 2) std::cout << "resetting trans solver " << j << std::endl;
   const unsigned long first = s.first_frame;
@@ -366,7 +370,7 @@ void IC3::reset_trans_solver(IC3Solver& s, unsigned long j) {
   load_frame_solver(s);
   if (opts.sat_preproc) {
     send_trans(s, satLit_Undef);
-    TimeKeeper tp(&preprocess_time);
+    TimeKeeper tp(timer(&preprocess_time));
     s.sat->preprocess();
   }
   s.conv->gc();
@@ -386,7 +390,7 @@ unsigned long IC3::approx_limit() const {
 
 bool IC3::solve(IC3Solver& s, bool approx, bool record) {
   const bool limited = approx && opts.ic3_sat_approx != 0;
-  const double start = get_cpu_time_sec();
+  const double start = timed ? get_cpu_time_sec() : 0;
   bool sat;
   if (limited) {
     ++num_solve_approx_calls;
@@ -396,7 +400,7 @@ bool IC3::solve(IC3Solver& s, bool approx, bool record) {
   } else {
     sat = s.sat->solve(assumps);
   }
-  const double elapsed = std::max(0.0, get_cpu_time_sec() - start);
+  const double elapsed = timed ? std::max(0.0, get_cpu_time_sec() - start) : 0;
   solve_time += elapsed;
   ++num_solve_calls;
   if (sat) {
@@ -501,7 +505,7 @@ int IC3::extend_k_liveness() {
   // Frames keep their clauses: they speak of the old latches, whose
   // reachable states the new latch does not change.
   {
-    TimeKeeper t(&clausify_time);
+    TimeKeeper t(timer(&clausify_time));
     for (std::size_t i = 0; i + 1 < solvers.size(); ++i) {
       IC3Solver& s = solvers[i];
       s.sat->set_frozen(std::abs(s.conv->clausify(c)), true);
@@ -534,7 +538,7 @@ void IC3::rebuild_prop_solver() {
 }
 
 int IC3::prove() {
-  TimeKeeper t(&prove_time);
+  TimeKeeper t(timer(&prove_time));
   initialize();
   check_initial_clauses();
   new_frame();
@@ -629,7 +633,7 @@ void IC3::build_init_cex(IC3Solver& s, int i) {
 }
 
 bool IC3::get_bad_cube(AigList* out) {
-  TimeKeeper t(&get_bad_cube_time);
+  TimeKeeper t(timer(&get_bad_cube_time));
   assumps.clear();
   IC3Solver& s = get_prop_solver(true);
   if (!solve(s)) return false;
@@ -656,7 +660,7 @@ void IC3::extract_model(int k, AigList* latches, AigList* inputs) {
 }
 
 void IC3::generalize_model(int k, const AigList& latches, const AigList& inputs, const AigList* next, AigList* out) {
-  TimeKeeper t(&generalize_model_time);
+  TimeKeeper t(timer(&generalize_model_time));
   if (!cubegen) {
     *out = latches;
     coi.filter(*out, next);
@@ -759,7 +763,7 @@ void IC3::get_next(const AigList& c, AigList* out, int /*k*/) {
 bool IC3::is_cex(ProofObligationQueue& queue) { return queue.top()->frame == 0; }
 
 bool IC3::try_blocking(const AigList& c, int k, AigList* out, int* out_k, bool want_pred, AigList* out_inputs) {
-  TimeKeeper t(&try_blocking_time);
+  TimeKeeper t(timer(&try_blocking_time));
   ++num_try_blocking;
   TELD_ASSERT(k >= 1 && unsigned(k) <= depth);
   const unsigned long j = unsigned(k - 1);
@@ -770,7 +774,7 @@ bool IC3::try_blocking(const AigList& c, int k, AigList* out, int* out_k, bool w
   get_next(c, &next, int(j));
   std::vector<SatLit> next_lits;
   {
-    TimeKeeper tc(&clausify_time);
+    TimeKeeper tc(timer(&clausify_time));
     for (const Aig n : next) next_lits.push_back(s.conv->clausify(n));
   }
   // The next-state literals go in from the outermost function (the latest
@@ -863,7 +867,7 @@ bool IC3::try_blocking(const AigList& c, int k, AigList* out, int* out_k, bool w
 }
 
 bool IC3::rec_block_cube(const AigList& c, int k) {
-  TimeKeeper t(&rec_block_cube_time);
+  TimeKeeper t(timer(&rec_block_cube_time));
   // Every obligation and predecessor cube of this run, freed with it on
   // every exit.
   std::vector<std::unique_ptr<ProofObligation>> obligations;
@@ -942,7 +946,7 @@ bool IC3::rec_block_cube(const AigList& c, int k) {
 }
 
 void IC3::generalize_and_push_forward(AigList& c, int& k) {
-  TimeKeeper t(&generalize_and_push_time);
+  TimeKeeper t(timer(&generalize_and_push_time));
   if (opts.ic3_indgen_mic) {
     if (opts.ic3_indgen_mic_iter) {
       AigList copy = c;
@@ -1102,7 +1106,7 @@ bool IC3::do_ctg_down(AigList& c, int& k, int level, int max_ctgs, int max_level
     }
     if (max_level < level) return false;
     if (ctgs < max_ctgs && k >= 2) {
-      TimeKeeper t(&ctg_time);
+      TimeKeeper t(timer(&ctg_time));
       AigList p2;
       int k3 = 0;
       if (!is_initial(pred) && try_blocking(pred, k - 1, &p2, &k3, false, nullptr)) {
@@ -1136,7 +1140,7 @@ bool IC3::do_ctg_down(AigList& c, int& k, int level, int max_ctgs, int max_level
 void IC3::up(AigList& c, int k) {
   const int n = opts.ic3_indgen_mic_up;
   if (n <= 0 || c.size() < std::size_t(n)) return;
-  TimeKeeper t(&mic_up_time);
+  TimeKeeper t(timer(&mic_up_time));
   ++num_mic_up_calls;
   AigList s;
   implicate_init(c, s);
@@ -1276,7 +1280,7 @@ void IC3::push_forward(AigList& c, int& k) {
 }
 
 bool IC3::propagate_blocked_cubes() {
-  TimeKeeper t(&propagate_forward_time);
+  TimeKeeper t(timer(&propagate_forward_time));
   if (verbosity > 2) std::cout << "forward propagation" << std::endl;
   if (depth < 2) return false;
   for (unsigned long i = 1;; ++i) {

@@ -81,6 +81,11 @@ class IC3 : public Prover {
   // holding the last frame.
   void rebuild_prop_solver();
   virtual void print_frames_extra() {}
+  // A cube just stored at frame k reaches the property solver when that
+  // holds frame k (IC3's holds the last frame under its label).
+  virtual void add_prop_frame_clause(int k, const FrameCube& fc);
+  // The clause of `cube` guarded by `label` added to `s`.
+  static void add_guarded_cube(IC3Solver& s, SatLit label, const AigList& cube);
 
   int prop_kind() const;
   Aig prop_aig();
@@ -221,6 +226,10 @@ class IC3 : public Prover {
   std::vector<unsigned char> lit_marks;
 
   // Statistics.
+  // Whether the time counters below are kept (an engine that reports no
+  // statistics turns the clock reads off).
+  bool timed = true;
+  double* timer(double* counter) const { return timed ? counter : nullptr; }
   uint32_t num_solve_calls = 0;
   uint32_t num_solve_sat_calls = 0;
   uint32_t num_solve_unsat_calls = 0;

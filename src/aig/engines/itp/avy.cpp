@@ -20,16 +20,16 @@ AvyIC3::AvyIC3(const Options& o, Model* m, unsigned long index) : IC3(o, m, inde
   opts.ic3_unroll = 0;
   opts.ic3_max_solvers = 1;
   if (verbosity > 0) --verbosity;
+  // Its statistics are never reported, and the clock reads of its many
+  // short queries would cost a fifth of the run.
+  timed = false;
 }
 
 Aig AvyIC3::frame(unsigned long k) {
   if (k == 0) return model->init_relation();
-  // From the last frame down: F_k is then F_{k+1} and the cubes of frame k,
-  // and the frames of neighbouring levels share their nodes (and their
-  // clauses in the property solver's converter).
   AigManager& m = *model->aigmgr();
   Aig f = m.aig_true();
-  for (unsigned long l = frames.size(); l-- > k;) {
+  for (unsigned long l = k; l < frames.size(); ++l) {
     for (const FrameCube& fc : frames[l]) {
       if (!fc.active) continue;
       Aig c = m.aig_true();
@@ -40,47 +40,101 @@ Aig AvyIC3::frame(unsigned long k) {
   return f;
 }
 
-void AvyIC3::reset_prop_solver(unsigned long i, const std::vector<Aig>& interpolants) {
-  AigManager& m = *model->aigmgr();
-  const Aig p =
-      AigManager::aig_not(m.aig_and(AigManager::aig_not(frame(i - 1)), AigManager::aig_not(interpolants.at(i - 1))));
+void AvyIC3::new_frame() {
+  IC3::new_frame();
+  // IC3 has built its own property solver afresh.
+  prop_loaded = false;
+}
+
+void AvyIC3::load_prop_solver() {
   IC3Solver& s = solvers.back();
-  // One solver serves the levels of a call one after the other (IC3's new
-  // frame gives a fresh one): each level gets a label of its own for its
-  // frames and the old label is switched off for good, so that only the
-  // property's new nodes are converted. After many levels the solver is
-  // built afresh to drop what the old ones left.
-  if (s.sat.get() != prop_solver_of_levels || prop_levels >= kPropLevelsPerSolver) {
-    s.init(model, factory, opts);
-    send_statevars(s);
-    send_inputvars(s);
-    // The constraint is guarded as in IC3's own property solver: with it
-    // asserted outright, predecessor cubes would drop the latch values the
-    // constraint needs, and blocking could end at a spurious path.
-    prop_constraint_label = get_prop_constraint_label(s);
-    send_constraint(s, 0, &unroll, prop_constraint_label);
-    prop_solver_of_levels = s.sat.get();
-    prop_levels = 0;
+  prop_loaded = false;
+  s.init(model, factory, opts);
+  send_statevars(s);
+  send_inputvars(s);
+  // The constraint is guarded as in IC3's own property solver: with it
+  // asserted outright, predecessor cubes would drop the latch values the
+  // constraint needs, and blocking could end at a spurious path.
+  prop_constraint_label = get_prop_constraint_label(s);
+  send_constraint(s, 0, &unroll, prop_constraint_label);
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    s.addlabel();
+    send_frame(s, f, s.labels[f]);
+  }
+  prop_loaded = true;
+  prop_levels = 0;
+}
+
+void AvyIC3::add_prop_frame_clause(int k, const FrameCube& fc) {
+  // Unloaded, the solver gets every frame when it is loaded next.
+  if (!prop_loaded) return;
+  IC3Solver& s = solvers.back();
+  add_guarded_cube(s, s.labels[std::size_t(k)], fc.cube);
+}
+
+IC3Solver& AvyIC3::get_prop_solver(bool bad) {
+  IC3Solver& s = solvers.back();
+  if (bad) {
+    for (std::size_t l = prop_level; l < s.labels.size(); ++l) assumps.push_back(s.labels[l]);
+    if (prop_constraint_label != satLit_Undef) assumps.push_back(prop_constraint_label);
+    assumps.push_back(bad_lits[0]);
+    assumps.push_back(bad_lits[1]);
   } else {
-    s.sat->add_clause(std::vector<SatLit>{-s.labels[0]});
-    s.labels.clear();
+    // The frames are left free: P's literal switches on those it needs.
+    if (prop_constraint_label != satLit_Undef) assumps.push_back(-prop_constraint_label);
+    assumps.push_back(prop_lit);
   }
+  return s;
+}
+
+void AvyIC3::reset_prop_solver(unsigned long i, const std::vector<Aig>& interpolants) {
+  IC3Solver& s = solvers.back();
+  // One solver serves the levels one after the other: it holds every
+  // frame under a label of its own, and a level adds only the literals of
+  // its interpolant and its frame below. After many levels it is loaded
+  // afresh to drop what the old ones left.
+  if (!prop_loaded || prop_levels >= kPropLevelsPerSolver) load_prop_solver();
   ++prop_levels;
-  // The literal of P as the property at the current step: P where the
-  // constraint holds.
-  {
-    TimeKeeper t(&clausify_time);
-    prop_lit = s.conv->clausify(AigManager::aig_not(m.aig_and(model->constraint(), AigManager::aig_not(p))));
-    s.sat->set_frozen(std::abs(prop_lit), true);
+  AigManager& m = *model->aigmgr();
+  TimeKeeper t(timer(&clausify_time));
+  auto frozen = [&](SatLit l) {
+    s.sat->set_frozen(std::abs(l), true);
+    return l;
+  };
+  const SatLit itp = frozen(s.conv->clausify(interpolants.at(i - 1)));
+  // The bad states are those of F_i outside F_{i-1}, that is in a cube of
+  // frame i - 1 (for i = 1: not initial), and outside the interpolant.
+  Aig outside = m.aig_false();
+  if (i == 1) {
+    outside = AigManager::aig_not(model->init_relation());
+  } else {
+    for (const FrameCube& fc : frames[i - 1]) {
+      if (!fc.active) continue;
+      Aig c = m.aig_true();
+      for (const Aig x : fc.cube) c = m.aig_and(c, x);
+      outside = AigManager::aig_not(m.aig_and(AigManager::aig_not(outside), AigManager::aig_not(c)));
+    }
   }
-  s.addlabel();
-  for (unsigned long f = i; f < frames.size(); ++f) send_frame(s, f, s.labels[0]);
+  bad_lits = {frozen(s.conv->clausify(outside)), -itp};
+  // P's literal implies F_{i-1} or the interpolant; F_{i-1} is the frames
+  // from i - 1 on, whose labels a literal of its own switches on. A cube
+  // that P's literal contradicts lies outside both.
+  SatLit below;
+  if (i == 1) {
+    below = frozen(s.conv->clausify(model->init_relation()));
+  } else {
+    below = frozen(s.sat->new_var());
+    for (std::size_t l = i - 1; l < s.labels.size(); ++l) s.sat->add_clause(std::vector<SatLit>{-below, s.labels[l]});
+  }
+  prop_lit = frozen(s.sat->new_var());
+  s.sat->add_clause(std::vector<SatLit>{-prop_lit, below, itp});
+  prop_level = i;
   depth = i;
   if (!cubegen) coi.init(prop_aig());
 }
 
 void AvyIC3::strengthen(unsigned long from, unsigned long to) {
-  TimeKeeper t(&propagate_forward_time);
+  TimeKeeper t(timer(&propagate_forward_time));
   if (verbosity > 1) std::cout << "forward propagation" << std::endl;
   depth = to;
   for (unsigned long k = from; k < to; ++k) {

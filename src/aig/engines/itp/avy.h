@@ -57,13 +57,28 @@ class AvyIC3 : public IC3 {
   int verbosity_level() const { return verbosity; }
   unsigned long current_depth() const { return depth; }
 
+ protected:
+  void new_frame() override;
+  IC3Solver& get_prop_solver(bool bad) override;
+  void add_prop_frame_clause(int k, const FrameCube& fc) override;
+
  private:
-  // Levels one property solver serves before it is built afresh.
+  // The property solver with every frame under its own label (label l
+  // guards frame l), the constraint under its label, nothing else.
+  void load_prop_solver();
+
+  // Levels one property solver serves before it is loaded afresh.
   static constexpr unsigned long kPropLevelsPerSolver = 64;
-  // The SAT solver that `reset_prop_solver` last loaded (a different one
-  // means IC3 replaced it), and the levels it has served.
-  const SatSolver* prop_solver_of_levels = nullptr;
+  // Whether the property solver holds the frames as `load_prop_solver`
+  // puts them (IC3 replaces it when it adds a frame), and the levels it
+  // has served.
+  bool prop_loaded = false;
   unsigned long prop_levels = 0;
+  // The level of the property solver, the lowest frame its bad states
+  // satisfy, and the literals of its bad states besides the frames:
+  // outside frame prop_level - 1, outside the interpolant.
+  unsigned long prop_level = 0;
+  std::vector<SatLit> bad_lits;
 };
 
 class Avy : public Prover {
