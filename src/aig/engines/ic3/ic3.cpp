@@ -297,6 +297,20 @@ IC3Solver& IC3::get_prop_solver(bool bad) {
 }
 
 bool IC3::is_initial(const AigList& cube) {
+  if (init_is_cube) {
+    // The initial states are a cube: the cube meets them unless one of its
+    // literals contradicts a reset value.
+    bool known = true, meets = true;
+    for (const Aig l : cube) {
+      const auto it = init_values.find(AigManager::positive(l));
+      if (it == init_values.end()) {
+        known = false;
+        break;
+      }
+      if (it->second != 2 && (it->second == 1) == AigManager::is_negated(l)) meets = false;
+    }
+    if (known) return meets;
+  }
   assumps.clear();
   IC3Solver& s = solvers[0];
   for (const Aig l : cube) assumps.push_back(s.conv->clausify(l));
@@ -437,6 +451,21 @@ void IC3::initialize() {
   send_constraint(i, 0, nullptr, satLit_Undef);
   send_init(i, satLit_Undef);
   i.conv->gc();
+  // Constant reset values (or none) and no constraint make the initial
+  // states a cube, which needs no solver to meet.
+  init_values.clear();
+  AigManager& m = *model->aigmgr();
+  init_is_cube = model->constraint() == m.aig_true();
+  for (const Aig x : model->statevars()) {
+    const Aig v = model->init_value(x);
+    if (v == m.aig_true() || v == AigManager::aig_not(m.aig_true())) {
+      init_values[x] = v == m.aig_true() ? 1 : 0;
+    } else if (v == x) {
+      init_values[x] = 2;
+    } else {
+      init_is_cube = false;
+    }
+  }
   IC3Solver& p = solvers[1];
   p.init(model, factory, opts);
   send_statevars(p);

@@ -61,6 +61,15 @@ void AvyIC3::load_prop_solver() {
     s.addlabel();
     send_frame(s, f, s.labels[f]);
   }
+  // from_frame[l] switches on the frames from l to the last: F_l.
+  from_frame.assign(frames.size() + 1, satLit_Undef);
+  for (std::size_t f = frames.size(); f-- > 0;) {
+    const SatLit v = s.sat->new_var();
+    s.sat->set_frozen(v, true);
+    s.sat->add_clause(std::vector<SatLit>{-v, s.labels[f]});
+    if (from_frame[f + 1] != satLit_Undef) s.sat->add_clause(std::vector<SatLit>{-v, from_frame[f + 1]});
+    from_frame[f] = v;
+  }
   prop_loaded = true;
   prop_levels = 0;
 }
@@ -75,7 +84,7 @@ void AvyIC3::add_prop_frame_clause(int k, const FrameCube& fc) {
 IC3Solver& AvyIC3::get_prop_solver(bool bad) {
   IC3Solver& s = solvers.back();
   if (bad) {
-    for (std::size_t l = prop_level; l < s.labels.size(); ++l) assumps.push_back(s.labels[l]);
+    assumps.push_back(from_frame[prop_level]);
     if (prop_constraint_label != satLit_Undef) assumps.push_back(prop_constraint_label);
     assumps.push_back(bad_lits[0]);
     assumps.push_back(bad_lits[1]);
@@ -116,16 +125,9 @@ void AvyIC3::reset_prop_solver(unsigned long i, const std::vector<Aig>& interpol
     }
   }
   bad_lits = {frozen(s.conv->clausify(outside)), -itp};
-  // P's literal implies F_{i-1} or the interpolant; F_{i-1} is the frames
-  // from i - 1 on, whose labels a literal of its own switches on. A cube
-  // that P's literal contradicts lies outside both.
-  SatLit below;
-  if (i == 1) {
-    below = frozen(s.conv->clausify(model->init_relation()));
-  } else {
-    below = frozen(s.sat->new_var());
-    for (std::size_t l = i - 1; l < s.labels.size(); ++l) s.sat->add_clause(std::vector<SatLit>{-below, s.labels[l]});
-  }
+  // P's literal implies F_{i-1} or the interpolant. A cube that P's
+  // literal contradicts lies outside both.
+  const SatLit below = i == 1 ? frozen(s.conv->clausify(model->init_relation())) : from_frame[i - 1];
   prop_lit = frozen(s.sat->new_var());
   s.sat->add_clause(std::vector<SatLit>{-prop_lit, below, itp});
   prop_level = i;
@@ -342,37 +344,57 @@ int Avy::get_interpolants() {
   itp->add_clause({-e, -d}, last);
   // The query of step i activates steps i ... N - 1, so each step added
   // only constrains it: the refuted queries are those of the steps up to
-  // some j. That j is found by galloping down from the last step and then
-  // bisecting, in place of trying every step, and the refutation of j is
-  // the last one solved.
-  auto query = [&](std::size_t i) {
+  // some j. That j is found by galloping from the j of the last iteration
+  // (down while the queries are satisfiable, up while they are refuted)
+  // and then bisecting, in place of trying every step from the last one
+  // down; the refutation of j is the last query solved.
+  auto query = [&](long i) {
     assumptions.assign(1, e);
-    for (std::size_t t = n; t-- > i;) assumptions.push_back(act[t]);
+    for (std::size_t t = n; t-- > std::size_t(i);) assumptions.push_back(act[t]);
     ++num_proof_queries;
     TimeKeeper t(&solve_time);
     return itp->solve(assumptions);
   };
-  std::size_t sat_from = n, unsat_at = n, stride = 1;
-  for (std::size_t i = n - 1;; i = i > stride ? i - stride : 0, stride *= 2) {
-    if (!query(i)) {
+  // Known so far: the queries from sat_from on are satisfiable, those up
+  // to unsat_at refuted (-1: none).
+  long sat_from = long(n), unsat_at = -1;
+  const long start = std::min(last_refuted_step + 1, long(n) - 1);
+  bool last_refuted = !query(start);
+  if (last_refuted) {
+    unsat_at = start;
+    for (long stride = 1; unsat_at + 1 < sat_from; stride *= 2) {
+      const long i = std::min(unsat_at + stride, long(n) - 1);
+      last_refuted = !query(i);
+      if (!last_refuted) {
+        sat_from = i;
+        break;
+      }
       unsat_at = i;
-      break;
     }
-    sat_from = i;
-    if (i == 0) break;
+  } else {
+    sat_from = start;
+    for (long stride = 1; sat_from > 0; stride *= 2) {
+      const long i = std::max(sat_from - stride, 0L);
+      last_refuted = !query(i);
+      if (last_refuted) {
+        unsat_at = i;
+        break;
+      }
+      sat_from = i;
+    }
+    if (unsat_at < 0) {
+      extract_cex();
+      return -1;
+    }
   }
-  if (unsat_at == n) {
-    extract_cex();
-    return -1;
-  }
-  bool last_refuted = true;
   while (sat_from - unsat_at > 1) {
-    const std::size_t mid = unsat_at + (sat_from - unsat_at) / 2;
+    const long mid = unsat_at + (sat_from - unsat_at) / 2;
     last_refuted = !query(mid);
     (last_refuted ? unsat_at : sat_from) = mid;
   }
   if (!last_refuted && query(unsat_at)) throw error("internal error: Avy's refuted query became satisfiable");
-  const std::size_t i = unsat_at;
+  last_refuted_step = unsat_at;
+  const std::size_t i = std::size_t(unsat_at);
   if (verbosity != 0) std::cout << "[" << i << "] " << std::flush;
   // The steps before i took no part in the refutation: their cuts are
   // true.

@@ -68,7 +68,7 @@ class AvyIC3 : public IC3 {
   void load_prop_solver();
 
   // Levels one property solver serves before it is loaded afresh.
-  static constexpr unsigned long kPropLevelsPerSolver = 64;
+  static constexpr unsigned long kPropLevelsPerSolver = 32;
   // Whether the property solver holds the frames as `load_prop_solver`
   // puts them (IC3 replaces it when it adds a frame), and the levels it
   // has served.
@@ -79,6 +79,9 @@ class AvyIC3 : public IC3 {
   // outside frame prop_level - 1, outside the interpolant.
   unsigned long prop_level = 0;
   std::vector<SatLit> bad_lits;
+  // For each frame l of the loaded property solver, the literal that
+  // switches on the labels of frames l ... N - 1 (F_l).
+  std::vector<SatLit> from_frame;
 };
 
 class Avy : public Prover {
@@ -159,6 +162,9 @@ class Avy : public Prover {
   int reached_depth = 0;
   int num_interpolants = 0;
   int num_proof_queries = 0;
+  // The first refuted step of the last iteration, where the next search
+  // for it begins (beyond the last step at first).
+  long last_refuted_step = 1L << 30;
   double prove_time = 0;
   double clausify_time = 0;
   double solve_time = 0;
