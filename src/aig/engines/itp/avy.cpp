@@ -42,7 +42,8 @@ Aig AvyIC3::frame(unsigned long k) {
 
 void AvyIC3::new_frame() {
   IC3::new_frame();
-  // IC3 has built its own property solver afresh.
+  // IC3 has built its own property solver afresh; kept instead, the
+  // loaded one would gather the dead clauses of every cube pushed.
   prop_loaded = false;
 }
 
@@ -61,17 +62,21 @@ void AvyIC3::load_prop_solver() {
     s.addlabel();
     send_frame(s, f, s.labels[f]);
   }
-  // from_frame[l] switches on the frames from l to the last: F_l.
-  from_frame.assign(frames.size() + 1, satLit_Undef);
-  for (std::size_t f = frames.size(); f-- > 0;) {
+  chain_frame_labels();
+  prop_loaded = true;
+  prop_levels = 0;
+}
+
+void AvyIC3::chain_frame_labels() {
+  IC3Solver& s = solvers.back();
+  from_frame.assign(s.labels.size() + 1, satLit_Undef);
+  for (std::size_t f = s.labels.size(); f-- > 0;) {
     const SatLit v = s.sat->new_var();
     s.sat->set_frozen(v, true);
     s.sat->add_clause(std::vector<SatLit>{-v, s.labels[f]});
     if (from_frame[f + 1] != satLit_Undef) s.sat->add_clause(std::vector<SatLit>{-v, from_frame[f + 1]});
     from_frame[f] = v;
   }
-  prop_loaded = true;
-  prop_levels = 0;
 }
 
 void AvyIC3::add_prop_frame_clause(int k, const FrameCube& fc) {
@@ -139,13 +144,19 @@ void AvyIC3::strengthen(unsigned long from, unsigned long to) {
   TimeKeeper t(timer(&propagate_forward_time));
   if (verbosity > 1) std::cout << "forward propagation" << std::endl;
   depth = to;
+  // A push that failed is the same query again while no frame from k on
+  // gained a cube: each level pushes from its own level to the last, so
+  // most of those queries would be asked again unchanged. changed_from[k]
+  // is the count of the latest addition to the frames from k on; the
+  // cubes pushed here count for every level up to the highest they reach.
+  std::vector<uint64_t> changed_from(frames.size() + 1, 0);
+  for (std::size_t l = frame_added_at.size(); l-- > 0;) {
+    changed_from[l] = std::max(changed_from[l + 1], frame_added_at[l]);
+  }
+  unsigned long pushed_upto = 0;
   for (unsigned long k = from; k < to; ++k) {
     std::vector<std::pair<AigList, int>> kept;
-    // A push that failed is the same query again while no frame from k on
-    // gained a cube: each level pushes from its own level to the last, so
-    // most of those queries would be asked again unchanged.
-    uint64_t changed = 0;
-    for (unsigned long l = k; l < frame_added_at.size(); ++l) changed = std::max(changed, frame_added_at[l]);
+    const uint64_t changed = k <= pushed_upto ? frame_adds : changed_from[k];
     for (FrameCube& fc : frames[k]) {
       if (!fc.active || (fc.push_failed_at != 0 && changed <= fc.push_failed_at)) continue;
       AigList g;
@@ -160,7 +171,10 @@ void AvyIC3::strengthen(unsigned long from, unsigned long to) {
       std::cout << "propagating " << kept.size() << "/" << frames[k].size() << " cubes from " << k << " to " << k + 1
                 << std::endl;
     }
-    for (auto& [g, lvl] : kept) add_blocked_cube(g, lvl);
+    for (auto& [g, lvl] : kept) {
+      add_blocked_cube(g, lvl);
+      pushed_upto = std::max(pushed_upto, (unsigned long)lvl);
+    }
   }
 }
 
@@ -293,7 +307,6 @@ bool Avy::check_init() {
 
 void Avy::new_frame() {
   frame_list.emplace_back();
-  sent.emplace_back();
   const int p = itp->new_group();
   partitions.push_back(p);
   const int a = proof_solver->new_var();
@@ -304,22 +317,17 @@ void Avy::new_frame() {
   itp->add_clause({-a, tl}, p);
 }
 
-bool Avy::seen(const std::vector<unsigned long>& cube, unsigned long k) const {
-  return std::find(sent[k].begin(), sent[k].end(), cube) != sent[k].end();
-}
-
 void Avy::unroll_frames() {
   TimeKeeper t(&clausify_time);
   const std::size_t n = frame_list.size();
   if (n < 2) return;
   for (std::size_t k = n - 1; k >= 1; --k) {
     for (const auto& c : frame_list[k]) {
-      if (seen(c, k)) continue;
-      sent[k].push_back(c);
       // A cube of frame k is blocked in F_1 ... F_k: its clause holds at
       // each of those steps while the step is switched on. The steps up to
       // the highest frame the cube was sent for already hold the very same
-      // clauses (cubes move up as they are pushed).
+      // clauses (cubes stay in the frames from one iteration to the next,
+      // and move up as they are pushed).
       std::size_t& upto = sent_upto[c];
       for (std::size_t step = upto + 1; step <= k; ++step) {
         clause.clear();

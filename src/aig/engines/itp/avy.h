@@ -1,9 +1,10 @@
 // Avy: interpolation sequences turned into IC3 frames. Each iteration
 // unrolls the frames into one proof-recording solver (a partition and an
 // activation literal per step), asks for a bad state at the last step with
-// the steps switched on from the last one backwards, and hands the
-// interpolation sequence of the first refutation to an IC3 engine driven
-// from outside, which blocks what violates it and pushes clauses forward.
+// the steps switched on from some step to the last, finds the latest step
+// whose query is refuted, and hands the interpolation sequence of that
+// refutation to an IC3 engine driven from outside, which blocks what
+// violates it and pushes clauses forward.
 // An empty frame is an inductive invariant.
 #ifndef BRENLOX_AIG_AVY_H
 #define BRENLOX_AIG_AVY_H
@@ -66,6 +67,8 @@ class AvyIC3 : public IC3 {
   // The property solver with every frame under its own label (label l
   // guards frame l), the constraint under its label, nothing else.
   void load_prop_solver();
+  // New literals of F_l for every frame l of the loaded property solver.
+  void chain_frame_labels();
 
   // Levels one property solver serves before it is loaded afresh.
   static constexpr unsigned long kPropLevelsPerSolver = 32;
@@ -128,7 +131,6 @@ class Avy : public Prover {
   bool check_init();
   void new_frame();
   void unroll_frames();
-  bool seen(const std::vector<unsigned long>& cube, unsigned long k) const;
   int get_interpolants();
   void extract_cex();
   void print_frames();
@@ -152,9 +154,8 @@ class Avy : public Prover {
   AvyFrames frame_list;
   std::vector<int> partitions;
   std::vector<SatLit> act;
-  std::vector<AvyFrames::value_type> sent;
-  // For every cube sent, the highest step its clause is in the proof
-  // solver at (it is there at every step from 1 on).
+  // For every cube sent to the proof solver, the highest step its clause
+  // is at there (it is at every step from 1 on).
   std::map<std::vector<unsigned long>, std::size_t> sent_upto;
   const SearchBoundCallback* search_bound_cb = nullptr;
   std::vector<std::vector<unsigned long>> cex;
