@@ -352,10 +352,10 @@ int Avy::get_interpolants() {
   itp->add_clause({-e, -d}, last);
   // The query of step i activates steps i ... N - 1, so each step added
   // only constrains it: the refuted queries are those of the steps up to
-  // some j. That j is found by galloping from the j of the last iteration
-  // (down while the queries are satisfiable, up while they are refuted)
-  // and then bisecting, in place of trying every step from the last one
-  // down; the refutation of j is the last query solved.
+  // some j. That j is found by galloping from just above the j of the
+  // last iteration (down while the queries are satisfiable, up while they
+  // are refuted) and then bisecting, in place of trying every step from
+  // the last one down; the refutation of j is the last query solved.
   auto query = [&](long i) {
     assumptions.assign(1, e);
     for (std::size_t t = n; t-- > std::size_t(i);) assumptions.push_back(act[t]);
@@ -366,7 +366,7 @@ int Avy::get_interpolants() {
   // Known so far: the queries from sat_from on are satisfiable, those up
   // to unsat_at refuted (-1: none).
   long sat_from = long(n), unsat_at = -1;
-  const long start = std::min(last_refuted_step + 1, long(n) - 1);
+  const long start = std::min(last_refuted_step + 2, long(n) - 1);
   bool last_refuted = !query(start);
   if (last_refuted) {
     unsat_at = start;

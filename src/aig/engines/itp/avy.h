@@ -163,8 +163,8 @@ class Avy : public Prover {
   int reached_depth = 0;
   int num_interpolants = 0;
   int num_proof_queries = 0;
-  // The first refuted step of the last iteration, where the next search
-  // for it begins (beyond the last step at first).
+  // The latest refuted step of the last iteration, near which the next
+  // search for it begins (beyond the last step at first).
   long last_refuted_step = 1L << 30;
   double prove_time = 0;
   double clausify_time = 0;
