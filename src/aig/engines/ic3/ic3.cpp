@@ -455,7 +455,7 @@ void IC3::initialize() {
   // states a cube, which needs no solver to meet.
   init_values.clear();
   AigManager& m = *model->aigmgr();
-  init_is_cube = model->constraint() == m.aig_true();
+  init_is_cube = init_cube_check && model->constraint() == m.aig_true();
   for (const Aig x : model->statevars()) {
     const Aig v = model->init_value(x);
     if (v == m.aig_true() || v == AigManager::aig_not(m.aig_true())) {

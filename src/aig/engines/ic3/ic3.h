@@ -225,9 +225,12 @@ class IC3 : public Prover {
   // A scratch mark per variable, for the generalisation's literal sets.
   std::vector<unsigned char> lit_marks;
 
-  // Whether the initial states are a cube (constant or free reset values,
-  // no constraint), and then the reset value of each latch: 0, 1, or 2
-  // for free.
+  // Whether `is_initial` may read the reset values instead of asking
+  // solver 0 (an engine whose solver 0 holds the model's initial states
+  // and nothing else says so); whether the initial states are a cube
+  // (constant or free reset values, no constraint), and then the reset
+  // value of each latch: 0, 1, or 2 for free.
+  bool init_cube_check = false;
   bool init_is_cube = false;
   std::unordered_map<Aig, signed char> init_values;
 

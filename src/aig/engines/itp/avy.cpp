@@ -23,6 +23,7 @@ AvyIC3::AvyIC3(const Options& o, Model* m, unsigned long index) : IC3(o, m, inde
   // Its statistics are never reported, and the clock reads of its many
   // short queries would cost a fifth of the run.
   timed = false;
+  init_cube_check = true;
 }
 
 Aig AvyIC3::frame(unsigned long k) {
