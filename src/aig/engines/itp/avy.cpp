@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "aig/graph/miscutils.h"
+#include "kit/Assert.h"
 
 namespace brenlox {
 
@@ -84,6 +85,7 @@ void AvyIC3::add_prop_frame_clause(int k, const FrameCube& fc) {
   // Unloaded, the solver gets every frame when it is loaded next.
   if (!prop_loaded) return;
   IC3Solver& s = solvers.back();
+  TELD_ASSERT(k >= 0 && std::size_t(k) < s.labels.size());
   add_guarded_cube(s, s.labels[std::size_t(k)], fc.cube);
 }
 
@@ -401,6 +403,7 @@ int Avy::get_interpolants() {
     last_refuted = !query(mid);
     (last_refuted ? unsat_at : sat_from) = mid;
   }
+  TELD_ASSERT(unsat_at >= 0 && sat_from == unsat_at + 1);
   if (!last_refuted && query(unsat_at)) throw error("internal error: Avy's refuted query became satisfiable");
   last_refuted_step = unsat_at;
   const std::size_t i = std::size_t(unsat_at);
