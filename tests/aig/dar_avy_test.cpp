@@ -485,6 +485,34 @@ TEST(AvyIC3Test, ConstrainedModelsBlockWithoutSpuriousPaths) {
   }
 }
 
+// Deep runs: more levels in one iteration than one property solver serves,
+// and first refuted steps that move both ways between iterations. The
+// verdict, the trace and the invariant are checked independently.
+TEST(AvyTest, DeepRunsKeepTheirTracesAndInvariants) {
+  struct Case {
+    unsigned bits;
+    unsigned long bad, wrap;
+    bool input;
+  } cases[] = {{6, 45, 0, false}, {6, 40, 0, true}, {6, 62, 40, true}};
+  for (const Case& c : cases) {
+    auto m = model_of(aig_test::counter_circuit(c.bits, c.bad, c.input, c.wrap));
+    const int expected = ExplicitModel(*m).distance() < 0 ? 1 : 0;
+    Avy e(Options(), m.get(), 0);
+    ASSERT_EQ(e.prove(), expected) << c.bad;
+    if (expected == 0) {
+      LitLists trace;
+      ASSERT_EQ(e.get_counterexample_trace(&trace), -1);
+      EXPECT_EQ(trace.size(), std::size_t(c.bad) + 1);
+      EXPECT_EQ(ExplicitModel(*m).replay(trace), "") << c.bad;
+    } else {
+      LitLists inv;
+      ASSERT_TRUE(e.get_final_invariant(&inv));
+      EXPECT_EQ(sat_check_invariant(*m, inv), "");
+      EXPECT_EQ(ExplicitModel(*m).check_invariant(inv), "");
+    }
+  }
+}
+
 // The verbose output of DAR, token by token: nothing, or "0: " first; a local
 // strengthening as "+" and "-" marks, one per element of each sequence and
 // one more, that end the line and start the next with the new length; a global strengthening at i as "[i]", followed,

@@ -19,11 +19,14 @@ unsigned long get_mem_used_bytes();
 std::string aiglist2str(const std::vector<unsigned long>& literals);
 
 // Adds the CPU time of its scope to a counter, also when an exception
-// leaves the scope.
+// leaves the scope; without a counter it reads no clock (reading one is a
+// system call, which short scopes run by the thousand feel).
 class TimeKeeper {
  public:
-  explicit TimeKeeper(double* c) : counter(c), start_time(get_cpu_time_sec()), end_time(start_time) {}
+  explicit TimeKeeper(double* c)
+      : counter(c), start_time(c != nullptr ? get_cpu_time_sec() : 0), end_time(start_time) {}
   ~TimeKeeper() {
+    if (counter == nullptr) return;
     end_time = get_cpu_time_sec();
     const double t = *counter + (end_time - start_time);
     *counter = t > 0 ? t : 0;

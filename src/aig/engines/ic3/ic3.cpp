@@ -126,17 +126,23 @@ void IC3::check_initial_clauses() {
 
 void IC3::add_frame_clause(int k, FrameCube& fc) {
   frames[std::size_t(k)].push_back(fc);
-  std::vector<SatLit> clause;
-  auto add_to = [&](IC3Solver& s, SatLit label) {
-    clause.assign(1, -label);
-    for (const Aig l : fc.cube) clause.push_back(-s.conv->clausify(l));
-    s.sat->add_clause(clause);
-  };
+  if (frame_added_at.size() < frames.size()) frame_added_at.resize(frames.size(), 0);
+  frame_added_at[std::size_t(k)] = ++frame_adds;
   for (std::size_t i = 1; i + 1 < solvers.size(); ++i) {
-    if (solvers[i].first_frame <= unsigned(k)) add_to(solvers[i], solvers[i].labels[std::size_t(k)]);
+    if (solvers[i].first_frame <= unsigned(k)) add_guarded_cube(solvers[i], solvers[i].labels[std::size_t(k)], fc.cube);
   }
-  if (unsigned(k) == depth) add_to(solvers.back(), solvers.back().labels[0]);
+  add_prop_frame_clause(k, fc);
   for (const Aig l : fc.cube) activity[AigManager::positive(l)] += 1.0f;
+}
+
+void IC3::add_prop_frame_clause(int k, const FrameCube& fc) {
+  if (unsigned(k) == depth) add_guarded_cube(solvers.back(), solvers.back().labels[0], fc.cube);
+}
+
+void IC3::add_guarded_cube(IC3Solver& s, SatLit label, const AigList& cube) {
+  std::vector<SatLit> clause{-label};
+  for (const Aig l : cube) clause.push_back(-s.conv->clausify(l));
+  s.sat->add_clause(clause);
 }
 
 void IC3::add_blocked_cube(AigList& c, int k) {
@@ -217,13 +223,13 @@ void IC3::send_constraint(IC3Solver& s, int K, ModelUnroll* u, SatLit label) {
 }
 
 void IC3::send_init(IC3Solver& s, SatLit label) {
-  TimeKeeper t(&clausify_time);
+  TimeKeeper t(timer(&clausify_time));
   if (label != satLit_Undef) s.sat->set_frozen(std::abs(label), true);
   for (const Aig x : model->statevars()) add_guarded(*s.sat, label, s.conv->clausify(model->init_formula(x)));
 }
 
 void IC3::send_trans(IC3Solver& s, SatLit label) {
-  TimeKeeper t(&clausify_time);
+  TimeKeeper t(timer(&clausify_time));
   if (label != satLit_Undef) s.sat->set_frozen(std::abs(label), true);
   for (const Aig x : model->statevars()) s.sat->set_frozen(std::abs(s.conv->clausify(model->next_value(x))), true);
   if (prop_kind() == Property::LIVE) s.sat->set_frozen(std::abs(s.conv->clausify(prop_aig())), true);
@@ -252,7 +258,7 @@ void IC3::add_cube_as_clause(IC3Solver& s, const AigList& cube, SatLit lit) {
 }
 
 SatLit IC3::get_prop(IC3Solver& s, ModelUnroll& u, int K, bool prefix) {
-  TimeKeeper t(&clausify_time);
+  TimeKeeper t(timer(&clausify_time));
   Aig p = prop_aig();
   if (K > 0 && prefix && opts.ic3_relind) {
     for (int i = 0; i < K; ++i) {
@@ -291,6 +297,20 @@ IC3Solver& IC3::get_prop_solver(bool bad) {
 }
 
 bool IC3::is_initial(const AigList& cube) {
+  if (init_is_cube) {
+    // The initial states are a cube: the cube meets them unless one of its
+    // literals contradicts a reset value.
+    bool known = true, meets = true;
+    for (const Aig l : cube) {
+      const auto it = init_values.find(AigManager::positive(l));
+      if (it == init_values.end()) {
+        known = false;
+        break;
+      }
+      if (it->second != 2 && (it->second == 1) == AigManager::is_negated(l)) meets = false;
+    }
+    if (known) return meets;
+  }
   assumps.clear();
   IC3Solver& s = solvers[0];
   for (const Aig l : cube) assumps.push_back(s.conv->clausify(l));
@@ -325,7 +345,7 @@ void IC3::new_frame() {
     load_frame_solver(s);
     if (opts.sat_preproc) {
       send_trans(s, satLit_Undef);
-      TimeKeeper t(&preprocess_time);
+      TimeKeeper t(timer(&preprocess_time));
       s.sat->preprocess();
     }
     s.conv->gc();
@@ -354,7 +374,7 @@ void IC3::new_frame() {
 }
 
 void IC3::reset_trans_solver(IC3Solver& s, unsigned long j) {
-  TimeKeeper t(&reset_time);
+  TimeKeeper t(timer(&reset_time));
   ++num_reset;
   if (verbosity > 2) std::cout << "resetting trans solver " << j << std::endl;
   const unsigned long first = s.first_frame;
@@ -364,7 +384,7 @@ void IC3::reset_trans_solver(IC3Solver& s, unsigned long j) {
   load_frame_solver(s);
   if (opts.sat_preproc) {
     send_trans(s, satLit_Undef);
-    TimeKeeper tp(&preprocess_time);
+    TimeKeeper tp(timer(&preprocess_time));
     s.sat->preprocess();
   }
   s.conv->gc();
@@ -384,7 +404,7 @@ unsigned long IC3::approx_limit() const {
 
 bool IC3::solve(IC3Solver& s, bool approx, bool record) {
   const bool limited = approx && opts.ic3_sat_approx != 0;
-  const double start = get_cpu_time_sec();
+  const double start = timed ? get_cpu_time_sec() : 0;
   bool sat;
   if (limited) {
     ++num_solve_approx_calls;
@@ -394,7 +414,7 @@ bool IC3::solve(IC3Solver& s, bool approx, bool record) {
   } else {
     sat = s.sat->solve(assumps);
   }
-  const double elapsed = std::max(0.0, get_cpu_time_sec() - start);
+  const double elapsed = timed ? std::max(0.0, get_cpu_time_sec() - start) : 0;
   solve_time += elapsed;
   ++num_solve_calls;
   if (sat) {
@@ -431,6 +451,21 @@ void IC3::initialize() {
   send_constraint(i, 0, nullptr, satLit_Undef);
   send_init(i, satLit_Undef);
   i.conv->gc();
+  // Constant reset values (or none) and no constraint make the initial
+  // states a cube, which needs no solver to meet.
+  init_values.clear();
+  AigManager& m = *model->aigmgr();
+  init_is_cube = init_cube_check && model->constraint() == m.aig_true();
+  for (const Aig x : model->statevars()) {
+    const Aig v = model->init_value(x);
+    if (v == m.aig_true() || v == AigManager::aig_not(m.aig_true())) {
+      init_values[x] = v == m.aig_true() ? 1 : 0;
+    } else if (v == x) {
+      init_values[x] = 2;
+    } else {
+      init_is_cube = false;
+    }
+  }
   IC3Solver& p = solvers[1];
   p.init(model, factory, opts);
   send_statevars(p);
@@ -499,7 +534,7 @@ int IC3::extend_k_liveness() {
   // Frames keep their clauses: they speak of the old latches, whose
   // reachable states the new latch does not change.
   {
-    TimeKeeper t(&clausify_time);
+    TimeKeeper t(timer(&clausify_time));
     for (std::size_t i = 0; i + 1 < solvers.size(); ++i) {
       IC3Solver& s = solvers[i];
       s.sat->set_frozen(std::abs(s.conv->clausify(c)), true);
@@ -532,7 +567,7 @@ void IC3::rebuild_prop_solver() {
 }
 
 int IC3::prove() {
-  TimeKeeper t(&prove_time);
+  TimeKeeper t(timer(&prove_time));
   initialize();
   check_initial_clauses();
   new_frame();
@@ -627,7 +662,7 @@ void IC3::build_init_cex(IC3Solver& s, int i) {
 }
 
 bool IC3::get_bad_cube(AigList* out) {
-  TimeKeeper t(&get_bad_cube_time);
+  TimeKeeper t(timer(&get_bad_cube_time));
   assumps.clear();
   IC3Solver& s = get_prop_solver(true);
   if (!solve(s)) return false;
@@ -654,7 +689,7 @@ void IC3::extract_model(int k, AigList* latches, AigList* inputs) {
 }
 
 void IC3::generalize_model(int k, const AigList& latches, const AigList& inputs, const AigList* next, AigList* out) {
-  TimeKeeper t(&generalize_model_time);
+  TimeKeeper t(timer(&generalize_model_time));
   if (!cubegen) {
     *out = latches;
     coi.filter(*out, next);
@@ -757,7 +792,7 @@ void IC3::get_next(const AigList& c, AigList* out, int /*k*/) {
 bool IC3::is_cex(ProofObligationQueue& queue) { return queue.top()->frame == 0; }
 
 bool IC3::try_blocking(const AigList& c, int k, AigList* out, int* out_k, bool want_pred, AigList* out_inputs) {
-  TimeKeeper t(&try_blocking_time);
+  TimeKeeper t(timer(&try_blocking_time));
   ++num_try_blocking;
   TELD_ASSERT(k >= 1 && unsigned(k) <= depth);
   const unsigned long j = unsigned(k - 1);
@@ -768,7 +803,7 @@ bool IC3::try_blocking(const AigList& c, int k, AigList* out, int* out_k, bool w
   get_next(c, &next, int(j));
   std::vector<SatLit> next_lits;
   {
-    TimeKeeper tc(&clausify_time);
+    TimeKeeper tc(timer(&clausify_time));
     for (const Aig n : next) next_lits.push_back(s.conv->clausify(n));
   }
   // The next-state literals go in from the outermost function (the latest
@@ -861,7 +896,7 @@ bool IC3::try_blocking(const AigList& c, int k, AigList* out, int* out_k, bool w
 }
 
 bool IC3::rec_block_cube(const AigList& c, int k) {
-  TimeKeeper t(&rec_block_cube_time);
+  TimeKeeper t(timer(&rec_block_cube_time));
   // Every obligation and predecessor cube of this run, freed with it on
   // every exit.
   std::vector<std::unique_ptr<ProofObligation>> obligations;
@@ -940,7 +975,7 @@ bool IC3::rec_block_cube(const AigList& c, int k) {
 }
 
 void IC3::generalize_and_push_forward(AigList& c, int& k) {
-  TimeKeeper t(&generalize_and_push_time);
+  TimeKeeper t(timer(&generalize_and_push_time));
   if (opts.ic3_indgen_mic) {
     if (opts.ic3_indgen_mic_iter) {
       AigList copy = c;
@@ -1100,7 +1135,7 @@ bool IC3::do_ctg_down(AigList& c, int& k, int level, int max_ctgs, int max_level
     }
     if (max_level < level) return false;
     if (ctgs < max_ctgs && k >= 2) {
-      TimeKeeper t(&ctg_time);
+      TimeKeeper t(timer(&ctg_time));
       AigList p2;
       int k3 = 0;
       if (!is_initial(pred) && try_blocking(pred, k - 1, &p2, &k3, false, nullptr)) {
@@ -1134,7 +1169,7 @@ bool IC3::do_ctg_down(AigList& c, int& k, int level, int max_ctgs, int max_level
 void IC3::up(AigList& c, int k) {
   const int n = opts.ic3_indgen_mic_up;
   if (n <= 0 || c.size() < std::size_t(n)) return;
-  TimeKeeper t(&mic_up_time);
+  TimeKeeper t(timer(&mic_up_time));
   ++num_mic_up_calls;
   AigList s;
   implicate_init(c, s);
@@ -1274,7 +1309,7 @@ void IC3::push_forward(AigList& c, int& k) {
 }
 
 bool IC3::propagate_blocked_cubes() {
-  TimeKeeper t(&propagate_forward_time);
+  TimeKeeper t(timer(&propagate_forward_time));
   if (verbosity > 2) std::cout << "forward propagation" << std::endl;
   if (depth < 2) return false;
   for (unsigned long i = 1;; ++i) {

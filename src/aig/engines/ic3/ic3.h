@@ -81,6 +81,11 @@ class IC3 : public Prover {
   // holding the last frame.
   void rebuild_prop_solver();
   virtual void print_frames_extra() {}
+  // A cube just stored at frame k reaches the property solver when that
+  // holds frame k (IC3's holds the last frame under its label).
+  virtual void add_prop_frame_clause(int k, const FrameCube& fc);
+  // The clause of `cube` guarded by `label` added to `s`.
+  static void add_guarded_cube(IC3Solver& s, SatLit label, const AigList& cube);
 
   int prop_kind() const;
   Aig prop_aig();
@@ -172,6 +177,11 @@ class IC3 : public Prover {
   // How many cubes of each frame are subsumed and inactive, at most its
   // size; a frame is rebuilt once half of it is (when frame_gc).
   std::vector<unsigned long> frame_inactive;
+  // Cubes added to the frames so far, and for each frame the count when it
+  // last gained one: a frame formula F_k is unchanged since count c while
+  // no frame from k on has a later count.
+  uint64_t frame_adds = 0;
+  std::vector<uint64_t> frame_added_at;
   // The index of the last frame, frames.size() - 1.
   unsigned long depth = 0;
   // Whether frames drop their inactive cubes ("-ic3-frame-gc").
@@ -215,7 +225,20 @@ class IC3 : public Prover {
   // A scratch mark per variable, for the generalisation's literal sets.
   std::vector<unsigned char> lit_marks;
 
+  // Whether `is_initial` may read the reset values instead of asking
+  // solver 0 (an engine whose solver 0 holds the model's initial states
+  // and nothing else says so); whether the initial states are a cube
+  // (constant or free reset values, no constraint), and then the reset
+  // value of each latch: 0, 1, or 2 for free.
+  bool init_cube_check = false;
+  bool init_is_cube = false;
+  std::unordered_map<Aig, signed char> init_values;
+
   // Statistics.
+  // Whether the time counters below are kept (an engine that reports no
+  // statistics turns the clock reads off).
+  bool timed = true;
+  double* timer(double* counter) const { return timed ? counter : nullptr; }
   uint32_t num_solve_calls = 0;
   uint32_t num_solve_sat_calls = 0;
   uint32_t num_solve_unsat_calls = 0;

@@ -32,6 +32,10 @@ class FrameCube {
   AigList cube;
   uint32_t abstraction = 0;
   bool active = true;
+  // The engine's count of frame additions when pushing this cube one frame
+  // up last failed (0: never failed): until a frame at or above the cube's
+  // gains a cube, the same query fails again.
+  uint64_t push_failed_at = 0;
 };
 
 // A cube that must be shown unreachable within a frame. The cube is not

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "aig/graph/miscutils.h"
+#include "kit/Assert.h"
 
 namespace brenlox {
 
@@ -20,6 +21,10 @@ AvyIC3::AvyIC3(const Options& o, Model* m, unsigned long index) : IC3(o, m, inde
   opts.ic3_unroll = 0;
   opts.ic3_max_solvers = 1;
   if (verbosity > 0) --verbosity;
+  // Its statistics are never reported, and the clock reads of its many
+  // short queries would cost a fifth of the run.
+  timed = false;
+  init_cube_check = true;
 }
 
 Aig AvyIC3::frame(unsigned long k) {
@@ -37,56 +42,142 @@ Aig AvyIC3::frame(unsigned long k) {
   return f;
 }
 
-void AvyIC3::reset_prop_solver(unsigned long i, const std::vector<Aig>& interpolants) {
-  AigManager& m = *model->aigmgr();
-  const Aig p =
-      AigManager::aig_not(m.aig_and(AigManager::aig_not(frame(i - 1)), AigManager::aig_not(interpolants.at(i - 1))));
-  {
-    // The property literal stands for P while the solver is loaded, so
-    // that the property the solver checks is P; it is the model's again on
-    // every way out.
-    struct Restore {
-      Model* model;
-      unsigned long index;
-      Aig lit;
-      ~Restore() { model->properties()[index].lit = lit; }
-    } restore{model, prop_idx, model->properties()[prop_idx].lit};
-    model->properties()[prop_idx].lit = p;
-    IC3Solver& s = solvers.back();
-    s.init(model, factory, opts);
-    send_statevars(s);
-    send_inputvars(s);
-    // The constraint is guarded as in IC3's own property solver: with it
-    // asserted outright, predecessor cubes would drop the latch values the
-    // constraint needs, and blocking could end at a spurious path.
-    prop_constraint_label = get_prop_constraint_label(s);
-    send_constraint(s, 0, &unroll, prop_constraint_label);
-    prop_lit = get_prop(s, unroll, 0, true);
+void AvyIC3::new_frame() {
+  IC3::new_frame();
+  // IC3 has built its own property solver afresh; kept instead, the
+  // loaded one would gather the dead clauses of every cube pushed.
+  prop_loaded = false;
+}
+
+void AvyIC3::load_prop_solver() {
+  IC3Solver& s = solvers.back();
+  prop_loaded = false;
+  s.init(model, factory, opts);
+  send_statevars(s);
+  send_inputvars(s);
+  // The constraint is guarded as in IC3's own property solver: with it
+  // asserted outright, predecessor cubes would drop the latch values the
+  // constraint needs, and blocking could end at a spurious path.
+  prop_constraint_label = get_prop_constraint_label(s);
+  send_constraint(s, 0, &unroll, prop_constraint_label);
+  for (std::size_t f = 0; f < frames.size(); ++f) {
     s.addlabel();
-    for (unsigned long f = i; f < frames.size(); ++f) send_frame(s, f, s.labels[0]);
-    s.conv->gc();
+    send_frame(s, f, s.labels[f]);
   }
+  chain_frame_labels();
+  prop_loaded = true;
+  prop_levels = 0;
+}
+
+void AvyIC3::chain_frame_labels() {
+  IC3Solver& s = solvers.back();
+  from_frame.assign(s.labels.size() + 1, satLit_Undef);
+  for (std::size_t f = s.labels.size(); f-- > 0;) {
+    const SatLit v = s.sat->new_var();
+    s.sat->set_frozen(v, true);
+    s.sat->add_clause(std::vector<SatLit>{-v, s.labels[f]});
+    if (from_frame[f + 1] != satLit_Undef) s.sat->add_clause(std::vector<SatLit>{-v, from_frame[f + 1]});
+    from_frame[f] = v;
+  }
+}
+
+void AvyIC3::add_prop_frame_clause(int k, const FrameCube& fc) {
+  // Unloaded, the solver gets every frame when it is loaded next.
+  if (!prop_loaded) return;
+  IC3Solver& s = solvers.back();
+  TELD_ASSERT(k >= 0 && std::size_t(k) < s.labels.size());
+  add_guarded_cube(s, s.labels[std::size_t(k)], fc.cube);
+}
+
+IC3Solver& AvyIC3::get_prop_solver(bool bad) {
+  IC3Solver& s = solvers.back();
+  if (bad) {
+    assumps.push_back(from_frame[prop_level]);
+    if (prop_constraint_label != satLit_Undef) assumps.push_back(prop_constraint_label);
+    assumps.push_back(bad_lits[0]);
+    assumps.push_back(bad_lits[1]);
+  } else {
+    // The frames are left free: P's literal switches on those it needs.
+    if (prop_constraint_label != satLit_Undef) assumps.push_back(-prop_constraint_label);
+    assumps.push_back(prop_lit);
+  }
+  return s;
+}
+
+void AvyIC3::reset_prop_solver(unsigned long i, const std::vector<Aig>& interpolants) {
+  IC3Solver& s = solvers.back();
+  // One solver serves the levels one after the other: it holds every
+  // frame under a label of its own, and a level adds only the literals of
+  // its interpolant and its frame below. After many levels it is loaded
+  // afresh to drop what the old ones left.
+  if (!prop_loaded || prop_levels >= kPropLevelsPerSolver) load_prop_solver();
+  ++prop_levels;
+  AigManager& m = *model->aigmgr();
+  TimeKeeper t(timer(&clausify_time));
+  auto frozen = [&](SatLit l) {
+    s.sat->set_frozen(std::abs(l), true);
+    return l;
+  };
+  const SatLit itp = frozen(s.conv->clausify(interpolants.at(i - 1)));
+  // The bad states are those of F_i outside F_{i-1}, that is in a cube of
+  // frame i - 1 (for i = 1: not initial), and outside the interpolant.
+  Aig outside = m.aig_false();
+  if (i == 1) {
+    outside = AigManager::aig_not(model->init_relation());
+  } else {
+    for (const FrameCube& fc : frames[i - 1]) {
+      if (!fc.active) continue;
+      Aig c = m.aig_true();
+      for (const Aig x : fc.cube) c = m.aig_and(c, x);
+      outside = AigManager::aig_not(m.aig_and(AigManager::aig_not(outside), AigManager::aig_not(c)));
+    }
+  }
+  bad_lits = {frozen(s.conv->clausify(outside)), -itp};
+  // P's literal implies F_{i-1} or the interpolant. A cube that P's
+  // literal contradicts lies outside both.
+  const SatLit below = i == 1 ? frozen(s.conv->clausify(model->init_relation())) : from_frame[i - 1];
+  prop_lit = frozen(s.sat->new_var());
+  s.sat->add_clause(std::vector<SatLit>{-prop_lit, below, itp});
+  prop_level = i;
   depth = i;
   if (!cubegen) coi.init(prop_aig());
 }
 
 void AvyIC3::strengthen(unsigned long from, unsigned long to) {
-  TimeKeeper t(&propagate_forward_time);
+  TimeKeeper t(timer(&propagate_forward_time));
   if (verbosity > 1) std::cout << "forward propagation" << std::endl;
   depth = to;
+  // A push that failed is the same query again while no frame from k on
+  // gained a cube: each level pushes from its own level to the last, so
+  // most of those queries would be asked again unchanged. changed_from[k]
+  // is the count of the latest addition to the frames from k on; the
+  // cubes pushed here count for every level up to the highest they reach.
+  std::vector<uint64_t> changed_from(frames.size() + 1, 0);
+  for (std::size_t l = frame_added_at.size(); l-- > 0;) {
+    changed_from[l] = std::max(changed_from[l + 1], frame_added_at[l]);
+  }
+  unsigned long pushed_upto = 0;
   for (unsigned long k = from; k < to; ++k) {
     std::vector<std::pair<AigList, int>> kept;
-    for (const FrameCube& fc : frames[k]) {
-      if (!fc.active) continue;
+    const uint64_t changed = k <= pushed_upto ? frame_adds : changed_from[k];
+    for (FrameCube& fc : frames[k]) {
+      if (!fc.active || (fc.push_failed_at != 0 && changed <= fc.push_failed_at)) continue;
       AigList g;
       int lvl = 0;
-      if (try_blocking(fc.cube, int(k) + 1, &g, &lvl, false, nullptr)) kept.emplace_back(std::move(g), lvl);
+      if (try_blocking(fc.cube, int(k) + 1, &g, &lvl, false, nullptr)) {
+        kept.emplace_back(std::move(g), lvl);
+      } else {
+        fc.push_failed_at = frame_adds;
+      }
     }
     if (!kept.empty() && verbosity > 1) {
       std::cout << "propagating " << kept.size() << "/" << frames[k].size() << " cubes from " << k << " to " << k + 1
                 << std::endl;
     }
-    for (auto& [g, lvl] : kept) add_blocked_cube(g, lvl);
+    for (auto& [g, lvl] : kept) {
+      add_blocked_cube(g, lvl);
+      pushed_upto = std::max(pushed_upto, (unsigned long)lvl);
+    }
   }
 }
 
@@ -104,6 +195,11 @@ void AvyIC3::mksafe(AvyFrames& avy_frames, unsigned long j, const std::vector<Ai
     }
   }
   AigList cube;
+  // The cubes of frame j that are inductive relative to F_j move up to
+  // frame j + 1 first: each is one query there, where finding its states
+  // again as bad states of level j + 1 and blocking them would take a
+  // search and a generalisation each.
+  if (j >= 1 && j + 1 < n) strengthen(j, j + 1);
   for (unsigned long i = j + 1; i < n; ++i) {
     reset_prop_solver(i, interpolants);
     while (true) {
@@ -214,7 +310,6 @@ bool Avy::check_init() {
 
 void Avy::new_frame() {
   frame_list.emplace_back();
-  sent.emplace_back();
   const int p = itp->new_group();
   partitions.push_back(p);
   const int a = proof_solver->new_var();
@@ -225,27 +320,26 @@ void Avy::new_frame() {
   itp->add_clause({-a, tl}, p);
 }
 
-bool Avy::seen(const std::vector<unsigned long>& cube, unsigned long k) const {
-  return std::find(sent[k].begin(), sent[k].end(), cube) != sent[k].end();
-}
-
 void Avy::unroll_frames() {
   TimeKeeper t(&clausify_time);
   const std::size_t n = frame_list.size();
   if (n < 2) return;
   for (std::size_t k = n - 1; k >= 1; --k) {
     for (const auto& c : frame_list[k]) {
-      if (seen(c, k)) continue;
-      sent[k].push_back(c);
       // A cube of frame k is blocked in F_1 ... F_k: its clause holds at
-      // each of those steps while the step is switched on.
-      for (std::size_t step = 1; step <= k; ++step) {
+      // each of those steps while the step is switched on. The steps up to
+      // the highest frame the cube was sent for already hold the very same
+      // clauses (cubes stay in the frames from one iteration to the next,
+      // and move up as they are pushed).
+      std::size_t& upto = sent_upto[c];
+      for (std::size_t step = upto + 1; step <= k; ++step) {
         clause.clear();
         for (const unsigned long l : c)
           clause.push_back(-itp->clausify(unroller->unroll(l, int(step)), partitions[step]));
         clause.push_back(-act[step]);
         itp->add_clause(clause, partitions[step]);
       }
+      upto = std::max(upto, k);
     }
   }
 }
@@ -259,33 +353,74 @@ int Avy::get_interpolants() {
   proof_solver->set_frozen(e, true);
   itp->set_group(e, last);
   itp->add_clause({-e, -d}, last);
-  assumptions.assign(1, e);
-  for (std::size_t i = n; i-- > 0;) {
-    assumptions.push_back(act[i]);
-    bool sat;
-    {
-      ++num_proof_queries;
-      TimeKeeper t(&solve_time);
-      sat = itp->solve(assumptions);
+  // The query of step i activates steps i ... N - 1, so each step added
+  // only constrains it: the refuted queries are those of the steps up to
+  // some j. That j is found by galloping from just above the j of the
+  // last iteration (down while the queries are satisfiable, up while they
+  // are refuted) and then bisecting, in place of trying every step from
+  // the last one down; the refutation of j is the last query solved.
+  auto query = [&](long i) {
+    assumptions.assign(1, e);
+    for (std::size_t t = n; t-- > std::size_t(i);) assumptions.push_back(act[t]);
+    ++num_proof_queries;
+    TimeKeeper t(&solve_time);
+    return itp->solve(assumptions);
+  };
+  // Known so far: the queries from sat_from on are satisfiable, those up
+  // to unsat_at refuted (-1: none).
+  long sat_from = long(n), unsat_at = -1;
+  const long start = std::min(last_refuted_step + 2, long(n) - 1);
+  bool last_refuted = !query(start);
+  if (last_refuted) {
+    unsat_at = start;
+    for (long stride = 1; unsat_at + 1 < sat_from; stride *= 2) {
+      const long i = std::min(unsat_at + stride, long(n) - 1);
+      last_refuted = !query(i);
+      if (!last_refuted) {
+        sat_from = i;
+        break;
+      }
+      unsat_at = i;
     }
-    if (sat) continue;
-    if (verbosity != 0) std::cout << "[" << i << "] " << std::flush;
-    // The steps before i took no part in the refutation: their cuts are
-    // true.
-    itps.assign(i, model->aigmgr()->aig_true());
-    std::vector<int> b_list(partitions.rbegin(), partitions.rend() - long(i) - 1);
-    const unsigned long proof = proof_solver->get_unsat_proof();
-    if (proof == 0 && !b_list.empty()) throw error("no proof generation available for solver " + opts.solver);
-    if (!b_list.empty()) {
-      TimeKeeper t(&itp_time);
-      const std::vector<Aig> cuts = itp->interpolant_sequence(proof, b_list, unroller.get());
-      num_interpolants += int(cuts.size());
-      itps.insert(itps.end(), cuts.begin(), cuts.end());
+  } else {
+    sat_from = start;
+    for (long stride = 1; sat_from > 0; stride *= 2) {
+      const long i = std::max(sat_from - stride, 0L);
+      last_refuted = !query(i);
+      if (last_refuted) {
+        unsat_at = i;
+        break;
+      }
+      sat_from = i;
     }
-    return int(i);
+    if (unsat_at < 0) {
+      extract_cex();
+      return -1;
+    }
   }
-  extract_cex();
-  return -1;
+  while (sat_from - unsat_at > 1) {
+    const long mid = unsat_at + (sat_from - unsat_at) / 2;
+    last_refuted = !query(mid);
+    (last_refuted ? unsat_at : sat_from) = mid;
+  }
+  TELD_ASSERT(unsat_at >= 0 && sat_from == unsat_at + 1);
+  if (!last_refuted && query(unsat_at)) throw error("internal error: Avy's refuted query became satisfiable");
+  last_refuted_step = unsat_at;
+  const std::size_t i = std::size_t(unsat_at);
+  if (verbosity != 0) std::cout << "[" << i << "] " << std::flush;
+  // The steps before i took no part in the refutation: their cuts are
+  // true.
+  itps.assign(i, model->aigmgr()->aig_true());
+  std::vector<int> b_list(partitions.rbegin(), partitions.rend() - long(i) - 1);
+  const unsigned long proof = proof_solver->get_unsat_proof();
+  if (proof == 0 && !b_list.empty()) throw error("no proof generation available for solver " + opts.solver);
+  if (!b_list.empty()) {
+    TimeKeeper t(&itp_time);
+    const std::vector<Aig> cuts = itp->interpolant_sequence(proof, b_list, unroller.get());
+    num_interpolants += int(cuts.size());
+    itps.insert(itps.end(), cuts.begin(), cuts.end());
+  }
+  return int(i);
 }
 
 void Avy::extract_cex() {

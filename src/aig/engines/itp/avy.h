@@ -1,14 +1,16 @@
 // Avy: interpolation sequences turned into IC3 frames. Each iteration
 // unrolls the frames into one proof-recording solver (a partition and an
 // activation literal per step), asks for a bad state at the last step with
-// the steps switched on from the last one backwards, and hands the
-// interpolation sequence of the first refutation to an IC3 engine driven
-// from outside, which blocks what violates it and pushes clauses forward.
+// the steps switched on from some step to the last, finds the latest step
+// whose query is refuted, and hands the interpolation sequence of that
+// refutation to an IC3 engine driven from outside, which blocks what
+// violates it and pushes clauses forward.
 // An empty frame is an inductive invariant.
 #ifndef BRENLOX_AIG_AVY_H
 #define BRENLOX_AIG_AVY_H
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -55,6 +57,34 @@ class AvyIC3 : public IC3 {
   const Options& options() const { return opts; }
   int verbosity_level() const { return verbosity; }
   unsigned long current_depth() const { return depth; }
+
+ protected:
+  void new_frame() override;
+  IC3Solver& get_prop_solver(bool bad) override;
+  void add_prop_frame_clause(int k, const FrameCube& fc) override;
+
+ private:
+  // The property solver with every frame under its own label (label l
+  // guards frame l), the constraint under its label, nothing else.
+  void load_prop_solver();
+  // New literals of F_l for every frame l of the loaded property solver.
+  void chain_frame_labels();
+
+  // Levels one property solver serves before it is loaded afresh.
+  static constexpr unsigned long kPropLevelsPerSolver = 32;
+  // Whether the property solver holds the frames as `load_prop_solver`
+  // puts them (IC3 replaces it when it adds a frame), and the levels it
+  // has served.
+  bool prop_loaded = false;
+  unsigned long prop_levels = 0;
+  // The level of the property solver, the lowest frame its bad states
+  // satisfy, and the literals of its bad states besides the frames:
+  // outside frame prop_level - 1, outside the interpolant.
+  unsigned long prop_level = 0;
+  std::vector<SatLit> bad_lits;
+  // For each frame l of the loaded property solver, the literal that
+  // switches on the labels of frames l ... N - 1 (F_l).
+  std::vector<SatLit> from_frame;
 };
 
 class Avy : public Prover {
@@ -101,7 +131,6 @@ class Avy : public Prover {
   bool check_init();
   void new_frame();
   void unroll_frames();
-  bool seen(const std::vector<unsigned long>& cube, unsigned long k) const;
   int get_interpolants();
   void extract_cex();
   void print_frames();
@@ -125,13 +154,18 @@ class Avy : public Prover {
   AvyFrames frame_list;
   std::vector<int> partitions;
   std::vector<SatLit> act;
-  std::vector<AvyFrames::value_type> sent;
+  // For every cube sent to the proof solver, the highest step its clause
+  // is at there (it is at every step from 1 on).
+  std::map<std::vector<unsigned long>, std::size_t> sent_upto;
   const SearchBoundCallback* search_bound_cb = nullptr;
   std::vector<std::vector<unsigned long>> cex;
   int verbosity;
   int reached_depth = 0;
   int num_interpolants = 0;
   int num_proof_queries = 0;
+  // The latest refuted step of the last iteration, near which the next
+  // search for it begins (beyond the last step at first).
+  long last_refuted_step = 1L << 30;
   double prove_time = 0;
   double clausify_time = 0;
   double solve_time = 0;
