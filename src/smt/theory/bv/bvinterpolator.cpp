@@ -8,6 +8,7 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/itp/eqsubstinterpolator.h"
+#include "smt/itp/interpolator.h"
 #include "smt/rewriting/termaig.h"
 #include "smt/smtlib/smtlibtermprinter.h"
 #include "smt/terms/symboltag.h"
@@ -17,10 +18,7 @@
 #include "smt/theory/bv/wordclausifier.h"
 
 #include <atomic>
-#include <cerrno>
-#include <fcntl.h>
 #include <sstream>
-#include <unistd.h>
 
 namespace zolt::bv::lazy {
 
@@ -84,28 +82,6 @@ class DpllResSink : public ClauseSink {
   std::vector<dpll::Lit> scratch_;
   bool accepting_ = true;
 };
-
-// A new file only, never reached through a link: a dump must not
-// overwrite another file.
-bool write_new_file(const std::string& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      ::close(fd);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return ::close(fd) == 0;
-}
 
 std::string in_dir(const std::string& dir, const std::string& name) {
   return (dir.empty() ? std::string(".") : dir) + "/" + name;
@@ -497,7 +473,7 @@ bool Interpolator::dump_interpolation_problem(itp::TheoryAtomClassifier* classif
     body << " :interpolation-group .gB))\n";
   }
   body << "\n(check-sat)\n(get-interpolant (gA))\n";
-  return write_new_file(in_dir(dir, "itp_query." + std::to_string(n) + ".smt"), text + body.str());
+  return itp::write_new_file(in_dir(dir, "itp_query." + std::to_string(n) + ".smt"), text + body.str()).empty();
 }
 
 bool Interpolator::dump_interpolation_check(itp::TheoryAtomClassifier* classifier, BvProof* proof, const Term_* itp,
@@ -525,7 +501,7 @@ bool Interpolator::dump_interpolation_check(itp::TheoryAtomClassifier* classifie
     text << (f.second.second == itp ? "; interpolant\n" : "; negated interpolant\n") << "(assert\n";
     printer.print_atom(text, f.second.second, true);
     text << ")\n(check-sat)\n";
-    ok = write_new_file(in_dir(dir, f.first + std::to_string(n) + ".smt"), text.str()) && ok;
+    ok = itp::write_new_file(in_dir(dir, f.first + std::to_string(n) + ".smt"), text.str()).empty() && ok;
   }
   return ok;
 }
