@@ -26,7 +26,8 @@ FpBvEagerSolver::FpBvEagerSolver(Configuration::Theory::Fp* config, TermManager*
       engine_(engine),
       sink_(engine),
       simplifier_(&bvmgr_),
-      encoder_(mgr, &bvmgr_, config) {
+      encoder_(mgr, &bvmgr_, config),
+      eqs_(engine, "eager fp solver") {
   bvmgr_.set_simplifier(&simplifier_);
   bvmgr_.set_simplify_enabled(true);
   if (config->bv.bit_blast_mode == 0) {
@@ -42,12 +43,6 @@ FpBvEagerSolver::FpBvEagerSolver(Configuration::Theory::Fp* config, TermManager*
 }
 
 FpBvEagerSolver::~FpBvEagerSolver() {
-  for (auto& entry : pending_eqs_) {
-    entry.second->destroy();
-  }
-  if (conflict_eq_) {
-    conflict_eq_->destroy();
-  }
   clausifier_.reset();
   bvmgr_.set_simplifier(nullptr);
 }
@@ -200,18 +195,6 @@ void FpBvEagerSolver::notify_interface_term(const Term_* t) {
 
 // ---- Theory equalities ----
 
-lbool FpBvEagerSolver::value_of_var(int v) const {
-  return v < 0 || v >= engine_->next_var() ? l_Undef : engine_->value(v);
-}
-
-void FpBvEagerSolver::clear_conflict() {
-  if (conflict_eq_) {
-    conflict_eq_->destroy();
-  }
-  conflict_eq_ = nullptr;
-  conflict_lit_ = tlit_Undef;
-}
-
 bool FpBvEagerSolver::do_tell_teq(const Term_* eq, BvLit lit) {
   const Term_* e = encoder_.get_bv_encoding(eq, &side_);
   share_new_bv_terms();
@@ -257,128 +240,15 @@ bool FpBvEagerSolver::assume(TheoryEq* eq) {
     return true;
   }
   if (E == mgr_->get_false_term()) {
-    clear_conflict();
-    conflict_eq_ = eq->new_copy();
+    eqs_.set_conflict(eq, tlit_Undef);
     return false;
   }
-  const Term_* label = nullptr;
-  auto known = labels_.find(E);
-  if (known != labels_.end()) {
-    label = known->second;
-  } else {
-    label =
-        mgr_->make_constant(mgr_->make_unique_symbol(".fpteq" + std::to_string(E->get_id()), mgr_->get_bool_type()));
-    labels_[E] = label;
+  const Term_* label = eqs_.label_of(mgr_, E, ".fpteq");
+  if (!eqs_.tie_label(eq, label, [&](BvLit v) { return do_tell_teq(E, v); })) {
+    return false;
   }
-  if (engine_->proxy_for_term(label) < 0) {
-    int v = 0;
-    engine_->make_proxy(label, &v);
-    engine_->set_frozen(v, true);
-    if (!do_tell_teq(E, bv::lit_of_var(v))) {
-      clear_conflict();
-      conflict_eq_ = eq->new_copy();
-      return false;
-    }
-    // The label follows from the bits: the engine never branches on it.
-    engine_->set_decision_var(v, false);
-  }
-  const TheoryLit L = mk_tlit(label);
-  auto pending = pending_eqs_.find(L);
-  if (pending != pending_eqs_.end()) {
-    pending->second->destroy();
-    pending_eqs_.erase(L);
-  }
-  const lbool value = value_of_var(engine_->proxy_for_term(label));
-  if (value == l_False) {
-    clear_conflict();
-    conflict_eq_ = eq->new_copy();
-    conflict_lit_ = L;
-  } else if (value != l_True) {
-    pending_eqs_[L] = eq->new_copy();
-    implied_queue_.push_back(L);
-  }
+  eqs_.assume(eq, label);
   return true;
-}
-
-bool FpBvEagerSolver::check(bool) {
-  if (!conflict_eq_) {
-    return true;
-  }
-  if (conflict_lit_ == tlit_Undef) {
-    return false;
-  }
-  if (value_of_var(engine_->proxy_for_term(tlit_atom(conflict_lit_))) == l_False) {
-    return false;
-  }
-  // The label is no longer false: the engine backtracked past the reason.
-  clear_conflict();
-  return true;
-}
-
-void FpBvEagerSolver::get_conflict(std::vector<TheoryLit>& out) {
-  if (!conflict_eq_) {
-    throw error("eager fp solver: no pending conflict");
-  }
-  conflict_eq_->explain(out, nullptr);
-  if (conflict_lit_ != tlit_Undef) {
-    out.push_back(tlit_neg(conflict_lit_));
-  }
-  clear_conflict();
-}
-
-TheoryLit FpBvEagerSolver::get_next_implied() {
-  // An equality assumed again before its turn left its first entry in the
-  // queue without an equality: such entries are passed over.
-  auto it = pending_eqs_.end();
-  TheoryLit L = tlit_Undef;
-  while (it == pending_eqs_.end()) {
-    if (implied_queue_.empty()) {
-      return tlit_Undef;
-    }
-    L = implied_queue_.front();
-    implied_queue_.pop_front();
-    it = pending_eqs_.find(L);
-  }
-  TheoryEq* q = it->second;
-  pending_eqs_.erase(L);
-  std::vector<TheoryLit>& reason = explanations_[L];
-  reason.clear();
-  TheoryLit result = tlit_Undef;
-  if (value_of_var(engine_->proxy_for_term(tlit_atom(L))) == l_False) {
-    if (conflict_lit_ == tlit_Undef) {
-      clear_conflict();
-      conflict_eq_ = q->new_copy();
-      conflict_lit_ = L;
-    }
-  } else {
-    q->explain(reason, nullptr);
-    result = L;
-  }
-  q->destroy();
-  return result;
-}
-
-bool FpBvEagerSolver::get_explanation(TheoryLit lit, bool required, std::vector<TheoryLit>& out) {
-  if (!required && config_->bv.delay_propagated_eqs) {
-    return false;
-  }
-  auto it = explanations_.find(lit);
-  if (it == explanations_.end()) {
-    throw error("eager fp solver: no explanation for a literal it did not imply");
-  }
-  out.swap(it->second);
-  explanations_.erase(lit);
-  return true;
-}
-
-void FpBvEagerSolver::cancel_until(int level) {
-  if (level < level_) {
-    // Emptied in place: a fresh deque costs an allocation at every
-    // backjump, also when nothing was queued.
-    implied_queue_.clear();
-    clear_conflict();
-  }
-  level_ = level;
 }
 
 // ---- Models ----
