@@ -146,6 +146,35 @@ bool is_alien_to_bv(const TermManager* tm, const Term_* t, bool connectives) {
   return !(is_bv_term(tm, t) && (tm->is_constant(s) || tm->is_term_ite(s) || tm->is_number(s)));
 }
 
+bool BlastingSolver::takes(const Term_* t, bool mine) {
+  if (!mine && logger_->get_verbosity() >= 4) {
+    log(4) << "don't have to handle this!: " << t->get_symbol()->get_output_type()->to_str() << endlog;
+  }
+  return mine;
+}
+
+void BlastingSolver::forget_told(const Term_* t) {
+  last_told_atom_ = nullptr;
+  if (t == first_interface_atom_) {
+    first_interface_atom_ = nullptr;
+    has_interface_terms_ = false;
+  }
+}
+
+void BlastingSolver::note_interface_term() {
+  if (!has_interface_terms_) {
+    has_interface_terms_ = true;
+    first_interface_atom_ = last_told_atom_;
+  }
+}
+
+lbool BlastingSolver::same_value(const Term_* a, const Term_* b) {
+  if (!a || !b) {
+    return l_Undef;
+  }
+  return a == b ? l_True : l_False;
+}
+
 }  // namespace zolt::bv
 
 namespace zolt::bv::eager {
@@ -295,15 +324,17 @@ void EqLabels::cancel_until(int level) {
 // ==== The solver ====
 
 EagerBVSolverInterface::EagerBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm, DpllSolver* engine)
-    : TheorySolver(tm), bv_config_(config), engine_(engine), sink_(engine), eqs_(engine, "eager bv solver") {
+    : BlastingSolver(tm, "BV", "BV:Interface - "),
+      bv_config_(config),
+      engine_(engine),
+      sink_(engine),
+      eqs_(engine, "eager bv solver") {
   if (config->bit_blast_mode != 0) {
     clausifier_ = std::make_unique<AigWordClausifier>(tm, config, false);
   } else {
     clausifier_ = std::make_unique<WordClausifier>(tm, config);
   }
 }
-
-Logger& EagerBVSolverInterface::log(int level) { return (*logger_)("BV") << loglevel(level) << "BV:Interface - "; }
 
 void EagerBVSolverInterface::set_logger(Logger* l) {
   TheorySolver::set_logger(l);
@@ -312,22 +343,15 @@ void EagerBVSolverInterface::set_logger(Logger* l) {
 
 void EagerBVSolverInterface::set_termination_test(const TerminationTest* t) { clausifier_->set_termination_test(t); }
 
-bool EagerBVSolverInterface::proof_generation() const {
-  return bv_config_->owner && bv_config_->owner->owner && bv_config_->owner->owner->proof_generation;
-}
-
 void EagerBVSolverInterface::refuse_unsupported(const Term_* atom) {
   refuse_unblastable(mgr_, atom, fp_combination_ != nullptr);
 }
 
 std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term_* t) {
-  if (!should_handle(t)) {
-    if (logger_->get_verbosity() >= 4) {
-      log(4) << "don't have to handle this!: " << t->get_symbol()->get_output_type()->to_str() << endlog;
-    }
+  if (!takes(t, should_handle(t))) {
     return {false, false};
   }
-  if (proof_generation()) {
+  if (proofs_asked(bv_config_->owner)) {
     throw Exception("eager bv solver does not support proof generation");
   }
   last_told_atom_ = t;
@@ -348,11 +372,7 @@ std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term_* t) {
 
 void EagerBVSolverInterface::retract_atom(const Term_* t) {
   clausifier_->retract_upto(t);
-  last_told_atom_ = nullptr;
-  if (t == first_interface_atom_) {
-    first_interface_atom_ = nullptr;
-    has_interface_terms_ = false;
-  }
+  forget_told(t);
 }
 
 bool EagerBVSolverInterface::assume(TheoryEq* eq) {
@@ -410,11 +430,7 @@ const Term_* EagerBVSolverInterface::do_get_model_value(const Term_* t, bool eva
 
 lbool EagerBVSolverInterface::equal_in_model(const Term_* a, const Term_* b) {
   const Term_* va = do_get_model_value(a, true, false);
-  const Term_* vb = do_get_model_value(b, true, false);
-  if (!va || !vb) {
-    return l_Undef;
-  }
-  return va == vb ? l_True : l_False;
+  return same_value(va, do_get_model_value(b, true, false));
 }
 
 int EagerBVSolverInterface::get_model_value_hint(const Term_* t) {
@@ -440,10 +456,7 @@ void EagerBVSolverInterface::notify_interface_term(const Term_* t) {
     return;
   }
   clausifier_->notify_interface_term(t, &sink_);
-  if (!has_interface_terms_) {
-    has_interface_terms_ = true;
-    first_interface_atom_ = last_told_atom_;
-  }
+  note_interface_term();
 }
 
 bool EagerBVSolverInterface::optimization_set(opt::OptSearch* search) {

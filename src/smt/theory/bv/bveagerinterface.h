@@ -22,6 +22,7 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,43 @@ void bias_objective_bits(WordClausifierInterface* clausifier, DpllSolver* engine
                          bool branch);
 // The same bias for bits of any word: value's bit i for bits[i].
 void bias_bits(DpllSolver* engine, const std::vector<BvLit>& bits, const QNumber& value, bool phase, bool branch);
+
+// What the eager and lazy bit-vector solvers, and the floating-point
+// solvers built like them, share: their log, the refusal of the atoms of
+// other theories, the bookkeeping of interface terms and the comparison of
+// model values.
+class BlastingSolver : public TheorySolver, public FpBvCombListener {
+ protected:
+  // section: the section of the solver's log; prefix: what starts each of
+  // its lines.
+  BlastingSolver(TermManager* tm, const char* section, std::string prefix)
+      : TheorySolver(tm), log_section_(section), log_prefix_(std::move(prefix)) {}
+
+  Logger& log(int level) { return (*logger_)(log_section_) << loglevel(level) << log_prefix_; }
+  // Whether the configuration above the theory's options asks for proofs.
+  static bool proofs_asked(const Configuration::Theory* theory) {
+    return theory && theory->owner && theory->owner->proof_generation;
+  }
+  // mine, logging at verbosity 4 a term left to another theory.
+  bool takes(const Term_* t, bool mine);
+  // After the retraction of t: the last atom told is gone, and so is the
+  // interface flag when t was its first atom.
+  void forget_told(const Term_* t);
+  // An interface term was notified: the flag goes up, its first atom the
+  // last one told.
+  void note_interface_term();
+  // Whether two model values agree; undefined when either is unknown.
+  static lbool same_value(const Term_* a, const Term_* b);
+
+  // The section of the solver's log and the start of its lines.
+  const char* log_section_;
+  std::string log_prefix_;
+  // Whether an atom told so far shares terms with another theory, and the
+  // first such atom (retracting it clears the flag); the last atom told.
+  bool has_interface_terms_ = false;
+  const Term_* first_interface_atom_ = nullptr;
+  const Term_* last_told_atom_ = nullptr;
+};
 
 }  // namespace zolt::bv
 
@@ -129,7 +167,7 @@ class EqLabels {
   int level_ = 0;
 };
 
-class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
+class EagerBVSolverInterface : public BlastingSolver {
  public:
   EagerBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm, DpllSolver* engine);
 
@@ -181,12 +219,10 @@ class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
   EagerClauseSink* get_sink() { return &sink_; }
 
  private:
-  Logger& log(int level);
   // Raises before any bit is made when the atom holds a term that no
   // bit-blaster encodes, so that a refusal leaves neither the engine nor
   // the clausifier half-written.
   void refuse_unsupported(const Term_* atom);
-  bool proof_generation() const;
 
   // The theory's options (the configuration's) and the DPLL engine the
   // bits become variables of (the owner's).
@@ -201,11 +237,6 @@ class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
   // Unit lemmas for the engine: atoms whose encoding is constant, and
   // interface equalities that hold by their terms.
   std::deque<TheoryLit> lemma_queue_;
-  // Whether an atom told so far shares terms with another theory, and the
-  // first such atom (retracting it clears the flag); the last atom told.
-  bool has_interface_terms_ = false;
-  const Term_* first_interface_atom_ = nullptr;
-  const Term_* last_told_atom_ = nullptr;
   // The combination with the floating-point theory, null without one
   // (the owner's).
   FpBvCombination* fp_combination_ = nullptr;

@@ -21,7 +21,7 @@ namespace zolt::fp {
 using bv::BvLit;
 
 FpBvEagerSolver::FpBvEagerSolver(Configuration::Theory::Fp* config, TermManager* mgr, DpllSolver* engine)
-    : TheorySolver(mgr),
+    : BlastingSolver(mgr, "FP", "FP:BV - "),
       config_(config),
       engine_(engine),
       sink_(engine),
@@ -47,8 +47,6 @@ FpBvEagerSolver::~FpBvEagerSolver() {
   bvmgr_.set_simplifier(nullptr);
 }
 
-Logger& FpBvEagerSolver::log(int level) { return (*logger_)("FP") << loglevel(level) << "FP:BV - "; }
-
 void FpBvEagerSolver::set_logger(Logger* l) {
   TheorySolver::set_logger(l);
   clausifier_->set_logger(l);
@@ -64,10 +62,6 @@ void FpBvEagerSolver::set_termination_test(const TerminationTest* t) {
 bool FpBvEagerSolver::should_handle(const Term_* t) const { return fp::should_handle(mgr_, t); }
 
 bool FpBvEagerSolver::is_alien(const Term_* t) { return fp::is_alien(mgr_, t); }
-
-bool FpBvEagerSolver::proof_generation() const {
-  return config_->owner && config_->owner->owner && config_->owner->owner->proof_generation;
-}
 
 void FpBvEagerSolver::tie(BvLit a, BvLit b) {
   sink_.add(a, -b);
@@ -118,13 +112,10 @@ const Term_* FpBvEagerSolver::ensure_encoded(const Term_* t) {
 }
 
 std::pair<bool, bool> FpBvEagerSolver::tell_atom(const Term_* t) {
-  if (!should_handle(t)) {
-    if (logger_->get_verbosity() >= 4) {
-      log(4) << "don't have to handle this!: " << t->get_symbol()->get_output_type()->to_str() << endlog;
-    }
+  if (!takes(t, should_handle(t))) {
     return {false, false};
   }
-  told_atom_ = t;
+  last_told_atom_ = t;
   int v = 0;
   engine_->make_proxy(t, &v);
   do_tell_atom(t, bv::lit_of_var(v));
@@ -132,7 +123,7 @@ std::pair<bool, bool> FpBvEagerSolver::tell_atom(const Term_* t) {
 }
 
 void FpBvEagerSolver::do_tell_atom(const Term_* t, BvLit lit) {
-  if (proof_generation()) {
+  if (proofs_asked(config_->owner)) {
     throw Exception("eager fp solver does not support proof generation");
   }
   const Term_* e = ensure_encoded(t);
@@ -157,11 +148,7 @@ void FpBvEagerSolver::retract_atom(const Term_* t) {
     clausifier_->retract_upto(e);
     blasted_by_.erase(t);
   }
-  told_atom_ = nullptr;
-  if (t == interface_atom_) {
-    has_interface_terms_ = false;
-    interface_atom_ = nullptr;
-  }
+  forget_told(t);
   back_map_.erase(e);
   encoder_.retract_upto(t);
 }
@@ -187,10 +174,7 @@ void FpBvEagerSolver::notify_interface_term(const Term_* t) {
   }
   const Term_* e = ensure_encoded(t);
   clausifier_->notify_interface_term(e, &sink_);
-  if (!has_interface_terms_) {
-    has_interface_terms_ = true;
-    interface_atom_ = told_atom_;
-  }
+  note_interface_term();
 }
 
 // ---- Theory equalities ----
@@ -291,11 +275,7 @@ const Term_* FpBvEagerSolver::get_model_value(const Term_* t) {
 
 lbool FpBvEagerSolver::equal_in_model(const Term_* a, const Term_* b) {
   const Term_* va = do_get_model_value(a, true, false);
-  const Term_* vb = do_get_model_value(b, true, false);
-  if (!va || !vb) {
-    return l_Undef;
-  }
-  return va == vb ? l_True : l_False;
+  return same_value(va, do_get_model_value(b, true, false));
 }
 
 bool FpBvEagerSolver::optimization_set(opt::OptSearch* search) {

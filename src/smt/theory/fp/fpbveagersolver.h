@@ -27,7 +27,7 @@
 
 namespace zolt::fp {
 
-class FpBvEagerSolver : public TheorySolver, public FpBvCombListener {
+class FpBvEagerSolver : public bv::BlastingSolver {
  public:
   FpBvEagerSolver(Configuration::Theory::Fp* config, TermManager* mgr, DpllSolver* engine);
   ~FpBvEagerSolver() override;
@@ -76,8 +76,6 @@ class FpBvEagerSolver : public TheorySolver, public FpBvCombListener {
  private:
   using TermList = std::vector<const Term_*>;
 
-  Logger& log(int level);
-  bool proof_generation() const;
   const Term_* ensure_encoded(const Term_* t);
   void do_tell_atom(const Term_* t, bv::BvLit lit);
   bool do_tell_teq(const Term_* eq, bv::BvLit lit);
@@ -110,11 +108,6 @@ class FpBvEagerSolver : public TheorySolver, public FpBvCombListener {
   // Terms the combination told that were encoded already: their
   // retraction leaves the encoder alone.
   hsh::HashSet<const Term_*> pre_encoded_;
-  // Whether an atom told so far shares terms with another theory, and the
-  // first such atom (retracting it clears the flag); the last atom told.
-  bool has_interface_terms_ = false;
-  const Term_* interface_atom_ = nullptr;
-  const Term_* told_atom_ = nullptr;
   // The combination with the bit-vector theory, null without one.
   FpBvCombination* combination_ = nullptr;
   // The atoms whose telling bit-blasted their encoding first: only those

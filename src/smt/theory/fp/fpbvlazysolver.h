@@ -36,7 +36,7 @@ class FpBvProof : public proof::Proof {
   std::vector<TheoryLit> lits;
 };
 
-class FpBvLazySolver : public TheorySolver, public FpBvCombListener {
+class FpBvLazySolver : public bv::BlastingSolver {
  public:
   FpBvLazySolver(Configuration::Theory::Fp* config, TermManager* mgr);
   ~FpBvLazySolver() override;
@@ -86,8 +86,6 @@ class FpBvLazySolver : public TheorySolver, public FpBvCombListener {
   TermManager* get_private_manager() { return &bvmgr_; }
 
  private:
-  Logger& log(int level);
-  bool proof_generation() const;
   // The encoding of t, its side conditions asserted in the inner solver.
   const Term_* encode(const Term_* t);
   void do_tell_atom(const Term_* t);
@@ -127,9 +125,6 @@ class FpBvLazySolver : public TheorySolver, public FpBvCombListener {
   // encodings made under it, whose side conditions the inner engine drops.
   std::vector<const Term_*> encoded_;
   std::vector<std::size_t> push_marks_;
-  bool has_interface_terms_ = false;
-  const Term_* interface_atom_ = nullptr;
-  const Term_* told_atom_ = nullptr;
   proof::Proof* conflict_proof_ = nullptr;
   // Made at the first interpolation request, from the interpolation mode.
   std::unique_ptr<FpLazyBvInterpolator> interpolator_;
