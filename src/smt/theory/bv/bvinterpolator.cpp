@@ -332,6 +332,7 @@ void BitInterpolator::extract_toplevel_conjuncts(const Term_* t, std::vector<con
   TermAigSimplifier simplifier(tm_, &aig);
   const Term_* one = tm_->make_bv_number(1, 1);
   const Term_* zero = tm_->make_bv_number(0, 1);
+  const TermAigSimplifier::Connectives bits = simplifier.one_bit();
   auto one_bit_eq = [&](const Term_* u) {
     unsigned long w = 0;
     return tm_->get_tag(u->get_symbol()) == SymbolTag::EQ &&
@@ -383,55 +384,9 @@ void BitInterpolator::extract_toplevel_conjuncts(const Term_* t, std::vector<con
         to_aig[u] = AigManager::aig_not(aig.aig_and(either, AigManager::aig_not(both)));
       }
     }
-    // Back to one-bit terms: a complemented AND of two complements is an
-    // OR again.
-    hsh::HashMap<Aig, const Term_*> to_term;
-    to_term[aig.aig_true()] = one;
-    to_term[aig.aig_false()] = zero;
-    std::vector<Aig> lits{to_aig[out[k]]};
-    while (!lits.empty()) {
-      const Aig l = lits.back();
-      if (to_term.count(l)) {
-        lits.pop_back();
-        continue;
-      }
-      if (AigManager::is_negated(l)) {
-        const Aig p = AigManager::positive(l);
-        auto it = to_term.find(p);
-        if (it == to_term.end()) {
-          lits.push_back(p);
-          continue;
-        }
-        lits.pop_back();
-        const Term_* t = it->second;
-        const bool nots = tm_->is_bv_and(t->get_symbol()) &&
-                          tm_->get_tag(t->get_child(0)->get_symbol()) == SymbolTag::BV_NOT &&
-                          tm_->get_tag(t->get_child(1)->get_symbol()) == SymbolTag::BV_NOT;
-        to_term[l] =
-            nots ? tm_->make_bv_or(t->get_child(0)->get_child(0), t->get_child(1)->get_child(0)) : tm_->make_bv_not(t);
-        continue;
-      }
-      const AigManager::Aig_* node = AigManager::get_node(l);
-      if (!AigManager::is_and(l)) {
-        lits.pop_back();
-        to_term[l] = simplifier.aig_term(static_cast<int>(static_cast<int64_t>(node->left)));
-        continue;
-      }
-      auto l0 = to_term.find(node->left);
-      auto l1 = to_term.find(node->right);
-      if (l0 == to_term.end() || l1 == to_term.end()) {
-        if (l0 == to_term.end()) {
-          lits.push_back(node->left);
-        }
-        if (l1 == to_term.end()) {
-          lits.push_back(node->right);
-        }
-        continue;
-      }
-      lits.pop_back();
-      to_term[l] = tm_->make_bv_and(l0->second, l1->second);
-    }
-    out[k] = to_term[to_aig[out[k]]];
+    // Back to one-bit terms, a complemented AND of two complements an OR
+    // again.
+    out[k] = simplifier.aig2term(to_aig[out[k]], bits);
   }
 }
 
