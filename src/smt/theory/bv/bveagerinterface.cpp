@@ -121,6 +121,13 @@ void bias_bits(DpllSolver* engine, const std::vector<BvLit>& bits, const QNumber
   }
 }
 
+std::unique_ptr<WordClausifierInterface> make_clausifier(TermManager* tm, Configuration::Theory::Bv* config) {
+  if (config->bit_blast_mode != 0) {
+    return std::make_unique<AigWordClausifier>(tm, config, false);
+  }
+  return std::make_unique<WordClausifier>(tm, config);
+}
+
 bool is_bv_term(const TermManager* tm, const Term_* t) { return tm->is_bv_type(t->get_symbol()->get_output_type()); }
 
 bool is_alien_to_bv(const TermManager* tm, const Term_* t, bool connectives) {
@@ -327,14 +334,9 @@ EagerBVSolverInterface::EagerBVSolverInterface(Configuration::Theory::Bv* config
     : BlastingSolver(tm, "BV", "BV:Interface - "),
       bv_config_(config),
       engine_(engine),
+      clausifier_(make_clausifier(tm, config)),
       sink_(engine),
-      eqs_(engine, "eager bv solver") {
-  if (config->bit_blast_mode != 0) {
-    clausifier_ = std::make_unique<AigWordClausifier>(tm, config, false);
-  } else {
-    clausifier_ = std::make_unique<WordClausifier>(tm, config);
-  }
-}
+      eqs_(engine, "eager bv solver") {}
 
 void EagerBVSolverInterface::set_logger(Logger* l) {
   TheorySolver::set_logger(l);

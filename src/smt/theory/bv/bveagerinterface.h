@@ -49,6 +49,9 @@ void bias_objective_bits(WordClausifierInterface* clausifier, DpllSolver* engine
                          bool branch);
 // The same bias for bits of any word: value's bit i for bits[i].
 void bias_bits(DpllSolver* engine, const std::vector<BvLit>& bits, const QNumber& value, bool phase, bool branch);
+// The bit-blaster of the configuration's bit-blast mode over tm: the word
+// clausifier for mode 0, the AIG one for the others.
+std::unique_ptr<WordClausifierInterface> make_clausifier(TermManager* tm, Configuration::Theory::Bv* config);
 
 // What the eager and lazy bit-vector solvers, and the floating-point
 // solvers built like them, share: their log, the refusal of the atoms of

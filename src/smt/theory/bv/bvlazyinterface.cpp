@@ -11,11 +11,9 @@
 #include "smt/opt/bvoptsearch.h"
 #include "smt/terms/symboltag.h"
 #include "smt/terms/termstream.h"
-#include "smt/theory/bv/aigwordclausifier.h"
 #include "smt/theory/bv/bveagerinterface.h"
 #include "smt/theory/bv/bveagermodelevaluator.h"
 #include "smt/theory/bv/bvinterpolator.h"
-#include "smt/theory/bv/wordclausifier.h"
 
 #include <sstream>
 #include <string>
@@ -23,12 +21,7 @@
 namespace zolt::bv::lazy {
 
 LazyBVSolverInterface::LazyBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm)
-    : BlastingSolver(tm, "BV", "BV - "), bv_config_(config) {
-  if (config->bit_blast_mode != 0) {
-    clausifier_ = std::make_unique<AigWordClausifier>(tm, config, false);
-  } else {
-    clausifier_ = std::make_unique<WordClausifier>(tm, config);
-  }
+    : BlastingSolver(tm, "BV", "BV - "), bv_config_(config), clausifier_(make_clausifier(tm, config)) {
   // The inner engine's own settings; the rest of its configuration is the
   // default one, proof generation off.
   config->lazydpll.copy_to(&inner_config_.dpll);

@@ -8,10 +8,8 @@
 #include "kit/Assert.h"
 #include "smt/opt/fpoptsearch.h"
 #include "smt/terms/termstream.h"
-#include "smt/theory/bv/aigwordclausifier.h"
 #include "smt/theory/bv/bveagerinterface.h"
 #include "smt/theory/bv/bveagermodelevaluator.h"
-#include "smt/theory/bv/wordclausifier.h"
 #include "smt/theory/fp/fpsolverhelpers.h"
 
 #include <string>
@@ -30,11 +28,7 @@ FpBvEagerSolver::FpBvEagerSolver(Configuration::Theory::Fp* config, TermManager*
       eqs_(engine, "eager fp solver") {
   bvmgr_.set_simplifier(&simplifier_);
   bvmgr_.set_simplify_enabled(true);
-  if (config->bv.bit_blast_mode == 0) {
-    clausifier_ = std::make_unique<bv::WordClausifier>(&bvmgr_, &config->bv);
-  } else {
-    clausifier_ = std::make_unique<bv::AigWordClausifier>(&bvmgr_, &config->bv, false);
-  }
+  clausifier_ = bv::make_clausifier(&bvmgr_, &config->bv);
   encoder_.set_logger(logger_);
   // The private manager's Boolean terms are not the engine's atoms.
   sink_.enable_proxy(false);
