@@ -1,6 +1,7 @@
 // The eager bit-vector solver: telling atoms into the main engine, theory
 // combination through proxies of interface equalities, unit lemmas, model
-// values and hints, alien terms and the objective bias.
+// values and hints, alien terms and the objective bias; and what the
+// bit-blasting solvers share (the base, the labels, the blaster maker).
 
 #include "smt/theory/bv/bveagerinterface.h"
 

@@ -8,7 +8,10 @@
 // encoding, equalities from the other theories (bit-blasted under fresh
 // proxies and handed back as implied literals), model values, the hooks of
 // the floating-point/bit-vector combination and the branching bias of a
-// bit-vector objective.
+// bit-vector objective. Ahead of it, what the bit-blasting solvers (eager
+// and lazy, bit-vector and floating-point) share: the atoms and terms of
+// the theory, the bit-blaster of a mode, the objective bias, their common
+// base and the labels of interface equalities of the eager ones.
 
 #include "smt/api/configuration.h"
 #include "smt/dpll/dpllsolver.h"
