@@ -191,11 +191,8 @@ const Term_* BitInterpolator::get_interpolant(itp::TheoryAtomClassifier* tc, BvP
   auto add_part = [&](const std::vector<TheoryLit>& lits, int group) {
     classifier.set_current_group(group);
     for (TheoryLit l : lits) {
-      BvLit b = clausifier.bit_blast(tlit_atom(l), &sink);
-      b = tlit_negated(l) ? -b : b;
-      sink.buffer.clear();
-      sink.buffer.push_back(b);
-      sink.add_clause();
+      const BvLit b = clausifier.bit_blast(tlit_atom(l), &sink);
+      sink.add(tlit_negated(l) ? -b : b);
     }
   };
   add_part(a_lits, group_a);
