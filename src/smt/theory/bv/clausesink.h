@@ -103,10 +103,10 @@ class LazyClauseSink : public EngineClauseSink {
   bool get_proxy(const Term_*, BvLit*) override { return false; }
   void add_clause() override { clause_count_ += deliver() ? 1 : 0; }
 
-  // Clauses delivered to the engine so far.
   uint64_t get_clause_count() const { return clause_count_; }
 
  private:
+  // Clauses delivered to the engine so far.
   uint64_t clause_count_ = 0;
 };
 
