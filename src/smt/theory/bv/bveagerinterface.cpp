@@ -31,17 +31,6 @@ bool is_bv_atom(const TermManager* tm, const Term_* t) {
   }
 }
 
-namespace {
-
-// Tags whose terms the bit-blasters build from their arguments' bits:
-// the Boolean connectives, equality and the bit-vector operators.
-bool blasted_from_arguments(SymbolTag::tag tag) {
-  return (tag >= SymbolTag::TRUE && tag <= SymbolTag::IFF) || tag == SymbolTag::EQ ||
-         (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT);
-}
-
-}  // namespace
-
 void refuse_unblastable(const TermManager* tm, const Term_* atom, bool fp_shared) {
   const TermManager* mgr_ = tm;
   // The walk follows the bit-blasters' own: into the arguments of the
@@ -57,9 +46,11 @@ void refuse_unblastable(const TermManager* tm, const Term_* atom, bool fp_shared
     }
     const Symbol* s = t->get_symbol();
     const SymbolTag::tag tag = mgr_->get_tag(s);
-    const bool fp_conversion =
-        tag == SymbolTag::FP_TO_SBV || tag == SymbolTag::FP_TO_UBV || tag == SymbolTag::FP_AS_IEEEBV;
-    if ((blasted_from_arguments(tag) || fp_conversion) && t->get_arity() > 0) {
+    // The terms built from their arguments' bits: the Boolean connectives,
+    // equality, and the operators with a hook but int2bv.
+    const bool from_arguments = (tag >= SymbolTag::TRUE && tag <= SymbolTag::IFF) || tag == SymbolTag::EQ ||
+                                (needs_hook(tag) && tag != SymbolTag::INT_TO_BV);
+    if (from_arguments && t->get_arity() > 0) {
       for (const Term_* a : *t) {
         todo.push_back(a);
       }
