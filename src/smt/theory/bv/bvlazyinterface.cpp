@@ -69,24 +69,12 @@ void LazyBVSolverInterface::set_termination_test(const TerminationTest* t) {
 }
 
 bool LazyBVSolverInterface::should_handle(const Term_* t) const {
-  switch (mgr_->get_tag(t->get_symbol())) {
-    case SymbolTag::EQ:
-      return is_bv_term(mgr_, t->get_child(0));
-    case SymbolTag::TRUE:
-    case SymbolTag::FALSE:
-    case SymbolTag::AND:
-    case SymbolTag::OR:
-    case SymbolTag::NOT:
-    case SymbolTag::IFF:
-      return handle_boolean_connectives_;
-    case SymbolTag::BV_ULT:
-    case SymbolTag::BV_SLT:
-    case SymbolTag::BV_ULE:
-    case SymbolTag::BV_SLE:
-      return true;
-    default:
-      return false;
+  // The Boolean constants and connectives, from true to iff.
+  const SymbolTag::tag tag = mgr_->get_tag(t->get_symbol());
+  if (tag >= SymbolTag::TRUE && tag <= SymbolTag::IFF) {
+    return handle_boolean_connectives_;
   }
+  return is_bv_atom(mgr_, t);
 }
 
 std::pair<bool, bool> LazyBVSolverInterface::tell_atom(const Term_* t) {
