@@ -91,13 +91,23 @@ unsigned long TermAigSimplifier::term2aig(const Term_* t) {
   return cache.find(t)->second;
 }
 
-const Term_* TermAigSimplifier::aig2term(unsigned long lit) {
+TermAigSimplifier::Connectives TermAigSimplifier::boolean() const {
+  return {SymbolTag::AND,         SymbolTag::NOT,        &TermManager::make_and, &TermManager::make_or,
+          &TermManager::make_not, mgr_->get_true_term(), mgr_->get_false_term()};
+}
+
+TermAigSimplifier::Connectives TermAigSimplifier::one_bit() const {
+  return {SymbolTag::BV_AND,         SymbolTag::BV_NOT,          &TermManager::make_bv_and, &TermManager::make_bv_or,
+          &TermManager::make_bv_not, mgr_->make_bv_number(1, 1), mgr_->make_bv_number(0, 1)};
+}
+
+const Term_* TermAigSimplifier::aig2term(unsigned long lit, const Connectives& c) {
   using Aig = AigManager::Aig;
   hsh::HashMap<Aig, const Term_*> cache;
-  cache.insert({aig_->aig_true(), mgr_->get_true_term()});
-  cache.insert({aig_->aig_false(), mgr_->get_false_term()});
+  cache.insert({aig_->aig_true(), c.one});
+  cache.insert({aig_->aig_false(), c.zero});
   std::vector<Aig> stack{lit};
-  const Symbol* not_symbol = mgr_->get_not_symbol();
+  auto tag = [this](const Term_* t) { return mgr_->get_tag(t->get_symbol()); };
   while (!stack.empty()) {
     Aig x = stack.back();
     if (cache.count(x)) {
@@ -114,11 +124,10 @@ const Term_* TermAigSimplifier::aig2term(unsigned long lit) {
       }
       const Term_* s = it->second;
       // not (not a and not b) reads back as the disjunction it came from.
-      if (s->get_symbol() == mgr_->get_and_symbol() && s->get_child(0)->get_symbol() == not_symbol &&
-          s->get_child(1)->get_symbol() == not_symbol) {
-        r = mgr_->make_or(s->get_child(0)->get_child(0), s->get_child(1)->get_child(0));
+      if (tag(s) == c.and_tag && tag(s->get_child(0)) == c.not_tag && tag(s->get_child(1)) == c.not_tag) {
+        r = (mgr_->*c.make_or)(s->get_child(0)->get_child(0), s->get_child(1)->get_child(0));
       } else {
-        r = mgr_->make_not(s);
+        r = (mgr_->*c.make_not)(s);
       }
     } else if (!AigManager::is_and(x)) {
       r = aig_term(static_cast<int>(static_cast<int64_t>(AigManager::get_node(x)->left)));
@@ -137,7 +146,7 @@ const Term_* TermAigSimplifier::aig2term(unsigned long lit) {
       if (pushed) {
         continue;
       }
-      r = mgr_->make_and(cache.find(c0)->second, cache.find(c1)->second);
+      r = (mgr_->*c.make_and)(cache.find(c0)->second, cache.find(c1)->second);
     }
     cache.insert({x, r});
     stack.pop_back();

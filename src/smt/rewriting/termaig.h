@@ -4,7 +4,7 @@
 // Boolean simplification by a round trip through an and-inverter graph:
 // structural hashing and the graph's local and-simplification merge shared
 // and redundant structure; atoms become graph inputs and come back as they
-// were.
+// were. A graph also reads back into one-bit words.
 
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/aig.h"
@@ -29,9 +29,26 @@ class TermAigSimplifier {
   TermAigSimplifier(const TermAigSimplifier&) = delete;
   TermAigSimplifier& operator=(const TermAigSimplifier&) = delete;
 
+  // What a graph reads back into: the tags of its conjunction and
+  // negation, their makers with the disjunction's, and the constants.
+  struct Connectives {
+    SymbolTag::tag and_tag;
+    SymbolTag::tag not_tag;
+    const Term_* (TermManager::*make_and)(const Term_*, const Term_*);
+    const Term_* (TermManager::*make_or)(const Term_*, const Term_*);
+    const Term_* (TermManager::*make_not)(const Term_*);
+    const Term_* one;
+    const Term_* zero;
+  };
+  // The Boolean connectives, and those of one-bit words (bvand, bvor and
+  // bvnot over #b1 and #b0).
+  Connectives boolean() const;
+  Connectives one_bit() const;
+
   const Term_* operator()(const Term_* t) { return aig2term(term2aig(t)); }
   unsigned long term2aig(const Term_* t);
-  const Term_* aig2term(unsigned long lit);
+  const Term_* aig2term(unsigned long lit) { return aig2term(lit, boolean()); }
+  const Term_* aig2term(unsigned long lit, const Connectives& c);
 
   // The input literal bound to t, binding a new index on first use; the
   // same atom keeps its index for the life of the simplifier.

@@ -1,6 +1,6 @@
-// The AIG word clausifier: its floating-point leaves, the conjunction,
-// equality and if-then-else of lists, and the requests that turn cones into
-// clauses through labels (Boolean roots, theory equalities, bits of terms).
+// The AIG word clausifier: its floating-point leaves, the if-then-else of
+// lists, and the requests that turn cones into clauses through labels
+// (Boolean roots, theory equalities, bits of terms).
 
 #include "smt/theory/bv/aigwordclausifier.h"
 #include "smt/theory/bv/wordkits.h"
@@ -212,8 +212,7 @@ bool AigWordClausifier::bit_blast_theory_eq(BvLit lit, const Term_* a, const Ter
     throw error("bit_blast_theory_eq: words of " + std::to_string(la.size()) + " and " + std::to_string(lb.size()) +
                 " bits: " + a->to_shallow_str() + ", " + b->to_shallow_str());
   }
-  AigGates k{this};
-  const Aig c = circuits::equal(k, la, lb, k.none());
+  const Aig c = word_equal(&la, &lb);
   if (c == aig_manager_.aig_false()) {
     return false;
   }
@@ -233,9 +232,7 @@ bool AigWordClausifier::make_bits(const Term_* term, std::vector<BvLit>& out, Cl
   const AigList* x = &bits_of(term);
   const std::size_t n = x->size();
   AigList* y = fresh_word(n);
-  AigList* e = word_equal(y, x);
-  const Aig c = (*e)[0];
-  give_back(e);
+  const Aig c = word_equal(y, x);
   if (c != aig_manager_.aig_true()) {
     const BvLit r = convert(c, sink, l_undef);
     sink->add(r);
@@ -341,17 +338,7 @@ void AigWordClausifier::set_bits(const Term_* term, ClauseSink* sink, const std:
   }
 }
 
-// ==== Conjunction, equality and if-then-else ====
-
-void AigWordClausifier::word_and(AigList& out, const AigList* a, const AigList* b) {
-  AigGates k{this};
-  circuits::and_into(k, out, *a, *b);
-}
-
-AigWordClausifier::AigList* AigWordClausifier::word_equal(const AigList* a, const AigList* b) {
-  AigGates k{this};
-  return copy({circuits::equal(k, *a, *b, k.none())});
-}
+// ==== If-then-else ====
 
 void AigWordClausifier::word_ite(const Term_* term) {
   const Aig c = arg(term, 0)[0];

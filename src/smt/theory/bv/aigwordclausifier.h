@@ -60,17 +60,6 @@ class AigWordClausifier : public WordBlaster<AigWordClausifier, AigManager::Aig,
 
   AigList* new_AigList(const std::vector<unsigned long>& bits) { return copy(bits); }
 
-  // List-level circuits; the caller owns the lists they return.
-  void word_and(AigList& out, const AigList* a, const AigList* b);
-  // [c], c the conjunction of the bitwise equivalences.
-  AigList* word_equal(const AigList* a, const AigList* b);
-
-  // Comparators (one-literal lists) and the full adder, as in the word
-  // clausifier with AIG cells.
-  AigList* word_ult(const AigList* a, const AigList* b);
-  AigList* word_ule(const AigList* a, const AigList* b);
-  void full_adder(Aig& sum, Aig& carry, Aig x, Aig y, Aig cin);
-
   // Most significant bit first, each bit as the number of its node.
   static std::string list_str(const AigList& list);
 
@@ -85,9 +74,6 @@ class AigWordClausifier : public WordBlaster<AigWordClausifier, AigManager::Aig,
   // floating-point terms).
   void fp_leaf(const Term_* term, std::size_t n, bool is_float);
 
-  Aig aig_or(Aig a, Aig b) { return aig_manager_.aig_not(aig_manager_.aig_and(aig_not(a), aig_not(b))); }
-  Aig aig_xor(Aig a, Aig b) { return aig_not(aig_manager_.aig_iff(a, b)); }
-  static Aig aig_not(Aig a) { return AigManager::aig_not(a); }
   Aig fresh_input() { return aig_manager_.aig_var(next_aig_var_++); }
   // Converts the cone of a into clauses and answers a's clause literal;
   // pending, when not l_undef, becomes the label of a's node (negated for

@@ -1,6 +1,7 @@
 // The eager bit-vector solver: telling atoms into the main engine, theory
 // combination through proxies of interface equalities, unit lemmas, model
-// values and hints, alien terms and the objective bias.
+// values and hints, alien terms and the objective bias; and what the
+// bit-blasting solvers share (the base, the labels, the blaster maker).
 
 #include "smt/theory/bv/bveagerinterface.h"
 
@@ -30,17 +31,6 @@ bool is_bv_atom(const TermManager* tm, const Term_* t) {
   }
 }
 
-namespace {
-
-// Tags whose terms the bit-blasters build from their arguments' bits:
-// the Boolean connectives, equality and the bit-vector operators.
-bool blasted_from_arguments(SymbolTag::tag tag) {
-  return (tag >= SymbolTag::TRUE && tag <= SymbolTag::IFF) || tag == SymbolTag::EQ ||
-         (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT);
-}
-
-}  // namespace
-
 void refuse_unblastable(const TermManager* tm, const Term_* atom, bool fp_shared) {
   const TermManager* mgr_ = tm;
   // The walk follows the bit-blasters' own: into the arguments of the
@@ -56,9 +46,11 @@ void refuse_unblastable(const TermManager* tm, const Term_* atom, bool fp_shared
     }
     const Symbol* s = t->get_symbol();
     const SymbolTag::tag tag = mgr_->get_tag(s);
-    const bool fp_conversion =
-        tag == SymbolTag::FP_TO_SBV || tag == SymbolTag::FP_TO_UBV || tag == SymbolTag::FP_AS_IEEEBV;
-    if ((blasted_from_arguments(tag) || fp_conversion) && t->get_arity() > 0) {
+    // The terms built from their arguments' bits: the Boolean connectives,
+    // equality, and the operators with a hook but int2bv.
+    const bool from_arguments = (tag >= SymbolTag::TRUE && tag <= SymbolTag::IFF) || tag == SymbolTag::EQ ||
+                                (needs_hook(tag) && tag != SymbolTag::INT_TO_BV);
+    if (from_arguments && t->get_arity() > 0) {
       for (const Term_* a : *t) {
         todo.push_back(a);
       }
@@ -121,6 +113,13 @@ void bias_bits(DpllSolver* engine, const std::vector<BvLit>& bits, const QNumber
   }
 }
 
+std::unique_ptr<WordClausifierInterface> make_clausifier(TermManager* tm, Configuration::Theory::Bv* config) {
+  if (config->bit_blast_mode != 0) {
+    return std::make_unique<AigWordClausifier>(tm, config, false);
+  }
+  return std::make_unique<WordClausifier>(tm, config);
+}
+
 bool is_bv_term(const TermManager* tm, const Term_* t) { return tm->is_bv_type(t->get_symbol()->get_output_type()); }
 
 bool is_alien_to_bv(const TermManager* tm, const Term_* t, bool connectives) {
@@ -146,20 +145,42 @@ bool is_alien_to_bv(const TermManager* tm, const Term_* t, bool connectives) {
   return !(is_bv_term(tm, t) && (tm->is_constant(s) || tm->is_term_ite(s) || tm->is_number(s)));
 }
 
+bool BlastingSolver::takes(const Term_* t, bool mine) {
+  if (!mine && logger_->get_verbosity() >= 4) {
+    log(4) << "don't have to handle this!: " << t->get_symbol()->get_output_type()->to_str() << endlog;
+  }
+  return mine;
+}
+
+void BlastingSolver::forget_told(const Term_* t) {
+  last_told_atom_ = nullptr;
+  if (t == first_interface_atom_) {
+    first_interface_atom_ = nullptr;
+    has_interface_terms_ = false;
+  }
+}
+
+void BlastingSolver::note_interface_term() {
+  if (!has_interface_terms_) {
+    has_interface_terms_ = true;
+    first_interface_atom_ = last_told_atom_;
+  }
+}
+
+lbool BlastingSolver::same_value(const Term_* a, const Term_* b) {
+  if (!a || !b) {
+    return l_Undef;
+  }
+  return a == b ? l_True : l_False;
+}
+
 }  // namespace zolt::bv
 
 namespace zolt::bv::eager {
 
-EagerBVSolverInterface::EagerBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm, DpllSolver* engine)
-    : TheorySolver(tm), bv_config_(config), engine_(engine), sink_(engine) {
-  if (config->bit_blast_mode != 0) {
-    clausifier_ = std::make_unique<AigWordClausifier>(tm, config, false);
-  } else {
-    clausifier_ = std::make_unique<WordClausifier>(tm, config);
-  }
-}
+// ==== Interface equalities through labels ====
 
-EagerBVSolverInterface::~EagerBVSolverInterface() {
+EqLabels::~EqLabels() {
   for (auto& entry : pending_eqs_) {
     entry.second->destroy();
   }
@@ -168,7 +189,146 @@ EagerBVSolverInterface::~EagerBVSolverInterface() {
   }
 }
 
-Logger& EagerBVSolverInterface::log(int level) { return (*logger_)("BV") << loglevel(level) << "BV:Interface - "; }
+const Term_* EqLabels::label_of(TermManager* tm, const Term_* e, const char* prefix) {
+  auto it = labels_.find(e);
+  if (it != labels_.end()) {
+    return it->second;
+  }
+  const std::string name = prefix + std::to_string(e->get_id());
+  const Term_* x = tm->make_constant(tm->make_unique_symbol(name, tm->get_bool_type()));
+  labels_[e] = x;
+  return x;
+}
+
+lbool EqLabels::value(const Term_* label) const {
+  const int v = engine_->proxy_for_term(label);
+  return v < 0 || v >= engine_->next_var() ? l_Undef : engine_->value(v);
+}
+
+void EqLabels::clear_conflict() {
+  if (conflict_eq_) {
+    conflict_eq_->destroy();
+  }
+  conflict_eq_ = nullptr;
+  conflict_lit_ = tlit_Undef;
+}
+
+void EqLabels::set_conflict(const TheoryEq* eq, TheoryLit lit) {
+  clear_conflict();
+  conflict_eq_ = eq->new_copy();
+  conflict_lit_ = lit;
+}
+
+void EqLabels::assume(const TheoryEq* eq, const Term_* label) {
+  const TheoryLit l = mk_tlit(label);
+  auto pending = pending_eqs_.find(l);
+  if (pending != pending_eqs_.end()) {
+    pending->second->destroy();
+    pending_eqs_.erase(l);
+  }
+  // A label the engine has true already would be dropped as an
+  // implication: it is not queued.
+  const lbool v = value(label);
+  if (v == l_False) {
+    set_conflict(eq, l);
+  } else if (v != l_True) {
+    pending_eqs_[l] = eq->new_copy();
+    implied_queue_.push_back(l);
+  }
+}
+
+bool EqLabels::check() {
+  // A label literal is pending only with the equality of its conflict.
+  TELD_ASSERT(conflict_eq_ || conflict_lit_ == tlit_Undef);
+  if (!conflict_eq_) {
+    return true;
+  }
+  if (conflict_lit_ == tlit_Undef) {
+    return false;
+  }
+  if (value(tlit_atom(conflict_lit_)) == l_False) {
+    return false;
+  }
+  // The label is no longer false: the engine backtracked past the reason.
+  clear_conflict();
+  return true;
+}
+
+void EqLabels::get_conflict(std::vector<TheoryLit>& out) {
+  if (!conflict_eq_) {
+    throw TheorySolver::error(std::string(solver_) + ": no pending conflict");
+  }
+  conflict_eq_->explain(out, nullptr);
+  if (conflict_lit_ != tlit_Undef) {
+    out.push_back(tlit_neg(conflict_lit_));
+  }
+  clear_conflict();
+}
+
+TheoryLit EqLabels::get_next_implied() {
+  // An equality assumed again before its implication was handed out left
+  // its first entry in the queue without an equality: such entries are
+  // passed over, since answering tlit_Undef for one would leave the
+  // entries behind it waiting while the engine takes its model as done.
+  auto it = pending_eqs_.end();
+  TheoryLit x = tlit_Undef;
+  while (it == pending_eqs_.end()) {
+    if (implied_queue_.empty()) {
+      return tlit_Undef;
+    }
+    x = implied_queue_.front();
+    implied_queue_.pop_front();
+    it = pending_eqs_.find(x);
+  }
+  TheoryEq* q = it->second;
+  pending_eqs_.erase(x);
+  std::vector<TheoryLit>& reason = explanations_[x];
+  reason.clear();
+  TheoryLit result = tlit_Undef;
+  if (value(tlit_atom(x)) == l_False) {
+    if (!conflict_eq_) {
+      set_conflict(q, x);
+    }
+  } else {
+    q->explain(reason, nullptr);
+    result = x;
+  }
+  q->destroy();
+  return result;
+}
+
+bool EqLabels::get_explanation(TheoryLit lit, bool required, bool delay, std::vector<TheoryLit>& out) {
+  if (!required && delay) {
+    return false;
+  }
+  auto it = explanations_.find(lit);
+  if (it == explanations_.end()) {
+    throw TheorySolver::error(std::string(solver_) + ": no explanation for a literal it did not imply");
+  }
+  out.swap(it->second);
+  explanations_.erase(lit);
+  return true;
+}
+
+void EqLabels::cancel_until(int level) {
+  if (level_ > level) {
+    // Emptied in place: a fresh deque costs an allocation at every
+    // backjump, also when nothing was queued.
+    implied_queue_.clear();
+    clear_conflict();
+  }
+  level_ = level;
+}
+
+// ==== The solver ====
+
+EagerBVSolverInterface::EagerBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm, DpllSolver* engine)
+    : BlastingSolver(tm, "BV", "BV:Interface - "),
+      bv_config_(config),
+      engine_(engine),
+      clausifier_(make_clausifier(tm, config)),
+      sink_(engine),
+      eqs_(engine, "eager bv solver") {}
 
 void EagerBVSolverInterface::set_logger(Logger* l) {
   TheorySolver::set_logger(l);
@@ -177,22 +337,15 @@ void EagerBVSolverInterface::set_logger(Logger* l) {
 
 void EagerBVSolverInterface::set_termination_test(const TerminationTest* t) { clausifier_->set_termination_test(t); }
 
-bool EagerBVSolverInterface::proof_generation() const {
-  return bv_config_->owner && bv_config_->owner->owner && bv_config_->owner->owner->proof_generation;
-}
-
 void EagerBVSolverInterface::refuse_unsupported(const Term_* atom) {
   refuse_unblastable(mgr_, atom, fp_combination_ != nullptr);
 }
 
 std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term_* t) {
-  if (!should_handle(t)) {
-    if (logger_->get_verbosity() >= 4) {
-      log(4) << "don't have to handle this!: " << t->get_symbol()->get_output_type()->to_str() << endlog;
-    }
+  if (!takes(t, should_handle(t))) {
     return {false, false};
   }
-  if (proof_generation()) {
+  if (proofs_asked(bv_config_->owner)) {
     throw Exception("eager bv solver does not support proof generation");
   }
   last_told_atom_ = t;
@@ -213,34 +366,7 @@ std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term_* t) {
 
 void EagerBVSolverInterface::retract_atom(const Term_* t) {
   clausifier_->retract_upto(t);
-  last_told_atom_ = nullptr;
-  if (t == first_interface_atom_) {
-    first_interface_atom_ = nullptr;
-    has_interface_terms_ = false;
-  }
-}
-
-void EagerBVSolverInterface::clear_conflict() {
-  if (conflict_eq_) {
-    conflict_eq_->destroy();
-  }
-  conflict_eq_ = nullptr;
-  conflict_lit_ = tlit_Undef;
-}
-
-void EagerBVSolverInterface::cancel_until(int level) {
-  if (level_ > level) {
-    // Emptied in place: a fresh deque costs an allocation at every
-    // backjump, also when nothing was queued.
-    implied_queue_.clear();
-    clear_conflict();
-  }
-  level_ = level;
-}
-
-lbool EagerBVSolverInterface::current_value(const Term_* t) const {
-  const int v = var_of(t);
-  return v < 0 || v >= engine_->next_var() ? l_Undef : engine_->value(v);
+  forget_told(t);
 }
 
 bool EagerBVSolverInterface::assume(TheoryEq* eq) {
@@ -258,118 +384,14 @@ bool EagerBVSolverInterface::assume(TheoryEq* eq) {
     return true;
   }
   if (e == mgr_->get_false_term()) {
-    conflict_eq_ = eq->new_copy();
+    eqs_.set_conflict(eq, tlit_Undef);
     return false;
   }
-  const Term_* p = make_interface_equality(mgr_, lhs, rhs);
-  const Term_* x = nullptr;
-  auto it = eq_proxies_.find(p);
-  if (it == eq_proxies_.end()) {
-    const std::string name = ".bvteq" + std::to_string(p->get_id());
-    x = mgr_->make_constant(mgr_->make_unique_symbol(name, mgr_->get_bool_type()));
-    eq_proxies_[p] = x;
-  } else {
-    x = it->second;
-  }
-  if (var_of(x) < 0) {
-    BvLit v = l_undef;
-    sink_.get_proxy(x, &v);
-    const int var = v.var();
-    engine_->set_frozen(var, true);
-    if (!clausifier_->bit_blast_theory_eq(v, lhs, rhs, &sink_)) {
-      conflict_eq_ = eq->new_copy();
-      return false;
-    }
-    // The proxy follows from the bits: the engine never branches on it.
-    engine_->set_decision_var(var, false);
-  }
-  const TheoryLit xl = mk_tlit(x);
-  auto pending = pending_eqs_.find(xl);
-  if (pending != pending_eqs_.end()) {
-    pending->second->destroy();
-    pending_eqs_.erase(xl);
-  }
-  if (current_value(x) == l_False) {
-    conflict_eq_ = eq->new_copy();
-    conflict_lit_ = xl;
-    return true;
-  }
-  pending_eqs_[xl] = eq->new_copy();
-  implied_queue_.push_back(xl);
-  return true;
-}
-
-bool EagerBVSolverInterface::check(bool) {
-  // A proxy literal is pending only with the equality of its conflict.
-  TELD_ASSERT(conflict_eq_ || conflict_lit_ == tlit_Undef);
-  if (!conflict_eq_) {
-    return true;
-  }
-  if (conflict_lit_ == tlit_Undef) {
+  const Term_* x = eqs_.label_of(mgr_, make_interface_equality(mgr_, lhs, rhs), ".bvteq");
+  if (!eqs_.tie_label(eq, x, [&](BvLit v) { return clausifier_->bit_blast_theory_eq(v, lhs, rhs, &sink_); })) {
     return false;
   }
-  if (current_value(tlit_atom(conflict_lit_)) == l_False) {
-    return false;
-  }
-  // The proxy is no longer false: the engine backtracked past the reason.
-  clear_conflict();
-  return true;
-}
-
-void EagerBVSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
-  if (!conflict_eq_) {
-    throw error("eager bv solver: no pending conflict");
-  }
-  conflict_eq_->explain(out, nullptr);
-  if (conflict_lit_ != tlit_Undef) {
-    out.push_back(tlit_neg(conflict_lit_));
-  }
-  clear_conflict();
-}
-
-TheoryLit EagerBVSolverInterface::get_next_implied() {
-  // An equality assumed again before its implication was handed out left
-  // its first entry in the queue without an equality: such entries are
-  // passed over, since answering tlit_Undef for one would leave the
-  // entries behind it waiting while the engine takes its model as done.
-  auto it = pending_eqs_.end();
-  TheoryLit x = tlit_Undef;
-  while (it == pending_eqs_.end()) {
-    if (implied_queue_.empty()) {
-      return tlit_Undef;
-    }
-    x = implied_queue_.front();
-    implied_queue_.pop_front();
-    it = pending_eqs_.find(x);
-  }
-  TheoryEq* q = it->second;
-  pending_eqs_.erase(x);
-  std::vector<TheoryLit>& reason = explanations_[x];
-  reason.clear();
-  TheoryLit result = tlit_Undef;
-  if (current_value(tlit_atom(x)) == l_False) {
-    if (!conflict_eq_) {
-      conflict_lit_ = x;
-      conflict_eq_ = q->new_copy();
-    }
-  } else {
-    q->explain(reason, nullptr);
-    result = x;
-  }
-  q->destroy();
-  return result;
-}
-
-bool EagerBVSolverInterface::get_explanation(TheoryLit lit, bool required, std::vector<TheoryLit>& out) {
-  if (!required && bv_config_->delay_propagated_eqs) {
-    return false;
-  }
-  auto it = explanations_.find(lit);
-  if (it == explanations_.end()) {
-    throw error("eager bv solver: no explanation for a literal it did not imply");
-  }
-  out.swap(it->second);
-  explanations_.erase(lit);
+  eqs_.assume(eq, x);
   return true;
 }
 
@@ -402,11 +424,7 @@ const Term_* EagerBVSolverInterface::do_get_model_value(const Term_* t, bool eva
 
 lbool EagerBVSolverInterface::equal_in_model(const Term_* a, const Term_* b) {
   const Term_* va = do_get_model_value(a, true, false);
-  const Term_* vb = do_get_model_value(b, true, false);
-  if (!va || !vb) {
-    return l_Undef;
-  }
-  return va == vb ? l_True : l_False;
+  return same_value(va, do_get_model_value(b, true, false));
 }
 
 int EagerBVSolverInterface::get_model_value_hint(const Term_* t) {
@@ -432,10 +450,7 @@ void EagerBVSolverInterface::notify_interface_term(const Term_* t) {
     return;
   }
   clausifier_->notify_interface_term(t, &sink_);
-  if (!has_interface_terms_) {
-    has_interface_terms_ = true;
-    first_interface_atom_ = last_told_atom_;
-  }
+  note_interface_term();
 }
 
 bool EagerBVSolverInterface::optimization_set(opt::OptSearch* search) {

@@ -8,7 +8,10 @@
 // encoding, equalities from the other theories (bit-blasted under fresh
 // proxies and handed back as implied literals), model values, the hooks of
 // the floating-point/bit-vector combination and the branching bias of a
-// bit-vector objective.
+// bit-vector objective. Ahead of it, what the bit-blasting solvers (eager
+// and lazy, bit-vector and floating-point) share: the atoms and terms of
+// the theory, the bit-blaster of a mode, the objective bias, their common
+// base and the labels of interface equalities of the eager ones.
 
 #include "smt/api/configuration.h"
 #include "smt/dpll/dpllsolver.h"
@@ -22,6 +25,7 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,15 +52,130 @@ void bias_objective_bits(WordClausifierInterface* clausifier, DpllSolver* engine
                          bool branch);
 // The same bias for bits of any word: value's bit i for bits[i].
 void bias_bits(DpllSolver* engine, const std::vector<BvLit>& bits, const QNumber& value, bool phase, bool branch);
+// The bit-blaster of the configuration's bit-blast mode over tm: the word
+// clausifier for mode 0, the AIG one for the others.
+std::unique_ptr<WordClausifierInterface> make_clausifier(TermManager* tm, Configuration::Theory::Bv* config);
+
+// What the eager and lazy bit-vector solvers, and the floating-point
+// solvers built like them, share: their log, the refusal of the atoms of
+// other theories, the bookkeeping of interface terms and the comparison of
+// model values.
+class BlastingSolver : public TheorySolver, public FpBvCombListener {
+ protected:
+  // section: the section of the solver's log; prefix: what starts each of
+  // its lines.
+  BlastingSolver(TermManager* tm, const char* section, std::string prefix)
+      : TheorySolver(tm), log_section_(section), log_prefix_(std::move(prefix)) {}
+
+  Logger& log(int level) { return (*logger_)(log_section_) << loglevel(level) << log_prefix_; }
+  // Whether the configuration above the theory's options asks for proofs.
+  static bool proofs_asked(const Configuration::Theory* theory) {
+    return theory && theory->owner && theory->owner->proof_generation;
+  }
+  // mine, logging at verbosity 4 a term left to another theory.
+  bool takes(const Term_* t, bool mine);
+  // After the retraction of t: the last atom told is gone, and so is the
+  // interface flag when t was its first atom.
+  void forget_told(const Term_* t);
+  // An interface term was notified: the flag goes up, its first atom the
+  // last one told.
+  void note_interface_term();
+  // Whether two model values agree; undefined when either is unknown.
+  static lbool same_value(const Term_* a, const Term_* b);
+
+  // The section of the solver's log and the start of its lines.
+  const char* log_section_;
+  std::string log_prefix_;
+  // Whether an atom told so far shares terms with another theory, and the
+  // first such atom (retracting it clears the flag); the last atom told.
+  bool has_interface_terms_ = false;
+  const Term_* first_interface_atom_ = nullptr;
+  const Term_* last_told_atom_ = nullptr;
+};
 
 }  // namespace zolt::bv
 
 namespace zolt::bv::eager {
 
-class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
+// The interface equalities an eager solver takes from the other theories,
+// for the bit-vector and the floating-point solver alike: each equality
+// gets a Boolean label constant whose engine variable follows its bits and
+// is never a decision; an assumed equality's label is handed back as an
+// implied literal, its reason the equality's explanation, and a label that
+// is false already makes the pending conflict.
+class EqLabels {
+ public:
+  // solver names the solver in the errors ("eager bv solver").
+  EqLabels(DpllSolver* engine, const char* solver) : engine_(engine), solver_(solver) {}
+  ~EqLabels();
+  EqLabels(const EqLabels&) = delete;
+  EqLabels& operator=(const EqLabels&) = delete;
+
+  // The label of the interface equality e, made on first use and named
+  // prefix followed by e's id.
+  const Term_* label_of(TermManager* tm, const Term_* e, const char* prefix);
+  // Gives the label its engine variable the first time: tie(lit) writes
+  // what makes lit follow the equality's bits, and answers false, the
+  // equality becoming the conflict, when the two sides can never be equal.
+  template <class Tie>
+  bool tie_label(const TheoryEq* eq, const Term_* label, Tie tie) {
+    if (engine_->proxy_for_term(label) >= 0) {
+      return true;
+    }
+    int v = 0;
+    engine_->make_proxy(label, &v);
+    engine_->set_frozen(v, true);
+    if (!tie(lit_of_var(v))) {
+      set_conflict(eq, tlit_Undef);
+      return false;
+    }
+    // The label follows from the bits: the engine never branches on it.
+    engine_->set_decision_var(v, false);
+    return true;
+  }
+  // Queues the label of an assumed equality for implication, unless the
+  // engine has it already; a false label makes the conflict instead.
+  void assume(const TheoryEq* eq, const Term_* label);
+  // The conflict of eq (a copy is kept), with the label literal that was
+  // false, or undefined when the equality fails outright.
+  void set_conflict(const TheoryEq* eq, TheoryLit lit);
+  // The TheorySolver slots of the same names.
+  bool check();
+  void get_conflict(std::vector<TheoryLit>& out);
+  TheoryLit get_next_implied();
+  bool get_explanation(TheoryLit lit, bool required, bool delay, std::vector<TheoryLit>& out);
+  void new_decision_level() { ++level_; }
+  void cancel_until(int level);
+
+ private:
+  lbool value(const Term_* label) const;
+  void clear_conflict();
+
+  // The engine the labels are variables of (the owner's); the solver's
+  // name for the errors.
+  DpllSolver* engine_;
+  const char* solver_;
+  // The label constant of each interface equality, made once and kept
+  // across backtracking (terms of the solver's manager).
+  hsh::HashMap<const Term_*, const Term_*> labels_;
+  // Assumed equalities whose label is queued for implication, by label
+  // literal (owned copies); the labels to imply at this level.
+  hsh::HashMap<TheoryLit, TheoryEq*> pending_eqs_;
+  std::deque<TheoryLit> implied_queue_;
+  // The reasons of the implied labels, until they are explained.
+  hsh::HashMap<TheoryLit, std::vector<TheoryLit>> explanations_;
+  // The equality of the pending conflict (owned copy), and the label that
+  // was false when it was assumed (undefined when the conflict holds
+  // outright); a literal only ever with an equality.
+  TheoryEq* conflict_eq_ = nullptr;
+  TheoryLit conflict_lit_ = tlit_Undef;
+  // The engine's decision level as last seen by cancel_until.
+  int level_ = 0;
+};
+
+class EagerBVSolverInterface : public BlastingSolver {
  public:
   EagerBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm, DpllSolver* engine);
-  ~EagerBVSolverInterface() override;
 
   const char* get_name() const override { return "bv"; }
   void set_logger(Logger* l) override;
@@ -64,16 +183,18 @@ class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
 
   std::pair<bool, bool> tell_atom(const Term_* atom) override;
   void retract_atom(const Term_* atom) override;
-  void new_decision_level() override { ++level_; }
-  void cancel_until(int level) override;
+  void new_decision_level() override { eqs_.new_decision_level(); }
+  void cancel_until(int level) override { eqs_.cancel_until(level); }
   void push_backtrack_point() override { clausifier_->push_backtrack_point(); }
   void pop_backtrack_point() override { clausifier_->pop_backtrack_point(); }
   using TheorySolver::assume;
   bool assume(TheoryEq* eq) override;
-  bool check(bool approx) override;
-  void get_conflict(std::vector<TheoryLit>& out) override;
-  TheoryLit get_next_implied() override;
-  bool get_explanation(TheoryLit lit, bool required, std::vector<TheoryLit>& out) override;
+  bool check(bool) override { return eqs_.check(); }
+  void get_conflict(std::vector<TheoryLit>& out) override { eqs_.get_conflict(out); }
+  TheoryLit get_next_implied() override { return eqs_.get_next_implied(); }
+  bool get_explanation(TheoryLit lit, bool required, std::vector<TheoryLit>& out) override {
+    return eqs_.get_explanation(lit, required, bv_config_->delay_propagated_eqs, out);
+  }
   bool has_lemmas() override { return !lemma_queue_.empty(); }
   TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
   proof::Proof* get_lemma_proof(void* lemma) override;
@@ -104,20 +225,10 @@ class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
   EagerClauseSink* get_sink() { return &sink_; }
 
  private:
-  using TermMap = hsh::HashMap<const Term_*, const Term_*>;
-  using EqMap = hsh::HashMap<TheoryLit, TheoryEq*>;
-  using ExplanationMap = hsh::HashMap<TheoryLit, std::vector<TheoryLit>>;
-
-  Logger& log(int level);
   // Raises before any bit is made when the atom holds a term that no
   // bit-blaster encodes, so that a refusal leaves neither the engine nor
   // the clausifier half-written.
   void refuse_unsupported(const Term_* atom);
-  // The engine variable of a Boolean term, -1 without one.
-  int var_of(const Term_* t) const { return engine_->proxy_for_term(t); }
-  lbool current_value(const Term_* t) const;
-  void clear_conflict();
-  bool proof_generation() const;
 
   // The theory's options (the configuration's) and the DPLL engine the
   // bits become variables of (the owner's).
@@ -127,31 +238,11 @@ class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
   std::unique_ptr<WordClausifierInterface> clausifier_;
   // Where the bit-blaster's clauses go: straight into the engine.
   EagerClauseSink sink_;
-  // Interface equalities assumed whose proxy is queued for implication,
-  // by proxy literal; the copies are owned here.
-  EqMap pending_eqs_;
-  // Proxy literals to imply at the current level, emptied on backjump.
-  std::deque<TheoryLit> implied_queue_;
-  // The equality of the pending conflict (owned copy), and the proxy
-  // literal that was false when it was assumed (undefined when the
-  // conflict holds outright); a literal only ever with an equality.
-  TheoryEq* conflict_eq_ = nullptr;
-  TheoryLit conflict_lit_ = tlit_Undef;
-  // The Boolean proxy constant of each interface equality, made once and
-  // kept across backtracking (terms of the manager).
-  TermMap eq_proxies_;
-  // The reasons of the implied proxy literals, until they are explained.
-  ExplanationMap explanations_;
+  // The interface equalities, through their proxy labels in the engine.
+  EqLabels eqs_;
   // Unit lemmas for the engine: atoms whose encoding is constant, and
   // interface equalities that hold by their terms.
   std::deque<TheoryLit> lemma_queue_;
-  // Whether an atom told so far shares terms with another theory, and the
-  // first such atom (retracting it clears the flag); the last atom told.
-  bool has_interface_terms_ = false;
-  const Term_* first_interface_atom_ = nullptr;
-  const Term_* last_told_atom_ = nullptr;
-  // The engine's decision level as last seen by cancel_until.
-  int level_ = 0;
   // The combination with the floating-point theory, null without one
   // (the owner's).
   FpBvCombination* fp_combination_ = nullptr;

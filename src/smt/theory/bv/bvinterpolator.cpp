@@ -8,6 +8,7 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/itp/eqsubstinterpolator.h"
+#include "smt/itp/interpolator.h"
 #include "smt/rewriting/termaig.h"
 #include "smt/smtlib/smtlibtermprinter.h"
 #include "smt/terms/symboltag.h"
@@ -17,10 +18,7 @@
 #include "smt/theory/bv/wordclausifier.h"
 
 #include <atomic>
-#include <cerrno>
-#include <fcntl.h>
 #include <sstream>
-#include <unistd.h>
 
 namespace zolt::bv::lazy {
 
@@ -84,28 +82,6 @@ class DpllResSink : public ClauseSink {
   std::vector<dpll::Lit> scratch_;
   bool accepting_ = true;
 };
-
-// A new file only, never reached through a link: a dump must not
-// overwrite another file.
-bool write_new_file(const std::string& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      ::close(fd);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return ::close(fd) == 0;
-}
 
 std::string in_dir(const std::string& dir, const std::string& name) {
   return (dir.empty() ? std::string(".") : dir) + "/" + name;
@@ -215,11 +191,8 @@ const Term_* BitInterpolator::get_interpolant(itp::TheoryAtomClassifier* tc, BvP
   auto add_part = [&](const std::vector<TheoryLit>& lits, int group) {
     classifier.set_current_group(group);
     for (TheoryLit l : lits) {
-      BvLit b = clausifier.bit_blast(tlit_atom(l), &sink);
-      b = tlit_negated(l) ? -b : b;
-      sink.buffer.clear();
-      sink.buffer.push_back(b);
-      sink.add_clause();
+      const BvLit b = clausifier.bit_blast(tlit_atom(l), &sink);
+      sink.add(tlit_negated(l) ? -b : b);
     }
   };
   add_part(a_lits, group_a);
@@ -356,6 +329,7 @@ void BitInterpolator::extract_toplevel_conjuncts(const Term_* t, std::vector<con
   TermAigSimplifier simplifier(tm_, &aig);
   const Term_* one = tm_->make_bv_number(1, 1);
   const Term_* zero = tm_->make_bv_number(0, 1);
+  const TermAigSimplifier::Connectives bits = simplifier.one_bit();
   auto one_bit_eq = [&](const Term_* u) {
     unsigned long w = 0;
     return tm_->get_tag(u->get_symbol()) == SymbolTag::EQ &&
@@ -407,55 +381,9 @@ void BitInterpolator::extract_toplevel_conjuncts(const Term_* t, std::vector<con
         to_aig[u] = AigManager::aig_not(aig.aig_and(either, AigManager::aig_not(both)));
       }
     }
-    // Back to one-bit terms: a complemented AND of two complements is an
-    // OR again.
-    hsh::HashMap<Aig, const Term_*> to_term;
-    to_term[aig.aig_true()] = one;
-    to_term[aig.aig_false()] = zero;
-    std::vector<Aig> lits{to_aig[out[k]]};
-    while (!lits.empty()) {
-      const Aig l = lits.back();
-      if (to_term.count(l)) {
-        lits.pop_back();
-        continue;
-      }
-      if (AigManager::is_negated(l)) {
-        const Aig p = AigManager::positive(l);
-        auto it = to_term.find(p);
-        if (it == to_term.end()) {
-          lits.push_back(p);
-          continue;
-        }
-        lits.pop_back();
-        const Term_* t = it->second;
-        const bool nots = tm_->is_bv_and(t->get_symbol()) &&
-                          tm_->get_tag(t->get_child(0)->get_symbol()) == SymbolTag::BV_NOT &&
-                          tm_->get_tag(t->get_child(1)->get_symbol()) == SymbolTag::BV_NOT;
-        to_term[l] =
-            nots ? tm_->make_bv_or(t->get_child(0)->get_child(0), t->get_child(1)->get_child(0)) : tm_->make_bv_not(t);
-        continue;
-      }
-      const AigManager::Aig_* node = AigManager::get_node(l);
-      if (!AigManager::is_and(l)) {
-        lits.pop_back();
-        to_term[l] = simplifier.aig_term(static_cast<int>(static_cast<int64_t>(node->left)));
-        continue;
-      }
-      auto l0 = to_term.find(node->left);
-      auto l1 = to_term.find(node->right);
-      if (l0 == to_term.end() || l1 == to_term.end()) {
-        if (l0 == to_term.end()) {
-          lits.push_back(node->left);
-        }
-        if (l1 == to_term.end()) {
-          lits.push_back(node->right);
-        }
-        continue;
-      }
-      lits.pop_back();
-      to_term[l] = tm_->make_bv_and(l0->second, l1->second);
-    }
-    out[k] = to_term[to_aig[out[k]]];
+    // Back to one-bit terms, a complemented AND of two complements an OR
+    // again.
+    out[k] = simplifier.aig2term(to_aig[out[k]], bits);
   }
 }
 
@@ -497,7 +425,7 @@ bool Interpolator::dump_interpolation_problem(itp::TheoryAtomClassifier* classif
     body << " :interpolation-group .gB))\n";
   }
   body << "\n(check-sat)\n(get-interpolant (gA))\n";
-  return write_new_file(in_dir(dir, "itp_query." + std::to_string(n) + ".smt"), text + body.str());
+  return itp::write_new_file(in_dir(dir, "itp_query." + std::to_string(n) + ".smt"), text + body.str()).empty();
 }
 
 bool Interpolator::dump_interpolation_check(itp::TheoryAtomClassifier* classifier, BvProof* proof, const Term_* itp,
@@ -525,7 +453,7 @@ bool Interpolator::dump_interpolation_check(itp::TheoryAtomClassifier* classifie
     text << (f.second.second == itp ? "; interpolant\n" : "; negated interpolant\n") << "(assert\n";
     printer.print_atom(text, f.second.second, true);
     text << ")\n(check-sat)\n";
-    ok = write_new_file(in_dir(dir, f.first + std::to_string(n) + ".smt"), text.str()) && ok;
+    ok = itp::write_new_file(in_dir(dir, f.first + std::to_string(n) + ".smt"), text.str()).empty() && ok;
   }
   return ok;
 }

@@ -11,11 +11,9 @@
 #include "smt/opt/bvoptsearch.h"
 #include "smt/terms/symboltag.h"
 #include "smt/terms/termstream.h"
-#include "smt/theory/bv/aigwordclausifier.h"
 #include "smt/theory/bv/bveagerinterface.h"
 #include "smt/theory/bv/bveagermodelevaluator.h"
 #include "smt/theory/bv/bvinterpolator.h"
-#include "smt/theory/bv/wordclausifier.h"
 
 #include <sstream>
 #include <string>
@@ -23,17 +21,12 @@
 namespace zolt::bv::lazy {
 
 LazyBVSolverInterface::LazyBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm)
-    : TheorySolver(tm), bv_config_(config) {
-  if (config->bit_blast_mode != 0) {
-    clausifier_ = std::make_unique<AigWordClausifier>(tm, config, false);
-  } else {
-    clausifier_ = std::make_unique<WordClausifier>(tm, config);
-  }
+    : BlastingSolver(tm, "BV", "BV - "), bv_config_(config), clausifier_(make_clausifier(tm, config)) {
   // The inner engine's own settings; the rest of its configuration is the
   // default one, proof generation off.
   config->lazydpll.copy_to(&inner_config_.dpll);
   inner_engine_ = std::make_unique<DpllSolver>(&inner_config_.dpll, tm);
-  inner_engine_->set_logger(logger_, log_prefix_, std::string(log_prefix_) + ": ");
+  inner_engine_->set_logger(logger_, log_section_, std::string(log_section_) + ": ");
   sink_ = std::make_unique<LazyClauseSink>(inner_engine_.get());
   atom_map_.set_logger(logger_);
   // The inner engine learns the literal of true once.
@@ -56,19 +49,16 @@ LazyBVSolverInterface::~LazyBVSolverInterface() {
   clausifier_.reset();
 }
 
-Logger& LazyBVSolverInterface::log(int level) {
-  return (*logger_)(log_prefix_) << loglevel(level) << log_prefix_ << " - ";
-}
-
 void LazyBVSolverInterface::set_logger(Logger* l) {
   TheorySolver::set_logger(l);
-  inner_engine_->set_logger(l, log_prefix_, "");
+  inner_engine_->set_logger(l, log_section_, "");
   clausifier_->set_logger(l);
   atom_map_.set_logger(l);
 }
 
 void LazyBVSolverInterface::set_logger(Logger* l, const char* prefix) {
-  log_prefix_ = prefix;
+  log_section_ = prefix;
+  log_prefix_ = std::string(prefix) + " - ";
   set_logger(l);
 }
 
@@ -78,39 +68,20 @@ void LazyBVSolverInterface::set_termination_test(const TerminationTest* t) {
   inner_engine_->set_termination_test(t);
 }
 
-bool LazyBVSolverInterface::proof_generation() const {
-  return bv_config_->owner && bv_config_->owner->owner && bv_config_->owner->owner->proof_generation;
-}
-
 bool LazyBVSolverInterface::should_handle(const Term_* t) const {
-  switch (mgr_->get_tag(t->get_symbol())) {
-    case SymbolTag::EQ:
-      return is_bv_term(mgr_, t->get_child(0));
-    case SymbolTag::TRUE:
-    case SymbolTag::FALSE:
-    case SymbolTag::AND:
-    case SymbolTag::OR:
-    case SymbolTag::NOT:
-    case SymbolTag::IFF:
-      return handle_boolean_connectives_;
-    case SymbolTag::BV_ULT:
-    case SymbolTag::BV_SLT:
-    case SymbolTag::BV_ULE:
-    case SymbolTag::BV_SLE:
-      return true;
-    default:
-      return false;
+  // The Boolean constants and connectives, from true to iff.
+  const SymbolTag::tag tag = mgr_->get_tag(t->get_symbol());
+  if (tag >= SymbolTag::TRUE && tag <= SymbolTag::IFF) {
+    return handle_boolean_connectives_;
   }
+  return is_bv_atom(mgr_, t);
 }
 
 std::pair<bool, bool> LazyBVSolverInterface::tell_atom(const Term_* t) {
   if (logger_->get_verbosity() >= 4) {
     log(4) << "tell_atom: " << t->to_shallow_str() << endlog;
   }
-  if (!should_handle(t)) {
-    if (logger_->get_verbosity() >= 4) {
-      log(4) << "don't have to handle this!: " << t->get_symbol()->get_output_type()->to_str() << endlog;
-    }
+  if (!takes(t, should_handle(t))) {
     return {false, false};
   }
   last_told_atom_ = t;
@@ -182,11 +153,7 @@ void LazyBVSolverInterface::retract_atom(const Term_* t) {
       }
     }
   }
-  last_told_atom_ = nullptr;
-  if (t == first_interface_atom_) {
-    first_interface_atom_ = nullptr;
-    has_interface_terms_ = false;
-  }
+  forget_told(t);
 }
 
 void LazyBVSolverInterface::new_decision_level() {
@@ -388,7 +355,7 @@ void LazyBVSolverInterface::set_conflict_proof(proof::Proof* p) {
 
 void LazyBVSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
   set_conflict_proof(nullptr);
-  const bool proofs = proof_generation();
+  const bool proofs = proofs_asked(bv_config_->owner);
   if (conflict_eq_) {
     dpll::proof::TheoryProof* p = nullptr;
     conflict_eq_->explain(out, proofs ? &p : nullptr);
@@ -439,11 +406,7 @@ const Term_* LazyBVSolverInterface::do_get_model_value(const Term_* t, bool eval
 
 lbool LazyBVSolverInterface::equal_in_model(const Term_* a, const Term_* b) {
   const Term_* va = do_get_model_value(a, true);
-  const Term_* vb = do_get_model_value(b, true);
-  if (!va || !vb) {
-    return l_Undef;
-  }
-  return va == vb ? l_True : l_False;
+  return same_value(va, do_get_model_value(b, true));
 }
 
 bool LazyBVSolverInterface::is_alien(const Term_* t) { return is_alien_to_bv(mgr_, t, handle_boolean_connectives_); }
@@ -453,10 +416,7 @@ void LazyBVSolverInterface::notify_interface_term(const Term_* t) {
     return;
   }
   clausifier_->notify_interface_term(t, sink_.get());
-  if (!has_interface_terms_) {
-    has_interface_terms_ = true;
-    first_interface_atom_ = last_told_atom_;
-  }
+  note_interface_term();
 }
 
 TheorySolver::Stats LazyBVSolverInterface::get_stats() const {

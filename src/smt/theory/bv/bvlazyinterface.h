@@ -18,6 +18,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/hashtable.h"
 #include "smt/theory/bv/atommap.h"
+#include "smt/theory/bv/bveagerinterface.h"
 #include "smt/theory/bv/clausesink.h"
 #include "smt/theory/bv/wordclausifierinterface.h"
 #include "smt/theory/fp/fpbvcombination.h"
@@ -43,7 +44,7 @@ class BvProof : public proof::Proof {
 ExternalProof* export_conflict_step(ProofManager* pm, TermManager* tm, proof::Proof* p,
                                     const std::vector<TheoryLit>& lits, const char* rule);
 
-class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
+class LazyBVSolverInterface : public BlastingSolver {
  public:
   LazyBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm);
   ~LazyBVSolverInterface() override;
@@ -90,7 +91,7 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   // the inner engine, whatever the main engine assigns.
   void tell_unlabeled_atom(const Term_* t);
   void set_handle_boolean_connectives(bool on) { handle_boolean_connectives_ = on; }
-  Logger& log(int level);
+  using BlastingSolver::log;
   // The value of t read from the inner model; eval_uncached rebuilds a term
   // without bits from its sub-terms. Null when the solver knows none.
   const Term_* do_get_model_value(const Term_* t, bool eval_uncached);
@@ -107,7 +108,6 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
  private:
   using EqMap = hsh::HashMap<TheoryLit, TheoryEq*>;
 
-  bool proof_generation() const;
   // The inner literal of an assumed theory literal, by its atom's entry.
   BvLit inner_lit(TheoryLit l) const;
   void set_conflict_proof(proof::Proof* p);
@@ -147,18 +147,11 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   // equalities in order (owned copies, released on backjump).
   EqMap eq_atoms_;
   std::vector<TheoryEq*> assumed_eqs_;
-  // Whether an atom told so far shares terms with another theory, and the
-  // first such atom (retracting it clears the flag); the last atom told.
-  bool has_interface_terms_ = false;
-  const Term_* first_interface_atom_ = nullptr;
-  const Term_* last_told_atom_ = nullptr;
   // The combination with the floating-point theory, null without one.
   FpBvCombination* fp_combination_ = nullptr;
   // Whether Boolean constants and connectives count as atoms of this
   // theory too (set by its owner).
   bool handle_boolean_connectives_ = false;
-  // The name the log lines start with.
-  const char* log_prefix_ = "BV";
   // The interpolator of the inner engine's refutations, made on first use.
   std::unique_ptr<Interpolator> interpolator_;
 };

@@ -1018,10 +1018,7 @@ bool LiaInterpolator::check_bv_interpolant(const Term_* I) {
     LazyClauseSink sink(&engine);
     WordClausifier clausifier(bv_, &config.theory.bv);
     for (const Term_* f : {h.first, h.second}) {
-      BvLit l = clausifier.bit_blast(f, &sink);
-      sink.buffer.clear();
-      sink.buffer.push_back(l);
-      sink.add_clause();
+      sink.add(clausifier.bit_blast(f, &sink));
     }
     if (engine.solve_limited({}, 0, 10000000, 0) != l_False) {
       return false;

@@ -35,19 +35,19 @@ std::ostream& operator<<(std::ostream& out, const std::vector<BvLit>& word) {
 
 ClauseSink::~ClauseSink() = default;
 
-bool ClauseSink::deliver(DpllSolver* engine, std::vector<dpll::Lit>& translated) {
-  translated.clear();
+bool EngineClauseSink::deliver() {
+  translated_.clear();
   bool satisfied = false;
   for (BvLit l : buffer) {
     if (l == l_undef) {
       buffer.clear();
-      translated.clear();
+      translated_.clear();
       throw Exception("a clause holds the unknown bit literal");
     }
     if (l == l_true) {
       satisfied = true;
     } else if (l != l_false) {
-      translated.push_back(engine_lit(l));
+      translated_.push_back(engine_lit(l));
     }
   }
   // The engine cleans a clause only at level 0, and a clause made during
@@ -56,36 +56,30 @@ bool ClauseSink::deliver(DpllSolver* engine, std::vector<dpll::Lit>& translated)
   // a literal beside its negation satisfies the clause. Both literals of a
   // gate over two nodes with one label repeat one literal.
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < translated.size() && !satisfied; ++i) {
-    const dpll::Lit p = translated[i];
+  for (std::size_t i = 0; i < translated_.size() && !satisfied; ++i) {
+    const dpll::Lit p = translated_[i];
     bool repeat = false;
     for (std::size_t j = 0; j < kept; ++j) {
-      repeat = repeat || translated[j] == p;
-      satisfied = satisfied || translated[j] == dpll::neg(p);
+      repeat = repeat || translated_[j] == p;
+      satisfied = satisfied || translated_[j] == dpll::neg(p);
     }
     if (!repeat) {
-      translated[kept++] = p;
+      translated_[kept++] = p;
     }
   }
-  translated.resize(kept);
+  translated_.resize(kept);
   if (satisfied) {
     buffer.clear();
-    translated.clear();
+    translated_.clear();
     return false;
   }
-  engine->add_clause_inplace(translated, false, true);
-  translated.clear();
+  engine_->add_clause_inplace(translated_, false, true);
+  translated_.clear();
   buffer.clear();
   return true;
 }
 
 namespace eager {
-
-EagerClauseSink::EagerClauseSink(DpllSolver* engine) : engine_(engine) {}
-
-EagerClauseSink::~EagerClauseSink() = default;
-
-BvLit EagerClauseSink::new_atom() { return lit_of_var(engine_->new_var()); }
 
 bool EagerClauseSink::get_proxy(const Term_* term, BvLit* out) {
   if (!proxies_enabled_) {
@@ -96,8 +90,6 @@ bool EagerClauseSink::get_proxy(const Term_* term, BvLit* out) {
   *out = lit_of_var(v);
   return true;
 }
-
-void EagerClauseSink::add_clause() { deliver(engine_, translated_); }
 
 lbool EagerClauseSink::value(int var, bool use_model) const {
   if (use_model || engine_->get_preprocessor() != nullptr) {
@@ -110,22 +102,4 @@ lbool EagerClauseSink::value(int var, bool use_model) const {
 }
 
 }  // namespace eager
-
-namespace lazy {
-
-LazyClauseSink::LazyClauseSink(DpllSolver* engine) : engine_(engine) {}
-
-LazyClauseSink::~LazyClauseSink() = default;
-
-BvLit LazyClauseSink::new_atom() { return lit_of_var(engine_->new_var()); }
-
-bool LazyClauseSink::get_proxy(const Term_*, BvLit*) { return false; }
-
-void LazyClauseSink::add_clause() {
-  if (deliver(engine_, translated_)) {
-    ++clause_count_;
-  }
-}
-
-}  // namespace lazy
 }  // namespace zolt::bv

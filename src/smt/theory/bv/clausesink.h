@@ -47,27 +47,39 @@ class ClauseSink {
 
   // The clause under construction, open to the producers.
   std::vector<BvLit> buffer;
+};
+
+// What the two sinks into a CDCL engine share: fresh literals are new
+// variables of the engine, and a buffered clause goes to it without its
+// constants.
+class EngineClauseSink : public ClauseSink {
+ public:
+  explicit EngineClauseSink(DpllSolver* engine) : engine_(engine) {}
+  EngineClauseSink(const EngineClauseSink&) = delete;
+  EngineClauseSink& operator=(const EngineClauseSink&) = delete;
+
+  BvLit new_atom() override { return lit_of_var(engine_->new_var()); }
 
  protected:
-  // Hands the buffer to the engine without its constants; false when a true
-  // literal satisfies it and nothing was delivered. A buffer holding the
-  // unknown literal is refused with an error: passing it on would name an
-  // engine literal of no variable.
-  bool deliver(DpllSolver* engine, std::vector<dpll::Lit>& translated);
+  // Hands the buffer to the engine; false when a true literal satisfies it
+  // and nothing was delivered. A buffer holding the unknown literal is
+  // refused with an error: passing it on would name an engine literal of
+  // no variable.
+  bool deliver();
+
+  // The engine the clauses go to, not owned; the buffer in its literals.
+  DpllSolver* engine_;
+  std::vector<dpll::Lit> translated_;
 };
 
 namespace eager {
 
-class EagerClauseSink : public ClauseSink {
+class EagerClauseSink : public EngineClauseSink {
  public:
-  explicit EagerClauseSink(DpllSolver* engine);
-  ~EagerClauseSink() override;
-  EagerClauseSink(const EagerClauseSink&) = delete;
-  EagerClauseSink& operator=(const EagerClauseSink&) = delete;
+  explicit EagerClauseSink(DpllSolver* engine) : EngineClauseSink(engine) {}
 
-  BvLit new_atom() override;
   bool get_proxy(const Term_* term, BvLit* out) override;
-  void add_clause() override;
+  void add_clause() override { deliver(); }
 
   // The engine's value of var: from its last model when asked for, or when
   // a preprocessor may have removed the variable from the search; else the
@@ -76,8 +88,7 @@ class EagerClauseSink : public ClauseSink {
   void enable_proxy(bool on) { proxies_enabled_ = on; }
 
  private:
-  DpllSolver* engine_;
-  std::vector<dpll::Lit> translated_;
+  // Whether get_proxy hands out the engine's own variables of terms.
   bool proxies_enabled_ = true;
 };
 
@@ -85,23 +96,17 @@ class EagerClauseSink : public ClauseSink {
 
 namespace lazy {
 
-class LazyClauseSink : public ClauseSink {
+class LazyClauseSink : public EngineClauseSink {
  public:
-  explicit LazyClauseSink(DpllSolver* engine);
-  ~LazyClauseSink() override;
-  LazyClauseSink(const LazyClauseSink&) = delete;
-  LazyClauseSink& operator=(const LazyClauseSink&) = delete;
+  explicit LazyClauseSink(DpllSolver* engine) : EngineClauseSink(engine) {}
 
-  BvLit new_atom() override;
-  bool get_proxy(const Term_* term, BvLit* out) override;
-  void add_clause() override;
+  bool get_proxy(const Term_*, BvLit*) override { return false; }
+  void add_clause() override { clause_count_ += deliver() ? 1 : 0; }
 
-  // Clauses delivered to the engine so far.
   uint64_t get_clause_count() const { return clause_count_; }
 
  private:
-  DpllSolver* engine_;
-  std::vector<dpll::Lit> translated_;
+  // Clauses delivered to the engine so far.
   uint64_t clause_count_ = 0;
 };
 

@@ -1,15 +1,11 @@
 // The word clausifier's arithmetic cells: the comparison cells of the
-// chains both bit-blasters share (wordcircuits.h), its comparators over
-// them, the signed comparison and the full adder.
+// chains both bit-blasters share (wordcircuits.h), the signed comparison
+// and the full adder.
 
-#include "kit/Assert.h"
-#include "smt/terms/termstream.h"
 #include "smt/theory/bv/wordclausifier.h"
 #include "smt/theory/bv/wordkits.h"
 
 namespace zolt::bv {
-
-using Word = WordClausifier::Word;
 
 // ==== Comparators ====
 
@@ -77,16 +73,6 @@ BvLit CnfGates::signed_cell(BvLit sa, BvLit sb, BvLit u, BvLit p) {
   sink->add(-sa, sb, g);
   sink->add(sa, -sb, -g);
   return g;
-}
-
-Word* WordClausifier::word_ult(ClauseSink* sink, const Word* a, const Word* b, BvLit lit) {
-  CnfGates k{this, sink};
-  return copy({circuits::less(k, *a, *b, true, lit)});
-}
-
-Word* WordClausifier::word_ule(ClauseSink* sink, const Word* a, const Word* b, BvLit lit) {
-  CnfGates k{this, sink};
-  return copy({circuits::less(k, *a, *b, false, lit)});
 }
 
 // ==== Adders ====

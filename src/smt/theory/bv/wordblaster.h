@@ -96,12 +96,19 @@ class WordBlaster : public WordClausifierInterface {
   const std::vector<const Term_*>& cache_trail() const { return trail_; }
 
   // Word circuits for the other circuits and the callers, over the form's
-  // kit (the clause form's writing to the sink it takes first). Barrel
+  // kit (the clause form's writing to the sink it takes first). The
+  // comparisons as a one-literal word and the literal of a = b: last, when
+  // not the form's none (L{}), is the literal the top position takes where
+  // it needs one of its own. out = a & b, out as wide as a already. Barrel
   // shifters by the amount word s, sums modulo 2^n, two's-complement
   // negation: the caller owns the result. Restoring division into the
   // caller's words q and r, of a's width. With a zero divisor b, the bits of
   // res become free when division by zero is left unspecified; nothing
   // happens otherwise.
+  W* word_ult(Sink... sink, const W* a, const W* b, L last = L{});
+  W* word_ule(Sink... sink, const W* a, const W* b, L last = L{});
+  L word_equal(Sink... sink, const W* a, const W* b, L last = L{});
+  void word_and(Sink... sink, W* out, const W* a, const W* b);
   W* word_sr(Sink... sink, const W* x, const W* s, bool arithmetic);
   W* word_sl(Sink... sink, const W* x, const W* s);
   W* word_add(Sink... sink, const W* a, const W* b);
@@ -410,6 +417,33 @@ const typename WordBlaster<D, L, K, S...>::W& WordBlaster<D, L, K, S...>::bits_o
 }
 
 // ==== Word circuits, over the kit ====
+
+template <class D, class L, class K, class... S>
+typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::word_ult(S... sink, const W* a, const W* b,
+                                                                             L last) {
+  K k{&self(), sink...};
+  return copy({circuits::less(k, *a, *b, true, last)});
+}
+
+template <class D, class L, class K, class... S>
+typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::word_ule(S... sink, const W* a, const W* b,
+                                                                             L last) {
+  K k{&self(), sink...};
+  return copy({circuits::less(k, *a, *b, false, last)});
+}
+
+template <class D, class L, class K, class... S>
+L WordBlaster<D, L, K, S...>::word_equal(S... sink, const W* a, const W* b, L last) {
+  K k{&self(), sink...};
+  return circuits::equal(k, *a, *b, last);
+}
+
+template <class D, class L, class K, class... S>
+void WordBlaster<D, L, K, S...>::word_and(S... sink, W* out, const W* a, const W* b) {
+  TELD_ASSERT(out->size() == a->size());
+  K k{&self(), sink...};
+  circuits::and_into(k, *out, *a, *b);
+}
 
 template <class D, class L, class K, class... S>
 typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::word_sr(S... sink, const W* x, const W* s,

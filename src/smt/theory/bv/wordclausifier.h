@@ -46,16 +46,7 @@ class WordClausifier : public WordBlaster<WordClausifier, BvLit, CnfGates, Claus
   BvLit bit_xor(ClauseSink* sink, BvLit a, BvLit b);
   BvLit bit_ite(ClauseSink* sink, BvLit c, BvLit t, BvLit e);
 
-  // Word circuits. word_equal gives the literal of A = B, closing its chain
-  // with last when that is not l_undef and the last bit needs a literal.
-  BvLit word_equal(ClauseSink* sink, const Word* a, const Word* b, BvLit last);
-  void word_and(ClauseSink* sink, Word* out, const Word* a, const Word* b);
-
-  // Comparators and the full adder. The comparisons give a one-bit word; lit, when
-  // not l_undef, is used as the literal of the most significant position
-  // if that position needs one.
-  Word* word_ult(ClauseSink* sink, const Word* a, const Word* b, BvLit lit);
-  Word* word_ule(ClauseSink* sink, const Word* a, const Word* b, BvLit lit);
+  // The full adder of the ripple-carry sums.
   void full_adder(ClauseSink* sink, BvLit& sum, BvLit& carry, BvLit x, BvLit y, BvLit cin);
 
  protected:

@@ -1,9 +1,6 @@
-// The bit gates of the word clausifier, the equality cell of the chain
-// both bit-blasters share (wordcircuits.h) with the proxy tie of the
-// atoms, and its fronts to the equality and conjunction of words.
+// The bit gates of the word clausifier, and the equality cell of the chain
+// both bit-blasters share (wordcircuits.h) with the proxy tie of the atoms.
 
-#include "kit/Assert.h"
-#include "smt/terms/termstream.h"
 #include "smt/theory/bv/wordclausifier.h"
 #include "smt/theory/bv/wordkits.h"
 
@@ -118,7 +115,7 @@ BvLit WordClausifier::bit_ite(ClauseSink* sink, BvLit c, BvLit t, BvLit e) {
   return x;
 }
 
-// ==== Word circuits ====
+// ==== Cells ====
 
 BvLit CnfGates::equal_cell(std::size_t i, BvLit x, BvLit y, BvLit r, BvLit last) {
   if (x == l_true) {
@@ -162,17 +159,6 @@ BvLit CnfGates::tie_proxy(BvLit r, BvLit p) {
   }
   sink->tie(r, p);
   return p;
-}
-
-BvLit WordClausifier::word_equal(ClauseSink* sink, const Word* a, const Word* b, BvLit last) {
-  CnfGates k{this, sink};
-  return circuits::equal(k, *a, *b, last);
-}
-
-void WordClausifier::word_and(ClauseSink* sink, Word* out, const Word* a, const Word* b) {
-  TELD_ASSERT(out->size() == a->size());
-  CnfGates k{this, sink};
-  circuits::and_into(k, *out, *a, *b);
 }
 
 }  // namespace zolt::bv

@@ -101,11 +101,21 @@ struct AigGates : KitBase<AigGates, AigWordClausifier> {
   L inv(L a) const { return AigManager::aig_not(a); }
   L lnot(L a) const { return AigManager::aig_not(a); }
   L land(L a, L b) { return g().aig_and(a, b); }
-  L lor(L a, L b) { return c->aig_or(a, b); }
-  L lxor(L a, L b) { return c->aig_xor(a, b); }
+  L lor(L a, L b) { return inv(g().aig_and(inv(a), inv(b))); }
+  L lxor(L a, L b) { return inv(g().aig_iff(a, b)); }
   L ite(L s, L a, L b) { return g().aig_ite(s, a, b); }
   L none() const { return 0; }
-  void full_adder(L& sum, L& carry, L x, L y, L cin) { c->full_adder(sum, carry, x, y, cin); }
+  // sum = x ^ y ^ cin, carry = x & y | (x ^ y) & cin.
+  void full_adder(L& sum, L& carry, L x, L y, L cin) {
+    if (logging(3)) {
+      log(3) << "full adder " << endlog;
+    }
+    const L p = lxor(x, y);
+    const L q = land(p, cin);
+    const L both = land(x, y);
+    carry = lor(both, q);
+    sum = lxor(p, cin);
+  }
   // Fixed cells per position; the graph's simplification and hashing do
   // the folding. The graph has no atom proxies: clauses come later.
   L less_cell(std::size_t, L x, L y, L w, bool, L) { return ite(g().aig_iff(x, y), w, y); }

@@ -8,10 +8,8 @@
 #include "kit/Assert.h"
 #include "smt/opt/fpoptsearch.h"
 #include "smt/terms/termstream.h"
-#include "smt/theory/bv/aigwordclausifier.h"
 #include "smt/theory/bv/bveagerinterface.h"
 #include "smt/theory/bv/bveagermodelevaluator.h"
-#include "smt/theory/bv/wordclausifier.h"
 #include "smt/theory/fp/fpsolverhelpers.h"
 
 #include <string>
@@ -21,19 +19,16 @@ namespace zolt::fp {
 using bv::BvLit;
 
 FpBvEagerSolver::FpBvEagerSolver(Configuration::Theory::Fp* config, TermManager* mgr, DpllSolver* engine)
-    : TheorySolver(mgr),
+    : BlastingSolver(mgr, "FP", "FP:BV - "),
       config_(config),
       engine_(engine),
       sink_(engine),
       simplifier_(&bvmgr_),
-      encoder_(mgr, &bvmgr_, config) {
+      encoder_(mgr, &bvmgr_, config),
+      eqs_(engine, "eager fp solver") {
   bvmgr_.set_simplifier(&simplifier_);
   bvmgr_.set_simplify_enabled(true);
-  if (config->bv.bit_blast_mode == 0) {
-    clausifier_ = std::make_unique<bv::WordClausifier>(&bvmgr_, &config->bv);
-  } else {
-    clausifier_ = std::make_unique<bv::AigWordClausifier>(&bvmgr_, &config->bv, false);
-  }
+  clausifier_ = bv::make_clausifier(&bvmgr_, &config->bv);
   encoder_.set_logger(logger_);
   // The private manager's Boolean terms are not the engine's atoms.
   sink_.enable_proxy(false);
@@ -42,17 +37,9 @@ FpBvEagerSolver::FpBvEagerSolver(Configuration::Theory::Fp* config, TermManager*
 }
 
 FpBvEagerSolver::~FpBvEagerSolver() {
-  for (auto& entry : pending_eqs_) {
-    entry.second->destroy();
-  }
-  if (conflict_eq_) {
-    conflict_eq_->destroy();
-  }
   clausifier_.reset();
   bvmgr_.set_simplifier(nullptr);
 }
-
-Logger& FpBvEagerSolver::log(int level) { return (*logger_)("FP") << loglevel(level) << "FP:BV - "; }
 
 void FpBvEagerSolver::set_logger(Logger* l) {
   TheorySolver::set_logger(l);
@@ -69,10 +56,6 @@ void FpBvEagerSolver::set_termination_test(const TerminationTest* t) {
 bool FpBvEagerSolver::should_handle(const Term_* t) const { return fp::should_handle(mgr_, t); }
 
 bool FpBvEagerSolver::is_alien(const Term_* t) { return fp::is_alien(mgr_, t); }
-
-bool FpBvEagerSolver::proof_generation() const {
-  return config_->owner && config_->owner->owner && config_->owner->owner->proof_generation;
-}
 
 void FpBvEagerSolver::tie(BvLit a, BvLit b) {
   sink_.add(a, -b);
@@ -123,13 +106,10 @@ const Term_* FpBvEagerSolver::ensure_encoded(const Term_* t) {
 }
 
 std::pair<bool, bool> FpBvEagerSolver::tell_atom(const Term_* t) {
-  if (!should_handle(t)) {
-    if (logger_->get_verbosity() >= 4) {
-      log(4) << "don't have to handle this!: " << t->get_symbol()->get_output_type()->to_str() << endlog;
-    }
+  if (!takes(t, should_handle(t))) {
     return {false, false};
   }
-  told_atom_ = t;
+  last_told_atom_ = t;
   int v = 0;
   engine_->make_proxy(t, &v);
   do_tell_atom(t, bv::lit_of_var(v));
@@ -137,7 +117,7 @@ std::pair<bool, bool> FpBvEagerSolver::tell_atom(const Term_* t) {
 }
 
 void FpBvEagerSolver::do_tell_atom(const Term_* t, BvLit lit) {
-  if (proof_generation()) {
+  if (proofs_asked(config_->owner)) {
     throw Exception("eager fp solver does not support proof generation");
   }
   const Term_* e = ensure_encoded(t);
@@ -162,11 +142,7 @@ void FpBvEagerSolver::retract_atom(const Term_* t) {
     clausifier_->retract_upto(e);
     blasted_by_.erase(t);
   }
-  told_atom_ = nullptr;
-  if (t == interface_atom_) {
-    has_interface_terms_ = false;
-    interface_atom_ = nullptr;
-  }
+  forget_told(t);
   back_map_.erase(e);
   encoder_.retract_upto(t);
 }
@@ -192,25 +168,10 @@ void FpBvEagerSolver::notify_interface_term(const Term_* t) {
   }
   const Term_* e = ensure_encoded(t);
   clausifier_->notify_interface_term(e, &sink_);
-  if (!has_interface_terms_) {
-    has_interface_terms_ = true;
-    interface_atom_ = told_atom_;
-  }
+  note_interface_term();
 }
 
 // ---- Theory equalities ----
-
-lbool FpBvEagerSolver::value_of_var(int v) const {
-  return v < 0 || v >= engine_->next_var() ? l_Undef : engine_->value(v);
-}
-
-void FpBvEagerSolver::clear_conflict() {
-  if (conflict_eq_) {
-    conflict_eq_->destroy();
-  }
-  conflict_eq_ = nullptr;
-  conflict_lit_ = tlit_Undef;
-}
 
 bool FpBvEagerSolver::do_tell_teq(const Term_* eq, BvLit lit) {
   const Term_* e = encoder_.get_bv_encoding(eq, &side_);
@@ -257,128 +218,15 @@ bool FpBvEagerSolver::assume(TheoryEq* eq) {
     return true;
   }
   if (E == mgr_->get_false_term()) {
-    clear_conflict();
-    conflict_eq_ = eq->new_copy();
+    eqs_.set_conflict(eq, tlit_Undef);
     return false;
   }
-  const Term_* label = nullptr;
-  auto known = labels_.find(E);
-  if (known != labels_.end()) {
-    label = known->second;
-  } else {
-    label =
-        mgr_->make_constant(mgr_->make_unique_symbol(".fpteq" + std::to_string(E->get_id()), mgr_->get_bool_type()));
-    labels_[E] = label;
+  const Term_* label = eqs_.label_of(mgr_, E, ".fpteq");
+  if (!eqs_.tie_label(eq, label, [&](BvLit v) { return do_tell_teq(E, v); })) {
+    return false;
   }
-  if (engine_->proxy_for_term(label) < 0) {
-    int v = 0;
-    engine_->make_proxy(label, &v);
-    engine_->set_frozen(v, true);
-    if (!do_tell_teq(E, bv::lit_of_var(v))) {
-      clear_conflict();
-      conflict_eq_ = eq->new_copy();
-      return false;
-    }
-    // The label follows from the bits: the engine never branches on it.
-    engine_->set_decision_var(v, false);
-  }
-  const TheoryLit L = mk_tlit(label);
-  auto pending = pending_eqs_.find(L);
-  if (pending != pending_eqs_.end()) {
-    pending->second->destroy();
-    pending_eqs_.erase(L);
-  }
-  const lbool value = value_of_var(engine_->proxy_for_term(label));
-  if (value == l_False) {
-    clear_conflict();
-    conflict_eq_ = eq->new_copy();
-    conflict_lit_ = L;
-  } else if (value != l_True) {
-    pending_eqs_[L] = eq->new_copy();
-    implied_queue_.push_back(L);
-  }
+  eqs_.assume(eq, label);
   return true;
-}
-
-bool FpBvEagerSolver::check(bool) {
-  if (!conflict_eq_) {
-    return true;
-  }
-  if (conflict_lit_ == tlit_Undef) {
-    return false;
-  }
-  if (value_of_var(engine_->proxy_for_term(tlit_atom(conflict_lit_))) == l_False) {
-    return false;
-  }
-  // The label is no longer false: the engine backtracked past the reason.
-  clear_conflict();
-  return true;
-}
-
-void FpBvEagerSolver::get_conflict(std::vector<TheoryLit>& out) {
-  if (!conflict_eq_) {
-    throw error("eager fp solver: no pending conflict");
-  }
-  conflict_eq_->explain(out, nullptr);
-  if (conflict_lit_ != tlit_Undef) {
-    out.push_back(tlit_neg(conflict_lit_));
-  }
-  clear_conflict();
-}
-
-TheoryLit FpBvEagerSolver::get_next_implied() {
-  // An equality assumed again before its turn left its first entry in the
-  // queue without an equality: such entries are passed over.
-  auto it = pending_eqs_.end();
-  TheoryLit L = tlit_Undef;
-  while (it == pending_eqs_.end()) {
-    if (implied_queue_.empty()) {
-      return tlit_Undef;
-    }
-    L = implied_queue_.front();
-    implied_queue_.pop_front();
-    it = pending_eqs_.find(L);
-  }
-  TheoryEq* q = it->second;
-  pending_eqs_.erase(L);
-  std::vector<TheoryLit>& reason = explanations_[L];
-  reason.clear();
-  TheoryLit result = tlit_Undef;
-  if (value_of_var(engine_->proxy_for_term(tlit_atom(L))) == l_False) {
-    if (conflict_lit_ == tlit_Undef) {
-      clear_conflict();
-      conflict_eq_ = q->new_copy();
-      conflict_lit_ = L;
-    }
-  } else {
-    q->explain(reason, nullptr);
-    result = L;
-  }
-  q->destroy();
-  return result;
-}
-
-bool FpBvEagerSolver::get_explanation(TheoryLit lit, bool required, std::vector<TheoryLit>& out) {
-  if (!required && config_->bv.delay_propagated_eqs) {
-    return false;
-  }
-  auto it = explanations_.find(lit);
-  if (it == explanations_.end()) {
-    throw error("eager fp solver: no explanation for a literal it did not imply");
-  }
-  out.swap(it->second);
-  explanations_.erase(lit);
-  return true;
-}
-
-void FpBvEagerSolver::cancel_until(int level) {
-  if (level < level_) {
-    // Emptied in place: a fresh deque costs an allocation at every
-    // backjump, also when nothing was queued.
-    implied_queue_.clear();
-    clear_conflict();
-  }
-  level_ = level;
 }
 
 // ---- Models ----
@@ -421,11 +269,7 @@ const Term_* FpBvEagerSolver::get_model_value(const Term_* t) {
 
 lbool FpBvEagerSolver::equal_in_model(const Term_* a, const Term_* b) {
   const Term_* va = do_get_model_value(a, true, false);
-  const Term_* vb = do_get_model_value(b, true, false);
-  if (!va || !vb) {
-    return l_Undef;
-  }
-  return va == vb ? l_True : l_False;
+  return same_value(va, do_get_model_value(b, true, false));
 }
 
 bool FpBvEagerSolver::optimization_set(opt::OptSearch* search) {

@@ -15,19 +15,19 @@
 #include "smt/rewriting/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/hashtable.h"
+#include "smt/theory/bv/bveagerinterface.h"
 #include "smt/theory/bv/clausesink.h"
 #include "smt/theory/bv/wordclausifierinterface.h"
 #include "smt/theory/fp/fpbvcombination.h"
 #include "smt/theory/fp/fpbvencoder.h"
 
-#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace zolt::fp {
 
-class FpBvEagerSolver : public TheorySolver, public FpBvCombListener {
+class FpBvEagerSolver : public bv::BlastingSolver {
  public:
   FpBvEagerSolver(Configuration::Theory::Fp* config, TermManager* mgr, DpllSolver* engine);
   ~FpBvEagerSolver() override;
@@ -36,16 +36,18 @@ class FpBvEagerSolver : public TheorySolver, public FpBvCombListener {
   void set_termination_test(const TerminationTest* t) override;
   std::pair<bool, bool> tell_atom(const Term_* atom) override;
   void retract_atom(const Term_* atom) override;
-  void new_decision_level() override { ++level_; }
-  void cancel_until(int level) override;
+  void new_decision_level() override { eqs_.new_decision_level(); }
+  void cancel_until(int level) override { eqs_.cancel_until(level); }
   void push_backtrack_point() override;
   void pop_backtrack_point() override;
   using TheorySolver::assume;
   bool assume(TheoryEq* eq) override;
-  bool check(bool approx) override;
-  void get_conflict(std::vector<TheoryLit>& out) override;
-  TheoryLit get_next_implied() override;
-  bool get_explanation(TheoryLit lit, bool required, std::vector<TheoryLit>& out) override;
+  bool check(bool) override { return eqs_.check(); }
+  void get_conflict(std::vector<TheoryLit>& out) override { eqs_.get_conflict(out); }
+  TheoryLit get_next_implied() override { return eqs_.get_next_implied(); }
+  bool get_explanation(TheoryLit lit, bool required, std::vector<TheoryLit>& out) override {
+    return eqs_.get_explanation(lit, required, config_->bv.delay_propagated_eqs, out);
+  }
   bool has_lemmas() override { return false; }
   void retract_lemma(void*) override {}
   void build_model() override { engine_->build_model(); }
@@ -74,8 +76,6 @@ class FpBvEagerSolver : public TheorySolver, public FpBvCombListener {
  private:
   using TermList = std::vector<const Term_*>;
 
-  Logger& log(int level);
-  bool proof_generation() const;
   const Term_* ensure_encoded(const Term_* t);
   void do_tell_atom(const Term_* t, bv::BvLit lit);
   bool do_tell_teq(const Term_* eq, bv::BvLit lit);
@@ -85,8 +85,6 @@ class FpBvEagerSolver : public TheorySolver, public FpBvCombListener {
   void share_new_bv_terms();
   void assert_side_conditions();
   void tie(bv::BvLit a, bv::BvLit b);
-  lbool value_of_var(int v) const;
-  void clear_conflict();
 
   // The theory's options (the configuration's) and the DPLL engine the
   // bits become variables of (the owner's).
@@ -102,32 +100,14 @@ class FpBvEagerSolver : public TheorySolver, public FpBvCombListener {
   TermManager bvmgr_;
   StdTermSimplifier simplifier_;
   FpBvEncoder encoder_;
-  // Interface equalities assumed whose label is queued for implication,
-  // by label literal (owned copies); the labels to imply at this level.
-  hsh::HashMap<TheoryLit, TheoryEq*> pending_eqs_;
-  std::deque<TheoryLit> implied_queue_;
-  // The equality of the pending conflict (owned copy), null without one.
-  TheoryEq* conflict_eq_ = nullptr;
-  // The Boolean label constant of each encoded interface equality, made
-  // once (terms of the outer manager).
-  hsh::HashMap<const Term_*, const Term_*> labels_;
-  // The reasons of the implied labels, until they are explained.
-  hsh::HashMap<TheoryLit, std::vector<TheoryLit>> explanations_;
-  // The label that was false when its equality was assumed, undefined
-  // when the conflict holds outright.
-  TheoryLit conflict_lit_ = tlit_Undef;
-  // The engine's decision level as last seen by cancel_until.
-  int level_ = 0;
+  // The interface equalities, through their labels in the engine (terms
+  // of the outer manager).
+  bv::eager::EqLabels eqs_;
   // From an encoding (of bvmgr_) back to the term it encodes.
   hsh::HashMap<const Term_*, const Term_*> back_map_;
   // Terms the combination told that were encoded already: their
   // retraction leaves the encoder alone.
   hsh::HashSet<const Term_*> pre_encoded_;
-  // Whether an atom told so far shares terms with another theory, and the
-  // first such atom (retracting it clears the flag); the last atom told.
-  bool has_interface_terms_ = false;
-  const Term_* interface_atom_ = nullptr;
-  const Term_* told_atom_ = nullptr;
   // The combination with the bit-vector theory, null without one.
   FpBvCombination* combination_ = nullptr;
   // The atoms whose telling bit-blasted their encoding first: only those

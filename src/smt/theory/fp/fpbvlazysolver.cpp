@@ -21,7 +21,7 @@
 namespace zolt::fp {
 
 FpBvLazySolver::FpBvLazySolver(Configuration::Theory::Fp* config, TermManager* mgr)
-    : TheorySolver(mgr), config_(config), simplifier_(&bvmgr_), encoder_(mgr, &bvmgr_, config) {
+    : BlastingSolver(mgr, "FP", "FP:BV - "), config_(config), simplifier_(&bvmgr_), encoder_(mgr, &bvmgr_, config) {
   bvmgr_.set_simplifier(&simplifier_);
   bvmgr_.set_simplify_enabled(true);
   inner_ = std::make_unique<bv::lazy::LazyBVSolverInterface>(&config->bv, &bvmgr_);
@@ -42,8 +42,6 @@ FpBvLazySolver::~FpBvLazySolver() {
   bvmgr_.set_simplifier(nullptr);
 }
 
-Logger& FpBvLazySolver::log(int level) { return (*logger_)("FP") << loglevel(level) << "FP:BV - "; }
-
 void FpBvLazySolver::set_logger(Logger* l) {
   TheorySolver::set_logger(l);
   inner_->set_logger(l, "FP");
@@ -56,10 +54,6 @@ void FpBvLazySolver::set_termination_test(const TerminationTest* t) {
   encoder_.set_termination_test(t);
 }
 
-bool FpBvLazySolver::proof_generation() const {
-  return config_->owner && config_->owner->owner && config_->owner->owner->proof_generation;
-}
-
 bool FpBvLazySolver::should_handle(const Term_* t) const { return fp::should_handle(mgr_, t); }
 
 bool FpBvLazySolver::is_alien(const Term_* t) { return fp::is_alien(mgr_, t); }
@@ -68,13 +62,10 @@ std::pair<bool, bool> FpBvLazySolver::tell_atom(const Term_* t) {
   if (logger_->get_verbosity() >= 4) {
     log(4) << "tell_atom: " << t->to_shallow_str() << endlog;
   }
-  if (!should_handle(t)) {
-    if (logger_->get_verbosity() >= 4) {
-      log(4) << "don't have to handle this!: " << t->get_symbol()->get_output_type()->to_str() << endlog;
-    }
+  if (!takes(t, should_handle(t))) {
     return {false, false};
   }
-  told_atom_ = t;
+  last_told_atom_ = t;
   pending_.push_back(t);
   return {true, true};
 }
@@ -161,9 +152,8 @@ void FpBvLazySolver::notify_interface_term(const Term_* t) {
       inner_->notify_interface_term(e);
     }
   }
-  if (fp_sorted && !has_interface_terms_) {
-    has_interface_terms_ = true;
-    interface_atom_ = told_atom_;
+  if (fp_sorted) {
+    note_interface_term();
   }
 }
 
@@ -260,11 +250,7 @@ void FpBvLazySolver::retract_atom(const Term_* t) {
       inner_->retract_atom(e);
       back_map_.erase(e);
     }
-    told_atom_ = nullptr;
-    if (t == interface_atom_) {
-      has_interface_terms_ = false;
-      interface_atom_ = nullptr;
-    }
+    forget_told(t);
     auto pos = std::find(encoded_.begin(), encoded_.end(), t);
     if (pos != encoded_.end()) {
       encoded_.erase(pos, encoded_.end());
@@ -363,7 +349,7 @@ void FpBvLazySolver::set_conflict_proof(proof::Proof* p) {
 
 void FpBvLazySolver::get_conflict(std::vector<TheoryLit>& out) {
   set_conflict_proof(nullptr);
-  const bool proofs = proof_generation();
+  const bool proofs = proofs_asked(config_->owner);
   if (conflict_eq_) {
     dpll::proof::TheoryProof* p = nullptr;
     conflict_eq_->explain(out, proofs ? &p : nullptr);
@@ -462,11 +448,7 @@ lbool FpBvLazySolver::equal_in_model(const Term_* a, const Term_* b) {
   const Term_* ea = encoder_.get_cached(a);
   const Term_* eb = encoder_.get_cached(b);
   const Term_* va = ea ? inner_->get_model_value(ea) : nullptr;
-  const Term_* vb = eb ? inner_->get_model_value(eb) : nullptr;
-  if (!va || !vb) {
-    return l_Undef;
-  }
-  return va == vb ? l_True : l_False;
+  return same_value(va, eb ? inner_->get_model_value(eb) : nullptr);
 }
 
 TheorySolver::Stats FpBvLazySolver::get_stats() const {

@@ -36,7 +36,7 @@ class FpBvProof : public proof::Proof {
   std::vector<TheoryLit> lits;
 };
 
-class FpBvLazySolver : public TheorySolver, public FpBvCombListener {
+class FpBvLazySolver : public bv::BlastingSolver {
  public:
   FpBvLazySolver(Configuration::Theory::Fp* config, TermManager* mgr);
   ~FpBvLazySolver() override;
@@ -86,8 +86,6 @@ class FpBvLazySolver : public TheorySolver, public FpBvCombListener {
   TermManager* get_private_manager() { return &bvmgr_; }
 
  private:
-  Logger& log(int level);
-  bool proof_generation() const;
   // The encoding of t, its side conditions asserted in the inner solver.
   const Term_* encode(const Term_* t);
   void do_tell_atom(const Term_* t);
@@ -96,27 +94,47 @@ class FpBvLazySolver : public TheorySolver, public FpBvCombListener {
   void set_conflict_proof(proof::Proof* p);
   void clear_eqs_from(std::size_t n);
 
+  // What an encoding told to the inner solver stands for.
   struct Source {
+    // The floating-point atom (of the main manager) it encodes.
     const Term_* atom;
+    // The conjunction of the encoding's side conditions told with it, null
+    // when it has none.
     const Term_* side;
   };
 
+  // The theory's options (the configuration's).
   Configuration::Theory::Fp* config_;
+  // The private manager of the encodings, simplified as they are made, and
+  // the encoder of the main manager's floating-point terms into it.
   TermManager bvmgr_;
   StdTermSimplifier simplifier_;
   FpBvEncoder encoder_;
+  // The lazy bit-vector solver over bvmgr_ that decides the encodings,
+  // with an engine of its own; owned.
   std::unique_ptr<bv::lazy::LazyBVSolverInterface> inner_;
+  // Atoms told and interface equalities assumed that are not encoded yet,
+  // oldest first: the next complete check or backtrack point encodes them.
   std::deque<const Term_*> pending_;
+  // The literals assumed, in order (an interface equality by its atom),
+  // and the atoms among them.
   std::vector<TheoryLit> assumed_;
   hsh::HashSet<const Term_*> constraints_;
+  // From each encoding told to the inner solver back to its source.
   hsh::HashMap<const Term_*, Source> back_map_;
   // The inner literal each assumed literal became at the last complete
   // check: two atoms with one encoding map back to the one assumed.
   hsh::HashMap<TheoryLit, TheoryLit> assumed_of_;
+  // The lengths of assumed_ and of assumed_eqs_ at the start of each
+  // decision level above 0.
   std::vector<std::size_t> lit_levels_;
   std::vector<std::size_t> eq_levels_;
+  // The inner solver's last conflict, read by get_conflict.
   std::vector<TheoryLit> inner_conflict_;
+  // The equality of the pending conflict (owned copy), null without one.
   TheoryEq* conflict_eq_ = nullptr;
+  // The equality behind each assumed interface-equality literal, and those
+  // equalities in order (owned copies, released on backjump).
   hsh::HashMap<TheoryLit, TheoryEq*> eq_map_;
   std::vector<TheoryEq*> assumed_eqs_;
   // Interface equalities that were ever pending: encoded without a
@@ -127,13 +145,14 @@ class FpBvLazySolver : public TheorySolver, public FpBvCombListener {
   // encodings made under it, whose side conditions the inner engine drops.
   std::vector<const Term_*> encoded_;
   std::vector<std::size_t> push_marks_;
-  bool has_interface_terms_ = false;
-  const Term_* interface_atom_ = nullptr;
-  const Term_* told_atom_ = nullptr;
+  // The proof of the last conflict (one reference, owned), null without
+  // proofs.
   proof::Proof* conflict_proof_ = nullptr;
   // Made at the first interpolation request, from the interpolation mode.
   std::unique_ptr<FpLazyBvInterpolator> interpolator_;
+  // The side conditions of the last encoding made.
   std::vector<const Term_*> side_;
+  // The complete checks run (the "fpbv calls" statistic).
   uint64_t calls_ = 0;
 };
 
