@@ -14,11 +14,21 @@ namespace brenlox {
 
 namespace {
 
+// Records variable v in a group's set and, the first time, the group in
+// the variable's list.
+void note_var(SatLitSet& vars, std::vector<std::vector<int>>& var_groups, int v, int group) {
+  if (!vars.insert(v).second) return;
+  if (std::size_t(v) >= var_groups.size()) var_groups.resize(std::size_t(v) + 1);
+  var_groups[std::size_t(v)].push_back(group);
+}
+
 // Passes a group's clauses on to the solver and records their variables in
 // the group's set; nothing else of a solver is used through it.
 class ItpSatSolver : public SatSolver {
  public:
-  ItpSatSolver(SatSolver* inner_solver, SatLitSet* group_vars) : inner(inner_solver), vars(group_vars) {}
+  ItpSatSolver(SatSolver* inner_solver, SatLitSet* group_vars, std::vector<std::vector<int>>* groups_of_var,
+               int group_number)
+      : inner(inner_solver), vars(group_vars), var_groups(groups_of_var), group(group_number) {}
 
   using SatSolver::add_clause;
   int new_var() override { return inner->new_var(); }
@@ -27,7 +37,7 @@ class ItpSatSolver : public SatSolver {
     for (const SatLit l : clause) {
       const int v = std::abs(l);
       if (v > max_var) max_var = v;
-      vars->insert(v);
+      note_var(*vars, *var_groups, v, group);
     }
   }
   void set_frozen(int, bool) override {}
@@ -41,6 +51,8 @@ class ItpSatSolver : public SatSolver {
 
   SatSolver* inner;
   SatLitSet* vars;
+  std::vector<std::vector<int>>* var_groups;
+  int group;
   int max_var = 0;
 };
 
@@ -93,7 +105,7 @@ ItpManager::~ItpManager() = default;
 int ItpManager::new_group() {
   const int g = int(converters.size());
   vars.push_back(std::make_unique<SatLitSet>());
-  recorders.push_back(std::make_unique<ItpSatSolver>(solver, vars.back().get()));
+  recorders.push_back(std::make_unique<ItpSatSolver>(solver, vars.back().get(), &var_groups, g));
   converters.push_back(std::make_unique<CnfConv>(aigmgr, recorders.back().get(), simple_cnf, false));
   // The constant's variable, from the converter's constructor, is the
   // group's first.
@@ -133,13 +145,13 @@ SatLit ItpManager::clausify(AigManager::Aig lit, int group) {
   if (known != satLit_Undef) return known;
   add_vars(lit, group);
   const SatLit l = converters[group]->clausify(lit);
-  vars[group]->insert(std::abs(l));
+  note_var(*vars[group], var_groups, std::abs(l), group);
   max_var_ = std::max({max_var_, static_cast<ItpSatSolver*>(recorders[group].get())->max_var, std::abs(l)});
   return l;
 }
 
 void ItpManager::set_group(int var, int group) {
-  vars[group]->insert(var);
+  note_var(*vars[group], var_groups, var, group);
   max_var_ = std::max(max_var_, var);
 }
 
@@ -261,27 +273,35 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
     return AigManager::aig_not(out.aig_and(AigManager::aig_not(x), AigManager::aig_not(y)));
   };
   // The B side of interpolant t is b[0 .. |b|-1-t]: a variable is a B
-  // variable of interpolants 0 .. last[v], last[v] being |b|-1 less the
+  // variable of interpolants 0 .. last(v), last(v) being |b|-1 less the
   // first position of a group of b that holds it (-1: held by none).
   const int n = int(b.size());
-  std::vector<int> last(std::size_t(max_var_) + 1, -1);
-  for (int i = n - 1; i >= 0; --i) {
-    for (const SatLit v : *vars[b[std::size_t(i)]]) last[std::size_t(v)] = n - 1 - i;
-  }
-  auto last_of = [&last](SatLit l) {
+  std::vector<int> position(converters.size(), n);
+  for (int i = n - 1; i >= 0; --i) position[std::size_t(b[std::size_t(i)])] = i;
+  auto last_of = [this, &position, n](SatLit l) {
     const std::size_t v = std::size_t(std::abs(l));
-    return v < last.size() ? last[v] : -1;
+    if (v >= var_groups.size()) return -1;
+    int first = n;
+    for (const int g : var_groups[v]) first = std::min(first, position[std::size_t(g)]);
+    return n - 1 - first;
   };
-  // The proof is flattened once, in the post-order of `interpolant_base`,
-  // so that each interpolant builds its nodes in the same order: per node
-  // its leaf literals (AIG literal, or 0 for an unshared variable, and the
-  // last interpolant for which it is a B literal) or its antecedents with
-  // the pivot's last interpolant. Each interpolant is then one pass over
-  // it. (For a single cut the walk of `interpolant_base`, which stores
-  // nothing of the proof, is twice as fast.)
+  // The proof is flattened once, in the post-order of `interpolant_base`:
+  // per node its leaf literals (AIG literal, or 0 for an unshared
+  // variable, and the last interpolant for which it is a B literal) or its
+  // antecedents with the pivot's last interpolant.
+  //
+  // A node's label depends on the cut only through those thresholds in its
+  // sub-proof: at a cut beyond all of them every leaf below is an A clause
+  // over A literals and every pivot an A variable, so the label is false;
+  // at a cut up to the least of them all is B and the label is true. Only
+  // the cuts between, the node's window, build anything, and each cut
+  // passes over the nodes whose window holds it, in the same post-order:
+  // an unrolling's proof mostly resolves clauses of neighbouring steps, so
+  // a node is live for a few of the k cuts instead of all of them.
   struct Step {
     bool leaf;               // a clause of the input, not a resolution
     std::size_t begin, end;  // its items, [begin, end) of `items`
+    int lo, hi;              // the cuts t with lo < t <= hi give a label that is no constant
   };
   struct Item {
     Aig lit;           // a leaf's literal as an AIG (0: a variable of one side only); 0 for an antecedent
@@ -306,12 +326,16 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
       stack.pop_back();
       if (size == 0) throw Prover::error("internal error: a proof leaf without literals");
       const std::size_t begin = items.size();
+      int lo = n, hi = -1;
       for (unsigned long i = 0; i < size; ++i) {
         const SatLit lit = solver->proof_lit(node, i);
-        items.push_back({getvar(lit, unroller), last_of(lit), 0});
+        const int l = last_of(lit);
+        lo = std::min(lo, l);
+        hi = std::max(hi, l);
+        items.push_back({getvar(lit, unroller), l, 0});
       }
       index.set(node, steps.size());
-      steps.push_back({true, begin, items.size()});
+      steps.push_back({true, begin, items.size(), lo, hi});
       continue;
     }
     bool pushed = false;
@@ -325,20 +349,60 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
     if (pushed) continue;
     stack.pop_back();
     const std::size_t begin = items.size();
+    int lo = n, hi = -1;
     for (unsigned long i = 0; i < size; ++i) {
       solver->proof_res(node, i, pivot, ante);
-      items.push_back({0, i == 0 ? -1 : last_of(pivot), std::size_t(*index.find(ante))});
+      const std::size_t a = std::size_t(*index.find(ante));
+      lo = std::min(lo, steps[a].lo);
+      hi = std::max(hi, steps[a].hi);
+      const int l = i == 0 ? -1 : last_of(pivot);
+      if (i != 0) {
+        lo = std::min(lo, l);
+        hi = std::max(hi, l);
+      }
+      items.push_back({0, l, a});
     }
     index.set(node, steps.size());
-    steps.push_back({false, begin, items.size()});
+    steps.push_back({false, begin, items.size(), lo, hi});
+  }
+  // The root is the last node the walk finished.
+  TELD_ASSERT(std::size_t(*index.find(proof)) == steps.size() - 1);
+  // The nodes of each cut's window, in post-order (counting sort by cut).
+  std::vector<std::size_t> first(std::size_t(n) + 1, 0);
+  auto window = [n](const Step& st, int& from, int& to) {
+    from = std::max(st.lo + 1, 0);
+    to = std::min(st.hi, n - 1);
+  };
+  for (const Step& st : steps) {
+    int from, to;
+    window(st, from, to);
+    for (int t = from; t <= to; ++t) ++first[std::size_t(t) + 1];
+  }
+  for (int t = 0; t < n; ++t) first[std::size_t(t) + 1] += first[std::size_t(t)];
+  std::vector<std::size_t> live(first.back());
+  {
+    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+      int from, to;
+      window(steps[s], from, to);
+      for (int t = from; t <= to; ++t) live[fill[std::size_t(t)]++] = s;
+    }
   }
   std::vector<Aig> result;
   std::vector<Aig> label(steps.size(), 0);
+  const Aig top = out.aig_true(), bottom = out.aig_false();
   for (int t = 0; t < n; ++t) {
-    for (std::size_t s = 0; s < steps.size(); ++s) {
+    // A node outside the cut's window has its constant; inside, the label
+    // this pass gave it, since it comes before its resolvents.
+    auto value = [&](std::size_t s) {
+      const Step& st = steps[s];
+      return t <= st.lo ? top : t > st.hi ? bottom : label[s];
+    };
+    for (std::size_t at = first[std::size_t(t)]; at < first[std::size_t(t) + 1]; ++at) {
+      const std::size_t s = live[at];
       const Step& st = steps[s];
       if (st.leaf) {
-        Aig l = out.aig_false();
+        Aig l = bottom;
         bool has_a = false;
         for (std::size_t i = st.begin; i < st.end; ++i) {
           if (t <= items[i].last) {
@@ -347,22 +411,20 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
             has_a = true;
           }
         }
-        label[s] = has_a ? l : out.aig_true();
+        label[s] = has_a ? l : top;
         continue;
       }
       // Post-order: every antecedent was labelled before its resolvent.
       TELD_ASSERT(items[st.begin].ante < s);
-      Aig l = label[items[st.begin].ante];
+      Aig l = value(items[st.begin].ante);
       for (std::size_t i = st.begin + 1; i < st.end; ++i) {
         TELD_ASSERT(items[i].ante < s);
-        const Aig r = label[items[i].ante];
+        const Aig r = value(items[i].ante);
         l = t <= items[i].last ? out.aig_and(l, r) : disj(l, r);
       }
       label[s] = l;
     }
-    // The root is the last node the walk finished.
-    TELD_ASSERT(std::size_t(*index.find(proof)) == steps.size() - 1);
-    result.push_back(label.back());
+    result.push_back(value(steps.size() - 1));
   }
   return result;
 }

@@ -95,6 +95,8 @@ class ItpManager {
   std::vector<AigManager::Aig> walk_stack;
   std::vector<std::unique_ptr<CnfConv>> converters;
   std::vector<std::unique_ptr<SatLitSet>> vars;
+  // Per variable, the groups whose sets hold it, in the order they took it.
+  std::vector<std::vector<int>> var_groups;
   std::vector<std::unique_ptr<SatSolver>> recorders;
   std::unordered_set<AigManager::Aig> visited;
   std::vector<bool> groups_mask;
