@@ -78,6 +78,12 @@ class CnfConv {
   void set_label(AigManager::Aig lit, int var);
   // Frees the per-node tables of the conversion; the labels stay.
   void gc();
+  // From now on only the variables of AIG variables (and the constant) are
+  // decisions of the sink's search; a gate's variable follows from its
+  // inputs by propagation, since every conversion writes both directions
+  // of its definition. A satisfiable answer then costs a decision per
+  // state variable instead of one per gate of every formula converted.
+  void decide_on_variables_only() { variables_only = true; }
 
   // The per-node tables that the conversions of the manager read and write
   // (see zolt::aigcnf::HashTables for the operations): parent counts of the
@@ -94,6 +100,7 @@ class CnfConv {
   std::unique_ptr<CnfData> data;
   bool simple;
   bool freeze;
+  bool variables_only = false;
   AigIdMap<int> labels;
   std::vector<SatLit> clause;
 };

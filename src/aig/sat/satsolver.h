@@ -37,6 +37,9 @@ class CnfSink {
   virtual int new_var() = 0;
   virtual void add_clause(const std::vector<SatLit>& clause) = 0;
   virtual void set_frozen(int var, bool frozen) = 0;
+  // Whether the search may branch on `var` (every variable may, unless
+  // told otherwise); a sink without a search ignores it.
+  virtual void set_decision(int /*var*/, bool /*decide*/) {}
 
   void add_clause(SatLit lit) {
     unit_clause.assign(1, lit);

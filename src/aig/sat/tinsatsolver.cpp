@@ -58,6 +58,8 @@ void TinsatSolver::set_frozen(int var, bool frozen) {
   if (simp) simp_solver()->setFrozen(var - 1, frozen);
 }
 
+void TinsatSolver::set_decision(int var, bool decide) { solver->setDecisionVar(var - 1, decide); }
+
 void TinsatSolver::set_all_frozen(bool frozen) {
   if (!simp) return;
   for (Tinsat::Var v = 0; v < solver->nVars(); ++v) simp_solver()->setFrozen(v, frozen);

@@ -24,6 +24,7 @@ class TinsatSolver : public SatSolver {
   // The clause with `extra` (when defined) before the activation literal.
   void add_clause(const std::vector<SatLit>& clause, SatLit extra);
   void set_frozen(int var, bool frozen) override;
+  void set_decision(int var, bool decide) override;
   void set_random_seed(int seed) override;
   bool solve(const std::vector<SatLit>& assumptions) override;
   SatValue solve_approx(const std::vector<SatLit>& assumptions, unsigned long budget) override;

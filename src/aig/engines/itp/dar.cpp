@@ -44,6 +44,9 @@ void ItpDar::setup_solvers() {
   main_solver.reset(factory->new_satsolver(false));
   unroller = std::make_unique<ItpUnroll>(model);
   main_conv = std::make_unique<CnfConv>(unroller->aigmgr(), main_solver.get(), opts.cnf_algo, false);
+  // The containment checks assign every gate of every element; only the
+  // latches (and inputs) need deciding.
+  main_conv->decide_on_variables_only();
   if (!loc_solver) throw error("no proof generation available for solver " + opts.solver);
   // The groups convert timed copies, which live in the unroller's manager.
   loc_itp = std::make_unique<ItpManager>(unroller->aigmgr(), loc_solver.get(), opts.cnf_algo);

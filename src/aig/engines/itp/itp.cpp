@@ -294,10 +294,14 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
   // sub-proof: at a cut beyond all of them every leaf below is an A clause
   // over A literals and every pivot an A variable, so the label is false;
   // at a cut up to the least of them all is B and the label is true. Only
-  // the cuts between, the node's window, build anything, and each cut
-  // passes over the nodes whose window holds it, in the same post-order:
-  // an unrolling's proof mostly resolves clauses of neighbouring steps, so
-  // a node is live for a few of the k cuts instead of all of them.
+  // the cuts between, the node's window, build anything. Likewise an
+  // antecedent of a chain changes the chain's label only in the window of
+  // its own sub-proof and pivot: elsewhere it is true under a B pivot or
+  // false under an A pivot, which leave the label as it is. Each cut
+  // passes over the nodes and antecedents whose window holds it, in the
+  // same post-order, and builds the same nodes as a pass over all of them:
+  // an unrolling's proof mostly resolves clauses of neighbouring steps,
+  // so a node or antecedent is live for a few of the k cuts, not all.
   struct Step {
     bool leaf;               // a clause of the input, not a resolution
     std::size_t begin, end;  // its items, [begin, end) of `items`
@@ -306,6 +310,7 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
   struct Item {
     Aig lit;           // a leaf's literal as an AIG (0: a variable of one side only); 0 for an antecedent
     int last;          // the last interpolant whose B side holds the literal (or the pivot); -1 none
+    int lo, hi;        // an antecedent's window with its pivot (the first: its own); unused for a leaf literal
     std::size_t ante;  // an antecedent's step, always an earlier one; 0 for a leaf literal
   };
   std::vector<Step> steps;
@@ -332,7 +337,7 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
         const int l = last_of(lit);
         lo = std::min(lo, l);
         hi = std::max(hi, l);
-        items.push_back({getvar(lit, unroller), l, 0});
+        items.push_back({getvar(lit, unroller), l, 0, 0, 0});
       }
       index.set(node, steps.size());
       steps.push_back({true, begin, items.size(), lo, hi});
@@ -353,40 +358,49 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
     for (unsigned long i = 0; i < size; ++i) {
       solver->proof_res(node, i, pivot, ante);
       const std::size_t a = std::size_t(*index.find(ante));
-      lo = std::min(lo, steps[a].lo);
-      hi = std::max(hi, steps[a].hi);
       const int l = i == 0 ? -1 : last_of(pivot);
+      int item_lo = steps[a].lo, item_hi = steps[a].hi;
       if (i != 0) {
-        lo = std::min(lo, l);
-        hi = std::max(hi, l);
+        item_lo = std::min(item_lo, l);
+        item_hi = std::max(item_hi, l);
       }
-      items.push_back({0, l, a});
+      lo = std::min(lo, item_lo);
+      hi = std::max(hi, item_hi);
+      items.push_back({0, l, item_lo, item_hi, a});
     }
     index.set(node, steps.size());
     steps.push_back({false, begin, items.size(), lo, hi});
   }
   // The root is the last node the walk finished.
   TELD_ASSERT(std::size_t(*index.find(proof)) == steps.size() - 1);
-  // The nodes of each cut's window, in post-order (counting sort by cut).
-  std::vector<std::size_t> first(std::size_t(n) + 1, 0);
-  auto window = [n](const Step& st, int& from, int& to) {
-    from = std::max(st.lo + 1, 0);
-    to = std::min(st.hi, n - 1);
+  // Per cut, the live nodes in post-order, each followed by its live
+  // antecedents after the first (counting sort by cut).
+  struct Live {
+    std::size_t step;  // the node
+    std::size_t item;  // one of its antecedents; `end` of the node's items: the node itself
   };
-  for (const Step& st : steps) {
-    int from, to;
-    window(st, from, to);
-    for (int t = from; t <= to; ++t) ++first[std::size_t(t) + 1];
-  }
+  auto from_of = [](int lo) { return std::max(lo + 1, 0); };
+  auto to_of = [n](int hi) { return std::min(hi, n - 1); };
+  std::vector<std::size_t> first(std::size_t(n) + 1, 0);
+  auto each_live = [&](auto&& visit) {
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+      const Step& st = steps[s];
+      const int from = from_of(st.lo), to = to_of(st.hi);
+      if (from > to) continue;
+      for (int t = from; t <= to; ++t) visit(t, Live{s, st.end});
+      if (st.leaf) continue;
+      for (std::size_t i = st.begin + 1; i < st.end; ++i) {
+        const int f = std::max(from, from_of(items[i].lo)), e = std::min(to, to_of(items[i].hi));
+        for (int t = f; t <= e; ++t) visit(t, Live{s, i});
+      }
+    }
+  };
+  each_live([&first](int t, Live) { ++first[std::size_t(t) + 1]; });
   for (int t = 0; t < n; ++t) first[std::size_t(t) + 1] += first[std::size_t(t)];
-  std::vector<std::size_t> live(first.back());
+  std::vector<Live> live(first.back());
   {
     std::vector<std::size_t> fill(first.begin(), first.end() - 1);
-    for (std::size_t s = 0; s < steps.size(); ++s) {
-      int from, to;
-      window(steps[s], from, to);
-      for (int t = from; t <= to; ++t) live[fill[std::size_t(t)]++] = s;
-    }
+    each_live([&](int t, Live l) { live[fill[std::size_t(t)]++] = l; });
   }
   std::vector<Aig> result;
   std::vector<Aig> label(steps.size(), 0);
@@ -398,8 +412,9 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
       const Step& st = steps[s];
       return t <= st.lo ? top : t > st.hi ? bottom : label[s];
     };
-    for (std::size_t at = first[std::size_t(t)]; at < first[std::size_t(t) + 1]; ++at) {
-      const std::size_t s = live[at];
+    const std::size_t end = first[std::size_t(t) + 1];
+    for (std::size_t at = first[std::size_t(t)]; at < end;) {
+      const std::size_t s = live[at++].step;
       const Step& st = steps[s];
       if (st.leaf) {
         Aig l = bottom;
@@ -417,10 +432,11 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
       // Post-order: every antecedent was labelled before its resolvent.
       TELD_ASSERT(items[st.begin].ante < s);
       Aig l = value(items[st.begin].ante);
-      for (std::size_t i = st.begin + 1; i < st.end; ++i) {
-        TELD_ASSERT(items[i].ante < s);
-        const Aig r = value(items[i].ante);
-        l = t <= items[i].last ? out.aig_and(l, r) : disj(l, r);
+      for (; at < end && live[at].step == s && live[at].item != st.end; ++at) {
+        const Item& it = items[live[at].item];
+        TELD_ASSERT(it.ante < s);
+        const Aig r = value(it.ante);
+        l = t <= it.last ? out.aig_and(l, r) : disj(l, r);
       }
       label[s] = l;
     }
@@ -429,50 +445,53 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
   return result;
 }
 
-namespace {
-
-// The value of f (1 true, 0 false, -1 unknown) in a state given by values
-// of variables, by ternary simulation of its cone.
-int ternary_value(const AigManager& m, Aig f, const std::unordered_map<Aig, bool>& state) {
+int SequenceWitnesses::ternary_value(const AigManager& m, Aig f, const std::vector<std::pair<Aig, bool>>& state) const {
   const Aig top = AigManager::positive(m.aig_true());
-  std::unordered_map<Aig, int> value;
-  auto lit_value = [&value](Aig l) {
-    const int v = value.at(AigManager::positive(l));
-    return v < 0 || !AigManager::is_negated(l) ? v : 1 - v;
+  auto set = [this](Aig n, signed char v) {
+    value[n] = v;
+    touched.push_back(n);
   };
-  std::vector<Aig> stack{AigManager::positive(f)};
+  for (const auto& [v, b] : state) set(v, b ? 2 : 1);
+  if (value.get(top) == 0) set(top, 2);
+  // 1 false, 2 true, 3 unknown, of a literal.
+  auto lit_value = [this](Aig l) {
+    const signed char v = value.get(AigManager::positive(l));
+    return v == 3 || !AigManager::is_negated(l) ? v : static_cast<signed char>(3 - v);
+  };
+  stack.assign(1, AigManager::positive(f));
   while (!stack.empty()) {
     const Aig n = stack.back();
-    if (value.count(n) != 0) {
+    if (value.get(n) != 0) {
       stack.pop_back();
       continue;
     }
     const AigManager::Aig_* node = AigManager::get_node(n);
-    if (n == top) {
-      value.emplace(n, 1);
-    } else if (node->right == 0) {
-      const auto it = state.find(n);
-      value.emplace(n, it == state.end() ? -1 : int(it->second));
-    } else {
-      const Aig a = AigManager::positive(node->left), b = AigManager::positive(node->right);
-      if (value.count(a) == 0 || value.count(b) == 0) {
-        if (value.count(a) == 0) stack.push_back(a);
-        if (value.count(b) == 0) stack.push_back(b);
-        continue;
-      }
-      const int x = lit_value(node->left), y = lit_value(node->right);
-      value.emplace(n, x == 0 || y == 0 ? 0 : x == 1 && y == 1 ? 1 : -1);
+    if (node->right == 0) {
+      // A variable the state does not give.
+      set(n, 3);
+      stack.pop_back();
+      continue;
     }
+    const Aig a = AigManager::positive(node->left), b = AigManager::positive(node->right);
+    const bool has_a = value.get(a) != 0, has_b = value.get(b) != 0;
+    if (!has_a || !has_b) {
+      if (!has_a) stack.push_back(a);
+      if (!has_b) stack.push_back(b);
+      continue;
+    }
+    const signed char x = lit_value(node->left), y = lit_value(node->right);
+    set(n, x == 1 || y == 1 ? 1 : x == 2 && y == 2 ? 2 : 3);
     stack.pop_back();
   }
-  return lit_value(f);
+  const signed char r = lit_value(f);
+  for (const Aig n : touched) value[n] = 0;
+  touched.clear();
+  return r == 3 ? -1 : r - 1;
 }
-
-}  // namespace
 
 bool SequenceWitnesses::holds(const AigManager& m, std::size_t i, const std::vector<Aig>& seq) const {
   if (i >= states.size() || states[i].empty()) return false;
-  const std::unordered_map<Aig, bool>& w = states[i];
+  const std::vector<std::pair<Aig, bool>>& w = states[i];
   if (ternary_value(m, seq.at(i), w) != 1) return false;
   if constexpr (teld::kInvariantChecks) {
     for (std::size_t j = 0; j < i; ++j) TELD_ASSERT(ternary_value(m, seq[j], w) != 1);
@@ -482,13 +501,13 @@ bool SequenceWitnesses::holds(const AigManager& m, std::size_t i, const std::vec
 
 void SequenceWitnesses::record(std::size_t i, SatSolver& s, const CnfConv& conv, const std::vector<Aig>& vars) {
   if (states.size() <= i) states.resize(i + 1);
-  std::unordered_map<Aig, bool>& w = states[i];
+  std::vector<std::pair<Aig, bool>>& w = states[i];
   w.clear();
   for (const Aig v : vars) {
     const SatLit l = conv.lookup(v);
     if (l == satLit_Undef) continue;
     const SatValue val = s.get_model_value(l);
-    if (val != SAT_UNDEF) w.emplace(v, val == SAT_TRUE);
+    if (val != SAT_UNDEF) w.emplace_back(v, val == SAT_TRUE);
   }
 }
 

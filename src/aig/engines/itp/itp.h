@@ -123,9 +123,18 @@ class SequenceWitnesses {
   void record(std::size_t i, SatSolver& s, const CnfConv& conv, const std::vector<AigManager::Aig>& vars);
 
  private:
+  // The value of f (1 true, 0 false, -1 unknown) in `state` by ternary
+  // simulation of its cone.
+  int ternary_value(const AigManager& m, AigManager::Aig f, const std::vector<std::pair<AigManager::Aig, bool>>& state) const;
+
   // Per query, the values of the variables of its last witness; empty
   // when there is none.
-  std::vector<std::unordered_map<AigManager::Aig, bool>> states;
+  std::vector<std::vector<std::pair<AigManager::Aig, bool>>> states;
+  // Scratch of the simulation: per node 0 (not seen), 1 false, 2 true or
+  // 3 unknown, and the nodes given a value, to clear them after.
+  mutable AigIdMap<signed char> value;
+  mutable std::vector<AigManager::Aig> touched;
+  mutable std::vector<AigManager::Aig> stack;
 };
 
 // Timed copies of a model's formulas in a manager of its own: a latch or
