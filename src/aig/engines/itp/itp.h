@@ -125,7 +125,8 @@ class SequenceWitnesses {
  private:
   // The value of f (1 true, 0 false, -1 unknown) in `state` by ternary
   // simulation of its cone.
-  int ternary_value(const AigManager& m, AigManager::Aig f, const std::vector<std::pair<AigManager::Aig, bool>>& state) const;
+  int ternary_value(const AigManager& m, AigManager::Aig f,
+                    const std::vector<std::pair<AigManager::Aig, bool>>& state) const;
 
   // Per query, the values of the variables of its last witness; empty
   // when there is none.
