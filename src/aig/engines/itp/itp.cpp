@@ -61,6 +61,11 @@ class ItpSatSolver : public SatSolver {
 class LabelTable {
  public:
   LabelTable() : keys(1024, 0), values(1024, 0) {}
+  // Forgets every label and keeps the room.
+  void clear() {
+    std::fill(keys.begin(), keys.end(), 0);
+    used = 0;
+  }
   const Aig* find(unsigned long node) const {
     const std::size_t i = slot(node);
     return keys[i] == node ? &values[i] : nullptr;
@@ -98,7 +103,37 @@ class LabelTable {
 
 }  // namespace
 
-ItpManager::ItpManager(AigManager* mgr, SatSolver* s, bool simple) : aigmgr(mgr), solver(s), simple_cnf(simple) {}
+// What an interpolant sequence keeps from one call to the next: the
+// flattened proof and the per-cut tables of its passes.
+struct ItpManager::Scratch {
+  struct Step {
+    bool leaf;               // a clause of the input, not a resolution
+    std::size_t begin, end;  // its items, [begin, end) of `items`
+    int lo, hi;              // the cuts t with lo < t <= hi give a label that is no constant
+  };
+  struct Item {
+    Aig lit;           // a leaf's literal as an AIG (0: a variable of one side only); 0 for an antecedent
+    int last;          // the last interpolant whose B side holds the literal (or the pivot); -1 none
+    int lo, hi;        // an antecedent's window with its pivot (the first: its own); unused for a leaf literal
+    std::size_t ante;  // an antecedent's step, always an earlier one; 0 for a leaf literal
+  };
+  struct Live {
+    std::size_t step;  // the node
+    std::size_t item;  // one of its antecedents; `end` of the node's items: the node itself
+  };
+  std::vector<Step> steps;           // the proof's nodes in post-order
+  std::vector<Item> items;           // their literals and antecedents
+  LabelTable index;                  // a node's position in `steps`
+  std::vector<unsigned long> stack;  // the walk's nodes still to finish
+  std::vector<std::size_t> first;    // per cut, where its entries start in `live`
+  std::vector<std::size_t> fill;     // the next free entry of each cut while `live` is filled
+  std::vector<Live> live;            // per cut, its live nodes and antecedents
+  std::vector<Aig> label;            // per node, its label at the cut of the pass
+  LabelTable base_labels;            // the labels of a single interpolant's walk
+};
+
+ItpManager::ItpManager(AigManager* mgr, SatSolver* s, bool simple)
+    : aigmgr(mgr), solver(s), simple_cnf(simple), scratch(std::make_unique<Scratch>()) {}
 
 ItpManager::~ItpManager() = default;
 
@@ -215,8 +250,10 @@ Aig ItpManager::interpolant_base(unsigned long proof, const std::vector<int>& b,
   };
   // Proofs run to millions of nodes: labels are computed bottom-up with an
   // explicit stack, each node once.
-  LabelTable label;
-  std::vector<unsigned long> stack{proof};
+  LabelTable& label = scratch->base_labels;
+  label.clear();
+  std::vector<unsigned long>& stack = scratch->stack;
+  stack.assign(1, proof);
   SatLit pivot = satLit_Undef;
   unsigned long ante = 0;
   while (!stack.empty()) {
@@ -302,21 +339,20 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
   // same post-order, and builds the same nodes as a pass over all of them:
   // an unrolling's proof mostly resolves clauses of neighbouring steps,
   // so a node or antecedent is live for a few of the k cuts, not all.
-  struct Step {
-    bool leaf;               // a clause of the input, not a resolution
-    std::size_t begin, end;  // its items, [begin, end) of `items`
-    int lo, hi;              // the cuts t with lo < t <= hi give a label that is no constant
-  };
-  struct Item {
-    Aig lit;           // a leaf's literal as an AIG (0: a variable of one side only); 0 for an antecedent
-    int last;          // the last interpolant whose B side holds the literal (or the pivot); -1 none
-    int lo, hi;        // an antecedent's window with its pivot (the first: its own); unused for a leaf literal
-    std::size_t ante;  // an antecedent's step, always an earlier one; 0 for a leaf literal
-  };
-  std::vector<Step> steps;
-  std::vector<Item> items;
-  LabelTable index;
-  std::vector<unsigned long> stack{proof};
+  // The flat proof and the tables of the passes keep their room from one
+  // call to the next: an engine asks for a sequence at every depth.
+  Scratch& sc = *scratch;
+  using Step = Scratch::Step;
+  using Item = Scratch::Item;
+  using Live = Scratch::Live;
+  std::vector<Step>& steps = sc.steps;
+  std::vector<Item>& items = sc.items;
+  LabelTable& index = sc.index;
+  std::vector<unsigned long>& stack = sc.stack;
+  steps.clear();
+  items.clear();
+  index.clear();
+  stack.assign(1, proof);
   SatLit pivot = satLit_Undef;
   unsigned long ante = 0;
   while (!stack.empty()) {
@@ -375,13 +411,10 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
   TELD_ASSERT(std::size_t(*index.find(proof)) == steps.size() - 1);
   // Per cut, the live nodes in post-order, each followed by its live
   // antecedents after the first (counting sort by cut).
-  struct Live {
-    std::size_t step;  // the node
-    std::size_t item;  // one of its antecedents; `end` of the node's items: the node itself
-  };
   auto from_of = [](int lo) { return std::max(lo + 1, 0); };
   auto to_of = [n](int hi) { return std::min(hi, n - 1); };
-  std::vector<std::size_t> first(std::size_t(n) + 1, 0);
+  std::vector<std::size_t>& first = sc.first;
+  first.assign(std::size_t(n) + 1, 0);
   auto each_live = [&](auto&& visit) {
     for (std::size_t s = 0; s < steps.size(); ++s) {
       const Step& st = steps[s];
@@ -397,13 +430,16 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
   };
   each_live([&first](int t, Live) { ++first[std::size_t(t) + 1]; });
   for (int t = 0; t < n; ++t) first[std::size_t(t) + 1] += first[std::size_t(t)];
-  std::vector<Live> live(first.back());
+  std::vector<Live>& live = sc.live;
+  live.resize(first.back());
   {
-    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+    std::vector<std::size_t>& fill = sc.fill;
+    fill.assign(first.begin(), first.end() - 1);
     each_live([&](int t, Live l) { live[fill[std::size_t(t)]++] = l; });
   }
   std::vector<Aig> result;
-  std::vector<Aig> label(steps.size(), 0);
+  std::vector<Aig>& label = sc.label;
+  label.assign(steps.size(), 0);
   const Aig top = out.aig_true(), bottom = out.aig_false();
   for (int t = 0; t < n; ++t) {
     // A node outside the cut's window has its constant; inside, the label

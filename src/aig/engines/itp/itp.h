@@ -85,6 +85,7 @@ class ItpManager {
   int shared_var(AigManager::Aig lit) const { return var_of_node.get(lit); }
 
  private:
+  struct Scratch;
   void add_vars(AigManager::Aig lit, int group);
 
   AigManager* aigmgr;
@@ -102,6 +103,7 @@ class ItpManager {
   std::vector<bool> groups_mask;
   std::vector<int> mask_groups;
   int max_var_ = 0;
+  std::unique_ptr<Scratch> scratch;
 };
 
 // The states that answered the satisfiable queries of a fixpoint check
