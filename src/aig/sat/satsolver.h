@@ -94,6 +94,11 @@ class SatSolver : public CnfSink {
   // A leaf's number of literals, a chain's number of antecedents.
   virtual unsigned long proof_size(unsigned long /*node*/) { return 0; }
   virtual SatLit proof_lit(unsigned long /*node*/, unsigned long /*i*/) { return satLit_Undef; }
+  // Keeps a node (and what it derives from) alive beyond the solver's own
+  // use of it, or lets it go again, so that its number names the same node
+  // for as long as it is held; false when the solver cannot hold nodes.
+  // Every hold is let go before the solver is destroyed.
+  virtual bool proof_hold(unsigned long /*node*/, bool /*hold*/) { return false; }
   // Antecedent i of a chain and the variable it is resolved on (undefined
   // for antecedent 0); false for a leaf.
   virtual bool proof_res(unsigned long /*node*/, unsigned long /*i*/, SatLit& /*pivot*/,

@@ -180,6 +180,18 @@ SatLit TinsatSolver::proof_lit(unsigned long node, unsigned long i) {
   return Tinsat::sign(l) ? -v : v;
 }
 
+bool TinsatSolver::proof_hold(unsigned long node, bool hold) {
+  Tinsat::ProofManager* pm = solver->proof();
+  if (pm == nullptr || !proof_node(node)) return false;
+  // Leaves are kept until the proof manager goes; resolutions are counted.
+  if (hold) {
+    pm->ref(node);
+  } else {
+    pm->unref(node);
+  }
+  return true;
+}
+
 bool TinsatSolver::proof_res(unsigned long node, unsigned long i, SatLit& pivot, unsigned long& antecedent) {
   if (!proof_node(node) || Tinsat::ProofManager::leaf(node)) return false;
   if (i >= (unsigned long)Tinsat::ProofManager::size(node)) return false;

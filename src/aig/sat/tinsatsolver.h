@@ -46,6 +46,7 @@ class TinsatSolver : public SatSolver {
   bool proof_is_res(unsigned long node) override;
   unsigned long proof_size(unsigned long node) override;
   SatLit proof_lit(unsigned long node, unsigned long i) override;
+  bool proof_hold(unsigned long node, bool hold) override;
   bool proof_res(unsigned long node, unsigned long i, SatLit& pivot, unsigned long& antecedent) override;
 
   // The wrapped solver, for tests that read its state.

@@ -50,6 +50,9 @@ void ItpDar::setup_solvers() {
   if (!loc_solver) throw error("no proof generation available for solver " + opts.solver);
   // The groups convert timed copies, which live in the unroller's manager.
   loc_itp = std::make_unique<ItpManager>(unroller->aigmgr(), loc_solver.get(), opts.cnf_algo);
+  // The local queries refute pairs of elements in one incremental solver,
+  // and each refutation reuses the derivations of the last ones.
+  loc_itp->keep_proof_labels();
   loc_own.clear();
 }
 
@@ -247,6 +250,9 @@ void ItpDar::reset_loc() {
   loc_itp.reset();
   loc_solver.reset(factory->new_satsolver(true));
   loc_itp = std::make_unique<ItpManager>(unroller->aigmgr(), loc_solver.get(), opts.cnf_algo);
+  // The local queries refute pairs of elements in one incremental solver,
+  // and each refutation reuses the derivations of the last ones.
+  loc_itp->keep_proof_labels();
   loc_own.clear();
   trans_group = loc_itp->new_group();
   fwd_group = loc_itp->new_group();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "aig/model/prover.h"
 #include "aig/model/unroll.h"
@@ -15,11 +16,13 @@ namespace brenlox {
 namespace {
 
 // Records variable v in a group's set and, the first time, the group in
-// the variable's list.
-void note_var(SatLitSet& vars, std::vector<std::vector<int>>& var_groups, int v, int group) {
+// the variable's list, counting a variable that was in another group.
+void note_var(SatLitSet& vars, std::vector<std::vector<int>>& var_groups, uint64_t& changes, int v, int group) {
   if (!vars.insert(v).second) return;
   if (std::size_t(v) >= var_groups.size()) var_groups.resize(std::size_t(v) + 1);
-  var_groups[std::size_t(v)].push_back(group);
+  std::vector<int>& groups = var_groups[std::size_t(v)];
+  if (!groups.empty()) ++changes;
+  groups.push_back(group);
 }
 
 // Passes a group's clauses on to the solver and records their variables in
@@ -27,8 +30,8 @@ void note_var(SatLitSet& vars, std::vector<std::vector<int>>& var_groups, int v,
 class ItpSatSolver : public SatSolver {
  public:
   ItpSatSolver(SatSolver* inner_solver, SatLitSet* group_vars, std::vector<std::vector<int>>* groups_of_var,
-               int group_number)
-      : inner(inner_solver), vars(group_vars), var_groups(groups_of_var), group(group_number) {}
+               uint64_t* group_changes, int group_number)
+      : inner(inner_solver), vars(group_vars), var_groups(groups_of_var), changes(group_changes), group(group_number) {}
 
   using SatSolver::add_clause;
   int new_var() override { return inner->new_var(); }
@@ -37,7 +40,7 @@ class ItpSatSolver : public SatSolver {
     for (const SatLit l : clause) {
       const int v = std::abs(l);
       if (v > max_var) max_var = v;
-      note_var(*vars, *var_groups, v, group);
+      note_var(*vars, *var_groups, *changes, v, group);
     }
   }
   void set_frozen(int, bool) override {}
@@ -52,6 +55,7 @@ class ItpSatSolver : public SatSolver {
   SatSolver* inner;
   SatLitSet* vars;
   std::vector<std::vector<int>>* var_groups;
+  uint64_t* changes;
   int group;
   int max_var = 0;
 };
@@ -130,17 +134,28 @@ struct ItpManager::Scratch {
   std::vector<Live> live;            // per cut, its live nodes and antecedents
   std::vector<Aig> label;            // per node, its label at the cut of the pass
   LabelTable base_labels;            // the labels of a single interpolant's walk
+  // The labels `interpolant_base` keeps for one B side and unroller.
+  struct Kept {
+    LabelTable labels;                // per node held, its label
+    std::vector<unsigned long> held;  // the nodes the solver holds for them
+    uint64_t group_changes = 0;       // the manager's count when they were made
+  };
+  std::map<std::pair<std::vector<int>, ItpUnroll*>, Kept> kept;
 };
 
 ItpManager::ItpManager(AigManager* mgr, SatSolver* s, bool simple)
     : aigmgr(mgr), solver(s), simple_cnf(simple), scratch(std::make_unique<Scratch>()) {}
 
-ItpManager::~ItpManager() = default;
+ItpManager::~ItpManager() {
+  for (auto& [side, k] : scratch->kept) {
+    for (const unsigned long node : k.held) solver->proof_hold(node, false);
+  }
+}
 
 int ItpManager::new_group() {
   const int g = int(converters.size());
   vars.push_back(std::make_unique<SatLitSet>());
-  recorders.push_back(std::make_unique<ItpSatSolver>(solver, vars.back().get(), &var_groups, g));
+  recorders.push_back(std::make_unique<ItpSatSolver>(solver, vars.back().get(), &var_groups, &group_changes, g));
   converters.push_back(std::make_unique<CnfConv>(aigmgr, recorders.back().get(), simple_cnf, false));
   // The constant's variable, from the converter's constructor, is the
   // group's first.
@@ -180,13 +195,13 @@ SatLit ItpManager::clausify(AigManager::Aig lit, int group) {
   if (known != satLit_Undef) return known;
   add_vars(lit, group);
   const SatLit l = converters[group]->clausify(lit);
-  note_var(*vars[group], var_groups, std::abs(l), group);
+  note_var(*vars[group], var_groups, group_changes, std::abs(l), group);
   max_var_ = std::max({max_var_, static_cast<ItpSatSolver*>(recorders[group].get())->max_var, std::abs(l)});
   return l;
 }
 
 void ItpManager::set_group(int var, int group) {
-  note_var(*vars[group], var_groups, var, group);
+  note_var(*vars[group], var_groups, group_changes, var, group);
   max_var_ = std::max(max_var_, var);
 }
 
@@ -244,14 +259,47 @@ void ItpManager::gc() {
 
 Aig ItpManager::interpolant_base(unsigned long proof, const std::vector<int>& b, ItpUnroll* unroller) {
   AigManager& out = unroller != nullptr ? *unroller->model()->aigmgr() : *aigmgr;
-  setup_groups_mask(b);
+  // A B variable is one that some group of b holds (a table per group
+  // rather than per variable: a call labels the new part of a proof only).
+  std::vector<char> b_group(converters.size(), 0);
+  for (const int g : b) b_group[std::size_t(g)] = 1;
+  auto in_b = [this, &b_group](SatLit lit) {
+    const std::size_t v = std::size_t(std::abs(lit));
+    if (v >= var_groups.size()) return false;
+    for (const int g : var_groups[v]) {
+      if (b_group[std::size_t(g)] != 0) return true;
+    }
+    return false;
+  };
   auto disj = [&out](Aig x, Aig y) {
     return AigManager::aig_not(out.aig_and(AigManager::aig_not(x), AigManager::aig_not(y)));
   };
+  Scratch::Kept* kept = nullptr;
+  if (keep_labels) {
+    kept = &scratch->kept[std::make_pair(b, unroller)];
+    if (kept->group_changes != group_changes) {
+      for (const unsigned long node : kept->held) solver->proof_hold(node, false);
+      kept->held.clear();
+      kept->labels.clear();
+      kept->group_changes = group_changes;
+    }
+  }
   // Proofs run to millions of nodes: labels are computed bottom-up with an
   // explicit stack, each node once.
-  LabelTable& label = scratch->base_labels;
-  label.clear();
+  LabelTable& label = kept != nullptr ? kept->labels : scratch->base_labels;
+  if (kept == nullptr) label.clear();
+  // A node labelled while labels are kept is held first; a solver that
+  // cannot hold nodes keeps nothing from this call on.
+  auto set_label = [&](unsigned long node, Aig l) {
+    if (kept != nullptr) {
+      if (solver->proof_hold(node, true)) {
+        kept->held.push_back(node);
+      } else {
+        keep_labels = false;
+      }
+    }
+    label.set(node, l);
+  };
   std::vector<unsigned long>& stack = scratch->stack;
   stack.assign(1, proof);
   SatLit pivot = satLit_Undef;
@@ -272,14 +320,14 @@ Aig ItpManager::interpolant_base(unsigned long proof, const std::vector<int>& b,
       bool has_a = false;
       for (unsigned long i = 0; i < size; ++i) {
         const SatLit lit = solver->proof_lit(n, i);
-        if (in_groups(lit, b)) {
+        if (in_b(lit)) {
           const Aig v = getvar(lit, unroller);
           if (v != 0) l = disj(l, v);
         } else {
           has_a = true;
         }
       }
-      label.set(n, has_a ? l : out.aig_true());
+      set_label(n, has_a ? l : out.aig_true());
       continue;
     }
     bool pushed = false;
@@ -297,9 +345,9 @@ Aig ItpManager::interpolant_base(unsigned long proof, const std::vector<int>& b,
     for (unsigned long i = 1; i < size; ++i) {
       solver->proof_res(n, i, pivot, ante);
       const Aig r = *label.find(ante);
-      l = in_groups(pivot, b) ? out.aig_and(l, r) : disj(l, r);
+      l = in_b(pivot) ? out.aig_and(l, r) : disj(l, r);
     }
-    label.set(n, l);
+    set_label(n, l);
   }
   return *label.find(proof);
 }

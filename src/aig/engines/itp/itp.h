@@ -77,6 +77,15 @@ class ItpManager {
   Aig getvar(SatLit lit, ItpUnroll* unroller) const;
   // Drops the converters' cached conversion data; literals stay valid.
   void gc();
+  // From now on `interpolant_base` keeps the labels of proof nodes from
+  // one call to the next, per B side: the refutations of one incremental
+  // solver share the derivations of its learned clauses, and each call
+  // labels only what is new. The solver holds every labelled node, so
+  // that no number is freed and reused while its label is kept; a
+  // variable that joins a further group drops the kept labels. A solver
+  // that cannot hold nodes keeps nothing. The manager must go before the
+  // solver.
+  void keep_proof_labels() { keep_labels = true; }
 
   // The variables recorded for a group, and the largest of all groups.
   const SatLitSet& group_vars(int group) const { return *vars[group]; }
@@ -91,6 +100,10 @@ class ItpManager {
   AigManager* aigmgr;
   SatSolver* solver;
   bool simple_cnf;
+  bool keep_labels = false;
+  // Times a variable already in a group joined another one: a change of
+  // side for the labels of the proof nodes that read it.
+  uint64_t group_changes = 0;
   AigIdMap<int> var_of_node;
   std::unordered_map<int, AigManager::Aig> node_of_var;
   std::vector<AigManager::Aig> walk_stack;
