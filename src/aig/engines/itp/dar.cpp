@@ -154,9 +154,7 @@ int ItpDar::prove() {
       for (const Aig v : *vars) fixpoint_vars.push_back(unroller->unroll(v, step));
     }
   }
-  trans_group = loc_itp->new_group();
-  fwd_group = loc_itp->new_group();
-  bwd_group = loc_itp->new_group();
+  open_local_groups();
   fwd.push_back(i0);
   bwd.push_back(unroller->unroll(bad, 1));
   step_trans = unroller->unroll(trans, 0);
@@ -254,7 +252,16 @@ void ItpDar::reset_loc() {
   // and each refutation reuses the derivations of the last ones.
   loc_itp->keep_proof_labels();
   loc_own.clear();
+  open_local_groups();
+}
+
+void ItpDar::open_local_groups() {
   trans_group = loc_itp->new_group();
+  // The satisfiable local queries (those of find_strengthen before its
+  // pair) assigned every gate of every element converted, and the
+  // elements' gates follow from the latches they read. The transition's
+  // gates stay decisions: deciding on them too made the rings slower.
+  loc_itp->decide_on_variables_only();
   fwd_group = loc_itp->new_group();
   bwd_group = loc_itp->new_group();
 }

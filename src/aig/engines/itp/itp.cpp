@@ -44,6 +44,7 @@ class ItpSatSolver : public SatSolver {
     }
   }
   void set_frozen(int, bool) override {}
+  void set_decision(int var, bool decide) override { inner->set_decision(var, decide); }
   bool solve(const std::vector<SatLit>&) override { return false; }
   SatValue get_model_value(SatLit) override { return SAT_UNDEF; }
   void get_unsat_core(SatLitSet&) override {}
@@ -157,6 +158,7 @@ int ItpManager::new_group() {
   vars.push_back(std::make_unique<SatLitSet>());
   recorders.push_back(std::make_unique<ItpSatSolver>(solver, vars.back().get(), &var_groups, &group_changes, g));
   converters.push_back(std::make_unique<CnfConv>(aigmgr, recorders.back().get(), simple_cnf, false));
+  if (variables_only) converters.back()->decide_on_variables_only();
   // The constant's variable, from the converter's constructor, is the
   // group's first.
   max_var_ = std::max(max_var_, static_cast<ItpSatSolver*>(recorders.back().get())->max_var);

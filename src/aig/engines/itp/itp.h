@@ -86,6 +86,9 @@ class ItpManager {
   // that cannot hold nodes keeps nothing. The manager must go before the
   // solver.
   void keep_proof_labels() { keep_labels = true; }
+  // The groups opened from now on make only the variables of AIG
+  // variables decisions of the solver (see CnfConv).
+  void decide_on_variables_only() { variables_only = true; }
 
   // The variables recorded for a group, and the largest of all groups.
   const SatLitSet& group_vars(int group) const { return *vars[group]; }
@@ -101,6 +104,7 @@ class ItpManager {
   SatSolver* solver;
   bool simple_cnf;
   bool keep_labels = false;
+  bool variables_only = false;  // what the groups opened from now on decide on
   // Times a variable already in a group joined another one: a change of
   // side for the labels of the proof nodes that read it.
   uint64_t group_changes = 0;
