@@ -357,6 +357,15 @@ bool ItpDar::fixpoint(bool forward) {
   const std::vector<Aig>& s = forward ? fwd : bwd;
   SequenceWitnesses& witnesses = forward ? fwd_witnesses : bwd_witnesses;
   if (s.size() == 1) return false;
+  // The forward elements read the variables of step 0, the backward ones
+  // those of step 1, and the two share no gate: the queries of one
+  // sequence leave the other's variables undecided, and the definitions
+  // over them (whatever values those take later) hold without them.
+  const std::size_t per_step = fixpoint_vars.size() / 2;
+  for (std::size_t v = 0; v < fixpoint_vars.size(); ++v) {
+    const SatLit l = main_conv->lookup(fixpoint_vars[v]);
+    if (l != satLit_Undef) main_solver->set_decision(std::abs(l), (v < per_step) == forward);
+  }
   assumptions.assign(1, -main_lit(s[0]));
   for (std::size_t i = 1; i < s.size(); ++i) {
     assumptions.push_back(main_lit(s[i]));
