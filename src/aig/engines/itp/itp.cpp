@@ -168,12 +168,13 @@ int ItpManager::new_group() {
 void ItpManager::add_vars(AigManager::Aig lit, int group) {
   CnfConv& conv = *converters[group];
   walk_stack.clear();
-  visited.clear();
+  visited.reset();
   walk_stack.push_back(AigManager::positive(lit));
   while (!walk_stack.empty()) {
     const AigManager::Aig n = walk_stack.back();
     walk_stack.pop_back();
-    if (!visited.insert(n).second) continue;
+    if (visited.is_set(n)) continue;
+    visited.set(n);
     const AigManager::Aig_* node = AigManager::get_node(n);
     if (node->right != 0) {
       // A node the group converted needs nothing more: the variables its
@@ -601,16 +602,17 @@ ItpUnroll::ItpUnroll(Model* model) : model_(model), next_var(model->next_var()) 
 
 Aig ItpUnroll::unroll(Aig lit, int k) {
   auto copy = [this](Aig child, int t) {
-    const Aig c = memo.at(Key{AigManager::positive(child), t});
+    const Aig c = copy_of(Key{AigManager::positive(child), t});
+    TELD_ASSERT(c != 0);
     return AigManager::is_negated(child) ? AigManager::aig_not(c) : c;
   };
   const Key root{AigManager::positive(lit), k};
-  if (memo.count(root) == 0) {
+  if (copy_of(root) == 0) {
     const Aig mtrue = model_->aigmgr()->aig_true();
     stack.assign(1, root);
     while (!stack.empty()) {
       const Key key = stack.back();
-      if (memo.count(key) != 0) {
+      if (copy_of(key) != 0) {
         stack.pop_back();
         continue;
       }
@@ -625,23 +627,23 @@ Aig ItpUnroll::unroll(Aig lit, int k) {
         if (id >= base_map.size()) base_map.resize(id + 1, 0);
         base_map[id] = n;
       } else if (node->right == 0 && model_->is_nextstatevar(n)) {
-        const auto it = memo.find(Key{model_->cur(n), key.step + 1});
-        if (it == memo.end()) {
+        result = copy_of(Key{model_->cur(n), key.step + 1});
+        if (result == 0) {
           stack.push_back(Key{model_->cur(n), key.step + 1});
           continue;
         }
-        result = it->second;
       } else if (node->right == 0) {
         throw ModelUnroll::error();
       } else {
         const Aig l = AigManager::positive(node->left), r = AigManager::positive(node->right);
-        const bool has_l = memo.count(Key{l, key.step}) != 0, has_r = memo.count(Key{r, key.step}) != 0;
+        const bool has_l = copy_of(Key{l, key.step}) != 0, has_r = copy_of(Key{r, key.step}) != 0;
         if (!has_r) stack.push_back(Key{r, key.step});
         if (!has_l) stack.push_back(Key{l, key.step});
         if (!has_l || !has_r) continue;
         result = mgr.aig_and(copy(node->left, key.step), copy(node->right, key.step));
       }
-      memo[key] = result;
+      if (std::size_t(key.step) >= memo.size()) memo.resize(std::size_t(key.step) + 1);
+      memo[std::size_t(key.step)][key.node] = result;
       stack.pop_back();
     }
   }

@@ -116,7 +116,7 @@ class ItpManager {
   // Per variable, the groups whose sets hold it, in the order they took it.
   std::vector<std::vector<int>> var_groups;
   std::vector<std::unique_ptr<SatSolver>> recorders;
-  std::unordered_set<AigManager::Aig> visited;
+  SeenMap visited;
   std::vector<bool> groups_mask;
   std::vector<int> mask_groups;
   int max_var_ = 0;
@@ -186,15 +186,16 @@ class ItpUnroll {
     int32_t step;
     bool operator==(const Key& o) const { return node == o.node && step == o.step; }
   };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      return std::size_t(k.node ^ (uint64_t(k.step) * 0x9e3779b97f4a7c15ull));
-    }
-  };
 
   Model* model_;
   AigManager mgr;
-  std::unordered_map<Key, Aig, KeyHash> memo;
+  // The copy of a model node at a step, 0 while there is none.
+  Aig copy_of(const Key& k) const {
+    return std::size_t(k.step) < memo.size() ? memo[std::size_t(k.step)].get(k.node) : 0;
+  }
+
+  // Per step, the copies of the model's nodes made so far.
+  std::vector<AigIdMap<Aig>> memo;
   int32_t next_var;
   std::vector<Aig> base_map;
   std::vector<Key> stack;
