@@ -58,7 +58,11 @@ void TinsatSolver::set_frozen(int var, bool frozen) {
   if (simp) simp_solver()->setFrozen(var - 1, frozen);
 }
 
-void TinsatSolver::set_decision(int var, bool decide) { solver->setDecisionVar(var - 1, decide); }
+void TinsatSolver::set_decision(int var, bool decide) {
+  // An eliminated variable is no decision and must not become one again.
+  if (simp && simp_solver()->isEliminated(var - 1)) return;
+  solver->setDecisionVar(var - 1, decide);
+}
 
 void TinsatSolver::set_all_frozen(bool frozen) {
   if (!simp) return;
