@@ -68,7 +68,8 @@ uint64_t inputs_of_model(brenlox::SatSolver& s, CnfConv& conv, AigManager& m, in
 // solver (the later ones reuse the earlier ones' labels): with the root
 // asserted true or false the clauses are satisfiable exactly when the truth
 // table has that value somewhere, every model's inputs give the root the
-// asserted value, and fixing the inputs fixes the root to its value.
+// asserted value, and fixing the inputs fixes the root to its value; also
+// when only the inputs are decisions.
 TEST(CnfConvTest, RandomConesAgreeWithTheirTruthTables) {
   int solves = 0;
   for (uint64_t seed : aig_test::seeds()) {
@@ -76,9 +77,12 @@ TEST(CnfConvTest, RandomConesAgreeWithTheirTruthTables) {
     for (int round = 0; round < 24; ++round) {
       const bool simple = round % 2 == 1;
       const bool freeze = round % 4 >= 2;
+      // Gates that are no decisions must still be assigned by every answer.
+      const bool variables_only = round % 8 >= 4;
       AigManager m;
       auto solver = std::unique_ptr<brenlox::SatSolver>(brenlox::SatSolverFactory::get("tinsat")->new_satsolver(false));
       CnfConv conv(&m, solver.get(), simple, freeze);
+      if (variables_only) conv.decide_on_variables_only();
       std::vector<Aig> pool;
       const int nvars = 2 + int(rng() % 9);
       std::unordered_map<Aig, aig_test::Truth> memo;
@@ -105,6 +109,7 @@ TEST(CnfConvTest, RandomConesAgreeWithTheirTruthTables) {
           ASSERT_EQ(sat, has[value]) << "seed " << seed << " round " << round << " root " << root_no;
           if (sat) {
             ASSERT_EQ(aig_test::truth_bit(t, inputs_of_model(*solver, conv, m, nvars)), value != 0);
+            ASSERT_EQ(solver->get_model_value(r), value ? SAT_TRUE : SAT_FALSE);
           }
         }
         // Fixed inputs: the root's literal takes the table's value.

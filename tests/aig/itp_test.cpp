@@ -189,6 +189,52 @@ TEST(ItpManagerTest, SequencesOfCutsAreTheCutsOneByOne) {
   EXPECT_GT(checked, 50);
 }
 
+TEST(ItpManagerTest, KeptLabelsGiveTheInterpolantsOfFreshWalks) {
+  // Two managers over one AIG manager, each with its own solver, are fed
+  // the same groups and queries, so their solvers find the same proofs:
+  // one keeps the labels of proof nodes between calls, the other walks
+  // each refutation afresh. Group 0 holds a fixed formula over 1 … 9, each
+  // query assumes a new formula of group 1 (over 1 … 6) and of group 2
+  // (over 4 … 9, now and then over 1 … 9: variables that join another
+  // group), and both B sides are asked in turn, as DAR's local solver is.
+  int checked = 0;
+  for (uint64_t seed : aig_test::seeds()) {
+    std::mt19937_64 rng(seed);
+    for (int round = 0; round < 20; ++round) {
+      AigManager m;
+      auto s_kept = proof_solver(), s_fresh = proof_solver();
+      ItpManager kept(&m, s_kept.get(), round % 2 == 0), fresh(&m, s_fresh.get(), round % 2 == 0);
+      kept.keep_proof_labels();
+      const Aig fixed = random_formula(m, rng, 1, 9, 12);
+      for (ItpManager* itp : {&kept, &fresh}) {
+        for (int g = 0; g < 3; ++g) itp->new_group();
+      }
+      for (int query = 0; query < 30; ++query) {
+        const Aig f = random_formula(m, rng, 1, 6, 5);
+        const Aig b = random_formula(m, rng, rng() % 4 == 0 ? 1 : 4, 9, 5);
+        std::vector<SatLit> assumptions[2];
+        bool sat[2];
+        int side = 0;
+        for (ItpManager* itp : {&kept, &fresh}) {
+          assumptions[side] = {itp->clausify(fixed, 0), itp->clausify(f, 1), itp->clausify(b, 2)};
+          sat[side] = itp->solve(assumptions[side]);
+          ++side;
+        }
+        ASSERT_EQ(assumptions[0], assumptions[1]);
+        ASSERT_EQ(sat[0], sat[1]);
+        if (sat[0]) continue;
+        for (const std::vector<int>& b_side : {std::vector<int>{2}, std::vector<int>{1}, std::vector<int>{1, 2}}) {
+          EXPECT_EQ(kept.interpolant(s_kept->get_unsat_proof(), b_side),
+                    fresh.interpolant(s_fresh->get_unsat_proof(), b_side))
+              << "seed " << seed << ", round " << round << ", query " << query;
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 100);
+}
+
 TEST(ItpManagerTest, SharedUnitClausesStayOnTheirSide) {
   // Group 0 asserts the single shared variable x, group 1 asserts not x.
   // A unit clause (x) written straight to the solver holds only shared

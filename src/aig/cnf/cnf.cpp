@@ -84,6 +84,7 @@ class CnfConv::ClauseSink {
   void set_label(Aig n) {
     const int v = conv->sink->new_var();
     if (conv->freeze) conv->sink->set_frozen(v, true);
+    if (conv->variables_only && AigManager::is_and(n)) conv->sink->set_decision(v, false);
     conv->labels[n] = v;
   }
   void clear_clause() { conv->clause.clear(); }

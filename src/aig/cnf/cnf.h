@@ -15,22 +15,30 @@
 namespace brenlox {
 
 // A table indexed by AIG node id; writing beyond its end extends it with
-// default entries, reading beyond it gives a default entry.
+// default entries, reading beyond it gives a default entry. The entries
+// live in pages allocated on first write: a converter of one interpolation
+// group or one time step touches a narrow band of recent ids of a manager
+// that holds millions, and must not pay for all of them.
 template <class T>
 class AigIdMap {
  public:
   T& operator[](AigManager::Aig l) { return at(AigManager::get_id(l)); }
   T get(AigManager::Aig l) const {
     const uint64_t id = AigManager::get_id(l);
-    return id < table_.size() ? table_[id] : T();
+    const uint64_t p = id >> kPageBits;
+    return p < pages_.size() && pages_[p] ? pages_[p][id & kPageMask] : T();
   }
   T& at(uint64_t id) {
-    if (id >= table_.size()) table_.resize(id + 1);
-    return table_[id];
+    const uint64_t p = id >> kPageBits;
+    if (p >= pages_.size()) pages_.resize(p + 1);
+    if (!pages_[p]) pages_[p] = std::make_unique<T[]>(std::size_t(1) << kPageBits);
+    return pages_[p][id & kPageMask];
   }
 
  private:
-  std::vector<T> table_;
+  static constexpr unsigned kPageBits = 10;
+  static constexpr uint64_t kPageMask = (uint64_t(1) << kPageBits) - 1;
+  std::vector<std::unique_ptr<T[]>> pages_;
 };
 
 // Visit marks: a flag per node id and the ids flagged, so that clearing
@@ -70,6 +78,12 @@ class CnfConv {
   void set_label(AigManager::Aig lit, int var);
   // Frees the per-node tables of the conversion; the labels stay.
   void gc();
+  // From now on only the variables of AIG variables (and the constant) are
+  // decisions of the sink's search; a gate's variable follows from its
+  // inputs by propagation, since every conversion writes both directions
+  // of its definition. A satisfiable answer then costs a decision per
+  // state variable instead of one per gate of every formula converted.
+  void decide_on_variables_only() { variables_only = true; }
 
   // The per-node tables that the conversions of the manager read and write
   // (see zolt::aigcnf::HashTables for the operations): parent counts of the
@@ -86,6 +100,7 @@ class CnfConv {
   std::unique_ptr<CnfData> data;
   bool simple;
   bool freeze;
+  bool variables_only = false;
   AigIdMap<int> labels;
   std::vector<SatLit> clause;
 };

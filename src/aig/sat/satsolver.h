@@ -37,6 +37,9 @@ class CnfSink {
   virtual int new_var() = 0;
   virtual void add_clause(const std::vector<SatLit>& clause) = 0;
   virtual void set_frozen(int var, bool frozen) = 0;
+  // Whether the search may branch on `var` (every variable may, unless
+  // told otherwise); a sink without a search ignores it.
+  virtual void set_decision(int /*var*/, bool /*decide*/) {}
 
   void add_clause(SatLit lit) {
     unit_clause.assign(1, lit);
@@ -91,6 +94,11 @@ class SatSolver : public CnfSink {
   // A leaf's number of literals, a chain's number of antecedents.
   virtual unsigned long proof_size(unsigned long /*node*/) { return 0; }
   virtual SatLit proof_lit(unsigned long /*node*/, unsigned long /*i*/) { return satLit_Undef; }
+  // Keeps a node (and what it derives from) alive beyond the solver's own
+  // use of it, or lets it go again, so that its number names the same node
+  // for as long as it is held; false when the solver cannot hold nodes.
+  // Every hold is let go before the solver is destroyed.
+  virtual bool proof_hold(unsigned long /*node*/, bool /*hold*/) { return false; }
   // Antecedent i of a chain and the variable it is resolved on (undefined
   // for antecedent 0); false for a leaf.
   virtual bool proof_res(unsigned long /*node*/, unsigned long /*i*/, SatLit& /*pivot*/,

@@ -58,6 +58,12 @@ void TinsatSolver::set_frozen(int var, bool frozen) {
   if (simp) simp_solver()->setFrozen(var - 1, frozen);
 }
 
+void TinsatSolver::set_decision(int var, bool decide) {
+  // An eliminated variable is no decision and must not become one again.
+  if (simp && simp_solver()->isEliminated(var - 1)) return;
+  solver->setDecisionVar(var - 1, decide);
+}
+
 void TinsatSolver::set_all_frozen(bool frozen) {
   if (!simp) return;
   for (Tinsat::Var v = 0; v < solver->nVars(); ++v) simp_solver()->setFrozen(v, frozen);
@@ -176,6 +182,18 @@ SatLit TinsatSolver::proof_lit(unsigned long node, unsigned long i) {
   const Tinsat::Lit l = (*c)[int(i)];
   const SatLit v = Tinsat::var(l) + 1;
   return Tinsat::sign(l) ? -v : v;
+}
+
+bool TinsatSolver::proof_hold(unsigned long node, bool hold) {
+  Tinsat::ProofManager* pm = solver->proof();
+  if (pm == nullptr || !proof_node(node)) return false;
+  // Leaves are kept until the proof manager goes; resolutions are counted.
+  if (hold) {
+    pm->ref(node);
+  } else {
+    pm->unref(node);
+  }
+  return true;
 }
 
 bool TinsatSolver::proof_res(unsigned long node, unsigned long i, SatLit& pivot, unsigned long& antecedent) {

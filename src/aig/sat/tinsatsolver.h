@@ -24,6 +24,7 @@ class TinsatSolver : public SatSolver {
   // The clause with `extra` (when defined) before the activation literal.
   void add_clause(const std::vector<SatLit>& clause, SatLit extra);
   void set_frozen(int var, bool frozen) override;
+  void set_decision(int var, bool decide) override;
   void set_random_seed(int seed) override;
   bool solve(const std::vector<SatLit>& assumptions) override;
   SatValue solve_approx(const std::vector<SatLit>& assumptions, unsigned long budget) override;
@@ -45,6 +46,7 @@ class TinsatSolver : public SatSolver {
   bool proof_is_res(unsigned long node) override;
   unsigned long proof_size(unsigned long node) override;
   SatLit proof_lit(unsigned long node, unsigned long i) override;
+  bool proof_hold(unsigned long node, bool hold) override;
   bool proof_res(unsigned long node, unsigned long i, SatLit& pivot, unsigned long& antecedent) override;
 
   // The wrapped solver, for tests that read its state.

@@ -44,9 +44,15 @@ void ItpDar::setup_solvers() {
   main_solver.reset(factory->new_satsolver(false));
   unroller = std::make_unique<ItpUnroll>(model);
   main_conv = std::make_unique<CnfConv>(unroller->aigmgr(), main_solver.get(), opts.cnf_algo, false);
+  // The containment checks assign every gate of every element; only the
+  // latches (and inputs) need deciding.
+  main_conv->decide_on_variables_only();
   if (!loc_solver) throw error("no proof generation available for solver " + opts.solver);
   // The groups convert timed copies, which live in the unroller's manager.
   loc_itp = std::make_unique<ItpManager>(unroller->aigmgr(), loc_solver.get(), opts.cnf_algo);
+  // The local queries refute pairs of elements in one incremental solver,
+  // and each refutation reuses the derivations of the last ones.
+  loc_itp->keep_proof_labels();
   loc_own.clear();
 }
 
@@ -148,9 +154,7 @@ int ItpDar::prove() {
       for (const Aig v : *vars) fixpoint_vars.push_back(unroller->unroll(v, step));
     }
   }
-  trans_group = loc_itp->new_group();
-  fwd_group = loc_itp->new_group();
-  bwd_group = loc_itp->new_group();
+  open_local_groups();
   fwd.push_back(i0);
   bwd.push_back(unroller->unroll(bad, 1));
   step_trans = unroller->unroll(trans, 0);
@@ -244,8 +248,20 @@ void ItpDar::reset_loc() {
   loc_itp.reset();
   loc_solver.reset(factory->new_satsolver(true));
   loc_itp = std::make_unique<ItpManager>(unroller->aigmgr(), loc_solver.get(), opts.cnf_algo);
+  // The local queries refute pairs of elements in one incremental solver,
+  // and each refutation reuses the derivations of the last ones.
+  loc_itp->keep_proof_labels();
   loc_own.clear();
+  open_local_groups();
+}
+
+void ItpDar::open_local_groups() {
   trans_group = loc_itp->new_group();
+  // The satisfiable local queries (those of find_strengthen before its
+  // pair) assigned every gate of every element converted, and the
+  // elements' gates follow from the latches they read. The transition's
+  // gates stay decisions: deciding on them too made the rings slower.
+  loc_itp->decide_on_variables_only();
   fwd_group = loc_itp->new_group();
   bwd_group = loc_itp->new_group();
 }
@@ -341,6 +357,15 @@ bool ItpDar::fixpoint(bool forward) {
   const std::vector<Aig>& s = forward ? fwd : bwd;
   SequenceWitnesses& witnesses = forward ? fwd_witnesses : bwd_witnesses;
   if (s.size() == 1) return false;
+  // The forward elements read the variables of step 0, the backward ones
+  // those of step 1, and the two share no gate: the queries of one
+  // sequence leave the other's variables undecided, and the definitions
+  // over them (whatever values those take later) hold without them.
+  const std::size_t per_step = fixpoint_vars.size() / 2;
+  for (std::size_t v = 0; v < fixpoint_vars.size(); ++v) {
+    const SatLit l = main_conv->lookup(fixpoint_vars[v]);
+    if (l != satLit_Undef) main_solver->set_decision(std::abs(l), (v < per_step) == forward);
+  }
   assumptions.assign(1, -main_lit(s[0]));
   for (std::size_t i = 1; i < s.size(); ++i) {
     assumptions.push_back(main_lit(s[i]));

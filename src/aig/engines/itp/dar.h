@@ -73,6 +73,8 @@ class ItpDar : public Prover {
   void setup_init_trans();
   void reset_glb();
   void reset_loc();
+  // Opens the trans, forward and backward groups of a new local manager.
+  void open_local_groups();
   int find_strengthen();
   void iter_ls(int j, bool after_global);
   bool loc_strengthen();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "aig/model/prover.h"
 #include "aig/model/unroll.h"
@@ -14,11 +15,23 @@ namespace brenlox {
 
 namespace {
 
+// Records variable v in a group's set and, the first time, the group in
+// the variable's list, counting a variable that was in another group.
+void note_var(SatLitSet& vars, std::vector<std::vector<int>>& var_groups, uint64_t& changes, int v, int group) {
+  if (!vars.insert(v).second) return;
+  if (std::size_t(v) >= var_groups.size()) var_groups.resize(std::size_t(v) + 1);
+  std::vector<int>& groups = var_groups[std::size_t(v)];
+  if (!groups.empty()) ++changes;
+  groups.push_back(group);
+}
+
 // Passes a group's clauses on to the solver and records their variables in
 // the group's set; nothing else of a solver is used through it.
 class ItpSatSolver : public SatSolver {
  public:
-  ItpSatSolver(SatSolver* inner_solver, SatLitSet* group_vars) : inner(inner_solver), vars(group_vars) {}
+  ItpSatSolver(SatSolver* inner_solver, SatLitSet* group_vars, std::vector<std::vector<int>>* groups_of_var,
+               uint64_t* group_changes, int group_number)
+      : inner(inner_solver), vars(group_vars), var_groups(groups_of_var), changes(group_changes), group(group_number) {}
 
   using SatSolver::add_clause;
   int new_var() override { return inner->new_var(); }
@@ -27,10 +40,11 @@ class ItpSatSolver : public SatSolver {
     for (const SatLit l : clause) {
       const int v = std::abs(l);
       if (v > max_var) max_var = v;
-      vars->insert(v);
+      note_var(*vars, *var_groups, *changes, v, group);
     }
   }
   void set_frozen(int, bool) override {}
+  void set_decision(int var, bool decide) override { inner->set_decision(var, decide); }
   bool solve(const std::vector<SatLit>&) override { return false; }
   SatValue get_model_value(SatLit) override { return SAT_UNDEF; }
   void get_unsat_core(SatLitSet&) override {}
@@ -41,6 +55,9 @@ class ItpSatSolver : public SatSolver {
 
   SatSolver* inner;
   SatLitSet* vars;
+  std::vector<std::vector<int>>* var_groups;
+  uint64_t* changes;
+  int group;
   int max_var = 0;
 };
 
@@ -49,6 +66,11 @@ class ItpSatSolver : public SatSolver {
 class LabelTable {
  public:
   LabelTable() : keys(1024, 0), values(1024, 0) {}
+  // Forgets every label and keeps the room.
+  void clear() {
+    std::fill(keys.begin(), keys.end(), 0);
+    used = 0;
+  }
   const Aig* find(unsigned long node) const {
     const std::size_t i = slot(node);
     return keys[i] == node ? &values[i] : nullptr;
@@ -86,15 +108,57 @@ class LabelTable {
 
 }  // namespace
 
-ItpManager::ItpManager(AigManager* mgr, SatSolver* s, bool simple) : aigmgr(mgr), solver(s), simple_cnf(simple) {}
+// What an interpolant sequence keeps from one call to the next: the
+// flattened proof and the per-cut tables of its passes.
+struct ItpManager::Scratch {
+  struct Step {
+    bool leaf;               // a clause of the input, not a resolution
+    std::size_t begin, end;  // its items, [begin, end) of `items`
+    int lo, hi;              // the cuts t with lo < t <= hi give a label that is no constant
+  };
+  struct Item {
+    Aig lit;           // a leaf's literal as an AIG (0: a variable of one side only); 0 for an antecedent
+    int last;          // the last interpolant whose B side holds the literal (or the pivot); -1 none
+    int lo, hi;        // an antecedent's window with its pivot (the first: its own); unused for a leaf literal
+    std::size_t ante;  // an antecedent's step, always an earlier one; 0 for a leaf literal
+  };
+  struct Live {
+    std::size_t step;  // the node
+    std::size_t item;  // one of its antecedents; `end` of the node's items: the node itself
+  };
+  std::vector<Step> steps;           // the proof's nodes in post-order
+  std::vector<Item> items;           // their literals and antecedents
+  LabelTable index;                  // a node's position in `steps`
+  std::vector<unsigned long> stack;  // the walk's nodes still to finish
+  std::vector<std::size_t> first;    // per cut, where its entries start in `live`
+  std::vector<std::size_t> fill;     // the next free entry of each cut while `live` is filled
+  std::vector<Live> live;            // per cut, its live nodes and antecedents
+  std::vector<Aig> label;            // per node, its label at the cut of the pass
+  LabelTable base_labels;            // the labels of a single interpolant's walk
+  // The labels `interpolant_base` keeps for one B side and unroller.
+  struct Kept {
+    LabelTable labels;                // per node held, its label
+    std::vector<unsigned long> held;  // the nodes the solver holds for them
+    uint64_t group_changes = 0;       // the manager's count when they were made
+  };
+  std::map<std::pair<std::vector<int>, ItpUnroll*>, Kept> kept;
+};
 
-ItpManager::~ItpManager() = default;
+ItpManager::ItpManager(AigManager* mgr, SatSolver* s, bool simple)
+    : aigmgr(mgr), solver(s), simple_cnf(simple), scratch(std::make_unique<Scratch>()) {}
+
+ItpManager::~ItpManager() {
+  for (auto& [side, k] : scratch->kept) {
+    for (const unsigned long node : k.held) solver->proof_hold(node, false);
+  }
+}
 
 int ItpManager::new_group() {
   const int g = int(converters.size());
   vars.push_back(std::make_unique<SatLitSet>());
-  recorders.push_back(std::make_unique<ItpSatSolver>(solver, vars.back().get()));
+  recorders.push_back(std::make_unique<ItpSatSolver>(solver, vars.back().get(), &var_groups, &group_changes, g));
   converters.push_back(std::make_unique<CnfConv>(aigmgr, recorders.back().get(), simple_cnf, false));
+  if (variables_only) converters.back()->decide_on_variables_only();
   // The constant's variable, from the converter's constructor, is the
   // group's first.
   max_var_ = std::max(max_var_, static_cast<ItpSatSolver*>(recorders.back().get())->max_var);
@@ -104,12 +168,13 @@ int ItpManager::new_group() {
 void ItpManager::add_vars(AigManager::Aig lit, int group) {
   CnfConv& conv = *converters[group];
   walk_stack.clear();
-  visited.clear();
+  visited.reset();
   walk_stack.push_back(AigManager::positive(lit));
   while (!walk_stack.empty()) {
     const AigManager::Aig n = walk_stack.back();
     walk_stack.pop_back();
-    if (!visited.insert(n).second) continue;
+    if (visited.is_set(n)) continue;
+    visited.set(n);
     const AigManager::Aig_* node = AigManager::get_node(n);
     if (node->right != 0) {
       // A node the group converted needs nothing more: the variables its
@@ -133,13 +198,13 @@ SatLit ItpManager::clausify(AigManager::Aig lit, int group) {
   if (known != satLit_Undef) return known;
   add_vars(lit, group);
   const SatLit l = converters[group]->clausify(lit);
-  vars[group]->insert(std::abs(l));
+  note_var(*vars[group], var_groups, group_changes, std::abs(l), group);
   max_var_ = std::max({max_var_, static_cast<ItpSatSolver*>(recorders[group].get())->max_var, std::abs(l)});
   return l;
 }
 
 void ItpManager::set_group(int var, int group) {
-  vars[group]->insert(var);
+  note_var(*vars[group], var_groups, group_changes, var, group);
   max_var_ = std::max(max_var_, var);
 }
 
@@ -197,14 +262,49 @@ void ItpManager::gc() {
 
 Aig ItpManager::interpolant_base(unsigned long proof, const std::vector<int>& b, ItpUnroll* unroller) {
   AigManager& out = unroller != nullptr ? *unroller->model()->aigmgr() : *aigmgr;
-  setup_groups_mask(b);
+  // A B variable is one that some group of b holds (a table per group
+  // rather than per variable: a call labels the new part of a proof only).
+  std::vector<char> b_group(converters.size(), 0);
+  for (const int g : b) b_group[std::size_t(g)] = 1;
+  auto in_b = [this, &b_group](SatLit lit) {
+    const std::size_t v = std::size_t(std::abs(lit));
+    if (v >= var_groups.size()) return false;
+    for (const int g : var_groups[v]) {
+      if (b_group[std::size_t(g)] != 0) return true;
+    }
+    return false;
+  };
   auto disj = [&out](Aig x, Aig y) {
     return AigManager::aig_not(out.aig_and(AigManager::aig_not(x), AigManager::aig_not(y)));
   };
+  Scratch::Kept* kept = nullptr;
+  if (keep_labels) {
+    kept = &scratch->kept[std::make_pair(b, unroller)];
+    if (kept->group_changes != group_changes) {
+      for (const unsigned long node : kept->held) solver->proof_hold(node, false);
+      kept->held.clear();
+      kept->labels.clear();
+      kept->group_changes = group_changes;
+    }
+  }
   // Proofs run to millions of nodes: labels are computed bottom-up with an
   // explicit stack, each node once.
-  LabelTable label;
-  std::vector<unsigned long> stack{proof};
+  LabelTable& label = kept != nullptr ? kept->labels : scratch->base_labels;
+  if (kept == nullptr) label.clear();
+  // A node labelled while labels are kept is held first; a solver that
+  // cannot hold nodes keeps nothing from this call on.
+  auto set_label = [&](unsigned long node, Aig l) {
+    if (kept != nullptr) {
+      if (solver->proof_hold(node, true)) {
+        kept->held.push_back(node);
+      } else {
+        keep_labels = false;
+      }
+    }
+    label.set(node, l);
+  };
+  std::vector<unsigned long>& stack = scratch->stack;
+  stack.assign(1, proof);
   SatLit pivot = satLit_Undef;
   unsigned long ante = 0;
   while (!stack.empty()) {
@@ -223,14 +323,14 @@ Aig ItpManager::interpolant_base(unsigned long proof, const std::vector<int>& b,
       bool has_a = false;
       for (unsigned long i = 0; i < size; ++i) {
         const SatLit lit = solver->proof_lit(n, i);
-        if (in_groups(lit, b)) {
+        if (in_b(lit)) {
           const Aig v = getvar(lit, unroller);
           if (v != 0) l = disj(l, v);
         } else {
           has_a = true;
         }
       }
-      label.set(n, has_a ? l : out.aig_true());
+      set_label(n, has_a ? l : out.aig_true());
       continue;
     }
     bool pushed = false;
@@ -248,9 +348,9 @@ Aig ItpManager::interpolant_base(unsigned long proof, const std::vector<int>& b,
     for (unsigned long i = 1; i < size; ++i) {
       solver->proof_res(n, i, pivot, ante);
       const Aig r = *label.find(ante);
-      l = in_groups(pivot, b) ? out.aig_and(l, r) : disj(l, r);
+      l = in_b(pivot) ? out.aig_and(l, r) : disj(l, r);
     }
-    label.set(n, l);
+    set_label(n, l);
   }
   return *label.find(proof);
 }
@@ -261,37 +361,49 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
     return AigManager::aig_not(out.aig_and(AigManager::aig_not(x), AigManager::aig_not(y)));
   };
   // The B side of interpolant t is b[0 .. |b|-1-t]: a variable is a B
-  // variable of interpolants 0 .. last[v], last[v] being |b|-1 less the
+  // variable of interpolants 0 .. last(v), last(v) being |b|-1 less the
   // first position of a group of b that holds it (-1: held by none).
   const int n = int(b.size());
-  std::vector<int> last(std::size_t(max_var_) + 1, -1);
-  for (int i = n - 1; i >= 0; --i) {
-    for (const SatLit v : *vars[b[std::size_t(i)]]) last[std::size_t(v)] = n - 1 - i;
-  }
-  auto last_of = [&last](SatLit l) {
+  std::vector<int> position(converters.size(), n);
+  for (int i = n - 1; i >= 0; --i) position[std::size_t(b[std::size_t(i)])] = i;
+  auto last_of = [this, &position, n](SatLit l) {
     const std::size_t v = std::size_t(std::abs(l));
-    return v < last.size() ? last[v] : -1;
+    if (v >= var_groups.size()) return -1;
+    int first = n;
+    for (const int g : var_groups[v]) first = std::min(first, position[std::size_t(g)]);
+    return n - 1 - first;
   };
-  // The proof is flattened once, in the post-order of `interpolant_base`,
-  // so that each interpolant builds its nodes in the same order: per node
-  // its leaf literals (AIG literal, or 0 for an unshared variable, and the
-  // last interpolant for which it is a B literal) or its antecedents with
-  // the pivot's last interpolant. Each interpolant is then one pass over
-  // it. (For a single cut the walk of `interpolant_base`, which stores
-  // nothing of the proof, is twice as fast.)
-  struct Step {
-    bool leaf;               // a clause of the input, not a resolution
-    std::size_t begin, end;  // its items, [begin, end) of `items`
-  };
-  struct Item {
-    Aig lit;           // a leaf's literal as an AIG (0: a variable of one side only); 0 for an antecedent
-    int last;          // the last interpolant whose B side holds the literal (or the pivot); -1 none
-    std::size_t ante;  // an antecedent's step, always an earlier one; 0 for a leaf literal
-  };
-  std::vector<Step> steps;
-  std::vector<Item> items;
-  LabelTable index;
-  std::vector<unsigned long> stack{proof};
+  // The proof is flattened once, in the post-order of `interpolant_base`:
+  // per node its leaf literals (AIG literal, or 0 for an unshared
+  // variable, and the last interpolant for which it is a B literal) or its
+  // antecedents with the pivot's last interpolant.
+  //
+  // A node's label depends on the cut only through those thresholds in its
+  // sub-proof: at a cut beyond all of them every leaf below is an A clause
+  // over A literals and every pivot an A variable, so the label is false;
+  // at a cut up to the least of them all is B and the label is true. Only
+  // the cuts between, the node's window, build anything. Likewise an
+  // antecedent of a chain changes the chain's label only in the window of
+  // its own sub-proof and pivot: elsewhere it is true under a B pivot or
+  // false under an A pivot, which leave the label as it is. Each cut
+  // passes over the nodes and antecedents whose window holds it, in the
+  // same post-order, and builds the same nodes as a pass over all of them:
+  // an unrolling's proof mostly resolves clauses of neighbouring steps,
+  // so a node or antecedent is live for a few of the k cuts, not all.
+  // The flat proof and the tables of the passes keep their room from one
+  // call to the next: an engine asks for a sequence at every depth.
+  Scratch& sc = *scratch;
+  using Step = Scratch::Step;
+  using Item = Scratch::Item;
+  using Live = Scratch::Live;
+  std::vector<Step>& steps = sc.steps;
+  std::vector<Item>& items = sc.items;
+  LabelTable& index = sc.index;
+  std::vector<unsigned long>& stack = sc.stack;
+  steps.clear();
+  items.clear();
+  index.clear();
+  stack.assign(1, proof);
   SatLit pivot = satLit_Undef;
   unsigned long ante = 0;
   while (!stack.empty()) {
@@ -306,12 +418,16 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
       stack.pop_back();
       if (size == 0) throw Prover::error("internal error: a proof leaf without literals");
       const std::size_t begin = items.size();
+      int lo = n, hi = -1;
       for (unsigned long i = 0; i < size; ++i) {
         const SatLit lit = solver->proof_lit(node, i);
-        items.push_back({getvar(lit, unroller), last_of(lit), 0});
+        const int l = last_of(lit);
+        lo = std::min(lo, l);
+        hi = std::max(hi, l);
+        items.push_back({getvar(lit, unroller), l, 0, 0, 0});
       }
       index.set(node, steps.size());
-      steps.push_back({true, begin, items.size()});
+      steps.push_back({true, begin, items.size(), lo, hi});
       continue;
     }
     bool pushed = false;
@@ -325,20 +441,70 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
     if (pushed) continue;
     stack.pop_back();
     const std::size_t begin = items.size();
+    int lo = n, hi = -1;
     for (unsigned long i = 0; i < size; ++i) {
       solver->proof_res(node, i, pivot, ante);
-      items.push_back({0, i == 0 ? -1 : last_of(pivot), std::size_t(*index.find(ante))});
+      const std::size_t a = std::size_t(*index.find(ante));
+      const int l = i == 0 ? -1 : last_of(pivot);
+      int item_lo = steps[a].lo, item_hi = steps[a].hi;
+      if (i != 0) {
+        item_lo = std::min(item_lo, l);
+        item_hi = std::max(item_hi, l);
+      }
+      lo = std::min(lo, item_lo);
+      hi = std::max(hi, item_hi);
+      items.push_back({0, l, item_lo, item_hi, a});
     }
     index.set(node, steps.size());
-    steps.push_back({false, begin, items.size()});
+    steps.push_back({false, begin, items.size(), lo, hi});
   }
-  std::vector<Aig> result;
-  std::vector<Aig> label(steps.size(), 0);
-  for (int t = 0; t < n; ++t) {
+  // The root is the last node the walk finished.
+  TELD_ASSERT(std::size_t(*index.find(proof)) == steps.size() - 1);
+  // Per cut, the live nodes in post-order, each followed by its live
+  // antecedents after the first (counting sort by cut).
+  auto from_of = [](int lo) { return std::max(lo + 1, 0); };
+  auto to_of = [n](int hi) { return std::min(hi, n - 1); };
+  std::vector<std::size_t>& first = sc.first;
+  first.assign(std::size_t(n) + 1, 0);
+  auto each_live = [&](auto&& visit) {
     for (std::size_t s = 0; s < steps.size(); ++s) {
       const Step& st = steps[s];
+      const int from = from_of(st.lo), to = to_of(st.hi);
+      if (from > to) continue;
+      for (int t = from; t <= to; ++t) visit(t, Live{s, st.end});
+      if (st.leaf) continue;
+      for (std::size_t i = st.begin + 1; i < st.end; ++i) {
+        const int f = std::max(from, from_of(items[i].lo)), e = std::min(to, to_of(items[i].hi));
+        for (int t = f; t <= e; ++t) visit(t, Live{s, i});
+      }
+    }
+  };
+  each_live([&first](int t, Live) { ++first[std::size_t(t) + 1]; });
+  for (int t = 0; t < n; ++t) first[std::size_t(t) + 1] += first[std::size_t(t)];
+  std::vector<Live>& live = sc.live;
+  live.resize(first.back());
+  {
+    std::vector<std::size_t>& fill = sc.fill;
+    fill.assign(first.begin(), first.end() - 1);
+    each_live([&](int t, Live l) { live[fill[std::size_t(t)]++] = l; });
+  }
+  std::vector<Aig> result;
+  std::vector<Aig>& label = sc.label;
+  label.assign(steps.size(), 0);
+  const Aig top = out.aig_true(), bottom = out.aig_false();
+  for (int t = 0; t < n; ++t) {
+    // A node outside the cut's window has its constant; inside, the label
+    // this pass gave it, since it comes before its resolvents.
+    auto value = [&](std::size_t s) {
+      const Step& st = steps[s];
+      return t <= st.lo ? top : t > st.hi ? bottom : label[s];
+    };
+    const std::size_t end = first[std::size_t(t) + 1];
+    for (std::size_t at = first[std::size_t(t)]; at < end;) {
+      const std::size_t s = live[at++].step;
+      const Step& st = steps[s];
       if (st.leaf) {
-        Aig l = out.aig_false();
+        Aig l = bottom;
         bool has_a = false;
         for (std::size_t i = st.begin; i < st.end; ++i) {
           if (t <= items[i].last) {
@@ -347,70 +513,72 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
             has_a = true;
           }
         }
-        label[s] = has_a ? l : out.aig_true();
+        label[s] = has_a ? l : top;
         continue;
       }
       // Post-order: every antecedent was labelled before its resolvent.
       TELD_ASSERT(items[st.begin].ante < s);
-      Aig l = label[items[st.begin].ante];
-      for (std::size_t i = st.begin + 1; i < st.end; ++i) {
-        TELD_ASSERT(items[i].ante < s);
-        const Aig r = label[items[i].ante];
-        l = t <= items[i].last ? out.aig_and(l, r) : disj(l, r);
+      Aig l = value(items[st.begin].ante);
+      for (; at < end && live[at].step == s && live[at].item != st.end; ++at) {
+        const Item& it = items[live[at].item];
+        TELD_ASSERT(it.ante < s);
+        const Aig r = value(it.ante);
+        l = t <= it.last ? out.aig_and(l, r) : disj(l, r);
       }
       label[s] = l;
     }
-    // The root is the last node the walk finished.
-    TELD_ASSERT(std::size_t(*index.find(proof)) == steps.size() - 1);
-    result.push_back(label.back());
+    result.push_back(value(steps.size() - 1));
   }
   return result;
 }
 
-namespace {
-
-// The value of f (1 true, 0 false, -1 unknown) in a state given by values
-// of variables, by ternary simulation of its cone.
-int ternary_value(const AigManager& m, Aig f, const std::unordered_map<Aig, bool>& state) {
+int SequenceWitnesses::ternary_value(const AigManager& m, Aig f, const std::vector<std::pair<Aig, bool>>& state) const {
   const Aig top = AigManager::positive(m.aig_true());
-  std::unordered_map<Aig, int> value;
-  auto lit_value = [&value](Aig l) {
-    const int v = value.at(AigManager::positive(l));
-    return v < 0 || !AigManager::is_negated(l) ? v : 1 - v;
+  auto set = [this](Aig n, signed char v) {
+    value[n] = v;
+    touched.push_back(n);
   };
-  std::vector<Aig> stack{AigManager::positive(f)};
+  for (const auto& [v, b] : state) set(v, b ? 2 : 1);
+  if (value.get(top) == 0) set(top, 2);
+  // 1 false, 2 true, 3 unknown, of a literal.
+  auto lit_value = [this](Aig l) {
+    const signed char v = value.get(AigManager::positive(l));
+    return v == 3 || !AigManager::is_negated(l) ? v : static_cast<signed char>(3 - v);
+  };
+  stack.assign(1, AigManager::positive(f));
   while (!stack.empty()) {
     const Aig n = stack.back();
-    if (value.count(n) != 0) {
+    if (value.get(n) != 0) {
       stack.pop_back();
       continue;
     }
     const AigManager::Aig_* node = AigManager::get_node(n);
-    if (n == top) {
-      value.emplace(n, 1);
-    } else if (node->right == 0) {
-      const auto it = state.find(n);
-      value.emplace(n, it == state.end() ? -1 : int(it->second));
-    } else {
-      const Aig a = AigManager::positive(node->left), b = AigManager::positive(node->right);
-      if (value.count(a) == 0 || value.count(b) == 0) {
-        if (value.count(a) == 0) stack.push_back(a);
-        if (value.count(b) == 0) stack.push_back(b);
-        continue;
-      }
-      const int x = lit_value(node->left), y = lit_value(node->right);
-      value.emplace(n, x == 0 || y == 0 ? 0 : x == 1 && y == 1 ? 1 : -1);
+    if (node->right == 0) {
+      // A variable the state does not give.
+      set(n, 3);
+      stack.pop_back();
+      continue;
     }
+    const Aig a = AigManager::positive(node->left), b = AigManager::positive(node->right);
+    const bool has_a = value.get(a) != 0, has_b = value.get(b) != 0;
+    if (!has_a || !has_b) {
+      if (!has_a) stack.push_back(a);
+      if (!has_b) stack.push_back(b);
+      continue;
+    }
+    const signed char x = lit_value(node->left), y = lit_value(node->right);
+    set(n, x == 1 || y == 1 ? 1 : x == 2 && y == 2 ? 2 : 3);
     stack.pop_back();
   }
-  return lit_value(f);
+  const signed char r = lit_value(f);
+  for (const Aig n : touched) value[n] = 0;
+  touched.clear();
+  return r == 3 ? -1 : r - 1;
 }
-
-}  // namespace
 
 bool SequenceWitnesses::holds(const AigManager& m, std::size_t i, const std::vector<Aig>& seq) const {
   if (i >= states.size() || states[i].empty()) return false;
-  const std::unordered_map<Aig, bool>& w = states[i];
+  const std::vector<std::pair<Aig, bool>>& w = states[i];
   if (ternary_value(m, seq.at(i), w) != 1) return false;
   if constexpr (teld::kInvariantChecks) {
     for (std::size_t j = 0; j < i; ++j) TELD_ASSERT(ternary_value(m, seq[j], w) != 1);
@@ -420,13 +588,13 @@ bool SequenceWitnesses::holds(const AigManager& m, std::size_t i, const std::vec
 
 void SequenceWitnesses::record(std::size_t i, SatSolver& s, const CnfConv& conv, const std::vector<Aig>& vars) {
   if (states.size() <= i) states.resize(i + 1);
-  std::unordered_map<Aig, bool>& w = states[i];
+  std::vector<std::pair<Aig, bool>>& w = states[i];
   w.clear();
   for (const Aig v : vars) {
     const SatLit l = conv.lookup(v);
     if (l == satLit_Undef) continue;
     const SatValue val = s.get_model_value(l);
-    if (val != SAT_UNDEF) w.emplace(v, val == SAT_TRUE);
+    if (val != SAT_UNDEF) w.emplace_back(v, val == SAT_TRUE);
   }
 }
 
@@ -434,16 +602,17 @@ ItpUnroll::ItpUnroll(Model* model) : model_(model), next_var(model->next_var()) 
 
 Aig ItpUnroll::unroll(Aig lit, int k) {
   auto copy = [this](Aig child, int t) {
-    const Aig c = memo.at(Key{AigManager::positive(child), t});
+    const Aig c = copy_of(Key{AigManager::positive(child), t});
+    TELD_ASSERT(c != 0);
     return AigManager::is_negated(child) ? AigManager::aig_not(c) : c;
   };
   const Key root{AigManager::positive(lit), k};
-  if (memo.count(root) == 0) {
+  if (copy_of(root) == 0) {
     const Aig mtrue = model_->aigmgr()->aig_true();
     stack.assign(1, root);
     while (!stack.empty()) {
       const Key key = stack.back();
-      if (memo.count(key) != 0) {
+      if (copy_of(key) != 0) {
         stack.pop_back();
         continue;
       }
@@ -458,23 +627,23 @@ Aig ItpUnroll::unroll(Aig lit, int k) {
         if (id >= base_map.size()) base_map.resize(id + 1, 0);
         base_map[id] = n;
       } else if (node->right == 0 && model_->is_nextstatevar(n)) {
-        const auto it = memo.find(Key{model_->cur(n), key.step + 1});
-        if (it == memo.end()) {
+        result = copy_of(Key{model_->cur(n), key.step + 1});
+        if (result == 0) {
           stack.push_back(Key{model_->cur(n), key.step + 1});
           continue;
         }
-        result = it->second;
       } else if (node->right == 0) {
         throw ModelUnroll::error();
       } else {
         const Aig l = AigManager::positive(node->left), r = AigManager::positive(node->right);
-        const bool has_l = memo.count(Key{l, key.step}) != 0, has_r = memo.count(Key{r, key.step}) != 0;
+        const bool has_l = copy_of(Key{l, key.step}) != 0, has_r = copy_of(Key{r, key.step}) != 0;
         if (!has_r) stack.push_back(Key{r, key.step});
         if (!has_l) stack.push_back(Key{l, key.step});
         if (!has_l || !has_r) continue;
         result = mgr.aig_and(copy(node->left, key.step), copy(node->right, key.step));
       }
-      memo[key] = result;
+      if (std::size_t(key.step) >= memo.size()) memo.resize(std::size_t(key.step) + 1);
+      memo[std::size_t(key.step)][key.node] = result;
       stack.pop_back();
     }
   }

@@ -77,6 +77,18 @@ class ItpManager {
   Aig getvar(SatLit lit, ItpUnroll* unroller) const;
   // Drops the converters' cached conversion data; literals stay valid.
   void gc();
+  // From now on `interpolant_base` keeps the labels of proof nodes from
+  // one call to the next, per B side: the refutations of one incremental
+  // solver share the derivations of its learned clauses, and each call
+  // labels only what is new. The solver holds every labelled node, so
+  // that no number is freed and reused while its label is kept; a
+  // variable that joins a further group drops the kept labels. A solver
+  // that cannot hold nodes keeps nothing. The manager must go before the
+  // solver.
+  void keep_proof_labels() { keep_labels = true; }
+  // The groups opened from now on make only the variables of AIG
+  // variables decisions of the solver (see CnfConv).
+  void decide_on_variables_only() { variables_only = true; }
 
   // The variables recorded for a group, and the largest of all groups.
   const SatLitSet& group_vars(int group) const { return *vars[group]; }
@@ -85,21 +97,30 @@ class ItpManager {
   int shared_var(AigManager::Aig lit) const { return var_of_node.get(lit); }
 
  private:
+  struct Scratch;
   void add_vars(AigManager::Aig lit, int group);
 
   AigManager* aigmgr;
   SatSolver* solver;
   bool simple_cnf;
+  bool keep_labels = false;
+  bool variables_only = false;  // what the groups opened from now on decide on
+  // Times a variable already in a group joined another one: a change of
+  // side for the labels of the proof nodes that read it.
+  uint64_t group_changes = 0;
   AigIdMap<int> var_of_node;
   std::unordered_map<int, AigManager::Aig> node_of_var;
   std::vector<AigManager::Aig> walk_stack;
   std::vector<std::unique_ptr<CnfConv>> converters;
   std::vector<std::unique_ptr<SatLitSet>> vars;
+  // Per variable, the groups whose sets hold it, in the order they took it.
+  std::vector<std::vector<int>> var_groups;
   std::vector<std::unique_ptr<SatSolver>> recorders;
-  std::unordered_set<AigManager::Aig> visited;
+  SeenMap visited;
   std::vector<bool> groups_mask;
   std::vector<int> mask_groups;
   int max_var_ = 0;
+  std::unique_ptr<Scratch> scratch;
 };
 
 // The states that answered the satisfiable queries of a fixpoint check
@@ -121,9 +142,19 @@ class SequenceWitnesses {
   void record(std::size_t i, SatSolver& s, const CnfConv& conv, const std::vector<AigManager::Aig>& vars);
 
  private:
+  // The value of f (1 true, 0 false, -1 unknown) in `state` by ternary
+  // simulation of its cone.
+  int ternary_value(const AigManager& m, AigManager::Aig f,
+                    const std::vector<std::pair<AigManager::Aig, bool>>& state) const;
+
   // Per query, the values of the variables of its last witness; empty
   // when there is none.
-  std::vector<std::unordered_map<AigManager::Aig, bool>> states;
+  std::vector<std::vector<std::pair<AigManager::Aig, bool>>> states;
+  // Scratch of the simulation: per node 0 (not seen), 1 false, 2 true or
+  // 3 unknown, and the nodes given a value, to clear them after.
+  mutable AigIdMap<signed char> value;
+  mutable std::vector<AigManager::Aig> touched;
+  mutable std::vector<AigManager::Aig> stack;
 };
 
 // Timed copies of a model's formulas in a manager of its own: a latch or
@@ -155,15 +186,16 @@ class ItpUnroll {
     int32_t step;
     bool operator==(const Key& o) const { return node == o.node && step == o.step; }
   };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      return std::size_t(k.node ^ (uint64_t(k.step) * 0x9e3779b97f4a7c15ull));
-    }
-  };
 
   Model* model_;
   AigManager mgr;
-  std::unordered_map<Key, Aig, KeyHash> memo;
+  // The copy of a model node at a step, 0 while there is none.
+  Aig copy_of(const Key& k) const {
+    return std::size_t(k.step) < memo.size() ? memo[std::size_t(k.step)].get(k.node) : 0;
+  }
+
+  // Per step, the copies of the model's nodes made so far.
+  std::vector<AigIdMap<Aig>> memo;
   int32_t next_var;
   std::vector<Aig> base_map;
   std::vector<Key> stack;

@@ -32,6 +32,9 @@ void ItpSeq::setup_solvers() {
   main_solver.reset(factory->new_satsolver(false));
   unroller = std::make_unique<ItpUnroll>(model);
   main_conv = std::make_unique<CnfConv>(model->aigmgr(), main_solver.get(), opts.cnf_algo, false);
+  // The containment checks assign every gate of every element; only the
+  // latches (and inputs) need deciding.
+  main_conv->decide_on_variables_only();
   // The groups convert timed copies, which live in the unroller's manager.
   itp = std::make_unique<ItpManager>(unroller->aigmgr(), proof_solver.get(), opts.cnf_algo);
 }
