@@ -677,8 +677,9 @@ void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context)
 
 void Compile_check_note_next_free_define(SymbTable_ptr st, node_ptr name, node_ptr flat) {
   insert_assoc(next_cache(st), name, NODE_FROM_INT(NEXT_FREE));
+  // The name itself is left to the walk: it finds the flattened body
+  // marked at once.
   InputCheck check{st, input_cache(st)};
-  check.mark(name);
   if (flat != Nil) check.mark(check.key_of(flat, Nil));
 }
 

@@ -72,17 +72,11 @@ struct ElementNames {
   bool outputs_used = false;  // no bad, justice or fairness section
 };
 
-// `text` (the file's name of an element) or the generated name `format`
-// of the numbers; with `check`, a name that does not fit the buffer ends
-// the process.
-std::string_view element_name(NameArena& arena, std::string_view text, const char* format, long n, long m, bool check) {
-  if (!text.empty()) {
-    if (check && text.size() >= kNameBuffer) error_string_buffer_overflow();
-    return text;
-  }
-  // The format's "%ld"s take n, then m: written here rather than by
-  // snprintf, as a circuit names a million gates so.
-  char buf[kNameBuffer];
+// The generated name `format` of the numbers, written into buf (of
+// kNameBuffer bytes, NUL-terminated); its length. The format's "%ld"s take
+// n, then m: written here rather than by snprintf, as a circuit names a
+// million gates so.
+std::size_t generated_name(char* buf, const char* format, long n, long m) {
   std::size_t chars = 0;
   const long numbers[2] = {n, m};
   int next = 0;
@@ -97,16 +91,42 @@ std::string_view element_name(NameArena& arena, std::string_view text, const cha
         u /= 10;
       } while (u != 0);
       if (v < 0) digits[count++] = '-';
-      while (count > 0 && chars + 1 < sizeof buf) buf[chars++] = digits[--count];
+      while (count > 0 && chars + 1 < kNameBuffer) buf[chars++] = digits[--count];
       f += 2;
-    } else if (chars + 1 < sizeof buf) {
+    } else if (chars + 1 < kNameBuffer) {
       buf[chars++] = *f;
     }
   }
-  return arena.put(buf, chars);
+  buf[chars] = '\0';
+  return chars;
 }
 
-ElementNames element_names(aiger* a, bool check) {
+// `text` (the file's name of an element) or the generated name `format`
+// of the numbers; with `check`, a name that does not fit the buffer ends
+// the process.
+std::string_view element_name(NameArena& arena, std::string_view text, const char* format, long n, long m, bool check) {
+  if (!text.empty()) {
+    if (check && text.size() >= kNameBuffer) error_string_buffer_overflow();
+    return text;
+  }
+  char buf[kNameBuffer];
+  return arena.put(buf, generated_name(buf, format, n, m));
+}
+
+// The name of AND gate i of `a`: an output's on it, else the generated one
+// (in buf when generated); NUL-terminated.
+std::string_view gate_name(aiger* a, std::size_t i, char* buf, bool check) {
+  if (const char* s = aiger_get_symbol(a, a->ands[i].lhs)) {
+    const std::string_view text(s);
+    if (check && text.size() >= kNameBuffer) error_string_buffer_overflow();
+    return text;
+  }
+  return std::string_view(buf, generated_name(buf, "___aiger_a%ld__", long(i), 0));
+}
+
+// With `gates` false the gates' names are left out (the translation makes
+// each when it needs it: they are most of a circuit's names).
+ElementNames element_names(aiger* a, bool check, bool gates) {
   ElementNames names;
   NameArena& arena = names.arena;
   names.inputs.reserve(a->inputs.size());
@@ -117,11 +137,13 @@ ElementNames element_names(aiger* a, bool check) {
   for (std::size_t i = 0; i < a->latches.size(); ++i) {
     names.latches.push_back(element_name(arena, a->latches[i].name, "_aiger_l%ld__", long(i), 0, check));
   }
-  names.ands.reserve(a->ands.size());
-  for (std::size_t i = 0; i < a->ands.size(); ++i) {
-    // A gate is named by an output on it, if any.
-    const char* s = aiger_get_symbol(a, a->ands[i].lhs);
-    names.ands.push_back(element_name(arena, s != nullptr ? s : "", "___aiger_a%ld__", long(i), 0, check));
+  if (gates) {
+    names.ands.reserve(a->ands.size());
+    char buf[kNameBuffer];
+    for (std::size_t i = 0; i < a->ands.size(); ++i) {
+      const std::string_view name = gate_name(a, i, buf, check);
+      names.ands.push_back(name.data() == buf ? arena.put(buf, name.size()) : name);
+    }
   }
   for (std::size_t i = 0; i < a->fairness.size(); ++i) {
     names.fairness.push_back(element_name(arena, a->fairness[i].name, "_aiger_f%ld__", long(i), 0, check));
@@ -300,8 +322,9 @@ void aig2duz_fill_lit2sym_hash(Aig2Duz_ptr self, const ElementNames& names) {
   for (std::size_t i = 0; i < a->latches.size(); ++i) {
     a2d_set_symbol(self, a->latches[i].lit / 2, name_node(nodes, strings, names.latches[i]));
   }
+  char buf[kNameBuffer];
   for (std::size_t i = 0; i < a->ands.size(); ++i) {
-    a2d_set_symbol(self, a->ands[i].lhs / 2, name_node(nodes, strings, names.ands[i]));
+    a2d_set_symbol(self, a->ands[i].lhs / 2, name_node(nodes, strings, gate_name(a, i, buf, true)));
   }
 }
 
@@ -551,7 +574,19 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
   // the circuit below each property.
   TypeChecker_ptr tc = SymbTable_get_type_checker(self->symb_table);
   SymbType_ptr boolean = SymbTablePkg_boolean_type(a2d_env(self));
-  for (const aiger_and* g : a2d_gates_in_order(self->circuit)) {
+  aiger* a = self->circuit;
+  // Binary files, and most others, list each gate after those it reads.
+  bool ordered = true;
+  for (std::size_t i = 0; i < a->ands.size() && ordered; ++i) {
+    for (unsigned in : {a->ands[i].rhs0, a->ands[i].rhs1}) {
+      const aiger_and* d = in >= 2 ? aiger_is_and(a, in) : nullptr;
+      if (d != nullptr && d >= &a->ands[i]) ordered = false;
+    }
+  }
+  std::vector<const aiger_and*> order;
+  if (!ordered) order = a2d_gates_in_order(a);
+  for (std::size_t i = 0; i < a->ands.size(); ++i) {
+    const aiger_and* g = ordered ? &a->ands[i] : order[i];
     node_ptr name = a2d_symbol(self, g->lhs / 2);
     if (node_get_type(SymbTable_get_define_body(self->symb_table, name)) == AND) {
       TypeChecker_note_expression_type(tc, name, Nil, boolean);
@@ -579,7 +614,7 @@ void aig2duz_process(Aig2Duz_ptr self) {
   // Each element's name is two found nodes (the atom and the name), each
   // gate's body a third.
   NodeMgr_reserve(nodes, 2 * (a->inputs.size() + a->latches.size()) + 3 * a->ands.size());
-  const ElementNames names = element_names(a, true);
+  const ElementNames names = element_names(a, true, false);
   aig2duz_fill_lit2sym_hash(self, names);
   for (const aiger_symbol& s : a->inputs)
     SymbLayer_declare_input_var(self->layer, a2d_symbol(self, s.lit / 2), boolean);
@@ -960,7 +995,7 @@ std::string Aig2Duz_check_names(aiger* a) {
       !named(a->justice)) {
     return std::string();
   }
-  const ElementNames names = element_names(a, false);
+  const ElementNames names = element_names(a, false, true);
   // What an element is, for the message; its text is made only for a clash,
   // as a circuit has an element per gate.
   enum Kind : std::uint8_t { kInput, kLatch, kGate, kFairness, kJustice, kBad, kOutput };

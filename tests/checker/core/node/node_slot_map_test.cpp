@@ -33,7 +33,9 @@ TEST(NodeSlotMap, AgreesWithAReferenceMapThroughRemovals) {
         const int* value = map.find(key);
         auto it = reference.find(key);
         ASSERT_EQ(value != nullptr, it != reference.end()) << step;
-        if (value != nullptr) ASSERT_EQ(*value, it->second) << step;
+        if (value != nullptr) {
+          ASSERT_EQ(*value, it->second) << step;
+        }
       }
     }
     ASSERT_EQ(map.size(), reference.size()) << step;
@@ -42,7 +44,9 @@ TEST(NodeSlotMap, AgreesWithAReferenceMapThroughRemovals) {
   for (node_ptr key : nodes) {
     auto it = reference.find(key);
     ASSERT_EQ(map.contains(key), it != reference.end());
-    if (it != reference.end()) ASSERT_EQ(*map.find(key), it->second);
+    if (it != reference.end()) {
+      ASSERT_EQ(*map.find(key), it->second);
+    }
   }
   NodeMgr_destroy(mgr);
 }

@@ -28,19 +28,23 @@ constexpr unsigned INITIAL_CAPACITY = 8;
 // Blocks of a huge page once this many blocks are held (about 64,000 records).
 constexpr std::size_t LARGE_BLOCKS_FROM = 72;
 
+// 48 bytes: a table of a circuit holds one per gate.
 struct Record {
+  SymbType_ptr type;  // variables, variable arrays, functions
+  node_ptr context;   // defines, array defines, parameters, functions
+  node_ptr body;      // define bodies, actual parameters
+  union {
+    node_ptr flatten_body;  // in use: null until first requested
+    Record* next_free;      // given back: the next record of the free list
+  };
   SymbTableType kind;
-  SymbType_ptr type;      // variables, variable arrays, functions
-  node_ptr context;       // defines, array defines, parameters, functions
-  node_ptr body;          // define bodies, actual parameters
-  node_ptr flatten_body;  // null until first requested
-  int refs;               // constants
   // Variable arrays declared folded: the kind each element stands for
   // (STT_NONE when the elements are declared one by one).
   SymbTableType folded;
+  int refs;  // constants
   unsigned slot;
-  Record* next_free;
 };
+static_assert(sizeof(Record) == 48, "symbol records are 48 bytes");
 
 // A removed name keeps this marker so that declaring it again is seen as a
 // redeclaration.
