@@ -57,8 +57,9 @@ void* alloc_bins(std::size_t n) {
   const std::size_t bytes = sizeof(StEntry*) * n;
   if (bytes < teld::kHugePageBytes) return MMalloc(bytes);
   void* bins = teld::alloc_large(bytes);
-  if (bins == nullptr) MMout_of_memory(bytes);
-  return bins;
+  // Without huge pages, an ordinary block (whose failure is reported as
+  // every other).
+  return bins != nullptr ? bins : MMalloc(bytes);
 }
 
 // Grows the table; false (table unchanged) when the bins cannot be allocated.
@@ -130,7 +131,8 @@ StEntry* take_entry(StHashTable* table) {
     if (table->numEntries >= kLargeBlocksFrom) entries = kLargeBlockEntries;
     // One entry's room more, for the link.
     const std::size_t bytes = sizeof(StEntry) * static_cast<std::size_t>(entries + 1);
-    void* block = bytes < teld::kHugePageBytes ? MMalloc(bytes) : teld::alloc_large(bytes);
+    void* block = bytes < teld::kHugePageBytes ? nullptr : teld::alloc_large(bytes);
+    if (block == nullptr) block = MMalloc(bytes);
     if (block == nullptr) return nullptr;
     *static_cast<void**>(block) = table->blocks;
     table->blocks = block;

@@ -95,7 +95,8 @@ static void node_mgr_alloc_chunk(NodeMgr_ptr self) {
   // a page fault and a TLB entry for 52,428 nodes rather than for 102.
   const bool slab = self->memory >= kSlabFrom;
   const std::size_t bytes = slab ? kSlabBytes : kChunkBytes;
-  node_ptr chunk = (node_ptr)(slab ? teld::alloc_large(kSlabBytes) : MMalloc(kChunkBytes));
+  node_ptr chunk = (node_ptr)(slab ? teld::alloc_large(kSlabBytes) : nullptr);
+  if (chunk == nullptr) chunk = (node_ptr)MMalloc(bytes);
   if (chunk == nullptr) {
     node_report_out_of_chunks(ENV_OBJ_GET_ENV(self), (long)self->memory);
     return;

@@ -218,7 +218,7 @@ Record* take_record(SymbCache_ptr self) {
     // A table of a large model (a circuit's gates) takes huge pages.
     if (self->blocks.size() >= LARGE_BLOCKS_FROM) records = int(teld::kHugePageBytes / sizeof(Record));
     self->unused = static_cast<Record*>(teld::alloc_large(sizeof(Record) * records));
-    if (self->unused == nullptr) MMout_of_memory(sizeof(Record) * records);
+    if (self->unused == nullptr) self->unused = static_cast<Record*>(MMalloc(sizeof(Record) * records));
     self->unused_count = records;
     self->blocks.push_back(self->unused);
   }
