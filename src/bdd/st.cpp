@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bdd/util.h"
+#include "kit/HugePages.h"
 
 namespace {
 
@@ -50,6 +51,17 @@ StEntry* find_entry(StHashTable* table, const void* key, int bin) {
   return e;
 }
 
+// Memory for n bins (not cleared): a table of millions of entries, read at
+// random, takes huge pages.
+void* alloc_bins(std::size_t n) {
+  const std::size_t bytes = sizeof(StEntry*) * n;
+  if (bytes < teld::kHugePageBytes) return MMalloc(bytes);
+  void* bins = teld::alloc_large(bytes);
+  // Without huge pages, an ordinary block (whose failure is reported as
+  // every other).
+  return bins != nullptr ? bins : MMalloc(bytes);
+}
+
 // Grows the table; false (table unchanged) when the bins cannot be allocated.
 bool rehash(StHashTable* table) {
   int old_num_bins = table->numBins;
@@ -58,7 +70,7 @@ bool rehash(StHashTable* table) {
   int new_num_bins = wanted >= INT_MAX ? INT_MAX : static_cast<int>(wanted);
   if (new_num_bins % 2 == 0) new_num_bins += 1;
   if (new_num_bins < 1) new_num_bins = 1;
-  auto** new_bins = static_cast<StEntry**>(MMalloc(sizeof(StEntry*) * static_cast<std::size_t>(new_num_bins)));
+  auto** new_bins = static_cast<StEntry**>(alloc_bins(static_cast<std::size_t>(new_num_bins)));
   if (new_bins == nullptr) return false;
   for (int i = 0; i < new_num_bins; ++i) new_bins[i] = nullptr;
   table->numBins = new_num_bins;
@@ -81,12 +93,19 @@ bool rehash(StHashTable* table) {
 // insertion: a program keeps many tables that stay empty (one set per
 // feature of each component), and their bins would be most of its memory.
 bool make_bins(StHashTable* table) {
-  table->bins = static_cast<StEntry**>(MMcalloc(static_cast<std::size_t>(table->numBins), sizeof(StEntry*)));
-  return table->bins != nullptr;
+  const auto n = static_cast<std::size_t>(table->numBins);
+  table->bins = static_cast<StEntry**>(sizeof(StEntry*) * n < teld::kHugePageBytes ? MMcalloc(n, sizeof(StEntry*))
+                                                                                   : alloc_bins(n));
+  if (table->bins == nullptr) return false;
+  if (sizeof(StEntry*) * n >= teld::kHugePageBytes) std::memset(table->bins, 0, sizeof(StEntry*) * n);
+  return true;
 }
 
 constexpr int kFirstBlockEntries = 2;
 constexpr int kMostBlockEntries = 1024;
+// Entries then come in blocks of a huge page (the link included).
+constexpr int kLargeBlocksFrom = 65536;
+constexpr int kLargeBlockEntries = int(teld::kHugePageBytes / sizeof(StEntry)) - 1;
 
 // A block starts with the link to the block made before it.
 StEntry* block_entries(void* block) { return reinterpret_cast<StEntry*>(static_cast<char*>(block) + sizeof(StEntry)); }
@@ -106,10 +125,14 @@ StEntry* take_entry(StHashTable* table) {
     return e;
   }
   if (table->room == 0) {
-    const int entries =
+    int entries =
         table->block_entries == 0 ? kFirstBlockEntries : std::min(2 * table->block_entries, kMostBlockEntries);
+    // A table of a large model takes its entries from huge pages.
+    if (table->numEntries >= kLargeBlocksFrom) entries = kLargeBlockEntries;
     // One entry's room more, for the link.
-    void* block = MMalloc(sizeof(StEntry) * static_cast<std::size_t>(entries + 1));
+    const std::size_t bytes = sizeof(StEntry) * static_cast<std::size_t>(entries + 1);
+    void* block = bytes < teld::kHugePageBytes ? nullptr : teld::alloc_large(bytes);
+    if (block == nullptr) block = MMalloc(bytes);
     if (block == nullptr) return nullptr;
     *static_cast<void**>(block) = table->blocks;
     table->blocks = block;

@@ -120,6 +120,10 @@ int Compile_get_internal_array_local_array_size(node_ptr n);
 node_ptr Compile_FlattenSexp(SymbTable_ptr st, node_ptr e, node_ptr context);
 // The same with every DEFINE replaced by its flattened body.
 node_ptr Compile_FlattenSexpExpandDefine(SymbTable_ptr st, node_ptr e, node_ptr context);
+// The flattened body of the define `name` (its body and context given), with
+// its definitions expanded: the one the flattener keeps for the name when
+// there is one, else made and kept for both.
+node_ptr Compile_FlattenDefineBody(SymbTable_ptr st, node_ptr name, node_ptr body, node_ptr context);
 // The definition of a qualified name (mode 0 keeps DEFINE names, 1 expands).
 node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, int mode);
 // Forgets what is cached of name: its module-table entry and its flattened

@@ -226,7 +226,16 @@ struct InputCheck {
 
   bool marked(node_ptr key) const { return find_assoc(cache, key) != nullptr; }
   void mark(node_ptr key) { insert_assoc(cache, key, NODE_FROM_INT(1)); }
-  node_ptr key_of(node_ptr e, node_ptr context) const { return NodeMgr_find_node(chk_nodes(st), CONTEXT, context, e); }
+  // The key of an operator e checked in context. Without a context the
+  // operator itself is the key (no name and no CONTEXT node is such a key),
+  // which spares a node per operator of a flattened body: those are the
+  // whole model.
+  node_ptr key_of(node_ptr e, node_ptr context) const {
+    return context == Nil ? e : NodeMgr_find_node(chk_nodes(st), CONTEXT, context, e);
+  }
+  node_ptr array_key_of(node_ptr e, node_ptr context) const {
+    return NodeMgr_find_node(chk_nodes(st), CONTEXT, context, e);
+  }
 
   bool reads_input(node_ptr e, node_ptr context) const {
     Set_t deps = Formula_GetDependencies(st, e, context);
@@ -290,7 +299,7 @@ struct InputCheck {
           node_ptr name = ResolveSymbol_get_resolved_name(rs);
           if (ResolveSymbol_is_error(rs)) {
             if (node_get_type(e) == ARRAY && ResolveSymbol_is_undefined(rs)) {
-              node_ptr key = key_of(e, context);
+              node_ptr key = array_key_of(e, context);
               if (!marked(key)) visit(cdr(e), Nil, key);
               continue;
             }
@@ -664,6 +673,14 @@ void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context)
   // Reported again from here: a new line and the definitions being
   // expanded, then on to the caller's region.
   if (!ErrorMgr_protect(errmgr, [&] { check.no_next_inputs(expr, context); })) ErrorMgr_finish_parsing_err(errmgr);
+}
+
+void Compile_check_note_next_free_define(SymbTable_ptr st, node_ptr name, node_ptr flat) {
+  insert_assoc(next_cache(st), name, NODE_FROM_INT(NEXT_FREE));
+  // The name itself is left to the walk: it finds the flattened body
+  // marked at once.
+  InputCheck check{st, input_cache(st)};
+  if (flat != Nil) check.mark(check.key_of(flat, Nil));
 }
 
 void Compile_check_case(SymbTable_ptr st, node_ptr expr) { check_case(st, expr); }

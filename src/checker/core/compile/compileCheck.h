@@ -20,6 +20,11 @@ void compileCheckForInputVars(SymbTable_ptr st, FlatHierarchy_ptr fh);
 // No NEXT sub-expression of expr reads an input variable; the report is
 // passed on to the caller's protected region.
 void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context);
+// Records, without a walk, what the two checks above would find of a
+// define whose body the caller built without any next (a circuit's gate):
+// the define `name` holds no next, and its flattened body `flat` no next
+// that reads an input. The checks of the properties then stop at it.
+void Compile_check_note_next_free_define(SymbTable_ptr st, node_ptr name, node_ptr flat);
 // Warns about case expressions whose conditions may not be exhaustive.
 void Compile_check_case(SymbTable_ptr st, node_ptr expr);
 // Both passes over the (process . assignments) pairs of an ASSIGN list,

@@ -362,6 +362,20 @@ node_ptr Compile_FlattenSexpExpandDefine(SymbTable_ptr st, node_ptr e, node_ptr 
   return flatten_protected(st, e, context, Flattener_Expand_Def_Mode);
 }
 
+node_ptr Compile_FlattenDefineBody(SymbTable_ptr st, node_ptr name, node_ptr body, node_ptr context) {
+  // The flattener expands a define through this same cache: the symbol
+  // table's copy and the flattener's are then one expression, made once
+  // (a circuit's gates each have a definition, asked for from both sides).
+  hash_ptr cache = MasterCompileFlattener_get_define_cache(st);
+  node_ptr known = static_cast<node_ptr>(find_assoc(cache, name));
+  if (known != Nil && known != FLATTENER_DEFINE_IN_PROGRESS) return known;
+  node_ptr flat = flatten_protected(st, body, context, Flattener_Expand_Def_Mode);
+  // An expansion in progress (the name is being expanded below us) keeps
+  // its marker: the flattener finishes it.
+  if (known == Nil && flat != Nil && find_assoc(cache, name) == nullptr) insert_assoc(cache, name, flat);
+  return flat;
+}
+
 node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, int mode) {
   MasterOf master(SymbTable_get_environment(st));
   return MasterCompileFlattener_get_definition(

@@ -2,14 +2,14 @@
 #include "checker/core/node/node.h"
 #include "checker/core/node/node_private.h"
 
-#include <sys/mman.h>
-
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/utils/EnvObject_private.h"
+#include "kit/HugePages.h"
 
 namespace {
 
@@ -17,6 +17,9 @@ namespace {
 constexpr std::size_t kChunkSlots = 1023;
 constexpr std::size_t kChunkBytes = kChunkSlots * sizeof(node_rec);
 static_assert(kChunkBytes == 40920, "node chunks are 40,920 bytes");
+// Slabs of 2 MB once the chunks hold this many bytes.
+constexpr std::size_t kSlabBytes = teld::kHugePageBytes;
+constexpr std::size_t kSlabFrom = std::size_t(16) << 20;
 
 constexpr unsigned kPrimeCount = 17;
 constexpr uint32_t node_primes[kPrimeCount] = {49157u,     98317u,     196613u,    393241u,     786433u,    1572869u,
@@ -39,25 +42,10 @@ inline uint32_t fast_mod(uint32_t h, uint64_t magic, uint32_t d) {
   return (uint32_t)(((unsigned __int128)(magic * h) * d) >> 64);
 }
 
-// Bucket arrays reach hundreds of megabytes and are read at random: huge
-// pages, where the system offers them on request, spare a TLB miss on most
-// lookups.
-void advise_huge_pages(void* p, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  const uintptr_t page = 4096;
-  uintptr_t from = ((uintptr_t)p + page - 1) & ~(page - 1);
-  uintptr_t to = ((uintptr_t)p + bytes) & ~(page - 1);
-  if (bytes >= (std::size_t)4 << 20 && to > from) madvise((void*)from, to - from, MADV_HUGEPAGE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
-
 node_ptr* alloc_buckets(uint32_t size) {
-  node_ptr* b = (node_ptr*)MMalloc(sizeof(node_ptr) * size);
+  // Bucket arrays reach hundreds of megabytes and are read at random.
+  node_ptr* b = (node_ptr*)teld::alloc_large(sizeof(node_ptr) * size);
   if (b == nullptr) return nullptr;
-  advise_huge_pages(b, sizeof(node_ptr) * size);
   std::memset(b, 0, sizeof(node_ptr) * size);
   return b;
 }
@@ -102,17 +90,23 @@ static inline uint32_t node_mgr_bucket(NodeMgr_ptr self, int kind, node_ptr left
 }
 
 static void node_mgr_alloc_chunk(NodeMgr_ptr self) {
-  node_ptr chunk = (node_ptr)MMalloc(kChunkBytes);
+  // A manager that holds many nodes (a model read from a large circuit has
+  // millions, reached at random) takes them from slabs of one huge page:
+  // a page fault and a TLB entry for 52,428 nodes rather than for 102.
+  const bool slab = self->memory >= kSlabFrom;
+  const std::size_t bytes = slab ? kSlabBytes : kChunkBytes;
+  node_ptr chunk = (node_ptr)(slab ? teld::alloc_large(kSlabBytes) : nullptr);
+  if (chunk == nullptr) chunk = (node_ptr)MMalloc(bytes);
   if (chunk == nullptr) {
     node_report_out_of_chunks(ENV_OBJ_GET_ENV(self), (long)self->memory);
     return;
   }
-  self->memory += kChunkBytes;
+  self->memory += bytes;
   chunk->link = self->chunks;
   self->chunks = chunk;
-  // Thread slots 1..1022 onto the free list in address order.
+  // Thread slots 1.. onto the free list in address order.
   node_ptr first = chunk + 1;
-  node_ptr end = chunk + kChunkSlots;
+  node_ptr end = chunk + bytes / sizeof(node_rec);
   for (node_ptr p = first; p + 1 < end; ++p) p->link = p + 1;
   (end - 1)->link = self->free_list;
   self->free_list = first;
@@ -259,6 +253,7 @@ node_ptr NodeMgr_find_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr r
 
   node_ptr n = node_mgr_take_record(self);
   n->kind = k;
+  n->found = 1;
   n->left = left;
   n->right = right;
   n->lineno = line;
@@ -267,6 +262,17 @@ node_ptr NodeMgr_find_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr r
   *head = n;
   ++self->hashed;
   return n;
+}
+
+void NodeMgr_reserve(NodeMgr_ptr self, uint64_t count) {
+  // Each growth moves every node, and the nodes lie all over the heap: one
+  // growth to the final size is a fraction of the several on the way.
+  const uint64_t wanted = self->hashed + count;
+  uint8_t index = self->prime_index;
+  while (index < kPrimeCount && (double)wanted / (double)node_primes[index - 1] > kMaxLoad) ++index;
+  if (index == self->prime_index) return;
+  self->prime_index = (uint8_t)(index - 1);
+  node_mgr_grow(self);
 }
 
 node_ptr NodeMgr_find_atom(NodeMgr_ptr self, node_ptr node) {
@@ -278,6 +284,7 @@ node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int kind, node_ptr left, node_
   node_ptr n = node_mgr_take_record(self);
   n->link = nullptr;
   n->kind = (int16_t)kind;
+  n->found = 0;
   n->left = left;
   n->right = right;
   n->lineno = lineno;
@@ -293,11 +300,8 @@ node_ptr NodeMgr_cons(NodeMgr_ptr self, node_ptr element, node_ptr rest) {
 }
 
 void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node) {
-  if (node == Nil || node == NODE_NO_VALUE) return;
-  uint32_t b = node_mgr_bucket(self, node->kind, node->left, node->right);
-  for (node_ptr n = self->buckets[b]; n != nullptr; n = n->link) {
-    if (n == node) return;  // a found node is never released
-  }
+  // A found node is never released.
+  if (node == Nil || node == NODE_NO_VALUE || node->found != 0) return;
   node->link = self->free_list;
   self->free_list = node;
 }

@@ -24,6 +24,7 @@ typedef struct node* node_ptr;
 struct node {
   node_ptr link;  // next in the hash bucket or the free list
   int16_t kind;
+  uint8_t found;  // 1 for a node of a manager's hash-consing table, else 0
   int32_t lineno;
   node_ptr left;
   node_ptr right;
@@ -57,6 +58,9 @@ node_ptr NodeMgr_find_atom(NodeMgr_ptr self, node_ptr node);
 node_ptr NodeMgr_new_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right);
 node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right, int lineno);
 node_ptr NodeMgr_cons(NodeMgr_ptr self, node_ptr element, node_ptr rest);
+// Grows the hash-consing table at once to hold `count` more found nodes
+// without a growth on the way (a reader that knows how many it makes).
+void NodeMgr_reserve(NodeMgr_ptr self, uint64_t count);
 // Releases a fresh node; a found node is left untouched.
 void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node);
 void NodeMgr_self_check(NodeMgr_ptr self, bool flag);
@@ -93,6 +97,9 @@ inline void setcdr(node_ptr n, node_ptr v) { n->right = v; }
 inline int node_get_type(node_ptr n) { return n->kind; }
 inline void node_set_type(node_ptr n, int kind) { n->kind = (int16_t)kind; }
 inline int node_get_lineno(node_ptr n) { return n->lineno; }
+// Whether n is a found node (of its own manager: a caller that may hold
+// another environment's nodes asks NodeMgr_find_atom instead).
+inline bool node_is_found(node_ptr n) { return n->found != 0; }
 inline void node_set_lineno(node_ptr n, int line) { n->lineno = line; }
 inline int node_get_int(node_ptr n) { return NODE_TO_INT(n->left); }
 

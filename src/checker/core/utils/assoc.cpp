@@ -63,11 +63,15 @@ hash_ptr new_assoc_with_params(st_compare_func compare, st_hash_func hash) {
   return make_table(compare, hash, ASSOC_HASH_SIZE, "new_assoc_with_params");
 }
 
-hash_ptr new_assoc_sparse() { return new_assoc_sparse_with_params(assoc_neq_fun, assoc_hash_fun); }
+// The caches take the table's own pointer hash (the address in 8-byte
+// units, modulo the bins) with no call through the table: nodes made one
+// after the other then have their entries in nearby bins, and a cache
+// asked for the nodes of a large model in about the order they were made
+// reads its bins nearly in sequence.
+hash_ptr new_assoc_sparse() { return new_assoc_sparse_with_params(st_ptrcmp, st_ptrhash); }
 
 hash_ptr new_assoc_sparse_with_size(int initial_bins) {
-  return make_table(assoc_neq_fun, assoc_hash_fun, initial_bins < 1 ? 1 : initial_bins, "new_assoc_sparse_with_size",
-                    1);
+  return make_table(st_ptrcmp, st_ptrhash, initial_bins < 1 ? 1 : initial_bins, "new_assoc_sparse_with_size", 1);
 }
 
 hash_ptr new_assoc_sparse_with_params(st_compare_func compare, st_hash_func hash) {

@@ -31,8 +31,9 @@ typedef st_foreach_func assoc_foreach_fn;
 hash_ptr new_assoc();
 hash_ptr new_assoc_with_size(int initial_bins);
 hash_ptr new_assoc_with_params(st_compare_func compare, st_hash_func hash);
-// Tables that grow at one entry per bin on average (not five): for caches
-// asked for every node of large models, never walked in an order that matters.
+// Tables that grow at one entry per bin on average (not five), keyed by
+// address in 8-byte units (nearby nodes, nearby bins): for caches asked for
+// every node of large models, never walked in an order that matters.
 hash_ptr new_assoc_sparse();
 hash_ptr new_assoc_sparse_with_size(int initial_bins);
 hash_ptr new_assoc_sparse_with_params(st_compare_func compare, st_hash_func hash);

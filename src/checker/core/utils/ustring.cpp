@@ -1,11 +1,12 @@
 // The unique-string manager: a chained hash table of texts that grows with
-// them, its records taken from chunks of a thousand.
+// them, its records taken from chunks of a thousand, its texts from blocks.
 #include "checker/core/utils/ustring.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "bdd/util.h"
 #include "checker/core/utils/fatal.h"
@@ -22,14 +23,40 @@ constexpr std::size_t kRecordsPerChunk = (kChunkBytes - kChunkHeader) / sizeof(s
 static_assert(sizeof(string_TAG) == 16, "a unique-string record is two words");
 static_assert(kRecordsPerChunk == 1022, "a chunk holds 1022 records");
 
-// FNV-1a: names that differ in their last digits land far apart.
+// The hash of a text: FNV-1a over its letters (each run of digits as one
+// mark), mixed with the values of every run of digits but the last, plus
+// the value of the last run. Texts that differ in their other characters
+// land far apart, and numbered names (a circuit's "i1", "i2", ..., a
+// million of them, made in order) land in consecutive buckets: interning
+// them reads and writes the buckets in sequence rather than at random.
 std::uint64_t hash_of(const char* text) {
+  constexpr std::uint64_t prime = 1099511628211ull;
   std::uint64_t h = 14695981039346656037ull;
-  for (const char* p = text; *p != '\0'; ++p) {
-    h ^= static_cast<unsigned char>(*p);
-    h *= 1099511628211ull;
+  std::uint64_t runs = 0;   // the runs before the last one
+  std::uint64_t last = 0;   // the value of the last run ended
+  std::uint64_t value = 0;  // the run being read
+  bool in_run = false;
+  for (const char* p = text;; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= '0' && c <= '9') {
+      value = in_run ? value * 10 + (c - '0') : c - '0';
+      in_run = true;
+      continue;
+    }
+    if (in_run) {
+      runs = (runs ^ last) * prime + 1;
+      last = value;
+      h = (h ^ '#') * prime;
+      in_run = false;
+    }
+    if (c == '\0') break;
+    h = (h ^ c) * prime;
   }
-  return h;
+  h ^= runs * 0x9E3779B97F4A7C15ull;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  return h + last;
 }
 
 string_ptr* new_buckets(std::size_t n) {
@@ -44,10 +71,19 @@ string_ptr* new_buckets(std::size_t n) {
 
 }  // namespace
 
+// Texts are copied into blocks of this size (a longer text gets a block of
+// its own): a model read from a circuit interns millions of short names,
+// which then cost no allocation each, lie side by side, and go block by
+// block.
+constexpr std::size_t kTextBlockBytes = 65536;
+
 struct UStringMgr_TAG {
   std::int64_t string_count;
   std::int64_t memory_in_use;
-  void* chunks;  // newest chunk; its first word links to the previous one
+  void* chunks;           // newest chunk; its first word links to the previous one
+  void* text_blocks;      // newest text block; its first word links to the previous one
+  char* text_free;        // the unused end of the newest text block
+  std::size_t text_left;  // its bytes
   string_ptr free_list;
   string_ptr* buckets;
   std::size_t bucket_count;  // a power of two
@@ -58,6 +94,9 @@ UStringMgr_ptr UStringMgr_create() {
   self->string_count = 0;
   self->memory_in_use = 0;
   self->chunks = nullptr;
+  self->text_blocks = nullptr;
+  self->text_free = nullptr;
+  self->text_left = 0;
   self->free_list = nullptr;
   self->buckets = new_buckets(kFirstBuckets);
   self->bucket_count = kFirstBuckets;
@@ -65,15 +104,13 @@ UStringMgr_ptr UStringMgr_create() {
 }
 
 void UStringMgr_destroy(UStringMgr_ptr self) {
-  for (std::size_t i = 0; i < self->bucket_count; ++i) {
-    for (string_ptr s = self->buckets[i]; s != nullptr; s = s->link) std::free(s->text);
-  }
   std::free(self->buckets);
-  void* chunk = self->chunks;
-  while (chunk != nullptr) {
-    void* previous = *static_cast<void**>(chunk);
-    std::free(chunk);
-    chunk = previous;
+  for (void* list : {self->chunks, self->text_blocks}) {
+    while (list != nullptr) {
+      void* previous = *static_cast<void**>(list);
+      std::free(list);
+      list = previous;
+    }
   }
   std::free(self);
 }
@@ -102,6 +139,28 @@ string_ptr new_record(UStringMgr_ptr self) {
 }  // namespace
 
 namespace {
+// The manager's copy of text, of `bytes` bytes with its terminator.
+char* copy_text(UStringMgr_ptr self, const char* text, std::size_t bytes) {
+  constexpr std::size_t header = sizeof(void*);
+  if (bytes > self->text_left) {
+    const std::size_t size = bytes + header > kTextBlockBytes ? bytes + header : kTextBlockBytes;
+    void* block = MMalloc(size);
+    if (block == nullptr) {
+      std::printf("string_alloc: out of memory\n");
+      error_unreachable_code();
+    }
+    *static_cast<void**>(block) = self->text_blocks;
+    self->text_blocks = block;
+    self->text_free = static_cast<char*>(block) + header;
+    self->text_left = size - header;
+  }
+  char* copy = self->text_free;
+  std::memcpy(copy, text, bytes);
+  self->text_free += bytes;
+  self->text_left -= bytes;
+  return copy;
+}
+
 // Every record moves to its bucket in a table twice the size.
 void grow(UStringMgr_ptr self) {
   const std::size_t n = self->bucket_count * 2;
@@ -131,7 +190,7 @@ string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char* text) {
   }
   string_ptr s = new_record(self);
   self->string_count++;
-  s->text = util_strsav(text);
+  s->text = copy_text(self, text, std::strlen(text) + 1);
   s->link = self->buckets[b];
   self->buckets[b] = s;
   return s;

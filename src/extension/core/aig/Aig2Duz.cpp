@@ -3,8 +3,11 @@
 // the recognition of the monitor variables that Duz2Aig writes.
 #include "extension/core/aig/Aig2Duz.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,10 +17,12 @@
 #include "aig/graph/aiger.h"
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/compileCheck.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/NodeAddressHash.h"
 #include "checker/core/utils/EnvObject_private.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -31,74 +36,188 @@ namespace {
 // Names longer than this do not fit the name buffer of the format.
 constexpr std::size_t kNameBuffer = 400;
 
-// The names the elements of a circuit get, section by section.
+// Storage for generated names: blocks of texts, each NUL-terminated, so
+// that a circuit of a million gates makes no allocation per name.
+class NameArena {
+ public:
+  std::string_view put(const char* text, std::size_t size) {
+    if (size + 1 > left_) {
+      const std::size_t bytes = std::max<std::size_t>(size + 1, kBlockBytes);
+      blocks_.push_back(std::make_unique<char[]>(bytes));
+      free_ = blocks_.back().get();
+      left_ = bytes;
+    }
+    char* copy = free_;
+    std::memcpy(copy, text, size);
+    copy[size] = '\0';
+    free_ += size + 1;
+    left_ -= size + 1;
+    return std::string_view(copy, size);
+  }
+
+ private:
+  static constexpr std::size_t kBlockBytes = 65536;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+// The names the elements of a circuit get, section by section. Each view
+// is NUL-terminated: it is the file's name (held by the circuit) or a
+// generated one (held by the arena).
 struct ElementNames {
-  std::vector<std::string> inputs, latches, ands, fairness, bads, outputs;
-  std::vector<std::vector<std::string>> justice;
+  NameArena arena;
+  std::vector<std::string_view> inputs, latches, ands, fairness, bads, outputs;
+  std::vector<std::vector<std::string_view>> justice;
   bool outputs_used = false;  // no bad, justice or fairness section
 };
+
+// The generated name `format` of the numbers, written into buf (of
+// kNameBuffer bytes, NUL-terminated); its length. The format's "%ld"s take
+// n, then m: written here rather than by snprintf, as a circuit names a
+// million gates so.
+std::size_t generated_name(char* buf, const char* format, long n, long m) {
+  std::size_t chars = 0;
+  const long numbers[2] = {n, m};
+  int next = 0;
+  for (const char* f = format; *f != '\0'; ++f) {
+    if (f[0] == '%' && f[1] == 'l' && f[2] == 'd' && next < 2) {
+      char digits[24];
+      std::size_t count = 0;
+      const long v = numbers[next++];
+      unsigned long u = v < 0 ? 0ul - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+      do {
+        digits[count++] = char('0' + u % 10);
+        u /= 10;
+      } while (u != 0);
+      if (v < 0) digits[count++] = '-';
+      while (count > 0 && chars + 1 < kNameBuffer) buf[chars++] = digits[--count];
+      f += 2;
+    } else if (chars + 1 < kNameBuffer) {
+      buf[chars++] = *f;
+    }
+  }
+  buf[chars] = '\0';
+  return chars;
+}
 
 // `text` (the file's name of an element) or the generated name `format`
 // of the numbers; with `check`, a name that does not fit the buffer ends
 // the process.
-std::string element_name(const std::string& text, const char* format, long n, long m, bool check) {
+std::string_view element_name(NameArena& arena, std::string_view text, const char* format, long n, long m, bool check) {
   if (!text.empty()) {
     if (check && text.size() >= kNameBuffer) error_string_buffer_overflow();
     return text;
   }
   char buf[kNameBuffer];
-  const int chars = std::snprintf(buf, sizeof buf, format, n, m);
-  SNPRINTF_CHECK(chars, sizeof buf);
-  return buf;
+  return arena.put(buf, generated_name(buf, format, n, m));
 }
 
-ElementNames element_names(aiger* a, bool check) {
+// The name of AND gate i of `a`: an output's on it, else the generated one
+// (in buf when generated); NUL-terminated.
+std::string_view gate_name(aiger* a, std::size_t i, char* buf, bool check) {
+  if (const char* s = aiger_get_symbol(a, a->ands[i].lhs)) {
+    const std::string_view text(s);
+    if (check && text.size() >= kNameBuffer) error_string_buffer_overflow();
+    return text;
+  }
+  return std::string_view(buf, generated_name(buf, "___aiger_a%ld__", long(i), 0));
+}
+
+// With `gates` false the gates' names are left out (the translation makes
+// each when it needs it: they are most of a circuit's names).
+ElementNames element_names(aiger* a, bool check, bool gates) {
   ElementNames names;
+  NameArena& arena = names.arena;
+  names.inputs.reserve(a->inputs.size());
   for (std::size_t i = 0; i < a->inputs.size(); ++i) {
-    names.inputs.push_back(element_name(a->inputs[i].name, "_aiger_i%ld__", long(i), 0, check));
+    names.inputs.push_back(element_name(arena, a->inputs[i].name, "_aiger_i%ld__", long(i), 0, check));
   }
+  names.latches.reserve(a->latches.size());
   for (std::size_t i = 0; i < a->latches.size(); ++i) {
-    names.latches.push_back(element_name(a->latches[i].name, "_aiger_l%ld__", long(i), 0, check));
+    names.latches.push_back(element_name(arena, a->latches[i].name, "_aiger_l%ld__", long(i), 0, check));
   }
-  for (std::size_t i = 0; i < a->ands.size(); ++i) {
-    const char* s = aiger_get_symbol(a, a->ands[i].lhs);
-    names.ands.push_back(element_name(s != nullptr ? s : "", "___aiger_a%ld__", long(i), 0, check));
+  if (gates) {
+    names.ands.reserve(a->ands.size());
+    char buf[kNameBuffer];
+    for (std::size_t i = 0; i < a->ands.size(); ++i) {
+      const std::string_view name = gate_name(a, i, buf, check);
+      names.ands.push_back(name.data() == buf ? arena.put(buf, name.size()) : name);
+    }
   }
   for (std::size_t i = 0; i < a->fairness.size(); ++i) {
-    names.fairness.push_back(element_name(a->fairness[i].name, "_aiger_f%ld__", long(i), 0, check));
+    names.fairness.push_back(element_name(arena, a->fairness[i].name, "_aiger_f%ld__", long(i), 0, check));
   }
   for (std::size_t i = 0; i < a->justice.size(); ++i) {
-    std::vector<std::string> lits;
+    std::vector<std::string_view> lits;
     const std::string& base = a->justice[i].name;
     for (std::size_t j = 0; j < a->justice[i].lits.size(); ++j) {
       if (!base.empty()) {
         const std::string text = base + "_" + std::to_string(j);
         if (check && text.size() >= kNameBuffer) error_string_buffer_overflow();
-        lits.push_back(text);
+        lits.push_back(arena.put(text.data(), text.size()));
       } else {
-        lits.push_back(element_name("", "_aiger_j_%ld_%ld__", long(i), long(j), check));
+        lits.push_back(element_name(arena, "", "_aiger_j_%ld_%ld__", long(i), long(j), check));
       }
     }
     names.justice.push_back(std::move(lits));
   }
   for (std::size_t i = 0; i < a->bad.size(); ++i) {
-    names.bads.push_back(element_name(a->bad[i].name, "_aiger_o%ld__", long(i), 0, check));
+    names.bads.push_back(element_name(arena, a->bad[i].name, "_aiger_o%ld__", long(i), 0, check));
   }
   names.outputs_used = a->bad.empty() && a->justice.empty() && a->fairness.empty();
   if (names.outputs_used) {
     for (std::size_t i = 0; i < a->outputs.size(); ++i) {
-      names.outputs.push_back(element_name(a->outputs[i].name, "_aiger_o%ld__", long(i), 0, check));
+      names.outputs.push_back(element_name(arena, a->outputs[i].name, "_aiger_o%ld__", long(i), 0, check));
     }
   }
   return names;
 }
 
-// A name's node: DOT with no context over the atom.
-node_ptr name_node(NodeMgr_ptr nodes, UStringMgr_ptr strings, const std::string& text) {
+// A name's node: DOT with no context over the atom (`text` is
+// NUL-terminated).
+node_ptr name_node(NodeMgr_ptr nodes, UStringMgr_ptr strings, std::string_view text) {
   node_ptr atom =
-      NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text.c_str())), Nil);
+      NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text.data())), Nil);
   return NodeMgr_find_node(nodes, DOT, Nil, atom);
 }
+
+// The definitions of the translation, in the order they are made, with a
+// table of their names giving each one's position and whether it names a
+// gate: a circuit of a million gates costs no allocation per definition.
+class Definitions {
+ public:
+  // False (and nothing changed) when the name is defined already.
+  bool add(node_ptr name, node_ptr body, bool gate) {
+    if (names_.contains(name)) return false;
+    names_[name] = Entry{std::uint32_t(order_.size()), gate};
+    order_.emplace_back(name, body);
+    return true;
+  }
+  // The body that defines name, or null when there is none.
+  const node_ptr* find(node_ptr name) const {
+    const Entry* e = names_.find(name);
+    return e == nullptr ? nullptr : &order_[e->position].second;
+  }
+  bool is_gate(node_ptr name) const {
+    const Entry* e = names_.find(name);
+    return e != nullptr && e->gate;
+  }
+  // (name, body) in the order of definition.
+  const std::vector<std::pair<node_ptr, node_ptr>>& order() const { return order_; }
+  void reserve(std::size_t n) {
+    order_.reserve(n);
+    names_.reserve(n);
+  }
+
+ private:
+  struct Entry {
+    std::uint32_t position;
+    bool gate;
+  };
+  NodeSlotMap<Entry> names_;
+  std::vector<std::pair<node_ptr, node_ptr>> order_;
+};
 
 struct NodeHash {
   std::size_t operator()(node_ptr n) const { return std::hash<const void*>()(n); }
@@ -131,11 +250,9 @@ struct Aig2Duz_TAG {
   std::vector<node_ptr> symbols_dense;
   std::unordered_map<unsigned, node_ptr> symbols_sparse;
   bool symbols_are_dense;
-  NodeMap defines;
-  std::vector<node_ptr> define_order;
+  Definitions defines;
   NodeMap expand_memo;
   NodeMap expand_properties_memo;
-  std::unordered_set<node_ptr, NodeHash> gate_names;
   SymbTable_ptr symb_table;
   SymbLayer_ptr layer;
   node_ptr init;
@@ -190,9 +307,9 @@ node_ptr aig2duz_literal_to_symbol(Aig2Duz_ptr self, unsigned lit) {
 
 // A property element's definition; none when the element is named like
 // the variable of its literal (the name stands for that variable already).
-void a2d_define(Aig2Duz_ptr self, node_ptr name, node_ptr body) {
+void a2d_define(Aig2Duz_ptr self, node_ptr name, node_ptr body, bool gate = false) {
   if (name == body) return;
-  if (self->defines.emplace(name, body).second) self->define_order.push_back(name);
+  self->defines.add(name, body, gate);
 }
 
 void aig2duz_fill_lit2sym_hash(Aig2Duz_ptr self, const ElementNames& names) {
@@ -205,8 +322,9 @@ void aig2duz_fill_lit2sym_hash(Aig2Duz_ptr self, const ElementNames& names) {
   for (std::size_t i = 0; i < a->latches.size(); ++i) {
     a2d_set_symbol(self, a->latches[i].lit / 2, name_node(nodes, strings, names.latches[i]));
   }
+  char buf[kNameBuffer];
   for (std::size_t i = 0; i < a->ands.size(); ++i) {
-    a2d_set_symbol(self, a->ands[i].lhs / 2, name_node(nodes, strings, names.ands[i]));
+    a2d_set_symbol(self, a->ands[i].lhs / 2, name_node(nodes, strings, gate_name(a, i, buf, true)));
   }
 }
 
@@ -221,8 +339,7 @@ node_ptr aig2duz_sub_and_simp(Aig2Duz_ptr self, node_ptr expr, const NodeMap& ma
       case TRUE:
         return;
       case DOT: {
-        auto def = self->defines.find(n);
-        if (def != self->defines.end()) out.push_back(def->second);
+        if (const node_ptr* def = self->defines.find(n)) out.push_back(*def);
         return;
       }
       case NOT:
@@ -245,8 +362,7 @@ node_ptr aig2duz_sub_and_simp(Aig2Duz_ptr self, node_ptr expr, const NodeMap& ma
       case TRUE:
         return n;
       case DOT: {
-        auto def = self->defines.find(n);
-        if (def != self->defines.end()) return memo.at(def->second);
+        if (const node_ptr* def = self->defines.find(n)) return memo.at(*def);
         auto it = map.find(n);
         return it != map.end() ? it->second : n;
       }
@@ -410,13 +526,16 @@ bool aig2duz_reads_input(Aig2Duz_ptr self, unsigned lit) {
 // The gates, each after the gates it reads.
 std::vector<const aiger_and*> a2d_gates_in_order(aiger* a) {
   std::vector<const aiger_and*> order;
-  std::unordered_map<unsigned, char> state;  // variable -> 1 open, 2 done
+  order.reserve(a->ands.size());
+  // By the gate's position: 1 open, 2 done.
+  std::vector<char> state(a->ands.size(), 0);
+  auto state_of = [&](const aiger_and* g) -> char& { return state[std::size_t(g - a->ands.data())]; };
   std::vector<const aiger_and*> stack;
   for (const aiger_and& root : a->ands) {
     stack.push_back(&root);
     while (!stack.empty()) {
       const aiger_and* g = stack.back();
-      char& st = state[g->lhs / 2];
+      char& st = state_of(g);
       if (st == 2) {
         stack.pop_back();
         continue;
@@ -425,13 +544,13 @@ std::vector<const aiger_and*> a2d_gates_in_order(aiger* a) {
       bool ready = true;
       for (unsigned in : {g->rhs1, g->rhs0}) {
         const aiger_and* d = in >= 2 ? aiger_is_and(a, in) : nullptr;
-        if (d != nullptr && state[d->lhs / 2] != 2) {
+        if (d != nullptr && state_of(d) != 2) {
           stack.push_back(d);
           ready = false;
         }
       }
       if (ready) {
-        state[g->lhs / 2] = 2;
+        state_of(g) = 2;
         order.push_back(g);
         stack.pop_back();
       }
@@ -441,16 +560,41 @@ std::vector<const aiger_and*> a2d_gates_in_order(aiger* a) {
 }
 
 void aig2duz_declare_defines(Aig2Duz_ptr self) {
-  for (node_ptr name : self->define_order) SymbLayer_declare_define(self->layer, name, Nil, self->defines.at(name));
+  for (const auto& [name, body] : self->defines.order()) SymbLayer_declare_define(self->layer, name, Nil, body);
   // The type checker and the flattener walk a definition's body through
   // the definitions it names, recursively: taken bottom-up, each gate finds
   // those below it done, and no walk goes deeper than one gate however
   // long the chains of the circuit.
+  //
+  // What the type check and the checks of the properties (no next, no
+  // input under next) would find of a gate is known: a conjunction of two
+  // booleans is a boolean (a body that the conjunction simplified to one
+  // of its operands is checked), and no body holds a next. It is recorded
+  // as they record it, so that they stop at every gate instead of walking
+  // the circuit below each property.
   TypeChecker_ptr tc = SymbTable_get_type_checker(self->symb_table);
-  for (const aiger_and* g : a2d_gates_in_order(self->circuit)) {
+  SymbType_ptr boolean = SymbTablePkg_boolean_type(a2d_env(self));
+  aiger* a = self->circuit;
+  // Binary files, and most others, list each gate after those it reads.
+  bool ordered = true;
+  for (std::size_t i = 0; i < a->ands.size() && ordered; ++i) {
+    for (unsigned in : {a->ands[i].rhs0, a->ands[i].rhs1}) {
+      const aiger_and* d = in >= 2 ? aiger_is_and(a, in) : nullptr;
+      if (d != nullptr && d >= &a->ands[i]) ordered = false;
+    }
+  }
+  std::vector<const aiger_and*> order;
+  if (!ordered) order = a2d_gates_in_order(a);
+  for (std::size_t i = 0; i < a->ands.size(); ++i) {
+    const aiger_and* g = ordered ? &a->ands[i] : order[i];
     node_ptr name = a2d_symbol(self, g->lhs / 2);
-    TypeChecker_get_expression_type(tc, name, Nil);
-    SymbTable_get_define_flatten_body(self->symb_table, name);
+    if (node_get_type(SymbTable_get_define_body(self->symb_table, name)) == AND) {
+      TypeChecker_note_expression_type(tc, name, Nil, boolean);
+    } else {
+      TypeChecker_get_expression_type(tc, name, Nil);
+    }
+    node_ptr flat = SymbTable_get_define_flatten_body(self->symb_table, name);
+    Compile_check_note_next_free_define(self->symb_table, name, flat);
   }
 }
 
@@ -464,18 +608,21 @@ void aig2duz_process(Aig2Duz_ptr self) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   SymbType_ptr boolean = SymbTablePkg_boolean_type(env);
   auto lit = [&](unsigned l) { return aig2duz_literal_to_symbol(self, l); };
-  auto name = [&](const std::string& text) { return name_node(nodes, strings, text); };
+  auto name = [&](std::string_view text) { return name_node(nodes, strings, text); };
 
   Recognition rec;
-  const ElementNames names = element_names(a, true);
+  // Each element's name is two found nodes (the atom and the name), each
+  // gate's body a third.
+  NodeMgr_reserve(nodes, 2 * (a->inputs.size() + a->latches.size()) + 3 * a->ands.size());
+  const ElementNames names = element_names(a, true, false);
   aig2duz_fill_lit2sym_hash(self, names);
   for (const aiger_symbol& s : a->inputs)
     SymbLayer_declare_input_var(self->layer, a2d_symbol(self, s.lit / 2), boolean);
   self->sequential = !a->latches.empty();
+  self->defines.reserve(a->ands.size() + a->outputs.size() + a->bad.size() + a->fairness.size() + a->justice.size());
   for (const aiger_and& g : a->ands) {
     node_ptr n = a2d_symbol(self, g.lhs / 2);
-    a2d_define(self, n, ExprMgr_and(em, lit(g.rhs0), lit(g.rhs1)));
-    self->gate_names.insert(n);
+    a2d_define(self, n, ExprMgr_and(em, lit(g.rhs0), lit(g.rhs1)), true);
   }
 
   if (!a->fairness.empty()) {
@@ -568,11 +715,7 @@ node_ptr aig2duz_expand_defines(Aig2Duz_ptr self, node_ptr expr, bool gates) {
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(a2d_env(self));
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(a2d_env(self));
   SymbTable_ptr st = self->symb_table;
-  auto expandable = [&](node_ptr n) {
-    auto def = self->defines.find(n);
-    if (!gates && def != self->defines.end() && self->gate_names.count(n) != 0) return self->defines.end();
-    return def;
-  };
+  auto expandable = [&](node_ptr n) { return !gates && self->defines.is_gate(n) ? nullptr : self->defines.find(n); };
   auto children = [&](node_ptr n, std::vector<node_ptr>& out) {
     switch (node_get_type(n)) {
       case FALSE:
@@ -582,8 +725,7 @@ node_ptr aig2duz_expand_defines(Aig2Duz_ptr self, node_ptr expr, bool gates) {
       case ARRAY:
         return;
       case DOT: {
-        auto def = expandable(n);
-        if (def != self->defines.end()) out.push_back(def->second);
+        if (const node_ptr* def = expandable(n)) out.push_back(*def);
         return;
       }
       case NOT:
@@ -614,8 +756,8 @@ node_ptr aig2duz_expand_defines(Aig2Duz_ptr self, node_ptr expr, bool gates) {
   auto build = [&](node_ptr n) -> node_ptr {
     switch (node_get_type(n)) {
       case DOT: {
-        auto def = expandable(n);
-        return def != self->defines.end() ? memo.at(def->second) : n;
+        const node_ptr* def = expandable(n);
+        return def != nullptr ? memo.at(*def) : n;
       }
       case NOT:
         return ExprMgr_not(em, memo.at(car(n)));
@@ -841,10 +983,22 @@ FlatHierarchy_ptr Aig2Duz_build_flat_hierarchy(Aig2Duz_ptr self) {
 }
 
 std::string Aig2Duz_check_names(aiger* a) {
-  const ElementNames names = element_names(a, false);
+  // The generated names differ from each other (each section has its own
+  // prefix, each element its own numbers, and outputs are named only when
+  // there are no bad, justice or fairness sections): a clash needs a name
+  // from the file, and a circuit without any (the usual large one) needs
+  // no check.
+  auto named = [](const std::vector<aiger_symbol>& section) {
+    return std::any_of(section.begin(), section.end(), [](const aiger_symbol& s) { return !s.name.empty(); });
+  };
+  if (!named(a->inputs) && !named(a->latches) && !named(a->outputs) && !named(a->bad) && !named(a->fairness) &&
+      !named(a->justice)) {
+    return std::string();
+  }
+  const ElementNames names = element_names(a, false, true);
   // What an element is, for the message; its text is made only for a clash,
   // as a circuit has an element per gate.
-  enum Kind { kInput, kLatch, kGate, kFairness, kJustice, kBad, kOutput };
+  enum Kind : std::uint8_t { kInput, kLatch, kGate, kFairness, kJustice, kBad, kOutput };
   struct Owner {
     Kind kind;
     std::size_t index;
@@ -857,34 +1011,84 @@ std::string Aig2Duz_check_names(aiger* a) {
     if (o.kind == kJustice) text = "literal " + std::to_string(o.literal) + " of " + text;
     return text;
   };
-  // The name of each variable the circuit defines: a property named like
-  // the variable of its literal only points at it.
-  std::unordered_map<unsigned, const std::string*> var_name;
-  std::unordered_map<std::string_view, Owner> owner;
-  owner.reserve(names.inputs.size() + names.latches.size() + names.ands.size());
-  var_name.reserve(names.inputs.size() + names.latches.size() + names.ands.size());
+  // The names taken, in order, and an open-addressing table over them whose
+  // slots hold a position in `taken` (plus one) beside the name's hash, so
+  // that a probe reads one slot and a name only when the hashes agree.
+  struct Taken {
+    std::string_view name;
+    Owner owner;
+  };
+  std::vector<Taken> taken;
+  const std::size_t elements = names.inputs.size() + names.latches.size() + names.ands.size();
+  taken.reserve(elements);
+  std::size_t slots = 64;
+  while (slots < 2 * (elements + 16)) slots *= 2;
+  std::vector<std::uint64_t> table(slots, 0);
+  auto hash_of = [](std::string_view text) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    return h;
+  };
+  auto place = [&](std::uint64_t hash, std::uint32_t position) {
+    const std::size_t mask = table.size() - 1;
+    std::size_t i = hash & mask;
+    while (table[i] != 0) i = (i + 1) & mask;
+    table[i] = (hash >> 32 << 32) | position;
+  };
   std::string clash;
-  auto take = [&](const std::string& name, Owner o) {
+  auto take = [&](std::string_view name, Owner o) {
     if (!clash.empty()) return;
-    auto [it, fresh] = owner.emplace(name, o);
-    if (!fresh) clash = "the name '" + name + "' is given to the " + what(it->second) + " and to the " + what(o);
+    const std::uint64_t hash = hash_of(name);
+    const std::size_t mask = table.size() - 1;
+    for (std::size_t i = hash & mask; table[i] != 0; i = (i + 1) & mask) {
+      if (table[i] >> 32 != hash >> 32) continue;
+      const Taken& t = taken[(table[i] & 0xFFFFFFFFu) - 1];
+      if (t.name == name) {
+        clash = "the name '" + std::string(name) + "' is given to the " + what(t.owner) + " and to the " + what(o);
+        return;
+      }
+    }
+    taken.push_back(Taken{name, o});
+    if (2 * taken.size() > table.size()) {
+      std::vector<std::uint64_t>(2 * table.size(), 0).swap(table);
+      for (std::size_t k = 0; k < taken.size(); ++k) place(hash_of(taken[k].name), std::uint32_t(k + 1));
+    } else {
+      place(hash, std::uint32_t(taken.size()));
+    }
+  };
+  // The name of each variable a property reads: a property named like the
+  // variable of its literal only points at it.
+  std::unordered_map<unsigned, std::string_view> var_name;
+  auto property_var = [&](unsigned lit) {
+    if ((lit & 1) == 0 && lit >= 2) var_name.emplace(lit / 2, std::string_view());
+  };
+  for (const aiger_symbol& f : a->fairness) property_var(f.lit);
+  for (const aiger_symbol& j : a->justice) {
+    for (unsigned lit : j.lits) property_var(lit);
+  }
+  for (const aiger_symbol& b : a->bad) property_var(b.lit);
+  for (std::size_t i = 0; i < names.outputs.size(); ++i) property_var(a->outputs[i].lit);
+  auto define = [&](unsigned var, std::string_view name) {
+    if (var_name.empty()) return;
+    auto it = var_name.find(var);
+    if (it != var_name.end()) it->second = name;
   };
   for (std::size_t i = 0; i < a->inputs.size(); ++i) {
-    var_name[a->inputs[i].lit / 2] = &names.inputs[i];
+    define(a->inputs[i].lit / 2, names.inputs[i]);
     take(names.inputs[i], {kInput, i, 0});
   }
   for (std::size_t i = 0; i < a->latches.size(); ++i) {
-    var_name[a->latches[i].lit / 2] = &names.latches[i];
+    define(a->latches[i].lit / 2, names.latches[i]);
     take(names.latches[i], {kLatch, i, 0});
   }
   for (std::size_t i = 0; i < a->ands.size(); ++i) {
-    var_name[a->ands[i].lhs / 2] = &names.ands[i];
+    define(a->ands[i].lhs / 2, names.ands[i]);
     take(names.ands[i], {kGate, i, 0});
   }
-  auto property = [&](const std::string& name, unsigned lit, Owner o) {
+  auto property = [&](std::string_view name, unsigned lit, Owner o) {
     if ((lit & 1) == 0 && lit >= 2) {
       auto it = var_name.find(lit / 2);
-      if (it != var_name.end() && *it->second == name) return;
+      if (it != var_name.end() && it->second.data() != nullptr && it->second == name) return;
     }
     take(name, o);
   };

@@ -125,6 +125,42 @@ TEST_F(NodeMgrTest, TableGrowsAboveLoadAndKeepsEveryNode) {
   EXPECT_EQ(NodeMgr_get_hashed(mgr), 241784u);
 }
 
+TEST_F(NodeMgrTest, FoundMarkFollowsTheRecordThroughReuse) {
+  node_ptr found = NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(5), Nil);
+  node_ptr fresh = NodeMgr_new_node(mgr, NUMBER, NODE_FROM_INT(5), Nil);
+  EXPECT_TRUE(node_is_found(found));
+  EXPECT_FALSE(node_is_found(fresh));
+  // A released fresh record that comes back as a found node is marked, and
+  // the other way round.
+  NodeMgr_free_node(mgr, fresh);
+  node_ptr again = NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(6), Nil);
+  EXPECT_EQ(again, fresh);
+  EXPECT_TRUE(node_is_found(again));
+  node_ptr cell = NodeMgr_new_node(mgr, CONS, found, Nil);
+  NodeMgr_free_node(mgr, cell);
+  EXPECT_FALSE(node_is_found(NodeMgr_new_node(mgr, CONS, again, Nil)));
+  // A found node is never released, so its record is never handed out.
+  NodeMgr_free_node(mgr, found);
+  EXPECT_NE(NodeMgr_new_node(mgr, TRUE, Nil, Nil), found);
+  EXPECT_EQ(NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(5), Nil), found);
+}
+
+TEST_F(NodeMgrTest, ReserveGrowsOnceAndKeepsEveryNode) {
+  std::vector<node_ptr> nodes;
+  for (int i = 0; i < 1000; ++i) nodes.push_back(NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(i), Nil));
+  NodeMgr_reserve(mgr, 0);
+  EXPECT_EQ(NodeMgr_get_size(mgr), 49157u);
+  // 1,000 + 300,000 nodes at a load of at most 0.85 need 393,241 buckets.
+  NodeMgr_reserve(mgr, 300000);
+  EXPECT_EQ(NodeMgr_get_size(mgr), 393241u);
+  for (int i = 0; i < 300000; ++i) NodeMgr_find_node(mgr, AND, nodes[i % 1000], NODE_FROM_INT(i));
+  EXPECT_EQ(NodeMgr_get_size(mgr), 393241u);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(i), Nil), nodes[i]) << i;
+  NodeMgr_reserve(mgr, 1000);
+  EXPECT_EQ(NodeMgr_get_size(mgr), 393241u);
+  EXPECT_EQ(NodeMgr_get_hashed(mgr), 301000u);
+}
+
 TEST_F(NodeMgrTest, HitsInOneChainKeepFindingTheirNodes) {
   // Kinds 101 and 103 with right words 0 and -1 land in one bucket
   // (2 * -1 + 103 == 0 + 101); repeated hits reorder the chain.

@@ -74,6 +74,43 @@ TEST(UStringMgr, EveryRecordOutlivesTheGrowthOfTheTable) {
   UStringMgr_destroy(mgr);
 }
 
+TEST(UStringMgr, TextsAlikeButForTheirDigitsStayApart) {
+  // Texts whose digits name the same numbers in other places, with leading
+  // zeros, or with the runs exchanged, and long runs that overflow a word:
+  // each its own record, found again as itself.
+  const char* const texts[] = {"j_1_5",
+                               "j_5_1",
+                               "j_15",
+                               "j_1_05",
+                               "j_01_5",
+                               "j1_5",
+                               "j_1_5_",
+                               "_j_1_5",
+                               "j_0",
+                               "j_00",
+                               "j_",
+                               "j",
+                               "15",
+                               "015",
+                               "1_5",
+                               "5_1",
+                               "x9y",
+                               "x09y",
+                               "x9y0",
+                               "",
+                               "12345678901234567890123",
+                               "12345678901234567890124"};
+  UStringMgr_ptr mgr = UStringMgr_create();
+  std::vector<string_ptr> all;
+  for (const char* t : texts) all.push_back(UStringMgr_find_string(mgr, t));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    EXPECT_STREQ(UStringMgr_get_string_text(all[i]), texts[i]);
+    EXPECT_EQ(UStringMgr_find_string(mgr, texts[i]), all[i]) << texts[i];
+  }
+  EXPECT_EQ(UStringMgr_get_string_count(mgr), static_cast<std::int64_t>(all.size()));
+  UStringMgr_destroy(mgr);
+}
+
 TEST(UStringMgr, EscapesInnerQuotesForAtoms) {
   struct Case {
     const char* in;

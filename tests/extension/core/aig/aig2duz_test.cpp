@@ -160,6 +160,21 @@ TEST_F(AigTest, NamesDeclarationsAndSymbols) {
   EXPECT_EQ(text_of(Aig2Duz_get_symbol(translator(), 1073741823)), "!_aiger_i0__");
 }
 
+// A file may list a gate before the gates it reads: the definitions are
+// flattened and checked all the same, and the property's verdict is the
+// circuit's.
+TEST_F(AigTest, GatesListedBeforeTheirInputs) {
+  ASSERT_EQ(read_aiger("aag 5 2 0 1 3\n2\n4\n10\n10 8 3\n8 6 2\n6 2 4\n"), 0) << err_text();
+  EXPECT_EQ(text_of(SymbTable_get_define_body(st, qualified("___aiger_a0__"))), "(___aiger_a1__ & !_aiger_i0__)");
+  EXPECT_EQ(text_of(SymbTable_get_define_flatten_body(st, qualified("___aiger_a0__"))),
+            "(((_aiger_i0__ & _aiger_i1__) & _aiger_i0__) & !_aiger_i0__)");
+  ASSERT_TRUE(build()) << err_text();
+  // The bad state needs i0 and not i0: it is never reached.
+  const auto v = verdicts();
+  ASSERT_EQ(v.count("AIGER_ALWAYS"), 1u);
+  EXPECT_TRUE(v.at("AIGER_ALWAYS"));
+}
+
 // Files that cannot be read as a model are refused with nothing left of
 // them: no layer, property, hierarchy or translator.
 TEST_F(AigTest, FilesRefused) {

@@ -169,8 +169,10 @@ class Expansion {
 node_ptr master_compile_flattener_get_definition(MasterCompileFlattener_ptr self, SymbTable_ptr st, hash_ptr cache,
                                                  node_ptr name, MasterCompileFlattener_def_mode mode) {
   ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env_of(self));
-  if (SymbTable_is_symbol_var(st, name) || SymbTable_is_symbol_constant(st, name)) return name;
-  if (SymbTable_is_symbol_define(st, name)) {
+  // One look-up answers every question on the name's kind.
+  const SymbTableType kind = SymbTable_get_symbol_kind(st, name);
+  if ((kind & (STT_VAR | STT_CONSTANT)) != 0) return name;
+  if ((kind & STT_DEFINE) != 0) {
     node_ptr body = static_cast<node_ptr>(find_assoc(cache, name));
     if (body == FLATTENER_DEFINE_IN_PROGRESS) ErrorMgr_error_circular(errmgr, name);
     if (body == Nil) {
@@ -184,10 +186,7 @@ node_ptr master_compile_flattener_get_definition(MasterCompileFlattener_ptr self
     }
     return name;
   }
-  if (SymbTable_is_symbol_array_define(st, name) || SymbTable_is_symbol_variable_array(st, name) ||
-      SymbTable_is_symbol_function(st, name)) {
-    return name;
-  }
+  if ((kind & (STT_ARRAY_DEFINE | STT_VARIABLE_ARRAY | STT_FUNCTION)) != 0) return name;
   ErrorMgr_error_undefined(errmgr, name);
 }
 

@@ -27,6 +27,8 @@ struct Resolver {
   ErrorMgr_ptr errmgr;
 
   node_ptr mk(int kind, node_ptr a, node_ptr b) { return NodeMgr_find_node(nodes, kind, a, b); }
+  // The found node of n: n itself when it is one, without the look-up.
+  node_ptr own(node_ptr n) { return n == Nil || node_is_found(n) ? n : NodeMgr_find_atom(nodes, n); }
 
   // Replaces a formal parameter by the resolution of its actual.
   node_ptr follow_parameters(node_ptr n) {
@@ -47,9 +49,9 @@ struct Resolver {
       case CONTEXT:
         return candidate(cdr(n), car(n));
       case ATOM:
-        return mk(DOT, ctx, NodeMgr_find_atom(nodes, n));
+        return mk(DOT, ctx, own(n));
       case NUMBER:
-        return NodeMgr_find_atom(nodes, n);
+        return own(n);
       case SELF:
         return ctx;
       case DOT: {
@@ -58,7 +60,7 @@ struct Resolver {
           prefix = follow_parameters(candidate(car(n), ctx));
           if (prefix == Nil) ErrorMgr_rpterr(errmgr, "error in name resolution, operator = .");
         }
-        return mk(DOT, prefix, NodeMgr_find_atom(nodes, cdr(n)));
+        return mk(DOT, prefix, own(cdr(n)));
       }
       case BIT: {
         node_ptr base = candidate(car(n), ctx);
@@ -101,12 +103,13 @@ node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_pt
   Resolver r{st, nodes, MarvoEnv_get_error_mgr(env)};
   *self = ResolveSymbol_TAG();
 
-  node_ptr n = NodeMgr_find_atom(nodes, name);
+  // Names are found nodes mostly (every name of a circuit's gates is
+  // resolved several times while it is read): those are taken as they are.
+  node_ptr n = r.own(name);
   node_ptr cand = Nil;
   if (n != Nil && node_get_type(n) == ATOM) {
     cand = NodeMgr_find_node(nodes, DOT, context, n);
-  } else if (n != Nil && node_get_type(n) == DOT && car(n) == Nil && cdr(n) != Nil &&
-             NodeMgr_find_atom(nodes, cdr(n)) == cdr(n)) {
+  } else if (n != Nil && node_get_type(n) == DOT && car(n) == Nil && cdr(n) != Nil && r.own(cdr(n)) == cdr(n)) {
     // A name of the top level is its own candidate in every context: n is
     // the shared node of DOT over its shared atom.
     cand = n;

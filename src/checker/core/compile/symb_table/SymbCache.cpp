@@ -12,9 +12,11 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/NodeAddressHash.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/HugePages.h"
 
 namespace {
 
@@ -23,20 +25,26 @@ namespace {
 constexpr int FIRST_BLOCK_RECORDS = 4;
 constexpr int RECORDS_PER_BLOCK = 1024;
 constexpr unsigned INITIAL_CAPACITY = 8;
+// Blocks of a huge page once this many blocks are held (about 64,000 records).
+constexpr std::size_t LARGE_BLOCKS_FROM = 72;
 
+// 48 bytes: a table of a circuit holds one per gate.
 struct Record {
+  SymbType_ptr type;  // variables, variable arrays, functions
+  node_ptr context;   // defines, array defines, parameters, functions
+  node_ptr body;      // define bodies, actual parameters
+  union {
+    node_ptr flatten_body;  // in use: null until first requested
+    Record* next_free;      // given back: the next record of the free list
+  };
   SymbTableType kind;
-  SymbType_ptr type;      // variables, variable arrays, functions
-  node_ptr context;       // defines, array defines, parameters, functions
-  node_ptr body;          // define bodies, actual parameters
-  node_ptr flatten_body;  // null until first requested
-  int refs;               // constants
   // Variable arrays declared folded: the kind each element stands for
   // (STT_NONE when the elements are declared one by one).
   SymbTableType folded;
+  int refs;  // constants
   unsigned slot;
-  Record* next_free;
 };
+static_assert(sizeof(Record) == 48, "symbol records are 48 bytes");
 
 // A removed name keeps this marker so that declaring it again is seen as a
 // redeclaration.
@@ -112,12 +120,7 @@ class NameTable {
   }
 
  private:
-  static std::size_t slot_of(node_ptr name, std::size_t mask) {
-    auto key = reinterpret_cast<std::uintptr_t>(name);
-    key ^= key >> 17;
-    key *= UINT64_C(0x9E3779B97F4A7C15);
-    return static_cast<std::size_t>(key >> 20) & mask;
-  }
+  static std::size_t slot_of(node_ptr name, std::size_t mask) { return node_address_slot(name, mask); }
   // The slot of `name`, or the free slot where it goes.
   static Slot& place(std::vector<Slot>& slots, node_ptr name) {
     const std::size_t mask = slots.size() - 1;
@@ -126,7 +129,11 @@ class NameTable {
     }
   }
   void grow() {
-    std::vector<Slot> bigger(slots_.empty() ? 64 : 2 * slots_.size(), Slot{Nil, nullptr, STT_NONE});
+    const std::size_t size = slots_.empty() ? 64 : 2 * slots_.size();
+    std::vector<Slot> bigger;
+    bigger.reserve(size);
+    teld::advise_huge_pages(bigger.data(), size * sizeof(Slot));
+    bigger.assign(size, Slot{Nil, nullptr, STT_NONE});
     for (const Slot& slot : slots_) {
       if (slot.record != nullptr) place(bigger, slot.name) = slot;
     }
@@ -207,8 +214,11 @@ Record* take_record(SymbCache_ptr self) {
   }
   if (self->unused_count == 0) {
     const std::size_t doublings = std::min<std::size_t>(self->blocks.size(), 8);
-    const int records = std::min(FIRST_BLOCK_RECORDS << doublings, RECORDS_PER_BLOCK);
-    self->unused = static_cast<Record*>(MMalloc(sizeof(Record) * records));
+    int records = std::min(FIRST_BLOCK_RECORDS << doublings, RECORDS_PER_BLOCK);
+    // A table of a large model (a circuit's gates) takes huge pages.
+    if (self->blocks.size() >= LARGE_BLOCKS_FROM) records = int(teld::kHugePageBytes / sizeof(Record));
+    self->unused = static_cast<Record*>(teld::alloc_large(sizeof(Record) * records));
+    if (self->unused == nullptr) self->unused = static_cast<Record*>(MMalloc(sizeof(Record) * records));
     self->unused_count = records;
     self->blocks.push_back(self->unused);
   }
@@ -425,7 +435,7 @@ node_ptr SymbCache_get_actual_parameter_context(SymbCache_ptr self, node_ptr nam
 node_ptr SymbCache_get_define_flatten_body(SymbCache_ptr self, node_ptr name) {
   Record* r = lookup(self, name);
   if (r->flatten_body == Nil) {
-    node_ptr flat = Compile_FlattenSexpExpandDefine(self->table, r->body, r->context);
+    node_ptr flat = Compile_FlattenDefineBody(self->table, name, r->body, r->context);
     r = lookup(self, name);  // flattening may have declared or removed symbols
     if (r != nullptr) r->flatten_body = flat;
     return flat;

@@ -3,12 +3,12 @@
 #include "checker/core/compile/symb_table/SymbLayer.h"
 
 #include <string>
-#include <unordered_map>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/NodeAddressHash.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
@@ -48,7 +48,7 @@ struct SymbLayer_TAG {
   unsigned capacity = 0;
   unsigned index = 0;
   unsigned holes = 0;
-  std::unordered_map<node_ptr, unsigned> slots;
+  NodeSlotMap<unsigned> slots;  // each name's position in order
   int counters[C_COUNT] = {0};
 };
 
@@ -78,9 +78,8 @@ void add(SymbLayer_ptr self, node_ptr name, Counter counter, const char* log) {
 }
 
 void drop(SymbLayer_ptr self, node_ptr name, const char* log) {
-  auto it = self->slots.find(name);
-  self->order[it->second] = Nil;
-  self->slots.erase(it);
+  self->order[*self->slots.find(name)] = Nil;
+  self->slots.erase(name);
   self->holes++;
   // Halves the array when more than three quarters of it are holes.
   if (self->capacity > INITIAL_CAPACITY && (double)self->holes / self->capacity > 0.75) {
@@ -184,7 +183,7 @@ int SymbLayer_get_committed_encodings_num(SymbLayer_ptr self) { return self->com
 
 // ---- Declarations ------------------------------------------------------------------
 
-bool SymbLayer_can_declare_constant(SymbLayer_ptr self, node_ptr name) { return self->slots.count(name) == 0; }
+bool SymbLayer_can_declare_constant(SymbLayer_ptr self, node_ptr name) { return !self->slots.contains(name); }
 bool SymbLayer_can_declare_var(SymbLayer_ptr self, node_ptr name) {
   return !SymbCache_is_symbol_declared(self->cache, name);
 }
@@ -350,7 +349,7 @@ int SymbLayer_get_symbols_num(SymbLayer_ptr self) {
   return n;
 }
 
-bool SymbLayer_is_symbol_in_layer(SymbLayer_ptr self, node_ptr name) { return self->slots.count(name) != 0; }
+bool SymbLayer_is_symbol_in_layer(SymbLayer_ptr self, node_ptr name) { return self->slots.contains(name); }
 bool SymbLayer_is_variable_in_layer(SymbLayer_ptr self, node_ptr name) {
   return SymbLayer_is_symbol_in_layer(self, name) && SymbCache_is_symbol_var(self->cache, name);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -43,7 +44,7 @@ struct SymbTable_TAG {
   uint64_t det_counter = 0;
   TypeChecker_ptr checker;
   ResolveSymbol_ptr resolver;
-  std::map<std::string, HandledHash*> handled;
+  std::map<std::string, HandledHash*, std::less<>> handled;  // asked by key text, no copy
   std::unordered_set<node_ptr> non_continuous;
   std::unordered_map<node_ptr, int> categories;  // never emptied while the table lives
 };
@@ -541,7 +542,7 @@ void SymbTable_remove_trigger(SymbTable_ptr self, SymbTableTriggerFun trigger, S
 hash_ptr SymbTable_get_handled_hash_ptr(SymbTable_ptr self, const char* key, st_compare_func compare, st_hash_func hash,
                                         SymbTableHashFree destroy, SymbTableTriggerFun add_action,
                                         SymbTableTriggerFun remove_action, SymbTableTriggerFun redeclare_action) {
-  auto it = self->handled.find(key);
+  auto it = self->handled.find(std::string_view(key));
   if (it != self->handled.end()) return it->second->table;
   HandledHash* entry = (HandledHash*)MMalloc(sizeof(HandledHash));
   // Caches, asked once or more per node of every expression compiled.

@@ -263,6 +263,10 @@ bool TypeChecker_is_expression_type_checked(TypeChecker_ptr self, node_ptr e, no
   return tc_lookup_expr_type(self, type_checker_memo_key(self, e, context)) != nullptr;
 }
 
+void TypeChecker_note_expression_type(TypeChecker_ptr self, node_ptr e, node_ptr context, SymbType_ptr type) {
+  tc_set_expression_type(self, type_checker_memo_key(self, e, context), type);
+}
+
 bool TypeChecker_is_specification_wellformed(TypeChecker_ptr self, node_ptr spec) {
   self->memoizing_counter = 0;
   SymbType_ptr memo = tc_lookup_expr_type(self, spec);

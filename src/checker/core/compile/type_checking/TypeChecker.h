@@ -58,6 +58,11 @@ bool TypeChecker_is_expression_wellformed(TypeChecker_ptr self, node_ptr e, node
 SymbType_ptr TypeChecker_get_expression_type(TypeChecker_ptr self, node_ptr e, node_ptr context);
 // Whether the memo holds a type for e in context; types nothing.
 bool TypeChecker_is_expression_type_checked(TypeChecker_ptr self, node_ptr e, node_ptr context);
+// Records the type of e in context as the check would find it, without the
+// check: for a caller that built e itself of operands whose types it knows
+// (a circuit's gate, the conjunction of two booleans). Nothing when the
+// memo is off.
+void TypeChecker_note_expression_type(TypeChecker_ptr self, node_ptr e, node_ptr context, SymbType_ptr type);
 // A statement or property node (kinds 101 to 124) checked without context.
 bool TypeChecker_is_specification_wellformed(TypeChecker_ptr self, node_ptr spec);
 // The property's formula as the statement of its type (SPEC, LTLSPEC,
