@@ -40,10 +40,18 @@ bool invalid(GroupInfo_ptr h) { return h->first == -1 && h->last == -1; }
 
 }  // namespace
 
+// Whether the top-level groups are known to follow each other without
+// overlap (each ends before the next begins, none of negative size): then
+// their first and last levels both increase and the top-level list can be
+// searched by bisection. Reservations at the end of the order keep it so;
+// releases, dissolutions and reorderings make it unknown until checked.
+enum class TopOrder { kUnknown, kOrdered, kOverlapping };
+
 struct VarsHandler_TAG {
   DDMgr_ptr dd;
   Groups groups;  // top level, increasing first levels
   std::uint64_t next_id;
+  TopOrder top_order;  // what is known of the top-level groups' ranges
 };
 
 namespace {
@@ -55,10 +63,44 @@ bool verbose_above(VarsHandler_ptr self, int level) {
   return opts != nullptr && opt_verbose_level_gt(opts, level);
 }
 
-// Where the range first..last with chunk stands among the groups of list.
-Found search(const Groups& list, int first, int last, int chunk, VarsGroup** found) {
+// Whether a group ends before the next one begins.
+bool apart(const VarsGroup* a, const VarsGroup* b) { return a->last < b->first; }
+
+bool well_sized(const VarsGroup* g) { return g->first <= g->last + 1; }
+
+// Whether the top-level groups follow each other without overlap, checked
+// once after a change that may have broken it.
+bool top_ordered(VarsHandler_ptr self) {
+  if (self->top_order == TopOrder::kUnknown) {
+    const Groups& list = self->groups;
+    bool ordered = list.empty() || well_sized(list.front());
+    for (std::size_t i = 1; ordered && i < list.size(); i++) {
+      ordered = well_sized(list[i]) && apart(list[i - 1], list[i]);
+    }
+    self->top_order = ordered ? TopOrder::kOrdered : TopOrder::kOverlapping;
+  }
+  return self->top_order == TopOrder::kOrdered;
+}
+
+// The position of the first top-level group that ends at or after level:
+// every group before it ends below level. Position 0 unless the groups
+// are ordered, when their last levels increase.
+std::size_t first_reaching(VarsHandler_ptr self, int level) {
+  if (!top_ordered(self)) return 0;
+  auto at = std::partition_point(self->groups.begin(), self->groups.end(),
+                                 [level](const VarsGroup* g) { return g->last < level; });
+  return static_cast<std::size_t>(at - self->groups.begin());
+}
+
+// Where the range first..last with chunk stands among the groups of list
+// from position from (the groups before it are disjoint from the range);
+// ordered says that the groups follow each other without overlap, so that
+// the first group beginning after the (non-empty) range ends the search.
+Found search(const Groups& list, std::size_t from, bool ordered, int first, int last, int chunk, VarsGroup** found) {
   *found = nullptr;
-  for (VarsGroup* g : list) {
+  for (std::size_t i = from; i < list.size(); i++) {
+    VarsGroup* g = list[i];
+    if (ordered && g->first > last) break;
     for (;;) {
       if (first == g->first && last == g->last && chunk == g->chunk) {
         *found = g;
@@ -89,9 +131,32 @@ Found search(const Groups& list, int first, int last, int chunk, VarsGroup** fou
   return Found::kDisjoint;
 }
 
+// The search of a range among the top-level groups.
+Found search_top(VarsHandler_ptr self, int first, int last, int chunk, VarsGroup** found) {
+  // An empty range may be the exact match of an empty group anywhere.
+  if (first > last) return search(self->groups, 0, false, first, last, chunk, found);
+  return search(self->groups, first_reaching(self, first), top_ordered(self), first, last, chunk, found);
+}
+
 void insert_sorted(Groups* list, VarsGroup* g) {
   auto at = std::find_if(list->begin(), list->end(), [&](VarsGroup* e) { return e->first > g->first; });
   list->insert(at, g);
+}
+
+// Puts a new group into the top-level list before the first group with a
+// larger first level, keeping what is known of the list's order.
+void insert_top(VarsHandler_ptr self, VarsGroup* g) {
+  Groups& list = self->groups;
+  if (!top_ordered(self)) {
+    insert_sorted(&list, g);
+    return;
+  }
+  auto at = std::upper_bound(list.begin(), list.end(), g->first,
+                             [](int level, const VarsGroup* e) { return level < e->first; });
+  const bool stays =
+      well_sized(g) && (at == list.begin() || apart(*(at - 1), g)) && (at == list.end() || apart(g, *at));
+  list.insert(at, g);
+  if (!stays) self->top_order = TopOrder::kOverlapping;
 }
 
 // A fixed block over the group's levels, or the internal error.
@@ -144,9 +209,11 @@ void update_list(VarsHandler_ptr self, Groups* list) {
   }
 }
 
-// The list holding the group of a handle, and the group's position there.
-bool find_user(Groups* list, GroupInfo_ptr h, Groups** holder, std::size_t* pos) {
-  for (std::size_t i = 0; i < list->size(); i++) {
+// The list holding the group of a handle, and the group's position there,
+// searched from position from of list (the groups before it end below the
+// handle's last level, so none of them holds its range).
+bool find_user(Groups* list, std::size_t from, GroupInfo_ptr h, Groups** holder, std::size_t* pos) {
+  for (std::size_t i = from; i < list->size(); i++) {
     VarsGroup* g = (*list)[i];
     if (g->first > h->last) break;
     if (g->first > h->first || g->last < h->last) continue;
@@ -157,7 +224,7 @@ bool find_user(Groups* list, GroupInfo_ptr h, Groups** holder, std::size_t* pos)
         return true;
       }
     }
-    if (find_user(&g->nested, h, holder, pos)) return true;
+    if (find_user(&g->nested, 0, h, holder, pos)) return true;
   }
   return false;
 }
@@ -189,7 +256,7 @@ void print_list(const Groups& list, std::FILE* stream, int depth) {
 
 }  // namespace
 
-VarsHandler_ptr VarsHandler_create(DDMgr_ptr dd) { return new VarsHandler_TAG{dd, {}, 0}; }
+VarsHandler_ptr VarsHandler_create(DDMgr_ptr dd) { return new VarsHandler_TAG{dd, {}, 0, TopOrder::kOrdered}; }
 
 void VarsHandler_destroy(VarsHandler_ptr self) {
   for (VarsGroup* g : self->groups) destroy_group(self, g);
@@ -200,7 +267,7 @@ DDMgr_ptr VarsHandler_get_dd_manager(VarsHandler_ptr self) { return self->dd; }
 
 bool VarsHandler_can_group(VarsHandler_ptr self, int first_level, int size, int chunk) {
   VarsGroup* g;
-  const Found f = search(self->groups, first_level, first_level + size - 1, chunk, &g);
+  const Found f = search_top(self, first_level, first_level + size - 1, chunk, &g);
   return f != Found::kCrossing && f != Found::kDifferentChunk;
 }
 
@@ -209,7 +276,7 @@ GroupInfo_ptr VarsHandler_reserve_group(VarsHandler_ptr self, int from_level, in
   VarsGroup* group = nullptr;
   if (from_level >= 0 && shared) {
     VarsGroup* g;
-    const Found f = search(self->groups, from_level, from_level + size - 1, chunk, &g);
+    const Found f = search_top(self, from_level, from_level + size - 1, chunk, &g);
     if (f == Found::kExact) {
       group = g;
     } else if (f == Found::kInside) {
@@ -223,7 +290,11 @@ GroupInfo_ptr VarsHandler_reserve_group(VarsHandler_ptr self, int from_level, in
     int start = -1;
     if (from_level >= 0) {
       int c = from_level;
-      for (VarsGroup* e : self->groups) {
+      // Groups that end below the asked level neither hold the range nor
+      // move the candidate (unless the range is empty).
+      const std::size_t from = size > 0 ? first_reaching(self, from_level) : 0;
+      for (std::size_t i = from; i < self->groups.size(); i++) {
+        VarsGroup* e = self->groups[i];
         if (e->first - c >= size) {
           start = c;
           break;
@@ -244,7 +315,7 @@ GroupInfo_ptr VarsHandler_reserve_group(VarsHandler_ptr self, int from_level, in
     const int index = dd_get_index_at_level(self->dd, start);
     MtrNode* block = size > 0 ? make_block(self, index, size, &reordering, "creating") : nullptr;
     group = new VarsGroup{start, start + size - 1, index, chunk, block, {}, nullptr, {}};
-    insert_sorted(&self->groups, group);
+    insert_top(self, group);
   }
   auto handle = new GroupInfo_TAG{self->next_id++, group->first, group->first + size - 1};
   group->users.push_back(handle);
@@ -259,7 +330,7 @@ bool VarsHandler_release_group(VarsHandler_ptr self, GroupInfo_ptr handle) {
   }
   Groups* holder = nullptr;
   std::size_t pos = 0;
-  if (invalid(handle) || !find_user(&self->groups, handle, &holder, &pos)) {
+  if (invalid(handle) || !find_user(&self->groups, first_reaching(self, handle->last), handle, &holder, &pos)) {
     delete handle;
     return false;
   }
@@ -267,7 +338,9 @@ bool VarsHandler_release_group(VarsHandler_ptr self, GroupInfo_ptr handle) {
   g->users.erase(std::find(g->users.begin(), g->users.end(), handle));
   delete handle;
   if (!g->users.empty()) return false;
-  // The group goes; the groups nested in it take its place.
+  // The group goes; the groups nested in it take its place (they may
+  // overlap each other).
+  if (holder == &self->groups && !g->nested.empty()) self->top_order = TopOrder::kUnknown;
   for (VarsGroup* n : g->nested) n->parent = g->parent;
   holder->erase(holder->begin() + static_cast<long>(pos));
   holder->insert(holder->begin() + static_cast<long>(pos), g->nested.begin(), g->nested.end());
@@ -295,6 +368,7 @@ void VarsHandler_dissolve_group(VarsHandler_ptr self, GroupInfo_ptr handle) {
                static_cast<unsigned long>(handle->id), handle->first, handle->last - handle->first + 1);
   }
   VarsHandler_update_levels(self);
+  self->top_order = TopOrder::kUnknown;
   std::vector<VarsGroup*> path;
   if (invalid(handle) || !path_to(&self->groups, handle, &path)) {
     delete handle;
@@ -330,7 +404,10 @@ void VarsHandler_dissolve_group(VarsHandler_ptr self, GroupInfo_ptr handle) {
   delete handle;
 }
 
-void VarsHandler_update_levels(VarsHandler_ptr self) { update_list(self, &self->groups); }
+void VarsHandler_update_levels(VarsHandler_ptr self) {
+  update_list(self, &self->groups);
+  self->top_order = TopOrder::kUnknown;
+}
 
 void VarsHandler_print(VarsHandler_ptr self, std::FILE* stream) { print_list(self->groups, stream, 0); }
 

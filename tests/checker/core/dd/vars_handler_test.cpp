@@ -130,10 +130,89 @@ TEST_F(VarsHandlerTest, LevelsFollowTheOrder) {
   EXPECT_EQ(printed(), "");
 }
 
+// The groups as printed, read back as a tree: the plain, linear reading of
+// where a range stands and where a new block goes, to hold the handler's
+// answers against.
+struct PrintedGroup {
+  int first = 0, last = 0, chunk = 0;
+  std::vector<PrintedGroup> nested;
+};
+
+std::vector<PrintedGroup> read_groups(const std::string& text) {
+  std::vector<PrintedGroup> top;
+  std::vector<std::vector<PrintedGroup>*> at_depth{&top};
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t depth = line.find_first_not_of(' ') / 2;
+    PrintedGroup g;
+    char kind = 0;
+    int index = 0;
+    std::sscanf(line.c_str() + 2 * depth, "%c %d-%d idx:%d chunk:%d", &kind, &g.first, &g.last, &index, &g.chunk);
+    at_depth.resize(depth + 1);
+    at_depth[depth]->push_back(g);
+    at_depth.push_back(&at_depth[depth]->back().nested);
+  }
+  return top;
+}
+
+enum class Standing { kExact, kDisjoint, kCrossing, kDifferentChunk, kInside };
+
+// Where first..last with chunk stands: the first group of the list that is
+// not disjoint from it decides; *exact_first is an exact group's level.
+Standing standing(const std::vector<PrintedGroup>& list, int first, int last, int chunk, int* exact_first) {
+  for (const PrintedGroup& top : list) {
+    const PrintedGroup* g = &top;
+    for (;;) {
+      if (first == g->first && last == g->last && chunk == g->chunk) {
+        *exact_first = g->first;
+        return Standing::kExact;
+      }
+      if (last < g->first || first > g->last) break;
+      if (first < g->first || last > g->last) return Standing::kCrossing;
+      if (chunk != g->chunk) return Standing::kDifferentChunk;
+      const PrintedGroup* deeper = nullptr;
+      for (const PrintedGroup& n : g->nested) {
+        if (n.first > last) break;
+        if (n.last < first) continue;
+        if (n.first <= first && n.last >= last) {
+          deeper = &n;
+          break;
+        }
+        return Standing::kCrossing;
+      }
+      if (deeper == nullptr) return Standing::kInside;
+      g = deeper;
+    }
+  }
+  return Standing::kDisjoint;
+}
+
+// The first level a reservation obtains.
+int expected_level(const std::vector<PrintedGroup>& top, int vars, int from, int size, int chunk, bool shared) {
+  if (from >= 0 && shared) {
+    int exact = -1;
+    const Standing s = standing(top, from, from + size - 1, chunk, &exact);
+    if (s == Standing::kExact) return exact;
+    if (s == Standing::kInside) return from;
+  }
+  if (from >= 0) {
+    int c = from;
+    for (const PrintedGroup& e : top) {
+      if (e.first - c >= size) return c;
+      if (e.first >= from || e.last >= c) c = std::max(c, e.last + 1);
+    }
+    if (c + size <= vars) return c;
+  }
+  return std::max(vars, 1);
+}
+
 // A run of random reservations, releases, dissolutions and reorderings
 // against the plain expectation: each live handle keeps the variables it
 // got, on adjacent levels; physical blocks are fixed groups of the tree;
-// functions built before keep their truth tables.
+// functions built before keep their truth tables; whether a range can be a
+// block and where a reservation lands agree with a plain reading of the
+// printed groups.
 class VarsHandlerRandomTest : public VarsHandlerTest, public ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(VarsHandlerRandomTest, RandomizedAgainstAPlainModel) {
@@ -199,13 +278,23 @@ TEST_P(VarsHandlerRandomTest, RandomizedAgainstAPlainModel) {
           from = 1 + static_cast<int>(rng() % static_cast<unsigned>(dd_get_size(dd) - 1));
         }
         const bool shared = rng() % 2 == 0;
+        const std::vector<PrintedGroup> groups = read_groups(before);
+        if (from >= 0) {
+          int exact = -1;
+          const Standing s = standing(groups, from, from + size - 1, chunk, &exact);
+          EXPECT_EQ(VarsHandler_can_group(vh, from, size, chunk),
+                    s != Standing::kCrossing && s != Standing::kDifferentChunk)
+              << "step " << step << ": " << from << " size " << size << " chunk " << chunk;
+        }
         if (from >= 0 && !VarsHandler_can_group(vh, from, size, chunk) && shared) {
           skipped = true;
           return;
         }
         if (dd_get_size(dd) + size > 40) from = 1;  // keep the manager small
+        const int expected = expected_level(groups, dd_get_size(dd), from, size, chunk, shared);
         int level = -1;
         GroupInfo_ptr h = VarsHandler_reserve_group(vh, from, size, chunk, shared, &level);
+        EXPECT_EQ(level, expected) << "step " << step << ": from " << from << " size " << size << " chunk " << chunk;
         EXPECT_EQ(GroupInfo_get_first_level(h), level);
         EXPECT_EQ(GroupInfo_get_last_level(h), level + size - 1);
         live.push_back(Live{h, indices_at(level, level + size - 1)});
