@@ -92,13 +92,7 @@ class TseitinCNFGenerator : public CNFGenerator {
   void handle_and(const Term_* t) { handle_gate(t, mgr_->get_and_symbol(), true); }
   void handle_or(const Term_* t) { handle_gate(t, mgr_->get_or_symbol(), false); }
   void handle_iff(const Term_* t);
-  bool is_shared(const Term_* t) const {
-    if (parents_.empty()) {
-      return false;
-    }
-    auto it = parents_.find(t);
-    return it != parents_.end() && it->second > 1;
-  }
+  bool is_shared(const Term_* t) const { return parents_.get(t) > 1; }
 
  private:
   bool is_gate_symbol(const Symbol* s) const {
@@ -121,6 +115,8 @@ class TseitinCNFGenerator : public CNFGenerator {
   cnf_detail::TermBits clause_seen_;
   std::vector<const Term_*> gates_;
   std::vector<const Term_*> scratch_;
+  // The conjuncts of the formula being converted still to be taken apart.
+  std::vector<const Term_*> conjuncts_;
   std::vector<const Term_*> leaves_;
   std::vector<bool> polarities_;
   std::vector<const Term_*> seen_trail_;
@@ -138,8 +134,10 @@ void TseitinCNFGenerator<Sink>::operator()(const Term_* formula) {
     parents_trail_.push_back(formula);
   }
   helper_.find_parents(formula, parents_, true);
-  // A local stack: make_cnf reuses the member stacks.
-  std::vector<const Term_*> todo{formula};
+  // A stack of its own: make_cnf reuses the other member stacks.
+  std::vector<const Term_*>& todo = conjuncts_;
+  todo.clear();
+  todo.push_back(formula);
   while (!todo.empty()) {
     const Term_* u = todo.back();
     todo.pop_back();
@@ -152,8 +150,7 @@ void TseitinCNFGenerator<Sink>::operator()(const Term_* formula) {
       todo.push_back(u->get_child(1));
       continue;
     }
-    helper_.check_clause(u, clause_cache_);
-    if (clause_cache_.find(u)->second) {
+    if (helper_.check_clause(u, clause_cache_)) {
       handle_clause(u, s == mgr_->get_not_symbol());
     } else {
       make_cnf(u);

@@ -31,12 +31,11 @@ bool CnfHelper::is_literal(const TermManager* m, const Term_* t) {
 // positive place) and is itself a clause; an iff entry is a clause only for
 // the top-level question, never as a part of a larger disjunction.
 int CnfHelper::ClauseChecker::cached_verdict(const Term_* u, bool negative) {
-  auto it = cache->find(u);
   const Term_* v = u;
   if (v->get_symbol() == mgr->get_not_symbol()) {
     v = v->get_child(0);
   }
-  if (!negative && it->second && v->get_symbol() != mgr->get_iff_symbol()) {
+  if (!negative && cache->get(u) && v->get_symbol() != mgr->get_iff_symbol()) {
     return 1;
   }
   result = false;
@@ -46,13 +45,13 @@ int CnfHelper::ClauseChecker::cached_verdict(const Term_* u, bool negative) {
 int CnfHelper::ClauseChecker::visit(const Term_* u, bool preorder) {
   bool negative = polarity.back();
   if (!preorder) {
-    if (cache->count(u)) {
+    if (cache->known(u)) {
       return cached_verdict(u, negative);
     }
     polarity.pop_back();
     return 2;
   }
-  if (cache->count(u)) {
+  if (cache->known(u)) {
     return cached_verdict(u, negative);
   }
   const Symbol* s = u->get_symbol();
@@ -82,12 +81,7 @@ int CnfHelper::ParentFinder::visit(const Term_* u, bool preorder) {
     return 1;
   }
   for (const Term_* a : *u) {
-    auto it = counts->find(a);
-    if (it == counts->end()) {
-      counts->insert({a, step});
-    } else {
-      it->second += step;
-    }
+    counts->add(a, step);
   }
   return 2;
 }
@@ -101,24 +95,26 @@ CnfHelper::CnfHelper(TermManager* mgr)
       finder_(mgr),
       parent_visitor_(&finder_, true, &mgr->get_visit_marks()) {}
 
-void CnfHelper::check_clause(const Term_* t, ClauseCache& cache) {
-  if (cache.count(t)) {
-    return;
+bool CnfHelper::check_clause(const Term_* t, ClauseCache& cache) {
+  if (cache.known(t)) {
+    return cache.get(t);
   }
   const Term_* e = t;
   if (e->get_symbol() == mgr_->get_not_symbol()) {
     e = e->get_child(0);
   }
   if (e->get_symbol() == mgr_->get_iff_symbol()) {
-    cache.insert({t, is_literal(mgr_, e->get_child(0)) && is_literal(mgr_, e->get_child(1))});
-    return;
+    const bool clause = is_literal(mgr_, e->get_child(0)) && is_literal(mgr_, e->get_child(1));
+    cache.set(t, clause);
+    return clause;
   }
   checker_.polarity.clear();
   checker_.polarity.push_back(false);
   checker_.result = true;
   checker_.cache = &cache;
   clause_visitor_.visit(t, true);
-  cache.insert({t, checker_.result});
+  cache.set(t, checker_.result);
+  return checker_.result;
 }
 
 void CnfHelper::find_parents(const Term_* t, CountMap& counts, bool up) {

@@ -7,16 +7,56 @@
 
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termvisitor.h"
-#include "smt/terms/utils/hashtable.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace zolt {
 
 class CnfHelper {
  public:
-  using ClauseCache = hsh::HashMap<const Term_*, bool>;
-  using CountMap = hsh::HashMap<const Term_*, int>;
+  // Whether a term is a clause, by term id: the conversion asks for every
+  // conjunct and every gate, so a look-up is an index, not a hash.
+  class ClauseCache {
+   public:
+    bool known(const Term_* t) const {
+      const uint64_t id = t->get_id();
+      return id < verdicts_.size() && verdicts_[id] != UNKNOWN;
+    }
+    // Only for a known term.
+    bool get(const Term_* t) const { return verdicts_[t->get_id()] == CLAUSE; }
+    void set(const Term_* t, bool clause) {
+      const uint64_t id = t->get_id();
+      if (id >= verdicts_.size()) {
+        verdicts_.resize(std::max<std::size_t>(id + 1, 2 * verdicts_.size()), UNKNOWN);
+      }
+      verdicts_[id] = clause ? CLAUSE : NOT_CLAUSE;
+    }
+
+   private:
+    enum : unsigned char { UNKNOWN, CLAUSE, NOT_CLAUSE };
+    std::vector<unsigned char> verdicts_;
+  };
+
+  // The number of connectives using each term, by term id.
+  class CountMap {
+   public:
+    int get(const Term_* t) const {
+      const uint64_t id = t->get_id();
+      return id < counts_.size() ? counts_[id] : 0;
+    }
+    void add(const Term_* t, int step) {
+      const uint64_t id = t->get_id();
+      if (id >= counts_.size()) {
+        counts_.resize(std::max<std::size_t>(id + 1, 2 * counts_.size()), 0);
+      }
+      counts_[id] += step;
+    }
+
+   private:
+    std::vector<int> counts_;
+  };
 
   // Walks a formula under its negations; the result turns false at the
   // first node that cannot be part of a disjunction of literals.
@@ -50,9 +90,9 @@ class CnfHelper {
   CnfHelper(const CnfHelper&) = delete;
   CnfHelper& operator=(const CnfHelper&) = delete;
 
-  // Makes sure the cache tells whether t is a clause; an entry present is
-  // kept as it is.
-  void check_clause(const Term_* t, ClauseCache& cache);
+  // Makes sure the cache tells whether t is a clause, and returns its
+  // entry; an entry present is kept as it is.
+  bool check_clause(const Term_* t, ClauseCache& cache);
   void find_parents(const Term_* t, CountMap& counts, bool up);
 
   // A Boolean term that is none of the connectives and constants.

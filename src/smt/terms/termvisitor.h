@@ -23,15 +23,18 @@ class TermVisitor {
   TermVisitor(const TermVisitor&) = delete;
   TermVisitor& operator=(const TermVisitor&) = delete;
 
+  // The stack is kept between walks so that many small walks allocate
+  // nothing; a walk uses only the part above where it found it, so a
+  // callback may start another walk of this visitor.
   void visit(const Term_* t, bool clear_after) {
-    CacheCleaner cleaner(this, clear_after);
-    std::vector<const Term_*> stack;
-    stack.push_back(t);
-    while (!stack.empty()) {
-      const Term_* u = stack.back();
+    const std::size_t base = stack_.size();
+    CacheCleaner cleaner(this, clear_after, base);
+    stack_.push_back(t);
+    while (stack_.size() > base) {
+      const Term_* u = stack_.back();
       uint64_t id = u->get_id();
       if (cache_ && get_bit(2 * id)) {
-        stack.pop_back();
+        stack_.pop_back();
         continue;
       }
       if (!get_bit(2 * id + 1)) {
@@ -48,7 +51,7 @@ class TermVisitor {
             if (cache_ && get_bit(2 * c->get_id())) {
               continue;
             }
-            stack.push_back(c);
+            stack_.push_back(c);
             pushed = true;
           }
           if (pushed) {
@@ -56,7 +59,7 @@ class TermVisitor {
           }
         }
       }
-      stack.pop_back();
+      stack_.pop_back();
       int r = callback_->visit(u, false);
       if (cache_) {
         set_bit(2 * id, true);
@@ -76,8 +79,9 @@ class TermVisitor {
   // ends, if asked to.
   class CacheCleaner {
    public:
-    CacheCleaner(TermVisitor* v, bool active) : v_(v), active_(active) {}
+    CacheCleaner(TermVisitor* v, bool active, std::size_t base) : v_(v), active_(active), base_(base) {}
     ~CacheCleaner() {
+      v_->stack_.resize(base_);
       if (active_) {
         v_->clear_marks();
       }
@@ -86,6 +90,7 @@ class TermVisitor {
    private:
     TermVisitor* v_;
     bool active_;
+    std::size_t base_;
   };
 
   bool get_bit(uint64_t i) const { return i < marks_->size() && (*marks_)[i]; }
@@ -121,6 +126,8 @@ class TermVisitor {
   std::vector<bool> own_marks_;
   std::vector<bool>* marks_;
   std::vector<const Term_*> entered_;
+  // The pending terms of the walks under way, innermost walk on top.
+  std::vector<const Term_*> stack_;
 };
 
 }  // namespace zolt

@@ -19,9 +19,13 @@ class CnfHelperTest : public SimplifierTest {
 
   bool clause(const Term_* t) {
     CnfHelper::ClauseCache cache;
-    helper.check_clause(t, cache);
-    EXPECT_EQ(cache.size(), 1u);
-    return cache.find(t)->second;
+    const bool verdict = helper.check_clause(t, cache);
+    EXPECT_TRUE(cache.known(t));
+    EXPECT_EQ(cache.get(t), verdict);
+    for (const Term_* c : *t) {
+      EXPECT_FALSE(cache.known(c)) << "only the formula asked about gets an entry";
+    }
+    return verdict;
   }
 
   CnfHelper helper{&m};
@@ -63,28 +67,28 @@ TEST_F(CnfHelperTest, RecognisesClauses) {
 TEST_F(CnfHelperTest, UsesTheCallersCache) {
   const Term_* inner = disj(y, conj(x, z));  // no clause, but entered as one
   CnfHelper::ClauseCache cache;
-  cache.insert({inner, true});
-  helper.check_clause(disj(x, inner), cache);
-  EXPECT_TRUE(cache.find(disj(x, inner))->second) << "a cached clause is taken as it is";
+  cache.set(inner, true);
+  EXPECT_TRUE(helper.check_clause(disj(x, inner), cache));
+  EXPECT_TRUE(cache.get(disj(x, inner))) << "a cached clause is taken as it is";
 
   // A cached clause under a negation, a cached non-clause and a cached
   // iff make the whole formula no clause.
-  cache.clear();
-  cache.insert({disj(y, z), true});
-  helper.check_clause(disj(x, n(disj(y, z))), cache);
-  EXPECT_FALSE(cache.find(disj(x, n(disj(y, z))))->second);
-  cache.insert({disj(x, z), false});
-  helper.check_clause(disj(y, disj(x, z)), cache);
-  EXPECT_FALSE(cache.find(disj(y, disj(x, z)))->second);
+  CnfHelper::ClauseCache other;
+  other.set(disj(y, z), true);
+  EXPECT_FALSE(helper.check_clause(disj(x, n(disj(y, z))), other));
+  EXPECT_FALSE(other.get(disj(x, n(disj(y, z)))));
+  other.set(disj(x, z), false);
+  EXPECT_FALSE(helper.check_clause(disj(y, disj(x, z)), other));
+  EXPECT_FALSE(other.get(disj(y, disj(x, z))));
   const Term_* e = iff(x, y);
-  cache.insert({e, true});
-  helper.check_clause(disj(z, e), cache);
-  EXPECT_FALSE(cache.find(disj(z, e))->second);
+  other.set(e, true);
+  EXPECT_FALSE(helper.check_clause(disj(z, e), other));
+  EXPECT_FALSE(other.get(disj(z, e)));
 
   // An entry present is never recomputed.
-  cache.insert({conj(x, y), true});
-  helper.check_clause(conj(x, y), cache);
-  EXPECT_TRUE(cache.find(conj(x, y))->second);
+  other.set(conj(x, y), true);
+  EXPECT_TRUE(helper.check_clause(conj(x, y), other));
+  EXPECT_TRUE(other.get(conj(x, y)));
 }
 
 TEST_F(CnfHelperTest, NegatedDisjunctionInsideADisjunctionIsNoClause) {
@@ -101,28 +105,28 @@ TEST_F(CnfHelperTest, CountsParentsUpAndDown) {
   const Term_* f = conj(l, r);
   CnfHelper::CountMap counts;
   helper.find_parents(f, counts, true);
-  EXPECT_EQ(counts.find(x)->second, 2);
-  EXPECT_EQ(counts.find(y)->second, 1);
-  EXPECT_EQ(counts.find(z)->second, 1);
-  EXPECT_EQ(counts.find(l)->second, 1);
-  EXPECT_EQ(counts.find(r)->second, 1);
-  EXPECT_EQ(counts.count(f), 0u);
+  EXPECT_EQ(counts.get(x), 2);
+  EXPECT_EQ(counts.get(y), 1);
+  EXPECT_EQ(counts.get(z), 1);
+  EXPECT_EQ(counts.get(l), 1);
+  EXPECT_EQ(counts.get(r), 1);
+  EXPECT_EQ(counts.get(f), 0);
 
   // Atoms' arguments get no count; an argument twice in one parent
   // counts twice.
   const Term_* g = m.make_term(m.get_and_symbol(), {atom, atom});
   helper.find_parents(g, counts, true);
-  EXPECT_EQ(counts.find(atom)->second, 2);
-  EXPECT_EQ(counts.count(i), 0u);
+  EXPECT_EQ(counts.get(atom), 2);
+  EXPECT_EQ(counts.get(i), 0);
 
   helper.find_parents(f, counts, false);
   helper.find_parents(g, counts, false);
-  for (const auto& e : counts) {
-    EXPECT_EQ(e.second, 0) << e.first->to_str();
+  for (const Term_* t : {x, y, z, l, r, f, atom, g, i}) {
+    EXPECT_EQ(counts.get(t), 0) << t->to_str();
   }
   // The shared marks are left clear for the next walk.
   helper.find_parents(f, counts, true);
-  EXPECT_EQ(counts.find(x)->second, 2);
+  EXPECT_EQ(counts.get(x), 2);
 }
 
 }  // namespace

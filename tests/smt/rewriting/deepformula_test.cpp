@@ -37,11 +37,11 @@ TEST_F(DeepFormulaTest, BooleanPassesWalkIteratively) {
   CnfHelper::ClauseCache cache;
   helper.check_clause(chain, cache);
   helper.check_clause(negated, cache);
-  EXPECT_TRUE(cache.find(chain)->second);
-  EXPECT_FALSE(cache.find(negated)->second);
+  EXPECT_TRUE(cache.get(chain));
+  EXPECT_FALSE(cache.get(negated));
   CnfHelper::CountMap counts;
   helper.find_parents(chain, counts, true);
-  EXPECT_EQ(counts.find(atoms[depth / 2])->second, 1);
+  EXPECT_EQ(counts.get(atoms[depth / 2]), 1);
 
   NNFGenerator nnf(&m);
   const Term_* pushed = nnf(negated);
