@@ -165,6 +165,11 @@ bool ItpSeq::fixpoint() {
     // answered it before and is still in R_{i+1} answers it without the
     // solver.
     bool sat = witnesses.holds(*model->aigmgr(), i, reach);
+    // The newest element has no witness yet, and its query is the one that
+    // grows with the elements. A successor of the state that left R_1 ...
+    // R_{i-1} for R_i is likely to leave R_1 ... R_i for R_{i+1}; each
+    // candidate is checked against the elements.
+    if (!sat && i > 0 && i + 1 == reach.size()) sat = adopt_successor(i, kSuccessorAttempts);
     if (!sat) {
       TimeKeeper ts(&solve_time);
       sat = main_solver->solve(assumptions);
@@ -175,6 +180,27 @@ bool ItpSeq::fixpoint() {
       return true;
     }
     assumptions.back() = -assumptions.back();
+  }
+  return false;
+}
+
+bool ItpSeq::adopt_successor(std::size_t i, int attempts) {
+  const AigManager& m = *model->aigmgr();
+  const std::vector<std::pair<Aig, bool>>& from = witnesses.witness(i - 1);
+  if (from.empty()) return false;
+  std::vector<std::pair<Aig, bool>> in, next;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    in = from;
+    for (const Aig v : model->inputs()) in.emplace_back(v, (sim_random.draw() & 1) != 0);
+    next.clear();
+    for (const Aig x : model->statevars()) {
+      const int v = witnesses.ternary_value(m, model->next_value(x), in);
+      // A latch whose next value is unknown (the witness leaves a variable
+      // out) makes the successor unknown, and no answer.
+      if (v < 0) return false;
+      next.emplace_back(x, v == 1);
+    }
+    if (witnesses.adopt(m, i, reach, next)) return true;
   }
   return false;
 }
