@@ -585,6 +585,14 @@ int SequenceWitnesses::ternary_value(const AigManager& m, Aig f, const std::vect
   return r;
 }
 
+void SequenceWitnesses::ternary_values(const AigManager& m, const std::vector<Aig>& fs,
+                                       const std::vector<std::pair<Aig, bool>>& state, std::vector<int>& out) const {
+  load(m, state);
+  out.clear();
+  for (const Aig f : fs) out.push_back(evaluate(f));
+  unload();
+}
+
 bool SequenceWitnesses::holds(const AigManager& m, std::size_t i, const std::vector<Aig>& seq) const {
   if (i >= states.size() || states[i].empty()) return false;
   const std::vector<std::pair<Aig, bool>>& w = states[i];

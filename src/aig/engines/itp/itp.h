@@ -151,6 +151,9 @@ class SequenceWitnesses {
     static const std::vector<std::pair<AigManager::Aig, bool>> none;
     return i < states.size() ? states[i] : none;
   }
+  // The values of `fs` (as ternary_value) in `state`, in one walk.
+  void ternary_values(const AigManager& m, const std::vector<AigManager::Aig>& fs,
+                      const std::vector<std::pair<AigManager::Aig, bool>>& state, std::vector<int>& out) const;
   // The value of f (1 true, 0 false, -1 unknown) in `state` by ternary
   // simulation of its cone.
   int ternary_value(const AigManager& m, AigManager::Aig f,

@@ -83,6 +83,11 @@ class ItpSeq : public Prover {
   // The states that answered the fixpoint queries (R_{i+1} outside R_1 ...
   // R_i) last.
   SequenceWitnesses witnesses;
+  // Per query, 1 once a successor failed to answer it as an earlier
+  // query (it is not tried there again).
+  std::vector<char> successor_missed;
+  // The next-state function of each latch, in the order of the latches.
+  std::vector<Aig> next_values;
   // Draws the inputs of the successors that `adopt_successor` tries.
   Random sim_random;
   std::vector<int> partitions;
