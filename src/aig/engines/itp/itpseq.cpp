@@ -170,9 +170,9 @@ bool ItpSeq::fixpoint() {
     // grows with the elements. A successor of the state that left R_1 ...
     // R_{i-1} for R_i is likely to leave R_1 ... R_i for R_{i+1}; each
     // candidate is checked against the elements.
-    if (!sat && i > 0 && i + 1 == reach.size()) {
+    if (!sat && i + 1 == reach.size()) {
       sat = adopt_successor(i, kSuccessorAttempts);
-    } else if (!sat && i > 0 && successor_missed[i] == 0) {
+    } else if (!sat && successor_missed[i] == 0) {
       // An earlier query whose witness moved away is tried likewise, as
       // long as successors have answered it.
       sat = adopt_successor(i, 1);

@@ -60,6 +60,7 @@ class ItpSeq : public Prover {
   // random inputs, answers query i (R_{i+1} outside R_1 ... R_i); it then
   // becomes that query's witness.
   bool adopt_successor(std::size_t i, int attempts);
+  // Inputs drawn for the newest element's query (earlier queries get one).
   static constexpr int kSuccessorAttempts = 4;
   void extract_cex(int k);
   SatLit main_lit(Aig f);
