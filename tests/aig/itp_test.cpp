@@ -419,4 +419,45 @@ TEST(ItpUnrollTest, DeepConesRunInBoundedStack) {
   EXPECT_EQ(u.base(u.unroll(m.next_value(x), 0)), m.next_value(x));
 }
 
+// A state from outside the solver answers a containment query only when it
+// lies in the query's element and in no earlier one, with unknown values
+// (variables left out) giving no answer; elements share gates, which one
+// walk evaluates once for all of them.
+TEST(SequenceWitnessesTest, AdoptedStatesAnswerTheirQueryOnly) {
+  AigManager m;
+  const Aig a = m.aig_var(1), b = m.aig_var(2), c = m.aig_var(3);
+  const Aig ab = m.aig_and(a, b);
+  const Aig not_b_or_c = AigManager::aig_not(m.aig_and(b, AigManager::aig_not(c)));
+  const std::vector<Aig> seq = {ab, a, m.aig_and(AigManager::aig_not(ab), not_b_or_c)};
+  struct Case {
+    std::size_t query;
+    std::vector<std::pair<Aig, bool>> state;
+    bool answers;
+  };
+  const Case cases[] = {
+      {2, {{a, false}, {b, false}, {c, false}}, true},
+      {2, {{a, true}, {b, false}, {c, false}}, false},  // in R_2
+      {2, {{a, false}, {b, true}, {c, false}}, false},  // outside R_3
+      {2, {{a, false}, {b, true}, {c, true}}, true},
+      {2, {{a, true}, {b, true}, {c, true}}, false},  // outside R_3, in R_1
+      {2, {{a, false}, {c, false}}, false},           // R_3 unknown
+      {1, {{a, true}, {b, false}}, true},
+      {1, {{a, true}}, false},  // R_1 unknown
+      {0, {{a, true}, {b, true}}, true},
+  };
+  for (const Case& t : cases) {
+    brenlox::SequenceWitnesses w;
+    const std::vector<std::pair<Aig, bool>> before = {{a, false}, {b, false}, {c, true}};
+    using State = std::vector<std::pair<Aig, bool>>;
+    if (t.query == 2) {
+      ASSERT_TRUE(w.adopt(m, 2, seq, before));
+    }
+    EXPECT_EQ(w.adopt(m, t.query, seq, t.state), t.answers);
+    EXPECT_EQ(w.holds(m, t.query, seq), t.answers || t.query == 2);
+    // A rejected state leaves the query's witness as it was.
+    const State expected = t.answers ? t.state : t.query == 2 ? before : State{};
+    EXPECT_EQ(w.witness(t.query), expected);
+  }
+}
+
 }  // namespace

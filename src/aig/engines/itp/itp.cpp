@@ -532,14 +532,18 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
   return result;
 }
 
-int SequenceWitnesses::ternary_value(const AigManager& m, Aig f, const std::vector<std::pair<Aig, bool>>& state) const {
+void SequenceWitnesses::load(const AigManager& m, const std::vector<std::pair<Aig, bool>>& state) const {
   const Aig top = AigManager::positive(m.aig_true());
-  auto set = [this](Aig n, signed char v) {
-    value[n] = v;
-    touched.push_back(n);
-  };
   for (const auto& [v, b] : state) set(v, b ? 2 : 1);
   if (value.get(top) == 0) set(top, 2);
+}
+
+void SequenceWitnesses::unload() const {
+  for (const Aig n : touched) value[n] = 0;
+  touched.clear();
+}
+
+int SequenceWitnesses::evaluate(Aig f) const {
   // 1 false, 2 true, 3 unknown, of a literal.
   auto lit_value = [this](Aig l) {
     const signed char v = value.get(AigManager::positive(l));
@@ -571,9 +575,22 @@ int SequenceWitnesses::ternary_value(const AigManager& m, Aig f, const std::vect
     stack.pop_back();
   }
   const signed char r = lit_value(f);
-  for (const Aig n : touched) value[n] = 0;
-  touched.clear();
   return r == 3 ? -1 : r - 1;
+}
+
+int SequenceWitnesses::ternary_value(const AigManager& m, Aig f, const std::vector<std::pair<Aig, bool>>& state) const {
+  load(m, state);
+  const int r = evaluate(f);
+  unload();
+  return r;
+}
+
+void SequenceWitnesses::ternary_values(const AigManager& m, const std::vector<Aig>& fs,
+                                       const std::vector<std::pair<Aig, bool>>& state, std::vector<int>& out) const {
+  load(m, state);
+  out.clear();
+  for (const Aig f : fs) out.push_back(evaluate(f));
+  unload();
 }
 
 bool SequenceWitnesses::holds(const AigManager& m, std::size_t i, const std::vector<Aig>& seq) const {
@@ -583,6 +600,19 @@ bool SequenceWitnesses::holds(const AigManager& m, std::size_t i, const std::vec
   if constexpr (teld::kInvariantChecks) {
     for (std::size_t j = 0; j < i; ++j) TELD_ASSERT(ternary_value(m, seq[j], w) != 1);
   }
+  return true;
+}
+
+bool SequenceWitnesses::adopt(const AigManager& m, std::size_t i, const std::vector<Aig>& seq,
+                              const std::vector<std::pair<Aig, bool>>& state) {
+  // One walk for all the elements: they share much of their structure.
+  load(m, state);
+  bool answers = evaluate(seq.at(i)) == 1;
+  for (std::size_t j = i; answers && j-- > 0;) answers = evaluate(seq[j]) == 0;
+  unload();
+  if (!answers) return false;
+  if (states.size() <= i) states.resize(i + 1);
+  states[i] = state;
   return true;
 }
 

@@ -140,12 +140,37 @@ class SequenceWitnesses {
   // Records for query i the values that the solver's last model gives the
   // variables `vars` (those the converter has a literal for).
   void record(std::size_t i, SatSolver& s, const CnfConv& conv, const std::vector<AigManager::Aig>& vars);
-
- private:
+  // Whether `state` (from anywhere) answers query i, that is lies in
+  // seq[i] and in none of seq[0] ... seq[i-1]; if so it becomes the
+  // query's witness.
+  bool adopt(const AigManager& m, std::size_t i, const std::vector<AigManager::Aig>& seq,
+             const std::vector<std::pair<AigManager::Aig, bool>>& state);
+  // The witness last recorded or adopted for query i; empty when there is
+  // none.
+  const std::vector<std::pair<AigManager::Aig, bool>>& witness(std::size_t i) const {
+    static const std::vector<std::pair<AigManager::Aig, bool>> none;
+    return i < states.size() ? states[i] : none;
+  }
+  // The values of `fs` (as ternary_value) in `state`, in one walk.
+  void ternary_values(const AigManager& m, const std::vector<AigManager::Aig>& fs,
+                      const std::vector<std::pair<AigManager::Aig, bool>>& state, std::vector<int>& out) const;
   // The value of f (1 true, 0 false, -1 unknown) in `state` by ternary
   // simulation of its cone.
   int ternary_value(const AigManager& m, AigManager::Aig f,
                     const std::vector<std::pair<AigManager::Aig, bool>>& state) const;
+
+ private:
+  // Gives the variables of `state` their values (and the constant its
+  // own) in `value`; `unload` clears every value given since.
+  void load(const AigManager& m, const std::vector<std::pair<AigManager::Aig, bool>>& state) const;
+  void unload() const;
+  // The value of f (as ternary_value) under the values loaded, which it
+  // extends by those of f's cone.
+  int evaluate(AigManager::Aig f) const;
+  void set(AigManager::Aig n, signed char v) const {
+    value[n] = v;
+    touched.push_back(n);
+  }
 
   // Per query, the values of the variables of its last witness; empty
   // when there is none.

@@ -156,6 +156,7 @@ bool ItpSeq::fixpoint() {
   TimeKeeper t(&fixpoint_time);
   ++num_fixpoint_checks;
   if (reach.size() < 2) return false;
+  successor_missed.resize(reach.size(), 0);
   assumptions.assign(1, -main_lit(reach[0]));
   for (std::size_t i = 1; i < reach.size(); ++i) {
     assumptions.push_back(main_lit(reach[i]));
@@ -165,6 +166,18 @@ bool ItpSeq::fixpoint() {
     // answered it before and is still in R_{i+1} answers it without the
     // solver.
     bool sat = witnesses.holds(*model->aigmgr(), i, reach);
+    // The newest element has no witness yet, and its query is the one that
+    // grows with the elements. A successor of the state that left R_1 ...
+    // R_{i-1} for R_i is likely to leave R_1 ... R_i for R_{i+1}; each
+    // candidate is checked against the elements.
+    if (!sat && i + 1 == reach.size()) {
+      sat = adopt_successor(i, kSuccessorAttempts);
+    } else if (!sat && successor_missed[i] == 0) {
+      // An earlier query whose witness moved away is tried likewise, as
+      // long as successors have answered it.
+      sat = adopt_successor(i, 1);
+      successor_missed[i] = sat ? 0 : 1;
+    }
     if (!sat) {
       TimeKeeper ts(&solve_time);
       sat = main_solver->solve(assumptions);
@@ -175,6 +188,31 @@ bool ItpSeq::fixpoint() {
       return true;
     }
     assumptions.back() = -assumptions.back();
+  }
+  return false;
+}
+
+bool ItpSeq::adopt_successor(std::size_t i, int attempts) {
+  const AigManager& m = *model->aigmgr();
+  const std::vector<std::pair<Aig, bool>>& from = witnesses.witness(i - 1);
+  if (from.empty()) return false;
+  if (next_values.empty()) {
+    for (const Aig x : model->statevars()) next_values.push_back(model->next_value(x));
+  }
+  std::vector<std::pair<Aig, bool>> in, next;
+  std::vector<int> values;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    in = from;
+    for (const Aig v : model->inputs()) in.emplace_back(v, (sim_random.draw() & 1) != 0);
+    witnesses.ternary_values(m, next_values, in, values);
+    next.clear();
+    for (std::size_t j = 0; j < values.size(); ++j) {
+      // A latch whose next value is unknown (the witness leaves a variable
+      // out) makes the successor unknown, and no answer.
+      if (values[j] < 0) return false;
+      next.emplace_back(model->statevars()[j], values[j] == 1);
+    }
+    if (witnesses.adopt(m, i, reach, next)) return true;
   }
   return false;
 }

@@ -13,6 +13,7 @@
 
 #include "aig/cnf/cnf.h"
 #include "aig/engines/itp/itp.h"
+#include "aig/graph/miscutils.h"
 #include "aig/model/model.h"
 #include "aig/model/prover.h"
 #include "aig/sat/satsolver.h"
@@ -55,6 +56,12 @@ class ItpSeq : public Prover {
   void setup_solvers();
   bool update_reachable(int k);
   bool fixpoint();
+  // Whether a successor of the witness of query i-1, under one of a few
+  // random inputs, answers query i (R_{i+1} outside R_1 ... R_i); it then
+  // becomes that query's witness.
+  bool adopt_successor(std::size_t i, int attempts);
+  // Inputs drawn for the newest element's query (earlier queries get one).
+  static constexpr int kSuccessorAttempts = 4;
   void extract_cex(int k);
   SatLit main_lit(Aig f);
 
@@ -77,6 +84,13 @@ class ItpSeq : public Prover {
   // The states that answered the fixpoint queries (R_{i+1} outside R_1 ...
   // R_i) last.
   SequenceWitnesses witnesses;
+  // Per query, 1 once a successor failed to answer it as an earlier
+  // query (it is not tried there again).
+  std::vector<char> successor_missed;
+  // The next-state function of each latch, in the order of the latches.
+  std::vector<Aig> next_values;
+  // Draws the inputs of the successors that `adopt_successor` tries.
+  Random sim_random;
   std::vector<int> partitions;
   int fixpoint_at = -1;
   std::vector<std::vector<unsigned long>> cex;
