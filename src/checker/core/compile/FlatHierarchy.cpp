@@ -150,7 +150,16 @@ void file_under(Set_Element_t member, std::size_t number, void* arg) {
     if (f->section == INIT) key = NodeMgr_find_node(f->self->nodes, SMALLINIT, v, Nil);
     c.cell = cell_of(f->self, key, true);
   }
-  if (f->section == URGENT || cdr(c.cell) == Nil) {
+  if (f->section == URGENT) {
+    // URGENT shares its key with INVAR and is a disjunct of the whole
+    // constraint: the INVAR conjuncts still waiting are conjoined first.
+    conjoin_pending(f->self, c.cell);
+    std::vector<Filing::Cell>& invar = f->cells[2];
+    if (number < invar.size()) invar[number].pending = nullptr;  // its entry is gone
+    add_to_cell(f->self, c.cell, f->conjunct, f->section);
+    return;
+  }
+  if (cdr(c.cell) == Nil) {
     add_to_cell(f->self, c.cell, f->conjunct, f->section);
     return;
   }

@@ -117,6 +117,21 @@ TEST_F(FlatHierarchyTest, ConjunctionsOfAKeyAreMadeWhenRead) {
   FlatHierarchy_destroy(copy);
 }
 
+TEST_F(FlatHierarchyTest, AnUrgentDisjunctTakesTheWholeInvariant) {
+  // INVAR a & b & c, then URGENT u over the same variables: the cell of x
+  // is the whole conjunction or u, not its first conjunct or u.
+  node_ptr a = x;
+  node_ptr b = op(IFF, x, y);
+  node_ptr c = op(NOT, op(IFF, x, z));
+  node_ptr u = op(IFF, x, z);
+  FlatHierarchy_set_invar(fh, op(AND, op(AND, a, b), c));
+  FlatHierarchy_set_urgent(fh, u);
+  FlatHierarchy_calculate_vars_constraints(fh);
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(fh, x), op(OR, op(AND, op(AND, a, b), c), u));
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(fh, z), op(OR, c, u));
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(fh, y), b);
+}
+
 TEST_F(FlatHierarchyTest, AssignmentsAndTheirChecks) {
   FlatHierarchy_insert_assign(fh, next(x), y);
   FlatHierarchy_insert_assign(fh, next(x), z);
