@@ -100,7 +100,7 @@ class CnfConv {
   std::unique_ptr<CnfData> data;
   bool simple;
   bool freeze;
-  bool variables_only = false;
+  bool variables_only = false;  // whether only variables, not gates, are decisions
   AigIdMap<int> labels;
   std::vector<SatLit> clause;
 };

@@ -55,12 +55,10 @@ void DpllSolver::set_decision_var(int v, bool yes) {
     if (yes) {
       insert_var_order(x);
     }
-    if (!decision_deps.empty()) {
-      auto it = decision_deps.find(x);
-      if (it != decision_deps.end()) {
-        for (int d : it->second) {
-          work.push_back(d);
-        }
+    auto it = decision_deps.find(x);
+    if (it != decision_deps.end()) {
+      for (int d : it->second) {
+        work.push_back(d);
       }
     }
   }

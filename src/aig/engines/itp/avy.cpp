@@ -166,7 +166,9 @@ void AvyIC3::strengthen(unsigned long from, unsigned long to) {
       int lvl = 0;
       if (try_blocking(fc.cube, int(k) + 1, &g, &lvl, false, nullptr)) {
         kept.emplace_back(std::move(g), lvl);
-      } else {
+      } else if (opts.ic3_sat_approx == 0) {
+        // An approximate query may give up without a failure; only an
+        // exact one is the same answer next time.
         fc.push_failed_at = frame_adds;
       }
     }

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "aig/graph/miscutils.h"
+#include "kit/Assert.h"
 
 namespace brenlox {
 
@@ -102,6 +103,7 @@ std::vector<Aig> ItpDar::interpolants(ItpManager& itp, unsigned long proof, cons
   num_interpolants += int(b.size());
   TimeKeeper t(&itp_time);
   const std::vector<Aig> cuts = itp.interpolant_sequence(proof, b, unroller.get());
+  TELD_ASSERT(copies.size() > cuts.size());
   for (std::size_t m = 0; m < cuts.size(); ++m) copies[m + 1] = unroller->unroll(cuts[m], step);
   return cuts;
 }
@@ -361,6 +363,7 @@ bool ItpDar::fixpoint(bool forward) {
   // those of step 1, and the two share no gate: the queries of one
   // sequence leave the other's variables undecided, and the definitions
   // over them (whatever values those take later) hold without them.
+  TELD_ASSERT(fixpoint_vars.size() % 2 == 0);
   const std::size_t per_step = fixpoint_vars.size() / 2;
   for (std::size_t v = 0; v < fixpoint_vars.size(); ++v) {
     const SatLit l = main_conv->lookup(fixpoint_vars[v]);

@@ -121,6 +121,7 @@ class ItpDar : public Prover {
   // The states that answered the fixpoint queries of each sequence last,
   // over the variables of steps 0 and 1 (`fixpoint_vars`).
   SequenceWitnesses fwd_witnesses, bwd_witnesses;
+  // The latches unrolled at step 0, then the same latches at step 1.
   std::vector<Aig> fixpoint_vars;
   int trans_group = 0;
   int fwd_group = 0;

@@ -53,11 +53,13 @@ class ItpSatSolver : public SatSolver {
   void set_all_frozen(bool) override {}
   void preprocess() override {}
 
-  SatSolver* inner;
+  SatSolver* inner;  // the solver the clauses go on to
+  // The manager's records this recorder keeps up: the variables of its
+  // group, the groups of each variable and the count of side changes.
   SatLitSet* vars;
   std::vector<std::vector<int>>* var_groups;
   uint64_t* changes;
-  int group;
+  int group;  // the group its clauses belong to
   int max_var = 0;
 };
 

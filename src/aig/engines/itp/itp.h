@@ -103,6 +103,8 @@ class ItpManager {
   AigManager* aigmgr;
   SatSolver* solver;
   bool simple_cnf;
+  // Whether proof-node labels are kept between interpolants of one proof
+  // (`keep_proof_labels`); dropped when a variable changes side.
   bool keep_labels = false;
   bool variables_only = false;  // what the groups opened from now on decide on
   // Times a variable already in a group joined another one: a change of

@@ -79,6 +79,7 @@ int ItpSeq::prove() {
   partitions.assign(1, itp->new_group());
   reach.clear();
   witnesses.clear();
+  successor_missed.clear();
   {
     TimeKeeper t(&clausify_time);
     itp->assert_lit(itp->clausify(unroller->unroll(init, 0), partitions[0]), partitions[0]);

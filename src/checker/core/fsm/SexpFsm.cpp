@@ -4,15 +4,13 @@
 // accessors.
 #include "checker/core/fsm/SexpFsm_private.h"
 
-#include <cstdint>
-#include <vector>
-
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/pne/PredicateNormaliser.h"
 #include "checker/core/compile/symb_table/SymbCache.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/fsm/fsm_conjuncts.h"
 #include "checker/core/fsm/fsm_private.h"
+#include "checker/core/node/NodeAddressHash.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/wff/ExprMgr.h"
@@ -48,45 +46,24 @@ class SexpFsmSimplifier {
   bool kind_changed() const { return kind_changed_; }
 
  private:
-  // The memo is an open-addressing table of nodes (linear probing, at most
-  // half full): a large model records a million conjuncts and chain nodes,
-  // each looked up before it is recorded.
-  struct Slot {
-    node_ptr node;
-    int kind;
-  };
-  std::size_t slot_of(node_ptr n) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i =
-        static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(n) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-    while (slots_[i].node != nullptr && slots_[i].node != n) i = (i + 1) & mask;
-    return i;
-  }
   bool seen(node_ptr n, int kind) const {
-    const Slot& s = slots_[slot_of(n)];
-    return s.node == n && s.kind == kind;
+    const int* recorded = memo_.find(n);
+    return recorded != nullptr && *recorded == kind;
   }
   void record(node_ptr n, int kind) {
-    Slot& s = slots_[slot_of(n)];
-    if (s.node == n) {
+    if (int* recorded = memo_.find(n)) {
       // TRUE is its own value whatever its record says.
-      kind_changed_ = kind_changed_ || (s.kind != kind && node_get_type(n) != TRUE);
-      s.kind = kind;
+      kind_changed_ = kind_changed_ || (*recorded != kind && node_get_type(n) != TRUE);
+      *recorded = kind;
       return;
     }
-    s = Slot{n, kind};
-    if (2 * ++used_ > slots_.size()) grow();
-  }
-  void grow() {
-    std::vector<Slot> old(2 * slots_.size(), Slot{nullptr, 0});
-    old.swap(slots_);
-    for (const Slot& s : old) {
-      if (s.node != nullptr) slots_[slot_of(s.node)] = s;
-    }
+    memo_[n] = kind;
   }
   ExprMgr_ptr em_;
-  std::vector<Slot> slots_ = std::vector<Slot>(1024, Slot{nullptr, 0});
-  std::size_t used_ = 0;  // the slots holding a node
+  // The kind each node met was last recorded with: a large model records
+  // a million conjuncts and chain nodes, each looked up before it is
+  // recorded.
+  NodeSlotMap<int> memo_;
   bool kind_changed_ = false;
 };
 

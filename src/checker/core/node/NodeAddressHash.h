@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "checker/core/node/node.h"
@@ -60,7 +61,7 @@ class NodeSlotMap {
     for (std::size_t i = (hole + 1) & mask; slots_[i].key != nullptr; i = (i + 1) & mask) {
       const std::size_t home = node_address_slot(slots_[i].key, mask);
       if (((i - home) & mask) >= ((i - hole) & mask)) {
-        slots_[hole] = slots_[i];
+        slots_[hole] = std::move(slots_[i]);
         slots_[i].key = nullptr;
         hole = i;
       }
@@ -68,6 +69,13 @@ class NodeSlotMap {
     return true;
   }
   std::size_t size() const { return count_; }
+  // fn(key, value) for every entry, in slot order.
+  template <typename Fn>
+  void for_each(Fn fn) {
+    for (Slot& slot : slots_) {
+      if (slot.key != nullptr) fn(slot.key, slot.value);
+    }
+  }
   void reserve(std::size_t n) {
     std::size_t size = slots_.empty() ? 16 : slots_.size();
     while (2 * n > size) size *= 2;
@@ -91,8 +99,8 @@ class NodeSlotMap {
     bigger.reserve(size);
     teld::advise_huge_pages(bigger.data(), size * sizeof(Slot));
     bigger.resize(size);
-    for (const Slot& slot : slots_) {
-      if (slot.key != nullptr) bigger[place(bigger, slot.key)] = slot;
+    for (Slot& slot : slots_) {
+      if (slot.key != nullptr) bigger[place(bigger, slot.key)] = std::move(slot);
     }
     slots_.swap(bigger);
   }

@@ -101,12 +101,7 @@ class SatRun {
 
     layer_ = SymbTable_get_layer(st_, HRELTL_LAYER_PROBLEM);
     if (layer_ == nullptr) layer_ = SymbTable_create_layer(st_, HRELTL_LAYER_PROBLEM, SYMB_LAYER_POS_DEFAULT);
-    HrcNode_set_symbol_table(HRC_NODE(copy_), st_);
-    {
-      teld::Owned<HrcFlattener_destroy> flattener(HrcFlattener_create(env_, HRC_NODE(copy_), st_, layer_));
-      HrcFlattener_allow_symb_table_update(flattener.get());
-      HrcFlattener_populate_symbol_table(flattener.get());
-    }
+    hreltl_populate_layer(env_, HRC_NODE(copy_), layer_);
     if (verbosity(env_) > 3) {
       Logger_vlog(MarvoEnv_get_logger(env_), MarvoEnv_get_opts_handler(env_), 4, "\n%s\n",
                   "Input hreltl specification:");

@@ -200,13 +200,16 @@ void Solver::sort_out(int id, const RangeConstraint& c) {
     return;
   }
   std::vector<SortedBound>& v = k == RangeConstraint::LOWER ? s.lower : s.upper;
-  for (std::size_t i = v.size(); i-- > 0;) {
-    if (v[i].id == id && v[i].record == &c) {
-      v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
-      return;
-    }
-  }
-  TELD_ASSERT(false);
+  // Its place among the equal bounds: a retraction must not read the
+  // whole side, or backtracking brings back the quadratic scans.
+  struct ByBound {
+    bool operator()(const SortedBound& e, const DNumber& b) const { return cmp(e.record->bound, b) < 0; }
+    bool operator()(const DNumber& b, const SortedBound& e) const { return cmp(b, e.record->bound) < 0; }
+  };
+  const auto [from, to] = std::equal_range(v.begin(), v.end(), c.bound, ByBound{});
+  const auto pos = std::find_if(from, to, [id](const SortedBound& e) { return e.id == id; });
+  TELD_ASSERT(pos != to && pos->record == &c);
+  v.erase(pos);
 }
 
 void Solver::retract_bound(int id) {
@@ -215,12 +218,11 @@ void Solver::retract_bound(int id) {
   const int x = it->second.var;
   std::vector<int>& list = var_constraints_[x];
   // The retracted constraint is the last one told on x; both lists lose
-  // the same entry, so that no record outlives its constraint.
-  const auto pos = std::find(list.rbegin(), list.rend(), id);
-  const auto i = pos == list.rend() ? list.size() - 1 : static_cast<std::size_t>(list.rend() - pos) - 1;
-  list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+  // it, so that no record outlives its constraint.
   std::vector<RangeConstraint*>& records = var_constraint_records_[x];
-  records.erase(records.begin() + static_cast<std::ptrdiff_t>(i));
+  TELD_ASSERT(!list.empty() && list.back() == id && records.back() == &it->second);
+  list.pop_back();
+  records.pop_back();
   sort_out(id, it->second);
   if (list.empty()) {
     var_constraints_.remove(x);

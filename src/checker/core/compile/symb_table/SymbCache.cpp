@@ -81,67 +81,14 @@ int kind_index(SymbTableType kind) {
   }
 }
 
-// The records by name: open addressing on the name's address, the record
-// beside its name in the slot, as every question on a symbol starts with
-// this look-up (several per gate of a circuit of a million). Names are
-// never taken out (a removed one keeps REMOVED), so a slot once used stays
-// used.
-class NameTable {
- public:
-  struct Slot {
-    node_ptr name;
-    Record* record;
-    SymbTableType kind;  // the record's, for the questions on kinds alone
-  };
-  // The slot of `name`, or null.
-  Slot* find(node_ptr name) {
-    if (slots_.empty()) return nullptr;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = slot_of(name, mask);; i = (i + 1) & mask) {
-      if (slots_[i].name == name) return &slots_[i];
-      if (slots_[i].record == nullptr) return nullptr;
-    }
-  }
-  // The slot of `name`, with a null record when there was none.
-  Slot& operator[](node_ptr name) {
-    if (2 * (count_ + 1) > slots_.size()) grow();
-    Slot& slot = place(slots_, name);
-    if (slot.record == nullptr) {
-      slot.name = name;
-      ++count_;
-    }
-    return slot;
-  }
-  template <typename Fn>
-  void for_each(Fn fn) {
-    for (Slot& slot : slots_) {
-      if (slot.record != nullptr) fn(slot.record);
-    }
-  }
-
- private:
-  static std::size_t slot_of(node_ptr name, std::size_t mask) { return node_address_slot(name, mask); }
-  // The slot of `name`, or the free slot where it goes.
-  static Slot& place(std::vector<Slot>& slots, node_ptr name) {
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = slot_of(name, mask);; i = (i + 1) & mask) {
-      if (slots[i].record == nullptr || slots[i].name == name) return slots[i];
-    }
-  }
-  void grow() {
-    const std::size_t size = slots_.empty() ? 64 : 2 * slots_.size();
-    std::vector<Slot> bigger;
-    bigger.reserve(size);
-    teld::advise_huge_pages(bigger.data(), size * sizeof(Slot));
-    bigger.assign(size, Slot{Nil, nullptr, STT_NONE});
-    for (const Slot& slot : slots_) {
-      if (slot.record != nullptr) place(bigger, slot.name) = slot;
-    }
-    slots_.swap(bigger);
-  }
-  std::vector<Slot> slots_;  // a power of two of slots, at most half full
-  std::size_t count_ = 0;    // the slots in use
+// The records by name, each beside its kind, as every question on a
+// symbol starts with this look-up (several per gate of a circuit of a
+// million). Names are never taken out (a removed one keeps REMOVED).
+struct NameEntry {
+  Record* record = nullptr;
+  SymbTableType kind = STT_NONE;  // the record's, for the questions on kinds alone
 };
+using NameTable = NodeSlotMap<NameEntry>;
 
 void check_action(SymbTableTriggerAction action) {
   if (action != ST_TRIGGER_SYMBOL_ADD && action != ST_TRIGGER_SYMBOL_REMOVE && action != ST_TRIGGER_SYMBOL_REDECLARE) {
@@ -175,7 +122,7 @@ struct SymbCache_TAG {
 namespace {
 
 Record* lookup(SymbCache_ptr self, node_ptr name) {
-  NameTable::Slot* slot = self->symbols.find(name);
+  NameEntry* slot = self->symbols.find(name);
   if (slot == nullptr || slot->record == REMOVED) return nullptr;
   return slot->record;
 }
@@ -268,7 +215,7 @@ void declare(SymbCache_ptr self, node_ptr name, SymbTableType kind, SymbType_ptr
   r->context = context;
   r->body = body;
   r->refs = kind == STT_CONSTANT ? 1 : 0;
-  NameTable::Slot& entry = self->symbols[name];
+  NameEntry& entry = self->symbols[name];
   const bool redeclared = entry.record == REMOVED;
   entry.record = r;
   entry.kind = kind;
@@ -331,8 +278,8 @@ SymbCache_ptr SymbCache_create(SymbTable_ptr table, MarvoEnv_ptr env) {
 }
 
 void SymbCache_destroy(SymbCache_ptr self) {
-  self->symbols.for_each([](Record* r) {
-    if (r != REMOVED && r->type != nullptr) SymbType_destroy(r->type);
+  self->symbols.for_each([](node_ptr, NameEntry& entry) {
+    if (entry.record != REMOVED && entry.record->type != nullptr) SymbType_destroy(entry.record->type);
   });
   for (Record* block : self->blocks) MMfree(block);
   MMfree(self->order);
@@ -454,7 +401,7 @@ node_ptr SymbCache_get_flatten_actual_parameter(SymbCache_ptr self, node_ptr nam
 
 SymbTableType SymbCache_get_symbol_type(SymbCache_ptr self, node_ptr name) {
   // The slot answers for a declared name without a visit to its record.
-  const NameTable::Slot* slot = self->symbols.find(name);
+  const NameEntry* slot = self->symbols.find(name);
   if (slot != nullptr && slot->record != REMOVED) return slot->kind;
   const Record* r = find(self, name);
   return r == nullptr ? STT_NONE : r->kind;
@@ -475,7 +422,7 @@ bool SymbCache_is_symbol_input_var(SymbCache_ptr self, node_ptr n) { return is_k
 bool SymbCache_is_symbol_var(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_VAR); }
 // Asked of every name resolved: a table without constants answers at once.
 bool SymbCache_is_symbol_constant(SymbCache_ptr self, node_ptr n) {
-  return self->counters[0] != 0 && is_kind(self, n, STT_CONSTANT);
+  return self->counters[kind_index(STT_CONSTANT)] != 0 && is_kind(self, n, STT_CONSTANT);
 }
 bool SymbCache_is_symbol_define(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_DEFINE); }
 bool SymbCache_is_symbol_array_define(SymbCache_ptr self, node_ptr n) { return is_kind(self, n, STT_ARRAY_DEFINE); }
@@ -515,7 +462,7 @@ bool SymbCache_is_symbol_array_var_element(SymbCache_ptr self, node_ptr name) {
 
 // ---- Counters ----------------------------------------------------------------------------------
 
-int SymbCache_get_constants_num(SymbCache_ptr self) { return self->counters[0]; }
+int SymbCache_get_constants_num(SymbCache_ptr self) { return self->counters[kind_index(STT_CONSTANT)]; }
 int SymbCache_get_state_vars_num(SymbCache_ptr self) { return self->counters[1]; }
 int SymbCache_get_input_vars_num(SymbCache_ptr self) { return self->counters[2]; }
 int SymbCache_get_frozen_vars_num(SymbCache_ptr self) { return self->counters[3]; }
