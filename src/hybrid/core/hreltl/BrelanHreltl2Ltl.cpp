@@ -533,9 +533,12 @@ BrelanHreltl2Ltl_ptr BrelanHreltl2Ltl_create(BrelanTranslateComp_ptr trans_comp)
   brelan_translate_utils_copy_symbols(from, base->dst_env, m1.get(), none);
   Set_ReleaseSet(none);
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(base->dst_env);
-  base->dst_model = brelan_translate_utils_copy_fsm(from, base->dst_env,
-                                                    static_cast<SexpFsm_ptr>(BrelanTranslateBase_get_dst_model(comp)),
-                                                    Nil, nullptr, Nil, ExprMgr_true(em));
+  // The machine's variables stay the copy's, also those no section reads
+  // (a free input that only a property reads): a trace of the copy
+  // carries their values.
+  auto* end = static_cast<SexpFsm_ptr>(BrelanTranslateBase_get_dst_model(comp));
+  base->dst_model =
+      brelan_translate_utils_copy_fsm(from, base->dst_env, end, Nil, SexpFsm_get_vars(end), Nil, ExprMgr_true(em));
 
   BrelanTranslateMap_ptr chain = BrelanTranslateBase_get_map(comp);
   BrelanTranslateCompMap_update(reinterpret_cast<BrelanTranslateCompMap_ptr>(chain));

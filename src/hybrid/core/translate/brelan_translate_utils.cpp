@@ -264,10 +264,6 @@ FlatHierarchy_ptr brelan_translate_utils_copy_hierarchy(MarvoEnv_ptr src, MarvoE
 
 SexpFsm_ptr brelan_translate_utils_copy_fsm(MarvoEnv_ptr src, MarvoEnv_ptr dst, SexpFsm_ptr fsm, node_ptr name,
                                             Set_t process_vars, node_ptr event_symbol, node_ptr extra_trans) {
-  // The machine's variables stay the copy's, also those no section reads
-  // (a free input that only a property reads): a trace of the copy
-  // carries their values.
-  if (name == Nil && process_vars == nullptr) process_vars = SexpFsm_get_vars(fsm);
   FlatHierarchy_ptr copy = brelan_translate_utils_copy_hierarchy(src, dst, SexpFsm_get_hierarchy(fsm), name,
                                                                  process_vars, event_symbol, extra_trans);
   SexpFsm_ptr result = SexpFsm_create(copy, FlatHierarchy_get_vars(copy));

@@ -58,11 +58,13 @@ void brelan_translate_utils_copy_justice(MarvoEnv_ptr src, MarvoEnv_ptr dst, Fla
 // invariant moves into INIT and into every move that is not a stutter
 // (then it holds now and next), a stutter keeping the process's
 // variables; the main process keeps its sections and gets extra_trans.
+// The copy's variables are those its sections read and process_vars.
 FlatHierarchy_ptr brelan_translate_utils_copy_hierarchy(MarvoEnv_ptr src, MarvoEnv_ptr dst, FlatHierarchy_ptr hierarchy,
                                                         node_ptr name, Set_t process_vars, node_ptr event_symbol,
                                                         node_ptr extra_trans);
-// The scalar machine of the copy of fsm's hierarchy; without a process
-// name and variables, over fsm's variables.
+// The scalar machine of the copy of fsm's hierarchy, over the copy's
+// variables: a caller that keeps all of fsm's (a free input that only a
+// property reads) passes SexpFsm_get_vars(fsm) as process_vars.
 SexpFsm_ptr brelan_translate_utils_copy_fsm(MarvoEnv_ptr src, MarvoEnv_ptr dst, SexpFsm_ptr fsm, node_ptr name,
                                             Set_t process_vars, node_ptr event_symbol, node_ptr extra_trans);
 
