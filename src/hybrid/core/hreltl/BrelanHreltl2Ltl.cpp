@@ -4,7 +4,6 @@
 // part of the discretised negation becomes the property to check.
 #include "hybrid/core/hreltl/BrelanHreltl2Ltl.h"
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +20,7 @@
 #include "checker/core/fsm/FsmBuilder.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/hrc/HrcFlattener.h"
+#include "checker/core/node/NodeAddressHash.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/set/set.h"
 #include "checker/core/trace/Trace.h"
@@ -55,8 +55,10 @@ struct BrelanHreltl2Ltl_TAG {
 struct BrelanHreltlNoContinuous2Ltl_TAG {
   BrelanTranslateBase_TAG parent;  // source: a hybrid hierarchy; destination: the property problem
   // The relation variables of the destination with their relations over
-  // the destination's integer and real variables, once each.
+  // the destination's integer and real variables, once each, in the order
+  // the properties met them.
   std::vector<std::pair<node_ptr, node_ptr>> relations;
+  NodeSlotMap<bool> related;  // the variables of relations
 };
 
 namespace {
@@ -471,17 +473,20 @@ Prop_ptr nc_translate(BrelanTranslateBase_ptr base, Prop_ptr prop, MarvoEnv_ptr 
     Zolt_init_zolt_encoding(tmp);
     std::vector<std::pair<node_ptr, node_ptr>> predicates;
     d.reset(Hreltl_Sat_translate_ltl_smt_to_bool_ltl(d.release(), &predicates));
-    auto& kept = BRELAN_HRELTL_NO_CONTINUOUS2LTL(base)->relations;
+    BrelanHreltlNoContinuous2Ltl_ptr self = BRELAN_HRELTL_NO_CONTINUOUS2LTL(base);
     for (const auto& [var, pred] : predicates) {
       node_ptr v = E2E_port_node(tmp, base->dst_env, var);
-      if (std::none_of(kept.begin(), kept.end(), [v](const auto& k) { return k.first == v; })) {
-        kept.emplace_back(v, E2E_port_node(tmp, base->dst_env, pred));
+      bool& known = self->related[v];
+      if (!known) {
+        known = true;
+        self->relations.emplace_back(v, E2E_port_node(tmp, base->dst_env, pred));
       }
     }
+    // The boolean problem has declared its symbols in the problem layer.
   } else {
     hreltl_preltl_add_progress_constraint(d.get());
+    populate(tmp, d.get());
   }
-  populate(tmp, d.get());
   MapGuard g(map_to_destination(base, tmp, s.get()));
   node_ptr w = ltl_part(base, tmp, g.get(), d.get());
   // The destination is the problem of the last property translated: the
@@ -632,22 +637,23 @@ void fill_numbers(BrelanTranslateBase_ptr translation, const std::vector<std::pa
   SymbTable_ptr dst_st = MarvoEnv_get_symb_table(dst);
   std::vector<std::pair<node_ptr, node_ptr>> numbers;
   std::vector<node_ptr> booleans;
+  NodeSlotMap<bool> met;  // the variables already in numbers or booleans
   for (const auto& [var, relation] : relations) {
     Set_t read = hreltl_collect_possible_vars_from_expr_rec(relation, Set_MakeEmpty());
     for (Set_Iterator_t it = Set_GetFirstIter(read); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
       node_ptr v = static_cast<node_ptr>(Set_GetMember(read, it));
-      if (!SymbTable_is_symbol_var(dst_st, v)) continue;
+      if (met.contains(v) || !SymbTable_is_symbol_var(dst_st, v)) continue;
       if (SymbType_is_boolean(SymbTable_get_var_type(dst_st, v))) {
-        if (Trace_symbol_in_language(abstract, v) && std::find(booleans.begin(), booleans.end(), v) == booleans.end()) {
+        if (Trace_symbol_in_language(abstract, v)) {
+          met[v] = true;
           booleans.push_back(v);
         }
         continue;
       }
       node_ptr twin = E2E_port_node(dst, src, v);
       if (!Trace_symbol_in_language(witness, twin)) continue;
-      if (std::none_of(numbers.begin(), numbers.end(), [v](const auto& n) { return n.first == v; })) {
-        numbers.emplace_back(v, twin);
-      }
+      met[v] = true;
+      numbers.emplace_back(v, twin);
     }
     Set_ReleaseSet(read);
   }
