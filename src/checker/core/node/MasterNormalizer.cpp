@@ -40,65 +40,35 @@ void master_normalizer_deinit(MasterNormalizer_ptr self) {
 
 namespace {
 
-// Slots of the memo at the start and kept from one call to the next.
-constexpr std::size_t kMemoSlots = 64;
-constexpr std::size_t kKeptSlots = 2048;
+// Entries of a call beyond which its storage is not kept for the next.
+constexpr std::size_t kKeptEntries = 1024;
 
 }  // namespace
 
-NormalizerMemo::NormalizerMemo() : slots(kMemoSlots, Slot{Nil, Nil, 0}) {}
-
-std::size_t NormalizerMemo::home(node_ptr node) const {
-  // Fibonacci hashing of the record address: records lie 40 bytes apart.
-  const auto word = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node) >> 3);
-  return static_cast<std::size_t>((word * UINT64_C(0x9E3779B97F4A7C15)) >> 32) & (slots.size() - 1);
-}
-
 node_ptr NormalizerMemo::find(node_ptr node) const {
-  const std::size_t mask = slots.size() - 1;
-  for (std::size_t i = home(node);; i = (i + 1) & mask) {
-    const Slot& slot = slots[i];
-    if (slot.stamp != stamp) return Nil;
-    if (slot.key == node) return slot.value;
-  }
+  if (node == Nil) return Nil;
+  const node_ptr* value = table.find(node);
+  return value == nullptr ? Nil : *value;
 }
 
 void NormalizerMemo::insert(node_ptr node, node_ptr value) {
-  // At most half full, so that a probe ends soon at a free slot.
-  if (2 * (used + 1) > slots.size()) grow();
-  const std::size_t mask = slots.size() - 1;
-  for (std::size_t i = home(node);; i = (i + 1) & mask) {
-    Slot& slot = slots[i];
-    if (slot.stamp != stamp) {
-      slot = Slot{node, value, stamp};
-      ++used;
-      return;
-    }
-    if (slot.key == node) {
-      slot.value = value;
-      return;
-    }
+  if (node == Nil) return;
+  if (node_ptr* known = table.find(node)) {
+    *known = value;
+    return;
   }
-}
-
-void NormalizerMemo::grow() {
-  std::vector<Slot> old(2 * slots.size(), Slot{Nil, Nil, 0});
-  old.swap(slots);
-  used = 0;
-  for (const Slot& slot : old) {
-    if (slot.stamp == stamp) insert(slot.key, slot.value);
-  }
+  table[node] = value;
+  written.push_back(node);
 }
 
 void NormalizerMemo::forget() {
-  used = 0;
-  if (slots.size() > kKeptSlots) {
-    std::vector<Slot>(kMemoSlots, Slot{Nil, Nil, 0}).swap(slots);
-  } else if (++stamp == 0) {
-    // The stamps wrapped: the old ones must not pass for the new calls'.
-    for (Slot& slot : slots) slot.stamp = 0;
-    stamp = 1;
+  if (written.size() > kKeptEntries) {
+    table = NodeSlotMap<node_ptr>();
+    std::vector<node_ptr>().swap(written);
+    return;
   }
+  for (node_ptr node : written) table.erase(node);
+  written.clear();
 }
 
 // ---------------------------------------------------------------- master

@@ -2,40 +2,28 @@
 #ifndef TELD_CHECKER_CORE_NODE_MASTERNORMALIZER_PRIVATE_H
 #define TELD_CHECKER_CORE_NODE_MASTERNORMALIZER_PRIVATE_H
 
-#include <cstddef>
-#include <cstdint>
 #include <vector>
 
 #include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/node/NodeAddressHash.h"
 #include "checker/core/node/NodeWalker_private.h"
 
-// The memo of one top-level call: node -> its normal form, by open
-// addressing in a table that calls share. A slot belongs to the call whose
-// stamp it carries, so that forgetting a call's entries clears nothing and
-// a call allocates nothing (names are normalised at every look-up, a few
-// nodes each).
+// The memo of one top-level call: node -> its normal form, in a node slot
+// map that calls share. The keys a call wrote are kept in order, so that
+// forgetting the call erases just those and a call allocates nothing once
+// the two have grown (names are normalised at every look-up, a few nodes
+// each).
 struct NormalizerMemo {
-  struct Slot {
-    node_ptr key;
-    node_ptr value;
-    std::uint32_t stamp;  // the call that wrote the slot; 0 for none
-  };
-  std::vector<Slot> slots;  // a power of two of them
-  std::size_t used = 0;     // slots of the current call
-  std::uint32_t stamp = 1;  // the current call's
+  NodeSlotMap<node_ptr> table;    // the entries of the current call
+  std::vector<node_ptr> written;  // the keys of table, each once
 
-  NormalizerMemo();
   // Nil when node has no entry in the current call.
   node_ptr find(node_ptr node) const;
+  // The null node has no entry: its normal form is itself.
   void insert(node_ptr node, node_ptr value);
-  // Ends the current call: every slot becomes free. A table grown by one
-  // large expression is given up, or every later lookup would spread over
-  // it.
+  // Ends the current call: the table becomes empty. The storage grown by
+  // one large expression is given up, or it would stay for good.
   void forget();
-
- private:
-  std::size_t home(node_ptr node) const;
-  void grow();
 };
 
 struct MasterNormalizer_TAG {

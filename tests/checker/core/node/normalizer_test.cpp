@@ -48,27 +48,29 @@ TEST_F(NormalizerTest, SharedSubtreesAreNormalisedOnceAndTheMemoIsEmptiedAfterwa
   EXPECT_EQ(MasterNormalizer_lookup_cache(normalizer(), tree), Nil);
 }
 
-// The memo table the calls share: a call sees only its own entries, also
-// after the table grew, and after the stamps wrapped around.
+// The memo table the calls share: a call sees only its own entries, after
+// a large call that gave its storage up and after a small one that erased
+// its keys one by one.
 TEST(NormalizerMemoTest, ACallSeesItsOwnEntriesOnly) {
   auto key = [](int i) { return reinterpret_cast<node_ptr>(static_cast<std::uintptr_t>(40 * i + 8)); };
   NormalizerMemo memo;
-  const std::size_t small = memo.slots.size();
   for (int i = 0; i < 5000; ++i) memo.insert(key(i), key(i + 1));
   memo.insert(key(7), key(70));
   for (int i = 0; i < 5000; ++i) ASSERT_EQ(memo.find(key(i)), i == 7 ? key(70) : key(i + 1)) << i;
   EXPECT_EQ(memo.find(key(5000)), Nil);
   memo.forget();
-  EXPECT_EQ(memo.slots.size(), small);
+  EXPECT_EQ(memo.table.size(), 0u);
   EXPECT_EQ(memo.find(key(1)), Nil);
-  memo.insert(key(1), key(2));
-  memo.forget();
-  EXPECT_EQ(memo.find(key(1)), Nil);
-  memo.stamp = UINT32_MAX;
-  memo.insert(key(3), key(4));
-  EXPECT_EQ(memo.find(key(3)), key(4));
-  memo.forget();
-  EXPECT_EQ(memo.find(key(3)), Nil);
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 600; ++i) memo.insert(key(3 * i + round), key(i));
+    memo.insert(key(round), key(9));
+    for (int i = 0; i < 600; ++i) ASSERT_EQ(memo.find(key(3 * i + round)), i == 0 ? key(9) : key(i)) << i;
+    memo.forget();
+    for (int i = 0; i < 1800; ++i) ASSERT_EQ(memo.find(key(i)), Nil) << round << " " << i;
+    EXPECT_EQ(memo.table.size(), 0u);
+  }
+  memo.insert(Nil, key(1));
+  EXPECT_EQ(memo.find(Nil), Nil);
   memo.insert(key(5), key(6));
   EXPECT_EQ(memo.find(key(5)), key(6));
 }
