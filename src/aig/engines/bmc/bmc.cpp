@@ -28,14 +28,14 @@ BmcCnfUnroll::~BmcCnfUnroll() = default;
 // A converter for the current step, with every latch and input of the step
 // labelled by its literal: a latch's literal is that of its next-state
 // function in the previous step's transition when one was added, a fresh
-// variable otherwise.
+// variable otherwise (also for a latch the model gained after the template
+// was made).
 void BmcCnfUnroll::new_step_converter() {
   conv = std::make_unique<CnfConv>(model->aigmgr(), sink, simple_cnf, false);
   step_lits.resize(std::max<std::size_t>(step_lits.size(), std::size_t(model->next_var())));
   const AigList& latches = model->statevars();
-  TELD_ASSERT(next_lits.empty() || next_lits.size() == latches.size());
   for (std::size_t i = 0; i < latches.size(); ++i) {
-    const SatLit v = next_lits.empty() ? sink->new_var() : next_lits[i];
+    const SatLit v = i < next_lits.size() ? next_lits[i] : sink->new_var();
     step_lits[index(latches[i])].push_back(v);
     conv->set_label(latches[i], v);
     sink->set_frozen(std::abs(v), true);
@@ -94,6 +94,8 @@ SatLit BmcCnfUnroll::get_trans() {
     // variables of their own.
     trans_template = std::make_unique<BmcCnfSink>();
     CnfConv tmp(model->aigmgr(), trans_template.get(), simple_cnf, false);
+    // The converter took template variable 1 for the constant true.
+    TELD_ASSERT(trans_template->next_var == 2);
     for (const Aig s : latches) tmp.set_label(s, template_var(s));
     for (const Aig x : model->inputs()) tmp.set_label(x, template_var(x));
     trans_template->add_clause(tmp.clausify(model->constraint()));
