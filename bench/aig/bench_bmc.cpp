@@ -1,8 +1,8 @@
 // Runs the AIG engines' BMC on AIGER files (bench/aig/run.sh times it
 // against ABC's bmc3): per file one line with the first failing depth (-1
 // for none within the bound) and the CPU seconds of the search; with
-// --counts instead the clauses and variables that one step's transition
-// relation and bad state take in each CNF conversion.
+// --counts instead the clauses and variables that one step of the
+// unrolling (its bad state and transition) takes in each CNF conversion.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,13 +14,20 @@
 
 namespace {
 
-// Counts what a conversion writes.
-class CountingSink : public brenlox::CnfSink {
+// Counts what the unroller writes; it is never asked to solve.
+class CountingSink : public brenlox::SatSolver {
  public:
-  using CnfSink::add_clause;
+  using SatSolver::add_clause;
   int new_var() override { return ++vars; }
   void add_clause(const std::vector<brenlox::SatLit>&) override { ++clauses; }
   void set_frozen(int, bool) override {}
+  bool solve(const std::vector<brenlox::SatLit>&) override { return false; }
+  brenlox::SatValue get_model_value(brenlox::SatLit) override { return brenlox::SAT_UNDEF; }
+  void get_unsat_core(brenlox::SatLitSet&) override {}
+  void push() override {}
+  void pop() override {}
+  void set_all_frozen(bool) override {}
+  void preprocess() override {}
   int vars = 0;
   long clauses = 0;
 };
@@ -54,14 +61,21 @@ int main(int argc, char** argv) {
     }
     const std::string name = f.substr(f.rfind('/') + 1);
     if (counts) {
-      brenlox::AigManager& m = *model.aigmgr();
-      const brenlox::Aig step = m.aig_and(model.trans_relation(), model.prop_formula(0));
+      // The second step as BMC adds it: its converter's constant and
+      // inputs, its bad state and the transition to the third.
       std::printf("%s", name.c_str());
       for (bool s : {false, true}) {
         CountingSink sink;
-        brenlox::CnfConv conv(&m, &sink, s, false);
-        conv.clausify(step);
-        std::printf(" %s %ld %d", s ? "simple" : "cut", sink.clauses, sink.vars);
+        brenlox::BmcCnfUnroll unroll(&model, &sink, true, s);
+        unroll.get_init();
+        unroll.get_target(brenlox::AigManager::aig_not(model.prop_formula(0)));
+        unroll.get_trans();
+        const int vars = sink.vars;
+        const long clauses = sink.clauses;
+        unroll.next();
+        unroll.get_target(brenlox::AigManager::aig_not(model.prop_formula(0)));
+        unroll.get_trans();
+        std::printf(" %s %ld %d", s ? "simple" : "cut", sink.clauses - clauses, sink.vars - vars);
       }
       std::printf("\n");
       continue;
