@@ -4,6 +4,7 @@
 // ADD by the BDD encoding and read back over the encoding's bits.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <cstring>
 #include <tuple>
@@ -88,14 +89,14 @@ class BEval {
 
  private:
   // CONTEXT(inner, flags): inner is CONTEXT(context, e) under a context, e
-  // otherwise; flags is the next flag plus 2 when a layer is given. A
-  // result made with a layer holds that layer's "__det_" variables, so the
-  // layer itself is part of its key: another layer never reuses it.
+  // otherwise; flags is the address of the layer (null for none) plus the
+  // next flag in its lowest bit, free in the address of a record. A result
+  // made with a layer holds that layer's "__det_" variables, so the layer
+  // itself is part of its key: another layer never reuses it.
   node_ptr key(node_ptr e, node_ptr ctx, bool next) {
     node_ptr inner = ctx != Nil ? find(CONTEXT, ctx, e) : e;
-    node_ptr k = find(CONTEXT, inner, NODE_FROM_INT((next ? 1 : 0) + (layer_ != nullptr ? 2 : 0)));
-    if (layer_ != nullptr) k = find(CONTEXT, k, reinterpret_cast<node_ptr>(layer_));
-    return k;
+    const std::uintptr_t flags = reinterpret_cast<std::uintptr_t>(layer_) | (next ? 1u : 0u);
+    return find(CONTEXT, inner, reinterpret_cast<node_ptr>(flags));
   }
 
   node_ptr find(int kind, node_ptr l, node_ptr r) { return NodeMgr_find_node(nodes_, kind, l, r); }
