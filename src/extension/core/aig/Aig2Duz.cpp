@@ -588,16 +588,8 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
   for (std::size_t i = 0; i < a->ands.size(); ++i) {
     const aiger_and* g = ordered ? &a->ands[i] : order[i];
     node_ptr name = a2d_symbol(self, g->lhs / 2);
-    node_ptr body = SymbTable_get_define_body(self->symb_table, name);
-    if (node_get_type(body) == AND) {
-      // The check of the name records its body and the negated operands
-      // as well; the model's walkers (predicates, booleanisation) ask for
-      // their types one by one.
+    if (node_get_type(SymbTable_get_define_body(self->symb_table, name)) == AND) {
       TypeChecker_note_expression_type(tc, name, Nil, boolean);
-      TypeChecker_note_expression_type(tc, body, Nil, boolean);
-      for (node_ptr operand : {car(body), cdr(body)}) {
-        if (node_get_type(operand) == NOT) TypeChecker_note_expression_type(tc, operand, Nil, boolean);
-      }
     } else {
       TypeChecker_get_expression_type(tc, name, Nil);
     }
