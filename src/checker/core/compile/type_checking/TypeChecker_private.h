@@ -18,7 +18,7 @@ struct TypeChecker_TAG {
   int memoizing_counter;  // the memo is in use exactly when it is 0
   SymbTable_ptr symbol_table;
   NodeSlotMap<SymbType_ptr>* expression2type;  // memo key -> shared type (not owned)
-  bool memoizing_clean;      // the memo is known to be empty
+  bool memoizing_clean;                        // the memo is known to be empty
   MasterNodeWalker_ptr walkers_type_in_expr;
   // The defines whose bodies are being typed, innermost first (a list of
   // names): a define met again among them is defined through itself.
