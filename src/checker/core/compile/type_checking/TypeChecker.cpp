@@ -47,9 +47,9 @@ void type_checker_init(TypeChecker_ptr self, SymbTable_ptr table) {
   master_node_walker_init(MASTER_NODE_WALKER(self), SymbTable_get_environment(table));
   self->memoizing_counter = 0;
   self->symbol_table = table;
-  // Memos, only looked up: small at first, since every component's symbol
-  // table has a checker of its own; the types grow at one per bin, as they
-  // are asked for every node checked.
+  // Memos, only looked up: empty or small at first, since every
+  // component's symbol table has a checker of its own; the types are asked
+  // for every node checked, one probe each.
   self->expression2type = new NodeSlotMap<SymbType_ptr>();
   self->memoizing_clean = false;
   self->walkers_type_in_expr = MasterNodeWalker_create(SymbTable_get_environment(table));
