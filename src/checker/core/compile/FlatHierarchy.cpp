@@ -3,7 +3,6 @@
 #include "checker/core/compile/FlatHierarchy.h"
 
 #include <map>
-#include <unordered_map>
 #include <vector>
 
 #include "bdd/util.h"
@@ -14,6 +13,7 @@
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/NodeAddressHash.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
@@ -36,7 +36,14 @@ struct FlatHierarchy_TAG {
   // never null while conjuncts wait. A calculation files each latch of a
   // circuit under a thousand variables, and most of those conjunctions are
   // never read: the machines read the conjuncts themselves.
-  std::unordered_map<node_ptr, std::vector<FlatHierarchyPendingConjunct>> pending;
+  struct PendingCell {
+    node_ptr cell;  // Nil once its conjuncts are conjoined
+    std::vector<FlatHierarchyPendingConjunct> conjuncts;
+  };
+  // In the order the cells first waited, which is the order they are
+  // conjoined in when all are asked for.
+  std::vector<PendingCell> pending;
+  NodeSlotMap<std::size_t> pending_of;  // by cell, its place in `pending` plus one
   hash_ptr constants = new_assoc();
   hash_ptr property_names = new_assoc();
 };
@@ -58,6 +65,20 @@ void free_var_table(FlatHierarchy_ptr self, hash_ptr table) {
   free_assoc(table);
 }
 
+// The conjuncts waiting for cell, an empty list made when asked to.
+std::vector<FlatHierarchyPendingConjunct>* pending_of(FlatHierarchy_ptr self, node_ptr cell, bool create) {
+  if (std::size_t* place = self->pending_of.find(cell)) return &self->pending[*place - 1].conjuncts;
+  if (!create) return nullptr;
+  self->pending.push_back({cell, {}});
+  self->pending_of[cell] = self->pending.size();
+  return &self->pending.back().conjuncts;
+}
+
+void clear_pending(FlatHierarchy_ptr self) {
+  self->pending.clear();
+  self->pending_of = NodeSlotMap<std::size_t>();
+}
+
 node_ptr cell_of(FlatHierarchy_ptr self, node_ptr key, bool create) {
   node_ptr cell = static_cast<node_ptr>(find_assoc(self->var_table, key));
   if (cell == Nil && create) {
@@ -70,19 +91,25 @@ node_ptr cell_of(FlatHierarchy_ptr self, node_ptr key, bool create) {
 // Conjoins the conjuncts waiting for cell to its constraint half, each node
 // made under the line it was filed under.
 void conjoin_pending(FlatHierarchy_ptr self, node_ptr cell) {
-  auto it = self->pending.find(cell);
-  if (it == self->pending.end()) return;
+  std::size_t* place = self->pending_of.find(cell);
+  if (place == nullptr) return;
+  FlatHierarchy_TAG::PendingCell& waiting = self->pending[*place - 1];
   const int saved = marvo_yylineno;
-  for (const FlatHierarchyPendingConjunct& p : it->second) {
+  for (const FlatHierarchyPendingConjunct& p : waiting.conjuncts) {
     marvo_yylineno = p.line;
     setcdr(cell, NodeMgr_find_node(self->nodes, AND, cdr(cell), p.conjunct));
   }
   marvo_yylineno = saved;
-  self->pending.erase(it);
+  waiting.cell = Nil;
+  std::vector<FlatHierarchyPendingConjunct>().swap(waiting.conjuncts);
+  self->pending_of.erase(cell);
 }
 
 void conjoin_all_pending(FlatHierarchy_ptr self) {
-  while (!self->pending.empty()) conjoin_pending(self, self->pending.begin()->first);
+  for (std::size_t i = 0; i < self->pending.size(); ++i) {
+    if (self->pending[i].cell != Nil) conjoin_pending(self, self->pending[i].cell);
+  }
+  clear_pending(self);
 }
 
 // The parser's line follows the part of a section being split, so that a
@@ -130,7 +157,7 @@ struct Filing {
   teld::Owned<SetMemberBatch_destroy> batch{SetMemberBatch_create()};
   struct Cell {
     node_ptr cell = Nil;
-    std::vector<FlatHierarchyPendingConjunct>* pending = nullptr;  // its entry in `pending`, once made
+    std::size_t waiting = 0;  // its place in `pending` plus one, once it has one
   };
   std::vector<Cell> cells[4];  // per section: the cell of each variable's key, by the variable's number in `batch`
   node_ptr conjunct = Nil;
@@ -144,28 +171,32 @@ void file_under(Set_Element_t member, std::size_t number, void* arg) {
   std::vector<Filing::Cell>& cells = f->cells[f->slot];
   if (cells.size() <= number) cells.resize(number + 1);
   Filing::Cell& c = cells[number];
-  if (c.cell == Nil) {
+  node_ptr& cell = c.cell;
+  if (cell == Nil) {
     node_ptr key = v;
     if (f->section == TRANS) key = NodeMgr_find_node(f->self->nodes, NEXT, v, Nil);
     if (f->section == INIT) key = NodeMgr_find_node(f->self->nodes, SMALLINIT, v, Nil);
-    c.cell = cell_of(f->self, key, true);
+    cell = cell_of(f->self, key, true);
   }
   if (f->section == URGENT) {
     // URGENT shares its key with INVAR and is a disjunct of the whole
     // constraint: the INVAR conjuncts still waiting are conjoined first.
-    conjoin_pending(f->self, c.cell);
+    conjoin_pending(f->self, cell);
     std::vector<Filing::Cell>& invar = f->cells[2];
-    if (number < invar.size()) invar[number].pending = nullptr;  // its entry is gone
-    add_to_cell(f->self, c.cell, f->conjunct, f->section);
+    if (number < invar.size()) invar[number].waiting = 0;  // its entry is gone
+    add_to_cell(f->self, cell, f->conjunct, f->section);
     return;
   }
-  if (cdr(c.cell) == Nil) {
-    add_to_cell(f->self, c.cell, f->conjunct, f->section);
+  if (cdr(cell) == Nil) {
+    add_to_cell(f->self, cell, f->conjunct, f->section);
     return;
   }
   // The conjunction waits until the constraints of the key are read.
-  if (c.pending == nullptr) c.pending = &f->self->pending[c.cell];
-  c.pending->push_back(FlatHierarchyPendingConjunct{f->conjunct, marvo_yylineno});
+  if (c.waiting == 0) {
+    pending_of(f->self, cell, true);
+    c.waiting = *f->self->pending_of.find(cell);
+  }
+  f->self->pending[c.waiting - 1].conjuncts.push_back(FlatHierarchyPendingConjunct{f->conjunct, marvo_yylineno});
 }
 
 void file_conjunct(Filing& f, node_ptr conjunct, int section) {
@@ -260,14 +291,14 @@ namespace {
 struct CopyCells {
   FlatHierarchy_ptr from;
   FlatHierarchy_ptr to;
+  NodeSlotMap<node_ptr> copies;  // the copy of each cell with waiting conjuncts
 };
 assoc_retval copy_cell(void* key, void* value, void* arg) {
   CopyCells* c = static_cast<CopyCells*>(arg);
   node_ptr cell = static_cast<node_ptr>(value);
   node_ptr copy = NodeMgr_cons(c->from->nodes, car(cell), cdr(cell));
   insert_assoc(c->to->var_table, key, copy);
-  auto waiting = c->from->pending.find(cell);
-  if (waiting != c->from->pending.end()) c->to->pending.emplace(copy, waiting->second);
+  if (c->from->pending_of.contains(cell)) c->copies[cell] = copy;
   return ASSOC_CONTINUE;
 }
 }  // namespace
@@ -278,16 +309,26 @@ FlatHierarchy_ptr FlatHierarchy_copy(FlatHierarchy_ptr self) {
     // The waiting conjuncts are copied cell by cell below, not as a whole.
     struct Aside {
       FlatHierarchy_ptr self;
-      std::unordered_map<node_ptr, std::vector<FlatHierarchyPendingConjunct>> pending;
-      ~Aside() { self->pending.swap(pending); }
-    } aside{self, {}};
+      std::vector<FlatHierarchy_TAG::PendingCell> pending;
+      NodeSlotMap<std::size_t> pending_of;
+      ~Aside() {
+        self->pending.swap(pending);
+        std::swap(self->pending_of, pending_of);
+      }
+    } aside{self, {}, {}};
     aside.pending.swap(self->pending);
+    std::swap(aside.pending_of, self->pending_of);
     copy = new FlatHierarchy_TAG(*self);
   }
   copy->vars = Set_Copy(self->vars);
   copy->var_table = new_assoc_sparse();
-  CopyCells c{self, copy};
+  CopyCells c{self, copy, {}};
   assoc_foreach(self->var_table, copy_cell, &c);
+  // The copy's cells wait in the order of the originals.
+  for (const FlatHierarchy_TAG::PendingCell& waiting : self->pending) {
+    if (waiting.cell == Nil) continue;
+    if (node_ptr* to = c.copies.find(waiting.cell)) *pending_of(copy, *to, true) = waiting.conjuncts;
+  }
   copy->constants = copy_assoc(self->constants);
   copy->property_names = copy_assoc(self->property_names);
   return copy;
@@ -388,12 +429,12 @@ hash_ptr FlatHierarchy_get_var_expr_associations(FlatHierarchy_ptr self) {
 }
 void FlatHierarchy_set_var_expr_associations(FlatHierarchy_ptr self, hash_ptr table) {
   if (table == self->var_table) return;
-  self->pending.clear();
+  clear_pending(self);
   free_var_table(self, self->var_table);
   self->var_table = table;
 }
 void FlatHierarchy_clear_var_expr_associations(FlatHierarchy_ptr self) {
-  self->pending.clear();
+  clear_pending(self);
   assoc_foreach(self->var_table, free_cell, self->nodes);
 }
 
@@ -454,10 +495,10 @@ std::size_t FlatHierarchy_lookup_constraints_parts(FlatHierarchy_ptr self, node_
   *first = cell == Nil ? Nil : cdr(cell);
   *rest = nullptr;
   if (cell == Nil) return 0;
-  auto it = self->pending.find(cell);
-  if (it == self->pending.end()) return 0;
-  *rest = it->second.data();
-  return it->second.size();
+  const std::vector<FlatHierarchyPendingConjunct>* waiting = pending_of(self, cell, false);
+  if (waiting == nullptr) return 0;
+  *rest = waiting->data();
+  return waiting->size();
 }
 
 void FlatHierarchy_add_constant_constraints(FlatHierarchy_ptr self, node_ptr expr, int section) {
@@ -492,7 +533,7 @@ void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
       return ASSOC_CONTINUE;
     }
   };
-  self->pending.clear();
+  clear_pending(self);
   assoc_foreach(self->var_table, Clear::constraints, nullptr);
   clear_assoc(self->constants);
 

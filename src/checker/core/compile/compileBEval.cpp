@@ -4,6 +4,8 @@
 // ADD by the BDD encoding and read back over the encoding's bits.
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdint>
 #include <map>
 #include <cstring>
 #include <tuple>
@@ -45,6 +47,19 @@ hash_ptr compile_beval_get_handled_hash(SymbTable_ptr st, const char* name) {
                                         SymbTable_clear_handled_remove_action_hash, nullptr);
 }
 
+// The results of expressions without a context, for one layer (or none)
+// and next flag: a table of the symbol table's like "cbeh" (emptied as it
+// is), keyed by the expression itself, so that no key node is made for
+// each expression of a model of plain definitions.
+hash_ptr compile_beval_plain_hash(SymbTable_ptr st, SymbLayer_ptr layer, bool next) {
+  // "cbeh 0 0" for no layer and no next.
+  char name[64];
+  std::snprintf(name, sizeof name, "cbeh %jx %d", static_cast<std::uintmax_t>(reinterpret_cast<std::uintptr_t>(layer)),
+                next ? 1 : 0);
+  return SymbTable_get_handled_hash_ptr(st, name, nullptr, nullptr, nullptr, nullptr,
+                                        SymbTable_clear_handled_remove_action_hash, nullptr);
+}
+
 // Restores the lexer's line counter when a booleanisation step ends, by a
 // return or by a report.
 struct LineGuard {
@@ -78,24 +93,30 @@ class BEval {
 
   node_ptr recur(node_ptr e, node_ptr ctx, bool next) {
     if (e == Nil) return Nil;
-    node_ptr k = key(e, ctx, next);
-    node_ptr hit = static_cast<node_ptr>(find_assoc(cache_, k));
+    hash_ptr table = ctx == Nil ? plain(next) : cache_;
+    node_ptr k = ctx == Nil ? e : key(e, ctx, next);
+    node_ptr hit = static_cast<node_ptr>(find_assoc(table, k));
     if (hit != Nil) return hit;
     node_ptr result = rule(e, ctx, next);
-    if (result != Nil) insert_assoc(cache_, k, result);
+    if (result != Nil) insert_assoc(table, k, result);
     return result;
   }
 
  private:
-  // CONTEXT(inner, flags): inner is CONTEXT(context, e) under a context, e
-  // otherwise; flags is the next flag plus 2 when a layer is given. A
-  // result made with a layer holds that layer's "__det_" variables, so the
-  // layer itself is part of its key: another layer never reuses it.
+  // The key of a result under a context: CONTEXT(CONTEXT(context, e),
+  // flags), flags the address of the layer (null for none) plus the next
+  // flag in its lowest bit, free in the address of a record. A result made
+  // with a layer holds that layer's "__det_" variables, so the layer itself
+  // is part of its key: another layer never reuses it. Without a context,
+  // the table of the layer and flag is keyed by e.
   node_ptr key(node_ptr e, node_ptr ctx, bool next) {
-    node_ptr inner = ctx != Nil ? find(CONTEXT, ctx, e) : e;
-    node_ptr k = find(CONTEXT, inner, NODE_FROM_INT((next ? 1 : 0) + (layer_ != nullptr ? 2 : 0)));
-    if (layer_ != nullptr) k = find(CONTEXT, k, reinterpret_cast<node_ptr>(layer_));
-    return k;
+    const std::uintptr_t flags = reinterpret_cast<std::uintptr_t>(layer_) | (next ? 1u : 0u);
+    return find(CONTEXT, find(CONTEXT, ctx, e), reinterpret_cast<node_ptr>(flags));
+  }
+  hash_ptr plain(bool next) {
+    hash_ptr& table = plain_[next ? 1 : 0];
+    if (table == nullptr) table = compile_beval_plain_hash(st_, layer_, next);
+    return table;
   }
 
   node_ptr find(int kind, node_ptr l, node_ptr r) { return NodeMgr_find_node(nodes_, kind, l, r); }
@@ -178,6 +199,7 @@ class BEval {
   BddEnc_ptr enc_;
   SymbLayer_ptr layer_;
   hash_ptr cache_;
+  hash_ptr plain_[2] = {nullptr, nullptr};  // the tables of results without a context, by next flag
   // The words of range variables made so far, by variable, next flag and
   // width: a variable met again costs nothing.
   std::map<std::tuple<node_ptr, bool, int>, node_ptr> range_words_;

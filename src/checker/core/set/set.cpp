@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/NodeAddressHash.h"
 #include "checker/core/node/node.h"
 
 struct Set_TAG {
@@ -411,7 +411,10 @@ void Set_PrintSet(MasterPrinter_ptr printer, FILE* file, Set_t set, Set_PrintFn 
 struct SetMemberBatch_TAG {
   // The elements met, each by the number of its bit.
   std::vector<Set_Element_t> elements;
-  std::unordered_map<Set_Element_t, std::uint32_t> bit_of;
+  // By element, the number of its bit plus one (the tables are keyed by
+  // address, and a null element has its own field).
+  NodeSlotMap<std::uint32_t> bit_of;
+  std::uint32_t null_bit = 0;
   // Where the bits of each part read are: `size` words of `words` from
   // `offset`, bit i standing for elements[i] (a part read before later
   // elements were met has fewer words; the missing ones are zero).
@@ -419,7 +422,7 @@ struct SetMemberBatch_TAG {
     std::size_t offset;
     std::size_t size;
   };
-  std::unordered_map<Set_t, Bits> bits;
+  NodeSlotMap<Bits> bits;  // by part (its address)
   std::vector<std::uint64_t> words;
   std::vector<Set_t> held;  // one share of every part in `bits`
   std::size_t max_words;    // the bound of `words`
@@ -429,18 +432,22 @@ struct SetMemberBatch_TAG {
 namespace {
 
 std::uint32_t bit_of(SetMemberBatch_ptr batch, Set_Element_t e) {
-  auto [it, fresh] = batch->bit_of.emplace(e, static_cast<std::uint32_t>(batch->elements.size()));
-  if (fresh) batch->elements.push_back(e);
-  return it->second;
+  std::uint32_t& bit = e == nullptr ? batch->null_bit : batch->bit_of[static_cast<node_ptr>(e)];
+  if (bit == 0) {
+    batch->elements.push_back(e);
+    bit = static_cast<std::uint32_t>(batch->elements.size());
+  }
+  return bit - 1;
 }
+
+node_ptr part_key(Set_t part) { return reinterpret_cast<node_ptr>(part); }
 
 // The bits of a frozen part into *out, read with those of its own parts,
 // depth first without recursion (parts chain as deep as the unions that
 // made them); false when the batch grew too large on the way.
 bool part_bits(SetMemberBatch_ptr batch, Set_t part, SetMemberBatch_TAG::Bits* out) {
-  auto found = batch->bits.find(part);
-  if (found != batch->bits.end()) {
-    *out = found->second;
+  if (const SetMemberBatch_TAG::Bits* found = batch->bits.find(part_key(part))) {
+    *out = *found;
     return true;
   }
   std::vector<std::pair<Set_t, std::uint32_t>> stack{{part, 0}};
@@ -448,7 +455,7 @@ bool part_bits(SetMemberBatch_ptr batch, Set_t part, SetMemberBatch_TAG::Bits* o
     auto& [s, next] = stack.back();
     if (s->parts != nullptr && next < s->num_parts) {
       Set_t child = s->parts[next++];
-      if (batch->bits.find(child) == batch->bits.end()) stack.emplace_back(child, 0);
+      if (!batch->bits.contains(part_key(child))) stack.emplace_back(child, 0);
       continue;
     }
     if (batch->words.size() > batch->max_words) {
@@ -466,18 +473,20 @@ bool part_bits(SetMemberBatch_ptr batch, Set_t part, SetMemberBatch_TAG::Bits* o
       batch->words.resize(b.offset + b.size, 0);
       for (std::uint32_t m : members) batch->words[b.offset + m / 64] |= std::uint64_t(1) << (m % 64);
     } else {
-      for (std::uint32_t i = 0; i < s->num_parts; ++i) b.size = std::max(b.size, batch->bits.at(s->parts[i]).size);
+      for (std::uint32_t i = 0; i < s->num_parts; ++i) {
+        b.size = std::max(b.size, batch->bits.find(part_key(s->parts[i]))->size);
+      }
       batch->words.resize(b.offset + b.size, 0);
       for (std::uint32_t i = 0; i < s->num_parts; ++i) {
-        const SetMemberBatch_TAG::Bits c = batch->bits.at(s->parts[i]);
+        const SetMemberBatch_TAG::Bits c = *batch->bits.find(part_key(s->parts[i]));
         for (std::size_t w = 0; w < c.size; ++w) batch->words[b.offset + w] |= batch->words[c.offset + w];
       }
     }
-    batch->bits.emplace(s, b);
+    batch->bits[part_key(s)] = b;
     batch->held.push_back(Set_Copy(s));
     stack.pop_back();
   }
-  *out = batch->bits.at(part);
+  *out = *batch->bits.find(part_key(part));
   return true;
 }
 

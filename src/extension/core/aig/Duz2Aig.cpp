@@ -26,6 +26,7 @@
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/ltl/ltl2duz.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/NodeAddressHash.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/prob/prop/PropRewriter.h"
 #include "checker/core/utils/EnvObject_private.h"
@@ -94,9 +95,9 @@ struct Duz2Aig_TAG {
   aiger* circuit;
   // Literal of each variable (of next(v): v's next-state function) and of
   // every expression converted in the current state.
-  std::unordered_map<node_ptr, unsigned, NodeHash> var2lit;
+  NodeSlotMap<unsigned> var2lit;
   // Literal of the expressions converted under next.
-  std::unordered_map<node_ptr, unsigned, NodeHash> next_memo;
+  NodeSlotMap<unsigned> next_memo;
   std::unordered_map<unsigned, node_ptr> lit2var;
   std::unordered_map<unsigned, node_ptr> index2var;
   NodeMap latch_next;
@@ -277,11 +278,15 @@ bool d2a_try_fast_path(Duz2Aig_ptr self, Prop_ptr prop, node_ptr p) {
   // encoding of a machine, whose properties speak of other steps.
   if (Aig2Duz_is_recognised(source)) return false;
   aiger* a = Aig2Duz_get_aiger(source);
-  NodeSet known;
-  for (const aiger_symbol& s : a->inputs) known.insert(Aig2Duz_get_symbol(source, s.lit));
-  for (const aiger_symbol& s : a->latches) known.insert(Aig2Duz_get_symbol(source, s.lit));
-  for (const aiger_and& g : a->ands) known.insert(Aig2Duz_get_symbol(source, g.lhs));
-  for (const aiger_symbol& s : a->outputs) known.insert(Aig2Duz_get_symbol(source, s.lit));
+  NodeSlotMap<char> known;
+  known.reserve(a->inputs.size() + a->latches.size() + a->ands.size() + a->outputs.size());
+  auto know = [&](unsigned lit) {
+    if (node_ptr sym = Aig2Duz_get_symbol(source, lit); sym != Nil) known[sym] = 1;
+  };
+  for (const aiger_symbol& s : a->inputs) know(s.lit);
+  for (const aiger_symbol& s : a->latches) know(s.lit);
+  for (const aiger_and& g : a->ands) know(g.lhs);
+  for (const aiger_symbol& s : a->outputs) know(s.lit);
 
   const bool invariant = Prop_get_type(prop) == Prop_Invar;
   std::vector<node_ptr> work, justice;
@@ -322,7 +327,7 @@ bool d2a_try_fast_path(Duz2Aig_ptr self, Prop_ptr prop, node_ptr p) {
         work.push_back(car(n));
         break;
       case DOT: {
-        if (known.count(n) != 0) break;
+        if (known.contains(n)) break;
         node_ptr expanded = Aig2Duz_expand_properties(source, n);
         if (expanded == n) return false;
         work.push_back(expanded);
@@ -806,16 +811,16 @@ unsigned duz2aig_expr_to_aig(Duz2Aig_ptr self, node_ptr root, bool root_next) {
     if (f.pc == 0) {
       if (var) {
         // A variable: its latch or input, made on the first meeting.
-        auto known = self->var2lit.find(e);
-        if (known != self->var2lit.end()) {
+        const unsigned* known = self->var2lit.find(e);
+        if (known != nullptr) {
           if (!f.next || self->inputs.count(e) != 0) {
-            ret = known->second;
+            ret = *known;
             stack.pop_back();
             continue;
           }
-          auto nx = self->var2lit.find(d2a_find(self, NEXT, e));
-          if (nx == self->var2lit.end() || open.count(e) != 0) error_unreachable_code();
-          ret = nx->second;
+          const unsigned* nx = self->var2lit.find(d2a_find(self, NEXT, e));
+          if (nx == nullptr || open.count(e) != 0) error_unreachable_code();
+          ret = *nx;
           stack.pop_back();
           continue;
         }
@@ -840,9 +845,9 @@ unsigned duz2aig_expr_to_aig(Duz2Aig_ptr self, node_ptr root, bool root_next) {
         continue;
       }
       auto& memo = memo_of(f.next);
-      auto hit = memo.find(e);
-      if (hit != memo.end() && hit->second != 0) {
-        ret = hit->second;
+      const unsigned* hit = memo.find(e);
+      if (hit != nullptr && *hit != 0) {
+        ret = *hit;
         stack.pop_back();
         continue;
       }
@@ -1004,6 +1009,7 @@ void d2a_fast_conversion(Duz2Aig_ptr self) {
   if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 0)) {
     Logger_log(MarvoEnv_get_logger(env), "duz2aig: using fast conversion from the input aiger\n");
   }
+  self->var2lit.reserve(src->inputs.size() + src->latches.size() + src->ands.size() + src->outputs.size());
   for (const aiger_symbol& s : src->inputs) {
     aiger_add_input(a, s.lit, nullptr);
     node_ptr sym = Aig2Duz_get_symbol(source, s.lit);
@@ -1152,8 +1158,8 @@ void d2a_follow_reencoding(Duz2Aig_ptr self, const std::unordered_map<unsigned, 
     auto it = vars.find(l / 2);
     return it == vars.end() ? l : 2 * it->second + (l & 1);
   };
-  for (auto& entry : self->var2lit) entry.second = lit(entry.second);
-  for (auto& entry : self->next_memo) entry.second = lit(entry.second);
+  self->var2lit.for_each([&](node_ptr, unsigned& l) { l = lit(l); });
+  self->next_memo.for_each([&](node_ptr, unsigned& l) { l = lit(l); });
   std::unordered_map<unsigned, node_ptr> moved;
   for (const auto& [l, v] : self->lit2var) moved[lit(l)] = v;
   self->lit2var.swap(moved);
@@ -1254,8 +1260,8 @@ node_ptr Duz2Aig_lit_to_var(Duz2Aig_ptr self, unsigned lit, bool by_index) {
 }
 
 unsigned Duz2Aig_var_to_lit(Duz2Aig_ptr self, node_ptr var) {
-  auto it = self->var2lit.find(var);
-  return it != self->var2lit.end() ? it->second : 0;
+  const unsigned* l = var == Nil ? nullptr : self->var2lit.find(var);
+  return l != nullptr ? *l : 0;
 }
 
 bool Duz2Aig_is_variable_aux(Duz2Aig_ptr self, node_ptr var) {

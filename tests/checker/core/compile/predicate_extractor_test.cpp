@@ -92,6 +92,26 @@ TEST_F(PredicateExtractorTest, VariablesOfACommonPredicateShareACluster) {
   EXPECT_EQ(Set_GiveCardinality(MasterCompilePredicateExtractor_get_preds_of_a_cluster(extractor, all)), 5);
 }
 
+// The definitions of an instance are walked in its context, the same
+// expressions over flat names without one: both give the same values and
+// predicates, and an expression asked again has the answer it had.
+TEST_F(PredicateExtractorTest, ContextsAndTheTopLevelAgree) {
+  ASSERT_EQ(flatten("MODULE m(p)\nVAR q : 0..3;\nDEFINE d := p = 2 & q < 3; s := q + 1;\n"
+                    "MODULE main\nVAR x : 0..3; i : m(x);\n"),
+            0)
+      << err_text();
+  extractor = MasterCompilePredicateExtractor_create(st, true);
+  EXPECT_EQ(extract("i.d"), EXTRACT_ANY);
+  const Strings in_context = preds();
+  EXPECT_EQ(in_context, (Strings{"x = 2", "i.q < 3"}));
+  Set_t sums = extract("i.s");
+  EXPECT_EQ(texts(sums), (Strings{"i.q + 1"}));
+  EXPECT_EQ(extract("i.s"), sums);
+  EXPECT_EQ(extract("x = 2 & i.q < 3"), EXTRACT_ANY);
+  EXPECT_EQ(texts(extract("i.q + 1")), texts(sums));
+  EXPECT_EQ(preds(), in_context);
+}
+
 // A case over c with the values 0 .. n-1.
 std::string many_values(int n) {
   std::string text = "case ";

@@ -376,6 +376,20 @@ TEST_F(Duz2AigTest, FastCopyOfAModelReadFromAiger) {
     EXPECT_LE(a->ands.size(), source->ands.size() + 1) << "the gates are the file's";
     EXPECT_EQ(circuit_holds(a), expected) << dumped(t, false);
     EXPECT_EQ(Duz2Aig_lit_to_var(t, 2, false), qualified("req"));
+    // Each symbol of the file keeps its literal; the variables' literals
+    // follow the binary form's numbering.
+    std::vector<unsigned> vars;
+    for (const aiger_symbol& s : source->inputs) vars.push_back(s.lit);
+    for (const aiger_symbol& s : source->latches) vars.push_back(s.lit);
+    for (unsigned lit : vars) EXPECT_EQ(Duz2Aig_var_to_lit(t, Aig2Duz_get_symbol(translator(), lit)), lit);
+    for (const aiger_and& g : source->ands) {
+      EXPECT_EQ(Duz2Aig_var_to_lit(t, Aig2Duz_get_symbol(translator(), g.lhs)), g.lhs);
+    }
+    dumped(t, true);
+    for (unsigned lit : vars) {
+      node_ptr symbol = Aig2Duz_get_symbol(translator(), lit);
+      EXPECT_EQ(Duz2Aig_lit_to_var(t, Duz2Aig_var_to_lit(t, symbol), false), symbol);
+    }
     drop(t);
   }
 

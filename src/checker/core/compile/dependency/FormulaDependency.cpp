@@ -118,14 +118,17 @@ void formula_dependency_insert_hash(hash_ptr cache, Tuple5_ptr key, Set_t value)
   Tuple5_ptr copy = Tuple5_create(Tuple5_get_first(key), Tuple5_get_second(key), Tuple5_get_third(key),
                                   Tuple5_get_forth(key), Tuple5_get_fifth(key));
   Tuple5_freeze(copy);
-  void* old = find_assoc(cache, key);
-  if (old != nullptr) {
-    // A walker answering a key twice: the old entry goes with its key.
-    formula_dependency_close_define_hash(cache, key, value);
-    Tuple5_destroy(copy);
-    return;
+  // One probe finds the entry or makes it (most keys are new).
+  void** slot = nullptr;
+  const int found = st_find_or_add(cache, copy, &slot);
+  if (found != 0) Tuple5_destroy(copy);
+  if (found < 0) return;  // no room: the walk goes on without the entry
+  if (found == 1) {
+    // A walker answering a key twice: the old value goes, the key stays.
+    Set_t old = static_cast<Set_t>(*slot);
+    if (old != nullptr && !is_marker(old)) Set_ReleaseSet(old);
   }
-  insert_assoc(cache, copy, stored_value(value));
+  *slot = stored_value(value);
 }
 
 void formula_dependency_close_define_hash(hash_ptr cache, Tuple5_ptr key, Set_t value) {

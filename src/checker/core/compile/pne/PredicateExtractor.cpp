@@ -155,8 +155,12 @@ void pex_master_finalize(Object_ptr object, void*) {
         return ASSOC_CONTINUE;
       },
       &distinct);
+  s->plain_preds->for_each([&](node_ptr, Set_t v) {
+    if (v != nullptr && !pex_is_marker(v)) distinct.insert(v);
+  });
   for (Set_t v : distinct) Set_ReleaseSet(v);
   free_assoc(s->expr2preds);
+  delete s->plain_preds;
   assoc_foreach(
       s->cluster2preds,
       [](void*, void* value, void*) -> assoc_retval {
@@ -199,6 +203,7 @@ MasterCompilePredicateExtractor_ptr MasterCompilePredicateExtractor_create(SymbT
   s->var2cluster = new_assoc();
   s->cluster2preds = new_assoc();
   s->expr2preds = new_assoc();
+  s->plain_preds = new NodeSlotMap<Set_t>();
   node_ptr zero = pex_uword(env, 0), one = pex_uword(env, 1);
   s->special_word_preds[0] = Set_MakeSingleton(zero);
   s->special_word_preds[1] = Set_MakeSingleton(one);

@@ -433,12 +433,21 @@ Set_t predicate_extractor_core_compute_preds(PredicateExtractorBase_ptr self, Pr
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   PexcLineGuard line;
   NodeMgr_ptr nodes = node_env_node_mgr(env);
-  node_ptr key = NodeMgr_find_node(nodes, CONTEXT, ctx, e);
-  Set_t hit = static_cast<Set_t>(find_assoc(s->expr2preds, key));
-  if (hit != nullptr) return hit;
+  // A walk of a model without contexts (a circuit's definitions) makes no
+  // key node per expression.
+  node_ptr key = ctx == Nil ? Nil : NodeMgr_find_node(nodes, CONTEXT, ctx, e);
+  if (key == Nil) {
+    if (Set_t* hit = s->plain_preds->find(e); hit != nullptr && *hit != nullptr) return *hit;
+  } else if (Set_t hit = static_cast<Set_t>(find_assoc(s->expr2preds, key)); hit != nullptr) {
+    return hit;
+  }
   PexcRules rules{self, s, env, MarvoEnv_get_expr_mgr(env), nodes};
   Set_t result = rules.compute(e, ctx);
-  insert_assoc(s->expr2preds, key, result);
+  if (key == Nil) {
+    (*s->plain_preds)[e] = result;
+  } else {
+    insert_assoc(s->expr2preds, key, result);
+  }
   return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include "checker/core/compile/pne/PredicateExtractor.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
+#include "checker/core/node/NodeAddressHash.h"
 #include "checker/core/node/NodeWalker_private.h"
 #include "checker/core/utils/assoc.h"
 
@@ -26,7 +27,10 @@ struct PredicateExtractorSupport_TAG {
   Set_t all_clusters;
   hash_ptr var2cluster;
   hash_ptr cluster2preds;
-  hash_ptr expr2preds;
+  hash_ptr expr2preds;  // by CONTEXT(context, expression), what the walkers found
+  // What the core walker found of expressions without a context, by
+  // expression: no key node is made for them.
+  NodeSlotMap<Set_t>* plain_preds;
   Set_t special_word_preds[3];  // {0d1_0}, {0d1_1}, {0d1_0, 0d1_1}
   TypeChecker_ptr checker;
   SymbTable_ptr st;

@@ -47,10 +47,10 @@ void type_checker_init(TypeChecker_ptr self, SymbTable_ptr table) {
   master_node_walker_init(MASTER_NODE_WALKER(self), SymbTable_get_environment(table));
   self->memoizing_counter = 0;
   self->symbol_table = table;
-  // Memos, only looked up: small at first, since every component's symbol
-  // table has a checker of its own; the types grow at one per bin, as they
-  // are asked for every node checked.
-  self->expression2type = new_assoc_sparse_with_size(kMemoBins);
+  // Memos, only looked up: empty or small at first, since every
+  // component's symbol table has a checker of its own; the types are asked
+  // for every node checked, one probe each.
+  self->expression2type = new NodeSlotMap<SymbType_ptr>();
   self->memoizing_clean = false;
   self->walkers_type_in_expr = MasterNodeWalker_create(SymbTable_get_environment(table));
   self->typing_defines = Nil;
@@ -64,7 +64,7 @@ void type_checker_init(TypeChecker_ptr self, SymbTable_ptr table) {
 // it, and triggers are removed by function, which would take the first
 // checker's of a table that serves more than one.
 void type_checker_deinit(TypeChecker_ptr self) {
-  free_assoc(self->expression2type);
+  delete self->expression2type;
   free_assoc(self->typing_define_set);
   MasterNodeWalker_destroy(self->walkers_type_in_expr);
   master_node_walker_deinit(MASTER_NODE_WALKER(self));
@@ -131,7 +131,7 @@ TypeChecker_ptr TypeChecker_copy(TypeChecker_ptr self, SymbTable_ptr table) {
   master_node_walker_copy_aux(MASTER_NODE_WALKER(self), MASTER_NODE_WALKER(copy));
   copy->memoizing_counter = self->memoizing_counter;
   copy->symbol_table = table;
-  copy->expression2type = new_assoc_sparse_with_size(kMemoBins);
+  copy->expression2type = new NodeSlotMap<SymbType_ptr>();
   copy->memoizing_clean = true;
   copy->typing_defines = Nil;
   copy->typing_define_set = new_assoc_with_size(kMemoBins);
@@ -157,7 +157,8 @@ node_ptr type_checker_memo_key(TypeChecker_ptr self, node_ptr e, node_ptr contex
 
 SymbType_ptr tc_set_expression_type(TypeChecker_ptr self, node_ptr key, SymbType_ptr type) {
   if (type_checker_is_memoizing_enabled(self)) {
-    insert_assoc(self->expression2type, key, type);
+    // A null expression is not kept (the memo's keys are nodes).
+    if (key != Nil) (*self->expression2type)[key] = type;
     self->memoizing_clean = false;
   }
   return type;
@@ -165,7 +166,8 @@ SymbType_ptr tc_set_expression_type(TypeChecker_ptr self, node_ptr key, SymbType
 
 SymbType_ptr tc_lookup_expr_type(TypeChecker_ptr self, node_ptr key) {
   if (!type_checker_is_memoizing_enabled(self)) return nullptr;
-  return static_cast<SymbType_ptr>(find_assoc(self->expression2type, key));
+  SymbType_ptr* type = key == Nil ? nullptr : self->expression2type->find(key);
+  return type == nullptr ? nullptr : *type;
 }
 
 void type_checker_enable_memoizing(TypeChecker_ptr self, bool enable) {
@@ -179,7 +181,7 @@ void type_checker_enable_memoizing(TypeChecker_ptr self, bool enable) {
 bool type_checker_is_memoizing_enabled(TypeChecker_ptr self) { return self->memoizing_counter == 0; }
 
 void type_checker_forget_memo(TypeChecker_ptr self) {
-  if (!self->memoizing_clean) clear_assoc(self->expression2type);
+  if (!self->memoizing_clean) *self->expression2type = NodeSlotMap<SymbType_ptr>();
   self->memoizing_counter = 0;
   self->memoizing_clean = true;
 }

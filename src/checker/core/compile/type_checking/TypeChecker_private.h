@@ -9,6 +9,7 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/NodeAddressHash.h"
 #include "checker/core/node/NodeWalker_private.h"
 #include "checker/core/utils/StreamMgr.h"
 
@@ -16,8 +17,8 @@ struct TypeChecker_TAG {
   MasterNodeWalker_TAG parent;
   int memoizing_counter;  // the memo is in use exactly when it is 0
   SymbTable_ptr symbol_table;
-  hash_ptr expression2type;  // memo key -> shared type (not owned)
-  bool memoizing_clean;      // the memo is known to be empty
+  NodeSlotMap<SymbType_ptr>* expression2type;  // memo key -> shared type (not owned)
+  bool memoizing_clean;                        // the memo is known to be empty
   MasterNodeWalker_ptr walkers_type_in_expr;
   // The defines whose bodies are being typed, innermost first (a list of
   // names): a define met again among them is defined through itself.
