@@ -161,7 +161,7 @@ int bdxInsertSubtables(BdxManager* dd, int n, int level) {
     }
     buckets.push_back(b);
   }
-  if (oldsize + n > dd->maxSize && !bdxGrowLevels(dd, bdxGrownLevels(dd, oldsize + n + 1))) {
+  if (oldsize + n > dd->maxSize && !bdxGrowLevels(dd, oldsize + n + 10)) {
     for (DiagramNode** x : buckets) MMfree(x);
     dd->errorCode = BDX_MEMORY_OUT;
     return 0;

@@ -350,9 +350,6 @@ void bdxAdviseHugePages(void* p, std::size_t bytes);
 long bdxCountBlocks(const BdxManager* dd);
 // Recomputes minDead and cacheSlack after slots changed; may grow the cache.
 void bdxFixLimits(BdxManager* dd);
-// The room of the per-level arrays to grow to for the given number of
-// levels: ten spare, or half the room again when that is more.
-int bdxGrownLevels(const BdxManager* dd, int levels);
 // Grows the per-level arrays of BDDs/ADDs (subtables, variables,
 // permutations, map and the shared stack) to maxsize entries, the current
 // levels copied; 0, with nothing changed, when memory runs out.

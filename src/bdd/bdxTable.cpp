@@ -690,11 +690,6 @@ void bdxSlowTableGrowth(BdxManager* dd) {
   std::fprintf(dd->err, "minDead = %d\n", static_cast<int>(dd->minDead));
 }
 
-int bdxGrownLevels(const BdxManager* dd, int levels) {
-  const std::int64_t wanted = std::max<std::int64_t>(std::int64_t{levels} + 9, dd->maxSize + dd->maxSize / 2);
-  return static_cast<int>(std::min<std::int64_t>(wanted, INT_MAX - 1));
-}
-
 int bdxGrowLevels(BdxManager* dd, int maxsize) {
   TELD_ASSERT(maxsize > dd->maxSize && maxsize > dd->size);
   int oldsize = dd->size;
@@ -761,11 +756,9 @@ int bdxResizeTableBdd(BdxManager* dd, int index) {
       if (dd->map != nullptr) dd->map[i] = i;
     }
   } else {
-    // Ten spare entries, or half the room again when that is more (a model
-    // made one variable after the other would otherwise copy every array
-    // at each tenth variable), as far as an int counts: the stack below
-    // takes one more, and the largest index would otherwise overflow.
-    int maxsize = bdxGrownLevels(dd, index + 1);
+    // Ten spare entries, as far as an int counts: the stack below takes one
+    // more, and the largest index would otherwise overflow.
+    int maxsize = index < INT_MAX - 11 ? index + 10 : INT_MAX - 1;
     // A failure here is survived: the call fails with the levels unchanged.
     bool grown;
     {
