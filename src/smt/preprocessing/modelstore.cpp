@@ -590,13 +590,7 @@ const Term_* ModelStore::get_normalized(const Term_* t, bool normalize) {
   }
   ModelTermSimplifier msimp(mgr_, tm_ ? tm_->get_config() : nullptr, mgr_->get_simplifier());
   TermManager::SimplifierSwitch install(*mgr_, &msimp);
-  // Only the entries of the call before: the table keeps the buckets of
-  // its largest evaluation, and emptying it whole would walk them all at
-  // every call.
-  for (const Term_* k : memo_keys_) {
-    memo_.erase(k);
-  }
-  memo_keys_.clear();
+  memo_.clear();
   work_.clear();
   in_progress_.clear();
   if (normalize && normalizer_) {
@@ -607,8 +601,6 @@ const Term_* ModelStore::get_normalized(const Term_* t, bool normalize) {
   const Term_* F = mgr_->get_false_term();
   memo_[T] = T;
   memo_[F] = F;
-  memo_keys_.push_back(T);
-  memo_keys_.push_back(F);
   const bool chatty = logger_->get_verbosity() >= 4;
   if (chatty) {
     log(4) << "get normalized: " << t->get_id() << endlog;
@@ -670,7 +662,6 @@ const Term_* ModelStore::get_normalized(const Term_* t, bool normalize) {
       add_model_constraint(make_interface_equality(mgr_, u, res), true);
     }
     memo_[u] = res;
-    memo_keys_.push_back(u);
   }
   return memo_[root];
 }

@@ -224,7 +224,6 @@ class ModelStore {
   std::vector<ModelData> rewrites_;
   std::vector<const Term_*> work_;
   hsh::HashMap<const Term_*, const Term_*> memo_;
-  std::vector<const Term_*> memo_keys_;  // the terms memo_ holds, in insertion order
   hsh::HashSet<const Term_*> in_progress_;
 };
 
