@@ -19,7 +19,6 @@
 #include "smt/terms/utils/termination.h"
 
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,11 +36,8 @@ class Deadline : public TerminationTest {
   explicit Deadline(double seconds)
       : end_(std::chrono::steady_clock::now() +
              std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds))) {}
-  // The engines poll at every step of their loops: the clock is read at
-  // every 64th poll, so that the limit, a guard against runaway checks,
-  // does not weigh on the times it guards (z3 gets a timer of its own).
   bool operator()() const override {
-    if (++polls_ % 64 == 0 && std::chrono::steady_clock::now() > end_) {
+    if (std::chrono::steady_clock::now() > end_) {
       throw terminated();
     }
     return false;
@@ -49,7 +45,6 @@ class Deadline : public TerminationTest {
 
  private:
   std::chrono::steady_clock::time_point end_;
-  mutable uint64_t polls_ = 0;
 };
 
 struct Clause {
