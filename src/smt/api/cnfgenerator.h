@@ -36,9 +36,14 @@ class CNFGenerator {
   virtual void push_backtrack_point() = 0;
   virtual void pop_backtrack_point() = 0;
   void set_termination_test(const TerminationTest* t) { termination_test = t; }
+  // The negated label of an unsat-core guard, for the conversions that
+  // follow until it is set back to null: a top-level disjunction of it and
+  // a conjunction is taken as the guard or each conjunct.
+  void set_spread_guard(const Term_* g) { spread_guard = g; }
 
  protected:
   const TerminationTest* termination_test = nullptr;
+  const Term_* spread_guard = nullptr;
 };
 
 namespace cnf_detail {
@@ -89,6 +94,11 @@ class TseitinCNFGenerator : public CNFGenerator {
 
   void make_cnf(const Term_* root);
   void handle_clause(const Term_* t, bool negated);
+  // The guard or each conjunct of conj (every conjunction below conj
+  // opened, the last conjunct first), as the conversion of the
+  // conjunction of the disjunctions would give it, without making a term
+  // for each disjunction that is a clause.
+  void handle_spread(const Term_* guard, const Term_* conj);
   void handle_and(const Term_* t) { handle_gate(t, mgr_->get_and_symbol(), true); }
   void handle_or(const Term_* t) { handle_gate(t, mgr_->get_or_symbol(), false); }
   void handle_iff(const Term_* t);
@@ -104,6 +114,9 @@ class TseitinCNFGenerator : public CNFGenerator {
   void collect_leaves(const Term_* t, const Symbol* conn);
   void handle_gate(const Term_* t, const Symbol* conn, bool is_and);
   static void pop_trail(std::vector<const Term_*>& trail, cnf_detail::TermBits& bits);
+  // The disjunction of the entries of scratch_ (under polarities_) as one
+  // clause, the last entry first.
+  void write_disjuncts();
 
   TermManager* mgr_;
   Sink* sink_;
@@ -117,6 +130,9 @@ class TseitinCNFGenerator : public CNFGenerator {
   std::vector<const Term_*> scratch_;
   // The conjuncts of the formula being converted still to be taken apart.
   std::vector<const Term_*> conjuncts_;
+  // The conjuncts under a spread guard, and those already converted.
+  std::vector<const Term_*> spread_;
+  cnf_detail::TermBits spread_seen_;
   std::vector<const Term_*> leaves_;
   std::vector<bool> polarities_;
   std::vector<const Term_*> seen_trail_;
@@ -144,6 +160,14 @@ void TseitinCNFGenerator<Sink>::operator()(const Term_* formula) {
     const Symbol* s = u->get_symbol();
     if (mgr_->is_quantifier(s)) {
       throw error("The CNF conversion does not support quantifiers");
+    }
+    if (spread_guard && s == mgr_->get_or_symbol() &&
+        (u->get_child(0) == spread_guard || u->get_child(1) == spread_guard)) {
+      const Term_* other = u->get_child(u->get_child(0) == spread_guard ? 1 : 0);
+      if (other->get_symbol() == mgr_->get_and_symbol()) {
+        handle_spread(spread_guard, other);
+        continue;
+      }
     }
     if (s == mgr_->get_and_symbol() && !is_shared(u)) {
       todo.push_back(u->get_child(0));
@@ -309,6 +333,11 @@ void TseitinCNFGenerator<Sink>::handle_clause(const Term_* u, bool negated) {
   polarities_.clear();
   scratch_.push_back(v);
   polarities_.push_back(negated);
+  write_disjuncts();
+}
+
+template <class Sink>
+void TseitinCNFGenerator<Sink>::write_disjuncts() {
   while (!scratch_.empty()) {
     const Term_* s = scratch_.back();
     const bool p = polarities_.back();
@@ -328,6 +357,70 @@ void TseitinCNFGenerator<Sink>::handle_clause(const Term_* u, bool negated) {
     }
   }
   sink_->end_clause();
+}
+
+template <class Sink>
+void TseitinCNFGenerator<Sink>::handle_spread(const Term_* guard, const Term_* conj) {
+  // The conjuncts in the order of a walk that takes the first argument
+  // first; the conversion of their conjunction, a chain that adds one
+  // disjunction at a time, meets them in the reverse order.
+  const Symbol* and_s = mgr_->get_and_symbol();
+  spread_.clear();
+  scratch_.clear();
+  scratch_.push_back(conj);
+  while (!scratch_.empty()) {
+    const Term_* t = scratch_.back();
+    scratch_.pop_back();
+    if (t->get_symbol() == and_s) {
+      scratch_.push_back(t->get_child(1));
+      scratch_.push_back(t->get_child(0));
+    } else {
+      spread_.push_back(t);
+    }
+  }
+  struct Unmark {
+    std::vector<const Term_*>& list;
+    cnf_detail::TermBits& bits;
+    ~Unmark() {
+      for (const Term_* t : list) {
+        bits.set(t, false);
+      }
+    }
+  } unmark{spread_, spread_seen_};
+  for (std::size_t i = spread_.size(); i-- > 0;) {
+    const Term_* c = spread_[i];
+    if (spread_seen_.test(c)) {
+      continue;
+    }
+    spread_seen_.set(c, true);
+    if (!helper_.is_clause_disjunct(c, clause_cache_)) {
+      // Not a clause with the guard: the disjunction is made as a term
+      // and converted as one.
+      const Term_* d = mgr_->make_or(guard, c);
+      if (d == mgr_->get_true_term()) {
+        continue;
+      }
+      if (helper_.check_clause(d, clause_cache_)) {
+        handle_clause(d, d->get_symbol() == mgr_->get_not_symbol());
+      } else {
+        make_cnf(d);
+      }
+      continue;
+    }
+    // The disjunction as the term manager would build it: the standard
+    // simplifier puts the older argument first. The later one's literals
+    // come first.
+    const bool ordered = mgr_->simplify_enabled() && mgr_->get_simplifier();
+    const bool guard_first = !ordered || guard->get_id() < c->get_id();
+    sink_->begin_clause(true);
+    scratch_.clear();
+    polarities_.clear();
+    scratch_.push_back(guard_first ? guard : c);
+    scratch_.push_back(guard_first ? c : guard);
+    polarities_.push_back(false);
+    polarities_.push_back(false);
+    write_disjuncts();
+  }
 }
 
 template <class Sink>

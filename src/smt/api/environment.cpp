@@ -125,6 +125,7 @@ Environment::~Environment() {
 
 void Environment::init() {
   theories_checked.clear();
+  theories_sorts.clear();
   interrupted = false;
   replay_pending = false;
   asserted_count = 0;
@@ -268,6 +269,7 @@ void Environment::do_reset() {
   label_stack.clear();
   labels_last.clear();
   theories_checked.clear();
+  theories_sorts.clear();
 }
 
 // Declarations.

@@ -374,9 +374,15 @@ class Environment {
   // whose only trusted answer is unsatisfiable: there an abstracted term
   // can make no answer wrong.
   virtual void refuse_unbuilt_theories(const Term_* term) const;
-  // Formulas refuse_unbuilt_theories passed since the theories were last
-  // set up: a formula asserted again is not walked anew.
-  mutable hsh::HashSet<const Term_*> theories_checked;
+  // By term id, since the theories were last set up: the terms whose
+  // subterms refuse_unbuilt_theories passed, so that a formula asserted
+  // again, or built over terms asserted before, is not walked anew.
+  mutable std::vector<bool> theories_checked;
+  // The walk's scratch: the terms it reached, marked in theories_seen, and
+  // the theory of each sort met so far.
+  mutable std::vector<const Term_*> theories_walk;
+  mutable std::vector<bool> theories_seen;
+  mutable hsh::HashMap<const Type*, int> theories_sorts;
 
   Configuration config;
   std::unique_ptr<std::streambuf> log_buf;

@@ -18,6 +18,8 @@
 #include "smt/smtlib/apitracer.h"
 #include "smt/terms/termmanager.h"
 
+#include <algorithm>
+
 namespace zolt {
 
 namespace {
@@ -89,22 +91,52 @@ int operator_theory(const TermManager* mgr, const Term_* t) {
 
 }  // namespace
 
+namespace {
+
+bool id_bit(const std::vector<bool>& bits, const Term_* t) {
+  const uint64_t id = t->get_id();
+  return id < bits.size() && bits[id];
+}
+
+void set_id_bit(std::vector<bool>& bits, const Term_* t, bool on) {
+  const uint64_t id = t->get_id();
+  if (id >= bits.size()) {
+    bits.resize(std::max<std::size_t>(id + 1, 2 * bits.size()), false);
+  }
+  bits[id] = on;
+}
+
+}  // namespace
+
 void Environment::refuse_unbuilt_theories(const Term_* term) const {
   const TermManager* mgr = term_manager;
-  if (theories_checked.count(term)) {
+  if (id_bit(theories_checked, term)) {
     return;
   }
-  hsh::HashSet<const Term_*> seen;
-  hsh::HashMap<const Type*, int> sorts;
+  // The walk's marks go however it ends; the terms it reached join the
+  // checked ones only when nothing below them was refused.
+  std::vector<const Term_*>& reached = theories_walk;
+  struct Unsee {
+    std::vector<const Term_*>& reached;
+    std::vector<bool>& seen;
+    ~Unsee() {
+      for (const Term_* t : reached) {
+        set_id_bit(seen, t, false);
+      }
+      reached.clear();
+    }
+  } unsee{reached, theories_seen};
   std::vector<const Term_*> todo{term};
   while (!todo.empty()) {
     const Term_* t = todo.back();
     todo.pop_back();
-    if (theories_checked.count(t) || !seen.insert(t).second) {
+    if (id_bit(theories_checked, t) || id_bit(theories_seen, t)) {
       continue;
     }
+    set_id_bit(theories_seen, t, true);
+    reached.push_back(t);
     const Symbol* s = t->get_symbol();
-    int slot = sort_theory(mgr, s->get_output_type(), sorts);
+    int slot = sort_theory(mgr, s->get_output_type(), theories_sorts);
     if (slot == NO_THEORY) {
       slot = operator_theory(mgr, t);
     }
@@ -141,7 +173,9 @@ void Environment::refuse_unbuilt_theories(const Term_* term) const {
       todo.push_back(c);
     }
   }
-  theories_checked.insert(term);
+  for (const Term_* t : reached) {
+    set_id_bit(theories_checked, t, true);
+  }
 }
 
 void Environment::assert_formula(const Term_* term) {
@@ -350,8 +384,10 @@ void Environment::do_assert_formula(const Term_* term, bool encode) {
       encoder->set_classifier(classifier);
     }
   }
+  const Term_* guard = nullptr;
   if (unsat_core_store) {
     term = unsat_core_store->add_formula(term, labels_last.count(term) != 0);
+    guard = unsat_core_store->last_guard();
   }
   if (unsat_level >= 0) {
     return;
@@ -412,6 +448,14 @@ void Environment::do_assert_formula(const Term_* term, bool encode) {
   }
   reset_model();
   logger("ENV") << loglevel(2) << " converting to cnf..." << flushlog;
+  // The label's negation goes into each conjunct's clauses: with the
+  // label over the whole conjunction the conversion would define a
+  // variable for it and for each conjunct.
+  struct SpreadGuard {
+    CNFGenerator* cnf;
+    ~SpreadGuard() { cnf->set_spread_guard(nullptr); }
+  } spread{cnf_generator};
+  cnf_generator->set_spread_guard(guard);
   (*cnf_generator)(term);
   logger("ENV") << loglevel(2) << "done" << endlog;
 }

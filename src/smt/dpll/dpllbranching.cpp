@@ -69,8 +69,10 @@ void DpllSolver::reset_var_order() {
   for (double& a : activity) {
     a = 0.0;
   }
+  // All activities equal: the order is the index order, in which every
+  // variable stays where it is appended.
   for (int v = 0; v < next_var(); ++v) {
-    order_heap.insert(v);
+    order_heap.append_in_order(v);
   }
 }
 

@@ -36,6 +36,18 @@ class Heap {
     percolate_up(indices_[v]);
   }
 
+  // Appends v where no earlier variable comes after it (variables in their
+  // order): the place an insertion would leave it, without the climb.
+  void append_in_order(int v) {
+    TELD_ASSERT(v >= 0 && !in_heap(v));
+    TELD_ASSERT(heap_.size() == 0 || !lt_(v, heap_[(heap_.size() - 1) >> 1]));
+    if (static_cast<std::size_t>(v) >= indices_.size()) {
+      indices_.grow_to(static_cast<std::size_t>(v) + 1, NO_IDX);
+    }
+    indices_[v] = heap_.size();
+    heap_.push_back(v);
+  }
+
   // Moves v up after it came earlier in the order (activity grew).
   void decrease(int v) {
     TELD_ASSERT(in_heap(v));

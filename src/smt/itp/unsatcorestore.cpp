@@ -52,6 +52,7 @@ void UnsatCoreStore::invalidate() {
 
 const Term_* UnsatCoreStore::add_formula(const Term_* f, bool last) {
   formulas_.push_back(f);
+  last_guard_ = nullptr;
   TermManager* mgr = solver_->get_term_manager();
   if (!core_valid_ && f == mgr->get_false_term()) {
     set_trivial_unsat_core();
@@ -62,43 +63,21 @@ const Term_* UnsatCoreStore::add_formula(const Term_* f, bool last) {
   // ".{uclbl}N", N the number of label entries, markers included; a name
   // freed by a pop comes back as the same constant, and a name the user
   // declared is left to the user.
-  const Term_* label = label_symbols_.get_constant(mgr, std::string(".{uclbl}").append(std::to_string(labels_.size())),
-                                                   mgr->get_bool_type());
+  const std::size_t index = labels_.size();
+  if (index >= label_terms_.size()) {
+    label_terms_.resize(index + 1, nullptr);
+  }
+  if (!label_terms_[index]) {
+    label_terms_[index] =
+        label_symbols_.get_constant(mgr, std::string(".{uclbl}").append(std::to_string(index)), mgr->get_bool_type());
+  }
+  const Term_* label = label_terms_[index];
   int v = -1;
   solver_->make_proxy(label, &v);
   labels_.push_back(dpll::mk_lit(v, true));
   labels_last_.push_back(last);
-  return guarded(mgr->make_not(label), f);
-}
-
-const Term_* UnsatCoreStore::guarded(const Term_* guard, const Term_* f) const {
-  TermManager* mgr = solver_->get_term_manager();
-  const Symbol* and_s = mgr->get_and_symbol();
-  if (f->get_symbol() != and_s) {
-    return mgr->make_or(guard, f);
-  }
-  // The guard spread over the conjuncts: each guarded conjunct that is a
-  // clause goes to the solver as one clause, where the guard over the
-  // whole conjunction made the conversion define a variable for it and
-  // for each of its conjuncts (three or four clauses each, and one clause
-  // as long as the conjunction).
-  std::vector<const Term_*> conjuncts;
-  std::vector<const Term_*> todo{f};
-  while (!todo.empty()) {
-    const Term_* t = todo.back();
-    todo.pop_back();
-    if (t->get_symbol() == and_s) {
-      todo.push_back(t->get_child(1));
-      todo.push_back(t->get_child(0));
-    } else {
-      conjuncts.push_back(t);
-    }
-  }
-  const Term_* out = mgr->get_true_term();
-  for (const Term_* c : conjuncts) {
-    out = mgr->make_and(out, mgr->make_or(guard, c));
-  }
-  return out;
+  last_guard_ = mgr->make_not(label);
+  return mgr->make_or(last_guard_, f);
 }
 
 void UnsatCoreStore::add_clause(dpll::Clause* c) {

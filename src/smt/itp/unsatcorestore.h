@@ -72,9 +72,12 @@ class UnsatCoreStore {
   UnsatCoreStore(const UnsatCoreStore&) = delete;
   UnsatCoreStore& operator=(const UnsatCoreStore&) = delete;
 
-  // The formula to assert in place of f; the label of a formula added
-  // last is assumed after all the others.
+  // The formula to assert in place of f, the negated label or f; the label
+  // of a formula added last is assumed after all the others.
   const Term_* add_formula(const Term_* f, bool last = false);
+  // The negated label of the formula added last, or null without labels:
+  // the clause conversion spreads it over the conjuncts of a conjunction.
+  const Term_* last_guard() const { return last_guard_; }
   void add_clause(dpll::Clause* c);
   void get_assumptions(std::vector<dpll::Lit>& out) const;
   void push_backtrack_point();
@@ -87,8 +90,6 @@ class UnsatCoreStore {
   static void clause_to_dimacs(const dpll::Clause* c, const hsh::HashSet<int>& excluded, std::vector<int>& out);
 
  private:
-  // guard or f, as a conjunction of guarded conjuncts when f is one.
-  const Term_* guarded(const Term_* guard, const Term_* f) const;
   void compute();
   void compute_from_labels();
   void compute_from_proof();
@@ -100,7 +101,8 @@ class UnsatCoreStore {
   int trivial_index_ = -1;
   std::vector<const Term_*> formulas_;
   std::vector<dpll::Lit> labels_;
-  std::vector<char> labels_last_;  // per entry of labels_: assumed after the others
+  std::vector<char> labels_last_;      // per entry of labels_: assumed after the others
+  const Term_* last_guard_ = nullptr;  // the negated label of the last formula, or null
   hsh::HashMap<dpll::Clause*, const Term_*> clause_formula_;
   hsh::HashMap<const Term_*, hsh::HashSet<dpll::Clause*>> formula_clauses_;
   bool core_valid_ = false;
@@ -108,6 +110,9 @@ class UnsatCoreStore {
   BooleanUnsatCoreExtractor* external_ = nullptr;
   // The labels' constants: never a symbol the user declared.
   FreshSymbols label_symbols_;
+  // The label constant of each entry index once made: a name freed by a
+  // pop comes back as the same constant.
+  std::vector<const Term_*> label_terms_;
 };
 
 }  // namespace zolt

@@ -7,6 +7,7 @@
 #include "smt/preprocessing/termiteencoder.h"
 #include "smt/terms/termvisitor.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -150,10 +151,25 @@ const Term_* ConstraintEncoder::make_constr_const(const Term_* t) {
 }
 
 int ConstraintEncoder::visit(const Term_* t, bool pre) {
-  if (!pre) {
-    return 2;
+  const uint64_t id = t->get_id();
+  if (id < plain_.size() && plain_[id]) {
+    return 1;
   }
   auto it = encoders_.find(mgr_->get_tag(t->get_symbol()));
+  if (!pre) {
+    bool plain = it == encoders_.end();
+    for (std::size_t i = 0, n = t->get_arity(); plain && i < n; ++i) {
+      const uint64_t c = t->get_child(i)->get_id();
+      plain = c < plain_.size() && plain_[c];
+    }
+    if (plain) {
+      if (id >= plain_.size()) {
+        plain_.resize(std::max<std::size_t>(id + 1, 2 * plain_.size()), false);
+      }
+      plain_[id] = true;
+    }
+    return 2;
+  }
   if (it == encoders_.end()) {
     return 2;
   }

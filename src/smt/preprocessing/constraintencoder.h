@@ -128,6 +128,9 @@ class ConstraintEncoder {
   // Marks of the walk and the substitutions of operator(): term building
   // inside the walk may use the manager's shared marks.
   std::vector<bool> marks_;
+  // By term id: no encoder takes the term or any of its subterms, so a
+  // walk has nothing to do below it, in this call or a later one.
+  std::vector<bool> plain_;
   FreshSymbols fresh_;
 };
 

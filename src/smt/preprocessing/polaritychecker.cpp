@@ -23,24 +23,25 @@ Polarity PolarityChecker::operator()(const Term_* t) const {
   if (t->get_symbol()->get_output_type() != mgr_->get_bool_type()) {
     throw error("polarity information is meaningful only for terms of type Bool");
   }
-  auto it = map_.find(t);
-  return it == map_.end() ? POLARITY_NONE : it->second;
+  return get(t);
 }
 
 Polarity PolarityChecker::record(const Term_* t, Polarity p) {
-  auto it = map_.find(t);
-  if (it == map_.end()) {
-    map_[t] = p;
+  const Polarity have = get(t);
+  if (have == POLARITY_NONE) {
+    set(t, p);
     trail_.push_back({1, t});
     return p;
   }
-  Polarity& have = it->second;
   if (have == POLARITY_NEGATIVE && (p == POLARITY_POSITIVE || p == POLARITY_BOTH)) {
-    have = POLARITY_BOTH;
+    set(t, POLARITY_BOTH);
     trail_.push_back({3, t});
-  } else if (have == POLARITY_POSITIVE && (p == POLARITY_NEGATIVE || p == POLARITY_BOTH)) {
-    have = POLARITY_BOTH;
+    return POLARITY_BOTH;
+  }
+  if (have == POLARITY_POSITIVE && (p == POLARITY_NEGATIVE || p == POLARITY_BOTH)) {
+    set(t, POLARITY_BOTH);
     trail_.push_back({2, t});
+    return POLARITY_BOTH;
   }
   return have;
 }
@@ -67,8 +68,8 @@ void PolarityChecker::add_formula(const Term_* f) {
     work_.pop_back();
     // The map doubles as the visited set: a term is walked again only
     // when its record widens.
-    auto it = map_.find(t);
-    if (it != map_.end() && covers(it->second, p)) {
+    const Polarity have = get(t);
+    if (have != POLARITY_NONE && covers(have, p)) {
       continue;
     }
     Polarity q = record(t, p);
@@ -99,13 +100,13 @@ void PolarityChecker::pop_backtrack_point() {
       case 0:
         return;
       case 1:
-        map_.erase(f.term);
+        set(f.term, POLARITY_NONE);
         break;
       case 2:
-        map_[f.term] = POLARITY_POSITIVE;
+        set(f.term, POLARITY_POSITIVE);
         break;
       case 3:
-        map_[f.term] = POLARITY_NEGATIVE;
+        set(f.term, POLARITY_NEGATIVE);
         break;
       default:
         break;

@@ -7,8 +7,9 @@
 
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/exception.h"
-#include "smt/terms/utils/hashtable.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -59,8 +60,22 @@ class PolarityChecker {
   // Widens t's record by p; returns the record afterwards.
   Polarity record(const Term_* t, Polarity p);
 
+  Polarity get(const Term_* t) const {
+    const uint64_t id = t->get_id();
+    return id < map_.size() ? static_cast<Polarity>(map_[id]) : POLARITY_NONE;
+  }
+  void set(const Term_* t, Polarity p) {
+    const uint64_t id = t->get_id();
+    if (id >= map_.size()) {
+      map_.resize(std::max<std::size_t>(id + 1, 2 * map_.size()), POLARITY_NONE);
+    }
+    map_[id] = static_cast<uint8_t>(p);
+  }
+
   TermManager* mgr_;
-  hsh::HashMap<const Term_*, Polarity> map_;
+  // The record of each term by term id: a formula of many new terms costs
+  // no table entry per term.
+  std::vector<uint8_t> map_;
   bool enabled_;
   std::vector<UndoFrame> trail_;
   std::vector<std::pair<const Term_*, Polarity>> work_;

@@ -191,8 +191,9 @@ int TermIteEncoder::visit_simpl_1(const Term_* t, bool pre) {
   poll();
   const Term_* nt = t;
   if (t->get_arity() > 0) {
-    std::vector<const Term_*> args;
-    args.reserve(t->get_arity());
+    // The member list: a walk finishes many small terms.
+    std::vector<const Term_*>& args = args_;
+    args.clear();
     bool changed = false;
     for (const Term_* c : *t) {
       auto it = basic_cache_.find(c);

@@ -117,6 +117,21 @@ bool CnfHelper::check_clause(const Term_* t, ClauseCache& cache) {
   return checker_.result;
 }
 
+bool CnfHelper::is_clause_disjunct(const Term_* t, ClauseCache& cache) {
+  if (cache.known(t)) {
+    // As a disjunct a cached clause counts whole, except an iff (a clause
+    // only as a formula of its own).
+    const Term_* v = t->get_symbol() == mgr_->get_not_symbol() ? t->get_child(0) : t;
+    return cache.get(t) && v->get_symbol() != mgr_->get_iff_symbol();
+  }
+  checker_.polarity.clear();
+  checker_.polarity.push_back(false);
+  checker_.result = true;
+  checker_.cache = &cache;
+  clause_visitor_.visit(t, true);
+  return checker_.result;
+}
+
 void CnfHelper::find_parents(const Term_* t, CountMap& counts, bool up) {
   finder_.counts = &counts;
   finder_.step = up ? 1 : -1;

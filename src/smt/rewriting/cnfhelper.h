@@ -93,6 +93,9 @@ class CnfHelper {
   // Makes sure the cache tells whether t is a clause, and returns its
   // entry; an entry present is kept as it is.
   bool check_clause(const Term_* t, ClauseCache& cache);
+  // Whether the disjunction of a literal and t would be a clause, from
+  // the cache's entry for t or a walk that leaves the cache as it is.
+  bool is_clause_disjunct(const Term_* t, ClauseCache& cache);
   void find_parents(const Term_* t, CountMap& counts, bool up);
 
   // A Boolean term that is none of the connectives and constants.

@@ -4,6 +4,8 @@
 #include "smt/rewriting/termnormalizer.h"
 #include "smt/terms/termstream.h"
 
+#include <algorithm>
+
 namespace zolt {
 
 namespace {
@@ -110,21 +112,25 @@ void TermNormalizer::enter(const Term_* t, const Term_* r) {
     // The existing entries form no loop, so a new one closes a loop
     // exactly when the chain from r leads back to t.
     for (const Term_* u = r;;) {
-      auto it = cache_.find(u);
-      if (it == cache_.end() || it->second == u) {
+      const Term_* next = cached(u);
+      if (!next || next == u) {
         break;
       }
-      u = it->second;
+      u = next;
       if (u == t) {
         throw error("rewrite rules loop on " + t->to_shallow_str());
       }
     }
   }
-  cache_[t] = r;
+  const uint64_t id = t->get_id();
+  if (id >= cache_.size()) {
+    cache_.resize(std::max<std::size_t>(id + 1, 2 * cache_.size()), nullptr);
+  }
+  cache_[id] = r;
 }
 
 const Term_* TermNormalizer::norm_single(const Term_* t) {
-  if (cache_.count(t)) {
+  if (cached(t)) {
     return find_in_cache(t);
   }
   if (nesting_ >= NESTING_LIMIT) {
@@ -143,11 +149,11 @@ const Term_* TermNormalizer::norm_single(const Term_* t) {
 
 const Term_* TermNormalizer::find_in_cache(const Term_* t) const {
   for (;;) {
-    auto it = cache_.find(t);
-    if (it == cache_.end() || it->second == t) {
+    const Term_* next = cached(t);
+    if (!next || next == t) {
       return t;
     }
-    t = it->second;
+    t = next;
   }
 }
 
@@ -195,13 +201,13 @@ const Term_* TermNormalizer::run(const Term_* t) {
   stack_.push_back(cur);
   while (!stack_.empty()) {
     const Term_* u = stack_.back();
-    if (cache_.count(u)) {
+    if (cached(u)) {
       stack_.pop_back();
       continue;
     }
     bool pushed = false;
     for (const Term_* a : *u) {
-      if (!cache_.count(a)) {
+      if (!cached(a)) {
         stack_.push_back(a);
         pushed = true;
       }

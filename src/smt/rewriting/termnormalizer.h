@@ -10,6 +10,7 @@
 #include "smt/terms/utils/logger.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,7 +91,14 @@ class TermNormalizer {
   Logger* logger_;
   hsh::HashMap<int, std::vector<norm_fun*>> rules_;
   std::vector<global_norm_fun*> global_rules_;
-  hsh::HashMap<const Term_*, const Term_*> cache_;
+  // The entry of each term normalised, by term id (null for none): the
+  // term it rewrote to, itself when no rule applied. Most terms of a
+  // formula are their own entry, which a table would store one by one.
+  const Term_* cached(const Term_* t) const {
+    const uint64_t id = t->get_id();
+    return id < cache_.size() ? cache_[id] : nullptr;
+  }
+  std::vector<const Term_*> cache_;
   std::vector<const Term_*> stack_;
   std::vector<const Term_*> args_;
   hsh::HashMap<int, std::vector<norm_fun*>> groups_;

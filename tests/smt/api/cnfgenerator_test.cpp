@@ -4,6 +4,7 @@
 // truth table over random formulas with backtrack points.
 #include "smt/api/cnfgenerator.h"
 
+#include "smt/rewriting/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,73 @@ TEST_F(CnfGeneratorTest, GateAndTopLevelClausesAreExact) {
     TseitinCNFGenerator<RecordingSink> g(&m, &s, true);
     g(m.make_or(a, b));
     EXPECT_EQ(written(s), (V{"{t,~b}", "{t,~a}", "{~t,b,a}", "{t}"}));
+  }
+}
+
+// A spread guard gives, without a term per clause, the clauses and gates of
+// the conjunction of the guarded conjuncts (the chain that adds one guarded
+// conjunct at a time), with and without the simplifier's argument order.
+TEST(CnfGeneratorSpreadTest, SpreadGuardGivesTheGuardedConjunctsClauses) {
+  for (bool simplify : {false, true}) {
+    for (int k = 0; k < 6; ++k) {
+      // A manager per case: the chain's order follows the ids of terms
+      // made for the first time.
+      TermManager m;
+      StdTermSimplifier standard(&m);
+      m.set_simplify_enabled(simplify);
+      m.set_simplifier(simplify ? &standard : nullptr);
+      auto atom = [&](const char* name) { return m.make_constant(m.make_symbol(name, m.get_bool_type())); };
+      const Term_* a = atom("a");
+      const Term_* b = atom("b");
+      const Term_* c = atom("c");
+      const Term_* d = atom("d");
+      const std::vector<std::vector<const Term_*>> cases = {
+          {a, m.make_or(b, c)},
+          {m.make_not(a), m.make_or(m.make_not(b), c), d},
+          {m.make_iff(a, b), c},
+          {m.make_or(a, m.make_and(b, c)), d},
+          {m.make_not(m.make_and(a, b)), m.make_and(c, d)},
+          {m.make_or(m.make_or(a, b), m.make_not(c)), m.make_iff(c, m.make_not(d)), a},
+      };
+      const Term_* g = m.make_not(atom("g"));
+      const Term_* conj = cases[k][0];
+      for (std::size_t i = 1; i < cases[k].size(); ++i) {
+        conj = m.make_and(conj, cases[k][i]);
+      }
+      const Term_* whole_term = m.make_or(g, conj);
+      // The conjuncts as a walk taking the first argument first meets them.
+      std::vector<const Term_*> leaves;
+      std::vector<const Term_*> todo{conj};
+      while (!todo.empty()) {
+        const Term_* t = todo.back();
+        todo.pop_back();
+        if (t->get_symbol() == m.get_and_symbol()) {
+          todo.push_back(t->get_child(1));
+          todo.push_back(t->get_child(0));
+        } else {
+          leaves.push_back(t);
+        }
+      }
+      const Term_* chain = m.make_or(g, leaves[0]);
+      for (std::size_t i = 1; i < leaves.size(); ++i) {
+        chain = m.make_and(chain, m.make_or(g, leaves[i]));
+      }
+      RecordingSink spread(&m);
+      TseitinCNFGenerator<RecordingSink> gs(&m, &spread, false);
+      gs.set_spread_guard(g);
+      gs(whole_term);
+      RecordingSink plain(&m);
+      TseitinCNFGenerator<RecordingSink> gp(&m, &plain, false);
+      gp(chain);
+      EXPECT_EQ(spread.clauses, plain.clauses) << "case " << k << ", simplifier " << simplify;
+      EXPECT_EQ(spread.labels, plain.labels) << "case " << k << ", simplifier " << simplify;
+      // Without the guard set the same disjunction is one gate.
+      RecordingSink whole(&m);
+      TseitinCNFGenerator<RecordingSink> gw(&m, &whole, false);
+      gw(whole_term);
+      EXPECT_NE(std::find(whole.labels.begin(), whole.labels.end(), whole_term), whole.labels.end()) << "case " << k;
+      m.set_simplifier(nullptr);
+    }
   }
 }
 

@@ -178,6 +178,37 @@ TEST(ZoltSwitchedOffTest, RefusalNamesTheKeyAndDropsTheModel) {
   }
 }
 
+// The check remembers the terms it passed, never a term above a refused one:
+// after a refusal, a formula made of the refused formula's parts is refused
+// again, and one made of parts that passed is answered.
+TEST(ZoltSwitchedOffTest, PartsOfARefusedFormulaAreRefusedAgain) {
+  zolt_config cfg = zolt_create_config();
+  ASSERT_EQ(zolt_set_option(cfg, "theory.bv.enabled", "false"), 0);
+  zolt_env env = zolt_create_env(cfg);
+  zolt_destroy_config(cfg);
+  ASSERT_FALSE(ZOLT_ERROR_ENV(env));
+  const char* decls =
+      "(declare-const r Bool)(declare-const s Bool)(declare-const x (_ BitVec 8))(declare-const y (_ BitVec 8))";
+  auto read = [&](const std::string& assertion) {
+    zolt_term t = zolt_from_smtlib2(env, (decls + assertion).c_str());
+    EXPECT_FALSE(ZOLT_ERROR_TERM(t)) << zolt_last_error_message(env);
+    return t;
+  };
+  const std::string inner = "(and s (= (bvadd x y) x))";
+  for (const std::string& assertion :
+       {"(assert (or r " + inner + "))", "(assert " + inner + ")", "(assert (or s " + inner + "))"}) {
+    SCOPED_TRACE(assertion);
+    zolt_push_backtrack_point(env);
+    ASSERT_EQ(zolt_assert_formula(env, read(assertion)), 0);
+    EXPECT_EQ(zolt_solve(env), ZOLT_UNKNOWN);
+    EXPECT_NE(std::string(zolt_last_error_message(env)).find("theory.bv.enabled"), std::string::npos);
+    zolt_pop_backtrack_point(env);
+  }
+  ASSERT_EQ(zolt_assert_formula(env, read("(assert (and (or r s) s))")), 0);
+  EXPECT_EQ(zolt_solve(env), ZOLT_SAT) << zolt_last_error_message(env);
+  zolt_destroy_env(env);
+}
+
 TEST_F(ZoltLazyBvTest, AnAssumptionOfTheLazyTheoryIsAnswered) {
   zolt_term t = read("(declare-const a (_ BitVec 4))(declare-const p Bool)(assert (= p (bvult a #x3)))");
   ASSERT_EQ(zolt_assert_formula(env, read("(declare-const q Bool)(assert q)")), 0) << last_error();
