@@ -194,9 +194,7 @@ BvLit AigWordClausifier::bit_blast(const Term_* term, ClauseSink* sink) {
   } else {
     p = l_undef;
   }
-  if (logging(4)) {
-    log(4) << "bit blasting term: " << term->get_id() << endlog;
-  }
+  note(4, "bit blasting term: ", term->get_id());
   const BvLit result = convert(a, sink, pending);
   if (p == l_undef) {
     return result;

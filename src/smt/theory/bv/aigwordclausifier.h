@@ -53,8 +53,6 @@ class AigWordClausifier : public WordBlaster<AigWordClausifier, AigManager::Aig,
 
   AigManager& get_aig_manager() { return aig_manager_; }
   std::string aig2str(Aig l) const { return aig_manager_.aig2str(l); }
-  // Whether the cut-based conversion is in use.
-  bool uses_cut_cnf() const { return use_cut_cnf_; }
   // The clause literal of a node, l_undef without one.
   BvLit label_of(Aig node) const;
 

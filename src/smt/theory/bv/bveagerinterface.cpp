@@ -146,7 +146,9 @@ bool is_alien_to_bv(const TermManager* tm, const Term_* t, bool connectives) {
 }
 
 bool BlastingSolver::takes(const Term_* t, bool mine) {
-  if (!mine && logger_->get_verbosity() >= 4) {
+  if (mine) {
+    last_told_atom_ = t;
+  } else if (logger_->get_verbosity() >= 4) {
     log(4) << "don't have to handle this!: " << t->get_symbol()->get_output_type()->to_str() << endlog;
   }
   return mine;
@@ -337,10 +339,6 @@ void EagerBVSolverInterface::set_logger(Logger* l) {
 
 void EagerBVSolverInterface::set_termination_test(const TerminationTest* t) { clausifier_->set_termination_test(t); }
 
-void EagerBVSolverInterface::refuse_unsupported(const Term_* atom) {
-  refuse_unblastable(mgr_, atom, fp_combination_ != nullptr);
-}
-
 std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term_* t) {
   if (!takes(t, should_handle(t))) {
     return {false, false};
@@ -348,11 +346,12 @@ std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term_* t) {
   if (proofs_asked(bv_config_->owner)) {
     throw Exception("eager bv solver does not support proof generation");
   }
-  last_told_atom_ = t;
   if (clausifier_->is_cached(t)) {
     return {true, true};
   }
-  refuse_unsupported(t);
+  // Before any bit is made, so that a refusal leaves neither the engine
+  // nor the clausifier half-written.
+  refuse_unblastable(mgr_, t, fp_combination_ != nullptr);
   const BvLit b = clausifier_->bit_blast(t, &sink_);
   // The sink tied any other literal to the atom's own variable; a constant
   // encoding leaves that variable free, so the engine learns it as a unit.

@@ -122,12 +122,10 @@ void partition_conflict(itp::TheoryAtomClassifier* c, const std::vector<TheoryLi
 
 // ---- Bit-level interpolation ----
 
-BitInterpolator::BitInterpolator(TermManager* tm, AtomMap* atoms, bool proof_simplification,
-                                 Configuration::Theory::Bv* bv_config)
-    : tm_(tm), atoms_(atoms), proof_simplification_(proof_simplification), bv_config_(bv_config) {}
+BitInterpolator::BitInterpolator(TermManager* tm, bool proof_simplification, Configuration::Theory::Bv* bv_config)
+    : tm_(tm), proof_simplification_(proof_simplification), bv_config_(bv_config) {}
 
 const Term_* BitInterpolator::get_interpolant(itp::TheoryAtomClassifier* tc, BvProof* proof) {
-  (void)atoms_;
   Configuration config;
   config.proof_generation = true;
   config.interpolation = true;
@@ -458,16 +456,6 @@ bool Interpolator::dump_interpolation_check(itp::TheoryAtomClassifier* classifie
   return ok;
 }
 
-// ---- Equality substitution ----
-
-const Term_* EqSubstInterpolator::get_interpolant(itp::TheoryAtomClassifier* classifier, BvProof* proof) {
-  std::vector<TheoryLit> a;
-  std::vector<TheoryLit> b;
-  partition_conflict(classifier, proof->lits, a, b, logger_);
-  itp::EqSubstInterpolator substitution(tm_, classifier);
-  return substitution.get_interpolant(a, b);
-}
-
 // ---- The front ----
 
 Interpolator::Mode Interpolator::mode_of_key(int key) {
@@ -485,15 +473,12 @@ Interpolator::Mode Interpolator::mode_of_key(int key) {
   }
 }
 
-Interpolator::Interpolator(TermManager* tm, AtomMap* atoms, Mode mode, bool proof_simplification,
-                           Configuration::Theory::Bv* bv_config)
+Interpolator::Interpolator(TermManager* tm, Mode mode, bool proof_simplification, Configuration::Theory::Bv* bv_config)
     : tm_(tm),
-      bit_(std::make_unique<BitInterpolator>(tm, atoms, proof_simplification, bv_config)),
+      bit_(std::make_unique<BitInterpolator>(tm, proof_simplification, bv_config)),
+      eq_subst_(mode == MODE_E_L_B || mode == MODE_L_E_B || mode == MODE_E_B),
       logger_(&own_logger_),
       mode_(mode) {
-  if (mode == MODE_E_L_B || mode == MODE_L_E_B || mode == MODE_E_B) {
-    eq_subst_ = std::make_unique<EqSubstInterpolator>(tm);
-  }
   if (mode == MODE_E_L_B || mode == MODE_L_E_B || mode == MODE_L_B) {
     lia_ = std::make_unique<LiaInterpolator>(tm);
   }
@@ -503,9 +488,6 @@ Interpolator::Interpolator(TermManager* tm, AtomMap* atoms, Mode mode, bool proo
 void Interpolator::set_logger(Logger* l) {
   logger_ = l;
   bit_->set_logger(l);
-  if (eq_subst_) {
-    eq_subst_->set_logger(l);
-  }
   if (lia_) {
     lia_->set_logger(l);
   }
@@ -513,9 +495,13 @@ void Interpolator::set_logger(Logger* l) {
 
 const Term_* Interpolator::get_interpolant(itp::TheoryAtomClassifier* classifier, BvProof* proof) {
   tried_.clear();
+  // Equality substitution answers null when it gives no interpolant.
   auto eq_subst = [&]() -> const Term_* {
     tried_.push_back("eq-subst");
-    return eq_subst_->get_interpolant(classifier, proof);
+    std::vector<TheoryLit> a;
+    std::vector<TheoryLit> b;
+    partition_conflict(classifier, proof->lits, a, b, logger_);
+    return itp::EqSubstInterpolator(tm_, classifier).get_interpolant(a, b);
   };
   // The LA(Z) technique answers null when it has no confirmed interpolant.
   auto laz = [&]() -> const Term_* {

@@ -84,13 +84,16 @@ std::pair<bool, bool> LazyBVSolverInterface::tell_atom(const Term_* t) {
   if (!takes(t, should_handle(t))) {
     return {false, false};
   }
-  last_told_atom_ = t;
+  tell_or_retell(t);
+  return {true, true};
+}
+
+void LazyBVSolverInterface::tell_or_retell(const Term_* t) {
   if (atom_map_.has_atom(t) && clausifier_->is_cached(t)) {
     retold_atoms_.push_back(t);
   } else {
     do_tell_atom(t);
   }
-  return {true, true};
 }
 
 void LazyBVSolverInterface::do_tell_atom(const Term_* t) {
@@ -108,15 +111,12 @@ void LazyBVSolverInterface::do_tell_atom(const Term_* t) {
   if (fresh) {
     blasted_.insert(t);
   }
-  if (logger_->get_verbosity() >= 4) {
-    log(4) << "   is represented by " << b << ": " << b.var() << endlog;
-  }
+  note(4, "   is represented by ", b, ": ", b.var());
   if (atom_map_.has_var(b.var())) {
     // One variable per atom, so that a conflict over a variable names one
     // atom: a fresh variable equivalent to the encoding stands for this one.
     const BvLit a = sink_->new_atom();
-    sink_->add(-a, b);
-    sink_->add(a, -b);
+    sink_->equate(a, b);
     b = a;
   }
   atom_map_.add_atom(t, b);
@@ -127,11 +127,7 @@ void LazyBVSolverInterface::tell_unlabeled_atom(const Term_* t) {
   const Term_* atom = negated ? t->get_child(0) : t;
   // A second telling is recorded like a retold atom, so that each of the
   // two retractions finds its own entry.
-  if (atom_map_.has_atom(atom) && clausifier_->is_cached(atom)) {
-    retold_atoms_.push_back(atom);
-  } else {
-    do_tell_atom(atom);
-  }
+  tell_or_retell(atom);
   const BvLit b = atom_map_.get_lit(atom);
   sink_->add(negated ? -b : b);
 }
@@ -157,9 +153,7 @@ void LazyBVSolverInterface::retract_atom(const Term_* t) {
 }
 
 void LazyBVSolverInterface::new_decision_level() {
-  if (logger_->get_verbosity() >= 2) {
-    log(2) << "creating new level: " << level_marks_.size() + 1 << endlog;
-  }
+  note(2, "creating new level: ", level_marks_.size() + 1);
   TELD_ASSERT(level_marks_.empty() || level_marks_.back() <= trail_.size());
   level_marks_.push_back(trail_.size());
 }
@@ -174,9 +168,7 @@ void LazyBVSolverInterface::clear_assumed_eqs_from(std::size_t n) {
 }
 
 void LazyBVSolverInterface::cancel_until(int level) {
-  if (logger_->get_verbosity() >= 2) {
-    log(2) << "canceling until: " << level << endlog;
-  }
+  note(2, "canceling until: ", level);
   const std::size_t n = level < 0 ? 0 : static_cast<std::size_t>(level);
   if (level_marks_.size() <= n) {
     return;
@@ -225,26 +217,19 @@ bool LazyBVSolverInterface::assume(TheoryEq* eq) {
   const Term_* lhs = eq->lhs();
   const Term_* rhs = eq->rhs();
   if (!is_bv_term(mgr_, lhs)) {
-    if (logger_->get_verbosity() >= 2) {
-      log(2) << "not my problem .." << endlog;
-    }
+    note(2, "not my problem ..");
     return true;
   }
-  if (logger_->get_verbosity() >= 2) {
-    log(2) << "Asserting theory eq: " << lhs->get_id() << " = " << rhs->get_id() << endlog;
-  }
+  note(2, "Asserting theory eq: ", lhs->get_id(), " = ", rhs->get_id());
   const Term_* e = make_interface_equality(mgr_, lhs, rhs);
   if (e == mgr_->get_true_term()) {
     return true;
   }
-  if (e == mgr_->get_false_term()) {
-    if (!conflict_eq_) {
-      conflict_eq_ = eq->new_copy();
-    }
-    return false;
+  BvLit v = l_false;
+  if (e != mgr_->get_false_term()) {
+    do_tell_atom(e);
+    v = atom_map_.get_lit(e);
   }
-  do_tell_atom(e);
-  const BvLit v = atom_map_.get_lit(e);
   if (v == l_true) {
     return true;
   }
@@ -275,9 +260,7 @@ BvLit LazyBVSolverInterface::inner_lit(TheoryLit l) const {
 }
 
 bool LazyBVSolverInterface::check(bool approx) {
-  if (logger_->get_verbosity() >= 2) {
-    log(2) << "Checking theory, approximation:" << (approx ? 1 : 0) << endlog;
-  }
+  note(2, "Checking theory, approximation:", (approx ? 1 : 0));
   if (conflict_eq_) {
     return false;
   }
@@ -332,9 +315,7 @@ bool LazyBVSolverInterface::check(bool approx) {
       return true;
     }
   }
-  if (logger_->get_verbosity() >= 2) {
-    log(2) << "Found conflict" << endlog;
-  }
+  note(2, "Found conflict");
   if (!conflict_.empty()) {
     return false;
   }
@@ -443,9 +424,8 @@ BvProof* as_bv_proof(proof::Proof* p, const char* slot) {
 
 Interpolator& LazyBVSolverInterface::interpolator() {
   if (!interpolator_) {
-    interpolator_ =
-        std::make_unique<Interpolator>(mgr_, &atom_map_, Interpolator::mode_of_key(bv_config_->interpolation_mode),
-                                       bv_config_->proof_simplification, bv_config_);
+    interpolator_ = std::make_unique<Interpolator>(mgr_, Interpolator::mode_of_key(bv_config_->interpolation_mode),
+                                                   bv_config_->proof_simplification, bv_config_);
   }
   return *interpolator_;
 }
@@ -490,11 +470,5 @@ void LazyBVSolverInterface::set_fp_bv_combination(FpBvCombination* c) {
   fp_combination_ = c;
   clausifier_->set_fp_combination(c);
 }
-
-void LazyBVSolverInterface::fp_bv_comb_notify_tell(const Term_*) { throw Exception("unsupported"); }
-
-void LazyBVSolverInterface::fp_bv_comb_notify_retract(const Term_*) { throw Exception("unsupported"); }
-
-void LazyBVSolverInterface::fp_bv_comb_get_bits(const Term_*, std::vector<BvLit>&) { throw Exception("unsupported"); }
 
 }  // namespace zolt::bv::lazy

@@ -81,9 +81,6 @@ class LazyBVSolverInterface : public BlastingSolver {
   bool optimization_unset() override { return true; }
 
   void set_fp_bv_combination(FpBvCombination* c) override;
-  void fp_bv_comb_notify_tell(const Term_*) override;
-  void fp_bv_comb_notify_retract(const Term_*) override;
-  void fp_bv_comb_get_bits(const Term_*, std::vector<BvLit>&) override;
 
   bool should_handle(const Term_* t) const;
   void do_tell_atom(const Term_* t);
@@ -110,6 +107,8 @@ class LazyBVSolverInterface : public BlastingSolver {
 
   // The inner literal of an assumed theory literal, by its atom's entry.
   BvLit inner_lit(TheoryLit l) const;
+  // Tells t, or records it retold when its encoding is there already.
+  void tell_or_retell(const Term_* t);
   void set_conflict_proof(proof::Proof* p);
   void clear_assumed_eqs_from(std::size_t n);
   Interpolator& interpolator();

@@ -285,7 +285,8 @@ const Term_* BvLiaEncoder::lia_variable(const Term_* t, unsigned long hi, unsign
 }
 
 bool BvLiaEncoder::descends(const Term_* t) const {
-  switch (bv_->get_tag(t->get_symbol())) {
+  const SymbolTag::tag tag = bv_->get_tag(t->get_symbol());
+  switch (tag) {
     case SymbolTag::AND:
     case SymbolTag::OR:
     case SymbolTag::NOT:
@@ -296,32 +297,11 @@ bool BvLiaEncoder::descends(const Term_* t) const {
       const Type* ty = t->get_child(0)->get_symbol()->get_output_type();
       return ty == bv_->get_bool_type() || get_width(t->get_child(0)) > 0;
     }
-    case SymbolTag::BV_CONCAT:
-    case SymbolTag::BV_EXTRACT:
-    case SymbolTag::BV_NOT:
-    case SymbolTag::BV_ULT:
-    case SymbolTag::BV_SLT:
-    case SymbolTag::BV_ULE:
-    case SymbolTag::BV_SLE:
-    case SymbolTag::BV_NEG:
-    case SymbolTag::BV_ADD:
-    case SymbolTag::BV_SUB:
-    case SymbolTag::BV_MUL:
-    case SymbolTag::BV_UDIV:
-    case SymbolTag::BV_UREM:
-    case SymbolTag::BV_LSHL:
-    case SymbolTag::BV_LSHR:
-    case SymbolTag::BV_ASHR:
-    case SymbolTag::BV_SDIV:
-    case SymbolTag::BV_SREM:
-    case SymbolTag::BV_AND:
-    case SymbolTag::BV_OR:
-    case SymbolTag::BV_XOR:
-    case SymbolTag::BV_ZEXT:
-    case SymbolTag::BV_SEXT:
-      return true;
     default:
-      return false;
+      // The bit-vector operators but bvcomp and the rotations, which have
+      // no encoding of their own.
+      return tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT && tag != SymbolTag::BV_COMP &&
+             tag != SymbolTag::BV_ROL && tag != SymbolTag::BV_ROR;
   }
 }
 
@@ -843,7 +823,9 @@ const Term_* BvLiaEncoder::make_bv(const Term_* f, bool unsigned_reading) {
 
 LiaInterpolator::LiaInterpolator(TermManager* bv) : bv_(bv) {}
 
-LiaInterpolator::~LiaInterpolator() {
+LiaInterpolator::~LiaInterpolator() { release_manager(); }
+
+void LiaInterpolator::release_manager() {
   encoder_.reset();
   if (lia_) {
     lia_->set_simplifier(nullptr);
@@ -853,12 +835,7 @@ LiaInterpolator::~LiaInterpolator() {
 }
 
 void LiaInterpolator::init(itp::TheoryAtomClassifier* classifier, BvProof* proof) {
-  encoder_.reset();
-  if (lia_) {
-    lia_->set_simplifier(nullptr);
-  }
-  simplifier_.reset();
-  lia_.reset();
+  release_manager();
   lia_ = std::make_unique<TermManager>();
   simplifier_ = std::make_unique<StdTermSimplifier>(lia_.get());
   lia_->set_simplifier(simplifier_.get());

@@ -131,13 +131,10 @@ class LiaInterpolator {
   };
   const Stats& stats() const { return stats_; }
 
-  const Term_* lia_A() const { return A_lia_; }
-  const Term_* lia_B() const { return B_lia_; }
-  BvLiaEncoder* encoder() const { return encoder_.get(); }
-  TermManager* lia_manager() const { return lia_.get(); }
-
  private:
   void encode_into_lia();
+  // The encoder, then the simplifier, then the manager of the last conflict.
+  void release_manager();
 
   TermManager* bv_;
   Logger* logger_ = nullptr;

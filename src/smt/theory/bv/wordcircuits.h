@@ -14,8 +14,9 @@
 // equal_cell and signed_cell; proxy (an atom's literal, or none) and
 // tie_proxy; the pool words take(n) (n unknown literals), copy(w) and
 // give_back; arg, cache and width of a term; the width checks same_width
-// and shift_width; tm, config, poll, logging, log and show (a streamable
-// word); kTrace, whether the form logs the inner stages of its circuits.
+// and shift_width; tm, config, poll, logging, log, note (the log of cheap
+// pieces) and show (a streamable word); kTrace, whether the form logs the
+// inner stages of its circuits.
 
 #include "kit/Assert.h"
 #include "smt/terms/termmanager.h"
@@ -80,9 +81,7 @@ inline bool constant_amount(TermManager* tm, const Term_* amount, std::size_t n,
 // out = a & b position by position; out may be a.
 template <class K>
 void and_into(K& k, typename K::W& out, const typename K::W& a, const typename K::W& b) {
-  if (k.logging(3)) {
-    k.log(3) << "word_and " << endlog;
-  }
+  k.note(3, "word_and ");
   k.same_width("word_and", a, b);
   out.resize(a.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -102,9 +101,7 @@ void and_into(K& k, typename K::W& out, const typename K::W& a, const typename K
 template <class K>
 typename K::L less(K& k, const typename K::W& a, const typename K::W& b, bool strict, typename K::L last) {
   using L = typename K::L;
-  if (k.logging(3)) {
-    k.log(3) << (strict ? "wordt ult " : "word_ule ") << endlog;
-  }
+  k.note(3, strict ? "wordt ult " : "word_ule ");
   if (k.logging(4)) {
     k.log(4) << k.show(a) << (strict ? " < " : " <=u ") << k.show(b) << endlog;
   }
@@ -123,9 +120,7 @@ template <class K>
 typename K::L equal(K& k, const typename K::W& a, const typename K::W& b, typename K::L last) {
   using L = typename K::L;
   if constexpr (K::kTrace) {
-    if (k.logging(3)) {
-      k.log(3) << "word equal " << endlog;
-    }
+    k.note(3, "word equal ");
   }
   k.same_width("word_equal", a, b);
   const std::size_t n = a.size();
@@ -175,26 +170,20 @@ typename K::W* shift_left(K& k, const typename K::W& x, const typename K::W& s) 
 template <class K>
 typename K::W* add(K& k, const typename K::W& a, const typename K::W& b) {
   using L = typename K::L;
-  if (k.logging(3)) {
-    k.log(3) << "word_add " << endlog;
-  }
+  k.note(3, "word_add ");
   TELD_ASSERT(a.size() == b.size());
   const std::size_t n = a.size();
   typename K::W* r = k.take(n);
   L c = k.f();
   for (std::size_t i = 0; i < n; ++i) {
     if constexpr (K::kTrace) {
-      if (k.logging(4)) {
-        k.log(4) << "i = " << i << " x = " << a[i] << " y = " << b[i] << " cin = " << c << endlog;
-      }
+      k.note(4, "i = ", i, " x = ", a[i], " y = ", b[i], " cin = ", c);
     }
     L s = k.f();
     k.full_adder(s, c, a[i], b[i], c);
     (*r)[i] = s;
     if constexpr (K::kTrace) {
-      if (k.logging(4)) {
-        k.log(4) << "   sum = " << (*r)[i] << " = " << c << endlog;
-      }
+      k.note(4, "   sum = ", (*r)[i], " = ", c);
     }
   }
   if (k.logging(4)) {
@@ -206,9 +195,7 @@ typename K::W* add(K& k, const typename K::W& a, const typename K::W& b) {
 // Two's-complement negation: the complement plus one.
 template <class K>
 typename K::W* negate(K& k, const typename K::W& a) {
-  if (k.logging(3)) {
-    k.log(3) << "word_neg " << endlog;
-  }
+  k.note(3, "word_neg ");
   Held<K> na(k, k.take(a.size()));
   Held<K> one(k, k.take(a.size()));
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -224,9 +211,7 @@ typename K::W* negate(K& k, const typename K::W& a) {
 template <class K>
 void udiv(K& k, const typename K::W& a, const typename K::W& b, typename K::W& q, typename K::W& r) {
   using L = typename K::L;
-  if (k.logging(3)) {
-    k.log(3) << "word_udiv " << endlog;
-  }
+  k.note(3, "word_udiv ");
   if (k.logging(4)) {
     k.log(4) << k.show(a) << " /u " << k.show(b) << endlog;
   }
@@ -239,9 +224,7 @@ void udiv(K& k, const typename K::W& a, const typename K::W& b, typename K::W& q
   Held<K> d(k, k.take(n));
   for (std::size_t i = n; i-- > 0;) {
     k.poll();
-    if (k.logging(4)) {
-      k.log(4) << "stage = " << i << endlog;
-    }
+    k.note(4, "stage = ", i);
     // The bit shifted out is 0: the remainder so far is below the divisor.
     for (std::size_t j = n - 1; j > 0; --j) {
       (*rem)[j] = (*rem)[j - 1];
@@ -271,9 +254,7 @@ void udiv(K& k, const typename K::W& a, const typename K::W& b, typename K::W& q
 template <class K>
 void sdiv(K& k, const typename K::W& a, const typename K::W& b, typename K::W& q, typename K::W& r) {
   using L = typename K::L;
-  if (k.logging(3)) {
-    k.log(3) << "word_sdiv simple " << endlog;
-  }
+  k.note(3, "word_sdiv simple ");
   const std::size_t n = a.size();
   const L sa = a.back();
   const L sb = b.back();
@@ -406,9 +387,7 @@ void word_or_xor(K& k, const Term_* term) {
 template <class K, bool kLeft, bool kArithmetic>
 void word_shift(K& k, const Term_* term) {
   if constexpr (K::kTrace && !kLeft) {
-    if (k.logging(3)) {
-      k.log(3) << "word_sr " << outterm(k.tm(), term) << endlog;
-    }
+    k.note(3, "word_sr ", outterm(k.tm(), term));
   }
   const typename K::W& x = k.arg(term, 0);
   const std::size_t n = x.size();
@@ -514,9 +493,7 @@ void word_sub(K& k, const Term_* term) {
 template <class K>
 void word_mul_by_constant(K& k, const Term_* term) {
   using L = typename K::L;
-  if (k.logging(3)) {
-    k.log(3) << "word mul by c " << outterm(k.tm(), term) << endlog;
-  }
+  k.note(3, "word mul by c ", outterm(k.tm(), term));
   QNumber q;
   k.tm()->is_number(term->get_child(0)->get_symbol(), &q);
   mpz_class c = q.to_mpq().get_num();
@@ -549,9 +526,7 @@ void word_mul_by_constant(K& k, const Term_* term) {
 // The array multiplier: partial products added row by row.
 template <class K>
 void word_mul_generic(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word mul generic " << outterm(k.tm(), term) << endlog;
-  }
+  k.note(3, "word mul generic ", outterm(k.tm(), term));
   const typename K::W& a = k.arg(term, 0);
   const typename K::W& b = k.arg(term, 1);
   const std::size_t n = a.size();

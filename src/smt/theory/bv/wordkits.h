@@ -38,6 +38,10 @@ struct KitBase {
   void poll() const { c->poll(); }
   bool logging(int level) const { return c->logging(level); }
   Logger& log(int level) { return c->log(level); }
+  template <class... T>
+  void note(int level, const T&... pieces) {
+    c->note(level, pieces...);
+  }
 
   W take(W* w) {
     W r = *w;
@@ -107,9 +111,7 @@ struct AigGates : KitBase<AigGates, AigWordClausifier> {
   L none() const { return 0; }
   // sum = x ^ y ^ cin, carry = x & y | (x ^ y) & cin.
   void full_adder(L& sum, L& carry, L x, L y, L cin) {
-    if (logging(3)) {
-      log(3) << "full adder " << endlog;
-    }
+    note(3, "full adder ");
     const L p = lxor(x, y);
     const L q = land(p, cin);
     const L both = land(x, y);

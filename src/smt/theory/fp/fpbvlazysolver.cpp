@@ -65,7 +65,6 @@ std::pair<bool, bool> FpBvLazySolver::tell_atom(const Term_* t) {
   if (!takes(t, should_handle(t))) {
     return {false, false};
   }
-  last_told_atom_ = t;
   pending_.push_back(t);
   return {true, true};
 }
@@ -165,14 +164,10 @@ bool FpBvLazySolver::assume(TheoryEq* eq) {
   const Term_* b = eq->rhs();
   const Type* type = a->get_symbol()->get_output_type();
   if (!mgr_->is_fp_type(type) && type != mgr_->get_fprounding_type()) {
-    if (logger_->get_verbosity() >= 4) {
-      log(4) << "not my problem .." << endlog;
-    }
+    note(4, "not my problem ..");
     return true;
   }
-  if (logger_->get_verbosity() >= 4) {
-    log(4) << "Asserting theory eq: " << a->get_id() << " = " << b->get_id() << endlog;
-  }
+  note(4, "Asserting theory eq: ", a->get_id(), " = ", b->get_id());
   const Term_* E = make_interface_equality(mgr_, a, b);
   if (E == mgr_->get_true_term()) {
     return true;
@@ -195,9 +190,7 @@ bool FpBvLazySolver::assume(TheoryEq* eq) {
 }
 
 void FpBvLazySolver::new_decision_level() {
-  if (logger_->get_verbosity() >= 4) {
-    log(4) << "creating new level" << endlog;
-  }
+  note(4, "creating new level");
   lit_levels_.push_back(assumed_.size());
   eq_levels_.push_back(assumed_eqs_.size());
 }
@@ -216,9 +209,7 @@ void FpBvLazySolver::clear_eqs_from(std::size_t n) {
 }
 
 void FpBvLazySolver::cancel_until(int level) {
-  if (logger_->get_verbosity() >= 4) {
-    log(4) << "canceling until: " << level << endlog;
-  }
+  note(4, "canceling until: ", level);
   const std::size_t n = level < 0 ? 0 : static_cast<std::size_t>(level);
   if (lit_levels_.size() <= n) {
     return;
@@ -311,9 +302,7 @@ bool FpBvLazySolver::do_assume(TheoryLit l) {
 }
 
 bool FpBvLazySolver::check(bool approx) {
-  if (logger_->get_verbosity() >= 4) {
-    log(4) << "Checking theory, approximation:" << (approx ? 1 : 0) << endlog;
-  }
+  note(4, "Checking theory, approximation:", (approx ? 1 : 0));
   if (conflict_eq_) {
     return false;
   }
@@ -500,11 +489,5 @@ ExternalProof* FpBvLazySolver::get_external_proof(ProofManager* pm, proof::Proof
 void FpBvLazySolver::set_fp_bv_combination(FpBvCombination*) {
   throw Exception("Lazy FPBV solver doesn't support FP<->BV combination");
 }
-
-void FpBvLazySolver::fp_bv_comb_notify_tell(const Term_*) { throw Exception("unsupported"); }
-
-void FpBvLazySolver::fp_bv_comb_notify_retract(const Term_*) { throw Exception("unsupported"); }
-
-void FpBvLazySolver::fp_bv_comb_get_bits(const Term_*, std::vector<bv::BvLit>&) { throw Exception("unsupported"); }
 
 }  // namespace zolt::fp

@@ -71,9 +71,6 @@ class FpBvLazySolver : public bv::BlastingSolver {
   bool optimization_unset() override { return true; }
 
   void set_fp_bv_combination(FpBvCombination* c) override;
-  void fp_bv_comb_notify_tell(const Term_*) override;
-  void fp_bv_comb_notify_retract(const Term_*) override;
-  void fp_bv_comb_get_bits(const Term_*, std::vector<bv::BvLit>&) override;
 
   bool should_handle(const Term_* t) const;
   bool has_alien_terms() const { return has_interface_terms_; }
