@@ -32,7 +32,6 @@ bool is_bv_atom(const TermManager* tm, const Term_* t) {
 }
 
 void refuse_unblastable(const TermManager* tm, const Term_* atom, bool fp_shared) {
-  const TermManager* mgr_ = tm;
   // The walk follows the bit-blasters' own: into the arguments of the
   // operators they build from bits, stopping at every other term, which
   // becomes a word of fresh bits when its sort has bits.
@@ -45,7 +44,7 @@ void refuse_unblastable(const TermManager* tm, const Term_* atom, bool fp_shared
       continue;
     }
     const Symbol* s = t->get_symbol();
-    const SymbolTag::tag tag = mgr_->get_tag(s);
+    const SymbolTag::tag tag = tm->get_tag(s);
     // The terms built from their arguments' bits: the Boolean connectives,
     // equality, and the operators with a hook but int2bv.
     const bool from_arguments = (tag >= SymbolTag::TRUE && tag <= SymbolTag::IFF) || tag == SymbolTag::EQ ||
@@ -59,11 +58,10 @@ void refuse_unblastable(const TermManager* tm, const Term_* atom, bool fp_shared
     const Type* type = s->get_output_type();
     // int2bv is this theory's term, but no circuit gives its bits: fresh
     // bits in its place would cut it off from its argument.
-    const bool has_bits = mgr_->is_bv_type(type) || type == mgr_->get_bool_type();
-    const bool fp_sorted = mgr_->is_fp_type(type) || type == mgr_->get_fprounding_type();
-    const bool fp_constant = (mgr_->is_fp_type(type) && mgr_->is_number(s)) || mgr_->is_fprounding_even(s) ||
-                             mgr_->is_fprounding_zero(s) || mgr_->is_fprounding_plus_inf(s) ||
-                             mgr_->is_fprounding_minus_inf(s);
+    const bool has_bits = tm->is_bv_type(type) || type == tm->get_bool_type();
+    const bool fp_sorted = tm->is_fp_type(type) || type == tm->get_fprounding_type();
+    IEEEFloat::rounding_mode mode;
+    const bool fp_constant = (tm->is_fp_type(type) && tm->is_number(s)) || fp_constant_rounding(tm, s, &mode);
     if (fp_sorted && !fp_constant && !fp_shared) {
       // Fresh bits of its own would let the two theories disagree on it.
       throw TheorySolver::error("the bit-vector solver cannot share the floating-point term " + t->to_shallow_str() +

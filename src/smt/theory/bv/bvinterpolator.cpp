@@ -90,6 +90,19 @@ std::string in_dir(const std::string& dir, const std::string& name) {
 std::atomic<int> problem_dumps{0};
 std::atomic<int> check_dumps{0};
 
+// The literal as a formula, and the conjunction of literals from true.
+const Term_* formula(TermManager* tm, TheoryLit l) {
+  return tlit_negated(l) ? tm->make_not(tlit_atom(l)) : tlit_atom(l);
+}
+
+const Term_* conjunction(TermManager* tm, const std::vector<TheoryLit>& lits) {
+  const Term_* f = tm->get_true_term();
+  for (TheoryLit l : lits) {
+    f = tm->make_and(f, formula(tm, l));
+  }
+  return f;
+}
+
 bool is_leaf(TermManager* tm, const Term_* t) {
   switch (tm->get_tag(t->get_symbol())) {
     case SymbolTag::UNKNOWN:
@@ -392,11 +405,7 @@ bool Interpolator::dump_interpolation_problem(itp::TheoryAtomClassifier* classif
   std::vector<TheoryLit> a;
   std::vector<TheoryLit> b;
   partition_conflict(classifier, proof->lits, a, b, nullptr);
-  auto formula = [this](TheoryLit l) { return tlit_negated(l) ? tm_->make_not(tlit_atom(l)) : tlit_atom(l); };
-  const Term_* all = tm_->get_true_term();
-  for (TheoryLit l : proof->lits) {
-    all = tm_->make_and(all, formula(l));
-  }
+  const Term_* all = conjunction(tm_, proof->lits);
   const int n = ++problem_dumps;
   std::ostringstream decls;
   {
@@ -410,17 +419,13 @@ bool Interpolator::dump_interpolation_problem(itp::TheoryAtomClassifier* classif
   }
   std::ostringstream body;
   SmtLib2TermPrinter printer(tm_, nullptr);
-  body << "; A\n";
-  for (TheoryLit l : a) {
-    body << "(assert (! ";
-    printer.print_atom(body, formula(l), true);
-    body << " :interpolation-group .gA))\n";
-  }
-  body << "; B\n";
-  for (TheoryLit l : b) {
-    body << "(assert (! ";
-    printer.print_atom(body, formula(l), true);
-    body << " :interpolation-group .gB))\n";
+  for (const auto& [group, lits] : {std::make_pair("A", &a), std::make_pair("B", &b)}) {
+    body << "; " << group << "\n";
+    for (TheoryLit l : *lits) {
+      body << "(assert (! ";
+      printer.print_atom(body, formula(tm_, l), true);
+      body << " :interpolation-group .g" << group << "))\n";
+    }
   }
   body << "\n(check-sat)\n(get-interpolant (gA))\n";
   return itp::write_new_file(in_dir(dir, "itp_query." + std::to_string(n) + ".smt"), text + body.str()).empty();
@@ -431,18 +436,11 @@ bool Interpolator::dump_interpolation_check(itp::TheoryAtomClassifier* classifie
   std::vector<TheoryLit> a;
   std::vector<TheoryLit> b;
   partition_conflict(classifier, proof->lits, a, b, nullptr);
-  auto conjunction = [this](const std::vector<TheoryLit>& lits) {
-    const Term_* f = tm_->get_true_term();
-    for (TheoryLit l : lits) {
-      f = tm_->make_and(f, tlit_negated(l) ? tm_->make_not(tlit_atom(l)) : tlit_atom(l));
-    }
-    return f;
-  };
   const int n = ++check_dumps;
   bool ok = true;
   const std::pair<const char*, std::pair<const Term_*, const Term_*>> files[] = {
-      {"a_implies_itp.", {conjunction(a), tm_->make_not(itp)}},
-      {"b_and_itp.", {conjunction(b), itp}},
+      {"a_implies_itp.", {conjunction(tm_, a), tm_->make_not(itp)}},
+      {"b_and_itp.", {conjunction(tm_, b), itp}},
   };
   for (const auto& f : files) {
     std::ostringstream text;

@@ -35,7 +35,6 @@ LazyBVSolverInterface::LazyBVSolverInterface(Configuration::Theory::Bv* config, 
 }
 
 LazyBVSolverInterface::~LazyBVSolverInterface() {
-  eq_atoms_.clear();
   for (TheoryEq* q : assumed_eqs_) {
     q->destroy();
   }
@@ -43,10 +42,6 @@ LazyBVSolverInterface::~LazyBVSolverInterface() {
     conflict_eq_->destroy();
   }
   proof::release(conflict_proof_);
-  interpolator_.reset();
-  sink_.reset();
-  inner_engine_.reset();
-  clausifier_.reset();
 }
 
 void LazyBVSolverInterface::set_logger(Logger* l) {
@@ -201,11 +196,9 @@ void LazyBVSolverInterface::pop_backtrack_point() {
 }
 
 bool LazyBVSolverInterface::assume(TheoryLit lit) {
-  if (logger_->get_verbosity() >= 2) {
-    const Term_* a = tlit_atom(lit);
-    log(2) << "Assumming: (" << a->get_id() << ") " << (tlit_negated(lit) ? "(not " : "") << outterm(mgr_, a)
-           << (tlit_negated(lit) ? ")" : "") << endlog;
-  }
+  const Term_* a = tlit_atom(lit);
+  note(2, "Assumming: (", a->get_id(), ") ", tlit_negated(lit) ? "(not " : "", outterm(mgr_, a),
+       tlit_negated(lit) ? ")" : "");
   trail_.push_back(lit);
   return true;
 }
@@ -246,11 +239,9 @@ bool LazyBVSolverInterface::assume(TheoryEq* eq) {
     return true;
   }
   eq_atoms_[mk_tlit(e)] = copy;
-  if (logger_->get_verbosity() >= 2) {
-    log(2) << "Assuming the following tlit:" << endlog;
-    log(2) << "\tTheoryLit: " << outterm(mgr_, e) << endlog;
-    log(2) << "\tSatlit: " << v.var() << endlog;
-  }
+  note(2, "Assuming the following tlit:");
+  note(2, "\tTheoryLit: ", outterm(mgr_, e));
+  note(2, "\tSatlit: ", v.var());
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "smt/theory/bv/wordclausifier.h"
 
 #include <tuple>
+#include <utility>
 
 namespace zolt::bv::lazy {
 
@@ -175,7 +176,7 @@ const Term_* BvLiaEncoder::encode_signed_div(const Term_* t, SymbolTag::tag tag,
     emit(lia_->make_or(flips, lia_->make_equal(r, P)));
     return r;
   }
-  OnSide side(this);
+  OnSide side{on_side_, std::exchange(on_side_, true)};
   const Term_* ax = range_var(QNumber(0), top);
   const Term_* ay = range_var(QNumber(0), top);
   const Term_* Sy = sign_atom(ye, w);
@@ -193,7 +194,7 @@ const Term_* BvLiaEncoder::encode_signed_div(const Term_* t, SymbolTag::tag tag,
 
 const Term_* BvLiaEncoder::encode_general_bitwise(const Term_* t, SymbolTag::tag tag, unsigned long w) {
   const Term_* r = lia_variable(t, w - 1, 0);
-  OnSide side(this);
+  OnSide side{on_side_, std::exchange(on_side_, true)};
   const Term_* x = t->get_child(0);
   const Term_* y = t->get_child(1);
   bitblast(x);
@@ -236,7 +237,7 @@ const Term_* BvLiaEncoder::encode_shift(const Term_* t, SymbolTag::tag tag, unsi
     return r;
   }
   const Term_* r = lia_variable(t, w - 1, 0);
-  OnSide side(this);
+  OnSide side{on_side_, std::exchange(on_side_, true)};
   const Term_* y = t->get_child(1);
   // A barrel shifter: stage p shifts by 2^p when bit p of the amount is
   // set; from the first stage whose shift reaches the width on, a set bit
@@ -453,7 +454,7 @@ const Term_* BvLiaEncoder::encode_op(const Term_* t) {
         // r = sum of 2^i y over the set bits i of x, less a multiple of
         // 2^w; the sum reaches (2^w - 1)^2, so the multiple is below 2^w.
         const Term_* r = lia_variable(t, w - 1, 0);
-        OnSide side(this);
+        OnSide side{on_side_, std::exchange(on_side_, true)};
         const Term_* sum = num(QNumber(0));
         for (unsigned long i = 0; i < w; ++i) {
           const Term_* g = get_bit(t->get_child(0), i);
@@ -535,7 +536,7 @@ const Term_* BvLiaEncoder::encode_op(const Term_* t) {
           return encode_shift(t, tag, w);
         }
         const Term_* r = lia_variable(t, w - 1, 0);
-        OnSide side(this);
+        OnSide side{on_side_, std::exchange(on_side_, true)};
         const auto [q, m] = udiv_rem(arg(0), arg(1), w);
         emit(lia_->make_equal(r, tag == SymbolTag::BV_UDIV ? q : m));
         return r;
@@ -733,10 +734,16 @@ const Term_* BvLiaEncoder::make_bv(const Term_* f, bool unsigned_reading) {
       }
     }
     const Term_* r = nullptr;
+    // Both operands words, extended to the wider of the two; false when
+    // either is no word.
     auto widen = [&]() {
+      if (get_width(args[0]) == 0 || get_width(args[1]) == 0) {
+        return false;
+      }
       const unsigned long m = std::max(get_width(args[0]), get_width(args[1]));
       args[0] = extend(args[0], m);
       args[1] = extend(args[1], m);
+      return true;
     };
     switch (tag) {
       case SymbolTag::AND:
@@ -759,10 +766,9 @@ const Term_* BvLiaEncoder::make_bv(const Term_* f, bool unsigned_reading) {
           r = bv_->make_iff(args[0], args[1]);
           break;
         }
-        if (get_width(args[0]) == 0 || get_width(args[1]) == 0) {
+        if (!widen()) {
           return nullptr;
         }
-        widen();
         r = tag == SymbolTag::PLUS    ? bv_->make_bv_add(args[0], args[1])
             : tag == SymbolTag::TIMES ? bv_->make_bv_mul(args[0], args[1])
             : tag == SymbolTag::EQ    ? bv_->make_equal(args[0], args[1])
@@ -792,10 +798,9 @@ const Term_* BvLiaEncoder::make_bv(const Term_* f, bool unsigned_reading) {
         break;
       }
       case SymbolTag::INT_MOD_CONGR: {
-        if (get_width(args[0]) == 0 || get_width(args[1]) == 0) {
+        if (!widen()) {
           return nullptr;
         }
-        widen();
         QNumber mod;
         lia_->is_int_modular_congruence(s, &mod);
         const unsigned long cw = get_width(args[0]);

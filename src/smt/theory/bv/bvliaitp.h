@@ -53,16 +53,11 @@ class BvLiaEncoder {
   // While it lives, emitted constraints go to the side list: the
   // definitions of products, quotients, bitwise operators and variable
   // shifts, which a client may leave out to solve first without them.
-  class OnSide {
-   public:
-    explicit OnSide(BvLiaEncoder* e) : e_(e), was_(e->on_side_) { e->on_side_ = true; }
-    ~OnSide() { e_->on_side_ = was_; }
-    OnSide(const OnSide&) = delete;
-    OnSide& operator=(const OnSide&) = delete;
-
-   private:
-    BvLiaEncoder* e_;
-    bool was_;
+  // Made as OnSide{on_side_, std::exchange(on_side_, true)}.
+  struct OnSide {
+    bool& flag;
+    bool was;
+    ~OnSide() { flag = was; }
   };
 
   void encode(const Term_* root);

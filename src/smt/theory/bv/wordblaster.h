@@ -198,16 +198,13 @@ class WordBlaster : public WordClausifierInterface {
     note(3, "fp_rounding_variable ", outterm(tm_, term));
     IEEEFloat::rounding_mode mode;
     if (fp_constant_rounding(tm_, term->get_symbol(), &mode)) {
-      add_to_cache(term, copy(fp_rounding(mode)));
+      K k = self().kit();
+      add_to_cache(term, copy(W{(mode & 1) ? k.t() : k.f(), (mode & 2) ? k.t() : k.f()}));
       return;
     }
     // A rounding-mode variable is shared like a float: the floating-point
     // theory reads the same two bits.
     self().fp_leaf(term, 2, false);
-  }
-  W fp_rounding(IEEEFloat::rounding_mode mode) {
-    K k = self().kit();
-    return W{(mode & 1) ? k.t() : k.f(), (mode & 2) ? k.t() : k.f()};
   }
 
   // The terms' manager, the solver's; not owned.
@@ -547,9 +544,7 @@ bool WordBlaster<D, L, K, S...>::generic_variable(const Term_* term) {
     note(3, "bool variable ", outterm(tm_, term));
     K k = self().kit();
     W* w = copy({k.fresh()});
-    if (logging(4)) {
-      log(4) << "Variable " << outterm(tm_, term) << ": " << k.show(*w) << endlog;
-    }
+    note(4, "Variable ", outterm(tm_, term), ": ", k.show(*w));
     add_to_cache(term, w);
   } else if (tm_->is_fp_type(type)) {
     fp_variable(term);
@@ -578,9 +573,7 @@ void WordBlaster<D, L, K, S...>::word_constant(const Term_* term) {
   for (unsigned long i = 0; i < width; ++i) {
     (*w)[i] = mpz_tstbit(bits.get_mpz_t(), i) ? k.t() : k.f();
   }
-  if (logging(3)) {
-    log(3) << "Constant " << outterm(tm_, term) << ": " << k.show(*w) << endlog;
-  }
+  note(3, "Constant ", outterm(tm_, term), ": ", k.show(*w));
   add_to_cache(term, w);
 }
 

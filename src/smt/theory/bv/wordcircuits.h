@@ -14,8 +14,8 @@
 // equal_cell and signed_cell; proxy (an atom's literal, or none) and
 // tie_proxy; the pool words take(n) (n unknown literals), copy(w) and
 // give_back; arg, cache and width of a term; the width checks same_width
-// and shift_width; tm, config, poll, logging, log, note (the log of cheap
-// pieces) and show (a streamable word); kTrace, whether the form logs the
+// and shift_width; tm, config, poll, note (the log of cheap pieces) and show
+// (a word as a cheap streamable piece); kTrace, whether the form logs the
 // inner stages of its circuits.
 
 #include "kit/Assert.h"
@@ -87,9 +87,7 @@ void and_into(K& k, typename K::W& out, const typename K::W& a, const typename K
   for (std::size_t i = 0; i < a.size(); ++i) {
     out[i] = k.land(a[i], b[i]);
   }
-  if (k.logging(4)) {
-    k.log(4) << k.show(a) << " & " << k.show(b) << " = " << k.show(out) << endlog;
-  }
+  k.note(4, k.show(a), " & ", k.show(b), " = ", k.show(out));
 }
 
 // ==== Comparators and equality: one chain from bit 0 up, each form's cell ====
@@ -102,9 +100,7 @@ template <class K>
 typename K::L less(K& k, const typename K::W& a, const typename K::W& b, bool strict, typename K::L last) {
   using L = typename K::L;
   k.note(3, strict ? "wordt ult " : "word_ule ");
-  if (k.logging(4)) {
-    k.log(4) << k.show(a) << (strict ? " < " : " <=u ") << k.show(b) << endlog;
-  }
+  k.note(4, k.show(a), (strict ? " < " : " <=u "), k.show(b));
   TELD_ASSERT(a.size() == b.size());
   const std::size_t n = a.size();
   L w = strict ? k.f() : k.t();
@@ -186,9 +182,7 @@ typename K::W* add(K& k, const typename K::W& a, const typename K::W& b) {
       k.note(4, "   sum = ", (*r)[i], " = ", c);
     }
   }
-  if (k.logging(4)) {
-    k.log(4) << k.show(a) << " + " << k.show(b) << " = " << k.show(*r) << endlog;
-  }
+  k.note(4, k.show(a), " + ", k.show(b), " = ", k.show(*r));
   return r;
 }
 
@@ -212,9 +206,7 @@ template <class K>
 void udiv(K& k, const typename K::W& a, const typename K::W& b, typename K::W& q, typename K::W& r) {
   using L = typename K::L;
   k.note(3, "word_udiv ");
-  if (k.logging(4)) {
-    k.log(4) << k.show(a) << " /u " << k.show(b) << endlog;
-  }
+  k.note(4, k.show(a), " /u ", k.show(b));
   const std::size_t n = a.size();
   TELD_ASSERT(b.size() == n && q.size() == n && r.size() == n);
   Held<K> rem(k, k.take(n));
@@ -278,10 +270,8 @@ void sdiv(K& k, const typename K::W& a, const typename K::W& b, typename K::W& q
   for (std::size_t i = 0; i < n; ++i) {
     q[i] = k.ite(s, (*nq)[i], q[i]);
   }
-  if (k.logging(4)) {
-    k.log(4) << "Final signed quotient = " << k.show(q) << endlog;
-    k.log(4) << "Final signed remainder = " << k.show(r) << endlog;
-  }
+  k.note(4, "Final signed quotient = ", k.show(q));
+  k.note(4, "Final signed remainder = ", k.show(r));
 }
 
 // With a zero divisor b, the bits of res become free when division by zero
@@ -346,8 +336,8 @@ template <class K, bool kStrict>
 void word_signed_compare(K& k, const Term_* term) {
   const typename K::W& a = k.arg(term, 0);
   const typename K::W& b = k.arg(term, 1);
-  if (k.logging(4) && kStrict) {
-    k.log(4) << k.show(a) << " <s " << k.show(b) << endlog;
+  if (kStrict) {
+    k.note(4, k.show(a), " <s ", k.show(b));
   }
   const typename K::L u = less(k, a, b, kStrict, k.none());
   k.cache(term, k.copy({k.signed_cell(a.back(), b.back(), u, k.proxy(term))}));
