@@ -37,12 +37,13 @@ std::string lit_text(TermManager* tm, TheoryLit l) {
 // The bit-level technique's sink: clauses to its engine, each clause and
 // each variable of it registered with the classifier in its current group.
 // A clause whose literals are all false leaves the accepting state for
-// good: the literals given so far are contradictory on their own.
-class DpllResSink : public ClauseSink {
+// good: the literals given so far are contradictory on their own. Clauses
+// go as written, repeats included, not through the engine sink's delivery.
+class DpllResSink : public EngineClauseSink {
  public:
-  DpllResSink(DpllSolver* engine, itp::AtomClassifier* classifier) : engine_(engine), classifier_(classifier) {}
+  DpllResSink(DpllSolver* engine, itp::AtomClassifier* classifier)
+      : EngineClauseSink(engine), classifier_(classifier) {}
 
-  BvLit new_atom() override { return lit_of_var(engine_->new_var()); }
   bool get_proxy(const Term_*, BvLit*) override { return false; }
   void add_clause() override {
     if (!accepting_) {
@@ -77,7 +78,6 @@ class DpllResSink : public ClauseSink {
   bool accepting() const { return accepting_; }
 
  private:
-  DpllSolver* engine_;
   itp::AtomClassifier* classifier_;
   std::vector<dpll::Lit> scratch_;
   bool accepting_ = true;

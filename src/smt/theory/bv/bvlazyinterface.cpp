@@ -38,10 +38,6 @@ LazyBVSolverInterface::~LazyBVSolverInterface() {
   for (TheoryEq* q : assumed_eqs_) {
     q->destroy();
   }
-  if (conflict_eq_) {
-    conflict_eq_->destroy();
-  }
-  proof::release(conflict_proof_);
 }
 
 void LazyBVSolverInterface::set_logger(Logger* l) {
@@ -153,15 +149,6 @@ void LazyBVSolverInterface::new_decision_level() {
   level_marks_.push_back(trail_.size());
 }
 
-void LazyBVSolverInterface::clear_assumed_eqs_from(std::size_t n) {
-  while (assumed_eqs_.size() > n) {
-    TheoryEq* q = assumed_eqs_.back();
-    assumed_eqs_.pop_back();
-    eq_atoms_.erase(mk_tlit(make_interface_equality(mgr_, q->lhs(), q->rhs())));
-    q->destroy();
-  }
-}
-
 void LazyBVSolverInterface::cancel_until(int level) {
   note(2, "canceling until: ", level);
   const std::size_t n = level < 0 ? 0 : static_cast<std::size_t>(level);
@@ -175,7 +162,8 @@ void LazyBVSolverInterface::cancel_until(int level) {
   }
   trail_.resize(keep);
   TELD_ASSERT(markers <= assumed_eqs_.size());
-  clear_assumed_eqs_from(assumed_eqs_.size() - markers);
+  drop_assumed_eqs(assumed_eqs_, assumed_eqs_.size() - markers, eq_atoms_,
+                   [&](const TheoryEq* q) { return mk_tlit(make_interface_equality(mgr_, q->lhs(), q->rhs())); });
   level_marks_.resize(n);
 }
 
@@ -227,10 +215,7 @@ bool LazyBVSolverInterface::assume(TheoryEq* eq) {
     return true;
   }
   if (v == l_false) {
-    if (!conflict_eq_) {
-      conflict_eq_ = eq->new_copy();
-    }
-    return false;
+    return conflicts_.fail(eq);
   }
   TheoryEq* copy = eq->new_copy();
   assumed_eqs_.push_back(copy);
@@ -252,7 +237,7 @@ BvLit LazyBVSolverInterface::inner_lit(TheoryLit l) const {
 
 bool LazyBVSolverInterface::check(bool approx) {
   note(2, "Checking theory, approximation:", (approx ? 1 : 0));
-  if (conflict_eq_) {
+  if (conflicts_.failed()) {
     return false;
   }
   if (approx || atom_map_.empty()) {
@@ -320,55 +305,18 @@ bool LazyBVSolverInterface::check(bool approx) {
   return false;
 }
 
-void LazyBVSolverInterface::set_conflict_proof(proof::Proof* p) {
-  proof::release(conflict_proof_);
-  conflict_proof_ = p;
-}
-
 void LazyBVSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
-  set_conflict_proof(nullptr);
   const bool proofs = proofs_asked(bv_config_->owner);
-  if (conflict_eq_) {
-    dpll::proof::TheoryProof* p = nullptr;
-    conflict_eq_->explain(out, proofs ? &p : nullptr);
-    conflict_eq_->destroy();
-    conflict_eq_ = nullptr;
-    set_conflict_proof(p);
+  if (conflicts_.start(out, proofs)) {
     return;
   }
-  BvProof* own = proofs ? new BvProof(conflict_) : nullptr;
-  set_conflict_proof(own);
-  proof::TheoryCombinationChain* chain = nullptr;
-  std::vector<TheoryLit> scratch;
+  conflicts_.set_own_proof(this, proofs ? new BvProof(conflict_) : nullptr);
   for (TheoryLit l : conflict_) {
-    auto it = eq_atoms_.find(l);
-    if (it != eq_atoms_.end()) {
-      scratch.clear();
-      dpll::proof::TheoryProof* p = nullptr;
-      if (it->second->explain(scratch, proofs ? &p : nullptr)) {
-        out.insert(out.end(), scratch.begin(), scratch.end());
-        if (proofs) {
-          if (!chain) {
-            // The chain takes over the solver's reference on its own proof.
-            chain = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(this, own));
-            conflict_proof_ = chain;
-          }
-          chain->add_to_chain(it->second->new_copy(), p);
-        }
-        continue;
-      }
-    }
-    out.push_back(l);
+    conflicts_.append(l, eq_atoms_, out);
   }
   if (bv_config_->delay_propagated_eqs) {
     eq_atoms_.clear();
   }
-}
-
-proof::Proof* LazyBVSolverInterface::get_conflict_proof() {
-  proof::Proof* p = conflict_proof_;
-  conflict_proof_ = nullptr;
-  return p;
 }
 
 const Term_* LazyBVSolverInterface::do_get_model_value(const Term_* t, bool eval_uncached) {

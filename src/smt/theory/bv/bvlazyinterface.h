@@ -12,6 +12,7 @@
 
 #include "smt/api/configuration.h"
 #include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/theoryeqconflict.h"
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/dpll/theorysolver.h"
 #include "smt/itp/proof.h"
@@ -65,8 +66,7 @@ class LazyBVSolverInterface : public BlastingSolver {
   bool assume(TheoryEq* eq) override;
   bool check(bool approx) override;
   void get_conflict(std::vector<TheoryLit>& out) override;
-  proof::Proof* get_conflict_proof() override;
-  void build_model() override {}
+  proof::Proof* get_conflict_proof() override { return conflicts_.take_proof(); }
   const Term_* get_model_value(const Term_* t) override { return do_get_model_value(t, true); }
   void build_abstract_model() override {}
   lbool equal_in_model(const Term_* a, const Term_* b) override;
@@ -103,14 +103,10 @@ class LazyBVSolverInterface : public BlastingSolver {
   Interpolator* get_interpolator() const { return interpolator_.get(); }
 
  private:
-  using EqMap = hsh::HashMap<TheoryLit, TheoryEq*>;
-
   // The inner literal of an assumed theory literal, by its atom's entry.
   BvLit inner_lit(TheoryLit l) const;
   // Tells t, or records it retold when its encoding is there already.
   void tell_or_retell(const Term_* t);
-  void set_conflict_proof(proof::Proof* p);
-  void clear_assumed_eqs_from(std::size_t n);
   Interpolator& interpolator();
 
   // The theory's options (the configuration's).
@@ -137,14 +133,13 @@ class LazyBVSolverInterface : public BlastingSolver {
   std::vector<std::size_t> level_marks_;
   // The inner engine's assumptions of the current check.
   std::vector<dpll::Lit> assumptions_;
-  // The last conflict, as outer literals; its equality (owned copy, null
-  // when the conflict has none) and its proof (null without proofs).
+  // The last conflict, as outer literals, and what its equalities make of
+  // it (a failed equality, explanations, the proof).
   std::vector<TheoryLit> conflict_;
-  TheoryEq* conflict_eq_ = nullptr;
-  proof::Proof* conflict_proof_ = nullptr;
+  TheoryEqConflict conflicts_;
   // The equality behind each interface-equality atom assumed, and those
   // equalities in order (owned copies, released on backjump).
-  EqMap eq_atoms_;
+  TheoryEqMap eq_atoms_;
   std::vector<TheoryEq*> assumed_eqs_;
   // The combination with the floating-point theory, null without one.
   FpBvCombination* fp_combination_ = nullptr;

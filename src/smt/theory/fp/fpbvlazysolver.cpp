@@ -31,13 +31,9 @@ FpBvLazySolver::FpBvLazySolver(Configuration::Theory::Fp* config, TermManager* m
 }
 
 FpBvLazySolver::~FpBvLazySolver() {
-  proof::release(conflict_proof_);
   inner_.reset();
   for (TheoryEq* q : assumed_eqs_) {
     q->destroy();
-  }
-  if (conflict_eq_) {
-    conflict_eq_->destroy();
   }
   bvmgr_.set_simplifier(nullptr);
 }
@@ -173,10 +169,7 @@ bool FpBvLazySolver::assume(TheoryEq* eq) {
     return true;
   }
   if (E == mgr_->get_false_term()) {
-    if (!conflict_eq_) {
-      conflict_eq_ = eq->new_copy();
-    }
-    return false;
+    return conflicts_.fail(eq);
   }
   teq_atoms_.insert(E);
   pending_.push_back(E);
@@ -195,19 +188,6 @@ void FpBvLazySolver::new_decision_level() {
   eq_levels_.push_back(assumed_eqs_.size());
 }
 
-void FpBvLazySolver::clear_eqs_from(std::size_t n) {
-  while (assumed_eqs_.size() > n) {
-    TheoryEq* q = assumed_eqs_.back();
-    assumed_eqs_.pop_back();
-    const TheoryLit l = mk_tlit(make_interface_equality(mgr_, q->lhs(), q->rhs()));
-    auto it = eq_map_.find(l);
-    if (it != eq_map_.end() && it->second == q) {
-      eq_map_.erase(l);
-    }
-    q->destroy();
-  }
-}
-
 void FpBvLazySolver::cancel_until(int level) {
   note(4, "canceling until: ", level);
   const std::size_t n = level < 0 ? 0 : static_cast<std::size_t>(level);
@@ -220,7 +200,8 @@ void FpBvLazySolver::cancel_until(int level) {
     assumed_.pop_back();
   }
   lit_levels_.resize(n);
-  clear_eqs_from(eq_levels_[n]);
+  drop_assumed_eqs(assumed_eqs_, eq_levels_[n], eq_map_,
+                   [&](const TheoryEq* q) { return mk_tlit(make_interface_equality(mgr_, q->lhs(), q->rhs())); });
   eq_levels_.resize(n);
   // A literal assumed twice keeps its atom among the constraints.
   for (TheoryLit l : assumed_) {
@@ -303,7 +284,7 @@ bool FpBvLazySolver::do_assume(TheoryLit l) {
 
 bool FpBvLazySolver::check(bool approx) {
   note(4, "Checking theory, approximation:", (approx ? 1 : 0));
-  if (conflict_eq_) {
+  if (conflicts_.failed()) {
     return false;
   }
   if (approx) {
@@ -322,8 +303,8 @@ bool FpBvLazySolver::check(bool approx) {
   for (TheoryLit l : assumed_) {
     if (!do_assume(l)) {
       auto it = eq_map_.find(l);
-      if (it != eq_map_.end() && !conflict_eq_) {
-        conflict_eq_ = it->second->new_copy();
+      if (it != eq_map_.end()) {
+        conflicts_.fail(it->second);
       }
       return false;
     }
@@ -331,33 +312,17 @@ bool FpBvLazySolver::check(bool approx) {
   return inner_->check(false);
 }
 
-void FpBvLazySolver::set_conflict_proof(proof::Proof* p) {
-  proof::release(conflict_proof_);
-  conflict_proof_ = p;
-}
-
 void FpBvLazySolver::get_conflict(std::vector<TheoryLit>& out) {
-  set_conflict_proof(nullptr);
   const bool proofs = proofs_asked(config_->owner);
-  if (conflict_eq_) {
-    dpll::proof::TheoryProof* p = nullptr;
-    conflict_eq_->explain(out, proofs ? &p : nullptr);
-    conflict_eq_->destroy();
-    conflict_eq_ = nullptr;
-    set_conflict_proof(p);
+  if (conflicts_.start(out, proofs)) {
     return;
   }
   out.clear();
   inner_conflict_.clear();
   inner_->get_conflict(inner_conflict_);
   proof::release(inner_->get_conflict_proof());
-  FpBvProof* own = nullptr;
-  if (proofs) {
-    own = new FpBvProof();
-    set_conflict_proof(own);
-  }
-  proof::TheoryCombinationChain* chain = nullptr;
-  std::vector<TheoryLit> scratch;
+  FpBvProof* own = proofs ? new FpBvProof() : nullptr;
+  conflicts_.set_own_proof(this, own);
   for (TheoryLit l : inner_conflict_) {
     TheoryLit m = l;
     auto assumed = assumed_of_.find(l);
@@ -373,30 +338,8 @@ void FpBvLazySolver::get_conflict(std::vector<TheoryLit>& out) {
     if (own) {
       own->lits.push_back(m);
     }
-    auto eq = eq_map_.find(m);
-    if (eq != eq_map_.end()) {
-      scratch.clear();
-      dpll::proof::TheoryProof* p = nullptr;
-      if (eq->second->explain(scratch, proofs ? &p : nullptr)) {
-        out.insert(out.end(), scratch.begin(), scratch.end());
-        if (proofs) {
-          if (!chain) {
-            chain = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(this, own));
-            conflict_proof_ = chain;
-          }
-          chain->add_to_chain(eq->second->new_copy(), p);
-        }
-        continue;
-      }
-    }
-    out.push_back(m);
+    conflicts_.append(m, eq_map_, out);
   }
-}
-
-proof::Proof* FpBvLazySolver::get_conflict_proof() {
-  proof::Proof* p = conflict_proof_;
-  conflict_proof_ = nullptr;
-  return p;
 }
 
 const Term_* FpBvLazySolver::get_model_value(const Term_* t) {
