@@ -27,8 +27,6 @@ class AtomMap {
   using AtomTable = hsh::HashMap<const Term_*, BvLit>;
   using VarTable = hsh::HashMap<int32_t, const Term_*>;
 
-  AtomMap() = default;
-
   void set_logger(Logger* l) { logger_ = l; }
   // Registers atom with lit; a registered atom keeps its first literal. A
   // variable that stands for another atom already is the caller's fault

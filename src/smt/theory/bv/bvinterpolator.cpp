@@ -457,18 +457,9 @@ bool Interpolator::dump_interpolation_check(itp::TheoryAtomClassifier* classifie
 // ---- The front ----
 
 Interpolator::Mode Interpolator::mode_of_key(int key) {
-  switch (key) {
-    case 1:
-      return MODE_L_B;
-    case 2:
-      return MODE_B;
-    case 3:
-      return MODE_L_E_B;
-    case 4:
-      return MODE_E_B;
-    default:
-      return MODE_E_L_B;
-  }
+  // By key from 0; any other key is the first mode.
+  const Mode modes[] = {MODE_E_L_B, MODE_L_B, MODE_B, MODE_L_E_B, MODE_E_B};
+  return key >= 0 && key < 5 ? modes[key] : MODE_E_L_B;
 }
 
 Interpolator::Interpolator(TermManager* tm, Mode mode, bool proof_simplification, Configuration::Theory::Bv* bv_config)

@@ -230,11 +230,6 @@ bool LazyBVSolverInterface::assume(TheoryEq* eq) {
   return true;
 }
 
-BvLit LazyBVSolverInterface::inner_lit(TheoryLit l) const {
-  const BvLit v = atom_map_.get_lit(tlit_atom(l));
-  return tlit_negated(l) ? -v : v;
-}
-
 bool LazyBVSolverInterface::check(bool approx) {
   note(2, "Checking theory, approximation:", (approx ? 1 : 0));
   if (conflicts_.failed()) {
@@ -246,9 +241,11 @@ bool LazyBVSolverInterface::check(bool approx) {
   conflict_.clear();
   assumptions_.clear();
   const bool delay = bv_config_->delay_propagated_eqs;
-  // false: a literal whose encoding is the constant false, now in conflict.
+  // Assumes the inner literal of l, by its atom's entry; false: a literal
+  // whose encoding is the constant false, now in conflict.
   auto add = [&](TheoryLit l) {
-    const BvLit v = inner_lit(l);
+    const BvLit a = atom_map_.get_lit(tlit_atom(l));
+    const BvLit v = tlit_negated(l) ? -a : a;
     if (v == l_false) {
       conflict_.push_back(l);
       return false;
@@ -380,23 +377,8 @@ std::pair<proof::Proof*, proof::Proof*> LazyBVSolverInterface::split_mixed_proof
   return {interpolator().split_mixed_proof(c, own, eqs), nullptr};
 }
 
-ExternalProof* export_conflict_step(ProofManager* pm, TermManager* tm, proof::Proof* p,
-                                    const std::vector<TheoryLit>& lits, const char* rule) {
-  if (ExternalProof* done = pm->find_in_cache(p)) {
-    return done;
-  }
-  std::vector<ExternalProof*> children;
-  for (TheoryLit l : lits) {
-    const Term_* a = tlit_atom(l);
-    children.push_back(pm->get_term_proof(tlit_negated(l) ? tm->make_not(a) : a));
-  }
-  ExternalProof* x = pm->new_ExternalProof(rule, children.size(), children.data());
-  pm->store_in_cache(p, x);
-  return x;
-}
-
 ExternalProof* LazyBVSolverInterface::get_external_proof(ProofManager* pm, proof::Proof* p) {
-  return export_conflict_step(pm, mgr_, p, as_bv_proof(p, "get_external_proof")->lits, "bv-conflict");
+  return pm->export_conflict(p, mgr_, as_bv_proof(p, "get_external_proof")->lits, "bv-conflict");
 }
 
 bool LazyBVSolverInterface::optimization_set(opt::OptSearch* search) {

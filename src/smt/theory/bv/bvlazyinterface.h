@@ -40,11 +40,6 @@ class BvProof : public proof::Proof {
   std::vector<TheoryLit> lits;
 };
 
-// The proof step of a conflict over theory literals: the rule with each
-// literal's term proof as a child, made once per node (the manager's cache).
-ExternalProof* export_conflict_step(ProofManager* pm, TermManager* tm, proof::Proof* p,
-                                    const std::vector<TheoryLit>& lits, const char* rule);
-
 class LazyBVSolverInterface : public BlastingSolver {
  public:
   LazyBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm);
@@ -103,8 +98,6 @@ class LazyBVSolverInterface : public BlastingSolver {
   Interpolator* get_interpolator() const { return interpolator_.get(); }
 
  private:
-  // The inner literal of an assumed theory literal, by its atom's entry.
-  BvLit inner_lit(TheoryLit l) const;
   // Tells t, or records it retold when its encoding is there already.
   void tell_or_retell(const Term_* t);
   Interpolator& interpolator();

@@ -426,7 +426,7 @@ std::pair<proof::Proof*, proof::Proof*> FpBvLazySolver::split_mixed_proof(itp::T
 }
 
 ExternalProof* FpBvLazySolver::get_external_proof(ProofManager* pm, proof::Proof* p) {
-  return bv::lazy::export_conflict_step(pm, mgr_, p, as_fpbv_proof(p, "get_external_proof")->lits, "fp-conflict");
+  return pm->export_conflict(p, mgr_, as_fpbv_proof(p, "get_external_proof")->lits, "fp-conflict");
 }
 
 void FpBvLazySolver::set_fp_bv_combination(FpBvCombination*) {
