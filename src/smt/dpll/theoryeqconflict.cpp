@@ -5,6 +5,18 @@
 
 namespace zolt {
 
+void drop_assumed_eqs(std::vector<TheoryEq*>& eqs, std::size_t n, TheoryEqMap& map, TermManager* tm) {
+  while (eqs.size() > n) {
+    TheoryEq* q = eqs.back();
+    eqs.pop_back();
+    auto it = map.find(mk_tlit(make_interface_equality(tm, q->lhs(), q->rhs())));
+    if (it != map.end() && it->second == q) {
+      map.erase(it);
+    }
+    q->destroy();
+  }
+}
+
 TheoryEqConflict::~TheoryEqConflict() {
   proof::release(proof_);
   if (failed_) {

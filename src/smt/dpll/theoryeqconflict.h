@@ -22,19 +22,9 @@ namespace zolt {
 using TheoryEqMap = hsh::HashMap<TheoryLit, TheoryEq*>;
 
 // Destroys the copies past the first n, newest first, and the entries of
-// map (by the literal lit_of gives a copy) that name them.
-template <class LitOf>
-void drop_assumed_eqs(std::vector<TheoryEq*>& eqs, std::size_t n, TheoryEqMap& map, LitOf lit_of) {
-  while (eqs.size() > n) {
-    TheoryEq* q = eqs.back();
-    eqs.pop_back();
-    auto it = map.find(lit_of(q));
-    if (it != map.end() && it->second == q) {
-      map.erase(it);
-    }
-    q->destroy();
-  }
-}
+// map (by the literal of a copy's interface-equality atom in tm) that name
+// them.
+void drop_assumed_eqs(std::vector<TheoryEq*>& eqs, std::size_t n, TheoryEqMap& map, TermManager* tm);
 
 class TheoryEqConflict {
  public:

@@ -162,8 +162,7 @@ void LazyBVSolverInterface::cancel_until(int level) {
   }
   trail_.resize(keep);
   TELD_ASSERT(markers <= assumed_eqs_.size());
-  drop_assumed_eqs(assumed_eqs_, assumed_eqs_.size() - markers, eq_atoms_,
-                   [&](const TheoryEq* q) { return mk_tlit(make_interface_equality(mgr_, q->lhs(), q->rhs())); });
+  drop_assumed_eqs(assumed_eqs_, assumed_eqs_.size() - markers, eq_atoms_, mgr_);
   level_marks_.resize(n);
 }
 

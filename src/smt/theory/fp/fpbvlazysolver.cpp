@@ -200,8 +200,7 @@ void FpBvLazySolver::cancel_until(int level) {
     assumed_.pop_back();
   }
   lit_levels_.resize(n);
-  drop_assumed_eqs(assumed_eqs_, eq_levels_[n], eq_map_,
-                   [&](const TheoryEq* q) { return mk_tlit(make_interface_equality(mgr_, q->lhs(), q->rhs())); });
+  drop_assumed_eqs(assumed_eqs_, eq_levels_[n], eq_map_, mgr_);
   eq_levels_.resize(n);
   // A literal assumed twice keeps its atom among the constraints.
   for (TheoryLit l : assumed_) {
