@@ -65,6 +65,21 @@ ExternalProof* ProofManager::get_term_proof(const Term_* t) {
   return x;
 }
 
+ExternalProof* ProofManager::export_conflict(proof::Proof* p, TermManager* tm, const std::vector<TheoryLit>& lits,
+                                             const char* rule) {
+  if (ExternalProof* done = find_in_cache(p)) {
+    return done;
+  }
+  std::vector<ExternalProof*> children;
+  for (TheoryLit l : lits) {
+    const Term_* a = tlit_atom(l);
+    children.push_back(get_term_proof(tlit_negated(l) ? tm->make_not(a) : a));
+  }
+  ExternalProof* x = new_ExternalProof(rule, children.size(), children.data());
+  store_in_cache(p, x);
+  return x;
+}
+
 void ProofManager::store_in_cache(proof::Proof* p, ExternalProof* x) {
   if (!p) {
     return;

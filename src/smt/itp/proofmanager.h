@@ -7,6 +7,7 @@
 // holds a reference on every proof node it has a record for. The theory
 // manager and the theory solvers export their own steps through it.
 
+#include "smt/dpll/theorysolver.h"
 #include "smt/itp/proof.h"
 #include "smt/terms/utils/hashtable.h"
 
@@ -77,6 +78,10 @@ class ProofManager {
   // Takes a reference on p, so that its record stays meaningful after the
   // owner of p lets it go. Only for a node without a record.
   void store_in_cache(proof::Proof* p, ExternalProof* x);
+  // The record of a theory conflict p over literals of tm's terms: the rule
+  // with each literal's term record as a child, made once per node.
+  ExternalProof* export_conflict(proof::Proof* p, TermManager* tm, const std::vector<TheoryLit>& lits,
+                                 const char* rule);
 
   std::size_t num_records() const { return records_.size(); }
   uint64_t next_id() const { return next_id_; }

@@ -183,7 +183,7 @@ void BM_BvInterpolate(benchmark::State& st) {
           sides.add_B_atom(tlit_atom(c.lits[i]));
         }
       }
-      bv::lazy::Interpolator front(&w.m, nullptr, bv::lazy::Interpolator::mode_of_key(key), false, &w.cfg.theory.bv);
+      bv::lazy::Interpolator front(&w.m, bv::lazy::Interpolator::mode_of_key(key), false, &w.cfg.theory.bv);
       bv::lazy::BvProof p(c.lits);
       itps.push_back(front.get_interpolant(&sides, &p));
       by_eq_subst += front.last_tried().back() == "eq-subst";

@@ -86,15 +86,19 @@ void AigWordClausifier::fp_leaf(const Term_* term, std::size_t n, bool) {
   add_to_cache(term, l);
 }
 
-std::string AigWordClausifier::list_str(const AigList& list) {
-  std::string out = "[";
-  for (std::size_t i = list.size(); i > 0; --i) {
-    const Aig l = list[i - 1];
-    out += ' ';
-    out += l == 0 ? std::string("<NULL>") : std::to_string(AigManager::get_node(l)->id);
-    out += ',';
+std::ostream& operator<<(std::ostream& out, AigWordClausifier::ListText text) {
+  out << "[";
+  for (std::size_t i = text.list.size(); i > 0; --i) {
+    const Aig l = text.list[i - 1];
+    out << ' ';
+    if (l == 0) {
+      out << "<NULL>";
+    } else {
+      out << AigManager::get_node(l)->id;
+    }
+    out << ',';
   }
-  return out + " ]";
+  return out << " ]";
 }
 
 // ==== Labels ====
@@ -194,9 +198,7 @@ BvLit AigWordClausifier::bit_blast(const Term_* term, ClauseSink* sink) {
   } else {
     p = l_undef;
   }
-  if (logging(4)) {
-    log(4) << "bit blasting term: " << term->get_id() << endlog;
-  }
+  note(4, "bit blasting term: ", term->get_id());
   const BvLit result = convert(a, sink, pending);
   if (p == l_undef) {
     return result;

@@ -10,6 +10,7 @@
 #include "smt/terms/utils/aig.h"
 #include "smt/theory/bv/wordblaster.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,16 +53,16 @@ class AigWordClausifier : public WordBlaster<AigWordClausifier, AigManager::Aig,
   Aig bit_blast(const Term_* term) { return (*bit_blast_term(term))[0]; }
 
   AigManager& get_aig_manager() { return aig_manager_; }
-  std::string aig2str(Aig l) const { return aig_manager_.aig2str(l); }
-  // Whether the cut-based conversion is in use.
-  bool uses_cut_cnf() const { return use_cut_cnf_; }
   // The clause literal of a node, l_undef without one.
   BvLit label_of(Aig node) const;
 
   AigList* new_AigList(const std::vector<unsigned long>& bits) { return copy(bits); }
 
-  // Most significant bit first, each bit as the number of its node.
-  static std::string list_str(const AigList& list);
+  // A list as its log writes it, most significant bit first, each bit as
+  // the number of its node; the text is made only when streamed.
+  struct ListText {
+    const AigList& list;
+  };
 
  protected:
   friend class WordBlaster<AigWordClausifier, AigManager::Aig, AigGates>;
@@ -94,6 +95,8 @@ class AigWordClausifier : public WordBlaster<AigWordClausifier, AigManager::Aig,
   // Per open backtrack point, the nodes labelled since it.
   std::vector<std::vector<Aig>> label_trail_;
 };
+
+std::ostream& operator<<(std::ostream& out, AigWordClausifier::ListText text);
 
 // Instantiated once, in the .cpp that has the kit.
 extern template class WordBlaster<AigWordClausifier, AigManager::Aig, AigGates>;

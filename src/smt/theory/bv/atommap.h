@@ -27,8 +27,6 @@ class AtomMap {
   using AtomTable = hsh::HashMap<const Term_*, BvLit>;
   using VarTable = hsh::HashMap<int32_t, const Term_*>;
 
-  AtomMap() = default;
-
   void set_logger(Logger* l) { logger_ = l; }
   // Registers atom with lit; a registered atom keeps its first literal. A
   // variable that stands for another atom already is the caller's fault
@@ -43,16 +41,10 @@ class AtomMap {
   // Only for registered keys.
   BvLit get_lit(const Term_* atom) const { return atoms_.find(atom)->second; }
   const Term_* get_atom(int32_t v) const { return vars_.find(v)->second; }
-  // null for an unregistered variable.
-  const Term_* find_atom(int32_t v) const {
-    auto it = vars_.find(v);
-    return it == vars_.end() ? nullptr : it->second;
-  }
 
   bool empty() const { return atoms_.empty(); }
   std::size_t size() const { return atoms_.size(); }
   int32_t get_top_var() const { return top_var_; }
-  const AtomTable& atoms() const { return atoms_; }
 
  private:
   AtomTable atoms_;

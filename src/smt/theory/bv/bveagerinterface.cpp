@@ -32,7 +32,6 @@ bool is_bv_atom(const TermManager* tm, const Term_* t) {
 }
 
 void refuse_unblastable(const TermManager* tm, const Term_* atom, bool fp_shared) {
-  const TermManager* mgr_ = tm;
   // The walk follows the bit-blasters' own: into the arguments of the
   // operators they build from bits, stopping at every other term, which
   // becomes a word of fresh bits when its sort has bits.
@@ -45,7 +44,7 @@ void refuse_unblastable(const TermManager* tm, const Term_* atom, bool fp_shared
       continue;
     }
     const Symbol* s = t->get_symbol();
-    const SymbolTag::tag tag = mgr_->get_tag(s);
+    const SymbolTag::tag tag = tm->get_tag(s);
     // The terms built from their arguments' bits: the Boolean connectives,
     // equality, and the operators with a hook but int2bv.
     const bool from_arguments = (tag >= SymbolTag::TRUE && tag <= SymbolTag::IFF) || tag == SymbolTag::EQ ||
@@ -59,11 +58,10 @@ void refuse_unblastable(const TermManager* tm, const Term_* atom, bool fp_shared
     const Type* type = s->get_output_type();
     // int2bv is this theory's term, but no circuit gives its bits: fresh
     // bits in its place would cut it off from its argument.
-    const bool has_bits = mgr_->is_bv_type(type) || type == mgr_->get_bool_type();
-    const bool fp_sorted = mgr_->is_fp_type(type) || type == mgr_->get_fprounding_type();
-    const bool fp_constant = (mgr_->is_fp_type(type) && mgr_->is_number(s)) || mgr_->is_fprounding_even(s) ||
-                             mgr_->is_fprounding_zero(s) || mgr_->is_fprounding_plus_inf(s) ||
-                             mgr_->is_fprounding_minus_inf(s);
+    const bool has_bits = tm->is_bv_type(type) || type == tm->get_bool_type();
+    const bool fp_sorted = tm->is_fp_type(type) || type == tm->get_fprounding_type();
+    IEEEFloat::rounding_mode mode;
+    const bool fp_constant = (tm->is_fp_type(type) && tm->is_number(s)) || fp_constant_rounding(tm, s, &mode);
     if (fp_sorted && !fp_constant && !fp_shared) {
       // Fresh bits of its own would let the two theories disagree on it.
       throw TheorySolver::error("the bit-vector solver cannot share the floating-point term " + t->to_shallow_str() +
@@ -146,7 +144,9 @@ bool is_alien_to_bv(const TermManager* tm, const Term_* t, bool connectives) {
 }
 
 bool BlastingSolver::takes(const Term_* t, bool mine) {
-  if (!mine && logger_->get_verbosity() >= 4) {
+  if (mine) {
+    last_told_atom_ = t;
+  } else if (logger_->get_verbosity() >= 4) {
     log(4) << "don't have to handle this!: " << t->get_symbol()->get_output_type()->to_str() << endlog;
   }
   return mine;
@@ -337,10 +337,6 @@ void EagerBVSolverInterface::set_logger(Logger* l) {
 
 void EagerBVSolverInterface::set_termination_test(const TerminationTest* t) { clausifier_->set_termination_test(t); }
 
-void EagerBVSolverInterface::refuse_unsupported(const Term_* atom) {
-  refuse_unblastable(mgr_, atom, fp_combination_ != nullptr);
-}
-
 std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term_* t) {
   if (!takes(t, should_handle(t))) {
     return {false, false};
@@ -348,11 +344,12 @@ std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term_* t) {
   if (proofs_asked(bv_config_->owner)) {
     throw Exception("eager bv solver does not support proof generation");
   }
-  last_told_atom_ = t;
   if (clausifier_->is_cached(t)) {
     return {true, true};
   }
-  refuse_unsupported(t);
+  // Before any bit is made, so that a refusal leaves neither the engine
+  // nor the clausifier half-written.
+  refuse_unblastable(mgr_, t, fp_combination_ != nullptr);
   const BvLit b = clausifier_->bit_blast(t, &sink_);
   // The sink tied any other literal to the atom's own variable; a constant
   // encoding leaves that variable free, so the engine learns it as a unit.

@@ -61,6 +61,12 @@ std::unique_ptr<WordClausifierInterface> make_clausifier(TermManager* tm, Config
 // other theories, the bookkeeping of interface terms and the comparison of
 // model values.
 class BlastingSolver : public TheorySolver, public FpBvCombListener {
+ public:
+  // The hooks of the FP/BV combination, refused by the solvers without one.
+  void fp_bv_comb_notify_tell(const Term_*) override { throw Exception("unsupported"); }
+  void fp_bv_comb_notify_retract(const Term_*) override { throw Exception("unsupported"); }
+  void fp_bv_comb_get_bits(const Term_*, std::vector<BvLit>&) override { throw Exception("unsupported"); }
+
  protected:
   // section: the section of the solver's log; prefix: what starts each of
   // its lines.
@@ -68,11 +74,20 @@ class BlastingSolver : public TheorySolver, public FpBvCombListener {
       : TheorySolver(tm), log_section_(section), log_prefix_(std::move(prefix)) {}
 
   Logger& log(int level) { return (*logger_)(log_section_) << loglevel(level) << log_prefix_; }
+  // Logs the pieces at the level when the log is that verbose. The pieces
+  // are made either way: only cheap ones (literals, adaptors) come here.
+  template <class... T>
+  void note(int level, const T&... pieces) {
+    if (logger_->get_verbosity() >= level) {
+      (log(level) << ... << pieces) << endlog;
+    }
+  }
   // Whether the configuration above the theory's options asks for proofs.
   static bool proofs_asked(const Configuration::Theory* theory) {
     return theory && theory->owner && theory->owner->proof_generation;
   }
-  // mine, logging at verbosity 4 a term left to another theory.
+  // mine, logging at verbosity 4 a term left to another theory; a term
+  // taken is the last atom told.
   bool takes(const Term_* t, bool mine);
   // After the retraction of t: the last atom told is gone, and so is the
   // interface flag when t was its first atom.
@@ -225,11 +240,6 @@ class EagerBVSolverInterface : public BlastingSolver {
   EagerClauseSink* get_sink() { return &sink_; }
 
  private:
-  // Raises before any bit is made when the atom holds a term that no
-  // bit-blaster encodes, so that a refusal leaves neither the engine nor
-  // the clausifier half-written.
-  void refuse_unsupported(const Term_* atom);
-
   // The theory's options (the configuration's) and the DPLL engine the
   // bits become variables of (the owner's).
   Configuration::Theory::Bv* bv_config_;

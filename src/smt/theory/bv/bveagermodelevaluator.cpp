@@ -57,19 +57,11 @@ const Term_* EagerBVModelEvaluator::operator()(const Term_* t, bool rebuild, boo
   if (is_fp) {
     return tm_->make_fp_bits_number(value, e, m);
   }
-  if (value == 0) {
-    return tm_->make_fprounding_even();
-  }
-  if (value == 1) {
-    return tm_->make_fprounding_zero();
-  }
-  if (value == 2) {
-    return tm_->make_fprounding_plus_inf();
-  }
-  if (value == 3) {
-    return tm_->make_fprounding_minus_inf();
-  }
-  return nullptr;
+  // The rounding modes by the value of their two bits.
+  const Term_* (TermManager::*const modes[])() = {
+      &TermManager::make_fprounding_even, &TermManager::make_fprounding_zero, &TermManager::make_fprounding_plus_inf,
+      &TermManager::make_fprounding_minus_inf};
+  return v < 4 ? (tm_->*modes[v.get_ui()])() : nullptr;
 }
 
 const Term_* EagerBVModelEvaluator::evaluate_with_current_model(const Term_* root, bool use_model) {

@@ -37,12 +37,13 @@ std::string lit_text(TermManager* tm, TheoryLit l) {
 // The bit-level technique's sink: clauses to its engine, each clause and
 // each variable of it registered with the classifier in its current group.
 // A clause whose literals are all false leaves the accepting state for
-// good: the literals given so far are contradictory on their own.
-class DpllResSink : public ClauseSink {
+// good: the literals given so far are contradictory on their own. Clauses
+// go as written, repeats included, not through the engine sink's delivery.
+class DpllResSink : public EngineClauseSink {
  public:
-  DpllResSink(DpllSolver* engine, itp::AtomClassifier* classifier) : engine_(engine), classifier_(classifier) {}
+  DpllResSink(DpllSolver* engine, itp::AtomClassifier* classifier)
+      : EngineClauseSink(engine), classifier_(classifier) {}
 
-  BvLit new_atom() override { return lit_of_var(engine_->new_var()); }
   bool get_proxy(const Term_*, BvLit*) override { return false; }
   void add_clause() override {
     if (!accepting_) {
@@ -77,7 +78,6 @@ class DpllResSink : public ClauseSink {
   bool accepting() const { return accepting_; }
 
  private:
-  DpllSolver* engine_;
   itp::AtomClassifier* classifier_;
   std::vector<dpll::Lit> scratch_;
   bool accepting_ = true;
@@ -89,6 +89,19 @@ std::string in_dir(const std::string& dir, const std::string& name) {
 
 std::atomic<int> problem_dumps{0};
 std::atomic<int> check_dumps{0};
+
+// The literal as a formula, and the conjunction of literals from true.
+const Term_* formula(TermManager* tm, TheoryLit l) {
+  return tlit_negated(l) ? tm->make_not(tlit_atom(l)) : tlit_atom(l);
+}
+
+const Term_* conjunction(TermManager* tm, const std::vector<TheoryLit>& lits) {
+  const Term_* f = tm->get_true_term();
+  for (TheoryLit l : lits) {
+    f = tm->make_and(f, formula(tm, l));
+  }
+  return f;
+}
 
 bool is_leaf(TermManager* tm, const Term_* t) {
   switch (tm->get_tag(t->get_symbol())) {
@@ -122,12 +135,10 @@ void partition_conflict(itp::TheoryAtomClassifier* c, const std::vector<TheoryLi
 
 // ---- Bit-level interpolation ----
 
-BitInterpolator::BitInterpolator(TermManager* tm, AtomMap* atoms, bool proof_simplification,
-                                 Configuration::Theory::Bv* bv_config)
-    : tm_(tm), atoms_(atoms), proof_simplification_(proof_simplification), bv_config_(bv_config) {}
+BitInterpolator::BitInterpolator(TermManager* tm, bool proof_simplification, Configuration::Theory::Bv* bv_config)
+    : tm_(tm), proof_simplification_(proof_simplification), bv_config_(bv_config) {}
 
 const Term_* BitInterpolator::get_interpolant(itp::TheoryAtomClassifier* tc, BvProof* proof) {
-  (void)atoms_;
   Configuration config;
   config.proof_generation = true;
   config.interpolation = true;
@@ -394,11 +405,7 @@ bool Interpolator::dump_interpolation_problem(itp::TheoryAtomClassifier* classif
   std::vector<TheoryLit> a;
   std::vector<TheoryLit> b;
   partition_conflict(classifier, proof->lits, a, b, nullptr);
-  auto formula = [this](TheoryLit l) { return tlit_negated(l) ? tm_->make_not(tlit_atom(l)) : tlit_atom(l); };
-  const Term_* all = tm_->get_true_term();
-  for (TheoryLit l : proof->lits) {
-    all = tm_->make_and(all, formula(l));
-  }
+  const Term_* all = conjunction(tm_, proof->lits);
   const int n = ++problem_dumps;
   std::ostringstream decls;
   {
@@ -412,17 +419,13 @@ bool Interpolator::dump_interpolation_problem(itp::TheoryAtomClassifier* classif
   }
   std::ostringstream body;
   SmtLib2TermPrinter printer(tm_, nullptr);
-  body << "; A\n";
-  for (TheoryLit l : a) {
-    body << "(assert (! ";
-    printer.print_atom(body, formula(l), true);
-    body << " :interpolation-group .gA))\n";
-  }
-  body << "; B\n";
-  for (TheoryLit l : b) {
-    body << "(assert (! ";
-    printer.print_atom(body, formula(l), true);
-    body << " :interpolation-group .gB))\n";
+  for (const auto& [group, lits] : {std::make_pair("A", &a), std::make_pair("B", &b)}) {
+    body << "; " << group << "\n";
+    for (TheoryLit l : *lits) {
+      body << "(assert (! ";
+      printer.print_atom(body, formula(tm_, l), true);
+      body << " :interpolation-group .g" << group << "))\n";
+    }
   }
   body << "\n(check-sat)\n(get-interpolant (gA))\n";
   return itp::write_new_file(in_dir(dir, "itp_query." + std::to_string(n) + ".smt"), text + body.str()).empty();
@@ -433,18 +436,11 @@ bool Interpolator::dump_interpolation_check(itp::TheoryAtomClassifier* classifie
   std::vector<TheoryLit> a;
   std::vector<TheoryLit> b;
   partition_conflict(classifier, proof->lits, a, b, nullptr);
-  auto conjunction = [this](const std::vector<TheoryLit>& lits) {
-    const Term_* f = tm_->get_true_term();
-    for (TheoryLit l : lits) {
-      f = tm_->make_and(f, tlit_negated(l) ? tm_->make_not(tlit_atom(l)) : tlit_atom(l));
-    }
-    return f;
-  };
   const int n = ++check_dumps;
   bool ok = true;
   const std::pair<const char*, std::pair<const Term_*, const Term_*>> files[] = {
-      {"a_implies_itp.", {conjunction(a), tm_->make_not(itp)}},
-      {"b_and_itp.", {conjunction(b), itp}},
+      {"a_implies_itp.", {conjunction(tm_, a), tm_->make_not(itp)}},
+      {"b_and_itp.", {conjunction(tm_, b), itp}},
   };
   for (const auto& f : files) {
     std::ostringstream text;
@@ -458,42 +454,20 @@ bool Interpolator::dump_interpolation_check(itp::TheoryAtomClassifier* classifie
   return ok;
 }
 
-// ---- Equality substitution ----
-
-const Term_* EqSubstInterpolator::get_interpolant(itp::TheoryAtomClassifier* classifier, BvProof* proof) {
-  std::vector<TheoryLit> a;
-  std::vector<TheoryLit> b;
-  partition_conflict(classifier, proof->lits, a, b, logger_);
-  itp::EqSubstInterpolator substitution(tm_, classifier);
-  return substitution.get_interpolant(a, b);
-}
-
 // ---- The front ----
 
 Interpolator::Mode Interpolator::mode_of_key(int key) {
-  switch (key) {
-    case 1:
-      return MODE_L_B;
-    case 2:
-      return MODE_B;
-    case 3:
-      return MODE_L_E_B;
-    case 4:
-      return MODE_E_B;
-    default:
-      return MODE_E_L_B;
-  }
+  // By key from 0; any other key is the first mode.
+  const Mode modes[] = {MODE_E_L_B, MODE_L_B, MODE_B, MODE_L_E_B, MODE_E_B};
+  return key >= 0 && key < 5 ? modes[key] : MODE_E_L_B;
 }
 
-Interpolator::Interpolator(TermManager* tm, AtomMap* atoms, Mode mode, bool proof_simplification,
-                           Configuration::Theory::Bv* bv_config)
+Interpolator::Interpolator(TermManager* tm, Mode mode, bool proof_simplification, Configuration::Theory::Bv* bv_config)
     : tm_(tm),
-      bit_(std::make_unique<BitInterpolator>(tm, atoms, proof_simplification, bv_config)),
+      bit_(std::make_unique<BitInterpolator>(tm, proof_simplification, bv_config)),
+      eq_subst_(mode == MODE_E_L_B || mode == MODE_L_E_B || mode == MODE_E_B),
       logger_(&own_logger_),
       mode_(mode) {
-  if (mode == MODE_E_L_B || mode == MODE_L_E_B || mode == MODE_E_B) {
-    eq_subst_ = std::make_unique<EqSubstInterpolator>(tm);
-  }
   if (mode == MODE_E_L_B || mode == MODE_L_E_B || mode == MODE_L_B) {
     lia_ = std::make_unique<LiaInterpolator>(tm);
   }
@@ -503,9 +477,6 @@ Interpolator::Interpolator(TermManager* tm, AtomMap* atoms, Mode mode, bool proo
 void Interpolator::set_logger(Logger* l) {
   logger_ = l;
   bit_->set_logger(l);
-  if (eq_subst_) {
-    eq_subst_->set_logger(l);
-  }
   if (lia_) {
     lia_->set_logger(l);
   }
@@ -513,9 +484,13 @@ void Interpolator::set_logger(Logger* l) {
 
 const Term_* Interpolator::get_interpolant(itp::TheoryAtomClassifier* classifier, BvProof* proof) {
   tried_.clear();
+  // Equality substitution answers null when it gives no interpolant.
   auto eq_subst = [&]() -> const Term_* {
     tried_.push_back("eq-subst");
-    return eq_subst_->get_interpolant(classifier, proof);
+    std::vector<TheoryLit> a;
+    std::vector<TheoryLit> b;
+    partition_conflict(classifier, proof->lits, a, b, logger_);
+    return itp::EqSubstInterpolator(tm_, classifier).get_interpolant(a, b);
   };
   // The LA(Z) technique answers null when it has no confirmed interpolant.
   auto laz = [&]() -> const Term_* {

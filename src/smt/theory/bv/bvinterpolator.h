@@ -16,7 +16,6 @@
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/hashtable.h"
 #include "smt/terms/utils/logger.h"
-#include "smt/theory/bv/atommap.h"
 #include "smt/theory/bv/bvlazyinterface.h"
 #include "smt/theory/bv/bvliaitp.h"
 
@@ -35,7 +34,7 @@ void partition_conflict(itp::TheoryAtomClassifier* c, const std::vector<TheoryLi
 
 class BitInterpolator {
  public:
-  BitInterpolator(TermManager* tm, AtomMap* atoms, bool proof_simplification, Configuration::Theory::Bv* bv_config);
+  BitInterpolator(TermManager* tm, bool proof_simplification, Configuration::Theory::Bv* bv_config);
 
   void set_logger(Logger* l) { logger_ = l; }
   // A Boolean term over the conflict's leaf terms; never null.
@@ -56,24 +55,11 @@ class BitInterpolator {
   };
 
   TermManager* tm_;
-  AtomMap* atoms_;
   itp::AtomClassifier* classifier_ = nullptr;
   bool proof_simplification_;
   Configuration::Theory::Bv* bv_config_;
   hsh::HashMap<int32_t, Bit> bits_;
   hsh::HashMap<const proof::Proof*, const Term_*> cache_;
-  Logger* logger_ = nullptr;
-};
-
-class EqSubstInterpolator {
- public:
-  explicit EqSubstInterpolator(TermManager* tm) : tm_(tm) {}
-  void set_logger(Logger* l) { logger_ = l; }
-  // Null when the substitution does not give an interpolant.
-  const Term_* get_interpolant(itp::TheoryAtomClassifier* classifier, BvProof* proof);
-
- private:
-  TermManager* tm_;
   Logger* logger_ = nullptr;
 };
 
@@ -90,8 +76,7 @@ class Interpolator {
   // The mode of a theory.bv.interpolation_mode value.
   static Mode mode_of_key(int key);
 
-  Interpolator(TermManager* tm, AtomMap* atoms, Mode mode, bool proof_simplification,
-               Configuration::Theory::Bv* bv_config);
+  Interpolator(TermManager* tm, Mode mode, bool proof_simplification, Configuration::Theory::Bv* bv_config);
 
   void set_logger(Logger* l);
   const Term_* get_interpolant(itp::TheoryAtomClassifier* classifier, BvProof* proof);
@@ -109,7 +94,7 @@ class Interpolator {
                                 const std::string& dir);
 
   Mode get_mode() const { return mode_; }
-  bool has_eq_subst() const { return eq_subst_ != nullptr; }
+  bool has_eq_subst() const { return eq_subst_; }
   // The techniques the last get_interpolant tried, in order ("eq-subst",
   // "laz", "bit-level").
   const std::vector<std::string>& last_tried() const { return tried_; }
@@ -119,7 +104,8 @@ class Interpolator {
  private:
   TermManager* tm_;
   std::unique_ptr<BitInterpolator> bit_;
-  std::unique_ptr<EqSubstInterpolator> eq_subst_;
+  // Whether the mode tries equality substitution.
+  bool eq_subst_;
   std::unique_ptr<LiaInterpolator> lia_;
   Logger own_logger_;
   Logger* logger_;

@@ -35,18 +35,9 @@ LazyBVSolverInterface::LazyBVSolverInterface(Configuration::Theory::Bv* config, 
 }
 
 LazyBVSolverInterface::~LazyBVSolverInterface() {
-  eq_atoms_.clear();
   for (TheoryEq* q : assumed_eqs_) {
     q->destroy();
   }
-  if (conflict_eq_) {
-    conflict_eq_->destroy();
-  }
-  proof::release(conflict_proof_);
-  interpolator_.reset();
-  sink_.reset();
-  inner_engine_.reset();
-  clausifier_.reset();
 }
 
 void LazyBVSolverInterface::set_logger(Logger* l) {
@@ -84,13 +75,16 @@ std::pair<bool, bool> LazyBVSolverInterface::tell_atom(const Term_* t) {
   if (!takes(t, should_handle(t))) {
     return {false, false};
   }
-  last_told_atom_ = t;
+  tell_or_retell(t);
+  return {true, true};
+}
+
+void LazyBVSolverInterface::tell_or_retell(const Term_* t) {
   if (atom_map_.has_atom(t) && clausifier_->is_cached(t)) {
     retold_atoms_.push_back(t);
   } else {
     do_tell_atom(t);
   }
-  return {true, true};
 }
 
 void LazyBVSolverInterface::do_tell_atom(const Term_* t) {
@@ -108,15 +102,12 @@ void LazyBVSolverInterface::do_tell_atom(const Term_* t) {
   if (fresh) {
     blasted_.insert(t);
   }
-  if (logger_->get_verbosity() >= 4) {
-    log(4) << "   is represented by " << b << ": " << b.var() << endlog;
-  }
+  note(4, "   is represented by ", b, ": ", b.var());
   if (atom_map_.has_var(b.var())) {
     // One variable per atom, so that a conflict over a variable names one
     // atom: a fresh variable equivalent to the encoding stands for this one.
     const BvLit a = sink_->new_atom();
-    sink_->add(-a, b);
-    sink_->add(a, -b);
+    sink_->equate(a, b);
     b = a;
   }
   atom_map_.add_atom(t, b);
@@ -127,11 +118,7 @@ void LazyBVSolverInterface::tell_unlabeled_atom(const Term_* t) {
   const Term_* atom = negated ? t->get_child(0) : t;
   // A second telling is recorded like a retold atom, so that each of the
   // two retractions finds its own entry.
-  if (atom_map_.has_atom(atom) && clausifier_->is_cached(atom)) {
-    retold_atoms_.push_back(atom);
-  } else {
-    do_tell_atom(atom);
-  }
+  tell_or_retell(atom);
   const BvLit b = atom_map_.get_lit(atom);
   sink_->add(negated ? -b : b);
 }
@@ -157,26 +144,13 @@ void LazyBVSolverInterface::retract_atom(const Term_* t) {
 }
 
 void LazyBVSolverInterface::new_decision_level() {
-  if (logger_->get_verbosity() >= 2) {
-    log(2) << "creating new level: " << level_marks_.size() + 1 << endlog;
-  }
+  note(2, "creating new level: ", level_marks_.size() + 1);
   TELD_ASSERT(level_marks_.empty() || level_marks_.back() <= trail_.size());
   level_marks_.push_back(trail_.size());
 }
 
-void LazyBVSolverInterface::clear_assumed_eqs_from(std::size_t n) {
-  while (assumed_eqs_.size() > n) {
-    TheoryEq* q = assumed_eqs_.back();
-    assumed_eqs_.pop_back();
-    eq_atoms_.erase(mk_tlit(make_interface_equality(mgr_, q->lhs(), q->rhs())));
-    q->destroy();
-  }
-}
-
 void LazyBVSolverInterface::cancel_until(int level) {
-  if (logger_->get_verbosity() >= 2) {
-    log(2) << "canceling until: " << level << endlog;
-  }
+  note(2, "canceling until: ", level);
   const std::size_t n = level < 0 ? 0 : static_cast<std::size_t>(level);
   if (level_marks_.size() <= n) {
     return;
@@ -188,7 +162,7 @@ void LazyBVSolverInterface::cancel_until(int level) {
   }
   trail_.resize(keep);
   TELD_ASSERT(markers <= assumed_eqs_.size());
-  clear_assumed_eqs_from(assumed_eqs_.size() - markers);
+  drop_assumed_eqs(assumed_eqs_, assumed_eqs_.size() - markers, eq_atoms_, mgr_);
   level_marks_.resize(n);
 }
 
@@ -209,11 +183,9 @@ void LazyBVSolverInterface::pop_backtrack_point() {
 }
 
 bool LazyBVSolverInterface::assume(TheoryLit lit) {
-  if (logger_->get_verbosity() >= 2) {
-    const Term_* a = tlit_atom(lit);
-    log(2) << "Assumming: (" << a->get_id() << ") " << (tlit_negated(lit) ? "(not " : "") << outterm(mgr_, a)
-           << (tlit_negated(lit) ? ")" : "") << endlog;
-  }
+  const Term_* a = tlit_atom(lit);
+  note(2, "Assumming: (", a->get_id(), ") ", tlit_negated(lit) ? "(not " : "", outterm(mgr_, a),
+       tlit_negated(lit) ? ")" : "");
   trail_.push_back(lit);
   return true;
 }
@@ -225,34 +197,24 @@ bool LazyBVSolverInterface::assume(TheoryEq* eq) {
   const Term_* lhs = eq->lhs();
   const Term_* rhs = eq->rhs();
   if (!is_bv_term(mgr_, lhs)) {
-    if (logger_->get_verbosity() >= 2) {
-      log(2) << "not my problem .." << endlog;
-    }
+    note(2, "not my problem ..");
     return true;
   }
-  if (logger_->get_verbosity() >= 2) {
-    log(2) << "Asserting theory eq: " << lhs->get_id() << " = " << rhs->get_id() << endlog;
-  }
+  note(2, "Asserting theory eq: ", lhs->get_id(), " = ", rhs->get_id());
   const Term_* e = make_interface_equality(mgr_, lhs, rhs);
   if (e == mgr_->get_true_term()) {
     return true;
   }
-  if (e == mgr_->get_false_term()) {
-    if (!conflict_eq_) {
-      conflict_eq_ = eq->new_copy();
-    }
-    return false;
+  BvLit v = l_false;
+  if (e != mgr_->get_false_term()) {
+    do_tell_atom(e);
+    v = atom_map_.get_lit(e);
   }
-  do_tell_atom(e);
-  const BvLit v = atom_map_.get_lit(e);
   if (v == l_true) {
     return true;
   }
   if (v == l_false) {
-    if (!conflict_eq_) {
-      conflict_eq_ = eq->new_copy();
-    }
-    return false;
+    return conflicts_.fail(eq);
   }
   TheoryEq* copy = eq->new_copy();
   assumed_eqs_.push_back(copy);
@@ -261,24 +223,15 @@ bool LazyBVSolverInterface::assume(TheoryEq* eq) {
     return true;
   }
   eq_atoms_[mk_tlit(e)] = copy;
-  if (logger_->get_verbosity() >= 2) {
-    log(2) << "Assuming the following tlit:" << endlog;
-    log(2) << "\tTheoryLit: " << outterm(mgr_, e) << endlog;
-    log(2) << "\tSatlit: " << v.var() << endlog;
-  }
+  note(2, "Assuming the following tlit:");
+  note(2, "\tTheoryLit: ", outterm(mgr_, e));
+  note(2, "\tSatlit: ", v.var());
   return true;
 }
 
-BvLit LazyBVSolverInterface::inner_lit(TheoryLit l) const {
-  const BvLit v = atom_map_.get_lit(tlit_atom(l));
-  return tlit_negated(l) ? -v : v;
-}
-
 bool LazyBVSolverInterface::check(bool approx) {
-  if (logger_->get_verbosity() >= 2) {
-    log(2) << "Checking theory, approximation:" << (approx ? 1 : 0) << endlog;
-  }
-  if (conflict_eq_) {
+  note(2, "Checking theory, approximation:", (approx ? 1 : 0));
+  if (conflicts_.failed()) {
     return false;
   }
   if (approx || atom_map_.empty()) {
@@ -287,9 +240,11 @@ bool LazyBVSolverInterface::check(bool approx) {
   conflict_.clear();
   assumptions_.clear();
   const bool delay = bv_config_->delay_propagated_eqs;
-  // false: a literal whose encoding is the constant false, now in conflict.
+  // Assumes the inner literal of l, by its atom's entry; false: a literal
+  // whose encoding is the constant false, now in conflict.
   auto add = [&](TheoryLit l) {
-    const BvLit v = inner_lit(l);
+    const BvLit a = atom_map_.get_lit(tlit_atom(l));
+    const BvLit v = tlit_negated(l) ? -a : a;
     if (v == l_false) {
       conflict_.push_back(l);
       return false;
@@ -332,9 +287,7 @@ bool LazyBVSolverInterface::check(bool approx) {
       return true;
     }
   }
-  if (logger_->get_verbosity() >= 2) {
-    log(2) << "Found conflict" << endlog;
-  }
+  note(2, "Found conflict");
   if (!conflict_.empty()) {
     return false;
   }
@@ -348,55 +301,18 @@ bool LazyBVSolverInterface::check(bool approx) {
   return false;
 }
 
-void LazyBVSolverInterface::set_conflict_proof(proof::Proof* p) {
-  proof::release(conflict_proof_);
-  conflict_proof_ = p;
-}
-
 void LazyBVSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
-  set_conflict_proof(nullptr);
   const bool proofs = proofs_asked(bv_config_->owner);
-  if (conflict_eq_) {
-    dpll::proof::TheoryProof* p = nullptr;
-    conflict_eq_->explain(out, proofs ? &p : nullptr);
-    conflict_eq_->destroy();
-    conflict_eq_ = nullptr;
-    set_conflict_proof(p);
+  if (conflicts_.start(out, proofs)) {
     return;
   }
-  BvProof* own = proofs ? new BvProof(conflict_) : nullptr;
-  set_conflict_proof(own);
-  proof::TheoryCombinationChain* chain = nullptr;
-  std::vector<TheoryLit> scratch;
+  conflicts_.set_own_proof(this, proofs ? new BvProof(conflict_) : nullptr);
   for (TheoryLit l : conflict_) {
-    auto it = eq_atoms_.find(l);
-    if (it != eq_atoms_.end()) {
-      scratch.clear();
-      dpll::proof::TheoryProof* p = nullptr;
-      if (it->second->explain(scratch, proofs ? &p : nullptr)) {
-        out.insert(out.end(), scratch.begin(), scratch.end());
-        if (proofs) {
-          if (!chain) {
-            // The chain takes over the solver's reference on its own proof.
-            chain = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(this, own));
-            conflict_proof_ = chain;
-          }
-          chain->add_to_chain(it->second->new_copy(), p);
-        }
-        continue;
-      }
-    }
-    out.push_back(l);
+    conflicts_.append(l, eq_atoms_, out);
   }
   if (bv_config_->delay_propagated_eqs) {
     eq_atoms_.clear();
   }
-}
-
-proof::Proof* LazyBVSolverInterface::get_conflict_proof() {
-  proof::Proof* p = conflict_proof_;
-  conflict_proof_ = nullptr;
-  return p;
 }
 
 const Term_* LazyBVSolverInterface::do_get_model_value(const Term_* t, bool eval_uncached) {
@@ -443,9 +359,8 @@ BvProof* as_bv_proof(proof::Proof* p, const char* slot) {
 
 Interpolator& LazyBVSolverInterface::interpolator() {
   if (!interpolator_) {
-    interpolator_ =
-        std::make_unique<Interpolator>(mgr_, &atom_map_, Interpolator::mode_of_key(bv_config_->interpolation_mode),
-                                       bv_config_->proof_simplification, bv_config_);
+    interpolator_ = std::make_unique<Interpolator>(mgr_, Interpolator::mode_of_key(bv_config_->interpolation_mode),
+                                                   bv_config_->proof_simplification, bv_config_);
   }
   return *interpolator_;
 }
@@ -461,23 +376,8 @@ std::pair<proof::Proof*, proof::Proof*> LazyBVSolverInterface::split_mixed_proof
   return {interpolator().split_mixed_proof(c, own, eqs), nullptr};
 }
 
-ExternalProof* export_conflict_step(ProofManager* pm, TermManager* tm, proof::Proof* p,
-                                    const std::vector<TheoryLit>& lits, const char* rule) {
-  if (ExternalProof* done = pm->find_in_cache(p)) {
-    return done;
-  }
-  std::vector<ExternalProof*> children;
-  for (TheoryLit l : lits) {
-    const Term_* a = tlit_atom(l);
-    children.push_back(pm->get_term_proof(tlit_negated(l) ? tm->make_not(a) : a));
-  }
-  ExternalProof* x = pm->new_ExternalProof(rule, children.size(), children.data());
-  pm->store_in_cache(p, x);
-  return x;
-}
-
 ExternalProof* LazyBVSolverInterface::get_external_proof(ProofManager* pm, proof::Proof* p) {
-  return export_conflict_step(pm, mgr_, p, as_bv_proof(p, "get_external_proof")->lits, "bv-conflict");
+  return pm->export_conflict(p, mgr_, as_bv_proof(p, "get_external_proof")->lits, "bv-conflict");
 }
 
 bool LazyBVSolverInterface::optimization_set(opt::OptSearch* search) {
@@ -490,11 +390,5 @@ void LazyBVSolverInterface::set_fp_bv_combination(FpBvCombination* c) {
   fp_combination_ = c;
   clausifier_->set_fp_combination(c);
 }
-
-void LazyBVSolverInterface::fp_bv_comb_notify_tell(const Term_*) { throw Exception("unsupported"); }
-
-void LazyBVSolverInterface::fp_bv_comb_notify_retract(const Term_*) { throw Exception("unsupported"); }
-
-void LazyBVSolverInterface::fp_bv_comb_get_bits(const Term_*, std::vector<BvLit>&) { throw Exception("unsupported"); }
 
 }  // namespace zolt::bv::lazy

@@ -12,6 +12,7 @@
 
 #include "smt/api/configuration.h"
 #include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/theoryeqconflict.h"
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/dpll/theorysolver.h"
 #include "smt/itp/proof.h"
@@ -39,11 +40,6 @@ class BvProof : public proof::Proof {
   std::vector<TheoryLit> lits;
 };
 
-// The proof step of a conflict over theory literals: the rule with each
-// literal's term proof as a child, made once per node (the manager's cache).
-ExternalProof* export_conflict_step(ProofManager* pm, TermManager* tm, proof::Proof* p,
-                                    const std::vector<TheoryLit>& lits, const char* rule);
-
 class LazyBVSolverInterface : public BlastingSolver {
  public:
   LazyBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm);
@@ -65,8 +61,7 @@ class LazyBVSolverInterface : public BlastingSolver {
   bool assume(TheoryEq* eq) override;
   bool check(bool approx) override;
   void get_conflict(std::vector<TheoryLit>& out) override;
-  proof::Proof* get_conflict_proof() override;
-  void build_model() override {}
+  proof::Proof* get_conflict_proof() override { return conflicts_.take_proof(); }
   const Term_* get_model_value(const Term_* t) override { return do_get_model_value(t, true); }
   void build_abstract_model() override {}
   lbool equal_in_model(const Term_* a, const Term_* b) override;
@@ -81,9 +76,6 @@ class LazyBVSolverInterface : public BlastingSolver {
   bool optimization_unset() override { return true; }
 
   void set_fp_bv_combination(FpBvCombination* c) override;
-  void fp_bv_comb_notify_tell(const Term_*) override;
-  void fp_bv_comb_notify_retract(const Term_*) override;
-  void fp_bv_comb_get_bits(const Term_*, std::vector<BvLit>&) override;
 
   bool should_handle(const Term_* t) const;
   void do_tell_atom(const Term_* t);
@@ -106,12 +98,8 @@ class LazyBVSolverInterface : public BlastingSolver {
   Interpolator* get_interpolator() const { return interpolator_.get(); }
 
  private:
-  using EqMap = hsh::HashMap<TheoryLit, TheoryEq*>;
-
-  // The inner literal of an assumed theory literal, by its atom's entry.
-  BvLit inner_lit(TheoryLit l) const;
-  void set_conflict_proof(proof::Proof* p);
-  void clear_assumed_eqs_from(std::size_t n);
+  // Tells t, or records it retold when its encoding is there already.
+  void tell_or_retell(const Term_* t);
   Interpolator& interpolator();
 
   // The theory's options (the configuration's).
@@ -138,14 +126,13 @@ class LazyBVSolverInterface : public BlastingSolver {
   std::vector<std::size_t> level_marks_;
   // The inner engine's assumptions of the current check.
   std::vector<dpll::Lit> assumptions_;
-  // The last conflict, as outer literals; its equality (owned copy, null
-  // when the conflict has none) and its proof (null without proofs).
+  // The last conflict, as outer literals, and what its equalities make of
+  // it (a failed equality, explanations, the proof).
   std::vector<TheoryLit> conflict_;
-  TheoryEq* conflict_eq_ = nullptr;
-  proof::Proof* conflict_proof_ = nullptr;
+  TheoryEqConflict conflicts_;
   // The equality behind each interface-equality atom assumed, and those
   // equalities in order (owned copies, released on backjump).
-  EqMap eq_atoms_;
+  TheoryEqMap eq_atoms_;
   std::vector<TheoryEq*> assumed_eqs_;
   // The combination with the floating-point theory, null without one.
   FpBvCombination* fp_combination_ = nullptr;

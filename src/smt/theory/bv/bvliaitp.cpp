@@ -14,6 +14,7 @@
 #include "smt/theory/bv/wordclausifier.h"
 
 #include <tuple>
+#include <utility>
 
 namespace zolt::bv::lazy {
 
@@ -175,7 +176,7 @@ const Term_* BvLiaEncoder::encode_signed_div(const Term_* t, SymbolTag::tag tag,
     emit(lia_->make_or(flips, lia_->make_equal(r, P)));
     return r;
   }
-  OnSide side(this);
+  OnSide side{on_side_, std::exchange(on_side_, true)};
   const Term_* ax = range_var(QNumber(0), top);
   const Term_* ay = range_var(QNumber(0), top);
   const Term_* Sy = sign_atom(ye, w);
@@ -193,7 +194,7 @@ const Term_* BvLiaEncoder::encode_signed_div(const Term_* t, SymbolTag::tag tag,
 
 const Term_* BvLiaEncoder::encode_general_bitwise(const Term_* t, SymbolTag::tag tag, unsigned long w) {
   const Term_* r = lia_variable(t, w - 1, 0);
-  OnSide side(this);
+  OnSide side{on_side_, std::exchange(on_side_, true)};
   const Term_* x = t->get_child(0);
   const Term_* y = t->get_child(1);
   bitblast(x);
@@ -236,7 +237,7 @@ const Term_* BvLiaEncoder::encode_shift(const Term_* t, SymbolTag::tag tag, unsi
     return r;
   }
   const Term_* r = lia_variable(t, w - 1, 0);
-  OnSide side(this);
+  OnSide side{on_side_, std::exchange(on_side_, true)};
   const Term_* y = t->get_child(1);
   // A barrel shifter: stage p shifts by 2^p when bit p of the amount is
   // set; from the first stage whose shift reaches the width on, a set bit
@@ -285,7 +286,8 @@ const Term_* BvLiaEncoder::lia_variable(const Term_* t, unsigned long hi, unsign
 }
 
 bool BvLiaEncoder::descends(const Term_* t) const {
-  switch (bv_->get_tag(t->get_symbol())) {
+  const SymbolTag::tag tag = bv_->get_tag(t->get_symbol());
+  switch (tag) {
     case SymbolTag::AND:
     case SymbolTag::OR:
     case SymbolTag::NOT:
@@ -296,32 +298,11 @@ bool BvLiaEncoder::descends(const Term_* t) const {
       const Type* ty = t->get_child(0)->get_symbol()->get_output_type();
       return ty == bv_->get_bool_type() || get_width(t->get_child(0)) > 0;
     }
-    case SymbolTag::BV_CONCAT:
-    case SymbolTag::BV_EXTRACT:
-    case SymbolTag::BV_NOT:
-    case SymbolTag::BV_ULT:
-    case SymbolTag::BV_SLT:
-    case SymbolTag::BV_ULE:
-    case SymbolTag::BV_SLE:
-    case SymbolTag::BV_NEG:
-    case SymbolTag::BV_ADD:
-    case SymbolTag::BV_SUB:
-    case SymbolTag::BV_MUL:
-    case SymbolTag::BV_UDIV:
-    case SymbolTag::BV_UREM:
-    case SymbolTag::BV_LSHL:
-    case SymbolTag::BV_LSHR:
-    case SymbolTag::BV_ASHR:
-    case SymbolTag::BV_SDIV:
-    case SymbolTag::BV_SREM:
-    case SymbolTag::BV_AND:
-    case SymbolTag::BV_OR:
-    case SymbolTag::BV_XOR:
-    case SymbolTag::BV_ZEXT:
-    case SymbolTag::BV_SEXT:
-      return true;
     default:
-      return false;
+      // The bit-vector operators but bvcomp and the rotations, which have
+      // no encoding of their own.
+      return tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT && tag != SymbolTag::BV_COMP &&
+             tag != SymbolTag::BV_ROL && tag != SymbolTag::BV_ROR;
   }
 }
 
@@ -473,7 +454,7 @@ const Term_* BvLiaEncoder::encode_op(const Term_* t) {
         // r = sum of 2^i y over the set bits i of x, less a multiple of
         // 2^w; the sum reaches (2^w - 1)^2, so the multiple is below 2^w.
         const Term_* r = lia_variable(t, w - 1, 0);
-        OnSide side(this);
+        OnSide side{on_side_, std::exchange(on_side_, true)};
         const Term_* sum = num(QNumber(0));
         for (unsigned long i = 0; i < w; ++i) {
           const Term_* g = get_bit(t->get_child(0), i);
@@ -555,7 +536,7 @@ const Term_* BvLiaEncoder::encode_op(const Term_* t) {
           return encode_shift(t, tag, w);
         }
         const Term_* r = lia_variable(t, w - 1, 0);
-        OnSide side(this);
+        OnSide side{on_side_, std::exchange(on_side_, true)};
         const auto [q, m] = udiv_rem(arg(0), arg(1), w);
         emit(lia_->make_equal(r, tag == SymbolTag::BV_UDIV ? q : m));
         return r;
@@ -753,10 +734,16 @@ const Term_* BvLiaEncoder::make_bv(const Term_* f, bool unsigned_reading) {
       }
     }
     const Term_* r = nullptr;
+    // Both operands words, extended to the wider of the two; false when
+    // either is no word.
     auto widen = [&]() {
+      if (get_width(args[0]) == 0 || get_width(args[1]) == 0) {
+        return false;
+      }
       const unsigned long m = std::max(get_width(args[0]), get_width(args[1]));
       args[0] = extend(args[0], m);
       args[1] = extend(args[1], m);
+      return true;
     };
     switch (tag) {
       case SymbolTag::AND:
@@ -779,10 +766,9 @@ const Term_* BvLiaEncoder::make_bv(const Term_* f, bool unsigned_reading) {
           r = bv_->make_iff(args[0], args[1]);
           break;
         }
-        if (get_width(args[0]) == 0 || get_width(args[1]) == 0) {
+        if (!widen()) {
           return nullptr;
         }
-        widen();
         r = tag == SymbolTag::PLUS    ? bv_->make_bv_add(args[0], args[1])
             : tag == SymbolTag::TIMES ? bv_->make_bv_mul(args[0], args[1])
             : tag == SymbolTag::EQ    ? bv_->make_equal(args[0], args[1])
@@ -812,10 +798,9 @@ const Term_* BvLiaEncoder::make_bv(const Term_* f, bool unsigned_reading) {
         break;
       }
       case SymbolTag::INT_MOD_CONGR: {
-        if (get_width(args[0]) == 0 || get_width(args[1]) == 0) {
+        if (!widen()) {
           return nullptr;
         }
-        widen();
         QNumber mod;
         lia_->is_int_modular_congruence(s, &mod);
         const unsigned long cw = get_width(args[0]);
@@ -843,7 +828,9 @@ const Term_* BvLiaEncoder::make_bv(const Term_* f, bool unsigned_reading) {
 
 LiaInterpolator::LiaInterpolator(TermManager* bv) : bv_(bv) {}
 
-LiaInterpolator::~LiaInterpolator() {
+LiaInterpolator::~LiaInterpolator() { release_manager(); }
+
+void LiaInterpolator::release_manager() {
   encoder_.reset();
   if (lia_) {
     lia_->set_simplifier(nullptr);
@@ -853,12 +840,7 @@ LiaInterpolator::~LiaInterpolator() {
 }
 
 void LiaInterpolator::init(itp::TheoryAtomClassifier* classifier, BvProof* proof) {
-  encoder_.reset();
-  if (lia_) {
-    lia_->set_simplifier(nullptr);
-  }
-  simplifier_.reset();
-  lia_.reset();
+  release_manager();
   lia_ = std::make_unique<TermManager>();
   simplifier_ = std::make_unique<StdTermSimplifier>(lia_.get());
   lia_->set_simplifier(simplifier_.get());

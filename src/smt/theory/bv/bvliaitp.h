@@ -53,16 +53,11 @@ class BvLiaEncoder {
   // While it lives, emitted constraints go to the side list: the
   // definitions of products, quotients, bitwise operators and variable
   // shifts, which a client may leave out to solve first without them.
-  class OnSide {
-   public:
-    explicit OnSide(BvLiaEncoder* e) : e_(e), was_(e->on_side_) { e->on_side_ = true; }
-    ~OnSide() { e_->on_side_ = was_; }
-    OnSide(const OnSide&) = delete;
-    OnSide& operator=(const OnSide&) = delete;
-
-   private:
-    BvLiaEncoder* e_;
-    bool was_;
+  // Made as OnSide{on_side_, std::exchange(on_side_, true)}.
+  struct OnSide {
+    bool& flag;
+    bool was;
+    ~OnSide() { flag = was; }
   };
 
   void encode(const Term_* root);
@@ -131,13 +126,10 @@ class LiaInterpolator {
   };
   const Stats& stats() const { return stats_; }
 
-  const Term_* lia_A() const { return A_lia_; }
-  const Term_* lia_B() const { return B_lia_; }
-  BvLiaEncoder* encoder() const { return encoder_.get(); }
-  TermManager* lia_manager() const { return lia_.get(); }
-
  private:
   void encode_into_lia();
+  // The encoder, then the simplifier, then the manager of the last conflict.
+  void release_manager();
 
   TermManager* bv_;
   Logger* logger_ = nullptr;

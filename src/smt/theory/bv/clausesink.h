@@ -39,10 +39,16 @@ class ClauseSink {
     (buffer.push_back(lits), ...);
     add_clause();
   }
-  // Writes a <-> b: the clauses -a | b and -b | a.
+  // Writes a <-> b, as the clauses -a | b and -b | a (tie) or -a | b and
+  // a | -b (equate): each caller keeps the literal order it always wrote,
+  // which the engine's watches and so its search follow.
   void tie(BvLit a, BvLit b) {
     add(-a, b);
     add(-b, a);
+  }
+  void equate(BvLit a, BvLit b) {
+    add(-a, b);
+    add(a, -b);
   }
 
   // The clause under construction, open to the producers.

@@ -40,9 +40,7 @@ BvLit CnfGates::less_cell(std::size_t i, BvLit x, BvLit y, BvLit w, bool strict,
   }
   const BvLit v = last != l_undef ? last : fresh();
   if (strict) {
-    if (logging(4)) {
-      log(4) << "i = " << i << " x = " << x << " y = " << y << " w = " << w << " v = " << v << endlog;
-    }
+    note(4, "i = ", i, " x = ", x, " y = ", y, " w = ", w, " v = ", v);
     sink->add(x, y, w, -v);
     sink->add(x, y, -w, v);
     sink->add(x, -y, v);
@@ -78,9 +76,7 @@ BvLit CnfGates::signed_cell(BvLit sa, BvLit sb, BvLit u, BvLit p) {
 // ==== Adders ====
 
 void WordClausifier::full_adder(ClauseSink* sink, BvLit& sum, BvLit& carry, BvLit x, BvLit y, BvLit cin) {
-  if (logging(3)) {
-    log(3) << "full adder " << endlog;
-  }
+  note(3, "full adder ");
   BvLit free[3];
   int k = 0;
   int t = 0;
@@ -113,9 +109,7 @@ void WordClausifier::full_adder(ClauseSink* sink, BvLit& sum, BvLit& carry, BvLi
     carry = m;
     return;
   }
-  if (logging(5)) {
-    log(5) << "sum_consts " << endlog;
-  }
+  note(5, "sum_consts ");
   if (k == 2) {
     const BvLit u = free[0];
     const BvLit v = free[1];

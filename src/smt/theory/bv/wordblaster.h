@@ -99,23 +99,15 @@ class WordBlaster : public WordClausifierInterface {
   // kit (the clause form's writing to the sink it takes first). The
   // comparisons as a one-literal word and the literal of a = b: last, when
   // not the form's none (L{}), is the literal the top position takes where
-  // it needs one of its own. out = a & b, out as wide as a already. Barrel
-  // shifters by the amount word s, sums modulo 2^n, two's-complement
-  // negation: the caller owns the result. Restoring division into the
-  // caller's words q and r, of a's width. With a zero divisor b, the bits of
-  // res become free when division by zero is left unspecified; nothing
-  // happens otherwise.
+  // it needs one of its own. Barrel shifters by the amount word s, sums
+  // modulo 2^n, two's-complement negation: the caller owns the result.
   W* word_ult(Sink... sink, const W* a, const W* b, L last = L{});
   W* word_ule(Sink... sink, const W* a, const W* b, L last = L{});
   L word_equal(Sink... sink, const W* a, const W* b, L last = L{});
-  void word_and(Sink... sink, W* out, const W* a, const W* b);
   W* word_sr(Sink... sink, const W* x, const W* s, bool arithmetic);
   W* word_sl(Sink... sink, const W* x, const W* s);
   W* word_add(Sink... sink, const W* a, const W* b);
   W* word_neg(Sink... sink, const W* a);
-  void word_udiv_simple(Sink... sink, const W* a, const W* b, W* q, W* r);
-  void word_sdiv_simple(Sink... sink, const W* a, const W* b, W* q, W* r);
-  void word_div_complete_semantics(Sink... sink, const W* b, W* res);
 
  protected:
   template <class, class>
@@ -153,6 +145,14 @@ class WordBlaster : public WordClausifierInterface {
   }
   Logger& log(int level) { return (*logger_)("BV") << loglevel(level) << log_prefix_; }
   bool logging(int level) const { return logger_->get_verbosity() >= level; }
+  // Logs the pieces at the level when the log is that verbose. The pieces
+  // are made either way: only cheap ones (literals, adaptors) come here.
+  template <class... T>
+  void note(int level, const T&... pieces) {
+    if (logging(level)) {
+      (log(level) << ... << pieces) << endlog;
+    }
+  }
   // Polls the termination test inside circuits whose size grows with the
   // square of the width.
   void poll() const {
@@ -171,9 +171,7 @@ class WordBlaster : public WordClausifierInterface {
   // Leaves: fresh words for variables, constant words for numerals.
   bool generic_variable(const Term_* term);
   void word_variable(const Term_* term) {
-    if (logging(3)) {
-      log(3) << "word_variable " << outterm(tm_, term) << endlog;
-    }
+    note(3, "word_variable ", outterm(tm_, term));
     add_to_cache(term, fresh_word(width_of(term)));
   }
   void word_constant(const Term_* term);
@@ -191,29 +189,22 @@ class WordBlaster : public WordClausifierInterface {
   // combination when one is set); a rounding-mode constant gets its two
   // constant bits.
   void fp_variable(const Term_* term) {
-    if (logging(3)) {
-      log(3) << "fp_variable " << outterm(tm_, term) << endlog;
-    }
+    note(3, "fp_variable ", outterm(tm_, term));
     std::size_t e = 0, m = 0;
     tm_->is_fp_type(term->get_symbol()->get_output_type(), &e, &m);
     self().fp_leaf(term, e + m + 1, true);
   }
   void fp_rounding_variable(const Term_* term) {
-    if (logging(3)) {
-      log(3) << "fp_rounding_variable " << outterm(tm_, term) << endlog;
-    }
+    note(3, "fp_rounding_variable ", outterm(tm_, term));
     IEEEFloat::rounding_mode mode;
     if (fp_constant_rounding(tm_, term->get_symbol(), &mode)) {
-      add_to_cache(term, copy(fp_rounding(mode)));
+      K k = self().kit();
+      add_to_cache(term, copy(W{(mode & 1) ? k.t() : k.f(), (mode & 2) ? k.t() : k.f()}));
       return;
     }
     // A rounding-mode variable is shared like a float: the floating-point
     // theory reads the same two bits.
     self().fp_leaf(term, 2, false);
-  }
-  W fp_rounding(IEEEFloat::rounding_mode mode) {
-    K k = self().kit();
-    return W{(mode & 1) ? k.t() : k.f(), (mode & 2) ? k.t() : k.f()};
   }
 
   // The terms' manager, the solver's; not owned.
@@ -439,13 +430,6 @@ L WordBlaster<D, L, K, S...>::word_equal(S... sink, const W* a, const W* b, L la
 }
 
 template <class D, class L, class K, class... S>
-void WordBlaster<D, L, K, S...>::word_and(S... sink, W* out, const W* a, const W* b) {
-  TELD_ASSERT(out->size() == a->size());
-  K k{&self(), sink...};
-  circuits::and_into(k, *out, *a, *b);
-}
-
-template <class D, class L, class K, class... S>
 typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::word_sr(S... sink, const W* x, const W* s,
                                                                             bool arithmetic) {
   K k{&self(), sink...};
@@ -470,24 +454,6 @@ typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::word_neg(S..
   return circuits::negate(k, *a);
 }
 
-template <class D, class L, class K, class... S>
-void WordBlaster<D, L, K, S...>::word_udiv_simple(S... sink, const W* a, const W* b, W* q, W* r) {
-  K k{&self(), sink...};
-  circuits::udiv(k, *a, *b, *q, *r);
-}
-
-template <class D, class L, class K, class... S>
-void WordBlaster<D, L, K, S...>::word_sdiv_simple(S... sink, const W* a, const W* b, W* q, W* r) {
-  K k{&self(), sink...};
-  circuits::sdiv(k, *a, *b, *q, *r);
-}
-
-template <class D, class L, class K, class... S>
-void WordBlaster<D, L, K, S...>::word_div_complete_semantics(S... sink, const W* b, W* res) {
-  K k{&self(), sink...};
-  circuits::div_complete_semantics(k, *b, *res);
-}
-
 // ==== Traversal and dispatch ====
 
 template <class D, class L, class K, class... S>
@@ -507,9 +473,7 @@ const typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::blast_
   while (!stack.empty()) {
     const Term_* t = stack.back();
     const bool cached = is_cached(t);
-    if (logging(4)) {
-      log(4) << "considering " << outterm(tm_, t) << " s:" << (cached ? 1 : 0) << endlog;
-    }
+    note(4, "considering ", outterm(tm_, t), " s:", (cached ? 1 : 0));
     if (cached) {
       stack.pop_back();
       continue;
@@ -538,9 +502,7 @@ const typename WordBlaster<D, L, K, S...>::W* WordBlaster<D, L, K, S...>::blast_
 template <class D, class L, class K, class... S>
 void WordBlaster<D, L, K, S...>::call_hook(const Term_* term, SymbolTag::tag tag) {
   poll();
-  if (logging(3)) {
-    log(3) << "calling a hook for " << outterm(tm_, term) << endlog;
-  }
+  note(3, "calling a hook for ", outterm(tm_, term));
   if (static_cast<std::size_t>(tag) < hooks_.size() && hooks_[tag]) {
     if (headings_[tag] && logging(3)) {
       log(3) << headings_[tag] << outterm(tm_, term) << endlog;
@@ -548,9 +510,7 @@ void WordBlaster<D, L, K, S...>::call_hook(const Term_* term, SymbolTag::tag tag
     (self().*hooks_[tag])(term);
     return;
   }
-  if (logging(1)) {
-    log(1) << "no hook for " << outterm(tm_, term) << endlog;
-  }
+  note(1, "no hook for ", outterm(tm_, term));
   const Symbol* s = term->get_symbol();
   const Type* type = s->get_output_type();
   if (tm_->is_number(s)) {
@@ -576,21 +536,15 @@ void WordBlaster<D, L, K, S...>::call_hook(const Term_* term, SymbolTag::tag tag
 
 template <class D, class L, class K, class... S>
 bool WordBlaster<D, L, K, S...>::generic_variable(const Term_* term) {
-  if (logging(3)) {
-    log(3) << "generic variable " << outterm(tm_, term) << endlog;
-  }
+  note(3, "generic variable ", outterm(tm_, term));
   const Type* type = term->get_symbol()->get_output_type();
   if (tm_->is_bv_type(type)) {
     word_variable(term);
   } else if (type == tm_->get_bool_type()) {
-    if (logging(3)) {
-      log(3) << "bool variable " << outterm(tm_, term) << endlog;
-    }
+    note(3, "bool variable ", outterm(tm_, term));
     K k = self().kit();
     W* w = copy({k.fresh()});
-    if (logging(4)) {
-      log(4) << "Variable " << outterm(tm_, term) << ": " << k.show(*w) << endlog;
-    }
+    note(4, "Variable ", outterm(tm_, term), ": ", k.show(*w));
     add_to_cache(term, w);
   } else if (tm_->is_fp_type(type)) {
     fp_variable(term);
@@ -604,9 +558,7 @@ bool WordBlaster<D, L, K, S...>::generic_variable(const Term_* term) {
 
 template <class D, class L, class K, class... S>
 void WordBlaster<D, L, K, S...>::word_constant(const Term_* term) {
-  if (logging(3)) {
-    log(3) << "word_constant " << outterm(tm_, term) << endlog;
-  }
+  note(3, "word_constant ", outterm(tm_, term));
   QNumber v;
   tm_->is_number(term->get_symbol(), &v);
   const Type* type = term->get_symbol()->get_output_type();
@@ -621,9 +573,7 @@ void WordBlaster<D, L, K, S...>::word_constant(const Term_* term) {
   for (unsigned long i = 0; i < width; ++i) {
     (*w)[i] = mpz_tstbit(bits.get_mpz_t(), i) ? k.t() : k.f();
   }
-  if (logging(3)) {
-    log(3) << "Constant " << outterm(tm_, term) << ": " << k.show(*w) << endlog;
-  }
+  note(3, "Constant ", outterm(tm_, term), ": ", k.show(*w));
   add_to_cache(term, w);
 }
 

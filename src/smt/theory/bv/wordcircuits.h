@@ -14,8 +14,9 @@
 // equal_cell and signed_cell; proxy (an atom's literal, or none) and
 // tie_proxy; the pool words take(n) (n unknown literals), copy(w) and
 // give_back; arg, cache and width of a term; the width checks same_width
-// and shift_width; tm, config, poll, logging, log and show (a streamable
-// word); kTrace, whether the form logs the inner stages of its circuits.
+// and shift_width; tm, config, poll, note (the log of cheap pieces) and show
+// (a word as a cheap streamable piece); kTrace, whether the form logs the
+// inner stages of its circuits.
 
 #include "kit/Assert.h"
 #include "smt/terms/termmanager.h"
@@ -80,17 +81,13 @@ inline bool constant_amount(TermManager* tm, const Term_* amount, std::size_t n,
 // out = a & b position by position; out may be a.
 template <class K>
 void and_into(K& k, typename K::W& out, const typename K::W& a, const typename K::W& b) {
-  if (k.logging(3)) {
-    k.log(3) << "word_and " << endlog;
-  }
+  k.note(3, "word_and ");
   k.same_width("word_and", a, b);
   out.resize(a.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
     out[i] = k.land(a[i], b[i]);
   }
-  if (k.logging(4)) {
-    k.log(4) << k.show(a) << " & " << k.show(b) << " = " << k.show(out) << endlog;
-  }
+  k.note(4, k.show(a), " & ", k.show(b), " = ", k.show(out));
 }
 
 // ==== Comparators and equality: one chain from bit 0 up, each form's cell ====
@@ -102,12 +99,8 @@ void and_into(K& k, typename K::W& out, const typename K::W& a, const typename K
 template <class K>
 typename K::L less(K& k, const typename K::W& a, const typename K::W& b, bool strict, typename K::L last) {
   using L = typename K::L;
-  if (k.logging(3)) {
-    k.log(3) << (strict ? "wordt ult " : "word_ule ") << endlog;
-  }
-  if (k.logging(4)) {
-    k.log(4) << k.show(a) << (strict ? " < " : " <=u ") << k.show(b) << endlog;
-  }
+  k.note(3, strict ? "wordt ult " : "word_ule ");
+  k.note(4, k.show(a), (strict ? " < " : " <=u "), k.show(b));
   TELD_ASSERT(a.size() == b.size());
   const std::size_t n = a.size();
   L w = strict ? k.f() : k.t();
@@ -123,9 +116,7 @@ template <class K>
 typename K::L equal(K& k, const typename K::W& a, const typename K::W& b, typename K::L last) {
   using L = typename K::L;
   if constexpr (K::kTrace) {
-    if (k.logging(3)) {
-      k.log(3) << "word equal " << endlog;
-    }
+    k.note(3, "word equal ");
   }
   k.same_width("word_equal", a, b);
   const std::size_t n = a.size();
@@ -175,40 +166,30 @@ typename K::W* shift_left(K& k, const typename K::W& x, const typename K::W& s) 
 template <class K>
 typename K::W* add(K& k, const typename K::W& a, const typename K::W& b) {
   using L = typename K::L;
-  if (k.logging(3)) {
-    k.log(3) << "word_add " << endlog;
-  }
+  k.note(3, "word_add ");
   TELD_ASSERT(a.size() == b.size());
   const std::size_t n = a.size();
   typename K::W* r = k.take(n);
   L c = k.f();
   for (std::size_t i = 0; i < n; ++i) {
     if constexpr (K::kTrace) {
-      if (k.logging(4)) {
-        k.log(4) << "i = " << i << " x = " << a[i] << " y = " << b[i] << " cin = " << c << endlog;
-      }
+      k.note(4, "i = ", i, " x = ", a[i], " y = ", b[i], " cin = ", c);
     }
     L s = k.f();
     k.full_adder(s, c, a[i], b[i], c);
     (*r)[i] = s;
     if constexpr (K::kTrace) {
-      if (k.logging(4)) {
-        k.log(4) << "   sum = " << (*r)[i] << " = " << c << endlog;
-      }
+      k.note(4, "   sum = ", (*r)[i], " = ", c);
     }
   }
-  if (k.logging(4)) {
-    k.log(4) << k.show(a) << " + " << k.show(b) << " = " << k.show(*r) << endlog;
-  }
+  k.note(4, k.show(a), " + ", k.show(b), " = ", k.show(*r));
   return r;
 }
 
 // Two's-complement negation: the complement plus one.
 template <class K>
 typename K::W* negate(K& k, const typename K::W& a) {
-  if (k.logging(3)) {
-    k.log(3) << "word_neg " << endlog;
-  }
+  k.note(3, "word_neg ");
   Held<K> na(k, k.take(a.size()));
   Held<K> one(k, k.take(a.size()));
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -224,12 +205,8 @@ typename K::W* negate(K& k, const typename K::W& a) {
 template <class K>
 void udiv(K& k, const typename K::W& a, const typename K::W& b, typename K::W& q, typename K::W& r) {
   using L = typename K::L;
-  if (k.logging(3)) {
-    k.log(3) << "word_udiv " << endlog;
-  }
-  if (k.logging(4)) {
-    k.log(4) << k.show(a) << " /u " << k.show(b) << endlog;
-  }
+  k.note(3, "word_udiv ");
+  k.note(4, k.show(a), " /u ", k.show(b));
   const std::size_t n = a.size();
   TELD_ASSERT(b.size() == n && q.size() == n && r.size() == n);
   Held<K> rem(k, k.take(n));
@@ -239,9 +216,7 @@ void udiv(K& k, const typename K::W& a, const typename K::W& b, typename K::W& q
   Held<K> d(k, k.take(n));
   for (std::size_t i = n; i-- > 0;) {
     k.poll();
-    if (k.logging(4)) {
-      k.log(4) << "stage = " << i << endlog;
-    }
+    k.note(4, "stage = ", i);
     // The bit shifted out is 0: the remainder so far is below the divisor.
     for (std::size_t j = n - 1; j > 0; --j) {
       (*rem)[j] = (*rem)[j - 1];
@@ -271,9 +246,7 @@ void udiv(K& k, const typename K::W& a, const typename K::W& b, typename K::W& q
 template <class K>
 void sdiv(K& k, const typename K::W& a, const typename K::W& b, typename K::W& q, typename K::W& r) {
   using L = typename K::L;
-  if (k.logging(3)) {
-    k.log(3) << "word_sdiv simple " << endlog;
-  }
+  k.note(3, "word_sdiv simple ");
   const std::size_t n = a.size();
   const L sa = a.back();
   const L sb = b.back();
@@ -297,10 +270,8 @@ void sdiv(K& k, const typename K::W& a, const typename K::W& b, typename K::W& q
   for (std::size_t i = 0; i < n; ++i) {
     q[i] = k.ite(s, (*nq)[i], q[i]);
   }
-  if (k.logging(4)) {
-    k.log(4) << "Final signed quotient = " << k.show(q) << endlog;
-    k.log(4) << "Final signed remainder = " << k.show(r) << endlog;
-  }
+  k.note(4, "Final signed quotient = ", k.show(q));
+  k.note(4, "Final signed remainder = ", k.show(r));
 }
 
 // With a zero divisor b, the bits of res become free when division by zero
@@ -365,8 +336,8 @@ template <class K, bool kStrict>
 void word_signed_compare(K& k, const Term_* term) {
   const typename K::W& a = k.arg(term, 0);
   const typename K::W& b = k.arg(term, 1);
-  if (k.logging(4) && kStrict) {
-    k.log(4) << k.show(a) << " <s " << k.show(b) << endlog;
+  if (kStrict) {
+    k.note(4, k.show(a), " <s ", k.show(b));
   }
   const typename K::L u = less(k, a, b, kStrict, k.none());
   k.cache(term, k.copy({k.signed_cell(a.back(), b.back(), u, k.proxy(term))}));
@@ -406,9 +377,7 @@ void word_or_xor(K& k, const Term_* term) {
 template <class K, bool kLeft, bool kArithmetic>
 void word_shift(K& k, const Term_* term) {
   if constexpr (K::kTrace && !kLeft) {
-    if (k.logging(3)) {
-      k.log(3) << "word_sr " << outterm(k.tm(), term) << endlog;
-    }
+    k.note(3, "word_sr ", outterm(k.tm(), term));
   }
   const typename K::W& x = k.arg(term, 0);
   const std::size_t n = x.size();
@@ -514,9 +483,7 @@ void word_sub(K& k, const Term_* term) {
 template <class K>
 void word_mul_by_constant(K& k, const Term_* term) {
   using L = typename K::L;
-  if (k.logging(3)) {
-    k.log(3) << "word mul by c " << outterm(k.tm(), term) << endlog;
-  }
+  k.note(3, "word mul by c ", outterm(k.tm(), term));
   QNumber q;
   k.tm()->is_number(term->get_child(0)->get_symbol(), &q);
   mpz_class c = q.to_mpq().get_num();
@@ -549,9 +516,7 @@ void word_mul_by_constant(K& k, const Term_* term) {
 // The array multiplier: partial products added row by row.
 template <class K>
 void word_mul_generic(K& k, const Term_* term) {
-  if (k.logging(3)) {
-    k.log(3) << "word mul generic " << outterm(k.tm(), term) << endlog;
-  }
+  k.note(3, "word mul generic ", outterm(k.tm(), term));
   const typename K::W& a = k.arg(term, 0);
   const typename K::W& b = k.arg(term, 1);
   const std::size_t n = a.size();

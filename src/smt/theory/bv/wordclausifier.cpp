@@ -40,10 +40,8 @@ bool WordClausifier::make_bits(const Term_* term, std::vector<BvLit>& out, Claus
   const Word& w = bits_of(term);
   out.resize(w.size());
   for (std::size_t i = 0; i < w.size(); ++i) {
-    BvLit d = sink->new_atom();
-    out[i] = d;
-    sink->add(-d, w[i]);
-    sink->add(d, -w[i]);
+    out[i] = sink->new_atom();
+    sink->equate(out[i], w[i]);
   }
   return true;
 }
@@ -57,8 +55,7 @@ void WordClausifier::set_bits(const Term_* term, ClauseSink* sink, const std::ve
   }
   check_bits(term, bits.size(), w->size());
   for (std::size_t i = 0; i < bits.size(); ++i) {
-    sink->add(-(*w)[i], bits[i]);
-    sink->add((*w)[i], -bits[i]);
+    sink->equate((*w)[i], bits[i]);
   }
 }
 
@@ -100,9 +97,8 @@ bool WordClausifier::bit_blast_theory_eq(BvLit lit, const Term_* a, const Term_*
       return false;
     }
   }
-  BvLit e = word_equal(sink, &wa, &wb, l_undef);
-  sink->add(e, -lit);
-  sink->add(-e, lit);
+  // The clauses e | -lit and -e | lit.
+  sink->equate(-word_equal(sink, &wa, &wb, l_undef), -lit);
   return true;
 }
 

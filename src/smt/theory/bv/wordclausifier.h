@@ -35,9 +35,6 @@ class WordClausifier : public WordBlaster<WordClausifier, BvLit, CnfGates, Claus
   void pop_backtrack_point() override { retract_upto(nullptr); }
   bool make_bits(const Term_* term, std::vector<BvLit>& out, ClauseSink* sink) override;
 
-  Word* new_BvLitList(const std::vector<BvLit>& bits) { return copy(bits); }
-  Word* take_word(std::size_t n) { return take(n); }
-
   // Bit gates: constants and equal or complementary inputs fold without a
   // fresh literal or a clause.
   BvLit bit_not(BvLit a);

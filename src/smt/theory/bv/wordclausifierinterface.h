@@ -62,10 +62,7 @@ class WordClausifierInterface {
   // the circuit rests on, a bit without one reading false. False when the
   // term has no circuit here; a bit-blaster whose words are clause
   // literals throughout (get_bits) has none to offer.
-  virtual bool evaluate_bits(const Term_* term, const std::function<bool(BvLit)>& truth, std::vector<bool>& out) const {
-    (void)term;
-    (void)truth;
-    (void)out;
+  virtual bool evaluate_bits(const Term_*, const std::function<bool(BvLit)>&, std::vector<bool>&) const {
     return false;
   }
 };

@@ -9,16 +9,12 @@ namespace zolt::bv {
 // ==== Gates ====
 
 BvLit WordClausifier::bit_not(BvLit a) {
-  if (logging(3)) {
-    log(3) << "bit_not " << a << endlog;
-  }
+  note(3, "bit_not ", a);
   return -a;
 }
 
 BvLit WordClausifier::bit_and(ClauseSink* sink, BvLit a, BvLit b) {
-  if (logging(3)) {
-    log(3) << "bit_and " << a << " " << b << endlog;
-  }
+  note(3, "bit_and ", a, " ", b);
   if (a == b) {
     return b;
   }
@@ -39,9 +35,7 @@ BvLit WordClausifier::bit_and(ClauseSink* sink, BvLit a, BvLit b) {
 }
 
 BvLit WordClausifier::bit_or(ClauseSink* sink, BvLit a, BvLit b) {
-  if (logging(3)) {
-    log(3) << "bit_or " << a << " " << b << endlog;
-  }
+  note(3, "bit_or ", a, " ", b);
   if (b == l_true || a == l_true) {
     return l_true;
   }
@@ -62,9 +56,7 @@ BvLit WordClausifier::bit_or(ClauseSink* sink, BvLit a, BvLit b) {
 }
 
 BvLit WordClausifier::bit_xor(ClauseSink* sink, BvLit a, BvLit b) {
-  if (logging(3)) {
-    log(3) << "bit xor " << a << " " << b << endlog;
-  }
+  note(3, "bit xor ", a, " ", b);
   if (a == l_false) {
     return b;
   }
@@ -92,9 +84,7 @@ BvLit WordClausifier::bit_xor(ClauseSink* sink, BvLit a, BvLit b) {
 }
 
 BvLit WordClausifier::bit_ite(ClauseSink* sink, BvLit c, BvLit t, BvLit e) {
-  if (logging(3)) {
-    log(3) << "bit ite " << c << " " << t << " " << e << endlog;
-  }
+  note(3, "bit ite ", c, " ", t, " ", e);
   if (c == l_false) {
     return e;
   }

@@ -36,8 +36,10 @@ struct KitBase {
   TermManager* tm() const { return c->tm_; }
   const Configuration::Theory::Bv* config() const { return c->config_; }
   void poll() const { c->poll(); }
-  bool logging(int level) const { return c->logging(level); }
-  Logger& log(int level) { return c->log(level); }
+  template <class... T>
+  void note(int level, const T&... pieces) {
+    c->note(level, pieces...);
+  }
 
   W take(W* w) {
     W r = *w;
@@ -107,9 +109,7 @@ struct AigGates : KitBase<AigGates, AigWordClausifier> {
   L none() const { return 0; }
   // sum = x ^ y ^ cin, carry = x & y | (x ^ y) & cin.
   void full_adder(L& sum, L& carry, L x, L y, L cin) {
-    if (logging(3)) {
-      log(3) << "full adder " << endlog;
-    }
+    note(3, "full adder ");
     const L p = lxor(x, y);
     const L q = land(p, cin);
     const L both = land(x, y);
@@ -132,7 +132,7 @@ struct AigGates : KitBase<AigGates, AigWordClausifier> {
     }
   }
   void shift_width(const char* what, const W& x, const W& s) const { same_width(what, x, s); }
-  std::string show(const W& w) const { return AigWordClausifier::list_str(w); }
+  AigWordClausifier::ListText show(const W& w) const { return {w}; }
 };
 
 inline CnfGates WordClausifier::kit() { return CnfGates(this, sink_); }

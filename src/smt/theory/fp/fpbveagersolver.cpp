@@ -57,11 +57,6 @@ bool FpBvEagerSolver::should_handle(const Term_* t) const { return fp::should_ha
 
 bool FpBvEagerSolver::is_alien(const Term_* t) { return fp::is_alien(mgr_, t); }
 
-void FpBvEagerSolver::tie(BvLit a, BvLit b) {
-  sink_.add(a, -b);
-  sink_.add(-a, b);
-}
-
 void FpBvEagerSolver::assert_side_conditions() {
   // Every condition is asserted, also one whose term the clausifier holds
   // already: it may sit there as a part of an atom, asserted by nothing.
@@ -109,7 +104,6 @@ std::pair<bool, bool> FpBvEagerSolver::tell_atom(const Term_* t) {
   if (!takes(t, should_handle(t))) {
     return {false, false};
   }
-  last_told_atom_ = t;
   int v = 0;
   engine_->make_proxy(t, &v);
   do_tell_atom(t, bv::lit_of_var(v));
@@ -126,7 +120,8 @@ void FpBvEagerSolver::do_tell_atom(const Term_* t, BvLit lit) {
   if (fresh) {
     blasted_by_[t] = e;
   }
-  tie(lit, a);
+  // The clauses lit | -a and -lit | a.
+  sink_.equate(-lit, -a);
 }
 
 void FpBvEagerSolver::retract_atom(const Term_* t) {
@@ -190,7 +185,7 @@ bool FpBvEagerSolver::do_tell_teq(const Term_* eq, BvLit lit) {
   if (!clausifier_->is_cached(e) && bvmgr_.get_tag(e->get_symbol()) == SymbolTag::EQ) {
     return clausifier_->bit_blast_theory_eq(lit, e->get_child(0), e->get_child(1), &sink_);
   }
-  tie(lit, clausifier_->bit_blast(e, &sink_));
+  sink_.equate(-lit, -clausifier_->bit_blast(e, &sink_));
   return true;
 }
 
@@ -202,17 +197,13 @@ bool FpBvEagerSolver::assume(TheoryEq* eq) {
   const Term_* b = eq->rhs();
   const Type* type = a->get_symbol()->get_output_type();
   if (!mgr_->is_fp_type(type) && type != mgr_->get_fprounding_type()) {
-    if (logger_->get_verbosity() >= 4) {
-      log(4) << "not my problem .." << endlog;
-    }
+    note(4, "not my problem ..");
     return true;
   }
   if (!check(false)) {
     return false;
   }
-  if (logger_->get_verbosity() >= 4) {
-    log(4) << "Asserting theory eq: " << a->get_id() << " = " << b->get_id() << endlog;
-  }
+  note(4, "Asserting theory eq: ", a->get_id(), " = ", b->get_id());
   const Term_* E = make_interface_equality(mgr_, a, b);
   if (E == mgr_->get_true_term()) {
     return true;

@@ -84,7 +84,6 @@ class FpBvEagerSolver : public bv::BlastingSolver {
   // combination, or refuses them without one.
   void share_new_bv_terms();
   void assert_side_conditions();
-  void tie(bv::BvLit a, bv::BvLit b);
 
   // The theory's options (the configuration's) and the DPLL engine the
   // bits become variables of (the owner's).

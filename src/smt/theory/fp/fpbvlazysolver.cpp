@@ -31,13 +31,9 @@ FpBvLazySolver::FpBvLazySolver(Configuration::Theory::Fp* config, TermManager* m
 }
 
 FpBvLazySolver::~FpBvLazySolver() {
-  proof::release(conflict_proof_);
   inner_.reset();
   for (TheoryEq* q : assumed_eqs_) {
     q->destroy();
-  }
-  if (conflict_eq_) {
-    conflict_eq_->destroy();
   }
   bvmgr_.set_simplifier(nullptr);
 }
@@ -65,7 +61,6 @@ std::pair<bool, bool> FpBvLazySolver::tell_atom(const Term_* t) {
   if (!takes(t, should_handle(t))) {
     return {false, false};
   }
-  last_told_atom_ = t;
   pending_.push_back(t);
   return {true, true};
 }
@@ -165,23 +160,16 @@ bool FpBvLazySolver::assume(TheoryEq* eq) {
   const Term_* b = eq->rhs();
   const Type* type = a->get_symbol()->get_output_type();
   if (!mgr_->is_fp_type(type) && type != mgr_->get_fprounding_type()) {
-    if (logger_->get_verbosity() >= 4) {
-      log(4) << "not my problem .." << endlog;
-    }
+    note(4, "not my problem ..");
     return true;
   }
-  if (logger_->get_verbosity() >= 4) {
-    log(4) << "Asserting theory eq: " << a->get_id() << " = " << b->get_id() << endlog;
-  }
+  note(4, "Asserting theory eq: ", a->get_id(), " = ", b->get_id());
   const Term_* E = make_interface_equality(mgr_, a, b);
   if (E == mgr_->get_true_term()) {
     return true;
   }
   if (E == mgr_->get_false_term()) {
-    if (!conflict_eq_) {
-      conflict_eq_ = eq->new_copy();
-    }
-    return false;
+    return conflicts_.fail(eq);
   }
   teq_atoms_.insert(E);
   pending_.push_back(E);
@@ -195,30 +183,13 @@ bool FpBvLazySolver::assume(TheoryEq* eq) {
 }
 
 void FpBvLazySolver::new_decision_level() {
-  if (logger_->get_verbosity() >= 4) {
-    log(4) << "creating new level" << endlog;
-  }
+  note(4, "creating new level");
   lit_levels_.push_back(assumed_.size());
   eq_levels_.push_back(assumed_eqs_.size());
 }
 
-void FpBvLazySolver::clear_eqs_from(std::size_t n) {
-  while (assumed_eqs_.size() > n) {
-    TheoryEq* q = assumed_eqs_.back();
-    assumed_eqs_.pop_back();
-    const TheoryLit l = mk_tlit(make_interface_equality(mgr_, q->lhs(), q->rhs()));
-    auto it = eq_map_.find(l);
-    if (it != eq_map_.end() && it->second == q) {
-      eq_map_.erase(l);
-    }
-    q->destroy();
-  }
-}
-
 void FpBvLazySolver::cancel_until(int level) {
-  if (logger_->get_verbosity() >= 4) {
-    log(4) << "canceling until: " << level << endlog;
-  }
+  note(4, "canceling until: ", level);
   const std::size_t n = level < 0 ? 0 : static_cast<std::size_t>(level);
   if (lit_levels_.size() <= n) {
     return;
@@ -229,7 +200,7 @@ void FpBvLazySolver::cancel_until(int level) {
     assumed_.pop_back();
   }
   lit_levels_.resize(n);
-  clear_eqs_from(eq_levels_[n]);
+  drop_assumed_eqs(assumed_eqs_, eq_levels_[n], eq_map_, mgr_);
   eq_levels_.resize(n);
   // A literal assumed twice keeps its atom among the constraints.
   for (TheoryLit l : assumed_) {
@@ -311,10 +282,8 @@ bool FpBvLazySolver::do_assume(TheoryLit l) {
 }
 
 bool FpBvLazySolver::check(bool approx) {
-  if (logger_->get_verbosity() >= 4) {
-    log(4) << "Checking theory, approximation:" << (approx ? 1 : 0) << endlog;
-  }
-  if (conflict_eq_) {
+  note(4, "Checking theory, approximation:", (approx ? 1 : 0));
+  if (conflicts_.failed()) {
     return false;
   }
   if (approx) {
@@ -333,8 +302,8 @@ bool FpBvLazySolver::check(bool approx) {
   for (TheoryLit l : assumed_) {
     if (!do_assume(l)) {
       auto it = eq_map_.find(l);
-      if (it != eq_map_.end() && !conflict_eq_) {
-        conflict_eq_ = it->second->new_copy();
+      if (it != eq_map_.end()) {
+        conflicts_.fail(it->second);
       }
       return false;
     }
@@ -342,33 +311,17 @@ bool FpBvLazySolver::check(bool approx) {
   return inner_->check(false);
 }
 
-void FpBvLazySolver::set_conflict_proof(proof::Proof* p) {
-  proof::release(conflict_proof_);
-  conflict_proof_ = p;
-}
-
 void FpBvLazySolver::get_conflict(std::vector<TheoryLit>& out) {
-  set_conflict_proof(nullptr);
   const bool proofs = proofs_asked(config_->owner);
-  if (conflict_eq_) {
-    dpll::proof::TheoryProof* p = nullptr;
-    conflict_eq_->explain(out, proofs ? &p : nullptr);
-    conflict_eq_->destroy();
-    conflict_eq_ = nullptr;
-    set_conflict_proof(p);
+  if (conflicts_.start(out, proofs)) {
     return;
   }
   out.clear();
   inner_conflict_.clear();
   inner_->get_conflict(inner_conflict_);
   proof::release(inner_->get_conflict_proof());
-  FpBvProof* own = nullptr;
-  if (proofs) {
-    own = new FpBvProof();
-    set_conflict_proof(own);
-  }
-  proof::TheoryCombinationChain* chain = nullptr;
-  std::vector<TheoryLit> scratch;
+  FpBvProof* own = proofs ? new FpBvProof() : nullptr;
+  conflicts_.set_own_proof(this, own);
   for (TheoryLit l : inner_conflict_) {
     TheoryLit m = l;
     auto assumed = assumed_of_.find(l);
@@ -384,30 +337,8 @@ void FpBvLazySolver::get_conflict(std::vector<TheoryLit>& out) {
     if (own) {
       own->lits.push_back(m);
     }
-    auto eq = eq_map_.find(m);
-    if (eq != eq_map_.end()) {
-      scratch.clear();
-      dpll::proof::TheoryProof* p = nullptr;
-      if (eq->second->explain(scratch, proofs ? &p : nullptr)) {
-        out.insert(out.end(), scratch.begin(), scratch.end());
-        if (proofs) {
-          if (!chain) {
-            chain = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(this, own));
-            conflict_proof_ = chain;
-          }
-          chain->add_to_chain(eq->second->new_copy(), p);
-        }
-        continue;
-      }
-    }
-    out.push_back(m);
+    conflicts_.append(m, eq_map_, out);
   }
-}
-
-proof::Proof* FpBvLazySolver::get_conflict_proof() {
-  proof::Proof* p = conflict_proof_;
-  conflict_proof_ = nullptr;
-  return p;
 }
 
 const Term_* FpBvLazySolver::get_model_value(const Term_* t) {
@@ -494,17 +425,11 @@ std::pair<proof::Proof*, proof::Proof*> FpBvLazySolver::split_mixed_proof(itp::T
 }
 
 ExternalProof* FpBvLazySolver::get_external_proof(ProofManager* pm, proof::Proof* p) {
-  return bv::lazy::export_conflict_step(pm, mgr_, p, as_fpbv_proof(p, "get_external_proof")->lits, "fp-conflict");
+  return pm->export_conflict(p, mgr_, as_fpbv_proof(p, "get_external_proof")->lits, "fp-conflict");
 }
 
 void FpBvLazySolver::set_fp_bv_combination(FpBvCombination*) {
   throw Exception("Lazy FPBV solver doesn't support FP<->BV combination");
 }
-
-void FpBvLazySolver::fp_bv_comb_notify_tell(const Term_*) { throw Exception("unsupported"); }
-
-void FpBvLazySolver::fp_bv_comb_notify_retract(const Term_*) { throw Exception("unsupported"); }
-
-void FpBvLazySolver::fp_bv_comb_get_bits(const Term_*, std::vector<bv::BvLit>&) { throw Exception("unsupported"); }
 
 }  // namespace zolt::fp

@@ -54,7 +54,7 @@ class FpBvLazySolver : public bv::BlastingSolver {
   bool assume(TheoryEq* eq) override;
   bool check(bool approx) override;
   void get_conflict(std::vector<TheoryLit>& out) override;
-  proof::Proof* get_conflict_proof() override;
+  proof::Proof* get_conflict_proof() override { return conflicts_.take_proof(); }
   void build_model() override { inner_->build_model(); }
   const Term_* get_model_value(const Term_* t) override;
   void build_abstract_model() override { inner_->build_abstract_model(); }
@@ -71,9 +71,6 @@ class FpBvLazySolver : public bv::BlastingSolver {
   bool optimization_unset() override { return true; }
 
   void set_fp_bv_combination(FpBvCombination* c) override;
-  void fp_bv_comb_notify_tell(const Term_*) override;
-  void fp_bv_comb_notify_retract(const Term_*) override;
-  void fp_bv_comb_get_bits(const Term_*, std::vector<bv::BvLit>&) override;
 
   bool should_handle(const Term_* t) const;
   bool has_alien_terms() const { return has_interface_terms_; }
@@ -91,8 +88,6 @@ class FpBvLazySolver : public bv::BlastingSolver {
   void do_tell_atom(const Term_* t);
   void tell_pending();
   bool do_assume(TheoryLit l);
-  void set_conflict_proof(proof::Proof* p);
-  void clear_eqs_from(std::size_t n);
 
   // What an encoding told to the inner solver stands for.
   struct Source {
@@ -131,11 +126,12 @@ class FpBvLazySolver : public bv::BlastingSolver {
   std::vector<std::size_t> eq_levels_;
   // The inner solver's last conflict, read by get_conflict.
   std::vector<TheoryLit> inner_conflict_;
-  // The equality of the pending conflict (owned copy), null without one.
-  TheoryEq* conflict_eq_ = nullptr;
+  // What the equalities make of a conflict (a failed equality,
+  // explanations, the proof).
+  TheoryEqConflict conflicts_;
   // The equality behind each assumed interface-equality literal, and those
   // equalities in order (owned copies, released on backjump).
-  hsh::HashMap<TheoryLit, TheoryEq*> eq_map_;
+  TheoryEqMap eq_map_;
   std::vector<TheoryEq*> assumed_eqs_;
   // Interface equalities that were ever pending: encoded without a
   // telling of their own, never retracted.
@@ -145,9 +141,6 @@ class FpBvLazySolver : public bv::BlastingSolver {
   // encodings made under it, whose side conditions the inner engine drops.
   std::vector<const Term_*> encoded_;
   std::vector<std::size_t> push_marks_;
-  // The proof of the last conflict (one reference, owned), null without
-  // proofs.
-  proof::Proof* conflict_proof_ = nullptr;
   // Made at the first interpolation request, from the interpolation mode.
   std::unique_ptr<FpLazyBvInterpolator> interpolator_;
   // The side conditions of the last encoding made.

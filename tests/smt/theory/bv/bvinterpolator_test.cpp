@@ -41,7 +41,7 @@ class BvItpTest : public ::testing::Test {
   }
   const Term_* num(uint64_t v, unsigned w) { return m.make_bv_number(QNumber(mpz_class(v), mpz_class(1)), w); }
   std::unique_ptr<Interpolator> make(int key) {
-    return std::make_unique<Interpolator>(&m, nullptr, Interpolator::mode_of_key(key), false, &cfg.theory.bv);
+    return std::make_unique<Interpolator>(&m, Interpolator::mode_of_key(key), false, &cfg.theory.bv);
   }
   // Each literal's atom on its side: 'A', 'B' or '*' for both.
   void classify(const std::vector<TheoryLit>& lits, const std::string& sides) {
@@ -167,7 +167,7 @@ TEST_F(BvItpTest, OneBitConjunctsAreSimplifiedApart) {
   const Term_* x = bv("x", 1);
   const Term_* y = bv("y", 1);
   const Term_* z = bv("z", 1);
-  bv::lazy::BitInterpolator bits(&m, nullptr, false, &cfg.theory.bv);
+  bv::lazy::BitInterpolator bits(&m, false, &cfg.theory.bv);
   std::vector<const Term_*> out;
   bits.extract_toplevel_conjuncts(m.make_bv_and(m.make_bv_and(x, y), m.make_bv_not(z)), out);
   ASSERT_EQ(out.size(), 3u);

@@ -664,7 +664,7 @@ TEST_F(BvLiaTest, FrontInterpolantsOfLocalConflictsHoldForZ3) {
     ++found;
     BvProof p(conflict);
     for (int key : {0, 1, 3}) {
-      bv::lazy::Interpolator front(&m, nullptr, bv::lazy::Interpolator::mode_of_key(key), false, &cfg.theory.bv);
+      bv::lazy::Interpolator front(&m, bv::lazy::Interpolator::mode_of_key(key), false, &cfg.theory.bv);
       const Term_* itp = front.get_interpolant(&sides, &p);
       ASSERT_NE(itp, nullptr);
       if (key == 1) {
