@@ -220,9 +220,9 @@ void ItpDar::iter_ls(int j, bool after_global) {
       const Aig itp = interpolant(*loc_itp, refutation(*loc_solver), b_list, 0, &copy);
       if (on_local_interpolant) on_local_interpolant(last, w, itp, false);
       if (w == last) {
-        fwd.push_back(copy);
+        fwd.push_back(swept(copy));
       } else {
-        fwd[std::size_t(w) + 1] = unroller->aigmgr()->aig_and(fwd[std::size_t(w) + 1], copy);
+        conjoin(fwd[std::size_t(w) + 1], copy);
       }
       if (verbosity != 0) std::cout << "+" << std::flush;
     }
@@ -235,9 +235,9 @@ void ItpDar::iter_ls(int j, bool after_global) {
         const Aig itp = interpolant(*loc_itp, refutation(*loc_solver), b_list, 1, &copy);
         if (on_local_interpolant) on_local_interpolant(last, i, itp, true);
         if (i == last) {
-          bwd.push_back(copy);
+          bwd.push_back(swept(copy));
         } else {
-          bwd[std::size_t(i) + 1] = unroller->aigmgr()->aig_and(bwd[std::size_t(i) + 1], copy);
+          conjoin(bwd[std::size_t(i) + 1], copy);
         }
         if (verbosity != 0) std::cout << "-" << std::flush;
       }
@@ -279,7 +279,6 @@ void ItpDar::reset_glb() {
 bool ItpDar::glb_strengthen() {
   reset_glb();
   ++num_glb_strengthen;
-  AigManager& um = *unroller->aigmgr();
   auto open_asserted = [this](Aig f) {
     const int g = glb_itp->new_group();
     glb_groups.push_back(g);
@@ -330,9 +329,8 @@ bool ItpDar::glb_strengthen() {
     for (int t = 1; t <= i; ++t) {
       if (on_global_interpolant) on_global_interpolant(i, t, target, fwd_cuts[std::size_t(t) - 1], false);
     }
-    for (int t = 1; t <= std::min(i, n - 1); ++t)
-      fwd[std::size_t(t)] = um.aig_and(fwd[std::size_t(t)], v[std::size_t(t)]);
-    if (i == n) fwd.push_back(v[std::size_t(n)]);
+    for (int t = 1; t <= std::min(i, n - 1); ++t) conjoin(fwd[std::size_t(t)], v[std::size_t(t)]);
+    if (i == n) fwd.push_back(swept(v[std::size_t(n)]));
     const std::vector<Aig> bwd_cuts =
         interpolants(*glb_itp, proof, std::vector<int>(glb_groups.begin(), glb_groups.end() - 2), 1, w);
     for (int t = 1; t <= i; ++t) {
@@ -340,9 +338,9 @@ bool ItpDar::glb_strengthen() {
     }
     for (int t = 1; t < i; ++t) {
       const std::size_t at = std::size_t(n - i + t);
-      bwd[at] = um.aig_and(bwd[at], w[std::size_t(t)]);
+      conjoin(bwd[at], w[std::size_t(t)]);
     }
-    bwd.push_back(w[std::size_t(i)]);
+    bwd.push_back(swept(w[std::size_t(i)]));
     if (i < n) {
       reset_loc();
       iter_ls(i - 1, true);
@@ -384,6 +382,14 @@ bool ItpDar::fixpoint(bool forward) {
   }
   return false;
 }
+
+Aig ItpDar::swept(Aig f) {
+  Aig r = f;
+  sweeper.sweep(*unroller->aigmgr(), f, &r);
+  return r;
+}
+
+void ItpDar::conjoin(Aig& element, Aig itp) { element = swept(unroller->aigmgr()->aig_and(element, itp)); }
 
 void ItpDar::extract_cex(int k) {
   cex.clear();

@@ -81,6 +81,17 @@ class ItpDar : public Prover {
   bool glb_strengthen();
   bool fixpoint(bool forward);
   void extract_cex(int k);
+  // An element (or a new one) as it enters a sequence: with the gates of
+  // equal function merged when it reads few enough variables. Elements
+  // conjoin an interpolant at nearly every strengthening, and interpolants
+  // are circuits of refutations: unmerged, an 8-bit counter's elements
+  // grew to a hundred thousand gates within 50 iterations, and every query
+  // and conversion with them.
+  Aig swept(Aig f);
+  void conjoin(Aig& element, Aig itp);
+  // The variables up to which elements are swept (truth tables of 2^14
+  // bits per gate).
+  static constexpr int kSweepVars = 14;
 
   SatLit main_lit(Aig f);
   // The group's literal of `f` as an assumption of that group alone: a
@@ -127,6 +138,8 @@ class ItpDar : public Prover {
   int fwd_group = 0;
   int bwd_group = 0;
   std::vector<int> glb_groups;
+  // Merges the equal gates of elements over few variables.
+  ConeSweeper sweeper{kSweepVars};
   // The assumption variables that stand for shared variables, per group
   // and literal, of the local and of the global solver.
   std::map<std::pair<int, Aig>, SatLit> loc_own;

@@ -534,6 +534,100 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
   return result;
 }
 
+bool ConeSweeper::sweep(AigManager& m, Aig f, Aig* out) {
+  order.clear();
+  position.clear();
+  int num_vars = 0;
+  // The cone in post-order; the constant comes first, so that a gate of
+  // constant value finds it.
+  const Aig top = AigManager::positive(m.aig_true());
+  position.emplace(top, 0);
+  order.push_back(top);
+  stack.assign(1, AigManager::positive(f));
+  while (!stack.empty()) {
+    const Aig n = stack.back();
+    if (position.count(n) != 0) {
+      stack.pop_back();
+      continue;
+    }
+    const AigManager::Aig_* node = AigManager::get_node(n);
+    if (node->right != 0) {
+      const Aig a = AigManager::positive(node->left), b = AigManager::positive(node->right);
+      const bool has_a = position.count(a) != 0, has_b = position.count(b) != 0;
+      if (!has_a || !has_b) {
+        if (!has_b) stack.push_back(b);
+        if (!has_a) stack.push_back(a);
+        continue;
+      }
+    } else if (++num_vars > max_vars_) {
+      return false;
+    }
+    position.emplace(n, order.size());
+    order.push_back(n);
+    stack.pop_back();
+  }
+  // Bit p of a table is the value under the assignment that gives the j-th
+  // variable bit j of p; below 64 assignments the pattern repeats.
+  const std::size_t words = num_vars <= 6 ? 1 : std::size_t(1) << (num_vars - 6);
+  tables.assign(order.size() * words, 0);
+  rebuilt.assign(order.size(), 0);
+  classes.clear();
+  static constexpr uint64_t kLow[6] = {0xaaaaaaaaaaaaaaaaull, 0xccccccccccccccccull, 0xf0f0f0f0f0f0f0f0ull,
+                                       0xff00ff00ff00ff00ull, 0xffff0000ffff0000ull, 0xffffffff00000000ull};
+  int next_var = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    uint64_t* t = &tables[i * words];
+    const AigManager::Aig_* node = AigManager::get_node(order[i]);
+    if (i == 0) {
+      std::fill(t, t + words, ~uint64_t(0));
+    } else if (node->right == 0) {
+      const int j = next_var++;
+      for (std::size_t w = 0; w < words; ++w) t[w] = j < 6 ? kLow[j] : ((w >> (j - 6)) & 1) != 0 ? ~uint64_t(0) : 0;
+    } else {
+      const std::size_t a = position.at(AigManager::positive(node->left));
+      const std::size_t b = position.at(AigManager::positive(node->right));
+      const uint64_t na = AigManager::is_negated(node->left) ? ~uint64_t(0) : 0;
+      const uint64_t nb = AigManager::is_negated(node->right) ? ~uint64_t(0) : 0;
+      for (std::size_t w = 0; w < words; ++w) t[w] = (tables[a * words + w] ^ na) & (tables[b * words + w] ^ nb);
+    }
+    // A table and its complement are one class, keyed by the form whose
+    // first bit is 0.
+    const uint64_t flip = (t[0] & 1) != 0 ? ~uint64_t(0) : 0;
+    uint64_t h = 0x9e3779b97f4a7c15ull;
+    for (std::size_t w = 0; w < words; ++w) h = (h ^ (t[w] ^ flip)) * 0x100000001b3ull;
+    std::vector<std::size_t>& same = classes[h];
+    Aig lit = 0;
+    for (const std::size_t r : same) {
+      const uint64_t* u = &tables[r * words];
+      const uint64_t rflip = (u[0] & 1) != 0 ? ~uint64_t(0) : 0;
+      bool equal = true;
+      for (std::size_t w = 0; equal && w < words; ++w) equal = (u[w] ^ rflip) == (t[w] ^ flip);
+      if (equal) {
+        lit = flip == rflip ? rebuilt[r] : AigManager::aig_not(rebuilt[r]);
+        break;
+      }
+    }
+    if (lit == 0) {
+      if (i == 0) {
+        lit = m.aig_true();
+      } else if (node->right == 0) {
+        lit = order[i];
+      } else {
+        auto child = [this](Aig c) {
+          const Aig r = rebuilt[position.at(AigManager::positive(c))];
+          return AigManager::is_negated(c) ? AigManager::aig_not(r) : r;
+        };
+        lit = m.aig_and(child(node->left), child(node->right));
+      }
+      same.push_back(i);
+    }
+    rebuilt[i] = lit;
+  }
+  const Aig r = rebuilt[position.at(AigManager::positive(f))];
+  *out = AigManager::is_negated(f) ? AigManager::aig_not(r) : r;
+  return true;
+}
+
 void SequenceWitnesses::load(const AigManager& m, const std::vector<std::pair<Aig, bool>>& state) const {
   const Aig top = AigManager::positive(m.aig_true());
   for (const auto& [v, b] : state) set(v, b ? 2 : 1);
@@ -595,10 +689,19 @@ void SequenceWitnesses::ternary_values(const AigManager& m, const std::vector<Ai
   unload();
 }
 
-bool SequenceWitnesses::holds(const AigManager& m, std::size_t i, const std::vector<Aig>& seq) const {
+bool SequenceWitnesses::holds(const AigManager& m, std::size_t i, const std::vector<Aig>& seq) {
   if (i >= states.size() || states[i].empty()) return false;
   const std::vector<std::pair<Aig, bool>>& w = states[i];
-  if (ternary_value(m, seq.at(i), w) != 1) return false;
+  const Aig e = seq.at(i), before = held[i];
+  if (e != before) {
+    // The engines strengthen an element by conjoining an interpolant: the
+    // state is in the old element, and only the new part needs a look.
+    const AigManager::Aig_* node = AigManager::get_node(e);
+    const bool extends = before != 0 && !AigManager::is_negated(e) && node->right != 0 &&
+                         (node->left == before || node->right == before);
+    if (ternary_value(m, extends ? (node->left == before ? node->right : node->left) : e, w) != 1) return false;
+    held[i] = e;
+  }
   if constexpr (teld::kInvariantChecks) {
     for (std::size_t j = 0; j < i; ++j) TELD_ASSERT(ternary_value(m, seq[j], w) != 1);
   }
@@ -613,13 +716,23 @@ bool SequenceWitnesses::adopt(const AigManager& m, std::size_t i, const std::vec
   for (std::size_t j = i; answers && j-- > 0;) answers = evaluate(seq[j]) == 0;
   unload();
   if (!answers) return false;
-  if (states.size() <= i) states.resize(i + 1);
+  if (states.size() <= i) {
+    states.resize(i + 1);
+    held.resize(i + 1, 0);
+  }
   states[i] = state;
+  held[i] = seq[i];
   return true;
 }
 
 void SequenceWitnesses::record(std::size_t i, SatSolver& s, const CnfConv& conv, const std::vector<Aig>& vars) {
-  if (states.size() <= i) states.resize(i + 1);
+  if (states.size() <= i) {
+    states.resize(i + 1);
+    held.resize(i + 1, 0);
+  }
+  // The solver's model is in the element it was asked for, but that
+  // element is not known here.
+  held[i] = 0;
   std::vector<std::pair<Aig, bool>>& w = states[i];
   w.clear();
   for (const Aig v : vars) {

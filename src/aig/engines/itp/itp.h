@@ -77,6 +77,8 @@ class ItpManager {
   Aig getvar(SatLit lit, ItpUnroll* unroller) const;
   // Drops the converters' cached conversion data; literals stay valid.
   void gc();
+  // The same for one group that takes no more conversions.
+  void gc(int group) { converters[std::size_t(group)]->gc(); }
   // From now on `interpolant_base` keeps the labels of proof nodes from
   // one call to the next, per B side: the refutations of one incremental
   // solver share the derivations of its learned clauses, and each call
@@ -125,6 +127,36 @@ class ItpManager {
   std::unique_ptr<Scratch> scratch;
 };
 
+// Rebuilds a formula of few variables with every gate merged into the
+// first gate, variable or constant of its cone that computes the same
+// function or its negation. The functions are compared as whole truth
+// tables (a simulation of every assignment of the cone's variables), so a
+// merge is exact and needs no solver; a cone over more variables is left
+// as it is. Interpolants taken from refutations are circuits of the proof,
+// mostly redundant, and the elements that conjoin them grow with every
+// strengthening unless their equal gates are shared.
+class ConeSweeper {
+ public:
+  // Cones of up to `max_vars` variables are swept.
+  explicit ConeSweeper(int max_vars) : max_vars_(max_vars) {}
+  // Sets *out to `f` swept in `m` and returns true; false (and *out
+  // unchanged) when its cone reads more than `max_vars` variables.
+  bool sweep(AigManager& m, AigManager::Aig f, AigManager::Aig* out);
+
+ private:
+  int max_vars_;
+  // Scratch of a sweep: the cone in post-order with each node's position,
+  // the truth tables (`words` per node, in the order of `order`), the
+  // rebuilt literal of each node, and per hash of a table the positions
+  // of the nodes that represent it.
+  std::vector<AigManager::Aig> order;
+  std::unordered_map<AigManager::Aig, std::size_t> position;
+  std::vector<uint64_t> tables;
+  std::vector<AigManager::Aig> rebuilt;
+  std::unordered_map<uint64_t, std::vector<std::size_t>> classes;
+  std::vector<AigManager::Aig> stack;
+};
+
 // The states that answered the satisfiable queries of a fixpoint check
 // over a sequence of elements S_0, S_1, ...: query i asks for a state of
 // S_i outside S_0 ... S_{i-1}. The elements only shrink between checks
@@ -135,10 +167,15 @@ class ItpManager {
 // solver an assignment of every variable of the elements.
 class SequenceWitnesses {
  public:
-  void clear() { states.clear(); }
+  void clear() {
+    states.clear();
+    held.clear();
+  }
   // Whether the state recorded for query i is in seq[i], by ternary
-  // simulation (a variable without a value is unknown: no answer).
-  bool holds(const AigManager& m, std::size_t i, const std::vector<AigManager::Aig>& seq) const;
+  // simulation (a variable without a value is unknown: no answer). An
+  // element that is the conjunction of the one the state was last found
+  // in with a new interpolant costs the simulation of the interpolant.
+  bool holds(const AigManager& m, std::size_t i, const std::vector<AigManager::Aig>& seq);
   // Records for query i the values that the solver's last model gives the
   // variables `vars` (those the converter has a literal for).
   void record(std::size_t i, SatSolver& s, const CnfConv& conv, const std::vector<AigManager::Aig>& vars);
@@ -177,6 +214,8 @@ class SequenceWitnesses {
   // Per query, the values of the variables of its last witness; empty
   // when there is none.
   std::vector<std::vector<std::pair<AigManager::Aig, bool>>> states;
+  // Per query, the element its witness was last found in; 0 when none.
+  std::vector<AigManager::Aig> held;
   // Scratch of the simulation: per node 0 (not seen), 1 false, 2 true or
   // 3 unknown, and the nodes given a value, to clear them after.
   mutable AigIdMap<signed char> value;

@@ -52,6 +52,10 @@ int ItpSeq::get_counterexample_trace(std::vector<std::vector<unsigned long>>* ou
 }
 
 SatLit ItpSeq::main_lit(Aig f) {
+  // The fixpoint check asks for every element at every depth, and most
+  // were converted before: those cost no clock readings.
+  const SatLit known = main_conv->lookup(f);
+  if (known != satLit_Undef) return known;
   TimeKeeper t(&clausify_time);
   return main_conv->clausify(f);
 }
@@ -150,6 +154,9 @@ bool ItpSeq::update_reachable(int k) {
   reach.push_back(itps.back());
   TimeKeeper t(&clausify_time);
   itp->assert_lit(itp->clausify(unroller->unroll(trans, k), bg), bg);
+  // The partition is complete: its converter's tables go (its literals
+  // stay), and the next partitions reuse their room.
+  itp->gc(bg);
   return true;
 }
 
