@@ -70,8 +70,27 @@ int ItpDar::get_counterexample_trace(std::vector<std::vector<unsigned long>>* ou
 }
 
 SatLit ItpDar::main_lit(Aig f) {
+  const SatLit known = main_conv->lookup(f);
+  if (known != satLit_Undef) return known;
+  ++main_conversions;
   TimeKeeper t(&clausify_time);
   return main_conv->clausify(f);
+}
+
+void ItpDar::renew_main_solver() {
+  // Every strengthened element is a new formula, and the versions it
+  // replaced stay in the solver: their gates follow from the latches by
+  // propagation, so each decision of a query ran through all of them
+  // (counter8 after 170 iterations: three quarters of the time in
+  // propagation). Once the conversions outnumber the elements a few times
+  // over, the solver is made afresh with the elements of the moment; the
+  // answers of the containment checks are the same.
+  if (main_conversions <= kRenewFactor * (fwd.size() + bwd.size())) return;
+  main_conv.reset();
+  main_solver.reset(factory->new_satsolver(false));
+  main_conv = std::make_unique<CnfConv>(unroller->aigmgr(), main_solver.get(), opts.cnf_algo, false);
+  main_conv->decide_on_variables_only();
+  main_conversions = 0;
 }
 
 SatLit ItpDar::group_lit(ItpManager& itp, Aig f, int group, std::map<std::pair<int, Aig>, SatLit>& own) {
@@ -357,6 +376,7 @@ bool ItpDar::fixpoint(bool forward) {
   const std::vector<Aig>& s = forward ? fwd : bwd;
   SequenceWitnesses& witnesses = forward ? fwd_witnesses : bwd_witnesses;
   if (s.size() == 1) return false;
+  renew_main_solver();
   // The forward elements read the variables of step 0, the backward ones
   // those of step 1, and the two share no gate: the queries of one
   // sequence leave the other's variables undecided, and the definitions

@@ -94,6 +94,10 @@ class ItpDar : public Prover {
   static constexpr int kSweepVars = 14;
 
   SatLit main_lit(Aig f);
+  // Replaces the main solver and its converter by fresh ones when most of
+  // what they hold are elements replaced since.
+  void renew_main_solver();
+  static constexpr std::size_t kRenewFactor = 4;
   // The group's literal of `f` as an assumption of that group alone: a
   // literal of a shared variable is taken through a fresh variable of the
   // group, so that its unit counts on the group's side of every cut.
@@ -120,6 +124,8 @@ class ItpDar : public Prover {
   std::unique_ptr<SatSolver> loc_solver;
   std::unique_ptr<SatSolver> main_solver;
   std::unique_ptr<CnfConv> main_conv;
+  // Formulas the main converter converted since the main solver was made.
+  std::size_t main_conversions = 0;
   std::unique_ptr<ItpManager> loc_itp;
   std::unique_ptr<ItpUnroll> unroller;
   std::unique_ptr<ItpManager> glb_itp;
