@@ -281,8 +281,6 @@ TEST(ItpManagerTest, EmptyAndFullSidesVariablesAndLeaves) {
   EXPECT_EQ(itp.getvar(itp.lookup(g0, 0), nullptr), 0u);
   EXPECT_EQ(itp.getvar(act, nullptr), 0u);
   EXPECT_EQ(itp.getvar(-itp.shared_var(y), nullptr), AigManager::aig_not(y));
-  // The mask is that of the last list.
-  itp.setup_groups_mask({2});
   EXPECT_TRUE(itp.in_groups(act, {2}));
   EXPECT_FALSE(itp.in_groups(itp.shared_var(x), {2}));
   EXPECT_EQ(itp.lookup(AigManager::aig_not(g1), 0), satLit_Undef);

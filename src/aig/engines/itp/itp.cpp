@@ -108,6 +108,45 @@ class LabelTable {
   std::size_t used = 0;
 };
 
+// Walks the proof below `root` in post-order, each node once: `done(n)`
+// tells whether node n was finished before, `leaf(n, size)` finishes a
+// leaf and `chain(n, size)` a chain whose antecedents are all finished.
+// Proofs run to millions of nodes: the walk keeps its own stack.
+template <class Done, class Leaf, class Chain>
+void walk_proof(SatSolver& solver, unsigned long root, std::vector<unsigned long>& stack, Done&& done, Leaf&& leaf,
+                Chain&& chain) {
+  stack.assign(1, root);
+  SatLit pivot = satLit_Undef;
+  unsigned long ante = 0;
+  while (!stack.empty()) {
+    const unsigned long n = stack.back();
+    // Node 0 is no node: what a solver without proofs answers.
+    if (n == 0) throw Prover::error("internal error: a proof leaf without literals");
+    if (done(n)) {
+      stack.pop_back();
+      continue;
+    }
+    const unsigned long size = solver.proof_size(n);
+    if (!solver.proof_is_res(n)) {
+      stack.pop_back();
+      if (size == 0) throw Prover::error("internal error: a proof leaf without literals");
+      leaf(n, size);
+      continue;
+    }
+    bool pushed = false;
+    for (unsigned long i = 0; i < size; ++i) {
+      solver.proof_res(n, i, pivot, ante);
+      if (!done(ante)) {
+        stack.push_back(ante);
+        pushed = true;
+      }
+    }
+    if (pushed) continue;
+    stack.pop_back();
+    chain(n, size);
+  }
+}
+
 }  // namespace
 
 // What an interpolant sequence keeps from one call to the next: the
@@ -233,21 +272,19 @@ void ItpManager::assert_lit(SatLit lit, int group) {
   add_clause({a}, group);
 }
 
-void ItpManager::setup_groups_mask(const std::vector<int>& groups) {
-  groups_mask.assign(std::size_t(max_var_) + 1, false);
-  for (const int g : groups) {
-    for (const SatLit v : *vars[g]) groups_mask[std::size_t(v)] = true;
-  }
-  mask_groups = groups;
+std::vector<char> ItpManager::side_of(const std::vector<int>& groups) const {
+  std::vector<char> side(converters.size(), 0);
+  for (const int g : groups) side[std::size_t(g)] = 1;
+  return side;
 }
 
-bool ItpManager::in_groups(SatLit lit, const std::vector<int>& groups) const {
-  // The mask answers for the list it was built from; asking for another
-  // list would answer for the wrong side.
-  TELD_ASSERT(groups == mask_groups);
-  (void)groups;
+bool ItpManager::on_side(SatLit lit, const std::vector<char>& side) const {
   const std::size_t v = std::size_t(std::abs(lit));
-  return v < groups_mask.size() && groups_mask[v];
+  if (v >= var_groups.size()) return false;
+  for (const int g : var_groups[v]) {
+    if (side[std::size_t(g)] != 0) return true;
+  }
+  return false;
 }
 
 Aig ItpManager::getvar(SatLit lit, ItpUnroll* unroller) const {
@@ -266,16 +303,8 @@ Aig ItpManager::interpolant_base(unsigned long proof, const std::vector<int>& b,
   AigManager& out = unroller != nullptr ? *unroller->model()->aigmgr() : *aigmgr;
   // A B variable is one that some group of b holds (a table per group
   // rather than per variable: a call labels the new part of a proof only).
-  std::vector<char> b_group(converters.size(), 0);
-  for (const int g : b) b_group[std::size_t(g)] = 1;
-  auto in_b = [this, &b_group](SatLit lit) {
-    const std::size_t v = std::size_t(std::abs(lit));
-    if (v >= var_groups.size()) return false;
-    for (const int g : var_groups[v]) {
-      if (b_group[std::size_t(g)] != 0) return true;
-    }
-    return false;
-  };
+  const std::vector<char> b_side = side_of(b);
+  auto in_b = [this, &b_side](SatLit lit) { return on_side(lit, b_side); };
   auto disj = [&out](Aig x, Aig y) {
     return AigManager::aig_not(out.aig_and(AigManager::aig_not(x), AigManager::aig_not(y)));
   };
@@ -305,55 +334,34 @@ Aig ItpManager::interpolant_base(unsigned long proof, const std::vector<int>& b,
     }
     label.set(node, l);
   };
-  std::vector<unsigned long>& stack = scratch->stack;
-  stack.assign(1, proof);
   SatLit pivot = satLit_Undef;
   unsigned long ante = 0;
-  while (!stack.empty()) {
-    const unsigned long n = stack.back();
-    // Node 0 is no node: what a solver without proofs answers.
-    if (n == 0) throw Prover::error("internal error: a proof leaf without literals");
-    if (label.find(n) != nullptr) {
-      stack.pop_back();
-      continue;
-    }
-    const unsigned long size = solver->proof_size(n);
-    if (!solver->proof_is_res(n)) {
-      stack.pop_back();
-      if (size == 0) throw Prover::error("internal error: a proof leaf without literals");
-      Aig l = out.aig_false();
-      bool has_a = false;
-      for (unsigned long i = 0; i < size; ++i) {
-        const SatLit lit = solver->proof_lit(n, i);
-        if (in_b(lit)) {
-          const Aig v = getvar(lit, unroller);
-          if (v != 0) l = disj(l, v);
-        } else {
-          has_a = true;
+  walk_proof(
+      *solver, proof, scratch->stack, [&label](unsigned long n) { return label.find(n) != nullptr; },
+      [&](unsigned long n, unsigned long size) {
+        Aig l = out.aig_false();
+        bool has_a = false;
+        for (unsigned long i = 0; i < size; ++i) {
+          const SatLit lit = solver->proof_lit(n, i);
+          if (in_b(lit)) {
+            const Aig v = getvar(lit, unroller);
+            if (v != 0) l = disj(l, v);
+          } else {
+            has_a = true;
+          }
         }
-      }
-      set_label(n, has_a ? l : out.aig_true());
-      continue;
-    }
-    bool pushed = false;
-    for (unsigned long i = 0; i < size; ++i) {
-      solver->proof_res(n, i, pivot, ante);
-      if (label.find(ante) == nullptr) {
-        stack.push_back(ante);
-        pushed = true;
-      }
-    }
-    if (pushed) continue;
-    stack.pop_back();
-    solver->proof_res(n, 0, pivot, ante);
-    Aig l = *label.find(ante);
-    for (unsigned long i = 1; i < size; ++i) {
-      solver->proof_res(n, i, pivot, ante);
-      const Aig r = *label.find(ante);
-      l = in_b(pivot) ? out.aig_and(l, r) : disj(l, r);
-    }
-    set_label(n, l);
-  }
+        set_label(n, has_a ? l : out.aig_true());
+      },
+      [&](unsigned long n, unsigned long size) {
+        solver->proof_res(n, 0, pivot, ante);
+        Aig l = *label.find(ante);
+        for (unsigned long i = 1; i < size; ++i) {
+          solver->proof_res(n, i, pivot, ante);
+          const Aig r = *label.find(ante);
+          l = in_b(pivot) ? out.aig_and(l, r) : disj(l, r);
+        }
+        set_label(n, l);
+      });
   return *label.find(proof);
 }
 
@@ -401,65 +409,45 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
   std::vector<Step>& steps = sc.steps;
   std::vector<Item>& items = sc.items;
   LabelTable& index = sc.index;
-  std::vector<unsigned long>& stack = sc.stack;
   steps.clear();
   items.clear();
   index.clear();
-  stack.assign(1, proof);
   SatLit pivot = satLit_Undef;
   unsigned long ante = 0;
-  while (!stack.empty()) {
-    const unsigned long node = stack.back();
-    if (node == 0) throw Prover::error("internal error: a proof leaf without literals");
-    if (index.find(node) != nullptr) {
-      stack.pop_back();
-      continue;
-    }
-    const unsigned long size = solver->proof_size(node);
-    if (!solver->proof_is_res(node)) {
-      stack.pop_back();
-      if (size == 0) throw Prover::error("internal error: a proof leaf without literals");
-      const std::size_t begin = items.size();
-      int lo = n, hi = -1;
-      for (unsigned long i = 0; i < size; ++i) {
-        const SatLit lit = solver->proof_lit(node, i);
-        const int l = last_of(lit);
-        lo = std::min(lo, l);
-        hi = std::max(hi, l);
-        items.push_back({getvar(lit, unroller), l, 0, 0, 0});
-      }
-      index.set(node, steps.size());
-      steps.push_back({true, begin, items.size(), lo, hi});
-      continue;
-    }
-    bool pushed = false;
-    for (unsigned long i = 0; i < size; ++i) {
-      solver->proof_res(node, i, pivot, ante);
-      if (index.find(ante) == nullptr) {
-        stack.push_back(ante);
-        pushed = true;
-      }
-    }
-    if (pushed) continue;
-    stack.pop_back();
-    const std::size_t begin = items.size();
-    int lo = n, hi = -1;
-    for (unsigned long i = 0; i < size; ++i) {
-      solver->proof_res(node, i, pivot, ante);
-      const std::size_t a = std::size_t(*index.find(ante));
-      const int l = i == 0 ? -1 : last_of(pivot);
-      int item_lo = steps[a].lo, item_hi = steps[a].hi;
-      if (i != 0) {
-        item_lo = std::min(item_lo, l);
-        item_hi = std::max(item_hi, l);
-      }
-      lo = std::min(lo, item_lo);
-      hi = std::max(hi, item_hi);
-      items.push_back({0, l, item_lo, item_hi, a});
-    }
-    index.set(node, steps.size());
-    steps.push_back({false, begin, items.size(), lo, hi});
-  }
+  walk_proof(
+      *solver, proof, sc.stack, [&index](unsigned long node) { return index.find(node) != nullptr; },
+      [&](unsigned long node, unsigned long size) {
+        const std::size_t begin = items.size();
+        int lo = n, hi = -1;
+        for (unsigned long i = 0; i < size; ++i) {
+          const SatLit lit = solver->proof_lit(node, i);
+          const int l = last_of(lit);
+          lo = std::min(lo, l);
+          hi = std::max(hi, l);
+          items.push_back({getvar(lit, unroller), l, 0, 0, 0});
+        }
+        index.set(node, steps.size());
+        steps.push_back({true, begin, items.size(), lo, hi});
+      },
+      [&](unsigned long node, unsigned long size) {
+        const std::size_t begin = items.size();
+        int lo = n, hi = -1;
+        for (unsigned long i = 0; i < size; ++i) {
+          solver->proof_res(node, i, pivot, ante);
+          const std::size_t a = std::size_t(*index.find(ante));
+          const int l = i == 0 ? -1 : last_of(pivot);
+          int item_lo = steps[a].lo, item_hi = steps[a].hi;
+          if (i != 0) {
+            item_lo = std::min(item_lo, l);
+            item_hi = std::max(item_hi, l);
+          }
+          lo = std::min(lo, item_lo);
+          hi = std::max(hi, item_hi);
+          items.push_back({0, l, item_lo, item_hi, a});
+        }
+        index.set(node, steps.size());
+        steps.push_back({false, begin, items.size(), lo, hi});
+      });
   // The root is the last node the walk finished.
   TELD_ASSERT(std::size_t(*index.find(proof)) == steps.size() - 1);
   // Per cut, the live nodes in post-order, each followed by its live

@@ -67,11 +67,9 @@ class ItpManager {
   // backwards), from one walk over the proof.
   std::vector<Aig> interpolant_sequence(unsigned long proof, const std::vector<int>& b, ItpUnroll* unroller);
 
-  // The variables of the listed groups as the B side.
-  void setup_groups_mask(const std::vector<int>& groups);
-  // Whether the literal's variable is a B variable of the mask last set up,
-  // which must be the one for `groups`.
-  bool in_groups(SatLit lit, const std::vector<int>& groups) const;
+  // Whether the literal's variable is held by one of the groups: a B
+  // variable when they are the B side.
+  bool in_groups(SatLit lit, const std::vector<int>& groups) const { return on_side(lit, side_of(groups)); }
   // The AIG literal of a SAT literal over a shared variable (with an
   // unroller, over the model's variables); 0 for any other variable.
   Aig getvar(SatLit lit, ItpUnroll* unroller) const;
@@ -101,6 +99,10 @@ class ItpManager {
  private:
   struct Scratch;
   void add_vars(AigManager::Aig lit, int group);
+  // A flag per group, set for the listed ones; whether a group flagged in
+  // `side` holds the literal's variable.
+  std::vector<char> side_of(const std::vector<int>& groups) const;
+  bool on_side(SatLit lit, const std::vector<char>& side) const;
 
   AigManager* aigmgr;
   SatSolver* solver;
@@ -121,8 +123,6 @@ class ItpManager {
   std::vector<std::vector<int>> var_groups;
   std::vector<std::unique_ptr<SatSolver>> recorders;
   SeenMap visited;
-  std::vector<bool> groups_mask;
-  std::vector<int> mask_groups;
   int max_var_ = 0;
   std::unique_ptr<Scratch> scratch;
 };
