@@ -477,6 +477,12 @@ TEST(ConeSweeperTest, SweptFormulasKeepTheirFunctionWithFewerGates) {
   EXPECT_EQ(r, m.aig_false());
   ASSERT_TRUE(sweeper.sweep(m, AigManager::aig_not(m.aig_and(xor1, xor2)), &r));
   EXPECT_EQ(gates(r), 3u);
+  // Formulas swept together share their gates: the two forms of the
+  // exclusive or become one.
+  std::vector<Aig> both{xor1, AigManager::aig_not(xor2), a_or_b};
+  ASSERT_TRUE(sweeper.sweep(m, both));
+  EXPECT_EQ(both[0], AigManager::aig_not(both[1]));
+  EXPECT_EQ(both[2], a_or_b);
   // Three variables are beyond this sweeper: the formula is left alone.
   r = 0;
   EXPECT_FALSE(sweeper.sweep(m, m.aig_and(xor1, c), &r));

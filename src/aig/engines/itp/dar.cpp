@@ -95,6 +95,7 @@ void ItpDar::renew_main_solver() {
 
 SatLit ItpDar::group_lit(ItpManager& itp, Aig f, int group, std::map<std::pair<int, Aig>, SatLit>& own) {
   TimeKeeper t(&clausify_time);
+  if (&itp == loc_itp.get() && itp.lookup(f, group) == satLit_Undef) ++loc_conversions;
   const SatLit l = itp.clausify(f, group);
   if (itp.getvar(l, nullptr) == 0) return l;
   const auto key = std::make_pair(group, f);
@@ -121,8 +122,10 @@ std::vector<Aig> ItpDar::interpolants(ItpManager& itp, unsigned long proof, cons
                                       std::vector<Aig>& copies) {
   num_interpolants += int(b.size());
   TimeKeeper t(&itp_time);
-  const std::vector<Aig> cuts = itp.interpolant_sequence(proof, b, unroller.get());
+  std::vector<Aig> cuts = itp.interpolant_sequence(proof, b, unroller.get());
   TELD_ASSERT(copies.size() > cuts.size());
+  // Swept before they are copied: most of a cut's gates are equal to others.
+  sweeper.sweep(*model->aigmgr(), cuts);
   for (std::size_t m = 0; m < cuts.size(); ++m) copies[m + 1] = unroller->unroll(cuts[m], step);
   return cuts;
 }
@@ -130,7 +133,8 @@ std::vector<Aig> ItpDar::interpolants(ItpManager& itp, unsigned long proof, cons
 Aig ItpDar::interpolant(ItpManager& itp, unsigned long proof, const std::vector<int>& b, int step, Aig* copy) {
   ++num_interpolants;
   TimeKeeper t(&itp_time);
-  const Aig i = itp.interpolant_base(proof, b, unroller.get());
+  Aig i = itp.interpolant_base(proof, b, unroller.get());
+  sweeper.sweep(*model->aigmgr(), i, &i);
   *copy = unroller->unroll(i, step);
   return i;
 }
@@ -198,6 +202,13 @@ int ItpDar::prove() {
 }
 
 bool ItpDar::loc_strengthen() {
+  // The local solver keeps every element it was asked about, and the
+  // versions a strengthening replaced are still propagated through by
+  // each query (counter8: more than half of the run in the refuted
+  // queries of the local steps). Before the search for a pair it is made
+  // afresh once they outnumber the elements a few times over, as after a
+  // global strengthening; the queries answer the same.
+  if (loc_conversions > kRenewFactor * (fwd.size() + bwd.size())) reset_loc();
   const int j = find_strengthen();
   if (j < 0) return false;
   ++num_loc_strengthen;
@@ -273,6 +284,7 @@ void ItpDar::reset_loc() {
   // and each refutation reuses the derivations of the last ones.
   loc_itp->keep_proof_labels();
   loc_own.clear();
+  loc_conversions = 0;
   open_local_groups();
 }
 

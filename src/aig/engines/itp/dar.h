@@ -127,6 +127,9 @@ class ItpDar : public Prover {
   // Formulas the main converter converted since the main solver was made.
   std::size_t main_conversions = 0;
   std::unique_ptr<ItpManager> loc_itp;
+  // Formulas converted into the local groups since the local solver was
+  // made.
+  std::size_t loc_conversions = 0;
   std::unique_ptr<ItpUnroll> unroller;
   std::unique_ptr<ItpManager> glb_itp;
   std::unique_ptr<SatSolver> glb_solver;

@@ -523,35 +523,50 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
 }
 
 bool ConeSweeper::sweep(AigManager& m, Aig f, Aig* out) {
+  std::vector<Aig> fs{f};
+  if (!sweep(m, fs)) return false;
+  *out = fs[0];
+  return true;
+}
+
+bool ConeSweeper::sweep(AigManager& m, std::vector<Aig>& fs) {
   order.clear();
-  position.clear();
   int num_vars = 0;
+  // Positions are kept as position + 1, 0 for a node not reached; every
+  // node reached is in `order`, whose entries are cleared on the way out.
+  auto pos = [this](Aig n) { return std::size_t(position.get(n)) - 1; };
+  auto reached = [this](Aig n) { return position.get(n) != 0; };
+  auto clear = [this]() {
+    for (const Aig n : order) position[n] = 0;
+  };
   // The cone in post-order; the constant comes first, so that a gate of
   // constant value finds it.
   const Aig top = AigManager::positive(m.aig_true());
-  position.emplace(top, 0);
+  position[top] = 1;
   order.push_back(top);
-  stack.assign(1, AigManager::positive(f));
+  stack.clear();
+  for (const Aig f : fs) stack.push_back(AigManager::positive(f));
   while (!stack.empty()) {
     const Aig n = stack.back();
-    if (position.count(n) != 0) {
+    if (reached(n)) {
       stack.pop_back();
       continue;
     }
     const AigManager::Aig_* node = AigManager::get_node(n);
     if (node->right != 0) {
       const Aig a = AigManager::positive(node->left), b = AigManager::positive(node->right);
-      const bool has_a = position.count(a) != 0, has_b = position.count(b) != 0;
+      const bool has_a = reached(a), has_b = reached(b);
       if (!has_a || !has_b) {
         if (!has_b) stack.push_back(b);
         if (!has_a) stack.push_back(a);
         continue;
       }
     } else if (++num_vars > max_vars_) {
+      clear();
       return false;
     }
-    position.emplace(n, order.size());
     order.push_back(n);
+    position[n] = uint32_t(order.size());
     stack.pop_back();
   }
   // Bit p of a table is the value under the assignment that gives the j-th
@@ -572,8 +587,8 @@ bool ConeSweeper::sweep(AigManager& m, Aig f, Aig* out) {
       const int j = next_var++;
       for (std::size_t w = 0; w < words; ++w) t[w] = j < 6 ? kLow[j] : ((w >> (j - 6)) & 1) != 0 ? ~uint64_t(0) : 0;
     } else {
-      const std::size_t a = position.at(AigManager::positive(node->left));
-      const std::size_t b = position.at(AigManager::positive(node->right));
+      const std::size_t a = pos(AigManager::positive(node->left));
+      const std::size_t b = pos(AigManager::positive(node->right));
       const uint64_t na = AigManager::is_negated(node->left) ? ~uint64_t(0) : 0;
       const uint64_t nb = AigManager::is_negated(node->right) ? ~uint64_t(0) : 0;
       for (std::size_t w = 0; w < words; ++w) t[w] = (tables[a * words + w] ^ na) & (tables[b * words + w] ^ nb);
@@ -601,8 +616,8 @@ bool ConeSweeper::sweep(AigManager& m, Aig f, Aig* out) {
       } else if (node->right == 0) {
         lit = order[i];
       } else {
-        auto child = [this](Aig c) {
-          const Aig r = rebuilt[position.at(AigManager::positive(c))];
+        auto child = [this, &pos](Aig c) {
+          const Aig r = rebuilt[pos(AigManager::positive(c))];
           return AigManager::is_negated(c) ? AigManager::aig_not(r) : r;
         };
         lit = m.aig_and(child(node->left), child(node->right));
@@ -611,8 +626,11 @@ bool ConeSweeper::sweep(AigManager& m, Aig f, Aig* out) {
     }
     rebuilt[i] = lit;
   }
-  const Aig r = rebuilt[position.at(AigManager::positive(f))];
-  *out = AigManager::is_negated(f) ? AigManager::aig_not(r) : r;
+  for (Aig& f : fs) {
+    const Aig r = rebuilt[pos(AigManager::positive(f))];
+    f = AigManager::is_negated(f) ? AigManager::aig_not(r) : r;
+  }
+  clear();
   return true;
 }
 

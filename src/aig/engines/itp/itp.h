@@ -142,6 +142,9 @@ class ConeSweeper {
   // Sets *out to `f` swept in `m` and returns true; false (and *out
   // unchanged) when its cone reads more than `max_vars` variables.
   bool sweep(AigManager& m, AigManager::Aig f, AigManager::Aig* out);
+  // The same for several formulas at once, in place: their gates are
+  // merged across them too.
+  bool sweep(AigManager& m, std::vector<AigManager::Aig>& fs);
 
  private:
   int max_vars_;
@@ -150,7 +153,7 @@ class ConeSweeper {
   // rebuilt literal of each node, and per hash of a table the positions
   // of the nodes that represent it.
   std::vector<AigManager::Aig> order;
-  std::unordered_map<AigManager::Aig, std::size_t> position;
+  AigIdMap<uint32_t> position;
   std::vector<uint64_t> tables;
   std::vector<AigManager::Aig> rebuilt;
   std::unordered_map<uint64_t, std::vector<std::size_t>> classes;

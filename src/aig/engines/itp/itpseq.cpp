@@ -209,9 +209,16 @@ bool ItpSeq::adopt_successor(std::size_t i, int attempts) {
   }
   std::vector<std::pair<Aig, bool>> in, next;
   std::vector<int> values;
+  // With few inputs the draws repeat, and a repeated one fails as before.
+  std::vector<std::vector<bool>> drawn;
+  std::vector<bool> inputs;
   for (int attempt = 0; attempt < attempts; ++attempt) {
+    inputs.clear();
+    for (std::size_t v = 0; v < model->inputs().size(); ++v) inputs.push_back((sim_random.draw() & 1) != 0);
+    if (std::find(drawn.begin(), drawn.end(), inputs) != drawn.end()) continue;
+    drawn.push_back(inputs);
     in = from;
-    for (const Aig v : model->inputs()) in.emplace_back(v, (sim_random.draw() & 1) != 0);
+    for (std::size_t v = 0; v < inputs.size(); ++v) in.emplace_back(model->inputs()[v], inputs[v]);
     witnesses.ternary_values(m, next_values, in, values);
     next.clear();
     for (std::size_t j = 0; j < values.size(); ++j) {
