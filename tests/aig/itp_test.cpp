@@ -524,6 +524,16 @@ TEST(SequenceWitnessesTest, AdoptedStatesAnswerTheirQueryOnly) {
     const State expected = t.answers ? t.state : t.query == 2 ? before : State{};
     EXPECT_EQ(w.witness(t.query), expected);
   }
+  // One object over a sequence that changes between queries answers for
+  // the sequence of the moment: R_3 strengthened by c drops the state.
+  brenlox::SequenceWitnesses w;
+  const std::vector<std::pair<Aig, bool>> state = {{a, false}, {b, false}, {c, false}};
+  ASSERT_TRUE(w.adopt(m, 2, seq, state));
+  std::vector<Aig> strengthened = seq;
+  strengthened[2] = m.aig_and(seq[2], c);
+  EXPECT_FALSE(w.adopt(m, 2, strengthened, state));
+  EXPECT_FALSE(w.holds(m, 2, strengthened));
+  EXPECT_TRUE(w.adopt(m, 2, seq, state));
 }
 
 }  // namespace

@@ -714,13 +714,78 @@ bool SequenceWitnesses::holds(const AigManager& m, std::size_t i, const std::vec
   return true;
 }
 
+void SequenceWitnesses::flatten(const std::vector<Aig>& seq) {
+  if (seq == flat_seq) return;
+  flat_seq = seq;
+  for (const Aig n : flat_order) flat_pos[n] = 0;
+  flat_order.clear();
+  flat_nodes.clear();
+  flat_roots.clear();
+  flat_ends.clear();
+  // Post-order from the elements in their order: the cones of seq[0] ...
+  // seq[i] are a prefix, which is all that query i reads. Positions are
+  // kept as position + 1, 0 for a node not reached.
+  for (const Aig root : seq) {
+    stack.assign(1, AigManager::positive(root));
+    while (!stack.empty()) {
+      const Aig n = stack.back();
+      if (flat_pos.get(n) != 0) {
+        stack.pop_back();
+        continue;
+      }
+      const AigManager::Aig_* node = AigManager::get_node(n);
+      FlatNode f{kFlatLeaf, kFlatLeaf};
+      if (node->right != 0) {
+        const Aig a = AigManager::positive(node->left), b = AigManager::positive(node->right);
+        const bool has_a = flat_pos.get(a) != 0, has_b = flat_pos.get(b) != 0;
+        if (!has_a || !has_b) {
+          if (!has_b) stack.push_back(b);
+          if (!has_a) stack.push_back(a);
+          continue;
+        }
+        f = FlatNode{2 * (flat_pos.get(a) - 1) + uint32_t(AigManager::is_negated(node->left)),
+                     2 * (flat_pos.get(b) - 1) + uint32_t(AigManager::is_negated(node->right))};
+      }
+      flat_order.push_back(n);
+      flat_nodes.push_back(f);
+      flat_pos[n] = uint32_t(flat_order.size());
+      stack.pop_back();
+    }
+    flat_roots.push_back(2 * (flat_pos.get(AigManager::positive(root)) - 1) + uint32_t(AigManager::is_negated(root)));
+    flat_ends.push_back(flat_order.size());
+  }
+}
+
 bool SequenceWitnesses::adopt(const AigManager& m, std::size_t i, const std::vector<Aig>& seq,
                               const std::vector<std::pair<Aig, bool>>& state) {
-  // One walk for all the elements: they share much of their structure.
-  load(m, state);
-  bool answers = evaluate(seq.at(i)) == 1;
-  for (std::size_t j = i; answers && j-- > 0;) answers = evaluate(seq[j]) == 0;
-  unload();
+  // One pass over the cones of seq[0] ... seq[i] in post-order, with the
+  // values in an array by position: the elements share much of their
+  // structure, and a state is tried for many queries between changes of
+  // the sequence.
+  flatten(seq);
+  const std::size_t end = flat_ends.at(i);
+  // 1 false, 2 true, 3 unknown; a variable the state does not give is
+  // unknown.
+  flat_values.assign(end, 3);
+  const Aig top = AigManager::positive(m.aig_true());
+  for (const auto& [v, b] : state) {
+    const uint32_t p = flat_pos.get(v);
+    if (p != 0 && p <= end) flat_values[p - 1] = b ? 2 : 1;
+  }
+  const uint32_t top_pos = flat_pos.get(top);
+  if (top_pos != 0 && top_pos <= end) flat_values[top_pos - 1] = 2;
+  auto lit_value = [this](uint32_t l) {
+    const uint8_t v = flat_values[l >> 1];
+    return (l & 1) == 0 || v == 3 ? v : uint8_t(3 - v);
+  };
+  for (std::size_t p = 0; p < end; ++p) {
+    const FlatNode& f = flat_nodes[p];
+    if (f.a == kFlatLeaf) continue;
+    const uint8_t x = lit_value(f.a), y = lit_value(f.b);
+    flat_values[p] = x == 1 || y == 1 ? 1 : x == 2 && y == 2 ? 2 : 3;
+  }
+  bool answers = lit_value(flat_roots[i]) == 2;
+  for (std::size_t j = i; answers && j-- > 0;) answers = lit_value(flat_roots[j]) == 1;
   if (!answers) return false;
   if (states.size() <= i) {
     states.resize(i + 1);

@@ -173,6 +173,7 @@ class SequenceWitnesses {
   void clear() {
     states.clear();
     held.clear();
+    flat_seq.clear();
   }
   // Whether the state recorded for query i is in seq[i], by ternary
   // simulation (a variable without a value is unknown: no answer). An
@@ -219,6 +220,23 @@ class SequenceWitnesses {
   std::vector<std::vector<std::pair<AigManager::Aig, bool>>> states;
   // Per query, the element its witness was last found in; 0 when none.
   std::vector<AigManager::Aig> held;
+  // The cones of the sequence `adopt` was last asked about, flat: per
+  // position (in post-order from seq[0], seq[1], ...) its node and, for
+  // a gate, its inputs as 2 * position + negation; per element its
+  // literal as such and the end of its cone's prefix; per node its
+  // position + 1; the values of a pass.
+  struct FlatNode {
+    uint32_t a, b;  // kFlatLeaf for a variable or the constant
+  };
+  static constexpr uint32_t kFlatLeaf = ~uint32_t(0);
+  void flatten(const std::vector<AigManager::Aig>& seq);
+  std::vector<AigManager::Aig> flat_seq;
+  std::vector<AigManager::Aig> flat_order;
+  std::vector<FlatNode> flat_nodes;
+  std::vector<uint32_t> flat_roots;
+  std::vector<std::size_t> flat_ends;
+  AigIdMap<uint32_t> flat_pos;
+  std::vector<uint8_t> flat_values;
   // Scratch of the simulation: per node 0 (not seen), 1 false, 2 true or
   // 3 unknown, and the nodes given a value, to clear them after.
   mutable AigIdMap<signed char> value;
