@@ -572,6 +572,10 @@ bool ConeSweeper::sweep(AigManager& m, std::vector<Aig>& fs) {
   // Bit p of a table is the value under the assignment that gives the j-th
   // variable bit j of p; below 64 assignments the pattern repeats.
   const std::size_t words = num_vars <= 6 ? 1 : std::size_t(1) << (num_vars - 6);
+  if (order.size() * words > kMaxTableWords) {
+    clear();
+    return false;
+  }
   tables.assign(order.size() * words, 0);
   rebuilt.assign(order.size(), 0);
   classes.clear();

@@ -139,8 +139,10 @@ class ConeSweeper {
  public:
   // Cones of up to `max_vars` variables are swept.
   explicit ConeSweeper(int max_vars) : max_vars_(max_vars) {}
+  static constexpr std::size_t kMaxTableWords = std::size_t(1) << 24;
   // Sets *out to `f` swept in `m` and returns true; false (and *out
-  // unchanged) when its cone reads more than `max_vars` variables.
+  // unchanged) when its cone reads more than `max_vars` variables or its
+  // truth tables would take more than kMaxTableWords words.
   bool sweep(AigManager& m, AigManager::Aig f, AigManager::Aig* out);
   // The same for several formulas at once, in place: their gates are
   // merged across them too.
