@@ -147,6 +147,35 @@ void walk_proof(SatSolver& solver, unsigned long root, std::vector<unsigned long
   }
 }
 
+// Walks the cone of `root` in post-order, leaving out the nodes that
+// `reached` says were walked: `visit(n)` takes each node after its inputs
+// and must make it reached; a false from it ends the walk, and the call
+// returns false.
+template <class Reached, class Visit>
+bool walk_cone(Aig root, std::vector<Aig>& stack, Reached&& reached, Visit&& visit) {
+  stack.assign(1, AigManager::positive(root));
+  while (!stack.empty()) {
+    const Aig n = stack.back();
+    if (reached(n)) {
+      stack.pop_back();
+      continue;
+    }
+    const AigManager::Aig_* node = AigManager::get_node(n);
+    if (node->right != 0) {
+      const Aig a = AigManager::positive(node->left), b = AigManager::positive(node->right);
+      const bool has_a = reached(a), has_b = reached(b);
+      if (!has_a || !has_b) {
+        if (!has_b) stack.push_back(b);
+        if (!has_a) stack.push_back(a);
+        continue;
+      }
+    }
+    if (!visit(n)) return false;
+    stack.pop_back();
+  }
+  return true;
+}
+
 }  // namespace
 
 // What an interpolant sequence keeps from one call to the next: the
@@ -544,30 +573,18 @@ bool ConeSweeper::sweep(AigManager& m, std::vector<Aig>& fs) {
   const Aig top = AigManager::positive(m.aig_true());
   position[top] = 1;
   order.push_back(top);
-  stack.clear();
-  for (const Aig f : fs) stack.push_back(AigManager::positive(f));
-  while (!stack.empty()) {
-    const Aig n = stack.back();
-    if (reached(n)) {
-      stack.pop_back();
-      continue;
-    }
-    const AigManager::Aig_* node = AigManager::get_node(n);
-    if (node->right != 0) {
-      const Aig a = AigManager::positive(node->left), b = AigManager::positive(node->right);
-      const bool has_a = reached(a), has_b = reached(b);
-      if (!has_a || !has_b) {
-        if (!has_b) stack.push_back(b);
-        if (!has_a) stack.push_back(a);
-        continue;
-      }
-    } else if (++num_vars > max_vars_) {
+  auto visit = [&](Aig n) {
+    if (AigManager::get_node(n)->right == 0 && ++num_vars > max_vars_) return false;
+    order.push_back(n);
+    position[n] = uint32_t(order.size());
+    return true;
+  };
+  // The last formula's cone first, as one walk from all of them would.
+  for (std::size_t k = fs.size(); k-- > 0;) {
+    if (!walk_cone(fs[k], stack, reached, visit)) {
       clear();
       return false;
     }
-    order.push_back(n);
-    position[n] = uint32_t(order.size());
-    stack.pop_back();
   }
   // Bit p of a table is the value under the assignment that gives the j-th
   // variable bit j of p; below 64 assignments the pattern repeats.
@@ -655,31 +672,19 @@ int SequenceWitnesses::evaluate(Aig f) const {
     const signed char v = value.get(AigManager::positive(l));
     return v == 3 || !AigManager::is_negated(l) ? v : static_cast<signed char>(3 - v);
   };
-  stack.assign(1, AigManager::positive(f));
-  while (!stack.empty()) {
-    const Aig n = stack.back();
-    if (value.get(n) != 0) {
-      stack.pop_back();
-      continue;
-    }
-    const AigManager::Aig_* node = AigManager::get_node(n);
-    if (node->right == 0) {
-      // A variable the state does not give.
-      set(n, 3);
-      stack.pop_back();
-      continue;
-    }
-    const Aig a = AigManager::positive(node->left), b = AigManager::positive(node->right);
-    const bool has_a = value.get(a) != 0, has_b = value.get(b) != 0;
-    if (!has_a || !has_b) {
-      if (!has_a) stack.push_back(a);
-      if (!has_b) stack.push_back(b);
-      continue;
-    }
-    const signed char x = lit_value(node->left), y = lit_value(node->right);
-    set(n, x == 1 || y == 1 ? 1 : x == 2 && y == 2 ? 2 : 3);
-    stack.pop_back();
-  }
+  walk_cone(
+      f, stack, [this](Aig n) { return value.get(n) != 0; },
+      [&](Aig n) {
+        const AigManager::Aig_* node = AigManager::get_node(n);
+        if (node->right == 0) {
+          // A variable the state does not give.
+          set(n, 3);
+        } else {
+          const signed char x = lit_value(node->left), y = lit_value(node->right);
+          set(n, x == 1 || y == 1 ? 1 : x == 2 && y == 2 ? 2 : 3);
+        }
+        return true;
+      });
   const signed char r = lit_value(f);
   return r == 3 ? -1 : r - 1;
 }
@@ -730,31 +735,22 @@ void SequenceWitnesses::flatten(const std::vector<Aig>& seq) {
   // seq[i] are a prefix, which is all that query i reads. Positions are
   // kept as position + 1, 0 for a node not reached.
   for (const Aig root : seq) {
-    stack.assign(1, AigManager::positive(root));
-    while (!stack.empty()) {
-      const Aig n = stack.back();
-      if (flat_pos.get(n) != 0) {
-        stack.pop_back();
-        continue;
-      }
-      const AigManager::Aig_* node = AigManager::get_node(n);
-      FlatNode f{kFlatLeaf, kFlatLeaf};
-      if (node->right != 0) {
-        const Aig a = AigManager::positive(node->left), b = AigManager::positive(node->right);
-        const bool has_a = flat_pos.get(a) != 0, has_b = flat_pos.get(b) != 0;
-        if (!has_a || !has_b) {
-          if (!has_b) stack.push_back(b);
-          if (!has_a) stack.push_back(a);
-          continue;
-        }
-        f = FlatNode{2 * (flat_pos.get(a) - 1) + uint32_t(AigManager::is_negated(node->left)),
-                     2 * (flat_pos.get(b) - 1) + uint32_t(AigManager::is_negated(node->right))};
-      }
-      flat_order.push_back(n);
-      flat_nodes.push_back(f);
-      flat_pos[n] = uint32_t(flat_order.size());
-      stack.pop_back();
-    }
+    walk_cone(
+        root, stack, [this](Aig n) { return flat_pos.get(n) != 0; },
+        [this](Aig n) {
+          const AigManager::Aig_* node = AigManager::get_node(n);
+          FlatNode f{kFlatLeaf, kFlatLeaf};
+          if (node->right != 0) {
+            f = FlatNode{
+                2 * (flat_pos.get(AigManager::positive(node->left)) - 1) + uint32_t(AigManager::is_negated(node->left)),
+                2 * (flat_pos.get(AigManager::positive(node->right)) - 1) +
+                    uint32_t(AigManager::is_negated(node->right))};
+          }
+          flat_order.push_back(n);
+          flat_nodes.push_back(f);
+          flat_pos[n] = uint32_t(flat_order.size());
+          return true;
+        });
     flat_roots.push_back(2 * (flat_pos.get(AigManager::positive(root)) - 1) + uint32_t(AigManager::is_negated(root)));
     flat_ends.push_back(flat_order.size());
   }
