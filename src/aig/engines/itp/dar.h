@@ -97,6 +97,8 @@ class ItpDar : public Prover {
   // Replaces the main solver and its converter by fresh ones when most of
   // what they hold are elements replaced since.
   void renew_main_solver();
+  // How many times the elements of both sequences a solver's conversions
+  // may number before it is renewed (2 slowed the rings).
   static constexpr std::size_t kRenewFactor = 4;
   // The group's literal of `f` as an assumption of that group alone: a
   // literal of a shared variable is taken through a fresh variable of the

@@ -139,6 +139,7 @@ class ConeSweeper {
  public:
   // Cones of up to `max_vars` variables are swept.
   explicit ConeSweeper(int max_vars) : max_vars_(max_vars) {}
+  // The most words the truth tables of one sweep may take (128 MB).
   static constexpr std::size_t kMaxTableWords = std::size_t(1) << 24;
   // Sets *out to `f` swept in `m` and returns true; false (and *out
   // unchanged) when its cone reads more than `max_vars` variables or its
