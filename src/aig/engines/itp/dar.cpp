@@ -55,6 +55,8 @@ void ItpDar::setup_solvers() {
   // and each refutation reuses the derivations of the last ones.
   loc_itp->keep_proof_labels();
   loc_own.clear();
+  main_conversions = 0;
+  loc_conversions = 0;
 }
 
 void ItpDar::setup_init_trans() {
