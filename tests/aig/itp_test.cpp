@@ -281,8 +281,6 @@ TEST(ItpManagerTest, EmptyAndFullSidesVariablesAndLeaves) {
   EXPECT_EQ(itp.getvar(itp.lookup(g0, 0), nullptr), 0u);
   EXPECT_EQ(itp.getvar(act, nullptr), 0u);
   EXPECT_EQ(itp.getvar(-itp.shared_var(y), nullptr), AigManager::aig_not(y));
-  // The mask is that of the last list.
-  itp.setup_groups_mask({2});
   EXPECT_TRUE(itp.in_groups(act, {2}));
   EXPECT_FALSE(itp.in_groups(itp.shared_var(x), {2}));
   EXPECT_EQ(itp.lookup(AigManager::aig_not(g1), 0), satLit_Undef);
@@ -423,6 +421,74 @@ TEST(ItpUnrollTest, DeepConesRunInBoundedStack) {
 // lies in the query's element and in no earlier one, with unknown values
 // (variables left out) giving no answer; elements share gates, which one
 // walk evaluates once for all of them.
+// The gates of a cone, constants and variables not counted.
+std::size_t gates(Aig lit) {
+  std::vector<Aig> stack{AigManager::positive(lit)};
+  std::set<Aig> seen;
+  std::size_t n = 0;
+  while (!stack.empty()) {
+    const Aig x = stack.back();
+    stack.pop_back();
+    if (!seen.insert(x).second) continue;
+    const AigManager::Aig_* node = AigManager::get_node(x);
+    if (node->right == 0) continue;
+    ++n;
+    stack.push_back(AigManager::positive(node->left));
+    stack.push_back(AigManager::positive(node->right));
+  }
+  return n;
+}
+
+TEST(ConeSweeperTest, SweptFormulasKeepTheirFunctionWithFewerGates) {
+  // Random formulas of many gates over 1 to 9 variables, and conjunctions
+  // of two of them, as the engines' elements are: the swept one agrees on
+  // every assignment and has no more gates; a function with a smaller
+  // form among its own gates (a constant, a variable) becomes it.
+  int shrunk = 0;
+  for (uint64_t seed : aig_test::seeds()) {
+    std::mt19937_64 rng(seed);
+    brenlox::ConeSweeper sweeper(9);
+    for (int round = 0; round < 300; ++round) {
+      AigManager m;
+      const int n = 1 + round % 9;
+      Aig f = random_formula(m, rng, 1, n, 10 + round % 40);
+      if (round % 3 == 0) f = m.aig_and(f, random_formula(m, rng, 1, n, 20));
+      Aig r = 0;
+      ASSERT_TRUE(sweeper.sweep(m, f, &r));
+      for (uint64_t bits = 0; bits < (uint64_t(1) << (n + 1)); bits += 2) {
+        ASSERT_EQ(aig_test::eval(r, bits), aig_test::eval(f, bits)) << "seed " << seed << ", round " << round;
+      }
+      EXPECT_LE(gates(r), gates(f));
+      shrunk += gates(r) < gates(f);
+    }
+  }
+  EXPECT_GT(shrunk, 20);
+  AigManager m;
+  brenlox::ConeSweeper sweeper(2);
+  const Aig a = m.aig_var(1), b = m.aig_var(2), c = m.aig_var(3);
+  const Aig a_or_b = AigManager::aig_not(m.aig_and(AigManager::aig_not(a), AigManager::aig_not(b)));
+  const Aig xor1 = m.aig_and(a_or_b, AigManager::aig_not(m.aig_and(a, b)));
+  const Aig xor2 = AigManager::aig_not(m.aig_and(AigManager::aig_not(m.aig_and(a, AigManager::aig_not(b))),
+                                                 AigManager::aig_not(m.aig_and(AigManager::aig_not(a), b))));
+  Aig r = 0;
+  ASSERT_TRUE(sweeper.sweep(m, m.aig_and(a, a_or_b), &r));
+  EXPECT_EQ(r, a);
+  ASSERT_TRUE(sweeper.sweep(m, m.aig_and(xor1, AigManager::aig_not(xor2)), &r));
+  EXPECT_EQ(r, m.aig_false());
+  ASSERT_TRUE(sweeper.sweep(m, AigManager::aig_not(m.aig_and(xor1, xor2)), &r));
+  EXPECT_EQ(gates(r), 3u);
+  // Formulas swept together share their gates: the two forms of the
+  // exclusive or become one.
+  std::vector<Aig> both{xor1, AigManager::aig_not(xor2), a_or_b};
+  ASSERT_TRUE(sweeper.sweep(m, both));
+  EXPECT_EQ(both[0], AigManager::aig_not(both[1]));
+  EXPECT_EQ(both[2], a_or_b);
+  // Three variables are beyond this sweeper: the formula is left alone.
+  r = 0;
+  EXPECT_FALSE(sweeper.sweep(m, m.aig_and(xor1, c), &r));
+  EXPECT_EQ(r, 0u);
+}
+
 TEST(SequenceWitnessesTest, AdoptedStatesAnswerTheirQueryOnly) {
   AigManager m;
   const Aig a = m.aig_var(1), b = m.aig_var(2), c = m.aig_var(3);
@@ -458,6 +524,16 @@ TEST(SequenceWitnessesTest, AdoptedStatesAnswerTheirQueryOnly) {
     const State expected = t.answers ? t.state : t.query == 2 ? before : State{};
     EXPECT_EQ(w.witness(t.query), expected);
   }
+  // One object over a sequence that changes between queries answers for
+  // the sequence of the moment: R_3 strengthened by c drops the state.
+  brenlox::SequenceWitnesses w;
+  const std::vector<std::pair<Aig, bool>> state = {{a, false}, {b, false}, {c, false}};
+  ASSERT_TRUE(w.adopt(m, 2, seq, state));
+  std::vector<Aig> strengthened = seq;
+  strengthened[2] = m.aig_and(seq[2], c);
+  EXPECT_FALSE(w.adopt(m, 2, strengthened, state));
+  EXPECT_FALSE(w.holds(m, 2, strengthened));
+  EXPECT_TRUE(w.adopt(m, 2, seq, state));
 }
 
 }  // namespace

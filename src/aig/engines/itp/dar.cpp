@@ -55,6 +55,8 @@ void ItpDar::setup_solvers() {
   // and each refutation reuses the derivations of the last ones.
   loc_itp->keep_proof_labels();
   loc_own.clear();
+  main_conversions = 0;
+  loc_conversions = 0;
 }
 
 void ItpDar::setup_init_trans() {
@@ -70,12 +72,32 @@ int ItpDar::get_counterexample_trace(std::vector<std::vector<unsigned long>>* ou
 }
 
 SatLit ItpDar::main_lit(Aig f) {
+  const SatLit known = main_conv->lookup(f);
+  if (known != satLit_Undef) return known;
+  ++main_conversions;
   TimeKeeper t(&clausify_time);
   return main_conv->clausify(f);
 }
 
+void ItpDar::renew_main_solver() {
+  // Every strengthened element is a new formula, and the versions it
+  // replaced stay in the solver: their gates follow from the latches by
+  // propagation, so each decision of a query ran through all of them
+  // (counter8 after 170 iterations: three quarters of the time in
+  // propagation). Once the conversions outnumber the elements a few times
+  // over, the solver is made afresh with the elements of the moment; the
+  // answers of the containment checks are the same.
+  if (main_conversions <= kRenewFactor * (fwd.size() + bwd.size())) return;
+  main_conv.reset();
+  main_solver.reset(factory->new_satsolver(false));
+  main_conv = std::make_unique<CnfConv>(unroller->aigmgr(), main_solver.get(), opts.cnf_algo, false);
+  main_conv->decide_on_variables_only();
+  main_conversions = 0;
+}
+
 SatLit ItpDar::group_lit(ItpManager& itp, Aig f, int group, std::map<std::pair<int, Aig>, SatLit>& own) {
   TimeKeeper t(&clausify_time);
+  if (&itp == loc_itp.get() && itp.lookup(f, group) == satLit_Undef) ++loc_conversions;
   const SatLit l = itp.clausify(f, group);
   if (itp.getvar(l, nullptr) == 0) return l;
   const auto key = std::make_pair(group, f);
@@ -102,8 +124,10 @@ std::vector<Aig> ItpDar::interpolants(ItpManager& itp, unsigned long proof, cons
                                       std::vector<Aig>& copies) {
   num_interpolants += int(b.size());
   TimeKeeper t(&itp_time);
-  const std::vector<Aig> cuts = itp.interpolant_sequence(proof, b, unroller.get());
+  std::vector<Aig> cuts = itp.interpolant_sequence(proof, b, unroller.get());
   TELD_ASSERT(copies.size() > cuts.size());
+  // Swept before they are copied: most of a cut's gates are equal to others.
+  sweeper.sweep(*model->aigmgr(), cuts);
   for (std::size_t m = 0; m < cuts.size(); ++m) copies[m + 1] = unroller->unroll(cuts[m], step);
   return cuts;
 }
@@ -111,7 +135,8 @@ std::vector<Aig> ItpDar::interpolants(ItpManager& itp, unsigned long proof, cons
 Aig ItpDar::interpolant(ItpManager& itp, unsigned long proof, const std::vector<int>& b, int step, Aig* copy) {
   ++num_interpolants;
   TimeKeeper t(&itp_time);
-  const Aig i = itp.interpolant_base(proof, b, unroller.get());
+  Aig i = itp.interpolant_base(proof, b, unroller.get());
+  sweeper.sweep(*model->aigmgr(), i, &i);
   *copy = unroller->unroll(i, step);
   return i;
 }
@@ -179,6 +204,13 @@ int ItpDar::prove() {
 }
 
 bool ItpDar::loc_strengthen() {
+  // The local solver keeps every element it was asked about, and the
+  // versions a strengthening replaced are still propagated through by
+  // each query (counter8: more than half of the run in the refuted
+  // queries of the local steps). Before the search for a pair it is made
+  // afresh once they outnumber the elements a few times over, as after a
+  // global strengthening; the queries answer the same.
+  if (loc_conversions > kRenewFactor * (fwd.size() + bwd.size())) reset_loc();
   const int j = find_strengthen();
   if (j < 0) return false;
   ++num_loc_strengthen;
@@ -220,9 +252,9 @@ void ItpDar::iter_ls(int j, bool after_global) {
       const Aig itp = interpolant(*loc_itp, refutation(*loc_solver), b_list, 0, &copy);
       if (on_local_interpolant) on_local_interpolant(last, w, itp, false);
       if (w == last) {
-        fwd.push_back(copy);
+        fwd.push_back(swept(copy));
       } else {
-        fwd[std::size_t(w) + 1] = unroller->aigmgr()->aig_and(fwd[std::size_t(w) + 1], copy);
+        conjoin(fwd[std::size_t(w) + 1], copy);
       }
       if (verbosity != 0) std::cout << "+" << std::flush;
     }
@@ -235,9 +267,9 @@ void ItpDar::iter_ls(int j, bool after_global) {
         const Aig itp = interpolant(*loc_itp, refutation(*loc_solver), b_list, 1, &copy);
         if (on_local_interpolant) on_local_interpolant(last, i, itp, true);
         if (i == last) {
-          bwd.push_back(copy);
+          bwd.push_back(swept(copy));
         } else {
-          bwd[std::size_t(i) + 1] = unroller->aigmgr()->aig_and(bwd[std::size_t(i) + 1], copy);
+          conjoin(bwd[std::size_t(i) + 1], copy);
         }
         if (verbosity != 0) std::cout << "-" << std::flush;
       }
@@ -254,6 +286,7 @@ void ItpDar::reset_loc() {
   // and each refutation reuses the derivations of the last ones.
   loc_itp->keep_proof_labels();
   loc_own.clear();
+  loc_conversions = 0;
   open_local_groups();
 }
 
@@ -279,7 +312,6 @@ void ItpDar::reset_glb() {
 bool ItpDar::glb_strengthen() {
   reset_glb();
   ++num_glb_strengthen;
-  AigManager& um = *unroller->aigmgr();
   auto open_asserted = [this](Aig f) {
     const int g = glb_itp->new_group();
     glb_groups.push_back(g);
@@ -330,9 +362,8 @@ bool ItpDar::glb_strengthen() {
     for (int t = 1; t <= i; ++t) {
       if (on_global_interpolant) on_global_interpolant(i, t, target, fwd_cuts[std::size_t(t) - 1], false);
     }
-    for (int t = 1; t <= std::min(i, n - 1); ++t)
-      fwd[std::size_t(t)] = um.aig_and(fwd[std::size_t(t)], v[std::size_t(t)]);
-    if (i == n) fwd.push_back(v[std::size_t(n)]);
+    for (int t = 1; t <= std::min(i, n - 1); ++t) conjoin(fwd[std::size_t(t)], v[std::size_t(t)]);
+    if (i == n) fwd.push_back(swept(v[std::size_t(n)]));
     const std::vector<Aig> bwd_cuts =
         interpolants(*glb_itp, proof, std::vector<int>(glb_groups.begin(), glb_groups.end() - 2), 1, w);
     for (int t = 1; t <= i; ++t) {
@@ -340,9 +371,9 @@ bool ItpDar::glb_strengthen() {
     }
     for (int t = 1; t < i; ++t) {
       const std::size_t at = std::size_t(n - i + t);
-      bwd[at] = um.aig_and(bwd[at], w[std::size_t(t)]);
+      conjoin(bwd[at], w[std::size_t(t)]);
     }
-    bwd.push_back(w[std::size_t(i)]);
+    bwd.push_back(swept(w[std::size_t(i)]));
     if (i < n) {
       reset_loc();
       iter_ls(i - 1, true);
@@ -359,6 +390,7 @@ bool ItpDar::fixpoint(bool forward) {
   const std::vector<Aig>& s = forward ? fwd : bwd;
   SequenceWitnesses& witnesses = forward ? fwd_witnesses : bwd_witnesses;
   if (s.size() == 1) return false;
+  renew_main_solver();
   // The forward elements read the variables of step 0, the backward ones
   // those of step 1, and the two share no gate: the queries of one
   // sequence leave the other's variables undecided, and the definitions
@@ -384,6 +416,14 @@ bool ItpDar::fixpoint(bool forward) {
   }
   return false;
 }
+
+Aig ItpDar::swept(Aig f) {
+  Aig r = f;
+  sweeper.sweep(*unroller->aigmgr(), f, &r);
+  return r;
+}
+
+void ItpDar::conjoin(Aig& element, Aig itp) { element = swept(unroller->aigmgr()->aig_and(element, itp)); }
 
 void ItpDar::extract_cex(int k) {
   cex.clear();

@@ -81,8 +81,25 @@ class ItpDar : public Prover {
   bool glb_strengthen();
   bool fixpoint(bool forward);
   void extract_cex(int k);
+  // An element (or a new one) as it enters a sequence: with the gates of
+  // equal function merged when it reads few enough variables. Elements
+  // conjoin an interpolant at nearly every strengthening, and interpolants
+  // are circuits of refutations: unmerged, an 8-bit counter's elements
+  // grew to a hundred thousand gates within 50 iterations, and every query
+  // and conversion with them.
+  Aig swept(Aig f);
+  void conjoin(Aig& element, Aig itp);
+  // The variables up to which elements are swept (truth tables of 2^14
+  // bits per gate).
+  static constexpr int kSweepVars = 14;
 
   SatLit main_lit(Aig f);
+  // Replaces the main solver and its converter by fresh ones when most of
+  // what they hold are elements replaced since.
+  void renew_main_solver();
+  // How many times the elements of both sequences a solver's conversions
+  // may number before it is renewed (2 slowed the rings).
+  static constexpr std::size_t kRenewFactor = 4;
   // The group's literal of `f` as an assumption of that group alone: a
   // literal of a shared variable is taken through a fresh variable of the
   // group, so that its unit counts on the group's side of every cut.
@@ -109,7 +126,12 @@ class ItpDar : public Prover {
   std::unique_ptr<SatSolver> loc_solver;
   std::unique_ptr<SatSolver> main_solver;
   std::unique_ptr<CnfConv> main_conv;
+  // Formulas the main converter converted since the main solver was made.
+  std::size_t main_conversions = 0;
   std::unique_ptr<ItpManager> loc_itp;
+  // Formulas converted into the local groups since the local solver was
+  // made.
+  std::size_t loc_conversions = 0;
   std::unique_ptr<ItpUnroll> unroller;
   std::unique_ptr<ItpManager> glb_itp;
   std::unique_ptr<SatSolver> glb_solver;
@@ -127,6 +149,8 @@ class ItpDar : public Prover {
   int fwd_group = 0;
   int bwd_group = 0;
   std::vector<int> glb_groups;
+  // Merges the equal gates of elements over few variables.
+  ConeSweeper sweeper{kSweepVars};
   // The assumption variables that stand for shared variables, per group
   // and literal, of the local and of the global solver.
   std::map<std::pair<int, Aig>, SatLit> loc_own;

@@ -108,6 +108,74 @@ class LabelTable {
   std::size_t used = 0;
 };
 
+// Walks the proof below `root` in post-order, each node once: `done(n)`
+// tells whether node n was finished before, `leaf(n, size)` finishes a
+// leaf and `chain(n, size)` a chain whose antecedents are all finished.
+// Proofs run to millions of nodes: the walk keeps its own stack.
+template <class Done, class Leaf, class Chain>
+void walk_proof(SatSolver& solver, unsigned long root, std::vector<unsigned long>& stack, Done&& done, Leaf&& leaf,
+                Chain&& chain) {
+  stack.assign(1, root);
+  SatLit pivot = satLit_Undef;
+  unsigned long ante = 0;
+  while (!stack.empty()) {
+    const unsigned long n = stack.back();
+    // Node 0 is no node: what a solver without proofs answers.
+    if (n == 0) throw Prover::error("internal error: a proof leaf without literals");
+    if (done(n)) {
+      stack.pop_back();
+      continue;
+    }
+    const unsigned long size = solver.proof_size(n);
+    if (!solver.proof_is_res(n)) {
+      stack.pop_back();
+      if (size == 0) throw Prover::error("internal error: a proof leaf without literals");
+      leaf(n, size);
+      continue;
+    }
+    bool pushed = false;
+    for (unsigned long i = 0; i < size; ++i) {
+      solver.proof_res(n, i, pivot, ante);
+      if (!done(ante)) {
+        stack.push_back(ante);
+        pushed = true;
+      }
+    }
+    if (pushed) continue;
+    stack.pop_back();
+    chain(n, size);
+  }
+}
+
+// Walks the cone of `root` in post-order, leaving out the nodes that
+// `reached` says were walked: `visit(n)` takes each node after its inputs
+// and must make it reached; a false from it ends the walk, and the call
+// returns false.
+template <class Reached, class Visit>
+bool walk_cone(Aig root, std::vector<Aig>& stack, Reached&& reached, Visit&& visit) {
+  stack.assign(1, AigManager::positive(root));
+  while (!stack.empty()) {
+    const Aig n = stack.back();
+    if (reached(n)) {
+      stack.pop_back();
+      continue;
+    }
+    const AigManager::Aig_* node = AigManager::get_node(n);
+    if (node->right != 0) {
+      const Aig a = AigManager::positive(node->left), b = AigManager::positive(node->right);
+      const bool has_a = reached(a), has_b = reached(b);
+      if (!has_a || !has_b) {
+        if (!has_b) stack.push_back(b);
+        if (!has_a) stack.push_back(a);
+        continue;
+      }
+    }
+    if (!visit(n)) return false;
+    stack.pop_back();
+  }
+  return true;
+}
+
 }  // namespace
 
 // What an interpolant sequence keeps from one call to the next: the
@@ -233,21 +301,19 @@ void ItpManager::assert_lit(SatLit lit, int group) {
   add_clause({a}, group);
 }
 
-void ItpManager::setup_groups_mask(const std::vector<int>& groups) {
-  groups_mask.assign(std::size_t(max_var_) + 1, false);
-  for (const int g : groups) {
-    for (const SatLit v : *vars[g]) groups_mask[std::size_t(v)] = true;
-  }
-  mask_groups = groups;
+std::vector<char> ItpManager::side_of(const std::vector<int>& groups) const {
+  std::vector<char> side(converters.size(), 0);
+  for (const int g : groups) side[std::size_t(g)] = 1;
+  return side;
 }
 
-bool ItpManager::in_groups(SatLit lit, const std::vector<int>& groups) const {
-  // The mask answers for the list it was built from; asking for another
-  // list would answer for the wrong side.
-  TELD_ASSERT(groups == mask_groups);
-  (void)groups;
+bool ItpManager::on_side(SatLit lit, const std::vector<char>& side) const {
   const std::size_t v = std::size_t(std::abs(lit));
-  return v < groups_mask.size() && groups_mask[v];
+  if (v >= var_groups.size()) return false;
+  for (const int g : var_groups[v]) {
+    if (side[std::size_t(g)] != 0) return true;
+  }
+  return false;
 }
 
 Aig ItpManager::getvar(SatLit lit, ItpUnroll* unroller) const {
@@ -266,16 +332,8 @@ Aig ItpManager::interpolant_base(unsigned long proof, const std::vector<int>& b,
   AigManager& out = unroller != nullptr ? *unroller->model()->aigmgr() : *aigmgr;
   // A B variable is one that some group of b holds (a table per group
   // rather than per variable: a call labels the new part of a proof only).
-  std::vector<char> b_group(converters.size(), 0);
-  for (const int g : b) b_group[std::size_t(g)] = 1;
-  auto in_b = [this, &b_group](SatLit lit) {
-    const std::size_t v = std::size_t(std::abs(lit));
-    if (v >= var_groups.size()) return false;
-    for (const int g : var_groups[v]) {
-      if (b_group[std::size_t(g)] != 0) return true;
-    }
-    return false;
-  };
+  const std::vector<char> b_side = side_of(b);
+  auto in_b = [this, &b_side](SatLit lit) { return on_side(lit, b_side); };
   auto disj = [&out](Aig x, Aig y) {
     return AigManager::aig_not(out.aig_and(AigManager::aig_not(x), AigManager::aig_not(y)));
   };
@@ -305,55 +363,34 @@ Aig ItpManager::interpolant_base(unsigned long proof, const std::vector<int>& b,
     }
     label.set(node, l);
   };
-  std::vector<unsigned long>& stack = scratch->stack;
-  stack.assign(1, proof);
   SatLit pivot = satLit_Undef;
   unsigned long ante = 0;
-  while (!stack.empty()) {
-    const unsigned long n = stack.back();
-    // Node 0 is no node: what a solver without proofs answers.
-    if (n == 0) throw Prover::error("internal error: a proof leaf without literals");
-    if (label.find(n) != nullptr) {
-      stack.pop_back();
-      continue;
-    }
-    const unsigned long size = solver->proof_size(n);
-    if (!solver->proof_is_res(n)) {
-      stack.pop_back();
-      if (size == 0) throw Prover::error("internal error: a proof leaf without literals");
-      Aig l = out.aig_false();
-      bool has_a = false;
-      for (unsigned long i = 0; i < size; ++i) {
-        const SatLit lit = solver->proof_lit(n, i);
-        if (in_b(lit)) {
-          const Aig v = getvar(lit, unroller);
-          if (v != 0) l = disj(l, v);
-        } else {
-          has_a = true;
+  walk_proof(
+      *solver, proof, scratch->stack, [&label](unsigned long n) { return label.find(n) != nullptr; },
+      [&](unsigned long n, unsigned long size) {
+        Aig l = out.aig_false();
+        bool has_a = false;
+        for (unsigned long i = 0; i < size; ++i) {
+          const SatLit lit = solver->proof_lit(n, i);
+          if (in_b(lit)) {
+            const Aig v = getvar(lit, unroller);
+            if (v != 0) l = disj(l, v);
+          } else {
+            has_a = true;
+          }
         }
-      }
-      set_label(n, has_a ? l : out.aig_true());
-      continue;
-    }
-    bool pushed = false;
-    for (unsigned long i = 0; i < size; ++i) {
-      solver->proof_res(n, i, pivot, ante);
-      if (label.find(ante) == nullptr) {
-        stack.push_back(ante);
-        pushed = true;
-      }
-    }
-    if (pushed) continue;
-    stack.pop_back();
-    solver->proof_res(n, 0, pivot, ante);
-    Aig l = *label.find(ante);
-    for (unsigned long i = 1; i < size; ++i) {
-      solver->proof_res(n, i, pivot, ante);
-      const Aig r = *label.find(ante);
-      l = in_b(pivot) ? out.aig_and(l, r) : disj(l, r);
-    }
-    set_label(n, l);
-  }
+        set_label(n, has_a ? l : out.aig_true());
+      },
+      [&](unsigned long n, unsigned long size) {
+        solver->proof_res(n, 0, pivot, ante);
+        Aig l = *label.find(ante);
+        for (unsigned long i = 1; i < size; ++i) {
+          solver->proof_res(n, i, pivot, ante);
+          const Aig r = *label.find(ante);
+          l = in_b(pivot) ? out.aig_and(l, r) : disj(l, r);
+        }
+        set_label(n, l);
+      });
   return *label.find(proof);
 }
 
@@ -401,65 +438,45 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
   std::vector<Step>& steps = sc.steps;
   std::vector<Item>& items = sc.items;
   LabelTable& index = sc.index;
-  std::vector<unsigned long>& stack = sc.stack;
   steps.clear();
   items.clear();
   index.clear();
-  stack.assign(1, proof);
   SatLit pivot = satLit_Undef;
   unsigned long ante = 0;
-  while (!stack.empty()) {
-    const unsigned long node = stack.back();
-    if (node == 0) throw Prover::error("internal error: a proof leaf without literals");
-    if (index.find(node) != nullptr) {
-      stack.pop_back();
-      continue;
-    }
-    const unsigned long size = solver->proof_size(node);
-    if (!solver->proof_is_res(node)) {
-      stack.pop_back();
-      if (size == 0) throw Prover::error("internal error: a proof leaf without literals");
-      const std::size_t begin = items.size();
-      int lo = n, hi = -1;
-      for (unsigned long i = 0; i < size; ++i) {
-        const SatLit lit = solver->proof_lit(node, i);
-        const int l = last_of(lit);
-        lo = std::min(lo, l);
-        hi = std::max(hi, l);
-        items.push_back({getvar(lit, unroller), l, 0, 0, 0});
-      }
-      index.set(node, steps.size());
-      steps.push_back({true, begin, items.size(), lo, hi});
-      continue;
-    }
-    bool pushed = false;
-    for (unsigned long i = 0; i < size; ++i) {
-      solver->proof_res(node, i, pivot, ante);
-      if (index.find(ante) == nullptr) {
-        stack.push_back(ante);
-        pushed = true;
-      }
-    }
-    if (pushed) continue;
-    stack.pop_back();
-    const std::size_t begin = items.size();
-    int lo = n, hi = -1;
-    for (unsigned long i = 0; i < size; ++i) {
-      solver->proof_res(node, i, pivot, ante);
-      const std::size_t a = std::size_t(*index.find(ante));
-      const int l = i == 0 ? -1 : last_of(pivot);
-      int item_lo = steps[a].lo, item_hi = steps[a].hi;
-      if (i != 0) {
-        item_lo = std::min(item_lo, l);
-        item_hi = std::max(item_hi, l);
-      }
-      lo = std::min(lo, item_lo);
-      hi = std::max(hi, item_hi);
-      items.push_back({0, l, item_lo, item_hi, a});
-    }
-    index.set(node, steps.size());
-    steps.push_back({false, begin, items.size(), lo, hi});
-  }
+  walk_proof(
+      *solver, proof, sc.stack, [&index](unsigned long node) { return index.find(node) != nullptr; },
+      [&](unsigned long node, unsigned long size) {
+        const std::size_t begin = items.size();
+        int lo = n, hi = -1;
+        for (unsigned long i = 0; i < size; ++i) {
+          const SatLit lit = solver->proof_lit(node, i);
+          const int l = last_of(lit);
+          lo = std::min(lo, l);
+          hi = std::max(hi, l);
+          items.push_back({getvar(lit, unroller), l, 0, 0, 0});
+        }
+        index.set(node, steps.size());
+        steps.push_back({true, begin, items.size(), lo, hi});
+      },
+      [&](unsigned long node, unsigned long size) {
+        const std::size_t begin = items.size();
+        int lo = n, hi = -1;
+        for (unsigned long i = 0; i < size; ++i) {
+          solver->proof_res(node, i, pivot, ante);
+          const std::size_t a = std::size_t(*index.find(ante));
+          const int l = i == 0 ? -1 : last_of(pivot);
+          int item_lo = steps[a].lo, item_hi = steps[a].hi;
+          if (i != 0) {
+            item_lo = std::min(item_lo, l);
+            item_hi = std::max(item_hi, l);
+          }
+          lo = std::min(lo, item_lo);
+          hi = std::max(hi, item_hi);
+          items.push_back({0, l, item_lo, item_hi, a});
+        }
+        index.set(node, steps.size());
+        steps.push_back({false, begin, items.size(), lo, hi});
+      });
   // The root is the last node the walk finished.
   TELD_ASSERT(std::size_t(*index.find(proof)) == steps.size() - 1);
   // Per cut, the live nodes in post-order, each followed by its live
@@ -534,6 +551,110 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
   return result;
 }
 
+bool ConeSweeper::sweep(AigManager& m, Aig f, Aig* out) {
+  std::vector<Aig> fs{f};
+  if (!sweep(m, fs)) return false;
+  *out = fs[0];
+  return true;
+}
+
+bool ConeSweeper::sweep(AigManager& m, std::vector<Aig>& fs) {
+  order.clear();
+  int num_vars = 0;
+  // Positions are kept as position + 1, 0 for a node not reached; every
+  // node reached is in `order`, whose entries are cleared on the way out.
+  auto pos = [this](Aig n) { return std::size_t(position.get(n)) - 1; };
+  auto reached = [this](Aig n) { return position.get(n) != 0; };
+  auto clear = [this]() {
+    for (const Aig n : order) position[n] = 0;
+  };
+  // The cone in post-order; the constant comes first, so that a gate of
+  // constant value finds it.
+  const Aig top = AigManager::positive(m.aig_true());
+  position[top] = 1;
+  order.push_back(top);
+  auto visit = [&](Aig n) {
+    if (AigManager::get_node(n)->right == 0 && ++num_vars > max_vars_) return false;
+    order.push_back(n);
+    position[n] = uint32_t(order.size());
+    return true;
+  };
+  // The last formula's cone first, as one walk from all of them would.
+  for (std::size_t k = fs.size(); k-- > 0;) {
+    if (!walk_cone(fs[k], stack, reached, visit)) {
+      clear();
+      return false;
+    }
+  }
+  // Bit p of a table is the value under the assignment that gives the j-th
+  // variable bit j of p; below 64 assignments the pattern repeats.
+  const std::size_t words = num_vars <= 6 ? 1 : std::size_t(1) << (num_vars - 6);
+  if (order.size() * words > kMaxTableWords) {
+    clear();
+    return false;
+  }
+  tables.assign(order.size() * words, 0);
+  rebuilt.assign(order.size(), 0);
+  classes.clear();
+  static constexpr uint64_t kLow[6] = {0xaaaaaaaaaaaaaaaaull, 0xccccccccccccccccull, 0xf0f0f0f0f0f0f0f0ull,
+                                       0xff00ff00ff00ff00ull, 0xffff0000ffff0000ull, 0xffffffff00000000ull};
+  int next_var = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    uint64_t* t = &tables[i * words];
+    const AigManager::Aig_* node = AigManager::get_node(order[i]);
+    if (i == 0) {
+      std::fill(t, t + words, ~uint64_t(0));
+    } else if (node->right == 0) {
+      const int j = next_var++;
+      for (std::size_t w = 0; w < words; ++w) t[w] = j < 6 ? kLow[j] : ((w >> (j - 6)) & 1) != 0 ? ~uint64_t(0) : 0;
+    } else {
+      const std::size_t a = pos(AigManager::positive(node->left));
+      const std::size_t b = pos(AigManager::positive(node->right));
+      const uint64_t na = AigManager::is_negated(node->left) ? ~uint64_t(0) : 0;
+      const uint64_t nb = AigManager::is_negated(node->right) ? ~uint64_t(0) : 0;
+      for (std::size_t w = 0; w < words; ++w) t[w] = (tables[a * words + w] ^ na) & (tables[b * words + w] ^ nb);
+    }
+    // A table and its complement are one class, keyed by the form whose
+    // first bit is 0.
+    const uint64_t flip = (t[0] & 1) != 0 ? ~uint64_t(0) : 0;
+    uint64_t h = 0x9e3779b97f4a7c15ull;
+    for (std::size_t w = 0; w < words; ++w) h = (h ^ (t[w] ^ flip)) * 0x100000001b3ull;
+    std::vector<std::size_t>& same = classes[h];
+    Aig lit = 0;
+    for (const std::size_t r : same) {
+      const uint64_t* u = &tables[r * words];
+      const uint64_t rflip = (u[0] & 1) != 0 ? ~uint64_t(0) : 0;
+      bool equal = true;
+      for (std::size_t w = 0; equal && w < words; ++w) equal = (u[w] ^ rflip) == (t[w] ^ flip);
+      if (equal) {
+        lit = flip == rflip ? rebuilt[r] : AigManager::aig_not(rebuilt[r]);
+        break;
+      }
+    }
+    if (lit == 0) {
+      if (i == 0) {
+        lit = m.aig_true();
+      } else if (node->right == 0) {
+        lit = order[i];
+      } else {
+        auto child = [this, &pos](Aig c) {
+          const Aig r = rebuilt[pos(AigManager::positive(c))];
+          return AigManager::is_negated(c) ? AigManager::aig_not(r) : r;
+        };
+        lit = m.aig_and(child(node->left), child(node->right));
+      }
+      same.push_back(i);
+    }
+    rebuilt[i] = lit;
+  }
+  for (Aig& f : fs) {
+    const Aig r = rebuilt[pos(AigManager::positive(f))];
+    f = AigManager::is_negated(f) ? AigManager::aig_not(r) : r;
+  }
+  clear();
+  return true;
+}
+
 void SequenceWitnesses::load(const AigManager& m, const std::vector<std::pair<Aig, bool>>& state) const {
   const Aig top = AigManager::positive(m.aig_true());
   for (const auto& [v, b] : state) set(v, b ? 2 : 1);
@@ -551,31 +672,19 @@ int SequenceWitnesses::evaluate(Aig f) const {
     const signed char v = value.get(AigManager::positive(l));
     return v == 3 || !AigManager::is_negated(l) ? v : static_cast<signed char>(3 - v);
   };
-  stack.assign(1, AigManager::positive(f));
-  while (!stack.empty()) {
-    const Aig n = stack.back();
-    if (value.get(n) != 0) {
-      stack.pop_back();
-      continue;
-    }
-    const AigManager::Aig_* node = AigManager::get_node(n);
-    if (node->right == 0) {
-      // A variable the state does not give.
-      set(n, 3);
-      stack.pop_back();
-      continue;
-    }
-    const Aig a = AigManager::positive(node->left), b = AigManager::positive(node->right);
-    const bool has_a = value.get(a) != 0, has_b = value.get(b) != 0;
-    if (!has_a || !has_b) {
-      if (!has_a) stack.push_back(a);
-      if (!has_b) stack.push_back(b);
-      continue;
-    }
-    const signed char x = lit_value(node->left), y = lit_value(node->right);
-    set(n, x == 1 || y == 1 ? 1 : x == 2 && y == 2 ? 2 : 3);
-    stack.pop_back();
-  }
+  walk_cone(
+      f, stack, [this](Aig n) { return value.get(n) != 0; },
+      [&](Aig n) {
+        const AigManager::Aig_* node = AigManager::get_node(n);
+        if (node->right == 0) {
+          // A variable the state does not give.
+          set(n, 3);
+        } else {
+          const signed char x = lit_value(node->left), y = lit_value(node->right);
+          set(n, x == 1 || y == 1 ? 1 : x == 2 && y == 2 ? 2 : 3);
+        }
+        return true;
+      });
   const signed char r = lit_value(f);
   return r == 3 ? -1 : r - 1;
 }
@@ -595,31 +704,106 @@ void SequenceWitnesses::ternary_values(const AigManager& m, const std::vector<Ai
   unload();
 }
 
-bool SequenceWitnesses::holds(const AigManager& m, std::size_t i, const std::vector<Aig>& seq) const {
+bool SequenceWitnesses::holds(const AigManager& m, std::size_t i, const std::vector<Aig>& seq) {
   if (i >= states.size() || states[i].empty()) return false;
   const std::vector<std::pair<Aig, bool>>& w = states[i];
-  if (ternary_value(m, seq.at(i), w) != 1) return false;
+  const Aig e = seq.at(i), before = held[i];
+  if (e != before) {
+    // The engines strengthen an element by conjoining an interpolant: the
+    // state is in the old element, and only the new part needs a look.
+    const AigManager::Aig_* node = AigManager::get_node(e);
+    const bool extends = before != 0 && !AigManager::is_negated(e) && node->right != 0 &&
+                         (node->left == before || node->right == before);
+    if (ternary_value(m, extends ? (node->left == before ? node->right : node->left) : e, w) != 1) return false;
+    held[i] = e;
+  }
   if constexpr (teld::kInvariantChecks) {
     for (std::size_t j = 0; j < i; ++j) TELD_ASSERT(ternary_value(m, seq[j], w) != 1);
   }
   return true;
 }
 
+void SequenceWitnesses::flatten(const std::vector<Aig>& seq) {
+  if (seq == flat_seq) return;
+  flat_seq = seq;
+  for (const Aig n : flat_order) flat_pos[n] = 0;
+  flat_order.clear();
+  flat_nodes.clear();
+  flat_roots.clear();
+  flat_ends.clear();
+  // Post-order from the elements in their order: the cones of seq[0] ...
+  // seq[i] are a prefix, which is all that query i reads. Positions are
+  // kept as position + 1, 0 for a node not reached.
+  for (const Aig root : seq) {
+    walk_cone(
+        root, stack, [this](Aig n) { return flat_pos.get(n) != 0; },
+        [this](Aig n) {
+          const AigManager::Aig_* node = AigManager::get_node(n);
+          FlatNode f{kFlatLeaf, kFlatLeaf};
+          if (node->right != 0) {
+            f = FlatNode{
+                2 * (flat_pos.get(AigManager::positive(node->left)) - 1) + uint32_t(AigManager::is_negated(node->left)),
+                2 * (flat_pos.get(AigManager::positive(node->right)) - 1) +
+                    uint32_t(AigManager::is_negated(node->right))};
+          }
+          flat_order.push_back(n);
+          flat_nodes.push_back(f);
+          flat_pos[n] = uint32_t(flat_order.size());
+          return true;
+        });
+    flat_roots.push_back(2 * (flat_pos.get(AigManager::positive(root)) - 1) + uint32_t(AigManager::is_negated(root)));
+    flat_ends.push_back(flat_order.size());
+  }
+}
+
 bool SequenceWitnesses::adopt(const AigManager& m, std::size_t i, const std::vector<Aig>& seq,
                               const std::vector<std::pair<Aig, bool>>& state) {
-  // One walk for all the elements: they share much of their structure.
-  load(m, state);
-  bool answers = evaluate(seq.at(i)) == 1;
-  for (std::size_t j = i; answers && j-- > 0;) answers = evaluate(seq[j]) == 0;
-  unload();
+  // One pass over the cones of seq[0] ... seq[i] in post-order, with the
+  // values in an array by position: the elements share much of their
+  // structure, and a state is tried for many queries between changes of
+  // the sequence.
+  flatten(seq);
+  const std::size_t end = flat_ends.at(i);
+  // 1 false, 2 true, 3 unknown; a variable the state does not give is
+  // unknown.
+  flat_values.assign(end, 3);
+  const Aig top = AigManager::positive(m.aig_true());
+  for (const auto& [v, b] : state) {
+    const uint32_t p = flat_pos.get(v);
+    if (p != 0 && p <= end) flat_values[p - 1] = b ? 2 : 1;
+  }
+  const uint32_t top_pos = flat_pos.get(top);
+  if (top_pos != 0 && top_pos <= end) flat_values[top_pos - 1] = 2;
+  auto lit_value = [this](uint32_t l) {
+    const uint8_t v = flat_values[l >> 1];
+    return (l & 1) == 0 || v == 3 ? v : uint8_t(3 - v);
+  };
+  for (std::size_t p = 0; p < end; ++p) {
+    const FlatNode& f = flat_nodes[p];
+    if (f.a == kFlatLeaf) continue;
+    const uint8_t x = lit_value(f.a), y = lit_value(f.b);
+    flat_values[p] = x == 1 || y == 1 ? 1 : x == 2 && y == 2 ? 2 : 3;
+  }
+  bool answers = lit_value(flat_roots[i]) == 2;
+  for (std::size_t j = i; answers && j-- > 0;) answers = lit_value(flat_roots[j]) == 1;
   if (!answers) return false;
-  if (states.size() <= i) states.resize(i + 1);
+  if (states.size() <= i) {
+    states.resize(i + 1);
+    held.resize(i + 1, 0);
+  }
   states[i] = state;
+  held[i] = seq[i];
   return true;
 }
 
 void SequenceWitnesses::record(std::size_t i, SatSolver& s, const CnfConv& conv, const std::vector<Aig>& vars) {
-  if (states.size() <= i) states.resize(i + 1);
+  if (states.size() <= i) {
+    states.resize(i + 1);
+    held.resize(i + 1, 0);
+  }
+  // The solver's model is in the element it was asked for, but that
+  // element is not known here.
+  held[i] = 0;
   std::vector<std::pair<Aig, bool>>& w = states[i];
   w.clear();
   for (const Aig v : vars) {

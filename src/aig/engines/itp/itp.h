@@ -67,16 +67,16 @@ class ItpManager {
   // backwards), from one walk over the proof.
   std::vector<Aig> interpolant_sequence(unsigned long proof, const std::vector<int>& b, ItpUnroll* unroller);
 
-  // The variables of the listed groups as the B side.
-  void setup_groups_mask(const std::vector<int>& groups);
-  // Whether the literal's variable is a B variable of the mask last set up,
-  // which must be the one for `groups`.
-  bool in_groups(SatLit lit, const std::vector<int>& groups) const;
+  // Whether the literal's variable is held by one of the groups: a B
+  // variable when they are the B side.
+  bool in_groups(SatLit lit, const std::vector<int>& groups) const { return on_side(lit, side_of(groups)); }
   // The AIG literal of a SAT literal over a shared variable (with an
   // unroller, over the model's variables); 0 for any other variable.
   Aig getvar(SatLit lit, ItpUnroll* unroller) const;
   // Drops the converters' cached conversion data; literals stay valid.
   void gc();
+  // The same for one group that takes no more conversions.
+  void gc(int group) { converters[std::size_t(group)]->gc(); }
   // From now on `interpolant_base` keeps the labels of proof nodes from
   // one call to the next, per B side: the refutations of one incremental
   // solver share the derivations of its learned clauses, and each call
@@ -99,6 +99,10 @@ class ItpManager {
  private:
   struct Scratch;
   void add_vars(AigManager::Aig lit, int group);
+  // A flag per group, set for the listed ones; whether a group flagged in
+  // `side` holds the literal's variable.
+  std::vector<char> side_of(const std::vector<int>& groups) const;
+  bool on_side(SatLit lit, const std::vector<char>& side) const;
 
   AigManager* aigmgr;
   SatSolver* solver;
@@ -119,10 +123,44 @@ class ItpManager {
   std::vector<std::vector<int>> var_groups;
   std::vector<std::unique_ptr<SatSolver>> recorders;
   SeenMap visited;
-  std::vector<bool> groups_mask;
-  std::vector<int> mask_groups;
   int max_var_ = 0;
   std::unique_ptr<Scratch> scratch;
+};
+
+// Rebuilds a formula of few variables with every gate merged into the
+// first gate, variable or constant of its cone that computes the same
+// function or its negation. The functions are compared as whole truth
+// tables (a simulation of every assignment of the cone's variables), so a
+// merge is exact and needs no solver; a cone over more variables is left
+// as it is. Interpolants taken from refutations are circuits of the proof,
+// mostly redundant, and the elements that conjoin them grow with every
+// strengthening unless their equal gates are shared.
+class ConeSweeper {
+ public:
+  // Cones of up to `max_vars` variables are swept.
+  explicit ConeSweeper(int max_vars) : max_vars_(max_vars) {}
+  // The most words the truth tables of one sweep may take (128 MB).
+  static constexpr std::size_t kMaxTableWords = std::size_t(1) << 24;
+  // Sets *out to `f` swept in `m` and returns true; false (and *out
+  // unchanged) when its cone reads more than `max_vars` variables or its
+  // truth tables would take more than kMaxTableWords words.
+  bool sweep(AigManager& m, AigManager::Aig f, AigManager::Aig* out);
+  // The same for several formulas at once, in place: their gates are
+  // merged across them too.
+  bool sweep(AigManager& m, std::vector<AigManager::Aig>& fs);
+
+ private:
+  int max_vars_;
+  // Scratch of a sweep: the cone in post-order with each node's position,
+  // the truth tables (`words` per node, in the order of `order`), the
+  // rebuilt literal of each node, and per hash of a table the positions
+  // of the nodes that represent it.
+  std::vector<AigManager::Aig> order;
+  AigIdMap<uint32_t> position;
+  std::vector<uint64_t> tables;
+  std::vector<AigManager::Aig> rebuilt;
+  std::unordered_map<uint64_t, std::vector<std::size_t>> classes;
+  std::vector<AigManager::Aig> stack;
 };
 
 // The states that answered the satisfiable queries of a fixpoint check
@@ -135,10 +173,16 @@ class ItpManager {
 // solver an assignment of every variable of the elements.
 class SequenceWitnesses {
  public:
-  void clear() { states.clear(); }
+  void clear() {
+    states.clear();
+    held.clear();
+    flat_seq.clear();
+  }
   // Whether the state recorded for query i is in seq[i], by ternary
-  // simulation (a variable without a value is unknown: no answer).
-  bool holds(const AigManager& m, std::size_t i, const std::vector<AigManager::Aig>& seq) const;
+  // simulation (a variable without a value is unknown: no answer). An
+  // element that is the conjunction of the one the state was last found
+  // in with a new interpolant costs the simulation of the interpolant.
+  bool holds(const AigManager& m, std::size_t i, const std::vector<AigManager::Aig>& seq);
   // Records for query i the values that the solver's last model gives the
   // variables `vars` (those the converter has a literal for).
   void record(std::size_t i, SatSolver& s, const CnfConv& conv, const std::vector<AigManager::Aig>& vars);
@@ -177,6 +221,25 @@ class SequenceWitnesses {
   // Per query, the values of the variables of its last witness; empty
   // when there is none.
   std::vector<std::vector<std::pair<AigManager::Aig, bool>>> states;
+  // Per query, the element its witness was last found in; 0 when none.
+  std::vector<AigManager::Aig> held;
+  // The cones of the sequence `adopt` was last asked about, flat: per
+  // position (in post-order from seq[0], seq[1], ...) its node and, for
+  // a gate, its inputs as 2 * position + negation; per element its
+  // literal as such and the end of its cone's prefix; per node its
+  // position + 1; the values of a pass.
+  struct FlatNode {
+    uint32_t a, b;  // kFlatLeaf for a variable or the constant
+  };
+  static constexpr uint32_t kFlatLeaf = ~uint32_t(0);
+  void flatten(const std::vector<AigManager::Aig>& seq);
+  std::vector<AigManager::Aig> flat_seq;
+  std::vector<AigManager::Aig> flat_order;
+  std::vector<FlatNode> flat_nodes;
+  std::vector<uint32_t> flat_roots;
+  std::vector<std::size_t> flat_ends;
+  AigIdMap<uint32_t> flat_pos;
+  std::vector<uint8_t> flat_values;
   // Scratch of the simulation: per node 0 (not seen), 1 false, 2 true or
   // 3 unknown, and the nodes given a value, to clear them after.
   mutable AigIdMap<signed char> value;

@@ -52,6 +52,10 @@ int ItpSeq::get_counterexample_trace(std::vector<std::vector<unsigned long>>* ou
 }
 
 SatLit ItpSeq::main_lit(Aig f) {
+  // The fixpoint check asks for every element at every depth, and most
+  // were converted before: those cost no clock readings.
+  const SatLit known = main_conv->lookup(f);
+  if (known != satLit_Undef) return known;
   TimeKeeper t(&clausify_time);
   return main_conv->clausify(f);
 }
@@ -150,6 +154,9 @@ bool ItpSeq::update_reachable(int k) {
   reach.push_back(itps.back());
   TimeKeeper t(&clausify_time);
   itp->assert_lit(itp->clausify(unroller->unroll(trans, k), bg), bg);
+  // The partition is complete: its converter's tables go (its literals
+  // stay), and the next partitions reuse their room.
+  itp->gc(bg);
   return true;
 }
 
@@ -202,9 +209,16 @@ bool ItpSeq::adopt_successor(std::size_t i, int attempts) {
   }
   std::vector<std::pair<Aig, bool>> in, next;
   std::vector<int> values;
+  // With few inputs the draws repeat, and a repeated one fails as before.
+  std::vector<std::vector<bool>> drawn;
+  std::vector<bool> inputs;
   for (int attempt = 0; attempt < attempts; ++attempt) {
+    inputs.clear();
+    for (std::size_t v = 0; v < model->inputs().size(); ++v) inputs.push_back((sim_random.draw() & 1) != 0);
+    if (std::find(drawn.begin(), drawn.end(), inputs) != drawn.end()) continue;
+    drawn.push_back(inputs);
     in = from;
-    for (const Aig v : model->inputs()) in.emplace_back(v, (sim_random.draw() & 1) != 0);
+    for (std::size_t v = 0; v < inputs.size(); ++v) in.emplace_back(model->inputs()[v], inputs[v]);
     witnesses.ternary_values(m, next_values, in, values);
     next.clear();
     for (std::size_t j = 0; j < values.size(); ++j) {
