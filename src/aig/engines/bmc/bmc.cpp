@@ -26,28 +26,27 @@ BmcCnfUnroll::BmcCnfUnroll(Model* m, SatSolver* s, bool incr, bool simple)
 BmcCnfUnroll::~BmcCnfUnroll() = default;
 
 // A converter for the current step, with every latch and input of the step
-// labelled by its literal: a latch's literal is that of its next-state
-// function in the previous step's transition when one was added, a fresh
-// variable otherwise (also for a latch the model gained after the template
-// was made).
+// labelled by its variable; the next-state variables of the latches come
+// from the previous step's converter when it converted them.
 void BmcCnfUnroll::new_step_converter() {
+  std::unique_ptr<CnfConv> old = std::move(conv);
   conv = std::make_unique<CnfConv>(model->aigmgr(), sink, simple_cnf, false);
   step_lits.resize(std::max<std::size_t>(step_lits.size(), std::size_t(model->next_var())));
-  const AigList& latches = model->statevars();
-  for (std::size_t i = 0; i < latches.size(); ++i) {
-    const SatLit v = i < next_lits.size() ? next_lits[i] : sink->new_var();
-    step_lits[index(latches[i])].push_back(v);
-    conv->set_label(latches[i], v);
-    sink->set_frozen(std::abs(v), true);
+  for (const Aig s : model->statevars()) {
+    SatLit v = old ? old->lookup(model->next(s)) : satLit_Undef;
+    if (v == satLit_Undef) v = sink->new_var();
+    v = std::abs(v);
+    step_lits[index(s)].push_back(v);
+    conv->set_label(s, v);
+    sink->set_frozen(v, true);
   }
-  next_lits.clear();
   for (const Aig x : model->inputs()) {
     const int v = sink->new_var();
     step_lits[index(x)].push_back(v);
     conv->set_label(x, v);
     sink->set_frozen(v, true);
   }
-  // Each latch and input has one literal per step reached, which lit()
+  // Each latch and input has one variable per step reached, which lit()
   // indexes by step.
   for (const Aig x : model->inputs()) TELD_ASSERT(step_lits[index(x)].size() == std::size_t(step) + 1);
 }
@@ -63,7 +62,6 @@ SatLit BmcCnfUnroll::get_init() {
   if (incremental) {
     step_lits.resize(std::size_t(model->next_var()));
     conv.reset();
-    next_lits.clear();
     new_step_converter();
     for (const Aig s : model->statevars()) guarded(conv->clausify(model->init_formula(s)));
     guarded(conv->clausify(model->constraint()));
@@ -84,47 +82,38 @@ int BmcCnfUnroll::template_var(Aig v) {
 
 SatLit BmcCnfUnroll::get_trans() {
   if (!incremental) return satLit_Undef;
-  const AigList& latches = model->statevars();
   if (!trans_template) {
-    // The transition is converted once, over template variables for the
-    // latches and the inputs: the constraint as a unit clause, and each
-    // next-state function to a template literal that becomes the latch's
-    // literal in the next step. The latches of the next step are thus the
-    // function outputs themselves, with no equivalence clauses and no
-    // variables of their own.
+    // The transition relation is converted once, over template variables
+    // for the latches, their next-state variables and the inputs; each
+    // step copies the stored clauses.
     trans_template = std::make_unique<BmcCnfSink>();
     CnfConv tmp(model->aigmgr(), trans_template.get(), simple_cnf, false);
-    // The converter took template variable 1 for the constant true.
-    TELD_ASSERT(trans_template->next_var == 2);
-    for (const Aig s : latches) tmp.set_label(s, template_var(s));
+    for (const Aig s : model->statevars()) {
+      tmp.set_label(s, template_var(s));
+      tmp.set_label(model->next(s), template_var(model->next(s)));
+    }
     for (const Aig x : model->inputs()) tmp.set_label(x, template_var(x));
-    trans_template->add_clause(tmp.clausify(model->constraint()));
-    next_template.clear();
-    for (const Aig s : latches) next_template.push_back(tmp.clausify(model->next_value(s)));
+    trans_template->add_clause(tmp.clausify(model->trans_relation()));
   }
   std::vector<int>& lm = trans_template->lit_map;
   std::fill(lm.begin(), lm.end(), 0);
-  // Template variable 1 is the constant true, which this step's converter
-  // already has.
-  lm[0] = conv->lookup(model->aigmgr()->aig_true());
-  for (const Aig s : latches) lm[template_var(s) - 1] = step_lits[index(s)].back();
+  for (const Aig s : model->statevars()) {
+    lm[template_var(s) - 1] = step_lits[index(s)].back();
+    const int n = std::abs(conv->clausify(model->next(s)));
+    lm[template_var(model->next(s)) - 1] = n;
+    sink->set_frozen(n, true);
+  }
   for (const Aig x : model->inputs()) lm[template_var(x) - 1] = step_lits[index(x)].back();
   // Every other template variable gets a fresh variable of this step,
   // shared by all clauses of the copy.
-  auto mapped = [this, &lm](SatLit l) {
-    int& e = lm[std::abs(l) - 1];
-    if (e == 0) e = sink->new_var();
-    return l < 0 ? -e : e;
-  };
   for (const std::vector<SatLit>& c : trans_template->clauses) {
     clause.clear();
-    for (const SatLit l : c) clause.push_back(mapped(l));
+    for (const SatLit l : c) {
+      int& e = lm[std::abs(l) - 1];
+      if (e == 0) e = sink->new_var();
+      clause.push_back(l < 0 ? -e : e);
+    }
     sink->add_clause(clause);
-  }
-  next_lits.clear();
-  for (const SatLit l : next_template) {
-    next_lits.push_back(mapped(l));
-    sink->set_frozen(std::abs(next_lits.back()), true);
   }
   return satLit_Undef;
 }
@@ -230,13 +219,12 @@ int BMC::do_prove_step(unsigned long target, int k, bool live) {
     if (!live) unroll->next();
   }
   if (live) step_liveness(target, k);
-  // The solver simplifies once, after the first bound solved. The copies
-  // of the transition are already compact (the template's conversion),
-  // while each later round removes problem clauses, and the solver's
-  // learnt-clause limit of every solve is a share of those: on a deep
-  // unrolling the binary learnt clauses it never drops then exceed the
-  // limit, and the database is reduced before every decision (a 255-deep
-  // counter: 3.8 s simplifying after bounds 1, 2, 4, ..., 0.6 s once).
+  // The solver simplifies once, after the first bound solved: each later
+  // round makes the next solve start cold and removes problem clauses,
+  // and the solver's learnt-clause limit of every solve is a share of
+  // those, so on a deep unrolling the binary learnt clauses it never drops
+  // come to exceed the limit and the database is reduced before every
+  // decision.
   if (k >= min_depth && preprocess && !preprocessed) {
     TimeKeeper tk(&preprocess_time);
     solver->preprocess();

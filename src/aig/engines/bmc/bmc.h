@@ -36,12 +36,10 @@ class BmcCnfSink : public CnfSink {
 };
 
 // The model's steps as clauses of one solver. Incremental mode converts the
-// transition once into a template and adds a copy per step, each step with
-// a converter of its own over that step's latch and input literals (their
-// variables frozen); a latch's literal at the next step is the output of
-// its next-state function in the copy. Whole-formula mode unrolls formulas
-// in a graph of its own and converts them with one converter that freezes
-// everything.
+// transition relation once into a template and adds a copy per step, each
+// step with a converter of its own over that step's latch and input
+// variables (all frozen); whole-formula mode unrolls formulas in a graph of
+// its own and converts them with one converter that freezes everything.
 class BmcCnfUnroll {
  public:
   BmcCnfUnroll(Model* model, SatSolver* solver, bool incremental, bool simple_cnf);
@@ -62,8 +60,7 @@ class BmcCnfUnroll {
   SatLit get_prop(std::size_t i);
   // Latch or input `x` at a step reached so far, undefined for a later
   // step; without `create`, in whole-formula mode, undefined when never
-  // converted. Two latches, or one latch at two steps, may have the same
-  // literal or opposite ones (a latch that copies or negates another).
+  // converted.
   SatLit lit(Aig x, int t, bool create);
   int current_step() const { return step; }
 
@@ -84,18 +81,11 @@ class BmcCnfUnroll {
   std::unique_ptr<CnfConv> conv;
   // The unrolled graph of whole-formula mode; null in incremental mode.
   std::unique_ptr<ModelUnroll> unroller;
-  // The transition's clauses over template variables, made at the first
-  // get_trans, and the template literal of each latch's next-state
-  // function, in model order.
+  // The transition relation's clauses over template variables, made at
+  // the first get_trans.
   std::unique_ptr<BmcCnfSink> trans_template;
-  std::vector<SatLit> next_template;
-  // The solver literals of the latches' next-state functions in the
-  // transition added at the current step, in model order; empty when none
-  // was added.
-  std::vector<SatLit> next_lits;
-  // By AIG variable index: the solver literal of that latch or input at
-  // each step 0..step reached (incremental mode), one per step; an input's
-  // is always a variable, a latch's may be a negated one.
+  // By AIG variable index: the solver variable of that latch or input at
+  // each step 0..step reached (incremental mode), one per step.
   std::vector<std::vector<SatLit>> step_lits;
   // The current step, from 0.
   int step = 0;

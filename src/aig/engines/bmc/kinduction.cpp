@@ -122,9 +122,7 @@ bool KInduction::add_simple_path_constraints(SatSolver& solver, BmcCnfUnroll& un
     any.clear();
     for (const Aig x : latches) {
       const SatLit o = unroll.lit(x, j, true), q = unroll.lit(x, i, true);
-      // The same literal at both steps never differs; opposite ones (a
-      // latch negating itself) always do, which the disjunct below allows.
-      if (o == q) continue;
+      if (std::abs(o) == std::abs(q)) continue;
       const int d = solver.new_var();
       solver.add_clause({-d, o, q});
       solver.add_clause({-d, -o, -q});
