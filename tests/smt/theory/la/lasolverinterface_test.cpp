@@ -210,7 +210,7 @@ TEST_F(LaIfaceTest, InterfaceEqualitiesWaitForSharedTermsAndFalseOnesConflict) {
   zolt::TheoryEq teq(num(1), num(2));
   EXPECT_TRUE(la->assume(&teq));
   EXPECT_TRUE(la->teq_info.empty());
-  EXPECT_EQ(la->false_teq, nullptr);
+  EXPECT_FALSE(la->eq_conflicts.failed());
   // f(x) is a term another theory may equate.
   const zolt::Symbol* f = t.m.make_symbol("f", t.fn({t.R}, t.R));
   const Term_* fx = t.m.make_term(f, {x});
