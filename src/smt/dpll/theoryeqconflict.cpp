@@ -55,25 +55,36 @@ void TheoryEqConflict::set_own_proof(TheorySolver* solver, proof::Proof* own) {
   proof_ = own;
 }
 
+void TheoryEqConflict::drop_failed() {
+  if (failed_) {
+    failed_->destroy();
+    failed_ = nullptr;
+  }
+}
+
 void TheoryEqConflict::append(TheoryLit l, const TheoryEqMap& eqs, std::vector<TheoryLit>& out) {
   auto it = eqs.find(l);
-  if (it != eqs.end()) {
-    scratch_.clear();
-    dpll::proof::TheoryProof* p = nullptr;
-    if (it->second->explain(scratch_, proofs_ ? &p : nullptr)) {
-      out.insert(out.end(), scratch_.begin(), scratch_.end());
-      if (proofs_) {
-        if (!chain_) {
-          // The chain takes over the solver's reference on its own proof.
-          chain_ = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(solver_, own_));
-          proof_ = chain_;
-        }
-        chain_->add_to_chain(it->second->new_copy(), p);
-      }
-      return;
-    }
+  if (it == eqs.end() || !append_explained(it->second, out)) {
+    out.push_back(l);
   }
-  out.push_back(l);
+}
+
+bool TheoryEqConflict::append_explained(TheoryEq* eq, std::vector<TheoryLit>& out) {
+  scratch_.clear();
+  dpll::proof::TheoryProof* p = nullptr;
+  if (!eq->explain(scratch_, proofs_ ? &p : nullptr)) {
+    return false;
+  }
+  out.insert(out.end(), scratch_.begin(), scratch_.end());
+  if (proofs_) {
+    if (!chain_) {
+      // The chain takes over the solver's reference on its own proof.
+      chain_ = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(solver_, own_));
+      proof_ = chain_;
+    }
+    chain_->add_to_chain(eq->new_copy(), p);
+  }
+  return true;
 }
 
 proof::Proof* TheoryEqConflict::take_proof() {

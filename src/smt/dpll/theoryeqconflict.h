@@ -37,6 +37,8 @@ class TheoryEqConflict {
   // already; false, for the caller to answer.
   bool fail(const TheoryEq* eq);
   bool failed() const { return failed_ != nullptr; }
+  // Forgets the failed equality pending, if any (a backjump past it).
+  void drop_failed();
   // Starts a conflict, the last one's proof released. With a failed
   // equality pending, its explanation goes to out (its proof, with proofs,
   // is the conflict's) and the answer is true: the conflict is complete.
@@ -48,6 +50,9 @@ class TheoryEqConflict {
   // Appends l to out, or the explanation of the equality eqs names for it
   // when it has one, recorded with its proof in the chain.
   void append(TheoryLit l, const TheoryEqMap& eqs, std::vector<TheoryLit>& out);
+  // Appends the explanation of eq to out, recorded with its proof in the
+  // chain; false, out untouched, when eq has none.
+  bool append_explained(TheoryEq* eq, std::vector<TheoryLit>& out);
   // The proof of the last conflict, one reference for the caller.
   proof::Proof* take_proof();
 

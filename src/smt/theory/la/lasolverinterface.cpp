@@ -4,8 +4,6 @@
 // EUF fragment, decision levels, model values and model comparison.
 #include "smt/theory/la/lasolverinterface.h"
 
-#include "smt/dpll/dpllproof.h"
-#include "smt/dpll/theorycombinationproof.h"
 #include "smt/itp/classifier.h"
 #include "smt/itp/proof.h"
 #include "smt/theory/la/laproof.h"
@@ -100,9 +98,6 @@ LaSolverInterface::~LaSolverInterface() {
   }
   for (auto& e : teq_of_constraint) {
     e.second->destroy();
-  }
-  if (false_teq) {
-    false_teq->destroy();
   }
 }
 
@@ -491,11 +486,8 @@ bool LaSolverInterface::assume(TheoryEq* eq) {
     return true;
   }
   if (e == mgr_->get_false_term()) {
-    if (false_teq) {
-      false_teq->destroy();
-    }
-    false_teq = eq->new_copy();
-    return false;
+    eq_conflicts.drop_failed();
+    return eq_conflicts.fail(eq);
   }
   log(4) << "assume theory eq: " << e->to_str() << endlog;
   la::LinearTerm lt;
@@ -546,7 +538,7 @@ void LaSolverInterface::do_push_normal(bool& ok, bool& pushed) {
 }
 
 bool LaSolverInterface::check(bool approx) {
-  if (false_teq) {
+  if (eq_conflicts.failed()) {
     return false;
   }
   bool ok = true;
@@ -658,24 +650,10 @@ bool LaSolverInterface::check_integer(bool approx, bool& model_known) {
   return ok;
 }
 
-void LaSolverInterface::append_reason(int i, std::vector<TheoryLit>& out, proof::TheoryCombinationChain** chain,
-                                      proof::Proof* inner) {
+void LaSolverInterface::append_reason(int i, TheoryEqConflict& reasons, std::vector<TheoryLit>& out) {
   auto it = teq_of_constraint.find(i);
-  if (it != teq_of_constraint.end()) {
-    std::vector<TheoryLit> scratch;
-    dpll::proof::TheoryProof* eq_proof = nullptr;
-    if (it->second->explain(scratch, proofs_on() ? &eq_proof : nullptr)) {
-      out.insert(out.end(), scratch.begin(), scratch.end());
-      if (proofs_on()) {
-        // The LA proof used the equality: the chain records which
-        // theory derived it, with that theory's proof.
-        if (!*chain) {
-          *chain = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(this, proof::incref(inner)));
-        }
-        (*chain)->add_to_chain(it->second->new_copy(), eq_proof);
-      }
-      return;
-    }
+  if (it != teq_of_constraint.end() && reasons.append_explained(it->second, out)) {
+    return;
   }
   const TheoryLit lit = mapper.constraint_to_lit(i);
   if (lit != tlit_Undef) {
@@ -685,12 +663,8 @@ void LaSolverInterface::append_reason(int i, std::vector<TheoryLit>& out, proof:
 
 void LaSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
   set_last_proof(nullptr);
-  if (false_teq) {
-    dpll::proof::TheoryProof* p = nullptr;
-    false_teq->explain(out, proofs_on() ? &p : nullptr);
-    set_last_proof(p);
-    false_teq->destroy();
-    false_teq = nullptr;
+  if (eq_conflicts.start(out, proofs_on())) {
+    set_last_proof(eq_conflicts.take_proof());
     return;
   }
   std::vector<int> cs;
@@ -700,32 +674,32 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
     // Both edges of an equality may lie on the cycle: its literal once.
     std::sort(cs.begin(), cs.end());
     cs.erase(std::unique(cs.begin(), cs.end()), cs.end());
-    proof::TheoryCombinationChain* chain = nullptr;
+    // The graph gives no proofs: the conflict has none.
+    eq_conflicts.set_own_proof(this, nullptr);
     for (int i : cs) {
-      append_reason(i, out, &chain, nullptr);
+      append_reason(i, eq_conflicts, out);
     }
     log(4) << "get_conflict(DL): " << la_lits_text(out) << endlog;
     return;
   }
   const bool from_laz = laz_solver && laz_solver->get_conflict(&cs);
+  proof::Proof* own = nullptr;
   if (from_laz) {
     if (proofs_on()) {
-      set_last_proof(laz_solver->get_conflict_proof());
+      own = laz_solver->get_conflict_proof();
     }
   } else {
     cs.swap(la_solver->conflict_);
     if (proofs_on()) {
-      set_last_proof(la_solver->get_conflict_proof());
+      own = la_solver->get_conflict_proof();
     }
   }
+  eq_conflicts.set_own_proof(this, own);
   out.clear();
-  proof::TheoryCombinationChain* chain = nullptr;
   for (int i : cs) {
-    append_reason(i, out, &chain, last_proof.get());
+    append_reason(i, eq_conflicts, out);
   }
-  if (chain) {
-    set_last_proof(chain);
-  }
+  set_last_proof(eq_conflicts.take_proof());
   log(4) << "get_conflict(" << (from_laz ? "Z" : "Q") << "): " << la_lits_text(out) << endlog;
 }
 
@@ -781,17 +755,23 @@ bool LaSolverInterface::get_explanation(TheoryLit lit, bool force, std::vector<T
   }
   out.clear();
   set_last_proof(nullptr);
-  proof::TheoryCombinationChain* chain = nullptr;
+  // The reasons are a conflict over the implication's own proof, which
+  // the cache keeps unless an equality's explanation wraps it in a chain.
+  TheoryEqConflict reasons;
+  reasons.start(out, proofs_on());
+  reasons.set_own_proof(this, proof::incref(e.proof));
   for (int i : e.reason) {
-    append_reason(i, out, &chain, e.proof);
+    append_reason(i, reasons, out);
     if (!force && out.size() > threshold) {
-      proof::release(chain);
       return false;
     }
   }
-  if (chain) {
+  proof::Proof* p = reasons.take_proof();
+  if (p != e.proof) {
     proof::release(e.proof);
-    e.proof = chain;
+    e.proof = p;
+  } else {
+    proof::release(p);
   }
   return true;
 }
@@ -1013,10 +993,7 @@ void LaSolverInterface::cancel_until(int level) {
       activate_theory_eq(k);
     }
   }
-  if (false_teq) {
-    false_teq->destroy();
-    false_teq = nullptr;
-  }
+  eq_conflicts.drop_failed();
 }
 
 void LaSolverInterface::push_backtrack_point() {

@@ -8,6 +8,7 @@
 // as lemmas; model values and model comparison serve theory combination.
 
 #include "smt/api/configuration.h"
+#include "smt/dpll/theoryeqconflict.h"
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/dpll/theorysolver.h"
 #include "smt/theory/dl/dlsolver.h"
@@ -27,10 +28,6 @@
 #include <vector>
 
 namespace zolt {
-
-namespace proof {
-class TheoryCombinationChain;
-}
 
 class LaSolverInterface : public TheorySolver {
  public:
@@ -175,7 +172,10 @@ class LaSolverInterface : public TheorySolver {
   hsh::HashMap<TEqKey, int, Hasher<TEqKey>> teq_info;
   hsh::HashMap<int, TheoryEq*> teq_of_constraint;
   hsh::HashSet<int> teq_atoms;
-  TheoryEq* false_teq = nullptr;
+  // The interface equality assumed that is false outright (the newest
+  // one, until the conflict or a backjump), the explanations of the
+  // interface equalities behind a conflict and its proof.
+  TheoryEqConflict eq_conflicts;
   bool uses_shared_terms = false;
   int shared_terms_constraint = -1;
   std::size_t delayed_levels = 0;
@@ -209,10 +209,9 @@ class LaSolverInterface : public TheorySolver {
   bool is_ucnst_or_ite(const Term_* t) const;
   bool is_arith(const Term_* t) const;
   // Appends the literals standing for constraint i: its literal, or the
-  // explanation of its interface equality.
-  // With proofs, the first equality explained wraps inner (the LA proof)
-  // in a new chain and every one is added to it.
-  void append_reason(int i, std::vector<TheoryLit>& out, proof::TheoryCombinationChain** chain, proof::Proof* inner);
+  // explanation of its interface equality, recorded in the chain of
+  // reasons over the LA proof.
+  void append_reason(int i, TheoryEqConflict& reasons, std::vector<TheoryLit>& out);
   void queue_split(const Term_* atom, bool ask_polarity);
   bool occurs_only_positively(const Term_* atom) const;
   void set_last_proof(proof::Proof* p);

@@ -765,15 +765,7 @@ const Term_* NaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier
 
 ExternalProof* NaSolverInterface::get_external_proof(ProofManager* pm, proof::Proof* p) {
   auto* np = dynamic_cast<na::NaProof*>(p);
-  if (!np) {
-    return nullptr;
-  }
-  std::vector<ExternalProof*> children;
-  for (TheoryLit lit : np->clause) {
-    const Term_* a = tlit_atom(lit);
-    children.push_back(pm->get_term_proof(tlit_negated(lit) ? mgr_->make_not(a) : a));
-  }
-  return pm->new_ExternalProof(np->get_external_name(), children.size(), children.data());
+  return np ? pm->export_conflict(p, mgr_, np->clause, np->get_external_name()) : nullptr;
 }
 
 }  // namespace zolt

@@ -48,6 +48,16 @@ class LaIfaceTest : public ::testing::Test {
     return s;
   }
   int constraint(const Term_* atom, bool neg = false) { return la->mapper.lit_to_constraint(mk_tlit(atom, neg)); }
+  // The next implied literal of atom, tlit_Undef when none comes; the
+  // reading stops there, so that the literal is the last one reported.
+  zolt::TheoryLit next_implied_of(const Term_* atom) {
+    for (zolt::TheoryLit l = la->get_next_implied(); l != zolt::tlit_Undef; l = la->get_next_implied()) {
+      if (zolt::tlit_atom(l) == atom) {
+        return l;
+      }
+    }
+    return zolt::tlit_Undef;
+  }
 };
 
 TEST_F(LaIfaceTest, AtomsWithoutVariablesGiveUnitLemmasAndForeignAtomsAreRefused) {
@@ -167,13 +177,7 @@ TEST_F(LaIfaceTest, ConflictsAndLongExplanations) {
     ASSERT_TRUE(la->assume(mk_tlit(b)));
   }
   ASSERT_TRUE(la->check(true));
-  zolt::TheoryLit implied = zolt::tlit_Undef;
-  for (zolt::TheoryLit l = la->get_next_implied(); l != zolt::tlit_Undef; l = la->get_next_implied()) {
-    if (zolt::tlit_atom(l) == big) {
-      implied = l;
-      break;
-    }
-  }
+  const zolt::TheoryLit implied = next_implied_of(big);
   ASSERT_EQ(implied, mk_tlit(big));
   // Refused, then given from the cached reason (a second look once
   // swapped the emptied simplex entry back and explained by nothing).
@@ -210,7 +214,7 @@ TEST_F(LaIfaceTest, InterfaceEqualitiesWaitForSharedTermsAndFalseOnesConflict) {
   zolt::TheoryEq teq(num(1), num(2));
   EXPECT_TRUE(la->assume(&teq));
   EXPECT_TRUE(la->teq_info.empty());
-  EXPECT_EQ(la->false_teq, nullptr);
+  EXPECT_FALSE(la->eq_conflicts.failed());
   // f(x) is a term another theory may equate.
   const zolt::Symbol* f = t.m.make_symbol("f", t.fn({t.R}, t.R));
   const Term_* fx = t.m.make_term(f, {x});
@@ -287,6 +291,35 @@ TEST_F(LaIfaceTest, AConflictThroughAnInterfaceEqualityNamesItsReasons) {
   const std::size_t constraints = la->teq_of_constraint.size();
   EXPECT_FALSE(la->assume(&deq) && la->check(false));
   EXPECT_EQ(la->teq_of_constraint.size(), constraints);
+}
+
+TEST_F(LaIfaceTest, AnImplicationThroughAnInterfaceEqualityNamesItsReasons) {
+  cfg.proof_generation = true;
+  make();
+  const zolt::Symbol* f = t.m.make_symbol("f", t.fn({t.R}, t.R));
+  const Term_* fx = t.m.make_term(f, {x});
+  // y - f(x) <= 1 holds once f(x) = y does.
+  const Term_* a = leq(y, plus(fx, num(1)));
+  tell(a);
+  const Term_* p = t.cnst("p", t.B);
+  const Term_* q = t.cnst("q", t.B);
+  LaIfaceDerivedEq deq(fx, y, {mk_tlit(p), mk_tlit(q, true)});
+  ASSERT_TRUE(la->assume(&deq));
+  ASSERT_TRUE(la->check(true));
+  const zolt::TheoryLit implied = next_implied_of(a);
+  ASSERT_EQ(implied, mk_tlit(a));
+  std::vector<zolt::TheoryLit> want{mk_tlit(p), mk_tlit(q, true)};
+  std::sort(want.begin(), want.end());
+  // The second explanation reads the cached reason and its chain.
+  for (int round = 0; round < 2; ++round) {
+    std::vector<zolt::TheoryLit> out;
+    ASSERT_TRUE(la->get_explanation(implied, true, out));
+    std::sort(out.begin(), out.end());
+    EXPECT_EQ(out, want) << round;
+    zolt::proof::Proof* pr = la->get_implied_proof(implied);
+    EXPECT_NE(dynamic_cast<zolt::proof::TheoryCombinationChain*>(pr), nullptr) << round;
+    zolt::proof::release(pr);
+  }
 }
 
 TEST_F(LaIfaceTest, CancelPopsExactlyTheConstraintsOfTheDroppedLevels) {
