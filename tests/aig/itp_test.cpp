@@ -417,10 +417,6 @@ TEST(ItpUnrollTest, DeepConesRunInBoundedStack) {
   EXPECT_EQ(u.base(u.unroll(m.next_value(x), 0)), m.next_value(x));
 }
 
-// A state from outside the solver answers a containment query only when it
-// lies in the query's element and in no earlier one, with unknown values
-// (variables left out) giving no answer; elements share gates, which one
-// walk evaluates once for all of them.
 // The gates of a cone, constants and variables not counted.
 std::size_t gates(Aig lit) {
   std::vector<Aig> stack{AigManager::positive(lit)};
@@ -489,6 +485,10 @@ TEST(ConeSweeperTest, SweptFormulasKeepTheirFunctionWithFewerGates) {
   EXPECT_EQ(r, 0u);
 }
 
+// A state from outside the solver answers a containment query only when it
+// lies in the query's element and in no earlier one, with unknown values
+// (variables left out) giving no answer; elements share gates, which one
+// walk evaluates once for all of them.
 TEST(SequenceWitnessesTest, AdoptedStatesAnswerTheirQueryOnly) {
   AigManager m;
   const Aig a = m.aig_var(1), b = m.aig_var(2), c = m.aig_var(3);

@@ -42,12 +42,8 @@ void ItpDar::setup_solvers() {
   loc_itp.reset();
   main_conv.reset();
   loc_solver.reset(factory->new_satsolver(true));
-  main_solver.reset(factory->new_satsolver(false));
   unroller = std::make_unique<ItpUnroll>(model);
-  main_conv = std::make_unique<CnfConv>(unroller->aigmgr(), main_solver.get(), opts.cnf_algo, false);
-  // The containment checks assign every gate of every element; only the
-  // latches (and inputs) need deciding.
-  main_conv->decide_on_variables_only();
+  new_main_solver();
   if (!loc_solver) throw error("no proof generation available for solver " + opts.solver);
   // The groups convert timed copies, which live in the unroller's manager.
   loc_itp = std::make_unique<ItpManager>(unroller->aigmgr(), loc_solver.get(), opts.cnf_algo);
@@ -55,8 +51,17 @@ void ItpDar::setup_solvers() {
   // and each refutation reuses the derivations of the last ones.
   loc_itp->keep_proof_labels();
   loc_own.clear();
-  main_conversions = 0;
   loc_conversions = 0;
+}
+
+void ItpDar::new_main_solver() {
+  main_conv.reset();
+  main_solver.reset(factory->new_satsolver(false));
+  main_conv = std::make_unique<CnfConv>(unroller->aigmgr(), main_solver.get(), opts.cnf_algo, false);
+  // The containment checks assign every gate of every element; only the
+  // latches (and inputs) need deciding.
+  main_conv->decide_on_variables_only();
+  main_conversions = 0;
 }
 
 void ItpDar::setup_init_trans() {
@@ -87,12 +92,7 @@ void ItpDar::renew_main_solver() {
   // propagation). Once the conversions outnumber the elements a few times
   // over, the solver is made afresh with the elements of the moment; the
   // answers of the containment checks are the same.
-  if (main_conversions <= kRenewFactor * (fwd.size() + bwd.size())) return;
-  main_conv.reset();
-  main_solver.reset(factory->new_satsolver(false));
-  main_conv = std::make_unique<CnfConv>(unroller->aigmgr(), main_solver.get(), opts.cnf_algo, false);
-  main_conv->decide_on_variables_only();
-  main_conversions = 0;
+  if (main_conversions > kRenewFactor * (fwd.size() + bwd.size())) new_main_solver();
 }
 
 SatLit ItpDar::group_lit(ItpManager& itp, Aig f, int group, std::map<std::pair<int, Aig>, SatLit>& own) {

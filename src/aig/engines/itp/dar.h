@@ -94,6 +94,8 @@ class ItpDar : public Prover {
   static constexpr int kSweepVars = 14;
 
   SatLit main_lit(Aig f);
+  // A fresh main solver and converter over the unroller's manager.
+  void new_main_solver();
   // Replaces the main solver and its converter by fresh ones when most of
   // what they hold are elements replaced since.
   void renew_main_solver();

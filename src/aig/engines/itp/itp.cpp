@@ -647,6 +647,8 @@ bool ConeSweeper::sweep(AigManager& m, std::vector<Aig>& fs) {
     }
     rebuilt[i] = lit;
   }
+  // Each variable of the cone had a column of its own.
+  TELD_ASSERT(next_var == num_vars);
   for (Aig& f : fs) {
     const Aig r = rebuilt[pos(AigManager::positive(f))];
     f = AigManager::is_negated(f) ? AigManager::aig_not(r) : r;
@@ -734,24 +736,22 @@ void SequenceWitnesses::flatten(const std::vector<Aig>& seq) {
   // Post-order from the elements in their order: the cones of seq[0] ...
   // seq[i] are a prefix, which is all that query i reads. Positions are
   // kept as position + 1, 0 for a node not reached.
+  auto flat_lit = [this](Aig l) {
+    return 2 * (flat_pos.get(AigManager::positive(l)) - 1) + uint32_t(AigManager::is_negated(l));
+  };
   for (const Aig root : seq) {
     walk_cone(
         root, stack, [this](Aig n) { return flat_pos.get(n) != 0; },
-        [this](Aig n) {
+        [this, &flat_lit](Aig n) {
           const AigManager::Aig_* node = AigManager::get_node(n);
           FlatNode f{kFlatLeaf, kFlatLeaf};
-          if (node->right != 0) {
-            f = FlatNode{
-                2 * (flat_pos.get(AigManager::positive(node->left)) - 1) + uint32_t(AigManager::is_negated(node->left)),
-                2 * (flat_pos.get(AigManager::positive(node->right)) - 1) +
-                    uint32_t(AigManager::is_negated(node->right))};
-          }
+          if (node->right != 0) f = FlatNode{flat_lit(node->left), flat_lit(node->right)};
           flat_order.push_back(n);
           flat_nodes.push_back(f);
           flat_pos[n] = uint32_t(flat_order.size());
           return true;
         });
-    flat_roots.push_back(2 * (flat_pos.get(AigManager::positive(root)) - 1) + uint32_t(AigManager::is_negated(root)));
+    flat_roots.push_back(flat_lit(root));
     flat_ends.push_back(flat_order.size());
   }
 }
