@@ -709,6 +709,8 @@ void SequenceWitnesses::ternary_values(const AigManager& m, const std::vector<Ai
 bool SequenceWitnesses::holds(const AigManager& m, std::size_t i, const std::vector<Aig>& seq) {
   if (i >= states.size() || states[i].empty()) return false;
   const std::vector<std::pair<Aig, bool>>& w = states[i];
+  // Every recorded query has its element entry.
+  TELD_ASSERT(held.size() == states.size());
   const Aig e = seq.at(i), before = held[i];
   if (e != before) {
     // The engines strengthen an element by conjoining an interpolant: the
@@ -723,6 +725,12 @@ bool SequenceWitnesses::holds(const AigManager& m, std::size_t i, const std::vec
     for (std::size_t j = 0; j < i; ++j) TELD_ASSERT(ternary_value(m, seq[j], w) != 1);
   }
   return true;
+}
+
+void SequenceWitnesses::grow(std::size_t i) {
+  if (states.size() > i) return;
+  states.resize(i + 1);
+  held.resize(i + 1, 0);
 }
 
 void SequenceWitnesses::flatten(const std::vector<Aig>& seq) {
@@ -787,20 +795,14 @@ bool SequenceWitnesses::adopt(const AigManager& m, std::size_t i, const std::vec
   bool answers = lit_value(flat_roots[i]) == 2;
   for (std::size_t j = i; answers && j-- > 0;) answers = lit_value(flat_roots[j]) == 1;
   if (!answers) return false;
-  if (states.size() <= i) {
-    states.resize(i + 1);
-    held.resize(i + 1, 0);
-  }
+  grow(i);
   states[i] = state;
   held[i] = seq[i];
   return true;
 }
 
 void SequenceWitnesses::record(std::size_t i, SatSolver& s, const CnfConv& conv, const std::vector<Aig>& vars) {
-  if (states.size() <= i) {
-    states.resize(i + 1);
-    held.resize(i + 1, 0);
-  }
+  grow(i);
   // The solver's model is in the element it was asked for, but that
   // element is not known here.
   held[i] = 0;

@@ -223,6 +223,8 @@ class SequenceWitnesses {
   std::vector<std::vector<std::pair<AigManager::Aig, bool>>> states;
   // Per query, the element its witness was last found in; 0 when none.
   std::vector<AigManager::Aig> held;
+  // Makes room in `states` and `held` for query i.
+  void grow(std::size_t i);
   // The cones of the sequence `adopt` was last asked about, flat: per
   // position (in post-order from seq[0], seq[1], ...) its node and, for
   // a gate, its inputs as 2 * position + negation; per element its
