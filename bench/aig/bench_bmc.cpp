@@ -14,20 +14,13 @@
 
 namespace {
 
-// Counts what the unroller writes; it is never asked to solve.
-class CountingSink : public brenlox::SatSolver {
+// Counts what the unroller writes.
+class CountingSink : public brenlox::CnfSink {
  public:
-  using SatSolver::add_clause;
+  using CnfSink::add_clause;
   int new_var() override { return ++vars; }
   void add_clause(const std::vector<brenlox::SatLit>&) override { ++clauses; }
   void set_frozen(int, bool) override {}
-  bool solve(const std::vector<brenlox::SatLit>&) override { return false; }
-  brenlox::SatValue get_model_value(brenlox::SatLit) override { return brenlox::SAT_UNDEF; }
-  void get_unsat_core(brenlox::SatLitSet&) override {}
-  void push() override {}
-  void pop() override {}
-  void set_all_frozen(bool) override {}
-  void preprocess() override {}
   int vars = 0;
   long clauses = 0;
 };

@@ -13,7 +13,7 @@
 
 namespace brenlox {
 
-BmcCnfUnroll::BmcCnfUnroll(Model* m, SatSolver* s, bool incr, bool simple)
+BmcCnfUnroll::BmcCnfUnroll(Model* m, CnfSink* s, bool incr, bool simple)
     : model(m), sink(s), incremental(incr), simple_cnf(simple) {
   if (!incremental) {
     unroller = std::make_unique<ModelUnroll>(model, true);

@@ -42,7 +42,7 @@ class BmcCnfSink : public CnfSink {
 // its own and converts them with one converter that freezes everything.
 class BmcCnfUnroll {
  public:
-  BmcCnfUnroll(Model* model, SatSolver* solver, bool incremental, bool simple_cnf);
+  BmcCnfUnroll(Model* model, CnfSink* sink, bool incremental, bool simple_cnf);
   ~BmcCnfUnroll();
   BmcCnfUnroll(const BmcCnfUnroll&) = delete;
   BmcCnfUnroll& operator=(const BmcCnfUnroll&) = delete;
@@ -69,10 +69,10 @@ class BmcCnfUnroll {
   void new_step_converter();
   int template_var(Aig v);
 
-  // The model (the caller's) and the solver the clauses go to (the
-  // engine's).
+  // The model (the caller's) and where the clauses go (the engine's
+  // solver).
   Model* model;
-  SatSolver* sink;
+  CnfSink* sink;
   // The mode (incremental: one template copied per step; otherwise whole
   // formulas unrolled) and whether the converter writes plain Tseitin.
   bool incremental;
