@@ -19,6 +19,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "kit/Assert.h"
 #include "kit/Owned.h"
 
 struct FlatHierarchy_TAG {
@@ -65,13 +66,15 @@ void free_var_table(FlatHierarchy_ptr self, hash_ptr table) {
   free_assoc(table);
 }
 
-// The conjuncts waiting for cell, an empty list made when asked to.
-std::vector<FlatHierarchyPendingConjunct>* pending_of(FlatHierarchy_ptr self, node_ptr cell, bool create) {
-  if (std::size_t* place = self->pending_of.find(cell)) return &self->pending[*place - 1].conjuncts;
-  if (!create) return nullptr;
-  self->pending.push_back({cell, {}});
-  self->pending_of[cell] = self->pending.size();
-  return &self->pending.back().conjuncts;
+// The place in `pending` plus one of the conjuncts waiting for cell, an
+// empty list made at the end when cell has none yet.
+std::size_t pending_place(FlatHierarchy_ptr self, node_ptr cell) {
+  std::size_t& place = self->pending_of[cell];
+  if (place == 0) {
+    self->pending.push_back({cell, {}});
+    place = self->pending.size();
+  }
+  return place;
 }
 
 void clear_pending(FlatHierarchy_ptr self) {
@@ -94,6 +97,7 @@ void conjoin_pending(FlatHierarchy_ptr self, node_ptr cell) {
   std::size_t* place = self->pending_of.find(cell);
   if (place == nullptr) return;
   FlatHierarchy_TAG::PendingCell& waiting = self->pending[*place - 1];
+  TELD_ASSERT(waiting.cell == cell);
   const int saved = marvo_yylineno;
   for (const FlatHierarchyPendingConjunct& p : waiting.conjuncts) {
     marvo_yylineno = p.line;
@@ -192,10 +196,7 @@ void file_under(Set_Element_t member, std::size_t number, void* arg) {
     return;
   }
   // The conjunction waits until the constraints of the key are read.
-  if (c.waiting == 0) {
-    pending_of(f->self, cell, true);
-    c.waiting = *f->self->pending_of.find(cell);
-  }
+  if (c.waiting == 0) c.waiting = pending_place(f->self, cell);
   f->self->pending[c.waiting - 1].conjuncts.push_back(FlatHierarchyPendingConjunct{f->conjunct, marvo_yylineno});
 }
 
@@ -327,7 +328,9 @@ FlatHierarchy_ptr FlatHierarchy_copy(FlatHierarchy_ptr self) {
   // The copy's cells wait in the order of the originals.
   for (const FlatHierarchy_TAG::PendingCell& waiting : self->pending) {
     if (waiting.cell == Nil) continue;
-    if (node_ptr* to = c.copies.find(waiting.cell)) *pending_of(copy, *to, true) = waiting.conjuncts;
+    if (node_ptr* to = c.copies.find(waiting.cell)) {
+      copy->pending[pending_place(copy, *to) - 1].conjuncts = waiting.conjuncts;
+    }
   }
   copy->constants = copy_assoc(self->constants);
   copy->property_names = copy_assoc(self->property_names);
@@ -495,10 +498,11 @@ std::size_t FlatHierarchy_lookup_constraints_parts(FlatHierarchy_ptr self, node_
   *first = cell == Nil ? Nil : cdr(cell);
   *rest = nullptr;
   if (cell == Nil) return 0;
-  const std::vector<FlatHierarchyPendingConjunct>* waiting = pending_of(self, cell, false);
-  if (waiting == nullptr) return 0;
-  *rest = waiting->data();
-  return waiting->size();
+  const std::size_t* place = self->pending_of.find(cell);
+  if (place == nullptr) return 0;
+  const std::vector<FlatHierarchyPendingConjunct>& waiting = self->pending[*place - 1].conjuncts;
+  *rest = waiting.data();
+  return waiting.size();
 }
 
 void FlatHierarchy_add_constant_constraints(FlatHierarchy_ptr self, node_ptr expr, int section) {

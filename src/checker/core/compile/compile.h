@@ -85,7 +85,7 @@ node_ptr compile_flatten_build_word_toint_ith_bit_case(MarvoEnv_ptr env, node_pt
 // most significant bit first), predicates over scalars go through the
 // encoding's ADDs. A set of values becomes a choice over fresh "__det_"
 // variables declared in det_layer, or stays a UNION without a layer. Null
-// for null. Results are memoised in the symbol table's "cbeh" table.
+// for null. Results are memoised in the symbol table's "cbeh" tables.
 node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr);
 // The same with no determinisation layer and no predicate normalisation.
 node_ptr Compile_detexpr2bexpr(BddEnc_ptr enc, node_ptr expr);

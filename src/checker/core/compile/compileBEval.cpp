@@ -34,6 +34,7 @@
 #include "checker/core/utils/utils.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/wff/wff.h"
+#include "kit/Assert.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -110,6 +111,7 @@ class BEval {
   // is part of its key: another layer never reuses it. Without a context,
   // the table of the layer and flag is keyed by e.
   node_ptr key(node_ptr e, node_ptr ctx, bool next) {
+    TELD_ASSERT((reinterpret_cast<std::uintptr_t>(layer_) & 1u) == 0);
     const std::uintptr_t flags = reinterpret_cast<std::uintptr_t>(layer_) | (next ? 1u : 0u);
     return find(CONTEXT, find(CONTEXT, ctx, e), reinterpret_cast<node_ptr>(flags));
   }

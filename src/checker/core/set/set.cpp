@@ -14,6 +14,7 @@
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/NodeAddressHash.h"
 #include "checker/core/node/node.h"
+#include "kit/Assert.h"
 
 struct Set_TAG {
   NodeList_ptr list;     // members in insertion order; null until the first one
@@ -473,8 +474,11 @@ bool part_bits(SetMemberBatch_ptr batch, Set_t part, SetMemberBatch_TAG::Bits* o
       batch->words.resize(b.offset + b.size, 0);
       for (std::uint32_t m : members) batch->words[b.offset + m / 64] |= std::uint64_t(1) << (m % 64);
     } else {
+      // Every part of s was read before s, on the stack above it.
       for (std::uint32_t i = 0; i < s->num_parts; ++i) {
-        b.size = std::max(b.size, batch->bits.find(part_key(s->parts[i]))->size);
+        const SetMemberBatch_TAG::Bits* c = batch->bits.find(part_key(s->parts[i]));
+        TELD_ASSERT(c != nullptr);
+        b.size = std::max(b.size, c->size);
       }
       batch->words.resize(b.offset + b.size, 0);
       for (std::uint32_t i = 0; i < s->num_parts; ++i) {

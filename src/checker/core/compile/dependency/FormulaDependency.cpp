@@ -27,10 +27,15 @@ MarvoEnv_ptr env_of(const void* object) { return EnvObject_get_environment(ENV_O
 
 bool is_marker(Set_t value) { return value == FORMULA_DEPENDENCY_EMPTY_SET || value == FORMULA_DEPENDENCY_IN_PROGRESS; }
 
+// Gives up the share a cache entry holds of its value (none for a marker).
+void release_stored(void* stored) {
+  Set_t set = static_cast<Set_t>(stored);
+  if (set != nullptr && !is_marker(set)) Set_ReleaseSet(set);
+}
+
 assoc_retval destroy_entry(void* key, void* value, void*) {
   Tuple5_destroy(static_cast<Tuple5_ptr>(key));
-  Set_t set = static_cast<Set_t>(value);
-  if (set != nullptr && !is_marker(set)) Set_ReleaseSet(set);
+  release_stored(value);
   return ASSOC_DELETE;
 }
 
@@ -125,15 +130,13 @@ void formula_dependency_insert_hash(hash_ptr cache, Tuple5_ptr key, Set_t value)
   if (found < 0) return;  // no room: the walk goes on without the entry
   if (found == 1) {
     // A walker answering a key twice: the old value goes, the key stays.
-    Set_t old = static_cast<Set_t>(*slot);
-    if (old != nullptr && !is_marker(old)) Set_ReleaseSet(old);
+    release_stored(*slot);
   }
   *slot = stored_value(value);
 }
 
 void formula_dependency_close_define_hash(hash_ptr cache, Tuple5_ptr key, Set_t value) {
-  Set_t old = static_cast<Set_t>(find_assoc(cache, key));
-  if (old != nullptr && !is_marker(old)) Set_ReleaseSet(old);
+  release_stored(find_assoc(cache, key));
   insert_assoc(cache, key, stored_value(value));
 }
 
