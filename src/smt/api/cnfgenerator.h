@@ -363,15 +363,7 @@ void TseitinCNFGenerator<Sink>::handle_spread(const Term_* guard, const Term_* c
       spread_.push_back(t);
     }
   }
-  struct Unmark {
-    std::vector<const Term_*>& list;
-    cnf_detail::TermBits& bits;
-    ~Unmark() {
-      for (const Term_* t : list) {
-        bits.set(t, false);
-      }
-    }
-  } unmark{spread_, spread_seen_};
+  cnf_detail::TermBits::Reset unmark{spread_seen_, spread_};
   for (std::size_t i = spread_.size(); i-- > 0;) {
     const Term_* c = spread_[i];
     if (spread_seen_.get(c)) {

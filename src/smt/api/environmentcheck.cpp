@@ -97,16 +97,7 @@ void Environment::refuse_unbuilt_theories(const Term_* term) const {
   // The walk's marks go however it ends; the terms it reached join the
   // checked ones only when nothing below them was refused.
   std::vector<const Term_*>& reached = theories_walk;
-  struct Unsee {
-    std::vector<const Term_*>& reached;
-    cnf_detail::TermBits& seen;
-    ~Unsee() {
-      for (const Term_* t : reached) {
-        seen.set(t, false);
-      }
-      reached.clear();
-    }
-  } unsee{reached, theories_seen};
+  cnf_detail::TermBits::Reset unsee{theories_seen, reached};
   std::vector<const Term_*> todo{term};
   while (!todo.empty()) {
     const Term_* t = todo.back();

@@ -34,6 +34,19 @@ class TermIdMap {
   }
   void clear() { values_.clear(); }
 
+  // On leaving its scope by any path, sets the entries of the terms in
+  // list back to none and empties list: the marks of one walk.
+  struct Reset {
+    TermIdMap& map;
+    std::vector<const Term_*>& list;
+    ~Reset() {
+      for (const Term_* t : list) {
+        map.set(t, map.none_);
+      }
+      list.clear();
+    }
+  };
+
  private:
   // The value of each term by id, none_ past the end.
   std::vector<T> values_;
