@@ -9,6 +9,7 @@
 // was learnt about a formula is forgotten when its backtrack point is popped.
 
 #include "smt/rewriting/cnfhelper.h"
+#include "smt/terms/termidmap.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/hashtable.h"
@@ -48,24 +49,8 @@ class CNFGenerator {
 
 namespace cnf_detail {
 
-// A bit per term id, grown to the larger of id + 1 and twice its size.
-class TermBits {
- public:
-  bool test(const Term_* t) const {
-    const uint64_t id = t->get_id();
-    return id < bits_.size() && bits_[id];
-  }
-  void set(const Term_* t, bool on) {
-    const uint64_t id = t->get_id();
-    if (id >= bits_.size()) {
-      bits_.resize(std::max<std::size_t>(id + 1, 2 * bits_.size()), false);
-    }
-    bits_[id] = on;
-  }
-
- private:
-  std::vector<bool> bits_;
-};
+// A bit per term id.
+using TermBits = TermIdMap<bool>;
 
 // Sets the term's bit, and records it for undoing only while a backtrack
 // point is open (the trail then holds at least its mark).
@@ -190,7 +175,7 @@ void TseitinCNFGenerator<Sink>::make_cnf(const Term_* root) {
   const Symbol* or_s = mgr_->get_or_symbol();
   while (!gates_.empty()) {
     const Term_* t = gates_.back();
-    if (seen_.test(t)) {
+    if (seen_.get(t)) {
       gates_.pop_back();
       continue;
     }
@@ -214,7 +199,7 @@ void TseitinCNFGenerator<Sink>::make_cnf(const Term_* root) {
       while (!scratch_.empty()) {
         const Term_* q = scratch_.back();
         scratch_.pop_back();
-        if (seen_.test(q)) {
+        if (seen_.get(q)) {
           continue;
         }
         if (q != t && (q->get_symbol() != s || is_shared(q))) {
@@ -227,7 +212,7 @@ void TseitinCNFGenerator<Sink>::make_cnf(const Term_* root) {
       }
     } else {
       for (const Term_* c : *t) {
-        if (!seen_.test(c)) {
+        if (!seen_.get(c)) {
           gates_.push_back(c);
           pushed = true;
         }
@@ -264,7 +249,7 @@ void TseitinCNFGenerator<Sink>::collect_leaves(const Term_* t, const Symbol* con
   while (!scratch_.empty()) {
     const Term_* q = scratch_.back();
     scratch_.pop_back();
-    if (q->get_symbol() == conn && !seen_.test(q) && (q == t || !is_shared(q))) {
+    if (q->get_symbol() == conn && !seen_.get(q) && (q == t || !is_shared(q))) {
       scratch_.push_back(q->get_child(0));
       scratch_.push_back(q->get_child(1));
     } else {
@@ -309,7 +294,7 @@ void TseitinCNFGenerator<Sink>::handle_iff(const Term_* t) {
 
 template <class Sink>
 void TseitinCNFGenerator<Sink>::handle_clause(const Term_* u, bool negated) {
-  if (clause_seen_.test(u)) {
+  if (clause_seen_.get(u)) {
     return;
   }
   cnf_detail::do_set_seen(u, clause_seen_, clause_trail_);
@@ -378,18 +363,10 @@ void TseitinCNFGenerator<Sink>::handle_spread(const Term_* guard, const Term_* c
       spread_.push_back(t);
     }
   }
-  struct Unmark {
-    std::vector<const Term_*>& list;
-    cnf_detail::TermBits& bits;
-    ~Unmark() {
-      for (const Term_* t : list) {
-        bits.set(t, false);
-      }
-    }
-  } unmark{spread_, spread_seen_};
+  cnf_detail::TermBits::Reset unmark{spread_seen_, spread_};
   for (std::size_t i = spread_.size(); i-- > 0;) {
     const Term_* c = spread_[i];
-    if (spread_seen_.test(c)) {
+    if (spread_seen_.get(c)) {
       continue;
     }
     spread_seen_.set(c, true);

@@ -377,11 +377,11 @@ class Environment {
   // By term id, since the theories were last set up: the terms whose
   // subterms refuse_unbuilt_theories passed, so that a formula asserted
   // again, or built over terms asserted before, is not walked anew.
-  mutable std::vector<bool> theories_checked;
+  mutable cnf_detail::TermBits theories_checked;
   // The walk's scratch: the terms it reached, marked in theories_seen, and
   // the theory of each sort met so far.
   mutable std::vector<const Term_*> theories_walk;
-  mutable std::vector<bool> theories_seen;
+  mutable cnf_detail::TermBits theories_seen;
   mutable hsh::HashMap<const Type*, int> theories_sorts;
 
   Configuration config;

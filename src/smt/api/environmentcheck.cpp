@@ -18,8 +18,6 @@
 #include "smt/smtlib/apitracer.h"
 #include "smt/terms/termmanager.h"
 
-#include <algorithm>
-
 namespace zolt {
 
 namespace {
@@ -91,49 +89,23 @@ int operator_theory(const TermManager* mgr, const Term_* t) {
 
 }  // namespace
 
-namespace {
-
-bool id_bit(const std::vector<bool>& bits, const Term_* t) {
-  const uint64_t id = t->get_id();
-  return id < bits.size() && bits[id];
-}
-
-void set_id_bit(std::vector<bool>& bits, const Term_* t, bool on) {
-  const uint64_t id = t->get_id();
-  if (id >= bits.size()) {
-    bits.resize(std::max<std::size_t>(id + 1, 2 * bits.size()), false);
-  }
-  bits[id] = on;
-}
-
-}  // namespace
-
 void Environment::refuse_unbuilt_theories(const Term_* term) const {
   const TermManager* mgr = term_manager;
-  if (id_bit(theories_checked, term)) {
+  if (theories_checked.get(term)) {
     return;
   }
   // The walk's marks go however it ends; the terms it reached join the
   // checked ones only when nothing below them was refused.
   std::vector<const Term_*>& reached = theories_walk;
-  struct Unsee {
-    std::vector<const Term_*>& reached;
-    std::vector<bool>& seen;
-    ~Unsee() {
-      for (const Term_* t : reached) {
-        set_id_bit(seen, t, false);
-      }
-      reached.clear();
-    }
-  } unsee{reached, theories_seen};
+  cnf_detail::TermBits::Reset unsee{theories_seen, reached};
   std::vector<const Term_*> todo{term};
   while (!todo.empty()) {
     const Term_* t = todo.back();
     todo.pop_back();
-    if (id_bit(theories_checked, t) || id_bit(theories_seen, t)) {
+    if (theories_checked.get(t) || theories_seen.get(t)) {
       continue;
     }
-    set_id_bit(theories_seen, t, true);
+    theories_seen.set(t, true);
     reached.push_back(t);
     const Symbol* s = t->get_symbol();
     int slot = sort_theory(mgr, s->get_output_type(), theories_sorts);
@@ -174,7 +146,7 @@ void Environment::refuse_unbuilt_theories(const Term_* term) const {
     }
   }
   for (const Term_* t : reached) {
-    set_id_bit(theories_checked, t, true);
+    theories_checked.set(t, true);
   }
 }
 

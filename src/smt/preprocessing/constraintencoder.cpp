@@ -151,22 +151,17 @@ const Term_* ConstraintEncoder::make_constr_const(const Term_* t) {
 }
 
 int ConstraintEncoder::visit(const Term_* t, bool pre) {
-  const uint64_t id = t->get_id();
-  if (id < plain_.size() && plain_[id]) {
+  if (plain_.get(t)) {
     return 1;
   }
   auto it = encoders_.find(mgr_->get_tag(t->get_symbol()));
   if (!pre) {
     bool plain = it == encoders_.end();
     for (std::size_t i = 0, n = t->get_arity(); plain && i < n; ++i) {
-      const uint64_t c = t->get_child(i)->get_id();
-      plain = c < plain_.size() && plain_[c];
+      plain = plain_.get(t->get_child(i));
     }
     if (plain) {
-      if (id >= plain_.size()) {
-        plain_.resize(std::max<std::size_t>(id + 1, 2 * plain_.size()), false);
-      }
-      plain_[id] = true;
+      plain_.set(t, true);
     }
     return 2;
   }

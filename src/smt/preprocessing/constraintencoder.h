@@ -12,6 +12,7 @@
 #include "smt/preprocessing/freshsymbols.h"
 #include "smt/preprocessing/rewritestack.h"
 #include "smt/terms/symboltag.h"
+#include "smt/terms/termidmap.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/hashtable.h"
@@ -130,7 +131,7 @@ class ConstraintEncoder {
   std::vector<bool> marks_;
   // By term id: no encoder takes the term or any of its subterms, so a
   // walk has nothing to do below it, in this call or a later one.
-  std::vector<bool> plain_;
+  TermIdMap<bool> plain_;
   FreshSymbols fresh_;
 };
 

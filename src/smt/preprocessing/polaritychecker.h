@@ -5,10 +5,10 @@
 // literals: whether a term occurs negated, unnegated or both, undone at
 // backtrack points. Components consult it to skip work one polarity needs.
 
+#include "smt/terms/termidmap.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/exception.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -60,22 +60,13 @@ class PolarityChecker {
   // Widens t's record by p; returns the record afterwards.
   Polarity record(const Term_* t, Polarity p);
 
-  Polarity get(const Term_* t) const {
-    const uint64_t id = t->get_id();
-    return id < map_.size() ? static_cast<Polarity>(map_[id]) : POLARITY_NONE;
-  }
-  void set(const Term_* t, Polarity p) {
-    const uint64_t id = t->get_id();
-    if (id >= map_.size()) {
-      map_.resize(std::max<std::size_t>(id + 1, 2 * map_.size()), POLARITY_NONE);
-    }
-    map_[id] = static_cast<uint8_t>(p);
-  }
+  Polarity get(const Term_* t) const { return static_cast<Polarity>(map_.get(t)); }
+  void set(const Term_* t, Polarity p) { map_.set(t, static_cast<uint8_t>(p)); }
 
   TermManager* mgr_;
   // The record of each term by term id: a formula of many new terms costs
   // no table entry per term.
-  std::vector<uint8_t> map_;
+  TermIdMap<uint8_t> map_{POLARITY_NONE};
   bool enabled_;
   std::vector<UndoFrame> trail_;
   std::vector<std::pair<const Term_*, Polarity>> work_;

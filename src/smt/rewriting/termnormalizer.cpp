@@ -4,8 +4,6 @@
 #include "smt/rewriting/termnormalizer.h"
 #include "smt/terms/termstream.h"
 
-#include <algorithm>
-
 namespace zolt {
 
 namespace {
@@ -122,11 +120,7 @@ void TermNormalizer::enter(const Term_* t, const Term_* r) {
       }
     }
   }
-  const uint64_t id = t->get_id();
-  if (id >= cache_.size()) {
-    cache_.resize(std::max<std::size_t>(id + 1, 2 * cache_.size()), nullptr);
-  }
-  cache_[id] = r;
+  cache_.set(t, r);
 }
 
 const Term_* TermNormalizer::norm_single(const Term_* t) {

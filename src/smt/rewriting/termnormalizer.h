@@ -6,6 +6,7 @@
 // cache from terms to their rewritten forms. One step at the root through
 // norm_single, a fixpoint over a whole term through operator().
 
+#include "smt/terms/termidmap.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/logger.h"
 
@@ -94,11 +95,8 @@ class TermNormalizer {
   // The entry of each term normalised, by term id (null for none): the
   // term it rewrote to, itself when no rule applied. Most terms of a
   // formula are their own entry, which a table would store one by one.
-  const Term_* cached(const Term_* t) const {
-    const uint64_t id = t->get_id();
-    return id < cache_.size() ? cache_[id] : nullptr;
-  }
-  std::vector<const Term_*> cache_;
+  const Term_* cached(const Term_* t) const { return cache_.get(t); }
+  TermIdMap<const Term_*> cache_{nullptr};
   std::vector<const Term_*> stack_;
   std::vector<const Term_*> args_;
   hsh::HashMap<int, std::vector<norm_fun*>> groups_;
