@@ -8,6 +8,7 @@
 #include <set>
 
 #include "aig/engines/itp/itp.h"
+#include "aig/engines/itp/tables.h"
 #include "aig/model/model.h"
 #include "aig/model/prover.h"
 #include "aig/sat/tinsatsolver.h"
@@ -483,6 +484,119 @@ TEST(ConeSweeperTest, SweptFormulasKeepTheirFunctionWithFewerGates) {
   r = 0;
   EXPECT_FALSE(sweeper.sweep(m, m.aig_and(xor1, c), &r));
   EXPECT_EQ(r, 0u);
+}
+
+// Tables over the columns 1 ... n of random formulas: bit p of the table is
+// the formula's value when column j has bit j of p; the circuit of a table
+// has that table, equal tables give one literal and complements the
+// negated one; a formula outside the columns has no table.
+TEST(TruthTablesTest, CircuitsOfTablesKeepTheFunctionAndEqualTablesAreOneLiteral) {
+  int rebuilt_smaller = 0;
+  for (uint64_t seed : aig_test::seeds()) {
+    std::mt19937_64 rng(seed ^ 7);
+    for (int round = 0; round < 200; ++round) {
+      AigManager m;
+      const int n = 1 + round % 9;
+      std::vector<Aig> columns;
+      for (int v = 1; v <= n; ++v) columns.push_back(m.aig_var(v));
+      brenlox::TruthTables tables;
+      tables.set_columns(columns);
+      ASSERT_TRUE(tables.enabled());
+      const Aig f = random_formula(m, rng, 1, n, 5 + round % 40);
+      std::vector<uint64_t> t;
+      ASSERT_TRUE(tables.table(f, t));
+      ASSERT_EQ(t.size(), tables.words());
+      auto bit = [](const std::vector<uint64_t>& tt, uint64_t p) { return ((tt[p / 64] >> (p % 64)) & 1) != 0; };
+      const Aig r = tables.build(m, t);
+      for (uint64_t p = 0; p < (uint64_t(1) << n); ++p) {
+        ASSERT_EQ(bit(t, p), aig_test::eval(f, p << 1)) << "seed " << seed << ", round " << round;
+        ASSERT_EQ(aig_test::eval(r, p << 1), aig_test::eval(f, p << 1)) << "seed " << seed << ", round " << round;
+      }
+      // A fresh object computes the circuit's table by simulation.
+      brenlox::TruthTables fresh;
+      fresh.set_columns(columns);
+      std::vector<uint64_t> u;
+      ASSERT_TRUE(fresh.table(r, u));
+      EXPECT_EQ(u, t);
+      // Another formula of the same function, and the complement.
+      const Aig g = m.aig_and(f, AigManager::aig_not(m.aig_and(AigManager::aig_not(f), columns[0])));
+      ASSERT_TRUE(fresh.table(g, u));
+      EXPECT_EQ(fresh.build(m, u), r);
+      for (uint64_t& w : u) w = ~w;
+      EXPECT_EQ(fresh.build(m, u), AigManager::aig_not(r));
+      rebuilt_smaller += gates(r) < gates(f);
+    }
+  }
+  EXPECT_GT(rebuilt_smaller, 20);
+  AigManager m;
+  brenlox::TruthTables tables;
+  tables.set_columns({m.aig_var(1), m.aig_var(2)});
+  std::vector<uint64_t> t;
+  EXPECT_FALSE(tables.table(m.aig_and(m.aig_var(1), m.aig_var(3)), t));
+  ASSERT_TRUE(tables.table(m.aig_true(), t));
+  EXPECT_EQ(tables.build(m, t), m.aig_true());
+  ASSERT_TRUE(tables.table(AigManager::aig_not(m.aig_var(2)), t));
+  EXPECT_EQ(tables.build(m, t), AigManager::aig_not(m.aig_var(2)));
+  std::vector<Aig> many;
+  for (int v = 1; v <= int(brenlox::TruthTables::kMaxColumns) + 1; ++v) many.push_back(m.aig_var(v));
+  tables.set_columns(many);
+  EXPECT_FALSE(tables.enabled());
+  EXPECT_FALSE(tables.table(m.aig_var(1), t));
+}
+
+// Containment of an element in the union of the earlier ones, by tables,
+// against SAT on random sequences whose elements are strengthened between
+// the checks (as DAR's are, a table kept for every element), so that a
+// check that fails first finds its fixpoint later.
+TEST(TruthTablesTest, FirstElementWithinTheEarlierOnesAgreesWithSat) {
+  int found = 0, appeared = 0;
+  for (uint64_t seed : aig_test::seeds()) {
+    std::mt19937_64 rng(seed ^ 11);
+    for (int round = 0; round < 60; ++round) {
+      AigManager m;
+      const int n = 2 + round % 8;
+      std::vector<Aig> columns;
+      for (int v = 1; v <= n; ++v) columns.push_back(m.aig_var(v));
+      brenlox::TruthTables tables;
+      tables.set_columns(columns);
+      std::vector<Aig> seq;
+      std::vector<uint64_t> t, u;
+      for (int e = 0; e < 2 + round % 5; ++e) {
+        ASSERT_TRUE(tables.table(random_formula(m, rng, 1, n, 8), t));
+        seq.push_back(tables.build(m, t));
+      }
+      bool before = false;
+      for (int step = 0; step < 6; ++step) {
+        int expected = 0;
+        Aig earlier = seq[0];
+        for (std::size_t i = 1; i < seq.size() && expected == 0; ++i) {
+          if (!satisfiable(m, m.aig_and(seq[i], AigManager::aig_not(earlier)))) expected = int(i);
+          earlier = AigManager::aig_not(m.aig_and(AigManager::aig_not(earlier), AigManager::aig_not(seq[i])));
+        }
+        std::size_t checks = 0;
+        ASSERT_EQ(tables.first_within_earlier(seq, &checks), expected) << "seed " << seed << ", round " << round;
+        EXPECT_EQ(checks, expected == 0 ? seq.size() - 1 : std::size_t(expected));
+        found += expected != 0;
+        appeared += expected != 0 && !before;
+        before = expected != 0;
+        // Strengthen one element by a random formula, as a new circuit.
+        const std::size_t at = rng() % seq.size();
+        ASSERT_TRUE(tables.table(seq[at], t));
+        ASSERT_TRUE(tables.table(random_formula(m, rng, 1, n, 6), u));
+        for (std::size_t w = 0; w < t.size(); ++w) t[w] &= u[w];
+        seq[at] = tables.build(m, t);
+        tables.retain(seq);
+      }
+    }
+  }
+  EXPECT_GT(found, 30);
+  EXPECT_GT(appeared, 10);
+  AigManager m;
+  brenlox::TruthTables tables;
+  tables.set_columns({m.aig_var(1)});
+  std::size_t checks = 0;
+  EXPECT_EQ(tables.first_within_earlier({m.aig_var(1), m.aig_var(2)}, &checks), -1);
+  EXPECT_EQ(checks, 0u);
 }
 
 // A state from outside the solver answers a containment query only when it

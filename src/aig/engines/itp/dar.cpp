@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "aig/graph/miscutils.h"
+#include "aig/engines/itp/tables.h"
 #include "kit/Assert.h"
 
 namespace brenlox {
@@ -181,6 +182,13 @@ int ItpDar::prove() {
       for (const Aig v : *vars) fixpoint_vars.push_back(unroller->unroll(v, step));
     }
   }
+  // Over few variables the elements are kept as the circuits of their
+  // truth tables.
+  {
+    const std::size_t per_step = fixpoint_vars.size() / 2;
+    fwd_tables.set_columns(std::vector<Aig>(fixpoint_vars.begin(), fixpoint_vars.begin() + long(per_step)));
+    bwd_tables.set_columns(std::vector<Aig>(fixpoint_vars.begin() + long(per_step), fixpoint_vars.end()));
+  }
   open_local_groups();
   fwd.push_back(i0);
   bwd.push_back(unroller->unroll(bad, 1));
@@ -252,9 +260,9 @@ void ItpDar::iter_ls(int j, bool after_global) {
       const Aig itp = interpolant(*loc_itp, refutation(*loc_solver), b_list, 0, &copy);
       if (on_local_interpolant) on_local_interpolant(last, w, itp, false);
       if (w == last) {
-        fwd.push_back(swept(copy));
+        fwd.push_back(swept(copy, true));
       } else {
-        conjoin(fwd[std::size_t(w) + 1], copy);
+        conjoin(fwd[std::size_t(w) + 1], copy, true);
       }
       if (verbosity != 0) std::cout << "+" << std::flush;
     }
@@ -267,9 +275,9 @@ void ItpDar::iter_ls(int j, bool after_global) {
         const Aig itp = interpolant(*loc_itp, refutation(*loc_solver), b_list, 1, &copy);
         if (on_local_interpolant) on_local_interpolant(last, i, itp, true);
         if (i == last) {
-          bwd.push_back(swept(copy));
+          bwd.push_back(swept(copy, false));
         } else {
-          conjoin(bwd[std::size_t(i) + 1], copy);
+          conjoin(bwd[std::size_t(i) + 1], copy, false);
         }
         if (verbosity != 0) std::cout << "-" << std::flush;
       }
@@ -362,8 +370,8 @@ bool ItpDar::glb_strengthen() {
     for (int t = 1; t <= i; ++t) {
       if (on_global_interpolant) on_global_interpolant(i, t, target, fwd_cuts[std::size_t(t) - 1], false);
     }
-    for (int t = 1; t <= std::min(i, n - 1); ++t) conjoin(fwd[std::size_t(t)], v[std::size_t(t)]);
-    if (i == n) fwd.push_back(swept(v[std::size_t(n)]));
+    for (int t = 1; t <= std::min(i, n - 1); ++t) conjoin(fwd[std::size_t(t)], v[std::size_t(t)], true);
+    if (i == n) fwd.push_back(swept(v[std::size_t(n)], true));
     const std::vector<Aig> bwd_cuts =
         interpolants(*glb_itp, proof, std::vector<int>(glb_groups.begin(), glb_groups.end() - 2), 1, w);
     for (int t = 1; t <= i; ++t) {
@@ -371,9 +379,9 @@ bool ItpDar::glb_strengthen() {
     }
     for (int t = 1; t < i; ++t) {
       const std::size_t at = std::size_t(n - i + t);
-      conjoin(bwd[at], w[std::size_t(t)]);
+      conjoin(bwd[at], w[std::size_t(t)], false);
     }
-    bwd.push_back(swept(w[std::size_t(i)]));
+    bwd.push_back(swept(w[std::size_t(i)], false));
     if (i < n) {
       reset_loc();
       iter_ls(i - 1, true);
@@ -390,6 +398,16 @@ bool ItpDar::fixpoint(bool forward) {
   const std::vector<Aig>& s = forward ? fwd : bwd;
   SequenceWitnesses& witnesses = forward ? fwd_witnesses : bwd_witnesses;
   if (s.size() == 1) return false;
+  // Elements over few variables are compared as truth tables: the same
+  // answers, without the main solver.
+  TruthTables& tables = forward ? fwd_tables : bwd_tables;
+  tables.retain(s);
+  std::size_t checks = 0;
+  const int within = tables.first_within_earlier(s, &checks);
+  if (within >= 0) {
+    num_sat_checks += int(checks);
+    return within > 0;
+  }
   renew_main_solver();
   // The forward elements read the variables of step 0, the backward ones
   // those of step 1, and the two share no gate: the queries of one
@@ -417,13 +435,23 @@ bool ItpDar::fixpoint(bool forward) {
   return false;
 }
 
-Aig ItpDar::swept(Aig f) {
+Aig ItpDar::swept(Aig f, bool forward) {
+  TruthTables& tables = forward ? fwd_tables : bwd_tables;
+  if (tables.table(f, table_a)) return tables.build(*unroller->aigmgr(), table_a);
   Aig r = f;
   sweeper.sweep(*unroller->aigmgr(), f, &r);
   return r;
 }
 
-void ItpDar::conjoin(Aig& element, Aig itp) { element = swept(unroller->aigmgr()->aig_and(element, itp)); }
+void ItpDar::conjoin(Aig& element, Aig itp, bool forward) {
+  TruthTables& tables = forward ? fwd_tables : bwd_tables;
+  if (tables.table(element, table_a) && tables.table(itp, table_b)) {
+    for (std::size_t w = 0; w < table_a.size(); ++w) table_a[w] &= table_b[w];
+    element = tables.build(*unroller->aigmgr(), table_a);
+    return;
+  }
+  element = swept(unroller->aigmgr()->aig_and(element, itp), forward);
+}
 
 void ItpDar::extract_cex(int k) {
   cex.clear();

@@ -15,6 +15,7 @@
 
 #include "aig/cnf/cnf.h"
 #include "aig/engines/itp/itp.h"
+#include "aig/engines/itp/tables.h"
 #include "aig/model/model.h"
 #include "aig/model/prover.h"
 #include "aig/sat/satsolver.h"
@@ -87,8 +88,11 @@ class ItpDar : public Prover {
   // are circuits of refutations: unmerged, an 8-bit counter's elements
   // grew to a hundred thousand gates within 50 iterations, and every query
   // and conversion with them.
-  Aig swept(Aig f);
-  void conjoin(Aig& element, Aig itp);
+  // Over few variables (`TruthTables`) an element is the circuit of its
+  // truth table: equal elements are one literal, and the versions of an
+  // element share most of their gates.
+  Aig swept(Aig f, bool forward);
+  void conjoin(Aig& element, Aig itp, bool forward);
   // The variables up to which elements are swept (truth tables of 2^14
   // bits per gate).
   static constexpr int kSweepVars = 14;
@@ -151,6 +155,10 @@ class ItpDar : public Prover {
   int fwd_group = 0;
   int bwd_group = 0;
   std::vector<int> glb_groups;
+  // The truth tables of the forward elements (over the variables of step
+  // 0) and of the backward ones (step 1), when they are few; scratch.
+  TruthTables fwd_tables, bwd_tables;
+  std::vector<uint64_t> table_a, table_b;
   // Merges the equal gates of elements over few variables.
   ConeSweeper sweeper{kSweepVars};
   // The assumption variables that stand for shared variables, per group

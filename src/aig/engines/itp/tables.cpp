@@ -1,0 +1,220 @@
+// Truth tables over a fixed list of columns by simulation of every
+// assignment at once, and the Shannon circuit of a table.
+#include "aig/engines/itp/tables.h"
+
+#include <algorithm>
+
+#include "kit/Assert.h"
+
+namespace brenlox {
+
+namespace {
+
+// Column j's pattern within a word, for j below 6.
+constexpr uint64_t kLow[6] = {0xaaaaaaaaaaaaaaaaull, 0xccccccccccccccccull, 0xf0f0f0f0f0f0f0f0ull,
+                              0xff00ff00ff00ff00ull, 0xffff0000ffff0000ull, 0xffffffff00000000ull};
+
+bool is_constant(AigManager::Aig n) {
+  const AigManager::Aig_* node = AigManager::get_node(n);
+  return node->left == 0 && node->right == 0;
+}
+
+}  // namespace
+
+void TruthTables::set_columns(const std::vector<Aig>& columns) {
+  for (const Aig v : columns_) column_of_[v] = 0;
+  tables_.clear();
+  columns_.clear();
+  words_ = 0;
+  if (columns.size() > kMaxColumns) return;
+  columns_ = columns;
+  for (std::size_t j = 0; j < columns_.size(); ++j) {
+    // Only variables are columns, each once.
+    TELD_ASSERT(!AigManager::is_negated(columns_[j]) && AigManager::get_node(columns_[j])->right == 0);
+    TELD_ASSERT(column_of_.get(columns_[j]) == 0);
+    column_of_[columns_[j]] = uint32_t(j + 1);
+  }
+  words_ = columns_.size() <= 6 ? 1 : std::size_t(1) << (columns_.size() - 6);
+  parts_.assign(std::max<std::size_t>(columns_.size(), 6) + 1, {});
+  small_parts_.assign(7, {});
+}
+
+const std::vector<uint64_t>* TruthTables::kept(Aig node) const {
+  const auto it = tables_.find(node);
+  return it == tables_.end() ? nullptr : &it->second;
+}
+
+bool TruthTables::table(Aig f, std::vector<uint64_t>& out) {
+  if (!enabled()) return false;
+  const Aig root = AigManager::positive(f);
+  const std::vector<uint64_t>* known = kept(root);
+  if (known == nullptr) {
+    // Post-order over the cone, down to the kept tables and the columns;
+    // positions are kept as position + 1.
+    order_.clear();
+    auto reached = [this](Aig n) { return position_.get(n) != 0; };
+    auto clear = [this]() {
+      for (const Aig n : order_) position_[n] = 0;
+    };
+    bool ok = true;
+    stack_.assign(1, root);
+    while (ok && !stack_.empty()) {
+      const Aig n = stack_.back();
+      if (reached(n)) {
+        stack_.pop_back();
+        continue;
+      }
+      const AigManager::Aig_* node = AigManager::get_node(n);
+      if (node->right != 0 && kept(n) == nullptr) {
+        const Aig a = AigManager::positive(node->left), b = AigManager::positive(node->right);
+        if (!reached(a) || !reached(b)) {
+          if (!reached(b)) stack_.push_back(b);
+          if (!reached(a)) stack_.push_back(a);
+          continue;
+        }
+      } else if (node->right == 0 && !is_constant(n) && column_of_.get(n) == 0) {
+        ok = false;
+        break;
+      }
+      order_.push_back(n);
+      position_[n] = uint32_t(order_.size());
+      stack_.pop_back();
+    }
+    if (!ok) {
+      clear();
+      return false;
+    }
+    scratch_.assign(order_.size() * words_, 0);
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      const Aig n = order_[i];
+      uint64_t* t = &scratch_[i * words_];
+      const AigManager::Aig_* node = AigManager::get_node(n);
+      if (const std::vector<uint64_t>* k = node->right != 0 ? kept(n) : nullptr) {
+        std::copy(k->begin(), k->end(), t);
+      } else if (is_constant(n)) {
+        std::fill(t, t + words_, ~uint64_t(0));
+      } else if (node->right == 0) {
+        const std::size_t j = column_of_.get(n) - 1;
+        for (std::size_t w = 0; w < words_; ++w) {
+          t[w] = j < 6 ? kLow[j] : ((w >> (j - 6)) & 1) != 0 ? ~uint64_t(0) : 0;
+        }
+      } else {
+        const uint64_t* a = &scratch_[(position_.get(AigManager::positive(node->left)) - 1) * words_];
+        const uint64_t* b = &scratch_[(position_.get(AigManager::positive(node->right)) - 1) * words_];
+        const uint64_t na = AigManager::is_negated(node->left) ? ~uint64_t(0) : 0;
+        const uint64_t nb = AigManager::is_negated(node->right) ? ~uint64_t(0) : 0;
+        for (std::size_t w = 0; w < words_; ++w) t[w] = (a[w] ^ na) & (b[w] ^ nb);
+      }
+    }
+    const uint64_t* r = &scratch_[(position_.get(root) - 1) * words_];
+    known = &(tables_[root] = std::vector<uint64_t>(r, r + words_));
+    clear();
+  }
+  out = *known;
+  if (AigManager::is_negated(f)) {
+    for (uint64_t& w : out) w = ~w;
+  }
+  return true;
+}
+
+AigManager::Aig TruthTables::ite(AigManager& m, Aig c, Aig hi, Aig lo) {
+  // The two-input forms where a part is constant.
+  if (hi == m.aig_true()) return AigManager::aig_not(m.aig_and(AigManager::aig_not(c), AigManager::aig_not(lo)));
+  if (hi == m.aig_false()) return m.aig_and(AigManager::aig_not(c), lo);
+  if (lo == m.aig_true()) return AigManager::aig_not(m.aig_and(c, AigManager::aig_not(hi)));
+  if (lo == m.aig_false()) return m.aig_and(c, hi);
+  return m.aig_ite(c, hi, lo);
+}
+
+AigManager::Aig TruthTables::build_word(AigManager& m, uint64_t w, std::size_t vars) {
+  TELD_ASSERT(vars <= 6);
+  const uint64_t mask = vars == 6 ? ~uint64_t(0) : (uint64_t(1) << (uint64_t(1) << vars)) - 1;
+  w &= mask;
+  // A function and its complement share one circuit, the one that is
+  // false under the all-false assignment.
+  if ((w & 1) != 0) return AigManager::aig_not(build_word(m, ~w & mask, vars));
+  if (w == 0) return m.aig_false();
+  const auto it = small_parts_[vars].find(w);
+  if (it != small_parts_[vars].end()) return it->second;
+  const std::size_t half = std::size_t(1) << (vars - 1);
+  const uint64_t low_mask = (uint64_t(1) << half) - 1;
+  const uint64_t lo = w & low_mask, hi = (w >> half) & low_mask;
+  Aig r;
+  if (lo == hi) {
+    r = build_word(m, lo, vars - 1);
+  } else {
+    // Columns beyond the last one repeat the pattern, so their halves agree.
+    TELD_ASSERT(vars - 1 < columns_.size());
+    r = ite(m, columns_[vars - 1], build_word(m, hi, vars - 1), build_word(m, lo, vars - 1));
+  }
+  small_parts_[vars][w] = r;
+  return r;
+}
+
+AigManager::Aig TruthTables::build_words(AigManager& m, const uint64_t* t, std::size_t vars) {
+  if (vars <= 6) return build_word(m, t[0], vars);
+  const std::size_t words = std::size_t(1) << (vars - 6);
+  if ((t[0] & 1) != 0) {
+    std::vector<uint64_t> c(t, t + words);
+    for (uint64_t& w : c) w = ~w;
+    return AigManager::aig_not(build_words(m, c.data(), vars));
+  }
+  if (std::all_of(t, t + words, [](uint64_t w) { return w == 0; })) return m.aig_false();
+  std::string key(reinterpret_cast<const char*>(t), words * sizeof(uint64_t));
+  const auto it = parts_[vars].find(key);
+  if (it != parts_[vars].end()) return it->second;
+  const uint64_t* lo = t;
+  const uint64_t* hi = t + words / 2;
+  Aig r;
+  if (std::equal(lo, lo + words / 2, hi)) {
+    r = build_words(m, lo, vars - 1);
+  } else {
+    r = ite(m, columns_[vars - 1], build_words(m, hi, vars - 1), build_words(m, lo, vars - 1));
+  }
+  parts_[vars].emplace(std::move(key), r);
+  return r;
+}
+
+AigManager::Aig TruthTables::build(AigManager& m, const std::vector<uint64_t>& t) {
+  TELD_ASSERT(enabled() && t.size() == words_);
+  const std::size_t vars = std::max<std::size_t>(columns_.size(), 6);
+  const Aig r = build_words(m, t.data(), vars);
+  for (auto& p : parts_) p.clear();
+  for (auto& p : small_parts_) p.clear();
+  std::vector<uint64_t>& kept_table = tables_[AigManager::positive(r)];
+  kept_table = t;
+  if (AigManager::is_negated(r)) {
+    for (uint64_t& w : kept_table) w = ~w;
+  }
+  return r;
+}
+
+int TruthTables::first_within_earlier(const std::vector<Aig>& seq, std::size_t* checks) {
+  // Every table first, so that a missing one costs no comparison.
+  for (const Aig f : seq) {
+    if (!table(f, element_)) return -1;
+  }
+  if (seq.empty() || !table(seq[0], union_)) return -1;
+  for (std::size_t i = 1; i < seq.size(); ++i) {
+    table(seq[i], element_);
+    ++*checks;
+    bool outside = false;
+    for (std::size_t w = 0; w < words_; ++w) {
+      outside = outside || (element_[w] & ~union_[w]) != 0;
+      union_[w] |= element_[w];
+    }
+    if (!outside) return int(i);
+  }
+  return 0;
+}
+
+void TruthTables::retain(const std::vector<Aig>& keep) {
+  std::unordered_map<Aig, std::vector<uint64_t>> kept_tables;
+  for (const Aig f : keep) {
+    const auto it = tables_.find(AigManager::positive(f));
+    if (it != tables_.end()) kept_tables.emplace(it->first, std::move(it->second));
+  }
+  tables_ = std::move(kept_tables);
+}
+
+}  // namespace brenlox

@@ -1,0 +1,78 @@
+// Truth tables of formulas over a short fixed list of variables, and the
+// one circuit per table that the engines rebuild such formulas as: the
+// elements of DAR's sequences over few latches are compared, conjoined and
+// tested for containment as tables, without a solver.
+#ifndef BRENLOX_AIG_TABLES_H
+#define BRENLOX_AIG_TABLES_H
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "aig/cnf/cnf.h"
+#include "aig/graph/aig.h"
+
+namespace brenlox {
+
+// Bit p of a table is the value of the formula under the assignment that
+// gives column j bit j of p; below six columns the pattern repeats within
+// one word. A formula's table is kept per node once computed, so a formula
+// built from tabled parts costs the simulation of its new gates only.
+class TruthTables {
+ public:
+  typedef AigManager::Aig Aig;
+  // The most columns (2^16 bits, 1,024 words per table).
+  static constexpr std::size_t kMaxColumns = 16;
+
+  // The columns (variables of one manager, in order); without tables when
+  // there are more than kMaxColumns. Forgets every table.
+  void set_columns(const std::vector<Aig>& columns);
+  bool enabled() const { return words_ != 0; }
+  std::size_t words() const { return words_; }
+
+  // The table of `f` in `out`, or false when its cone reads a variable
+  // outside the columns (or the tables are off).
+  bool table(Aig f, std::vector<uint64_t>& out);
+  // The circuit of the table `t` in `m` (the manager of the columns):
+  // Shannon expansion on the columns from the last one down, the equal
+  // parts of the expansion shared and a function and its complement one
+  // circuit; a column the function does not depend on is left out. Equal
+  // tables give the same literal. The result's table is kept.
+  Aig build(AigManager& m, const std::vector<uint64_t>& t);
+  // The first i >= 1 for which seq[i] lies within seq[0] ... seq[i-1]
+  // (their union), 0 when there is none, and -1 when an element has no
+  // table; `checks` counts the elements compared.
+  int first_within_earlier(const std::vector<Aig>& seq, std::size_t* checks);
+  // Forgets the tables of every node but those of `keep`.
+  void retain(const std::vector<Aig>& keep);
+
+ private:
+  Aig build_word(AigManager& m, uint64_t w, std::size_t vars);
+  Aig build_words(AigManager& m, const uint64_t* t, std::size_t vars);
+  Aig ite(AigManager& m, Aig c, Aig hi, Aig lo);
+  // The kept table of a node, null when there is none.
+  const std::vector<uint64_t>* kept(Aig node) const;
+
+  std::vector<Aig> columns_;
+  // The column of each variable node + 1; 0 for another node.
+  AigIdMap<uint32_t> column_of_;
+  std::size_t words_ = 0;
+  // Tables of positive literals.
+  std::unordered_map<Aig, std::vector<uint64_t>> tables_;
+  // Scratch of a simulation: the cone in post-order, each node's position
+  // + 1, and the tables of the positions.
+  std::vector<Aig> order_;
+  AigIdMap<uint32_t> position_;
+  std::vector<uint64_t> scratch_;
+  std::vector<Aig> stack_;
+  std::vector<uint64_t> union_, element_;
+  // Scratch of a build: per number of columns, the circuits of the parts
+  // met so far (keyed by their words).
+  std::vector<std::unordered_map<std::string, Aig>> parts_;
+  std::vector<std::unordered_map<uint64_t, Aig>> small_parts_;
+};
+
+}  // namespace brenlox
+
+#endif
