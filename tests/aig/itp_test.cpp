@@ -524,6 +524,18 @@ TEST(TruthTablesTest, CircuitsOfTablesKeepTheFunctionAndEqualTablesAreOneLiteral
       EXPECT_EQ(fresh.build(m, u), r);
       for (uint64_t& w : u) w = ~w;
       EXPECT_EQ(fresh.build(m, u), AigManager::aig_not(r));
+      // Several formulas in one simulation, the same tables.
+      brenlox::TruthTables batch;
+      batch.set_columns(columns);
+      const Aig h = m.aig_and(f, random_formula(m, rng, 1, n, 10));
+      ASSERT_TRUE(batch.keep_tables({h, AigManager::aig_not(f), g}));
+      ASSERT_TRUE(batch.table(f, u));
+      EXPECT_EQ(u, t);
+      std::vector<uint64_t> hv, hw;
+      ASSERT_TRUE(batch.table(h, hv));
+      ASSERT_TRUE(fresh.table(h, hw));
+      EXPECT_EQ(hv, hw);
+      EXPECT_FALSE(batch.keep_tables({h, m.aig_var(n + 1)}));
       rebuilt_smaller += gates(r) < gates(f);
     }
   }

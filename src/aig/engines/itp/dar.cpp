@@ -53,6 +53,7 @@ void ItpDar::setup_solvers() {
   loc_itp->keep_proof_labels();
   loc_own.clear();
   loc_conversions = 0;
+  loc_learnt = loc_conflicts = 0;
 }
 
 void ItpDar::new_main_solver() {
@@ -127,16 +128,36 @@ std::vector<Aig> ItpDar::interpolants(ItpManager& itp, unsigned long proof, cons
   TimeKeeper t(&itp_time);
   std::vector<Aig> cuts = itp.interpolant_sequence(proof, b, unroller.get());
   TELD_ASSERT(copies.size() > cuts.size());
+  TruthTables& tables = step == 0 ? fwd_tables : bwd_tables;
+  if (tables.enabled() && base_tables.keep_tables(cuts)) {
+    // The cuts share most of their gates: one simulation for all.
+    for (std::size_t m = 0; m < cuts.size(); ++m) {
+      base_tables.table(cuts[m], table_a);
+      copies[m + 1] = tables.build(*unroller->aigmgr(), table_a);
+    }
+    base_tables.retain({});
+    return cuts;
+  }
   // Swept before they are copied: most of a cut's gates are equal to others.
   sweeper.sweep(*model->aigmgr(), cuts);
   for (std::size_t m = 0; m < cuts.size(); ++m) copies[m + 1] = unroller->unroll(cuts[m], step);
   return cuts;
 }
 
+bool ItpDar::tabled_copy(Aig f, int step, Aig* copy) {
+  TruthTables& tables = step == 0 ? fwd_tables : bwd_tables;
+  if (!tables.enabled() || !base_tables.table(f, table_a)) return false;
+  // Only the table is wanted, not the interpolant's gates.
+  base_tables.retain({});
+  *copy = tables.build(*unroller->aigmgr(), table_a);
+  return true;
+}
+
 Aig ItpDar::interpolant(ItpManager& itp, unsigned long proof, const std::vector<int>& b, int step, Aig* copy) {
   ++num_interpolants;
   TimeKeeper t(&itp_time);
   Aig i = itp.interpolant_base(proof, b, unroller.get());
+  if (tabled_copy(i, step, copy)) return i;
   sweeper.sweep(*model->aigmgr(), i, &i);
   *copy = unroller->unroll(i, step);
   return i;
@@ -147,7 +168,12 @@ bool ItpDar::local_query(SatLit f, SatLit b) {
   assumptions[2] = b;
   ++num_sat_checks;
   TimeKeeper t(&solve_time);
-  return loc_itp->solve(assumptions);
+  const bool sat = loc_itp->solve(assumptions);
+  // A refutation leaves at least one clause, every conflict one more.
+  const uint64_t conflicts = loc_solver->get_last_conflicts();
+  loc_learnt += uint64_t(!sat) + (conflicts - loc_conflicts);
+  loc_conflicts = conflicts;
+  return sat;
 }
 
 int ItpDar::prove() {
@@ -188,6 +214,11 @@ int ItpDar::prove() {
     const std::size_t per_step = fixpoint_vars.size() / 2;
     fwd_tables.set_columns(std::vector<Aig>(fixpoint_vars.begin(), fixpoint_vars.begin() + long(per_step)));
     bwd_tables.set_columns(std::vector<Aig>(fixpoint_vars.begin() + long(per_step), fixpoint_vars.end()));
+    // The same columns over the model's variables, for the interpolants
+    // before they are copied to a step.
+    std::vector<Aig> base_columns;
+    for (std::size_t v = 0; v < per_step; ++v) base_columns.push_back(unroller->base(fixpoint_vars[v]));
+    base_tables.set_columns(base_columns);
   }
   open_local_groups();
   fwd.push_back(i0);
@@ -218,7 +249,15 @@ bool ItpDar::loc_strengthen() {
   // queries of the local steps). Before the search for a pair it is made
   // afresh once they outnumber the elements a few times over, as after a
   // global strengthening; the queries answer the same.
-  if (loc_conversions > kRenewFactor * (fwd.size() + bwd.size())) reset_loc();
+  // A proof-logging solver keeps what it learns from the refuted queries
+  // for their proofs, and never drops short learnt clauses; once they
+  // outnumber its variables they exceed its learnt-clause limit (a share
+  // of the problem clauses) for good, and it sorts them before every
+  // decision (counter8 with elements of shared gates: a third of the
+  // run). It is made afresh then as well.
+  if (loc_conversions > kRenewFactor * (fwd.size() + bwd.size()) ||
+      loc_learnt > uint64_t(std::max(loc_itp->max_var(), 0)))
+    reset_loc();
   const int j = find_strengthen();
   if (j < 0) return false;
   ++num_loc_strengthen;
@@ -295,6 +334,7 @@ void ItpDar::reset_loc() {
   loc_itp->keep_proof_labels();
   loc_own.clear();
   loc_conversions = 0;
+  loc_learnt = loc_conflicts = 0;
   open_local_groups();
 }
 

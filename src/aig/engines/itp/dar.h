@@ -119,6 +119,10 @@ class ItpDar : public Prover {
   // copied to `step` into copies[1], copies[2], ... in their order.
   std::vector<Aig> interpolants(ItpManager& itp, unsigned long proof, const std::vector<int>& b, int step,
                                 std::vector<Aig>& copies);
+  // The copy at `step` of an interpolant over the model's variables built
+  // from its truth table, when the step's sequence keeps tables: cheaper
+  // than copying its gates, which the table would replace at once.
+  bool tabled_copy(Aig f, int step, Aig* copy);
   bool unsat(AigManager& m, Aig f);
 
   Options opts;
@@ -138,6 +142,10 @@ class ItpDar : public Prover {
   // Formulas converted into the local groups since the local solver was
   // made.
   std::size_t loc_conversions = 0;
+  // Clauses the local solver learnt since it was made (at least), and its
+  // count of conflicts at the last query.
+  uint64_t loc_learnt = 0;
+  uint64_t loc_conflicts = 0;
   std::unique_ptr<ItpUnroll> unroller;
   std::unique_ptr<ItpManager> glb_itp;
   std::unique_ptr<SatSolver> glb_solver;
@@ -158,6 +166,9 @@ class ItpDar : public Prover {
   // The truth tables of the forward elements (over the variables of step
   // 0) and of the backward ones (step 1), when they are few; scratch.
   TruthTables fwd_tables, bwd_tables;
+  // The same columns as the model's variables (interpolants before their
+  // copy to a step).
+  TruthTables base_tables;
   std::vector<uint64_t> table_a, table_b;
   // Merges the equal gates of elements over few variables.
   ConeSweeper sweeper{kSweepVars};

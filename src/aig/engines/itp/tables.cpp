@@ -47,18 +47,34 @@ const std::vector<uint64_t>* TruthTables::kept(Aig node) const {
 bool TruthTables::table(Aig f, std::vector<uint64_t>& out) {
   if (!enabled()) return false;
   const Aig root = AigManager::positive(f);
-  const std::vector<uint64_t>* known = kept(root);
-  if (known == nullptr) {
-    // Post-order over the cone, down to the kept tables and the columns;
-    // positions are kept as position + 1.
-    order_.clear();
-    auto reached = [this](Aig n) { return position_.get(n) != 0; };
-    auto clear = [this]() {
-      for (const Aig n : order_) position_[n] = 0;
-    };
-    bool ok = true;
+  if (kept(root) == nullptr && !simulate({root})) return false;
+  out = *kept(root);
+  if (AigManager::is_negated(f)) {
+    for (uint64_t& w : out) w = ~w;
+  }
+  return true;
+}
+
+bool TruthTables::keep_tables(const std::vector<Aig>& fs) {
+  if (!enabled()) return false;
+  std::vector<Aig> roots;
+  for (const Aig f : fs) {
+    if (kept(AigManager::positive(f)) == nullptr) roots.push_back(AigManager::positive(f));
+  }
+  return roots.empty() || simulate(roots);
+}
+
+bool TruthTables::simulate(const std::vector<Aig>& roots) {
+  // Post-order over the cones, down to the kept tables and the columns;
+  // positions are kept as position + 1.
+  order_.clear();
+  auto reached = [this](Aig n) { return position_.get(n) != 0; };
+  auto clear = [this]() {
+    for (const Aig n : order_) position_[n] = 0;
+  };
+  for (const Aig root : roots) {
     stack_.assign(1, root);
-    while (ok && !stack_.empty()) {
+    while (!stack_.empty()) {
       const Aig n = stack_.back();
       if (reached(n)) {
         stack_.pop_back();
@@ -73,47 +89,39 @@ bool TruthTables::table(Aig f, std::vector<uint64_t>& out) {
           continue;
         }
       } else if (node->right == 0 && !is_constant(n) && column_of_.get(n) == 0) {
-        ok = false;
-        break;
+        clear();
+        return false;
       }
       order_.push_back(n);
       position_[n] = uint32_t(order_.size());
       stack_.pop_back();
     }
-    if (!ok) {
-      clear();
-      return false;
+  }
+  scratch_.resize(order_.size() * words_);
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    const Aig n = order_[i];
+    uint64_t* t = &scratch_[i * words_];
+    const AigManager::Aig_* node = AigManager::get_node(n);
+    if (const std::vector<uint64_t>* k = node->right != 0 ? kept(n) : nullptr) {
+      std::copy(k->begin(), k->end(), t);
+    } else if (is_constant(n)) {
+      std::fill(t, t + words_, ~uint64_t(0));
+    } else if (node->right == 0) {
+      const std::size_t j = column_of_.get(n) - 1;
+      for (std::size_t w = 0; w < words_; ++w) t[w] = j < 6 ? kLow[j] : ((w >> (j - 6)) & 1) != 0 ? ~uint64_t(0) : 0;
+    } else {
+      const uint64_t* a = &scratch_[(position_.get(AigManager::positive(node->left)) - 1) * words_];
+      const uint64_t* b = &scratch_[(position_.get(AigManager::positive(node->right)) - 1) * words_];
+      const uint64_t na = AigManager::is_negated(node->left) ? ~uint64_t(0) : 0;
+      const uint64_t nb = AigManager::is_negated(node->right) ? ~uint64_t(0) : 0;
+      for (std::size_t w = 0; w < words_; ++w) t[w] = (a[w] ^ na) & (b[w] ^ nb);
     }
-    scratch_.assign(order_.size() * words_, 0);
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-      const Aig n = order_[i];
-      uint64_t* t = &scratch_[i * words_];
-      const AigManager::Aig_* node = AigManager::get_node(n);
-      if (const std::vector<uint64_t>* k = node->right != 0 ? kept(n) : nullptr) {
-        std::copy(k->begin(), k->end(), t);
-      } else if (is_constant(n)) {
-        std::fill(t, t + words_, ~uint64_t(0));
-      } else if (node->right == 0) {
-        const std::size_t j = column_of_.get(n) - 1;
-        for (std::size_t w = 0; w < words_; ++w) {
-          t[w] = j < 6 ? kLow[j] : ((w >> (j - 6)) & 1) != 0 ? ~uint64_t(0) : 0;
-        }
-      } else {
-        const uint64_t* a = &scratch_[(position_.get(AigManager::positive(node->left)) - 1) * words_];
-        const uint64_t* b = &scratch_[(position_.get(AigManager::positive(node->right)) - 1) * words_];
-        const uint64_t na = AigManager::is_negated(node->left) ? ~uint64_t(0) : 0;
-        const uint64_t nb = AigManager::is_negated(node->right) ? ~uint64_t(0) : 0;
-        for (std::size_t w = 0; w < words_; ++w) t[w] = (a[w] ^ na) & (b[w] ^ nb);
-      }
-    }
+  }
+  for (const Aig root : roots) {
     const uint64_t* r = &scratch_[(position_.get(root) - 1) * words_];
-    known = &(tables_[root] = std::vector<uint64_t>(r, r + words_));
-    clear();
+    tables_[root].assign(r, r + words_);
   }
-  out = *known;
-  if (AigManager::is_negated(f)) {
-    for (uint64_t& w : out) w = ~w;
-  }
+  clear();
   return true;
 }
 

@@ -34,6 +34,10 @@ class TruthTables {
   // The table of `f` in `out`, or false when its cone reads a variable
   // outside the columns (or the tables are off).
   bool table(Aig f, std::vector<uint64_t>& out);
+  // Computes and keeps the tables of several formulas in one simulation of
+  // their cones (which may share most gates); false when one reads a
+  // variable outside the columns.
+  bool keep_tables(const std::vector<Aig>& fs);
   // The circuit of the table `t` in `m` (the manager of the columns):
   // Shannon expansion on the columns from the last one down, the equal
   // parts of the expansion shared and a function and its complement one
@@ -48,6 +52,7 @@ class TruthTables {
   void retain(const std::vector<Aig>& keep);
 
  private:
+  bool simulate(const std::vector<Aig>& roots);
   Aig build_word(AigManager& m, uint64_t w, std::size_t vars);
   Aig build_words(AigManager& m, const uint64_t* t, std::size_t vars);
   Aig ite(AigManager& m, Aig c, Aig hi, Aig lo);
