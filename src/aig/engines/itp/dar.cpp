@@ -98,13 +98,19 @@ void ItpDar::renew_main_solver() {
 }
 
 SatLit ItpDar::group_lit(ItpManager& itp, Aig f, int group, std::map<std::pair<int, Aig>, SatLit>& own) {
-  TimeKeeper t(&clausify_time);
-  if (&itp == loc_itp.get() && itp.lookup(f, group) == satLit_Undef) ++loc_conversions;
-  const SatLit l = itp.clausify(f, group);
+  // Nearly every request is for a literal converted before: it reads no
+  // clock (a clock read costs more than the look-up).
+  SatLit l = itp.lookup(f, group);
+  if (l == satLit_Undef) {
+    TimeKeeper t(&clausify_time);
+    if (&itp == loc_itp.get()) ++loc_conversions;
+    l = itp.clausify(f, group);
+  }
   if (itp.getvar(l, nullptr) == 0) return l;
   const auto key = std::make_pair(group, f);
   const auto it = own.find(key);
   if (it != own.end()) return it->second;
+  TimeKeeper t(&clausify_time);
   SatSolver& s = &itp == loc_itp.get() ? *loc_solver : *glb_solver;
   const int a = s.new_var();
   s.set_frozen(a, true);
