@@ -97,29 +97,71 @@ bool TruthTables::simulate(const std::vector<Aig>& roots) {
       stack_.pop_back();
     }
   }
-  scratch_.resize(order_.size() * words_);
-  for (std::size_t i = 0; i < order_.size(); ++i) {
-    const Aig n = order_[i];
-    uint64_t* t = &scratch_[i * words_];
-    const AigManager::Aig_* node = AigManager::get_node(n);
-    if (const std::vector<uint64_t>* k = node->right != 0 ? kept(n) : nullptr) {
+  // A node's table is freed once its last reader within the cones is
+  // done, and its slot reused: the cones of interpolants run to millions
+  // of gates, their live frontier to far fewer.
+  const std::size_t n = order_.size();
+  readers_.assign(n, 0);
+  slot_.assign(n, 0);
+  auto index = [this](Aig l) { return std::size_t(position_.get(AigManager::positive(l))) - 1; };
+  for (std::size_t i = 0; i < n; ++i) {
+    const AigManager::Aig_* node = AigManager::get_node(order_[i]);
+    if (node->right != 0 && kept(order_[i]) == nullptr) {
+      ++readers_[index(node->left)];
+      ++readers_[index(node->right)];
+    }
+  }
+  // The roots are read at the end.
+  for (const Aig root : roots) ++readers_[index(root)];
+  free_slots_.clear();
+  std::size_t slots = 0;
+  auto release = [this](std::size_t i) {
+    if (--readers_[i] == 0) free_slots_.push_back(slot_[i]);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const Aig nd = order_[i];
+    const AigManager::Aig_* node = AigManager::get_node(nd);
+    const std::vector<uint64_t>* k = node->right != 0 ? kept(nd) : nullptr;
+    const bool gate = node->right != 0 && k == nullptr;
+    uint32_t slot;
+    if (!free_slots_.empty()) {
+      slot = free_slots_.back();
+      free_slots_.pop_back();
+    } else {
+      slot = uint32_t(slots++);
+      if (scratch_.size() < slots * words_) scratch_.resize(slots * words_);
+    }
+    slot_[i] = slot;
+    uint64_t* t = &scratch_[std::size_t(slot) * words_];
+    if (k != nullptr) {
       std::copy(k->begin(), k->end(), t);
-    } else if (is_constant(n)) {
+    } else if (is_constant(nd)) {
       std::fill(t, t + words_, ~uint64_t(0));
-    } else if (node->right == 0) {
-      const std::size_t j = column_of_.get(n) - 1;
+    } else if (!gate) {
+      const std::size_t j = column_of_.get(nd) - 1;
       for (std::size_t w = 0; w < words_; ++w) t[w] = j < 6 ? kLow[j] : ((w >> (j - 6)) & 1) != 0 ? ~uint64_t(0) : 0;
     } else {
-      const uint64_t* a = &scratch_[(position_.get(AigManager::positive(node->left)) - 1) * words_];
-      const uint64_t* b = &scratch_[(position_.get(AigManager::positive(node->right)) - 1) * words_];
+      const std::size_t ia = index(node->left), ib = index(node->right);
+      const uint64_t* a = &scratch_[std::size_t(slot_[ia]) * words_];
+      const uint64_t* b = &scratch_[std::size_t(slot_[ib]) * words_];
       const uint64_t na = AigManager::is_negated(node->left) ? ~uint64_t(0) : 0;
       const uint64_t nb = AigManager::is_negated(node->right) ? ~uint64_t(0) : 0;
       for (std::size_t w = 0; w < words_; ++w) t[w] = (a[w] ^ na) & (b[w] ^ nb);
+      release(ia);
+      release(ib);
     }
+    // A node nothing reads (an unused root's duplicate cannot occur: roots
+    // count one reader each) never frees its slot; every node has one.
+    TELD_ASSERT(readers_[i] > 0);
   }
   for (const Aig root : roots) {
-    const uint64_t* r = &scratch_[(position_.get(root) - 1) * words_];
+    const uint64_t* r = &scratch_[std::size_t(slot_[index(root)]) * words_];
     tables_[root].assign(r, r + words_);
+  }
+  // Tables of one node each are small; a large scratch is not kept.
+  if (scratch_.size() > kKeptScratchWords) {
+    scratch_.clear();
+    scratch_.shrink_to_fit();
   }
   clear();
   return true;

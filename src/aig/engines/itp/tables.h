@@ -66,10 +66,14 @@ class TruthTables {
   // Tables of positive literals.
   std::unordered_map<Aig, std::vector<uint64_t>> tables_;
   // Scratch of a simulation: the cone in post-order, each node's position
-  // + 1, and the tables of the positions.
+  // + 1,
   std::vector<Aig> order_;
   AigIdMap<uint32_t> position_;
+  // and per position its readers not yet computed and its slot in
+  // `scratch_`, which holds the tables of the live positions; free slots.
   std::vector<uint64_t> scratch_;
+  std::vector<uint32_t> readers_, slot_, free_slots_;
+  static constexpr std::size_t kKeptScratchWords = std::size_t(1) << 20;
   std::vector<Aig> stack_;
   std::vector<uint64_t> union_, element_;
   // Scratch of a build: per number of columns, the circuits of the parts
