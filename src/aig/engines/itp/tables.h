@@ -65,16 +65,18 @@ class TruthTables {
   std::size_t words_ = 0;
   // Tables of positive literals.
   std::unordered_map<Aig, std::vector<uint64_t>> tables_;
-  // Scratch of a simulation: the cone in post-order, each node's position
-  // + 1,
+  // Scratch of a simulation: the cones in post-order and each node's
+  // position + 1; per position its readers not yet computed and its slot
+  // in `scratch_`, which holds the tables of the live positions; the free
+  // slots; the walk's stack.
   std::vector<Aig> order_;
   AigIdMap<uint32_t> position_;
-  // and per position its readers not yet computed and its slot in
-  // `scratch_`, which holds the tables of the live positions; free slots.
   std::vector<uint64_t> scratch_;
   std::vector<uint32_t> readers_, slot_, free_slots_;
-  static constexpr std::size_t kKeptScratchWords = std::size_t(1) << 20;
   std::vector<Aig> stack_;
+  // A scratch larger than this (8 MB) is released after its simulation.
+  static constexpr std::size_t kKeptScratchWords = std::size_t(1) << 20;
+  // The union and the element of a containment check.
   std::vector<uint64_t> union_, element_;
   // Scratch of a build: per number of columns, the circuits of the parts
   // met so far (keyed by their words).
