@@ -135,26 +135,20 @@ bool AtomClassifier::symbol_is_common(const Symbol* s, bool strict) const {
 const hsh::HashSet<const Symbol*>& AtomClassifier::get_term_symbols(const Term_* t) {
   term_symbols_.clear();
   std::vector<const Term_*> visited;
+  const TermIdMap<bool>::Reset unmark{visit_marks_, visited};
   term_stack_.assign(1, t);
   while (!term_stack_.empty()) {
     const Term_* u = term_stack_.back();
     term_stack_.pop_back();
-    const std::size_t id = static_cast<std::size_t>(u->get_id());
-    if (id >= visit_marks_.size()) {
-      visit_marks_.resize(std::max(id + 1, visit_marks_.size() * 2));
-    }
-    if (visit_marks_[id]) {
+    if (visit_marks_.get(u)) {
       continue;
     }
-    visit_marks_[id] = true;
+    visit_marks_.set(u, true);
     visited.push_back(u);
     term_symbols_.insert(u->get_symbol());
     for (const Term_* c : *u) {
       term_stack_.push_back(c);
     }
-  }
-  for (const Term_* u : visited) {
-    visit_marks_[static_cast<std::size_t>(u->get_id())] = false;
   }
   return term_symbols_;
 }

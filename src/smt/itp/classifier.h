@@ -6,6 +6,7 @@
 // points, and for one interpolation query the A side (a chosen set of
 // groups) and the B side (the others) with their symbols and atom colours.
 
+#include "smt/terms/termidmap.h"
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/hashtable.h"
 
@@ -174,7 +175,7 @@ class AtomClassifier {
   mutable std::vector<const Term_*> term_stack_;
   mutable hsh::HashSet<const Term_*> pure_seen_;
   hsh::HashSet<const Symbol*> term_symbols_;
-  std::vector<bool> visit_marks_;
+  TermIdMap<bool> visit_marks_{false};
   DpllSolver* dpll_ = nullptr;
   TermManager* mgr_ = nullptr;
   std::vector<UndoCell> undo_trail_;

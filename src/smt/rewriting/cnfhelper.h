@@ -5,11 +5,10 @@
 // is already a clause (so it needs no definitions), and how many connectives
 // use each of its subformulas (counted up at conversion, down at a pop).
 
+#include "smt/terms/termidmap.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termvisitor.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <vector>
 
 namespace zolt {
@@ -20,42 +19,24 @@ class CnfHelper {
   // conjunct and every gate, so a look-up is an index, not a hash.
   class ClauseCache {
    public:
-    bool known(const Term_* t) const {
-      const uint64_t id = t->get_id();
-      return id < verdicts_.size() && verdicts_[id] != UNKNOWN;
-    }
+    bool known(const Term_* t) const { return verdicts_.get(t) != UNKNOWN; }
     // Only for a known term.
-    bool get(const Term_* t) const { return verdicts_[t->get_id()] == CLAUSE; }
-    void set(const Term_* t, bool clause) {
-      const uint64_t id = t->get_id();
-      if (id >= verdicts_.size()) {
-        verdicts_.resize(std::max<std::size_t>(id + 1, 2 * verdicts_.size()), UNKNOWN);
-      }
-      verdicts_[id] = clause ? CLAUSE : NOT_CLAUSE;
-    }
+    bool get(const Term_* t) const { return verdicts_.get(t) == CLAUSE; }
+    void set(const Term_* t, bool clause) { verdicts_.set(t, clause ? CLAUSE : NOT_CLAUSE); }
 
    private:
     enum : unsigned char { UNKNOWN, CLAUSE, NOT_CLAUSE };
-    std::vector<unsigned char> verdicts_;
+    TermIdMap<unsigned char> verdicts_{UNKNOWN};
   };
 
   // The number of connectives using each term, by term id.
   class CountMap {
    public:
-    int get(const Term_* t) const {
-      const uint64_t id = t->get_id();
-      return id < counts_.size() ? counts_[id] : 0;
-    }
-    void add(const Term_* t, int step) {
-      const uint64_t id = t->get_id();
-      if (id >= counts_.size()) {
-        counts_.resize(std::max<std::size_t>(id + 1, 2 * counts_.size()), 0);
-      }
-      counts_[id] += step;
-    }
+    int get(const Term_* t) const { return counts_.get(t); }
+    void add(const Term_* t, int step) { counts_.set(t, counts_.get(t) + step); }
 
    private:
-    std::vector<int> counts_;
+    TermIdMap<int> counts_{0};
   };
 
   // Walks a formula under its negations; the result turns false at the
