@@ -611,9 +611,11 @@ void aig2duz_process(Aig2Duz_ptr self) {
   auto name = [&](std::string_view text) { return name_node(nodes, strings, text); };
 
   Recognition rec;
-  // Each element's name is two found nodes (the atom and the name), each
-  // gate's body a third.
-  NodeMgr_reserve(nodes, 2 * (a->inputs.size() + a->latches.size()) + 3 * a->ands.size());
+  // Each element's name is two found nodes (the atom and the name) and
+  // its negation a third; each gate's body and flattened body two more.
+  // The table is sized once for them all and for the few the model's build
+  // adds: a growth moves every node, at random places of the heap.
+  NodeMgr_reserve(nodes, 3 * (a->inputs.size() + a->latches.size()) + 5 * a->ands.size());
   const ElementNames names = element_names(a, true, false);
   aig2duz_fill_lit2sym_hash(self, names);
   for (const aiger_symbol& s : a->inputs)
