@@ -616,6 +616,7 @@ void aig2duz_process(Aig2Duz_ptr self) {
   // The table is sized once for them all and for the few the model's build
   // adds: a growth moves every node, at random places of the heap.
   NodeMgr_reserve(nodes, 3 * (a->inputs.size() + a->latches.size()) + 5 * a->ands.size());
+  UStringMgr_reserve(strings, std::int64_t(a->inputs.size() + a->latches.size() + a->ands.size()));
   const ElementNames names = element_names(a, true, false);
   aig2duz_fill_lit2sym_hash(self, names);
   for (const aiger_symbol& s : a->inputs)
