@@ -250,6 +250,9 @@ struct Aig2Duz_TAG {
   std::vector<node_ptr> symbols_dense;
   std::unordered_map<unsigned, node_ptr> symbols_sparse;
   bool symbols_are_dense;
+  // The names of the inputs and the latches (those of the gates are among
+  // the definitions).
+  NodeSlotMap<char> variables;
   Definitions defines;
   NodeMap expand_memo;
   NodeMap expand_properties_memo;
@@ -316,11 +319,16 @@ void aig2duz_fill_lit2sym_hash(Aig2Duz_ptr self, const ElementNames& names) {
   aiger* a = self->circuit;
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(a2d_env(self));
   UStringMgr_ptr strings = MarvoEnv_get_string_mgr(a2d_env(self));
+  self->variables.reserve(a->inputs.size() + a->latches.size());
   for (std::size_t i = 0; i < a->inputs.size(); ++i) {
-    a2d_set_symbol(self, a->inputs[i].lit / 2, name_node(nodes, strings, names.inputs[i]));
+    node_ptr name = name_node(nodes, strings, names.inputs[i]);
+    a2d_set_symbol(self, a->inputs[i].lit / 2, name);
+    self->variables[name] = 1;
   }
   for (std::size_t i = 0; i < a->latches.size(); ++i) {
-    a2d_set_symbol(self, a->latches[i].lit / 2, name_node(nodes, strings, names.latches[i]));
+    node_ptr name = name_node(nodes, strings, names.latches[i]);
+    a2d_set_symbol(self, a->latches[i].lit / 2, name);
+    self->variables[name] = 1;
   }
   char buf[kNameBuffer];
   for (std::size_t i = 0; i < a->ands.size(); ++i) {
@@ -857,6 +865,11 @@ node_ptr Aig2Duz_get_symbol(Aig2Duz_ptr self, unsigned lit) {
   aig2duz_process(self);
   if (lit / 2 > self->circuit->maxvar) return Nil;
   return aig2duz_literal_to_symbol(self, lit);
+}
+
+bool Aig2Duz_names_variable(Aig2Duz_ptr self, node_ptr name) {
+  aig2duz_process(self);
+  return self->variables.contains(name) || self->defines.is_gate(name);
 }
 
 SymbTable_ptr Aig2Duz_get_symbol_table(Aig2Duz_ptr self) {
