@@ -244,6 +244,7 @@ struct Recognition {
 struct Aig2Duz_TAG {
   EnvObject_TAG parent;
   aiger* circuit;
+  ExprMgr_ptr exprs;  // the environment's, asked for twice per gate
   // The name of each variable index: dense when the circuit uses most of
   // its indices, hashed otherwise, so that a header announcing a huge
   // index costs nothing.
@@ -300,7 +301,7 @@ void a2d_set_symbol(Aig2Duz_ptr self, unsigned var, node_ptr name) {
 
 // 0 is FALSE, 1 TRUE, 2k the name of variable k, 2k + 1 its negation.
 node_ptr aig2duz_literal_to_symbol(Aig2Duz_ptr self, unsigned lit) {
-  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(a2d_env(self));
+  ExprMgr_ptr em = self->exprs;
   if (lit == 0) return ExprMgr_false(em);
   if (lit == 1) return ExprMgr_true(em);
   node_ptr name = a2d_symbol(self, lit / 2);
@@ -823,6 +824,7 @@ Aig2Duz_ptr Aig2Duz_create(SymbTable_ptr st, aiger* circuit) {
   OBJECT(self)->finalize = aig2duz_finalize;
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   self->circuit = circuit;
+  self->exprs = em;
   const std::size_t defs = circuit->inputs.size() + circuit->latches.size() + circuit->ands.size();
   self->symbols_are_dense = circuit->maxvar <= 2 * defs + 1024;
   if (self->symbols_are_dense) self->symbols_dense.assign(std::size_t(circuit->maxvar) + 1, Nil);
