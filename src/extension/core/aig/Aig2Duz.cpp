@@ -597,7 +597,8 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
   for (std::size_t i = 0; i < a->ands.size(); ++i) {
     const aiger_and* g = ordered ? &a->ands[i] : order[i];
     node_ptr name = a2d_symbol(self, g->lhs / 2);
-    if (node_get_type(SymbTable_get_define_body(self->symb_table, name)) == AND) {
+    // The body as declared above (the symbol table's copy is the same node).
+    if (node_get_type(*self->defines.find(name)) == AND) {
       TypeChecker_note_expression_type(tc, name, Nil, boolean);
     } else {
       TypeChecker_get_expression_type(tc, name, Nil);
