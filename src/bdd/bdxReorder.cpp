@@ -188,6 +188,7 @@ void sortSiblingsByLevel(MtrNode* parent) {
     sortSiblingsByLevel(kids[i]);
   }
   parent->child = kids.front();
+  parent->last = kids.back();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <type_traits>
 
 #include <sys/mman.h>
 
@@ -109,6 +110,7 @@ BdxManager* bdxInitTable(unsigned int numVars, unsigned int numVarsZ, unsigned i
   dd->size = static_cast<int>(numVars);
   dd->zddSize = static_cast<int>(numVarsZ);
   dd->maxSize = std::max(static_cast<int>(numVars), 10);
+  dd->levelRoom = dd->maxSize;
   dd->zddMaxSize = std::max(static_cast<int>(numVarsZ), 10);
   dd->out = stdout;
   dd->err = stderr;
@@ -693,42 +695,47 @@ void bdxSlowTableGrowth(BdxManager* dd) {
 int bdxGrowLevels(BdxManager* dd, int maxsize) {
   TELD_ASSERT(maxsize > dd->maxSize && maxsize > dd->size);
   int oldsize = dd->size;
-  auto* subtables = static_cast<UniqueSubtable*>(MMalloc(sizeof(UniqueSubtable) * maxsize));
-  auto** vars = static_cast<DiagramNode**>(MMalloc(sizeof(DiagramNode*) * maxsize));
-  auto* perm = static_cast<int*>(MMalloc(sizeof(int) * maxsize));
-  auto* invperm = static_cast<int*>(MMalloc(sizeof(int) * maxsize));
-  int* map = dd->map != nullptr ? static_cast<int*>(MMalloc(sizeof(int) * maxsize)) : nullptr;
   // The manager's stack serves BDDs and ZDDs alike: it grows with the larger.
   bool needStack = maxsize > dd->zddMaxSize;
   DiagramNode** stack = needStack ? static_cast<DiagramNode**>(MMalloc(sizeof(DiagramNode*) * (maxsize + 1))) : nullptr;
-  if (subtables == nullptr || vars == nullptr || perm == nullptr || invperm == nullptr ||
-      (dd->map != nullptr && map == nullptr) || (needStack && stack == nullptr)) {
-    MMfree(subtables);
-    MMfree(vars);
-    MMfree(perm);
-    MMfree(invperm);
-    MMfree(map);
-    MMfree(stack);
-    return 0;
+  if (needStack && stack == nullptr) return 0;
+  // The per-level arrays grow by a few entries for every few variables
+  // made: their room doubles instead, so that making thousands of
+  // variables one by one does not copy them all each time (maxSize and the
+  // memory counted are those of the entries asked for). A failure leaves
+  // every array with its entries so far and the levels as they were.
+  if (maxsize > dd->levelRoom) {
+    auto resize = [](auto*& array, int room) {
+      using Entry = std::remove_reference_t<decltype(*array)>;
+      void* grown = MMrealloc(array, sizeof(Entry) * static_cast<std::size_t>(room));
+      if (grown == nullptr) return false;
+      array = static_cast<Entry*>(grown);
+      return true;
+    };
+    auto resizeAll = [&](int room) {
+      return resize(dd->subtables, room) && resize(dd->vars, room) && resize(dd->perm, room) &&
+             resize(dd->invPerm, room) && (dd->map == nullptr || resize(dd->map, room));
+    };
+    const int doubled = dd->levelRoom < INT_MAX / 2 ? 2 * dd->levelRoom : INT_MAX - 1;
+    int room = std::max(maxsize, doubled);
+    bool grown;
+    {
+      BdxQuietAlloc quiet;
+      grown = resizeAll(room);
+    }
+    if (!grown) {
+      room = maxsize;
+      grown = resizeAll(room);
+    }
+    if (!grown) {
+      MMfree(stack);
+      return 0;
+    }
+    dd->levelRoom = room;
   }
-  std::memset(subtables, 0, sizeof(UniqueSubtable) * maxsize);
-  std::memcpy(subtables, dd->subtables, sizeof(UniqueSubtable) * oldsize);
-  std::memcpy(vars, dd->vars, sizeof(DiagramNode*) * oldsize);
-  std::memcpy(perm, dd->perm, sizeof(int) * oldsize);
-  std::memcpy(invperm, dd->invPerm, sizeof(int) * oldsize);
-  if (map != nullptr) std::memcpy(map, dd->map, sizeof(int) * oldsize);
+  std::memset(dd->subtables + oldsize, 0, sizeof(UniqueSubtable) * (maxsize - oldsize));
   std::uint64_t added = static_cast<std::uint64_t>(maxsize - dd->maxSize) *
                         (sizeof(UniqueSubtable) + 2 * sizeof(int) + sizeof(DiagramNode*));
-  MMfree(dd->subtables);
-  MMfree(dd->vars);
-  MMfree(dd->perm);
-  MMfree(dd->invPerm);
-  MMfree(dd->map);
-  dd->subtables = subtables;
-  dd->vars = vars;
-  dd->perm = perm;
-  dd->invPerm = invperm;
-  dd->map = map;
   if (needStack) {
     stack[0] = nullptr;
     MMfree(dd->stack);

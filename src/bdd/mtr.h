@@ -22,6 +22,12 @@ struct MtrNode {
   MtrNode* child;    // first (lowest) subgroup
   MtrNode* elder;    // previous sibling
   MtrNode* younger;  // next sibling
+  // Where the search for a place among the children may start: the last
+  // child, when it still is one (its parent is this node and it has no
+  // younger sibling); any other value is ignored. The group operations keep
+  // it, and releasing a node clears its parent's, so that appending to a
+  // long list of children does not walk the list.
+  MtrNode* last;
 };
 
 inline bool Mtr_Test(const MtrNode* node, std::uint32_t flag) { return (node->flags & flag) != 0; }

@@ -3,9 +3,19 @@
 #include "bdd/mtr.h"
 #include "bdd/util.h"
 
-MtrNode* Mtr_AllocNode() { return static_cast<MtrNode*>(MMalloc(sizeof(MtrNode))); }
+MtrNode* Mtr_AllocNode() {
+  auto* node = static_cast<MtrNode*>(MMalloc(sizeof(MtrNode)));
+  // The links start null: releasing the node reads its parent.
+  if (node != nullptr) node->parent = node->child = node->elder = node->younger = node->last = nullptr;
+  return node;
+}
 
-void Mtr_DeallocNode(MtrNode* node) { MMfree(node); }
+void Mtr_DeallocNode(MtrNode* node) {
+  // A parent outlives its children (a subtree is released from the leaves
+  // up): its hint must not name a released node.
+  if (node != nullptr && node->parent != nullptr && node->parent->last == node) node->parent->last = nullptr;
+  MMfree(node);
+}
 
 MtrNode* Mtr_InitTree() {
   MtrNode* node = Mtr_AllocNode();
@@ -70,9 +80,12 @@ void Mtr_MakeLastChild(MtrNode* parent, MtrNode* child) {
     return;
   }
   MtrNode* node = parent->child;
+  MtrNode* tail = parent->last;
+  if (tail != nullptr && tail->parent == parent && tail->younger == nullptr) node = tail;
   while (node->younger != nullptr) node = node->younger;
   node->younger = child;
   child->elder = node;
+  parent->last = child;
 }
 
 MtrNode* Mtr_CreateFirstChild(MtrNode* parent) {

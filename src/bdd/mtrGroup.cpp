@@ -20,6 +20,29 @@ MtrNode* newGroup(unsigned int low, unsigned int size, unsigned int flags, MtrNo
   return node;
 }
 
+// The first child of cur whose range ends past low, or null; *previous is
+// the child before it (the last child when there is none). The children
+// are ordered and disjoint, so each one before the last ends by the last
+// one's first level: when that is at or below low the search starts at the
+// last child instead of walking the list (groups are mostly added at the
+// end of the order, one after another).
+MtrNode* firstEndingPast(MtrNode* cur, unsigned int low, MtrNode** previous) {
+  MtrNode* before = nullptr;
+  MtrNode* c = cur->child;
+  MtrNode* tail = cur->last;
+  if (tail != nullptr && tail->parent == cur && tail->younger == nullptr && tail->low <= low) {
+    before = tail->elder;
+    c = tail;
+  }
+  while (c != nullptr && endOf(c) <= low) {
+    before = c;
+    c = c->younger;
+  }
+  if (c == nullptr) cur->last = before;
+  *previous = before;
+  return c;
+}
+
 // Whether shifting the levels of node's subtree by delta keeps them >= 0.
 bool canShift(const MtrNode* node, std::int64_t delta) {
   if (static_cast<std::int64_t>(node->low) + delta < 0) return false;
@@ -60,19 +83,17 @@ MtrNode* Mtr_MakeGroup(MtrNode* root, unsigned int low, unsigned int size, unsig
       MtrNode* node = newGroup(low, size, flags, cur);
       if (node == nullptr) return nullptr;
       cur->child = node;
+      cur->last = node;
       return node;
     }
     MtrNode* previous = nullptr;
-    MtrNode* c = cur->child;
-    while (c != nullptr && endOf(c) <= low) {
-      previous = c;
-      c = c->younger;
-    }
+    MtrNode* c = firstEndingPast(cur, low, &previous);
     if (c == nullptr) {
       MtrNode* node = newGroup(low, size, flags, cur);
       if (node == nullptr) return nullptr;
       previous->younger = node;
       node->elder = previous;
+      cur->last = node;
       return node;
     }
     if (c->low > low) {
@@ -115,6 +136,8 @@ MtrNode* Mtr_MakeGroup(MtrNode* root, unsigned int low, unsigned int size, unsig
     }
     MtrNode* node = newGroup(low, size, flags, cur);
     if (node == nullptr) return nullptr;
+    if (lastEnclosed->younger == nullptr) cur->last = node;
+    node->last = lastEnclosed;
     node->child = c;
     node->elder = c->elder;
     node->younger = lastEnclosed->younger;
@@ -134,6 +157,7 @@ MtrNode* Mtr_DissolveGroup(MtrNode* group) {
   MtrNode* parent = group->parent;
   if (parent == nullptr) return nullptr;
   if (Mtr_Test(group, MTR_TERMINAL) || group->child == nullptr) {
+    if (group->younger == nullptr) parent->last = group->elder;
     if (group->younger != nullptr) group->younger->elder = group->elder;
     if (parent->child == group) {
       if (group->elder != nullptr) {
@@ -155,6 +179,7 @@ MtrNode* Mtr_DissolveGroup(MtrNode* group) {
       if (last->younger == nullptr) break;
       last = last->younger;
     }
+    if (group->younger == nullptr) parent->last = last;
     last->younger = group->younger;
     if (group->younger != nullptr) group->younger->elder = last;
     first->elder = group->elder;
@@ -171,12 +196,13 @@ MtrNode* Mtr_FindGroup(MtrNode* root, unsigned int low, unsigned int size) {
   std::uint64_t high = static_cast<std::uint64_t>(low) + size;
   if (size == 0 || low < root->low || high > endOf(root)) return nullptr;
   if (root->low == low && root->size == size) return root;
-  MtrNode* node = root->child;
-  while (node != nullptr) {
-    while (node != nullptr && endOf(node) <= low) node = node->younger;
+  MtrNode* cur = root;
+  while (cur->child != nullptr) {
+    MtrNode* previous;
+    MtrNode* node = firstEndingPast(cur, low, &previous);
     if (node == nullptr || high > endOf(node) || low < node->low) return nullptr;
     if (node->low == low && node->size == size) return node;
-    node = node->child;
+    cur = node;
   }
   return nullptr;
 }
@@ -200,6 +226,7 @@ int Mtr_SwapGroups(MtrNode* first, MtrNode* second) {
   if (!canShift(elder, younger->size) || !canShift(younger, -static_cast<std::int64_t>(elder->size))) return 0;
 
   if (parent->child == elder) parent->child = younger;
+  if (parent->last == younger) parent->last = elder;
   younger->elder = elder->elder;
   if (younger->elder != nullptr) younger->elder->younger = younger;
   elder->younger = younger->younger;

@@ -170,6 +170,24 @@ TEST(AigerTest, BadInputGetsAnErrorAndLeavesTheCircuit) {
   }
 }
 
+// A circuit the check accepted is checked again once the library changed
+// it; gates listed before the gates they read are no cycle.
+TEST(AigerTest, CheckFollowsChangesAndGateOrder) {
+  AigerPtr a = read_ok("aag 3 1 0 1 2\n2\n6\n6 4 2\n4 2 3\n");
+  ASSERT_EQ(aiger_check(a.get()), nullptr);
+  ASSERT_EQ(aiger_check(a.get()), nullptr);
+  aiger_add_and(a.get(), 8, 10, 2);
+  const char* e = aiger_check(a.get());
+  ASSERT_NE(e, nullptr);
+  EXPECT_NE(std::string(e).find("undefined"), std::string::npos) << e;
+  std::string out;
+  EXPECT_EQ(aiger_write_to_string(a.get(), aiger_ascii_mode, out), 0);
+  aiger_add_and(a.get(), 10, 8, 6);
+  e = aiger_check(a.get());
+  ASSERT_NE(e, nullptr);
+  EXPECT_NE(std::string(e).find("depends on itself"), std::string::npos) << e;
+}
+
 // A header may announce far more variables than the circuit defines.
 TEST(AigerTest, SparseMaximumIndexCostsNothing) {
   AigerPtr a = read_ok("aag 536870911 1 0 1 0\n1073741822\n1073741823\n");

@@ -28,6 +28,12 @@ struct aiger_index {
   unsigned twice_var = 0;
   // Literal -> position of the first output on it.
   std::unordered_map<unsigned, unsigned> outputs;
+  // The shape of the circuit when `aiger_check` last accepted it through
+  // this index, empty before: as every change through the library drops
+  // the index, a circuit of the same shape is the one accepted (the
+  // writers check what they write, and the translations have just checked
+  // it).
+  std::vector<std::size_t> accepted;
 
   explicit aiger_index(const aiger& a) {
     const std::size_t defs = a.inputs.size() + a.latches.size() + a.ands.size();
@@ -241,7 +247,18 @@ bool aiger_coi_marked(const aiger* a, unsigned lit) {
   return std::binary_search(a->coi_sparse.begin(), a->coi_sparse.end(), var);
 }
 
+namespace {
+
+std::vector<std::size_t> shape_of(const aiger* a) {
+  return {a->maxvar,         a->inputs.size(),   a->latches.size(),
+          a->outputs.size(), a->bad.size(),      a->constraints.size(),
+          a->justice.size(), a->fairness.size(), a->ands.size()};
+}
+
+}  // namespace
+
 const char* aiger_check(aiger* a) {
+  if (a->index && !a->index->accepted.empty() && a->index->accepted == shape_of(a)) return nullptr;
   if (a->maxvar > AIGER_MAX_VAR) {
     return fail("maximum variable index " + std::to_string(a->maxvar) + " too large");
   }
@@ -265,10 +282,12 @@ const char* aiger_check(aiger* a) {
     if (const char* e = def_error("latch", s.lit)) return e;
   }
   for (const aiger_and& g : a->ands) {
+    // Most literals are sound: the message is made only for one that is not.
+    if (g.lhs <= top && g.lhs >= 2 && (g.lhs & 1) == 0) continue;
     if (const char* e = def_error("AND gate", g.lhs)) return e;
   }
   a->index.reset();
-  const aiger_index& idx = index_of(a);
+  aiger_index& idx = index_of(a);
   if (idx.twice) {
     return fail("variable " + std::to_string(idx.twice_var) + " defined twice");
   }
@@ -305,18 +324,33 @@ const char* aiger_check(aiger* a) {
   for (const aiger_symbol& s : a->fairness) {
     if (const char* e = use_error("fairness", s.lit)) return e;
   }
+  const bool dense = idx.use_dense;
+  auto defined = [&](unsigned lit) {
+    return lit <= top && (lit < 2 || (dense ? idx.dense[lit / 2] != 0 : idx.get(lit / 2) != 0));
+  };
   for (const aiger_and& g : a->ands) {
+    if (defined(g.rhs0) && defined(g.rhs1)) continue;
     if (const char* e = use_error("AND input", g.rhs0)) return e;
     if (const char* e = use_error("AND input", g.rhs1)) return e;
+  }
+  auto gate_of = [&](unsigned lit) -> long {
+    const unsigned code = dense ? idx.dense[lit / 2] : idx.get(lit / 2);
+    return aiger_index::kind(code) == aiger_index::AND ? long(aiger_index::pos(code)) : -1;
+  };
+  // Gates listed after the gates they read (as binary files have them)
+  // form no cycle.
+  bool ordered = true;
+  for (std::size_t i = 0; i < a->ands.size() && ordered; ++i) {
+    ordered = gate_of(a->ands[i].rhs0) < long(i) && gate_of(a->ands[i].rhs1) < long(i);
+  }
+  if (ordered) {
+    idx.accepted = shape_of(a);
+    return nullptr;
   }
   // Cycles: a depth-first walk over the gates with an explicit stack; a
   // gate met again while it is still open closes a cycle.
   std::vector<unsigned char> state(a->ands.size(), 0);  // 0 new, 1 open, 2 done
   std::vector<unsigned> stack;
-  auto gate_of = [&](unsigned lit) -> long {
-    const unsigned code = idx.get(lit / 2);
-    return aiger_index::kind(code) == aiger_index::AND ? long(aiger_index::pos(code)) : -1;
-  };
   for (std::size_t root = 0; root < a->ands.size(); ++root) {
     if (state[root] != 0) continue;
     stack.push_back(unsigned(root));
@@ -343,6 +377,7 @@ const char* aiger_check(aiger* a) {
       }
     }
   }
+  idx.accepted = shape_of(a);
   return nullptr;
 }
 

@@ -2,8 +2,12 @@
 // reading groups.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "bdd/mtr.h"
 
@@ -205,4 +209,195 @@ TEST(MtrTree, CopyScalesAndFreeTakesSiblings) {
   EXPECT_EQ(x->elder, z);
   EXPECT_EQ(z->parent, root);
   Mtr_FreeTree(root);
+}
+
+namespace {
+
+// A plain reading of the group rules over vectors of children: the
+// reference the tree library is held against.
+struct RefGroup {
+  unsigned int low = 0, size = 0, flags = 0;
+  RefGroup* parent = nullptr;
+  std::vector<std::unique_ptr<RefGroup>> kids;
+  std::uint64_t end() const { return std::uint64_t(low) + size; }
+};
+
+std::unique_ptr<RefGroup> refGroup(unsigned int low, unsigned int size, unsigned int flags, RefGroup* parent) {
+  auto g = std::make_unique<RefGroup>();
+  g->low = low;
+  g->size = size;
+  g->flags = flags;
+  g->parent = parent;
+  return g;
+}
+
+RefGroup* refMake(RefGroup* root, unsigned int low, unsigned int size, unsigned int flags) {
+  const std::uint64_t high = std::uint64_t(low) + size;
+  if (size == 0 || low < root->low || high > root->end()) return nullptr;
+  if (low == root->low && size == root->size) {
+    root->flags = flags;
+    return root;
+  }
+  RefGroup* cur = root;
+  for (;;) {
+    auto& kids = cur->kids;
+    std::size_t i = 0;
+    while (i < kids.size() && kids[i]->end() <= low) ++i;
+    if (i == kids.size()) {
+      kids.push_back(refGroup(low, size, flags, cur));
+      return kids.back().get();
+    }
+    RefGroup* c = kids[i].get();
+    if (c->low > low) {
+      if (c->low >= high) {
+        kids.insert(kids.begin() + std::ptrdiff_t(i), refGroup(low, size, flags, cur));
+        return kids[i].get();
+      }
+      if (c->end() > high) return nullptr;
+    } else if (c->end() >= high) {
+      if (c->low == low && c->size == size) {
+        c->flags = flags;
+        return c;
+      }
+      cur = c;
+      continue;
+    } else if (c->low < low) {
+      return nullptr;
+    }
+    std::size_t j = i + 1;
+    while (j < kids.size() && kids[j]->end() < high) ++j;
+    if (j < kids.size() && kids[j]->low < high && kids[j]->end() > high) return nullptr;
+    const std::size_t stop = j < kids.size() && kids[j]->end() == high ? j + 1 : j;
+    auto g = refGroup(low, size, flags, cur);
+    for (std::size_t k = i; k < stop; ++k) {
+      kids[k]->parent = g.get();
+      g->kids.push_back(std::move(kids[k]));
+    }
+    kids.erase(kids.begin() + std::ptrdiff_t(i), kids.begin() + std::ptrdiff_t(stop));
+    kids.insert(kids.begin() + std::ptrdiff_t(i), std::move(g));
+    return kids[i].get();
+  }
+}
+
+std::size_t refPosition(const RefGroup* g) {
+  const auto& kids = g->parent->kids;
+  std::size_t i = 0;
+  while (kids[i].get() != g) ++i;
+  return i;
+}
+
+void refDissolve(RefGroup* g) {
+  RefGroup* parent = g->parent;
+  const std::size_t i = refPosition(g);
+  std::vector<std::unique_ptr<RefGroup>> kids = std::move(g->kids);
+  parent->kids.erase(parent->kids.begin() + std::ptrdiff_t(i));
+  for (std::size_t k = 0; k < kids.size(); ++k) {
+    kids[k]->parent = parent;
+    parent->kids.insert(parent->kids.begin() + std::ptrdiff_t(i + k), std::move(kids[k]));
+  }
+}
+
+void refShift(RefGroup* g, std::int64_t delta) {
+  g->low = static_cast<unsigned int>(std::int64_t(g->low) + delta);
+  for (auto& k : g->kids) refShift(k.get(), delta);
+}
+
+// Exchanges g with its younger sibling.
+void refSwap(RefGroup* g) {
+  auto& kids = g->parent->kids;
+  const std::size_t i = refPosition(g);
+  RefGroup* y = kids[i + 1].get();
+  const unsigned int gs = g->size, ys = y->size;
+  std::swap(kids[i], kids[i + 1]);
+  refShift(g, ys);
+  refShift(y, -std::int64_t(gs));
+}
+
+void refPrint(const RefGroup* g, std::string& out) {
+  out += "(" + std::to_string(g->low);
+  if (g->kids.empty()) out += ",";
+  for (const auto& k : g->kids) refPrint(k.get(), out);
+  out += std::to_string(g->low + g->size - 1);
+  if (g->flags != 0) {
+    out += "|";
+    if (g->flags & MTR_FIXED) out += "F";
+    if (g->flags & MTR_NEWNODE) out += "N";
+    if (g->flags & MTR_SOFT) out += "S";
+  }
+  out += ")";
+  if (g->parent == nullptr) out += "\n";
+}
+
+void refAll(RefGroup* g, std::vector<RefGroup*>& out) {
+  for (auto& k : g->kids) {
+    out.push_back(k.get());
+    refAll(k.get(), out);
+  }
+}
+
+}  // namespace
+
+// Random runs of making (mostly at the end of the order, as the encodings
+// do), dissolving, swapping and finding groups give the trees, answers and
+// refusals of the plain reading of the rules.
+TEST(MtrGroups, RandomRunsFollowThePlainRules) {
+  std::mt19937 rng(20261229);
+  for (int run = 0; run < 20; ++run) {
+    const unsigned int n = 64 + rng() % 200;
+    Tree t(static_cast<int>(n));
+    RefGroup ref;
+    ref.size = n;
+    unsigned int next = 0;  // where the appended groups have got to
+    for (int step = 0; step < 300; ++step) {
+      const unsigned int op = rng() % 10;
+      if (op < 6) {
+        unsigned int low, size;
+        if (op < 4 && next < n) {
+          low = next;
+          size = 1 + rng() % 3;
+          next += size;
+        } else {
+          low = rng() % n;
+          size = rng() % 12;
+        }
+        const unsigned int flags = rng() % 2 != 0 ? MTR_FIXED : MTR_DEFAULT;
+        MtrNode* got = Mtr_MakeGroup(t.root, low, size, flags);
+        RefGroup* want = refMake(&ref, low, size, flags);
+        ASSERT_EQ(got == nullptr, want == nullptr) << low << " " << size;
+        if (got != nullptr) {
+          EXPECT_EQ(got->low, want->low);
+          EXPECT_EQ(got->size, want->size);
+        }
+      } else {
+        std::vector<RefGroup*> all;
+        refAll(&ref, all);
+        if (all.empty()) continue;
+        RefGroup* g = all[rng() % all.size()];
+        MtrNode* node = Mtr_FindGroup(t.root, g->low, g->size);
+        ASSERT_NE(node, nullptr);
+        if (op < 8) {
+          MtrNode* parent = node->parent;
+          EXPECT_EQ(Mtr_DissolveGroup(node), parent);
+          refDissolve(g);
+        } else if (refPosition(g) + 1 < g->parent->kids.size() &&
+                   g->parent->kids[refPosition(g) + 1]->low == g->end()) {
+          // Adjacent levels, as reordering swaps them.
+          const RefGroup* y = g->parent->kids[refPosition(g) + 1].get();
+          MtrNode* younger = Mtr_FindGroup(t.root, y->low, y->size);
+          ASSERT_EQ(Mtr_SwapGroups(node, younger), 1);
+          refSwap(g);
+        }
+      }
+      std::string want;
+      refPrint(&ref, want);
+      ASSERT_EQ(groups(t.root), want) << "run " << run << " step " << step;
+      const unsigned int low = rng() % n, size = 1 + rng() % 4;
+      std::vector<RefGroup*> all;
+      refAll(&ref, all);
+      const RefGroup* exact = nullptr;
+      for (const RefGroup* g : all) exact = g->low == low && g->size == size ? g : exact;
+      MtrNode* found = Mtr_FindGroup(t.root, low, size);
+      EXPECT_EQ(found != nullptr && found != t.root, exact != nullptr) << low << " " << size;
+    }
+  }
 }

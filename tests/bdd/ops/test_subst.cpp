@@ -121,4 +121,30 @@ TEST_F(BdxSubstTest, VarMapFollowsTheInstalledMap) {
   EXPECT_EQ(Bdx_bddVarMap(dd, f), e3);
 }
 
+// A map installed after any number of variables follows the variables made
+// one by one afterwards, far past the room of the per-level arrays: they
+// map to themselves.
+TEST(BdxVarMapGrowth, NewVariablesMapToThemselves) {
+  for (int made = 1; made <= 45; made++) {
+    BdxManager* m = newManager(0);
+    for (int i = 0; i < made; i++) ASSERT_NE(Bdx_bddIthVar(m, i), nullptr);
+    DiagramNode* x[] = {Bdx_bddIthVar(m, 0)};
+    DiagramNode* y[] = {Bdx_bddIthVar(m, made - 1)};
+    ASSERT_EQ(Bdx_SetVarMap(m, x, y, 1), 1);
+    DiagramNode* last = nullptr;
+    for (int i = made; i < made + 100; i++) last = Bdx_bddIthVar(m, i);
+    ASSERT_NE(last, nullptr);
+    for (int i = made; i < made + 100; i++) EXPECT_EQ(Bdx_ReadPerm(m, i), i);
+    DiagramNode* f = Bdx_bddAnd(m, x[0], last);
+    Bdx_Ref(f);
+    DiagramNode* mapped = Bdx_bddVarMap(m, f);
+    Bdx_Ref(mapped);
+    DiagramNode* want = Bdx_bddAnd(m, y[0], last);
+    Bdx_Ref(want);
+    EXPECT_EQ(mapped, want) << made;
+    for (DiagramNode* d : {f, mapped, want}) Bdx_RecursiveDeref(m, d);
+    Bdx_Quit(m);
+  }
+}
+
 }  // namespace

@@ -161,9 +161,9 @@ char* copy_text(UStringMgr_ptr self, const char* text, std::size_t bytes) {
   return copy;
 }
 
-// Every record moves to its bucket in a table twice the size.
-void grow(UStringMgr_ptr self) {
-  const std::size_t n = self->bucket_count * 2;
+// Every record moves to its bucket in a table of n buckets (a power of two
+// above the present count).
+void grow(UStringMgr_ptr self, std::size_t n) {
   string_ptr* buckets = new_buckets(n);
   for (std::size_t i = 0; i < self->bucket_count; ++i) {
     for (string_ptr s = self->buckets[i], next = nullptr; s != nullptr; s = next) {
@@ -185,7 +185,7 @@ string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char* text) {
     if (std::strcmp(s->text, text) == 0) return s;
   }
   if (static_cast<std::size_t>(self->string_count) >= self->bucket_count) {
-    grow(self);
+    grow(self, self->bucket_count * 2);
     b = hash_of(text) & (self->bucket_count - 1);
   }
   string_ptr s = new_record(self);
@@ -194,6 +194,16 @@ string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char* text) {
   s->link = self->buckets[b];
   self->buckets[b] = s;
   return s;
+}
+
+void UStringMgr_reserve(UStringMgr_ptr self, std::int64_t count) {
+  if (count <= 0) return;
+  // The table doubles when the strings reach its bucket count: room for
+  // them all is the first power of two above their number.
+  const std::size_t wanted = static_cast<std::size_t>(self->string_count + count);
+  std::size_t n = self->bucket_count;
+  while (n <= wanted) n *= 2;
+  if (n != self->bucket_count) grow(self, n);
 }
 
 const char* UStringMgr_get_string_text(string_ptr str) { return str->text; }

@@ -24,6 +24,9 @@ void UStringMgr_destroy(UStringMgr_ptr self);
 
 // The record of text, created on first use.
 string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char* text);
+// Makes room for `count` more texts at once, so that a reader about to
+// intern as many names does not rehash the table as it grows with them.
+void UStringMgr_reserve(UStringMgr_ptr self, std::int64_t count);
 // The record's text, owned by the manager.
 const char* UStringMgr_get_string_text(string_ptr str);
 // The record of text with the double quotes strictly inside its outer pair

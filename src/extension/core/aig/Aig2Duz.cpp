@@ -244,12 +244,16 @@ struct Recognition {
 struct Aig2Duz_TAG {
   EnvObject_TAG parent;
   aiger* circuit;
+  ExprMgr_ptr exprs;  // the environment's, asked for twice per gate
   // The name of each variable index: dense when the circuit uses most of
   // its indices, hashed otherwise, so that a header announcing a huge
   // index costs nothing.
   std::vector<node_ptr> symbols_dense;
   std::unordered_map<unsigned, node_ptr> symbols_sparse;
   bool symbols_are_dense;
+  // The names of the inputs and the latches (those of the gates are among
+  // the definitions).
+  NodeSlotMap<char> variables;
   Definitions defines;
   NodeMap expand_memo;
   NodeMap expand_properties_memo;
@@ -297,7 +301,7 @@ void a2d_set_symbol(Aig2Duz_ptr self, unsigned var, node_ptr name) {
 
 // 0 is FALSE, 1 TRUE, 2k the name of variable k, 2k + 1 its negation.
 node_ptr aig2duz_literal_to_symbol(Aig2Duz_ptr self, unsigned lit) {
-  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(a2d_env(self));
+  ExprMgr_ptr em = self->exprs;
   if (lit == 0) return ExprMgr_false(em);
   if (lit == 1) return ExprMgr_true(em);
   node_ptr name = a2d_symbol(self, lit / 2);
@@ -316,11 +320,16 @@ void aig2duz_fill_lit2sym_hash(Aig2Duz_ptr self, const ElementNames& names) {
   aiger* a = self->circuit;
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(a2d_env(self));
   UStringMgr_ptr strings = MarvoEnv_get_string_mgr(a2d_env(self));
+  self->variables.reserve(a->inputs.size() + a->latches.size());
   for (std::size_t i = 0; i < a->inputs.size(); ++i) {
-    a2d_set_symbol(self, a->inputs[i].lit / 2, name_node(nodes, strings, names.inputs[i]));
+    node_ptr name = name_node(nodes, strings, names.inputs[i]);
+    a2d_set_symbol(self, a->inputs[i].lit / 2, name);
+    self->variables[name] = 1;
   }
   for (std::size_t i = 0; i < a->latches.size(); ++i) {
-    a2d_set_symbol(self, a->latches[i].lit / 2, name_node(nodes, strings, names.latches[i]));
+    node_ptr name = name_node(nodes, strings, names.latches[i]);
+    a2d_set_symbol(self, a->latches[i].lit / 2, name);
+    self->variables[name] = 1;
   }
   char buf[kNameBuffer];
   for (std::size_t i = 0; i < a->ands.size(); ++i) {
@@ -588,7 +597,8 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
   for (std::size_t i = 0; i < a->ands.size(); ++i) {
     const aiger_and* g = ordered ? &a->ands[i] : order[i];
     node_ptr name = a2d_symbol(self, g->lhs / 2);
-    if (node_get_type(SymbTable_get_define_body(self->symb_table, name)) == AND) {
+    // The body as declared above (the symbol table's copy is the same node).
+    if (node_get_type(*self->defines.find(name)) == AND) {
       TypeChecker_note_expression_type(tc, name, Nil, boolean);
     } else {
       TypeChecker_get_expression_type(tc, name, Nil);
@@ -611,9 +621,12 @@ void aig2duz_process(Aig2Duz_ptr self) {
   auto name = [&](std::string_view text) { return name_node(nodes, strings, text); };
 
   Recognition rec;
-  // Each element's name is two found nodes (the atom and the name), each
-  // gate's body a third.
-  NodeMgr_reserve(nodes, 2 * (a->inputs.size() + a->latches.size()) + 3 * a->ands.size());
+  // Each element's name is two found nodes (the atom and the name) and
+  // its negation a third; each gate's body and flattened body two more.
+  // The table is sized once for them all and for the few the model's build
+  // adds: a growth moves every node, at random places of the heap.
+  NodeMgr_reserve(nodes, 3 * (a->inputs.size() + a->latches.size()) + 5 * a->ands.size());
+  UStringMgr_reserve(strings, std::int64_t(a->inputs.size() + a->latches.size() + a->ands.size()));
   const ElementNames names = element_names(a, true, false);
   aig2duz_fill_lit2sym_hash(self, names);
   for (const aiger_symbol& s : a->inputs)
@@ -812,6 +825,7 @@ Aig2Duz_ptr Aig2Duz_create(SymbTable_ptr st, aiger* circuit) {
   OBJECT(self)->finalize = aig2duz_finalize;
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   self->circuit = circuit;
+  self->exprs = em;
   const std::size_t defs = circuit->inputs.size() + circuit->latches.size() + circuit->ands.size();
   self->symbols_are_dense = circuit->maxvar <= 2 * defs + 1024;
   if (self->symbols_are_dense) self->symbols_dense.assign(std::size_t(circuit->maxvar) + 1, Nil);
@@ -854,6 +868,11 @@ node_ptr Aig2Duz_get_symbol(Aig2Duz_ptr self, unsigned lit) {
   aig2duz_process(self);
   if (lit / 2 > self->circuit->maxvar) return Nil;
   return aig2duz_literal_to_symbol(self, lit);
+}
+
+bool Aig2Duz_names_variable(Aig2Duz_ptr self, node_ptr name) {
+  aig2duz_process(self);
+  return self->variables.contains(name) || self->defines.is_gate(name);
 }
 
 SymbTable_ptr Aig2Duz_get_symbol_table(Aig2Duz_ptr self) {

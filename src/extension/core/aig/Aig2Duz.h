@@ -35,6 +35,8 @@ void Aig2Duz_use_relational_representation(Aig2Duz_ptr self, bool flag);
 // its largest index. Translates first when needed, as do the accessors
 // below.
 node_ptr Aig2Duz_get_symbol(Aig2Duz_ptr self, unsigned lit);
+// Whether name is the name of an input, a latch or a gate of the circuit.
+bool Aig2Duz_names_variable(Aig2Duz_ptr self, node_ptr name);
 SymbTable_ptr Aig2Duz_get_symbol_table(Aig2Duz_ptr self);
 node_ptr Aig2Duz_get_init(Aig2Duz_ptr self);
 node_ptr Aig2Duz_get_trans(Aig2Duz_ptr self);

@@ -277,16 +277,9 @@ bool d2a_try_fast_path(Duz2Aig_ptr self, Prop_ptr prop, node_ptr p) {
   // A recognised model is not the circuit of the file: the file holds the
   // encoding of a machine, whose properties speak of other steps.
   if (Aig2Duz_is_recognised(source)) return false;
-  aiger* a = Aig2Duz_get_aiger(source);
-  NodeSlotMap<char> known;
-  known.reserve(a->inputs.size() + a->latches.size() + a->ands.size() + a->outputs.size());
-  auto know = [&](unsigned lit) {
-    if (node_ptr sym = Aig2Duz_get_symbol(source, lit); sym != Nil) known[sym] = 1;
-  };
-  for (const aiger_symbol& s : a->inputs) know(s.lit);
-  for (const aiger_symbol& s : a->latches) know(s.lit);
-  for (const aiger_and& g : a->ands) know(g.lhs);
-  for (const aiger_symbol& s : a->outputs) know(s.lit);
+  // The names the circuit knows are those of its inputs, latches and gates
+  // (an output's literal names one of them, or is a constant or a
+  // negation, which the walk below takes apart).
 
   const bool invariant = Prop_get_type(prop) == Prop_Invar;
   std::vector<node_ptr> work, justice;
@@ -327,7 +320,7 @@ bool d2a_try_fast_path(Duz2Aig_ptr self, Prop_ptr prop, node_ptr p) {
         work.push_back(car(n));
         break;
       case DOT: {
-        if (known.contains(n)) break;
+        if (Aig2Duz_names_variable(source, n)) break;
         node_ptr expanded = Aig2Duz_expand_properties(source, n);
         if (expanded == n) return false;
         work.push_back(expanded);

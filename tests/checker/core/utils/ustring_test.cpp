@@ -71,6 +71,12 @@ TEST(UStringMgr, EveryRecordOutlivesTheGrowthOfTheTable) {
     ASSERT_EQ(UStringMgr_get_string_text(all[i]), numbered(i % 2 ? "l" : "i", i / 2));
   }
   EXPECT_EQ(UStringMgr_get_string_count(mgr), n);
+  // Room made at once for as many more keeps every record and its count.
+  UStringMgr_reserve(mgr, 3 * n);
+  UStringMgr_reserve(mgr, 0);
+  for (int i = 0; i < n; ++i)
+    ASSERT_EQ(UStringMgr_find_string(mgr, numbered(i % 2 ? "l" : "i", i / 2).c_str()), all[i]);
+  EXPECT_EQ(UStringMgr_get_string_count(mgr), n);
   UStringMgr_destroy(mgr);
 }
 
