@@ -84,18 +84,14 @@ struct BdxManager {
   unsigned int* cacheTouched;
   unsigned int cacheTouchedCap;
   unsigned int cacheTouchedCount;
-  double cacheMisses;         // misses since the last resize
-  double cacheHits;           // hits since the last resize
-  double minHit;              // hit/miss ratio above which the table grows
-  int cacheSlack;             // room left for the table to grow; negative stops growth
-  unsigned int maxCacheHard;  // hard bound on the computed table entries
-  int size;                   // BDD/ADD variables (and levels)
-  int zddSize;                // ZDD variables
-  int maxSize;                // room of the BDD/ADD per-level arrays
-  // Entries the arrays of subtables, vars, perm, invPerm and map are
-  // allocated with: maxSize or more, so that raising maxSize by a few
-  // entries for every few variables made seldom moves them.
-  int levelRoom;
+  double cacheMisses;              // misses since the last resize
+  double cacheHits;                // hits since the last resize
+  double minHit;                   // hit/miss ratio above which the table grows
+  int cacheSlack;                  // room left for the table to grow; negative stops growth
+  unsigned int maxCacheHard;       // hard bound on the computed table entries
+  int size;                        // BDD/ADD variables (and levels)
+  int zddSize;                     // ZDD variables
+  int maxSize;                     // room of the BDD/ADD per-level arrays
   int zddMaxSize;                  // room of the ZDD per-level arrays
   UniqueSubtable* subtables;       // unique table of each BDD/ADD level
   UniqueSubtable* zddSubtables;    // unique table of each ZDD level

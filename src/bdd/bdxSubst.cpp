@@ -181,8 +181,7 @@ int Bdx_SetVarMap(BdxManager* dd, DiagramNode** x, DiagramNode** y, int n) {
     bdxCacheFlush(dd);
   } else {
     BdxQuietAlloc quiet;
-    // As long as the other per-level arrays, which it grows with.
-    dd->map = static_cast<int*>(MMalloc(sizeof(int) * static_cast<std::size_t>(dd->levelRoom > 0 ? dd->levelRoom : 1)));
+    dd->map = static_cast<int*>(MMalloc(sizeof(int) * static_cast<std::size_t>(dd->maxSize > 0 ? dd->maxSize : 1)));
     if (dd->map == nullptr) {
       dd->errorCode = BDX_MEMORY_OUT;
       return 0;

@@ -110,7 +110,6 @@ BdxManager* bdxInitTable(unsigned int numVars, unsigned int numVarsZ, unsigned i
   dd->size = static_cast<int>(numVars);
   dd->zddSize = static_cast<int>(numVarsZ);
   dd->maxSize = std::max(static_cast<int>(numVars), 10);
-  dd->levelRoom = dd->maxSize;
   dd->zddMaxSize = std::max(static_cast<int>(numVarsZ), 10);
   dd->out = stdout;
   dd->err = stderr;
@@ -695,43 +694,25 @@ void bdxSlowTableGrowth(BdxManager* dd) {
 int bdxGrowLevels(BdxManager* dd, int maxsize) {
   TELD_ASSERT(maxsize > dd->maxSize && maxsize > dd->size);
   int oldsize = dd->size;
+  // The per-level arrays grow by a few entries for every few variables
+  // made: each is resized where it lies when the allocator can (the large
+  // ones are remapped, not copied), so that making thousands of variables
+  // one by one does not copy all the arrays each time. A failure leaves
+  // every array with its entries so far and the levels as they were.
+  auto resize = [maxsize](auto*& array) {
+    using Entry = std::remove_reference_t<decltype(*array)>;
+    void* grown = MMrealloc(array, sizeof(Entry) * static_cast<std::size_t>(maxsize));
+    if (grown == nullptr) return false;
+    array = static_cast<Entry*>(grown);
+    return true;
+  };
   // The manager's stack serves BDDs and ZDDs alike: it grows with the larger.
   bool needStack = maxsize > dd->zddMaxSize;
   DiagramNode** stack = needStack ? static_cast<DiagramNode**>(MMalloc(sizeof(DiagramNode*) * (maxsize + 1))) : nullptr;
-  if (needStack && stack == nullptr) return 0;
-  // The per-level arrays grow by a few entries for every few variables
-  // made: their room doubles instead, so that making thousands of
-  // variables one by one does not copy them all each time (maxSize and the
-  // memory counted are those of the entries asked for). A failure leaves
-  // every array with its entries so far and the levels as they were.
-  if (maxsize > dd->levelRoom) {
-    auto resize = [](auto*& array, int room) {
-      using Entry = std::remove_reference_t<decltype(*array)>;
-      void* grown = MMrealloc(array, sizeof(Entry) * static_cast<std::size_t>(room));
-      if (grown == nullptr) return false;
-      array = static_cast<Entry*>(grown);
-      return true;
-    };
-    auto resizeAll = [&](int room) {
-      return resize(dd->subtables, room) && resize(dd->vars, room) && resize(dd->perm, room) &&
-             resize(dd->invPerm, room) && (dd->map == nullptr || resize(dd->map, room));
-    };
-    const int doubled = dd->levelRoom < INT_MAX / 2 ? 2 * dd->levelRoom : INT_MAX - 1;
-    int room = std::max(maxsize, doubled);
-    bool grown;
-    {
-      BdxQuietAlloc quiet;
-      grown = resizeAll(room);
-    }
-    if (!grown) {
-      room = maxsize;
-      grown = resizeAll(room);
-    }
-    if (!grown) {
-      MMfree(stack);
-      return 0;
-    }
-    dd->levelRoom = room;
+  if ((needStack && stack == nullptr) || !resize(dd->subtables) || !resize(dd->vars) || !resize(dd->perm) ||
+      !resize(dd->invPerm) || (dd->map != nullptr && !resize(dd->map))) {
+    MMfree(stack);
+    return 0;
   }
   std::memset(dd->subtables + oldsize, 0, sizeof(UniqueSubtable) * (maxsize - oldsize));
   std::uint64_t added = static_cast<std::uint64_t>(maxsize - dd->maxSize) *
