@@ -507,6 +507,27 @@ void SetMemberBatch_destroy(SetMemberBatch_ptr batch) {
   delete batch;
 }
 
+bool SetMemberBatch_bits(SetMemberBatch_ptr batch, Set_t set, std::vector<std::uint64_t>* bits) {
+  bits->clear();
+  if (set == nullptr || set->parts == nullptr || batch->full) return false;
+  // A set not frozen may still change: its own bits are not kept.
+  for (std::uint32_t i = 0; i < set->num_parts; ++i) {
+    SetMemberBatch_TAG::Bits b;
+    if (!part_bits(batch, set->parts[i], &b)) {
+      bits->clear();
+      return false;
+    }
+    if (bits->size() < b.size) bits->resize(b.size, 0);
+    for (std::size_t w = 0; w < b.size; ++w) (*bits)[w] |= batch->words[b.offset + w];
+  }
+  return true;
+}
+
+Set_Element_t SetMemberBatch_member(SetMemberBatch_ptr batch, std::size_t number) {
+  TELD_ASSERT(number < batch->elements.size());
+  return batch->elements[number];
+}
+
 void SetMemberBatch_foreach(SetMemberBatch_ptr batch, Set_t set, Set_MemberFn fn, void* arg) {
   if (set == nullptr) return;
   auto one_by_one = [&] {
@@ -516,15 +537,8 @@ void SetMemberBatch_foreach(SetMemberBatch_ptr batch, Set_t set, Set_MemberFn fn
       fn(member, bit_of(batch, member), arg);
     }
   };
-  if (set->parts == nullptr || batch->full) return one_by_one();
-  // A set not frozen may still change: its own bits are not kept.
   std::vector<std::uint64_t> own;
-  for (std::uint32_t i = 0; i < set->num_parts; ++i) {
-    SetMemberBatch_TAG::Bits b;
-    if (!part_bits(batch, set->parts[i], &b)) return one_by_one();
-    if (own.size() < b.size) own.resize(b.size, 0);
-    for (std::size_t w = 0; w < b.size; ++w) own[w] |= batch->words[b.offset + w];
-  }
+  if (!SetMemberBatch_bits(batch, set, &own)) return one_by_one();
   for (std::size_t w = 0; w < own.size(); ++w) {
     for (std::uint64_t bits = own[w]; bits != 0; bits &= bits - 1) {
       const std::size_t number = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
