@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "bdd/util.h"
@@ -40,13 +41,18 @@ struct FlatHierarchy_TAG {
   // circuit under a thousand variables, and most of those conjunctions are
   // never read: the machines read the conjuncts themselves.
   struct PendingCell {
-    node_ptr cell;  // Nil once its conjuncts are conjoined
-    std::vector<FlatHierarchyPendingConjunct> conjuncts;
+    node_ptr cell;                        // Nil once its conjuncts are conjoined
+    std::vector<std::uint32_t> conjuncts;  // their places in `filed`
   };
   // In the order the cells first waited, which is the order they are
   // conjoined in when all are asked for.
   std::vector<PendingCell> pending;
   NodeSlotMap<std::size_t> pending_of;  // by cell, its place in `pending` plus one
+  // The conjuncts that wait, each once with its line: a cell's list holds
+  // places in it (a million places for a circuit, four bytes each). Copies
+  // share it; a calculation starts a table of its own.
+  std::shared_ptr<std::vector<FlatHierarchyPendingConjunct>> filed =
+      std::make_shared<std::vector<FlatHierarchyPendingConjunct>>();
   hash_ptr constants = new_assoc();
   hash_ptr property_names = new_assoc();
 };
@@ -82,6 +88,7 @@ std::size_t pending_place(FlatHierarchy_ptr self, node_ptr cell) {
 void clear_pending(FlatHierarchy_ptr self) {
   self->pending.clear();
   self->pending_of = NodeSlotMap<std::size_t>();
+  self->filed = std::make_shared<std::vector<FlatHierarchyPendingConjunct>>();
 }
 
 node_ptr cell_of(FlatHierarchy_ptr self, node_ptr key, bool create) {
@@ -101,13 +108,14 @@ void conjoin_pending(FlatHierarchy_ptr self, node_ptr cell) {
   FlatHierarchy_TAG::PendingCell& waiting = self->pending[*place - 1];
   TELD_ASSERT(waiting.cell == cell);
   const int saved = marvo_yylineno;
-  for (const FlatHierarchyPendingConjunct& p : waiting.conjuncts) {
+  for (const std::uint32_t place_in_filed : waiting.conjuncts) {
+    const FlatHierarchyPendingConjunct& p = (*self->filed)[place_in_filed];
     marvo_yylineno = p.line;
     setcdr(cell, NodeMgr_find_node(self->nodes, AND, cdr(cell), p.conjunct));
   }
   marvo_yylineno = saved;
   waiting.cell = Nil;
-  std::vector<FlatHierarchyPendingConjunct>().swap(waiting.conjuncts);
+  std::vector<std::uint32_t>().swap(waiting.conjuncts);
   self->pending_of.erase(cell);
 }
 
@@ -278,11 +286,16 @@ void flush_and_section(Filing& f) {
   }
   for (std::size_t n = 0; n < cells.size(); ++n) {
     if (cells[n].waiting == 0) continue;
-    std::vector<FlatHierarchyPendingConjunct>& list = f.self->pending[cells[n].waiting - 1].conjuncts;
+    std::vector<std::uint32_t>& list = f.self->pending[cells[n].waiting - 1].conjuncts;
     list.reserve(list.size() + count[n]);
   }
+  std::vector<FlatHierarchyPendingConjunct>& filed = *f.self->filed;
+  TELD_ASSERT(filed.size() + f.conjuncts.size() <= UINT32_MAX);
+  const auto base = static_cast<std::uint32_t>(filed.size());
+  for (const Filing::Conjunct& c : f.conjuncts) filed.push_back(FlatHierarchyPendingConjunct{c.conjunct, c.line});
   for (std::size_t w = 0; w < words; ++w) {
-    for (const Filing::Conjunct& c : f.conjuncts) {
+    for (std::size_t i = 0; i < f.conjuncts.size(); ++i) {
+      const Filing::Conjunct& c = f.conjuncts[i];
       if (w >= c.size) continue;
       for (std::uint64_t x = f.bits[c.offset + w]; x != 0; x &= x - 1) {
         Filing::Cell& cell = cells[w * 64 + static_cast<std::size_t>(__builtin_ctzll(x))];
@@ -291,7 +304,7 @@ void flush_and_section(Filing& f) {
           continue;
         }
         TELD_ASSERT(cell.waiting != 0);
-        f.self->pending[cell.waiting - 1].conjuncts.push_back(FlatHierarchyPendingConjunct{c.conjunct, c.line});
+        f.self->pending[cell.waiting - 1].conjuncts.push_back(base + static_cast<std::uint32_t>(i));
       }
     }
   }
@@ -607,15 +620,17 @@ node_ptr FlatHierarchy_lookup_constraints(FlatHierarchy_ptr self, node_ptr key) 
 }
 
 std::size_t FlatHierarchy_lookup_constraints_parts(FlatHierarchy_ptr self, node_ptr key, node_ptr* first,
-                                                   const FlatHierarchyPendingConjunct** rest) {
+                                                   const std::uint32_t** rest,
+                                                   const FlatHierarchyPendingConjunct** filed) {
   ensure_constraints(self);
   node_ptr cell = cell_of(self, key, false);
   *first = cell == Nil ? Nil : cdr(cell);
   *rest = nullptr;
+  *filed = self->filed->data();
   if (cell == Nil) return 0;
   const std::size_t* place = self->pending_of.find(cell);
   if (place == nullptr) return 0;
-  const std::vector<FlatHierarchyPendingConjunct>& waiting = self->pending[*place - 1].conjuncts;
+  const std::vector<std::uint32_t>& waiting = self->pending[*place - 1].conjuncts;
   *rest = waiting.data();
   return waiting.size();
 }

@@ -80,12 +80,13 @@ class SexpFsmSimplifier {
 struct PartSource {
   node_ptr whole = Nil;  // the expression, when not read in parts
   node_ptr first = Nil;
-  const FlatHierarchyPendingConjunct* rest = nullptr;
+  const std::uint32_t* rest = nullptr;  // places in `filed`
+  const FlatHierarchyPendingConjunct* filed = nullptr;
   std::size_t num_rest = 0;  // 0 when not read in parts
   node_ptr equality = Nil;
 
   void read(ExprMgr_ptr em, FlatHierarchy_ptr fh, node_ptr key, bool in_parts) {
-    num_rest = in_parts ? FlatHierarchy_lookup_constraints_parts(fh, key, &first, &rest) : 0;
+    num_rest = in_parts ? FlatHierarchy_lookup_constraints_parts(fh, key, &first, &rest, &filed) : 0;
     if (num_rest == 0) whole = ExprMgr_and_nil(em, ExprMgr_true(em), FlatHierarchy_lookup_constraints(fh, key));
   }
   // The equality's node is made at the caller's line in either case.
@@ -100,7 +101,7 @@ struct PartSource {
     if (num_rest == 0) return simplifier.simplify(whole, kind);
     node_ptr value = simplifier.simplify(first, kind);
     for (std::size_t i = 0; i < num_rest; ++i)
-      value = ExprMgr_and(em, value, simplifier.simplify(rest[i].conjunct, kind));
+      value = ExprMgr_and(em, value, simplifier.simplify(filed[rest[i]].conjunct, kind));
     if (equality != Nil) value = ExprMgr_and(em, value, simplifier.simplify(equality, kind));
     return value;
   }
