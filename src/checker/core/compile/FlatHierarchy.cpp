@@ -41,7 +41,7 @@ struct FlatHierarchy_TAG {
   // circuit under a thousand variables, and most of those conjunctions are
   // never read: the machines read the conjuncts themselves.
   struct PendingCell {
-    node_ptr cell;                        // Nil once its conjuncts are conjoined
+    node_ptr cell;                         // Nil once its conjuncts are conjoined
     std::vector<std::uint32_t> conjuncts;  // their places in `filed`
   };
   // In the order the cells first waited, which is the order they are
