@@ -2,6 +2,7 @@
 // definition rule shared by every dependency walker; the package set-up.
 #include "checker/core/compile/dependency/FormulaDependency.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -94,8 +95,13 @@ Set_t formula_dependency_unite(Set_t a, Set_t b) {
 // ---------------------------------------------------------------- cache
 
 hash_ptr formula_dependency_get_hash(FormulaDependency_ptr, SymbTable_ptr st) {
+  // Made at the first query, when the model is declared: a walk of all its
+  // definitions keeps two or three entries for each, and growing to that
+  // size would move every entry a dozen times, each move a read of its key.
+  const long long symbols = SymbTable_get_symbols_num(st);
+  const int bins = static_cast<int>(std::min<long long>(3 * symbols, 1 << 21));
   return SymbTable_get_handled_hash_ptr(st, "fdh", Tuple5_compare, Tuple5_hash, destroy_entry, nullptr,
-                                        SymbTable_clear_handled_remove_action_hash, nullptr);
+                                        SymbTable_clear_handled_remove_action_hash, nullptr, bins);
 }
 
 void formula_dependency_mk_hash_key(node_ptr expr, node_ptr context, unsigned int filter, bool preserve_time, int time,
