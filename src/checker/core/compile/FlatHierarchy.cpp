@@ -2,7 +2,10 @@
 // assignments and constraints, and the constant constraints per section.
 #include "checker/core/compile/FlatHierarchy.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "bdd/util.h"
@@ -38,13 +41,18 @@ struct FlatHierarchy_TAG {
   // circuit under a thousand variables, and most of those conjunctions are
   // never read: the machines read the conjuncts themselves.
   struct PendingCell {
-    node_ptr cell;  // Nil once its conjuncts are conjoined
-    std::vector<FlatHierarchyPendingConjunct> conjuncts;
+    node_ptr cell;                         // Nil once its conjuncts are conjoined
+    std::vector<std::uint32_t> conjuncts;  // their places in `filed`
   };
   // In the order the cells first waited, which is the order they are
   // conjoined in when all are asked for.
   std::vector<PendingCell> pending;
   NodeSlotMap<std::size_t> pending_of;  // by cell, its place in `pending` plus one
+  // The conjuncts that wait, each once with its line: a cell's list holds
+  // places in it (a million places for a circuit, four bytes each). Copies
+  // share it; a calculation starts a table of its own.
+  std::shared_ptr<std::vector<FlatHierarchyPendingConjunct>> filed =
+      std::make_shared<std::vector<FlatHierarchyPendingConjunct>>();
   hash_ptr constants = new_assoc();
   hash_ptr property_names = new_assoc();
 };
@@ -80,6 +88,7 @@ std::size_t pending_place(FlatHierarchy_ptr self, node_ptr cell) {
 void clear_pending(FlatHierarchy_ptr self) {
   self->pending.clear();
   self->pending_of = NodeSlotMap<std::size_t>();
+  self->filed = std::make_shared<std::vector<FlatHierarchyPendingConjunct>>();
 }
 
 node_ptr cell_of(FlatHierarchy_ptr self, node_ptr key, bool create) {
@@ -99,13 +108,14 @@ void conjoin_pending(FlatHierarchy_ptr self, node_ptr cell) {
   FlatHierarchy_TAG::PendingCell& waiting = self->pending[*place - 1];
   TELD_ASSERT(waiting.cell == cell);
   const int saved = marvo_yylineno;
-  for (const FlatHierarchyPendingConjunct& p : waiting.conjuncts) {
+  for (const std::uint32_t place_in_filed : waiting.conjuncts) {
+    const FlatHierarchyPendingConjunct& p = (*self->filed)[place_in_filed];
     marvo_yylineno = p.line;
     setcdr(cell, NodeMgr_find_node(self->nodes, AND, cdr(cell), p.conjunct));
   }
   marvo_yylineno = saved;
   waiting.cell = Nil;
-  std::vector<FlatHierarchyPendingConjunct>().swap(waiting.conjuncts);
+  std::vector<std::uint32_t>().swap(waiting.conjuncts);
   self->pending_of.erase(cell);
 }
 
@@ -155,6 +165,15 @@ void add_to_cell(FlatHierarchy_ptr self, node_ptr cell, node_ptr expr, int secti
 // variables through thousands of shared definitions), so their dependency
 // sets are read through one member batch, and the cell of each variable in a
 // section is looked up once, not once per conjunct reading it.
+//
+// A section of AND files each conjunct under its variables in two steps.
+// While the conjuncts are met, in order, the first and second conjunct of
+// each variable decide its cell, whether its first conjunct becomes the
+// constraint half and where its list of waiting conjuncts goes in `pending`,
+// exactly as filing them one by one would. The waiting conjuncts themselves
+// are appended once the section is split, variable by variable within each
+// 64 of them: a circuit files a million of them under a few thousand cells,
+// and appending them conjunct by conjunct touched a different list at each.
 struct Filing {
   explicit Filing(FlatHierarchy_ptr hierarchy) : self(hierarchy) {}
   FlatHierarchy_ptr self;
@@ -162,42 +181,149 @@ struct Filing {
   struct Cell {
     node_ptr cell = Nil;
     std::size_t waiting = 0;  // its place in `pending` plus one, once it has one
+    bool absorbed = false;    // its first conjunct of the section is the constraint half, not waiting
   };
   std::vector<Cell> cells[4];  // per section: the cell of each variable's key, by the variable's number in `batch`
   node_ptr conjunct = Nil;
   int section = 0;
   int slot = 0;  // of `section` in `cells`
+  // The conjuncts of the AND section being split that have variables, in
+  // order, each with its line and its variables as bits by number in `bits`.
+  struct Conjunct {
+    node_ptr conjunct;
+    int line;
+    std::size_t offset;  // of its words in `bits`
+    std::size_t size;    // its words
+  };
+  std::vector<Conjunct> conjuncts;
+  std::vector<std::uint64_t> bits;
+  std::vector<std::uint64_t> met;      // by number: the variable has a conjunct in the section
+  std::vector<std::uint64_t> waiting;  // by number: the variable has a list in `pending`
+  std::vector<std::uint64_t> scratch;  // the bits of one conjunct
 };
 
-void file_under(Set_Element_t member, std::size_t number, void* arg) {
-  Filing* f = static_cast<Filing*>(arg);
-  node_ptr v = static_cast<node_ptr>(member);
+int filing_slot(int section) { return section == TRANS ? 0 : section == INIT ? 1 : section == INVAR ? 2 : 3; }
+
+Filing::Cell& filing_cell(Filing* f, std::size_t number, node_ptr v) {
   std::vector<Filing::Cell>& cells = f->cells[f->slot];
   if (cells.size() <= number) cells.resize(number + 1);
   Filing::Cell& c = cells[number];
-  node_ptr& cell = c.cell;
-  if (cell == Nil) {
+  if (c.cell == Nil) {
     node_ptr key = v;
     if (f->section == TRANS) key = NodeMgr_find_node(f->self->nodes, NEXT, v, Nil);
     if (f->section == INIT) key = NodeMgr_find_node(f->self->nodes, SMALLINIT, v, Nil);
-    cell = cell_of(f->self, key, true);
+    c.cell = cell_of(f->self, key, true);
   }
-  if (f->section == URGENT) {
-    // URGENT shares its key with INVAR and is a disjunct of the whole
-    // constraint: the INVAR conjuncts still waiting are conjoined first.
-    conjoin_pending(f->self, cell);
-    std::vector<Filing::Cell>& invar = f->cells[2];
-    if (number < invar.size()) invar[number].waiting = 0;  // its entry is gone
-    add_to_cell(f->self, cell, f->conjunct, f->section);
-    return;
+  return c;
+}
+
+void set_bit(std::vector<std::uint64_t>& words, std::size_t number) {
+  if (words.size() <= number / 64) words.resize(number / 64 + 1, 0);
+  words[number / 64] |= std::uint64_t(1) << (number % 64);
+}
+
+bool has_bit(const std::vector<std::uint64_t>& words, std::size_t number) {
+  return number / 64 < words.size() && (words[number / 64] >> (number % 64) & 1) != 0;
+}
+
+// The first or second conjunct of a variable in an AND section (the later
+// ones only wait).
+void meet(Filing* f, std::size_t number) {
+  node_ptr v = static_cast<node_ptr>(SetMemberBatch_member(f->batch.get(), number));
+  Filing::Cell& c = filing_cell(f, number, v);
+  if (!has_bit(f->met, number)) {
+    set_bit(f->met, number);
+    if (cdr(c.cell) == Nil) {
+      add_to_cell(f->self, c.cell, f->conjunct, f->section);
+      c.absorbed = true;
+      return;
+    }
   }
-  if (cdr(cell) == Nil) {
-    add_to_cell(f->self, cell, f->conjunct, f->section);
-    return;
+  // From here on the conjuncts wait until the constraints of the key are read.
+  c.waiting = pending_place(f->self, c.cell);
+  set_bit(f->waiting, number);
+}
+
+// Numbers of members in the order SetMemberBatch_foreach gives them.
+void record_number(Set_Element_t, std::size_t number, void* arg) {
+  static_cast<std::vector<std::size_t>*>(arg)->push_back(number);
+}
+
+void file_in_and_section(Filing& f, Set_t deps) {
+  std::vector<std::uint64_t>& own = f.scratch;
+  if (SetMemberBatch_bits(f.batch.get(), deps, &own)) {
+    // In increasing number, as the batch gives them.
+    for (std::size_t w = 0; w < own.size(); ++w) {
+      std::uint64_t fresh = own[w] & ~(w < f.waiting.size() ? f.waiting[w] : 0);
+      for (; fresh != 0; fresh &= fresh - 1) meet(&f, w * 64 + static_cast<std::size_t>(__builtin_ctzll(fresh)));
+    }
+  } else {
+    std::vector<std::size_t> numbers;
+    SetMemberBatch_foreach(f.batch.get(), deps, record_number, &numbers);
+    for (std::size_t number : numbers) {
+      if (!has_bit(f.waiting, number)) meet(&f, number);
+      set_bit(own, number);
+    }
   }
-  // The conjunction waits until the constraints of the key are read.
-  if (c.waiting == 0) c.waiting = pending_place(f->self, cell);
-  f->self->pending[c.waiting - 1].conjuncts.push_back(FlatHierarchyPendingConjunct{f->conjunct, marvo_yylineno});
+  f.conjuncts.push_back(Filing::Conjunct{f.conjunct, marvo_yylineno, f.bits.size(), own.size()});
+  f.bits.insert(f.bits.end(), own.begin(), own.end());
+}
+
+// Appends the waiting conjuncts of the AND section just split to the lists
+// of their variables, each list in the order of the conjuncts.
+void flush_and_section(Filing& f) {
+  std::vector<Filing::Cell>& cells = f.cells[f.slot];
+  std::size_t words = 0;
+  for (const Filing::Conjunct& c : f.conjuncts) words = std::max(words, c.size);
+  std::vector<std::size_t> count(cells.size(), 0);
+  for (std::size_t w = 0; w < words; ++w) {
+    for (const Filing::Conjunct& c : f.conjuncts) {
+      if (w >= c.size) continue;
+      for (std::uint64_t x = f.bits[c.offset + w]; x != 0; x &= x - 1) {
+        ++count[w * 64 + static_cast<std::size_t>(__builtin_ctzll(x))];
+      }
+    }
+  }
+  for (std::size_t n = 0; n < cells.size(); ++n) {
+    if (cells[n].waiting == 0) continue;
+    std::vector<std::uint32_t>& list = f.self->pending[cells[n].waiting - 1].conjuncts;
+    list.reserve(list.size() + count[n]);
+  }
+  std::vector<FlatHierarchyPendingConjunct>& filed = *f.self->filed;
+  TELD_ASSERT(filed.size() + f.conjuncts.size() <= UINT32_MAX);
+  const auto base = static_cast<std::uint32_t>(filed.size());
+  for (const Filing::Conjunct& c : f.conjuncts) filed.push_back(FlatHierarchyPendingConjunct{c.conjunct, c.line});
+  for (std::size_t w = 0; w < words; ++w) {
+    for (std::size_t i = 0; i < f.conjuncts.size(); ++i) {
+      const Filing::Conjunct& c = f.conjuncts[i];
+      if (w >= c.size) continue;
+      for (std::uint64_t x = f.bits[c.offset + w]; x != 0; x &= x - 1) {
+        Filing::Cell& cell = cells[w * 64 + static_cast<std::size_t>(__builtin_ctzll(x))];
+        if (cell.absorbed) {
+          cell.absorbed = false;  // the first conjunct is the constraint half
+          continue;
+        }
+        TELD_ASSERT(cell.waiting != 0);
+        f.self->pending[cell.waiting - 1].conjuncts.push_back(base + static_cast<std::uint32_t>(i));
+      }
+    }
+  }
+  f.conjuncts.clear();
+  f.bits.clear();
+  f.met.clear();
+  f.waiting.clear();
+}
+
+// URGENT conjuncts, filed one by one.
+void file_under_urgent(Set_Element_t member, std::size_t number, void* arg) {
+  Filing* f = static_cast<Filing*>(arg);
+  Filing::Cell& c = filing_cell(f, number, static_cast<node_ptr>(member));
+  // URGENT shares its key with INVAR and is a disjunct of the whole
+  // constraint: the INVAR conjuncts still waiting are conjoined first.
+  conjoin_pending(f->self, c.cell);
+  std::vector<Filing::Cell>& invar = f->cells[2];
+  if (number < invar.size()) invar[number].waiting = 0;  // its entry is gone
+  add_to_cell(f->self, c.cell, f->conjunct, f->section);
 }
 
 void file_conjunct(Filing& f, node_ptr conjunct, int section) {
@@ -222,12 +348,14 @@ void file_conjunct(Filing& f, node_ptr conjunct, int section) {
     }
     return;
   }
-  // Each variable's cell grows by the conjunct; the order in which the
-  // cells are visited is immaterial.
   f.conjunct = conjunct;
   f.section = section;
-  f.slot = section == TRANS ? 0 : section == INIT ? 1 : section == INVAR ? 2 : 3;
-  SetMemberBatch_foreach(f.batch.get(), deps, file_under, &f);
+  f.slot = filing_slot(section);
+  if (section == URGENT) {
+    SetMemberBatch_foreach(f.batch.get(), deps, file_under_urgent, &f);
+  } else {
+    file_in_and_section(f, deps);
+  }
 }
 
 void split_section(Filing& f, node_ptr expr, int section) {
@@ -492,15 +620,17 @@ node_ptr FlatHierarchy_lookup_constraints(FlatHierarchy_ptr self, node_ptr key) 
 }
 
 std::size_t FlatHierarchy_lookup_constraints_parts(FlatHierarchy_ptr self, node_ptr key, node_ptr* first,
-                                                   const FlatHierarchyPendingConjunct** rest) {
+                                                   const std::uint32_t** rest,
+                                                   const FlatHierarchyPendingConjunct** filed) {
   ensure_constraints(self);
   node_ptr cell = cell_of(self, key, false);
   *first = cell == Nil ? Nil : cdr(cell);
   *rest = nullptr;
+  *filed = self->filed->data();
   if (cell == Nil) return 0;
   const std::size_t* place = self->pending_of.find(cell);
   if (place == nullptr) return 0;
-  const std::vector<FlatHierarchyPendingConjunct>& waiting = self->pending[*place - 1].conjuncts;
+  const std::vector<std::uint32_t>& waiting = self->pending[*place - 1].conjuncts;
   *rest = waiting.data();
   return waiting.size();
 }
@@ -548,6 +678,10 @@ void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
     if (s.first == Nil) continue;
     LineGuard line(s.first);
     split_section(filing, s.first, s.second);
+    if (s.second != URGENT) {
+      filing.slot = filing_slot(s.second);
+      flush_and_section(filing);
+    }
   }
   self->constraints_valid = true;
   if (verbose_above(self, 1)) {

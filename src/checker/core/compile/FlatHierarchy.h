@@ -9,6 +9,7 @@
 #define TELD_CHECKER_CORE_COMPILE_FLATHIERARCHY_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
@@ -114,13 +115,14 @@ struct FlatHierarchyPendingConjunct {
   int line;
 };
 // The constraints of key as FlatHierarchy_lookup_constraints gives them,
-// in parts: they are *first AND c1 AND ... AND cn (left-nested), c1..cn
-// the conjuncts of *rest (n of them, returned), which stay valid until the
-// hierarchy changes; *first is null only when the key has no constraints.
-// A caller that reads the conjuncts one by one is spared the n conjunction
-// nodes.
+// in parts: they are *first AND c1 AND ... AND cn (left-nested), ci the
+// conjunct (*filed)[(*rest)[i - 1]] (n of them, returned); both arrays stay
+// valid until the hierarchy changes, and *first is null only when the key
+// has no constraints. A caller that reads the conjuncts one by one is
+// spared the n conjunction nodes.
 std::size_t FlatHierarchy_lookup_constraints_parts(FlatHierarchy_ptr self, node_ptr key, node_ptr* first,
-                                                   const FlatHierarchyPendingConjunct** rest);
+                                                   const std::uint32_t** rest,
+                                                   const FlatHierarchyPendingConjunct** filed);
 void FlatHierarchy_add_constant_constraints(FlatHierarchy_ptr self, node_ptr expr, int section);
 node_ptr FlatHierarchy_lookup_constant_constraints(FlatHierarchy_ptr self, int section);
 // Splits INIT, INVAR, TRANS and URGENT into conjuncts and files each under

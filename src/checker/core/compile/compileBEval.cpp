@@ -122,6 +122,20 @@ class BEval {
   }
 
   node_ptr find(int kind, node_ptr l, node_ptr r) { return NodeMgr_find_node(nodes_, kind, l, r); }
+  // Whether ExprMgr_and(l, r) is e itself: e is the found AND of l and r,
+  // which the conjunction would not simplify. A definition's body of
+  // conjunctions and negations over booleans booleanises to itself, and
+  // asking the node table for it again is spared.
+  bool is_own_and(node_ptr e, node_ptr l, node_ptr r) {
+    return l == car(e) && r == cdr(e) && node_is_found(e) && l != Nil && r != Nil && l != r &&
+           !ExprMgr_is_true(em_, l) && !ExprMgr_is_true(em_, r) && !ExprMgr_is_false(em_, l) &&
+           !ExprMgr_is_false(em_, r) && !is_word_constant(l);
+  }
+  // The same for ExprMgr_not(r) and the found NOT e.
+  bool is_own_not(node_ptr e, node_ptr r) {
+    return r == car(e) && cdr(e) == Nil && node_is_found(e) && r != Nil && !ExprMgr_is_true(em_, r) &&
+           !ExprMgr_is_false(em_, r) && node_get_type(r) != NOT && !is_word_constant(r);
+  }
   node_ptr T() { return ExprMgr_true(em_); }
   node_ptr F() { return ExprMgr_false(em_); }
   node_ptr num(int v) { return ExprMgr_number(em_, v); }
@@ -635,7 +649,9 @@ node_ptr BEval::bool_binary(node_ptr e, node_ptr ctx, bool next) {
     case AND: {
       node_ptr l = recur(car(e), ctx, next);
       if (ExprMgr_is_false(em_, l)) return l;
-      return ExprMgr_and(em_, l, recur(cdr(e), ctx, next));
+      node_ptr r = recur(cdr(e), ctx, next);
+      if (is_own_and(e, l, r)) return e;
+      return ExprMgr_and(em_, l, r);
     }
     case MOD:
     case PLUS:
@@ -802,6 +818,7 @@ node_ptr BEval::unary(node_ptr e, node_ptr ctx, bool next) {
     ErrorMgr_set_the_node(errmgr_, e);
     return kind == UMINUS ? node_word_uminus(r, env_) : node_word_not(r, env_);
   }
+  if (kind == NOT && is_own_not(e, r)) return e;
   return kind == NOT ? ExprMgr_not(em_, r) : find(UMINUS, r, Nil);
 }
 

@@ -44,12 +44,14 @@ class SexpFsmSimplifier {
   }
   // True once a node recorded with one kind has been recorded with another.
   bool kind_changed() const { return kind_changed_; }
-
- private:
+  // Whether n was last recorded with kind: simplify(n, kind) is TRUE then,
+  // and records nothing.
   bool seen(node_ptr n, int kind) const {
     const int* recorded = memo_.find(n);
     return recorded != nullptr && *recorded == kind;
   }
+
+ private:
   void record(node_ptr n, int kind) {
     if (int* recorded = memo_.find(n)) {
       // TRUE is its own value whatever its record says.
@@ -80,12 +82,13 @@ class SexpFsmSimplifier {
 struct PartSource {
   node_ptr whole = Nil;  // the expression, when not read in parts
   node_ptr first = Nil;
-  const FlatHierarchyPendingConjunct* rest = nullptr;
+  const std::uint32_t* rest = nullptr;  // places in `filed`
+  const FlatHierarchyPendingConjunct* filed = nullptr;
   std::size_t num_rest = 0;  // 0 when not read in parts
   node_ptr equality = Nil;
 
   void read(ExprMgr_ptr em, FlatHierarchy_ptr fh, node_ptr key, bool in_parts) {
-    num_rest = in_parts ? FlatHierarchy_lookup_constraints_parts(fh, key, &first, &rest) : 0;
+    num_rest = in_parts ? FlatHierarchy_lookup_constraints_parts(fh, key, &first, &rest, &filed) : 0;
     if (num_rest == 0) whole = ExprMgr_and_nil(em, ExprMgr_true(em), FlatHierarchy_lookup_constraints(fh, key));
   }
   // The equality's node is made at the caller's line in either case.
@@ -99,8 +102,13 @@ struct PartSource {
   node_ptr simplified(ExprMgr_ptr em, SexpFsmSimplifier& simplifier, int kind) const {
     if (num_rest == 0) return simplifier.simplify(whole, kind);
     node_ptr value = simplifier.simplify(first, kind);
-    for (std::size_t i = 0; i < num_rest; ++i)
-      value = ExprMgr_and(em, value, simplifier.simplify(rest[i].conjunct, kind));
+    for (std::size_t i = 0; i < num_rest; ++i) {
+      // A conjunct met before adds TRUE, which leaves value (never null)
+      // as it is: most of a circuit's million parts are such.
+      node_ptr c = filed[rest[i]].conjunct;
+      if (c != Nil && simplifier.seen(c, kind)) continue;
+      value = ExprMgr_and(em, value, simplifier.simplify(c, kind));
+    }
     if (equality != Nil) value = ExprMgr_and(em, value, simplifier.simplify(equality, kind));
     return value;
   }

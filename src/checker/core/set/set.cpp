@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -416,18 +417,25 @@ struct SetMemberBatch_TAG {
   // address, and a null element has its own field).
   NodeSlotMap<std::uint32_t> bit_of;
   std::uint32_t null_bit = 0;
-  // Where the bits of each part read are: `size` words of `words` from
-  // `offset`, bit i standing for elements[i] (a part read before later
-  // elements were met has fewer words; the missing ones are zero).
+  // Where the bits of each part read are: `size` words from `words`, bit i
+  // standing for elements[i] (a part read before later elements were met
+  // has fewer words; the missing ones are zero).
   struct Bits {
-    std::size_t offset;
+    const std::uint64_t* words;
     std::size_t size;
   };
   NodeSlotMap<Bits> bits;  // by part (its address)
-  std::vector<std::uint64_t> words;
-  std::vector<Set_t> held;  // one share of every part in `bits`
-  std::size_t max_words;    // the bound of `words`
-  bool full = false;        // true once `words` outgrew its bound: no more parts are read
+  // The words of the parts, in blocks that stay where they are: a batch
+  // over a circuit's cones holds ten megabytes of them, which one growing
+  // vector would copy again at every doubling.
+  std::vector<std::unique_ptr<std::uint64_t[]>> blocks;
+  std::size_t block_size = 0;  // the words of the last block
+  std::size_t room = 0;        // the words left at the end of the last block
+  std::size_t words_used = 0;  // the words handed out
+  std::vector<Bits> children;  // the bits of the parts of the union being read
+  std::vector<Set_t> held;     // one share of every part in `bits`
+  std::size_t max_words;       // the bound of `words_used`
+  bool full = false;           // true once `words_used` outgrew its bound: no more parts are read
 };
 
 namespace {
@@ -442,6 +450,21 @@ std::uint32_t bit_of(SetMemberBatch_ptr batch, Set_Element_t e) {
 }
 
 node_ptr part_key(Set_t part) { return reinterpret_cast<node_ptr>(part); }
+
+// n zeroed words of the batch's blocks.
+std::uint64_t* take_words(SetMemberBatch_ptr batch, std::size_t n) {
+  constexpr std::size_t kBlockWords = std::size_t(1) << 16;
+  if (n == 0) return nullptr;
+  if (n > batch->room) {
+    batch->block_size = std::max(kBlockWords, n);
+    batch->blocks.emplace_back(new std::uint64_t[batch->block_size]());
+    batch->room = batch->block_size;
+  }
+  std::uint64_t* words = batch->blocks.back().get() + (batch->block_size - batch->room);
+  batch->room -= n;
+  batch->words_used += n;
+  return words;
+}
 
 // The bits of a frozen part into *out, read with those of its own parts,
 // depth first without recursion (parts chain as deep as the unions that
@@ -459,11 +482,11 @@ bool part_bits(SetMemberBatch_ptr batch, Set_t part, SetMemberBatch_TAG::Bits* o
       if (!batch->bits.contains(part_key(child))) stack.emplace_back(child, 0);
       continue;
     }
-    if (batch->words.size() > batch->max_words) {
+    if (batch->words_used > batch->max_words) {
       batch->full = true;
       return false;
     }
-    SetMemberBatch_TAG::Bits b{batch->words.size(), 0};
+    SetMemberBatch_TAG::Bits b{nullptr, 0};
     if (s->parts == nullptr) {
       std::vector<std::uint32_t> members;
       ListIter it;
@@ -471,20 +494,24 @@ bool part_bits(SetMemberBatch_ptr batch, Set_t part, SetMemberBatch_TAG::Bits* o
         NODE_LIST_FOREACH(s->list, it) members.push_back(bit_of(batch, NodeList_get_elem_at(s->list, it)));
       }
       for (std::uint32_t m : members) b.size = std::max<std::size_t>(b.size, m / 64 + 1);
-      batch->words.resize(b.offset + b.size, 0);
-      for (std::uint32_t m : members) batch->words[b.offset + m / 64] |= std::uint64_t(1) << (m % 64);
+      std::uint64_t* words = take_words(batch, b.size);
+      for (std::uint32_t m : members) words[m / 64] |= std::uint64_t(1) << (m % 64);
+      b.words = words;
     } else {
       // Every part of s was read before s, on the stack above it.
+      std::vector<SetMemberBatch_TAG::Bits>& children = batch->children;
+      children.clear();
       for (std::uint32_t i = 0; i < s->num_parts; ++i) {
         const SetMemberBatch_TAG::Bits* c = batch->bits.find(part_key(s->parts[i]));
         TELD_ASSERT(c != nullptr);
+        children.push_back(*c);
         b.size = std::max(b.size, c->size);
       }
-      batch->words.resize(b.offset + b.size, 0);
-      for (std::uint32_t i = 0; i < s->num_parts; ++i) {
-        const SetMemberBatch_TAG::Bits c = *batch->bits.find(part_key(s->parts[i]));
-        for (std::size_t w = 0; w < c.size; ++w) batch->words[b.offset + w] |= batch->words[c.offset + w];
+      std::uint64_t* words = take_words(batch, b.size);
+      for (const SetMemberBatch_TAG::Bits& c : children) {
+        for (std::size_t w = 0; w < c.size; ++w) words[w] |= c.words[w];
       }
+      b.words = words;
     }
     batch->bits[part_key(s)] = b;
     batch->held.push_back(Set_Copy(s));
@@ -507,6 +534,27 @@ void SetMemberBatch_destroy(SetMemberBatch_ptr batch) {
   delete batch;
 }
 
+bool SetMemberBatch_bits(SetMemberBatch_ptr batch, Set_t set, std::vector<std::uint64_t>* bits) {
+  bits->clear();
+  if (set == nullptr || set->parts == nullptr || batch->full) return false;
+  // A set not frozen may still change: its own bits are not kept.
+  for (std::uint32_t i = 0; i < set->num_parts; ++i) {
+    SetMemberBatch_TAG::Bits b;
+    if (!part_bits(batch, set->parts[i], &b)) {
+      bits->clear();
+      return false;
+    }
+    if (bits->size() < b.size) bits->resize(b.size, 0);
+    for (std::size_t w = 0; w < b.size; ++w) (*bits)[w] |= b.words[w];
+  }
+  return true;
+}
+
+Set_Element_t SetMemberBatch_member(SetMemberBatch_ptr batch, std::size_t number) {
+  TELD_ASSERT(number < batch->elements.size());
+  return batch->elements[number];
+}
+
 void SetMemberBatch_foreach(SetMemberBatch_ptr batch, Set_t set, Set_MemberFn fn, void* arg) {
   if (set == nullptr) return;
   auto one_by_one = [&] {
@@ -516,15 +564,8 @@ void SetMemberBatch_foreach(SetMemberBatch_ptr batch, Set_t set, Set_MemberFn fn
       fn(member, bit_of(batch, member), arg);
     }
   };
-  if (set->parts == nullptr || batch->full) return one_by_one();
-  // A set not frozen may still change: its own bits are not kept.
   std::vector<std::uint64_t> own;
-  for (std::uint32_t i = 0; i < set->num_parts; ++i) {
-    SetMemberBatch_TAG::Bits b;
-    if (!part_bits(batch, set->parts[i], &b)) return one_by_one();
-    if (own.size() < b.size) own.resize(b.size, 0);
-    for (std::size_t w = 0; w < b.size; ++w) own[w] |= batch->words[b.offset + w];
-  }
+  if (!SetMemberBatch_bits(batch, set, &own)) return one_by_one();
   for (std::size_t w = 0; w < own.size(); ++w) {
     for (std::uint64_t bits = own[w]; bits != 0; bits &= bits - 1) {
       const std::size_t number = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));

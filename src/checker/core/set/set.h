@@ -7,6 +7,8 @@
 #define TELD_CHECKER_CORE_SET_SET_H
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 #include <cstdio>
 
 #include "checker/core/cinit/MarvoEnv.h"
@@ -89,6 +91,15 @@ SetMemberBatch_ptr SetMemberBatch_create(std::size_t max_words = std::size_t(1) 
 void SetMemberBatch_destroy(SetMemberBatch_ptr batch);
 // Calls fn(member, number, arg) once for every member of set.
 void SetMemberBatch_foreach(SetMemberBatch_ptr batch, Set_t set, Set_MemberFn fn, void* arg);
+// The members of set as bits by number (the number n is bit n % 64 of word
+// n / 64; the words after the last member's are left out) in *bits, for a
+// caller that reads the members of many sets by number. True when the
+// batch reads set through its parts, in which case SetMemberBatch_foreach
+// gives the members in increasing number; false (bits empty) when it would
+// give them in the set's own order.
+bool SetMemberBatch_bits(SetMemberBatch_ptr batch, Set_t set, std::vector<std::uint64_t>* bits);
+// The member of the given number.
+Set_Element_t SetMemberBatch_member(SetMemberBatch_ptr batch, std::size_t number);
 
 #define SET_FOREACH(set, iter) \
   for ((iter) = Set_GetFirstIter(set); !Set_IsEndIter(iter); (iter) = Set_GetNextIter(iter))

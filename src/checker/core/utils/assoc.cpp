@@ -78,6 +78,13 @@ hash_ptr new_assoc_sparse_with_params(st_compare_func compare, st_hash_func hash
   return make_table(compare, hash, ASSOC_HASH_SIZE, "new_assoc_sparse", 1);
 }
 
+hash_ptr new_assoc_sparse_with_params_and_size(st_compare_func compare, st_hash_func hash, int initial_bins) {
+  // Keys that are addresses (multiples of 8) would fill one bin in 8 of an
+  // even number of bins.
+  const int bins = initial_bins < ASSOC_HASH_SIZE ? ASSOC_HASH_SIZE : initial_bins | 1;
+  return make_table(compare, hash, bins, "new_assoc_sparse_with_params_and_size", 1);
+}
+
 hash_ptr new_assoc_string_key() {
   return make_table(assoc_string_key_neq_fun, assoc_string_key_hash_fun, ASSOC_HASH_SIZE, "new_assoc_string_key");
 }

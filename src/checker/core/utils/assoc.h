@@ -37,6 +37,9 @@ hash_ptr new_assoc_with_params(st_compare_func compare, st_hash_func hash);
 hash_ptr new_assoc_sparse();
 hash_ptr new_assoc_sparse_with_size(int initial_bins);
 hash_ptr new_assoc_sparse_with_params(st_compare_func compare, st_hash_func hash);
+// The same with room for about initial_bins entries before it grows (an
+// odd number of bins, as growth keeps it).
+hash_ptr new_assoc_sparse_with_params_and_size(st_compare_func compare, st_hash_func hash, int initial_bins);
 hash_ptr new_assoc_string_key();
 hash_ptr copy_assoc(hash_ptr table);
 // A table with the parameters and current number of bins of `table`, filled

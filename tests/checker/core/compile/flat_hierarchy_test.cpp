@@ -84,17 +84,18 @@ TEST_F(FlatHierarchyTest, ConjunctionsOfAKeyAreMadeWhenRead) {
     return e;
   };
   node_ptr first = Nil;
-  const FlatHierarchyPendingConjunct* rest = nullptr;
-  ASSERT_EQ(FlatHierarchy_lookup_constraints_parts(fh, next(x), &first, &rest), 3u);
+  const std::uint32_t* rest = nullptr;
+  const FlatHierarchyPendingConjunct* filed = nullptr;
+  ASSERT_EQ(FlatHierarchy_lookup_constraints_parts(fh, next(x), &first, &rest, &filed), 3u);
   EXPECT_EQ(first, c[0]);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(rest[i].conjunct, c[i + 1]);
-    EXPECT_EQ(rest[i].line, 11 + i);
+    EXPECT_EQ(filed[rest[i]].conjunct, c[i + 1]);
+    EXPECT_EQ(filed[rest[i]].line, 11 + i);
   }
-  ASSERT_EQ(FlatHierarchy_lookup_constraints_parts(fh, next(y), &first, &rest), 1u);
+  ASSERT_EQ(FlatHierarchy_lookup_constraints_parts(fh, next(y), &first, &rest, &filed), 1u);
   EXPECT_EQ(first, c[0]);
-  EXPECT_EQ(rest[0].conjunct, c[2]);
-  EXPECT_EQ(FlatHierarchy_lookup_constraints_parts(fh, x, &first, &rest), 0u);
+  EXPECT_EQ(filed[rest[0]].conjunct, c[2]);
+  EXPECT_EQ(FlatHierarchy_lookup_constraints_parts(fh, x, &first, &rest, &filed), 0u);
   EXPECT_EQ(first, Nil);
 
   FlatHierarchy_ptr copy = FlatHierarchy_copy(fh);
@@ -103,7 +104,7 @@ TEST_F(FlatHierarchyTest, ConjunctionsOfAKeyAreMadeWhenRead) {
   EXPECT_EQ(node_get_lineno(whole), 13);
   EXPECT_EQ(node_get_lineno(car(whole)), 12);
   EXPECT_EQ(marvo_yylineno, 1) << "the parser's line is restored";
-  EXPECT_EQ(FlatHierarchy_lookup_constraints_parts(fh, next(x), &first, &rest), 0u);
+  EXPECT_EQ(FlatHierarchy_lookup_constraints_parts(fh, next(x), &first, &rest, &filed), 0u);
   EXPECT_EQ(first, whole);
   EXPECT_EQ(FlatHierarchy_lookup_constraints(copy, next(x)), whole);
   EXPECT_EQ(FlatHierarchy_lookup_constraints(copy, next(z)), op(AND, c[1], c[3]));

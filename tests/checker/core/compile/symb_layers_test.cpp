@@ -161,6 +161,10 @@ TEST_F(SymbLayersTest, KindsCountersAndTypeClasses) {
   EXPECT_EQ(SymbLayer_get_bool_state_vars_num(l), 0);
   EXPECT_EQ(SymbTable_get_frozen_vars_num(st), 1);
   EXPECT_EQ(symbols(STT_ALL).front(), s);
+  SymbLayerIter frozen;
+  SymbLayer_gen_iter(l, &frozen, STT_FROZEN_VAR);
+  ASSERT_FALSE(SymbLayer_iter_is_end(l, &frozen)) << "the layer's iteration finds it among the frozen";
+  EXPECT_EQ(SymbLayer_iter_get_symbol(l, &frozen), s);
 
   // parameters and array defines leave only with their layer
   SymbLayer_remove_symbol(l, p);
@@ -387,6 +391,19 @@ TEST_F(SymbLayersTest, RandomRunAgainstAReference) {
         ASSERT_EQ(NodeList_get_elem_at(got, li), lorder[l][k]) << "layer " << l << " slot " << k;
       }
       NodeList_destroy(got);
+      // an iteration over some kinds, which stops after the last of them
+      for (unsigned mask : masks) {
+        std::vector<node_ptr> want;
+        for (node_ptr n : lorder[l]) {
+          if ((declared[n].kind & mask) != 0) want.push_back(n);
+        }
+        std::vector<node_ptr> got_v;
+        for (SymbLayer_gen_iter(layers[l], &it, mask); !SymbLayer_iter_is_end(layers[l], &it);
+             SymbLayer_iter_next(layers[l], &it)) {
+          got_v.push_back(SymbLayer_iter_get_symbol(layers[l], &it));
+        }
+        ASSERT_EQ(got_v, want) << "layer " << l << " mask " << mask;
+      }
     }
     ASSERT_EQ(events, expected);
   };
@@ -474,7 +491,7 @@ TEST_F(SymbLayersTest, RandomRunAgainstAReference) {
       layers[l] = SymbTable_create_layer(st, lname[l].c_str(), SYMB_LAYER_POS_BOTTOM);
     }
     if (step % 5000 == 0) {
-      check({STT_ALL, STT_VAR, STT_STATE_FROZEN_VAR, STT_VARS_AND_FUNCTIONS, STT_CONSTANT, STT_DEFINE});
+      check({STT_ALL, STT_VAR, STT_STATE_FROZEN_VAR, STT_FROZEN_VAR, STT_VARS_AND_FUNCTIONS, STT_CONSTANT, STT_DEFINE});
       if (HasFatalFailure()) return;
     }
   }

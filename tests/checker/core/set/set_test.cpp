@@ -274,21 +274,40 @@ TEST_F(SetTest, MemberBatchAnswersEachMemberOnce) {
     Model members;
     std::map<std::intptr_t, std::size_t>* numbers;
     bool consistent = true;
+    std::vector<std::size_t> order;  // the numbers as given
   };
+  // The members as foreach gives them; the bits of a set read through its
+  // parts name the same members, which foreach gives in increasing number.
   auto batch_members = [&](SetMemberBatch_ptr batch, Set_t s) {
-    Seen seen{{}, &number_of};
+    Seen seen{{}, &number_of, true, {}};
     SetMemberBatch_foreach(
         batch, s,
         [](Set_Element_t e, std::size_t number, void* arg) {
           Seen* seen = static_cast<Seen*>(arg);
           const auto v = reinterpret_cast<std::intptr_t>(e);
           seen->members.push_back(v);
+          seen->order.push_back(number);
           auto [it, fresh] = seen->numbers->emplace(v, number);
           seen->consistent = seen->consistent && it->second == number && number < 4000;
         },
         &seen);
     EXPECT_TRUE(seen.consistent);
     std::sort(seen.members.begin(), seen.members.end());
+    std::vector<std::uint64_t> bits;
+    if (SetMemberBatch_bits(batch, s, &bits)) {
+      Model from_bits;
+      for (std::size_t w = 0; w < bits.size(); ++w) {
+        for (std::uint64_t x = bits[w]; x != 0; x &= x - 1) {
+          const std::size_t n = w * 64 + static_cast<std::size_t>(__builtin_ctzll(x));
+          from_bits.push_back(reinterpret_cast<std::intptr_t>(SetMemberBatch_member(batch, n)));
+        }
+      }
+      std::sort(from_bits.begin(), from_bits.end());
+      EXPECT_EQ(from_bits, seen.members);
+      EXPECT_TRUE(std::is_sorted(seen.order.begin(), seen.order.end()));
+    } else {
+      EXPECT_TRUE(bits.empty());
+    }
     return seen.members;
   };
   auto sorted = [](Model m) {

@@ -37,8 +37,8 @@ struct CoreCall {
     return dependency_base_throw_get_dependencies(self, st, e, ctx, f, preserve, t, cache);
   }
   FormulaDependency_ptr master() const { return FORMULA_DEPENDENCY(NODE_WALKER(self)->master); }
-  Set_t definition(node_ptr name) const {
-    return formula_dependency_get_definition_dependencies(master(), st, name, filter, preserve, time, cache);
+  Set_t definition(node_ptr name, bool define_missed = false) const {
+    return formula_dependency_name_dependencies(master(), st, name, filter, preserve, time, cache, define_missed);
   }
 };
 
@@ -60,7 +60,13 @@ Set_t name_deps(const CoreCall& call, node_ptr expr, bool* store) {
   if (kind == ARRAY && !ResolveSymbol_is_defined(rs)) {
     return call.both(car(expr), cdr(expr));
   }
-  if (name == expr && SymbTable_is_symbol_define(call.st, name) && call.context == Nil) *store = false;
+  // The walk reaches this rule through a look-up of the expression's key
+  // that missed; for a DEFINE named by itself with no context that key is
+  // the definition's own.
+  if (name == expr && call.context == Nil && SymbTable_is_symbol_define(call.st, name)) {
+    *store = false;
+    return call.definition(name, true);
+  }
   return call.definition(name);
 }
 

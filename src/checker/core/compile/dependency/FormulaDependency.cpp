@@ -2,6 +2,7 @@
 // definition rule shared by every dependency walker; the package set-up.
 #include "checker/core/compile/dependency/FormulaDependency.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -94,8 +95,13 @@ Set_t formula_dependency_unite(Set_t a, Set_t b) {
 // ---------------------------------------------------------------- cache
 
 hash_ptr formula_dependency_get_hash(FormulaDependency_ptr, SymbTable_ptr st) {
+  // Made at the first query, when the model is declared: a walk of all its
+  // definitions keeps two or three entries for each, and growing to that
+  // size would move every entry a dozen times, each move a read of its key.
+  const long long symbols = SymbTable_get_symbols_num(st);
+  const int bins = static_cast<int>(std::min<long long>(3 * symbols, 1 << 21));
   return SymbTable_get_handled_hash_ptr(st, "fdh", Tuple5_compare, Tuple5_hash, destroy_entry, nullptr,
-                                        SymbTable_clear_handled_remove_action_hash, nullptr);
+                                        SymbTable_clear_handled_remove_action_hash, nullptr, bins);
 }
 
 void formula_dependency_mk_hash_key(node_ptr expr, node_ptr context, unsigned int filter, bool preserve_time, int time,
@@ -136,8 +142,16 @@ void formula_dependency_insert_hash(hash_ptr cache, Tuple5_ptr key, Set_t value)
 }
 
 void formula_dependency_close_define_hash(hash_ptr cache, Tuple5_ptr key, Set_t value) {
-  release_stored(find_assoc(cache, key));
-  insert_assoc(cache, key, stored_value(value));
+  // One probe finds the entry of the marker; the key stays the table's
+  // copy. Without one (the table had no room for the marker) the entry is
+  // made under a copy of the key, which may be the caller's record.
+  void** slot = nullptr;
+  if (st_find(cache, key, &slot) == 0) {
+    formula_dependency_insert_hash(cache, key, value);
+    return;
+  }
+  release_stored(*slot);
+  *slot = stored_value(value);
 }
 
 // ---------------------------------------------------------------- base
@@ -294,23 +308,33 @@ void array_range(SymbType_ptr type, int64_t* low, int64_t* high) {
 Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr name,
                                                      unsigned int filter, bool preserve_time, int time,
                                                      hash_ptr cache) {
+  return formula_dependency_name_dependencies(self, st, name, filter, preserve_time, time, cache, false);
+}
+
+Set_t formula_dependency_name_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr name,
+                                           unsigned int filter, bool preserve_time, int time, hash_ptr cache,
+                                           bool define_missed) {
   MarvoEnv_ptr env = env_of(self);
-  if (SymbTable_is_symbol_var(st, name) || SymbTable_is_symbol_parameter(st, name)) {
-    const bool input = SymbTable_is_symbol_input_var(st, name);
-    const bool parameter = SymbTable_is_symbol_parameter(st, name);
+  // The kind questions below are all answered by the one kind of the name.
+  const unsigned kind = SymbTable_get_symbol_kind(st, name);
+  if ((kind & (STT_VAR | STT_PARAMETER)) != 0) {
+    const bool input = (kind & STT_INPUT_VAR) != 0;
+    const bool parameter = (kind & STT_PARAMETER) != 0;
     const bool taken = (input && (filter & DEPENDENCY_FILTER_INPUT)) ||
-                       (SymbTable_is_symbol_state_var(st, name) && (filter & DEPENDENCY_FILTER_CURRENT)) ||
-                       (SymbTable_is_symbol_frozen_var(st, name) && (filter & DEPENDENCY_FILTER_FROZEN)) || parameter;
+                       ((kind & STT_STATE_VAR) != 0 && (filter & DEPENDENCY_FILTER_CURRENT)) ||
+                       ((kind & STT_FROZEN_VAR) != 0 && (filter & DEPENDENCY_FILTER_FROZEN)) || parameter;
     if (!taken) return Set_MakeEmpty();
     return Set_MakeSingleton(timed(env, st, name, preserve_time, time, input || parameter));
   }
-  if (SymbTable_is_symbol_function(st, name)) {
+  if ((kind & STT_FUNCTION) != 0) {
     return (filter & DEPENDENCY_FILTER_FUNCTION) ? Set_MakeSingleton(name) : Set_MakeEmpty();
   }
-  if (SymbTable_is_symbol_define(st, name)) {
+  if ((kind & STT_DEFINE) != 0) {
     Tuple5_TAG key;
     formula_dependency_mk_hash_key(name, Nil, filter, preserve_time, time, &key);
-    Set_t value = formula_dependency_lookup_hash(cache, &key);
+    // A caller that has just looked this key up and missed need not ask
+    // again.
+    Set_t value = define_missed ? nullptr : formula_dependency_lookup_hash(cache, &key);
     if (value == FORMULA_DEPENDENCY_IN_PROGRESS) ErrorMgr_error_circular(MarvoEnv_get_error_mgr(env), name);
     if (value != nullptr) return from_cache(value);
     Set_t result;
@@ -326,14 +350,14 @@ Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self,
     formula_dependency_close_define_hash(cache, &key, Set_IsEmpty(result) ? FORMULA_DEPENDENCY_EMPTY_SET : result);
     return result;
   }
-  if (SymbTable_is_symbol_array_define(st, name)) {
+  if ((kind & STT_ARRAY_DEFINE) != 0) {
     Set_t result = formula_dependency_get_dependencies(self, st, SymbTable_get_array_define_body(st, name),
                                                        SymbTable_get_array_define_context(st, name), filter,
                                                        preserve_time, time, cache);
     if (filter & DEPENDENCY_FILTER_DEFINE) result = Set_AddMember(result, name);
     return result;
   }
-  if (SymbTable_is_symbol_variable_array(st, name)) {
+  if ((kind & STT_VARIABLE_ARRAY) != 0) {
     SymbType_ptr type = SymbTable_get_variable_array_type(st, name);
     int64_t low = 0;
     int64_t high = -1;
@@ -357,9 +381,9 @@ Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self,
     }
     return result.take();
   }
-  if (SymbTable_is_symbol_constant(st, name)) {
-    const int kind = node_get_type(name);
-    if ((kind == ATOM || kind == DOT || kind == CONTEXT) && (filter & DEPENDENCY_FILTER_CONSTANT)) {
+  if ((kind & STT_CONSTANT) != 0) {
+    const int node_kind = node_get_type(name);
+    if ((node_kind == ATOM || node_kind == DOT || node_kind == CONTEXT) && (filter & DEPENDENCY_FILTER_CONSTANT)) {
       return Set_MakeSingleton(name);
     }
     return Set_MakeEmpty();

@@ -2,6 +2,8 @@
 // declaration order, counters, insert policy and encoding count.
 #include "checker/core/compile/symb_table/SymbLayer.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "bdd/util.h"
@@ -50,6 +52,12 @@ struct SymbLayer_TAG {
   unsigned holes = 0;
   NodeSlotMap<unsigned> slots;  // each name's position in order
   int counters[C_COUNT] = {0};
+  // By kind (the bit of its STT_ value): a bound on the positions in order
+  // of the names of that kind, one past the last. An iteration over some
+  // kinds stops there: a circuit's layer declares its thousands of
+  // variables before its hundreds of thousands of definitions, and the
+  // encodings ask for the variables of the layer several times.
+  unsigned kind_end[9] = {0};
 };
 
 namespace {
@@ -66,6 +74,32 @@ void log_symbol(SymbLayer_ptr self, const char* fmt, node_ptr name) {
   ErrorMgr_internal_error(MarvoEnv_get_error_mgr(self->env), "%s", internal);
 }
 
+// The bit of the STT_ kind a counter counts.
+int kind_bit(Counter counter) {
+  switch (counter) {
+    case C_CONSTANTS:
+      return 0;
+    case C_STATE:
+      return 1;
+    case C_INPUT:
+      return 2;
+    case C_FROZEN:
+      return 3;
+    case C_DEFINES:
+      return 4;
+    case C_ARRAY_DEFINES:
+      return 5;
+    case C_PARAMETERS:
+      return 6;
+    case C_FUNCTIONS:
+      return 7;
+    case C_VARIABLE_ARRAYS:
+      return 8;
+    default:
+      error_unreachable_code();
+  }
+}
+
 void add(SymbLayer_ptr self, node_ptr name, Counter counter, const char* log) {
   self->slots[name] = self->index;
   if (self->index == self->capacity) {
@@ -73,6 +107,7 @@ void add(SymbLayer_ptr self, node_ptr name, Counter counter, const char* log) {
     self->order = static_cast<node_ptr*>(MMrealloc(self->order, sizeof(node_ptr) * self->capacity));
   }
   self->order[self->index++] = name;
+  self->kind_end[kind_bit(counter)] = self->index;
   self->counters[counter]++;
   log_symbol(self, log, name);
 }
@@ -96,6 +131,8 @@ void drop(SymbLayer_ptr self, node_ptr name, const char* log) {
     self->capacity = capacity;
     self->index = n;
     self->holes = 0;
+    // Names only moved down: the bounds hold, and stay within the array.
+    for (unsigned& end : self->kind_end) end = std::min(end, n);
   }
   log_symbol(self, log, name);
 }
@@ -259,6 +296,8 @@ void SymbLayer_declare_constant(SymbLayer_ptr self, node_ptr name) {
 
 void SymbLayer_redeclare_state_as_frozen_var(SymbLayer_ptr self, node_ptr name) {
   SymbCache_redeclare_state_as_frozen_var(self->cache, name);
+  unsigned& frozen_end = self->kind_end[kind_bit(C_FROZEN)];
+  frozen_end = std::max(frozen_end, *self->slots.find(name) + 1);
   self->counters[C_STATE]--;
   self->counters[C_FROZEN]++;
   if (is_boolean(SymbCache_get_var_type(self->cache, name))) {
@@ -357,12 +396,21 @@ bool SymbLayer_is_variable_in_layer(SymbLayer_ptr self, node_ptr name) {
 // ---- Iteration -------------------------------------------------------------------------------
 
 static void seek(SymbLayer_ptr self, SymbLayerIter* iter, unsigned from) {
-  for (iter->index = from; iter->index < self->index; ++iter->index) {
+  // No name of the asked kinds lies past `end`: the walk stops there, at
+  // the end of the order as a full walk would.
+  unsigned end = 0;
+  for (int bit = 0; bit < 9; ++bit) {
+    if ((iter->mask >> bit & 1u) != 0) end = std::max(end, self->kind_end[bit]);
+  }
+  if ((iter->mask >> 9) != 0) end = self->index;
+  end = std::min(end, self->index);
+  for (iter->index = from; iter->index < end; ++iter->index) {
     node_ptr name = self->order[iter->index];
     if (name == Nil) continue;
     if (iter->filter != nullptr && !iter->filter(self, name, iter->arg)) continue;
     if ((SymbCache_get_symbol_type(self->cache, name) & iter->mask) != 0) return;
   }
+  iter->index = std::max(iter->index, self->index);
 }
 
 void SymbLayer_gen_iter(SymbLayer_ptr self, SymbLayerIter* iter, unsigned int mask) {

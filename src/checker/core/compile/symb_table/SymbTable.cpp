@@ -541,13 +541,18 @@ void SymbTable_remove_trigger(SymbTable_ptr self, SymbTableTriggerFun trigger, S
 
 hash_ptr SymbTable_get_handled_hash_ptr(SymbTable_ptr self, const char* key, st_compare_func compare, st_hash_func hash,
                                         SymbTableHashFree destroy, SymbTableTriggerFun add_action,
-                                        SymbTableTriggerFun remove_action, SymbTableTriggerFun redeclare_action) {
+                                        SymbTableTriggerFun remove_action, SymbTableTriggerFun redeclare_action,
+                                        int initial_bins) {
   auto it = self->handled.find(std::string_view(key));
   if (it != self->handled.end()) return it->second->table;
   HandledHash* entry = (HandledHash*)MMalloc(sizeof(HandledHash));
   // Caches, asked once or more per node of every expression compiled.
-  entry->table =
-      compare != nullptr || hash != nullptr ? new_assoc_sparse_with_params(compare, hash) : new_assoc_sparse();
+  if (compare == nullptr && hash == nullptr) {
+    entry->table = new_assoc_sparse();
+  } else {
+    entry->table = initial_bins > 0 ? new_assoc_sparse_with_params_and_size(compare, hash, initial_bins)
+                                    : new_assoc_sparse_with_params(compare, hash);
+  }
   entry->destroy = destroy;
   self->handled[key] = entry;
   if (add_action != nullptr) {

@@ -176,9 +176,13 @@ typedef assoc_foreach_fn SymbTableHashFree;
 // The hash table kept under key, created on the first request with the
 // given functions (pointer identity when both are null); the triggers given
 // are registered on creation only. The table owns and frees it.
+// A table made by this call (none under key yet) with a comparison or a
+// hash has room for about initial_bins entries (0: the usual start)
+// before it grows.
 hash_ptr SymbTable_get_handled_hash_ptr(SymbTable_ptr self, const char* key, st_compare_func compare, st_hash_func hash,
                                         SymbTableHashFree destroy, SymbTableTriggerFun add_action,
-                                        SymbTableTriggerFun remove_action, SymbTableTriggerFun redeclare_action);
+                                        SymbTableTriggerFun remove_action, SymbTableTriggerFun redeclare_action,
+                                        int initial_bins = 0);
 // The stock remove action: empties the hash table of its (table, free
 // function) argument.
 void SymbTable_clear_handled_remove_action_hash(SymbTable_ptr self, node_ptr symbol, SymbTableTriggerAction action,
