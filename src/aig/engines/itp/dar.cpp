@@ -132,9 +132,31 @@ std::vector<Aig> ItpDar::interpolants(ItpManager& itp, unsigned long proof, cons
                                       std::vector<Aig>& copies) {
   num_interpolants += int(b.size());
   TimeKeeper t(&itp_time);
+  TruthTables& tables = step == 0 ? fwd_tables : bwd_tables;
+  if (tables.enabled()) {
+    // Only the cuts' tables are wanted: built in a manager of their own
+    // and dropped with it, their gates (millions over a run, most of them
+    // new) stay out of the model's manager, whose node store they would
+    // fill for good; each cut comes back as its table's circuit there.
+    AigManager cut_mgr;
+    std::vector<Aig> cuts = itp.interpolant_sequence(proof, b, unroller.get(), &cut_mgr);
+    TELD_ASSERT(copies.size() > cuts.size());
+    std::vector<Aig> columns;
+    for (const Aig c : base_columns) columns.push_back(cut_mgr.aig_var(int(int64_t(AigManager::get_node(c)->left))));
+    TruthTables cut_tables;
+    cut_tables.set_columns(columns);
+    if (cut_tables.keep_tables(cuts)) {
+      for (std::size_t m = 0; m < cuts.size(); ++m) {
+        cut_tables.table(cuts[m], table_a);
+        copies[m + 1] = tables.build(*unroller->aigmgr(), table_a);
+        cuts[m] = base_tables.build(*model->aigmgr(), table_a);
+      }
+      base_tables.retain({});
+      return cuts;
+    }
+  }
   std::vector<Aig> cuts = itp.interpolant_sequence(proof, b, unroller.get());
   TELD_ASSERT(copies.size() > cuts.size());
-  TruthTables& tables = step == 0 ? fwd_tables : bwd_tables;
   if (tables.enabled() && base_tables.keep_tables(cuts)) {
     // The cuts share most of their gates: one simulation for all.
     for (std::size_t m = 0; m < cuts.size(); ++m) {
@@ -222,7 +244,7 @@ int ItpDar::prove() {
     bwd_tables.set_columns(std::vector<Aig>(fixpoint_vars.begin() + long(per_step), fixpoint_vars.end()));
     // The same columns over the model's variables, for the interpolants
     // before they are copied to a step.
-    std::vector<Aig> base_columns;
+    base_columns.clear();
     for (std::size_t v = 0; v < per_step; ++v) base_columns.push_back(unroller->base(fixpoint_vars[v]));
     base_tables.set_columns(base_columns);
   }

@@ -169,6 +169,8 @@ class ItpDar : public Prover {
   // The same columns as the model's variables (interpolants before their
   // copy to a step).
   TruthTables base_tables;
+  // Those columns, the model's latches and inputs in their order.
+  std::vector<Aig> base_columns;
   std::vector<uint64_t> table_a, table_b;
   // Merges the equal gates of elements over few variables.
   ConeSweeper sweeper{kSweepVars};

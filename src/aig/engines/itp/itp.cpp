@@ -394,8 +394,20 @@ Aig ItpManager::interpolant_base(unsigned long proof, const std::vector<int>& b,
   return *label.find(proof);
 }
 
-std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std::vector<int>& b, ItpUnroll* unroller) {
-  AigManager& out = unroller != nullptr ? *unroller->model()->aigmgr() : *aigmgr;
+std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std::vector<int>& b, ItpUnroll* unroller,
+                                                  AigManager* into) {
+  AigManager& out = into != nullptr ? *into : unroller != nullptr ? *unroller->model()->aigmgr() : *aigmgr;
+  // A leaf's literal over a shared variable, in the manager the cuts are
+  // built in.
+  auto leaf_lit = [this, unroller, into](SatLit lit) {
+    const Aig a = getvar(lit, unroller);
+    if (a == 0 || into == nullptr) return a;
+    const AigManager::Aig_* node = AigManager::get_node(a);
+    // The shared variables stand for AIG variables only.
+    TELD_ASSERT(node->right == 0 && node->left != 0);
+    const Aig v = into->aig_var(int(int64_t(node->left)));
+    return AigManager::is_negated(a) ? AigManager::aig_not(v) : v;
+  };
   auto disj = [&out](Aig x, Aig y) {
     return AigManager::aig_not(out.aig_and(AigManager::aig_not(x), AigManager::aig_not(y)));
   };
@@ -453,7 +465,7 @@ std::vector<Aig> ItpManager::interpolant_sequence(unsigned long proof, const std
           const int l = last_of(lit);
           lo = std::min(lo, l);
           hi = std::max(hi, l);
-          items.push_back({getvar(lit, unroller), l, 0, 0, 0});
+          items.push_back({leaf_lit(lit), l, 0, 0, 0});
         }
         index.set(node, steps.size());
         steps.push_back({true, begin, items.size(), lo, hi});

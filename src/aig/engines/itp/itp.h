@@ -64,8 +64,12 @@ class ItpManager {
   // The interpolants of `interpolant_base` for the B sides `b`, `b`
   // without its last group, and so on down to one group, in that order
   // (the cuts of an unrolling whose groups `b` lists from the last step
-  // backwards), from one walk over the proof.
-  std::vector<Aig> interpolant_sequence(unsigned long proof, const std::vector<int>& b, ItpUnroll* unroller);
+  // backwards), from one walk over the proof. With `into` they are built
+  // in that manager instead, over its variables of the same indices: a
+  // caller that only wants their functions keeps the gates out of the
+  // manager of the variables, where they would stay for good.
+  std::vector<Aig> interpolant_sequence(unsigned long proof, const std::vector<int>& b, ItpUnroll* unroller,
+                                        AigManager* into = nullptr);
 
   // Whether the literal's variable is held by one of the groups: a B
   // variable when they are the B side.
