@@ -169,6 +169,7 @@ class ItpDar : public Prover {
   // The same columns as the model's variables (interpolants before their
   // copy to a step).
   TruthTables base_tables;
+  // Scratch: the tables of the one or two formulas being combined.
   std::vector<uint64_t> table_a, table_b;
   // Merges the equal gates of elements over few variables.
   ConeSweeper sweeper{kSweepVars};

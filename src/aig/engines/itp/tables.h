@@ -59,9 +59,12 @@ class TruthTables {
   // The kept table of a node, null when there is none.
   const std::vector<uint64_t>* kept(Aig node) const;
 
+  // The variables of the columns, column j at j (empty when off).
   std::vector<Aig> columns_;
   // The column of each variable node + 1; 0 for another node.
   AigIdMap<uint32_t> column_of_;
+  // The words of one table (1 below seven columns); 0 when the tables are
+  // off.
   std::size_t words_ = 0;
   // Tables of positive literals.
   std::unordered_map<Aig, std::vector<uint64_t>> tables_;
