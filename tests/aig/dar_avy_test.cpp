@@ -253,6 +253,20 @@ TEST(DarAvyTest, SolversReleasedInOrderAndProoflessSolversRefused) {
             "no proof generation available for solver tinsat-core");
 }
 
+// A new solver factory after a run makes the unroller afresh: the truth
+// tables of the elements must not keep the columns of the old one.
+TEST(DarTest, SecondRunAfterANewFactoryAnswersTheSame) {
+  aiger* a = aiger_init();
+  aiger_add_latch(a, 2, 2, 0, nullptr);
+  aiger_add_bad(a, 2, nullptr);
+  auto m = model_of(a);
+  LogFactory f;  // outlives the solvers it makes
+  ItpDar e(Options(), m.get(), 0);
+  ASSERT_EQ(e.prove(), 1);
+  e.set_solver_factory(&f);
+  EXPECT_EQ(e.prove(), 1);
+}
+
 TEST(AvyTest, LivenessAndInputsInInitAnswerUnknownWithoutQueries) {
   // A justice property, and initial states that read an input through the
   // constraint.

@@ -556,6 +556,40 @@ TEST(TruthTablesTest, CircuitsOfTablesKeepTheFunctionAndEqualTablesAreOneLiteral
   EXPECT_FALSE(tables.table(m.aig_var(1), t));
 }
 
+// The ends of the range of columns: none (every formula with a table is a
+// constant) and the most there may be (1,024 words a table), where the
+// circuit of a table still computes it at every sampled assignment.
+TEST(TruthTablesTest, NoColumnsAndTheMostColumnsKeepTheFunction) {
+  AigManager m;
+  brenlox::TruthTables none;
+  none.set_columns({});
+  ASSERT_TRUE(none.enabled());
+  std::vector<uint64_t> t;
+  ASSERT_TRUE(none.table(AigManager::aig_not(m.aig_true()), t));
+  EXPECT_EQ(none.build(m, t), m.aig_false());
+  EXPECT_FALSE(none.table(m.aig_var(1), t));
+  std::size_t checks = 0;
+  EXPECT_EQ(none.first_within_earlier({m.aig_false(), m.aig_true(), m.aig_false()}, &checks), 2);
+  const int n = int(brenlox::TruthTables::kMaxColumns);
+  std::vector<Aig> columns;
+  for (int v = 1; v <= n; ++v) columns.push_back(m.aig_var(v));
+  brenlox::TruthTables most;
+  most.set_columns(columns);
+  ASSERT_TRUE(most.enabled());
+  ASSERT_EQ(most.words(), std::size_t(1) << (n - 6));
+  std::mt19937_64 rng(aig_test::seeds().front());
+  for (int round = 0; round < 5; ++round) {
+    const Aig f = random_formula(m, rng, 1, n, 60);
+    ASSERT_TRUE(most.table(f, t));
+    const Aig r = most.build(m, t);
+    for (int sample = 0; sample < 200; ++sample) {
+      const uint64_t p = rng() & ((uint64_t(1) << n) - 1);
+      ASSERT_EQ(((t[p / 64] >> (p % 64)) & 1) != 0, aig_test::eval(f, p << 1)) << "round " << round;
+      ASSERT_EQ(aig_test::eval(r, p << 1), aig_test::eval(f, p << 1)) << "round " << round;
+    }
+  }
+}
+
 // Containment of an element in the union of the earlier ones, by tables,
 // against SAT on random sequences whose elements are strengthened between
 // the checks (as DAR's are, a table kept for every element), so that a

@@ -43,6 +43,11 @@ void ItpDar::setup_solvers() {
   loc_itp.reset();
   main_conv.reset();
   loc_solver.reset(factory->new_satsolver(true));
+  // The tables name the columns by the nodes of the unroller's manager:
+  // they are dropped while those still exist (the next run sets its own).
+  fwd_tables.set_columns({});
+  bwd_tables.set_columns({});
+  base_tables.set_columns({});
   unroller = std::make_unique<ItpUnroll>(model);
   new_main_solver();
   if (!loc_solver) throw error("no proof generation available for solver " + opts.solver);

@@ -125,19 +125,29 @@ class ItpDar : public Prover {
   bool tabled_copy(Aig f, int step, Aig* copy);
   bool unsat(AigManager& m, Aig f);
 
+  // The engine's own copy of its options.
   Options opts;
+  // The model (not owned) and the index of the property checked.
   Model* model;
   unsigned long prop_index;
+  // The initial states, the transition relation and the bad states over
+  // the model's variables; 0 until set.
   Aig init = 0;
   Aig trans = 0;
   Aig bad = 0;
+  // The transition copied at step 0 (from step 0 to step 1).
   Aig step_trans = 0;
+  // The factory of every solver (not owned).
   SatSolverFactory* factory;
+  // The proof-logging solver of the single-transition queries.
   std::unique_ptr<SatSolver> loc_solver;
+  // The solver without proofs of the depth-0 and fixpoint checks, and its
+  // converter over the unroller's manager.
   std::unique_ptr<SatSolver> main_solver;
   std::unique_ptr<CnfConv> main_conv;
   // Formulas the main converter converted since the main solver was made.
   std::size_t main_conversions = 0;
+  // The interpolation manager over the local solver.
   std::unique_ptr<ItpManager> loc_itp;
   // Formulas converted into the local groups since the local solver was
   // made.
@@ -146,12 +156,20 @@ class ItpDar : public Prover {
   // count of conflicts at the last query.
   uint64_t loc_learnt = 0;
   uint64_t loc_conflicts = 0;
+  // The timed copies of the model's formulas.
   std::unique_ptr<ItpUnroll> unroller;
+  // The interpolation manager and proof-logging solver of the global
+  // bounded query; null until the first global strengthening.
   std::unique_ptr<ItpManager> glb_itp;
   std::unique_ptr<SatSolver> glb_solver;
+  // 2 until decided, then 1 (holds) or 0 (violated).
   int status = 2;
+  // Scratch list of the assumptions of a query.
   std::vector<SatLit> assumptions;
+  // Called with each iteration's number when set (not owned).
   const SearchBoundCallback* search_bound_cb = nullptr;
+  // The forward sequence at step 0 and the backward one at step 1, in the
+  // unroller's manager.
   std::vector<Aig> fwd;
   std::vector<Aig> bwd;
   // The states that answered the fixpoint queries of each sequence last,
@@ -159,9 +177,12 @@ class ItpDar : public Prover {
   SequenceWitnesses fwd_witnesses, bwd_witnesses;
   // The latches unrolled at step 0, then the same latches at step 1.
   std::vector<Aig> fixpoint_vars;
+  // The local manager's groups of the step transition, the forward and
+  // the backward elements.
   int trans_group = 0;
   int fwd_group = 0;
   int bwd_group = 0;
+  // The global manager's groups in opening order.
   std::vector<int> glb_groups;
   // The truth tables of the forward elements (over the variables of step
   // 0) and of the backward ones (step 1), when they are few; scratch.
@@ -171,6 +192,7 @@ class ItpDar : public Prover {
   TruthTables base_tables;
   // Those columns, the model's latches and inputs in their order.
   std::vector<Aig> base_columns;
+  // Scratch: the tables of the one or two formulas being combined.
   std::vector<uint64_t> table_a, table_b;
   // Merges the equal gates of elements over few variables.
   ConeSweeper sweeper{kSweepVars};
@@ -178,8 +200,12 @@ class ItpDar : public Prover {
   // and literal, of the local and of the global solver.
   std::map<std::pair<int, Aig>, SatLit> loc_own;
   std::map<std::pair<int, Aig>, SatLit> glb_own;
+  // The counterexample, a vector of literals per step; empty until found.
   std::vector<std::vector<unsigned long>> cex;
+  // A copy of "-verb".
   int verbosity;
+  // The statistics: the current iteration, the checks, strengthenings and
+  // interpolants counted and the CPU seconds of each kind of work.
   int reached_depth = 0;
   int num_sat_checks = 0;
   int num_fixpoint_checks = 0;

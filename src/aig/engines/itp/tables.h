@@ -45,8 +45,9 @@ class TruthTables {
   // tables give the same literal. The result's table is kept.
   Aig build(AigManager& m, const std::vector<uint64_t>& t);
   // The first i >= 1 for which seq[i] lies within seq[0] ... seq[i-1]
-  // (their union), 0 when there is none, and -1 when an element has no
-  // table; `checks` counts the elements compared.
+  // (their union), 0 when there is none, and -1 when the sequence is
+  // empty or an element has no table; `checks` counts the elements
+  // compared.
   int first_within_earlier(const std::vector<Aig>& seq, std::size_t* checks);
   // Forgets the tables of every node but those of `keep`.
   void retain(const std::vector<Aig>& keep);
@@ -59,9 +60,12 @@ class TruthTables {
   // The kept table of a node, null when there is none.
   const std::vector<uint64_t>* kept(Aig node) const;
 
+  // The variables of the columns, column j at j (empty when off).
   std::vector<Aig> columns_;
   // The column of each variable node + 1; 0 for another node.
   AigIdMap<uint32_t> column_of_;
+  // The words of one table (1 below seven columns); 0 when the tables are
+  // off.
   std::size_t words_ = 0;
   // Tables of positive literals.
   std::unordered_map<Aig, std::vector<uint64_t>> tables_;
