@@ -282,8 +282,6 @@ const char* aiger_check(aiger* a) {
     if (const char* e = def_error("latch", s.lit)) return e;
   }
   for (const aiger_and& g : a->ands) {
-    // Most literals are sound: the message is made only for one that is not.
-    if (g.lhs <= top && g.lhs >= 2 && (g.lhs & 1) == 0) continue;
     if (const char* e = def_error("AND gate", g.lhs)) return e;
   }
   a->index.reset();
@@ -324,17 +322,12 @@ const char* aiger_check(aiger* a) {
   for (const aiger_symbol& s : a->fairness) {
     if (const char* e = use_error("fairness", s.lit)) return e;
   }
-  const bool dense = idx.use_dense;
-  auto defined = [&](unsigned lit) {
-    return lit <= top && (lit < 2 || (dense ? idx.dense[lit / 2] != 0 : idx.get(lit / 2) != 0));
-  };
   for (const aiger_and& g : a->ands) {
-    if (defined(g.rhs0) && defined(g.rhs1)) continue;
     if (const char* e = use_error("AND input", g.rhs0)) return e;
     if (const char* e = use_error("AND input", g.rhs1)) return e;
   }
   auto gate_of = [&](unsigned lit) -> long {
-    const unsigned code = dense ? idx.dense[lit / 2] : idx.get(lit / 2);
+    const unsigned code = idx.get(lit / 2);
     return aiger_index::kind(code) == aiger_index::AND ? long(aiger_index::pos(code)) : -1;
   };
   // Gates listed after the gates they read (as binary files have them)
