@@ -30,6 +30,7 @@
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/aig/aigWalk.h"
+#include "kit/Assert.h"
 
 namespace {
 
@@ -598,7 +599,9 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
     const aiger_and* g = ordered ? &a->ands[i] : order[i];
     node_ptr name = a2d_symbol(self, g->lhs / 2);
     // The body as declared above (the symbol table's copy is the same node).
-    if (node_get_type(*self->defines.find(name)) == AND) {
+    const node_ptr* body = self->defines.find(name);
+    TELD_ASSERT(body != nullptr);
+    if (node_get_type(*body) == AND) {
       TypeChecker_note_expression_type(tc, name, Nil, boolean);
     } else {
       TypeChecker_get_expression_type(tc, name, Nil);
