@@ -21,6 +21,10 @@ bool is_constant(AigManager::Aig n) {
 
 }  // namespace
 
+uint64_t TruthTables::column_word(std::size_t j, std::size_t w) {
+  return j < 6 ? kLow[j] : ((w >> (j - 6)) & 1) != 0 ? ~uint64_t(0) : 0;
+}
+
 void TruthTables::set_columns(const std::vector<Aig>& columns) {
   for (const Aig v : columns_) column_of_[v] = 0;
   tables_.clear();
@@ -139,7 +143,7 @@ bool TruthTables::simulate(const std::vector<Aig>& roots) {
       std::fill(t, t + words_, ~uint64_t(0));
     } else if (!gate) {
       const std::size_t j = column_of_.get(nd) - 1;
-      for (std::size_t w = 0; w < words_; ++w) t[w] = j < 6 ? kLow[j] : ((w >> (j - 6)) & 1) != 0 ? ~uint64_t(0) : 0;
+      for (std::size_t w = 0; w < words_; ++w) t[w] = column_word(j, w);
     } else {
       const std::size_t ia = index(node->left), ib = index(node->right);
       const uint64_t* a = &scratch_[std::size_t(slot_[ia]) * words_];
