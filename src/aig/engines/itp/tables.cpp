@@ -244,13 +244,15 @@ AigManager::Aig TruthTables::build(AigManager& m, const std::vector<uint64_t>& t
 }
 
 int TruthTables::first_within_earlier(const std::vector<Aig>& seq, std::size_t* checks) {
-  // Every table first, so that a missing one costs no comparison.
-  for (const Aig f : seq) {
-    if (!table(f, element_)) return -1;
-  }
-  if (seq.empty() || !table(seq[0], union_)) return -1;
+  // Every table first, in one simulation, so that a missing one costs no
+  // comparison.
+  if (seq.empty() || !keep_tables(seq)) return -1;
+  table(seq[0], union_);
   for (std::size_t i = 1; i < seq.size(); ++i) {
-    table(seq[i], element_);
+    // Kept by keep_tables above.
+    const bool tabled = table(seq[i], element_);
+    TELD_ASSERT(tabled);
+    (void)tabled;
     ++*checks;
     bool outside = false;
     for (std::size_t w = 0; w < words_; ++w) {
