@@ -152,7 +152,10 @@ std::vector<Aig> ItpDar::interpolants(ItpManager& itp, unsigned long proof, cons
     cut_tables.set_columns(columns);
     if (cut_tables.keep_tables(cuts)) {
       for (std::size_t m = 0; m < cuts.size(); ++m) {
-        cut_tables.table(cuts[m], table_a);
+        // keep_tables above kept every cut's table.
+        const bool tabled = cut_tables.table(cuts[m], table_a);
+        TELD_ASSERT(tabled);
+        (void)tabled;
         copies[m + 1] = tables.build(*unroller->aigmgr(), table_a);
         cuts[m] = base_tables.build(*model->aigmgr(), table_a);
       }
@@ -165,7 +168,10 @@ std::vector<Aig> ItpDar::interpolants(ItpManager& itp, unsigned long proof, cons
   if (tables.enabled() && base_tables.keep_tables(cuts)) {
     // The cuts share most of their gates: one simulation for all.
     for (std::size_t m = 0; m < cuts.size(); ++m) {
-      base_tables.table(cuts[m], table_a);
+      // keep_tables above kept every cut's table.
+      const bool tabled = base_tables.table(cuts[m], table_a);
+      TELD_ASSERT(tabled);
+      (void)tabled;
       copies[m + 1] = tables.build(*unroller->aigmgr(), table_a);
     }
     base_tables.retain({});

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "aig/engines/itp/tables.h"
 #include "aig/model/prover.h"
 #include "aig/model/unroll.h"
 #include "kit/Assert.h"
@@ -608,8 +609,6 @@ bool ConeSweeper::sweep(AigManager& m, std::vector<Aig>& fs) {
   tables.assign(order.size() * words, 0);
   rebuilt.assign(order.size(), 0);
   classes.clear();
-  static constexpr uint64_t kLow[6] = {0xaaaaaaaaaaaaaaaaull, 0xccccccccccccccccull, 0xf0f0f0f0f0f0f0f0ull,
-                                       0xff00ff00ff00ff00ull, 0xffff0000ffff0000ull, 0xffffffff00000000ull};
   int next_var = 0;
   for (std::size_t i = 0; i < order.size(); ++i) {
     uint64_t* t = &tables[i * words];
@@ -618,7 +617,7 @@ bool ConeSweeper::sweep(AigManager& m, std::vector<Aig>& fs) {
       std::fill(t, t + words, ~uint64_t(0));
     } else if (node->right == 0) {
       const int j = next_var++;
-      for (std::size_t w = 0; w < words; ++w) t[w] = j < 6 ? kLow[j] : ((w >> (j - 6)) & 1) != 0 ? ~uint64_t(0) : 0;
+      for (std::size_t w = 0; w < words; ++w) t[w] = TruthTables::column_word(std::size_t(j), w);
     } else {
       const std::size_t a = pos(AigManager::positive(node->left));
       const std::size_t b = pos(AigManager::positive(node->right));

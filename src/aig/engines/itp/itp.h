@@ -154,11 +154,12 @@ class ConeSweeper {
   bool sweep(AigManager& m, std::vector<AigManager::Aig>& fs);
 
  private:
+  // The most variables a swept cone may read.
   int max_vars_;
   // Scratch of a sweep: the cone in post-order with each node's position,
   // the truth tables (`words` per node, in the order of `order`), the
-  // rebuilt literal of each node, and per hash of a table the positions
-  // of the nodes that represent it.
+  // rebuilt literal of each node, per hash of a table the positions of the
+  // nodes that represent it, and the walk's stack.
   std::vector<AigManager::Aig> order;
   AigIdMap<uint32_t> position;
   std::vector<uint64_t> tables;

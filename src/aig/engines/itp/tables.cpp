@@ -21,6 +21,10 @@ bool is_constant(AigManager::Aig n) {
 
 }  // namespace
 
+uint64_t TruthTables::column_word(std::size_t j, std::size_t w) {
+  return j < 6 ? kLow[j] : ((w >> (j - 6)) & 1) != 0 ? ~uint64_t(0) : 0;
+}
+
 void TruthTables::set_columns(const std::vector<Aig>& columns) {
   for (const Aig v : columns_) column_of_[v] = 0;
   tables_.clear();
@@ -139,7 +143,7 @@ bool TruthTables::simulate(const std::vector<Aig>& roots) {
       std::fill(t, t + words_, ~uint64_t(0));
     } else if (!gate) {
       const std::size_t j = column_of_.get(nd) - 1;
-      for (std::size_t w = 0; w < words_; ++w) t[w] = j < 6 ? kLow[j] : ((w >> (j - 6)) & 1) != 0 ? ~uint64_t(0) : 0;
+      for (std::size_t w = 0; w < words_; ++w) t[w] = column_word(j, w);
     } else {
       const std::size_t ia = index(node->left), ib = index(node->right);
       const uint64_t* a = &scratch_[std::size_t(slot_[ia]) * words_];
@@ -240,13 +244,15 @@ AigManager::Aig TruthTables::build(AigManager& m, const std::vector<uint64_t>& t
 }
 
 int TruthTables::first_within_earlier(const std::vector<Aig>& seq, std::size_t* checks) {
-  // Every table first, so that a missing one costs no comparison.
-  for (const Aig f : seq) {
-    if (!table(f, element_)) return -1;
-  }
-  if (seq.empty() || !table(seq[0], union_)) return -1;
+  // Every table first, in one simulation, so that a missing one costs no
+  // comparison.
+  if (seq.empty() || !keep_tables(seq)) return -1;
+  table(seq[0], union_);
   for (std::size_t i = 1; i < seq.size(); ++i) {
-    table(seq[i], element_);
+    // Kept by keep_tables above.
+    const bool tabled = table(seq[i], element_);
+    TELD_ASSERT(tabled);
+    (void)tabled;
     ++*checks;
     bool outside = false;
     for (std::size_t w = 0; w < words_; ++w) {

@@ -30,6 +30,8 @@ class TruthTables {
   void set_columns(const std::vector<Aig>& columns);
   bool enabled() const { return words_ != 0; }
   std::size_t words() const { return words_; }
+  // Word w of the table of column j.
+  static uint64_t column_word(std::size_t j, std::size_t w);
 
   // The table of `f` in `out`, or false when its cone reads a variable
   // outside the columns (or the tables are off).
