@@ -163,20 +163,10 @@ std::vector<Aig> ItpDar::interpolants(ItpManager& itp, unsigned long proof, cons
       return cuts;
     }
   }
+  // Cuts that read more than the columns (or elements over too many
+  // variables for tables) are built in the model's manager and swept.
   std::vector<Aig> cuts = itp.interpolant_sequence(proof, b, unroller.get());
   TELD_ASSERT(copies.size() > cuts.size());
-  if (tables.enabled() && base_tables.keep_tables(cuts)) {
-    // The cuts share most of their gates: one simulation for all.
-    for (std::size_t m = 0; m < cuts.size(); ++m) {
-      // keep_tables above kept every cut's table.
-      const bool tabled = base_tables.table(cuts[m], table_a);
-      TELD_ASSERT(tabled);
-      (void)tabled;
-      copies[m + 1] = tables.build(*unroller->aigmgr(), table_a);
-    }
-    base_tables.retain({});
-    return cuts;
-  }
   // Swept before they are copied: most of a cut's gates are equal to others.
   sweeper.sweep(*model->aigmgr(), cuts);
   for (std::size_t m = 0; m < cuts.size(); ++m) copies[m + 1] = unroller->unroll(cuts[m], step);
