@@ -280,10 +280,11 @@ void flush_and_section(Filing& f) {
     for (const Filing::Conjunct& c : f.conjuncts) {
       if (w >= c.size) continue;
       for (std::uint64_t x = f.bits[c.offset + w]; x != 0; x &= x - 1) {
+        const std::size_t number = w * 64 + static_cast<std::size_t>(__builtin_ctzll(x));
         // Every variable of a conjunct was met (or waited) while it was
         // filed, which made its cell.
-        TELD_ASSERT(w * 64 + static_cast<std::size_t>(__builtin_ctzll(x)) < cells.size());
-        ++count[w * 64 + static_cast<std::size_t>(__builtin_ctzll(x))];
+        TELD_ASSERT(number < cells.size());
+        ++count[number];
       }
     }
   }

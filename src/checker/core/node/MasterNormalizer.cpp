@@ -53,12 +53,10 @@ node_ptr NormalizerMemo::find(node_ptr node) const {
 
 void NormalizerMemo::insert(node_ptr node, node_ptr value) {
   if (node == Nil) return;
-  if (node_ptr* known = table.find(node)) {
-    *known = value;
-    return;
-  }
+  // One probe finds the entry or makes it; a new one grows the table.
+  const std::size_t before = table.size();
   table[node] = value;
-  written.push_back(node);
+  if (table.size() != before) written.push_back(node);
 }
 
 void NormalizerMemo::forget() {

@@ -277,9 +277,6 @@ bool d2a_try_fast_path(Duz2Aig_ptr self, Prop_ptr prop, node_ptr p) {
   // A recognised model is not the circuit of the file: the file holds the
   // encoding of a machine, whose properties speak of other steps.
   if (Aig2Duz_is_recognised(source)) return false;
-  // The names the circuit knows are those of its inputs, latches and gates
-  // (an output's literal names one of them, or is a constant or a
-  // negation, which the walk below takes apart).
 
   const bool invariant = Prop_get_type(prop) == Prop_Invar;
   std::vector<node_ptr> work, justice;
@@ -320,6 +317,9 @@ bool d2a_try_fast_path(Duz2Aig_ptr self, Prop_ptr prop, node_ptr p) {
         work.push_back(car(n));
         break;
       case DOT: {
+        // The names the circuit knows are those of its inputs, latches and
+        // gates (an output's literal names one of them, or is a constant or
+        // a negation, which this walk takes apart).
         if (Aig2Duz_names_variable(source, n)) break;
         node_ptr expanded = Aig2Duz_expand_properties(source, n);
         if (expanded == n) return false;

@@ -38,7 +38,8 @@ struct CoreCall {
   }
   FormulaDependency_ptr master() const { return FORMULA_DEPENDENCY(NODE_WALKER(self)->master); }
   Set_t definition(node_ptr name, bool define_missed = false) const {
-    return formula_dependency_name_dependencies(master(), st, name, filter, preserve, time, cache, define_missed);
+    return formula_dependency_get_definition_dependencies(master(), st, name, filter, preserve, time, cache,
+                                                          define_missed);
   }
 };
 

@@ -306,14 +306,8 @@ void array_range(SymbType_ptr type, int64_t* low, int64_t* high) {
 }  // namespace
 
 Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr name,
-                                                     unsigned int filter, bool preserve_time, int time,
-                                                     hash_ptr cache) {
-  return formula_dependency_name_dependencies(self, st, name, filter, preserve_time, time, cache, false);
-}
-
-Set_t formula_dependency_name_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr name,
-                                           unsigned int filter, bool preserve_time, int time, hash_ptr cache,
-                                           bool define_missed) {
+                                                     unsigned int filter, bool preserve_time, int time, hash_ptr cache,
+                                                     bool define_missed) {
   MarvoEnv_ptr env = env_of(self);
   // The kind questions below are all answered by the one kind of the name.
   const unsigned kind = SymbTable_get_symbol_kind(st, name);

@@ -54,13 +54,11 @@ Set_t formula_dependency_get_dependencies(FormulaDependency_ptr self, SymbTable_
                                           unsigned int filter, bool preserve_time, int time, hash_ptr cache);
 // What a qualified name stands for: a variable, function, DEFINE (cached,
 // checked for circularity), array DEFINE, variable array or constant.
+// With define_missed the caller has just missed the DEFINE's key (name,
+// no context, ...) in the cache, which is then not asked again.
 Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr name,
-                                                     unsigned int filter, bool preserve_time, int time, hash_ptr cache);
-// The same; with define_missed the caller has just missed the DEFINE's key
-// (name, no context, ...) in the cache, which is then not asked again.
-Set_t formula_dependency_name_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr name,
-                                           unsigned int filter, bool preserve_time, int time, hash_ptr cache,
-                                           bool define_missed);
+                                                     unsigned int filter, bool preserve_time, int time, hash_ptr cache,
+                                                     bool define_missed = false);
 
 // A ∪ B with B released.
 Set_t formula_dependency_unite(Set_t a, Set_t b);
