@@ -248,6 +248,7 @@ int ItpDar::prove() {
     base_columns.clear();
     for (std::size_t v = 0; v < per_step; ++v) base_columns.push_back(unroller->base(fixpoint_vars[v]));
     base_tables.set_columns(base_columns);
+    set_images();
   }
   open_local_groups();
   fwd.push_back(i0);
@@ -327,6 +328,7 @@ void ItpDar::iter_ls(int j, bool after_global) {
       Aig copy;
       const Aig itp = interpolant(*loc_itp, refutation(*loc_solver), b_list, 0, &copy);
       if (on_local_interpolant) on_local_interpolant(last, w, itp, false);
+      tighten(copy, fwd[std::size_t(w)], true);
       if (w == last) {
         fwd.push_back(swept(copy, true));
       } else {
@@ -342,6 +344,7 @@ void ItpDar::iter_ls(int j, bool after_global) {
         Aig copy;
         const Aig itp = interpolant(*loc_itp, refutation(*loc_solver), b_list, 1, &copy);
         if (on_local_interpolant) on_local_interpolant(last, i, itp, true);
+        tighten(copy, bwd[std::size_t(i)], false);
         if (i == last) {
           bwd.push_back(swept(copy, false));
         } else {
@@ -459,6 +462,36 @@ bool ItpDar::glb_strengthen() {
   }
   // Not reached: the loop ends at i = n with a refutation or a trace.
   return false;
+}
+
+void ItpDar::set_images() {
+  images.clear();
+  std::vector<Aig> next;
+  for (const Aig l : model->statevars()) next.push_back(model->next_value(l));
+  images.set(base_tables, next, model->constraint());
+  // Only the step's tables are wanted, not those of the model's gates.
+  base_tables.retain({});
+}
+
+void ItpDar::tighten(Aig& copy, Aig from, bool forward) {
+  // Every set between the image of the element the query started from and
+  // the proof's interpolant is an interpolant of that query (the image is
+  // the strongest one). The proof's interpolants exclude the other
+  // sequence's element and little more: on a wrapping counter of 12 bits
+  // the backward elements grew towards the complement of the forward ones,
+  // and the sequence closed, by chance, after 151 iterations (the forward
+  // one could only after 4,093). The images make either sequence the
+  // states reachable (or reaching the bad ones) in so many steps, as far
+  // as the proofs' interpolants do not already exclude more.
+  TruthTables& tables = forward ? fwd_tables : bwd_tables;
+  if (!images.enabled() || !tables.table(copy, table_a) || !tables.table(from, table_b)) return;
+  if (forward) {
+    images.post(table_b, image);
+  } else {
+    images.pre(table_b, image);
+  }
+  for (std::size_t w = 0; w < table_a.size(); ++w) table_a[w] &= image[w];
+  copy = tables.build(*unroller->aigmgr(), table_a);
 }
 
 bool ItpDar::fixpoint(bool forward) {

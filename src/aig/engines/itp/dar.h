@@ -123,6 +123,14 @@ class ItpDar : public Prover {
   // from its truth table, when the step's sequence keeps tables: cheaper
   // than copying its gates, which the table would replace at once.
   bool tabled_copy(Aig f, int step, Aig* copy);
+  // The step's images over the columns of `base_tables`, when the model
+  // has tables there.
+  void set_images();
+  // A local interpolant's copy `copy` (in the sequence of `forward`)
+  // narrowed to the image of the element `from` of that sequence that its
+  // query started from (the successors of a forward element, the
+  // predecessors of a backward one), when both have tables.
+  void tighten(Aig& copy, Aig from, bool forward);
   bool unsat(AigManager& m, Aig f);
 
   // The engine's own copy of its options.
@@ -192,8 +200,12 @@ class ItpDar : public Prover {
   TruthTables base_tables;
   // Those columns, the model's latches and inputs in their order.
   std::vector<Aig> base_columns;
-  // Scratch: the tables of the one or two formulas being combined.
-  std::vector<uint64_t> table_a, table_b;
+  // Scratch: the tables of the one or two formulas being combined, and of
+  // an image.
+  std::vector<uint64_t> table_a, table_b, image;
+  // The successors and predecessors of tables over `base_columns` by one
+  // step of the model; off when the model has no tables there.
+  StepImages images;
   // Merges the equal gates of elements over few variables.
   ConeSweeper sweeper{kSweepVars};
   // The assumption variables that stand for shared variables, per group
