@@ -321,6 +321,10 @@ void ItpDar::iter_ls(int j, bool after_global) {
   if (j <= last) {
     std::vector<int> b_list{bwd_group};
     for (int w = j; w <= last; ++w) {
+      if (w < last && within_image(fwd[std::size_t(w) + 1], fwd[std::size_t(w)], true)) {
+        if (verbosity != 0) std::cout << "+" << std::flush;
+        continue;
+      }
       if (w != j || after_global) {
         const SatLit f = group_lit(*loc_itp, fwd[std::size_t(w)], fwd_group, loc_own);
         refuted(f, group_lit(*loc_itp, bwd[std::size_t(last - w)], bwd_group, loc_own));
@@ -339,6 +343,10 @@ void ItpDar::iter_ls(int j, bool after_global) {
     if (!after_global) {
       b_list.assign(1, fwd_group);
       for (int i = last - j; i <= last; ++i) {
+        if (i < last && within_image(bwd[std::size_t(i) + 1], bwd[std::size_t(i)], false)) {
+          if (verbosity != 0) std::cout << "-" << std::flush;
+          continue;
+        }
         const SatLit b = group_lit(*loc_itp, bwd[std::size_t(i)], bwd_group, loc_own);
         refuted(group_lit(*loc_itp, fwd[std::size_t(last - i)], fwd_group, loc_own), b);
         Aig copy;
@@ -466,11 +474,56 @@ bool ItpDar::glb_strengthen() {
 
 void ItpDar::set_images() {
   images.clear();
+  fwd_images.clear();
+  bwd_images.clear();
   std::vector<Aig> next;
   for (const Aig l : model->statevars()) next.push_back(model->next_value(l));
   images.set(base_tables, next, model->constraint());
   // Only the step's tables are wanted, not those of the model's gates.
   base_tables.retain({});
+}
+
+const std::vector<uint64_t>* ItpDar::step_image(Aig from, bool forward) {
+  if (!images.enabled()) return nullptr;
+  // Most elements are unchanged from one iteration to the next, and each
+  // pass asks for the image of nearly all of them.
+  std::unordered_map<Aig, std::vector<uint64_t>>& kept = forward ? fwd_images : bwd_images;
+  const auto it = kept.find(from);
+  if (it != kept.end()) return &it->second;
+  TruthTables& tables = forward ? fwd_tables : bwd_tables;
+  if (!tables.table(from, table_b)) return nullptr;
+  std::vector<uint64_t>& image = kept[from];
+  if (forward) {
+    images.post(table_b, image);
+  } else {
+    images.pre(table_b, image);
+  }
+  return &image;
+}
+
+void ItpDar::retain_images(std::unordered_map<Aig, std::vector<uint64_t>>& kept, const std::vector<Aig>& s) {
+  if (kept.size() <= s.size()) return;
+  std::unordered_map<Aig, std::vector<uint64_t>> now;
+  for (const Aig e : s) {
+    const auto it = kept.find(e);
+    if (it != kept.end()) now.emplace(e, std::move(it->second));
+  }
+  kept = std::move(now);
+}
+
+bool ItpDar::within_image(Aig next, Aig from, bool forward) {
+  // The step from `from` would conjoin `next` with an interpolant and the
+  // image, and every interpolant holds the image: when `next` lies within
+  // the image already, the query, its refutation and its interpolant
+  // would give `next` again (counter8: 32,639 interpolants, nearly all of
+  // them so).
+  TruthTables& tables = forward ? fwd_tables : bwd_tables;
+  const std::vector<uint64_t>* img = step_image(from, forward);
+  if (img == nullptr || !tables.table(next, table_a)) return false;
+  for (std::size_t w = 0; w < table_a.size(); ++w) {
+    if ((table_a[w] & ~(*img)[w]) != 0) return false;
+  }
+  return true;
 }
 
 void ItpDar::tighten(Aig& copy, Aig from, bool forward) {
@@ -484,13 +537,9 @@ void ItpDar::tighten(Aig& copy, Aig from, bool forward) {
   // states reachable (or reaching the bad ones) in so many steps, as far
   // as the proofs' interpolants do not already exclude more.
   TruthTables& tables = forward ? fwd_tables : bwd_tables;
-  if (!images.enabled() || !tables.table(copy, table_a) || !tables.table(from, table_b)) return;
-  if (forward) {
-    images.post(table_b, image);
-  } else {
-    images.pre(table_b, image);
-  }
-  for (std::size_t w = 0; w < table_a.size(); ++w) table_a[w] &= image[w];
+  const std::vector<uint64_t>* img = step_image(from, forward);
+  if (img == nullptr || !tables.table(copy, table_a)) return;
+  for (std::size_t w = 0; w < table_a.size(); ++w) table_a[w] &= (*img)[w];
   copy = tables.build(*unroller->aigmgr(), table_a);
 }
 
@@ -504,6 +553,7 @@ bool ItpDar::fixpoint(bool forward) {
   // answers, without the main solver.
   TruthTables& tables = forward ? fwd_tables : bwd_tables;
   tables.retain(s);
+  retain_images(forward ? fwd_images : bwd_images, s);
   std::size_t checks = 0;
   const int within = tables.first_within_earlier(s, &checks);
   if (within >= 0) {
