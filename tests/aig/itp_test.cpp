@@ -655,6 +655,7 @@ TEST(StepImagesTest, ImagesAgreeWithEveryPairOfAssignments) {
     std::mt19937_64 rng(seed ^ 13);
     for (int round = 0; round < 40; ++round) {
       AigManager m;
+      // Up to 8 columns: tables of one word and of several.
       const int latches = 1 + round % 5, inputs = round % 4, n = latches + inputs;
       std::vector<Aig> columns, next;
       for (int v = 1; v <= n; ++v) columns.push_back(m.aig_var(v));
@@ -682,7 +683,8 @@ TEST(StepImagesTest, ImagesAgreeWithEveryPairOfAssignments) {
         allowed[from] = aig_test::eval(constraint, from << 1);
         member[from] = aig_test::eval(set, from << 1);
       }
-      for (uint64_t p = 0; p < 64; ++p) {
+      // Below six columns a table's word repeats the assignments.
+      for (uint64_t p = 0; p < std::max<uint64_t>(all, 64); ++p) {
         bool in_post = false, in_pre = false;
         const uint64_t at = p % all;
         for (uint64_t from = 0; from < all; ++from) {
@@ -694,42 +696,18 @@ TEST(StepImagesTest, ImagesAgreeWithEveryPairOfAssignments) {
             for (uint64_t x = 0; x < (uint64_t(1) << inputs); ++x) in_pre = in_pre || member[succ[from] | x << latches];
           }
         }
-        ASSERT_EQ(((post[0] >> p) & 1) != 0, in_post) << "seed " << seed << ", round " << round << ", p " << p;
-        ASSERT_EQ(((pre[0] >> p) & 1) != 0, in_pre) << "seed " << seed << ", round " << round << ", p " << p;
+        ASSERT_EQ(((post[p / 64] >> (p % 64)) & 1) != 0, in_post) << "seed " << seed << ", round " << round << ", p " << p;
+        ASSERT_EQ(((pre[p / 64] >> (p % 64)) & 1) != 0, in_pre) << "seed " << seed << ", round " << round << ", p " << p;
         nonempty += in_post;
       }
     }
   }
   EXPECT_GT(nonempty, 100);
-  // Several words a table: 5 latches and 3 inputs, every assignment.
   AigManager m;
-  std::mt19937_64 rng(aig_test::seeds().front());
-  std::vector<Aig> columns, next;
-  for (int v = 1; v <= 8; ++v) columns.push_back(m.aig_var(v));
-  for (int l = 0; l < 5; ++l) next.push_back(random_formula(m, rng, 1, 8, 10));
+  std::vector<Aig> columns{m.aig_var(1), m.aig_var(2)};
   brenlox::TruthTables tables;
   tables.set_columns(columns);
   brenlox::StepImages images;
-  ASSERT_TRUE(images.set(tables, next, m.aig_true()));
-  const Aig set = random_formula(m, rng, 1, 8, 8);
-  std::vector<uint64_t> t, post, pre;
-  ASSERT_TRUE(tables.table(set, t));
-  images.post(t, post);
-  images.pre(t, pre);
-  ASSERT_EQ(post.size(), 4u);
-  std::vector<bool> reached(32, false), reaching(32, false);
-  for (uint64_t from = 0; from < 256; ++from) {
-    uint64_t q = 0;
-    for (int l = 0; l < 5; ++l) q |= uint64_t(aig_test::eval(next[std::size_t(l)], from << 1)) << l;
-    if (aig_test::eval(set, from << 1)) reached[q] = true;
-    for (uint64_t x = 0; x < 8; ++x) {
-      if (aig_test::eval(set, (q | x << 5) << 1)) reaching[from & 31] = true;
-    }
-  }
-  for (uint64_t p = 0; p < 256; ++p) {
-    EXPECT_EQ(((post[p / 64] >> (p % 64)) & 1) != 0, bool(reached[p & 31])) << p;
-    EXPECT_EQ(((pre[p / 64] >> (p % 64)) & 1) != 0, bool(reaching[p & 31])) << p;
-  }
   // A next-state function outside the columns, or no tables: off.
   EXPECT_FALSE(images.set(tables, {m.aig_and(columns[0], m.aig_var(9))}, m.aig_true()));
   EXPECT_FALSE(images.enabled());
