@@ -696,8 +696,10 @@ TEST(StepImagesTest, ImagesAgreeWithEveryPairOfAssignments) {
             for (uint64_t x = 0; x < (uint64_t(1) << inputs); ++x) in_pre = in_pre || member[succ[from] | x << latches];
           }
         }
-        ASSERT_EQ(((post[p / 64] >> (p % 64)) & 1) != 0, in_post) << "seed " << seed << ", round " << round << ", p " << p;
-        ASSERT_EQ(((pre[p / 64] >> (p % 64)) & 1) != 0, in_pre) << "seed " << seed << ", round " << round << ", p " << p;
+        ASSERT_EQ(((post[p / 64] >> (p % 64)) & 1) != 0, in_post)
+            << "seed " << seed << ", round " << round << ", p " << p;
+        ASSERT_EQ(((pre[p / 64] >> (p % 64)) & 1) != 0, in_pre)
+            << "seed " << seed << ", round " << round << ", p " << p;
         nonempty += in_post;
       }
     }
