@@ -645,6 +645,81 @@ TEST(TruthTablesTest, FirstElementWithinTheEarlierOnesAgreesWithSat) {
   EXPECT_EQ(checks, 0u);
 }
 
+// The successors and predecessors of a table by one step of a random model
+// (latches, then inputs, a constraint) against every pair of assignments;
+// from one word of a table up to several, and off for functions outside
+// the columns.
+TEST(StepImagesTest, ImagesAgreeWithEveryPairOfAssignments) {
+  int nonempty = 0;
+  for (uint64_t seed : aig_test::seeds()) {
+    std::mt19937_64 rng(seed ^ 13);
+    for (int round = 0; round < 40; ++round) {
+      AigManager m;
+      // Up to 8 columns: tables of one word and of several.
+      const int latches = 1 + round % 5, inputs = round % 4, n = latches + inputs;
+      std::vector<Aig> columns, next;
+      for (int v = 1; v <= n; ++v) columns.push_back(m.aig_var(v));
+      for (int l = 0; l < latches; ++l) next.push_back(random_formula(m, rng, 1, n, 4 + round % 7));
+      // Mostly true, sometimes a real restriction.
+      const Aig constraint = round % 3 == 0 ? random_formula(m, rng, 1, n, 3) : m.aig_true();
+      brenlox::TruthTables tables;
+      tables.set_columns(columns);
+      brenlox::StepImages images;
+      ASSERT_TRUE(images.set(tables, next, constraint));
+      ASSERT_TRUE(images.enabled());
+      const Aig set = random_formula(m, rng, 1, n, 6);
+      std::vector<uint64_t> t, post, pre;
+      ASSERT_TRUE(tables.table(set, t));
+      images.post(t, post);
+      images.pre(t, pre);
+      ASSERT_EQ(post.size(), tables.words());
+      ASSERT_EQ(pre.size(), tables.words());
+      // Every assignment's successor, constraint and membership, once.
+      const uint64_t all = uint64_t(1) << n, state_mask = (uint64_t(1) << latches) - 1;
+      std::vector<uint64_t> succ(all);
+      std::vector<bool> allowed(all), member(all);
+      for (uint64_t from = 0; from < all; ++from) {
+        for (int l = 0; l < latches; ++l) succ[from] |= uint64_t(aig_test::eval(next[std::size_t(l)], from << 1)) << l;
+        allowed[from] = aig_test::eval(constraint, from << 1);
+        member[from] = aig_test::eval(set, from << 1);
+      }
+      // Below six columns a table's word repeats the assignments.
+      for (uint64_t p = 0; p < std::max<uint64_t>(all, 64); ++p) {
+        bool in_post = false, in_pre = false;
+        const uint64_t at = p % all;
+        for (uint64_t from = 0; from < all; ++from) {
+          if (!allowed[from]) continue;
+          if (member[from] && succ[from] == (at & state_mask)) in_post = true;
+          // A predecessor's latches are those of p, its inputs any; the
+          // successor's inputs are any.
+          if ((from & state_mask) == (at & state_mask)) {
+            for (uint64_t x = 0; x < (uint64_t(1) << inputs); ++x) in_pre = in_pre || member[succ[from] | x << latches];
+          }
+        }
+        ASSERT_EQ(((post[p / 64] >> (p % 64)) & 1) != 0, in_post)
+            << "seed " << seed << ", round " << round << ", p " << p;
+        ASSERT_EQ(((pre[p / 64] >> (p % 64)) & 1) != 0, in_pre)
+            << "seed " << seed << ", round " << round << ", p " << p;
+        nonempty += in_post;
+      }
+    }
+  }
+  EXPECT_GT(nonempty, 100);
+  AigManager m;
+  std::vector<Aig> columns{m.aig_var(1), m.aig_var(2)};
+  brenlox::TruthTables tables;
+  tables.set_columns(columns);
+  brenlox::StepImages images;
+  // A next-state function outside the columns, or no tables: off.
+  EXPECT_FALSE(images.set(tables, {m.aig_and(columns[0], m.aig_var(9))}, m.aig_true()));
+  EXPECT_FALSE(images.enabled());
+  brenlox::TruthTables off;
+  std::vector<Aig> many;
+  for (int v = 1; v <= int(brenlox::TruthTables::kMaxColumns) + 1; ++v) many.push_back(m.aig_var(v));
+  off.set_columns(many);
+  EXPECT_FALSE(images.set(off, {columns[0]}, m.aig_true()));
+}
+
 // A state from outside the solver answers a containment query only when it
 // lies in the query's element and in no earlier one, with unknown values
 // (variables left out) giving no answer; elements share gates, which one

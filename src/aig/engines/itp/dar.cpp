@@ -248,6 +248,7 @@ int ItpDar::prove() {
     base_columns.clear();
     for (std::size_t v = 0; v < per_step; ++v) base_columns.push_back(unroller->base(fixpoint_vars[v]));
     base_tables.set_columns(base_columns);
+    set_images();
   }
   open_local_groups();
   fwd.push_back(i0);
@@ -320,6 +321,10 @@ void ItpDar::iter_ls(int j, bool after_global) {
   if (j <= last) {
     std::vector<int> b_list{bwd_group};
     for (int w = j; w <= last; ++w) {
+      if (w < last && within_image(fwd[std::size_t(w) + 1], fwd[std::size_t(w)], true)) {
+        if (verbosity != 0) std::cout << "+" << std::flush;
+        continue;
+      }
       if (w != j || after_global) {
         const SatLit f = group_lit(*loc_itp, fwd[std::size_t(w)], fwd_group, loc_own);
         refuted(f, group_lit(*loc_itp, bwd[std::size_t(last - w)], bwd_group, loc_own));
@@ -327,6 +332,7 @@ void ItpDar::iter_ls(int j, bool after_global) {
       Aig copy;
       const Aig itp = interpolant(*loc_itp, refutation(*loc_solver), b_list, 0, &copy);
       if (on_local_interpolant) on_local_interpolant(last, w, itp, false);
+      tighten(copy, fwd[std::size_t(w)], true);
       if (w == last) {
         fwd.push_back(swept(copy, true));
       } else {
@@ -337,11 +343,16 @@ void ItpDar::iter_ls(int j, bool after_global) {
     if (!after_global) {
       b_list.assign(1, fwd_group);
       for (int i = last - j; i <= last; ++i) {
+        if (i < last && within_image(bwd[std::size_t(i) + 1], bwd[std::size_t(i)], false)) {
+          if (verbosity != 0) std::cout << "-" << std::flush;
+          continue;
+        }
         const SatLit b = group_lit(*loc_itp, bwd[std::size_t(i)], bwd_group, loc_own);
         refuted(group_lit(*loc_itp, fwd[std::size_t(last - i)], fwd_group, loc_own), b);
         Aig copy;
         const Aig itp = interpolant(*loc_itp, refutation(*loc_solver), b_list, 1, &copy);
         if (on_local_interpolant) on_local_interpolant(last, i, itp, true);
+        tighten(copy, bwd[std::size_t(i)], false);
         if (i == last) {
           bwd.push_back(swept(copy, false));
         } else {
@@ -461,6 +472,77 @@ bool ItpDar::glb_strengthen() {
   return false;
 }
 
+void ItpDar::set_images() {
+  images.clear();
+  fwd_images.clear();
+  bwd_images.clear();
+  std::vector<Aig> next;
+  for (const Aig l : model->statevars()) next.push_back(model->next_value(l));
+  images.set(base_tables, next, model->constraint());
+  // Only the step's tables are wanted, not those of the model's gates.
+  base_tables.retain({});
+}
+
+const std::vector<uint64_t>* ItpDar::step_image(Aig from, bool forward) {
+  if (!images.enabled()) return nullptr;
+  // Most elements are unchanged from one iteration to the next, and each
+  // pass asks for the image of nearly all of them.
+  std::unordered_map<Aig, std::vector<uint64_t>>& kept = forward ? fwd_images : bwd_images;
+  const auto it = kept.find(from);
+  if (it != kept.end()) return &it->second;
+  TruthTables& tables = forward ? fwd_tables : bwd_tables;
+  if (!tables.table(from, table_b)) return nullptr;
+  std::vector<uint64_t>& image = kept[from];
+  if (forward) {
+    images.post(table_b, image);
+  } else {
+    images.pre(table_b, image);
+  }
+  return &image;
+}
+
+void ItpDar::retain_images(std::unordered_map<Aig, std::vector<uint64_t>>& kept, const std::vector<Aig>& s) {
+  if (kept.size() <= s.size()) return;
+  std::unordered_map<Aig, std::vector<uint64_t>> now;
+  for (const Aig e : s) {
+    const auto it = kept.find(e);
+    if (it != kept.end()) now.emplace(e, std::move(it->second));
+  }
+  kept = std::move(now);
+}
+
+bool ItpDar::within_image(Aig next, Aig from, bool forward) {
+  // The step from `from` would conjoin `next` with an interpolant and the
+  // image, and every interpolant holds the image: when `next` lies within
+  // the image already, the query, its refutation and its interpolant
+  // would give `next` again (counter8: 32,639 interpolants, nearly all of
+  // them so).
+  TruthTables& tables = forward ? fwd_tables : bwd_tables;
+  const std::vector<uint64_t>* img = step_image(from, forward);
+  if (img == nullptr || !tables.table(next, table_a)) return false;
+  for (std::size_t w = 0; w < table_a.size(); ++w) {
+    if ((table_a[w] & ~(*img)[w]) != 0) return false;
+  }
+  return true;
+}
+
+void ItpDar::tighten(Aig& copy, Aig from, bool forward) {
+  // Every set between the image of the element the query started from and
+  // the proof's interpolant is an interpolant of that query (the image is
+  // the strongest one). The proof's interpolants exclude the other
+  // sequence's element and little more: on a wrapping counter of 12 bits
+  // the backward elements grew towards the complement of the forward ones,
+  // and the sequence closed, by chance, after 151 iterations (the forward
+  // one could only after 4,093). The images make either sequence the
+  // states reachable (or reaching the bad ones) in so many steps, as far
+  // as the proofs' interpolants do not already exclude more.
+  TruthTables& tables = forward ? fwd_tables : bwd_tables;
+  const std::vector<uint64_t>* img = step_image(from, forward);
+  if (img == nullptr || !tables.table(copy, table_a)) return;
+  for (std::size_t w = 0; w < table_a.size(); ++w) table_a[w] &= (*img)[w];
+  copy = tables.build(*unroller->aigmgr(), table_a);
+}
+
 bool ItpDar::fixpoint(bool forward) {
   TimeKeeper t(&fixpoint_time);
   ++num_fixpoint_checks;
@@ -471,6 +553,7 @@ bool ItpDar::fixpoint(bool forward) {
   // answers, without the main solver.
   TruthTables& tables = forward ? fwd_tables : bwd_tables;
   tables.retain(s);
+  retain_images(forward ? fwd_images : bwd_images, s);
   std::size_t checks = 0;
   const int within = tables.first_within_earlier(s, &checks);
   if (within >= 0) {

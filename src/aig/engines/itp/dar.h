@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -123,6 +124,21 @@ class ItpDar : public Prover {
   // from its truth table, when the step's sequence keeps tables: cheaper
   // than copying its gates, which the table would replace at once.
   bool tabled_copy(Aig f, int step, Aig* copy);
+  // The step's images over the columns of `base_tables`, when the model
+  // has tables there.
+  void set_images();
+  // A local interpolant's copy `copy` (in the sequence of `forward`)
+  // narrowed to the image of the element `from` of that sequence that its
+  // query started from (the successors of a forward element, the
+  // predecessors of a backward one), when both have tables.
+  void tighten(Aig& copy, Aig from, bool forward);
+  // Whether the element `next` after `from` lies within the image of
+  // `from` (false without tables), and that image, kept for the next
+  // requests of the same element.
+  bool within_image(Aig next, Aig from, bool forward);
+  const std::vector<uint64_t>* step_image(Aig from, bool forward);
+  // Forgets the images of all elements but those of `s`.
+  static void retain_images(std::unordered_map<Aig, std::vector<uint64_t>>& kept, const std::vector<Aig>& s);
   bool unsat(AigManager& m, Aig f);
 
   // The engine's own copy of its options.
@@ -194,6 +210,13 @@ class ItpDar : public Prover {
   std::vector<Aig> base_columns;
   // Scratch: the tables of the one or two formulas being combined.
   std::vector<uint64_t> table_a, table_b;
+  // The successors and predecessors of tables over `base_columns` by one
+  // step of the model; off when the model has no tables there.
+  StepImages images;
+  // The images of the elements of each sequence (the successors of the
+  // forward ones, the predecessors of the backward ones), while they are
+  // elements.
+  std::unordered_map<Aig, std::vector<uint64_t>> fwd_images, bwd_images;
   // Merges the equal gates of elements over few variables.
   ConeSweeper sweeper{kSweepVars};
   // The assumption variables that stand for shared variables, per group

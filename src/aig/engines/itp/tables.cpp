@@ -1,5 +1,6 @@
 // Truth tables over a fixed list of columns by simulation of every
-// assignment at once, and the Shannon circuit of a table.
+// assignment at once, the Shannon circuit of a table, and the images of a
+// table by one step of a model.
 #include "aig/engines/itp/tables.h"
 
 #include <algorithm>
@@ -271,6 +272,74 @@ void TruthTables::retain(const std::vector<Aig>& keep) {
     if (it != tables_.end()) kept_tables.emplace(it->first, std::move(it->second));
   }
   tables_ = std::move(kept_tables);
+}
+
+namespace {
+
+bool table_bit(const std::vector<uint64_t>& t, std::size_t p) { return ((t[p >> 6] >> (p & 63)) & 1) != 0; }
+
+}  // namespace
+
+void StepImages::clear() {
+  words_ = 0;
+  next_.clear();
+}
+
+bool StepImages::set(TruthTables& tables, const std::vector<Aig>& next, Aig constraint) {
+  clear();
+  std::vector<uint64_t> c;
+  std::vector<std::vector<uint64_t>> n(next.size());
+  if (!tables.enabled() || !tables.table(constraint, c)) return false;
+  for (std::size_t l = 0; l < next.size(); ++l) {
+    if (!tables.table(next[l], n[l])) return false;
+  }
+  TELD_ASSERT(next.size() <= tables.columns());
+  latches_ = next.size();
+  columns_ = tables.columns();
+  const std::size_t assignments = std::size_t(1) << columns_;
+  next_.assign(assignments, 0);
+  for (std::size_t p = 0; p < assignments; ++p) {
+    uint32_t q = 0;
+    for (std::size_t l = 0; l < latches_; ++l) q |= uint32_t(table_bit(n[l], p)) << l;
+    next_[p] = table_bit(c, p) ? q : kNone;
+  }
+  words_ = tables.words();
+  return true;
+}
+
+void StepImages::spread(std::vector<uint64_t>& out) const {
+  const std::size_t assignments = std::size_t(1) << columns_, states = std::size_t(1) << latches_;
+  out.assign(words_, 0);
+  for (std::size_t p = 0; p < assignments; ++p) {
+    if (marks_[p & (states - 1)] != 0) out[p >> 6] |= uint64_t(1) << (p & 63);
+  }
+  // Below six columns the pattern repeats within the word.
+  for (std::size_t p = assignments; p < 64; ++p) out[0] |= ((out[0] >> (p % assignments)) & 1) << p;
+}
+
+void StepImages::post(const std::vector<uint64_t>& s, std::vector<uint64_t>& out) {
+  TELD_ASSERT(enabled() && s.size() == words_);
+  const std::size_t assignments = std::size_t(1) << columns_;
+  marks_.assign(std::size_t(1) << latches_, 0);
+  for (std::size_t p = 0; p < assignments; ++p) {
+    if (next_[p] != kNone && table_bit(s, p)) marks_[next_[p]] = 1;
+  }
+  spread(out);
+}
+
+void StepImages::pre(const std::vector<uint64_t>& s, std::vector<uint64_t>& out) {
+  TELD_ASSERT(enabled() && s.size() == words_);
+  const std::size_t assignments = std::size_t(1) << columns_, states = std::size_t(1) << latches_;
+  // The states of `s` under any inputs, then those with a successor there.
+  flags_.assign(states, 0);
+  for (std::size_t p = 0; p < assignments; ++p) {
+    if (table_bit(s, p)) flags_[p & (states - 1)] = 1;
+  }
+  marks_.assign(states, 0);
+  for (std::size_t p = 0; p < assignments; ++p) {
+    if (next_[p] != kNone && flags_[next_[p]] != 0) marks_[p & (states - 1)] = 1;
+  }
+  spread(out);
 }
 
 }  // namespace brenlox

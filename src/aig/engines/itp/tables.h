@@ -1,7 +1,8 @@
 // Truth tables of formulas over a short fixed list of variables, and the
 // one circuit per table that the engines rebuild such formulas as: the
 // elements of DAR's sequences over few latches are compared, conjoined and
-// tested for containment as tables, without a solver.
+// tested for containment as tables, without a solver, and their images by
+// one step of the model computed.
 #ifndef BRENLOX_AIG_TABLES_H
 #define BRENLOX_AIG_TABLES_H
 
@@ -30,6 +31,7 @@ class TruthTables {
   void set_columns(const std::vector<Aig>& columns);
   bool enabled() const { return words_ != 0; }
   std::size_t words() const { return words_; }
+  std::size_t columns() const { return columns_.size(); }
   // Word w of the table of column j.
   static uint64_t column_word(std::size_t j, std::size_t w);
 
@@ -88,6 +90,42 @@ class TruthTables {
   // met so far (keyed by their words).
   std::vector<std::unordered_map<std::string, Aig>> parts_;
   std::vector<std::unordered_map<uint64_t, Aig>> small_parts_;
+};
+
+// One step of a model over few variables as a map from each assignment of
+// the latches and inputs to the latches' next values: the successors and
+// predecessors of a set given by its table over the columns of a
+// TruthTables object (the latches first, then the inputs), by one pass
+// over the assignments.
+class StepImages {
+ public:
+  typedef AigManager::Aig Aig;
+  // The step from the next-state functions of the first `next.size()`
+  // columns (the latches, in their order) and the constraint, all over
+  // the columns of `tables`; off (false) when one of them reads another
+  // variable or the tables are off.
+  bool set(TruthTables& tables, const std::vector<Aig>& next, Aig constraint);
+  bool enabled() const { return words_ != 0; }
+  void clear();
+  // The assignments whose latches are a successor of an assignment of `s`
+  // that meets the constraint (whatever the inputs), and those whose
+  // latches have such a successor in `s` under some inputs: each a table
+  // over the same columns.
+  void post(const std::vector<uint64_t>& s, std::vector<uint64_t>& out);
+  void pre(const std::vector<uint64_t>& s, std::vector<uint64_t>& out);
+
+ private:
+  // Out's bits from the flags of the states (the latches' values).
+  void spread(std::vector<uint64_t>& out) const;
+
+  // The latch columns and all columns; the words of a table (0: off).
+  std::size_t latches_ = 0, columns_ = 0, words_ = 0;
+  // Per assignment, the latches' next values as the low bits of an
+  // assignment, or kNone where the constraint is false.
+  std::vector<uint32_t> next_;
+  static constexpr uint32_t kNone = ~uint32_t(0);
+  // Scratch: a flag per state.
+  std::vector<char> flags_, marks_;
 };
 
 }  // namespace brenlox
