@@ -18,6 +18,7 @@
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileCheck.h"
+#include "checker/core/compile/flattening/MasterCompileFlattener.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
@@ -595,6 +596,46 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
   }
   std::vector<const aiger_and*> order;
   if (!ordered) order = a2d_gates_in_order(a);
+  // A gate's flattened body is the expansion the flattener would make of
+  // it, made here without its walk (a third of the read): constants are
+  // their found nodes, an input or a latch is its name, a gate's name the
+  // expansion of its body (made already, bottom-up), and each negation and
+  // conjunction a fresh node of its own line, the right operand expanded
+  // first as the flattener does. Any other shape is left to the flattener.
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(a2d_env(self));
+  hash_ptr define_cache = MasterCompileFlattener_get_define_cache(self->symb_table);
+  auto expand_operand = [&](node_ptr e) -> node_ptr {
+    switch (node_get_type(e)) {
+      case TRUE:
+      case FALSE:
+        return NodeMgr_find_atom(nodes, e);
+      case DOT:
+        if (self->variables.contains(e)) return e;
+        if (self->defines.is_gate(e)) {
+          node_ptr known = static_cast<node_ptr>(find_assoc(define_cache, e));
+          return known == FLATTENER_DEFINE_IN_PROGRESS ? Nil : known;
+        }
+        return Nil;
+      default:
+        return Nil;
+    }
+  };
+  auto expand_literal = [&](node_ptr e) -> node_ptr {
+    if (node_get_type(e) != NOT) return expand_operand(e);
+    node_ptr operand = expand_operand(car(e));
+    return operand == Nil ? Nil : NodeMgr_new_lined_node(nodes, NOT, operand, Nil, node_get_lineno(e));
+  };
+  auto expand = [&](node_ptr e) -> node_ptr {
+    if (node_get_type(e) != AND) return expand_literal(e);
+    node_ptr right = expand_literal(cdr(e));
+    node_ptr left = right == Nil ? Nil : expand_literal(car(e));
+    if (left == Nil) {
+      // Given back: the flattener makes the whole body again.
+      if (right != Nil && node_get_type(cdr(e)) == NOT) NodeMgr_free_node(nodes, right);
+      return Nil;
+    }
+    return NodeMgr_new_lined_node(nodes, AND, left, right, node_get_lineno(e));
+  };
   for (std::size_t i = 0; i < a->ands.size(); ++i) {
     const aiger_and* g = ordered ? &a->ands[i] : order[i];
     node_ptr name = a2d_symbol(self, g->lhs / 2);
@@ -606,7 +647,13 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
     } else {
       TypeChecker_get_expression_type(tc, name, Nil);
     }
-    node_ptr flat = SymbTable_get_define_flatten_body(self->symb_table, name);
+    node_ptr flat = find_assoc(define_cache, name) == nullptr ? expand(*body) : Nil;
+    if (flat != Nil) {
+      insert_assoc(define_cache, name, flat);
+      SymbTable_set_define_flatten_body(self->symb_table, name, flat);
+    } else {
+      flat = SymbTable_get_define_flatten_body(self->symb_table, name);
+    }
     Compile_check_note_next_free_define(self->symb_table, name, flat);
   }
 }

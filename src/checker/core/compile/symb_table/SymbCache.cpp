@@ -390,6 +390,10 @@ node_ptr SymbCache_get_define_flatten_body(SymbCache_ptr self, node_ptr name) {
   return r->flatten_body;
 }
 
+void SymbCache_set_define_flatten_body(SymbCache_ptr self, node_ptr name, node_ptr flat) {
+  if (Record* r = lookup(self, name)) r->flatten_body = flat;
+}
+
 node_ptr SymbCache_get_flatten_actual_parameter(SymbCache_ptr self, node_ptr name) {
   Record* r = lookup(self, name);
   if (r->flatten_body == Nil) {

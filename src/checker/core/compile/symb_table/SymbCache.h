@@ -95,6 +95,8 @@ node_ptr SymbCache_get_array_define_context(SymbCache_ptr self, node_ptr name);
 node_ptr SymbCache_get_function_context(SymbCache_ptr self, node_ptr name);
 // Computed on first request and kept.
 node_ptr SymbCache_get_define_flatten_body(SymbCache_ptr self, node_ptr name);
+// Keeps flat as the define's flattened body, as the first request would.
+void SymbCache_set_define_flatten_body(SymbCache_ptr self, node_ptr name, node_ptr flat);
 node_ptr SymbCache_get_actual_parameter(SymbCache_ptr self, node_ptr name);
 node_ptr SymbCache_get_actual_parameter_context(SymbCache_ptr self, node_ptr name);
 // CONTEXT(context, actual), hash-consed; computed on first request and kept.

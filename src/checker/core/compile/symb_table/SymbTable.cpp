@@ -282,6 +282,10 @@ node_ptr SymbTable_get_define_context(SymbTable_ptr self, node_ptr name) {
 node_ptr SymbTable_get_define_flatten_body(SymbTable_ptr self, node_ptr name) {
   return SymbCache_get_define_flatten_body(self->cache, name);
 }
+
+void SymbTable_set_define_flatten_body(SymbTable_ptr self, node_ptr name, node_ptr flat) {
+  SymbCache_set_define_flatten_body(self->cache, name, flat);
+}
 node_ptr SymbTable_get_actual_parameter(SymbTable_ptr self, node_ptr name) {
   return SymbCache_get_actual_parameter(self->cache, name);
 }
