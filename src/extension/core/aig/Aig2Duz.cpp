@@ -115,6 +115,27 @@ std::string_view element_name(NameArena& arena, std::string_view text, const cha
   return arena.put(buf, generated_name(buf, format, n, m));
 }
 
+// The generated name of AND gate i, "___aiger_a%ld__" as generated_name
+// writes it, into buf: the pieces copied around the digits, as a circuit
+// names a million gates so.
+std::size_t generated_gate_name(char* buf, std::size_t i) {
+  constexpr std::string_view prefix = "___aiger_a", suffix = "__";
+  char digits[24];
+  std::size_t count = 0;
+  do {
+    digits[count++] = char('0' + i % 10);
+    i /= 10;
+  } while (i != 0);
+  static_assert(prefix.size() + sizeof digits + suffix.size() < kNameBuffer, "a gate's name fits the buffer");
+  std::memcpy(buf, prefix.data(), prefix.size());
+  std::size_t chars = prefix.size();
+  while (count > 0) buf[chars++] = digits[--count];
+  std::memcpy(buf + chars, suffix.data(), suffix.size());
+  chars += suffix.size();
+  buf[chars] = '\0';
+  return chars;
+}
+
 // The name of AND gate i of `a`: an output's on it, else the generated one
 // (in buf when generated); NUL-terminated.
 std::string_view gate_name(aiger* a, std::size_t i, char* buf, bool check) {
@@ -123,7 +144,7 @@ std::string_view gate_name(aiger* a, std::size_t i, char* buf, bool check) {
     if (check && text.size() >= kNameBuffer) error_string_buffer_overflow();
     return text;
   }
-  return std::string_view(buf, generated_name(buf, "___aiger_a%ld__", long(i), 0));
+  return std::string_view(buf, generated_gate_name(buf, i));
 }
 
 // With `gates` false the gates' names are left out (the translation makes
