@@ -592,6 +592,7 @@ std::vector<const aiger_and*> a2d_gates_in_order(aiger* a) {
 }
 
 void aig2duz_declare_defines(Aig2Duz_ptr self) {
+  SymbLayer_reserve(self->layer, unsigned(self->defines.order().size()));
   for (const auto& [name, body] : self->defines.order()) SymbLayer_declare_define(self->layer, name, Nil, body);
   // The type checker and the flattener walk a definition's body through
   // the definitions it names, recursively: taken bottom-up, each gate finds
@@ -607,9 +608,16 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
   TypeChecker_ptr tc = SymbTable_get_type_checker(self->symb_table);
   SymbType_ptr boolean = SymbTablePkg_boolean_type(a2d_env(self));
   aiger* a = self->circuit;
-  // Binary files, and most others, list each gate after those it reads.
+  // Binary files, and most others, list each gate after those it reads;
+  // gates numbered upwards, each above its operands, are so listed without
+  // a look at the gates they read.
+  bool numbered_up = true;
+  for (std::size_t i = 0; i < a->ands.size() && numbered_up; ++i) {
+    const aiger_and& g = a->ands[i];
+    numbered_up = g.rhs0 < g.lhs && g.rhs1 < g.lhs && (i == 0 || a->ands[i - 1].lhs < g.lhs);
+  }
   bool ordered = true;
-  for (std::size_t i = 0; i < a->ands.size() && ordered; ++i) {
+  for (std::size_t i = 0; i < a->ands.size() && ordered && !numbered_up; ++i) {
     for (unsigned in : {a->ands[i].rhs0, a->ands[i].rhs1}) {
       const aiger_and* d = in >= 2 ? aiger_is_and(a, in) : nullptr;
       if (d != nullptr && d >= &a->ands[i]) ordered = false;
@@ -625,18 +633,18 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
   // first as the flattener does. Any other shape is left to the flattener.
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(a2d_env(self));
   hash_ptr define_cache = MasterCompileFlattener_get_define_cache(self->symb_table);
+  // The flattened bodies of the gates done, by name (those the flattener's
+  // cache holds for them).
+  NodeSlotMap<node_ptr> done;
+  done.reserve(a->ands.size());
   auto expand_operand = [&](node_ptr e) -> node_ptr {
     switch (node_get_type(e)) {
       case TRUE:
       case FALSE:
         return NodeMgr_find_atom(nodes, e);
       case DOT:
-        if (self->variables.contains(e)) return e;
-        if (self->defines.is_gate(e)) {
-          node_ptr known = static_cast<node_ptr>(find_assoc(define_cache, e));
-          return known == FLATTENER_DEFINE_IN_PROGRESS ? Nil : known;
-        }
-        return Nil;
+        if (const node_ptr* flat = done.find(e)) return *flat;
+        return self->variables.contains(e) ? e : Nil;
       default:
         return Nil;
     }
@@ -668,13 +676,17 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
     } else {
       TypeChecker_get_expression_type(tc, name, Nil);
     }
-    node_ptr flat = find_assoc(define_cache, name) == nullptr ? expand(*body) : Nil;
+    // Only the type check of a body that is not a conjunction may have
+    // flattened the gate already (it reads the gates done alone).
+    const bool known = node_get_type(*body) != AND && find_assoc(define_cache, name) != nullptr;
+    node_ptr flat = known ? Nil : expand(*body);
     if (flat != Nil) {
       insert_assoc(define_cache, name, flat);
       SymbTable_set_define_flatten_body(self->symb_table, name, flat);
     } else {
       flat = SymbTable_get_define_flatten_body(self->symb_table, name);
     }
+    done[name] = flat;
     Compile_check_note_next_free_define(self->symb_table, name, flat);
   }
 }
@@ -700,6 +712,7 @@ void aig2duz_process(Aig2Duz_ptr self) {
   UStringMgr_reserve(strings, std::int64_t(a->inputs.size() + a->latches.size() + a->ands.size()));
   const ElementNames names = element_names(a, true, false);
   aig2duz_fill_lit2sym_hash(self, names);
+  SymbLayer_reserve(self->layer, unsigned(a->inputs.size() + a->latches.size()));
   for (const aiger_symbol& s : a->inputs)
     SymbLayer_declare_input_var(self->layer, a2d_symbol(self, s.lit / 2), boolean);
   self->sequential = !a->latches.empty();

@@ -390,6 +390,16 @@ node_ptr SymbCache_get_define_flatten_body(SymbCache_ptr self, node_ptr name) {
   return r->flatten_body;
 }
 
+void SymbCache_reserve(SymbCache_ptr self, unsigned count) {
+  self->symbols.reserve(self->symbols.size() + count);
+  unsigned capacity = std::max(self->capacity, 1u);
+  while (capacity < self->index + count) capacity *= 2;
+  if (capacity != self->capacity) {
+    self->capacity = capacity;
+    self->order = static_cast<node_ptr*>(MMrealloc(self->order, sizeof(node_ptr) * capacity));
+  }
+}
+
 void SymbCache_set_define_flatten_body(SymbCache_ptr self, node_ptr name, node_ptr flat) {
   if (Record* r = lookup(self, name)) r->flatten_body = flat;
 }

@@ -64,6 +64,8 @@ void SymbCache_fold_variable_array(SymbCache_ptr self, node_ptr name, SymbTableT
 // The kind the elements of a folded array stand for, STT_NONE otherwise.
 SymbTableType SymbCache_get_folded_element_kind(SymbCache_ptr self, node_ptr name);
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body);
+// Room for `count` more symbols, as declaring them would grow the tables.
+void SymbCache_reserve(SymbCache_ptr self, unsigned count);
 void SymbCache_new_array_define(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body);
 void SymbCache_new_parameter(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr actual);
 void SymbCache_new_function(SymbCache_ptr self, node_ptr name, node_ptr context, SymbType_ptr type);

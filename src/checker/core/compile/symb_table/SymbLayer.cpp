@@ -257,6 +257,17 @@ void SymbLayer_declare_variable_array(SymbLayer_ptr self, node_ptr name, SymbTyp
   add(self, name, C_VARIABLE_ARRAYS, "SymbLayer '%s': declared new variable_array '%N'\n");
 }
 
+void SymbLayer_reserve(SymbLayer_ptr self, unsigned count) {
+  self->slots.reserve(self->slots.size() + count);
+  unsigned capacity = std::max(self->capacity, 1u);
+  while (capacity < self->index + count) capacity *= 2;
+  if (capacity != self->capacity) {
+    self->capacity = capacity;
+    self->order = static_cast<node_ptr*>(MMrealloc(self->order, sizeof(node_ptr) * capacity));
+  }
+  SymbCache_reserve(self->cache, count);
+}
+
 void SymbLayer_declare_define(SymbLayer_ptr self, node_ptr name, node_ptr context, node_ptr body) {
   if (!SymbLayer_can_declare_define(self, name)) {
     cannot_declare(self, "Error: Cannot declare DEFINE '%N'\n", name,
