@@ -226,6 +226,11 @@ class Definitions {
     const Entry* e = names_.find(name);
     return e != nullptr && e->gate;
   }
+  // The position of the gate `name` in the order, or -1 when it names none.
+  long gate_position(node_ptr name) const {
+    const Entry* e = names_.find(name);
+    return e != nullptr && e->gate ? long(e->position) : -1;
+  }
   // (name, body) in the order of definition.
   const std::vector<std::pair<node_ptr, node_ptr>>& order() const { return order_; }
   void reserve(std::size_t n) {
@@ -633,18 +638,19 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
   // first as the flattener does. Any other shape is left to the flattener.
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(a2d_env(self));
   hash_ptr define_cache = MasterCompileFlattener_get_define_cache(self->symb_table);
-  // The flattened bodies of the gates done, by name (those the flattener's
-  // cache holds for them).
-  NodeSlotMap<node_ptr> done;
-  done.reserve(a->ands.size());
+  // The flattened bodies of the gates done (those the flattener's cache
+  // holds for them), by position of definition.
+  std::vector<node_ptr> done(self->defines.order().size(), Nil);
   auto expand_operand = [&](node_ptr e) -> node_ptr {
     switch (node_get_type(e)) {
       case TRUE:
       case FALSE:
         return NodeMgr_find_atom(nodes, e);
-      case DOT:
-        if (const node_ptr* flat = done.find(e)) return *flat;
+      case DOT: {
+        const long gate = self->defines.gate_position(e);
+        if (gate >= 0) return done[std::size_t(gate)];
         return self->variables.contains(e) ? e : Nil;
+      }
       default:
         return Nil;
     }
@@ -669,8 +675,9 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
     const aiger_and* g = ordered ? &a->ands[i] : order[i];
     node_ptr name = a2d_symbol(self, g->lhs / 2);
     // The body as declared above (the symbol table's copy is the same node).
-    const node_ptr* body = self->defines.find(name);
-    TELD_ASSERT(body != nullptr);
+    const long position = self->defines.gate_position(name);
+    TELD_ASSERT(position >= 0);
+    const node_ptr* body = &self->defines.order()[std::size_t(position)].second;
     if (node_get_type(*body) == AND) {
       TypeChecker_note_expression_type(tc, name, Nil, boolean);
     } else {
@@ -686,7 +693,7 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
     } else {
       flat = SymbTable_get_define_flatten_body(self->symb_table, name);
     }
-    done[name] = flat;
+    done[std::size_t(position)] = flat;
     Compile_check_note_next_free_define(self->symb_table, name, flat);
   }
 }
