@@ -392,12 +392,15 @@ node_ptr SymbCache_get_define_flatten_body(SymbCache_ptr self, node_ptr name) {
 
 void SymbCache_reserve(SymbCache_ptr self, unsigned count) {
   self->symbols.reserve(self->symbols.size() + count);
-  unsigned capacity = std::max(self->capacity, 1u);
-  while (capacity < self->index + count) capacity *= 2;
-  if (capacity != self->capacity) {
-    self->capacity = capacity;
-    self->order = static_cast<node_ptr*>(MMrealloc(self->order, sizeof(node_ptr) * capacity));
-  }
+  SymbCache_reserve_order(&self->order, &self->capacity, self->index, count);
+}
+
+void SymbCache_reserve_order(node_ptr** order, unsigned* capacity, unsigned used, unsigned count) {
+  unsigned room = std::max(*capacity, 1u);
+  while (room < used + count) room *= 2;
+  if (room == *capacity) return;
+  *capacity = room;
+  *order = static_cast<node_ptr*>(MMrealloc(*order, sizeof(node_ptr) * room));
 }
 
 void SymbCache_set_define_flatten_body(SymbCache_ptr self, node_ptr name, node_ptr flat) {

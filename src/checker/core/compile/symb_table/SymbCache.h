@@ -66,6 +66,10 @@ SymbTableType SymbCache_get_folded_element_kind(SymbCache_ptr self, node_ptr nam
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body);
 // Room for `count` more symbols, as declaring them would grow the tables.
 void SymbCache_reserve(SymbCache_ptr self, unsigned count);
+// A declaration-order array (of the cache or of a layer) with `used`
+// entries made room for `count` more: its capacity doubled as often as
+// declaring them one by one would double it.
+void SymbCache_reserve_order(node_ptr** order, unsigned* capacity, unsigned used, unsigned count);
 void SymbCache_new_array_define(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body);
 void SymbCache_new_parameter(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr actual);
 void SymbCache_new_function(SymbCache_ptr self, node_ptr name, node_ptr context, SymbType_ptr type);

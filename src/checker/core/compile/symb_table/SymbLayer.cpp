@@ -259,12 +259,7 @@ void SymbLayer_declare_variable_array(SymbLayer_ptr self, node_ptr name, SymbTyp
 
 void SymbLayer_reserve(SymbLayer_ptr self, unsigned count) {
   self->slots.reserve(self->slots.size() + count);
-  unsigned capacity = std::max(self->capacity, 1u);
-  while (capacity < self->index + count) capacity *= 2;
-  if (capacity != self->capacity) {
-    self->capacity = capacity;
-    self->order = static_cast<node_ptr*>(MMrealloc(self->order, sizeof(node_ptr) * capacity));
-  }
+  SymbCache_reserve_order(&self->order, &self->capacity, self->index, count);
   SymbCache_reserve(self->cache, count);
 }
 
