@@ -32,20 +32,17 @@ struct HandledHash {
   SymbTableHashFree destroy;
 };
 
-// A table found lately, by the address of the key text it was asked with:
-// the caches are asked for with the same literal once or more per node
-// compiled (a circuit's read asks 400,000 times), and a hit compares one
-// text instead of walking the map. The name is the map's own key.
+// A table found lately, with the address of the key text it was asked
+// with: the caches are asked for with the same literal once or more per
+// node compiled (a circuit's read asks 400,000 times), and a hit compares
+// addresses and one text instead of walking the map. The name is the map's
+// own key.
 struct HandledHit {
   const char* key = nullptr;
   const std::string* name = nullptr;
   hash_ptr table = nullptr;
 };
 constexpr std::size_t kHandledHits = 8;
-
-std::size_t handled_hit_slot(const char* key) {
-  return std::size_t((reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> 61);
-}
 }  // namespace
 
 struct SymbTable_TAG {
@@ -62,7 +59,9 @@ struct SymbTable_TAG {
   TypeChecker_ptr checker;
   ResolveSymbol_ptr resolver;
   std::map<std::string, HandledHash*, std::less<>> handled;  // asked by key text, no copy
-  HandledHit handled_hits[kHandledHits];                     // entries of `handled`, never removed before it
+  // Entries of `handled` (never removed before it), the oldest replaced.
+  HandledHit handled_hits[kHandledHits];
+  std::size_t handled_next = 0;  // the slot the next table found goes to
   std::unordered_set<node_ptr> non_continuous;
   std::unordered_map<node_ptr, int> categories;  // never emptied while the table lives
 };
@@ -565,11 +564,13 @@ hash_ptr SymbTable_get_handled_hash_ptr(SymbTable_ptr self, const char* key, st_
                                         SymbTableHashFree destroy, SymbTableTriggerFun add_action,
                                         SymbTableTriggerFun remove_action, SymbTableTriggerFun redeclare_action,
                                         int initial_bins) {
-  HandledHit& hit = self->handled_hits[handled_hit_slot(key)];
-  if (hit.key == key && std::strcmp(hit.name->c_str(), key) == 0) return hit.table;
+  for (const HandledHit& hit : self->handled_hits) {
+    if (hit.key == key && std::strcmp(hit.name->c_str(), key) == 0) return hit.table;
+  }
   auto it = self->handled.find(std::string_view(key));
   if (it != self->handled.end()) {
-    hit = HandledHit{key, &it->first, it->second->table};
+    self->handled_hits[self->handled_next] = HandledHit{key, &it->first, it->second->table};
+    self->handled_next = (self->handled_next + 1) % kHandledHits;
     return it->second->table;
   }
   HandledHash* entry = (HandledHash*)MMalloc(sizeof(HandledHash));
