@@ -18,6 +18,7 @@
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileCheck.h"
+#include "checker/core/compile/flattening/MasterCompileFlattener.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
@@ -114,6 +115,27 @@ std::string_view element_name(NameArena& arena, std::string_view text, const cha
   return arena.put(buf, generated_name(buf, format, n, m));
 }
 
+// The generated name of AND gate i, "___aiger_a%ld__" as generated_name
+// writes it, into buf: the pieces copied around the digits, as a circuit
+// names a million gates so.
+std::size_t generated_gate_name(char* buf, std::size_t i) {
+  constexpr std::string_view prefix = "___aiger_a", suffix = "__";
+  char digits[24];
+  std::size_t count = 0;
+  do {
+    digits[count++] = char('0' + i % 10);
+    i /= 10;
+  } while (i != 0);
+  static_assert(prefix.size() + sizeof digits + suffix.size() < kNameBuffer, "a gate's name fits the buffer");
+  std::memcpy(buf, prefix.data(), prefix.size());
+  std::size_t chars = prefix.size();
+  while (count > 0) buf[chars++] = digits[--count];
+  std::memcpy(buf + chars, suffix.data(), suffix.size());
+  chars += suffix.size();
+  buf[chars] = '\0';
+  return chars;
+}
+
 // The name of AND gate i of `a`: an output's on it, else the generated one
 // (in buf when generated); NUL-terminated.
 std::string_view gate_name(aiger* a, std::size_t i, char* buf, bool check) {
@@ -122,7 +144,7 @@ std::string_view gate_name(aiger* a, std::size_t i, char* buf, bool check) {
     if (check && text.size() >= kNameBuffer) error_string_buffer_overflow();
     return text;
   }
-  return std::string_view(buf, generated_name(buf, "___aiger_a%ld__", long(i), 0));
+  return std::string_view(buf, generated_gate_name(buf, i));
 }
 
 // With `gates` false the gates' names are left out (the translation makes
@@ -203,6 +225,11 @@ class Definitions {
   bool is_gate(node_ptr name) const {
     const Entry* e = names_.find(name);
     return e != nullptr && e->gate;
+  }
+  // The position of the gate `name` in the order, or -1 when it names none.
+  long gate_position(node_ptr name) const {
+    const Entry* e = names_.find(name);
+    return e != nullptr && e->gate ? long(e->position) : -1;
   }
   // (name, body) in the order of definition.
   const std::vector<std::pair<node_ptr, node_ptr>>& order() const { return order_; }
@@ -570,6 +597,7 @@ std::vector<const aiger_and*> a2d_gates_in_order(aiger* a) {
 }
 
 void aig2duz_declare_defines(Aig2Duz_ptr self) {
+  SymbLayer_reserve(self->layer, unsigned(self->defines.order().size()));
   for (const auto& [name, body] : self->defines.order()) SymbLayer_declare_define(self->layer, name, Nil, body);
   // The type checker and the flattener walk a definition's body through
   // the definitions it names, recursively: taken bottom-up, each gate finds
@@ -585,9 +613,16 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
   TypeChecker_ptr tc = SymbTable_get_type_checker(self->symb_table);
   SymbType_ptr boolean = SymbTablePkg_boolean_type(a2d_env(self));
   aiger* a = self->circuit;
-  // Binary files, and most others, list each gate after those it reads.
+  // Binary files, and most others, list each gate after those it reads;
+  // gates numbered upwards, each above its operands, are so listed without
+  // a look at the gates they read.
+  bool numbered_up = true;
+  for (std::size_t i = 0; i < a->ands.size() && numbered_up; ++i) {
+    const aiger_and& g = a->ands[i];
+    numbered_up = g.rhs0 < g.lhs && g.rhs1 < g.lhs && (i == 0 || a->ands[i - 1].lhs < g.lhs);
+  }
   bool ordered = true;
-  for (std::size_t i = 0; i < a->ands.size() && ordered; ++i) {
+  for (std::size_t i = 0; i < a->ands.size() && ordered && !numbered_up; ++i) {
     for (unsigned in : {a->ands[i].rhs0, a->ands[i].rhs1}) {
       const aiger_and* d = in >= 2 ? aiger_is_and(a, in) : nullptr;
       if (d != nullptr && d >= &a->ands[i]) ordered = false;
@@ -595,18 +630,70 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
   }
   std::vector<const aiger_and*> order;
   if (!ordered) order = a2d_gates_in_order(a);
+  // A gate's flattened body is the expansion the flattener would make of
+  // it, made here without its walk (a third of the read): constants are
+  // their found nodes, an input or a latch is its name, a gate's name the
+  // expansion of its body (made already, bottom-up), and each negation and
+  // conjunction a fresh node of its own line, the right operand expanded
+  // first as the flattener does. Any other shape is left to the flattener.
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(a2d_env(self));
+  hash_ptr define_cache = MasterCompileFlattener_get_define_cache(self->symb_table);
+  // The flattened bodies of the gates done (those the flattener's cache
+  // holds for them), by position of definition.
+  std::vector<node_ptr> done(self->defines.order().size(), Nil);
+  auto expand_operand = [&](node_ptr e) -> node_ptr {
+    switch (node_get_type(e)) {
+      case TRUE:
+      case FALSE:
+        return NodeMgr_find_atom(nodes, e);
+      case DOT: {
+        const long gate = self->defines.gate_position(e);
+        if (gate >= 0) return done[std::size_t(gate)];
+        return self->variables.contains(e) ? e : Nil;
+      }
+      default:
+        return Nil;
+    }
+  };
+  auto expand_literal = [&](node_ptr e) -> node_ptr {
+    if (node_get_type(e) != NOT) return expand_operand(e);
+    node_ptr operand = expand_operand(car(e));
+    return operand == Nil ? Nil : NodeMgr_new_lined_node(nodes, NOT, operand, Nil, node_get_lineno(e));
+  };
+  auto expand = [&](node_ptr e) -> node_ptr {
+    if (node_get_type(e) != AND) return expand_literal(e);
+    node_ptr right = expand_literal(cdr(e));
+    node_ptr left = right == Nil ? Nil : expand_literal(car(e));
+    if (left == Nil) {
+      // Given back: the flattener makes the whole body again.
+      if (right != Nil && node_get_type(cdr(e)) == NOT) NodeMgr_free_node(nodes, right);
+      return Nil;
+    }
+    return NodeMgr_new_lined_node(nodes, AND, left, right, node_get_lineno(e));
+  };
   for (std::size_t i = 0; i < a->ands.size(); ++i) {
     const aiger_and* g = ordered ? &a->ands[i] : order[i];
     node_ptr name = a2d_symbol(self, g->lhs / 2);
     // The body as declared above (the symbol table's copy is the same node).
-    const node_ptr* body = self->defines.find(name);
-    TELD_ASSERT(body != nullptr);
+    const long position = self->defines.gate_position(name);
+    TELD_ASSERT(position >= 0);
+    const node_ptr* body = &self->defines.order()[std::size_t(position)].second;
     if (node_get_type(*body) == AND) {
       TypeChecker_note_expression_type(tc, name, Nil, boolean);
     } else {
       TypeChecker_get_expression_type(tc, name, Nil);
     }
-    node_ptr flat = SymbTable_get_define_flatten_body(self->symb_table, name);
+    // Only the type check of a body that is not a conjunction may have
+    // flattened the gate already (it reads the gates done alone).
+    const bool known = node_get_type(*body) != AND && find_assoc(define_cache, name) != nullptr;
+    node_ptr flat = known ? Nil : expand(*body);
+    if (flat != Nil) {
+      insert_assoc(define_cache, name, flat);
+      SymbTable_set_define_flatten_body(self->symb_table, name, flat);
+    } else {
+      flat = SymbTable_get_define_flatten_body(self->symb_table, name);
+    }
+    done[std::size_t(position)] = flat;
     Compile_check_note_next_free_define(self->symb_table, name, flat);
   }
 }
@@ -632,6 +719,7 @@ void aig2duz_process(Aig2Duz_ptr self) {
   UStringMgr_reserve(strings, std::int64_t(a->inputs.size() + a->latches.size() + a->ands.size()));
   const ElementNames names = element_names(a, true, false);
   aig2duz_fill_lit2sym_hash(self, names);
+  SymbLayer_reserve(self->layer, unsigned(a->inputs.size() + a->latches.size()));
   for (const aiger_symbol& s : a->inputs)
     SymbLayer_declare_input_var(self->layer, a2d_symbol(self, s.lit / 2), boolean);
   self->sequential = !a->latches.empty();

@@ -323,7 +323,8 @@ TEST_F(SymbLayersTest, GeneratedNamesHandledHashesAndMarks) {
 }
 
 // 10^5 random declarations, removals, redeclarations and layer removals over
-// three layers and every kind, checked against a map and vectors: counts
+// three layers and every kind (with room reserved now and then), checked
+// against a map and vectors: counts
 // per kind and per layer, iteration order under masks and a filter, and the
 // trigger calls.
 TEST_F(SymbLayersTest, RandomRunAgainstAReference) {
@@ -413,6 +414,8 @@ TEST_F(SymbLayersTest, RandomRunAgainstAReference) {
     const int op = rng() % 100;
     node_ptr n = pool[rng() % pool.size()];
     const int l = rng() % 3;
+    // Room made ahead, as a reader does, changes nothing the run sees.
+    if (step % 1009 == 0) SymbLayer_reserve(layers[l], unsigned(rng() % 400));
     auto found = declared.find(n);
     if (op < 55) {  // declare
       const int kind = kinds[rng() % 9];

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "aig_fixture.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/flattening/MasterCompileFlattener.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ TEST_F(AigTest, SectionsGiveTheirProperties) {
 
 }  // namespace
 
+#include <functional>
 #include <random>
 
 #include "aig/aig_helpers.h"
@@ -173,6 +176,50 @@ TEST_F(AigTest, GatesListedBeforeTheirInputs) {
   const auto v = verdicts();
   ASSERT_EQ(v.count("AIGER_ALWAYS"), 1u);
   EXPECT_TRUE(v.at("AIGER_ALWAYS"));
+}
+
+// The reader makes each gate's flattened body itself: it must be the
+// flattener's expansion of the body (fresh operators of the body's lines
+// over the operands' expansions), kept by the symbol table and by the
+// flattener alike, on random circuits with constants, negated gates and
+// gates listed before their inputs.
+TEST_F(AigTest, GateBodiesFlattenAsTheFlattenerDoes) {
+  // Fresh nodes alike in kind, line and children; found nodes the same.
+  std::function<bool(node_ptr, node_ptr)> same = [&](node_ptr x, node_ptr y) {
+    if (x == y) return true;
+    if (x == Nil || y == Nil || x->found != 0 || y->found != 0) return false;
+    return node_get_type(x) == node_get_type(y) && node_get_lineno(x) == node_get_lineno(y) && same(car(x), car(y)) &&
+           same(cdr(x), cdr(y));
+  };
+  std::vector<std::string> texts{"aag 5 2 0 1 3\n2\n4\n11\n10 8 3\n8 6 2\n6 2 4\n",
+                                 "aag 4 1 0 1 3\n2\n9\n4 2 1\n6 5 0\n8 7 7\n"};
+  for (uint64_t seed : aig_test::seeds()) {
+    std::mt19937_64 rng(seed);
+    for (int k = 0; k < 10; ++k) {
+      aiger* a = aig_test::random_counter_circuit(rng, k % 2 == 0);
+      texts.push_back(ascii(a));
+      aiger_reset(a);
+    }
+  }
+  int gates = 0;
+  for (const std::string& text : texts) {
+    for (bool relational : {false, true}) {
+      restart();
+      ASSERT_EQ(read_aiger(text, relational), 0) << text << err_text();
+      aiger* a = Aig2Duz_get_aiger(translator());
+      for (const aiger_and& g : a->ands) {
+        node_ptr name = Aig2Duz_get_symbol(translator(), g.lhs);
+        if (!SymbTable_is_symbol_define(st, name)) continue;  // named by an output of the same literal
+        node_ptr kept = SymbTable_get_define_flatten_body(st, name);
+        EXPECT_EQ(Flatten_GetDefinition(st, name, Flattener_Expand_Def_Mode), kept) << text;
+        node_ptr made = Compile_FlattenSexpExpandDefine(st, SymbTable_get_define_body(st, name), Nil);
+        EXPECT_TRUE(same(kept, made)) << text << "\n"
+                                      << text_of(name) << ": " << text_of(kept) << " / " << text_of(made);
+        ++gates;
+      }
+    }
+  }
+  EXPECT_GT(gates, 100);
 }
 
 // Files that cannot be read as a model are refused with nothing left of

@@ -390,6 +390,23 @@ node_ptr SymbCache_get_define_flatten_body(SymbCache_ptr self, node_ptr name) {
   return r->flatten_body;
 }
 
+void SymbCache_reserve(SymbCache_ptr self, unsigned count) {
+  self->symbols.reserve(self->symbols.size() + count);
+  SymbCache_reserve_order(&self->order, &self->capacity, self->index, count);
+}
+
+void SymbCache_reserve_order(node_ptr** order, unsigned* capacity, unsigned used, unsigned count) {
+  unsigned room = std::max(*capacity, 1u);
+  while (room < used + count) room *= 2;
+  if (room == *capacity) return;
+  *capacity = room;
+  *order = static_cast<node_ptr*>(MMrealloc(*order, sizeof(node_ptr) * room));
+}
+
+void SymbCache_set_define_flatten_body(SymbCache_ptr self, node_ptr name, node_ptr flat) {
+  if (Record* r = lookup(self, name)) r->flatten_body = flat;
+}
+
 node_ptr SymbCache_get_flatten_actual_parameter(SymbCache_ptr self, node_ptr name) {
   Record* r = lookup(self, name);
   if (r->flatten_body == Nil) {

@@ -64,6 +64,12 @@ void SymbCache_fold_variable_array(SymbCache_ptr self, node_ptr name, SymbTableT
 // The kind the elements of a folded array stand for, STT_NONE otherwise.
 SymbTableType SymbCache_get_folded_element_kind(SymbCache_ptr self, node_ptr name);
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body);
+// Room for `count` more symbols, as declaring them would grow the tables.
+void SymbCache_reserve(SymbCache_ptr self, unsigned count);
+// A declaration-order array (of the cache or of a layer) with `used`
+// entries made room for `count` more: its capacity doubled as often as
+// declaring them one by one would double it.
+void SymbCache_reserve_order(node_ptr** order, unsigned* capacity, unsigned used, unsigned count);
 void SymbCache_new_array_define(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body);
 void SymbCache_new_parameter(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr actual);
 void SymbCache_new_function(SymbCache_ptr self, node_ptr name, node_ptr context, SymbType_ptr type);
@@ -95,6 +101,8 @@ node_ptr SymbCache_get_array_define_context(SymbCache_ptr self, node_ptr name);
 node_ptr SymbCache_get_function_context(SymbCache_ptr self, node_ptr name);
 // Computed on first request and kept.
 node_ptr SymbCache_get_define_flatten_body(SymbCache_ptr self, node_ptr name);
+// Keeps flat as the define's flattened body, as the first request would.
+void SymbCache_set_define_flatten_body(SymbCache_ptr self, node_ptr name, node_ptr flat);
 node_ptr SymbCache_get_actual_parameter(SymbCache_ptr self, node_ptr name);
 node_ptr SymbCache_get_actual_parameter_context(SymbCache_ptr self, node_ptr name);
 // CONTEXT(context, actual), hash-consed; computed on first request and kept.

@@ -257,6 +257,12 @@ void SymbLayer_declare_variable_array(SymbLayer_ptr self, node_ptr name, SymbTyp
   add(self, name, C_VARIABLE_ARRAYS, "SymbLayer '%s': declared new variable_array '%N'\n");
 }
 
+void SymbLayer_reserve(SymbLayer_ptr self, unsigned count) {
+  self->slots.reserve(self->slots.size() + count);
+  SymbCache_reserve_order(&self->order, &self->capacity, self->index, count);
+  SymbCache_reserve(self->cache, count);
+}
+
 void SymbLayer_declare_define(SymbLayer_ptr self, node_ptr name, node_ptr context, node_ptr body) {
   if (!SymbLayer_can_declare_define(self, name)) {
     cannot_declare(self, "Error: Cannot declare DEFINE '%N'\n", name,

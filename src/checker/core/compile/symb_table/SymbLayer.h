@@ -69,6 +69,10 @@ void SymbLayer_declare_input_var(SymbLayer_ptr self, node_ptr name, SymbType_ptr
 void SymbLayer_declare_frozen_var(SymbLayer_ptr self, node_ptr name, SymbType_ptr type);
 void SymbLayer_declare_variable_array(SymbLayer_ptr self, node_ptr name, SymbType_ptr type);
 void SymbLayer_declare_define(SymbLayer_ptr self, node_ptr name, node_ptr context, node_ptr body);
+// Makes room for `count` more symbols in the layer and its table at once
+// (a reader about to declare a circuit's gates); the tables end as large
+// as declaring them one by one would make them.
+void SymbLayer_reserve(SymbLayer_ptr self, unsigned count);
 void SymbLayer_declare_array_define(SymbLayer_ptr self, node_ptr name, node_ptr context, node_ptr body);
 void SymbLayer_declare_parameter(SymbLayer_ptr self, node_ptr name, node_ptr context, node_ptr actual);
 void SymbLayer_declare_function(SymbLayer_ptr self, node_ptr name, node_ptr context, SymbType_ptr type);

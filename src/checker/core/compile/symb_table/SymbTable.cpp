@@ -3,7 +3,9 @@
 #include "checker/core/compile/symb_table/SymbTable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -29,6 +31,18 @@ struct HandledHash {
   hash_ptr table;
   SymbTableHashFree destroy;
 };
+
+// A table found lately, with the address of the key text it was asked
+// with: the caches are asked for with the same literal once or more per
+// node compiled (a circuit's read asks 400,000 times), and a hit compares
+// addresses and one text instead of walking the map. The name is the map's
+// own key.
+struct HandledHit {
+  const char* key = nullptr;
+  const std::string* name = nullptr;
+  hash_ptr table = nullptr;
+};
+constexpr std::size_t kHandledHits = 8;
 }  // namespace
 
 struct SymbTable_TAG {
@@ -45,6 +59,9 @@ struct SymbTable_TAG {
   TypeChecker_ptr checker;
   ResolveSymbol_ptr resolver;
   std::map<std::string, HandledHash*, std::less<>> handled;  // asked by key text, no copy
+  // Entries of `handled` (never removed before it), the oldest replaced.
+  HandledHit handled_hits[kHandledHits];
+  std::size_t handled_next = 0;  // the slot the next table found goes to
   std::unordered_set<node_ptr> non_continuous;
   std::unordered_map<node_ptr, int> categories;  // never emptied while the table lives
 };
@@ -281,6 +298,10 @@ node_ptr SymbTable_get_define_context(SymbTable_ptr self, node_ptr name) {
 }
 node_ptr SymbTable_get_define_flatten_body(SymbTable_ptr self, node_ptr name) {
   return SymbCache_get_define_flatten_body(self->cache, name);
+}
+
+void SymbTable_set_define_flatten_body(SymbTable_ptr self, node_ptr name, node_ptr flat) {
+  SymbCache_set_define_flatten_body(self->cache, name, flat);
 }
 node_ptr SymbTable_get_actual_parameter(SymbTable_ptr self, node_ptr name) {
   return SymbCache_get_actual_parameter(self->cache, name);
@@ -543,8 +564,15 @@ hash_ptr SymbTable_get_handled_hash_ptr(SymbTable_ptr self, const char* key, st_
                                         SymbTableHashFree destroy, SymbTableTriggerFun add_action,
                                         SymbTableTriggerFun remove_action, SymbTableTriggerFun redeclare_action,
                                         int initial_bins) {
+  for (const HandledHit& hit : self->handled_hits) {
+    if (hit.key == key && std::strcmp(hit.name->c_str(), key) == 0) return hit.table;
+  }
   auto it = self->handled.find(std::string_view(key));
-  if (it != self->handled.end()) return it->second->table;
+  if (it != self->handled.end()) {
+    self->handled_hits[self->handled_next] = HandledHit{key, &it->first, it->second->table};
+    self->handled_next = (self->handled_next + 1) % kHandledHits;
+    return it->second->table;
+  }
   HandledHash* entry = (HandledHash*)MMalloc(sizeof(HandledHash));
   // Caches, asked once or more per node of every expression compiled.
   if (compare == nullptr && hash == nullptr) {

@@ -630,7 +630,10 @@ void bdd_enc_deinit(BddEnc_ptr self) {
       Logger_log(bdd_enc_logger(self), "BddEnc: releasing dd groups associated with layer '%s'\n",
                  SymbLayer_get_name(layer));
     }
-    for (GroupInfo_ptr g : groups) VarsHandler_release_group(self->dd_vars_hndr, g);
+    // Newest first: a layer's blocks were made one after another at the
+    // end of the order, so each release takes the last of the handler's
+    // top-level groups instead of moving all those after it.
+    for (auto g = groups.rbegin(); g != groups.rend(); ++g) VarsHandler_release_group(self->dd_vars_hndr, *g);
   }
   self->layer2groups.clear();
   for (add_handle a : self->failure_checked) add_free(self->dd, a);
