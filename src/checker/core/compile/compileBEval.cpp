@@ -57,8 +57,15 @@ hash_ptr compile_beval_plain_hash(SymbTable_ptr st, SymbLayer_ptr layer, bool ne
   char name[64];
   std::snprintf(name, sizeof name, "cbeh %jx %d", static_cast<std::uintmax_t>(reinterpret_cast<std::uintptr_t>(layer)),
                 next ? 1 : 0);
-  return SymbTable_get_handled_hash_ptr(st, name, nullptr, nullptr, nullptr, nullptr,
-                                        SymbTable_clear_handled_remove_action_hash, nullptr);
+  // Made at the first booleanisation, when the model is declared: a model's
+  // machine booleanised part by part fills it with about two entries per
+  // symbol (its definitions' flattened bodies), and growing to that size
+  // would move every entry a dozen times. An odd number of bins that is no
+  // multiple of 5: the keys are the addresses of 40-byte records.
+  int bins = static_cast<int>(std::min<long long>(2LL * SymbTable_get_symbols_num(st), 1 << 21)) | 1;
+  if (bins % 5 == 0) bins += 2;
+  return SymbTable_get_handled_hash_ptr(st, name, st_ptrcmp, st_ptrhash, nullptr, nullptr,
+                                        SymbTable_clear_handled_remove_action_hash, nullptr, bins);
 }
 
 // Restores the lexer's line counter when a booleanisation step ends, by a

@@ -4,6 +4,9 @@
 // accessors.
 #include "checker/core/fsm/SexpFsm_private.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/pne/PredicateNormaliser.h"
 #include "checker/core/compile/symb_table/SymbCache.h"
@@ -15,6 +18,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/wff/SexpInliner.h"
+#include "kit/Assert.h"
 
 namespace {
 
@@ -50,6 +54,26 @@ class SexpFsmSimplifier {
     const int* recorded = memo_.find(n);
     return recorded != nullptr && *recorded == kind;
   }
+  // seen(c, kind) for the conjunct c filed at place of the table filed,
+  // answered from the place once it was true there: a circuit's million
+  // filed places name a few thousand conjuncts, each met before at all its
+  // places but the first. A true answer stays true until a node changes its
+  // kind (TRUE changes it silently, and is asked each time).
+  bool seen_at(const FlatHierarchyPendingConjunct* filed, std::uint32_t place, int kind) {
+    TELD_ASSERT(kind != 0);
+    if (filed != seen_filed_) {
+      seen_filed_ = filed;
+      seen_places_.clear();
+    }
+    if (!kind_changed_ && place < seen_places_.size() && seen_places_[place] == kind) return true;
+    node_ptr c = filed[place].conjunct;
+    if (c == Nil || !seen(c, kind)) return false;
+    if (!kind_changed_ && node_get_type(c) != TRUE) {
+      if (place >= seen_places_.size()) seen_places_.resize(std::size_t(place) + 1, 0);
+      seen_places_[place] = kind;
+    }
+    return true;
+  }
 
  private:
   void record(node_ptr n, int kind) {
@@ -67,6 +91,10 @@ class SexpFsmSimplifier {
   // recorded.
   NodeSlotMap<int> memo_;
   bool kind_changed_ = false;
+  // The table of filed conjuncts seen_at was last asked about, and by
+  // place the kind its conjunct was seen with (0: not known).
+  const FlatHierarchyPendingConjunct* seen_filed_ = nullptr;
+  std::vector<int> seen_places_;
 };
 
 // A variable's part before duplicate removal: its constraints, then, when
@@ -105,9 +133,8 @@ struct PartSource {
     for (std::size_t i = 0; i < num_rest; ++i) {
       // A conjunct met before adds TRUE, which leaves value (never null)
       // as it is: most of a circuit's million parts are such.
-      node_ptr c = filed[rest[i]].conjunct;
-      if (c != Nil && simplifier.seen(c, kind)) continue;
-      value = ExprMgr_and(em, value, simplifier.simplify(c, kind));
+      if (simplifier.seen_at(filed, rest[i], kind)) continue;
+      value = ExprMgr_and(em, value, simplifier.simplify(filed[rest[i]].conjunct, kind));
     }
     if (equality != Nil) value = ExprMgr_and(em, value, simplifier.simplify(equality, kind));
     return value;

@@ -240,6 +240,14 @@ Set_t MasterCompilePredicateExtractor_compute_preds(MasterCompilePredicateExtrac
 
 void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(MasterCompilePredicateExtractor_ptr self,
                                                                   FlatHierarchy_ptr fh) {
+  // The walk keeps a result for about two expressions per definition (the
+  // body and a negated operand) and types as many, and the booleanisation
+  // after it types the flattened bodies, as many again: room made now
+  // spares each table the steps of its growth, each a pass over all its
+  // entries and fresh pages.
+  const std::size_t defines = static_cast<std::size_t>(SymbTable_get_defines_num(self->support.st));
+  self->support.plain_preds->reserve(2 * defines);
+  TypeChecker_reserve_memo(self->support.checker, TypeChecker_memo_size(self->support.checker) + 2 * defines);
   for (node_ptr e : {FlatHierarchy_get_init(fh), FlatHierarchy_get_invar(fh), FlatHierarchy_get_trans(fh),
                      FlatHierarchy_get_input(fh), FlatHierarchy_get_justice(fh), FlatHierarchy_get_compassion(fh)}) {
     master_compile_predicate_extractor_compute(self, e);

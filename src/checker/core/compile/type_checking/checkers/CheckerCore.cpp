@@ -41,11 +41,11 @@ struct CoreRule {
   node_ptr ctx;
   node_ptr key;
 
-  CoreRule(CheckerBase_ptr checker, node_ptr expr, node_ptr context) : self(checker), e(expr), ctx(context) {
-    tc = checker_base_type_checker(checker);
+  // tc is the checker's type checker, key the memo key of expr in context.
+  CoreRule(CheckerBase_ptr checker, node_ptr expr, node_ptr context, TypeChecker_ptr type_checker, node_ptr memo_key)
+      : self(checker), tc(type_checker), e(expr), ctx(context), key(memo_key) {
     env = EnvObject_get_environment(ENV_OBJECT(checker));
     st = TypeChecker_get_symb_table(tc);
-    key = type_checker_memo_key(tc, expr, context);
   }
 
   SymbType_ptr err() const { return SymbTablePkg_error_type(env); }
@@ -734,9 +734,13 @@ void checker_core_init(CheckerBase_ptr self, MarvoEnv_ptr env, const char* name,
 void checker_core_deinit(CheckerBase_ptr self) { checker_base_deinit(self); }
 
 SymbType_ptr checker_core_check_expr(CheckerBase_ptr self, node_ptr e, node_ptr context) {
-  CoreRule rule(self, e, context);
-  SymbType_ptr memo = tc_lookup_expr_type(rule.tc, rule.key);
+  // Most questions are answered by the memo (the operands of the
+  // expressions typed before): the rule's record is made after it.
+  TypeChecker_ptr tc = checker_base_type_checker(self);
+  const node_ptr key = type_checker_memo_key(tc, e, context);
+  SymbType_ptr memo = tc_lookup_expr_type(tc, key);
   if (memo != nullptr) return memo;
+  CoreRule rule(self, e, context, tc, key);
   const int kind = node_get_type(e);
 
   if (kind == CONTEXT) {
