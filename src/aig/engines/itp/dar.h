@@ -133,9 +133,10 @@ class ItpDar : public Prover {
   // predecessors of a backward one), when both have tables.
   void tighten(Aig& copy, Aig from, bool forward);
   // Whether the element `next` after `from` lies within the image of
-  // `from` (false without tables), and that image, kept for the next
-  // requests of the same element.
+  // `from` (false without tables).
   bool within_image(Aig next, Aig from, bool forward);
+  // The table of the image of the element `from` (null without tables),
+  // kept for the next requests of the same element.
   const std::vector<uint64_t>* step_image(Aig from, bool forward);
   // Forgets the images of all elements but those of `s`.
   static void retain_images(std::unordered_map<Aig, std::vector<uint64_t>>& kept, const std::vector<Aig>& s);
