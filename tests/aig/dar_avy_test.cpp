@@ -775,6 +775,14 @@ TEST_P(DarShapes, VerdictsAgreeWithExplicitCheckerAndPdr) {
         const unsigned bits = 3 + unsigned(rng() % 4);
         const unsigned long wrap = 2 + rng() % ((1ul << bits) - 1), bad = rng() % (1ul << bits);
         a = aig_test::counter_circuit(bits, bad, rng() % 2 == 0, wrap);
+        // Now and then a bit with a free reset, a constraint on the input
+        // or a bit.
+        if (rng() % 3 == 0) {
+          aiger_symbol& l = a->latches[rng() % bits];
+          l.reset = l.lit;
+        }
+        if (rng() % 3 == 0)
+          aiger_add_constraint(a, 2 * unsigned(1 + rng() % (bits + 1)) ^ unsigned(rng() & 1), nullptr);
       } else {
         a = aig_test::random_model_circuit(rng, row.shape);
       }
