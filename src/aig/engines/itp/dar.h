@@ -215,8 +215,9 @@ class ItpDar : public Prover {
   // step of the model; off when the model has no tables there.
   StepImages images;
   // The images of the elements of each sequence (the successors of the
-  // forward ones, the predecessors of the backward ones), while they are
-  // elements.
+  // forward ones, the predecessors of the backward ones), by element;
+  // those of elements replaced since are dropped by the next fixpoint
+  // check, so a map never holds many more images than elements.
   std::unordered_map<Aig, std::vector<uint64_t>> fwd_images, bwd_images;
   // Merges the equal gates of elements over few variables.
   ConeSweeper sweeper{kSweepVars};
