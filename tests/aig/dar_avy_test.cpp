@@ -82,6 +82,20 @@ class OpenDar : public ItpDar {
   using ItpDar::setup_init_trans;
   using ItpDar::step_trans;
   using ItpDar::trans_group;
+  using ItpDar::unroller;
+  using ItpDar::unsat;
+
+  // Whether each forward element misses the backward one it was last
+  // refuted against (F_k and B_(n-1-k)), as after a local strengthening.
+  bool pairs_disjoint() {
+    AigManager& m = *unroller->aigmgr();
+    const std::size_t n = fwd.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      const Aig b = unroller->unroll(unroller->base(bwd[n - 1 - k]), 0);
+      if (!unsat(m, m.aig_and(fwd[k], b))) return false;
+    }
+    return true;
+  }
 };
 
 class OpenAvyIC3 : public AvyIC3 {
@@ -812,8 +826,13 @@ TEST_P(DarShapes, VerdictsAgreeWithExplicitCheckerAndPdr) {
     std::string failure;
     int interpolants = 0;
     dar.on_local_interpolant = [&](int, int, Aig, bool) { ++interpolants; };
+    int globals = 0;
     dar.on_iteration = [&](int) {
+      // The steps skipped within the images leave every pair apart.
+      const int now = std::stoi(stat(dar, "num_glb_strengthen"));
+      if (now == globals && !dar.pairs_disjoint()) failure = "a pair of elements that meet";
       if (row.globals && expected == 1 && !dar.glb_strengthen()) failure = "a trace of a safe model";
+      globals = std::stoi(stat(dar, "num_glb_strengthen"));
       if (failure.empty() && !dar.debug_check_rs(false)) failure = "the forward sequence";
       if (failure.empty() && !dar.debug_check_rs(true)) failure = "the backward sequence";
     };
