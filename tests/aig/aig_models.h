@@ -32,14 +32,24 @@ inline std::unique_ptr<brenlox::Model> load_model(aiger* a) {
   return m;
 }
 
-// A random circuit of up to 10 latches and 4 inputs: random gates, latch
-// next-state functions over them (now and then a counter bit), resets 0, 1
-// or free, one bad-state output, and in a third of the circuits an
-// invariant constraint. The bad state is made rarer by conjoining latch
-// values, so that about half of the properties hold.
-inline aiger* random_model_circuit(std::mt19937_64& rng) {
+// The sizes and features of a random circuit: latches and inputs drawn
+// from [min, min + span), gates from [min, min + span), this many bad-state
+// outputs, and an invariant constraint in one circuit of `constraint_in`.
+struct CircuitShape {
+  unsigned inputs_min = 0, inputs_span = 5, latches_min = 1, latches_span = 10;
+  unsigned gates_min = 2, gates_span = 14;
+  unsigned bads = 1, constraint_in = 3;
+};
+
+// A random circuit, by default of up to 10 latches and 4 inputs: random
+// gates, latch next-state functions over them (now and then a counter
+// bit), resets 0, 1 or free, bad-state outputs, and in a third of the
+// circuits an invariant constraint. The bad states are made rarer by
+// conjoining latch values, so that about half of the properties hold.
+inline aiger* random_model_circuit(std::mt19937_64& rng, const CircuitShape& shape = {}) {
   aiger* a = aiger_init();
-  const unsigned ni = unsigned(rng() % 5), nl = 1 + unsigned(rng() % 10);
+  const unsigned ni = shape.inputs_min + unsigned(rng() % shape.inputs_span);
+  const unsigned nl = shape.latches_min + unsigned(rng() % shape.latches_span);
   unsigned next = ni + nl + 1;
   std::vector<unsigned> pool{1};
   for (unsigned i = 1; i <= ni + nl; ++i) pool.push_back(2 * i);
@@ -50,7 +60,7 @@ inline aiger* random_model_circuit(std::mt19937_64& rng) {
     return lhs;
   };
   auto any = [&]() { return pool[rng() % pool.size()] ^ unsigned(rng() & 1); };
-  for (unsigned k = 2 + unsigned(rng() % 14); k > 0; --k) {
+  for (unsigned k = shape.gates_min + unsigned(rng() % shape.gates_span); k > 0; --k) {
     const unsigned x = any(), y = any();
     pool.push_back(land(x, y));
   }
@@ -71,11 +81,15 @@ inline aiger* random_model_circuit(std::mt19937_64& rng) {
     }
     aiger_add_latch(a, lit, nxt, reset, nullptr);
   }
-  unsigned bad = any();
-  for (unsigned k = unsigned(rng() % 4); k > 0; --k)
-    bad = land(bad, 2 * (ni + 1 + unsigned(rng() % nl)) ^ unsigned(rng() & 1));
-  aiger_add_bad(a, bad, nullptr);
-  if (rng() % 3 == 0) aiger_add_constraint(a, any(), nullptr);
+  auto add_bad = [&]() {
+    unsigned bad = any();
+    for (unsigned k = unsigned(rng() % 4); k > 0; --k)
+      bad = land(bad, 2 * (ni + 1 + unsigned(rng() % nl)) ^ unsigned(rng() & 1));
+    aiger_add_bad(a, bad, nullptr);
+  };
+  add_bad();
+  if (rng() % shape.constraint_in == 0) aiger_add_constraint(a, any(), nullptr);
+  for (unsigned b = 1; b < shape.bads; ++b) add_bad();
   return a;
 }
 
@@ -112,9 +126,10 @@ inline aiger* counter_circuit(unsigned n, unsigned long bad_value, bool with_inp
 
 // A copy of the circuit for ABC: a latch with a free initial value reads,
 // at step 0, a fresh input instead (ABC's engines take such latches as 0),
-// and the constraint is folded into the bad state by a latch that
-// remembers that the constraint held so far.
-inline std::string write_for_abc(aiger* a, const std::string& path) {
+// and the constraint is folded into the bad state (that of property
+// `prop`, the only output) by a latch that remembers that the constraint
+// held so far.
+inline std::string write_for_abc(aiger* a, const std::string& path, std::size_t prop = 0) {
   aiger* b = aiger_init();
   unsigned maxvar = a->maxvar;
   auto fresh = [&]() { return 2 * ++maxvar; };
@@ -140,7 +155,7 @@ inline std::string write_for_abc(aiger* a, const std::string& path) {
   if (first != 0) aiger_add_latch(b, first, 0, 1, nullptr);
   for (const auto& g : a->ands) aiger_add_and(b, g.lhs, map(g.rhs0), map(g.rhs1));
   for (const auto& s : a->latches) aiger_add_latch(b, s.lit, map(s.next), s.reset == s.lit ? 0 : s.reset, nullptr);
-  unsigned bad = map(a->bad.empty() ? a->outputs[0].lit : a->bad[0].lit);
+  unsigned bad = map(a->bad.empty() ? a->outputs[prop].lit : a->bad[prop].lit);
   if (!a->constraints.empty()) {
     unsigned c = 1;
     for (const auto& s : a->constraints) {

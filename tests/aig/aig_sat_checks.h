@@ -16,15 +16,15 @@ namespace aig_test {
 
 // The unrolling from the initial states with the constraint at every step
 // and a bad state at the last, under the trace's literals, must be
-// satisfiable.
-inline std::string sat_replay(brenlox::Model& m, const LitLists& trace) {
+// satisfiable (the bad states of property `prop`).
+inline std::string sat_replay(brenlox::Model& m, const LitLists& trace, std::size_t prop = 0) {
   if (trace.empty()) return "empty trace";
   brenlox::ModelUnroll u(&m, true);
   AigManager& g = *u.target();
   const int n = int(trace.size()) - 1;
   Aig f = u.unroll(m.init_relation(), 0);
   for (int i = 0; i < n; ++i) f = g.aig_and(f, u.unroll(m.constraint(), i));
-  f = g.aig_and(f, u.unroll(AigManager::aig_not(m.prop_formula(0)), n));
+  f = g.aig_and(f, u.unroll(AigManager::aig_not(m.prop_formula(prop)), n));
   for (int i = 0; i <= n; ++i) {
     for (const unsigned long l : trace[std::size_t(i)]) {
       const Aig v = AigManager::positive(l);

@@ -7,6 +7,9 @@
 // replayed and every Avy invariant checked by SAT.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <regex>
@@ -72,12 +75,27 @@ class OpenDar : public ItpDar {
   using ItpDar::bwd_group;
   using ItpDar::fwd;
   using ItpDar::fwd_group;
+  using ItpDar::glb_strengthen;
   using ItpDar::iter_ls;
   using ItpDar::ItpDar;
   using ItpDar::loc_itp;
   using ItpDar::setup_init_trans;
   using ItpDar::step_trans;
   using ItpDar::trans_group;
+  using ItpDar::unroller;
+  using ItpDar::unsat;
+
+  // Whether each forward element misses the backward one it was last
+  // refuted against (F_k and B_(n-1-k)), as after a local strengthening.
+  bool pairs_disjoint() {
+    AigManager& m = *unroller->aigmgr();
+    const std::size_t n = fwd.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      const Aig b = unroller->unroll(unroller->base(bwd[n - 1 - k]), 0);
+      if (!unsat(m, m.aig_and(fwd[k], b))) return false;
+    }
+    return true;
+  }
 };
 
 class OpenAvyIC3 : public AvyIC3 {
@@ -720,5 +738,147 @@ TEST_P(DarAvySweep, RandomModelsAgreeWithExplicitCheckerIc3AndPdr) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, DarAvySweep, ::testing::Range(0, kSweepParts));
+
+// DAR on random models shaped to the edges of its truth tables and step
+// images (16 latches and inputs with them, 17 without), with a constraint
+// in every model, with the second or third of several properties, and
+// with many free resets; each verdict against the explicit checker and
+// berkeley-abc's pdr, each trace replayed, the sequences checked by SAT
+// after every iteration. The local steps skipped (a progress mark without
+// an interpolant) are counted: none without images. In some rows a global
+// strengthening is added after every iteration of a safe model, so
+// that local steps, with their skips, follow global ones and the other way
+// round (a random model seldom needs them).
+struct DarShape {
+  const char* name;
+  aig_test::CircuitShape shape;
+  std::size_t prop;
+  bool images, globals;
+  int models;
+  // Wrapping counters (of 3 to 6 bits, counting always or on an input)
+  // in place of random circuits: deep proofs and traces.
+  bool counters = false;
+};
+
+const DarShape kDarShapes[] = {
+    {"constrained", {1, 4, 1, 8, 2, 14, 1, 1}, 0, true, false, 12},
+    {"constrained, global steps", {1, 4, 1, 8, 2, 14, 1, 1}, 0, true, true, 12},
+    {"wrapping counters", {}, 0, true, false, 8, true},
+    {"wrapping counters, global steps", {}, 0, true, true, 8, true},
+    {"third of three properties", {0, 5, 1, 10, 2, 14, 3, 2}, 2, true, true, 12},
+    {"12 latches and 4 inputs", {4, 1, 12, 1, 8, 24, 2, 2}, 1, true, true, 6},
+    {"16 latches", {0, 1, 16, 1, 8, 24, 1, 2}, 0, true, false, 6},
+    {"13 latches and 4 inputs", {4, 1, 13, 1, 8, 24, 1, 2}, 0, false, false, 4},
+    {"17 latches", {0, 1, 17, 1, 8, 24, 1, 2}, 0, false, false, 4},
+};
+
+class DarShapes : public ::testing::TestWithParam<int> {};
+
+TEST_P(DarShapes, VerdictsAgreeWithExplicitCheckerAndPdr) {
+  const DarShape& row = kDarShapes[GetParam()];
+  const bool abc = access(aig_test::kAbc, X_OK) == 0;
+  TeldTempDir dir("teld_dar_shapes");
+  ASSERT_TRUE(dir.made());
+  std::vector<std::unique_ptr<Model>> models;
+  std::string commands;
+  for (uint64_t seed : aig_test::seeds()) {
+    std::mt19937_64 rng(seed ^ (300 + uint64_t(GetParam())));
+    for (int c = 0; c < row.models; ++c) {
+      aiger* a;
+      if (row.counters) {
+        const unsigned bits = 3 + unsigned(rng() % 4);
+        const unsigned long wrap = 2 + rng() % ((1ul << bits) - 1), bad = rng() % (1ul << bits);
+        a = aig_test::counter_circuit(bits, bad, rng() % 2 == 0, wrap);
+        // Now and then a bit with a free reset, a constraint on the input
+        // or a bit.
+        if (rng() % 3 == 0) {
+          aiger_symbol& l = a->latches[rng() % bits];
+          l.reset = l.lit;
+        }
+        if (rng() % 3 == 0)
+          aiger_add_constraint(a, 2 * unsigned(1 + rng() % (bits + 1)) ^ unsigned(rng() & 1), nullptr);
+      } else {
+        a = aig_test::random_model_circuit(rng, row.shape);
+      }
+      const std::string path = dir.file(std::to_string(models.size()) + ".aig");
+      ASSERT_EQ(aig_test::write_for_abc(a, path, row.prop), path);
+      commands += "read " + path + "; pdr; ";
+      models.push_back(model_of(a));
+    }
+  }
+  std::vector<int> abc_answers;
+  if (abc) {
+    abc_answers = aig_test::abc_verdicts(aig_test::run_abc(commands));
+    ASSERT_EQ(abc_answers.size(), models.size());
+  }
+  int decided = 0, proofs = 0, skipped = 0, skipped_then_global = 0;
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    Model& m = *models[i];
+    const ExplicitModel ex(m, row.prop);
+    const int expected = ex.distance() < 0 ? 1 : 0;
+    if (abc) {
+      EXPECT_EQ(abc_answers[i], expected) << row.name << ", model " << i;
+    }
+    Options o;
+    o.verb = 1;
+    o.cnf_algo = i % 2 == 1;
+    OpenDar dar(o, &m, row.prop);
+    std::string failure;
+    int interpolants = 0;
+    dar.on_local_interpolant = [&](int, int, Aig, bool) { ++interpolants; };
+    int globals = 0;
+    dar.on_iteration = [&](int) {
+      // The steps skipped within the images leave every pair apart.
+      const int now = std::stoi(stat(dar, "num_glb_strengthen"));
+      if (now == globals && !dar.pairs_disjoint()) failure = "a pair of elements that meet";
+      if (row.globals && expected == 1 && !dar.glb_strengthen()) failure = "a trace of a safe model";
+      globals = std::stoi(stat(dar, "num_glb_strengthen"));
+      if (failure.empty() && !dar.debug_check_rs(false)) failure = "the forward sequence";
+      if (failure.empty() && !dar.debug_check_rs(true)) failure = "the backward sequence";
+    };
+    TimeGuard guard(1.0);
+    dar.set_search_bound_callback(&guard);
+    int r;
+    testing::internal::CaptureStdout();
+    try {
+      r = dar.prove();
+    } catch (const TimeGuard::Expired&) {
+      r = -1;
+    } catch (const std::exception& err) {
+      r = -2;
+      failure = err.what();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(r, -2) << "threw \"" << failure << "\", " << row.name << ", model " << i;
+    ASSERT_EQ(failure, "") << row.name << ", model " << i;
+    const int marks = int(std::count(out.begin(), out.end(), '+') + std::count(out.begin(), out.end(), '-'));
+    skipped += marks - interpolants;
+    if (marks > interpolants && out.find('[') != std::string::npos) ++skipped_then_global;
+    if (r == -1) continue;
+    ++decided;
+    ASSERT_EQ(r, expected) << row.name << ", model " << i;
+    int globals_below = 0;
+    EXPECT_EQ(check_dar_output(out, &globals_below), "") << out;
+    LitLists trace;
+    if (r == 1) {
+      ++proofs;
+      EXPECT_EQ(dar.get_counterexample_trace(&trace), -2);
+      continue;
+    }
+    ASSERT_EQ(dar.get_counterexample_trace(&trace), -1);
+    EXPECT_EQ(sat_replay(m, trace, row.prop), "") << row.name << ", model " << i;
+    EXPECT_EQ(ex.replay(trace), "") << row.name << ", model " << i;
+  }
+  if (!row.images) {
+    EXPECT_EQ(skipped, 0) << row.name;
+  }
+  std::printf(
+      "DAR, %s: %d of %zu models decided (%d proofs), %d local steps skipped, %d runs with skips and "
+      "global strengthenings; %s\n",
+      row.name, decided, models.size(), proofs, skipped, skipped_then_global,
+      abc ? "berkeley-abc pdr compared" : "berkeley-abc is not installed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DarShapes, ::testing::Range(0, int(std::size(kDarShapes))));
 
 }  // namespace dar_avy_test

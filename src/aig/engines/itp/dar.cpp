@@ -513,13 +513,20 @@ void ItpDar::retain_images(std::unordered_map<Aig, std::vector<uint64_t>>& kept,
 
 bool ItpDar::within_image(Aig next, Aig from, bool forward) {
   // The step from `from` would conjoin `next` with an interpolant and the
-  // image, and every interpolant holds the image: when `next` lies within
-  // the image already, the query, its refutation and its interpolant
-  // would give `next` again (counter8: 32,639 interpolants, nearly all of
-  // them so).
+  // image. Forward the image is the strongest interpolant, so when `next`
+  // lies within it the step would give `next` again (counter8: 32,639
+  // interpolants, nearly all of them so). Backward the image takes every
+  // input with a predecessor's latches and may hold more than the step
+  // would leave; leaving the step out is still safe: `next` keeps every
+  // predecessor, and the next query stays refuted, since the forward
+  // element of the query just refuted holds the successors of the next
+  // one's and, reading no input (only the first element does), holds each
+  // of its latch values with every input, none of which has a transition
+  // into `from`.
   TruthTables& tables = forward ? fwd_tables : bwd_tables;
   const std::vector<uint64_t>* img = step_image(from, forward);
   if (img == nullptr || !tables.table(next, table_a)) return false;
+  TELD_ASSERT(img->size() == table_a.size());
   for (std::size_t w = 0; w < table_a.size(); ++w) {
     if ((table_a[w] & ~(*img)[w]) != 0) return false;
   }
@@ -539,6 +546,7 @@ void ItpDar::tighten(Aig& copy, Aig from, bool forward) {
   TruthTables& tables = forward ? fwd_tables : bwd_tables;
   const std::vector<uint64_t>* img = step_image(from, forward);
   if (img == nullptr || !tables.table(copy, table_a)) return;
+  TELD_ASSERT(img->size() == table_a.size());
   for (std::size_t w = 0; w < table_a.size(); ++w) table_a[w] &= (*img)[w];
   copy = tables.build(*unroller->aigmgr(), table_a);
 }

@@ -133,9 +133,10 @@ class ItpDar : public Prover {
   // predecessors of a backward one), when both have tables.
   void tighten(Aig& copy, Aig from, bool forward);
   // Whether the element `next` after `from` lies within the image of
-  // `from` (false without tables), and that image, kept for the next
-  // requests of the same element.
+  // `from` (false without tables).
   bool within_image(Aig next, Aig from, bool forward);
+  // The table of the image of the element `from` (null without tables),
+  // kept for the next requests of the same element.
   const std::vector<uint64_t>* step_image(Aig from, bool forward);
   // Forgets the images of all elements but those of `s`.
   static void retain_images(std::unordered_map<Aig, std::vector<uint64_t>>& kept, const std::vector<Aig>& s);
@@ -214,8 +215,9 @@ class ItpDar : public Prover {
   // step of the model; off when the model has no tables there.
   StepImages images;
   // The images of the elements of each sequence (the successors of the
-  // forward ones, the predecessors of the backward ones), while they are
-  // elements.
+  // forward ones, the predecessors of the backward ones), by element;
+  // those of elements replaced since are dropped by the next fixpoint
+  // check, so a map never holds many more images than elements.
   std::unordered_map<Aig, std::vector<uint64_t>> fwd_images, bwd_images;
   // Merges the equal gates of elements over few variables.
   ConeSweeper sweeper{kSweepVars};

@@ -322,6 +322,8 @@ void StepImages::post(const std::vector<uint64_t>& s, std::vector<uint64_t>& out
   const std::size_t assignments = std::size_t(1) << columns_;
   marks_.assign(std::size_t(1) << latches_, 0);
   for (std::size_t p = 0; p < assignments; ++p) {
+    // set() left the latches' values or kNone in every entry.
+    TELD_ASSERT(next_[p] == kNone || next_[p] < marks_.size());
     if (next_[p] != kNone && table_bit(s, p)) marks_[next_[p]] = 1;
   }
   spread(out);
@@ -337,6 +339,7 @@ void StepImages::pre(const std::vector<uint64_t>& s, std::vector<uint64_t>& out)
   }
   marks_.assign(states, 0);
   for (std::size_t p = 0; p < assignments; ++p) {
+    TELD_ASSERT(next_[p] == kNone || next_[p] < states);
     if (next_[p] != kNone && flags_[next_[p]] != 0) marks_[p & (states - 1)] = 1;
   }
   spread(out);
