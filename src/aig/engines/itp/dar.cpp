@@ -58,7 +58,7 @@ void ItpDar::setup_solvers() {
   loc_itp->keep_proof_labels();
   loc_own.clear();
   loc_conversions = 0;
-  loc_learnt = loc_conflicts = 0;
+  loc_learnt = 0;
 }
 
 void ItpDar::new_main_solver() {
@@ -198,10 +198,9 @@ bool ItpDar::local_query(SatLit f, SatLit b) {
   ++num_sat_checks;
   TimeKeeper t(&solve_time);
   const bool sat = loc_itp->solve(assumptions);
-  // A refutation leaves at least one clause, every conflict one more.
-  const uint64_t conflicts = loc_solver->get_last_conflicts();
-  loc_learnt += uint64_t(!sat) + (conflicts - loc_conflicts);
-  loc_conflicts = conflicts;
+  // A refutation leaves at least one clause, every conflict one more (the
+  // solver counts the conflicts of its last solve only).
+  loc_learnt += uint64_t(!sat) + loc_solver->get_last_conflicts();
   return sat;
 }
 
@@ -374,7 +373,7 @@ void ItpDar::reset_loc() {
   loc_itp->keep_proof_labels();
   loc_own.clear();
   loc_conversions = 0;
-  loc_learnt = loc_conflicts = 0;
+  loc_learnt = 0;
   open_local_groups();
 }
 

@@ -169,10 +169,8 @@ class ItpDar : public Prover {
   // Formulas converted into the local groups since the local solver was
   // made.
   std::size_t loc_conversions = 0;
-  // Clauses the local solver learnt since it was made (at least), and its
-  // count of conflicts at the last query.
+  // Clauses the local solver learnt since it was made (at least).
   uint64_t loc_learnt = 0;
-  uint64_t loc_conflicts = 0;
   // The timed copies of the model's formulas.
   std::unique_ptr<ItpUnroll> unroller;
   // The interpolation manager and proof-logging solver of the global
