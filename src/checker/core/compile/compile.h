@@ -124,6 +124,14 @@ node_ptr Compile_FlattenSexpExpandDefine(SymbTable_ptr st, node_ptr e, node_ptr 
 // its definitions expanded: the one the flattener keeps for the name when
 // there is one, else made and kept for both.
 node_ptr Compile_FlattenDefineBody(SymbTable_ptr st, node_ptr name, node_ptr body, node_ptr context);
+// Whether the flattener keeps a flattened body for the define `name`, or
+// is making one.
+bool Compile_HasFlattenedDefineBody(SymbTable_ptr st, node_ptr name);
+// Keeps flat, which the caller made as Compile_FlattenDefineBody would
+// (a reader that knows its bodies' shape), as the flattened body of the
+// define `name` for the flattener and the symbol table alike: both then
+// answer with this one node, as after Compile_FlattenDefineBody.
+void Compile_KeepFlattenedDefineBody(SymbTable_ptr st, node_ptr name, node_ptr flat);
 // The definition of a qualified name (mode 0 keeps DEFINE names, 1 expands).
 node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, int mode);
 // Forgets what is cached of name: its module-table entry and its flattened

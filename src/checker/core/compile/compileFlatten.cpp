@@ -376,6 +376,15 @@ node_ptr Compile_FlattenDefineBody(SymbTable_ptr st, node_ptr name, node_ptr bod
   return flat;
 }
 
+bool Compile_HasFlattenedDefineBody(SymbTable_ptr st, node_ptr name) {
+  return find_assoc(MasterCompileFlattener_get_define_cache(st), name) != nullptr;
+}
+
+void Compile_KeepFlattenedDefineBody(SymbTable_ptr st, node_ptr name, node_ptr flat) {
+  insert_assoc(MasterCompileFlattener_get_define_cache(st), name, flat);
+  SymbTable_set_define_flatten_body(st, name, flat);
+}
+
 node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, int mode) {
   MasterOf master(SymbTable_get_environment(st));
   return MasterCompileFlattener_get_definition(

@@ -17,8 +17,8 @@
 #include "aig/graph/aiger.h"
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileCheck.h"
-#include "checker/core/compile/flattening/MasterCompileFlattener.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
@@ -637,7 +637,6 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
   // conjunction a fresh node of its own line, the right operand expanded
   // first as the flattener does. Any other shape is left to the flattener.
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(a2d_env(self));
-  hash_ptr define_cache = MasterCompileFlattener_get_define_cache(self->symb_table);
   // The flattened bodies of the gates done (those the flattener's cache
   // holds for them), by position of definition.
   std::vector<node_ptr> done(self->defines.order().size(), Nil);
@@ -685,11 +684,10 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
     }
     // Only the type check of a body that is not a conjunction may have
     // flattened the gate already (it reads the gates done alone).
-    const bool known = node_get_type(*body) != AND && find_assoc(define_cache, name) != nullptr;
+    const bool known = node_get_type(*body) != AND && Compile_HasFlattenedDefineBody(self->symb_table, name);
     node_ptr flat = known ? Nil : expand(*body);
     if (flat != Nil) {
-      insert_assoc(define_cache, name, flat);
-      SymbTable_set_define_flatten_body(self->symb_table, name, flat);
+      Compile_KeepFlattenedDefineBody(self->symb_table, name, flat);
     } else {
       flat = SymbTable_get_define_flatten_body(self->symb_table, name);
     }

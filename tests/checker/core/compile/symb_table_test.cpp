@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
+
+#include "bdd/util.h"
 
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
+#include "checker/core/compile/symb_table/SymbCache.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/wff/expr_fixture.h"
 
@@ -169,6 +176,62 @@ TEST_F(SymbTableTest, FlatHierarchySectionsAndMerge) {
   EXPECT_EQ(Set_GiveCardinality(FlatHierarchy_get_vars(b)), 2);  // b unchanged
   FlatHierarchy_destroy(a);
   FlatHierarchy_destroy(b);
+}
+
+// A handled table is found by its key's text wherever the text lies: one
+// buffer written over with other keys (as a caller printing its key does),
+// more keys than the tables found lately, the same text at another
+// address, and another symbol table asked with the same literal.
+TEST_F(SymbTableTest, HandledTablesFollowTheKeyTextNotItsAddress) {
+  auto get = [](SymbTable_ptr t, const char* key) {
+    return SymbTable_get_handled_hash_ptr(t, key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  };
+  char buffer[32];
+  std::map<std::string, hash_ptr> made;
+  for (int round = 0; round < 3; ++round) {
+    for (int k = 0; k < 12; ++k) {
+      std::snprintf(buffer, sizeof buffer, "key %d", (5 * k + 7 * round) % 12);
+      hash_ptr table = get(st, buffer);
+      auto [it, fresh] = made.emplace(buffer, table);
+      EXPECT_EQ(it->second, table) << buffer;
+      if (fresh) {
+        for (const auto& [key, other] : made) {
+          if (key != buffer) {
+            EXPECT_NE(other, table) << buffer << " and " << key;
+          }
+        }
+      }
+      EXPECT_EQ(get(st, "literal"), get(st, "literal"));
+    }
+  }
+  const std::string copy = "key 3";
+  EXPECT_EQ(get(st, copy.c_str()), made.at("key 3"));
+  SymbTable_ptr other = SymbTable_create(env);
+  hash_ptr own = get(other, "literal");
+  EXPECT_NE(own, get(st, "literal"));
+  EXPECT_EQ(get(other, "literal"), own);
+  SymbTable_destroy(other);
+}
+
+// Room made ahead in a declaration-order array doubles it as declaring the
+// names one by one would, so that the halving after removals meets the
+// same capacities: (capacity, used, more) -> capacity; the names stay.
+TEST(SymbCacheReserveOrderTest, DoublesAsDeclaringWould) {
+  struct Case {
+    unsigned capacity, used, more, expected;
+  };
+  const Case cases[] = {{8, 0, 0, 8},       {8, 3, 5, 8},   {8, 3, 6, 16},         {8, 8, 1, 16},
+                        {8, 5, 1000, 1024}, {16, 2, 0, 16}, {128, 100, 1949, 4096}};
+  for (const Case& c : cases) {
+    node_ptr* order = static_cast<node_ptr*>(MMalloc(sizeof(node_ptr) * c.capacity));
+    for (unsigned i = 0; i < c.used; ++i) order[i] = reinterpret_cast<node_ptr>(std::uintptr_t(8) * (i + 1));
+    unsigned capacity = c.capacity;
+    SymbCache_reserve_order(&order, &capacity, c.used, c.more);
+    EXPECT_EQ(capacity, c.expected) << c.capacity << " " << c.used << " " << c.more;
+    for (unsigned i = 0; i < c.used; ++i) EXPECT_EQ(order[i], reinterpret_cast<node_ptr>(std::uintptr_t(8) * (i + 1)));
+    order[capacity - 1] = Nil;  // the room is there (the sanitizer sees an overflow)
+    MMfree(order);
+  }
 }
 
 }  // namespace

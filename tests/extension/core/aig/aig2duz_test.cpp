@@ -5,6 +5,7 @@
 #include "aig_fixture.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/flattening/MasterCompileFlattener.h"
+#include "checker/core/prob/ProblemDb.h"
 
 namespace {
 
@@ -42,7 +43,6 @@ TEST_F(AigTest, SectionsGiveTheirProperties) {
 
 }  // namespace
 
-#include <functional>
 #include <random>
 
 #include "aig/aig_helpers.h"
@@ -178,48 +178,97 @@ TEST_F(AigTest, GatesListedBeforeTheirInputs) {
   EXPECT_TRUE(v.at("AIGER_ALWAYS"));
 }
 
-// The reader makes each gate's flattened body itself: it must be the
-// flattener's expansion of the body (fresh operators of the body's lines
+// Checks, for every gate of the model read, that its flattened body is the
+// flattener's expansion of its body (fresh operators of the body's lines
 // over the operands' expansions), kept by the symbol table and by the
-// flattener alike, on random circuits with constants, negated gates and
-// gates listed before their inputs.
-TEST_F(AigTest, GateBodiesFlattenAsTheFlattenerDoes) {
+// flattener alike; the number of gates checked.
+class GateBodiesTest : public AigTest {
+ protected:
+  int check_gate_bodies(const std::string& text) {
+    int gates = 0;
+    aiger* a = Aig2Duz_get_aiger(translator());
+    for (const aiger_and& g : a->ands) {
+      node_ptr name = Aig2Duz_get_symbol(translator(), g.lhs);
+      if (!SymbTable_is_symbol_define(st, name)) continue;  // named by an output of the same literal
+      node_ptr kept = SymbTable_get_define_flatten_body(st, name);
+      EXPECT_EQ(Flatten_GetDefinition(st, name, Flattener_Expand_Def_Mode), kept) << text;
+      node_ptr made = Compile_FlattenSexpExpandDefine(st, SymbTable_get_define_body(st, name), Nil);
+      EXPECT_TRUE(same(kept, made)) << text << "\n" << text_of(name) << ": " << text_of(kept) << " / " << text_of(made);
+      ++gates;
+    }
+    return gates;
+  }
+
+  // Takes the model read (and not built) down in place, as a failed read
+  // does: its hierarchy, properties, layer and translator go, the
+  // environment and its symbol table stay.
+  void take_model_down() {
+    FlatHierarchy_ptr fh = flat();
+    MarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY);
+    FlatHierarchy_destroy(fh);
+    ProblemDb_remove_problems(PROBLEM_DB(MarvoEnv_get_value(env, ENV_PROBLEM_DB)), -1);
+    SymbTable_remove_layer(st, SymbTable_get_layer(st, "model"));
+    Aig2Duz_destroy(AIG2DUZ(MarvoEnv_remove_value(env, ENV_AIG2DUZ)));
+  }
+
+  // Random circuits with constants, negated gates and gates listed before
+  // their inputs, after the texts given.
+  static std::vector<std::string> circuits(std::vector<std::string> texts) {
+    for (uint64_t seed : aig_test::seeds()) {
+      std::mt19937_64 rng(seed);
+      for (int k = 0; k < 10; ++k) {
+        aiger* a = aig_test::random_counter_circuit(rng, k % 2 == 0);
+        texts.push_back(ascii(a));
+        aiger_reset(a);
+      }
+    }
+    return texts;
+  }
+
+ private:
   // Fresh nodes alike in kind, line and children; found nodes the same.
-  std::function<bool(node_ptr, node_ptr)> same = [&](node_ptr x, node_ptr y) {
+  static bool same(node_ptr x, node_ptr y) {
     if (x == y) return true;
     if (x == Nil || y == Nil || x->found != 0 || y->found != 0) return false;
     return node_get_type(x) == node_get_type(y) && node_get_lineno(x) == node_get_lineno(y) && same(car(x), car(y)) &&
            same(cdr(x), cdr(y));
-  };
-  std::vector<std::string> texts{"aag 5 2 0 1 3\n2\n4\n11\n10 8 3\n8 6 2\n6 2 4\n",
-                                 "aag 4 1 0 1 3\n2\n9\n4 2 1\n6 5 0\n8 7 7\n"};
-  for (uint64_t seed : aig_test::seeds()) {
-    std::mt19937_64 rng(seed);
-    for (int k = 0; k < 10; ++k) {
-      aiger* a = aig_test::random_counter_circuit(rng, k % 2 == 0);
-      texts.push_back(ascii(a));
-      aiger_reset(a);
-    }
   }
+};
+
+// The reader makes each gate's flattened body itself, as the flattener
+// would.
+TEST_F(GateBodiesTest, GateBodiesFlattenAsTheFlattenerDoes) {
   int gates = 0;
-  for (const std::string& text : texts) {
+  for (const std::string& text :
+       circuits({"aag 5 2 0 1 3\n2\n4\n11\n10 8 3\n8 6 2\n6 2 4\n", "aag 4 1 0 1 3\n2\n9\n4 2 1\n6 5 0\n8 7 7\n"})) {
     for (bool relational : {false, true}) {
       restart();
       ASSERT_EQ(read_aiger(text, relational), 0) << text << err_text();
-      aiger* a = Aig2Duz_get_aiger(translator());
-      for (const aiger_and& g : a->ands) {
-        node_ptr name = Aig2Duz_get_symbol(translator(), g.lhs);
-        if (!SymbTable_is_symbol_define(st, name)) continue;  // named by an output of the same literal
-        node_ptr kept = SymbTable_get_define_flatten_body(st, name);
-        EXPECT_EQ(Flatten_GetDefinition(st, name, Flattener_Expand_Def_Mode), kept) << text;
-        node_ptr made = Compile_FlattenSexpExpandDefine(st, SymbTable_get_define_body(st, name), Nil);
-        EXPECT_TRUE(same(kept, made)) << text << "\n"
-                                      << text_of(name) << ": " << text_of(kept) << " / " << text_of(made);
-        ++gates;
-      }
+      gates += check_gate_bodies(text);
     }
   }
   EXPECT_GT(gates, 100);
+}
+
+// A model read after another was taken down in the same symbol table
+// names its gates as the first did: no body the first kept (in the
+// symbol table or the flattener's cache) may answer for the second's.
+// The first pair's gate 1 is a conjunction, then a copy of gate 0 (a body
+// the reader leaves to the flattener when it was flattened before).
+TEST_F(GateBodiesTest, ASecondReadKeepsNoBodyOfTheFirst) {
+  const std::vector<std::string> texts =
+      circuits({"aag 4 2 0 1 2\n2\n4\n8\n6 2 4\n8 6 5\n", "aag 4 2 0 1 2\n2\n4\n8\n6 3 4\n8 6 1\n"});
+  int gates = 0;
+  for (std::size_t i = 0; i + 1 < texts.size(); i += 2) {
+    restart();
+    ASSERT_EQ(read_aiger(texts[i]), 0) << texts[i] << err_text();
+    gates += check_gate_bodies(texts[i]);
+    take_model_down();
+    ASSERT_EQ(read_aiger(texts[i + 1]), 0) << texts[i + 1] << err_text();
+    gates += check_gate_bodies(texts[i + 1]);
+    ASSERT_TRUE(build()) << err_text();
+  }
+  EXPECT_GT(gates, 50);
 }
 
 // Files that cannot be read as a model are refused with nothing left of

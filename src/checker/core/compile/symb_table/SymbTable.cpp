@@ -35,12 +35,13 @@ struct HandledHash {
 // A table found lately, with the address of the key text it was asked
 // with: the caches are asked for with the same literal once or more per
 // node compiled (a circuit's read asks 400,000 times), and a hit compares
-// addresses and one text instead of walking the map. The name is the map's
-// own key.
+// addresses and one text instead of walking the map.
 struct HandledHit {
+  // The address the key text lay at when the table was found (it may
+  // hold another text since: a caller's buffer), null for a free slot.
   const char* key = nullptr;
-  const std::string* name = nullptr;
-  hash_ptr table = nullptr;
+  const std::string* name = nullptr;  // the table's key in `handled`
+  hash_ptr table = nullptr;           // the table kept under that key
 };
 constexpr std::size_t kHandledHits = 8;
 }  // namespace

@@ -84,8 +84,8 @@ node_ptr SymbTable_get_define_context(SymbTable_ptr self, node_ptr name);
 // The body with its names qualified and the defines in it expanded;
 // computed on first request and kept.
 node_ptr SymbTable_get_define_flatten_body(SymbTable_ptr self, node_ptr name);
-// Keeps flat as the flattened body of the define `name`, for a caller that
-// made it as the flattener would (a reader that knows its bodies' shape).
+// Keeps flat as the flattened body of the define `name`. The flattener's
+// own cache is not told: Compile_KeepFlattenedDefineBody keeps both.
 void SymbTable_set_define_flatten_body(SymbTable_ptr self, node_ptr name, node_ptr flat);
 node_ptr SymbTable_get_actual_parameter(SymbTable_ptr self, node_ptr name);
 node_ptr SymbTable_get_actual_parameter_context(SymbTable_ptr self, node_ptr name);

@@ -3,6 +3,8 @@
 // the suspension of dynamic reordering.
 #include <map>
 #include <set>
+#include <sstream>
+#include <string>
 
 #include "checker/core/enc/bdd/bdd_enc_fixture.h"
 
@@ -307,6 +309,53 @@ TEST_F(BddEncLayersTest, ACopySharesTheVariablesOfItsSource) {
   bdd_handle b = BddEnc_expr_to_bdd(enc, x, Nil);
   EXPECT_EQ(bdd_index(dd, b), index_of(x));
   bdd_free(dd, b);
+}
+
+// An encoding destroyed gives back the blocks of every layer it holds,
+// whatever their order, and leaves the blocks of the handler's other
+// users: one nested in a block of the encoding's, which then holds its
+// levels together alone, and one after them.
+TEST_F(BddEncLayersTest, DestroyingTheEncodingLeavesOtherUsersBlocks) {
+  std::vector<node_ptr> vars = {var("a"), var("b"), var("c"), var("d")};
+  OrdGroups_ptr groups = OrdGroups_create();
+  const int group = OrdGroups_create_group(groups);
+  for (node_ptr v : vars) {
+    SymbLayer_declare_state_var(model, v, boolean());
+    OrdGroups_add_variable(groups, v, group);
+  }
+  commit("model", groups);
+  SymbLayer_ptr inputs = layer("inputs");
+  for (const char* n : {"i", "j"}) SymbLayer_declare_input_var(inputs, var(n), boolean());
+  commit("inputs");
+  const int end = enc->max_used_level + 1;
+  // The blocks in the handler, each line without its users (their numbers
+  // are the handler's).
+  auto blocks = [&] {
+    std::string out;
+    std::istringstream lines(teld_written_text([&](std::FILE* f) { VarsHandler_print(handler, f); }));
+    for (std::string line; std::getline(lines, line);) out += line.substr(0, line.find(" (")) + "\n";
+    return out;
+  };
+  const std::string model_block = blocks().substr(0, blocks().find('\n'));
+  ASSERT_EQ(model_block.rfind("P ", 0), 0u) << blocks();
+  const int model_first = std::stoi(model_block.substr(2));
+  int first = -1;
+  // Shared, inside the model's block, on the levels of its second variable.
+  GroupInfo_ptr inner = VarsHandler_reserve_group(handler, model_first + 2, 2, 2, true, &first);
+  ASSERT_EQ(first, model_first + 2) << blocks();
+  GroupInfo_ptr after = VarsHandler_reserve_group(handler, -1, 2, 1, false, &first);
+  ASSERT_EQ(first, end) << blocks();
+  EXPECT_NE(blocks().find("  L " + std::to_string(model_first + 2)), std::string::npos) << blocks();
+  BddEnc_destroy(enc);
+  enc = nullptr;
+  auto block = [&](int level, int chunk) {
+    return "P " + std::to_string(level) + "-" + std::to_string(level + 1) +
+           " idx:" + std::to_string(dd_get_index_at_level(dd, level)) + " chunk:" + std::to_string(chunk) + "\n";
+  };
+  EXPECT_EQ(blocks(), block(model_first + 2, 2) + block(end, 1));
+  VarsHandler_release_group(handler, inner);
+  VarsHandler_release_group(handler, after);
+  EXPECT_EQ(blocks(), "");
 }
 
 }  // namespace
