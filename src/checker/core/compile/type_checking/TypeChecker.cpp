@@ -164,6 +164,10 @@ SymbType_ptr tc_set_expression_type(TypeChecker_ptr self, node_ptr key, SymbType
   return type;
 }
 
+void TypeChecker_reserve_memo(TypeChecker_ptr self, std::size_t types) { self->expression2type->reserve(types); }
+
+std::size_t TypeChecker_memo_size(TypeChecker_ptr self) { return self->expression2type->size(); }
+
 SymbType_ptr tc_lookup_expr_type(TypeChecker_ptr self, node_ptr key) {
   if (!type_checker_is_memoizing_enabled(self)) return nullptr;
   SymbType_ptr* type = key == Nil ? nullptr : self->expression2type->find(key);

@@ -6,6 +6,8 @@
 #ifndef TELD_CHECKER_CORE_COMPILE_TYPE_CHECKING_TYPECHECKER_H
 #define TELD_CHECKER_CORE_COMPILE_TYPE_CHECKING_TYPECHECKER_H
 
+#include <cstddef>
+
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/node/NodeWalker.h"
@@ -63,6 +65,11 @@ bool TypeChecker_is_expression_type_checked(TypeChecker_ptr self, node_ptr e, no
 // (a circuit's gate, the conjunction of two booleans). Nothing when the
 // memo is off.
 void TypeChecker_note_expression_type(TypeChecker_ptr self, node_ptr e, node_ptr context, SymbType_ptr type);
+// Makes room in the memo for about this many types at once, for a caller
+// about to walk a whole model: the memo then does not grow step by step.
+void TypeChecker_reserve_memo(TypeChecker_ptr self, std::size_t types);
+// The number of types the memo holds.
+std::size_t TypeChecker_memo_size(TypeChecker_ptr self);
 // A statement or property node (kinds 101 to 124) checked without context.
 bool TypeChecker_is_specification_wellformed(TypeChecker_ptr self, node_ptr spec);
 // The property's formula as the statement of its type (SPEC, LTLSPEC,
