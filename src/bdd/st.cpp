@@ -62,14 +62,20 @@ void* alloc_bins(std::size_t n) {
   return bins != nullptr ? bins : MMalloc(bytes);
 }
 
-// Grows the table; false (table unchanged) when the bins cannot be allocated.
-bool rehash(StHashTable* table) {
+// The bin count of one growth from `bins`.
+int grown_bins(const StHashTable* table, int bins) {
+  double wanted = table->growFactor * bins;
+  int grown = wanted >= INT_MAX ? INT_MAX : static_cast<int>(wanted);
+  if (grown % 2 == 0) grown += 1;
+  if (grown < 1) grown = 1;
+  return grown;
+}
+
+// Re-links every entry into new_num_bins bins; false (table unchanged) when
+// the bins cannot be allocated.
+bool relink(StHashTable* table, int new_num_bins) {
   int old_num_bins = table->numBins;
   StEntry** old_bins = table->bins;
-  double wanted = table->growFactor * old_num_bins;
-  int new_num_bins = wanted >= INT_MAX ? INT_MAX : static_cast<int>(wanted);
-  if (new_num_bins % 2 == 0) new_num_bins += 1;
-  if (new_num_bins < 1) new_num_bins = 1;
   auto** new_bins = static_cast<StEntry**>(alloc_bins(static_cast<std::size_t>(new_num_bins)));
   if (new_bins == nullptr) return false;
   for (int i = 0; i < new_num_bins; ++i) new_bins[i] = nullptr;
@@ -88,6 +94,10 @@ bool rehash(StHashTable* table) {
   MMfree(old_bins);
   return true;
 }
+
+// Grows the table once; false (table unchanged) when the bins cannot be
+// allocated.
+bool rehash(StHashTable* table) { return relink(table, grown_bins(table, table->numBins)); }
 
 // The bins of a table that has never held an entry, made at its first
 // insertion: a program keeps many tables that stay empty (one set per
@@ -202,6 +212,23 @@ void st_free_table(StHashTable* table) {
   free_entries(table);
   MMfree(table->bins);
   MMfree(table);
+}
+
+int st_reserve(StHashTable* table, int entries) {
+  // The insertion of the last entry grows the table while the entries
+  // before it, divided by the bins, reach the density.
+  int bins = table->numBins;
+  while (entries > 0 && (entries - 1) / bins >= table->maxDensity) {
+    const int grown = grown_bins(table, bins);
+    if (grown <= bins) break;
+    bins = grown;
+  }
+  if (bins == table->numBins) return 1;
+  if (table->bins == nullptr) {
+    table->numBins = bins;  // made at the first insertion
+    return 1;
+  }
+  return relink(table, bins) ? 1 : ST_OUT_OF_MEM;
 }
 
 int st_lookup(StHashTable* table, const void* key, void** record) {

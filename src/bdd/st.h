@@ -59,6 +59,11 @@ StHashTable* st_init_table_with_params(st_compare_func compare, st_hash_func has
                                        double growFactor, int reorderFlag);
 StHashTable* st_init_table(st_compare_func compare, st_hash_func hash);
 void st_free_table(StHashTable* table);
+// Grows the table at once to the bins its insertions would reach by the
+// time it holds `entries`, so that a table filled by a known number of
+// insertions is re-linked once, not at every step of its growth: 1, or
+// ST_OUT_OF_MEM (table unchanged).
+int st_reserve(StHashTable* table, int entries);
 
 int st_lookup(StHashTable* table, const void* key, void** record);
 int st_lookup_int(StHashTable* table, const void* key, int* value);

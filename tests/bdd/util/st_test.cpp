@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -96,6 +97,45 @@ TEST(StTable, TablesWithoutEntriesHaveTheirBinsMadeOnFirstInsertion) {
   st_free_table(emptied);
   st_free_table(copy);
   st_free_table(t);
+}
+
+// A reserve ends at the bins the insertions would have grown the table to,
+// made later (a table without entries) or at once, its entries kept.
+TEST(StTable, ReserveReachesTheBinsOfTheGrowth) {
+  for (const int density : {1, 5}) {
+    for (const int held : {0, 3, 40}) {
+      for (const int entries : {0, 1, 56, 57, 1000, 4097}) {
+        StHashTable* grown = st_init_table_with_params(st_ptrcmp, st_ptrhash, 11, density, 2.0, 0);
+        StHashTable* reserved = st_init_table_with_params(st_ptrcmp, st_ptrhash, 11, density, 2.0, 0);
+        for (int i = 1; i <= held; ++i) {
+          st_insert(grown, word(i * 8), word(i));
+          st_insert(reserved, word(i * 8), word(i));
+        }
+        ASSERT_EQ(st_reserve(reserved, entries), 1);
+        if (held == 0) {
+          EXPECT_EQ(reserved->bins, nullptr);
+        }
+        const int bins = reserved->numBins;
+        for (int i = held + 1; i <= entries; ++i) {
+          st_insert(grown, word(i * 8), word(i));
+          st_insert(reserved, word(i * 8), word(i));
+        }
+        const int most = std::max(held, entries);
+        EXPECT_EQ(grown->numBins, reserved->numBins) << density << " " << held << " " << entries;
+        if (entries > held) {
+          EXPECT_EQ(bins, reserved->numBins);
+        }
+        for (int i = 1; i <= most; ++i) {
+          void* r = nullptr;
+          ASSERT_EQ(st_lookup(reserved, word(i * 8), &r), 1);
+          EXPECT_EQ(num(r), i);
+        }
+        EXPECT_EQ(st_count(reserved), most);
+        st_free_table(grown);
+        st_free_table(reserved);
+      }
+    }
+  }
 }
 
 TEST(StTable, SizeZeroHasOneBinAndOddGrowth) {

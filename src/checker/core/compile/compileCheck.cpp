@@ -683,6 +683,11 @@ void Compile_check_note_next_free_define(SymbTable_ptr st, node_ptr name, node_p
   if (flat != Nil) check.mark(check.key_of(flat, Nil));
 }
 
+void Compile_check_reserve_define_notes(SymbTable_ptr st, int defines) {
+  // Without room the insertions grow the tables as before.
+  for (hash_ptr cache : {next_cache(st), input_cache(st)}) st_reserve(cache, st_count(cache) + defines);
+}
+
 void Compile_check_case(SymbTable_ptr st, node_ptr expr) { check_case(st, expr); }
 
 void Compile_CheckAssigns(SymbTable_ptr st, node_ptr assign_list) {

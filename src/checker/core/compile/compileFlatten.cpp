@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "bdd/st.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/flattening/MasterCompileFlattener.h"
@@ -383,6 +384,11 @@ bool Compile_HasFlattenedDefineBody(SymbTable_ptr st, node_ptr name) {
 void Compile_KeepFlattenedDefineBody(SymbTable_ptr st, node_ptr name, node_ptr flat) {
   insert_assoc(MasterCompileFlattener_get_define_cache(st), name, flat);
   SymbTable_set_define_flatten_body(st, name, flat);
+}
+
+void Compile_ReserveFlattenedDefineBodies(SymbTable_ptr st, int count) {
+  hash_ptr cache = MasterCompileFlattener_get_define_cache(st);
+  st_reserve(cache, st_count(cache) + count);
 }
 
 node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, int mode) {

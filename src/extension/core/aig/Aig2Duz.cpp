@@ -4,6 +4,7 @@
 #include "extension/core/aig/Aig2Duz.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -613,6 +614,8 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
   TypeChecker_ptr tc = SymbTable_get_type_checker(self->symb_table);
   SymbType_ptr boolean = SymbTablePkg_boolean_type(a2d_env(self));
   aiger* a = self->circuit;
+  // A type per gate below, in a memo that would grow to it by doubling.
+  TypeChecker_reserve_memo(tc, TypeChecker_memo_size(tc) + a->ands.size());
   // Binary files, and most others, list each gate after those it reads;
   // gates numbered upwards, each above its operands, are so listed without
   // a look at the gates they read.
@@ -637,6 +640,12 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
   // conjunction a fresh node of its own line, the right operand expanded
   // first as the flattener does. Any other shape is left to the flattener.
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(a2d_env(self));
+  // The define cache and the two checks' caches get an entry per gate
+  // below: room made now spares each table a dozen growths, each a pass
+  // over all its entries into fresh bins.
+  const int gates = static_cast<int>(std::min<std::size_t>(a->ands.size(), INT_MAX / 2));
+  Compile_ReserveFlattenedDefineBodies(self->symb_table, gates);
+  Compile_check_reserve_define_notes(self->symb_table, gates);
   // The flattened bodies of the gates done (those the flattener's cache
   // holds for them), by position of definition.
   std::vector<node_ptr> done(self->defines.order().size(), Nil);

@@ -20,6 +20,7 @@
 #include "checker/core/utils/WordNumber.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "kit/Assert.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -34,9 +35,75 @@ void release_stored(void* stored) {
   if (set != nullptr && !is_marker(set)) Set_ReleaseSet(set);
 }
 
+// The keys of a cache are carved from blocks of its own, so that the
+// teardown of a large model's cache frees a block per few hundred keys,
+// not every key. A key is a tuple followed by its block; a block counts
+// its keys not yet released, plus one while new keys are carved from it,
+// and goes when that count falls to zero, whichever cache released last.
+struct KeyBlock;
+
+struct PooledKey {
+  Tuple5_TAG key;  // first, so that the table's key is the record
+  KeyBlock* block;
+};
+
+struct KeyBlock {
+  size_t live;      // keys handed out and not released, plus one while current
+  size_t used;      // keys carved so far
+  size_t capacity;  // room for keys after the header
+};
+
+PooledKey* keys_of(KeyBlock* block) { return reinterpret_cast<PooledKey*>(block + 1); }
+
+constexpr size_t kFirstBlockKeys = 16;
+constexpr size_t kMostBlockKeys = 512;
+
+void drop_block(KeyBlock* block) {
+  TELD_ASSERT(block->live > 0);
+  if (--block->live == 0) MMfree(block);
+}
+
+void release_key(Tuple5_ptr key) { drop_block(reinterpret_cast<PooledKey*>(key)->block); }
+
+// The cache's entry for its current block: a key no walk makes (its
+// expression is no node), the block as its value.
+const char kBlockTag = 0;
+const Tuple5_TAG kBlockKey = {const_cast<char*>(&kBlockTag), nullptr, nullptr, nullptr, nullptr, true};
+
+bool is_block_key(const void* key) { return key == &kBlockKey; }
+
+// A frozen copy of KEY from the cache's current block (a new block when it
+// is full); null when no memory is left.
+Tuple5_ptr pooled_copy(hash_ptr cache, const Tuple5_TAG* key) {
+  void** slot = nullptr;
+  if (st_find_or_add(cache, const_cast<Tuple5_TAG*>(&kBlockKey), &slot) < 0) return nullptr;
+  KeyBlock* block = static_cast<KeyBlock*>(*slot);
+  if (block == nullptr || block->used == block->capacity) {
+    const size_t capacity = block == nullptr ? kFirstBlockKeys : std::min(2 * block->capacity, kMostBlockKeys);
+    auto* fresh = static_cast<KeyBlock*>(MMalloc(sizeof(KeyBlock) + capacity * sizeof(PooledKey)));
+    if (fresh == nullptr) return nullptr;
+    fresh->live = 1;
+    fresh->used = 0;
+    fresh->capacity = capacity;
+    if (block != nullptr) drop_block(block);
+    *slot = block = fresh;
+  }
+  PooledKey* copy = &keys_of(block)[block->used++];
+  ++block->live;
+  copy->block = block;
+  Tuple5_init(&copy->key, Tuple5_get_first(key), Tuple5_get_second(key), Tuple5_get_third(key), Tuple5_get_forth(key),
+              Tuple5_get_fifth(key));
+  Tuple5_freeze(&copy->key);
+  return &copy->key;
+}
+
 assoc_retval destroy_entry(void* key, void* value, void*) {
-  Tuple5_destroy(static_cast<Tuple5_ptr>(key));
-  release_stored(value);
+  if (is_block_key(key)) {
+    drop_block(static_cast<KeyBlock*>(value));
+  } else {
+    release_key(static_cast<Tuple5_ptr>(key));
+    release_stored(value);
+  }
   return ASSOC_DELETE;
 }
 
@@ -126,13 +193,12 @@ void* stored_value(Set_t value) {
 }  // namespace
 
 void formula_dependency_insert_hash(hash_ptr cache, Tuple5_ptr key, Set_t value) {
-  Tuple5_ptr copy = Tuple5_create(Tuple5_get_first(key), Tuple5_get_second(key), Tuple5_get_third(key),
-                                  Tuple5_get_forth(key), Tuple5_get_fifth(key));
-  Tuple5_freeze(copy);
+  Tuple5_ptr copy = pooled_copy(cache, key);
+  if (copy == nullptr) return;  // no room: the walk goes on without the entry
   // One probe finds the entry or makes it (most keys are new).
   void** slot = nullptr;
   const int found = st_find_or_add(cache, copy, &slot);
-  if (found != 0) Tuple5_destroy(copy);
+  if (found != 0) release_key(copy);
   if (found < 0) return;  // no room: the walk goes on without the entry
   if (found == 1) {
     // A walker answering a key twice: the old value goes, the key stays.
@@ -270,7 +336,7 @@ class ExpansionGuard {
     void* stored = key_;
     void* value = nullptr;
     if (find_assoc(cache_, key_) == FORMULA_DEPENDENCY_IN_PROGRESS && st_delete(cache_, &stored, &value)) {
-      Tuple5_destroy(static_cast<Tuple5_ptr>(stored));
+      release_key(static_cast<Tuple5_ptr>(stored));
     }
   }
   void finish() {
