@@ -215,6 +215,9 @@ void st_free_table(StHashTable* table) {
 }
 
 int st_reserve(StHashTable* table, int entries) {
+  // Below a density of 1 every insertion grows the table whatever its
+  // bins: room made now would only add to that growth.
+  if (table->maxDensity <= 0) return 1;
   // The insertion of the last entry grows the table while the entries
   // before it, divided by the bins, reach the density.
   int bins = table->numBins;

@@ -138,6 +138,30 @@ TEST(StTable, ReserveReachesTheBinsOfTheGrowth) {
   }
 }
 
+// Below a density of 1 every insertion grows the table: a reserve leaves it
+// as it is (it used to grow it to the largest bin count, which the
+// insertions then grew further).
+TEST(StTable, ReserveBelowDensityOneLeavesTheGrowthToTheInsertions) {
+  for (const int density : {0, -2}) {
+    // Without entries first: that table's bins are made later, so a wrong
+    // count is seen before any is allocated.
+    for (const int held : {0, 2}) {
+      StHashTable* grown = st_init_table_with_params(st_ptrcmp, st_ptrhash, 1, density, 2.0, 0);
+      StHashTable* reserved = st_init_table_with_params(st_ptrcmp, st_ptrhash, 1, density, 2.0, 0);
+      for (int i = 1; i <= 5; ++i) st_insert(grown, word(i * 8), word(i));
+      for (int i = 1; i <= held; ++i) st_insert(reserved, word(i * 8), word(i));
+      const int bins = reserved->numBins;
+      ASSERT_EQ(st_reserve(reserved, 5), 1);
+      ASSERT_EQ(reserved->numBins, bins) << density << " " << held;
+      for (int i = held + 1; i <= 5; ++i) st_insert(reserved, word(i * 8), word(i));
+      EXPECT_EQ(reserved->numBins, grown->numBins) << density << " " << held;
+      EXPECT_EQ(st_count(reserved), 5);
+      st_free_table(grown);
+      st_free_table(reserved);
+    }
+  }
+}
+
 TEST(StTable, SizeZeroHasOneBinAndOddGrowth) {
   StHashTable* t = st_init_table_with_params(st_numcmp, st_numhash, 0, 1, 2.0, 0);
   EXPECT_EQ(t->numBins, 1);

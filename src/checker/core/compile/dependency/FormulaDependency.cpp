@@ -99,7 +99,9 @@ Tuple5_ptr pooled_copy(hash_ptr cache, const Tuple5_TAG* key) {
 
 assoc_retval destroy_entry(void* key, void* value, void*) {
   if (is_block_key(key)) {
-    drop_block(static_cast<KeyBlock*>(value));
+    // Null when the cache's first block could not be allocated (a report of
+    // running out of memory leaves the entry made for it).
+    if (value != nullptr) drop_block(static_cast<KeyBlock*>(value));
   } else {
     release_key(static_cast<Tuple5_ptr>(key));
     release_stored(value);
@@ -197,7 +199,14 @@ void formula_dependency_insert_hash(hash_ptr cache, Tuple5_ptr key, Set_t value)
   if (copy == nullptr) return;  // no room: the walk goes on without the entry
   // One probe finds the entry or makes it (most keys are new).
   void** slot = nullptr;
-  const int found = st_find_or_add(cache, copy, &slot);
+  int found = 0;
+  try {
+    found = st_find_or_add(cache, copy, &slot);
+  } catch (...) {
+    // Out of memory in a command: the copy goes, or its block would never.
+    release_key(copy);
+    throw;
+  }
   if (found != 0) release_key(copy);
   if (found < 0) return;  // no room: the walk goes on without the entry
   if (found == 1) {
