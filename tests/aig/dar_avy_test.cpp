@@ -452,6 +452,29 @@ struct TimeGuard : Prover::SearchBoundCallback {
   }
 };
 
+// A guarded run of `p` with its output captured: the verdict (-1 when the
+// guard stopped it, -2 when it threw, `failure` then holding the message)
+// and what it printed.
+struct GuardedRun {
+  int verdict;
+  std::string out;
+};
+GuardedRun guarded_run(Prover& p, double seconds, std::string& failure) {
+  TimeGuard guard(seconds);
+  p.set_search_bound_callback(&guard);
+  int r;
+  testing::internal::CaptureStdout();
+  try {
+    r = p.prove();
+  } catch (const TimeGuard::Expired&) {
+    r = -1;
+  } catch (const std::exception& err) {
+    r = -2;
+    failure = err.what();
+  }
+  return {r, testing::internal::GetCapturedStdout()};
+}
+
 // Liveness through liveness-to-safety with DAR and Avy inside: verdicts
 // against the explicit search for fair lassos, every lasso replayed.
 TEST(DarAvyTest, LivenessToSafetyInnerEnginesAgreeWithTheLassoSearch) {
@@ -675,19 +698,7 @@ TEST_P(DarAvySweep, RandomModelsAgreeWithExplicitCheckerIc3AndPdr) {
     avy.on_frames = [&]() { check(avy.debug_check_trace(avy.frames()), "the frames"); };
     for (Prover* p : {static_cast<Prover*>(&dar), static_cast<Prover*>(&avy)}) {
       const char* name = p == &dar ? "dar" : "avy";
-      TimeGuard guard(1.5);
-      p->set_search_bound_callback(&guard);
-      int r;
-      testing::internal::CaptureStdout();
-      try {
-        r = p->prove();
-      } catch (const TimeGuard::Expired&) {
-        r = -1;
-      } catch (const std::exception& err) {
-        r = -2;
-        failure = err.what();
-      }
-      const std::string out = testing::internal::GetCapturedStdout();
+      const auto [r, out] = guarded_run(*p, 1.5, failure);
       ASSERT_NE(r, -2) << name << " threw \"" << failure << "\", model " << at;
       ++runs;
       if (r == -1) {
@@ -836,19 +847,7 @@ TEST_P(DarShapes, VerdictsAgreeWithExplicitCheckerAndPdr) {
       if (failure.empty() && !dar.debug_check_rs(false)) failure = "the forward sequence";
       if (failure.empty() && !dar.debug_check_rs(true)) failure = "the backward sequence";
     };
-    TimeGuard guard(1.0);
-    dar.set_search_bound_callback(&guard);
-    int r;
-    testing::internal::CaptureStdout();
-    try {
-      r = dar.prove();
-    } catch (const TimeGuard::Expired&) {
-      r = -1;
-    } catch (const std::exception& err) {
-      r = -2;
-      failure = err.what();
-    }
-    const std::string out = testing::internal::GetCapturedStdout();
+    const auto [r, out] = guarded_run(dar, 1.0, failure);
     ASSERT_NE(r, -2) << "threw \"" << failure << "\", " << row.name << ", model " << i;
     ASSERT_EQ(failure, "") << row.name << ", model " << i;
     const int marks = int(std::count(out.begin(), out.end(), '+') + std::count(out.begin(), out.end(), '-'));
