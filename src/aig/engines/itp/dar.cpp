@@ -137,7 +137,7 @@ std::vector<Aig> ItpDar::interpolants(ItpManager& itp, unsigned long proof, cons
                                       std::vector<Aig>& copies) {
   num_interpolants += int(b.size());
   TimeKeeper t(&itp_time);
-  TruthTables& tables = step == 0 ? fwd_tables : bwd_tables;
+  TruthTables& tables = tables_of(step == 0);
   if (tables.enabled()) {
     // Only the cuts' tables are wanted: built in a manager of their own
     // and dropped with it, their gates (millions over a run, most of them
@@ -174,7 +174,7 @@ std::vector<Aig> ItpDar::interpolants(ItpManager& itp, unsigned long proof, cons
 }
 
 bool ItpDar::tabled_copy(Aig f, int step, Aig* copy) {
-  TruthTables& tables = step == 0 ? fwd_tables : bwd_tables;
+  TruthTables& tables = tables_of(step == 0);
   if (!tables.enabled() || !base_tables.table(f, table_a)) return false;
   // Only the table is wanted, not the interpolant's gates.
   base_tables.retain({});
@@ -489,7 +489,7 @@ const std::vector<uint64_t>* ItpDar::step_image(Aig from, bool forward) {
   std::unordered_map<Aig, std::vector<uint64_t>>& kept = forward ? fwd_images : bwd_images;
   const auto it = kept.find(from);
   if (it != kept.end()) return &it->second;
-  TruthTables& tables = forward ? fwd_tables : bwd_tables;
+  TruthTables& tables = tables_of(forward);
   if (!tables.table(from, table_b)) return nullptr;
   std::vector<uint64_t>& image = kept[from];
   if (forward) {
@@ -522,7 +522,7 @@ bool ItpDar::within_image(Aig next, Aig from, bool forward) {
   // one's and, reading no input (only the first element does), holds each
   // of its latch values with every input, none of which has a transition
   // into `from`.
-  TruthTables& tables = forward ? fwd_tables : bwd_tables;
+  TruthTables& tables = tables_of(forward);
   const std::vector<uint64_t>* img = step_image(from, forward);
   if (img == nullptr || !tables.table(next, table_a)) return false;
   TELD_ASSERT(img->size() == table_a.size());
@@ -542,12 +542,10 @@ void ItpDar::tighten(Aig& copy, Aig from, bool forward) {
   // one could only after 4,093). The images make either sequence the
   // states reachable (or reaching the bad ones) in so many steps, as far
   // as the proofs' interpolants do not already exclude more.
-  TruthTables& tables = forward ? fwd_tables : bwd_tables;
+  TruthTables& tables = tables_of(forward);
   const std::vector<uint64_t>* img = step_image(from, forward);
   if (img == nullptr || !tables.table(copy, table_a)) return;
-  TELD_ASSERT(img->size() == table_a.size());
-  for (std::size_t w = 0; w < table_a.size(); ++w) table_a[w] &= (*img)[w];
-  copy = tables.build(*unroller->aigmgr(), table_a);
+  copy = tabled_and(tables, *img);
 }
 
 bool ItpDar::fixpoint(bool forward) {
@@ -558,7 +556,7 @@ bool ItpDar::fixpoint(bool forward) {
   if (s.size() == 1) return false;
   // Elements over few variables are compared as truth tables: the same
   // answers, without the main solver.
-  TruthTables& tables = forward ? fwd_tables : bwd_tables;
+  TruthTables& tables = tables_of(forward);
   tables.retain(s);
   retain_images(forward ? fwd_images : bwd_images, s);
   std::size_t checks = 0;
@@ -595,7 +593,7 @@ bool ItpDar::fixpoint(bool forward) {
 }
 
 Aig ItpDar::swept(Aig f, bool forward) {
-  TruthTables& tables = forward ? fwd_tables : bwd_tables;
+  TruthTables& tables = tables_of(forward);
   if (tables.table(f, table_a)) return tables.build(*unroller->aigmgr(), table_a);
   Aig r = f;
   sweeper.sweep(*unroller->aigmgr(), f, &r);
@@ -603,13 +601,18 @@ Aig ItpDar::swept(Aig f, bool forward) {
 }
 
 void ItpDar::conjoin(Aig& element, Aig itp, bool forward) {
-  TruthTables& tables = forward ? fwd_tables : bwd_tables;
+  TruthTables& tables = tables_of(forward);
   if (tables.table(element, table_a) && tables.table(itp, table_b)) {
-    for (std::size_t w = 0; w < table_a.size(); ++w) table_a[w] &= table_b[w];
-    element = tables.build(*unroller->aigmgr(), table_a);
+    element = tabled_and(tables, table_b);
     return;
   }
   element = swept(unroller->aigmgr()->aig_and(element, itp), forward);
+}
+
+Aig ItpDar::tabled_and(TruthTables& tables, const std::vector<uint64_t>& t) {
+  TELD_ASSERT(t.size() == table_a.size());
+  for (std::size_t w = 0; w < table_a.size(); ++w) table_a[w] &= t[w];
+  return tables.build(*unroller->aigmgr(), table_a);
 }
 
 void ItpDar::extract_cex(int k) {

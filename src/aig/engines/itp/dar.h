@@ -94,6 +94,11 @@ class ItpDar : public Prover {
   // element share most of their gates.
   Aig swept(Aig f, bool forward);
   void conjoin(Aig& element, Aig itp, bool forward);
+  // The tables of the forward elements (step 0) or of the backward ones.
+  TruthTables& tables_of(bool forward) { return forward ? fwd_tables : bwd_tables; }
+  // The circuit of `table_a` conjoined with `t`, a table of `tables`
+  // (table_a left holding the conjunction).
+  Aig tabled_and(TruthTables& tables, const std::vector<uint64_t>& t);
   // The variables up to which elements are swept (truth tables of 2^14
   // bits per gate).
   static constexpr int kSweepVars = 14;

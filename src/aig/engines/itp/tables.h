@@ -115,7 +115,8 @@ class StepImages {
   void pre(const std::vector<uint64_t>& s, std::vector<uint64_t>& out);
 
  private:
-  // Out's bits from the flags of the states (the latches' values).
+  // Out's bits from `marks_`: every assignment whose latches' values are
+  // a marked state.
   void spread(std::vector<uint64_t>& out) const;
 
   // The latch columns and all columns; the words of a table (0: off).
@@ -124,7 +125,8 @@ class StepImages {
   // assignment, or kNone where the constraint is false.
   std::vector<uint32_t> next_;
   static constexpr uint32_t kNone = ~uint32_t(0);
-  // Scratch: a flag per state.
+  // Scratch, a flag per state (an assignment of the latches): the states
+  // of the set whose predecessors are asked for, and those of the image.
   std::vector<char> flags_, marks_;
 };
 
