@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "aig/engines/itp/cone.h"
 #include "aig/engines/itp/tables.h"
 #include "aig/model/prover.h"
 #include "aig/model/unroll.h"
@@ -146,35 +147,6 @@ void walk_proof(SatSolver& solver, unsigned long root, std::vector<unsigned long
     stack.pop_back();
     chain(n, size);
   }
-}
-
-// Walks the cone of `root` in post-order, leaving out the nodes that
-// `reached` says were walked: `visit(n)` takes each node after its inputs
-// and must make it reached; a false from it ends the walk, and the call
-// returns false.
-template <class Reached, class Visit>
-bool walk_cone(Aig root, std::vector<Aig>& stack, Reached&& reached, Visit&& visit) {
-  stack.assign(1, AigManager::positive(root));
-  while (!stack.empty()) {
-    const Aig n = stack.back();
-    if (reached(n)) {
-      stack.pop_back();
-      continue;
-    }
-    const AigManager::Aig_* node = AigManager::get_node(n);
-    if (node->right != 0) {
-      const Aig a = AigManager::positive(node->left), b = AigManager::positive(node->right);
-      const bool has_a = reached(a), has_b = reached(b);
-      if (!has_a || !has_b) {
-        if (!has_b) stack.push_back(b);
-        if (!has_a) stack.push_back(a);
-        continue;
-      }
-    }
-    if (!visit(n)) return false;
-    stack.pop_back();
-  }
-  return true;
 }
 
 }  // namespace

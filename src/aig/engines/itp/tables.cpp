@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "aig/engines/itp/cone.h"
 #include "kit/Assert.h"
 
 namespace brenlox {
@@ -77,29 +78,19 @@ bool TruthTables::simulate(const std::vector<Aig>& roots) {
   auto clear = [this]() {
     for (const Aig n : order_) position_[n] = 0;
   };
+  // A node with a kept table is a leaf of the walk, as are the columns;
+  // any other leaf (a variable outside the columns) ends it.
+  auto visit = [&](Aig n) {
+    if (AigManager::get_node(n)->right == 0 && !is_constant(n) && column_of_.get(n) == 0) return false;
+    order_.push_back(n);
+    position_[n] = uint32_t(order_.size());
+    return true;
+  };
+  auto expand = [this](Aig n) { return kept(n) == nullptr; };
   for (const Aig root : roots) {
-    stack_.assign(1, root);
-    while (!stack_.empty()) {
-      const Aig n = stack_.back();
-      if (reached(n)) {
-        stack_.pop_back();
-        continue;
-      }
-      const AigManager::Aig_* node = AigManager::get_node(n);
-      if (node->right != 0 && kept(n) == nullptr) {
-        const Aig a = AigManager::positive(node->left), b = AigManager::positive(node->right);
-        if (!reached(a) || !reached(b)) {
-          if (!reached(b)) stack_.push_back(b);
-          if (!reached(a)) stack_.push_back(a);
-          continue;
-        }
-      } else if (node->right == 0 && !is_constant(n) && column_of_.get(n) == 0) {
-        clear();
-        return false;
-      }
-      order_.push_back(n);
-      position_[n] = uint32_t(order_.size());
-      stack_.pop_back();
+    if (!walk_cone(root, stack_, reached, visit, expand)) {
+      clear();
+      return false;
     }
   }
   // A node's table is freed once its last reader within the cones is
