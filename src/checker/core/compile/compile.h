@@ -85,8 +85,13 @@ node_ptr compile_flatten_build_word_toint_ith_bit_case(MarvoEnv_ptr env, node_pt
 // most significant bit first), predicates over scalars go through the
 // encoding's ADDs. A set of values becomes a choice over fresh "__det_"
 // variables declared in det_layer, or stays a UNION without a layer. Null
-// for null. Results are memoised in the symbol table's "cbeh" tables.
+// for null. Results are memoised in the symbol table's "cbeh" tables
+// (under a context) and "cbeh plain" (without), emptied when a symbol is
+// removed.
 node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr);
+// The result memoised for expr without a context, with the layer (null for
+// none) and not under next; null when there is none.
+node_ptr Compile_bexpr_memo(SymbTable_ptr st, SymbLayer_ptr det_layer, node_ptr expr);
 // The same with no determinisation layer and no predicate normalisation.
 node_ptr Compile_detexpr2bexpr(BddEnc_ptr enc, node_ptr expr);
 // The conjunction of the booleanised members of a right-nested AND or CONS

@@ -26,6 +26,7 @@
 #include "checker/core/enc/bdd/BddEncPrint.h"
 #include "checker/core/enc/bool/BoolEnc.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/NodeAddressHash.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -48,24 +49,50 @@ hash_ptr compile_beval_get_handled_hash(SymbTable_ptr st, const char* name) {
                                         SymbTable_clear_handled_remove_action_hash, nullptr);
 }
 
-// The results of expressions without a context, for one layer (or none)
-// and next flag: a table of the symbol table's like "cbeh" (emptied as it
-// is), keyed by the expression itself, so that no key node is made for
-// each expression of a model of plain definitions.
-hash_ptr compile_beval_plain_hash(SymbTable_ptr st, SymbLayer_ptr layer, bool next) {
-  // "cbeh 0 0" for no layer and no next.
-  char name[64];
-  std::snprintf(name, sizeof name, "cbeh %jx %d", static_cast<std::uintmax_t>(reinterpret_cast<std::uintptr_t>(layer)),
-                next ? 1 : 0);
-  // Made at the first booleanisation, when the model is declared: a model's
-  // machine booleanised part by part fills it with about two entries per
-  // symbol (its definitions' flattened bodies), and growing to that size
-  // would move every entry a dozen times. An odd number of bins that is no
-  // multiple of 5: the keys are the addresses of 40-byte records.
-  int bins = static_cast<int>(std::min<long long>(2LL * SymbTable_get_symbols_num(st), 1 << 21)) | 1;
-  if (bins % 5 == 0) bins += 2;
-  return SymbTable_get_handled_hash_ptr(st, name, st_ptrcmp, st_ptrhash, nullptr, nullptr,
-                                        SymbTable_clear_handled_remove_action_hash, nullptr, bins);
+// The results of expressions without a context, for one layer (or none),
+// by next flag: address tables keyed by the expression itself, so that no
+// key node is made for each expression of a model of plain definitions,
+// and one probe of adjacent slots answers (a model of plain definitions
+// asks once or more per node of every definition's flattened body).
+struct BevalPlainResults {
+  NodeSlotMap<node_ptr> by_next[2];
+};
+
+// Emptied, as the "cbeh" table is, when a symbol is removed: the results
+// may name it. The tables stay, so a booleanisation under way keeps valid
+// ones.
+void compile_beval_forget_plain(SymbTable_ptr, node_ptr, SymbTableTriggerAction, void* arg) {
+  assoc_foreach(
+      static_cast<hash_ptr>(arg),
+      [](void*, void* value, void*) {
+        for (NodeSlotMap<node_ptr>& results : static_cast<BevalPlainResults*>(value)->by_next) {
+          if (results.size() != 0) results = NodeSlotMap<node_ptr>();
+        }
+        return ST_CONTINUE;
+      },
+      nullptr);
+}
+
+// The results of the layer (null for none): the value of the layer's entry
+// in the symbol table's "cbeh plain" table, which owns them.
+BevalPlainResults* compile_beval_plain_results(SymbTable_ptr st, SymbLayer_ptr layer) {
+  hash_ptr table = SymbTable_get_handled_hash_ptr(
+      st, "cbeh plain", nullptr, nullptr,
+      [](void*, void* value, void*) {
+        delete static_cast<BevalPlainResults*>(value);
+        return ST_DELETE;
+      },
+      nullptr, nullptr, nullptr);
+  // The key of no layer is not null: bit 1 is free in a record's address.
+  node_ptr key = reinterpret_cast<node_ptr>(reinterpret_cast<std::uintptr_t>(layer) | 2u);
+  auto* results = static_cast<BevalPlainResults*>(find_assoc(table, key));
+  if (results != nullptr) return results;
+  // Nothing removes the table's entries but its own teardown: an empty
+  // table is a new one, whose trigger is registered here once.
+  if (st_count(table) == 0) SymbTable_add_trigger(st, compile_beval_forget_plain, ST_TRIGGER_SYMBOL_REMOVE, table, false);
+  results = new BevalPlainResults();
+  insert_assoc(table, key, results);
+  return results;
 }
 
 // Restores the lexer's line counter when a booleanisation step ends, by a
@@ -101,12 +128,29 @@ class BEval {
 
   node_ptr recur(node_ptr e, node_ptr ctx, bool next) {
     if (e == Nil) return Nil;
-    hash_ptr table = ctx == Nil ? plain(next) : cache_;
-    node_ptr k = ctx == Nil ? e : key(e, ctx, next);
-    node_ptr hit = static_cast<node_ptr>(find_assoc(table, k));
+    if (ctx == Nil) {
+      NodeSlotMap<node_ptr>& results = plain(next);
+      if (node_ptr* hit = results.find(e)) return *hit;
+      node_ptr result = rule(e, ctx, next);
+      if (result != Nil) {
+        // A model's machine booleanised part by part fills a table with
+        // about one entry per symbol (each definition's flattened body, a
+        // fifth more for negations): room made at the first result spares
+        // the dozen growths. The rule may have made the room grow: the
+        // slot is found again.
+        if (results.size() == 0) {
+          const auto symbols = static_cast<std::size_t>(SymbTable_get_symbols_num(st_));
+          results.reserve(symbols + symbols / 4);
+        }
+        results[e] = result;
+      }
+      return result;
+    }
+    node_ptr k = key(e, ctx, next);
+    node_ptr hit = static_cast<node_ptr>(find_assoc(cache_, k));
     if (hit != Nil) return hit;
     node_ptr result = rule(e, ctx, next);
-    if (result != Nil) insert_assoc(table, k, result);
+    if (result != Nil) insert_assoc(cache_, k, result);
     return result;
   }
 
@@ -122,10 +166,9 @@ class BEval {
     const std::uintptr_t flags = reinterpret_cast<std::uintptr_t>(layer_) | (next ? 1u : 0u);
     return find(CONTEXT, find(CONTEXT, ctx, e), reinterpret_cast<node_ptr>(flags));
   }
-  hash_ptr plain(bool next) {
-    hash_ptr& table = plain_[next ? 1 : 0];
-    if (table == nullptr) table = compile_beval_plain_hash(st_, layer_, next);
-    return table;
+  NodeSlotMap<node_ptr>& plain(bool next) {
+    if (plain_ == nullptr) plain_ = compile_beval_plain_results(st_, layer_);
+    return plain_->by_next[next ? 1 : 0];
   }
 
   node_ptr find(int kind, node_ptr l, node_ptr r) { return NodeMgr_find_node(nodes_, kind, l, r); }
@@ -222,7 +265,7 @@ class BEval {
   BddEnc_ptr enc_;
   SymbLayer_ptr layer_;
   hash_ptr cache_;
-  hash_ptr plain_[2] = {nullptr, nullptr};  // the tables of results without a context, by next flag
+  BevalPlainResults* plain_ = nullptr;  // the results without a context, made at the first question
   // The words of range variables made so far, by variable, next flag and
   // width: a variable met again costs nothing.
   std::map<std::tuple<node_ptr, bool, int>, node_ptr> range_words_;
@@ -1246,6 +1289,11 @@ node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr ex
     if (expr == Nil) return Nil;
   }
   return BEval(enc, det_layer, cache).recur(expr, Nil, false);
+}
+
+node_ptr Compile_bexpr_memo(SymbTable_ptr st, SymbLayer_ptr det_layer, node_ptr expr) {
+  const node_ptr* result = compile_beval_plain_results(st, det_layer)->by_next[0].find(expr);
+  return result != nullptr ? *result : Nil;
 }
 
 node_ptr Compile_detexpr2bexpr(BddEnc_ptr enc, node_ptr expr) {

@@ -54,18 +54,17 @@ TEST_F(BEvalCoreTest, SameExpressionTwiceGivesTheIdenticalNode) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(beval(e), first);
   EXPECT_EQ(Compile_detexpr2bexpr(enc, e), first);
-  // Removing a symbol empties the table's caches (the entry of a top-level
-  // expression without a layer is e's, in the table of no layer and no
-  // next; under a context it is CONTEXT(CONTEXT(context, e), 0) in
-  // "cbeh"); the result is made again, equal.
-  hash_ptr cache = SymbTable_get_handled_hash_ptr(st, "cbeh 0 0", nullptr, nullptr, nullptr, nullptr,
-                                                  SymbTable_clear_handled_remove_action_hash, nullptr);
-  EXPECT_EQ(find_assoc(cache, e), first);
+  // Removing a symbol empties the table's caches (a top-level expression
+  // without a layer is kept under e for no layer and no next; under a
+  // context under CONTEXT(CONTEXT(context, e), 0) in "cbeh"); the result
+  // is made again, equal, and kept again.
+  EXPECT_EQ(Compile_bexpr_memo(st, nullptr, e), first);
   SymbLayer_ptr extra = SymbTable_create_layer(st, "extra", SYMB_LAYER_POS_BOTTOM);
   SymbLayer_declare_state_var(extra, name("q"), SymbType_create(env, TAG_BOOLEAN, Nil));
   SymbTable_remove_layer(st, extra);
-  EXPECT_EQ(find_assoc(cache, e), nullptr);
+  EXPECT_EQ(Compile_bexpr_memo(st, nullptr, e), nullptr);
   EXPECT_EQ(beval(e), first);
+  EXPECT_EQ(Compile_bexpr_memo(st, nullptr, e), first);
 }
 
 TEST_F(BEvalCoreTest, NamesDefinesParametersAndNext) {

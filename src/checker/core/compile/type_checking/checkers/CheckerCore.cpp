@@ -40,6 +40,10 @@ struct CoreRule {
   node_ptr e;
   node_ptr ctx;
   node_ptr key;
+  // The types of the operands of a conjunction or negation, when they are
+  // known before the rule applies (null: typed by the rule).
+  SymbType_ptr known_left = nullptr;
+  SymbType_ptr known_right = nullptr;
 
   // tc is the checker's type checker, key the memo key of expr in context.
   CoreRule(CheckerBase_ptr checker, node_ptr expr, node_ptr context, TypeChecker_ptr type_checker, node_ptr memo_key)
@@ -228,7 +232,8 @@ SymbType_ptr CoreRule::logical() {
 SymbType_ptr CoreRule::and_rule() {
   if (car(e) == Nil) return type(cdr(e));
   if (cdr(e) == Nil) return type(car(e));
-  SymbType_ptr l = type(car(e)), r = type(cdr(e));
+  SymbType_ptr l = known_left != nullptr ? known_left : type(car(e));
+  SymbType_ptr r = known_right != nullptr ? known_right : type(cdr(e));
   if (SymbType_is_error(l) || SymbType_is_error(r)) return err();
   if (SymbType_is_boolean(l) && SymbType_is_boolean(r)) return l;
   if (SymbType_is_word(l) && l == r) return l;
@@ -240,7 +245,7 @@ SymbType_ptr CoreRule::and_rule() {
 }
 
 SymbType_ptr CoreRule::unary_temporal() {
-  SymbType_ptr t = type(car(e));
+  SymbType_ptr t = known_left != nullptr ? known_left : type(car(e));
   if (SymbType_is_error(t)) return err();
   if (!range_is_good(cdr(e))) return fail(TYPE_VIOL_BAD_RANGE);
   if (SymbType_is_boolean(t)) return t;
@@ -713,6 +718,18 @@ SymbType_ptr CoreRule::check() {
   }
 }
 
+// A conjunction of two operands or a negation.
+bool is_gate(node_ptr e) {
+  const int kind = node_get_type(e);
+  if (kind == AND) return car(e) != Nil && cdr(e) != Nil;
+  return kind == NOT && car(e) != Nil && cdr(e) == Nil;
+}
+
+// The rules applied to e in context, whose memo key is key, not in the memo.
+SymbType_ptr core_check_new(CheckerBase_ptr self, TypeChecker_ptr tc, node_ptr e, node_ptr context, node_ptr key);
+// The type of an operand of a conjunction or negation without a context.
+SymbType_ptr gate_operand(CheckerBase_ptr self, TypeChecker_ptr tc, node_ptr n);
+
 }  // namespace
 
 // ---------------------------------------------------------------- checker
@@ -740,7 +757,30 @@ SymbType_ptr checker_core_check_expr(CheckerBase_ptr self, node_ptr e, node_ptr 
   const node_ptr key = type_checker_memo_key(tc, e, context);
   SymbType_ptr memo = tc_lookup_expr_type(tc, key);
   if (memo != nullptr) return memo;
+  return core_check_new(self, tc, e, context, key);
+}
+
+namespace {
+
+SymbType_ptr core_check_new(CheckerBase_ptr self, TypeChecker_ptr tc, node_ptr e, node_ptr context, node_ptr key) {
+  SymbType_ptr left = nullptr, right = nullptr;
+  if (context == Nil && is_gate(e) && type_checker_is_memoizing_enabled(tc)) {
+    // Conjunctions and negations are most of a circuit's definitions, each
+    // typed once, nearly all of booleans: such a one is boolean, the left
+    // operand's type, as the rule has it, and its operands of the same
+    // shape are typed here in turn, without the walkers' dispatch. Other
+    // operands go on to the rule with the types found.
+    left = gate_operand(self, tc, car(e));
+    if (node_get_type(e) == NOT) {
+      if (SymbType_is_boolean(left)) return tc_set_expression_type(tc, key, left);
+    } else {
+      right = gate_operand(self, tc, cdr(e));
+      if (SymbType_is_boolean(left) && SymbType_is_boolean(right)) return tc_set_expression_type(tc, key, left);
+    }
+  }
   CoreRule rule(self, e, context, tc, key);
+  rule.known_left = left;
+  rule.known_right = right;
   const int kind = node_get_type(e);
 
   if (kind == CONTEXT) {
@@ -766,3 +806,16 @@ SymbType_ptr checker_core_check_expr(CheckerBase_ptr self, node_ptr e, node_ptr 
   }
   return tc_set_expression_type(rule.tc, rule.key, rule.check());
 }
+
+SymbType_ptr gate_operand(CheckerBase_ptr self, TypeChecker_ptr tc, node_ptr n) {
+  SymbType_ptr memo = tc_lookup_expr_type(tc, n);
+  if (memo != nullptr) return memo;
+  // What the walkers' dispatch would do: the checker's own operation for a
+  // kind in its range, which is this one for a core checker.
+  if (is_gate(n) && self->check_expr == checker_core_check_expr && NodeWalker_can_handle(NODE_WALKER(self), n)) {
+    return core_check_new(self, tc, n, Nil, n);
+  }
+  return checker_base_type_operand(self, n, Nil);
+}
+
+}  // namespace
