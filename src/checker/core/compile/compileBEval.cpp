@@ -89,7 +89,8 @@ BevalPlainResults* compile_beval_plain_results(SymbTable_ptr st, SymbLayer_ptr l
   if (results != nullptr) return results;
   // Nothing removes the table's entries but its own teardown: an empty
   // table is a new one, whose trigger is registered here once.
-  if (st_count(table) == 0) SymbTable_add_trigger(st, compile_beval_forget_plain, ST_TRIGGER_SYMBOL_REMOVE, table, false);
+  if (st_count(table) == 0)
+    SymbTable_add_trigger(st, compile_beval_forget_plain, ST_TRIGGER_SYMBOL_REMOVE, table, false);
   results = new BevalPlainResults();
   insert_assoc(table, key, results);
   return results;
