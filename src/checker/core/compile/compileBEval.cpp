@@ -56,6 +56,7 @@ hash_ptr compile_beval_get_handled_hash(SymbTable_ptr st, const char* name) {
 // asks once or more per node of every definition's flattened body).
 struct BevalPlainResults {
   NodeSlotMap<node_ptr> by_next[2];
+  bool sized[2] = {false, false};  // whether the room of each was made
 };
 
 // Emptied, as the "cbeh" table is, when a symbol is removed: the results
@@ -133,18 +134,8 @@ class BEval {
       NodeSlotMap<node_ptr>& results = plain(next);
       if (node_ptr* hit = results.find(e)) return *hit;
       node_ptr result = rule(e, ctx, next);
-      if (result != Nil) {
-        // A model's machine booleanised part by part fills a table with
-        // about one entry per symbol (each definition's flattened body, a
-        // fifth more for negations): room made at the first result spares
-        // the dozen growths. The rule may have made the room grow: the
-        // slot is found again.
-        if (results.size() == 0) {
-          const auto symbols = static_cast<std::size_t>(SymbTable_get_symbols_num(st_));
-          results.reserve(symbols + symbols / 4);
-        }
-        results[e] = result;
-      }
+      // The rule may have made the room grow: the slot is found again.
+      if (result != Nil) results[e] = result;
       return result;
     }
     node_ptr k = key(e, ctx, next);
@@ -169,7 +160,21 @@ class BEval {
   }
   NodeSlotMap<node_ptr>& plain(bool next) {
     if (plain_ == nullptr) plain_ = compile_beval_plain_results(st_, layer_);
-    return plain_->by_next[next ? 1 : 0];
+    const int i = next ? 1 : 0;
+    NodeSlotMap<node_ptr>& results = plain_->by_next[i];
+    if (!plain_->sized[i]) {
+      // A model's machine booleanised part by part fills the table of no
+      // next flag with about one entry per symbol (each definition's
+      // flattened body, a fifth more for negations), each typed first,
+      // most for the first time: room made at the first question spares
+      // that table and the type memo their growths, each a pass over all
+      // entries.
+      plain_->sized[i] = true;
+      const auto symbols = static_cast<std::size_t>(SymbTable_get_symbols_num(st_));
+      results.reserve(symbols + symbols / 4);
+      if (!next) TypeChecker_reserve_memo(tc_, TypeChecker_memo_size(tc_) + symbols + symbols / 4);
+    }
+    return results;
   }
 
   node_ptr find(int kind, node_ptr l, node_ptr r) { return NodeMgr_find_node(nodes_, kind, l, r); }
