@@ -1,6 +1,6 @@
 // Core typing rules beyond the golden table: the options that turn old-style
-// errors into warnings, names in contexts, the second memo key of next and
-// the array nodes the parser does not build.
+// errors into warnings, names in contexts, the second memo key of next, the
+// array nodes the parser does not build and circuits of conjunctions.
 #include "tc_fixture.h"
 
 #include <initializer_list>
@@ -104,4 +104,26 @@ TEST_F(CoreRulesTest, ASetOnTheRightOfAnAssignmentIsAChoice) {
   EXPECT_EQ(type_of(op(EQDEF, found("x4"), found("{1, 2}"))), "error");
   EXPECT_EQ(errors(),
             "\nTYPE ERROR file stdin: line 1 : illegal operand types of \":=\" : unsigned word[4] and integer-set\n");
+}
+
+TEST_F(CoreRulesTest, ConjunctionsAndNegationsTakeTheirOperandsTypes) {
+  // A circuit's definitions: fresh conjunctions and negations, shared.
+  node_ptr shared = NodeMgr_new_node(nodes, AND, found("b"), NodeMgr_new_node(nodes, NOT, found("c"), Nil));
+  node_ptr g = found("b");
+  for (int k = 0; k < 50; ++k) g = NodeMgr_new_node(nodes, AND, NodeMgr_new_node(nodes, NOT, g, Nil), shared);
+  EXPECT_EQ(type_of(g), "boolean");
+  EXPECT_EQ(errors(), "");
+  for (node_ptr n = g; node_get_type(n) == AND; n = car(car(n))) {
+    EXPECT_TRUE(TypeChecker_is_expression_type_checked(tc, n, Nil));
+    EXPECT_TRUE(TypeChecker_is_expression_type_checked(tc, car(n), Nil));
+  }
+  EXPECT_TRUE(TypeChecker_is_expression_type_checked(tc, cdr(shared), Nil));
+  // Words and other operands keep their rules and reports.
+  EXPECT_EQ(type_of("x4 & y4"), "unsigned word[4]");
+  EXPECT_EQ(type_of("!x4"), "unsigned word[4]");
+  EXPECT_EQ(type_of("!x4 & !!b"), "error");
+  EXPECT_EQ(errors(),
+            "\nTYPE ERROR file stdin: line 1 : illegal operand types of \"&\" : unsigned word[4] and boolean\n");
+  EXPECT_EQ(type_of("!i"), "error");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : illegal operand type of \"!\" : integer\n");
 }
