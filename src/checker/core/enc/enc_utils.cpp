@@ -189,6 +189,14 @@ void enc_utils_static_order_groups_from_clusters(BoolEnc_ptr bool_enc, int vars_
 void enc_utils_static_order_groups(FlatHierarchy_ptr hierarchy, BoolEnc_ptr bool_enc, OrdGroups_ptr groups) {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bool_enc));
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(SymbTable_get_environment(st));
+  // A model that compares no values (a circuit's) has no predicate, so each
+  // variable is a cluster of its own: the walk over every definition of it
+  // would find only that.
+  if (FlatHierarchy_get_symb_table(hierarchy) == st && FlatHierarchy_is_boolean_only(hierarchy)) {
+    enc_utils_static_order_groups_from_clusters(
+        bool_enc, get_vars_order_type(opts), [](node_ptr) -> Set_t { return nullptr; }, groups);
+    return;
+  }
   MasterCompilePredicateExtractor_ptr extractor = MasterCompilePredicateExtractor_create(st, true);
   MasterCompilePredicateExtractor_compute_preds_from_hierarchy(extractor, hierarchy);
   enc_utils_static_order_groups_from_clusters(
