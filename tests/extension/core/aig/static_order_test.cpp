@@ -110,8 +110,8 @@ TEST_F(StaticOrderTest, CircuitsGetTheWalksGroups) {
           int predicates = -1;
           const std::string walked = walked_order(&predicates);
           EXPECT_EQ(predicates, 0) << text;
-          EXPECT_EQ(static_order(), walked) << text << " relational " << relational << " recognition "
-                                            << recognition << " kind " << kind;
+          EXPECT_EQ(static_order(), walked)
+              << text << " relational " << relational << " recognition " << recognition << " kind " << kind;
         }
       }
     }
@@ -142,7 +142,8 @@ TEST_F(StaticOrderTest, ChangesAfterTheReadLoseTheMark) {
       {"constraint", [&](FlatHierarchy_ptr c) { FlatHierarchy_add_constraints(c, latch, other); }},
       {"variable", [&](FlatHierarchy_ptr c) { FlatHierarchy_add_var(c, input); }},
       {"variable table", [&](FlatHierarchy_ptr c) { (void)FlatHierarchy_get_var_expr_associations(c); }},
-      {"merge", [&](FlatHierarchy_ptr c) {
+      {"merge",
+       [&](FlatHierarchy_ptr c) {
          FlatHierarchy_ptr empty = FlatHierarchy_create(st);
          FlatHierarchy_mergeinto(c, empty);
          FlatHierarchy_destroy(empty);
