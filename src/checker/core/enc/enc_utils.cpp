@@ -35,11 +35,18 @@ std::vector<node_ptr> node_list_items(NodeList_ptr list) {
   return items;
 }
 
+// The variables of the kinds in mask, in the table's order. The iteration
+// ends at the last of them, as the table counts them: a circuit declares
+// its hundred thousand definitions after its variables.
 void append_vars(SymbTable_ptr st, unsigned int mask, NodeList_ptr out) {
+  int left = ((mask & STT_INPUT_VAR) != 0 ? SymbTable_get_input_vars_num(st) : 0) +
+             ((mask & STT_STATE_VAR) != 0 ? SymbTable_get_state_vars_num(st) : 0) +
+             ((mask & STT_FROZEN_VAR) != 0 ? SymbTable_get_frozen_vars_num(st) : 0);
   SymbTableIter iter;
   SymbTable_gen_iter(st, &iter, mask);
-  for (; !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
+  while (left > 0 && !SymbTable_iter_is_end(st, &iter)) {
     NodeList_append(out, SymbTable_iter_get_symbol(st, &iter));
+    if (--left > 0) SymbTable_iter_next(st, &iter);
   }
 }
 
