@@ -142,10 +142,11 @@ void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, FlatHierarchy_ptr other);
 // URGENT, input and fairness members and its assignments, through every
 // definition they name, read only boolean constants and variables under
 // boolean connectives, boolean comparisons and next (a circuit's model):
-// such a model has no predicate over values. Every setter, a merge into
-// the hierarchy, handing out or replacing its variable table, another
-// symbol table, and a symbol removed from its table (a name may come back
-// as another) lose it; a copy keeps it while the original would.
+// such a model has no predicate over values. Every setter (but one giving
+// a section the node it holds), a merge into the hierarchy, handing out or
+// replacing its variable table, another symbol table, and a symbol removed
+// from its table (a name may come back as another) lose it; a copy keeps
+// it while the original would.
 void FlatHierarchy_mark_boolean_only(FlatHierarchy_ptr self);
 bool FlatHierarchy_is_boolean_only(FlatHierarchy_ptr self);
 
