@@ -55,6 +55,10 @@ struct FlatHierarchy_TAG {
       std::make_shared<std::vector<FlatHierarchyPendingConjunct>>();
   hash_ptr constants = new_assoc();
   hash_ptr property_names = new_assoc();
+  // FlatHierarchy_mark_boolean_only was called and nothing changed since;
+  // it holds while `st` has removed as many symbols as `removals_at_mark`.
+  bool boolean_only = false;
+  std::intptr_t removals_at_mark = 0;
 };
 
 namespace {
@@ -382,6 +386,30 @@ void split_section(Filing& f, node_ptr expr, int section) {
   file_conjunct(f, expr, section);
 }
 
+// The count of symbols removed from st, by a trigger registered the first
+// time it is asked for, in a table of the symbol table's own.
+const char* const kRemovalsKey = "FlatHierarchy removed symbols";
+node_ptr const kRemovalsEntry = NODE_FROM_INT(1);
+
+void count_removal(SymbTable_ptr, node_ptr, SymbTableTriggerAction, void* arg) {
+  hash_ptr table = static_cast<hash_ptr>(arg);
+  const auto count = reinterpret_cast<std::intptr_t>(find_assoc(table, kRemovalsEntry));
+  insert_assoc(table, kRemovalsEntry, reinterpret_cast<node_ptr>(count + 1));
+}
+
+std::intptr_t removed_symbols(SymbTable_ptr st) {
+  hash_ptr table =
+      SymbTable_get_handled_hash_ptr(st, kRemovalsKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  node_ptr count = static_cast<node_ptr>(find_assoc(table, kRemovalsEntry));
+  if (count == Nil) {
+    // Counted from 1, so that the entry is never null.
+    count = reinterpret_cast<node_ptr>(std::intptr_t(1));
+    insert_assoc(table, kRemovalsEntry, count);
+    SymbTable_add_trigger(st, count_removal, ST_TRIGGER_SYMBOL_REMOVE, table, false);
+  }
+  return reinterpret_cast<std::intptr_t>(count);
+}
+
 node_ptr* list_member(FlatHierarchy_ptr self, int i) {
   node_ptr* members[] = {&self->justice,   &self->compassion, &self->spec,    &self->ltlspec,
                          &self->invarspec, &self->pslspec,    &self->compute, &self->preds,
@@ -479,13 +507,28 @@ void FlatHierarchy_destroy(FlatHierarchy_ptr self) {
 
 MarvoEnv_ptr FlatHierarchy_get_environment(FlatHierarchy_ptr self) { return env_of(self); }
 SymbTable_ptr FlatHierarchy_get_symb_table(FlatHierarchy_ptr self) { return self->st; }
-void FlatHierarchy_set_symb_table(FlatHierarchy_ptr self, SymbTable_ptr st) { self->st = st; }
+void FlatHierarchy_set_symb_table(FlatHierarchy_ptr self, SymbTable_ptr st) {
+  self->boolean_only = false;
+  self->st = st;
+}
+
+void FlatHierarchy_mark_boolean_only(FlatHierarchy_ptr self) {
+  self->boolean_only = true;
+  self->removals_at_mark = removed_symbols(self->st);
+}
+
+bool FlatHierarchy_is_boolean_only(FlatHierarchy_ptr self) {
+  return self->boolean_only && removed_symbols(self->st) == self->removals_at_mark;
+}
 
 // ---- Members -------------------------------------------------------------------------
 
 #define FH_ACCESSORS(getter, setter, member)                                           \
   node_ptr FlatHierarchy_get_##getter(FlatHierarchy_ptr self) { return self->member; } \
-  void FlatHierarchy_set_##setter(FlatHierarchy_ptr self, node_ptr n) { self->member = n; }
+  void FlatHierarchy_set_##setter(FlatHierarchy_ptr self, node_ptr n) {                \
+    self->boolean_only = false;                                                        \
+    self->member = n;                                                                  \
+  }
 FH_ACCESSORS(input, input, input)
 FH_ACCESSORS(assign, assign, assign)
 FH_ACCESSORS(justice, justice, justice)
@@ -508,6 +551,7 @@ FH_ACCESSORS(kltl_problems, kltl_problems, kltl)
   node_ptr FlatHierarchy_get_##member(FlatHierarchy_ptr self) { return self->member; } \
   void FlatHierarchy_set_##member(FlatHierarchy_ptr self, node_ptr n) {                \
     self->constraints_valid = self->constraints_valid && self->member == n;            \
+    self->boolean_only = self->boolean_only && self->member == n;                      \
     self->member = n;                                                                  \
   }
 FH_SECTION(init)
@@ -527,23 +571,32 @@ void FlatHierarchy_add_trans(FlatHierarchy_ptr self, node_ptr expr) {
 }
 
 void FlatHierarchy_add_pred(FlatHierarchy_ptr self, node_ptr n) {
+  self->boolean_only = false;
   self->preds = NodeMgr_cons(self->nodes, n, self->preds);
 }
 void FlatHierarchy_add_mirror(FlatHierarchy_ptr self, node_ptr n) {
+  self->boolean_only = false;
   self->mirrors = NodeMgr_cons(self->nodes, n, self->mirrors);
 }
 void FlatHierarchy_add_property_pattern(FlatHierarchy_ptr self, node_ptr n) {
+  self->boolean_only = false;
   self->patterns = NodeMgr_cons(self->nodes, n, self->patterns);
 }
 void FlatHierarchy_add_psynth_problem(FlatHierarchy_ptr self, node_ptr n) {
+  self->boolean_only = false;
   self->psynth = NodeMgr_cons(self->nodes, n, self->psynth);
 }
 void FlatHierarchy_add_kltl_problem(FlatHierarchy_ptr self, node_ptr n) {
+  self->boolean_only = false;
   self->kltl = NodeMgr_cons(self->nodes, n, self->kltl);
 }
 
-void FlatHierarchy_add_var(FlatHierarchy_ptr self, node_ptr var) { self->vars = Set_AddMember(self->vars, var); }
+void FlatHierarchy_add_var(FlatHierarchy_ptr self, node_ptr var) {
+  self->boolean_only = false;
+  self->vars = Set_AddMember(self->vars, var);
+}
 void FlatHierarchy_remove_var(FlatHierarchy_ptr self, node_ptr var) {
+  self->boolean_only = false;
   Set_t single = Set_MakeSingleton(var);
   self->vars = Set_Difference(self->vars, single);
   Set_ReleaseSet(single);
@@ -559,16 +612,20 @@ bool FlatHierarchy_add_property_name(FlatHierarchy_ptr self, node_ptr name) {
 // ---- Variable and constant tables ---------------------------------------------------------
 
 hash_ptr FlatHierarchy_get_var_expr_associations(FlatHierarchy_ptr self) {
+  // Its holder may change the assignments.
+  self->boolean_only = false;
   conjoin_all_pending(self);
   return self->var_table;
 }
 void FlatHierarchy_set_var_expr_associations(FlatHierarchy_ptr self, hash_ptr table) {
   if (table == self->var_table) return;
+  self->boolean_only = false;
   clear_pending(self);
   free_var_table(self, self->var_table);
   self->var_table = table;
 }
 void FlatHierarchy_clear_var_expr_associations(FlatHierarchy_ptr self) {
+  self->boolean_only = false;
   clear_pending(self);
   assoc_foreach(self->var_table, free_cell, self->nodes);
 }
@@ -576,10 +633,14 @@ void FlatHierarchy_clear_var_expr_associations(FlatHierarchy_ptr self) {
 hash_ptr FlatHierarchy_get_constants_associations(FlatHierarchy_ptr self) { return self->constants; }
 void FlatHierarchy_set_constants_associations(FlatHierarchy_ptr self, hash_ptr table) {
   if (table == self->constants) return;
+  self->boolean_only = false;
   free_assoc(self->constants);
   self->constants = table;
 }
-void FlatHierarchy_clear_constants_associations(FlatHierarchy_ptr self) { clear_assoc(self->constants); }
+void FlatHierarchy_clear_constants_associations(FlatHierarchy_ptr self) {
+  self->boolean_only = false;
+  clear_assoc(self->constants);
+}
 
 static bool is_bit_selection_key(node_ptr key) {
   if (key == Nil) return false;
@@ -594,6 +655,7 @@ node_ptr FlatHierarchy_lookup_assign(FlatHierarchy_ptr self, node_ptr key) {
 }
 
 void FlatHierarchy_insert_assign(FlatHierarchy_ptr self, node_ptr key, node_ptr expr) {
+  self->boolean_only = false;
   setcar(cell_of(self, key, true), expr);
 }
 
@@ -602,6 +664,7 @@ void FlatHierarchy_add_constraints(FlatHierarchy_ptr self, node_ptr key, node_pt
 }
 
 void FlatHierarchy_add_constraints_type(FlatHierarchy_ptr self, node_ptr key, node_ptr expr, int section) {
+  self->boolean_only = false;
   node_ptr cell = cell_of(self, key, true);
   conjoin_pending(self, cell);
   add_to_cell(self, cell, expr, section);
@@ -698,6 +761,7 @@ void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
 void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, FlatHierarchy_ptr other) {
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env_of(self));
   const bool valid = self->constraints_valid;
+  self->boolean_only = false;
   self->init = ExprMgr_and_nil(em, self->init, other->init);
   self->invar = ExprMgr_and_nil(em, self->invar, other->invar);
   self->trans = ExprMgr_and_nil(em, self->trans, other->trans);

@@ -138,6 +138,18 @@ bool FlatHierarchy_add_property_name(FlatHierarchy_ptr self, node_ptr name);
 // property names; other is left unchanged.
 void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, FlatHierarchy_ptr other);
 
+// The mark of a hierarchy whose maker vouches that its INIT, INVAR, TRANS,
+// URGENT, input and fairness members and its assignments, through every
+// definition they name, read only boolean constants and variables under
+// boolean connectives, boolean comparisons and next (a circuit's model):
+// such a model has no predicate over values. Every setter (but one giving
+// a section the node it holds), a merge into the hierarchy, handing out or
+// replacing its variable table, another symbol table, and a symbol removed
+// from its table (a name may come back as another) lose it; a copy keeps
+// it while the original would.
+void FlatHierarchy_mark_boolean_only(FlatHierarchy_ptr self);
+bool FlatHierarchy_is_boolean_only(FlatHierarchy_ptr self);
+
 // Every variable that a member (but PSLSPEC) depends on must be in the
 // variable set; an internal error otherwise.
 void FlatHierarchy_self_check(FlatHierarchy_ptr self);

@@ -11,6 +11,7 @@
 #include "checker/core/compile/pne/PredicateExtractor.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/enc/enc.h"
 #include "checker/core/enc/enc_utils_int.h"
 #include "checker/core/opt/opt.h"
@@ -34,11 +35,18 @@ std::vector<node_ptr> node_list_items(NodeList_ptr list) {
   return items;
 }
 
+// The variables of the kinds in mask, in the table's order. The iteration
+// ends at the last of them, as the table counts them: a circuit declares
+// its hundred thousand definitions after its variables.
 void append_vars(SymbTable_ptr st, unsigned int mask, NodeList_ptr out) {
+  int left = ((mask & STT_INPUT_VAR) != 0 ? SymbTable_get_input_vars_num(st) : 0) +
+             ((mask & STT_STATE_VAR) != 0 ? SymbTable_get_state_vars_num(st) : 0) +
+             ((mask & STT_FROZEN_VAR) != 0 ? SymbTable_get_frozen_vars_num(st) : 0);
   SymbTableIter iter;
   SymbTable_gen_iter(st, &iter, mask);
-  for (; !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
+  while (left > 0 && !SymbTable_iter_is_end(st, &iter)) {
     NodeList_append(out, SymbTable_iter_get_symbol(st, &iter));
+    if (--left > 0) SymbTable_iter_next(st, &iter);
   }
 }
 
@@ -189,6 +197,20 @@ void enc_utils_static_order_groups_from_clusters(BoolEnc_ptr bool_enc, int vars_
 void enc_utils_static_order_groups(FlatHierarchy_ptr hierarchy, BoolEnc_ptr bool_enc, OrdGroups_ptr groups) {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bool_enc));
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(SymbTable_get_environment(st));
+  // A model that compares no values (a circuit's) has no predicate, so each
+  // variable is a cluster of its own: the walk over every definition of it
+  // would find only that.
+  if (FlatHierarchy_get_symb_table(hierarchy) == st && FlatHierarchy_is_boolean_only(hierarchy)) {
+    // The walk made room in the type memo for the flattened bodies the
+    // booleanisation types next, at least one node per definition: without
+    // it the memo grows on the way, each step a pass over all its entries.
+    TypeChecker_ptr checker = SymbTable_get_type_checker(st);
+    TypeChecker_reserve_memo(checker,
+                             TypeChecker_memo_size(checker) + static_cast<std::size_t>(SymbTable_get_defines_num(st)));
+    enc_utils_static_order_groups_from_clusters(
+        bool_enc, get_vars_order_type(opts), [](node_ptr) -> Set_t { return nullptr; }, groups);
+    return;
+  }
   MasterCompilePredicateExtractor_ptr extractor = MasterCompilePredicateExtractor_create(st, true);
   MasterCompilePredicateExtractor_compute_preds_from_hierarchy(extractor, hierarchy);
   enc_utils_static_order_groups_from_clusters(

@@ -1096,6 +1096,11 @@ FlatHierarchy_ptr Aig2Duz_build_flat_hierarchy(Aig2Duz_ptr self) {
        SymbLayer_iter_next(self->layer, &iter)) {
     FlatHierarchy_add_var(fh, SymbLayer_iter_get_symbol(self->layer, &iter));
   }
+  // Latches and inputs are booleans, and the gates, the constraints, the
+  // assignments or equalities of the latches and the recognition's
+  // rewriting of them hold only negations, conjunctions, equivalences,
+  // equalities and next: the model compares no values.
+  FlatHierarchy_mark_boolean_only(fh);
   return fh;
 }
 
