@@ -29,6 +29,8 @@ struct CoreCall {
   // deps(a) then deps(b) in one set; b is walked first, as it always was
   // (the walk order decides which of two faults is reported).
   Set_t both(node_ptr a, node_ptr b) const {
+    // a is read after the walk of b: its first loads overlap that walk.
+    formula_dependency_prefetch(cache, a, context, filter, preserve, time);
     PendingDependencies second(deps(b));
     Set_t first = deps(a);
     return formula_dependency_unite(first, second.take());
@@ -234,7 +236,7 @@ Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st
   if (store) {
     Tuple5_TAG key;
     formula_dependency_mk_hash_key(expr, context, filter, preserve, time, &key);
-    formula_dependency_insert_hash(cache, &key, Set_IsEmpty(result) ? FORMULA_DEPENDENCY_EMPTY_SET : result);
+    formula_dependency_store(call.master(), cache, &key, Set_IsEmpty(result) ? FORMULA_DEPENDENCY_EMPTY_SET : result);
   }
   return result;
 }
