@@ -175,6 +175,21 @@ void prefetch_operands(node_ptr expr) {
   }
 }
 
+// The core walker that answers BODY in the master's dispatch, when it is
+// the plain core and BODY is no name (whose key could be a DEFINE's, in
+// progress) nor the null node: null otherwise.
+DependencyBase_ptr plain_core_for(FormulaDependency_ptr master, node_ptr body, unsigned int filter) {
+  if (body == Nil || body == NODE_NO_VALUE || filter == 0) return nullptr;
+  const int kind = node_get_type(body);
+  if (kind == ATOM || kind == DOT || kind == ARRAY) return nullptr;
+  for (NodeWalker_ptr w : master_node_walker_walkers(MASTER_NODE_WALKER(master))) {
+    if (!NodeWalker_can_handle(w, body)) continue;
+    DependencyBase_ptr walker = DEPENDENCY_BASE(w);
+    return walker->get_dependencies == dependency_core_get_dependencies ? walker : nullptr;
+  }
+  return nullptr;
+}
+
 // The environment's master, or a private one for this query when the
 // environment was set up without the compiler package.
 class MasterOf {
@@ -488,10 +503,19 @@ Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self,
     {
       node_ptr body = SymbTable_get_define_body(st, name);
       node_ptr body_context = SymbTable_get_define_context(st, name);
-      formula_dependency_prefetch(cache, body, body_context, filter, preserve_time, time);
+      // The body's node loads while the marker is stored.
+      if (body != Nil) __builtin_prefetch(body);
       ExpansionGuard guard(MarvoEnv_get_error_mgr(env), cache, &key, name);
       entry = formula_dependency_store(self, cache, &key, FORMULA_DEPENDENCY_IN_PROGRESS);
-      result = formula_dependency_get_dependencies(self, st, body, body_context, filter, preserve_time, time, cache);
+      // A body the plain core answers is walked without an entry of its
+      // own: it is met through its DEFINE, whose entry keeps the same set,
+      // so its look-up would nearly always miss and its entry never serve.
+      DependencyBase_ptr core = plain_core_for(self, body, filter);
+      if (core != nullptr) prefetch_operands(body);
+      result =
+          core != nullptr
+              ? dependency_core_body_dependencies(core, st, body, body_context, filter, preserve_time, time, cache)
+              : formula_dependency_get_dependencies(self, st, body, body_context, filter, preserve_time, time, cache);
       guard.finish();
     }
     if (filter & DEPENDENCY_FILTER_DEFINE) result = Set_AddMember(result, name);

@@ -51,6 +51,12 @@ void dependency_psl_deinit(DependencyPsl_ptr self);
 Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
                                        unsigned int filter, bool preserve_time, int time, hash_ptr cache);
 
+// What a DEFINE's body (no name, no null node, a filter) depends on, by
+// the core's rule of its kind, neither looked up in the cache nor kept
+// there: the DEFINE's own entry keeps the result.
+Set_t dependency_core_body_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr body, node_ptr context,
+                                        unsigned int filter, bool preserve, int time, hash_ptr cache);
+
 // The dispatch by kind range; a node no walker handles depends on nothing.
 Set_t formula_dependency_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
                                           unsigned int filter, bool preserve_time, int time, hash_ptr cache);
