@@ -322,6 +322,12 @@ TEST_F(DependencyTest, ResultsAndTheirOrderDoNotDependOnTheCache) {
       }
       EXPECT_EQ(deps(d, filter), expected) << "filter " << filter << ": d" << i;
     }
+    // A unary operator depends on what its operand does, times kept too.
+    for (size_t i = 0; i < queries.size(); i += 5) {
+      node_ptr q = queries[i];
+      EXPECT_EQ(deps(op(NOT, op(NOT, q)), filter), cold[i]) << wff_text(q);
+      EXPECT_EQ(deps(op(NOT, q), filter, true), deps(q, filter, true)) << wff_text(q);
+    }
   }
 }
 

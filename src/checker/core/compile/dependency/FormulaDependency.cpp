@@ -175,6 +175,8 @@ void prefetch_operands(node_ptr expr) {
   }
 }
 
+bool is_plain_core(DependencyBase_ptr walker) { return walker->get_dependencies == dependency_core_get_dependencies; }
+
 // The core walker that answers BODY in the master's dispatch, when it is
 // the plain core and BODY is no name (whose key could be a DEFINE's, in
 // progress) nor the null node: null otherwise.
@@ -185,9 +187,23 @@ DependencyBase_ptr plain_core_for(FormulaDependency_ptr master, node_ptr body, u
   for (NodeWalker_ptr w : master_node_walker_walkers(MASTER_NODE_WALKER(master))) {
     if (!NodeWalker_can_handle(w, body)) continue;
     DependencyBase_ptr walker = DEPENDENCY_BASE(w);
-    return walker->get_dependencies == dependency_core_get_dependencies ? walker : nullptr;
+    return is_plain_core(walker) ? walker : nullptr;
   }
   return nullptr;
+}
+
+// EXPR without the unary operators of the plain core SELF around it: such
+// an operator depends on exactly what its operand does, so the walk asks
+// the operand at once, and the operator gets no entry of its own (its
+// look-up would cost what the operand's costs, and its entry would only
+// hold a second reference to the operand's set).
+node_ptr past_operators(DependencyBase_ptr self, node_ptr expr, unsigned int filter) {
+  if (filter == 0 || !is_plain_core(self)) return expr;
+  while (expr != Nil && expr != NODE_NO_VALUE && NodeWalker_can_handle(NODE_WALKER(self), expr) &&
+         dependency_core_reads_left_operand_only(node_get_type(expr))) {
+    expr = car(expr);
+  }
+  return expr;
 }
 
 // The environment's master, or a private one for this query when the
@@ -351,6 +367,7 @@ Set_t DependencyBase_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st,
 
 Set_t dependency_base_throw_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
                                              unsigned int filter, bool preserve_time, int time, hash_ptr cache) {
+  expr = past_operators(self, expr, filter);
   if (NodeWalker_can_handle(NODE_WALKER(self), expr)) {
     prefetch_operands(expr);
     Set_t result = nullptr;
@@ -396,6 +413,11 @@ Set_t formula_dependency_get_dependencies(FormulaDependency_ptr self, SymbTable_
                                           unsigned int filter, bool preserve_time, int time, hash_ptr cache) {
   for (NodeWalker_ptr w : master_node_walker_walkers(MASTER_NODE_WALKER(self))) {
     if (NodeWalker_can_handle(w, expr)) {
+      node_ptr operand = past_operators(DEPENDENCY_BASE(w), expr, filter);
+      if (operand != expr) {
+        return dependency_base_throw_get_dependencies(DEPENDENCY_BASE(w), st, operand, context, filter, preserve_time,
+                                                      time, cache);
+      }
       prefetch_operands(expr);
       Set_t result = nullptr;
       if (cached(env_of(self), cache, expr, context, filter, preserve_time, time, &result)) return result;

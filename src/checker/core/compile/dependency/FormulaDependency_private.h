@@ -51,6 +51,10 @@ void dependency_psl_deinit(DependencyPsl_ptr self);
 Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
                                        unsigned int filter, bool preserve_time, int time, hash_ptr cache);
 
+// Whether a node of the kind depends, for the core, on exactly what its
+// left operand depends on (with the same context, filter and time).
+bool dependency_core_reads_left_operand_only(int kind);
+
 // What a DEFINE's body (no name, no null node, a filter) depends on, by
 // the core's rule of its kind, neither looked up in the cache nor kept
 // there: the DEFINE's own entry keeps the result.
