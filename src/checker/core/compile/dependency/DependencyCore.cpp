@@ -30,8 +30,9 @@ struct CoreCall {
   // deps(a) then deps(b) in one set; b is walked first, as it always was
   // (the walk order decides which of two faults is reported).
   Set_t both(node_ptr a, node_ptr b) const {
-    // a is read after the walk of b: its first loads overlap that walk.
-    formula_dependency_prefetch(cache, a, context, filter, preserve, time);
+    // a is read after the walk of b: the load of its node overlaps that
+    // walk.
+    if (a != Nil) __builtin_prefetch(a);
     PendingDependencies second(deps(b));
     Set_t first = deps(a);
     return formula_dependency_unite(first, second.take());

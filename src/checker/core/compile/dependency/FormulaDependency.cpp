@@ -321,16 +321,6 @@ void formula_dependency_fill_entry(void** slot, Set_t value) {
   *slot = stored_value(value);
 }
 
-void formula_dependency_prefetch(hash_ptr cache, node_ptr expr, node_ptr context, unsigned int filter,
-                                 bool preserve_time, int time) {
-  if (expr == Nil) return;
-  __builtin_prefetch(expr);
-  if (cache->bins == nullptr) return;
-  Tuple5_TAG key;
-  formula_dependency_mk_hash_key(expr, context, filter, preserve_time, time, &key);
-  __builtin_prefetch(&cache->bins[Tuple5_hash(&key, cache->numBins)]);
-}
-
 // ---------------------------------------------------------------- base
 
 static void dependency_base_finalize(Object_ptr object, void*) {

@@ -80,11 +80,6 @@ void** formula_dependency_store(FormulaDependency_ptr self, hash_ptr cache, cons
 // reference of its own; a value it replaces is released).
 void formula_dependency_fill_entry(void** slot, Set_t value);
 
-// Starts loading what a walk of EXPR reads first, its node and the bin of
-// its key in CACHE, for a walk that does other work before reaching it.
-void formula_dependency_prefetch(hash_ptr cache, node_ptr expr, node_ptr context, unsigned int filter,
-                                 bool preserve_time, int time);
-
 // A ∪ B with B released.
 Set_t formula_dependency_unite(Set_t a, Set_t b);
 
