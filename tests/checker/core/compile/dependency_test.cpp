@@ -265,4 +265,70 @@ TEST_F(DependencyTest, RandomExpressionsDependOnTheVariablesOfTheirExpansion) {
   }
 }
 
+// What a query gives, members and order, does not depend on what the
+// cache holds: each query asked right after the cache was emptied gives
+// what it gives once all the others were asked, in the reverse order.
+// DEFINEs share bodies, are named by their own names and through atoms,
+// and the bodies are asked for themselves.
+TEST_F(DependencyTest, ResultsAndTheirOrderDoNotDependOnTheCache) {
+  std::mt19937 rng(5);
+  std::vector<node_ptr> leaves;
+  for (const char* n : {"x0", "x1", "x2", "x3", "x4"}) {
+    state(n, boolean());
+    leaves.push_back(rng() % 2 == 0 ? atom(n) : top(n));
+  }
+  state("spare", boolean());
+  const int kinds[] = {AND, OR, IFF, XOR};
+  auto random_expr = [&](auto&& self, int depth) -> node_ptr {
+    if (depth == 0 || rng() % 4 == 0) return leaves[rng() % leaves.size()];
+    switch (rng() % 4) {
+      case 0:
+        return op(NOT, self(self, depth - 1));
+      case 1:
+        return op(NEXT, leaves[rng() % 5]);
+      default:
+        return op(kinds[rng() % 4], self(self, depth - 1), self(self, depth - 1));
+    }
+  };
+  std::vector<node_ptr> queries;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "d" + std::to_string(i);
+    // Every third DEFINE shares the body of an earlier one.
+    node_ptr body = i % 3 == 2 ? SymbTable_get_define_body(st, top(("d" + std::to_string(i - 1)).c_str()))
+                               : random_expr(random_expr, 3);
+    define(top(name.c_str()), Nil, body);
+    queries.push_back(body);
+    leaves.push_back(rng() % 2 == 0 ? atom(name.c_str()) : top(name.c_str()));
+  }
+  for (int i = 0; i < 60; ++i) queries.push_back(random_expr(random_expr, 4));
+  for (const unsigned filter : {15u, 31u, 3u}) {
+    std::vector<V> cold;
+    for (node_ptr q : queries) {
+      // A removal empties the cache.
+      SymbLayer_remove_var(layer, top("spare"));
+      SymbLayer_declare_state_var(layer, top("spare"), boolean());
+      cold.push_back(deps(q, filter));
+    }
+    for (size_t i = queries.size(); i-- > 0;) {
+      EXPECT_EQ(deps(queries[i], filter), cold[i]) << "filter " << filter << ": " << wff_text(queries[i]);
+    }
+    // A DEFINE depends on what its body depends on, in the same order, and
+    // with the DEFINE bit on itself last (unless its body names it already).
+    for (int i = 0; i < 12; ++i) {
+      node_ptr d = top(("d" + std::to_string(i)).c_str());
+      V expected = cold[i];
+      if ((filter & 16) != 0 && std::find(expected.begin(), expected.end(), d) == expected.end()) {
+        expected.push_back(d);
+      }
+      EXPECT_EQ(deps(d, filter), expected) << "filter " << filter << ": d" << i;
+    }
+    // A unary operator depends on what its operand does, times kept too.
+    for (size_t i = 0; i < queries.size(); i += 5) {
+      node_ptr q = queries[i];
+      EXPECT_EQ(deps(op(NOT, op(NOT, q)), filter), cold[i]) << wff_text(q);
+      EXPECT_EQ(deps(op(NOT, q), filter, true), deps(q, filter, true)) << wff_text(q);
+    }
+  }
+}
+
 }  // namespace

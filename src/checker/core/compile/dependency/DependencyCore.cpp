@@ -9,6 +9,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "kit/Assert.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ struct CoreCall {
   // deps(a) then deps(b) in one set; b is walked first, as it always was
   // (the walk order decides which of two faults is reported).
   Set_t both(node_ptr a, node_ptr b) const {
+    // a is read after the walk of b: the load of its node overlaps that
+    // walk.
+    if (a != Nil) __builtin_prefetch(a);
     PendingDependencies second(deps(b));
     Set_t first = deps(a);
     return formula_dependency_unite(first, second.take());
@@ -73,28 +77,8 @@ Set_t name_deps(const CoreCall& call, node_ptr expr, bool* store) {
 
 }  // namespace
 
-Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
-                                       unsigned int filter, bool preserve, int time, hash_ptr cache) {
-  if (expr == Nil || filter == 0) return Set_MakeEmpty();
-  MarvoEnv_ptr env = dep_core_env(self);
-  const int kind = node_get_type(expr);
-  CoreCall call{self, st, context, filter, preserve, time, cache};
-  Set_t result = nullptr;
-  bool store = true;
+bool dependency_core_reads_left_operand_only(int kind) {
   switch (kind) {
-    case ATTIME:
-      result = call.deps_with(car(expr), context, filter, ExprMgr_attime_get_time(MarvoEnv_get_expr_mgr(env), expr));
-      break;
-    case NEXT: {
-      unsigned int f = filter;
-      if (f & DEPENDENCY_FILTER_NEXT) {
-        f = (f & ~3u) | DEPENDENCY_FILTER_CURRENT;
-      } else if (f & DEPENDENCY_FILTER_CURRENT) {
-        f &= ~static_cast<unsigned int>(DEPENDENCY_FILTER_CURRENT);
-      }
-      result = call.deps_with(car(expr), context, f, -1);
-      break;
-    }
     case EBU:
     case ABU:
     case NOT:
@@ -131,8 +115,37 @@ Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st
     case CAST_TOINT:
     // Rounding reads its operand only.
     case FLOOR:
-      result = call.deps(car(expr));
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+// The rule of the node's kind; *store whether its result may be kept under
+// the node's key.
+Set_t core_rule(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context, unsigned int filter,
+                bool preserve, int time, hash_ptr cache, bool* store) {
+  MarvoEnv_ptr env = dep_core_env(self);
+  const int kind = node_get_type(expr);
+  CoreCall call{self, st, context, filter, preserve, time, cache};
+  Set_t result = nullptr;
+  if (dependency_core_reads_left_operand_only(kind)) return call.deps(car(expr));
+  switch (kind) {
+    case ATTIME:
+      result = call.deps_with(car(expr), context, filter, ExprMgr_attime_get_time(MarvoEnv_get_expr_mgr(env), expr));
       break;
+    case NEXT: {
+      unsigned int f = filter;
+      if (f & DEPENDENCY_FILTER_NEXT) {
+        f = (f & ~3u) | DEPENDENCY_FILTER_CURRENT;
+      } else if (f & DEPENDENCY_FILTER_CURRENT) {
+        f &= ~static_cast<unsigned int>(DEPENDENCY_FILTER_CURRENT);
+      }
+      result = call.deps_with(car(expr), context, f, -1);
+      break;
+    }
     case CONST_ARRAY:
       result = call.deps(cdr(expr));
       break;
@@ -224,19 +237,37 @@ Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st
     case ATOM:
     case DOT:
     case ARRAY:
-      result = name_deps(call, expr, &store);
+      result = name_deps(call, expr, store);
       break;
     default:
       StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                             "\ndependency_core_get_dependencies: Reached undefined connective (%d)\n", kind);
       ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
+  return result;
+}
+
+}  // namespace
+
+Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
+                                       unsigned int filter, bool preserve, int time, hash_ptr cache) {
+  if (expr == Nil || filter == 0) return Set_MakeEmpty();
+  bool store = true;
+  Set_t result = core_rule(self, st, expr, context, filter, preserve, time, cache, &store);
   if (store) {
     Tuple5_TAG key;
     formula_dependency_mk_hash_key(expr, context, filter, preserve, time, &key);
-    formula_dependency_insert_hash(cache, &key, Set_IsEmpty(result) ? FORMULA_DEPENDENCY_EMPTY_SET : result);
+    formula_dependency_store(FORMULA_DEPENDENCY(NODE_WALKER(self)->master), cache, &key,
+                             Set_IsEmpty(result) ? FORMULA_DEPENDENCY_EMPTY_SET : result);
   }
   return result;
+}
+
+Set_t dependency_core_body_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr body, node_ptr context,
+                                        unsigned int filter, bool preserve, int time, hash_ptr cache) {
+  TELD_ASSERT(body != Nil && filter != 0);
+  bool store = true;
+  return core_rule(self, st, body, context, filter, preserve, time, cache, &store);
 }
 
 namespace {

@@ -72,11 +72,25 @@ const Tuple5_TAG kBlockKey = {const_cast<char*>(&kBlockTag), nullptr, nullptr, n
 
 bool is_block_key(const void* key) { return key == &kBlockKey; }
 
-// A frozen copy of KEY from the cache's current block (a new block when it
-// is full); null when no memory is left.
-Tuple5_ptr pooled_copy(hash_ptr cache, const Tuple5_TAG* key) {
+// The slot of the cache's entry for its current block (made empty when
+// missing); null when no memory is left.
+void** block_slot(hash_ptr cache) {
   void** slot = nullptr;
   if (st_find_or_add(cache, const_cast<Tuple5_TAG*>(&kBlockKey), &slot) < 0) return nullptr;
+  return slot;
+}
+
+// The same for a walk of MASTER: the query under way keeps the slot of its
+// cache (entries never move and no walk removes symbols, so the slot
+// stays the entry's while the query runs), sparing a probe per key.
+void** block_slot(FormulaDependency_ptr master, hash_ptr cache) {
+  if (master != nullptr && master->query_cache == cache && master->query_block != nullptr) return master->query_block;
+  return block_slot(cache);
+}
+
+// A frozen copy of KEY from the block in BLOCK_SLOT (a new block when it
+// is full); null when no memory is left.
+Tuple5_ptr pooled_copy(void** slot, const Tuple5_TAG* key) {
   KeyBlock* block = static_cast<KeyBlock*>(*slot);
   if (block == nullptr || block->used == block->capacity) {
     const size_t capacity = block == nullptr ? kFirstBlockKeys : std::min(2 * block->capacity, kMostBlockKeys);
@@ -91,10 +105,18 @@ Tuple5_ptr pooled_copy(hash_ptr cache, const Tuple5_TAG* key) {
   PooledKey* copy = &keys_of(block)[block->used++];
   ++block->live;
   copy->block = block;
-  Tuple5_init(&copy->key, Tuple5_get_first(key), Tuple5_get_second(key), Tuple5_get_third(key), Tuple5_get_forth(key),
-              Tuple5_get_fifth(key));
-  Tuple5_freeze(&copy->key);
+  copy->key = *key;
+  copy->key.frozen = true;
   return &copy->key;
+}
+
+// Gives back the copy just carved (no key was carved after it), its room
+// reused by the next.
+void unwind_copy(Tuple5_ptr key) {
+  PooledKey* copy = reinterpret_cast<PooledKey*>(key);
+  KeyBlock* block = copy->block;
+  if (block->used > 0 && &keys_of(block)[block->used - 1] == copy) --block->used;
+  drop_block(block);
 }
 
 assoc_retval destroy_entry(void* key, void* value, void*) {
@@ -113,7 +135,7 @@ assoc_retval destroy_entry(void* key, void* value, void*) {
 // shared reference.
 Set_t from_cache(Set_t value) { return value == FORMULA_DEPENDENCY_EMPTY_SET ? Set_MakeEmpty() : Set_Copy(value); }
 
-// The lookup shared by the master and the recursion entry: true with the
+// The look-up shared by the master and the recursion entry: true with the
 // result when the cache answers; a DEFINE being expanded is a circularity.
 bool cached(MarvoEnv_ptr env, hash_ptr cache, node_ptr expr, node_ptr context, unsigned int filter, bool preserve,
             int time, Set_t* result) {
@@ -128,6 +150,60 @@ bool cached(MarvoEnv_ptr env, hash_ptr cache, node_ptr expr, node_ptr context, u
 
 FormulaDependency_ptr master_of(MarvoEnv_ptr env) {
   return FORMULA_DEPENDENCY(MarvoEnv_get_value(env, ENV_DEPENDENCY));
+}
+
+// Starts loading the operands of a node whose operands are nodes, while
+// its own look-up runs: a walk meets most nodes once, so each is a miss of
+// the cache and its operands are what it reads next.
+void prefetch_operands(node_ptr expr) {
+  if (expr == Nil || expr == NODE_NO_VALUE) return;
+  switch (node_get_type(expr)) {
+    case ATOM:
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case TRUE:
+    case FALSE:
+    case FAILURE:
+      return;
+    default:
+      __builtin_prefetch(car(expr));
+      __builtin_prefetch(cdr(expr));
+  }
+}
+
+bool is_plain_core(DependencyBase_ptr walker) { return walker->get_dependencies == dependency_core_get_dependencies; }
+
+// The core walker that answers BODY in the master's dispatch, when it is
+// the plain core and BODY is no name (whose key could be a DEFINE's, in
+// progress) nor the null node: null otherwise.
+DependencyBase_ptr plain_core_for(FormulaDependency_ptr master, node_ptr body, unsigned int filter) {
+  if (body == Nil || body == NODE_NO_VALUE || filter == 0) return nullptr;
+  const int kind = node_get_type(body);
+  if (kind == ATOM || kind == DOT || kind == ARRAY) return nullptr;
+  for (NodeWalker_ptr w : master_node_walker_walkers(MASTER_NODE_WALKER(master))) {
+    if (!NodeWalker_can_handle(w, body)) continue;
+    DependencyBase_ptr walker = DEPENDENCY_BASE(w);
+    return is_plain_core(walker) ? walker : nullptr;
+  }
+  return nullptr;
+}
+
+// EXPR without the unary operators of the plain core SELF around it: such
+// an operator depends on exactly what its operand does, so the walk asks
+// the operand at once, and the operator gets no entry of its own (its
+// look-up would cost what the operand's costs, and its entry would only
+// hold a second reference to the operand's set).
+node_ptr past_operators(DependencyBase_ptr self, node_ptr expr, unsigned int filter) {
+  if (filter == 0 || !is_plain_core(self)) return expr;
+  while (expr != Nil && expr != NODE_NO_VALUE && NodeWalker_can_handle(NODE_WALKER(self), expr) &&
+         dependency_core_reads_left_operand_only(node_get_type(expr))) {
+    expr = car(expr);
+  }
+  return expr;
 }
 
 // The environment's master, or a private one for this query when the
@@ -175,10 +251,14 @@ hash_ptr formula_dependency_get_hash(FormulaDependency_ptr, SymbTable_ptr st) {
 
 void formula_dependency_mk_hash_key(node_ptr expr, node_ptr context, unsigned int filter, bool preserve_time, int time,
                                     Tuple5_ptr key) {
-  Tuple5_init(key, expr, context, reinterpret_cast<void*>(static_cast<uint64_t>(filter)),
-              reinterpret_cast<void*>(static_cast<uintptr_t>(preserve_time ? 1 : 0)),
-              reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<int64_t>(time))));
-  Tuple5_freeze(key);
+  // The record filled in place, as Tuple5_init and Tuple5_freeze would (a
+  // key is made for every node a walk meets).
+  key->first = expr;
+  key->second = context;
+  key->third = reinterpret_cast<void*>(static_cast<uint64_t>(filter));
+  key->forth = reinterpret_cast<void*>(static_cast<uintptr_t>(preserve_time ? 1 : 0));
+  key->fifth = reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<int64_t>(time)));
+  key->frozen = true;
 }
 
 Set_t formula_dependency_lookup_hash(hash_ptr cache, Tuple5_ptr key) {
@@ -195,8 +275,13 @@ void* stored_value(Set_t value) {
 }  // namespace
 
 void formula_dependency_insert_hash(hash_ptr cache, Tuple5_ptr key, Set_t value) {
-  Tuple5_ptr copy = pooled_copy(cache, key);
-  if (copy == nullptr) return;  // no room: the walk goes on without the entry
+  formula_dependency_store(nullptr, cache, key, value);
+}
+
+void** formula_dependency_store(FormulaDependency_ptr self, hash_ptr cache, const Tuple5_TAG* key, Set_t value) {
+  void** block = block_slot(self, cache);
+  Tuple5_ptr copy = block == nullptr ? nullptr : pooled_copy(block, key);
+  if (copy == nullptr) return nullptr;  // no room: the walk goes on without the entry
   // One probe finds the entry or makes it (most keys are new).
   void** slot = nullptr;
   int found = 0;
@@ -207,13 +292,14 @@ void formula_dependency_insert_hash(hash_ptr cache, Tuple5_ptr key, Set_t value)
     release_key(copy);
     throw;
   }
-  if (found != 0) release_key(copy);
-  if (found < 0) return;  // no room: the walk goes on without the entry
+  if (found != 0) unwind_copy(copy);
+  if (found < 0) return nullptr;  // no room: the walk goes on without the entry
   if (found == 1) {
     // A walker answering a key twice: the old value goes, the key stays.
     release_stored(*slot);
   }
   *slot = stored_value(value);
+  return slot;
 }
 
 void formula_dependency_close_define_hash(hash_ptr cache, Tuple5_ptr key, Set_t value) {
@@ -225,6 +311,12 @@ void formula_dependency_close_define_hash(hash_ptr cache, Tuple5_ptr key, Set_t 
     formula_dependency_insert_hash(cache, key, value);
     return;
   }
+  release_stored(*slot);
+  *slot = stored_value(value);
+}
+
+void formula_dependency_fill_entry(void** slot, Set_t value) {
+  // A walker answering a key twice: the old value goes, the key stays.
   release_stored(*slot);
   *slot = stored_value(value);
 }
@@ -265,7 +357,9 @@ Set_t DependencyBase_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st,
 
 Set_t dependency_base_throw_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
                                              unsigned int filter, bool preserve_time, int time, hash_ptr cache) {
+  expr = past_operators(self, expr, filter);
   if (NodeWalker_can_handle(NODE_WALKER(self), expr)) {
+    prefetch_operands(expr);
     Set_t result = nullptr;
     if (cached(env_of(self), cache, expr, context, filter, preserve_time, time, &result)) return result;
     return DependencyBase_get_dependencies(self, st, expr, context, filter, preserve_time, time, cache);
@@ -297,6 +391,8 @@ static void formula_dependency_finalize(Object_ptr object, void*) {
 FormulaDependency_ptr FormulaDependency_create(MarvoEnv_ptr env) {
   FormulaDependency_ptr self = static_cast<FormulaDependency_ptr>(MMalloc(sizeof(FormulaDependency_TAG)));
   master_node_walker_init(MASTER_NODE_WALKER(self), env);
+  self->query_cache = nullptr;
+  self->query_block = nullptr;
   OBJECT(self)->finalize = formula_dependency_finalize;
   return self;
 }
@@ -307,6 +403,12 @@ Set_t formula_dependency_get_dependencies(FormulaDependency_ptr self, SymbTable_
                                           unsigned int filter, bool preserve_time, int time, hash_ptr cache) {
   for (NodeWalker_ptr w : master_node_walker_walkers(MASTER_NODE_WALKER(self))) {
     if (NodeWalker_can_handle(w, expr)) {
+      node_ptr operand = past_operators(DEPENDENCY_BASE(w), expr, filter);
+      if (operand != expr) {
+        return dependency_base_throw_get_dependencies(DEPENDENCY_BASE(w), st, operand, context, filter, preserve_time,
+                                                      time, cache);
+      }
+      prefetch_operands(expr);
       Set_t result = nullptr;
       if (cached(env_of(self), cache, expr, context, filter, preserve_time, time, &result)) return result;
       return DependencyBase_get_dependencies(DEPENDENCY_BASE(w), st, expr, context, filter, preserve_time, time, cache);
@@ -407,16 +509,34 @@ Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self,
     if (value == FORMULA_DEPENDENCY_IN_PROGRESS) ErrorMgr_error_circular(MarvoEnv_get_error_mgr(env), name);
     if (value != nullptr) return from_cache(value);
     Set_t result;
+    // The slot of the marker's entry, which the result replaces (entries
+    // never move: the walk of the body leaves it where it is).
+    void** entry = nullptr;
     {
+      node_ptr body = SymbTable_get_define_body(st, name);
+      node_ptr body_context = SymbTable_get_define_context(st, name);
+      // The body's node loads while the marker is stored.
+      if (body != Nil) __builtin_prefetch(body);
       ExpansionGuard guard(MarvoEnv_get_error_mgr(env), cache, &key, name);
-      formula_dependency_insert_hash(cache, &key, FORMULA_DEPENDENCY_IN_PROGRESS);
-      result = formula_dependency_get_dependencies(self, st, SymbTable_get_define_body(st, name),
-                                                   SymbTable_get_define_context(st, name), filter, preserve_time, time,
-                                                   cache);
+      entry = formula_dependency_store(self, cache, &key, FORMULA_DEPENDENCY_IN_PROGRESS);
+      // A body the plain core answers is walked without an entry of its
+      // own: it is met through its DEFINE, whose entry keeps the same set,
+      // so its look-up would nearly always miss and its entry never serve.
+      DependencyBase_ptr core = plain_core_for(self, body, filter);
+      if (core != nullptr) prefetch_operands(body);
+      result =
+          core != nullptr
+              ? dependency_core_body_dependencies(core, st, body, body_context, filter, preserve_time, time, cache)
+              : formula_dependency_get_dependencies(self, st, body, body_context, filter, preserve_time, time, cache);
       guard.finish();
     }
     if (filter & DEPENDENCY_FILTER_DEFINE) result = Set_AddMember(result, name);
-    formula_dependency_close_define_hash(cache, &key, Set_IsEmpty(result) ? FORMULA_DEPENDENCY_EMPTY_SET : result);
+    value = Set_IsEmpty(result) ? FORMULA_DEPENDENCY_EMPTY_SET : result;
+    if (entry != nullptr) {
+      formula_dependency_fill_entry(entry, value);
+    } else {
+      formula_dependency_close_define_hash(cache, &key, value);
+    }
     return result;
   }
   if ((kind & STT_ARRAY_DEFINE) != 0) {
@@ -464,6 +584,34 @@ Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self,
 
 // ---------------------------------------------------------------- queries
 
+namespace {
+
+// Keeps, while a query runs, its cache's entry of the current key block in
+// the master (that of an enclosing query on another cache comes back at the
+// end).
+class QueryScope {
+ public:
+  QueryScope(FormulaDependency_ptr master, hash_ptr cache)
+      : master_(master), cache_(master->query_cache), block_(master->query_block) {
+    if (cache_ == cache && block_ != nullptr) return;
+    master_->query_cache = cache;
+    master_->query_block = block_slot(cache);
+  }
+  ~QueryScope() {
+    master_->query_cache = cache_;
+    master_->query_block = block_;
+  }
+  QueryScope(const QueryScope&) = delete;
+  QueryScope& operator=(const QueryScope&) = delete;
+
+ private:
+  FormulaDependency_ptr master_;
+  hash_ptr cache_;
+  void** block_;
+};
+
+}  // namespace
+
 Set_t FormulaDependency_get_dependencies_by_type(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr expr,
                                                  node_ptr context, unsigned int filter, bool preserve_time) {
   if (expr == Nil) return Set_MakeEmpty();
@@ -472,8 +620,9 @@ Set_t FormulaDependency_get_dependencies_by_type(FormulaDependency_ptr self, Sym
     ~LineGuard() { marvo_yylineno = saved; }
   } line{marvo_yylineno};
   marvo_yylineno = node_get_lineno(expr);
-  return formula_dependency_get_dependencies(self, st, expr, context, filter, preserve_time, -2,
-                                             formula_dependency_get_hash(self, st));
+  hash_ptr cache = formula_dependency_get_hash(self, st);
+  QueryScope query(self, cache);
+  return formula_dependency_get_dependencies(self, st, expr, context, filter, preserve_time, -2, cache);
 }
 
 Set_t FormulaDependency_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr expr,

@@ -24,6 +24,8 @@ struct DependencyPsl_TAG {
 
 struct FormulaDependency_TAG {
   MasterNodeWalker_TAG parent;
+  hash_ptr query_cache;  // the cache of the query being answered (null between queries)
+  void** query_block;    // the value slot of that cache's entry of its current key block
 };
 
 void dependency_base_init(DependencyBase_ptr self, MarvoEnv_ptr env, const char* name, int first_kind,
@@ -49,6 +51,16 @@ void dependency_psl_deinit(DependencyPsl_ptr self);
 Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
                                        unsigned int filter, bool preserve_time, int time, hash_ptr cache);
 
+// Whether a node of the kind depends, for the core, on exactly what its
+// left operand depends on (with the same context, filter and time).
+bool dependency_core_reads_left_operand_only(int kind);
+
+// What a DEFINE's body (no name, no null node, a filter) depends on, by
+// the core's rule of its kind, neither looked up in the cache nor kept
+// there: the DEFINE's own entry keeps the result.
+Set_t dependency_core_body_dependencies(DependencyBase_ptr self, SymbTable_ptr st, node_ptr body, node_ptr context,
+                                        unsigned int filter, bool preserve, int time, hash_ptr cache);
+
 // The dispatch by kind range; a node no walker handles depends on nothing.
 Set_t formula_dependency_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context,
                                           unsigned int filter, bool preserve_time, int time, hash_ptr cache);
@@ -59,6 +71,14 @@ Set_t formula_dependency_get_dependencies(FormulaDependency_ptr self, SymbTable_
 Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr name,
                                                      unsigned int filter, bool preserve_time, int time, hash_ptr cache,
                                                      bool define_missed = false);
+
+// formula_dependency_insert_hash for the walkers of SELF (which may be
+// null): during a query the key block is the one the query keeps. The
+// slot of the entry's value, null when there was no room for it.
+void** formula_dependency_store(FormulaDependency_ptr self, hash_ptr cache, const Tuple5_TAG* key, Set_t value);
+// Replaces the value in SLOT (a set is frozen, the cache keeping a
+// reference of its own; a value it replaces is released).
+void formula_dependency_fill_entry(void** slot, Set_t value);
 
 // A ∪ B with B released.
 Set_t formula_dependency_unite(Set_t a, Set_t b);
