@@ -132,7 +132,11 @@ int bdxInitCache(BdxManager* dd, unsigned int cacheSize, unsigned int maxCacheSi
   int logSize = bdxComputeFloorLog2(std::max(cacheSize, dd->slots / 2));
   unsigned int slots = 1u << logSize;
   std::size_t bytes = sizeof(CacheEntry) * (static_cast<std::size_t>(slots) + 1);
-  auto* mem = static_cast<CacheEntry*>(MMalloc(bytes));
+  // Zeroed entries are empty. The table is megabytes, and a fresh mapping
+  // is zero already: calloc leaves its pages untouched until the entries
+  // are used, where clearing it would fault in the whole of it at start-up
+  // in every manager, whether it ever computes or not.
+  auto* mem = static_cast<CacheEntry*>(MMcalloc(static_cast<std::size_t>(slots) + 1, sizeof(CacheEntry)));
   if (mem == nullptr) {
     dd->errorCode = BDX_MEMORY_OUT;
     return 0;
@@ -155,7 +159,6 @@ int bdxInitCache(BdxManager* dd, unsigned int cacheSize, unsigned int maxCacheSi
   dd->cacheDeletions = 0;
   dd->cacheMisses = static_cast<double>(static_cast<int>(slots * dd->minHit + 1));
   dd->totalCacheMisses = -dd->cacheMisses;
-  std::memset(static_cast<void*>(dd->cache), 0, sizeof(CacheEntry) * slots);
   resetTouched(dd, slots);
   return 1;
 }
@@ -215,7 +218,7 @@ void bdxCacheResize(BdxManager* dd) {
   CacheEntry* mem;
   {
     BdxQuietAlloc quiet;
-    mem = static_cast<CacheEntry*>(MMalloc(bytes));
+    mem = static_cast<CacheEntry*>(MMcalloc(static_cast<std::size_t>(slots) + 1, sizeof(CacheEntry)));
   }
   if (mem == nullptr) {
     dd->maxCacheHard = oldslots - 1;
@@ -227,7 +230,6 @@ void bdxCacheResize(BdxManager* dd) {
   dd->cacheShift--;
   dd->memUsed += static_cast<std::uint64_t>(slots - oldslots) * sizeof(CacheEntry);
   CacheEntry* cache = alignEntries(mem);
-  std::memset(static_cast<void*>(cache), 0, sizeof(CacheEntry) * slots);
   resetTouched(dd, slots);
   double moved = 0;
   for (unsigned int i = 0; i < oldslots; i++) {

@@ -68,6 +68,10 @@ class NodeSlotMap {
     }
     return true;
   }
+  // Starts loading the slot where a question on key starts.
+  void prefetch(node_ptr key) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[node_address_slot(key, slots_.size() - 1)]);
+  }
   std::size_t size() const { return count_; }
   // fn(key, value) for every entry, in slot order.
   template <typename Fn>

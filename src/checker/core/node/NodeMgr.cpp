@@ -1,6 +1,7 @@
 // The node manager: record chunks, the hash-consing table and fresh nodes.
 #include "checker/core/node/node.h"
 #include "checker/core/node/node_private.h"
+#include "checker/core/node/NodePrefetch.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -59,7 +60,13 @@ struct NodeMgr_TAG {
   uint64_t memory;
   node_ptr* buckets;
   node_ptr chunks;
+  // The released records, the last released first.
   node_ptr free_list;
+  // The slots of the newest chunk not handed out yet, in address order: a
+  // slot is first written when it is taken, so that making a slab of 2 MB
+  // is no pass over its fifty thousand records (each a page's first touch).
+  node_ptr unused;
+  node_ptr unused_end;
   uint32_t size;
   uint8_t prime_index;
   // Interned node arrays (see NodeMgr_intern_block), made on first use.
@@ -104,18 +111,22 @@ static void node_mgr_alloc_chunk(NodeMgr_ptr self) {
   self->memory += bytes;
   chunk->link = self->chunks;
   self->chunks = chunk;
-  // Thread slots 1.. onto the free list in address order.
-  node_ptr first = chunk + 1;
-  node_ptr end = chunk + bytes / sizeof(node_rec);
-  for (node_ptr p = first; p + 1 < end; ++p) p->link = p + 1;
-  (end - 1)->link = self->free_list;
-  self->free_list = first;
+  // Slots 1.. are handed out in address order.
+  self->unused = chunk + 1;
+  self->unused_end = chunk + bytes / sizeof(node_rec);
 }
 
+// A released record first, else the next slot of the newest chunk: the
+// order in which the records come is the same as if the chunk's slots
+// were all on the free list below the released ones.
 static inline node_ptr node_mgr_take_record(NodeMgr_ptr self) {
-  if (self->free_list == nullptr) node_mgr_alloc_chunk(self);
   node_ptr n = self->free_list;
-  self->free_list = n->link;
+  if (n != nullptr) {
+    self->free_list = n->link;
+  } else {
+    if (self->unused == self->unused_end) node_mgr_alloc_chunk(self);
+    n = self->unused++;
+  }
   ++self->allocated;
   return n;
 }
@@ -215,6 +226,8 @@ NodeMgr_ptr NodeMgr_create(MarvoEnv_ptr env) {
   self->memory = 0;
   self->chunks = nullptr;
   self->free_list = nullptr;
+  self->unused = nullptr;
+  self->unused_end = nullptr;
   self->prime_index = 1;
   node_mgr_set_size(self, node_primes[0]);
   self->blocks = nullptr;
@@ -262,6 +275,18 @@ node_ptr NodeMgr_find_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr r
   *head = n;
   ++self->hashed;
   return n;
+}
+
+void NodeMgr_prefetch_find(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right) {
+  __builtin_prefetch(&self->buckets[node_mgr_bucket(self, kind, left, right)]);
+}
+
+node_ptr NodeMgr_peek_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right) {
+  const int16_t k = (int16_t)kind;
+  for (node_ptr n = self->buckets[node_mgr_bucket(self, kind, left, right)]; n != nullptr; n = n->link) {
+    if (n->left == left && n->right == right && n->kind == k) return n;
+  }
+  return nullptr;
 }
 
 void NodeMgr_reserve(NodeMgr_ptr self, uint64_t count) {

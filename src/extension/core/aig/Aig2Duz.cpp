@@ -25,6 +25,7 @@
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/NodeAddressHash.h"
+#include "checker/core/node/NodePrefetch.h"
 #include "checker/core/utils/EnvObject_private.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -238,6 +239,7 @@ class Definitions {
     order_.reserve(n);
     names_.reserve(n);
   }
+  void prefetch(node_ptr name) const { names_.prefetch(name); }
 
  private:
   struct Entry {
@@ -679,8 +681,56 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
     }
     return NodeMgr_new_lined_node(nodes, AND, left, right, node_get_lineno(e));
   };
+  // The expansion reads each body's operands, their names and the
+  // records of those names, all over the circuit: each is asked for some
+  // gates ahead, one step of the chain per distance, so that a gate finds
+  // its memory loaded rather than waiting on each load in turn.
+  auto gate_at = [&](std::size_t i) { return ordered ? &a->ands[i] : order[i]; };
+  auto body_at = [&](std::size_t i) -> node_ptr {
+    const long position = self->defines.gate_position(a2d_symbol(self, gate_at(i)->lhs / 2));
+    return position >= 0 ? self->defines.order()[std::size_t(position)].second : Nil;
+  };
+  // The operands of a body a conjunction, each as the name under its
+  // negation.
+  auto operand_names = [&](node_ptr body, node_ptr out[2]) {
+    if (body == Nil || node_get_type(body) != AND) return false;
+    out[0] = car(body);
+    out[1] = cdr(body);
+    for (int k = 0; k < 2; ++k) {
+      if (node_get_type(out[k]) == NOT) out[k] = car(out[k]);
+    }
+    return true;
+  };
+  auto prefetch_ahead = [&](std::size_t i) {
+    const std::size_t n = a->ands.size();
+    if (i + 16 < n) {
+      if (node_ptr body = body_at(i + 16)) __builtin_prefetch(body);
+    }
+    if (i + 8 < n) {
+      node_ptr body = body_at(i + 8);
+      if (body != Nil && node_get_type(body) == AND) {
+        __builtin_prefetch(car(body));
+        __builtin_prefetch(cdr(body));
+      }
+    }
+    node_ptr names[2];
+    if (i + 4 < n && operand_names(body_at(i + 4), names)) {
+      for (node_ptr x : names) {
+        __builtin_prefetch(x);
+        self->defines.prefetch(x);
+      }
+    }
+    if (i + 2 < n && operand_names(body_at(i + 2), names)) {
+      for (node_ptr x : names) {
+        if (node_get_type(x) != DOT) continue;
+        const long gate = self->defines.gate_position(x);
+        if (gate >= 0) __builtin_prefetch(&done[std::size_t(gate)]);
+      }
+    }
+  };
   for (std::size_t i = 0; i < a->ands.size(); ++i) {
-    const aiger_and* g = ordered ? &a->ands[i] : order[i];
+    prefetch_ahead(i);
+    const aiger_and* g = gate_at(i);
     node_ptr name = a2d_symbol(self, g->lhs / 2);
     // The body as declared above (the symbol table's copy is the same node).
     const long position = self->defines.gate_position(name);
@@ -731,7 +781,44 @@ void aig2duz_process(Aig2Duz_ptr self) {
     SymbLayer_declare_input_var(self->layer, a2d_symbol(self, s.lit / 2), boolean);
   self->sequential = !a->latches.empty();
   self->defines.reserve(a->ands.size() + a->outputs.size() + a->bad.size() + a->fairness.size() + a->justice.size());
-  for (const aiger_and& g : a->ands) {
+  // The gates read names all over the circuit, and each body's making
+  // would wait in turn on the memory of its operands' names, of their
+  // negations and of the buckets where those and the conjunction are
+  // found: each is asked for some gates ahead, one step of the chain per
+  // distance (the name table's slot, the name and its negation's bucket,
+  // the negation found already and the conjunction's bucket).
+  constexpr std::size_t kAhead = 8;
+  auto prefetch_operands = [&](const aiger_and& g, std::size_t stage) {
+    node_ptr operands[2] = {Nil, Nil};
+    int k = 0;
+    for (unsigned in : {g.rhs0, g.rhs1}) {
+      node_ptr& e = operands[k++];
+      if (in < 2) {
+        e = in == 0 ? ExprMgr_false(em) : ExprMgr_true(em);
+        continue;
+      }
+      if (stage == 2 * kAhead) {
+        if (self->symbols_are_dense && in / 2 < self->symbols_dense.size())
+          __builtin_prefetch(&self->symbols_dense[in / 2]);
+        continue;
+      }
+      e = a2d_symbol(self, in / 2);
+      if (e == Nil) return;
+      if (stage == kAhead) {
+        __builtin_prefetch(e);
+        if ((in & 1) != 0) NodeMgr_prefetch_find(nodes, NOT, e, Nil);
+      } else if ((in & 1) != 0) {
+        e = NodeMgr_peek_node(nodes, NOT, e, Nil);
+        if (e == Nil) return;
+      }
+    }
+    if (stage < kAhead) NodeMgr_prefetch_find(nodes, AND, operands[0], operands[1]);
+  };
+  for (std::size_t i = 0; i < a->ands.size(); ++i) {
+    for (std::size_t stage : {2 * kAhead, kAhead, kAhead / 2}) {
+      if (i + stage < a->ands.size()) prefetch_operands(a->ands[i + stage], stage);
+    }
+    const aiger_and& g = a->ands[i];
     node_ptr n = a2d_symbol(self, g.lhs / 2);
     a2d_define(self, n, ExprMgr_and(em, lit(g.rhs0), lit(g.rhs1)), true);
   }
