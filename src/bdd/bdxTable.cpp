@@ -213,7 +213,7 @@ void bdxFreeTable(BdxManager* dd) {
   MMfree(dd->subtables);
   MMfree(dd->zddSubtables);
   while (dd->localCaches != nullptr) bdxLocalCacheQuit(dd->localCaches);
-  MMfree(dd->cacheMemory);
+  bdxFreeCacheMemory(dd);
   MMfree(dd->cacheTouched);
   MMfree(dd->perm);
   MMfree(dd->zddPerm);

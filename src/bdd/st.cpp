@@ -125,6 +125,7 @@ void init_entries(StHashTable* table) {
   table->spare = nullptr;
   table->room = 0;
   table->block_entries = 0;
+  table->reserved = 0;
 }
 
 // An entry for the table, null when no block can be allocated.
@@ -138,10 +139,12 @@ StEntry* take_entry(StHashTable* table) {
     int entries =
         table->block_entries == 0 ? kFirstBlockEntries : std::min(2 * table->block_entries, kMostBlockEntries);
     // A table of a large model takes its entries from huge pages.
-    if (table->numEntries >= kLargeBlocksFrom) entries = kLargeBlockEntries;
-    // One entry's room more, for the link.
+    if (table->numEntries >= kLargeBlocksFrom || table->reserved >= kLargeBlocksFrom) entries = kLargeBlockEntries;
+    // One entry's room more, for the link. A huge page's block holds the
+    // whole entries that fit in it, a few bytes short of the page: it is
+    // asked for as the page itself.
     const std::size_t bytes = sizeof(StEntry) * static_cast<std::size_t>(entries + 1);
-    void* block = bytes < teld::kHugePageBytes ? nullptr : teld::alloc_large(bytes);
+    void* block = entries == kLargeBlockEntries ? teld::alloc_large(teld::kHugePageBytes) : nullptr;
     if (block == nullptr) block = MMalloc(bytes);
     if (block == nullptr) return nullptr;
     *static_cast<void**>(block) = table->blocks;
@@ -215,6 +218,7 @@ void st_free_table(StHashTable* table) {
 }
 
 int st_reserve(StHashTable* table, int entries) {
+  table->reserved = entries;
   // Below a density of 1 every insertion grows the table whatever its
   // bins: room made now would only add to that growth.
   if (table->maxDensity <= 0) return 1;

@@ -69,6 +69,11 @@ struct NodeMgr_TAG {
   node_ptr unused_end;
   uint32_t size;
   uint8_t prime_index;
+  // Set once a reservation announced records past kSlabFrom: the chunks
+  // are slabs from then on, so that a large model's records take huge
+  // pages from the first (the memory of 4 KB pages costs several times as
+  // much to fault in).
+  bool slabs;
   // Interned node arrays (see NodeMgr_intern_block), made on first use.
   std::set<std::vector<node_ptr>>* blocks;
   // Derived from size and prime index: the divisor-free modulus, and the
@@ -100,7 +105,7 @@ static void node_mgr_alloc_chunk(NodeMgr_ptr self) {
   // A manager that holds many nodes (a model read from a large circuit has
   // millions, reached at random) takes them from slabs of one huge page:
   // a page fault and a TLB entry for 52,428 nodes rather than for 102.
-  const bool slab = self->memory >= kSlabFrom;
+  const bool slab = self->slabs || self->memory >= kSlabFrom;
   const std::size_t bytes = slab ? kSlabBytes : kChunkBytes;
   node_ptr chunk = (node_ptr)(slab ? teld::alloc_large(kSlabBytes) : nullptr);
   if (chunk == nullptr) chunk = (node_ptr)MMalloc(bytes);
@@ -229,6 +234,7 @@ NodeMgr_ptr NodeMgr_create(MarvoEnv_ptr env) {
   self->unused = nullptr;
   self->unused_end = nullptr;
   self->prime_index = 1;
+  self->slabs = false;
   node_mgr_set_size(self, node_primes[0]);
   self->blocks = nullptr;
   self->buckets = alloc_buckets(self->size);
@@ -293,6 +299,7 @@ void NodeMgr_reserve(NodeMgr_ptr self, uint64_t count) {
   // Each growth moves every node, and the nodes lie all over the heap: one
   // growth to the final size is a fraction of the several on the way.
   const uint64_t wanted = self->hashed + count;
+  if (wanted * sizeof(node_rec) >= kSlabFrom) self->slabs = true;
   uint8_t index = self->prime_index;
   while (index < kPrimeCount && (double)wanted / (double)node_primes[index - 1] > kMaxLoad) ++index;
   if (index == self->prime_index) return;
