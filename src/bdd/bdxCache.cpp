@@ -15,7 +15,7 @@ namespace {
 // where entries are stored, so that a manager that computes little never
 // touches most of it. A smaller one, or one the system will not map, comes
 // from calloc.
-constexpr std::size_t kMappedFrom = std::size_t(2) << 20;
+constexpr std::size_t kMappedFrom = BDX_SLAB_BYTES;
 
 std::size_t cacheBytes(unsigned int slots) { return sizeof(CacheEntry) * (static_cast<std::size_t>(slots) + 1); }
 
@@ -26,17 +26,9 @@ std::size_t mappedBytes(unsigned int slots) { return (cacheBytes(slots) + kMappe
 CacheEntry* allocCacheMemory(unsigned int slots, bool* mapped) {
   *mapped = false;
   if (cacheBytes(slots) >= kMappedFrom) {
-    const std::size_t bytes = mappedBytes(slots);
-    void* raw = mmap(nullptr, bytes + kMappedFrom, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw != MAP_FAILED) {
-      const std::uintptr_t start = (bdxWord(raw) + kMappedFrom - 1) & ~(kMappedFrom - 1);
-      const std::uintptr_t end = start + bytes;
-      if (start > bdxWord(raw)) munmap(raw, start - bdxWord(raw));
-      if (bdxWord(raw) + bytes + kMappedFrom > end)
-        munmap(reinterpret_cast<void*>(end), bdxWord(raw) + bytes + kMappedFrom - end);
-      (void)madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+    if (void* mem = bdxMapAligned(mappedBytes(slots), kMappedFrom)) {
       *mapped = true;
-      return reinterpret_cast<CacheEntry*>(start);
+      return static_cast<CacheEntry*>(mem);
     }
   }
   auto* mem = static_cast<CacheEntry*>(MMcalloc(static_cast<std::size_t>(slots) + 1, sizeof(CacheEntry)));

@@ -348,6 +348,10 @@ void bdxSlowTableGrowth(BdxManager* dd);
 DiagramNode* bdxRebuildFreeList(BdxManager* dd);
 DiagramNode** bdxNewNodeBlock(BdxManager* dd);
 void bdxAdviseHugePages(void* p, std::size_t bytes);
+// A fresh mapping of `bytes` (a multiple of the huge-page size) aligned to
+// `align` (a power of two, at least a huge page), advised to use huge pages:
+// zero until written. Null when the system gives none; freed by munmap.
+void* bdxMapAligned(std::size_t bytes, std::size_t align);
 long bdxCountBlocks(const BdxManager* dd);
 // Recomputes minDead and cacheSlack after slots changed; may grow the cache.
 void bdxFixLimits(BdxManager* dd);
