@@ -51,6 +51,8 @@ StEntry* find_entry(StHashTable* table, const void* key, int bin) {
   return e;
 }
 
+constexpr std::size_t kClearedBinsFrom = std::size_t(64) << 10;
+
 // Memory for n bins (not cleared): a table of millions of entries, read at
 // random, takes huge pages.
 void* alloc_bins(std::size_t n) {
@@ -102,12 +104,17 @@ bool rehash(StHashTable* table) { return relink(table, grown_bins(table, table->
 // The bins of a table that has never held an entry, made at its first
 // insertion: a program keeps many tables that stay empty (one set per
 // feature of each component), and their bins would be most of its memory.
+//
+// Every insertion reads its bin before it writes it: in fresh pages from
+// calloc the read maps the zero page and the write then copies it, two
+// faults a page. Bins from 64 KB on are cleared at once instead (a table
+// that large is there for entries enough to reach most of its pages).
 bool make_bins(StHashTable* table) {
   const auto n = static_cast<std::size_t>(table->numBins);
-  table->bins = static_cast<StEntry**>(sizeof(StEntry*) * n < teld::kHugePageBytes ? MMcalloc(n, sizeof(StEntry*))
-                                                                                   : alloc_bins(n));
+  const bool clear = sizeof(StEntry*) * n >= kClearedBinsFrom;
+  table->bins = static_cast<StEntry**>(clear ? alloc_bins(n) : MMcalloc(n, sizeof(StEntry*)));
   if (table->bins == nullptr) return false;
-  if (sizeof(StEntry*) * n >= teld::kHugePageBytes) std::memset(table->bins, 0, sizeof(StEntry*) * n);
+  if (clear) std::memset(table->bins, 0, sizeof(StEntry*) * n);
   return true;
 }
 

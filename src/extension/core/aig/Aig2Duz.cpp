@@ -686,48 +686,56 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
   // gates ahead, one step of the chain per distance, so that a gate finds
   // its memory loaded rather than waiting on each load in turn.
   auto gate_at = [&](std::size_t i) { return ordered ? &a->ands[i] : order[i]; };
-  auto body_at = [&](std::size_t i) -> node_ptr {
-    const long position = self->defines.gate_position(a2d_symbol(self, gate_at(i)->lhs / 2));
-    return position >= 0 ? self->defines.order()[std::size_t(position)].second : Nil;
+  // What the steps ahead found of the next gates' bodies, by gate modulo
+  // the ring's size: each body's node, and for a conjunction the names
+  // under its operands' negations.
+  struct Ahead {
+    node_ptr body = Nil;
+    node_ptr names[2] = {Nil, Nil};
   };
-  // The operands of a body a conjunction, each as the name under its
-  // negation.
-  auto operand_names = [&](node_ptr body, node_ptr out[2]) {
-    if (body == Nil || node_get_type(body) != AND) return false;
-    out[0] = car(body);
-    out[1] = cdr(body);
-    for (int k = 0; k < 2; ++k) {
-      if (node_get_type(out[k]) == NOT) out[k] = car(out[k]);
-    }
-    return true;
-  };
+  constexpr std::size_t kRing = 32;
+  Ahead ahead[kRing];
   auto prefetch_ahead = [&](std::size_t i) {
     const std::size_t n = a->ands.size();
     if (i + 16 < n) {
-      if (node_ptr body = body_at(i + 16)) __builtin_prefetch(body);
+      Ahead& far = ahead[(i + 16) % kRing];
+      const long position = self->defines.gate_position(a2d_symbol(self, gate_at(i + 16)->lhs / 2));
+      far = Ahead{};
+      if (position >= 0) far.body = self->defines.order()[std::size_t(position)].second;
+      if (far.body != Nil) __builtin_prefetch(far.body);
     }
     if (i + 8 < n) {
-      node_ptr body = body_at(i + 8);
+      node_ptr body = ahead[(i + 8) % kRing].body;
       if (body != Nil && node_get_type(body) == AND) {
         __builtin_prefetch(car(body));
         __builtin_prefetch(cdr(body));
       }
     }
-    node_ptr names[2];
-    if (i + 4 < n && operand_names(body_at(i + 4), names)) {
-      for (node_ptr x : names) {
-        __builtin_prefetch(x);
-        self->defines.prefetch(x);
+    if (i + 4 < n) {
+      Ahead& near = ahead[(i + 4) % kRing];
+      if (near.body != Nil && node_get_type(near.body) == AND) {
+        near.names[0] = car(near.body);
+        near.names[1] = cdr(near.body);
+        for (node_ptr& x : near.names) {
+          if (node_get_type(x) == NOT) x = car(x);
+          __builtin_prefetch(x);
+          self->defines.prefetch(x);
+        }
       }
     }
-    if (i + 2 < n && operand_names(body_at(i + 2), names)) {
-      for (node_ptr x : names) {
-        if (node_get_type(x) != DOT) continue;
+    if (i + 2 < n) {
+      for (node_ptr x : ahead[(i + 2) % kRing].names) {
+        if (x == Nil || node_get_type(x) != DOT) continue;
         const long gate = self->defines.gate_position(x);
         if (gate >= 0) __builtin_prefetch(&done[std::size_t(gate)]);
       }
     }
   };
+  // The ring starts with the gates the first steps would have found.
+  for (std::size_t i = 0; i < 16 && i < a->ands.size(); ++i) {
+    const long position = self->defines.gate_position(a2d_symbol(self, gate_at(i)->lhs / 2));
+    if (position >= 0) ahead[i % kRing].body = self->defines.order()[std::size_t(position)].second;
+  }
   for (std::size_t i = 0; i < a->ands.size(); ++i) {
     prefetch_ahead(i);
     const aiger_and* g = gate_at(i);
