@@ -287,14 +287,6 @@ void NodeMgr_prefetch_find(NodeMgr_ptr self, int kind, node_ptr left, node_ptr r
   __builtin_prefetch(&self->buckets[node_mgr_bucket(self, kind, left, right)]);
 }
 
-node_ptr NodeMgr_peek_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right) {
-  const int16_t k = (int16_t)kind;
-  for (node_ptr n = self->buckets[node_mgr_bucket(self, kind, left, right)]; n != nullptr; n = n->link) {
-    if (n->left == left && n->right == right && n->kind == k) return n;
-  }
-  return nullptr;
-}
-
 void NodeMgr_reserve(NodeMgr_ptr self, uint64_t count) {
   // Each growth moves every node, and the nodes lie all over the heap: one
   // growth to the final size is a fraction of the several on the way.

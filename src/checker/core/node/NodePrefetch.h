@@ -10,8 +10,5 @@
 // Starts loading the bucket where NodeMgr_find_node(self, kind, left,
 // right) looks.
 void NodeMgr_prefetch_find(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right);
-// The found node with this kind and children, or null when there is none
-// yet; nothing changes (no node is made, the chain keeps its order).
-node_ptr NodeMgr_peek_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right);
 
 #endif

@@ -790,42 +790,27 @@ void aig2duz_process(Aig2Duz_ptr self) {
   self->sequential = !a->latches.empty();
   self->defines.reserve(a->ands.size() + a->outputs.size() + a->bad.size() + a->fairness.size() + a->justice.size());
   // The gates read names all over the circuit, and each body's making
-  // would wait in turn on the memory of its operands' names, of their
-  // negations and of the buckets where those and the conjunction are
-  // found: each is asked for some gates ahead, one step of the chain per
-  // distance (the name table's slot, the name and its negation's bucket,
-  // the negation found already and the conjunction's bucket).
+  // would wait in turn on the memory of its operands' names and of the
+  // buckets where their negations are found: those are asked for some
+  // gates ahead (the name table's slot some gates before the name).
   constexpr std::size_t kAhead = 8;
-  auto prefetch_operands = [&](const aiger_and& g, std::size_t stage) {
-    node_ptr operands[2] = {Nil, Nil};
-    int k = 0;
+  auto prefetch_operands = [&](const aiger_and& g, bool far) {
     for (unsigned in : {g.rhs0, g.rhs1}) {
-      node_ptr& e = operands[k++];
-      if (in < 2) {
-        e = in == 0 ? ExprMgr_false(em) : ExprMgr_true(em);
-        continue;
-      }
-      if (stage == 2 * kAhead) {
+      if (in < 2) continue;
+      if (far) {
         if (self->symbols_are_dense && in / 2 < self->symbols_dense.size())
           __builtin_prefetch(&self->symbols_dense[in / 2]);
         continue;
       }
-      e = a2d_symbol(self, in / 2);
-      if (e == Nil) return;
-      if (stage == kAhead) {
-        __builtin_prefetch(e);
-        if ((in & 1) != 0) NodeMgr_prefetch_find(nodes, NOT, e, Nil);
-      } else if ((in & 1) != 0) {
-        e = NodeMgr_peek_node(nodes, NOT, e, Nil);
-        if (e == Nil) return;
-      }
+      node_ptr n = a2d_symbol(self, in / 2);
+      if (n == Nil) continue;
+      __builtin_prefetch(n);
+      if ((in & 1) != 0) NodeMgr_prefetch_find(nodes, NOT, n, Nil);
     }
-    if (stage < kAhead) NodeMgr_prefetch_find(nodes, AND, operands[0], operands[1]);
   };
   for (std::size_t i = 0; i < a->ands.size(); ++i) {
-    for (std::size_t stage : {2 * kAhead, kAhead, kAhead / 2}) {
-      if (i + stage < a->ands.size()) prefetch_operands(a->ands[i + stage], stage);
-    }
+    if (i + 2 * kAhead < a->ands.size()) prefetch_operands(a->ands[i + 2 * kAhead], true);
+    if (i + kAhead < a->ands.size()) prefetch_operands(a->ands[i + kAhead], false);
     const aiger_and& g = a->ands[i];
     node_ptr n = a2d_symbol(self, g.lhs / 2);
     a2d_define(self, n, ExprMgr_and(em, lit(g.rhs0), lit(g.rhs1)), true);

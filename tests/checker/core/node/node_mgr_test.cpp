@@ -130,20 +130,13 @@ TEST_F(NodeMgrTest, ReleasedRecordsComeBackBeforeTheChunksNextSlots) {
   EXPECT_EQ(NodeMgr_new_node(mgr, TRUE, Nil, Nil), next + 1);
 }
 
-// A peek finds what a find would without making a node or moving one.
-TEST_F(NodeMgrTest, PeekFindsTheFoundNodeAndMakesNone) {
+// A hint makes no node.
+TEST_F(NodeMgrTest, PrefetchHintMakesNoNode) {
   node_ptr a = NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(1), Nil);
-  EXPECT_EQ(NodeMgr_peek_node(mgr, NUMBER, NODE_FROM_INT(1), Nil), a);
-  EXPECT_EQ(NodeMgr_peek_node(mgr, NOT, a, Nil), Nil);
-  EXPECT_EQ(NodeMgr_peek_node(mgr, NUMBER, NODE_FROM_INT(2), Nil), Nil);
   NodeMgr_prefetch_find(mgr, NOT, a, Nil);
   EXPECT_EQ(NodeMgr_get_hashed(mgr), 1u);
   EXPECT_EQ(NodeMgr_get_allocated(mgr), 1u);
-  node_ptr n = NodeMgr_find_node(mgr, NOT, a, Nil);
-  EXPECT_EQ(NodeMgr_peek_node(mgr, NOT, a, Nil), n);
-  // A fresh node equal to a found one is not in the table.
-  NodeMgr_new_node(mgr, NUMBER, NODE_FROM_INT(2), Nil);
-  EXPECT_EQ(NodeMgr_peek_node(mgr, NUMBER, NODE_FROM_INT(2), Nil), Nil);
+  EXPECT_EQ(node_get_type(NodeMgr_find_node(mgr, NOT, a, Nil)), NOT);
 }
 
 TEST_F(NodeMgrTest, TableGrowsAboveLoadAndKeepsEveryNode) {
