@@ -316,10 +316,15 @@ namespace {
 
 MarvoEnv_ptr a2d_env(Aig2Duz_ptr self) { return ENV_OBJ_GET_ENV(self); }
 
-node_ptr a2d_symbol(Aig2Duz_ptr self, unsigned var) {
-  if (self->symbols_are_dense) return var < self->symbols_dense.size() ? self->symbols_dense[var] : Nil;
+node_ptr a2d_sparse_symbol(Aig2Duz_ptr self, unsigned var) {
   auto it = self->symbols_sparse.find(var);
   return it == self->symbols_sparse.end() ? Nil : it->second;
+}
+
+// Asked for several times per gate: the dense case stays inline.
+inline node_ptr a2d_symbol(Aig2Duz_ptr self, unsigned var) {
+  if (self->symbols_are_dense) return var < self->symbols_dense.size() ? self->symbols_dense[var] : Nil;
+  return a2d_sparse_symbol(self, var);
 }
 
 void a2d_set_symbol(Aig2Duz_ptr self, unsigned var, node_ptr name) {
