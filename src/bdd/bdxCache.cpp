@@ -4,9 +4,45 @@
 #include <cmath>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "bdd/bdxInt.h"
 
 namespace {
+
+// A table of a huge page or more is a fresh mapping, aligned to and advised
+// as huge pages: zero already (a zero entry is empty) and faulted in only
+// where entries are stored, so that a manager that computes little never
+// touches most of it. A smaller one, or one the system will not map, comes
+// from calloc.
+constexpr std::size_t kMappedFrom = BDX_SLAB_BYTES;
+
+std::size_t cacheBytes(unsigned int slots) { return sizeof(CacheEntry) * (static_cast<std::size_t>(slots) + 1); }
+
+std::size_t mappedBytes(unsigned int slots) { return (cacheBytes(slots) + kMappedFrom - 1) & ~(kMappedFrom - 1); }
+
+// Zeroed memory for a table of `slots` entries (and the one more that
+// alignEntries may use); null when there is none. *mapped tells which kind.
+CacheEntry* allocCacheMemory(unsigned int slots, bool* mapped) {
+  *mapped = false;
+  if (cacheBytes(slots) >= kMappedFrom) {
+    if (void* mem = bdxMapAligned(mappedBytes(slots), kMappedFrom)) {
+      *mapped = true;
+      return static_cast<CacheEntry*>(mem);
+    }
+  }
+  auto* mem = static_cast<CacheEntry*>(MMcalloc(static_cast<std::size_t>(slots) + 1, sizeof(CacheEntry)));
+  if (mem != nullptr) bdxAdviseHugePages(mem, cacheBytes(slots));
+  return mem;
+}
+
+void freeCacheMemory(CacheEntry* mem, bool mapped, unsigned int slots) {
+  if (mapped) {
+    munmap(mem, mappedBytes(slots));
+  } else {
+    MMfree(mem);
+  }
+}
 
 // A three-operand key folds the tag into the operands' free low bits (nodes
 // are 32-byte aligned; bit 0 is the complement), keeping entries at four
@@ -131,15 +167,18 @@ int bdxComputeFloorLog2(unsigned int value) {
 int bdxInitCache(BdxManager* dd, unsigned int cacheSize, unsigned int maxCacheSize) {
   int logSize = bdxComputeFloorLog2(std::max(cacheSize, dd->slots / 2));
   unsigned int slots = 1u << logSize;
-  std::size_t bytes = sizeof(CacheEntry) * (static_cast<std::size_t>(slots) + 1);
-  auto* mem = static_cast<CacheEntry*>(MMalloc(bytes));
+  std::size_t bytes = cacheBytes(slots);
+  // The memory comes zeroed, not cleared here: clearing would fault in the
+  // whole table at the start of every manager, whether it computes or not.
+  bool mapped = false;
+  CacheEntry* mem = allocCacheMemory(slots, &mapped);
   if (mem == nullptr) {
     dd->errorCode = BDX_MEMORY_OUT;
     return 0;
   }
-  bdxAdviseHugePages(mem, bytes);
   dd->memUsed += bytes;
   dd->cacheMemory = mem;
+  dd->cacheMapped = mapped;
   dd->cache = alignEntries(mem);
   dd->cacheSlots = slots;
   dd->cacheShift = 32 - logSize;
@@ -155,7 +194,6 @@ int bdxInitCache(BdxManager* dd, unsigned int cacheSize, unsigned int maxCacheSi
   dd->cacheDeletions = 0;
   dd->cacheMisses = static_cast<double>(static_cast<int>(slots * dd->minHit + 1));
   dd->totalCacheMisses = -dd->cacheMisses;
-  std::memset(static_cast<void*>(dd->cache), 0, sizeof(CacheEntry) * slots);
   resetTouched(dd, slots);
   return 1;
 }
@@ -210,24 +248,23 @@ void bdxCacheResize(BdxManager* dd) {
   CacheEntry* oldcache = dd->cache;
   CacheEntry* oldmem = dd->cacheMemory;
   unsigned int oldslots = dd->cacheSlots;
+  const bool oldmapped = dd->cacheMapped;
   unsigned int slots = oldslots << 1;
-  std::size_t bytes = sizeof(CacheEntry) * (static_cast<std::size_t>(slots) + 1);
   CacheEntry* mem;
+  bool mapped = false;
   {
     BdxQuietAlloc quiet;
-    mem = static_cast<CacheEntry*>(MMalloc(bytes));
+    mem = allocCacheMemory(slots, &mapped);
   }
   if (mem == nullptr) {
     dd->maxCacheHard = oldslots - 1;
     dd->cacheSlack = -static_cast<int>(oldslots + 1);
     return;
   }
-  bdxAdviseHugePages(mem, bytes);
   dd->cacheSlack -= static_cast<int>(slots);
   dd->cacheShift--;
   dd->memUsed += static_cast<std::uint64_t>(slots - oldslots) * sizeof(CacheEntry);
   CacheEntry* cache = alignEntries(mem);
-  std::memset(static_cast<void*>(cache), 0, sizeof(CacheEntry) * slots);
   resetTouched(dd, slots);
   double moved = 0;
   for (unsigned int i = 0; i < oldslots; i++) {
@@ -238,8 +275,9 @@ void bdxCacheResize(BdxManager* dd) {
     cache[slot] = *old;
     moved++;
   }
-  MMfree(oldmem);
+  freeCacheMemory(oldmem, oldmapped, oldslots);
   dd->cacheMemory = mem;
+  dd->cacheMapped = mapped;
   dd->cache = cache;
   dd->cacheSlots = slots;
   // The hash takes the top bits: the table's size is a power of two.
@@ -277,4 +315,9 @@ int bdxCacheProfile(BdxManager* dd, std::FILE* fp) {
   double used = 100.0 - 100.0 * empty / slots;
   double expected = 100.0 * (1.0 - std::exp(-(dd->cacheInserts - dd->cacheLastInserts) / slots));
   return std::fprintf(fp, "Cache used slots = %.2f%% (expected %.2f%%)\n", used, expected) == EOF ? 0 : 1;
+}
+
+void bdxFreeCacheMemory(BdxManager* dd) {
+  if (dd->cacheMemory != nullptr) freeCacheMemory(dd->cacheMemory, dd->cacheMapped, dd->cacheSlots);
+  dd->cacheMemory = nullptr;
 }

@@ -73,6 +73,7 @@ struct BdxManager {
   DiagramNode* minusInfinity;        // ADD constant -infinity
   DiagramNode* background;           // ADD background value
   CacheEntry* cacheMemory;           // allocation holding the computed table
+  bool cacheMapped;                  // cacheMemory is a mapping of its own (else from calloc)
   CacheEntry* cache;                 // computed table, 32-byte aligned in cacheMemory
   unsigned int cacheSlots;           // entries of the computed table (a power of two)
   int cacheShift;                    // 32 minus log2 of cacheSlots: hash to slot
@@ -347,6 +348,10 @@ void bdxSlowTableGrowth(BdxManager* dd);
 DiagramNode* bdxRebuildFreeList(BdxManager* dd);
 DiagramNode** bdxNewNodeBlock(BdxManager* dd);
 void bdxAdviseHugePages(void* p, std::size_t bytes);
+// A fresh mapping of `bytes` (a multiple of the huge-page size) aligned to
+// `align` (a power of two, at least a huge page), advised to use huge pages:
+// zero until written. Null when the system gives none; freed by munmap.
+void* bdxMapAligned(std::size_t bytes, std::size_t align);
 long bdxCountBlocks(const BdxManager* dd);
 // Recomputes minDead and cacheSlack after slots changed; may grow the cache.
 void bdxFixLimits(BdxManager* dd);
@@ -384,6 +389,8 @@ DiagramNode* bdxCacheLookup1(BdxManager* dd, std::uintptr_t op, DiagramNode* f);
 DiagramNode* bdxCacheLookup1Zdd(BdxManager* dd, std::uintptr_t op, DiagramNode* f);
 DiagramNode* bdxConstantLookup(BdxManager* dd, std::uintptr_t op, DiagramNode* f, DiagramNode* g, DiagramNode* h);
 void bdxCacheResize(BdxManager* dd);
+// Releases the memory of the computed table.
+void bdxFreeCacheMemory(BdxManager* dd);
 void bdxCacheFlush(BdxManager* dd);
 int bdxCacheProfile(BdxManager* dd, std::FILE* fp);
 int bdxComputeFloorLog2(unsigned int value);

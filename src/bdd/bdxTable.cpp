@@ -20,19 +20,6 @@ unsigned int alignedNodeOffset(DiagramNode** block) {
 
 bool less(const void* a, const void* b) { return bdxWord(a) < bdxWord(b); }
 
-// A region of `bytes` (a multiple of the huge-page size) aligned to its own
-// size, advised to use huge pages; null when the system has none to give.
-void* bdxMapAligned(std::size_t bytes) {
-  void* raw = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return nullptr;
-  std::uintptr_t start = (bdxWord(raw) + bytes - 1) & ~(bytes - 1);
-  std::uintptr_t end = start + bytes;
-  if (start > bdxWord(raw)) munmap(raw, start - bdxWord(raw));
-  if (bdxWord(raw) + 2 * bytes > end) munmap(reinterpret_cast<void*>(end), bdxWord(raw) + 2 * bytes - end);
-  (void)madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
-  return reinterpret_cast<void*>(start);
-}
-
 // Finds the sorted insertion point of (T, E) in a BDD/ADD chain.
 DiagramNode** findInsertionPoint(DiagramNode** nodelist, unsigned int pos, DiagramNode* T, DiagramNode* E) {
   DiagramNode** previousP = &nodelist[pos];
@@ -59,6 +46,17 @@ bool initBddSubtable(BdxManager* dd, UniqueSubtable* st) {
 }
 
 }  // namespace
+
+void* bdxMapAligned(std::size_t bytes, std::size_t align) {
+  void* raw = mmap(nullptr, bytes + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  std::uintptr_t start = (bdxWord(raw) + align - 1) & ~(align - 1);
+  std::uintptr_t end = start + bytes;
+  if (start > bdxWord(raw)) munmap(raw, start - bdxWord(raw));
+  if (bdxWord(raw) + bytes + align > end) munmap(reinterpret_cast<void*>(end), bdxWord(raw) + bytes + align - end);
+  (void)madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(start);
+}
 
 void Bdx_OutOfMem(std::size_t size) {
   std::fflush(stdout);
@@ -213,7 +211,7 @@ void bdxFreeTable(BdxManager* dd) {
   MMfree(dd->subtables);
   MMfree(dd->zddSubtables);
   while (dd->localCaches != nullptr) bdxLocalCacheQuit(dd->localCaches);
-  MMfree(dd->cacheMemory);
+  bdxFreeCacheMemory(dd);
   MMfree(dd->cacheTouched);
   MMfree(dd->perm);
   MMfree(dd->zddPerm);
@@ -382,7 +380,7 @@ DiagramNode* bdxAllocNode(BdxManager* dd) {
 // its own through MMalloc, with the out-of-memory hook in force.
 DiagramNode** bdxNewNodeBlock(BdxManager* dd) {
   if (dd->slabBlocksLeft == 0) {
-    void* slab = bdxMapAligned(BDX_SLAB_BYTES);
+    void* slab = bdxMapAligned(BDX_SLAB_BYTES, BDX_SLAB_BYTES);
     if (slab == nullptr) return static_cast<DiagramNode**>(MMalloc(BDX_BLOCK_BYTES));
     *static_cast<void**>(slab) = dd->nodeSlabs;
     dd->nodeSlabs = slab;

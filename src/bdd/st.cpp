@@ -51,6 +51,8 @@ StEntry* find_entry(StHashTable* table, const void* key, int bin) {
   return e;
 }
 
+constexpr std::size_t kClearedBinsFrom = std::size_t(64) << 10;
+
 // Memory for n bins (not cleared): a table of millions of entries, read at
 // random, takes huge pages.
 void* alloc_bins(std::size_t n) {
@@ -102,12 +104,17 @@ bool rehash(StHashTable* table) { return relink(table, grown_bins(table, table->
 // The bins of a table that has never held an entry, made at its first
 // insertion: a program keeps many tables that stay empty (one set per
 // feature of each component), and their bins would be most of its memory.
+//
+// Every insertion reads its bin before it writes it: in fresh pages from
+// calloc the read maps the zero page and the write then copies it, two
+// faults a page. Bins from 64 KB on are cleared at once instead (a table
+// that large is there for entries enough to reach most of its pages).
 bool make_bins(StHashTable* table) {
   const auto n = static_cast<std::size_t>(table->numBins);
-  table->bins = static_cast<StEntry**>(sizeof(StEntry*) * n < teld::kHugePageBytes ? MMcalloc(n, sizeof(StEntry*))
-                                                                                   : alloc_bins(n));
+  const bool clear = sizeof(StEntry*) * n >= kClearedBinsFrom;
+  table->bins = static_cast<StEntry**>(clear ? alloc_bins(n) : MMcalloc(n, sizeof(StEntry*)));
   if (table->bins == nullptr) return false;
-  if (sizeof(StEntry*) * n >= teld::kHugePageBytes) std::memset(table->bins, 0, sizeof(StEntry*) * n);
+  if (clear) std::memset(table->bins, 0, sizeof(StEntry*) * n);
   return true;
 }
 
@@ -125,6 +132,7 @@ void init_entries(StHashTable* table) {
   table->spare = nullptr;
   table->room = 0;
   table->block_entries = 0;
+  table->reserved = 0;
 }
 
 // An entry for the table, null when no block can be allocated.
@@ -138,10 +146,12 @@ StEntry* take_entry(StHashTable* table) {
     int entries =
         table->block_entries == 0 ? kFirstBlockEntries : std::min(2 * table->block_entries, kMostBlockEntries);
     // A table of a large model takes its entries from huge pages.
-    if (table->numEntries >= kLargeBlocksFrom) entries = kLargeBlockEntries;
-    // One entry's room more, for the link.
+    if (table->numEntries >= kLargeBlocksFrom || table->reserved >= kLargeBlocksFrom) entries = kLargeBlockEntries;
+    // One entry's room more, for the link. A huge page's block holds the
+    // whole entries that fit in it, a few bytes short of the page: it is
+    // asked for as the page itself.
     const std::size_t bytes = sizeof(StEntry) * static_cast<std::size_t>(entries + 1);
-    void* block = bytes < teld::kHugePageBytes ? nullptr : teld::alloc_large(bytes);
+    void* block = entries == kLargeBlockEntries ? teld::alloc_large(teld::kHugePageBytes) : nullptr;
     if (block == nullptr) block = MMalloc(bytes);
     if (block == nullptr) return nullptr;
     *static_cast<void**>(block) = table->blocks;
@@ -215,6 +225,7 @@ void st_free_table(StHashTable* table) {
 }
 
 int st_reserve(StHashTable* table, int entries) {
+  table->reserved = entries;
   // Below a density of 1 every insertion grows the table whatever its
   // bins: room made now would only add to that growth.
   if (table->maxDensity <= 0) return 1;

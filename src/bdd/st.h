@@ -47,6 +47,9 @@ struct StHashTable {
   StEntry* spare;
   int room;
   int block_entries;
+  // The entries the last st_reserve announced: a table announced large
+  // takes its entries from huge pages from the first on.
+  int reserved;
 };
 
 struct StGenerator {

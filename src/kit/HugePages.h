@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
 namespace teld {
 
@@ -35,6 +36,28 @@ inline void* alloc_large(std::size_t bytes) {
   if (p != nullptr) advise_huge_pages(p, bytes);
   return p;
 }
+
+// An allocator for the containers of such tables: from 2 MB on, their
+// storage is aligned to and advised as huge pages as a whole (a container's
+// own storage, from the heap, would take 4 KB pages at either end).
+template <typename T>
+struct LargeAllocator {
+  using value_type = T;
+  LargeAllocator() = default;
+  template <typename U>
+  LargeAllocator(const LargeAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    void* p = alloc_large(n * sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t) { std::free(p); }
+  template <typename U>
+  bool operator==(const LargeAllocator<U>&) const {
+    return true;
+  }
+};
 
 }  // namespace teld
 

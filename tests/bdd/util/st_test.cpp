@@ -138,6 +138,37 @@ TEST(StTable, ReserveReachesTheBinsOfTheGrowth) {
   }
 }
 
+// A large table takes its entries from blocks of a whole huge page (aligned
+// to it), from the first entry on once a reserve announced it large, and
+// from the first block begun past 65,536 entries otherwise; each entry
+// stays found.
+TEST(StTable, LargeTablesTakeEntriesFromHugePageBlocks) {
+  constexpr std::uintptr_t kPage = std::uintptr_t(2) << 20;
+  constexpr int kHugeBlock = int(kPage / sizeof(StEntry)) - 1;
+  StHashTable* reserved = st_init_table(st_ptrcmp, st_ptrhash);
+  ASSERT_EQ(st_reserve(reserved, 100000), 1);
+  st_insert(reserved, word(8), word(1));
+  EXPECT_EQ(reserved->block_entries, kHugeBlock);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(reserved->blocks) % kPage, 0u);
+  StHashTable* grown = st_init_table(st_ptrcmp, st_ptrhash);
+  for (int i = 1; i <= 70000; ++i) st_insert(grown, word(i * 8), word(i));
+  EXPECT_EQ(grown->block_entries, kHugeBlock);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(grown->blocks) % kPage, 0u);
+  for (int i = 1; i <= 70000; i += 4097) {
+    void* r = nullptr;
+    ASSERT_EQ(st_lookup(grown, word(i * 8), &r), 1);
+    EXPECT_EQ(num(r), i);
+  }
+  // A small reserve keeps the small blocks.
+  StHashTable* small = st_init_table(st_ptrcmp, st_ptrhash);
+  ASSERT_EQ(st_reserve(small, 1000), 1);
+  st_insert(small, word(8), word(1));
+  EXPECT_LT(small->block_entries, 1025);
+  st_free_table(small);
+  st_free_table(grown);
+  st_free_table(reserved);
+}
+
 // Below a density of 1 every insertion grows the table: a reserve leaves it
 // as it is (it used to grow it to the largest bin count, which the
 // insertions then grew further).

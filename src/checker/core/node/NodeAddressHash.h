@@ -68,6 +68,10 @@ class NodeSlotMap {
     }
     return true;
   }
+  // Starts loading the slot where a question on key starts.
+  void prefetch(node_ptr key) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[node_address_slot(key, slots_.size() - 1)]);
+  }
   std::size_t size() const { return count_; }
   // fn(key, value) for every entry, in slot order.
   template <typename Fn>
@@ -88,23 +92,23 @@ class NodeSlotMap {
     V value{};
   };
   // The slot of key, or the free slot where it goes.
-  static std::size_t place(const std::vector<Slot>& slots, node_ptr key) {
+  // Tables of millions of slots are read at random: huge pages over all of
+  // the storage.
+  using Slots = std::vector<Slot, teld::LargeAllocator<Slot>>;
+  static std::size_t place(const Slots& slots, node_ptr key) {
     const std::size_t mask = slots.size() - 1;
     std::size_t i = node_address_slot(key, mask);
     while (slots[i].key != nullptr && slots[i].key != key) i = (i + 1) & mask;
     return i;
   }
   void grow(std::size_t size) {
-    std::vector<Slot> bigger;
-    bigger.reserve(size);
-    teld::advise_huge_pages(bigger.data(), size * sizeof(Slot));
-    bigger.resize(size);
+    Slots bigger(size);
     for (Slot& slot : slots_) {
       if (slot.key != nullptr) bigger[place(bigger, slot.key)] = std::move(slot);
     }
     slots_.swap(bigger);
   }
-  std::vector<Slot> slots_;  // a power of two of slots, at most half full
+  Slots slots_;  // a power of two of slots, at most half full
   std::size_t count_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // The node manager: record chunks, the hash-consing table and fresh nodes.
 #include "checker/core/node/node.h"
 #include "checker/core/node/node_private.h"
+#include "checker/core/node/NodePrefetch.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -59,9 +60,20 @@ struct NodeMgr_TAG {
   uint64_t memory;
   node_ptr* buckets;
   node_ptr chunks;
+  // The released records, the last released first.
   node_ptr free_list;
+  // The slots of the newest chunk not handed out yet, in address order: a
+  // slot is first written when it is taken, so that making a slab of 2 MB
+  // is no pass over its fifty thousand records (each a page's first touch).
+  node_ptr unused;
+  node_ptr unused_end;
   uint32_t size;
   uint8_t prime_index;
+  // Set once a reservation announced records past kSlabFrom: the chunks
+  // are slabs from then on, so that a large model's records take huge
+  // pages from the first (the memory of 4 KB pages costs several times as
+  // much to fault in).
+  bool slabs;
   // Interned node arrays (see NodeMgr_intern_block), made on first use.
   std::set<std::vector<node_ptr>>* blocks;
   // Derived from size and prime index: the divisor-free modulus, and the
@@ -93,7 +105,7 @@ static void node_mgr_alloc_chunk(NodeMgr_ptr self) {
   // A manager that holds many nodes (a model read from a large circuit has
   // millions, reached at random) takes them from slabs of one huge page:
   // a page fault and a TLB entry for 52,428 nodes rather than for 102.
-  const bool slab = self->memory >= kSlabFrom;
+  const bool slab = self->slabs || self->memory >= kSlabFrom;
   const std::size_t bytes = slab ? kSlabBytes : kChunkBytes;
   node_ptr chunk = (node_ptr)(slab ? teld::alloc_large(kSlabBytes) : nullptr);
   if (chunk == nullptr) chunk = (node_ptr)MMalloc(bytes);
@@ -104,18 +116,22 @@ static void node_mgr_alloc_chunk(NodeMgr_ptr self) {
   self->memory += bytes;
   chunk->link = self->chunks;
   self->chunks = chunk;
-  // Thread slots 1.. onto the free list in address order.
-  node_ptr first = chunk + 1;
-  node_ptr end = chunk + bytes / sizeof(node_rec);
-  for (node_ptr p = first; p + 1 < end; ++p) p->link = p + 1;
-  (end - 1)->link = self->free_list;
-  self->free_list = first;
+  // Slots 1.. are handed out in address order.
+  self->unused = chunk + 1;
+  self->unused_end = chunk + bytes / sizeof(node_rec);
 }
 
+// A released record first, else the next slot of the newest chunk: the
+// order in which the records come is the same as if the chunk's slots
+// were all on the free list below the released ones.
 static inline node_ptr node_mgr_take_record(NodeMgr_ptr self) {
-  if (self->free_list == nullptr) node_mgr_alloc_chunk(self);
   node_ptr n = self->free_list;
-  self->free_list = n->link;
+  if (n != nullptr) {
+    self->free_list = n->link;
+  } else {
+    if (self->unused == self->unused_end) node_mgr_alloc_chunk(self);
+    n = self->unused++;
+  }
   ++self->allocated;
   return n;
 }
@@ -215,7 +231,10 @@ NodeMgr_ptr NodeMgr_create(MarvoEnv_ptr env) {
   self->memory = 0;
   self->chunks = nullptr;
   self->free_list = nullptr;
+  self->unused = nullptr;
+  self->unused_end = nullptr;
   self->prime_index = 1;
+  self->slabs = false;
   node_mgr_set_size(self, node_primes[0]);
   self->blocks = nullptr;
   self->buckets = alloc_buckets(self->size);
@@ -264,10 +283,15 @@ node_ptr NodeMgr_find_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr r
   return n;
 }
 
+void NodeMgr_prefetch_find(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right) {
+  __builtin_prefetch(&self->buckets[node_mgr_bucket(self, kind, left, right)]);
+}
+
 void NodeMgr_reserve(NodeMgr_ptr self, uint64_t count) {
   // Each growth moves every node, and the nodes lie all over the heap: one
   // growth to the final size is a fraction of the several on the way.
   const uint64_t wanted = self->hashed + count;
+  if (wanted * sizeof(node_rec) >= kSlabFrom) self->slabs = true;
   uint8_t index = self->prime_index;
   while (index < kPrimeCount && (double)wanted / (double)node_primes[index - 1] > kMaxLoad) ++index;
   if (index == self->prime_index) return;

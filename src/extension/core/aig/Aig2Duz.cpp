@@ -25,6 +25,7 @@
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/NodeAddressHash.h"
+#include "checker/core/node/NodePrefetch.h"
 #include "checker/core/utils/EnvObject_private.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -238,6 +239,7 @@ class Definitions {
     order_.reserve(n);
     names_.reserve(n);
   }
+  void prefetch(node_ptr name) const { names_.prefetch(name); }
 
  private:
   struct Entry {
@@ -314,10 +316,15 @@ namespace {
 
 MarvoEnv_ptr a2d_env(Aig2Duz_ptr self) { return ENV_OBJ_GET_ENV(self); }
 
-node_ptr a2d_symbol(Aig2Duz_ptr self, unsigned var) {
-  if (self->symbols_are_dense) return var < self->symbols_dense.size() ? self->symbols_dense[var] : Nil;
+node_ptr a2d_sparse_symbol(Aig2Duz_ptr self, unsigned var) {
   auto it = self->symbols_sparse.find(var);
   return it == self->symbols_sparse.end() ? Nil : it->second;
+}
+
+// Asked for several times per gate: the dense case stays inline.
+inline node_ptr a2d_symbol(Aig2Duz_ptr self, unsigned var) {
+  if (self->symbols_are_dense) return var < self->symbols_dense.size() ? self->symbols_dense[var] : Nil;
+  return a2d_sparse_symbol(self, var);
 }
 
 void a2d_set_symbol(Aig2Duz_ptr self, unsigned var, node_ptr name) {
@@ -679,8 +686,64 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
     }
     return NodeMgr_new_lined_node(nodes, AND, left, right, node_get_lineno(e));
   };
+  // The expansion reads each body's operands, their names and the
+  // records of those names, all over the circuit: each is asked for some
+  // gates ahead, one step of the chain per distance, so that a gate finds
+  // its memory loaded rather than waiting on each load in turn.
+  auto gate_at = [&](std::size_t i) { return ordered ? &a->ands[i] : order[i]; };
+  // What the steps ahead found of the next gates' bodies, by gate modulo
+  // the ring's size: each body's node, and for a conjunction the names
+  // under its operands' negations.
+  struct Ahead {
+    node_ptr body = Nil;
+    node_ptr names[2] = {Nil, Nil};
+  };
+  constexpr std::size_t kRing = 32;
+  Ahead ahead[kRing];
+  auto prefetch_ahead = [&](std::size_t i) {
+    const std::size_t n = a->ands.size();
+    if (i + 16 < n) {
+      Ahead& far = ahead[(i + 16) % kRing];
+      const long position = self->defines.gate_position(a2d_symbol(self, gate_at(i + 16)->lhs / 2));
+      far = Ahead{};
+      if (position >= 0) far.body = self->defines.order()[std::size_t(position)].second;
+      if (far.body != Nil) __builtin_prefetch(far.body);
+    }
+    if (i + 8 < n) {
+      node_ptr body = ahead[(i + 8) % kRing].body;
+      if (body != Nil && node_get_type(body) == AND) {
+        __builtin_prefetch(car(body));
+        __builtin_prefetch(cdr(body));
+      }
+    }
+    if (i + 4 < n) {
+      Ahead& near = ahead[(i + 4) % kRing];
+      if (near.body != Nil && node_get_type(near.body) == AND) {
+        near.names[0] = car(near.body);
+        near.names[1] = cdr(near.body);
+        for (node_ptr& x : near.names) {
+          if (node_get_type(x) == NOT) x = car(x);
+          __builtin_prefetch(x);
+          self->defines.prefetch(x);
+        }
+      }
+    }
+    if (i + 2 < n) {
+      for (node_ptr x : ahead[(i + 2) % kRing].names) {
+        if (x == Nil || node_get_type(x) != DOT) continue;
+        const long gate = self->defines.gate_position(x);
+        if (gate >= 0) __builtin_prefetch(&done[std::size_t(gate)]);
+      }
+    }
+  };
+  // The ring starts with the gates the first steps would have found.
+  for (std::size_t i = 0; i < 16 && i < a->ands.size(); ++i) {
+    const long position = self->defines.gate_position(a2d_symbol(self, gate_at(i)->lhs / 2));
+    if (position >= 0) ahead[i % kRing].body = self->defines.order()[std::size_t(position)].second;
+  }
   for (std::size_t i = 0; i < a->ands.size(); ++i) {
-    const aiger_and* g = ordered ? &a->ands[i] : order[i];
+    prefetch_ahead(i);
+    const aiger_and* g = gate_at(i);
     node_ptr name = a2d_symbol(self, g->lhs / 2);
     // The body as declared above (the symbol table's copy is the same node).
     const long position = self->defines.gate_position(name);
@@ -731,7 +794,29 @@ void aig2duz_process(Aig2Duz_ptr self) {
     SymbLayer_declare_input_var(self->layer, a2d_symbol(self, s.lit / 2), boolean);
   self->sequential = !a->latches.empty();
   self->defines.reserve(a->ands.size() + a->outputs.size() + a->bad.size() + a->fairness.size() + a->justice.size());
-  for (const aiger_and& g : a->ands) {
+  // The gates read names all over the circuit, and each body's making
+  // would wait in turn on the memory of its operands' names and of the
+  // buckets where their negations are found: those are asked for some
+  // gates ahead (the name table's slot some gates before the name).
+  constexpr std::size_t kAhead = 8;
+  auto prefetch_operands = [&](const aiger_and& g, bool far) {
+    for (unsigned in : {g.rhs0, g.rhs1}) {
+      if (in < 2) continue;
+      if (far) {
+        if (self->symbols_are_dense && in / 2 < self->symbols_dense.size())
+          __builtin_prefetch(&self->symbols_dense[in / 2]);
+        continue;
+      }
+      node_ptr n = a2d_symbol(self, in / 2);
+      if (n == Nil) continue;
+      __builtin_prefetch(n);
+      if ((in & 1) != 0) NodeMgr_prefetch_find(nodes, NOT, n, Nil);
+    }
+  };
+  for (std::size_t i = 0; i < a->ands.size(); ++i) {
+    if (i + 2 * kAhead < a->ands.size()) prefetch_operands(a->ands[i + 2 * kAhead], true);
+    if (i + kAhead < a->ands.size()) prefetch_operands(a->ands[i + kAhead], false);
+    const aiger_and& g = a->ands[i];
     node_ptr n = a2d_symbol(self, g.lhs / 2);
     a2d_define(self, n, ExprMgr_and(em, lit(g.rhs0), lit(g.rhs1)), true);
   }

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "checker/core/node/NodePrefetch.h"
 #include "checker/core/node/node.h"
 
 namespace {
@@ -100,6 +101,42 @@ TEST_F(NodeMgrTest, RecordsComeFromChunksOf1022) {
   NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(-1), Nil);
   EXPECT_EQ(NodeMgr_get_memory(mgr), 81840u);
   EXPECT_EQ(NodeMgr_get_allocated(mgr), 1023u);
+}
+
+// Released records come back last released first, and only then does the
+// chunk go on where it stopped: the order of the records, and so of every
+// table keyed by node address, does not depend on when a chunk's slots are
+// first written.
+TEST_F(NodeMgrTest, ReleasedRecordsComeBackBeforeTheChunksNextSlots) {
+  node_ptr a = NodeMgr_new_node(mgr, NUMBER, NODE_FROM_INT(1), Nil);
+  node_ptr b = NodeMgr_new_node(mgr, NUMBER, NODE_FROM_INT(2), Nil);
+  node_ptr c = NodeMgr_new_node(mgr, NUMBER, NODE_FROM_INT(3), Nil);
+  ASSERT_EQ(b, a + 1);
+  ASSERT_EQ(c, b + 1);
+  NodeMgr_free_node(mgr, a);
+  NodeMgr_free_node(mgr, c);
+  EXPECT_EQ(NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(4), Nil), c);
+  EXPECT_EQ(NodeMgr_new_node(mgr, NUMBER, NODE_FROM_INT(5), Nil), a);
+  EXPECT_EQ(NodeMgr_new_node(mgr, NUMBER, NODE_FROM_INT(6), Nil), c + 1);
+  // Across a chunk's end: the next chunk starts after its link slot.
+  std::vector<node_ptr> rest;
+  for (int i = 0; i < 1022 - 4; ++i) rest.push_back(NodeMgr_new_node(mgr, TRUE, Nil, Nil));
+  EXPECT_EQ(rest.back(), a + 1021);
+  EXPECT_EQ(NodeMgr_get_memory(mgr), 40920u);
+  NodeMgr_free_node(mgr, rest[5]);
+  EXPECT_EQ(NodeMgr_new_node(mgr, TRUE, Nil, Nil), rest[5]);
+  node_ptr next = NodeMgr_new_node(mgr, TRUE, Nil, Nil);
+  EXPECT_EQ(NodeMgr_get_memory(mgr), 81840u);
+  EXPECT_EQ(NodeMgr_new_node(mgr, TRUE, Nil, Nil), next + 1);
+}
+
+// A hint makes no node.
+TEST_F(NodeMgrTest, PrefetchHintMakesNoNode) {
+  node_ptr a = NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(1), Nil);
+  NodeMgr_prefetch_find(mgr, NOT, a, Nil);
+  EXPECT_EQ(NodeMgr_get_hashed(mgr), 1u);
+  EXPECT_EQ(NodeMgr_get_allocated(mgr), 1u);
+  EXPECT_EQ(node_get_type(NodeMgr_find_node(mgr, NOT, a, Nil)), NOT);
 }
 
 TEST_F(NodeMgrTest, TableGrowsAboveLoadAndKeepsEveryNode) {
