@@ -156,23 +156,9 @@ FormulaDependency_ptr master_of(MarvoEnv_ptr env) {
 // its own look-up runs: a walk meets most nodes once, so each is a miss of
 // the cache and its operands are what it reads next.
 void prefetch_operands(node_ptr expr) {
-  if (expr == Nil || expr == NODE_NO_VALUE) return;
-  switch (node_get_type(expr)) {
-    case ATOM:
-    case NUMBER:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case TRUE:
-    case FALSE:
-    case FAILURE:
-      return;
-    default:
-      __builtin_prefetch(car(expr));
-      __builtin_prefetch(cdr(expr));
-  }
+  if (expr == Nil || expr == NODE_NO_VALUE || node_is_leaf(expr) || node_get_type(expr) == ATOM) return;
+  __builtin_prefetch(car(expr));
+  __builtin_prefetch(cdr(expr));
 }
 
 bool is_plain_core(DependencyBase_ptr walker) { return walker->get_dependencies == dependency_core_get_dependencies; }
