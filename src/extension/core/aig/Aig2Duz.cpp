@@ -896,8 +896,25 @@ void aig2duz_process(Aig2Duz_ptr self) {
   // A constraint that reads an input holds of a step, not of a state: the
   // model's invariants are over states, so it goes into the transition
   // relation, and each bad state counts only where it holds.
+  //
+  // A bad state that reads an input is checked on a step of the machine,
+  // which asks its successor to meet the state invariants too; in the
+  // circuit a bad step needs the constraints up to it and nothing of the
+  // state after it. With such a bad state every constraint is a condition
+  // of the step, so that a bad step is not lost where each successor
+  // breaks a constraint.
+  bool step_only = false;
+  if (!a->constraints.empty()) {
+    // What a bad step reads: its literal and the constraints conjoined to it.
+    std::vector<unsigned> step_lits;
+    for (const aiger_symbol& b : a->bad) step_lits.push_back(b.lit);
+    if (names.outputs_used && a->outputs.size() == 1) step_lits.push_back(a->outputs[0].lit);
+    for (const aiger_symbol& c : a->constraints) step_lits.push_back(c.lit);
+    step_only =
+        std::any_of(step_lits.begin(), step_lits.end(), [&](unsigned l) { return aig2duz_reads_input(self, l); });
+  }
   for (const aiger_symbol& c : a->constraints) {
-    node_ptr& section = aig2duz_reads_input(self, c.lit) ? self->step_invar : self->invar;
+    node_ptr& section = step_only ? self->step_invar : self->invar;
     section = section == Nil ? lit(c.lit) : ExprMgr_and(em, section, lit(c.lit));
   }
   if (self->monitor_recognition) self->mvr_applied = aig2duz_apply_recognition(self, rec);

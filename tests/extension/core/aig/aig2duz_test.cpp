@@ -323,3 +323,35 @@ TEST_F(AigTest, LongNamesEndTheProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bad state met where the constraints hold counts even when every
+// successor breaks a constraint: nothing is asked of the state after it.
+TEST_F(AigTest, ABadStepNeedsNoSuccessorThatMeetsTheConstraints) {
+  const struct {
+    const char* why;
+    const char* text;
+  } cases[] = {
+      // Latch l uninitialised, next i & m; bad !l under the constraints !l
+      // and i: the first step is bad, its successor has l.
+      {"a constraint reads an input", "aag 4 1 2 0 1 1 2\n2\n4 8 4\n6 6 1\n5\n5\n2\n8 2 6\n"},
+      // The bad literal reads the input, the one constraint only the latch.
+      {"the bad state reads an input", "aag 3 1 1 0 1 1 1\n2\n4 2 4\n6\n5\n6 5 2\n"},
+  };
+  for (const auto& c : cases) {
+    aiger* a = aiger_init();
+    ASSERT_EQ(aiger_read_from_string(a, c.text), nullptr) << c.why;
+    const bool expected = !explicit_aiger::Circuit(a).bad_reachable(a->bad[0].lit);
+    aiger_reset(a);
+    EXPECT_FALSE(expected) << c.why;
+    for (bool relational : {false, true}) {
+      restart();
+      ASSERT_EQ(read_aiger(c.text, relational), 0) << c.why << err_text();
+      ASSERT_TRUE(build()) << c.why << err_text();
+      EXPECT_EQ(verdicts().at("AIGER_ALWAYS_0"), expected) << c.why << " relational " << relational;
+    }
+  }
+}
+
+}  // namespace
