@@ -56,7 +56,7 @@ hash_ptr compile_beval_get_handled_hash(SymbTable_ptr st, const char* name) {
 // asks once or more per node of every definition's flattened body).
 struct BevalPlainResults {
   NodeSlotMap<node_ptr> by_next[2];
-  bool sized[2] = {false, false};  // whether the room of each was made
+  bool sized = false;  // whether the room of the table of no next flag was made
 };
 
 // Emptied, as the "cbeh" table is, when a symbol is removed: the results
@@ -160,19 +160,19 @@ class BEval {
   }
   NodeSlotMap<node_ptr>& plain(bool next) {
     if (plain_ == nullptr) plain_ = compile_beval_plain_results(st_, layer_);
-    const int i = next ? 1 : 0;
-    NodeSlotMap<node_ptr>& results = plain_->by_next[i];
-    if (!plain_->sized[i]) {
+    NodeSlotMap<node_ptr>& results = plain_->by_next[next ? 1 : 0];
+    if (!next && !plain_->sized) {
       // A model's machine booleanised part by part fills the table of no
       // next flag with about one entry per symbol (each definition's
       // flattened body, a fifth more for negations), each typed first,
       // most for the first time: room made at the first question spares
       // that table and the type memo their growths, each a pass over all
-      // entries.
-      plain_->sized[i] = true;
+      // entries. The table under next, which mostly holds the names of
+      // variables, grows as it fills.
+      plain_->sized = true;
       const auto symbols = static_cast<std::size_t>(SymbTable_get_symbols_num(st_));
       results.reserve(symbols + symbols / 4);
-      if (!next) TypeChecker_reserve_memo(tc_, TypeChecker_memo_size(tc_) + symbols + symbols / 4);
+      TypeChecker_reserve_memo(tc_, TypeChecker_memo_size(tc_) + symbols + symbols / 4);
     }
     return results;
   }

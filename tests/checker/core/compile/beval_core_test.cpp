@@ -2,6 +2,14 @@
 // assignments, the list form and the cache.
 #include <functional>
 #include <set>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's count of the bytes allocated and not freed.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 #include "beval_fixture.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -65,6 +73,29 @@ TEST_F(BEvalCoreTest, SameExpressionTwiceGivesTheIdenticalNode) {
   EXPECT_EQ(Compile_bexpr_memo(st, nullptr, e), nullptr);
   EXPECT_EQ(beval(e), first);
   EXPECT_EQ(Compile_bexpr_memo(st, nullptr, e), first);
+}
+
+// The bytes the heap holds now.
+std::size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+// The results without a context are kept in room made at the first
+// question for an entry per symbol; the table of results under next,
+// which in a circuit holds the names of its latches, gets no such room.
+TEST_F(BEvalCoreTest, TheResultsUnderNextGetNoRoomForEverySymbol) {
+  SymbLayer_ptr wide = SymbTable_create_layer(st, "wide", SYMB_LAYER_POS_BOTTOM);
+  for (int i = 0; i < 20000; ++i) SymbLayer_declare_define(wide, name(("g" + std::to_string(i)).c_str()), Nil, a);
+  ASSERT_NE(beval(expr("a & !b")), nullptr);
+  const std::size_t before = heap_in_use();
+  EXPECT_EQ(beval(next(b)), next(b));
+  // Room for 25,000 entries would be a megabyte.
+  EXPECT_LT(heap_in_use(), before + 256 * 1024);
 }
 
 TEST_F(BEvalCoreTest, NamesDefinesParametersAndNext) {
