@@ -105,10 +105,16 @@ std::size_t generated_name(char* buf, const char* format, long n, long m) {
   return chars;
 }
 
+// A name of the file as the model's symbols hold it: a string ends at its
+// first NUL byte, so two names that differ only after one are the same
+// symbol, and a name that starts with one is none.
+std::string_view symbol_text(std::string_view text) { return text.substr(0, std::min(text.size(), text.find('\0'))); }
+
 // `text` (the file's name of an element) or the generated name `format`
 // of the numbers; with `check`, a name that does not fit the buffer ends
 // the process.
 std::string_view element_name(NameArena& arena, std::string_view text, const char* format, long n, long m, bool check) {
+  text = symbol_text(text);
   if (!text.empty()) {
     if (check && text.size() >= kNameBuffer) error_string_buffer_overflow();
     return text;
@@ -141,7 +147,7 @@ std::size_t generated_gate_name(char* buf, std::size_t i) {
 // The name of AND gate i of `a`: an output's on it, else the generated one
 // (in buf when generated); NUL-terminated.
 std::string_view gate_name(aiger* a, std::size_t i, char* buf, bool check) {
-  if (const char* s = aiger_get_symbol(a, a->ands[i].lhs)) {
+  if (const char* s = aiger_get_symbol(a, a->ands[i].lhs); s != nullptr && s[0] != '\0') {
     const std::string_view text(s);
     if (check && text.size() >= kNameBuffer) error_string_buffer_overflow();
     return text;
@@ -175,10 +181,10 @@ ElementNames element_names(aiger* a, bool check, bool gates) {
   }
   for (std::size_t i = 0; i < a->justice.size(); ++i) {
     std::vector<std::string_view> lits;
-    const std::string& base = a->justice[i].name;
+    const std::string_view base = symbol_text(a->justice[i].name);
     for (std::size_t j = 0; j < a->justice[i].lits.size(); ++j) {
       if (!base.empty()) {
-        const std::string text = base + "_" + std::to_string(j);
+        const std::string text = std::string(base) + "_" + std::to_string(j);
         if (check && text.size() >= kNameBuffer) error_string_buffer_overflow();
         lits.push_back(arena.put(text.data(), text.size()));
       } else {

@@ -313,6 +313,24 @@ TEST_F(AigTest, FilesRefused) {
   EXPECT_TRUE(SymbTable_is_symbol_define(st, qualified("z")));
 }
 
+// A name ends at its first NUL byte, as the model's symbols hold it: names
+// that differ only after one clash, and one that starts with one is none.
+TEST_F(AigTest, NamesEndAtTheirFirstNul) {
+  using namespace std::string_literals;
+  restart();
+  EXPECT_EQ(read_aiger("aag 2 2 0 1 0\n2\n4\n2\ni0 x\0a\ni1 x\0b\n"s), 1);
+  EXPECT_TRUE(has(err_text(), "ERROR: the name 'x' is given to the input 0 and to the input 1\n")) << err_text();
+  EXPECT_EQ(translator(), nullptr);
+  // The input and the output that names the gate both start with NUL: each
+  // gets its generated name, and the two no longer meet in one symbol.
+  restart();
+  ASSERT_EQ(read_aiger("aag 3 2 0 1 1\n2\n4\n6\n6 2 4\ni1 \0ack\no0 \0t\n"s), 0) << err_text();
+  EXPECT_TRUE(SymbTable_is_symbol_input_var(st, qualified("_aiger_i1__")));
+  EXPECT_TRUE(SymbTable_is_symbol_define(st, qualified("___aiger_a0__")));
+  EXPECT_EQ(properties().size(), 1u);
+  ASSERT_TRUE(build()) << err_text();
+}
+
 // A name that does not fit the name buffer ends the process with status 5.
 TEST_F(AigTest, LongNamesEndTheProcess) {
   const std::string name(400, 'n');
