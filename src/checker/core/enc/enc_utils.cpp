@@ -11,7 +11,6 @@
 #include "checker/core/compile/pne/PredicateExtractor.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
-#include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/enc/enc.h"
 #include "checker/core/enc/enc_utils_int.h"
 #include "checker/core/opt/opt.h"
@@ -201,12 +200,6 @@ void enc_utils_static_order_groups(FlatHierarchy_ptr hierarchy, BoolEnc_ptr bool
   // variable is a cluster of its own: the walk over every definition of it
   // would find only that.
   if (FlatHierarchy_get_symb_table(hierarchy) == st && FlatHierarchy_is_boolean_only(hierarchy)) {
-    // The walk made room in the type memo for the flattened bodies the
-    // booleanisation types next, at least one node per definition: without
-    // it the memo grows on the way, each step a pass over all its entries.
-    TypeChecker_ptr checker = SymbTable_get_type_checker(st);
-    TypeChecker_reserve_memo(checker,
-                             TypeChecker_memo_size(checker) + static_cast<std::size_t>(SymbTable_get_defines_num(st)));
     enc_utils_static_order_groups_from_clusters(
         bool_enc, get_vars_order_type(opts), [](node_ptr) -> Set_t { return nullptr; }, groups);
     return;
