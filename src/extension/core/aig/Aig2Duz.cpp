@@ -555,12 +555,13 @@ bool aig2duz_apply_recognition(Aig2Duz_ptr self, const Recognition& rec) {
   return true;
 }
 
-// Whether the cone of the literal holds an input.
-bool aig2duz_reads_input(Aig2Duz_ptr self, unsigned lit) {
+// Whether the cone of any of the literals holds an input.
+bool aig2duz_reads_input(Aig2Duz_ptr self, const std::vector<unsigned>& lits) {
   aiger* a = self->circuit;
   std::unordered_set<unsigned> inputs, seen;
   for (const aiger_symbol& s : a->inputs) inputs.insert(s.lit / 2);
-  std::vector<unsigned> stack{lit / 2};
+  std::vector<unsigned> stack;
+  for (unsigned lit : lits) stack.push_back(lit / 2);
   while (!stack.empty()) {
     const unsigned var = stack.back();
     stack.pop_back();
@@ -916,8 +917,7 @@ void aig2duz_process(Aig2Duz_ptr self) {
     for (const aiger_symbol& b : a->bad) step_lits.push_back(b.lit);
     if (names.outputs_used && a->outputs.size() == 1) step_lits.push_back(a->outputs[0].lit);
     for (const aiger_symbol& c : a->constraints) step_lits.push_back(c.lit);
-    step_only =
-        std::any_of(step_lits.begin(), step_lits.end(), [&](unsigned l) { return aig2duz_reads_input(self, l); });
+    step_only = aig2duz_reads_input(self, step_lits);
   }
   for (const aiger_symbol& c : a->constraints) {
     node_ptr& section = step_only ? self->step_invar : self->invar;
