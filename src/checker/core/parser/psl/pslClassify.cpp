@@ -237,7 +237,9 @@ bool PslNode_is_handled_psl(MarvoEnv_ptr env, PslNode_ptr e) {
         (!psl_node_is_number(psl_node_range_get_low(when)) || !psl_node_is_number(psl_node_range_get_high(when)))) {
       expected_number(env, when);
     }
-    return PslNode_is_handled_psl(env, car(e)) && PslNode_is_handled_psl(env, cdr(e));
+    // The operand (car) has passed above: walking it again would double the
+    // work at each nested next.
+    return PslNode_is_handled_psl(env, cdr(e));
   }
   if (psl_node_is_suffix_implication(e)) {
     PslNode_ptr premise = psl_node_suffix_implication_get_premise(e);

@@ -1,5 +1,6 @@
 // Classification of PSL formulas and the messages of the handled check.
 #include "psl_fixture.h"
+#include <string>
 
 namespace {
 
@@ -61,6 +62,18 @@ TEST_F(PslClassifyTest, HandledPropertiesAndTheReasonsForTheOthers) {
       EXPECT_NE(text.find(c.message), std::string::npos) << c.text << "\n" << text;
       EXPECT_EQ(text.rfind("In PSL expression '", 0), 0u) << text;
     }
+  }
+}
+
+TEST_F(PslClassifyTest, DeeplyNestedNextsAreWalkedOnce) {
+  // Each next's operand was walked twice: 2^60 visits here.
+  for (const char* next : {"X! ", "next_e [1:2] ", "next_a [2:3] "}) {
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += std::string(next) + "(";
+    text += "a";
+    for (int i = 0; i < 60; ++i) text += ")";
+    node_ptr f = parse(text + ";");
+    EXPECT_TRUE(PslNode_is_handled_psl(env, f)) << next;
   }
 }
 
