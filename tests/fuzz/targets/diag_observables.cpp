@@ -3,11 +3,15 @@
 // are checked against it). Every observable read has a valid untagged
 // name, its two copies' names, a one-component activation name and a
 // cost of at least 1.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/utils/ustring.h"
 #include "diag_twin_env.h"
 #include "safety/core/diag/diagObservable.h"
 #include "safety/core/diag/diagUtils.h"
@@ -30,7 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (strip_twin_tag(nodes, o->twinL_name) != o->name || strip_twin_tag(nodes, o->twinR_name) != o->name)
       std::abort();
     if (!names_are_twins(env, o->twinL_name, o->twinR_name, false)) std::abort();
-    if (car(o->activation_name) != Nil || !atom_name_is_valid(cdr(o->activation_name))) std::abort();
+    // The activation name is one component: "diaguse_" and the name text
+    // with its dots made underscores (a quoted name keeps its quotes).
+    std::string activation = std::string(DIAG_ACTIVATION_PREFIX) + o->name_string;
+    std::replace(activation.begin(), activation.end(), '.', '_');
+    node_ptr atom = cdr(o->activation_name);
+    if (car(o->activation_name) != Nil || atom == Nil || node_get_type(atom) != ATOM || cdr(atom) != Nil ||
+        activation != UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(atom))))
+      std::abort();
   }
   Diag_Observable_destroy_list(list);
   return 0;

@@ -17,6 +17,7 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "kit/Owned.h"
 #include "safety/core/diag/diagUtils.h"
 
 namespace {
@@ -88,9 +89,9 @@ node_ptr parse_ltl_formula(MarvoEnv_ptr env, const char* text) {
 node_ptr flatten_ltl(MarvoEnv_ptr env, node_ptr formula) {
   node_ptr result = Nil;
   const bool ran = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    Prop_ptr p = Prop_create_partial(env, formula, Prop_Ltl);
-    result = Prop_get_flattened_expr(p, MarvoEnv_get_symb_table(env));
-    Prop_destroy(p);
+    // The property goes also when the flattening reports.
+    teld::Owned<Prop_destroy> p(Prop_create_partial(env, formula, Prop_Ltl));
+    result = Prop_get_flattened_expr(p.get(), MarvoEnv_get_symb_table(env));
   });
   return ran ? result : Nil;
 }
