@@ -4,12 +4,11 @@
 // conjunct; inlining or a change after the read keeps the typed way.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <functional>
 #include <map>
-#include <random>
 
-#include "aig/aig_helpers.h"
 #include "aig_fixture.h"
+#include "circuit_texts.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/fsm/BoolSexpFsm.h"
@@ -76,32 +75,6 @@ class BooleanModelTest : public AigTest {
     }
     return out;
   }
-
-  static std::vector<std::string> texts() {
-    std::vector<std::string> out;
-    for (uint64_t seed : aig_test::seeds()) {
-      std::mt19937_64 rng(seed);
-      for (int k = 0; k < 6; ++k) {
-        aiger* a = aig_test::random_counter_circuit(rng, k % 2 == 0);
-        if (k % 3 == 1) {
-          const unsigned lits[] = {a->bad[0].lit, 2 * (1 + unsigned(rng() % a->maxvar)) + 1};
-          aiger_add_justice(a, 2, lits, nullptr);
-          aiger_add_fairness(a, lits[1] ^ 1, nullptr);
-        }
-        std::string text;
-        aiger_write_to_string(a, aiger_ascii_mode, text);
-        out.push_back(text);
-        aiger_reset(a);
-      }
-    }
-    // The corpus's first byte picks the reader's mode; every mode is read.
-    const std::filesystem::path corpus = std::filesystem::path(TELD_SOURCE_DIR) / "tests/fuzz/corpus/aiger_model";
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-      const std::string text = teld_read_file(entry.path());
-      if (!text.empty()) out.push_back(text.substr(1));
-    }
-    return out;
-  }
 };
 
 // In every mode of the reader, on random circuits and the corpus: with the
@@ -109,7 +82,7 @@ class BooleanModelTest : public AigTest {
 // typed booleanisation of the same circuit without the mark.
 TEST_F(BooleanModelTest, UntypedSectionsAreTheTypedOnes) {
   int models = 0;
-  for (const std::string& text : texts()) {
+  for (const std::string& text : aig_test::circuit_texts()) {
     for (const bool relational : {false, true}) {
       for (const bool recognition : {false, true}) {
         std::size_t typed = 0;
