@@ -132,6 +132,11 @@ class BEval {
   node_ptr recur(node_ptr e, node_ptr ctx, bool next) {
     if (e == Nil) return Nil;
     if (ctx == Nil) {
+      // The negations of a boolean-only model's flattened bodies are made
+      // for each use: their results, one step from their operands', are
+      // made again rather than looked for and kept (most would be asked
+      // for once).
+      if (boolean_only_ && node_get_type(e) == NOT) return negation(e, ctx, next);
       NodeSlotMap<node_ptr>& results = plain(next);
       if (node_ptr* hit = results.find(e)) return *hit;
       node_ptr result = boolean_only_ ? boolean_rule(e, next) : rule(e, ctx, next);
@@ -233,9 +238,9 @@ class BEval {
   }
 
   node_ptr rule(node_ptr e, node_ptr ctx, bool next);
-  // The rules of conjunctions and negations of booleans without a context,
-  // as binary and unary apply them to boolean operands; other kinds go to
-  // rule. Most nodes of a boolean-only model are such.
+  // The rule of conjunctions of booleans without a context, as binary
+  // applies it to boolean operands; other kinds go to rule. Most nodes of a
+  // boolean-only model are such.
   node_ptr boolean_rule(node_ptr e, bool next);
   node_ptr name(node_ptr e, node_ptr ctx, bool next);
   node_ptr assignment(node_ptr e, node_ptr ctx, bool next);
@@ -468,8 +473,6 @@ node_ptr BEval::boolean_rule(node_ptr e, bool next) {
   switch (node_get_type(e)) {
     case AND:
       return conjunction(e, Nil, next);
-    case NOT:
-      return negation(e, Nil, next);
     default:
       return rule(e, Nil, next);
   }
