@@ -89,6 +89,12 @@ node_ptr compile_flatten_build_word_toint_ith_bit_case(MarvoEnv_ptr env, node_pt
 // (under a context) and "cbeh plain" (without), emptied when a symbol is
 // removed.
 node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr);
+// The same for an expression of a model whose variables are booleans and
+// whose sections and definitions hold only negations, conjunctions,
+// equivalences, equalities and next (FlatHierarchy_is_boolean_only): their
+// operands are booleanised without asking their types, with the same
+// results. Other operators are typed as by Compile_expr2bexpr.
+node_ptr Compile_expr2bexpr_boolean(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr);
 // The result memoised for expr without a context, with the layer (null for
 // none) and not under next; null when there is none.
 node_ptr Compile_bexpr_memo(SymbTable_ptr st, SymbLayer_ptr det_layer, node_ptr expr);

@@ -116,7 +116,8 @@ bool is_invalid_type(SymbType_ptr t) { return t == nullptr || SymbType_is_error(
 // managers every rule uses.
 class BEval {
  public:
-  BEval(BddEnc_ptr enc, SymbLayer_ptr layer, hash_ptr cache) : enc_(enc), layer_(layer), cache_(cache) {
+  BEval(BddEnc_ptr enc, SymbLayer_ptr layer, hash_ptr cache, bool boolean_only = false)
+      : enc_(enc), layer_(layer), cache_(cache), boolean_only_(boolean_only) {
     st_ = BaseEnc_get_symb_table(BASE_ENC(enc));
     tc_ = BaseEnc_get_type_checker(BASE_ENC(enc));
     env_ = SymbTable_get_environment(st_);
@@ -131,9 +132,14 @@ class BEval {
   node_ptr recur(node_ptr e, node_ptr ctx, bool next) {
     if (e == Nil) return Nil;
     if (ctx == Nil) {
+      // The negations of a boolean-only model's flattened bodies are made
+      // for each use: their results, one step from their operands', are
+      // made again rather than looked for and kept (most would be asked
+      // for once).
+      if (boolean_only_ && node_get_type(e) == NOT) return negation(e, ctx, next);
       NodeSlotMap<node_ptr>& results = plain(next);
       if (node_ptr* hit = results.find(e)) return *hit;
-      node_ptr result = rule(e, ctx, next);
+      node_ptr result = boolean_only_ ? boolean_rule(e, next) : rule(e, ctx, next);
       // The rule may have made the room grow: the slot is found again.
       if (result != Nil) results[e] = result;
       return result;
@@ -172,7 +178,7 @@ class BEval {
       plain_->sized = true;
       const auto symbols = static_cast<std::size_t>(SymbTable_get_symbols_num(st_));
       results.reserve(symbols + symbols / 4);
-      TypeChecker_reserve_memo(tc_, TypeChecker_memo_size(tc_) + symbols + symbols / 4);
+      if (!boolean_only_) TypeChecker_reserve_memo(tc_, TypeChecker_memo_size(tc_) + symbols + symbols / 4);
     }
     return results;
   }
@@ -191,6 +197,17 @@ class BEval {
   bool is_own_not(node_ptr e, node_ptr r) {
     return r == car(e) && cdr(e) == Nil && node_is_found(e) && r != Nil && !ExprMgr_is_true(em_, r) &&
            !ExprMgr_is_false(em_, r) && node_get_type(r) != NOT && !is_word_constant(r);
+  }
+  // The rules of a conjunction and a negation of booleans.
+  node_ptr conjunction(node_ptr e, node_ptr ctx, bool next) {
+    node_ptr l = recur(car(e), ctx, next);
+    if (ExprMgr_is_false(em_, l)) return l;
+    node_ptr r = recur(cdr(e), ctx, next);
+    return is_own_and(e, l, r) ? e : ExprMgr_and(em_, l, r);
+  }
+  node_ptr negation(node_ptr e, node_ptr ctx, bool next) {
+    node_ptr r = recur(car(e), ctx, next);
+    return is_own_not(e, r) ? e : ExprMgr_not(em_, r);
   }
   node_ptr T() { return ExprMgr_true(em_); }
   node_ptr F() { return ExprMgr_false(em_); }
@@ -221,6 +238,10 @@ class BEval {
   }
 
   node_ptr rule(node_ptr e, node_ptr ctx, bool next);
+  // The rule of conjunctions of booleans without a context, as binary
+  // applies it to boolean operands; other kinds go to rule. Most nodes of a
+  // boolean-only model are such.
+  node_ptr boolean_rule(node_ptr e, bool next);
   node_ptr name(node_ptr e, node_ptr ctx, bool next);
   node_ptr assignment(node_ptr e, node_ptr ctx, bool next);
   node_ptr bool_case(node_ptr e, node_ptr ctx, bool next);
@@ -271,6 +292,11 @@ class BEval {
   BddEnc_ptr enc_;
   SymbLayer_ptr layer_;
   hash_ptr cache_;
+  // The expression is made of boolean names (variables, and definitions
+  // whose flattened bodies are such) under negations, conjunctions,
+  // equivalences, equalities and next: every operand of those is boolean,
+  // so their rules need no types.
+  bool boolean_only_;
   BevalPlainResults* plain_ = nullptr;  // the results without a context, made at the first question
   // The words of range variables made so far, by variable, next flag and
   // width: a variable met again costs nothing.
@@ -443,6 +469,15 @@ node_ptr BEval::rule(node_ptr e, node_ptr ctx, bool next) {
   }
 }
 
+node_ptr BEval::boolean_rule(node_ptr e, bool next) {
+  switch (node_get_type(e)) {
+    case AND:
+      return conjunction(e, Nil, next);
+    default:
+      return rule(e, Nil, next);
+  }
+}
+
 // Parameters and defines stand for their flattened expressions, whose
 // names are already qualified: they are booleanised with no context, so
 // that a context in force is not put in front of those names a second time.
@@ -471,10 +506,18 @@ node_ptr BEval::name(node_ptr e, node_ptr ctx, bool next) {
 node_ptr BEval::assignment(node_ptr e, node_ptr ctx, bool next) {
   node_ptr lhs = car(e);
   node_ptr rhs = cdr(e);
-  SymbType_ptr lt = type_of(lhs, ctx);
-  SymbType_ptr rt = type_of(rhs, ctx);
   const int lkind = node_get_type(lhs);
   node_ptr assigned = (lkind == NEXT || lkind == SMALLINIT) ? car(lhs) : lhs;
+  if (boolean_only_) {
+    // Both sides are boolean: the equivalence of the typed rule below.
+    node_ptr var = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st_, assigned, ctx));
+    if (!SymbTable_is_symbol_var(st_, var))
+      ErrorMgr_rpterr(errmgr_, "Unexpected data structure, variable was expected");
+    node_ptr name = lkind == NEXT ? find(NEXT, var, Nil) : var;
+    return ExprMgr_iff(em_, name, recur(rhs, ctx, next));
+  }
+  SymbType_ptr lt = type_of(lhs, ctx);
+  SymbType_ptr rt = type_of(rhs, ctx);
   node_ptr var = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st_, assigned, ctx));
   if (!SymbTable_is_symbol_var(st_, var)) ErrorMgr_rpterr(errmgr_, "Unexpected data structure, variable was expected");
 
@@ -567,6 +610,21 @@ node_ptr BEval::apply_time(node_ptr e, int t) {
 // ---- Operators ------------------------------------------------------------------------
 
 node_ptr BEval::binary(node_ptr e, node_ptr ctx, bool next) {
+  if (boolean_only_) {
+    switch (node_get_type(e)) {
+      case IMPLIES:
+      case IFF:
+      case OR:
+      case XOR:
+      case XNOR:
+      case AND:
+      case EQUAL:
+      case NOTEQUAL:
+        return bool_binary(e, ctx, next);
+      default:
+        break;
+    }
+  }
   SymbType_ptr lt = type_of(car(e), ctx);
   SymbType_ptr rt = type_of(cdr(e), ctx);
   if (is_invalid_type(lt) || is_invalid_type(rt)) {
@@ -702,13 +760,8 @@ node_ptr BEval::bool_binary(node_ptr e, node_ptr ctx, bool next) {
       if (ExprMgr_is_true(em_, l)) return l;
       return ExprMgr_or(em_, l, recur(cdr(e), ctx, next));
     }
-    case AND: {
-      node_ptr l = recur(car(e), ctx, next);
-      if (ExprMgr_is_false(em_, l)) return l;
-      node_ptr r = recur(cdr(e), ctx, next);
-      if (is_own_and(e, l, r)) return e;
-      return ExprMgr_and(em_, l, r);
-    }
+    case AND:
+      return conjunction(e, ctx, next);
     case MOD:
     case PLUS:
     case MINUS:
@@ -862,6 +915,7 @@ node_ptr BEval::timed_equality(node_ptr e, node_ptr l, node_ptr r) {
 
 node_ptr BEval::unary(node_ptr e, node_ptr ctx, bool next) {
   const int kind = node_get_type(e);
+  if (boolean_only_ && kind == NOT) return negation(e, ctx, next);
   SymbType_ptr t = type_of(car(e), ctx);
   if (is_invalid_type(t)) ErrorMgr_internal_error(errmgr_, "expr2bexpr_recur_unary: operand has invalid type");
   node_ptr r = recur(car(e), ctx, next);
@@ -1282,7 +1336,9 @@ node_ptr BEval::rotate(node_ptr e, node_ptr ctx, bool next) {
 
 // ---- Public operations --------------------------------------------------------------
 
-node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr) {
+namespace {
+
+node_ptr compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr, bool boolean_only) {
   if (expr == Nil) return Nil;
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   LineGuard line;
@@ -1293,8 +1349,20 @@ node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr ex
     teld::Owned<MasterCompilePredicateNormaliser_destroy> destroy(normaliser);
     expr = MasterCompilePredicateNormaliser_normalise_expr(normaliser, expr, true);
     if (expr == Nil) return Nil;
+    // The normalised expression may hold other operators.
+    boolean_only = false;
   }
-  return BEval(enc, det_layer, cache).recur(expr, Nil, false);
+  return BEval(enc, det_layer, cache, boolean_only).recur(expr, Nil, false);
+}
+
+}  // namespace
+
+node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr) {
+  return compile_expr2bexpr(enc, det_layer, expr, false);
+}
+
+node_ptr Compile_expr2bexpr_boolean(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr) {
+  return compile_expr2bexpr(enc, det_layer, expr, true);
 }
 
 node_ptr Compile_bexpr_memo(SymbTable_ptr st, SymbLayer_ptr det_layer, node_ptr expr) {

@@ -5,6 +5,7 @@
 #include "checker/core/compile/compileModel.h"
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/symb_table/SymbCache.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -63,6 +64,13 @@ int Compile_create_flat_model(MarvoEnv_ptr env) {
     // The set is released also when the builder reports.
     teld::Owned<Set_ReleaseSet> release(vars);
     fsm = FsmBuilder_create_scalar_sexp_fsm(builder, fh, vars);
+  }
+  // The machine's sections conjoin the hierarchy's conjuncts and the
+  // equalities of its assignments: a boolean-only hierarchy gives a
+  // boolean-only machine, unless inlining rewrote them. The boolean machine
+  // made from it booleanises without types.
+  if (FlatHierarchy_is_boolean_only(fh) && !opt_symb_inlining(MarvoEnv_get_opts_handler(env))) {
+    FlatHierarchy_mark_boolean_only(SexpFsm_get_hierarchy(fsm));
   }
   MarvoEnv_set_value(env, ENV_SEXP_FSM, fsm);
   cm_log(env, 1, "Successfully created the scalar FSM\n");

@@ -19,6 +19,9 @@ struct BoolSexpFsm_TAG {
   SexpFsm_TAG parent;
   BddEnc_ptr enc;           // not owned
   SymbLayer_ptr det_layer;  // not owned, may be null
+  // The hierarchy it was made from was boolean-only and the construction
+  // inlined nothing: its sections are booleanised without types.
+  bool boolean_only;
 };
 
 namespace {
@@ -37,6 +40,7 @@ Object_ptr bool_sexp_fsm_copy(const Object_ptr object) {
   sexp_fsm_copy_aux(SEXP_FSM(self), SEXP_FSM(copy));
   copy->enc = self->enc;
   copy->det_layer = self->det_layer;
+  copy->boolean_only = self->boolean_only;
   return OBJECT(copy);
 }
 
@@ -48,7 +52,8 @@ node_ptr booleanise(BoolSexpFsm_ptr self, ExprMgr_ptr em, node_ptr e) {
       em, e,
       [&](node_ptr n, node_ptr* value) {
         if (n != Nil && node_get_type(n) == AND) return false;
-        *value = Compile_expr2bexpr(self->enc, self->det_layer, n);
+        *value = self->boolean_only ? Compile_expr2bexpr_boolean(self->enc, self->det_layer, n)
+                                    : Compile_expr2bexpr(self->enc, self->det_layer, n);
         return true;
       },
       [](node_ptr) {});
@@ -143,6 +148,10 @@ BoolSexpFsm_ptr BoolSexpFsm_create(FlatHierarchy_ptr hierarchy, Set_t vars, BddE
   self->enc = enc;
   self->det_layer = det_layer;
   SEXP_FSM(self)->is_boolean = true;
+  // The construction conjoins the hierarchy's own conjuncts and the
+  // equalities of its assignments, which keeps a boolean-only hierarchy so;
+  // inlining may rewrite them.
+  self->boolean_only = FlatHierarchy_is_boolean_only(hierarchy) && !SEXP_FSM(self)->inlining;
   sexp_fsm_construct(SEXP_FSM(self));
   bool_sexp_fsm_booleanise(self);
   guard.fsm = nullptr;

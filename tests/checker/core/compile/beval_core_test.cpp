@@ -3,6 +3,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer's count of the bytes allocated and not freed.
@@ -73,6 +74,35 @@ TEST_F(BEvalCoreTest, SameExpressionTwiceGivesTheIdenticalNode) {
   EXPECT_EQ(Compile_bexpr_memo(st, nullptr, e), nullptr);
   EXPECT_EQ(beval(e), first);
   EXPECT_EQ(Compile_bexpr_memo(st, nullptr, e), first);
+}
+
+// An expression of boolean names under the connectives, with definitions
+// and next, booleanises to the same node with and without types; a
+// removal empties the memo between the two, so that each is made afresh.
+TEST_F(BEvalCoreTest, BooleanOnlyExpressionsNeedNoTypes) {
+  const char* texts[] = {"a & b",
+                         "!(a & !d) & next(b)",
+                         "(a -> b) | (a xor d)",
+                         "(a xnor b) & (a <-> !d)",
+                         "a = d & next(a) != b",
+                         "m.dv & !m.dv | TRUE",
+                         "(a & b) & (a & b) & !(a & b) & FALSE",
+                         "next(!(a & d) & m.v)"};
+  std::vector<node_ptr> exprs;
+  for (const char* t : texts) exprs.push_back(expr(t));
+  exprs.push_back(node(EQDEF, next(a), expr("b & !d")));
+  exprs.push_back(node(EQDEF, node(SMALLINIT, a), expr("!b")));
+  for (node_ptr e : exprs) {
+    node_ptr typed = beval(e);
+    ASSERT_NE(typed, nullptr) << text_of(e);
+    SymbLayer_ptr extra = SymbTable_create_layer(st, "extra", SYMB_LAYER_POS_BOTTOM);
+    SymbLayer_declare_state_var(extra, name("q"), SymbType_create(env, TAG_BOOLEAN, Nil));
+    SymbTable_remove_layer(st, extra);
+    ASSERT_EQ(Compile_bexpr_memo(st, nullptr, e), nullptr);
+    node_ptr untyped = Nil;
+    ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { untyped = Compile_expr2bexpr_boolean(enc, nullptr, e); })) << err_text();
+    EXPECT_EQ(untyped, typed) << text_of(e);
+  }
 }
 
 // The bytes the heap holds now.

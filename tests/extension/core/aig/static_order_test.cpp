@@ -3,12 +3,10 @@
 // table changed after the read loses the mark, and the walk is made again.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
-#include <random>
 
-#include "aig/aig_helpers.h"
 #include "aig_fixture.h"
+#include "circuit_texts.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/pne/PredicateExtractor.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -64,33 +62,6 @@ class StaticOrderTest : public AigTest {
     MasterCompilePredicateExtractor_destroy(pe);
     return listed(groups);
   }
-
-  static std::vector<std::string> texts() {
-    std::vector<std::string> out;
-    for (uint64_t seed : aig_test::seeds()) {
-      std::mt19937_64 rng(seed);
-      for (int k = 0; k < 8; ++k) {
-        aiger* a = aig_test::random_counter_circuit(rng, k % 2 == 0);
-        if (k % 4 == 1) {
-          const unsigned lits[] = {a->bad[0].lit, 2 * (1 + unsigned(rng() % a->maxvar)) + 1};
-          aiger_add_justice(a, 2, lits, nullptr);
-          aiger_add_fairness(a, lits[1] ^ 1, nullptr);
-        }
-        std::string text;
-        aiger_write_to_string(a, aiger_ascii_mode, text);
-        out.push_back(text);
-        aiger_reset(a);
-      }
-    }
-    // The corpus holds the shape the recognition applies to; its first byte
-    // picks the reader's mode.
-    const std::filesystem::path corpus = std::filesystem::path(TELD_SOURCE_DIR) / "tests/fuzz/corpus/aiger_model";
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-      const std::string text = teld_read_file(entry.path());
-      if (!text.empty()) out.push_back(text.substr(1));
-    }
-    return out;
-  }
 };
 
 // In every mode of the reader, on random circuits and the corpus: the mark
@@ -98,7 +69,7 @@ class StaticOrderTest : public AigTest {
 // own, in the order of its kind) are the walk's in every order kind.
 TEST_F(StaticOrderTest, CircuitsGetTheWalksGroups) {
   int models = 0, recognised = 0;
-  for (const std::string& text : texts()) {
+  for (const std::string& text : aig_test::circuit_texts()) {
     for (const bool relational : {false, true}) {
       for (const bool recognition : {false, true}) {
         if (!read_and_encode(text, relational, recognition)) continue;

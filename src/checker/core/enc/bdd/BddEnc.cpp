@@ -420,6 +420,10 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
   NodeList_destroy(one);
   const std::vector<node_ptr> new_vars_vec = list_items(new_list);
   NodeList_destroy(new_list);
+  // A layer without variables (the determinisation layer of a deterministic
+  // model) places nothing and moves no level: the wished order of all the
+  // committed variables below would go unused.
+  if (new_vars_vec.empty()) return;
   const std::unordered_set<node_ptr> new_vars(new_vars_vec.begin(), new_vars_vec.end());
 
   NodeList_ptr scalar_layers = NodeList_create();
