@@ -182,6 +182,9 @@ struct Filing {
   explicit Filing(FlatHierarchy_ptr hierarchy) : self(hierarchy) {}
   FlatHierarchy_ptr self;
   teld::Owned<SetMemberBatch_destroy> batch{SetMemberBatch_create()};
+  // When not null, the numbers of the variables are its numbers, not the
+  // batch's (see file_circuit).
+  DependencyBits_ptr circuit = nullptr;
   struct Cell {
     node_ptr cell = Nil;
     std::size_t waiting = 0;  // its place in `pending` plus one, once it has one
@@ -233,7 +236,8 @@ bool has_bit(const std::vector<std::uint64_t>& words, std::size_t number) {
 // The first or second conjunct of a variable in an AND section (the later
 // ones only wait).
 void meet(Filing* f, std::size_t number) {
-  node_ptr v = static_cast<node_ptr>(SetMemberBatch_member(f->batch.get(), number));
+  node_ptr v = f->circuit != nullptr ? DependencyBits_member(f->circuit, number)
+                                     : static_cast<node_ptr>(SetMemberBatch_member(f->batch.get(), number));
   Filing::Cell& c = filing_cell(f, number, v);
   if (!has_bit(f->met, number)) {
     set_bit(f->met, number);
@@ -253,14 +257,28 @@ void record_number(Set_Element_t, std::size_t number, void* arg) {
   static_cast<std::vector<std::size_t>*>(arg)->push_back(number);
 }
 
+// Meets the variables of f.scratch that have no list yet, in increasing
+// number.
+void meet_by_number(Filing& f) {
+  const std::vector<std::uint64_t>& own = f.scratch;
+  for (std::size_t w = 0; w < own.size(); ++w) {
+    std::uint64_t fresh = own[w] & ~(w < f.waiting.size() ? f.waiting[w] : 0);
+    for (; fresh != 0; fresh &= fresh - 1) meet(&f, w * 64 + static_cast<std::size_t>(__builtin_ctzll(fresh)));
+  }
+}
+
+// Keeps f.conjunct, with its variables f.scratch, for flush_and_section.
+void keep_conjunct(Filing& f) {
+  const std::vector<std::uint64_t>& own = f.scratch;
+  f.conjuncts.push_back(Filing::Conjunct{f.conjunct, marvo_yylineno, f.bits.size(), own.size()});
+  f.bits.insert(f.bits.end(), own.begin(), own.end());
+}
+
 void file_in_and_section(Filing& f, Set_t deps) {
   std::vector<std::uint64_t>& own = f.scratch;
   if (SetMemberBatch_bits(f.batch.get(), deps, &own)) {
     // In increasing number, as the batch gives them.
-    for (std::size_t w = 0; w < own.size(); ++w) {
-      std::uint64_t fresh = own[w] & ~(w < f.waiting.size() ? f.waiting[w] : 0);
-      for (; fresh != 0; fresh &= fresh - 1) meet(&f, w * 64 + static_cast<std::size_t>(__builtin_ctzll(fresh)));
-    }
+    meet_by_number(f);
   } else {
     std::vector<std::size_t> numbers;
     SetMemberBatch_foreach(f.batch.get(), deps, record_number, &numbers);
@@ -269,8 +287,7 @@ void file_in_and_section(Filing& f, Set_t deps) {
       set_bit(own, number);
     }
   }
-  f.conjuncts.push_back(Filing::Conjunct{f.conjunct, marvo_yylineno, f.bits.size(), own.size()});
-  f.bits.insert(f.bits.end(), own.begin(), own.end());
+  keep_conjunct(f);
 }
 
 // Appends the waiting conjuncts of the AND section just split to the lists
@@ -334,11 +351,10 @@ void file_under_urgent(Set_Element_t member, std::size_t number, void* arg) {
   add_to_cell(f->self, c.cell, f->conjunct, f->section);
 }
 
-void file_conjunct(Filing& f, node_ptr conjunct, int section) {
+// A conjunct that depends on no variable.
+void file_constant(Filing& f, node_ptr conjunct, int section) {
   FlatHierarchy_ptr self = f.self;
-  Set_t deps = Formula_GetDependencies(self->st, conjunct, Nil);
-  teld::Owned<Set_ReleaseSet> release(deps);
-  if (Set_IsEmpty(deps)) {
+  {
     ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env_of(self));
     const bool verbose = verbose_above(self, 1);
     if (verbose) {
@@ -354,6 +370,15 @@ void file_conjunct(Filing& f, node_ptr conjunct, int section) {
       if (verbose) Logger_log(MarvoEnv_get_logger(env_of(self)), "\n");
       FlatHierarchy_add_constant_constraints(self, conjunct, section);
     }
+  }
+}
+
+void file_conjunct(Filing& f, node_ptr conjunct, int section) {
+  FlatHierarchy_ptr self = f.self;
+  Set_t deps = Formula_GetDependencies(self->st, conjunct, Nil);
+  teld::Owned<Set_ReleaseSet> release(deps);
+  if (Set_IsEmpty(deps)) {
+    file_constant(f, conjunct, section);
     return;
   }
   f.conjunct = conjunct;
@@ -384,6 +409,81 @@ void split_section(Filing& f, node_ptr expr, int section) {
     return;
   }
   file_conjunct(f, expr, section);
+}
+
+// The conjuncts of an AND section in the order split_section files them.
+void collect_conjuncts(node_ptr section, std::vector<node_ptr>* out) {
+  std::vector<node_ptr> work{section};
+  while (!work.empty()) {
+    node_ptr e = work.back();
+    work.pop_back();
+    if (node_get_type(e) == AND) {
+      for (node_ptr child : {cdr(e), car(e)}) {
+        if (child != Nil) work.push_back(child);
+      }
+    } else {
+      out->push_back(e);
+    }
+  }
+}
+
+// The calculation for sections without URGENT whose conjuncts' variables
+// DependencyBits finds (a circuit's): all of them are found first, then
+// the conjuncts are filed as split_section would file them, with the
+// walk's numbers in place of the member batch's (the same numbers, while
+// the batch would not have outgrown its bound). False, with nothing filed,
+// when the walk gives up.
+bool file_circuit(Filing& f, const std::pair<node_ptr, int> (&sections)[4]) {
+  FlatHierarchy_ptr self = f.self;
+  if (self->urgent != Nil) return false;
+  teld::Owned<DependencyBits_destroy> walk(DependencyBits_create(self->st));
+  if (walk == nullptr) return false;
+  struct Part {
+    node_ptr conjunct;
+    std::size_t offset;  // of its variables' words in `words`
+    std::size_t size;
+  };
+  std::vector<Part> parts[3];
+  std::vector<std::uint64_t> words;
+  std::vector<node_ptr> conjuncts;
+  for (int i = 0; i < 3; ++i) {
+    TELD_ASSERT(sections[i].second != URGENT);
+    if (sections[i].first == Nil) continue;
+    conjuncts.clear();
+    collect_conjuncts(sections[i].first, &conjuncts);
+    for (node_ptr c : conjuncts) {
+      if (!DependencyBits_add(walk.get(), c, &f.scratch)) return false;
+      parts[i].push_back(Part{c, words.size(), f.scratch.size()});
+      words.insert(words.end(), f.scratch.begin(), f.scratch.end());
+    }
+  }
+  // Past its bound the batch reads the sets in their own order.
+  const std::size_t width = (DependencyBits_count(walk.get()) + 63) / 64;
+  if (width != 0 && DependencyBits_sets_bound(walk.get()) > kSetMemberBatchWords / width) return false;
+  f.circuit = walk.get();
+  for (int i = 0; i < 3; ++i) {
+    const auto& s = sections[i];
+    if (s.first == Nil) continue;
+    LineGuard line(s.first);
+    for (const Part& p : parts[i]) {
+      LineGuard conjunct_line(p.conjunct);
+      if (p.size == 0) {
+        file_constant(f, p.conjunct, s.second);
+        continue;
+      }
+      f.conjunct = p.conjunct;
+      f.section = s.second;
+      f.slot = filing_slot(s.second);
+      f.scratch.assign(words.begin() + static_cast<std::ptrdiff_t>(p.offset),
+                       words.begin() + static_cast<std::ptrdiff_t>(p.offset + p.size));
+      meet_by_number(f);
+      keep_conjunct(f);
+    }
+    f.slot = filing_slot(s.second);
+    flush_and_section(f);
+  }
+  f.circuit = nullptr;
+  return true;
 }
 
 // The count of symbols removed from st, by a trigger registered the first
@@ -741,13 +841,15 @@ void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
   const std::pair<node_ptr, int> sections[] = {
       {self->init, INIT}, {self->invar, INVAR}, {self->trans, TRANS}, {self->urgent, URGENT}};
   Filing filing(self);
-  for (const auto& s : sections) {
-    if (s.first == Nil) continue;
-    LineGuard line(s.first);
-    split_section(filing, s.first, s.second);
-    if (s.second != URGENT) {
-      filing.slot = filing_slot(s.second);
-      flush_and_section(filing);
+  if (!file_circuit(filing, sections)) {
+    for (const auto& s : sections) {
+      if (s.first == Nil) continue;
+      LineGuard line(s.first);
+      split_section(filing, s.first, s.second);
+      if (s.second != URGENT) {
+        filing.slot = filing_slot(s.second);
+        flush_and_section(filing);
+      }
     }
   }
   self->constraints_valid = true;

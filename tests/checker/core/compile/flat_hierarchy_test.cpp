@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "flatten_fixture.h"
@@ -234,6 +238,99 @@ TEST_F(FlatHierarchyTest, AssignedVariablesComeBeforeTheirReaders) {
       },
       nullptr);
   free_assoc(map);
+}
+
+// A circuit's sections are filed through the walk into bits (no set, no
+// entry of the dependency cache) exactly as through the master's walk:
+// the same parts under every key, in the same order with the same lines,
+// and the same constant constraints. The master's walk is taken when a
+// conjunct holds what the walk into bits does not follow (a number here,
+// a constant for the master) and when the master keeps a conjunct's set
+// as a list.
+TEST_F(FlatHierarchyTest, ACircuitIsFiledAsTheMastersWalkFilesIt) {
+  DependencyMaster master(env);
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    std::mt19937 rng(seed);
+    Circuit c = random_circuit(rng, "c" + std::to_string(seed) + "_", 8, 60);
+    // Conjuncts made fresh, each at a line of its own, as a machine's are.
+    int line = 100;
+    auto fresh = [&](node_ptr a, node_ptr b) {
+      marvo_yylineno = line++;
+      return NodeMgr_new_node(nodes, EQDEF, a, b);
+    };
+    node_ptr init_s = Nil, invar_s = Nil, trans_s = Nil;
+    std::vector<node_ptr> nexts;
+    auto conj = [&](node_ptr s, node_ptr e) { return s == Nil ? e : op(AND, s, e); };
+    for (node_ptr l : c.latches) {
+      init_s = conj(init_s, fresh(op(SMALLINIT, l), rng() % 2 == 0 ? F() : T()));
+      nexts.push_back(fresh(op(NEXT, l), circuit_literal(c, rng)));
+      trans_s = conj(trans_s, nexts.back());
+      if (rng() % 3 == 0) invar_s = conj(invar_s, circuit_literal(c, rng));
+      if (rng() % 4 == 0) trans_s = conj(trans_s, op(AND, circuit_literal(c, rng), circuit_literal(c, rng)));
+    }
+    trans_s = conj(trans_s, op(IFF, T(), F()));
+    invar_s = conj(invar_s, circuit_literal(c, rng));
+    marvo_yylineno = 1;
+    auto hierarchy = [&](node_ptr invar) {
+      FlatHierarchy_ptr h = FlatHierarchy_create(st);
+      for (node_ptr v : c.latches) FlatHierarchy_add_var(h, v);
+      for (node_ptr v : c.inputs) FlatHierarchy_add_var(h, v);
+      FlatHierarchy_set_init(h, init_s);
+      FlatHierarchy_set_invar(h, invar);
+      FlatHierarchy_set_trans(h, trans_s);
+      FlatHierarchy_calculate_vars_constraints(h);
+      return h;
+    };
+    // Every key's parts, as text: the first conjunct, then each waiting
+    // one with its line.
+    auto filing = [&](FlatHierarchy_ptr h) {
+      std::vector<std::vector<std::pair<node_ptr, int>>> out;
+      for (node_ptr v : c.names) {
+        for (node_ptr key : {init(v), v, next(v)}) {
+          node_ptr first = Nil;
+          const std::uint32_t* rest = nullptr;
+          const FlatHierarchyPendingConjunct* filed = nullptr;
+          const std::size_t n = FlatHierarchy_lookup_constraints_parts(h, key, &first, &rest, &filed);
+          out.emplace_back();
+          out.back().emplace_back(first, 0);
+          for (std::size_t i = 0; i < n; ++i) out.back().emplace_back(filed[rest[i]].conjunct, filed[rest[i]].line);
+        }
+      }
+      return out;
+    };
+    hash_ptr cache = formula_dependency_get_hash(master.get(), st);
+    auto entries_of = [](hash_ptr table) { return assoc_entries<void*, void*>(table).size(); };
+    const std::size_t entries = entries_of(cache);
+    FlatHierarchy_ptr bits = hierarchy(invar_s);
+    EXPECT_EQ(entries_of(cache), entries) << "no query of the master";
+    FlatHierarchy_ptr walked = hierarchy(op(AND, num(1), invar_s));
+    EXPECT_GT(entries_of(cache), entries);
+    const auto expected = filing(walked);
+    EXPECT_EQ(filing(bits), expected);
+    for (int section : {INIT, TRANS}) {
+      EXPECT_EQ(FlatHierarchy_lookup_constant_constraints(bits, section),
+                FlatHierarchy_lookup_constant_constraints(walked, section));
+    }
+    EXPECT_NE(FlatHierarchy_lookup_constant_constraints(bits, TRANS), Nil);
+    EXPECT_EQ(FlatHierarchy_lookup_constant_constraints(bits, INVAR), Nil);
+    EXPECT_EQ(FlatHierarchy_lookup_constant_constraints(walked, INVAR), num(1));
+    // With the master's sets in the cache, and with one of them kept as a
+    // list.
+    FlatHierarchy_calculate_vars_constraints(bits);
+    EXPECT_EQ(filing(bits), expected);
+    bool listed = false;
+    for (node_ptr n : nexts) {
+      Set_t deps = Formula_GetDependencies(st, n, Nil);
+      listed = listed || Set_GiveCardinality(deps) > 1;
+      Set_ReleaseSet(deps);
+    }
+    EXPECT_TRUE(listed);
+    FlatHierarchy_calculate_vars_constraints(bits);
+    EXPECT_EQ(filing(bits), expected);
+    EXPECT_EQ(marvo_yylineno, 1);
+    FlatHierarchy_destroy(bits);
+    FlatHierarchy_destroy(walked);
+  }
 }
 
 }  // namespace
