@@ -40,19 +40,30 @@ struct FlatHierarchy_TAG {
   // never null while conjuncts wait. A calculation files each latch of a
   // circuit under a thousand variables, and most of those conjunctions are
   // never read: the machines read the conjuncts themselves.
+  // A cell's conjuncts are those of one AND section that read its
+  // variable: a column of that section's table in `filed`, bit i standing
+  // for the section's i-th conjunct, place base + i of the conjuncts.
   struct PendingCell {
-    node_ptr cell;                         // Nil once its conjuncts are conjoined
-    std::vector<std::uint32_t> conjuncts;  // their places in `filed`
+    node_ptr cell;            // Nil once its conjuncts are conjoined
+    std::size_t column = 0;   // where the column's words start in the table's columns
+    std::uint32_t words = 0;  // the column's words (0 while it has none)
+    std::uint32_t base = 0;   // the place of the section's first conjunct
+    std::uint32_t from = 0;   // the bits below it are not the cell's (its first conjunct, the constraint half)
+    std::uint32_t count = 0;  // its conjuncts
   };
   // In the order the cells first waited, which is the order they are
   // conjoined in when all are asked for.
   std::vector<PendingCell> pending;
   NodeSlotMap<std::size_t> pending_of;  // by cell, its place in `pending` plus one
-  // The conjuncts that wait, each once with its line: a cell's list holds
-  // places in it (a million places for a circuit, four bytes each). Copies
-  // share it; a calculation starts a table of its own.
-  std::shared_ptr<std::vector<FlatHierarchyPendingConjunct>> filed =
-      std::make_shared<std::vector<FlatHierarchyPendingConjunct>>();
+  // The conjuncts that wait, each once with its line, and the columns of
+  // their sections: a circuit files a thousand latches under a thousand
+  // variables each, a million places held as bits. Copies share the
+  // table; a calculation starts one of its own.
+  struct Filed {
+    std::vector<FlatHierarchyPendingConjunct> conjuncts;
+    std::vector<std::uint64_t> columns;
+  };
+  std::shared_ptr<Filed> filed = std::make_shared<Filed>();
   hash_ptr constants = new_assoc();
   hash_ptr property_names = new_assoc();
   // FlatHierarchy_mark_boolean_only was called and nothing changed since;
@@ -92,7 +103,7 @@ std::size_t pending_place(FlatHierarchy_ptr self, node_ptr cell) {
 void clear_pending(FlatHierarchy_ptr self) {
   self->pending.clear();
   self->pending_of = NodeSlotMap<std::size_t>();
-  self->filed = std::make_shared<std::vector<FlatHierarchyPendingConjunct>>();
+  self->filed = std::make_shared<FlatHierarchy_TAG::Filed>();
 }
 
 node_ptr cell_of(FlatHierarchy_ptr self, node_ptr key, bool create) {
@@ -112,14 +123,19 @@ void conjoin_pending(FlatHierarchy_ptr self, node_ptr cell) {
   FlatHierarchy_TAG::PendingCell& waiting = self->pending[*place - 1];
   TELD_ASSERT(waiting.cell == cell);
   const int saved = marvo_yylineno;
-  for (const std::uint32_t place_in_filed : waiting.conjuncts) {
-    const FlatHierarchyPendingConjunct& p = (*self->filed)[place_in_filed];
-    marvo_yylineno = p.line;
-    setcdr(cell, NodeMgr_find_node(self->nodes, AND, cdr(cell), p.conjunct));
+  const std::uint64_t* column = self->filed->columns.data() + waiting.column;
+  for (std::size_t w = waiting.from / 64; w < waiting.words; ++w) {
+    std::uint64_t x = column[w];
+    if (w == waiting.from / 64) x &= ~std::uint64_t(0) << (waiting.from % 64);
+    for (; x != 0; x &= x - 1) {
+      const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(x));
+      const FlatHierarchyPendingConjunct& p = self->filed->conjuncts[waiting.base + i];
+      marvo_yylineno = p.line;
+      setcdr(cell, NodeMgr_find_node(self->nodes, AND, cdr(cell), p.conjunct));
+    }
   }
   marvo_yylineno = saved;
   waiting.cell = Nil;
-  std::vector<std::uint32_t>().swap(waiting.conjuncts);
   self->pending_of.erase(cell);
 }
 
@@ -290,49 +306,68 @@ void file_in_and_section(Filing& f, Set_t deps) {
   keep_conjunct(f);
 }
 
-// Appends the waiting conjuncts of the AND section just split to the lists
-// of their variables, each list in the order of the conjuncts.
+// Gives the cells of the AND section just split their columns: for each
+// variable with waiting conjuncts, the section's conjuncts that read it as
+// bits, the first one left out when it is the constraint half.
 void flush_and_section(Filing& f) {
   std::vector<Filing::Cell>& cells = f.cells[f.slot];
+  FlatHierarchy_TAG::Filed& filed = *f.self->filed;
+  TELD_ASSERT(filed.conjuncts.size() + f.conjuncts.size() <= UINT32_MAX);
+  const auto base = static_cast<std::uint32_t>(filed.conjuncts.size());
+  for (const Filing::Conjunct& c : f.conjuncts) {
+    filed.conjuncts.push_back(FlatHierarchyPendingConjunct{c.conjunct, c.line});
+  }
   std::size_t words = 0;
   for (const Filing::Conjunct& c : f.conjuncts) words = std::max(words, c.size);
-  std::vector<std::size_t> count(cells.size(), 0);
+  const std::size_t column_words = (f.conjuncts.size() + 63) / 64;
+  TELD_ASSERT(column_words <= UINT32_MAX);
+  // By number, where the variable's column starts in `columns` plus one.
+  std::vector<std::size_t> column_of(cells.size(), 0);
+  for (std::size_t n = 0; n < cells.size(); ++n) {
+    if (cells[n].waiting == 0) continue;
+    column_of[n] = filed.columns.size() + 1;
+    filed.columns.resize(filed.columns.size() + column_words, 0);
+  }
+  std::uint64_t* columns = filed.columns.data();
+  // Word by word of the variables, so that the columns written at a time
+  // are those of 64 variables.
   for (std::size_t w = 0; w < words; ++w) {
-    for (const Filing::Conjunct& c : f.conjuncts) {
+    for (std::size_t i = 0; i < f.conjuncts.size(); ++i) {
+      const Filing::Conjunct& c = f.conjuncts[i];
       if (w >= c.size) continue;
       for (std::uint64_t x = f.bits[c.offset + w]; x != 0; x &= x - 1) {
         const std::size_t number = w * 64 + static_cast<std::size_t>(__builtin_ctzll(x));
         // Every variable of a conjunct was met (or waited) while it was
         // filed, which made its cell.
         TELD_ASSERT(number < cells.size());
-        ++count[number];
+        if (column_of[number] != 0) columns[column_of[number] - 1 + i / 64] |= std::uint64_t(1) << (i % 64);
       }
     }
   }
   for (std::size_t n = 0; n < cells.size(); ++n) {
-    if (cells[n].waiting == 0) continue;
-    std::vector<std::uint32_t>& list = f.self->pending[cells[n].waiting - 1].conjuncts;
-    list.reserve(list.size() + count[n]);
-  }
-  std::vector<FlatHierarchyPendingConjunct>& filed = *f.self->filed;
-  TELD_ASSERT(filed.size() + f.conjuncts.size() <= UINT32_MAX);
-  const auto base = static_cast<std::uint32_t>(filed.size());
-  for (const Filing::Conjunct& c : f.conjuncts) filed.push_back(FlatHierarchyPendingConjunct{c.conjunct, c.line});
-  for (std::size_t w = 0; w < words; ++w) {
-    for (std::size_t i = 0; i < f.conjuncts.size(); ++i) {
-      const Filing::Conjunct& c = f.conjuncts[i];
-      if (w >= c.size) continue;
-      for (std::uint64_t x = f.bits[c.offset + w]; x != 0; x &= x - 1) {
-        Filing::Cell& cell = cells[w * 64 + static_cast<std::size_t>(__builtin_ctzll(x))];
-        if (cell.absorbed) {
-          cell.absorbed = false;  // the first conjunct is the constraint half
-          continue;
-        }
-        TELD_ASSERT(cell.waiting != 0);
-        f.self->pending[cell.waiting - 1].conjuncts.push_back(base + static_cast<std::uint32_t>(i));
-      }
+    if (column_of[n] == 0) continue;
+    FlatHierarchy_TAG::PendingCell& waiting = f.self->pending[cells[n].waiting - 1];
+    // A cell waits for the conjuncts of one section.
+    TELD_ASSERT(waiting.words == 0);
+    waiting.column = column_of[n] - 1;
+    waiting.words = static_cast<std::uint32_t>(column_words);
+    waiting.base = base;
+    std::size_t count = 0;
+    std::size_t first = SIZE_MAX;
+    for (std::size_t w = 0; w < column_words; ++w) {
+      const std::uint64_t x = columns[waiting.column + w];
+      if (x != 0 && first == SIZE_MAX) first = w * 64 + static_cast<std::size_t>(__builtin_ctzll(x));
+      count += static_cast<std::size_t>(__builtin_popcountll(x));
     }
+    TELD_ASSERT(first != SIZE_MAX);
+    if (cells[n].absorbed) {
+      // The first conjunct is the constraint half.
+      waiting.from = static_cast<std::uint32_t>(first + 1);
+      --count;
+    }
+    waiting.count = static_cast<std::uint32_t>(count);
   }
+  for (std::size_t n = 0; n < cells.size(); ++n) cells[n].absorbed = false;
   f.conjuncts.clear();
   f.bits.clear();
   f.met.clear();
@@ -589,7 +624,10 @@ FlatHierarchy_ptr FlatHierarchy_copy(FlatHierarchy_ptr self) {
   for (const FlatHierarchy_TAG::PendingCell& waiting : self->pending) {
     if (waiting.cell == Nil) continue;
     if (node_ptr* to = c.copies.find(waiting.cell)) {
-      copy->pending[pending_place(copy, *to) - 1].conjuncts = waiting.conjuncts;
+      FlatHierarchy_TAG::PendingCell& copied = copy->pending[pending_place(copy, *to) - 1];
+      const node_ptr cell = copied.cell;
+      copied = waiting;
+      copied.cell = cell;
     }
   }
   copy->constants = copy_assoc(self->constants);
@@ -786,20 +824,21 @@ node_ptr FlatHierarchy_lookup_constraints(FlatHierarchy_ptr self, node_ptr key) 
   return cdr(cell);
 }
 
-std::size_t FlatHierarchy_lookup_constraints_parts(FlatHierarchy_ptr self, node_ptr key, node_ptr* first,
-                                                   const std::uint32_t** rest,
-                                                   const FlatHierarchyPendingConjunct** filed) {
+void FlatHierarchy_lookup_constraints_parts(FlatHierarchy_ptr self, node_ptr key, FlatHierarchyParts* parts) {
   ensure_constraints(self);
   node_ptr cell = cell_of(self, key, false);
-  *first = cell == Nil ? Nil : cdr(cell);
-  *rest = nullptr;
-  *filed = self->filed->data();
-  if (cell == Nil) return 0;
+  *parts = FlatHierarchyParts{};
+  parts->first = cell == Nil ? Nil : cdr(cell);
+  parts->filed = self->filed->conjuncts.data();
+  if (cell == Nil) return;
   const std::size_t* place = self->pending_of.find(cell);
-  if (place == nullptr) return 0;
-  const std::vector<std::uint32_t>& waiting = self->pending[*place - 1].conjuncts;
-  *rest = waiting.data();
-  return waiting.size();
+  if (place == nullptr) return;
+  const FlatHierarchy_TAG::PendingCell& waiting = self->pending[*place - 1];
+  parts->places = self->filed->columns.data() + waiting.column;
+  parts->words = waiting.words;
+  parts->base = waiting.base;
+  parts->from = waiting.from;
+  parts->count = waiting.count;
 }
 
 void FlatHierarchy_add_constant_constraints(FlatHierarchy_ptr self, node_ptr expr, int section) {

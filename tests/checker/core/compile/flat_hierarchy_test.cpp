@@ -29,6 +29,23 @@ class FlatHierarchyTest : public FlattenTest {
     FlattenTest::TearDown();
   }
   node_ptr next(node_ptr v) { return op(NEXT, v); }
+  // The parts of a key's constraints: the first conjunct (line 0), then
+  // each waiting one with its line.
+  static std::vector<std::pair<node_ptr, int>> parts_of(FlatHierarchy_ptr h, node_ptr key) {
+    FlatHierarchyParts parts;
+    FlatHierarchy_lookup_constraints_parts(h, key, &parts);
+    std::vector<std::pair<node_ptr, int>> out{{parts.first, 0}};
+    for (std::size_t w = 0; w < parts.words; ++w) {
+      for (std::uint64_t x = parts.places[w]; x != 0; x &= x - 1) {
+        const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(x));
+        if (i < parts.from) continue;
+        const FlatHierarchyPendingConjunct& c = parts.filed[parts.base + i];
+        out.emplace_back(c.conjunct, c.line);
+      }
+    }
+    EXPECT_EQ(out.size() - 1, parts.count);
+    return out;
+  }
   node_ptr init(node_ptr v) { return op(SMALLINIT, v); }
 
   node_ptr x = Nil, y = Nil, z = Nil;
@@ -87,20 +104,10 @@ TEST_F(FlatHierarchyTest, ConjunctionsOfAKeyAreMadeWhenRead) {
     for (std::size_t i = 1; i < n; ++i) e = op(AND, e, c[i]);
     return e;
   };
-  node_ptr first = Nil;
-  const std::uint32_t* rest = nullptr;
-  const FlatHierarchyPendingConjunct* filed = nullptr;
-  ASSERT_EQ(FlatHierarchy_lookup_constraints_parts(fh, next(x), &first, &rest, &filed), 3u);
-  EXPECT_EQ(first, c[0]);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(filed[rest[i]].conjunct, c[i + 1]);
-    EXPECT_EQ(filed[rest[i]].line, 11 + i);
-  }
-  ASSERT_EQ(FlatHierarchy_lookup_constraints_parts(fh, next(y), &first, &rest, &filed), 1u);
-  EXPECT_EQ(first, c[0]);
-  EXPECT_EQ(filed[rest[0]].conjunct, c[2]);
-  EXPECT_EQ(FlatHierarchy_lookup_constraints_parts(fh, x, &first, &rest, &filed), 0u);
-  EXPECT_EQ(first, Nil);
+  using Parts = std::vector<std::pair<node_ptr, int>>;
+  EXPECT_EQ(parts_of(fh, next(x)), Parts({{c[0], 0}, {c[1], 11}, {c[2], 12}, {c[3], 13}}));
+  EXPECT_EQ(parts_of(fh, next(y)), Parts({{c[0], 0}, {c[2], 12}}));
+  EXPECT_EQ(parts_of(fh, x), Parts({{Nil, 0}}));
 
   FlatHierarchy_ptr copy = FlatHierarchy_copy(fh);
   node_ptr whole = FlatHierarchy_lookup_constraints(fh, next(x));
@@ -108,8 +115,7 @@ TEST_F(FlatHierarchyTest, ConjunctionsOfAKeyAreMadeWhenRead) {
   EXPECT_EQ(node_get_lineno(whole), 13);
   EXPECT_EQ(node_get_lineno(car(whole)), 12);
   EXPECT_EQ(marvo_yylineno, 1) << "the parser's line is restored";
-  EXPECT_EQ(FlatHierarchy_lookup_constraints_parts(fh, next(x), &first, &rest, &filed), 0u);
-  EXPECT_EQ(first, whole);
+  EXPECT_EQ(parts_of(fh, next(x)), Parts({{whole, 0}}));
   EXPECT_EQ(FlatHierarchy_lookup_constraints(copy, next(x)), whole);
   EXPECT_EQ(FlatHierarchy_lookup_constraints(copy, next(z)), op(AND, c[1], c[3]));
 
@@ -286,15 +292,7 @@ TEST_F(FlatHierarchyTest, ACircuitIsFiledAsTheMastersWalkFilesIt) {
     auto filing = [&](FlatHierarchy_ptr h) {
       std::vector<std::vector<std::pair<node_ptr, int>>> out;
       for (node_ptr v : c.names) {
-        for (node_ptr key : {init(v), v, next(v)}) {
-          node_ptr first = Nil;
-          const std::uint32_t* rest = nullptr;
-          const FlatHierarchyPendingConjunct* filed = nullptr;
-          const std::size_t n = FlatHierarchy_lookup_constraints_parts(h, key, &first, &rest, &filed);
-          out.emplace_back();
-          out.back().emplace_back(first, 0);
-          for (std::size_t i = 0; i < n; ++i) out.back().emplace_back(filed[rest[i]].conjunct, filed[rest[i]].line);
-        }
+        for (node_ptr key : {init(v), v, next(v)}) out.push_back(parts_of(h, key));
       }
       return out;
     };

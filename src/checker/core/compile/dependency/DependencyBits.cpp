@@ -59,8 +59,7 @@ bool core_takes(FormulaDependency_ptr master, int kind) {
 // DOT over a found atom, its own resolution in every context (the resolver
 // takes it as it is, making no node).
 bool is_plain_name(node_ptr n) {
-  return node_get_type(n) == DOT && car(n) == Nil && cdr(n) != Nil && node_is_found(n) &&
-         node_is_found(cdr(n));
+  return node_get_type(n) == DOT && car(n) == Nil && cdr(n) != Nil && node_is_found(n) && node_is_found(cdr(n));
 }
 
 }  // namespace
@@ -317,9 +316,8 @@ bool DependencyBits_add(DependencyBits_ptr self, node_ptr expr, std::vector<std:
   Tuple5_TAG key;
   formula_dependency_mk_hash_key(top, Nil, DEPENDENCY_FILTER_ALL_VARS, false, -2, &key);
   const Set_t held = formula_dependency_lookup_hash(self->cache, &key);
-  if (held == FORMULA_DEPENDENCY_IN_PROGRESS ||
-      (held != nullptr && held != FORMULA_DEPENDENCY_EMPTY_SET && !Set_KeepsParts(held) &&
-       Set_GiveCardinality(held) > 1)) {
+  if (held == FORMULA_DEPENDENCY_IN_PROGRESS || (held != nullptr && held != FORMULA_DEPENDENCY_EMPTY_SET &&
+                                                 !Set_KeepsParts(held) && Set_GiveCardinality(held) > 1)) {
     self->failed = true;
     return false;
   }
