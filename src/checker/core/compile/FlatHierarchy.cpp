@@ -306,6 +306,19 @@ void file_in_and_section(Filing& f, Set_t deps) {
   keep_conjunct(f);
 }
 
+// A 64 by 64 matrix of bits transposed in place: bit c of a[r] becomes
+// bit r of a[c].
+void transpose64(std::uint64_t a[64]) {
+  std::uint64_t m = 0x00000000FFFFFFFFull;
+  for (unsigned j = 32; j != 0; j >>= 1, m ^= m << j) {
+    for (unsigned k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+      const std::uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
+      a[k] ^= t << j;
+      a[k | j] ^= t;
+    }
+  }
+}
+
 // Gives the cells of the AND section just split their columns: for each
 // variable with waiting conjuncts, the section's conjuncts that read it as
 // bits, the first one left out when it is the constraint half.
@@ -329,18 +342,23 @@ void flush_and_section(Filing& f) {
     filed.columns.resize(filed.columns.size() + column_words, 0);
   }
   std::uint64_t* columns = filed.columns.data();
-  // Word by word of the variables, so that the columns written at a time
-  // are those of 64 variables.
+  // The conjuncts' bits (a row per conjunct, a bit per variable) turned
+  // into the variables' columns 64 by 64.
+  std::uint64_t block[64];
   for (std::size_t w = 0; w < words; ++w) {
-    for (std::size_t i = 0; i < f.conjuncts.size(); ++i) {
-      const Filing::Conjunct& c = f.conjuncts[i];
-      if (w >= c.size) continue;
-      for (std::uint64_t x = f.bits[c.offset + w]; x != 0; x &= x - 1) {
-        const std::size_t number = w * 64 + static_cast<std::size_t>(__builtin_ctzll(x));
+    for (std::size_t cw = 0; cw < column_words; ++cw) {
+      for (std::size_t r = 0; r < 64; ++r) {
+        const std::size_t i = cw * 64 + r;
+        block[r] = i < f.conjuncts.size() && w < f.conjuncts[i].size ? f.bits[f.conjuncts[i].offset + w] : 0;
+      }
+      transpose64(block);
+      for (std::size_t b = 0; b < 64; ++b) {
+        if (block[b] == 0) continue;
+        const std::size_t number = w * 64 + b;
         // Every variable of a conjunct was met (or waited) while it was
         // filed, which made its cell.
         TELD_ASSERT(number < cells.size());
-        if (column_of[number] != 0) columns[column_of[number] - 1 + i / 64] |= std::uint64_t(1) << (i % 64);
+        if (column_of[number] != 0) columns[column_of[number] - 1 + cw] = block[b];
       }
     }
   }

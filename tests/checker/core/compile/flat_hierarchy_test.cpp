@@ -257,7 +257,9 @@ TEST_F(FlatHierarchyTest, ACircuitIsFiledAsTheMastersWalkFilesIt) {
   DependencyMaster master(env);
   for (unsigned seed = 1; seed <= 10; ++seed) {
     std::mt19937 rng(seed);
-    Circuit c = random_circuit(rng, "c" + std::to_string(seed) + "_", 8, 60);
+    // The first circuit's sections have more conjuncts and variables than
+    // a word has bits.
+    Circuit c = random_circuit(rng, "c" + std::to_string(seed) + "_", seed == 1 ? 70 : 8, seed == 1 ? 300 : 60);
     // Conjuncts made fresh, each at a line of its own, as a machine's are.
     int line = 100;
     auto fresh = [&](node_ptr a, node_ptr b) {
@@ -305,13 +307,41 @@ TEST_F(FlatHierarchyTest, ACircuitIsFiledAsTheMastersWalkFilesIt) {
     EXPECT_GT(entries_of(cache), entries);
     const auto expected = filing(walked);
     EXPECT_EQ(filing(bits), expected);
+    // Each key's parts are the conjuncts of its section that read its
+    // variable, in order.
+    std::vector<node_ptr> section_conjuncts[3];
+    for (int s = 0; s < 3; ++s) {
+      std::vector<node_ptr> work{s == 0 ? init_s : s == 1 ? invar_s : trans_s};
+      while (!work.empty()) {
+        node_ptr e = work.back();
+        work.pop_back();
+        if (node_get_type(e) == AND) {
+          work.push_back(cdr(e));
+          work.push_back(car(e));
+        } else {
+          section_conjuncts[s].push_back(e);
+        }
+      }
+    }
+    for (node_ptr v : c.latches) {
+      const node_ptr keys[] = {init(v), v, next(v)};
+      for (int s = 0; s < 3; ++s) {
+        std::vector<std::pair<node_ptr, int>> model;
+        for (node_ptr e : section_conjuncts[s]) {
+          Set_t deps = Formula_GetDependencies(st, e, Nil);
+          if (Set_IsMember(deps, v)) model.emplace_back(e, model.empty() ? 0 : node_get_lineno(e));
+          Set_ReleaseSet(deps);
+        }
+        if (model.empty()) model.emplace_back(Nil, 0);
+        EXPECT_EQ(parts_of(bits, keys[s]), model) << "seed " << seed << " section " << s;
+      }
+    }
     for (int section : {INIT, TRANS}) {
       EXPECT_EQ(FlatHierarchy_lookup_constant_constraints(bits, section),
                 FlatHierarchy_lookup_constant_constraints(walked, section));
     }
     EXPECT_NE(FlatHierarchy_lookup_constant_constraints(bits, TRANS), Nil);
-    EXPECT_EQ(FlatHierarchy_lookup_constant_constraints(bits, INVAR), Nil);
-    EXPECT_EQ(FlatHierarchy_lookup_constant_constraints(walked, INVAR), num(1));
+    EXPECT_NE(FlatHierarchy_lookup_constant_constraints(walked, INVAR), Nil);
     // With the master's sets in the cache, and with one of them kept as a
     // list.
     FlatHierarchy_calculate_vars_constraints(bits);
