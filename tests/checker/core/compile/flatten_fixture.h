@@ -94,12 +94,7 @@ class FlattenTest : public ExprEnvTest {
   struct DependencyMaster {
     MarvoEnv_ptr env;
     explicit DependencyMaster(MarvoEnv_ptr e) : env(e) {
-      FormulaDependency_ptr master = FormulaDependency_create(env);
-      MasterNodeWalker_register_walker(MASTER_NODE_WALKER(master),
-                                       NODE_WALKER(DependencyCore_create(env, "Dependency core")));
-      MasterNodeWalker_register_walker(MASTER_NODE_WALKER(master),
-                                       NODE_WALKER(DependencyPsl_create(env, "Dependency psl")));
-      MarvoEnv_set_value(env, ENV_DEPENDENCY, master);
+      MarvoEnv_set_value(env, ENV_DEPENDENCY, FormulaDependency_create_with_walkers(env));
     }
     ~DependencyMaster() { FormulaDependency_destroy(FORMULA_DEPENDENCY(MarvoEnv_remove_value(env, ENV_DEPENDENCY))); }
     FormulaDependency_ptr get() const { return FORMULA_DEPENDENCY(MarvoEnv_get_value(env, ENV_DEPENDENCY)); }

@@ -43,6 +43,9 @@ void DependencyPkg_init(MarvoEnv_ptr env);
 void DependencyPkg_quit(MarvoEnv_ptr env);
 
 FormulaDependency_ptr FormulaDependency_create(MarvoEnv_ptr env);
+// A master with the core and PSL walkers, as the package makes it (not
+// kept in the environment).
+FormulaDependency_ptr FormulaDependency_create_with_walkers(MarvoEnv_ptr env);
 void FormulaDependency_destroy(FormulaDependency_ptr self);
 
 // ---- Queries ------------------------------------------------------------------------
