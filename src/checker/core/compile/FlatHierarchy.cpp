@@ -40,19 +40,30 @@ struct FlatHierarchy_TAG {
   // never null while conjuncts wait. A calculation files each latch of a
   // circuit under a thousand variables, and most of those conjunctions are
   // never read: the machines read the conjuncts themselves.
+  // A cell's conjuncts are those of one AND section that read its
+  // variable: a column of that section's table in `filed`, bit i standing
+  // for the section's i-th conjunct, place base + i of the conjuncts.
   struct PendingCell {
-    node_ptr cell;                         // Nil once its conjuncts are conjoined
-    std::vector<std::uint32_t> conjuncts;  // their places in `filed`
+    node_ptr cell;            // Nil once its conjuncts are conjoined
+    std::size_t column = 0;   // where the column's words start in the table's columns
+    std::uint32_t words = 0;  // the column's words (0 while it has none)
+    std::uint32_t base = 0;   // the place of the section's first conjunct
+    std::uint32_t from = 0;   // the bits below it are not the cell's (its first conjunct, the constraint half)
+    std::uint32_t count = 0;  // its conjuncts
   };
   // In the order the cells first waited, which is the order they are
   // conjoined in when all are asked for.
   std::vector<PendingCell> pending;
   NodeSlotMap<std::size_t> pending_of;  // by cell, its place in `pending` plus one
-  // The conjuncts that wait, each once with its line: a cell's list holds
-  // places in it (a million places for a circuit, four bytes each). Copies
-  // share it; a calculation starts a table of its own.
-  std::shared_ptr<std::vector<FlatHierarchyPendingConjunct>> filed =
-      std::make_shared<std::vector<FlatHierarchyPendingConjunct>>();
+  // The conjuncts that wait, each once with its line, and the columns of
+  // their sections: a circuit files a thousand latches under a thousand
+  // variables each, a million places held as bits. Copies share the
+  // table; a calculation starts one of its own.
+  struct Filed {
+    std::vector<FlatHierarchyPendingConjunct> conjuncts;
+    std::vector<std::uint64_t> columns;
+  };
+  std::shared_ptr<Filed> filed = std::make_shared<Filed>();
   hash_ptr constants = new_assoc();
   hash_ptr property_names = new_assoc();
   // FlatHierarchy_mark_boolean_only was called and nothing changed since;
@@ -92,7 +103,7 @@ std::size_t pending_place(FlatHierarchy_ptr self, node_ptr cell) {
 void clear_pending(FlatHierarchy_ptr self) {
   self->pending.clear();
   self->pending_of = NodeSlotMap<std::size_t>();
-  self->filed = std::make_shared<std::vector<FlatHierarchyPendingConjunct>>();
+  self->filed = std::make_shared<FlatHierarchy_TAG::Filed>();
 }
 
 node_ptr cell_of(FlatHierarchy_ptr self, node_ptr key, bool create) {
@@ -112,14 +123,19 @@ void conjoin_pending(FlatHierarchy_ptr self, node_ptr cell) {
   FlatHierarchy_TAG::PendingCell& waiting = self->pending[*place - 1];
   TELD_ASSERT(waiting.cell == cell);
   const int saved = marvo_yylineno;
-  for (const std::uint32_t place_in_filed : waiting.conjuncts) {
-    const FlatHierarchyPendingConjunct& p = (*self->filed)[place_in_filed];
-    marvo_yylineno = p.line;
-    setcdr(cell, NodeMgr_find_node(self->nodes, AND, cdr(cell), p.conjunct));
+  const std::uint64_t* column = self->filed->columns.data() + waiting.column;
+  for (std::size_t w = waiting.from / 64; w < waiting.words; ++w) {
+    std::uint64_t x = column[w];
+    if (w == waiting.from / 64) x &= ~std::uint64_t(0) << (waiting.from % 64);
+    for (; x != 0; x &= x - 1) {
+      const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(x));
+      const FlatHierarchyPendingConjunct& p = self->filed->conjuncts[waiting.base + i];
+      marvo_yylineno = p.line;
+      setcdr(cell, NodeMgr_find_node(self->nodes, AND, cdr(cell), p.conjunct));
+    }
   }
   marvo_yylineno = saved;
   waiting.cell = Nil;
-  std::vector<std::uint32_t>().swap(waiting.conjuncts);
   self->pending_of.erase(cell);
 }
 
@@ -182,6 +198,9 @@ struct Filing {
   explicit Filing(FlatHierarchy_ptr hierarchy) : self(hierarchy) {}
   FlatHierarchy_ptr self;
   teld::Owned<SetMemberBatch_destroy> batch{SetMemberBatch_create()};
+  // When not null, the numbers of the variables are its numbers, not the
+  // batch's (see file_circuit).
+  DependencyBits_ptr circuit = nullptr;
   struct Cell {
     node_ptr cell = Nil;
     std::size_t waiting = 0;  // its place in `pending` plus one, once it has one
@@ -233,7 +252,8 @@ bool has_bit(const std::vector<std::uint64_t>& words, std::size_t number) {
 // The first or second conjunct of a variable in an AND section (the later
 // ones only wait).
 void meet(Filing* f, std::size_t number) {
-  node_ptr v = static_cast<node_ptr>(SetMemberBatch_member(f->batch.get(), number));
+  node_ptr v = f->circuit != nullptr ? DependencyBits_member(f->circuit, number)
+                                     : static_cast<node_ptr>(SetMemberBatch_member(f->batch.get(), number));
   Filing::Cell& c = filing_cell(f, number, v);
   if (!has_bit(f->met, number)) {
     set_bit(f->met, number);
@@ -253,14 +273,28 @@ void record_number(Set_Element_t, std::size_t number, void* arg) {
   static_cast<std::vector<std::size_t>*>(arg)->push_back(number);
 }
 
+// Meets the variables of f.scratch that have no list yet, in increasing
+// number.
+void meet_by_number(Filing& f) {
+  const std::vector<std::uint64_t>& own = f.scratch;
+  for (std::size_t w = 0; w < own.size(); ++w) {
+    std::uint64_t fresh = own[w] & ~(w < f.waiting.size() ? f.waiting[w] : 0);
+    for (; fresh != 0; fresh &= fresh - 1) meet(&f, w * 64 + static_cast<std::size_t>(__builtin_ctzll(fresh)));
+  }
+}
+
+// Keeps f.conjunct, with its variables f.scratch, for flush_and_section.
+void keep_conjunct(Filing& f) {
+  const std::vector<std::uint64_t>& own = f.scratch;
+  f.conjuncts.push_back(Filing::Conjunct{f.conjunct, marvo_yylineno, f.bits.size(), own.size()});
+  f.bits.insert(f.bits.end(), own.begin(), own.end());
+}
+
 void file_in_and_section(Filing& f, Set_t deps) {
   std::vector<std::uint64_t>& own = f.scratch;
   if (SetMemberBatch_bits(f.batch.get(), deps, &own)) {
     // In increasing number, as the batch gives them.
-    for (std::size_t w = 0; w < own.size(); ++w) {
-      std::uint64_t fresh = own[w] & ~(w < f.waiting.size() ? f.waiting[w] : 0);
-      for (; fresh != 0; fresh &= fresh - 1) meet(&f, w * 64 + static_cast<std::size_t>(__builtin_ctzll(fresh)));
-    }
+    meet_by_number(f);
   } else {
     std::vector<std::size_t> numbers;
     SetMemberBatch_foreach(f.batch.get(), deps, record_number, &numbers);
@@ -269,53 +303,89 @@ void file_in_and_section(Filing& f, Set_t deps) {
       set_bit(own, number);
     }
   }
-  f.conjuncts.push_back(Filing::Conjunct{f.conjunct, marvo_yylineno, f.bits.size(), own.size()});
-  f.bits.insert(f.bits.end(), own.begin(), own.end());
+  keep_conjunct(f);
 }
 
-// Appends the waiting conjuncts of the AND section just split to the lists
-// of their variables, each list in the order of the conjuncts.
+// A 64 by 64 matrix of bits transposed in place: bit c of a[r] becomes
+// bit r of a[c].
+void transpose64(std::uint64_t a[64]) {
+  std::uint64_t m = 0x00000000FFFFFFFFull;
+  for (unsigned j = 32; j != 0; j >>= 1, m ^= m << j) {
+    for (unsigned k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+      const std::uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
+      a[k] ^= t << j;
+      a[k | j] ^= t;
+    }
+  }
+}
+
+// Gives the cells of the AND section just split their columns: for each
+// variable with waiting conjuncts, the section's conjuncts that read it as
+// bits, the first one left out when it is the constraint half.
 void flush_and_section(Filing& f) {
   std::vector<Filing::Cell>& cells = f.cells[f.slot];
+  FlatHierarchy_TAG::Filed& filed = *f.self->filed;
+  TELD_ASSERT(filed.conjuncts.size() + f.conjuncts.size() <= UINT32_MAX);
+  const auto base = static_cast<std::uint32_t>(filed.conjuncts.size());
+  for (const Filing::Conjunct& c : f.conjuncts) {
+    filed.conjuncts.push_back(FlatHierarchyPendingConjunct{c.conjunct, c.line});
+  }
   std::size_t words = 0;
   for (const Filing::Conjunct& c : f.conjuncts) words = std::max(words, c.size);
-  std::vector<std::size_t> count(cells.size(), 0);
+  const std::size_t column_words = (f.conjuncts.size() + 63) / 64;
+  TELD_ASSERT(column_words <= UINT32_MAX);
+  // By number, where the variable's column starts in `columns` plus one.
+  std::vector<std::size_t> column_of(cells.size(), 0);
+  for (std::size_t n = 0; n < cells.size(); ++n) {
+    if (cells[n].waiting == 0) continue;
+    column_of[n] = filed.columns.size() + 1;
+    filed.columns.resize(filed.columns.size() + column_words, 0);
+  }
+  std::uint64_t* columns = filed.columns.data();
+  // The conjuncts' bits (a row per conjunct, a bit per variable) turned
+  // into the variables' columns 64 by 64.
+  std::uint64_t block[64];
   for (std::size_t w = 0; w < words; ++w) {
-    for (const Filing::Conjunct& c : f.conjuncts) {
-      if (w >= c.size) continue;
-      for (std::uint64_t x = f.bits[c.offset + w]; x != 0; x &= x - 1) {
-        const std::size_t number = w * 64 + static_cast<std::size_t>(__builtin_ctzll(x));
+    for (std::size_t cw = 0; cw < column_words; ++cw) {
+      for (std::size_t r = 0; r < 64; ++r) {
+        const std::size_t i = cw * 64 + r;
+        block[r] = i < f.conjuncts.size() && w < f.conjuncts[i].size ? f.bits[f.conjuncts[i].offset + w] : 0;
+      }
+      transpose64(block);
+      for (std::size_t b = 0; b < 64; ++b) {
+        if (block[b] == 0) continue;
+        const std::size_t number = w * 64 + b;
         // Every variable of a conjunct was met (or waited) while it was
         // filed, which made its cell.
         TELD_ASSERT(number < cells.size());
-        ++count[number];
+        if (column_of[number] != 0) columns[column_of[number] - 1 + cw] = block[b];
       }
     }
   }
   for (std::size_t n = 0; n < cells.size(); ++n) {
-    if (cells[n].waiting == 0) continue;
-    std::vector<std::uint32_t>& list = f.self->pending[cells[n].waiting - 1].conjuncts;
-    list.reserve(list.size() + count[n]);
-  }
-  std::vector<FlatHierarchyPendingConjunct>& filed = *f.self->filed;
-  TELD_ASSERT(filed.size() + f.conjuncts.size() <= UINT32_MAX);
-  const auto base = static_cast<std::uint32_t>(filed.size());
-  for (const Filing::Conjunct& c : f.conjuncts) filed.push_back(FlatHierarchyPendingConjunct{c.conjunct, c.line});
-  for (std::size_t w = 0; w < words; ++w) {
-    for (std::size_t i = 0; i < f.conjuncts.size(); ++i) {
-      const Filing::Conjunct& c = f.conjuncts[i];
-      if (w >= c.size) continue;
-      for (std::uint64_t x = f.bits[c.offset + w]; x != 0; x &= x - 1) {
-        Filing::Cell& cell = cells[w * 64 + static_cast<std::size_t>(__builtin_ctzll(x))];
-        if (cell.absorbed) {
-          cell.absorbed = false;  // the first conjunct is the constraint half
-          continue;
-        }
-        TELD_ASSERT(cell.waiting != 0);
-        f.self->pending[cell.waiting - 1].conjuncts.push_back(base + static_cast<std::uint32_t>(i));
-      }
+    if (column_of[n] == 0) continue;
+    FlatHierarchy_TAG::PendingCell& waiting = f.self->pending[cells[n].waiting - 1];
+    // A cell waits for the conjuncts of one section.
+    TELD_ASSERT(waiting.words == 0);
+    waiting.column = column_of[n] - 1;
+    waiting.words = static_cast<std::uint32_t>(column_words);
+    waiting.base = base;
+    std::size_t count = 0;
+    std::size_t first = SIZE_MAX;
+    for (std::size_t w = 0; w < column_words; ++w) {
+      const std::uint64_t x = columns[waiting.column + w];
+      if (x != 0 && first == SIZE_MAX) first = w * 64 + static_cast<std::size_t>(__builtin_ctzll(x));
+      count += static_cast<std::size_t>(__builtin_popcountll(x));
     }
+    TELD_ASSERT(first != SIZE_MAX);
+    if (cells[n].absorbed) {
+      // The first conjunct is the constraint half.
+      waiting.from = static_cast<std::uint32_t>(first + 1);
+      --count;
+    }
+    waiting.count = static_cast<std::uint32_t>(count);
   }
+  for (std::size_t n = 0; n < cells.size(); ++n) cells[n].absorbed = false;
   f.conjuncts.clear();
   f.bits.clear();
   f.met.clear();
@@ -334,11 +404,10 @@ void file_under_urgent(Set_Element_t member, std::size_t number, void* arg) {
   add_to_cell(f->self, c.cell, f->conjunct, f->section);
 }
 
-void file_conjunct(Filing& f, node_ptr conjunct, int section) {
+// A conjunct that depends on no variable.
+void file_constant(Filing& f, node_ptr conjunct, int section) {
   FlatHierarchy_ptr self = f.self;
-  Set_t deps = Formula_GetDependencies(self->st, conjunct, Nil);
-  teld::Owned<Set_ReleaseSet> release(deps);
-  if (Set_IsEmpty(deps)) {
+  {
     ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env_of(self));
     const bool verbose = verbose_above(self, 1);
     if (verbose) {
@@ -354,6 +423,15 @@ void file_conjunct(Filing& f, node_ptr conjunct, int section) {
       if (verbose) Logger_log(MarvoEnv_get_logger(env_of(self)), "\n");
       FlatHierarchy_add_constant_constraints(self, conjunct, section);
     }
+  }
+}
+
+void file_conjunct(Filing& f, node_ptr conjunct, int section) {
+  FlatHierarchy_ptr self = f.self;
+  Set_t deps = Formula_GetDependencies(self->st, conjunct, Nil);
+  teld::Owned<Set_ReleaseSet> release(deps);
+  if (Set_IsEmpty(deps)) {
+    file_constant(f, conjunct, section);
     return;
   }
   f.conjunct = conjunct;
@@ -384,6 +462,81 @@ void split_section(Filing& f, node_ptr expr, int section) {
     return;
   }
   file_conjunct(f, expr, section);
+}
+
+// The conjuncts of an AND section in the order split_section files them.
+void collect_conjuncts(node_ptr section, std::vector<node_ptr>* out) {
+  std::vector<node_ptr> work{section};
+  while (!work.empty()) {
+    node_ptr e = work.back();
+    work.pop_back();
+    if (node_get_type(e) == AND) {
+      for (node_ptr child : {cdr(e), car(e)}) {
+        if (child != Nil) work.push_back(child);
+      }
+    } else {
+      out->push_back(e);
+    }
+  }
+}
+
+// The calculation for sections without URGENT whose conjuncts' variables
+// DependencyBits finds (a circuit's): all of them are found first, then
+// the conjuncts are filed as split_section would file them, with the
+// walk's numbers in place of the member batch's (the same numbers, while
+// the batch would not have outgrown its bound). False, with nothing filed,
+// when the walk gives up.
+bool file_circuit(Filing& f, const std::pair<node_ptr, int> (&sections)[4]) {
+  FlatHierarchy_ptr self = f.self;
+  if (self->urgent != Nil) return false;
+  teld::Owned<DependencyBits_destroy> walk(DependencyBits_create(self->st));
+  if (walk == nullptr) return false;
+  struct Part {
+    node_ptr conjunct;
+    std::size_t offset;  // of its variables' words in `words`
+    std::size_t size;
+  };
+  std::vector<Part> parts[3];
+  std::vector<std::uint64_t> words;
+  std::vector<node_ptr> conjuncts;
+  for (int i = 0; i < 3; ++i) {
+    TELD_ASSERT(sections[i].second != URGENT);
+    if (sections[i].first == Nil) continue;
+    conjuncts.clear();
+    collect_conjuncts(sections[i].first, &conjuncts);
+    for (node_ptr c : conjuncts) {
+      if (!DependencyBits_add(walk.get(), c, &f.scratch)) return false;
+      parts[i].push_back(Part{c, words.size(), f.scratch.size()});
+      words.insert(words.end(), f.scratch.begin(), f.scratch.end());
+    }
+  }
+  // Past its bound the batch reads the sets in their own order.
+  const std::size_t width = (DependencyBits_count(walk.get()) + 63) / 64;
+  if (width != 0 && DependencyBits_sets_bound(walk.get()) > kSetMemberBatchWords / width) return false;
+  f.circuit = walk.get();
+  for (int i = 0; i < 3; ++i) {
+    const auto& s = sections[i];
+    if (s.first == Nil) continue;
+    LineGuard line(s.first);
+    for (const Part& p : parts[i]) {
+      LineGuard conjunct_line(p.conjunct);
+      if (p.size == 0) {
+        file_constant(f, p.conjunct, s.second);
+        continue;
+      }
+      f.conjunct = p.conjunct;
+      f.section = s.second;
+      f.slot = filing_slot(s.second);
+      f.scratch.assign(words.begin() + static_cast<std::ptrdiff_t>(p.offset),
+                       words.begin() + static_cast<std::ptrdiff_t>(p.offset + p.size));
+      meet_by_number(f);
+      keep_conjunct(f);
+    }
+    f.slot = filing_slot(s.second);
+    flush_and_section(f);
+  }
+  f.circuit = nullptr;
+  return true;
 }
 
 // The count of symbols removed from st, by a trigger registered the first
@@ -489,7 +642,10 @@ FlatHierarchy_ptr FlatHierarchy_copy(FlatHierarchy_ptr self) {
   for (const FlatHierarchy_TAG::PendingCell& waiting : self->pending) {
     if (waiting.cell == Nil) continue;
     if (node_ptr* to = c.copies.find(waiting.cell)) {
-      copy->pending[pending_place(copy, *to) - 1].conjuncts = waiting.conjuncts;
+      FlatHierarchy_TAG::PendingCell& copied = copy->pending[pending_place(copy, *to) - 1];
+      const node_ptr cell = copied.cell;
+      copied = waiting;
+      copied.cell = cell;
     }
   }
   copy->constants = copy_assoc(self->constants);
@@ -686,20 +842,21 @@ node_ptr FlatHierarchy_lookup_constraints(FlatHierarchy_ptr self, node_ptr key) 
   return cdr(cell);
 }
 
-std::size_t FlatHierarchy_lookup_constraints_parts(FlatHierarchy_ptr self, node_ptr key, node_ptr* first,
-                                                   const std::uint32_t** rest,
-                                                   const FlatHierarchyPendingConjunct** filed) {
+void FlatHierarchy_lookup_constraints_parts(FlatHierarchy_ptr self, node_ptr key, FlatHierarchyParts* parts) {
   ensure_constraints(self);
   node_ptr cell = cell_of(self, key, false);
-  *first = cell == Nil ? Nil : cdr(cell);
-  *rest = nullptr;
-  *filed = self->filed->data();
-  if (cell == Nil) return 0;
+  *parts = FlatHierarchyParts{};
+  parts->first = cell == Nil ? Nil : cdr(cell);
+  parts->filed = self->filed->conjuncts.data();
+  if (cell == Nil) return;
   const std::size_t* place = self->pending_of.find(cell);
-  if (place == nullptr) return 0;
-  const std::vector<std::uint32_t>& waiting = self->pending[*place - 1].conjuncts;
-  *rest = waiting.data();
-  return waiting.size();
+  if (place == nullptr) return;
+  const FlatHierarchy_TAG::PendingCell& waiting = self->pending[*place - 1];
+  parts->places = self->filed->columns.data() + waiting.column;
+  parts->words = waiting.words;
+  parts->base = waiting.base;
+  parts->from = waiting.from;
+  parts->count = waiting.count;
 }
 
 void FlatHierarchy_add_constant_constraints(FlatHierarchy_ptr self, node_ptr expr, int section) {
@@ -741,13 +898,15 @@ void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
   const std::pair<node_ptr, int> sections[] = {
       {self->init, INIT}, {self->invar, INVAR}, {self->trans, TRANS}, {self->urgent, URGENT}};
   Filing filing(self);
-  for (const auto& s : sections) {
-    if (s.first == Nil) continue;
-    LineGuard line(s.first);
-    split_section(filing, s.first, s.second);
-    if (s.second != URGENT) {
-      filing.slot = filing_slot(s.second);
-      flush_and_section(filing);
+  if (!file_circuit(filing, sections)) {
+    for (const auto& s : sections) {
+      if (s.first == Nil) continue;
+      LineGuard line(s.first);
+      split_section(filing, s.first, s.second);
+      if (s.second != URGENT) {
+        filing.slot = filing_slot(s.second);
+        flush_and_section(filing);
+      }
     }
   }
   self->constraints_valid = true;

@@ -114,15 +114,24 @@ struct FlatHierarchyPendingConjunct {
   node_ptr conjunct;
   int line;
 };
-// The constraints of key as FlatHierarchy_lookup_constraints gives them,
-// in parts: they are *first AND c1 AND ... AND cn (left-nested), ci the
-// conjunct (*filed)[(*rest)[i - 1]] (n of them, returned); both arrays stay
-// valid until the hierarchy changes, and *first is null only when the key
-// has no constraints. A caller that reads the conjuncts one by one is
-// spared the n conjunction nodes.
-std::size_t FlatHierarchy_lookup_constraints_parts(FlatHierarchy_ptr self, node_ptr key, node_ptr* first,
-                                                   const std::uint32_t** rest,
-                                                   const FlatHierarchyPendingConjunct** filed);
+// The constraints of a key as FlatHierarchy_lookup_constraints gives them,
+// in parts: first AND c1 AND ... AND cn (left-nested, n = count), the ci
+// the conjuncts filed[base + i] for the bits i set in places[0 .. words)
+// at or past bit `from`, in increasing i. The arrays stay valid until the
+// hierarchy changes, and first is null only when the key has no
+// constraints. A caller that reads the conjuncts one by one is spared the
+// n conjunction nodes (and one that keeps what it knew of each place,
+// the look at each).
+struct FlatHierarchyParts {
+  node_ptr first = nullptr;
+  const FlatHierarchyPendingConjunct* filed = nullptr;
+  const std::uint64_t* places = nullptr;
+  std::size_t words = 0;
+  std::uint32_t base = 0;
+  std::uint32_t from = 0;
+  std::size_t count = 0;
+};
+void FlatHierarchy_lookup_constraints_parts(FlatHierarchy_ptr self, node_ptr key, FlatHierarchyParts* parts);
 void FlatHierarchy_add_constant_constraints(FlatHierarchy_ptr self, node_ptr expr, int section);
 node_ptr FlatHierarchy_lookup_constant_constraints(FlatHierarchy_ptr self, int section);
 // Splits INIT, INVAR, TRANS and URGENT into conjuncts and files each under

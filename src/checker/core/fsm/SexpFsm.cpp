@@ -5,6 +5,7 @@
 #include "checker/core/fsm/SexpFsm_private.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -61,18 +62,41 @@ class SexpFsmSimplifier {
   // kind (TRUE changes it silently, and is asked each time).
   bool seen_at(const FlatHierarchyPendingConjunct* filed, std::uint32_t place, int kind) {
     TELD_ASSERT(kind != 0);
-    if (filed != seen_filed_) {
-      seen_filed_ = filed;
-      seen_places_.clear();
-    }
+    use_table(filed);
     if (!kind_changed_ && place < seen_places_.size() && seen_places_[place] == kind) return true;
     node_ptr c = filed[place].conjunct;
     if (c == Nil || !seen(c, kind)) return false;
     if (!kind_changed_ && node_get_type(c) != TRUE) {
       if (place >= seen_places_.size()) seen_places_.resize(std::size_t(place) + 1, 0);
+      if (seen_places_[place] != 0) set_known(seen_places_[place], place, false);
       seen_places_[place] = kind;
+      set_known(kind, place, true);
     }
     return true;
+  }
+  // fn(conjunct) for each of the parts' places, in increasing order, that
+  // seen_at does not answer as seen. The places seen_at knows are left out
+  // a word at a time, as seen_at would answer them at once.
+  template <typename Fn>
+  void for_each_unseen(const FlatHierarchyParts& parts, int kind, Fn fn) {
+    use_table(parts.filed);
+    for (std::size_t w = parts.from / 64; w < parts.words; ++w) {
+      const std::uint64_t all =
+          w == parts.from / 64 ? parts.places[w] & (~std::uint64_t(0) << (parts.from % 64)) : parts.places[w];
+      std::uint64_t x = all;
+      if (!kind_changed_) x &= ~known_word(kind, parts.base + w * 64);
+      while (x != 0) {
+        const unsigned bit = static_cast<unsigned>(__builtin_ctzll(x));
+        x &= x - 1;
+        const auto place = static_cast<std::uint32_t>(parts.base + w * 64 + bit);
+        if (seen_at(parts.filed, place, kind)) continue;
+        const bool changed = kind_changed_;
+        fn(parts.filed[place].conjunct);
+        // Once a node changed its kind, what seen_at knew no longer
+        // answers: the rest of the word is asked place by place.
+        if (!changed && kind_changed_) x = bit == 63 ? 0 : all & (~std::uint64_t(0) << (bit + 1));
+      }
+    }
   }
 
  private:
@@ -91,10 +115,39 @@ class SexpFsmSimplifier {
   // recorded.
   NodeSlotMap<int> memo_;
   bool kind_changed_ = false;
+  void use_table(const FlatHierarchyPendingConjunct* filed) {
+    if (filed == seen_filed_) return;
+    seen_filed_ = filed;
+    seen_places_.clear();
+    known_.clear();
+  }
+  std::vector<std::uint64_t>& known_of(int kind) {
+    for (auto& [k, bits] : known_) {
+      if (k == kind) return bits;
+    }
+    known_.emplace_back(kind, std::vector<std::uint64_t>());
+    return known_.back().second;
+  }
+  void set_known(int kind, std::uint32_t place, bool on) {
+    std::vector<std::uint64_t>& bits = known_of(kind);
+    if (bits.size() <= place / 64) bits.resize(place / 64 + 1, 0);
+    const std::uint64_t bit = std::uint64_t(1) << (place % 64);
+    bits[place / 64] = on ? bits[place / 64] | bit : bits[place / 64] & ~bit;
+  }
+  // The 64 bits of known places of kind from place `start` on.
+  std::uint64_t known_word(int kind, std::size_t start) {
+    const std::vector<std::uint64_t>& bits = known_of(kind);
+    auto at = [&](std::size_t w) { return w < bits.size() ? bits[w] : 0; };
+    const unsigned shift = start % 64;
+    const std::uint64_t low = at(start / 64) >> shift;
+    return shift == 0 ? low : low | at(start / 64 + 1) << (64 - shift);
+  }
   // The table of filed conjuncts seen_at was last asked about, and by
-  // place the kind its conjunct was seen with (0: not known).
+  // place the kind its conjunct was seen with (0: not known), also as bits
+  // by kind.
   const FlatHierarchyPendingConjunct* seen_filed_ = nullptr;
   std::vector<int> seen_places_;
+  std::vector<std::pair<int, std::vector<std::uint64_t>>> known_;
 };
 
 // A variable's part before duplicate removal: its constraints, then, when
@@ -108,15 +161,14 @@ class SexpFsmSimplifier {
 // checks that condition and else builds the triples again from whole
 // conjunctions.
 struct PartSource {
-  node_ptr whole = Nil;  // the expression, when not read in parts
-  node_ptr first = Nil;
-  const std::uint32_t* rest = nullptr;  // places in `filed`
-  const FlatHierarchyPendingConjunct* filed = nullptr;
-  std::size_t num_rest = 0;  // 0 when not read in parts
+  node_ptr whole = Nil;      // the expression, when not read in parts
+  FlatHierarchyParts parts;  // count 0 when not read in parts
+  std::size_t num_rest = 0;  // the same count
   node_ptr equality = Nil;
 
   void read(ExprMgr_ptr em, FlatHierarchy_ptr fh, node_ptr key, bool in_parts) {
-    num_rest = in_parts ? FlatHierarchy_lookup_constraints_parts(fh, key, &first, &rest, &filed) : 0;
+    if (in_parts) FlatHierarchy_lookup_constraints_parts(fh, key, &parts);
+    num_rest = in_parts ? parts.count : 0;
     if (num_rest == 0) whole = ExprMgr_and_nil(em, ExprMgr_true(em), FlatHierarchy_lookup_constraints(fh, key));
   }
   // The equality's node is made at the caller's line in either case.
@@ -129,13 +181,11 @@ struct PartSource {
   }
   node_ptr simplified(ExprMgr_ptr em, SexpFsmSimplifier& simplifier, int kind) const {
     if (num_rest == 0) return simplifier.simplify(whole, kind);
-    node_ptr value = simplifier.simplify(first, kind);
-    for (std::size_t i = 0; i < num_rest; ++i) {
-      // A conjunct met before adds TRUE, which leaves value (never null)
-      // as it is: most of a circuit's million parts are such.
-      if (simplifier.seen_at(filed, rest[i], kind)) continue;
-      value = ExprMgr_and(em, value, simplifier.simplify(filed[rest[i]].conjunct, kind));
-    }
+    node_ptr value = simplifier.simplify(parts.first, kind);
+    // A conjunct met before adds TRUE, which leaves value (never null) as
+    // it is: most of a circuit's million parts are such.
+    simplifier.for_each_unseen(
+        parts, kind, [&](node_ptr conjunct) { value = ExprMgr_and(em, value, simplifier.simplify(conjunct, kind)); });
     if (equality != Nil) value = ExprMgr_and(em, value, simplifier.simplify(equality, kind));
     return value;
   }

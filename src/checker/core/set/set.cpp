@@ -349,6 +349,8 @@ bool Set_Intersects(Set_t set, Set_t other) {
   return false;
 }
 
+bool Set_KeepsParts(Set_t set) { return set != nullptr && set->parts != nullptr; }
+
 Set_Iterator_t Set_GetFirstIter(Set_t set) {
   NodeList_ptr list = members(set);
   if (list == nullptr) return ListIter_get_end();

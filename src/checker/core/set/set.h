@@ -55,6 +55,9 @@ bool Set_IsSingleton(Set_t set);
 bool Set_Contains(Set_t set, Set_t other);
 bool Set_Equals(Set_t set, Set_t other);
 bool Set_Intersects(Set_t set, Set_t other);
+// Whether the set is a union kept as its parts, not yet made into a list
+// (SetMemberBatch_bits reads such a set by number, any other in its order).
+bool Set_KeepsParts(Set_t set);
 
 Set_Iterator_t Set_GetFirstIter(Set_t set);
 Set_Iterator_t Set_GetNextIter(Set_Iterator_t iter);
@@ -86,8 +89,10 @@ typedef struct SetMemberBatch_TAG* SetMemberBatch_ptr;
 // A member and its number: the batch numbers the elements it meets from 0
 // on, so that callers may keep what they know of a member in an array.
 typedef void (*Set_MemberFn)(Set_Element_t member, std::size_t number, void* arg);
-// At most about max_words words of bits (the default is 128 MB).
-SetMemberBatch_ptr SetMemberBatch_create(std::size_t max_words = std::size_t(1) << 24);
+// At most about max_words words of bits (the default is 128 MB): past
+// them, the sets asked about are read in their own order.
+constexpr std::size_t kSetMemberBatchWords = std::size_t(1) << 24;
+SetMemberBatch_ptr SetMemberBatch_create(std::size_t max_words = kSetMemberBatchWords);
 void SetMemberBatch_destroy(SetMemberBatch_ptr batch);
 // Calls fn(member, number, arg) once for every member of set.
 void SetMemberBatch_foreach(SetMemberBatch_ptr batch, Set_t set, Set_MemberFn fn, void* arg);

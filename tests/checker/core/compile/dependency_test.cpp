@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <set>
 #include <string>
@@ -329,6 +330,102 @@ TEST_F(DependencyTest, ResultsAndTheirOrderDoNotDependOnTheCache) {
       EXPECT_EQ(deps(op(NOT, q), filter, true), deps(q, filter, true)) << wff_text(q);
     }
   }
+}
+
+// The walk of a circuit's expressions into bits gives, for each in turn,
+// the members of the master's set with the numbers a member batch gives
+// them when it reads the same sets in the same order, whether the cache
+// was empty or held the sets already.
+TEST_F(DependencyTest, TheBitsOfACircuitAreTheNumbersOfTheMastersSets) {
+  DependencyMaster master(env);
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::mt19937 rng(seed);
+    const std::string tag = "s" + std::to_string(seed) + "_";
+    Circuit c = random_circuit(rng, "s" + std::to_string(seed) + "_", 6, 40);
+    std::vector<node_ptr> exprs;
+    auto literal = [&] { return circuit_literal(c, rng); };
+    for (node_ptr l : c.latches) {
+      exprs.push_back(op(EQDEF, op(SMALLINIT, l), F()));
+      exprs.push_back(op(EQDEF, op(NEXT, l), literal()));
+    }
+    for (int i = 0; i < 6; ++i) exprs.push_back(rng() % 2 == 0 ? literal() : op(AND, literal(), F()));
+    std::shuffle(exprs.begin(), exprs.end(), rng);
+    for (int pass = 0; pass < 2; ++pass) {
+      DependencyBits_ptr walk = DependencyBits_create(st);
+      ASSERT_NE(walk, nullptr);
+      SetMemberBatch_ptr batch = SetMemberBatch_create();
+      for (node_ptr e : exprs) {
+        std::vector<std::uint64_t> bits;
+        ASSERT_TRUE(DependencyBits_add(walk, e, &bits)) << wff_text(e);
+        Set_t deps = Formula_GetDependencies(st, e, Nil);
+        std::vector<std::uint64_t> batch_bits;
+        if (SetMemberBatch_bits(batch, deps, &batch_bits)) {
+          EXPECT_EQ(bits, batch_bits) << wff_text(e);
+        }
+        std::vector<std::pair<node_ptr, std::size_t>> numbered;
+        struct Collect {
+          static void add(Set_Element_t m, std::size_t n, void* arg) {
+            static_cast<std::vector<std::pair<node_ptr, std::size_t>>*>(arg)->emplace_back(static_cast<node_ptr>(m), n);
+          }
+        };
+        SetMemberBatch_foreach(batch, deps, Collect::add, &numbered);
+        std::size_t count = 0;
+        for (std::uint64_t w : bits) count += static_cast<std::size_t>(__builtin_popcountll(w));
+        EXPECT_EQ(count, numbered.size()) << wff_text(e);
+        for (const auto& [member, number] : numbered) {
+          ASSERT_LT(number / 64, bits.size()) << wff_text(e);
+          EXPECT_TRUE((bits[number / 64] >> (number % 64) & 1) != 0) << wff_text(e);
+          EXPECT_EQ(DependencyBits_member(walk, number), member) << wff_text(e);
+        }
+        Set_ReleaseSet(deps);
+      }
+      EXPECT_LE(DependencyBits_count(walk), 12u);
+      EXPECT_GE(DependencyBits_sets_bound(walk), exprs.size());
+      SetMemberBatch_destroy(batch);
+      DependencyBits_destroy(walk);
+    }
+  }
+}
+
+// What the walk into bits does not follow makes it give up for good, with
+// no report: the caller asks the master, which reports what there is to.
+TEST_F(DependencyTest, TheWalkIntoBitsGivesUpOnWhatItDoesNotFollow) {
+  DependencyMaster master(env);
+  node_ptr x = state("x", boolean());
+  node_ptr y = state("y", boolean());
+  define(top("loop_a"), Nil, op(AND, x, top("loop_b")));
+  define(top("loop_b"), Nil, op(NOT, top("loop_a")));
+  define(top("with_context"), top("m"), x);
+  define(top("n"), Nil, op(EQUAL, x, num(1)));
+  struct Case {
+    const char* what;
+    node_ptr expr;
+  };
+  const Case cases[] = {
+      {"a name as an atom", op(AND, x, atom("y"))},
+      {"a circular definition", op(IFF, y, top("loop_a"))},
+      {"a definition with a context", op(OR, top("with_context"), y)},
+      {"a number", top("n")},
+      {"an undefined name", op(AND, x, top("nowhere"))},
+      {"next of a definition", op(EQDEF, op(NEXT, top("n")), x)},
+      {"a case", op(CASE, op(COLON, x, y), F())},
+  };
+  for (const Case& k : cases) {
+    DependencyBits_ptr walk = DependencyBits_create(st);
+    std::vector<std::uint64_t> bits;
+    EXPECT_TRUE(DependencyBits_add(walk, op(IFF, x, y), &bits)) << k.what;
+    EXPECT_FALSE(DependencyBits_add(walk, k.expr, &bits)) << k.what;
+    EXPECT_FALSE(DependencyBits_add(walk, op(IFF, x, y), &bits)) << k.what;
+    DependencyBits_destroy(walk);
+  }
+  // A set the master keeps as a list (its members were asked for) is read
+  // by a batch in its own order: the walk leaves it to the master.
+  node_ptr both = op(AND, y, op(NEXT, x));
+  EXPECT_EQ(deps(both, 15), V({y, x}));
+  DependencyBits_ptr walk = DependencyBits_create(st);
+  std::vector<std::uint64_t> bits;
+  EXPECT_FALSE(DependencyBits_add(walk, both, &bits));
+  DependencyBits_destroy(walk);
 }
 
 }  // namespace

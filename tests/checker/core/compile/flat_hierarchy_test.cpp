@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "flatten_fixture.h"
@@ -25,6 +29,23 @@ class FlatHierarchyTest : public FlattenTest {
     FlattenTest::TearDown();
   }
   node_ptr next(node_ptr v) { return op(NEXT, v); }
+  // The parts of a key's constraints: the first conjunct (line 0), then
+  // each waiting one with its line.
+  static std::vector<std::pair<node_ptr, int>> parts_of(FlatHierarchy_ptr h, node_ptr key) {
+    FlatHierarchyParts parts;
+    FlatHierarchy_lookup_constraints_parts(h, key, &parts);
+    std::vector<std::pair<node_ptr, int>> out{{parts.first, 0}};
+    for (std::size_t w = 0; w < parts.words; ++w) {
+      for (std::uint64_t x = parts.places[w]; x != 0; x &= x - 1) {
+        const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(x));
+        if (i < parts.from) continue;
+        const FlatHierarchyPendingConjunct& c = parts.filed[parts.base + i];
+        out.emplace_back(c.conjunct, c.line);
+      }
+    }
+    EXPECT_EQ(out.size() - 1, parts.count);
+    return out;
+  }
   node_ptr init(node_ptr v) { return op(SMALLINIT, v); }
 
   node_ptr x = Nil, y = Nil, z = Nil;
@@ -83,20 +104,10 @@ TEST_F(FlatHierarchyTest, ConjunctionsOfAKeyAreMadeWhenRead) {
     for (std::size_t i = 1; i < n; ++i) e = op(AND, e, c[i]);
     return e;
   };
-  node_ptr first = Nil;
-  const std::uint32_t* rest = nullptr;
-  const FlatHierarchyPendingConjunct* filed = nullptr;
-  ASSERT_EQ(FlatHierarchy_lookup_constraints_parts(fh, next(x), &first, &rest, &filed), 3u);
-  EXPECT_EQ(first, c[0]);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(filed[rest[i]].conjunct, c[i + 1]);
-    EXPECT_EQ(filed[rest[i]].line, 11 + i);
-  }
-  ASSERT_EQ(FlatHierarchy_lookup_constraints_parts(fh, next(y), &first, &rest, &filed), 1u);
-  EXPECT_EQ(first, c[0]);
-  EXPECT_EQ(filed[rest[0]].conjunct, c[2]);
-  EXPECT_EQ(FlatHierarchy_lookup_constraints_parts(fh, x, &first, &rest, &filed), 0u);
-  EXPECT_EQ(first, Nil);
+  using Parts = std::vector<std::pair<node_ptr, int>>;
+  EXPECT_EQ(parts_of(fh, next(x)), Parts({{c[0], 0}, {c[1], 11}, {c[2], 12}, {c[3], 13}}));
+  EXPECT_EQ(parts_of(fh, next(y)), Parts({{c[0], 0}, {c[2], 12}}));
+  EXPECT_EQ(parts_of(fh, x), Parts({{Nil, 0}}));
 
   FlatHierarchy_ptr copy = FlatHierarchy_copy(fh);
   node_ptr whole = FlatHierarchy_lookup_constraints(fh, next(x));
@@ -104,8 +115,7 @@ TEST_F(FlatHierarchyTest, ConjunctionsOfAKeyAreMadeWhenRead) {
   EXPECT_EQ(node_get_lineno(whole), 13);
   EXPECT_EQ(node_get_lineno(car(whole)), 12);
   EXPECT_EQ(marvo_yylineno, 1) << "the parser's line is restored";
-  EXPECT_EQ(FlatHierarchy_lookup_constraints_parts(fh, next(x), &first, &rest, &filed), 0u);
-  EXPECT_EQ(first, whole);
+  EXPECT_EQ(parts_of(fh, next(x)), Parts({{whole, 0}}));
   EXPECT_EQ(FlatHierarchy_lookup_constraints(copy, next(x)), whole);
   EXPECT_EQ(FlatHierarchy_lookup_constraints(copy, next(z)), op(AND, c[1], c[3]));
 
@@ -234,6 +244,121 @@ TEST_F(FlatHierarchyTest, AssignedVariablesComeBeforeTheirReaders) {
       },
       nullptr);
   free_assoc(map);
+}
+
+// A circuit's sections are filed through the walk into bits (no set, no
+// entry of the dependency cache) exactly as through the master's walk:
+// the same parts under every key, in the same order with the same lines,
+// and the same constant constraints. The master's walk is taken when a
+// conjunct holds what the walk into bits does not follow (a number here,
+// a constant for the master) and when the master keeps a conjunct's set
+// as a list.
+TEST_F(FlatHierarchyTest, ACircuitIsFiledAsTheMastersWalkFilesIt) {
+  DependencyMaster master(env);
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    std::mt19937 rng(seed);
+    // The first circuit's sections have more conjuncts and variables than
+    // a word has bits.
+    Circuit c = random_circuit(rng, "c" + std::to_string(seed) + "_", seed == 1 ? 70 : 8, seed == 1 ? 300 : 60);
+    // Conjuncts made fresh, each at a line of its own, as a machine's are.
+    int line = 100;
+    auto fresh = [&](node_ptr a, node_ptr b) {
+      marvo_yylineno = line++;
+      return NodeMgr_new_node(nodes, EQDEF, a, b);
+    };
+    node_ptr init_s = Nil, invar_s = Nil, trans_s = Nil;
+    std::vector<node_ptr> nexts;
+    auto conj = [&](node_ptr s, node_ptr e) { return s == Nil ? e : op(AND, s, e); };
+    for (node_ptr l : c.latches) {
+      init_s = conj(init_s, fresh(op(SMALLINIT, l), rng() % 2 == 0 ? F() : T()));
+      nexts.push_back(fresh(op(NEXT, l), circuit_literal(c, rng)));
+      trans_s = conj(trans_s, nexts.back());
+      if (rng() % 3 == 0) invar_s = conj(invar_s, circuit_literal(c, rng));
+      if (rng() % 4 == 0) trans_s = conj(trans_s, op(AND, circuit_literal(c, rng), circuit_literal(c, rng)));
+    }
+    trans_s = conj(trans_s, op(IFF, T(), F()));
+    invar_s = conj(invar_s, circuit_literal(c, rng));
+    marvo_yylineno = 1;
+    auto hierarchy = [&](node_ptr invar) {
+      FlatHierarchy_ptr h = FlatHierarchy_create(st);
+      for (node_ptr v : c.latches) FlatHierarchy_add_var(h, v);
+      for (node_ptr v : c.inputs) FlatHierarchy_add_var(h, v);
+      FlatHierarchy_set_init(h, init_s);
+      FlatHierarchy_set_invar(h, invar);
+      FlatHierarchy_set_trans(h, trans_s);
+      FlatHierarchy_calculate_vars_constraints(h);
+      return h;
+    };
+    // Every key's parts, as text: the first conjunct, then each waiting
+    // one with its line.
+    auto filing = [&](FlatHierarchy_ptr h) {
+      std::vector<std::vector<std::pair<node_ptr, int>>> out;
+      for (node_ptr v : c.names) {
+        for (node_ptr key : {init(v), v, next(v)}) out.push_back(parts_of(h, key));
+      }
+      return out;
+    };
+    hash_ptr cache = formula_dependency_get_hash(master.get(), st);
+    auto entries_of = [](hash_ptr table) { return assoc_entries<void*, void*>(table).size(); };
+    const std::size_t entries = entries_of(cache);
+    FlatHierarchy_ptr bits = hierarchy(invar_s);
+    EXPECT_EQ(entries_of(cache), entries) << "no query of the master";
+    FlatHierarchy_ptr walked = hierarchy(op(AND, num(1), invar_s));
+    EXPECT_GT(entries_of(cache), entries);
+    const auto expected = filing(walked);
+    EXPECT_EQ(filing(bits), expected);
+    // Each key's parts are the conjuncts of its section that read its
+    // variable, in order.
+    std::vector<node_ptr> section_conjuncts[3];
+    for (int s = 0; s < 3; ++s) {
+      std::vector<node_ptr> work{s == 0 ? init_s : s == 1 ? invar_s : trans_s};
+      while (!work.empty()) {
+        node_ptr e = work.back();
+        work.pop_back();
+        if (node_get_type(e) == AND) {
+          work.push_back(cdr(e));
+          work.push_back(car(e));
+        } else {
+          section_conjuncts[s].push_back(e);
+        }
+      }
+    }
+    for (node_ptr v : c.latches) {
+      const node_ptr keys[] = {init(v), v, next(v)};
+      for (int s = 0; s < 3; ++s) {
+        std::vector<std::pair<node_ptr, int>> model;
+        for (node_ptr e : section_conjuncts[s]) {
+          Set_t deps = Formula_GetDependencies(st, e, Nil);
+          if (Set_IsMember(deps, v)) model.emplace_back(e, model.empty() ? 0 : node_get_lineno(e));
+          Set_ReleaseSet(deps);
+        }
+        if (model.empty()) model.emplace_back(Nil, 0);
+        EXPECT_EQ(parts_of(bits, keys[s]), model) << "seed " << seed << " section " << s;
+      }
+    }
+    for (int section : {INIT, TRANS}) {
+      EXPECT_EQ(FlatHierarchy_lookup_constant_constraints(bits, section),
+                FlatHierarchy_lookup_constant_constraints(walked, section));
+    }
+    EXPECT_NE(FlatHierarchy_lookup_constant_constraints(bits, TRANS), Nil);
+    EXPECT_NE(FlatHierarchy_lookup_constant_constraints(walked, INVAR), Nil);
+    // With the master's sets in the cache, and with one of them kept as a
+    // list.
+    FlatHierarchy_calculate_vars_constraints(bits);
+    EXPECT_EQ(filing(bits), expected);
+    bool listed = false;
+    for (node_ptr n : nexts) {
+      Set_t deps = Formula_GetDependencies(st, n, Nil);
+      listed = listed || Set_GiveCardinality(deps) > 1;
+      Set_ReleaseSet(deps);
+    }
+    EXPECT_TRUE(listed);
+    FlatHierarchy_calculate_vars_constraints(bits);
+    EXPECT_EQ(filing(bits), expected);
+    EXPECT_EQ(marvo_yylineno, 1);
+    FlatHierarchy_destroy(bits);
+    FlatHierarchy_destroy(walked);
+  }
 }
 
 }  // namespace

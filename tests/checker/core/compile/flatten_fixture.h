@@ -6,9 +6,11 @@
 #define TELD_TESTS_CHECKER_CORE_COMPILE_FLATTEN_FIXTURE_H
 
 #include <string>
+#include <vector>
 
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
+#include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/compile/flattening/MasterCompileFlattener.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/wff/expr_fixture.h"
@@ -53,6 +55,50 @@ class FlattenTest : public ExprEnvTest {
     SymbLayer_declare_define(layer, name, ctx, body);
     return name;
   }
+
+  // A random circuit: `width` latches (state variables) and inputs, then
+  // `gates` DEFINEs over names of the top level (variables and earlier
+  // DEFINEs) and their negations, mostly conjunctions and the like, some
+  // a literal or TRUE; the names carry `tag`.
+  struct Circuit {
+    std::vector<node_ptr> latches, inputs, names;
+  };
+  template <typename Rng>
+  node_ptr circuit_literal(const Circuit& c, Rng& rng) {
+    node_ptr n = c.names[rng() % c.names.size()];
+    return rng() % 2 == 0 ? op(NOT, n) : n;
+  }
+  template <typename Rng>
+  Circuit random_circuit(Rng& rng, const std::string& tag, int width, int gates) {
+    Circuit c;
+    for (int i = 0; i < width; ++i) {
+      c.latches.push_back(state((tag + "l" + std::to_string(i)).c_str(), boolean()));
+      const std::string input = tag + "i" + std::to_string(i);
+      SymbLayer_declare_input_var(layer, top(input.c_str()), boolean());
+      c.inputs.push_back(top(input.c_str()));
+      c.names.push_back(c.latches.back());
+      c.names.push_back(c.inputs.back());
+    }
+    const int kinds[] = {AND, OR, IFF, XOR, EQDEF};
+    for (int i = 0; i < gates; ++i) {
+      node_ptr body = rng() % 10 == 0   ? circuit_literal(c, rng)
+                      : rng() % 20 == 0 ? ExprMgr_true(em)
+                                        : op(kinds[rng() % 5], circuit_literal(c, rng), circuit_literal(c, rng));
+      c.names.push_back(define(top((tag + "g" + std::to_string(i)).c_str()), Nil, body));
+    }
+    return c;
+  }
+
+  // The environment's dependency master with the core and PSL walkers, as
+  // the compiler package installs it, for the lifetime of the record.
+  struct DependencyMaster {
+    MarvoEnv_ptr env;
+    explicit DependencyMaster(MarvoEnv_ptr e) : env(e) {
+      MarvoEnv_set_value(env, ENV_DEPENDENCY, FormulaDependency_create_with_walkers(env));
+    }
+    ~DependencyMaster() { FormulaDependency_destroy(FORMULA_DEPENDENCY(MarvoEnv_remove_value(env, ENV_DEPENDENCY))); }
+    FormulaDependency_ptr get() const { return FORMULA_DEPENDENCY(MarvoEnv_get_value(env, ENV_DEPENDENCY)); }
+  };
 
   node_ptr normal(node_ptr n) { return MasterNormalizer_normalize_node(normalizer(), n); }
   // Mode 0 and mode 1, in normal form.

@@ -198,11 +198,7 @@ class MasterOf {
  public:
   explicit MasterOf(MarvoEnv_ptr env) : master_(master_of(env)) {
     if (master_ == nullptr) {
-      own_.reset(FormulaDependency_create(env));
-      MasterNodeWalker_register_walker(MASTER_NODE_WALKER(own_.get()),
-                                       NODE_WALKER(DependencyCore_create(env, "Dependency core")));
-      MasterNodeWalker_register_walker(MASTER_NODE_WALKER(own_.get()),
-                                       NODE_WALKER(DependencyPsl_create(env, "Dependency psl")));
+      own_.reset(FormulaDependency_create_with_walkers(env));
       master_ = own_.get();
     }
   }
@@ -381,6 +377,15 @@ FormulaDependency_ptr FormulaDependency_create(MarvoEnv_ptr env) {
   self->query_block = nullptr;
   OBJECT(self)->finalize = formula_dependency_finalize;
   return self;
+}
+
+FormulaDependency_ptr FormulaDependency_create_with_walkers(MarvoEnv_ptr env) {
+  FormulaDependency_ptr master = FormulaDependency_create(env);
+  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(master),
+                                   NODE_WALKER(DependencyCore_create(env, "Dependency core")));
+  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(master),
+                                   NODE_WALKER(DependencyPsl_create(env, "Dependency psl")));
+  return master;
 }
 
 void FormulaDependency_destroy(FormulaDependency_ptr self) { MasterNodeWalker_destroy(MASTER_NODE_WALKER(self)); }
@@ -657,12 +662,7 @@ void DependencyPkg_init(MarvoEnv_ptr env) {
     Logger_log(MarvoEnv_get_logger(env),
                "Instantiating the FormulaDependency instance within the given environment...\n");
   }
-  FormulaDependency_ptr master = FormulaDependency_create(env);
-  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(master),
-                                   NODE_WALKER(DependencyCore_create(env, "Dependency core")));
-  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(master),
-                                   NODE_WALKER(DependencyPsl_create(env, "Dependency psl")));
-  MarvoEnv_set_value(env, ENV_DEPENDENCY, master);
+  MarvoEnv_set_value(env, ENV_DEPENDENCY, FormulaDependency_create_with_walkers(env));
 }
 
 void DependencyPkg_quit(MarvoEnv_ptr env) {

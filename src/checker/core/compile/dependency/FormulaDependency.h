@@ -7,6 +7,8 @@
 #define TELD_CHECKER_CORE_COMPILE_DEPENDENCY_FORMULADEPENDENCY_H
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "checker/core/node/NodeWalker.h"
 #include "checker/core/node/node.h"
@@ -41,6 +43,9 @@ void DependencyPkg_init(MarvoEnv_ptr env);
 void DependencyPkg_quit(MarvoEnv_ptr env);
 
 FormulaDependency_ptr FormulaDependency_create(MarvoEnv_ptr env);
+// A master with the core and PSL walkers, as the package makes it (not
+// kept in the environment).
+FormulaDependency_ptr FormulaDependency_create_with_walkers(MarvoEnv_ptr env);
 void FormulaDependency_destroy(FormulaDependency_ptr self);
 
 // ---- Queries ------------------------------------------------------------------------
@@ -66,6 +71,39 @@ Set_t Formula_GetDependencies(SymbTable_ptr st, node_ptr expr, node_ptr context)
 Set_t Formulae_GetDependencies(SymbTable_ptr st, node_ptr e1, node_ptr e2, node_ptr e3);
 Set_t Formulae_GetDependenciesByType(SymbTable_ptr st, node_ptr e1, node_ptr e2, node_ptr e3, unsigned int filter,
                                      bool preserve_time);
+
+// ---- The variables of a circuit, as bits ------------------------------------------------
+// The variables of a sequence of expressions of one table, each as
+// Formula_GetDependencies(st, expr, Nil) gives them, numbered from 0 in the
+// order they first occur along the expressions (a left operand before the
+// right one, a DEFINE's body where its name is met): the numbers a
+// SetMemberBatch gives the members of the master's sets of the same
+// expressions, asked in the same order. A circuit files a thousand latches
+// under the variables of cones of tens of thousands of gates: this walk
+// unites bits where the master makes, keeps and later frees a set and an
+// entry of its cache per gate.
+//
+// It follows only what the plain core answers by the rules of its kind:
+// the boolean connectives, TRUE and FALSE, NEXT of a variable and the
+// names of the top level (found DOT nodes, their own resolutions) of
+// variables and of DEFINEs without context. Anything else, a DEFINE met
+// inside its own body, or an expression whose set the master keeps as a
+// list already (which the batch reads in its own order) make it give up
+// for good; the caller then asks the master.
+typedef struct DependencyBits_TAG* DependencyBits_ptr;
+// Null when the master of the table's environment hands those kinds to
+// another walker than the plain core.
+DependencyBits_ptr DependencyBits_create(SymbTable_ptr st);
+void DependencyBits_destroy(DependencyBits_ptr self);
+// The variables of expr as bits by number in *bits (bit n % 64 of word
+// n / 64; no words after the last member's); false when the walk gave up.
+bool DependencyBits_add(DependencyBits_ptr self, node_ptr expr, std::vector<std::uint64_t>* bits);
+// The variables numbered so far, and the one of a number.
+std::size_t DependencyBits_count(DependencyBits_ptr self);
+node_ptr DependencyBits_member(DependencyBits_ptr self, std::size_t number);
+// A bound of the sets the master's walk of the same expressions would
+// make (the parts a member batch would read).
+std::size_t DependencyBits_sets_bound(DependencyBits_ptr self);
 
 // ---- Cache (for the dependency walkers of other layers) ------------------------------
 // Reserved values of the cache: an empty result, a DEFINE being expanded.
