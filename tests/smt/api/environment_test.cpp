@@ -212,6 +212,31 @@ TEST_F(EnvironmentTest, ChecksUnderAssumptions) {
   EXPECT_EQ(env->check(), 1) << "assumptions do not stay";
 }
 
+// An atom first made by a theory lemma (the split of a disequality) and
+// asserted later: its arithmetic, not the congruence classes alone, gives
+// the model.
+TEST_F(EnvironmentTest, ModelOfAnAtomFirstMadeByALemma) {
+  for (bool real : {false, true}) {
+    SCOPED_TRACE(real);
+    auto env = make([](Configuration& c) { c.model_generation = true; });
+    TermManager* m = env->get_term_manager();
+    const Type* sort = real ? m->get_real_type() : m->get_int_type();
+    const Term_* x = m->make_constant(env->declare_function("x", sort));
+    const Term_* y = m->make_constant(env->declare_function("y", sort));
+    env->assert_formula(m->make_not(m->make_equal(x, y)));
+    EXPECT_EQ(env->check(), 1);
+    for (const Term_* f : {m->make_not(m->make_leq(x, y)), m->make_leq(y, m->make_number(-7))}) {
+      env->assert_formula(f);
+      ASSERT_EQ(env->check(), 1);
+      QNumber vx, vy;
+      ASSERT_TRUE(m->is_number(env->get_model_value(x)->get_symbol(), &vx));
+      ASSERT_TRUE(m->is_number(env->get_model_value(y)->get_symbol(), &vy));
+      EXPECT_LT(vy, vx);
+    }
+    EXPECT_EQ(env->get_model_value(m->make_leq(y, m->make_number(-7))), m->get_true_term());
+  }
+}
+
 TEST_F(EnvironmentTest, AssumptionsOnPropagatedAtoms) {
   auto env = make([](Configuration& c) { c.model_generation = true; });
   TermManager* m = env->get_term_manager();
