@@ -212,6 +212,35 @@ TEST_F(EnvironmentTest, ChecksUnderAssumptions) {
   EXPECT_EQ(env->check(), 1) << "assumptions do not stay";
 }
 
+// The engine also assumes the labels of the core's formulas and of the
+// shallow points: none of them is a failed assumption of the caller, and a
+// plain check has none at all.
+TEST_F(EnvironmentTest, FailedAssumptionsAreTheCallersOnly) {
+  for (int cores : {0, 3}) {
+    for (bool shallow : {false, true}) {
+      SCOPED_TRACE(cores * 10 + shallow);
+      auto env = make([&](Configuration& c) {
+        c.unsat_core_generation = cores;
+        c.shallow_incrementality = shallow;
+        c.preprocessor.toplevel_propagation = false;
+      });
+      TermManager* m = env->get_term_manager();
+      const Term_* a = atom(*env, "a");
+      const Term_* b = atom(*env, "b");
+      const Term_* c = atom(*env, "c");
+      env->assert_formula(m->make_or(m->make_not(a), b));
+      env->push_backtrack_point();
+      env->assert_formula(m->make_not(b));
+      EXPECT_EQ(env->check_with_assumptions({lit(c, false), lit(a, false)}), 0);
+      std::set<TheoryLit> failed(env->unsat_assumptions_begin(), env->unsat_assumptions_end());
+      EXPECT_EQ(failed, std::set<TheoryLit>{lit(a, false)});
+      env->assert_formula(a);
+      EXPECT_EQ(env->check(), 0);
+      EXPECT_EQ(env->unsat_assumptions_begin(), env->unsat_assumptions_end());
+    }
+  }
+}
+
 // An atom first made by a theory lemma (the split of a disequality) and
 // asserted later: its arithmetic, not the congruence classes alone, gives
 // the model.
