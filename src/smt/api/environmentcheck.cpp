@@ -617,6 +617,9 @@ void Environment::assert_definition(const Term_* t) {
   const Term_* enc = (*encoder)(t);
   if (enc != term_manager->get_true_term()) {
     refuse_unbuilt_theories(enc);
+    // The definition's atoms occur in both polarities: the model may not
+    // skip the value of either as one no formula needs.
+    polarity_checker->add_formula(enc);
     (*cnf_generator)(enc);
   }
 }

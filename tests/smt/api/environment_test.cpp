@@ -534,6 +534,26 @@ TEST_F(EnvironmentTest, AnAssumedConstantStaysInItsModel) {
   EXPECT_EQ(env->get_model_value(q), m->get_false_term());
 }
 
+// A constant the top-level propagation defined is assumed through its
+// definition: the atoms of the definition need their values in both
+// polarities, although the formulas hold them in one only.
+TEST_F(EnvironmentTest, AnAssumedDefinedConstantKeepsItsDefinitionsValue) {
+  auto env = make([](Configuration& c) { c.model_generation = true; });
+  TermManager* m = env->get_term_manager();
+  const Term_* p = atom(*env, "p");
+  const Term_* q = atom(*env, "q");
+  const Type* I = m->get_int_type();
+  const Term_* z = m->make_constant(env->declare_function("z", I));
+  const Symbol* pr = env->declare_function("pr", m->get_function_type({I}, m->get_bool_type()));
+  const Term_* pz = m->make_uninterpreted_function(pr, {z});
+  env->assert_formula(m->make_iff(p, pz));
+  env->assert_formula(m->make_or(q, p));
+  EXPECT_EQ(env->check_with_assumptions({lit(p, true)}), 1);
+  EXPECT_EQ(env->get_model_value(p), m->get_false_term());
+  EXPECT_EQ(env->get_model_value(pz), m->get_false_term());
+  EXPECT_EQ(env->get_model_value(q), m->get_true_term());
+}
+
 TEST_F(EnvironmentTest, EncodingAfterAResetRecordsInTheLiveRewriteStack) {
   // The encoder's rewrites of a term if-then-else go to the rewrite stack
   // of the components now in place, also after resets.
