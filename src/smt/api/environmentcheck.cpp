@@ -476,13 +476,14 @@ int Environment::do_check() {
   if (unsat_core_store) {
     unsat_core_store->get_assumptions(assumptions);
   }
+  // Only labels are assumed here: a plain check has no unsatisfiable
+  // assumptions to report.
   if (dpll->solve(assumptions)) {
     status = 1;
     make_model_store();
   } else {
     unsat_level = open_levels();
     status = 0;
-    failed_assumptions = dpll->get_final_conflict();
   }
   return status;
 }
@@ -564,6 +565,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& lits) {
     status = -1;
     release_itp_proof();
     failed_assumptions.clear();
+    const std::size_t num_user = assumptions.size();
     // The formulas under open shallow points hold only while their
     // labels are assumed false, here as in a plain check.
     if (config.shallow_incrementality) {
@@ -583,7 +585,18 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& lits) {
       make_model_store();
     } else {
       status = 0;
-      failed_assumptions = dpll->get_final_conflict();
+      // The final conflict may hold the labels of the shallow points and
+      // of the core's formulas too: only the caller's assumptions are
+      // reported.
+      hsh::HashSet<int> user_vars;
+      for (std::size_t i = 0; i < num_user; ++i) {
+        user_vars.insert(dpll::var(assumptions[i]));
+      }
+      for (dpll::Lit l : dpll->get_final_conflict()) {
+        if (user_vars.count(dpll::var(l))) {
+          failed_assumptions.push_back(l);
+        }
+      }
     }
     return status;
   } catch (const TerminationTest::terminated&) {
@@ -604,6 +617,9 @@ void Environment::assert_definition(const Term_* t) {
   const Term_* enc = (*encoder)(t);
   if (enc != term_manager->get_true_term()) {
     refuse_unbuilt_theories(enc);
+    // The definition's atoms occur in both polarities: the model may not
+    // skip the value of either as one no formula needs.
+    polarity_checker->add_formula(enc);
     (*cnf_generator)(enc);
   }
 }

@@ -46,6 +46,9 @@ lbool DpllSolver::solve_limited(const std::vector<Lit>& assumps, uint64_t confli
 
 lbool DpllSolver::do_solve(const std::vector<Lit>& assumps, bool keep_trail) {
   if (conflict_depth >= 0) {
+    // Unsatisfiable whatever is assumed: no assumption failed, and those
+    // of an earlier solve are no answer for this one.
+    final_conflict.clear();
     return l_False;
   }
   check_lits(assumps);

@@ -157,6 +157,9 @@ void DpllSolver::set_problem_var(int v, bool yes) {
   problem_var[v] = yes;
   if (yes) {
     set_decision_var(v, true);
+    if (theory_manager) {
+      theory_manager->include_atom(term_of_var(v), v);
+    }
   }
 }
 

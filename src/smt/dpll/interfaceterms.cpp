@@ -281,6 +281,9 @@ void TheoryManager::undo_theory_combination_info(const Term_*, int var) {
         }
         break;
       }
+      case TCombUndoFrame::Included:
+        excluded_vars_.insert(f.var);
+        break;
       case TCombUndoFrame::ExtraConstEq:
         extra_const_eqs_.erase(f.term);
         for (int k = 0; k < 2; ++k) {

@@ -34,7 +34,15 @@ struct ArgPos_hash_eq {
 
 // One record of the undo trail. The fields a kind does not use stay empty.
 struct TCombUndoFrame {
-  enum Kind : uint8_t { AtomMark = 0, InterfaceTerm = 1, OwnerGroup = 2, ArgPosition = 3, ExtraConstEq = 4 };
+  // Included: var left the excluded variables; undone, it goes back.
+  enum Kind : uint8_t {
+    AtomMark = 0,
+    InterfaceTerm = 1,
+    OwnerGroup = 2,
+    ArgPosition = 3,
+    ExtraConstEq = 4,
+    Included = 5
+  };
   Kind kind;
   int32_t var = -1;
   const Term_* term = nullptr;

@@ -294,6 +294,19 @@ void TheoryManager::tell_atom(const Term_* atom, int var) {
   }
 }
 
+void TheoryManager::include_atom(const Term_* atom, int var) {
+  // A lemma's atom kept out of the detection has no owner groups for its
+  // terms; once a formula of the problem holds it, the models must give
+  // those terms their theories' values, as for an atom met first there.
+  if (!atom || suppress_detection_ || !excluded_vars_.erase(var)) {
+    return;
+  }
+  TCombUndoFrame f{TCombUndoFrame::Included};
+  f.var = var;
+  undo_frames_.push_back(f);
+  update_interface_terms(atom);
+}
+
 void TheoryManager::retract_atom(const Term_* atom, int var) {
   if (var < 0 || static_cast<std::size_t>(var) >= non_theory_var_.size()) {
     return;

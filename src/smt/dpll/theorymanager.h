@@ -95,6 +95,9 @@ class TheoryManager {
 
   void tell_atom(const Term_* atom, int var);
   void retract_atom(const Term_* atom, int var);
+  // The atom of var now occurs in the problem: when it was met first in a
+  // lemma that took no part in interface-term detection, it takes part now.
+  void include_atom(const Term_* atom, int var);
   void new_decision_level();
   void cancel_until(int level);
   void push_backtrack_point();

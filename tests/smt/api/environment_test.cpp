@@ -212,6 +212,60 @@ TEST_F(EnvironmentTest, ChecksUnderAssumptions) {
   EXPECT_EQ(env->check(), 1) << "assumptions do not stay";
 }
 
+// The engine also assumes the labels of the core's formulas and of the
+// shallow points: none of them is a failed assumption of the caller, and a
+// plain check has none at all.
+TEST_F(EnvironmentTest, FailedAssumptionsAreTheCallersOnly) {
+  for (int cores : {0, 3}) {
+    for (bool shallow : {false, true}) {
+      SCOPED_TRACE(cores * 10 + shallow);
+      auto env = make([&](Configuration& c) {
+        c.unsat_core_generation = cores;
+        c.shallow_incrementality = shallow;
+        c.preprocessor.toplevel_propagation = false;
+      });
+      TermManager* m = env->get_term_manager();
+      const Term_* a = atom(*env, "a");
+      const Term_* b = atom(*env, "b");
+      const Term_* c = atom(*env, "c");
+      env->assert_formula(m->make_or(m->make_not(a), b));
+      env->push_backtrack_point();
+      env->assert_formula(m->make_not(b));
+      EXPECT_EQ(env->check_with_assumptions({lit(c, false), lit(a, false)}), 0);
+      std::set<TheoryLit> failed(env->unsat_assumptions_begin(), env->unsat_assumptions_end());
+      EXPECT_EQ(failed, std::set<TheoryLit>{lit(a, false)});
+      env->assert_formula(a);
+      EXPECT_EQ(env->check(), 0);
+      EXPECT_EQ(env->unsat_assumptions_begin(), env->unsat_assumptions_end());
+    }
+  }
+}
+
+// An atom first made by a theory lemma (the split of a disequality) and
+// asserted later: its arithmetic, not the congruence classes alone, gives
+// the model.
+TEST_F(EnvironmentTest, ModelOfAnAtomFirstMadeByALemma) {
+  for (bool real : {false, true}) {
+    SCOPED_TRACE(real);
+    auto env = make([](Configuration& c) { c.model_generation = true; });
+    TermManager* m = env->get_term_manager();
+    const Type* sort = real ? m->get_real_type() : m->get_int_type();
+    const Term_* x = m->make_constant(env->declare_function("x", sort));
+    const Term_* y = m->make_constant(env->declare_function("y", sort));
+    env->assert_formula(m->make_not(m->make_equal(x, y)));
+    EXPECT_EQ(env->check(), 1);
+    for (const Term_* f : {m->make_not(m->make_leq(x, y)), m->make_leq(y, m->make_number(-7))}) {
+      env->assert_formula(f);
+      ASSERT_EQ(env->check(), 1);
+      QNumber vx, vy;
+      ASSERT_TRUE(m->is_number(env->get_model_value(x)->get_symbol(), &vx));
+      ASSERT_TRUE(m->is_number(env->get_model_value(y)->get_symbol(), &vy));
+      EXPECT_LT(vy, vx);
+    }
+    EXPECT_EQ(env->get_model_value(m->make_leq(y, m->make_number(-7))), m->get_true_term());
+  }
+}
+
 TEST_F(EnvironmentTest, AssumptionsOnPropagatedAtoms) {
   auto env = make([](Configuration& c) { c.model_generation = true; });
   TermManager* m = env->get_term_manager();
@@ -478,6 +532,26 @@ TEST_F(EnvironmentTest, AnAssumedConstantStaysInItsModel) {
   EXPECT_EQ(env->check(), 1);
   EXPECT_EQ(env->get_model_value(p), m->get_false_term());
   EXPECT_EQ(env->get_model_value(q), m->get_false_term());
+}
+
+// A constant the top-level propagation defined is assumed through its
+// definition: the atoms of the definition need their values in both
+// polarities, although the formulas hold them in one only.
+TEST_F(EnvironmentTest, AnAssumedDefinedConstantKeepsItsDefinitionsValue) {
+  auto env = make([](Configuration& c) { c.model_generation = true; });
+  TermManager* m = env->get_term_manager();
+  const Term_* p = atom(*env, "p");
+  const Term_* q = atom(*env, "q");
+  const Type* I = m->get_int_type();
+  const Term_* z = m->make_constant(env->declare_function("z", I));
+  const Symbol* pr = env->declare_function("pr", m->get_function_type({I}, m->get_bool_type()));
+  const Term_* pz = m->make_uninterpreted_function(pr, {z});
+  env->assert_formula(m->make_iff(p, pz));
+  env->assert_formula(m->make_or(q, p));
+  EXPECT_EQ(env->check_with_assumptions({lit(p, true)}), 1);
+  EXPECT_EQ(env->get_model_value(p), m->get_false_term());
+  EXPECT_EQ(env->get_model_value(pz), m->get_false_term());
+  EXPECT_EQ(env->get_model_value(q), m->get_true_term());
 }
 
 TEST_F(EnvironmentTest, EncodingAfterAResetRecordsInTheLiveRewriteStack) {

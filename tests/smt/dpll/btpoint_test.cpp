@@ -170,6 +170,19 @@ TEST(DpllBtpoints, FinalConflictNeverHoldsAPointLiteral) {
   g->analyze_final(mk_lit(0, true), out);
   EXPECT_EQ(out, bt_lits({mk_lit(0, true)}));
   (void)p;
+
+  // Unsatisfiable whatever is assumed: the assumptions that failed an
+  // earlier solve are not this one's.
+  Engine f;
+  f.vars(2);
+  bt_add(f, bt_lits({mk_lit(0, true), mk_lit(1)}));
+  EXPECT_FALSE(f->solve(bt_lits({mk_lit(0), mk_lit(1, true)})));
+  EXPECT_FALSE(f->get_final_conflict().empty());
+  bt_add(f, bt_lits({mk_lit(1)}));
+  bt_add(f, bt_lits({mk_lit(1, true)}));
+  EXPECT_EQ(f->get_conflict_depth(), 0);
+  EXPECT_FALSE(f->solve(bt_lits({mk_lit(0), mk_lit(1, true)})));
+  EXPECT_TRUE(f->get_final_conflict().empty());
 }
 
 // The level-0 repair of a pop must not read a reason clause the same pop

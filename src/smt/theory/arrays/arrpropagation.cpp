@@ -172,7 +172,6 @@ bool Solver::check_propagate_const(const Term_* c) {
   visit_edges.clear();
   visit_edges[rc] = WriteEdge();
   visit_queue.push_back(rc);
-  bool first = true;
   std::vector<const Term_*> members;
   while (!visit_queue.empty()) {
     const Term_* cur = visit_queue.front();
@@ -181,15 +180,16 @@ bool Solver::check_propagate_const(const Term_* c) {
       model_builder->add_base_value(c, cur);
     }
     euf->get_congruence_class(cur, members);
-    if (!first) {
-      for (const Term_* t : members) {
-        if (const_arrays.contains(t) && rep(t->get_child(0)) != rv) {
-          if (shown(4)) {
-            log(4) << "conflict on const: " << t->to_str() << endlog;
-          }
-          if (add_consteq_lemma(cur, visit_edges, t, c)) {
-            return false;
-          }
+    // Unlike reads, two constant arrays of one class are not made to
+    // agree by congruence: const(x) = const(y) needs x = y as a lemma, so
+    // the first class is searched too.
+    for (const Term_* t : members) {
+      if (t != c && const_arrays.contains(t) && rep(t->get_child(0)) != rv) {
+        if (shown(4)) {
+          log(4) << "conflict on const: " << t->to_str() << endlog;
+        }
+        if (add_consteq_lemma(cur, visit_edges, t, c)) {
+          return false;
         }
       }
     }
@@ -212,7 +212,6 @@ bool Solver::check_propagate_const(const Term_* c) {
         }
       }
     }
-    first = false;
   }
   return true;
 }

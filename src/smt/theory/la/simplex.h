@@ -189,6 +189,13 @@ class Solver {
   // hold for the delta-rational assignment. Throws when no value of delta
   // keeps distinct values apart within the pass limit.
   void build_model(const std::vector<Equation>& eqs);
+  // The next models take a concrete delta no larger than cap (an owner
+  // that rounds delta-rational values needs one that keeps the rounding).
+  void set_delta_cap(const QNumber& cap) {
+    delta_cap_ = cap;
+    have_delta_cap_ = true;
+  }
+  void clear_delta_cap() { have_delta_cap_ = false; }
   bool get_value(int x, QNumber* out);
   bool get_floor_value(int x, QNumber* out);
   bool get_abstract_value(int x, DNumber* out);
@@ -227,6 +234,8 @@ class Solver {
 
   // The state shared with the owners and the rest of the solver.
   int verbosity_;
+  QNumber delta_cap_;            // the largest concrete delta a model may take, when have_delta_cap_
+  bool have_delta_cap_ = false;  // delta_cap_ holds
   VarMap<VariableBounds, true, false> var_bounds;
   Assignment saved_beta_;
   Assignment cur_beta_;

@@ -313,8 +313,8 @@ void Solver::build_model(const std::vector<Equation>& eqs) {
     held[i] = !v.is_inf() && v.get_k().is_zero() && v.get_c() == eqs[i].get_const().neg();
   }
   // The first delta: no larger than any distance to a bound allows.
-  QNumber delta(1L);
-  bool have = false;
+  QNumber delta = have_delta_cap_ ? delta_cap_ : QNumber(1L);
+  bool have = have_delta_cap_;
   const std::size_t nrec = var_bounds.size();
   for (std::size_t xi = 0; xi < nrec; ++xi) {
     const int x = static_cast<int>(xi);

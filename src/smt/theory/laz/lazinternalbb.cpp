@@ -829,6 +829,41 @@ int Solver::internal_bb(const hsh::HashSet<TheoryLit>& split_lits, unsigned long
 // ---------------------------------------------------------------------------
 // Values of the inner model
 
+// The rounded unit cube point satisfies the constraints together with the
+// real values at the model's concrete delta only while rounding the
+// concrete values gives the delta-rational rounding: the cap keeps each
+// rounded value within half its distance to the next rounding boundary.
+QNumber Solver::unit_cube_delta_cap() {
+  QNumber cap(1L);
+  const QNumber half = QNumber(1L) / QNumber(2L);
+  auto limit = [&](int v) {
+    if (!dioph_system.is_artificial_var(v, true) && !is_int_var(v)) {
+      return;
+    }
+    la::DNumber d;
+    if (!bb_solver->get_abstract_value(v, &d) || d.is_inf() || d.get_k().is_zero()) {
+      return;
+    }
+    const QNumber r = ibb_round(d);
+    const QNumber& k = d.get_k();
+    // c + delta * k stays within (r - 1/2, r + 1/2].
+    const QNumber room = k.sign() > 0 ? (r + half - d.get_c()) / k : (d.get_c() - (r - half)) / k.neg();
+    const QNumber q = room / QNumber(2L);
+    if (q < cap) {
+      cap = q;
+    }
+  };
+  for (std::size_t i = 0; i < bb_solver->var_bounds.size(); ++i) {
+    limit(static_cast<int>(i));
+  }
+  for (const auto& record : bb_solver->tableau_.get_eliminated_records()) {
+    if (bb_solver->tableau_.is_eliminated(record.first)) {
+      limit(record.first);
+    }
+  }
+  return cap;
+}
+
 bool Solver::internal_bb_get_value(int v, QNumber* out) {
   if (!bb_solver || !bb_solver->get_value(v, out)) {
     return false;

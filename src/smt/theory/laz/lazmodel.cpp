@@ -248,6 +248,11 @@ void Solver::build_model(const std::vector<la::Equation>& eqs) {
     copies.push_back(e);
     dioph_system.apply_model(copies.back());
   }
+  if (integral_state > 3) {
+    bb_solver->set_delta_cap(unit_cube_delta_cap());
+  } else {
+    bb_solver->clear_delta_cap();
+  }
   bb_solver->build_model(copies);
   redundant_abstract_values.clear();
   redundant_values.clear();

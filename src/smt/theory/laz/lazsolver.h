@@ -241,6 +241,7 @@ class Solver {
   int internal_bb_pick_variable();
   bool internal_bb_model_is_integral();
   bool internal_bb_get_value(int v, QNumber* out);
+  QNumber unit_cube_delta_cap();
   bool internal_bb_get_abstract_value(int v, la::DNumber* out);
   lbool internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits);
   void internal_bb_push_cube_constraints(int c, la::LinearTerm& lt, bool is_int);

@@ -187,6 +187,22 @@ TEST_F(ArrTest, ConstantArrayLemmas) {
     EXPECT_FALSE(tlit_negated(lemmas[0][0]));
     EXPECT_EQ(lemmas[0][1], mk_tlit(eq(w, cy), true));
   }
+  // Two constant arrays of one class, with no write between them:
+  // congruence does not make their values equal, the lemma must.
+  for (bool lazy : {false, true}) {
+    SCOPED_TRACE(lazy);
+    cfg.theory.arr.lazy_lemmas = lazy;
+    make();
+    tell({eq(a, cx), eq(a, cy), eq(x, y)});
+    take();
+    assume(eq(a, cx), true);
+    assume(eq(a, cy), true);
+    assume(eq(x, y), false);
+    lemmas = complete_check();
+    ASSERT_FALSE(lemmas.empty());
+    EXPECT_EQ(sides(lemmas[0][0]), (std::set<const Term_*>{x, y}));
+    EXPECT_FALSE(tlit_negated(lemmas[0][0]));
+  }
 }
 
 // Compatible unless one side mentions the term kept apart.

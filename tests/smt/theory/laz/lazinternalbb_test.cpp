@@ -226,6 +226,26 @@ TEST_F(LazBBTest, TheUnitCubeTestDecidesOnlyWhenItIsOn) {
   }
 }
 
+// The rounded unit cube point and the real values at the model's delta
+// together satisfy the constraints: 0 < r, 20 r <= x took delta 1 once,
+// which gave r = 3/2 against the rounded x = 21.
+TEST_F(LazBBTest, UnitCubeModelKeepsTheRealsWithinTheRoundedPoint) {
+  make();
+  const Term_* r = t.cnst("r", t.R);
+  const Term_* r_positive = leq(r, t.m.make_number(0));
+  ASSERT_EQ(la->tell_atom(r_positive), std::make_pair(true, true));
+  ASSERT_TRUE(la->assume(mk_tlit(r_positive, true)));
+  assert_atom(leq(t.m.make_number(0), plus(x, t.m.make_times(t.m.make_number(-20), r))));
+  ASSERT_TRUE(complete_check());
+  ASSERT_EQ(la->laz_solver->integral_state, 4);
+  la->build_model();
+  const QNumber vx = value(x);
+  const QNumber vr = value(r);
+  EXPECT_TRUE(vx.is_integer());
+  EXPECT_GT(vr, QNumber(0L));
+  EXPECT_LE(QNumber(20L) * vr, vx);
+}
+
 TEST_F(LazBBTest, TheUnitCubeTestSucceedsWithAnEqualityInTheCopy) {
   // Without equality elimination x = z stays in the copy: shifted both
   // ways its bounds would contradict each other, and the test could never
