@@ -221,11 +221,11 @@ void fta_store(hash_ptr results, node_ptr event, TeldComponent_ptr comp, node_pt
 }
 
 // The condition of one obligation: from the cache, else from the engines.
-node_ptr fta_condition(Analysis& a, TeldComponent_ptr comp, node_ptr parent_path, node_ptr local_event,
-                       node_ptr obligation) {
+node_ptr fta_condition(Analysis& a, TeldComponent_ptr comp, node_ptr parent_path, node_ptr contract_id,
+                       node_ptr local_event, node_ptr obligation) {
   MarvoEnv_ptr env = TeldSpec_get_environment(a.spec);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  const auto key = std::make_tuple(parent_path, TeldComponent_get_name(comp), local_event);
+  const auto key = std::make_tuple(parent_path, TeldComponent_get_name(comp), contract_id, local_event);
   auto hit = a.cache.find(key);
   if (hit != a.cache.end()) {
     StreamMgr_print_output(streams, "[]\n");
@@ -294,7 +294,7 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
     ++a.done;
     StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, component: %N ... ",
                             fta_percent(a.done, a.total), TeldComponent_get_name(comp));
-    node_ptr condition = fta_condition(a, comp, parent_path, out_event, po);
+    node_ptr condition = fta_condition(a, comp, parent_path, cid, out_event, po);
     node_ptr event = prefixed(out_event);
     node_ptr stored = prefixed(condition);
     fta_store(a.results, event, comp, stored);
@@ -329,7 +329,7 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
     ++a.done;
     StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, contract: %N ... ",
                             fta_percent(a.done, a.total), locals[j].id);
-    node_ptr stored = prefixed(fta_condition(a, comp, parent_path, locals[j].in_event, f));
+    node_ptr stored = prefixed(fta_condition(a, comp, parent_path, cid, locals[j].in_event, f));
     fta_store(a.results, event, comp, stored);
     fta_print_result(env, event, stored);
   }

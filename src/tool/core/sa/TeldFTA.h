@@ -18,9 +18,11 @@
 #include "tool/core/results/CheckRefinementResult.h"
 
 // The condition the engines gave for one obligation, by (parent instance
-// path, component type, failure event): two instances of one type under
-// one parent share it.
-using TeldFtaCache = std::map<std::tuple<node_ptr, node_ptr, node_ptr>, node_ptr>;
+// path, component type, contract, failure event): two instances of one type
+// under one parent share it. The contract is part of the key because the
+// environment obligation of a subcontract shared by two contracts of the
+// component differs between them.
+using TeldFtaCache = std::map<std::tuple<node_ptr, node_ptr, node_ptr, node_ptr>, node_ptr>;
 
 // (not G inF(contract)) -> assumption; with global or without a contract
 // the event is the bare FAILURE_I.
