@@ -4,6 +4,7 @@
 #include "tool/core/sa/TeldFTA.h"
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -421,9 +422,22 @@ void fta_leaf(Analysis& a, TeldComponent_ptr comp, node_ptr path, const char* du
     found.emplace_back(fta_out_event(env, TeldContract_get_id(c)),
                        TeldFailuresUtil_convert_hvar_to_fm(env, region, made.hvar_to_pred));
   }
+  // The fault modes are named after the leaf: the model's first identifier
+  // (the instance of the module the leaf stands for) is dropped, unless two
+  // fault modes of the model, of two instances in it, would then get one
+  // name and be taken for one fault.
+  bool drop_first = true;
+  {
+    std::set<node_ptr> names;
+    for (node_ptr hvar : Olist_range<node_ptr>(made.hvars)) {
+      node_ptr pred = reinterpret_cast<node_ptr>(find_assoc(made.hvar_to_pred, hvar));
+      drop_first =
+          drop_first && names.insert(fta_name(env, TeldFailuresUtil_expr_add_prefix(env, pred, path, true))).second;
+    }
+  }
   for (const auto& [event, region] : found) {
     node_ptr key = fta_name(env, TeldFailuresUtil_expr_add_prefix(env, event, path, false));
-    node_ptr stored = fta_name(env, TeldFailuresUtil_expr_add_prefix(env, region, path, true));
+    node_ptr stored = fta_name(env, TeldFailuresUtil_expr_add_prefix(env, region, path, drop_first));
     fta_store(a.results, key, comp, stored);
     if (opt_verbose_level_ge(opts, 1)) StreamMgr_nprint_output(streams, printer, "Result: %N := %N\n", key, stored);
   }
