@@ -288,6 +288,31 @@ TEST_F(GuardBruteForce, TrueParametersKeepAndFalseOnesTighten) {
   EXPECT_GT(checked, 40);
 }
 
+// The guards of the unsatisfiable cores only weaken: with every parameter
+// true the guarded formula says what the formula says, and under every
+// other valuation the formula implies it, negations included (a core is
+// cut from its formulas, never made stronger than they are).
+TEST_F(GuardBruteForce, CoreGuardsOnlyWeaken) {
+  std::mt19937 rng(2718);
+  int checked = 0;
+  for (int round = 0; round < 160; ++round) {
+    Olist_clean(params);
+    node_ptr f = gen(rng, 3);
+    node_ptr g = get_parameterized_formula(w->env, st, f, params);
+    if (Olist_get_size(params) > 7) continue;
+    ++checked;
+    for_all([&](const Valuation& v, const std::vector<node_ptr>&, bool all_true) {
+      const int fv = value(f, v);
+      const int gv = value(g, v);
+      if (all_true) {
+        ASSERT_EQ(gv, fv) << show(f) << " as " << show(g);
+      }
+      ASSERT_TRUE(!fv || gv) << show(f) << " guarded as " << show(g);
+    });
+  }
+  EXPECT_GT(checked, 40);
+}
+
 }  // namespace
 
 namespace {
