@@ -227,13 +227,13 @@ node_ptr fta_condition(Analysis& a, TeldComponent_ptr comp, node_ptr parent_path
   MarvoEnv_ptr env = TeldSpec_get_environment(a.spec);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   const auto key = std::make_tuple(parent_path, TeldComponent_get_name(comp), contract_id, local_event);
-  auto hit = a.cache.find(key);
-  if (hit != a.cache.end()) {
+  auto hit = a.cache.conditions.find(key);
+  if (hit != a.cache.conditions.end()) {
     StreamMgr_print_output(streams, "[]\n");
     return hit->second;
   }
   node_ptr condition = TeldSpec_fault_tree_analysis(a.spec, comp, obligation, a.algorithm, a.bound);
-  a.cache.emplace(key, condition);
+  a.cache.conditions.emplace(key, condition);
   return condition;
 }
 
@@ -268,6 +268,12 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
   auto prefixed = [&](node_ptr e) {
     return fta_name(env, TeldFailuresUtil_expr_normalize(env, TeldFailuresUtil_expr_add_prefix(env, e, path, false)));
   };
+  // At the system component each contract's entries are also kept apart,
+  // for its own tree.
+  auto store = [&](node_ptr event, node_ptr condition) {
+    fta_store(a.results, event, comp, condition);
+    if (parent_path == Nil) a.cache.stored[contract].emplace_back(event, comp, condition);
+  };
 
   // The guarantee: every member keeps its guarantee unless it fails, the
   // parent's environment its assumption unless it fails, and the parent's
@@ -289,7 +295,7 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
   } else if (ExprMgr_is_false(em, po)) {
     // Never violated: the event is recorded as impossible rather than left
     // out, where the tree would take it for a basic fault.
-    fta_store(a.results, prefixed(out_event), comp, ExprMgr_false(em));
+    store(prefixed(out_event), ExprMgr_false(em));
   } else {
     set_bmc_pb_length(opts, a.bound);
     ++a.done;
@@ -298,7 +304,7 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
     node_ptr condition = fta_condition(a, comp, parent_path, cid, out_event, po);
     node_ptr event = prefixed(out_event);
     node_ptr stored = prefixed(condition);
-    fta_store(a.results, event, comp, stored);
+    store(event, stored);
     fta_print_result(env, event, stored);
   }
 
@@ -321,7 +327,7 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
       ++a.done;
       StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, contract: %N\n",
                               fta_percent(a.done, a.total), locals[j].id);
-      fta_store(a.results, event, comp, f);
+      store(event, f);
       StreamMgr_nprint_output(streams, printer,
                               ExprMgr_is_true(em, f) ? "Result: %N := TRUE\n\n" : "Result: %N := FALSE\n\n", event);
       continue;
@@ -331,7 +337,7 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
     StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, contract: %N ... ",
                             fta_percent(a.done, a.total), locals[j].id);
     node_ptr stored = prefixed(fta_condition(a, comp, parent_path, cid, locals[j].in_event, f));
-    fta_store(a.results, event, comp, stored);
+    store(event, stored);
     fta_print_result(env, event, stored);
   }
   StreamMgr_reset_indent_size(streams);
@@ -652,6 +658,7 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
   node_ptr system_name = fta_name(env, TeldComponent_get_name(system));
   for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(contracts)) {
     if (only != nullptr && c != only) continue;
+    for (const auto& [event, comp, condition] : cache.stored[c]) fta_store(parts.results, event, comp, condition);
     node_ptr top =
         fta_out_event(env, CompileFlatten_concat_contexts(env, system_name, fta_name(env, TeldContract_get_id(c))));
     StreamMgr_print_output(streams, "\n---------------------------\n");
