@@ -258,34 +258,40 @@ TEST_F(GuardBruteForce, RemovalMeansFalseGuardsOnConjunctions) {
 }
 
 // A parameter set to true keeps its piece as it was; a false one weakens
-// (fweaken) or strengthens (fstrengthen) it. On formulas of every
-// connective: the rewrites say what the formula says with every parameter
-// true, and under every other valuation a weakening is implied by the
-// formula and a strengthening implies it.
+// (fweaken, and the guards of the unsatisfiable cores) or strengthens
+// (fstrengthen) it. On formulas of every connective: the rewrites say what
+// the formula says with every parameter true, and under every other
+// valuation a weakening is implied by the formula and a strengthening
+// implies it, negations included (a core is cut from its formulas, never
+// made stronger than they are).
 TEST_F(GuardBruteForce, TrueParametersKeepAndFalseOnesTighten) {
   std::mt19937 rng(1130);
+  enum { kWeaken, kStrengthen, kGuard };
+  static const char* const kName[] = {"W ", "S ", "P "};
   int checked = 0;
-  for (int round = 0; round < 120; ++round) {
+  for (int round = 0; round < 180; ++round) {
     Olist_clean(params);
     node_ptr f = gen(rng, 3);
-    const bool weaken = round % 2 == 0;
-    node_ptr g = weaken ? fweaken(w->env, st, f, params) : fstrengthen(w->env, st, f, params);
+    const int how = round % 3;
+    node_ptr g = how == kWeaken       ? fweaken(w->env, st, f, params)
+                 : how == kStrengthen ? fstrengthen(w->env, st, f, params)
+                                      : get_parameterized_formula(w->env, st, f, params);
     if (Olist_get_size(params) > 7) continue;
     ++checked;
     for_all([&](const Valuation& v, const std::vector<node_ptr>&, bool all_true) {
       const int fv = value(f, v);
       const int gv = value(g, v);
       if (all_true) {
-        ASSERT_EQ(gv, fv) << (weaken ? "W " : "S ") << show(f) << " as " << show(g);
+        ASSERT_EQ(gv, fv) << kName[how] << show(f) << " as " << show(g);
       }
-      if (weaken) {
-        ASSERT_TRUE(!fv || gv) << show(f) << " weakened to " << show(g);
-      } else {
+      if (how == kStrengthen) {
         ASSERT_TRUE(!gv || fv) << show(f) << " strengthened to " << show(g);
+      } else {
+        ASSERT_TRUE(!fv || gv) << kName[how] << show(f) << " weakened to " << show(g);
       }
     });
   }
-  EXPECT_GT(checked, 40);
+  EXPECT_GT(checked, 60);
 }
 
 }  // namespace

@@ -182,8 +182,17 @@ struct Guarder {
       return op(kind, imp(p, guard(car(f))), imp(q, guard(cdr(f))));
     }
     if (kind == NOT) {
-      node_ptr p = fresh();
-      return imp(p, neg(guard_neg(car(f))));
+      // A false guard must only weaken: the negation is pushed through the
+      // boolean connectives, and what it then covers is kept whole. Pieces
+      // guarded under it would strengthen the formula when dropped, and a
+      // core could then hold a formula its source does not imply.
+      node_ptr a = car(f);
+      if (a == Nil) return imp(fresh(), f);
+      const int inner = node_get_type(a);
+      if (inner == IMPLIES || inner == IFF) return guard(neg(unfold(a)));
+      if (inner == NOT) return guard(car(a));
+      if (inner == AND || inner == OR) return guard(op(inner == AND ? OR : AND, neg(car(a)), neg(cdr(a))));
+      return imp(fresh(), f);
     }
     if (node_is_leaf(f)) return f;
     return imp(fresh(), f);

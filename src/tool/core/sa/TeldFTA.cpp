@@ -4,6 +4,7 @@
 #include "tool/core/sa/TeldFTA.h"
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -221,18 +222,18 @@ void fta_store(hash_ptr results, node_ptr event, TeldComponent_ptr comp, node_pt
 }
 
 // The condition of one obligation: from the cache, else from the engines.
-node_ptr fta_condition(Analysis& a, TeldComponent_ptr comp, node_ptr parent_path, node_ptr local_event,
-                       node_ptr obligation) {
+node_ptr fta_condition(Analysis& a, TeldComponent_ptr comp, node_ptr parent_path, node_ptr contract_id,
+                       node_ptr local_event, node_ptr obligation) {
   MarvoEnv_ptr env = TeldSpec_get_environment(a.spec);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  const auto key = std::make_tuple(parent_path, TeldComponent_get_name(comp), local_event);
-  auto hit = a.cache.find(key);
-  if (hit != a.cache.end()) {
+  const auto key = std::make_tuple(parent_path, TeldComponent_get_name(comp), contract_id, local_event);
+  auto hit = a.cache.conditions.find(key);
+  if (hit != a.cache.conditions.end()) {
     StreamMgr_print_output(streams, "[]\n");
     return hit->second;
   }
   node_ptr condition = TeldSpec_fault_tree_analysis(a.spec, comp, obligation, a.algorithm, a.bound);
-  a.cache.emplace(key, condition);
+  a.cache.conditions.emplace(key, condition);
   return condition;
 }
 
@@ -267,6 +268,12 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
   auto prefixed = [&](node_ptr e) {
     return fta_name(env, TeldFailuresUtil_expr_normalize(env, TeldFailuresUtil_expr_add_prefix(env, e, path, false)));
   };
+  // At the system component each contract's entries are also kept apart,
+  // for its own tree.
+  auto store = [&](node_ptr event, node_ptr condition) {
+    fta_store(a.results, event, comp, condition);
+    if (parent_path == Nil) a.cache.stored[contract].emplace_back(event, comp, condition);
+  };
 
   // The guarantee: every member keeps its guarantee unless it fails, the
   // parent's environment its assumption unless it fails, and the parent's
@@ -288,16 +295,16 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
   } else if (ExprMgr_is_false(em, po)) {
     // Never violated: the event is recorded as impossible rather than left
     // out, where the tree would take it for a basic fault.
-    fta_store(a.results, prefixed(out_event), comp, ExprMgr_false(em));
+    store(prefixed(out_event), ExprMgr_false(em));
   } else {
     set_bmc_pb_length(opts, a.bound);
     ++a.done;
     StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, component: %N ... ",
                             fta_percent(a.done, a.total), TeldComponent_get_name(comp));
-    node_ptr condition = fta_condition(a, comp, parent_path, out_event, po);
+    node_ptr condition = fta_condition(a, comp, parent_path, cid, out_event, po);
     node_ptr event = prefixed(out_event);
     node_ptr stored = prefixed(condition);
-    fta_store(a.results, event, comp, stored);
+    store(event, stored);
     fta_print_result(env, event, stored);
   }
 
@@ -320,7 +327,7 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
       ++a.done;
       StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, contract: %N\n",
                               fta_percent(a.done, a.total), locals[j].id);
-      fta_store(a.results, event, comp, f);
+      store(event, f);
       StreamMgr_nprint_output(streams, printer,
                               ExprMgr_is_true(em, f) ? "Result: %N := TRUE\n\n" : "Result: %N := FALSE\n\n", event);
       continue;
@@ -329,8 +336,8 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
     ++a.done;
     StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, contract: %N ... ",
                             fta_percent(a.done, a.total), locals[j].id);
-    node_ptr stored = prefixed(fta_condition(a, comp, parent_path, locals[j].in_event, f));
-    fta_store(a.results, event, comp, stored);
+    node_ptr stored = prefixed(fta_condition(a, comp, parent_path, cid, locals[j].in_event, f));
+    store(event, stored);
     fta_print_result(env, event, stored);
   }
   StreamMgr_reset_indent_size(streams);
@@ -421,9 +428,22 @@ void fta_leaf(Analysis& a, TeldComponent_ptr comp, node_ptr path, const char* du
     found.emplace_back(fta_out_event(env, TeldContract_get_id(c)),
                        TeldFailuresUtil_convert_hvar_to_fm(env, region, made.hvar_to_pred));
   }
+  // The fault modes are named after the leaf: the model's first identifier
+  // (the instance of the module the leaf stands for) is dropped, unless two
+  // fault modes of the model, of two instances in it, would then get one
+  // name and be taken for one fault.
+  bool drop_first = true;
+  {
+    std::set<node_ptr> names;
+    for (node_ptr hvar : Olist_range<node_ptr>(made.hvars)) {
+      node_ptr pred = reinterpret_cast<node_ptr>(find_assoc(made.hvar_to_pred, hvar));
+      drop_first =
+          drop_first && names.insert(fta_name(env, TeldFailuresUtil_expr_add_prefix(env, pred, path, true))).second;
+    }
+  }
   for (const auto& [event, region] : found) {
     node_ptr key = fta_name(env, TeldFailuresUtil_expr_add_prefix(env, event, path, false));
-    node_ptr stored = fta_name(env, TeldFailuresUtil_expr_add_prefix(env, region, path, true));
+    node_ptr stored = fta_name(env, TeldFailuresUtil_expr_add_prefix(env, region, path, drop_first));
     fta_store(a.results, key, comp, stored);
     if (opt_verbose_level_ge(opts, 1)) StreamMgr_nprint_output(streams, printer, "Result: %N := %N\n", key, stored);
   }
@@ -638,6 +658,7 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
   node_ptr system_name = fta_name(env, TeldComponent_get_name(system));
   for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(contracts)) {
     if (only != nullptr && c != only) continue;
+    for (const auto& [event, comp, condition] : cache.stored[c]) fta_store(parts.results, event, comp, condition);
     node_ptr top =
         fta_out_event(env, CompileFlatten_concat_contexts(env, system_name, fta_name(env, TeldContract_get_id(c))));
     StreamMgr_print_output(streams, "\n---------------------------\n");

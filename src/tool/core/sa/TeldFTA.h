@@ -7,6 +7,7 @@
 
 #include <map>
 #include <tuple>
+#include <vector>
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/node.h"
@@ -17,10 +18,20 @@
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/results/CheckRefinementResult.h"
 
-// The condition the engines gave for one obligation, by (parent instance
-// path, component type, failure event): two instances of one type under
-// one parent share it.
-using TeldFtaCache = std::map<std::tuple<node_ptr, node_ptr, node_ptr>, node_ptr>;
+// What one command's analysis keeps beside the result map.
+struct TeldFtaCache {
+  // The condition the engines gave for one obligation, by (parent instance
+  // path, component type, contract, failure event): two instances of one
+  // type under one parent share it. The contract is part of the key because
+  // the environment obligation of a subcontract shared by two contracts of
+  // the component differs between them.
+  std::map<std::tuple<node_ptr, node_ptr, node_ptr, node_ptr>, node_ptr> conditions;
+  // Per contract of the system component, the (event, component, condition)
+  // entries its refinement stored: two contracts refined by one subcontract
+  // store one environment event, and the tree of each is printed with its
+  // own.
+  std::map<TeldContract_ptr, std::vector<std::tuple<node_ptr, TeldComponent_ptr, node_ptr>>> stored;
+};
 
 // (not G inF(contract)) -> assumption; with global or without a contract
 // the event is the bare FAILURE_I.

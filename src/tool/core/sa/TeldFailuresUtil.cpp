@@ -377,9 +377,12 @@ int TeldFailuresUtil_print_hft_ftplus(MarvoEnv_ptr env, hash_ptr results, const 
       auto [name, gate] = queue.front();
       queue.pop_front();
       node_ptr def = g.def.at(name);
+      // A definition that is no disjunction is one disjunct: a conjunction
+      // stays one AND gate (its leaves taken apart would be read as
+      // alternatives).
       std::vector<node_ptr> disjuncts;
       get_all_subtrees(env, def, OR, disjuncts);
-      if (disjuncts.empty()) get_all_subtrees(env, def, -1, disjuncts);
+      if (disjuncts.empty()) disjuncts.push_back(def);
       int reserved = n;
       for (node_ptr dj : disjuncts) {
         if (basic.count(TeldFailuresUtil_expr_normalize(env, dj)) == 0) ++n;

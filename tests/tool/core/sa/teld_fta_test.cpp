@@ -241,4 +241,37 @@ TEST_F(TeldFaultTreeTest, CutSetsAreThoseOfTheBddRefinementCheck) {
   EXPECT_GE(with_faults, 4);
 }
 
+// Two contracts of the system refined by the same stage contract: the
+// stage's environment obligation differs between them (only the second
+// assumes what the stage needs), so the second may not reuse the first's
+// condition.
+TEST_F(TeldFaultTreeTest, SharedSubcontractGetsTheEnvironmentOfEachContract) {
+  load("shared.qct",
+       "COMPONENT System system\nINTERFACE\n  INPUT PORT req : boolean;\n  OUTPUT PORT ack : boolean;\n"
+       "  CONTRACT loose\n    assume : TRUE;\n    guarantee : G (req -> X ack);\n"
+       "  CONTRACT strict\n    assume : F req;\n    guarantee : G (req -> X ack);\n"
+       "REFINEMENT\n  SUB s : Stage;\n  CONNECTION s.i := req;\n  CONNECTION ack := s.o;\n"
+       "  CONTRACT loose REFINEDBY s.d;\n  CONTRACT strict REFINEDBY s.d;\n\n"
+       "COMPONENT Stage\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+       "  CONTRACT d\n    assume : F i;\n    guarantee : G (i -> X o);\n");
+  OptsHandler_set_option_value(w.opts, "verbose_level", "1");
+  for (const char* engine : {"bdd", "bmc"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.path())) {
+      if (entry.path().filename().string().starts_with("System.")) std::filesystem::remove(entry.path());
+    }
+    output();
+    ASSERT_EQ(run({"teld_compute_fault_tree", "-a", engine}, Teld_Cmd_teld_compute_fault_tree), 0) << w.errors();
+    const std::string report = output();
+    const std::size_t strict = report.find("Checking \"CONTRACT strict REFINEDBY s.d;\"");
+    ASSERT_NE(strict, std::string::npos) << report;
+    const std::string first = report.substr(0, strict);
+    const std::string second = report.substr(strict);
+    EXPECT_NE(first.find("Result: System.s.d-FAILURE_I := TRUE\n"), std::string::npos) << engine << "\n" << report;
+    EXPECT_NE(second.find("Result: System.s.d-FAILURE_I := System.strict-FAILURE_I\n"), std::string::npos)
+        << engine << "\n"
+        << report;
+  }
+  OptsHandler_set_option_value(w.opts, "verbose_level", "0");
+}
+
 }  // namespace
