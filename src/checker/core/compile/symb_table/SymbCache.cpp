@@ -28,6 +28,18 @@ constexpr unsigned INITIAL_CAPACITY = 8;
 // Blocks of a huge page once this many blocks are held (about 64,000 records).
 constexpr std::size_t LARGE_BLOCKS_FROM = 72;
 
+// What the maker of a define's body said of it (zero as declared).
+struct DefineMarks {
+  // 1: neither the body nor its flattened body holds a next operator
+  // (SymbCache_mark_define_no_next).
+  std::uint8_t no_next;
+  std::uint8_t unused;
+  // The flattened body was kept by its maker in this round of the
+  // flattener's definitions (SymbCache_keep_define_flatten_body); 0: none.
+  std::uint16_t kept_round;
+};
+static_assert(sizeof(DefineMarks) == sizeof(int), "the marks share the constants' count");
+
 // 48 bytes: a table of a circuit holds one per gate.
 struct Record {
   SymbType_ptr type;  // variables, variable arrays, functions
@@ -41,7 +53,10 @@ struct Record {
   // Variable arrays declared folded: the kind each element stands for
   // (STT_NONE when the elements are declared one by one).
   SymbTableType folded;
-  int refs;  // constants
+  union {
+    int refs;           // constants
+    DefineMarks marks;  // defines
+  };
   unsigned slot;
 };
 static_assert(sizeof(Record) == 48, "symbol records are 48 bytes");
@@ -113,6 +128,10 @@ struct SymbCache_TAG {
   unsigned index = 0;  // slots used, holes included
   unsigned holes = 0;
   int counters[9] = {0};
+  // The round of the flattener's definitions: a flattened body kept by its
+  // maker in an earlier round (before the flattener's cache was emptied)
+  // is not the flattener's any more. Never 0.
+  std::uint16_t kept_round = 1;
   int enum_vars = 0, infinite_precision_vars = 0, continuous_vars = 0;
   std::vector<Trigger>* triggers[3] = {nullptr, nullptr, nullptr};
   // The answer about an element of a folded array, rebuilt at each look-up.
@@ -405,6 +424,48 @@ void SymbCache_reserve_order(node_ptr** order, unsigned* capacity, unsigned used
 
 void SymbCache_set_define_flatten_body(SymbCache_ptr self, node_ptr name, node_ptr flat) {
   if (Record* r = lookup(self, name)) r->flatten_body = flat;
+}
+
+void SymbCache_mark_define_no_next(SymbCache_ptr self, node_ptr name) {
+  Record* r = lookup(self, name);
+  if (r != nullptr && r->kind == STT_DEFINE) r->marks.no_next = 1;
+}
+
+bool SymbCache_define_holds_no_next(SymbCache_ptr self, node_ptr name) {
+  const NameEntry* slot = self->symbols.find(name);
+  return slot != nullptr && slot->kind == STT_DEFINE && slot->record != REMOVED && slot->record->marks.no_next != 0;
+}
+
+void SymbCache_keep_define_flatten_body(SymbCache_ptr self, node_ptr name, node_ptr flat) {
+  Record* r = lookup(self, name);
+  if (r == nullptr || r->kind != STT_DEFINE) return;
+  r->flatten_body = flat;
+  r->marks.kept_round = self->kept_round;
+}
+
+node_ptr SymbCache_get_kept_define_flatten_body(SymbCache_ptr self, node_ptr name) {
+  const NameEntry* slot = self->symbols.find(name);
+  if (slot == nullptr || slot->kind != STT_DEFINE || slot->record == REMOVED) return Nil;
+  const Record* r = slot->record;
+  return r->marks.kept_round == self->kept_round ? r->flatten_body : Nil;
+}
+
+void SymbCache_forget_kept_define_flatten_body(SymbCache_ptr self, node_ptr name) {
+  Record* r = lookup(self, name);
+  if (r != nullptr && r->kind == STT_DEFINE) r->marks.kept_round = 0;
+}
+
+void SymbCache_forget_kept_flatten_bodies(SymbCache_ptr self) {
+  if (self->kept_round < UINT16_MAX) {
+    ++self->kept_round;
+    return;
+  }
+  // Rounds are counted in the records' 16 bits: before one comes again,
+  // every mark goes.
+  self->symbols.for_each([](node_ptr, NameEntry& entry) {
+    if (entry.record != REMOVED && entry.kind == STT_DEFINE) entry.record->marks.kept_round = 0;
+  });
+  self->kept_round = 1;
 }
 
 node_ptr SymbCache_get_flatten_actual_parameter(SymbCache_ptr self, node_ptr name) {

@@ -103,6 +103,18 @@ node_ptr SymbCache_get_function_context(SymbCache_ptr self, node_ptr name);
 node_ptr SymbCache_get_define_flatten_body(SymbCache_ptr self, node_ptr name);
 // Keeps flat as the define's flattened body, as the first request would.
 void SymbCache_set_define_flatten_body(SymbCache_ptr self, node_ptr name, node_ptr flat);
+// The maker of a define says that neither its body nor its flattened body
+// holds a next operator; false for any other name.
+void SymbCache_mark_define_no_next(SymbCache_ptr self, node_ptr name);
+bool SymbCache_define_holds_no_next(SymbCache_ptr self, node_ptr name);
+// A define's flattened body kept by its maker, which the flattener takes as
+// its own expansion of the name until its cache is emptied
+// (SymbCache_forget_kept_flatten_bodies) or the name's entry dropped.
+void SymbCache_keep_define_flatten_body(SymbCache_ptr self, node_ptr name, node_ptr flat);
+// The kept body of name, or null (none, or no longer the flattener's).
+node_ptr SymbCache_get_kept_define_flatten_body(SymbCache_ptr self, node_ptr name);
+void SymbCache_forget_kept_define_flatten_body(SymbCache_ptr self, node_ptr name);
+void SymbCache_forget_kept_flatten_bodies(SymbCache_ptr self);
 node_ptr SymbCache_get_actual_parameter(SymbCache_ptr self, node_ptr name);
 node_ptr SymbCache_get_actual_parameter_context(SymbCache_ptr self, node_ptr name);
 // CONTEXT(context, actual), hash-consed; computed on first request and kept.

@@ -304,6 +304,21 @@ node_ptr SymbTable_get_define_flatten_body(SymbTable_ptr self, node_ptr name) {
 void SymbTable_set_define_flatten_body(SymbTable_ptr self, node_ptr name, node_ptr flat) {
   SymbCache_set_define_flatten_body(self->cache, name, flat);
 }
+void SymbTable_mark_define_no_next(SymbTable_ptr self, node_ptr name) {
+  SymbCache_mark_define_no_next(self->cache, name);
+}
+bool SymbTable_define_holds_no_next(SymbTable_ptr self, node_ptr name) {
+  return SymbCache_define_holds_no_next(self->cache, name);
+}
+void SymbTable_keep_define_flatten_body(SymbTable_ptr self, node_ptr name, node_ptr flat) {
+  SymbCache_keep_define_flatten_body(self->cache, name, flat);
+}
+node_ptr SymbTable_get_kept_define_flatten_body(SymbTable_ptr self, node_ptr name) {
+  return SymbCache_get_kept_define_flatten_body(self->cache, name);
+}
+void SymbTable_forget_kept_define_flatten_body(SymbTable_ptr self, node_ptr name) {
+  SymbCache_forget_kept_define_flatten_body(self->cache, name);
+}
 node_ptr SymbTable_get_actual_parameter(SymbTable_ptr self, node_ptr name) {
   return SymbCache_get_actual_parameter(self->cache, name);
 }
@@ -596,6 +611,14 @@ hash_ptr SymbTable_get_handled_hash_ptr(SymbTable_ptr self, const char* key, st_
     SymbTable_add_trigger(self, redeclare_action, ST_TRIGGER_SYMBOL_REDECLARE, entry->table, false);
   }
   return entry->table;
+}
+
+void SymbTable_clear_flatten_cache_remove_action(SymbTable_ptr self, node_ptr symbol, SymbTableTriggerAction action,
+                                                 void* arg) {
+  // Whether or not the cache holds entries: the kept bodies stood for
+  // entries of it.
+  SymbCache_forget_kept_flatten_bodies(self->cache);
+  SymbTable_clear_handled_remove_action_hash(self, symbol, action, arg);
 }
 
 void SymbTable_clear_handled_remove_action_hash(SymbTable_ptr, node_ptr, SymbTableTriggerAction, void* arg) {
