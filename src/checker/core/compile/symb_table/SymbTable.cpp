@@ -12,6 +12,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -106,6 +108,42 @@ SymbTable_ptr SymbTable_create(MarvoEnv_ptr env) {
   return self;
 }
 
+namespace {
+
+// The destroy function over every entry of table, in the table's order,
+// as clear_assoc_and_free_entries calls it; the entries themselves go with
+// the table. A large model's cache holds tens of thousands, each key and
+// value a record of its own at a random place of the heap: both are asked
+// for some entries ahead, rather than waited on in turn.
+void destroy_entries(hash_ptr table, SymbTableHashFree destroy) {
+  if (st_count(table) < 64) {
+    clear_assoc_and_free_entries(table, destroy);
+    return;
+  }
+  std::vector<std::pair<void*, void*>> entries;
+  entries.reserve(static_cast<std::size_t>(st_count(table)));
+  assoc_foreach(
+      table,
+      [](void* key, void* value, void* arg) -> assoc_retval {
+        static_cast<std::vector<std::pair<void*, void*>>*>(arg)->emplace_back(key, value);
+        return ASSOC_CONTINUE;
+      },
+      &entries);
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i + kAhead < entries.size()) {
+      // A key's record may reach into the next cache line (the dependency
+      // cache's keys are 56 bytes).
+      __builtin_prefetch(entries[i + kAhead].first);
+      __builtin_prefetch(static_cast<char*>(entries[i + kAhead].first) + 48);
+      __builtin_prefetch(entries[i + kAhead].second);
+    }
+    if (destroy(entries[i].first, entries[i].second, nullptr) == ST_STOP) return;
+  }
+}
+
+}  // namespace
+
 void SymbTable_destroy(SymbTable_ptr self) {
   TypeChecker_destroy(self->checker);
   for (ListIter it = NodeList_get_first_iter(self->layers); !ListIter_is_end(it); it = ListIter_get_next(it)) {
@@ -117,7 +155,7 @@ void SymbTable_destroy(SymbTable_ptr self) {
   // A table that came with a destroy function owns its entries (the
   // dependency cache's keys and sets): they go with it.
   for (auto& entry : self->handled) {
-    if (entry.second->destroy != nullptr) clear_assoc_and_free_entries(entry.second->table, entry.second->destroy);
+    if (entry.second->destroy != nullptr) destroy_entries(entry.second->table, entry.second->destroy);
     free_assoc(entry.second->table);
     MMfree(entry.second);
   }
