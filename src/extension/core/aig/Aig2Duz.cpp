@@ -612,7 +612,7 @@ std::vector<const aiger_and*> a2d_gates_in_order(aiger* a) {
 
 void aig2duz_declare_defines(Aig2Duz_ptr self) {
   SymbLayer_reserve(self->layer, unsigned(self->defines.order().size()));
-  for (const auto& [name, body] : self->defines.order()) SymbLayer_declare_define(self->layer, name, Nil, body);
+  SymbLayer_declare_defines(self->layer, self->defines.order().data(), self->defines.order().size());
   // The type checker and the flattener walk a definition's body through
   // the definitions it names, recursively: taken bottom-up, each gate finds
   // those below it done, and no walk goes deeper than one gate however

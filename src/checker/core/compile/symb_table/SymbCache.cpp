@@ -4,6 +4,7 @@
 #include "checker/core/compile/symb_table/SymbCache.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -314,6 +315,13 @@ void SymbCache_destroy(SymbCache_ptr self) {
 
 MarvoEnv_ptr SymbCache_get_environment(SymbCache_ptr self) { return self->env; }
 
+bool SymbCache_has_triggers(SymbCache_ptr self) {
+  for (auto* list : self->triggers) {
+    if (list != nullptr && !list->empty()) return true;
+  }
+  return false;
+}
+
 // ---- Declarations ------------------------------------------------------------------
 
 void SymbCache_new_state_var(SymbCache_ptr self, node_ptr name, SymbType_ptr type) {
@@ -412,6 +420,18 @@ node_ptr SymbCache_get_define_flatten_body(SymbCache_ptr self, node_ptr name) {
 void SymbCache_reserve(SymbCache_ptr self, unsigned count) {
   self->symbols.reserve(self->symbols.size() + count);
   SymbCache_reserve_order(&self->order, &self->capacity, self->index, count);
+  // The records of a large model in one block of huge pages from the first:
+  // the doubling blocks would take their first 64,000 in 4 KB pages, a
+  // page fault each 85 records.
+  const std::size_t wanted = count;
+  if (wanted * sizeof(Record) < teld::kHugePageBytes || wanted > INT_MAX || std::size_t(self->unused_count) >= wanted) {
+    return;
+  }
+  auto* block = static_cast<Record*>(teld::alloc_large(sizeof(Record) * wanted));
+  if (block == nullptr) return;  // the blocks come one by one as before
+  self->blocks.push_back(block);
+  self->unused = block;
+  self->unused_count = int(wanted);
 }
 
 void SymbCache_reserve_order(node_ptr** order, unsigned* capacity, unsigned used, unsigned count) {

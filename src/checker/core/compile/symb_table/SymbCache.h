@@ -64,8 +64,12 @@ void SymbCache_fold_variable_array(SymbCache_ptr self, node_ptr name, SymbTableT
 // The kind the elements of a folded array stand for, STT_NONE otherwise.
 SymbTableType SymbCache_get_folded_element_kind(SymbCache_ptr self, node_ptr name);
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body);
-// Room for `count` more symbols, as declaring them would grow the tables.
+// Room for `count` more symbols, as declaring them would grow the tables
+// (and their records at once, for many).
 void SymbCache_reserve(SymbCache_ptr self, unsigned count);
+// Whether any symbol trigger is set: a declaration then runs code of its
+// own.
+bool SymbCache_has_triggers(SymbCache_ptr self);
 // A declaration-order array (of the cache or of a layer) with `used`
 // entries made room for `count` more: its capacity doubled as often as
 // declaring them one by one would double it.
