@@ -201,18 +201,22 @@ void give_back(SymbCache_ptr self, Record* r) {
   self->free_list = r;
 }
 
-void run_triggers(SymbCache_ptr self, SymbTableTriggerAction action, node_ptr name, const char* what) {
-  if (self->triggers[action] == nullptr) return;
+// Whether a trigger ran.
+bool run_triggers(SymbCache_ptr self, SymbTableTriggerAction action, node_ptr name, const char* what) {
+  if (self->triggers[action] == nullptr) return false;
   if (node_env_verbose_level(self->env) > 4) {
     Logger_nlog(MarvoEnv_get_logger(self->env), MarvoEnv_get_wff_printer(self->env),
                 "SymbCache: Calling %s symbol triggers for symbol '%N'\n", what, name);
   }
+  bool ran = false;
   // By position in the live list: a trigger may add or remove triggers, and
   // an entry removed meanwhile (with its argument) is never called.
   for (size_t i = 0; self->triggers[action] != nullptr && i < self->triggers[action]->size(); ++i) {
     const Trigger t = (*self->triggers[action])[i];
     t.fun(self->table, name, action, t.arg);
+    ran = true;
   }
+  return ran;
 }
 
 // The type-class counters a variable's type moves.
@@ -227,7 +231,8 @@ void count_type(SymbCache_ptr self, SymbType_ptr type, int delta) {
 
 bool has_type_class(SymbTableType kind) { return (kind & (STT_VAR | STT_VARIABLE_ARRAY)) != 0; }
 
-void declare(SymbCache_ptr self, node_ptr name, SymbTableType kind, SymbType_ptr type, node_ptr context,
+// Whether a trigger ran.
+bool declare(SymbCache_ptr self, node_ptr name, SymbTableType kind, SymbType_ptr type, node_ptr context,
              node_ptr body) {
   Record* r = take_record(self);
   r->kind = kind;
@@ -247,8 +252,9 @@ void declare(SymbCache_ptr self, node_ptr name, SymbTableType kind, SymbType_ptr
   r->slot = self->index++;
   self->counters[kind_index(kind)]++;
   if (has_type_class(kind)) count_type(self, type, 1);
-  run_triggers(self, ST_TRIGGER_SYMBOL_ADD, name, "add");
-  if (redeclared) run_triggers(self, ST_TRIGGER_SYMBOL_REDECLARE, name, "redeclare");
+  bool ran = run_triggers(self, ST_TRIGGER_SYMBOL_ADD, name, "add");
+  if (redeclared) ran = run_triggers(self, ST_TRIGGER_SYMBOL_REDECLARE, name, "redeclare") || ran;
+  return ran;
 }
 
 // Halves the order array when more than three quarters of it are holes,
@@ -315,13 +321,6 @@ void SymbCache_destroy(SymbCache_ptr self) {
 
 MarvoEnv_ptr SymbCache_get_environment(SymbCache_ptr self) { return self->env; }
 
-bool SymbCache_has_triggers(SymbCache_ptr self) {
-  for (auto* list : self->triggers) {
-    if (list != nullptr && !list->empty()) return true;
-  }
-  return false;
-}
-
 // ---- Declarations ------------------------------------------------------------------
 
 void SymbCache_new_state_var(SymbCache_ptr self, node_ptr name, SymbType_ptr type) {
@@ -338,6 +337,9 @@ void SymbCache_new_variable_array(SymbCache_ptr self, node_ptr name, SymbType_pt
 }
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body) {
   declare(self, name, STT_DEFINE, nullptr, context, body);
+}
+bool SymbCache_new_define_ran_triggers(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body) {
+  return declare(self, name, STT_DEFINE, nullptr, context, body);
 }
 void SymbCache_new_array_define(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body) {
   declare(self, name, STT_ARRAY_DEFINE, nullptr, context, body);

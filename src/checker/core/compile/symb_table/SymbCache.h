@@ -67,9 +67,9 @@ void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr context, n
 // Room for `count` more symbols, as declaring them would grow the tables
 // (and their records at once, for many).
 void SymbCache_reserve(SymbCache_ptr self, unsigned count);
-// Whether any symbol trigger is set: a declaration then runs code of its
-// own.
-bool SymbCache_has_triggers(SymbCache_ptr self);
+// SymbCache_new_define, and whether a symbol trigger ran (code of its own,
+// which may have changed anything).
+bool SymbCache_new_define_ran_triggers(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body);
 // A declaration-order array (of the cache or of a layer) with `used`
 // entries made room for `count` more: its capacity doubled as often as
 // declaring them one by one would double it.

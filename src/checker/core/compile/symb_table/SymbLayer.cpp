@@ -276,17 +276,17 @@ void SymbLayer_declare_define(SymbLayer_ptr self, node_ptr name, node_ptr contex
 }
 
 void SymbLayer_declare_defines(SymbLayer_ptr self, const std::pair<node_ptr, node_ptr>* defines, std::size_t count) {
-  // The verbosity is asked once: only a symbol trigger, run by each
-  // declaration, could change it on the way (a circuit declares a define
+  // The verbosity is asked once, and again after a symbol trigger ran:
+  // nothing else could change it on the way (a circuit declares a define
   // per gate, each a look-up of the option).
-  const int logged = SymbCache_has_triggers(self->cache) ? -1 : verbose_above(self, 3) ? 1 : 0;
+  int logged = verbose_above(self, 3) ? 1 : 0;
   for (std::size_t i = 0; i < count; ++i) {
     const auto [name, body] = defines[i];
     if (!SymbLayer_can_declare_define(self, name)) {
       cannot_declare(self, "Error: Cannot declare DEFINE '%N'\n", name,
                      "SymbLayer_declare_define: name already declared\n");
     }
-    SymbCache_new_define(self->cache, name, Nil, body);
+    if (SymbCache_new_define_ran_triggers(self->cache, name, Nil, body)) logged = verbose_above(self, 3) ? 1 : 0;
     add(self, name, C_DEFINES, "SymbLayer '%s': declared new DEFINE '%N'\n", logged);
   }
 }
