@@ -304,8 +304,12 @@ SymbCache_ptr SymbCache_create(SymbTable_ptr table, MarvoEnv_ptr env) {
 }
 
 void SymbCache_destroy(SymbCache_ptr self) {
+  // Only variables, variable arrays and functions have a type: the kind
+  // beside each name spares a read of the other records (a circuit's
+  // defines).
   self->symbols.for_each([](node_ptr, NameEntry& entry) {
-    if (entry.record != REMOVED && entry.record->type != nullptr) SymbType_destroy(entry.record->type);
+    if (entry.record == REMOVED || (entry.kind & (STT_VAR | STT_VARIABLE_ARRAY | STT_FUNCTION)) == 0) return;
+    if (entry.record->type != nullptr) SymbType_destroy(entry.record->type);
   });
   for (Record* block : self->blocks) MMfree(block);
   MMfree(self->order);
