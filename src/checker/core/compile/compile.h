@@ -143,9 +143,6 @@ bool Compile_HasFlattenedDefineBody(SymbTable_ptr st, node_ptr name);
 // define `name` for the flattener and the symbol table alike: both then
 // answer with this one node, as after Compile_FlattenDefineBody.
 void Compile_KeepFlattenedDefineBody(SymbTable_ptr st, node_ptr name, node_ptr flat);
-// Makes room in the flattener's table of define bodies for `count` more
-// (the table grows as its insertions would have grown it).
-void Compile_ReserveFlattenedDefineBodies(SymbTable_ptr st, int count);
 // The definition of a qualified name (mode 0 keeps DEFINE names, 1 expands).
 node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, int mode);
 // Forgets what is cached of name: its module-table entry and its flattened

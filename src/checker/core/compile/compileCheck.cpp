@@ -154,6 +154,8 @@ struct NextCheck {
         case BIT: {
           ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
           node_ptr name = ResolveSymbol_get_resolved_name(rs);
+          // A define its maker marked holds no next: as if cached free.
+          if (SymbTable_define_holds_no_next(st, name)) continue;
           const intptr_t mark = reinterpret_cast<intptr_t>(find_assoc(cache, name));
           if (mark == NEXT_FOUND) {
             if (f.in_next) report("Nested next operator.\n");
@@ -305,8 +307,10 @@ struct InputCheck {
             }
             ResolveSymbol_throw_error(rs, SymbTable_get_environment(st));
           }
+          // A define its maker marked holds no next below it, and so no
+          // next that reads an input.
           if (ResolveSymbol_is_constant(rs) || ResolveSymbol_is_var(rs) || ResolveSymbol_is_function(rs) ||
-              ResolveSymbol_is_array(rs) || marked(name)) {
+              ResolveSymbol_is_array(rs) || SymbTable_define_holds_no_next(st, name) || marked(name)) {
             continue;
           }
           if (ResolveSymbol_is_define(rs)) {
@@ -333,6 +337,8 @@ struct InputCheck {
           continue;
         }
         default: {
+          // A tree its maker marked (a gate's flattened body) holds no next.
+          if (node_holds_no_next(e)) continue;
           node_ptr key = key_of(e, context);
           if (marked(key)) continue;
           stack.push_back(Frame{Nil, Nil, key});
@@ -676,16 +682,13 @@ void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context)
 }
 
 void Compile_check_note_next_free_define(SymbTable_ptr st, node_ptr name, node_ptr flat) {
-  insert_assoc(next_cache(st), name, NODE_FROM_INT(NEXT_FREE));
-  // The name itself is left to the walk: it finds the flattened body
-  // marked at once.
-  InputCheck check{st, input_cache(st)};
-  if (flat != Nil) check.mark(check.key_of(flat, Nil));
-}
-
-void Compile_check_reserve_define_notes(SymbTable_ptr st, int defines) {
-  // Without room the insertions grow the tables as before.
-  for (hash_ptr cache : {next_cache(st), input_cache(st)}) st_reserve(cache, st_count(cache) + defines);
+  // Marks on the define and on its flattened body rather than entries in
+  // the two caches: a circuit has a define per gate, and the entries were
+  // most of the memory its reading touched for these checks.
+  // A found body is shared, and its names' meaning may change: it is left
+  // to the walk.
+  SymbTable_mark_define_no_next(st, name);
+  if (flat != Nil && !node_is_found(flat)) node_mark_no_next(flat);
 }
 
 void Compile_check_case(SymbTable_ptr st, node_ptr expr) { check_case(st, expr); }

@@ -25,8 +25,6 @@ void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context)
 // the define `name` holds no next, and its flattened body `flat` no next
 // that reads an input. The checks of the properties then stop at it.
 void Compile_check_note_next_free_define(SymbTable_ptr st, node_ptr name, node_ptr flat);
-// Room in the two checks' caches for `defines` more such notes at once.
-void Compile_check_reserve_define_notes(SymbTable_ptr st, int defines);
 // Warns about case expressions whose conditions may not be exhaustive.
 void Compile_check_case(SymbTable_ptr st, node_ptr expr);
 // Both passes over the (process . assignments) pairs of an ASSIGN list,

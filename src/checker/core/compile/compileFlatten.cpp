@@ -378,17 +378,18 @@ node_ptr Compile_FlattenDefineBody(SymbTable_ptr st, node_ptr name, node_ptr bod
 }
 
 bool Compile_HasFlattenedDefineBody(SymbTable_ptr st, node_ptr name) {
-  return find_assoc(MasterCompileFlattener_get_define_cache(st), name) != nullptr;
+  return find_assoc(MasterCompileFlattener_get_define_cache(st), name) != nullptr ||
+         SymbTable_get_kept_define_flatten_body(st, name) != Nil;
 }
 
 void Compile_KeepFlattenedDefineBody(SymbTable_ptr st, node_ptr name, node_ptr flat) {
-  insert_assoc(MasterCompileFlattener_get_define_cache(st), name, flat);
-  SymbTable_set_define_flatten_body(st, name, flat);
-}
-
-void Compile_ReserveFlattenedDefineBodies(SymbTable_ptr st, int count) {
+  // Kept in the symbol's record, where the flattener finds it as it would
+  // an entry of its cache: a circuit has a define per gate. The cache is
+  // made all the same: its removal trigger ends the kept bodies with it;
+  // an entry it holds for the name gives way, as to an insertion.
   hash_ptr cache = MasterCompileFlattener_get_define_cache(st);
-  st_reserve(cache, st_count(cache) + count);
+  if (st_count(cache) != 0 && find_assoc(cache, name) != nullptr) remove_assoc(cache, name);
+  SymbTable_keep_define_flatten_body(st, name, flat);
 }
 
 node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, int mode) {

@@ -273,6 +273,7 @@ node_ptr NodeMgr_find_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr r
   node_ptr n = node_mgr_take_record(self);
   n->kind = k;
   n->found = 1;
+  n->no_next = 0;
   n->left = left;
   n->right = right;
   n->lineno = line;
@@ -309,6 +310,7 @@ node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int kind, node_ptr left, node_
   n->link = nullptr;
   n->kind = (int16_t)kind;
   n->found = 0;
+  n->no_next = 0;
   n->left = left;
   n->right = right;
   n->lineno = lineno;

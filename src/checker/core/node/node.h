@@ -25,6 +25,10 @@ struct node {
   node_ptr link;  // next in the hash bucket or the free list
   int16_t kind;
   uint8_t found;  // 1 for a node of a manager's hash-consing table, else 0
+  // 1 when the node's maker said that no next operator is found below it,
+  // through the definitions it names (node_mark_no_next); a change of the
+  // node's kind or children takes the mark away.
+  uint8_t no_next;
   int32_t lineno;
   node_ptr left;
   node_ptr right;
@@ -92,15 +96,30 @@ extern int marvo_yylineno;
 // Record accessors.
 inline node_ptr car(node_ptr n) { return n->left; }
 inline node_ptr cdr(node_ptr n) { return n->right; }
-inline void setcar(node_ptr n, node_ptr v) { n->left = v; }
-inline void setcdr(node_ptr n, node_ptr v) { n->right = v; }
+inline void setcar(node_ptr n, node_ptr v) {
+  n->left = v;
+  n->no_next = 0;
+}
+inline void setcdr(node_ptr n, node_ptr v) {
+  n->right = v;
+  n->no_next = 0;
+}
 inline int node_get_type(node_ptr n) { return n->kind; }
-inline void node_set_type(node_ptr n, int kind) { n->kind = (int16_t)kind; }
+inline void node_set_type(node_ptr n, int kind) {
+  n->kind = (int16_t)kind;
+  n->no_next = 0;
+}
 inline int node_get_lineno(node_ptr n) { return n->lineno; }
 // Whether n is a found node (of its own manager: a caller that may hold
 // another environment's nodes asks NodeMgr_find_atom instead).
 inline bool node_is_found(node_ptr n) { return n->found != 0; }
 inline void node_set_lineno(node_ptr n, int line) { n->lineno = line; }
+// The maker of an expression whose whole tree holds no next operator (a
+// circuit's gates) says so on its root, so that the checks of next and of
+// inputs under next stop there instead of walking it (or keeping an entry
+// for it): nothing below n may change while the mark is wanted.
+inline void node_mark_no_next(node_ptr n) { n->no_next = 1; }
+inline bool node_holds_no_next(node_ptr n) { return n->no_next != 0; }
 inline int node_get_int(node_ptr n) { return NODE_TO_INT(n->left); }
 
 // Kind predicates (none accepts null).

@@ -4,7 +4,6 @@
 #include "extension/core/aig/Aig2Duz.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -613,7 +612,7 @@ std::vector<const aiger_and*> a2d_gates_in_order(aiger* a) {
 
 void aig2duz_declare_defines(Aig2Duz_ptr self) {
   SymbLayer_reserve(self->layer, unsigned(self->defines.order().size()));
-  for (const auto& [name, body] : self->defines.order()) SymbLayer_declare_define(self->layer, name, Nil, body);
+  SymbLayer_declare_defines(self->layer, self->defines.order().data(), self->defines.order().size());
   // The type checker and the flattener walk a definition's body through
   // the definitions it names, recursively: taken bottom-up, each gate finds
   // those below it done, and no walk goes deeper than one gate however
@@ -654,12 +653,6 @@ void aig2duz_declare_defines(Aig2Duz_ptr self) {
   // conjunction a fresh node of its own line, the right operand expanded
   // first as the flattener does. Any other shape is left to the flattener.
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(a2d_env(self));
-  // The define cache and the two checks' caches get an entry per gate
-  // below: room made now spares each table a dozen growths, each a pass
-  // over all its entries into fresh bins.
-  const int gates = static_cast<int>(std::min<std::size_t>(a->ands.size(), INT_MAX / 2));
-  Compile_ReserveFlattenedDefineBodies(self->symb_table, gates);
-  Compile_check_reserve_define_notes(self->symb_table, gates);
   // The flattened bodies of the gates done (those the flattener's cache
   // holds for them), by position of definition.
   std::vector<node_ptr> done(self->defines.order().size(), Nil);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "checker/core/compile/symb_table/symb_table.h"
 #include "model_fixture.h"
 
 namespace {
@@ -248,6 +249,63 @@ TEST_F(CheckTest, DeepChainsOfDefinitions) {
         has(check([&] { Compile_check_input_next(st, deep, Nil); }), "\"next\" expression contains input variables:\n"))
         << round;
   }
+}
+
+// A reader of circuits keeps each gate's flattened body and says that the
+// gate holds no next, on the symbol's record and the body's root instead
+// of entries in the caches: the checks stop there, the flattener answers
+// with the kept body, and each mark goes where the entry would have gone.
+TEST_F(CheckTest, MarksOfAKeptDefineStandForTheCachesEntries) {
+  ASSERT_TRUE(instantiate("MODULE main\nIVAR\n  i : boolean;\nVAR\n  x : boolean;\n  spare : boolean;\n")) << error;
+  auto n = [&](int kind, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nodes, kind, l, r); };
+  node_ptr g = top("g");
+  node_ptr x = top("x");
+  node_ptr i = top("i");
+  SymbLayer_declare_define(layer, g, Nil, n(AND, x, n(NOT, i)));
+  node_ptr flat = NodeMgr_new_node(nodes, AND, x, NodeMgr_new_node(nodes, NOT, i, Nil));
+  Compile_KeepFlattenedDefineBody(st, g, flat);
+  Compile_check_note_next_free_define(st, g, flat);
+  // A removal before any other question on the flattener's cache.
+  SymbLayer_declare_input_var(layer, top("early"), SymbTablePkg_boolean_type(env));
+  SymbLayer_remove_var(layer, top("early"));
+  EXPECT_NE(Compile_FlattenSexpExpandDefine(st, g, Nil), flat);
+  // Kept again: the entry just made gives way.
+  Compile_KeepFlattenedDefineBody(st, g, flat);
+  EXPECT_TRUE(SymbTable_define_holds_no_next(st, g));
+  EXPECT_TRUE(node_holds_no_next(flat));
+  EXPECT_FALSE(SymbTable_define_holds_no_next(st, x));
+  EXPECT_TRUE(Compile_HasFlattenedDefineBody(st, g));
+  EXPECT_EQ(Compile_FlattenSexpExpandDefine(st, g, Nil), flat);
+  EXPECT_EQ(SymbTable_get_define_flatten_body(st, g), flat);
+  EXPECT_EQ(check_section(n(NEXT, name_atom("g")), true), "");
+  // A mark says nothing of the inputs a next above the define reads.
+  EXPECT_TRUE(has(check([&] { Compile_check_input_next(st, n(NEXT, name_atom("g")), Nil); }),
+                  "\"next\" expression contains input variables:\n"));
+  EXPECT_EQ(check([&] { Compile_check_input_next(st, n(AND, name_atom("g"), n(NEXT, x)), Nil); }), "");
+  // A removal empties the flattener's cache: the body is made again, the
+  // same expression in fresh nodes; the record keeps the kept one.
+  SymbLayer_remove_var(layer, top("spare"));
+  EXPECT_FALSE(Compile_HasFlattenedDefineBody(st, g));
+  node_ptr again = Compile_FlattenSexpExpandDefine(st, g, Nil);
+  EXPECT_NE(again, flat);
+  EXPECT_EQ(text_of(again), text_of(flat));
+  EXPECT_EQ(SymbTable_get_define_flatten_body(st, g), flat);
+  // Dropping the flattener's information on one name drops a kept body.
+  node_ptr h = top("h");
+  SymbLayer_declare_define(layer, h, Nil, n(NOT, x));
+  node_ptr flat_h = NodeMgr_new_node(nodes, NOT, x, Nil);
+  Compile_KeepFlattenedDefineBody(st, h, flat_h);
+  EXPECT_EQ(Compile_FlattenSexpExpandDefine(st, h, Nil), flat_h);
+  Flatten_remove_symbol_info(env, h);
+  EXPECT_NE(Compile_FlattenSexpExpandDefine(st, h, Nil), flat_h);
+  // A change of the root takes its mark away; a define declared again
+  // under the same name starts without one, and its next is found.
+  setcar(flat, i);
+  EXPECT_FALSE(node_holds_no_next(flat));
+  SymbLayer_remove_define(layer, g);
+  SymbLayer_declare_define(layer, g, Nil, n(NEXT, x));
+  EXPECT_FALSE(SymbTable_define_holds_no_next(st, g));
+  EXPECT_TRUE(has(check_section(n(NEXT, name_atom("g")), true), "Nested next operator.\n"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "checker/core/compile/symb_table/NFunction.h"
@@ -327,6 +328,37 @@ TEST_F(SymbLayersTest, GeneratedNamesHandledHashesAndMarks) {
 // against a map and vectors: counts
 // per kind and per layer, iteration order under masks and a filter, and the
 // trigger calls.
+// A batch of defines is declared as one by one would declare it, into
+// records made at once for a large reservation: the order, the bodies, the
+// triggers, and a name already declared refused; records given back and
+// taken again.
+TEST_F(SymbLayersTest, ABatchOfDefinesAfterALargeReservation) {
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "batch", SYMB_LAYER_POS_DEFAULT);
+  const int count = 50000;  // records past a huge page
+  std::vector<std::pair<node_ptr, node_ptr>> defines;
+  for (int k = 0; k < count; ++k) defines.emplace_back(name("g" + std::to_string(k)), num(k));
+  SymbLayer_reserve(layer, count);
+  SymbLayer_declare_defines(layer, defines.data(), 10);
+  record_triggers();
+  SymbLayer_declare_defines(layer, defines.data() + 10, count - 10);
+  ASSERT_EQ(events.size(), std::size_t(count - 10));
+  EXPECT_EQ(events.back(), (Event{ST_TRIGGER_SYMBOL_ADD, defines.back().first}));
+  std::vector<node_ptr> want;
+  for (const auto& d : defines) want.push_back(d.first);
+  EXPECT_EQ(symbols(STT_DEFINE), want);
+  for (int k = 0; k < count; k += 997) {
+    EXPECT_EQ(SymbTable_get_define_body(st, defines[k].first), num(k)) << k;
+    EXPECT_EQ(SymbTable_get_define_context(st, defines[k].first), Nil) << k;
+  }
+  for (int k = 0; k < count; k += 2) SymbLayer_remove_define(layer, defines[k].first);
+  SymbLayer_declare_define(layer, defines[0].first, Nil, num(-1));
+  EXPECT_EQ(SymbTable_get_define_body(st, defines[0].first), num(-1));
+  EXPECT_EQ(SymbTable_get_define_body(st, defines[1].first), num(1));
+  EXPECT_EQ(SymbTable_get_symbols_num(st), count / 2 + 1);
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { SymbLayer_declare_defines(layer, defines.data() + 1, 1); }));
+  EXPECT_NE(err_text().find("Cannot declare DEFINE"), std::string::npos);
+}
+
 TEST_F(SymbLayersTest, RandomRunAgainstAReference) {
   struct Sym {
     int kind;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bdd/util.h"
@@ -13,6 +14,7 @@
 #include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/compile/symb_table/SymbCache.h"
 #include "checker/core/compile/symb_table/symb_table.h"
+#include "checker/core/utils/assoc.h"
 #include "checker/core/wff/expr_fixture.h"
 
 namespace {
@@ -211,6 +213,39 @@ TEST_F(SymbTableTest, HandledTablesFollowTheKeyTextNotItsAddress) {
   EXPECT_NE(own, get(st, "literal"));
   EXPECT_EQ(get(other, "literal"), own);
   SymbTable_destroy(other);
+}
+
+// The tables whose entries the symbol table owns (a destroy function) give
+// each entry to it once at the end, in the table's order, however many.
+TEST_F(SymbTableTest, OwnedTablesHandEachEntryToTheirDestroyFunctionOnce) {
+  for (int count : {5, 300}) {
+    static std::vector<std::pair<void*, void*>> seen;
+    seen.clear();
+    SymbTable_ptr other = SymbTable_create(env);
+    hash_ptr table = SymbTable_get_handled_hash_ptr(
+        other, "owned", nullptr, nullptr,
+        [](void* key, void* value, void*) -> assoc_retval {
+          seen.emplace_back(key, value);
+          return ASSOC_DELETE;
+        },
+        nullptr, nullptr, nullptr);
+    std::vector<node_ptr> keys;
+    for (int k = 0; k < count; ++k) {
+      keys.push_back(num(k));
+      insert_assoc(table, keys.back(), NODE_FROM_INT(k + 1));
+    }
+    std::vector<std::pair<void*, void*>> order;
+    assoc_foreach(
+        table,
+        [](void* key, void* value, void* arg) -> assoc_retval {
+          static_cast<std::vector<std::pair<void*, void*>>*>(arg)->emplace_back(key, value);
+          return ASSOC_CONTINUE;
+        },
+        &order);
+    SymbTable_destroy(other);
+    EXPECT_EQ(seen, order) << count;
+    EXPECT_EQ(seen.size(), std::size_t(count));
+  }
 }
 
 // Room made ahead in a declaration-order array doubles it as declaring the

@@ -92,7 +92,7 @@ void master_compile_flattener_deinit(MasterCompileFlattener_ptr self) {
 
 hash_ptr MasterCompileFlattener_get_define_cache(SymbTable_ptr st) {
   return SymbTable_get_handled_hash_ptr(st, "compile_flatten_def_hash", nullptr, nullptr, nullptr, nullptr,
-                                        SymbTable_clear_handled_remove_action_hash, nullptr);
+                                        SymbTable_clear_flatten_cache_remove_action, nullptr);
 }
 
 node_ptr master_compile_flattener_flatten(MasterCompileFlattener_ptr self, SymbTable_ptr st, hash_ptr cache,
@@ -175,6 +175,8 @@ node_ptr master_compile_flattener_get_definition(MasterCompileFlattener_ptr self
   if ((kind & STT_DEFINE) != 0) {
     node_ptr body = static_cast<node_ptr>(find_assoc(cache, name));
     if (body == FLATTENER_DEFINE_IN_PROGRESS) ErrorMgr_error_circular(errmgr, name);
+    // A body its maker kept (a circuit's gate) stands for an entry.
+    if (body == Nil) body = SymbTable_get_kept_define_flatten_body(st, name);
     if (body == Nil) {
       Expansion expansion(errmgr, cache, name);
       body = master_compile_flattener_flatten(self, st, cache, SymbTable_get_define_body(st, name),
@@ -193,6 +195,7 @@ node_ptr master_compile_flattener_get_definition(MasterCompileFlattener_ptr self
 void MasterCompileFlattener_remove_define_info(MasterCompileFlattener_ptr, SymbTable_ptr st, node_ptr name) {
   hash_ptr cache = MasterCompileFlattener_get_define_cache(st);
   if (find_assoc(cache, name) != nullptr) insert_assoc(cache, name, Nil);
+  SymbTable_forget_kept_define_flatten_body(st, name);
 }
 
 // ---------------------------------------------------------------- package

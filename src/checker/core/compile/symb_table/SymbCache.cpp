@@ -4,6 +4,7 @@
 #include "checker/core/compile/symb_table/SymbCache.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -28,6 +29,18 @@ constexpr unsigned INITIAL_CAPACITY = 8;
 // Blocks of a huge page once this many blocks are held (about 64,000 records).
 constexpr std::size_t LARGE_BLOCKS_FROM = 72;
 
+// What the maker of a define's body said of it (zero as declared).
+struct DefineMarks {
+  // 1: neither the body nor its flattened body holds a next operator
+  // (SymbCache_mark_define_no_next).
+  std::uint8_t no_next;
+  std::uint8_t unused;
+  // The flattened body was kept by its maker in this round of the
+  // flattener's definitions (SymbCache_keep_define_flatten_body); 0: none.
+  std::uint16_t kept_round;
+};
+static_assert(sizeof(DefineMarks) == sizeof(int), "the marks share the constants' count");
+
 // 48 bytes: a table of a circuit holds one per gate.
 struct Record {
   SymbType_ptr type;  // variables, variable arrays, functions
@@ -41,7 +54,10 @@ struct Record {
   // Variable arrays declared folded: the kind each element stands for
   // (STT_NONE when the elements are declared one by one).
   SymbTableType folded;
-  int refs;  // constants
+  union {
+    int refs;           // constants
+    DefineMarks marks;  // defines
+  };
   unsigned slot;
 };
 static_assert(sizeof(Record) == 48, "symbol records are 48 bytes");
@@ -113,6 +129,10 @@ struct SymbCache_TAG {
   unsigned index = 0;  // slots used, holes included
   unsigned holes = 0;
   int counters[9] = {0};
+  // The round of the flattener's definitions: a flattened body kept by its
+  // maker in an earlier round (before the flattener's cache was emptied)
+  // is not the flattener's any more. Never 0.
+  std::uint16_t kept_round = 1;
   int enum_vars = 0, infinite_precision_vars = 0, continuous_vars = 0;
   std::vector<Trigger>* triggers[3] = {nullptr, nullptr, nullptr};
   // The answer about an element of a folded array, rebuilt at each look-up.
@@ -181,18 +201,22 @@ void give_back(SymbCache_ptr self, Record* r) {
   self->free_list = r;
 }
 
-void run_triggers(SymbCache_ptr self, SymbTableTriggerAction action, node_ptr name, const char* what) {
-  if (self->triggers[action] == nullptr) return;
+// Whether a trigger ran.
+bool run_triggers(SymbCache_ptr self, SymbTableTriggerAction action, node_ptr name, const char* what) {
+  if (self->triggers[action] == nullptr) return false;
   if (node_env_verbose_level(self->env) > 4) {
     Logger_nlog(MarvoEnv_get_logger(self->env), MarvoEnv_get_wff_printer(self->env),
                 "SymbCache: Calling %s symbol triggers for symbol '%N'\n", what, name);
   }
+  bool ran = false;
   // By position in the live list: a trigger may add or remove triggers, and
   // an entry removed meanwhile (with its argument) is never called.
   for (size_t i = 0; self->triggers[action] != nullptr && i < self->triggers[action]->size(); ++i) {
     const Trigger t = (*self->triggers[action])[i];
     t.fun(self->table, name, action, t.arg);
+    ran = true;
   }
+  return ran;
 }
 
 // The type-class counters a variable's type moves.
@@ -207,7 +231,8 @@ void count_type(SymbCache_ptr self, SymbType_ptr type, int delta) {
 
 bool has_type_class(SymbTableType kind) { return (kind & (STT_VAR | STT_VARIABLE_ARRAY)) != 0; }
 
-void declare(SymbCache_ptr self, node_ptr name, SymbTableType kind, SymbType_ptr type, node_ptr context,
+// Whether a trigger ran.
+bool declare(SymbCache_ptr self, node_ptr name, SymbTableType kind, SymbType_ptr type, node_ptr context,
              node_ptr body) {
   Record* r = take_record(self);
   r->kind = kind;
@@ -227,8 +252,9 @@ void declare(SymbCache_ptr self, node_ptr name, SymbTableType kind, SymbType_ptr
   r->slot = self->index++;
   self->counters[kind_index(kind)]++;
   if (has_type_class(kind)) count_type(self, type, 1);
-  run_triggers(self, ST_TRIGGER_SYMBOL_ADD, name, "add");
-  if (redeclared) run_triggers(self, ST_TRIGGER_SYMBOL_REDECLARE, name, "redeclare");
+  bool ran = run_triggers(self, ST_TRIGGER_SYMBOL_ADD, name, "add");
+  if (redeclared) ran = run_triggers(self, ST_TRIGGER_SYMBOL_REDECLARE, name, "redeclare") || ran;
+  return ran;
 }
 
 // Halves the order array when more than three quarters of it are holes,
@@ -278,8 +304,12 @@ SymbCache_ptr SymbCache_create(SymbTable_ptr table, MarvoEnv_ptr env) {
 }
 
 void SymbCache_destroy(SymbCache_ptr self) {
+  // Only variables, variable arrays and functions have a type: the kind
+  // beside each name spares a read of the other records (a circuit's
+  // defines).
   self->symbols.for_each([](node_ptr, NameEntry& entry) {
-    if (entry.record != REMOVED && entry.record->type != nullptr) SymbType_destroy(entry.record->type);
+    if (entry.record == REMOVED || (entry.kind & (STT_VAR | STT_VARIABLE_ARRAY | STT_FUNCTION)) == 0) return;
+    if (entry.record->type != nullptr) SymbType_destroy(entry.record->type);
   });
   for (Record* block : self->blocks) MMfree(block);
   MMfree(self->order);
@@ -311,6 +341,9 @@ void SymbCache_new_variable_array(SymbCache_ptr self, node_ptr name, SymbType_pt
 }
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body) {
   declare(self, name, STT_DEFINE, nullptr, context, body);
+}
+bool SymbCache_new_define_ran_triggers(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body) {
+  return declare(self, name, STT_DEFINE, nullptr, context, body);
 }
 void SymbCache_new_array_define(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body) {
   declare(self, name, STT_ARRAY_DEFINE, nullptr, context, body);
@@ -393,6 +426,18 @@ node_ptr SymbCache_get_define_flatten_body(SymbCache_ptr self, node_ptr name) {
 void SymbCache_reserve(SymbCache_ptr self, unsigned count) {
   self->symbols.reserve(self->symbols.size() + count);
   SymbCache_reserve_order(&self->order, &self->capacity, self->index, count);
+  // The records of a large model in one block of huge pages from the first:
+  // the doubling blocks would take their first 64,000 in 4 KB pages, a
+  // page fault each 85 records.
+  const std::size_t wanted = count;
+  if (wanted * sizeof(Record) < teld::kHugePageBytes || wanted > INT_MAX || std::size_t(self->unused_count) >= wanted) {
+    return;
+  }
+  auto* block = static_cast<Record*>(teld::alloc_large(sizeof(Record) * wanted));
+  if (block == nullptr) return;  // the blocks come one by one as before
+  self->blocks.push_back(block);
+  self->unused = block;
+  self->unused_count = int(wanted);
 }
 
 void SymbCache_reserve_order(node_ptr** order, unsigned* capacity, unsigned used, unsigned count) {
@@ -405,6 +450,48 @@ void SymbCache_reserve_order(node_ptr** order, unsigned* capacity, unsigned used
 
 void SymbCache_set_define_flatten_body(SymbCache_ptr self, node_ptr name, node_ptr flat) {
   if (Record* r = lookup(self, name)) r->flatten_body = flat;
+}
+
+void SymbCache_mark_define_no_next(SymbCache_ptr self, node_ptr name) {
+  Record* r = lookup(self, name);
+  if (r != nullptr && r->kind == STT_DEFINE) r->marks.no_next = 1;
+}
+
+bool SymbCache_define_holds_no_next(SymbCache_ptr self, node_ptr name) {
+  const NameEntry* slot = self->symbols.find(name);
+  return slot != nullptr && slot->kind == STT_DEFINE && slot->record != REMOVED && slot->record->marks.no_next != 0;
+}
+
+void SymbCache_keep_define_flatten_body(SymbCache_ptr self, node_ptr name, node_ptr flat) {
+  Record* r = lookup(self, name);
+  if (r == nullptr || r->kind != STT_DEFINE) return;
+  r->flatten_body = flat;
+  r->marks.kept_round = self->kept_round;
+}
+
+node_ptr SymbCache_get_kept_define_flatten_body(SymbCache_ptr self, node_ptr name) {
+  const NameEntry* slot = self->symbols.find(name);
+  if (slot == nullptr || slot->kind != STT_DEFINE || slot->record == REMOVED) return Nil;
+  const Record* r = slot->record;
+  return r->marks.kept_round == self->kept_round ? r->flatten_body : Nil;
+}
+
+void SymbCache_forget_kept_define_flatten_body(SymbCache_ptr self, node_ptr name) {
+  Record* r = lookup(self, name);
+  if (r != nullptr && r->kind == STT_DEFINE) r->marks.kept_round = 0;
+}
+
+void SymbCache_forget_kept_flatten_bodies(SymbCache_ptr self) {
+  if (self->kept_round < UINT16_MAX) {
+    ++self->kept_round;
+    return;
+  }
+  // Rounds are counted in the records' 16 bits: before one comes again,
+  // every mark goes.
+  self->symbols.for_each([](node_ptr, NameEntry& entry) {
+    if (entry.record != REMOVED && entry.kind == STT_DEFINE) entry.record->marks.kept_round = 0;
+  });
+  self->kept_round = 1;
 }
 
 node_ptr SymbCache_get_flatten_actual_parameter(SymbCache_ptr self, node_ptr name) {

@@ -64,8 +64,12 @@ void SymbCache_fold_variable_array(SymbCache_ptr self, node_ptr name, SymbTableT
 // The kind the elements of a folded array stand for, STT_NONE otherwise.
 SymbTableType SymbCache_get_folded_element_kind(SymbCache_ptr self, node_ptr name);
 void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body);
-// Room for `count` more symbols, as declaring them would grow the tables.
+// Room for `count` more symbols, as declaring them would grow the tables
+// (and their records at once, for many).
 void SymbCache_reserve(SymbCache_ptr self, unsigned count);
+// SymbCache_new_define, and whether a symbol trigger ran (code of its own,
+// which may have changed anything).
+bool SymbCache_new_define_ran_triggers(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr body);
 // A declaration-order array (of the cache or of a layer) with `used`
 // entries made room for `count` more: its capacity doubled as often as
 // declaring them one by one would double it.
@@ -103,6 +107,18 @@ node_ptr SymbCache_get_function_context(SymbCache_ptr self, node_ptr name);
 node_ptr SymbCache_get_define_flatten_body(SymbCache_ptr self, node_ptr name);
 // Keeps flat as the define's flattened body, as the first request would.
 void SymbCache_set_define_flatten_body(SymbCache_ptr self, node_ptr name, node_ptr flat);
+// The maker of a define says that neither its body nor its flattened body
+// holds a next operator; false for any other name.
+void SymbCache_mark_define_no_next(SymbCache_ptr self, node_ptr name);
+bool SymbCache_define_holds_no_next(SymbCache_ptr self, node_ptr name);
+// A define's flattened body kept by its maker, which the flattener takes as
+// its own expansion of the name until its cache is emptied
+// (SymbCache_forget_kept_flatten_bodies) or the name's entry dropped.
+void SymbCache_keep_define_flatten_body(SymbCache_ptr self, node_ptr name, node_ptr flat);
+// The kept body of name, or null (none, or no longer the flattener's).
+node_ptr SymbCache_get_kept_define_flatten_body(SymbCache_ptr self, node_ptr name);
+void SymbCache_forget_kept_define_flatten_body(SymbCache_ptr self, node_ptr name);
+void SymbCache_forget_kept_flatten_bodies(SymbCache_ptr self);
 node_ptr SymbCache_get_actual_parameter(SymbCache_ptr self, node_ptr name);
 node_ptr SymbCache_get_actual_parameter_context(SymbCache_ptr self, node_ptr name);
 // CONTEXT(context, actual), hash-consed; computed on first request and kept.

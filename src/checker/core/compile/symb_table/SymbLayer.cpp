@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <string>
+#include <utility>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -64,8 +65,10 @@ namespace {
 
 bool verbose_above(SymbLayer_ptr self, int level) { return node_env_verbose_level(self->env) > level; }
 
-void log_symbol(SymbLayer_ptr self, const char* fmt, node_ptr name) {
-  if (!verbose_above(self, 3)) return;
+// `logged`: whether the verbosity asks for the line, when the caller knows
+// it (-1: asked here).
+void log_symbol(SymbLayer_ptr self, const char* fmt, node_ptr name, int logged = -1) {
+  if (logged < 0 ? !verbose_above(self, 3) : logged == 0) return;
   Logger_nlog(MarvoEnv_get_logger(self->env), MarvoEnv_get_wff_printer(self->env), fmt, SymbLayer_get_name(self), name);
 }
 
@@ -100,7 +103,7 @@ int kind_bit(Counter counter) {
   }
 }
 
-void add(SymbLayer_ptr self, node_ptr name, Counter counter, const char* log) {
+void add(SymbLayer_ptr self, node_ptr name, Counter counter, const char* log, int logged = -1) {
   self->slots[name] = self->index;
   if (self->index == self->capacity) {
     self->capacity *= 2;
@@ -109,7 +112,7 @@ void add(SymbLayer_ptr self, node_ptr name, Counter counter, const char* log) {
   self->order[self->index++] = name;
   self->kind_end[kind_bit(counter)] = self->index;
   self->counters[counter]++;
-  log_symbol(self, log, name);
+  log_symbol(self, log, name, logged);
 }
 
 void drop(SymbLayer_ptr self, node_ptr name, const char* log) {
@@ -270,6 +273,22 @@ void SymbLayer_declare_define(SymbLayer_ptr self, node_ptr name, node_ptr contex
   }
   SymbCache_new_define(self->cache, name, context, body);
   add(self, name, C_DEFINES, "SymbLayer '%s': declared new DEFINE '%N'\n");
+}
+
+void SymbLayer_declare_defines(SymbLayer_ptr self, const std::pair<node_ptr, node_ptr>* defines, std::size_t count) {
+  // The verbosity is asked once, and again after a symbol trigger ran:
+  // nothing else could change it on the way (a circuit declares a define
+  // per gate, each a look-up of the option).
+  int logged = verbose_above(self, 3) ? 1 : 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto [name, body] = defines[i];
+    if (!SymbLayer_can_declare_define(self, name)) {
+      cannot_declare(self, "Error: Cannot declare DEFINE '%N'\n", name,
+                     "SymbLayer_declare_define: name already declared\n");
+    }
+    if (SymbCache_new_define_ran_triggers(self->cache, name, Nil, body)) logged = verbose_above(self, 3) ? 1 : 0;
+    add(self, name, C_DEFINES, "SymbLayer '%s': declared new DEFINE '%N'\n", logged);
+  }
 }
 
 void SymbLayer_declare_array_define(SymbLayer_ptr self, node_ptr name, node_ptr context, node_ptr body) {

@@ -5,6 +5,9 @@
 #ifndef TELD_CHECKER_CORE_COMPILE_SYMB_TABLE_SYMBLAYER_H
 #define TELD_CHECKER_CORE_COMPILE_SYMB_TABLE_SYMBLAYER_H
 
+#include <cstddef>
+#include <utility>
+
 #include "checker/core/compile/symb_table/SymbCache.h"
 #include "checker/core/set/set.h"
 
@@ -69,6 +72,8 @@ void SymbLayer_declare_input_var(SymbLayer_ptr self, node_ptr name, SymbType_ptr
 void SymbLayer_declare_frozen_var(SymbLayer_ptr self, node_ptr name, SymbType_ptr type);
 void SymbLayer_declare_variable_array(SymbLayer_ptr self, node_ptr name, SymbType_ptr type);
 void SymbLayer_declare_define(SymbLayer_ptr self, node_ptr name, node_ptr context, node_ptr body);
+// SymbLayer_declare_define of each (name, body) in turn, without a context.
+void SymbLayer_declare_defines(SymbLayer_ptr self, const std::pair<node_ptr, node_ptr>* defines, std::size_t count);
 // Makes room for `count` more symbols in the layer and its table at once
 // (a reader about to declare a circuit's gates); the tables end as large
 // as declaring them one by one would make them.

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -106,6 +108,42 @@ SymbTable_ptr SymbTable_create(MarvoEnv_ptr env) {
   return self;
 }
 
+namespace {
+
+// The destroy function over every entry of table, in the table's order,
+// as clear_assoc_and_free_entries calls it; the entries themselves go with
+// the table. A large model's cache holds tens of thousands, each key and
+// value a record of its own at a random place of the heap: both are asked
+// for some entries ahead, rather than waited on in turn.
+void destroy_entries(hash_ptr table, SymbTableHashFree destroy) {
+  if (st_count(table) < 64) {
+    clear_assoc_and_free_entries(table, destroy);
+    return;
+  }
+  std::vector<std::pair<void*, void*>> entries;
+  entries.reserve(static_cast<std::size_t>(st_count(table)));
+  assoc_foreach(
+      table,
+      [](void* key, void* value, void* arg) -> assoc_retval {
+        static_cast<std::vector<std::pair<void*, void*>>*>(arg)->emplace_back(key, value);
+        return ASSOC_CONTINUE;
+      },
+      &entries);
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i + kAhead < entries.size()) {
+      // A key's record may reach into the next cache line (the dependency
+      // cache's keys are 56 bytes).
+      __builtin_prefetch(entries[i + kAhead].first);
+      __builtin_prefetch(static_cast<char*>(entries[i + kAhead].first) + 48);
+      __builtin_prefetch(entries[i + kAhead].second);
+    }
+    if (destroy(entries[i].first, entries[i].second, nullptr) == ST_STOP) return;
+  }
+}
+
+}  // namespace
+
 void SymbTable_destroy(SymbTable_ptr self) {
   TypeChecker_destroy(self->checker);
   for (ListIter it = NodeList_get_first_iter(self->layers); !ListIter_is_end(it); it = ListIter_get_next(it)) {
@@ -117,7 +155,7 @@ void SymbTable_destroy(SymbTable_ptr self) {
   // A table that came with a destroy function owns its entries (the
   // dependency cache's keys and sets): they go with it.
   for (auto& entry : self->handled) {
-    if (entry.second->destroy != nullptr) clear_assoc_and_free_entries(entry.second->table, entry.second->destroy);
+    if (entry.second->destroy != nullptr) destroy_entries(entry.second->table, entry.second->destroy);
     free_assoc(entry.second->table);
     MMfree(entry.second);
   }
@@ -303,6 +341,21 @@ node_ptr SymbTable_get_define_flatten_body(SymbTable_ptr self, node_ptr name) {
 
 void SymbTable_set_define_flatten_body(SymbTable_ptr self, node_ptr name, node_ptr flat) {
   SymbCache_set_define_flatten_body(self->cache, name, flat);
+}
+void SymbTable_mark_define_no_next(SymbTable_ptr self, node_ptr name) {
+  SymbCache_mark_define_no_next(self->cache, name);
+}
+bool SymbTable_define_holds_no_next(SymbTable_ptr self, node_ptr name) {
+  return SymbCache_define_holds_no_next(self->cache, name);
+}
+void SymbTable_keep_define_flatten_body(SymbTable_ptr self, node_ptr name, node_ptr flat) {
+  SymbCache_keep_define_flatten_body(self->cache, name, flat);
+}
+node_ptr SymbTable_get_kept_define_flatten_body(SymbTable_ptr self, node_ptr name) {
+  return SymbCache_get_kept_define_flatten_body(self->cache, name);
+}
+void SymbTable_forget_kept_define_flatten_body(SymbTable_ptr self, node_ptr name) {
+  SymbCache_forget_kept_define_flatten_body(self->cache, name);
 }
 node_ptr SymbTable_get_actual_parameter(SymbTable_ptr self, node_ptr name) {
   return SymbCache_get_actual_parameter(self->cache, name);
@@ -596,6 +649,14 @@ hash_ptr SymbTable_get_handled_hash_ptr(SymbTable_ptr self, const char* key, st_
     SymbTable_add_trigger(self, redeclare_action, ST_TRIGGER_SYMBOL_REDECLARE, entry->table, false);
   }
   return entry->table;
+}
+
+void SymbTable_clear_flatten_cache_remove_action(SymbTable_ptr self, node_ptr symbol, SymbTableTriggerAction action,
+                                                 void* arg) {
+  // Whether or not the cache holds entries: the kept bodies stood for
+  // entries of it.
+  SymbCache_forget_kept_flatten_bodies(self->cache);
+  SymbTable_clear_handled_remove_action_hash(self, symbol, action, arg);
 }
 
 void SymbTable_clear_handled_remove_action_hash(SymbTable_ptr, node_ptr, SymbTableTriggerAction, void* arg) {

@@ -87,6 +87,25 @@ node_ptr SymbTable_get_define_flatten_body(SymbTable_ptr self, node_ptr name);
 // Keeps flat as the flattened body of the define `name`. The flattener's
 // own cache is not told: Compile_KeepFlattenedDefineBody keeps both.
 void SymbTable_set_define_flatten_body(SymbTable_ptr self, node_ptr name, node_ptr flat);
+// The maker of the define `name` (a circuit's gate) says that neither its
+// body nor its flattened body holds a next operator: the checks of next and
+// of inputs under next stop at the name. The mark goes with the define.
+void SymbTable_mark_define_no_next(SymbTable_ptr self, node_ptr name);
+bool SymbTable_define_holds_no_next(SymbTable_ptr self, node_ptr name);
+// Keeps flat as the flattened body of the define `name`, made by its maker
+// (a circuit's gates): the flattener takes it as its own expansion of the
+// name, instead of an entry per define in its cache, for as long as that
+// cache would have held it (Compile_KeepFlattenedDefineBody).
+void SymbTable_keep_define_flatten_body(SymbTable_ptr self, node_ptr name, node_ptr flat);
+// The body kept so while it is the flattener's, else null.
+node_ptr SymbTable_get_kept_define_flatten_body(SymbTable_ptr self, node_ptr name);
+// The flattener drops its expansion of name, or of every name.
+void SymbTable_forget_kept_define_flatten_body(SymbTable_ptr self, node_ptr name);
+// The removal trigger of the flattener's cache of definitions: empties it
+// as SymbTable_clear_handled_remove_action_hash does, and the kept bodies
+// stop being the flattener's with it.
+void SymbTable_clear_flatten_cache_remove_action(SymbTable_ptr self, node_ptr symbol, SymbTableTriggerAction action,
+                                                 void* arg);
 node_ptr SymbTable_get_actual_parameter(SymbTable_ptr self, node_ptr name);
 node_ptr SymbTable_get_actual_parameter_context(SymbTable_ptr self, node_ptr name);
 // CONTEXT(context, actual), hash-consed.
