@@ -3,6 +3,7 @@
 #include "extension/core/time/untime/ClockAnalyses.h"
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "bdd/util.h"
@@ -126,6 +127,40 @@ node_ptr checked_conjunction(TranslateBase_ptr translation, node_ptr list, Check
 }
 
 }  // namespace
+
+bool tavox_reads_clock(SymbTable_ptr st, node_ptr expr) {
+  std::vector<node_ptr> pending{expr};
+  std::unordered_set<node_ptr> seen;
+  while (!pending.empty()) {
+    node_ptr e = pending.back();
+    pending.pop_back();
+    if (e == Nil || is_number(e) || !seen.insert(e).second) continue;
+    switch (node_get_type(e)) {
+      case DOT:
+      case ATOM:
+      case ARRAY:
+        if (SymbTable_is_symbol_define(st, e)) {
+          pending.push_back(SymbTable_get_define_flatten_body(st, e));
+        } else if (SymbTable_is_symbol_var(st, e)) {
+          SymbType_ptr type = SymbTable_get_var_type(st, e);
+          if (type != nullptr && SymbType_is_clock(type)) return true;
+        } else if (node_get_type(e) == ARRAY) {
+          pending.push_back(car(e));
+          pending.push_back(cdr(e));
+        }
+        break;
+      case BIT:
+      case TRUE:
+      case FALSE:
+      case FAILURE:
+        break;
+      default:
+        pending.push_back(car(e));
+        pending.push_back(cdr(e));
+    }
+  }
+  return false;
+}
 
 int get_children_code(node_ptr node) {
   if (node == Nil) return BASE_NODE_WALKER_NO_CHILD;

@@ -22,6 +22,9 @@ int translate_untime_convex_walker_visit_node(BaseNodeWalker_ptr walker, node_pt
 // Whether expr holds a sub-expression of the clock type (time_until and
 // time_since count as clocks).
 bool tavox_has_clock_subexpr(SymbTable_ptr st, node_ptr expr);
+// Whether expr reads a clock variable of st, itself or in the body of a
+// define it names (through chains of defines).
+bool tavox_reads_clock(SymbTable_ptr st, node_ptr expr);
 // Whether expr is a convex constraint: conjunctions of (in)equalities of
 // sums and differences, clocks multiplied by constants only.
 bool tavox_is_convex(TranslateBase_ptr translation, node_ptr expr);

@@ -149,6 +149,13 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr src_fh, F
       ExprMgr_and(em, ExprMgr_equal(em, time, zero, dst_st), iota));
 
   log_step(self, "translate TRANS constraints\n");
+  // The type checker refuses a clock in an URGENT condition; one read
+  // through a define would be tested at the samples alone, and an elapse
+  // could step over the instant it becomes true.
+  if (tavox_reads_clock(sst, FlatHierarchy_get_urgent(src_fh))) {
+    ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(src), FlatHierarchy_get_urgent(src_fh),
+                         "An URGENT condition cannot read a clock: ");
+  }
   node_ptr urgent = untime(FlatHierarchy_get_urgent(src_fh));
   node_ptr strans = untime(FlatHierarchy_get_trans(src_fh));
   if (strans == Nil) strans = ExprMgr_true(em);

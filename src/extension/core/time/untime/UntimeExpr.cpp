@@ -3,6 +3,7 @@
 // discretised environment, with its monitor variables, and the untiming of
 // single expressions and of properties.
 #include <string>
+#include <unordered_set>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -491,6 +492,65 @@ bool needs_monitor(const UntimeWalker& w) {
   return false;
 }
 
+// The clock of the source that e names, through defines that only rename
+// it; null for anything else.
+node_ptr named_clock(UntimeWalker* w, node_ptr e) {
+  SymbTable_ptr st = src_st(w);
+  while (e != Nil && SymbTable_is_symbol_define(st, e)) e = SymbTable_get_define_flatten_body(st, e);
+  if (e == Nil || !SymbTable_is_symbol_var(st, e)) return Nil;
+  SymbType_ptr type = SymbTable_get_var_type(st, e);
+  return type != nullptr && SymbType_is_clock(type) ? e : Nil;
+}
+
+// Records the comparisons of a clock with an expression constant in time
+// that the source expression e makes, in the defines it reads as well.
+// Evaluated at the sampled states alone, such a comparison could change
+// inside an elapse unseen (a run would pass c = 3 between two samples):
+// recorded, it keeps its value over each open interval, as the time
+// comparisons do.
+void record_clock_comparisons(UntimeWalker* w, node_ptr e, std::unordered_set<node_ptr>& seen) {
+  if (e == Nil) return;
+  SymbTable_ptr st = src_st(w);
+  const int kind = node_get_type(e);
+  if ((kind == DOT || kind == ATOM || kind == ARRAY) && SymbTable_is_symbol_define(st, e)) {
+    if (seen.insert(e).second) record_clock_comparisons(w, SymbTable_get_define_flatten_body(st, e), seen);
+    return;
+  }
+  switch (kind) {
+    case DOT:
+    case ATOM:
+    case ARRAY:
+    case BIT:
+    case NUMBER:
+    case NUMBER_REAL:
+    case NUMBER_FRAC:
+    case NUMBER_EXP:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case TRUE:
+    case FALSE:
+    case FAILURE:
+      return;
+    default:
+      break;
+  }
+  if (is_comparison(kind)) {
+    node_ptr x = named_clock(w, car(e));
+    node_ptr other = cdr(e);
+    if (x == Nil) {
+      x = named_clock(w, cdr(e));
+      other = car(e);
+    }
+    if (x != Nil && other != Nil && is_time_constant(w, other)) {
+      record(w->comparisons, E2E_port_node(src_env(w), dst_env(w), x),
+             E2E_port_node(src_env(w), dst_env(w), other));
+      return;
+    }
+  }
+  record_clock_comparisons(w, car(e), seen);
+  record_clock_comparisons(w, cdr(e), seen);
+}
+
 // The untimed formula of a property of the source, and its assumptions.
 Prop_ptr translate_property(TranslateUntime_ptr self, Prop_ptr property, SymbLayer_ptr layer) {
   MarvoEnv_ptr src = EnvObject_get_environment(ENV_OBJECT(self));
@@ -509,6 +569,8 @@ Prop_ptr translate_property(TranslateUntime_ptr self, Prop_ptr property, SymbLay
   node_ptr iota = self->iota_var;
   node_ptr formula = body;
   if (type == Prop_Ltl) {
+    std::unordered_set<node_ptr> defines;
+    record_clock_comparisons(&w, Compile_FlattenSexp(MarvoEnv_get_symb_table(src), expr, Nil), defines);
     node_ptr d = Nil;
     for (std::size_t i = 0; i < w.time_at->count; ++i) {
       node_ptr var = static_cast<node_ptr>(Pair_get_first(w.time_at->items[i]));
