@@ -542,8 +542,7 @@ void record_clock_comparisons(UntimeWalker* w, node_ptr e, std::unordered_set<no
       other = car(e);
     }
     if (x != Nil && other != Nil && is_time_constant(w, other)) {
-      record(w->comparisons, E2E_port_node(src_env(w), dst_env(w), x),
-             E2E_port_node(src_env(w), dst_env(w), other));
+      record(w->comparisons, E2E_port_node(src_env(w), dst_env(w), x), E2E_port_node(src_env(w), dst_env(w), other));
       return;
     }
   }
