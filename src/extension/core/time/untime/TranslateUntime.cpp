@@ -190,7 +190,12 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr src_fh, F
   log_step(self, "translate INVAR constraints\n");
   node_ptr pure = Nil;
   node_ptr timed_invar = Nil;
-  extract_pure_and_timed_invar(TRANSLATE_BASE(self), sst, FlatHierarchy_get_invar(src_fh), &pure, &timed_invar);
+  // The forms an invariant may take are checked on its defines' bodies: a
+  // define could hide a clock in a pure invariant, or a disjunction (not
+  // convex: an elapse could cross the gap) in a timed one.
+  node_ptr src_invar = FlatHierarchy_get_invar(src_fh);
+  if (src_invar != Nil) src_invar = Compile_FlattenSexpExpandDefine(sst, src_invar, Nil);
+  extract_pure_and_timed_invar(TRANSLATE_BASE(self), sst, src_invar, &pure, &timed_invar);
   node_ptr checked_timed = untime(tavox_check_timedinvar(TRANSLATE_BASE(self), timed_invar));
   node_ptr checked_pure = untime(tavox_check_pureinvar(TRANSLATE_BASE(self), pure));
   node_ptr invar = checked_pure == Nil    ? checked_timed
