@@ -557,7 +557,12 @@ Prop_ptr translate_property(TranslateUntime_ptr self, Prop_ptr property, SymbLay
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(dst);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(dst);
   const PropType type = Prop_get_type(property);
-  node_ptr expr = Prop_get_flattened_expr(property, MarvoEnv_get_symb_table(src));
+  // The bounds of timed operators are lengths of time: the property is read
+  // with them, not with the core's expansion into as many discrete steps.
+  node_ptr expr = Prop_get_expr_core_keep_ltl_bop(property);
+  if (expr != Nil && node_get_type(expr) == CONTEXT) {
+    expr = Compile_FlattenSexp(MarvoEnv_get_symb_table(src), cdr(expr), car(expr));
+  }
   if (layer == nullptr) layer = SymbTable_get_layer(MarvoEnv_get_symb_table(dst), "model");
   ScopedUntimeWalker scoped(self, layer);
   UntimeWalker& w = scoped.w;
