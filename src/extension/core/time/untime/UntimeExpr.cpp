@@ -4,6 +4,7 @@
 // single expressions and of properties.
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -502,12 +503,59 @@ node_ptr named_clock(UntimeWalker* w, node_ptr e) {
   return type != nullptr && SymbType_is_clock(type) ? e : Nil;
 }
 
+// How a source expression moves while time passes: kConstant when it does
+// not, kRising or kFalling when it is one clock plus, minus or times
+// parts constant in time, kOther for any other shape.
+enum Slope { kConstant, kRising, kFalling, kOther };
+
+Slope flipped(Slope s) { return s == kRising ? kFalling : s == kFalling ? kRising : s; }
+
+// The sign of an integer constant, 0 for anything else.
+int constant_sign(node_ptr e) {
+  if (e == Nil) return 0;
+  if (node_get_type(e) == UMINUS) return -constant_sign(car(e));
+  if (node_get_type(e) != NUMBER) return 0;
+  const int v = node_get_int(e);
+  return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+
+Slope slope_of(UntimeWalker* w, node_ptr e) {
+  if (e == Nil) return kOther;
+  SymbTable_ptr st = src_st(w);
+  while (e != Nil && SymbTable_is_symbol_define(st, e)) e = SymbTable_get_define_flatten_body(st, e);
+  if (e == Nil) return kOther;
+  if (named_clock(w, e) != Nil) return kRising;
+  if (is_time_constant(w, e)) return kConstant;
+  const Slope a = slope_of(w, car(e));
+  switch (node_get_type(e)) {
+    case PLUS:
+    case MINUS: {
+      Slope b = slope_of(w, cdr(e));
+      if (node_get_type(e) == MINUS) b = flipped(b);
+      if (a == kConstant && (b == kRising || b == kFalling)) return b;
+      if (b == kConstant && (a == kRising || a == kFalling)) return a;
+      return kOther;
+    }
+    case UMINUS:
+      return flipped(a);
+    case TIMES: {
+      const int k = constant_sign(car(e)) != 0 ? constant_sign(car(e)) : constant_sign(cdr(e));
+      const Slope other = constant_sign(car(e)) != 0 ? slope_of(w, cdr(e)) : a;
+      if (k == 0 || (other != kRising && other != kFalling)) return kOther;
+      return k > 0 ? other : flipped(other);
+    }
+    default:
+      return kOther;
+  }
+}
+
 // Records the comparisons of a clock with an expression constant in time
-// that the source expression e makes, in the defines it reads as well.
-// Evaluated at the sampled states alone, such a comparison could change
-// inside an elapse unseen (a run would pass c = 3 between two samples):
-// recorded, it keeps its value over each open interval, as the time
-// comparisons do.
+// that the source expression e makes, in the defines it reads as well
+// (the clock possibly shifted or scaled by constants). Evaluated at the
+// sampled states alone, such a comparison could change inside an elapse
+// unseen (a run would pass c = 3 between two samples): recorded, it keeps
+// its value over each open interval, as the time comparisons do. The
+// pair holds the rising side first, the form those constraints take.
 void record_clock_comparisons(UntimeWalker* w, node_ptr e, std::unordered_set<node_ptr>& seen) {
   if (e == Nil) return;
   SymbTable_ptr st = src_st(w);
@@ -535,14 +583,20 @@ void record_clock_comparisons(UntimeWalker* w, node_ptr e, std::unordered_set<no
       break;
   }
   if (is_comparison(kind)) {
-    node_ptr x = named_clock(w, car(e));
-    node_ptr other = cdr(e);
-    if (x == Nil) {
-      x = named_clock(w, cdr(e));
-      other = car(e);
+    node_ptr moving = car(e);
+    node_ptr fixed = cdr(e);
+    Slope s = slope_of(w, moving);
+    if (slope_of(w, fixed) != kConstant) {
+      std::swap(moving, fixed);
+      s = slope_of(w, moving);
     }
-    if (x != Nil && other != Nil && is_time_constant(w, other)) {
-      record(w->comparisons, E2E_port_node(src_env(w), dst_env(w), x), E2E_port_node(src_env(w), dst_env(w), other));
+    if ((s == kRising || s == kFalling) && slope_of(w, fixed) == kConstant) {
+      if (s == kFalling) {
+        moving = ExprMgr_unary_minus(sem(w), moving);
+        fixed = ExprMgr_unary_minus(sem(w), fixed);
+      }
+      record(w->comparisons, E2E_port_node(src_env(w), dst_env(w), moving),
+             E2E_port_node(src_env(w), dst_env(w), fixed));
       return;
     }
   }
