@@ -328,11 +328,27 @@ node_ptr tavox_check_timedinvar(TranslateBase_ptr translation, node_ptr list) {
   });
 }
 
+std::string translate_util_symbol_text(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '%') {
+      out += "%25";
+    } else if (c == '|') {
+      out += "%7C";
+    } else if (c == '\\') {
+      out += "%5C";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 node_ptr translate_util_symbol_from_expr(MarvoEnv_ptr env, node_ptr expr, const char* prefix,
                                          MasterPrinter_ptr printer) {
   char* printed = sprint_node(printer, expr);
   std::string text = printed != nullptr ? printed : "";
   MMfree(printed);
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-  return sym_intern(env, (std::string(prefix) + text + "__\"").c_str());
+  return sym_intern(env, (std::string(prefix) + translate_util_symbol_text(text) + "__\"").c_str());
 }

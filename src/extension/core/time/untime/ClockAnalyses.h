@@ -5,6 +5,8 @@
 #ifndef TELD_EXTENSION_CORE_TIME_UNTIME_CLOCKANALYSES_H
 #define TELD_EXTENSION_CORE_TIME_UNTIME_CLOCKANALYSES_H
 
+#include <string>
+
 #include "checker/core/node/MasterPrinter.h"
 #include "extension/core/time/walker/BaseNodeWalker.h"
 #include "extension/core/time/walker/TranslateBase.h"
@@ -38,6 +40,10 @@ void extract_pure_and_timed_invar(TranslateBase_ptr translation, SymbTable_ptr s
 node_ptr tavox_check_pureinvar(TranslateBase_ptr translation, node_ptr list);
 node_ptr tavox_check_timedinvar(TranslateBase_ptr translation, node_ptr list);
 
+// The text of an expression as a symbol name may hold it: the characters
+// the SMT solvers cannot take in a name ('|' and '\\'), and '%', become
+// %7C, %5C and %25, so that two expressions keep two names.
+std::string translate_util_symbol_text(const std::string& text);
 // The atom prefix + the printed expression (its enclosing quotes dropped)
 // + "__\"", of env.
 node_ptr translate_util_symbol_from_expr(MarvoEnv_ptr env, node_ptr expr, const char* prefix,

@@ -60,7 +60,9 @@ node_ptr monitor_name(UntimeWalker* w, node_ptr expr, const char* prefix) {
     MMfree(printed);
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
     const char* op = node_get_type(expr) == TIME_UNTIL ? "time_until(" : "time_since(";
-    return dnode(w, DOT, Nil, sym_intern(dst_env(w), (std::string(prefix) + op + text + ")__\"").c_str()));
+    return dnode(
+        w, DOT, Nil,
+        sym_intern(dst_env(w), (std::string(prefix) + op + translate_util_symbol_text(text) + ")__\"").c_str()));
   }
   return dnode(w, DOT, Nil, translate_util_symbol_from_expr(dst_env(w), expr, prefix, printer));
 }
