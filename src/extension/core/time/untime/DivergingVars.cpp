@@ -185,7 +185,32 @@ bool comparison(DivergingVarsWalker* self, hash_ptr map, node_ptr node) {
   } else if ((x = negated(cdr(node))) != Nil) {
     other = car(node);
   } else {
-    return false;
+    // A map variable shifted by an amount that reads none of the map
+    // (x + 1 < 3, 3 - x = 1): the comparison stays constant once x has
+    // passed the bound it is moved to.
+    node_ptr bound = Nil;
+    auto shifted = [&](node_ptr s, node_ptr o) -> node_ptr {
+      if (s == Nil || depends_on_map(self, map, o)) return Nil;
+      const int k = node_get_type(s);
+      if (k != PLUS && k != MINUS) return Nil;
+      node_ptr a = car(s);
+      node_ptr b = cdr(s);
+      if (in_map(map, a) && !depends_on_map(self, map, b)) {
+        bound = k == PLUS ? ExprMgr_minus(em, o, b) : ExprMgr_plus(em, o, b);
+        return a;
+      }
+      if (in_map(map, b) && !depends_on_map(self, map, a)) {
+        bound = ExprMgr_minus(em, k == PLUS ? o : a, k == PLUS ? a : o);
+        return b;
+      }
+      return Nil;
+    };
+    x = shifted(car(node), cdr(node));
+    if (x == Nil) x = shifted(cdr(node), car(node));
+    if (x == Nil) return false;
+    if (!has_vars(self, bound)) bound = ExprMgr_simplify(em, st, bound);
+    add_condition(map, x, ExprMgr_gt(em, x, bound));
+    return true;
   }
   // x against its own next value (time != next(time)) compares the
   // increment only, which a loop repeats as it is.
