@@ -191,6 +191,13 @@ bool comparison(DivergingVarsWalker* self, hash_ptr map, node_ptr node) {
     node_ptr bound = Nil;
     auto shifted = [&](node_ptr s, node_ptr o) -> node_ptr {
       if (s == Nil || depends_on_map(self, map, o)) return Nil;
+      // The negated side compares with the negated other (the rising form
+      // the untiming gives a falling clock comparison).
+      while (s != Nil && node_get_type(s) == UMINUS) {
+        s = car(s);
+        o = ExprMgr_unary_minus(em, o);
+      }
+      if (s == Nil) return Nil;
       const int k = node_get_type(s);
       if (k != PLUS && k != MINUS) return Nil;
       node_ptr a = car(s);
