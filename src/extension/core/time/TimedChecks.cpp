@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/compile.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -193,7 +194,9 @@ int run_engine(TranslateUntime_ptr translation, const MonitorScope& scope, bool 
   }
   DivergingVarsWalker walker;
   diverging_vars_walker_init(&walker, disc);
-  collect_diverging_vars(&walker, map.get(), Prop_get_expr_core(untimed));
+  // The property reads the model's defines by their names: flattened, the
+  // walker finds their bodies.
+  collect_diverging_vars(&walker, map.get(), Compile_FlattenSexp(scope.symb_table(), Prop_get_expr_core(untimed), Nil));
   diverging_vars_walker_deinit(&walker);
   map.fill_empty(ExprMgr_true(MarvoEnv_get_expr_mgr(disc)));
   log_diverging_vars_map(disc, map.get(), 4);

@@ -3,6 +3,7 @@
 #include "extension/core/time/untime/ClockAnalyses.h"
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "bdd/util.h"
@@ -126,6 +127,40 @@ node_ptr checked_conjunction(TranslateBase_ptr translation, node_ptr list, Check
 }
 
 }  // namespace
+
+bool tavox_reads_clock(SymbTable_ptr st, node_ptr expr) {
+  std::vector<node_ptr> pending{expr};
+  std::unordered_set<node_ptr> seen;
+  while (!pending.empty()) {
+    node_ptr e = pending.back();
+    pending.pop_back();
+    if (e == Nil || is_number(e) || !seen.insert(e).second) continue;
+    switch (node_get_type(e)) {
+      case DOT:
+      case ATOM:
+      case ARRAY:
+        if (SymbTable_is_symbol_define(st, e)) {
+          pending.push_back(SymbTable_get_define_flatten_body(st, e));
+        } else if (SymbTable_is_symbol_var(st, e)) {
+          SymbType_ptr type = SymbTable_get_var_type(st, e);
+          if (type != nullptr && SymbType_is_clock(type)) return true;
+        } else if (node_get_type(e) == ARRAY) {
+          pending.push_back(car(e));
+          pending.push_back(cdr(e));
+        }
+        break;
+      case BIT:
+      case TRUE:
+      case FALSE:
+      case FAILURE:
+        break;
+      default:
+        pending.push_back(car(e));
+        pending.push_back(cdr(e));
+    }
+  }
+  return false;
+}
 
 int get_children_code(node_ptr node) {
   if (node == Nil) return BASE_NODE_WALKER_NO_CHILD;
@@ -293,11 +328,27 @@ node_ptr tavox_check_timedinvar(TranslateBase_ptr translation, node_ptr list) {
   });
 }
 
+std::string translate_util_symbol_text(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '%') {
+      out += "%25";
+    } else if (c == '|') {
+      out += "%7C";
+    } else if (c == '\\') {
+      out += "%5C";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 node_ptr translate_util_symbol_from_expr(MarvoEnv_ptr env, node_ptr expr, const char* prefix,
                                          MasterPrinter_ptr printer) {
   char* printed = sprint_node(printer, expr);
   std::string text = printed != nullptr ? printed : "";
   MMfree(printed);
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-  return sym_intern(env, (std::string(prefix) + text + "__\"").c_str());
+  return sym_intern(env, (std::string(prefix) + translate_util_symbol_text(text) + "__\"").c_str());
 }

@@ -5,6 +5,8 @@
 #ifndef TELD_EXTENSION_CORE_TIME_UNTIME_CLOCKANALYSES_H
 #define TELD_EXTENSION_CORE_TIME_UNTIME_CLOCKANALYSES_H
 
+#include <string>
+
 #include "checker/core/node/MasterPrinter.h"
 #include "extension/core/time/walker/BaseNodeWalker.h"
 #include "extension/core/time/walker/TranslateBase.h"
@@ -22,6 +24,9 @@ int translate_untime_convex_walker_visit_node(BaseNodeWalker_ptr walker, node_pt
 // Whether expr holds a sub-expression of the clock type (time_until and
 // time_since count as clocks).
 bool tavox_has_clock_subexpr(SymbTable_ptr st, node_ptr expr);
+// Whether expr reads a clock variable of st, itself or in the body of a
+// define it names (through chains of defines).
+bool tavox_reads_clock(SymbTable_ptr st, node_ptr expr);
 // Whether expr is a convex constraint: conjunctions of (in)equalities of
 // sums and differences, clocks multiplied by constants only.
 bool tavox_is_convex(TranslateBase_ptr translation, node_ptr expr);
@@ -35,6 +40,10 @@ void extract_pure_and_timed_invar(TranslateBase_ptr translation, SymbTable_ptr s
 node_ptr tavox_check_pureinvar(TranslateBase_ptr translation, node_ptr list);
 node_ptr tavox_check_timedinvar(TranslateBase_ptr translation, node_ptr list);
 
+// The text of an expression as a symbol name may hold it: the characters
+// the SMT solvers cannot take in a name ('|' and '\\'), and '%', become
+// %7C, %5C and %25, so that two expressions keep two names.
+std::string translate_util_symbol_text(const std::string& text);
 // The atom prefix + the printed expression (its enclosing quotes dropped)
 // + "__\"", of env.
 node_ptr translate_util_symbol_from_expr(MarvoEnv_ptr env, node_ptr expr, const char* prefix,

@@ -58,10 +58,21 @@ bool is_var(DivergingVarsWalker* self, node_ptr e) {
          SymbTable_is_symbol_var(MarvoEnv_get_symb_table(walker_env(self)), e);
 }
 
+// The flattened body of e when e names a define, or null.
+node_ptr define_body(DivergingVarsWalker* self, node_ptr e) {
+  if (e == Nil) return Nil;
+  const int kind = node_get_type(e);
+  if (kind != DOT && kind != ATOM && kind != ARRAY) return Nil;
+  SymbTable_ptr st = MarvoEnv_get_symb_table(walker_env(self));
+  if (!SymbTable_is_symbol_define(st, e)) return Nil;
+  return SymbTable_get_define_flatten_body(st, e);
+}
+
 // Whether e reads a variable of the map (itself or under next).
 bool depends_on_map(DivergingVarsWalker* self, hash_ptr map, node_ptr e) {
   if (e == Nil) return false;
   if (is_var(self, e)) return in_map(map, e);
+  if (node_ptr body = define_body(self, e); body != Nil) return depends_on_map(self, map, body);
   if (is_leaf(e)) return false;
   return depends_on_map(self, map, car(e)) || depends_on_map(self, map, cdr(e));
 }
@@ -70,6 +81,7 @@ bool depends_on_map(DivergingVarsWalker* self, hash_ptr map, node_ptr e) {
 bool has_vars(DivergingVarsWalker* self, node_ptr e) {
   if (e == Nil) return false;
   if (is_var(self, e)) return true;
+  if (node_ptr body = define_body(self, e); body != Nil) return has_vars(self, body);
   if (is_leaf(e)) return false;
   return has_vars(self, car(e)) || has_vars(self, cdr(e));
 }
@@ -173,8 +185,43 @@ bool comparison(DivergingVarsWalker* self, hash_ptr map, node_ptr node) {
   } else if ((x = negated(cdr(node))) != Nil) {
     other = car(node);
   } else {
-    return false;
+    // A map variable shifted by an amount that reads none of the map
+    // (x + 1 < 3, 3 - x = 1): the comparison stays constant once x has
+    // passed the bound it is moved to.
+    node_ptr bound = Nil;
+    auto shifted = [&](node_ptr s, node_ptr o) -> node_ptr {
+      if (s == Nil || depends_on_map(self, map, o)) return Nil;
+      // The negated side compares with the negated other (the rising form
+      // the untiming gives a falling clock comparison).
+      while (s != Nil && node_get_type(s) == UMINUS) {
+        s = car(s);
+        o = ExprMgr_unary_minus(em, o);
+      }
+      if (s == Nil) return Nil;
+      const int k = node_get_type(s);
+      if (k != PLUS && k != MINUS) return Nil;
+      node_ptr a = car(s);
+      node_ptr b = cdr(s);
+      if (in_map(map, a) && !depends_on_map(self, map, b)) {
+        bound = k == PLUS ? ExprMgr_minus(em, o, b) : ExprMgr_plus(em, o, b);
+        return a;
+      }
+      if (in_map(map, b) && !depends_on_map(self, map, a)) {
+        bound = ExprMgr_minus(em, k == PLUS ? o : a, k == PLUS ? a : o);
+        return b;
+      }
+      return Nil;
+    };
+    x = shifted(car(node), cdr(node));
+    if (x == Nil) x = shifted(cdr(node), car(node));
+    if (x == Nil) return false;
+    if (!has_vars(self, bound)) bound = ExprMgr_simplify(em, st, bound);
+    add_condition(map, x, ExprMgr_gt(em, x, bound));
+    return true;
   }
+  // x against its own next value (time != next(time)) compares the
+  // increment only, which a loop repeats as it is.
+  if (other == x || next_of(other) == x) return true;
   if (depends_on_map(self, map, other)) {
     remove_var(map, x);
     return false;
@@ -202,7 +249,13 @@ void diverging_vars_walker_deinit(DivergingVarsWalker* self) {
 }
 
 void check_next_assignment_polarity(DivergingVarsWalker* self, hash_ptr map, node_ptr e, bool positive) {
-  if (e == Nil || is_leaf(e)) return;
+  if (e == Nil) return;
+  // A define stands where it is read.
+  if (node_ptr body = define_body(self, e); body != Nil) {
+    check_next_assignment_polarity(self, map, body, positive);
+    return;
+  }
+  if (is_leaf(e)) return;
   const int kind = node_get_type(e);
   if (kind == EQUAL && !positive) {
     node_ptr x = next_of(car(e)) != Nil ? next_of(car(e)) : next_of(cdr(e));
@@ -247,6 +300,14 @@ int visit_collect_diverging_vars(BaseNodeWalker_ptr walker, node_ptr node, int p
     return BASE_NODE_WALKER_CONTINUE;
   }
   if (NodeList_belongs_to(self->handled, node)) return BASE_NODE_WALKER_SKIP;
+  // A define read by the model or the property tests its variables as its
+  // body does: a bound there is a bound the variable must pass before a
+  // loop may let it grow, so the body is examined as if written in place.
+  if (node_ptr body = define_body(self, node); body != Nil) {
+    NodeList_append(self->handled, node);
+    BaseNodeWalker_walk(walker, body);
+    return BASE_NODE_WALKER_SKIP;
+  }
   if (node_get_type(node) == EQUAL) {
     node_ptr x = Nil;
     node_ptr e = Nil;

@@ -149,6 +149,13 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr src_fh, F
       ExprMgr_and(em, ExprMgr_equal(em, time, zero, dst_st), iota));
 
   log_step(self, "translate TRANS constraints\n");
+  // The type checker refuses a clock in an URGENT condition; one read
+  // through a define would be tested at the samples alone, and an elapse
+  // could step over the instant it becomes true.
+  if (tavox_reads_clock(sst, FlatHierarchy_get_urgent(src_fh))) {
+    ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(src), FlatHierarchy_get_urgent(src_fh),
+                         "An URGENT condition cannot read a clock: ");
+  }
   node_ptr urgent = untime(FlatHierarchy_get_urgent(src_fh));
   node_ptr strans = untime(FlatHierarchy_get_trans(src_fh));
   if (strans == Nil) strans = ExprMgr_true(em);
@@ -183,7 +190,12 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr src_fh, F
   log_step(self, "translate INVAR constraints\n");
   node_ptr pure = Nil;
   node_ptr timed_invar = Nil;
-  extract_pure_and_timed_invar(TRANSLATE_BASE(self), sst, FlatHierarchy_get_invar(src_fh), &pure, &timed_invar);
+  // The forms an invariant may take are checked on its defines' bodies: a
+  // define could hide a clock in a pure invariant, or a disjunction (not
+  // convex: an elapse could cross the gap) in a timed one.
+  node_ptr src_invar = FlatHierarchy_get_invar(src_fh);
+  if (src_invar != Nil) src_invar = Compile_FlattenSexpExpandDefine(sst, src_invar, Nil);
+  extract_pure_and_timed_invar(TRANSLATE_BASE(self), sst, src_invar, &pure, &timed_invar);
   node_ptr checked_timed = untime(tavox_check_timedinvar(TRANSLATE_BASE(self), timed_invar));
   node_ptr checked_pure = untime(tavox_check_pureinvar(TRANSLATE_BASE(self), pure));
   node_ptr invar = checked_pure == Nil    ? checked_timed

@@ -3,6 +3,8 @@
 // discretised environment, with its monitor variables, and the untiming of
 // single expressions and of properties.
 #include <string>
+#include <unordered_set>
+#include <utility>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -58,7 +60,9 @@ node_ptr monitor_name(UntimeWalker* w, node_ptr expr, const char* prefix) {
     MMfree(printed);
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
     const char* op = node_get_type(expr) == TIME_UNTIL ? "time_until(" : "time_since(";
-    return dnode(w, DOT, Nil, sym_intern(dst_env(w), (std::string(prefix) + op + text + ")__\"").c_str()));
+    return dnode(
+        w, DOT, Nil,
+        sym_intern(dst_env(w), (std::string(prefix) + op + translate_util_symbol_text(text) + ")__\"").c_str()));
   }
   return dnode(w, DOT, Nil, translate_util_symbol_from_expr(dst_env(w), expr, prefix, printer));
 }
@@ -491,6 +495,117 @@ bool needs_monitor(const UntimeWalker& w) {
   return false;
 }
 
+// The clock of the source that e names, through defines that only rename
+// it; null for anything else.
+node_ptr named_clock(UntimeWalker* w, node_ptr e) {
+  SymbTable_ptr st = src_st(w);
+  while (e != Nil && SymbTable_is_symbol_define(st, e)) e = SymbTable_get_define_flatten_body(st, e);
+  if (e == Nil || !SymbTable_is_symbol_var(st, e)) return Nil;
+  SymbType_ptr type = SymbTable_get_var_type(st, e);
+  return type != nullptr && SymbType_is_clock(type) ? e : Nil;
+}
+
+// How a source expression moves while time passes: kConstant when it does
+// not, kRising or kFalling when it is one clock plus, minus or times
+// parts constant in time, kOther for any other shape.
+enum Slope { kConstant, kRising, kFalling, kOther };
+
+Slope flipped(Slope s) { return s == kRising ? kFalling : s == kFalling ? kRising : s; }
+
+// The sign of an integer constant, 0 for anything else.
+int constant_sign(node_ptr e) {
+  if (e == Nil) return 0;
+  if (node_get_type(e) == UMINUS) return -constant_sign(car(e));
+  if (node_get_type(e) != NUMBER) return 0;
+  const int v = node_get_int(e);
+  return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+
+Slope slope_of(UntimeWalker* w, node_ptr e) {
+  if (e == Nil) return kOther;
+  SymbTable_ptr st = src_st(w);
+  while (e != Nil && SymbTable_is_symbol_define(st, e)) e = SymbTable_get_define_flatten_body(st, e);
+  if (e == Nil) return kOther;
+  if (named_clock(w, e) != Nil) return kRising;
+  if (is_time_constant(w, e)) return kConstant;
+  const Slope a = slope_of(w, car(e));
+  switch (node_get_type(e)) {
+    case PLUS:
+    case MINUS: {
+      Slope b = slope_of(w, cdr(e));
+      if (node_get_type(e) == MINUS) b = flipped(b);
+      if (a == kConstant && (b == kRising || b == kFalling)) return b;
+      if (b == kConstant && (a == kRising || a == kFalling)) return a;
+      return kOther;
+    }
+    case UMINUS:
+      return flipped(a);
+    case TIMES: {
+      const int k = constant_sign(car(e)) != 0 ? constant_sign(car(e)) : constant_sign(cdr(e));
+      const Slope other = constant_sign(car(e)) != 0 ? slope_of(w, cdr(e)) : a;
+      if (k == 0 || (other != kRising && other != kFalling)) return kOther;
+      return k > 0 ? other : flipped(other);
+    }
+    default:
+      return kOther;
+  }
+}
+
+// Records the comparisons of a clock with an expression constant in time
+// that the source expression e makes, in the defines it reads as well
+// (the clock possibly shifted or scaled by constants). Evaluated at the
+// sampled states alone, such a comparison could change inside an elapse
+// unseen (a run would pass c = 3 between two samples): recorded, it keeps
+// its value over each open interval, as the time comparisons do. The
+// pair holds the rising side first, the form those constraints take.
+void record_clock_comparisons(UntimeWalker* w, node_ptr e, std::unordered_set<node_ptr>& seen) {
+  if (e == Nil) return;
+  SymbTable_ptr st = src_st(w);
+  const int kind = node_get_type(e);
+  if ((kind == DOT || kind == ATOM || kind == ARRAY) && SymbTable_is_symbol_define(st, e)) {
+    if (seen.insert(e).second) record_clock_comparisons(w, SymbTable_get_define_flatten_body(st, e), seen);
+    return;
+  }
+  switch (kind) {
+    case DOT:
+    case ATOM:
+    case ARRAY:
+    case BIT:
+    case NUMBER:
+    case NUMBER_REAL:
+    case NUMBER_FRAC:
+    case NUMBER_EXP:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case TRUE:
+    case FALSE:
+    case FAILURE:
+      return;
+    default:
+      break;
+  }
+  if (is_comparison(kind)) {
+    node_ptr moving = car(e);
+    node_ptr fixed = cdr(e);
+    Slope s = slope_of(w, moving);
+    if (slope_of(w, fixed) != kConstant) {
+      std::swap(moving, fixed);
+      s = slope_of(w, moving);
+    }
+    if ((s == kRising || s == kFalling) && slope_of(w, fixed) == kConstant) {
+      if (s == kFalling) {
+        moving = ExprMgr_unary_minus(sem(w), moving);
+        fixed = ExprMgr_unary_minus(sem(w), fixed);
+      }
+      record(w->comparisons, E2E_port_node(src_env(w), dst_env(w), moving),
+             E2E_port_node(src_env(w), dst_env(w), fixed));
+      return;
+    }
+  }
+  record_clock_comparisons(w, car(e), seen);
+  record_clock_comparisons(w, cdr(e), seen);
+}
+
 // The untimed formula of a property of the source, and its assumptions.
 Prop_ptr translate_property(TranslateUntime_ptr self, Prop_ptr property, SymbLayer_ptr layer) {
   MarvoEnv_ptr src = EnvObject_get_environment(ENV_OBJECT(self));
@@ -498,7 +613,12 @@ Prop_ptr translate_property(TranslateUntime_ptr self, Prop_ptr property, SymbLay
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(dst);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(dst);
   const PropType type = Prop_get_type(property);
-  node_ptr expr = Prop_get_flattened_expr(property, MarvoEnv_get_symb_table(src));
+  // The bounds of timed operators are lengths of time: the property is read
+  // with them, not with the core's expansion into as many discrete steps.
+  node_ptr expr = Prop_get_expr_core_keep_ltl_bop(property);
+  if (expr != Nil && node_get_type(expr) == CONTEXT) {
+    expr = Compile_FlattenSexp(MarvoEnv_get_symb_table(src), cdr(expr), car(expr));
+  }
   if (layer == nullptr) layer = SymbTable_get_layer(MarvoEnv_get_symb_table(dst), "model");
   ScopedUntimeWalker scoped(self, layer);
   UntimeWalker& w = scoped.w;
@@ -509,6 +629,8 @@ Prop_ptr translate_property(TranslateUntime_ptr self, Prop_ptr property, SymbLay
   node_ptr iota = self->iota_var;
   node_ptr formula = body;
   if (type == Prop_Ltl) {
+    std::unordered_set<node_ptr> defines;
+    record_clock_comparisons(&w, Compile_FlattenSexp(MarvoEnv_get_symb_table(src), expr, Nil), defines);
     node_ptr d = Nil;
     for (std::size_t i = 0; i < w.time_at->count; ++i) {
       node_ptr var = static_cast<node_ptr>(Pair_get_first(w.time_at->items[i]));

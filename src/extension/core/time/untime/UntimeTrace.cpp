@@ -191,12 +191,18 @@ Trace_ptr tavox_translate_untime_build_infinite_trace(TranslateUntime_ptr self, 
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->disc_env);
   bool in_loop = false;
   TraceIter into = TRACE_END_ITER;
-  for (TraceIter s = Trace_first_iter(trace); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+  TraceIter before = TRACE_END_ITER;
+  for (TraceIter s = Trace_first_iter(trace); !TraceIter_is_end(s); before = s, s = TraceIter_get_next(s)) {
     in_loop = in_loop || s == target;
     TraceIter step = s == Trace_first_iter(trace) ? Trace_first_iter(result) : Trace_append_step(result);
     if (s == target) into = step;
     evaluate_defines(self->disc_env, trace, s);
     const node_ptr delta = elapse_of(trace, s, self->delta_var);
+    // A step at which time stands still (a discrete transition) moves a
+    // variable only by an assignment: one it changes there (a reset) keeps
+    // the value it gets, the growth is written where there is growth.
+    const bool standing = !TraceIter_is_end(before) && Trace_step_get_value(trace, before, self->time_var) ==
+                                                           Trace_step_get_value(trace, s, self->time_var);
     TraceStepIter it;
     node_ptr symbol;
     node_ptr value;
@@ -204,7 +210,8 @@ Trace_ptr tavox_translate_untime_build_infinite_trace(TranslateUntime_ptr self, 
     while (Trace_step_iter_fetch(&it, &symbol, &value)) {
       // Along the loop a diverging variable is its previous value grown by
       // the elapse that led into the step.
-      if (in_loop && delta != Nil && NodeList_belongs_to(diverging, symbol)) {
+      if (in_loop && delta != Nil && NodeList_belongs_to(diverging, symbol) &&
+          !(standing && Trace_step_get_value(trace, before, symbol) != value)) {
         value = NodeMgr_find_node(nodes, PLUS, symbol, delta);
       }
       put(result, step, symbol, value);
