@@ -210,6 +210,16 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     for (Set_Iterator_t it = Set_GetFirstIter(model_vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
       FlatHierarchy_add_var(fh, static_cast<node_ptr>(Set_GetMember(model_vars, it)));
     }
+    // The machine keeps the constraints of its variables only: without the
+    // monitors among them, a constraint over monitors alone (the initial
+    // one of a formula rewritten whole into a monitor) would be dropped.
+    FlatHierarchy_ptr monitored = self->rewriter != nullptr ? Prop_Rewriter_get_flat_hierarchy(self->rewriter) : nullptr;
+    if (monitored != nullptr) {
+      Set_t monitors = FlatHierarchy_get_vars(monitored);
+      for (Set_Iterator_t it = Set_GetFirstIter(monitors); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        FlatHierarchy_add_var(fh, static_cast<node_ptr>(Set_GetMember(monitors, it)));
+      }
+    }
     FsmBuilder_ptr builder = MarvoEnv_get_fsm_builder(env);
     SexpFsm_ptr tableau_sexp = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
     teld::Owned<SexpFsm_destroy> sexp_guard(tableau_sexp);
