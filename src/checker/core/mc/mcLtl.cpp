@@ -400,8 +400,11 @@ Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_pt
     path = witness(self->fsm, enc, self->s0);
     if (path == Nil) path = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(bdd_dup(self->s0)), Nil);
   }
-  // Loopbacks: every earlier state equal (on product states, tableau
-  // variables included) to the last one.
+  // The loopback: the first earlier state equal (on product states,
+  // tableau variables included) to the last one. The path closes a fair
+  // cycle, so the loop from the first such state runs through the whole
+  // cycle; a later equal state may loop on a part of it that meets no
+  // fairness constraint, and the run it shows may not violate the formula.
   std::vector<int> loopbacks;
   node_ptr last_cell = path;
   int count = 0;
@@ -413,7 +416,10 @@ Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_pt
     int position = 0;
     for (node_ptr l = path; l != last_cell; l = cdr(cdr(l))) {
       ++position;
-      if (car(l) == car(last_cell)) loopbacks.push_back(position);
+      if (car(l) == car(last_cell)) {
+        loopbacks.push_back(position);
+        break;
+      }
     }
   }
   Held cube(dd, BddEnc_get_layer_vars_cube(enc, self->layer, BDD_ENC_CURRENT_STATE | BDD_ENC_FROZEN | BDD_ENC_INPUT));
