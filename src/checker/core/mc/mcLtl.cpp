@@ -213,7 +213,8 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     // The machine keeps the constraints of its variables only: without the
     // monitors among them, a constraint over monitors alone (the initial
     // one of a formula rewritten whole into a monitor) would be dropped.
-    FlatHierarchy_ptr monitored = self->rewriter != nullptr ? Prop_Rewriter_get_flat_hierarchy(self->rewriter) : nullptr;
+    FlatHierarchy_ptr monitored =
+        self->rewriter != nullptr ? Prop_Rewriter_get_flat_hierarchy(self->rewriter) : nullptr;
     if (monitored != nullptr) {
       Set_t monitors = FlatHierarchy_get_vars(monitored);
       for (Set_Iterator_t it = Set_GetFirstIter(monitors); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
