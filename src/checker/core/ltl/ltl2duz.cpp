@@ -16,6 +16,7 @@
 #include "checker/core/compile/compileCheck.h"
 #include "checker/core/compile/compileInstantiate.h"
 #include "checker/core/compile/compileUtil.h"
+#include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/compile/pne/PredicateNormaliser.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/opt.h"
@@ -442,6 +443,25 @@ node_ptr l2s_generate_module(const Tableau& t, node_ptr top, bool single_justice
 
 NodeList_ptr l2s_copy_list(NodeList_ptr list) { return NodeList_copy(list); }
 
+// next() of an operand that reads no variable is the operand: a connection
+// that feeds a constant to a port leaves next(0) where next(port) was, and
+// the tableau has no rule for next.
+node_ptr l2s_drop_constant_next(const Tableau& t, node_ptr e) {
+  if (e == Nil || node_is_leaf(e)) return e;
+  const int kind = node_get_type(e);
+  if (kind == ATOM || kind == DOT || kind == ARRAY || kind == CONTEXT || kind == BIT) return e;
+  node_ptr l = l2s_drop_constant_next(t, car(e));
+  if (kind == NEXT) {
+    Set_t deps = Formula_GetDependencies(t.st, l, Nil);
+    const bool constant = Set_IsEmpty(deps);
+    Set_ReleaseSet(deps);
+    if (constant) return l;
+    return l == car(e) ? e : t.node(NEXT, l);
+  }
+  node_ptr r = l2s_drop_constant_next(t, cdr(e));
+  return l == car(e) && r == cdr(e) ? e : t.node(kind, l, r);
+}
+
 }  // namespace
 
 node_ptr ltl2duz_core_extended(SymbTable_ptr st, unsigned n, node_ptr formula, const TableauNamePrefixes* names,
@@ -455,7 +475,7 @@ node_ptr ltl2duz_core_extended(SymbTable_ptr st, unsigned n, node_ptr formula, c
             flags};
   const char* module_prefix = names != nullptr && names->module_prefix != nullptr ? names->module_prefix : "ltl_spec_";
   LineGuard line(node_get_lineno(formula));
-  node_ptr f = Compile_remove_ltl_bop(env, formula);
+  node_ptr f = l2s_drop_constant_next(t, Compile_remove_ltl_bop(env, formula));
   node_ptr rejected = l2s_find_rejected(f);
   if (rejected != Nil) l2s_unexpected(env, "normalise_formula", rejected);
   if ((flags & LTL2DUZ_SHARED_REBUILD) != 0) {

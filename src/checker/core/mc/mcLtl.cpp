@@ -210,6 +210,17 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     for (Set_Iterator_t it = Set_GetFirstIter(model_vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
       FlatHierarchy_add_var(fh, static_cast<node_ptr>(Set_GetMember(model_vars, it)));
     }
+    // The machine keeps the constraints of its variables only: without the
+    // monitors among them, a constraint over monitors alone (the initial
+    // one of a formula rewritten whole into a monitor) would be dropped.
+    FlatHierarchy_ptr monitored =
+        self->rewriter != nullptr ? Prop_Rewriter_get_flat_hierarchy(self->rewriter) : nullptr;
+    if (monitored != nullptr) {
+      Set_t monitors = FlatHierarchy_get_vars(monitored);
+      for (Set_Iterator_t it = Set_GetFirstIter(monitors); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        FlatHierarchy_add_var(fh, static_cast<node_ptr>(Set_GetMember(monitors, it)));
+      }
+    }
     FsmBuilder_ptr builder = MarvoEnv_get_fsm_builder(env);
     SexpFsm_ptr tableau_sexp = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
     teld::Owned<SexpFsm_destroy> sexp_guard(tableau_sexp);
@@ -390,8 +401,11 @@ Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_pt
     path = witness(self->fsm, enc, self->s0);
     if (path == Nil) path = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(bdd_dup(self->s0)), Nil);
   }
-  // Loopbacks: every earlier state equal (on product states, tableau
-  // variables included) to the last one.
+  // The loopback: the first earlier state equal (on product states,
+  // tableau variables included) to the last one. The path closes a fair
+  // cycle, so the loop from the first such state runs through the whole
+  // cycle; a later equal state may loop on a part of it that meets no
+  // fairness constraint, and the run it shows may not violate the formula.
   std::vector<int> loopbacks;
   node_ptr last_cell = path;
   int count = 0;
@@ -403,7 +417,10 @@ Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_pt
     int position = 0;
     for (node_ptr l = path; l != last_cell; l = cdr(cdr(l))) {
       ++position;
-      if (car(l) == car(last_cell)) loopbacks.push_back(position);
+      if (car(l) == car(last_cell)) {
+        loopbacks.push_back(position);
+        break;
+      }
     }
   }
   Held cube(dd, BddEnc_get_layer_vars_cube(enc, self->layer, BDD_ENC_CURRENT_STATE | BDD_ENC_FROZEN | BDD_ENC_INPUT));

@@ -3,6 +3,7 @@
 // solver; the first satisfiable bound refutes the property.
 #include "checker/core/bmc/sbmc/sbmcBmc.h"
 
+#include <cstdint>
 #include <string>
 
 #include "checker/core/bmc/bmc.h"
@@ -13,7 +14,9 @@
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/bmc/sbmc/sbmcTableau.h"
 #include "checker/core/bmc/sbmc/sbmcUtils.h"
+#include "checker/core/be/be.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/enc/be/BeEnc.h"
 #include "checker/core/enc/BoolEncClient.h"
 #include "checker/core/fsm/BoolSexpFsm.h"
 #include "checker/core/fsm/SexpFsm.h"
@@ -24,6 +27,8 @@
 #include "checker/core/sat/SatSolver.h"
 #include "checker/core/sat/sat.h"
 #include "checker/core/trace/Trace.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/utils/Slist.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -39,6 +44,30 @@ struct SbmcBoundGuard {
     if (cnf != nullptr) Be_Cnf_Delete(cnf);
   }
 };
+
+// The state the counterexample's state k loops back to, -1 without a loop.
+// With every loopback allowed the solver chose one by the loop variable:
+// true at time j, the successor of state k is state j + 1.
+int sbmc_chosen_loop(MarvoEnv_ptr env, BeEnc_ptr enc, SatSolver_ptr solver, int k, int a, bool no_loop,
+                     bool all_loops) {
+  if (no_loop) return -1;
+  if (!all_loops) return a;
+  node_ptr lvar = sbmc_loop_var_name_get(env);
+  if (lvar == Nil) return -1;
+  Be_Manager_ptr be = BeEnc_get_be_manager(enc);
+  const int untimed = BeEnc_name_to_index(enc, lvar);
+  Slist_ptr model = SatSolver_get_model(solver);
+  for (Siter it = Slist_first(model); !Siter_is_end(it); it = Siter_next(it)) {
+    const int cnf_lit = static_cast<int>(reinterpret_cast<std::intptr_t>(Siter_element(it)));
+    const int be_lit = Be_CnfLiteral2BeLiteral(be, cnf_lit);
+    if (be_lit <= 0) continue;
+    const int index = Be_BeLiteral2BeIndex(be, be_lit);
+    if (BeEnc_is_index_untimed(enc, index) || BeEnc_index_to_untimed_index(enc, index) != untimed) continue;
+    const int time = BeEnc_index_to_time(enc, index);
+    if (time >= 0 && time < k) return time;
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -140,9 +169,18 @@ int Bmc_SBMCGenSolveLtl(MarvoEnv_ptr env, Prop_ptr prop, int k, int relative_loo
       if (opt_counter_examples(opts)) {
         BoolSexpFsm_ptr bfsm = Prop_get_bool_sexp_fsm(rewritten);
         if (bfsm == nullptr) bfsm = MarvoEnv_get_bool_fsm(env);
-        Trace_ptr trace =
-            Bmc_Utils_generate_and_print_cntexample(be_enc, MarvoEnv_get_trace_mgr(env), held.solver, problem, i,
-                                                    "BMC Counterexample", SexpFsm_get_symbols_list(SEXP_FSM(bfsm)));
+        Trace_ptr trace = Bmc_Utils_generate_cntexample(be_enc, held.solver, problem, i, "BMC Counterexample",
+                                                        SexpFsm_get_symbols_list(SEXP_FSM(bfsm)));
+        // The loop is the one the solver chose: another state equal to
+        // state i on the shown variables need not close a run that
+        // violates the property.
+        const int loop = sbmc_chosen_loop(env, be_enc, held.solver, i, a, no_loop, all_loops);
+        Trace_freeze(trace);
+        if (loop >= 0) Trace_step_force_loopback(trace, Trace_ith_iter(trace, loop + 1));
+        StreamMgr_print_output(streams, "-- as demonstrated by the following execution sequence\n");
+        TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
+        TraceMgr_register_trace(traces, trace);
+        TraceMgr_execute_plugin(traces, nullptr, -1, -1);
         Prop_set_trace(rewritten, Trace_get_id(trace));
       }
       break;
