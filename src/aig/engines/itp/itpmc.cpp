@@ -204,8 +204,15 @@ void ItpMc::extract_cex(bool from_proof_solver, int k) {
       for (const Aig v : *vars) {
         SatLit l;
         if (from_proof_solver) {
+          // The groups share the variables of the circuit: a variable that
+          // its own group leaves out (a latch without a reset is no part of
+          // the initial states) has its value where another group reads it.
           const int group = i > 0 ? bad_group : latches ? reach_group : trans_group;
-          l = itp->lookup(unroller->unroll(v, i), group);
+          const Aig u = unroller->unroll(v, i);
+          l = itp->lookup(u, group);
+          for (const int other : {trans_group, reach_group, bad_group}) {
+            if (l == satLit_Undef) l = itp->lookup(u, other);
+          }
         } else {
           l = main_conv->lookup(v);
         }
