@@ -204,15 +204,13 @@ void ItpMc::extract_cex(bool from_proof_solver, int k) {
       for (const Aig v : *vars) {
         SatLit l;
         if (from_proof_solver) {
-          // The groups share the variables of the circuit: a variable that
-          // its own group leaves out (a latch without a reset is no part of
-          // the initial states) has its value where another group reads it.
           const int group = i > 0 ? bad_group : latches ? reach_group : trans_group;
           const Aig u = unroller->unroll(v, i);
           l = itp->lookup(u, group);
-          for (const int other : {trans_group, reach_group, bad_group}) {
-            if (l == satLit_Undef) l = itp->lookup(u, other);
-          }
+          // A latch that the group's formulas do not read (one with a free
+          // initial value, at step 0) has its value in the shared variable
+          // that the other groups read.
+          if (l == satLit_Undef) l = itp->shared_var(u);
         } else {
           l = main_conv->lookup(v);
         }
