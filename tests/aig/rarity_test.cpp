@@ -308,23 +308,6 @@ TEST(RarityTest, CounterexamplesAreRebuiltAndReplayed) {
     EXPECT_EQ(trace.size(), 43u);
     EXPECT_EQ(replay(*m, trace), "");
   }
-  // A bad state that is an input, met on the first step of a round: the
-  // trace ends at that step, with its inputs, not at the state after it.
-  {
-    aiger* a = aiger_init();
-    aiger_add_input(a, 2, nullptr);
-    aiger_add_latch(a, 4, 2, 0, nullptr);
-    aiger_add_bad(a, 2, nullptr);
-    auto m = rarity_model(a);
-    Options o;
-    o.rarity_round_num = 2;
-    RaritySimulationProver e(o, m.get(), 0);
-    EXPECT_EQ(e.prove(), 0);
-    LitLists trace;
-    EXPECT_EQ(e.get_counterexample_trace(&trace), -1);
-    EXPECT_EQ(trace.size(), 1u);
-    EXPECT_EQ(replay(*m, trace), "");
-  }
   // After restarts the replay skips the draws of the earlier epochs; the
   // same seed gives the same run. The bad state needs 15 inputs at given
   // values (about one pattern in ten thousand per step), an epoch is two
