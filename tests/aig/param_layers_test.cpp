@@ -153,8 +153,9 @@ TEST(ParamLayersTest, EmptyInvariantsCallbacksAndTheRestoredConstraint) {
     o.paramic3_monotonic_layering = 0;
     ParamIC3 flat(o, m.get(), 0);
     ASSERT_EQ(flat.prove(), 1);
+    // The flat search blocked nothing either: no clause, as above.
     ASSERT_TRUE(flat.get_final_invariant(&inv));
-    EXPECT_EQ(inv, LitLists{{}});
+    EXPECT_TRUE(inv.empty());
   }
   auto m = three_false_model();
   const Aig c = m->constraint();

@@ -130,7 +130,8 @@ TEST(ParamIc3Test, InvariantProgressAndCallback) {
     OpenParamIC3 e(o, m.get(), 0);
     LitLists inv;
     e.get_final_invariant(&inv);
-    EXPECT_EQ(inv, LitLists(1));
+    // No region blocked: no clause, not the empty (false) one.
+    EXPECT_EQ(inv, LitLists());
     // Blocked in the order {!p1, !p2}, {!p1}, {!p3}.
     e.regions = {{l[0], l[1]}, {l[0]}, {l[2]}};
     inv.clear();
@@ -197,7 +198,7 @@ TEST(ParamIc3Test, InvariantProgressAndCallback) {
       seen = true;
       LitLists inv;
       e.get_final_invariant(&inv);
-      EXPECT_EQ(inv, LitLists(1));
+      EXPECT_TRUE(inv.empty());
     }
     EXPECT_TRUE(seen);
   }

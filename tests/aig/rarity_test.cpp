@@ -56,8 +56,7 @@ aiger* counter_without_inputs(unsigned long value) {
 }
 
 // Whether the trace, replayed from its first step's latch values with its
-// inputs, reaches a state violating the property (under the checks the
-// simulation makes: the state before a step under that step's inputs).
+// inputs, violates the property at its last step and at no step before.
 std::string replay(Model& m, const LitLists& trace) {
   if (trace.empty()) return "empty trace";
   GenModelSim<brenlox::xbool::ValueMgr> sim(&m);
@@ -87,7 +86,7 @@ std::string replay(Model& m, const LitLists& trace) {
     }
     brenlox::xbool::value ok = 2;
     sim.get(m.properties()[0].lit, ok);
-    if (ok == 0) return t + 1 == trace.size() || t + 2 == trace.size() ? "" : "violated early at " + std::to_string(t);
+    if (ok == 0) return t + 1 == trace.size() ? "" : "violated early at " + std::to_string(t);
     sim.step(in);
     st = sim.current();
   }
@@ -306,7 +305,7 @@ TEST(RarityTest, CounterexamplesAreRebuiltAndReplayed) {
     EXPECT_NE(out.find("Counterexample found at round <2> iteration [42] depth 43\n"), std::string::npos) << out;
     LitLists trace;
     EXPECT_EQ(e.get_counterexample_trace(&trace), -1);
-    EXPECT_EQ(trace.size(), 44u);
+    EXPECT_EQ(trace.size(), 43u);
     EXPECT_EQ(replay(*m, trace), "");
   }
   // After restarts the replay skips the draws of the earlier epochs; the

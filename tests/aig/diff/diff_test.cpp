@@ -286,3 +286,95 @@ TEST(AigDiffCheckTest, ChecksRefuseWrongWitnesses) {
 }
 
 }  // namespace
+
+namespace {
+
+// Circuits on which an engine once answered wrongly or gave a witness that
+// does not replay, each with the answer it must give: a counterexample is
+// replayed on the file; a parameter region (the clauses of the witness of a
+// proof) must be `region`, one clause per text of literals.
+TEST(AigDiffRegressionTest, EnginesOnTheCircuitsTheyOnceGotWrong) {
+  const struct {
+    const char* why;
+    const char* algorithm;
+    std::vector<std::pair<const char*, const char*>> options;
+    const char* text;
+    int result;
+    std::vector<std::vector<int>> region;
+  } cases[] = {
+      // The bad state is the input: the simulation's trace once ran one
+      // step past the violation, to a step without the input.
+      {"rarity, a bad input", "rarity", {}, "aag 2 1 1 0 0 1\n2\n4 2 0\n2\n", 1, {}},
+      // Latch 2 (reset 0) follows latch 4, which has no reset: the trace of
+      // interpolation once left out latch 4's first value.
+      {"itp, a latch without reset", "itp", {}, "aag 2 0 2 0 0 1\n2 4 0\n4 0 4\n2\n", 1, {}},
+      // Latch 4 (no reset) is bad at once; the constraint !6 fails from the
+      // second step on. Parametric IC3 once asked the constraints of the
+      // unrolled steps after the first bad one and found every valuation
+      // of parameter 2 safe.
+      {"paramic3, constraints after the bad step",
+       "paramic3",
+       {{"-paramic3-params-list", "1"}},
+       "aag 3 0 3 0 0 1 1\n2 2 2\n4 0 4\n6 1 0\n4\n7\n",
+       1,
+       {}},
+      // Never bad: no region is blocked, so the region has no clause (once
+      // an empty clause, which has no witness).
+      {"paramic3, every valuation safe",
+       "paramic3",
+       {{"-paramic3-params-list", "1"}},
+       "aag 2 0 2 0 0 1\n2 2 2\n4 4 0\n4\n",
+       0,
+       {}},
+      // Under parameter 4 true the constraint !4 leaves no initial state:
+      // once read as no valuation left, and every valuation was bad.
+      {"paramic3, a valuation without initial states",
+       "paramic3",
+       {{"-paramic3-params-list", "2"}},
+       "aag 2 1 1 0 0 1 1\n2\n4 4 4\n3\n5\n",
+       0,
+       {{4}}},
+      // The bad input is ruled out by the constraint: the parametric BMC
+      // once asked the bad state without the constraint of its own step
+      // and blocked both valuations of parameter 4.
+      {"parambmcic3, the constraint of the bad step",
+       "parambmcic3",
+       {{"-paramic3-params-list", "2"}, {"-parambmc-maxdepth", "2"}},
+       "aag 2 1 1 0 0 1 1\n2\n4 4 4\n2\n3\n",
+       0,
+       {}},
+      // Only parameter 4 false is bad, at the second step: one clause.
+      {"parambmcic3, one bad valuation",
+       "parambmcic3",
+       {{"-paramic3-params-list", "2"}, {"-parambmc-maxdepth", "2"}},
+       "aag 4 1 2 0 1 1\n2\n4 4 4\n6 1 0\n8\n8 5 6\n",
+       0,
+       {{4}}},
+  };
+  TeldTempDir dir("teld_aig_regress");
+  ASSERT_TRUE(dir.made());
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string path = dir.file(std::to_string(n++) + ".aag");
+    {
+      FILE* f = std::fopen(path.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fputs(c.text, f);
+      std::fclose(f);
+    }
+    const aig_diff::AigerPtr a = aig_diff::read_circuit(path);
+    ASSERT_TRUE(a);
+    const DiffEngine e{c.algorithm, c.options, 0, true, false, false};
+    const aig_diff::EngineRun run = aig_diff::run_engine(e, path);
+    ASSERT_EQ(run.result, c.result) << run.error;
+    ASSERT_TRUE(run.has_witness);
+    if (run.result == 1) {
+      EXPECT_EQ(aig_diff::replay(a.get(), run.witness), "");
+    } else {
+      EXPECT_EQ(run.witness.lists, c.region);
+    }
+  }
+}
+
+}  // namespace

@@ -119,7 +119,10 @@ int ParamBMC::do_prove_generic() {
   TimeKeeper t(&prove_time);
   const Property& prop = model->properties()[prop_index];
   const bool live = prop.kind == Property::LIVE;
-  const Aig target = AigManager::aig_not(prop.lit);
+  // The constraint of the target's own step is part of the target: the
+  // incremental unrolling adds a step's constraint with the transition
+  // out of it, after the target of that step is asked.
+  const Aig target = AigManager::aig_not(model->prop_formula(prop_index));
   depth_ = 0;
   bool print = true, setup = opts.paramic3_monotonic;
   unsigned blocked = 0;

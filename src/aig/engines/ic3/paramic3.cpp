@@ -303,12 +303,32 @@ bool ParamIC3::add_blocking_clause(AigList& clause) {
   for (const Aig l : clause) lits.push_back(s0.conv->clausify(l));
   s0.sat->add_clause(lits);
   assumps.clear();
-  if (!solve(s0)) return false;
+  // No initial state left need not mean no valuation left: under the
+  // circuit's constraint the valuations that remain may have no initial
+  // state, and then no path breaks the property under them.
+  if (!solve(s0) && !param_space_left()) return false;
   IC3Solver& f = solver_of_frame(0);
   lits.clear();
   for (const Aig l : clause) lits.push_back(f.conv->clausify(l));
   f.sat->add_clause(lits);
   return true;
+}
+
+bool ParamIC3::param_space_left() {
+  std::unique_ptr<SatSolver> sat(factory->new_satsolver(false));
+  CnfConv conv(model->aigmgr(), sat.get(), false, false);
+  std::vector<SatLit> lits;
+  auto add = [&](const std::vector<AigList>& clauses) {
+    for (const AigList& c : clauses) {
+      lits.clear();
+      for (const Aig l : c) lits.push_back(conv.clausify(l));
+      sat->add_clause(lits);
+    }
+  };
+  add(regions);
+  if (parent_regions != nullptr) add(*parent_regions);
+  if (atmost_lit != model->aigmgr()->aig_true()) sat->add_clause(conv.clausify(atmost_lit));
+  return sat->solve(std::vector<SatLit>());
 }
 
 bool ParamIC3::block_bad_region(ProofObligationQueue& q) {
@@ -359,7 +379,6 @@ bool ParamIC3::check_init() {
   t.sat->set_random_seed(opts.seed);
   t.conv = std::make_unique<CnfConv>(model->aigmgr(), t.sat.get(), false, false);
   send_init(t, satLit_Undef);
-  send_constraint(t, opts.ic3_unroll, nullptr, satLit_Undef);
   assumps.assign(1, satLit_Undef);
   if (opts.paramic3_monotonic) {
     for (const Aig x : params) {
@@ -375,7 +394,15 @@ bool ParamIC3::check_init() {
   }
   if (verbosity > 0) std::cout << "   0 : 0 [0]" << std::endl;
   int c = 0;
-  for (int i = 0; i <= opts.ic3_unroll;) {
+  const bool constrained = model->constraint() != model->aigmgr()->aig_true();
+  for (int i = 0, constrained_to = -1; i <= opts.ic3_unroll;) {
+    // The constraints up to step i only: a path that violates the property
+    // at step i may break the constraint afterwards and still counts, for
+    // the region of its parameters too.
+    if (constrained && constrained_to < i) {
+      t.sat->add_clause(t.conv->clausify(unroll.unroll(model->constraint(), i)));
+      constrained_to = i;
+    }
     assumps.assign(1, -get_prop(t, unroll, i, false));
     if (solve(t)) {
       if (!block_bad_init_region(t)) {
@@ -410,8 +437,9 @@ bool ParamIC3::get_final_invariant(std::vector<std::vector<unsigned long>>* out)
       }
       if (!subsumed) kept.push_back(c);
     }
+    // No clause at all when no region was blocked: every valuation is
+    // good. An empty clause would be false, the region of no valuation.
     inv = kept;
-    if (inv.empty()) inv.emplace_back();
   }
   *out = inv;
   return true;

@@ -61,7 +61,12 @@ class ParamIC3 : public IC3 {
   SatLit clausify_atmost(IC3Solver& s);
   bool block_bad_region(ProofObligationQueue& q);
   bool block_bad_init_region(IC3Solver& s);
+  // False once no valuation of the parameters is left: the clause blocked
+  // the last of them.
   bool add_blocking_clause(AigList& clause);
+  // Whether some valuation meets every blocking clause (the parent
+  // search's too) and the at-most bound.
+  bool param_space_left();
   // Hands the last region to the callback; a refused region is taken out
   // again (it was never blocked) before the search is abandoned.
   void report_region();

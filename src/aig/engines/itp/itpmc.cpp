@@ -205,7 +205,12 @@ void ItpMc::extract_cex(bool from_proof_solver, int k) {
         SatLit l;
         if (from_proof_solver) {
           const int group = i > 0 ? bad_group : latches ? reach_group : trans_group;
-          l = itp->lookup(unroller->unroll(v, i), group);
+          const Aig u = unroller->unroll(v, i);
+          l = itp->lookup(u, group);
+          // A latch that the group's formulas do not read (one with a free
+          // initial value, at step 0) has its value in the shared variable
+          // that the other groups read.
+          if (l == satLit_Undef) l = itp->shared_var(u);
         } else {
           l = main_conv->lookup(v);
         }

@@ -387,11 +387,11 @@ bool RaritySimulation::debug_best_is_reachable(const std::vector<Value>& states,
 
 namespace {
 
-// Whether the trace, replayed on the model from its first step's latch
-// values with its inputs (absent ones 0), violates the property at one of
-// its steps (under the constraint).
-bool replays(Model& m, const std::vector<std::vector<unsigned long>>& trace, std::size_t prop) {
-  if (trace.empty() || prop >= m.properties().size()) return false;
+// The first step at which the trace, replayed on the model from its first
+// step's latch values with its inputs (absent ones 0), violates the
+// property (under the constraint), or -1 when none does.
+int first_violation(Model& m, const std::vector<std::vector<unsigned long>>& trace, std::size_t prop) {
+  if (trace.empty() || prop >= m.properties().size()) return -1;
   GenModelSim<xbool::ValueMgr> sim(&m);
   auto index = [](Aig l) { return int64_t(AigManager::get_node(l)->left); };
   auto values_of = [&](const AigList& vars, const std::vector<unsigned long>& step) {
@@ -412,12 +412,12 @@ bool replays(Model& m, const std::vector<std::vector<unsigned long>>& trace, std
     xbool::value ok = 2, c = 2;
     sim.get(p, ok);
     sim.get(m.constraint(), c);
-    if (c != 1) return false;
-    if (ok == 0) return true;
+    if (c != 1) return -1;
+    if (ok == 0) return int(t);
     sim.step(in);
     st = sim.current();
   }
-  return false;
+  return -1;
 }
 
 }  // namespace
@@ -448,11 +448,16 @@ int RaritySimulationProver::prove() {
   simulation->simulate();
   if (!simulation->cex_found) return 2;
   // A recoded model must not change the behaviour: its trace counts only
-  // once it replays on the given model.
-  if (relenc_performed && !replays(*given, simulation->cex_trace, property_index)) {
+  // once it replays on the given model. The check after a step reads the
+  // gates and inputs of the step just taken but the latches of the state it
+  // reaches, so a property over gates or inputs fails one step before the
+  // trace's last: the trace ends at the first step that violates it.
+  const int at = first_violation(*given, simulation->cex_trace, property_index);
+  if (at < 0) {
     simulation->cex_trace.clear();
     return 2;
   }
+  simulation->cex_trace.resize(std::size_t(at) + 1);
   return 0;
 }
 
