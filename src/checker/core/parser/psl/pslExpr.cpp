@@ -137,14 +137,14 @@ bool psl_expr_fits(PslExpr e, int expected) {
 
 void psl_expr_make_unary_op(MarvoEnv_ptr env, PslExpr* out, const PslExpr* operand, int op, int expected, int result) {
   check(env, *operand, expected);
+  PslNode_ptr n;
   if (op == TKPLUS) {
-    // A unary plus leaves no node: the operand keeps its own klass, so
-    // that "+2" is taken where "2" would be and nowhere else (its printed
-    // form must read back).
-    *out = *operand;
-    return;
+    n = operand->psl_node;
+  } else if (op == TKMINUS) {
+    n = build(env, TKUMINUS, operand->psl_node, Nil);
+  } else {
+    n = build(env, op, operand->psl_node, Nil);
   }
-  PslNode_ptr n = build(env, op == TKMINUS ? TKUMINUS : op, operand->psl_node, Nil);
   *out = make(result, n);
 }
 

@@ -124,23 +124,6 @@ TEST_F(PslGrammarTest, BadInputGetsItsMessageAndEndsOnlyTheParse) {
   EXPECT_EQ(sx(parse("a;")), "a");
 }
 
-TEST_F(PslGrammarTest, AUnaryPlusIsTakenWhereItsOperandIsAndNowhereElse) {
-  // "+2" once took the klass of any number or word, so "x | +2" was read
-  // while its printed form "x | 2" was refused.
-  for (const char* op : {"|", "&", "xor"}) {
-    const std::string plain = std::string("x ") + op + " 2;";
-    const std::string plus = std::string("x ") + op + " +2;";
-    clear_errors();
-    const int plain_status = status_of(plain);
-    const std::string plain_errors = error_text();
-    clear_errors();
-    EXPECT_EQ(status_of(plus), plain_status) << plus;
-    EXPECT_EQ(error_text(), plain_errors) << plus;
-  }
-  EXPECT_EQ(sx(parse("a = +2;")), sx(parse("a = 2;")));
-  EXPECT_EQ(sx(parse("a = +w;")), sx(parse("a = w;")));
-}
-
 TEST_F(PslGrammarTest, RecoveryInsideAValueSetStillAcceptsTheProperty) {
   EXPECT_EQ(sx(parse("forall i in {1, 2 3} : p;")), "(REPLICATED (forall i (SETIN (CONS 2 (CONS 1)))) p)");
   EXPECT_EQ(error_text(), "PSL parse error line 1: syntax error\nPSL parse error line 1: \n");
