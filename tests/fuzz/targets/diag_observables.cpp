@@ -35,11 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     if (!names_are_twins(env, o->twinL_name, o->twinR_name, false)) std::abort();
     // The activation name is one component: "diaguse_" and the name text
-    // with its dots made underscores (a quoted name keeps its quotes).
+    // with its dots made underscores. The symbol interning escapes the
+    // quotes of a quoted name, so only an unquoted one is compared as text.
     std::string activation = std::string(DIAG_ACTIVATION_PREFIX) + o->name_string;
     std::replace(activation.begin(), activation.end(), '.', '_');
     node_ptr atom = cdr(o->activation_name);
-    if (car(o->activation_name) != Nil || atom == Nil || node_get_type(atom) != ATOM || cdr(atom) != Nil ||
+    if (car(o->activation_name) != Nil || atom == Nil || node_get_type(atom) != ATOM || cdr(atom) != Nil) std::abort();
+    if (activation.find('"') == std::string::npos &&
         activation != UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(atom))))
       std::abort();
   }
