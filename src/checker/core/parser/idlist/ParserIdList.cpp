@@ -1,4 +1,5 @@
 // The identifier-list parser object and the actions of its grammar.
+#include <cstdlib>
 #include <string>
 
 #include "bdd/util.h"
@@ -18,6 +19,8 @@ struct ParserIdList_TAG {
 namespace {
 
 ParserIdList_ptr g_parser = nullptr;
+// The grammar's stack block, once it has left its first one (or null).
+void* g_stack = nullptr;
 
 MarvoEnv_ptr env_of(ParserIdList_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
 
@@ -53,6 +56,7 @@ void run(ParserIdList_ptr self, yy_buffer_state* buffer) {
       yy_buffer_state* b;
       ~Guard() {
         parser_idlist__delete_buffer(b);
+        parser_idlist_stack_release();
         parser_idlist_reset_global_parser();
       }
     } guard{buffer};
@@ -111,6 +115,22 @@ void ParserIdList_reset(ParserIdList_ptr self) {
 void parser_idlist_set_global_parser(ParserIdList_ptr parser) { g_parser = parser; }
 ParserIdList_ptr parser_idlist_get_global_parser() { return g_parser; }
 void parser_idlist_reset_global_parser() { g_parser = nullptr; }
+
+// The grammar moves its stack to a larger block and frees the old one, so
+// at most one block is taken between its steps.
+void* parser_idlist_stack_alloc(std::size_t bytes) {
+  void* block = std::malloc(bytes);
+  if (block != nullptr) g_stack = block;
+  return block;
+}
+void parser_idlist_stack_free(void* block) {
+  if (block == g_stack) g_stack = nullptr;
+  std::free(block);
+}
+void parser_idlist_stack_release() {
+  std::free(g_stack);
+  g_stack = nullptr;
+}
 
 node_ptr parser_id_list_mk_atom(ParserIdList_ptr self, const char* name) {
   auto* strings = MarvoEnv_get_string_mgr(env_of(self));

@@ -2,11 +2,19 @@
 #ifndef TELD_CHECKER_CORE_PARSER_IDLIST_PARSERIDLIST_PRIVATE_H
 #define TELD_CHECKER_CORE_PARSER_IDLIST_PARSERIDLIST_PRIVATE_H
 
+#include <cstddef>
+#include <cstdio>
+
 #include "checker/core/parser/idlist/ParserIdList.h"
 
 void parser_idlist_set_global_parser(ParserIdList_ptr parser);
 ParserIdList_ptr parser_idlist_get_global_parser();
 void parser_idlist_reset_global_parser();
+// The grammar's stack once it outgrows its first block: a report that ends
+// the parse leaves it behind, so the parse frees what is still taken.
+void* parser_idlist_stack_alloc(std::size_t bytes);
+void parser_idlist_stack_free(void* block);
+void parser_idlist_stack_release();
 
 node_ptr parser_id_list_mk_atom(ParserIdList_ptr self, const char* name);
 node_ptr parser_id_list_mk_num(ParserIdList_ptr self, int value);

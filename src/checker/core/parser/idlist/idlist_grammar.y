@@ -8,6 +8,8 @@
    stack grows as far as the list needs. */
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 100000000
+#define YYMALLOC parser_idlist_stack_alloc
+#define YYFREE parser_idlist_stack_free
 int parser_idlist_lex();
 }
 
