@@ -65,7 +65,7 @@ bool is_plain_name(node_ptr n) {
 }  // namespace
 
 struct DependencyBits_TAG {
-  SymbTable_ptr st;
+  SymbTable_ptr st;             // the table whose names the walk resolves
   bool core_takes[kCoreKinds];  // by kind from NODE_CORE_KIND_FIRST: the master hands it to the plain core
   hash_ptr cache = nullptr;     // the master's cache of st, made at the first expression as a query would
   // The variables of a name (a variable or a DEFINE) or of a unary
@@ -151,6 +151,8 @@ Bits unite(DependencyBits_ptr self, Bits a, Bits b) {
   if (a.size == 0 || (a.at == b.at && a.size == b.size)) return b;
   if (b.size == 0) return a;
   if (a.size < b.size) std::swap(a, b);
+  // The loops below read b's words within a's.
+  TELD_ASSERT(b.size <= a.size && a.size != DependencyBits_TAG::kInProgress);
   Bits u;
   u.size = a.size;
   std::uint64_t* words = take_words(self, u.size, &u.at);
@@ -168,7 +170,9 @@ Bits unite(DependencyBits_ptr self, Bits a, Bits b) {
   }
   if (more == 0) {
     // b adds nothing (a gate's cone often holds its other operand's): the
-    // words go back, and the next union writes where they were.
+    // words go back, and the next union writes where they were (they are
+    // the last ones taken).
+    TELD_ASSERT(self->used >= u.size);
     self->used -= u.size;
     return a;
   }
