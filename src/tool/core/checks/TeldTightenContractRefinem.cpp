@@ -349,15 +349,19 @@ int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_
     parent_guarded = fstrengthen(env, problem.st, TeldContract_get_guarantee(contract), params.get());
     TeldContract_set_guarantee(tightened.get(), parent_guarded);
   }
-  if (Olist_is_empty(params.get())) {
+  // Nothing to tighten: the specification stays as it is, and the scripts
+  // check it so.
+  auto nothing_to_tighten = [&] {
     StreamMgr_nprint_output(streams, printer,
                             "\nThere is nothing to tighten for the contract refinement of '%N' defined in '%N'\n",
                             TeldContract_get_id(contract), TeldComponent_get_name(component));
-    // The specification is as tight as it gets: the scripts check it as it is.
     if (output != nullptr && output->spec_base != nullptr) {
       const std::string path = std::string(output->spec_base) + "1.qct";
       if (TeldSpec_write_file(spec, path.c_str()) != 0) ErrorMgr_marvo_exit(errors, 1);
     }
+  };
+  if (Olist_is_empty(params.get())) {
+    nothing_to_tighten();
     return 0;
   }
   StreamMgr_nprint_output(streams, printer, "\n%s tightening contract refinement of '%N' defined in component '%N'\n\n",
@@ -391,14 +395,20 @@ int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_
 
   StreamMgr_reset_indent_size(streams);
   TightenContractRefinemDumper_print_input_contract(dumper, tightened.get(), component, label);
+  // An empty region: not even the contracts as they stand (every parameter
+  // kept) make every step hold, as with -s when a contract sharing the
+  // members is not refined correctly. No solution is there to report.
+  if (ExprMgr_is_false(exprs, region)) {
+    nothing_to_tighten();
+    return 0;
+  }
 
   // The parameters kept true, one list per solution: a valid region needs
-  // none of them (every tightening holds); an empty one (the refinement
-  // fails even as it stands) gives no solution.
+  // none of them (every tightening holds).
   std::vector<std::unique_ptr<Olist_TAG, decltype(&Olist_destroy)>> chosen;
   if (ExprMgr_is_true(exprs, region)) {
     chosen.emplace_back(Olist_create(), &Olist_destroy);
-  } else if (!ExprMgr_is_false(exprs, region)) {
+  } else {
     struct SetHeld {
       Set_t set;
       ~SetHeld() { Set_ReleaseSet(set); }
