@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "checker/core/wff/wff.h"
+#include "tool/core/checks/TeldTightenParams.h"
 #include "tool/core/translate/TeldAsync.h"
 #include "tool/core/compile/TeldAsyncVars.h"
 #include "tool/core/model/TeldEvent.h"
@@ -212,6 +213,30 @@ TEST_F(TeldAsyncTest, RewritingForOneComponentMatchesTheHandDerivedTable) {
             << c.formula << " fairness " << m.fairness << " truncated " << m.truncated;
       }
       EXPECT_EQ(TeldAsync_rewrite_with_stuttering(unit, Nil), Nil);
+      TeldSpec_destroy(spec);
+    });
+  }
+}
+
+// What the tightening of an asynchronous refinement writes back: the
+// stuttering artefacts of the rewriting taken away give the formula that
+// was rewritten, with and without fairness (the weak and the strong
+// reading of the next moving step).
+TEST_F(TeldAsyncTest, StutteringArtefactsRemovedGiveTheFormulaBack) {
+  for (bool fairness : {true, false}) {
+    with(fairness, false, [&](TeldWorld& w) {
+      TeldSpec_ptr spec = w.compile(kAsyncArch);
+      ASSERT_NE(spec, nullptr) << w.errors();
+      TeldComponent_ptr unit = comp_of(w, spec, "unit");
+      for (const char* text : {"i", "X i", "G (i -> F o)", "G (o -> X !o)", "i U o", "F (i & X o)", "G i & F G i",
+                               "G (i -> X (o & X i))", "!(i U X o)", "o"}) {
+        node_ptr original = w.formula(text);
+        node_ptr stuttered = Nil;
+        ASSERT_TRUE(w.guarded([&] { stuttered = TeldAsync_rewrite_with_stuttering(unit, original); })) << w.errors();
+        EXPECT_EQ(w.show(remove_internal_symbols(w.env, stuttered)), w.show(original))
+            << text << " stuttered " << w.show(stuttered) << " fairness " << fairness;
+      }
+      EXPECT_EQ(remove_internal_symbols(w.env, Nil), Nil);
       TeldSpec_destroy(spec);
     });
   }

@@ -326,9 +326,14 @@ void print_unsat_cores(MarvoEnv_ptr env, TeldValidationProp_ptr property, node_p
 // The unsatisfiable cores of a property of comp checked in comp's own
 // context, its formulas flattened over st: every piece of every formula
 // guarded by a fresh parameter, the region where the guarded conjunction
-// stays unsatisfiable, and its minimal parameter sets.
+// stays unsatisfiable, and its minimal parameter sets. The region of an
+// asynchronous comp is taken on the paths of its problem's model fh, as
+// the check was: there the sub-components stutter with their outputs kept,
+// some of them moves in every step and each moves infinitely often, and a
+// core that only these make unsatisfiable is one.
 void TeldComputeUnsatCore_on_validation_prop(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldValidationProp_ptr property,
-                                             SymbTable_ptr st, CheckValidationPropDumper_ptr report) {
+                                             SymbTable_ptr st, FlatHierarchy_ptr fh,
+                                             CheckValidationPropDumper_ptr report) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   const node_ptr context = Teld2Hrc_component_context(spec, comp);
@@ -358,7 +363,17 @@ void TeldComputeUnsatCore_on_validation_prop(TeldSpec_ptr spec, TeldComponent_pt
   node_ptr goal = ExprMgr_not(exprs, conjunction);
   StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "\nComputing unsat cores: \n\n");
   teld::Owned<SymbTable_destroy> table(TeldParamUtil_declare_params(env, st, params.get()));
-  node_ptr region = TeldParamUtil_compute_param_region(env, goal, params.get(), table.get());
+  node_ptr region = Nil;
+  if (TeldComponent_is_async(comp)) {
+    // The fairness of the sub-components is also said as a premise of the
+    // searched formula, so that the region does not rest on the engine's
+    // reading of the model's justice.
+    node_ptr fair = Compile_FlattenSexp(st, TeldAsync_add_gf_not_stutter(comp, ExprMgr_true(exprs)), context);
+    node_ptr searched = ExprMgr_not(exprs, ExprMgr_and(exprs, fair, conjunction));
+    region = TeldParamUtil_compute_param_region_over(env, searched, params.get(), table.get(), fh);
+  } else {
+    region = TeldParamUtil_compute_param_region(env, goal, params.get(), table.get());
+  }
   print_unsat_cores(env, property, goal, members, region, params.get(), table.get(), report);
 }
 
@@ -405,7 +420,7 @@ int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, con
     CheckValidationPropDumper_print_result(report, code, name, property);
   }
   if (unsat_cores && cvp_calls_for_cores(spec, property)) {
-    TeldComputeUnsatCore_on_validation_prop(spec, comp, property, parts.st, report);
+    TeldComputeUnsatCore_on_validation_prop(spec, comp, property, parts.st, parts.fh, report);
   }
   return code;
 }

@@ -22,7 +22,8 @@
 #include "checker/core/node/kinds.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
-#include "checker/core/utils/NotAvailable.h"
+#include "checker/core/utils/Logger.h"
+#include "checker/core/opt/opt.h"
 #include "checker/core/utils/Olist.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
@@ -30,7 +31,10 @@
 #include "tool/core/checks/TeldTightenParams.h"
 #include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/translate/Teld2Hrc.h"
+#include "tool/core/translate/TeldAsync.h"
 #include "tool/core/translate/TeldRefinement.h"
+#include "tool/core/model/TeldUtils.h"
+#include "tool/core/utils/TeldNames.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
 
@@ -59,6 +63,14 @@ node_ptr tc_normal(MarvoEnv_ptr env, node_ptr n) {
   return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
 }
 
+node_ptr tc_or_true(MarvoEnv_ptr env, node_ptr e) { return e != Nil ? e : ExprMgr_true(MarvoEnv_get_expr_mgr(env)); }
+
+Logger_ptr tc_logger(MarvoEnv_ptr env) {
+  if (MarvoEnv_has_value(env, TELD_LOGGER_KEY)) return TeldEnv_get_logger(env);
+  return MarvoEnv_get_logger(env);
+}
+bool tc_verbose(MarvoEnv_ptr env, int level) { return get_verbose_level(MarvoEnv_get_opts_handler(env)) >= level; }
+
 // The guards of one subcontract: one set per type and contract, whatever
 // the number of instances. The instances share the parameters, so that
 // every solution gives the type a single tightened contract, the one the
@@ -70,9 +82,13 @@ struct GuardedSub {
 };
 
 // The local contract of one member, its guarantee weakened (top-down) or
-// its assumption strengthened (bottom-up) when params is given.
+// its assumption strengthened (bottom-up) when params is given. In an
+// asynchronous comp both are first read at the steps where the member's
+// instance moves. own, when given, stands for the subcontract's guarantee
+// (top-down) or assumption (bottom-up), as a solution tightened it.
 LocalContract tc_local_contract(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr member, int approach,
-                                SymbTable_ptr st, Olist_ptr params, std::vector<std::unique_ptr<GuardedSub>>* subs) {
+                                SymbTable_ptr st, Olist_ptr params, std::vector<std::unique_ptr<GuardedSub>>* subs,
+                                node_ptr own = Nil) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   node_ptr path;
@@ -83,11 +99,27 @@ LocalContract tc_local_contract(TeldSpec_ptr spec, TeldComponent_ptr comp, node_
   TeldContract_ptr sc = TeldComponent_get_contract(sub, name);
   if (sc == nullptr) ErrorMgr_rpterr_node(errors, member, "Error: sub contract not defined: ");
   SymbTable_ptr comp_st = TeldComponent_get_symb_table(comp);
-  node_ptr assumption = TeldComponent_prefix_comp_vars(TeldContract_get_assumption(sc), comp, path, comp_st);
-  node_ptr guarantee = TeldComponent_prefix_comp_vars(TeldContract_get_guarantee(sc), comp, path, comp_st);
+  const bool top_down = approach == TELD_TIGHTEN_TOP_DOWN;
+  node_ptr assumption = TeldContract_get_assumption(sc);
+  node_ptr guarantee = TeldContract_get_guarantee(sc);
+  if (own != Nil) (top_down ? guarantee : assumption) = own;
+  if (TeldComponent_is_async(comp)) {
+    MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
+    Logger_ptr logger = tc_logger(env);
+    assumption = TeldAsync_rewrite_with_stuttering(sub, assumption);
+    guarantee = TeldAsync_rewrite_with_stuttering(sub, guarantee);
+    if (tc_verbose(env, 3)) {
+      Logger_log(logger, "%s: ", "weaken_strengthen_contracts");
+      Logger_nlog(logger, printer, "Stuttered A->G:\n%N\n",
+                  ExprMgr_implies(MarvoEnv_get_expr_mgr(env), assumption, guarantee));
+      Logger_log(logger, "%s: ", "weaken_strengthen_contracts");
+      Logger_nlog(logger, printer, "Stuttered A:\n%N\n", assumption);
+    }
+  }
+  assumption = TeldComponent_prefix_comp_vars(assumption, comp, path, comp_st);
+  guarantee = TeldComponent_prefix_comp_vars(guarantee, comp, path, comp_st);
   node_ptr tightened = Nil;
   if (params != nullptr) {
-    const bool top_down = approach == TELD_TIGHTEN_TOP_DOWN;
     node_ptr& part = top_down ? guarantee : assumption;
     GuardedSub* twin = nullptr;
     for (const auto& g : *subs) {
@@ -309,11 +341,6 @@ int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_
   if (approach != TELD_TIGHTEN_TOP_DOWN && approach != TELD_TIGHTEN_BOTTOM_UP) {
     ErrorMgr_internal_error(errors, "reached invalid code");
   }
-  // The rewrite with stuttering of asynchronous compositions puts guards
-  // into the formulas that the tightened results would have to lose again.
-  if (TeldComponent_is_async(component)) {
-    ErrorMgr_not_available(errors, "the tightening of contract refinements in asynchronous components");
-  }
   const bool top_down = approach == TELD_TIGHTEN_TOP_DOWN;
   const char* label = top_down ? "Top-down" : "Bottom-up";
   StreamMgr_reset_indent_size(streams);
@@ -349,56 +376,78 @@ int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_
     parent_guarded = fstrengthen(env, problem.st, TeldContract_get_guarantee(contract), params.get());
     TeldContract_set_guarantee(tightened.get(), parent_guarded);
   }
-  if (Olist_is_empty(params.get())) {
+  // Nothing to tighten: the specification stays as it is, and the scripts
+  // check it so.
+  auto nothing_to_tighten = [&] {
     StreamMgr_nprint_output(streams, printer,
                             "\nThere is nothing to tighten for the contract refinement of '%N' defined in '%N'\n",
                             TeldContract_get_id(contract), TeldComponent_get_name(component));
-    // The specification is as tight as it gets: the scripts check it as it is.
     if (output != nullptr && output->spec_base != nullptr) {
       const std::string path = std::string(output->spec_base) + "1.qct";
       if (TeldSpec_write_file(spec, path.c_str()) != 0) ErrorMgr_marvo_exit(errors, 1);
     }
+  };
+  if (Olist_is_empty(params.get())) {
+    nothing_to_tighten();
     return 0;
   }
   StreamMgr_nprint_output(streams, printer, "\n%s tightening contract refinement of '%N' defined in component '%N'\n\n",
                           label, TeldContract_get_id(contract), TeldComponent_get_name(component));
 
-  std::vector<node_ptr> obligations;
-  std::vector<TeldContract_ptr> shared;
-  tc_add_obligations(spec, component, tightened.get(), locals.list, &obligations);
-  if (same_level) tc_add_shared_obligations(spec, component, contract, locals.list, &obligations, &shared);
-
-  // Every step holds when each obligation is unsatisfiable: the region is
-  // where the conjunction of their negations is valid. Validity of a
-  // conjunction is that of each conjunct, so the obligations may share
-  // their variables; the parameters are what ties them together.
-  node_ptr goal = ExprMgr_true(exprs);
-  for (node_ptr po : obligations) goal = ExprMgr_and(exprs, goal, ExprMgr_not(exprs, po));
+  const bool async = TeldComponent_is_async(component);
   teld::Owned<SymbTable_destroy> table(TeldParamUtil_declare_params(env, problem.st, params.get()));
   const node_ptr context = Teld2Hrc_component_context(spec, component);
-  node_ptr flat = Compile_FlattenSexp(table.get(), goal, context);
-  {
-    // The parameters are no names of the component: their flattened forms
-    // go back to the names the region is over.
-    std::vector<std::pair<node_ptr, node_ptr>> map;
-    for (node_ptr p : Olist_range<node_ptr>(params.get())) {
-      node_ptr f = Compile_FlattenSexp(table.get(), p, context);
-      if (f != p) map.emplace_back(f, p);
+  // The region of parameter values under which every step of parent's
+  // refinement by locals holds (with -s, also of the contracts sharing
+  // its members). Every step holds when each obligation is unsatisfiable:
+  // the region is where the conjunction of their negations is valid.
+  // Validity of a conjunction is that of each conjunct, so the obligations
+  // may share their variables; the parameters are what ties them together.
+  // In an asynchronous component the steps hold on the paths of the
+  // problem's model, where every sub-component moves infinitely often, as
+  // the refinement check reads them.
+  auto region_of = [&](TeldContract_ptr parent, const LocalContracts& list) {
+    std::vector<node_ptr> obligations;
+    std::vector<TeldContract_ptr> shared;
+    tc_add_obligations(spec, component, parent, list, &obligations);
+    if (same_level) tc_add_shared_obligations(spec, component, contract, list, &obligations, &shared);
+    node_ptr goal = ExprMgr_true(exprs);
+    for (node_ptr po : obligations) {
+      if (async) po = TeldAsync_add_gf_not_stutter(component, po);
+      goal = ExprMgr_and(exprs, goal, ExprMgr_not(exprs, po));
     }
-    flat = tc_restore_params(MarvoEnv_get_node_mgr(env), flat, map);
-  }
-  node_ptr region = TeldParamUtil_compute_param_region(env, flat, params.get(), table.get());
+    node_ptr flat = Compile_FlattenSexp(table.get(), goal, context);
+    {
+      // The parameters are no names of the component: their flattened
+      // forms go back to the names the region is over.
+      std::vector<std::pair<node_ptr, node_ptr>> map;
+      for (node_ptr p : Olist_range<node_ptr>(params.get())) {
+        node_ptr f = Compile_FlattenSexp(table.get(), p, context);
+        if (f != p) map.emplace_back(f, p);
+      }
+      flat = tc_restore_params(MarvoEnv_get_node_mgr(env), flat, map);
+    }
+    if (async) return TeldParamUtil_compute_param_region_over(env, flat, params.get(), table.get(), problem.fh);
+    return TeldParamUtil_compute_param_region(env, flat, params.get(), table.get());
+  };
+  node_ptr region = region_of(tightened.get(), locals.list);
 
   StreamMgr_reset_indent_size(streams);
   TightenContractRefinemDumper_print_input_contract(dumper, tightened.get(), component, label);
+  // An empty region: not even the contracts as they stand (every parameter
+  // kept) make every step hold, as with -s when a contract sharing the
+  // members is not refined correctly. No solution is there to report.
+  if (ExprMgr_is_false(exprs, region)) {
+    nothing_to_tighten();
+    return 0;
+  }
 
   // The parameters kept true, one list per solution: a valid region needs
-  // none of them (every tightening holds); an empty one (the refinement
-  // fails even as it stands) gives no solution.
+  // none of them (every tightening holds).
   std::vector<std::unique_ptr<Olist_TAG, decltype(&Olist_destroy)>> chosen;
   if (ExprMgr_is_true(exprs, region)) {
     chosen.emplace_back(Olist_create(), &Olist_destroy);
-  } else if (!ExprMgr_is_false(exprs, region)) {
+  } else {
     struct SetHeld {
       Set_t set;
       ~SetHeld() { Set_ReleaseSet(set); }
@@ -417,12 +466,53 @@ int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_
     for (Olist_ptr h : handled) seen = seen || tc_same_names(env, h, kept.get());
     if (seen) continue;
     handled.push_back(kept.get());
+    // The tightened contracts of this solution: the parent's, and one per
+    // subcontract type (its instances share their guards).
+    node_ptr parent = tc_kept(env, parent_guarded, kept.get(), params.get());
+    struct Own {
+      const LocalContract* local;
+      node_ptr formula;
+    };
+    std::vector<Own> owns;
+    for (const LocalContract& l : locals.list) {
+      bool done = false;
+      for (const Own& o : owns) done = done || (o.local->type == l.type && o.local->name == l.name);
+      if (done) continue;
+      node_ptr own = remove_prefix_comp_vars(env, tc_kept(env, l.tightened, kept.get(), params.get()), l.instance);
+      // What the stuttering rewrite put in goes again: the subcontract is
+      // written over its type's own ports.
+      if (async) own = ExprMgr_simplify(exprs, nullptr, tc_or_true(env, remove_internal_symbols(env, own)));
+      owns.push_back({&l, own});
+    }
+    if (async) {
+      // The written subcontracts are read again with stuttering by every
+      // later check; the region vouched for the stuttered forms the
+      // guards were placed in. The solution is reported only when the
+      // refinement holds with what is written.
+      teld::Owned<TeldContract_destroy> check_parent(TeldContract_copy(tightened.get()));
+      if (top_down) TeldContract_set_assumption(check_parent.get(), parent);
+      if (!top_down) TeldContract_set_guarantee(check_parent.get(), parent);
+      LocalsHeld check;
+      for (const LocalContract& l : locals.list) {
+        node_ptr own = Nil;
+        for (const Own& o : owns) {
+          if (o.local->type == l.type && o.local->name == l.name) own = o.formula;
+        }
+        check.list.push_back(tc_local_contract(spec, component, l.member, approach, problem.st, nullptr, nullptr, own));
+      }
+      if (!ExprMgr_is_true(exprs, region_of(check_parent.get(), check.list))) {
+        Teld_warning_or_error_message(env, true,
+                                      "Warning: a tightening of the refinement of '%N' cannot be written without "
+                                      "the stuttering of '%N': it is left out.\n",
+                                      TeldContract_get_id(contract), TeldComponent_get_name(component));
+        continue;
+      }
+    }
     ++solution;
     // The specification of this solution, written when asked for.
     teld::Owned<TeldSpec_destroy> written(output != nullptr && output->spec_base != nullptr ? TeldSpec_copy(spec)
                                                                                             : nullptr);
     TightenContractRefinemDumper_start_tighten_contracts(dumper);
-    node_ptr parent = tc_kept(env, parent_guarded, kept.get(), params.get());
     TightenContractRefinemDumper_print_tighten_contract(dumper, TeldContract_get_id(contract), nullptr, parent, false,
                                                         top_down);
     if (written) {
@@ -431,19 +521,14 @@ int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_
       if (k != nullptr && top_down) TeldContract_set_assumption(k, parent);
       if (k != nullptr && !top_down) TeldContract_set_guarantee(k, parent);
     }
-    std::vector<std::pair<TeldComponent_ptr, node_ptr>> printed;
-    for (const LocalContract& l : locals.list) {
-      bool done = false;
-      for (const auto& [type, name] : printed) done = done || (type == l.type && name == l.name);
-      if (done) continue;
-      printed.emplace_back(l.type, l.name);
-      node_ptr own = remove_prefix_comp_vars(env, tc_kept(env, l.tightened, kept.get(), params.get()), l.instance);
-      TightenContractRefinemDumper_print_tighten_contract(dumper, l.name, l.type, own, true, !top_down);
+    for (const Own& o : owns) {
+      const LocalContract& l = *o.local;
+      TightenContractRefinemDumper_print_tighten_contract(dumper, l.name, l.type, o.formula, true, !top_down);
       if (written) {
         TeldComponent_ptr t = TeldSpec_get_component(written.get(), TeldComponent_get_name(l.type));
         TeldContract_ptr k = t != nullptr ? TeldComponent_get_contract(t, l.name) : nullptr;
-        if (k != nullptr && top_down) TeldContract_set_guarantee(k, own);
-        if (k != nullptr && !top_down) TeldContract_set_assumption(k, own);
+        if (k != nullptr && top_down) TeldContract_set_guarantee(k, o.formula);
+        if (k != nullptr && !top_down) TeldContract_set_assumption(k, o.formula);
       }
     }
     TightenContractRefinemDumper_end_tighten_contracts(dumper);

@@ -3,6 +3,8 @@
 // removal of the guards once the parameters that stay true are chosen.
 #include "tool/core/checks/TeldTightenParams.h"
 
+#include <cstring>
+
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileUtil.h"
@@ -14,6 +16,7 @@
 #include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/NodeList.h"
+#include "checker/core/utils/ustring.h"
 #include "checker/core/wff/wff.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
 #include "checker/core/enc/bdd/BddEnc.h"
@@ -364,6 +367,67 @@ node_ptr remove_prefix_comp_vars(MarvoEnv_ptr env, node_ptr formula, node_ptr in
   if (node_is_leaf(formula) || Node_is_symbol(formula)) return formula;
   return NodeMgr_find_node(nodes_of(env), kind, remove_prefix_comp_vars(env, car(formula), instance),
                            remove_prefix_comp_vars(env, cdr(formula), instance));
+}
+
+namespace {
+
+struct StutterCleaner {
+  MarvoEnv_ptr env;
+  NodeMgr_ptr nodes;
+
+  bool is_stutter(node_ptr n) const {
+    if (n == Nil) return false;
+    if (node_get_type(n) == DOT) n = cdr(n);
+    return n != Nil && node_get_type(n) == ATOM &&
+           std::strcmp(UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n))), "stutter") == 0;
+  }
+  bool is_not_stutter(node_ptr n) const { return n != Nil && node_get_type(n) == NOT && is_stutter(car(n)); }
+  node_ptr negate(node_ptr n) const {
+    return n != Nil && node_get_type(n) == NOT ? car(n) : NodeMgr_find_node(nodes, NOT, n, Nil);
+  }
+  // The piece a next-moving-step reading (!stutter & f) is about.
+  node_ptr strip(node_ptr y) const {
+    if (y != Nil && node_get_type(y) == AND) {
+      if (is_not_stutter(car(y))) return cdr(y);
+      if (is_not_stutter(cdr(y))) return car(y);
+    }
+    return y;
+  }
+
+  node_ptr run(node_ptr f) const {
+    if (f == Nil || node_is_leaf(f) || Node_is_symbol(f)) return f;
+    const int kind = node_get_type(f);
+    switch (kind) {
+      case NOT: {
+        node_ptr a = car(f);
+        // !(stutter U (!stutter & !f)): f at the next moving step.
+        if (a != Nil && node_get_type(a) == UNTIL && is_stutter(car(a))) return run(negate(strip(cdr(a))));
+        return NodeMgr_find_node(nodes, NOT, run(a), Nil);
+      }
+      case UNTIL:
+        // stutter U (!stutter & f): the same without fairness.
+        if (is_stutter(car(f))) return run(strip(cdr(f)));
+        break;
+      case AND:
+        if (is_not_stutter(car(f))) return run(cdr(f));
+        if (is_not_stutter(cdr(f))) return run(car(f));
+        break;
+      case OR:
+        if (is_stutter(car(f))) return run(cdr(f));
+        if (is_stutter(cdr(f))) return run(car(f));
+        break;
+      default:
+        break;
+    }
+    return NodeMgr_find_node(nodes, kind, run(car(f)), run(cdr(f)));
+  }
+};
+
+}  // namespace
+
+node_ptr remove_internal_symbols(MarvoEnv_ptr env, node_ptr formula) {
+  StutterCleaner cleaner{env, nodes_of(env)};
+  return cleaner.run(formula);
 }
 
 SymbTable_ptr TeldParamUtil_declare_params(MarvoEnv_ptr env, SymbTable_ptr st, Olist_ptr params) {

@@ -53,6 +53,14 @@ bool nodes_are_equal_rec(MarvoEnv_ptr env, node_ptr a, node_ptr b);
 // context gone); atoms, bit selections and array accesses stay.
 node_ptr remove_prefix_comp_vars(MarvoEnv_ptr env, node_ptr formula, node_ptr instance);
 
+// formula without what the stuttering rewrite of an asynchronous
+// composition put around its pieces (the symbol "stutter", compared by
+// name): a piece read at the next moving step, !(stutter U (!stutter &
+// !f)) or stutter U (!stutter & f), is f again, and a piece guarded by
+// (stutter | f) or (!stutter & f) is f. Everything else is rebuilt from
+// its cleaned parts; null stays null.
+node_ptr remove_internal_symbols(MarvoEnv_ptr env, node_ptr formula);
+
 // A copy of st with every parameter declared as a frozen boolean in the
 // layer "_tighten_param_layer_" of "Model Class"; st stays as it was.
 SymbTable_ptr TeldParamUtil_declare_params(MarvoEnv_ptr env, SymbTable_ptr st, Olist_ptr params);

@@ -56,9 +56,15 @@ void check_param_refinement_dumper_print_value(CheckRefinementDumper_ptr refinem
   }
   const bool valid = ParamCrrSingleResult_is_valid(single, env);
   const bool bound_ok = !valid && ParamCrrSingleResult_is_bound_ok(single, env);
-  const char* summary = valid ? "OK" : (bound_ok ? "BOUND OK" : "NOT OK");
+  // An obligation no answer decided is never reported as holding: what
+  // the counterexamples showed fails, and the rest is left open.
+  const bool unknown = ParamCrrSingleResult_is_unknown(single);
+  const char* summary = valid ? "OK" : (bound_ok ? "BOUND OK" : (unknown ? "UNKNOWN" : "NOT OK"));
   const std::string valid_region = param_dumper_region(env, ParamCrrSingleResult_get_valid_param_region(single));
   const std::string invalid_region = param_dumper_region(env, ParamCrrSingleResult_get_invalid_param_region(single));
+  const int unchecked = ParamCrrSingleResult_get_unchecked_count(single);
+  node_ptr open_region = ParamCrrSingleResult_get_unchecked_region(single);
+  const std::string unchecked_region = open_region == Nil ? std::string("TRUE") : TeldNode_sprint(env, open_region);
   TeldOutputMgr_ptr output = base->output;
   const int format = TeldOutputMgr_get_format(output);
   if (format == TELD_OUTPUT_XML || format == TELD_OUTPUT_XML_NO_TEXT) {
@@ -67,6 +73,10 @@ void check_param_refinement_dumper_print_value(CheckRefinementDumper_ptr refinem
     const bool bound_reached = CrrSingleResult_get_value(ParamCrrSingleResult_get_base(single)) == CRR_VERDICT_BOUND_OK;
     TeldOutputMgr_xml_write_attribute(output, bound_reached ? "BoundValid" : "Valid", valid_region.c_str());
     TeldOutputMgr_xml_write_attribute(output, "Invalid", invalid_region.c_str());
+    if (unknown) {
+      TeldOutputMgr_xml_write_attribute(output, "Unchecked", unchecked_region.c_str());
+      TeldOutputMgr_xml_write_attribute(output, "UncheckedAssignments", std::to_string(unchecked).c_str());
+    }
     TeldOutputMgr_xml_end_element(output);
     // The check result the proof type opened.
     TeldOutputMgr_xml_end_element(output);
@@ -75,6 +85,11 @@ void check_param_refinement_dumper_print_value(CheckRefinementDumper_ptr refinem
     StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
     if (valid || bound_ok) {
       StreamMgr_print_output(streams, "[%s]\n", summary);
+    } else if (unknown) {
+      StreamMgr_print_output(streams, "[UNKNOWN]\n");
+      StreamMgr_print_output(streams, "\t[%s with the following assumption '%s']\n", "NOT OK", invalid_region.c_str());
+      StreamMgr_print_output(streams, "\t[%s with the following assumption '%s': %d assignments not checked]\n",
+                             "UNKNOWN", unchecked_region.c_str(), unchecked);
     } else {
       StreamMgr_print_output(streams, "[NOT OK]\n");
       StreamMgr_print_output(streams, "\t[%s with the following assumption '%s']\n", "OK", valid_region.c_str());

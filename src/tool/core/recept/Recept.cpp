@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -19,6 +20,7 @@
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/enc/bdd/BddEncPrint.h"
+#include "checker/core/enc/bool/BoolEnc.h"
 #include "checker/core/fsm/FsmBuilder.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/fsm/bdd/BddFsm.h"
@@ -263,6 +265,62 @@ node_ptr rc_run_qe(MarvoEnv_ptr env, bool exist_elim, node_ptr phi, Set_t w) {
   return Qe_quantifier_elimination(env, formula, opts);
 }
 
+// The values of var whose encoding sets bit: walked down the encoding's
+// tree, a value counts where the path to it takes the bit's then-branch.
+void rc_values_with_bit(node_ptr tree, node_ptr bit, bool set, std::vector<node_ptr>* out) {
+  if (tree == Nil) return;
+  if (node_get_type(tree) != IFTHENELSE) {
+    if (set) out->push_back(tree);
+    return;
+  }
+  node_ptr cond = car(car(tree));
+  rc_values_with_bit(cdr(car(tree)), bit, set || cond == bit, out);
+  rc_values_with_bit(cdr(tree), bit, set && cond != bit, out);
+}
+
+// The meaning of one bit of the boolean encoding over its variable: a
+// digit of a word, or the values of an enumeration whose encoding sets it.
+// A bit the path to a value does not test reads as false there; whatever
+// was built over the bits by the encoding does not depend on it.
+node_ptr rc_bit_meaning(MarvoEnv_ptr env, BoolEnc_ptr enc, node_ptr bit) {
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
+  node_ptr var = BoolEnc_get_scalar_var_from_bit(enc, bit);
+  SymbType_ptr type = SymbTable_get_var_type(st, var);
+  if (type != nullptr && SymbType_is_word(type)) {
+    node_ptr k = ExprMgr_number(em, BoolEnc_get_index_from_bit(enc, bit));
+    return ExprMgr_word1_to_bool(em, ExprMgr_word_bit_select(em, var, rc_find(env, COLON, k, k)));
+  }
+  std::vector<node_ptr> values;
+  rc_values_with_bit(BoolEnc_get_var_encoding(enc, var), bit, false, &values);
+  node_ptr meaning = ExprMgr_false(em);
+  for (node_ptr v : values) meaning = ExprMgr_or(em, meaning, ExprMgr_equal(em, var, v, st));
+  return meaning;
+}
+
+// e with every bit of the boolean encoding put back as the expression over
+// its variable that it stands for. The structural elimination works on the
+// bits of finite variables, so its results speak of them; a model file
+// declares the variables only, and a bit written there would read back as
+// a variable of its own, free of the one it encodes.
+node_ptr rc_bits_to_scalars(MarvoEnv_ptr env, node_ptr e, std::unordered_map<node_ptr, node_ptr>* memo) {
+  if (e == Nil || node_is_leaf(e)) return e;
+  auto hit = memo->find(e);
+  if (hit != memo->end()) return hit->second;
+  node_ptr out = e;
+  BoolEnc_ptr enc = MarvoEnv_has_value(env, ENV_BOOL_ENCODER) ? MarvoEnv_get_bool_enc(env) : nullptr;
+  const int kind = node_get_type(e);
+  if (kind == BIT && enc != nullptr && BoolEnc_is_var_bit(enc, e)) {
+    out = rc_bit_meaning(env, enc, e);
+  } else if (kind != ATOM && kind != DOT && kind != BIT && kind != NUMBER) {
+    node_ptr l = rc_bits_to_scalars(env, car(e), memo);
+    node_ptr r = rc_bits_to_scalars(env, cdr(e), memo);
+    if (l != car(e) || r != cdr(e)) out = rc_find(env, kind, l, r);
+  }
+  memo->emplace(e, out);
+  return out;
+}
+
 Set_t rc_fsm_vars_without(SexpFsm_ptr fsm, Set_t unc, bool next_of_state) {
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(SymbTable_get_environment(st));
@@ -448,22 +506,28 @@ void Recept_dump_receptiveness_duz(MarvoEnv_ptr env, ReceptProblem_ptr self, Sex
   } dag{opts, opt_is_daggifier_enabled(opts)};
   if (dag.on) opt_disable_daggifier(opts);
 
+  // The model's own layers: the bits of the boolean encoding are no
+  // variables of the model, and the sections speak of the variables they
+  // encode instead.
   SymbTable_ptr st = SexpFsm_get_symb_table(total);
   std::vector<const char*> layers;
   NodeList_ptr all = SymbTable_get_layers(st);
   for (ListIter it = NodeList_get_first_iter(all); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    layers.push_back(SymbLayer_get_name(static_cast<SymbLayer_ptr>(NodeList_get_elem_at(all, it))));
+    const char* name = SymbLayer_get_name(static_cast<SymbLayer_ptr>(NodeList_get_elem_at(all, it)));
+    if (!BoolEnc_is_bool_layer(name)) layers.push_back(name);
   }
   layers.push_back(nullptr);
+  std::unordered_map<node_ptr, node_ptr> memo;
+  auto section = [&](node_ptr e) { return rc_bits_to_scalars(env, rc_remove_eqdef(env, e), &memo); };
 
   FlatHierarchy_ptr fh = FlatHierarchy_create(st);
   teld::Owned<FlatHierarchy_destroy> fh_held(fh);
-  FlatHierarchy_set_init(fh, rc_remove_eqdef(env, SexpFsm_get_init(total)));
-  FlatHierarchy_set_invar(fh, rc_remove_eqdef(env, SexpFsm_get_invar(total)));
-  FlatHierarchy_set_trans(fh, rc_remove_eqdef(env, SexpFsm_get_trans(total)));
-  FlatHierarchy_set_justice(fh, rc_remove_eqdef(env, SexpFsm_get_justice(total)));
-  FlatHierarchy_set_compassion(fh, rc_remove_eqdef(env, SexpFsm_get_compassion(total)));
-  node_ptr spec = rc_find(env, LTLSPEC, Prop_get_expr_core(prop), Prop_get_name(prop));
+  FlatHierarchy_set_init(fh, section(SexpFsm_get_init(total)));
+  FlatHierarchy_set_invar(fh, section(SexpFsm_get_invar(total)));
+  FlatHierarchy_set_trans(fh, section(SexpFsm_get_trans(total)));
+  FlatHierarchy_set_justice(fh, section(SexpFsm_get_justice(total)));
+  FlatHierarchy_set_compassion(fh, section(SexpFsm_get_compassion(total)));
+  node_ptr spec = rc_find(env, LTLSPEC, section(Prop_get_expr_core(prop)), Prop_get_name(prop));
   FlatHierarchy_set_ltlspec(fh, NodeMgr_cons(MarvoEnv_get_node_mgr(env), spec, Nil));
   const TeldModelTextScope model_text(env);
   Compile_WriteFlattenModel(env, file, st, layers.data(), "MODULE main", fh, false);

@@ -13,6 +13,10 @@ struct ParamCrrSingleResult_TAG : CrrSingleResult_TAG {
   node_ptr invalid_region = Nil;
   // The last engine answer held only up to the engine's bound.
   bool bound = false;
+  // The candidate assignments an undecided obligation left open: how
+  // many, and the disjunction of their values (null for none).
+  int unchecked = 0;
+  node_ptr unchecked_region = Nil;
 };
 
 struct ParamCheckRefinementResult_TAG : CheckRefinementResult_TAG {
@@ -64,11 +68,18 @@ void ParamCrrSingleResult_set_invalid_param_region(ParamCrrSingleResult_ptr self
   self->invalid_region = region;
 }
 bool ParamCrrSingleResult_valid_region_is_bound_ok(ParamCrrSingleResult_ptr self) { return self->bound; }
+void ParamCrrSingleResult_set_unchecked(ParamCrrSingleResult_ptr self, int count, node_ptr region) {
+  self->unchecked = count;
+  self->unchecked_region = region;
+}
+int ParamCrrSingleResult_get_unchecked_count(ParamCrrSingleResult_ptr self) { return self->unchecked; }
+node_ptr ParamCrrSingleResult_get_unchecked_region(ParamCrrSingleResult_ptr self) { return self->unchecked_region; }
+bool ParamCrrSingleResult_is_unknown(ParamCrrSingleResult_ptr self) { return self->value == CRR_VERDICT_UNKNOWN; }
 bool ParamCrrSingleResult_is_valid(ParamCrrSingleResult_ptr self, MarvoEnv_ptr env) {
-  return param_crr_whole(self, env) && !self->bound;
+  return param_crr_whole(self, env) && !self->bound && !ParamCrrSingleResult_is_unknown(self);
 }
 bool ParamCrrSingleResult_is_bound_ok(ParamCrrSingleResult_ptr self, MarvoEnv_ptr env) {
-  return param_crr_whole(self, env) && self->bound;
+  return param_crr_whole(self, env) && self->bound && !ParamCrrSingleResult_is_unknown(self);
 }
 
 ParamCheckRefinementResult_ptr ParamCheckRefinementResult_create_over(TeldSpec_ptr spec,

@@ -38,9 +38,20 @@ node_ptr ParamCrrSingleResult_get_invalid_param_region(ParamCrrSingleResult_ptr 
 void ParamCrrSingleResult_set_invalid_param_region(ParamCrrSingleResult_ptr self, node_ptr region);
 // The bound flag.
 bool ParamCrrSingleResult_valid_region_is_bound_ok(ParamCrrSingleResult_ptr self);
-// (Valid region TRUE or invalid region FALSE) and the bound flag clear.
+// What an undecided obligation left open: the number of candidate
+// assignments no answer covered, and the region they make up (null when
+// nothing was left open).
+void ParamCrrSingleResult_set_unchecked(ParamCrrSingleResult_ptr self, int count, node_ptr region);
+int ParamCrrSingleResult_get_unchecked_count(ParamCrrSingleResult_ptr self);
+node_ptr ParamCrrSingleResult_get_unchecked_region(ParamCrrSingleResult_ptr self);
+// Whether the stored verdict is unknown: neither valid nor bound ok,
+// whatever the regions say.
+bool ParamCrrSingleResult_is_unknown(ParamCrrSingleResult_ptr self);
+// (Valid region TRUE or invalid region FALSE), the bound flag clear, and
+// the verdict not unknown.
 bool ParamCrrSingleResult_is_valid(ParamCrrSingleResult_ptr self, MarvoEnv_ptr env);
-// (Valid region TRUE or invalid region FALSE) and the bound flag set.
+// (Valid region TRUE or invalid region FALSE), the bound flag set, and the
+// verdict not unknown.
 bool ParamCrrSingleResult_is_bound_ok(ParamCrrSingleResult_ptr self, MarvoEnv_ptr env);
 
 // ---- Results --------------------------------------------------------------------

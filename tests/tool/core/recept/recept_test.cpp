@@ -3,8 +3,8 @@
 // a controllable input i, checked under TRUE or an assumption G (x != a).
 // The verdict is NOT OK exactly when an allowed initial x has no initial s,
 // or a state reachable under the assumption has an allowed next x with no
-// successor. Dumps are read back by the model reader and their LTLSPEC
-// gives the same verdict; the sink is one per environment.
+// successor. Dumps of both engines read back as the total machine, and
+// their LTLSPEC gives the same verdict; the sink is one per environment.
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +16,10 @@
 #include <vector>
 
 #include "checker/core/compile/compile.h"
+#include "checker/core/dd/dd.h"
+#include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "tool/core/utils/TeldNode.h"
 #include "extension/core/zoltrix/zoltrixPkg.h"
 #include "checker/core/compile/compileModel.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -217,39 +221,154 @@ TEST(ReceptEngine, AgreesWithBruteForceOnRandomMachines) {
   EXPECT_GT(blocking, 3);
 }
 
-// The written test reads back, and its LTLSPEC has the engine's verdict.
-TEST(ReceptEngine, DumpReadsBackWithTheSameVerdict) {
+// Whether the BDD of e meets the point (a conjunction of equalities).
+bool recept_meets(ReceptModel& m, node_ptr e, node_ptr point) {
+  BddEnc_ptr enc = MarvoEnv_get_bdd_enc(m.w.env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(m.w.env);
+  bdd_handle b = BddEnc_expr_to_bdd(enc, ExprMgr_and(em, e != Nil ? e : ExprMgr_true(em), point), Nil);
+  const bool meets = !bdd_is_false(dd, b);
+  bdd_free(dd, b);
+  return meets;
+}
+
+// The written test reads back as the total machine the engine built, by
+// either engine: its INIT and TRANS hold exactly where the brute force of
+// the sink construction says (the initial states, or the sink for values
+// of x that have none; the moves, the sink kept, or entered where the next
+// x leaves no successor), and its LTLSPEC has the brute-force verdict.
+TEST(ReceptEngine, DumpReadsBackAsTheTotalMachine) {
   std::mt19937 rng(1173);
+  int cases = 0;
   for (int n = 0; n < 8; ++n) {
     const ReceptCase c = recept_random_case(rng);
+    for (TeldEngine engine : {TeldEngine::Bdd, TeldEngine::Bmc}) {
+      char name[] = "/tmp/recept_dump_XXXXXX";
+      const int fd = mkstemp(name);
+      ASSERT_GE(fd, 0);
+      close(fd);
+      std::string sink;
+      {
+        ReceptModel m(c.model());
+        ASSERT_TRUE(m.ok()) << m.w.errors();
+        node_ptr assumption = c.forbidden < 0 ? Nil : m.ltl("G (x != " + std::to_string(c.forbidden) + ")");
+        NodeList_ptr unc = NodeList_create();
+        NodeList_append(unc, m.var("x"));
+        ReceptProblem_ptr problem = nullptr;
+        EXPECT_TRUE(m.w.guarded([&] {
+          if (engine == TeldEngine::Bmc) Zoltrix_go(m.w.env, false);
+          problem = Recept_problem_create(m.w.env, engine, m.fsm(), Nil, unc);
+          Recept_dump_receptiveness_duz(m.w.env, problem, nullptr, assumption, name);
+          sink = TeldNode_sprint(m.w.env,
+                                 TeldNode_remove_nil_context_from_expr(m.w.env, Recept_problem_get_sink(problem)));
+        })) << m.w.errors();
+        if (problem != nullptr) Recept_problem_destroy(m.w.env, problem);
+        NodeList_destroy(unc);
+      }
+      std::ifstream in(name);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::remove(name);
+      ReceptModel back(text);
+      ASSERT_TRUE(back.ok()) << text << back.w.errors();
+      ExprMgr_ptr em = MarvoEnv_get_expr_mgr(back.w.env);
+      NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(back.w.env);
+      auto is = [&](node_ptr v, int value) { return ExprMgr_equal(em, v, ExprMgr_number(em, value), nullptr); };
+      auto truth = [&](node_ptr v, bool value) { return value ? v : ExprMgr_not(em, v); };
+      auto next = [&](node_ptr v) { return NodeMgr_find_node(nodes, NEXT, v, Nil); };
+      node_ptr x = back.var("x");
+      node_ptr st = back.var("s");
+      node_ptr k = back.var(sink.c_str());
+      node_ptr i = c.with_input ? back.var("i") : Nil;
+      node_ptr init = SexpFsm_get_init(back.fsm());
+      node_ptr trans = SexpFsm_get_trans(back.fsm());
+      auto has_init = [&](int a) {
+        for (int b = 0; b < c.ss; ++b) {
+          if (c.init.count({a, b}) != 0) return true;
+        }
+        return false;
+      };
+      auto has_move = [&](int a, int b, int na) {
+        for (auto [tx, ts, ti, tnx, tns] : c.trans) {
+          if (tx == a && ts == b && tnx == na) return true;
+        }
+        return false;
+      };
+      for (int a = 0; a < c.xs; ++a) {
+        for (int b = 0; b < c.ss; ++b) {
+          for (bool ks : {false, true}) {
+            const bool expected = ks ? !has_init(a) : c.init.count({a, b}) != 0;
+            node_ptr point = ExprMgr_and(em, ExprMgr_and(em, is(x, a), is(st, b)), truth(k, ks));
+            EXPECT_EQ(recept_meets(back, init, point), expected)
+                << "INIT x=" << a << " s=" << b << " sink=" << ks << "\n"
+                << text;
+            for (int ii = 0; ii < (c.with_input ? 2 : 1); ++ii) {
+              for (int na = 0; na < c.xs; ++na) {
+                for (int nb = 0; nb < c.ss; ++nb) {
+                  for (bool nk : {false, true}) {
+                    const bool move = c.trans.count({a, b, ii, na, nb}) != 0;
+                    const bool want = (!ks && !nk && move) || (ks && nk) || (!ks && nk && !has_move(a, b, na));
+                    node_ptr step = ExprMgr_and(
+                        em, point,
+                        ExprMgr_and(em, ExprMgr_and(em, is(next(x), na), is(next(st), nb)), truth(next(k), nk)));
+                    if (i != Nil) step = ExprMgr_and(em, step, truth(i, ii != 0));
+                    EXPECT_EQ(recept_meets(back, trans, step), want)
+                        << "TRANS x=" << a << " s=" << b << " i=" << ii << " sink=" << ks << " -> x=" << na
+                        << " s=" << nb << " sink=" << nk << "\n"
+                        << text;
+                  }
+                }
+              }
+            }
+          }
+        }
+      }
+      FlatHierarchy_ptr fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(back.w.env, ENV_FLAT_HIERARCHY));
+      node_ptr specs = FlatHierarchy_get_ltlspec(fh);
+      ASSERT_NE(specs, Nil) << text;
+      Prop_ptr prop = Prop_create_partial(back.w.env, car(car(specs)), Prop_Ltl);
+      ASSERT_TRUE(back.w.guarded([&] { Ltl_CheckLtlSpec(back.w.env, prop); })) << back.w.errors();
+      EXPECT_EQ(Prop_get_status(prop), c.receptive() ? Prop_True : Prop_False) << text;
+      Prop_destroy(prop);
+      ++cases;
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_EQ(cases, 16);
+  // A word's bits read back as its digits: w counts, and x may only come
+  // when the high digit of its next value is clear, so the machine blocks
+  // unless x never comes.
+  for (bool never_x : {false, true}) {
     char name[] = "/tmp/recept_dump_XXXXXX";
     const int fd = mkstemp(name);
     ASSERT_GE(fd, 0);
     close(fd);
     int status = -1;
     {
-      ReceptModel m(c.model());
+      ReceptModel m(
+          "MODULE main\nVAR\n  x : boolean;\n  w : unsigned word[2];\nTRANS\n  next(w) = w + 0ud2_1 & (next(x) -> "
+          "next(w)[1:1] = 0ud1_0)\n");
       ASSERT_TRUE(m.ok()) << m.w.errors();
-      node_ptr assumption = c.forbidden < 0 ? Nil : m.ltl("G (x != " + std::to_string(c.forbidden) + ")");
+      node_ptr assumption = never_x ? m.ltl("G !x") : Nil;
+      NodeList_ptr unc = NodeList_create();
+      NodeList_append(unc, m.var("x"));
       ReceptProblem_ptr problem = nullptr;
-      NodeList_ptr unc = nullptr;
-      status = recept_engine_status(m, assumption, &problem, &unc);
-      ASSERT_NE(problem, nullptr);
-      EXPECT_TRUE(m.w.guarded([&] { Recept_dump_receptiveness_duz(m.w.env, problem, nullptr, assumption, name); }))
-          << m.w.errors();
-      Recept_problem_destroy(m.w.env, problem);
+      EXPECT_TRUE(m.w.guarded([&] {
+        Zoltrix_go(m.w.env, false);
+        problem = Recept_problem_create(m.w.env, TeldEngine::Bmc, m.fsm(), Nil, unc);
+        status = Recept_test_receptiveness(m.w.env, problem, nullptr, assumption);
+        Recept_dump_receptiveness_duz(m.w.env, problem, nullptr, assumption, name);
+      })) << m.w.errors();
+      if (problem != nullptr) Recept_problem_destroy(m.w.env, problem);
       NodeList_destroy(unc);
     }
+    EXPECT_EQ(status, never_x ? Prop_True : Prop_False);
     std::ifstream in(name);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(name);
-    EXPECT_NE(text.find("__recept_sink"), std::string::npos) << text;
     ReceptModel back(text);
     ASSERT_TRUE(back.ok()) << text << back.w.errors();
     FlatHierarchy_ptr fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(back.w.env, ENV_FLAT_HIERARCHY));
-    node_ptr specs = FlatHierarchy_get_ltlspec(fh);
-    ASSERT_NE(specs, Nil) << text;
-    Prop_ptr prop = Prop_create_partial(back.w.env, car(car(specs)), Prop_Ltl);
+    Prop_ptr prop = Prop_create_partial(back.w.env, car(car(FlatHierarchy_get_ltlspec(fh))), Prop_Ltl);
     ASSERT_TRUE(back.w.guarded([&] { Ltl_CheckLtlSpec(back.w.env, prop); })) << back.w.errors();
     EXPECT_EQ(Prop_get_status(prop), status) << text;
     Prop_destroy(prop);

@@ -261,6 +261,20 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
   TeldParamHeldSet candidates(Set_Copy(self->candidates[name]));
   int verdict = 4;
   bool bound = false;
+  // The candidates an undecided obligation leaves open, counted in the
+  // result: no answer covered them either way.
+  int open_count = 0;
+  node_ptr open_region = Nil;
+  auto leave_open = [&] {
+    std::vector<node_ptr> rest;
+    for (Set_Iterator_t it = Set_GetFirstIter(candidates.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      rest.push_back(static_cast<node_ptr>(Set_GetMember(candidates.set, it)));
+    }
+    open_count = static_cast<int>(rest.size());
+    open_region = rest.empty() ? Nil : prc_region(env, comp, rest);
+    valid = ExprMgr_false(exprs);
+    verdict = 3;
+  };
   if (ExprMgr_is_true(exprs, obligation)) {
     valid = ExprMgr_false(exprs);
     invalid = ExprMgr_true(exprs);
@@ -285,8 +299,7 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
       if (answer != CRR_VERDICT_NOT_OK) {
         // Unknown (or no answer): asking again would answer the same. The
         // values not excluded yet are neither valid nor invalid.
-        valid = ExprMgr_false(exprs);
-        verdict = 3;
+        leave_open();
         break;
       }
       TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
@@ -295,12 +308,11 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
       if (TeldGetParamRegion_find_region(spec, comp, candidates.set, trace, obligation, &covered.set) != 0) {
         // The counterexample could not be read against the candidates:
         // none is taken as covered, and the rest stay undecided.
+        leave_open();
         Teld_warning_or_error_message(env, true,
                                       "Warning: the counterexample of '%N' could not be checked against the candidate "
-                                      "assignments: the remaining assignments are left unchecked.\n",
-                                      contract_id);
-        valid = ExprMgr_false(exprs);
-        verdict = 3;
+                                      "assignments: the remaining %d assignments are left unchecked.\n",
+                                      contract_id, open_count);
         break;
       }
       std::vector<node_ptr> found;
@@ -312,12 +324,11 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
         // outside the candidates the bound let in): a new check would
         // answer the same, and calling the rest invalid could call valid
         // values invalid. They stay undecided.
+        leave_open();
         Teld_warning_or_error_message(env, true,
                                       "Warning: a counterexample of '%N' matches no candidate assignment: the "
-                                      "remaining assignments are left unchecked.\n",
-                                      contract_id);
-        valid = ExprMgr_false(exprs);
-        verdict = 3;
+                                      "remaining %d assignments are left unchecked.\n",
+                                      contract_id, open_count);
         break;
       }
       node_ptr region = prc_region(env, comp, found);
@@ -340,6 +351,7 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
   ParamCrrSingleResult_ptr filed = ParamCheckRefinementResult_get_single_result(
       self->result, name, contract_id, proof_type == TELD_PO_IMPLEMENTATION ? Nil : subcontract_id);
   if (filed != nullptr) {
+    if (verdict == 3) ParamCrrSingleResult_set_unchecked(filed, open_count, open_region);
     CheckRefinementResult_set_res_summary(ParamCheckRefinementResult_get_base(self->result),
                                           CrrSingleResult_get_value(ParamCrrSingleResult_get_base(filed)));
   }
