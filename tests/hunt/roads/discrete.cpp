@@ -1,0 +1,193 @@
+// Road "discrete": refinement checks in discrete time by every engine (bdd,
+// SAT bmc, ic3, auto) on random hierarchies with LTL contracts over boolean
+// ports, against the hunts' tableau on each obligation; every counterexample
+// is read back and the obligation evaluated on it.
+#include "contracts.h"
+#include "hunt.h"
+
+namespace hunt {
+namespace {
+
+using contracts::Hierarchy;
+
+// The per-obligation answers travel in Answer::detail as one letter each:
+// O (OK), N (NOT OK), B (bounded), U (unknown); the oracle's as U (unsat),
+// S<length> (sat, with its witness's length) or ? (undecided).
+class DiscreteRoad : public Road {
+ public:
+  const char* name() const override { return "discrete"; }
+  const char* summary() const override {
+    return "refinement in discrete time (bdd, bmc, ic3, auto) against an LTL tableau; traces replayed";
+  }
+  int regression_cases() const override { return 40; }
+
+  Case generate(std::mt19937_64& rng) override {
+    Case c;
+    c.params["shape"] = std::to_string(rng());
+    c.files["spec.qct"] = make(c).qct();
+    static const std::vector<std::string> engines{"bdd", "bmc", "ic3", "auto"};
+    c.params["engine"] = pick(rng, engines);
+    c.params["bound"] = std::to_string(uniform(rng, 4, 12));
+    return c;
+  }
+
+  Answer under_test(const Case& c, Workspace& ws) override {
+    const std::string engine = c.param("engine");
+    std::string cmd = "teld_check_refinement -i spec.qct -a " + engine;
+    if (engine == "bmc") cmd += " -k " + c.param("bound");
+    const Workspace::Run run = ws.teld("-teld-discrete-time", cmd + "\nteld_show_traces -v -a\n");
+    const std::vector<Answer> fatal = teld_verdicts(run);
+    if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return fatal[0];
+    verdicts_ = contracts::refinement_verdicts(run.text);
+    traces_ = contracts::read_traces(run.text);
+    std::string letters;
+    for (const auto& v : verdicts_) letters += letter(v.answer.kind);
+    return Answer{Answer::Kind::Holds, letters, ""};
+  }
+
+  Answer oracle(const Case& c, Workspace& ws) override {
+    (void)ws;
+    Hierarchy h = make(c);
+    obligations_ = contracts::obligations(h);
+    pool_ = std::move(h.pool);
+    std::string letters;
+    lengths_.clear();
+    sat_.clear();
+    for (const auto& ob : obligations_) {
+      const ltl::Sat s = ltl::satisfiable(pool_, ob.formula, static_cast<int>(ob.names.size()));
+      sat_.push_back(s.result);
+      lengths_.push_back(s.witness.length());
+      if (s.result == ltl::Sat::Result::Sat && !ltl::holds(pool_, ob.formula, s.witness)) {
+        return Answer::error("the tableau's witness does not satisfy the obligation (an oracle fault)");
+      }
+      letters += s.result == ltl::Sat::Result::Sat ? 'S' : s.result == ltl::Sat::Result::Unsat ? 'U' : '?';
+    }
+    return Answer{Answer::Kind::Holds, letters, ""};
+  }
+
+  Outcome compare(const Case& c, const Answer& t, const Answer& o, std::string& why) override {
+    if (t.kind == Answer::Kind::Error) {
+      why = "teld failed: " + t.why;
+      return Outcome::Disagreed;
+    }
+    if (o.kind == Answer::Kind::Error) {
+      why = o.why;
+      return Outcome::Unknown;
+    }
+    if (verdicts_.size() != obligations_.size()) {
+      why = "teld printed " + std::to_string(verdicts_.size()) + " verdicts for " +
+            std::to_string(obligations_.size()) + " obligations";
+      return Outcome::Disagreed;
+    }
+    const bool bounded = c.param("engine") == "bmc";
+    const int bound = c.int_param("bound", 0);
+    bool unknown = false;
+    for (std::size_t i = 0; i < obligations_.size(); ++i) {
+      const auto& ob = obligations_[i];
+      const auto& v = verdicts_[i];
+      const std::string what = ob.component + " " + ob.check + ": ";
+      if (v.component != ob.component) {
+        why = what + "reported under component " + v.component;
+        return Outcome::Disagreed;
+      }
+      const auto s = sat_[i];
+      using K = Answer::Kind;
+      if (s == ltl::Sat::Result::Unknown) {
+        unknown = true;
+        continue;
+      }
+      const bool sat = s == ltl::Sat::Result::Sat;
+      switch (v.answer.kind) {
+        case K::Holds:
+          if (sat) {
+            why = what + "OK, but a run violates it";
+            return Outcome::Disagreed;
+          }
+          break;
+        case K::Fails: {
+          if (!sat) {
+            why = what + "NOT OK, but the obligation is unsatisfiable";
+            return Outcome::Disagreed;
+          }
+          std::string replay;
+          if (!replayed(ob, v.trace, replay)) {
+            why = what + "counterexample " + std::to_string(v.trace) + ": " + replay;
+            return Outcome::Disagreed;
+          }
+          break;
+        }
+        case K::Bounded:
+        case K::Unknown:
+          if (!bounded && v.answer.kind == K::Bounded) {
+            why = what + "a complete engine answered with a bound";
+            return Outcome::Disagreed;
+          }
+          // The witness is a run that BMC's bound covers: its states fit in
+          // the bound.
+          if (sat && lengths_[i] <= bound) {
+            why = what + letter(v.answer.kind) + " though a violation of length " + std::to_string(lengths_[i]) +
+                  " is within the bound " + std::to_string(bound);
+            return Outcome::Disagreed;
+          }
+          if (sat) unknown = true;
+          break;
+        case K::Error:
+          why = what + v.answer.why;
+          return Outcome::Disagreed;
+      }
+    }
+    if (unknown) {
+      why = "an obligation the oracle did not decide, or a violation past the bound";
+      return Outcome::Unknown;
+    }
+    return Outcome::Agreed;
+  }
+
+ private:
+  static char letter(Answer::Kind k) {
+    switch (k) {
+      case Answer::Kind::Holds:
+        return 'O';
+      case Answer::Kind::Fails:
+        return 'N';
+      case Answer::Kind::Bounded:
+        return 'B';
+      default:
+        return 'U';
+    }
+  }
+
+  // The hierarchy of a case, from the number the generator drew for it:
+  // a reproducer keeps the number, so its obligations are made again
+  // without the random generator.
+  static Hierarchy make(const Case& c) {
+    std::mt19937_64 rng(std::stoull(c.param("shape", "0")));
+    ltl::GenOptions o;
+    o.past = coin(rng, 0.4);
+    o.bounded = coin(rng, 0.3);
+    return contracts::random_hierarchy(rng, o);
+  }
+
+  bool replayed(const contracts::Obligation& ob, int trace, std::string& why) {
+    auto it = traces_.find(trace);
+    if (it == traces_.end()) {
+      why = "not printed";
+      return false;
+    }
+    ltl::Lasso run;
+    if (!contracts::to_lasso(it->second, ob.names, run, why)) return false;
+    return contracts::shows(pool_, ob.formula, static_cast<int>(ob.names.size()), run, why);
+  }
+
+  std::vector<contracts::Verdict> verdicts_;
+  std::map<int, contracts::Trace> traces_;
+  std::vector<contracts::Obligation> obligations_;
+  std::vector<ltl::Sat::Result> sat_;
+  std::vector<int> lengths_;
+  ltl::Pool pool_;
+};
+
+HUNT_ROAD(DiscreteRoad);
+
+}  // namespace
+}  // namespace hunt
